@@ -1,0 +1,16 @@
+# Third-party libraries, found once for the whole tree. Imported targets keep
+# their headers out of our warnings.
+find_package(Threads REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Concurrent)
+find_package(SQLite3 REQUIRED)
+find_package(EXPAT REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RapidJSON REQUIRED IMPORTED_TARGET RapidJSON)
+if(DIRA_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(DIRA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

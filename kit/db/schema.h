@@ -1,0 +1,55 @@
+#pragma once
+// Record tables described by data: what a database must hold, and the
+// "add what is missing" step that makes a file hold it.
+
+#include <string>
+#include <vector>
+
+namespace kit::db {
+
+class connection;
+
+enum class col_type {
+  text,
+  int32,
+  int64,
+  boolean,
+  floating,
+  date_time,     // ISO 8601 text
+  create_stamp,  // INTEGER, set on insert
+  mod_stamp,     // INTEGER, set on insert and update
+  json,          // TEXT
+  blob,
+  double_array,  // BLOB, see array_codec.h
+  int32_array,   // BLOB, see array_codec.h
+  ref,           // int64 ID of a row of another table
+};
+
+struct column_def {
+  std::string name;
+  col_type type = col_type::text;
+  std::string collation;  // "", "SYSTEMNOCASE", "ISO8601", "BINARY"
+};
+
+/// One table; `ID INTEGER PRIMARY KEY AUTOINCREMENT` is implicit and comes first.
+struct table_def {
+  std::string name;
+  std::vector<column_def> columns;
+  std::vector<std::string> indexed;  // non-unique single-column indexes, in creation order
+  bool rtree = false;                // an R-tree virtual table; `columns` are its coordinates
+};
+
+struct model {
+  std::string root;
+  std::vector<table_def> tables;
+
+  const table_def* find(std::string_view table) const;  // ASCII-case-insensitive
+};
+
+/// Creates missing tables (with an index for every listed column) and missing
+/// columns (with the index of that column only). Index names are
+/// "Index" + table + column, created IF NOT EXISTS; existing rows are kept and
+/// added columns hold NULL. False (and nothing half-done) on an SQL error.
+bool ensure_schema(connection& db, const model& m);
+
+}  // namespace kit::db

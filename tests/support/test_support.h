@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the test binaries.
+
+#include <filesystem>
+#include <string>
+
+namespace dira::test {
+
+/// The shared folder beside the project (real data, schemas, tools).
+std::filesystem::path shared_dir();
+
+/// A real data file under shared/data.
+std::filesystem::path shared_data(const std::string& relative);
+
+/// A fresh temporary folder, removed with everything in it when the object goes.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+/// Whole content of a file ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& file);
+
+/// Writes text to a file, creating folders on the way.
+void write_file(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace dira::test
