@@ -1,0 +1,154 @@
+#include "model/project_model.h"
+
+#include <initializer_list>
+
+#include "kit/db/store.h"
+
+namespace dira {
+
+using kit::db::col_type;
+using kit::db::column_def;
+using kit::db::table_def;
+
+namespace {
+
+// Texts compare as the program always has (case folded, Polish letters too);
+// dates compare chronologically.
+column_def col(const char* name, col_type type) {
+  switch (type) {
+    case col_type::text: return {name, type, "SYSTEMNOCASE"};
+    case col_type::date_time: return {name, type, "ISO8601"};
+    default: return {name, type, ""};
+  }
+}
+
+std::vector<column_def> cols(std::initializer_list<std::pair<const char*, col_type>> list) {
+  std::vector<column_def> out;
+  out.reserve(list.size());
+  for (const auto& [name, type] : list) out.push_back(col(name, type));
+  return out;
+}
+
+constexpr col_type T = col_type::text, I = col_type::int32, B = col_type::boolean, F = col_type::floating,
+                   D = col_type::date_time, C = col_type::create_stamp, M = col_type::mod_stamp,
+                   J = col_type::json, DA = col_type::double_array, IA = col_type::int32_array,
+                   BL = col_type::blob, R = col_type::ref;
+
+/// The columns of an object row, shared by Obj, ArchObj and Undo.
+std::vector<column_def> obj_columns() {
+  return cols({{"Created", C},        {"Time", M},         {"Typ", T},          {"Layer", T},
+               {"Visible", B},        {"ZoomVisible", I},  {"Attr", J},         {"Links", J},
+               {"X", DA},             {"Y", DA},           {"Idp", IA},         {"Xp", DA},
+               {"Yp", DA},            {"GML_Id", T},       {"Kod", T},          {"Etykieta", T},
+               {"Ref", T},            {"Kolor", I},        {"Angle", F},        {"Align", I},
+               {"Size", I},           {"Font", T},         {"Bold", B},         {"Italic", B},
+               {"Underline", B},      {"Redakcja", I},     {"LineStyle", I},    {"Style", I},
+               {"Tag", I},            {"TagStr", T},       {"TagStr2", T},      {"Z", DA},
+               {"startObiekt", D},    {"koniecObiekt", D}, {"startWerObiekt", D},
+               {"koniecWerObiekt", D}, {"gmlver", I},      {"zGML", I},         {"M", DA},
+               {"Dira", I},           {"idOb", I}});
+}
+
+std::vector<std::string> obj_indexes(bool with_dira) {
+  std::vector<std::string> ix = {"GML_Id",    "Ref",   "Typ",          "Kod",
+                                 "Visible",   "Layer", "ZoomVisible",  "Redakcja",
+                                 "Tag",       "koniecObiekt", "koniecWerObiekt", "gmlver"};
+  if (with_dira) ix.push_back("Dira");
+  return ix;
+}
+
+}  // namespace
+
+kit::db::model model_projektu(std::string_view root) {
+  kit::db::model m;
+  m.root = root.empty() ? "root" : std::string(root);
+
+  m.tables.push_back({"Obj", obj_columns(), obj_indexes(true)});
+  m.tables.push_back({"Obj_box", cols({{"minX", F}, {"maxX", F}, {"minY", F}, {"maxY", F}}), {}, true});
+  m.tables.push_back({"ObjKarto", cols({{"Ref", T}, {"Kod", T}, {"Angle", F}, {"Kolor", I}}), {"ref"}});
+  m.tables.push_back({"Opcje", cols({{"Nazwa", T}, {"Opc", J}, {"OpcStr", T}}), {}});
+  m.tables.push_back(
+      {"Adr",
+       cols({{"Typ", I},        {"Id_os", I},       {"Id_os2", I},     {"Id_dz", T},      {"Nr_dz", T},
+             {"Obreb", T},      {"Nazwa", T},       {"Ulica", T},      {"Nra", T},        {"Nrl", T},
+             {"Kod", T},        {"Miasto", T},      {"Kraj", T},       {"Nip", T},        {"Regon", T},
+             {"Pesel", T},      {"Udzial", T},      {"RWD", T},        {"Uwagi", T},      {"Pismo", T},
+             {"typ_os", T},     {"Data", D},        {"Godz", D},       {"Nr_nadania", T}, {"Status", T},
+             {"Nr_poz", I},     {"nazwa_sort", T},  {"Powew", F},      {"Nrdz_Daty", T},  {"Inne", J},
+             {"Inne2", J},      {"Typ_adr", I},     {"Inne3", T},      {"Opis", T},       {"Miejsce", T},
+             {"KW", T},         {"id_glowna", I},   {"typ_osoby", I},  {"IDDG", T},       {"rez1", T},
+             {"rez2", T},       {"rez3", I},        {"Data_odbioru", D}, {"lp", I},       {"osfiz", B},
+             {"Koresp", B}}),
+       {"Typ_adr", "id_glowna"}});
+  m.tables.push_back({"Dok",
+                      cols({{"Time", M},      {"Nazwa", T},   {"Typ", I},    {"Data", D},      {"Data_mod", D},
+                            {"Dane", J},      {"Dok", BL},    {"IdSzablonu", I}, {"Grupa", T}, {"Data_dok", D},
+                            {"Dir", I},       {"Dostep", I},  {"Opis", T},   {"Rozmiar", I},   {"Sort", F},
+                            {"Idd", I},       {"User", T},    {"Tag", T}}),
+                      {"Typ", "Idd"}});
+  m.tables.push_back({"ArchObj", obj_columns(), obj_indexes(false)});
+
+  auto undo = obj_columns();
+  for (auto c : cols({{"UndoId", I}, {"UndoNazwa", T}, {"UndoGrupa", T}, {"UndoTyp", I}})) undo.push_back(c);
+  m.tables.push_back({"Undo", std::move(undo), {"GML_Id", "Ref", "Typ", "UndoGrupa"}});
+  return m;
+}
+
+kit::db::model model_serwera(std::string_view root) {
+  kit::db::model m;
+  m.root = root.empty() ? "dodi_k5" : std::string(root);
+  m.tables.push_back({"AuthGroup", cols({{"Ident", T}, {"SessionTimeout", I}, {"AccessRights", T}}), {}});
+  m.tables.push_back({"AuthUser",
+                      cols({{"LogonName", T},
+                            {"DisplayName", T},
+                            {"PasswordHashHexa", T},
+                            {"GroupRights", R},
+                            {"Data", BL},
+                            {"Created", D},
+                            {"NieAkt", B},
+                            {"Rej", D},
+                            {"MainUser", I},
+                            {"LastLogin", D},
+                            {"Inne", J}}),
+                      {"MainUser"}});
+  m.tables.push_back({"Dane",
+                      cols({{"Created", C},
+                            {"Time", M},
+                            {"Typ", T},
+                            {"User", R},
+                            {"Dok", BL},
+                            {"Dok2", BL},
+                            {"Info", J},
+                            {"Uwagi", T},
+                            {"Opc", J}}),
+                      {"Typ"}});
+  m.tables.push_back({"Dokument",
+                      cols({{"User", R},
+                            {"Time", M},
+                            {"Nazwa", T},
+                            {"Typ", T},
+                            {"Data", D},
+                            {"Data_mod", D},
+                            {"Dane", J},
+                            {"Dok", BL},
+                            {"Grupa", T},
+                            {"Data_dok", D},
+                            {"Link", T},
+                            {"minVer", I},
+                            {"Visible", B},
+                            {"NazwaPliku", T},
+                            {"Active", B}}),
+                      {"Typ", "minVer"}});
+  return m;
+}
+
+bool CanUserLog(kit::db::store& server, std::string_view user_name) {
+  auto row = server.retrieve("AuthUser", "logonname=?", {kit::value(std::string(user_name))}, "ID,NieAkt");
+  if (!row) return false;
+  const auto& v = (*row)["NieAkt"];
+  if (const auto* b = std::get_if<bool>(&v)) return !*b;
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i == 0;
+  return true;  // NULL: never set inactive
+}
+
+}  // namespace dira
