@@ -1,0 +1,253 @@
+#include "kit/json/doc.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace kit::json {
+
+namespace {
+
+constexpr unsigned parse_flags = rapidjson::kParseFullPrecisionFlag;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+rapidjson::Value::StringRefType ref(std::string_view s) {
+  return rapidjson::Value::StringRefType(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+}
+
+std::string_view view(const rapidjson::Value& v) { return {v.GetString(), v.GetStringLength()}; }
+
+rapidjson::Value::MemberIterator find_member(rapidjson::Value& obj, std::string_view name) {
+  for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it)
+    if (same_name(view(it->name), name)) return it;
+  return obj.MemberEnd();
+}
+
+std::string write_value(const rapidjson::Value& v, bool compact) {
+  rapidjson::StringBuffer buf;
+  if (compact) {
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    v.Accept(w);
+  } else {
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+    w.SetIndent(' ', 2);
+    v.Accept(w);
+  }
+  return {buf.GetString(), buf.GetSize()};
+}
+
+}  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// --- node ---
+
+kind node::type() const {
+  switch (m_value->GetType()) {
+    case rapidjson::kNullType: return kind::null;
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return kind::boolean;
+    case rapidjson::kObjectType: return kind::object;
+    case rapidjson::kArrayType: return kind::array;
+    case rapidjson::kStringType: return kind::string;
+    case rapidjson::kNumberType:
+      return (m_value->IsInt64() || m_value->IsUint64()) && !m_value->IsDouble() ? kind::integer : kind::real;
+  }
+  return kind::null;
+}
+
+bool node::is_null() const { return m_value->IsNull(); }
+
+size_t node::size() const {
+  if (m_value->IsObject()) return m_value->MemberCount();
+  if (m_value->IsArray()) return m_value->Size();
+  return 0;
+}
+
+std::string_view node::name(size_t i) const {
+  assert(m_value->IsObject() && i < m_value->MemberCount());
+  return view((m_value->MemberBegin() + static_cast<ptrdiff_t>(i))->name);
+}
+
+node node::value(size_t i) const {
+  assert(m_value->IsObject() && i < m_value->MemberCount());
+  return node(&(m_value->MemberBegin() + static_cast<ptrdiff_t>(i))->value, m_doc);
+}
+
+std::optional<node> node::find(std::string_view name) const {
+  if (!m_value->IsObject()) return std::nullopt;
+  auto it = find_member(*m_value, name);
+  if (it == m_value->MemberEnd()) return std::nullopt;
+  return node(&it->value, m_doc);
+}
+
+bool node::present(std::string_view name) const {
+  auto n = find(name);
+  return n && !n->is_null();
+}
+
+namespace {
+
+// Puts v under name: in place of the first match (false) or appended (true).
+bool put(rapidjson::Value& obj, rapidjson::Document& d, std::string_view name, rapidjson::Value&& v) {
+  if (!obj.IsObject()) obj.SetObject();
+  auto it = find_member(obj, name);
+  if (it != obj.MemberEnd()) {
+    it->value = std::move(v);
+    return false;
+  }
+  rapidjson::Value key(name.data(), static_cast<rapidjson::SizeType>(name.size()), d.GetAllocator());
+  obj.AddMember(key, v, d.GetAllocator());
+  return true;
+}
+
+}  // namespace
+
+bool node::set(std::string_view name, const node& v) {
+  rapidjson::Value copy(*v.m_value, m_doc->GetAllocator());
+  return put(*m_value, *m_doc, name, std::move(copy));
+}
+
+bool node::set_text(std::string_view name, std::string_view v) {
+  return put(*m_value, *m_doc, name, rapidjson::Value(ref(v), m_doc->GetAllocator()));
+}
+
+bool node::set_int(std::string_view name, int64_t v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
+bool node::set_double(std::string_view name, double v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
+bool node::set_bool(std::string_view name, bool v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
+bool node::set_null(std::string_view name) { return put(*m_value, *m_doc, name, rapidjson::Value()); }
+
+bool node::remove(std::string_view name) {
+  if (!m_value->IsObject()) return false;
+  auto it = find_member(*m_value, name);
+  if (it == m_value->MemberEnd()) return false;
+  m_value->EraseMember(it);  // keeps the order of the others
+  return true;
+}
+
+node node::at(size_t i) const {
+  assert(m_value->IsArray() && i < m_value->Size());
+  return node(&(*m_value)[static_cast<rapidjson::SizeType>(i)], m_doc);
+}
+
+void node::push_back(const node& v) {
+  if (!m_value->IsArray()) m_value->SetArray();
+  rapidjson::Value copy(*v.m_value, m_doc->GetAllocator());
+  m_value->PushBack(copy, m_doc->GetAllocator());
+}
+
+void node::push_back_text(std::string_view v) {
+  if (!m_value->IsArray()) m_value->SetArray();
+  rapidjson::Value s(ref(v), m_doc->GetAllocator());
+  m_value->PushBack(s, m_doc->GetAllocator());
+}
+
+void node::clear() {
+  if (m_value->IsArray()) m_value->Clear();
+  if (m_value->IsObject()) m_value->RemoveAllMembers();
+}
+
+std::optional<std::string> node::str() const {
+  if (!m_value->IsString()) return std::nullopt;
+  return std::string(view(*m_value));
+}
+
+std::optional<int64_t> node::as_int() const {
+  if (m_value->IsInt64()) return m_value->GetInt64();
+  if (!m_value->IsNumber()) return std::nullopt;
+  const double d = m_value->GetDouble();
+  // 2^63 is exact in a double; anything from there up does not fit.
+  if (std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<double> node::as_double() const {
+  if (!m_value->IsNumber()) return std::nullopt;
+  return m_value->GetDouble();
+}
+
+std::string node::write(bool compact) const { return write_value(*m_value, compact); }
+
+// --- doc ---
+
+doc::doc() : m_doc(std::make_unique<rapidjson::Document>()) {}
+doc::doc(doc&&) noexcept = default;
+doc& doc::operator=(doc&&) noexcept = default;
+doc::~doc() = default;
+
+std::optional<doc> doc::parse(std::string_view utf8) {
+  doc d;
+  d.m_doc->Parse<parse_flags>(utf8.data(), utf8.size());
+  if (d.m_doc->HasParseError() || d.m_doc->IsNull()) return std::nullopt;
+  return d;
+}
+
+doc doc::object() {
+  doc d;
+  d.m_doc->SetObject();
+  return d;
+}
+
+doc doc::array() {
+  doc d;
+  d.m_doc->SetArray();
+  return d;
+}
+
+doc doc::clone() const {
+  doc d;
+  d.m_doc->CopyFrom(*m_doc, d.m_doc->GetAllocator());
+  return d;
+}
+
+node doc::root() { return node(m_doc.get(), m_doc.get()); }
+
+std::string doc::write(bool compact) const { return write_value(*m_doc, compact); }
+
+// --- text ---
+
+std::string number_text(double d, char decimal_sep) {
+  if (!std::isfinite(d)) return {};
+  if (d == 0) return "0";  // also -0: a surveyor reads "0"
+  char buf[64];
+  const double a = std::fabs(d);
+  const auto fmt = (a >= 1e-6 && a < 1e15) ? std::chars_format::fixed : std::chars_format::scientific;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, fmt);
+  if (ec != std::errc{}) return {};
+  std::string s(buf, end);
+  if (decimal_sep != '.')
+    for (char& c : s)
+      if (c == '.') c = decimal_sep;
+  return s;
+}
+
+std::string text_of(const node& n, char decimal_sep) {
+  switch (n.type()) {
+    case kind::null: return {};
+    case kind::boolean: return n.write();
+    case kind::string: return *n.str();
+    case kind::integer: return n.write();
+    case kind::real: return number_text(*n.as_double(), decimal_sep);
+    case kind::array:
+    case kind::object: return n.write();
+  }
+  return {};
+}
+
+std::string text_of(const std::optional<node>& n, char decimal_sep) {
+  return n ? text_of(*n, decimal_sep) : std::string();
+}
+
+}  // namespace kit::json

@@ -1,0 +1,108 @@
+#include "kit/json/member.h"
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "kit/json/doc.h"
+
+namespace kit::json {
+
+namespace {
+
+// SAX handler that skips everything but the wanted member of the root object (the caller
+// has checked that the root is an object). Returning false
+// from an event ends the reading; `done` tells a wanted stop from an error.
+class member_finder {
+ public:
+  explicit member_finder(std::string_view name) : m_name(name) {}
+
+  bool Null() { return scalar(std::monostate{}, [](auto& w) { return w.Null(); }); }
+  bool Bool(bool b) { return scalar(b, [b](auto& w) { return w.Bool(b); }); }
+  bool Int(int i) { return scalar(int64_t{i}, [i](auto& w) { return w.Int(i); }); }
+  bool Uint(unsigned u) { return scalar(int64_t{u}, [u](auto& w) { return w.Uint(u); }); }
+  bool Int64(int64_t i) { return scalar(i, [i](auto& w) { return w.Int64(i); }); }
+  bool Uint64(uint64_t u) {
+    if (u <= static_cast<uint64_t>(INT64_MAX)) return scalar(static_cast<int64_t>(u), [u](auto& w) { return w.Uint64(u); });
+    return scalar(static_cast<double>(u), [u](auto& w) { return w.Uint64(u); });
+  }
+  bool Double(double d) { return scalar(d, [d](auto& w) { return w.Double(d); }); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not enabled
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    return scalar(std::string(s, n), [s, n](auto& w) { return w.String(s, n); });
+  }
+  bool Key(const char* s, rapidjson::SizeType n, bool) {
+    if (m_capturing) return m_writer.Key(s, n);
+    if (m_depth == 1 && same_name(std::string_view(s, n), m_name)) m_wanted = true;
+    return true;
+  }
+  bool StartObject() { return open([this] { return m_writer.StartObject(); }); }
+  bool StartArray() { return open([this] { return m_writer.StartArray(); }); }
+  bool EndObject(rapidjson::SizeType n) { return close([this, n] { return m_writer.EndObject(n); }); }
+  bool EndArray(rapidjson::SizeType n) { return close([this, n] { return m_writer.EndArray(n); }); }
+
+  std::optional<member_value> found;
+
+ private:
+  template <class V, class W>
+  bool scalar(V&& v, W&& write) {
+    if (m_capturing) return write(m_writer);
+    if (m_wanted && m_depth == 1) {
+      found = member_value(std::forward<V>(v));
+      return false;
+    }
+    return true;
+  }
+  template <class W>
+  bool open(W&& write) {
+    ++m_depth;
+    if (m_capturing) return write();
+    if (m_wanted && m_depth == 2) {
+      m_capturing = true;
+      m_capture_depth = m_depth;
+      return write();
+    }
+    return true;
+  }
+  template <class W>
+  bool close(W&& write) {
+    if (m_capturing) {
+      if (!write()) return false;
+      if (m_depth-- == m_capture_depth) {
+        found = json_text{std::string(m_buffer.GetString(), m_buffer.GetSize())};
+        return false;
+      }
+      return true;
+    }
+    --m_depth;
+    return true;
+  }
+
+ private:
+  std::string_view m_name;
+  int m_depth = 0;
+  bool m_wanted = false;
+  bool m_capturing = false;
+  int m_capture_depth = 0;
+  rapidjson::StringBuffer m_buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> m_writer{m_buffer};
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::optional<member_value> top_member(std::string_view json, std::string_view name) {
+  // The root must be an object; checking the first byte spares the SAX setup on anything else.
+  size_t i = 0;
+  while (i < json.size() && is_blank(json[i])) ++i;
+  if (i == json.size() || json[i] != '{') return std::nullopt;
+  member_finder finder(name);
+  rapidjson::MemoryStream ms(json.data() + i, json.size() - i);
+  rapidjson::Reader reader;
+  reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag>(ms, finder);
+  return std::move(finder.found);
+}
+
+}  // namespace kit::json

@@ -1,0 +1,184 @@
+#include "kit/json/doc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::json::doc;
+using kit::json::kind;
+using kit::json::node;
+
+doc parsed(std::string_view text) {
+  auto d = doc::parse(text);
+  EXPECT_TRUE(d) << text;
+  return d ? std::move(*d) : doc::object();
+}
+
+TEST(json_doc, parse_accepts_json_and_refuses_the_rest) {
+  struct row {
+    const char* name;
+    std::string_view text;
+    bool ok;
+  };
+  const row rows[] = {
+      {"empty text", "", false},          {"null", "null", false},
+      {"blank null", "  null ", false},   {"empty object", "{}", true},
+      {"empty array", "[]", true},        {"trailing blanks", "{\"a\":1}\n ", true},
+      {"trailing garbage", "{} x", false}, {"truncated", "{\"a\":", false},
+      {"bare word", "abc", false},        {"scalar root", "12", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(doc::parse(r.text).has_value(), r.ok);
+  }
+  EXPECT_EQ(parsed("{}").root().type(), kind::object);
+  EXPECT_EQ(parsed("[]").root().type(), kind::array);
+}
+
+TEST(json_doc, keeps_member_order_and_repeated_names) {
+  const std::string text = R"({"b":1,"a":"x","B":null,"b":[1,2],"ą":"ł"})";
+  doc d = parsed(text);
+  node r = d.root();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r.name(0), "b");
+  EXPECT_EQ(r.name(2), "B");
+  EXPECT_EQ(r.name(3), "b");
+  EXPECT_EQ(r.value(3).type(), kind::array);
+  EXPECT_EQ(d.write(), text);  // byte-stable round trip, Polish letters unescaped
+}
+
+TEST(json_doc, find_is_case_insensitive_first_match_and_tells_null_from_absent) {
+  doc d = parsed(R"({"idDzialki":"221101_1.0001.34/6","IDDZIALKI":"second","Nul":null,"Zero":0})");
+  node r = d.root();
+  struct row {
+    const char* name;
+    std::string_view member;
+    bool found, present;
+    std::string text;
+  };
+  const row rows[] = {
+      {"exact name", "idDzialki", true, true, "221101_1.0001.34/6"},
+      {"other case gives first match", "iddzialki", true, true, "221101_1.0001.34/6"},
+      {"null member", "nul", true, false, ""},
+      {"zero is present", "zero", true, true, "0"},
+      {"absent member", "brak", false, false, ""},
+      {"non-ASCII letters are not folded", "IDDZIAŁKI", false, false, ""},
+  };
+  for (const auto& r2 : rows) {
+    SCOPED_TRACE(r2.name);
+    auto n = r.find(r2.member);
+    EXPECT_EQ(n.has_value(), r2.found);
+    EXPECT_EQ(r.present(r2.member), r2.present);
+    EXPECT_EQ(kit::json::text_of(n), r2.text);
+  }
+  EXPECT_TRUE(r.find("nul")->is_null());
+  EXPECT_FALSE(parsed("[1]").root().find("a"));  // arrays have no members
+}
+
+TEST(json_doc, set_replaces_first_match_in_place_or_appends) {
+  doc d = parsed(R"({"a":1,"B":2,"b":3})");
+  node r = d.root();
+  EXPECT_FALSE(r.set_text("b", "dwa"));  // replaces "B", keeps its spelling and place
+  EXPECT_TRUE(r.set_int("c", -7));
+  EXPECT_TRUE(r.set_null("n"));
+  EXPECT_FALSE(r.set_bool("A", true));
+  EXPECT_TRUE(r.set_double("d", 0.5));
+  EXPECT_EQ(d.write(), R"({"a":true,"B":"dwa","b":3,"c":-7,"n":null,"d":0.5})");
+
+  doc other = parsed(R"({"lista":["PL.1_a","PL.1_b"]})");
+  EXPECT_TRUE(r.set("lista", *other.root().find("LISTA")));
+  other.root().find("lista")->push_back_text("changed after copy");
+  EXPECT_EQ(kit::json::text_of(r.find("lista")), R"(["PL.1_a","PL.1_b"])");
+}
+
+TEST(json_doc, remove_takes_first_match_and_keeps_order) {
+  doc d = parsed(R"({"x":1,"a":2,"X":3,"y":4})");
+  node r = d.root();
+  EXPECT_TRUE(r.remove("X"));
+  EXPECT_FALSE(r.remove("missing"));
+  EXPECT_EQ(d.write(), R"({"a":2,"X":3,"y":4})");
+  r.clear();
+  EXPECT_EQ(d.write(), "{}");
+}
+
+TEST(json_doc, arrays_and_nested_objects) {
+  doc d = doc::object();
+  node r = d.root();
+  r.set("sub", doc::object().root());
+  node sub = *r.find("sub");
+  sub.set_text("k", "v");
+  r.set("arr", doc::array().root());
+  node arr = *r.find("arr");
+  arr.push_back_text("a");
+  arr.push_back(sub);
+  ASSERT_EQ(arr.size(), 2u);
+  EXPECT_EQ(*arr.at(0).str(), "a");
+  EXPECT_EQ(d.write(), R"({"sub":{"k":"v"},"arr":["a",{"k":"v"}]})");
+  EXPECT_EQ(d.write(false), "{\n  \"sub\": {\n    \"k\": \"v\"\n  },\n  \"arr\": [\n    \"a\",\n    {\n      \"k\": \"v\"\n    }\n  ]\n}");
+}
+
+TEST(json_doc, nodes_survive_moving_the_doc) {
+  auto d = doc::parse(R"({"a":{"b":"c"}})");
+  node b = *d->root().find("a")->find("b");
+  doc moved = std::move(*d);
+  d.reset();
+  EXPECT_EQ(*b.str(), "c");
+  doc copy = moved.clone();
+  EXPECT_EQ(copy.write(), moved.write());
+}
+
+TEST(json_doc, scalar_accessors) {
+  doc d = parsed(R"({"i":-12,"big":18446744073709551615,"d":2.0,"f":2.5,"s":"7","t":true})");
+  node r = d.root();
+  EXPECT_EQ(r.find("i")->type(), kind::integer);
+  EXPECT_EQ(*r.find("i")->as_int(), -12);
+  EXPECT_EQ(r.find("big")->type(), kind::integer);
+  EXPECT_FALSE(r.find("big")->as_int());
+  EXPECT_EQ(r.find("d")->type(), kind::real);
+  EXPECT_EQ(*r.find("d")->as_int(), 2);
+  EXPECT_FALSE(r.find("f")->as_int());
+  EXPECT_DOUBLE_EQ(*r.find("f")->as_double(), 2.5);
+  EXPECT_FALSE(r.find("s")->as_int());  // a string is no number
+  EXPECT_FALSE(r.find("i")->str());
+  EXPECT_EQ(r.find("t")->type(), kind::boolean);
+}
+
+TEST(json_text_of, numbers_and_other_kinds) {
+  struct row {
+    const char* name;
+    std::string_view json;
+    char sep;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"tenth", "0.1", '.', "0.1"},
+      {"polish separator", "12.25", ',', "12,25"},
+      {"just below 1e15", "999999999999999.9", '.', "999999999999999.9"},
+      {"1e15 takes an exponent", "1e15", '.', "1e+15"},
+      {"1e-6 has none", "1e-6", '.', "0.000001"},
+      {"1e-7 takes an exponent", "1e-7", '.', "1e-07"},
+      {"exponent form with separator", "-2.5e-7", ',', "-2,5e-07"},
+      {"minus zero double", "-0.0", '.', "0"},
+      {"minus zero integer", "-0", '.', "0"},
+      {"integral double", "3.0", '.', "3"},
+      {"shortest round trip", "0.30000000000000004", '.', "0.30000000000000004"},
+      {"large int", "9223372036854775807", '.', "9223372036854775807"},
+      {"negative large int", "-9223372036854775808", '.', "-9223372036854775808"},
+      {"beyond int64", "18446744073709551615", '.', "18446744073709551615"},
+      {"coordinate", "5569812.37", ',', "5569812,37"},
+      {"true", "true", '.', "true"},
+      {"string as is", "\"Łódź \\\"x\\\"\"", '.', "Łódź \"x\""},
+      {"array compact", "[ \"PL.1_a\" , \"PL.1_b\" ]", '.', "[\"PL.1_a\",\"PL.1_b\"]"},
+      {"object compact", "{ \"a\" : [1, 2.5] }", ',', "{\"a\":[1,2.5]}"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    doc d = parsed(r.json);
+    EXPECT_EQ(kit::json::text_of(d.root(), r.sep), r.expected);
+  }
+  doc n = parsed("[null]");
+  EXPECT_EQ(kit::json::text_of(n.root().at(0)), "");
+  EXPECT_EQ(kit::json::text_of(std::optional<node>{}), "");
+}
+
+}  // namespace
