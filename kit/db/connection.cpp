@@ -1,0 +1,266 @@
+#include "kit/db/connection.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <string>
+#include <thread>
+
+#include "kit/db/iso_time.h"
+#include "kit/db/sql_functions.h"
+
+namespace kit::db {
+
+// --- statement ---
+
+statement::statement(statement&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+
+statement& statement::operator=(statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(m_stmt);
+    m_stmt = other.m_stmt;
+    other.m_stmt = nullptr;
+  }
+  return *this;
+}
+
+statement::~statement() { sqlite3_finalize(m_stmt); }
+
+int statement::parameter_count() const { return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0; }
+
+bool statement::bind(int index, const value& v) {
+  if (!m_stmt) return false;
+  struct binder {
+    sqlite3_stmt* s;
+    int i;
+    int operator()(std::monostate) const { return sqlite3_bind_null(s, i); }
+    int operator()(int64_t x) const { return sqlite3_bind_int64(s, i, x); }
+    int operator()(double x) const { return sqlite3_bind_double(s, i, x); }
+    int operator()(bool x) const { return sqlite3_bind_int(s, i, x ? 1 : 0); }
+    int operator()(const std::string& x) const {
+      return sqlite3_bind_text64(s, i, x.data(), x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    int operator()(date_time d) const {
+      if (d.days < 100) return sqlite3_bind_null(s, i);
+      const std::string text = detail::format_iso(detail::to_civil(d));
+      return sqlite3_bind_text64(s, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    int operator()(const blob& b) const {
+      // A zero-length blob must stay a blob, not NULL, so never pass a null pointer.
+      static const std::byte empty{};
+      return sqlite3_bind_blob64(s, i, b.empty() ? &empty : b.data(), b.size(), SQLITE_TRANSIENT);
+    }
+  };
+  return std::visit(binder{m_stmt, index}, v) == SQLITE_OK;
+}
+
+bool statement::bind_all(const std::vector<value>& values) {
+  if (static_cast<int>(values.size()) != parameter_count()) return false;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!bind(static_cast<int>(i) + 1, values[i])) return false;
+  return true;
+}
+
+step_result statement::step() {
+  if (!m_stmt) return step_result::error;
+  switch (sqlite3_step(m_stmt)) {
+    case SQLITE_ROW: return step_result::row;
+    case SQLITE_DONE: return step_result::done;
+    default: return step_result::error;
+  }
+}
+
+int statement::column_count() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+
+value statement::column(int index) const {
+  switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(m_stmt, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, index);
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+      return std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, index)));
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const std::byte*>(sqlite3_column_blob(m_stmt, index));
+      const auto n = static_cast<size_t>(sqlite3_column_bytes(m_stmt, index));
+      return p ? blob(p, p + n) : blob{};
+    }
+    default: return std::monostate{};
+  }
+}
+
+std::string statement::column_name(int index) const {
+  const char* n = m_stmt ? sqlite3_column_name(m_stmt, index) : nullptr;
+  return n ? n : "";
+}
+
+col_kind statement::declared_kind(int index) const {
+  const char* decl = m_stmt ? sqlite3_column_decltype(m_stmt, index) : nullptr;
+  if (decl) {
+    std::string t(decl);
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // SQLite's own affinity rules, in its order.
+    if (t.find("INT") != std::string::npos) return col_kind::integer;
+    if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+        t.find("TEXT") != std::string::npos)
+      return col_kind::text;
+    if (t.find("BLOB") != std::string::npos) return col_kind::blob;
+    if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+        t.find("DOUB") != std::string::npos)
+      return col_kind::floating;
+    return col_kind::text;
+  }
+  switch (m_stmt ? sqlite3_column_type(m_stmt, index) : SQLITE_NULL) {
+    case SQLITE_INTEGER: return col_kind::integer;
+    case SQLITE_FLOAT: return col_kind::floating;
+    case SQLITE_BLOB: return col_kind::blob;
+    default: return col_kind::text;
+  }
+}
+
+void statement::reset() {
+  if (!m_stmt) return;
+  sqlite3_reset(m_stmt);
+  sqlite3_clear_bindings(m_stmt);
+}
+
+// --- transaction ---
+
+transaction::transaction(transaction&& other) noexcept : m_db(other.m_db), m_savepoint(std::move(other.m_savepoint)) {
+  other.m_db = nullptr;
+}
+
+transaction::~transaction() { rollback(); }
+
+bool transaction::commit() {
+  if (!m_db) return false;
+  const bool ok = m_savepoint.empty() ? m_db->exec("COMMIT") : m_db->exec("RELEASE \"" + m_savepoint + "\"");
+  if (!ok) {
+    rollback();
+    return false;
+  }
+  if (!m_savepoint.empty()) --m_db->m_savepoints;
+  m_db = nullptr;
+  return true;
+}
+
+void transaction::rollback() {
+  if (!m_db) return;
+  if (m_savepoint.empty()) {
+    // SQLite may already have rolled back after an error; then there is nothing to do.
+    if (m_db->in_transaction()) m_db->exec("ROLLBACK");
+  } else {
+    m_db->exec("ROLLBACK TO \"" + m_savepoint + "\"");
+    m_db->exec("RELEASE \"" + m_savepoint + "\"");
+    --m_db->m_savepoints;
+  }
+  m_db = nullptr;
+}
+
+// --- connection ---
+
+result<std::unique_ptr<connection>> connection::open(const std::filesystem::path& file, open_options options) {
+  int flags = SQLITE_OPEN_NOMUTEX;
+  if (options.read_only) flags |= SQLITE_OPEN_READONLY;
+  else flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.string().c_str(), &raw, flags, nullptr);
+  std::unique_ptr<connection> db(new connection(raw, file));
+  if (rc != SQLITE_OK) {
+    std::string text = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    return std::unexpected(error{file.string() + ": " + text, rc});
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+  if (!detail::register_sql_functions(raw)) return std::unexpected(error{db->last_error(), sqlite3_errcode(raw)});
+  std::string pragmas;
+  if (options.page_size) pragmas += "PRAGMA page_size=" + std::to_string(*options.page_size) + ";";
+  if (options.cache_pages > 0) pragmas += "PRAGMA cache_size=" + std::to_string(options.cache_pages) + ";";
+  if (options.exclusive) pragmas += "PRAGMA locking_mode=EXCLUSIVE;";
+  if (!pragmas.empty() && !db->exec(pragmas)) return std::unexpected(error{db->last_error(), sqlite3_errcode(raw)});
+  // Touch the schema so a file that is no database fails here, not at the first query.
+  if (!db->exec("SELECT count(*) FROM sqlite_master"))
+    return std::unexpected(error{file.string() + ": " + db->last_error(), sqlite3_errcode(raw)});
+  return db;
+}
+
+connection::~connection() { sqlite3_close_v2(m_db); }
+
+bool connection::exec(std::string_view sql) {
+  const std::string text(sql);
+  return sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+statement connection::prepare(std::string_view sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return statement{};
+  }
+  return statement{s};
+}
+
+void connection::set_synchronous(sync_mode mode) {
+  switch (mode) {
+    case sync_mode::off: exec("PRAGMA synchronous=OFF"); break;
+    case sync_mode::normal: exec("PRAGMA synchronous=NORMAL"); break;
+    case sync_mode::full: exec("PRAGMA synchronous=FULL"); break;
+  }
+}
+
+bool connection::in_transaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
+transaction connection::begin(tx_kind kind) {
+  if (in_transaction()) {
+    std::string name = "kit_tx_" + std::to_string(m_savepoints + 1);
+    if (!exec("SAVEPOINT \"" + name + "\"")) return transaction{nullptr, {}};
+    ++m_savepoints;
+    return transaction{this, std::move(name)};
+  }
+  const char* sql = kind == tx_kind::immediate   ? "BEGIN IMMEDIATE"
+                    : kind == tx_kind::exclusive ? "BEGIN EXCLUSIVE"
+                                                 : "BEGIN";
+  return transaction{exec(sql) ? this : nullptr, {}};
+}
+
+int64_t connection::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
+
+int connection::changes() const { return sqlite3_changes(m_db); }
+
+std::string connection::last_error() const { return sqlite3_errmsg(m_db); }
+
+bool connection::backup_to(const std::filesystem::path& dest, int pages_per_step, std::chrono::milliseconds pause,
+                           progress on_progress) {
+  sqlite3* target = nullptr;
+  if (sqlite3_open_v2(dest.string().c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(target);
+    return false;
+  }
+  sqlite3_backup* b = sqlite3_backup_init(target, "main", m_db, "main");
+  if (!b) {
+    sqlite3_close_v2(target);
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    const int rc = sqlite3_backup_step(b, pages_per_step > 0 ? pages_per_step : -1);
+    const int total = sqlite3_backup_pagecount(b);
+    if (on_progress && !on_progress(total - sqlite3_backup_remaining(b), total)) {
+      ok = false;
+      break;
+    }
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+      ok = false;
+      break;
+    }
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  }
+  if (sqlite3_backup_finish(b) != SQLITE_OK) ok = false;
+  sqlite3_close_v2(target);
+  return ok;
+}
+
+}  // namespace kit::db

@@ -1,0 +1,144 @@
+#pragma once
+// One SQLite connection with the project conventions: jsonget, the collations
+// SYSTEMNOCASE and ISO8601, double-quoted words as string literals, online backup.
+// A connection and its statements stay on the thread that opened them; a worker opens
+// its own connection to the same file.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kit::db {
+
+struct open_options {
+  bool create = true;              // create the file when it is missing
+  bool read_only = false;
+  bool exclusive = false;          // PRAGMA locking_mode=EXCLUSIVE
+  int cache_pages = 0;             // PRAGMA cache_size when > 0 (projects: 10000)
+  std::optional<int> page_size;    // PRAGMA page_size, effective on a new file (e.g. 4096)
+};
+
+enum class sync_mode { off, normal, full };
+enum class tx_kind { deferred, immediate, exclusive };
+enum class step_result { row, done, error };
+
+/// Kind of a result column, as a memory table or a record wants it.
+enum class col_kind { text, integer, boolean, floating, date_time, json, blob, array };
+
+/// A prepared statement. Parameters are 1-based, result columns 0-based (as in SQLite).
+class statement {
+ public:
+  statement() = default;
+  statement(statement&& other) noexcept;
+  statement& operator=(statement&& other) noexcept;
+  statement(const statement&) = delete;
+  statement& operator=(const statement&) = delete;
+  ~statement();
+
+  /// False when preparing failed (the connection's last_error() says why).
+  bool valid() const { return m_stmt != nullptr; }
+  int parameter_count() const;
+
+  // --- parameters ---
+  /// int64, double, text (UTF-8), blob, NULL; bool as 0/1; a date_time as ISO 8601 text
+  /// ("2024-03-09T14:05:00"), a date_time holding no date (days < 100) as NULL.
+  bool bind(int index, const value& v);
+  /// Binds values to parameters 1..n; false when the count differs or a bind fails.
+  bool bind_all(const std::vector<value>& values);
+
+  // --- execution and result rows ---
+  step_result step();
+  int column_count() const;
+  /// NULL, INTEGER (int64), REAL (double), TEXT (std::string) or BLOB of the current row.
+  value column(int index) const;
+  std::string column_name(int index) const;
+  /// Kind from the declared SQL type of a table column; for expressions, from the
+  /// current row's value (text when it is NULL).
+  col_kind declared_kind(int index) const;
+  /// Ready to run again; bindings are cleared.
+  void reset();
+
+  sqlite3_stmt* native() { return m_stmt; }
+
+ private:
+  friend class connection;
+  explicit statement(sqlite3_stmt* s) : m_stmt(s) {}
+  sqlite3_stmt* m_stmt = nullptr;
+};
+
+class connection;
+
+/// RAII transaction: rolled back unless commit() succeeded. Inside another transaction
+/// it is a savepoint, so nested work can be undone without losing the outer one.
+class transaction {
+ public:
+  transaction(transaction&& other) noexcept;
+  transaction& operator=(transaction&&) = delete;
+  transaction(const transaction&) = delete;
+  ~transaction();
+
+  /// False when the transaction did not start.
+  bool active() const { return m_db != nullptr; }
+  bool commit();
+  void rollback();
+
+ private:
+  friend class connection;
+  transaction(connection* db, std::string savepoint) : m_db(db), m_savepoint(std::move(savepoint)) {}
+  connection* m_db;
+  std::string m_savepoint;  // empty for a top-level BEGIN
+};
+
+class connection {
+ public:
+  /// Opens (or creates) a database file; ":memory:" gives a memory database.
+  static result<std::unique_ptr<connection>> open(const std::filesystem::path& file, open_options options = {});
+  ~connection();
+  connection(const connection&) = delete;
+  connection& operator=(const connection&) = delete;
+
+  // --- statements ---
+  /// One or more statements without result rows; false on the first error.
+  bool exec(std::string_view sql);
+  /// Values reach the statement only through '?' parameters; invalid statement on error.
+  statement prepare(std::string_view sql);
+
+  // --- transactions and durability ---
+  void set_synchronous(sync_mode mode);
+  transaction begin(tx_kind kind = tx_kind::deferred);
+  bool in_transaction() const;
+
+  // --- state of the last statement ---
+  int64_t last_insert_id() const;
+  int changes() const;
+  std::string last_error() const;
+
+  /// Online copy of the whole database to dest (replaced when it exists), pages_per_step
+  /// pages at a time with a pause between steps so other work on this connection can go
+  /// on; waits to the end, with no time limit. False on error or when progress cancels.
+  bool backup_to(const std::filesystem::path& dest, int pages_per_step = 1024,
+                 std::chrono::milliseconds pause = std::chrono::milliseconds(10), progress on_progress = {});
+
+  const std::filesystem::path& file() const { return m_file; }
+  /// Escape hatch for tests only.
+  sqlite3* native() { return m_db; }
+
+ private:
+  connection(sqlite3* db, std::filesystem::path file) : m_db(db), m_file(std::move(file)) {}
+  friend class transaction;
+  sqlite3* m_db;
+  std::filesystem::path m_file;
+  int m_savepoints = 0;
+};
+
+}  // namespace kit::db

@@ -1,0 +1,30 @@
+#pragma once
+// ISO 8601 texts and day counts, for kit/db's own use (binding, collation, records).
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/value.h"
+
+namespace kit::db::detail {
+
+struct civil_time {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+  friend auto operator<=>(const civil_time&, const civil_time&) = default;
+};
+
+/// "YYYY-MM-DD", "YYYY-MM-DDThh:mm[:ss[.zzz]]" or basic "YYYYMMDD[Thhmm[ss]]" (a blank may
+/// stand for the T); no zone. Anything else, or an impossible date, gives nullopt.
+std::optional<civil_time> parse_iso(std::string_view text);
+
+/// Days since 1899-12-30 of a civil time (no zone arithmetic: both sides are local).
+date_time to_date_time(const civil_time& t);
+/// Civil time of a day count, rounded to the millisecond.
+civil_time to_civil(date_time d);
+
+/// "YYYY-MM-DDThh:mm:ss", with ".zzz" when the milliseconds are not 0.
+std::string format_iso(const civil_time& t);
+
+}  // namespace kit::db::detail
