@@ -1,0 +1,50 @@
+#pragma once
+// Text encodings of the files we exchange: UTF-8 (with or without BOM) and the single-byte
+// Polish code pages of Windows, DOS and the old Macintosh.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::io {
+
+enum class codepage {
+  utf8,
+  utf8_bom,
+  cp1250,   // Windows Central European
+  cp852,    // DOS Latin 2
+  mac_ce,   // Mac Central European (Windows 10029)
+  mazovia,  // DOS Mazovia (IBM 437 with Polish letters)
+  detect,   // reading only: BOM → UTF-8, else valid UTF-8 → UTF-8, else CP1250
+};
+
+/// Decodes bytes to UTF-8. UTF-8 input is passed through without a leading BOM.
+std::string to_utf8(std::span<const std::byte> bytes, codepage cp);
+std::string to_utf8(std::string_view bytes, codepage cp);
+
+/// Encodes UTF-8 text; characters outside the target page become '?'. utf8_bom puts a BOM first.
+std::vector<std::byte> from_utf8(std::string_view utf8, codepage cp);
+
+/// The `detect` rule: utf8_bom when a BOM leads, utf8 when the bytes are valid UTF-8, else cp1250.
+codepage detect_codepage(std::span<const std::byte> bytes);
+
+/// The heuristic of the text importers: in 128-byte blocks (pairs across blocks are not looked at),
+/// a continuation byte after a lead byte (top bits 11) counts for UTF-8, one after an ASCII byte
+/// against; ties, plain ASCII included, give utf8. Data over 100000 KiB gives cp1250 unread.
+codepage guess_utf8_or_cp1250(std::span<const std::byte> bytes);
+
+/// Whether the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool valid_utf8(std::string_view bytes);
+
+/// Unicode of one byte of a single-byte page (cp1250, cp852, mac_ce, mazovia) or ISO 8859-2;
+/// bytes below 0x80 are ASCII.
+char16_t byte_to_unicode(unsigned char byte, codepage cp);
+char16_t iso8859_2_to_unicode(unsigned char byte);
+
+inline std::span<const std::byte> as_bytes(std::string_view s) {
+  return {reinterpret_cast<const std::byte*>(s.data()), s.size()};
+}
+
+}  // namespace kit::io

@@ -1,0 +1,195 @@
+#include "kit/io/sax.h"
+
+#include <expat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "kit/io/codepage.h"
+
+namespace kit::io {
+
+namespace {
+
+constexpr int block_size = 64 * 1024;
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Single-byte encodings expat does not know itself.
+int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
+  const std::string_view n(name);
+  char16_t (*to_unicode)(unsigned char) = nullptr;
+  if (ascii_iequal(n, "windows-1250") || ascii_iequal(n, "cp1250") || ascii_iequal(n, "x-cp1250"))
+    to_unicode = [](unsigned char b) { return byte_to_unicode(b, codepage::cp1250); };
+  else if (ascii_iequal(n, "iso-8859-2") || ascii_iequal(n, "iso8859-2") || ascii_iequal(n, "latin2"))
+    to_unicode = iso8859_2_to_unicode;
+  if (!to_unicode) return XML_STATUS_ERROR;
+  for (int b = 0; b < 256; ++b) {
+    const char16_t u = to_unicode(static_cast<unsigned char>(b));
+    info->map[b] = (b >= 0x80 && u == b && b < 0xA0) ? -1 : u;  // undefined bytes are errors
+  }
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+// Owns the expat parser and turns its callbacks into the handler's contract.
+class sax_session {
+ public:
+  explicit sax_session(sax_handler& h) : m_handler(h), m_parser(XML_ParserCreate(nullptr)) {
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, on_start, on_end);
+    XML_SetCharacterDataHandler(m_parser, on_text);
+    XML_SetUnknownEncodingHandler(m_parser, unknown_encoding, nullptr);
+  }
+  ~sax_session() { XML_ParserFree(m_parser); }
+  sax_session(const sax_session&) = delete;
+  sax_session& operator=(const sax_session&) = delete;
+
+  XML_Parser parser() const { return m_parser; }
+
+  std::string error_text() const {
+    return "line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ": " +
+           XML_ErrorString(XML_GetErrorCode(m_parser));
+  }
+
+ private:
+  void flush_text() {
+    if (m_text.empty()) return;
+    m_handler.text(m_text);
+    m_text.clear();
+  }
+
+  static void XMLCALL on_start(void* self_ptr, const XML_Char* name, const XML_Char** attrs) {
+    auto& self = *static_cast<sax_session*>(self_ptr);
+    self.flush_text();
+    size_t n = 0;
+    for (; attrs[2 * n]; ++n) {
+      if (self.m_attrs.size() <= n) self.m_attrs.emplace_back();
+      self.m_attrs[n].qname.assign(attrs[2 * n]);
+      self.m_attrs[n].value.assign(attrs[2 * n + 1]);
+    }
+    self.m_handler.start(name, std::span<const xml_attr>(self.m_attrs.data(), n));
+  }
+
+  static void XMLCALL on_end(void* self_ptr, const XML_Char* name) {
+    auto& self = *static_cast<sax_session*>(self_ptr);
+    self.flush_text();
+    self.m_handler.end(name);
+  }
+
+  static void XMLCALL on_text(void* self_ptr, const XML_Char* s, int len) {
+    static_cast<sax_session*>(self_ptr)->m_text.append(s, static_cast<size_t>(len));
+  }
+
+  sax_handler& m_handler;
+  XML_Parser m_parser;
+  std::string m_text;
+  std::vector<xml_attr> m_attrs;  // reused between elements
+};
+
+bool fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+bool sax_parse(const std::filesystem::path& file, sax_handler& handler, const progress& on_progress,
+               std::string* error) {
+  std::unique_ptr<std::FILE, file_closer> f(std::fopen(file.c_str(), "rb"));
+  if (!f) return fail(error, "cannot open " + file.string());
+  std::error_code ec;
+  const auto total = static_cast<int64_t>(std::filesystem::file_size(file, ec));
+  sax_session session(handler);
+  int64_t done = 0;
+  for (;;) {
+    void* buf = XML_GetBuffer(session.parser(), block_size);
+    if (!buf) return fail(error, "out of memory");
+    const size_t n = std::fread(buf, 1, block_size, f.get());
+    if (std::ferror(f.get())) return fail(error, "cannot read " + file.string());
+    const bool last = n < static_cast<size_t>(block_size);
+    if (XML_ParseBuffer(session.parser(), static_cast<int>(n), last) != XML_STATUS_OK)
+      return fail(error, session.error_text());
+    done += static_cast<int64_t>(n);
+    if (on_progress && !on_progress(done, ec ? done : total)) return fail(error, "cancelled");
+    if (last) return true;
+  }
+}
+
+bool sax_parse_bytes(std::string_view bytes, sax_handler& handler, std::string* error) {
+  sax_session session(handler);
+  // expat takes an int length; feed big inputs in pieces.
+  do {
+    const size_t n = std::min(bytes.size(), size_t{1} << 30);
+    const bool last = n == bytes.size();
+    if (XML_Parse(session.parser(), bytes.data(), static_cast<int>(n), last) != XML_STATUS_OK)
+      return fail(error, session.error_text());
+    bytes.remove_prefix(n);
+  } while (!bytes.empty());
+  return true;
+}
+
+std::string_view local_name(std::string_view qname) {
+  const auto colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+const xml_node* xml_node::child(std::string_view name) const {
+  for (const auto& c : children)
+    if (local_name(c.qname) == name) return &c;
+  return nullptr;
+}
+
+const std::string* xml_node::attr(std::string_view name) const {
+  for (const auto& a : attrs)
+    if (a.qname == name) return &a.value;
+  return nullptr;
+}
+
+namespace {
+
+class dom_builder : public sax_handler {
+ public:
+  void start(std::string_view qname, std::span<const xml_attr> attrs) override {
+    xml_node n{std::string(qname), {}, {attrs.begin(), attrs.end()}, {}};
+    if (m_path.empty()) {
+      root = std::move(n);
+      m_path.push_back(&root);
+    } else {
+      m_path.back()->children.push_back(std::move(n));
+      m_path.push_back(&m_path.back()->children.back());
+    }
+  }
+  void text(std::string_view t) override {
+    if (!m_path.empty()) m_path.back()->text += t;
+  }
+  void end(std::string_view) override { m_path.pop_back(); }
+
+  xml_node root;
+
+ private:
+  std::vector<xml_node*> m_path;  // the open elements; a child vector only grows while its element is open
+};
+
+}  // namespace
+
+std::optional<xml_node> xml_read_small(std::string_view bytes) {
+  dom_builder b;
+  if (!sax_parse_bytes(bytes, b)) return std::nullopt;
+  return std::move(b.root);
+}
+
+}  // namespace kit::io

@@ -1,0 +1,80 @@
+#include "kit/io/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::io::codepage;
+
+constexpr std::string_view polish = "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+
+std::string text_of(const std::vector<std::byte>& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+TEST(codepage, polish_letters_round_trip_in_every_page) {
+  struct row {
+    const char* name;
+    codepage cp;
+    std::string_view bytes_of_a_c_e;  // encoded "ąćę", pinned from the published tables
+  };
+  const row rows[] = {
+      {"cp1250", codepage::cp1250, "\xB9\xE6\xEA"},
+      {"cp852", codepage::cp852, "\xA5\x86\xA9"},
+      {"mac_ce", codepage::mac_ce, "\x88\x8D\xAB"},
+      {"mazovia", codepage::mazovia, "\x86\x8D\x91"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto bytes = kit::io::from_utf8(polish, r.cp);
+    ASSERT_EQ(bytes.size(), 18u);  // one byte per letter, none lost to '?'
+    EXPECT_EQ(text_of(bytes).substr(0, 3), r.bytes_of_a_c_e);
+    EXPECT_EQ(kit::io::to_utf8(bytes, r.cp), polish);
+    const std::string ascii = "Dz. 34/6, ul. Kościuszki 7";
+    EXPECT_EQ(kit::io::to_utf8(kit::io::from_utf8(ascii, r.cp), r.cp), ascii);
+  }
+}
+
+TEST(codepage, characters_outside_the_page_become_question_marks) {
+  EXPECT_EQ(text_of(kit::io::from_utf8("a€ж漢b", codepage::cp852)), "a???b");
+  EXPECT_EQ(text_of(kit::io::from_utf8("€", codepage::cp1250)), "\x80");
+  EXPECT_EQ(text_of(kit::io::from_utf8("x\xFFy", codepage::cp1250)), "x?y");  // broken UTF-8
+  EXPECT_EQ(text_of(kit::io::from_utf8("ł", codepage::utf8_bom)), "\xEF\xBB\xBFł");
+}
+
+TEST(codepage, detect_and_guess) {
+  struct row {
+    const char* name;
+    std::string bytes;
+    codepage detected, guessed;
+  };
+  const row rows[] = {
+      {"ASCII", "abc", codepage::utf8, codepage::utf8},
+      {"empty", "", codepage::utf8, codepage::utf8},
+      {"UTF-8", "Łódź", codepage::utf8, codepage::utf8},
+      {"BOM", "\xEF\xBB\xBFx", codepage::utf8_bom, codepage::utf8},
+      {"cp1250 Łódź", "\xA3\xF3" "d\x9F", codepage::cp1250, codepage::cp1250},
+      {"cp1250 without continuation bytes", "\xA3\xF3" "d", codepage::cp1250, codepage::utf8},
+      {"cp1250 continuation bytes after ASCII", "a\xB9 b\xB3", codepage::cp1250, codepage::cp1250},
+      {"tie counts as UTF-8", "\xC5\x82 a\xB9", codepage::cp1250, codepage::utf8},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(kit::io::detect_codepage(kit::io::as_bytes(r.bytes)), r.detected);
+    EXPECT_EQ(kit::io::guess_utf8_or_cp1250(kit::io::as_bytes(r.bytes)), r.guessed);
+  }
+  // Pairs across a 128-byte border are not looked at.
+  std::string border(128, 'a');
+  border += "\xB9";
+  EXPECT_EQ(kit::io::guess_utf8_or_cp1250(kit::io::as_bytes(border)), codepage::utf8);
+  border += "b\xB9";
+  EXPECT_EQ(kit::io::guess_utf8_or_cp1250(kit::io::as_bytes(border)), codepage::cp1250);
+}
+
+TEST(codepage, detect_decodes) {
+  EXPECT_EQ(kit::io::to_utf8(std::string_view("\xEF\xBB\xBF\xC5\x82"), codepage::detect), "ł");
+  EXPECT_EQ(kit::io::to_utf8(std::string_view("\xB3"), codepage::detect), "ł");
+  EXPECT_FALSE(kit::io::valid_utf8("\xC0\x80"));        // overlong
+  EXPECT_FALSE(kit::io::valid_utf8("\xED\xA0\x80"));    // surrogate
+  EXPECT_TRUE(kit::io::valid_utf8("\xF0\x9F\x98\x80"));  // outside the BMP
+}
+
+}  // namespace

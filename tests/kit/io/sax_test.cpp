@@ -1,0 +1,198 @@
+#include "kit/io/sax.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/io/codepage.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kit::io::xml_attr;
+
+// Writes the events as one line each: "<qname a=v>", "'text'", "</qname>".
+class recorder : public kit::io::sax_handler {
+ public:
+  void start(std::string_view qname, std::span<const xml_attr> attrs) override {
+    log += "<" + std::string(qname);
+    for (const auto& a : attrs) log += " " + a.qname + "=" + a.value;
+    log += ">\n";
+  }
+  void text(std::string_view t) override { log += "'" + std::string(t) + "'\n"; }
+  void end(std::string_view qname) override { log += "</" + std::string(qname) + ">\n"; }
+  std::string log;
+};
+
+std::string bytes_of(const std::vector<std::byte>& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+// UTF-16 little-endian with BOM of an ASCII/Polish text.
+std::string utf16le(std::u16string_view s) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : s) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+TEST(sax, events_with_coalesced_text_in_each_encoding) {
+  const std::string body_utf8 =
+      "<gml:featureMember a=\"1 &amp; 2\" b='&#x141;ódź'>"
+      "Zaż<!-- comment -->ółć &lt;gęślą&gt; <![CDATA[jaźń]]> &#261;"
+      "<egb:x/>"
+      "</gml:featureMember>";
+  const std::string expected =
+      "<gml:featureMember a=1 & 2 b=Łódź>\n"
+      "'Zażółć <gęślą> jaźń ą'\n"
+      "<egb:x>\n"
+      "</egb:x>\n"
+      "</gml:featureMember>\n";
+  struct row {
+    const char* name;
+    std::string bytes;
+  };
+  const row rows[] = {
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body_utf8},
+      {"UTF-8 with BOM, no declaration", "\xEF\xBB\xBF" + body_utf8},
+      {"windows-1250", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>" +
+                           bytes_of(kit::io::from_utf8(body_utf8, kit::io::codepage::cp1250))},
+      {"UTF-16", utf16le(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                         u"<gml:featureMember a=\"1 &amp; 2\" b='&#x141;ódź'>"
+                         u"Zaż<!-- comment -->ółć &lt;gęślą&gt; <![CDATA[jaźń]]> &#261;"
+                         u"<egb:x/></gml:featureMember>")},
+  };
+  dira::test::temp_dir dir;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto file = dir / "doc.xml";
+    dira::test::write_file(file, r.bytes);
+    recorder rec;
+    std::string error;
+    EXPECT_TRUE(kit::io::sax_parse(file, rec, {}, &error)) << error;
+    EXPECT_EQ(rec.log, expected);
+  }
+}
+
+TEST(sax, iso_8859_2_declaration) {
+  recorder rec;
+  // 0xB1 is ą and 0xA3 is Ł in ISO 8859-2 (windows-1250 has them elsewhere).
+  EXPECT_TRUE(kit::io::sax_parse_bytes("<?xml version='1.0' encoding='ISO-8859-2'?><a>\xB1\xA3</a>", rec));
+  EXPECT_EQ(rec.log, "<a>\n'ąŁ'\n</a>\n");
+}
+
+TEST(sax, errors_name_the_line) {
+  struct row {
+    const char* name;
+    std::string bytes;
+    std::string error_start;
+  };
+  const row rows[] = {
+      {"truncated", "<a>\n<b>text</b>\n<c>", "line 3: "},
+      {"mismatched tag", "<a>\n</b>", "line 2: mismatched tag"},
+      {"unknown encoding", "<?xml version='1.0' encoding='koi8-r'?><a/>", "line 1: "},
+      {"empty", "", "line 1: "},
+  };
+  dira::test::temp_dir dir;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto file = dir / "bad.xml";
+    dira::test::write_file(file, r.bytes);
+    recorder rec;
+    std::string error;
+    EXPECT_FALSE(kit::io::sax_parse(file, rec, {}, &error));
+    EXPECT_TRUE(error.starts_with(r.error_start)) << error;
+  }
+  std::string error;
+  recorder rec;
+  EXPECT_FALSE(kit::io::sax_parse(dir / "missing.xml", rec, {}, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+// Counts elements; the big text run spans several 64 KiB blocks.
+class counter : public kit::io::sax_handler {
+ public:
+  void start(std::string_view, std::span<const xml_attr>) override { ++starts; }
+  void text(std::string_view t) override {
+    ++texts;
+    longest = std::max(longest, t.size());
+  }
+  void end(std::string_view) override {}
+  int starts = 0, texts = 0;
+  size_t longest = 0;
+};
+
+TEST(sax, streams_blocks_with_progress_and_stops_on_request) {
+  dira::test::temp_dir dir;
+  const auto file = dir / "big.xml";
+  std::string doc = "<r>";
+  for (int i = 0; i < 20000; ++i) doc += "<p i=\"" + std::to_string(i) + "\">x</p>";
+  doc += "<t>" + std::string(200000, 'z') + "</t></r>";
+  dira::test::write_file(file, doc);
+
+  counter all;
+  std::vector<int64_t> done;
+  ASSERT_TRUE(kit::io::sax_parse(file, all, [&](int64_t d, int64_t total) {
+    EXPECT_EQ(total, static_cast<int64_t>(doc.size()));
+    done.push_back(d);
+    return true;
+  }));
+  EXPECT_EQ(all.starts, 20002);
+  EXPECT_EQ(all.longest, 200000u);  // one text event across block borders
+  ASSERT_GE(done.size(), 2u);
+  EXPECT_EQ(done.front(), 64 * 1024);
+  EXPECT_EQ(done.back(), static_cast<int64_t>(doc.size()));
+
+  counter part;
+  std::string error;
+  EXPECT_FALSE(kit::io::sax_parse(file, part, [](int64_t d, int64_t) { return d < 64 * 1024; }, &error));
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_GT(part.starts, 0);
+  EXPECT_LT(part.starts, all.starts);
+}
+
+// What a GML reader needs from a real register file: qualified names and the element texts.
+class gml_counter : public kit::io::sax_handler {
+ public:
+  void start(std::string_view qname, std::span<const xml_attr> attrs) override {
+    if (qname == "gml:featureMember") ++members;
+    if (qname == "egb:punktGranicyDzialki") {
+      ++boundary_points;
+      for (const auto& a : attrs)
+        if (a.qname == "xlink:href" && !a.value.empty()) ++hrefs;
+    }
+    last_text.clear();
+  }
+  void text(std::string_view t) override { last_text = t; }
+  void end(std::string_view qname) override {
+    if (qname == "egb:idDzialki") parcel_id = last_text;
+  }
+  int members = 0, boundary_points = 0, hrefs = 0;
+  std::string parcel_id, last_text;
+};
+
+TEST(sax, real_register_parcel_file) {
+  gml_counter c;
+  std::string error;
+  ASSERT_TRUE(kit::io::sax_parse(dira::test::shared_data("gml/egib2015-parcels/221101_1.0001.34_6.gml"), c, {}, &error))
+      << error;
+  EXPECT_EQ(c.members, 2);
+  EXPECT_EQ(c.boundary_points, 91);
+  EXPECT_EQ(c.hrefs, 91);
+  EXPECT_EQ(c.parcel_id, "221101_1.0001.34/6");
+}
+
+TEST(xml_read_small, tree_with_local_name_lookup) {
+  const auto n = kit::io::xml_read_small(
+      "<soap:Envelope xmlns:soap='x'><soap:Body><m:Answer code=\"7\">a<m:v>Łęg</m:v>b</m:Answer></soap:Body>"
+      "</soap:Envelope>");
+  ASSERT_TRUE(n);
+  const auto* answer = n->child("Body") ? n->child("Body")->child("Answer") : nullptr;
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->qname, "m:Answer");
+  EXPECT_EQ(*answer->attr("code"), "7");
+  EXPECT_EQ(answer->text, "ab");
+  EXPECT_EQ(answer->child("v")->text, "Łęg");
+  EXPECT_EQ(answer->child("missing"), nullptr);
+  EXPECT_FALSE(kit::io::xml_read_small("<a><b></a>"));
+}
+
+}  // namespace
