@@ -125,7 +125,10 @@ bool node::set_text(std::string_view name, std::string_view v) {
 }
 
 bool node::set_int(std::string_view name, int64_t v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
-bool node::set_double(std::string_view name, double v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
+bool node::set_double(std::string_view name, double v) {
+  // JSON has no NaN or infinity; the writer would stop at one and leave broken text.
+  return put(*m_value, *m_doc, name, std::isfinite(v) ? rapidjson::Value(v) : rapidjson::Value());
+}
 bool node::set_bool(std::string_view name, bool v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
 bool node::set_null(std::string_view name) { return put(*m_value, *m_doc, name, rapidjson::Value()); }
 

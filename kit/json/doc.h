@@ -46,7 +46,7 @@ class node {
   bool set(std::string_view name, const node& v);
   bool set_text(std::string_view name, std::string_view v);
   bool set_int(std::string_view name, int64_t v);
-  bool set_double(std::string_view name, double v);
+  bool set_double(std::string_view name, double v);  // NaN and infinities are stored as null
   bool set_bool(std::string_view name, bool v);
   bool set_null(std::string_view name);
   /// Removes the first match; false when there is none.

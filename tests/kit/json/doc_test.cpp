@@ -1,5 +1,7 @@
 #include "kit/json/doc.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,7 +85,8 @@ TEST(json_doc, set_replaces_first_match_in_place_or_appends) {
   EXPECT_TRUE(r.set_null("n"));
   EXPECT_FALSE(r.set_bool("A", true));
   EXPECT_TRUE(r.set_double("d", 0.5));
-  EXPECT_EQ(d.write(), R"({"a":true,"B":"dwa","b":3,"c":-7,"n":null,"d":0.5})");
+  EXPECT_TRUE(r.set_double("nan", std::nan("")));
+  EXPECT_EQ(d.write(), R"({"a":true,"B":"dwa","b":3,"c":-7,"n":null,"d":0.5,"nan":null})");
 
   doc other = parsed(R"({"lista":["PL.1_a","PL.1_b"]})");
   EXPECT_TRUE(r.set("lista", *other.root().find("LISTA")));
