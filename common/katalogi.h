@@ -1,0 +1,77 @@
+#pragma once
+// The program's four data folders, file-name cleaning, the file-in-use test and the folder
+// of a survey work.
+//
+// On Linux the shell folders are: the per-user local data folder = the XDG data home
+// ($XDG_DATA_HOME, else ~/.local/share); the common data folder = the XDG data home as well,
+// since Linux has no data folder that every user may write and the options dialog writes
+// teryt.dat there; the common documents folder = the XDG documents folder (XDG_DOCUMENTS_DIR
+// from the environment or ~/.config/user-dirs.dirs, else ~/Documents).
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "kit/value.h"
+
+namespace dira {
+
+/// The folders, each ending with "/" once ustal_katalogi has run.
+extern std::string dir_prog;    ///< the folder of the running executable
+extern std::string dir_user;    ///< per-user data: opcje.ini, layout.ini, tmp/, styl/ ...
+extern std::string dir_common;  ///< common data: teryt.dat, xsd/, pp/
+extern std::string dir_docs;    ///< common documents: dxf_def.ini, ggg.bbb, koperty/, mpzp/ ...
+
+/// The system folders the data folders are made under; empty when unknown.
+struct foldery_systemu {
+  std::filesystem::path program;      ///< folder of the executable
+  std::filesystem::path user_data;    ///< per-user local application data
+  std::filesystem::path common_data;  ///< common application data
+  std::filesystem::path common_docs;  ///< common documents
+};
+
+/// The system folders of this process and user.
+foldery_systemu foldery_systemu_linux();
+
+/// Sets the four folders, creating "DODI_k5" under each shell folder when missing. With
+/// "DODI_k5/dxf_def.ini" under the program folder, dir_common and dir_docs become that
+/// "DODI_k5/" (the portable layout). Fails when a "DODI_k5" folder cannot be created.
+kit::result<void> ustal_katalogi();
+kit::result<void> ustal_katalogi(const foldery_systemu& system);
+
+/// True when the file does not exist, or it can be opened for writing and no other holder has
+/// it locked; else false, with the "Brak dostępu do pliku" notice when `pokaz` is set.
+bool plik_dostepny(const std::filesystem::path& file, bool pokaz);
+
+/// Every tab, CR, LF and "*/:<>?@\| replaced by "_" (spaces and dots stay).
+std::string plik_nazwa_popraw(std::string_view text);
+/// A cleaned file name: unwanted characters and spaces become "_" (strict, dots included) or
+/// one space followed by "_" (not strict, dots stay); leading and trailing blanks removed.
+std::string plik_nazwa_czysta(std::string_view text, bool strict);
+
+/// The attributes of a survey work that may name its folder levels.
+struct dane_pracy {
+  std::string wojewodztwo, powiat, gmina, obreb, id_pracy, teryt, dzialki, cel, numer, ulica;
+};
+
+/// The folder options of section [PRACE_DOK] of opcje.ini.
+struct ustawienia_folderu_pracy {
+  std::string dir_baza;           ///< base folder
+  std::array<int, 5> dir_p{};     ///< what names levels 1..5 (1 voivodeship ... 11 street, 0 none)
+  std::array<int, 5> dir_z{};     ///< separator after levels 1..5 (1 blank, 2 "_", 3 "-", else "/")
+};
+
+/// The settings read from dir_user + "opcje.ini".
+ustawienia_folderu_pracy ustawienia_folderu_pracy_z_opcji();
+
+/// The full path of a work's folder (no trailing "/"), created level by level; "" when the base
+/// is not set, does not exist (with a notice), or a folder cannot be made. A level text that
+/// would leave the base folder (a separator, "." or "..") makes the result "".
+std::string folder_pracy(const dane_pracy& praca);
+std::string folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& ustawienia);
+
+/// The program's major version number.
+int wersja_glowna();
+
+}  // namespace dira

@@ -1,0 +1,201 @@
+#include "common/katalogi.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/session.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+namespace fs = std::filesystem;
+
+// Catches the notices the helpers send to the shell.
+struct toast_catcher {
+  toast_catcher() : saved(session().toast) {
+    session().toast = [this](std::string_view t) { texts.emplace_back(t); };
+  }
+  ~toast_catcher() { session().toast = saved; }
+  std::function<void(std::string_view)> saved;
+  std::vector<std::string> texts;
+};
+
+foldery_systemu system_under(const dira::test::temp_dir& tmp) {
+  return {tmp / "prog", tmp / "local", tmp / "common", tmp / "docs"};
+}
+
+TEST(katalogi, ustal_katalogi_creates_the_data_folders) {
+  dira::test::temp_dir tmp;
+  fs::create_directories(tmp / "prog");
+  ASSERT_TRUE(ustal_katalogi(system_under(tmp)).has_value());
+  EXPECT_EQ(dir_prog, (tmp / "prog").string() + "/");
+  EXPECT_EQ(dir_user, (tmp / "local").string() + "/DODI_k5/");
+  EXPECT_EQ(dir_common, (tmp / "common").string() + "/DODI_k5/");
+  EXPECT_EQ(dir_docs, (tmp / "docs").string() + "/DODI_k5/");
+  for (const auto& d : {dir_user, dir_common, dir_docs}) EXPECT_TRUE(fs::is_directory(d)) << d;
+}
+
+TEST(katalogi, portable_layout_moves_the_common_folders_only) {
+  dira::test::temp_dir tmp;
+  dira::test::write_file(tmp / "prog/DODI_k5/dxf_def.ini", "[x]\n");
+  ASSERT_TRUE(ustal_katalogi(system_under(tmp)).has_value());
+  const std::string portable = (tmp / "prog").string() + "/DODI_k5/";
+  EXPECT_EQ(dir_common, portable);
+  EXPECT_EQ(dir_docs, portable);
+  EXPECT_EQ(dir_user, (tmp / "local").string() + "/DODI_k5/");
+  EXPECT_TRUE(fs::is_directory(tmp / "common/DODI_k5"));  // made all the same
+  EXPECT_TRUE(fs::is_directory(tmp / "docs/DODI_k5"));
+}
+
+TEST(katalogi, ustal_katalogi_fails_when_a_folder_cannot_be_made) {
+  dira::test::temp_dir tmp;
+  dira::test::write_file(tmp / "plik", "x");  // a file where a folder should go
+  auto system = system_under(tmp);
+  system.common_docs = tmp / "plik";
+  EXPECT_FALSE(ustal_katalogi(system).has_value());
+}
+
+TEST(katalogi, linux_system_folders_follow_xdg) {
+  const auto f = foldery_systemu_linux();
+  EXPECT_TRUE(f.program.is_absolute());
+  EXPECT_TRUE(fs::exists(f.program));
+  EXPECT_TRUE(f.user_data.is_absolute());
+  EXPECT_TRUE(f.common_docs.is_absolute());
+}
+
+TEST(katalogi, plik_dostepny) {
+  dira::test::temp_dir tmp;
+  EXPECT_TRUE(plik_dostepny(tmp / "brak.txt", true));
+  const auto file = tmp / "plik.txt";
+  dira::test::write_file(file, "x");
+  EXPECT_TRUE(plik_dostepny(file, false));
+
+  {  // another holder with an exclusive lock
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    toast_catcher toasts;
+    EXPECT_FALSE(plik_dostepny(file, true));
+    ASSERT_EQ(toasts.texts.size(), 1u);
+    EXPECT_EQ(toasts.texts[0], "Brak dostępu do pliku \"" + file.string() +
+                                   "\"\r\nSprawdź czy nie jest on otwarty w innym programie.");
+    EXPECT_FALSE(plik_dostepny(file, false));
+    ::close(fd);
+  }
+  EXPECT_TRUE(plik_dostepny(file, false));
+
+  if (::geteuid() != 0) {  // root writes anything
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_FALSE(plik_dostepny(file, false));
+  }
+}
+
+TEST(katalogi, file_name_cleaning) {
+  struct row {
+    const char* in;
+    const char* popraw;
+    const char* czysta;
+    const char* czysta_strict;
+  };
+  const row rows[] = {
+      {"a:b/c.pdf", "a_b_c.pdf", "a b c.pdf", "a_b_c_pdf"},
+      {"a: b", "a_ b", "a _b", "a__b"},
+      {"dodi.nowa", "dodi.nowa", "dodi.nowa", "dodi_nowa"},
+      {"  x y  ", "  x y  ", "x y", "x_y"},
+      {"Łódź <1>|2", "Łódź _1__2", "Łódź _1 _2", "Łódź__1__2"},
+      {"\tn@me?\r\n", "_n_me___", "n me", "n_me_"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.in);
+    EXPECT_EQ(plik_nazwa_popraw(r.in), r.popraw);
+    EXPECT_EQ(plik_nazwa_czysta(r.in, false), r.czysta);
+    EXPECT_EQ(plik_nazwa_czysta(r.in, true), r.czysta_strict);
+  }
+}
+
+class folder_pracy_test : public ::testing::Test {
+ protected:
+  dira::test::temp_dir tmp;
+  dane_pracy praca{"mazowieckie", "warszawski", "Łomianki", "0001", "P.1.2026", "141201_1",
+                   "12/3", "podział", "15", "Polna"};
+  ustawienia_folderu_pracy options() const {
+    ustawienia_folderu_pracy u;
+    u.dir_baza = (tmp / "Prace").string() + "/";
+    return u;
+  }
+};
+
+TEST_F(folder_pracy_test, builds_levels_with_their_separators) {
+  fs::create_directories(tmp / "Prace");
+  auto u = options();
+  u.dir_p = {4, 10, 0, 0, 0};
+  u.dir_z = {2, 0, 0, 0, 0};
+  EXPECT_EQ(folder_pracy(praca, u), (tmp / "Prace/0001_15").string());
+  EXPECT_TRUE(fs::is_directory(tmp / "Prace/0001_15"));
+
+  u.dir_p = {1, 3, 8, 0, 0};
+  u.dir_z = {0, 1, 0, 0, 0};
+  EXPECT_EQ(folder_pracy(praca, u), (tmp / "Prace/mazowieckie/Łomianki podział").string());
+
+  u.dir_baza = (tmp / "Prace").string();  // Windows-style separators are read too
+  for (char& c : u.dir_baza)
+    if (c == '/') c = '\\';
+  if (u.dir_baza.front() == '\\') u.dir_baza.front() = '/';
+  u.dir_p = {10, 0, 0, 0, 0};
+  EXPECT_EQ(folder_pracy(praca, u), (tmp / "Prace/15").string());
+}
+
+TEST_F(folder_pracy_test, nothing_without_base_or_first_level) {
+  toast_catcher toasts;
+  auto u = options();
+  u.dir_p = {4, 0, 0, 0, 0};
+  EXPECT_EQ(folder_pracy(praca, u), "");  // base missing
+  ASSERT_EQ(toasts.texts.size(), 1u);
+  EXPECT_EQ(toasts.texts[0], "Brak bazowego katalogu do założenia folderu!");
+
+  fs::create_directories(tmp / "Prace");
+  u.dir_p = {0, 4, 0, 0, 0};
+  EXPECT_EQ(folder_pracy(praca, u), "");
+  EXPECT_TRUE(fs::is_empty(tmp / "Prace"));
+
+  u.dir_baza.clear();
+  EXPECT_EQ(folder_pracy(praca, u), "");
+  EXPECT_EQ(toasts.texts.size(), 1u);
+}
+
+TEST_F(folder_pracy_test, level_texts_cannot_leave_the_base) {
+  fs::create_directories(tmp / "Prace");
+  auto u = options();
+  struct row {
+    const char* name;
+    std::string obreb;
+    int separator;
+  };
+  const row rows[] = {
+      {"parcel list with a slash", "12/3", 0},
+      {"parent folder", "..", 0},
+      {"parent folder as last level", "..", 2},
+      {"backslash", "a\\..\\..", 0},
+      {"absolute", "/etc", 0},
+      {"current folder", ".", 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    dane_pracy p = praca;
+    p.obreb = r.obreb;
+    u.dir_p = {4, 0, 0, 0, 0};
+    u.dir_z = {r.separator, 0, 0, 0, 0};
+    EXPECT_EQ(folder_pracy(p, u), "");
+  }
+  EXPECT_TRUE(fs::is_empty(tmp / "Prace"));
+}
+
+TEST(katalogi, wersja_glowna_is_the_build_major_version) { EXPECT_GE(wersja_glowna(), 0); }
+
+}  // namespace
