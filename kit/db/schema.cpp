@@ -53,6 +53,14 @@ std::vector<std::string> existing_columns(connection& db, const std::string& tab
   return names;
 }
 
+// Double-quoted words that name no column are string literals on our connections, so an
+// index on a missing column would silently index a constant: refuse it instead.
+bool create_index(connection& db, const table_def& t, const std::string& column) {
+  const auto have = existing_columns(db, t.name);
+  if (std::ranges::none_of(have, [&](const std::string& h) { return same_name(h, column); })) return false;
+  return db.exec(index_sql(t, column));
+}
+
 bool create_table(connection& db, const table_def& t) {
   std::string sql = "CREATE ";
   if (t.rtree) {
@@ -63,7 +71,7 @@ bool create_table(connection& db, const table_def& t) {
   sql += "TABLE " + quote_identifier(t.name) + " (" + quote_identifier("ID") + " INTEGER PRIMARY KEY AUTOINCREMENT";
   for (const auto& c : t.columns) sql += ", " + column_sql(c);
   if (!db.exec(sql + ")")) return false;
-  return std::ranges::all_of(t.indexed, [&](const std::string& col) { return db.exec(index_sql(t, col)); });
+  return std::ranges::all_of(t.indexed, [&](const std::string& col) { return create_index(db, t, col); });
 }
 
 bool add_missing_columns(connection& db, const table_def& t) {
@@ -74,7 +82,7 @@ bool add_missing_columns(connection& db, const table_def& t) {
     if (present) continue;
     if (!db.exec("ALTER TABLE " + quote_identifier(t.name) + " ADD COLUMN " + column_sql(c))) return false;
     for (const auto& col : t.indexed)
-      if (same_name(col, c.name) && !db.exec(index_sql(t, col))) return false;
+      if (same_name(col, c.name) && !create_index(db, t, col)) return false;
   }
   return true;
 }

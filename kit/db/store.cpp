@@ -1,0 +1,366 @@
+#include "kit/db/store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cassert>
+
+#include "kit/db/array_codec.h"
+#include "kit/db/record_values.h"
+#include "kit/db/sql_text.h"
+
+namespace kit::db {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split_fields(std::string_view fields) {
+  std::vector<std::string_view> out;
+  while (!fields.empty()) {
+    const size_t comma = fields.find(',');
+    const auto part = trim(fields.substr(0, comma));
+    if (!part.empty()) out.push_back(part);
+    if (comma == std::string_view::npos) break;
+    fields.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+bool is_id(std::string_view name) { return same_name(name, "ID") || same_name(name, "RowID"); }
+
+int column_index(const table_def& t, std::string_view name) {
+  for (size_t i = 0; i < t.columns.size(); ++i)
+    if (same_name(t.columns[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::string where_clause(std::string_view where) {
+  return trim(where).empty() ? std::string() : " WHERE " + std::string(where);
+}
+
+}  // namespace
+
+// --- record ---
+
+int record::index_of(std::string_view col) const { return def ? column_index(*def, col) : -1; }
+
+value& record::operator[](std::string_view col) {
+  const int i = index_of(col);
+  assert(i >= 0 && static_cast<size_t>(i) < v.size() && "record has no such column");
+  if (i < 0 || static_cast<size_t>(i) >= v.size()) {
+    thread_local value none;
+    none = std::monostate{};
+    return none;
+  }
+  return v[static_cast<size_t>(i)];
+}
+
+const value& record::operator[](std::string_view col) const { return const_cast<record&>(*this)[col]; }
+
+// --- cursor ---
+
+bool cursor::fill_one(record& r) {
+  if (m_stmt.step() != step_result::row) return false;
+  r.def = m_def;
+  r.id = 0;
+  r.v.assign(m_def->columns.size(), std::monostate{});
+  for (size_t c = 0; c < m_slots.size(); ++c) {
+    const int slot = m_slots[c];
+    value raw = m_stmt.column(static_cast<int>(c));
+    if (slot < 0) {
+      if (const auto* i = std::get_if<int64_t>(&raw)) r.id = *i;
+    } else {
+      r.v[static_cast<size_t>(slot)] = detail::typed_value(std::move(raw), m_def->columns[static_cast<size_t>(slot)].type);
+    }
+  }
+  return true;
+}
+
+// --- store: set-up ---
+
+store::store(std::unique_ptr<connection> db, model m) : m_db(std::move(db)), m_model(std::move(m)) {}
+
+store::~store() = default;
+
+result<std::unique_ptr<store>> store::open(const std::filesystem::path& file, model m, open_options options) {
+  auto db = connection::open(file, options);
+  if (!db) return std::unexpected(db.error());
+  if (!options.read_only && !ensure_schema(**db, m))
+    return std::unexpected(error{file.string() + ": " + (*db)->last_error(), 1});
+  return std::make_unique<store>(std::move(*db), std::move(m));
+}
+
+record store::new_record(std::string_view table) const {
+  record r;
+  r.def = m_model.find(table);
+  if (r.def) r.v.assign(r.def->columns.size(), std::monostate{});
+  return r;
+}
+
+std::optional<store::field_list> store::select_fields(const table_def& t, std::string_view fields) const {
+  field_list f;
+  f.sql = quote_identifier("ID");
+  f.slots.push_back(-1);
+  const auto add = [&](int i) {
+    f.sql += ", " + quote_identifier(t.columns[static_cast<size_t>(i)].name);
+    f.slots.push_back(i);
+  };
+  if (trim(fields) == "*" || trim(fields).empty()) {
+    for (size_t i = 0; i < t.columns.size(); ++i) add(static_cast<int>(i));
+    return f;
+  }
+  for (auto name : split_fields(fields)) {
+    if (is_id(name)) continue;  // always read first
+    const int i = column_index(t, name);
+    if (i < 0) return std::nullopt;
+    add(i);
+  }
+  return f;
+}
+
+std::string store::select_sql(const table_def& t, const field_list& f, std::string_view where) const {
+  return "SELECT " + f.sql + " FROM " + quote_identifier(t.name) + where_clause(where);
+}
+
+// --- store: reading ---
+
+cursor store::fill_prepare(std::string_view table, std::string_view where, const params& p, std::string_view fields) {
+  const table_def* t = m_model.find(table);
+  if (!t || t->rtree) return cursor{statement{}, t, {}};
+  const auto f = select_fields(*t, fields);
+  if (!f) return cursor{statement{}, t, {}};
+  statement s = m_db->prepare(select_sql(*t, *f, where));
+  if (!s.valid() || !s.bind_all(p)) return cursor{statement{}, t, {}};
+  return cursor{std::move(s), t, f->slots};
+}
+
+std::optional<record> store::retrieve(std::string_view table, std::string_view where, const params& p,
+                                      std::string_view fields) {
+  cursor c = fill_prepare(table, where, p, fields);
+  record r;
+  if (!c.valid() || !c.fill_one(r)) return std::nullopt;
+  return r;
+}
+
+std::optional<record> store::retrieve(std::string_view table, int64_t id, std::string_view fields) {
+  return retrieve(table, quote_identifier("ID") + "=?", {id}, fields);
+}
+
+std::optional<value> store::one_field_value(std::string_view table, std::string_view field, std::string_view where,
+                                            const params& p) {
+  const table_def* t = m_model.find(table);
+  if (!t) return std::nullopt;
+  const int i = column_index(*t, field);
+  if (i < 0 && !is_id(field)) return std::nullopt;
+  const std::string col = quote_identifier(i < 0 ? "ID" : t->columns[static_cast<size_t>(i)].name);
+  statement s = m_db->prepare("SELECT " + col + " FROM " + quote_identifier(t->name) + where_clause(where));
+  if (!s.valid() || !s.bind_all(p) || s.step() != step_result::row) return std::nullopt;
+  return i < 0 ? s.column(0) : detail::typed_value(s.column(0), t->columns[static_cast<size_t>(i)].type);
+}
+
+// --- store: writing ---
+
+void store::stamp(const table_def& t, record& r, bool inserting) const {
+  const int64_t now = stamp_now();
+  r.v.resize(t.columns.size());
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    const col_type type = t.columns[i].type;
+    if (type == col_type::mod_stamp || (inserting && type == col_type::create_stamp)) r.v[i] = now;
+  }
+}
+
+std::string store::insert_sql(const table_def& t, bool send_all) const {
+  std::string names, marks;
+  for (const auto& c : t.columns) {
+    const bool stamp_col = c.type == col_type::create_stamp || c.type == col_type::mod_stamp;
+    if (!send_all && !stamp_col) continue;
+    names += (names.empty() ? "" : ", ") + quote_identifier(c.name);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  if (names.empty()) return "INSERT INTO " + quote_identifier(t.name) + " DEFAULT VALUES";
+  return "INSERT INTO " + quote_identifier(t.name) + " (" + names + ") VALUES (" + marks + ")";
+}
+
+void store::bind_insert(statement& s, const table_def& t, const record& r, bool send_all) const {
+  int k = 1;
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    const col_type type = t.columns[i].type;
+    const bool stamp_col = type == col_type::create_stamp || type == col_type::mod_stamp;
+    if (!send_all && !stamp_col) continue;
+    s.bind(k++, i < r.v.size() ? r.v[i] : value{});
+  }
+}
+
+int64_t store::add(std::string_view table, record& r, bool send_all) {
+  const table_def* t = m_model.find(table);
+  if (!t || t->rtree) return 0;
+  stamp(*t, r, true);
+  statement s = m_db->prepare(insert_sql(*t, send_all));
+  if (!s.valid()) return 0;
+  bind_insert(s, *t, r, send_all);
+  if (s.step() != step_result::done) return 0;
+  r.id = m_db->last_insert_id();
+  r.def = t;
+  return r.id;
+}
+
+std::optional<std::string> store::update_sql(const table_def& t, std::string_view fields,
+                                             std::vector<int>& slots) const {
+  slots.clear();
+  const auto listed = [&](int i) { return std::ranges::find(slots, i) != slots.end(); };
+  if (trim(fields).empty()) {
+    // Every column but the creation stamp, which belongs to the insert.
+    for (size_t i = 0; i < t.columns.size(); ++i)
+      if (t.columns[i].type != col_type::create_stamp) slots.push_back(static_cast<int>(i));
+  } else {
+    for (auto name : split_fields(fields)) {
+      if (is_id(name)) continue;
+      const int i = column_index(t, name);
+      if (i < 0) return std::nullopt;
+      if (!listed(i)) slots.push_back(i);
+    }
+    for (size_t i = 0; i < t.columns.size(); ++i)
+      if (t.columns[i].type == col_type::mod_stamp && !listed(static_cast<int>(i))) slots.push_back(static_cast<int>(i));
+  }
+  if (slots.empty()) return std::nullopt;
+  std::string sql = "UPDATE " + quote_identifier(t.name) + " SET ";
+  for (size_t k = 0; k < slots.size(); ++k)
+    sql += (k ? ", " : "") + quote_identifier(t.columns[static_cast<size_t>(slots[k])].name) + "=?";
+  return sql + " WHERE " + quote_identifier("ID") + "=?";
+}
+
+bool store::bind_update(statement& s, const table_def& t, const record& r, const std::vector<int>& slots, int64_t now) {
+  int k = 1;
+  for (int i : slots) {
+    const auto idx = static_cast<size_t>(i);
+    const bool mod = t.columns[idx].type == col_type::mod_stamp;
+    if (!s.bind(k++, mod ? value(now) : (idx < r.v.size() ? r.v[idx] : value{}))) return false;
+  }
+  return s.bind(k, r.id);
+}
+
+bool store::update(std::string_view table, const record& r, std::string_view fields) {
+  const table_def* t = m_model.find(table);
+  if (!t || t->rtree || r.id == 0) return false;
+  std::vector<int> slots;
+  const auto sql = update_sql(*t, fields, slots);
+  if (!sql) return false;
+  statement s = m_db->prepare(*sql);
+  if (!s.valid() || !bind_update(s, *t, r, slots, stamp_now())) return false;
+  return s.step() == step_result::done && m_db->changes() == 1;
+}
+
+bool store::update_field(std::string_view table, int64_t id, std::string_view field, const value& v) {
+  record r = new_record(table);
+  if (!r.def) return false;
+  const int i = r.index_of(field);
+  if (i < 0) return false;
+  r.id = id;
+  r.v[static_cast<size_t>(i)] = v;
+  return update(table, r, r.def->columns[static_cast<size_t>(i)].name);
+}
+
+bool store::remove(std::string_view table, int64_t id) {
+  const table_def* t = m_model.find(table);
+  if (!t) return false;
+  statement s = m_db->prepare("DELETE FROM " + quote_identifier(t->name) + " WHERE " + quote_identifier("ID") + "=?");
+  return s.valid() && s.bind(1, id) && s.step() == step_result::done && m_db->changes() == 1;
+}
+
+// --- store: SQL of the caller ---
+
+bool store::execute(std::string_view sql, const params& p) {
+  if (p.empty()) return m_db->exec(sql);
+  statement s = m_db->prepare(sql);
+  if (!s.valid() || !s.bind_all(p)) return false;
+  step_result r;
+  while ((r = s.step()) == step_result::row) {
+  }
+  return r == step_result::done;
+}
+
+std::optional<result_table> store::execute_list(std::string_view sql, const params& p) {
+  statement s = m_db->prepare(sql);
+  if (!s.valid() || !s.bind_all(p)) return std::nullopt;
+  result_table out;
+  const int n = s.column_count();
+  // Model kinds first: the column's own table when SQLite knows it, else the first model
+  // table with a column of that name.
+  std::vector<std::optional<col_kind>> model_kinds(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) {
+    out.names.push_back(s.column_name(c));
+    const char* origin_table = sqlite3_column_table_name(s.native(), c);
+    const char* origin_column = sqlite3_column_origin_name(s.native(), c);
+    const std::string name = origin_column ? origin_column : out.names.back();
+    if (is_id(name)) {
+      if (origin_column) model_kinds[static_cast<size_t>(c)] = col_kind::integer;
+      continue;
+    }
+    const auto from = [&](const table_def& t) {
+      const int i = column_index(t, name);
+      if (i >= 0) model_kinds[static_cast<size_t>(c)] = detail::kind_of(t.columns[static_cast<size_t>(i)].type);
+      return i >= 0;
+    };
+    if (const table_def* t = origin_table ? m_model.find(origin_table) : nullptr; t && from(*t)) continue;
+    for (const auto& t : m_model.tables)
+      if (from(t)) break;
+  }
+  step_result r;
+  while ((r = s.step()) == step_result::row) {
+    auto& row = out.rows.emplace_back();
+    row.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+      value v = s.column(c);
+      if (const auto& k = model_kinds[static_cast<size_t>(c)]) v = detail::value_of_kind(std::move(v), *k);
+      row.push_back(std::move(v));
+    }
+  }
+  if (r != step_result::done) return std::nullopt;
+  // Computed columns: the kind of their first non-NULL value.
+  for (int c = 0; c < n; ++c) {
+    if (const auto& k = model_kinds[static_cast<size_t>(c)]) {
+      out.kinds.push_back(*k);
+      continue;
+    }
+    col_kind k = col_kind::text;
+    for (const auto& row : out.rows) {
+      const value& v = row[static_cast<size_t>(c)];
+      if (is_null(v)) continue;
+      k = std::holds_alternative<int64_t>(v)  ? col_kind::integer
+          : std::holds_alternative<double>(v) ? col_kind::floating
+          : std::holds_alternative<blob>(v)   ? col_kind::blob
+                                              : col_kind::text;
+      break;
+    }
+    out.kinds.push_back(k);
+  }
+  return out;
+}
+
+// --- store: blobs ---
+
+std::optional<blob> store::retrieve_blob(std::string_view table, int64_t id, std::string_view field) {
+  const table_def* t = m_model.find(table);
+  const int i = t ? column_index(*t, field) : -1;
+  if (i < 0) return std::nullopt;
+  statement s = m_db->prepare("SELECT " + quote_identifier(t->columns[static_cast<size_t>(i)].name) + " FROM " +
+                              quote_identifier(t->name) + " WHERE " + quote_identifier("ID") + "=?");
+  if (!s.valid() || !s.bind(1, id) || s.step() != step_result::row) return std::nullopt;
+  value v = s.column(0);
+  if (auto* b = std::get_if<blob>(&v)) return std::move(*b);
+  if (const auto* text = std::get_if<std::string>(&v)) {
+    const auto* p = reinterpret_cast<const std::byte*>(text->data());
+    return blob(p, p + text->size());
+  }
+  return blob{};  // NULL: the row exists, its blob is empty
+}
+
+bool store::update_blob(std::string_view table, int64_t id, std::string_view field, std::span<const std::byte> bytes) {
+  return update_field(table, id, field, blob(bytes.begin(), bytes.end()));
+}
+
+}  // namespace kit::db
