@@ -1,0 +1,31 @@
+#pragma once
+// Point records of the national coordinate systems. x is the northing, y the easting
+// (the surveying order, the reverse of the map kit's).
+
+namespace dira {
+
+/// Marker of a missing coordinate, height or length.
+inline constexpr double brak_wartosci = 1e20;
+
+/// A coordinate counts as present only below 1e19 (the marker and anything near it is absent).
+inline constexpr bool jest_wartosc(double v) { return v < 1e19; }
+
+struct TPoint_d {
+  double x = brak_wartosci;  // northing
+  double y = brak_wartosci;  // easting
+};
+
+struct TPoint_d_3D {
+  double x = brak_wartosci;  // northing (geocentric X at the cartesian level)
+  double y = brak_wartosci;  // easting (geocentric Y)
+  double z = brak_wartosci;  // height (geocentric Z)
+};
+
+/// Geodetic latitude and longitude in radians, height in metres.
+struct TP_eli {
+  double B = brak_wartosci;
+  double L = brak_wartosci;
+  double h = brak_wartosci;
+};
+
+}  // namespace dira
