@@ -163,6 +163,7 @@ class table {
   struct impl;
 
  private:
+  friend class sql_engine;
   void notify(change c);
   void scrolled();
   std::unique_ptr<impl> m;
