@@ -2,6 +2,7 @@
 
 #include "uklady_korekta_65.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -12,16 +13,21 @@ namespace {
 constexpr double pi = std::numbers::pi;
 using zespolona = std::complex<double>;
 
-// Σ c[k]·sin(2(k+1)·w) for complex w by Clenshaw's recurrence (four terms).
-zespolona suma_sinusow(const double (&c)[4], zespolona w) {
-  const zespolona s = std::sin(2.0 * w), c2 = 2.0 * std::cos(2.0 * w);
-  zespolona b1 = 0, b2 = 0;
+// Σ c[k]·sin(2(k+1)·w) for complex w = (a, b) by Clenshaw's recurrence (four terms), written
+// out in real arithmetic: std::complex's multiply goes through the slow NaN-safe library call.
+zespolona suma_sinusow(const double (&c)[4], double a, double b) {
+  const double s2a = std::sin(2 * a), c2a = std::cos(2 * a);
+  const double sh = std::sinh(2 * b), ch = std::cosh(2 * b);
+  const double sr = s2a * ch, si = c2a * sh;         // sin 2w
+  const double kr = 2 * c2a * ch, ki = -2 * s2a * sh;  // 2 cos 2w
+  double b1r = 0, b1i = 0, b2r = 0, b2i = 0;
   for (int k = 3; k >= 0; --k) {
-    const zespolona b0 = c[k] + c2 * b1 - b2;
-    b2 = b1;
-    b1 = b0;
+    const double b0r = c[k] + kr * b1r - ki * b1i - b2r;
+    const double b0i = kr * b1i + ki * b1r - b2i;
+    b2r = b1r, b2i = b1i;
+    b1r = b0r, b1i = b0i;
   }
-  return b1 * s;
+  return {b1r * sr - b1i * si, b1r * si + b1i * sr};
 }
 
 double do_stopni(double r) { return jest_wartosc(r) ? r * 180 / pi : r; }
@@ -152,15 +158,13 @@ void TPrzeliczenia::sfe_na_lam() {
 }
 
 void TPrzeliczenia::lam_na_gau() {
-  const zespolona w(P_Lam.Xl, P_Lam.Yl);
-  const zespolona g = w + m_R * suma_sinusow(m_W, w / m_R);
-  P_Gau = {g.real(), g.imag()};
+  const zespolona g = m_R * suma_sinusow(m_W, P_Lam.Xl / m_R, P_Lam.Yl / m_R);
+  P_Gau = {P_Lam.Xl + g.real(), P_Lam.Yl + g.imag()};
 }
 
 void TPrzeliczenia::gau_na_lam() {
-  const zespolona w(P_Gau.xg, P_Gau.yg);
-  const zespolona g = w + m_R * suma_sinusow(m_v, w / m_R);
-  P_Lam = {g.real(), g.imag()};
+  const zespolona g = m_R * suma_sinusow(m_v, P_Gau.xg / m_R, P_Gau.yg / m_R);
+  P_Lam = {P_Gau.xg + g.real(), P_Gau.yg + g.imag()};
 }
 
 void TPrzeliczenia::gau_na_qua() {
