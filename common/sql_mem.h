@@ -1,0 +1,50 @@
+#pragma once
+// Query results into memory tables, and the fixed table layouts the register queries fill.
+
+#include <string>
+#include <string_view>
+
+#include "kit/db/store.h"
+#include "kit/memtable/table.h"
+
+namespace dira {
+
+/// Names of result columns that the next load makes memo columns (a column is memo when its
+/// upper-cased name occurs anywhere in the upper-cased list). A successful load empties it.
+std::string& kolumny_memo();
+
+/// Loads the rows of a select on the open project (session().Database) into `table`,
+/// rebuilding its columns from the result. See sql_do_mem_rest.
+bool sql_do_mem(kit::mem::table& table, std::string_view sql, const kit::db::params& p = {});
+/// As sql_do_mem, then builds the indexes of a comma list ("#id,gml_id": "#" = primary unique).
+bool sql_do_mem_idx(kit::mem::table& table, std::string_view sql, std::string_view indexes,
+                    const kit::db::params& p = {});
+/// As sql_do_mem_idx, and adds empty extra columns after the result's ("x#f,y#f", "jest#i").
+bool sql_do_mem_kol(kit::mem::table& table, std::string_view sql, std::string_view indexes, std::string_view extra,
+                    const kit::db::params& p = {});
+
+/// The worker of the three above, on any store. No store: the table is closed with no
+/// columns and the result is false, silently. A failed select shows the toast
+/// "Wystąpił błąd połączenia z bazą danych!" and leaves the table (and kolumny_memo) as it was.
+/// Texts become text columns of 250 characters (memo for "attr", "links", names beginning
+/// "m_" and kolumny_memo); integers 32-bit integers; JSON memo; modification stamps
+/// date-times; creation stamps and arrays get no column.
+bool sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql, std::string_view indexes,
+                     std::string_view extra, const kit::db::params& p = {});
+
+// --- fixed layouts: each closes the table, lays it out and opens it empty ---
+void def_tab_wlasc(kit::mem::table& table);   ///< owners and other parties
+void def_tab_uzytki(kit::mem::table& table);  ///< land-use and classification contours
+void def_tab_pow(kit::mem::table& table);     ///< area items of premises
+void def_tab_dok(kit::mem::table& table);     ///< documents of objects, ordered by `data`
+void def_tab_bud(kit::mem::table& table);     ///< buildings
+void def_tab_lok(kit::mem::table& table);     ///< premises
+
+// --- the two work tables kept for the whole run ---
+void tab_tymcz_utworz();
+/// Closes them; nothing when they were never created.
+void tab_tymcz_zamknij();
+/// Work table 0 or 1 (created on first use).
+kit::mem::table& tab_tymcz(int which);
+
+}  // namespace dira
