@@ -110,7 +110,7 @@ TPoint_d_3D geodezyjne_na_kartezjanskie(const TP_eli& g, double a, double b) {
 
 TP_eli kartezjanskie_na_geodezyjne(const TPoint_d_3D& k, double a, double ba, double e2) {
   // The foot point's distance t from the axis solves f(t) = 0; Newton's steps with the true
-  // derivative of f. Solved for |Z| so that the southern half works too.
+  // derivative of f. Solved for |Z| so that the southern half works too (f has no root there).
   const double a2 = a * a;
   const double p = std::hypot(k.x, k.y);
   const double Z = std::fabs(k.z);
@@ -124,13 +124,23 @@ TP_eli kartezjanskie_na_geodezyjne(const TPoint_d_3D& k, double a, double ba, do
     const double g = -ba * Z - e2 * s - (s > 0 ? t * (p - e2 * t) / s : 0);
     return g != 0 ? f / g : 0.0;
   };
-  double t = p;
+  // Start where the line from the centre meets the ellipse (t = p would start beyond a for
+  // points near the equator above the surface, where f has no slope); steps that leave
+  // [0, a] are halved back into it.
+  auto nastepny = [&](double t) {
+    const double n = t - krok(t);
+    if (n > a) return (t + a) / 2;
+    if (n < 0) return t / 2;
+    return n;
+  };
+  double t = p > 0 ? a * p / std::hypot(p, Z / ba) : 0;
   for (int i = 0; i < 100; ++i) {
-    const double d = krok(t);
-    t -= d;
+    const double n = nastepny(t);
+    const double d = n - t;
+    t = n;
     if (std::fabs(d) < 1e-5) break;
   }
-  for (int i = 0; i < 3; ++i) t -= krok(t);
+  for (int i = 0; i < 3; ++i) t = nastepny(t);
   const double zf = ba * s_od(t);
   TP_eli w;
   w.L = std::atan2(k.y, k.x);
