@@ -124,6 +124,7 @@ void table::scrolled() {
 
 void table::define(std::vector<field_def> fields, std::vector<index_def> indexes) {
   close();
+  m->filter_cond.reset();  // parsed against the old columns; create() parses it again
   m->fields = std::move(fields);
   m->index_defs.clear();
   m->indexes.clear();
@@ -534,7 +535,8 @@ bool table::find_key(const std::vector<value>& key) {
     if (m->filter_on() && !m->filter_cond->matches((*it)->cells)) continue;
     m->sync();
     const auto& v = m->view();
-    auto at = std::find(v.begin(), v.end(), *it);
+    // Unfiltered, the view is the index itself: the position is known without a search.
+    auto at = m->filter_on() ? std::find(v.begin(), v.end(), *it) : v.begin() + (it - ix->sorted.begin());
     if (at == v.end()) return false;
     m->pos = static_cast<int>(at - v.begin());
     m->current = *at;

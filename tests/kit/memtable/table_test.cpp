@@ -156,6 +156,19 @@ TEST_F(parcels, locate_and_find_key_give_the_first_match_in_current_order) {
   }
 }
 
+TEST_F(parcels, search_skips_rows_outside_the_filter) {
+  ASSERT_TRUE(t.set_filter("id>2"));
+  t.set_filtered(true);
+  t.set_index_name("kw");
+  ASSERT_TRUE(t.find_key({txt("A")}));
+  EXPECT_EQ(t.as_int("id"), 4);
+  EXPECT_EQ(t.rec_no(), 1);
+  ASSERT_TRUE(t.locate("kw", {txt("B")}));
+  EXPECT_EQ(t.as_int("id"), 3);
+  EXPECT_FALSE(t.locate("id", {int64_t{1}}));
+  EXPECT_EQ(t.as_int("id"), 3);
+}
+
 TEST(table, filter_grammar) {
   table t;
   t.define({{"id", ftype::int32},
