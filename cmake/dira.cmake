@@ -30,7 +30,8 @@ function(dira_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${DIRA_WARNINGS})
+  # GoogleTest's assertion macros are safe after an unbraced if; GCC cannot tell.
+  target_compile_options(${name} PRIVATE ${DIRA_WARNINGS} -Wno-dangling-else)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     DIRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
