@@ -1,0 +1,45 @@
+#pragma once
+// The schema table `txsd`: one row per member of each GML class of the national schemas
+// (EGiB, GESUT, BDOT500), and one row per value of each code list. The GML editor, the
+// writer, the object checks and the lists query it. Filled on the main thread at start and
+// again when the user picks another EGiB schema; never saved.
+//
+// Columns: id (row number in declaration order), obiekt (class without "Type", or code-list
+// name with "Type"), name (member, or code value), type (member type with its prefix, or the
+// code's description), minoccurs, maxoccurs (as written, "" when absent), base (the class's
+// base class, repeated on every member row), geometria (the class has a geometry).
+
+#include <filesystem>
+#include <string_view>
+
+namespace kit::mem {
+class table;
+}
+
+namespace dira {
+
+/// Lays the table out (columns and the indexes "obiekt" and "name"); it is left closed and empty.
+void uklad_txsd(kit::mem::table& txsd);
+
+/// Rebuilds txsd from the schemas in dir_common + "xsd/": the EGiB file named by [Opc] xsd of
+/// dir_user + "opcje.ini" (default "egib111") with ".xsd" when it exists, else "egib.xsd";
+/// then "gesut.xsd" and "bdot.xsd". Missing files add nothing. The table is left open.
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
+                     const std::filesystem::path& dir_common);
+/// The same over the program's data folders (dir_user, dir_common of common/katalogi.h).
+void wczytaj_all_xsd(kit::mem::table& txsd);
+
+/// Appends the classes and code lists of one XSD file to an open txsd; a member already
+/// present for its class is kept. A missing or unreadable file adds nothing (rows read before
+/// an XML error stay). Does not set `geometria` (wczytaj_all_xsd does).
+void wczytaj_xsd(kit::mem::table& txsd, const std::filesystem::path& plik);
+
+/// Sets `geometria` on every row: true for the classes that carry a geometry.
+void ustaw_geometrie_txsd(kit::mem::table& txsd);
+
+/// The EGiB schema file chosen by the value of [Opc] xsd: "<value>.xsd" in the xsd folder
+/// when that file exists, else "egib.xsd". A value that is not a plain file name (a folder
+/// separator, "." or "..") is not followed.
+std::filesystem::path plik_xsd_egib(const std::filesystem::path& dir_xsd, std::string_view opcja_xsd);
+
+}  // namespace dira
