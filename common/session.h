@@ -13,6 +13,14 @@ class rest_client;
 
 namespace dira {
 
+/// Per-user report settings, filled when the main window is shown.
+struct opcje_usera_t {
+  bool nazwa_wlasna = false;  ///< an address's own name goes before the street
+  bool metry = false;         ///< areas in whole square metres (user option "pow" not 1)
+  bool naz_imi = true;        ///< surname before the first names
+  double wsp_etykiet = 1.15;  ///< label scale factor
+};
+
 struct session_state {
   kit::db::store* Database = nullptr;      ///< the open project (nullptr while none is open)
   kit::db::rest_client* db_srv = nullptr;  ///< the account server (nullptr when not connected)
@@ -20,6 +28,18 @@ struct session_state {
   int akt_user_id = 0;                     ///< the signed-in account
   int main_user_id = 0;                    ///< the account owning the shared records
   bool gml2021 = false;                    ///< the project uses the 2021 schema names
+  // Per-user flags, filled from the user's options when the main window is shown.
+  bool gml_etyk = false;
+  bool sort_os = false;           ///< owner lists ordered by name
+  bool rap_prot_ust_ios = true;   ///< death information printed with a person's name
+  opcje_usera_t opcje_usera;
+  // Display options of the options dialog (user options without a user-id suffix).
+  bool imiona_r = false;        ///< parents' names behind a person's name
+  bool dr_drugie_imie = false;  ///< second first name in a person's name
+  bool naz_skr = false;         ///< short name behind an institution's full name
+  bool dr_pesel = false;        ///< PESEL behind a person's name in share texts
+  bool dr_do = false;           ///< identity document behind a person's name in share texts
+  bool dr_nip = false;          ///< NIP behind an institution's name in share texts
   /// The shell's passing notification; helpers report failures through it.
   std::function<void(std::string_view text)> toast;
 };
