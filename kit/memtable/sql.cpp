@@ -358,6 +358,12 @@ std::optional<table> sql_engine::query(std::string_view sql) {
     fail(con.last_error());
     return std::nullopt;
   }
+  // Only reading statements: no ATTACH of files, no writes through WITH ... DELETE.
+  const auto first = tokenize(sql).front();
+  if (!(is_word(first, "select") || is_word(first, "with")) || !sqlite3_stmt_readonly(st.native())) {
+    fail("only select statements are queried");
+    return std::nullopt;
+  }
   const int n = st.column_count();
   std::vector<field_def> fields(n);
   std::vector<bool> declared(n, false);

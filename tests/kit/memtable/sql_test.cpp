@@ -138,7 +138,11 @@ TEST_F(land_use, queries_run_on_a_copy_and_keep_column_kinds) {
   ASSERT_TRUE(polish);
   EXPECT_EQ(polish->record_count(), 1);
 
-  EXPECT_FALSE(sql.query("select * from nope"));
+  for (const char* not_a_select : {"select * from nope", "attach database 'x.db' as x", "delete from tt",
+                                    "with a as (select 1) delete from tt"}) {
+    SCOPED_TRACE(not_a_select);
+    EXPECT_FALSE(sql.query(not_a_select));
+  }
   EXPECT_FALSE(sql.last_error().empty());
   EXPECT_EQ(t.record_count(), 5);  // the source stays as it was
 }
