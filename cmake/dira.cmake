@@ -1,7 +1,9 @@
 # Helpers that give every folder the same shape: one static library per folder
 # (its *.cpp files), one test binary per library (tests/<same path>/*.cpp).
 
-set(DIRA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# -Wrestrict is off: GCC 12 reports false overlaps inside libstdc++'s std::string when
+# optimising (GCC bug 105329), which would fail release builds of correct code.
+set(DIRA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-restrict)
 
 # dira_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 function(dira_library name)
