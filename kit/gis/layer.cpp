@@ -337,7 +337,13 @@ bool eval(const filter::node& n, const shape& s) {
   } else {
     v = s.get_field(n.field);
   }
-  if (is_null(v)) return false;
+  if (is_null(v)) {
+    // an empty value compares as 0 or '' (so "del<>1" keeps rows whose del was never set)
+    if (info && info->type != field_type::text)
+      v = 0.0;
+    else
+      v = std::string();
+  }
   if (n.k == k::like) return like(to_text(v), n.text);
   bool text_field = info ? info->type == field_type::text : std::holds_alternative<std::string>(v);
   if (text_field) {

@@ -7,7 +7,8 @@
 //   cmp   := ident op literal | ident "like" 'pattern'     op := = <> < > <= >=
 //   ident := field name (ASCII-case-insensitive) or GIS_SELECTED
 //   literal := number | 'text' ('' is one quote) | True | False
-// "and" binds tighter than "or". A missing field or a NULL value makes a comparison false.
+// "and" binds tighter than "or". A missing field makes a comparison false; a NULL value compares as
+// 0 (number fields) or '' (text fields).
 
 #include <QString>
 #include <cstdint>
