@@ -38,11 +38,7 @@ std::optional<double> to_double(std::string_view t) {
   return v;
 }
 
-std::string num_text(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string num_text(double v) { return json::number_text(v); }
 
 struct unit_name {
   unit u;
