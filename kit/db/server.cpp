@@ -13,7 +13,6 @@
 namespace kit::db {
 namespace {
 
-constexpr int password_iterations = 600'000;
 constexpr size_t salt_size = 16;
 constexpr size_t hash_size = 32;
 
@@ -50,12 +49,13 @@ call_result service_registry::dispatch(std::string_view method, request_ctx& ctx
   return {404, error_body(404, "Not Found")};
 }
 
-std::string hash_password(std::string_view password) {
+std::string hash_password(std::string_view password, int iterations) {
+  if (iterations < 1) return {};
   std::byte salt[salt_size];
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt), salt_size) != 1) return {};
   std::byte hash[hash_size];
-  if (!pbkdf2(password, salt, password_iterations, hash)) return {};
-  return "pbkdf2$" + std::to_string(password_iterations) + "$" + detail::base64_encode(salt) + "$" +
+  if (!pbkdf2(password, salt, iterations, hash)) return {};
+  return "pbkdf2$" + std::to_string(iterations) + "$" + detail::base64_encode(salt) + "$" +
          detail::base64_encode(hash);
 }
 

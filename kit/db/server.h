@@ -70,8 +70,10 @@ class service_registry {
 };
 
 /// PBKDF2-HMAC-SHA256 with a 16-byte random salt, encoded "pbkdf2$<iterations>$<salt>$<hash>"
-/// (salt and hash in Base64). Empty on a failure of the random source.
-std::string hash_password(std::string_view password);
+/// (salt and hash in Base64). Empty on a failure of the random source. The iteration count
+/// travels in the text, so it can be raised later without breaking stored hashes.
+inline constexpr int password_iterations = 600'000;
+std::string hash_password(std::string_view password, int iterations = password_iterations);
 /// True when password gives stored; compared in constant time. False for a malformed text.
 bool verify_password(std::string_view password, std::string_view stored);
 

@@ -127,6 +127,19 @@ void jsonget(sqlite3_context* ctx, int, sqlite3_value** argv) {
 int compare_nocase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[j]);
+    // ASCII fast path: index keys (identifiers, class names) are mostly ASCII.
+    if ((x | y) < 0x80) {
+      if (x != y) {
+        const unsigned fx = (x >= 'A' && x <= 'Z') ? x + 32u : x;
+        const unsigned fy = (y >= 'A' && y <= 'Z') ? y + 32u : y;
+        if (fx != fy) return fx < fy ? -1 : 1;
+      }
+      ++i;
+      ++j;
+      continue;
+    }
     const char32_t ca = fold(next_code_point(a, i));
     const char32_t cb = fold(next_code_point(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;

@@ -163,6 +163,7 @@ class batch {
   std::vector<op> m_ops;
   std::vector<int64_t> m_ids;
   std::map<std::string, statement> m_statements;
+  std::string m_insert_sql[2];  // without / with all columns
   bool m_failed = false;
 };
 

@@ -13,7 +13,11 @@ struct batch::op {
 
 batch::batch(store& s, const table_def* def, int rows_per_transaction)
     : m_store(&s), m_def(def), m_rows_per_transaction(rows_per_transaction > 0 ? rows_per_transaction : 1),
-      m_failed(def == nullptr || def->rtree) {}
+      m_failed(def == nullptr || def->rtree) {
+  if (m_failed) return;
+  m_insert_sql[0] = s.insert_sql(*def, false);
+  m_insert_sql[1] = s.insert_sql(*def, true);
+}
 
 batch::batch(batch&&) noexcept = default;
 batch::~batch() = default;
@@ -69,7 +73,7 @@ bool batch::flush() {
     if (!ok) break;
     switch (o.what) {
       case op::kind::add: {
-        statement& s = cached(m_store->insert_sql(*m_def, o.send_all));
+        statement& s = cached(m_insert_sql[o.send_all ? 1 : 0]);
         m_store->bind_insert(s, *m_def, o.r, o.send_all);
         ok = s.valid() && s.step() == step_result::done;
         if (ok) ids.push_back(db.last_insert_id());

@@ -59,7 +59,7 @@ class RestTest : public ::testing::Test {
     for (const char* login : {"admin", "jan"}) {
       record u = (*s)->new_record("AuthUser");
       u["LogonName"] = std::string(login);
-      u["PasswordHash"] = hash_password(std::string(login) + "-haslo");
+      u["PasswordHash"] = hash_password(std::string(login) + "-haslo", 1000);  // quick hashes for the fixture
       ASSERT_GT((*s)->add("AuthUser", u), 0);
     }
     record d = (*s)->new_record("Dokument");
@@ -134,12 +134,15 @@ TEST_F(RestTest, AuthenticationRefusesCallsBeforeSignIn) {
 
 TEST(Passwords, HashVerifiesOnlyTheSamePassword) {
   const std::string stored = hash_password("Zażółć gęślą jaźń");
-  EXPECT_EQ(stored.rfind("pbkdf2$", 0), 0u);
+  EXPECT_EQ(stored.rfind("pbkdf2$600000$", 0), 0u);
   EXPECT_TRUE(verify_password("Zażółć gęślą jaźń", stored));
-  EXPECT_FALSE(verify_password("zażółć gęślą jaźń", stored));
-  EXPECT_FALSE(verify_password("", stored));
+  const std::string quick = hash_password("Zażółć gęślą jaźń", 1000);
+  EXPECT_FALSE(verify_password("zażółć gęślą jaźń", quick));
+  EXPECT_FALSE(verify_password("", quick));
+  EXPECT_TRUE(verify_password("Zażółć gęślą jaźń", quick));
   // A fresh salt every time.
-  EXPECT_NE(hash_password("x"), hash_password("x"));
+  EXPECT_NE(hash_password("x", 1000), hash_password("x", 1000));
+  EXPECT_EQ(hash_password("x", 0), "");
 
   const char* malformed[] = {"", "plain text", "pbkdf2$0$AAAA$AAAA", "pbkdf2$x$AAAA$AAAA", "md5$1$AAAA$AAAA",
                              "pbkdf2$1$!!$AAAA", "pbkdf2$1$AAAA$AAAA$AAAA"};
