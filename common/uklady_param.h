@@ -3,6 +3,14 @@
 // folder): a national projection followed by a fitted complex-polynomial transformation into a
 // local system, an optional height polynomial and an optional Hausbrandt correction table
 // (the parameter file's name + ".tkh"). Layouts in data/README.md.
+//
+// *.trf, after comments and blank lines are dropped, lines from 0: caption; "WGS-84" or
+// "KRASOW"; B0 (degrees, >= 1e19 for Gauss-Krüger); L0 (degrees); m0; x0; y0; 1965 correction
+// zone 0-5; block local->projection: norm, centre-in x, y, centre-out x, y, count c1, then c1
+// pairs (real, imaginary) one number per line; block projection->local the same; optionally
+// the height block: norm, centre x, y, order n, n(n+1)/2 coefficients.
+// *.lok: caption; 1965 zone; degree d; 1965 centre "x y"; local centre "x y"; forward norm;
+// d + 1 lines "re im"; inverse norm; d + 1 lines "re im".
 
 #include "uklady.h"
 
