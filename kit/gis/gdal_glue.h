@@ -1,0 +1,33 @@
+#pragma once
+// GDAL set-up shared by the source and export files: drivers registered once, errors kept quiet
+// and collected, spatial references by EPSG code.
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include <ogr_spatialref.h>
+
+namespace kit::gis::detail {
+
+/// Registers the drivers (once) and hands GDAL the network settings of kit::net.
+void gdal_init();
+
+/// GDAL's messages are kept from stderr while it lives; the last one is in last().
+class gdal_quiet {
+ public:
+  gdal_quiet();
+  ~gdal_quiet();
+  gdal_quiet(const gdal_quiet&) = delete;
+  gdal_quiet& operator=(const gdal_quiet&) = delete;
+  static std::string last();
+};
+
+/// EPSG code of a spatial reference (0 when unknown).
+int epsg_of(const OGRSpatialReference* srs);
+/// A traditional-GIS-order (x = east/lon) spatial reference; nullptr when the code is unknown.
+std::unique_ptr<OGRSpatialReference> srs_of(int epsg);
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace kit::gis::detail

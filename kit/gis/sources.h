@@ -1,0 +1,153 @@
+#pragma once
+// Layers from files and services: vector files read into memory through OGR, rasters through GDAL,
+// WMS (own GetMap requests), WMTS and WCS (GDAL's drivers), XYZ/TMS tiles with a disk cache, and
+// vector layers written through OGR.
+//
+// A service that fails gives a layer that draws nothing and tells why through last_error().
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/gis/layer.h"
+
+class QPainter;
+
+namespace kit::gis {
+
+namespace fs = std::filesystem;
+
+/// A layer drawn as a picture: rasters, map services and tiles.
+class image_layer : public layer {
+ public:
+  /// The picture of `box` at `size` pixels. `box` is in `map_cs`; without a map system the layer's own
+  /// coordinates are taken. Transparent where the layer has nothing; a null image when nothing at all.
+  /// Safe to call from a worker thread (one call at a time per layer).
+  virtual QImage render(const extent& box, QSize size, const std::optional<coord_system>& map_cs) = 0;
+  /// The last failure (opening, a request, a tile); "" when none.
+  QString last_error() const;
+
+ protected:
+  void set_error(QString text) const;
+  mutable std::mutex m_mutex;  // one render at a time; GDAL handles are not shared between threads
+
+ private:
+  mutable std::mutex m_error_mutex;
+  mutable QString m_error;
+};
+
+/// Draws an image layer into `target` (device pixels) for the map box, with the layer's opacity.
+void paint_image_layer(QPainter& p, image_layer& l, const QRectF& target, const extent& box,
+                       const std::optional<coord_system>& map_cs);
+
+/// A raster read through GDAL: a file (GeoTIFF, JPEG or PNG with a world file, ASCII grid ...) or a
+/// service dataset ("WMTS:<url>", "WCS:<url>"). Only the visible window is read, through the
+/// overviews when zoomed out.
+class raster_layer : public image_layer {
+ public:
+  ~raster_layer() override;
+  /// Never null; a layer that could not be opened draws nothing and has last_error().
+  static std::unique_ptr<raster_layer> open(const std::string& dataset, const coord_system* cs = nullptr,
+                                            bool web = false);
+  layer_kind kind() const override { return m_web ? layer_kind::web : layer_kind::raster; }
+  bool valid() const { return m_ds != nullptr; }
+  /// Raster size in pixels.
+  QSize pixel_size() const { return m_size; }
+  /// GDAL geotransform: x = g0 + col*g1 + row*g2, y = g3 + col*g4 + row*g5.
+  const std::array<double, 6>& geotransform() const { return m_gt; }
+  QImage render(const extent& box, QSize size, const std::optional<coord_system>& map_cs) override;
+
+ private:
+  raster_layer() = default;
+  QImage read_window(const extent& box, QSize size);  // box in the raster's own system
+  void* m_ds = nullptr;
+  bool m_web = false;
+  QSize m_size;
+  std::array<double, 6> m_gt{0, 1, 0, 0, 0, -1};
+  double m_min = 0, m_max = 255;  // stretch of one-band non-byte rasters
+};
+
+/// Vector files by extension: shp dxf geojson json mif tab kml gml gpkg → vector_layer in memory with
+/// their fields (DXF shapes get DXF_LAYER, DXF_COLOR (ACI), DXF_WEIGHT (1/100 mm), DXF_LABEL,
+/// DXF_LABEL_HEIGHT, DXF_LABEL_ANGLE (degrees)); tif tiff jpg jpeg png asc ecw mbtiles → raster_layer.
+/// The layer's name is the file name without its folder, its path the full path. nullptr when the
+/// file cannot be read (the reason in *error when given).
+std::unique_ptr<layer> open_layer(const fs::path& file, const coord_system* cs = nullptr, QString* error = nullptr);
+
+struct save_options {
+  std::optional<coord_system> cs;  // written as the file's system; default: the layer's
+  QString layer_name;              // name inside the file; default: the file name's stem
+};
+/// shp (with shx, dbf, prj and a cpg of "UTF-8" or "1250" after the layer's code_page), mif, kml, gml,
+/// geojson. A SHP holds one geometry type: the first shape's; other shapes are left out (callers
+/// split by type). The files are made in a private folder and moved into place, so a failure leaves
+/// neither temporary files nor half-written output beside the target.
+bool save_layer(const vector_layer& l, const fs::path& file, const save_options& options = {},
+                QString* error = nullptr);
+
+/// WMS GetMap layer. `url` is the service address with or without query; the LAYERS, STYLES, FORMAT and
+/// VERSION given in it are kept; without LAYERS every named layer of the capabilities is drawn.
+/// Requests go in `forced_epsg`, else in the map's system.
+std::unique_ptr<image_layer> wms_layer(QString url, bool basemap = true, std::optional<int> forced_epsg = {});
+/// WMTS through GDAL; the capabilities are read now (a failure gives last_error()).
+std::unique_ptr<image_layer> wmts_layer(QString capabilities_url, QString layer_name = {});
+/// WCS through GDAL.
+std::unique_ptr<image_layer> wcs_layer(QString url);
+
+struct tiles_definition {
+  QString name, caption;
+  QStringList urls;  // url1..url4; a URL with {z} {x} {y} is a template, else z/x/y.<format> is appended
+  QString format = "png";
+  QString scheme = "xyz";  // "tms" or "xyz": both number rows from the top, as the OSM servers do
+  fs::path cache_folder;
+  bool file_cache = true, no_expiration = false;
+  int end_level = 19;
+  QString attribution;
+};
+
+/// XYZ tiles in EPSG:3857, reprojected to the map's system; cached under
+/// cache_folder/<name>/<z>/<x>/<y>.<format>.
+class web_tiles_layer : public image_layer {
+ public:
+  explicit web_tiles_layer(tiles_definition def);
+  layer_kind kind() const override { return layer_kind::web; }
+  const tiles_definition& definition() const { return m_def; }
+  /// Address of a tile: template or appended z/x/y, mirror (x + y) % n.
+  QString tile_url(int z, int x, int y) const;
+  fs::path cache_path(int z, int x, int y) const;
+  /// The tile's picture: the cache when fresh, else the server (stored in the cache); null when neither.
+  QImage tile(int z, int x, int y);
+  /// The zoom level used for a box of EPSG:3857 metres drawn `width_px` wide.
+  int level_for(double width_m, int width_px) const;
+  QImage render(const extent& box, QSize size, const std::optional<coord_system>& map_cs) override;
+
+ private:
+  tiles_definition m_def;
+};
+
+std::unique_ptr<image_layer> tiles_layer(const tiles_definition& def);
+/// The definition text ("[any section]" with Storage, Type, Name, Caption, Url1..Url4, Format,
+/// CacheFolder, FileCache, NoExpiration, EndLevel, Copyright; keys case-insensitive, CR LF or LF).
+std::optional<tiles_definition> parse_tiles_definition(std::string_view ini_text);
+/// A layer from a definition text; nullptr when its Storage is not WEBTILES.
+std::unique_ptr<layer> layer_from_definition(std::string_view ini_text);
+
+/// Warps a picture of `src_box` in EPSG src_epsg into `dst_box` in dst_epsg at `dst_size` (GDAL warper).
+QImage warp_image(const QImage& src, const extent& src_box, int src_epsg, const extent& dst_box, QSize dst_size,
+                  int dst_epsg);
+/// The box in `to` covering `box` in `from` (edges sampled); empty when the transformation fails.
+extent transform_box(const extent& box, const coord_system& from, const coord_system& to);
+
+/// The AutoCAD colour index nearest to an RGB colour (1..255).
+int aci_from_rgb(QRgb c);
+
+}  // namespace kit::gis

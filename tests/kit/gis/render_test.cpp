@@ -1,0 +1,218 @@
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "kit/gis/map.h"
+
+namespace {
+
+using namespace kit::gis;
+
+// A 200 x 100 px picture of the box (0 0, 200 100): one map unit per pixel, y up.
+class scene : public ::testing::Test {
+ protected:
+  vector_layer* add_layer(const char* name, int z) {
+    auto l = std::make_unique<vector_layer>();
+    l->name = name;
+    l->z_order = z;
+    return static_cast<vector_layer*>(m.add(std::move(l)));
+  }
+  static shape* add(vector_layer* l, const char* wkt) {
+    auto s = shape::from_wkt(wkt);
+    return l->add_shape(*s);
+  }
+  QImage render(int dpi = 96, int w = 200, int h = 100) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    m.render(p, QRect(0, 0, w, h), extent{0, 0, 200, 100}, dpi);
+    return img;
+  }
+  static QRgb at(const QImage& img, double x, double y) { return img.pixel(static_cast<int>(x), static_cast<int>(100 - y)) | 0xFF000000u; }
+  map m;
+};
+
+TEST_F(scene, areas_lines_markers_and_z_order) {
+  vector_layer* areas = add_layer("areas", 10);
+  section& a = areas->params().at(0);
+  a.area.color.set_text("ARGB:FFFF0000");
+  a.area.outline_style.set_text("STOCK:CLEAR");
+  add(areas, "POLYGON ((10 10, 90 10, 90 90, 10 90, 10 10), (40 40, 60 40, 60 60, 40 60, 40 40))");
+  vector_layer* lines = add_layer("lines", 5);  // above the areas
+  section& l = lines->params().at(0);
+  l.line.color.set_text("ARGB:FF0000FF");
+  l.line.width.set_text("SIZE:4 px");
+  add(lines, "LINESTRING (0 20, 200 20)");
+  vector_layer* points = add_layer("points", 1);
+  section& p = points->params().at(0);
+  p.marker.color.set_text("ARGB:FF00FF00");
+  p.marker.size.set_text("SIZE:10 px");
+  add(points, "POINT (150 70)");
+  QImage img = render();
+  EXPECT_EQ(at(img, 20, 70), 0xFFFF0000u);   // fill
+  EXPECT_EQ(at(img, 50, 50), 0xFFFFFFFFu);   // the hole shows the background
+  EXPECT_EQ(at(img, 120, 70), 0xFFFFFFFFu);  // outside
+  EXPECT_EQ(at(img, 30, 20.5), 0xFF0000FFu); // the line over the area
+  EXPECT_EQ(at(img, 150, 70), 0xFF00FF00u);  // the marker
+  EXPECT_EQ(at(img, 150, 80), 0xFFFFFFFFu);  // beyond the 10 px box
+  // the areas brought to the top cover the line
+  m.set_z_order(areas, 0);
+  img = render();
+  EXPECT_EQ(at(img, 30, 20.5), 0xFFFF0000u);
+  // an inactive layer is not drawn
+  areas->active = false;
+  EXPECT_EQ(at(render(), 20, 70), 0xFFFFFFFFu);
+}
+
+TEST_F(scene, sections_by_query_and_scale_opacity_selection_and_hooks) {
+  vector_layer* l = add_layer("parcels", 10);
+  l->add_field("kolor", field_type::number, 10);
+  section& base = l->params().at(0);
+  base.area.color.set_text("ARGB:FF808080");
+  base.area.outline_style.set_text("STOCK:CLEAR");
+  section& colour = l->params().add();
+  colour.query = "kolor<>536870911";
+  colour.area.color.set_text("FIELD:kolor");
+  colour.area.outline_style.set_text("STOCK:CLEAR");
+  section& far = l->params().add();
+  far.max_scale = 1.0 / 10000;  // only when zoomed out past 1:10000
+  far.area.color.set_text("ARGB:FFFFFF00");
+  shape* a = add(l, "POLYGON ((10 10, 50 10, 50 50, 10 50, 10 10))");
+  shape* b = add(l, "POLYGON ((60 10, 100 10, 100 50, 60 50, 60 10))");
+  a->set_field("kolor", int64_t{0x00FF00});  // Windows order: green
+  b->set_field("kolor", int64_t{536870911});
+  QImage img = render();
+  EXPECT_EQ(at(img, 30, 30), 0xFF00FF00u);
+  EXPECT_EQ(at(img, 80, 30), 0xFF808080u);
+
+  // a shape's own style replaces the sections
+  b->own_params().area.color.set_text("ARGB:FF0000FF");
+  EXPECT_EQ(at(render(), 80, 30), 0xFF0000FFu);
+  b->revert_params();
+
+  // the hook edits a copy of the section, or skips the shape
+  l->paint_shape = [](paint_ctx&, const shape& s, section& sec) {
+    if (s.uid() == 1) return false;
+    sec.area.color.set_text("ARGB:FF969696");
+    return true;
+  };
+  img = render();
+  EXPECT_EQ(at(img, 30, 30), 0xFFFFFFFFu);
+  EXPECT_EQ(at(img, 80, 30), 0xFF969696u);
+  EXPECT_EQ(l->params().at(0).area.color.text(), "ARGB:FF808080");
+  l->paint_shape = nullptr;
+
+  // half opacity over white
+  l->opacity = 50;
+  QRgb faint = at(render(), 80, 30);
+  EXPECT_NEAR(qRed(faint), (128 + 255) / 2, 2);
+  l->opacity = 100;
+
+  // selection: outline in the selection colour
+  b->set_selected(true);
+  m.selection.outline_only = true;
+  m.selection.color = QColor(255, 0, 255);
+  img = render();
+  EXPECT_EQ(at(img, 60, 30), 0xFFFF00FFu);
+  EXPECT_EQ(at(img, 80, 30), 0xFF808080u);
+
+  // paint_extra draws over everything, in map coordinates through the transform
+  m.paint_extra = [](QPainter& p, const view_transform& vt) {
+    p.fillRect(QRectF(vt.to_screen({150, 90}), QSizeF(10, 10)), Qt::black);
+    return true;
+  };
+  EXPECT_EQ(at(render(), 155, 85), 0xFF000000u);
+}
+
+TEST_F(scene, line_program_dashes_follow_the_dpi) {
+  vector_layer* l = add_layer("boundaries", 10);
+  section& s = l->params().at(0);
+  s.line.color.set_text("ARGB:FF000000");
+  s.line.width.set_text("SIZE:60 twips");
+  s.line.style.set_text("CODE:&FOR(100%)LINE(57T)MOVE(57T 0)END()");
+  add(l, "LINESTRING (0 50, 200 50)");
+  // at 1440 dpi a twip is a pixel: dashes on 0..57, 114..171
+  QImage img = render(1440);
+  for (double x : {5.0, 50.0, 120.0, 165.0}) EXPECT_EQ(at(img, x, 50), 0xFF000000u) << x;
+  for (double x : {62.0, 100.0, 176.0, 190.0}) EXPECT_EQ(at(img, x, 50), 0xFFFFFFFFu) << x;
+  // a parallel 60 twips to the left (north) of the line
+  l->get_shape(1)->transform({0, 0}, affine{1, 0, 0, 1, 0, -30});
+  s.line.style.set_text("CODE:&MOVE(10% 60T)LINE(80%)");
+  img = render(1440);
+  EXPECT_EQ(at(img, 100, 80), 0xFF000000u);
+  EXPECT_EQ(at(img, 100, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(at(img, 10, 80), 0xFFFFFFFFu);  // the first 10 % stays empty
+}
+
+TEST_F(scene, labels_are_placed_by_position) {
+  vector_layer* l = add_layer("labels", 10);
+  l->add_field("nr", field_type::text, 10);
+  section& s = l->params().at(0);
+  s.marker.size.set_text("0");
+  s.labels.visible = true;
+  s.labels.field = "nr";
+  s.labels.font_size.set_text("SIZE:20 px");
+  s.labels.font_color.set_text("ARGB:FF000000");
+  s.labels.position.set_text("UPRIGHT");
+  add(l, "POINT (100 50)")->set_field("nr", std::string("WWW"));
+  QImage img = render();
+  auto dark_in = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (qGray(img.pixel(x, y)) < 100) ++n;
+    return n;
+  };
+  // device y grows downwards: up-right of (100, 50) is x > 100, y < 50
+  EXPECT_GT(dark_in(100, 20, 160, 50), 20);
+  EXPECT_EQ(dark_in(40, 20, 99, 80), 0);
+  EXPECT_EQ(dark_in(100, 51, 160, 80), 0);
+}
+
+TEST(gis_map, view_state_and_layer_lookup) {
+  map m;
+  m.set_view_size(QSize(400, 200));
+  m.set_visible_extent(extent{0, 0, 100, 100});
+  EXPECT_DOUBLE_EQ(m.zoom(), 2);
+  extent v = m.visible_extent();
+  EXPECT_DOUBLE_EQ(v.xmin, -50);
+  EXPECT_DOUBLE_EQ(v.ymax, 100);
+  QPointF s = m.map_to_screen({0, 100});
+  EXPECT_DOUBLE_EQ(s.x(), 100);
+  EXPECT_DOUBLE_EQ(s.y(), 0);
+  point back = m.screen_to_map(QPointF(100, 0));
+  EXPECT_DOUBLE_EQ(back.x, 0);
+  m.zoom_by(2, QPointF(100, 0));
+  EXPECT_NEAR(m.screen_to_map(QPointF(100, 0)).x, 0, 1e-12);
+  EXPECT_NEAR(m.screen_to_map(QPointF(100, 0)).y, 100, 1e-12);
+  ASSERT_TRUE(m.set_scale_text(u"1:500"));
+  EXPECT_EQ(m.scale_text(), "1:500");
+  EXPECT_FALSE(m.set_scale_text(u"1:abc"));
+  m.set_rotation(M_PI / 2, {0, 0});
+  QPointF r = m.map_to_screen({10, 0});  // a quarter turn: east points down the screen... or up
+  point rb = m.screen_to_map(r);
+  EXPECT_NEAR(rb.x, 10, 1e-9);
+  EXPECT_NEAR(rb.y, 0, 1e-9);
+
+  auto a = std::make_unique<vector_layer>();
+  a->name = "EGB_Dzialka";
+  auto b = std::make_unique<vector_layer>();
+  b->name = "Etykieta";
+  m.add(std::move(a));
+  m.add(std::move(b));
+  EXPECT_TRUE(m.get(u"egb_dzialka"));
+  EXPECT_FALSE(m.get(u"egb"));
+  auto order = m.layers();
+  EXPECT_EQ(order[0]->name, "Etykieta");  // same z: the later one on top
+  EXPECT_TRUE(m.remove(u"ETYKIETA"));
+  EXPECT_FALSE(m.remove(u"ETYKIETA"));
+  m.lock();
+  m.lock();
+  m.unlock();
+  EXPECT_TRUE(m.locked());
+  m.unlock_all();
+  EXPECT_FALSE(m.locked());
+}
+
+}  // namespace
