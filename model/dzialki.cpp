@@ -1,0 +1,135 @@
+#include "model/dzialki.h"
+
+#include <charconv>
+
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
+#include "common/session.h"
+#include "model/rejestr.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* parcel_class = "EGB_DzialkaEwidencyjna";
+constexpr const char* parcel_where = "(typ=?) and (attr is not null) and (jsonget(attr,'idDzialki')=?)";
+
+kit::db::params parcel_params(std::string_view idd) {
+  return {kit::value(std::string(parcel_class)), kit::value(std::string(idd))};
+}
+
+std::optional<double> strict_number(std::string_view text) {
+  std::string t(text);
+  if (auto p = t.find(','); p != std::string::npos) t[p] = '.';
+  if (t.empty()) return std::nullopt;
+  const char* b = t.data();
+  const char* e = b + t.size();
+  if (*b == '+') ++b;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::fixed);
+  if (ec != std::errc() || ptr != e) return std::nullopt;
+  return v;
+}
+
+std::string jrg_z_tabeli(kit::db::store* db, std::string_view table, std::string_view idd) {
+  auto row = db->retrieve(table, parcel_where, parcel_params(idd), "id,links");
+  if (!row) return {};
+  auto links = kol_json(*row, "Links");
+  const auto unit = link_pierwszy(wsk(links), "JRG2");
+  return unit.empty() ? std::string() : jrg_nr(unit);
+}
+
+}  // namespace
+
+int dz_id_z_idd(std::string_view idd) {
+  auto* db = klient();
+  if (!db) return 0;
+  auto row = db->retrieve("Obj", parcel_where, parcel_params(idd), "id");
+  return row ? static_cast<int>(row->id) : 0;
+}
+
+std::string dz_gml_id_z_idd(std::string_view idd, int& id) {
+  id = 0;
+  auto* db = klient();
+  if (!db) return {};
+  auto row = db->retrieve("Obj", parcel_where, parcel_params(idd), "id,gml_id");
+  if (!row) return {};
+  id = static_cast<int>(row->id);
+  return kol_txt(*row, "GML_Id");
+}
+
+std::string jrg_nr(std::string_view gml_id) {
+  auto* db = klient();
+  if (!db) return {};
+  auto row = db->retrieve("Obj", "(typ=?) and (gml_id=?)",
+                          {kit::value(std::string("EGB_JednostkaRejestrowaGruntow")), kit::value(std::string(gml_id))},
+                          "id,attr");
+  if (!row) return {};
+  auto attr = kol_json(*row, "Attr");
+  return json_txt("idJednostkiRejestrowej", wsk(attr));
+}
+
+std::string jrg_z_idd(std::string_view idd, bool also_archive) {
+  auto* db = klient();
+  if (!db) return {};
+  std::string nr = jrg_z_tabeli(db, "Obj", idd);
+  if (nr.empty() && also_archive) nr = jrg_z_tabeli(db, "ArchObj", idd);
+  return nr;
+}
+
+std::string dz_idd_z_id(int id) {
+  auto* db = klient();
+  if (!db) return {};
+  auto row = db->retrieve("Obj", "(id=?)", {kit::value(int64_t{id})}, "id,attr");
+  if (!row) return {};
+  auto attr = kol_json(*row, "Attr");
+  return json_txt("idDzialki", wsk(attr));
+}
+
+std::string idd_nr_arkusz(std::string& idd) {
+  const std::string nr = wytnij_ostatni(idd, '.');
+  std::string sheet;
+  if (auto p = idd.find(".A"); p != std::string::npos) sheet = idd.substr(p + 1, 8);
+  idd = nr;
+  return sheet;
+}
+
+std::string dolacz_srednik(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty()) return std::string(a) + "; " + std::string(b);
+  return std::string(a.empty() ? b : a);
+}
+
+std::string pow_txt(std::string_view value, std::string_view precision, std::string_view unit, bool dot) {
+  const auto number = strict_number(value);
+  if (!number) return std::string(value);
+  std::string out;
+  if (session().opcje_usera.metry) {
+    double m2 = *number;
+    if (unit == "ha") m2 *= 10000;
+    else if (unit == "a") m2 *= 100;
+    out = liczba_txt(m2, 0);
+  } else {
+    double ha = *number;
+    if (unit == "a") ha /= 100;
+    else if (unit == "m2") ha /= 10000;
+    out = liczba_txt(ha, precision == "2" ? 2 : 4);
+  }
+  if (dot)
+    if (auto p = out.find(','); p != std::string::npos) out[p] = '.';
+  return out;
+}
+
+std::string dz_pow_txt(const kit::db::record& obj) {
+  auto attr = kol_json(obj, "Attr");
+  const auto* d = wsk(attr);
+  return pow_txt(json_txt(nazwa_gml2021("powierzchniaEwidencyjna"), d),
+                 json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola"), d),
+                 json_txt(nazwa_gml2021("powierzchniaEwidencyjna#uom"), d), true);
+}
+
+double pow_liczba(std::string_view value, std::string_view precision, std::string_view unit) {
+  return txt_float_wiodacy(pow_txt(value, precision, unit, true));
+}
+
+}  // namespace dira

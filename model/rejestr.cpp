@@ -1,0 +1,96 @@
+#include "model/rejestr.h"
+
+#include <cstdlib>
+
+#include "common/konwersje.h"
+#include "common/session.h"
+
+namespace dira {
+
+kit::db::store* klient(kit::db::store* client) { return client ? client : session().Database; }
+
+std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
+                                             std::string_view fields) {
+  if (!client || gml_id.empty()) return std::nullopt;
+  return client->retrieve("Obj", "(gml_id=?)", {kit::value(std::string(gml_id))}, fields);
+}
+
+std::string kol_txt(const kit::db::record& r, std::string_view column) {
+  if (!r.def) return {};
+  const int i = r.index_of(column);
+  if (i < 0) return {};
+  return var_txt(r.v[static_cast<size_t>(i)]);
+}
+
+std::optional<kit::json::doc> kol_json(const kit::db::record& r, std::string_view column) {
+  const std::string text = kol_txt(r, column);
+  if (text.empty()) return std::nullopt;
+  return kit::json::doc::parse(text);
+}
+
+std::vector<std::string> link_cele(const kit::json::doc* links, std::string_view name) {
+  std::vector<std::string> out;
+  if (!links) return out;
+  auto root = const_cast<kit::json::doc*>(links)->root();
+  if (root.type() != kit::json::kind::object) return out;
+  auto m = root.find(name);
+  if (!m || m->type() != kit::json::kind::array) return out;
+  for (size_t i = 0; i < m->size(); ++i) out.push_back(kit::json::text_of(m->at(i)));
+  return out;
+}
+
+std::string link_pierwszy(const kit::json::doc* links, std::string_view name) {
+  auto cele = link_cele(links, name);
+  return cele.empty() ? std::string() : cele.front();
+}
+
+std::string like_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string link_wzorzec(std::string_view gml_id) { return "%\"" + like_escape(gml_id) + "\"%"; }
+
+std::string link_warunek(std::string_view name) {
+  return "(jsonget(links,'" + std::string(name) + "') like ? escape '\\')";
+}
+
+int txt_int_wiodacy(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  bool neg = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9' || v > 100'000'000'000LL) break;
+    v = v * 10 + (c - '0');
+  }
+  if (v > 2147483647LL) v = 2147483647LL;
+  return static_cast<int>(neg ? -v : v);
+}
+
+double txt_float_wiodacy(std::string_view s) {
+  std::string t(s);
+  if (auto p = t.find(','); p != std::string::npos) t[p] = '.';
+  size_t start = 0;
+  while (start < t.size() && t[start] == ' ') ++start;
+  size_t i = start;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool digits = false, dot = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') digits = true;
+    else if (t[i] == '.' && !dot) dot = true;
+    else break;
+  }
+  if (!digits) return 0;
+  return std::strtod(t.substr(start, i - start).c_str(), nullptr);
+}
+
+}  // namespace dira

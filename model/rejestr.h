@@ -1,0 +1,47 @@
+#pragma once
+// Small pieces shared by the register queries: the project client, objects by GML_Id, the
+// attribute and link documents of a row, link targets, and the LIKE pattern that finds the
+// objects naming one target in a link array.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/db/store.h"
+#include "kit/json/doc.h"
+
+namespace dira {
+
+/// The given client, else the session's open project (may be nullptr).
+kit::db::store* klient(kit::db::store* client = nullptr);
+
+/// The first Obj row with that GML_Id; nothing for an empty id or no client.
+std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
+                                             std::string_view fields = "*");
+
+/// A text column of a row ("" for NULL or a missing column).
+std::string kol_txt(const kit::db::record& r, std::string_view column);
+/// The row's Attr / Links parsed; nothing when NULL or not JSON.
+std::optional<kit::json::doc> kol_json(const kit::db::record& r, std::string_view column);
+inline const kit::json::doc* wsk(const std::optional<kit::json::doc>& d) { return d ? &*d : nullptr; }
+
+/// The target GML_Ids of a link member, in array order; empty when absent, null or no array.
+std::vector<std::string> link_cele(const kit::json::doc* links, std::string_view name);
+/// The first target, or "".
+std::string link_pierwszy(const kit::json::doc* links, std::string_view name);
+
+/// The text with the LIKE wildcards "%" and "_" and the escape character "\" escaped by "\".
+std::string like_escape(std::string_view text);
+/// The pattern that matches a link array naming `gml_id` as one of its elements (whole
+/// element, quotes included); use it with "like ? escape '\'".
+std::string link_wzorzec(std::string_view gml_id);
+/// The SQL condition "(jsonget(links,'name') like ? escape '\')" for a link name.
+std::string link_warunek(std::string_view name);
+
+/// The leading whole number of a text (leading blanks and a sign allowed); 0 when none.
+int txt_int_wiodacy(std::string_view text);
+/// The leading decimal number of a text ("." separator; the first "," read as "."); 0 when none.
+double txt_float_wiodacy(std::string_view text);
+
+}  // namespace dira
