@@ -1,0 +1,101 @@
+// Real 2015 exports converted end to end: the output is well-formed and holds every feature of
+// the input under its 2021 class, but for the classes the 2021 file never holds.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "gml/konwerter.h"
+#include "kit/io/process.h"
+#include "kit/io/sax.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the features per local class name: the children of "gml:featureMember".
+class licznik final : public kit::io::sax_handler {
+ public:
+  std::map<std::string, int> klasy;
+  void start(std::string_view q, std::span<const kit::io::xml_attr>) override {
+    if (m_w_czlonku) klasy[std::string(kit::io::local_name(q))]++;
+    m_w_czlonku = q == "gml:featureMember";
+  }
+  void text(std::string_view) override {}
+  void end(std::string_view) override { m_w_czlonku = false; }
+
+ private:
+  bool m_w_czlonku = false;
+};
+
+std::map<std::string, int> klasy(const fs::path& plik) {
+  licznik l;
+  std::string blad;
+  EXPECT_TRUE(kit::io::sax_parse(plik, l, {}, &blad)) << blad;
+  return l.klasy;
+}
+
+const dira::tabele_konwersji& tabele() {
+  static const auto t = dira::tabele_konwersji::zaladuj(fs::path(DIRA_SOURCE_DIR) / "data");
+  EXPECT_TRUE(t.has_value());
+  return *t;
+}
+
+// Classes without a code of the tables keep their counts (cartographic objects become
+// presentations); the coded classes together keep their total under their 2021 names.
+void porownaj(const std::map<std::string, int>& wejscie, std::map<std::string, int> wyjscie,
+              const dira::tabele_konwersji& t) {
+  std::set<std::string> kodowane, nowe;
+  for (const auto& k : t.tk()) {
+    kodowane.insert(k.war);
+    nowe.insert(t.tt_kod15(k.kod)->war21);
+  }
+  int kodowane_we = 0;
+  for (const auto& [klasa, n] : wejscie) {
+    if (klasa.starts_with("AD_") || klasa.starts_with("OS_") || klasa.starts_with("K1_")) {
+      EXPECT_FALSE(wyjscie.contains(klasa)) << klasa;
+    } else if (kodowane.contains(klasa)) {
+      kodowane_we += n;
+    } else {
+      const std::string nowa = klasa == "KR_ObiektKarto" ? "PrezentacjaGraficzna" : klasa;
+      EXPECT_EQ(wyjscie[nowa], n) << klasa;
+      wyjscie.erase(nowa);
+    }
+  }
+  int kodowane_wy = 0;
+  for (const auto& [klasa, n] : wyjscie) {
+    EXPECT_TRUE(nowe.contains(klasa)) << klasa;
+    kodowane_wy += n;
+  }
+  EXPECT_EQ(kodowane_wy, kodowane_we);
+}
+
+void konwertuj_i_sprawdz(const fs::path& wejscie) {
+  SCOPED_TRACE(wejscie.filename().string());
+  dira::test::temp_dir dir;
+  const auto wy = dir / wejscie.filename().string();
+  const auto r = dira::konwertuj({wejscie, wy, dir.path(), 0, false}, tabele());
+  ASSERT_EQ(r.wynik, dira::wynik_konwersji::skonwertowano) << r.szczegoly;
+  const auto xmllint = kit::io::run("xmllint", {"--noout", wy.string()}, std::nullopt, true);
+  EXPECT_EQ(xmllint.exit_code, 0) << xmllint.err;
+  porownaj(klasy(wejscie), klasy(wy), tabele());
+  for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".con");
+}
+
+TEST(konwerter_pliki, parcels_of_egib_2015) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dira::test::shared_data("gml/egib2015-parcels"))) {
+    if (e.path().extension() != ".gml") continue;
+    konwertuj_i_sprawdz(e.path());
+    ++n;
+  }
+  EXPECT_EQ(n, 15);
+}
+
+TEST(konwerter_pliki, county_export_2015) {
+  konwertuj_i_sprawdz(dira::test::shared_data("gml/county-2015/poprawiony.gml"));
+}
+
+}  // namespace
