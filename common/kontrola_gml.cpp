@@ -137,7 +137,11 @@ std::vector<czlonek_klasy> czlonki_klasy(const kit::mem::table& txsd, std::strin
 
 bool sprawdz_obj_xsd(const kit::mem::table& txsd, const kit::db::record& obj, std::string& komunikaty,
                      kit::db::store* projekt, const std::function<void(const std::string&)>& pokaz) {
-  const auto czlonki = czlonki_klasy(txsd, tekst_pola(obj, "Typ"));
+  return sprawdz_obj_xsd(czlonki_klasy(txsd, tekst_pola(obj, "Typ")), obj, komunikaty, projekt, pokaz);
+}
+
+bool sprawdz_obj_xsd(const std::vector<czlonek_klasy>& czlonki, const kit::db::record& obj, std::string& komunikaty,
+                     kit::db::store* projekt, const std::function<void(const std::string&)>& pokaz) {
   auto links = dokument_powiazan(obj);
   const auto attr_doc = kit::json::doc::parse(tekst_pola(obj, "Attr"));
   const kit::json::doc* attr = attr_doc ? &*attr_doc : nullptr;

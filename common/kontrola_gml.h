@@ -46,6 +46,10 @@ std::vector<czlonek_klasy> czlonki_klasy(const kit::mem::table& txsd, std::strin
 /// check stops there, returning false.
 bool sprawdz_obj_xsd(const kit::mem::table& txsd, const kit::db::record& obj, std::string& komunikaty,
                      kit::db::store* projekt, const std::function<void(const std::string&)>& pokaz = {});
+/// The same against members already collected by czlonki_klasy for the object's class (for
+/// checking many objects of a class without reading the table each time).
+bool sprawdz_obj_xsd(const std::vector<czlonek_klasy>& czlonki, const kit::db::record& obj, std::string& komunikaty,
+                     kit::db::store* projekt, const std::function<void(const std::string&)>& pokaz = {});
 
 /// One value of a code list for a drop-down editor.
 struct pozycja_listy_kodow {

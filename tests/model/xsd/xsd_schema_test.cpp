@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/memtable/table.h"
+#include "official_schemas.h"
 #include "support/test_support.h"
 
 namespace {
@@ -44,22 +45,10 @@ std::optional<bool> geometry_of(const kit::mem::table& t, std::string_view obiek
   return std::nullopt;
 }
 
-// The official 2021 schemas, read once for the whole binary.
 class OfficialSchemas : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_user = new dira::test::temp_dir;  // no opcje.ini: the default choice "egib111"
-    s_txsd = new kit::mem::table;
-    dira::wczytaj_all_xsd(*s_txsd, s_user->path(), dira::test::shared_data("datafolder"));
-  }
-  static void TearDownTestSuite() {
-    delete s_txsd;
-    delete s_user;
-    s_txsd = nullptr;
-    s_user = nullptr;
-  }
-  static inline dira::test::temp_dir* s_user = nullptr;
-  static inline kit::mem::table* s_txsd = nullptr;
+  void SetUp() override { s_txsd = &official_txsd(); }
+  static inline const kit::mem::table* s_txsd = nullptr;
 };
 
 TEST_F(OfficialSchemas, LayoutIsTheSchemaTable) {
