@@ -1,0 +1,34 @@
+#pragma once
+// Names of voivodeships, counties, communes, cadastral units and precincts: from the
+// project's unit and precinct objects and from the TERYT base teryt.dat in the common data
+// folder. Three process-wide caches keep the names asked for; they may be read and filled
+// from worker threads.
+
+#include <string>
+#include <string_view>
+
+namespace kit::db {
+class store;
+}
+
+namespace dira {
+
+/// Name of the cadastral unit of id (its first 8 characters) recorded in the project; "" when
+/// the project has no such unit. The client defaults to the session's project.
+std::string jew_nazwa(std::string_view id, kit::db::store* client = nullptr);
+/// Name of the precinct of id (its first 13 characters): the project's precinct object, else
+/// teryt.dat; "" when neither knows it. Cached.
+std::string obr_nazwa(std::string_view id, kit::db::store* client = nullptr);
+/// Name of the commune of id (its first 6 characters) from teryt.dat. Cached.
+std::string gmina_nazwa(std::string_view id);
+/// TERYT name by the code's length: 2 voivodeship, 4 county, 6 commune, 8 cadastral unit,
+/// any other a precinct; "" when teryt.dat is missing or has no such row. Cached (6 codes).
+std::string teryt_nazwa(std::string_view code);
+/// Voivodeship name of the first 2 characters of id from the fixed list of voivodeships.
+std::string woj_nazwa(std::string_view id);
+/// Empties the precinct and commune caches (a project was opened).
+void czysc_cache_nazw();
+/// Empties all three caches, as at program start.
+void czysc_cache_nazw_wszystkie();
+
+}  // namespace dira
