@@ -34,8 +34,9 @@ std::string bez_prefiksu(std::string_view type) {
 void dodaj_czlonki(const kit::mem::table& txsd, std::string_view klasa, std::set<std::string, std::less<>>& odwiedzone,
                    std::vector<czlonek_klasy>& out) {
   if (!odwiedzone.insert(std::string(klasa)).second) return;  // a base cycle would never end
-  const int f_obiekt = txsd.find_field("obiekt"), f_name = txsd.find_field("name"), f_type = txsd.find_field("type"),
-            f_min = txsd.find_field("minoccurs"), f_max = txsd.find_field("maxoccurs"), f_base = txsd.find_field("base");
+  const int f_obiekt = txsd.find_field("obiekt"), f_name = txsd.find_field("name");
+  const int f_type = txsd.find_field("type"), f_min = txsd.find_field("minoccurs");
+  const int f_max = txsd.find_field("maxoccurs"), f_base = txsd.find_field("base");
   if (f_obiekt < 0) return;
   std::string baza;
   bool znana = false;

@@ -57,7 +57,7 @@ class czytnik_xsd : public kit::io::sax_handler {
     if (nazwa == "simpleType") {
       poczatek_listy(attrs);
     } else if (nazwa == "enumeration") {
-      if (!m_lista.empty()) wiersze.push_back({m_lista, attrs.empty() ? std::string() : attrs.front().value, {}, {}, {}, {}});
+      if (!m_lista.empty()) wiersze.push_back({.obiekt = m_lista, .name = attrs.empty() ? "" : attrs.front().value});
     } else if (nazwa == "complexType") {
       poczatek_klasy(attrs);
     }
