@@ -1,5 +1,7 @@
 #include "kit/value.h"
 
+#include "kit/civil.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,26 +26,10 @@ std::string double_text(double d, char dec_sep) {
 
 std::string date_text(date_time d) {
   if (d.days < 100) return {};
-  // Whole seconds since the epoch of the day count, rounded to the nearest second.
-  const double secs = std::round(d.days * 86400.0);
-  const auto total = static_cast<int64_t>(secs);
-  int64_t days = total / 86400;
-  int64_t rem = total % 86400;
-  // Civil date from days since 1899-12-30 (proleptic Gregorian), after H. Hinnant.
-  int64_t z = days - 25569 + 719468;  // 1970-01-01 is day 25569
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t y = yoe + era * 400;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t dd = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t mm = mp < 10 ? mp + 3 : mp - 9;
-  if (mm <= 2) ++y;
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", static_cast<long long>(y),
-                static_cast<long long>(mm), static_cast<long long>(dd), static_cast<long long>(rem / 3600),
-                static_cast<long long>(rem / 60 % 60), static_cast<long long>(rem % 60));
+  const auto secs = std::llround(d.days * 86400.0);
+  const civil_time c = to_civil(date_time{static_cast<double>(secs) / 86400.0});
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
   return buf;
 }
 

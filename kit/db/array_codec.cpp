@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "kit/db/iso_time.h"
+#include "kit/civil.h"
 
 namespace kit::db {
 namespace {
@@ -63,7 +63,7 @@ int64_t stamp_now() {
 }
 
 int64_t stamp_from_date_time(date_time local) {
-  const detail::civil_time t = detail::to_civil(local);
+  const kit::civil_time t = kit::to_civil(local);
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -82,8 +82,8 @@ date_time date_time_from_stamp(int64_t stamp) {
   const auto tt = static_cast<std::time_t>(secs);
   std::tm tm{};
   localtime_r(&tt, &tm);
-  const detail::civil_time t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};
-  return detail::to_date_time(t);
+  const kit::civil_time t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};
+  return kit::to_date_time(t);
 }
 
 }  // namespace kit::db

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "kit/db/iso_time.h"
+#include "kit/civil.h"
 #include "kit/db/sql_functions.h"
 
 namespace kit::db {
@@ -42,7 +42,7 @@ bool statement::bind(int index, const value& v) {
     }
     int operator()(date_time d) const {
       if (d.days < 100) return sqlite3_bind_null(s, i);
-      const std::string text = detail::format_iso(detail::to_civil(d));
+      const std::string text = kit::format_iso(kit::to_civil(d));
       return sqlite3_bind_text64(s, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     int operator()(const blob& b) const {

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "kit/db/base64.h"
-#include "kit/db/iso_time.h"
+#include "kit/civil.h"
 #include "kit/db/record_values.h"
 #include "kit/db/sql_text.h"
 #include "kit/db/store.h"
@@ -39,7 +39,7 @@ void write_value(json_writer& w, const value& v, col_type type) {
         w.Null();
         return;
       }
-      const std::string s = detail::format_iso(detail::to_civil(d));
+      const std::string s = kit::format_iso(kit::to_civil(d));
       w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
     }
     void operator()(const blob& b) const {
@@ -92,7 +92,7 @@ std::optional<value> read_value(const rapidjson::Value& j, col_type t) {
     case col_kind::date_time:
       if (!j.IsString()) return std::nullopt;
       if (text.empty()) return value{};
-      if (const auto c = detail::parse_iso(text)) return value(detail::to_date_time(*c));
+      if (const auto c = kit::parse_iso(text)) return value(kit::to_date_time(*c));
       return std::nullopt;
     case col_kind::blob:
     case col_kind::array:

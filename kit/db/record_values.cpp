@@ -1,6 +1,6 @@
 #include "kit/db/record_values.h"
 
-#include "kit/db/iso_time.h"
+#include "kit/civil.h"
 
 namespace kit::db::detail {
 

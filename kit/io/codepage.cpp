@@ -1,5 +1,7 @@
 #include "kit/io/codepage.h"
 
+#include "kit/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -22,23 +24,7 @@ const detail::high_half& table_of(codepage cp) {
   }
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void append_utf8(std::string& out, char32_t c) { kit::utf8_append(out, c); }
 
 // Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when ill-formed.
 size_t decode_one(std::string_view s, size_t i, char32_t& c) {

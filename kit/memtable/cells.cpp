@@ -1,5 +1,8 @@
 #include "kit/memtable/cells.h"
 
+#include "kit/civil.h"
+#include "kit/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,67 +19,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-// Reads one code point; malformed bytes are taken one by one as themselves.
-char32_t next_code_point(std::string_view s, size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      len = 1;
-      cp = b;
-      break;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  i += len;
-  return cp;
-}
-
-char32_t fold_cp(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-  return c;
-}
-
-void put_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + 25569;  // days since 1899-12-30
-}
-
-bool valid_date(int y, int m, int d) {
-  static constexpr int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= mdays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 // Reads "n" digits at s[i]; false when they are not all digits.
@@ -117,31 +59,11 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string fold(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) put_utf8(out, fold_cp(next_code_point(s, i)));
-  return out;
-}
+std::string fold(std::string_view s) { return kit::fold_case(s); }
 
-int compare_nocase(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const char32_t x = fold_cp(next_code_point(a, i));
-    const char32_t y = fold_cp(next_code_point(b, j));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
+int compare_nocase(std::string_view a, std::string_view b) { return kit::compare_nocase(a, b); }
 
-void cut_to_chars(std::string& s, int n) {
-  if (n <= 0 || s.size() <= static_cast<size_t>(n)) return;
-  size_t i = 0;
-  for (int count = 0; i < s.size() && count < n; ++count) next_code_point(s, i);
-  s.resize(i);
-}
+void cut_to_chars(std::string& s, int n) { kit::utf8_cut(s, n); }
 
 std::optional<int64_t> parse_int(std::string_view s) {
   s = trim(s);
@@ -172,9 +94,9 @@ std::optional<date_time> parse_date(std::string_view s) {
     return date_time{*t};
   }
   if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-      !digits(s, 8, 2, d) || !valid_date(y, mo, d))
+      !digits(s, 8, 2, d) || !kit::valid_date(y, mo, d))
     return std::nullopt;
-  double days = static_cast<double>(days_from_civil(y, mo, d));
+  double days = static_cast<double>(kit::days_from_civil(y, mo, d));
   if (s.size() > 10 && (s[10] == 'T' || s[10] == ' ')) {
     if (auto t = parse_time(s.substr(11))) days += *t;
   }
@@ -297,31 +219,13 @@ std::string text(const value& v, ftype t) {
     return buf;
   }
   // A date-time near 1899-12-30 still has a calendar form here; the "no date" rule is the caller's.
-  const double days = dt->days;
-  const auto total = static_cast<int64_t>(std::llround(days * 86400.0));
-  int64_t day = total / 86400;
-  int64_t rem = total % 86400;
-  if (rem < 0) {
-    rem += 86400;
-    --day;
-  }
-  int64_t z = day - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t y = yoe + era * 400;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t dd = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t mm = mp < 10 ? mp + 3 : mp - 9;
-  if (mm <= 2) ++y;
+  const auto secs = std::llround(dt->days * 86400.0);
+  const kit::civil_time c = kit::to_civil(date_time{static_cast<double>(secs) / 86400.0});
   char buf[48];
   if (t == ftype::date)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(y), static_cast<int>(mm), static_cast<int>(dd));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
   else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(y), static_cast<int>(mm),
-                  static_cast<int>(dd), static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60),
-                  static_cast<int>(rem % 60));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
   return buf;
 }
 
@@ -336,9 +240,9 @@ bool like(std::string_view text, std::string_view pattern, bool nocase, bool one
     }
     if (p < pattern.size()) {
       size_t tn = t, pn = p;
-      const char32_t pc = next_code_point(pattern, pn);
-      const char32_t tc = next_code_point(text, tn);
-      const bool eq = (one_char_wild && pc == U'_') || (nocase ? fold_cp(pc) == fold_cp(tc) : pc == tc);
+      const char32_t pc = kit::utf8_next(pattern, pn);
+      const char32_t tc = kit::utf8_next(text, tn);
+      const bool eq = (one_char_wild && pc == U'_') || (nocase ? kit::fold_case(pc) == kit::fold_case(tc) : pc == tc);
       if (eq) {
         t = tn;
         p = pn;
@@ -347,7 +251,7 @@ bool like(std::string_view text, std::string_view pattern, bool nocase, bool one
     }
     if (star_p == std::string_view::npos) return false;
     p = star_p;
-    next_code_point(text, star_t);
+    kit::utf8_next(text, star_t);
     t = star_t;
   }
   while (p < pattern.size() && pattern[p] == '%') ++p;

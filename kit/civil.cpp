@@ -1,14 +1,14 @@
-#include "kit/db/iso_time.h"
+#include "kit/civil.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-namespace kit::db::detail {
+namespace kit {
 namespace {
 
 // Civil dates and day counts after H. Hinnant's algorithms; day 0 is 1970-01-01.
-int64_t days_from_civil(int64_t y, int m, int d) {
+int64_t unix_days_from_civil(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -30,11 +30,6 @@ void civil_from_days(int64_t z, int& y, int& m, int& d) {
 }
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int month_days(int y, int m) {
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : days[m - 1];
-}
 
 // Reads exactly n digits at pos.
 bool digits(std::string_view s, size_t& pos, size_t n, int& out) {
@@ -81,6 +76,17 @@ bool parse_time(std::string_view s, size_t& pos, bool extended, civil_time& t) {
 
 }  // namespace
 
+int64_t days_from_civil(int64_t year, int month, int day) {
+  return unix_days_from_civil(year, month, day) + 25569;  // 1970-01-01 is day 25569
+}
+
+int month_days(int y, int m) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+bool valid_date(int y, int m, int d) { return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= month_days(y, m); }
+
 std::optional<civil_time> parse_iso(std::string_view s) {
   civil_time t;
   size_t pos = 0;
@@ -89,7 +95,7 @@ std::optional<civil_time> parse_iso(std::string_view s) {
   if (!digits(s, pos, 2, t.month)) return std::nullopt;
   if (extended && !take(s, pos, '-')) return std::nullopt;
   if (!digits(s, pos, 2, t.day)) return std::nullopt;
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > month_days(t.year, t.month)) return std::nullopt;
+  if (!valid_date(t.year, t.month, t.day)) return std::nullopt;
   if (pos == s.size()) return t;
   if (!take(s, pos, 'T') && !take(s, pos, ' ')) return std::nullopt;
   if (!parse_time(s, pos, extended, t) || pos != s.size()) return std::nullopt;
@@ -98,7 +104,7 @@ std::optional<civil_time> parse_iso(std::string_view s) {
 }
 
 date_time to_date_time(const civil_time& t) {
-  const int64_t day = days_from_civil(t.year, t.month, t.day) + 25569;  // 1970-01-01 is day 25569
+  const int64_t day = days_from_civil(t.year, t.month, t.day);
   const double ms = ((t.hour * 60.0 + t.minute) * 60.0 + t.second) * 1000.0 + t.millisecond;
   return {static_cast<double>(day) + ms / 86400000.0};
 }
@@ -131,4 +137,4 @@ std::string format_iso(const civil_time& t) {
   return buf;
 }
 
-}  // namespace kit::db::detail
+}  // namespace kit

@@ -1,14 +1,16 @@
 #pragma once
-// ISO 8601 texts and day counts, for kit/db's own use (binding, collation, records).
+// Calendar dates and times of day, day counts since 1899-12-30 and ISO 8601 texts:
+// the one place that does calendar arithmetic for every kit module.
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "kit/value.h"
 
-namespace kit::db::detail {
+namespace kit {
 
 struct civil_time {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
@@ -19,6 +21,12 @@ struct civil_time {
 /// stand for the T); no zone. Anything else, or an impossible date, gives nullopt.
 std::optional<civil_time> parse_iso(std::string_view text);
 
+/// Days since 1899-12-30 of a calendar date (proleptic Gregorian; no range checks).
+int64_t days_from_civil(int64_t year, int month, int day);
+/// The month has that day (year 1 and later).
+bool valid_date(int year, int month, int day);
+int month_days(int year, int month);
+
 /// Days since 1899-12-30 of a civil time (no zone arithmetic: both sides are local).
 date_time to_date_time(const civil_time& t);
 /// Civil time of a day count, rounded to the millisecond.
@@ -27,4 +35,4 @@ civil_time to_civil(date_time d);
 /// "YYYY-MM-DDThh:mm:ss", with ".zzz" when the milliseconds are not 0.
 std::string format_iso(const civil_time& t);
 
-}  // namespace kit::db::detail
+}  // namespace kit

@@ -1,0 +1,30 @@
+#pragma once
+// UTF-8 code points and case folding shared by the kit modules (collations, memory-table
+// indexes and filters). Ill-formed bytes are kept, never dropped: each one decodes to a
+// value above the Unicode range and encodes back to the same byte.
+
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+/// The code point at s[i], advancing i; a stray byte b gives 0x110000 + b.
+char32_t utf8_next(std::string_view s, size_t& i);
+
+/// Appends a code point (or a stray byte from utf8_next) as UTF-8.
+void utf8_append(std::string& out, char32_t c);
+
+/// Lower case: Latin-1 and Latin Extended-A (all Polish letters) by table, other letters
+/// through the C.UTF-8 locale; stray bytes unchanged.
+char32_t fold_case(char32_t c);
+
+/// The text with every letter folded.
+std::string fold_case(std::string_view s);
+
+/// Compares after folding; -1, 0 or 1. ASCII text takes a fast path.
+int compare_nocase(std::string_view a, std::string_view b);
+
+/// Cuts s after n code points (nothing when it is shorter or n <= 0).
+void utf8_cut(std::string& s, int n);
+
+}  // namespace kit
