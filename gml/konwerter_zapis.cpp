@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <regex>
 #include <sstream>
 
+#include "common/nazwy_gml2021.h"
 #include "gml/konwerter_odczyt.h"
 #include "kit/io/xml_writer.h"
 
@@ -13,7 +15,6 @@ namespace dira {
 namespace {
 
 constexpr std::string_view k_naglowek_kolekcji =
-    "<gml:FeatureCollection \n"
     "gml:id=\"ID-1\" xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
     "xmlns:gco=\"http://www.isotc211.org/2005/gco\" xmlns:gmd=\"http://www.isotc211.org/2005/gmd\" "
     "xmlns:gsr=\"http://www.isotc211.org/2005/gsr\" xmlns:gss=\"http://www.isotc211.org/2005/gss\" "
@@ -23,7 +24,9 @@ constexpr std::string_view k_naglowek_kolekcji =
     "xsi:schemaLocation=\"http://www.opengis.net/gml/3.2 http://schemas.opengis.net/gml/3.2.1/gml.xsd "
     "ewidencjaGruntowIBudynkow:1.0 EGIB.XSD bazaDanychObiektowTopograficznych500:1.0 BDOT500.XSD "
     "geodezyjnaEwidencjaSieciUzbrojeniaTerenu:1.0 GESUT.XSD "
-    "obiektyInstrukcjiK1:1.0 http://localhost/gml/v1/K1.xsd\">\n";
+    "obiektyInstrukcjiK1:1.0 http://localhost/gml/v1/K1.xsd\"";
+
+constexpr std::string_view k_zadeklarowane[] = {"gml", "gco", "gmd", "gsr", "gss", "gts", "xlink", "xsi", "egb", "ot", "ges"};
 
 constexpr std::string_view k_pomijane[] = {
     "OS_PunktOsnowyGrawimetrycznej", "OS_PunktOsnowyMagnetycznej", "OS_PunktOsnowyWysokosciowej",
@@ -87,6 +90,32 @@ struct flagi {
   std::string numery;
 };
 
+// Features left in a 2015 namespace (a class without a code in the tables) keep its prefix; the
+// input's declaration of it is carried over, so that the file stays namespace-well-formed.
+std::string naglowek_kolekcji(kit::db::store& db) {
+  std::string out = "<gml:FeatureCollection \n" + std::string(k_naglowek_kolekcji);
+  const auto kolekcja = db.one_field_value(k_tabela_1521, "Attr", "typ='FeatureCollection' order by id", {});
+  const auto attr = kolekcja ? lista_czlonow::z_json(kit::to_text(*kolekcja)) : std::nullopt;
+  if (attr) {
+    static const std::regex xmlns(R"re(xmlns:([A-Za-z_][-.\w]*)="([^"]*)")re");
+    const std::string tekst = attr->wartosc("s_FeatureCollection");
+    for (std::sregex_iterator it(tekst.begin(), tekst.end(), xmlns), koniec; it != koniec; ++it) {
+      const std::string prefiks = (*it)[1];
+      if (std::find(std::begin(k_zadeklarowane), std::end(k_zadeklarowane), prefiks) != std::end(k_zadeklarowane)) continue;
+      out += " xmlns:" + prefiks + "=\"" + std::string((*it)[2]) + "\"";
+    }
+  }
+  return out + ">\n";
+}
+
+// 2015 element names that the 2021 schemas renamed. A class name changes only within its own
+// register, so that its namespace stays the one declared.
+std::string nazwa_2021(const std::string& n, bool klasa) {
+  std::string nowa = nazwa_gml2021(n, true);
+  if (klasa && przed(nowa, '_') != przed(n, '_')) return n;
+  return nowa;
+}
+
 }  // namespace
 
 bool usun_klasy_pomijane(kit::db::store& db) {
@@ -124,10 +153,12 @@ std::string blok_obiektu(std::string_view typ, std::string_view war, const lista
     if (i == 0) {
       ns = przed(war, '2');
       if (ns != f0 && ns != "bt" && ns != "gml") ns = f0;
+      n = nazwa_2021(n, true);
       f = ns;
       nazwa_obiektu = n;
     } else {
       ns = ns_elementu(attr, n, f0, war);
+      if (ns != "gml") n = nazwa_2021(n, false);
     }
     if (fl.skarpa) {
       if (m == "v_poczatekGorySkarpy" || m == "v_koniecGorySkarpy") {
@@ -247,7 +278,7 @@ kit::result<void> zapisz_gml2021(kit::db::store& db, const std::filesystem::path
   kit::io::xml_writer w(plik, true, "\n");
   if (!w.ok()) return std::unexpected(kit::error{"Nie można utworzyć pliku " + plik.string()});
   w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  w.raw(k_naglowek_kolekcji);
+  w.raw(naglowek_kolekcji(db));
   auto c = db.fill_prepare(k_tabela_1521, where, {}, "id,Typ,War,Attr");
   if (!c.valid()) return std::unexpected(kit::error{db.db().last_error()});
   stan_zapisu stan;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "common/nazwy_gml2021.h"
 #include "gml/konwerter.h"
 #include "kit/io/process.h"
 #include "kit/io/sax.h"
@@ -43,8 +44,8 @@ const dira::tabele_konwersji& tabele() {
   return *t;
 }
 
-// Classes without a code of the tables keep their counts (cartographic objects become
-// presentations); the coded classes together keep their total under their 2021 names.
+// Classes without a code of the tables keep their counts under their 2021 names (cartographic
+// objects become presentations); the coded classes together keep their total under their 2021 names.
 void porownaj(const std::map<std::string, int>& wejscie, std::map<std::string, int> wyjscie,
               const dira::tabele_konwersji& t) {
   std::set<std::string> kodowane, nowe;
@@ -59,7 +60,7 @@ void porownaj(const std::map<std::string, int>& wejscie, std::map<std::string, i
     } else if (kodowane.contains(klasa)) {
       kodowane_we += n;
     } else {
-      const std::string nowa = klasa == "KR_ObiektKarto" ? "PrezentacjaGraficzna" : klasa;
+      const std::string nowa = klasa == "KR_ObiektKarto" ? "PrezentacjaGraficzna" : dira::nazwa_gml2021(klasa, true);
       EXPECT_EQ(wyjscie[nowa], n) << klasa;
       wyjscie.erase(nowa);
     }
@@ -79,7 +80,8 @@ void konwertuj_i_sprawdz(const fs::path& wejscie) {
   const auto r = dira::konwertuj({wejscie, wy, dir.path(), 0, false}, tabele());
   ASSERT_EQ(r.wynik, dira::wynik_konwersji::skonwertowano) << r.szczegoly;
   const auto xmllint = kit::io::run("xmllint", {"--noout", wy.string()}, std::nullopt, true);
-  EXPECT_EQ(xmllint.exit_code, 0) << xmllint.err;
+  EXPECT_EQ(xmllint.exit_code, 0);
+  EXPECT_EQ(xmllint.err, "");  // namespace errors too
   porownaj(klasy(wejscie), klasy(wy), tabele());
   for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".con");
 }
