@@ -1,0 +1,45 @@
+#pragma once
+// Accounts of the account server: the rights a session gets, the built-in accounts of a new
+// database, the sign-in and the services of the signed-in account itself.
+//
+// "konto" (GET): the signed-in account: ID, LogonName, DisplayName, MainUser (the owner of its
+//   shared records), haslo_domyslne (its password still has the built-in accounts' default
+//   hash), wersja_dostepna and aktualizacja_wymagana (what the maker offers).
+// "haslo_zmien" (PUT, body {"haslo": <new password>}): the server salts and hashes the new
+//   password and stores only the hash; 400 for a password shorter than 6 characters.
+
+#include <cstdint>
+#include <string>
+
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+
+namespace dira {
+
+/// Rights of a session: every active account has prawo_konto; accounts of the group "Admin"
+/// also prawo_admin (all accounts' documents, the shared templates).
+inline constexpr uint32_t prawo_konto = 1;
+inline constexpr uint32_t prawo_admin = 2;
+
+/// Settings of the account server (its settings file, or the program's for the in-process one).
+struct ustawienia_kont {
+  /// The stored-form hash (kit::db::hash_password) given to the built-in accounts "Admin" and
+  /// "User" of a new database; an account whose hash still equals it must change its password.
+  std::string haslo_domyslne;
+  std::string wersja_dostepna;
+  bool aktualizacja_wymagana = false;
+};
+
+/// A database without accounts gets the groups "Admin" and "User" and the built-in accounts
+/// "Admin" (id 1, the keeper of the shared records) and "User", both with the default hash.
+/// False when the database cannot be written or the default hash is empty (no account is
+/// then made, so nobody can sign in with a password built into the program).
+bool przygotuj_konta(kit::db::store& server, const ustawienia_kont& ustawienia);
+
+/// The sign-in rule with the session's rights, and "konto" and "haslo_zmien".
+void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawienia_kont& ustawienia);
+
+/// Every service of the account server: accounts, options and records, documents.
+void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_kont& ustawienia);
+
+}  // namespace dira

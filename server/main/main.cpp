@@ -1,0 +1,64 @@
+// dirak5-server: the account server behind HTTPS.
+//   dirak5-server <settings.ini>   serves until SIGINT or SIGTERM
+//   dirak5-server --hash           reads a password from stdin, prints its stored form
+//                                  (for the setting haslo_domyslne)
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "kit/db/http_server.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "server/konfiguracja.h"
+#include "server/konta.h"
+#include "model/project_model.h"
+
+int main(int argc, char* argv[]) {
+  if (argc == 2 && std::string(argv[1]) == "--hash") {
+    std::string haslo;
+    std::getline(std::cin, haslo);
+    std::cout << kit::db::hash_password(haslo) << "\n";
+    return 0;
+  }
+  if (argc != 2) {
+    std::cerr << "użycie: dirak5-server <ustawienia.ini> | --hash\n";
+    return 2;
+  }
+  const auto ustawienia = dira::czytaj_ustawienia_serwera(argv[1]);
+  if (!ustawienia) {
+    std::cerr << ustawienia.error().text << "\n";
+    return 2;
+  }
+  auto baza = kit::db::store::open(ustawienia->baza, dira::model_serwera(ustawienia->root));
+  if (!baza) {
+    std::cerr << "Nie mogę otworzyć bazy " << ustawienia->baza << ": " << baza.error().text << "\n";
+    return 1;
+  }
+  if (!dira::przygotuj_konta(**baza, ustawienia->konta)) {
+    std::cerr << "Brak kont i brak ustawienia haslo_domyslne: nikt nie mógłby się zalogować.\n";
+    return 1;
+  }
+  kit::db::service_registry uslugi;
+  dira::dodaj_uslugi_serwera(uslugi, ustawienia->konta);
+
+  // Signals are taken by a thread of their own, so that stopping is not done in a handler.
+  sigset_t sygnaly;
+  sigemptyset(&sygnaly);
+  sigaddset(&sygnaly, SIGINT);
+  sigaddset(&sygnaly, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &sygnaly, nullptr);
+
+  kit::db::http_server serwer(**baza, uslugi, {ustawienia->root});
+  const int port = serwer.start(ustawienia->adres, ustawienia->port, {ustawienia->cert, ustawienia->klucz});
+  if (port == 0) {
+    std::cerr << "Nie mogę uruchomić serwera na " << ustawienia->adres << ":" << ustawienia->port
+              << " (certyfikat, klucz lub adres).\n";
+    return 1;
+  }
+  std::cout << "dirak5-server: https://" << ustawienia->adres << ":" << port << "/" << ustawienia->root << std::endl;
+  int sygnal = 0;
+  sigwait(&sygnaly, &sygnal);
+  serwer.stop();
+  return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Documents and report templates of the account server (table Dokument). A client names the
+// service and passes parameters; the server builds every query itself from checked column
+// names and bound values.
+//
+// "dokumenty" (GET on Dokument): a JSON array of documents of one kind, parameters
+//   TYP (kind), U ("1" the shared account's, "2" the account's, its owner's and the shared
+//   ones, "3" the account's and its owner's, "4" everyone's: administrators only),
+//   G (group: "" any, "pusta" none, else the group), O (comma list of columns to order by),
+//   B ("" one row per document; "grupa" or "typ" one row per distinct value).
+//   Rows carry every column but the content Dok.
+// "dokument1" (GET, PUT on Dokument): one document by id (ID 0 and empty fields when it is
+//   not there or not visible to the account); PUT of "[{...}]" adds it (id 0, owned by the
+//   account) or stores a changed one (the record id; only the owner's or, for
+//   administrators, any); answers the record id.
+// "blob" (GET, PUT on Dokument with the id): the content Dok as raw bytes; PUT answers 201.
+
+#include "kit/db/server.h"
+
+namespace dira {
+
+/// Registers "dokumenty", "dokument1" and "blob".
+void dodaj_uslugi_dokumentow(kit::db::service_registry& registry);
+
+}  // namespace dira
