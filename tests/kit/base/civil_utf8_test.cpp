@@ -1,0 +1,52 @@
+#include "kit/civil.h"
+#include "kit/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(civil, day_counts_and_iso_texts) {
+  EXPECT_EQ(kit::days_from_civil(2026, 12, 16), 46372);
+  EXPECT_EQ(kit::days_from_civil(1899, 12, 30), 0);
+  struct row {
+    const char* text;
+    const char* formatted;  // nullptr: not a date
+  };
+  const row rows[] = {
+      {"2024-03-09", "2024-03-09T00:00:00"},
+      {"2024-03-09T14:05", "2024-03-09T14:05:00"},
+      {"2024-03-09T14:05:07.25", "2024-03-09T14:05:07.250"},
+      {"20240309T140507", "2024-03-09T14:05:07"},
+      {"2024-02-29", "2024-02-29T00:00:00"},
+      {"2023-02-29", nullptr},
+      {"2024-13-01", nullptr},
+      {"2024-03-09T24:00", nullptr},
+      {"2024-03-09Z", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    const auto t = kit::parse_iso(r.text);
+    ASSERT_EQ(t.has_value(), r.formatted != nullptr);
+    if (!t) continue;
+    EXPECT_EQ(kit::format_iso(*t), r.formatted);
+    EXPECT_EQ(kit::to_civil(kit::to_date_time(*t)), *t);  // day counts keep the millisecond
+  }
+}
+
+TEST(utf8, folding_comparing_and_stray_bytes) {
+  EXPECT_EQ(kit::fold_case(std::string_view("ŻÓŁĆ ĄĘŚŹŃ Abc")), "żółć ąęśźń abc");
+  EXPECT_EQ(kit::compare_nocase("Łódź", "łÓDŹ"), 0);
+  EXPECT_GT(kit::compare_nocase("Łódź", "Lublin"), 0);  // folded code points: ł after l
+  EXPECT_GT(kit::compare_nocase("b", "A"), 0);
+
+  const std::string broken = "a\xC5" "b\xFF";  // a lead byte without its tail, and 0xFF
+  EXPECT_EQ(kit::fold_case(std::string_view(broken)), broken);  // stray bytes survive as they were
+  EXPECT_NE(kit::compare_nocase(broken, "a\xC3\x85" "b"), 0);   // and never equal a real letter
+
+  std::string s = "zażółć";
+  kit::utf8_cut(s, 4);
+  EXPECT_EQ(s, "zażó");
+}
+
+}  // namespace
