@@ -15,6 +15,17 @@ std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string
   return client->retrieve("Obj", "(gml_id=?)", {kit::value(std::string(gml_id))}, fields);
 }
 
+std::vector<kit::db::record> obj_lista(kit::db::store* client, std::string_view where, const kit::db::params& p,
+                                       std::string_view fields, std::string_view table) {
+  std::vector<kit::db::record> out;
+  if (!client) return out;
+  auto c = client->fill_prepare(table, where, p, fields);
+  if (!c.valid()) return out;
+  kit::db::record r;
+  while (c.fill_one(r)) out.push_back(r);
+  return out;
+}
+
 std::string kol_txt(const kit::db::record& r, std::string_view column) {
   if (!r.def) return {};
   const int i = r.index_of(column);

@@ -20,6 +20,10 @@ kit::db::store* klient(kit::db::store* client = nullptr);
 std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
                                              std::string_view fields = "*");
 
+/// All Obj (or another table's) rows of a condition, in the order SQL gives them.
+std::vector<kit::db::record> obj_lista(kit::db::store* client, std::string_view where, const kit::db::params& p,
+                                       std::string_view fields = "*", std::string_view table = "Obj");
+
 /// A text column of a row ("" for NULL or a missing column).
 std::string kol_txt(const kit::db::record& r, std::string_view column);
 /// The row's Attr / Links parsed; nothing when NULL or not JSON.

@@ -1,0 +1,450 @@
+#include "model/udzialy.h"
+
+#include <array>
+#include <utility>
+
+#include "common/adresy.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
+#include "common/session.h"
+#include "common/sql_mem.h"
+#include "model/podmioty.h"
+#include "model/rejestr.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* crlf = "\r\n";
+constexpr const char* hold2015_1 = "EGB_UdzialWeWladaniuNieruchomosciaSPLubJST";
+constexpr const char* hold2015_2 = "EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST";
+
+kit::value v(std::string_view s) { return kit::value(std::string(s)); }
+
+/// The alternative link name "JR" + suffix; a suffix other than letters and digits is
+/// dropped, since the name is written into the statement.
+std::string jr_link(std::string_view suffix) {
+  for (char c : suffix)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return "JR";
+  return "JR" + std::string(suffix);
+}
+
+std::string dwa_linki(std::string_view a, std::string_view b) {
+  return "(typ=?) and (links is not null) and (" + link_warunek(a) + " or " + link_warunek(b) + ")";
+}
+
+std::string klasa_wlasnosci() { return nazwa_gml2021("EGB_UdzialWlasnosci"); }
+
+std::vector<kit::db::record> udzialy(kit::db::store* db, std::string_view unit, bool owners, std::string_view suffix,
+                                     std::string_view share_gml_id = {}) {
+  const std::string x = link_wzorzec(unit);
+  const std::string jr = jr_link(suffix);
+  if (owners && !share_gml_id.empty())
+    return obj_lista(db, "(typ=?) and (gml_id=?)", {v(klasa_wlasnosci()), v(share_gml_id)});
+  if (owners)
+    return obj_lista(db, dwa_linki("przedmiotUdzialuWlasnosci", jr), {v(klasa_wlasnosci()), v(x), v(x)});
+  if (session().gml2021)
+    return obj_lista(db, dwa_linki("przedmiotUdzialuWladania", jr), {v("EGB_UdzialWeWladaniu"), v(x), v(x)});
+  return obj_lista(db, "((typ=?) or (typ=?)) and (links is not null) and " + link_warunek(jr),
+                   {v(hold2015_1), v(hold2015_2), v(x)});
+}
+
+/// The subject links of a share, in reading order, with the kind each gives.
+std::vector<std::pair<std::string, int>> linki_podmiotow(bool owners, bool with_general = true, bool with_community = true) {
+  std::vector<std::pair<std::string, int>> out;
+  if (with_general) out.emplace_back(owners ? "podmiotUdzialuWlasnosci" : "podmiotUdzialuWeWladaniu", 0);
+  out.emplace_back(nazwa_gml2021("osobaFizyczna5"), 1);
+  out.emplace_back(nazwa_gml2021("instytucja3"), 2);
+  out.emplace_back(nazwa_gml2021("malzenstwo4"), 3);
+  out.emplace_back(nazwa_gml2021("podmiotGrupowy1"), 4);
+  if (with_community) out.emplace_back(nazwa_gml2021("wspolnotaGruntowa"), 5);
+  return out;
+}
+
+std::string ud_txt(const kit::json::doc* a) {
+  return json_txt("licznikUlamkaOkreslajacegoWartoscUdzialu", a) + "/" +
+         json_txt("mianownikUlamkaOkreslajacegoWartoscUdzialu", a);
+}
+
+std::string rp_txt(const kit::db::record& share, const kit::json::doc* a, bool owners) {
+  if (!session().gml2021 && kol_txt(share, "Typ") == hold2015_2) return "991";
+  return json_txt(owners ? "rodzajPrawa" : "rodzajWladania", a);
+}
+
+void kolumny_udzialu(kit::db::store* db, kit::mem::table& t, const kit::db::record& share, bool owners,
+                     std::string_view unit) {
+  auto attr = kol_json(share, "Attr");
+  const auto* a = wsk(attr);
+  t.set("wlasnosc", int64_t{owners ? 1 : 2});
+  const std::string licz = json_txt("licznikUlamkaOkreslajacegoWartoscUdzialu", a);
+  const std::string mian = json_txt("mianownikUlamkaOkreslajacegoWartoscUdzialu", a);
+  t.set("ud", licz + "/" + mian);
+  t.set("lud", int64_t{txt_int_wiodacy(licz)});
+  t.set("mud", int64_t{txt_int_wiodacy(mian)});
+  if (session().gml2021) {
+    if (auto u = db->retrieve("Obj", "gml_id=?", {v(unit)}, "id,attr")) {
+      auto ua = kol_json(*u, "Attr");
+      t.set("grr", json_txt("grupaRejestrowa", wsk(ua)));
+    }
+  } else {
+    t.set("grr", json_txt("grupaRejestrowa", a));
+    t.set("pgr", json_txt("podgrupaRej", a));
+  }
+  t.set("rp", rp_txt(share, a, owners));
+}
+
+// --- rows of the export reader ---
+
+struct eksport {
+  kit::db::store* db;
+  kit::mem::table& t;
+  const kit::db::record& share;
+  bool owners;
+  std::string_view unit;
+  bool with_addresses;
+
+  struct obj {
+    kit::db::record rec;
+    std::optional<kit::json::doc> attr, links;
+    std::string txt(std::string_view n) const { return json_txt(n, wsk(attr)); }
+  };
+  std::optional<obj> czytaj(std::string_view gml_id) {
+    auto r = obj_po_gml_id(db, gml_id, "id,typ,attr,links");
+    if (!r) return std::nullopt;
+    obj o{std::move(*r), {}, {}};
+    o.attr = kol_json(o.rec, "Attr");
+    o.links = kol_json(o.rec, "Links");
+    return o;
+  }
+
+  void start(int kind, int64_t id) {
+    t.append();
+    kolumny_udzialu(db, t, share, owners, unit);
+    t.set("typ", int64_t{kind});
+    t.set("id", id);
+  }
+
+  static std::string smierc(const obj& o) {
+    std::string s = o.txt("informacjaOSmierci");
+    return s.empty() ? o.txt("informacjaosmierci") : s;
+  }
+
+  std::string nazwa_inst(const obj& o) {
+    std::string n = o.txt("nazwaPelna");
+    if (session().naz_skr && !o.txt("nazwaSkrocona").empty()) n += " (" + o.txt("nazwaSkrocona") + ")";
+    return n;
+  }
+
+  /// Writes the address parts into the current row and returns the address text.
+  std::string adres(const obj& o, std::string_view rola, bool fallback) {
+    adres_do_wlasc("", rola, wsk(o.links), t, false, db);
+    std::string text = adres_podmiotu("", rola, wsk(o.links), db);
+    if (text.empty() && fallback) {
+      auto sl = kol_json(share, "Links");
+      adres_do_wlasc("", rola, wsk(sl), t, false, db);
+      text = adres_podmiotu("", rola, wsk(sl), db);
+    }
+    return text;
+  }
+
+  std::string osoba_nzw(const obj& o) {
+    std::string n = o.txt("pierwszyCzlonNazwiska");
+    if (!o.txt("drugiCzlonNazwiska").empty()) n += "-" + o.txt("drugiCzlonNazwiska");
+    if (session().rap_prot_ust_ios && !smierc(o).empty()) n += " " + smierc(o);
+    return n;
+  }
+
+  std::string adres_osoby(const obj& o) {
+    return session().gml2021 ? adres(o, "adresPodmiotu", true) : adres(o, "adresOsobyFizycznej", false);
+  }
+
+  void osoba(const obj& o, int kind) {
+    start(kind, o.rec.id);
+    t.set("osfiz", true);
+    t.set("nzw", osoba_nzw(o));
+    t.set("plc", o.txt("plec"));
+    t.set("sti", o.txt("status"));
+    t.set("psl", o.txt("pesel"));
+    t.set("pim", o.txt("pierwszeImie"));
+    t.set("dim", o.txt("drugieImie"));
+    t.set("mim", o.txt("imieMatki"));
+    t.set("oim", o.txt("imieOjca"));
+    t.set("dos", o.txt("oznDokumentuStwierdzajacegoTozsamosc"));
+    t.set("nip", o.txt("nip"));
+    t.set("ios", smierc(o));
+    t.set("adres", adres_osoby(o));
+    t.post();
+  }
+
+  void instytucja(const obj& o, int kind, std::string_view rola2015) {
+    start(kind, o.rec.id);
+    t.set("osfiz", false);
+    t.set("nzw", nazwa_inst(o));
+    t.set("nip", o.txt("nip"));
+    t.set("rgn", o.txt("regon"));
+    t.set("sti", o.txt("status"));
+    t.set("adres", adres(o, session().gml2021 ? "adresPodmiotu" : rola2015, false));
+    t.post();
+  }
+
+  void malzenstwo(const obj& m, int kind) {
+    if (!m.links) return;
+    if (auto p = czytaj(link_pierwszy(wsk(m.links), "osobaFizyczna2"))) osoba(*p, kind);
+    if (auto p = czytaj(link_pierwszy(wsk(m.links), "osobaFizyczna3"))) osoba(*p, kind);
+  }
+
+  void wspolnota(const obj& w) {
+    start(5, w.rec.id);
+    t.set("osfiz", false);
+    t.set("sti", w.txt("status"));
+    std::string nzw = w.txt("nazwa"), adr;
+    if (w.links) {
+      auto root = const_cast<kit::json::doc*>(&*w.links)->root();
+      auto grupa = [&](const char* link, const char* header, auto&& entry) {
+        if (!root.find(link)) return;
+        nzw += std::string(crlf) + header;
+        adr += crlf;
+        for (const auto& g : link_cele(wsk(w.links), link))
+          if (auto x = czytaj(g)) {
+            auto [n, a] = entry(*x);
+            nzw += crlf + n;
+            adr += crlf + a;
+          }
+      };
+      const std::string rola_inst = session().gml2021 ? "adresPodmiotu" : "adresInstytucji";
+      grupa("SpolkaZarzadajaca", "Spółka zarządzająca: ", [&](const obj& x) {
+        std::string a;
+        if (with_addresses) a = adres_podmiotu("", rola_inst, wsk(x.links), db);
+        t.set("idos", t.as_text("idos") + std::to_string(x.rec.id) + ",");
+        return std::pair{nazwa_inst(x), a};
+      });
+      auto person = [&](const obj& x) { return std::pair{osoba_nzw(x), adres_osoby(x)}; };
+      grupa("osobaUprawniona", "Osoba uprawniona: ", person);
+      grupa("osobaFizycznaUprawniona", "Osoba uprawniona: ", person);
+      grupa("malzenstwoUprawnione", "Małżeństwo uprawnione: ", [&](const obj& x) {
+        if (auto p = x.links ? czytaj(link_pierwszy(wsk(x.links), "osobaFizyczna2")) : std::nullopt) return person(*p);
+        return std::pair{std::string(), std::string()};
+      });
+      grupa("podmiotUprawniony", "Podmiot uprawniony: ",
+            [&](const obj& x) { return std::pair{nazwa_inst(x), adres(x, rola_inst, false)}; });
+    }
+    t.set("nzw", nzw);
+    t.set("adres", adr);
+    t.post();
+  }
+
+  void podmiot(std::string_view gml_id, int kind) {
+    auto o = czytaj(gml_id);
+    if (!o) return;
+    if (kind == 0) kind = podmiot_rodzaj(kol_txt(o->rec, "Typ"));
+    switch (kind) {
+      case 1: osoba(*o, 1); break;
+      case 2: instytucja(*o, 2, "adresInstytucji"); break;
+      case 3: malzenstwo(*o, 3); break;
+      case 4:
+        instytucja(*o, 4, "adresPodmiotuGrupowego");
+        if (!o->links) break;
+        for (const auto& g : link_cele(wsk(o->links), "osobaFizyczna4"))
+          if (auto p = czytaj(g)) osoba(*p, 4);
+        for (const auto& g : link_cele(wsk(o->links), "malzenstwo3"))
+          if (auto m = czytaj(g)) malzenstwo(*m, 4);
+        for (const auto& g : link_cele(wsk(o->links), "instytucja"))
+          if (auto i = czytaj(g)) instytucja(*i, 4, "adresInstytucji");
+        break;
+      case 5: wspolnota(*o); break;
+      default: break;
+    }
+  }
+};
+
+// --- party rows ---
+
+void strony_udzialy(strony_stan& s, const std::vector<kit::db::record>& shares, bool owners, int wlasnosc) {
+  s.wlasnosc = wlasnosc;
+  for (const auto& share : shares) {
+    s.udzial = share;
+    auto attr = kol_json(share, "Attr");
+    s.ud = ud_txt(wsk(attr));
+    s.rp = rp_txt(share, wsk(attr), owners);
+    auto links = kol_json(share, "Links");
+    if (!links) continue;
+    for (const auto& [link, kind] : linki_podmiotow(owners))
+      for (const auto& g : link_cele(&*links, link)) strony_dodaj_podmiot(s, g, kind);
+  }
+}
+
+std::vector<kit::db::record> dzierzawy(kit::db::store* db, std::string_view parcel_gml_id) {
+  return obj_lista(db, "(typ=?) and (links is not null) and " + link_warunek("dzialkaObjetaDzierzawa"),
+                   {v("EGB_Dzierzawa"), v(link_wzorzec(parcel_gml_id))});
+}
+
+std::vector<kit::db::record> udzialy_dzierzawy(kit::db::store* db, std::string_view lease_gml_id) {
+  return obj_lista(db, "(typ=?) and (links is not null) and " + link_warunek("przedmiotUdzialuDzierzawy"),
+                   {v("EGB_UdzialDzierzawy"), v(link_wzorzec(lease_gml_id))});
+}
+
+}  // namespace
+
+void jr_wl_wd_ext(kit::db::store* client, std::string_view unit_gml_id, bool owners, bool with_addresses,
+                  kit::mem::table& table, std::string_view link_suffix, std::string_view share_gml_id, bool ids_only,
+                  bool merge) {
+  table.disable_controls();
+  table.set_index_fields("");
+  table.disable_indexes();
+  table.empty();
+  auto* db = klient(client);
+  if (db) {
+    for (const auto& share : udzialy(db, unit_gml_id, owners, link_suffix, share_gml_id)) {
+      table.append();
+      table.set("osfiz", false);
+      table.set("id", share.id);
+      if (!ids_only) kolumny_udzialu(db, table, share, owners, unit_gml_id);
+      auto links = kol_json(share, "Links");
+      if (links) {
+        udzialy_stan u{db, &table, with_addresses, ids_only, &share};
+        for (const auto& [link, kind] : linki_podmiotow(owners))
+          for (const auto& g : link_cele(&*links, link)) podmiot_opis(u, g, kind);
+        for (const auto& g : link_cele(&*links, "udzialWNieruchomosciWspolnej")) table.set("udz_wsp", g);
+      }
+      table.post();
+    }
+  }
+  table.enable_indexes();
+  if (merge) scal_powtorzone(table);
+  table.set_index_fields(session().sort_os ? "sort" : "");
+  table.first();
+  table.enable_controls();
+}
+
+void jr_wl_wd(kit::db::store* client, std::string_view unit_gml_id, bool owners, bool with_addresses,
+              kit::mem::table& table, std::string_view link_suffix) {
+  jr_wl_wd_ext(client, unit_gml_id, owners, with_addresses, table, link_suffix, {}, false, false);
+}
+
+void jr_wl_wd_eksport(kit::db::store* client, std::string_view unit_gml_id, bool owners, bool with_addresses,
+                      kit::mem::table& table, std::string_view link_suffix) {
+  table.disable_controls();
+  table.disable_indexes();
+  table.empty();
+  auto* db = klient(client);
+  if (db) {
+    for (const auto& share : udzialy(db, unit_gml_id, owners, link_suffix)) {
+      auto links = kol_json(share, "Links");
+      if (!links) continue;
+      eksport e{db, table, share, owners, unit_gml_id, with_addresses};
+      for (const auto& [link, kind] : linki_podmiotow(owners))
+        for (const auto& g : link_cele(&*links, link)) e.podmiot(g, kind);
+    }
+  }
+  table.enable_indexes();
+  table.first();
+  table.enable_controls();
+}
+
+void jr_strony(kit::db::store* client, std::string_view parcel_gml_id, std::string_view unit_gml_id, bool owners,
+               bool holders, bool lessees, bool merge_spouses, bool correspondence, bool parents_names,
+               kit::mem::table& table) {
+  table.disable_controls();
+  table.empty();
+  auto* db = klient(client);
+  strony_stan s;
+  s.client = db;
+  s.table = &table;
+  s.lacz_malzenstwa = merge_spouses;
+  s.koresp = correspondence;
+  s.imiona_rodzicow = parents_names;
+  if (db) {
+    if (owners) strony_udzialy(s, udzialy(db, unit_gml_id, true, "G"), true, 1);
+    if (holders) strony_udzialy(s, udzialy(db, unit_gml_id, false, "G"), false, 2);
+    if (lessees) {
+      s.wlasnosc = 3;
+      s.rp.clear();
+      for (const auto& lease : dzierzawy(db, parcel_gml_id))
+        for (const auto& ls : udzialy_dzierzawy(db, kol_txt(lease, "GML_Id"))) {
+          s.udzial = ls;
+          auto attr = kol_json(ls, "Attr");
+          s.ud = json_txt("udzial", wsk(attr));
+          auto links = kol_json(ls, "Links");
+          if (!links) continue;
+          for (const auto& [link, kind] : linki_podmiotow(true, false, false))
+            for (const auto& g : link_cele(&*links, link)) strony_dodaj_podmiot(s, g, kind);
+        }
+    }
+  }
+  table.first();
+  table.enable_controls();
+}
+
+std::string dz_grupy_rej(int parcel_id) {
+  std::string out = ";";
+  auto* db = klient();
+  if (!db) return out;
+  auto parcel = db->retrieve("Obj", parcel_id, "id,links");
+  std::string unit;
+  if (parcel) {
+    auto links = kol_json(*parcel, "Links");
+    unit = link_pierwszy(wsk(links), "JRG2");
+  }
+  std::string grupa;
+  if (auto u = db->retrieve("Obj", "(typ=?) and (gml_id=?)", {v("EGB_JednostkaRejestrowaGruntow"), v(unit)}, "id,attr")) {
+    auto attr = kol_json(*u, "Attr");
+    grupa = json_txt("grupaRejestrowa", wsk(attr));
+    if (!grupa.empty()) out += grupa + ";";
+  }
+  if (grupa.size() < 2 && !unit.empty()) {
+    const std::string x = link_wzorzec(unit);
+    const std::string where = "(" + dwa_linki("przedmiotUdzialuWlasnosci", "JRG") + ") OR (((typ=?) or (typ=?) or (typ=?)) "
+                              "and (links is not null) and (" + link_warunek("JRG") + " or " +
+                              link_warunek("przedmiotUdzialuWladania") + ")) ";
+    for (const auto& share : obj_lista(db, where,
+                                       {v(klasa_wlasnosci()), v(x), v(x), v("EGB_UdzialWeWladaniu"), v(hold2015_1),
+                                        v(hold2015_2), v(x), v(x)},
+                                       "id,attr")) {
+      auto attr = kol_json(share, "Attr");
+      const std::string g = json_txt("grupaRejestrowa", wsk(attr)), pg = json_txt("podgrupaRej", wsk(attr));
+      if (!g.empty()) out += g + ";";
+      if (!pg.empty()) out += pg + ";";
+    }
+  }
+  return out;
+}
+
+void dz_dzierzawy(std::string& result, kit::db::store* client, std::string_view parcel_gml_id, kit::mem::table& table) {
+  result.clear();
+  if (session().gml2021) return;
+  auto* db = klient(client);
+  if (!db) return;
+  const auto leases = dzierzawy(db, parcel_gml_id);
+  if (leases.empty()) return;
+  table.disable_controls();
+  def_tab_wlasc(table);
+  for (const auto& lease : leases) {
+    auto la = kol_json(lease, "Attr");
+    const auto* a = wsk(la);
+    if (!result.empty()) result += crlf;
+    result += "Dzierżawa: " + json_txt("idDzierzawy", a) + "; Umowa obowiązuje od: " + json_txt("waznoscOd", a) +
+              " do " + json_txt("waznoscDo", a) + crlf +
+              "Powierzchnia gruntów będących przedmiotem dzierżawy: " + json_txt("powGruntowDzierzawy", a) + " " +
+              json_txt("powGruntowDzierzawy#uom", a);
+    for (const auto& ls : udzialy_dzierzawy(db, kol_txt(lease, "GML_Id"))) {
+      table.append();
+      table.set("id", ls.id);
+      table.set("osfiz", false);
+      auto sa = kol_json(ls, "Attr");
+      table.set("ud", json_txt("udzial", wsk(sa)));
+      auto links = kol_json(ls, "Links");
+      if (links) {
+        // Lessee subjects are described as in a share text, in the 2015 address roles.
+        udzialy_stan u{db, &table, true, false, &ls};
+        for (const auto& [link, kind] : linki_podmiotow(true, false, false))
+          for (const auto& g : link_cele(&*links, link)) podmiot_opis(u, g, kind);
+      }
+      table.post();
+    }
+  }
+  table.first();
+  table.enable_controls();
+}
+
+}  // namespace dira
