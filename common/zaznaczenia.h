@@ -1,0 +1,44 @@
+#pragma once
+// Selection marks: the objects chosen in the parcel list, the survey-points list or on the
+// map are handed to reports and bulk edits by the field Tag of their Obj rows (0 not marked,
+// 1 marked, 1, 2, 3 ... for boundary points marked in order). Every marking but the two of
+// one object clears all marks first; marks stay until the next marking.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "kit/value.h"
+
+namespace dira {
+
+/// The list selections the shell lends: the id cells of the selected rows of the parcel
+/// list and of the survey-points list, in the order the grids keep them.
+struct listy_zaznaczen {
+  std::function<std::vector<kit::value>()> dzialki;
+  std::function<std::vector<kit::value>()> punkty;
+};
+listy_zaznaczen& uslugi_zaznaczen();
+
+/// True when a row selected in the parcel list holds that object id.
+bool dz_zaznaczona(int64_t id);
+/// Clears all marks and marks with 1 the objects selected in the parcel list.
+void taguj_zaz_dz();
+/// Clears all marks and marks with 1 the objects selected in the survey-points list.
+void taguj_zaz_pkt();
+
+/// Marks with 1 the boundary points of one parcel, registration unit or precinct: those its
+/// Links name, else (no Links, or none of the three boundary-point links) those lying on the
+/// vertices of its map shape within 0.01. Does not clear.
+void taguj_pkt_gran_obj(int64_t id);
+/// The same, numbering the points from `licznik` when it is 1 or more and advancing it; a
+/// point reached again gets the later number.
+void taguj_pkt_gran_licz(int64_t id, int& licznik);
+/// Clears all marks, then marks the boundary points of every parcel selected in the list,
+/// numbered from 1 when `numerowane`.
+void taguj_pkt_zaz_dz(bool numerowane);
+/// As taguj_pkt_zaz_dz for the shapes selected on the map in the layers of parcels,
+/// registration units and precincts, layer by layer.
+void taguj_pkt_zaz_dodi(bool numerowane);
+
+}  // namespace dira
