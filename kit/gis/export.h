@@ -1,0 +1,49 @@
+#pragma once
+// A map extent rendered to a picture: in memory, as PNG, or as a georeferenced GeoTIFF.
+// Also the scene painter shared with the viewer: the map's own renderer plus the picture layers
+// (rasters, services, tiles) under it.
+
+#include <QImage>
+#include <QRect>
+#include <filesystem>
+#include <optional>
+
+#include "kit/gis/map.h"
+
+class QPainter;
+
+namespace kit::gis {
+
+struct image_request {
+  extent box;
+  int width_px = 0, height_px = 0;
+  int dpi = 96;
+};
+
+struct geotiff_options {
+  bool rgb = true;        // three bands (else four, with alpha)
+  bool lzw = true;        // LZW; false: JPEG at jpeg_quality
+  int jpeg_quality = 90;
+};
+
+/// Draws the scene: the background, the active picture layers (bottom first) and then the map's own
+/// layers (vector layers, selection, paint_extra) over them.
+/// Picture layers are drawn under every vector layer whatever their z_order, and only in views
+/// that are not turned.
+void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt);
+
+/// The picture of an extent, drawn in tiles of 2048 px (800 px when the width is 800).
+/// nullopt when the extent is narrower than 0.001 or the size is not positive. When width and
+/// height are equal the extent is first made square about its centre.
+std::optional<QImage> render_image(const map& m, image_request r);
+/// The view transform render_image uses for the request (after the square rule).
+view_transform export_view(image_request r);
+
+/// RGB PNG at zlib level 9. False (the file untouched) for an extent narrower than 0.001; else an
+/// existing file is deleted first.
+bool export_png(const map& m, const std::filesystem::path& file, image_request r);
+/// GeoTIFF with the georeference and the map's coordinate system. One of width_px/height_px may be 0:
+/// it is derived from the extent's aspect.
+bool export_geotiff(const map& m, const std::filesystem::path& file, image_request r, geotiff_options o = {});
+
+}  // namespace kit::gis
