@@ -9,12 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/brak_wartosci.h"
 #include "kit/value.h"
 
 namespace dira {
-
-/// The marker of a missing number, coordinate, height or length.
-inline constexpr double brak_wartosci = 1e20;
 
 // --- cutting lists and texts ---
 

@@ -2,13 +2,9 @@
 // Point records of the national coordinate systems. x is the northing, y the easting
 // (the surveying order, the reverse of the map kit's).
 
+#include "common/brak_wartosci.h"
+
 namespace dira {
-
-/// Marker of a missing coordinate, height or length.
-inline constexpr double brak_wartosci = 1e20;
-
-/// A coordinate counts as present only below 1e19 (the marker and anything near it is absent).
-inline constexpr bool jest_wartosc(double v) { return v < 1e19; }
 
 struct TPoint_d {
   double x = brak_wartosci;  // northing

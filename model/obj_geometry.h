@@ -11,9 +11,11 @@
 #include <span>
 #include <vector>
 
+#include "common/brak_wartosci.h"
+
 namespace dira {
 
-inline constexpr double geom_marker = 1e20;
+inline constexpr double geom_marker = brak_wartosci;
 inline bool is_geom_marker(double v) { return v > 1e19; }
 
 enum class geom_kind { none, point, polygon, line, circle };
