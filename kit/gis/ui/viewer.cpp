@@ -1,0 +1,329 @@
+#include "kit/gis/ui/viewer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <chrono>
+#include <thread>
+
+#include "kit/gis/export.h"
+
+namespace kit::gis {
+
+struct viewer::job {
+  view_transform vt;
+  QSize size;
+  int generation = 0;
+  QColor background;
+  std::thread thread;
+  QImage image;
+};
+
+viewer::viewer(QWidget* parent) : QWidget(parent), m_map(std::make_unique<map>()) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_map->set_view_size(size());
+  m_timer.setSingleShot(true);
+  connect(&m_timer, &QTimer::timeout, this, [this] { start_render(); });
+}
+
+viewer::~viewer() { stop_render(); }
+
+// ---------------------------------------------------------------- view
+
+extent viewer::full_extent() {
+  stop_render();
+  return m_map->full_extent();
+}
+
+void viewer::zoom_to_full() {
+  extent e = full_extent();
+  if (!e.empty()) set_visible_extent(e);
+}
+
+void viewer::set_visible_extent(const extent& e) {
+  sync_size();
+  m_map->set_visible_extent(e);
+  view_changed();
+}
+
+void viewer::set_zoom(double z) {
+  sync_size();
+  // Zooming keeps the middle of the view in place.
+  m_map->set_zoom(z);
+  view_changed();
+}
+
+void viewer::zoom_by(double factor, QPointF anchor) {
+  sync_size();
+  m_map->zoom_by(factor, anchor);
+  view_changed();
+}
+
+void viewer::center_on(point p) {
+  sync_size();
+  m_map->center_on(p);
+  view_changed();
+}
+
+bool viewer::set_scale_text(QStringView text) {
+  sync_size();
+  if (!m_map->set_scale_text(text)) return false;
+  view_changed();
+  return true;
+}
+
+bool viewer::set_coord_system(int epsg) {
+  std::optional<coord_system> cs;
+  if (epsg != 0) {
+    cs = coord_system::by_epsg(epsg);
+    if (!cs) return false;
+  }
+  stop_render();
+  m_map->set_cs(cs);
+  m_map->recalc_extent();
+  invalidate_whole_map();
+  return true;
+}
+
+void viewer::view_changed() {
+  emit visible_extent_changed();
+  request_render();
+  update();
+}
+
+// ---------------------------------------------------------------- repaint control
+
+void viewer::invalidate_whole_map() { request_render(); }
+void viewer::invalidate_selection() { request_render(); }
+void viewer::invalidate_topmost() { request_render(); }
+void viewer::invalidate_editor() { update(); }  // the editor is drawn on every paint
+
+void viewer::lock() {
+  m_map->lock();
+  stop_render();
+}
+
+void viewer::unlock() {
+  if (!m_map->locked()) return;
+  m_map->unlock();
+  if (!m_map->locked()) request_render();
+}
+
+void viewer::unlock_all() {
+  m_map->unlock_all();
+  request_render();
+}
+
+void viewer::request_render() {
+  ++m_generation;  // whatever runs now is stale
+  m_pending = true;
+  if (m_map->locked()) return;
+  if (m_delay > 0)
+    m_timer.start(m_delay);
+  else
+    start_render();
+}
+
+void viewer::start_render() {
+  if (m_map->locked() || m_running || !m_pending) return;
+  m_pending = false;
+  if (width() <= 0 || height() <= 0) return;
+  auto j = std::make_shared<job>();
+  m_map->set_view_size(size());
+  j->vt = m_map->view();
+  j->size = size();
+  j->generation = m_generation;
+  j->background = m_map->background;
+  m_job = j;
+  m_running = true;
+  emit busy(true);
+  const map* scene = m_map.get();
+  const bool tiled = m_tiled;
+  const int progressive = m_progressive;
+  j->thread = std::thread([this, j, scene, tiled, progressive] {
+    QImage img(j->size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(j->background);
+    QElapsedTimer clock;
+    clock.start();
+    {
+      QPainter p(&img);
+      const int strip = tiled || progressive > 0 ? 256 : j->size.height();
+      for (int y = 0; y < j->size.height(); y += strip) {
+        if (m_generation != j->generation) break;  // a newer view is wanted
+        render_scene(*scene, p, QRect(0, y, j->size.width(), std::min(strip, j->size.height() - y)), j->vt);
+        if (progressive > 0 && clock.elapsed() > progressive && y + strip < j->size.height()) {
+          QImage part = img.copy();
+          QMetaObject::invokeMethod(
+              this,
+              [this, j, part] {
+                if (j->generation != m_generation) return;
+                m_image = part;
+                m_image_view = j->vt;
+                m_has_image = true;
+                update();
+              },
+              Qt::QueuedConnection);
+        }
+      }
+    }
+    j->image = img;
+    QMetaObject::invokeMethod(this, [this, j] { finish_render(j, false); }, Qt::QueuedConnection);
+  });
+}
+
+void viewer::finish_render(std::shared_ptr<job> j, bool) {
+  if (j->thread.joinable()) j->thread.join();
+  if (j != m_job) return;
+  m_job.reset();
+  m_running = false;
+  if (j->generation == m_generation) {
+    m_image = j->image;
+    m_image_view = j->vt;
+    m_has_image = true;
+    update();
+    emit rendered();
+  }
+  emit busy(false);
+  if (m_pending && !m_map->locked() && !m_timer.isActive()) start_render();
+}
+
+void viewer::stop_render() {
+  // The picture still shows the layers as they are; it is taken when its event arrives.
+  if (m_job && m_job->thread.joinable()) m_job->thread.join();
+}
+
+bool viewer::wait_for_render(int timeout_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (m_running || m_timer.isActive() || (m_pending && !m_map->locked() && width() > 0 && height() > 0)) {
+    if (clock.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!m_running && m_pending && !m_timer.isActive()) start_render();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- painting
+
+void viewer::paintEvent(QPaintEvent*) {
+  m_in_paint = true;
+  QPainter p(this);
+  p.fillRect(rect(), m_map->background);
+  view_transform now = m_map->view();
+  if (m_has_image) {
+    // The last picture, moved and scaled to the current view until the new one is ready.
+    QPointF tl = now.to_screen(m_image_view.to_map(QPointF(0, 0)));
+    double s = now.zoom / m_image_view.zoom;
+    if (m_dragging) tl += QPointF(m_last - m_press);
+    QRectF target(tl, QSizeF(m_image.width() * s, m_image.height() * s));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, s != 1);
+    p.drawImage(target, m_image);
+  }
+  if (m_banding) {
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.setBrush(QColor(0, 0, 255, 30));
+    p.drawRect(QRect(m_press, m_last).normalized());
+  }
+  if (paint_editor && !m_dragging) {
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_editor(p, now);
+  }
+  m_in_paint = false;
+}
+
+void viewer::resizeEvent(QResizeEvent*) {
+  m_map->set_view_size(size());
+  view_changed();
+}
+
+// ---------------------------------------------------------------- modes and input
+
+void viewer::set_mode(mode m) {
+  m_mode = m;
+  m_dragging = m_banding = false;
+  apply_cursor();
+}
+
+void viewer::set_mode_cursor(mode m, const QCursor& c) {
+  m_cursors[m] = c;
+  apply_cursor();
+}
+
+void viewer::apply_cursor() {
+  auto it = m_cursors.find(m_mode);
+  if (it != m_cursors.end())
+    setCursor(it->second);
+  else if (m_mode == mode::drag)
+    setCursor(Qt::OpenHandCursor);
+  else if (m_mode == mode::zoom)
+    setCursor(Qt::CrossCursor);
+  else
+    unsetCursor();
+}
+
+void viewer::mousePressEvent(QMouseEvent* e) {
+  emit mouse_down(e, screen_to_map(e->position()));
+  if (e->button() != m_mode_button) return;
+  m_press = m_last = e->position().toPoint();
+  if (m_mode == mode::drag) m_dragging = true;
+  if (m_mode == mode::zoom) m_banding = true;
+}
+
+void viewer::mouseMoveEvent(QMouseEvent* e) {
+  emit mouse_move(e, screen_to_map(e->position()));
+  if (m_dragging || m_banding) {
+    m_last = e->position().toPoint();
+    update();
+  }
+}
+
+void viewer::mouseReleaseEvent(QMouseEvent* e) {
+  emit mouse_up(e, screen_to_map(e->position()));
+  if (e->button() != m_mode_button) return;
+  QPoint at = e->position().toPoint();
+  if (m_dragging) {
+    m_dragging = false;
+    QPoint d = at - m_press;
+    if (!d.isNull()) {
+      view_transform v = m_map->view();
+      center_on(v.to_map(v.device_centre - QPointF(d)));
+    } else {
+      update();
+    }
+  } else if (m_banding) {
+    m_banding = false;
+    QRect r = QRect(m_press, at).normalized();
+    if (r.width() > 4 && r.height() > 4) {
+      extent box = extent{}.united(screen_to_map(m_press)).united(screen_to_map(at));
+      set_visible_extent(box);
+    } else {
+      zoom_by(2, at);
+    }
+  }
+}
+
+void viewer::mouseDoubleClickEvent(QMouseEvent* e) { emit double_click(e, screen_to_map(e->position())); }
+void viewer::wheelEvent(QWheelEvent* e) { emit wheel(e, screen_to_map(e->position())); }
+void viewer::keyPressEvent(QKeyEvent* e) { emit key_down(e); }
+void viewer::keyReleaseEvent(QKeyEvent* e) { emit key_up(e); }
+
+// ---------------------------------------------------------------- hit testing
+
+std::optional<viewer::hit> viewer::locate(QPointF screen, double tolerance_px) {
+  stop_render();  // the layers' indexes are read here
+  point p = screen_to_map(screen);
+  double tol = tolerance_px / m_map->zoom();
+  double denom = m_map->scale_denominator();
+  for (layer* l : m_map->layers()) {
+    if (!l->active || !l->is_vector() || !l->fits_scale(denom)) continue;
+    auto* vl = static_cast<vector_layer*>(l);
+    if (shape* s = vl->locate(p, tol); s && !s->hidden()) return hit{vl, s};
+  }
+  return std::nullopt;
+}
+
+}  // namespace kit::gis
