@@ -1,0 +1,200 @@
+#include "kit/io/zip.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "kit/io/files.h"
+
+namespace kit::io {
+
+namespace {
+
+struct archive_closer {
+  void operator()(zip_t* z) const {
+    if (z) zip_discard(z);
+  }
+};
+using archive = std::unique_ptr<zip_t, archive_closer>;
+
+archive open_read(const fs::path& file) {
+  int err = 0;
+  return archive(zip_open(file.c_str(), ZIP_RDONLY, &err));
+}
+
+std::optional<std::vector<std::byte>> read_index(zip_t* z, zip_uint64_t i) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+  zip_file_t* f = zip_fopen_index(z, i, 0);
+  if (!f) return std::nullopt;
+  std::vector<std::byte> out(st.size);
+  zip_uint64_t done = 0;
+  while (done < st.size) {
+    const zip_int64_t n = zip_fread(f, out.data() + done, st.size - done);
+    if (n <= 0) break;
+    done += static_cast<zip_uint64_t>(n);
+  }
+  zip_fclose(f);
+  if (done != st.size) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::vector<zip_entry> zip_list(const fs::path& zip) {
+  std::vector<zip_entry> r;
+  auto z = open_read(zip);
+  if (!z) return r;
+  const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) continue;
+    zip_entry e;
+    e.name = st.name;
+    e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    e.is_dir = !e.name.empty() && e.name.back() == '/';
+    r.push_back(std::move(e));
+  }
+  return r;
+}
+
+std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_view entry) {
+  auto z = open_read(zip);
+  if (!z) return std::nullopt;
+  const std::string name(entry);
+  const zip_int64_t i = zip_name_locate(z.get(), name.c_str(), 0);
+  if (i < 0) return std::nullopt;
+  return read_index(z.get(), static_cast<zip_uint64_t>(i));
+}
+
+std::optional<fs::path> zip_safe_target(const fs::path& dest_dir, std::string_view entry_name) {
+  if (entry_name.empty() || entry_name.find('\\') != std::string_view::npos ||
+      entry_name.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  if (entry_name.front() == '/') return std::nullopt;
+  if (entry_name.size() >= 2 && entry_name[1] == ':') return std::nullopt;  // a drive letter
+  const fs::path rel(entry_name);
+  if (rel.is_absolute() || rel.has_root_name()) return std::nullopt;
+  for (const auto& seg : rel)
+    if (seg == "..") return std::nullopt;
+  std::error_code ec;
+  const fs::path base = fs::weakly_canonical(fs::absolute(dest_dir, ec), ec);
+  if (ec) return std::nullopt;
+  fs::path target = (base / rel).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  // The target must stay below the folder (a symbolic link inside it is not followed here,
+  // but the folder of our own extraction holds only what we wrote).
+  auto b = base.begin();
+  auto t = target.begin();
+  for (; b != base.end(); ++b, ++t)
+    if (t == target.end() || *t != *b) return std::nullopt;
+  if (t == target.end()) return std::nullopt;  // the folder itself
+  return target;
+}
+
+result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir) {
+  auto z = open_read(zip);
+  if (!z) return std::unexpected(error{"Not a readable ZIP archive: " + zip.string()});
+  const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+  struct item {
+    zip_uint64_t index;
+    fs::path target;
+    bool dir;
+  };
+  std::vector<item> items;
+  std::error_code ec;
+  fs::create_directories(dest_dir, ec);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
+    if (!name) return std::unexpected(error{"Unreadable entry name"});
+    const std::string_view nm(name);
+    auto target = zip_safe_target(dest_dir, nm);
+    if (!target) return std::unexpected(error{"Refused entry: " + std::string(nm)});
+    items.push_back({static_cast<zip_uint64_t>(i), *target, nm.back() == '/'});
+  }
+  std::vector<fs::path> written;
+  for (const auto& it : items) {
+    if (it.dir) {
+      fs::create_directories(it.target, ec);
+      continue;
+    }
+    fs::create_directories(it.target.parent_path(), ec);
+    if (fs::is_symlink(fs::symlink_status(it.target, ec)))
+      return std::unexpected(error{"Refused to write through a link: " + it.target.string()});
+    auto bytes = read_index(z.get(), it.index);
+    if (!bytes) return std::unexpected(error{"Unreadable entry: " + it.target.string()});
+    if (!write_file_atomic(it.target, std::span<const std::byte>(*bytes)))
+      return std::unexpected(error{"Cannot write " + it.target.string()});
+    written.push_back(it.target);
+  }
+  return written;
+}
+
+bool zip_write(const fs::path& zip, std::span<const zip_input> entries, int level) {
+  if (entries.empty()) return false;  // libzip writes no file for an empty archive
+  const fs::path tmp = fs::path(zip.string() + ".part");
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  int err = 0;
+  zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) return false;
+  // Sources keep pointers to the bytes until zip_close.
+  std::vector<std::vector<std::byte>> held;
+  held.reserve(entries.size());
+  bool ok = true;
+  for (const auto& e : entries) {
+    if (e.name.empty()) {
+      ok = false;
+      break;
+    }
+    if (!e.file.empty()) {
+      auto b = read_file_bytes(e.file);
+      if (!b) {
+        ok = false;
+        break;
+      }
+      held.emplace_back(reinterpret_cast<const std::byte*>(b->data()),
+                        reinterpret_cast<const std::byte*>(b->data()) + b->size());
+    } else {
+      held.push_back(e.bytes);
+    }
+    zip_source_t* src = zip_source_buffer(z, held.back().data(), held.back().size(), 0);
+    if (!src) {
+      ok = false;
+      break;
+    }
+    const zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (i < 0) {
+      zip_source_free(src);
+      ok = false;
+      break;
+    }
+    const zip_int32_t method = level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), method, static_cast<zip_uint32_t>(level)) != 0) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) {
+    zip_discard(z);
+    fs::remove(tmp, ec);
+    return false;
+  }
+  if (zip_close(z) != 0) {
+    zip_discard(z);
+    fs::remove(tmp, ec);
+    return false;
+  }
+  fs::rename(tmp, zip, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit::io

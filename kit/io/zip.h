@@ -1,0 +1,49 @@
+#pragma once
+// ZIP archives (libzip): listing, reading one entry, extracting everything into a folder with
+// path checks, and writing entries in a given order.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/value.h"
+
+namespace kit::io {
+
+namespace fs = std::filesystem;
+
+struct zip_entry {
+  std::string name;       ///< as stored ("a/b.txt"; folders end with '/')
+  uint64_t size = 0;      ///< uncompressed bytes
+  bool is_dir = false;
+};
+
+/// One entry to write: a bare name and either its bytes or a file to read them from.
+struct zip_input {
+  std::string name;
+  std::vector<std::byte> bytes;
+  fs::path file;          ///< used when not empty
+};
+
+/// Entries in archive order; empty when the file is not a readable archive.
+std::vector<zip_entry> zip_list(const fs::path& zip);
+/// The bytes of one entry (exact name); nullopt when missing or unreadable.
+std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_view entry);
+/// Extracts every entry under dest_dir (created when missing). Refuses the whole archive,
+/// before writing anything, when an entry name is absolute, holds a ".." segment or a
+/// backslash, or would resolve outside dest_dir. The written files in archive order.
+result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir);
+/// Writes a new archive (an existing file is replaced) with the entries in the given order,
+/// deflated at level (0 stores). false on any failure (also for no entries), leaving no partial file.
+bool zip_write(const fs::path& zip, std::span<const zip_input> entries, int level = 6);
+
+/// The checks of zip_extract_all for one entry name: the path below dest it would write, or
+/// nullopt when it is refused.
+std::optional<fs::path> zip_safe_target(const fs::path& dest_dir, std::string_view entry_name);
+
+}  // namespace kit::io

@@ -1,0 +1,121 @@
+#include "map/warstwy_pomoc.h"
+
+#include <array>
+#include <charconv>
+
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/session.h"
+#include "kit/db/store.h"
+#include "kit/json/doc.h"
+
+namespace dira {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> just_nazwy{"UPRIGHT",   "UPCENTER",   "UPLEFT",
+                                                     "MIDDLERIGHT", "MIDDLECENTER", "MIDDLELEFT",
+                                                     "DOWNRIGHT", "DOWNCENTER", "DOWNLEFT"};
+
+std::string lower_ascii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+}  // namespace
+
+bool war_systemowa(std::string_view nazwa) {
+  static constexpr std::array<std::string_view, 7> robocze{"select_b",     "select_p",     "l_tmp",  "draw",
+                                                           "ramka szablonu druku", "moje notatki", "warstwa"};
+  const std::string n = lower_ascii(nazwa);
+  for (auto r : robocze)
+    if (n == r) return true;
+  return false;
+}
+
+std::string linia_styl_kod(int nr) {
+  switch (nr) {
+    case 2: return "CODE:&FOR(100%)LINE(57T)MOVE(57T 0)END()";
+    case 3: return "CODE:&FOR(100%)LINE(114T)MOVE(57T 0)END()";
+    case 4: return "CODE:&FOR(100%)LINE(171T)MOVE(57T 0)END()";
+    case 5:
+      return "CODE:&L(100%)G(0%)I(0 0 0 10T 10T 10T 20T 0 10T -10T 0 -20T -10T -10T -20T 0 -10T 10T 0 10T)"
+             "F(100%)I(0 0 0 10T 10T 10T 20T 0 10T -10T 0 -20T -10T -10T -20T 0 -10T 10T 0 10T)M(840T 0)E()"
+             "G(100%)I(0 0 0 10T 10T 10T 20T 0 10T -10T 0 -20T -10T -10T -20T 0 -10T 10T 0 10T)";
+    case 6: return "CODE:&LINE(100%)GOTO(100%)DRAW(-140T 60T)GOTO(100%)DRAW(-140T -60T)";
+    case 7: return "CODE:&LINE(100%)GOTO(0%)MOVE(684T 0)FOR(100%) FILL(0 0 114T -197T 114T 197T) MOVE(912T 0)END()";
+    case 8: return "CODE:&LINE(100%)GOTO(0%)MOVE(684T 0)FOR(100%) DRAW(114T,197T) DRAW(114T -197T)MOVE(684T 0)END()";
+    case 9:
+      return "CODE:&COLOR(255,0,0)GOTO(0%)WIDTH(18T)MOVE(50% 0) MOVE(57T -57T) DRAW(-114T 114T) MOVE(-57T 0T) "
+             "DRAW(+114T -114T)";
+    default: return "STOCK:SOLID";
+  }
+}
+
+std::string just_nazwa(int nr) {
+  if (nr < 1 || nr > 9) return {};
+  return std::string(just_nazwy[static_cast<size_t>(nr - 1)]);
+}
+
+void shp_just_ustaw(kit::gis::shape& shp, int nr) {
+  if (nr < 1 || nr > 9) return;
+  shp.set_field("just", just_nazwa(nr));
+}
+
+int just_nr(std::string_view nazwa) {
+  std::string n(nazwa);
+  if (auto c = n.find(':'); c != std::string::npos) n = obetnij_spacje(n.substr(c + 1));
+  for (size_t i = 0; i < just_nazwy.size(); ++i)
+    if (n == just_nazwy[i]) return static_cast<int>(i) + 1;
+  return 1;
+}
+
+std::vector<QString> atlasy_lista(const kit::gis::map& m) {
+  std::vector<QString> r;
+  for (auto* l : m.layers())
+    if (l->is_vector() && !l->hide_from_legend && l->name.startsWith(QLatin1String("ATLAS_"), Qt::CaseSensitive))
+      r.push_back(l->name.mid(6));
+  return r;
+}
+
+std::vector<QString> warstwy_do_wyboru(const kit::gis::map& m) {
+  std::vector<QString> r;
+  for (auto* l : m.layers()) {
+    if (l->hide_from_legend || !l->is_vector()) continue;
+    auto subs = l->sub_layers();
+    if (subs.empty()) {
+      r.push_back(l->name);
+      continue;
+    }
+    for (auto* s : subs) r.push_back(l->name + '|' + s->name);
+  }
+  return r;
+}
+
+double skala_obj(int64_t id) {
+  auto* db = session().Database;
+  if (!db) return 500;
+  auto o = db->retrieve("Obj", "id=?", {id}, "id,attr");
+  if (!o) return 500;
+  const std::string attr = var_txt((*o)["Attr"]);
+  if (attr.empty()) return 500;
+  auto doc = kit::json::doc::parse(attr);
+  if (!doc) return 500;
+  const std::string s = json_txt("Skala", &*doc);
+  double v = 0;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (s.empty() || ec != std::errc{} || p != end) return 500;
+  return v;
+}
+
+QString nazwa_zredukowana(const QString& nazwa) {
+  QString n = nazwa;
+  if (int i = n.indexOf(QLatin1String("_Z_ATLAS")); i >= 0) n = n.left(i);
+  if (int i = n.indexOf(QLatin1String("_ATLAS")); i >= 0) n = n.left(i);
+  return n;
+}
+
+}  // namespace dira

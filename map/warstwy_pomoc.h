@@ -1,0 +1,43 @@
+#pragma once
+// Small services around the layers of a map: the working layers, line styles by number,
+// label justifications by number and name, atlas sheets and their scale.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Before any Qt header: Qt's "slots" keyword would clash with names in the store.
+#include "kit/db/store.h"
+
+#include <QString>
+
+#include "kit/gis/map.h"
+#include "kit/gis/shape.h"
+
+namespace dira {
+
+/// The map's own working layers ("select_b", "draw", "Moje notatki" ...), letters A-Z compared
+/// in lower case.
+bool war_systemowa(std::string_view nazwa);
+/// The line definition of a stored line-style number (2 to 9 patterns, else a solid line).
+std::string linia_styl_kod(int nr);
+/// The name of a justification number 1..9 ("UPRIGHT" ... "DOWNLEFT"); "" outside.
+std::string just_nazwa(int nr);
+/// Writes the name of the number into the shape's field "just"; 1..9 only.
+void shp_just_ustaw(kit::gis::shape& shp, int nr);
+/// The number of a justification name (case-sensitive, after an optional "...:" prefix); 1 when unknown.
+int just_nr(std::string_view nazwa);
+
+/// Atlas names: vector layers listed in the legend whose name starts with "ATLAS_", without it.
+std::vector<QString> atlasy_lista(const kit::gis::map& m);
+/// The entries a user may pick as a layer: vector layers listed in the legend, a layer with
+/// sub-layers as "layer|sub" per sub-layer.
+std::vector<QString> warstwy_do_wyboru(const kit::gis::map& m);
+/// The scale denominator of an atlas sheet object (its attribute "Skala"); 500 when absent.
+double skala_obj(int64_t id);
+
+/// The layer name without its atlas suffix: cut at "_Z_ATLAS", then at "_ATLAS".
+QString nazwa_zredukowana(const QString& nazwa);
+
+}  // namespace dira

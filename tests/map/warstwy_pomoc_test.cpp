@@ -1,0 +1,86 @@
+#include "map/warstwy_pomoc.h"
+
+#include <gtest/gtest.h>
+
+#include "common/helpers2/maly_projekt.h"
+#include "map/geometria_obj.h"
+
+namespace {
+
+TEST(WarstwyPomoc, WorkingLayers) {
+  const struct {
+    const char* name;
+    bool working;
+  } cases[] = {{"Moje notatki", true}, {"DRAW", true}, {"Ramka szablonu druku", true}, {"Punkty", false},
+               {"select_bx", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dira::war_systemowa(c.name), c.working);
+  }
+}
+
+TEST(WarstwyPomoc, LineStylesByNumber) {
+  for (int n : {0, 1, 10, -3}) EXPECT_EQ(dira::linia_styl_kod(n), "STOCK:SOLID") << n;
+  EXPECT_EQ(dira::linia_styl_kod(2), "CODE:&FOR(100%)LINE(57T)MOVE(57T 0)END()");
+  EXPECT_EQ(dira::linia_styl_kod(6), "CODE:&LINE(100%)GOTO(100%)DRAW(-140T 60T)GOTO(100%)DRAW(-140T -60T)");
+}
+
+TEST(WarstwyPomoc, JustificationNamesAndNumbers) {
+  const struct {
+    const char* text;
+    int nr;
+  } cases[] = {{"MIDDLECENTER", 5}, {"just: DOWNLEFT", 9}, {"middlecenter", 1}, {"UPRIGHT", 1}, {"UPLEFT", 3},
+               {"", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(dira::just_nr(c.text), c.nr);
+  }
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(dira::just_nr(dira::just_nazwa(n)), n);
+
+  kit::gis::vector_layer l;
+  dira::dodaj_pola_warstwy(l);
+  auto* s = l.create_shape(kit::gis::shape_type::point);
+  dira::shp_just_ustaw(*s, 7);
+  dira::shp_just_ustaw(*s, 0);
+  dira::shp_just_ustaw(*s, 10);
+  EXPECT_EQ(s->get_field("just"), kit::value(std::string("DOWNRIGHT")));
+}
+
+TEST(WarstwyPomoc, AtlasesAndPickableLayers) {
+  kit::gis::map m;
+  auto add = [&](const char* name, bool hidden) {
+    auto l = std::make_unique<kit::gis::vector_layer>();
+    l->name = name;
+    l->hide_from_legend = hidden;
+    m.add(std::move(l));
+  };
+  add("ATLAS_a", false);
+  add("ATLAS_x", true);
+  add("atlas_y", false);
+  add("EGB_Budynek", false);
+  auto atlasy = dira::atlasy_lista(m);
+  ASSERT_EQ(atlasy.size(), 1u);
+  EXPECT_EQ(atlasy[0], "a");
+  auto wybor = dira::warstwy_do_wyboru(m);
+  EXPECT_EQ(wybor.size(), 3u);
+}
+
+TEST(WarstwyPomoc, ReducedNames) {
+  EXPECT_EQ(dira::nazwa_zredukowana("EGB_DzialkaEwidencyjna_Z_ATLAS"), "EGB_DzialkaEwidencyjna");
+  EXPECT_EQ(dira::nazwa_zredukowana("EGB_DzialkaEwidencyjna_ATLAS"), "EGB_DzialkaEwidencyjna");
+  EXPECT_EQ(dira::nazwa_zredukowana("Punkty"), "Punkty");
+}
+
+class SkalaObj : public dira::test::maly_projekt {};
+
+TEST_F(SkalaObj, ScaleOfAnAtlasSheet) {
+  const int64_t a = obiekt("ATLAS_x", R"({"Skala":"1000"})");
+  const int64_t b = obiekt("ATLAS_x", R"({"Skala":"1 000"})");
+  const int64_t c = obiekt("ATLAS_x", R"({"Inne":"1"})");
+  EXPECT_EQ(dira::skala_obj(a), 1000);
+  EXPECT_EQ(dira::skala_obj(b), 500);
+  EXPECT_EQ(dira::skala_obj(c), 500);
+  EXPECT_EQ(dira::skala_obj(99999), 500);
+}
+
+}  // namespace
