@@ -1,0 +1,217 @@
+#include "model/geometria_dzialek.h"
+
+#include <cmath>
+
+#include "common/geometria_plaska.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
+#include "common/session.h"
+#include "common/sql_mem.h"
+#include "kit/db/array_codec.h"
+#include "kit/memtable/table.h"
+#include "model/obj_geometry.h"
+#include "model/rejestr.h"
+#include "model/uzytki.h"
+
+namespace dira {
+
+namespace {
+
+struct klasa {
+  std::string ofu, ozu, ozk;
+  double pew = 0;
+};
+
+constexpr std::string_view prefiksy[] = {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_",
+                                         "powierzchnia_"};
+
+bool czlon_klu(std::string_view name) {
+  for (auto p : prefiksy)
+    if (name.starts_with(p)) return true;
+  return false;
+}
+
+std::vector<klasa> klu_do_tablicy(kit::db::store* db, int id, kit::mem::table& t) {
+  dz_klu(db, id, t);
+  t.set_index_name("");  // the parcel's own order of classes
+  std::vector<klasa> out;
+  for (t.first(); !t.eof() && out.size() < 99; t.next())
+    out.push_back({t.as_text("OFU"), t.as_text("OZU"), t.as_text("OZK"), t.as_float("PEW")});
+  return out;
+}
+
+std::string pole_txt(double area, bool precyzja2) {
+  std::string s = liczba_txt(area, 4);
+  return precyzja2 ? zaokraglij_txt(s) : s;
+}
+
+std::vector<double> tablica(const kit::value& v) {
+  if (const auto* b = std::get_if<kit::blob>(&v)) return kit::db::decode_doubles(*b).value_or(std::vector<double>{});
+  return {};
+}
+
+}  // namespace
+
+std::string zaokraglij_txt(std::string_view text) {
+  if (text.empty()) return {};
+  return liczba_txt(zaokraglij(txt_float_wiodacy(text), 2), 2);
+}
+
+kit::json::doc attr_bez_klu(const kit::json::doc& attr) {
+  auto out = kit::json::doc::object();
+  auto src = const_cast<kit::json::doc&>(attr).root();
+  auto dst = out.root();
+  for (size_t i = 0; i < src.size(); ++i)
+    if (!czlon_klu(src.name(i))) {
+      // set() replaces the first member of a name; repeated names are appended as they stand.
+      dst.set(src.name(i), src.value(i));
+    }
+  return out;
+}
+
+void klu_po_podziale(kit::db::store* client, int divided_id, const kit::json::doc* divided_attr, bool odejmij,
+                     const std::vector<int>& new_ids, size_t largest, kit::json::doc& attr) {
+  kit::mem::table scratch;
+  auto d = attr_bez_klu(attr);
+  std::vector<klasa> a;
+  if (odejmij) {
+    a = klu_do_tablicy(client, divided_id, scratch);
+    for (size_t n = 0; n < new_ids.size(); ++n) {
+      if (n == largest) continue;
+      for (const auto& b : klu_do_tablicy(client, new_ids[n], scratch))
+        for (auto& k : a)
+          if (k.ofu == b.ofu && k.ozu == b.ozu && k.ozk == b.ozk) {
+            k.pew -= b.pew;
+            break;
+          }
+    }
+  } else if (largest < new_ids.size()) {
+    a = klu_do_tablicy(client, new_ids[largest], scratch);
+  }
+  double s = 0;
+  for (const auto& k : a) s += k.pew;
+  const double t = txt_float_wiodacy(json_txt(nazwa_gml2021("powierzchniaEwidencyjna"), &d));
+  if (s != 0 && !a.empty()) {
+    const double f = (t - s) / s;
+    size_t biggest = 0;
+    double ref = 0, r = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].pew > ref) {
+        biggest = i;
+        ref = a[i].pew;
+      }
+      // The proportional share is kept to the areas' own 4 decimals.
+      a[i].pew += zaokraglij(a[i].pew * f, 4);
+      r += a[i].pew;
+    }
+    if (std::fabs(r - t) > 0.00004) a[biggest].pew += t - r;
+  }
+  const bool p2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola"), divided_attr) == "2";
+  for (auto& k : a) k.pew = k.pew > 0 ? txt_float_wiodacy(pole_txt(k.pew, p2)) : 0;
+  int n = 0;
+  auto root = d.root();
+  for (const auto& k : a) {
+    if (k.pew <= 0) continue;
+    const std::string s_n = std::to_string(++n);
+    root.set_text("EGB_Klasouzytek_" + s_n, "");
+    root.set_text("OFU_" + s_n, k.ofu);
+    root.set_text("OZU_" + s_n, k.ozu);
+    root.set_text("OZK_" + s_n, k.ozk);
+    root.set_text("powierzchnia#uom_" + s_n, "ha");
+    root.set_text("powierzchnia_" + s_n, pole_txt(k.pew, p2));
+  }
+  attr = std::move(d);
+}
+
+void dz_podzial_1_3(int divided_id, std::string_view new_ids, bool odejmij) {
+  auto* db = klient();
+  if (!db) return;
+  const std::string pow_name = nazwa_gml2021("powierzchniaEwidencyjna");
+  const std::string prec_name = nazwa_gml2021("informacjaODokladnReprezentacjiPola");
+  std::vector<int> ids;
+  std::vector<double> areas;
+  std::string rest(new_ids);
+  while (!rest.empty()) {
+    const int id = txt_int(wytnij_token(rest, ','));
+    auto r = db->retrieve("Obj", "id=?", {kit::value(int64_t{id})}, "id,attr");
+    if (!r) continue;
+    auto a = kol_json(*r, "Attr");
+    ids.push_back(id);
+    areas.push_back(txt_float(json_txt(pow_name, wsk(a))));
+  }
+  if (ids.size() < 2) return;
+  auto divided = db->retrieve("Obj", "id=?", {kit::value(int64_t{divided_id})}, "id,attr");
+  if (!divided) return;
+  auto da = kol_json(*divided, "Attr");
+  size_t largest = 0;
+  for (size_t i = 1; i < areas.size(); ++i)
+    if (areas[i] > areas[largest]) largest = i;
+  double s = 0;
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (i != largest) s += areas[i];
+  const double a = txt_float(json_txt(pow_name, wsk(da)));
+  if (a / 3 < s) return;
+  const bool p2 = json_txt(prec_name, wsk(da)) == "2";
+  const std::string new_area = p2 ? zaokraglij_txt(liczba_txt(a - zaokraglij(s, 2), 4)) : liczba_txt(a - s, 4);
+
+  auto big = db->retrieve("Obj", "id=?", {kit::value(int64_t{ids[largest]})}, "id,attr");
+  if (big) {
+    auto ba = kol_json(*big, "Attr");
+    auto copy = ba ? ba->clone() : kit::json::doc::object();
+    if (p2) copy.root().set_text(prec_name, "2");
+    copy.root().set_text(pow_name, new_area);
+    klu_po_podziale(db, divided_id, wsk(da), odejmij, ids, largest, copy);
+    (*big)["Attr"] = copy.write();
+    db->update("Obj", *big, "attr");
+  }
+  auto copy = da ? da->clone() : kit::json::doc::object();
+  copy.root().set_text("podzial", "1/3");
+  (*divided)["Attr"] = copy.write();
+  db->update("Obj", *divided, "attr");
+}
+
+void dz_pow_z_geometrii(kit::db::record& rec, std::string_view dokladnosc, std::string_view epsg) {
+  auto attr = kol_json(rec, "Attr");
+  if (!attr) return;
+  const auto x = tablica(rec["X"]), y = tablica(rec["Y"]);
+  const auto g = read_geometry(x, y);
+  if (g.kind != geom_kind::polygon || g.parts.empty()) return;
+  // Area and centroid of the rings (holes wound against the outer ring subtract).
+  double area2 = 0, cx = 0, cy = 0;
+  for (const auto& part : g.parts) {
+    std::vector<geom_vertex> v;
+    for (const auto& run : part.runs) v.insert(v.end(), run.points.begin(), run.points.end());
+    for (size_t i = 0; i < v.size(); ++i) {
+      const auto& p = v[i];
+      const auto& q = v[(i + 1) % v.size()];
+      const double c = p.y * q.x - q.y * p.x;
+      area2 += c;
+      cx += (p.x + q.x) * c;
+      cy += (p.y + q.y) * c;
+    }
+  }
+  if (area2 == 0) return;
+  const double area = std::fabs(area2) / 2;
+  cx /= 3 * area2;
+  cy /= 3 * area2;
+  const double d = zaokraglij(pole_korekta(epsg, area, cx, cy), 0);
+  auto root = attr->root();
+  if (dokladnosc == "a") {
+    root.set_text("poleEwidencyjne", liczba_txt(zaokraglij(d / 10000, 2), 2));
+    root.set_text("dokladnoscReprezentacjiPola", "2");
+  } else {
+    root.set_text("poleEwidencyjne", liczba_txt(d / 10000, 4));
+    root.set_text("dokladnoscReprezentacjiPola", "1");
+  }
+  rec["Attr"] = attr->write();
+}
+
+void ob_usun_link(kit::db::record& rec, std::string_view nazwa) {
+  auto links = kol_json(rec, "Links");
+  if (!links) return;
+  links->root().remove(nazwa);
+  rec["Links"] = links->write();
+}
+
+}  // namespace dira
