@@ -1,0 +1,190 @@
+#include "gml/import_analiza.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+
+#include "common/konwersje.h"
+#include "kit/io/sax.h"
+#include "kit/json/doc.h"
+
+namespace dira {
+
+namespace {
+
+bool zaczyna(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
+bool zawiera(std::string_view t, std::string_view p) { return t.find(p) != std::string_view::npos; }
+
+std::string male_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A decimal number, or nothing when the part holds anything else.
+std::optional<int> liczba(std::string_view s) {
+  std::string t = obetnij_spacje(s);
+  if (!txt_jest_int(t)) return std::nullopt;
+  return txt_int(t);
+}
+
+// Everything after the first ':' of the text.
+std::string po_dwukropku(std::string_view s) {
+  auto p = s.find(':');
+  return p == std::string_view::npos ? std::string() : std::string(s.substr(p + 1));
+}
+
+kit::date_time czas_modyfikacji(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto ft = std::filesystem::last_write_time(file, ec);
+  if (ec) return {};
+  auto sys = std::chrono::file_clock::to_sys(ft);
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(sys));
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  auto d = data_z_czesci(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
+  if (!d) return {};
+  return {*d + (lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) / 86400.0};
+}
+
+}  // namespace
+
+kit::date_time data_z_naglowka(std::string_view text) {
+  const auto p = text.find('-');
+  if (p == std::string_view::npos) return {};
+  const std::string rok = std::string(text.substr(p >= 4 ? p - 4 : 0, p >= 4 ? 4 : p));
+  std::string reszta = obetnij_spacje(text.substr(p + 1));
+  const auto p2 = reszta.find('-');
+  const std::string miesiac = reszta.substr(0, p2);
+  reszta = p2 == std::string::npos ? std::string() : obetnij_spacje(reszta.substr(p2 + 1));
+  const std::string dzien = reszta.substr(0, 2);
+
+  double dni = 0;
+  auto r = liczba(rok), m = liczba(miesiac), d = liczba(dzien);
+  if (r && m && d)
+    if (auto v = data_z_czesci(*r, *m, *d)) dni = *v;
+
+  if (auto g = reszta.find("godz:"); g != std::string::npos) reszta = reszta.substr(g + 5);
+  if (auto c = reszta.find(':'); c != std::string::npos) {
+    const std::string godz = reszta.substr(c >= 2 ? c - 2 : 0, c >= 2 ? 2 : c);
+    std::string po = obetnij_spacje(reszta.substr(c + 1));
+    const auto c2 = po.find(':');
+    const std::string min = po.substr(0, c2);
+    const std::string sek = c2 == std::string::npos ? std::string() : obetnij_spacje(po.substr(c2 + 1)).substr(0, 2);
+    auto h = liczba(godz), mi = liczba(min), s = liczba(sek);
+    if (h && mi && s && *h >= 0 && *h < 24 && *mi >= 0 && *mi < 60 && *s >= 0 && *s < 60)
+      dni += (*h * 3600 + *mi * 60 + *s) / 86400.0;
+  }
+  return {dni};
+}
+
+naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
+  naglowek_gml n;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    n.blad = "Nie można otworzyć pliku: " + file.string();
+    return n;
+  }
+  bool k1 = false, rcn2021 = false, data_znaleziona = false;
+  std::string linia;
+  while (std::getline(in, linia)) {
+    const std::string l = male_ascii(linia);
+    if (zawiera(l, "czas eksportu:") || zawiera(l, "data:") || zawiera(l, "wydania:") || zawiera(l, "na dzie")) {
+      n.data_utworzenia = data_z_naglowka(po_dwukropku(l));
+      data_znaleziona = true;
+    }
+    if (zawiera(l, "obiektyinstrukcjik1")) k1 = true;
+    if (zawiera(l, "egb_ogolnyobiekt") || zawiera(l, "rejestrceniwartoscinieruchomosci")) n.gml2021 = false;
+    if (zawiera(l, "rejestrcennieruchomosci")) rcn2021 = true;
+    if (zawiera(l, "ges2021") || zawiera(l, "ot2021")) n.geomatyka = true;
+    if (zawiera(l, "gml:featuremember") || zawiera(l, ":member")) break;
+  }
+  if (in.bad()) {
+    n.blad = "Błąd odczytu pliku: " + file.string();
+    return n;
+  }
+  if (rcn2021) n.gml2021 = true;
+  if (n.gml2021 && !data_znaleziona && k1 && !rcn2021) {
+    std::ifstream again(file, std::ios::binary);
+    while (std::getline(again, linia)) {
+      if (zaczyna(linia, "<!-- Data w")) {
+        n.data_utworzenia = data_z_naglowka(male_ascii(po_dwukropku(linia)));
+        break;
+      }
+    }
+  }
+  if (n.data_utworzenia.days == 0) n.data_utworzenia = czas_modyfikacji(file);
+  n.ok = true;
+  return n;
+}
+
+namespace {
+
+class analiza_handler : public kit::io::sax_handler {
+ public:
+  analiza_handler(analiza_gml& w, bool geomatyka, const std::function<bool(int)>& postep)
+      : m_w(w), m_geomatyka(geomatyka), m_postep(postep) {}
+  bool przerwano = false;
+
+  void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override {
+    if (m_geomatyka && !m_w.konwersja_geomatyka && (zaczyna(q, "bdz:") || zaczyna(q, "ges:")))
+      m_w.konwersja_geomatyka = true;
+    if (m_w.link_urn == 0 && zaczyna(q, "egb:") && q != "egb:obiektPrzedstawiany") {
+      for (const auto& a : attrs) {
+        if (a.qname != "xlink:href") continue;
+        if (zaczyna(a.value, "urn:")) m_w.link_urn = 1;
+        else if (zaczyna(a.value, "PL.")) m_w.link_urn = 2;
+      }
+    }
+    if (m_w.wczytuj_obiekty_karto == 1 && (zawiera(q, "EGB_") || zawiera(q, "OT_") || zawiera(q, "GES_")))
+      m_w.wczytuj_obiekty_karto = 0;
+    if (q == "bt:mianownikSkali") m_mianownik = true;
+    if (kit::json::same_name(q, "gml:featureMember") || kit::json::same_name(q, "wfs:member")) {
+      ++m_w.ile_ob;
+      if (m_w.ile_ob % 5000 == 0 && m_postep && !m_postep(m_w.ile_ob)) przerwano = true;
+    }
+  }
+
+  void text(std::string_view t) override {
+    if (!m_mianownik) return;
+    m_mianownik = false;
+    size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    long v = 0;
+    bool cyfry = false;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000) {
+      v = v * 10 + (t[i++] - '0');
+      cyfry = true;
+    }
+    if (cyfry && v > 0 && v < m_w.min_ob_kart_skala) m_w.min_ob_kart_skala = static_cast<int>(v);
+  }
+
+  void end(std::string_view) override {}
+
+ private:
+  analiza_gml& m_w;
+  bool m_geomatyka;
+  const std::function<bool(int)>& m_postep;
+  bool m_mianownik = false;
+};
+
+}  // namespace
+
+analiza_gml analizuj_gml(const std::filesystem::path& file, bool geomatyka, const std::function<bool(int)>& postep) {
+  analiza_gml w;
+  analiza_handler h(w, geomatyka, postep);
+  std::string blad;
+  const bool ok = kit::io::sax_parse(file, h, [&](int64_t, int64_t) { return !h.przerwano; }, &blad);
+  w.ok = ok && !h.przerwano;
+  if (!w.ok) w.blad = h.przerwano ? "cancelled" : blad;
+  return w;
+}
+
+int krok_postepu(int ile_ob) {
+  const int k = static_cast<int>(std::nearbyint(ile_ob / 500.0));
+  return k < 1 ? 1 : k;
+}
+
+}  // namespace dira

@@ -1,0 +1,47 @@
+#pragma once
+// The two looks at a GML file before its features are read: the pre-scan of the file head
+// (schema generation, export date) and the analysis pass over the whole file (feature count,
+// smallest presentation scale, reference form, whether presentation geometry becomes objects,
+// whether a 2021 file still needs the 2015 conversion).
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kit/value.h"
+
+namespace dira {
+
+struct naglowek_gml {
+  bool ok = false;
+  std::string blad;                  ///< why the file could not be read
+  bool gml2021 = true;               ///< the file is of the 2021 schema generation
+  bool geomatyka = false;            ///< the head names a 2021 utility or topographic schema
+  kit::date_time data_utworzenia{};  ///< export date; 0 days when none was found
+};
+
+/// Reads the head of the file up to the first feature member.
+naglowek_gml skanuj_naglowek(const std::filesystem::path& file);
+
+/// A date in a head line: "2021-03-15T10:20:30", "2020-11-05 godz: 08:07:06"; 0 days when none.
+kit::date_time data_z_naglowka(std::string_view text);
+
+struct analiza_gml {
+  bool ok = false;
+  std::string blad;
+  int ile_ob = 0;                    ///< feature members in the file
+  int min_ob_kart_skala = 9999;      ///< smallest positive presentation scale denominator
+  int link_urn = 0;                  ///< 0 not seen, 1 URN references, 2 "PL." references
+  int wczytuj_obiekty_karto = 1;     ///< 1: no register class met, presentation geometry becomes objects
+  bool konwersja_geomatyka = false;  ///< a 2021-headed file whose elements still carry 2015 prefixes
+};
+
+/// The whole file once. postep(features counted) every 5000 features; returning false stops.
+analiza_gml analizuj_gml(const std::filesystem::path& file, bool geomatyka,
+                         const std::function<bool(int)>& postep = {});
+
+/// The reading pass's progress step: ile_ob / 500 rounded half to even, at least 1.
+int krok_postepu(int ile_ob);
+
+}  // namespace dira

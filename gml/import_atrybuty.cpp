@@ -1,0 +1,210 @@
+#include "gml/import_atrybuty.h"
+
+#include <unordered_map>
+
+#include "common/konwersje.h"
+#include "kit/json/doc.h"
+
+namespace dira {
+
+namespace {
+
+bool zaczyna(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
+
+// Names whose repeated values are also kept joined under the plain name, for the register
+// panels that show one line per attribute.
+bool nazwa_laczona(std::string_view n) {
+  return n == "numerOperatuTechnicznego" || n == "dokumentWlasnosci" || n == "numerKW" || n == "przeznaczenieWMPZP";
+}
+
+std::string tekst_czlonu(const czlon_attr& c) {
+  if (!c.tablica) return c.wartosc;
+  std::string out = "[";
+  for (size_t i = 0; i < c.elementy.size(); ++i) {
+    if (i) out += ',';
+    json_tekst(out, c.elementy[i]);
+  }
+  return out + "]";
+}
+
+// Steps 1 and 2 of the numbering: embankment ends and the land-use blocks of a parcel carry
+// their block number on every member that belongs to the block.
+void numeruj_bloki(std::vector<czlon_attr>& czlony, std::string_view klasa) {
+  int k = 0;
+  std::string sufiks;
+  if (klasa == "OT_Skarpa") {
+    for (auto& c : czlony) {
+      if (c.nazwa == "poczatekGorySkarpy" || c.nazwa == "koniecGorySkarpy") {
+        sufiks = "_" + std::to_string(++k);
+      } else if (c.nazwa == "pos") {
+        c.nazwa += sufiks;
+      }
+    }
+  } else if (klasa == "EGB_DzialkaEwidencyjna") {
+    for (auto& c : czlony) {
+      if (c.nazwa == "EGB_Klasouzytek") {
+        sufiks = "_" + std::to_string(++k);
+        c.nazwa += sufiks;
+      } else if (c.nazwa == "OFU" || c.nazwa == "OZU" || c.nazwa == "OZK" || c.nazwa == "powierzchnia" ||
+                 c.nazwa == "powierzchnia#uom") {
+        c.nazwa += sufiks;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void json_tekst(std::string& out, std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (ch < 0x20) {
+          out += "\\u00";
+          out += hex[ch >> 4];
+          out += hex[ch & 15];
+        } else {
+          out += static_cast<char>(ch);
+        }
+    }
+  }
+  out += '"';
+}
+
+void atrybuty_obiektu::dodaj(std::string nazwa, std::string wartosc) {
+  m_czlony.push_back({std::move(nazwa), std::move(wartosc), false, {}});
+}
+
+void atrybuty_obiektu::dodaj_do_tablicy(std::string_view nazwa, std::string wartosc) {
+  for (auto& c : m_czlony) {
+    if (c.tablica && kit::json::same_name(c.nazwa, nazwa)) {
+      c.elementy.push_back(std::move(wartosc));
+      return;
+    }
+  }
+  m_czlony.push_back({std::string(nazwa), {}, true, {std::move(wartosc)}});
+}
+
+const czlon_attr* atrybuty_obiektu::znajdz(std::string_view nazwa) const {
+  for (const auto& c : m_czlony)
+    if (kit::json::same_name(c.nazwa, nazwa)) return &c;
+  return nullptr;
+}
+
+std::string atrybuty_obiektu::txt(std::string_view nazwa) const {
+  const czlon_attr* c = znajdz(nazwa);
+  return c ? tekst_czlonu(*c) : std::string();
+}
+
+void atrybuty_obiektu::numeruj_2021(std::string_view klasa) {
+  numeruj_bloki(m_czlony, klasa);
+
+  // Distinct names in order of first appearance; only the first 99 are counted.
+  std::unordered_map<std::string, int> ile;
+  std::vector<std::string> kolejnosc;
+  for (const auto& c : m_czlony) {
+    auto it = ile.find(c.nazwa);
+    if (it != ile.end()) {
+      ++it->second;
+    } else if (kolejnosc.size() < 99) {
+      ile.emplace(c.nazwa, 1);
+      kolejnosc.push_back(c.nazwa);
+    }
+  }
+  for (const auto& nazwa : kolejnosc) {
+    if (ile[nazwa] < 2) continue;
+    int n = 0;
+    std::string laczone;
+    for (auto& c : m_czlony) {
+      if (c.nazwa != nazwa) continue;
+      if (n) laczone += ", ";
+      laczone += tekst_czlonu(c);
+      c.nazwa += "_" + std::to_string(++n);
+    }
+    if (nazwa_laczona(nazwa)) dodaj(nazwa, std::move(laczone));
+  }
+}
+
+std::string atrybuty_obiektu::attr_json() const {
+  std::string out = "{";
+  bool pierwszy = true;
+  for (const auto& c : m_czlony) {
+    if (!pierwszy) out += ',';
+    pierwszy = false;
+    json_tekst(out, c.nazwa);
+    out += ':';
+    if (c.tablica) {
+      out += tekst_czlonu(c);
+    } else {
+      json_tekst(out, c.wartosc);
+    }
+  }
+  return out + "}";
+}
+
+void atrybuty_obiektu::dodaj_link(std::string_view rola, std::string cel) {
+  for (auto& [nazwa, cele] : m_linki) {
+    if (kit::json::same_name(nazwa, rola)) {
+      cele.push_back(std::move(cel));
+      return;
+    }
+  }
+  m_linki.push_back({std::string(rola), {std::move(cel)}});
+}
+
+std::string atrybuty_obiektu::links_json() const {
+  if (m_linki.empty()) return {};
+  std::string out = "{";
+  for (size_t i = 0; i < m_linki.size(); ++i) {
+    if (i) out += ',';
+    json_tekst(out, m_linki[i].first);
+    out += ":[";
+    for (size_t j = 0; j < m_linki[i].second.size(); ++j) {
+      if (j) out += ',';
+      json_tekst(out, m_linki[i].second[j]);
+    }
+    out += ']';
+  }
+  return out + "}";
+}
+
+void atrybuty_obiektu::wyczysc() {
+  m_czlony.clear();
+  m_linki.clear();
+}
+
+std::string normalizuj_link(std::string_view href, bool* urn) {
+  std::string v(href);
+  if (zaczyna(v, "urn:")) {
+    v.erase(0, std::min<size_t>(13, v.size()));
+    if (urn) *urn = true;
+  }
+  if (auto p = v.find(':'); p != std::string::npos) v = v.substr(0, p) + "_" + obetnij_spacje(v.substr(p + 1));
+  if (zaczyna(v, "#PL")) v.erase(0, 1);
+  const size_t p1 = v.find('_');
+  if (p1 == std::string::npos) return v + "_";
+  const size_t p2 = v.find('_', p1 + 1);
+  return p2 == std::string::npos ? v : v.substr(0, p2);
+}
+
+std::string normalizuj_link_rcw(std::string_view href, bool* urn) {
+  std::string v(href);
+  if (zaczyna(v, "#")) {
+    v.erase(0, 1);
+  } else if (zaczyna(v, "urn:")) {
+    v.erase(0, std::min<size_t>(13, v.size()));
+    if (urn) *urn = true;
+  }
+  return v;
+}
+
+}  // namespace dira

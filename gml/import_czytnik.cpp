@@ -1,0 +1,526 @@
+#include "gml/import_czytnik.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+
+#include "common/identyfikatory.h"
+#include "common/konwersje.h"
+#include "kit/json/doc.h"
+#include "kit/json/iso8601.h"
+#include "model/obj_geometry.h"
+
+namespace dira {
+
+namespace {
+
+using kit::io::local_name;
+
+bool zaczyna(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
+bool czlon_wspolnoty(std::string_view q) {
+  return kit::json::same_name(q, "gml:featureMember") || kit::json::same_name(q, "wfs:member");
+}
+bool wlasciwosc_geometrii(std::string_view l) {
+  return l == "geometria" || l == "geometriaKarto" || l == "zasiegPrzestrzenny" || l == "georeferencja";
+}
+constexpr int k_indeks_daty(std::string_view l) {
+  return l == "startObiekt" ? 0 : l == "koniecObiekt" ? 1 : l == "startWersjaObiekt" ? 2 : l == "koniecWersjaObiekt" ? 3 : -1;
+}
+
+// A label or leader line of the current presentation, kept until the presentation ends so
+// that a re-import can leave the project's own labels alone.
+struct element_prezentacji {
+  wiersz_obj w;
+  bool etykieta = false;
+  int etykieta_odnosnika = -1;  ///< index of the label a 2021 leader line belongs to
+};
+
+class czytnik : public kit::io::sax_handler {
+ public:
+  czytnik(kit::db::store& db, const ustawienia_czytnika& u, const std::function<bool(int)>& postep,
+          wynik_czytnika& w)
+      : m_zapis(db, u.gml2021), m_u(u), m_postep(postep), m_w(w) {}
+
+  bool zatrzymany() const { return !m_blad.empty(); }
+  const std::string& blad() const { return m_blad; }
+
+  void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override;
+  void text(std::string_view t) override;
+  void end(std::string_view q) override;
+
+ private:
+  // --- features ---
+  void nowy_obiekt();
+  void koniec_obiektu();
+  void zapisz_obiekt(wiersz_obj& w);
+  int64_t dodaj(wiersz_obj& w);
+  void atrybuty_elementu(std::string_view lokalna, std::span<const kit::io::xml_attr> attrs);
+  void wartosc(std::string_view lokalna, std::string tekst);
+  std::string etykieta_klasy(std::string_view klasa) const;
+  void zatrzymaj(std::string b) {
+    if (m_blad.empty()) m_blad = std::move(b);
+  }
+  void dopasuj_id_rcw();
+
+  // --- presentations ---
+  bool prezentacja_czytana() const {
+    return m_ob_karto && (m_u.gml2021 || m_skala == m_u.min_ob_kart_skala_str);
+  }
+  void start_prezentacji(std::string_view lokalna);
+  void start_etykiety(std::string_view lokalna);
+  void start_odnosnika();
+  void tekst_prezentacji(std::string_view cut, std::string_view uncut);
+  void koniec_etykiety();
+  void koniec_odnosnika();
+  void koniec_prezentacji();
+  std::vector<double> pozycja(std::string_view text) const;
+
+  zapis_importu m_zapis;
+  const ustawienia_czytnika& m_u;
+  const std::function<bool(int)>& m_postep;
+  wynik_czytnika& m_w;
+  std::string m_blad;
+
+  // the feature
+  std::unique_ptr<wiersz_obj> m_o;
+  atrybuty_obiektu m_attr;
+  geometria_obiektu m_geo;
+  std::string m_typ, m_sax_el_name;
+  bool m_start_grafika = false;
+  bool m_first_id = true;
+  std::optional<std::string> m_idmaterialu;
+
+  // the presentation
+  bool m_ob_karto = false, m_ob_etyk = false, m_ob_od = false;
+  std::string m_skala;
+  std::optional<wiersz_karto> m_obk;
+  wiersz_obj m_etyk, m_od;
+  std::vector<element_prezentacji> m_elementy;
+  int m_odnosnik_etykiety = -1;  ///< index in m_elementy of the leader of the current label
+  int m_ile_kolor = 0;
+  int m_kolor[3]{};
+};
+
+void czytnik::start(std::string_view q, std::span<const kit::io::xml_attr> attrs) {
+  if (zatrzymany()) return;
+  const std::string_view lokalna = local_name(q);
+  m_sax_el_name.assign(lokalna);
+  if (lokalna == "AktPlanowaniaPrzestrzennego") m_w.mpzp = true;
+
+  if (lokalna == "KR_ObiektKarto" || lokalna == "PrezentacjaGraficzna") return start_prezentacji(lokalna);
+  if (lokalna == "KR_Etykieta" || lokalna == "Etykieta") return start_etykiety(lokalna);
+  if (lokalna == "odnosnik") return start_odnosnika();
+
+  if (m_o && m_u.gml2021 &&
+      (lokalna == "EGB_Klasouzytek" || lokalna == "poczatekGorySkarpy" || lokalna == "koniecGorySkarpy"))
+    m_attr.dodaj(std::string(lokalna), {});
+  if (lokalna == "idMaterialu") m_idmaterialu = std::string();
+
+  if (czlon_wspolnoty(q)) {
+    nowy_obiekt();
+  } else {
+    if (m_typ.empty()) m_typ.assign(lokalna);
+    if (!m_start_grafika && (lokalna == "zasiegPrzestrzenny" || lokalna == "georeferencja" ||
+                             ((lokalna == "geometria" || lokalna == "geometriaKarto") && !m_ob_etyk && !m_ob_od))) {
+      m_start_grafika = true;
+      m_geo.nowa_wlasciwosc();
+    }
+    if (m_start_grafika && m_o) m_geo.element(q);
+  }
+
+  if (!m_o) return;
+  if (!m_start_grafika) {
+    atrybuty_elementu(lokalna, attrs);
+  } else if (m_w.epsg.empty()) {
+    for (const auto& a : attrs)
+      if (a.qname == "srsName") m_w.epsg = epsg_z_srs(a.value);
+  }
+}
+
+void czytnik::nowy_obiekt() {
+  ++m_w.ile;
+  m_o = std::make_unique<wiersz_obj>();
+  m_typ.clear();
+  m_attr.wyczysc();
+  m_geo.wyczysc();
+  if (m_w.ile % m_u.ile_ob100 == 0 && m_postep && !m_postep(m_w.ile)) zatrzymaj("cancelled");
+}
+
+void czytnik::atrybuty_elementu(std::string_view lokalna, std::span<const kit::io::xml_attr> attrs) {
+  for (const auto& a : attrs) {
+    if (a.qname == "xlink:href") {
+      bool urn = false;
+      std::string cel = m_u.rcw ? normalizuj_link_rcw(a.value, &urn) : normalizuj_link(a.value, &urn);
+      if (urn) {
+        m_w.byl_link_urn = true;
+        if (m_u.rcw) dopasuj_id_rcw();
+      }
+      if (m_u.gml2021 && m_ob_karto && m_obk && lokalna == "obiektPrzedstawiany") m_obk->ref = cel;
+      m_attr.dodaj_link(lokalna, std::move(cel));
+      continue;
+    }
+    if (m_u.rcw && a.qname == "gml:id" && m_o->gml_id.empty()) {
+      m_o->gml_id = a.value;
+      if (m_w.byl_link_urn) dopasuj_id_rcw();
+    }
+    if (m_u.gml2021 && a.value == "simple") continue;
+    std::string nazwa;
+    nazwa.reserve(lokalna.size() + 1 + a.qname.size());
+    nazwa.append(lokalna).append("#").append(a.qname);
+    m_attr.dodaj(std::move(nazwa), a.value);
+  }
+}
+
+// Price-register identities in URN form drop their version stamp and take ":" after the
+// name space, as the register's own references are written.
+void czytnik::dopasuj_id_rcw() {
+  std::string& id = m_o->gml_id;
+  if (id.find('T') != std::string::npos) id.resize(id.size() > 20 ? id.size() - 20 : 0);
+  if (auto p = id.find('_'); p != std::string::npos) id[p] = ':';
+}
+
+void czytnik::text(std::string_view t) {
+  if (zatrzymany() || !m_o) return;
+  std::string cut = obetnij_spacje(obetnij_crlf(t));
+  if (cut.empty()) return;
+  if (prezentacja_czytana()) return tekst_prezentacji(cut, t);
+  if (!m_start_grafika) return wartosc(m_sax_el_name, std::move(cut));
+  if (m_sax_el_name == "posList" || m_sax_el_name == "pos") m_geo.pozycje(cut, m_u.wsp);
+}
+
+void czytnik::wartosc(std::string_view lokalna, std::string tekst) {
+  if (int i = k_indeks_daty(lokalna); i >= 0) m_o->daty[i] = data_gml(tekst);
+  if (m_u.imp_xml && lokalna == "opisDokumentu" && zaczyna(tekst, "<?xml")) tekst.clear();
+  if (m_idmaterialu) {
+    if (!m_idmaterialu->empty()) *m_idmaterialu += '.';
+    *m_idmaterialu += tekst;
+    if (lokalna == "czwartyCzlon") m_attr.dodaj_do_tablicy("idMaterialu", *m_idmaterialu);
+    return;
+  }
+  m_attr.dodaj(std::string(lokalna), std::move(tekst));
+}
+
+void czytnik::end(std::string_view q) {
+  if (zatrzymany()) return;
+  const std::string_view lokalna = local_name(q);
+  if (lokalna == "KR_ObiektKarto" || lokalna == "PrezentacjaGraficzna") return koniec_prezentacji();
+  if (lokalna == "KR_Etykieta" || lokalna == "Etykieta") return koniec_etykiety();
+  if (lokalna == "odnosnik") return koniec_odnosnika();
+  if (lokalna == "idMaterialu") m_idmaterialu.reset();
+  if (czlon_wspolnoty(q)) {
+    if (m_o) koniec_obiektu();
+    m_o.reset();
+  } else if (wlasciwosc_geometrii(lokalna)) {
+    m_start_grafika = false;
+  }
+}
+
+std::string czytnik::etykieta_klasy(std::string_view klasa) const {
+  if (klasa == "EGB_DzialkaEwidencyjna") return id_dz_czesc(m_attr.txt("idDzialki"), 2);
+  if (klasa == "EGB_KonturUzytkuGruntowego") return m_attr.txt("OFU");
+  if (klasa == "EGB_KonturKlasyfikacyjny") return m_attr.txt("OZU") + m_attr.txt("OZK");
+  if (klasa == "EGB_Budynek")
+    return bud_funkcja_litera(m_attr.txt("rodzajWgKST")) + m_attr.txt("liczbaKondygnacjiNadziemnych");
+  return {};
+}
+
+void czytnik::koniec_obiektu() {
+  wiersz_obj& o = *m_o;
+  if (o.typ == "obKarto") {
+    if (m_geo.X.size() >= 4) {
+      if (m_u.wczytuj_obiekty_karto != 1) return;
+      std::string klasa = m_u.klasa_z_kodu ? m_u.klasa_z_kodu(o.kod) : std::string();
+      o.typ = klasa.empty() ? "obKarto" : klasa;
+      m_geo.popraw_prezentacje(o.kod);
+    }
+  } else {
+    o.typ = m_typ;
+  }
+  if (m_u.gml2021) m_attr.numeruj_2021(o.typ);
+  o.attr = m_attr.attr_json();
+  o.links = m_attr.links_json();
+  if (!m_u.rcw) {
+    const czlon_attr* ns = m_attr.znajdz("przestrzenNazw");
+    const czlon_attr* lid = m_attr.znajdz("lokalnyId");
+    if (ns && lid) o.gml_id = m_attr.txt("przestrzenNazw") + "_" + m_attr.txt("lokalnyId");
+  }
+  const bool byla_grafika = m_geo.X.size() >= 3;
+  o.visible = byla_grafika;
+  if (byla_grafika) o.etykieta = etykieta_klasy(o.typ);
+  if (m_u.gml2021 && o.typ == "obKarto") return;
+  if (byla_grafika && std::lround(m_geo.X[1]) == 1 && o.typ != "OT_Skarpa") m_geo.orientuj_pierwszy_pierscien();
+  o.X = std::move(m_geo.X);
+  o.Y = std::move(m_geo.Y);
+  if (o.gml_id.empty()) {
+    dodaj(o);
+  } else {
+    zapisz_obiekt(o);
+  }
+}
+
+int64_t czytnik::dodaj(wiersz_obj& w) {
+  w.zgml = 0;
+  const int64_t id = m_zapis.dodaj(w);
+  if (id == 0) {
+    zatrzymaj("Błąd zapisu obiektu " + w.gml_id + ": " + m_zapis.blad());
+    return 0;
+  }
+  m_w.id_last = id;
+  if (m_first_id) {
+    m_w.id_first = id;
+    m_first_id = false;
+  }
+  return id;
+}
+
+// Identity and versions: a feature the project already holds is applied only when it brings
+// a newer version of an object nobody changed in the program.
+void czytnik::zapisz_obiekt(wiersz_obj& o) {
+  const std::string wersja = m_attr.txt("wersjaId");
+  if (!m_u.imp_gml_arch && !kit::json::no_date(o.daty[3])) {
+    if (!m_zapis.archiwizuj(o, m_attr.txt("startWersjaObiekt"))) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+    auto z = m_zapis.po_gml_id(o.gml_id);
+    if (z && z->wersja == wersja && !m_zapis.usun(z->id)) zatrzymaj("Błąd usuwania: " + m_zapis.blad());
+    return;
+  }
+  int status = -1;
+  auto z = m_zapis.po_gml_id(o.gml_id);
+  if (!z) {
+    if (dodaj(o) == 0) return;
+    status = status_importu::dodany;
+  } else if (z->zgml != 0) {
+    if (!wersja.empty() && m_zapis.jest_w_archiwum(o.gml_id, wersja)) {
+      status = status_importu::edytowany_bez_konfliktu;
+    } else {
+      if (!m_zapis.archiwizuj(o, m_attr.txt("startWersjaObiekt")))
+        return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+      status = status_importu::edytowany_konflikt;
+    }
+  } else if (wersja > z->wersja) {
+    if (!m_zapis.archiwizuj_zapisany(z->id)) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+    o.redakcja = z->redakcja;  // its redaction objects move over below, so it needs no new ones
+    const int64_t id = dodaj(o);
+    if (id == 0) return;
+    if (!m_zapis.przenies_powiazania(z->id, id) || !m_zapis.usun(z->id))
+      return zatrzymaj("Błąd zapisu nowej wersji: " + m_zapis.blad());
+    status = status_importu::nowa_wersja;
+  } else {
+    status = status_importu::nie_zmieniony;
+  }
+  if (m_u.roznicowy) m_w.troz.push_back({o.gml_id, o.typ, status});
+}
+
+// --- presentations ---
+
+void czytnik::start_prezentacji(std::string_view lokalna) {
+  m_skala = m_u.min_ob_kart_skala_str;
+  m_ob_karto = true;
+  m_elementy.clear();
+  m_obk = wiersz_karto{};
+  if (m_o) {
+    m_o->typ = "obKarto";
+    m_o->gmlver = lokalna == "PrezentacjaGraficzna" ? 1 : 0;
+  }
+}
+
+void czytnik::start_etykiety(std::string_view lokalna) {
+  m_ob_etyk = true;
+  m_etyk = wiersz_obj{};
+  m_etyk.typ = "Etykieta";
+  m_etyk.size = 18;
+  m_etyk.visible = true;
+  m_etyk.gmlver = lokalna == "Etykieta" ? 1 : 0;
+  m_odnosnik_etykiety = -1;
+  m_ile_kolor = 0;
+}
+
+void czytnik::start_odnosnika() {
+  m_ob_od = true;
+  m_od = wiersz_obj{};
+  m_od.typ = "Odnosnik";
+  m_od.visible = true;
+  m_odnosnik_etykiety = -1;
+}
+
+std::vector<double> czytnik::pozycja(std::string_view text) const {
+  double a = 0, b = 0;
+  nastepna_liczba(text, a);
+  nastepna_liczba(text, b);
+  if (m_u.wsp.zamien) std::swap(a, b);
+  return {a, b};
+}
+
+void czytnik::tekst_prezentacji(std::string_view cut, std::string_view uncut) {
+  const std::string& el = m_sax_el_name;
+  const bool bezposrednio = m_u.gml2021 && m_o && m_o->gmlver == 1;
+  if (el == "mianownikSkali") {
+    m_skala = cut;
+  } else if (el == "katObrotu") {
+    if (m_ob_etyk) m_etyk.angle = kat_prezentacji(cut, true, bezposrednio);
+    else if (m_obk) m_obk->angle = kat_prezentacji(cut, false, bezposrednio);
+  } else if (el == "kodKarto" || el == "kodObiektu") {
+    if (m_obk) m_obk->kod = uncut;
+    m_o->kod = uncut;
+  } else if (el == "justyfikacja" && m_ob_etyk) {
+    m_etyk.align = txt_int(cut);
+  } else if (el == "wysCzcionki" && m_ob_etyk) {
+    m_etyk.size = rozmiar_etykiety(txt_int(cut));
+  } else if (el == "tekst" && m_ob_etyk) {
+    m_etyk.etykieta = cut;
+  } else if (el == "kolor") {
+    m_kolor[m_ile_kolor++] = txt_int(uncut) & 0xFF;
+    if (m_ile_kolor == 3) {
+      if (m_obk && m_obk->kolor == 0) m_obk->kolor = m_kolor[0] + m_kolor[1] * 256 + m_kolor[2] * 65536;
+      if (m_ob_etyk && m_obk) m_etyk.kolor = m_obk->kolor;
+      m_ile_kolor = 0;
+    }
+  } else if (el == "pos" && m_ob_od) {
+    auto p = pozycja(cut);
+    m_od.X.insert(m_od.X.end(), {geom_marker, 0, p[0]});
+    m_od.Y.insert(m_od.Y.end(), {geom_marker, 0, p[1]});
+  } else if (el == "pos" && m_ob_etyk) {
+    auto p = pozycja(cut);
+    m_etyk.X.insert(m_etyk.X.end(), {geom_marker, 0, p[0]});
+    m_etyk.Y.insert(m_etyk.Y.end(), {geom_marker, 0, p[1]});
+  } else if (el == "posList" && m_ob_od) {
+    m_od.X.insert(m_od.X.end(), {geom_marker, 2});
+    m_od.Y.insert(m_od.Y.end(), {geom_marker, 2});
+    geometria_obiektu g;
+    g.pozycje(cut, {false, m_u.wsp.zamien});
+    m_od.X.insert(m_od.X.end(), g.X.begin(), g.X.end());
+    m_od.Y.insert(m_od.Y.end(), g.Y.begin(), g.Y.end());
+  } else if (el == "posList" && !m_ob_etyk) {
+    m_geo.pozycje(cut, m_u.wsp, true);
+  } else if (el == "pos" && !m_ob_etyk) {
+    m_geo.pozycje(cut, m_u.wsp);
+  } else if (el == "lokalnyId" && m_obk) {
+    m_obk->ref = m_obk->ref.empty() ? std::string(uncut) : m_obk->ref + "_" + std::string(uncut);
+  } else if (el == "przestrzenNazw" && m_obk) {
+    m_obk->ref = m_obk->ref.empty() ? std::string(uncut) : std::string(uncut) + "_" + m_obk->ref;
+  } else if (el == "name" && m_u.wczytuj_obiekty_karto == 1) {
+    m_attr.dodaj("name", std::string(cut));
+  }
+}
+
+void czytnik::koniec_odnosnika() {
+  m_ob_od = false;
+  if (m_obk) m_od.kolor = m_obk->kolor;
+  if (!m_u.gml2021) {
+    m_elementy.push_back({std::move(m_od), false, -1});
+  } else if (m_od.X.size() >= 2) {
+    m_odnosnik_etykiety = static_cast<int>(m_elementy.size());
+    m_elementy.push_back({std::move(m_od), false, -1});
+  }
+  m_od = wiersz_obj{};
+}
+
+void czytnik::koniec_etykiety() {
+  m_ob_etyk = false;
+  if (prezentacja_czytana()) {
+    const std::string kod = m_obk ? m_obk->kod : std::string();
+    if (m_u.wczytuj_obiekty_karto == 1) {
+      if (zaczyna(kod, "SU") && kod.size() > 2) {
+        char c = kod[2];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        m_etyk.kolor = kolor_sieci(std::string_view(&c, 1));
+      }
+      if (!m_etyk.etykieta.empty()) {
+        m_attr.dodaj("tekst", m_etyk.etykieta);
+      } else {
+        std::string n = m_attr.txt("name"), t;
+        for (char ch : n) t += ch == '|' ? std::string("\r\n") : std::string(1, ch);
+        m_etyk.etykieta = t;
+      }
+      if (kod == "EGDE") m_attr.dodaj("idDzialki", m_etyk.etykieta);
+    }
+    const int indeks = static_cast<int>(m_elementy.size());
+    m_elementy.push_back({std::move(m_etyk), true, -1});
+    if (m_u.gml2021 && m_odnosnik_etykiety >= 0) m_elementy[m_odnosnik_etykiety].etykieta_odnosnika = indeks;
+  }
+  m_etyk = wiersz_obj{};
+}
+
+void czytnik::koniec_prezentacji() {
+  m_ob_karto = false;
+  if (!m_obk) return;
+  if (m_zapis.dodaj_karto(*m_obk) == 0) return zatrzymaj("Błąd zapisu prezentacji: " + m_zapis.blad());
+  const std::string ref = m_obk->ref;
+  m_obk.reset();
+  // The object's labels from an earlier import stay as they are, with the user's edits.
+  if (!ref.empty() && m_zapis.ma_etykiety(ref, m_u.id_max_obj)) {
+    m_elementy.clear();
+    return;
+  }
+  std::vector<int64_t> ids(m_elementy.size(), 0);
+  for (size_t i = 0; i < m_elementy.size(); ++i) {
+    wiersz_obj& w = m_elementy[i].w;
+    if (m_elementy[i].etykieta || !m_u.gml2021) w.ref = ref;
+    ids[i] = m_zapis.dodaj(w);
+    if (ids[i] == 0) return zatrzymaj("Błąd zapisu etykiety: " + m_zapis.blad());
+  }
+  for (size_t i = 0; i < m_elementy.size(); ++i) {
+    const int e = m_elementy[i].etykieta_odnosnika;
+    if (e >= 0 && !m_zapis.ustaw_tag(ids[i], ids[static_cast<size_t>(e)]))
+      return zatrzymaj("Błąd zapisu odnośnika: " + m_zapis.blad());
+  }
+  m_elementy.clear();
+}
+
+}  // namespace
+
+int kolor_sieci(std::string_view kod) {
+  if (kod == "w") return 0xFF0000;
+  if (kod == "t") return 0x0091FF;
+  if (kod == "k") return 0x003380;
+  if (kod == "e") return 0x0000FF;
+  if (kod == "g") return 0x00BFBF;
+  if (kod == "c") return 0xD200D2;
+  return 0;
+}
+
+std::string bud_funkcja_litera(std::string_view kod) {
+  static constexpr std::pair<std::string_view, std::string_view> k_litery[] = {
+      {"110", "m"}, {"101", "p"}, {"102", "t"}, {"103", "u"}, {"104", "s"},
+      {"105", "b"}, {"106", "z"}, {"107", "e"}, {"108", "g"}, {"109", "i"}};
+  for (const auto& [k, l] : k_litery)
+    if (k == kod) return std::string(l);
+  return std::string(kod);
+}
+
+kit::date_time data_gml(std::string_view text) {
+  // The zone of a GML time ("Z", "+01:00") is dropped: the project keeps local wall time.
+  if (auto t = text.find('T'); t != std::string_view::npos) {
+    auto z = text.find_first_of("Z+", t);
+    if (z == std::string_view::npos) z = text.find('-', t);
+    if (z != std::string_view::npos) text = text.substr(0, z);
+  }
+  auto d = kit::json::parse_iso8601(text);
+  return d ? *d : kit::date_time{};
+}
+
+double kat_prezentacji(std::string_view text, bool etykieta, bool bezposrednio) {
+  const double v = txt_float(text);
+  if (bezposrednio) return etykieta ? -v : v;
+  return (v - 90) * std::numbers::pi / 180;
+}
+
+int rozmiar_etykiety(int n) {
+  if (n == 0 || n == 4) return 15;
+  if (n == 5) return 18;
+  if (n == 7) return 25;
+  return static_cast<int>(std::nearbyint(n * 3.6));
+}
+
+wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
+                              const std::function<bool(int)>& postep) {
+  wynik_czytnika w;
+  czytnik c(db, u, postep, w);
+  std::string blad;
+  const bool ok = kit::io::sax_parse(file, c, [&](int64_t, int64_t) { return !c.zatrzymany(); }, &blad);
+  w.ok = ok && !c.zatrzymany();
+  if (!w.ok) w.blad = c.zatrzymany() ? c.blad() : blad;
+  return w;
+}
+
+}  // namespace dira

@@ -1,0 +1,80 @@
+#pragma once
+// The reading pass of the GML import: a SAX handler that turns every feature member into an
+// object row (class, identity, Attr, Links, geometry, life-cycle dates) and every cartographic
+// presentation into a presentation row with its labels and leader lines, writing each as soon
+// as it is complete. Runs on the import's thread inside the run's transaction.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gml/import_atrybuty.h"
+#include "gml/import_geometria.h"
+#include "gml/import_zapis.h"
+#include "kit/io/sax.h"
+
+namespace dira {
+
+/// One line of the differential log: an object and what happened to it.
+struct wiersz_logu {
+  std::string gml_id;
+  std::string typ;
+  int status = 0;
+};
+
+/// The log's status values.
+namespace status_importu {
+inline constexpr int nie_zmieniony = 0, dodany = 1, nowa_wersja = 2, edytowany_bez_konfliktu = 3,
+                     usuniety = 4, edytowany_usuniety_konflikt = 8, edytowany_konflikt = 9;
+}
+
+struct ustawienia_czytnika {
+  bool gml2021 = true;
+  bool rcw = false;           ///< price-register file: identity from gml:id
+  bool roznicowy = false;     ///< log every stored feature
+  bool imp_xml = false;       ///< drop embedded XML documents of "opisDokumentu"
+  bool imp_gml_arch = false;  ///< ended versions are read like current ones
+  opcje_wspolrzednych wsp;
+  std::string min_ob_kart_skala_str = "9999";
+  int wczytuj_obiekty_karto = 1;
+  int ile_ob100 = 1;
+  /// Highest object id before the run: labels stored before it are the project's own.
+  int64_t id_max_obj = 0;
+  /// Class of a presentation-only object from its symbol code; "" when none.
+  std::function<std::string(std::string_view kod)> klasa_z_kodu;
+};
+
+struct wynik_czytnika {
+  bool ok = false;
+  std::string blad;
+  int ile = 0;  ///< feature members met
+  int64_t id_first = 0, id_last = 0;
+  bool mpzp = false;
+  std::string epsg;
+  bool byl_link_urn = false;
+  std::vector<wiersz_logu> troz;
+};
+
+/// Reads the file into the project. postep(features met) every ile_ob100 features; returning
+/// false stops the pass (ok false, blad "cancelled"). A write that fails stops it too.
+wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
+                              const std::function<bool(int)>& postep = {});
+
+// --- small rules of the reader, exposed for their tests ---
+
+/// The colour of a utility network by its letter ("w", "k", ...); 0 for any other.
+int kolor_sieci(std::string_view kod);
+/// The map letter of a building function code ("110" -> "m"); other texts unchanged.
+std::string bud_funkcja_litera(std::string_view kod);
+/// An ISO 8601 date-time of a GML file ("2021-01-01T00:00:00Z", "2007-11-15"); 0 days when none.
+kit::date_time data_gml(std::string_view text);
+/// A rotation of a presentation text: degrees as written in a 2021 presentation (negated
+/// for labels), else (degrees - 90) in radians.
+double kat_prezentacji(std::string_view text, bool etykieta, bool bezposrednio);
+/// The font size of a label from its "wysCzcionki" number.
+int rozmiar_etykiety(int wys_czcionki);
+
+}  // namespace dira

@@ -1,0 +1,44 @@
+#pragma once
+// Labels and leader lines after the reading pass of a 2021 project: the labels this run
+// stored get their text, size, colour and family letter from the objects they label, and
+// leader lines still stored as a point are drawn to the underline of their label's first line.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::db {
+class store;
+}
+
+namespace dira {
+
+/// The label fields the label rules may change.
+struct etykieta_rekord {
+  std::string etykieta;
+  int size = 18;
+  int kolor = 0;
+};
+
+/// The label rules of the shared helpers (labelled object's GML id, class, code, Attr JSON text).
+using etykieta_obj_ustal_fn = std::function<void(std::string_view gml_id, std::string_view klasa,
+                                                 std::string_view kod, std::string_view attr, etykieta_rekord& r)>;
+
+/// Labels with an id above id_przed (those of this run): labels of boundary points removed, the
+/// rest recomputed. Labels stored before the run keep what the user made of them.
+bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_ustal_fn& ustal);
+
+/// Leader lines still stored as a single point; k is the label scale factor.
+bool odnosniki(kit::db::store& db, double k);
+
+/// The leader line from point (ax0, ay0) to the underline of a label at (ax, ay); empty when
+/// the alignment is outside 1-9. Returns {X, Y} in the stored layout.
+struct linia_odnosnika {
+  std::vector<double> X, Y;
+};
+linia_odnosnika odnosnik_do_etykiety(double x0, double y0, double ax, double ay, int align, int size,
+                                     std::string_view tekst, double k);
+
+}  // namespace dira

@@ -1,0 +1,142 @@
+#include "gml/import_geometria.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "common/geometria_plaska.h"
+#include "model/obj_geometry.h"
+
+namespace dira {
+
+namespace {
+constexpr int k_punkt = 0, k_pierscien = 1, k_linia = 2, k_luk = 3, k_dalej = 9;
+
+bool spacja(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+}  // namespace
+
+bool nastepna_liczba(std::string_view& text, double& out) {
+  size_t i = 0;
+  while (i < text.size() && spacja(text[i])) ++i;
+  if (i == text.size()) {
+    text = {};
+    return false;
+  }
+  size_t j = i;
+  while (j < text.size() && !spacja(text[j])) ++j;
+  std::string_view token = text.substr(i, j - i);
+  text.remove_prefix(j);
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  double v = 0;
+  auto [p, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  out = (ec == std::errc() && p == token.data() + token.size()) ? v : 0.0;
+  return true;
+}
+
+std::string epsg_z_srs(std::string_view srs_name) {
+  size_t n = srs_name.size();
+  while (n > 0 && srs_name[n - 1] >= '0' && srs_name[n - 1] <= '9') --n;
+  return std::string(srs_name.substr(n));
+}
+
+void geometria_obiektu::kontynuuj() {
+  X.push_back(geom_marker);
+  Y.push_back(geom_marker);
+  X.push_back(k_dalej);
+  Y.push_back(k_dalej);
+}
+
+void geometria_obiektu::otworz(int rodzaj) {
+  X.push_back(geom_marker);
+  Y.push_back(geom_marker);
+  X.push_back(rodzaj);
+  Y.push_back(rodzaj);
+}
+
+bool geometria_obiektu::ostatni_rozny(double v) const { return X.empty() || std::abs(X.back() - v) > 0.1; }
+
+void geometria_obiektu::element(std::string_view q) {
+  const size_t n = X.size();
+  const bool nie9 = ostatni_rozny(k_dalej);
+  if (q == "gml:MultiCurve") {
+    m_multicurve = true;
+    if (n > 2) kontynuuj();
+    otworz(k_linia);
+  } else if (q == "gml:exterior") {
+    if (n > 2) kontynuuj();
+    else otworz(k_pierscien);
+  } else if (q == "gml:Ring") {
+    if (n < 2 || (ostatni_rozny(k_pierscien) && nie9)) otworz(k_pierscien);
+  } else if (q == "gml:segments") {
+    if (n > 2 && std::abs(X[1] - k_pierscien) > 0.1 && nie9) kontynuuj();
+  } else if (q == "gml:interior") {
+    kontynuuj();
+  } else if (q == "gml:Curve") {
+    if (n > 2 && nie9) kontynuuj();
+  } else if (q == "gml:Point") {
+    if (n > 2) kontynuuj();
+    else otworz(k_punkt);
+  } else if (q == "gml:LineStringSegment" || q == "gml:LineString") {
+    if (m_multicurve) {
+      if (n > 2 && nie9) kontynuuj();
+    } else {
+      otworz(k_linia);
+    }
+  } else if (q == "gml:ArcString" || q == "gml:Arc") {
+    if (m_multicurve) {
+      if (n > 2 && nie9) kontynuuj();
+    } else {
+      otworz(k_luk);
+    }
+  }
+}
+
+void geometria_obiektu::pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera) {
+  double a = 0, b = 0;
+  while (nastepna_liczba(text, a)) {
+    if (!nastepna_liczba(text, b)) b = 0;
+    if (o.zaokraglaj) {
+      a = zaokraglij(a, 2);
+      b = zaokraglij(b, 2);
+    }
+    if (o.zamien) std::swap(a, b);
+    if (pomin_zera && (a == 0 || b == 0)) continue;
+    X.push_back(a);
+    Y.push_back(b);
+  }
+}
+
+void geometria_obiektu::orientuj_pierwszy_pierscien() {
+  if (X.size() < 6 || std::lround(X[1]) != k_pierscien) return;
+  size_t koniec = 2;
+  while (koniec < X.size() && !is_geom_marker(X[koniec])) ++koniec;
+  if (koniec - 2 < 2) return;
+  std::vector<double> x(X.begin() + 2, X.begin() + static_cast<long>(koniec));
+  std::vector<double> y(Y.begin() + 2, Y.begin() + static_cast<long>(koniec));
+  if (std::abs(x.front() - x.back()) > 0.001 || std::abs(y.front() - y.back()) > 0.001) {
+    x.push_back(x.front());
+    y.push_back(y.front());
+  }
+  double s = 0;
+  for (size_t i = 0; i + 1 < x.size(); ++i) s += (y[i + 1] - y[i]) * (x[i + 1] + x[i]);
+  if (s >= 0) return;
+  std::reverse(X.begin() + 2, X.begin() + static_cast<long>(koniec));
+  std::reverse(Y.begin() + 2, Y.begin() + static_cast<long>(koniec));
+}
+
+void geometria_obiektu::popraw_prezentacje(std::string_view kod) {
+  if (X.size() < 4) return;
+  if (kod == "OTRK" || kod == "OTRU") X[1] = Y[1] = k_linia;
+  if (is_geom_marker(X[X.size() - 2])) {
+    X.resize(X.size() - 2);
+    Y.resize(Y.size() - 2);
+  }
+}
+
+void geometria_obiektu::wyczysc() {
+  X.clear();
+  Y.clear();
+  m_multicurve = false;
+}
+
+}  // namespace dira

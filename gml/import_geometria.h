@@ -1,0 +1,49 @@
+#pragma once
+// The X/Y arrays of one feature as the GML reader fills them: parts opened by the geometry
+// elements, positions from "pos"/"posList" texts, the first ring turned clockwise at the end.
+// Layout as model/obj_geometry.h reads it (X northing, Y easting, 1e20 + kind per part).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dira {
+
+struct opcje_wspolrzednych {
+  bool zaokraglaj = false;  ///< round both numbers to 2 decimals
+  bool zamien = false;      ///< swap the two numbers of each position
+};
+
+class geometria_obiektu {
+ public:
+  std::vector<double> X, Y;
+
+  /// A geometry property begins: no multi-curve seen yet in it.
+  void nowa_wlasciwosc() { m_multicurve = false; }
+  /// Acts on one element inside a geometry property (the property element included).
+  void element(std::string_view qname);
+  /// Appends the positions of a "pos" or "posList" text. With pomin_zera, a position with a
+  /// 0 coordinate is skipped (a presentation's own geometry). Numbers are read two at a time.
+  void pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera = false);
+  /// The first ring runs clockwise as seen on the map (X north, Y east); nothing when the
+  /// geometry is not a polygon or the ring is too short.
+  void orientuj_pierwszy_pierscien();
+  /// A presentation's own geometry: open line for the slope codes, no empty part at the end.
+  void popraw_prezentacje(std::string_view kod);
+  void wyczysc();
+
+ private:
+  void kontynuuj();
+  void otworz(int rodzaj);
+  bool ostatni_rozny(double v) const;
+  bool m_multicurve = false;
+};
+
+/// The EPSG code at the end of an srsName ("urn:ogc:def:crs:EPSG::2178", ".../EPSG/0/10675");
+/// "" when the name does not end in digits.
+std::string epsg_z_srs(std::string_view srs_name);
+
+/// Splits whitespace-separated numbers one by one; an unreadable number gives 0.
+bool nastepna_liczba(std::string_view& text, double& out);
+
+}  // namespace dira

@@ -1,0 +1,258 @@
+#include "gml/import_gml.h"
+
+#include <cstdio>
+
+#include "gml/import_kodowanie.h"
+#include "gml/import_metadane.h"
+#include "gml/konwerter.h"
+#include "kit/db/store.h"
+#include "kit/json/iso8601.h"
+#include "model/project_model.h"
+
+namespace dira {
+
+namespace {
+
+using zegar = std::chrono::steady_clock;
+
+// The project's durability switches of the run, restored on every way out.
+class tryb_wsadowy {
+ public:
+  tryb_wsadowy(kit::db::connection& c, bool lokalnie) : m_c(c), m_lokalnie(lokalnie) {
+    if (!m_lokalnie) return;
+    m_c.set_synchronous(kit::db::sync_mode::off);
+    m_c.exec("PRAGMA locking_mode=EXCLUSIVE");
+  }
+  ~tryb_wsadowy() {
+    if (!m_lokalnie) return;
+    m_c.exec("PRAGMA locking_mode=NORMAL");
+    m_c.set_synchronous(kit::db::sync_mode::full);
+  }
+  tryb_wsadowy(const tryb_wsadowy&) = delete;
+  tryb_wsadowy& operator=(const tryb_wsadowy&) = delete;
+
+ private:
+  kit::db::connection& m_c;
+  bool m_lokalnie;
+};
+
+// The converted copy lives only as long as the run.
+struct kopia_tymczasowa {
+  std::filesystem::path plik;
+  ~kopia_tymczasowa() {
+    std::error_code ec;
+    if (!plik.empty()) std::filesystem::remove(plik, ec);
+  }
+};
+
+int64_t max_id(kit::db::store& db, const char* tabela) {
+  auto v = db.execute_list(std::string("select max(ID) from ") + tabela);
+  if (!v || v->rows.empty()) return 0;
+  if (auto* i = std::get_if<int64_t>(&v->rows[0][0])) return *i;
+  return 0;
+}
+
+class przebieg {
+ public:
+  przebieg(kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u,
+           const zdarzenia_importu& z)
+      : m_db(db), m_plik(plik), m_u(u), m_z(z), m_start(zegar::now()) {}
+
+  wynik_importu wykonaj();
+
+ private:
+  bool przerwano() const { return m_z.przerwij && m_z.przerwij(); }
+  void krok(const std::string& t) const {
+    if (m_z.krok) m_z.krok(t);
+  }
+  std::string uplynelo() const {
+    return czas_hhnnss(std::chrono::duration_cast<std::chrono::milliseconds>(zegar::now() - m_start));
+  }
+  bool porazka(blad_importu b, std::string komunikat) {
+    m_w.ok = false;
+    m_w.blad = b;
+    m_w.komunikat = std::move(komunikat);
+    return false;
+  }
+  bool przygotuj();
+  bool konwersja();
+  bool zapis_w_projekcie();
+  bool kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed);
+
+  kit::db::store& m_db;
+  std::filesystem::path m_plik;
+  const ustawienia_importu& m_u;
+  const zdarzenia_importu& m_z;
+  zegar::time_point m_start;
+  wynik_importu m_w;
+  kopia_tymczasowa m_kopia;
+};
+
+bool przebieg::przygotuj() {
+  m_w.naglowek = skanuj_naglowek(m_plik);
+  if (!m_w.naglowek.ok) return porazka(blad_importu::plik, m_w.naglowek.blad);
+  m_w.analiza = analizuj_gml(m_plik, m_w.naglowek.geomatyka, [&](int ile) {
+    krok("Analiza pliku - obiekt: " + std::to_string(ile));
+    return !przerwano();
+  });
+  if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
+  if (!m_w.analiza.ok) return porazka(blad_importu::analiza, "Błąd w pliku GML: " + m_w.analiza.blad);
+  return true;
+}
+
+bool przebieg::konwersja() {
+  if (!m_w.analiza.konwersja_geomatyka) return true;
+  const auto tabele = tabele_konwersji::zaladuj(m_u.katalog_tabel);
+  if (!tabele) return porazka(blad_importu::konwersja, "Brak tabel konwersji: " + tabele.error().text);
+  const auto folder = m_u.katalog_tmp.empty() ? std::filesystem::temp_directory_path() : m_u.katalog_tmp;
+  opcje_konwersji o;
+  o.plik_gml = m_plik;
+  o.plik_wy = folder / m_plik.filename();
+  o.sciezka_tmp = folder;
+  o.link_urn = m_w.analiza.link_urn;
+  const auto r = konwertuj(o, *tabele, [&](int64_t, int64_t) { return !przerwano(); });
+  if (r.wynik != wynik_konwersji::skonwertowano || !std::filesystem::exists(o.plik_wy))
+    return porazka(blad_importu::konwersja, "Konwersja pliku do schematu 2021 nie powiodła się. " + r.szczegoly);
+  m_kopia.plik = o.plik_wy;
+  m_plik = o.plik_wy;
+  m_w.skonwertowano = true;
+  return true;
+}
+
+bool przebieg::kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed) {
+  const bool gml2021 = m_w.naglowek.gml2021;
+  krok("Kodowanie obiektów... ");
+  if (!kodowanie_obiektow(m_db, id_karto_przed)) return porazka(blad_importu::zapis, "Błąd kodowania obiektów.");
+  if (gml2021) {
+    if (!kodowanie_symboli(m_db)) return porazka(blad_importu::zapis, "Błąd kodowania symboli.");
+    krok("Etykietowanie... ");
+    if (!etykietowanie(m_db, id_obj_przed, m_u.etykieta_obj_ustal))
+      return porazka(blad_importu::zapis, "Błąd etykietowania.");
+    krok("Odnośniki... ");
+    if (!odnosniki(m_db, m_u.k_etykiet)) return porazka(blad_importu::zapis, "Błąd odnośników.");
+  }
+  krok("Redakcja mapy... ");
+  if (!m_u.bez_redakcji && m_u.mapa && !m_u.mapa->redakcja_mapy(m_db, 500, 0, 0))
+    return porazka(blad_importu::zapis, "Błąd redakcji mapy.");
+  if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
+  if (m_u.roznicowy) {
+    switch (usun_brakujace(m_db, m_w.troz, m_w.tdel, m_z.potwierdz_usuniecie)) {
+      case wynik_usuwania::wykonano: break;
+      case wynik_usuwania::odmowa:
+        return porazka(blad_importu::odmowa,
+                       "Import różnicowy przerwany: plik nie zawiera żadnego z obiektów projektu, a jego "
+                       "wczytanie usunęłoby obiekty projektu.");
+      case wynik_usuwania::blad: return porazka(blad_importu::zapis, "Błąd usuwania brakujących obiektów.");
+    }
+  }
+  metadane_importu m;
+  m.plik = m_plik.filename().string();
+  if (m_w.skonwertowano) m.plik = m_kopia.plik.filename().string();
+  m.roznicowy = m_u.roznicowy;
+  m.epsg = m_w.epsg;
+  m.data_utworzenia = m_w.naglowek.data_utworzenia;
+  m.teraz = kit::json::now_local();
+  m.id_first = m_w.id_first;
+  m.id_last = m_w.id_last;
+  m.gml2021 = gml2021;
+  m.wsp_etykiet = m_u.wsp_etykiet;
+  m.teryt_nazwa = m_u.teryt_nazwa;
+  const auto meta = zapisz_metadane(m_db, m);
+  if (!meta.ok) return porazka(blad_importu::zapis, "Błąd zapisu opcji projektu: " + m_db.db().last_error());
+  m_w.wsp_etykiet = meta.wsp_etykiet;
+  return true;
+}
+
+bool przebieg::zapis_w_projekcie() {
+  tryb_wsadowy tryb(m_db.db(), m_u.lokalnie);
+  const int64_t id_obj_przed = max_id(m_db, "Obj");
+  const int64_t id_karto_przed = max_id(m_db, "ObjKarto");
+  auto tx = m_db.db().begin(kit::db::tx_kind::immediate);
+  if (!tx.active()) return porazka(blad_importu::zapis, "Projekt jest zajęty: " + m_db.db().last_error());
+
+  ustawienia_czytnika c;
+  c.gml2021 = m_w.naglowek.gml2021;
+  c.rcw = m_u.rcw;
+  c.roznicowy = m_u.roznicowy;
+  c.imp_xml = m_u.imp_xml;
+  c.imp_gml_arch = m_u.imp_gml_arch;
+  c.wsp = {m_u.zaok_xy, m_u.zamien_xy};
+  c.min_ob_kart_skala_str = std::to_string(m_w.analiza.min_ob_kart_skala);
+  c.wczytuj_obiekty_karto = m_w.analiza.wczytuj_obiekty_karto;
+  c.ile_ob100 = krok_postepu(m_w.analiza.ile_ob);
+  c.id_max_obj = id_obj_przed;
+  c.klasa_z_kodu = m_u.klasa_z_kodu;
+  const int maks = m_w.analiza.ile_ob;
+  if (m_z.postep) m_z.postep(0, maks);
+  auto r = czytaj_obiekty(m_plik, m_db, c, [&](int ile) {
+    krok("Odczyt pliku - obiekt: " + std::to_string(ile) + " (" + uplynelo() + ")");
+    if (m_z.postep) m_z.postep(ile, maks);
+    return !przerwano();
+  });
+  m_w.ile = r.ile;
+  m_w.mpzp = r.mpzp;
+  m_w.epsg = r.epsg;
+  m_w.troz = std::move(r.troz);
+  if (!r.ok) {
+    if (r.blad == "cancelled") return porazka(blad_importu::przerwano, "Import przerwany.");
+    return porazka(blad_importu::odczyt, "Błąd odczytu pliku GML: " + r.blad);
+  }
+  m_w.id_first = r.id_first;
+  m_w.id_last = r.id_last;
+  if (!kroki_po_odczycie(id_obj_przed, id_karto_przed)) return false;
+  if (!tx.commit()) return porazka(blad_importu::zapis, "Błąd zatwierdzenia importu: " + m_db.db().last_error());
+  return true;
+}
+
+wynik_importu przebieg::wykonaj() {
+  if (przygotuj() && konwersja() && zapis_w_projekcie()) {
+    m_w.ok = true;
+    if (m_u.mapa) m_u.mapa->odswiez_po_imporcie();
+  }
+  if (!m_w.ok) {
+    // Nothing of a failed import stays, so nothing of it is reported as imported.
+    m_w.id_first = m_w.id_last = 0;
+    m_w.troz.clear();
+    m_w.tdel.clear();
+  }
+  m_w.czas = std::chrono::duration_cast<std::chrono::milliseconds>(zegar::now() - m_start);
+  m_w.tekst_konca = m_w.ok ? "Odczyt pliku zakończony. Obiekty zaimportowane: " + std::to_string(m_w.ile) + " (" +
+                                 czas_hhnnss(m_w.czas) + ")"
+                           : m_w.komunikat + " Projekt pozostał bez zmian.";
+  krok(m_w.tekst_konca);
+  return std::move(m_w);
+}
+
+}  // namespace
+
+std::string czas_hhnnss(std::chrono::milliseconds d) {
+  const long long s = d.count() / 1000;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
+  return buf;
+}
+
+wynik_importu czytaj_gml(kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u,
+                         const zdarzenia_importu& z) {
+  return przebieg(db, plik, u, z).wykonaj();
+}
+
+wynik_importu import_gml_do_projektu(const std::filesystem::path& plik, const std::filesystem::path& folder,
+                                     const std::string& nazwa, const ustawienia_importu& u,
+                                     const zdarzenia_importu& z) {
+  std::filesystem::path projekt = folder / nazwa;
+  if (projekt.extension() != ".kk5") projekt += ".kk5";
+  kit::db::open_options o;
+  o.cache_pages = 10000;
+  auto db = kit::db::store::open(projekt, model_projektu(), o);
+  if (!db) {
+    wynik_importu w;
+    w.blad = blad_importu::zapis;
+    w.komunikat = "Nie można otworzyć projektu " + projekt.string() + ": " + db.error().text;
+    w.tekst_konca = w.komunikat;
+    return w;
+  }
+  return czytaj_gml(**db, plik, u, z);
+}
+
+}  // namespace dira

@@ -1,0 +1,176 @@
+#include "gml/import_zapis.h"
+
+#include "kit/db/array_codec.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* k_kolumny_wstawiane =
+    "Created,Time,Typ,Visible,ZoomVisible,Attr,Links,X,Y,GML_Id,Kod,Etykieta,Ref,Kolor,Angle,Align,Size,"
+    "Redakcja,LineStyle,Style,Tag,startObiekt,koniecObiekt,startWerObiekt,koniecWerObiekt,gmlver,zGML,Dira";
+constexpr int k_ile_wstawianych = 28;
+
+// Every column of an object row but zGML, for copies into the archive.
+constexpr const char* k_kolumny_kopii =
+    "Created,Time,Typ,Layer,Visible,ZoomVisible,Attr,Links,X,Y,Idp,Xp,Yp,GML_Id,Kod,Etykieta,Ref,Kolor,Angle,"
+    "Align,Size,Font,Bold,Italic,Underline,Redakcja,LineStyle,Style,Tag,TagStr,TagStr2,Z,startObiekt,"
+    "koniecObiekt,startWerObiekt,koniecWerObiekt,gmlver,M,Dira,idOb";
+
+std::string insert_sql(const char* tabela) {
+  std::string sql = std::string("insert into ") + tabela + " (" + k_kolumny_wstawiane + ") values (";
+  for (int i = 0; i < k_ile_wstawianych; ++i) sql += i ? ",?" : "?";
+  return sql + ")";
+}
+
+kit::value tekst(std::string_view s) { return kit::value(std::string(s)); }
+
+bool wykonaj(kit::db::statement& s) {
+  const bool ok = s.step() == kit::db::step_result::done;
+  s.reset();
+  return ok;
+}
+
+}  // namespace
+
+zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml2021(gml2021) {
+  auto& c = db.db();
+  m_ins = c.prepare(insert_sql("Obj"));
+  m_ins_arch = c.prepare(insert_sql("ArchObj"));
+  m_karto = c.prepare("insert into ObjKarto (Ref,Kod,Angle,Kolor) values (?,?,?,?)");
+  m_po_gml = c.prepare(
+      "select ID, zGML, jsonget(Attr,'wersjaId'), Redakcja from Obj where GML_Id=? order by ID limit 1");
+  m_del = c.prepare("delete from Obj where ID=?");
+  m_ref = c.prepare("update Obj set Ref=? where ID=?");
+  m_tag = c.prepare("update Obj set Tag=? where ID=?");
+  m_arch_jest = c.prepare("select 1 from ArchObj where GML_Id=? and jsonget(Attr,'wersjaId')=? limit 1");
+  m_arch_kopia = c.prepare(std::string("insert into ArchObj (") + k_kolumny_kopii + ",zGML) select " +
+                           k_kolumny_kopii +
+                           ",2 from Obj where ID=? and coalesce(Dira,0)<1 and GML_Id<>'' and GML_Id<>'_' and "
+                           "coalesce(jsonget(Attr,'startWersjaObiekt'),'')<>''");
+  m_red = c.prepare("update Obj set Redakcja=? where Redakcja=? and ID<>?");
+  m_red_tag = c.prepare("update Obj set Tag=? where Tag=? and Typ like 'RED\\_%' escape '\\'");
+  m_dok = c.prepare("update Dok set Idd=? where Idd=?");
+  m_etyk = c.prepare("select 1 from Obj where Ref=? and Typ='Etykieta' and ID<=? limit 1");
+}
+
+std::string zapis_importu::blad() const { return const_cast<kit::db::store&>(m_db).db().last_error(); }
+
+bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) {
+  if (!s.valid()) return false;
+  const int64_t teraz = kit::db::stamp_now();
+  int i = 0;
+  s.bind(++i, teraz);
+  s.bind(++i, teraz);
+  s.bind(++i, tekst(w.typ));
+  s.bind(++i, w.visible);
+  s.bind(++i, int64_t{0});
+  s.bind(++i, w.attr.empty() ? kit::value() : tekst(w.attr));
+  s.bind(++i, w.links.empty() ? kit::value() : tekst(w.links));
+  s.bind(++i, kit::db::encode(std::span<const double>(w.X)));
+  s.bind(++i, kit::db::encode(std::span<const double>(w.Y)));
+  s.bind(++i, tekst(w.gml_id));
+  s.bind(++i, tekst(w.kod));
+  s.bind(++i, tekst(w.etykieta));
+  s.bind(++i, tekst(w.ref));
+  s.bind(++i, int64_t{w.kolor});
+  s.bind(++i, w.angle);
+  s.bind(++i, int64_t{w.align});
+  s.bind(++i, int64_t{w.size});
+  s.bind(++i, w.redakcja ? kit::value(*w.redakcja) : kit::value());
+  s.bind(++i, int64_t{0});
+  s.bind(++i, int64_t{0});
+  s.bind(++i, w.tag);
+  for (const auto& d : w.daty) s.bind(++i, d);
+  s.bind(++i, int64_t{w.gmlver});
+  s.bind(++i, int64_t{zgml});
+  s.bind(++i, int64_t{0});
+  return wykonaj(s);
+}
+
+int64_t zapis_importu::dodaj(const wiersz_obj& w) {
+  return wstaw(m_ins, w, w.zgml) ? m_db.db().last_insert_id() : 0;
+}
+
+int64_t zapis_importu::dodaj_karto(const wiersz_karto& k) {
+  if (!m_karto.valid()) return 0;
+  m_karto.bind(1, tekst(k.ref));
+  m_karto.bind(2, tekst(k.kod));
+  m_karto.bind(3, k.angle);
+  m_karto.bind(4, int64_t{k.kolor});
+  return wykonaj(m_karto) ? m_db.db().last_insert_id() : 0;
+}
+
+std::optional<obj_zapisany> zapis_importu::po_gml_id(std::string_view gml_id) {
+  if (!m_po_gml.valid()) return std::nullopt;
+  m_po_gml.bind(1, tekst(gml_id));
+  std::optional<obj_zapisany> out;
+  if (m_po_gml.step() == kit::db::step_result::row) {
+    obj_zapisany z;
+    const auto id = m_po_gml.column(0), zgml = m_po_gml.column(1), w = m_po_gml.column(2), r = m_po_gml.column(3);
+    z.id = std::get<int64_t>(id);
+    z.zgml = std::holds_alternative<int64_t>(zgml) ? static_cast<int>(std::get<int64_t>(zgml)) : 0;
+    if (std::holds_alternative<std::string>(w)) z.wersja = std::get<std::string>(w);
+    if (std::holds_alternative<int64_t>(r)) z.redakcja = std::get<int64_t>(r);
+    out = std::move(z);
+  }
+  m_po_gml.reset();
+  return out;
+}
+
+bool zapis_importu::usun(int64_t id) {
+  m_del.bind(1, id);
+  return wykonaj(m_del);
+}
+
+bool zapis_importu::ustaw_ref(int64_t id, std::string_view ref) {
+  m_ref.bind(1, tekst(ref));
+  m_ref.bind(2, id);
+  return wykonaj(m_ref);
+}
+
+bool zapis_importu::ustaw_tag(int64_t id, int64_t tag) {
+  m_tag.bind(1, tag);
+  m_tag.bind(2, id);
+  return wykonaj(m_tag);
+}
+
+bool zapis_importu::jest_w_archiwum(std::string_view gml_id, std::string_view wersja) {
+  m_arch_jest.bind(1, tekst(gml_id));
+  m_arch_jest.bind(2, tekst(wersja));
+  const bool jest = m_arch_jest.step() == kit::db::step_result::row;
+  m_arch_jest.reset();
+  return jest;
+}
+
+bool zapis_importu::archiwizuj(const wiersz_obj& w, std::string_view start_wersji) {
+  if (!m_gml2021 || w.gml_id.empty() || w.gml_id == "_" || start_wersji.empty()) return true;
+  return wstaw(m_ins_arch, w, 2);
+}
+
+bool zapis_importu::archiwizuj_zapisany(int64_t id) {
+  if (!m_gml2021) return true;
+  m_arch_kopia.bind(1, id);
+  return wykonaj(m_arch_kopia);
+}
+
+bool zapis_importu::przenies_powiazania(int64_t stary, int64_t nowy) {
+  m_red.bind(1, nowy);
+  m_red.bind(2, stary);
+  m_red.bind(3, nowy);
+  m_red_tag.bind(1, nowy);
+  m_red_tag.bind(2, stary);
+  m_dok.bind(1, nowy);
+  m_dok.bind(2, stary);
+  return wykonaj(m_red) && wykonaj(m_red_tag) && wykonaj(m_dok);
+}
+
+bool zapis_importu::ma_etykiety(std::string_view ref, int64_t id_max) {
+  m_etyk.bind(1, tekst(ref));
+  m_etyk.bind(2, id_max);
+  const bool jest = m_etyk.step() == kit::db::step_result::row;
+  m_etyk.reset();
+  return jest;
+}
+
+}  // namespace dira
