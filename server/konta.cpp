@@ -1,7 +1,10 @@
 #include "server/konta.h"
 
+#include <openssl/rand.h>
+
 #include "kit/json/doc.h"
 #include "server/uslugi_dokumenty.h"
+#include "model/project_model.h"
 #include "server/uslugi_konta.h"
 
 namespace dira {
@@ -70,6 +73,58 @@ call_result haslo_zmien(const request_ctx& ctx, store& s) {
   return {200, "1"};
 }
 
+constexpr size_t ile_tokenow = 5;
+
+/// The stored hashes of the account's sign-in tokens (member "tokeny" of Inne).
+std::vector<std::string> tokeny_konta(store& s, int64_t user_id) {
+  std::vector<std::string> out;
+  const auto inne = s.one_field_value("AuthUser", "Inne", "id=?", {user_id});
+  if (!inne) return out;
+  auto d = kit::json::doc::parse(kit::to_text(*inne));
+  if (!d) return out;
+  auto t = d->root().find("tokeny");
+  if (!t || t->type() != kit::json::kind::array) return out;
+  for (size_t i = 0; i < t->size(); ++i)
+    if (auto h = t->at(i).str()) out.push_back(*h);
+  return out;
+}
+
+/// A remembered login: a random token handed to the client once; only its hash is kept.
+call_result token(const request_ctx& ctx, store& s) {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return odmowa(500, "Not Stored");
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string t;
+  for (unsigned char b : bytes) {
+    t += hex[b >> 4];
+    t += hex[b & 15];
+  }
+  auto lista = tokeny_konta(s, ctx.user_id);
+  lista.push_back(kit::db::hash_password(t, 1000));  // 256 random bits need no slow hash
+  if (lista.size() > ile_tokenow) lista.erase(lista.begin(), lista.end() - ile_tokenow);
+  auto inne = kit::json::doc::object();
+  const auto stare = s.one_field_value("AuthUser", "Inne", "id=?", {ctx.user_id});
+  if (stare)
+    if (auto d = kit::json::doc::parse(kit::to_text(*stare)); d && d->root().type() == kit::json::kind::object)
+      inne = std::move(*d);
+  auto tablica = kit::json::doc::array();
+  for (const auto& h : lista) tablica.root().push_back_text(h);
+  inne.root().set("tokeny", tablica.root());
+  if (!s.update_field("AuthUser", ctx.user_id, "Inne", inne.write())) return odmowa(500, "Not Stored");
+  auto out = kit::json::doc::object();
+  out.root().set_text("token", t);
+  return {200, out.write()};
+}
+
+bool token_pasuje(store& s, std::string_view login, std::string_view haslo) {
+  if (haslo.size() != 64 || !CanUserLog(s, login)) return false;
+  const auto id = s.one_field_value("AuthUser", "ID", "logonname=?", {std::string(login)});
+  if (!id || !std::holds_alternative<int64_t>(*id)) return false;
+  for (const auto& h : tokeny_konta(s, std::get<int64_t>(*id)))
+    if (kit::db::verify_password(haslo, h)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool przygotuj_konta(store& server, const ustawienia_kont& ustawienia) {
@@ -88,6 +143,10 @@ void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawieni
   registry.sign_in = [](store& s, std::string_view login, std::string_view password)
       -> std::optional<kit::db::signed_in> {
     auto who = zaloguj_konto(s, login, password);
+    if (!who && token_pasuje(s, login, password)) {
+      const auto u = s.retrieve("AuthUser", "logonname=?", {std::string(login)}, "ID,LogonName,DisplayName");
+      if (u) who = kit::db::signed_in{{u->id, kit::to_text((*u)["LogonName"]), kit::to_text((*u)["DisplayName"])}, 0};
+    }
     if (!who) return std::nullopt;
     who->rights = prawa_konta(s, who->user.id);
     return who;
@@ -96,6 +155,7 @@ void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawieni
       "konto", http_verb::get, [ustawienia](request_ctx& ctx, store& s) { return konto(ctx, s, ustawienia); },
       prawo_konto);
   registry.add("haslo_zmien", http_verb::put, haslo_zmien, prawo_konto);
+  registry.add("token", http_verb::put, token, prawo_konto);
 }
 
 void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_kont& ustawienia) {

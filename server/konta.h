@@ -7,6 +7,9 @@
 //   hash), wersja_dostepna and aktualizacja_wymagana (what the maker offers).
 // "haslo_zmien" (PUT, body {"haslo": <new password>}): the server salts and hashes the new
 //   password and stores only the hash; 400 for a password shorter than 6 characters.
+// "token" (PUT): a new sign-in token for "remember me" ({"token": 64 hex digits}); the server
+//   keeps only the hashes of the account's last five, and the sign-in takes a token in place
+//   of the password, so that no client has to keep a password.
 
 #include <cstdint>
 #include <string>

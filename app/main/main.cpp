@@ -1,12 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/ui/program.h"
 
-int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("DIRA.k5"));
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("DIRA.k5"));
-  window.resize(1200, 800);
-  window.show();
-  return QApplication::exec();
-}
+int main(int argc, char* argv[]) { return dira::uruchom_program(argc, argv); }

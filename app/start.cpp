@@ -1,0 +1,144 @@
+#include "app/start.h"
+
+#include "common/konwersje.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/db/rest_https.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "kit/io/ini.h"
+#include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "server/konta.h"
+
+namespace dira {
+namespace {
+
+int liczba_portu(const std::string& port, int domyslny) {
+  try {
+    return std::stoi(port);
+  } catch (...) {
+    return domyslny;
+  }
+}
+
+}  // namespace
+
+polaczenie_serwera polacz_z_serwerem(const ustawienia_programu& u, const std::filesystem::path& dir_user) {
+  polaczenie_serwera p;
+  const adres_serwera* zdalny = u.serwer_rudivi ? &*u.serwer_rudivi : (u.konta.adres.empty() ? nullptr : &u.konta);
+  if (zdalny) {
+    kit::db::https_options o;
+    o.host = zdalny->adres;
+    o.port = liczba_portu(zdalny->port, 443);
+    o.tls = zdalny->ssl;
+    o.root = model_serwera(u.serwer_rudivi ? "dodi_konta" : "").root;
+    o.ca_file = u.ca;
+    o.proxy = u.proxy;
+    p.klient = kit::db::make_https(o);
+    return p;
+  }
+  const auto plik = dir_user / "konta.db";
+  {
+    auto baza = kit::db::store::open(plik, model_serwera());
+    if (!baza || !przygotuj_konta(**baza, {u.haslo_domyslne, {}, false})) return p;
+  }
+  p.uslugi = std::make_unique<kit::db::service_registry>();
+  dodaj_uslugi_serwera(*p.uslugi, {u.haslo_domyslne, {}, false});
+  p.klient = kit::db::make_inprocess(plik, model_serwera(), *p.uslugi, true);
+  return p;
+}
+
+std::string msg_zle_haslo(int proba) { return "Login lub hasło niepoprawne (" + std::to_string(proba) + "/3)!"; }
+
+std::optional<dane_logowania> zaloguj(kit::db::rest_client& klient, const dialog_logowania& dialog) {
+  auto dane = dialog.pokaz({});
+  for (int proba = 1; dane; ++proba) {
+    if (klient.sign_in(dane->login, dane->haslo)) return dane;
+    dialog.ostrzez(msg_zle_haslo(proba));
+    if (proba == 3) break;
+    dane = dialog.pokaz(dane->login);
+  }
+  return std::nullopt;
+}
+
+zapamietane_logowanie czytaj_zapamietane(const std::filesystem::path& dir_user) {
+  const auto ini = kit::io::ini_file::load(dir_user / "opcje.ini");
+  zapamietane_logowanie z;
+  z.zapamietaj = ini.read_bool("Login", "save", false);
+  if (z.zapamietaj) {
+    z.login = ini.read("Login", "user");
+    z.token = ini.read("Login", "token");
+  }
+  return z;
+}
+
+bool zapisz_zapamietane(const std::filesystem::path& dir_user, const zapamietane_logowanie& z) {
+  auto ini = kit::io::ini_file::load(dir_user / "opcje.ini");
+  ini.write("Login", "save", z.zapamietaj ? "1" : "0");
+  ini.write("Login", "user", z.zapamietaj ? z.login : "");
+  ini.write("Login", "token", z.zapamietaj ? z.token : "");
+  ini.erase_key("Login", "p");  // never a password, not even an encrypted one
+  return ini.save(dir_user / "opcje.ini");
+}
+
+std::string popraw_login(std::string login) {
+  for (char& c : login)
+    if (c == '\\') c = '/';
+  return login;
+}
+
+std::string pobierz_token(kit::db::rest_client& klient) {
+  const auto r = klient.put("token", "{}");
+  if (r.status != 200) return {};
+  auto d = kit::json::doc::parse(r.body);
+  if (!d) return {};
+  auto n = d->root().find("token");
+  return n ? n->str().value_or("") : "";
+}
+
+std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient) {
+  const auto r = klient.get("konto");
+  if (r.status != 200) return std::nullopt;
+  auto d = kit::json::doc::parse(r.body);
+  if (!d) return std::nullopt;
+  auto root = d->root();
+  konto_info k;
+  if (auto n = root.find("ID")) k.id = n->as_int().value_or(0);
+  if (auto n = root.find("MainUser")) k.main_user = n->as_int().value_or(0);
+  if (auto n = root.find("haslo_domyslne")) k.haslo_domyslne = n->type() == kit::json::kind::boolean && n->write() == "true";
+  return k;
+}
+
+std::string sprawdz_nowe_haslo(const std::string& haslo, const std::string& powtorzone) {
+  if (haslo != powtorzone) return "Hasła nie są takie same!";
+  if (haslo.empty()) return "Hasło nie może być puste!";
+  // Characters, not bytes: Polish letters count once.
+  size_t znaki = 0;
+  for (unsigned char c : haslo)
+    if ((c & 0xC0) != 0x80) ++znaki;
+  if (znaki < 6) return "Hasło za krótkie (min. 6 znaków)!";
+  return {};
+}
+
+bool zmien_haslo(kit::db::rest_client& klient, const std::string& haslo) {
+  auto body = kit::json::doc::object();
+  body.root().set_text("haslo", haslo);
+  return klient.put("haslo_zmien", body.write()).status == 200;
+}
+
+void czytaj_opcje_usera() {
+  auto& s = session();
+  const std::string id = std::to_string(s.akt_user_id);
+  s.opcje_usera.nazwa_wlasna = opc_get_bool(opc_serwer, "nazwa_wlasna", true);
+  s.rap_prot_ust_ios = opc_get_bool(opc_serwer, "rap_prot_ust_ios" + id, true);
+  s.gml_etyk = opc_get_bool(opc_serwer, "gml_etyk" + id, true);
+  s.sort_os = opc_get_bool(opc_serwer, "sort_os" + id, false);
+  s.opcje_usera.metry = opc_get_int(opc_serwer, "pow", 1) != 1;
+  s.opcje_usera.wsp_etykiet = txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
+}
+
+int tryb_zakladek() { return opc_get_int(opc_serwer, "zakladki", 1); }
+
+}  // namespace dira

@@ -1,0 +1,83 @@
+#pragma once
+// The start-up before the message loop: the account-server client and the login with its
+// three attempts; and the start of the message loop's work (user options, password change).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ustawienia.h"
+
+namespace kit::db {
+class rest_client;
+class service_registry;
+}  // namespace kit::db
+
+namespace dira {
+
+/// The account-server client: HTTPS to the address of the settings (the -rudivi server
+/// first), else the server code in this process over dir_user + "konta.db" (made with the
+/// built-in accounts on first start). nullptr when neither can be made.
+struct polaczenie_serwera {
+  std::unique_ptr<kit::db::service_registry> uslugi;  ///< in-process only
+  std::unique_ptr<kit::db::rest_client> klient;
+};
+polaczenie_serwera polacz_z_serwerem(const ustawienia_programu& u, const std::filesystem::path& dir_user);
+
+/// Messages of the start-up.
+inline constexpr const char* msg_brak_polaczenia = "Nie mogę połączyć się z serwerem!";
+inline constexpr const char* msg_blad_logowania_wsad = "Wystąpił problem z logowaniem do konta.";
+/// "Login lub hasło niepoprawne (<n>/3)!"
+std::string msg_zle_haslo(int proba);
+
+struct dane_logowania {
+  std::string login, haslo;
+};
+
+/// What the login loop needs from the user interface.
+struct dialog_logowania {
+  /// Shows the login dialog (login prefilled, "" the first time); nothing when cancelled.
+  std::function<std::optional<dane_logowania>(const std::string& login)> pokaz;
+  std::function<void(const std::string& komunikat)> ostrzez;
+};
+
+/// The interactive login: up to three attempts. The credentials that signed in, or nothing
+/// (cancelled or three failures) — the program then ends.
+std::optional<dane_logowania> zaloguj(kit::db::rest_client& klient, const dialog_logowania& dialog);
+
+/// The remembered login of [Login] in opcje.ini: save, user, and a sign-in token the server
+/// issued (never the password).
+struct zapamietane_logowanie {
+  bool zapamietaj = false;
+  std::string login, token;
+};
+zapamietane_logowanie czytaj_zapamietane(const std::filesystem::path& dir_user);
+bool zapisz_zapamietane(const std::filesystem::path& dir_user, const zapamietane_logowanie& z);
+/// A login as the dialog stores it: every "\" becomes "/" (main login "/" sub-account).
+std::string popraw_login(std::string login);
+
+/// A new sign-in token for the signed-in account ("" when the server gives none).
+std::string pobierz_token(kit::db::rest_client& klient);
+
+/// The signed-in account as the server reports it.
+struct konto_info {
+  int64_t id = 0, main_user = 0;
+  bool haslo_domyslne = false;
+};
+std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient);
+
+/// The password change checks: the message of the first that fails, "" when the new
+/// password may be sent.
+std::string sprawdz_nowe_haslo(const std::string& haslo, const std::string& powtorzone);
+/// Sends the new password (the server hashes and stores it); false when refused or failed.
+bool zmien_haslo(kit::db::rest_client& klient, const std::string& haslo);
+inline constexpr const char* msg_haslo_nie_zmienione = "Nie udało się zmienić hasła na serwerze.";
+
+/// The user options read when the main window is shown (into session()), "open_last" aside.
+void czytaj_opcje_usera();
+/// The tab layout mode "zakladki" (0 left, 1 top, 2 bottom, 3 right).
+int tryb_zakladek();
+
+}  // namespace dira

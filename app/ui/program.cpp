@@ -1,0 +1,117 @@
+#include "app/ui/program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <iostream>
+
+#include "app/start.h"
+#include "app/ui/logowanie_dlg.h"
+#include "app/ui/tmainfrm.h"
+#include "app/wiersz_polecen.h"
+#include "common/katalogi.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+
+namespace dira {
+namespace {
+
+void ostrzez(bool wsad, const std::string& tekst) {
+  if (wsad) {
+    std::cerr << tekst << std::endl;
+    return;
+  }
+  QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), QString::fromStdString(tekst));
+}
+
+/// Interactive login; false when the program is to end.
+bool zaloguj_interaktywnie(kit::db::rest_client& klient, const std::filesystem::path& dir_user, dane_logowania& dane) {
+  const auto z = czytaj_zapamietane(dir_user);
+  if (z.zapamietaj && !z.token.empty() && klient.sign_in(z.login, z.token)) {
+    dane = {z.login, z.token};
+    return true;
+  }
+  dialog_logowania dialog;
+  bool zapamietaj = false;
+  dialog.pokaz = [&](const std::string& login) -> std::optional<dane_logowania> {
+    Tlogowanie_dlg dlg(dir_user);
+    dlg.setAttribute(Qt::WA_NativeWindow);
+    if (!login.empty()) dlg.cx_user->setText(QString::fromStdString(login));
+    dlg.exec();
+    if (!dlg.ok) return std::nullopt;
+    zapamietaj = dlg.save->isChecked();
+    return dane_logowania{dlg.akt_login, dlg.akt_haslo};
+  };
+  dialog.ostrzez = [](const std::string& t) { ostrzez(false, t); };
+  const auto wynik = zaloguj(klient, dialog);
+  if (!wynik) return false;
+  dane = *wynik;
+  if (zapamietaj) zapisz_zapamietane(dir_user, {true, dane.login, pobierz_token(klient)});
+  return true;
+}
+
+}  // namespace
+
+int uruchom_program(int argc, char* argv[]) {
+  QApplication aplikacja(argc, argv);
+  QApplication::setApplicationName("DIRA.k5");
+  QApplication::setApplicationDisplayName("DIRA.k5");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+
+  std::vector<std::string> argumenty(argv + 1, argv + argc);
+  const std::string parametry = zbuduj_parametry(argumenty);
+  const auto przel = czytaj_przelaczniki(parametry);
+  if (auto r = ustal_katalogi(); !r) {
+    QApplication::restoreOverrideCursor();
+    std::cerr << r.error().text << std::endl;
+    return 1;
+  }
+  konfiguracja_okna konf;
+  konf.dir_user = dir_user;
+  konf.parametry = parametry;
+  konf.ustawienia = czytaj_ustawienia(dir_prog, dir_user, przel.rudivi == "1");
+  konf.serwer = konf.ustawienia.serwer_rudivi.has_value();
+  const bool wsad = !przel.batch_exp(konf.ustawienia.wersja_mini).empty();
+
+  Tmainfrm okno(konf);
+  okno.statusBar();
+  session().toast = [&okno](std::string_view t) { okno.statusBar()->showMessage(QString::fromUtf8(t.data(), static_cast<int>(t.size())), 8000); };
+  ustal_katalogi();
+  QApplication::restoreOverrideCursor();
+
+  auto polaczenie = polacz_z_serwerem(konf.ustawienia, dir_user);
+  if (!polaczenie.klient || !polaczenie.klient->time_sync()) {
+    ostrzez(wsad, msg_brak_polaczenia);
+    return 1;
+  }
+  auto& klient = *polaczenie.klient;
+  dane_logowania dane;
+  if (wsad) {
+    const auto z = czytaj_zapamietane(dir_user);
+    if (z.token.empty() || !klient.sign_in(z.login, z.token)) {
+      ostrzez(true, msg_blad_logowania_wsad);
+      return 1;
+    }
+    dane = {z.login, z.token};
+  } else if (!zaloguj_interaktywnie(klient, dir_user, dane)) {
+    return 1;
+  }
+  // The credentials stay in memory only, to sign in again when the server drops the session.
+  klient.on_auth_failed = [&klient, dane] { return klient.sign_in(dane.login, dane.haslo); };
+  session().db_srv = &klient;
+
+  if (wsad) {
+    okno.po_pokazaniu();
+  } else {
+    okno.show();
+  }
+  const int wynik = QApplication::exec();
+  session().db_srv = nullptr;
+  session().toast = nullptr;
+  return wynik != 0 ? wynik : okno.kod_wyjscia();
+}
+
+}  // namespace dira

@@ -1,0 +1,606 @@
+#include "app/ui/tmainfrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <cmath>
+#include <iostream>
+
+#include "app/import_gml.h"
+#include "app/ostatnie_pliki.h"
+#include "app/start.h"
+#include "app/uklad_okien.h"
+#include "app/ui/zmiana_hasla_dlg.h"
+#include "common/katalogi.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "common/sql_mem.h"
+#include "kit/db/rest.h"
+#include "kit/io/files.h"
+#include "kit/io/ini.h"
+
+namespace dira {
+
+Tmainfrm* mainfrm = nullptr;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* nazwa_obszaru(Qt::DockWidgetArea a) {
+  switch (a) {
+    case Qt::LeftDockWidgetArea: return "left";
+    case Qt::RightDockWidgetArea: return "right";
+    case Qt::TopDockWidgetArea: return "top";
+    case Qt::BottomDockWidgetArea: return "bottom";
+    default: return "";
+  }
+}
+
+/// Files of the per-user "tmp" folder left by earlier runs; files in use stay.
+void oproznij_tmp(const std::filesystem::path& dir_user) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir_user / "tmp", ec);
+  for (const auto& e : std::filesystem::directory_iterator(dir_user / "tmp", ec))
+    if (e.is_regular_file(ec) && !kit::io::file_in_use(e.path())) std::filesystem::remove(e.path(), ec);
+}
+
+}  // namespace
+
+Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
+    : QMainWindow(parent), m_konf(std::move(konfiguracja)) {
+  mainfrm = this;
+  setObjectName("mainfrm");
+  m_przel = czytaj_przelaczniki(m_konf.parametry);
+  m_batch_exp = m_przel.batch_exp(m_konf.ustawienia.wersja_mini);
+  if (m_konf.ustawienia.wersja_mini) m_konf.tytul = "DIRA.k5 wersja mini";
+  setWindowTitle(q(m_konf.tytul));
+
+  const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
+  last_db_name = opcje.read("Opc", "last_db_name");
+
+  zdarzenia_projektu zdarzenia;
+  zdarzenia.zamykanie = [this] { ustaw_dane(-1, false); };
+  zdarzenia.wczytanie = [this] {
+    init_framy();
+    return true;
+  };
+  m_projekt = std::make_unique<projekt>(std::move(zdarzenia));
+
+  oproznij_tmp(m_konf.dir_user);
+  tab_tymcz_utworz();
+  zbuduj_zakladki();
+  zbuduj_menu();
+  wczytaj_uklad_okien();
+  undock_width = 650;
+  undock_height = 500;
+  zastosuj_skorke();
+  resize(1200, 800);
+
+  m_timer_start.setSingleShot(true);
+  m_timer_start.setInterval(100);
+  connect(&m_timer_start, &QTimer::timeout, this, &Tmainfrm::timer_start_tick);
+  m_timer_finito.setSingleShot(true);
+  m_timer_finito.setInterval(1000);
+  connect(&m_timer_finito, &QTimer::timeout, this, [this] { close(); });
+}
+
+Tmainfrm::~Tmainfrm() {
+  m_projekt->new_ui();
+  if (mainfrm == this) mainfrm = nullptr;
+}
+
+// --- tabs, dock sites and panels ---
+
+QMainWindow* Tmainfrm::miejsce_dokowania(const QString& nazwa) {
+  auto* miejsce = new QMainWindow(nullptr);
+  miejsce->setObjectName(nazwa);
+  miejsce->setWindowFlags(Qt::Widget);
+  miejsce->setDockNestingEnabled(true);
+  m_miejsca[nazwa.toStdString()] = miejsce;
+  return miejsce;
+}
+
+QDockWidget* Tmainfrm::nowy_panel(QMainWindow* miejsce, const char* nazwa, const QString& tytul) {
+  auto* d = new QDockWidget(tytul, miejsce);
+  d->setObjectName(nazwa);
+  // Floating panels have no close button and ignore Alt+F4; the view menu shows and hides them.
+  d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  auto* zaslepka = new QLabel(tytul, d);
+  zaslepka->setAlignment(Qt::AlignCenter);
+  d->setWidget(zaslepka);
+  d->installEventFilter(this);
+  connect(d, &QDockWidget::topLevelChanged, this, [this, d](bool plywa) {
+    if (!plywa || undock_width < 0) return;
+    undock_width = d->width();
+    undock_height = d->height();
+    d->resize(static_cast<int>(std::lround(undock_width * 0.8)), static_cast<int>(std::lround(undock_height * 0.8)));
+  });
+  m_panele[nazwa] = d;
+  return d;
+}
+
+void Tmainfrm::zbuduj_zakladki() {
+  m_pg1 = new QTabWidget(this);
+  m_pg1->setObjectName("pg1");
+  setCentralWidget(m_pg1);
+
+  auto* dock = miejsce_dokowania("dock");
+  auto* pnl_dz = nowy_panel(dock, "pnl_dz", "Działki");
+  auto* pnl_map = nowy_panel(dock, "pnl_map", "Dira");
+  auto* pnl_data = nowy_panel(dock, "pnl_data", "Dane");
+  auto* pnl_linki = nowy_panel(dock, "pnl_linki", "Powiązania");
+  auto* pnl_arch = nowy_panel(dock, "pnl_arch", "Archiwum");
+  auto* pnl_info_dz = nowy_panel(dock, "pnl_info_dz", "Wypis");
+  auto* pnl_test = nowy_panel(dock, "pnl_test", "test");
+  auto* pnl_dokumenty = nowy_panel(dock, "pnl_dokumenty", "Dokumenty");
+  auto* pnl_osoby = nowy_panel(dock, "pnl_osoby", "Osoby");
+  auto* pnl_google = nowy_panel(dock, "pnl_google", "Dira OSM/Google");
+  auto* pnl_bud = nowy_panel(dock, "pnl_bud", "Budynki i lokale");
+  auto* pnl_rez1 = nowy_panel(dock, "pnl_rez1", "");
+  dock->addDockWidget(Qt::LeftDockWidgetArea, pnl_dz);
+  dock->splitDockWidget(pnl_dz, pnl_map, Qt::Horizontal);
+  dock->splitDockWidget(pnl_map, pnl_data, Qt::Horizontal);
+  dock->tabifyDockWidget(pnl_data, pnl_linki);
+  dock->tabifyDockWidget(pnl_linki, pnl_arch);
+  dock->splitDockWidget(pnl_data, pnl_info_dz, Qt::Vertical);
+  dock->tabifyDockWidget(pnl_info_dz, pnl_test);
+  dock->tabifyDockWidget(pnl_test, pnl_dokumenty);
+  dock->addDockWidget(Qt::BottomDockWidgetArea, pnl_osoby);
+  dock->tabifyDockWidget(pnl_osoby, pnl_bud);
+  dock->tabifyDockWidget(pnl_bud, pnl_rez1);
+  dock->addDockWidget(Qt::RightDockWidgetArea, pnl_google);
+  pnl_data->raise();
+  pnl_info_dz->raise();
+  pnl_osoby->raise();
+  for (auto* ukryty : {pnl_test, pnl_google, pnl_rez1}) ukryty->hide();
+  dock->resizeDocks({pnl_dz, pnl_map, pnl_data}, {260, 700, 300}, Qt::Horizontal);
+  m_pg1->addTab(dock, "Dira, dane ");
+
+  auto jeden = [this](const char* miejsce, const char* nazwa, const char* tytul, const char* zakladka) {
+    auto* m = miejsce_dokowania(miejsce);
+    m->addDockWidget(Qt::LeftDockWidgetArea, nowy_panel(m, nazwa, tytul));
+    m_pg1->addTab(m, zakladka);
+  };
+  auto zwykla = [this](const char* nazwa, const char* zakladka) {
+    auto* w = new QLabel(zakladka);
+    w->setObjectName(nazwa);
+    w->setAlignment(Qt::AlignCenter);
+    m_pg1->addTab(w, zakladka);
+  };
+  jeden("dock_budlok", "pnl_budlok", "Budynki, lokale", "Budynki, lokale");
+  const bool mini = m_konf.ustawienia.wersja_mini;
+  if (!mini) zwykla("tab_pkt", "Punkty");
+  if (!mini) jeden("dock_rap", "pnl_rap", "Raporty", "Raporty");
+  if (!mini) jeden("dock_atlas", "pnl_atlas", "Atlas map", "Atlas");
+
+  auto* adr = miejsce_dokowania("dock_adr");
+  auto* pnl_adr_oso = nowy_panel(adr, "pnl_adr_oso", "Lista adresowa");
+  auto* pnl_adr_pis = nowy_panel(adr, "pnl_adr_pis", "Korespondencja seryjna");
+  auto* pnl_adr_poc = nowy_panel(adr, "pnl_adr_poc", "Koperty/zwrotki");
+  auto* pnl_adr_rap = nowy_panel(adr, "pnl_adr_rap", "Raporty");
+  adr->addDockWidget(Qt::LeftDockWidgetArea, pnl_adr_oso);
+  adr->splitDockWidget(pnl_adr_oso, pnl_adr_pis, Qt::Horizontal);
+  adr->splitDockWidget(pnl_adr_pis, pnl_adr_poc, Qt::Vertical);
+  adr->tabifyDockWidget(pnl_adr_poc, pnl_adr_rap);
+  pnl_adr_poc->raise();
+  m_pg1->addTab(adr, "Poczta");
+
+  if (!mini) jeden("dock_baza", "pnl_baza", "Baza", "Baza obiektów");
+  if (!mini) jeden("dock_rcw", "pnl_rcw", "RCiWN", "Rejestr cen ");
+  if (!mini) zwykla("tab_operat", "Operat");
+  if (!mini) zwykla("tab_wfs", "Usługi pobierania");
+  zwykla("tab_www", "WWW");
+  zwykla("tab_prace", "Prace");
+  m_pg1->setCurrentIndex(m_pg1->indexOf(adr));
+}
+
+void Tmainfrm::zbuduj_menu() {
+  auto* plik = menuBar()->addMenu("Plik");
+  plik->setObjectName("mnu_plik");
+  plik->addAction("Nowy", this, &Tmainfrm::mnu_nowyClick);
+  plik->addAction("Otwórz", this, &Tmainfrm::mnu_open_dodi_k5Click);
+  m_ostatnie = plik->addMenu("Ostatnio otwierane");
+  m_ostatnie->setObjectName("mnu_open_last2");
+  connect(m_ostatnie, &QMenu::aboutToShow, this, &Tmainfrm::odbuduj_ostatnie);
+  plik->addAction("Otwórz plik GML (EGiB, BDOT, GESUT, PZP) bez zakładania projektu", QKeySequence("Ctrl+G"), this,
+                  &Tmainfrm::mnu_open_gmlClick);
+  plik->addSeparator();
+  plik->addAction("Zakończ", this, [this] { close(); });
+
+  auto* widok = menuBar()->addMenu("Widok");
+  widok->setObjectName("mnu_widok");
+  const std::pair<const char*, const char*> panele[] = {
+      {"Dira", "pnl_map"},      {"Dane", "pnl_data"},   {"Powiązania", "pnl_linki"}, {"Archiwum", "pnl_arch"},
+      {"Działki", "pnl_dz"},    {"Wypis", "pnl_info_dz"}, {"Osoby", "pnl_osoby"},  {"Budynki i lokale", "pnl_bud"}};
+  for (const auto& [tytul, nazwa] : panele) {
+    QAction* a = m_panele.at(nazwa)->toggleViewAction();
+    a->setText(tytul);
+    widok->addAction(a);
+  }
+  widok->addSeparator();
+  widok->addAction("Przywróć domyślne ustawienie okien", this, &Tmainfrm::mnu_oknadefaultClick);
+
+  auto* konto = menuBar()->addMenu("Moje konto");
+  konto->setObjectName("mnu_konto2");
+  m_zmiana_hasla = konto->addAction("Zmiana hasła", this, &Tmainfrm::mnu_zmie_hasloClick);
+  connect(konto, &QMenu::aboutToShow, this, [this] {
+    // Only a sub-account changes its password here; a main account does it on the web page.
+    m_zmiana_hasla->setVisible(session().main_user_id != session().akt_user_id);
+  });
+  menuBar()->addAction("Zamknij", this, [this] { close(); });
+}
+
+QDockWidget* Tmainfrm::panel(const std::string& nazwa) const {
+  const auto it = m_panele.find(nazwa);
+  return it == m_panele.end() ? nullptr : it->second;
+}
+
+void Tmainfrm::ustaw_zakladki(int tryb) {
+  switch (tryb) {
+    case 0: m_pg1->setTabPosition(QTabWidget::West); break;
+    case 1: m_pg1->setTabPosition(QTabWidget::North); break;
+    case 2: m_pg1->setTabPosition(QTabWidget::South); break;
+    case 3: m_pg1->setTabPosition(QTabWidget::East); break;
+    default: break;
+  }
+}
+
+void Tmainfrm::zastosuj_skorke() {
+  const auto ini = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
+  // A named skin is drawn by the one portable style; an empty name keeps the native look.
+  if (!ini.read("Wyglad", "skin", "TheBezier").empty())
+    if (auto* styl = QStyleFactory::create("Fusion")) QApplication::setStyle(styl);
+}
+
+// --- layout ---
+
+void Tmainfrm::zapisz_uklad_okien() {
+  uklad_okien u;
+  for (const auto& [nazwa, miejsce] : m_miejsca)
+    u.stany.emplace_back(nazwa, miejsce->saveState(wersja_ukladu).toBase64().toStdString());
+  for (const auto& [nazwa, d] : m_panele) {
+    panel_ukladu p;
+    p.nazwa = nazwa;
+    if (auto* m = qobject_cast<QMainWindow*>(d->parentWidget())) p.obszar = nazwa_obszaru(m->dockWidgetArea(d));
+    p.widoczny = !d->isHidden();
+    p.plywajacy = d->isFloating();
+    p.x = d->x();
+    p.y = d->y();
+    p.w = d->width();
+    p.h = d->height();
+    u.panele.push_back(p);
+  }
+  zapisz_uklad(m_konf.dir_user, u);
+}
+
+void Tmainfrm::wczytaj_uklad_okien() {
+  const auto u = czytaj_uklad(m_konf.dir_user);
+  if (!u) return;
+  undock_width = -1;  // loading moves panels: nothing recorded, nothing resized
+  for (const auto& [nazwa, stan] : u->stany) {
+    const auto it = m_miejsca.find(nazwa);
+    if (it != m_miejsca.end()) it->second->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(stan)), wersja_ukladu);
+  }
+  for (const auto& p : u->panele) {
+    auto* d = panel(p.nazwa);
+    if (!d || p.nazwa == "pnl_test") continue;
+    d->setVisible(p.widoczny);
+    if (p.plywajacy && p.w > 0 && p.h > 0) d->setGeometry(p.x, p.y, p.w, p.h);
+  }
+  zastosuj_kroki_ukladu(u->wersja);
+}
+
+void Tmainfrm::zastosuj_kroki_ukladu(int wersja) {
+  auto* dock = m_miejsca.at("dock");
+  auto pokaz = [this](const char* nazwa) {
+    if (auto* d = panel(nazwa)) d->show();
+  };
+  for (const auto krok : kroki_aktualizacji(wersja)) {
+    switch (krok) {
+      case krok_ukladu::dokumenty_lewo:
+        dock->addDockWidget(Qt::LeftDockWidgetArea, panel("pnl_dokumenty"));
+        pokaz("pnl_dokumenty");
+        break;
+      case krok_ukladu::google_prawo:
+        dock->addDockWidget(Qt::RightDockWidgetArea, panel("pnl_google"));
+        pokaz("pnl_google");
+        break;
+      case krok_ukladu::dokumenty_wypis:
+        dock->tabifyDockWidget(panel("pnl_info_dz"), panel("pnl_dokumenty"));
+        panel("pnl_dokumenty")->setVisible(m_konf.serwer);
+        break;
+      case krok_ukladu::budlok: pokaz("pnl_budlok"); break;
+      case krok_ukladu::archiwum:
+        dock->tabifyDockWidget(panel("pnl_data"), panel("pnl_arch"));
+        pokaz("pnl_arch");
+        pokaz("pnl_data");
+        panel("pnl_data")->raise();
+        break;
+      case krok_ukladu::atlas: pokaz("pnl_atlas"); break;
+    }
+  }
+}
+
+void Tmainfrm::mnu_oknadefaultClick() {
+  std::error_code ec;
+  if (!std::filesystem::exists(m_konf.dir_user / "layout.ini", ec)) return;
+  usun_uklad(m_konf.dir_user);
+  m_uklad_domyslny = true;
+  if (QMessageBox::question(this, q(m_konf.tytul),
+                            "Aby dokończyć wymagane jest ponowne uruchomienie programu. Czy chcesz teraz zamknąć program?") ==
+      QMessageBox::Yes)
+    close();
+}
+
+bool Tmainfrm::eventFilter(QObject* watched, QEvent* event) {
+  auto* d = qobject_cast<QDockWidget*>(watched);
+  if (d && d->isFloating()) {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier)) return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- project ---
+
+void Tmainfrm::ostrzez(const QString& tekst) {
+  if (tryb_wsadowy()) {
+    std::cerr << tekst.toStdString() << std::endl;
+    return;
+  }
+  QMessageBox::warning(this, q(m_konf.tytul), tekst);
+}
+
+bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
+  const auto wynik = m_projekt->db_open(plik);
+  if (wynik == wynik_otwarcia::otwarty) {
+    last_db_name = plik.string();
+    if (auto* d = panel("pnl_map"))
+      d->setWindowTitle(q("Dira [" + plik.filename().string() + "; " + plik.parent_path().string() + "/]"));
+  } else if (komunikat || wynik != wynik_otwarcia::brak_dostepu) {
+    ostrzez(q(komunikat_otwarcia(wynik, plik)));
+  }
+  ustaw_caption_programu();
+  return wynik == wynik_otwarcia::otwarty;
+}
+
+void Tmainfrm::new_ui() {
+  m_projekt->new_ui();
+  ustaw_caption_programu();
+}
+
+void Tmainfrm::ustaw_caption_programu() { setWindowTitle(q(tytul_programu(*m_projekt, m_konf.tytul))); }
+
+void Tmainfrm::init_framy() {
+  // The project-bound frames reload themselves here as they arrive.
+}
+
+void Tmainfrm::msg_brak_proj() {
+  QMessageBox::information(this, q(m_konf.tytul),
+                           "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+}
+
+void Tmainfrm::ustaw_dane(int32_t id, bool save_hist) {
+  if (save_hist) m_historia.zapisz(id);
+  // The object-data, links and archive panels show the object as they arrive.
+}
+
+void Tmainfrm::mnu_nowyClick() {
+  const QString plik = QFileDialog::getSaveFileName(this, "Nowy", {}, "Pliki Dodi_k5 (*.kk5)", nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
+  if (plik.isEmpty()) return;
+  std::filesystem::path p = plik.toStdString();
+  if (p.extension() != ".kk5") p += ".kk5";
+  if (db_open(p, false)) zapisz_last(m_konf.dir_user, p.string());
+}
+
+void Tmainfrm::mnu_open_dodi_k5Click() {
+  const QString plik = QFileDialog::getOpenFileName(this, "Otwórz", {}, "Pliki Dodi_k5 (*.kk5 *.szkic)");
+  if (plik.isEmpty()) return;
+  if (db_open(plik.toStdString(), true)) zapisz_last(m_konf.dir_user, plik.toStdString());
+}
+
+void Tmainfrm::odbuduj_ostatnie() {
+  m_ostatnie->clear();
+  int poz = 0;
+  for (const auto& plik : czytaj_last(m_konf.dir_user)) {
+    auto* a = m_ostatnie->addAction(q(std::filesystem::path(plik).filename().string()));
+    a->setToolTip(q(plik));
+    a->setData(++poz);
+    connect(a, &QAction::triggered, this, [this, plik] {
+      std::error_code ec;
+      if (!std::filesystem::exists(plik, ec)) {
+        toast("Brak pliku \"" + plik + "\" na dysku!");
+        return;
+      }
+      if (db_open(plik, true)) zapisz_last(m_konf.dir_user, plik);
+    });
+  }
+}
+
+void Tmainfrm::mnu_open_gmlClick() {
+  const QString plik = QFileDialog::getOpenFileName(this, {}, {}, "Pliki GML (*.gml)");
+  if (plik.isEmpty()) return;
+  const std::filesystem::path p = plik.toStdString();
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec)) {
+    toast("BRAK pliku: " + p.filename().string());
+    return;
+  }
+  interfejs_importu ui;
+  ui.potwierdz = [this](const std::string& pytanie) {
+    return QMessageBox::question(this, q(m_konf.tytul), q(pytanie)) == QMessageBox::Yes;
+  };
+  ui.po_imporcie = [this] { init_framy(); };
+  wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1"}, ui);
+  ustaw_caption_programu();
+}
+
+void Tmainfrm::mnu_zmie_hasloClick() {
+  if (!session().db_srv) return;
+  Tzmiana_hasla_dlg dlg(*session().db_srv, true, this);
+  dlg.exec();
+}
+
+// --- start-up ---
+
+void Tmainfrm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (m_pokazane) return;
+  m_pokazane = true;
+  if (const auto poz = czytaj_pozycje_okna(m_konf.dir_user)) setGeometry(poz->l, poz->t, poz->w, poz->h);
+  po_pokazaniu();
+}
+
+void Tmainfrm::po_pokazaniu() {
+  if (m_przel.ukryte_okno(m_konf.ustawienia.wersja_mini)) hide();
+  m_pg1->setCurrentIndex(0);
+  auto& s = session();
+  if (s.db_srv) s.akt_user_id = static_cast<int>(s.db_srv->user().id);
+  if (tryb_wsadowy()) {
+    std::error_code ec;
+    std::string brak;
+    if (!std::filesystem::is_regular_file(m_przel.s, ec))
+      brak = "Brak pliku źródłowego \"" + m_przel.s + "\" (parametr -s)";
+    else if (!std::filesystem::is_directory(m_przel.d, ec))
+      brak = "Brak katalogu docelowego \"" + m_przel.d + "\" (parametr -d)";
+    if (!brak.empty()) {
+      std::cerr << brak << std::endl;
+      m_kod_wyjscia = 1;
+      m_timer_finito.start();
+      return;
+    }
+    opc_wczytaj(opc_serwer);
+    m_timer_start.start();
+    return;
+  }
+  opc_wczytaj(opc_serwer);
+  ustaw_zakladki(tryb_zakladek());
+  czytaj_opcje_usera();
+  m_timer_start.start();
+}
+
+void Tmainfrm::timer_start_tick() {
+  m_timer_start.stop();
+  auto& s = session();
+  if (s.db_srv) {
+    auto konto = pobierz_konto(*s.db_srv);
+    while (konto && konto->haslo_domyslne) {
+      if (tryb_wsadowy()) {
+        // A batch run shows no dialog: it ends and says why.
+        std::cerr << "Hasło konta wymaga zmiany: uruchom program i zmień hasło." << std::endl;
+        m_kod_wyjscia = 1;
+        m_timer_finito.start();
+        return;
+      }
+      Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
+      dlg.exec();
+      konto = pobierz_konto(*s.db_srv);
+    }
+    s.main_user_id = konto && konto->main_user > 0 ? static_cast<int>(konto->main_user) : s.akt_user_id;
+  }
+  if (tryb_wsadowy()) {
+    uruchom_wsad();
+    m_timer_finito.start();
+    return;
+  }
+  const bool otwarte = !m_konf.parametry.empty() && otworz_z_wiersza();
+  std::error_code ec;
+  if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&
+      !last_db_name.empty() && std::filesystem::exists(last_db_name, ec))
+    db_open(last_db_name, false);
+}
+
+bool Tmainfrm::otworz_z_wiersza() {
+  const auto plan = plan_z_wiersza(m_konf.parametry);
+  interfejs_importu ui;
+  ui.potwierdz = [this](const std::string& pytanie) {
+    return QMessageBox::question(this, q(m_konf.tytul), q(pytanie)) == QMessageBox::Yes;
+  };
+  ui.po_imporcie = [this] { init_framy(); };
+  const bool xy = m_przel.xy == "1";
+  switch (plan.co) {
+    case plan_otwarcia::rodzaj::nic: return false;
+    case plan_otwarcia::rodzaj::projekt_o: return db_open(plan.plik, true);
+    case plan_otwarcia::rodzaj::projekt_kk5:
+      if (!db_open(plan.plik, true)) return false;
+      zapisz_last(m_konf.dir_user, plan.plik.string());
+      return true;
+    case plan_otwarcia::rodzaj::gml_bez_projektu: {
+      const bool ok = wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {plan.plik, false, false, xy}, ui);
+      ustaw_caption_programu();
+      return ok || m_projekt->otwarty();
+    }
+    case plan_otwarcia::rodzaj::import_gml:
+      if (!db_open(plan.plik, false)) return false;
+      wczytaj_gml(*m_projekt, {plan.zrodlo, false, false, xy}, ui);
+      ustaw_caption_programu();
+      return true;
+  }
+  return false;
+}
+
+void Tmainfrm::uruchom_wsad() {
+  std::filesystem::path projekt_wsadu;
+  std::error_code ec;
+  for (int n = 1; n < 10000 && projekt_wsadu.empty(); ++n) {
+    const auto p = m_konf.dir_user / ("exp_tmp" + std::to_string(n) + ".kk5");
+    if (!std::filesystem::exists(p, ec) || std::filesystem::remove(p, ec)) projekt_wsadu = p;
+  }
+  if (!m_przel.t.empty()) projekt_wsadu = m_przel.t;
+  const std::filesystem::path zrodlo = m_przel.s;
+  std::string rozszerzenie = zrodlo.extension().string();
+  for (char& c : rozszerzenie) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  bool otwarty = false;
+  if (rozszerzenie != ".KK5") {
+    if (!m_przel.p.empty()) {
+      // -p names the project to build; only a project file is ever deleted for it.
+      projekt_wsadu = m_przel.p;
+      if (std::filesystem::path(projekt_wsadu).extension() == ".kk5") std::filesystem::remove(projekt_wsadu, ec);
+    }
+    otwarty = db_open(projekt_wsadu, false);
+    if (otwarty && !wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, {}))
+      std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\"" << std::endl;
+  } else {
+    otwarty = db_open(zrodlo, false);
+  }
+  if (!otwarty) {
+    std::cerr << komunikat_otwarcia(wynik_otwarcia::brak_dostepu, rozszerzenie == ".KK5" ? zrodlo : projekt_wsadu)
+              << std::endl;
+    m_kod_wyjscia = 1;
+  }
+  // The export formats (DBF, XLS, SHP, SHP2) plug in here as the file exports arrive.
+}
+
+void Tmainfrm::closeEvent(QCloseEvent* event) {
+  if (tryb_wsadowy()) {
+    m_projekt->new_ui();
+    event->accept();
+    return;
+  }
+  zamykamy = true;
+  tab_tymcz_zamknij();
+  if (!m_uklad_domyslny) zapisz_uklad_okien();
+  auto ini = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
+  ini.write("Opc", "last_db_name", last_db_name);
+  ini.save(m_konf.dir_user / "opcje.ini");
+  m_projekt->new_ui();
+  event->accept();
+}
+
+}  // namespace dira

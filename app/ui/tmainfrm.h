@@ -1,0 +1,127 @@
+#pragma once
+// Tmainfrm: the main window, one per program run (global mainfrm). Holds the open project,
+// the tabs with their dock sites and panels, the frame fields that the subsystems fill, the
+// object history, the start-up timer and the shutdown. Lives on the UI thread.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/historia_obiektow.h"
+#include "app/projekt.h"
+#include "app/ustawienia.h"
+#include "app/wiersz_polecen.h"
+
+class QDockWidget;
+class QTabWidget;
+class QMenu;
+class QAction;
+
+namespace kit::db {
+class rest_client;
+}
+
+namespace dira {
+
+/// What the program body hands the main window at creation.
+struct konfiguracja_okna {
+  std::filesystem::path dir_user;
+  std::string parametry;
+  ustawienia_programu ustawienia;
+  std::string tytul = "DIRA.k5";
+  /// The map-server set in the -rudivi mode (shows the documents panel on old layouts).
+  bool serwer = false;
+};
+
+class Tmainfrm : public QMainWindow {
+ public:
+  explicit Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent = nullptr);
+  ~Tmainfrm() override;
+
+  // --- project ---
+  /// Opens a project; with komunikat failures are shown (a refused newer project always).
+  bool db_open(const std::filesystem::path& plik, bool komunikat);
+  void new_ui();
+  void ustaw_caption_programu();
+  void init_framy();
+  projekt& proj() { return *m_projekt; }
+  void msg_brak_proj();
+
+  // --- object history ---
+  void ustaw_dane(int32_t id, bool save_hist);
+  historia_obiektow& historia() { return m_historia; }
+
+  // --- start and end ---
+  /// FormShow's work: hidden modes, first tab, user options, the start-up timer.
+  void po_pokazaniu();
+  /// The start-up timer's work (also called directly by the batch run).
+  void timer_start_tick();
+  bool tryb_wsadowy() const { return !m_batch_exp.empty(); }
+  /// The batch run's outcome: 0 when its project opened.
+  int kod_wyjscia() const { return m_kod_wyjscia; }
+
+  // --- layout ---
+  void zapisz_uklad_okien();
+  void wczytaj_uklad_okien();
+  QDockWidget* panel(const std::string& nazwa) const;
+  QTabWidget* pg1() const { return m_pg1; }
+  /// "Przywróć domyślne ustawienie okien" was chosen: the close writes no layout.
+  bool uklad_domyslny() const { return m_uklad_domyslny; }
+  void ustaw_zakladki(int tryb);
+
+  // --- frames: filled by the subsystems' frames as they arrive; nullptr until then ---
+  QWidget *fdzialki = nullptr, *finfo_dz = nullptr, *fdane = nullptr, *fgis = nullptr, *flinki = nullptr,
+          *farch = nullptr, *fosoby = nullptr, *fbud = nullptr, *frap = nullptr, *fdok = nullptr,
+          *fadr_oso = nullptr, *fadr_poc = nullptr, *fadr_pis = nullptr, *fadr_rap = nullptr, *fbaza = nullptr,
+          *fprace = nullptr, *fbudlok = nullptr, *fatlas = nullptr, *frcw = nullptr, *frcw_new = nullptr,
+          *foperat = nullptr, *fpkt = nullptr, *fwfs = nullptr, *fgm = nullptr;
+
+  std::string last_db_name;
+  bool zamykamy = false;
+  int undock_width = 650, undock_height = 500;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void zbuduj_zakladki();
+  void zbuduj_menu();
+  QMainWindow* miejsce_dokowania(const QString& nazwa);
+  QDockWidget* nowy_panel(QMainWindow* miejsce, const char* nazwa, const QString& tytul);
+  void zastosuj_kroki_ukladu(int wersja);
+  void zastosuj_skorke();
+  void odbuduj_ostatnie();
+  void mnu_nowyClick();
+  void mnu_open_dodi_k5Click();
+  void mnu_open_gmlClick();
+  void mnu_zmie_hasloClick();
+  void mnu_oknadefaultClick();
+  bool otworz_z_wiersza();
+  void uruchom_wsad();
+  void ostrzez(const QString& tekst);
+
+  konfiguracja_okna m_konf;
+  przelaczniki m_przel;
+  std::string m_batch_exp;
+  std::unique_ptr<projekt> m_projekt;
+  historia_obiektow m_historia;
+  QTabWidget* m_pg1 = nullptr;
+  std::map<std::string, QDockWidget*> m_panele;
+  std::map<std::string, QMainWindow*> m_miejsca;
+  QMenu* m_ostatnie = nullptr;
+  QAction* m_zmiana_hasla = nullptr;
+  QTimer m_timer_start, m_timer_finito;
+  bool m_uklad_domyslny = false;
+  bool m_pokazane = false;
+  int m_kod_wyjscia = 0;
+};
+
+/// The one main window (nullptr before creation and after destruction).
+extern Tmainfrm* mainfrm;
+
+}  // namespace dira

@@ -1,0 +1,88 @@
+#include "app/ustawienia.h"
+
+#include <charconv>
+
+#include "kit/io/ini.h"
+#include "kit/net/http.h"
+
+namespace dira {
+namespace {
+
+adres_serwera czytaj_adres(const kit::io::ini_file& ini, std::string_view sekcja, bool ssl_domyslnie) {
+  adres_serwera a;
+  a.adres = ini.read(sekcja, "Adres");
+  a.port = ini.read(sekcja, "Port", "443");
+  a.ssl = ini.read_bool(sekcja, "SSL", ssl_domyslnie);
+  return a;
+}
+
+}  // namespace
+
+ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
+                                      bool rudivi) {
+  ustawienia_programu u;
+  const auto program = kit::io::ini_file::load(dir_prog / "dirak5.ini");
+  u.konta = czytaj_adres(program, "Serwer", true);
+  u.ca = program.read("Serwer", "CA");
+  u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
+
+  std::error_code ec;
+  if (rudivi && std::filesystem::exists(dir_prog / "serwer.ini", ec)) {
+    const auto ini = kit::io::ini_file::load(dir_prog / "serwer.ini");
+    u.serwer_rudivi = czytaj_adres(ini, "Serwer", false);
+    u.serwer_dodi = czytaj_adres(ini, "Serwer_dodi", false);
+    if (u.serwer_rudivi->adres.empty()) u.serwer_rudivi.reset();
+    if (u.serwer_dodi->adres.empty()) u.serwer_dodi.reset();
+  }
+  u.wersja_mini = kit::io::ini_file::load(dir_prog / "wersja.ini").read_bool("Program", "wersja_mini", false);
+  u.proxy = kit::net::read_proxy_file(dir_prog / "proxy.txt");
+  const auto baza = czytaj_polozenie_bazy(dir_user);
+  u.ip = baza.adres;
+  u.port = baza.port;
+  return u;
+}
+
+polozenie_bazy czytaj_polozenie_bazy(const std::filesystem::path& dir_user) {
+  const auto ini = kit::io::ini_file::load(dir_user / "serwer.ini");
+  polozenie_bazy p;
+  p.lokalnie = ini.read_bool("Serwer", "Lokalnie", true);
+  p.adres = ini.read("Serwer", "Adres");
+  p.port = ini.read("Serwer", "Port", "8080");
+  return p;
+}
+
+bool zapisz_polozenie_bazy(const std::filesystem::path& dir_user, const polozenie_bazy& p) {
+  auto ini = kit::io::ini_file::load(dir_user / "serwer.ini");
+  ini.write("Serwer", "Lokalnie", p.lokalnie ? "1" : "0");
+  ini.write("Serwer", "Adres", p.adres);
+  ini.write("Serwer", "Port", p.port);
+  return ini.save(dir_user / "serwer.ini");
+}
+
+bool port_poprawny(std::string_view port) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), v);
+  return !port.empty() && ec == std::errc{} && end == port.data() + port.size();
+}
+
+std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user) {
+  const auto ini = kit::io::ini_file::load(dir_user / "okno.ini");
+  pozycja_okna p;
+  p.l = ini.read_int("Pos", "l", -1);
+  if (p.l < 0) return std::nullopt;
+  p.t = ini.read_int("Pos", "t", 0);
+  p.h = ini.read_int("Pos", "h", 0);
+  p.w = ini.read_int("Pos", "w", 0);
+  return p;
+}
+
+bool zapisz_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& p) {
+  auto ini = kit::io::ini_file::load(dir_user / "okno.ini");
+  ini.write("Pos", "l", std::to_string(p.l));
+  ini.write("Pos", "t", std::to_string(p.t));
+  ini.write("Pos", "h", std::to_string(p.h));
+  ini.write("Pos", "w", std::to_string(p.w));
+  return ini.save(dir_user / "okno.ini");
+}
+
+}  // namespace dira

@@ -1,0 +1,55 @@
+#pragma once
+// The small settings files the start-up reads, and the program's own settings.
+//
+// Beside the executable: dirak5.ini (the program's settings: [Serwer] Adres, Port, CA of the
+// account server, empty Adres = the in-process server over a file in the per-user folder;
+// [Konta] haslo_domyslne, the stored-form hash of the built-in accounts), serwer.ini (only in
+// the -rudivi 1 mode: [Serwer] and [Serwer_dodi] Adres, Port, SSL), wersja.ini ([Program]
+// wersja_mini), proxy.txt (first line: the proxy).
+// In the per-user folder: serwer.ini ([Serwer] Adres, Port, Lokalnie), okno.ini ([Pos] l t h w).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dira {
+
+struct adres_serwera {
+  std::string adres;
+  std::string port = "443";
+  bool ssl = false;
+};
+
+struct ustawienia_programu {
+  adres_serwera konta;           ///< the account server; adres "" = in-process
+  std::string ca;                ///< optional CA bundle for the account server's certificate
+  std::string haslo_domyslne;    ///< stored-form hash of the built-in accounts
+  std::optional<adres_serwera> serwer_rudivi, serwer_dodi;  ///< from serwer.ini beside the program (-rudivi 1)
+  bool wersja_mini = false;
+  std::string proxy;
+  std::string ip, port = "8080";  ///< the per-user project-data server; ip "" = lokalnie
+  bool lokalnie() const { return ip.empty(); }
+};
+
+/// Reads every file named above; a missing file or key gives its default.
+ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
+                                      bool rudivi);
+
+/// The per-user serwer.ini as the location dialog keeps it.
+struct polozenie_bazy {
+  bool lokalnie = true;
+  std::string adres, port = "8080";
+};
+polozenie_bazy czytaj_polozenie_bazy(const std::filesystem::path& dir_user);
+bool zapisz_polozenie_bazy(const std::filesystem::path& dir_user, const polozenie_bazy& p);
+/// The location dialog's check of the port: a whole number.
+bool port_poprawny(std::string_view port);
+
+/// okno.ini [Pos]: nullopt when l is missing or below 0.
+struct pozycja_okna {
+  int l = 0, t = 0, h = 0, w = 0;
+};
+std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user);
+bool zapisz_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& p);
+
+}  // namespace dira

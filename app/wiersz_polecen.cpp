@@ -1,0 +1,89 @@
+#include "app/wiersz_polecen.h"
+
+#include "common/konwersje.h"
+
+namespace dira {
+namespace {
+
+std::string wielkie_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string male_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string_view przytnij(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool istnieje_plik(const std::filesystem::path& p) {
+  std::error_code ec;
+  return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+std::string zbuduj_parametry(const std::vector<std::string>& argumenty) {
+  std::string out;
+  for (const auto& a : argumenty) {
+    out += ' ';
+    out += !a.empty() && a.front() == '-' ? a : "\"" + a + "\"";
+  }
+  return out;
+}
+
+przelaczniki czytaj_przelaczniki(std::string_view parametry) {
+  auto w = [&](std::string_view key) { return param_wartosc(key, parametry); };
+  przelaczniki p;
+  p.o = w("-o ");
+  p.s = w("-s ");
+  p.d = w("-d ");
+  p.f = w("-f ");
+  p.exp = w("-exp ");
+  p.t = w("-t ");
+  p.p = w("-p ");
+  p.rcn = w("-rcn ");
+  p.grupyrej = w("-grupyrej ");
+  p.war = w("-war ");
+  p.rudivi = w("-rudivi ");
+  p.xy = w("-xy ");
+  p.rozliczklu = w("-rozliczklu ");
+  p.impmpzp = w("-impmpzp ");
+  return p;
+}
+
+std::string przelaczniki::batch_exp(bool wersja_mini) const { return wersja_mini ? std::string() : wielkie_ascii(exp); }
+
+bool przelaczniki::ukryte_okno(bool wersja_mini) const {
+  return !batch_exp(wersja_mini).empty() || rozliczklu == "1" || impmpzp == "1";
+}
+
+plan_otwarcia plan_z_wiersza(std::string_view parametry) {
+  using rodzaj = plan_otwarcia::rodzaj;
+  const auto p = czytaj_przelaczniki(parametry);
+  if (istnieje_plik(p.o)) return {rodzaj::projekt_o, p.o, {}};
+
+  std::string_view nazwa = przytnij(parametry);
+  if (nazwa.size() >= 2 && nazwa.front() == '"') nazwa = nazwa.substr(1, nazwa.size() - 2);
+  const std::filesystem::path plik{std::string(nazwa)};
+  const auto kropka = nazwa.rfind('.');
+  const std::string rozszerzenie = kropka == std::string_view::npos ? "" : male_ascii(std::string(nazwa.substr(kropka)));
+  if (rozszerzenie == ".kk5") return istnieje_plik(plik) ? plan_otwarcia{rodzaj::projekt_kk5, plik, {}} : plan_otwarcia{};
+  if (rozszerzenie == ".gml")
+    return istnieje_plik(plik) ? plan_otwarcia{rodzaj::gml_bez_projektu, plik, {}} : plan_otwarcia{};
+
+  std::error_code ec;
+  const std::filesystem::path folder(p.d);
+  const std::filesystem::path zrodlo(p.s.substr(0, p.s.find('|')));
+  if (p.d.empty() || !std::filesystem::is_directory(folder, ec) || !istnieje_plik(zrodlo) || p.f.empty()) return {};
+  return {rodzaj::import_gml, folder / p.f, zrodlo};
+}
+
+}  // namespace dira
