@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "app/import_gml.h"
+#include "app/projekt.h"
+#include "app/start.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+class Projekt : public ::testing::Test {
+ protected:
+  void TearDown() override { opc_wyczysc(); }
+  dira::test::temp_dir dir;
+};
+
+TEST_F(Projekt, NewFileBecomesAProjectOfVersion8WithTheUsersLabelScale) {
+  projekt p;
+  const auto plik = dir / "nowy.kk5";
+  ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+  EXPECT_EQ(session().Database, p.Database());
+  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+  EXPECT_FALSE(p.istnial());
+  EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, 1.15);
+  EXPECT_EQ(tytul_programu(p, "DIRA.k5"), "nowy.kk5 - DIRA.k5");
+  p.new_ui();
+  EXPECT_EQ(session().Database, nullptr);
+  EXPECT_EQ(tytul_programu(p, "DIRA.k5"), "DIRA.k5");
+
+  ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+  EXPECT_TRUE(p.istnial());
+  EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, 1.0);
+}
+
+TEST_F(Projekt, NewerFormatIsRefusedAndLeavesNoProjectOpen) {
+  projekt p;
+  const auto plik = dir / "nowszy.kk5";
+  ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+  ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 9));
+  p.new_ui();
+  EXPECT_EQ(p.db_open(plik), wynik_otwarcia::nowsza_wersja);
+  EXPECT_FALSE(p.otwarty());
+  EXPECT_EQ(session().Database, nullptr);
+  EXPECT_EQ(komunikat_otwarcia(wynik_otwarcia::nowsza_wersja, plik),
+            "Ten projekt został utworzony (lub był używany) w nowszej wersji programu.\r\n"
+            "Zmianie uległ format bazy danych. Aby otworzyć ten projekt proszę zaktualizować program!");
+}
+
+TEST_F(Projekt, OldEmptyProjectIsStampedWithoutConversion) {
+  int konwersje = 0;
+  projekt p({{}, [&] { ++konwersje; }, {}});
+  const auto plik = dir / "stary.kk5";
+  ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+  ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 5));
+  p.new_ui();
+  ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+  EXPECT_EQ(konwersje, 0);
+  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+}
+
+TEST_F(Projekt, HalfLoadedProjectIsClosedAndReported) {
+  int zamkniecia = 0;
+  projekt p({[&] { ++zamkniecia; }, {}, [] { return false; }});
+  EXPECT_EQ(p.db_open(dir / "zly.kk5"), wynik_otwarcia::blad_wczytywania);
+  EXPECT_FALSE(p.otwarty());
+  EXPECT_EQ(zamkniecia, 1);
+  EXPECT_NE(komunikat_otwarcia(wynik_otwarcia::blad_wczytywania, dir / "zly.kk5").find("zamknięty"), std::string::npos);
+}
+
+TEST_F(Projekt, UnreadableFileIsNoProjectAndTheMessageNamesIt) {
+  projekt p;
+  dira::test::write_file(dir / "tekst.kk5", "to nie jest baza danych, tylko tekst o długości ponad sto bajtów.......");
+  EXPECT_EQ(p.db_open(dir / "tekst.kk5"), wynik_otwarcia::brak_dostepu);
+  EXPECT_FALSE(p.otwarty());
+  EXPECT_EQ(komunikat_otwarcia(wynik_otwarcia::brak_dostepu, "/a/b.kk5"),
+            "Brak dostępu do pliku projektu \"/a/b.kk5\"\r\nSprawdź czy nie jest on otwarty w innym oknie programu Dira k5.");
+}
+
+TEST_F(Projekt, GmlImportGoesThroughThePluggedImporterAndChecksRepeats) {
+  projekt p;
+  ASSERT_EQ(p.db_open(dir / "imp.kk5"), wynik_otwarcia::otwarty);
+  int importy = 0;
+  ustaw_importer_gml([&](kit::db::store&, const zadanie_importu& z) {
+    ++importy;
+    opc_set_str(opc_projekt, "plik_gml", z.plik.filename().string());
+    return wynik_importu{true, 1, 2, false};
+  });
+  std::vector<std::string> pytania;
+  interfejs_importu ui;
+  ui.potwierdz = [&](const std::string& q) {
+    pytania.push_back(q);
+    return false;
+  };
+  EXPECT_TRUE(wczytaj_gml(p, {"/x/a.gml", true}, ui));
+  EXPECT_TRUE(opc_get_bool(opc_projekt, "RCW", false));
+  EXPECT_FALSE(wczytaj_gml(p, {"/y/a.gml"}, ui));
+  EXPECT_EQ(importy, 1);
+  ASSERT_EQ(pytania.size(), 1u);
+  EXPECT_EQ(pytania[0], "Plik o nazwie \"a.gml\" jest już na liście wczytanych plików. Czy chcesz kontynuować import?");
+
+  // A temporary project shows the imported file's name in the title.
+  ASSERT_TRUE(wczytaj_gml_bezposrednio(p, dir.path(), {dir / "b.gml"}, ui));
+  EXPECT_EQ(p.plik().filename(), "beznazwy1.kk5");
+  EXPECT_EQ(tytul_programu(p, "DIRA.k5"), "b.gml - DIRA.k5");
+  ustaw_importer_gml({});
+}
+
+TEST(WersjaGml, AnnouncedFromTheLinesBeforeTheFirstFeatureMember) {
+  dira::test::temp_dir dir;
+  struct {
+    const char* name;
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"2015 object", "<a>\n<egb:EGB_OgolnyObiekt>\n<gml:featureMember>", 2015},
+      {"RCN 2021 wins", "<RejestrCenIWartosciNieruchomosci>\n<RejestrCenNieruchomosci>\n<gml:featureMember>", 2021},
+      {"after the first member ignored", "<gml:featureMember>\n<egb_ogolnyobiekt>", 2021},
+      {"plain", "<x/>", 2021},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dira::test::write_file(dir / "f.gml", c.text);
+    EXPECT_EQ(wersja_gml_pliku(dir / "f.gml"), c.expected);
+  }
+  EXPECT_EQ(wersja_gml_pliku(dir / "f.txt"), 0);
+}
+
+/// A server client whose sign-in accepts one password.
+class klient_testowy : public kit::db::rest_client {
+ public:
+  kit::db::call_result get(std::string_view, const kit::db::query_list&, std::string_view, int64_t) override { return {}; }
+  kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override { return {}; }
+  kit::db::call_result del(std::string_view, std::string_view, int64_t) override { return {}; }
+  bool time_sync() override { return true; }
+  bool sign_in(std::string_view, std::string_view password) override { return password == "dobre"; }
+  const kit::db::session_user& user() const override { return m_user; }
+  kit::db::session_user m_user;
+};
+
+TEST(Logowanie, ThreeAttemptsWithNumberedMessages) {
+  struct {
+    const char* name;
+    std::vector<std::optional<std::string>> hasla;  // nullopt = cancelled
+    bool zalogowany;
+    int komunikaty;
+  } cases[] = {
+      {"right at once", {"dobre"}, true, 0},
+      {"right at the third", {"zle", "zle", "dobre"}, true, 2},
+      {"three failures", {"zle", "zle", "zle", "dobre"}, false, 3},
+      {"cancelled second", {"zle", std::nullopt}, false, 1},
+      {"cancelled first", {std::nullopt}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    klient_testowy k;
+    size_t i = 0;
+    std::vector<std::string> komunikaty;
+    std::vector<std::string> loginy;
+    dialog_logowania d;
+    d.pokaz = [&](const std::string& login) -> std::optional<dane_logowania> {
+      loginy.push_back(login);
+      const auto h = c.hasla.at(i++);
+      if (!h) return std::nullopt;
+      return dane_logowania{"jan", *h};
+    };
+    d.ostrzez = [&](const std::string& m) { komunikaty.push_back(m); };
+    EXPECT_EQ(zaloguj(k, d).has_value(), c.zalogowany);
+    ASSERT_EQ(static_cast<int>(komunikaty.size()), c.komunikaty);
+    for (int n = 0; n < c.komunikaty; ++n)
+      EXPECT_EQ(komunikaty[static_cast<size_t>(n)], "Login lub hasło niepoprawne (" + std::to_string(n + 1) + "/3)!");
+    if (loginy.size() > 1) EXPECT_EQ(loginy[1], "jan");
+  }
+}
+
+TEST(Logowanie, PasswordChangeChecksInOrder) {
+  struct {
+    const char* name;
+    std::string a, b, expected;
+  } cases[] = {
+      {"different, one empty", "abcdef", "", "Hasła nie są takie same!"},
+      {"both empty", "", "", "Hasło nie może być puste!"},
+      {"five characters", "abcde", "abcde", "Hasło za krótkie (min. 6 znaków)!"},
+      {"six characters", "abcdef", "abcdef", ""},
+      {"six Polish letters", "żółćęą", "żółćęą", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sprawdz_nowe_haslo(c.a, c.b), c.expected);
+  }
+  EXPECT_EQ(popraw_login("firma\\jan"), "firma/jan");
+}
+
+TEST(Logowanie, RememberedLoginKeepsATokenNeverAPassword) {
+  dira::test::temp_dir dir;
+  dira::test::write_file(dir / "opcje.ini", "[Login]\np=c3RhcmU=\n[Opc]\nx=1\n");
+  ASSERT_TRUE(zapisz_zapamietane(dir.path(), {true, "jan", "abc"}));
+  const auto z = czytaj_zapamietane(dir.path());
+  EXPECT_EQ(z.login, "jan");
+  EXPECT_EQ(z.token, "abc");
+  const std::string tekst = dira::test::read_file(dir / "opcje.ini");
+  EXPECT_EQ(tekst.find("p="), std::string::npos);
+  EXPECT_NE(tekst.find("x=1"), std::string::npos);
+  ASSERT_TRUE(zapisz_zapamietane(dir.path(), {false, "jan", "abc"}));
+  EXPECT_TRUE(czytaj_zapamietane(dir.path()).login.empty());
+  EXPECT_EQ(dira::test::read_file(dir / "opcje.ini").find("abc"), std::string::npos);
+}
+
+TEST(Polaczenie, InProcessServerIsMadeOnFirstStartWithTheDefaultHash) {
+  dira::test::temp_dir dir;
+  ustawienia_programu u;
+  EXPECT_FALSE(polacz_z_serwerem(u, dir.path()).klient) << "no default hash, no built-in accounts";
+  u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
+  auto p = polacz_z_serwerem(u, dir.path());
+  ASSERT_TRUE(p.klient);
+  EXPECT_EQ(p.klient->get("konto").status, 401);
+  ASSERT_TRUE(p.klient->sign_in("Admin", "pierwsze"));
+  const auto konto = pobierz_konto(*p.klient);
+  ASSERT_TRUE(konto);
+  EXPECT_TRUE(konto->haslo_domyslne);
+  EXPECT_FALSE(zmien_haslo(*p.klient, "krot"));
+  ASSERT_TRUE(zmien_haslo(*p.klient, "zmienione"));
+  EXPECT_FALSE(pobierz_konto(*p.klient)->haslo_domyslne);
+  const std::string token = pobierz_token(*p.klient);
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_TRUE(p.klient->sign_in("Admin", token));
+  EXPECT_FALSE(p.klient->sign_in("User", token));
+}
+
+}  // namespace
+}  // namespace dira
