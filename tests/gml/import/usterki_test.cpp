@@ -1,0 +1,217 @@
+// The faults the import must not have: duplicated or reset labels, a differential import that
+// empties the project, half-done imports, short EPSG codes, new versions that lose their links.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "import_fixture.h"
+#include "model/project_model.h"
+
+extern char** environ;
+
+namespace dira {
+namespace {
+
+std::filesystem::path powiat() { return test::shared_data("gml/county-2015/poprawiony.gml"); }
+
+std::string obiekt_2021(const std::string& lokalny, const std::string& wersja, const std::string& srs,
+                        const std::string& dodatek = "") {
+  return "<gml:featureMember><egb:EGB_Budynek><egb:idIIP><egb:lokalnyId>" + lokalny +
+         "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>" + wersja +
+         "</egb:wersjaId></egb:idIIP><egb:startWersjaObiekt>" + wersja +
+         "</egb:startWersjaObiekt>" + dodatek + "<egb:geometria><gml:Point srsName=\"" + srs +
+         "\"><gml:pos>100.5 200.25</gml:pos></gml:Point></egb:geometria></egb:EGB_Budynek></gml:featureMember>\n";
+}
+
+TEST(UsterkiImportu, PonownyImportNieDublujeEtykietINieCofaEdycji) {
+  test::projekt_testowy prj;
+  ASSERT_TRUE(prj.importuj(powiat()).ok);
+  const int etykiety = prj.ile("Typ='Etykieta'"), odnosniki = prj.ile("Typ='Odnosnik'"), wszystkie = prj.ile();
+  ASSERT_GT(etykiety, 0);
+  ASSERT_TRUE(prj.db().execute("update Obj set Etykieta='poprawiona' where ID=(select min(ID) from Obj where "
+                               "Typ='Etykieta' and Ref<>'')"));
+  const auto w = prj.importuj(powiat());
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  EXPECT_EQ(prj.ile("Typ='Etykieta'"), etykiety);
+  EXPECT_EQ(prj.ile("Typ='Odnosnik'"), odnosniki);
+  EXPECT_EQ(prj.ile("Etykieta='poprawiona'"), 1);
+  // Features without an identity of their own are the only ones a second import adds.
+  EXPECT_EQ(prj.ile() - wszystkie, prj.ile("GML_Id='' and Typ not in ('Etykieta','Odnosnik')") / 2);
+}
+
+TEST(UsterkiImportu, RoznicowyPustegoPlikuNieUsuwaObiektowBezZgody) {
+  test::projekt_testowy prj;
+  ASSERT_TRUE(prj.importuj(powiat()).ok);
+  const int przed = prj.ile();
+  const auto pusty = prj.katalog() / "pusty.gml";
+  test::write_file(pusty, test::gml_2021(""));
+  ustawienia_importu u;
+  u.roznicowy = true;
+
+  const auto bez_zgody = prj.importuj(pusty, u);
+  EXPECT_FALSE(bez_zgody.ok);
+  EXPECT_EQ(bez_zgody.blad, blad_importu::odmowa);
+  EXPECT_FALSE(bez_zgody.komunikat.empty());
+  EXPECT_EQ(prj.ile(), przed);
+
+  int pytano = 0;
+  zdarzenia_importu z;
+  z.potwierdz_usuniecie = [&](int ile) {
+    pytano = ile;
+    return false;
+  };
+  EXPECT_FALSE(prj.importuj(pusty, u, z).ok);
+  EXPECT_GT(pytano, 0);
+  EXPECT_EQ(prj.ile(), przed);
+
+  z.potwierdz_usuniecie = [](int) { return true; };
+  const auto zgoda = prj.importuj(pusty, u, z);
+  ASSERT_TRUE(zgoda.ok) << zgoda.komunikat;
+  EXPECT_EQ(prj.ile("GML_Id<>'' and zGML=0"), 0);
+  EXPECT_FALSE(zgoda.tdel.empty());
+}
+
+TEST(UsterkiImportu, RoznicowyListaStatusow) {
+  test::projekt_testowy prj;
+  const auto v1 = prj.katalog() / "v1.gml", v2 = prj.katalog() / "v2.gml";
+  test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178") +
+                                      obiekt_2021("B", "2021-01-01T00:00:00", "EPSG:2178") +
+                                      obiekt_2021("C", "2021-01-01T00:00:00", "EPSG:2178")));
+  test::write_file(v2, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178") +
+                                      obiekt_2021("B", "2022-01-01T00:00:00", "EPSG:2178") +
+                                      obiekt_2021("D", "2021-01-01T00:00:00", "EPSG:2178")));
+  ASSERT_TRUE(prj.importuj(v1).ok);
+  ustawienia_importu u;
+  u.roznicowy = true;
+  const auto w = prj.importuj(v2, u);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  std::map<std::string, int> status;
+  for (const auto& r : log_importu(w.troz, w.tdel)) status[r.gml_id] = r.status;
+  EXPECT_EQ(status, (std::map<std::string, int>{{"PL.T_A", 0}, {"PL.T_B", 2}, {"PL.T_C", 4}, {"PL.T_D", 1}}));
+  EXPECT_EQ(prj.ile("GML_Id='PL.T_C'"), 0);
+  EXPECT_EQ(prj.ile("GML_Id like 'PL.T_%'"), 3);
+}
+
+TEST(UsterkiImportu, UcietyPlikOdrzuconyProjektBezZmian) {
+  test::projekt_testowy prj;
+  const auto v1 = prj.katalog() / "v1.gml";
+  test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
+  ASSERT_TRUE(prj.importuj(v1).ok);
+  const int przed = prj.ile();
+  const std::string opcje = prj.tekst("select Opc from Opcje where Nazwa='opc'");
+
+  const std::string caly = test::read_file(powiat());
+  const auto uciety = prj.katalog() / "uciety.gml";
+  test::write_file(uciety, caly.substr(0, caly.size() / 2));
+  const auto w = prj.importuj(uciety);
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.blad, blad_importu::brak);
+  EXPECT_FALSE(w.komunikat.empty());
+  EXPECT_EQ(w.tekst_konca.find("zakończony"), std::string::npos);
+  EXPECT_EQ(prj.ile(), przed);
+  EXPECT_EQ(prj.tekst("select count(*) from ObjKarto"), "0");
+  EXPECT_EQ(prj.tekst("select Opc from Opcje where Nazwa='opc'"), opcje);
+}
+
+TEST(UsterkiImportu, EpsgPieciocyfrowy) {
+  test::projekt_testowy prj;
+  const auto plik = prj.katalog() / "e.gml";
+  test::write_file(plik, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00",
+                                                    "http://www.opengis.net/def/crs/EPSG/0/10675")));
+  const auto w = prj.importuj(plik);
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.epsg, "10675");
+  EXPECT_EQ(prj.tekst("select jsonget(Opc,'EPSG') from Opcje where Nazwa='opc'"), "10675");
+}
+
+TEST(UsterkiImportu, NowaWersjaZachowujePowiazania) {
+  test::projekt_testowy prj;
+  const auto v1 = prj.katalog() / "v1.gml", v2 = prj.katalog() / "v2.gml";
+  test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
+  test::write_file(v2, test::gml_2021(obiekt_2021("A", "2022-05-01T00:00:00", "EPSG:2178")));
+  ASSERT_TRUE(prj.importuj(v1).ok);
+  const std::string stary = prj.tekst("select ID from Obj where GML_Id='PL.T_A'");
+  ASSERT_TRUE(prj.db().execute("update Obj set Redakcja=0 where ID=" + stary));
+  ASSERT_TRUE(prj.db().execute("insert into Obj (Typ, Redakcja, GML_Id, Ref) values ('RED_EGBU', " + stary + ", '', '')"));
+  ASSERT_TRUE(prj.db().execute("insert into Obj (Typ, Ref, GML_Id, zGML) values ('Etykieta', 'PL.T_A', '', 0)"));
+  ASSERT_TRUE(prj.db().execute("insert into Dok (Nazwa, Typ, Idd) values ('skan', 1, " + stary + ")"));
+
+  const auto w = prj.importuj(v2);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  const std::string nowy = prj.tekst("select ID from Obj where GML_Id='PL.T_A'");
+  EXPECT_NE(nowy, stary);
+  EXPECT_EQ(prj.tekst("select jsonget(Attr,'wersjaId') from Obj where ID=" + nowy), "2022-05-01T00:00:00");
+  EXPECT_EQ(prj.tekst("select Redakcja from Obj where Typ='RED_EGBU'"), nowy);
+  EXPECT_EQ(prj.tekst("select Redakcja from Obj where ID=" + nowy), "0");
+  EXPECT_EQ(prj.tekst("select Idd from Dok"), nowy);
+  EXPECT_EQ(prj.ile("Typ='Etykieta' and Ref='PL.T_A'"), 1);
+  EXPECT_EQ(prj.tekst("select count(*) from ArchObj where GML_Id='PL.T_A' and zGML=2"), "1");
+}
+
+// --- a killed import ---
+
+constexpr const char* k_zmienna_dziecka = "DIRA_IMPORT_ZABIJ";
+
+// Runs only inside the child started by the test below: imports the file named by the
+// variable into the project beside it and marks the start of the reading pass.
+TEST(ZabiciePodczasImportu, Dziecko) {
+  const char* plik = std::getenv(k_zmienna_dziecka);
+  if (!plik) GTEST_SKIP() << "child side of ZabiciePodczasImportu.ProjektCalyAlboNic";
+  const std::filesystem::path gml(plik);
+  zdarzenia_importu z;
+  bool oznaczono = false;
+  z.postep = [&](int pozycja, int) {
+    if (pozycja > 0 && !oznaczono) {
+      test::write_file(gml.parent_path() / "czyta", "1");
+      oznaczono = true;
+    }
+  };
+  import_gml_do_projektu(gml, gml.parent_path(), "projekt", {}, z);
+}
+
+TEST(ZabiciePodczasImportu, ProjektCalyAlboNic) {
+  test::temp_dir dir;
+  const auto gml = test::generuj_gml(dir.path(), "egib2021", 400);
+  if (gml.empty()) GTEST_SKIP() << "gen_gml.py not available";
+  const auto maly = dir / "maly.gml";
+  test::write_file(maly, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
+  ASSERT_TRUE(import_gml_do_projektu(maly, dir.path(), "projekt").ok);
+
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filtr = "--gtest_filter=ZabiciePodczasImportu.Dziecko";
+  const std::string env = std::string(k_zmienna_dziecka) + "=" + gml.string();
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(filtr.c_str()), nullptr};
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(const_cast<char*>(env.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  for (int i = 0; i < 6000 && !std::filesystem::exists(dir / "czyta"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir / "czyta")) << "the child never reached the reading pass";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+
+  // The project opens and holds the first import only.
+  auto db = kit::db::store::open(dir / "projekt.kk5", model_projektu());
+  ASSERT_TRUE(db.has_value());
+  auto n = (*db)->execute_list("select count(*), sum(GML_Id='PL.T_A') from Obj");
+  ASSERT_TRUE(n.has_value());
+  EXPECT_EQ(n->rows[0][0], kit::value(int64_t{1}));
+  EXPECT_EQ(n->rows[0][1], kit::value(int64_t{1}));
+  auto opc = (*db)->execute_list("select jsonget(Opc,'plik_gml') from Opcje where Nazwa='opc'");
+  ASSERT_TRUE(opc.has_value());
+  EXPECT_EQ(kit::to_text(opc->rows[0][0]), "maly.gml");
+}
+
+}  // namespace
+}  // namespace dira
