@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <cmath>
+#include <set>
 #include <iostream>
 
 #include "app/import_gml.h"
@@ -146,23 +147,25 @@ void Tmainfrm::zbuduj_zakladki() {
   auto* pnl_google = nowy_panel(dock, "pnl_google", "Dira OSM/Google");
   auto* pnl_bud = nowy_panel(dock, "pnl_bud", "Budynki i lokale");
   auto* pnl_rez1 = nowy_panel(dock, "pnl_rez1", "");
+  // Splits first: a dock that is already in a tab group would take the new one as a tab.
   dock->addDockWidget(Qt::LeftDockWidgetArea, pnl_dz);
   dock->splitDockWidget(pnl_dz, pnl_map, Qt::Horizontal);
   dock->splitDockWidget(pnl_map, pnl_data, Qt::Horizontal);
+  dock->splitDockWidget(pnl_data, pnl_info_dz, Qt::Vertical);
+  dock->splitDockWidget(pnl_map, pnl_osoby, Qt::Vertical);
   dock->tabifyDockWidget(pnl_data, pnl_linki);
   dock->tabifyDockWidget(pnl_linki, pnl_arch);
-  dock->splitDockWidget(pnl_data, pnl_info_dz, Qt::Vertical);
   dock->tabifyDockWidget(pnl_info_dz, pnl_test);
   dock->tabifyDockWidget(pnl_test, pnl_dokumenty);
-  dock->addDockWidget(Qt::BottomDockWidgetArea, pnl_osoby);
   dock->tabifyDockWidget(pnl_osoby, pnl_bud);
   dock->tabifyDockWidget(pnl_bud, pnl_rez1);
   dock->addDockWidget(Qt::RightDockWidgetArea, pnl_google);
+  for (auto* ukryty : {pnl_test, pnl_google, pnl_rez1}) ukryty->hide();
   pnl_data->raise();
   pnl_info_dz->raise();
   pnl_osoby->raise();
-  for (auto* ukryty : {pnl_test, pnl_google, pnl_rez1}) ukryty->hide();
   dock->resizeDocks({pnl_dz, pnl_map, pnl_data}, {260, 700, 300}, Qt::Horizontal);
+  dock->resizeDocks({pnl_map, pnl_osoby}, {560, 200}, Qt::Vertical);
   m_pg1->addTab(dock, "Dira, dane ");
 
   auto jeden = [this](const char* miejsce, const char* nazwa, const char* tytul, const char* zakladka) {
@@ -271,7 +274,7 @@ void Tmainfrm::zapisz_uklad_okien() {
     panel_ukladu p;
     p.nazwa = nazwa;
     if (auto* m = qobject_cast<QMainWindow*>(d->parentWidget())) p.obszar = nazwa_obszaru(m->dockWidgetArea(d));
-    p.widoczny = !d->isHidden();
+    p.widoczny = d->toggleViewAction()->isChecked();  // a panel behind another tab is still shown
     p.plywajacy = d->isFloating();
     p.x = d->x();
     p.y = d->y();
@@ -286,13 +289,17 @@ void Tmainfrm::wczytaj_uklad_okien() {
   const auto u = czytaj_uklad(m_konf.dir_user);
   if (!u) return;
   undock_width = -1;  // loading moves panels: nothing recorded, nothing resized
+  std::set<QMainWindow*> odtworzone;
   for (const auto& [nazwa, stan] : u->stany) {
     const auto it = m_miejsca.find(nazwa);
-    if (it != m_miejsca.end()) it->second->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(stan)), wersja_ukladu);
+    if (it != m_miejsca.end() &&
+        it->second->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(stan)), wersja_ukladu))
+      odtworzone.insert(it->second);
   }
+  // Sites without a packed state (a layout of an older program) take the panel sections.
   for (const auto& p : u->panele) {
     auto* d = panel(p.nazwa);
-    if (!d || p.nazwa == "pnl_test") continue;
+    if (!d || p.nazwa == "pnl_test" || odtworzone.contains(qobject_cast<QMainWindow*>(d->parentWidget()))) continue;
     d->setVisible(p.widoczny);
     if (p.plywajacy && p.w > 0 && p.h > 0) d->setGeometry(p.x, p.y, p.w, p.h);
   }

@@ -1,0 +1,153 @@
+// The main window offscreen: title, panels, layout round trip, dialogs. With DIRA_SCREENSHOT
+// set to a file name the restored window is also saved as a picture (tools/zrzut_ekranu.sh).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "app/start.h"
+#include "app/ui/logowanie_dlg.h"
+#include "app/ui/tmainfrm.h"
+#include "app/ui/zmiana_hasla_dlg.h"
+#include "common/opcje.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  konfiguracja_okna konf() const {
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    return k;
+  }
+  void TearDown() override { opc_wyczysc(); }
+  dira::test::temp_dir dir;
+};
+
+TEST_F(MainWindow, TitleFollowsTheProjectAndANewerProjectIsRefused) {
+  Tmainfrm okno(konf());
+  EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
+  ASSERT_TRUE(okno.db_open(dir / "dzialki.kk5", false));
+  EXPECT_EQ(okno.windowTitle(), "dzialki.kk5 - DIRA.k5");
+  EXPECT_EQ(okno.panel("pnl_map")->windowTitle().toStdString(),
+            "Dira [dzialki.kk5; " + dir.path().string() + "/]");
+  ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 12));
+  okno.new_ui();
+  EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
+  // The window would show the refusal in a modal box; the project object gives the outcome.
+  EXPECT_FALSE(okno.proj().db_open(dir / "dzialki.kk5") == wynik_otwarcia::otwarty);
+  EXPECT_FALSE(okno.proj().otwarty());
+}
+
+TEST_F(MainWindow, LayoutSurvivesARestart) {
+  {
+    Tmainfrm okno(konf());
+    okno.show();
+    QApplication::processEvents();
+    okno.panel("pnl_osoby")->hide();
+    okno.panel("pnl_dz")->setFloating(true);
+    okno.close();
+  }
+  const auto tekst = dira::test::read_file(dir / "layout.ini");
+  EXPECT_NE(tekst.find("[ver]\nv=7"), std::string::npos);
+  Tmainfrm znowu(konf());
+  EXPECT_TRUE(znowu.panel("pnl_osoby")->isHidden());
+  EXPECT_TRUE(znowu.panel("pnl_dz")->isFloating());
+  EXPECT_FALSE(znowu.panel("pnl_map")->isHidden());
+  EXPECT_TRUE(znowu.panel("pnl_test")->isHidden());
+  if (const char* plik = std::getenv("DIRA_SCREENSHOT")) {
+    znowu.panel("pnl_dz")->setFloating(false);
+    znowu.show();
+    QApplication::processEvents();
+    znowu.grab().save(plik);
+  }
+}
+
+TEST_F(MainWindow, OldLayoutIsUpgradedOnceAndSavedAsVersion7) {
+  dira::test::write_file(dir / "layout.ini", "[1]\nName=pnl_wypis_graf\n[ver]\nv=1\n");
+  Tmainfrm okno(konf());
+  // Version 1: every upgrade runs once; the documents panel is shown only with a map server.
+  EXPECT_FALSE(okno.panel("pnl_arch")->isHidden());
+  EXPECT_TRUE(okno.panel("pnl_dokumenty")->isHidden());
+  okno.close();
+  EXPECT_NE(dira::test::read_file(dir / "layout.ini").find("v=7"), std::string::npos);
+}
+
+TEST_F(MainWindow, HistoryGoesThroughUstawDane) {
+  Tmainfrm okno(konf());
+  okno.ustaw_dane(5, true);
+  okno.ustaw_dane(5, true);
+  okno.ustaw_dane(6, false);
+  EXPECT_EQ(okno.historia().ile(), 1);
+}
+
+TEST_F(MainWindow, LoginDialogCorrectsTheLoginAndForgetsAtOnce) {
+  zapisz_zapamietane(dir.path(), {true, "stary", "token"});
+  Tlogowanie_dlg dlg(dir.path());
+  EXPECT_TRUE(dlg.save->isChecked());
+  EXPECT_EQ(dlg.cx_user->text(), "stary");
+  dlg.cx_user->setText("firma\\jan");
+  dlg.cx_pass->setText("haslo");
+  dlg.save->setChecked(false);
+  dlg.BitBtn1Click();
+  EXPECT_TRUE(dlg.ok);
+  EXPECT_EQ(dlg.cx_user->text(), "firma/jan");
+  EXPECT_EQ(dlg.akt_login, "firma/jan");
+  EXPECT_TRUE(czytaj_zapamietane(dir.path()).login.empty());
+
+  Tlogowanie_dlg puste(dir.path());
+  puste.cx_user->setText("   ");
+  puste.BitBtn1Click();
+  EXPECT_FALSE(puste.ok);
+}
+
+TEST_F(MainWindow, LocationDialogChecksThePort) {
+  Tlogowanie_konf_dlg dlg(dir.path());
+  EXPECT_TRUE(dlg.rb1->isChecked());
+  EXPECT_EQ(dlg.e_port->text(), "8080");
+  dlg.rb2->setChecked(true);
+  dlg.e_ip->setText("10.0.0.5");
+  dlg.e_port->setText("80a");
+  EXPECT_FALSE(dlg.BitBtn1Click());
+  dlg.e_port->setText("8081");
+  EXPECT_TRUE(dlg.BitBtn1Click());
+  const auto p = czytaj_polozenie_bazy(dir.path());
+  EXPECT_FALSE(p.lokalnie);
+  EXPECT_EQ(p.adres, "10.0.0.5");
+}
+
+TEST_F(MainWindow, PasswordDialogReportsChecksAndRefusals) {
+  ustawienia_programu u;
+  u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
+  auto p = polacz_z_serwerem(u, dir.path());
+  ASSERT_TRUE(p.klient);
+  Tzmiana_hasla_dlg przed_logowaniem(*p.klient, false, nullptr);
+  EXPECT_FALSE(przed_logowaniem.BitBtn2->isEnabled());
+  przed_logowaniem.cx_pass->setText("poprawne1");
+  przed_logowaniem.cx_pass1->setText("poprawne1");
+  EXPECT_EQ(przed_logowaniem.BitBtn1Click().toStdString(), msg_haslo_nie_zmienione);
+  EXPECT_FALSE(przed_logowaniem.ok);
+
+  ASSERT_TRUE(p.klient->sign_in("User", "pierwsze"));
+  Tzmiana_hasla_dlg dlg(*p.klient, true, nullptr);
+  dlg.cx_pass->setText("abcde");
+  dlg.cx_pass1->setText("abcde");
+  EXPECT_EQ(dlg.BitBtn1Click(), "Hasło za krótkie (min. 6 znaków)!");
+  dlg.cx_pass->setText("abcdef");
+  dlg.cx_pass1->setText("abcdef");
+  EXPECT_EQ(dlg.BitBtn1Click(), "");
+  EXPECT_TRUE(dlg.ok);
+  EXPECT_TRUE(p.klient->sign_in("User", "abcdef"));
+}
+
+}  // namespace
+}  // namespace dira
