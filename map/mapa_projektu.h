@@ -1,0 +1,124 @@
+#pragma once
+// The map of a project without its widgets: the layers of one map (the main map or an atlas
+// sheet) built from the project's objects, their saved settings, refresh of layers and single
+// objects, the one-time shape repair, grey drawing of data sets, the per-shape painting hook and
+// the saving of layer settings. The map frame (map/ui) puts a viewer and a legend around it.
+
+// Before any Qt header: Qt's "slots" keyword would clash with names in the store.
+#include "kit/db/store.h"
+
+#include <QImage>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/gis/layer.h"
+#include "kit/gis/map.h"
+
+namespace dira {
+
+/// Legend groups of an object map, in the order they are made.
+inline const QString grupa_egb = QStringLiteral("EGiB");
+inline const QString grupa_ges = QStringLiteral("GESUT");
+inline const QString grupa_bdt = QStringLiteral("BDOT");
+inline const QString grupa_red = QStringLiteral("Redakcja_mapy");
+inline const QString grupa_inne = QStringLiteral("Inne");
+inline const QString grupa_net = QStringLiteral("Usługi sieciowe");
+inline const QString grupa_rastry = QStringLiteral("Rastry");
+
+/// One entry of the layer order file.
+struct kolejnosc_warstwy {
+  std::string nazwa;
+  int kolej = 0;
+  int kolor = 0;
+};
+/// Sections "war1", "war2" ... up to the first without "nazwa" (at most 256).
+std::vector<kolejnosc_warstwy> czytaj_kolejnosc(const std::filesystem::path& plik);
+
+/// The layer a stored type goes into: the trimmed text after the first ':' when not empty.
+QString nazwa_warstwy_typu(const QString& typ);
+
+class mapa_projektu {
+ public:
+  explicit mapa_projektu(kit::gis::map& m);
+  ~mapa_projektu();
+
+  kit::gis::map& scena() { return m_map; }
+
+  // --- state of the last load ---
+  kit::db::store* db_map = nullptr;
+  int dodi_map = 0;                  ///< 0 the main map, else the atlas sheet's id
+  bool egb_szary = false, ges_szary = false, ot_szary = false;
+  bool konto_serwisowe = false;      ///< the main service account: redaction layers listed
+  /// The layer order file; default dir_common, else the program folder.
+  std::filesystem::path plik_kolejnosci;
+  /// The open project file: rasters missing at their path are looked up beside it.
+  std::filesystem::path plik_projektu;
+  /// Snap margin of the editor in pixels (the marker size of the drawing layer).
+  int snap_margin = 8;
+
+  // --- hooks of the frame ---
+  /// Called before and after the layers are built (the frame locks its viewer, detaches its legend).
+  std::function<void(bool start)> na_ladowanie;
+  /// One step of the load's progress (done, total).
+  std::function<void(int, int)> postep;
+  /// Regenerates the cartographic redaction of one object (id, code, map number).
+  std::function<void(int64_t, const std::string&, int)> redakcja_odswiez;
+
+  // --- legend groups: caption → layer names, in the order made ---
+  const std::vector<std::pair<QString, std::vector<QString>>>& grupy() const { return m_grupy; }
+  /// The group caption of a layer; "" when in none.
+  QString grupa_warstwy(const QString& nazwa) const;
+  bool jest_w_grupe_uslug_sieciowych(const QString& nazwa) const;
+
+  // --- loading ---
+  void wczytaj_mape(kit::db::store* db, int dodi);
+  kit::gis::vector_layer* make_layer(const QString& naz, int kolor);
+  void dodaj_war3(kit::gis::vector_layer& ll, const QString& typ);
+  /// The union of the extents of active layers outside the web services group (empty when none).
+  kit::gis::extent extent_wektorow();
+  void fix_all_shape();
+
+  // --- refresh ---
+  void refresh_layer(const QString& naz, int kolor);
+  void refresh_one_obj(int64_t id_obj);
+  void refresh_one_obj_by_typ(const QString& typ, int64_t id_obj);
+  QString get_dz_sas(int64_t id);
+  /// The layer restyled after a refresh (the frame applies the style set "Dira" to it).
+  std::function<void(const QString& layer)> styl_warstwy;
+
+  // --- grey drawing ---
+  /// Switches the flag of tag 0 (EGiB), 1 (BDOT) or 2 (GESUT), stores it and reverts the
+  /// group's shapes when it goes off; false for another tag.
+  bool przelacz_szary(int tag);
+
+  // --- painting ---
+  /// The paint-shape hook of every object layer.
+  bool paint_shape(kit::gis::paint_ctx& ctx, const kit::gis::shape& s, kit::gis::section& sec);
+
+  // --- settings ---
+  /// Writes every layer's "_topmost", "_active", "_trans", "_epsg" options and its style row
+  /// "styl_ttk_" + name, then the view switches.
+  void save_opc(bool v_egib, bool v_bdot, bool v_gesut);
+
+ private:
+  void usun_ksztalt_obj(kit::gis::vector_layer& l, int64_t id_obj);
+  void ustawienia_warstwy(kit::gis::layer& l);
+  void dodaj_do_grupy(const QString& grupa, const QString& warstwa);
+  void warstwy_robocze();
+  void wczytaj_obrazy(const std::vector<int64_t>& ids);
+  std::string prefiks_mapy() const;
+
+  kit::gis::map& m_map;
+  std::vector<std::pair<QString, std::vector<QString>>> m_grupy;
+  // Pictures of "GRAFIKA" frames, read on the main thread; the paint hook may run on a worker.
+  std::mutex m_obrazy_lock;
+  std::map<int64_t, QImage> m_obrazy;
+};
+
+}  // namespace dira

@@ -1,0 +1,43 @@
+#pragma once
+// Style sets: one layer style document per layer name, kept in the per-user style folder
+// ("styl/", filled from a set package of the account server or from the sets the program
+// ships), in the project's option rows "styl_ttk_" + layer name, and as defaults for DXF and
+// note layers; applying a set styles the layers of a map and then runs the fixed rules.
+
+#include "map/mapa_projektu.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dira {
+
+struct miejsca_stylow {
+  std::filesystem::path folder;      ///< the per-user style folder (dir_user + "styl")
+  std::filesystem::path zestawy;     ///< the shipped sets, one subfolder per set name
+  std::filesystem::path dokumenty;   ///< dir_docs: dxf_def.style.json, notatki1_def.style.json
+  std::filesystem::path robocze;     ///< dir_user: styl.zip
+  /// The folders of the running program.
+  static miejsca_stylow domyslne();
+};
+
+/// The set name "Dira" stands for "Dira 2021" or "Dira 2015" by the project's schema generation.
+std::string nazwa_zestawu(std::string_view naz);
+
+/// Puts a set into the style folder: from the account server (set record id, or looked up by
+/// name when 0), else from the shipped sets. The folder's files are replaced only after the
+/// package has been read and checked. False (with a toast for a failed server answer) when
+/// nothing was installed.
+bool pobierz_zestaw(const std::string& naz, int id_styl, const miejsca_stylow& m);
+
+/// Applies the set naz (server record id_styl, 0 = by name) to the layers of the map (all, or
+/// those whose reduced name is `layer` reduced). With read_from_serwer the set is fetched again
+/// and project styles are ignored. Errors (the style folder cannot be made) come back as text.
+std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string naz, int id_styl,
+                                              bool read_from_serwer, QString layer,
+                                              const miejsca_stylow& m = miejsca_stylow::domyslne());
+
+/// The name of the set last put into the folder ("opc.dat", [opc] name).
+std::string zestaw_w_folderze(const std::filesystem::path& folder);
+
+}  // namespace dira
