@@ -7,45 +7,13 @@
 #include <gdal_priv.h>
 
 #include "kit/gis/gdal_glue.h"
-#include "kit/gis/sources.h"
 
 namespace kit::gis {
 
 namespace fs = std::filesystem;
 
 void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt) {
-  std::vector<image_layer*> pictures;
-  double denom = vt.scale_denominator();
-  for (layer* l : m.layers())
-    if (l->active && l->fits_scale(denom))
-      if (auto* il = dynamic_cast<image_layer*>(l)) pictures.push_back(il);
-  if (pictures.empty() || vt.rotation != 0) {
-    m.render(p, target, vt);
-    return;
-  }
-  p.save();
-  p.setClipRect(target);
-  p.fillRect(target, m.background);
-  extent box;
-  for (QPointF q : {QPointF(target.left(), target.top()), QPointF(target.right() + 1, target.bottom() + 1)})
-    box = box.united(vt.to_map(q));
-  for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
-    paint_image_layer(p, **it, QRectF(target), box, m.cs());
-  p.restore();
-  // The map's renderer fills its background first; it is made transparent for this one call so the
-  // pictures stay visible under the vector layers.
-  QImage over(target.size(), QImage::Format_ARGB32_Premultiplied);
-  over.fill(Qt::transparent);
-  {
-    auto& mm = const_cast<map&>(m);
-    QColor keep = mm.background;
-    mm.background = Qt::transparent;
-    QPainter op(&over);
-    op.translate(-target.topLeft());
-    m.render(op, target, vt);
-    mm.background = keep;
-  }
-  p.drawImage(target.topLeft(), over);
+  m.render(p, target, vt);
 }
 
 view_transform export_view(image_request r) {

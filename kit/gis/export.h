@@ -1,7 +1,6 @@
 #pragma once
 // A map extent rendered to a picture: in memory, as PNG, or as a georeferenced GeoTIFF.
-// Also the scene painter shared with the viewer: the map's own renderer plus the picture layers
-// (rasters, services, tiles) under it.
+// Also the scene painter shared with the viewer.
 
 #include <QImage>
 #include <QRect>
@@ -26,10 +25,8 @@ struct geotiff_options {
   int jpeg_quality = 90;
 };
 
-/// Draws the scene: the background, the active picture layers (bottom first) and then the map's own
-/// layers (vector layers, selection, paint_extra) over them.
-/// Picture layers are drawn under every vector layer whatever their z_order, and only in views
-/// that are not turned.
+/// Draws the scene: the map's renderer, which draws picture and vector layers together in drawing
+/// order (map::render). Safe on a worker thread under the same terms.
 void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt);
 
 /// The picture of an extent, drawn in tiles of 2048 px (800 px when the width is 800).

@@ -23,6 +23,9 @@
 #include "kit/gis/shape.h"
 #include "kit/gis/topology.h"
 
+class QPainter;
+class QRect;
+
 namespace kit::gis {
 
 enum class field_type { text, number /* integer or fixed decimals */, floating, boolean, date };
@@ -36,6 +39,7 @@ enum class layer_kind { vector, raster, web, other };
 
 struct paint_ctx;
 struct drawn_params;
+struct view_transform;
 
 class layer {
  public:
@@ -77,6 +81,16 @@ class layer {
   virtual std::unique_ptr<layer> clone(QString new_name) const;
   /// The layer scale limits hold at this denominator.
   bool fits_scale(double scale_denominator) const;
+
+  /// Layers that are pictures (rasters, services, tiles) draw the part of `target` they cover for the
+  /// view `vt`, whose map units are in `map_cs` (nullopt: the layer's own). The map's renderer calls
+  /// it in drawing order among the vector layers, with the painter clipped to `target` and its opacity
+  /// already set to the layer's; it may run on a worker thread. False when nothing was drawn (always,
+  /// for layers that are not pictures).
+  virtual bool paint_picture(QPainter& /*p*/, const QRect& /*target*/, const view_transform& /*vt*/,
+                             const std::optional<coord_system>& /*map_cs*/) {
+    return false;
+  }
 
   /// Called before each shape is drawn with a copy of the section it will be drawn with; false skips it.
   std::function<bool(paint_ctx&, const shape&, section&)> paint_shape;

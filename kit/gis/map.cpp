@@ -572,7 +572,15 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
   std::vector<std::function<void(QPainter&)>> top_labels;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     layer* l = *it;
-    if (!l->active || !l->fits_scale(denom) || !l->is_vector()) continue;
+    if (!l->active || !l->fits_scale(denom)) continue;
+    if (!l->is_vector()) {
+      // Pictures are drawn straight at the layer's opacity: they have no overlapping parts of their own.
+      p.save();
+      p.setOpacity(p.opacity() * std::clamp(l->opacity, 0, 100) / 100.0);
+      l->paint_picture(p, target, vt, m_cs);
+      p.restore();
+      continue;
+    }
     auto* vl = static_cast<vector_layer*>(l);
     std::vector<std::function<void(QPainter&)>> labels;
     if (l->opacity >= 100) {

@@ -110,6 +110,10 @@ class map {
   std::function<bool(QPainter&, const view_transform&)> paint_extra;
 
   /// Draws every visible layer: the box fitted into target (keeping its aspect), sizes at dpi.
+  /// Vector and picture layers (layer::paint_picture) are drawn in one pass in drawing order, each at its
+  /// opacity, in the view's rotation. Threads: render changes nothing in the map, so it may run on a
+  /// worker thread while the owner's thread only reads the map; layers and shapes must not change
+  /// during a render (the viewer's lock() waits for it). Picture layers take one request at a time.
   void render(QPainter& p, const QRect& target, const extent& box, int dpi) const;
   /// Draws with a ready transform (the viewer's own view).
   void render(QPainter& p, const QRect& target, const view_transform& vt) const;

@@ -33,6 +33,10 @@ class image_layer : public layer {
   /// coordinates are taken. Transparent where the layer has nothing; a null image when nothing at all.
   /// Safe to call from a worker thread (one call at a time per layer).
   virtual QImage render(const extent& box, QSize size, const std::optional<coord_system>& map_cs) = 0;
+  /// render()'s picture of the view over `target`. In a turned view the upright box around the target
+  /// is rendered at the view's resolution and drawn turned. The painter's opacity is left as it is.
+  bool paint_picture(QPainter& p, const QRect& target, const view_transform& vt,
+                     const std::optional<coord_system>& map_cs) override;
   /// The last failure (opening, a request, a tile); "" when none.
   QString last_error() const;
 
@@ -46,6 +50,7 @@ class image_layer : public layer {
 };
 
 /// Draws an image layer into `target` (device pixels) for the map box, with the layer's opacity.
+/// (The map's renderer draws picture layers itself, in drawing order; this is for drawing one alone.)
 void paint_image_layer(QPainter& p, image_layer& l, const QRectF& target, const extent& box,
                        const std::optional<coord_system>& map_cs);
 

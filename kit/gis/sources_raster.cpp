@@ -8,6 +8,7 @@
 #include <gdalwarper.h>
 
 #include "kit/gis/gdal_glue.h"
+#include "kit/gis/map.h"
 #include "kit/gis/sources.h"
 
 namespace kit::gis {
@@ -37,6 +38,38 @@ void paint_image_layer(QPainter& p, image_layer& l, const QRectF& target, const 
   p.setOpacity(p.opacity() * std::clamp(l.opacity, 0, 100) / 100.0);
   p.drawImage(target, img);
   p.restore();
+}
+
+bool image_layer::paint_picture(QPainter& p, const QRect& target, const view_transform& vt,
+                                const std::optional<coord_system>& map_cs) {
+  if (target.isEmpty() || !(vt.zoom > 0) || !std::isfinite(vt.zoom)) return false;
+  const QRectF t(target);
+  extent box;
+  for (QPointF q : {t.topLeft(), t.topRight(), t.bottomLeft(), t.bottomRight()}) box = box.united(vt.to_map(q));
+  if (box.empty()) return false;
+  if (vt.rotation == 0) {
+    QImage img = render(box, target.size(), map_cs);
+    if (img.isNull()) return false;
+    p.drawImage(t, img);
+    return true;
+  }
+  // The box is upright in map units, so its picture is turned onto the device with the view.
+  constexpr double k_max_side = 8192;  // a request beyond this is drawn coarser rather than not at all
+  double w = box.width() * vt.zoom, h = box.height() * vt.zoom;
+  double shrink = std::min(1.0, k_max_side / std::max(w, h));
+  QSize size(std::max(1, static_cast<int>(std::ceil(w * shrink))), std::max(1, static_cast<int>(std::ceil(h * shrink))));
+  QImage img = render(box, size, map_cs);
+  if (img.isNull()) return false;
+  // Picture pixels to device: its top-left, top-right and bottom-left corners go where the view puts them.
+  QPointF o = vt.to_screen({box.xmin, box.ymax});
+  QPointF ex = (vt.to_screen({box.xmax, box.ymax}) - o) / img.width();
+  QPointF ey = (vt.to_screen({box.xmin, box.ymin}) - o) / img.height();
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setTransform(QTransform(ex.x(), ex.y(), ey.x(), ey.y(), o.x(), o.y()), true);
+  p.drawImage(QPointF(0, 0), img);
+  p.restore();
+  return true;
 }
 
 extent transform_box(const extent& box, const coord_system& from, const coord_system& to) {
