@@ -1,0 +1,82 @@
+#pragma once
+// What the stages of the map redaction share: the run's state, reading the sources of a stage,
+// building and writing redaction objects. Internal to gml/redakcja_*.cpp.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/uklady_typy.h"
+#include "gml/redakcja_mapy.h"
+#include "kit/db/store.h"
+
+namespace dira::red {
+
+inline constexpr double pi = 3.14159265358979323846;
+
+/// One run. New objects, marks and repaired sources are queued in one batch per stage;
+/// wyslij() writes it before the next stage reads, so that stage sees the marks.
+class kontekst {
+ public:
+  kontekst(kit::db::store& db, const ustawienia_redakcji& u);
+
+  kit::db::store& db;
+  const ustawienia_redakcji& u;
+
+  /// Rows of Obj matching the object filter (when ob_id >= 1 and z_filtrem) and `warunek`, read
+  /// to the end before anything of the stage is written.
+  std::vector<kit::db::record> czytaj(std::string_view warunek, const kit::db::params& p, std::string_view pola,
+                                      bool z_filtrem = true);
+  /// "(kod=?) or (kod=?) ..." in one parenthesis, and its parameters.
+  static std::string kody_sql(const std::vector<std::string_view>& kody, kit::db::params& p);
+
+  /// A new redaction object of the source's code: Typ, Visible, Dira; the stage fills the rest.
+  kit::db::record nowy(std::string_view kod_zrodla) const;
+  void dodaj(kit::db::record& r);
+  /// Redakcja := 0 of the source.
+  void oznacz(int64_t id);
+  /// X, Y of a repaired source.
+  void zapisz_xy(const kit::db::record& zrodlo);
+  /// Kod of a source.
+  void zapisz_kod(int64_t id, const std::string& kod);
+  /// Writes the queue; false (and the run failed) when a row failed.
+  bool wyslij();
+
+  int64_t dodane = 0;
+  bool ok = true;
+
+ private:
+  kit::db::batch m_partia;
+};
+
+// --- geometry arrays ---
+
+std::vector<double> tablica(const kit::db::record& r, std::string_view kolumna);
+void ustaw_tablice(kit::db::record& r, std::string_view kolumna, const std::vector<double>& v);
+/// (1e20, 0, v)
+std::vector<double> punkt(double v);
+inline bool znacznik(double v) { return v >= 1e19; }
+
+std::string tekst(const kit::db::record& r, std::string_view kolumna);
+int64_t liczba(const kit::db::record& r, std::string_view kolumna);
+
+// --- the stages, in the order of the run ---
+
+void symbole_w_wierzcholkach(kontekst& k);
+void symbol_w_srodku(kontekst& k);
+void kody_punktow_granicznych(kontekst& k);
+void linie_odsuniete(kontekst& k);
+void kreskowanie_wzdluz_bazy(kontekst& k);
+void kreskowanie_skarp(kontekst& k);
+void symbole_linii_napowietrznych(kontekst& k);
+void symbole_przy_odcinkach(kontekst& k);
+void kody_budynkow(kontekst& k);
+void kody_obiektow_zwiazanych(kontekst& k);
+void kody_blokow(kontekst& k);
+void wstaw_symbole(kontekst& k);
+
+/// "x y" from the front of a text (x northing, y easting); the text keeps what follows.
+TPoint_d czytaj_pos(std::string& t);
+
+}  // namespace dira::red
