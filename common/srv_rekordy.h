@@ -1,0 +1,50 @@
+#pragma once
+// The client side of the account server's record services (through session().db_srv):
+// one record fetched or sent, document lists into memory tables, report templates downloaded,
+// and the template menu's groups. Failures show the toast of each operation.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/json/doc.h"
+#include "kit/memtable/table.h"
+
+namespace dira {
+
+/// One record of a set ("dokument1", "dane1", "org_robota", "org_dok") as the server's JSON
+/// object; ID 0 when the server has none. Nothing for another set name (silently) or a
+/// failed call (toast "Błąd połączenia z serwerem (<set>-get)"). `warunek` goes with "dane1"
+/// only, as the parameter S.
+std::optional<kit::json::doc> srv_rek_pobierz(std::string_view zestaw, int64_t id, std::string_view warunek = {});
+/// Sends one record of "dokument1", "org_robota" or "org_dok" (id 0 adds it); the id the
+/// server answers, 0 for another set, a failure (toast "...(<set>-add)") or no number.
+int64_t srv_rek_dodaj(std::string_view zestaw, std::string_view json, int64_t id);
+
+/// Fills the table from the document list "dokumenty" (TYP, U, G, O, B) by the column
+/// specification; on failure the toast "Błąd połączenia z serwerem (dok_list)" and the table
+/// is left as it was.
+bool dok_srv_lista(kit::mem::table& tabela, std::string_view typ, std::string_view u, std::string_view g,
+                   std::string_view o, std::string_view b, std::string_view kolumny);
+
+/// Downloads a report template into dir_user + "tmp/<id>.fr3"; the file, or "" after the
+/// failure the caller reports with "Nie mogę pobrać dokumentu!".
+std::string wzor_fr3_pobierz(int64_t id);
+inline constexpr const char* msg_brak_dokumentu = "Nie mogę pobrać dokumentu!";
+
+/// The template menu's content: groups (blank names left out) of the shown templates, then
+/// the templates without a group. A template is shown when the user option "rap_vis_<id>"
+/// is on (default) and, with sprawdz_wersje, its minVer is not above the major version.
+struct pozycja_wzoru {
+  int64_t id = 0;
+  std::string nazwa;
+};
+struct grupa_wzorow {
+  std::string nazwa;  ///< "" for the templates without a group
+  std::vector<pozycja_wzoru> wzory;
+};
+std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wersje);
+
+}  // namespace dira
