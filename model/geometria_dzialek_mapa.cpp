@@ -1,0 +1,219 @@
+#include "model/geometria_dzialek_mapa.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/geometria_plaska.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/mapa_warstwy.h"
+#include "kit/db/array_codec.h"
+#include "kit/gis/shape.h"
+#include "kit/gis/topology.h"
+#include "kit/json/doc.h"
+#include "model/geometria_dzialek.h"
+#include "model/rejestr.h"
+
+namespace dira {
+
+namespace {
+
+namespace gis = kit::gis;
+
+std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& k) {
+  auto s = std::make_unique<gis::shape>(k.linia ? gis::shape_type::line : gis::shape_type::polygon);
+  for (const auto& czesc : k.czesci) {
+    if (czesc.empty()) continue;
+    s->add_part();
+    for (const auto& p : czesc) s->add_point({p.x, p.y});
+  }
+  return s;
+}
+
+zasieg_mapy zasieg(const gis::extent& e) { return {e.xmin, e.ymin, e.xmax, e.ymax}; }
+
+/// An overlay result counts only by its area: a bare shared edge or corner is no part.
+std::unique_ptr<gis::shape> powierzchnia(std::unique_ptr<gis::shape> s) {
+  if (!s || s->type() != gis::shape_type::polygon || s->area() <= 0) return nullptr;
+  return s;
+}
+
+/// The area reduced for the grid's distortion at the centroid, in whole square metres.
+double pole_skorygowane(const gis::shape& s, std::string_view epsg) {
+  const auto c = s.centroid();
+  return zaokraglij(pole_korekta(epsg, s.area(), c.y, c.x), 0);
+}
+
+std::string attr_obiektu(kit::db::store* db, int64_t id, std::string_view nazwa) {
+  if (!db) return {};
+  const auto r = db->retrieve("Obj", "id=?", {kit::value(id)}, "id,attr");
+  if (!r) return {};
+  const auto a = kol_json(*r, "Attr");
+  return json_txt(nazwa, wsk(a));
+}
+
+struct klasa {
+  std::string ofu, ozu, ozk;
+  double pew = 0;  // square metres
+};
+
+class klasy {
+ public:
+  void dodaj(const std::string& ofu, const std::string& ozu, const std::string& ozk, double pole) {
+    for (auto& k : m_wiersze)
+      if (k.ofu == ofu && k.ozu == ozu && k.ozk == ozk) {
+        k.pew += pole;
+        return;
+      }
+    m_wiersze.push_back({ofu, ozu, ozk, pole});
+  }
+  std::vector<klasa>& wiersze() { return m_wiersze; }
+
+ private:
+  std::vector<klasa> m_wiersze;
+};
+
+/// Scales the classes to the parcel's area b; the rounding remainder goes to the first
+/// greatest class when it exceeds 0.4 m2.
+void wyrownaj_do(std::vector<klasa>& w, double b) {
+  double t = 0;
+  for (const auto& k : w) t += k.pew;
+  if (t == 0) return;  // nothing to scale by
+  const double c = (b - t) / t;
+  size_t najwieksza = 0;
+  double przed = w[0].pew, suma = 0;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (w[i].pew > przed) {
+      najwieksza = i;
+      przed = w[i].pew;
+    }
+    w[i].pew += zaokraglij(w[i].pew * c, 0);
+    suma += w[i].pew;
+  }
+  if (std::fabs(suma - b) > 0.4) w[najwieksza].pew += b - suma;
+}
+
+}  // namespace
+
+bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) {
+  auto* map = mapa();
+  auto* warstwy = warstwy_mapy();
+  if (!map || !warstwy) return false;
+  const auto ksztalt = map->obj_to_shp(rec);
+  if (!ksztalt || ksztalt->linia) return false;
+  const auto dzialka = na_ksztalt(*ksztalt);
+  if (dzialka->point_count() == 0) return false;
+  const auto box = zasieg(dzialka->bounds());
+  const auto uzytki = warstwy->w_zasiegu("EGB_KonturUzytkuGruntowego", box);
+  if (!uzytki) return false;
+  const auto klasyfikacyjne = warstwy->w_zasiegu("EGB_KonturKlasyfikacyjny", box);
+
+  auto* db = klient();
+  gis::topology topo;
+  klasy tab;
+  std::vector<std::unique_ptr<gis::shape>> kontury_kl;
+  if (klasyfikacyjne)
+    for (const auto& k : *klasyfikacyjne) kontury_kl.push_back(na_ksztalt(k.ksztalt));
+
+  for (const auto& u : *uzytki) {
+    const auto kontur = na_ksztalt(u.ksztalt);
+    auto p = powierzchnia(topo.combine(*dzialka, *kontur, gis::combine_op::intersection));
+    if (!p) continue;
+    const std::string ofu = attr_obiektu(db, u.id_obj, "OFU");
+    if (!klasyfikacyjne) {
+      tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
+      continue;
+    }
+    for (size_t i = 0; i < kontury_kl.size() && p; ++i) {
+      const auto czesc = powierzchnia(topo.combine(*p, *kontury_kl[i], gis::combine_op::intersection));
+      // Slivers of the digitised outlines are no class.
+      if (!czesc || czesc->area() <= 0.49) continue;
+      p = powierzchnia(topo.combine(*p, *kontury_kl[i], gis::combine_op::difference));
+      const int64_t id = (*klasyfikacyjne)[i].id_obj;
+      tab.dodaj(ofu, attr_obiektu(db, id, "OZU"), attr_obiektu(db, id, "OZK"), pole_skorygowane(*czesc, epsg));
+    }
+    if (p && p->area() > 0.5) tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
+  }
+  auto& w = tab.wiersze();
+  if (w.empty()) return false;
+  if (wyrownaj) wyrownaj_do(w, pole_skorygowane(*dzialka, epsg));
+
+  const auto stare = kol_json(rec, "Attr");
+  auto attr = stare ? attr_bez_klu(*stare) : kit::json::doc::object();
+  auto root = attr.root();
+  int n = 0;
+  for (const auto& k : w) {
+    const std::string s_n = std::to_string(++n);
+    root.set_text("EGB_Klasouzytek_" + s_n, "");
+    root.set_text("OFU_" + s_n, k.ofu);
+    root.set_text("OZU_" + s_n, k.ozu);
+    root.set_text("OZK_" + s_n, k.ozk);
+    root.set_text("powierzchnia#uom_" + s_n, "ha");
+    root.set_text("powierzchnia_" + s_n, liczba_txt(k.pew / 10000, 4));
+  }
+  rec["Attr"] = attr.write();
+  return true;
+}
+
+std::string dz_przypisz_pkt_gr(kit::db::record& rec) {
+  std::string wynik;
+  auto* map = mapa();
+  if (!map) return wynik;
+  const auto ksztalt = map->obj_to_shp(rec);
+  if (!ksztalt) return wynik;
+
+  struct punkt {
+    double x, y;  // northing, easting
+    std::string gml_id;
+  };
+  std::vector<punkt> punkty;
+  if (auto* warstwy = warstwy_mapy(); warstwy) {
+    gis::extent e;
+    for (const auto& czesc : ksztalt->czesci)
+      for (const auto& p : czesc) e = e.united(gis::point{p.x, p.y});
+    if (!e.empty()) {
+      auto* db = klient();
+      const auto pg = warstwy->w_zasiegu("EGB_PunktGraniczny", zasieg(e.grown(1)));
+      if (pg && db)
+        for (const auto& s : *pg) {
+          const auto r = db->retrieve("Obj", "(id=?)", {kit::value(s.id_obj)}, "id,x,y,gml_id");
+          if (!r) continue;
+          const auto* bx = std::get_if<kit::blob>(&(*r)["X"]);
+          const auto* by = std::get_if<kit::blob>(&(*r)["Y"]);
+          if (!bx || !by) continue;
+          const auto x = kit::db::decode_doubles(*bx);
+          const auto y = kit::db::decode_doubles(*by);
+          if (!x || !y || x->size() < 3 || y->size() < 3 || (*x)[1] != 0) continue;
+          punkty.push_back({(*x)[2], (*y)[2], kol_txt(*r, "GML_Id")});
+        }
+    }
+  }
+
+  auto links = kol_json(rec, "Links");
+  if (!links) links = kit::json::doc::object();
+  auto root = links->root();
+  root.set("punktGranicyDzialki", kit::json::doc::array().root());
+  auto lista = *root.find("punktGranicyDzialki");
+  for (const auto& czesc : ksztalt->czesci) {
+    for (size_t i = 0; i < czesc.size(); ++i) {
+      const auto& v = czesc[i];
+      if (i > 0 && std::fabs(v.x - czesc[0].x) < 0.001 && std::fabs(v.y - czesc[0].y) < 0.001) continue;
+      const punkt* znaleziony = nullptr;
+      for (const auto& p : punkty)
+        if (std::fabs(p.x - v.y) < 0.01 && std::fabs(p.y - v.x) < 0.01) {
+          znaleziony = &p;
+          break;
+        }
+      if (znaleziony)
+        lista.push_back_text(znaleziony->gml_id);
+      else
+        wynik += "Brak punktu granicznego (" + liczba_txt(v.y, 2) + ", " + liczba_txt(v.x, 2) + ")\r\n";
+    }
+  }
+  rec["Links"] = links->write();
+  return wynik;
+}
+
+}  // namespace dira
