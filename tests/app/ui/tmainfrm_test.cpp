@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
 #include "app/start.h"
 #include "app/ui/logowanie_dlg.h"
+#include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zmiana_hasla_dlg.h"
 #include "common/opcje.h"
@@ -147,6 +150,37 @@ TEST_F(MainWindow, PasswordDialogReportsChecksAndRefusals) {
   EXPECT_EQ(dlg.BitBtn1Click(), "");
   EXPECT_TRUE(dlg.ok);
   EXPECT_TRUE(p.klient->sign_in("User", "abcdef"));
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+TEST(SlowDlg, EditsStayLocalUntilOk) {
+  // No server client: the dictionary starts empty and saving is refused quietly.
+  Tslow_dlg dlg("Kierownik", "s_kierownik");
+  EXPECT_EQ(dlg.windowTitle(), "Kierownik");
+  EXPECT_EQ(dlg.grid->count(), 0);
+  dlg.dodaj("Jan Kowalski", -1);
+  dlg.dodaj("Anna Nowak", -1);
+  dlg.grid->setCurrentRow(0);
+  dlg.edytuj("Jan Kowalski-Nowak", -1);
+  dlg.grid->setCurrentRow(1);
+  dlg.usun();
+  EXPECT_TRUE(dlg.refresh);
+  ASSERT_EQ(dlg.grid->count(), 1);
+  dlg.grid->setCurrentRow(0);
+  dlg.zatwierdz();
+  EXPECT_EQ(dlg.wynik, "Jan Kowalski-Nowak");
+  EXPECT_EQ(dlg.tytul, dlg.wynik);
+  EXPECT_GT(dlg.id, 0);
+
+  Tslow_pyt_dlg zwykly(false), etap(true);
+  EXPECT_TRUE(zwykly.gb_kolor->isHidden());
+  EXPECT_FALSE(etap.gb_kolor->isHidden());
+  EXPECT_EQ(zwykly.windowTitle(), "Wprowadź treść");
 }
 
 }  // namespace
