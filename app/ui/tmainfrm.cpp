@@ -54,6 +54,19 @@ void oproznij_tmp(const std::filesystem::path& dir_user) {
     if (e.is_regular_file(ec) && !kit::io::file_in_use(e.path())) std::filesystem::remove(e.path(), ec);
 }
 
+/// A project the program made itself: "exp_tmp<n>.kk5" or "beznazwy<n>.kk5" in the per-user folder.
+bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user) {
+  std::error_code ec;
+  if (!std::filesystem::equivalent(plik.parent_path().empty() ? "." : plik.parent_path(), dir_user, ec)) return false;
+  const std::string n = plik.filename().string();
+  for (const std::string prefix : {"exp_tmp", "beznazwy"}) {
+    if (!n.starts_with(prefix) || !n.ends_with(".kk5")) continue;
+    const std::string numer = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+    if (!numer.empty() && numer.find_first_not_of("0123456789") == std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
@@ -576,9 +589,17 @@ void Tmainfrm::uruchom_wsad() {
   bool otwarty = false;
   if (rozszerzenie != ".KK5") {
     if (!m_przel.p.empty()) {
-      // -p names the project to build; only a project file is ever deleted for it.
+      // -p names the project to build. The program deletes only files it made itself (its
+      // temporary projects); another existing file is left alone and the run ends.
       projekt_wsadu = m_przel.p;
-      if (std::filesystem::path(projekt_wsadu).extension() == ".kk5") std::filesystem::remove(projekt_wsadu, ec);
+      if (std::filesystem::exists(projekt_wsadu, ec)) {
+        if (!wlasny_plik_tymczasowy(projekt_wsadu, m_konf.dir_user)) {
+          std::cerr << "Plik projektu \"" << projekt_wsadu.string() << "\" już istnieje (parametr -p)" << std::endl;
+          m_kod_wyjscia = 1;
+          return;
+        }
+        std::filesystem::remove(projekt_wsadu, ec);
+      }
     }
     otwarty = db_open(projekt_wsadu, false);
     if (otwarty && !wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, {}))
