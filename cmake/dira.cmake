@@ -1,9 +1,12 @@
 # Helpers that give every folder the same shape: one static library per folder
 # (its *.cpp files), one test binary per library (tests/<same path>/*.cpp).
 
-# -Wrestrict is off: GCC 12 reports false overlaps inside libstdc++'s std::string when
-# optimising (GCC bug 105329), which would fail release builds of correct code.
-set(DIRA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-restrict)
+# -Wrestrict and -Wmaybe-uninitialized are off: when optimising, GCC 12 reports false
+# overlaps inside std::string (GCC bug 105329) and uninitialised members inside
+# std::variant moves, which would fail release builds of correct code. Debug builds never
+# ran these checks (they need the optimiser).
+set(DIRA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-restrict
+    -Wno-maybe-uninitialized)
 
 # dira_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 function(dira_library name)
