@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view wybor = " and (visible=1) and (redakcja is null)";
 
 gis::point na_shp(TPoint_d p) { return {p.y, p.x}; }
-TPoint_d z_shp(gis::point p) { return {p.x, p.y}; }
+TPoint_d z_shp(gis::point p) { return {p.y, p.x}; }
 
 /// A line redaction object being built part by part.
 class rysunek {
