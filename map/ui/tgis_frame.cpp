@@ -1,0 +1,241 @@
+#include "map/ui/tgis_frame.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <algorithm>
+
+#include "common/katalogi.h"
+#include "common/konwersje.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/io/ini.h"
+#include "kit/json/doc.h"
+#include "map/cofnij_lista.h"
+#include "map/geometria_obj.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+/// Hour-glass cursor for a scope.
+struct klepsydra {
+  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~klepsydra() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
+  GIS = new gis::viewer(this);
+  Panel1 = new QWidget(this);
+  GIS_ControlLegend1 = new gis::legend(Panel1);
+  auto* pl = new QHBoxLayout(Panel1);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(GIS_ControlLegend1);
+  m_split = new QSplitter(this);
+  m_split->addWidget(Panel1);
+  m_split->addWidget(GIS);
+  m_split->setStretchFactor(1, 1);
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(m_split);
+
+  m_mapa = std::make_unique<mapa_projektu>(GIS->scene());
+  m_mapa->na_ladowanie = [this](bool start) {
+    if (start) {
+      GIS_ControlLegend1->detach();
+      GIS->tag = 1;
+      GIS->lock();
+    } else {
+      GIS->unlock();
+      GIS->tag = 0;
+    }
+  };
+  m_mapa->styl_warstwy = [this](const QString& n) { wczytaj_stylizacje("Dira", 0, false, n); };
+
+  pop_undo = new QMenu(this);
+  pop_redo = new QMenu(this);
+  pop_styl = new QMenu(this);
+  connect(pop_undo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_undo, undo_cofnij); });
+  connect(pop_redo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_redo, undo_ponow); });
+  connect(pop_styl, &QMenu::aboutToShow, this, [this] { pop_stylPopup(pop_styl); });
+}
+
+Tgis_frame::~Tgis_frame() {
+  if (dira::mapa() == static_cast<mapa_uslugi*>(this)) ustaw_mapa(nullptr);
+}
+
+void Tgis_frame::init(kit::db::store* db, int tryb) {
+  tryb_pracy = tryb;
+  m_db = db;
+  m_mapa->db_map = db;
+  m_mapa->dodi_map = 0;
+  baza_zewnetrzna = false;
+  open_map_progress = true;
+  open_map_GUI = true;
+  gis_tool = Tgis_tool_set{Tgis_tool::gtSelect};
+  const auto ini = kit::io::ini_file::load(std::filesystem::path(dir_user) / "opcje.ini");
+  GIS_ControlLegend1->set_font_size(std::max(8, ini.read_int("Wyglad", "legenda_fs", 8)));
+  const int w = ini.read_int("Wyglad", "legenda_w", Panel1->width());
+  m_split->setSizes({w, std::max(100, width() - w)});
+  Panel1->setVisible(ini.read_bool("Wyglad", "legenda", true) && tryb == 0);
+  const bool tiled = ini.read_bool("Wyglad", "tiledpaint", false);
+  GIS->set_tiled_paint(tiled);
+  if (tiled) GIS->set_delayed_update(0);
+  // The main map serves the helpers of common/.
+  if (tryb == 0 && !dira::mapa()) ustaw_mapa(this);
+}
+
+void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
+  klepsydra k;
+  m_db = db;
+  m_mapa->konto_serwisowe = false;
+  m_mapa->wczytaj_mape(db, dodi);
+  if (!db) return;
+  odswiez_legende();
+  if (open_map_GUI) {
+    GIS_ControlLegend1->attach(GIS);
+    if (dodi == 0)
+      GIS->zoom_to_full();
+    else
+      extent_do_wektora();
+    v_egib = opc_get_bool(opc_projekt, "v_egib", true);
+    v_bdot = opc_get_bool(opc_projekt, "v_bdot", true);
+    v_gesut = opc_get_bool(opc_projekt, "v_gesut", true);
+  }
+  GIS->invalidate_whole_map();
+}
+
+void Tgis_frame::odswiez_legende() {
+  GIS_ControlLegend1->clear_groups();
+  for (const auto& [caption, names] : m_mapa->grupy()) {
+    auto* g = GIS_ControlLegend1->create_group(caption);
+    for (const auto& n : names)
+      if (auto* l = GIS->scene().get(n)) GIS_ControlLegend1->add_to_group(g, l);
+  }
+  GIS_ControlLegend1->add_other_layers();
+  GIS_ControlLegend1->refresh();
+}
+
+void Tgis_frame::extent_do_wektora() {
+  const auto e = m_mapa->extent_wektorow();
+  if (e.empty())
+    GIS->zoom_to_full();
+  else
+    GIS->set_visible_extent(e);
+}
+
+void Tgis_frame::wczytaj_stylizacje(const std::string& naz, int id_styl, bool read_from_serwer, const QString& layer) {
+  klepsydra k;
+  GIS->stop_render();
+  if (auto err = dira::wczytaj_stylizacje(*m_mapa, naz, id_styl, read_from_serwer, layer, style)) toast(*err);
+  GIS->invalidate_whole_map();
+}
+
+void Tgis_frame::save_opc() {
+  klepsydra k;
+  m_mapa->save_opc(v_egib, v_bdot, v_gesut);
+}
+
+std::optional<ksztalt_mapy> Tgis_frame::obj_to_shp(const kit::db::record& obj) {
+  auto s = dira::obj_to_shp(obj);
+  if (!s) return std::nullopt;
+  ksztalt_mapy k;
+  k.linia = s->type() == gis::shape_type::line;
+  for (int p = 0; p < s->part_count(); ++p) {
+    auto& c = k.czesci.emplace_back();
+    for (int i = 0; i < s->part_size(p); ++i) {
+      const auto q = s->get_point(p, i);
+      c.push_back({q.x, q.y});
+    }
+  }
+  const auto pos = s->point_on_shape();
+  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
+  return k;
+}
+
+void Tgis_frame::refresh_layer(std::string_view layer, int colour) {
+  GIS->stop_render();
+  m_mapa->refresh_layer(QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())), colour);
+  odswiez_legende();
+}
+
+void Tgis_frame::refresh_one_obj(int64_t id) {
+  GIS->stop_render();
+  m_mapa->refresh_one_obj(id);
+}
+
+std::vector<int64_t> Tgis_frame::zaznaczone(std::string_view layer) {
+  std::vector<int64_t> r;
+  auto* l = GIS->scene().get(QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())));
+  if (!l || !l->is_vector()) return r;
+  for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = GIS->visible_extent(), .where = "GIS_SELECTED=True"}))
+    r.push_back(var_int(s->get_field("id_obj")));
+  return r;
+}
+
+void Tgis_frame::pop_undoPopup(QMenu* menu, int rodzaj) {
+  menu->clear();
+  if (!m_db) return;
+  for (const auto& w : lista_cofnij(*m_db, rodzaj, m_mapa->dodi_map)) {
+    auto* a = menu->addAction(QString::fromStdString(w.nazwa));
+    const int64_t id = w.id;
+    connect(a, &QAction::triggered, this, [this, id] { undoClick(id); });
+  }
+}
+
+void Tgis_frame::undoClick(int64_t undo_id) {
+  klepsydra k;
+  GIS->stop_render();
+  przywroc_grupe(*m_mapa, undo_id);
+  odswiez_legende();
+  GIS->invalidate_whole_map();
+}
+
+void Tgis_frame::pop_stylPopup(QMenu* menu) {
+  menu->clear();
+  if (auto* srv = session().db_srv) {
+    auto r = srv->get("dokumenty", {{"TYP", "stylzip"}, {"U", "2"}, {"B", "grupa"}}, "Dokument");
+    if (r.status == 200)
+      if (auto doc = kit::json::doc::parse(r.body); doc && doc->root().type() == kit::json::kind::array)
+        for (size_t i = 0; i < doc->root().size(); ++i) {
+          const auto row = doc->root().at(i);
+          const auto g = row.find("Grupa");
+          const auto id = row.find("ID");
+          const std::string nazwa = g && g->str() ? *g->str() : std::string();
+          const int ident = id ? static_cast<int>(id->as_int().value_or(0)) : 0;
+          auto* a = menu->addAction(QString::fromStdString(nazwa));
+          connect(a, &QAction::triggered, this, [this, nazwa, ident] {
+            wczytaj_stylizacje(nazwa, ident, true, {});
+            save_opc();
+          });
+        }
+  }
+  menu->addSeparator();
+  const struct {
+    const char* caption;
+    int tag;
+    bool on;
+  } szare[] = {{"Rysuj EGiB w kolorze szarym", 0, m_mapa->egb_szary},
+               {"Rysuj BDOT w kolorze szarym", 1, m_mapa->ot_szary},
+               {"Rysuj GESUT w kolorze szarym", 2, m_mapa->ges_szary}};
+  for (const auto& s : szare) {
+    auto* a = menu->addAction(QString::fromUtf8(s.caption));
+    a->setCheckable(true);
+    a->setChecked(s.on);
+    const int tag = s.tag;
+    connect(a, &QAction::triggered, this, [this, tag] {
+      GIS->stop_render();
+      m_mapa->przelacz_szary(tag);
+      GIS->invalidate_whole_map();
+    });
+  }
+  menu->addSeparator();
+  menu->addAction(QString::fromUtf8("Zarządzanie stylami"));
+}
+
+}  // namespace dira

@@ -1,0 +1,80 @@
+#pragma once
+// The map frame: the viewer of the map kit with its legend, over the map of one project (the main
+// map or an atlas sheet). The logic lives in mapa_projektu; the frame adds the widgets, the
+// settings of opcje.ini, the undo menus and the style menu, and serves the helpers of common/
+// through mapa_uslugi.
+
+#include "kit/db/store.h"
+
+#include <QMenu>
+#include <QWidget>
+#include <memory>
+
+#include "common/mapa_uslugi.h"
+#include "kit/gis/ui/legend.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/mapa_projektu.h"
+#include "map/narzedzia.h"
+#include "map/style_zestawy.h"
+
+class QSplitter;
+
+namespace dira {
+
+class Tgis_frame : public QWidget, public mapa_uslugi {
+  Q_OBJECT
+
+ public:
+  explicit Tgis_frame(QWidget* parent = nullptr);
+  ~Tgis_frame() override;
+
+  /// Prepares the frame for a project client and a working mode (0 main or comparison map, 1 atlas map).
+  void init(kit::db::store* db, int tryb);
+  void init2() {}
+
+  kit::gis::viewer* GIS = nullptr;
+  kit::gis::legend* GIS_ControlLegend1 = nullptr;
+  QWidget* Panel1 = nullptr;
+  mapa_projektu& mapa() { return *m_mapa; }
+
+  int tryb_pracy = 0;
+  bool open_map_progress = true;
+  bool open_map_GUI = true;
+  bool baza_zewnetrzna = false;
+  Tgis_tool_set gis_tool{Tgis_tool::gtSelect};
+  bool v_egib = true, v_bdot = true, v_gesut = true;
+  /// Where style sets are looked for (the program's folders by default).
+  miejsca_stylow style = miejsca_stylow::domyslne();
+
+  // --- map operations ---
+  void wczytaj_mape(kit::db::store* db, int dodi);
+  void wczytaj_stylizacje(const std::string& naz, int id_styl, bool read_from_serwer, const QString& layer);
+  void save_opc();
+  void extent_do_wektora();
+  /// Rebuilds the legend's groups from the map's.
+  void odswiez_legende();
+
+  // --- mapa_uslugi ---
+  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override;
+  void refresh_layer(std::string_view layer, int colour) override;
+  void refresh_one_obj(int64_t id) override;
+  std::vector<int64_t> zaznaczone(std::string_view layer) override;
+
+  // --- menus ---
+  /// Fills the undo (0) or redo (1) menu with the newest groups of this map.
+  void pop_undoPopup(QMenu* menu, int rodzaj);
+  /// Fills the style menu: the sets of the server, the three grey switches, the style manager.
+  void pop_stylPopup(QMenu* menu);
+  QMenu* pop_undo = nullptr;
+  QMenu* pop_redo = nullptr;
+  QMenu* pop_styl = nullptr;
+
+ private:
+  void undoClick(int64_t undo_id);
+
+  kit::db::store* m_db = nullptr;
+  std::unique_ptr<mapa_projektu> m_mapa;
+  QSplitter* m_split = nullptr;
+};
+
+}  // namespace dira
