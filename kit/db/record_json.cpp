@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "kit/db/base64.h"
+#include "kit/io/base64.h"
 #include "kit/civil.h"
 #include "kit/db/record_values.h"
 #include "kit/db/sql_text.h"
@@ -43,7 +43,7 @@ void write_value(json_writer& w, const value& v, col_type type) {
       w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
     }
     void operator()(const blob& b) const {
-      const std::string s = detail::base64_encode(b);
+      const std::string s = kit::io::base64_encode(b);
       w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
     }
   };
@@ -97,7 +97,7 @@ std::optional<value> read_value(const rapidjson::Value& j, col_type t) {
     case col_kind::blob:
     case col_kind::array:
       if (!j.IsString()) return std::nullopt;
-      if (auto b = detail::base64_decode(text)) return value(std::move(*b));
+      if (auto b = kit::io::base64_decode(text)) return value(std::move(*b));
       return std::nullopt;
   }
   return std::nullopt;

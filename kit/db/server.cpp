@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-#include "kit/db/base64.h"
+#include "kit/io/base64.h"
 #include "kit/db/sql_text.h"
 #include "kit/db/store.h"
 
@@ -55,8 +55,8 @@ std::string hash_password(std::string_view password, int iterations) {
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt), salt_size) != 1) return {};
   std::byte hash[hash_size];
   if (!pbkdf2(password, salt, iterations, hash)) return {};
-  return "pbkdf2$" + std::to_string(iterations) + "$" + detail::base64_encode(salt) + "$" +
-         detail::base64_encode(hash);
+  return "pbkdf2$" + std::to_string(iterations) + "$" + kit::io::base64_encode(salt) + "$" +
+         kit::io::base64_encode(hash);
 }
 
 bool verify_password(std::string_view password, std::string_view stored) {
@@ -74,8 +74,8 @@ bool verify_password(std::string_view password, std::string_view stored) {
   const auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
   if (ec != std::errc{} || end != parts[1].data() + parts[1].size() || iterations < 1 || iterations > 10'000'000)
     return false;
-  const auto salt = detail::base64_decode(parts[2]);
-  const auto expected = detail::base64_decode(parts[3]);
+  const auto salt = kit::io::base64_decode(parts[2]);
+  const auto expected = kit::io::base64_decode(parts[3]);
   if (!salt || !expected || salt->empty() || expected->empty() || expected->size() > 64) return false;
   blob actual(expected->size());
   if (!pbkdf2(password, *salt, iterations, actual)) return false;
