@@ -1,0 +1,102 @@
+// The run as a whole: object filter, map index, repeated runs and the stages of each schema.
+
+#include "redaction_fixture.h"
+
+namespace dira::test {
+namespace {
+
+using Przebieg = RedakcjaTest;
+
+const geometria kwadrat = obszar({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+
+TEST_F(Przebieg, OneObjectOrTheWholeProject) {
+  const int64_t a = dodaj({.kod = "OTBB", .g = kwadrat});
+  const int64_t b = dodaj({.kod = "OTBB", .g = kwadrat});
+  const int64_t oznaczony = dodaj({.kod = "OTBB", .g = kwadrat, .redakcja = 0});
+  auto w = uruchom({.ob_id = b, .gml2021 = true});
+  EXPECT_EQ(w.dodane, 1);
+  ASSERT_EQ(red().size(), 1u);
+  EXPECT_EQ(red()[0].redakcja, b);
+  EXPECT_FALSE(redakcja_zrodla(a));
+  EXPECT_EQ(uruchom({.ob_id = oznaczony, .gml2021 = true}).dodane, 0);
+  EXPECT_EQ(uruchom({.gml2021 = true}).dodane, 1);  // a, the last one left
+  EXPECT_EQ(redakcja_zrodla(a), 0);
+}
+
+TEST_F(Przebieg, MapIndexStampedOnNewObjectsOnly) {
+  struct przypadek {
+    const char* nazwa;
+    int dodi;
+    std::optional<int64_t> dira;
+  };
+  for (const auto& p : {przypadek{"atlas map 5", 5, 5}, przypadek{"main map", 0, std::nullopt}}) {
+    SCOPED_TRACE(p.nazwa);
+    dodaj({.kod = "OTBB", .g = kwadrat});
+    dodaj({.kod = "SUSM06", .g = punkt(1, 1)});
+    dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
+    uruchom({.dodi = p.dodi, .gml2021 = true});
+    const auto r = red();
+    ASSERT_EQ(r.size(), 3u);
+    for (const auto& s : r) EXPECT_EQ(s.dira, p.dira);
+    db().execute("delete from Obj");
+  }
+}
+
+TEST_F(Przebieg, SecondRunRedrawsOnlyUnmarkedPointSymbols) {
+  dodaj({.kod = "OTBB", .g = kwadrat});
+  dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
+  dodaj({.kod = "BUBS04", .g = kwadrat});
+  uruchom({.gml2021 = true});
+  EXPECT_EQ(red().size(), 4u);
+  EXPECT_EQ(uruchom({.gml2021 = true}).dodane, 3);
+  EXPECT_EQ(red("typ='RED_OTBB'").size(), 1u);
+  // With a symbol for the centre points' code, their points are marked and not drawn again.
+  db().execute("delete from Obj where typ like 'RED_%'");
+  ustawienia_redakcji u;
+  u.definicje_symboli = [] { return std::string("BUBS04\r\nLINESTRING(0 0,1 0)\r\n\r\n"); };
+  uruchom(u);
+  const size_t po_pierwszym = red().size();
+  EXPECT_EQ(uruchom(u).dodane, 2);  // only the two SUSM06 vertex points again
+  EXPECT_EQ(red().size(), po_pierwszym + 2);
+}
+
+TEST_F(Przebieg, StagesOfEachSchema) {
+  struct przypadek {
+    const char* nazwa;
+    bool gml2021;
+    size_t rysunkow;  // drawings of the 2021-only stages
+    const char* kod_budynku;
+  };
+  for (const auto& p : {przypadek{"2015", false, 0, "EGBB01"}, przypadek{"2021", true, 3 + 2 + 1, ""}}) {
+    SCOPED_TRACE(p.nazwa);
+    dodaj({.kod = "OTBB", .g = kwadrat});
+    dodaj({.kod = "EGBS", .g = kwadrat, .attr = R"({"pos_1":"0 0.5","pos_2":"10 0.5"})"});
+    dodaj({.kod = "OTRU", .g = obszar({{0, 500}, {20, 500}, {20, 504}, {0, 504}, {0, 500}}),
+           .attr = R"({"pos_1":"0 500","pos_2":"20 500"})"});
+    dodaj({.kod = "SUEPN", .g = linia({{0, 0}, {30, 0}})});
+    dodaj({.kod = "OTDA", .g = linia({{0, 0}, {30, 0}})});
+    const int64_t budynek = dodaj({.typ = "EGB_Budynek", .g = kwadrat});
+    uruchom({.gml2021 = p.gml2021});
+    EXPECT_EQ(red("typ in ('RED_OTBB','RED_EGBS','RED_OTRU')").size() + red("typ='RED_SUEPN'").size() +
+                  red("typ='RED_OTDA'").size(),
+              p.rysunkow);
+    EXPECT_EQ(kod(budynek), p.kod_budynku);
+    db().execute("delete from Obj");
+  }
+}
+
+TEST_F(Przebieg, CodeToRedactLimitsOnlySymbolPlacement) {
+  const int64_t pkt = dodaj({.typ = "EGB_PunktGraniczny", .g = punkt(1, 1)});
+  dodaj({.kod = "OTBB", .g = kwadrat});
+  dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
+  ustawienia_redakcji u;
+  u.gml2021 = true;
+  u.kod_do_redakcji = "EGPGS";
+  uruchom(u);
+  EXPECT_EQ(kod(pkt), "EGPGN");
+  EXPECT_EQ(red("typ='RED_OTBB'").size(), 1u);
+  EXPECT_EQ(red("typ='RED_SUSM06'").size(), 2u);
+}
+
+}  // namespace
+}  // namespace dira::test
