@@ -1,0 +1,72 @@
+#include "map/style_zestawy.h"
+
+#include <gtest/gtest.h>
+
+#include "common/helpers2/maly_projekt.h"
+#include "common/opcje.h"
+#include "map/geometria_obj.h"
+
+namespace {
+
+namespace gis = kit::gis;
+
+class StyleZestawy : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+    m_miejsca = {m_dir / "styl", m_dir / "zestawy", m_dir / "docs", m_dir.path()};
+    dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "EGB_Budynek.style.json", doc("ARGB:FF112233"));
+    dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "EGB_ObrebEwidencyjny.style.json", doc("ARGB:FF000000"));
+    dira::test::write_file(m_dir / "zestawy" / "Dira 2015" / "EGB_Budynek.style.json", doc("ARGB:FF445566"));
+    dira::test::write_file(m_dir / "docs" / "dxf_def.style.json", doc("ARGB:FF0000AA"));
+    for (const char* n : {"EGB_Budynek", "EGB_Budynek_ATLAS", "EGB_Budynek_Z_ATLAS", "EGB_ObrebEwidencyjny", "a.DXF"}) {
+      auto l = std::make_unique<gis::vector_layer>();
+      l->name = n;
+      m_map.add(std::move(l));
+    }
+    m_mapa.db_map = m_db.get();
+  }
+  void TearDown() override {
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  static std::string doc(const char* colour) {
+    return std::string(R"({"format":"layer-style","version":1,"sections":[{"line":{"color":")") + colour +
+           R"("},"area":{"outline_color":")" + colour + R"("}}]})";
+  }
+  std::string kolor(const char* layer) { return m_map.get(QString::fromLatin1(layer))->params().at(0).line.color.text(); }
+
+  gis::map m_map;
+  dira::mapa_projektu m_mapa{m_map};
+  dira::miejsca_stylow m_miejsca;
+};
+
+TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
+  dira::session().gml2021 = true;
+  ASSERT_FALSE(dira::wczytaj_stylizacje(m_mapa, "Dira", 250, false, "EGB_Budynek_ATLAS", m_miejsca));
+  EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2021");
+  for (const char* n : {"EGB_Budynek", "EGB_Budynek_ATLAS", "EGB_Budynek_Z_ATLAS"}) EXPECT_EQ(kolor(n), "ARGB:FF112233") << n;
+  EXPECT_EQ(m_map.get(u"EGB_Budynek_Z_ATLAS")->params().at(0).line.style.text(), "STOCK:CLEAR");
+  EXPECT_EQ(m_map.get(u"EGB_ObrebEwidencyjny")->params().at(0).line.style.text(), "STOCK:SOLID");  // not styled
+
+  // A project row wins over the set file, unless the set is switched (read_from_serwer).
+  auto row = m_db->new_record("Opcje");
+  row["Nazwa"] = std::string("styl_ttk_EGB_Budynek");
+  row["OpcStr"] = doc("ARGB:FF999999");
+  m_db->add("Opcje", row);
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF999999");
+  EXPECT_EQ(kolor("a.DXF"), "ARGB:FF0000AA");
+  EXPECT_EQ(m_map.get(u"EGB_ObrebEwidencyjny")->params().at(0).line.style.text(),
+            "CODE:&FOR(100%)LINE(170T)MOVE(114T,0)END()");
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, true, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
+
+  // A 2015 project takes the other set.
+  dira::session().gml2021 = false;
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, "EGB_Budynek_Z_ATLAS", m_miejsca);
+  EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2015");
+}
+
+}  // namespace
