@@ -6,33 +6,6 @@
 
 namespace dira {
 
-namespace {
-
-void json_tekst(std::string& out, std::string_view s) {
-  out += '"';
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", u);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
-
 int lista_czlonow::znajdz(std::string_view nazwa) const {
   for (size_t i = 0; i < m_czlony.size(); ++i) {
     if (kit::json::same_name(m_czlony[i].nazwa, nazwa)) return static_cast<int>(i);
@@ -95,9 +68,9 @@ std::string lista_czlonow::json() const {
   std::string out = "{";
   for (size_t i = 0; i < m_czlony.size(); ++i) {
     if (i > 0) out += ',';
-    json_tekst(out, m_czlony[i].nazwa);
+    kit::json::append_quoted(out, m_czlony[i].nazwa);
     out += ':';
-    json_tekst(out, m_czlony[i].wartosc);
+    kit::json::append_quoted(out, m_czlony[i].wartosc);
   }
   out += '}';
   return out;

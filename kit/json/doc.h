@@ -106,6 +106,10 @@ std::string text_of(const std::optional<node>& n, char decimal_sep = '.');
 /// The double rule of text_of, for callers holding a bare number.
 std::string number_text(double d, char decimal_sep = '.');
 
+/// Appends text as a JSON string literal (quotes, escapes) for writers that build JSON text
+/// directly, without a document.
+void append_quoted(std::string& out, std::string_view text);
+
 /// ASCII-case-insensitive equality (other bytes compared as they are).
 bool same_name(std::string_view a, std::string_view b);
 

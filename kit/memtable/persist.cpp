@@ -19,27 +19,6 @@ constexpr int own_version = 1;
 
 // --- JSON writing (rows are plain arrays; building them node by node would cost a copy per cell) ---
 
-void json_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 std::string double_text(double d) {
   char buf[64];
@@ -62,9 +41,9 @@ void json_cell(std::string& out, const value& v, ftype t) {
       return;
     }
     case 3: out += std::get<bool>(v) ? "true" : "false"; return;
-    case 4: json_string(out, std::get<std::string>(v)); return;
-    case 5: json_string(out, cells::text(v, t)); return;
-    case 6: json_string(out, blob_text(v)); return;
+    case 4: kit::json::append_quoted(out, std::get<std::string>(v)); return;
+    case 5: kit::json::append_quoted(out, cells::text(v, t)); return;
+    case 6: kit::json::append_quoted(out, blob_text(v)); return;
   }
 }
 
@@ -275,23 +254,23 @@ bool table::load_csv(const std::filesystem::path& file, csv_opts opts) {
 bool table::save_file(const std::filesystem::path& file) const {
   const auto& s = *m;
   std::string out = "{\"format\":";
-  json_string(out, own_format);
+  kit::json::append_quoted(out, own_format);
   out += ",\"version\":" + std::to_string(own_version) + ",\n\"fields\":[";
   for (size_t i = 0; i < s.fields.size(); ++i) {
     const auto& f = s.fields[i];
     out += i ? ",\n {\"name\":" : "\n {\"name\":";
-    json_string(out, f.name);
+    kit::json::append_quoted(out, f.name);
     out += ",\"type\":";
-    json_string(out, type_name(f.type));
+    kit::json::append_quoted(out, type_name(f.type));
     out += ",\"size\":" + std::to_string(f.size) + "}";
   }
   out += "],\n\"indexes\":[";
   for (size_t i = 0; i < s.index_defs.size(); ++i) {
     const auto& d = s.index_defs[i];
     out += i ? ",\n {\"name\":" : "\n {\"name\":";
-    json_string(out, d.name);
+    kit::json::append_quoted(out, d.name);
     out += ",\"fields\":";
-    json_string(out, d.fields);
+    kit::json::append_quoted(out, d.fields);
     auto flag = [&](const char* name, bool v) { out += std::string(",\"") + name + "\":" + (v ? "true" : "false"); };
     flag("unique", d.unique);
     flag("primary", d.primary);
@@ -300,7 +279,7 @@ bool table::save_file(const std::filesystem::path& file) const {
     out += "}";
   }
   out += "],\n\"index_name\":";
-  json_string(out, s.active_index >= 0 ? s.index_defs[s.active_index].name : "");
+  kit::json::append_quoted(out, s.active_index >= 0 ? s.index_defs[s.active_index].name : "");
   out += ",\n\"rows\":[";
   bool first_row = true;
   for (const row* r : s.rows) {
