@@ -104,10 +104,10 @@ record store::new_record(std::string_view table) const {
 std::optional<store::field_list> store::select_fields(const table_def& t, std::string_view fields) const {
   field_list f;
   f.sql = quote_identifier("ID");
-  f.slots.push_back(-1);
+  f.columns_at.push_back(-1);
   const auto add = [&](int i) {
     f.sql += ", " + quote_identifier(t.columns[static_cast<size_t>(i)].name);
-    f.slots.push_back(i);
+    f.columns_at.push_back(i);
   };
   if (trim(fields) == "*" || trim(fields).empty()) {
     for (size_t i = 0; i < t.columns.size(); ++i) add(static_cast<int>(i));
@@ -135,7 +135,7 @@ cursor store::fill_prepare(std::string_view table, std::string_view where, const
   if (!f) return cursor{statement{}, t, {}};
   statement s = m_db->prepare(select_sql(*t, *f, where));
   if (!s.valid() || !s.bind_all(p)) return cursor{statement{}, t, {}};
-  return cursor{std::move(s), t, f->slots};
+  return cursor{std::move(s), t, f->columns_at};
 }
 
 std::optional<record> store::retrieve(std::string_view table, std::string_view where, const params& p,
@@ -209,33 +209,33 @@ int64_t store::add(std::string_view table, record& r, bool send_all) {
 }
 
 std::optional<std::string> store::update_sql(const table_def& t, std::string_view fields,
-                                             std::vector<int>& slots) const {
-  slots.clear();
-  const auto listed = [&](int i) { return std::ranges::find(slots, i) != slots.end(); };
+                                             std::vector<int>& columns_at) const {
+  columns_at.clear();
+  const auto listed = [&](int i) { return std::ranges::find(columns_at, i) != columns_at.end(); };
   if (trim(fields).empty()) {
     // Every column but the creation stamp, which belongs to the insert.
     for (size_t i = 0; i < t.columns.size(); ++i)
-      if (t.columns[i].type != col_type::create_stamp) slots.push_back(static_cast<int>(i));
+      if (t.columns[i].type != col_type::create_stamp) columns_at.push_back(static_cast<int>(i));
   } else {
     for (auto name : split_fields(fields)) {
       if (is_id(name)) continue;
       const int i = column_index(t, name);
       if (i < 0) return std::nullopt;
-      if (!listed(i)) slots.push_back(i);
+      if (!listed(i)) columns_at.push_back(i);
     }
     for (size_t i = 0; i < t.columns.size(); ++i)
-      if (t.columns[i].type == col_type::mod_stamp && !listed(static_cast<int>(i))) slots.push_back(static_cast<int>(i));
+      if (t.columns[i].type == col_type::mod_stamp && !listed(static_cast<int>(i))) columns_at.push_back(static_cast<int>(i));
   }
-  if (slots.empty()) return std::nullopt;
+  if (columns_at.empty()) return std::nullopt;
   std::string sql = "UPDATE " + quote_identifier(t.name) + " SET ";
-  for (size_t k = 0; k < slots.size(); ++k)
-    sql += (k ? ", " : "") + quote_identifier(t.columns[static_cast<size_t>(slots[k])].name) + "=?";
+  for (size_t k = 0; k < columns_at.size(); ++k)
+    sql += (k ? ", " : "") + quote_identifier(t.columns[static_cast<size_t>(columns_at[k])].name) + "=?";
   return sql + " WHERE " + quote_identifier("ID") + "=?";
 }
 
-bool store::bind_update(statement& s, const table_def& t, const record& r, const std::vector<int>& slots, int64_t now) {
+bool store::bind_update(statement& s, const table_def& t, const record& r, const std::vector<int>& columns_at, int64_t now) {
   int k = 1;
-  for (int i : slots) {
+  for (int i : columns_at) {
     const auto idx = static_cast<size_t>(i);
     const bool mod = t.columns[idx].type == col_type::mod_stamp;
     if (!s.bind(k++, mod ? value(now) : (idx < r.v.size() ? r.v[idx] : value{}))) return false;
@@ -246,11 +246,11 @@ bool store::bind_update(statement& s, const table_def& t, const record& r, const
 bool store::update(std::string_view table, const record& r, std::string_view fields) {
   const table_def* t = m_model.find(table);
   if (!t || t->rtree || r.id == 0) return false;
-  std::vector<int> slots;
-  const auto sql = update_sql(*t, fields, slots);
+  std::vector<int> columns_at;
+  const auto sql = update_sql(*t, fields, columns_at);
   if (!sql) return false;
   statement s = m_db->prepare(*sql);
-  if (!s.valid() || !bind_update(s, *t, r, slots, stamp_now())) return false;
+  if (!s.valid() || !bind_update(s, *t, r, columns_at, stamp_now())) return false;
   return s.step() == step_result::done && m_db->changes() == 1;
 }
 

@@ -59,8 +59,8 @@ class cursor {
 
  private:
   friend class store;
-  cursor(statement s, const table_def* def, std::vector<int> slots)
-      : m_stmt(std::move(s)), m_def(def), m_slots(std::move(slots)) {}
+  cursor(statement s, const table_def* def, std::vector<int> columns_at)
+      : m_stmt(std::move(s)), m_def(def), m_slots(std::move(columns_at)) {}
   statement m_stmt;
   const table_def* m_def = nullptr;
   std::vector<int> m_slots;  // per result column: index into record::v, -1 for ID
@@ -120,15 +120,15 @@ class store {
   friend class batch;
   struct field_list {
     std::string sql;         // quoted names for SELECT/SET lists
-    std::vector<int> slots;  // index into record::v, -1 for ID
+    std::vector<int> columns_at;  // index into record::v, -1 for ID
   };
   std::optional<field_list> select_fields(const table_def& t, std::string_view fields) const;
   std::string select_sql(const table_def& t, const field_list& f, std::string_view where) const;
   void stamp(const table_def& t, record& r, bool inserting) const;
   std::string insert_sql(const table_def& t, bool send_all) const;
   void bind_insert(statement& s, const table_def& t, const record& r, bool send_all) const;
-  std::optional<std::string> update_sql(const table_def& t, std::string_view fields, std::vector<int>& slots) const;
-  static bool bind_update(statement& s, const table_def& t, const record& r, const std::vector<int>& slots, int64_t now);
+  std::optional<std::string> update_sql(const table_def& t, std::string_view fields, std::vector<int>& columns_at) const;
+  static bool bind_update(statement& s, const table_def& t, const record& r, const std::vector<int>& columns_at, int64_t now);
 
   std::unique_ptr<connection> m_db;
   model m_model;

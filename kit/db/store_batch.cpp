@@ -80,14 +80,14 @@ bool batch::flush() {
         break;
       }
       case op::kind::update: {
-        std::vector<int> slots;
-        const auto sql = m_store->update_sql(*m_def, o.fields, slots);
+        std::vector<int> columns_at;
+        const auto sql = m_store->update_sql(*m_def, o.fields, columns_at);
         if (!sql || o.r.id == 0) {
           ok = false;
           break;
         }
         statement& s = cached(*sql);
-        ok = store::bind_update(s, *m_def, o.r, slots, now) && s.step() == step_result::done && db.changes() == 1;
+        ok = store::bind_update(s, *m_def, o.r, columns_at, now) && s.step() == step_result::done && db.changes() == 1;
         break;
       }
       case op::kind::remove: {
