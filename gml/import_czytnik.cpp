@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "common/identyfikatory.h"
+#include "common/kody_sieci.h"
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "model/obj_geometry.h"
+#include "model/slowniki.h"
 
 namespace dira {
 
@@ -230,7 +232,7 @@ void czytnik::koniec_obiektu() {
   if (o.typ == "obKarto") {
     if (m_geo.X.size() >= 4) {
       if (m_u.wczytuj_obiekty_karto != 1) return;
-      std::string klasa = m_u.klasa_z_kodu ? m_u.klasa_z_kodu(o.kod) : std::string();
+      const std::string klasa = klasa_z_kodu(o.kod);
       o.typ = klasa.empty() ? "obKarto" : klasa;
       m_geo.popraw_prezentacje(o.kod);
     }
@@ -468,25 +470,6 @@ void czytnik::koniec_prezentacji() {
 }
 
 }  // namespace
-
-int kolor_sieci(std::string_view kod) {
-  if (kod == "w") return 0xFF0000;
-  if (kod == "t") return 0x0091FF;
-  if (kod == "k") return 0x003380;
-  if (kod == "e") return 0x0000FF;
-  if (kod == "g") return 0x00BFBF;
-  if (kod == "c") return 0xD200D2;
-  return 0;
-}
-
-std::string bud_funkcja_litera(std::string_view kod) {
-  static constexpr std::pair<std::string_view, std::string_view> k_litery[] = {
-      {"110", "m"}, {"101", "p"}, {"102", "t"}, {"103", "u"}, {"104", "s"},
-      {"105", "b"}, {"106", "z"}, {"107", "e"}, {"108", "g"}, {"109", "i"}};
-  for (const auto& [k, l] : k_litery)
-    if (k == kod) return std::string(l);
-  return std::string(kod);
-}
 
 kit::date_time data_gml(std::string_view text) {
   // The zone of a GML time ("Z", "+01:00") is dropped: the project keeps local wall time.

@@ -43,8 +43,6 @@ struct ustawienia_czytnika {
   int ile_ob100 = 1;
   /// Highest object id before the run: labels stored before it are the project's own.
   int64_t id_max_obj = 0;
-  /// Class of a presentation-only object from its symbol code; "" when none.
-  std::function<std::string(std::string_view kod)> klasa_z_kodu;
 };
 
 struct wynik_czytnika {
@@ -65,10 +63,6 @@ wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store&
 
 // --- small rules of the reader, exposed for their tests ---
 
-/// The colour of a utility network by its letter ("w", "k", ...); 0 for any other.
-int kolor_sieci(std::string_view kod);
-/// The map letter of a building function code ("110" -> "m"); other texts unchanged.
-std::string bud_funkcja_litera(std::string_view kod);
 /// An ISO 8601 date-time of a GML file ("2021-01-01T00:00:00Z", "2007-11-15"); 0 days when none.
 kit::date_time data_gml(std::string_view text);
 /// A rotation of a presentation text: degrees as written in a 2021 presentation (negated

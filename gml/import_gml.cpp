@@ -156,7 +156,6 @@ bool przebieg::kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed) {
   m.id_last = m_w.id_last;
   m.gml2021 = gml2021;
   m.wsp_etykiet = m_u.wsp_etykiet;
-  m.teryt_nazwa = m_u.teryt_nazwa;
   const auto meta = zapisz_metadane(m_db, m);
   if (!meta.ok) return porazka(blad_importu::zapis, "Błąd zapisu opcji projektu: " + m_db.db().last_error());
   m_w.wsp_etykiet = meta.wsp_etykiet;
@@ -181,7 +180,6 @@ bool przebieg::zapis_w_projekcie() {
   c.wczytuj_obiekty_karto = m_w.analiza.wczytuj_obiekty_karto;
   c.ile_ob100 = krok_postepu(m_w.analiza.ile_ob);
   c.id_max_obj = id_obj_przed;
-  c.klasa_z_kodu = m_u.klasa_z_kodu;
   const int maks = m_w.analiza.ile_ob;
   if (m_z.postep) m_z.postep(0, maks);
   auto r = czytaj_obiekty(m_plik, m_db, c, [&](int ile) {

@@ -45,8 +45,6 @@ struct ustawienia_importu {
   std::filesystem::path katalog_tabel;  ///< the converter's table files
 
   // --- services of other parts of the program; each may be left empty ---
-  std::function<std::string(std::string_view kod)> klasa_z_kodu;
-  std::function<std::string(std::string_view teryt)> teryt_nazwa;
   etykieta_obj_ustal_fn etykieta_obj_ustal;
   mapa_importu* mapa = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
+#include "model/teryt.h"
 
 namespace dira {
 
@@ -20,7 +21,7 @@ void dopisz_bez_powtorzen(kit::json::node& opc, std::string_view nazwa, const st
   opc.set_text(nazwa, e + wartosc);
 }
 
-void jednostki(kit::db::store& db, kit::json::node& opc, const metadane_importu& m) {
+void jednostki(kit::db::store& db, kit::json::node& opc) {
   auto dz = db.execute_list(
       "select id, jsonget(attr,'idDzialki') idd from obj where (typ='EGB_DzialkaEwidencyjna') order by id desc "
       "limit 1");
@@ -30,7 +31,7 @@ void jednostki(kit::db::store& db, kit::json::node& opc, const metadane_importu&
   if (teryt.find(r) == std::string::npos) opc.set_text("teryt", teryt.empty() ? r : teryt + ", " + r);
   const std::pair<const char*, size_t> poziomy[] = {{"woj", 2}, {"pow", 4}, {"gmi", 6}};
   for (const auto& [nazwa, n] : poziomy)
-    dopisz_bez_powtorzen(opc, nazwa, m.teryt_nazwa ? m.teryt_nazwa(r.substr(0, n)) : std::string());
+    dopisz_bez_powtorzen(opc, nazwa, teryt_nazwa(r.substr(0, n)));
   auto obr = db.execute_list(
       "select id, jsonget(attr,'nazwaWlasna') idd from obj where (typ='EGB_ObrebEwidencyjny') order by idd");
   std::string nazwy;
@@ -81,7 +82,7 @@ wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m) 
        std::to_string(m.id_last);
   opc.set_text("zakres_id", z);
   opc.set_int("gml2021", m.gml2021 ? 1 : 0);
-  jednostki(db, opc, m);
+  jednostki(db, opc);
 
   const std::string json = d->write();
   if (id == 0) {

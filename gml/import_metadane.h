@@ -5,10 +5,8 @@
 // transaction, so a failed import records nothing.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "kit/value.h"
 
@@ -28,8 +26,6 @@ struct metadane_importu {
   bool gml2021 = true;
   /// The user's label scale factor as text ("1.15"), written at the first import only.
   std::string wsp_etykiet = "1.15";
-  /// Name of a TERYT unit (2, 4 or 6 digits); "" when unknown.
-  std::function<std::string(std::string_view teryt)> teryt_nazwa;
 };
 
 /// Writes the options. Returns the label factor when this was the project's first import

@@ -2,6 +2,14 @@
 // The import's writes to the project: object rows, presentation rows, archived copies and
 // the few reads the feature reader needs, each through one statement prepared once per run.
 // Used on the import's own thread and connection, inside the run's transaction.
+//
+// The archived copies follow the rules of archiwizuj_obj (common/archiwum.h) for change kind 2:
+// only in 2021 projects, only objects with an identifier other than "" and "_" and a
+// startWersjaObiekt, a plain copy with zGML 2. They are written here rather than through it
+// because that routine writes on the session's project connection, takes the schema
+// generation from the session and reports a failed insert by a toast, while the import writes
+// on its own connection inside its transaction, knows the generation from the file's head
+// and must stop on a failed write.
 
 #include <cstdint>
 #include <optional>
