@@ -36,6 +36,8 @@ class mapa_uslugi {
   /// The object ids ("id_obj") of the selected shapes of a layer within the extent in view,
   /// in the layer's order; empty for a layer that does not exist.
   virtual std::vector<int64_t> zaznaczone(std::string_view layer) = 0;
+  /// Applies the style set "Dira" to one layer; a map without styles does nothing.
+  virtual void styl_warstwy(std::string_view /*layer*/) {}
 };
 
 /// The main map; nullptr while none is registered.

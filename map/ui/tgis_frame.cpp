@@ -178,6 +178,10 @@ std::vector<int64_t> Tgis_frame::zaznaczone(std::string_view layer) {
   return r;
 }
 
+void Tgis_frame::styl_warstwy(std::string_view layer) {
+  wczytaj_stylizacje("Dira", 0, false, QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())));
+}
+
 void Tgis_frame::pop_undoPopup(QMenu* menu, int rodzaj) {
   menu->clear();
   if (!m_db) return;

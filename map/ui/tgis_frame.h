@@ -59,6 +59,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi {
   void refresh_layer(std::string_view layer, int colour) override;
   void refresh_one_obj(int64_t id) override;
   std::vector<int64_t> zaznaczone(std::string_view layer) override;
+  void styl_warstwy(std::string_view layer) override;
 
   // --- menus ---
   /// Fills the undo (0) or redo (1) menu with the newest groups of this map.
