@@ -27,6 +27,22 @@ struct klepsydra {
   ~klepsydra() { QApplication::restoreOverrideCursor(); }
 };
 
+/// The parts of a map shape as the helpers of common/ see them.
+ksztalt_mapy ksztalt_z_shp(const gis::shape& s) {
+  ksztalt_mapy k;
+  k.linia = s.type() == gis::shape_type::line;
+  for (int p = 0; p < s.part_count(); ++p) {
+    auto& c = k.czesci.emplace_back();
+    for (int i = 0; i < s.part_size(p); ++i) {
+      const auto q = s.get_point(p, i);
+      c.push_back({q.x, q.y});
+    }
+  }
+  const auto pos = s.point_on_shape();
+  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
+  return k;
+}
+
 }  // namespace
 
 Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
@@ -144,18 +160,16 @@ void Tgis_frame::save_opc() {
 std::optional<ksztalt_mapy> Tgis_frame::obj_to_shp(const kit::db::record& obj) {
   auto s = dira::obj_to_shp(obj);
   if (!s) return std::nullopt;
-  ksztalt_mapy k;
-  k.linia = s->type() == gis::shape_type::line;
-  for (int p = 0; p < s->part_count(); ++p) {
-    auto& c = k.czesci.emplace_back();
-    for (int i = 0; i < s->part_size(p); ++i) {
-      const auto q = s->get_point(p, i);
-      c.push_back({q.x, q.y});
-    }
-  }
-  const auto pos = s->point_on_shape();
-  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
-  return k;
+  return ksztalt_z_shp(*s);
+}
+
+std::optional<std::vector<ksztalt_warstwy>> Tgis_frame::w_zasiegu(std::string_view layer, const zasieg_mapy& box) {
+  auto* l = GIS->scene().get(QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())));
+  if (!l || !l->is_vector()) return std::nullopt;
+  std::vector<ksztalt_warstwy> r;
+  for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = gis::extent{box.xmin, box.ymin, box.xmax, box.ymax}}))
+    r.push_back({static_cast<int64_t>(var_int(s->get_field("id_obj"))), ksztalt_z_shp(*s)});
+  return r;
 }
 
 void Tgis_frame::refresh_layer(std::string_view layer, int colour) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/mapa_uslugi.h"
+#include "common/mapa_warstwy.h"
 #include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/mapa_projektu.h"
@@ -21,7 +22,7 @@ class QSplitter;
 
 namespace dira {
 
-class Tgis_frame : public QWidget, public mapa_uslugi {
+class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   Q_OBJECT
 
  public:
@@ -60,6 +61,9 @@ class Tgis_frame : public QWidget, public mapa_uslugi {
   void refresh_one_obj(int64_t id) override;
   std::vector<int64_t> zaznaczone(std::string_view layer) override;
   void styl_warstwy(std::string_view layer) override;
+
+  // --- mapa_warstwy ---
+  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
 
   // --- menus ---
   /// Fills the undo (0) or redo (1) menu with the newest groups of this map.

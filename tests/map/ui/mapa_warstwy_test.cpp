@@ -1,0 +1,114 @@
+// The map frame as the map of the register operations that overlay a parcel with other layers.
+#include <gtest/gtest.h>
+
+#include "common/helpers2/maly_projekt.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/opcje.h"
+#include "map/geometria_obj.h"
+#include "map/ui/tgis_frame.h"
+#include "model/geometria_dzialek_mapa.h"
+
+namespace {
+
+constexpr double M = 1e20;
+
+class MapaWarstwy : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+  }
+  void TearDown() override {
+    dira::ustaw_mapa(nullptr);
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  /// A rectangle of eastings e0..e1 and northings n0..n1.
+  int64_t prostokat(const std::string& typ, double e0, double n0, double e1, double n1, const std::string& attr,
+                    const std::string& gml) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    r["Attr"] = attr;
+    r["GML_Id"] = gml;
+    dira::ustaw_tablice_obj(r, "X", {M, 1, n0, n1, n1, n0, n0});
+    dira::ustaw_tablice_obj(r, "Y", {M, 1, e0, e0, e1, e1, e0});
+    return m_db->add("Obj", r);
+  }
+  int64_t pkt(double e, double n, const std::string& gml) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string("EGB_PunktGraniczny");
+    r["Visible"] = true;
+    r["GML_Id"] = gml;
+    dira::ustaw_tablice_obj(r, "X", {M, 0, n});
+    dira::ustaw_tablice_obj(r, "Y", {M, 0, e});
+    return m_db->add("Obj", r);
+  }
+  void otworz() {
+    f.resize(800, 600);
+    f.init(m_db.get(), 0);
+    f.wczytaj_mape(m_db.get(), 0);
+  }
+  dira::Tgis_frame f;
+};
+
+TEST_F(MapaWarstwy, ShapesOfALayerMeetingTheBoxInLayerOrder) {
+  const int64_t a = prostokat("EGB_KonturUzytkuGruntowego", 0, 0, 10, 10, "{}", "a");
+  const int64_t b = prostokat("EGB_KonturUzytkuGruntowego", 10, 0, 20, 10, "{}", "b");
+  prostokat("EGB_KonturUzytkuGruntowego", 30, 30, 40, 40, "{}", "c");
+  otworz();
+  auto* w = dira::warstwy_mapy();
+  ASSERT_EQ(w, static_cast<dira::mapa_warstwy*>(&f));
+
+  const struct {
+    const char* nazwa;
+    dira::zasieg_mapy box;
+    std::vector<int64_t> ids;
+  } przypadki[] = {
+      {"both squares", {5, 5, 15, 6}, {a, b}},
+      {"touching the edge counts", {20, 10, 25, 25}, {b}},
+      {"nothing there", {50, 50, 60, 60}, {}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    auto r = w->w_zasiegu("EGB_KonturUzytkuGruntowego", p.box);
+    ASSERT_TRUE(r);
+    std::vector<int64_t> ids;
+    for (const auto& k : *r) ids.push_back(k.id_obj);
+    EXPECT_EQ(ids, p.ids);
+  }
+  auto r = w->w_zasiegu("EGB_KonturUzytkuGruntowego", {0, 0, 1, 1});
+  ASSERT_EQ(r->size(), 1u);
+  ASSERT_EQ(r->front().ksztalt.czesci.size(), 1u);
+  EXPECT_EQ(r->front().ksztalt.czesci[0].size(), 5u);
+  EXPECT_FALSE(w->w_zasiegu("EGB_Budynek", {0, 0, 100, 100}));
+}
+
+TEST_F(MapaWarstwy, ParcelClassesAndBoundaryPointsFromTheLoadedMap) {
+  const int64_t dz = prostokat("EGB_DzialkaEwidencyjna", 0, 0, 100, 100, R"({"idDzialki":"A.1"})", "dz");
+  prostokat("EGB_KonturUzytkuGruntowego", -10, -10, 60, 110, R"({"OFU":"R"})", "u1");
+  prostokat("EGB_KonturUzytkuGruntowego", 60, -10, 110, 110, R"({"OFU":"B"})", "u2");
+  pkt(0, 0, "p1");
+  pkt(0, 100, "p2");
+  pkt(100, 100, "p3");
+  otworz();
+
+  auto rec = wiersz("Obj", dz);
+  ASSERT_TRUE(dira::dz_rozlicz_klu(rec, false, ""));
+  auto d = kit::json::doc::parse(dira::var_txt(rec["Attr"]));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(dira::json_txt("OFU_1", &*d), "R");
+  EXPECT_EQ(dira::json_txt("powierzchnia_1", &*d), "0.6000");
+  EXPECT_EQ(dira::json_txt("OFU_2", &*d), "B");
+  EXPECT_EQ(dira::json_txt("powierzchnia_2", &*d), "0.4000");
+
+  const std::string raport = dira::dz_przypisz_pkt_gr(rec);
+  EXPECT_EQ(raport.find("Brak punktu granicznego"), 0u) << raport;
+  EXPECT_EQ(std::count(raport.begin(), raport.end(), '\n'), 1);
+  const auto l = kit::json::doc::parse(dira::var_txt(rec["Links"]));
+  ASSERT_TRUE(l);
+  EXPECT_EQ(dira::json_txt("punktGranicyDzialki", &*l), R"(["p1","p2","p3"])");
+}
+
+}  // namespace
