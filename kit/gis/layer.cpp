@@ -476,6 +476,16 @@ struct vector_layer::snapshot {
   std::vector<std::unique_ptr<shape>> shapes;
 };
 
+// Transformed copies of the shapes for a layer drawn in another system; `stale` holds the uids changed
+// since the copies were made, `all` asks for a fresh start.
+struct vector_layer::projection {
+  int from = 0, to = 0;
+  std::unique_ptr<transformer> t;
+  std::unique_ptr<vector_layer> copies;
+  std::vector<int64_t> stale;
+  bool all = true;
+};
+
 // ---------------------------------------------------------------- vector layer
 
 vector_layer::vector_layer() : m_index(std::make_unique<index>()) {}
@@ -531,6 +541,7 @@ shape* vector_layer::adopt(std::unique_ptr<shape> s, int64_t uid) {
   ++m_count;
   m_extent_stale = true;
   m_index->mark(uid);
+  mark_projected(uid);
   return m_shapes[uid - 1].get();
 }
 
@@ -606,12 +617,72 @@ bool vector_layer::delete_shape(int64_t uid) {
   // the cursor may hold it
   std::erase(m_cursor, s);
   if (m_cursor_pos > m_cursor.size()) m_cursor_pos = m_cursor.size();
+  mark_projected(uid);
   return true;
 }
 
 void vector_layer::shape_changed(const shape& s) {
   m_extent_stale = true;
   m_index->mark(s.uid());
+  mark_projected(s.uid());
+}
+
+// ---------------------------------------------------------------- reprojection
+
+bool vector_layer::reprojected() const {
+  const auto& t = target_cs();
+  return t && t->epsg() != 0 && cs.epsg() != 0 && !(*t == cs);
+}
+
+void vector_layer::mark_projected(int64_t uid) {
+  if (m_proj && !m_proj->all) m_proj->stale.push_back(uid);
+}
+
+vector_layer* vector_layer::projected() {
+  if (!reprojected()) {
+    m_proj.reset();
+    return nullptr;
+  }
+  if (!m_proj || m_proj->from != cs.epsg() || m_proj->to != target_cs()->epsg()) {
+    m_proj = std::make_unique<projection>();
+    m_proj->from = cs.epsg();
+    m_proj->to = target_cs()->epsg();
+    m_proj->t = std::make_unique<transformer>(cs, *target_cs());
+  }
+  projection& pr = *m_proj;
+  // geometry only: the copies answer where a shape lies, the shape itself keeps fields and state
+  auto put = [&](int64_t uid) {
+    const shape* s = get_shape(uid);
+    if (!s || !pr.t->valid()) return;
+    auto c = std::make_unique<shape>(s->type());
+    c->m_points = s->m_points;
+    c->m_part_start = s->m_part_start;
+    c->m_has_z = s->m_has_z;
+    c->m_has_m = s->m_has_m;
+    if (pr.t->forward(*c)) pr.copies->adopt(std::move(c), uid);
+  };
+  if (pr.all) {
+    pr.copies = std::make_unique<vector_layer>();
+    pr.copies->cs = *target_cs();
+    for (size_t i = 0; i < m_shapes.size(); ++i)
+      if (m_shapes[i]) put(static_cast<int64_t>(i) + 1);
+    pr.stale.clear();
+    pr.all = false;
+  } else if (!pr.stale.empty()) {
+    std::sort(pr.stale.begin(), pr.stale.end());
+    pr.stale.erase(std::unique(pr.stale.begin(), pr.stale.end()), pr.stale.end());
+    for (int64_t uid : pr.stale) {
+      pr.copies->delete_shape(uid);
+      put(uid);
+    }
+    pr.stale.clear();
+  }
+  return pr.copies.get();
+}
+
+const shape* vector_layer::map_geometry(const shape& s) {
+  vector_layer* p = projected();
+  return p ? p->get_shape(s.uid()) : &s;
 }
 
 void vector_layer::candidates(const extent& box, std::vector<int64_t>& out) {
@@ -659,9 +730,10 @@ std::vector<shape*> vector_layer::query(const shape_query& q) {
               : rb;
     if (box->empty()) return out;
   }
+  vector_layer* proj = projected();
   std::vector<int64_t> uids;
   if (box) {
-    candidates(*box, uids);
+    (proj ? proj : this)->candidates(*box, uids);
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
   }
@@ -677,7 +749,9 @@ std::vector<shape*> vector_layer::query(const shape_query& q) {
   auto accept = [&](shape* s) {
     if (!f->matches(*s)) return false;
     if (rel) {
-      detail::geom_ptr g = detail::to_geos(*s);
+      const shape* geom = proj ? proj->get_shape(s->uid()) : s;
+      if (!geom) return false;
+      detail::geom_ptr g = detail::to_geos(*geom);
       if (!g) return false;
       // relate(relation_shape, pattern): the relation shape is the first operand
       if (prep) return GEOSPreparedIntersects_r(ctx, prep, g.get()) == 1;
@@ -708,6 +782,10 @@ shape* vector_layer::find_next() {
 }
 
 shape* vector_layer::locate(point p, double tolerance) {
+  if (vector_layer* proj = projected()) {
+    shape* s = proj->locate(p, tolerance);
+    return s ? get_shape(s->uid()) : nullptr;
+  }
   std::vector<int64_t> uids;
   candidates(extent{p.x, p.y, p.x, p.y}.grown(tolerance), uids);
   std::sort(uids.begin(), uids.end());
@@ -752,6 +830,7 @@ void vector_layer::revert_shapes() {
   m_cursor_pos = 0;
   m_fields = m_committed->fields;
   m_index = std::make_unique<index>();
+  if (m_proj) m_proj->all = true;
   // uids given out after the commit stay used: m_next_uid is kept
   for (size_t i = 0; i < m_committed->shapes.size(); ++i)
     if (auto& s = m_committed->shapes[i]) adopt(raw_copy(*s), static_cast<int64_t>(i) + 1);

@@ -92,6 +92,11 @@ class layer {
     return false;
   }
 
+  /// Called by the map's renderer before the sub-layers of a layer that has them are drawn, with the
+  /// view's box in `map_cs` (nullopt: no map system): a feature service fetches what the view needs
+  /// here, on the render's thread.
+  virtual void prepare_view(const extent& /*box*/, const std::optional<coord_system>& /*map_cs*/) {}
+
   /// Called before each shape is drawn with a copy of the section it will be drawn with; false skips it.
   std::function<bool(paint_ctx&, const shape&, section&)> paint_shape;
 
@@ -174,13 +179,23 @@ class vector_layer : public layer {
       if (s) f(*s);
   }
 
-  /// Results in ascending uid order. A bad filter gives no shapes.
+  /// Results in ascending uid order. A bad filter gives no shapes. In a reprojected layer the box and
+  /// the relation shape are in the map's system (see reprojected()).
   std::vector<shape*> query(const shape_query& q);
   /// Cursor over the same ordered result.
   shape* find_first(const shape_query& q);
   shape* find_next();
-  /// Nearest shape whose distance is at most tolerance; ties: the lowest uid.
+  /// Nearest shape whose distance is at most tolerance; ties: the lowest uid. In a reprojected layer p
+  /// and the tolerance are in the map's system.
   shape* locate(point p, double tolerance);
+
+  /// The layer has a coordinate system of its own that is not the map's (target_cs()): it is drawn,
+  /// queried and located in the map's system through transformed copies of its shapes, each kept
+  /// until its shape changes.
+  bool reprojected() const;
+  /// The shape's geometry in the map's system: the shape itself when the layer is not reprojected;
+  /// nullptr when a vertex cannot be transformed. `s` belongs to this layer.
+  const shape* map_geometry(const shape& s);
 
   void deselect_all();
   std::vector<int64_t> selected_uids() const;
@@ -220,6 +235,12 @@ class vector_layer : public layer {
   size_t m_cursor_pos = 0;
   struct snapshot;
   std::unique_ptr<snapshot> m_committed;
+  struct projection;
+  std::unique_ptr<projection> m_proj;
+  /// The layer's shapes in the map's system under the same uids (geometry only); nullptr when the
+  /// layer is not reprojected.
+  vector_layer* projected();
+  void mark_projected(int64_t uid);
 };
 
 }  // namespace kit::gis

@@ -252,6 +252,9 @@ class painter_job {
     std::unordered_set<std::string> seen_texts;
     for (shape* s : shapes) {
       if (s->hidden()) continue;
+      // a layer in another system is drawn through its shapes' transformed copies
+      const shape* g = l.map_geometry(*s);
+      if (!g) continue;
       auto draw_with = [&](const section& sec) {
         if (l.paint_shape) {
           section copy = sec;
@@ -259,11 +262,11 @@ class painter_job {
           bool go = l.paint_shape(ctx, *s, copy);
           m_p.restore();
           if (!go) return;
-          draw(*s, copy);
-          label(*s, copy, labels, seen_texts);
+          draw(*s, *g, copy);
+          label(*s, *g, copy, labels, seen_texts);
         } else {
-          draw(*s, sec);
-          label(*s, sec, labels, seen_texts);
+          draw(*s, *g, sec);
+          label(*s, *g, sec, labels, seen_texts);
         }
       };
       if (const section* own = s->own_params_if_any()) {
@@ -278,8 +281,10 @@ class painter_job {
     QColor c = sel.color;
     QPen pen(c, std::max(1.0, sel.width * m_vt.dpi / 1440));
     pen.setJoinStyle(Qt::RoundJoin);
-    for (shape* s : shapes) {
-      if (!s->selected() || s->hidden()) continue;
+    for (shape* sel_shape : shapes) {
+      if (!sel_shape->selected() || sel_shape->hidden()) continue;
+      const shape* s = l.map_geometry(*sel_shape);
+      if (!s) continue;
       m_p.setPen(pen);
       if (s->type() == shape_type::polygon && !sel.outline_only) {
         QColor f = c;
@@ -336,13 +341,14 @@ class painter_job {
   }
 
   // outline or line: a stock style or a line program along each part
-  void stroke(const shape& s, const prop& style, QRgb color, const prop& width, bool rings) {
+  // s gives the values, g the geometry (s itself, or its copy in the map's system)
+  void stroke(const shape& s, const shape& g, const prop& style, QRgb color, const prop& width, bool rings) {
     if (qAlpha(color) == 0) return;
     if (!width.resolve_px(&s, m_sizes) && !width.is_field()) return;
     QPen pen = stroke_pen(color, width, s);
     if (auto prog = style.program()) {
-      for (int i = 0; i < s.part_count(); ++i) {
-        QPolygonF poly = part(s, i, rings);
+      for (int i = 0; i < g.part_count(); ++i) {
+        QPolygonF poly = part(g, i, rings);
         run_line_program(m_p, *prog, std::span<const QPointF>(poly.constData(), poly.size()), pen, m_prog_scale);
       }
       return;
@@ -352,15 +358,15 @@ class painter_job {
     pen.setStyle(ps);
     m_p.setPen(pen);
     m_p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < s.part_count(); ++i) {
+    for (int i = 0; i < g.part_count(); ++i) {
       if (rings)
-        m_p.drawPolygon(part(s, i, false));
+        m_p.drawPolygon(part(g, i, false));
       else
-        m_p.drawPolyline(part(s, i, false));
+        m_p.drawPolyline(part(g, i, false));
     }
   }
 
-  void draw(const shape& s, const section& sec) {
+  void draw(const shape& s, const shape& g, const section& sec) {
     switch (s.type()) {
       case shape_type::polygon: {
         const area_params& a = sec.area;
@@ -369,16 +375,16 @@ class painter_job {
         if (bs != Qt::NoBrush && qAlpha(fill) != 0) {
           m_p.setPen(Qt::NoPen);
           m_p.setBrush(QBrush(QColor::fromRgba(fill), bs));
-          if (s.part_count() == 1)
-            m_p.drawPolygon(part(s, 0, false));
+          if (g.part_count() == 1)
+            m_p.drawPolygon(part(g, 0, false));
           else
-            m_p.drawPath(polygon_path(s));
+            m_p.drawPath(polygon_path(g));
         }
-        stroke(s, a.outline_style, a.outline_color.resolve_color(&s), a.outline_width, true);
+        stroke(s, g, a.outline_style, a.outline_color.resolve_color(&s), a.outline_width, true);
         break;
       }
       case shape_type::line:
-        stroke(s, sec.line.style, sec.line.color.resolve_color(&s), sec.line.width, false);
+        stroke(s, g, sec.line.style, sec.line.color.resolve_color(&s), sec.line.width, false);
         break;
       case shape_type::point:
       case shape_type::multipoint: {
@@ -389,8 +395,8 @@ class painter_job {
         auto ow = mk.outline_width.resolve_px(&s, m_sizes);
         QPen pen = ow ? QPen(QColor::fromRgba(mk.outline_color.resolve_color(&s)), *ow) : QPen(Qt::NoPen);
         std::string st = mk.style.stock();
-        for (int i = 0; i < s.part_count(); ++i)
-          for (int k = 0; k < s.part_size(i); ++k) marker(m_vt.to_screen(s.get_point(i, k)), *size, st, fill, pen);
+        for (int i = 0; i < g.part_count(); ++i)
+          for (int k = 0; k < g.part_size(i); ++k) marker(m_vt.to_screen(g.get_point(i, k)), *size, st, fill, pen);
         break;
       }
     }
@@ -461,7 +467,7 @@ class painter_job {
     return {};
   }
 
-  void label(const shape& s, const section& sec, std::vector<std::function<void(QPainter&)>>& out,
+  void label(const shape& s, const shape& g, const section& sec, std::vector<std::function<void(QPainter&)>>& out,
              std::unordered_set<std::string>& seen) {
     const label_params& lp = sec.labels;
     if (!lp.visible || s.point_count() == 0) return;
@@ -474,7 +480,7 @@ class painter_job {
     qt.replace(QLatin1String("<BR>"), QLatin1String("\n"), Qt::CaseInsensitive).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QFont font(QString::fromStdString(lp.font_name));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(*size))));
-    QPointF at = m_vt.to_screen(anchor_of(s));
+    QPointF at = m_vt.to_screen(anchor_of(g));
     double angle = lp.rotate.resolve_angle(&s) - m_vt.rotation;
     int positions = lp.positions_for(&s);
     double gap = lp.outline_width.resolve_px(&s, m_sizes).value_or(0);
@@ -570,16 +576,14 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
   std::vector<std::unique_ptr<painter_job>> jobs;
   std::vector<placed_label> placed;
   std::vector<std::function<void(QPainter&)>> top_labels;
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    layer* l = *it;
-    if (!l->active || !l->fits_scale(denom)) continue;
+  auto draw_layer = [&](layer* l) {
     if (!l->is_vector()) {
       // Pictures are drawn straight at the layer's opacity: they have no overlapping parts of their own.
       p.save();
       p.setOpacity(p.opacity() * std::clamp(l->opacity, 0, 100) / 100.0);
       l->paint_picture(p, target, vt, m_cs);
       p.restore();
-      continue;
+      return;
     }
     auto* vl = static_cast<vector_layer*>(l);
     std::vector<std::function<void(QPainter&)>> labels;
@@ -612,6 +616,19 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
       else
         f(p);
     }
+  };
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    layer* l = *it;
+    if (!l->active || !l->fits_scale(denom)) continue;
+    std::vector<layer*> subs = l->sub_layers();
+    if (subs.empty()) {
+      draw_layer(l);
+      continue;
+    }
+    // a layer of sub-layers (a feature service) first gathers what the view needs, then draws them in order
+    l->prepare_view(view_box, m_cs);
+    for (layer* sub : l->sub_layers())
+      if (sub->active && sub->fits_scale(denom)) draw_layer(sub);
   }
   for (auto& f : top_labels) f(p);
   if (paint_extra) {
