@@ -12,6 +12,7 @@
 #include <QPolygonF>
 
 #include "kit/gis/line_program.h"
+#include "kit/gis/symbols.h"
 
 namespace kit::gis {
 
@@ -395,8 +396,16 @@ class painter_job {
         auto ow = mk.outline_width.resolve_px(&s, m_sizes);
         QPen pen = ow ? QPen(QColor::fromRgba(mk.outline_color.resolve_color(&s)), *ow) : QPen(Qt::NoPen);
         std::string st = mk.style.stock();
+        std::string symbol = mk.symbol.parsed().type == notation::kind::symbol  ? mk.symbol.parsed().name
+                             : mk.style.parsed().type == notation::kind::symbol ? mk.style.parsed().name
+                                                                                : std::string();
+        double angle = symbol.empty() ? 0 : mk.rotate.resolve_angle(&s) - m_vt.rotation;
         for (int i = 0; i < g.part_count(); ++i)
-          for (int k = 0; k < g.part_size(i); ++k) marker(m_vt.to_screen(g.get_point(i, k)), *size, st, fill, pen);
+          for (int k = 0; k < g.part_size(i); ++k) {
+            QPointF at = m_vt.to_screen(g.get_point(i, k));
+            // a symbol that cannot be read falls back to the plain marker
+            if (symbol.empty() || !paint_symbol(m_p, symbol, at, *size, angle, fill)) marker(at, *size, st, fill, pen);
+          }
         break;
       }
     }

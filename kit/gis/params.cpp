@@ -510,6 +510,7 @@ void load_section(const node& o, section& s) {
   }
   if (auto g = o.find("marker"); g && g->type() == json::kind::object) {
     for (auto& k : marker_props) read_prop(*g, k.key, *k.get(s));
+    read_prop(*g, "rotate", s.marker.rotate);
     read_bool(*g, "show_legend", s.marker.show_legend);
   }
   if (auto g = o.find("labels"); g && g->type() == json::kind::object) {
@@ -548,6 +549,8 @@ void save_section(node o, const section& sc) {
   l.set_bool("show_legend", s.line.show_legend);
   node m = group(o, "marker");
   for (auto& k : marker_props) write_prop(m, k.key, *k.get(s));
+  // written only when set, so documents without turned symbols stay as they were
+  if (s.marker.rotate.text() != "0" || m.find("rotate")) write_prop(m, "rotate", s.marker.rotate);
   m.set_bool("show_legend", s.marker.show_legend);
   node t = group(o, "labels");
   const label_params& lp = s.labels;

@@ -114,6 +114,9 @@ struct marker_params {
   prop style{"STOCK:BOX"}, symbol, size{"SIZE:120 twips"}, color{"ARGB:FF000000"}, outline_color{"ARGB:FF000000"},
       outline_width{"SIZE:0 twips"};
   bool show_legend = true;
+  /// Turn of a SYMBOL: marker, counter-clockwise on the map (see symbols.h); a SYMBOL: text in `symbol`
+  /// (or in `style`) draws that symbol instead of the stock marker.
+  prop rotate{"0"};
 };
 struct label_params {
   std::string field, value;        // value: template with {field}; empty = the field's value
