@@ -19,6 +19,7 @@
 #include "app/ostatnie_pliki.h"
 #include "app/start.h"
 #include "app/uklad_okien.h"
+#include "app/ui/mapa_glowna.h"
 #include "app/ui/zmiana_hasla_dlg.h"
 #include "common/katalogi.h"
 #include "common/opcje.h"
@@ -82,8 +83,12 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   last_db_name = opcje.read("Opc", "last_db_name");
 
   zdarzenia_projektu zdarzenia;
-  zdarzenia.zamykanie = [this] { ustaw_dane(-1, false); };
+  zdarzenia.zamykanie = [this] {
+    mapa_zamknij_projekt(fgis);
+    ustaw_dane(-1, false);
+  };
   zdarzenia.wczytanie = [this] {
+    mapa_otworz_projekt(fgis, m_projekt->Database());
     init_framy();
     return true;
   };
@@ -92,6 +97,10 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   oproznij_tmp(m_konf.dir_user);
   tab_tymcz_utworz();
   zbuduj_zakladki();
+  // The main map fills the map panel and serves the helpers as the main map.
+  fgis = nowa_mapa_glowna(panel("pnl_map"));
+  panel("pnl_map")->setWidget(fgis);
+  ustaw_redakcje_jednego_obiektu();
   zbuduj_menu();
   wczytaj_uklad_okien();
   undock_width = 650;
@@ -466,7 +475,10 @@ void Tmainfrm::mnu_open_gmlClick() {
   ui.potwierdz = [this](const std::string& pytanie) {
     return QMessageBox::question(this, q(m_konf.tytul), q(pytanie)) == QMessageBox::Yes;
   };
-  ui.po_imporcie = [this] { init_framy(); };
+  ui.po_imporcie = [this] {
+    mapa_po_imporcie(fgis, m_projekt->Database(), false);
+    init_framy();
+  };
   wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1"}, ui);
   ustaw_caption_programu();
 }
@@ -552,7 +564,10 @@ bool Tmainfrm::otworz_z_wiersza() {
   ui.potwierdz = [this](const std::string& pytanie) {
     return QMessageBox::question(this, q(m_konf.tytul), q(pytanie)) == QMessageBox::Yes;
   };
-  ui.po_imporcie = [this] { init_framy(); };
+  ui.po_imporcie = [this] {
+    mapa_po_imporcie(fgis, m_projekt->Database(), false);
+    init_framy();
+  };
   const bool xy = m_przel.xy == "1";
   switch (plan.co) {
     case plan_otwarcia::rodzaj::nic: return false;

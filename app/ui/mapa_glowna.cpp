@@ -1,0 +1,111 @@
+#include "app/ui/mapa_glowna.h"
+
+#include <filesystem>
+
+#include "common/katalogi.h"
+#include "common/kody_sieci.h"
+#include "common/session.h"
+#include "gml/redakcja_mapy.h"
+#include "kit/io/ini.h"
+#include "map/etykiety.h"
+#include "map/style_zestawy.h"
+#include "map/symbole_wkt.h"
+// The map kit's widgets declare their signals with the plain keyword this library turns off.
+#define signals Q_SIGNALS
+#include "map/ui/tgis_frame.h"
+#undef signals
+
+namespace dira {
+
+QWidget* nowa_mapa_glowna(QWidget* parent) {
+  auto* f = new Tgis_frame(parent);
+  f->setObjectName("fgis");
+  return f;
+}
+
+void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db) {
+  if (!fgis || !db) return;
+  auto& f = *static_cast<Tgis_frame*>(fgis);
+  f.init(db, 0);
+  f.GIS->lock();
+  f.wczytaj_mape(db, 0);
+  f.wczytaj_stylizacje("Dira", 0, false, {});
+  f.GIS->unlock();
+  f.GIS->invalidate_whole_map();
+}
+
+void mapa_zamknij_projekt(QWidget* fgis) {
+  if (!fgis) return;
+  auto& f = *static_cast<Tgis_frame*>(fgis);
+  f.save_opc();
+  f.GIS->stop_render();
+  f.wczytaj_mape(nullptr, 0);
+  f.GIS->scene().close();
+  f.GIS_ControlLegend1->clear_groups();
+  f.GIS->invalidate_whole_map();
+}
+
+void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
+  if (!fgis || !db) return;
+  auto& f = *static_cast<Tgis_frame*>(fgis);
+  f.GIS->lock();
+  f.wczytaj_mape(db, 0);
+  const std::string naz = rcw ? "Rejestr cen" : "Dira";
+  bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz);
+  if (!rcw) {
+    const auto plik = std::filesystem::path(dir_user) / "opcje.ini";
+    auto ini = kit::io::ini_file::load(plik);
+    if (ini.read_int("opc", "last_styl_ver", 0) != wersja_glowna()) {
+      z_serwera = true;
+      ini.write("opc", "last_styl_ver", std::to_string(wersja_glowna()));
+      ini.save(plik);
+    }
+  }
+  // Without a server the shipped sets stand in.
+  f.wczytaj_stylizacje(naz, 0, z_serwera && session().db_srv, {});
+  f.GIS->unlock();
+  f.GIS->invalidate_whole_map();
+}
+
+etykieta_obj_ustal_fn etykiety_importu() {
+  return [](std::string_view gml_id, std::string_view klasa, std::string_view kod, std::string_view attr,
+            etykieta_rekord& r) {
+    const auto doc = kit::json::doc::parse(attr);
+    pola_etykiety e{r.etykieta, r.size, r.kolor};
+    // The import runs on its own connection: the elevation table of the open project is not
+    // its data, so elevations keep the colour they were read with.
+    etykieta_obj_ustal(gml_id, klasa, kod, doc ? &*doc : nullptr, nullptr, e);
+    r.etykieta = std::move(e.etykieta);
+    r.size = e.size;
+    r.kolor = e.kolor;
+  };
+}
+
+bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id) {
+  ustawienia_redakcji u;
+  u.skala_mapy = skala_mapy;
+  u.dodi = dodi;
+  u.ob_id = ob_id;
+  u.gml2021 = m_gml2021;
+  u.definicje_symboli = [s = m_symbole] { return s; };
+  return dira::redakcja_mapy(db, u).ok;
+}
+
+void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa) {
+  u.etykieta_obj_ustal = etykiety_importu();
+  u.mapa = mapa;
+}
+
+void ustaw_redakcje_jednego_obiektu() {
+  ustaw_redakcje_obiektu([](kit::db::store& db, int64_t id, const std::string& kod) {
+    ustawienia_redakcji u;
+    u.skala_mapy = 500;
+    u.ob_id = id;
+    u.kod_do_redakcji = kod;
+    u.gml2021 = session().gml2021;
+    u.definicje_symboli = [] { return definicje_symboli_serwera(); };
+    return dira::redakcja_mapy(db, u).ok;
+  });
+}
+
+}  // namespace dira

@@ -1,0 +1,56 @@
+#pragma once
+// The main window's map: the project's objects loaded into the map frame with the style set
+// of the project's schema generation, emptied when the project closes, and the map's part of
+// a GML import (label rules, redaction of the new objects, the style set after the import).
+// The redaction of single objects is wired to the GML side's map redaction here, since the
+// map helpers cannot reach it themselves.
+
+#include "kit/db/store.h"
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "gml/import_gml.h"
+
+namespace dira {
+
+/// The main window's map frame (a Tgis_frame; the shell holds it as a plain widget).
+QWidget* nowa_mapa_glowna(QWidget* parent);
+
+/// After a project opened: the map loads its objects (repainting locked) and applies "Dira".
+void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db);
+/// Before the project closes: the layer options are saved and the map emptied.
+void mapa_zamknij_projekt(QWidget* fgis);
+/// After a GML import: the map reloads and applies "Dira" (or "Rejestr cen" for a price
+/// register), fetched from the server when the style folder holds another set or the styles
+/// were last fetched for another program version.
+void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw);
+
+/// The label rules in the form the GML import asks for them.
+etykieta_obj_ustal_fn etykiety_importu();
+
+/// The map's part of an import: the redaction of the new objects on the import's own
+/// connection and thread, with the symbol definitions read beforehand on the main thread.
+class mapa_importu_glowna : public mapa_importu {
+ public:
+  mapa_importu_glowna(std::string definicje_symboli, bool gml2021)
+      : m_symbole(std::move(definicje_symboli)), m_gml2021(gml2021) {}
+  bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id) override;
+  /// The shell reloads the map on its own thread once the import has returned.
+  void odswiez_po_imporcie() override {}
+
+ private:
+  std::string m_symbole;
+  bool m_gml2021 = false;
+};
+
+/// Puts the label rules and the map into the import's settings (the map object must outlive
+/// the import).
+void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa);
+
+/// The redaction of one object (labels and redaction helpers of the map) through the GML
+/// side's map redaction, with the server's symbol definitions.
+void ustaw_redakcje_jednego_obiektu();
+
+}  // namespace dira

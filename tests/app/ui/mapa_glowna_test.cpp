@@ -1,0 +1,145 @@
+// The main window's map: a project's objects open into the map's layers and go when it
+// closes; a real county file imported into a project shows on the map. With
+// DIRA_SCREENSHOT_MAPA set to a file name the window with the county is saved as a picture.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QThread>
+
+#include "app/ui/mapa_glowna.h"
+#include "app/ui/tmainfrm.h"
+#include "common/katalogi.h"
+#include "common/mapa_warstwy.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "gml/import_gml.h"
+#include "kit/db/array_codec.h"
+#include "kit/db/store.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+constexpr double M = 1e20;
+
+class MapaGlowna : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stare = {dir_user, dir_prog, dir_common};
+    dir_user = dir.path().string() + "/";
+    // The shipped style sets and layer order of the source tree stand in for the program folder.
+    dir_prog = std::string(DIRA_SOURCE_DIR) + "/data/";
+    dir_common = dir_prog;
+  }
+  void TearDown() override {
+    opc_wyczysc();
+    dir_user = stare[0];
+    dir_prog = stare[1];
+    dir_common = stare[2];
+    session().gml2021 = false;
+  }
+  konfiguracja_okna konf() const {
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    return k;
+  }
+  static void dodaj(kit::db::store& db, const std::string& typ, std::vector<double> x, std::vector<double> y) {
+    auto r = db.new_record("Obj");
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    r["X"] = kit::db::encode(std::span<const double>(x));
+    r["Y"] = kit::db::encode(std::span<const double>(y));
+    db.add("Obj", r);
+  }
+  static size_t ile(std::string_view warstwa, const zasieg_mapy& box) {
+    auto* w = warstwy_mapy();
+    if (!w) return 0;
+    const auto r = w->w_zasiegu(warstwa, box);
+    return r ? r->size() : 0;
+  }
+
+  dira::test::temp_dir dir;
+  std::array<std::string, 3> stare;
+};
+
+TEST_F(MapaGlowna, ProjectObjectsOpenIntoLayersAndTheMapEmptiesOnClose) {
+  {
+    auto s = kit::db::store::open(dir / "maly.kk5", model_projektu());
+    ASSERT_TRUE(s.has_value());
+    dodaj(**s, "EGB_DzialkaEwidencyjna", {M, 1, 0, 0, 50, 50, 0}, {M, 1, 0, 50, 50, 0, 0});
+    dodaj(**s, "EGB_DzialkaEwidencyjna", {M, 1, 0, 0, 50, 50, 0}, {M, 1, 50, 100, 100, 50, 50});
+    dodaj(**s, "EGB_Budynek", {M, 1, 10, 10, 20, 20, 10}, {M, 1, 10, 20, 20, 10, 10});
+  }
+  Tmainfrm okno(konf());
+  ASSERT_TRUE(okno.fgis);
+  EXPECT_EQ(okno.panel("pnl_map")->widget(), okno.fgis);
+  ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
+  ASSERT_TRUE(warstwy_mapy());
+  EXPECT_EQ(ile("EGB_DzialkaEwidencyjna", {0, 0, 100, 50}), 2u);
+  EXPECT_EQ(ile("EGB_Budynek", {0, 0, 100, 50}), 1u);
+  EXPECT_EQ(ile("EGB_DzialkaEwidencyjna", {60, 0, 70, 10}), 1u);
+  // The style set of the project's generation went into the per-user style folder.
+  EXPECT_TRUE(std::filesystem::exists(dir / "styl"));
+
+  okno.new_ui();
+  EXPECT_EQ(ile("EGB_DzialkaEwidencyjna", {0, 0, 100, 50}), 0u);
+  ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
+  EXPECT_EQ(ile("EGB_Budynek", {0, 0, 100, 50}), 1u);
+}
+
+TEST_F(MapaGlowna, ImportLabelsFollowTheLabelRules) {
+  auto f = etykiety_importu();
+  etykieta_rekord r{"", 18, 0};
+  f("g", "EGB_DzialkaEwidencyjna", "", R"({"IdDzialki":"146501_1.0001.123/4"})", r);
+  EXPECT_EQ(r.etykieta, "123/4");
+  EXPECT_EQ(r.size, 20);
+  etykieta_rekord bez{"A", 18, 7};
+  f("g", "EGB_PunktGraniczny", "", "{}", bez);
+  EXPECT_EQ(bez.etykieta, "A");
+  EXPECT_EQ(bez.size, 18);
+}
+
+TEST_F(MapaGlowna, ACountyFileImportedIntoAProjectShowsOnTheMap) {
+  const auto gml = dira::test::shared_data("gml/county-2015/poprawiony.gml");
+  ustawienia_importu u;
+  u.katalog_tmp = dir.path();
+  u.katalog_tabel = dir_prog;
+  mapa_importu_glowna mapa("", true);
+  uslugi_mapy_importu(u, &mapa);
+  const auto w = import_gml_do_projektu(gml, dir.path(), "powiat", u);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+
+  Tmainfrm okno(konf());
+  okno.resize(1280, 860);
+  okno.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(okno.db_open(dir / "powiat.kk5", false));
+  auto* db = session().Database;
+  ASSERT_TRUE(db);
+  const auto typy = db->execute_list("select distinct typ from obj where visible=1 and ifnull(dira,0)=0");
+  ASSERT_TRUE(typy);
+  ASSERT_FALSE(typy->rows.empty());
+  auto* warstwy = warstwy_mapy();
+  ASSERT_TRUE(warstwy);
+  const zasieg_mapy wszystko{-1e9, -1e9, 1e9, 1e9};
+  for (const auto& t : typy->rows) {
+    const std::string typ = std::get<std::string>(t[0]);
+    SCOPED_TRACE(typ);
+    const auto k = warstwy->w_zasiegu(typ.substr(typ.find(':') + 1), wszystko);
+    EXPECT_TRUE(k);
+  }
+  EXPECT_GT(ile("EGB_DzialkaEwidencyjna", wszystko), 0u);
+  if (const char* plik = std::getenv("DIRA_SCREENSHOT_MAPA")) {
+    // The viewer renders in the background.
+    for (int i = 0; i < 40; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(50);
+    }
+    okno.grab().save(plik);
+  }
+}
+
+}  // namespace
+}  // namespace dira
