@@ -5,8 +5,15 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <ogr_spatialref.h>
+
+#include "kit/gis/layer.h"
+
+class OGRGeometry;
+class OGRFeature;
+class OGRFieldDefn;
 
 namespace kit::gis::detail {
 
@@ -27,6 +34,12 @@ class gdal_quiet {
 int epsg_of(const OGRSpatialReference* srs);
 /// A traditional-GIS-order (x = east/lon) spatial reference; nullptr when the code is unknown.
 std::unique_ptr<OGRSpatialReference> srs_of(int epsg);
+
+/// Shapes of an OGR geometry (curves linearised; a collection gives one shape per member).
+void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out);
+/// Our field type for an OGR field, and a feature's value in it (NULL when unset).
+field_type field_type_of(const OGRFieldDefn& f);
+value value_of(OGRFeature& f, int i, field_type t);
 
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 

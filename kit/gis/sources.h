@@ -1,7 +1,7 @@
 #pragma once
 // Layers from files and services: vector files read into memory through OGR, rasters through GDAL,
-// WMS (own GetMap requests), WMTS and WCS (GDAL's drivers), XYZ/TMS tiles with a disk cache, and
-// vector layers written through OGR.
+// WMS (own GetMap requests), WMTS and WCS (GDAL's drivers), WFS (own GetFeature requests), XYZ/TMS
+// tiles with a disk cache, and vector layers written through OGR.
 //
 // A service that fails gives a layer that draws nothing and tells why through last_error().
 
@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "kit/gis/layer.h"
 
@@ -107,6 +111,64 @@ std::unique_ptr<image_layer> wms_layer(QString url, bool basemap = true, std::op
 std::unique_ptr<image_layer> wmts_layer(QString capabilities_url, QString layer_name = {});
 /// WCS through GDAL.
 std::unique_ptr<image_layer> wcs_layer(QString url);
+
+struct wfs_options {
+  bool paging = false;        // pages of page_size features (STARTINDEX and COUNT) until a short page
+  int page_size = 500;
+  bool bbox_ignored = false;  // every feature of the types at once, not only the view's
+};
+
+/// A WFS service: one vector sub-layer per feature type, named by the type, filled by GetFeature
+/// requests (GML read through OGR). The features of a view are fetched when the map first draws it
+/// (prepare_view) or by load(); with bbox_ignored all of them, once. Features already held (by
+/// gml_id) stay as they are, so selections and shape pointers survive later loads. Coordinates come
+/// in the map's system when it has one: asked for by srsName, and transformed here when the server
+/// answers in another. A failure leaves what was loaded and tells why through last_error().
+class wfs_service_layer : public layer {
+ public:
+  wfs_service_layer(QString service_url, QStringList type_names, wfs_options options);
+  ~wfs_service_layer() override;
+  layer_kind kind() const override { return layer_kind::web; }
+  std::vector<layer*> sub_layers() override;
+  extent bounds() override;
+  void recalc_extent() override;
+  void prepare_view(const extent& box, const std::optional<coord_system>& map_cs) override;
+  /// Fetches the features of `box` (in `box_cs`; nullopt: the service's own system), or all of them
+  /// with bbox_ignored. False when a request failed (last_error()).
+  bool load(const extent& box, const std::optional<coord_system>& box_cs);
+  const wfs_options& options() const { return m_options; }
+  QStringList type_names() const { return m_types; }
+  /// The GetFeature address of one page; no BBOX when `box` is null.
+  QString request_url(const QString& type_name, const extent* box, const std::optional<coord_system>& cs,
+                      int start_index) const;
+  QString last_error() const;
+
+ private:
+  bool load_type(size_t i, const extent* box, const std::optional<coord_system>& cs);
+  void set_error(QString text);
+  QUrl base_url() const;
+
+  QString m_version = "2.0.0";
+  QString m_base;                                        // the service address without its query
+  std::vector<std::pair<QString, QString>> m_extra;      // query items of the address kept as given
+  QStringList m_types;
+  wfs_options m_options;
+  std::vector<std::unique_ptr<vector_layer>> m_subs;
+  std::vector<std::unordered_set<std::string>> m_ids;   // gml_id (or geometry) of each sub-layer's features
+  std::vector<std::pair<int, extent>> m_tried;           // boxes already asked for, by EPSG code
+  bool m_all_tried = false;
+  std::mutex m_load_mutex;
+  mutable std::mutex m_error_mutex;
+  QString m_error;
+};
+
+/// A WFS layer of one or more feature types (`type_name` may list several, comma-separated). The
+/// address may carry TYPENAME(S), VERSION (2.0.0 when absent), and the switches PagingEnabled,
+/// PageSize and BBoxIgnored, which add to `options`; other query items are kept in every request.
+std::unique_ptr<wfs_service_layer> wfs_layer(QString service_url, QString type_name, wfs_options options = {});
+/// The feature type names of a WFS service in the order its capabilities list them. The address
+/// gets SERVICE=WFS&REQUEST=GetCapabilities when it names no request.
+result<std::vector<QString>> wfs_feature_types(QString capabilities_url);
 
 struct tiles_definition {
   QString name, caption;

@@ -20,39 +20,17 @@ namespace kit::gis {
 
 using detail::gdal_quiet;
 using detail::qs;
+using detail::shapes_of;
+using detail::field_type_of;
+using detail::value_of;
+
+// ---------------------------------------------------------------- reading (shared with the WFS reader)
+
+namespace detail {
 
 namespace {
-
-std::string lower_ext(const fs::path& p) {
-  std::string e = p.extension().string();
-  if (!e.empty() && e.front() == '.') e.erase(0, 1);
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return e;
-}
-
 const QDate k_day_zero(1899, 12, 30);
-
-// ---------------------------------------------------------------- ACI palette
-
-std::array<QRgb, 256> make_aci() {
-  std::array<QRgb, 256> t{};
-  const QRgb first[10] = {0xFF000000, 0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF,
-                          0xFF0000FF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF808080, 0xFFC0C0C0};
-  for (int i = 0; i < 10; ++i) t[i] = first[i];
-  const int values[5] = {255, 204, 153, 127, 76};
-  for (int i = 10; i < 250; ++i) {
-    double hue = (i / 10 - 1) * 15.0;
-    int row = i % 10;
-    double v = values[row / 2] / 255.0, s = row % 2 ? 0.5 : 1.0;
-    QColor c = QColor::fromHsvF(hue / 360.0, s, v);
-    t[i] = c.rgb();
-  }
-  const int greys[6] = {51, 80, 105, 130, 190, 255};
-  for (int i = 0; i < 6; ++i) t[250 + i] = qRgb(greys[i], greys[i], greys[i]);
-  return t;
-}
-
-// ---------------------------------------------------------------- reading
+}  // namespace
 
 field_type field_type_of(const OGRFieldDefn& f) {
   switch (f.GetType()) {
@@ -87,7 +65,7 @@ value value_of(OGRFeature& f, int i, field_type t) {
   }
 }
 
-void add_ring(shape& s, const OGRLineString& ring, bool z) {
+static void add_ring(shape& s, const OGRLineString& ring, bool z) {
   s.add_part();
   for (int i = 0; i < ring.getNumPoints(); ++i) {
     if (z)
@@ -156,6 +134,40 @@ void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out) {
       return;
     default: return;
   }
+}
+
+}  // namespace detail
+
+
+namespace {
+
+std::string lower_ext(const fs::path& p) {
+  std::string e = p.extension().string();
+  if (!e.empty() && e.front() == '.') e.erase(0, 1);
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return e;
+}
+
+const QDate k_day_zero(1899, 12, 30);
+
+// ---------------------------------------------------------------- ACI palette
+
+std::array<QRgb, 256> make_aci() {
+  std::array<QRgb, 256> t{};
+  const QRgb first[10] = {0xFF000000, 0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF,
+                          0xFF0000FF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF808080, 0xFFC0C0C0};
+  for (int i = 0; i < 10; ++i) t[i] = first[i];
+  const int values[5] = {255, 204, 153, 127, 76};
+  for (int i = 10; i < 250; ++i) {
+    double hue = (i / 10 - 1) * 15.0;
+    int row = i % 10;
+    double v = values[row / 2] / 255.0, s = row % 2 ? 0.5 : 1.0;
+    QColor c = QColor::fromHsvF(hue / 360.0, s, v);
+    t[i] = c.rgb();
+  }
+  const int greys[6] = {51, 80, 105, 130, 190, 255};
+  for (int i = 0; i < 6; ++i) t[250 + i] = qRgb(greys[i], greys[i], greys[i]);
+  return t;
 }
 
 // DXF entities: layer, colour, line weight and text from OGR's feature style.
