@@ -6,6 +6,8 @@
 #include "app/projekt.h"
 #include "common/katalogi.h"
 #include "common/opcje.h"
+#include "common/session.h"
+#include "kit/db/store.h"
 #include "kit/io/files.h"
 
 namespace dira {
@@ -20,6 +22,19 @@ std::string male_ascii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
+}
+
+wynik_importu porazka(blad_importu b, std::string komunikat) {
+  wynik_importu w;
+  w.blad = b;
+  w.komunikat = std::move(komunikat);
+  w.tekst_konca = w.komunikat;
+  return w;
+}
+
+std::string pragma(kit::db::store& db, const char* sql) {
+  auto s = db.db().prepare(sql);
+  return s.valid() && s.step() == kit::db::step_result::row ? kit::to_text(s.column(0)) : std::string();
 }
 
 bool na_liscie(const std::string& lista, const std::string& nazwa) {
@@ -42,23 +57,61 @@ std::string pytanie_duplikat(const std::string& nazwa) {
   return "Plik o nazwie \"" + nazwa + "\" jest już na liście wczytanych plików. Czy chcesz kontynuować import?";
 }
 
-bool wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui) {
-  if (!p.otwarty()) return false;
-  const std::string nazwa = zadanie.plik.filename().string();
-  if (na_liscie(opc_get_str(opc_projekt, "plik_gml", ""), nazwa) && !(ui.potwierdz && ui.potwierdz(pytanie_duplikat(nazwa))))
-    return false;
-  if (!importer()) return false;
-  const auto wynik = importer()(*p.Database(), zadanie);
-  opc_wczytaj(opc_projekt);
-  if (!wynik.ok) return false;
-  opc_set_bool(opc_projekt, "RCW", zadanie.rcw);
-  if (ui.po_imporcie) ui.po_imporcie();
-  return true;
+ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
+  const auto& s = session();
+  const std::string id = std::to_string(s.akt_user_id);
+  ustawienia_importu u;
+  u.rcw = zadanie.rcw;
+  u.roznicowy = zadanie.roznicowy;
+  u.zamien_xy = zadanie.zamien_xy || opc_get_bool(opc_projekt, "imp_gml_zamien_xy", false);
+  u.zaok_xy = opc_get_bool(opc_serwer, "imp_gml_zaok_xy", false);
+  u.imp_xml = opc_get_bool(opc_serwer, "imp_gml_xml" + id, false);
+  u.imp_gml_arch = opc_get_bool(opc_serwer, "imp_gml_arch" + id, false);
+  u.bez_redakcji = opc_get_bool(opc_serwer, "imp_gml_redakcja" + id, false);
+  u.lokalnie = s.lokalnie;
+  u.wsp_etykiet = opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15");
+  u.k_etykiet = s.opcje_usera.wsp_etykiet;
+  u.katalog_tmp = dir_user;
+  u.katalog_tabel = dir_prog;
+  return u;
 }
 
-bool wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
-                              const interfejs_importu& ui) {
-  if (!plik_dostepny(zadanie.plik, true)) return false;
+udostepniony_projekt::udostepniony_projekt(kit::db::store& db) : m_db(db) {
+  m_wylaczny = pragma(m_db, "PRAGMA locking_mode") == "exclusive";
+  if (!m_wylaczny) return;
+  m_db.db().exec("PRAGMA locking_mode=NORMAL");
+  // The lock goes at the next access of the file.
+  pragma(m_db, "select count(*) from sqlite_master");
+}
+
+udostepniony_projekt::~udostepniony_projekt() {
+  if (!m_wylaczny) return;
+  m_db.db().exec("PRAGMA locking_mode=EXCLUSIVE");
+  pragma(m_db, "select count(*) from sqlite_master");
+}
+
+wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui) {
+  if (!p.otwarty()) return porazka(blad_importu::plik, "Brak otwartego projektu.");
+  const std::string nazwa = zadanie.plik.filename().string();
+  if (na_liscie(opc_get_str(opc_projekt, "plik_gml", ""), nazwa) && !(ui.potwierdz && ui.potwierdz(pytanie_duplikat(nazwa))))
+    return porazka(blad_importu::odmowa, {});
+  const auto u = ustawienia_z_opcji(zadanie);
+  auto wynik = importer() ? importer()(*p.Database(), zadanie.plik, u) : czytaj_gml(*p.Database(), zadanie.plik, u);
+  // The import wrote the project's options on its own; the shell's copy is read again.
+  opc_wczytaj(opc_projekt);
+  if (!wynik.ok) return wynik;
+  auto& s = session();
+  s.gml2021 = wynik.naglowek.gml2021;
+  if (wynik.wsp_etykiet) s.opcje_usera.wsp_etykiet = *wynik.wsp_etykiet;
+  opc_set_bool(opc_projekt, "RCW", zadanie.rcw);
+  if (ui.po_imporcie) ui.po_imporcie();
+  return wynik;
+}
+
+wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
+                                       const interfejs_importu& ui) {
+  if (!plik_dostepny(zadanie.plik, true))
+    return porazka(blad_importu::plik, "Brak dostępu do pliku " + zadanie.plik.string());
   static const std::regex tymczasowy(R"(beznazwy\d+\.kk5)");
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir_user, ec)) {
@@ -73,7 +126,7 @@ bool wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user,
     if (p.db_open(plik) != wynik_otwarcia::otwarty) continue;
     return wczytaj_gml(p, std::move(zadanie), ui);
   }
-  return false;
+  return porazka(blad_importu::zapis, "Nie można założyć projektu tymczasowego w " + dir_user.string());
 }
 
 int wersja_gml_pliku(const std::filesystem::path& plik) {

@@ -1,12 +1,16 @@
 #pragma once
 // The shell's entry points of the GML import: one file into the open project (wczytaj_gml)
 // or into a fresh temporary project (wczytaj_gml_bezposrednio). The import itself belongs to
-// gml/, which plugs in through ustaw_importer_gml; the shell runs it and reloads afterwards.
+// gml/; the shell gathers its settings from the options, runs it through the importer in
+// force and takes over what it changed in the project (options, schema generation, label
+// scale).
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "gml/import_gml.h"
 
 namespace kit::db {
 class store;
@@ -23,17 +27,36 @@ struct zadanie_importu {
   bool zamien_xy = false;  ///< -xy 1
 };
 
-struct wynik_importu {
-  bool ok = false;
-  int64_t id_first = 0, id_last = 0;
-  bool mpzp = false;  ///< the file held spatial-plan drawings
-};
+/// Runs one import into the open project (the main window: through the import window, whose
+/// worker opens its own connection to the project file).
+using importer_gml =
+    std::function<wynik_importu(kit::db::store& projekt, const std::filesystem::path& plik, const ustawienia_importu& u)>;
 
-using importer_gml = std::function<wynik_importu(kit::db::store& projekt, const zadanie_importu& zadanie)>;
-
-/// The import of gml/; without one every import reports failure.
+/// Without an importer (batch runs, tests) the import runs on the caller's thread over the
+/// project connection.
 void ustaw_importer_gml(importer_gml importer);
 bool jest_importer_gml();
+
+/// The import's settings: the task's switches, the project option imp_gml_zamien_xy, the
+/// signed-in user's options imp_gml_zaok_xy, imp_gml_xml, imp_gml_arch, imp_gml_redakcja and
+/// wsp_etykiet, the label scale in force, the per-user folder for a converted copy and the
+/// program folder for the conversion tables.
+ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie);
+
+/// While it lives a second connection of this process may use the project file (the import
+/// window's worker): the project connection leaves its exclusive locking mode and lets its
+/// lock go, and takes both back at the end.
+class udostepniony_projekt {
+ public:
+  explicit udostepniony_projekt(kit::db::store& db);
+  ~udostepniony_projekt();
+  udostepniony_projekt(const udostepniony_projekt&) = delete;
+  udostepniony_projekt& operator=(const udostepniony_projekt&) = delete;
+
+ private:
+  kit::db::store& m_db;
+  bool m_wylaczny = false;
+};
 
 /// What wczytaj_gml needs from the user interface.
 struct interfejs_importu {
@@ -44,13 +67,15 @@ struct interfejs_importu {
 /// The question asked when the file's name is already in the project option plik_gml.
 std::string pytanie_duplikat(const std::string& nazwa);
 
-/// Imports into the open project; false when none is open, the user declined a repeated
-/// file, or the import failed. Sets the project option RCW.
-bool wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui);
+/// Imports into the open project. Not ok when none is open (blad plik), the user declined a
+/// repeated file (blad odmowa, no message) or the import failed (its message). After a
+/// successful import the project options are read again, the schema generation of the file
+/// and a label scale the import set become the session's, and the project option RCW is set.
+wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui);
 
 /// Deletes the temporary projects "beznazwy<n>.kk5" of the folder that are not in use, opens
 /// the first free name as a new project and imports the file into it.
-bool wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
+wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
                               const interfejs_importu& ui);
 
 /// The GML schema generation a file announces before its first feature member: 2015 when a

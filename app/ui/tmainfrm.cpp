@@ -25,6 +25,8 @@
 #include "common/opcje.h"
 #include "common/session.h"
 #include "common/sql_mem.h"
+#include "gml/ui/tgml_read_dlg.h"
+#include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
@@ -108,6 +110,10 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   zastosuj_skorke();
   resize(1200, 800);
 
+  // Interactive imports run in the import window; a batch run imports on this thread.
+  if (!tryb_wsadowy()) ustaw_importer_gml([this](kit::db::store& db, const std::filesystem::path& plik,
+                                                 const ustawienia_importu& u) { return importuj_w_oknie(db, plik, u); });
+
   m_timer_start.setSingleShot(true);
   m_timer_start.setInterval(100);
   connect(&m_timer_start, &QTimer::timeout, this, &Tmainfrm::timer_start_tick);
@@ -117,6 +123,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 }
 
 Tmainfrm::~Tmainfrm() {
+  if (!tryb_wsadowy()) ustaw_importer_gml({});
   m_projekt->new_ui();
   if (mainfrm == this) mainfrm = nullptr;
 }
@@ -483,6 +490,24 @@ void Tmainfrm::mnu_open_gmlClick() {
   ustaw_caption_programu();
 }
 
+wynik_importu Tmainfrm::importuj_w_oknie(kit::db::store& db, const std::filesystem::path& plik,
+                                        const ustawienia_importu& u) {
+  // The window's worker writes through its own connection to the project file.
+  udostepniony_projekt udostepniony(db);
+  Tgml_read_dlg dlg(this, 0);
+  dlg.file_name = plik;
+  dlg.projekt = db.db().file();
+  dlg.ustawienia = u;
+  dlg.admin = session().db_srv && session().db_srv->user().logon == "Admin";
+  dlg.exec();
+  wynik_importu w = dlg.wynik();
+  if (w.ok && u.roznicowy) {
+    Tgml_read_log_dlg log(this, w.troz, w.tdel);
+    log.exec();
+  }
+  return w;
+}
+
 void Tmainfrm::mnu_zmie_hasloClick() {
   if (!session().db_srv) return;
   Tzmiana_hasla_dlg dlg(*session().db_srv, true, this);
@@ -577,7 +602,7 @@ bool Tmainfrm::otworz_z_wiersza() {
       zapisz_last(m_konf.dir_user, plan.plik.string());
       return true;
     case plan_otwarcia::rodzaj::gml_bez_projektu: {
-      const bool ok = wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {plan.plik, false, false, xy}, ui);
+      const bool ok = wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {plan.plik, false, false, xy}, ui).ok;
       ustaw_caption_programu();
       return ok || m_projekt->otwarty();
     }
@@ -617,8 +642,14 @@ void Tmainfrm::uruchom_wsad() {
       }
     }
     otwarty = db_open(projekt_wsadu, false);
-    if (otwarty && !wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, {}))
-      std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\"" << std::endl;
+    if (otwarty) {
+      // A failed import leaves the project as it was and ends the run with an error.
+      const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, {});
+      if (!w.ok) {
+        std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\": " << w.komunikat << std::endl;
+        m_kod_wyjscia = 1;
+      }
+    }
   } else {
     otwarty = db_open(zrodlo, false);
   }
@@ -634,6 +665,8 @@ void Tmainfrm::closeEvent(QCloseEvent* event) {
   if (tryb_wsadowy()) {
     m_projekt->new_ui();
     event->accept();
+    // The hidden window was never shown, so its closing does not end the message loop.
+    QCoreApplication::quit();
     return;
   }
   zamykamy = true;

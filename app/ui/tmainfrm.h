@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/historia_obiektow.h"
+#include "app/import_gml.h"
 #include "app/projekt.h"
 #include "app/ustawienia.h"
 #include "app/wiersz_polecen.h"
@@ -22,6 +23,7 @@ class QAction;
 
 namespace kit::db {
 class rest_client;
+class store;
 }
 
 namespace dira {
@@ -102,6 +104,9 @@ class Tmainfrm : public QMainWindow {
   void mnu_zmie_hasloClick();
   void mnu_oknadefaultClick();
   bool otworz_z_wiersza();
+  /// The importer of this window: the import window over the open project, then the log of
+  /// a differential import.
+  wynik_importu importuj_w_oknie(kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u);
   void uruchom_wsad();
   void ostrzez(const QString& tekst);
 

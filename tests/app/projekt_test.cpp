@@ -85,10 +85,13 @@ TEST_F(Projekt, GmlImportGoesThroughThePluggedImporterAndChecksRepeats) {
   projekt p;
   ASSERT_EQ(p.db_open(dir / "imp.kk5"), wynik_otwarcia::otwarty);
   int importy = 0;
-  ustaw_importer_gml([&](kit::db::store&, const zadanie_importu& z) {
+  ustaw_importer_gml([&](kit::db::store&, const std::filesystem::path& plik, const ustawienia_importu& u) {
     ++importy;
-    opc_set_str(opc_projekt, "plik_gml", z.plik.filename().string());
-    return wynik_importu{true, 1, 2, false};
+    EXPECT_TRUE(u.rcw || plik.filename() == "b.gml");
+    opc_set_str(opc_projekt, "plik_gml", plik.filename().string());
+    wynik_importu w;
+    w.ok = true;
+    return w;
   });
   std::vector<std::string> pytania;
   interfejs_importu ui;
@@ -96,15 +99,15 @@ TEST_F(Projekt, GmlImportGoesThroughThePluggedImporterAndChecksRepeats) {
     pytania.push_back(q);
     return false;
   };
-  EXPECT_TRUE(wczytaj_gml(p, {"/x/a.gml", true}, ui));
+  EXPECT_TRUE(wczytaj_gml(p, {"/x/a.gml", true}, ui).ok);
   EXPECT_TRUE(opc_get_bool(opc_projekt, "RCW", false));
-  EXPECT_FALSE(wczytaj_gml(p, {"/y/a.gml"}, ui));
+  EXPECT_FALSE(wczytaj_gml(p, {"/y/a.gml"}, ui).ok);
   EXPECT_EQ(importy, 1);
   ASSERT_EQ(pytania.size(), 1u);
   EXPECT_EQ(pytania[0], "Plik o nazwie \"a.gml\" jest już na liście wczytanych plików. Czy chcesz kontynuować import?");
 
   // A temporary project shows the imported file's name in the title.
-  ASSERT_TRUE(wczytaj_gml_bezposrednio(p, dir.path(), {dir / "b.gml"}, ui));
+  ASSERT_TRUE(wczytaj_gml_bezposrednio(p, dir.path(), {dir / "b.gml"}, ui).ok);
   EXPECT_EQ(p.plik().filename(), "beznazwy1.kk5");
   EXPECT_EQ(tytul_programu(p, "DIRA.k5"), "b.gml - DIRA.k5");
   ustaw_importer_gml({});
