@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -214,7 +215,9 @@ void wfs_service_layer::prepare_view(const extent& box, const std::optional<coor
   int code = map_cs ? map_cs->epsg() : 0;
   for (auto& [c, e] : m_tried)
     if (c == code && e.xmin <= box.xmin && e.ymin <= box.ymin && e.xmax >= box.xmax && e.ymax >= box.ymax) return;
-  load(box, map_cs);
+  // A margin around the view: the strips and tiles of one picture, and short pans, need no request of
+  // their own.
+  load(box.grown(std::max(box.width(), box.height()) / 2), map_cs);
 }
 
 bool wfs_service_layer::load(const extent& box, const std::optional<coord_system>& box_cs) {

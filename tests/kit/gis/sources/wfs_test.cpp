@@ -161,8 +161,9 @@ TEST_F(wfs_server, the_map_loads_the_view_when_it_draws_it) {
   EXPECT_NE(param(0, "BBOX"), "-");
   EXPECT_EQ(img.pixel(100, 100), qRgb(0, 255, 0));
   EXPECT_EQ(l->bounds().xmax, p3.x);
-  // a view inside one already asked for needs no request
+  // the request took a margin around the view: a closer view or a short pan needs no other
   render(extent{p1.x - 50, p1.y - 50, p1.x + 50, p1.y + 50});
+  render(extent{p1.x - 50, p1.y - 50, p1.x + 150, p1.y + 150});
   EXPECT_EQ(requests(), 1u);
   render(extent{p1.x + 1000, p1.y, p1.x + 1200, p1.y + 200});
   EXPECT_EQ(requests(), 2u);
