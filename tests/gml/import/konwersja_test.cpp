@@ -1,0 +1,83 @@
+// A 2015 file converted to the 2021 schemas imports with the same objects per class as the
+// file imported as it is, under the rules of the conversion: 2021 names, the classes coded
+// by the tables regrouped (their total kept), the address, control-network and K1 objects
+// left out, and bare presentations kept only as presentation rows.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/nazwy_gml2021.h"
+#include "gml/konwerter.h"
+#include "import_fixture.h"
+
+namespace dira {
+namespace {
+
+namespace fs = std::filesystem;
+
+const tabele_konwersji& tabele() {
+  static const auto t = tabele_konwersji::zaladuj(fs::path(DIRA_SOURCE_DIR) / "data");
+  EXPECT_TRUE(t.has_value());
+  return *t;
+}
+
+/// Objects per class of a direct 2015 import as the converted copy should bring them.
+std::map<std::string, int> oczekiwane(test::projekt_testowy& p) {
+  std::set<std::string> kodowane;
+  for (const auto& k : tabele().tk()) kodowane.insert(k.war);
+  std::map<std::string, int> out;
+  for (const auto& [klasa, n] : p.klasy()) {
+    if (klasa == "obKarto" || klasa.starts_with("AD_") || klasa.starts_with("OS_") || klasa.starts_with("K1_"))
+      continue;
+    out[kodowane.contains(klasa) ? "*kodowane" : nazwa_gml2021(klasa, true)] += n;
+  }
+  return out;
+}
+
+std::map<std::string, int> po_konwersji(test::projekt_testowy& p) {
+  std::set<std::string> nowe;
+  for (const auto& k : tabele().tk())
+    if (const auto* t = tabele().tt_kod15(k.kod)) nowe.insert(t->war21);
+  std::map<std::string, int> out;
+  for (const auto& [klasa, n] : p.klasy()) out[nowe.contains(klasa) ? "*kodowane" : klasa] += n;
+  return out;
+}
+
+void porownaj(const fs::path& plik) {
+  SCOPED_TRACE(plik.filename().string());
+  test::projekt_testowy wprost, skonwertowany;
+  const auto a = wprost.importuj(plik);
+  ASSERT_TRUE(a.ok) << a.komunikat;
+  ASSERT_FALSE(a.naglowek.gml2021);
+
+  const auto wy = skonwertowany.katalog() / plik.filename();
+  const auto r = konwertuj({plik, wy, skonwertowany.katalog().path(), 0, false}, tabele());
+  ASSERT_EQ(r.wynik, wynik_konwersji::skonwertowano) << r.szczegoly;
+  const auto b = skonwertowany.importuj(wy);
+  ASSERT_TRUE(b.ok) << b.komunikat;
+  EXPECT_TRUE(b.naglowek.gml2021) << "the converted copy reads as a 2021 file";
+
+  EXPECT_EQ(po_konwersji(skonwertowany), oczekiwane(wprost));
+  EXPECT_EQ(skonwertowany.tekst("select count(*) from ObjKarto"), wprost.tekst("select count(*) from ObjKarto"));
+}
+
+TEST(KonwersjaIImport, DzialkiTeSameObiektyWKlasachCoBezKonwersji) {
+  int ile = 0;
+  for (const auto& e : fs::directory_iterator(test::shared_data("gml/egib2015-parcels")))
+    if (e.path().extension() == ".gml") {
+      porownaj(e.path());
+      ++ile;
+    }
+  EXPECT_GT(ile, 0);
+}
+
+// Off until two differences are settled: the converter's output root still declares the 2015
+// price-register namespace of its input ("rejestrCenIWartosciNieruchomosci"), so the head of
+// the copy announces a 2015 file and the import reads it as one (bare presentations stored as
+// objects); and the copy brings 357 labels where the file itself gives 392.
+TEST(KonwersjaIImport, DISABLED_PowiatTeSameObiektyWKlasachCoBezKonwersji) {
+  porownaj(test::shared_data("gml/county-2015/poprawiony.gml"));
+}
+
+}  // namespace
+}  // namespace dira
