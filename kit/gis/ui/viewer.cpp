@@ -318,10 +318,18 @@ std::optional<viewer::hit> viewer::locate(QPointF screen, double tolerance_px) {
   point p = screen_to_map(screen);
   double tol = tolerance_px / m_map->zoom();
   double denom = m_map->scale_denominator();
-  for (layer* l : m_map->layers()) {
-    if (!l->active || !l->is_vector() || !l->fits_scale(denom)) continue;
+  // A service layer (WFS) keeps its shapes in vector sub-layers.
+  const auto in_layer = [&](layer* l) -> std::optional<hit> {
+    if (!l->active || !l->is_vector()) return std::nullopt;
     auto* vl = static_cast<vector_layer*>(l);
     if (shape* s = vl->locate(p, tol); s && !s->hidden()) return hit{vl, s};
+    return std::nullopt;
+  };
+  for (layer* l : m_map->layers()) {
+    if (!l->active || !l->fits_scale(denom)) continue;
+    if (auto h = in_layer(l)) return h;
+    for (layer* sub : l->sub_layers())
+      if (auto h = in_layer(sub)) return h;
   }
   return std::nullopt;
 }

@@ -173,6 +173,24 @@ TEST_F(viewer_view, locate_finds_the_top_shape_within_the_tolerance) {
   EXPECT_EQ(h->layer->name, "dzialki");
 }
 
+// A service layer (as WFS is) that keeps its shapes in a vector sub-layer.
+struct service_layer : layer {
+  std::unique_ptr<vector_layer> features = road();
+  std::vector<layer*> sub_layers() override { return {features.get()}; }
+};
+
+TEST_F(viewer_view, locate_looks_into_sub_layers) {
+  auto service = std::make_unique<service_layer>();
+  service->name = "wfs";
+  auto* s = v.scene().add(std::move(service));
+  v.set_visible_extent({0, 0, 200, 100});
+  auto h = v.locate(v.map_to_screen({30, 50}), 5);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->layer->name.toStdString(), "drogi");
+  s->active = false;  // a switched-off service hides its features from clicks too
+  EXPECT_FALSE(v.locate(v.map_to_screen({30, 50}), 5));
+}
+
 using viewer_render = fixture;
 
 // Share of pixels whose channels differ by more than 48.
