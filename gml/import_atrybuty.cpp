@@ -55,30 +55,7 @@ void numeruj_bloki(std::vector<czlon_attr>& czlony, std::string_view klasa) {
 
 }  // namespace
 
-void json_tekst(std::string& out, std::string_view text) {
-  static const char* hex = "0123456789abcdef";
-  out += '"';
-  for (unsigned char ch : text) {
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (ch < 0x20) {
-          out += "\\u00";
-          out += hex[ch >> 4];
-          out += hex[ch & 15];
-        } else {
-          out += static_cast<char>(ch);
-        }
-    }
-  }
-  out += '"';
-}
+void json_tekst(std::string& out, std::string_view text) { kit::json::append_quoted(out, text); }
 
 void atrybuty_obiektu::dodaj(std::string nazwa, std::string wartosc) {
   m_czlony.push_back({std::move(nazwa), std::move(wartosc), false, {}});
