@@ -135,7 +135,15 @@ void czytaj_opcje_usera() {
   s.rap_prot_ust_ios = opc_get_bool(opc_serwer, "rap_prot_ust_ios" + id, true);
   s.gml_etyk = opc_get_bool(opc_serwer, "gml_etyk" + id, true);
   s.sort_os = opc_get_bool(opc_serwer, "sort_os" + id, false);
+  s.ar_map = opc_get_bool(opc_serwer, "ar_map" + id, true);
   s.opcje_usera.metry = opc_get_int(opc_serwer, "pow", 1) != 1;
+  s.opcje_usera.tyt_dz = opc_get_str(opc_serwer, "tyt_dz", "INFORMACJA Z REJESTRU GRUNTÓW");
+  s.opcje_usera.tyt_jed = opc_get_str(opc_serwer, "tyt_jed", "WYPIS DLA JEDNOSTKI REJESTROWEJ");
+  // The extract panel reads this one again when it starts; read here so it is the user's
+  // value from the first show on.
+  s.opcje_usera.no_last_point = opc_get_bool(opc_serwer, "no_last_point", true);
+  s.opcje_usera.rap_adr_os = opc_get_bool(opc_serwer, "rap_adr_os" + id, false);
+  s.opcje_usera.wypis_skala_auto = opc_get_bool(opc_serwer, "wypis_skala_auto" + id, false);
   s.opcje_usera.wsp_etykiet = txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
 }
 

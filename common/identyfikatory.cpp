@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "common/konwersje.h"
+#include "common/session.h"
 
 namespace dira {
 
-bool ar_map = false;
+bool& ar_map = session().ar_map;
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 namespace dira {
 
-/// The user's choice to show parcel numbers with their map sheet; the shell sets it at
-/// start from the user option "ar_map" followed by the user id.
-extern bool ar_map;
+/// The user's choice to show parcel numbers with their map sheet: the session's flag
+/// (session().ar_map), which the shell reads from the user option "ar_map" + user id.
+extern bool& ar_map;
 
 /// A part of a dotted identifier: mode -1 the identifier, 1 the prefix up to and including the
 /// last dot, 2 the parcel number (with its "AR_" sheet when ar_map is on), 3 the precinct and

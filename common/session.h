@@ -4,6 +4,7 @@
 // generation. The shell fills it; the helpers only read it.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace kit::db {
@@ -19,6 +20,11 @@ struct opcje_usera_t {
   bool metry = false;         ///< areas in whole square metres (user option "pow" not 1)
   bool naz_imi = true;        ///< surname before the first names
   double wsp_etykiet = 1.15;  ///< label scale factor
+  std::string tyt_dz = "INFORMACJA Z REJESTRU GRUNTÓW";      ///< title of the parcel extract
+  std::string tyt_jed = "WYPIS DLA JEDNOSTKI REJESTROWEJ";  ///< title of the registration-unit extract
+  bool no_last_point = true;       ///< the extract panel's point-list setting (it also writes it)
+  bool rap_adr_os = false;         ///< reports give the parties' addresses
+  bool wypis_skala_auto = false;   ///< the extract's map scale is chosen to fit the parcel
 };
 
 struct session_state {
@@ -30,6 +36,7 @@ struct session_state {
   bool gml2021 = false;                    ///< the project uses the 2021 schema names
   // Per-user flags, filled from the user's options when the main window is shown.
   bool gml_etyk = false;
+  bool ar_map = false;            ///< parcel numbers shown with their map sheet ("AR_")
   bool sort_os = false;           ///< owner lists ordered by name
   bool rap_prot_ust_ios = true;   ///< death information printed with a person's name
   opcje_usera_t opcje_usera;
