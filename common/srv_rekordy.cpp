@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 
+#include "common/identyfikatory.h"
 #include "common/katalogi.h"
 #include "common/mem_json.h"
 #include "common/opcje.h"
@@ -115,6 +116,28 @@ std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wers
   auto bez_grupy = wzory("pusta");
   if (!bez_grupy.wzory.empty()) out.push_back(std::move(bez_grupy));
   return out;
+}
+
+void mem_sort_nr_dz(kit::mem::table& tabela, std::string_view pole) {
+  const std::string zrodlo(pole.empty() ? "idd" : pole);
+  // A table sorted before keeps its column and index; the keys are simply made again.
+  if (tabela.find_field("sort") < 0) tabela.add_field({"sort", kit::mem::ftype::text, 70});
+  tabela.add_index({"ii", "sort"});
+  tabela.disable_controls();
+  // The keys are written walking the insertion order: under "ii" a row whose key changes
+  // would move while the walk goes on.
+  tabela.set_index_name("");
+  tabela.disable_indexes();
+  for (tabela.first(); !tabela.eof(); tabela.next()) {
+    tabela.edit();
+    tabela.set("sort", kit::value(klucz_sort_idd(tabela.as_text(zrodlo))));
+    tabela.post();
+  }
+  tabela.enable_indexes();
+  tabela.update_indexes();
+  tabela.set_index_name("ii");
+  tabela.first();
+  tabela.enable_controls();
 }
 
 }  // namespace dira

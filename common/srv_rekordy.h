@@ -47,4 +47,9 @@ struct grupa_wzorow {
 };
 std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wersje);
 
+/// Orders a memory table by parcel number: the text column "sort" (70 characters, added when
+/// missing) gets the klucz_sort_idd key of the named field ("" means "idd") in every row,
+/// and its index "ii" becomes the table's order. The cursor ends on the first row.
+void mem_sort_nr_dz(kit::mem::table& tabela, std::string_view pole = "idd");
+
 }  // namespace dira
