@@ -2,9 +2,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "common/nazwy_gml2021.h"
 #include "gml/konwerter_odczyt.h"
@@ -90,9 +94,19 @@ struct flagi {
   std::string numery;
 };
 
+// Prefixes a block uses in its element and attribute names. Text that merely looks like a
+// qualified name can only add a declaration of the input that is not needed.
+void prefiksy_bloku(const std::string& blok, std::set<std::string>& uzyte) {
+  static const std::regex nazwa(R"re((?:<|</|\s)([A-Za-z_][-.\w]*):[A-Za-z_])re");
+  for (std::sregex_iterator it(blok.begin(), blok.end(), nazwa), koniec; it != koniec; ++it) uzyte.insert((*it)[1]);
+}
+
 // Features left in a 2015 namespace (a class without a code in the tables) keep its prefix; the
-// input's declaration of it is carried over, so that the file stays namespace-well-formed.
-std::string naglowek_kolekcji(kit::db::store& db) {
+// input's declaration of such a prefix is carried over, so that the file stays
+// namespace-well-formed. Only the prefixes the output uses are carried: a declaration of a
+// 2015 schema the copy does not use (say the 2015 price register) would make the copy's head
+// announce a 2015 file.
+std::string naglowek_kolekcji(kit::db::store& db, const std::set<std::string>& uzyte) {
   std::string out = "<gml:FeatureCollection \n" + std::string(k_naglowek_kolekcji);
   const auto kolekcja = db.one_field_value(k_tabela_1521, "Attr", "typ='FeatureCollection' order by id", {});
   const auto attr = kolekcja ? lista_czlonow::z_json(kit::to_text(*kolekcja)) : std::nullopt;
@@ -102,6 +116,7 @@ std::string naglowek_kolekcji(kit::db::store& db) {
     for (std::sregex_iterator it(tekst.begin(), tekst.end(), xmlns), koniec; it != koniec; ++it) {
       const std::string prefiks = (*it)[1];
       if (std::find(std::begin(k_zadeklarowane), std::end(k_zadeklarowane), prefiks) != std::end(k_zadeklarowane)) continue;
+      if (!uzyte.contains(prefiks)) continue;
       out += " xmlns:" + prefiks + "=\"" + std::string((*it)[2]) + "\"";
     }
   }
@@ -213,47 +228,80 @@ std::string blok_obiektu(std::string_view typ, std::string_view war, const lista
   return b;
 }
 
+namespace {
+
+// One label block of a cartographic object, from "s_etykieta" to its "e_etykieta".
+struct etykieta_karto {
+  std::optional<std::string> punkt, pos, justyfikacja, kat;
+  std::string odnosnik_atr, odnosnik_pos;
+  bool odnosnik = false;
+};
+
+void odnosnik_etykiety(etykieta_karto& e, std::string_view atr, std::string_view pos_list) {
+  if (e.odnosnik) return;
+  e.odnosnik = true;
+  e.odnosnik_atr = atr;
+  std::istringstream in{std::string(pos_list)};
+  std::string x, y;
+  if (in >> x >> y) e.odnosnik_pos = x + " " + y;
+}
+
+}  // namespace
+
 std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu& opcje, const stan_zapisu& stan) {
   const std::string ns = stan.ns_poprzedni.empty() ? std::string("ot") : stan.ns_poprzedni;
   std::string b = "<gml:featureMember>\n<" + ns + ":PrezentacjaGraficzna " + attr.wartosc("s_KR_ObiektKarto") + ">\n";
-  // Members of the first label block, the object's own angle outside every block.
-  std::optional<std::string> kat_obiektu, kat_etykiety;
-  std::string odnosnik_atr, odnosnik_pos;
-  bool w_etykiecie = false, w_odnosniku = false, odnosnik_byl = false, etykieta_byla = false;
+  // Every label keeps its own place, justification, angle and leader: a line labelled at
+  // several places along its run keeps all of them. The object's own angle is the first one
+  // outside every label block; a leader outside the blocks belongs to the first label.
+  std::optional<std::string> kat_obiektu;
+  std::vector<etykieta_karto> etykiety;
+  etykieta_karto* e = nullptr;
+  std::optional<std::string> odnosnik_atr, odnosnik_pos, odnosnik_poza_atr, odnosnik_poza_pos;
   for (const auto& c : attr.czlony()) {
-    if (c.nazwa == "s_etykieta") w_etykiecie = true;
-    if (c.nazwa == "v_katObrotu") {
-      if (!w_etykiecie && !kat_obiektu) kat_obiektu = c.wartosc;
-      if (w_etykiecie && !etykieta_byla && !kat_etykiety) kat_etykiety = c.wartosc;
+    const std::string& n = c.nazwa;
+    if (n == "s_etykieta") {
+      e = &etykiety.emplace_back();
+      continue;
     }
-    if (c.nazwa == "s_odnosnik" && !odnosnik_byl) {
-      w_odnosniku = true;
+    if (n == "e_etykieta") {
+      e = nullptr;
+      continue;
+    }
+    if (n == "s_odnosnik") {
       odnosnik_atr = c.wartosc;
+      odnosnik_pos.reset();
+    } else if (n == "v_posList" && odnosnik_atr && !odnosnik_pos) {
+      odnosnik_pos = c.wartosc;
+    } else if (n == "e_odnosnik" && odnosnik_atr) {
+      if (e) odnosnik_etykiety(*e, *odnosnik_atr, odnosnik_pos.value_or(""));
+      else if (!odnosnik_poza_atr) {
+        odnosnik_poza_atr = odnosnik_atr;
+        odnosnik_poza_pos = odnosnik_pos.value_or("");
+      }
+      odnosnik_atr.reset();
     }
-    if (w_odnosniku && c.nazwa == "v_posList" && odnosnik_pos.empty()) {
-      std::istringstream in(c.wartosc);
-      std::string x, y;
-      if (in >> x >> y) odnosnik_pos = x + " " + y;
+    if (!e) {
+      if (n == "v_katObrotu" && !kat_obiektu && !odnosnik_atr) kat_obiektu = c.wartosc;
+      continue;
     }
-    if (c.nazwa == "e_odnosnik" && w_odnosniku) {
-      w_odnosniku = false;
-      odnosnik_byl = true;
-    }
-    if (c.nazwa == "e_etykieta" && w_etykiecie) {
-      w_etykiecie = false;
-      etykieta_byla = true;
-    }
+    if (odnosnik_atr) continue;
+    if (n == "s_Point" && !e->punkt) e->punkt = c.wartosc;
+    if (n == "v_pos" && !e->pos) e->pos = c.wartosc;
+    if (n == "v_justyfikacja" && !e->justyfikacja) e->justyfikacja = c.wartosc;
+    if (n == "v_katObrotu" && !e->kat) e->kat = c.wartosc;
   }
+  if (!etykiety.empty() && odnosnik_poza_atr) odnosnik_etykiety(etykiety.front(), *odnosnik_poza_atr, *odnosnik_poza_pos);
   if (kat_obiektu) b += poczatek(ns, "katObrotu") + kat(*kat_obiektu, false) + koniec(ns, "katObrotu") + "\n";
-  if (attr.znajdz("s_etykieta") >= 0) {
+  for (const auto& et : etykiety) {
     b += poczatek(ns, "etykieta") + "\n" + poczatek(ns, "Etykieta") + "\n" + poczatek(ns, "geometria") + "\n";
-    b += "<gml:Point " + attr.wartosc("s_Point") + ">\n<gml:pos>" + tekst_v(attr.wartosc("v_pos")) + "</gml:pos>\n</gml:Point>\n";
+    b += "<gml:Point " + et.punkt.value_or("") + ">\n<gml:pos>" + tekst_v(et.pos.value_or("")) + "</gml:pos>\n</gml:Point>\n";
     b += koniec(ns, "geometria") + "\n";
-    b += poczatek(ns, "justyfikacja") + tekst_v(attr.wartosc("v_justyfikacja")) + koniec(ns, "justyfikacja") + "\n";
-    b += poczatek(ns, "katObrotu") + (kat_etykiety ? kat(*kat_etykiety, true) : std::string("0")) + koniec(ns, "katObrotu") + "\n";
-    if (odnosnik_pos.size() > 5) {
-      b += poczatek(ns, "odnosnik") + "\n<gml:Point " + odnosnik_atr + " srsDimension=\"2\">\n<gml:pos>" +
-           tekst_v(odnosnik_pos) + "</gml:pos>\n</gml:Point>\n" + koniec(ns, "odnosnik") + "\n";
+    b += poczatek(ns, "justyfikacja") + tekst_v(et.justyfikacja.value_or("")) + koniec(ns, "justyfikacja") + "\n";
+    b += poczatek(ns, "katObrotu") + (et.kat ? kat(*et.kat, true) : std::string("0")) + koniec(ns, "katObrotu") + "\n";
+    if (et.odnosnik_pos.size() > 5) {
+      b += poczatek(ns, "odnosnik") + "\n<gml:Point " + et.odnosnik_atr + " srsDimension=\"2\">\n<gml:pos>" +
+           tekst_v(et.odnosnik_pos) + "</gml:pos>\n</gml:Point>\n" + koniec(ns, "odnosnik") + "\n";
     }
     b += koniec(ns, "Etykieta") + "\n" + koniec(ns, "etykieta") + "\n";
   }
@@ -271,28 +319,54 @@ std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu& opcj
   return b;
 }
 
+namespace {
+
+// Every block of the rows chosen by where, in order, handed to out; false from out stops.
+kit::result<void> bloki(kit::db::store& db, std::string_view where, const opcje_zapisu& opcje,
+                        const std::function<bool(const std::string&)>& out) {
+  auto c = db.fill_prepare(k_tabela_1521, where, {}, "id,Typ,War,Attr");
+  if (!c.valid()) return std::unexpected(kit::error{db.db().last_error()});
+  stan_zapisu stan;
+  for (kit::db::record r; c.fill_one(r);) {
+    const std::string typ = kit::to_text(r["Typ"]);
+    // The collection row stands for the fixed start tag.
+    if (typ == "FeatureCollection") continue;
+    const auto attr = lista_czlonow::z_json(kit::to_text(r["Attr"])).value_or(lista_czlonow{});
+    if (!out(typ == "KR_ObiektKarto" ? blok_prezentacji(attr, opcje, stan)
+                                     : blok_obiektu(typ, kit::to_text(r["War"]), attr, opcje, stan)))
+      return std::unexpected(kit::error{"cancelled"});
+  }
+  return {};
+}
+
+}  // namespace
+
 kit::result<void> zapisz_gml2021(kit::db::store& db, const std::filesystem::path& plik, std::string_view where,
                                  const opcje_zapisu& opcje, const kit::progress& postep) {
   const auto ile = db.one_field_value(k_tabela_1521, "count(*)", "", {});
   const int64_t razem = ile && std::holds_alternative<int64_t>(*ile) ? std::get<int64_t>(*ile) : 0;
+  // The collection's declarations come first but depend on what the blocks use: the blocks are
+  // built once to learn their prefixes, then again to be written, so the file is streamed.
+  std::set<std::string> uzyte;
+  int64_t n = 0;
+  auto dalej = [&](int64_t pozycja) { return !(postep && n++ % 256 == 0 && !postep(pozycja, razem)); };
+  auto r = bloki(db, where, opcje, [&](const std::string& b) {
+    if (!dalej(n / 2)) return false;
+    prefiksy_bloku(b, uzyte);
+    return true;
+  });
+  if (!r) return r;
   kit::io::xml_writer w(plik, true, "\n");
   if (!w.ok()) return std::unexpected(kit::error{"Nie można utworzyć pliku " + plik.string()});
   w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  w.raw(naglowek_kolekcji(db));
-  auto c = db.fill_prepare(k_tabela_1521, where, {}, "id,Typ,War,Attr");
-  if (!c.valid()) return std::unexpected(kit::error{db.db().last_error()});
-  stan_zapisu stan;
-  int64_t n = 0;
-  for (kit::db::record r; c.fill_one(r);) {
-    if (postep && n % 256 == 0 && !postep(n, razem)) return std::unexpected(kit::error{"cancelled"});
-    ++n;
-    const std::string typ = kit::to_text(r["Typ"]);
-    // The collection row stands for the fixed start tag written above.
-    if (typ == "FeatureCollection") continue;
-    const auto attr = lista_czlonow::z_json(kit::to_text(r["Attr"])).value_or(lista_czlonow{});
-    w.raw(typ == "KR_ObiektKarto" ? blok_prezentacji(attr, opcje, stan)
-                                  : blok_obiektu(typ, kit::to_text(r["War"]), attr, opcje, stan));
-  }
+  w.raw(naglowek_kolekcji(db, uzyte));
+  n = 0;
+  r = bloki(db, where, opcje, [&](const std::string& b) {
+    if (!dalej((razem + n) / 2)) return false;
+    w.raw(b);
+    return true;
+  });
+  if (!r) return r;
   w.raw("</gml:FeatureCollection>");
   if (!w.close()) return std::unexpected(kit::error{"Błąd zapisu pliku " + plik.string()});
   if (postep) postep(razem, razem);

@@ -95,6 +95,28 @@ TEST(zapis_prezentacji, labels_angles_leaders_and_references) {
   EXPECT_EQ(dira::blok_prezentacji(krotki, {}, {}).find("odnosnik"), std::string::npos);
 }
 
+// A line labelled at several places keeps every label, each with its own point,
+// justification, angle and leader.
+TEST(zapis_prezentacji, every_label_is_written_with_its_own_place) {
+  const auto attr = lista({{"s_KR_ObiektKarto", ""}, {"s_Point", "gml:id=\"obiekt\""}, {"v_pos", "1 1"},
+                           {"s_etykieta", ""}, {"s_Point", "gml:id=\"e1\""}, {"v_pos", "10 20"}, {"v_katObrotu", "90"},
+                           {"v_justyfikacja", "5"}, {"e_etykieta", ""},
+                           {"s_etykieta", ""}, {"s_Point", "gml:id=\"e2\""}, {"v_pos", "30 40"}, {"v_justyfikacja", "7"},
+                           {"s_odnosnik", "gml:id=\"o2\""}, {"v_posList", "100.5 200.5 3 4"}, {"e_odnosnik", ""},
+                           {"e_etykieta", ""}, {"v_katObrotu", "90"}});
+  const auto b = dira::blok_prezentacji(attr, {}, {});
+  const std::string e1 =
+      "<ot:etykieta>\n<ot:Etykieta>\n<ot:geometria>\n<gml:Point gml:id=\"e1\">\n<gml:pos>10 20</gml:pos>\n</gml:Point>\n"
+      "</ot:geometria>\n<ot:justyfikacja>5</ot:justyfikacja>\n<ot:katObrotu>0.000000</ot:katObrotu>\n"
+      "</ot:Etykieta>\n</ot:etykieta>\n";
+  const std::string e2 =
+      "<ot:etykieta>\n<ot:Etykieta>\n<ot:geometria>\n<gml:Point gml:id=\"e2\">\n<gml:pos>30 40</gml:pos>\n</gml:Point>\n"
+      "</ot:geometria>\n<ot:justyfikacja>7</ot:justyfikacja>\n<ot:katObrotu>0</ot:katObrotu>\n"
+      "<ot:odnosnik>\n<gml:Point gml:id=\"o2\" srsDimension=\"2\">\n<gml:pos>100.5 200.5</gml:pos>\n</gml:Point>\n</ot:odnosnik>\n"
+      "</ot:Etykieta>\n</ot:etykieta>\n";
+  EXPECT_NE(b.find("<ot:katObrotu>0.000000</ot:katObrotu>\n" + e1 + e2 + "<ot:obiektPrzedstawiany"), std::string::npos) << b;
+}
+
 TEST(zapis_obiektu, a_2021_label_without_angle_gets_zero) {
   const auto attr = lista({{"s_PrezentacjaGraficzna", ""}, {"p_PrezentacjaGraficzna", "egb"}, {"s_etykieta", ""},
                            {"s_Etykieta", ""}, {"e_Etykieta", ""}, {"e_etykieta", ""},
@@ -135,9 +157,31 @@ TEST_F(zapis_pliku, empty_collection_and_excluded_classes) {
   ASSERT_TRUE(dira::zapisz_gml2021(*m_db, plik, "1=1 order by id", {}).has_value());
   const std::string t = dira::test::read_file(plik);
   ASSERT_TRUE(t.starts_with("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gml:FeatureCollection \ngml:id=\"ID-1\" "));
-  EXPECT_TRUE(t.ends_with(" xmlns:bt=\"urn:bt\">\n</gml:FeatureCollection>"));
+  EXPECT_TRUE(t.ends_with(" obiektyInstrukcjiK1:1.0 http://localhost/gml/v1/K1.xsd\">\n</gml:FeatureCollection>"))
+      << "no feature uses bt, so it is not declared";
   EXPECT_EQ(t.find("urn:stary"), std::string::npos);  // 2021 namespaces win
   EXPECT_EQ(t.find("featureMember"), std::string::npos);
+}
+
+// A feature left in a 2015 namespace keeps that declaration of the input; a 2015 namespace no
+// feature uses (here the 2015 price register) is not carried, or the copy's head would
+// announce a 2015 file.
+TEST_F(zapis_pliku, only_the_input_namespaces_the_copy_uses_are_declared) {
+  dodaj("FeatureCollection", "",
+        lista({{"s_FeatureCollection",
+                "xmlns:bt=\"urn:bt\" xmlns:bdz=\"urn:bdz\" "
+                "xmlns:rcw=\"urn:gugik:specyfikacje:gmlas:rejestrCenIWartosciNieruchomosci:1.0\" gml:id=\"x\""}}),
+        1);
+  dodaj("BDZ_Inna", "bdz", lista({{"s_BDZ_Inna", "gml:id=\"a\""}, {"p_BDZ_Inna", "bdz"}, {"s_opis", ""}, {"p_opis", "bdz"},
+                                  {"v_opis", "rcw:nie prefiks? a:b"}, {"e_opis", ""}}));
+  const auto plik = m_dir / "wy.gml";
+  ASSERT_TRUE(dira::zapisz_gml2021(*m_db, plik, "1=1 order by id", {}).has_value());
+  const std::string t = dira::test::read_file(plik);
+  const std::string glowa = t.substr(0, t.find("<gml:featureMember>"));
+  EXPECT_NE(glowa.find(" xmlns:bdz=\"urn:bdz\""), std::string::npos);
+  EXPECT_EQ(glowa.find("xmlns:bt="), std::string::npos);
+  EXPECT_EQ(glowa.find("rejestrCenIWartosciNieruchomosci"), std::string::npos);
+  EXPECT_NE(t.find("<bdz:BDZ_Inna gml:id=\"a\">"), std::string::npos);
 }
 
 TEST_F(zapis_pliku, a_stop_reports_cancel) {

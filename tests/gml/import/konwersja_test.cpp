@@ -1,7 +1,7 @@
 // A 2015 file converted to the 2021 schemas imports with the same objects per class as the
 // file imported as it is, under the rules of the conversion: 2021 names, the classes coded
 // by the tables regrouped (their total kept), the address, control-network and K1 objects
-// left out, and bare presentations kept only as presentation rows.
+// left out, bare presentations kept only as presentation rows, and every label kept.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -71,11 +71,9 @@ TEST(KonwersjaIImport, DzialkiTeSameObiektyWKlasachCoBezKonwersji) {
   EXPECT_GT(ile, 0);
 }
 
-// Off until two differences are settled: the converter's output root still declares the 2015
-// price-register namespace of its input ("rejestrCenIWartosciNieruchomosci"), so the head of
-// the copy announces a 2015 file and the import reads it as one (bare presentations stored as
-// objects); and the copy brings 357 labels where the file itself gives 392.
-TEST(KonwersjaIImport, DISABLED_PowiatTeSameObiektyWKlasachCoBezKonwersji) {
+// The county file holds every kind the converter treats: presentations with several labels
+// (lines labelled along their run), classes coded by the tables, objects it leaves out.
+TEST(KonwersjaIImport, PowiatTeSameObiektyWKlasachCoBezKonwersji) {
   porownaj(test::shared_data("gml/county-2015/poprawiony.gml"));
 }
 
