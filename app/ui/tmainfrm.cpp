@@ -20,6 +20,7 @@
 #include "app/start.h"
 #include "app/uklad_okien.h"
 #include "app/ui/mapa_glowna.h"
+#include "app/ui/otworz_gml.h"
 #include "app/ui/zmiana_hasla_dlg.h"
 #include "common/katalogi.h"
 #include "common/opcje.h"
@@ -470,7 +471,7 @@ void Tmainfrm::odbuduj_ostatnie() {
 }
 
 void Tmainfrm::mnu_open_gmlClick() {
-  const QString plik = QFileDialog::getOpenFileName(this, {}, {}, "Pliki GML (*.gml)");
+  const QString plik = wybierz_plik_gml(this);
   if (plik.isEmpty()) return;
   const std::filesystem::path p = plik.toStdString();
   std::error_code ec;

@@ -1,43 +1,15 @@
 // The per-user values read from the account's server options when the main window shows.
 #include <gtest/gtest.h>
 
-#include "app/start.h"
 #include "common/identyfikatory.h"
 #include "common/opcje.h"
 #include "common/session.h"
-#include "kit/db/rest.h"
-#include "kit/db/server.h"
-#include "support/test_support.h"
+#include "konto_testowe.h"
 
 namespace dira {
 namespace {
 
-/// The in-process account server with its built-in accounts, signed in as "Admin".
-class OpcjeUsera : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ustawienia_programu u;
-    u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
-    m_polaczenie = polacz_z_serwerem(u, dir.path());
-    ASSERT_TRUE(m_polaczenie.klient);
-    ASSERT_TRUE(m_polaczenie.klient->sign_in("Admin", "pierwsze"));
-    auto& s = session();
-    m_zapis = s;
-    s.db_srv = m_polaczenie.klient.get();
-    s.akt_user_id = static_cast<int>(s.db_srv->user().id);
-    s.main_user_id = s.akt_user_id;
-    opc_wczytaj(opc_serwer);
-  }
-  void TearDown() override {
-    opc_wyczysc();
-    session() = m_zapis;
-  }
-  std::string id() const { return std::to_string(session().akt_user_id); }
-
-  dira::test::temp_dir dir;
-  polaczenie_serwera m_polaczenie;
-  session_state m_zapis;
-};
+using OpcjeUsera = KontoTestowe;
 
 TEST_F(OpcjeUsera, AnAccountWithoutOptionsGetsTheDefaults) {
   auto& s = session();

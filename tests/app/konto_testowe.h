@@ -1,0 +1,43 @@
+#pragma once
+// The in-process account server with its built-in accounts, signed in as "Admin", as the
+// session's server; the user's option store loaded. The session is restored afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/start.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+#include "support/test_support.h"
+
+namespace dira {
+
+class KontoTestowe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_zapis = session();
+    ustawienia_programu u;
+    u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
+    m_polaczenie = polacz_z_serwerem(u, dir.path());
+    ASSERT_TRUE(m_polaczenie.klient);
+    ASSERT_TRUE(m_polaczenie.klient->sign_in("Admin", "pierwsze"));
+    auto& s = session();
+    s.db_srv = m_polaczenie.klient.get();
+    s.akt_user_id = static_cast<int>(s.db_srv->user().id);
+    s.main_user_id = s.akt_user_id;
+    opc_wczytaj(opc_serwer);
+  }
+  void TearDown() override {
+    opc_wyczysc();
+    session() = m_zapis;
+  }
+  std::string id() const { return std::to_string(session().akt_user_id); }
+
+  dira::test::temp_dir dir;
+  polaczenie_serwera m_polaczenie;
+  session_state m_zapis;
+};
+
+}  // namespace dira
