@@ -84,8 +84,8 @@ void kopiuj_kolumny(const kit::db::record& from, kit::db::record& to) {
     if (const int j = to.index_of(from.def->columns[i].name); j >= 0) to.v[static_cast<size_t>(j)] = from.v[i];
 }
 
-bool do_archiwum(const kit::db::record& obj) {
-  if (!session().gml2021 || !obj.def) return false;
+bool do_archiwum(const kit::db::record& obj, bool gml2021) {
+  if (!gml2021 || !obj.def) return false;
   const std::string gml_id = var_txt(obj["GML_Id"]);
   if (gml_id.empty() || gml_id == "_") return false;
   if (obj.index_of("Dira") >= 0 && var_int(obj["Dira"]) > 0) return false;
@@ -135,11 +135,11 @@ std::string nowy_gml_id(kit::db::record& obj) {
   return gml_id;
 }
 
-int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_view stamp) {
-  auto* db = session().Database;
-  if (!db || !do_archiwum(obj)) return -1;
-  auto kopia = db->new_record("ArchObj");
-  if (!kopia.def) return -1;
+kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind, int mode,
+                                    std::string_view stamp) {
+  if (!do_archiwum(obj, gml2021)) return -1;
+  auto kopia = db.new_record("ArchObj");
+  if (!kopia.def) return std::unexpected(kit::error{"Brak tabeli ArchObj"});
   kopiuj_kolumny(obj, kopia);
   kopia["zGML"] = int64_t{kind};
   const std::string znacznik(stamp);
@@ -159,13 +159,10 @@ int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_vie
     kopia["Attr"] = attr_kopii.write();
   }
 
-  const int64_t id = db->add("ArchObj", kopia, true);
-  if (id <= 0) {
-    // The live object keeps its version, so that the caller does not store a new version
-    // whose predecessor is lost.
-    toast("Nie udało się zapisać archiwalnej wersji obiektu");
-    return -1;
-  }
+  const int64_t id = db.add("ArchObj", kopia, true);
+  // The live object keeps its version, so that the caller does not store a new version whose
+  // predecessor is lost.
+  if (id <= 0) return std::unexpected(kit::error{db.db().last_error()});
   if (zmiana) {
     auto attr = attr_obiektu(obj);
     attr.root().set_text("wersjaId", znacznik);
@@ -176,6 +173,17 @@ int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_vie
     obj["koniecWerObiekt"] = kit::value{};
   }
   return id;
+}
+
+int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_view stamp) {
+  auto* db = session().Database;
+  if (!db) return -1;
+  const auto id = archiwizuj_obj(*db, session().gml2021, obj, kind, mode, stamp);
+  if (!id) {
+    toast("Nie udało się zapisać archiwalnej wersji obiektu");
+    return -1;
+  }
+  return *id;
 }
 
 int64_t archiwizuj_id(int64_t id, int mode, std::string_view stamp) {

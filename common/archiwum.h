@@ -46,6 +46,12 @@ std::string nowy_gml_id(kit::db::record& obj);
 /// startWersjaObiekt, or the insert failed (then with the toast "Nie udało się zapisać
 /// archiwalnej wersji obiektu" and the live object left unchanged).
 int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_view stamp);
+/// The same on a connection of the caller's (the GML import's, inside its transaction) for a
+/// project of the given schema generation: -1 when the rules archive nothing, an error when
+/// the insert failed (the live object then left unchanged). Shows nothing: the caller decides
+/// what a failure means.
+kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind, int mode,
+                                    std::string_view stamp);
 /// Archives the stored object `id` with its own zGML as kind (meant for removals); -1 when
 /// there is no such object or nothing was archived.
 int64_t archiwizuj_id(int64_t id, int mode, std::string_view stamp);

@@ -281,7 +281,7 @@ int64_t czytnik::dodaj(wiersz_obj& w) {
 void czytnik::zapisz_obiekt(wiersz_obj& o) {
   const std::string wersja = m_attr.txt("wersjaId");
   if (!m_u.imp_gml_arch && !kit::json::no_date(o.daty[3])) {
-    if (!m_zapis.archiwizuj(o, m_attr.txt("startWersjaObiekt"))) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
+    if (!m_zapis.archiwizuj(o)) return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
     auto z = m_zapis.po_gml_id(o.gml_id);
     if (z && z->wersja == wersja && !m_zapis.usun(z->id)) zatrzymaj("Błąd usuwania: " + m_zapis.blad());
     return;
@@ -295,7 +295,7 @@ void czytnik::zapisz_obiekt(wiersz_obj& o) {
     if (!wersja.empty() && m_zapis.jest_w_archiwum(o.gml_id, wersja)) {
       status = status_importu::edytowany_bez_konfliktu;
     } else {
-      if (!m_zapis.archiwizuj(o, m_attr.txt("startWersjaObiekt")))
+      if (!m_zapis.archiwizuj(o))
         return zatrzymaj("Błąd archiwum: " + m_zapis.blad());
       status = status_importu::edytowany_konflikt;
     }

@@ -1,5 +1,6 @@
 #include "gml/import_zapis.h"
 
+#include "common/archiwum.h"
 #include "kit/db/array_codec.h"
 
 namespace dira {
@@ -10,12 +11,6 @@ constexpr const char* k_kolumny_wstawiane =
     "Created,Time,Typ,Visible,ZoomVisible,Attr,Links,X,Y,GML_Id,Kod,Etykieta,Ref,Kolor,Angle,Align,Size,"
     "Redakcja,LineStyle,Style,Tag,startObiekt,koniecObiekt,startWerObiekt,koniecWerObiekt,gmlver,zGML,Dira";
 constexpr int k_ile_wstawianych = 28;
-
-// Every column of an object row but zGML, for copies into the archive.
-constexpr const char* k_kolumny_kopii =
-    "Created,Time,Typ,Layer,Visible,ZoomVisible,Attr,Links,X,Y,Idp,Xp,Yp,GML_Id,Kod,Etykieta,Ref,Kolor,Angle,"
-    "Align,Size,Font,Bold,Italic,Underline,Redakcja,LineStyle,Style,Tag,TagStr,TagStr2,Z,startObiekt,"
-    "koniecObiekt,startWerObiekt,koniecWerObiekt,gmlver,M,Dira,idOb";
 
 std::string insert_sql(const char* tabela) {
   std::string sql = std::string("insert into ") + tabela + " (" + k_kolumny_wstawiane + ") values (";
@@ -36,7 +31,6 @@ bool wykonaj(kit::db::statement& s) {
 zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml2021(gml2021) {
   auto& c = db.db();
   m_ins = c.prepare(insert_sql("Obj"));
-  m_ins_arch = c.prepare(insert_sql("ArchObj"));
   m_karto = c.prepare("insert into ObjKarto (Ref,Kod,Angle,Kolor) values (?,?,?,?)");
   m_po_gml = c.prepare(
       "select ID, zGML, jsonget(Attr,'wersjaId'), Redakcja from Obj where GML_Id=? order by ID limit 1");
@@ -44,17 +38,15 @@ zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml
   m_ref = c.prepare("update Obj set Ref=? where ID=?");
   m_tag = c.prepare("update Obj set Tag=? where ID=?");
   m_arch_jest = c.prepare("select 1 from ArchObj where GML_Id=? and jsonget(Attr,'wersjaId')=? limit 1");
-  m_arch_kopia = c.prepare(std::string("insert into ArchObj (") + k_kolumny_kopii + ",zGML) select " +
-                           k_kolumny_kopii +
-                           ",2 from Obj where ID=? and coalesce(Dira,0)<1 and GML_Id<>'' and GML_Id<>'_' and "
-                           "coalesce(jsonget(Attr,'startWersjaObiekt'),'')<>''");
   m_red = c.prepare("update Obj set Redakcja=? where Redakcja=? and ID<>?");
   m_red_tag = c.prepare("update Obj set Tag=? where Tag=? and Typ like 'RED\\_%' escape '\\'");
   m_dok = c.prepare("update Dok set Idd=? where Idd=?");
   m_etyk = c.prepare("select 1 from Obj where Ref=? and Typ='Etykieta' and ID<=? limit 1");
 }
 
-std::string zapis_importu::blad() const { return const_cast<kit::db::store&>(m_db).db().last_error(); }
+std::string zapis_importu::blad() const {
+  return m_blad_archiwum.empty() ? const_cast<kit::db::store&>(m_db).db().last_error() : m_blad_archiwum;
+}
 
 bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) {
   if (!s.valid()) return false;
@@ -143,15 +135,51 @@ bool zapis_importu::jest_w_archiwum(std::string_view gml_id, std::string_view we
   return jest;
 }
 
-bool zapis_importu::archiwizuj(const wiersz_obj& w, std::string_view start_wersji) {
-  if (!m_gml2021 || w.gml_id.empty() || w.gml_id == "_" || start_wersji.empty()) return true;
-  return wstaw(m_ins_arch, w, 2);
+bool zapis_importu::do_archiwum(kit::db::record& r) {
+  // Kind 2 in mode 1 makes a plain copy and leaves the row as it is, so the stamp is not used.
+  const auto id = archiwizuj_obj(m_db, m_gml2021, r, 2, archiwum_zmiana, {});
+  if (!id) m_blad_archiwum = id.error().text;
+  return id.has_value();
+}
+
+bool zapis_importu::archiwizuj(const wiersz_obj& w) {
+  if (!m_gml2021) return true;
+  auto r = m_db.new_record("Obj");
+  r["Created"] = r["Time"] = kit::db::stamp_now();
+  r["Typ"] = w.typ;
+  r["Visible"] = w.visible;
+  r["ZoomVisible"] = int64_t{0};
+  if (!w.attr.empty()) r["Attr"] = w.attr;
+  if (!w.links.empty()) r["Links"] = w.links;
+  r["X"] = kit::db::encode(std::span<const double>(w.X));
+  r["Y"] = kit::db::encode(std::span<const double>(w.Y));
+  r["GML_Id"] = w.gml_id;
+  r["Kod"] = w.kod;
+  r["Etykieta"] = w.etykieta;
+  r["Ref"] = w.ref;
+  r["Kolor"] = int64_t{w.kolor};
+  r["Angle"] = w.angle;
+  r["Align"] = int64_t{w.align};
+  r["Size"] = int64_t{w.size};
+  if (w.redakcja) r["Redakcja"] = *w.redakcja;
+  r["LineStyle"] = int64_t{0};
+  r["Style"] = int64_t{0};
+  r["Tag"] = w.tag;
+  const char* daty[] = {"startObiekt", "koniecObiekt", "startWerObiekt", "koniecWerObiekt"};
+  for (int i = 0; i < 4; ++i) r[daty[i]] = w.daty[i];
+  r["gmlver"] = int64_t{w.gmlver};
+  r["Dira"] = int64_t{0};
+  return do_archiwum(r);
 }
 
 bool zapis_importu::archiwizuj_zapisany(int64_t id) {
   if (!m_gml2021) return true;
-  m_arch_kopia.bind(1, id);
-  return wykonaj(m_arch_kopia);
+  auto r = m_db.retrieve("Obj", id);
+  if (!r) {
+    m_blad_archiwum = "Brak obiektu " + std::to_string(id);
+    return false;
+  }
+  return do_archiwum(*r);
 }
 
 bool zapis_importu::przenies_powiazania(int64_t stary, int64_t nowy) {

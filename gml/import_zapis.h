@@ -3,13 +3,9 @@
 // the few reads the feature reader needs, each through one statement prepared once per run.
 // Used on the import's own thread and connection, inside the run's transaction.
 //
-// The archived copies follow the rules of archiwizuj_obj (common/archiwum.h) for change kind 2:
-// only in 2021 projects, only objects with an identifier other than "" and "_" and a
-// startWersjaObiekt, a plain copy with zGML 2. They are written here rather than through it
-// because that routine writes on the session's project connection, takes the schema
-// generation from the session and reports a failed insert by a toast, while the import writes
-// on its own connection inside its transaction, knows the generation from the file's head
-// and must stop on a failed write.
+// Archived copies go through archiwizuj_obj (common/archiwum.h) with change kind 2, on the
+// import's own connection and with the generation of the file's head: a plain copy with zGML 2
+// under the archive's rules; a failed insert stops the import.
 
 #include <cstdint>
 #include <optional>
@@ -63,9 +59,8 @@ class zapis_importu {
   bool ustaw_tag(int64_t id, int64_t tag);
   /// An archived version of this row exists with that "wersjaId".
   bool jest_w_archiwum(std::string_view gml_id, std::string_view wersja);
-  /// Copy of a feature not stored as current (change kind 2), under the archive's conditions;
-  /// start_wersji is its attribute "startWersjaObiekt".
-  bool archiwizuj(const wiersz_obj& w, std::string_view start_wersji);
+  /// Copy of a feature not stored as current (change kind 2), under the archive's conditions.
+  bool archiwizuj(const wiersz_obj& w);
   /// Copy of a stored row (change kind 2), under the same conditions.
   bool archiwizuj_zapisany(int64_t id);
   /// Redaction objects and documents of the replaced row follow its new version.
@@ -77,10 +72,11 @@ class zapis_importu {
 
  private:
   bool wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml);
+  bool do_archiwum(kit::db::record& r);
   kit::db::store& m_db;
   bool m_gml2021;
-  kit::db::statement m_ins, m_ins_arch, m_karto, m_po_gml, m_del, m_ref, m_tag, m_arch_jest, m_arch_kopia,
-      m_red, m_red_tag, m_dok, m_etyk;
+  std::string m_blad_archiwum;
+  kit::db::statement m_ins, m_karto, m_po_gml, m_del, m_ref, m_tag, m_arch_jest, m_red, m_red_tag, m_dok, m_etyk;
 };
 
 }  // namespace dira

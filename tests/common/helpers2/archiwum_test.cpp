@@ -245,6 +245,36 @@ TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version)
   EXPECT_EQ(m_toasts, std::vector<std::string>{"Nie udało się zapisać archiwalnej wersji obiektu"});
 }
 
+// The variant for a caller with its own connection: the generation it is given counts, not
+// the session's, and a failed insert comes back as an error with nothing shown.
+TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_failure_is_returned) {
+  auto drugi = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+  ASSERT_TRUE(drugi.has_value());
+  dira::session().gml2021 = true;
+  auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
+  const auto przed = r.v;
+
+  auto w = dira::archiwizuj_obj(**drugi, false, r, 2, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  ASSERT_TRUE(w.has_value());
+  EXPECT_EQ(*w, -1) << "a 2015 project keeps no archive";
+
+  dira::session().gml2021 = false;
+  w = dira::archiwizuj_obj(**drugi, true, r, 2, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  ASSERT_TRUE(w.has_value());
+  ASSERT_GT(*w, 0);
+  EXPECT_EQ(r.v, przed) << "kind 2 only copies";
+  const auto kopia = wiersz("ArchObj", *w);
+  EXPECT_EQ(dira::var_int(kopia["zGML"]), 2);
+  EXPECT_EQ(dira::var_txt(kopia["GML_Id"]), "PL.1_b");
+
+  ASSERT_TRUE(m_db->execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'pelny'); end"));
+  w = dira::archiwizuj_obj(**drugi, true, r, 0, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  ASSERT_FALSE(w.has_value());
+  EXPECT_NE(w.error().text.find("pelny"), std::string::npos) << w.error().text;
+  EXPECT_EQ(r.v, przed);
+  EXPECT_TRUE(m_toasts.empty());
+}
+
 TEST_F(archiwum, the_pl2000_zone_of_a_county) {
   const struct {
     const char* teryt;

@@ -151,6 +151,27 @@ TEST(UsterkiImportu, NowaWersjaZachowujePowiazania) {
   EXPECT_EQ(prj.tekst("select Idd from Dok"), nowy);
   EXPECT_EQ(prj.ile("Typ='Etykieta' and Ref='PL.T_A'"), 1);
   EXPECT_EQ(prj.tekst("select count(*) from ArchObj where GML_Id='PL.T_A' and zGML=2"), "1");
+  // The copy is the replaced row itself.
+  EXPECT_EQ(prj.tekst("select jsonget(Attr,'wersjaId') from ArchObj where GML_Id='PL.T_A'"), "2021-01-01T00:00:00");
+  EXPECT_EQ(prj.tekst("select Redakcja from ArchObj where GML_Id='PL.T_A'"), "0");
+}
+
+// An archive copy that cannot be written stops the import, and nothing of it stays.
+TEST(UsterkiImportu, NieudaneArchiwumZatrzymujeImport) {
+  test::projekt_testowy prj;
+  const auto v1 = prj.katalog() / "v1.gml", v2 = prj.katalog() / "v2.gml";
+  test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
+  test::write_file(v2, test::gml_2021(obiekt_2021("A", "2022-05-01T00:00:00", "EPSG:2178")));
+  ASSERT_TRUE(prj.importuj(v1).ok);
+  const std::string stary = prj.tekst("select ID from Obj where GML_Id='PL.T_A'");
+  ASSERT_TRUE(prj.db().execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'pelny'); end"));
+
+  const auto w = prj.importuj(v2);
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.komunikat.find("Błąd archiwum"), std::string::npos) << w.komunikat;
+  EXPECT_NE(w.komunikat.find("pelny"), std::string::npos) << w.komunikat;
+  EXPECT_EQ(prj.tekst("select ID from Obj where GML_Id='PL.T_A'"), stary);
+  EXPECT_EQ(prj.tekst("select jsonget(Attr,'wersjaId') from Obj where ID=" + stary), "2021-01-01T00:00:00");
 }
 
 // --- a killed import ---
