@@ -18,6 +18,11 @@ importer_gml& importer() {
   return i;
 }
 
+mapa_dla_importu& mapa_importu_powloki() {
+  static mapa_dla_importu m;
+  return m;
+}
+
 std::string male_ascii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -52,6 +57,7 @@ bool na_liscie(const std::string& lista, const std::string& nazwa) {
 
 void ustaw_importer_gml(importer_gml i) { importer() = std::move(i); }
 bool jest_importer_gml() { return static_cast<bool>(importer()); }
+void ustaw_mape_importu(mapa_dla_importu mapa) { mapa_importu_powloki() = std::move(mapa); }
 
 std::string pytanie_duplikat(const std::string& nazwa) {
   return "Plik o nazwie \"" + nazwa + "\" jest już na liście wczytanych plików. Czy chcesz kontynuować import?";
@@ -95,7 +101,9 @@ wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_i
   const std::string nazwa = zadanie.plik.filename().string();
   if (na_liscie(opc_get_str(opc_projekt, "plik_gml", ""), nazwa) && !(ui.potwierdz && ui.potwierdz(pytanie_duplikat(nazwa))))
     return porazka(blad_importu::odmowa, {});
-  const auto u = ustawienia_z_opcji(zadanie);
+  auto u = ustawienia_z_opcji(zadanie);
+  // Lives until the import has returned: the settings point to it.
+  const std::unique_ptr<mapa_importu> mapa = mapa_importu_powloki() ? mapa_importu_powloki()(u) : nullptr;
   auto wynik = importer() ? importer()(*p.Database(), zadanie.plik, u) : czytaj_gml(*p.Database(), zadanie.plik, u);
   // The import wrote the project's options on its own; the shell's copy is read again.
   opc_wczytaj(opc_projekt);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gml/import_gml.h"
@@ -36,6 +37,13 @@ using importer_gml =
 /// project connection.
 void ustaw_importer_gml(importer_gml importer);
 bool jest_importer_gml();
+
+/// The map's part of the shell's imports (label rules, redaction of the new objects): the main
+/// window sets it, since the map belongs to the user interface. It puts its services into the
+/// settings and returns the object they point to, which wczytaj_gml keeps until the import has
+/// returned. Unset: the import runs without label rules and without redaction.
+using mapa_dla_importu = std::function<std::unique_ptr<mapa_importu>(ustawienia_importu& u)>;
+void ustaw_mape_importu(mapa_dla_importu mapa);
 
 /// The import's settings: the task's switches, the project option imp_gml_zamien_xy, the
 /// signed-in user's options imp_gml_zaok_xy, imp_gml_xml, imp_gml_arch, imp_gml_redakcja and

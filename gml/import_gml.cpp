@@ -142,7 +142,7 @@ bool przebieg::kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed) {
     if (!odnosniki(m_db, m_u.k_etykiet)) return porazka(blad_importu::zapis, "Błąd odnośników.");
   }
   krok("Redakcja mapy... ");
-  if (!m_u.bez_redakcji && m_u.mapa && !m_u.mapa->redakcja_mapy(m_db, 500, 0, 0))
+  if (!m_u.bez_redakcji && m_u.mapa && !m_u.mapa->redakcja_mapy(m_db, 500, 0, 0, gml2021))
     return porazka(blad_importu::zapis, "Błąd redakcji mapy.");
   if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
   if (m_u.roznicowy) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/import_gml.h"
 #include "common/katalogi.h"
 #include "common/kody_sieci.h"
 #include "common/session.h"
@@ -81,12 +82,12 @@ etykieta_obj_ustal_fn etykiety_importu() {
   };
 }
 
-bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id) {
+bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, bool gml2021) {
   ustawienia_redakcji u;
   u.skala_mapy = skala_mapy;
   u.dodi = dodi;
   u.ob_id = ob_id;
-  u.gml2021 = m_gml2021;
+  u.gml2021 = gml2021;
   u.definicje_symboli = [s = m_symbole] { return s; };
   return dira::redakcja_mapy(db, u).ok;
 }
@@ -94,6 +95,14 @@ bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, i
 void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa) {
   u.etykieta_obj_ustal = etykiety_importu();
   u.mapa = mapa;
+}
+
+void ustaw_mape_importu_glownej() {
+  ustaw_mape_importu([](ustawienia_importu& u) -> std::unique_ptr<mapa_importu> {
+    auto mapa = std::make_unique<mapa_importu_glowna>(u.bez_redakcji ? std::string() : definicje_symboli_serwera());
+    uslugi_mapy_importu(u, mapa.get());
+    return mapa;
+  });
 }
 
 void ustaw_redakcje_jednego_obiektu() {

@@ -34,20 +34,23 @@ etykieta_obj_ustal_fn etykiety_importu();
 /// connection and thread, with the symbol definitions read beforehand on the main thread.
 class mapa_importu_glowna : public mapa_importu {
  public:
-  mapa_importu_glowna(std::string definicje_symboli, bool gml2021)
-      : m_symbole(std::move(definicje_symboli)), m_gml2021(gml2021) {}
-  bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id) override;
+  explicit mapa_importu_glowna(std::string definicje_symboli) : m_symbole(std::move(definicje_symboli)) {}
+  bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, bool gml2021) override;
   /// The shell reloads the map on its own thread once the import has returned.
   void odswiez_po_imporcie() override {}
 
  private:
   std::string m_symbole;
-  bool m_gml2021 = false;
 };
 
 /// Puts the label rules and the map into the import's settings (the map object must outlive
 /// the import).
 void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa);
+
+/// Every import of the shell (the import window's and the batch run's) gets the label rules
+/// and a mapa_importu_glowna with the server's symbol definitions, fetched on the calling
+/// thread before the import starts (not at all when the user switched the redaction off).
+void ustaw_mape_importu_glownej();
 
 /// The redaction of one object (labels and redaction helpers of the map) through the GML
 /// side's map redaction, with the server's symbol definitions.

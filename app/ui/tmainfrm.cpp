@@ -104,6 +104,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   fgis = nowa_mapa_glowna(panel("pnl_map"));
   panel("pnl_map")->setWidget(fgis);
   ustaw_redakcje_jednego_obiektu();
+  ustaw_mape_importu_glownej();
   zbuduj_menu();
   wczytaj_uklad_okien();
   undock_width = 650;
@@ -125,6 +126,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 
 Tmainfrm::~Tmainfrm() {
   if (!tryb_wsadowy()) ustaw_importer_gml({});
+  ustaw_mape_importu({});
   m_projekt->new_ui();
   if (mainfrm == this) mainfrm = nullptr;
 }
@@ -645,7 +647,9 @@ void Tmainfrm::uruchom_wsad() {
     otwarty = db_open(projekt_wsadu, false);
     if (otwarty) {
       // A failed import leaves the project as it was and ends the run with an error.
-      const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, {});
+      interfejs_importu ui;
+      ui.po_imporcie = [this] { mapa_po_imporcie(fgis, m_projekt->Database(), m_przel.rcn == "1"); };
+      const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, ui);
       if (!w.ok) {
         std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\": " << w.komunikat << std::endl;
         m_kod_wyjscia = 1;

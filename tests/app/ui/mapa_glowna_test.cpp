@@ -1,5 +1,6 @@
 // The main window's map: a project's objects open into the map's layers and go when it
-// closes; a real county file imported into a project shows on the map. With
+// closes; a real county file imported into a project shows on the map; the shell's imports
+// get the map's label rules and redaction. With
 // DIRA_SCREENSHOT_MAPA set to a file name the window with the county is saved as a picture.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QDockWidget>
 #include <QThread>
 
+#include "app/import_gml.h"
+#include "app/projekt.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
@@ -14,6 +17,7 @@
 #include "common/opcje.h"
 #include "common/session.h"
 #include "gml/import_gml.h"
+#include "gml/konwerter.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
@@ -101,12 +105,79 @@ TEST_F(MapaGlowna, ImportLabelsFollowTheLabelRules) {
   EXPECT_EQ(bez.size, 18);
 }
 
+// The shell's own import path (without the import window it runs on this thread) with the
+// map's services the main window registers: the county file gets its redaction, and its copy
+// converted to the 2021 schemas also its labels from the label rules.
+TEST_F(MapaGlowna, TheShellsImportsGetTheRedactionAndTheLabelRules) {
+  ustaw_mape_importu_glownej();
+  struct sprzatanie {
+    ~sprzatanie() { ustaw_mape_importu({}); }
+  } s;
+  const auto gml = dira::test::shared_data("gml/county-2015/poprawiony.gml");
+  projekt p;
+  auto liczba = [&](const std::string& sql) {
+    const auto v = p.Database()->execute_list(sql);
+    return v && !v->rows.empty() ? std::get<int64_t>(v->rows[0][0]) : int64_t{-1};
+  };
+  const std::string red = "Typ like 'RED\\_%' escape '\\'";
+  auto redakcja = [&] {
+    SCOPED_TRACE(session().gml2021 ? "2021" : "2015");
+    EXPECT_GT(liczba("select count(*) from Obj where " + red), 0);
+    EXPECT_GT(liczba("select count(*) from Obj where " + red + " and (Redakcja>0 or Tag>0)"), 0);
+    // A drawing hangs on its register object: a point symbol by Tag, any other drawing by
+    // Redakcja, on an object whose code its layer names.
+    EXPECT_EQ(liczba("select count(*) from Obj r where r." + red + " and r.Tag>0 and not exists (select 1 from Obj o "
+                     "where o.ID=r.Tag)"),
+              0);
+    EXPECT_EQ(liczba("select count(*) from Obj r where r." + red + " and r.Redakcja>0 and not exists (select 1 from "
+                     "Obj o where o.ID=r.Redakcja and r.Typ='RED_'||o.Kod)"),
+              0);
+  };
+
+  const auto w15 = wczytaj_gml_bezposrednio(p, dir.path(), {gml}, {});
+  ASSERT_TRUE(w15.ok) << w15.komunikat;
+  EXPECT_FALSE(session().gml2021);
+  redakcja();
+  // A 2015 project keeps the labels as the file wrote them.
+  EXPECT_EQ(liczba("select count(*) from Obj where Typ='Etykieta'"), 392);
+
+  const auto tabele = tabele_konwersji::zaladuj(dir_prog);
+  ASSERT_TRUE(tabele.has_value());
+  const auto kopia = dir / "2021" / gml.filename();
+  std::filesystem::create_directories(kopia.parent_path());
+  ASSERT_EQ(konwertuj({gml, kopia, kopia.parent_path(), 0, false}, *tabele).wynik, wynik_konwersji::skonwertowano);
+  const auto w21 = wczytaj_gml_bezposrednio(p, dir.path(), {kopia}, {});
+  ASSERT_TRUE(w21.ok) << w21.komunikat;
+  EXPECT_TRUE(session().gml2021);
+  redakcja();
+  EXPECT_GT(liczba("select count(*) from Obj where Redakcja=0 and not " + red), 0) << "the handled sources are marked";
+  EXPECT_EQ(liczba("select count(*) from Obj where Typ='Etykieta'"), 392);
+  // Parcels: the number after the last dot of the parcel id, size 20, black, family "E".
+  EXPECT_EQ(liczba("select count(*) from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and "
+                   "o.Typ='EGB_DzialkaEwidencyjna'"),
+            26);
+  EXPECT_EQ(liczba("select count(*) from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and "
+                   "o.Typ='EGB_DzialkaEwidencyjna' and (e.Size<>20 or e.Kolor<>0 or e.Kod<>'E' or "
+                   "e.Etykieta<>replace(jsonget(o.Attr,'idDzialki'),rtrim(jsonget(o.Attr,'idDzialki'),"
+                   "replace(jsonget(o.Attr,'idDzialki'),'.','')),''))"),
+            0);
+  // Power lines: the network letter among their text, their network colour, family "G".
+  EXPECT_GT(liczba("select count(*) from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and "
+                   "o.Typ='GES_PrzewodElektroenergetyczny'"),
+            0);
+  EXPECT_EQ(liczba("select count(*) from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and "
+                   "o.Typ='GES_PrzewodElektroenergetyczny' and (e.Kod<>'G' or instr(e.Etykieta,'e')=0 or e.Kolor<>" +
+                   std::to_string(0x0000FF) + ")"),
+            0);
+  p.new_ui();
+}
+
 TEST_F(MapaGlowna, ACountyFileImportedIntoAProjectShowsOnTheMap) {
   const auto gml = dira::test::shared_data("gml/county-2015/poprawiony.gml");
   ustawienia_importu u;
   u.katalog_tmp = dir.path();
   u.katalog_tabel = dir_prog;
-  mapa_importu_glowna mapa("", true);
+  mapa_importu_glowna mapa("");
   uslugi_mapy_importu(u, &mapa);
   const auto w = import_gml_do_projektu(gml, dir.path(), "powiat", u);
   ASSERT_TRUE(w.ok) << w.komunikat;
