@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <cmath>
 #include <set>
 #include <iostream>
@@ -19,8 +22,11 @@
 #include "app/ostatnie_pliki.h"
 #include "app/start.h"
 #include "app/uklad_okien.h"
+#include "app/zamkniecie.h"
 #include "app/ui/mapa_glowna.h"
+#include "app/ui/mapa_wyglad.h"
 #include "app/ui/otworz_gml.h"
+#include "app/ui/skorka.h"
 #include "app/ui/zmiana_hasla_dlg.h"
 #include "common/katalogi.h"
 #include "common/opcje.h"
@@ -84,6 +90,8 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 
   const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
   last_db_name = opcje.read("Opc", "last_db_name");
+  warstwy_do_etykiet = opcje.read("Opc", "warstwy_do_etykiet");
+  m_tiledpaint = opcje.read_bool("Wyglad", "tiledpaint", false);
 
   zdarzenia_projektu zdarzenia;
   zdarzenia.zamykanie = [this] {
@@ -110,6 +118,9 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   undock_width = 650;
   undock_height = 500;
   zastosuj_skorke();
+  przywroc_szerokosc_legendy();
+  // Wheel events of every widget pass here first (see przekaz_kolko_mapie).
+  qApp->installEventFilter(this);
   resize(1200, 800);
 
   // Interactive imports run in the import window; a batch run imports on this thread.
@@ -290,10 +301,68 @@ void Tmainfrm::ustaw_zakladki(int tryb) {
 }
 
 void Tmainfrm::zastosuj_skorke() {
+  const auto k = dira::zastosuj_skorke(czytaj_skorke(m_konf.dir_user));
+  skin_color = k.skin_color;
+  skin_select_color = k.skin_select_color;
+  skin_select_text_color = k.skin_select_text_color;
+  skin_text_color = k.skin_text_color;
+}
+
+namespace {
+/// Pixels per inch of the monitor showing the widget, in device pixels.
+double dpi_monitora(const QWidget* w) {
+  const QScreen* s = w->screen();
+  return s ? s->logicalDotsPerInch() * w->devicePixelRatioF() : 96.0;
+}
+}  // namespace
+
+void Tmainfrm::przywroc_szerokosc_legendy() {
+  // The map frame starts without a project: it takes its legend, font and painting settings
+  // now, so that a close before any project keeps them as they were.
+  inicjuj_mape(fgis);
   const auto ini = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
-  // A named skin is drawn by the one portable style; an empty name keeps the native look.
-  if (!ini.read("Wyglad", "skin", "TheBezier").empty())
-    if (auto* styl = QStyleFactory::create("Fusion")) QApplication::setStyle(styl);
+  const int w96 = ini.read_int("Wyglad", "legenda_w", -1);
+  const double dpi = dpi_monitora(this);
+  // The map frame took the stored width as it stands, which is right at 96 dpi.
+  if (w96 < 0 || std::abs(dpi - 96.0 * devicePixelRatioF()) < 0.5) return;
+  ustaw_szerokosc_legendy(fgis, static_cast<int>(std::lround(z_96dpi(w96, dpi) / devicePixelRatioF())));
+}
+
+void Tmainfrm::zapisz_wyglad_przy_zamknieciu() {
+  wyglad_zamkniecia w;
+  w.tiledpaint = m_tiledpaint;
+  w.last_db_name = last_db_name;
+  w.warstwy_do_etykiet = warstwy_do_etykiet;
+  if (const auto l = legenda(fgis)) {
+    // Device pixels against the monitor's own pixels per inch.
+    const double r = devicePixelRatioF();
+    w.legenda = l->widoczna;
+    w.legenda_w = szerokosc_legendy_do_zapisu(l->widoczna, static_cast<int>(std::lround(l->szerokosc * r)),
+                                              static_cast<int>(std::lround(l->szerokosc_ramki * r)), dpi_monitora(this));
+    w.legenda_fs = l->rozmiar_czcionki;
+  }
+  // The documents preview and the WWW tab's lists write their sizes here once they exist.
+  zapisz_wyglad(m_konf.dir_user, w);
+}
+
+bool Tmainfrm::przekaz_kolko_mapie(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel) return false;
+  auto* cel = qobject_cast<QWidget*>(watched);
+  QWidget* viewer = przegladarka(fgis);
+  if (!cel || !viewer) return false;
+  QWidget* fokus = QApplication::focusWidget();
+  if (!fokus || (fokus != viewer && !viewer->isAncestorOf(fokus))) return false;
+  if (cel == viewer || viewer->isAncestorOf(cel)) return false;
+  // Only widgets of this window (its floating panels included) hand the wheel on.
+  bool nasz = false;
+  for (QWidget* w = cel; w && !nasz; w = w->parentWidget()) nasz = w == this;
+  if (!nasz) return false;
+  const auto* e = static_cast<QWheelEvent*>(event);
+  const QPointF miejsce = viewer->mapFromGlobal(e->globalPosition());
+  QWheelEvent kopia(miejsce, e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(),
+                    e->phase(), e->inverted());
+  QCoreApplication::sendEvent(viewer, &kopia);
+  return true;
 }
 
 // --- layout ---
@@ -381,6 +450,7 @@ void Tmainfrm::mnu_oknadefaultClick() {
 }
 
 bool Tmainfrm::eventFilter(QObject* watched, QEvent* event) {
+  if (przekaz_kolko_mapie(watched, event)) return true;
   auto* d = qobject_cast<QDockWidget*>(watched);
   if (d && d->isFloating()) {
     if (event->type() == QEvent::Close) {
@@ -674,12 +744,15 @@ void Tmainfrm::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
     return;
   }
+  // The parcel current now is where the parcel list starts when the project opens again.
+  if (auto* db = m_projekt->Database()) {
+    const std::string idd = biezaca_dzialka(m_historia, *db);
+    if (!idd.empty()) opc_set_str(opc_projekt, "last_idd_dz", idd);
+  }
   zamykamy = true;
   tab_tymcz_zamknij();
   if (!m_uklad_domyslny) zapisz_uklad_okien();
-  auto ini = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
-  ini.write("Opc", "last_db_name", last_db_name);
-  ini.save(m_konf.dir_user / "opcje.ini");
+  zapisz_wyglad_przy_zamknieciu();
   m_projekt->new_ui();
   event->accept();
 }

@@ -3,6 +3,7 @@
 // the tabs with their dock sites and panels, the frame fields that the subsystems fill, the
 // object history, the start-up timer and the shutdown. Lives on the UI thread.
 
+#include <QColor>
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
@@ -82,6 +83,9 @@ class Tmainfrm : public QMainWindow {
           *foperat = nullptr, *fpkt = nullptr, *fwfs = nullptr, *fgm = nullptr;
 
   std::string last_db_name;
+  std::string warstwy_do_etykiet;  ///< opcje.ini [Opc] warstwy_do_etykiet, kept across runs
+  /// Colours of the active skin for the frames' previews and grids.
+  QColor skin_color, skin_select_color, skin_select_text_color, skin_text_color;
   bool zamykamy = false;
   int undock_width = 650, undock_height = 500;
 
@@ -97,6 +101,13 @@ class Tmainfrm : public QMainWindow {
   QDockWidget* nowy_panel(QMainWindow* miejsce, const char* nazwa, const QString& tytul);
   void zastosuj_kroki_ukladu(int wersja);
   void zastosuj_skorke();
+  /// The map frame set up without a project; the legend's width of opcje.ini is kept at
+  /// 96 dpi and scaled back on another monitor.
+  void przywroc_szerokosc_legendy();
+  /// Panel sizes, the legend's font and the last project into opcje.ini (not in batch mode).
+  void zapisz_wyglad_przy_zamknieciu();
+  /// A wheel turned anywhere in the window while the main map has the focus goes to the map.
+  bool przekaz_kolko_mapie(QObject* watched, QEvent* event);
   void odbuduj_ostatnie();
   void mnu_nowyClick();
   void mnu_open_dodi_k5Click();
@@ -122,6 +133,7 @@ class Tmainfrm : public QMainWindow {
   QAction* m_zmiana_hasla = nullptr;
   QTimer m_timer_start, m_timer_finito;
   bool m_uklad_domyslny = false;
+  bool m_tiledpaint = false;  ///< opcje.ini [Wyglad] tiledpaint as the map frame took it
   bool m_pokazane = false;
   int m_kod_wyjscia = 0;
 };

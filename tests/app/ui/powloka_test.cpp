@@ -1,12 +1,24 @@
-// Pieces of the main window's shell offscreen: the GML open dialog's hint.
+// Pieces of the main window's shell offscreen: the GML open dialog's hint, the skin, what the
+// close keeps, the mouse wheel over the window while the map has the focus.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QStyle>
+#include <QWheelEvent>
 #include <string>
 #include <vector>
 
 #include "../konto_testowe.h"
+#include "app/ui/mapa_wyglad.h"
 #include "app/ui/otworz_gml.h"
+#include "app/ui/skorka.h"
+#include "app/ui/tmainfrm.h"
+#include "common/katalogi.h"
+#include "kit/db/store.h"
+#include "kit/io/ini.h"
+#include "model/project_model.h"
 
 namespace dira {
 namespace {
@@ -31,6 +43,132 @@ TEST_F(Powloka, TheGmlDialogAnnouncesTheSelectedFilesVersion) {
   ASSERT_TRUE(opc_set_bool(opc_serwer, "hint_wer_gml" + id(), true));
   Q_EMIT dialog.currentChanged(QString::fromStdString((dir / "nowy.gml").string()));
   EXPECT_EQ(toasty, std::vector<std::string>{"Wersja GML: 2021 - nowy.gml"});
+}
+
+TEST(Skorka, ANamedSkinDrawsItsPaletteAndAnEmptyNameTheNativeLook) {
+  // Earlier windows of this run may have applied a skin: the native look is put back first.
+  const auto native = zastosuj_skorke({"", ""});
+  const QPalette natywna = QApplication::palette();
+  EXPECT_EQ(native.skin_color, natywna.color(QPalette::Button));
+  EXPECT_EQ(native.skin_select_color, natywna.color(QPalette::Highlight));
+
+  const auto gloom = zastosuj_skorke({"TheBezier", "Gloom Gloom"});
+  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  EXPECT_EQ(gloom.skin_select_color, QApplication::palette().color(QPalette::Highlight));
+  EXPECT_EQ(gloom.skin_text_color, QApplication::palette().color(QPalette::Text));
+  EXPECT_LT(gloom.skin_color.lightness(), 128) << "a dark palette";
+
+  const auto inna = zastosuj_skorke({"TheBezier", "Nieznana"});
+  EXPECT_EQ(inna.skin_select_color, QApplication::style()->standardPalette().color(QPalette::Highlight));
+
+  zastosuj_skorke({"", ""});
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), natywna.color(QPalette::Window));
+}
+
+TEST(Skorka, TheSettingsDefaultToTheBezierGloomGloom) {
+  dira::test::temp_dir dir;
+  auto s = czytaj_skorke(dir.path());
+  EXPECT_EQ(s.nazwa, "TheBezier");
+  EXPECT_EQ(s.paleta, "Gloom Gloom");
+  dira::test::write_file(dir / "opcje.ini", "[Wyglad]\nskin=\n");
+  EXPECT_EQ(czytaj_skorke(dir.path()).nazwa, "");
+}
+
+class Okno : public ::testing::Test {
+ protected:
+  konfiguracja_okna konf() const {
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    return k;
+  }
+  // The map frame reads its settings from the program's per-user folder.
+  void SetUp() override {
+    m_dir_user = dir_user;
+    dir_user = dir.path().string() + "/";
+  }
+  void TearDown() override {
+    dir_user = m_dir_user;
+    opc_wyczysc();
+    zastosuj_skorke({"", ""});
+  }
+  dira::test::temp_dir dir;
+  std::string m_dir_user;
+};
+
+TEST_F(Okno, CloseKeepsTheCurrentParcelTheLegendAndTheOtherKeys) {
+  dira::test::write_file(dir / "opcje.ini", "[Wyglad]\nlegenda_fs=12\n[Login]\nuser=jan\n");
+  {
+    Tmainfrm okno(konf());
+    okno.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
+    auto* db = okno.proj().Database();
+    auto dz = db->new_record("Obj");
+    dz["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    dz["Attr"] = std::string(R"({"idDzialki":"146501_1.0001.7"})");
+    const auto id = db->add("Obj", dz);
+    okno.ustaw_dane(static_cast<int32_t>(id), true);
+    okno.close();
+  }
+  const auto ini = kit::io::ini_file::load(dir / "opcje.ini");
+  EXPECT_EQ(ini.read("Login", "user"), "jan");
+  EXPECT_EQ(ini.read_int("Wyglad", "legenda_fs", 0), 12);
+  EXPECT_TRUE(ini.read_bool("Wyglad", "legenda", false));
+  EXPECT_EQ(ini.read("Opc", "last_db_name"), (dir / "p.kk5").string());
+  auto p = kit::db::store::open(dir / "p.kk5", model_projektu());
+  ASSERT_TRUE(p.has_value());
+  auto& s = session();
+  s.Database = p->get();
+  opc_wczytaj(opc_projekt);
+  EXPECT_EQ(opc_get_str(opc_projekt, "last_idd_dz", ""), "146501_1.0001.7");
+  s.Database = nullptr;
+}
+
+TEST_F(Okno, ClosingWithoutAProjectStillWritesTheLook) {
+  {
+    Tmainfrm okno(konf());
+    okno.close();
+  }
+  const auto ini = kit::io::ini_file::load(dir / "opcje.ini");
+  EXPECT_EQ(ini.read_int("Wyglad", "legenda_fs", 0), 8);
+  EXPECT_NE(dira::test::read_file(dir / "opcje.ini").find("legenda="), std::string::npos);
+}
+
+/// Counts the wheel events a widget receives.
+struct licznik_kolka : QObject {
+  int ile = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Wheel) ++ile;
+    return false;
+  }
+};
+
+TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocus) {
+  Tmainfrm okno(konf());
+  okno.show();
+  okno.activateWindow();
+  QApplication::processEvents();
+  QWidget* mapa = przegladarka(okno.fgis);
+  ASSERT_TRUE(mapa);
+  licznik_kolka licznik;
+  mapa->installEventFilter(&licznik);
+  QWidget* inny = okno.panel("pnl_dz")->widget();
+  auto kolko = [&] {
+    const QPointF srodek(inny->width() / 2.0, inny->height() / 2.0);
+    QWheelEvent e(srodek, inny->mapToGlobal(srodek), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(inny, &e);
+  };
+  inny->setFocusPolicy(Qt::StrongFocus);
+  inny->setFocus();
+  QApplication::processEvents();
+  kolko();
+  EXPECT_EQ(licznik.ile, 0) << "the map has no focus";
+  mapa->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), mapa);
+  kolko();
+  EXPECT_EQ(licznik.ile, 1);
 }
 
 }  // namespace

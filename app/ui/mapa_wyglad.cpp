@@ -1,0 +1,36 @@
+#include "app/ui/mapa_wyglad.h"
+
+#include <QSplitter>
+#include <algorithm>
+
+// The map kit's widgets declare their signals with the plain keyword this library turns off.
+#define signals Q_SIGNALS
+#include "map/ui/tgis_frame.h"
+#undef signals
+
+namespace dira {
+
+void inicjuj_mape(QWidget* fgis) {
+  if (auto* gis = dynamic_cast<Tgis_frame*>(fgis)) gis->init(nullptr, 0);
+}
+
+std::optional<legenda_mapy> legenda(QWidget* fgis) {
+  auto* gis = dynamic_cast<Tgis_frame*>(fgis);
+  if (!gis || !gis->Panel1) return std::nullopt;
+  return legenda_mapy{!gis->Panel1->isHidden(), gis->Panel1->width(), gis->width(),
+                      gis->GIS_ControlLegend1->font_size()};
+}
+
+void ustaw_szerokosc_legendy(QWidget* fgis, int szerokosc) {
+  auto* gis = dynamic_cast<Tgis_frame*>(fgis);
+  if (!gis || !gis->Panel1) return;
+  if (auto* split = qobject_cast<QSplitter*>(gis->Panel1->parentWidget()))
+    split->setSizes({szerokosc, std::max(100, gis->width() - szerokosc)});
+}
+
+QWidget* przegladarka(QWidget* fgis) {
+  auto* gis = dynamic_cast<Tgis_frame*>(fgis);
+  return gis ? gis->GIS : nullptr;
+}
+
+}  // namespace dira
