@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <cmath>
@@ -20,6 +21,7 @@
 
 #include "app/import_gml.h"
 #include "app/ostatnie_pliki.h"
+#include "app/powiaty.h"
 #include "app/start.h"
 #include "app/uklad_okien.h"
 #include "app/zamkniecie.h"
@@ -28,6 +30,7 @@
 #include "app/ui/otworz_gml.h"
 #include "app/ui/skorka.h"
 #include "app/ui/zmiana_hasla_dlg.h"
+#include "common/archiwum.h"
 #include "common/katalogi.h"
 #include "common/opcje.h"
 #include "common/session.h"
@@ -139,6 +142,7 @@ Tmainfrm::~Tmainfrm() {
   if (!tryb_wsadowy()) ustaw_importer_gml({});
   ustaw_mape_importu({});
   m_projekt->new_ui();
+  if (uslugi_archiwum().teryt_csv == &teryt_csv) uslugi_archiwum().teryt_csv = nullptr;
   if (mainfrm == this) mainfrm = nullptr;
 }
 
@@ -599,7 +603,7 @@ void Tmainfrm::showEvent(QShowEvent* event) {
 
 void Tmainfrm::po_pokazaniu() {
   if (m_przel.ukryte_okno(m_konf.ustawienia.wersja_mini)) hide();
-  m_pg1->setCurrentIndex(0);
+  pierwsza_zakladka();
   auto& s = session();
   if (s.db_srv) s.akt_user_id = static_cast<int>(s.db_srv->user().id);
   if (tryb_wsadowy()) {
@@ -622,7 +626,26 @@ void Tmainfrm::po_pokazaniu() {
   opc_wczytaj(opc_serwer);
   ustaw_zakladki(tryb_zakladek());
   czytaj_opcje_usera();
+  zaladuj_teryt_csv(teryt_csv);
+  uslugi_archiwum().teryt_csv = &teryt_csv;
   m_timer_start.start();
+}
+
+void Tmainfrm::pierwsza_zakladka() {
+  auto pokaz = [this](const char* nazwa) {
+    for (int i = 0; i < m_pg1->count(); ++i)
+      if (m_pg1->widget(i)->objectName() == nazwa) {
+        m_pg1->setCurrentIndex(i);
+        return i;
+      }
+    return -1;
+  };
+  // The points tab is shown once first, so that it lays itself out.
+  pokaz("tab_pkt");
+  pokaz("dock");
+  if (!ini_opc_bool("prace_start", false)) return;
+  const int prace = pokaz("tab_prace");
+  if (prace > 0) m_pg1->tabBar()->moveTab(prace, 0);
 }
 
 void Tmainfrm::timer_start_tick() {
@@ -654,6 +677,9 @@ void Tmainfrm::timer_start_tick() {
   if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&
       !last_db_name.empty() && std::filesystem::exists(last_db_name, ec))
     db_open(last_db_name, false);
+  // A legend wider than two thirds of the map is narrowed to them.
+  if (const auto l = legenda(fgis); l && l->szerokosc > l->szerokosc_ramki / 3 * 2)
+    ustaw_szerokosc_legendy(fgis, l->szerokosc_ramki / 3 * 2);
 }
 
 bool Tmainfrm::otworz_z_wiersza() {

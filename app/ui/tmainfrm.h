@@ -16,6 +16,7 @@
 #include "app/projekt.h"
 #include "app/ustawienia.h"
 #include "app/wiersz_polecen.h"
+#include "kit/memtable/table.h"
 
 class QDockWidget;
 class QTabWidget;
@@ -87,6 +88,9 @@ class Tmainfrm : public QMainWindow {
   /// Colours of the active skin for the frames' previews and grids.
   QColor skin_color, skin_select_color, skin_select_text_color, skin_text_color;
   bool zamykamy = false;
+  /// The county table, loaded from the account server when the window shows (empty when
+  /// the server has none); lent to the helpers of common/.
+  kit::mem::table teryt_csv;
   int undock_width = 650, undock_height = 500;
 
  protected:
@@ -108,6 +112,9 @@ class Tmainfrm : public QMainWindow {
   void zapisz_wyglad_przy_zamknieciu();
   /// A wheel turned anywhere in the window while the main map has the focus goes to the map.
   bool przekaz_kolko_mapie(QObject* watched, QEvent* event);
+  /// The first tab when the window shows: the main tab, or the survey works for a user who
+  /// starts with them (opcje.ini [Opc] prace_start).
+  void pierwsza_zakladka();
   void odbuduj_ostatnie();
   void mnu_nowyClick();
   void mnu_open_dodi_k5Click();

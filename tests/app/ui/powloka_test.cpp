@@ -15,6 +15,7 @@
 #include "app/ui/otworz_gml.h"
 #include "app/ui/skorka.h"
 #include "app/ui/tmainfrm.h"
+#include "common/archiwum.h"
 #include "common/katalogi.h"
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
@@ -169,6 +170,57 @@ TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocus) {
   ASSERT_EQ(QApplication::focusWidget(), mapa);
   kolko();
   EXPECT_EQ(licznik.ile, 1);
+}
+
+class PoPokazaniu : public KontoTestowe {
+ protected:
+  void SetUp() override {
+    KontoTestowe::SetUp();
+    m_dir_user = dir_user;
+    dir_user = dir.path().string() + "/";
+  }
+  void TearDown() override {
+    dir_user = m_dir_user;
+    zastosuj_skorke({"", ""});
+    KontoTestowe::TearDown();
+  }
+  konfiguracja_okna konf() const {
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    return k;
+  }
+  std::string m_dir_user;
+};
+
+TEST_F(PoPokazaniu, TheMainTabComesFirstUnlessTheUserStartsWithSurveyWorks) {
+  {
+    Tmainfrm okno(konf());
+    okno.po_pokazaniu();
+    EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "dock");
+  }
+  dira::test::write_file(dir / "opcje.ini", "[Opc]\nprace_start=1\n");
+  Tmainfrm okno(konf());
+  okno.po_pokazaniu();
+  EXPECT_EQ(okno.pg1()->currentIndex(), 0);
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_prace");
+}
+
+TEST_F(PoPokazaniu, TheCountyTableIsLoadedAndLentToTheHelpersWhileTheWindowLives) {
+  rekord_dane r;
+  r.set_typ("teryt_csv");
+  auto opc = r.opc_obiekt();
+  opc.set_text("pow1", "krakowski");
+  opc.set_text("ter1", "1206");
+  opc.set_text("uk1", "21");
+  ASSERT_GT(opc_srv_zapisz(r), 0);
+  {
+    Tmainfrm okno(konf());
+    okno.po_pokazaniu();
+    EXPECT_EQ(okno.teryt_csv.record_count(), 1);
+    EXPECT_EQ(uslugi_archiwum().teryt_csv, &okno.teryt_csv);
+    EXPECT_EQ(epsg_z_teryt("1206"), 2178);
+  }
+  EXPECT_EQ(uslugi_archiwum().teryt_csv, nullptr);
 }
 
 }  // namespace
