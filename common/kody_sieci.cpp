@@ -7,7 +7,6 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/session.h"
-#include "common/sql_mem.h"
 
 namespace dira {
 namespace {
@@ -212,7 +211,9 @@ std::string klasa_z_kodu(std::string_view kod) {
   return {};
 }
 
-void tab_rzednych_ges(kit::mem::table& table) {
+namespace {
+
+void tab_rzednych_pusta(kit::mem::table& table) {
   table.close();
   table.define({{"id", kit::mem::ftype::autoinc},
                 {"typ", kit::mem::ftype::text, 100},
@@ -220,18 +221,21 @@ void tab_rzednych_ges(kit::mem::table& table) {
                 {"attr", kit::mem::ftype::memo}},
                {{"rzedna", "rzedna"}});
   table.create();
+  table.set_index_name("rzedna");
+}
 
-  kit::mem::table wynik;
-  if (!sql_do_mem_idx(wynik,
-                      "select id, typ, attr, jsonget(links,'rzednaObiektu') as rzedna from obj "
-                      "where (typ like 'GES_%') and (jsonget(links,'rzednaObiektu')<>'')",
-                      "#id,rzedna")) {
-    table.set_index_name("rzedna");
-    return;
-  }
+}  // namespace
+
+bool tab_rzednych_ges(kit::db::store& db, kit::mem::table& table) {
+  tab_rzednych_pusta(table);
+  const auto wynik =
+      db.execute_list("select typ, attr, jsonget(links,'rzednaObiektu') as rzedna from obj "
+                      "where (typ like 'GES_%') and (jsonget(links,'rzednaObiektu')<>'') order by id");
+  if (!wynik) return false;
   table.disable_indexes();
-  for (bool ok = wynik.first(); ok; ok = wynik.next()) {
-    std::string lista = wynik.as_text("rzedna");
+  for (const auto& w : wynik->rows) {
+    // The link is a JSON array text: ["#PL.R_1","PL.R_2"].
+    std::string lista = kit::to_text(w[2]);
     if (lista.size() < 2) continue;
     lista = lista.substr(1, lista.size() - 2);
     while (!lista.empty()) {
@@ -240,15 +244,25 @@ void tab_rzednych_ges(kit::mem::table& table) {
       else token.clear();
       if (token.starts_with('#')) token.erase(0, 1);
       table.append();
-      table.set("typ", wynik.get("typ"));
+      table.set("typ", w[0]);
       table.set("rzedna", token);
-      table.set("attr", wynik.get("attr"));
+      table.set("attr", w[1]);
       table.post();
     }
   }
   table.update_indexes();
   table.enable_indexes();
   table.set_index_name("rzedna");
+  return true;
+}
+
+void tab_rzednych_ges(kit::mem::table& table) {
+  auto* db = session().Database;
+  if (!db) {
+    tab_rzednych_pusta(table);
+    return;
+  }
+  if (!tab_rzednych_ges(*db, table)) toast("Wystąpił błąd połączenia z bazą danych!");
 }
 
 }  // namespace dira

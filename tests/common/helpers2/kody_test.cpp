@@ -162,4 +162,34 @@ TEST_F(kody, elevation_table_lists_every_referred_elevation) {
   EXPECT_EQ(t.find_field("rzedna"), 2);
 }
 
+// A worker's own connection: the table comes from the store given, whatever the session holds.
+TEST_F(kody, elevation_table_reads_the_store_given) {
+  obiekt("GES_PrzewodWodociagowy", R"({"status":"e"})", R"({"rzednaObiektu":["#PL.R_1"]})");
+  dira::session().Database = nullptr;
+  kit::mem::table t;
+  dira::tab_rzednych_ges(t);
+  EXPECT_EQ(t.record_count(), 0);
+  EXPECT_EQ(t.find_field("rzedna"), 2);
+
+  ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
+  ASSERT_EQ(t.record_count(), 1);
+  ASSERT_TRUE(t.locate("rzedna", {kit::value(std::string("PL.R_1"))}));
+  EXPECT_EQ(t.as_text("typ"), "GES_PrzewodWodociagowy");
+  EXPECT_TRUE(m_toasts.empty());
+}
+
+TEST_F(kody, elevation_table_failed_select) {
+  obiekt("GES_PrzewodWodociagowy", "{}", R"({"rzednaObiektu":["PL.R_1"]})");
+  kit::mem::table t;
+  ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
+  ASSERT_TRUE(m_db->execute("drop table obj"));
+  // The store's routine only reports it; the session's one tells the user.
+  EXPECT_FALSE(dira::tab_rzednych_ges(*m_db, t));
+  EXPECT_EQ(t.record_count(), 0);
+  EXPECT_TRUE(m_toasts.empty());
+  dira::tab_rzednych_ges(t);
+  EXPECT_EQ(t.record_count(), 0);
+  EXPECT_EQ(m_toasts, std::vector<std::string>{"Wystąpił błąd połączenia z bazą danych!"});
+}
+
 }  // namespace
