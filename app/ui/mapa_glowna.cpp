@@ -35,10 +35,10 @@ void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db) {
   f.GIS->invalidate_whole_map();
 }
 
-void mapa_zamknij_projekt(QWidget* fgis) {
+void mapa_zamknij_projekt(QWidget* fgis, bool zapisz) {
   if (!fgis) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
-  f.save_opc();
+  if (zapisz) f.save_opc();
   f.GIS->stop_render();
   f.wczytaj_mape(nullptr, 0);
   f.GIS->scene().close();

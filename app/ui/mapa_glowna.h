@@ -20,8 +20,9 @@ QWidget* nowa_mapa_glowna(QWidget* parent);
 
 /// After a project opened: the map loads its objects (repainting locked) and applies "Dira".
 void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db);
-/// Before the project closes: the layer options are saved and the map emptied.
-void mapa_zamknij_projekt(QWidget* fgis);
+/// Before the project closes: the layer options are saved (unless `zapisz` is false, as in a
+/// batch run, which saves nothing) and the map emptied.
+void mapa_zamknij_projekt(QWidget* fgis, bool zapisz = true);
 /// After a GML import: the map reloads and applies "Dira" (or "Rejestr cen" for a price
 /// register), fetched from the server when the style folder holds another set or the styles
 /// were last fetched for another program version.

@@ -98,7 +98,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 
   zdarzenia_projektu zdarzenia;
   zdarzenia.zamykanie = [this] {
-    mapa_zamknij_projekt(fgis);
+    mapa_zamknij_projekt(fgis, !tryb_wsadowy());
     ustaw_dane(-1, false);
   };
   zdarzenia.wczytanie = [this] {

@@ -198,6 +198,14 @@ TEST_F(Program, BatchRunImportsTheFileAndFailsLoudlyOnACutShortOne) {
     opc_wyczysc();
   }
   EXPECT_GT(zaimportowane.count("EGB_DzialkaEwidencyjna") ? zaimportowane.at("EGB_DzialkaEwidencyjna") : 0, 0);
+  {
+    // A batch run saves nothing of its own at the end: no map layer options in the project.
+    auto s = kit::db::store::open(plik_projektu, model_projektu());
+    ASSERT_TRUE(s.has_value());
+    const auto opc = (*s)->one_field_value("Opcje", "Opc", "nazwa=?", {kit::value(std::string("opc"))});
+    ASSERT_TRUE(opc.has_value());
+    EXPECT_EQ(kit::to_text(*opc).find("EGB_DzialkaEwidencyjna_active"), std::string::npos) << kit::to_text(*opc);
+  }
 
   const auto zle = importuj(uciety(dzialki(), dir.path()), plik_projektu);
   ASSERT_TRUE(zle.started);
