@@ -3,8 +3,10 @@
 #include <cmath>
 #include <optional>
 
+#include "common/kody_sieci.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
+#include "kit/memtable/table.h"
 #include "model/obj_geometry.h"
 
 namespace dira {
@@ -48,6 +50,9 @@ bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_usta
                   {id_przed}))
     return false;
   if (!db.execute("update Obj set Size=18 where Typ='Etykieta' and ID>?", {id_przed})) return false;
+  // Elevations take the colour of the network that refers to them, this run's objects included.
+  kit::mem::table rzedne;
+  if (ustal && !tab_rzednych_ges(db, rzedne)) return false;
 
   auto& c = db.db();
   auto sel = c.prepare(
@@ -79,7 +84,7 @@ bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_usta
     if (r != step_result::done) return false;
     if (porcja.empty()) return true;
     for (auto& e : porcja) {
-      if (ustal) ustal(e.gml_id, e.klasa, e.kod, e.attr, e.r);
+      if (ustal) ustal(e.gml_id, e.klasa, e.kod, e.attr, &rzedne, e.r);
       upd.bind(1, e.r.etykieta);
       upd.bind(2, int64_t{e.r.size});
       upd.bind(3, int64_t{e.r.kolor});

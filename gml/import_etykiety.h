@@ -12,6 +12,9 @@
 namespace kit::db {
 class store;
 }
+namespace kit::mem {
+class table;
+}
 
 namespace dira {
 
@@ -22,12 +25,15 @@ struct etykieta_rekord {
   int kolor = 0;
 };
 
-/// The label rules of the shared helpers (labelled object's GML id, class, code, Attr JSON text).
-using etykieta_obj_ustal_fn = std::function<void(std::string_view gml_id, std::string_view klasa,
-                                                 std::string_view kod, std::string_view attr, etykieta_rekord& r)>;
+/// The label rules of the shared helpers (labelled object's GML id, class, code, Attr JSON text,
+/// the elevation table of tab_rzednych_ges read from the import's connection, nullptr: none).
+using etykieta_obj_ustal_fn =
+    std::function<void(std::string_view gml_id, std::string_view klasa, std::string_view kod, std::string_view attr,
+                       kit::mem::table* rzedne, etykieta_rekord& r)>;
 
 /// Labels with an id above id_przed (those of this run): labels of boundary points removed, the
-/// rest recomputed. Labels stored before the run keep what the user made of them.
+/// rest recomputed. The elevation table is built once from `db` (inside the import's
+/// transaction) for the whole run. Labels stored before the run keep what the user made of them.
 bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_ustal_fn& ustal);
 
 /// Leader lines still stored as a single point; k is the label scale factor.

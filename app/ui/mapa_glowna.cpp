@@ -70,12 +70,10 @@ void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
 
 etykieta_obj_ustal_fn etykiety_importu() {
   return [](std::string_view gml_id, std::string_view klasa, std::string_view kod, std::string_view attr,
-            etykieta_rekord& r) {
+            kit::mem::table* rzedne, etykieta_rekord& r) {
     const auto doc = kit::json::doc::parse(attr);
     pola_etykiety e{r.etykieta, r.size, r.kolor};
-    // The import runs on its own connection: the elevation table of the open project is not
-    // its data, so elevations keep the colour they were read with.
-    etykieta_obj_ustal(gml_id, klasa, kod, doc ? &*doc : nullptr, nullptr, e);
+    etykieta_obj_ustal(gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
     r.etykieta = std::move(e.etykieta);
     r.size = e.size;
     r.kolor = e.kolor;

@@ -13,6 +13,7 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
+#include "common/kody_sieci.h"
 #include "common/mapa_warstwy.h"
 #include "common/opcje.h"
 #include "common/session.h"
@@ -96,13 +97,38 @@ TEST_F(MapaGlowna, ProjectObjectsOpenIntoLayersAndTheMapEmptiesOnClose) {
 TEST_F(MapaGlowna, ImportLabelsFollowTheLabelRules) {
   auto f = etykiety_importu();
   etykieta_rekord r{"", 18, 0};
-  f("g", "EGB_DzialkaEwidencyjna", "", R"({"IdDzialki":"146501_1.0001.123/4"})", r);
+  f("g", "EGB_DzialkaEwidencyjna", "", R"({"IdDzialki":"146501_1.0001.123/4"})", nullptr, r);
   EXPECT_EQ(r.etykieta, "123/4");
   EXPECT_EQ(r.size, 20);
   etykieta_rekord bez{"A", 18, 7};
-  f("g", "EGB_PunktGraniczny", "", "{}", bez);
+  f("g", "EGB_PunktGraniczny", "", "{}", nullptr, bez);
   EXPECT_EQ(bez.etykieta, "A");
   EXPECT_EQ(bez.size, 18);
+}
+
+// The shell's import of a 2021 utility file: elevation labels get the colour of the network
+// that refers to them, read from the import's own objects.
+TEST_F(MapaGlowna, ElevationLabelsOfTheShellsImportGetTheirNetworkColour) {
+  ustaw_mape_importu_glownej();
+  struct sprzatanie {
+    ~sprzatanie() { ustaw_mape_importu({}); }
+  } s;
+  projekt p;
+  const auto w = wczytaj_gml_bezposrednio(p, dir.path(), {std::filesystem::path(DIRA_SOURCE_DIR) /
+                                                          "tests/data/gml/rzedne_2021.gml"},
+                                          {});
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  auto etykieta = [&](const char* rzedna) {
+    const auto v = p.Database()->execute_list(
+        "select Etykieta, Kolor from Obj where Typ='Etykieta' and Ref=?", {std::string("PL.PZGiK.1.GESUT_") + rzedna});
+    EXPECT_TRUE(v && v->rows.size() == 1u) << rzedna;
+    return v && v->rows.size() == 1u ? std::pair{kit::to_text(v->rows[0][0]), std::get<int64_t>(v->rows[0][1])}
+                                     : std::pair{std::string(), int64_t{-1}};
+  };
+  EXPECT_EQ(etykieta("R1"), std::pair(std::string("101.25"), int64_t{kolor_sieci("g")}));  // under a gas pipe
+  EXPECT_EQ(etykieta("R2"), std::pair(std::string("99.10"), int64_t{kolor_sieci("w")}));   // a water device
+  EXPECT_EQ(etykieta("R3"), std::pair(std::string("98.00"), int64_t{0}));                  // referred to by nothing
+  p.new_ui();
 }
 
 // The shell's own import path (without the import window it runs on this thread) with the
