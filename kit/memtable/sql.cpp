@@ -283,8 +283,7 @@ bool sql_engine::update(const std::vector<token>& t, std::string_view sql) {
     any = true;
   }
   if (any) {
-    s.invalidate_indexes();
-    if (s.maintain) s.for_each_index([&](index_rt& ix) { s.ensure(ix); });
+    s.keys_changed();
     tab->notify(change::reset);
   }
   return true;

@@ -329,7 +329,7 @@ bool table::post() {
   if (s.maintain) {
     for (auto& ix : s.indexes) {
       if (!ix.def.unique && !ix.def.primary) continue;
-      s.ensure(ix);
+      if (!ix.valid) ix.rebuild(s.rows);  // the search below needs key order
       auto it = std::lower_bound(ix.sorted.begin(), ix.sorted.end(), s.buffer,
                                  [&](const row* r, const std::vector<value>& key) { return ix.compare_key(r->cells, key) < 0; });
       for (; it != ix.sorted.end() && ix.compare_key((*it)->cells, s.buffer) == 0; ++it)
@@ -340,8 +340,9 @@ bool table::post() {
     row* r = new row{s.next_id++, std::move(s.buffer)};
     s.rows.push_back(r);
     s.for_each_index([&](index_rt& ix) {
+      if (!ix.has_order()) return;  // sorted with this row at first use
       if (s.maintain && ix.valid) ix.insert(r);
-      else ix.valid = false;
+      else ix.append(r);
     });
     s.changed_view();
     s.current = r;
@@ -353,13 +354,13 @@ bool table::post() {
     bool moved = was_in != is_in;
     std::vector<index_rt*> shifted;
     s.for_each_index([&](index_rt& ix) {
-      if (ix.compare_key(r->cells, s.buffer) == 0) return;
-      if (&ix == s.active()) moved = true;
+      if (ix.compare_key(r->cells, s.buffer) == 0 || !ix.has_order()) return;
       if (s.maintain && ix.valid) {
+        if (&ix == s.active()) moved = true;
         ix.erase(r);
         shifted.push_back(&ix);
       } else {
-        ix.valid = false;
+        ix.make_stale();  // the row keeps its place until the indexes sort again
       }
     });
     r->cells = std::move(s.buffer);
@@ -387,7 +388,6 @@ bool table::remove() {
   m->sync();
   if (!m->current) return false;
   if (before_delete && !before_delete(*this)) return false;
-  if (!m->maintain) m->invalidate_indexes();
   m->drop_rows({m->current});
   if (after_delete) after_delete(*this);
   notify(change::reset);
@@ -460,8 +460,12 @@ void table::disable_indexes() { m->maintain = false; }
 
 void table::enable_indexes() {
   m->maintain = true;
-  m->for_each_index([&](index_rt& ix) { m->ensure(ix); });
+  const bool order_changes = m->active() && m->active()->stale;
+  m->for_each_index([&](index_rt& ix) {
+    if (!ix.valid) ix.rebuild(m->rows);
+  });
   m->changed_view();
+  if (order_changes) notify(change::reset);
 }
 
 void table::update_indexes() {
@@ -530,6 +534,20 @@ bool table::find_key(const std::vector<value>& key) {
     }
     return 0;
   };
+  if (ix->stale) {
+    // Out of key order until the indexes sort again: the first match in the order shown.
+    m->sync();
+    const auto& v = m->view();
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (cmp(v[i]) != 0) continue;
+      m->pos = static_cast<int>(i);
+      m->current = v[i];
+      m->at_bof = m->at_eof = false;
+      scrolled();
+      return true;
+    }
+    return false;
+  }
   auto it = std::partition_point(ix->sorted.begin(), ix->sorted.end(), [&](const row* r) { return cmp(r) < 0; });
   for (; it != ix->sorted.end() && cmp(*it) == 0; ++it) {
     if (m->filter_on() && !m->filter_cond->matches((*it)->cells)) continue;

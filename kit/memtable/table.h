@@ -127,9 +127,12 @@ class table {
   void set_index_name(std::string_view name);        ///< "" = insertion order
   void set_index_fields(std::string_view fields);    ///< "kw;sort;sort2"; "" = insertion order
   std::string index_name() const;
-  void disable_indexes();  ///< no index upkeep (bulk load); unique keys are not checked meanwhile
-  void enable_indexes();   ///< upkeep again; stale indexes are rebuilt
-  void update_indexes();   ///< rebuilds every index in one sort each
+  /// No index upkeep (bulk load); unique keys are not checked meanwhile. Each index keeps its
+  /// last order: new rows go to its end, edited rows keep their place, so a walk in index order
+  /// may change the keys of the rows it walks. find_key still finds by key (the first match shown).
+  void disable_indexes();
+  void enable_indexes();   ///< upkeep again; indexes out of key order sort once, the cursor keeps its row
+  void update_indexes();   ///< rebuilds every index in one sort each, the cursor keeps its row
   /// First row of the view, in the current order, whose fields match; moves the cursor.
   bool locate(std::string_view fields, const std::vector<value>& values, locate_opts opts = {});
   /// First row of the view with this key (or key prefix) on the current index; moves the cursor.

@@ -16,12 +16,22 @@ struct row {
 };
 
 /// One order over the rows: sorted by key, equal keys by insertion (row id).
+/// With index upkeep off an index keeps its last order instead ("stale"): new rows go to the end,
+/// edited rows stay where they are, so a walk in index order may change the keys it walks on.
 struct index_rt {
   index_def def;
   std::vector<int> cols;
-  std::vector<row*> sorted;
-  bool valid = false;
+  std::vector<row*> sorted;  ///< every row once while valid or stale
+  bool valid = false;        ///< sorted is in key order
+  bool stale = false;        ///< sorted is the last order, keys may have moved since
 
+  bool has_order() const { return valid || stale; }
+  void make_stale() {
+    if (valid) {
+      valid = false;
+      stale = true;
+    }
+  }
   int compare_key(const std::vector<value>& a, const std::vector<value>& b) const {
     for (int c : cols) {
       const int r = cells::compare(a[c], b[c], def.nocase);
@@ -37,16 +47,22 @@ struct index_rt {
     sorted = rows;
     std::sort(sorted.begin(), sorted.end(), [this](const row* a, const row* b) { return less(a, b); });
     valid = true;
+    stale = false;
   }
   void insert(row* r) {
     auto it = std::lower_bound(sorted.begin(), sorted.end(), r, [this](const row* a, const row* b) { return less(a, b); });
     sorted.insert(it, r);
   }
+  /// Puts a new row last without upkeep; the order stays valid only when its key sorts last anyway.
+  void append(row* r) {
+    if (!sorted.empty() && less(r, sorted.back())) make_stale();
+    sorted.push_back(r);
+  }
   /// Takes the row out; its cells must still hold the key it was sorted by.
   void erase(row* r) {
     auto it = std::lower_bound(sorted.begin(), sorted.end(), r, [this](const row* a, const row* b) { return less(a, b); });
     if (it != sorted.end() && *it == r) sorted.erase(it);
-    else valid = false;  // not where its key says: fall back to a rebuild
+    else valid = stale = false;  // not where its key says: fall back to a rebuild
   }
 };
 
@@ -91,9 +107,11 @@ struct table::impl {
     for (auto& ix : indexes) {
       ix.sorted.clear();
       ix.valid = true;
+      ix.stale = false;
     }
     adhoc.sorted.clear();
     adhoc.valid = true;
+    adhoc.stale = false;
     fview.clear();
     fview_dirty = true;
     pos = -1;
@@ -110,8 +128,9 @@ struct table::impl {
     if (active_index >= 0) return &indexes[active_index];
     return active_index == -2 ? &adhoc : nullptr;
   }
+  /// An order to walk: a stale index keeps its last one, only an index without any is sorted.
   index_rt& ensure(index_rt& ix) {
-    if (!ix.valid) ix.rebuild(rows);
+    if (!ix.has_order()) ix.rebuild(rows);
     return ix;
   }
   const std::vector<row*>& base() {
@@ -132,9 +151,13 @@ struct table::impl {
     fview_dirty = true;
     pos_dirty = true;
   }
-  void invalidate_indexes() {
-    for (auto& ix : indexes) ix.valid = false;
-    adhoc.valid = false;
+  /// Keys changed in place, in any rows: with upkeep on every index sorts again,
+  /// without it the indexes keep their last order.
+  void keys_changed() {
+    for_each_index([&](index_rt& ix) {
+      if (maintain) ix.rebuild(rows);
+      else ix.make_stale();
+    });
     changed_view();
   }
   template <class F>
