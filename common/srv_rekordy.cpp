@@ -124,9 +124,8 @@ void mem_sort_nr_dz(kit::mem::table& tabela, std::string_view pole) {
   if (tabela.find_field("sort") < 0) tabela.add_field({"sort", kit::mem::ftype::text, 70});
   tabela.add_index({"ii", "sort"});
   tabela.disable_controls();
-  // The keys are written walking the insertion order: under "ii" a row whose key changes
-  // would move while the walk goes on.
-  tabela.set_index_name("");
+  tabela.set_index_name("ii");
+  // Without upkeep "ii" keeps its order while the walk rewrites its keys; it sorts once at the end.
   tabela.disable_indexes();
   for (tabela.first(); !tabela.eof(); tabela.next()) {
     tabela.edit();
@@ -134,8 +133,6 @@ void mem_sort_nr_dz(kit::mem::table& tabela, std::string_view pole) {
     tabela.post();
   }
   tabela.enable_indexes();
-  tabela.update_indexes();
-  tabela.set_index_name("ii");
   tabela.first();
   tabela.enable_controls();
 }
