@@ -3,8 +3,9 @@
 #include <openssl/rand.h>
 
 #include "kit/json/doc.h"
-#include "server/uslugi_dokumenty.h"
 #include "model/project_model.h"
+#include "server/odpowiedzi.h"
+#include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
 
 namespace dira {
@@ -15,8 +16,6 @@ using kit::db::request_ctx;
 using kit::db::store;
 
 constexpr size_t min_dlugosc_hasla = 6;
-
-call_result odmowa(int status, std::string_view text) { return {status, kit::db::error_body(status, text)}; }
 
 int64_t dodaj_grupe(store& s, std::string_view ident) {
   auto g = s.new_record("AuthGroup");

@@ -6,6 +6,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "server/konta.h"
+#include "server/odpowiedzi.h"
 #include "server/uslugi_konta.h"
 
 namespace dira {
@@ -16,22 +17,11 @@ using kit::db::request_ctx;
 using kit::db::store;
 
 constexpr std::string_view tabela = "Dokument";
-
-call_result odmowa(int status, std::string_view text) { return {status, kit::db::error_body(status, text)}; }
-
-std::string parametr(const request_ctx& ctx, std::string_view name) {
-  for (const auto& [n, v] : ctx.query)
-    if (kit::json::same_name(n, name)) return v;
-  return {};
-}
+/// Every column but the content Dok, which travels only through "blob".
+constexpr std::string_view pola_bez_tresci =
+    "ID,User,Time,Nazwa,Typ,Data,Data_mod,Dane,Grupa,Data_dok,Link,minVer,Visible,NazwaPliku,Active";
 
 bool admin(const request_ctx& ctx) { return (ctx.rights & prawo_admin) != 0; }
-
-int64_t user_rekordu(const kit::db::record& r) {
-  const auto& v = r["User"];
-  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
-  return 0;
-}
 
 bool widoczny(store& s, const request_ctx& ctx, int64_t user) {
   return admin(ctx) || user == ctx.user_id || user == konto_wspolne || user == wlasciciel_konta(s, ctx.user_id);
@@ -101,9 +91,7 @@ call_result dokumenty(request_ctx& ctx, store& s) {
   if (!order) return odmowa(400, "Bad Request");
   if (!order->empty()) where += " order by " + *order;
 
-  const std::string pola = grupowanie.empty()
-                               ? "ID,User,Time,Nazwa,Typ,Data,Data_mod,Dane,Grupa,Data_dok,Link,minVer,Visible,NazwaPliku,Active"
-                               : "ID," + grupowanie;
+  const std::string pola = grupowanie.empty() ? std::string(pola_bez_tresci) : "ID," + grupowanie;
   auto kursor = s.fill_prepare(tabela, where, p, pola);
   if (!kursor.valid()) return odmowa(400, "Bad Request");
   std::string out = "[";
@@ -117,8 +105,7 @@ call_result dokumenty(request_ctx& ctx, store& s) {
 
 call_result dokument1(request_ctx& ctx, store& s) {
   if (ctx.verb == kit::db::http_verb::get) {
-    auto r = ctx.id > 0 ? s.retrieve(tabela, ctx.id, "ID,User,Time,Nazwa,Typ,Data,Data_mod,Dane,Grupa,Data_dok,Link,minVer,Visible,NazwaPliku,Active")
-                        : std::nullopt;
+    auto r = ctx.id > 0 ? s.retrieve(tabela, ctx.id, pola_bez_tresci) : std::nullopt;
     if (!r || !widoczny(s, ctx, user_rekordu(*r))) return {200, kit::db::to_json(s.new_record(tabela))};
     return {200, kit::db::to_json(*r)};
   }

@@ -6,6 +6,7 @@
 
 #include "kit/json/doc.h"
 #include "model/project_model.h"
+#include "server/odpowiedzi.h"
 
 namespace dira {
 namespace {
@@ -17,8 +18,6 @@ using kit::db::store;
 constexpr std::string_view tabela = "Dane";
 constexpr std::string_view typ_opcji = "opc";
 
-call_result odmowa(int status, std::string_view text) { return {status, kit::db::error_body(status, text)}; }
-
 call_result odpowiedz_id(int64_t id) { return {200, std::to_string(id)}; }
 
 std::optional<int64_t> liczba(std::string_view text) {
@@ -28,24 +27,12 @@ std::optional<int64_t> liczba(std::string_view text) {
   return v;
 }
 
-std::string parametr(const request_ctx& ctx, std::string_view name) {
-  for (const auto& [n, v] : ctx.query)
-    if (kit::json::same_name(n, name)) return v;
-  return {};
-}
-
 bool na_tabeli_dane(const request_ctx& ctx) { return kit::json::same_name(ctx.table, tabela); }
 
 /// The record of that name and user, or an empty one (ID 0) when there is none.
 kit::db::record rekord_lub_pusty(store& s, std::string_view typ, int64_t user) {
   if (auto r = s.retrieve(tabela, "(typ=?) and (user=?) order by id", {std::string(typ), user})) return *r;
   return s.new_record(tabela);
-}
-
-int64_t user_rekordu(const kit::db::record& r) {
-  const auto& v = r["User"];
-  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
-  return 0;
 }
 
 /// Adds r, or overwrites the row that already holds its name and user; the row id, 0 on failure.
