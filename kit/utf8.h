@@ -24,6 +24,18 @@ std::string fold_case(std::string_view s);
 /// Compares after folding; -1, 0 or 1. ASCII text takes a fast path.
 int compare_nocase(std::string_view a, std::string_view b);
 
+/// ASCII letters lowered, every other byte as it is.
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Equality with ASCII letters without case, as names compare everywhere in the kit (fields, SQL
+/// identifiers, JSON members, HTTP headers, encodings).
+constexpr bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
 /// Cuts s after n code points (nothing when it is shorter or n <= 0).
 void utf8_cut(std::string& s, int n);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/utf8.h"
+
 namespace kit::db {
 
 /// "name" with inner double quotes doubled: identifiers are always quoted in generated SQL.
@@ -17,15 +19,6 @@ inline std::string quote_identifier(std::string_view name) {
 }
 
 /// ASCII-case-insensitive equality, as SQLite compares identifiers.
-inline bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using kit::same_name;
 
 }  // namespace kit::db

@@ -6,19 +6,11 @@
 #include <numeric>
 
 #include "kit/gis/geos_glue.h"
+#include "kit/utf8.h"
 
 namespace kit::gis {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // SQL LIKE with % and _, ASCII-case-insensitive; _ matches one byte of ASCII or one UTF-8 character.
 bool like(std::string_view s, std::string_view p) {
@@ -35,7 +27,7 @@ bool like(std::string_view s, std::string_view p) {
     } else if (pi < p.size() && p[pi] == '_') {
       si += char_len(si);
       ++pi;
-    } else if (pi < p.size() && lower(p[pi]) == lower(s[si])) {
+    } else if (pi < p.size() && ascii_lower(p[pi]) == ascii_lower(s[si])) {
       ++si;
       ++pi;
     } else if (star_p != std::string_view::npos) {

@@ -10,6 +10,7 @@
 #include "kit/gis/layer.h"
 #include "kit/gis/params.h"
 #include "kit/gis/topology.h"
+#include "kit/utf8.h"
 
 namespace kit::gis {
 
@@ -28,17 +29,6 @@ extent extent::grown(double d) const {
 }
 
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Signed area of a ring (counter-clockwise positive), closing it implicitly.
 double ring_area(const point4* p, int n) {

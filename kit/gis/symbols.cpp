@@ -13,6 +13,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "kit/utf8.h"
+
 namespace kit::gis {
 
 namespace fs = std::filesystem;
@@ -47,12 +49,6 @@ bool plain_name(std::string_view n) {
   });
 }
 
-bool same_ascii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::optional<symbol_doc> load(const fs::path& file) {
   QFile f(QString::fromStdString(file.string()));
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -85,9 +81,9 @@ fs::path symbols_folder() {
 }
 
 std::optional<fs::path> symbol_file(std::string_view symbol) {
-  if (symbol.size() >= 7 && same_ascii(symbol.substr(0, 7), "SYMBOL:")) symbol.remove_prefix(7);
+  if (symbol.size() >= 7 && same_name(symbol.substr(0, 7), "SYMBOL:")) symbol.remove_prefix(7);
   size_t a = symbol.find(':');
-  if (a == std::string_view::npos || !same_ascii(symbol.substr(0, a), "LIBSVG")) return std::nullopt;
+  if (a == std::string_view::npos || !same_name(symbol.substr(0, a), "LIBSVG")) return std::nullopt;
   std::string_view rest = symbol.substr(a + 1);
   size_t b = rest.find(':');
   if (b == std::string_view::npos) return std::nullopt;
@@ -100,7 +96,7 @@ std::optional<fs::path> symbol_file(std::string_view symbol) {
 bool paint_symbol(QPainter& p, std::string_view symbol, QPointF centre, double size, double angle, QRgb color) {
   if (!(size > 0) || !std::isfinite(size)) return false;
   // noted in the notation's own form
-  std::string key = symbol.size() >= 7 && same_ascii(symbol.substr(0, 7), "SYMBOL:") ? std::string(symbol)
+  std::string key = symbol.size() >= 7 && same_name(symbol.substr(0, 7), "SYMBOL:") ? std::string(symbol)
                                                                                     : "SYMBOL:" + std::string(symbol);
   auto file = symbol_file(symbol);
   auto& c = cache();

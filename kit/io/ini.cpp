@@ -4,19 +4,11 @@
 
 #include "kit/io/files.h"
 #include "kit/io/text.h"
+#include "kit/utf8.h"
 
 namespace kit::io {
 
 namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -54,7 +46,7 @@ ini_file ini_file::parse(std::string_view text) {
 
 const ini_file::section_data* ini_file::find(std::string_view section) const {
   for (const auto& s : m_sections)
-    if (iequal(s.name, section)) return &s;
+    if (same_name(s.name, section)) return &s;
   return nullptr;
 }
 
@@ -78,7 +70,7 @@ bool ini_file::has_section(std::string_view section) const { return find(section
 std::string ini_file::read(std::string_view section, std::string_view key, std::string_view def) const {
   if (const auto* s = find(section))
     for (const auto& [k, v] : s->values)
-      if (iequal(k, key)) return v;
+      if (same_name(k, key)) return v;
   return std::string(def);
 }
 
@@ -92,8 +84,8 @@ int ini_file::read_int(std::string_view section, std::string_view key, int def) 
 
 bool ini_file::read_bool(std::string_view section, std::string_view key, bool def) const {
   const std::string v = read(section, key);
-  if (v == "1" || iequal(v, "true")) return true;
-  if (v == "0" || iequal(v, "false")) return false;
+  if (v == "1" || same_name(v, "true")) return true;
+  if (v == "0" || same_name(v, "false")) return false;
   return def;
 }
 
@@ -101,7 +93,7 @@ void ini_file::write(std::string_view section, std::string_view key, std::string
   section_data* s = find(section);
   if (!s) s = &m_sections.emplace_back(section_data{std::string(section), {}});
   for (auto& [k, v] : s->values)
-    if (iequal(k, key)) {
+    if (same_name(k, key)) {
       v = value;
       return;
     }
@@ -109,11 +101,11 @@ void ini_file::write(std::string_view section, std::string_view key, std::string
 }
 
 void ini_file::erase_section(std::string_view section) {
-  std::erase_if(m_sections, [&](const section_data& s) { return iequal(s.name, section); });
+  std::erase_if(m_sections, [&](const section_data& s) { return same_name(s.name, section); });
 }
 
 void ini_file::erase_key(std::string_view section, std::string_view key) {
-  if (auto* s = find(section)) std::erase_if(s->values, [&](const auto& kv) { return iequal(kv.first, key); });
+  if (auto* s = find(section)) std::erase_if(s->values, [&](const auto& kv) { return same_name(kv.first, key); });
 }
 
 std::string ini_file::text() const {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kit/io/codepage.h"
+#include "kit/utf8.h"
 
 namespace kit::io {
 
@@ -13,22 +14,13 @@ namespace {
 
 constexpr int block_size = 64 * 1024;
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Single-byte encodings expat does not know itself.
 int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
   const std::string_view n(name);
   char16_t (*to_unicode)(unsigned char) = nullptr;
-  if (ascii_iequal(n, "windows-1250") || ascii_iequal(n, "cp1250") || ascii_iequal(n, "x-cp1250"))
+  if (same_name(n, "windows-1250") || same_name(n, "cp1250") || same_name(n, "x-cp1250"))
     to_unicode = [](unsigned char b) { return byte_to_unicode(b, codepage::cp1250); };
-  else if (ascii_iequal(n, "iso-8859-2") || ascii_iequal(n, "iso8859-2") || ascii_iequal(n, "latin2"))
+  else if (same_name(n, "iso-8859-2") || same_name(n, "iso8859-2") || same_name(n, "latin2"))
     to_unicode = iso8859_2_to_unicode;
   if (!to_unicode) return XML_STATUS_ERROR;
   for (int b = 0; b < 256; ++b) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr unsigned parse_flags = rapidjson::kParseFullPrecisionFlag;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 rapidjson::Value::StringRefType ref(std::string_view s) {
   return rapidjson::Value::StringRefType(s.data(), static_cast<rapidjson::SizeType>(s.size()));
 }
@@ -68,13 +66,6 @@ void append_quoted(std::string& out, std::string_view text) {
     }
   }
   out += '"';
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 // --- node ---

@@ -18,6 +18,8 @@
 
 #include <rapidjson/fwd.h>
 
+#include "kit/utf8.h"
+
 namespace kit::json {
 
 enum class kind { null, boolean, integer, real, string, array, object };
@@ -111,6 +113,6 @@ std::string number_text(double d, char decimal_sep = '.');
 void append_quoted(std::string& out, std::string_view text);
 
 /// ASCII-case-insensitive equality (other bytes compared as they are).
-bool same_name(std::string_view a, std::string_view b);
+using kit::same_name;
 
 }  // namespace kit::json

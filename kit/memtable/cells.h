@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "kit/memtable/table.h"
+#include "kit/utf8.h"
 
 namespace kit::mem::cells {
 
 /// ASCII-case-insensitive equality of names.
-bool same_name(std::string_view a, std::string_view b);
+using kit::same_name;
 
 /// Converts a value to what a column of the type holds: int64 for integer kinds, double,
 /// bool, std::string for text and memo, date_time for dates, blob. "" and failed reads give NULL.

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <random>
 
+#include "kit/utf8.h"
+
 namespace kit::net {
 
 namespace fs = std::filesystem;
@@ -28,13 +30,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 std::string scheme_of(std::string_view url) {
@@ -247,14 +242,14 @@ response get(std::string url, std::chrono::milliseconds timeout) {
 
 std::optional<std::string> response::header(std::string_view name) const {
   for (auto it = headers.rbegin(); it != headers.rend(); ++it)
-    if (iequals(it->first, name)) return it->second;
+    if (same_name(it->first, name)) return it->second;
   return std::nullopt;
 }
 
 std::vector<std::string> response::all(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [key, value] : headers)
-    if (iequals(key, name)) out.push_back(value);
+    if (same_name(key, name)) out.push_back(value);
   return out;
 }
 

@@ -49,4 +49,21 @@ TEST(utf8, folding_comparing_and_stray_bytes) {
   EXPECT_EQ(s, "zażó");
 }
 
+TEST(utf8, same_name_ignores_only_ascii_case) {
+  struct case_ {
+    const char* a;
+    const char* b;
+    bool expected;
+  };
+  const case_ cases[] = {
+      {"LogonName", "logonname", true}, {"", "", true},        {"ID", "id ", false},
+      {"Łąka", "łąka", false},          {"Łąka", "Łąka", true}, {"[a]", "{A}", false},  // '[' is '{' - 32
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(kit::same_name(c.a, c.b), c.expected);
+    EXPECT_EQ(kit::same_name(c.b, c.a), c.expected);
+  }
+}
+
 }  // namespace
