@@ -61,6 +61,32 @@ void jesli_puste(kit::mem::table& t, const char* field, const std::string& v) {
   if (t.as_text(field).empty() && !v.empty()) t.set(field, v);
 }
 
+/// Fills adr, ulc and nra (and the unit names still empty) from the address objects linked
+/// under `link`; `rozne` drops repeated address lines. Returns the last address's premises number.
+std::string adresy_wiersza(kit::db::store* db, const kit::json::doc& links, std::string_view link, bool rozne,
+                           kit::mem::table& t) {
+  lista adresy, ulice, nry;
+  std::string nrl;
+  for (const auto& g : link_cele(&links, link)) {
+    auto ad = obj_po_gml_id(db, g);
+    if (!ad) continue;
+    auto aa = kol_json(*ad, "Attr");
+    const auto c = czesci(wsk(aa));
+    adresy.dodaj(adres_txt(c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj), rozne);
+    jesli_puste(t, "wjd", c.woj);
+    jesli_puste(t, "pwj", c.pow);
+    jesli_puste(t, "gmi", c.gmi);
+    jesli_puste(t, "msc", c.msc);
+    ulice.dodaj(c.ulica);
+    nry.dodaj(c.nr);
+    nrl = c.nrl;
+  }
+  t.set("adr", adresy.txt(crlf));
+  t.set("ulc", ulice.txt(", "));
+  t.set("nra", nry.txt(", "));
+  return nrl;
+}
+
 void teryt_jesli_puste(kit::mem::table& t, const std::string& id) {
   if (t.as_text("wjd").empty()) t.set("wjd", teryt_nazwa(id.substr(0, std::min<size_t>(2, id.size()))));
   if (t.as_text("pwj").empty()) t.set("pwj", teryt_nazwa(id.substr(0, std::min<size_t>(4, id.size()))));
@@ -119,7 +145,7 @@ void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
 
   auto links = kol_json(obj, "Links");
   if (links && db) {
-    lista kw, numery, adresy, ulice, nry;
+    lista kw, numery;
     for (const auto& g : link_cele(&*links, nazwa_gml2021("dzialkaZabudowanaBudynkiem"))) {
       auto d = obj_po_gml_id(db, g, "id,attr");
       if (!d) continue;
@@ -138,22 +164,7 @@ void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
         t.set("jrb", json_txt("idJednostkiRejestrowej", wsk(ua)));
       }
     }
-    for (const auto& g : link_cele(&*links, "adresBudynku")) {
-      auto ad = obj_po_gml_id(db, g);
-      if (!ad) continue;
-      auto aa = kol_json(*ad, "Attr");
-      const auto c = czesci(wsk(aa));
-      adresy.dodaj(adres_txt(c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj));
-      jesli_puste(t, "wjd", c.woj);
-      jesli_puste(t, "pwj", c.pow);
-      jesli_puste(t, "gmi", c.gmi);
-      jesli_puste(t, "msc", c.msc);
-      ulice.dodaj(c.ulica);
-      nry.dodaj(c.nr);
-    }
-    t.set("adr", adresy.txt(crlf));
-    t.set("ulc", ulice.txt(", "));
-    t.set("nra", nry.txt(", "));
+    adresy_wiersza(db, *links, "adresBudynku", true, t);
   }
   teryt_jesli_puste(t, t.as_text("idb"));
   t.post();
@@ -199,29 +210,7 @@ void lok_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
       auto ba = kol_json(*b, "Attr");
       t.set("idb", json_txt("idBudynku", wsk(ba)));
     }
-    auto root = links->root();
-    if (root.find("adresLokalu")) {
-      lista adresy, ulice, nry;
-      std::string nrl;
-      for (const auto& g : link_cele(&*links, "adresLokalu")) {
-        auto ad = obj_po_gml_id(db, g);
-        if (!ad) continue;
-        auto aa = kol_json(*ad, "Attr");
-        const auto c = czesci(wsk(aa));
-        adresy.dodaj(adres_txt(c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj), false);
-        jesli_puste(t, "wjd", c.woj);
-        jesli_puste(t, "pwj", c.pow);
-        jesli_puste(t, "gmi", c.gmi);
-        jesli_puste(t, "msc", c.msc);
-        ulice.dodaj(c.ulica);
-        nry.dodaj(c.nr);
-        nrl = c.nrl;
-      }
-      t.set("adr", adresy.txt(crlf));
-      t.set("ulc", ulice.txt(", "));
-      t.set("nra", nry.txt(", "));
-      t.set("nrl", nrl);
-    }
+    if (links->root().find("adresLokalu")) t.set("nrl", adresy_wiersza(db, *links, "adresLokalu", false, t));
   }
   teryt_jesli_puste(t, t.as_text("idl"));
   t.post();
