@@ -4,8 +4,7 @@
 
 #include "kit/db/http_server.h"
 #include "kit/db/rest_https.h"
-#include "kit/db/server.h"
-#include "kit/db/store.h"
+#include "server_test_util.h"
 #include "support/test_support.h"
 
 namespace kit::db {
@@ -13,40 +12,19 @@ namespace {
 
 const std::filesystem::path certs = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/server";
 
-model server_model() {
-  model m;
-  m.root = "srv";
-  m.tables.push_back({"AuthUser", {{"LogonName", col_type::text}, {"PasswordHash", col_type::text}}, {"LogonName"}});
-  m.tables.push_back({"Dokument", {{"Nazwa", col_type::text}, {"Dok", col_type::blob}}, {}});
-  return m;
-}
+using test::right_write;
 
-constexpr uint32_t right_write = 2;
+model server_model() { return test::server_model("srv"); }
 
 service_registry make_registry() {
-  service_registry reg;
+  service_registry reg = test::base_registry();
   // Echoes what reached the handler, so the wire form can be checked.
   reg.add("echo", http_verb::get | http_verb::put, [](request_ctx& ctx, store&) -> call_result {
     std::string out = ctx.logon + "|" + ctx.table + "|" + std::to_string(ctx.id) + "|";
     for (const auto& [n, v] : ctx.query) out += n + "=" + v + ";";
     return {200, out + "|" + ctx.body};
   });
-  reg.add("blob", http_verb::get | http_verb::put, [](request_ctx& ctx, store& s) -> call_result {
-    if (ctx.verb == http_verb::put) {
-      const auto* p = reinterpret_cast<const std::byte*>(ctx.body.data());
-      return s.update_blob(ctx.table, ctx.id, "Dok", std::span(p, ctx.body.size())) ? call_result{201, {}}
-                                                                                     : call_result{404, error_body(404, "Not Found")};
-    }
-    const auto b = s.retrieve_blob(ctx.table, ctx.id, "Dok");
-    if (!b) return {404, error_body(404, "Not Found")};
-    return {200, std::string(reinterpret_cast<const char*>(b->data()), b->size())};
-  });
   reg.add("pisz", http_verb::put, [](request_ctx&, store&) -> call_result { return {200, "ok"}; }, right_write);
-  reg.sign_in = [](store& s, std::string_view login, std::string_view password) -> std::optional<signed_in> {
-    auto u = s.retrieve("AuthUser", "LogonName=?", {std::string(login)});
-    if (!u || !verify_password(password, kit::to_text((*u)["PasswordHash"]))) return std::nullopt;
-    return signed_in{{u->id, std::string(login), std::string(login)}, login == "admin" ? right_write : 0u};
-  };
   return reg;
 }
 
@@ -56,15 +34,7 @@ class HttpsTest : public ::testing::Test {
     auto s = store::open(dir / "srv.db", server_model());
     ASSERT_TRUE(s.has_value());
     data = std::move(*s);
-    for (const char* login : {"admin", "jan"}) {
-      record u = data->new_record("AuthUser");
-      u["LogonName"] = std::string(login);
-      u["PasswordHash"] = hash_password(std::string(login) + "-haslo", 1000);
-      ASSERT_GT(data->add("AuthUser", u), 0);
-    }
-    record d = data->new_record("Dokument");
-    d["Nazwa"] = std::string("wzor");
-    ASSERT_EQ(data->add("Dokument", d), 1);
+    ASSERT_NO_FATAL_FAILURE(test::seed(*data, "wzor"));
     server = std::make_unique<http_server>(*data, registry, http_server_options{"srv"});
     port = server->start("127.0.0.1", 0, {certs / "test_cert.pem", certs / "test_key.pem"});
     ASSERT_GT(port, 0);

@@ -1,35 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "kit/db/rest.h"
-#include "kit/db/server.h"
-#include "kit/db/store.h"
+#include "server_test_util.h"
 #include "support/test_support.h"
 
 namespace kit::db {
 namespace {
 
-model server_model() {
-  model m;
-  m.tables.push_back({"AuthUser", {{"LogonName", col_type::text}, {"PasswordHash", col_type::text}}, {"LogonName"}});
-  m.tables.push_back({"Dokument", {{"Nazwa", col_type::text}, {"Dok", col_type::blob}}, {}});
-  return m;
-}
-
-constexpr uint32_t right_write = 2;
+using test::right_write;
+using test::server_model;
 
 // A small server: a record read, a blob store and a write that needs a right.
 service_registry make_registry() {
-  service_registry reg;
-  reg.add("blob", http_verb::get | http_verb::put, [](request_ctx& ctx, store& s) -> call_result {
-    if (ctx.verb == http_verb::put) {
-      const auto* p = reinterpret_cast<const std::byte*>(ctx.body.data());
-      return s.update_blob(ctx.table, ctx.id, "Dok", std::span(p, ctx.body.size())) ? call_result{201, {}}
-                                                                                     : call_result{404, error_body(404, "Not Found")};
-    }
-    const auto b = s.retrieve_blob(ctx.table, ctx.id, "Dok");
-    if (!b) return {404, error_body(404, "Not Found")};
-    return {200, std::string(reinterpret_cast<const char*>(b->data()), b->size())};
-  });
+  service_registry reg = test::base_registry();
   reg.add("nazwa", http_verb::get, [](request_ctx& ctx, store& s) -> call_result {
     auto r = s.retrieve("Dokument", "nazwa=?", {ctx.query["n"]}, "id");
     if (!r) return {404, error_body(404, "Not Found")};
@@ -43,11 +26,6 @@ service_registry make_registry() {
         return {200, std::to_string(s.add("Dokument", r))};
       },
       right_write);
-  reg.sign_in = [](store& s, std::string_view login, std::string_view password) -> std::optional<signed_in> {
-    auto u = s.retrieve("AuthUser", "LogonName=?", {std::string(login)});
-    if (!u || !verify_password(password, kit::to_text((*u)["PasswordHash"]))) return std::nullopt;
-    return signed_in{{u->id, std::string(login), std::string(login)}, login == "admin" ? right_write : 0u};
-  };
   return reg;
 }
 
@@ -56,15 +34,7 @@ class RestTest : public ::testing::Test {
   void SetUp() override {
     auto s = store::open(dir / "srv.db", server_model());
     ASSERT_TRUE(s.has_value());
-    for (const char* login : {"admin", "jan"}) {
-      record u = (*s)->new_record("AuthUser");
-      u["LogonName"] = std::string(login);
-      u["PasswordHash"] = hash_password(std::string(login) + "-haslo", 1000);  // quick hashes for the fixture
-      ASSERT_GT((*s)->add("AuthUser", u), 0);
-    }
-    record d = (*s)->new_record("Dokument");
-    d["Nazwa"] = std::string("wzór");
-    ASSERT_EQ((*s)->add("Dokument", d), 1);
+    ASSERT_NO_FATAL_FAILURE(test::seed(**s, "wzór"));
   }
   dira::test::temp_dir dir;
   service_registry registry = make_registry();
