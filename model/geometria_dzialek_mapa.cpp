@@ -46,14 +46,6 @@ double pole_skorygowane(const gis::shape& s, std::string_view epsg) {
   return zaokraglij(pole_korekta(epsg, s.area(), c.y, c.x), 0);
 }
 
-std::string attr_obiektu(kit::db::store* db, int64_t id, std::string_view nazwa) {
-  if (!db) return {};
-  const auto r = db->retrieve("Obj", "id=?", {kit::value(id)}, "id,attr");
-  if (!r) return {};
-  const auto a = kol_json(*r, "Attr");
-  return json_txt(nazwa, wsk(a));
-}
-
 struct klasa {
   std::string ofu, ozu, ozk;
   double pew = 0;  // square metres
@@ -110,7 +102,6 @@ bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) 
   if (!uzytki) return false;
   const auto klasyfikacyjne = warstwy->w_zasiegu("EGB_KonturKlasyfikacyjny", box);
 
-  auto* db = klient();
   gis::topology topo;
   klasy tab;
   std::vector<std::unique_ptr<gis::shape>> kontury_kl;
@@ -121,7 +112,7 @@ bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) 
     const auto kontur = na_ksztalt(u.ksztalt);
     auto p = powierzchnia(topo.combine(*dzialka, *kontur, gis::combine_op::intersection));
     if (!p) continue;
-    const std::string ofu = attr_obiektu(db, u.id_obj, "OFU");
+    const std::string ofu = attr_po_id(u.id_obj, "OFU");
     if (!klasyfikacyjne) {
       tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
       continue;
@@ -132,7 +123,7 @@ bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) 
       if (!czesc || czesc->area() <= 0.49) continue;
       p = powierzchnia(topo.combine(*p, *kontury_kl[i], gis::combine_op::difference));
       const int64_t id = (*klasyfikacyjne)[i].id_obj;
-      tab.dodaj(ofu, attr_obiektu(db, id, "OZU"), attr_obiektu(db, id, "OZK"), pole_skorygowane(*czesc, epsg));
+      tab.dodaj(ofu, attr_po_id(id, "OZU"), attr_po_id(id, "OZK"), pole_skorygowane(*czesc, epsg));
     }
     if (p && p->area() > 0.5) tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
   }
