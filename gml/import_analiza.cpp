@@ -13,7 +13,6 @@ namespace dira {
 
 namespace {
 
-bool zaczyna(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
 bool zawiera(std::string_view t, std::string_view p) { return t.find(p) != std::string_view::npos; }
 
 std::string male_ascii(std::string_view s) {
@@ -109,7 +108,7 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
   if (n.gml2021 && !data_znaleziona && k1 && !rcn2021) {
     std::ifstream again(file, std::ios::binary);
     while (std::getline(again, linia)) {
-      if (zaczyna(linia, "<!-- Data w")) {
+      if (linia.starts_with("<!-- Data w")) {
         n.data_utworzenia = data_z_naglowka(male_ascii(po_dwukropku(linia)));
         break;
       }
@@ -129,13 +128,13 @@ class analiza_handler : public kit::io::sax_handler {
   bool przerwano = false;
 
   void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override {
-    if (m_geomatyka && !m_w.konwersja_geomatyka && (zaczyna(q, "bdz:") || zaczyna(q, "ges:")))
+    if (m_geomatyka && !m_w.konwersja_geomatyka && (q.starts_with("bdz:") || q.starts_with("ges:")))
       m_w.konwersja_geomatyka = true;
-    if (m_w.link_urn == 0 && zaczyna(q, "egb:") && q != "egb:obiektPrzedstawiany") {
+    if (m_w.link_urn == 0 && q.starts_with("egb:") && q != "egb:obiektPrzedstawiany") {
       for (const auto& a : attrs) {
         if (a.qname != "xlink:href") continue;
-        if (zaczyna(a.value, "urn:")) m_w.link_urn = 1;
-        else if (zaczyna(a.value, "PL.")) m_w.link_urn = 2;
+        if (a.value.starts_with("urn:")) m_w.link_urn = 1;
+        else if (a.value.starts_with("PL.")) m_w.link_urn = 2;
       }
     }
     if (m_w.wczytuj_obiekty_karto == 1 && (zawiera(q, "EGB_") || zawiera(q, "OT_") || zawiera(q, "GES_")))

@@ -9,8 +9,6 @@ namespace dira {
 
 namespace {
 
-bool zaczyna(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
-
 // Names whose repeated values are also kept joined under the plain name, for the register
 // panels that show one line per attribute.
 bool nazwa_laczona(std::string_view n) {
@@ -161,12 +159,12 @@ void atrybuty_obiektu::wyczysc() {
 
 std::string normalizuj_link(std::string_view href, bool* urn) {
   std::string v(href);
-  if (zaczyna(v, "urn:")) {
+  if (v.starts_with("urn:")) {
     v.erase(0, std::min<size_t>(13, v.size()));
     if (urn) *urn = true;
   }
   if (auto p = v.find(':'); p != std::string::npos) v = v.substr(0, p) + "_" + obetnij_spacje(v.substr(p + 1));
-  if (zaczyna(v, "#PL")) v.erase(0, 1);
+  if (v.starts_with("#PL")) v.erase(0, 1);
   const size_t p1 = v.find('_');
   if (p1 == std::string::npos) return v + "_";
   const size_t p2 = v.find('_', p1 + 1);
@@ -175,9 +173,9 @@ std::string normalizuj_link(std::string_view href, bool* urn) {
 
 std::string normalizuj_link_rcw(std::string_view href, bool* urn) {
   std::string v(href);
-  if (zaczyna(v, "#")) {
+  if (v.starts_with("#")) {
     v.erase(0, 1);
-  } else if (zaczyna(v, "urn:")) {
+  } else if (v.starts_with("urn:")) {
     v.erase(0, std::min<size_t>(13, v.size()));
     if (urn) *urn = true;
   }

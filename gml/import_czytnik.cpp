@@ -19,7 +19,6 @@ namespace {
 
 using kit::io::local_name;
 
-bool zaczyna(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
 bool czlon_wspolnoty(std::string_view q) {
   return kit::json::same_name(q, "gml:featureMember") || kit::json::same_name(q, "wfs:member");
 }
@@ -193,7 +192,7 @@ void czytnik::text(std::string_view t) {
 
 void czytnik::wartosc(std::string_view lokalna, std::string tekst) {
   if (int i = k_indeks_daty(lokalna); i >= 0) m_o->daty[i] = data_gml(tekst);
-  if (m_u.imp_xml && lokalna == "opisDokumentu" && zaczyna(tekst, "<?xml")) tekst.clear();
+  if (m_u.imp_xml && lokalna == "opisDokumentu" && tekst.starts_with("<?xml")) tekst.clear();
   if (m_idmaterialu) {
     if (!m_idmaterialu->empty()) *m_idmaterialu += '.';
     *m_idmaterialu += tekst;
@@ -422,7 +421,7 @@ void czytnik::koniec_etykiety() {
   if (prezentacja_czytana()) {
     const std::string kod = m_obk ? m_obk->kod : std::string();
     if (m_u.wczytuj_obiekty_karto == 1) {
-      if (zaczyna(kod, "SU") && kod.size() > 2) {
+      if (kod.starts_with("SU") && kod.size() > 2) {
         char c = kod[2];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         m_etyk.kolor = kolor_sieci(std::string_view(&c, 1));

@@ -23,8 +23,6 @@ std::string_view prefiks(std::string_view nazwa) {
   return p == std::string_view::npos ? nazwa : nazwa.substr(0, p);
 }
 
-bool zaczyna(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 std::string_view przytnij_zbior(std::string_view s, std::string_view zbior) {
   const auto a = s.find_first_not_of(zbior);
   if (a == std::string_view::npos) return {};
@@ -49,7 +47,7 @@ class czytnik final : public kit::io::sax_handler {
       : m_db(db), m_link_urn(link_urn), m_batch(db.start_batch(k_tabela_1521, k_wiersze_transakcji)) {}
 
   void start(std::string_view nazwa, std::span<const kit::io::xml_attr> attrs) override {
-    if (m_link_urn == 0 && zaczyna(nazwa, "egb:")) ustal_link_urn(attrs);
+    if (m_link_urn == 0 && nazwa.starts_with("egb:")) ustal_link_urn(attrs);
     m_el_name.assign(nazwa);
     if (kit::json::same_name(nazwa, "gml:featureMember")) {
       m_o.emplace();
@@ -98,8 +96,8 @@ class czytnik final : public kit::io::sax_handler {
   void ustal_link_urn(std::span<const kit::io::xml_attr> attrs) {
     for (const auto& a : attrs) {
       if (a.qname != "xlink:href") continue;
-      if (zaczyna(a.value, "urn:")) m_link_urn = 1;
-      else if (zaczyna(a.value, "PL.")) m_link_urn = 2;
+      if (a.value.starts_with("urn:")) m_link_urn = 1;
+      else if (a.value.starts_with("PL.")) m_link_urn = 2;
     }
   }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
 #include "gml/konwerter_odczyt.h"
 #include "kit/io/xml_writer.h"
@@ -37,11 +38,6 @@ constexpr std::string_view k_pomijane[] = {
     "OS_PunktOsnowyPoziomej",        "OS_PunktKierunkowy",         "AD_Ulica",
     "AD_PunktAdresowy",              "AD_JednostkaAdministracyjna", "AD_Miejscowosc",
     "AD_Adres",                      "AD_JednostkaPomocnicza"};
-
-std::string przed(std::string_view s, char c) {
-  const auto p = s.find(c);
-  return std::string(p == std::string_view::npos ? s : s.substr(0, p));
-}
 
 std::string po(std::string_view s, char c) {
   const auto p = s.find(c);
@@ -81,7 +77,7 @@ std::string kat(std::string_view stopnie, bool etykieta) {
 // Namespace of the element whose local name is n: its first prefix member, 2021 marks cut off,
 // anything foreign taken into the feature's namespace.
 std::string ns_elementu(const lista_czlonow& attr, std::string_view n, std::string_view f0, std::string_view war) {
-  std::string ns = przed(attr.wartosc("p_" + std::string(n)), '2');
+  std::string ns = przed_znakiem(attr.wartosc("p_" + std::string(n)), '2');
   if (ns != f0 && ns != "gml") ns = f0;
   if (ns.empty()) ns = war;
   return ns;
@@ -127,7 +123,7 @@ std::string naglowek_kolekcji(kit::db::store& db, const std::set<std::string>& u
 // register, so that its namespace stays the one declared.
 std::string nazwa_2021(const std::string& n, bool klasa) {
   std::string nowa = nazwa_gml2021(n, true);
-  if (klasa && przed(nowa, '_') != przed(n, '_')) return n;
+  if (klasa && przed_znakiem(nowa, '_') != przed_znakiem(n, '_')) return n;
   return nowa;
 }
 
@@ -146,7 +142,7 @@ bool usun_klasy_pomijane(kit::db::store& db) {
 std::string blok_obiektu(std::string_view typ, std::string_view war, const lista_czlonow& attr,
                          const opcje_zapisu& opcje, stan_zapisu& stan) {
   std::string b = "<gml:featureMember>\n";
-  const std::string f0 = typ.find('_') == std::string_view::npos ? przed(war, '2') : male(przed(typ, '_'));
+  const std::string f0 = typ.find('_') == std::string_view::npos ? przed_znakiem(war, '2') : male(przed_znakiem(typ, '_'));
   std::string f, nazwa_obiektu, ns;
   flagi fl;
   const bool prezentacja = typ == "PrezentacjaGraficzna";
@@ -163,10 +159,10 @@ std::string blok_obiektu(std::string_view typ, std::string_view war, const lista
       fl.atrybuty_punktu = cz[i].wartosc;
     }
     const std::string m = i == 0 ? "s_" + std::string(typ) : m0;
-    const std::string k = przed(m, '_');
+    const std::string k = przed_znakiem(m, '_');
     std::string n = po(m, '_');
     if (i == 0) {
-      ns = przed(war, '2');
+      ns = przed_znakiem(war, '2');
       if (ns != f0 && ns != "bt" && ns != "gml") ns = f0;
       n = nazwa_2021(n, true);
       f = ns;
