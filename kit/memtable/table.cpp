@@ -190,58 +190,51 @@ int table::find_field(std::string_view name) const { return m->find_field(name);
 
 // --- cursor ---
 
-bool table::first() {
-  if (m->md != impl::mode::browse && !post()) return false;
-  m->sync();
+bool table::leave_edit() { return m->md == impl::mode::browse || post(); }
+
+bool table::move_to(size_t i, bool bof, bool eof) {
   const auto& v = m->view();
-  if (v.empty()) return false;
-  m->pos = 0;
-  m->current = v[0];
-  m->at_bof = true;
-  m->at_eof = false;
+  m->pos = static_cast<int>(i);
+  m->current = v[i];
+  m->at_bof = bof;
+  m->at_eof = eof;
   scrolled();
   return true;
+}
+
+bool table::first() {
+  if (!leave_edit()) return false;
+  m->sync();
+  if (m->view().empty()) return false;
+  return move_to(0, true, false);
 }
 
 bool table::next() {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   m->sync();
-  const auto& v = m->view();
-  if (m->pos + 1 >= static_cast<int>(v.size())) {
+  if (m->pos + 1 >= static_cast<int>(m->view().size())) {
     m->at_eof = true;
     return false;
   }
-  m->current = v[++m->pos];
-  m->at_bof = m->at_eof = false;
-  scrolled();
-  return true;
+  return move_to(static_cast<size_t>(m->pos + 1));
 }
 
 bool table::prior() {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   m->sync();
-  const auto& v = m->view();
   if (m->pos <= 0) {
     m->at_bof = true;
     return false;
   }
-  m->current = v[--m->pos];
-  m->at_bof = m->at_eof = false;
-  scrolled();
-  return true;
+  return move_to(static_cast<size_t>(m->pos - 1));
 }
 
 bool table::last() {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   m->sync();
   const auto& v = m->view();
   if (v.empty()) return false;
-  m->pos = static_cast<int>(v.size()) - 1;
-  m->current = v.back();
-  m->at_eof = true;
-  m->at_bof = false;
-  scrolled();
-  return true;
+  return move_to(v.size() - 1, false, true);
 }
 
 bool table::eof() const {
@@ -260,15 +253,10 @@ int table::rec_no() const {
 }
 
 bool table::set_rec_no(int n) {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   m->sync();
-  const auto& v = m->view();
-  if (n < 1 || n > static_cast<int>(v.size())) return false;
-  m->pos = n - 1;
-  m->current = v[m->pos];
-  m->at_bof = m->at_eof = false;
-  scrolled();
-  return true;
+  if (n < 1 || n > static_cast<int>(m->view().size())) return false;
+  return move_to(static_cast<size_t>(n - 1));
 }
 
 int table::record_count() const { return static_cast<int>(m->view().size()); }
@@ -279,18 +267,14 @@ bookmark table::get_bookmark() const {
 }
 
 bool table::go_to(bookmark b) {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   row* r = m->find_row(b.id);
   if (!r) return false;
   m->sync();
   const auto& v = m->view();
   auto it = std::find(v.begin(), v.end(), r);
   if (it == v.end()) return false;
-  m->pos = static_cast<int>(it - v.begin());
-  m->current = r;
-  m->at_bof = m->at_eof = false;
-  scrolled();
-  return true;
+  return move_to(static_cast<size_t>(it - v.begin()));
 }
 
 // --- editing ---
@@ -299,7 +283,7 @@ bool table::editing() const { return m->md != impl::mode::browse; }
 
 void table::append() {
   if (!m->is_active) open();
-  if (m->md != impl::mode::browse && !post()) return;
+  if (!leave_edit()) return;
   m->buffer.assign(m->fields.size(), value{});
   m->md = impl::mode::insert;
 }
@@ -475,7 +459,7 @@ void table::update_indexes() {
 }
 
 bool table::locate(std::string_view fields, const std::vector<value>& values, locate_opts opts) {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   auto cols = m->columns(fields);
   if (!cols || cols->empty() || values.size() < cols->size()) return false;
   struct wanted {
@@ -507,19 +491,13 @@ bool table::locate(std::string_view fields, const std::vector<value>& values, lo
   };
   m->sync();
   const auto& v = m->view();
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!match(v[i])) continue;
-    m->pos = static_cast<int>(i);
-    m->current = v[i];
-    m->at_bof = m->at_eof = false;
-    scrolled();
-    return true;
-  }
+  for (size_t i = 0; i < v.size(); ++i)
+    if (match(v[i])) return move_to(i);
   return false;
 }
 
 bool table::find_key(const std::vector<value>& key) {
-  if (m->md != impl::mode::browse && !post()) return false;
+  if (!leave_edit()) return false;
   index_rt* ix = m->active();
   if (!ix || key.empty()) return false;
   m->ensure(*ix);
@@ -538,14 +516,8 @@ bool table::find_key(const std::vector<value>& key) {
     // Out of key order until the indexes sort again: the first match in the order shown.
     m->sync();
     const auto& v = m->view();
-    for (size_t i = 0; i < v.size(); ++i) {
-      if (cmp(v[i]) != 0) continue;
-      m->pos = static_cast<int>(i);
-      m->current = v[i];
-      m->at_bof = m->at_eof = false;
-      scrolled();
-      return true;
-    }
+    for (size_t i = 0; i < v.size(); ++i)
+      if (cmp(v[i]) == 0) return move_to(i);
     return false;
   }
   auto it = std::partition_point(ix->sorted.begin(), ix->sorted.end(), [&](const row* r) { return cmp(r) < 0; });
@@ -556,11 +528,7 @@ bool table::find_key(const std::vector<value>& key) {
     // Unfiltered, the view is the index itself: the position is known without a search.
     auto at = m->filter_on() ? std::find(v.begin(), v.end(), *it) : v.begin() + (it - ix->sorted.begin());
     if (at == v.end()) return false;
-    m->pos = static_cast<int>(at - v.begin());
-    m->current = *at;
-    m->at_bof = m->at_eof = false;
-    scrolled();
-    return true;
+    return move_to(static_cast<size_t>(at - v.begin()));
   }
   return false;
 }

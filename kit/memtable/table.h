@@ -169,6 +169,10 @@ class table {
   friend class sql_engine;
   void notify(change c);
   void scrolled();
+  /// Posts a pending edit; false when the post fails and the cursor must stay.
+  bool leave_edit();
+  /// Puts the cursor on position i of the synced view and tells the observers.
+  bool move_to(size_t i, bool bof = false, bool eof = false);
   std::unique_ptr<impl> m;
 };
 
