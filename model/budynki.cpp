@@ -9,6 +9,7 @@
 #include "common/nazwy_gml2021.h"
 #include "common/session.h"
 #include "common/sql_mem.h"
+#include "model/dzialki.h"
 #include "model/rejestr.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
@@ -33,11 +34,6 @@ struct lista {
     return out;
   }
 };
-
-std::string dolacz_txt(const std::string& a, const std::string& b) {
-  if (a.empty()) return b;
-  return b.empty() ? a : a + "; " + b;
-}
 
 kit::value opt(const std::optional<int>& v) { return v ? kit::value(int64_t{*v}) : kit::value{}; }
 kit::value opt(const std::optional<double>& v) { return v ? kit::value(*v) : kit::value{}; }
@@ -247,7 +243,7 @@ void bud_lokale(kit::mem::table& table, std::string_view building_gml_id) {
     auto adr = kit::json::doc::parse(table.as_text("adr"));
     if (adr && adr->root().type() == kit::json::kind::array)
       for (size_t i = 0; i < adr->root().size(); ++i)
-        adres = dolacz_txt(adres, adres_podmiotu(kit::json::text_of(adr->root().at(i)), "", nullptr));
+        adres = dolacz_srednik(adres, adres_podmiotu(kit::json::text_of(adr->root().at(i)), "", nullptr));
     if (!adres.empty()) table.set("adres", adres);
     auto jr = kit::json::doc::parse(table.as_text("idjr"));
     if (jr && jr->root().type() == kit::json::kind::array && jr->root().size() == 1) {
