@@ -11,6 +11,7 @@
 #include "kit/gis/topology.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
+#include "kit/utf8.h"
 #include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
 
@@ -27,15 +28,6 @@ const char* const szary = "ARGB:FF969696";
 std::string u8(const QString& s) { return s.toStdString(); }
 
 bool starts(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix)); }
-
-bool same_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto l = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (l(a[i]) != l(b[i])) return false;
-  }
-  return true;
-}
 
 int64_t as_int(const kit::value& v) {
   if (const auto* i = std::get_if<int64_t>(&v)) return *i;
@@ -145,7 +137,7 @@ void mapa_projektu::wczytaj_mape(kit::db::store* db, int dodi) {
     std::vector<wiersz> rows;
     const int ityp = [&] {
       for (size_t i = 0; i < typy->names.size(); ++i)
-        if (same_ci(typy->names[i], "typ")) return static_cast<int>(i);
+        if (kit::same_name(typy->names[i], "typ")) return static_cast<int>(i);
       return 1;
     }();
     for (const auto& r : typy->rows) {
@@ -161,7 +153,7 @@ void mapa_projektu::wczytaj_mape(kit::db::store* db, int dodi) {
         if (int i = cut.indexOf(QLatin1String("_ATLAS")); i >= 0) cut = cut.left(i);
         const std::string c8 = u8(cut);
         for (const auto& k : kolejnosc)
-          if (same_ci(k.nazwa, c8)) {
+          if (kit::same_name(k.nazwa, c8)) {
             w.kolej = 10000 - k.kolej;
             w.kolor = k.kolor;
             break;

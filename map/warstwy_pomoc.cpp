@@ -1,5 +1,6 @@
 #include "map/warstwy_pomoc.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -8,6 +9,7 @@
 #include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "kit/utf8.h"
 
 namespace dira {
 
@@ -17,22 +19,12 @@ constexpr std::array<std::string_view, 9> just_nazwy{"UPRIGHT",   "UPCENTER",   
                                                      "MIDDLERIGHT", "MIDDLECENTER", "MIDDLELEFT",
                                                      "DOWNRIGHT", "DOWNCENTER", "DOWNLEFT"};
 
-std::string lower_ascii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
 }  // namespace
 
 bool war_systemowa(std::string_view nazwa) {
   static constexpr std::array<std::string_view, 7> robocze{"select_b",     "select_p",     "l_tmp",  "draw",
                                                            "ramka szablonu druku", "moje notatki", "warstwa"};
-  const std::string n = lower_ascii(nazwa);
-  for (auto r : robocze)
-    if (n == r) return true;
-  return false;
+  return std::ranges::any_of(robocze, [&](std::string_view r) { return kit::same_name(nazwa, r); });
 }
 
 std::string linia_styl_kod(int nr) {
