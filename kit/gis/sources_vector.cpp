@@ -293,23 +293,21 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
 
 // ---------------------------------------------------------------- writing
 
-OGRLinearRing ring_of(const shape& s, int part) {
-  OGRLinearRing r;
-  const point4* p = s.part_data(part);
-  for (int i = 0; i < s.part_size(part); ++i)
-    if (s.has_z()) r.addPoint(p[i].x, p[i].y, p[i].z);
-    else r.addPoint(p[i].x, p[i].y);
-  r.closeRings();
-  return r;
-}
-
-OGRLineString line_of(const shape& s, int part) {
-  OGRLineString l;
+// OGRLinearRing is an OGRLineString, so one loop fills both.
+template <class Line = OGRLineString>
+Line line_of(const shape& s, int part) {
+  Line l;
   const point4* p = s.part_data(part);
   for (int i = 0; i < s.part_size(part); ++i)
     if (s.has_z()) l.addPoint(p[i].x, p[i].y, p[i].z);
     else l.addPoint(p[i].x, p[i].y);
   return l;
+}
+
+OGRLinearRing ring_of(const shape& s, int part) {
+  auto r = line_of<OGRLinearRing>(s, part);
+  r.closeRings();
+  return r;
 }
 
 std::unique_ptr<OGRGeometry> geometry_of(const shape& s) {
