@@ -1,6 +1,7 @@
 #include "model/udzialy.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "common/adresy.h"
@@ -72,8 +73,18 @@ std::string rp_txt(const kit::db::record& share, const kit::json::doc* a, bool o
   return json_txt(owners ? "rodzajPrawa" : "rodzajWladania", a);
 }
 
-void kolumny_udzialu(kit::db::store* db, kit::mem::table& t, const kit::db::record& share, bool owners,
-                     std::string_view unit) {
+/// The registration group of the unit, which the 2021 schema keeps on the unit rather than on
+/// its shares; nothing when the unit is not found. Read once per listing, not per row.
+std::optional<std::string> grupa_jednostki(kit::db::store* db, std::string_view unit) {
+  auto u = db->retrieve("Obj", "gml_id=?", {v(unit)}, "id,attr");
+  if (!u) return std::nullopt;
+  auto ua = kol_json(*u, "Attr");
+  return json_txt("grupaRejestrowa", wsk(ua));
+}
+
+/// `grupa_jr` is grupa_jednostki of the unit (used with the 2021 schema only).
+void kolumny_udzialu(kit::mem::table& t, const kit::db::record& share, bool owners,
+                     const std::optional<std::string>& grupa_jr) {
   auto attr = kol_json(share, "Attr");
   const auto* a = wsk(attr);
   t.set("wlasnosc", int64_t{owners ? 1 : 2});
@@ -83,10 +94,7 @@ void kolumny_udzialu(kit::db::store* db, kit::mem::table& t, const kit::db::reco
   t.set("lud", int64_t{txt_int_wiodacy(licz)});
   t.set("mud", int64_t{txt_int_wiodacy(mian)});
   if (session().gml2021) {
-    if (auto u = db->retrieve("Obj", "gml_id=?", {v(unit)}, "id,attr")) {
-      auto ua = kol_json(*u, "Attr");
-      t.set("grr", json_txt("grupaRejestrowa", wsk(ua)));
-    }
+    if (grupa_jr) t.set("grr", *grupa_jr);
   } else {
     t.set("grr", json_txt("grupaRejestrowa", a));
     t.set("pgr", json_txt("podgrupaRej", a));
@@ -101,7 +109,7 @@ struct eksport {
   kit::mem::table& t;
   const kit::db::record& share;
   bool owners;
-  std::string_view unit;
+  const std::optional<std::string>& grupa_jr;
   bool with_addresses;
 
   struct obj {
@@ -120,7 +128,7 @@ struct eksport {
 
   void start(int kind, int64_t id) {
     t.append();
-    kolumny_udzialu(db, t, share, owners, unit);
+    kolumny_udzialu(t, share, owners, grupa_jr);
     t.set("typ", int64_t{kind});
     t.set("id", id);
   }
@@ -295,11 +303,12 @@ void jr_wl_wd_ext(kit::db::store* client, std::string_view unit_gml_id, bool own
   table.empty();
   auto* db = klient(client);
   if (db) {
+    const auto grupa_jr = !ids_only && session().gml2021 ? grupa_jednostki(db, unit_gml_id) : std::nullopt;
     for (const auto& share : udzialy(db, unit_gml_id, owners, link_suffix, share_gml_id)) {
       table.append();
       table.set("osfiz", false);
       table.set("id", share.id);
-      if (!ids_only) kolumny_udzialu(db, table, share, owners, unit_gml_id);
+      if (!ids_only) kolumny_udzialu(table, share, owners, grupa_jr);
       auto links = kol_json(share, "Links");
       if (links) {
         udzialy_stan u{db, &table, with_addresses, ids_only, &share};
@@ -329,10 +338,11 @@ void jr_wl_wd_eksport(kit::db::store* client, std::string_view unit_gml_id, bool
   table.empty();
   auto* db = klient(client);
   if (db) {
+    const auto grupa_jr = session().gml2021 ? grupa_jednostki(db, unit_gml_id) : std::nullopt;
     for (const auto& share : udzialy(db, unit_gml_id, owners, link_suffix)) {
       auto links = kol_json(share, "Links");
       if (!links) continue;
-      eksport e{db, table, share, owners, unit_gml_id, with_addresses};
+      eksport e{db, table, share, owners, grupa_jr, with_addresses};
       for (const auto& [link, kind] : linki_podmiotow(owners))
         for (const auto& g : link_cele(&*links, link)) e.podmiot(g, kind);
     }

@@ -154,6 +154,7 @@ TEST_F(udzialy_projekt, export_rows_per_subject) {
   EXPECT_EQ(kolumna(t, "ulc"), (std::vector<std::string>{"Kwiatowa", "Polna", "", ""}));
   EXPECT_EQ(kolumna(t, "adres")[1], "Polna 2; 11-010 Tros");
   EXPECT_EQ(kolumna(t, "ios")[1], "zmarł");
+  EXPECT_EQ(kolumna(t, "grr"), (std::vector<std::string>{"7", "7", "7", "7"}));  // the unit's group on every row
 
   jr_wl_wd_eksport(&p.db(), "JRG2", true, true, t, "G");
   ASSERT_EQ(t.record_count(), 3);
