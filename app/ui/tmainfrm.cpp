@@ -10,14 +10,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSplitter>
-#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
 #include <cmath>
-#include <set>
 #include <iostream>
+#include <set>
 
 #include "app/import_gml.h"
 #include "app/ostatnie_pliki.h"
