@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 code points and case folding shared by the kit modules (collations, memory-table
-// indexes and filters). Ill-formed bytes are kept, never dropped: each one decodes to a
+// UTF-8 code points, case folding and the small text helpers shared by the kit modules
+// (collations, memory-table indexes and filters, names, trimming). Ill-formed bytes are kept, never dropped: each one decodes to a
 // value above the Unicode range and encodes back to the same byte.
 
 #include <string>
@@ -34,6 +34,13 @@ constexpr bool same_name(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
+}
+
+/// s without the given blank bytes at either end.
+constexpr std::string_view trim(std::string_view s, std::string_view blanks = " \t") {
+  const size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 /// Cuts s after n code points (nothing when it is shorter or n <= 0).

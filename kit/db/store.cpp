@@ -8,15 +8,10 @@
 #include "kit/db/array_codec.h"
 #include "kit/db/record_values.h"
 #include "kit/db/sql_text.h"
+#include "kit/utf8.h"
 
 namespace kit::db {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> split_fields(std::string_view fields) {
   std::vector<std::string_view> out;

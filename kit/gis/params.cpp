@@ -8,6 +8,7 @@
 #include "kit/gis/line_program.h"
 #include "kit/gis/shape.h"
 #include "kit/json/doc.h"
+#include "kit/utf8.h"
 
 namespace kit::gis {
 
@@ -20,12 +21,6 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
     if (upper(s[i]) != upper(prefix[i])) return false;
   return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 std::optional<double> to_double(std::string_view t) {

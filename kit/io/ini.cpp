@@ -8,17 +8,6 @@
 
 namespace kit::io {
 
-namespace {
-
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
 ini_file ini_file::load(const std::filesystem::path& file, codepage cp) {
   auto bytes = read_file_bytes(file);
   if (!bytes) return {};

@@ -66,4 +66,12 @@ TEST(utf8, same_name_ignores_only_ascii_case) {
   }
 }
 
+TEST(utf8, trim_cuts_only_blanks_at_the_ends) {
+  EXPECT_EQ(kit::trim(" \t a b \t "), "a b");
+  EXPECT_EQ(kit::trim(" \t "), "");
+  EXPECT_EQ(kit::trim(""), "");
+  EXPECT_EQ(kit::trim("x\r\n"), "x\r\n");  // only the blanks asked for
+  EXPECT_EQ(kit::trim("\r x\r\n", " \r\n"), "x");
+}
+
 }  // namespace
