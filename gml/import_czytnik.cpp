@@ -10,6 +10,7 @@
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
+#include "kit/utf8.h"
 #include "model/obj_geometry.h"
 #include "model/slowniki.h"
 
@@ -422,16 +423,14 @@ void czytnik::koniec_etykiety() {
     const std::string kod = m_obk ? m_obk->kod : std::string();
     if (m_u.wczytuj_obiekty_karto == 1) {
       if (kod.starts_with("SU") && kod.size() > 2) {
-        char c = kod[2];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const char c = kit::ascii_lower(kod[2]);
         m_etyk.kolor = kolor_sieci(std::string_view(&c, 1));
       }
       if (!m_etyk.etykieta.empty()) {
         m_attr.dodaj("tekst", m_etyk.etykieta);
       } else {
-        std::string n = m_attr.txt("name"), t;
-        for (char ch : n) t += ch == '|' ? std::string("\r\n") : std::string(1, ch);
-        m_etyk.etykieta = t;
+        for (char ch : m_attr.txt("name"))
+          m_etyk.etykieta += ch == '|' ? std::string_view("\r\n") : std::string_view(&ch, 1);
       }
       if (kod == "EGDE") m_attr.dodaj("idDzialki", m_etyk.etykieta);
     }
