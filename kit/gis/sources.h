@@ -10,7 +10,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -146,7 +145,6 @@ class wfs_service_layer : public layer {
  private:
   bool load_type(size_t i, const extent* box, const std::optional<coord_system>& cs);
   void set_error(QString text);
-  QUrl base_url() const;
 
   QString m_version = "2.0.0";
   QString m_base;                                        // the service address without its query
