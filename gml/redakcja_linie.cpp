@@ -40,8 +40,8 @@ class rysunek {
   }
   bool pusty() const { return m_x.empty(); }
   void zapisz(kit::db::record& r) const {
-    ustaw_tablice(r, "X", m_x);
-    ustaw_tablice(r, "Y", m_y);
+    ustaw_tablice_obj(r, "X", m_x);
+    ustaw_tablice_obj(r, "Y", m_y);
   }
 
  private:
@@ -100,8 +100,8 @@ void konce_bazy(const std::string& attr, bool z_listy, TPoint_d& a, TPoint_d& b)
 
 /// The source's geometry as an area (a line outline is closed into one).
 std::unique_ptr<gis::shape> obszar_zrodla(const kit::db::record& z) {
-  auto x = tablica(z, "X");
-  const auto y = tablica(z, "Y");
+  auto x = tablica_obj(z, "X");
+  const auto y = tablica_obj(z, "Y");
   if (x.size() >= 2 && x[1] == 2) x[1] = 1;
   auto s = obj_to_shp(x, y);
   if (!s || s->type() != gis::shape_type::polygon) return nullptr;
@@ -152,7 +152,7 @@ void linie_odsuniete(kontekst& k) {
   gis::topology topo;
   for (auto& z : k.czytaj(kody + std::string(wybor), p, "id,x,y,kod,gml_id")) {
     k.oznacz(z.id);
-    auto s = obj_to_shp(tablica(z, "X"), tablica(z, "Y"));
+    auto s = obj_to_shp(tablica_obj(z, "X"), tablica_obj(z, "Y"));
     if (!s) continue;
     const double d = tekst(z, "Kod") == "OTDK" ? -1.0 : -0.5;
     if (topo.check(*s) != gis::check_result::ok && topo.fix_in_place(*s)) {

@@ -82,12 +82,6 @@ bool kontekst::wyslij() {
   return ok;
 }
 
-std::vector<double> tablica(const kit::db::record& r, std::string_view kolumna) { return tablica_obj(r, kolumna); }
-
-void ustaw_tablice(kit::db::record& r, std::string_view kolumna, const std::vector<double>& v) {
-  ustaw_tablice_obj(r, kolumna, v);
-}
-
 std::vector<double> punkt(double v) { return {1e20, 0, v}; }
 
 std::string tekst(const kit::db::record& r, std::string_view kolumna) {

@@ -18,8 +18,8 @@ kit::db::record symbol(kontekst& k, const kit::db::record& z, TPoint_d p) {
   auto r = k.nowy(tekst(z, "Kod"));
   r["Kod"] = z["Kod"];
   r["Kolor"] = z["Kolor"];
-  ustaw_tablice(r, "X", punkt(p.x));
-  ustaw_tablice(r, "Y", punkt(p.y));
+  ustaw_tablice_obj(r, "X", punkt(p.x));
+  ustaw_tablice_obj(r, "Y", punkt(p.y));
   return r;
 }
 
@@ -32,7 +32,7 @@ void symbole_w_wierzcholkach(kontekst& k) {
   const std::string kody =
       kontekst::kody_sql({"SUSM05_01", "SUSM06", "SUPE01", "SUPE02", "SUPE03", "SUPE04", "SUPT01"}, p);
   for (const auto& z : k.czytaj(std::string(wybor) + kody, p, "id,x,y,gml_id,kod,kolor")) {
-    const auto x = tablica(z, "X"), y = tablica(z, "Y");
+    const auto x = tablica_obj(z, "X"), y = tablica_obj(z, "Y");
     const size_t n = x.size();
     if (n < 3 || y.size() != n) continue;
     const size_t last = n - 1;
@@ -64,7 +64,7 @@ void symbole_w_wierzcholkach(kontekst& k) {
 
 void symbol_w_srodku(kontekst& k) {
   const auto jeden = [&k](const kit::db::record& z) {
-    const auto x = tablica(z, "X"), y = tablica(z, "Y");
+    const auto x = tablica_obj(z, "X"), y = tablica_obj(z, "Y");
     const size_t n = x.size();
     if (n < 3 || y.size() != n) return;
     const size_t last = n - 1;
@@ -102,7 +102,7 @@ namespace {
 /// The points of the first part of the source's shape in the object's axes; nothing when the
 /// source has no shape or fewer than two points there.
 std::optional<std::vector<TPoint_d>> punkty_linii(const kit::db::record& z) {
-  auto s = obj_to_shp(tablica(z, "X"), tablica(z, "Y"));
+  auto s = obj_to_shp(tablica_obj(z, "X"), tablica_obj(z, "Y"));
   if (!s || s->part_count() == 0 || s->part_size(0) < 2) return std::nullopt;
   std::vector<TPoint_d> v;
   for (int i = 0; i < s->part_size(0); ++i) {

@@ -8,6 +8,7 @@
 
 #include "common/konwersje.h"
 #include "gml/redakcja_wspolne.h"
+#include "map/geometria_obj.h"
 #include "kit/json/doc.h"
 
 namespace dira {
@@ -174,8 +175,8 @@ class symbole_obiektu {
         {}, {}, {{0, 1}}, {{0, 1}, {0, 2}, {2, 1}}, {{0, 1}, {0, 2}, {0, 3}, {2, 1}, {3, 1}, {2, 3}}};
     for (const auto& [a, b] : pary[std::min<size_t>(P.size(), 4)]) {
       auto r = nowy();
-      ustaw_tablice(r, "X", {1e20, 2, P[a].x, P[b].x});
-      ustaw_tablice(r, "Y", {1e20, 2, P[a].y, P[b].y});
+      ustaw_tablice_obj(r, "X", {1e20, 2, P[a].x, P[b].x});
+      ustaw_tablice_obj(r, "Y", {1e20, 2, P[a].y, P[b].y});
       m_k.dodaj(r);
     }
   }
@@ -198,8 +199,8 @@ class symbole_obiektu {
         oddziel = g.separator;
       }
       if (!czesc) return;
-      ustaw_tablice(r, "X", x);
-      ustaw_tablice(r, "Y", y);
+      ustaw_tablice_obj(r, "X", x);
+      ustaw_tablice_obj(r, "Y", y);
       kotwica(r, p);
       m_k.dodaj(r);
     }
@@ -213,8 +214,8 @@ class symbole_obiektu {
         auto r = nowy();
         std::vector<double> x = {1e20, 1}, y = {1e20, 1};
         for (const auto& o : g.punkty) dopisz(x, y, p, o);
-        ustaw_tablice(r, "X", x);
-        ustaw_tablice(r, "Y", y);
+        ustaw_tablice_obj(r, "X", x);
+        ustaw_tablice_obj(r, "Y", y);
         kotwica(r, p);
         m_k.dodaj(r);
       }
@@ -249,8 +250,8 @@ class symbole_obiektu {
   }
 
   static void kotwica(kit::db::record& r, TPoint_d p) {
-    ustaw_tablice(r, "Xp", punkt(p.x));
-    ustaw_tablice(r, "Yp", punkt(p.y));
+    ustaw_tablice_obj(r, "Xp", punkt(p.x));
+    ustaw_tablice_obj(r, "Yp", punkt(p.y));
   }
 
   kontekst& m_k;
@@ -310,7 +311,7 @@ void wstaw_symbole(kontekst& k) {
     }
     const auto pierscienie = grupy_symbolu(s->wktp);
     for (const auto& z : k.czytaj(warunek, pk, "id,kod,angle,kolor,x,y,tag", false)) {
-      auto x = tablica(z, "X"), y = tablica(z, "Y");
+      auto x = tablica_obj(z, "X"), y = tablica_obj(z, "Y");
       if (x.size() < 3 || y.size() != x.size() || x[1] != 0) continue;
       const bool wiele = x.size() >= 4;
       symbole_obiektu so(k, z, std::move(x), std::move(y));

@@ -3,6 +3,7 @@
 // building and writing redaction objects. Internal to gml/redakcja_*.cpp.
 
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace dira::red {
 
-inline constexpr double pi = 3.14159265358979323846;
+inline constexpr double pi = std::numbers::pi;
 
 /// One run. New objects, marks and repaired sources are queued in one batch per stage;
 /// wyslij() writes it before the next stage reads, so that stage sees the marks.
@@ -52,8 +53,6 @@ class kontekst {
 
 // --- geometry arrays ---
 
-std::vector<double> tablica(const kit::db::record& r, std::string_view kolumna);
-void ustaw_tablice(kit::db::record& r, std::string_view kolumna, const std::vector<double>& v);
 /// (1e20, 0, v)
 std::vector<double> punkt(double v);
 inline bool znacznik(double v) { return v >= 1e19; }
