@@ -62,6 +62,14 @@ std::optional<http_verb> verb_of(const std::string& method) {
   return std::nullopt;
 }
 
+/// The session token of "Authorization: Bearer <token>"; empty without one.
+std::string bearer_token(const httplib::Request& req) {
+  const std::string auth = req.get_header_value("Authorization");
+  constexpr std::string_view prefix = "Bearer ";
+  if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0) return {};
+  return auth.substr(prefix.size());
+}
+
 void answer(httplib::Response& res, const call_result& r, bool raw) {
   res.status = r.status == 0 ? 500 : r.status;
   res.set_content(r.body, raw ? "application/octet-stream" : "application/json; charset=utf-8");
@@ -82,10 +90,7 @@ struct http_server::impl {
   impl(store& s, const service_registry& r, http_server_options o) : data(s), registry(r), options(std::move(o)) {}
 
   std::optional<signed_in> session_of(const httplib::Request& req) {
-    const std::string auth = req.get_header_value("Authorization");
-    constexpr std::string_view prefix = "Bearer ";
-    if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    const auto it = sessions.find(auth.substr(prefix.size()));
+    const auto it = sessions.find(bearer_token(req));
     if (it == sessions.end()) return std::nullopt;
     const auto now = std::chrono::steady_clock::now();
     if (now - it->second.last_used > options.session_idle) {
@@ -118,8 +123,7 @@ struct http_server::impl {
   }
 
   void sign_out(const httplib::Request& req, httplib::Response& res) {
-    const std::string auth = req.get_header_value("Authorization");
-    if (auth.size() > 7) sessions.erase(auth.substr(7));
+    sessions.erase(bearer_token(req));
     answer(res, {200, "{}"}, false);
   }
 

@@ -90,6 +90,16 @@ TEST_F(HttpsTest, RefusesCallsWithoutAValidSession) {
   EXPECT_EQ(client->user().id, 0);
 }
 
+TEST_F(HttpsTest, SigningOutEndsOnlyThatSession) {
+  auto jan = make_https(options());
+  auto admin = make_https(options());
+  ASSERT_TRUE(jan->sign_in("jan", "jan-haslo"));
+  ASSERT_TRUE(admin->sign_in("admin", "admin-haslo"));
+  EXPECT_EQ(jan->get("logout").status, 200);
+  EXPECT_EQ(jan->get("echo").status, 401);
+  EXPECT_EQ(admin->get("echo").status, 200);
+}
+
 TEST_F(HttpsTest, RightsAreCheckedOnTheServer) {
   auto jan = make_https(options());
   ASSERT_TRUE(jan->sign_in("jan", "jan-haslo"));
