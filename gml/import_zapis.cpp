@@ -45,7 +45,7 @@ zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml
 }
 
 std::string zapis_importu::blad() const {
-  return m_blad_archiwum.empty() ? const_cast<kit::db::store&>(m_db).db().last_error() : m_blad_archiwum;
+  return m_blad_archiwum.empty() ? m_db.db().last_error() : m_blad_archiwum;
 }
 
 bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) {

@@ -483,7 +483,6 @@ bool mapa_projektu::paint_shape(gis::paint_ctx& ctx, const gis::shape& s, gis::s
     const std::string styl = linia_styl_kod(static_cast<int>(as_int(s.get_field("linestyle"))));
     if (s.type() == gis::shape_type::polygon) {
       if (var_txt(s.get_field("kod")) == "GRAFIKA") {
-        sec.area.outline_width.set_text("FIELD:rozmiar:1 twips");
         QImage img;
         {
           std::lock_guard g(m_obrazy_lock);
