@@ -16,12 +16,7 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool starts_with_ci(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (upper(s[i]) != upper(prefix[i])) return false;
-  return true;
-}
+bool starts_with_ci(std::string_view s, std::string_view prefix) { return same_name(s.substr(0, prefix.size()), prefix); }
 
 std::optional<double> to_double(std::string_view t) {
   t = trim(t);
@@ -55,7 +50,7 @@ bool amount_unit(std::string_view t, double& num, unit& u) {
   if (!n) return false;
   std::string_view name = trim(t.substr(i));
   for (auto& un : units)
-    if (name.size() == std::strlen(un.name) && starts_with_ci(name, un.name)) {
+    if (same_name(name, un.name)) {
       num = *n;
       u = un.u;
       return true;
@@ -349,7 +344,7 @@ int label_positions_from_text(std::string_view text) {
     while (j < text.size() && text[j] != ',' && text[j] != ' ' && text[j] != '|' && text[j] != ';') ++j;
     std::string_view w = text.substr(i, j - i);
     for (auto& p : positions)
-      if (w.size() == std::strlen(p.name) && starts_with_ci(w, p.name)) bits |= p.bit;
+      if (same_name(w, p.name)) bits |= p.bit;
     i = j + 1;
   }
   return bits;
