@@ -27,6 +27,12 @@ int compare_nocase(std::string_view a, std::string_view b);
 /// ASCII letters lowered, every other byte as it is.
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+/// The text with its ASCII letters lowered.
+inline std::string ascii_lower(std::string s) {
+  for (char& c : s) c = ascii_lower(c);
+  return s;
+}
+
 /// Equality with ASCII letters without case, as names compare everywhere in the kit (fields, SQL
 /// identifiers, JSON members, HTTP headers, encodings).
 constexpr bool same_name(std::string_view a, std::string_view b) {

@@ -15,6 +15,7 @@
 
 #include "kit/gis/gdal_glue.h"
 #include "kit/gis/sources.h"
+#include "kit/utf8.h"
 
 namespace kit::gis {
 
@@ -144,8 +145,7 @@ namespace {
 std::string lower_ext(const fs::path& p) {
   std::string e = p.extension().string();
   if (!e.empty() && e.front() == '.') e.erase(0, 1);
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return e;
+  return ascii_lower(std::move(e));
 }
 
 const QDate k_day_zero(1899, 12, 30);

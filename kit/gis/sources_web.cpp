@@ -13,17 +13,13 @@
 #include "kit/gis/gdal_glue.h"
 #include "kit/gis/sources.h"
 #include "kit/net/http.h"
+#include "kit/utf8.h"
 
 namespace kit::gis {
 
 namespace {
 
 constexpr double k_merc_half = 20037508.342789244;  // half the EPSG:3857 world width in metres
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // ---------------------------------------------------------------- WMS
 
@@ -211,7 +207,7 @@ namespace {
 // Seconds a fetched tile stays fresh: Cache-Control max-age, else Expires, else a week.
 std::chrono::seconds freshness(const kit::net::response& r) {
   if (auto cc = r.header("Cache-Control")) {
-    std::string v = lower(*cc);
+    std::string v = ascii_lower(*cc);
     if (v.find("no-cache") != std::string::npos || v.find("no-store") != std::string::npos)
       return std::chrono::seconds(0);
     auto p = v.find("max-age=");

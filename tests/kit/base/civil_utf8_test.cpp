@@ -64,6 +64,7 @@ TEST(utf8, same_name_ignores_only_ascii_case) {
     EXPECT_EQ(kit::same_name(c.a, c.b), c.expected);
     EXPECT_EQ(kit::same_name(c.b, c.a), c.expected);
   }
+  EXPECT_EQ(kit::ascii_lower(std::string("Max-Age=5 ŁĄKA")), "max-age=5 ŁĄka");  // Ł and Ą untouched
 }
 
 TEST(utf8, trim_cuts_only_blanks_at_the_ends) {
