@@ -9,6 +9,7 @@
 #include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
+#include "kit/utf8.h"
 
 namespace dira {
 namespace {
@@ -138,7 +139,7 @@ wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& 
 }
 
 int wersja_gml_pliku(const std::filesystem::path& plik) {
-  if (male_ascii(plik.extension().string()) != ".gml") return 0;
+  if (!kit::same_name(plik.extension().string(), ".gml")) return 0;
   std::ifstream in(plik);
   if (!in) return 0;
   bool stary = false, rcn2021 = false;

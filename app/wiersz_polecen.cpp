@@ -1,6 +1,7 @@
 #include "app/wiersz_polecen.h"
 
 #include "common/konwersje.h"
+#include "kit/utf8.h"
 
 namespace dira {
 namespace {
@@ -8,18 +9,6 @@ namespace {
 std::string wielkie_ascii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string male_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-std::string_view przytnij(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
@@ -70,13 +59,15 @@ plan_otwarcia plan_z_wiersza(std::string_view parametry) {
   const auto p = czytaj_przelaczniki(parametry);
   if (istnieje_plik(p.o)) return {rodzaj::projekt_o, p.o, {}};
 
-  std::string_view nazwa = przytnij(parametry);
+  const std::string przyciete = obetnij_spacje(parametry);
+  std::string_view nazwa = przyciete;
   if (nazwa.size() >= 2 && nazwa.front() == '"') nazwa = nazwa.substr(1, nazwa.size() - 2);
   const std::filesystem::path plik{std::string(nazwa)};
   const auto kropka = nazwa.rfind('.');
-  const std::string rozszerzenie = kropka == std::string_view::npos ? "" : male_ascii(std::string(nazwa.substr(kropka)));
-  if (rozszerzenie == ".kk5") return istnieje_plik(plik) ? plan_otwarcia{rodzaj::projekt_kk5, plik, {}} : plan_otwarcia{};
-  if (rozszerzenie == ".gml")
+  const std::string_view rozszerzenie = kropka == std::string_view::npos ? "" : nazwa.substr(kropka);
+  if (kit::same_name(rozszerzenie, ".kk5"))
+    return istnieje_plik(plik) ? plan_otwarcia{rodzaj::projekt_kk5, plik, {}} : plan_otwarcia{};
+  if (kit::same_name(rozszerzenie, ".gml"))
     return istnieje_plik(plik) ? plan_otwarcia{rodzaj::gml_bez_projektu, plik, {}} : plan_otwarcia{};
 
   std::error_code ec;

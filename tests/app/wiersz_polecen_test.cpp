@@ -29,6 +29,8 @@ TEST(WierszPolecen, StartPlanFollowsTheSwitchesInOrder) {
   const auto kk5 = (dir / "p 1.kk5").string(), gml = (dir / "d.gml").string(), inny = (dir / "x.kk5").string();
   dira::test::write_file(kk5, "");
   dira::test::write_file(gml, "<x/>");
+  const auto gml_duze = (dir / "E.GML").string();
+  dira::test::write_file(gml_duze, "<x/>");
   using r = plan_otwarcia::rodzaj;
   struct {
     const char* name;
@@ -40,6 +42,7 @@ TEST(WierszPolecen, StartPlanFollowsTheSwitchesInOrder) {
       {"bare .kk5", {kk5}, r::projekt_kk5, kk5},
       {"bare .KK5 missing", {inny}, r::nic, ""},
       {"bare .gml", {gml}, r::gml_bez_projektu, gml},
+      {"bare .GML, the extension without case", {gml_duze}, r::gml_bez_projektu, gml_duze},
       {"-s -d -f import, folder without slash", {"-s", gml + "|inny.gml", "-d", dir.path().string(), "-f", "nowy.kk5"},
        r::import_gml, (dir / "nowy.kk5").string()},
       {"-s -d -f import, folder with slash", {"-s", gml, "-d", dir.path().string() + "/", "-f", "nowy.kk5"},
