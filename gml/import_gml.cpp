@@ -156,8 +156,7 @@ bool przebieg::kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed) {
     }
   }
   metadane_importu m;
-  m.plik = m_plik.filename().string();
-  if (m_w.skonwertowano) m.plik = m_kopia.plik.filename().string();
+  m.plik = m_plik.filename().string();  // a converted file's copy after konwersja()
   m.roznicowy = m_u.roznicowy;
   m.epsg = m_w.epsg;
   m.data_utworzenia = m_w.naglowek.data_utworzenia;
