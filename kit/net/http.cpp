@@ -25,12 +25,8 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
+// Header lines arrive with their CR LF.
+std::string_view trim(std::string_view s) { return kit::trim(s, " \t\r\n"); }
 
 std::string scheme_of(std::string_view url) {
   const auto colon = url.find("://");
