@@ -13,11 +13,8 @@ namespace kit::mem::cells {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Cells read from CR LF files may keep the CR.
+std::string_view trim(std::string_view s) { return kit::trim(s, " \t\r"); }
 
 // Reads "n" digits at s[i]; false when they are not all digits.
 bool digits(std::string_view s, size_t i, size_t n, int& out) {

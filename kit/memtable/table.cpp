@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "kit/memtable/table_impl.h"
+#include "kit/utf8.h"
 
 namespace kit::mem {
 
@@ -14,9 +15,7 @@ std::vector<std::string_view> split_list(std::string_view list) {
   while (start <= list.size()) {
     size_t end = list.find_first_of(";,", start);
     if (end == std::string_view::npos) end = list.size();
-    std::string_view part = list.substr(start, end - start);
-    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    const std::string_view part = kit::trim(list.substr(start, end - start), " ");
     if (!part.empty()) out.push_back(part);
     start = end + 1;
   }
