@@ -7,6 +7,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "map/etykiety.h"
 #include "model/obj_geometry.h"
 
 namespace dira {
@@ -20,13 +21,6 @@ int64_t liczba(const kit::value& v) {
   if (auto* i = std::get_if<int64_t>(&v)) return *i;
   if (auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
   return 0;
-}
-
-size_t znaki_utf8(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 std::vector<double> tablica(const kit::value& v) {
@@ -101,31 +95,9 @@ bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_usta
 
 linia_odnosnika odnosnik_do_etykiety(double x0, double y0, double ax, double ay, int align, int s,
                                      std::string_view tekst, double k) {
-  if (align < 1 || align > 9) return {};
-  const auto cr = tekst.find('\r');
-  const std::string_view t = tekst.substr(0, cr);
-  const bool wiele =
-      cr != std::string_view::npos && tekst.find_first_not_of(' ', cr + 1) != std::string_view::npos;
-  const double n = static_cast<double>(znaki_utf8(t));
-  const double w = n * 0.6 * (s / 10000.0) * 500 * k;
-  const double h = s * 0.8 / 10000 * 500 * k + (1.6 - (100 - s) * 0.01333333) * k;
-  const int wiersz = (align - 1) / 3, kolumna = (align - 1) % 3;
-  double d = 0;
-  if (wiersz == 0) d = wiele ? h : 0;
-  else if (wiersz == 1) d = wiele ? 0 : -h / 2;
-  else d = -h;
-  double yp = ay, yq = ay + w;
-  if (align == 2 || align == 8) {
-    yp = ay + w / 2;
-    yq = ay - w / 2;
-  } else if (align == 5) {
-    yp = ay - w / 2;
-    yq = ay + w / 2;
-  } else if (kolumna == 2) {
-    yq = ay - w;
-  }
-  const double xl = ax + d;
-  return {{geom_marker, 2, x0, xl, xl}, {geom_marker, 2, y0, yp, yq}};
+  double x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+  if (!odnosnik_punkty(ax, ay, align, s, tekst, k, x2, y2, x3, y3)) return {};
+  return {{geom_marker, 2, x0, x2, x3}, {geom_marker, 2, y0, y2, y3}};
 }
 
 bool odnosniki(kit::db::store& db, double k) {

@@ -379,7 +379,7 @@ bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view
                      double& y2, double& x3, double& y3) {
   if (align < 1 || align > 9) return false;
   const auto cr = tekst.find('\r');
-  const bool wiele = cr != std::string_view::npos;
+  const bool wiele = cr != std::string_view::npos && tekst.find_first_not_of(' ', cr + 1) != std::string_view::npos;
   const double h = size;
   const double B = static_cast<double>(znaki(tekst.substr(0, cr))) * 0.6 * (h / 10000) * 500 * k;
   const double H = h * 0.8 / 10000 * 500 * k + (1.6 - (100 - h) * 0.01333333) * k;

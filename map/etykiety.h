@@ -53,7 +53,8 @@ bool etykiety_dla_warstwy(std::string_view klasa, std::string_view atr1, std::st
 void odnosnik_geometria(kit::db::record& odnosnik, double x, double y);
 
 /// The leader's two further points for a label at (x0 northing, y0 easting); false outside 1-9.
-/// k is the label scale factor.
+/// k is the label scale factor. The leader runs along the underline of the first line; a label
+/// is multi-line when anything but spaces follows its first carriage return.
 bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view tekst, double k, double& x2,
                      double& y2, double& x3, double& y3);
 

@@ -151,6 +151,7 @@ TEST(OdnosnikPunkty, LeaderRunsAlongTheUnderlineOfTheLabelBox) {
       {9, "12", 100 - H, 200, 100 - H, 200 - B},
       {1, "12\r\nab", 100 + H, 200, 100 + H, 200 + B},
       {6, "12\r\nab", 100, 200, 100, 200 - B},
+      {1, "12\r  ", 100, 200, 100, 200 + B},  // only spaces after the break: one line
   };
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.align);
