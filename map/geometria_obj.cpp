@@ -148,14 +148,14 @@ const kit::value& kol(const kit::db::record& o, std::string_view name) {
   return o.index_of(name) < 0 ? null : o[name];
 }
 
+}  // namespace
+
 int64_t int_or0(const kit::value& v) {
   if (const auto* i = std::get_if<int64_t>(&v)) return *i;
   if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
   if (const auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
   return 0;
 }
-
-}  // namespace
 
 void fill_dod_fields(gis::shape& shp, const kit::db::record& o) {
   const std::string etykieta = var_txt(kol(o, "Etykieta"));

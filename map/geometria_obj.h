@@ -21,6 +21,8 @@ inline constexpr int segmenty_luku = 64;
 std::vector<double> tablica_obj(const kit::db::record& o, std::string_view kolumna);
 /// Stores numbers into an array column.
 void ustaw_tablice_obj(kit::db::record& o, std::string_view kolumna, const std::vector<double>& v);
+/// A whole-number column (integer, real cut toward zero, or boolean); 0 for anything else.
+int64_t int_or0(const kit::value& v);
 
 /// The shape of the arrays (kind 0 point, 1 polygon, 2 line, 5 circle stroked as a line); nullptr
 /// when they hold nothing drawable. Arc runs are stroked; points left over after the last whole

@@ -29,13 +29,6 @@ std::string u8(const QString& s) { return s.toStdString(); }
 
 bool starts(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix)); }
 
-int64_t as_int(const kit::value& v) {
-  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
-  if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
-  if (const auto* b = std::get_if<bool>(&v)) return *b;
-  return 0;
-}
-
 /// The fields the shapes of a layer need.
 constexpr const char* pola_ksztaltu = "id,visible,x,y,z,m,etykieta,kolor,size,angle,align,kod,style,linestyle,tagstr";
 
@@ -322,7 +315,7 @@ void mapa_projektu::dodaj_war3(gis::vector_layer& ll, const QString& typ) {
   auto cur = db_map->fill_prepare("Obj", "(typ=?) and (ifnull(Dira,0)=?)", {u8(typ), int64_t{dodi_map}}, pola_ksztaltu);
   kit::db::record r;
   while (cur.fill_one(r)) {
-    if (as_int(r["Visible"]) == 0) continue;
+    if (int_or0(r["Visible"]) == 0) continue;
     if (wczytaj_shp(r, ll, ukryte) > 0 && var_txt(r["Kod"]) == "GRAFIKA") obrazy.push_back(r.id);
   }
   wczytaj_obrazy(obrazy);
@@ -376,7 +369,7 @@ void mapa_projektu::fix_all_shape() {
         bool changed = false;
         auto fixed = topo.fix(*s, &changed);
         if (!fixed || !changed) continue;
-        const int64_t id = as_int(s->get_field("id_obj"));
+        const int64_t id = int_or0(s->get_field("id_obj"));
         auto row = db_map->retrieve("Obj", id, "id,x,y");
         if (!row) continue;
         shp_to_obj(*fixed, *row);
@@ -479,14 +472,14 @@ bool mapa_projektu::przelacz_szary(int tag) {
 }
 
 bool mapa_projektu::paint_shape(gis::paint_ctx& ctx, const gis::shape& s, gis::section& sec) {
-  if (as_int(s.get_field("style")) > 0) {
-    const std::string styl = linia_styl_kod(static_cast<int>(as_int(s.get_field("linestyle"))));
+  if (int_or0(s.get_field("style")) > 0) {
+    const std::string styl = linia_styl_kod(static_cast<int>(int_or0(s.get_field("linestyle"))));
     if (s.type() == gis::shape_type::polygon) {
       if (var_txt(s.get_field("kod")) == "GRAFIKA") {
         QImage img;
         {
           std::lock_guard g(m_obrazy_lock);
-          if (auto it = m_obrazy.find(as_int(s.get_field("id_obj"))); it != m_obrazy.end()) img = it->second;
+          if (auto it = m_obrazy.find(int_or0(s.get_field("id_obj"))); it != m_obrazy.end()) img = it->second;
         }
         if (!img.isNull()) {
           const auto b = s.bounds();
