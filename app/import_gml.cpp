@@ -24,12 +24,6 @@ mapa_dla_importu& mapa_importu_powloki() {
   return m;
 }
 
-std::string male_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 wynik_importu porazka(blad_importu b, std::string komunikat) {
   wynik_importu w;
   w.blad = b;
@@ -145,7 +139,7 @@ int wersja_gml_pliku(const std::filesystem::path& plik) {
   bool stary = false, rcn2021 = false;
   std::string linia;
   while (std::getline(in, linia)) {
-    linia = male_ascii(std::move(linia));
+    linia = kit::ascii_lower(std::string(std::move(linia)));
     if (linia.find("egb_ogolnyobiekt") != std::string::npos ||
         linia.find("rejestrceniwartoscinieruchomosci") != std::string::npos)
       stary = true;

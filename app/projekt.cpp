@@ -7,6 +7,7 @@
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "model/project_model.h"
+#include "kit/utf8.h"
 
 namespace dira {
 namespace {
@@ -24,12 +25,6 @@ void ustaw_opcje_usera(bool istnial) {
   double skala = txt_float(opc_get_str(opc_projekt, "wsp_etykiet", "999"));
   if (skala > 99) skala = istnial ? 1.0 : txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
   s.opcje_usera.wsp_etykiet = skala;
-}
-
-std::string male_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 }  // namespace
@@ -104,7 +99,7 @@ void projekt::new_ui() {
 std::string tytul_programu(const projekt& p, const std::string& tytul_bazowy) {
   if (!p.otwarty()) return tytul_bazowy;
   const std::string nazwa = p.plik().filename().string();
-  if (male_ascii(nazwa).starts_with("beznazwy")) return opc_get_str(opc_projekt, "plik_gml", "") + " - DIRA.k5";
+  if (kit::ascii_lower(std::string(nazwa)).starts_with("beznazwy")) return opc_get_str(opc_projekt, "plik_gml", "") + " - DIRA.k5";
   return nazwa + " - DIRA.k5";
 }
 

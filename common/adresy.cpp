@@ -9,17 +9,11 @@
 #include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "kit/utf8.h"
 
 namespace dira {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string upper_ascii(std::string_view s) {
   std::string out(s);
@@ -130,7 +124,7 @@ std::string adres_txt(std::string_view ulica_in, std::string_view nr, std::strin
                       std::string_view msc, std::string_view poczta, std::string_view nazwa_wlasna,
                       std::string_view kraj) {
   std::string ulica(ulica_in);
-  if (lower_ascii(ulica).find("brak ulicy") != std::string::npos) ulica.clear();
+  if (kit::ascii_lower(std::string(ulica)).find("brak ulicy") != std::string::npos) ulica.clear();
   const std::string wlasna = obetnij_spacje(nazwa_wlasna);
   if (session().opcje_usera.nazwa_wlasna && !wlasna.empty() &&
       (ulica.empty() || std::string(nazwa_wlasna).find(ulica) == std::string::npos) &&

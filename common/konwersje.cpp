@@ -16,18 +16,13 @@
 #include <utility>
 
 #include "common/session.h"
+#include "kit/utf8.h"
 
 namespace dira {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trim_spaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // Days between 1899-12-30 and 1970-01-01.
 constexpr int unix_epoch_day = 25569;
@@ -66,13 +61,6 @@ std::optional<double> parse_float(std::string_view s) {
   return negative ? -value : value;
 }
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::chrono::year_month_day ymd_of(double days) {
   const auto whole = static_cast<int>(std::floor(days));
   return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{whole - unix_epoch_day}}};
@@ -92,7 +80,7 @@ std::string wytnij_token(std::string& text, char sep) {
   const auto pos = text.find(sep);
   if (pos == std::string::npos) return std::exchange(text, std::string());
   std::string head = text.substr(0, pos);
-  text = std::string(trim_spaces(std::string_view(text).substr(pos + 1)));
+  text = std::string(kit::trim(std::string_view(text).substr(pos + 1), " "));
   return head;
 }
 
@@ -100,7 +88,7 @@ std::string wytnij_token_txt(std::string& text, std::string_view sep) {
   const auto pos = sep.empty() ? std::string::npos : text.find(sep);
   if (pos == std::string::npos) return std::exchange(text, std::string());
   std::string head = text.substr(0, pos);
-  text = std::string(trim_spaces(std::string_view(text).substr(pos + sep.size())));
+  text = std::string(kit::trim(std::string_view(text).substr(pos + sep.size()), " "));
   return head;
 }
 
@@ -119,7 +107,7 @@ std::string przed_znakiem(std::string_view text, char c) {
 std::string param_wartosc(std::string_view key, std::string_view text) {
   const auto pos = text.find(key);
   if (key.empty() || pos == std::string_view::npos) return {};
-  const std::string_view rest = trim_spaces(text.substr(pos + key.size()));
+  const std::string_view rest = kit::trim(text.substr(pos + key.size()), " ");
   if (!rest.empty() && rest.front() == '"') {
     const std::string_view inner = rest.substr(1);
     return std::string(inner.substr(0, inner.find('"')));
@@ -129,7 +117,7 @@ std::string param_wartosc(std::string_view key, std::string_view text) {
 
 // --- trimming and cleaning ---
 
-std::string obetnij_spacje(std::string_view text) { return std::string(trim_spaces(text)); }
+std::string obetnij_spacje(std::string_view text) { return std::string(kit::trim(text, " ")); }
 
 std::string obetnij_crlf(std::string_view text) {
   auto is_break = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
@@ -232,7 +220,7 @@ double txt_float(std::string_view text) {
 }
 
 std::string txt_tak_nie(std::string_view text) {
-  const std::string lower = lower_ascii(text);
+  const std::string lower = kit::ascii_lower(std::string(text));
   if (lower == "true") return "TAK";
   if (lower == "false") return "NIE";
   return {};
@@ -376,7 +364,7 @@ std::string stream_na_txt(std::istream& stream) {
 }
 
 std::string sortuj_liczby_txt(std::string_view text) {
-  if (trim_spaces(text).empty()) return {};
+  if (kit::trim(text, " ").empty()) return {};
   std::set<int> values;
   std::string rest(text);
   while (!rest.empty()) {

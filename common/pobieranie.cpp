@@ -6,6 +6,7 @@
 #include "common/konwersje.h"
 #include "kit/io/files.h"
 #include "kit/net/http.h"
+#include "kit/utf8.h"
 
 namespace dira {
 
@@ -50,12 +51,6 @@ std::optional<std::string> name_from_headers(const kit::net::response& res) {
   return found;
 }
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 bool pobierz_http(const std::string& address, fs::path& path, bool nazwa_z_serwera) {
@@ -68,7 +63,7 @@ bool pobierz_http(const std::string& address, fs::path& path, bool nazwa_z_serwe
   fs::path target = path;
   if (nazwa_z_serwera) {
     std::string name = path.filename().string();
-    if (lower_ascii(name).find(".tif") == std::string::npos) name = nowy_guid() + ".tif";
+    if (kit::ascii_lower(std::string(name)).find(".tif") == std::string::npos) name = nowy_guid() + ".tif";
     // The server's name may carry folders or ".."; only a plain name inside our folder is used.
     if (const auto proposed = name_from_headers(res)) name = kit::net::safe_file_name(*proposed, name);
     target = path.parent_path() / name;

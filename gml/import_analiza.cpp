@@ -8,19 +8,13 @@
 #include "common/konwersje.h"
 #include "kit/io/sax.h"
 #include "kit/json/doc.h"
+#include "kit/utf8.h"
 
 namespace dira {
 
 namespace {
 
 bool zawiera(std::string_view t, std::string_view p) { return t.find(p) != std::string_view::npos; }
-
-std::string male_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // A decimal number, or nothing when the part holds anything else.
 std::optional<int> liczba(std::string_view s) {
@@ -89,7 +83,7 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
   bool k1 = false, rcn2021 = false, data_znaleziona = false;
   std::string linia;
   while (std::getline(in, linia)) {
-    const std::string l = male_ascii(linia);
+    const std::string l = kit::ascii_lower(std::string(linia));
     if (zawiera(l, "czas eksportu:") || zawiera(l, "data:") || zawiera(l, "wydania:") || zawiera(l, "na dzie")) {
       n.data_utworzenia = data_z_naglowka(po_dwukropku(l));
       data_znaleziona = true;
@@ -109,7 +103,7 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
     std::ifstream again(file, std::ios::binary);
     while (std::getline(again, linia)) {
       if (linia.starts_with("<!-- Data w")) {
-        n.data_utworzenia = data_z_naglowka(male_ascii(po_dwukropku(linia)));
+        n.data_utworzenia = data_z_naglowka(kit::ascii_lower(std::string(po_dwukropku(linia))));
         break;
       }
     }
