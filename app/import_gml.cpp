@@ -10,6 +10,7 @@
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "kit/utf8.h"
+#include "map/transformacja.h"
 
 namespace dira {
 namespace {
@@ -53,6 +54,13 @@ bool na_liscie(const std::string& lista, const std::string& nazwa) {
 void ustaw_importer_gml(importer_gml i) { importer() = std::move(i); }
 bool jest_importer_gml() { return static_cast<bool>(importer()); }
 void ustaw_mape_importu(mapa_dla_importu mapa) { mapa_importu_powloki() = std::move(mapa); }
+
+std::string msg_rcn_nie_przeliczone(const std::string& epsg, int poza_ukladem) {
+  if (poza_ukladem > 0)
+    return "Nie przeliczono do układu 1992 " + std::to_string(poza_ukladem) +
+           " obiektów rejestru cen: leżą poza układem EPSG:" + epsg + " projektu.";
+  return "Nie udało się przeliczyć obiektów rejestru cen z układu EPSG:" + epsg + " do układu 1992.";
+}
 
 std::string pytanie_duplikat(const std::string& nazwa) {
   return "Plik o nazwie \"" + nazwa + "\" jest już na liście wczytanych plików. Czy chcesz kontynuować import?";
@@ -106,6 +114,22 @@ wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_i
   auto& s = session();
   s.gml2021 = wynik.naglowek.gml2021;
   if (wynik.wsp_etykiet) s.opcje_usera.wsp_etykiet = *wynik.wsp_etykiet;
+  if (zadanie.wlacz_rcn) s.wersja_rcn = true;
+  if (s.wersja_rcn) {
+    // The price register is kept in PL-1992 whatever system the project's other data use.
+    const std::string epsg = opc_get_str(opc_projekt, "EPSG", "");
+    if (!epsg.empty() && epsg != "2180") {
+      const auto r = rcn_na_1992(*p.Database(), epsg);
+      if (!r.wyslane || r.poza_ukladem > 0) {
+        wynik.ok = false;
+        wynik.blad = blad_importu::zapis;
+        wynik.komunikat = msg_rcn_nie_przeliczone(epsg, r.poza_ukladem);
+        wynik.tekst_konca = wynik.komunikat;
+        if (s.toast) s.toast(wynik.komunikat);
+      }
+    }
+    return wynik;
+  }
   opc_set_bool(opc_projekt, "RCW", zadanie.rcw);
   if (ui.po_imporcie) ui.po_imporcie();
   return wynik;

@@ -26,6 +26,7 @@ struct zadanie_importu {
   bool rcw = false;        ///< price-register import
   bool roznicowy = false;  ///< differential import
   bool zamien_xy = false;  ///< -xy 1
+  bool wlacz_rcn = false;  ///< -rcn 1: the import turns the price-register configuration on
 };
 
 /// Runs one import into the open project (the main window: through the import window, whose
@@ -72,13 +73,19 @@ struct interfejs_importu {
   std::function<void()> po_imporcie;                           ///< map, styles, init_framy
 };
 
+/// Why the price-register objects were not all brought into PL-1992 after an import.
+std::string msg_rcn_nie_przeliczone(const std::string& epsg, int poza_ukladem);
+
 /// The question asked when the file's name is already in the project option plik_gml.
 std::string pytanie_duplikat(const std::string& nazwa);
 
 /// Imports into the open project. Not ok when none is open (blad plik), the user declined a
 /// repeated file (blad odmowa, no message) or the import failed (its message). After a
 /// successful import the project options are read again, the schema generation of the file
-/// and a label scale the import set become the session's, and the project option RCW is set.
+/// and a label scale the import set become the session's. In the price-register configuration
+/// (on already, or turned on by wlacz_rcn) the price-register objects are then brought from the
+/// project's EPSG system into PL-1992 and nothing else follows; otherwise the project option
+/// RCW is set and ui.po_imporcie runs.
 wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui);
 
 /// Deletes the temporary projects "beznazwy<n>.kk5" of the folder that are not in use, opens

@@ -28,6 +28,10 @@ enum class wynik_otwarcia {
   blad_wczytywania,  ///< the frames could not load it; closed again, no project is open
 };
 
+/// A project served by a map server (the -rudivi mode's serwer_dodi) is not opened.
+inline constexpr const char* msg_serwer_map =
+    "Projekty udostępniane przez serwer map nie są obsługiwane przez tę wersję programu.";
+
 /// The message of a failed opening ("" for otwarty), as the user sees it.
 std::string komunikat_otwarcia(wynik_otwarcia wynik, const std::filesystem::path& plik);
 

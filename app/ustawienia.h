@@ -14,6 +14,13 @@
 
 namespace dira {
 
+/// The configuration the program was built as (cmake -DDIRA_WERSJA_RCN=ON: the price register).
+#ifdef DIRA_WERSJA_RCN
+inline constexpr bool wersja_rcn_budowy = true;
+#else
+inline constexpr bool wersja_rcn_budowy = false;
+#endif
+
 struct adres_serwera {
   std::string adres;
   std::string port = "443";

@@ -34,6 +34,9 @@ struct session_state {
   int akt_user_id = 0;                     ///< the signed-in account
   int main_user_id = 0;                    ///< the account owning the shared records
   bool gml2021 = false;                    ///< the project uses the 2021 schema names
+  /// The price-register configuration: a build setting, also turned on by a GML import run
+  /// with -rcn 1. It shows only the price register and keeps the user's files as they are.
+  bool wersja_rcn = false;
   // Per-user flags, filled from the user's options when the main window is shown.
   bool gml_etyk = false;
   bool ar_map = false;            ///< parcel numbers shown with their map sheet ("AR_")

@@ -56,9 +56,11 @@ bool zaloguj_interaktywnie(kit::db::rest_client& klient, const std::filesystem::
 }  // namespace
 
 int uruchom_program(int argc, char* argv[]) {
+  session().wersja_rcn = wersja_rcn_budowy;
   QApplication aplikacja(argc, argv);
-  QApplication::setApplicationName("DIRA.k5");
-  QApplication::setApplicationDisplayName("DIRA.k5");
+  const char* tytul = session().wersja_rcn ? "DIRA.k5 RCN" : "DIRA.k5";
+  QApplication::setApplicationName(tytul);
+  QApplication::setApplicationDisplayName(tytul);
   QApplication::setOverrideCursor(Qt::WaitCursor);
 
   std::vector<std::string> argumenty(argv + 1, argv + argc);

@@ -87,6 +87,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   m_przel = czytaj_przelaczniki(m_konf.parametry);
   m_batch_exp = m_przel.batch_exp(m_konf.ustawienia.wersja_mini);
   if (m_konf.ustawienia.wersja_mini) m_konf.tytul = "DIRA.k5 wersja mini";
+  if (session().wersja_rcn) m_konf.tytul = "DIRA.k5 wersja RCN";
   setWindowTitle(q(m_konf.tytul));
 
   const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
@@ -109,9 +110,12 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   oproznij_tmp(m_konf.dir_user);
   tab_tymcz_utworz();
   zbuduj_zakladki();
-  // The main map fills the map panel and serves the helpers as the main map.
-  fgis = nowa_mapa_glowna(panel("pnl_map"));
-  panel("pnl_map")->setWidget(fgis);
+  // The main map fills the map panel and serves the helpers as the main map. The
+  // price-register configuration has no frame of the full program, the map included.
+  if (!session().wersja_rcn) {
+    fgis = nowa_mapa_glowna(panel("pnl_map"));
+    panel("pnl_map")->setWidget(fgis);
+  }
   ustaw_redakcje_jednego_obiektu();
   ustaw_mape_importu_glownej();
   zbuduj_menu();
@@ -249,6 +253,12 @@ void Tmainfrm::zbuduj_zakladki() {
   zwykla("tab_www", "WWW");
   zwykla("tab_prace", "Prace");
   m_pg1->setCurrentIndex(m_pg1->indexOf(adr));
+  if (!session().wersja_rcn) return;
+  // The price-register configuration shows its own tab alone; the others keep their pages
+  // (and their docking layout) without a tab.
+  zwykla("tab_rcw_new", "Rejestr Cen Nieruchomości");
+  for (int i = 0; i < m_pg1->count(); ++i) m_pg1->setTabVisible(i, m_pg1->widget(i)->objectName() == "tab_rcw_new");
+  m_pg1->setCurrentIndex(m_pg1->count() - 1);
 }
 
 void Tmainfrm::zbuduj_menu() {
@@ -285,6 +295,8 @@ void Tmainfrm::zbuduj_menu() {
     m_zmiana_hasla->setVisible(session().main_user_id != session().akt_user_id);
   });
   menuBar()->addAction("Zamknij", this, [this] { close(); });
+  if (session().wersja_rcn)
+    for (QMenu* m : {plik, widok}) m->menuAction()->setVisible(false);
 }
 
 QDockWidget* Tmainfrm::panel(const std::string& nazwa) const {
@@ -478,6 +490,13 @@ void Tmainfrm::ostrzez(const QString& tekst) {
 }
 
 bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
+  if (m_konf.ustawienia.serwer_dodi) {
+    // A project served by a map server would have the server run this program's queries;
+    // the server runs none sent by a client, so such a project is not opened at all rather
+    // than a local file of the same name in its place.
+    if (komunikat) ostrzez(q(msg_serwer_map));
+    return false;
+  }
   const auto wynik = m_projekt->db_open(plik);
   if (wynik == wynik_otwarcia::otwarty) {
     last_db_name = plik.string();
@@ -495,7 +514,11 @@ void Tmainfrm::new_ui() {
   ustaw_caption_programu();
 }
 
-void Tmainfrm::ustaw_caption_programu() { setWindowTitle(q(tytul_programu(*m_projekt, m_konf.tytul))); }
+void Tmainfrm::ustaw_caption_programu() {
+  // The price-register configuration and the maker's own account keep their title.
+  if (session().wersja_rcn || session().akt_user_id == 1) return;
+  setWindowTitle(q(tytul_programu(*m_projekt, m_konf.tytul)));
+}
 
 void Tmainfrm::init_framy() {
   // The project-bound frames reload themselves here as they arrive.
@@ -561,7 +584,7 @@ void Tmainfrm::mnu_open_gmlClick() {
     mapa_po_imporcie(fgis, m_projekt->Database(), false);
     init_framy();
   };
-  wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1"}, ui);
+  wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
   ustaw_caption_programu();
 }
 
@@ -601,7 +624,7 @@ void Tmainfrm::showEvent(QShowEvent* event) {
 
 void Tmainfrm::po_pokazaniu() {
   if (m_przel.ukryte_okno(m_konf.ustawienia.wersja_mini)) hide();
-  pierwsza_zakladka();
+  if (!session().wersja_rcn) pierwsza_zakladka();
   auto& s = session();
   if (s.db_srv) s.akt_user_id = static_cast<int>(s.db_srv->user().id);
   if (tryb_wsadowy()) {
@@ -699,13 +722,13 @@ bool Tmainfrm::otworz_z_wiersza() {
       zapisz_last(m_konf.dir_user, plan.plik.string());
       return true;
     case plan_otwarcia::rodzaj::gml_bez_projektu: {
-      const bool ok = wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {plan.plik, false, false, xy}, ui).ok;
+      const bool ok = wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {plan.plik, false, false, xy, m_przel.rcn == "1"}, ui).ok;
       ustaw_caption_programu();
       return ok || m_projekt->otwarty();
     }
     case plan_otwarcia::rodzaj::import_gml:
       if (!db_open(plan.plik, false)) return false;
-      wczytaj_gml(*m_projekt, {plan.zrodlo, false, false, xy}, ui);
+      wczytaj_gml(*m_projekt, {plan.zrodlo, false, false, xy, m_przel.rcn == "1"}, ui);
       ustaw_caption_programu();
       return true;
   }
@@ -743,7 +766,7 @@ void Tmainfrm::uruchom_wsad() {
       // A failed import leaves the project as it was and ends the run with an error.
       interfejs_importu ui;
       ui.po_imporcie = [this] { mapa_po_imporcie(fgis, m_projekt->Database(), m_przel.rcn == "1"); };
-      const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1"}, ui);
+      const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
       if (!w.ok) {
         std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\": " << w.komunikat << std::endl;
         m_kod_wyjscia = 1;
@@ -769,14 +792,16 @@ void Tmainfrm::closeEvent(QCloseEvent* event) {
     return;
   }
   // The parcel current now is where the parcel list starts when the project opens again.
-  if (auto* db = m_projekt->Database()) {
+  const bool rcn = session().wersja_rcn;
+  if (auto* db = rcn ? nullptr : m_projekt->Database()) {
     const std::string idd = biezaca_dzialka(m_historia, *db);
     if (!idd.empty()) opc_set_str(opc_projekt, "last_idd_dz", idd);
   }
   zamykamy = true;
   tab_tymcz_zamknij();
   if (!m_uklad_domyslny) zapisz_uklad_okien();
-  zapisz_wyglad_przy_zamknieciu();
+  // The price-register configuration leaves the user's opcje.ini as it found it.
+  if (!rcn) zapisz_wyglad_przy_zamknieciu();
   m_projekt->new_ui();
   event->accept();
 }

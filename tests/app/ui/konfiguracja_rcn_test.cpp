@@ -1,0 +1,87 @@
+// The main window in the price-register configuration and with a map server named, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/ui/tmainfrm.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+std::vector<std::string> widoczne_zakladki(const QTabWidget& pg1) {
+  std::vector<std::string> out;
+  for (int i = 0; i < pg1.count(); ++i)
+    if (pg1.isTabVisible(i)) out.push_back(pg1.widget(i)->objectName().toStdString());
+  return out;
+}
+
+bool menu_widoczne(Tmainfrm& okno, const char* nazwa) {
+  auto* m = okno.menuBar()->findChild<QMenu*>(nazwa);
+  return m && m->menuAction()->isVisible();
+}
+
+class KonfiguracjaRcn : public ::testing::Test {
+ protected:
+  konfiguracja_okna konf() const {
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    return k;
+  }
+  void TearDown() override {
+    session().wersja_rcn = false;
+    opc_wyczysc();
+  }
+  test::temp_dir dir;
+};
+
+TEST_F(KonfiguracjaRcn, ThePriceRegisterTabStandsAloneAndTheTitleStays) {
+  session().wersja_rcn = true;
+  const std::string opcje = "[Wyglad]\nlegenda_fs=11\n[Opc]\nlast_db_name=/x/stary.kk5\n";
+  test::write_file(dir / "opcje.ini", opcje);
+  {
+    Tmainfrm okno(konf());
+    EXPECT_EQ(okno.windowTitle(), "DIRA.k5 wersja RCN");
+    EXPECT_EQ(widoczne_zakladki(*okno.pg1()), std::vector<std::string>{"tab_rcw_new"});
+    EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_rcw_new");
+    EXPECT_EQ(okno.pg1()->tabText(okno.pg1()->currentIndex()), "Rejestr Cen Nieruchomości");
+    EXPECT_FALSE(menu_widoczne(okno, "mnu_plik"));
+    EXPECT_FALSE(menu_widoczne(okno, "mnu_widok"));
+    EXPECT_EQ(okno.fgis, nullptr) << "no frame of the full program";
+    ASSERT_TRUE(okno.db_open(dir / "rejestr.kk5", false));
+    EXPECT_EQ(okno.windowTitle(), "DIRA.k5 wersja RCN");
+    okno.close();
+  }
+  EXPECT_EQ(test::read_file(dir / "opcje.ini"), opcje) << "the close leaves opcje.ini as it was";
+  EXPECT_TRUE(std::filesystem::exists(dir / "layout.ini"));
+}
+
+TEST_F(KonfiguracjaRcn, TheFullProgramHasNoPriceRegisterTabAndTheMakersAccountKeepsItsTitle) {
+  Tmainfrm okno(konf());
+  const auto tabs = widoczne_zakladki(*okno.pg1());
+  EXPECT_EQ(std::count(tabs.begin(), tabs.end(), "tab_rcw_new"), 0);
+  EXPECT_GT(tabs.size(), 5u);
+  EXPECT_TRUE(menu_widoczne(okno, "mnu_plik"));
+  EXPECT_NE(okno.fgis, nullptr);
+  session().akt_user_id = 1;
+  ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
+  session().akt_user_id = 0;
+  EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
+}
+
+TEST_F(KonfiguracjaRcn, AProjectOfAMapServerIsNotOpenedAsALocalFile) {
+  auto k = konf();
+  k.ustawienia.serwer_dodi = adres_serwera{"mapy.example.pl", "443", true};
+  Tmainfrm okno(k);
+  EXPECT_FALSE(okno.db_open(dir / "zdalny.kk5", false));
+  EXPECT_FALSE(okno.proj().otwarty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "zdalny.kk5")) << "no local file made in its place";
+}
+
+}  // namespace
+}  // namespace dira
