@@ -105,6 +105,16 @@ kit::result<void> ustal_katalogi(const foldery_systemu& system) {
   return {};
 }
 
+kit::result<void> utworz_katalogi_robocze() {
+  for (const std::string& folder : {dir_user + "tmp/", dir_docs + "koperty/", dir_docs + "zwrotki/"}) {
+    std::error_code ec;
+    // An unset base would make the folder relative to whatever the current folder is.
+    if (folder.front() != '/' || (!fs::create_directories(folder, ec) && !fs::is_directory(folder, ec)))
+      return std::unexpected(kit::error{"Nie można utworzyć folderu " + folder, ec.value()});
+  }
+  return {};
+}
+
 bool plik_dostepny(const fs::path& file, bool pokaz) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec)) && !fs::exists(file, ec)) return true;

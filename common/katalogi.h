@@ -40,6 +40,11 @@ foldery_systemu foldery_systemu_linux();
 kit::result<void> ustal_katalogi();
 kit::result<void> ustal_katalogi(const foldery_systemu& system);
 
+/// The working folders the main window needs: dir_user + "tmp/", dir_docs + "koperty/" and
+/// dir_docs + "zwrotki/", created when missing (ustal_katalogi must have run). Fails naming the
+/// first folder that cannot be created.
+kit::result<void> utworz_katalogi_robocze();
+
 /// True when the file does not exist, or it can be opened for writing and no other holder has
 /// it locked; else false, with the "Brak dostępu do pliku" notice when `pokaz` is set.
 bool plik_dostepny(const std::filesystem::path& file, bool pokaz);

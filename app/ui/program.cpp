@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTranslator>
 #include <iostream>
 
 #include "app/start.h"
@@ -66,11 +69,18 @@ int uruchom_program(int argc, char* argv[]) {
   std::vector<std::string> argumenty(argv + 1, argv + argc);
   const std::string parametry = zbuduj_parametry(argumenty);
   const auto przel = czytaj_przelaczniki(parametry);
-  if (auto r = ustal_katalogi(); !r) {
+  auto katalogi = ustal_katalogi();
+  if (katalogi) katalogi = utworz_katalogi_robocze();
+  if (const auto& r = katalogi; !r) {
     QApplication::restoreOverrideCursor();
-    std::cerr << r.error().text << std::endl;
+    ostrzez(!przel.batch_exp(false).empty(), r.error().text);
     return 1;
   }
+  // Qt's own dialogs (file choosers, message-box buttons, print dialogs) speak Polish too.
+  QTranslator tlumacz_qt;
+  if (tlumacz_qt.load(QLocale(QLocale::Polish, QLocale::Poland), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&tlumacz_qt);
   konfiguracja_okna konf;
   konf.dir_user = dir_user;
   konf.parametry = parametry;

@@ -61,6 +61,25 @@ TEST(katalogi, ustal_katalogi_fails_when_a_folder_cannot_be_made) {
   EXPECT_FALSE(ustal_katalogi(system).has_value());
 }
 
+TEST(katalogi, working_folders_are_made_and_a_blocked_one_is_named) {
+  dira::test::temp_dir tmp;
+  ASSERT_TRUE(ustal_katalogi(system_under(tmp)).has_value());
+  ASSERT_TRUE(utworz_katalogi_robocze().has_value());
+  for (const auto& d : {dir_user + "tmp", dir_docs + "koperty", dir_docs + "zwrotki"}) EXPECT_TRUE(fs::is_directory(d)) << d;
+  ASSERT_TRUE(utworz_katalogi_robocze().has_value()) << "existing folders are fine";
+
+  fs::remove_all(dir_docs + "zwrotki");
+  dira::test::write_file(dir_docs + "zwrotki", "x");  // a file where the folder should go
+  const auto r = utworz_katalogi_robocze();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().text.find(dir_docs + "zwrotki/"), std::string::npos) << r.error().text;
+
+  const std::string docs = dir_docs;
+  dir_docs.clear();  // never made relative to the current folder
+  EXPECT_FALSE(utworz_katalogi_robocze().has_value());
+  dir_docs = docs;
+}
+
 TEST(katalogi, linux_system_folders_follow_xdg) {
   const auto f = foldery_systemu_linux();
   EXPECT_TRUE(f.program.is_absolute());
