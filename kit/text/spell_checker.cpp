@@ -69,14 +69,20 @@ bool readable_file(const fs::path& file) {
   return in.good();
 }
 
-// Hunspell reads the first line of a .dic as its word count and misbehaves without it.
+// Hunspell reads the first line of a .dic as its word count and sizes its table by it, so a
+// missing count misbehaves and a damaged huge one would take gigabytes. Every word takes at
+// least two bytes of the file, which bounds a sound count.
 bool starts_with_word_count(const fs::path& dic) {
   std::ifstream in(dic, std::ios::binary);
   std::string line;
   if (!std::getline(in, line)) return false;
   if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-  return !line.empty() && std::ranges::all_of(line, [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (line.empty() || line.size() > 12 || !std::ranges::all_of(line, [](unsigned char c) { return std::isdigit(c) != 0; }))
+    return false;
+  std::error_code ec;
+  const auto size = fs::file_size(dic, ec);
+  return !ec && std::stoull(line) <= size / 2;
 }
 
 bool has_letter(QStringView word) {

@@ -130,6 +130,7 @@ TEST_F(spell_checker_test, unusable_dictionaries_fail_clearly_and_change_nothing
   ASSERT_TRUE(checker.add_dictionary({tmp / "maly.aff", tmp / "maly.dic"}));
   dira::test::write_file(tmp / "bez_liczby.aff", "SET UTF-8\n");
   dira::test::write_file(tmp / "bez_liczby.dic", std::string("\x00\x01\xFFzz\nkot\n", 8));
+  dira::test::write_file(tmp / "olbrzym.dic", "900000000\nkot\n");
   dira::test::write_file(tmp / "obce.aff", "SET NIEZNANE-99\n");
   dira::test::write_file(tmp / "obce.dic", "1\nkot\n");
   fs::create_directories(tmp / "katalog.dic");
@@ -144,6 +145,7 @@ TEST_F(spell_checker_test, unusable_dictionaries_fail_clearly_and_change_nothing
       {"missing .dic", {tmp / "maly.aff", tmp / "brak.dic"}, dictionary_fault::unreadable},
       {"folder in place of .dic", {tmp / "maly.aff", tmp / "katalog.dic"}, dictionary_fault::unreadable},
       {"no word count", {tmp / "bez_liczby.aff", tmp / "bez_liczby.dic"}, dictionary_fault::damaged},
+      {"word count beyond the file", {tmp / "maly.aff", tmp / "olbrzym.dic"}, dictionary_fault::damaged},
       {"unknown encoding", {tmp / "obce.aff", tmp / "obce.dic"}, dictionary_fault::unknown_encoding},
   };
   for (const auto& r : rows) {
