@@ -45,7 +45,7 @@ polaczenie_serwera polacz_z_serwerem(const ustawienia_programu& u, const std::fi
     if (!baza || !przygotuj_konta(**baza, {u.haslo_domyslne, {}, false})) return p;
   }
   p.uslugi = std::make_unique<kit::db::service_registry>();
-  dodaj_uslugi_serwera(*p.uslugi, {u.haslo_domyslne, {}, false});
+  dodaj_uslugi_serwera(*p.uslugi, {u.haslo_domyslne, {}, false, u.poczta});
   p.klient = kit::db::make_inprocess(plik, model_serwera(), *p.uslugi, true);
   return p;
 }

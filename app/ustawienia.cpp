@@ -4,6 +4,7 @@
 
 #include "kit/io/ini.h"
 #include "kit/net/http.h"
+#include "server/konfiguracja.h"
 
 namespace dira {
 namespace {
@@ -25,6 +26,7 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   u.konta = czytaj_adres(program, "Serwer", true);
   u.ca = program.read("Serwer", "CA");
   u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
+  if (auto poczta = czytaj_ustawienia_poczty(program, dir_prog)) u.poczta = *poczta;
 
   std::error_code ec;
   if (rudivi && std::filesystem::exists(dir_prog / "serwer.ini", ec)) {

@@ -3,7 +3,8 @@
 //
 // Beside the executable: dirak5.ini (the program's settings: [Serwer] Adres, Port, CA of the
 // account server, empty Adres = the in-process server over a file in the per-user folder;
-// [Konta] haslo_domyslne, the stored-form hash of the built-in accounts), serwer.ini (only in
+// [Konta] haslo_domyslne, the stored-form hash of the built-in accounts; [Poczta] as the
+// server's settings file has it), serwer.ini (only in
 // the -rudivi 1 mode: [Serwer] and [Serwer_dodi] Adres, Port, SSL), wersja.ini ([Program]
 // wersja_mini), proxy.txt (first line: the proxy).
 // In the per-user folder: serwer.ini ([Serwer] Adres, Port, Lokalnie), okno.ini ([Pos] l t h w).
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "kit/net/mail.h"
 
 namespace dira {
 
@@ -31,6 +34,7 @@ struct ustawienia_programu {
   adres_serwera konta;           ///< the account server; adres "" = in-process
   std::string ca;                ///< optional CA bundle for the account server's certificate
   std::string haslo_domyslne;    ///< stored-form hash of the built-in accounts
+  std::optional<kit::net::mail_settings> poczta;  ///< [Poczta]: the in-process server's password reminder
   std::optional<adres_serwera> serwer_rudivi, serwer_dodi;  ///< from serwer.ini beside the program (-rudivi 1)
   bool wersja_mini = false;
   std::string proxy;

@@ -109,7 +109,8 @@ kit::db::model model_serwera(std::string_view root) {
                             {"Rej", D},
                             {"MainUser", I},
                             {"LastLogin", D},
-                            {"Inne", J}}),
+                            {"Inne", J},
+                            {"HasloNowe", T}}),
                       {"MainUser"}});
   m.tables.push_back({"Dane",
                       cols({{"Created", C},

@@ -4,6 +4,24 @@
 
 namespace dira {
 
+kit::result<std::optional<kit::net::mail_settings>> czytaj_ustawienia_poczty(const kit::io::ini_file& ini,
+                                                                             const std::filesystem::path& folder) {
+  kit::net::mail_settings p;
+  p.url = ini.read("Poczta", "url");
+  if (p.url.empty()) return std::nullopt;
+  p.sender = ini.read("Poczta", "nadawca");
+  p.user = ini.read("Poczta", "login");
+  p.allow_plain = ini.read_bool("Poczta", "pozwol_bez_tls", false);
+  if (!kit::net::plain_address(p.sender)) return std::unexpected(kit::error{"Brak lub zły adres w [Poczta] nadawca"});
+  if (const std::string plik = ini.read("Poczta", "haslo_plik"); !plik.empty()) {
+    const std::filesystem::path sciezka(plik);
+    auto haslo = kit::net::read_secret_file(sciezka.is_absolute() ? sciezka : folder / sciezka);
+    if (!haslo) return std::unexpected(haslo.error());
+    p.password = std::move(*haslo);
+  }
+  return p;
+}
+
 kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem::path& plik) {
   if (!std::filesystem::exists(plik)) return std::unexpected(kit::error{"Brak pliku ustawień " + plik.string()});
   const auto ini = kit::io::ini_file::load(plik);
@@ -24,6 +42,9 @@ kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem:
   u.konta.haslo_domyslne = ini.read("Konta", "haslo_domyslne");
   u.konta.wersja_dostepna = ini.read("Konta", "wersja_dostepna");
   u.konta.aktualizacja_wymagana = ini.read_bool("Konta", "aktualizacja_wymagana", false);
+  auto poczta = czytaj_ustawienia_poczty(ini, folder);
+  if (!poczta) return std::unexpected(poczta.error());
+  u.konta.poczta = std::move(*poczta);
   for (const auto& [name, value] : {std::pair{"baza", u.baza}, {"cert", u.cert}, {"klucz", u.klucz}})
     if (value.empty()) return std::unexpected(kit::error{std::string("Brak ustawienia [Serwer] ") + name});
   if (u.port < 0 || u.port > 65535) return std::unexpected(kit::error{"Zły port w [Serwer] port"});

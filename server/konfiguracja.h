@@ -5,6 +5,10 @@
 //            klucz (PEM files; both required: the server speaks TLS only)
 //   [Konta]  haslo_domyslne (stored-form hash of the built-in accounts), wersja_dostepna,
 //            aktualizacja_wymagana (0/1)
+//   [Poczta] url (smtps://host:465 or smtp://host:587 with STARTTLS; empty = no password
+//            reminder by mail), nadawca (From), login (SMTP login, may be empty), haslo_plik (a
+//            file whose first line is the SMTP password: the password is never written in the
+//            settings), pozwol_bez_tls (0/1: plain SMTP when the server offers no TLS)
 // Relative paths are taken from the settings file's folder.
 
 #include <filesystem>
@@ -12,6 +16,10 @@
 
 #include "kit/value.h"
 #include "server/konta.h"
+
+namespace kit::io {
+class ini_file;
+}
 
 namespace dira {
 
@@ -25,5 +33,10 @@ struct ustawienia_serwera {
 
 /// The settings, or an error naming what is missing (baza, cert, klucz).
 kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem::path& plik);
+
+/// [Poczta] of a settings file (relative paths from folder): nothing when url is empty; an
+/// error when the sender is missing or the password file cannot be read.
+kit::result<std::optional<kit::net::mail_settings>> czytaj_ustawienia_poczty(const kit::io::ini_file& ini,
+                                                                             const std::filesystem::path& folder);
 
 }  // namespace dira

@@ -5,6 +5,7 @@
 #include "kit/json/doc.h"
 #include "model/project_model.h"
 #include "server/odpowiedzi.h"
+#include "server/przypomnienie_hasla.h"
 #include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
 
@@ -54,7 +55,8 @@ call_result konto(const request_ctx& ctx, store& s, const ustawienia_kont& ustaw
   root.set_text("DisplayName", kit::to_text((*u)["DisplayName"]));
   root.set_int("MainUser", wlasciciel_konta(s, u->id));
   root.set_bool("haslo_domyslne",
-                !ustawienia.haslo_domyslne.empty() && kit::to_text((*u)["PasswordHashHexa"]) == ustawienia.haslo_domyslne);
+                (!ustawienia.haslo_domyslne.empty() && kit::to_text((*u)["PasswordHashHexa"]) == ustawienia.haslo_domyslne) ||
+                    haslo_do_zmiany(s, u->id));
   root.set_text("wersja_dostepna", ustawienia.wersja_dostepna);
   root.set_bool("aktualizacja_wymagana", ustawienia.aktualizacja_wymagana);
   return {200, out.write()};
@@ -67,7 +69,8 @@ call_result haslo_zmien(const request_ctx& ctx, store& s) {
     if (auto n = body->root().find("haslo")) haslo = n->str().value_or("");
   if (haslo.size() < min_dlugosc_hasla) return odmowa(400, "Bad Request");
   const std::string hash = kit::db::hash_password(haslo);
-  if (hash.empty() || !s.update_field("AuthUser", ctx.user_id, "PasswordHashHexa", hash))
+  if (hash.empty() || !s.update_field("AuthUser", ctx.user_id, "PasswordHashHexa", hash) ||
+      !ustaw_haslo_do_zmiany(s, ctx.user_id, false))
     return odmowa(500, "Not Stored");
   return {200, "1"};
 }
@@ -142,6 +145,7 @@ void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawieni
   registry.sign_in = [](store& s, std::string_view login, std::string_view password)
       -> std::optional<kit::db::signed_in> {
     auto who = zaloguj_konto(s, login, password);
+    if (!who) who = zaloguj_nowym_haslem(s, login, password);
     if (!who && token_pasuje(s, login, password)) {
       const auto u = s.retrieve("AuthUser", "logonname=?", {std::string(login)}, "ID,LogonName,DisplayName");
       if (u) who = kit::db::signed_in{{u->id, kit::to_text((*u)["LogonName"]), kit::to_text((*u)["DisplayName"])}, 0};
@@ -155,6 +159,7 @@ void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawieni
       prawo_konto);
   registry.add("haslo_zmien", http_verb::put, haslo_zmien, prawo_konto);
   registry.add("token", http_verb::put, token, prawo_konto);
+  dodaj_przypomnienie_hasla(registry, ustawienia);
 }
 
 void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_kont& ustawienia) {

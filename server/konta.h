@@ -4,18 +4,21 @@
 //
 // "konto" (GET): the signed-in account: ID, LogonName, DisplayName, MainUser (the owner of its
 //   shared records), haslo_domyslne (its password still has the built-in accounts' default
-//   hash), wersja_dostepna and aktualizacja_wymagana (what the maker offers).
+//   hash, or it signed in with a mailed password), wersja_dostepna and aktualizacja_wymagana (what the maker offers).
 // "haslo_zmien" (PUT, body {"haslo": <new password>}): the server salts and hashes the new
 //   password and stores only the hash; 400 for a password shorter than 6 characters.
+// "haslo" (GET, no session): the password reminder by e-mail (przypomnienie_hasla.h).
 // "token" (PUT): a new sign-in token for "remember me" ({"token": 64 hex digits}); the server
 //   keeps only the hashes of the account's last five, and the sign-in takes a token in place
 //   of the password, so that no client has to keep a password.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/net/mail.h"
 
 namespace dira {
 
@@ -31,6 +34,8 @@ struct ustawienia_kont {
   std::string haslo_domyslne;
   std::string wersja_dostepna;
   bool aktualizacja_wymagana = false;
+  /// Where the password reminder mails new passwords from; nothing = no reminder by mail.
+  std::optional<kit::net::mail_settings> poczta;
 };
 
 /// A database without accounts gets the groups "Admin" and "User" and the built-in accounts
@@ -39,7 +44,7 @@ struct ustawienia_kont {
 /// then made, so nobody can sign in with a password built into the program).
 bool przygotuj_konta(kit::db::store& server, const ustawienia_kont& ustawienia);
 
-/// The sign-in rule with the session's rights, and "konto" and "haslo_zmien".
+/// The sign-in rule with the session's rights, "konto", "haslo_zmien", "token" and "haslo".
 void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawienia_kont& ustawienia);
 
 /// Every service of the account server: accounts, options and records, documents.

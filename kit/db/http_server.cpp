@@ -139,14 +139,17 @@ struct http_server::impl {
       return answer(res, {200, std::to_string(std::time(nullptr))}, false);
     if (parts.size() > 4) return answer(res, {404, error_body(404, "Not Found")}, false);
 
+    const std::string& method = parts.back();
     const auto who = session_of(req);
-    if (!who) return answer(res, {401, error_body(401, "Unauthorized")}, false);
+    if (!who && !registry.is_public(method)) return answer(res, {401, error_body(401, "Unauthorized")}, false);
 
     request_ctx ctx;
     ctx.verb = *verb;
-    ctx.user_id = who->user.id;
-    ctx.logon = who->user.logon;
-    ctx.rights = who->rights;
+    if (who) {
+      ctx.user_id = who->user.id;
+      ctx.logon = who->user.logon;
+      ctx.rights = who->rights;
+    }
     if (parts.size() >= 3) ctx.table = parts[1];
     if (parts.size() == 4) {
       const auto id = whole_number(parts[2]);
@@ -155,7 +158,6 @@ struct http_server::impl {
     }
     for (const auto& [name, value] : req.params) ctx.query.emplace(name, value);
     ctx.body = req.body;
-    const std::string& method = parts.back();
     answer(res, registry.dispatch(method, ctx, data), same_name(method, "blob"));
   }
 };

@@ -5,8 +5,8 @@
 //   POST <root>/auth             body {"login":..,"password":..} -> {"token":..,"id":..,"logon":..,"display":..}
 //   GET  <root>/timestamp        -> the server's clock, Unix seconds (no session needed)
 //   GET|PUT|DELETE|POST <root>/<Table>[/<id>]/<method>?n=v  with "Authorization: Bearer <token>"
-// Every call but auth and timestamp needs a live session (else 401); the registry checks the
-// rights of the session's account per method. Calls are served one at a time, since the store
+// Every call but auth, timestamp and the registry's public methods needs a live session (else
+// 401); the registry checks the rights of the session's account per method. Calls are served one at a time, since the store
 // belongs to one thread at once.
 
 #include <chrono>

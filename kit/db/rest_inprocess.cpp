@@ -73,7 +73,7 @@ class inprocess_client final : public rest_client {
   }
 
   call_result attempt(std::string_view method, request_ctx& ctx) {
-    if (m_authenticate && !m_signed_in) return {401, error_body(401, "Unauthorized")};
+    if (m_authenticate && !m_signed_in && !m_registry.is_public(method)) return {401, error_body(401, "Unauthorized")};
     return m_registry.dispatch(method, ctx, *m_store);
   }
 

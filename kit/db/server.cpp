@@ -38,6 +38,16 @@ void service_registry::add(std::string method, verbs allowed, service_handler ha
   m_entries.push_back({std::move(method), allowed, std::move(handler), required_rights});
 }
 
+void service_registry::add_public(std::string method, verbs allowed, service_handler handler) {
+  m_entries.push_back({std::move(method), allowed, std::move(handler), 0, true});
+}
+
+bool service_registry::is_public(std::string_view method) const {
+  for (const auto& e : m_entries)
+    if (same_name(e.method, method)) return e.open;
+  return false;
+}
+
 call_result service_registry::dispatch(std::string_view method, request_ctx& ctx, store& s) const {
   if (!ctx.table.empty() && !s.schema().find(ctx.table)) return {404, error_body(404, "Not Found")};
   for (const auto& e : m_entries) {

@@ -51,6 +51,11 @@ struct signed_in {
 class service_registry {
  public:
   void add(std::string method, verbs allowed, service_handler handler, uint32_t required_rights = 0);
+  /// A method that callers reach without signing in (a forgotten password): it runs with
+  /// user_id 0 and no rights, or with the caller's session when there is one.
+  void add_public(std::string method, verbs allowed, service_handler handler);
+  /// True for a method registered with add_public.
+  bool is_public(std::string_view method) const;
 
   /// Runs the method: 404 for an unknown method or table, 405 for a verb it does not
   /// answer, 403 when ctx.rights lack what it needs, else the handler's answer.
@@ -65,6 +70,7 @@ class service_registry {
     verbs allowed;
     service_handler handler;
     uint32_t rights;
+    bool open = false;
   };
   std::vector<entry> m_entries;
 };

@@ -7,9 +7,16 @@
 
 #include <cstdio>
 
+#include "../kit/net/falszywy_smtp.h"
 #include "kit/db/rest_https.h"
 #include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "kit/io/base64.h"
 #include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "server/konfiguracja.h"
+#include "server/konta.h"
+#include "server/przypomnienie_hasla.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -55,11 +62,14 @@ class serwer_procesu {
 
 class SerwerHttps : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { uruchom(""); }
+
+  /// Starts the server; dodatkowe: more sections of its settings file.
+  void uruchom(const std::string& dodatkowe) {
     dira::test::write_file(dir / "serwer.ini", "[Serwer]\nadres=127.0.0.1\nport=0\nbaza=konta.db\ncert=" +
                                                   (certs / "test_cert.pem").string() + "\nklucz=" +
                                                   (certs / "test_key.pem").string() + "\n[Konta]\nhaslo_domyslne=" +
-                                                  kit::db::hash_password("poczatek1", 1000) + "\n");
+                                                  haslo_domyslne + "\n" + dodatkowe);
     serwer = std::make_unique<serwer_procesu>(dir / "serwer.ini");
     ASSERT_GT(serwer->port(), 0);
   }
@@ -82,7 +92,27 @@ class SerwerHttps : public ::testing::Test {
   }
 
   dira::test::temp_dir dir;
+  const std::string haslo_domyslne = kit::db::hash_password("poczatek1", 1000);
   std::unique_ptr<serwer_procesu> serwer;
+};
+
+/// The server with mail settings, and an account whose login is an address.
+class SerwerHttpsPoczta : public SerwerHttps {
+ protected:
+  void SetUp() override {
+    {
+      auto s = kit::db::store::open(dir / "konta.db", model_serwera());
+      ASSERT_TRUE(s);
+      ASSERT_TRUE(przygotuj_konta(**s, {haslo_domyslne, {}, false, {}}));
+      auto u = (*s)->new_record("AuthUser");
+      u["LogonName"] = std::string("geodeta@biuro.pl");
+      u["PasswordHashHexa"] = kit::db::hash_password("stare-haslo", 1000);
+      ASSERT_GT((*s)->add("AuthUser", u), 0);
+    }
+    dira::test::write_file(dir / "smtp_haslo.txt", "sekret\n");
+    uruchom("[Poczta]\nurl=" + smtp.url() + "\nnadawca=dira@biuro.pl\nhaslo_plik=smtp_haslo.txt\npozwol_bez_tls=1\n");
+  }
+  dira::test::falszywy_smtp smtp;
 };
 
 TEST_F(SerwerHttps, RefusesEveryCallWithoutASession) {
@@ -135,6 +165,63 @@ TEST_F(SerwerHttps, LoginPasswordChangeOptionsAndDocuments) {
   EXPECT_EQ(user->put("blob", "x", "Dokument", doc).status, 403);
   EXPECT_EQ(admin->get("dokumenty", {{"TYP", "dodi"}, {"U", "4"}, {"G", ""}, {"O", ""}, {"B", ""}}, "Dokument").status,
             200);
+}
+
+TEST_F(SerwerHttpsPoczta, TheReminderNeedsNoSessionAndItsPasswordSignsIn) {
+  auto k = klient();
+  ASSERT_TRUE(k->time_sync());
+  const auto r = k->get("haslo", {{"L", "geodeta@biuro.pl"}, {"T", "Dira.k5"}});
+  ASSERT_EQ(r.status, 200);
+  auto odpowiedz = kit::json::doc::parse(r.body);
+  ASSERT_TRUE(odpowiedz && odpowiedz->root().find("tekst"));
+  EXPECT_EQ(odpowiedz->root().find("tekst")->str().value_or(""), msg_haslo_wyslane("geodeta@biuro.pl"));
+  EXPECT_EQ(k->get("konto").status, 401) << "the reminder opens no session";
+
+  const auto listy = smtp.listy();
+  ASSERT_EQ(listy.size(), 1u);
+  EXPECT_EQ(listy[0].do_kogo, std::vector<std::string>{"<geodeta@biuro.pl>"});
+  const auto cialo = listy[0].tresc.find("\r\n\r\n");
+  ASSERT_NE(cialo, std::string::npos);
+  std::string b64;
+  for (char c : listy[0].tresc.substr(cialo + 4))
+    if (c != '\r' && c != '\n') b64 += c;
+  const auto bajty = kit::io::base64_decode(b64);
+  ASSERT_TRUE(bajty);
+  const std::string tekst(reinterpret_cast<const char*>(bajty->data()), bajty->size());
+  const auto wciecie = tekst.find("\n    ");
+  ASSERT_NE(wciecie, std::string::npos);
+  const std::string nowe = tekst.substr(wciecie + 5, tekst.find('\r', wciecie + 5) - wciecie - 5);
+
+  EXPECT_TRUE(klient()->sign_in("geodeta@biuro.pl", "stare-haslo"));
+  ASSERT_TRUE(k->sign_in("geodeta@biuro.pl", nowe));
+  EXPECT_EQ(pole(k->get("konto"), "haslo_domyslne"), "true");
+  EXPECT_FALSE(klient()->sign_in("geodeta@biuro.pl", "stare-haslo"));
+}
+
+TEST(UstawieniaSerwera, ThePostSectionReadsTheSmtpPasswordFromItsFile) {
+  dira::test::temp_dir dir;
+  const std::string serwer = "[Serwer]\nbaza=k.db\ncert=c.pem\nklucz=k.pem\n";
+  dira::test::write_file(dir / "haslo.txt", "tajne\n");
+  dira::test::write_file(dir / "a.ini", serwer + "[Poczta]\nurl=smtps://poczta.biuro.pl:465\nnadawca=dira@biuro.pl\n"
+                                                 "login=dira\nhaslo_plik=haslo.txt\n");
+  const auto a = czytaj_ustawienia_serwera(dir / "a.ini");
+  ASSERT_TRUE(a && a->konta.poczta);
+  EXPECT_EQ(a->konta.poczta->url, "smtps://poczta.biuro.pl:465");
+  EXPECT_EQ(a->konta.poczta->user, "dira");
+  EXPECT_EQ(a->konta.poczta->password, "tajne");
+  EXPECT_FALSE(a->konta.poczta->allow_plain);
+
+  dira::test::write_file(dir / "b.ini", serwer);
+  const auto b = czytaj_ustawienia_serwera(dir / "b.ini");
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(b->konta.poczta) << "no url: no reminder by mail";
+
+  for (const char* zle : {"[Poczta]\nurl=smtps://p.pl\nnadawca=dira@biuro.pl\nhaslo_plik=brak.txt\n",
+                          "[Poczta]\nurl=smtps://p.pl\n"}) {
+    SCOPED_TRACE(zle);
+    dira::test::write_file(dir / "c.ini", serwer + zle);
+    EXPECT_FALSE(czytaj_ustawienia_serwera(dir / "c.ini"));
+  }
 }
 
 }  // namespace
