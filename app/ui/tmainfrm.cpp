@@ -19,6 +19,7 @@
 
 #include "app/import_gml.h"
 #include "app/ostatnie_pliki.h"
+#include "app/pisownia.h"
 #include "app/powiaty.h"
 #include "app/start.h"
 #include "app/uklad_okien.h"
@@ -109,6 +110,8 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 
   oproznij_tmp(m_konf.dir_user);
   tab_tymcz_utworz();
+  // The letter editors check spelling with the dictionaries of the documents folder.
+  if (!dir_docs.empty()) ustaw_pisownie(dir_docs, m_konf.dir_user);
   zbuduj_zakladki();
   // The main map fills the map panel and serves the helpers as the main map. The
   // price-register configuration has no frame of the full program, the map included.
