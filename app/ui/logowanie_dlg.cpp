@@ -5,14 +5,44 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/adres_email.h"
 #include "app/start.h"
 #include "app/ustawienia.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/json/doc.h"
+#include "server/przypomnienie_hasla.h"
 
 namespace dira {
+namespace {
+
+/// Plain text always: the server's answer is shown as it came, never as markup.
+int okno_komunikatu(QWidget* rodzic, QMessageBox::Icon ikona, const std::string& tekst,
+                    QMessageBox::StandardButtons przyciski) {
+  QMessageBox m(ikona, "Logowanie", QString::fromStdString(tekst), przyciski, rodzic);
+  m.setTextFormat(Qt::PlainText);
+  return m.exec();
+}
+
+/// The text of the reminder's answer: its "tekst", the reminder's own refusal (400, 503), else "".
+std::string tekst_odpowiedzi(const kit::db::call_result& r) {
+  const char* nazwa = r.status == 200 ? "tekst" : (r.status == 400 || r.status == 503) ? "errorText" : nullptr;
+  auto d = nazwa ? kit::json::doc::parse(r.body) : std::nullopt;
+  if (!d || d->root().type() != kit::json::kind::object) return {};
+  auto n = d->root().find(nazwa);
+  return n && n->str() ? *n->str() : std::string();
+}
+
+}  // namespace
+
+std::string pytanie_nowe_haslo(const std::string& adres) {
+  return "Zostanie wygenerowane nowe hasło i wysłane na adres \"" + adres + "\". Kontynuować?";
+}
 
 Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent)
     : QDialog(parent), m_dir_user(std::move(dir_user)) {
@@ -32,6 +62,17 @@ Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent)
   btn_anuluj = new QPushButton("Anuluj", this);
   btn_conf = new QPushButton(this);
   btn_conf->setVisible(false);
+  btn_remind = new QPushButton("Odzyskiwanie hasła", this);
+  btn_remind->setObjectName("btn_remind");
+  btn_remind->setFlat(true);
+  btn_remind->setCursor(Qt::PointingHandCursor);
+  btn_remind->setAutoDefault(false);
+  btn_remind->setStyleSheet("QPushButton { color: palette(link); text-decoration: underline; border: none; }");
+  db_srv = session().db_srv;
+  informuj = [this](const std::string& t) { okno_komunikatu(this, QMessageBox::Information, t, QMessageBox::Ok); };
+  pytaj = [this](const std::string& t) {
+    return okno_komunikatu(this, QMessageBox::Question, t, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
   auto* przyciski = new QHBoxLayout;
   przyciski->addWidget(save);
   przyciski->addStretch();
@@ -40,6 +81,7 @@ Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent)
   auto* uklad = new QVBoxLayout(this);
   uklad->addLayout(form);
   uklad->addLayout(przyciski);
+  uklad->addWidget(btn_remind, 0, Qt::AlignLeft);
 
   const auto z = czytaj_zapamietane(m_dir_user);
   save->setChecked(z.zapamietaj);
@@ -48,6 +90,7 @@ Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent)
 
   connect(BitBtn1, &QPushButton::clicked, this, &Tlogowanie_dlg::BitBtn1Click);
   connect(btn_anuluj, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btn_remind, &QPushButton::clicked, this, &Tlogowanie_dlg::BitBtn2Click);
   connect(btn_conf, &QPushButton::clicked, this, [this] {
     Tlogowanie_konf_dlg dlg(m_dir_user, this);
     dlg.exec();
@@ -65,6 +108,25 @@ void Tlogowanie_dlg::BitBtn1Click() {
   if (QString::fromStdString(login).trimmed().isEmpty()) return;
   ok = true;
   accept();
+}
+
+void Tlogowanie_dlg::BitBtn2Click() {
+  const std::string adres = cx_user->text().toStdString();
+  if (adres.find_first_of("\\/") != std::string::npos) {
+    informuj(msg_haslo_subkonta);
+    return;
+  }
+  if (!poprawny_email(adres)) {
+    informuj(msg_zly_email);
+    return;
+  }
+  if (!pytaj(pytanie_nowe_haslo(adres))) return;
+  kit::db::call_result odpowiedz;
+  if (db_srv) odpowiedz = db_srv->get("haslo", {{"L", adres}, {"T", "Dira.k5"}});
+  informuj(tekst_odpowiedzi(odpowiedz));
+  // The user starts again with the new password: the dialog ends unconfirmed.
+  ok = false;
+  reject();
 }
 
 Tlogowanie_konf_dlg::Tlogowanie_konf_dlg(std::filesystem::path dir_user, QWidget* parent)

@@ -1,9 +1,11 @@
 #pragma once
 // Tlogowanie_dlg: the login and password of the account server at start-up. "zapamiętaj mnie"
-// keeps the login and a sign-in token of the server (never the password) in opcje.ini.
+// keeps the login and a sign-in token of the server (never the password) in opcje.ini;
+// "Odzyskiwanie hasła" asks the server to mail a new password.
 
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -11,7 +13,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace kit::db {
+class rest_client;
+}
+
 namespace dira {
+
+inline constexpr const char* msg_zly_email = "Wprowadź poprawny adres e-mail!";
+/// "Zostanie wygenerowane nowe hasło i wysłane na adres "<adres>". Kontynuować?"
+std::string pytanie_nowe_haslo(const std::string& adres);
 
 class Tlogowanie_dlg : public QDialog {
  public:
@@ -24,6 +34,13 @@ class Tlogowanie_dlg : public QDialog {
   QPushButton* BitBtn1 = nullptr;
   QPushButton* btn_anuluj = nullptr;
   QPushButton* btn_conf = nullptr;
+  QPushButton* btn_remind = nullptr;
+
+  /// The account server the reminder asks (the session's db_srv unless set).
+  kit::db::rest_client* db_srv = nullptr;
+  /// Message boxes of the reminder: an information, and a Yes/No question (true for Yes).
+  std::function<void(const std::string&)> informuj;
+  std::function<bool(const std::string&)> pytaj;
 
   /// The login as confirmed ("\" turned into "/") and the password typed.
   std::string akt_login, akt_haslo;
@@ -31,6 +48,10 @@ class Tlogowanie_dlg : public QDialog {
   /// OK: the login is corrected, the remember choice stored (an unticked box erases the
   /// remembered login at once), and the dialog closes when the login is not blank.
   void BitBtn1Click();
+  /// "Odzyskiwanie hasła": a sub-account or a login that is no e-mail address gets an
+  /// information; else, after a Yes, the server mails a new password, its answer is shown
+  /// (empty when the call failed) and the dialog closes unconfirmed.
+  void BitBtn2Click();
 
  private:
   std::filesystem::path m_dir_user;
