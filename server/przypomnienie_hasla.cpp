@@ -9,6 +9,7 @@
 
 #include "kit/json/doc.h"
 #include "kit/net/mail.h"
+#include "kit/utf8.h"
 #include "model/project_model.h"
 #include "server/odpowiedzi.h"
 
