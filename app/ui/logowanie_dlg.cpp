@@ -15,6 +15,7 @@
 #include "app/ustawienia.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
+#include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "server/przypomnienie_hasla.h"
 
@@ -44,8 +45,8 @@ std::string pytanie_nowe_haslo(const std::string& adres) {
   return "Zostanie wygenerowane nowe hasło i wysłane na adres \"" + adres + "\". Kontynuować?";
 }
 
-Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent)
-    : QDialog(parent), m_dir_user(std::move(dir_user)) {
+Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent, std::filesystem::path dir_prog)
+    : QDialog(parent), m_dir_user(std::move(dir_user)), m_dir_prog(std::move(dir_prog)) {
   setWindowTitle("Logowanie");
   auto* form = new QFormLayout;
   cx_user = new QLineEdit(this);
@@ -86,7 +87,17 @@ Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent)
   const auto z = czytaj_zapamietane(m_dir_user);
   save->setChecked(z.zapamietaj);
   if (z.zapamietaj) cx_user->setText(QString::fromStdString(z.login));
-  (cx_user->text().isEmpty() ? cx_user : cx_pass)->setFocus();
+  if (z.zapamietaj && !z.token.empty()) {
+    // Only a mask is shown: the token is not a password the user could read or retype.
+    m_login_tokenu = z.login;
+    m_token = z.token;
+    m_z_tokenem = true;
+    cx_pass->setText(QString(8, QChar('*')));
+  }
+  connect(cx_pass, &QLineEdit::textEdited, this, [this] { m_z_tokenem = false; });
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(100);
+  connect(&Timer1, &QTimer::timeout, this, &Tlogowanie_dlg::Timer1Timer);
 
   connect(BitBtn1, &QPushButton::clicked, this, &Tlogowanie_dlg::BitBtn1Click);
   connect(btn_anuluj, &QPushButton::clicked, this, &QDialog::reject);
@@ -104,10 +115,40 @@ void Tlogowanie_dlg::BitBtn1Click() {
   if (!save->isChecked() || z.login != login) z = {save->isChecked(), save->isChecked() ? login : "", ""};
   zapisz_zapamietane(m_dir_user, z);
   akt_login = login;
-  akt_haslo = cx_pass->text().toStdString();
+  akt_haslo = m_z_tokenem && login == m_login_tokenu ? m_token : cx_pass->text().toStdString();
   if (QString::fromStdString(login).trimmed().isEmpty()) return;
   ok = true;
   accept();
+}
+
+void Tlogowanie_dlg::bez_zapamietanego_hasla() {
+  m_z_tokenem = false;
+  cx_pass->clear();
+}
+
+void Tlogowanie_dlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QWidget* fokus = cx_user->text().isEmpty() ? static_cast<QWidget*>(cx_user)
+                   : cx_pass->text().isEmpty() ? static_cast<QWidget*>(cx_pass)
+                                               : static_cast<QWidget*>(BitBtn1);
+  fokus->setFocus();
+  std::error_code ec;
+  if (!m_dir_prog.empty() && std::filesystem::exists(m_dir_prog / "alog.ini", ec)) Timer1.start();
+}
+
+bool Tlogowanie_dlg::Timer1Timer() {
+  Timer1.stop();
+  const auto ini = kit::io::ini_file::load(m_dir_prog / "alog.ini");
+  const std::string user = ini.read("log", "user"), token = ini.read("log", "token");
+  // A clear password under "pass" is not taken: no file keeps one.
+  if (user.empty() || token.empty()) return false;
+  cx_user->setText(QString::fromStdString(user));
+  m_login_tokenu = popraw_login(user);
+  m_token = token;
+  m_z_tokenem = true;
+  cx_pass->setText(QString(8, QChar('*')));
+  BitBtn1Click();
+  return true;
 }
 
 void Tlogowanie_dlg::BitBtn2Click() {

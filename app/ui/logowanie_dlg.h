@@ -4,6 +4,7 @@
 // "Odzyskiwanie hasła" asks the server to mail a new password.
 
 #include <QDialog>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,7 +26,9 @@ std::string pytanie_nowe_haslo(const std::string& adres);
 
 class Tlogowanie_dlg : public QDialog {
  public:
-  explicit Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent = nullptr);
+  /// dir_prog: the program folder, where alog.ini may lie ("" for none).
+  explicit Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent = nullptr,
+                          std::filesystem::path dir_prog = {});
 
   bool ok = false;
   QLineEdit* cx_user = nullptr;
@@ -42,8 +45,15 @@ class Tlogowanie_dlg : public QDialog {
   std::function<void(const std::string&)> informuj;
   std::function<bool(const std::string&)> pytaj;
 
-  /// The login as confirmed ("\" turned into "/") and the password typed.
+  /// The login as confirmed ("\" turned into "/") and the password typed, or the remembered
+  /// sign-in token when the password field was left as it was filled.
   std::string akt_login, akt_haslo;
+
+  /// A repeated attempt: the remembered token failed, so the password must be typed.
+  void bez_zapamietanego_hasla();
+  /// alog.ini's automatic login: [log] user and token (a sign-in token issued by the server,
+  /// as "zapamiętaj mnie" keeps it). Fills the fields and confirms; false without a usable file.
+  bool Timer1Timer();
 
   /// OK: the login is corrected, the remember choice stored (an unticked box erases the
   /// remembered login at once), and the dialog closes when the login is not blank.
@@ -53,8 +63,16 @@ class Tlogowanie_dlg : public QDialog {
   /// (empty when the call failed) and the dialog closes unconfirmed.
   void BitBtn2Click();
 
+ protected:
+  /// The focus goes to the first field still empty, else to OK; alog.ini starts the timer.
+  void showEvent(QShowEvent* event) override;
+
  private:
-  std::filesystem::path m_dir_user;
+  std::filesystem::path m_dir_user, m_dir_prog;
+  /// The remembered sign-in token stands behind the masked password field until it is edited.
+  std::string m_login_tokenu, m_token;
+  bool m_z_tokenem = false;
+  QTimer Timer1;
 };
 
 /// Tlogowanie_konf_dlg: where the project data lie (per-user serwer.ini).

@@ -32,17 +32,17 @@ void ostrzez(bool wsad, const std::string& tekst) {
 
 /// Interactive login; false when the program is to end.
 bool zaloguj_interaktywnie(kit::db::rest_client& klient, const std::filesystem::path& dir_user, dane_logowania& dane) {
-  const auto z = czytaj_zapamietane(dir_user);
-  if (z.zapamietaj && !z.token.empty() && klient.sign_in(z.login, z.token)) {
-    dane = {z.login, z.token};
-    return true;
-  }
   dialog_logowania dialog;
   bool zapamietaj = false;
   dialog.pokaz = [&](const std::string& login) -> std::optional<dane_logowania> {
-    Tlogowanie_dlg dlg(dir_user);
+    Tlogowanie_dlg dlg(dir_user, nullptr, dir_prog);
     dlg.setAttribute(Qt::WA_NativeWindow);
-    if (!login.empty()) dlg.cx_user->setText(QString::fromStdString(login));
+    dlg.db_srv = &klient;
+    if (!login.empty()) {
+      // A repeated attempt: whatever was remembered did not sign in.
+      dlg.bez_zapamietanego_hasla();
+      dlg.cx_user->setText(QString::fromStdString(login));
+    }
     dlg.exec();
     if (!dlg.ok) return std::nullopt;
     zapamietaj = dlg.save->isChecked();

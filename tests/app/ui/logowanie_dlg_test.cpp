@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "../../kit/net/falszywy_smtp.h"
+#include "app/start.h"
 #include "app/ui/logowanie_dlg.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
@@ -127,6 +128,73 @@ TEST_F(Przypomnienie, NoServerShowsAnEmptyInformationAndStillCloses) {
   EXPECT_EQ(informacje, std::vector<std::string>{""});
   EXPECT_FALSE(d->isVisible());
   EXPECT_FALSE(d->ok);
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+class Zapamietane : public ::testing::Test {
+ protected:
+  test::temp_dir dir;
+};
+
+TEST_F(Zapamietane, TheRememberedTokenStandsBehindTheMaskUntilThePasswordIsTyped) {
+  zapisz_zapamietane(dir.path(), {true, "biuro@firma.pl", "token-z-serwera"});
+  {
+    Tlogowanie_dlg dlg(dir.path());
+    dlg.show();
+    EXPECT_EQ(dlg.cx_user->text(), "biuro@firma.pl");
+    EXPECT_FALSE(dlg.cx_pass->text().isEmpty());
+    EXPECT_EQ(dlg.focusWidget(), dlg.BitBtn1) << "both fields filled: Enter confirms";
+    dlg.BitBtn1Click();
+    EXPECT_TRUE(dlg.ok);
+    EXPECT_EQ(dlg.akt_haslo, "token-z-serwera");
+  }
+  {
+    Tlogowanie_dlg dlg(dir.path());
+    dlg.cx_pass->setText("wpisane");
+    Q_EMIT dlg.cx_pass->textEdited("wpisane");
+    dlg.BitBtn1Click();
+    EXPECT_EQ(dlg.akt_haslo, "wpisane");
+  }
+  {
+    // Another login typed over the remembered one never takes its token.
+    Tlogowanie_dlg dlg(dir.path());
+    dlg.cx_user->setText("inny@firma.pl");
+    dlg.BitBtn1Click();
+    EXPECT_NE(dlg.akt_haslo, "token-z-serwera");
+  }
+  {
+    Tlogowanie_dlg dlg(dir.path());
+    dlg.bez_zapamietanego_hasla();
+    dlg.show();
+    EXPECT_TRUE(dlg.cx_pass->text().isEmpty());
+    EXPECT_EQ(dlg.focusWidget(), dlg.cx_pass) << "a repeated attempt asks for the password";
+  }
+}
+
+TEST_F(Zapamietane, AutomaticLoginTakesATokenAndNeverAClearPassword) {
+  struct przypadek {
+    const char* nazwa;
+    const char* alog;
+    bool ok;
+  };
+  for (const auto& c : {przypadek{"token", "[log]\nuser=biuro@firma.pl\ntoken=t-123\n", true},
+                        przypadek{"clear password", "[log]\nuser=biuro@firma.pl\npass=tajne\n", false},
+                        przypadek{"no user", "[log]\ntoken=t-123\n", false}}) {
+    SCOPED_TRACE(c.nazwa);
+    test::write_file(dir / "alog.ini", c.alog);
+    Tlogowanie_dlg dlg(dir / "u", nullptr, dir.path());
+    EXPECT_EQ(dlg.Timer1Timer(), c.ok);
+    EXPECT_EQ(dlg.ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(dlg.akt_login, "biuro@firma.pl");
+      EXPECT_EQ(dlg.akt_haslo, "t-123");
+    }
+  }
 }
 
 }  // namespace
