@@ -7,6 +7,7 @@
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "model/project_model.h"
+#include "model/teryt.h"
 #include "kit/utf8.h"
 
 namespace dira {
@@ -79,6 +80,8 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
   }
   s.gml2021 = opc_get_bool(opc_projekt, "gml2021", false);
   ustaw_opcje_usera(istnial);
+  // Unit and precinct names cached from the previous project must not answer for this one.
+  czysc_cache_nazw();
 
   // A project the frames could load only in part is closed, not left half-open.
   if (m_zdarzenia.wczytanie && !m_zdarzenia.wczytanie()) {

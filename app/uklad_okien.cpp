@@ -38,7 +38,8 @@ std::optional<uklad_okien> czytaj_uklad(const std::filesystem::path& dir_user) {
 }
 
 bool zapisz_uklad(const std::filesystem::path& dir_user, const uklad_okien& uklad) {
-  kit::io::ini_file ini;
+  // Keys this program does not write stay as they were.
+  auto ini = kit::io::ini_file::load(dir_user / "layout.ini");
   int i = 0;
   for (const auto& p : uklad.panele) {
     if (++i > 50) break;

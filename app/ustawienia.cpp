@@ -67,14 +67,14 @@ bool port_poprawny(std::string_view port) {
   return !port.empty() && ec == std::errc{} && end == port.data() + port.size();
 }
 
-std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user) {
+std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& biezaca) {
   const auto ini = kit::io::ini_file::load(dir_user / "okno.ini");
   pozycja_okna p;
   p.l = ini.read_int("Pos", "l", -1);
   if (p.l < 0) return std::nullopt;
-  p.t = ini.read_int("Pos", "t", 0);
-  p.h = ini.read_int("Pos", "h", 0);
-  p.w = ini.read_int("Pos", "w", 0);
+  p.t = ini.read_int("Pos", "t", biezaca.t);
+  p.h = ini.read_int("Pos", "h", biezaca.h);
+  p.w = ini.read_int("Pos", "w", biezaca.w);
   return p;
 }
 

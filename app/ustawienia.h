@@ -56,11 +56,12 @@ bool zapisz_polozenie_bazy(const std::filesystem::path& dir_user, const polozeni
 /// The location dialog's check of the port: a whole number.
 bool port_poprawny(std::string_view port);
 
-/// okno.ini [Pos]: nullopt when l is missing or below 0.
+/// okno.ini [Pos]: nullopt when l is missing or below 0; a missing t, h or w keeps the value
+/// of `biezaca` (the window as it is).
 struct pozycja_okna {
   int l = 0, t = 0, h = 0, w = 0;
 };
-std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user);
+std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& biezaca);
 bool zapisz_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& p);
 
 }  // namespace dira

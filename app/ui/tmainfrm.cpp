@@ -123,6 +123,8 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   ustaw_mape_importu_glownej();
   zbuduj_menu();
   wczytaj_uklad_okien();
+  // The reduced configuration has no documents, whatever a saved layout shows.
+  if (m_konf.ustawienia.wersja_mini) panel("pnl_dokumenty")->hide();
   undock_width = 650;
   undock_height = 500;
   zastosuj_skorke();
@@ -502,14 +504,19 @@ bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
   }
   const auto wynik = m_projekt->db_open(plik);
   if (wynik == wynik_otwarcia::otwarty) {
-    last_db_name = plik.string();
-    if (auto* d = panel("pnl_map"))
-      d->setWindowTitle(q("Dira [" + plik.filename().string() + "; " + plik.parent_path().string() + "/]"));
+    po_otwarciu();
   } else if (komunikat || wynik != wynik_otwarcia::brak_dostepu) {
     ostrzez(q(komunikat_otwarcia(wynik, plik)));
   }
   ustaw_caption_programu();
   return wynik == wynik_otwarcia::otwarty;
+}
+
+void Tmainfrm::po_otwarciu() {
+  const auto& plik = m_projekt->plik();
+  last_db_name = plik.string();
+  if (auto* d = panel("pnl_map"))
+    d->setWindowTitle(q("Dira [" + plik.filename().string() + "; " + plik.parent_path().string() + "/]"));
 }
 
 void Tmainfrm::new_ui() {
@@ -588,6 +595,7 @@ void Tmainfrm::mnu_open_gmlClick() {
     init_framy();
   };
   wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
+  if (m_projekt->otwarty()) po_otwarciu();
   ustaw_caption_programu();
 }
 
@@ -621,7 +629,11 @@ void Tmainfrm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (m_pokazane) return;
   m_pokazane = true;
-  if (const auto poz = czytaj_pozycje_okna(m_konf.dir_user)) setGeometry(poz->l, poz->t, poz->w, poz->h);
+  const QRect g = geometry();
+  if (const auto poz = czytaj_pozycje_okna(m_konf.dir_user, {g.left(), g.top(), g.height(), g.width()})) {
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    setGeometry(poz->l, poz->t, poz->w, poz->h);
+  }
   po_pokazaniu();
 }
 
@@ -687,7 +699,11 @@ void Tmainfrm::timer_start_tick() {
       }
       Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
       dlg.exec();
-      konto = pobierz_konto(*s.db_srv);
+      // Asked again until a change went through; an account the server cannot report after a
+      // change keeps what was known of it, with the default password gone.
+      if (!dlg.ok) continue;
+      if (auto nowe = pobierz_konto(*s.db_srv)) konto = std::move(nowe);
+      else konto->haslo_domyslne = false;
     }
     s.main_user_id = konto && konto->main_user > 0 ? static_cast<int>(konto->main_user) : s.akt_user_id;
   }
@@ -726,6 +742,7 @@ bool Tmainfrm::otworz_z_wiersza() {
       return true;
     case plan_otwarcia::rodzaj::gml_bez_projektu: {
       const bool ok = wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {plan.plik, false, false, xy, m_przel.rcn == "1"}, ui).ok;
+      if (m_projekt->otwarty()) po_otwarciu();
       ustaw_caption_programu();
       return ok || m_projekt->otwarty();
     }
@@ -742,8 +759,10 @@ void Tmainfrm::uruchom_wsad() {
   std::filesystem::path projekt_wsadu;
   std::error_code ec;
   for (int n = 1; n < 10000 && projekt_wsadu.empty(); ++n) {
+    // A file another run still works in is passed over: removing it would pull it from under that run.
     const auto p = m_konf.dir_user / ("exp_tmp" + std::to_string(n) + ".kk5");
-    if (!std::filesystem::exists(p, ec) || std::filesystem::remove(p, ec)) projekt_wsadu = p;
+    if (!std::filesystem::exists(p, ec) || (!kit::io::file_in_use(p) && std::filesystem::remove(p, ec)))
+      projekt_wsadu = p;
   }
   if (!m_przel.t.empty()) projekt_wsadu = m_przel.t;
   const std::filesystem::path zrodlo = m_przel.s;
@@ -756,7 +775,7 @@ void Tmainfrm::uruchom_wsad() {
       // temporary projects); another existing file is left alone and the run ends.
       projekt_wsadu = m_przel.p;
       if (std::filesystem::exists(projekt_wsadu, ec)) {
-        if (!wlasny_plik_tymczasowy(projekt_wsadu, m_konf.dir_user)) {
+        if (!wlasny_plik_tymczasowy(projekt_wsadu, m_konf.dir_user) || kit::io::file_in_use(projekt_wsadu)) {
           std::cerr << "Plik projektu \"" << projekt_wsadu.string() << "\" już istnieje (parametr -p)" << std::endl;
           m_kod_wyjscia = 1;
           return;

@@ -50,6 +50,8 @@ class Tmainfrm : public QMainWindow {
   bool db_open(const std::filesystem::path& plik, bool komunikat);
   void new_ui();
   void ustaw_caption_programu();
+  /// A project has just opened: it becomes the last project and names the map panel.
+  void po_otwarciu();
   void init_framy();
   projekt& proj() { return *m_projekt; }
   void msg_brak_proj();

@@ -3,6 +3,7 @@
 #include "app/historia_obiektow.h"
 #include "app/ostatnie_pliki.h"
 #include "app/uklad_okien.h"
+#include "app/ustawienia.h"
 #include "kit/io/ini.h"
 #include "support/test_support.h"
 
@@ -90,6 +91,32 @@ TEST(UkladOkien, OldVersionGetsEveryUpgradeOnceAndIsSavedAsSeven) {
 
   ASSERT_TRUE(usun_uklad(dir.path()));
   EXPECT_FALSE(czytaj_uklad(dir.path()));
+}
+
+TEST(UkladOkien, SavingKeepsKeysItDoesNotWrite) {
+  dira::test::temp_dir dir;
+  dira::test::write_file(dir / "layout.ini", "[Inne]\nklucz=wartosc\n[ver]\nv=3\n");
+  uklad_okien u;
+  u.panele.push_back({.nazwa = "pnl_map"});
+  ASSERT_TRUE(zapisz_uklad(dir.path(), u));
+  const auto tekst = dira::test::read_file(dir / "layout.ini");
+  EXPECT_NE(tekst.find("klucz=wartosc"), std::string::npos) << tekst;
+  EXPECT_EQ(czytaj_uklad(dir.path())->wersja, 7);
+}
+
+TEST(PozycjaOkna, MissingKeysKeepTheWindowAsItIs) {
+  dira::test::temp_dir dir;
+  const pozycja_okna biezaca{10, 20, 600, 800};
+  EXPECT_FALSE(czytaj_pozycje_okna(dir.path(), biezaca)) << "no file";
+  dira::test::write_file(dir / "okno.ini", "[Pos]\nl=-1\nt=5\n");
+  EXPECT_FALSE(czytaj_pozycje_okna(dir.path(), biezaca)) << "l below 0";
+  dira::test::write_file(dir / "okno.ini", "[Pos]\nl=0\nw=1024\n");
+  const auto p = czytaj_pozycje_okna(dir.path(), biezaca);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->l, 0);
+  EXPECT_EQ(p->t, 20);
+  EXPECT_EQ(p->h, 600);
+  EXPECT_EQ(p->w, 1024);
 }
 
 }  // namespace

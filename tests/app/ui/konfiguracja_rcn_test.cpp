@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -72,6 +73,22 @@ TEST_F(KonfiguracjaRcn, TheFullProgramHasNoPriceRegisterTabAndTheMakersAccountKe
   ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
   session().akt_user_id = 0;
   EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
+}
+
+TEST_F(KonfiguracjaRcn, TheReducedConfigurationHasNoDocumentsWhateverTheSavedLayoutShows) {
+  {
+    Tmainfrm pelna(konf());
+    pelna.panel("pnl_dokumenty")->show();
+    pelna.close();
+  }
+  auto k = konf();
+  k.ustawienia.wersja_mini = true;
+  Tmainfrm okno(k);
+  EXPECT_EQ(okno.windowTitle(), "DIRA.k5 wersja mini");
+  EXPECT_TRUE(okno.panel("pnl_dokumenty")->isHidden());
+  const auto tabs = widoczne_zakladki(*okno.pg1());
+  for (const char* brak : {"dock_atlas", "dock_rap", "tab_pkt", "dock_rcw", "tab_wfs", "dock_baza", "tab_operat"})
+    EXPECT_EQ(std::count(tabs.begin(), tabs.end(), brak), 0) << brak;
 }
 
 TEST_F(KonfiguracjaRcn, AProjectOfAMapServerIsNotOpenedAsALocalFile) {
