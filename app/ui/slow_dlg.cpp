@@ -4,7 +4,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,7 +52,16 @@ Tslow_dlg::Tslow_dlg(std::string tytul_, std::string ini_, QWidget* parent)
     : QDialog(parent), tytul(std::move(tytul_)), ini(std::move(ini_)) {
   setWindowTitle(QString::fromStdString(tytul));
   auto* g = new QGroupBox("Pozycje:", this);
-  grid = new QListWidget(g);
+  grid = new QTableWidget(0, 1, g);
+  grid->setHorizontalHeaderLabels({"Tekst"});
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->verticalHeader()->setFixedWidth(30);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setWordWrap(true);
+  connect(grid, &QTableWidget::currentCellChanged, this, [this] { oznacz_biezacy(); });
   (new QVBoxLayout(g))->addWidget(grid);
   auto* p = new QHBoxLayout;
   auto* dodaj_b = new QPushButton("Dodaj", this);
@@ -70,7 +80,7 @@ Tslow_dlg::Tslow_dlg(std::string tytul_, std::string ini_, QWidget* parent)
   odswiez();
   connect(dodaj_b, &QPushButton::clicked, this, [this] { zapytaj_i_dodaj(false); });
   connect(edytuj_b, &QPushButton::clicked, this, [this] { zapytaj_i_dodaj(true); });
-  connect(grid, &QListWidget::itemDoubleClicked, this, [this] { zapytaj_i_dodaj(true); });
+  connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { zapytaj_i_dodaj(true); });
   connect(usun_b, &QPushButton::clicked, this, [this] {
     if (tt.record_count() == 0) return;
     tt.set_rec_no(grid->currentRow() + 1);
@@ -87,9 +97,26 @@ Tslow_dlg::Tslow_dlg(std::string tytul_, std::string ini_, QWidget* parent)
 
 void Tslow_dlg::odswiez() {
   const int wiersz = grid->currentRow();
-  grid->clear();
-  for (tt.first(); !tt.eof(); tt.next()) grid->addItem(QString::fromStdString(tt.as_text("n")));
-  grid->setCurrentRow(std::clamp(wiersz, 0, grid->count() - 1));
+  grid->setRowCount(0);
+  for (tt.first(); !tt.eof(); tt.next()) {
+    const int r = grid->rowCount();
+    grid->insertRow(r);
+    grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(tt.as_text("n"))));
+    grid->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(r + 1)));
+  }
+  grid->resizeRowsToContents();
+  if (grid->rowCount() > 0) grid->setCurrentCell(std::clamp(wiersz, 0, grid->rowCount() - 1), 0);
+  oznacz_biezacy();
+}
+
+void Tslow_dlg::oznacz_biezacy() {
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    QTableWidgetItem* numer = grid->verticalHeaderItem(r);
+    if (!numer) continue;
+    QFont f = numer->font();
+    f.setBold(r == grid->currentRow());
+    numer->setFont(f);
+  }
 }
 
 void Tslow_dlg::zapytaj_i_dodaj(bool edycja) {
@@ -115,7 +142,7 @@ void Tslow_dlg::dodaj(const std::string& tekst, int kolor) {
   tt.post();
   refresh = true;
   odswiez();
-  grid->setCurrentRow(grid->count() - 1);
+  grid->setCurrentCell(grid->rowCount() - 1, 0);
 }
 
 void Tslow_dlg::edytuj(const std::string& tekst, int kolor) {

@@ -8,7 +8,7 @@
 #include "kit/memtable/table.h"
 
 class QLineEdit;
-class QListWidget;
+class QTableWidget;
 class QPushButton;
 class QGroupBox;
 
@@ -31,7 +31,8 @@ class Tslow_dlg : public QDialog {
   int64_t id = -1;
   bool refresh = false;
   kit::mem::table tt;
-  QListWidget* grid = nullptr;
+  /// The entries: the column "Tekst" and the row numbers, the current one in bold.
+  QTableWidget* grid = nullptr;
 
   // --- the buttons' work (the entry dialog's answer given, so that it can be driven) ---
   void dodaj(const std::string& tekst, int kolor);
@@ -41,6 +42,7 @@ class Tslow_dlg : public QDialog {
 
  private:
   void odswiez();
+  void oznacz_biezacy();
   void zapytaj_i_dodaj(bool edycja);
 };
 

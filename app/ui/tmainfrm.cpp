@@ -310,13 +310,17 @@ QDockWidget* Tmainfrm::panel(const std::string& nazwa) const {
 }
 
 void Tmainfrm::ustaw_zakladki(int tryb) {
+  // Tabs at a side run along it with their captions turned, each 80 pixels long; at the top or
+  // the bottom they take the width of their captions.
+  static const char* boczne = "QTabBar::tab { height: 80px; }";
   switch (tryb) {
     case 0: m_pg1->setTabPosition(QTabWidget::West); break;
     case 1: m_pg1->setTabPosition(QTabWidget::North); break;
     case 2: m_pg1->setTabPosition(QTabWidget::South); break;
     case 3: m_pg1->setTabPosition(QTabWidget::East); break;
-    default: break;
+    default: return;
   }
+  m_pg1->tabBar()->setStyleSheet(tryb == 0 || tryb == 3 ? boczne : "");
 }
 
 void Tmainfrm::zastosuj_skorke() {

@@ -91,6 +91,27 @@ TEST_F(KonfiguracjaRcn, TheReducedConfigurationHasNoDocumentsWhateverTheSavedLay
     EXPECT_EQ(std::count(tabs.begin(), tabs.end(), brak), 0) << brak;
 }
 
+TEST_F(KonfiguracjaRcn, TabModesPlaceTheTabsAndGiveSideTabsTheirLength) {
+  Tmainfrm okno(konf());
+  okno.show();
+  struct przypadek {
+    int tryb;
+    QTabWidget::TabPosition polozenie;
+    bool boczne;
+  };
+  for (const auto& c : {przypadek{0, QTabWidget::West, true}, przypadek{1, QTabWidget::North, false},
+                        przypadek{2, QTabWidget::South, false}, przypadek{3, QTabWidget::East, true},
+                        przypadek{7, QTabWidget::East, true}}) {
+    SCOPED_TRACE(c.tryb);
+    okno.ustaw_zakladki(c.tryb);
+    QApplication::processEvents();
+    EXPECT_EQ(okno.pg1()->tabPosition(), c.polozenie);
+    const QRect r = okno.pg1()->tabBar()->tabRect(0);
+    if (c.boczne) EXPECT_EQ(r.height(), 80);
+    else EXPECT_LT(r.height(), 80);
+  }
+}
+
 TEST_F(KonfiguracjaRcn, AProjectOfAMapServerIsNotOpenedAsALocalFile) {
   auto k = konf();
   k.ustawienia.serwer_dodi = adres_serwera{"mapy.example.pl", "443", true};

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -162,16 +163,18 @@ TEST(SlowDlg, EditsStayLocalUntilOk) {
   // No server client: the dictionary starts empty and saving is refused quietly.
   Tslow_dlg dlg("Kierownik", "s_kierownik");
   EXPECT_EQ(dlg.windowTitle(), "Kierownik");
-  EXPECT_EQ(dlg.grid->count(), 0);
+  EXPECT_EQ(dlg.grid->rowCount(), 0);
   dlg.dodaj("Jan Kowalski", -1);
   dlg.dodaj("Anna Nowak", -1);
-  dlg.grid->setCurrentRow(0);
+  dlg.grid->setCurrentCell(0, 0);
   dlg.edytuj("Jan Kowalski-Nowak", -1);
-  dlg.grid->setCurrentRow(1);
+  dlg.grid->setCurrentCell(1, 0);
   dlg.usun();
   EXPECT_TRUE(dlg.refresh);
-  ASSERT_EQ(dlg.grid->count(), 1);
-  dlg.grid->setCurrentRow(0);
+  ASSERT_EQ(dlg.grid->rowCount(), 1);
+  dlg.grid->setCurrentCell(0, 0);
+  EXPECT_EQ(dlg.grid->verticalHeaderItem(0)->text(), "1");
+  EXPECT_TRUE(dlg.grid->verticalHeaderItem(0)->font().bold()) << "the current row's number in bold";
   dlg.zatwierdz();
   EXPECT_EQ(dlg.wynik, "Jan Kowalski-Nowak");
   EXPECT_EQ(dlg.tytul, dlg.wynik);
