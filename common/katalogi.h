@@ -78,5 +78,7 @@ std::string folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy
 
 /// The program's major version number.
 int wersja_glowna();
+/// The program's build date, "yyyy-mm-dd", as crash reports carry it.
+inline constexpr const char* datacomp = "2026-05-28";
 
 }  // namespace dira

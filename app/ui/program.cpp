@@ -18,6 +18,7 @@
 #include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
+#include "kit/io/crash_report.h"
 
 namespace dira {
 namespace {
@@ -76,6 +77,10 @@ int uruchom_program(int argc, char* argv[]) {
     ostrzez(!przel.batch_exp(false).empty(), r.error().text);
     return 1;
   }
+  // Every crash report names the build and, once signed in, the user.
+  kit::io::install_crash_reporter(dir_user + "bledy/", tytul);
+  kit::io::set_crash_report_line("User", "");
+  kit::io::set_crash_report_line("Compilation", datacomp);
   // Qt's own dialogs (file choosers, message-box buttons, print dialogs) speak Polish too.
   QTranslator tlumacz_qt;
   if (tlumacz_qt.load(QLocale(QLocale::Polish, QLocale::Poland), "qtbase", "_",
@@ -114,6 +119,7 @@ int uruchom_program(int argc, char* argv[]) {
   // The credentials stay in memory only, to sign in again when the server drops the session.
   klient.on_auth_failed = [&klient, dane] { return klient.sign_in(dane.login, dane.haslo); };
   session().db_srv = &klient;
+  kit::io::set_crash_report_line("User", dane.login);
 
   if (wsad) {
     okno.po_pokazaniu();

@@ -146,7 +146,8 @@ TEST(server_model, tables_indexes_and_login_rule) {
   auto conn = open_db(dir / "srv.db3");
   ASSERT_TRUE(kit::db::ensure_schema(*conn, dira::model_serwera()));
   EXPECT_EQ(columns_of(*conn, "AuthUser"),
-            "ID,LogonName,DisplayName,PasswordHashHexa,GroupRights,Data,Created,NieAkt,Rej,MainUser,LastLogin,Inne");
+            "ID,LogonName,DisplayName,PasswordHashHexa,GroupRights,Data,Created,NieAkt,Rej,MainUser,LastLogin,Inne,"
+            "HasloNowe");
   EXPECT_EQ(columns_of(*conn, "Dane"), "ID,Created,Time,Typ,User,Dok,Dok2,Info,Uwagi,Opc");
   EXPECT_EQ(columns_of(*conn, "Dokument"),
             "ID,User,Time,Nazwa,Typ,Data,Data_mod,Dane,Dok,Grupa,Data_dok,Link,minVer,Visible,NazwaPliku,Active");
