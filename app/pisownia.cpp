@@ -1,7 +1,6 @@
 #include "app/pisownia.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "kit/io/ini.h"
 #include "kit/utf8.h"
@@ -12,12 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ten_sam_rdzen(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 bool na_liscie(const std::vector<std::string>& lista, std::string_view rdzen) {
-  return std::ranges::any_of(lista, [&](const std::string& s) { return ten_sam_rdzen(s, rdzen); });
+  return std::ranges::any_of(lista, [&](const std::string& s) { return kit::same_name(s, rdzen); });
 }
 
 std::vector<std::string> rozdziel_liste(std::string_view tekst) {
@@ -33,7 +28,7 @@ std::vector<std::string> rozdziel_liste(std::string_view tekst) {
 
 bool pl_w_folderze(const fs::path& dir_docs) {
   return std::ranges::any_of(kit::text::dictionaries_in(dir_docs),
-                             [](const kit::text::dictionary_files& f) { return ten_sam_rdzen(f.stem(), slownik_systemowy); });
+                             [](const kit::text::dictionary_files& f) { return kit::same_name(f.stem(), slownik_systemowy); });
 }
 
 }  // namespace

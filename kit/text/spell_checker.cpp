@@ -1,5 +1,7 @@
 #include "kit/text/spell_checker.h"
 
+#include "kit/utf8.h"
+
 #include <hunspell.hxx>
 #include <iconv.h>
 
@@ -19,15 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Hunspell's SET names that iconv spells differently.
 std::string iconv_name(std::string_view hunspell_name) {
-  const std::string lower = lower_ascii(hunspell_name);
+  const std::string lower = kit::ascii_lower(std::string(hunspell_name));
   if (lower.starts_with("microsoft-cp")) return "CP" + std::string(hunspell_name.substr(12));
   if (lower == "tis620-2533") return "TIS-620";
   return std::string(hunspell_name);
@@ -134,7 +130,7 @@ std::vector<dictionary_files> dictionaries_in(const fs::path& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& dic = it->path();
-    if (lower_ascii(dic.extension().string()) != ".dic" || !it->is_regular_file(ec)) continue;
+    if (!kit::same_name(dic.extension().string(), ".dic") || !it->is_regular_file(ec)) continue;
     // The .aff may differ from the .dic in the case of its extension only.
     for (const char* ext : {".aff", ".AFF", ".Aff"}) {
       fs::path aff = dic;
@@ -181,7 +177,7 @@ spell_checker::folder_outcome spell_checker::add_folder(const fs::path& dir, std
   folder_outcome out;
   for (const auto& files : dictionaries_in(dir)) {
     const std::string stem = files.stem();
-    if (std::ranges::any_of(skip, [&](const std::string& s) { return lower_ascii(s) == lower_ascii(stem); })) continue;
+    if (std::ranges::any_of(skip, [&](const std::string& s) { return kit::same_name(s, stem); })) continue;
     if (auto r = add_dictionary(files))
       out.loaded.push_back(stem);
     else
