@@ -24,6 +24,15 @@ QWidget* nowa_mapa_glowna(QWidget* parent) {
   return f;
 }
 
+void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje) {
+  auto* f = nowa_mapa_glowna(nullptr);
+  const bool dodana = ramki.dodaj({.nazwa = "fgis",
+               .panel = "pnl_map",
+               .widget = f,
+               .zamykanie = [f, zapisz = std::move(zapisz_opcje)] { mapa_zamknij_projekt(f, !zapisz || zapisz()); }});
+  if (!dodana) delete f;
+}
+
 void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db) {
   if (!fgis || !db) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);

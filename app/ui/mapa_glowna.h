@@ -8,15 +8,21 @@
 #include "kit/db/store.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "common/ui/rejestr_ramek.h"
 #include "gml/import_gml.h"
 
 namespace dira {
 
 /// The main window's map frame (a Tgis_frame; the shell holds it as a plain widget).
 QWidget* nowa_mapa_glowna(QWidget* parent);
+
+/// Registers the main map as the frame "fgis" of the panel "pnl_map"; before a project closes
+/// it saves its layer options when `zapisz_opcje` says so (not in a batch run) and empties.
+void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje);
 
 /// After a project opened: the map loads its objects (repainting locked) and applies "Dira".
 void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db);

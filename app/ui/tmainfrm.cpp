@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
 #include <iostream>
@@ -82,7 +83,11 @@ bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesy
 }  // namespace
 
 Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
-    : QMainWindow(parent), m_konf(std::move(konfiguracja)) {
+    : QMainWindow(parent),
+      m_konf(std::move(konfiguracja)),
+      m_ramki({.umiesc = [this](const std::string& p, QWidget* w) { return umiesc_ramke(p, w); },
+               .pokaz_obiekt = [this](int32_t id, bool historia) { ustaw_dane(id, historia); },
+               .pokaz_panel = [this](const std::string& p) { pokaz_panel(p); }}) {
   mainfrm = this;
   setObjectName("mainfrm");
   m_przel = czytaj_przelaczniki(m_konf.parametry);
@@ -98,11 +103,11 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 
   zdarzenia_projektu zdarzenia;
   zdarzenia.zamykanie = [this] {
-    mapa_zamknij_projekt(fgis, !tryb_wsadowy());
+    m_ramki.zamykanie();
     ustaw_dane(-1, false);
   };
   zdarzenia.wczytanie = [this] {
-    mapa_otworz_projekt(fgis, m_projekt->Database());
+    mapa_otworz_projekt(fgis(), m_projekt->Database());
     init_framy();
     return true;
   };
@@ -113,12 +118,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   // The letter editors check spelling with the dictionaries of the documents folder.
   if (!dir_docs.empty()) ustaw_pisownie(dir_docs, m_konf.dir_user);
   zbuduj_zakladki();
-  // The main map fills the map panel and serves the helpers as the main map. The
-  // price-register configuration has no frame of the full program, the map included.
-  if (!session().wersja_rcn) {
-    fgis = nowa_mapa_glowna(panel("pnl_map"));
-    panel("pnl_map")->setWidget(fgis);
-  }
+  zarejestruj_ramki();
   ustaw_redakcje_jednego_obiektu();
   ustaw_mape_importu_glownej();
   zbuduj_menu();
@@ -228,9 +228,14 @@ void Tmainfrm::zbuduj_zakladki() {
     m_pg1->addTab(m, zakladka);
   };
   auto zwykla = [this](const char* nazwa, const char* zakladka) {
-    auto* w = new QLabel(zakladka);
+    // The page holds its frame once one registers; until then its caption stands in.
+    auto* w = new QWidget;
     w->setObjectName(nazwa);
-    w->setAlignment(Qt::AlignCenter);
+    auto* uklad = new QVBoxLayout(w);
+    uklad->setContentsMargins(0, 0, 0, 0);
+    auto* zaslepka = new QLabel(zakladka, w);
+    zaslepka->setAlignment(Qt::AlignCenter);
+    uklad->addWidget(zaslepka);
     m_pg1->addTab(w, zakladka);
   };
   jeden("dock_budlok", "pnl_budlok", "Budynki, lokale", "Budynki, lokale");
@@ -309,6 +314,50 @@ QDockWidget* Tmainfrm::panel(const std::string& nazwa) const {
   return it == m_panele.end() ? nullptr : it->second;
 }
 
+// --- frames ---
+
+void Tmainfrm::zarejestruj_ramki() {
+  // The price-register configuration has no frame of the full program, the map included.
+  if (!session().wersja_rcn) dodaj_mape_glowna(m_ramki, [this] { return !tryb_wsadowy(); });
+  // The subsystems' frames register here as they arrive, each with its panel or tab.
+}
+
+QWidget* Tmainfrm::strona_zakladki(const std::string& nazwa) const {
+  for (int i = 0; i < m_pg1->count(); ++i)
+    if (m_pg1->widget(i)->objectName() == QString::fromStdString(nazwa)) return m_pg1->widget(i);
+  return nullptr;
+}
+
+bool Tmainfrm::umiesc_ramke(const std::string& nazwa, QWidget* widget) {
+  if (auto* d = panel(nazwa)) {
+    delete d->widget();
+    d->setWidget(widget);
+    return true;
+  }
+  auto* strona = strona_zakladki(nazwa);
+  if (!strona || !strona->layout()) return false;
+  while (auto* element = strona->layout()->takeAt(0)) {
+    delete element->widget();
+    delete element;
+  }
+  strona->layout()->addWidget(widget);
+  return true;
+}
+
+void Tmainfrm::pokaz_panel(const std::string& nazwa) {
+  if (auto* strona = strona_zakladki(nazwa)) {
+    m_pg1->setCurrentWidget(strona);
+    return;
+  }
+  auto* d = panel(nazwa);
+  if (!d) return;
+  // The tab of the panel's dock site comes forward, then the panel within it.
+  if (auto* miejsce = qobject_cast<QMainWindow*>(d->parentWidget()); miejsce && m_pg1->indexOf(miejsce) >= 0)
+    m_pg1->setCurrentWidget(miejsce);
+  d->show();
+  d->raise();
+}
+
 void Tmainfrm::ustaw_zakladki(int tryb) {
   // Tabs at a side run along it with their captions turned, each 80 pixels long; at the top or
   // the bottom they take the width of their captions.
@@ -342,13 +391,13 @@ double dpi_monitora(const QWidget* w) {
 void Tmainfrm::przywroc_szerokosc_legendy() {
   // The map frame starts without a project: it takes its legend, font and painting settings
   // now, so that a close before any project keeps them as they were.
-  inicjuj_mape(fgis);
+  inicjuj_mape(fgis());
   const auto ini = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
   const int w96 = ini.read_int("Wyglad", "legenda_w", -1);
   const double dpi = dpi_monitora(this);
   // The map frame took the stored width as it stands, which is right at 96 dpi.
   if (w96 < 0 || std::abs(dpi - 96.0 * devicePixelRatioF()) < 0.5) return;
-  ustaw_szerokosc_legendy(fgis, static_cast<int>(std::lround(z_96dpi(w96, dpi) / devicePixelRatioF())));
+  ustaw_szerokosc_legendy(fgis(), static_cast<int>(std::lround(z_96dpi(w96, dpi) / devicePixelRatioF())));
 }
 
 void Tmainfrm::zapisz_wyglad_przy_zamknieciu() {
@@ -356,7 +405,7 @@ void Tmainfrm::zapisz_wyglad_przy_zamknieciu() {
   w.tiledpaint = m_tiledpaint;
   w.last_db_name = last_db_name;
   w.warstwy_do_etykiet = warstwy_do_etykiet;
-  if (const auto l = legenda(fgis)) {
+  if (const auto l = legenda(fgis())) {
     // Device pixels against the monitor's own pixels per inch.
     const double r = devicePixelRatioF();
     w.legenda = l->widoczna;
@@ -371,7 +420,7 @@ void Tmainfrm::zapisz_wyglad_przy_zamknieciu() {
 bool Tmainfrm::przekaz_kolko_mapie(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Wheel) return false;
   auto* cel = qobject_cast<QWidget*>(watched);
-  QWidget* viewer = przegladarka(fgis);
+  QWidget* viewer = przegladarka(fgis());
   if (!cel || !viewer) return false;
   QWidget* fokus = QApplication::focusWidget();
   if (!fokus || (fokus != viewer && !viewer->isAncestorOf(fokus))) return false;
@@ -534,8 +583,25 @@ void Tmainfrm::ustaw_caption_programu() {
   setWindowTitle(q(tytul_programu(*m_projekt, m_konf.tytul)));
 }
 
+namespace {
+/// The frames init_framy reloads, in this order (then any other registered frame).
+constexpr std::string_view kolejnosc_init[] = {"fdzialki", "fosoby", "fbud", "fbudlok", "fatlas", "fdok",
+                                                "fgis",     "fadr_oso", "fadr_pis", "finfo_dz", "fgm", "frcw",
+                                                "fprace",   "foperat", "fpkt",     "fwfs"};
+/// The frames that show the object ustaw_dane chose, in this order (then any other).
+constexpr std::string_view kolejnosc_danych[] = {"fdane", "flinki", "farch"};
+/// The price-register frame: reloaded in every configuration while its tab is shown.
+constexpr std::string_view rcw_new = "frcw_new";
+}  // namespace
+
 void Tmainfrm::init_framy() {
-  // The project-bound frames reload themselves here as they arrive.
+  auto* db = m_projekt->Database();
+  if (!db) return;
+  if (!session().wersja_rcn)
+    for (const auto& nazwa : m_ramki.nazwy(kolejnosc_init))
+      if (nazwa != rcw_new) m_ramki.init(nazwa, *db);
+  const int rcn = m_pg1->indexOf(strona_zakladki("tab_rcw_new"));
+  if (rcn >= 0 && m_pg1->isTabVisible(rcn)) m_ramki.init(rcw_new, *db);
 }
 
 void Tmainfrm::msg_brak_proj() {
@@ -545,7 +611,7 @@ void Tmainfrm::msg_brak_proj() {
 
 void Tmainfrm::ustaw_dane(int32_t id, bool save_hist) {
   if (save_hist) m_historia.zapisz(id);
-  // The object-data, links and archive panels show the object as they arrive.
+  m_ramki.ustaw_dane(id, kolejnosc_danych);
 }
 
 void Tmainfrm::mnu_nowyClick() {
@@ -595,7 +661,7 @@ void Tmainfrm::mnu_open_gmlClick() {
     return QMessageBox::question(this, q(m_konf.tytul), q(pytanie)) == QMessageBox::Yes;
   };
   ui.po_imporcie = [this] {
-    mapa_po_imporcie(fgis, m_projekt->Database(), false);
+    mapa_po_imporcie(fgis(), m_projekt->Database(), false);
     init_framy();
   };
   wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
@@ -722,8 +788,8 @@ void Tmainfrm::timer_start_tick() {
       !last_db_name.empty() && std::filesystem::exists(last_db_name, ec))
     db_open(last_db_name, false);
   // A legend wider than two thirds of the map is narrowed to them.
-  if (const auto l = legenda(fgis); l && l->szerokosc > l->szerokosc_ramki / 3 * 2)
-    ustaw_szerokosc_legendy(fgis, l->szerokosc_ramki / 3 * 2);
+  if (const auto l = legenda(fgis()); l && l->szerokosc > l->szerokosc_ramki / 3 * 2)
+    ustaw_szerokosc_legendy(fgis(), l->szerokosc_ramki / 3 * 2);
 }
 
 bool Tmainfrm::otworz_z_wiersza() {
@@ -733,7 +799,7 @@ bool Tmainfrm::otworz_z_wiersza() {
     return QMessageBox::question(this, q(m_konf.tytul), q(pytanie)) == QMessageBox::Yes;
   };
   ui.po_imporcie = [this] {
-    mapa_po_imporcie(fgis, m_projekt->Database(), false);
+    mapa_po_imporcie(fgis(), m_projekt->Database(), false);
     init_framy();
   };
   const bool xy = m_przel.xy == "1";
@@ -791,7 +857,7 @@ void Tmainfrm::uruchom_wsad() {
     if (otwarty) {
       // A failed import leaves the project as it was and ends the run with an error.
       interfejs_importu ui;
-      ui.po_imporcie = [this] { mapa_po_imporcie(fgis, m_projekt->Database(), m_przel.rcn == "1"); };
+      ui.po_imporcie = [this] { mapa_po_imporcie(fgis(), m_projekt->Database(), m_przel.rcn == "1"); };
       const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
       if (!w.ok) {
         std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\": " << w.komunikat << std::endl;

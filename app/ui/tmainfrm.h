@@ -1,6 +1,6 @@
 #pragma once
 // Tmainfrm: the main window, one per program run (global mainfrm). Holds the open project,
-// the tabs with their dock sites and panels, the frame fields that the subsystems fill, the
+// the tabs with their dock sites and panels, the registry of the subsystems' frames, the
 // object history, the start-up timer and the shutdown. Lives on the UI thread.
 
 #include <QColor>
@@ -16,6 +16,7 @@
 #include "app/projekt.h"
 #include "app/ustawienia.h"
 #include "app/wiersz_polecen.h"
+#include "common/ui/rejestr_ramek.h"
 #include "kit/memtable/table.h"
 
 class QDockWidget;
@@ -52,11 +53,15 @@ class Tmainfrm : public QMainWindow {
   void ustaw_caption_programu();
   /// A project has just opened: it becomes the last project and names the map panel.
   void po_otwarciu();
+  /// Every frame reloads from the open project (the order of the frames' table; outside the
+  /// price-register configuration, whose own frame reloads while its tab is shown).
   void init_framy();
   projekt& proj() { return *m_projekt; }
   void msg_brak_proj();
 
   // --- object history ---
+  /// Records the object in the history (save_hist) and shows it in the data panels
+  /// (fdane, flinki, farch, then any other frame that follows the shown object).
   void ustaw_dane(int32_t id, bool save_hist);
   historia_obiektow& historia() { return m_historia; }
 
@@ -78,12 +83,12 @@ class Tmainfrm : public QMainWindow {
   bool uklad_domyslny() const { return m_uklad_domyslny; }
   void ustaw_zakladki(int tryb);
 
-  // --- frames: filled by the subsystems' frames as they arrive; nullptr until then ---
-  QWidget *fdzialki = nullptr, *finfo_dz = nullptr, *fdane = nullptr, *fgis = nullptr, *flinki = nullptr,
-          *farch = nullptr, *fosoby = nullptr, *fbud = nullptr, *frap = nullptr, *fdok = nullptr,
-          *fadr_oso = nullptr, *fadr_poc = nullptr, *fadr_pis = nullptr, *fadr_rap = nullptr, *fbaza = nullptr,
-          *fprace = nullptr, *fbudlok = nullptr, *fatlas = nullptr, *frcw = nullptr, *frcw_new = nullptr,
-          *foperat = nullptr, *fpkt = nullptr, *fwfs = nullptr, *fgm = nullptr;
+  // --- frames ---
+  /// The subsystems' frames, each in its panel or tab (docs/architecture.md: a new panel).
+  rejestr_ramek& ramki() { return m_ramki; }
+  const rejestr_ramek& ramki() const { return m_ramki; }
+  /// The main map frame ("fgis"); nullptr in the price-register configuration.
+  QWidget* fgis() const { return m_ramki.widget("fgis"); }
 
   std::string last_db_name;
   std::string warstwy_do_etykiet;  ///< opcje.ini [Opc] warstwy_do_etykiet, kept across runs
@@ -105,6 +110,13 @@ class Tmainfrm : public QMainWindow {
   void zbuduj_menu();
   QMainWindow* miejsce_dokowania(const QString& nazwa);
   QDockWidget* nowy_panel(QMainWindow* miejsce, const char* nazwa, const QString& tytul);
+  /// The frames' place: a docked panel takes the widget, a tab page holds it.
+  bool umiesc_ramke(const std::string& panel, QWidget* widget);
+  void pokaz_panel(const std::string& panel);
+  /// The tab page of that object name; nullptr when the window has none.
+  QWidget* strona_zakladki(const std::string& nazwa) const;
+  /// The subsystems register their frames (their panels and tabs exist by then).
+  void zarejestruj_ramki();
   void zastosuj_kroki_ukladu(int wersja);
   void zastosuj_skorke();
   /// The map frame set up without a project; the legend's width of opcje.ini is kept at
@@ -135,6 +147,7 @@ class Tmainfrm : public QMainWindow {
   std::string m_batch_exp;
   std::unique_ptr<projekt> m_projekt;
   historia_obiektow m_historia;
+  rejestr_ramek m_ramki;
   QTabWidget* m_pg1 = nullptr;
   std::map<std::string, QDockWidget*> m_panele;
   std::map<std::string, QMainWindow*> m_miejsca;

@@ -53,7 +53,7 @@ TEST_F(KonfiguracjaRcn, ThePriceRegisterTabStandsAloneAndTheTitleStays) {
     EXPECT_EQ(okno.pg1()->tabText(okno.pg1()->currentIndex()), "Rejestr Cen Nieruchomości");
     EXPECT_FALSE(menu_widoczne(okno, "mnu_plik"));
     EXPECT_FALSE(menu_widoczne(okno, "mnu_widok"));
-    EXPECT_EQ(okno.fgis, nullptr) << "no frame of the full program";
+    EXPECT_EQ(okno.fgis(), nullptr) << "no frame of the full program";
     ASSERT_TRUE(okno.db_open(dir / "rejestr.kk5", false));
     EXPECT_EQ(okno.windowTitle(), "DIRA.k5 wersja RCN");
     okno.close();
@@ -68,7 +68,7 @@ TEST_F(KonfiguracjaRcn, TheFullProgramHasNoPriceRegisterTabAndTheMakersAccountKe
   EXPECT_EQ(std::count(tabs.begin(), tabs.end(), "tab_rcw_new"), 0);
   EXPECT_GT(tabs.size(), 5u);
   EXPECT_TRUE(menu_widoczne(okno, "mnu_plik"));
-  EXPECT_NE(okno.fgis, nullptr);
+  EXPECT_NE(okno.fgis(), nullptr);
   session().akt_user_id = 1;
   ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
   session().akt_user_id = 0;

@@ -78,8 +78,8 @@ TEST_F(MapaGlowna, ProjectObjectsOpenIntoLayersAndTheMapEmptiesOnClose) {
     dodaj(**s, "EGB_Budynek", {M, 1, 10, 10, 20, 20, 10}, {M, 1, 10, 20, 20, 10, 10});
   }
   Tmainfrm okno(konf());
-  ASSERT_TRUE(okno.fgis);
-  EXPECT_EQ(okno.panel("pnl_map")->widget(), okno.fgis);
+  ASSERT_TRUE(okno.fgis());
+  EXPECT_EQ(okno.panel("pnl_map")->widget(), okno.fgis());
   ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
   ASSERT_TRUE(warstwy_mapy());
   EXPECT_EQ(ile("EGB_DzialkaEwidencyjna", {0, 0, 100, 50}), 2u);

@@ -149,7 +149,7 @@ TEST_F(Okno, TheWheelOverAnotherPanelGoesToTheMapWhileTheMapHasTheFocus) {
   okno.show();
   okno.activateWindow();
   QApplication::processEvents();
-  QWidget* mapa = przegladarka(okno.fgis);
+  QWidget* mapa = przegladarka(okno.fgis());
   ASSERT_TRUE(mapa);
   licznik_kolka licznik;
   mapa->installEventFilter(&licznik);

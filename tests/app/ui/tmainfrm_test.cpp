@@ -94,6 +94,54 @@ TEST_F(MainWindow, HistoryGoesThroughUstawDane) {
   EXPECT_EQ(okno.historia().ile(), 1);
 }
 
+TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownObject) {
+  Tmainfrm okno(konf());
+  ASSERT_TRUE(okno.fgis());
+  EXPECT_EQ(okno.ramki().widget("fgis"), okno.fgis()) << "the main map is a registered frame";
+  std::vector<std::string> slad;
+  auto ramka_testowa = [&](const char* nazwa, const char* panel) {
+    return ramka{.nazwa = nazwa,
+                 .panel = panel,
+                 .widget = new QWidget,
+                 .init = [&slad, nazwa](kit::db::store&) { slad.push_back(std::string(nazwa) + ":init"); },
+                 .ustaw_dane = [&slad, nazwa](int32_t id) { slad.push_back(std::string(nazwa) + ":" + std::to_string(id)); },
+                 .zamykanie = [&slad, nazwa] { slad.push_back(std::string(nazwa) + ":zamykanie"); }};
+  };
+  // Registered out of the window's order; a docked panel, a tab page and a frame of no table.
+  for (auto [nazwa, panel] : {std::pair{"farch", "pnl_arch"}, {"fpkt", "tab_pkt"}, {"fdane", "pnl_data"},
+                              {"fnowa", "pnl_rez1"}, {"fdzialki", "pnl_dz"}})
+    ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
+  EXPECT_EQ(okno.panel("pnl_dz")->widget(), okno.ramki().widget("fdzialki"));
+  EXPECT_TRUE(okno.ramki().widget("fpkt")->parentWidget()->objectName() == "tab_pkt") << "inside the tab page";
+  EXPECT_FALSE(okno.ramki().dodaj(ramka_testowa("fx", "pnl_brak"))) << "a place the window lacks";
+
+  ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fdzialki:init", "fpkt:init", "farch:init", "fdane:init", "fnowa:init"}));
+  slad.clear();
+  okno.ustaw_dane(9, true);
+  EXPECT_EQ(slad, (std::vector<std::string>{"fdane:9", "farch:9", "fpkt:9", "fnowa:9", "fdzialki:9"}));
+  EXPECT_EQ(okno.historia().ile(), 1);
+
+  // A frame's click goes through the window's ustaw_dane (history and panels).
+  slad.clear();
+  okno.ramki().pokaz_obiekt(10, true);
+  EXPECT_EQ(okno.historia().ile(), 2);
+  EXPECT_EQ(slad.front(), "fdane:10");
+
+  // Closing: every frame lets the project go, then the panels show nothing.
+  slad.clear();
+  okno.new_ui();
+  EXPECT_EQ(slad, (std::vector<std::string>{"farch:zamykanie", "fpkt:zamykanie", "fdane:zamykanie", "fnowa:zamykanie",
+                                            "fdzialki:zamykanie", "fdane:-1", "farch:-1", "fpkt:-1", "fnowa:-1",
+                                            "fdzialki:-1"}));
+
+  // A panel to the front brings its tab along.
+  okno.ramki().pokaz_panel("tab_pkt");
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_pkt");
+  okno.ramki().pokaz_panel("pnl_dz");
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "dock");
+}
+
 TEST_F(MainWindow, LoginDialogCorrectsTheLoginAndForgetsAtOnce) {
   zapisz_zapamietane(dir.path(), {true, "stary", "token"});
   Tlogowanie_dlg dlg(dir.path());

@@ -1,0 +1,56 @@
+#include "common/ui/rejestr_ramek.h"
+
+#include <algorithm>
+
+namespace dira {
+
+bool rejestr_ramek::dodaj(ramka r) {
+  if (r.nazwa.empty() || !r.widget || jest(r.nazwa)) return false;
+  if (!r.panel.empty() && !(m_uslugi.umiesc && m_uslugi.umiesc(r.panel, r.widget))) return false;
+  if (r.widget->objectName().isEmpty()) r.widget->setObjectName(QString::fromStdString(r.nazwa));
+  m_ramki.push_back(std::move(r));
+  return true;
+}
+
+const ramka* rejestr_ramek::znajdz_ramke(std::string_view nazwa) const {
+  const auto it = std::find_if(m_ramki.begin(), m_ramki.end(), [&](const ramka& r) { return r.nazwa == nazwa; });
+  return it == m_ramki.end() ? nullptr : &*it;
+}
+
+QWidget* rejestr_ramek::widget(std::string_view nazwa) const {
+  const auto* r = znajdz_ramke(nazwa);
+  return r ? r->widget : nullptr;
+}
+
+std::vector<std::string> rejestr_ramek::nazwy(std::span<const std::string_view> kolejnosc) const {
+  std::vector<std::string> out;
+  for (const auto n : kolejnosc)
+    if (jest(n)) out.emplace_back(n);
+  for (const auto& r : m_ramki)
+    if (std::find(kolejnosc.begin(), kolejnosc.end(), r.nazwa) == kolejnosc.end()) out.push_back(r.nazwa);
+  return out;
+}
+
+void rejestr_ramek::init(std::string_view nazwa, kit::db::store& projekt) const {
+  if (const auto* r = znajdz_ramke(nazwa); r && r->init) r->init(projekt);
+}
+
+void rejestr_ramek::ustaw_dane(int32_t id, std::span<const std::string_view> kolejnosc) const {
+  for (const auto& n : nazwy(kolejnosc))
+    if (const auto* r = znajdz_ramke(n); r->ustaw_dane) r->ustaw_dane(id);
+}
+
+void rejestr_ramek::zamykanie() const {
+  for (const auto& r : m_ramki)
+    if (r.zamykanie) r.zamykanie();
+}
+
+void rejestr_ramek::pokaz_obiekt(int32_t id, bool historia) const {
+  if (m_uslugi.pokaz_obiekt) m_uslugi.pokaz_obiekt(id, historia);
+}
+
+void rejestr_ramek::pokaz_panel(const std::string& panel) const {
+  if (m_uslugi.pokaz_panel) m_uslugi.pokaz_panel(panel);
+}
+
+}  // namespace dira

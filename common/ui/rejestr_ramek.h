@@ -1,0 +1,86 @@
+#pragma once
+// The main window's registry of frames. Every subsystem's frame (the widget of a docked panel
+// or of a tab) registers here with what it does when a project has opened (init_framy), when
+// the data panels show another object (ustaw_dane) and before the project closes (new_ui).
+// The window holds one registry and forwards its events through it; a frame reaches the window
+// (the click road, bringing a panel to the front) and other frames by name through it, so no
+// subsystem includes the main window. UI thread only.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::db {
+class store;
+}
+
+namespace dira {
+
+/// One frame of the main window; every hook may be empty.
+struct ramka {
+  std::string nazwa;           ///< the frame's name in the window: "fdzialki", "fgis", "fdane"
+  std::string panel;           ///< the docked panel or tab it fills ("pnl_dz", "tab_pkt"); "" for none
+  QWidget* widget = nullptr;   ///< owned by its panel once placed
+  /// After each project opening and after an import (init_framy): reload from the project.
+  std::function<void(kit::db::store& projekt)> init;
+  /// The data panels show object `id`; -1 shows nothing (also when the project closes).
+  std::function<void(int32_t id)> ustaw_dane;
+  /// Before the project closes: save what the frame holds and let the project go.
+  std::function<void()> zamykanie;
+};
+
+/// What the window does for its frames; set by the window that holds the registry.
+struct uslugi_okna {
+  /// Puts a frame's widget into the named panel or tab; false when the window has no such place.
+  std::function<bool(const std::string& panel, QWidget* widget)> umiesc;
+  /// The click road: the data panels show object `id`, recorded in the object history when
+  /// `historia` (Tmainfrm::ustaw_dane).
+  std::function<void(int32_t id, bool historia)> pokaz_obiekt;
+  /// Brings the named panel or tab to the front.
+  std::function<void(const std::string& panel)> pokaz_panel;
+};
+
+class rejestr_ramek {
+ public:
+  explicit rejestr_ramek(uslugi_okna uslugi = {}) : m_uslugi(std::move(uslugi)) {}
+
+  // --- frames ---
+  /// Registers a frame and puts its widget into its panel. False (and nothing registered) for
+  /// a frame without a name or widget, a name already taken, or a panel the window lacks.
+  bool dodaj(ramka r);
+  bool jest(std::string_view nazwa) const { return znajdz_ramke(nazwa) != nullptr; }
+  /// The frame's widget; nullptr when no frame of that name is registered.
+  QWidget* widget(std::string_view nazwa) const;
+  /// The frame as its own class; nullptr when absent or of another class.
+  template <class T>
+  T* znajdz(std::string_view nazwa) const {
+    return dynamic_cast<T*>(widget(nazwa));
+  }
+  /// The registered names: those of `kolejnosc` first in its order, then the others in the
+  /// order they registered.
+  std::vector<std::string> nazwy(std::span<const std::string_view> kolejnosc = {}) const;
+
+  // --- events the window forwards ---
+  /// init of one frame (nothing when it is absent or has no init).
+  void init(std::string_view nazwa, kit::db::store& projekt) const;
+  /// ustaw_dane of every frame that has it, those of `kolejnosc` first.
+  void ustaw_dane(int32_t id, std::span<const std::string_view> kolejnosc = {}) const;
+  /// zamykanie of every frame that has it, in the order they registered.
+  void zamykanie() const;
+
+  // --- what frames ask of the window ---
+  void pokaz_obiekt(int32_t id, bool historia) const;
+  void pokaz_panel(const std::string& panel) const;
+
+ private:
+  const ramka* znajdz_ramke(std::string_view nazwa) const;
+
+  uslugi_okna m_uslugi;
+  std::vector<ramka> m_ramki;  ///< in the order they registered
+};
+
+}  // namespace dira

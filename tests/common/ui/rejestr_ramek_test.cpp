@@ -1,0 +1,110 @@
+// The registry of frames on its own: what it refuses, the order it calls frames in, the road
+// back to the window.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ui/rejestr_ramek.h"
+
+namespace dira {
+namespace {
+
+/// A window with the panels "pnl_a" and "pnl_b" that records what frames ask of it.
+struct okno_testowe {
+  std::map<std::string, QWidget*> umieszczone;
+  std::vector<std::pair<int32_t, bool>> pokazane;
+  std::vector<std::string> wysuniete;
+  uslugi_okna uslugi() {
+    return {.umiesc =
+                [this](const std::string& p, QWidget* w) {
+                  if (p != "pnl_a" && p != "pnl_b") return false;
+                  umieszczone[p] = w;
+                  return true;
+                },
+            .pokaz_obiekt = [this](int32_t id, bool h) { pokazane.emplace_back(id, h); },
+            .pokaz_panel = [this](const std::string& p) { wysuniete.push_back(p); }};
+  }
+};
+
+TEST(RejestrRamek, RegistersFramesIntoTheirPanelsAndRefusesWhatCannotBe) {
+  okno_testowe okno;
+  rejestr_ramek r(okno.uslugi());
+  auto a = std::make_unique<QLabel>(), b = std::make_unique<QLabel>();
+  auto bez = std::make_unique<QWidget>();
+  ASSERT_TRUE(r.dodaj({.nazwa = "fa", .panel = "pnl_a", .widget = a.get()}));
+  EXPECT_EQ(okno.umieszczone["pnl_a"], a.get());
+  EXPECT_EQ(a->objectName(), "fa") << "a frame without a name of its own is named after the frame";
+
+  const struct {
+    const char* name;
+    ramka r;
+  } odrzucone[] = {
+      {"name taken", {.nazwa = "fa", .panel = "pnl_b", .widget = b.get()}},
+      {"no such panel", {.nazwa = "fb", .panel = "pnl_x", .widget = b.get()}},
+      {"no widget", {.nazwa = "fb", .panel = "pnl_b"}},
+      {"no name", {.panel = "pnl_b", .widget = b.get()}},
+  };
+  for (const auto& c : odrzucone) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(r.dodaj(c.r));
+    EXPECT_FALSE(okno.umieszczone.contains("pnl_b"));
+  }
+  EXPECT_EQ(r.widget("fa"), a.get());
+  EXPECT_EQ(r.widget("fb"), nullptr);
+  EXPECT_EQ(r.znajdz<QLabel>("fa"), a.get());
+  EXPECT_EQ(r.znajdz<QLabel>("fx"), nullptr);
+
+  // A frame without a panel (a window of its own) is registered as it is.
+  ASSERT_TRUE(r.dodaj({.nazwa = "fb", .widget = bez.get()}));
+  EXPECT_EQ(r.znajdz<QLabel>("fb"), nullptr) << "of another class";
+  EXPECT_EQ(r.znajdz<QWidget>("fb"), bez.get());
+}
+
+TEST(RejestrRamek, EventsReachTheFramesInTheWindowsOrderThenTheRest) {
+  okno_testowe okno;
+  rejestr_ramek r(okno.uslugi());
+  std::vector<std::string> slad;
+  std::vector<std::unique_ptr<QWidget>> widgety;
+  for (const char* n : {"fz", "farch", "fdane", "fbez"}) {
+    widgety.push_back(std::make_unique<QWidget>());
+    ramka f{.nazwa = n, .widget = widgety.back().get()};
+    if (std::string(n) != "fbez") {
+      f.ustaw_dane = [&slad, n](int32_t id) { slad.push_back(std::string(n) + ":" + std::to_string(id)); };
+      f.zamykanie = [&slad, n] { slad.push_back(std::string(n) + ":zamykanie"); };
+    }
+    ASSERT_TRUE(r.dodaj(std::move(f)));
+  }
+  constexpr std::string_view kolejnosc[] = {"fdane", "flinki", "farch"};
+  EXPECT_EQ(r.nazwy(kolejnosc), (std::vector<std::string>{"fdane", "farch", "fz", "fbez"}));
+  EXPECT_EQ(r.nazwy(), (std::vector<std::string>{"fz", "farch", "fdane", "fbez"}));
+
+  r.ustaw_dane(7, kolejnosc);
+  EXPECT_EQ(slad, (std::vector<std::string>{"fdane:7", "farch:7", "fz:7"}));
+  slad.clear();
+  r.zamykanie();
+  EXPECT_EQ(slad, (std::vector<std::string>{"fz:zamykanie", "farch:zamykanie", "fdane:zamykanie"}));
+
+  // A frame asks the window: the click road and a panel to the front.
+  r.pokaz_obiekt(12, true);
+  r.pokaz_panel("pnl_a");
+  EXPECT_EQ(okno.pokazane, (std::vector<std::pair<int32_t, bool>>{{12, true}}));
+  EXPECT_EQ(okno.wysuniete, std::vector<std::string>{"pnl_a"});
+}
+
+TEST(RejestrRamek, WithoutAWindowFramesWithAPanelAreRefusedAndCallsUpDoNothing) {
+  rejestr_ramek r;
+  QWidget w;
+  EXPECT_FALSE(r.dodaj({.nazwa = "fa", .panel = "pnl_a", .widget = &w}));
+  EXPECT_TRUE(r.dodaj({.nazwa = "fa", .widget = &w}));
+  r.pokaz_obiekt(1, true);
+  r.pokaz_panel("pnl_a");
+  r.ustaw_dane(1);
+  r.zamykanie();
+}
+
+}  // namespace
+}  // namespace dira
