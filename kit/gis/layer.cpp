@@ -715,12 +715,13 @@ std::vector<shape*> vector_layer::query(const shape_query& q) {
   std::string pattern = q.pattern;
   if (pattern.size() < 9) pattern.append(9 - pattern.size(), '*');
   std::optional<extent> box = q.box;
+  // A shape that must share a point with the relation shape meets its box too. The two boxes are not
+  // intersected: a shape can meet both without meeting their common part (it touches at the edge).
+  std::optional<extent> contact;
   if (q.relation_shape && needs_contact(pattern)) {
-    extent rb = q.relation_shape->bounds();
-    box = box ? extent{std::max(box->xmin, rb.xmin), std::max(box->ymin, rb.ymin), std::min(box->xmax, rb.xmax),
-                       std::min(box->ymax, rb.ymax)}
-              : rb;
-    if (box->empty()) return out;
+    contact = q.relation_shape->bounds();
+    if (contact->empty()) return out;
+    if (!box) box = contact;
   }
   vector_layer* proj = projected();
   std::vector<int64_t> uids;
@@ -743,10 +744,13 @@ std::vector<shape*> vector_layer::query(const shape_query& q) {
     if (rel) {
       const shape* geom = proj ? proj->get_shape(s->uid()) : s;
       if (!geom) return false;
+      if (contact && !geom->bounds().meets(*contact)) return false;
       detail::geom_ptr g = detail::to_geos(*geom);
       if (!g) return false;
-      // relate(relation_shape, pattern): the relation shape is the first operand
-      if (prep) return GEOSPreparedIntersects_r(ctx, prep, g.get()) == 1;
+      // relate(relation_shape, pattern): the relation shape is the first operand. "T" asks that the
+      // interiors meet, which is "intersects and does not touch": a neighbour sharing only a border is out.
+      if (prep)
+        return GEOSPreparedIntersects_r(ctx, prep, g.get()) == 1 && GEOSPreparedTouches_r(ctx, prep, g.get()) != 1;
       return GEOSRelatePattern_r(ctx, rel.get(), g.get(), pattern.c_str()) == 1;
     }
     return true;

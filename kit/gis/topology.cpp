@@ -70,6 +70,8 @@ std::unique_ptr<shape> topology::union_all(std::span<const shape* const> shapes)
 
 std::vector<std::unique_ptr<shape>> topology::split_by_line(const shape& target, const shape& cutter, bool fix_input) {
   std::vector<std::unique_ptr<shape>> out;
+  if (cutter.type() != shape_type::line || cutter.point_count() < 2) return out;
+  if (target.type() != shape_type::polygon && target.type() != shape_type::line) return out;
   auto ctx = geos();
   geom_ptr gt = to_geos(target), gc = to_geos(cutter);
   if (!gt || !gc) return out;
@@ -169,12 +171,14 @@ check_result topology::check(const shape& s) const {
 
 std::unique_ptr<shape> topology::fix(const shape& s, bool* changed) {
   if (changed) *changed = false;
-  if (s.type() == shape_type::point || s.type() == shape_type::multipoint) return s.copy(true);
+  // Only flat lines and polygons are repaired: GEOS would drop the heights of a 3-D shape.
+  if (s.type() == shape_type::point || s.type() == shape_type::multipoint || s.has_z()) return s.copy(true);
   geom_ptr g = to_geos(s);
   if (!g || GEOSisValid_r(geos(), g.get()) == 1) return s.copy(true);
   geom_ptr r(GEOSMakeValid_r(geos(), g.get()));
   auto out = with_fields_of(s, from_geos(r.get()));
-  if (!out) return s.copy(true);
+  // A polygon that collapses to a line (or a line to a point) is no repair of the object.
+  if (!out || out->type() != s.type()) return s.copy(true);
   if (changed) *changed = true;
   return out;
 }

@@ -23,15 +23,22 @@ class topology {
   /// Run fix() on the inputs first.
   bool force_fixing = false;
 
-  /// nullptr when the result is empty or GEOS fails. Fields of a are copied.
+  /// A shape of one or more parts (holes included); nullptr when the result is empty or GEOS fails.
+  /// Fields of a are copied.
   std::unique_ptr<shape> combine(const shape& a, const shape& b, combine_op op);
+  /// All shapes as one: outer rings each followed by their holes; nullptr for an empty list or result.
+  /// Fields of the first shape are copied.
   std::unique_ptr<shape> union_all(std::span<const shape* const> shapes);
   /// Polygon: faces of polygonize(boundary ∪ cutter) inside the target, the face left of the cutter's first
-  /// segment first, then by area descending. Line: fragments in order along the line. Fields are copied.
+  /// segment first, then by area descending; one piece (the whole target) when the cutter does not divide it.
+  /// Line: fragments in order along the line. Fields are copied. No pieces when the cutter is not a line of
+  /// at least two points or the target is neither a polygon nor a line.
   std::vector<std::unique_ptr<shape>> split_by_line(const shape& target, const shape& cutter, bool fix = true);
   check_result check(const shape& s) const;
-  /// GEOSMakeValid for 2-D lines and polygons; points come back unchanged.
+  /// GEOSMakeValid for 2-D lines and polygons. Points, 3-D shapes and shapes whose repair would change
+  /// their type (a polygon collapsing to a line) come back unchanged, with *changed false.
   std::unique_ptr<shape> fix(const shape& s, bool* changed = nullptr);
+  /// The repair of fix() in place; true when the shape changed.
   bool fix_in_place(shape& s);
   /// A point gives a polygon of 4 * quadrant_segments vertices.
   std::unique_ptr<shape> buffer(const shape& s, double d, int quadrant_segments = 8, bool fix = true);
