@@ -81,7 +81,7 @@ ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   u.wsp_etykiet = opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15");
   u.k_etykiet = s.opcje_usera.wsp_etykiet;
   u.katalog_tmp = dir_user;
-  u.katalog_tabel = dir_prog;
+  u.katalog_tabel = dir_dane;
   return u;
 }
 

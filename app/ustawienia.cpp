@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/katalogi.h"
 #include "kit/io/ini.h"
 #include "kit/net/http.h"
 #include "server/konfiguracja.h"
@@ -22,11 +23,13 @@ adres_serwera czytaj_adres(const kit::io::ini_file& ini, std::string_view sekcja
 ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
                                       bool rudivi) {
   ustawienia_programu u;
-  const auto program = kit::io::ini_file::load(dir_prog / "dirak5.ini");
+  // dirak5.ini ships with the program's data (beside it in the build tree, share/ once installed).
+  const std::filesystem::path dir_dane = folder_danych_programu(dir_prog);
+  const auto program = kit::io::ini_file::load(dir_dane / "dirak5.ini");
   u.konta = czytaj_adres(program, "Serwer", true);
   u.ca = program.read("Serwer", "CA");
   u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
-  if (auto poczta = czytaj_ustawienia_poczty(program, dir_prog)) u.poczta = *poczta;
+  if (auto poczta = czytaj_ustawienia_poczty(program, dir_dane)) u.poczta = *poczta;
 
   std::error_code ec;
   if (rudivi && std::filesystem::exists(dir_prog / "serwer.ini", ec)) {

@@ -1,12 +1,12 @@
 #pragma once
 // The small settings files the start-up reads, and the program's own settings.
 //
-// Beside the executable: dirak5.ini (the program's settings: [Serwer] Adres, Port, CA of the
-// account server, empty Adres = the in-process server over a file in the per-user folder;
-// [Konta] haslo_domyslne, the stored-form hash of the built-in accounts; [Poczta] as the
-// server's settings file has it), serwer.ini (only in
-// the -rudivi 1 mode: [Serwer] and [Serwer_dodi] Adres, Port, SSL), wersja.ini ([Program]
-// wersja_mini), proxy.txt (first line: the proxy).
+// With the program's shipped files (folder_danych_programu): dirak5.ini (the program's
+// settings: [Serwer] Adres, Port, CA of the account server, empty Adres = the in-process server
+// over a file in the per-user folder; [Konta] haslo_domyslne, the stored-form hash of the
+// built-in accounts; [Poczta] as the server's settings file has it).
+// Beside the executable: serwer.ini (only in the -rudivi 1 mode: [Serwer] and [Serwer_dodi]
+// Adres, Port, SSL), wersja.ini ([Program] wersja_mini), proxy.txt (first line: the proxy).
 // In the per-user folder: serwer.ini ([Serwer] Adres, Port, Lokalnie), okno.ini ([Pos] l t h w).
 
 #include <filesystem>

@@ -23,6 +23,7 @@ std::string dir_prog;
 std::string dir_user;
 std::string dir_common;
 std::string dir_docs;
+std::string dir_dane;
 
 namespace fs = std::filesystem;
 
@@ -88,10 +89,21 @@ foldery_systemu foldery_systemu_linux() {
   return f;
 }
 
+fs::path folder_danych_programu(const fs::path& program) {
+  // "/opt/x/bin/" and "/opt/x/bin" are one folder.
+  const fs::path prog = program.has_filename() ? program : program.parent_path();
+  std::error_code ec;
+  if (fs::is_directory(prog / "style", ec)) return prog;
+  const fs::path share = prog.parent_path() / "share" / "dirak5";
+  if (fs::is_directory(share / "style", ec)) return share;
+  return prog;
+}
+
 kit::result<void> ustal_katalogi() { return ustal_katalogi(foldery_systemu_linux()); }
 
 kit::result<void> ustal_katalogi(const foldery_systemu& system) {
   dir_prog = with_slash(system.program.string());
+  dir_dane = with_slash(folder_danych_programu(system.program).string());
   const std::pair<const fs::path*, std::string*> folders[] = {
       {&system.user_data, &dir_user}, {&system.common_data, &dir_common}, {&system.common_docs, &dir_docs}};
   for (const auto& [shell_folder, target] : folders) {

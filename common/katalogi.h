@@ -22,6 +22,9 @@ extern std::string dir_prog;    ///< the folder of the running executable
 extern std::string dir_user;    ///< per-user data: opcje.ini, layout.ini, tmp/, styl/ ...
 extern std::string dir_common;  ///< common data: teryt.dat, xsd/, pp/
 extern std::string dir_docs;    ///< common documents: dxf_def.ini, ggg.bbb, koperty/, mpzp/ ...
+/// The files the program ships (dirak5.ini, style sets, the layer order file, conversion tables):
+/// beside the executable in the build tree, <prefix>/share/dirak5/ once installed.
+extern std::string dir_dane;
 
 /// The system folders the data folders are made under; empty when unknown.
 struct foldery_systemu {
@@ -34,7 +37,12 @@ struct foldery_systemu {
 /// The system folders of this process and user.
 foldery_systemu foldery_systemu_linux();
 
-/// Sets the four folders, creating "DODI_k5" under each shell folder when missing. With
+/// Where the program's shipped files lie for an executable in `program`: the folder itself when
+/// it holds the style sets (the build tree, a folder copied whole), else ../share/dirak5 when
+/// that holds them (the layout of cmake --install), else the folder itself.
+std::filesystem::path folder_danych_programu(const std::filesystem::path& program);
+
+/// Sets the four folders and dir_dane, creating "DODI_k5" under each shell folder when missing. With
 /// "DODI_k5/dxf_def.ini" under the program folder, dir_common and dir_docs become that
 /// "DODI_k5/" (the portable layout). Fails when a "DODI_k5" folder cannot be created.
 kit::result<void> ustal_katalogi();

@@ -22,7 +22,7 @@ std::filesystem::path sciezka_z(const QString& s) { return std::filesystem::path
 
 Tgml1521mainfrm::Tgml1521mainfrm(QWidget* parent, const QString& sciezka)
     : QDialog(parent),
-      m_tabele(dira::tabele_konwersji::zaladuj(sciezka.isEmpty() ? std::filesystem::path(dira::dir_prog)
+      m_tabele(dira::tabele_konwersji::zaladuj(sciezka.isEmpty() ? std::filesystem::path(dira::dir_dane)
                                                                  : sciezka_z(sciezka))) {
   setWindowTitle("GML");
   auto* uklad = new QVBoxLayout(this);

@@ -41,6 +41,37 @@ TEST(katalogi, ustal_katalogi_creates_the_data_folders) {
   for (const auto& d : {dir_user, dir_common, dir_docs}) EXPECT_TRUE(fs::is_directory(d)) << d;
 }
 
+TEST(katalogi, shipped_files_are_found_in_the_build_tree_and_installed) {
+  dira::test::temp_dir tmp;
+  // The build tree: the style sets beside the executable.
+  fs::create_directories(tmp / "build/app/style/Dira 2021");
+  // cmake --install: bin/ and share/dirak5/.
+  fs::create_directories(tmp / "usr/bin");
+  fs::create_directories(tmp / "usr/share/dirak5/style/Dira 2021");
+  // Beside the executable wins over an installed copy below it.
+  fs::create_directories(tmp / "both/bin/style");
+  fs::create_directories(tmp / "both/share/dirak5/style");
+  // Nothing shipped anywhere: the executable's folder.
+  fs::create_directories(tmp / "bare/bin");
+  const struct {
+    fs::path program, expected;
+  } cases[] = {
+      {tmp / "build/app", tmp / "build/app"},
+      {tmp / "build/app/", tmp / "build/app"},
+      {tmp / "usr/bin", tmp / "usr/share/dirak5"},
+      {tmp / "usr/bin/", tmp / "usr/share/dirak5"},
+      {tmp / "both/bin", tmp / "both/bin"},
+      {tmp / "bare/bin", tmp / "bare/bin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder_danych_programu(c.program), c.expected) << c.program;
+
+  auto system = system_under(tmp);
+  system.program = tmp / "usr/bin";
+  ASSERT_TRUE(ustal_katalogi(system).has_value());
+  EXPECT_EQ(dir_prog, (tmp / "usr/bin").string() + "/");
+  EXPECT_EQ(dir_dane, (tmp / "usr/share/dirak5").string() + "/");
+}
+
 TEST(katalogi, portable_layout_moves_the_common_folders_only) {
   dira::test::temp_dir tmp;
   dira::test::write_file(tmp / "prog/DODI_k5/dxf_def.ini", "[x]\n");
