@@ -89,6 +89,7 @@ void mapa_projektu::wczytaj_mape(kit::db::store* db, int dodi) {
     std::lock_guard g(m_obrazy_lock);
     m_obrazy.clear();
   }
+  m_style_wybrane.clear();  // the layers are made anew and styled again
 
   if (dodi != 0) {
     std::vector<QString> names;
@@ -119,7 +120,7 @@ void mapa_projektu::wczytaj_mape(kit::db::store* db, int dodi) {
     if (plik.empty()) {
       plik = fs::path(dir_common) / "Dodi_Zasadnicza_2015.SZ";
       std::error_code ec;
-      if (!fs::exists(plik, ec)) plik = fs::path(dir_prog) / "Dodi_Zasadnicza_2015.SZ";
+      if (!fs::exists(plik, ec)) plik = fs::path(dir_dane) / "Dodi_Zasadnicza_2015.SZ";
     }
     const auto kolejnosc = czytaj_kolejnosc(plik);
     struct wiersz {
@@ -294,6 +295,25 @@ gis::vector_layer* mapa_projektu::make_layer(const QString& naz, int kolor) {
   } else
     dodaj_do_grupy(grupa_inne, naz);
   return raw;
+}
+
+bool mapa_projektu::wyglad_nowej_warstwy(const gis::params_list& p) {
+  if (p.count() != 1) return false;
+  const auto& s = p.at(0);
+  return s.area.pattern.stock() == "CLEAR" && s.marker.style.stock() == "CIRCLE" && s.marker.size.size_code() == -6 &&
+         s.marker.color.color() == 0xFFC0C0C0 && !s.labels.visible;
+}
+
+void mapa_projektu::styl_wybrany(const QString& warstwa, bool wybrany) {
+  if (wybrany)
+    m_style_wybrane.insert(warstwa);
+  else
+    m_style_wybrane.erase(warstwa);
+}
+
+void mapa_projektu::wszystkie_style_wybrane() {
+  for (auto* l : m_map.layers())
+    if (l->name != QLatin1String("edtlayer")) m_style_wybrane.insert(l->name);
 }
 
 void mapa_projektu::ustawienia_warstwy(gis::layer& l) {
@@ -530,6 +550,7 @@ void mapa_projektu::save_opc(bool v_egib, bool v_bdot, bool v_gesut) {
     opc_set_bool(opc_projekt, n + "_active", l->active);
     opc_set_int(opc_projekt, n + "_trans", l->opacity);
     opc_set_int(opc_projekt, n + "_epsg", l->cs.epsg());
+    if (!czy_styl_wybrany(l->name)) continue;
     auto& p = l->params();
     p.layer_name = n;
     const std::string doc = p.save();

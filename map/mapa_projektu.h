@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class mapa_projektu {
   // --- loading ---
   void wczytaj_mape(kit::db::store* db, int dodi);
   kit::gis::vector_layer* make_layer(const QString& naz, int kolor);
+  /// The plain look make_layer gives a new layer. A stored style that holds only this look was
+  /// written when no style set could be found; it is nobody's choice.
+  static bool wyglad_nowej_warstwy(const kit::gis::params_list& p);
   void dodaj_war3(kit::gis::vector_layer& ll, const QString& typ);
   /// The union of the extents of active layers outside the web services group (empty when none).
   kit::gis::extent extent_wektorow();
@@ -101,9 +105,18 @@ class mapa_projektu {
   /// The paint-shape hook of every object layer.
   bool paint_shape(kit::gis::paint_ctx& ctx, const kit::gis::shape& s, kit::gis::section& sec);
 
+  // --- styles the user chose ---
+  /// The layer's style is the user's: chosen or changed by the user, or taken from the project,
+  /// where such a choice was stored. Only these styles are stored by save_opc; a style that a
+  /// set gave stays out of the project, so that the set still reaches the layer next time.
+  void styl_wybrany(const QString& warstwa, bool wybrany = true);
+  bool czy_styl_wybrany(const QString& warstwa) const { return m_style_wybrane.count(warstwa) > 0; }
+  /// A whole set was chosen (the style menu): every layer's style is the user's.
+  void wszystkie_style_wybrane();
+
   // --- settings ---
-  /// Writes every layer's "_topmost", "_active", "_trans", "_epsg" options and its style row
-  /// "styl_ttk_" + name, then the view switches.
+  /// Writes every layer's "_topmost", "_active", "_trans", "_epsg" options and, for the layers
+  /// whose style is the user's, the style row "styl_ttk_" + name; then the view switches.
   void save_opc(bool v_egib, bool v_bdot, bool v_gesut);
 
  private:
@@ -116,6 +129,7 @@ class mapa_projektu {
 
   kit::gis::map& m_map;
   std::vector<std::pair<QString, std::vector<QString>>> m_grupy;
+  std::set<QString> m_style_wybrane;
   // Pictures of "GRAFIKA" frames, read on the main thread; the paint hook may run on a worker.
   std::mutex m_obrazy_lock;
   std::map<int64_t, QImage> m_obrazy;

@@ -48,9 +48,10 @@ bool zaladuj_plik(gis::layer& l, const fs::path& f) {
   return true;
 }
 
+/// A project row: only a style someone chose (see wyglad_nowej_warstwy).
 bool zaladuj_tekst(gis::layer& l, const std::string& text) {
   gis::params_list p;
-  if (!p.load(text)) return false;
+  if (!p.load(text) || mapa_projektu::wyglad_nowej_warstwy(p)) return false;
   l.params() = std::move(p);
   return true;
 }
@@ -67,7 +68,7 @@ std::string rozmiar_etykiet() {
 }  // namespace
 
 miejsca_stylow miejsca_stylow::domyslne() {
-  return {fs::path(dir_user) / "styl", fs::path(dir_prog) / "style", fs::path(dir_docs), fs::path(dir_user)};
+  return {fs::path(dir_user) / "styl", fs::path(dir_dane) / "style", fs::path(dir_docs), fs::path(dir_user)};
 }
 
 std::string nazwa_zestawu(std::string_view naz) {
@@ -144,11 +145,11 @@ std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string n
     if (red == QLatin1String("edtlayer")) continue;
     if (!layer.isEmpty() && red != layer) continue;
     const std::string r8 = red.toStdString();
-    bool wlasny = false;
+    bool wlasny = false, z_projektu = false;
     if (!read_from_serwer && db) {
       if (auto row = db->retrieve("Opcje", "nazwa=?", {"styl_ttk_" + r8}, "id,opcstr")) {
         if (zaladuj_tekst(*l, var_txt((*row)["OpcStr"]))) {
-          wlasny = true;
+          wlasny = z_projektu = true;
           if (red.contains(QLatin1String("Obwodka_dzialki"))) {
             const QRgb c = kolor_obw();
             for (size_t i = 0; i < l->params().count(); ++i) {
@@ -159,6 +160,7 @@ std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string n
         }
       }
     }
+    mapa.styl_wybrany(pelna, z_projektu);
     if (!wlasny) {
       if (pelna.toLower().endsWith(QLatin1String(".dxf")))
         zaladuj_plik(*l, m.dokumenty / "dxf_def.style.json");

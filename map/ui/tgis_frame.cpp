@@ -229,6 +229,8 @@ void Tgis_frame::pop_stylPopup(QMenu* menu) {
           auto* a = menu->addAction(QString::fromStdString(nazwa));
           connect(a, &QAction::triggered, this, [this, nazwa, ident] {
             wczytaj_stylizacje(nazwa, ident, true, {});
+            // The user chose this set: the project keeps it.
+            m_mapa->wszystkie_style_wybrane();
             save_opc();
           });
         }

@@ -102,6 +102,7 @@ TEST_F(MapaProjektu, SavedLayerOptionsAreAppliedOnLoad) {
   EXPECT_FALSE(warstwa("EGB_Budynek")->active);
   EXPECT_EQ(warstwa("EGB_Budynek")->opacity, 40);
 
+  m_mapa.styl_wybrany("EGB_Budynek");  // only a style the user chose is stored
   m_mapa.save_opc(true, false, true);
   auto row = m_db->retrieve("Opcje", "nazwa=?", {std::string("styl_ttk_EGB_Budynek")});
   ASSERT_TRUE(row);

@@ -69,4 +69,47 @@ TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2015");
 }
 
+TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
+  dira::session().gml2021 = true;
+  const auto wiersze = [&] {
+    auto r = m_db->execute_list("select nazwa from opcje where nazwa like 'styl_ttk_%' order by nazwa");
+    std::vector<std::string> n;
+    for (const auto& w : r->rows) n.push_back(std::get<std::string>(w[0]));
+    return n;
+  };
+  // A project saved while the program could not find its sets keeps the plain look of a new
+  // layer: that row is no choice, and the set's style applies.
+  {
+    gis::map pusta;
+    dira::mapa_projektu nowa(pusta);
+    auto row = m_db->new_record("Opcje");
+    row["Nazwa"] = std::string("styl_ttk_EGB_Budynek");
+    row["OpcStr"] = nowa.make_layer("EGB_Budynek", 0)->params().save();
+    m_db->add("Opcje", row);
+  }
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
+  EXPECT_FALSE(m_mapa.czy_styl_wybrany("EGB_Budynek"));
+  m_db->execute("delete from opcje where nazwa like 'styl_ttk_%'");
+
+  // Styles of the set are not written into the project at close.
+  m_mapa.save_opc(true, true, true);
+  EXPECT_TRUE(wiersze().empty());
+
+  // The user changes one layer: that one is stored, and comes back as the user's next time.
+  m_map.get(u"EGB_ObrebEwidencyjny")->params().at(0).line.color.set_text("ARGB:FF00FF00");
+  m_mapa.styl_wybrany("EGB_ObrebEwidencyjny");
+  m_mapa.save_opc(true, true, true);
+  EXPECT_EQ(wiersze(), std::vector<std::string>{"styl_ttk_EGB_ObrebEwidencyjny"});
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_ObrebEwidencyjny"), "ARGB:FF00FF00");
+  EXPECT_TRUE(m_mapa.czy_styl_wybrany("EGB_ObrebEwidencyjny"));
+  EXPECT_FALSE(m_mapa.czy_styl_wybrany("EGB_Budynek"));
+
+  // A whole set chosen from the style menu is the user's for every layer.
+  m_mapa.wszystkie_style_wybrane();
+  m_mapa.save_opc(true, true, true);
+  EXPECT_EQ(wiersze().size(), 5u);
+}
+
 }  // namespace
