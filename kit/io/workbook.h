@@ -1,0 +1,63 @@
+#pragma once
+// Workbooks of text and number cells, written as XLSX (libxlsxwriter) for the spreadsheet
+// programs. Cells are held in memory until the workbook is saved.
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/value.h"
+
+namespace kit::io {
+
+class sheet {
+ public:
+  explicit sheet(std::string name) : m_name(std::move(name)) {}
+  const std::string& name() const { return m_name; }
+
+  // Rows and columns are 1-based.
+  int used_rows() const { return static_cast<int>(m_rows.size()); }
+  int used_cols() const { return m_cols; }
+  /// The cell as text: numbers in their shortest form, empty cells "".
+  std::string text(int row, int col) const;
+  bool is_number(int row, int col) const;
+
+  void set_text(int row, int col, std::string text);
+  void set_number(int row, int col, double number);
+  /// Text for a string, a number for an integer, float or boolean, nothing for NULL; a date as
+  /// its ISO text.
+  void set_value(int row, int col, const kit::value& v);
+  void set_column_width(int col, double chars);
+
+ private:
+  friend class workbook;
+  using cell = std::variant<std::monostate, std::string, double>;
+  cell* at(int row, int col);
+  const cell* get(int row, int col) const;
+  std::string m_name;
+  std::vector<std::vector<cell>> m_rows;
+  std::vector<double> m_widths;  // by column, 0 = default
+  int m_cols = 0;
+};
+
+class workbook {
+ public:
+  /// A sheet named as given; names are cut to the 31 characters a workbook allows and the
+  /// characters it forbids ([]:*?/\) become "_".
+  sheet& add_sheet(std::string name);
+  int sheet_count() const { return static_cast<int>(m_sheets.size()); }
+  sheet& at(int i) { return m_sheets.at(static_cast<size_t>(i)); }
+  const sheet& at(int i) const { return m_sheets.at(static_cast<size_t>(i)); }
+
+  /// Writes an .xlsx file: into a temporary file beside it, renamed over the target when
+  /// complete, so a failure leaves no half-written workbook. Progress counts rows; returning
+  /// false from it cancels and writes nothing. Texts longer than a cell holds (32767
+  /// characters) are cut.
+  kit::result<void> save(const std::filesystem::path& file, const kit::progress& progress = {}) const;
+
+ private:
+  std::vector<sheet> m_sheets;
+};
+
+}  // namespace kit::io
