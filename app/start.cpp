@@ -7,6 +7,7 @@
 #include "kit/db/rest_https.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "model/project_model.h"
@@ -109,6 +110,32 @@ std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient) {
   if (auto n = root.find("MainUser")) k.main_user = n->as_int().value_or(0);
   if (auto n = root.find("haslo_domyslne")) k.haslo_domyslne = n->type() == kit::json::kind::boolean && n->write() == "true";
   return k;
+}
+
+wynik_zmiany_hasla wymus_zmiane_hasla(kit::db::rest_client& klient, const std::function<bool()>& zmien) {
+  wynik_zmiany_hasla w{.konto = pobierz_konto(klient)};
+  while (w.konto && w.konto->haslo_domyslne) {
+    if (!zmien) {
+      w.odmowa = true;
+      break;
+    }
+    // Asked again until a change went through.
+    if (!zmien()) continue;
+    if (auto nowe = pobierz_konto(klient)) w.konto = std::move(nowe);
+    else w.konto->haslo_domyslne = false;
+  }
+  return w;
+}
+
+int konto_glowne(const std::optional<konto_info>& konto, int akt_user_id) {
+  return konto && konto->main_user > 0 ? static_cast<int>(konto->main_user) : akt_user_id;
+}
+
+void oproznij_tmp(const std::filesystem::path& dir_user) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir_user / "tmp", ec);
+  for (const auto& e : std::filesystem::directory_iterator(dir_user / "tmp", ec))
+    if (e.is_regular_file(ec) && !kit::io::file_in_use(e.path())) std::filesystem::remove(e.path(), ec);
 }
 
 std::string sprawdz_nowe_haslo(const std::string& haslo, const std::string& powtorzone) {

@@ -68,6 +68,23 @@ struct konto_info {
 };
 std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient);
 
+/// What the forced change of a default password came to.
+struct wynik_zmiany_hasla {
+  bool odmowa = false;              ///< a default password that could not be changed (a batch run)
+  std::optional<konto_info> konto;  ///< the account as last known; nothing when the server gave none
+};
+/// While the server reports the signed-in account's password as the default one, `zmien` (the
+/// password dialog: true when a change went through) is asked again. After a change the account
+/// is read again; one the server cannot report keeps what was known, the default password gone.
+/// Without `zmien` (a batch run) a default password is refused at once.
+wynik_zmiany_hasla wymus_zmiane_hasla(kit::db::rest_client& klient, const std::function<bool()>& zmien);
+/// The account owning the shared records: the main account of a sub-account, else the signed-in one.
+int konto_glowne(const std::optional<konto_info>& konto, int akt_user_id);
+
+/// Empties the per-user "tmp" folder (made when missing) of files earlier runs left; files in
+/// use stay.
+void oproznij_tmp(const std::filesystem::path& dir_user);
+
 /// The password change checks: the message of the first that fails, "" when the new
 /// password may be sent.
 std::string sprawdz_nowe_haslo(const std::string& haslo, const std::string& powtorzone);

@@ -24,6 +24,7 @@
 #include "app/powiaty.h"
 #include "app/start.h"
 #include "app/uklad_okien.h"
+#include "app/wsad.h"
 #include "app/zamkniecie.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/mapa_wyglad.h"
@@ -57,27 +58,6 @@ const char* nazwa_obszaru(Qt::DockWidgetArea a) {
     case Qt::BottomDockWidgetArea: return "bottom";
     default: return "";
   }
-}
-
-/// Files of the per-user "tmp" folder left by earlier runs; files in use stay.
-void oproznij_tmp(const std::filesystem::path& dir_user) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir_user / "tmp", ec);
-  for (const auto& e : std::filesystem::directory_iterator(dir_user / "tmp", ec))
-    if (e.is_regular_file(ec) && !kit::io::file_in_use(e.path())) std::filesystem::remove(e.path(), ec);
-}
-
-/// A project the program made itself: "exp_tmp<n>.kk5" or "beznazwy<n>.kk5" in the per-user folder.
-bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user) {
-  std::error_code ec;
-  if (!std::filesystem::equivalent(plik.parent_path().empty() ? "." : plik.parent_path(), dir_user, ec)) return false;
-  const std::string n = plik.filename().string();
-  for (const std::string prefix : {"exp_tmp", "beznazwy"}) {
-    if (!n.starts_with(prefix) || !n.ends_with(".kk5")) continue;
-    const std::string numer = n.substr(prefix.size(), n.size() - prefix.size() - 4);
-    if (!numer.empty() && numer.find_first_not_of("0123456789") == std::string::npos) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -140,9 +120,6 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   m_timer_start.setSingleShot(true);
   m_timer_start.setInterval(100);
   connect(&m_timer_start, &QTimer::timeout, this, &Tmainfrm::timer_start_tick);
-  m_timer_finito.setSingleShot(true);
-  m_timer_finito.setInterval(1000);
-  connect(&m_timer_finito, &QTimer::timeout, this, [this] { close(); });
 }
 
 Tmainfrm::~Tmainfrm() {
@@ -713,20 +690,7 @@ void Tmainfrm::po_pokazaniu() {
   auto& s = session();
   if (s.db_srv) s.akt_user_id = static_cast<int>(s.db_srv->user().id);
   if (tryb_wsadowy()) {
-    std::error_code ec;
-    std::string brak;
-    if (!std::filesystem::is_regular_file(m_przel.s, ec))
-      brak = "Brak pliku źródłowego \"" + m_przel.s + "\" (parametr -s)";
-    else if (!std::filesystem::is_directory(m_przel.d, ec))
-      brak = "Brak katalogu docelowego \"" + m_przel.d + "\" (parametr -d)";
-    if (!brak.empty()) {
-      std::cerr << brak << std::endl;
-      m_kod_wyjscia = 1;
-      m_timer_finito.start();
-      return;
-    }
-    opc_wczytaj(opc_serwer);
-    m_timer_start.start();
+    wykonaj_wsad();
     return;
   }
   opc_wczytaj(opc_serwer);
@@ -758,29 +722,12 @@ void Tmainfrm::timer_start_tick() {
   m_timer_start.stop();
   auto& s = session();
   if (s.db_srv) {
-    auto konto = pobierz_konto(*s.db_srv);
-    while (konto && konto->haslo_domyslne) {
-      if (tryb_wsadowy()) {
-        // A batch run shows no dialog: it ends and says why.
-        std::cerr << "Hasło konta wymaga zmiany: uruchom program i zmień hasło." << std::endl;
-        m_kod_wyjscia = 1;
-        m_timer_finito.start();
-        return;
-      }
+    const auto konto = wymus_zmiane_hasla(*s.db_srv, [this, &s] {
       Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
       dlg.exec();
-      // Asked again until a change went through; an account the server cannot report after a
-      // change keeps what was known of it, with the default password gone.
-      if (!dlg.ok) continue;
-      if (auto nowe = pobierz_konto(*s.db_srv)) konto = std::move(nowe);
-      else konto->haslo_domyslne = false;
-    }
-    s.main_user_id = konto && konto->main_user > 0 ? static_cast<int>(konto->main_user) : s.akt_user_id;
-  }
-  if (tryb_wsadowy()) {
-    uruchom_wsad();
-    m_timer_finito.start();
-    return;
+      return dlg.ok;
+    });
+    s.main_user_id = konto_glowne(konto.konto, s.akt_user_id);
   }
   const bool otwarte = !m_konf.parametry.empty() && otworz_z_wiersza();
   std::error_code ec;
@@ -825,54 +772,21 @@ bool Tmainfrm::otworz_z_wiersza() {
   return false;
 }
 
-void Tmainfrm::uruchom_wsad() {
-  std::filesystem::path projekt_wsadu;
-  std::error_code ec;
-  for (int n = 1; n < 10000 && projekt_wsadu.empty(); ++n) {
-    // A file another run still works in is passed over: removing it would pull it from under that run.
-    const auto p = m_konf.dir_user / ("exp_tmp" + std::to_string(n) + ".kk5");
-    if (!std::filesystem::exists(p, ec) || (!kit::io::file_in_use(p) && std::filesystem::remove(p, ec)))
-      projekt_wsadu = p;
-  }
-  if (!m_przel.t.empty()) projekt_wsadu = m_przel.t;
-  const std::filesystem::path zrodlo = m_przel.s;
-  std::string rozszerzenie = zrodlo.extension().string();
-  for (char& c : rozszerzenie) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  bool otwarty = false;
-  if (rozszerzenie != ".KK5") {
-    if (!m_przel.p.empty()) {
-      // -p names the project to build. The program deletes only files it made itself (its
-      // temporary projects); another existing file is left alone and the run ends.
-      projekt_wsadu = m_przel.p;
-      if (std::filesystem::exists(projekt_wsadu, ec)) {
-        if (!wlasny_plik_tymczasowy(projekt_wsadu, m_konf.dir_user) || kit::io::file_in_use(projekt_wsadu)) {
-          std::cerr << "Plik projektu \"" << projekt_wsadu.string() << "\" już istnieje (parametr -p)" << std::endl;
-          m_kod_wyjscia = 1;
-          return;
-        }
-        std::filesystem::remove(projekt_wsadu, ec);
-      }
-    }
-    otwarty = db_open(projekt_wsadu, false);
-    if (otwarty) {
-      // A failed import leaves the project as it was and ends the run with an error.
-      interfejs_importu ui;
-      ui.po_imporcie = [this] { mapa_po_imporcie(fgis(), m_projekt->Database(), m_przel.rcn == "1"); };
-      const auto w = wczytaj_gml(*m_projekt, {zrodlo, m_przel.rcn == "1", false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
-      if (!w.ok) {
-        std::cerr << "Nie udało się wczytać pliku GML \"" << zrodlo.string() << "\": " << w.komunikat << std::endl;
-        m_kod_wyjscia = 1;
-      }
-    }
-  } else {
-    otwarty = db_open(zrodlo, false);
-  }
-  if (!otwarty) {
-    std::cerr << komunikat_otwarcia(wynik_otwarcia::brak_dostepu, rozszerzenie == ".KK5" ? zrodlo : projekt_wsadu)
-              << std::endl;
-    m_kod_wyjscia = 1;
-  }
-  // The export formats (DBF, XLS, SHP, SHP2) plug in here as the file exports arrive.
+void Tmainfrm::wykonaj_wsad() {
+  srodowisko_wsadu srodowisko;
+  srodowisko.dir_user = m_konf.dir_user;
+  srodowisko.serwer = session().db_srv;
+  srodowisko.otworz = [this](const std::filesystem::path& plik) { return db_open(plik, false); };
+  srodowisko.importuj = [this](const zadanie_importu& zadanie) {
+    interfejs_importu ui;
+    ui.po_imporcie = [this, rcw = zadanie.rcw] { mapa_po_imporcie(fgis(), m_projekt->Database(), rcw); };
+    return wczytaj_gml(*m_projekt, zadanie, ui);
+  };
+  const auto wynik = uruchom_wsad(m_przel, srodowisko);
+  m_kod_wyjscia = wynik.kod_wyjscia();
+  if (const auto tekst = komunikat_wsadu(wynik); !tekst.empty()) std::cerr << tekst << std::endl;
+  // The run ends as soon as its work is done; the close comes once the message loop runs.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void Tmainfrm::closeEvent(QCloseEvent* event) {

@@ -66,9 +66,11 @@ class Tmainfrm : public QMainWindow {
   historia_obiektow& historia() { return m_historia; }
 
   // --- start and end ---
-  /// FormShow's work: hidden modes, first tab, user options, the start-up timer.
+  /// FormShow's work: hidden modes, first tab, user options, the start-up timer; a batch run
+  /// does its work here and closes the window once the message loop runs.
   void po_pokazaniu();
-  /// The start-up timer's work (also called directly by the batch run).
+  /// The start-up timer's work: the forced password change, the project of the command line
+  /// or the last one.
   void timer_start_tick();
   bool tryb_wsadowy() const { return !m_batch_exp.empty(); }
   /// The batch run's outcome: 0 when its project opened.
@@ -139,7 +141,8 @@ class Tmainfrm : public QMainWindow {
   /// The importer of this window: the import window over the open project, then the log of
   /// a differential import.
   wynik_importu importuj_w_oknie(kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u);
-  void uruchom_wsad();
+  /// The batch run (app/wsad) with this window's project opening and import.
+  void wykonaj_wsad();
   void ostrzez(const QString& tekst);
 
   konfiguracja_okna m_konf;
@@ -153,7 +156,7 @@ class Tmainfrm : public QMainWindow {
   std::map<std::string, QMainWindow*> m_miejsca;
   QMenu* m_ostatnie = nullptr;
   QAction* m_zmiana_hasla = nullptr;
-  QTimer m_timer_start, m_timer_finito;
+  QTimer m_timer_start;
   bool m_uklad_domyslny = false;
   bool m_tiledpaint = false;  ///< opcje.ini [Wyglad] tiledpaint as the map frame took it
   bool m_pokazane = false;

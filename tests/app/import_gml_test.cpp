@@ -215,20 +215,5 @@ TEST_F(Program, BatchRunImportsTheFileAndFailsLoudlyOnACutShortOne) {
   EXPECT_EQ(klasy(plik_projektu), zaimportowane) << "the project is left as it was";
 }
 
-TEST_F(Program, ABatchRunPassesOverATemporaryProjectAnotherRunStillHolds) {
-  const fs::path dir_user = dir / "dane" / "DODI_k5";
-  test::write_file(dir_user / "exp_tmp1.kk5", "cudzy");
-  const auto blokada = kit::io::file_lock::acquire(dir_user / "exp_tmp1.kk5");
-  ASSERT_TRUE(blokada.has_value());
-  test::write_file(dir_user / "exp_tmp2.kk5", "porzucony");  // left by an earlier run
-
-  const auto r = kit::io::run(DIRAK5_EXE, {"-exp", "BRAK", "-s", dzialki().string(), "-d", dir.path().string()},
-                              std::chrono::minutes(2), true);
-  ASSERT_TRUE(r.started);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(test::read_file(dir_user / "exp_tmp1.kk5"), "cudzy");
-  EXPECT_GT(klasy(dir_user / "exp_tmp2.kk5")["EGB_DzialkaEwidencyjna"], 0) << "the free one is taken again";
-}
-
 }  // namespace
 }  // namespace dira

@@ -1,0 +1,106 @@
+#include "app/wsad.h"
+
+#include <cctype>
+
+#include "app/projekt.h"
+#include "app/start.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "kit/io/files.h"
+
+namespace dira {
+
+std::string komunikat_wsadu(const wynik_wsadu& w) {
+  const std::string plik = w.plik.string();
+  switch (w.stan) {
+    case stan_wsadu::ok: return {};
+    case stan_wsadu::brak_zrodla: return "Brak pliku źródłowego \"" + plik + "\" (parametr -s)";
+    case stan_wsadu::brak_katalogu: return "Brak katalogu docelowego \"" + plik + "\" (parametr -d)";
+    case stan_wsadu::haslo_domyslne: return "Hasło konta wymaga zmiany: uruchom program i zmień hasło.";
+    case stan_wsadu::projekt_istnieje: return "Plik projektu \"" + plik + "\" już istnieje (parametr -p)";
+    case stan_wsadu::brak_dostepu: return komunikat_otwarcia(wynik_otwarcia::brak_dostepu, w.plik);
+    case stan_wsadu::blad_importu: return "Nie udało się wczytać pliku GML \"" + plik + "\": " + w.szczegoly;
+  }
+  return {};
+}
+
+wynik_wsadu sprawdz_argumenty_wsadu(const przelaczniki& p) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p.s, ec)) return {stan_wsadu::brak_zrodla, p.s};
+  if (!std::filesystem::is_directory(p.d, ec)) return {stan_wsadu::brak_katalogu, p.d};
+  return {};
+}
+
+bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user) {
+  std::error_code ec;
+  if (!std::filesystem::equivalent(plik.parent_path().empty() ? "." : plik.parent_path(), dir_user, ec)) return false;
+  const std::string n = plik.filename().string();
+  for (const std::string prefix : {"exp_tmp", "beznazwy"}) {
+    if (!n.starts_with(prefix) || !n.ends_with(".kk5")) continue;
+    const std::string numer = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+    if (!numer.empty() && numer.find_first_not_of("0123456789") == std::string::npos) return true;
+  }
+  return false;
+}
+
+std::filesystem::path projekt_tymczasowy_wsadu(const std::filesystem::path& dir_user) {
+  std::error_code ec;
+  for (int n = 1; n < 10000; ++n) {
+    // A file another run still works in is passed over: removing it would pull it from under that run.
+    const auto p = dir_user / ("exp_tmp" + std::to_string(n) + ".kk5");
+    if (!std::filesystem::exists(p, ec) || (!kit::io::file_in_use(p) && std::filesystem::remove(p, ec))) return p;
+  }
+  return {};
+}
+
+namespace {
+
+bool jest_projektem(const std::filesystem::path& zrodlo) {
+  std::string rozszerzenie = zrodlo.extension().string();
+  for (char& c : rozszerzenie) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return rozszerzenie == ".KK5";
+}
+
+wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
+  const std::filesystem::path zrodlo = p.s;
+  std::filesystem::path projekt = projekt_tymczasowy_wsadu(s.dir_user);
+  if (!p.t.empty()) projekt = p.t;
+  if (!p.p.empty()) {
+    // -p names the project to build. The program deletes only files it made itself (its
+    // temporary projects); another existing file is left alone and the run ends.
+    projekt = p.p;
+    std::error_code ec;
+    if (std::filesystem::exists(projekt, ec)) {
+      if (!wlasny_plik_tymczasowy(projekt, s.dir_user) || kit::io::file_in_use(projekt))
+        return {stan_wsadu::projekt_istnieje, projekt};
+      std::filesystem::remove(projekt, ec);
+    }
+  }
+  if (!s.otworz(projekt)) return {stan_wsadu::brak_dostepu, projekt};
+  // A failed import leaves the project as it was and ends the run with an error.
+  const bool rcn = p.rcn == "1";
+  const auto w = s.importuj({.plik = zrodlo, .rcw = rcn, .zamien_xy = p.xy == "1", .wlacz_rcn = rcn});
+  if (!w.ok) return {stan_wsadu::blad_importu, zrodlo, w.komunikat};
+  // The export formats (DBF, XLS, SHP, SHP2) plug in here as the file exports arrive.
+  return {};
+}
+
+}  // namespace
+
+wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
+  if (auto w = sprawdz_argumenty_wsadu(p); w.stan != stan_wsadu::ok) return w;
+  opc_wczytaj(opc_serwer);
+  if (s.serwer) {
+    // A batch run shows no dialog: a default password ends it and says why.
+    const auto konto = wymus_zmiane_hasla(*s.serwer, {});
+    if (konto.odmowa) return {stan_wsadu::haslo_domyslne};
+    session().main_user_id = konto_glowne(konto.konto, session().akt_user_id);
+  }
+  if (jest_projektem(p.s)) {
+    if (!s.otworz(p.s)) return {stan_wsadu::brak_dostepu, p.s};
+    return {};
+  }
+  return importuj_zrodlo(p, s);
+}
+
+}  // namespace dira

@@ -1,0 +1,71 @@
+#pragma once
+// The batch run (-exp): its argument checks, the project it works in, the import of the
+// source and the outcome that becomes the exit code. The main window lends what only it does
+// (opening a project with its map and frames, the map's part of an import); the rules live
+// here and are tested without a window.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/import_gml.h"
+#include "app/wiersz_polecen.h"
+
+namespace kit::db {
+class rest_client;
+}
+
+namespace dira {
+
+/// What a batch run came to; every outcome but ok ends the program with exit code 1.
+enum class stan_wsadu {
+  ok,
+  brak_zrodla,       ///< -s names no file
+  brak_katalogu,     ///< -d names no folder
+  haslo_domyslne,    ///< the account still has its default password (a batch run cannot change it)
+  projekt_istnieje,  ///< -p names an existing file the program did not make, or one in use
+  brak_dostepu,      ///< the project could not be opened
+  blad_importu,      ///< the import failed; the project is left as it was
+};
+
+struct wynik_wsadu {
+  stan_wsadu stan = stan_wsadu::ok;
+  std::filesystem::path plik;  ///< the file the outcome is about (source, folder or project)
+  std::string szczegoly;       ///< blad_importu: the import's own message
+  int kod_wyjscia() const { return stan == stan_wsadu::ok ? 0 : 1; }
+};
+
+/// The message of an outcome as the batch run prints it ("" for ok).
+std::string komunikat_wsadu(const wynik_wsadu& w);
+
+/// The argument checks before anything else: -s must name a file, -d a folder (ok or the first
+/// that fails).
+wynik_wsadu sprawdz_argumenty_wsadu(const przelaczniki& p);
+
+/// A project the program made itself: "exp_tmp<n>.kk5" or "beznazwy<n>.kk5" in dir_user.
+bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user);
+
+/// The first "exp_tmp<n>.kk5" of dir_user (n from 1) that is missing or that an earlier run
+/// left behind (deleted here); a file another run still holds is passed over. "" when none of
+/// 9999 names is free.
+std::filesystem::path projekt_tymczasowy_wsadu(const std::filesystem::path& dir_user);
+
+/// What the window does for a batch run.
+struct srodowisko_wsadu {
+  std::filesystem::path dir_user;
+  /// The account server for the default-password check; nullptr: no check.
+  kit::db::rest_client* serwer = nullptr;
+  /// Opens the project quietly (db_open without messages); true when it is open.
+  std::function<bool(const std::filesystem::path& plik)> otworz;
+  /// Imports into the open project (wczytaj_gml with the map's part).
+  std::function<wynik_importu(const zadanie_importu& zadanie)> importuj;
+};
+
+/// The run after the sign-in: the argument checks, the server's options into the option
+/// store, the default-password refusal, then the work. A source that is a project (".kk5")
+/// is just opened; a GML source is imported into the -p project (an existing file only when
+/// the program made it and nobody holds it; it is deleted first), else the -t project, else a
+/// temporary project. The exports plug in after the import as they arrive.
+wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
+
+}  // namespace dira

@@ -1,0 +1,298 @@
+// The batch run's rules without a window or a process: the argument checks, which project it
+// works in, what it deletes and what it refuses, the import's outcome and the exit code, the
+// default password; and the forced password change of the interactive start.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/import_gml.h"
+#include "app/projekt.h"
+#include "app/start.h"
+#include "app/wsad.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "kit/io/files.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& dzialki() {
+  static const fs::path p = test::shared_data("gml/egib2015-parcels/221101_1.0001.34_6.gml");
+  return p;
+}
+
+int dzialek(const fs::path& projekt) {
+  auto db = kit::db::store::open(projekt, model_projektu());
+  if (!db) return -1;
+  const auto n = (*db)->execute_list("select count(*) from Obj where Typ='EGB_DzialkaEwidencyjna'");
+  return n ? static_cast<int>(std::get<int64_t>(n->rows[0][0])) : -1;
+}
+
+
+TEST(Wsad, TheArgumentsAreCheckedSourceFirst) {
+  test::temp_dir dir;
+  test::write_file(dir / "a.gml", "<x/>");
+  const struct {
+    const char* name;
+    std::string s, d;
+    stan_wsadu stan;
+    std::string komunikat;
+  } cases[] = {
+      {"both there", (dir / "a.gml").string(), dir.path().string(), stan_wsadu::ok, ""},
+      {"no source", (dir / "b.gml").string(), dir.path().string(), stan_wsadu::brak_zrodla,
+       "Brak pliku źródłowego \"" + (dir / "b.gml").string() + "\" (parametr -s)"},
+      {"source is a folder", dir.path().string(), dir.path().string(), stan_wsadu::brak_zrodla, ""},
+      {"both missing: the source is named", "", "", stan_wsadu::brak_zrodla, ""},
+      {"no folder", (dir / "a.gml").string(), (dir / "x").string(), stan_wsadu::brak_katalogu,
+       "Brak katalogu docelowego \"" + (dir / "x").string() + "\" (parametr -d)"},
+      {"folder is a file", (dir / "a.gml").string(), (dir / "a.gml").string(), stan_wsadu::brak_katalogu, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    przelaczniki p;
+    p.s = c.s;
+    p.d = c.d;
+    const auto w = sprawdz_argumenty_wsadu(p);
+    EXPECT_EQ(w.stan, c.stan);
+    EXPECT_EQ(w.kod_wyjscia(), c.stan == stan_wsadu::ok ? 0 : 1);
+    if (!c.komunikat.empty()) EXPECT_EQ(komunikat_wsadu(w), c.komunikat);
+  }
+}
+
+TEST(Wsad, OnlyTheProgramsOwnNumberedProjectsAreItsTemporaries) {
+  test::temp_dir dir, inny;
+  const struct {
+    const char* name;
+    fs::path plik;
+    bool wlasny;
+  } cases[] = {
+      {"batch project", dir / "exp_tmp3.kk5", true},
+      {"GML without a project", dir / "beznazwy12.kk5", true},
+      {"no number", dir / "exp_tmp.kk5", false},
+      {"not a number", dir / "exp_tmp1a.kk5", false},
+      {"another extension", dir / "exp_tmp1.kk5.bak", false},
+      {"a user's project", dir / "dzialki.kk5", false},
+      {"another folder", inny / "exp_tmp1.kk5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wlasny_plik_tymczasowy(c.plik, dir.path()), c.wlasny);
+  }
+}
+
+TEST(Wsad, TheTemporaryProjectPassesOverOneAnotherRunHoldsAndTakesAnAbandonedOne) {
+  test::temp_dir dir;
+  EXPECT_EQ(projekt_tymczasowy_wsadu(dir.path()), dir / "exp_tmp1.kk5");
+  test::write_file(dir / "exp_tmp1.kk5", "cudzy");
+  const auto blokada = kit::io::file_lock::acquire(dir / "exp_tmp1.kk5");
+  ASSERT_TRUE(blokada.has_value());
+  test::write_file(dir / "exp_tmp2.kk5", "porzucony");  // left by an earlier run
+  EXPECT_EQ(projekt_tymczasowy_wsadu(dir.path()), dir / "exp_tmp2.kk5");
+  EXPECT_EQ(test::read_file(dir / "exp_tmp1.kk5"), "cudzy");
+  EXPECT_FALSE(fs::exists(dir / "exp_tmp2.kk5")) << "the abandoned one is deleted";
+}
+
+/// A batch run over a real project object and the real import, as the window lends them.
+class Uruchomienie : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    m_projekt.new_ui();
+    opc_wyczysc();
+  }
+  wynik_wsadu uruchom(przelaczniki p) {
+    if (p.d.empty()) p.d = dir.path().string();
+    srodowisko_wsadu s;
+    s.dir_user = dir_user;
+    s.serwer = serwer;
+    s.otworz = [this](const fs::path& plik) {
+      otwarte.push_back(plik);
+      return m_projekt.db_open(plik) == wynik_otwarcia::otwarty;
+    };
+    s.importuj = [this](const zadanie_importu& z) {
+      zadania.push_back(z);
+      return wczytaj_gml(m_projekt, z, {});
+    };
+    auto w = uruchom_wsad(p, s);
+    m_projekt.new_ui();
+    return w;
+  }
+  static przelaczniki z(const fs::path& zrodlo) {
+    przelaczniki p;
+    p.s = zrodlo.string();
+    return p;
+  }
+  test::temp_dir dir;
+  fs::path dir_user = dir / "uzytkownik";
+  kit::db::rest_client* serwer = nullptr;
+  std::vector<fs::path> otwarte;
+  std::vector<zadanie_importu> zadania;
+
+ private:
+  projekt m_projekt;
+};
+
+TEST_F(Uruchomienie, AGmlGoesIntoTheTemporaryProjectOrTheOneTNames) {
+  // Another run still holds the first temporary project; an earlier one left the second.
+  test::write_file(dir_user / "exp_tmp1.kk5", "cudzy");
+  const auto blokada = kit::io::file_lock::acquire(dir_user / "exp_tmp1.kk5");
+  ASSERT_TRUE(blokada.has_value());
+  test::write_file(dir_user / "exp_tmp2.kk5", "porzucony");
+  auto w = uruchom(z(dzialki()));
+  EXPECT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_EQ(w.kod_wyjscia(), 0);
+  EXPECT_EQ(test::read_file(dir_user / "exp_tmp1.kk5"), "cudzy");
+  EXPECT_GT(dzialek(dir_user / "exp_tmp2.kk5"), 0) << "the free one is taken again";
+
+  auto p = z(dzialki());
+  p.t = (dir / "wynik.kk5").string();
+  p.xy = "1";
+  p.rcn = "1";
+  w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_EQ(otwarte.back(), dir / "wynik.kk5");
+  ASSERT_EQ(zadania.size(), 2u);
+  EXPECT_FALSE(zadania[0].zamien_xy || zadania[0].rcw || zadania[0].wlacz_rcn || zadania[0].roznicowy);
+  EXPECT_TRUE(zadania[1].zamien_xy && zadania[1].rcw && zadania[1].wlacz_rcn);
+  EXPECT_FALSE(zadania[1].roznicowy);
+  session().wersja_rcn = false;
+}
+
+TEST_F(Uruchomienie, DashPRebuildsOnlyTheProgramsOwnIdleProjects) {
+  fs::create_directories(dir_user);
+  const struct {
+    const char* name;
+    fs::path plik;
+    bool trzymany;
+    stan_wsadu stan;
+  } cases[] = {
+      {"a new file", dir / "nowy.kk5", false, stan_wsadu::ok},
+      {"a user's existing project", dir / "cudzy.kk5", false, stan_wsadu::projekt_istnieje},
+      {"an abandoned temporary", dir_user / "exp_tmp7.kk5", false, stan_wsadu::ok},
+      {"a temporary another run holds", dir_user / "exp_tmp8.kk5", true, stan_wsadu::projekt_istnieje},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool byl = c.plik.filename() != "nowy.kk5";
+    if (byl) test::write_file(c.plik, "stary");
+    std::optional<kit::io::file_lock> blokada;
+    if (c.trzymany) blokada = kit::io::file_lock::acquire(c.plik).value();
+    auto p = z(dzialki());
+    p.p = c.plik.string();
+    p.t = (dir / "t.kk5").string();  // -p wins over -t
+    otwarte.clear();
+    const auto w = uruchom(p);
+    EXPECT_EQ(w.stan, c.stan) << komunikat_wsadu(w);
+    if (c.stan == stan_wsadu::ok) {
+      EXPECT_EQ(otwarte, std::vector<fs::path>{c.plik});
+      EXPECT_GT(dzialek(c.plik), 0);
+    } else {
+      EXPECT_TRUE(otwarte.empty());
+      EXPECT_EQ(test::read_file(c.plik), "stary");
+      EXPECT_EQ(komunikat_wsadu(w), "Plik projektu \"" + c.plik.string() + "\" już istnieje (parametr -p)");
+    }
+  }
+}
+
+TEST_F(Uruchomienie, AFailedImportOrOpeningEndsWithItsMessageAndAProjectSourceIsOnlyOpened) {
+  fs::create_directories(dir_user);
+  const auto projekt = dir / "p.kk5";
+  auto p = z(dzialki());
+  p.t = projekt.string();
+  ASSERT_EQ(uruchom(p).stan, stan_wsadu::ok);
+  const int przed = dzialek(projekt);
+
+  // A file cut short inside a feature: the import fails and the project stays as it was.
+  const std::string tekst = test::read_file(dzialki());
+  test::write_file(dir / "uciety.gml", tekst.substr(0, tekst.size() * 2 / 3));
+  p.s = (dir / "uciety.gml").string();
+  auto w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::blad_importu);
+  EXPECT_EQ(w.kod_wyjscia(), 1);
+  EXPECT_TRUE(komunikat_wsadu(w).starts_with("Nie udało się wczytać pliku GML \"" + p.s + "\": ")) << komunikat_wsadu(w);
+  EXPECT_GT(w.szczegoly.size(), 0u);
+  EXPECT_EQ(dzialek(projekt), przed);
+
+  // A project as the source (any case of ".kk5") is opened, nothing imported.
+  test::write_file(dir / "zrodlo.KK5", "");
+  zadania.clear();
+  w = uruchom(z(dir / "zrodlo.KK5"));
+  EXPECT_EQ(w.stan, stan_wsadu::ok);
+  EXPECT_EQ(otwarte.back(), dir / "zrodlo.KK5");
+  EXPECT_TRUE(zadania.empty());
+
+  // A project that cannot be opened names itself.
+  test::write_file(dir / "zly.kk5", std::string(4096, 'x'));
+  w = uruchom(z(dir / "zly.kk5"));
+  EXPECT_EQ(w.stan, stan_wsadu::brak_dostepu);
+  EXPECT_EQ(komunikat_wsadu(w), komunikat_otwarcia(wynik_otwarcia::brak_dostepu, dir / "zly.kk5"));
+}
+
+/// The in-process account server with an account signed in on its first (default) password.
+class Konto : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ustawienia_programu u;
+    u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
+    m_polaczenie = polacz_z_serwerem(u, dir.path());
+    ASSERT_TRUE(m_polaczenie.klient);
+    ASSERT_TRUE(m_polaczenie.klient->sign_in("Admin", "pierwsze"));
+  }
+  kit::db::rest_client& klient() { return *m_polaczenie.klient; }
+  test::temp_dir dir;
+
+ private:
+  polaczenie_serwera m_polaczenie;
+};
+
+TEST_F(Konto, TheDefaultPasswordIsAskedForUntilAChangeWentThroughAndRefusedInABatch) {
+  // A batch run: refused at once, no question.
+  EXPECT_TRUE(wymus_zmiane_hasla(klient(), {}).odmowa);
+
+  // Interactive: declined twice, then changed.
+  int pytania = 0;
+  const auto w = wymus_zmiane_hasla(klient(), [&] { return ++pytania == 3 && zmien_haslo(klient(), "nowe-haslo"); });
+  EXPECT_EQ(pytania, 3);
+  EXPECT_FALSE(w.odmowa);
+  ASSERT_TRUE(w.konto.has_value());
+  EXPECT_FALSE(w.konto->haslo_domyslne);
+  EXPECT_EQ(konto_glowne(konto_info{.id = 5}, 5), 5) << "a main account owns its own records";
+  EXPECT_EQ(konto_glowne(konto_info{.id = 5, .main_user = 3}, 5), 3) << "a sub-account's are its main account's";
+  EXPECT_EQ(konto_glowne(std::nullopt, 7), 7);
+
+  // Changed already: nobody is asked, a batch run goes on.
+  EXPECT_FALSE(wymus_zmiane_hasla(klient(), [&] { return ++pytania > 0; }).odmowa);
+  EXPECT_EQ(pytania, 3);
+  EXPECT_FALSE(wymus_zmiane_hasla(klient(), {}).odmowa);
+}
+
+TEST_F(Konto, ABatchRunOnADefaultPasswordStopsBeforeItOpensAnything) {
+  test::temp_dir robocze;
+  const auto zapis = session();
+  session().db_srv = &klient();
+  srodowisko_wsadu s;
+  s.dir_user = robocze.path();
+  s.serwer = &klient();
+  bool otwarto = false;
+  s.otworz = [&](const fs::path&) { return otwarto = true; };
+  przelaczniki p;
+  p.s = dzialki().string();
+  p.d = robocze.path().string();
+  const auto w = uruchom_wsad(p, s);
+  opc_wyczysc();
+  session() = zapis;
+  EXPECT_EQ(w.stan, stan_wsadu::haslo_domyslne);
+  EXPECT_EQ(komunikat_wsadu(w), "Hasło konta wymaga zmiany: uruchom program i zmień hasło.");
+  EXPECT_FALSE(otwarto);
+}
+
+}  // namespace
+}  // namespace dira
