@@ -78,6 +78,28 @@ std::optional<QImage> render_image(const map& m, image_request r) {
   return img;
 }
 
+double sheet_fit_scale(const extent& box, double width_mm, double height_mm) {
+  if (width_mm <= 0 || height_mm <= 0) return 0;
+  return std::max(box.width() / (width_mm / 1000), box.height() / (height_mm / 1000));
+}
+
+extent sheet_extent(const sheet_request& r) {
+  if (r.box.empty() || r.width_mm <= 0 || r.height_mm <= 0) return {};
+  const double s = r.scale > 0 ? r.scale : sheet_fit_scale(r.box, r.width_mm, r.height_mm);
+  const double w = r.width_mm / 1000 * s / 2, h = r.height_mm / 1000 * s / 2;
+  const point c = r.box.centre();
+  return extent{c.x - w, c.y - h, c.x + w, c.y + h};
+}
+
+std::optional<QImage> render_sheet(const map& m, const sheet_request& r) {
+  const extent box = sheet_extent(r);
+  if (box.empty() || r.dpi <= 0) return std::nullopt;
+  const int w = static_cast<int>(std::lrint(r.width_mm / 25.4 * r.dpi));
+  const int h = static_cast<int>(std::lrint(r.height_mm / 25.4 * r.dpi));
+  if (w <= 0 || h <= 0) return std::nullopt;
+  return render_image(m, {box, w, h, r.dpi});
+}
+
 bool export_png(const map& m, const fs::path& file, image_request r) {
   if (!usable(r)) return false;
   std::error_code ec;

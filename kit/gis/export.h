@@ -36,6 +36,21 @@ std::optional<QImage> render_image(const map& m, image_request r);
 /// The view transform render_image uses for the request (after the square rule).
 view_transform export_view(image_request r);
 
+/// A sheet of paper showing an extent: the extent is fitted about its centre to width_mm ×
+/// height_mm at the scale denominator `scale` (0: the scale at which the whole extent just fits),
+/// and drawn at `dpi` into round(mm / 25.4 · dpi) pixels each way. The picture carries its dpi.
+struct sheet_request {
+  extent box;
+  double width_mm = 0, height_mm = 0;
+  double scale = 0;
+  int dpi = 300;
+};
+/// The extent a sheet shows (after fitting); empty when the sheet or the extent is empty.
+extent sheet_extent(const sheet_request& r);
+/// The scale denominator at which the extent just fits the sheet.
+double sheet_fit_scale(const extent& box, double width_mm, double height_mm);
+std::optional<QImage> render_sheet(const map& m, const sheet_request& r);
+
 /// RGB PNG at zlib level 9. False (the file untouched) for an extent narrower than 0.001; else an
 /// existing file is deleted first.
 bool export_png(const map& m, const std::filesystem::path& file, image_request r);

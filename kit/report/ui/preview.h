@@ -1,0 +1,79 @@
+#pragma once
+// The preview of a prepared document: one page at a time with zoom, page buttons, printing,
+// the export menu and the toolbar buttons its caller adds (e.g. "Zapisz do operatu").
+
+#include <QColor>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "kit/report/engine.h"
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace kit::report {
+
+/// Prints every page through QPrinter; with show_dialog the user picks the printer and the
+/// pages first. False when cancelled or the document is empty.
+bool print(const prepared_document& doc, QWidget* parent, bool show_dialog = true);
+
+class page_view;
+
+class preview : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit preview(QWidget* parent = nullptr);
+  ~preview() override;
+
+  /// Shows the document (not owned; nullptr clears); the zoom stays, the first page shows.
+  void show_document(prepared_document* doc);
+  prepared_document* document() const { return m_doc; }
+  int current_page() const { return m_page; }
+  void set_page(int page);  ///< 0-based
+  double zoom() const { return m_zoom; }
+  void set_zoom(double z);
+  void zoom_in();   ///< zoom ÷ 0.8
+  void zoom_out();  ///< zoom × 0.8
+  void fit_page_width();
+  void fit_whole_page();
+  /// Busy: no repaint while the caller prepares a new document.
+  void lock();
+  void unlock();
+  void set_background(QColor c);
+  /// A caller's button on the toolbar.
+  QAction* add_toolbar_action(const QString& caption);
+  /// The file name the export menu proposes (made safe for a file name).
+  void set_export_name(const QString& name) { m_export_name = name; }
+  /// The folder the export dialog opens in.
+  void set_export_dir(const std::filesystem::path& dir) { m_export_dir = dir; }
+  /// The PDF export: a save dialog, then export_pdf. False when cancelled or failed.
+  bool export_pdf_dialog();
+  bool print_document();
+  QToolBar* toolbar() const { return m_bar; }
+
+ Q_SIGNALS:
+  void page_changed(int page);
+  /// After a failed export (the file could not be written).
+  void export_failed(const QString& file);
+
+ private:
+  void refresh();
+  prepared_document* m_doc = nullptr;
+  int m_page = 0;
+  double m_zoom = 1.0;  ///< screen pixels per mm ÷ (96 / 25.4)
+  int m_locked = 0;
+  QString m_export_name = QStringLiteral("raport");
+  std::filesystem::path m_export_dir;
+  QToolBar* m_bar = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  page_view* m_view = nullptr;
+  QSpinBox* m_page_box = nullptr;
+  QLabel* m_pages = nullptr;
+};
+
+}  // namespace kit::report
