@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "kit/io/base64.h"
+#include "kit/json/rapid.h"
 #include "kit/civil.h"
 #include "kit/db/record_values.h"
 #include "kit/db/sql_text.h"
@@ -26,8 +27,7 @@ void write_value(json_writer& w, const value& v, col_type type) {
     void operator()(const std::string& s) const {
       if (type == col_type::json) {
         rapidjson::Document d;
-        d.Parse(s.data(), s.size());
-        if (!d.HasParseError() && (d.IsObject() || d.IsArray())) {
+        if (kit::json::parse_into(d, s) && (d.IsObject() || d.IsArray())) {
           d.Accept(w);
           return;
         }
@@ -125,8 +125,7 @@ std::string to_json(const record& r) {
 bool from_json(std::string_view json, record& r) {
   if (!r.def) return false;
   rapidjson::Document d;
-  d.Parse(json.data(), json.size());
-  if (d.HasParseError()) return false;
+  if (!kit::json::parse_into(d, json)) return false;
   const rapidjson::Value* obj = &d;
   if (d.IsArray()) {
     if (d.Empty()) return false;

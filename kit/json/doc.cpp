@@ -6,15 +6,50 @@
 #include <limits>
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "kit/json/rapid.h"
 
 namespace kit::json {
 
 namespace {
 
-constexpr unsigned parse_flags = rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned parse_flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+
+// Passes the reader's events on to a document and stops the reading past the depth limit.
+class depth_limited {
+ public:
+  depth_limited(rapidjson::Document& target, unsigned limit) : m_t(target), m_limit(limit) {}
+  bool Null() { return m_t.Null(); }
+  bool Bool(bool b) { return m_t.Bool(b); }
+  bool Int(int i) { return m_t.Int(i); }
+  bool Uint(unsigned u) { return m_t.Uint(u); }
+  bool Int64(int64_t i) { return m_t.Int64(i); }
+  bool Uint64(uint64_t u) { return m_t.Uint64(u); }
+  bool Double(double d) { return m_t.Double(d); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return m_t.RawNumber(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return m_t.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return m_t.Key(s, n, copy); }
+  bool StartObject() { return ++m_depth <= m_limit && m_t.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) {
+    --m_depth;
+    return m_t.EndObject(n);
+  }
+  bool StartArray() { return ++m_depth <= m_limit && m_t.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) {
+    --m_depth;
+    return m_t.EndArray(n);
+  }
+
+ private:
+  rapidjson::Document& m_t;
+  unsigned m_limit;
+  unsigned m_depth = 0;
+};
 
 rapidjson::Value::StringRefType ref(std::string_view s) {
   return rapidjson::Value::StringRefType(s.data(), static_cast<rapidjson::SizeType>(s.size()));
@@ -206,10 +241,24 @@ doc::doc(doc&&) noexcept = default;
 doc& doc::operator=(doc&&) noexcept = default;
 doc::~doc() = default;
 
+bool parse_into(rapidjson::Document& d, std::string_view text, unsigned depth_limit) {
+  bool ok = false;
+  auto generate = [&](rapidjson::Document& target) {
+    depth_limited events(target, depth_limit);
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytes);  // skips a BOM
+    rapidjson::Reader reader;
+    ok = !reader.Parse<parse_flags>(in, events).IsError();
+    return ok;
+  };
+  d.Populate(generate);
+  if (!ok) d.SetNull();
+  return ok;
+}
+
 std::optional<doc> doc::parse(std::string_view utf8) {
   doc d;
-  d.m_doc->Parse<parse_flags>(utf8.data(), utf8.size());
-  if (d.m_doc->HasParseError() || d.m_doc->IsNull()) return std::nullopt;
+  if (!parse_into(*d.m_doc, utf8) || d.m_doc->IsNull()) return std::nullopt;
   return d;
 }
 

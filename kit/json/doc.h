@@ -24,6 +24,11 @@ namespace kit::json {
 
 enum class kind { null, boolean, integer, real, string, array, object };
 
+/// Deepest nesting of arrays and objects the readers accept. Our own documents stay far
+/// below it; deeper text comes only from a fault or an attack, and every recursive walk
+/// over a document (writing, copying) stays bounded by it.
+inline constexpr unsigned max_depth = 256;
+
 class doc;
 
 /// A value inside a doc: null | bool | int | double | string | array | object.
@@ -78,7 +83,8 @@ class node {
 /// An owned JSON document. Moving a doc keeps its nodes valid.
 class doc {
  public:
-  /// "" / "null" / invalid JSON → nullopt; "{}" / "[]" → empty object / array.
+  /// "" / "null" / invalid JSON / nesting deeper than max_depth → nullopt; "{}" / "[]" →
+  /// empty object / array.
   static std::optional<doc> parse(std::string_view utf8);
   static doc object();
   static doc array();

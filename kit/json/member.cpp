@@ -56,7 +56,7 @@ class member_finder {
   }
   template <class W>
   bool open(W&& write) {
-    ++m_depth;
+    if (++m_depth > static_cast<int>(max_depth)) return false;  // nothing is found in such text
     if (m_capturing) return write();
     if (m_wanted && m_depth == 2) {
       m_capturing = true;
@@ -101,7 +101,8 @@ std::optional<member_value> top_member(std::string_view json, std::string_view n
   member_finder finder(name);
   rapidjson::MemoryStream ms(json.data() + i, json.size() - i);
   rapidjson::Reader reader;
-  reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag>(ms, finder);
+  reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag>(
+      ms, finder);
   return std::move(finder.found);
 }
 

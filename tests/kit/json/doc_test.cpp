@@ -185,3 +185,49 @@ TEST(json_text_of, numbers_and_other_kinds) {
 }
 
 }  // namespace
+
+namespace kit_json_depth {
+
+std::string nested(char open, char close, size_t depth) {
+  return std::string(depth, open) + std::string(depth, close);
+}
+
+std::string objects(size_t depth) {
+  std::string s;
+  for (size_t i = 0; i < depth; ++i) s += "{\"a\":";
+  s += "1";
+  return s + std::string(depth, '}');
+}
+
+// 300,000 brackets once overflowed the stack of the recursive reader (a crash of the account
+// server without signing in). The limit is checked on both sides; deeper text is refused.
+TEST(json_doc, nesting_depth_is_limited_without_recursion) {
+  using kit::json::max_depth;
+  struct row {
+    const char* name;
+    std::string text;
+    bool ok;
+  };
+  const row rows[] = {
+      {"arrays at the limit", nested('[', ']', max_depth), true},
+      {"arrays one past", nested('[', ']', max_depth + 1), false},
+      {"objects at the limit", objects(max_depth), true},
+      {"objects one past", objects(max_depth + 1), false},
+      {"mixed at the limit", [] {
+         std::string s;
+         for (unsigned i = 0; i < max_depth / 2; ++i) s += "{\"a\":[";
+         for (unsigned i = 0; i < max_depth / 2; ++i) s += "]}";
+         return s;
+       }(), true},
+      {"300,000 brackets", std::string(300'000, '['), false},
+      {"300,000 closed brackets", nested('[', ']', 300'000), false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto d = doc::parse(r.text);
+    EXPECT_EQ(d.has_value(), r.ok);
+    if (d) EXPECT_EQ(d->write(), r.text) << "a document at the limit writes back as it was";
+  }
+}
+
+}  // namespace kit_json_depth

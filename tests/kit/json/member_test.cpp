@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/json/doc.h"
+
 namespace {
 
 using kit::json::json_text;
@@ -42,6 +44,17 @@ TEST(json_top_member, kinds_matches_and_failures) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(top_member(r.json, r.member), r.expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(json_top_member, deep_nesting_finds_nothing_and_does_not_recurse) {
+  const std::string deep = "{\"a\":" + std::string(300'000, '[') + std::string(300'000, ']') + ",\"b\":1}";
+  EXPECT_FALSE(top_member(deep, "a"));
+  std::string at_limit = "{\"a\":" + std::string(kit::json::max_depth - 1, '[') + std::string(kit::json::max_depth - 1, ']') + "}";
+  EXPECT_TRUE(top_member(at_limit, "a"));
 }
 
 }  // namespace
