@@ -96,7 +96,9 @@ std::vector<token> tokenize(std::string_view s) {
 
 struct condition::node {
   enum kind { op_and, op_or, op_not, cmp, null_test } k = cmp;
-  std::unique_ptr<node> a, b;
+  // "and" and "or" hold their whole chain, so that a long chain is a loop and not a deep
+  // tree; only parentheses and "not" nest, and the parser limits that.
+  std::vector<std::unique_ptr<node>> kids;
   dialect d = dialect::filter;
   int field = -1;
   ftype type = ftype::text;
@@ -111,21 +113,25 @@ struct condition::node {
   tri eval(const std::vector<value>& cells) const {
     switch (k) {
       case op_and: {
-        const tri x = a->eval(cells);
-        if (x == tri::no) return tri::no;
-        const tri y = b->eval(cells);
-        if (y == tri::no) return tri::no;
-        return x == tri::yes && y == tri::yes ? tri::yes : tri::unknown;
+        bool unknown = false;
+        for (const auto& c : kids) {
+          const tri x = c->eval(cells);
+          if (x == tri::no) return tri::no;
+          unknown |= x == tri::unknown;
+        }
+        return unknown ? tri::unknown : tri::yes;
       }
       case op_or: {
-        const tri x = a->eval(cells);
-        if (x == tri::yes) return tri::yes;
-        const tri y = b->eval(cells);
-        if (y == tri::yes) return tri::yes;
-        return x == tri::no && y == tri::no ? tri::no : tri::unknown;
+        bool unknown = false;
+        for (const auto& c : kids) {
+          const tri x = c->eval(cells);
+          if (x == tri::yes) return tri::yes;
+          unknown |= x == tri::unknown;
+        }
+        return unknown ? tri::unknown : tri::no;
       }
       case op_not: {
-        const tri x = a->eval(cells);
+        const tri x = kids.front()->eval(cells);
         return x == tri::unknown ? x : (x == tri::yes ? tri::no : tri::yes);
       }
       case null_test: return (kit::is_null(cells[field]) != negate) ? tri::yes : tri::no;
@@ -184,51 +190,58 @@ class parser {
   const token& peek() const { return m_t[m_i]; }
   bool keyword(std::string_view w) const { return peek().type == token::ident && cells::same_name(peek().s, w); }
 
-  node_ptr join(node_ptr a, node_ptr b, condition::node::kind k) {
+  // One chain "a <word> b <word> c ..." as one node; a single operand stays as it is.
+  template <class Operand>
+  node_ptr chain(std::string_view word, condition::node::kind k, Operand operand) {
+    auto first = operand();
+    if (!first || !keyword(word)) return first;
     auto n = std::make_unique<condition::node>();
     n->k = k;
-    n->a = std::move(a);
-    n->b = std::move(b);
+    n->kids.push_back(std::move(first));
+    while (keyword(word)) {
+      ++m_i;
+      auto next = operand();
+      if (!next) return nullptr;
+      n->kids.push_back(std::move(next));
+    }
     return n;
   }
 
   node_ptr parse_or() {
-    auto left = parse_and();
-    while (left && keyword("or")) {
-      ++m_i;
-      auto right = parse_and();
-      if (!right) return nullptr;
-      left = join(std::move(left), std::move(right), condition::node::op_or);
-    }
-    return left;
+    return chain("or", condition::node::op_or, [this] { return parse_and(); });
   }
 
   node_ptr parse_and() {
-    auto left = parse_unary();
-    while (left && keyword("and")) {
-      ++m_i;
-      auto right = parse_unary();
-      if (!right) return nullptr;
-      left = join(std::move(left), std::move(right), condition::node::op_and);
-    }
-    return left;
+    return chain("and", condition::node::op_and, [this] { return parse_unary(); });
   }
 
   node_ptr parse_unary() {
-    if (keyword("not")) {
-      ++m_i;
-      auto inner = parse_unary();
-      if (!inner) return nullptr;
-      return join(std::move(inner), nullptr, condition::node::op_not);
-    }
-    if (peek().type == token::lparen) {
-      ++m_i;
-      auto inner = parse_or();
-      if (!inner || peek().type != token::rparen) return nullptr;
-      ++m_i;
+    if (keyword("not") || peek().type == token::lparen) {
+      if (m_depth == max_condition_depth) return nullptr;
+      ++m_depth;
+      auto inner = keyword("not") ? parse_not() : parse_parenthesis();
+      --m_depth;
       return inner;
     }
     return parse_cmp();
+  }
+
+  node_ptr parse_not() {
+    ++m_i;
+    auto inner = parse_unary();
+    if (!inner) return nullptr;
+    auto n = std::make_unique<condition::node>();
+    n->k = condition::node::op_not;
+    n->kids.push_back(std::move(inner));
+    return n;
+  }
+
+  node_ptr parse_parenthesis() {
+    ++m_i;
+    auto inner = parse_or();
+    if (!inner || peek().type != token::rparen) return nullptr;
+    ++m_i;
+    return inner;
   }
 
   int field_index(std::string_view name) const {
@@ -340,6 +353,7 @@ class parser {
   const std::vector<field_def>& m_fields;
   dialect m_d;
   size_t m_i = 0;
+  unsigned m_depth = 0;  // open parentheses and "not"s
 };
 
 }  // namespace

@@ -16,9 +16,14 @@ namespace kit::mem {
 /// sql:    "is [not] null", LIKE with "%" and "_" (ASCII letters without case), NULL compares to nothing.
 enum class dialect { filter, sql };
 
+/// Deepest nesting of parentheses and "not" a condition may have; chains of "and"/"or" of any
+/// length are flat.
+inline constexpr unsigned max_condition_depth = 100;
+
 class condition {
  public:
-  /// Parses a condition over the fields; nullopt when the text does not parse or names an unknown field.
+  /// Parses a condition over the fields; nullopt when the text does not parse, names an
+  /// unknown field or nests deeper than max_condition_depth.
   static std::optional<condition> parse(std::string_view text, const std::vector<field_def>& fields, dialect d);
   bool matches(const std::vector<value>& cells) const;
 

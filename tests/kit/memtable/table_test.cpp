@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "kit/memtable/condition.h"
 
 namespace {
 
@@ -252,6 +255,50 @@ TEST(table, filter_grammar) {
     EXPECT_FALSE(t.set_filter(bad));
   }
   EXPECT_EQ(t.filter(), "obiekt>'X'");
+}
+
+// 60 KB of parentheses once overflowed the stack (parser, evaluation and destruction all
+// recursed). Nesting is limited; chains of any length are flat.
+TEST(table, filter_nesting_is_limited_and_long_chains_are_flat) {
+  table t;
+  t.define({{"id", ftype::int32}});
+  t.create();
+  for (int64_t id : {1, 2, 3}) {
+    t.append();
+    t.set("id", id);
+    ASSERT_TRUE(t.post());
+  }
+  auto parens = [](size_t n) { return std::string(n, '(') + "id=2" + std::string(n, ')'); };
+  std::string nots;
+  for (unsigned i = 0; i < kit::mem::max_condition_depth; ++i) nots += "not ";
+  std::string chain = "id=2";
+  for (int i = 0; i < 10'000; ++i) chain += " or id=" + std::to_string(i % 2 == 0 ? 7 : 9);
+  std::string ands = "id>0";
+  for (int i = 0; i < 300'000; ++i) ands += " and id<3";
+  struct row {
+    const char* name;
+    std::string expr;
+    std::optional<std::vector<int64_t>> expected;  // nullopt: refused
+  };
+  const row rows[] = {
+      {"parentheses at the limit", parens(kit::mem::max_condition_depth), std::vector<int64_t>{2}},
+      {"one past the limit", parens(kit::mem::max_condition_depth + 1), std::nullopt},
+      {"60 KB of parentheses", parens(30'000), std::nullopt},
+      {"unclosed 60 KB", std::string(60'000, '(') + "id=1", std::nullopt},
+      {"nots at the limit (even)", nots + "id=2", std::vector<int64_t>{2}},
+      {"one not past the limit", nots + "not id=2", std::nullopt},
+      {"10,000 ors", chain, std::vector<int64_t>{2}},
+      {"300,000 ands", ands, std::vector<int64_t>{1, 2}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const bool parsed = t.set_filter(r.expr);
+    EXPECT_EQ(parsed, r.expected.has_value());
+    if (!parsed || !r.expected) continue;
+    t.set_filtered(true);
+    EXPECT_EQ(ids_in_order(t), *r.expected);
+    t.set_filtered(false);
+  }
 }
 
 TEST(table, cursor_and_bookmarks_over_a_filtered_view) {
