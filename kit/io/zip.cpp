@@ -2,7 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -24,22 +26,66 @@ archive open_read(const fs::path& file) {
   return archive(zip_open(file.c_str(), ZIP_RDONLY, &err));
 }
 
-std::optional<std::vector<std::byte>> read_index(zip_t* z, zip_uint64_t i) {
+constexpr size_t block = 64 * 1024;
+
+bool ratio_ok(uint64_t unpacked, uint64_t packed, const zip_limits& lim) {
+  if (unpacked <= lim.ratio_floor) return true;
+  return packed > 0 && unpacked / packed < lim.max_ratio;
+}
+
+/// Unpacks entry i block by block into sink, counting what really comes out: the claimed
+/// size is only a first check. room: bytes the entry may still add (the caller's cap).
+result<uint64_t> unpack_index(zip_t* z, zip_uint64_t i, uint64_t room, const zip_limits& lim,
+                              const std::function<bool(std::span<const std::byte>)>& sink) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
-  zip_file_t* f = zip_fopen_index(z, i, 0);
-  if (!f) return std::nullopt;
-  std::vector<std::byte> out(st.size);
-  zip_uint64_t done = 0;
-  while (done < st.size) {
-    const zip_int64_t n = zip_fread(f, out.data() + done, st.size - done);
-    if (n <= 0) break;
-    done += static_cast<zip_uint64_t>(n);
+  if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+    return std::unexpected(error{"Unreadable entry"});
+  if (st.size > room || !ratio_ok(st.size, st.comp_size, lim))
+    return std::unexpected(error{"Entry too large: " + std::string(st.name ? st.name : "")});
+  struct closer {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+  };
+  std::unique_ptr<zip_file_t, closer> f(zip_fopen_index(z, i, 0));
+  if (!f) return std::unexpected(error{"Unreadable entry"});
+  std::vector<std::byte> buf(block);
+  uint64_t done = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(f.get(), buf.data(), buf.size());
+    if (n < 0) return std::unexpected(error{"Unreadable entry"});
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+    if (done > st.size || done > room || !ratio_ok(done, st.comp_size, lim))
+      return std::unexpected(error{"Entry too large: " + std::string(st.name ? st.name : "")});
+    if (!sink(std::span<const std::byte>(buf.data(), static_cast<size_t>(n))))
+      return std::unexpected(error{"Cannot write entry"});
   }
-  zip_fclose(f);
-  if (done != st.size) return std::nullopt;
-  return out;
+  if (done != st.size) return std::unexpected(error{"Unreadable entry"});
+  return done;
+}
+
+/// Streams entry i into target through a ".part" file renamed at the end, so that a refused
+/// entry leaves nothing behind.
+result<uint64_t> unpack_to_file(zip_t* z, zip_uint64_t i, const fs::path& target, uint64_t room, const zip_limits& lim) {
+  const fs::path part = fs::path(target.string() + ".part");
+  std::error_code ec;
+  result<uint64_t> r = std::unexpected(error{"Cannot write " + target.string()});
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) return r;
+    r = unpack_index(z, i, room, lim, [&](std::span<const std::byte> b) {
+      out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+      return static_cast<bool>(out);
+    });
+    out.close();
+    if (r && !out) r = std::unexpected(error{"Cannot write " + target.string()});
+  }
+  if (r) fs::rename(part, target, ec);
+  if (!r || ec) {
+    fs::remove(part, ec);
+    if (r) return std::unexpected(error{"Cannot write " + target.string()});
+  }
+  return r;
 }
 
 }  // namespace
@@ -62,13 +108,21 @@ std::vector<zip_entry> zip_list(const fs::path& zip) {
   return r;
 }
 
-std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_view entry) {
+std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_view entry, uint64_t max_size,
+                                               const zip_limits& limits) {
   auto z = open_read(zip);
   if (!z) return std::nullopt;
   const std::string name(entry);
   const zip_int64_t i = zip_name_locate(z.get(), name.c_str(), 0);
   if (i < 0) return std::nullopt;
-  return read_index(z.get(), static_cast<zip_uint64_t>(i));
+  std::vector<std::byte> out;
+  const auto r = unpack_index(z.get(), static_cast<zip_uint64_t>(i), std::min(max_size, limits.max_total), limits,
+                              [&](std::span<const std::byte> b) {
+                                out.insert(out.end(), b.begin(), b.end());
+                                return true;
+                              });
+  if (!r) return std::nullopt;
+  return out;
 }
 
 std::optional<fs::path> zip_safe_target(const fs::path& dest_dir, std::string_view entry_name) {
@@ -96,7 +150,7 @@ std::optional<fs::path> zip_safe_target(const fs::path& dest_dir, std::string_vi
   return target;
 }
 
-result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir) {
+result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir, const zip_limits& limits) {
   auto z = open_read(zip);
   if (!z) return std::unexpected(error{"Not a readable ZIP archive: " + zip.string()});
   const zip_int64_t n = zip_get_num_entries(z.get(), 0);
@@ -106,17 +160,28 @@ result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::pat
     bool dir;
   };
   std::vector<item> items;
-  std::error_code ec;
-  fs::create_directories(dest_dir, ec);
+  uint64_t claimed = 0;
   for (zip_int64_t i = 0; i < n; ++i) {
-    const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
-    if (!name) return std::unexpected(error{"Unreadable entry name"});
-    const std::string_view nm(name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name)
+      return std::unexpected(error{"Unreadable entry name"});
+    const std::string_view nm(st.name);
     auto target = zip_safe_target(dest_dir, nm);
     if (!target) return std::unexpected(error{"Refused entry: " + std::string(nm)});
+    // What the archive claims is checked before anything is written; what it really unpacks
+    // to is checked again while it is written.
+    const uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    const uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    claimed += std::min(size, limits.max_total + 1);
+    if (claimed > limits.max_total || !ratio_ok(size, packed, limits))
+      return std::unexpected(error{"Archive unpacks past the limits: " + std::string(nm)});
     items.push_back({static_cast<zip_uint64_t>(i), *target, nm.back() == '/'});
   }
+  std::error_code ec;
+  fs::create_directories(dest_dir, ec);
   std::vector<fs::path> written;
+  uint64_t total = 0;
   for (const auto& it : items) {
     if (it.dir) {
       fs::create_directories(it.target, ec);
@@ -125,10 +190,9 @@ result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::pat
     fs::create_directories(it.target.parent_path(), ec);
     if (fs::is_symlink(fs::symlink_status(it.target, ec)))
       return std::unexpected(error{"Refused to write through a link: " + it.target.string()});
-    auto bytes = read_index(z.get(), it.index);
-    if (!bytes) return std::unexpected(error{"Unreadable entry: " + it.target.string()});
-    if (!write_file_atomic(it.target, std::span<const std::byte>(*bytes)))
-      return std::unexpected(error{"Cannot write " + it.target.string()});
+    auto size = unpack_to_file(z.get(), it.index, it.target, limits.max_total - total, limits);
+    if (!size) return std::unexpected(error{size.error().text + ": " + it.target.string()});
+    total += *size;
     written.push_back(it.target);
   }
   return written;

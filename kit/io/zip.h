@@ -1,6 +1,7 @@
 #pragma once
 // ZIP archives (libzip): listing, reading one entry, extracting everything into a folder with
-// path checks, and writing entries in a given order.
+// path checks, and writing entries in a given order. Reading never trusts the sizes an archive
+// claims: entries are unpacked in blocks, counted as they come, and refused past the caps.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,14 +31,29 @@ struct zip_input {
   fs::path file;          ///< used when not empty
 };
 
+/// What one archive may unpack to. A ZIP bomb packs gigabytes into a few kilobytes, and a
+/// forged header can claim any size: both are refused before they fill the memory or the disk.
+struct zip_limits {
+  uint64_t max_total = uint64_t{4} << 30;  ///< bytes unpacked from the whole archive
+  /// Unpacked over packed size of one entry, checked for entries above ratio_floor bytes
+  /// (small entries of blanks legitimately pack a thousand to one).
+  uint64_t max_ratio = 100;
+  uint64_t ratio_floor = uint64_t{1} << 20;
+};
+
 /// Entries in archive order; empty when the file is not a readable archive.
 std::vector<zip_entry> zip_list(const fs::path& zip);
-/// The bytes of one entry (exact name); nullopt when missing or unreadable.
-std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_view entry);
-/// Extracts every entry under dest_dir (created when missing). Refuses the whole archive,
-/// before writing anything, when an entry name is absolute, holds a ".." segment or a
-/// backslash, or would resolve outside dest_dir. The written files in archive order.
-result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir);
+/// The bytes of one entry (exact name); nullopt when missing, unreadable, or when it unpacks
+/// past max_size or the ratio of limits (nothing larger is ever held in memory).
+std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_view entry,
+                                               uint64_t max_size = uint64_t{512} << 20, const zip_limits& limits = {});
+/// Extracts every entry under dest_dir (created when missing), streaming each to its file.
+/// Refuses the whole archive, before writing anything, when an entry name is absolute, holds
+/// a ".." segment or a backslash, or would resolve outside dest_dir, or when the sizes it
+/// claims pass the limits; an entry that unpacks past them while it is written stops the
+/// extraction and leaves no file of its own. The written files in archive order.
+result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir,
+                                              const zip_limits& limits = {});
 /// Writes a new archive (an existing file is replaced) with the entries in the given order,
 /// deflated at level (0 stores). false on any failure (also for no entries), leaving no partial file.
 bool zip_write(const fs::path& zip, std::span<const zip_input> entries, int level = 6);

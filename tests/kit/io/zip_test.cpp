@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/test_support.h"
 
 namespace {
@@ -82,6 +84,81 @@ TEST(Zip, UnreadableInputs) {
   std::vector<zip_input> missing{{"x", {}, dir / "no-such-file"}};
   EXPECT_FALSE(kit::io::zip_write(dir / "m.zip", missing));
   EXPECT_FALSE(fs::exists(dir / "m.zip"));
+}
+
+/// Rewrites the uncompressed size the local and central headers of a one-entry archive claim.
+void claim_size(const fs::path& zip, uint32_t size) {
+  std::string b = dira::test::read_file(zip);
+  auto put = [&](size_t at) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  };
+  ASSERT_EQ(b.compare(0, 4, "PK\x03\x04"), 0);
+  put(22);
+  const size_t central = b.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  put(central + 24);
+  dira::test::write_file(zip, b);
+}
+
+std::vector<std::byte> noise(size_t n) {
+  std::vector<std::byte> out(n);
+  uint32_t x = 2463534242u;
+  for (auto& b : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::byte>(x);
+  }
+  return out;
+}
+
+// An archive's claimed sizes were once allocated as they stood (a forged header aborted the
+// program, a bomb filled the memory). Every case must be refused without leaving a file.
+TEST(Zip, BombsAndForgedSizesAreRefusedWithoutFiles) {
+  dira::test::temp_dir dir;
+  struct row {
+    const char* name;
+    std::vector<zip_input> entries;
+    int level;
+    std::optional<uint32_t> forged_size;
+    kit::io::zip_limits limits;
+    bool read_refused = true;  ///< zip_read of the last entry alone
+  };
+  const row rows[] = {
+      {"bomb: 64 MiB of zeros packed a thousand to one", {{"zero.bin", std::vector<std::byte>(64 << 20), {}}}, 9, {}, {}},
+      {"claims 4 GiB in a small stored entry", {{"big.bin", noise(1000), {}}}, 0, 0xFFFFFFF0u, {}},
+      {"unpacks to more than it claims", {{"more.bin", noise(300'000), {}}}, 0, 1000u, {}},
+      {"past the total of the caller", {{"a.bin", noise(600'000), {}}, {"b.bin", noise(600'000), {}}}, 6, {},
+       kit::io::zip_limits{1'000'000}, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto file = dir / "bomb.zip";
+    ASSERT_TRUE(kit::io::zip_write(file, r.entries, r.level));
+    if (r.forged_size) ASSERT_NO_FATAL_FAILURE(claim_size(file, *r.forged_size));
+    const auto out = dir / "out";
+    EXPECT_FALSE(kit::io::zip_extract_all(file, out, r.limits));
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << "nothing is left of a refused archive";
+    EXPECT_EQ(kit::io::zip_read(file, r.entries.back().name, uint64_t{512} << 20, r.limits).has_value(),
+              !r.read_refused);
+    fs::remove_all(out);
+  }
+}
+
+TEST(Zip, HonestArchivesWithinTheLimitsUnpackInFull) {
+  dira::test::temp_dir dir;
+  const auto file = dir / "ok.zip";
+  // 200 KiB of zeros packs far better than 100:1, but small entries have no ratio cap.
+  std::vector<zip_input> in{{"noise.bin", noise(3 << 20), {}}, {"zeros.bin", std::vector<std::byte>(200 << 10), {}}};
+  ASSERT_TRUE(kit::io::zip_write(file, in, 9));
+  auto r = kit::io::zip_extract_all(file, dir / "out");
+  ASSERT_TRUE(r) << r.error().text;
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ(fs::file_size(dir / "out" / "noise.bin"), 3u << 20);
+  EXPECT_EQ(fs::file_size(dir / "out" / "zeros.bin"), 200u << 10);
+  EXPECT_EQ(*kit::io::zip_read(file, "noise.bin"), in[0].bytes);
+  EXPECT_FALSE(kit::io::zip_read(file, "noise.bin", 1 << 20)) << "past the caller's size cap";
+  EXPECT_FALSE(fs::exists(dir / "out" / "noise.bin.part"));
 }
 
 }  // namespace
