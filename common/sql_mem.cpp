@@ -139,7 +139,7 @@ std::array<std::unique_ptr<kit::mem::table>, 2>& work_tables() {
 }  // namespace
 
 std::string& kolumny_memo() {
-  static std::string list;
+  static thread_local std::string list;  // exports fill tables on worker threads
   return list;
 }
 

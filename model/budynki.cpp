@@ -212,7 +212,7 @@ void lok_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
   t.post();
 }
 
-void bud_lokale(kit::mem::table& table, std::string_view building_gml_id) {
+void bud_lokale(kit::mem::table& table, std::string_view building_gml_id, kit::db::store* client) {
   table.disable_controls();
   const std::string idl = "ifnull(jsonget(attr,'idLokalu'),'')";
   auto m = [](const char* member) { return std::string("ifnull(jsonget(attr,'") + member + "'),'')"; };
@@ -226,24 +226,25 @@ void bud_lokale(kit::mem::table& table, std::string_view building_gml_id) {
                     "from obj where (typ=?)";
   kit::db::params p = {kit::value(std::string("EGB_LokalSamodzielny"))};
   if (!building_gml_id.empty()) {
-    sql += " and " + link_warunek("budynekZWyodrebnionymLokalem") + " order by idl_sort";
+    sql += " and " + link_warunek("budynekZWyodrebnionymLokalem");
     p.push_back(kit::value(link_wzorzec(building_gml_id)));
   }
+  sql += " order by idl_sort";
+  auto* db = klient(client);
   kolumny_memo() = "adr,idjr,dod_inf";
-  if (!sql_do_mem(table, sql, p)) {
+  if (!sql_do_mem_rest(db, table, sql, {}, {}, p)) {
     table.enable_controls();
     return;
   }
   table.add_field({"adres", kit::mem::ftype::text, 250});
   table.add_field({"jr", kit::mem::ftype::text, 70});
   table.add_field({"gml_id_jr", kit::mem::ftype::text, 100});
-  auto* db = klient();
   for (table.first(); !table.eof(); table.next()) {
     std::string adres;
     auto adr = kit::json::doc::parse(table.as_text("adr"));
     if (adr && adr->root().type() == kit::json::kind::array)
       for (size_t i = 0; i < adr->root().size(); ++i)
-        adres = dolacz_srednik(adres, adres_podmiotu(kit::json::text_of(adr->root().at(i)), "", nullptr));
+        adres = dolacz_srednik(adres, adres_podmiotu(kit::json::text_of(adr->root().at(i)), "", nullptr, db));
     if (!adres.empty()) table.set("adres", adres);
     auto jr = kit::json::doc::parse(table.as_text("idjr"));
     if (jr && jr->root().type() == kit::json::kind::array && jr->root().size() == 1) {
@@ -289,8 +290,8 @@ void lok_pom_przynalezne(kit::db::store* client, int premises_id, kit::mem::tabl
   table.enable_controls();
 }
 
-std::string adres_nier_txt(std::string_view gml_id) {
-  auto* db = klient();
+std::string adres_nier_txt(std::string_view gml_id, kit::db::store* client) {
+  auto* db = klient(client);
   if (!db) return {};
   const bool g21 = session().gml2021;
   auto r = db->retrieve("Obj", "(typ=?) and (gml_id=?)",

@@ -20,10 +20,10 @@ void dz_budynki(kit::db::store* client, std::string_view parcel_gml_id, kit::mem
 void lok_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::table& table);
 /// The premises of the building (ordered by identifier), or of the whole project when
 /// building_gml_id is empty, with their addresses and registration units.
-void bud_lokale(kit::mem::table& table, std::string_view building_gml_id);
+void bud_lokale(kit::mem::table& table, std::string_view building_gml_id, kit::db::store* client = nullptr);
 /// The ancillary rooms of the premises with that row id; the table is laid out anew.
 void lok_pom_przynalezne(kit::db::store* client, int premises_id, kit::mem::table& table);
 /// One-line text of the property address with that GML_Id; "" when none.
-std::string adres_nier_txt(std::string_view gml_id);
+std::string adres_nier_txt(std::string_view gml_id, kit::db::store* client = nullptr);
 
 }  // namespace dira

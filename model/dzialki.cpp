@@ -59,8 +59,8 @@ std::string dz_gml_id_z_idd(std::string_view idd, int& id) {
   return kol_txt(*row, "GML_Id");
 }
 
-std::string jrg_nr(std::string_view gml_id) {
-  auto* db = klient();
+std::string jrg_nr(std::string_view gml_id, kit::db::store* client) {
+  auto* db = klient(client);
   if (!db) return {};
   auto row = db->retrieve("Obj", "(typ=?) and (gml_id=?)",
                           {kit::value(std::string("EGB_JednostkaRejestrowaGruntow")), kit::value(std::string(gml_id))},

@@ -14,7 +14,7 @@ int dz_id_z_idd(std::string_view idd);
 /// GML_Id of that parcel, its row id in `id`; "" and 0 when none.
 std::string dz_gml_id_z_idd(std::string_view idd, int& id);
 /// idJednostkiRejestrowej of the land registration unit with that GML_Id; "" when none.
-std::string jrg_nr(std::string_view gml_id);
+std::string jrg_nr(std::string_view gml_id, kit::db::store* client = nullptr);
 /// Registration unit number of the parcel idd through its JRG2 link; with also_archive the
 /// archived versions are tried when the current object gives none.
 std::string jrg_z_idd(std::string_view idd, bool also_archive);
