@@ -365,7 +365,8 @@ struct engine::run {
       it.fit = o.fit;
       bool visible = o.visible;
       if (o.kind == object_kind::text) {
-        it.text = evaluate(o.text, o.format);
+        // Values written with Windows line ends break lines like any other.
+        it.text = evaluate(o.text, o.format).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         it.html = o.html;
         it.font = substitute_font(o.font);
         it.size_pt = o.size_pt;

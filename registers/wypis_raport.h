@@ -1,0 +1,31 @@
+#pragma once
+// The register extract as a report: a template run over the gathered data (its datasets, its
+// variables, the parcel pictures "pic1", "dodi" and "pic2"), into a prepared document to which
+// further extracts may be appended.
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/gis/shape.h"
+#include "kit/report/engine.h"
+#include "registers/wypis_dane.h"
+
+namespace kit::gis {
+class map;
+}
+
+namespace dira {
+
+/// The default extract templates shipped in the data folder: the form of the 2021 regulation,
+/// and the 2015 variant for projects of the 2015 schemas.
+std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bool gml2021);
+
+/// Runs the template over `d`. The map (may be nullptr) gives the map pictures; the outline
+/// sketch needs none. With append the pages go after those already in `doc`.
+bool przygotuj_wypis(kit::db::store* db, dane_wypisu& d, const opcje_wypisu& o, const kit::report::report_template& t,
+                     const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append);
+
+/// The parcel's shape, from its row.
+std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d);
+
+}  // namespace dira

@@ -1,0 +1,228 @@
+// The extract's data and values on small made-up projects, its pictures, and page accumulation
+// over several parcels of the county file.
+#include <QSvgRenderer>
+
+#include <gtest/gtest.h>
+
+#include "common/session.h"
+#include "kit/pdf/pdf.h"
+#include "kit/report/export.h"
+#include "projekt_wypisu.h"
+#include "registers/wypis_raport.h"
+#include "registers/wypis_rysunek.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+
+// An empty project with objects added by hand.
+struct maly_projekt {
+  test::projekt_wypisu p{{}};
+  int64_t dodaj(const std::string& typ, const std::string& gml_id, const std::string& attr, const std::string& links) {
+    EXPECT_TRUE(p.db()->execute("insert into Obj (Typ, GML_Id, Attr, Links, Dira) values (?,?,?,?,0)",
+                                {typ, gml_id, attr, links}));
+    auto r = p.db()->execute_list("select max(ID) from Obj");
+    return r ? std::get<int64_t>(r->rows[0][0]) : 0;
+  }
+};
+
+std::string dzialka_attr(const std::string& idd, const std::string& reszta = "") {
+  return R"({"idDzialki":")" + idd + R"(","poleEwidencyjne":"0.1234","dokladnoscReprezentacjiPola":"1")" + reszta + "}";
+}
+
+// A unit's parcels are those whose link names the unit's whole id: "JR_1" takes nothing of
+// "JR_12", whose id merely begins with it.
+TEST(wypis_dane, a_units_parcels_are_found_by_the_whole_id_in_their_link) {
+  maly_projekt m;
+  m.dodaj("EGB_JednostkaRejestrowaGruntow", "JR_1", R"({"idJednostkiRejestrowej":"141201_1.0001.G0001"})", "null");
+  m.dodaj("EGB_JednostkaRejestrowaGruntow", "JR_12", R"({"idJednostkiRejestrowej":"141201_1.0001.G0012"})", "null");
+  const auto a = m.dodaj("EGB_DzialkaEwidencyjna", "DZ_A", dzialka_attr("141201_1.0001.1"), R"({"JRG2":["JR_1"]})");
+  m.dodaj("EGB_DzialkaEwidencyjna", "DZ_B", dzialka_attr("141201_1.0001.2"), R"({"JRG2":["JR_12"]})");
+  m.dodaj("EGB_DzialkaEwidencyjna", "DZ_C", dzialka_attr("141201_1.0001.3"), R"({"JRG2":["XJR_1"]})");
+  dane_wypisu d;
+  ASSERT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(a), rodzaj_wypisu::jednostka, d), wynik_wypisu::dzialka);
+  EXPECT_EQ(d.jr_gml_id, "JR_1");
+  EXPECT_EQ(d.jrg, "141201_1.0001.G0001");
+  ASSERT_EQ(d.tdz_jdr.record_count(), 1);
+  d.tdz_jdr.first();
+  EXPECT_EQ(d.tdz_jdr.as_text("idd"), "141201_1.0001.1");
+  EXPECT_EQ(d.tdz_jdr.as_text("nr"), "1");
+}
+
+TEST(wypis_dane, only_a_parcel_is_taken_and_a_refused_object_leaves_the_data) {
+  maly_projekt m;
+  const auto dz = m.dodaj("EGB_DzialkaEwidencyjna", "DZ_A", dzialka_attr("141201_1.0001.1"), "null");
+  const auto bud = m.dodaj("EGB_Budynek", "B_1", R"({"idBudynku":"141201_1.0001.1_BUD"})", "null");
+  dane_wypisu d;
+  ASSERT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(dz), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+  EXPECT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(bud), rodzaj_wypisu::dzialka, d), wynik_wypisu::nie_dzialka);
+  EXPECT_EQ(zbierz_wypis(m.p.db(), 999999, rodzaj_wypisu::dzialka, d), wynik_wypisu::brak_obiektu);
+  EXPECT_EQ(d.id, dz);
+  EXPECT_EQ(d.gml_id, "DZ_A");
+  // No unit: empty owner tables and no unit number.
+  EXPECT_EQ(d.t_wl.record_count(), 0);
+  EXPECT_EQ(d.jrg, "");
+}
+
+// The variables of the extract, each case a parcel's attributes and what a name gives.
+TEST(wypis_dane, values_of_the_template_variables) {
+  maly_projekt m;
+  m.dodaj("EGB_JednostkaRejestrowaGruntow", "JR_1", R"({"idJednostkiRejestrowej":"141201_1.0001.G0012"})", "null");
+  const auto dz = m.dodaj("EGB_DzialkaEwidencyjna", "DZ_A",
+                          dzialka_attr("141201_1.0001.123/4", R"(,"numerKW":"WA1G/00000001/1","dokumentWlasnosci_1":"Akt 12/2001","nrRejestruZabytkow":"A-77")"),
+                          R"({"JRG2":["JR_1"]})");
+  dane_wypisu d;
+  ASSERT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(dz), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+  opcje_wypisu o;
+  struct c {
+    const char* name;
+    std::string value;
+  };
+  for (const auto& [name, value] : {c{"g5idd", "141201_1.0001.123/4"},
+                                    c{"o_numerKW", "WA1G/00000001/1"},
+                                    c{"ozn_nr_dz", "123/4"},
+                                    c{"ozn_nr_rej", "G.12"},
+                                    c{"jedn_rej", "141201_1.0001.G0012"},
+                                    c{"jedn_rej1", "141201_1.0001."},
+                                    c{"jedn_rej2", "G0012"},
+                                    c{"jedn_ew", "141201_1"},
+                                    c{"obreb", "141201_1.0001"},
+                                    c{"kw", "WA1G/00000001/1\r\nDok. własności: Akt 12/2001"},
+                                    c{"uwagi", "Nr rej. zabytków: A-77"},
+                                    c{"tyt_dz", "INFORMACJA Z REJESTRU GRUNTÓW"},
+                                    c{"nieznana", ""},
+                                    c{"G5IDD", ""}})
+    EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, name), value) << name;
+  // The corner marks come and go with the user's server option, read in one place.
+  o.dod_ozn = false;
+  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "ozn_nr_rej"), "");
+  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "ozn_nr_dz"), "");
+  // The footer: the own text, then the name of the GML file that brought the parcel in.
+  o.stopka_tak = true;
+  o.stopka_txt = "Biuro";
+  o.stopka_naz_plik = true;
+  o.zakres_id = "2024-01-01;stary.gml;2023-12-31;1;0|2024-02-01;nowy.gml;2024-01-15;1;" + std::to_string(dz);
+  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "naz_pliku"), "Biuro; nowy.gml");
+  o.data_gml = true;
+  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "data"), "15.01.2024");
+  o.zakres_id = "x;a.gml;2024-01-15;100;200";
+  o.plik_gml = "ostatni.gml";
+  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "naz_pliku"), "Biuro; ostatni.gml");
+  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "data"), "");
+}
+
+TEST(wypis_dane, marks_and_splits_of_identifiers) {
+  EXPECT_EQ(oznaczenie_jednostki("141201_1.0001.G0012"), "G.12");
+  EXPECT_EQ(oznaczenie_jednostki("0034"), "34");
+  EXPECT_EQ(oznaczenie_jednostki(""), "");
+  EXPECT_EQ(po_ostatniej_kropce("141201_1.0001.123/4"), "123/4");
+  EXPECT_EQ(do_ostatniej_kropki("141201_1.0001.G0012"), "141201_1.0001.");
+  EXPECT_EQ(po_ostatniej_kropce("bez"), "bez");
+  EXPECT_EQ(rodzaj_z_opisu("GR wypis graficzny"), rodzaj_wypisu::graficzny);
+  EXPECT_EQ(rodzaj_z_opisu("JR"), rodzaj_wypisu::jednostka);
+  EXPECT_EQ(rodzaj_z_opisu("gr"), rodzaj_wypisu::dzialka);
+}
+
+// The resolution rule of report pictures, pinned: frame size in mm -> dpi and pixels.
+TEST(wypis_rysunek, the_dpi_table_of_picture_frames) {
+  struct c {
+    double w, h;
+    int dpi, px_w, px_h;
+  };
+  for (auto [w, h, dpi, px_w, px_h] : {c{44, 36, 400, 693, 567},
+                                       c{180, 120, 400, 2835, 1890},
+                                       c{185, 250, 400, 2913, 3937},
+                                       c{635, 635, 400, 10000, 10000},
+                                       c{1000, 700, 304, 11952, 8367},
+                                       c{841, 1189, 254, 8410, 11890}}) {
+    const auto r = rozdzielczosc_rysunku(w, h);
+    EXPECT_EQ(r.dpi_calk, dpi) << w << "x" << h;
+    EXPECT_EQ(r.szer_px, px_w) << w << "x" << h;
+    EXPECT_EQ(r.wys_px, px_h) << w << "x" << h;
+    EXPECT_LE(static_cast<double>(r.szer_px) * r.wys_px, 1.0001e8);
+  }
+  EXPECT_EQ(rozdzielczosc_rysunku(0, 36).szer_px, 0);
+}
+
+TEST(wypis_rysunek, the_outline_sketch_in_png_and_svg) {
+  test::temp_dir dir;
+  // A parcel twice as wide as tall: 440 units wide, 220 tall, north up.
+  auto s = kit::gis::shape::from_wkt("POLYGON((100 200,300 200,300 300,100 300,100 200))");
+  ASSERT_TRUE(s);
+  auto z = przygotuj_zarys(*s);
+  ASSERT_TRUE(z);
+  EXPECT_EQ(z->szer, 440);
+  EXPECT_EQ(z->wys, 220);
+  EXPECT_EQ(z->plik_szer, 500);
+  EXPECT_EQ(z->plik_wys, 240);
+  EXPECT_EQ(z->czesci.at(0).at(0), QPoint(5, 225));  // south-west corner at the bottom left
+  EXPECT_EQ(z->czesci.at(0).at(2), QPoint(445, 5));  // north-east at the top right
+  ASSERT_TRUE(zapisz_zarys_png(*z, dir / "rys_tmp.png"));
+  QImage png(QString::fromStdString((dir / "rys_tmp.png").string()));
+  EXPECT_EQ(png.size(), QSize(500, 240));
+  EXPECT_GT(png.pixelColor(5, 120).black(), 100);  // the west side is drawn
+  EXPECT_EQ(png.pixelColor(200, 120), QColor(Qt::white));
+  ASSERT_TRUE(zapisz_zarys_svg(*z, dir / "rys_tmp.svg"));
+  QSvgRenderer svg(QString::fromStdString((dir / "rys_tmp.svg").string()));
+  EXPECT_TRUE(svg.isValid());
+  EXPECT_EQ(svg.viewBox(), QRect(0, 0, 500, 240));
+  // A line along an axis has no width: it still draws.
+  auto pion = kit::gis::shape::from_wkt("LINESTRING(10 0,10 50)");
+  auto zp = przygotuj_zarys(*pion);
+  ASSERT_TRUE(zp);
+  EXPECT_GT(zp->wys, 0);
+  EXPECT_FALSE(przygotuj_zarys(kit::gis::shape(kit::gis::shape_type::polygon)));
+  // Sized for a frame by the resolution rule, and carrying its dpi.
+  auto ramka = zarys_do_ramki(*s, 44, 36);
+  ASSERT_TRUE(ramka);
+  EXPECT_LE(ramka->width(), 693);
+  EXPECT_LE(ramka->height(), 567);
+  EXPECT_TRUE(ramka->width() == 693 || ramka->height() == 567);
+  EXPECT_EQ(std::lround(ramka->dotsPerMeterX() * 0.0254), 400);
+}
+
+// Three extracts in one run give as many pages as three single runs, and the sketch frame
+// receives a picture of its size in mm at its dpi.
+TEST(wypis_raport, three_parcels_accumulate_into_one_pdf) {
+  const auto gml = test::shared_data("gml/county-2015/poprawiony.gml");
+  test::projekt_wypisu p({gml});
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  ASSERT_TRUE(t) << t.error().text;
+  const auto ids = p.identyfikatory();
+  ASSERT_GE(ids.size(), 3u);
+  opcje_wypisu o;
+  o.gml2021 = false;
+  kit::report::prepared_document razem;
+  int suma = 0;
+  for (int i = 0; i < 3; ++i) {
+    dane_wypisu d;
+    ASSERT_EQ(zbierz_wypis(p.db(), p.dzialka(ids[static_cast<size_t>(i)]), rodzaj_wypisu::dzialka, d),
+              wynik_wypisu::dzialka);
+    kit::report::prepared_document jeden;
+    ASSERT_TRUE(przygotuj_wypis(p.db(), d, o, *t, nullptr, jeden, false));
+    const auto f = p.katalog() / ("jeden" + std::to_string(i) + ".pdf");
+    ASSERT_TRUE(kit::report::export_pdf(jeden, f));
+    suma += kit::pdf::page_count(f).value_or(-100);
+    ASSERT_TRUE(przygotuj_wypis(p.db(), d, o, *t, nullptr, razem, true));
+    if (i == 0) {
+      int obrazki = 0;
+      for (const auto& it : jeden.page(0)->items)
+        if (it.kind == kit::report::object_kind::picture && !it.image.isNull()) {
+          ++obrazki;
+          EXPECT_DOUBLE_EQ(it.rect_mm.width(), 44);
+          EXPECT_DOUBLE_EQ(it.rect_mm.height(), 36);
+          EXPECT_EQ(std::lround(it.image.dotsPerMeterX() * 0.0254), 400);
+          EXPECT_TRUE(it.image.width() == 693 || it.image.height() == 567);
+        }
+      EXPECT_EQ(obrazki, 1);
+    }
+  }
+  const auto f = p.katalog() / "razem.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(razem, f));
+  EXPECT_EQ(kit::pdf::page_count(f), suma);
+  EXPECT_GE(suma, 3);
+  EXPECT_TRUE(kit::pdf::check(f));
+}
+
+}  // namespace
