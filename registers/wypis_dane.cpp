@@ -102,10 +102,10 @@ std::string kw_tekst(const kit::db::record& o) {
   return s;
 }
 
-std::string adresy_dzialki(const kit::db::record& o) {
+std::string adresy_dzialki(kit::db::store* db, const kit::db::record& o) {
   const auto l = kol_json(o, "Links");
   std::string s;
-  for (const auto& id : link_cele(wsk(l), "adresDzialki")) s += adres_nier_txt(id) + crlf;
+  for (const auto& id : link_cele(wsk(l), "adresDzialki")) s += adres_nier_txt(id, db) + crlf;
   usun_ostatni_crlf(s);
   return s;
 }
@@ -261,7 +261,7 @@ wynik_wypisu zbierz_wypis(kit::db::store* db, int id, rodzaj_wypisu rodzaj, dane
   d.jrg.clear();
   const auto l = kol_json(*d.o, "Links");
   d.jr_gml_id = link_pierwszy(wsk(l), "JRG2");
-  if (!d.jr_gml_id.empty()) d.jrg = jrg_nr(d.jr_gml_id);
+  if (!d.jr_gml_id.empty()) d.jrg = jrg_nr(d.jr_gml_id, db);
   if (rodzaj == rodzaj_wypisu::jednostka) {
     zbierz_jednostke(db, d);
     return wynik_wypisu::dzialka;
@@ -312,7 +312,7 @@ void zbierz_jednostke(kit::db::store* db, dane_wypisu& d) {
     d.tdz_jdr.set("am", idd_czesc(idd, 3));
     const auto l = kol_json(dz, "Links");
     std::string adr;
-    for (const auto& a_id : link_cele(wsk(l), "lokalizacjaDzialki2")) adr = dolacz_srednik(adr, adres_nier_txt(a_id));
+    for (const auto& a_id : link_cele(wsk(l), "lokalizacjaDzialki2")) adr = dolacz_srednik(adr, adres_nier_txt(a_id, db));
     d.tdz_jdr.set("adr", adr);
     const std::string pew = dz_pow_txt(dz);
     d.tdz_jdr.set("pew_str", pew);
@@ -402,7 +402,7 @@ std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypis
   }
   if (n == "g5pew") return ob ? dz_pow_txt(*ob) : std::string();
   if (n == "kw") return ob ? kw_tekst(*ob) : std::string();
-  if (n == "dz_adr") return ob ? adresy_dzialki(*ob) : std::string();
+  if (n == "dz_adr") return ob ? adresy_dzialki(db, *ob) : std::string();
   if (n == "jedn_rej") return d.jrg;
   if (n == "data") {
     if (!o.data_gml) return data_txt(dzis(), 9);
