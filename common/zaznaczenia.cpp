@@ -153,6 +153,8 @@ void taguj_pkt_gran_licz(int64_t id, int& licznik) {
   if (auto* db = session().Database) oznacz_punkty_obiektu(*db, id, licznik);
 }
 
+void taguj_pkt_gran_licz(kit::db::store& db, int64_t id, int& licznik) { oznacz_punkty_obiektu(db, id, licznik); }
+
 void taguj_pkt_zaz_dz(bool numerowane) {
   std::vector<int64_t> ids;
   for (const auto& cell : wiersze(uslugi_zaznaczen().dzialki))

@@ -10,6 +10,10 @@
 
 #include "kit/value.h"
 
+namespace kit::db {
+class store;
+}
+
 namespace dira {
 
 /// The list selections the shell lends: the id cells of the selected rows of the parcel
@@ -34,6 +38,8 @@ void taguj_pkt_gran_obj(int64_t id);
 /// The same, numbering the points from `licznik` when it is 1 or more and advancing it; a
 /// point reached again gets the later number.
 void taguj_pkt_gran_licz(int64_t id, int& licznik);
+/// The same on a given project.
+void taguj_pkt_gran_licz(kit::db::store& db, int64_t id, int& licznik);
 /// Clears all marks, then marks the boundary points of every parcel selected in the list,
 /// numbered from 1 when `numerowane`.
 void taguj_pkt_zaz_dz(bool numerowane);
