@@ -175,3 +175,26 @@ std::vector<std::byte> from_utf8(std::string_view s, codepage cp) {
 }
 
 }  // namespace kit::io
+
+namespace kit::io {
+
+std::u32string unencodable(std::string_view s, codepage cp) {
+  std::u32string out;
+  if (!single_byte(cp)) return out;
+  const auto& rev = reverse_of(cp);
+  char32_t c;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = decode_one(s, i, c);
+    if (n == 0) {
+      n = 1;
+      c = 0xFFFD;
+    }
+    i += n;
+    if (c < 0x80) continue;
+    auto it = std::lower_bound(rev.begin(), rev.end(), c, [](reverse_entry e, char32_t v) { return e.code < v; });
+    if ((it == rev.end() || it->code != c) && out.find(c) == std::u32string::npos) out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace kit::io

@@ -26,6 +26,9 @@ std::string to_utf8(std::string_view bytes, codepage cp);
 
 /// Encodes UTF-8 text; characters outside the target page become '?'. utf8_bom puts a BOM first.
 std::vector<std::byte> from_utf8(std::string_view utf8, codepage cp);
+/// The characters of UTF-8 text that a single-byte page cannot hold (each once, in order of
+/// appearance; broken UTF-8 counts as U+FFFD); empty for the UTF-8 pages.
+std::u32string unencodable(std::string_view utf8, codepage cp);
 
 /// The `detect` rule: utf8_bom when a BOM leads, utf8 when the bytes are valid UTF-8, else cp1250.
 codepage detect_codepage(std::span<const std::byte> bytes);

@@ -1,0 +1,188 @@
+#include "registers/dzialki_operacje.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/archiwum.h"
+#include "common/cofnij.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
+#include "kit/json/doc.h"
+#include "kit/memtable/table.h"
+#include "kit/utf8.h"
+#include "map/etykiety.h"
+#include "model/geometria_dzialek.h"
+#include "model/geometria_dzialek_mapa.h"
+#include "model/uzytki.h"
+#include "registers/dzialki_lista.h"
+
+namespace dira {
+
+namespace {
+
+constexpr int wierszy_na_transakcje = 16384;
+
+/// Synchronous writes off for a local file while the operation runs.
+struct bez_synchronizacji {
+  bez_synchronizacji(kit::db::store& db, bool lokalnie) {
+    if (lokalnie) m_guard.emplace(db);
+  }
+  std::optional<kit::db::sync_guard> m_guard;
+};
+
+bool zaczyna_sie(std::string_view nazwa, std::string_view prefiks) {
+  return nazwa.size() >= prefiks.size() && kit::same_name(nazwa.substr(0, prefiks.size()), prefiks);
+}
+
+/// The columns archiving changes in the live row, written with the operation's own.
+constexpr std::string_view kolumny_wersji = "zGML,startWerObiekt,koniecWerObiekt";
+
+/// Undo snapshot, then the archive copy of the version that ends (2021 projects). False when
+/// either could not be taken.
+bool przed_zmiana(kit::db::store& db, bool gml2021, kit::db::record& obj, std::string_view znacznik) {
+  bool ok = undo_dodaj_opis(obj.id);
+  const auto a = archiwizuj_obj(db, gml2021, obj, var_int(obj["zGML"]), archiwum_zmiana, znacznik);
+  return ok && a.has_value();
+}
+
+/// Runs `zmien` on every parcel of `ids` that exists, inside one undo group, and writes the
+/// changed columns through one batch.
+template <class F>
+wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+                              std::string_view nazwa, std::string_view znacznik, std::string_view pola, F&& zmien) {
+  wynik_operacji w;
+  bez_synchronizacji s(db, lokalnie);
+  w.zapisano = undo_start(nazwa);
+  auto paczka = db.start_batch("Obj", wierszy_na_transakcje);
+  const std::string kolumny = std::string(pola) + "," + std::string(kolumny_wersji);
+  for (const int64_t id : ids) {
+    auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)});
+    if (!obj) continue;
+    if (!przed_zmiana(db, gml2021, *obj, znacznik)) w.zapisano = false;
+    zmien(*obj);
+    paczka.update(*obj, kolumny);
+    ++w.zmienione;
+  }
+  if (!paczka.send()) w.zapisano = false;
+  if (!undo_wyslij()) w.zapisano = false;
+  return w;
+}
+
+double ha(double wartosc, std::string_view jednostka) {
+  if (jednostka == "a") return wartosc / 100;
+  if (jednostka == "m2") return wartosc / 10000;
+  return wartosc;
+}
+
+}  // namespace
+
+std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool gml2021) {
+  auto doc = kit::json::doc::parse(attr);
+  if (!doc) doc = kit::json::doc::object();
+  // The sum in hectares: classes kept in other units are converted, not added as they stand.
+  kit::mem::table klasy;
+  dz_klu(&db, static_cast<int>(id), klasy);
+  double suma = 0;
+  for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next())
+    suma += ha(klasy.as_float("PEW"), klasy.as_text("UOM"));
+
+  auto root = doc->root();
+  constexpr std::array<std::string_view, 6> prefiksy{"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_",
+                                                     "powierzchnia_"};
+  for (size_t i = 0; i < root.size();) {
+    const std::string nazwa(root.name(i));
+    if (std::any_of(prefiksy.begin(), prefiksy.end(), [&](std::string_view p) { return zaczyna_sie(nazwa, p); }))
+      root.remove(nazwa);
+    else
+      ++i;
+  }
+  const std::string dokladnosc = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", gml2021), &*doc);
+  root.set_text("EGB_Klasouzytek_1", "");
+  root.set_text("OFU_1", "Tp");
+  root.set_text("OZU_1", "");
+  root.set_text("OZK_1", "");
+  root.set_text("powierzchnia#uom_1", "ha");
+  root.set_text("powierzchnia_1", liczba_txt(suma, dokladnosc == "2" ? 2 : 4));
+  return doc->write();
+}
+
+wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+                                 std::string_view znacznik) {
+  return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_tp, znacznik, "Attr", [&](kit::db::record& obj) {
+    obj["Attr"] = attr_tp(db, obj.id, var_txt(obj["Attr"]), gml2021);
+  });
+}
+
+wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+                                   std::string_view znacznik, std::string_view epsg) {
+  return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_rozliczenia, znacznik, "Attr", [&](kit::db::record& obj) {
+    dz_rozlicz_klu(obj, true, epsg);
+    dz_pow_z_geometrii(obj, "m2", epsg);
+  });
+}
+
+wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+                              std::string_view znacznik) {
+  return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_usuniecia_geometrii, znacznik, "X,Y",
+                        [](kit::db::record& obj) {
+                          obj["X"] = kit::value{};
+                          obj["Y"] = kit::value{};
+                        });
+}
+
+wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool lokalnie) {
+  wynik_operacji w;
+  bez_synchronizacji s(db, lokalnie);
+  w.zapisano = undo_start(nazwa_usuniecia);
+  for (const int64_t id : ids) {
+    const auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,GML_Id");
+    if (!obj) continue;
+    // The rows deleted with the parcel (its redaction, labels and leaders) come back with it.
+    std::vector<int64_t> zalezne;
+    auto zbierz = [&](std::string_view where, const kit::value& v) {
+      auto k = db.fill_prepare("Obj", where, {v}, "id");
+      kit::db::record r;
+      while (k.fill_one(r))
+        if (r.id != id) zalezne.push_back(r.id);
+    };
+    zbierz("redakcja=?", id);
+    if (const std::string gml = var_txt((*obj)["GML_Id"]); !gml.empty()) zbierz("(ref=?)", gml);
+    for (const int64_t z : zalezne)
+      if (!undo_dodaj(z)) w.zapisano = false;
+    if (!usun_obj_red_undo(id, w.warstwy, true)) w.zapisano = false;
+    ++w.zmienione;
+  }
+  if (!undo_wyslij()) w.zapisano = false;
+  return w;
+}
+
+int koloruj_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, int kolor, bool lokalnie) {
+  bez_synchronizacji s(db, lokalnie);
+  auto paczka = db.start_batch("Obj", wierszy_na_transakcje);
+  int n = 0;
+  for (const int64_t id : ids) {
+    auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,Kolor");
+    if (!obj) continue;
+    (*obj)["Kolor"] = int64_t{kolor};
+    paczka.update(*obj, "Kolor");
+    ++n;
+  }
+  return paczka.send() ? n : 0;
+}
+
+bool usun_kolorowanie(kit::db::store& db) {
+  return db.execute("update obj set kolor=? where typ=?", {int64_t{bez_koloru}, std::string(klasa_dzialki)});
+}
+
+std::optional<idd_dzialki> idd_po_edycji(kit::db::store& db, int64_t id) {
+  const auto obj = db.retrieve("Obj", "(id=?)", {id}, "id,attr");
+  if (!obj) return std::nullopt;
+  const auto attr = kit::json::doc::parse(var_txt((*obj)["Attr"]));
+  idd_dzialki d;
+  d.idd = json_txt("idDzialki", attr ? &*attr : nullptr);
+  d.klucz = klucz_sort_listy(d.idd);
+  return d;
+}
+
+}  // namespace dira

@@ -1,0 +1,76 @@
+#include "registers/dzialki_wzde.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/identyfikatory.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
+#include "kit/io/codepage.h"
+#include "kit/io/text.h"
+#include "kit/memtable/table.h"
+#include "model/uzytki.h"
+#include "registers/dzialki_lista.h"
+
+namespace dira {
+
+long long m2_wzde(std::string_view wartosc, std::string_view jednostka, std::string_view dokladnosc) {
+  double ha = txt_float(wartosc);
+  if (jednostka == "a") ha /= 100;
+  else if (jednostka == "m2") ha /= 10000;
+  const double skala = dokladnosc == "2" ? 100.0 : 10000.0;
+  // Rounded in the register's precision first: 0.12345 ha with precision "1" is 1235 m2.
+  const double zaokraglone = std::round(ha * skala) / skala;
+  return std::llround(zaokraglone * 10000.0);
+}
+
+std::vector<std::string> linie_wzde(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021) {
+  std::vector<int64_t> kolejne = ids;
+  std::sort(kolejne.begin(), kolejne.end());
+  kolejne.erase(std::unique(kolejne.begin(), kolejne.end()), kolejne.end());
+  const std::string n_pow = nazwa_gml2021("powierzchniaEwidencyjna", gml2021);
+  const std::string n_dok = nazwa_gml2021("informacjaODokladnReprezentacjiPola", gml2021);
+  const std::string n_uom = nazwa_gml2021("powierzchniaEwidencyjna#uom", gml2021);
+  std::vector<std::string> out;
+  kit::mem::table klasy;
+  for (const int64_t id : kolejne) {
+    const auto r = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,attr");
+    if (!r) continue;
+    const auto attr = kit::json::doc::parse(var_txt((*r)["Attr"]));
+    const kit::json::doc* a = attr ? &*attr : nullptr;
+    const std::string idd = json_txt("idDzialki", a);
+    const std::string dokladnosc = json_txt(n_dok, a);
+    std::string linia = id_dz_czesc(idd, 2) + "=" +
+                        std::to_string(m2_wzde(json_txt(n_pow, a), json_txt(n_uom, a), dokladnosc)) + ";";
+    dz_klu(&db, static_cast<int>(id), klasy);
+    for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next()) {
+      std::string dzp = klasy.as_text("DZP");
+      if (dzp.empty()) dzp = "1";
+      linia += klasy.as_text("OFU") + ";" + klasy.as_text("OZU") + ";" + klasy.as_text("OZK") + ";" +
+               std::to_string(m2_wzde(klasy.as_text("PEW_STR"), klasy.as_text("UOM"), dzp)) + ";";
+    }
+    if (dokladnosc == "2") linia += "a";
+    else linia.pop_back();
+    out.push_back("[" + idd + "]");
+    out.push_back(std::move(linia));
+  }
+  return out;
+}
+
+wynik_wzde eksport_wzde(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021,
+                        const std::filesystem::path& plik) {
+  wynik_wzde w;
+  const auto linie = linie_wzde(db, ids, gml2021);
+  if (linie.empty()) return w;
+  w.dzialek = static_cast<int>(linie.size() / 2);
+  std::string tekst;
+  for (const auto& l : linie) tekst += l + "\n";
+  w.utracone = kit::io::unencodable(tekst, kit::io::codepage::cp1250);
+  kit::io::text_writer pisarz(plik, kit::io::codepage::cp1250, "\r\n");
+  for (const auto& l : linie) pisarz.line(l);
+  w.zapisano = pisarz.close();
+  return w;
+}
+
+}  // namespace dira

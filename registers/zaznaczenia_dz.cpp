@@ -1,0 +1,223 @@
+#include "registers/zaznaczenia_dz.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/sql_mem.h"
+#include "kit/io/codepage.h"
+#include "kit/io/files.h"
+#include "kit/io/text.h"
+#include "kit/memtable/table.h"
+#include "kit/utf8.h"
+#include "model/kw.h"
+#include "model/udzialy.h"
+#include "model/uzytki.h"
+#include "registers/dzialki_lista.h"
+
+namespace dira {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string obciete(std::string_view s) { return std::string(kit::trim(s)); }
+
+std::optional<kit::json::doc> dokument(const kit::value& v) { return kit::json::doc::parse(var_txt(v)); }
+
+/// Cuts a list at ";" (and "," when `przecinek`), trimming the pieces and dropping empty ones.
+std::vector<std::string> pocietne(std::string_view tekst, bool przecinek) {
+  std::vector<std::string> out;
+  std::string cur;
+  auto dodaj = [&] {
+    if (auto t = obciete(cur); !t.empty()) out.push_back(std::move(t));
+    cur.clear();
+  };
+  for (const char c : tekst) {
+    if (c == ';' || (przecinek && c == ',')) dodaj();
+    else cur += c;
+  }
+  dodaj();
+  return out;
+}
+
+/// KW numbers compare without blanks and the case of letters.
+std::string klucz_kw(std::string_view kw) {
+  std::string out;
+  for (const char c : kw)
+    if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+// --- selection files ---
+
+std::string tekst_zaz(const std::vector<std::string>& identyfikatory) {
+  std::string tekst;
+  for (const auto& i : identyfikatory) tekst += i + "\r\n";
+  const auto cp = kit::io::unencodable(tekst, kit::io::codepage::cp1250).empty() ? kit::io::codepage::cp1250
+                                                                                  : kit::io::codepage::utf8_bom;
+  const auto bajty = kit::io::from_utf8(tekst, cp);
+  return {reinterpret_cast<const char*>(bajty.data()), bajty.size()};
+}
+
+bool zapisz_zaz(const fs::path& plik, const std::vector<std::string>& identyfikatory) {
+  return kit::io::write_file_atomic(plik, tekst_zaz(identyfikatory));
+}
+
+std::vector<std::string> linie_zaz(std::string_view tekst) {
+  const std::string utf8 = kit::io::to_utf8(tekst, kit::io::codepage::detect);
+  std::vector<std::string> out;
+  for (auto l : kit::io::split_lines(utf8)) out.emplace_back(l);
+  return out;
+}
+
+std::optional<std::vector<std::string>> czytaj_zaz(const fs::path& plik) {
+  const auto bajty = kit::io::read_file_bytes(plik);
+  if (!bajty) return std::nullopt;
+  return linie_zaz(*bajty);
+}
+
+dopasowanie_zaz dopasuj_zaz(const std::vector<std::string>& linie, const std::vector<wiersz_listy>& wiersze) {
+  dopasowanie_zaz d;
+  std::set<std::string> szukane;
+  for (const auto& l : linie)
+    if (auto t = obciete(l); !t.empty()) szukane.insert(std::move(t));
+  std::set<std::string> znalezione;
+  for (const auto& w : wiersze) {
+    auto t = obciete(w.idd);
+    if (!szukane.contains(t)) continue;
+    d.do_zaznaczenia.push_back(w.id);
+    znalezione.insert(std::move(t));
+  }
+  std::set<std::string> zgloszone;
+  for (const auto& l : linie) {
+    auto t = obciete(l);
+    if (!t.empty() && !znalezione.contains(t) && zgloszone.insert(t).second) d.brakujace.push_back(std::move(t));
+  }
+  return d;
+}
+
+// --- the selection kept in the project ---
+
+bool zapisz_zaz_w_projekcie(kit::db::store& db, const fs::path& dir_user, const std::vector<std::string>& identyfikatory) {
+  const fs::path plik = dir_user / plik_zaz;
+  if (!zapisz_zaz(plik, identyfikatory)) return false;
+  const auto bajty = kit::io::read_file_bytes(plik);
+  if (!bajty) return false;
+  // The file's bytes as they are: a CP1250 file stays CP1250 in the project.
+  if (auto r = db.retrieve("Opcje", "(nazwa=?)", {std::string(opcja_zaz)}, "id"))
+    return db.update_field("Opcje", r->id, "OpcStr", *bajty);
+  auto nowy = db.new_record("Opcje");
+  nowy["Nazwa"] = std::string(opcja_zaz);
+  nowy["OpcStr"] = *bajty;
+  return db.add("Opcje", nowy) > 0;
+}
+
+std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const fs::path& dir_user) {
+  const fs::path plik = dir_user / plik_zaz;
+  std::error_code ec;
+  fs::remove(plik, ec);
+  const auto r = db.retrieve("Opcje", "(nazwa=?)", {std::string(opcja_zaz)}, "id,OpcStr");
+  if (!r) return std::nullopt;
+  std::string tekst = var_txt((*r)["OpcStr"]);
+  kit::io::write_file_atomic(plik, tekst);
+  return tekst;
+}
+
+// --- register rules ---
+
+std::vector<std::string> numery_kw(const kit::json::doc* attr) {
+  std::vector<std::string> out;
+  if (auto e = obciete(json_txt("numerElektronicznejKW", attr)); !e.empty()) out.push_back(e);
+  for (auto& n : pocietne(json_txt("numerKW", attr), true)) out.push_back(std::move(n));
+  return out;
+}
+
+std::vector<int64_t> dzialki_z_kw(kit::db::store& db, std::string_view kw) {
+  std::vector<int64_t> out;
+  const std::string szukany = klucz_kw(kw);
+  if (szukany.empty()) return out;
+  // A parcel may keep several older numbers in one text: each is compared whole.
+  const auto rows = db.execute_list(
+      "select id, attr from obj where (typ=?) and (attr is not null) and ((attr like ?) or (attr like ?))",
+      {std::string(klasa_dzialki), std::string("%numerElektronicznejKW%"), std::string("%numerKW%")});
+  if (!rows) return out;
+  for (const auto& r : rows->rows) {
+    const auto attr = dokument(r[1]);
+    for (const auto& n : numery_kw(attr ? &*attr : nullptr))
+      if (klucz_kw(n) == szukany) {
+        out.push_back(var_int(r[0]));
+        break;
+      }
+  }
+  return out;
+}
+
+std::string kw_dzialki(kit::db::store& db, int64_t id) {
+  const auto r = db.retrieve("Obj", "(id=?)", {id}, "id,attr");
+  if (!r) return {};
+  const auto attr = dokument((*r)["Attr"]);
+  return kw_txt(attr ? &*attr : nullptr);
+}
+
+std::string kod_grupy(std::string_view linia) {
+  const auto slowa = [&] {
+    std::vector<std::string_view> w;
+    size_t i = 0;
+    while (i < linia.size()) {
+      while (i < linia.size() && linia[i] == ' ') ++i;
+      const size_t start = i;
+      while (i < linia.size() && linia[i] != ' ') ++i;
+      if (i > start) w.push_back(linia.substr(start, i - start));
+    }
+    return w;
+  }();
+  return slowa.size() >= 2 ? std::string(slowa[1]) : std::string();
+}
+
+bool grupa_pasuje(std::string_view grupy_dzialki, std::string_view kod) {
+  if (kod.empty()) return false;
+  return grupy_dzialki.find(";" + std::string(kod) + ";") != std::string_view::npos;
+}
+
+bool dzialka_ma_ofu(kit::db::store& db, int64_t id, std::string_view ofu) {
+  kit::mem::table tklu;
+  dz_klu(&db, static_cast<int>(id), tklu);
+  for (bool ok = tklu.first(); ok && !tklu.eof(); ok = tklu.next())
+    if (tklu.as_text("OFU") == ofu) return true;
+  return false;
+}
+
+const std::vector<std::string>& kody_ofu() {
+  static const std::vector<std::string> kody{"R",  "S", "Ł",  "Ps", "Br", "Wsr", "W",  "Ls", "Lz", "B",  "Ba", "Bi",
+                                             "Bp", "Bz", "K", "dr", "Tk", "Ti",  "N",  "Wm", "Wp", "Ws", "Tr", "Tp"};
+  return kody;
+}
+
+bool dzialka_ma_status(kit::db::store& db, int64_t id, std::string_view kody_wl, std::string_view kody_wd) {
+  const auto r = db.retrieve("Obj", "(id=?)", {id}, "id,links");
+  if (!r) return false;
+  auto links = dokument((*r)["Links"]);
+  if (!links) return false;
+  const auto jrg = links->root().find("JRG2");
+  if (!jrg || jrg->size() == 0) return false;
+  std::string jednostka = kit::json::text_of(jrg->at(0));
+  if (!jednostka.empty() && jednostka.front() == '#') jednostka.erase(0, 1);
+  if (jednostka.empty()) return false;
+  kit::mem::table tos;
+  for (const bool wlasciciele : {true, false}) {
+    const auto kody = pocietne(wlasciciele ? kody_wl : kody_wd, false);
+    if (kody.empty()) continue;
+    def_tab_wlasc(tos);
+    jr_wl_wd(&db, jednostka, wlasciciele, false, tos, "G");
+    for (bool ok = tos.first(); ok && !tos.eof(); ok = tos.next())
+      if (std::find(kody.begin(), kody.end(), obciete(tos.as_text("sti"))) != kody.end()) return true;
+  }
+  return false;
+}
+
+}  // namespace dira

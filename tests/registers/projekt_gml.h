@@ -1,0 +1,93 @@
+#pragma once
+// A project built by the GML import from real files of shared/data, opened as the session's
+// project while the object lives; and dumps of its tables by the sqlite3 program, to compare
+// a project before and after an operation.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/opcje.h"
+#include "common/session.h"
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira::test {
+
+/// The number of parcel objects a GML file holds.
+inline int dzialek_w_pliku(const std::filesystem::path& plik) {
+  const std::string t = read_file(plik);
+  int n = 0;
+  for (size_t p = 0; (p = t.find("<egb:EGB_DzialkaEwidencyjna ", p)) != std::string::npos; ++p) ++n;
+  return n;
+}
+
+class projekt_gml {
+ public:
+  explicit projekt_gml(const std::vector<std::filesystem::path>& pliki) {
+    for (const auto& p : pliki) {
+      const auto w = import_gml_do_projektu(p, m_dir.path(), "p", {});
+      if (!w.ok) throw std::runtime_error("import " + p.string() + ": " + w.komunikat);
+    }
+    otworz();
+  }
+  ~projekt_gml() { zamknij(); }
+  projekt_gml(const projekt_gml&) = delete;
+  projekt_gml& operator=(const projekt_gml&) = delete;
+
+  kit::db::store& db() { return *m_db; }
+  std::filesystem::path plik() const { return m_dir / "p.kk5"; }
+  const test::temp_dir& folder() const { return m_dir; }
+
+  void otworz() {
+    auto o = kit::db::store::open(plik(), model_projektu());
+    if (!o) throw std::runtime_error("project file");
+    m_db = std::move(*o);
+    m_saved = session().Database;
+    session().Database = m_db.get();
+    session().gml2021 = false;
+  }
+  void zamknij() {
+    if (!m_db) return;
+    opc_wyczysc();
+    session().Database = m_saved;
+    m_db.reset();
+  }
+
+  /// The rows of a table as the sqlite3 program prints them, every column but the
+  /// modification stamp (a restore is itself a modification), ordered by id.
+  std::string zrzut(const std::string& tabela) {
+    zamknij();
+    std::string kolumny;
+    for (const auto& t : model_projektu().tables)
+      if (t.name == tabela)
+        for (const auto& c : t.columns)
+          if (c.name != "Time") kolumny += (kolumny.empty() ? "" : ",") + std::string("quote(\"") + c.name + "\")";
+    const std::string polecenie =
+        "sqlite3 -readonly '" + plik().string() + "' 'select ID," + kolumny + " from " + tabela + " order by ID'";
+    std::string out;
+    if (FILE* f = ::popen(polecenie.c_str(), "r")) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      ::pclose(f);
+    }
+    otworz();
+    return out;
+  }
+
+ private:
+  temp_dir m_dir;
+  std::unique_ptr<kit::db::store> m_db;
+  kit::db::store* m_saved = nullptr;
+};
+
+inline std::filesystem::path powiat() { return shared_data("gml/county-2015/poprawiony.gml"); }
+inline std::filesystem::path dzialka_34_6() { return shared_data("gml/egib2015-parcels/221101_1.0001.34_6.gml"); }
+
+}  // namespace dira::test
