@@ -1,5 +1,7 @@
 #include "kit/io/xml_writer.h"
 
+#include <cerrno>
+
 namespace kit::io {
 
 namespace {
@@ -36,7 +38,7 @@ xml_writer::xml_writer(const std::filesystem::path& file, bool bom, std::string_
     : m_newline(newline) {
   m_file = std::fopen(file.c_str(), "wb");
   if (m_file == nullptr) {
-    m_failed = true;
+    fail();
     return;
   }
   std::setvbuf(m_file, nullptr, _IOFBF, k_buffer_size);
@@ -47,7 +49,12 @@ xml_writer::~xml_writer() { close(); }
 
 void xml_writer::put(std::string_view bytes) {
   if (m_file == nullptr || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_failed = true;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) fail();
+}
+
+void xml_writer::fail() {
+  if (!m_failed) m_errno = errno;
+  m_failed = true;
 }
 
 void xml_writer::raw(std::string_view bytes) { put(bytes); }
@@ -78,8 +85,8 @@ void xml_writer::end() {
 
 bool xml_writer::close() {
   if (m_file == nullptr) return !m_failed;
-  if (std::fflush(m_file) != 0 || std::ferror(m_file) != 0) m_failed = true;
-  if (std::fclose(m_file) != 0) m_failed = true;
+  if (std::fflush(m_file) != 0 || std::ferror(m_file) != 0) fail();
+  if (std::fclose(m_file) != 0) fail();
   m_file = nullptr;
   return !m_failed;
 }

@@ -36,6 +36,8 @@ class xml_writer {
 
   /// False once the file could not be created or a write failed.
   bool ok() const { return m_file != nullptr && !m_failed; }
+  /// The errno of the first failure (0 while none): what the system said, for the message.
+  int error_code() const { return m_errno; }
 
   // --- content ---
   /// Bytes as they are (declarations, blocks built by the caller, line ends).
@@ -52,11 +54,13 @@ class xml_writer {
 
  private:
   void put(std::string_view bytes);
+  void fail();
 
   std::FILE* m_file = nullptr;
   std::string m_newline;
   std::vector<std::string> m_open;
   bool m_failed = false;
+  int m_errno = 0;
 };
 
 }  // namespace kit::io

@@ -1,0 +1,380 @@
+// The document frame and the features: header, the choice and order of the objects of a base,
+// the marking of changed objects with the objects they refer to, one feature member per object.
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <set>
+#include <system_error>
+
+#include "exchange/gml_zapis_pisarz.h"
+#include "kit/db/array_codec.h"
+#include "kit/utf8.h"
+
+namespace dira::gml_zapis {
+
+namespace {
+
+constexpr const char* k_pola = "id,typ,attr,links,gml_id,x,y,angle";
+
+std::string teraz_iso() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  return buf;
+}
+
+std::vector<double> tablica(const kit::db::record& r, std::string_view kolumna) {
+  const auto* b = std::get_if<kit::blob>(&r[kolumna]);
+  if (!b) return {};
+  auto v = kit::db::decode_doubles(*b);
+  return v ? std::move(*v) : std::vector<double>{};
+}
+
+std::string tekst(const kit::db::record& r, std::string_view kolumna) { return kit::to_text(r[kolumna]); }
+
+/// A gml:id must be an XML name: a stored identifier that is none (a digit first, a blank) is
+/// made one, so that the document stays well-formed for every reader.
+std::string nazwa_xml(std::string id) {
+  for (char& c : id) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool dobry = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.';
+    if (!dobry) c = '_';
+  }
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9') || id[0] == '-' || id[0] == '.') id.insert(0, "_");
+  return id;
+}
+
+bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+/// The form of the schemas' lokalnyId: 8-4-4-4-12 letters or digits.
+bool identyfikator_lokalny(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool kreska = i == 8 || i == 13 || i == 18 || i == 23;
+    if (kreska ? s[i] != '-' : !alnum(s[i])) return false;
+  }
+  return true;
+}
+
+/// The form of przestrzenNazw: "PL.", 1-6 letters, ".", 1-6 digits, ".", 1-8 letters or digits.
+bool przestrzen_nazw(std::string_view s) {
+  if (!s.starts_with("PL.")) return false;
+  s.remove_prefix(3);
+  auto czlon = [&](int maks, auto dobry) {
+    size_t n = 0;
+    while (n < s.size() && dobry(s[n])) ++n;
+    if (n < 1 || n > static_cast<size_t>(maks)) return false;
+    s.remove_prefix(n);
+    return true;
+  };
+  auto litera = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto cyfra = [](char c) { return c >= '0' && c <= '9'; };
+  if (!czlon(6, litera) || !s.starts_with('.')) return false;
+  s.remove_prefix(1);
+  if (!czlon(6, cyfra) || !s.starts_with('.')) return false;
+  s.remove_prefix(1);
+  return czlon(8, alnum) && s.empty();
+}
+
+}  // namespace
+
+pisarz::pisarz(kit::db::store& db, const schemat_zapisu& schemat, const opcje_zapisu_gml& o,
+               const zdarzenia_zapisu_gml& z)
+    : m_db(db), m_schemat(schemat), m_o(o), m_z(z) {
+  auto& c = m_db.db();
+  m_wersja_obj = c.prepare("select jsonget(Attr,'wersjaId') from Obj where GML_Id=? limit 1");
+  // A target kept only as an archived version: its newest copy.
+  m_wersja_arch = c.prepare("select jsonget(Attr,'wersjaId') from ArchObj where GML_Id=? order by ID desc limit 1");
+  m_etykiety = c.prepare("select ID, Align, Angle, Etykieta, X, Y from Obj where Typ='Etykieta' and Ref=? order by ID");
+  m_odnosnik = c.prepare("select X, Y from Obj where Typ='Odnosnik' and Tag=? order by ID limit 1");
+}
+
+void pisarz::linia(std::string_view tekst) {
+  m_bufor.append(tekst);
+  m_bufor.push_back('\n');
+}
+
+void pisarz::wyslij() {
+  if (m_out) m_out->raw(m_bufor);
+  m_bufor.clear();
+}
+
+void pisarz::problem(powod_pominiecia p, std::string_view element, std::string_view wartosc) {
+  if (!m_problem) m_problem = uwaga_zapisu_gml{m_ob.typ, m_ob.gml_id, std::string(element), std::string(wartosc), p, true};
+}
+
+void pisarz::uwaga_wartosci(std::string_view element, std::string_view wartosc) {
+  m_uwagi_obiektu.push_back(
+      {m_ob.typ, m_ob.gml_id, std::string(element), std::string(wartosc), powod_pominiecia::zla_wartosc, false});
+}
+
+void pisarz::wyniki(wynik_zapisu_gml& w) const {
+  w.obiekty = m_obiekty;
+  w.pominiete_obiekty = m_pominiete_obiekty;
+  w.pominiete_wartosci = m_pominiete_wartosci;
+  w.uwagi = m_uwagi;
+}
+
+bool pisarz::otworz(const std::filesystem::path& plik) {
+  m_out = std::make_unique<kit::io::xml_writer>(plik, m_o.bom, "\n");
+  if (!m_out->ok()) {
+    errno = m_out->error_code();
+    m_out.reset();
+    return false;
+  }
+  naglowek();
+  wyslij();
+  return m_out->ok();
+}
+
+bool pisarz::zamknij() {
+  if (!m_out) return false;
+  m_out->raw("</gml:FeatureCollection>");
+  const bool ok = m_out->close();
+  if (!ok) m_szczegoly = std::error_code(m_out->error_code(), std::generic_category()).message();
+  m_out.reset();
+  return ok;
+}
+
+void pisarz::porzuc() {
+  m_bufor.clear();
+  if (m_out) m_out->close();
+  m_out.reset();
+}
+
+void pisarz::naglowek() {
+  linia(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+  linia("<!--Eksporter: DIRA.k5 v" + std::to_string(m_o.wersja_programu) + " Czas eksportu: " + teraz_iso() +
+        " wersja EGiB: " + m_o.wersja_egib + "-->");
+  // gml:id is required of every GML object, the collection included.
+  linia(
+      "<gml:FeatureCollection"
+      R"( xmlns:gml="http://www.opengis.net/gml/3.2")"
+      R"( xmlns:gco="http://www.isotc211.org/2005/gco")"
+      R"( xmlns:gmd="http://www.isotc211.org/2005/gmd")"
+      R"( xmlns:gsr="http://www.isotc211.org/2005/gsr")"
+      R"( xmlns:gss="http://www.isotc211.org/2005/gss")"
+      R"( xmlns:gts="http://www.isotc211.org/2005/gts")"
+      R"( xmlns:xlink="http://www.w3.org/1999/xlink")"
+      R"( xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
+      R"( xmlns:egb="ewidencjaGruntowIBudynkow:1.0")"
+      R"( xmlns:ot="bazaDanychObiektowTopograficznych500:1.0")"
+      R"( xmlns:ges="geodezyjnaEwidencjaSieciUzbrojeniaTerenu:1.0")"
+      R"( xsi:schemaLocation="http://www.opengis.net/gml/3.2 http://schemas.opengis.net/gml/3.2.1/gml.xsd)"
+      R"( ewidencjaGruntowIBudynkow:1.0 EGIB.XSD  bazaDanychObiektowTopograficznych500:1.0 BDOT500.XSD)"
+      R"(  geodezyjnaEwidencjaSieciUzbrojeniaTerenu:1.0 GESUT.XSD ")"
+      R"( gml:id="featureCollection">)");
+}
+
+bool pisarz::sprawdz_stan() {
+  if (m_out && !m_out->ok()) {
+    m_blad = blad_zapisu_gml::zapis;
+    m_szczegoly = std::error_code(m_out->error_code(), std::generic_category()).message();
+    return false;
+  }
+  if (m_z.przerwij && m_z.przerwij()) {
+    m_blad = blad_zapisu_gml::przerwano;
+    return false;
+  }
+  return true;
+}
+
+bool pisarz::oznacz_zmienione(std::string_view prefiks, const std::string& d1) {
+  if (!m_db.execute("update Obj set Tag=0")) return false;
+  // The changed objects are collected first and marked afterwards, so no row changes under
+  // the reading cursor.
+  std::vector<int64_t> zmienione;
+  {
+    auto c = m_db.fill_prepare("Obj", "(typ like ?) order by typ", {std::string(prefiks) + "%"}, "id,attr");
+    if (!c.valid()) return false;
+    kit::db::record r;
+    while (c.fill_one(r)) {
+      auto attr = kit::json::doc::parse(tekst(r, "attr"));
+      const std::string wersja = attr ? kit::json::text_of(attr->root().find("wersjaId")) : std::string();
+      if (wersja > d1) zmienione.push_back(r.id);
+    }
+  }
+  auto ustaw = m_db.db().prepare("update Obj set Tag=1 where ID=?");
+  auto po_gml_id = m_db.db().prepare("select ID, Tag, Links from Obj where GML_Id=? limit 1");
+  auto linki = m_db.db().prepare("select Links from Obj where ID=?");
+  if (!ustaw.valid() || !po_gml_id.valid() || !linki.valid()) return false;
+  auto ustaw_tag = [&](int64_t id) {
+    ustaw.reset();
+    ustaw.bind(1, id);
+    return ustaw.step() == kit::db::step_result::done;
+  };
+  // The objects whose references are still to be followed; a cycle ends at a marked object.
+  std::vector<std::string> do_odwiedzenia;
+  auto odloz_linki = [&](const std::string& links) {
+    auto l = kit::json::doc::parse(links);
+    if (!l) return;
+    auto root = l->root();
+    for (size_t i = 0; i < root.size(); ++i) {
+      auto cele = root.value(i);
+      for (size_t k = 0; k < cele.size(); ++k)
+        if (auto s = cele.at(k).str()) do_odwiedzenia.push_back(*s);
+    }
+  };
+  {
+    auto tx = m_db.db().begin(kit::db::tx_kind::immediate);
+    for (int64_t id : zmienione) {
+      if (!ustaw_tag(id)) return false;
+      linki.reset();
+      linki.bind(1, id);
+      if (linki.step() == kit::db::step_result::row) odloz_linki(kit::to_text(linki.column(0)));
+    }
+    while (!do_odwiedzenia.empty()) {
+      const std::string cel = std::move(do_odwiedzenia.back());
+      do_odwiedzenia.pop_back();
+      po_gml_id.reset();
+      po_gml_id.bind(1, cel);
+      if (po_gml_id.step() != kit::db::step_result::row) continue;
+      const int64_t id = std::get<int64_t>(po_gml_id.column(0));
+      const bool byl = kit::to_text(po_gml_id.column(1)) == "1";
+      const std::string links = kit::to_text(po_gml_id.column(2));
+      if (!ustaw_tag(id)) return false;
+      if (!byl) odloz_linki(links);
+    }
+    if (!tx.commit()) return false;
+  }
+  return true;
+}
+
+bool pisarz::baza(std::string_view prefiks) {
+  const std::string wzorzec = std::string(prefiks) + "%";
+  const std::string d1 = m_o.data_zmian;
+  auto blad_bazy = [&] {
+    if (m_blad == blad_zapisu_gml::brak) {
+      m_blad = blad_zapisu_gml::baza;
+      m_szczegoly = m_db.db().last_error();
+    }
+    return false;
+  };
+
+  // Live objects.
+  {
+    const bool oznaczone = m_o.tylko_zmienione && m_o.powiazane;
+    if (oznaczone && !oznacz_zmienione(prefiks, d1)) return blad_bazy();
+    auto c = oznaczone ? m_db.fill_prepare("Obj", "(typ like ?) and (tag=?) order by typ", {wzorzec, int64_t{1}}, k_pola)
+                       : m_db.fill_prepare("Obj", "(typ like ?) order by typ", {wzorzec}, k_pola);
+    if (!c.valid()) return blad_bazy();
+    if (!zapisz_z_kursora(c, m_o.tylko_zmienione && !oznaczone, d1, true, false, true)) return false;
+  }
+  // Deleted objects: archived versions that carry an end of life.
+  if (m_o.usuniete) {
+    auto c = m_db.fill_prepare("ArchObj", "(typ like ?) and (ifnull(jsonget(attr,'koniecObiekt'),'')<>?) order by typ",
+                               {wzorzec, std::string()}, k_pola);
+    if (!c.valid()) return blad_bazy();
+    if (!zapisz_z_kursora(c, true, m_o.data_usuniecia, false, true, false)) return false;
+  }
+  // Archived versions (those of the deleted objects are written above).
+  if (m_o.archiwalne) {
+    auto c = m_o.usuniete
+                 ? m_db.fill_prepare("ArchObj",
+                                     "(typ like ?) and (zgml=?) and (ifnull(jsonget(attr,'koniecObiekt'),'')=?) order by typ",
+                                     {wzorzec, int64_t{0}, std::string()}, k_pola)
+                 : m_db.fill_prepare("ArchObj", "(typ like ?) and (zgml=?) order by typ", {wzorzec, int64_t{0}}, k_pola);
+    if (!c.valid()) return blad_bazy();
+    if (!zapisz_z_kursora(c, false, {}, false, false, false)) return false;
+  }
+  return true;
+}
+
+bool pisarz::zapisz_z_kursora(kit::db::cursor& c, bool data, const std::string& filtr, bool prezentacja, bool usuniety,
+                              bool licz) {
+  kit::db::record r;
+  while (true) {
+    if (!sprawdz_stan()) return false;
+    if (!c.fill_one(r)) break;
+    m_ob = obiekt{};
+    m_ob.id = r.id;
+    m_ob.typ = tekst(r, "typ");
+    m_ob.gml_id = tekst(r, "gml_id");
+    if (!kit::is_null(r["attr"])) {
+      m_ob.attr = kit::json::doc::parse(tekst(r, "attr"));
+      // A null Attr writes nothing inside the feature; so does one that is no object.
+      if (m_ob.attr && m_ob.attr->root().type() != kit::json::kind::object) m_ob.attr.reset();
+    }
+    if (!kit::is_null(r["links"])) m_ob.links = kit::json::doc::parse(tekst(r, "links"));
+    m_ob.X = tablica(r, "x");
+    m_ob.Y = tablica(r, "y");
+    if (const auto* a = std::get_if<double>(&r["angle"])) m_ob.angle = *a;
+    zapisz_obiekt(filtr, data, prezentacja, usuniety);
+    if (licz && ++m_l_ob % 100 == 0 && m_z.postep) m_z.postep(m_l_ob, m_ile_ob);
+  }
+  return sprawdz_stan();
+}
+
+std::optional<std::string> pisarz::tekst_attr(std::string_view nazwa) const {
+  if (!m_ob.attr) return std::nullopt;
+  auto n = const_cast<kit::json::doc&>(*m_ob.attr).root().find(nazwa);
+  if (!n) return std::nullopt;
+  return kit::json::text_of(*n);
+}
+
+// The references of deleted objects are written too (their targets are found among the archived
+// versions): a schema requires most of them, and a document without them would be refused.
+void pisarz::zapisz_obiekt(const std::string& filtr, bool data, bool prezentacja, bool usuniety) {
+  if (m_ob.typ != m_ostatnia_klasa) {
+    m_elementy = m_schemat.elementy(m_ob.typ);
+    m_ostatnia_klasa = m_ob.typ;
+    m_klasa_obiektowa = std::any_of(m_elementy.begin(), m_elementy.end(),
+                                    [](const element_schematu& e) { return e.nazwa == "idIIP"; });
+  }
+  if (m_schemat.pusty()) return;
+  std::string wersja = tekst_attr(usuniety ? "koniecObiekt" : "wersjaId").value_or("");
+  if (data && !(wersja > filtr)) return;
+  for (char& ch : wersja)
+    if (ch == ':') ch = '-';
+  m_wersja = wersja;
+  m_slowo_bazy = m_ob.typ.substr(0, m_ob.typ.find('_'));
+  m_prefiks = kit::ascii_lower(m_slowo_bazy) + ":";
+  m_bufor.clear();
+  m_problem.reset();
+  m_uwagi_obiektu.clear();
+
+  if (!m_klasa_obiektowa) problem(powod_pominiecia::klasa_spoza_schematu, {});
+  linia("<gml:featureMember>");
+  linia("<" + m_prefiks + m_ob.typ + " gml:id=\"" + koduj_atrybut(nazwa_xml(m_ob.gml_id + "_" + m_wersja)) + "\">");
+  // The national identifier, when the object came with one; rebuilt from the identity so that
+  // it names the version written.
+  if (auto id = tekst_attr("identifier")) {
+    const auto ns = tekst_attr("przestrzenNazw"), lid = tekst_attr("lokalnyId"), wid = tekst_attr("wersjaId");
+    if (ns && lid && wid && !ns->empty() && !lid->empty()) *id = "urn:pzgik:id:" + *ns + ":" + *lid + ":" + *wid;
+    const std::string cs = tekst_attr("identifier#codeSpace").value_or("http://iip.gov.pl");
+    linia("<gml:identifier codeSpace=\"" + koduj_atrybut(cs) + "\">" + koduj_xml(*id) + "</gml:identifier>");
+  }
+  linia("<" + m_prefiks + "idIIP>");
+  linia("<" + m_prefiks + m_slowo_bazy + "_IdentyfikatorIIP>");
+  for (const char* n : {"lokalnyId", "przestrzenNazw", "wersjaId"}) {
+    const std::string v = tekst_attr(n).value_or("");
+    if (!v.empty()) linia("<" + m_prefiks + n + ">" + koduj_xml(v) + "</" + m_prefiks + n + ">");
+  }
+  const std::string lid = tekst_attr("lokalnyId").value_or(""), ns = tekst_attr("przestrzenNazw").value_or("");
+  if (!identyfikator_lokalny(lid)) problem(powod_pominiecia::zly_identyfikator, "lokalnyId", lid);
+  if (!przestrzen_nazw(ns)) problem(powod_pominiecia::zly_identyfikator, "przestrzenNazw", ns);
+  linia("</" + m_prefiks + m_slowo_bazy + "_IdentyfikatorIIP>");
+  linia("</" + m_prefiks + "idIIP>");
+  zapisz_atrybuty();
+  linia("</" + m_prefiks + m_ob.typ + ">");
+  linia("</gml:featureMember>");
+  if (prezentacja) prezentacja_graficzna();
+
+  if (m_problem) {
+    m_bufor.clear();
+    ++m_pominiete_obiekty;
+    if (m_uwagi.size() < k_max_uwag) m_uwagi.push_back(std::move(*m_problem));
+    return;
+  }
+  wyslij();
+  ++m_obiekty;
+  m_pominiete_wartosci += static_cast<int>(m_uwagi_obiektu.size());
+  for (auto& u : m_uwagi_obiektu)
+    if (m_uwagi.size() < k_max_uwag) m_uwagi.push_back(std::move(u));
+}
+
+}  // namespace dira::gml_zapis

@@ -1,0 +1,126 @@
+#pragma once
+// Internal to the GML writer: the state of one export run and the writing of one document
+// (header, the objects of one base, each feature with its properties, geometry, references and
+// graphic presentation). gml_zapis.cpp drives it file by file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/gml_zapis.h"
+#include "kit/db/store.h"
+#include "kit/io/xml_writer.h"
+#include "kit/json/doc.h"
+
+namespace dira::gml_zapis {
+
+/// The object being written, as read from Obj or ArchObj.
+struct obiekt {
+  int64_t id = 0;
+  std::string typ, gml_id;
+  std::optional<kit::json::doc> attr;   ///< nullopt: no attributes (nothing is written inside the feature)
+  std::optional<kit::json::doc> links;
+  std::vector<double> X, Y;
+  double angle = 0;
+};
+
+/// One XML attribute of an element taken from the "element#attribute" members of Attr.
+struct atrybut_xml {
+  std::string element, nazwa, wartosc;
+};
+
+class pisarz {
+ public:
+  pisarz(kit::db::store& db, const schemat_zapisu& schemat, const opcje_zapisu_gml& o, const zdarzenia_zapisu_gml& z);
+
+  /// Starts a document in a new file; false when it cannot be created.
+  bool otworz(const std::filesystem::path& plik);
+  /// The closing tag, then the file is closed; false when anything failed since otworz.
+  bool zamknij();
+  /// Drops the document (after a failure or a stop); the caller removes the file.
+  void porzuc();
+
+  /// The objects of one base ("EGB_", "GES_" or "OT_"): live, deleted, archived. False when the
+  /// run must end (a write or read error, or a stop); blad() says which.
+  bool baza(std::string_view prefiks);
+
+  blad_zapisu_gml blad() const { return m_blad; }
+  const std::string& szczegoly() const { return m_szczegoly; }
+  void ustaw_ile(int ile) { m_ile_ob = ile; }
+  /// Counts and notes of the run so far.
+  void wyniki(wynik_zapisu_gml& w) const;
+
+ private:
+  // --- document frame and features (gml_zapis_obiekty.cpp) ---
+  void naglowek();
+  bool oznacz_zmienione(std::string_view prefiks, const std::string& d1);
+  bool zapisz_z_kursora(kit::db::cursor& c, bool data, const std::string& filtr, bool prezentacja, bool usuniety,
+                        bool licz);
+  void zapisz_obiekt(const std::string& filtr, bool data, bool prezentacja, bool usuniety);
+  bool sprawdz_stan();
+  /// The object cannot be written as the schema wants it: it is left out (the first reason counts).
+  void problem(powod_pominiecia p, std::string_view element, std::string_view wartosc = {});
+  /// A value of an optional element is left out.
+  void uwaga_wartosci(std::string_view element, std::string_view wartosc);
+
+  // --- properties and references (gml_zapis_wlasciwosci.cpp) ---
+  void zapisz_atrybuty();
+  int zapisz_element(const element_schematu& e);
+  int zapisz_prosty(const element_schematu& e, std::string_view nazwa_czlonu, const std::string& wartosc);
+  void element_pusty(std::string_view nazwa);
+  std::string atrybuty_elementu(const element_schematu& e, std::string_view nazwa_czlonu) const;
+  int klasouzytki();
+  int punkty_skarpy();
+  int polilinia_kierunkowa();
+  int zasob_sieciowy(const element_schematu& e);
+  int zapisz_linki(const element_schematu& e);
+  int linia_referencji(std::string_view nazwa, const std::string& cel);
+  std::optional<std::string> wersja_celu(const std::string& gml_id);
+  std::optional<std::string> tekst_attr(std::string_view nazwa) const;
+
+  // --- geometry and presentation (gml_zapis_geometria.cpp) ---
+  /// False when nothing could be written in the form the element's type takes.
+  bool zapisz_geometrie(const element_schematu& e);
+  void prezentacja_graficzna();
+  std::string pozycja(double x, double y) const;
+  std::string srs() const;
+  std::string nowy_id();
+
+  /// One line of the current object (kept until the object is known to be writable).
+  void linia(std::string_view tekst);
+  /// The lines kept so far go to the file.
+  void wyslij();
+
+  kit::db::store& m_db;
+  const schemat_zapisu& m_schemat;
+  const opcje_zapisu_gml& m_o;
+  const zdarzenia_zapisu_gml& m_z;
+  std::unique_ptr<kit::io::xml_writer> m_out;
+  std::string m_bufor;
+
+  // run state (kept across the bases and files of the run)
+  int32_t m_licznik = 0;  ///< the element counter of generated identifiers
+  int m_ile_ob = 0, m_l_ob = 0, m_obiekty = 0, m_pominiete_obiekty = 0, m_pominiete_wartosci = 0;
+  std::vector<uwaga_zapisu_gml> m_uwagi;
+  std::string m_ostatnia_klasa = "x";
+  std::vector<element_schematu> m_elementy;
+  bool m_klasa_obiektowa = false;  ///< the last class is a feature class of the schema
+  blad_zapisu_gml m_blad = blad_zapisu_gml::brak;
+  std::string m_szczegoly;
+
+  // the current object
+  obiekt m_ob;
+  std::string m_prefiks, m_slowo_bazy, m_wersja;
+  std::vector<atrybut_xml> m_atrybuty;
+  std::optional<uwaga_zapisu_gml> m_problem;
+  std::vector<uwaga_zapisu_gml> m_uwagi_obiektu;
+  std::optional<std::string> m_zla_wartosc;  ///< the last value refused by its type, for the note
+
+  // statements prepared once per run
+  kit::db::statement m_wersja_obj, m_wersja_arch, m_etykiety, m_odnosnik;
+};
+
+}  // namespace dira::gml_zapis

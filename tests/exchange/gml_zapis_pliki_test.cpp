@@ -1,0 +1,201 @@
+// Files written from projects read from real and generated GML: they pass the official
+// schemas, read back into the same objects, and GDAL finds the project's coordinates in them.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "gml/konwerter.h"
+#include "gml_zapis_fixture.h"
+#include "kit/db/array_codec.h"
+#include "kit/io/process.h"
+#include "kit/json/doc.h"
+#include "model/obj_geometry.h"
+
+namespace dira::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* k_bazy = "(Typ like 'EGB_%' or Typ like 'GES_%' or Typ like 'OT_%')";
+
+std::vector<double> tablica(const kit::value& v) {
+  const auto* b = std::get_if<kit::blob>(&v);
+  if (!b) return {};
+  auto d = kit::db::decode_doubles(*b);
+  return d ? *d : std::vector<double>{};
+}
+
+std::string liczby(const std::vector<double>& v) {
+  std::string s;
+  char buf[40];
+  for (double d : v) {
+    std::snprintf(buf, sizeof buf, "%.17g ", d);
+    s += buf;
+  }
+  return s;
+}
+
+/// Every register object and every label of a project as text: class, identity, attributes,
+/// references, geometry to the last bit and rotation.
+std::map<std::string, std::string> obraz(kit::db::store& db) {
+  std::map<std::string, std::string> out;
+  auto r = db.execute_list(std::string("select Typ, GML_Id, Attr, Links, X, Y, Angle from Obj where ") + k_bazy);
+  EXPECT_TRUE(r);
+  if (r)
+    for (const auto& w : r->rows)
+      out[kit::to_text(w[0]) + " " + kit::to_text(w[1])] = "attr=" + kit::to_text(w[2]) + "\nlinks=" +
+                                                           kit::to_text(w[3]) + "\nX=" + liczby(tablica(w[4])) +
+                                                           "\nY=" + liczby(tablica(w[5])) + "\nangle=" + kit::to_text(w[6]);
+  auto e = db.execute_list("select Ref, Align, Angle, Etykieta, X, Y, ID from Obj where Typ='Etykieta' order by ID");
+  EXPECT_TRUE(e);
+  if (e) {
+    std::map<std::string, int> ile;
+    for (const auto& w : e->rows) {
+      const std::string ref = kit::to_text(w[0]);
+      out["Etykieta " + ref + " " + std::to_string(++ile[ref])] =
+          kit::to_text(w[1]) + " " + kit::to_text(w[2]) + " " + kit::to_text(w[3]) + " " + liczby(tablica(w[4])) +
+          liczby(tablica(w[5]));
+    }
+  }
+  return out;
+}
+
+void porownaj(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int pokazane = 0;
+  for (const auto& [k, v] : a) {
+    const auto it = b.find(k);
+    if (it == b.end()) {
+      ADD_FAILURE() << "not read back: " << k;
+    } else if (it->second != v) {
+      ADD_FAILURE() << k << "\nbefore:\n" << v << "\nafter:\n" << it->second;
+    } else {
+      continue;
+    }
+    if (++pokazane > 5) return;
+  }
+}
+
+TEST(EksportGmlPliki, GeneratedModelsValidateAndReadBackUnchanged) {
+  temp_dir dir;
+  for (const char* model : {"egib2021", "gesut2021", "bdot2021", "mixed2021"}) {
+    SCOPED_TRACE(model);
+    const fs::path gml = generuj(dir.path(), model, 40);
+    if (gml.empty()) GTEST_SKIP() << "python3 or gen_gml.py not available";
+    projekt_gml zrodlo, powrot;
+    ASSERT_TRUE(zrodlo.importuj(gml));
+    const fs::path wynik = dir / (std::string("eksport-") + model + ".gml");
+    const auto w = zrodlo.eksportuj(wynik);
+    ASSERT_TRUE(w.ok) << w.szczegoly;
+    EXPECT_EQ(w.pominiete_obiekty, 0);
+    EXPECT_EQ(w.pominiete_wartosci, 0);
+    const auto ile = zrodlo.db().execute_list(std::string("select count(*) from Obj where ") + k_bazy);
+    EXPECT_EQ(kit::value(int64_t{w.obiekty}), ile->rows[0][0]) << "every object is written";
+    const auto v = sprawdz_xmllint(wynik);
+    if (!v.uruchomiona) GTEST_SKIP() << "xmllint not installed";
+    EXPECT_TRUE(v.ok) << v.bledy;
+    ASSERT_TRUE(powrot.importuj(wynik));
+    porownaj(obraz(zrodlo.db()), obraz(powrot.db()));
+  }
+}
+
+TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndListsWhatTheSchemasRefuse) {
+  const auto tabele = tabele_konwersji::zaladuj(fs::path(DIRA_SOURCE_DIR) / "data");
+  ASSERT_TRUE(tabele);
+  projekt_gml zrodlo, powrot;
+  const fs::path przeniesiony = zrodlo.katalog() / "poprawiony-2021.gml";
+  const auto k = konwertuj({shared_data("gml/county-2015/poprawiony.gml"), przeniesiony, zrodlo.katalog().path(), 0, false},
+                           *tabele);
+  ASSERT_EQ(k.wynik, wynik_konwersji::skonwertowano) << k.szczegoly;
+  ASSERT_TRUE(zrodlo.importuj(przeniesiony));
+  const fs::path wynik = zrodlo.katalog() / "eksport.gml";
+  const auto w = zrodlo.eksportuj(wynik);
+  ASSERT_TRUE(w.ok) << w.szczegoly;
+  const auto v = sprawdz_xmllint(wynik);
+  if (!v.uruchomiona) GTEST_SKIP() << "xmllint not installed";
+  EXPECT_TRUE(v.ok) << v.bledy;
+
+  // Every object is either written or listed with its reason.
+  const auto ile = zrodlo.db().execute_list(std::string("select count(*) from Obj where ") + k_bazy);
+  EXPECT_EQ(kit::value(int64_t{w.obiekty + w.pominiete_obiekty}), ile->rows[0][0]);
+  EXPECT_GT(w.obiekty, 400);
+  int spoza = 0;
+  for (const auto& u : w.uwagi) {
+    EXPECT_TRUE(u.obiekt_pominiety || u.powod == powod_pominiecia::zla_wartosc);
+    if (u.klasa == "EGB_Adres" || u.klasa == "EGB_Klasouzytek") {
+      EXPECT_EQ(u.powod, powod_pominiecia::klasa_spoza_schematu);
+      ++spoza;
+    }
+  }
+  EXPECT_EQ(spoza, 29 + 48) << "the 2015 classes the conversion left";
+
+  // What was written reads back with the same identity and the same coordinates.
+  ASSERT_TRUE(powrot.importuj(wynik));
+  const auto przed = obraz(zrodlo.db()), po = obraz(powrot.db());
+  EXPECT_EQ(po.size() - std::count_if(po.begin(), po.end(), [](auto& p) { return p.first.starts_with("Etykieta"); }),
+            static_cast<size_t>(w.obiekty));
+  for (const auto& [klucz, tekst] : po) {
+    if (klucz.starts_with("Etykieta")) continue;
+    const auto it = przed.find(klucz);
+    ASSERT_NE(it, przed.end()) << klucz;
+    auto geometria = [](const std::string& t) { return t.substr(t.find("\nX=")); };
+    EXPECT_EQ(geometria(it->second), geometria(tekst)) << klucz;
+  }
+}
+
+/// x east, y north, in the order GDAL gives them.
+void wspolrzedne(const kit::json::node& n, std::vector<std::pair<double, double>>& out) {
+  if (n.type() != kit::json::kind::array) return;
+  if (n.size() >= 2 && n.at(0).type() != kit::json::kind::array) {
+    out.push_back({*n.at(0).as_double(), *n.at(1).as_double()});
+    return;
+  }
+  for (size_t i = 0; i < n.size(); ++i) wspolrzedne(n.at(i), out);
+}
+
+TEST(EksportGmlPliki, GdalReadsTheProjectsCoordinates) {
+  const auto ogr2ogr = kit::io::find_program("ogr2ogr");
+  if (!ogr2ogr) GTEST_SKIP() << "ogr2ogr not installed";
+  temp_dir dir;
+  const fs::path gml = generuj(dir.path(), "mixed2021", 30);
+  if (gml.empty()) GTEST_SKIP() << "python3 or gen_gml.py not available";
+  projekt_gml p;
+  ASSERT_TRUE(p.importuj(gml));
+  const fs::path wynik = dir / "eksport.gml";
+  ASSERT_TRUE(p.eksportuj(wynik).ok);
+
+  // The project's vertices per written gml:id, easting first.
+  std::map<std::string, std::vector<std::pair<double, double>>> projekt;
+  auto r = p.db().execute_list("select GML_Id, jsonget(Attr,'wersjaId'), X, Y from Obj");
+  for (const auto& w : r->rows) {
+    std::string wersja = kit::to_text(w[1]);
+    std::replace(wersja.begin(), wersja.end(), ':', '-');
+    const auto X = tablica(w[2]), Y = tablica(w[3]);
+    auto& v = projekt[kit::to_text(w[0]) + "_" + wersja];
+    for (size_t i = 0; i < X.size(); ++i)
+      if (!is_geom_marker(X[i]) && !(i > 0 && is_geom_marker(X[i - 1]))) v.push_back({Y[i], X[i]});
+  }
+  for (const char* warstwa : {"EGB_DzialkaEwidencyjna", "EGB_Budynek", "EGB_PunktGraniczny", "GES_PrzewodWodociagowy",
+                              "OT_Ogrodzenia", "OT_Komunikacja"}) {
+    SCOPED_TRACE(warstwa);
+    const fs::path json = dir / (std::string(warstwa) + ".geojson");
+    const auto run = kit::io::run(*ogr2ogr, {"-f", "GeoJSON", json.string(), wynik.string(), warstwa},
+                                  std::chrono::seconds(120), true);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto d = kit::json::doc::parse(read_file(json));
+    ASSERT_TRUE(d);
+    auto cechy = *d->root().find("features");
+    ASSERT_GT(cechy.size(), 0u);
+    for (size_t i = 0; i < cechy.size(); ++i) {
+      const std::string id = kit::json::text_of(cechy.at(i).find("properties")->find("gml_id"));
+      std::vector<std::pair<double, double>> gdal;
+      wspolrzedne(*cechy.at(i).find("geometry")->find("coordinates"), gdal);
+      ASSERT_TRUE(projekt.contains(id)) << id;
+      EXPECT_EQ(gdal, projekt[id]) << id;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dira::test
