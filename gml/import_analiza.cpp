@@ -156,6 +156,9 @@ class analiza_handler : public kit::io::sax_handler {
 
   void end(std::string_view) override {}
 
+  void text_too_long(int64_t wiersz, size_t max_tekst) override { za_dlugi = msg_za_dlugi_tekst(wiersz, max_tekst); }
+  std::string za_dlugi;
+
  private:
   analiza_gml& m_w;
   bool m_geomatyka;
@@ -165,14 +168,20 @@ class analiza_handler : public kit::io::sax_handler {
 
 }  // namespace
 
-analiza_gml analizuj_gml(const std::filesystem::path& file, bool geomatyka, const std::function<bool(int)>& postep) {
+analiza_gml analizuj_gml(const std::filesystem::path& file, bool geomatyka, const std::function<bool(int)>& postep,
+                         size_t max_tekst) {
   analiza_gml w;
   analiza_handler h(w, geomatyka, postep);
   std::string blad;
-  const bool ok = kit::io::sax_parse(file, h, [&](int64_t, int64_t) { return !h.przerwano; }, &blad);
+  const bool ok = kit::io::sax_parse(file, h, [&](int64_t, int64_t) { return !h.przerwano; }, &blad, {max_tekst});
   w.ok = ok && !h.przerwano;
-  if (!w.ok) w.blad = h.przerwano ? "cancelled" : blad;
+  if (!w.ok) w.blad = h.przerwano ? "cancelled" : !h.za_dlugi.empty() ? h.za_dlugi : blad;
   return w;
+}
+
+std::string msg_za_dlugi_tekst(int64_t wiersz, size_t max_tekst) {
+  return "Tekst elementu od wiersza " + std::to_string(wiersz) + " jest dłuższy niż " +
+         std::to_string(max_tekst >> 20) + " MB (ustawienie max_tekst_mb w sekcji [Import] pliku dirak5.ini).";
 }
 
 int krok_postepu(int ile_ob) {

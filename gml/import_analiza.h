@@ -27,6 +27,13 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file);
 /// A date in a head line: "2021-03-15T10:20:30", "2020-11-05 godz: 08:07:06"; 0 days when none.
 kit::date_time data_z_naglowka(std::string_view text);
 
+/// The default cap on one element's text: the longest coordinate list of real county files is
+/// well under 10 MB.
+inline constexpr size_t domyslny_max_tekst = size_t{64} << 20;
+
+/// The message of an element's text past the cap (any pass of the import).
+std::string msg_za_dlugi_tekst(int64_t wiersz, size_t max_tekst);
+
 struct analiza_gml {
   bool ok = false;
   std::string blad;
@@ -38,8 +45,9 @@ struct analiza_gml {
 };
 
 /// The whole file once. postep(features counted) every 5000 features; returning false stops.
+/// An element whose text passes max_tekst bytes stops it with msg_za_dlugi_tekst.
 analiza_gml analizuj_gml(const std::filesystem::path& file, bool geomatyka,
-                         const std::function<bool(int)>& postep = {});
+                         const std::function<bool(int)>& postep = {}, size_t max_tekst = domyslny_max_tekst);
 
 /// The reading pass's progress step: ile_ob / 500 rounded half to even, at least 1.
 int krok_postepu(int ile_ob);

@@ -50,6 +50,7 @@ class czytnik : public kit::io::sax_handler {
   void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override;
   void text(std::string_view t) override;
   void end(std::string_view q) override;
+  void text_too_long(int64_t wiersz, size_t max_tekst) override { zatrzymaj(msg_za_dlugi_tekst(wiersz, max_tekst)); }
 
  private:
   // --- features ---
@@ -62,6 +63,10 @@ class czytnik : public kit::io::sax_handler {
   std::string etykieta_klasy(std::string_view klasa) const;
   void zatrzymaj(std::string b) {
     if (m_blad.empty()) m_blad = std::move(b);
+  }
+  /// Stops the reading at a token that is no coordinate (nothing when there is none).
+  void sprawdz_wspolrzedne(const std::optional<std::string>& zly) {
+    if (zly) zatrzymaj(msg_zla_wspolrzedna(*zly, m_id_elementu, line()));
   }
   void dopasuj_id_rcw();
 
@@ -76,7 +81,7 @@ class czytnik : public kit::io::sax_handler {
   void koniec_etykiety();
   void koniec_odnosnika();
   void koniec_prezentacji();
-  std::vector<double> pozycja(std::string_view text) const;
+  std::vector<double> pozycja(std::string_view text);
 
   zapis_importu m_zapis;
   const ustawienia_czytnika& m_u;
@@ -89,6 +94,8 @@ class czytnik : public kit::io::sax_handler {
   atrybuty_obiektu m_attr;
   geometria_obiektu m_geo;
   std::string m_typ, m_sax_el_name;
+  std::string m_id_elementu;  ///< gml:id of the feature, for messages
+  bool m_pierwszy_element = false;
   bool m_start_grafika = false;
   bool m_first_id = true;
   std::optional<std::string> m_idmaterialu;
@@ -108,6 +115,12 @@ void czytnik::start(std::string_view q, std::span<const kit::io::xml_attr> attrs
   if (zatrzymany()) return;
   const std::string_view lokalna = local_name(q);
   m_sax_el_name.assign(lokalna);
+  if (m_pierwszy_element) {
+    // The feature itself (or its presentation): its gml:id names it in messages.
+    m_pierwszy_element = false;
+    for (const auto& a : attrs)
+      if (a.qname == "gml:id") m_id_elementu = a.value;
+  }
   if (lokalna == "AktPlanowaniaPrzestrzennego") m_w.mpzp = true;
 
   if (lokalna == "KR_ObiektKarto" || lokalna == "PrezentacjaGraficzna") return start_prezentacji(lokalna);
@@ -144,6 +157,8 @@ void czytnik::nowy_obiekt() {
   ++m_w.ile;
   m_o = std::make_unique<wiersz_obj>();
   m_typ.clear();
+  m_id_elementu.clear();
+  m_pierwszy_element = true;
   m_attr.wyczysc();
   m_geo.wyczysc();
   if (m_w.ile % m_u.ile_ob100 == 0 && m_postep && !m_postep(m_w.ile)) zatrzymaj("cancelled");
@@ -188,7 +203,7 @@ void czytnik::text(std::string_view t) {
   if (cut.empty()) return;
   if (prezentacja_czytana()) return tekst_prezentacji(cut, t);
   if (!m_start_grafika) return wartosc(m_sax_el_name, std::move(cut));
-  if (m_sax_el_name == "posList" || m_sax_el_name == "pos") m_geo.pozycje(cut, m_u.wsp);
+  if (m_sax_el_name == "posList" || m_sax_el_name == "pos") sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp));
 }
 
 void czytnik::wartosc(std::string_view lokalna, std::string tekst) {
@@ -345,10 +360,11 @@ void czytnik::start_odnosnika() {
   m_odnosnik_etykiety = -1;
 }
 
-std::vector<double> czytnik::pozycja(std::string_view text) const {
+std::vector<double> czytnik::pozycja(std::string_view text) {
   double a = 0, b = 0;
-  nastepna_liczba(text, a);
-  nastepna_liczba(text, b);
+  std::string_view zly;
+  if (nastepna_liczba(text, a, &zly) == liczba::zla || nastepna_liczba(text, b, &zly) == liczba::zla)
+    sprawdz_wspolrzedne(std::string(zly));
   if (m_u.wsp.zamien) std::swap(a, b);
   return {a, b};
 }
@@ -389,13 +405,13 @@ void czytnik::tekst_prezentacji(std::string_view cut, std::string_view uncut) {
     m_od.X.insert(m_od.X.end(), {geom_marker, 2});
     m_od.Y.insert(m_od.Y.end(), {geom_marker, 2});
     geometria_obiektu g;
-    g.pozycje(cut, {false, m_u.wsp.zamien});
+    sprawdz_wspolrzedne(g.pozycje(cut, {false, m_u.wsp.zamien}));
     m_od.X.insert(m_od.X.end(), g.X.begin(), g.X.end());
     m_od.Y.insert(m_od.Y.end(), g.Y.begin(), g.Y.end());
   } else if (el == "posList" && !m_ob_etyk) {
-    m_geo.pozycje(cut, m_u.wsp, true);
+    sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp, true));
   } else if (el == "pos" && !m_ob_etyk) {
-    m_geo.pozycje(cut, m_u.wsp);
+    sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp));
   } else if (el == "lokalnyId" && m_obk) {
     m_obk->ref = m_obk->ref.empty() ? std::string(uncut) : m_obk->ref + "_" + std::string(uncut);
   } else if (el == "przestrzenNazw" && m_obk) {
@@ -498,7 +514,8 @@ wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store&
   wynik_czytnika w;
   czytnik c(db, u, postep, w);
   std::string blad;
-  const bool ok = kit::io::sax_parse(file, c, [&](int64_t, int64_t) { return !c.zatrzymany(); }, &blad);
+  const bool ok =
+      kit::io::sax_parse(file, c, [&](int64_t, int64_t) { return !c.zatrzymany(); }, &blad, {u.max_tekst});
   w.ok = ok && !c.zatrzymany();
   if (!w.ok) w.blad = c.zatrzymany() ? c.blad() : blad;
   return w;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gml/import_analiza.h"
 #include "gml/import_atrybuty.h"
 #include "gml/import_geometria.h"
 #include "gml/import_zapis.h"
@@ -43,6 +44,8 @@ struct ustawienia_czytnika {
   int ile_ob100 = 1;
   /// Highest object id before the run: labels stored before it are the project's own.
   int64_t id_max_obj = 0;
+  /// Bytes of one element's text the reading holds at most (ustawienia_importu::max_tekst).
+  size_t max_tekst = domyslny_max_tekst;
 };
 
 struct wynik_czytnika {

@@ -15,22 +15,42 @@ constexpr int k_punkt = 0, k_pierscien = 1, k_linia = 2, k_luk = 3, k_dalej = 9;
 bool spacja(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 }  // namespace
 
-bool nastepna_liczba(std::string_view& text, double& out) {
+liczba nastepna_liczba(std::string_view& text, double& out, std::string_view* zly) {
   size_t i = 0;
   while (i < text.size() && spacja(text[i])) ++i;
   if (i == text.size()) {
     text = {};
-    return false;
+    return liczba::koniec;
   }
   size_t j = i;
   while (j < text.size() && !spacja(text[j])) ++j;
-  std::string_view token = text.substr(i, j - i);
+  const std::string_view caly = text.substr(i, j - i);
   text.remove_prefix(j);
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  std::string_view token = caly;
+  if (token.size() > 1 && token.front() == '+' && token[1] != '-') token.remove_prefix(1);
   double v = 0;
-  auto [p, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-  out = (ec == std::errc() && p == token.data() + token.size()) ? v : 0.0;
-  return true;
+  const auto [p, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  // from_chars also takes "inf" and "nan"; they and out-of-range values are no coordinates.
+  if (ec != std::errc() || p != token.data() + token.size() || !std::isfinite(v) || std::abs(v) >= max_wspolrzedna) {
+    out = 0;
+    if (zly) *zly = caly;
+    return liczba::zla;
+  }
+  out = v;
+  return liczba::ok;
+}
+
+std::string msg_zla_wspolrzedna(std::string_view token, std::string_view obiekt, int64_t wiersz) {
+  // A token can be megabytes long; a few characters name it.
+  constexpr size_t pokaz = 40;
+  std::string t(token.substr(0, pokaz));
+  if (token.size() > pokaz) {
+    while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+    if (!t.empty() && static_cast<unsigned char>(t.back()) >= 0xC0) t.pop_back();
+    t += "...";
+  }
+  return "Niepoprawna współrzędna \"" + t + "\" w obiekcie " + (obiekt.empty() ? std::string("bez identyfikatora") : std::string(obiekt)) +
+         " (wiersz " + std::to_string(wiersz) + ").";
 }
 
 std::string epsg_z_srs(std::string_view srs_name) {
@@ -91,10 +111,16 @@ void geometria_obiektu::element(std::string_view q) {
   }
 }
 
-void geometria_obiektu::pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera) {
+std::optional<std::string> geometria_obiektu::pozycje(std::string_view text, const opcje_wspolrzednych& o,
+                                                      bool pomin_zera) {
   double a = 0, b = 0;
-  while (nastepna_liczba(text, a)) {
-    if (!nastepna_liczba(text, b)) b = 0;
+  std::string_view zly;
+  for (;;) {
+    const liczba la = nastepna_liczba(text, a, &zly);
+    if (la == liczba::koniec) break;
+    const liczba lb = la == liczba::zla ? la : nastepna_liczba(text, b, &zly);
+    if (lb == liczba::zla) return std::string(zly);
+    if (lb == liczba::koniec) b = 0;
     if (o.zaokraglaj) {
       a = zaokraglij(a, 2);
       b = zaokraglij(b, 2);
@@ -104,6 +130,7 @@ void geometria_obiektu::pozycje(std::string_view text, const opcje_wspolrzednych
     X.push_back(a);
     Y.push_back(b);
   }
+  return std::nullopt;
 }
 
 void geometria_obiektu::orientuj_pierwszy_pierscien() {

@@ -3,6 +3,8 @@
 // elements, positions from "pos"/"posList" texts, the first ring turned clockwise at the end.
 // Layout as model/obj_geometry.h reads it (X northing, Y easting, 1e20 + kind per part).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,8 @@ class geometria_obiektu {
   void element(std::string_view qname);
   /// Appends the positions of a "pos" or "posList" text. With pomin_zera, a position with a
   /// 0 coordinate is skipped (a presentation's own geometry). Numbers are read two at a time.
-  void pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera = false);
+  /// The first token that is no coordinate (nastepna_liczba) stops it and is handed back.
+  std::optional<std::string> pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera = false);
   /// The first ring runs clockwise as seen on the map (X north, Y east); nothing when the
   /// geometry is not a polygon or the ring is too short.
   void orientuj_pierwszy_pierscien();
@@ -43,7 +46,18 @@ class geometria_obiektu {
 /// "" when the name does not end in digits.
 std::string epsg_z_srs(std::string_view srs_name);
 
-/// Splits whitespace-separated numbers one by one; an unreadable number gives 0.
-bool nastepna_liczba(std::string_view& text, double& out);
+/// Largest magnitude of a coordinate: no system of the program comes near it, and the object
+/// arrays use 1e20 to mark their parts.
+inline constexpr double max_wspolrzedna = 1e10;
+
+enum class liczba { koniec, ok, zla };
+/// Splits whitespace-separated numbers one by one. A token is a number only when it is a
+/// finite decimal in the standard notation ("5796303.81", "-1.5e3", "+7") below
+/// max_wspolrzedna; anything else ("NaN", "INF", "1e400", "5796303,81", "abc") is zla, and
+/// the token is left in *zly.
+liczba nastepna_liczba(std::string_view& text, double& out, std::string_view* zly = nullptr);
+
+/// The message of a coordinate that is no number: the object and the line of the file.
+std::string msg_zla_wspolrzedna(std::string_view token, std::string_view obiekt, int64_t wiersz);
 
 }  // namespace dira

@@ -101,10 +101,13 @@ class przebieg {
 bool przebieg::przygotuj() {
   m_w.naglowek = skanuj_naglowek(m_plik);
   if (!m_w.naglowek.ok) return porazka(blad_importu::plik, m_w.naglowek.blad);
-  m_w.analiza = analizuj_gml(m_plik, m_w.naglowek.geomatyka, [&](int ile) {
-    krok("Analiza pliku - obiekt: " + std::to_string(ile));
-    return !przerwano();
-  });
+  m_w.analiza = analizuj_gml(
+      m_plik, m_w.naglowek.geomatyka,
+      [&](int ile) {
+        krok("Analiza pliku - obiekt: " + std::to_string(ile));
+        return !przerwano();
+      },
+      m_u.max_tekst);
   if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
   if (!m_w.analiza.ok) return porazka(blad_importu::analiza, "Błąd w pliku GML: " + m_w.analiza.blad);
   return true;
@@ -120,6 +123,7 @@ bool przebieg::konwersja() {
   o.plik_wy = folder / m_plik.filename();
   o.sciezka_tmp = folder;
   o.link_urn = m_w.analiza.link_urn;
+  o.max_tekst = m_u.max_tekst;
   const auto r = konwertuj(o, *tabele, [&](int64_t, int64_t) { return !przerwano(); });
   if (r.wynik != wynik_konwersji::skonwertowano || !std::filesystem::exists(o.plik_wy))
     return porazka(blad_importu::konwersja, "Konwersja pliku do schematu 2021 nie powiodła się. " + r.szczegoly);
@@ -189,6 +193,7 @@ bool przebieg::zapis_w_projekcie() {
   c.wczytuj_obiekty_karto = m_w.analiza.wczytuj_obiekty_karto;
   c.ile_ob100 = krok_postepu(m_w.analiza.ile_ob);
   c.id_max_obj = id_obj_przed;
+  c.max_tekst = m_u.max_tekst;
   const int maks = m_w.analiza.ile_ob;
   if (m_z.postep) m_z.postep(0, maks);
   auto r = czytaj_obiekty(m_plik, m_db, c, [&](int ile) {

@@ -59,7 +59,7 @@ raport_konwersji przebieg(const opcje_konwersji& opcje, const tabele_konwersji& 
   }
   auto& db = **otwarta;
   kit::db::sync_guard sync(db);
-  if (auto n = konwersja(opcje.plik_gml, db, r.link_urn, czesc(postep, 0, 600)); !n) return blad(r, n.error());
+  if (auto n = konwersja(opcje.plik_gml, db, r.link_urn, czesc(postep, 0, 600), opcje.max_tekst); !n) return blad(r, n.error());
   if (auto z = zmiany2(db, tabele, opcje.reczny, czesc(postep, 600, 800)); !z) return blad(r, z.error());
   if (!usun_klasy_pomijane(db)) return blad(r, {db.db().last_error()});
   const auto t0 = std::chrono::steady_clock::now();

@@ -29,6 +29,7 @@ struct opcje_konwersji {
   std::filesystem::path sciezka_tmp;  ///< folder of the work database
   int link_urn = 0;                   ///< reference form known to the caller: 1 URN, 2 "PL.", 0 unknown
   bool reczny = false;                ///< manual mode: also writes the converted features alone to plik_wy + "_"
+  size_t max_tekst = size_t{64} << 20;  ///< bytes of one element's text the reading holds at most
 };
 
 struct raport_konwersji {

@@ -145,10 +145,10 @@ kit::db::model model_obj1521(std::string_view root) {
 }
 
 kit::result<int64_t> konwersja(const std::filesystem::path& plik15, kit::db::store& db, int& link_urn,
-                               const kit::progress& postep) {
+                               const kit::progress& postep, size_t max_tekst) {
   czytnik c(db, link_urn);
   std::string blad;
-  const bool ok = kit::io::sax_parse(plik15, c, postep, &blad);
+  const bool ok = kit::io::sax_parse(plik15, c, postep, &blad, {max_tekst});
   // Rows of complete features read so far stay, as a failed read leaves them.
   auto wynik = c.zakoncz();
   if (!ok) return std::unexpected(kit::error{blad});

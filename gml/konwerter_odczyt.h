@@ -28,6 +28,6 @@ inline constexpr int k_wiersze_transakcji = 1000;
 /// element with a URN or "PL." reference. progress gets (bytes read, file size); false stops.
 /// Returns the number of rows written, or the parser's or the database's error text.
 kit::result<int64_t> konwersja(const std::filesystem::path& plik15, kit::db::store& db, int& link_urn,
-                               const kit::progress& postep = {});
+                               const kit::progress& postep = {}, size_t max_tekst = size_t{64} << 20);
 
 }  // namespace dira

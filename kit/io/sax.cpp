@@ -33,10 +33,15 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
   return XML_STATUS_OK;
 }
 
+}  // namespace
+
+namespace detail {
+
 // Owns the expat parser and turns its callbacks into the handler's contract.
 class sax_session {
  public:
-  explicit sax_session(sax_handler& h) : m_handler(h), m_parser(XML_ParserCreate(nullptr)) {
+  sax_session(sax_handler& h, const sax_limits& limits)
+      : m_handler(h), m_limits(limits), m_parser(XML_ParserCreate(nullptr)) {
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, on_start, on_end);
     XML_SetCharacterDataHandler(m_parser, on_text);
@@ -49,13 +54,19 @@ class sax_session {
   XML_Parser parser() const { return m_parser; }
 
   std::string error_text() const {
+    if (m_too_long)
+      return "line " + std::to_string(m_text_line) + ": the text of one element is longer than " +
+             std::to_string(m_limits.max_text) + " bytes";
     return "line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ": " +
            XML_ErrorString(XML_GetErrorCode(m_parser));
   }
 
  private:
+  void at_line() { m_handler.m_line = static_cast<int64_t>(XML_GetCurrentLineNumber(m_parser)); }
+
   void flush_text() {
     if (m_text.empty()) return;
+    m_handler.m_line = m_text_line;
     m_handler.text(m_text);
     m_text.clear();
   }
@@ -63,6 +74,7 @@ class sax_session {
   static void XMLCALL on_start(void* self_ptr, const XML_Char* name, const XML_Char** attrs) {
     auto& self = *static_cast<sax_session*>(self_ptr);
     self.flush_text();
+    self.at_line();
     size_t n = 0;
     for (; attrs[2 * n]; ++n) {
       if (self.m_attrs.size() <= n) self.m_attrs.emplace_back();
@@ -75,18 +87,39 @@ class sax_session {
   static void XMLCALL on_end(void* self_ptr, const XML_Char* name) {
     auto& self = *static_cast<sax_session*>(self_ptr);
     self.flush_text();
+    self.at_line();
     self.m_handler.end(name);
   }
 
   static void XMLCALL on_text(void* self_ptr, const XML_Char* s, int len) {
-    static_cast<sax_session*>(self_ptr)->m_text.append(s, static_cast<size_t>(len));
+    auto& self = *static_cast<sax_session*>(self_ptr);
+    if (self.m_too_long) return;
+    if (self.m_text.empty()) self.m_text_line = static_cast<int64_t>(XML_GetCurrentLineNumber(self.m_parser));
+    if (static_cast<size_t>(len) > self.m_limits.max_text - self.m_text.size()) {
+      self.m_too_long = true;
+      self.m_text.clear();
+      self.m_text.shrink_to_fit();
+      self.m_handler.text_too_long(self.m_text_line, self.m_limits.max_text);
+      XML_StopParser(self.m_parser, XML_FALSE);
+      return;
+    }
+    self.m_text.append(s, static_cast<size_t>(len));
   }
 
   sax_handler& m_handler;
+  sax_limits m_limits;
   XML_Parser m_parser;
   std::string m_text;
+  int64_t m_text_line = 0;  // where m_text began
+  bool m_too_long = false;
   std::vector<xml_attr> m_attrs;  // reused between elements
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::sax_session;
 
 bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -100,12 +133,12 @@ struct file_closer {
 }  // namespace
 
 bool sax_parse(const std::filesystem::path& file, sax_handler& handler, const progress& on_progress,
-               std::string* error) {
+               std::string* error, const sax_limits& limits) {
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(file.c_str(), "rb"));
   if (!f) return fail(error, "cannot open " + file.string());
   std::error_code ec;
   const auto total = static_cast<int64_t>(std::filesystem::file_size(file, ec));
-  sax_session session(handler);
+  sax_session session(handler, limits);
   int64_t done = 0;
   for (;;) {
     void* buf = XML_GetBuffer(session.parser(), block_size);
@@ -121,8 +154,8 @@ bool sax_parse(const std::filesystem::path& file, sax_handler& handler, const pr
   }
 }
 
-bool sax_parse_bytes(std::string_view bytes, sax_handler& handler, std::string* error) {
-  sax_session session(handler);
+bool sax_parse_bytes(std::string_view bytes, sax_handler& handler, std::string* error, const sax_limits& limits) {
+  sax_session session(handler, limits);
   // expat takes an int length; feed big inputs in pieces.
   do {
     const size_t n = std::min(bytes.size(), size_t{1} << 30);
@@ -156,6 +189,12 @@ namespace {
 class dom_builder : public sax_handler {
  public:
   void start(std::string_view qname, std::span<const xml_attr> attrs) override {
+    // Deeper elements are only counted: the document is refused at the end.
+    if (m_skipped > 0 || m_path.size() == max_dom_depth) {
+      ++m_skipped;
+      too_deep = true;
+      return;
+    }
     xml_node n{std::string(qname), {}, {attrs.begin(), attrs.end()}, {}};
     if (m_path.empty()) {
       root = std::move(n);
@@ -166,21 +205,29 @@ class dom_builder : public sax_handler {
     }
   }
   void text(std::string_view t) override {
-    if (!m_path.empty()) m_path.back()->text += t;
+    if (m_skipped == 0 && !m_path.empty()) m_path.back()->text += t;
   }
-  void end(std::string_view) override { m_path.pop_back(); }
+  void end(std::string_view) override {
+    if (m_skipped > 0) {
+      --m_skipped;
+      return;
+    }
+    m_path.pop_back();
+  }
 
   xml_node root;
+  bool too_deep = false;
 
  private:
   std::vector<xml_node*> m_path;  // the open elements; a child vector only grows while its element is open
+  size_t m_skipped = 0;           // open elements below the depth limit
 };
 
 }  // namespace
 
 std::optional<xml_node> xml_read_small(std::string_view bytes) {
   dom_builder b;
-  if (!sax_parse_bytes(bytes, b)) return std::nullopt;
+  if (!sax_parse_bytes(bytes, b) || b.too_deep) return std::nullopt;
   return std::move(b.root);
 }
 

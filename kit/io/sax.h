@@ -18,11 +18,20 @@ struct xml_attr {
   std::string value;  // decoded: entities and character references replaced
 };
 
+namespace detail {
+class sax_session;
+}
+
 /// Receives the events of sax_parse. Names are qualified as written ("gml:featureMember");
 /// no namespace processing. All texts are UTF-8 whatever the file's encoding.
 class sax_handler {
  public:
   virtual ~sax_handler() = default;
+  /// The line of the file the event being delivered comes from (of a text: where it began).
+  int64_t line() const { return m_line; }
+  /// Called once when one element's text grows past the reading's max_text; the reading then
+  /// stops with an error. Handlers that word their own message keep the line here.
+  virtual void text_too_long(int64_t /*line*/, size_t /*max_text*/) {}
   /// attrs in document order; valid only during the call.
   virtual void start(std::string_view qname, std::span<const xml_attr> attrs) = 0;
   /// All character data since the last start or end, coalesced into one event (CDATA, entities
@@ -30,17 +39,28 @@ class sax_handler {
   /// when not empty: an empty element gets no text event.
   virtual void text(std::string_view all_text) = 0;
   virtual void end(std::string_view qname) = 0;
+
+ private:
+  friend class detail::sax_session;
+  int64_t m_line = 0;
+};
+
+/// What one reading may hold. A text node is held whole until its element ends, so a file
+/// with one huge text would take the memory with it.
+struct sax_limits {
+  size_t max_text = size_t{64} << 20;  ///< bytes of one element's character data
 };
 
 /// Reads a file in 64 KiB blocks. Encoding from the BOM or declaration: UTF-8, UTF-16,
 /// ISO-8859-1, ISO-8859-2, windows-1250. progress gets (bytes read, file size) after each
 /// block; returning false stops the reading. false on a read or XML error ("line N: ..."
-/// in *error) and on a stop ("cancelled").
+/// in *error), on a text past the limit and on a stop ("cancelled").
 bool sax_parse(const std::filesystem::path& file, sax_handler& handler, const progress& on_progress = {},
-               std::string* error = nullptr);
+               std::string* error = nullptr, const sax_limits& limits = {});
 
 /// The same over bytes in memory.
-bool sax_parse_bytes(std::string_view bytes, sax_handler& handler, std::string* error = nullptr);
+bool sax_parse_bytes(std::string_view bytes, sax_handler& handler, std::string* error = nullptr,
+                     const sax_limits& limits = {});
 
 struct xml_node {
   std::string qname;
@@ -54,7 +74,11 @@ struct xml_node {
   const std::string* attr(std::string_view qname) const;
 };
 
-/// DOM of a small document; nullopt when it is not well-formed XML.
+/// Deepest element nesting xml_read_small accepts: the tree is freed recursively.
+inline constexpr size_t max_dom_depth = 256;
+
+/// DOM of a small document; nullopt when it is not well-formed XML or nests deeper than
+/// max_dom_depth.
 std::optional<xml_node> xml_read_small(std::string_view bytes);
 
 /// "gml:Point" → "Point".

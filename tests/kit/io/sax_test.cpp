@@ -195,4 +195,70 @@ TEST(xml_read_small, tree_with_local_name_lookup) {
   EXPECT_FALSE(kit::io::xml_read_small("<a><b></a>"));
 }
 
+// A 400 MB text node once took the reading to 2-3 GB. Past the limit the reading stops with
+// the line where that text began; the handler hears of it once, and nothing of it is held.
+TEST(sax, one_element_text_is_capped) {
+  class teller : public counter {
+   public:
+    void text(std::string_view t) override {
+      counter::text(t);
+      lines.push_back(line());
+    }
+    void text_too_long(int64_t line, size_t max_text) override { told.emplace_back(line, max_text); }
+    std::vector<int64_t> lines;
+    std::vector<std::pair<int64_t, size_t>> told;
+  };
+  dira::test::temp_dir dir;
+  const auto file = dir / "long.xml";
+  const kit::io::sax_limits limits{100'000};
+  // Long runs arrive in many expat calls; each size sits at or just past the cap.
+  struct row {
+    const char* name;
+    std::string doc;
+    bool ok;
+  };
+  const row rows[] = {
+      {"at the cap", "<r>\n<a>x</a>\n<t>" + std::string(limits.max_text, 'z') + "</t></r>", true},
+      {"one past the cap", "<r>\n<a>x</a>\n<t>" + std::string(limits.max_text + 1, 'z') + "</t></r>", false},
+      {"past the cap in entities", "<r>\n<a>x</a>\n<t>" + [] {
+         std::string s;
+         for (int i = 0; i < 60'000; ++i) s += "&amp;&#x41;";
+         return s;
+       }() + "</t></r>", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    dira::test::write_file(file, r.doc);
+    teller t;
+    std::string error;
+    EXPECT_EQ(kit::io::sax_parse(file, t, {}, &error, limits), r.ok) << error;
+    EXPECT_EQ(kit::io::sax_parse_bytes(r.doc, t, nullptr, limits), r.ok);
+    if (r.ok) {
+      EXPECT_EQ(t.longest, limits.max_text);
+      EXPECT_TRUE(t.told.empty());
+      // Texts: the break after <r>, "x", the break after </a>, the long one.
+      ASSERT_GE(t.lines.size(), 4u);
+      EXPECT_EQ(std::vector<int64_t>(t.lines.begin(), t.lines.begin() + 4), (std::vector<int64_t>{1, 2, 2, 3}))
+          << "a text names the line where it began";
+      continue;
+    }
+    EXPECT_TRUE(error.starts_with("line 3: ")) << error;
+    ASSERT_EQ(t.told.size(), 2u) << "once per reading";
+    EXPECT_EQ(t.told[0], std::make_pair(int64_t{3}, limits.max_text));
+    EXPECT_EQ(t.longest, 1u) << "nothing of the long text reached the handler";
+  }
+}
+
+TEST(xml_read_small, nesting_is_limited) {
+  auto nested = [](size_t depth) {
+    std::string s;
+    for (size_t i = 0; i < depth; ++i) s += "<a>";
+    for (size_t i = 0; i < depth; ++i) s += "</a>";
+    return s;
+  };
+  EXPECT_TRUE(kit::io::xml_read_small(nested(kit::io::max_dom_depth)));
+  EXPECT_FALSE(kit::io::xml_read_small(nested(kit::io::max_dom_depth + 1)));
+  EXPECT_FALSE(kit::io::xml_read_small(nested(200'000))) << "freeing such a tree once overflowed the stack";
+}
+
 }  // namespace
