@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "app/projekt.h"
+#include "app/ustawienia.h"
 #include "common/katalogi.h"
 #include "common/opcje.h"
 #include "common/session.h"
@@ -82,6 +83,7 @@ ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   u.k_etykiet = s.opcje_usera.wsp_etykiet;
   u.katalog_tmp = dir_user;
   u.katalog_tabel = dir_dane;
+  u.max_tekst = max_tekst_importu(dir_dane);
   return u;
 }
 

@@ -1,5 +1,6 @@
 #include "app/ustawienia.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/katalogi.h"
@@ -45,6 +46,11 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   u.ip = baza.adres;
   u.port = baza.port;
   return u;
+}
+
+size_t max_tekst_importu(const std::filesystem::path& dir_dane) {
+  const int mb = kit::io::ini_file::load(dir_dane / "dirak5.ini").read_int("Import", "max_tekst_mb", 64);
+  return static_cast<size_t>(std::clamp(mb, 1, 4096)) << 20;
 }
 
 polozenie_bazy czytaj_polozenie_bazy(const std::filesystem::path& dir_user) {

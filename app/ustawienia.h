@@ -46,6 +46,10 @@ struct ustawienia_programu {
 ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
                                       bool rudivi);
 
+/// dirak5.ini [Import] max_tekst_mb in the program's data folder: the longest text of one GML
+/// element an import holds, in bytes (64 MB when unset; a file with a longer one is refused).
+size_t max_tekst_importu(const std::filesystem::path& dir_dane);
+
 /// The per-user serwer.ini as the location dialog keeps it.
 struct polozenie_bazy {
   bool lokalnie = true;

@@ -85,6 +85,15 @@ TEST_F(ImportWPowloce, SettingsComeFromTheTaskAndTheProjectOptions) {
   EXPECT_TRUE(ustawienia_z_opcji({"a.gml"}).zamien_xy);
 }
 
+TEST(UstawieniaImportu, TheTextCapComesFromTheProgramSettings) {
+  test::temp_dir dane;
+  EXPECT_EQ(max_tekst_importu(dane.path()), size_t{64} << 20) << "no dirak5.ini: the default";
+  test::write_file(dane / "dirak5.ini", "[Import]\nmax_tekst_mb=5\n");
+  EXPECT_EQ(max_tekst_importu(dane.path()), size_t{5} << 20);
+  // The shipped file names the default too.
+  EXPECT_EQ(max_tekst_importu(fs::path(DIRA_SOURCE_DIR) / "data"), size_t{64} << 20);
+}
+
 TEST_F(ImportWPowloce, ASuccessfulImportHandsItsOptionsGenerationAndLabelScaleToTheSession) {
   ASSERT_EQ(p.db_open(dir / "i.kk5"), wynik_otwarcia::otwarty);
   session().gml2021 = true;
