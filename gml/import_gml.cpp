@@ -15,8 +15,10 @@ namespace {
 
 using zegar = std::chrono::steady_clock;
 
-// The project's durability switches of the run, put back as the connection had them on every
-// way out: the shell keeps its project connection in exclusive locking mode.
+// The project's locking and durability switches of the run, put back as the connection had
+// them on every way out: the shell keeps its project connection in exclusive locking mode.
+// The journal is synced (FULL): the run is one transaction, so that costs a few syncs per
+// import, and a power loss then loses the import but never damages the project.
 class tryb_wsadowy {
  public:
   tryb_wsadowy(kit::db::connection& c, bool lokalnie) : m_c(c), m_lokalnie(lokalnie) {
@@ -24,7 +26,7 @@ class tryb_wsadowy {
     m_wylaczny = pragma(c, "PRAGMA locking_mode") == "exclusive";
     const std::string sync = pragma(c, "PRAGMA synchronous");
     m_sync = sync == "0" ? kit::db::sync_mode::off : sync == "1" ? kit::db::sync_mode::normal : kit::db::sync_mode::full;
-    m_c.set_synchronous(kit::db::sync_mode::off);
+    m_c.set_synchronous(kit::db::sync_mode::full);
     m_c.exec("PRAGMA locking_mode=EXCLUSIVE");
   }
   ~tryb_wsadowy() {

@@ -174,6 +174,27 @@ TEST(UsterkiImportu, NieudaneArchiwumZatrzymujeImport) {
   EXPECT_EQ(prj.tekst("select jsonget(Attr,'wersjaId') from Obj where ID=" + stary), "2021-01-01T00:00:00");
 }
 
+// With synchronous=OFF a power loss during an import could leave the project's pages half
+// written with no journal on the disk. The run is one transaction, so the synced journal
+// costs a few syncs per import; the connection gets its own mode back afterwards.
+TEST(UsterkiImportu, DziennikZapisywanyNaDyskPodczasImportu) {
+  test::projekt_testowy prj;
+  const auto plik = prj.katalog() / "a.gml";
+  test::write_file(plik, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
+  auto tryb = [&] {
+    auto s = prj.db().db().prepare("PRAGMA synchronous");
+    return s.valid() && s.step() == kit::db::step_result::row ? kit::to_text(s.column(0)) : std::string("?");
+  };
+  prj.db().db().set_synchronous(kit::db::sync_mode::normal);
+  std::vector<std::string> podczas;
+  zdarzenia_importu z;
+  z.postep = [&](int, int) { podczas.push_back(tryb()); };
+  ASSERT_TRUE(prj.importuj(plik, {}, z).ok);
+  ASSERT_FALSE(podczas.empty());
+  for (const auto& t : podczas) EXPECT_EQ(t, "2") << "FULL during the reading pass";
+  EXPECT_EQ(tryb(), "1") << "the connection's own mode afterwards";
+}
+
 // --- a killed import ---
 
 constexpr const char* k_zmienna_dziecka = "DIRA_IMPORT_ZABIJ";
