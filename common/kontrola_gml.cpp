@@ -46,9 +46,9 @@ void dodaj_czlonki(const kit::mem::table& txsd, std::string_view klasa, std::set
     znana = true;
     const std::string name = tekst_komorki(txsd, i, f_name);
     if (pomijany(name) || out.size() >= max_czlonkow_klasy) continue;
-    const std::string type = bez_prefiksu(tekst_komorki(txsd, i, f_type));
-    const bool link = contains(type, "PropertyType") && !contains(type, "PointPropertyType");
-    out.push_back({name, type, tekst_komorki(txsd, i, f_min), tekst_komorki(txsd, i, f_max), link});
+    const std::string typ_schematu = tekst_komorki(txsd, i, f_type);
+    out.push_back({name, bez_prefiksu(typ_schematu), tekst_komorki(txsd, i, f_min), tekst_komorki(txsd, i, f_max),
+                   typ_powiazania(typ_schematu)});
   }
   if (znana && !baza.empty()) dodaj_czlonki(txsd, baza, odwiedzone, out);
 }
@@ -127,6 +127,10 @@ std::string sprawdz_wymagany(const czlonek_klasy& c, std::optional<kit::json::do
 }
 
 }  // namespace
+
+bool typ_powiazania(std::string_view typ_schematu) {
+  return contains(typ_schematu, "PropertyType") && !typ_schematu.starts_with("gml:");
+}
 
 std::vector<czlonek_klasy> czlonki_klasy(const kit::mem::table& txsd, std::string_view klasa) {
   std::vector<czlonek_klasy> out;

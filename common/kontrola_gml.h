@@ -26,9 +26,15 @@ struct czlonek_klasy {
   std::string type;  ///< the schema's type without its namespace prefix
   std::string min;   ///< minoccurs as written, "" when the schema gives none
   std::string max;   ///< maxoccurs as written
-  bool link = false; ///< an association: the type names a "PropertyType" other than a point
+  bool link = false; ///< an association: typ_powiazania of the schema's type
   friend bool operator==(const czlonek_klasy&, const czlonek_klasy&) = default;
 };
+
+/// The one rule telling a link to another object from an attribute, for the object checks and
+/// the object editor alike: the schema type (with its namespace prefix) names a "PropertyType"
+/// outside the GML namespace. Geometry properties ("gml:PointPropertyType",
+/// "gml:CurvePropertyType" ...) are attributes.
+bool typ_powiazania(std::string_view typ_schematu);
 
 /// The most members a class (own and inherited) may have in the check.
 inline constexpr size_t max_czlonkow_klasy = 199;

@@ -55,6 +55,7 @@ void parcel_schema(kit::mem::table& t) {
   add(t, "T_Dzialka", "klasouzytek", "", "1", "unbounded", "T_Baza");
   add(t, "T_Dzialka", "dokladnosc", "t:T_ZapisType", "1", "2", "T_Baza");
   add(t, "T_Dzialka", "polozenie", "gml:PointPropertyType", "0", "1", "T_Baza");
+  add(t, "T_Dzialka", "kierunek", "gml:CurvePropertyType", "0", "1", "T_Baza");
   add(t, "T_Dzialka", "wiazka", "string", "", "", "T_Baza");
   add(t, "T_Dzialka", "JRG2", "t:T_JRGPropertyType", "", "", "T_Baza");
   add(t, "T_Dzialka", "punktGranicy", "t:T_PunktPropertyType", "3", "unbounded", "T_Baza");
@@ -109,6 +110,7 @@ TEST_F(ObjectChecks, MembersOwnFirstThenInheritedWithoutIdentityMembers) {
       {"klasouzytek", "", "1", "unbounded", false},
       {"dokladnosc", "T_ZapisType", "1", "2", false},
       {"polozenie", "PointPropertyType", "0", "1", false},  // a point is an attribute, not a link
+      {"kierunek", "CurvePropertyType", "0", "1", false},   // so is any other GML geometry
       {"wiazka", "string", "", "", false},
       {"JRG2", "T_JRGPropertyType", "", "", true},
       {"punktGranicy", "T_PunktPropertyType", "3", "unbounded", true},
@@ -119,6 +121,24 @@ TEST_F(ObjectChecks, MembersOwnFirstThenInheritedWithoutIdentityMembers) {
   EXPECT_EQ(dira::czlonki_klasy(txsd, "T_Dzialka"), expected);
   EXPECT_TRUE(dira::czlonki_klasy(txsd, "T_Nieznana").empty());
   EXPECT_EQ(dira::czlonki_klasy(txsd, "T_Petla").size(), 1u);
+}
+
+TEST(LinkRule, OneRuleForChecksAndEditor) {
+  const struct {
+    const char* type;
+    bool link;
+  } cases[] = {
+      {"egb:EGB_PomieszczeniePrzynalezneDoLokaluPropertyType", true},
+      {"ges:GES_RzednaPropertyType", true},
+      {"ot:OT_BudynekNiewykazanyWEGIBPropertyType", true},
+      {"gml:PointPropertyType", false},
+      {"gml:CurvePropertyType", false},
+      {"gml:GeometryPropertyType", false},
+      {"gml:AreaType", false},
+      {"egb:EGB_OFUType", false},
+      {"string", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dira::typ_powiazania(c.type), c.link) << c.type;
 }
 
 TEST_F(ObjectChecks, MemberListStopsAtItsLimit) {
