@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/cofnij_wiersze.h"
 #include "common/konwersje.h"
 
 namespace dira {
@@ -42,9 +43,15 @@ std::vector<std::string> przywroc_grupe(mapa_projektu& mapa, int64_t undo_id) {
   const std::string grupa = var_txt((*first)["UndoGrupa"]);
   const bool glowna = mapa.dodi_map < 1;
 
+  // Entries kept row for row go back exactly (rows, ids and redaction as they were).
+  if (grupa_wierszy(*db, grupa)) {
+    const auto klasy = przywroc_wiersze(*db, grupa);
+    if (klasy) warstwy = *klasy;
+  }
+
   std::vector<kit::db::record> wpisy;
   {
-    auto cur = db->fill_prepare("Undo", "undogrupa=?", {grupa});
+    auto cur = db->fill_prepare("Undo", "(undogrupa=?) and (ifnull(undostan,0)=0)", {grupa});
     kit::db::record u;
     while (cur.fill_one(u)) wpisy.push_back(u);
   }

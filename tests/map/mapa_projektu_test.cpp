@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "common/cofnij.h"
+#include "common/cofnij_wiersze.h"
 #include "common/helpers2/maly_projekt.h"
 #include "common/opcje.h"
 #include "map/cofnij_lista.h"
@@ -212,6 +213,48 @@ TEST_F(MapaProjektu, UndoRestoresTheExactGeometryAndRedoMovesItBack) {
   EXPECT_EQ(warstwa("EGB_Budynek")->count(), 2u);
   // Groups of the main map only.
   EXPECT_TRUE(dira::lista_cofnij(*m_db, dira::undo_cofnij, 3).empty());
+}
+
+TEST_F(MapaProjektu, GroupKeptRowForRowComesBackExactlyAndGoesAgainOnRedo) {
+  const int64_t a = kwadrat("EGB_Budynek", 0, 0);
+  const int64_t b = kwadrat("EGB_Budynek", 40, 40);
+  m_mapa.wczytaj_mape(m_db.get(), 0);
+  const auto a0 = wiersz("Obj", a), b0 = wiersz("Obj", b);
+
+  int64_t c = 0;
+  {
+    auto tx = m_db->db().begin();
+    dira::grupa_cofania_wierszy g(*m_db, "Edycja");
+    ASSERT_TRUE(g.od_teraz_nowe("Obj"));
+    ASSERT_TRUE(g.przed("Obj", a));
+    ASSERT_TRUE(g.przed("Obj", b));
+    auto row = wiersz("Obj", a);
+    dira::ustaw_tablice_obj(row, "X", {M, 1, 100, 100, 110, 100});
+    m_db->update("Obj", row);
+    m_db->remove("Obj", b);
+    c = kwadrat("EGB_Budynek", 80, 80);
+    ASSERT_TRUE(g.zamknij());
+    ASSERT_TRUE(tx.commit());
+  }
+  const auto a1 = wiersz("Obj", a), c1 = wiersz("Obj", c);
+
+  auto lista = dira::lista_cofnij(*m_db, dira::undo_cofnij, 0);
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0].nazwa, "Edycja");
+  EXPECT_EQ(dira::przywroc_grupe(m_mapa, lista[0].id), std::vector<std::string>{"EGB_Budynek"});
+  // Every column as it was, the modification stamp too; the deleted row under its own id.
+  EXPECT_EQ(wiersz("Obj", a).v, a0.v);
+  EXPECT_EQ(wiersz("Obj", b).v, b0.v);
+  EXPECT_FALSE(m_db->retrieve("Obj", c));
+  EXPECT_EQ(warstwa("EGB_Budynek")->count(), 2u);
+
+  auto redo = dira::lista_cofnij(*m_db, dira::undo_ponow, 0);
+  ASSERT_EQ(redo.size(), 1u);
+  dira::przywroc_grupe(m_mapa, redo[0].id);
+  EXPECT_EQ(wiersz("Obj", a).v, a1.v);
+  EXPECT_EQ(wiersz("Obj", c).v, c1.v);
+  EXPECT_FALSE(m_db->retrieve("Obj", b));
+  EXPECT_EQ(dira::lista_cofnij(*m_db, dira::undo_cofnij, 0).size(), 1u);
 }
 
 TEST_F(MapaProjektu, GreyDrawingSwitchesStoreTheirOptionAndPaintGrey) {

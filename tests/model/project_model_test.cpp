@@ -62,7 +62,7 @@ TEST(project_model, creates_exactly_the_project_tables) {
   const std::map<std::string, std::string> columns = {
       {"Obj", obj_cols},
       {"ArchObj", obj_cols},
-      {"Undo", obj_cols + ",UndoId,UndoNazwa,UndoGrupa,UndoTyp"},
+      {"Undo", obj_cols + ",UndoId,UndoNazwa,UndoGrupa,UndoTyp,UndoTabela,UndoStan"},
       {"Obj_box", "ID,minX,maxX,minY,maxY"},
       {"ObjKarto", "ID,Ref,Kod,Angle,Kolor"},
       {"Opcje", "ID,Nazwa,Opc,OpcStr"},
