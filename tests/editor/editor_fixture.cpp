@@ -1,0 +1,136 @@
+#include "editor_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "common/konwersje.h"
+#include "gml/import_gml.h"
+#include "kit/io/sax.h"
+#include "model/project_model.h"
+#include "model/xsd_schema.h"
+
+namespace dira::test {
+
+const kit::mem::table& txsd_oficjalne() {
+  static const kit::mem::table txsd = [] {
+    kit::mem::table t;
+    temp_dir user;
+    wczytaj_all_xsd(t, user.path(), shared_data("datafolder"));
+    return t;
+  }();
+  return txsd;
+}
+
+namespace {
+
+/// The generated project, imported once per test binary; empty path when it cannot be made.
+const std::filesystem::path& wzor_projektu() {
+  static temp_dir dir;
+  static const std::filesystem::path plik = [] {
+    const auto tool = shared_dir() / "tools" / "gen_gml.py";
+    const auto gml = dir / "mixed2021.gml";
+    const std::string cmd = "python3 '" + tool.string() +
+                            "' --quiet --model mixed2021 --parcels 40 --seed 3 --epsg 2178 --out '" + gml.string() + "'";
+    if (!std::filesystem::exists(tool) || std::system(cmd.c_str()) != 0) return std::filesystem::path();
+    const auto kk5 = dir / "wzor.kk5";
+    auto s = kit::db::store::open(kk5, model_projektu());
+    if (!s) return std::filesystem::path();
+    ustawienia_importu u;
+    u.katalog_tmp = dir.path();
+    if (!czytaj_gml(**s, gml, u).ok) return std::filesystem::path();
+    return kk5;
+  }();
+  return plik;
+}
+
+}  // namespace
+
+projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
+  const auto& wzor = wzor_projektu();
+  if (wzor.empty()) return;
+  std::filesystem::copy_file(wzor, m_plik);
+  if (auto s = kit::db::store::open(m_plik, model_projektu())) m_db = std::move(*s);
+}
+
+kontekst_edycji projekt_edycji::kontekst() {
+  kontekst_edycji k{*m_db, txsd_oficjalne()};
+  k.gml2021 = true;
+  k.epsg = "2178";
+  k.znacznik = [] { return std::string("2024-05-06T07:08:09"); };
+  return k;
+}
+
+int64_t projekt_edycji::pierwszy(const std::string& klasa, const std::string& warunek) {
+  const auto v = m_db->one_field_value("Obj", "ID", "(typ=?) and (" + warunek + ") order by id", {klasa});
+  return v ? static_cast<int64_t>(var_float(*v)) : 0;
+}
+
+int projekt_edycji::ile(const std::string& sql) {
+  const auto t = m_db->execute_list(sql);
+  return t && !t->rows.empty() ? var_int(t->rows[0][0]) : -1;
+}
+
+std::string zrzut_tabel(const std::filesystem::path& plik) {
+  const std::string cmd = "sqlite3 -readonly '" + plik.string() + "' '.dump Obj ArchObj' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  if (!p) return {};
+  std::string wszystko;
+  char buf[65536];
+  while (size_t n = fread(buf, 1, sizeof buf, p.get())) wszystko.append(buf, n);
+  // Only the rows: the sequence counter may keep the ids an undone operation used.
+  std::istringstream in(wszystko);
+  std::string linia, out;
+  while (std::getline(in, linia))
+    if (linia.starts_with("INSERT INTO Obj ") || linia.starts_with("INSERT INTO ArchObj ") ||
+        linia.starts_with("INSERT INTO \"Obj\"") || linia.starts_with("INSERT INTO \"ArchObj\""))
+      out += linia + "\n";
+  return out;
+}
+
+namespace {
+
+const kit::io::xml_node* typ_zlozony(const kit::io::xml_node& schemat, const std::string& nazwa) {
+  for (const auto& c : schemat.children)
+    if (kit::io::local_name(c.qname) == "complexType")
+      if (const auto* n = c.attr("name"); n && *n == nazwa) return &c;
+  return nullptr;
+}
+
+void czlonki_typu(const kit::io::xml_node& schemat, const std::string& klasa, std::vector<std::string>& out) {
+  const auto* t = typ_zlozony(schemat, klasa + "Type");
+  if (!t) return;
+  const kit::io::xml_node* sekwencja = t->child("sequence");
+  if (const auto* cc = t->child("complexContent"))
+    if (const auto* ext = cc->child("extension")) {
+      if (const auto* base = ext->attr("base")) {
+        std::string b = *base;
+        if (const auto p = b.find(':'); p != std::string::npos) b = b.substr(p + 1);
+        if (b.ends_with("Type")) b.resize(b.size() - 4);
+        czlonki_typu(schemat, b, out);
+      }
+      sekwencja = ext->child("sequence");
+    }
+  if (!sekwencja) return;
+  for (const auto& e : sekwencja->children) {
+    if (kit::io::local_name(e.qname) != "element") continue;
+    const auto* n = e.attr("name");
+    if (!n) continue;
+    static const char* const pomijane[] = {"geometria", "idIIP", "startObiekt", "startWersjaObiekt",
+                                           "koniecWersjaObiekt", "koniecObiekt"};
+    if (std::find(std::begin(pomijane), std::end(pomijane), *n) != std::end(pomijane)) continue;
+    if (std::find(out.begin(), out.end(), *n) == out.end()) out.push_back(*n);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> kolejnosc_ze_schematu(const std::filesystem::path& xsd, const std::string& klasa) {
+  std::vector<std::string> out;
+  const auto dom = kit::io::xml_read_small(read_file(xsd));
+  if (!dom) return out;
+  czlonki_typu(*dom, klasa, out);
+  return out;
+}
+
+}  // namespace dira::test

@@ -1,0 +1,48 @@
+#pragma once
+// What the editor's tests share: the official schema table of the shared data folder, a small
+// project of a generated 2021 county file (EGiB, GESUT and BDOT500 objects, copied fresh for
+// each test), a dump of the object tables as the sqlite3 program writes it, and a member
+// order read straight from the schema files.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/edycja_obiektu.h"
+#include "kit/db/store.h"
+#include "kit/memtable/table.h"
+#include "support/test_support.h"
+
+namespace dira::test {
+
+/// txsd as the program builds it from ../shared/data/datafolder (read once).
+const kit::mem::table& txsd_oficjalne();
+
+/// A fresh copy of the generated project; empty when gen_gml.py or python3 is missing.
+class projekt_edycji {
+ public:
+  projekt_edycji();
+  bool gotowy() const { return m_db != nullptr; }
+  kit::db::store& db() { return *m_db; }
+  const std::filesystem::path& plik() const { return m_plik; }
+  kontekst_edycji kontekst();
+  /// The id of the first object of the class (0 when none).
+  int64_t pierwszy(const std::string& klasa, const std::string& warunek = "1=1");
+  int ile(const std::string& sql);
+
+ private:
+  temp_dir m_dir;
+  std::filesystem::path m_plik;
+  std::unique_ptr<kit::db::store> m_db;
+};
+
+/// `sqlite3 -readonly FILE ".dump Obj ArchObj"`, the lines of the tables' rows only; empty when
+/// the sqlite3 program is missing. The store must have no write pending.
+std::string zrzut_tabel(const std::filesystem::path& plik);
+
+/// The members of a class in the order an instance writes them, read from the XSD file itself
+/// (the class's sequence after its base classes' sequences), without identity members and geometry.
+std::vector<std::string> kolejnosc_ze_schematu(const std::filesystem::path& xsd, const std::string& klasa);
+
+}  // namespace dira::test

@@ -1,0 +1,297 @@
+// Saving edited objects of a generated 2021 county project: versions and archive copies, one
+// transaction, the redaction of the object as written, labels and shared points, and an undo
+// that gives back the object tables byte for byte.
+#include "editor/zapis_obiektu.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/cofnij_wiersze.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "editor_fixture.h"
+#include "gml/redakcja_mapy.h"
+#include "kit/json/doc.h"
+#include "map/geometria_obj.h"
+
+namespace dira {
+namespace {
+
+constexpr const char* stamp = "2024-05-06T07:08:09";
+
+class Zapis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!p.gotowy()) GTEST_SKIP() << "gen_gml.py or python3 not available";
+  }
+  std::string attr(int64_t id, const char* nazwa, const char* tabela = "Obj") {
+    const auto r = p.db().retrieve(tabela, "id=?", {id}, "id,attr");
+    if (!r) return "<brak>";
+    auto d = kit::json::doc::parse(var_txt((*r)["Attr"]));
+    return json_txt(nazwa, d ? &*d : nullptr);
+  }
+  static void ustaw(stan_edytora& s, const std::string& nazwa, const std::string& v) {
+    for (auto& w : s.wiersze)
+      if (w.nazwa == nazwa) {
+        w.wartosc = v;
+        return;
+      }
+    FAIL() << "no row " << nazwa;
+  }
+  test::projekt_edycji p;
+};
+
+kontekst_edycji z_redakcja(kontekst_edycji k) {
+  k.redakcja = [](kit::db::store& db, int64_t id, const std::string& kod) {
+    ustawienia_redakcji u;
+    u.ob_id = id;
+    u.kod_do_redakcji = kod;
+    u.gml2021 = true;
+    return redakcja_mapy(db, u).ok;
+  };
+  return k;
+}
+
+std::string attr_po_stary(const kit::db::record& r) {
+  auto d = kit::json::doc::parse(var_txt(r["Attr"]));
+  return json_txt("dodatkoweInformacje", d ? &*d : nullptr);
+}
+std::string attr_wersji(const kit::db::record& r) {
+  auto d = kit::json::doc::parse(var_txt(r["Attr"]));
+  return json_txt("wersjaId", d ? &*d : nullptr);
+}
+
+TEST_F(Zapis, NewVersionArchivesTheOldOneAndAnInPlaceSaveDoesNot) {
+  const auto k = p.kontekst();
+  const int64_t id = p.pierwszy("EGB_DzialkaEwidencyjna");
+  const auto stary = p.db().retrieve("Obj", "id=?", {id});
+  ASSERT_TRUE(stary);
+  auto s = otworz_obiekt(k, id);
+  ustaw(s, "dodatkoweInformacje", "po zmianie");
+  const auto w = zapisz_ob(k, s, {.nowa_wersja = true});
+  ASSERT_TRUE(w.ok) << w.szczegoly;
+  EXPECT_EQ(w.id, id);
+
+  const std::string gml_id = var_txt((*stary)["GML_Id"]);
+  EXPECT_EQ(p.ile("select count(*) from ArchObj where GML_Id='" + gml_id + "'"), 1);
+  ASSERT_GT(w.id_archiwum, 0);
+  // The copy is the version as it was, closed by the save's time stamp.
+  EXPECT_EQ(attr(w.id_archiwum, "dodatkoweInformacje", "ArchObj"), attr_po_stary(*stary));
+  EXPECT_EQ(attr(w.id_archiwum, "koniecWersjaObiekt", "ArchObj"), stamp);
+  EXPECT_EQ(attr(w.id_archiwum, "wersjaId", "ArchObj"), attr_wersji(*stary));
+  // The live row is the new version.
+  EXPECT_EQ(attr(id, "wersjaId"), stamp);
+  EXPECT_EQ(attr(id, "startWersjaObiekt"), stamp);
+  EXPECT_EQ(attr(id, "dodatkoweInformacje"), "po zmianie");
+  EXPECT_EQ(p.ile("select zGML from Obj where id=" + std::to_string(id)), 3);
+
+  const int64_t drugi = p.pierwszy("EGB_DzialkaEwidencyjna", "id>" + std::to_string(id));
+  const std::string wersja = attr(drugi, "wersjaId");
+  auto s2 = otworz_obiekt(k, drugi);
+  ustaw(s2, "dodatkoweInformacje", "w miejscu");
+  ASSERT_TRUE(zapisz_ob(k, s2, {.nowa_wersja = false}).ok);
+  EXPECT_EQ(attr(drugi, "wersjaId"), wersja);
+  EXPECT_EQ(p.ile("select count(*) from ArchObj"), 1);
+}
+
+/// The schema member a stored member name belongs to ("numerKW_2" -> "numerKW").
+std::string czlonek_nazwy(std::string n) {
+  for (const char* p : {"OFU_", "OZU_", "OZK_", "powierzchnia_", "powierzchnia#uom_", "EGB_Klasouzytek_"})
+    if (n.starts_with(p)) return "klasouzytek";
+  if (const auto h = n.find('#'); h != std::string::npos) n.resize(h);
+  if (const auto u = n.rfind('_'); u != std::string::npos && u + 1 < n.size() &&
+                                   n.find_first_not_of("0123456789", u + 1) == std::string::npos)
+    n.resize(u);
+  return n;
+}
+
+/// The members of a document, each once, that the schema's order lists.
+std::vector<std::string> kolejnosc_dokumentu(const std::string& json, const std::vector<std::string>& schemat) {
+  std::vector<std::string> out;
+  auto d = kit::json::doc::parse(json);
+  if (!d) return out;
+  auto root = d->root();
+  for (size_t i = 0; i < root.size(); ++i) {
+    const auto n = czlonek_nazwy(std::string(root.name(i)));
+    if (std::find(schemat.begin(), schemat.end(), n) != schemat.end() && std::find(out.begin(), out.end(), n) == out.end())
+      out.push_back(n);
+  }
+  return out;
+}
+
+bool w_kolejnosci(const std::vector<std::string>& czesc, const std::vector<std::string>& calosc) {
+  size_t i = 0;
+  for (const auto& c : calosc)
+    if (i < czesc.size() && czesc[i] == c) ++i;
+  return i == czesc.size();
+}
+
+TEST_F(Zapis, EditSaveUndoRedoOfParcelBuildingAndUtilityLine) {
+  const auto k = z_redakcja(p.kontekst());
+  const auto xsd = test::shared_data("datafolder/xsd");
+  const struct {
+    const char* klasa;
+    const char* plik;
+    const char* atrybut;
+  } obiekty[] = {
+      {"EGB_DzialkaEwidencyjna", "egib.xsd", "dodatkoweInformacje"},
+      {"EGB_Budynek", "egib.xsd", "dodatkoweInformacje"},
+      {"GES_PrzewodElektroenergetyczny", "gesut.xsd", "informacjaDodatkowa"},
+      {"OT_Skarpa", "bdot.xsd", "informacjaDodatkowa"},  // its hatching is redaction drawn anew
+  };
+  for (const auto& o : obiekty) {
+    SCOPED_TRACE(o.klasa);
+    const int64_t id = p.pierwszy(o.klasa);
+    ASSERT_GT(id, 0);
+    {
+      // A first save draws the object's redaction, so that the save under test replaces it.
+      auto s0 = otworz_obiekt(k, id);
+      ASSERT_TRUE(zapisz_ob(k, s0, {}).ok);
+    }
+    const std::string red = "select count(*) from Obj where typ like 'RED_%' and redakcja=" + std::to_string(id);
+    const int red_przed = p.ile(red);
+    const std::string przed = test::zrzut_tabel(p.plik());
+    if (przed.empty()) GTEST_SKIP() << "sqlite3 not available";
+
+    auto s = otworz_obiekt(k, id);
+    const auto schemat = test::kolejnosc_ze_schematu(xsd / o.plik, o.klasa);
+    std::vector<std::string> wiersze;
+    for (const auto& w : s.wiersze)
+      if (wiersze.empty() || wiersze.back() != w.nazwa) wiersze.push_back(w.nazwa);
+    EXPECT_EQ(wiersze, schemat);
+
+    ustaw(s, o.atrybut, "zmiana");
+    auto& v = s.geometria.elementy.at(0).wierzcholki.at(1);
+    *v.x += 0.25;
+    s.etykiety.clear();
+    ASSERT_TRUE(dodaj_domyslna_etykiete(k, s) || s.etykiety.empty());
+    for (auto& e : s.etykiety) e.odn = true;
+    s.zmiana_ety = true;
+
+    const auto w = zapisz_ob(k, s, {.nowa_wersja = true});
+    ASSERT_TRUE(w.ok) << w.szczegoly;
+    const std::string po = test::zrzut_tabel(p.plik());
+    EXPECT_NE(po, przed);
+    EXPECT_EQ(p.ile(red), red_przed);
+    EXPECT_EQ(p.ile("select count(*) from ArchObj where id=" + std::to_string(w.id_archiwum)), 1);
+
+    // What was written follows the schema's order.
+    const auto zapisany = p.db().retrieve("Obj", "id=?", {id});
+    EXPECT_TRUE(w_kolejnosci(kolejnosc_dokumentu(var_txt((*zapisany)["Attr"]), schemat), schemat));
+    EXPECT_TRUE(w_kolejnosci(kolejnosc_dokumentu(var_txt((*zapisany)["Links"]), schemat), schemat));
+
+    ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
+    EXPECT_EQ(test::zrzut_tabel(p.plik()), przed);
+    ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
+    EXPECT_EQ(test::zrzut_tabel(p.plik()), po);
+    ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
+    EXPECT_EQ(test::zrzut_tabel(p.plik()), przed);
+  }
+}
+
+TEST_F(Zapis, AnAddedObjectIsRedactedUnderItsOwnNewId) {
+  auto k = p.kontekst();
+  std::vector<int64_t> redagowane;
+  k.redakcja = [&](kit::db::store&, int64_t id, const std::string&) {
+    redagowane.push_back(id);
+    return true;
+  };
+  auto s = otworz_obiekt(k, 0, false);
+  auto o = p.db().new_record("Obj");
+  o["Typ"] = std::string("GES_PrzewodElektroenergetyczny");
+  init_obiekt(k, s, o);
+  s.typ_ob_start = "GES_PrzewodElektroenergetyczny";
+  s.geometria = nowa_geometria(element_linia);
+  ASSERT_TRUE(dodaj_wierzcholki(s.geometria, 0, {{5800000.0, 7500000.0}, {5800010.0, 7500010.0}}));
+  ustaw(s, "status", "i");
+  ustaw(s, "zrodlo", "O");
+  const auto w = zapisz_ob(k, s, {});
+  ASSERT_TRUE(w.ok) << w.szczegoly;
+  EXPECT_GT(w.id, 0);
+  EXPECT_EQ(redagowane, std::vector<int64_t>{w.id});
+  EXPECT_EQ(attr(w.id, "status"), "i");
+  EXPECT_EQ(tablica_obj(*p.db().retrieve("Obj", "id=?", {w.id}), "X"),
+            (std::vector<double>{1e20, 2, 5800000, 5800010}));
+}
+
+TEST_F(Zapis, AFailedStepLeavesTheProjectAsItWas) {
+  auto k = p.kontekst();
+  k.redakcja = [](kit::db::store&, int64_t, const std::string&) { return false; };
+  const int64_t id = p.pierwszy("EGB_Budynek");
+  const std::string przed = test::zrzut_tabel(p.plik());
+  const int undo = p.ile("select count(*) from Undo");
+  const std::string stara = attr(id, "dodatkoweInformacje");
+  auto s = otworz_obiekt(k, id);
+  ustaw(s, "dodatkoweInformacje", "nie zostanie");
+  const auto w = zapisz_ob(k, s, {.nowa_wersja = true});
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.blad, blad_zapisu::baza);
+  EXPECT_EQ(p.ile("select count(*) from Undo"), undo);
+  EXPECT_EQ(attr(id, "dodatkoweInformacje"), stara);
+  if (!przed.empty()) EXPECT_EQ(test::zrzut_tabel(p.plik()), przed);
+  EXPECT_EQ(p.ile("select count(*) from ArchObj"), 0);
+}
+
+TEST_F(Zapis, SharedBoundaryPointMovesWithTheSaveAndComesBackWithItsUndo) {
+  const auto k = p.kontekst();
+  const int64_t pkt = p.pierwszy("EGB_PunktGraniczny");
+  const auto r = p.db().retrieve("Obj", "id=?", {pkt});
+  const double x = tablica_obj(*r, "X").at(2), y = tablica_obj(*r, "Y").at(2);
+  // The parcels whose outline passes through the point (the generator shares vertices exactly).
+  std::vector<int64_t> dzialki;
+  auto c = p.db().fill_prepare("Obj", "typ=?", {std::string("EGB_DzialkaEwidencyjna")}, "id,x,y");
+  kit::db::record d;
+  while (c.fill_one(d)) {
+    const auto dx = tablica_obj(d, "X"), dy = tablica_obj(d, "Y");
+    for (size_t i = 2; i < dx.size(); ++i)
+      if (dx[i] == x && dy[i] == y) {
+        dzialki.push_back(d.id);
+        break;
+      }
+  }
+  ASSERT_FALSE(dzialki.empty());
+  const std::string przed = test::zrzut_tabel(p.plik());
+
+  auto s = otworz_obiekt(k, pkt);
+  *s.geometria.elementy[0].wierzcholki[0].x += 0.5;
+  const auto ruch = przesuniecie_punktu_granicznego(s.o, zbuduj_tablice(s.geometria));
+  ASSERT_TRUE(ruch);
+  const auto w = zapisz_ob(k, s, {.nowa_wersja = true, .przesuniecie = ruch, .obiekty_wspolne = dzialki});
+  ASSERT_TRUE(w.ok) << w.szczegoly;
+  for (const int64_t dz : dzialki) {
+    const auto dx = tablica_obj(*p.db().retrieve("Obj", "id=?", {dz}), "X");
+    EXPECT_NE(std::find(dx.begin(), dx.end(), x + 0.5), dx.end());
+    EXPECT_EQ(std::find(dx.begin(), dx.end(), x), dx.end());
+  }
+  EXPECT_EQ(p.ile("select count(*) from ArchObj"), static_cast<int>(dzialki.size()) + 1);
+  ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
+  if (!przed.empty()) EXPECT_EQ(test::zrzut_tabel(p.plik()), przed);
+}
+
+TEST_F(Zapis, LabelsAndTheirLeaderLinesFollowTheLabelsPage) {
+  const auto k = p.kontekst();
+  const int64_t id = p.pierwszy("EGB_Budynek");
+  auto s = otworz_obiekt(k, id);
+  s.etykiety.clear();
+  ASSERT_TRUE(dodaj_domyslna_etykiete(k, s));
+  s.etykiety[0].odn = true;
+  s.etykiety[0].etykieta = "B1";
+  ASSERT_TRUE(zapisz_ob(k, s, {}).ok);
+  const int64_t et = s.etykiety[0].id;
+  ASSERT_GT(et, 0);  // the new row's id is written back
+  const auto row = p.db().retrieve("Obj", "id=?", {et});
+  EXPECT_EQ(var_txt((*row)["Ref"]), var_txt(s.o["GML_Id"]));
+  EXPECT_EQ(var_txt((*row)["Etykieta"]), "B1");
+  EXPECT_EQ(p.ile("select count(*) from Obj where typ='Odnosnik' and redakcja=" + std::to_string(et)), 1);
+
+  s.usuniete_etykiety.push_back(et);
+  s.etykiety.clear();
+  s.zmiana_ety = true;
+  ASSERT_TRUE(zapisz_ob(k, s, {}).ok);
+  EXPECT_FALSE(p.db().retrieve("Obj", "id=?", {et}));
+  EXPECT_EQ(p.ile("select count(*) from Obj where typ='Odnosnik' and redakcja=" + std::to_string(et)), 0);
+}
+
+}  // namespace
+}  // namespace dira
