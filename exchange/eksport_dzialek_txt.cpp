@@ -8,6 +8,7 @@
 #include "kit/db/store.h"
 #include "kit/io/codepage.h"
 #include "kit/io/files.h"
+#include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "model/dzialki.h"
@@ -34,6 +35,20 @@ std::string lista_stron(kit::mem::table& t, bool status) {
 }  // namespace
 
 std::string bez_nowych_linii(std::string_view tekst) { return linie_na_srednik(tekst); }
+
+opcje_dzialek_txt czytaj_opcje_dzialek_txt(const std::filesystem::path& opcje_ini) {
+  const auto ini = kit::io::ini_file::load(opcje_ini);
+  return {ini.read_bool("EXP_TXT", "uz_row", true), ini.read_bool("EXP_TXT", "tyt", true),
+          ini.read_bool("EXP_TXT", "sti", true)};
+}
+
+bool zapisz_opcje_dzialek_txt(const std::filesystem::path& opcje_ini, const opcje_dzialek_txt& o) {
+  auto ini = kit::io::ini_file::load(opcje_ini);
+  ini.write("EXP_TXT", "uz_row", o.uz_row ? "1" : "0");
+  ini.write("EXP_TXT", "tyt", o.tyt ? "1" : "0");
+  ini.write("EXP_TXT", "sti", o.sti ? "1" : "0");
+  return ini.save(opcje_ini);
+}
 
 wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z, const std::atomic<bool>& stop,
                                 const postep_txt& postep) {

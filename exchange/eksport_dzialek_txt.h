@@ -39,6 +39,13 @@ using postep_txt = std::function<void(int pozycja, int maksimum)>;
 wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z, const std::atomic<bool>& stop,
                                 const postep_txt& postep = {});
 
+/// The dialog's stored choices, section [EXP_TXT] of opcje.ini.
+struct opcje_dzialek_txt {
+  bool uz_row = true, tyt = true, sti = true;
+};
+opcje_dzialek_txt czytaj_opcje_dzialek_txt(const std::filesystem::path& opcje_ini);
+bool zapisz_opcje_dzialek_txt(const std::filesystem::path& opcje_ini, const opcje_dzialek_txt& o);
+
 /// Line breaks of a party text become "; ".
 std::string bez_nowych_linii(std::string_view tekst);
 

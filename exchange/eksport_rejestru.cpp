@@ -11,6 +11,7 @@
 #include "common/sql_mem.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
+#include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "model/budynki.h"
@@ -561,6 +562,19 @@ usuwanie_plikow usun_pliki_rejestru(const std::filesystem::path& katalog, format
 wynik_eksportu_rejestru eksportuj_rejestr(kit::db::store& db, const zadanie_eksportu_rejestru& z,
                                           const std::atomic<bool>& stop, const raport_eksportu& postep) {
   return eksport(db, z, stop, postep).uruchom();
+}
+
+opcje_dbf czytaj_opcje_dbf(const std::filesystem::path& opcje_ini) {
+  const auto ini = kit::io::ini_file::load(opcje_ini);
+  return {ini.read("DBF", "Path"), ini.read_int("DBF", "Pol_dbf", 0), ini.read_int("DBF", "Pol_xls", 0)};
+}
+
+bool zapisz_opcje_dbf(const std::filesystem::path& opcje_ini, const opcje_dbf& o) {
+  auto ini = kit::io::ini_file::load(opcje_ini);
+  ini.write("DBF", "Path", o.path);
+  ini.write("DBF", "Pol_dbf", std::to_string(o.pol_dbf));
+  ini.write("DBF", "Pol_xls", std::to_string(o.pol_xls));
+  return ini.save(opcje_ini);
 }
 
 std::string linie_na_srednik(std::string_view x) {

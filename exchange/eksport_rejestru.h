@@ -98,6 +98,15 @@ struct wynik_eksportu_rejestru {
 wynik_eksportu_rejestru eksportuj_rejestr(kit::db::store& db, const zadanie_eksportu_rejestru& z,
                                           const std::atomic<bool>& stop, const raport_eksportu& postep = {});
 
+/// The dialog's stored choices, section [DBF] of opcje.ini: the folder and the two list items.
+struct opcje_dbf {
+  std::string path;
+  int pol_dbf = 0;
+  int pol_xls = 0;
+};
+opcje_dbf czytaj_opcje_dbf(const std::filesystem::path& opcje_ini);
+bool zapisz_opcje_dbf(const std::filesystem::path& opcje_ini, const opcje_dbf& o);
+
 /// Line breaks of a text become "; " (a lone carriage return stays).
 std::string linie_na_srednik(std::string_view tekst);
 

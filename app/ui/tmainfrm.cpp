@@ -36,6 +36,7 @@
 #include "common/opcje.h"
 #include "common/session.h"
 #include "common/sql_mem.h"
+#include "exchange/ui/eksport_menu.h"
 #include "gml/ui/tgml_read_dlg.h"
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
@@ -260,6 +261,11 @@ void Tmainfrm::zbuduj_menu() {
                   &Tmainfrm::mnu_open_gmlClick);
   plik->addSeparator();
   plik->addAction("Zakończ", this, [this] { close(); });
+
+  auto* eksport = menu_eksportu(menuBar(), [this] { return m_projekt->Database() != nullptr; });
+  dodaj_eksporty_rejestru(eksport, {this, [this] { return m_projekt->Database(); },
+                                    [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
+                                    m_konf.dir_user, q(m_konf.tytul)});
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange/eksport_dzialek_txt.h"
+#include "exchange/eksport_rejestru.h"
 #include "exchange/eksport_punktow_txt.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/array_codec.h"
@@ -244,6 +245,29 @@ TEST(eksport_txt, number_forms_and_separators) {
   EXPECT_EQ(separator_z_opcji(3), ';');
   EXPECT_EQ(separator_z_opcji(4), ',');
   EXPECT_EQ(separator_z_opcji(7), '\t');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(eksport_opcje, stored_choices_keep_the_rest_of_opcje_ini) {
+  dira::test::temp_dir dir;
+  const auto f = dir / "opcje.ini";
+  dira::test::write_file(f, "[Opc]\nlast_db_name=/x/p.kk5\n[DBF]\nPol_dbf=3\n");
+  auto o = dira::czytaj_opcje_dbf(f);
+  EXPECT_EQ(o.path, "");
+  EXPECT_EQ(o.pol_dbf, 3);
+  EXPECT_EQ(o.pol_xls, 0);
+  o.path = "/dane/wynik";
+  ASSERT_TRUE(dira::zapisz_opcje_dbf(f, o));
+  EXPECT_EQ(dira::czytaj_opcje_dbf(f).path, "/dane/wynik");
+  auto t = dira::czytaj_opcje_dzialek_txt(f);
+  EXPECT_TRUE(t.uz_row && t.tyt && t.sti);
+  t.sti = false;
+  ASSERT_TRUE(dira::zapisz_opcje_dzialek_txt(f, t));
+  EXPECT_FALSE(dira::czytaj_opcje_dzialek_txt(f).sti);
+  EXPECT_NE(dira::test::read_file(f).find("last_db_name=/x/p.kk5"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+#include "exchange/ui/eksport_pkt_txt_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "common/identyfikatory.h"
+#include "common/json_attr.h"
+#include "kit/json/doc.h"
+#include "common/konwersje.h"
+#include "common/opcje.h"
+#include "common/zaznaczenia.h"
+#include "exchange/ui/eksport_komunikaty.h"
+#include "kit/db/store.h"
+
+namespace dira {
+
+namespace {
+
+struct opcja {
+  const char* nazwa;
+  bool domyslnie;
+};
+
+}  // namespace
+
+std::vector<dzialka_listy> dzialki_listy(kit::db::store& db) {
+  std::vector<dzialka_listy> out;
+  const auto q = db.execute_list("select id, jsonget(attr,'idDzialki') from obj where typ='EGB_DzialkaEwidencyjna'");
+  if (q)
+    for (const auto& r : q->rows) out.push_back({var_int(r[0]), var_txt(r[1])});
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return klucz_sort_dz(a.idd) < klucz_sort_dz(b.idd); });
+  return out;
+}
+
+std::vector<dzialka_listy> dzialki_zaznaczone(kit::db::store& db) {
+  std::vector<dzialka_listy> out;
+  if (!uslugi_zaznaczen().dzialki) return out;
+  for (const auto& cell : uslugi_zaznaczen().dzialki()) {
+    const int id = var_int(cell);
+    if (id <= 0) continue;
+    auto r = db.retrieve("Obj", id, "id,attr");
+    auto attr = r ? kit::json::doc::parse(var_txt((*r)["Attr"])) : std::nullopt;
+    out.push_back({id, json_txt("idDzialki", attr ? &*attr : nullptr)});
+  }
+  return out;
+}
+
+Texport_txt_dlg::Texport_txt_dlg(kit::db::store& projekt, QWidget* parent) : QDialog(parent), m_projekt(projekt) {
+  setWindowTitle("Eksport punktów do pliku tekstowego");
+  setModal(true);
+  auto* l = new QVBoxLayout(this);
+  auto* gk = new QGroupBox("Zakres kolumn:", this);
+  auto* gl = new QGridLayout(gk);
+  int n = 0;
+  auto cb = [&](const char* t) {
+    auto* c = new QCheckBox(t, gk);
+    gl->addWidget(c, n / 4, n % 4);
+    ++n;
+    return c;
+  };
+  cb1 = cb("Numer");
+  cb2 = cb("X");
+  cb3 = cb("Y");
+  cb4 = cb("Z");
+  cb5 = cb("OZR");
+  cb6 = cb("STB");
+  cb7 = cb("ZRD");
+  cb8 = cb("BPP");
+  cb9 = cb("RZG");
+  cb11 = cb("SPG");
+  cb12 = cb("dod. inform.");
+  cb13 = cb("SPD");
+  cb14 = cb("ISD");
+  cx_idd = cb("identyfikator działki");
+  l->addWidget(gk);
+
+  auto* gu = new QGroupBox("Ustawienia eksportu:", this);
+  auto* gul = new QVBoxLayout(gu);
+  auto* hs = new QHBoxLayout;
+  rb1 = new QRadioButton("tabulator", gu);
+  rb2 = new QRadioButton("spacja", gu);
+  rb3 = new QRadioButton("średnik", gu);
+  rb4 = new QRadioButton("przecinek", gu);
+  for (auto* r : {rb1, rb2, rb3, rb4}) hs->addWidget(r);
+  gul->addLayout(hs);
+  cb_naz = new QCheckBox("w pierwszym wierszu umieść nazwy kolumn", gu);
+  cb_zero = new QCheckBox("przy braku atrybutu wstaw \"0\"", gu);
+  cx_dz = new QCheckBox("eksportuj działkami (punkty będą powielone tyle razy w ilu działkach występują)", gu);
+  for (auto* c : {cb_naz, cb_zero, cx_dz}) gul->addWidget(c);
+  l->addWidget(gu);
+
+  auto* dol = new QHBoxLayout;
+  auto* gz = new QGroupBox("Zakres:", this);
+  auto* gzl = new QVBoxLayout(gz);
+  rb_all = new QRadioButton("wszystkie punkty", gz);
+  rb_zaz = new QRadioButton("zaznaczone działki", gz);
+  gzl->addWidget(rb_all);
+  gzl->addWidget(rb_zaz);
+  dol->addWidget(gz);
+  auto* gn = new QGroupBox("Eksport numeru:", this);
+  auto* gnl = new QVBoxLayout(gn);
+  rb_nr1 = new QRadioButton("pełny identyfikator", gn);
+  rb_nr2 = new QRadioButton("obręb.numer", gn);
+  rb_nr3 = new QRadioButton("tylko numer", gn);
+  for (auto* r : {rb_nr1, rb_nr2, rb_nr3}) gnl->addWidget(r);
+  dol->addWidget(gn);
+  l->addLayout(dol);
+
+  auto* przyciski = new QHBoxLayout;
+  przyciski->addStretch();
+  auto* BitBtn1 = new QPushButton("OK", this);
+  auto* BitBtn2 = new QPushButton("Anuluj", this);
+  BitBtn1->setDefault(true);
+  przyciski->addWidget(BitBtn1);
+  przyciski->addWidget(BitBtn2);
+  l->addLayout(przyciski);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+  // The stored choices (a number out of range selects no button of its group).
+  const std::pair<QCheckBox*, opcja> pola[] = {
+      {cb1, {"Exp_txtNr", true}},      {cb2, {"Exp_txtX", true}},       {cb3, {"Exp_txtY", true}},
+      {cb4, {"Exp_txtZ", false}},      {cb5, {"Exp_txtOzr", false}},    {cb6, {"Exp_txtStb", false}},
+      {cb7, {"Exp_txtZrd", false}},    {cb8, {"Exp_txtBpp", false}},    {cb9, {"Exp_txtRzg", false}},
+      {cb11, {"Exp_txtSpg", false}},   {cb12, {"Exp_txtdod", false}},   {cb13, {"Exp_txtSpd", false}},
+      {cb14, {"Exp_txtIsd", false}},   {cb_naz, {"Exp_txtNazwy", false}}, {cb_zero, {"Exp_txtZero", false}},
+      {cx_idd, {"Exp_txtidd", false}}, {cx_dz, {"Exp_txtdz", false}}};
+  for (const auto& [c, o] : pola) c->setChecked(opc_get_bool(opc_serwer, o.nazwa, o.domyslnie));
+  const bool all = opc_get_bool(opc_serwer, "Exp_txtAll", true);
+  rb_all->setChecked(all);
+  rb_zaz->setChecked(!all);
+  const int nr = opc_get_int(opc_serwer, "Exp_txtNrCut", 1);
+  if (nr >= 1 && nr <= 3) (nr == 1 ? rb_nr1 : nr == 2 ? rb_nr2 : rb_nr3)->setChecked(true);
+  const int sep = opc_get_int(opc_serwer, "Exp_txtSep", 1);
+  if (sep >= 1 && sep <= 4) (sep == 1 ? rb1 : sep == 2 ? rb2 : sep == 3 ? rb3 : rb4)->setChecked(true);
+}
+
+zadanie_punktow_txt Texport_txt_dlg::zadanie() const {
+  zadanie_punktow_txt z;
+  auto& k = z.kolumny;
+  k = {cb1->isChecked(), cb2->isChecked(), cb3->isChecked(),  cb4->isChecked(),  cb5->isChecked(),
+       cb9->isChecked(), cb7->isChecked(), cb8->isChecked(),  cb13->isChecked(), cb14->isChecked(),
+       cb6->isChecked(), cb11->isChecked(), cb12->isChecked(), cx_idd->isChecked()};
+  z.separator = separator_z_opcji(rb2->isChecked() ? 2 : rb3->isChecked() ? 3 : rb4->isChecked() ? 4 : 1);
+  z.naglowek = cb_naz->isChecked();
+  z.zero = cb_zero->isChecked();
+  z.dzialkami = cx_dz->isChecked();
+  z.zaznaczone = rb_zaz->isChecked();
+  z.forma = rb_nr2->isChecked() ? forma_numeru::obreb_numer : rb_nr3->isChecked() ? forma_numeru::numer : forma_numeru::pelny;
+  return z;
+}
+
+void Texport_txt_dlg::zapisz_opcje() {
+  opc_wczytaj(opc_serwer);
+  opc_wsad = true;
+  const std::pair<const char*, QCheckBox*> pola[] = {
+      {"Exp_txtNr", cb1},    {"Exp_txtX", cb2},     {"Exp_txtY", cb3},    {"Exp_txtZ", cb4},   {"Exp_txtOzr", cb5},
+      {"Exp_txtStb", cb6},   {"Exp_txtZrd", cb7},   {"Exp_txtBpp", cb8},  {"Exp_txtRzg", cb9}, {"Exp_txtSpg", cb11},
+      {"Exp_txtdod", cb12},  {"Exp_txtSpd", cb13},  {"Exp_txtIsd", cb14}, {"Exp_txtNazwy", cb_naz},
+      {"Exp_txtZero", cb_zero}, {"Exp_txtidd", cx_idd}, {"Exp_txtdz", cx_dz}};
+  for (const auto& [nazwa, c] : pola) opc_set_bool(opc_serwer, nazwa, c->isChecked());
+  opc_set_bool(opc_serwer, "Exp_txtAll", rb_all->isChecked());
+  opc_set_int(opc_serwer, "Exp_txtNrCut", rb_nr2->isChecked() ? 2 : rb_nr3->isChecked() ? 3 : 1);
+  opc_set_int(opc_serwer, "Exp_txtSep", rb2->isChecked() ? 2 : rb3->isChecked() ? 3 : rb4->isChecked() ? 4 : 1);
+  opc_zapisz(opc_serwer);
+  opc_wsad = false;
+}
+
+bool Texport_txt_dlg::eksportuj(const std::filesystem::path& plik) {
+  zapisz_opcje();
+  auto z = zadanie();
+  z.plik = plik;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto w = eksportuj_punkty_txt(m_projekt, z, dzialki_listy(m_projekt), dzialki_zaznaczone(m_projekt));
+  QApplication::restoreOverrideCursor();
+  if (!w.ok()) {
+    QMessageBox::warning(this, windowTitle(), QString::fromStdString(msg_eksportu_txt(w)));
+    return false;
+  }
+  ok = true;
+  return true;
+}
+
+void Texport_txt_dlg::BitBtn1Click() {
+  QString f = QFileDialog::getSaveFileName(this, windowTitle(), {}, "Pliki tekstowe .TXT (*.txt)");
+  if (f.isEmpty()) return;
+  if (!f.endsWith(".txt", Qt::CaseInsensitive)) f += ".txt";
+  if (eksportuj(f.toStdString())) accept();
+}
+
+}  // namespace dira
