@@ -82,8 +82,11 @@ extent layer::projected_bounds() {
 bool layer::fits_scale(double denominator) const {
   if (denominator <= 0) return true;
   double s = 1 / denominator;
-  if (min_scale > 0 && s < min_scale * (1 - 1e-9)) return false;
-  if (max_scale > 0 && s > max_scale * (1 + 1e-9)) return false;
+  // The layer's own range and that of the style document it was given both hold.
+  for (const auto& [lo, hi] : {std::pair{min_scale, max_scale}, std::pair{m_params.min_scale, m_params.max_scale}}) {
+    if (lo > 0 && s < lo * (1 - 1e-9)) return false;
+    if (hi > 0 && s > hi * (1 + 1e-9)) return false;
+  }
   return true;
 }
 

@@ -79,7 +79,7 @@ class layer {
   params_list& params() { return m_params; }
   const params_list& params() const { return m_params; }
   virtual std::unique_ptr<layer> clone(QString new_name) const;
-  /// The layer scale limits hold at this denominator.
+  /// The layer's scale limits, and those of its style document, hold at this denominator.
   bool fits_scale(double scale_denominator) const;
 
   /// Layers that are pictures (rasters, services, tiles) draw the part of `target` they cover for the

@@ -1,6 +1,8 @@
 #include "kit/gis/ui/legend.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -84,6 +86,7 @@ void legend::add_layer_item(QTreeWidgetItem* parent, layer* l) {
   if (l->hide_from_legend) return;
   auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
   it->setText(0, l->caption.isEmpty() ? l->name : l->caption);
+  it->setToolTip(0, l->caption.isEmpty() || l->caption == l->name ? l->name : l->caption + " (" + l->name + ")");
   it->setData(0, layer_role, QVariant::fromValue(static_cast<void*>(l)));
   it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
   it->setCheckState(0, l->active ? Qt::Checked : Qt::Unchecked);
@@ -123,6 +126,20 @@ void legend::refresh() {
   }
   m_building = false;
   if (keep) set_selected_layer(keep);
+}
+
+int legend::names_width() const {
+  const QFontMetrics fm(m_tree->font());
+  const int check = m_tree->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                    m_tree->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+  int widest = 0;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+    int depth = 1;  // the root's own indentation
+    for (auto* p = (*it)->parent(); p; p = p->parent()) ++depth;
+    widest = std::max(widest, depth * m_tree->indentation() + check + fm.horizontalAdvance((*it)->text(0)));
+  }
+  // The frames of the list and its items, and room for a vertical scroll bar.
+  return widest + 2 * m_tree->frameWidth() + 8 + m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 layer* legend::selected_layer() const { return layer_of(m_tree->currentItem()); }

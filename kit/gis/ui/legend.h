@@ -48,6 +48,9 @@ class legend : public QWidget {
   int font_size() const { return m_font_pt; }
   /// Rebuilds the list from the map (after layers were added, removed or moved).
   void refresh();
+  /// The width the legend needs to show every listed name whole (check boxes and indentation
+  /// included). Each item's tooltip holds its full name as well.
+  int names_width() const;
 
   QTreeWidget* tree() const { return m_tree; }
 

@@ -46,10 +46,12 @@ void viewer::zoom_to_full() {
 void viewer::set_visible_extent(const extent& e) {
   sync_size();
   m_map->set_visible_extent(e);
+  if (!e.empty()) m_fit = e;
   view_changed();
 }
 
 void viewer::set_zoom(double z) {
+  m_fit.reset();
   sync_size();
   // Zooming keeps the middle of the view in place.
   m_map->set_zoom(z);
@@ -57,12 +59,14 @@ void viewer::set_zoom(double z) {
 }
 
 void viewer::zoom_by(double factor, QPointF anchor) {
+  m_fit.reset();
   sync_size();
   m_map->zoom_by(factor, anchor);
   view_changed();
 }
 
 void viewer::center_on(point p) {
+  m_fit.reset();
   sync_size();
   m_map->center_on(p);
   view_changed();
@@ -71,6 +75,7 @@ void viewer::center_on(point p) {
 bool viewer::set_scale_text(QStringView text) {
   sync_size();
   if (!m_map->set_scale_text(text)) return false;
+  m_fit.reset();
   view_changed();
   return true;
 }
@@ -237,6 +242,8 @@ void viewer::paintEvent(QPaintEvent*) {
 
 void viewer::resizeEvent(QResizeEvent*) {
   m_map->set_view_size(size());
+  // A box shown whole (the whole map, say, shown before the window had its size) stays whole.
+  if (m_fit) m_map->set_visible_extent(*m_fit);
   view_changed();
 }
 
@@ -282,7 +289,12 @@ void viewer::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void viewer::mouseReleaseEvent(QMouseEvent* e) {
+  // The mode finishes its drag first: a listener may switch the mode back on this release.
+  finish_mode(e);
   emit mouse_up(e, screen_to_map(e->position()));
+}
+
+void viewer::finish_mode(QMouseEvent* e) {
   if (e->button() != m_mode_button) return;
   QPoint at = e->position().toPoint();
   if (m_dragging) {

@@ -38,6 +38,8 @@ class viewer : public QWidget {
     sync_size();
     return m_map->visible_extent();
   }
+  /// Shows the box whole; it stays whole when the widget is resized, until the view is zoomed,
+  /// panned or given a scale.
   void set_visible_extent(const extent& e);
   double zoom() const { return m_map->zoom(); }
   void set_zoom(double px_per_unit);
@@ -90,6 +92,7 @@ class viewer : public QWidget {
   mode current_mode() const { return m_mode; }
   /// The button that drives the mode (left by default; right or middle for temporary drags).
   void set_mode_button(Qt::MouseButton b) { m_mode_button = b; }
+  Qt::MouseButton mode_button() const { return m_mode_button; }
   void set_mode_cursor(mode m, const QCursor& c);
   int tag = 0;
 
@@ -139,6 +142,7 @@ class viewer : public QWidget {
   void start_render();
   void finish_render(std::shared_ptr<job> j, bool partial);
   void apply_cursor();
+  void finish_mode(QMouseEvent* e);
 
   std::unique_ptr<map> m_map;
   QImage m_image;               // the last picture
@@ -158,6 +162,7 @@ class viewer : public QWidget {
   Qt::MouseButton m_mode_button = Qt::LeftButton;
   std::map<mode, QCursor> m_cursors;
   bool m_dragging = false, m_banding = false;
+  std::optional<extent> m_fit;  // the box to keep whole on a resize
   QPoint m_press, m_last;
 };
 

@@ -125,6 +125,31 @@ TEST_F(scene, sections_by_query_and_scale_opacity_selection_and_hooks) {
   EXPECT_EQ(at(render(), 155, 85), 0xFF000000u);
 }
 
+TEST_F(scene, the_scale_range_of_a_style_document_limits_its_layer) {
+  // One map unit per pixel at 96 dpi: about 1:3780.
+  vector_layer* l = add_layer("points", 10);
+  add(l, "POINT (100 50)");
+  const auto styled = [&](const char* min_scale, const char* max_scale) {
+    ASSERT_TRUE(l->params().load(std::string(R"({"format":"layer-style","min_scale":)") + min_scale +
+                                 R"(,"max_scale":)" + max_scale +
+                                 R"(,"sections":[{"marker":{"size":"SIZE:10 px","color":"ARGB:FF00FF00"}}]})"));
+  };
+  const struct {
+    const char *min_scale, *max_scale;
+    bool drawn;
+  } cases[] = {
+      {"0", "0", true},
+      {"0.001", "0", false},   // from 1:1000 on: too far out
+      {"0.0002", "0", true},   // from 1:5000 on
+      {"0", "0.0002", false},  // up to 1:5000 only: too close
+  };
+  for (const auto& c : cases) {
+    styled(c.min_scale, c.max_scale);
+    EXPECT_EQ(l->fits_scale(3780), c.drawn) << c.min_scale << " " << c.max_scale;
+    EXPECT_EQ(at(render(), 100, 50), c.drawn ? 0xFF00FF00u : 0xFFFFFFFFu) << c.min_scale << " " << c.max_scale;
+  }
+}
+
 TEST_F(scene, line_program_dashes_follow_the_dpi) {
   vector_layer* l = add_layer("boundaries", 10);
   section& s = l->params().at(0);

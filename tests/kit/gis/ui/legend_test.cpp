@@ -122,4 +122,36 @@ TEST(attribute_panel, lists_fields_read_only) {
   EXPECT_EQ(t->rowCount(), 0);
 }
 
+TEST_F(legend_fixture, names_fit_and_show_whole_as_tooltips) {
+  auto* dlugi = add_layer(v, "EGB_ObiektTrwaleZwiazanyZBudynkiem", 12);
+  lg.add_to_group(egib, dlugi);
+  lg.refresh();
+  const QFontMetrics fm(lg.tree()->font());
+  EXPECT_GT(lg.names_width(), fm.horizontalAdvance("EGB_ObiektTrwaleZwiazanyZBudynkiem") + lg.tree()->indentation());
+  // A bigger font needs more room.
+  const int przed = lg.names_width();
+  lg.set_font_size(16);
+  EXPECT_GT(lg.names_width(), przed);
+  QTreeWidgetItem* g = lg.tree()->topLevelItem(0);
+  ASSERT_EQ(g->text(0), "EGiB");
+  bool znaleziony = false;
+  for (int i = 0; i < g->childCount(); ++i)
+    if (g->child(i)->text(0) == "EGB_ObiektTrwaleZwiazanyZBudynkiem") {
+      znaleziony = true;
+      EXPECT_EQ(g->child(i)->toolTip(0), "EGB_ObiektTrwaleZwiazanyZBudynkiem");
+    }
+  EXPECT_TRUE(znaleziony);
+  // A caption shows with the layer's name in its tooltip.
+  dlugi->caption = "Obiekty przy budynkach";
+  lg.refresh();
+  g = lg.tree()->topLevelItem(0);
+  bool z_opisem = false;
+  for (int i = 0; i < g->childCount(); ++i)
+    if (g->child(i)->text(0) == "Obiekty przy budynkach") {
+      z_opisem = true;
+      EXPECT_EQ(g->child(i)->toolTip(0), "Obiekty przy budynkach (EGB_ObiektTrwaleZwiazanyZBudynkiem)");
+    }
+  EXPECT_TRUE(z_opisem);
+}
+
 }  // namespace

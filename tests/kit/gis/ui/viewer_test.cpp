@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "kit/gis/ui/viewer.h"
 #include "support/test_support.h"
@@ -83,6 +84,34 @@ TEST_F(viewer_view, extent_zoom_and_scale_text) {
   EXPECT_DOUBLE_EQ(v.pixels_to_units(5), 2);
 }
 
+TEST_F(viewer_view, a_box_shown_whole_stays_whole_when_the_widget_grows_until_the_user_moves) {
+  // The map of a project opened before its window had its final size.
+  v.show();
+  v.set_visible_extent({0, 0, 200, 100});
+  v.resize(800, 400);
+  EXPECT_DOUBLE_EQ(v.zoom(), 4);
+  EXPECT_NEAR(v.visible_extent().xmin, 0, 1e-9);
+  EXPECT_NEAR(v.visible_extent().xmax, 200, 1e-9);
+  // Once zoomed, panned or set to a scale, a resize keeps the zoom.
+  const struct {
+    const char* what;
+    std::function<void()> move;
+  } cases[] = {
+      {"zoom_by", [&] { v.zoom_by(2, QPointF(10, 10)); }},
+      {"set_zoom", [&] { v.set_zoom(3); }},
+      {"center_on", [&] { v.center_on({50, 50}); }},
+      {"set_scale_text", [&] { v.set_scale_text(u"1:500"); }},
+  };
+  for (const auto& c : cases) {
+    v.resize(400, 200);
+    v.set_visible_extent({0, 0, 200, 100});
+    c.move();
+    const double z = v.zoom();
+    v.resize(800, 400);
+    EXPECT_DOUBLE_EQ(v.zoom(), z) << c.what;
+  }
+}
+
 TEST_F(viewer_view, coordinate_system_and_full_extent) {
   EXPECT_TRUE(v.set_coord_system(2180));
   EXPECT_EQ(v.coord_system_epsg(), 2180);
@@ -137,6 +166,32 @@ TEST_F(viewer_view, drag_pans_and_zoom_mode_zooms_to_the_rectangle) {
   mouse(QEvent::MouseButtonPress, {10, 10});
   mouse(QEvent::MouseButtonRelease, {300, 150});
   EXPECT_DOUBLE_EQ(v.zoom(), z);
+}
+
+TEST_F(viewer_view, a_temporary_drag_pans_before_its_listener_restores_the_mode) {
+  // The map frame pans with the middle button: drag mode on the press, back to select on the release.
+  v.set_visible_extent({0, 0, 200, 100});
+  QObject::connect(&v, &viewer::mouse_down, [&](QMouseEvent* e, point) {
+    if (e->button() != Qt::MiddleButton) return;
+    v.set_mode_button(Qt::MiddleButton);
+    v.set_mode(viewer::mode::drag);
+  });
+  std::vector<point> ups;
+  QObject::connect(&v, &viewer::mouse_up, [&](QMouseEvent*, point p) {
+    ups.push_back(p);
+    v.set_mode_button(Qt::LeftButton);
+    v.set_mode(viewer::mode::select);
+  });
+  mouse(QEvent::MouseButtonPress, {100, 100}, Qt::MiddleButton);
+  mouse(QEvent::MouseMove, {140, 80}, Qt::MiddleButton);
+  mouse(QEvent::MouseButtonRelease, {140, 80}, Qt::MiddleButton);
+  EXPECT_NEAR(v.visible_extent().centre().x, 100 - 20, 1e-9);
+  EXPECT_NEAR(v.visible_extent().centre().y, 50 - 10, 1e-9);
+  EXPECT_EQ(v.current_mode(), viewer::mode::select);
+  // The release point is read in the panned view: the ground under the hand did not move.
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_NEAR(ups[0].x, 50, 1e-9);
+  EXPECT_NEAR(ups[0].y, 50, 1e-9);
 }
 
 TEST_F(viewer_view, locate_finds_the_top_shape_within_the_tolerance) {
