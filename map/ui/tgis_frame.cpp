@@ -1,8 +1,16 @@
 #include "map/ui/tgis_frame.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "common/katalogi.h"
@@ -56,9 +64,19 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   m_split->addWidget(Panel1);
   m_split->addWidget(GIS);
   m_split->setStretchFactor(1, 1);
-  auto* l = new QHBoxLayout(this);
+  zbuduj_pasek();
+  auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(m_split);
+  l->setSpacing(0);
+  l->addWidget(bar_dodi);
+  l->addWidget(m_split, 1);
+
+  // The kit's viewer leaves wheel, keys and temporary pans to the frame.
+  connect(GIS, &gis::viewer::mouse_down, this, [this](QMouseEvent* e, gis::point) { GISMouseDown(e); });
+  connect(GIS, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point) { GISMouseUp(e); });
+  connect(GIS, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) { GISMouseWheel(e); });
+  connect(GIS, &gis::viewer::key_down, this, [this](QKeyEvent* e) { GISKeyDown(e); });
+  connect(GIS, &gis::viewer::visible_extent_changed, this, [this] { pokaz_skale(); });
 
   m_mapa = std::make_unique<mapa_projektu>(GIS->scene());
   m_mapa->na_ladowanie = [this](bool start) {
@@ -102,6 +120,8 @@ void Tgis_frame::init(kit::db::store* db, int tryb) {
   const bool tiled = ini.read_bool("Wyglad", "tiledpaint", false);
   GIS->set_tiled_paint(tiled);
   if (tiled) GIS->set_delayed_update(0);
+  GIS->set_mode_button(Qt::LeftButton);
+  ustaw_tool();
   // The main map serves the helpers of common/.
   if (tryb == 0 && !dira::mapa()) ustaw_mapa(this);
 }
@@ -115,6 +135,7 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   odswiez_legende();
   if (open_map_GUI) {
     GIS_ControlLegend1->attach(GIS);
+    poszerz_legende();
     if (dodi == 0)
       GIS->zoom_to_full();
     else
@@ -135,6 +156,19 @@ void Tgis_frame::odswiez_legende() {
   }
   GIS_ControlLegend1->add_other_layers();
   GIS_ControlLegend1->refresh();
+  poszerz_legende();
+}
+
+void Tgis_frame::poszerz_legende() {
+  if (Panel1->isHidden() || !GIS_ControlLegend1->attached()) return;
+  auto rozmiary = m_split->sizes();
+  int razem = rozmiary.size() == 2 ? rozmiary[0] + rozmiary[1] : 0;
+  if (razem <= 0) razem = width();
+  const int obecna = rozmiary.size() == 2 && rozmiary[0] + rozmiary[1] > 0 ? rozmiary[0] : Panel1->width();
+  // Wide enough for the layer names, but the map keeps most of the frame.
+  const int potrzebna = std::min(GIS_ControlLegend1->names_width(), std::max(100, razem * 2 / 5));
+  if (obecna >= potrzebna) return;
+  m_split->setSizes({potrzebna, std::max(100, razem - potrzebna)});
 }
 
 void Tgis_frame::extent_do_wektora() {
@@ -194,6 +228,137 @@ std::vector<int64_t> Tgis_frame::zaznaczone(std::string_view layer) {
 
 void Tgis_frame::styl_warstwy(std::string_view layer) {
   wczytaj_stylizacje("Dira", 0, false, QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())));
+}
+
+// ---------------------------------------------------------------- tools and navigation
+
+void Tgis_frame::zbuduj_pasek() {
+  bar_dodi = new QToolBar(this);
+  bar_dodi->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Short captions keep the bar within a narrow map panel; the hint says it whole.
+  const auto przycisk = [this](const char* tekst, const char* podpowiedz, void (Tgis_frame::*klik)(),
+                               bool przelacznik) {
+    auto* a = bar_dodi->addAction(QString::fromUtf8(tekst));
+    a->setToolTip(QString::fromUtf8(podpowiedz));
+    a->setCheckable(przelacznik);
+    connect(a, &QAction::triggered, this, [this, klik] { (this->*klik)(); });
+    return a;
+  };
+  btn_dodi_select = przycisk("Wybieranie", "Wybieranie obiektów", &Tgis_frame::btn_dodi_selectClick, true);
+  btn_dodi_move = przycisk("Przesuwanie", "Przesuwanie mapy (także środkowym lub prawym przyciskiem myszy)",
+                           &Tgis_frame::btn_dodi_moveClick, true);
+  btn_dodi_zoom_area = przycisk("Obszar", "Powiększ obszarem", &Tgis_frame::btn_dodi_zoom_areaClick, true);
+  bar_dodi->addSeparator();
+  btn_dodi_zoom_in = przycisk("+", "Powiększ (klawisz +, kółko myszy)", &Tgis_frame::btn_dodi_zoom_inClick, false);
+  btn_dodi_zoom_out = przycisk("−", "Pomniejsz (klawisz -, kółko myszy)", &Tgis_frame::btn_dodi_zoom_outClick, false);
+  btn_dodi_zoom_all = przycisk("Całość", "Pokaż wszystko", &Tgis_frame::btn_dodi_zoom_allClick, false);
+  btn_dodi_select->setChecked(true);
+  bar_dodi->addSeparator();
+  cx_skala = new QComboBox(bar_dodi);
+  cx_skala->setEditable(true);
+  cx_skala->setInsertPolicy(QComboBox::NoInsert);
+  cx_skala->setToolTip(QStringLiteral("Skala mapy"));
+  cx_skala->addItems({"1:500", "1:1000", "1:2000", "1:5000", "1:10000", "1:25000"});
+  cx_skala->setMinimumContentsLength(8);
+  bar_dodi->addWidget(cx_skala);
+  const auto ustaw_skale = [this](const QString& tekst) {
+    if (!GIS->set_scale_text(tekst)) pokaz_skale();  // not a scale: the map's stays shown
+  };
+  connect(cx_skala, &QComboBox::textActivated, this, ustaw_skale);
+  connect(cx_skala->lineEdit(), &QLineEdit::returnPressed, this, [this, ustaw_skale] { ustaw_skale(cx_skala->currentText()); });
+}
+
+void Tgis_frame::pokaz_skale() {
+  if (!cx_skala) return;
+  const QSignalBlocker b(cx_skala);
+  cx_skala->setEditText(GIS->scene().is_empty() ? QString() : GIS->scale_text());
+}
+
+bool Tgis_frame::ustaw_tool() {
+  if (!m_mapa->db_map) {
+    if (brak_projektu) brak_projektu();
+    return false;
+  }
+  for (QAction* a : {btn_dodi_select, btn_dodi_move, btn_dodi_zoom_area}) a->setChecked(false);
+  using m = gis::viewer::mode;
+  if (gis_tool.has(Tgis_tool::gtSelect) || gis_tool.has(Tgis_tool::gtSelectRect) ||
+      gis_tool.has(Tgis_tool::gtSelectEll)) {
+    btn_dodi_select->setChecked(true);
+    GIS->set_mode(m::select);
+  }
+  if (gis_tool.has(Tgis_tool::gtZoom)) {
+    btn_dodi_zoom_area->setChecked(true);
+    GIS->set_mode(m::zoom);
+  }
+  if (gis_tool.has(Tgis_tool::gtMove)) {
+    btn_dodi_move->setChecked(true);
+    GIS->set_mode(m::drag);
+  }
+  return true;
+}
+
+void Tgis_frame::btn_dodi_selectClick() {
+  gis_tool = Tgis_tool_set{Tgis_tool::gtSelect};
+  ustaw_tool();
+  GIS->set_mode(gis::viewer::mode::select);
+}
+
+void Tgis_frame::btn_dodi_moveClick() {
+  GIS->set_mode(gis::viewer::mode::drag);
+  gis_tool = Tgis_tool_set{Tgis_tool::gtMove};
+  ustaw_tool();
+}
+
+void Tgis_frame::btn_dodi_zoom_areaClick() {
+  GIS->set_mode(gis::viewer::mode::zoom);
+  gis_tool = Tgis_tool_set{Tgis_tool::gtZoom};
+  ustaw_tool();
+}
+
+void Tgis_frame::btn_dodi_zoom_inClick() { GIS->set_zoom(GIS->zoom() * 2); }
+void Tgis_frame::btn_dodi_zoom_outClick() { GIS->set_zoom(GIS->zoom() / 2); }
+void Tgis_frame::btn_dodi_zoom_allClick() { extent_do_wektora(); }
+
+void Tgis_frame::GISMouseDown(QMouseEvent* e) {
+  if (GIS->tag == 1) return;  // the map is loading
+  const auto b = e->button();
+  if (b != Qt::RightButton && b != Qt::MiddleButton) return;
+  // The right and middle buttons pan in every tool until they are released.
+  if (GIS->current_mode() == gis::viewer::mode::drag) return;
+  last_viewer_mode = GIS->current_mode();
+  GIS->set_mode_button(b);
+  GIS->set_mode(gis::viewer::mode::drag);
+}
+
+void Tgis_frame::GISMouseUp(QMouseEvent*) {
+  if (GIS->tag == 1) return;
+  const auto b = GIS->mode_button();
+  if (b != Qt::RightButton && b != Qt::MiddleButton) return;
+  GIS->set_mode_button(Qt::LeftButton);
+  GIS->set_mode(last_viewer_mode);
+}
+
+void Tgis_frame::GISMouseWheel(QWheelEvent* e) {
+  if (GIS->scene().is_empty() || GIS->tag == 1) {
+    e->ignore();
+    return;
+  }
+  // A notch is 120; touchpads send fractions of it, which add up to whole steps.
+  m_kolko += e->angleDelta().y();
+  for (; m_kolko >= 120; m_kolko -= 120) GIS->zoom_by(2.5, e->position());
+  for (; m_kolko <= -120; m_kolko += 120) GIS->zoom_by(0.4, e->position());
+  e->accept();
+}
+
+void Tgis_frame::GISKeyDown(QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
+  switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: btn_dodi_zoom_inClick(); break;
+    case Qt::Key_Minus: btn_dodi_zoom_outClick(); break;
+    default: return;
+  }
+  e->accept();
 }
 
 void Tgis_frame::pop_undoPopup(QMenu* menu, int rodzaj) {

@@ -18,7 +18,10 @@
 #include "map/narzedzia.h"
 #include "map/style_zestawy.h"
 
+class QAction;
+class QComboBox;
 class QSplitter;
+class QToolBar;
 
 namespace dira {
 
@@ -52,7 +55,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void wczytaj_stylizacje(const std::string& naz, int id_styl, bool read_from_serwer, const QString& layer);
   void save_opc();
   void extent_do_wektora();
-  /// Rebuilds the legend's groups from the map's.
+  /// Rebuilds the legend's groups from the map's, and widens the legend to the names it lists.
   void odswiez_legende();
 
   // --- mapa_uslugi ---
@@ -65,6 +68,28 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   // --- mapa_warstwy ---
   std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
 
+  // --- tools and navigation ---
+  /// Brings the viewer's mode and the tool buttons into line with gis_tool; false (and
+  /// brak_projektu called) without a project.
+  bool ustaw_tool();
+  void btn_dodi_selectClick();
+  void btn_dodi_moveClick();
+  void btn_dodi_zoom_areaClick();
+  void btn_dodi_zoom_inClick();
+  void btn_dodi_zoom_outClick();
+  void btn_dodi_zoom_allClick();
+  /// The window's no-project message.
+  std::function<void()> brak_projektu;
+  QToolBar* bar_dodi = nullptr;
+  QAction* btn_dodi_select = nullptr;
+  QAction* btn_dodi_move = nullptr;
+  QAction* btn_dodi_zoom_area = nullptr;
+  QAction* btn_dodi_zoom_in = nullptr;
+  QAction* btn_dodi_zoom_out = nullptr;
+  QAction* btn_dodi_zoom_all = nullptr;
+  /// The map scale: shows the viewer's, sets the one typed or chosen.
+  QComboBox* cx_skala = nullptr;
+
   // --- menus ---
   /// Fills the undo (0) or redo (1) menu with the newest groups of this map.
   void pop_undoPopup(QMenu* menu, int rodzaj);
@@ -76,6 +101,16 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
 
  private:
   void undoClick(int64_t undo_id);
+  void zbuduj_pasek();
+  void poszerz_legende();
+  void GISMouseDown(QMouseEvent* e);
+  void GISMouseUp(QMouseEvent* e);
+  void GISMouseWheel(QWheelEvent* e);
+  void GISKeyDown(QKeyEvent* e);
+  void pokaz_skale();
+  /// The viewer's mode before a temporary pan with the right or middle button.
+  kit::gis::viewer::mode last_viewer_mode = kit::gis::viewer::mode::select;
+  int m_kolko = 0;  ///< wheel turn not yet made into zoom steps
 
   kit::db::store* m_db = nullptr;
   std::unique_ptr<mapa_projektu> m_mapa;
