@@ -33,10 +33,22 @@ void oczysc_folder(const fs::path& folder) {
     if (it->is_regular_file(ec)) fs::remove(it->path(), ec);  // a file that cannot go stays
 }
 
-void zapisz_nazwe(const fs::path& folder, const std::string& naz) {
+/// Where the folder's set came from: "serwer" (a package) or "program" (a shipped set).
+void zapisz_nazwe(const fs::path& folder, const std::string& naz, const char* zrodlo) {
   auto ini = kit::io::ini_file::load(folder / "opc.dat");
   ini.write("opc", "name", naz);
+  ini.write("opc", "zrodlo", zrodlo);
   ini.save(folder / "opc.dat");
+}
+
+/// The folder holds a copy of a shipped set that the program now ships in another version
+/// (its set.json differs). A folder of an earlier version without "zrodlo" was filled the same way.
+bool wbudowany_zmieniony(const std::string& naz, const miejsca_stylow& m) {
+  if (kit::io::ini_file::load(m.folder / "opc.dat").read("opc", "zrodlo", "program") != "program") return false;
+  const auto nowy = kit::io::read_file_bytes(m.zestawy / naz / "set.json");
+  if (!nowy) return false;
+  const auto w_folderze = kit::io::read_file_bytes(m.folder / "set.json");
+  return !w_folderze || *w_folderze != *nowy;
 }
 
 bool zaladuj_plik(gis::layer& l, const fs::path& f) {
@@ -61,8 +73,11 @@ QRgb kolor_obw() {
   return gis::color_from_bgr(ini.read_int("Atlas", "color_obw", 65535));
 }
 
-std::string rozmiar_etykiet() {
-  return "FIELD:rozmiar:" + liczba_txt(session().opcje_usera.wsp_etykiet, 2) + " mm";
+/// A label object keeps ten times its height in paper millimetres at 1:500 (a Size of 25 is
+/// 2.5 mm, 1.25 m on the ground), times the user's label factor. The kit's FIELD: factor is in
+/// ground millimetres: 50 per unit at 1:500, in proportion on an atlas sheet of another scale.
+std::string rozmiar_etykiet(double skala) {
+  return "FIELD:rozmiar:" + liczba_txt(session().opcje_usera.wsp_etykiet * 50 * skala / 500, 2) + " mm";
 }
 
 }  // namespace
@@ -113,7 +128,7 @@ bool pobierz_zestaw(const std::string& naz, int id_styl, const miejsca_stylow& m
     oczysc_folder(m.folder);
     for (const auto& f : *files) fs::copy_file(f, m.folder / f.filename(), fs::copy_options::overwrite_existing, ec);
     fs::remove_all(proba, ec);
-    zapisz_nazwe(m.folder, naz);
+    zapisz_nazwe(m.folder, naz, "serwer");
     return true;
   }
   // No server set: the set the program ships.
@@ -123,7 +138,7 @@ bool pobierz_zestaw(const std::string& naz, int id_styl, const miejsca_stylow& m
   for (fs::directory_iterator it(wlasny, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec))
       fs::copy_file(it->path(), m.folder / it->path().filename(), fs::copy_options::overwrite_existing, ec);
-  zapisz_nazwe(m.folder, naz);
+  zapisz_nazwe(m.folder, naz, "program");
   return true;
 }
 
@@ -135,7 +150,8 @@ std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string n
   std::error_code ec;
   fs::create_directories(m.folder, ec);
   if (!fs::is_directory(m.folder, ec)) return "Nie można utworzyć folderu " + m.folder.string();
-  if (read_from_serwer || !ma_style(m.folder) || zestaw_w_folderze(m.folder) != naz) pobierz_zestaw(naz, id_styl, m);
+  if (read_from_serwer || !ma_style(m.folder) || zestaw_w_folderze(m.folder) != naz || wbudowany_zmieniony(naz, m))
+    pobierz_zestaw(naz, id_styl, m);
 
   auto* db = mapa.db_map;
   const int user = session().akt_user_id;
@@ -223,12 +239,13 @@ std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string n
       s0.area.color.set_text("ARGB:FFFF0000");
       l->z_order = 9999;
     }
-    if (red == QLatin1String("Etykieta")) P.current().labels.font_size.set_text(rozmiar_etykiet());
+    const double skala = mapa.dodi_map < 1 ? 500 : skala_obj(mapa.dodi_map);
+    if (red == QLatin1String("Etykieta")) P.current().labels.font_size.set_text(rozmiar_etykiet(skala));
     if (l->is_vector() && P.current().marker.style.stock() == "DIAGCROSS") {
-      P.current().labels.font_size.set_text(rozmiar_etykiet());
+      P.current().labels.font_size.set_text(rozmiar_etykiet(skala));
       const std::string size = mapa.dodi_map < 1
                                    ? std::string("SIZE:50 cm")
-                                   : "SIZE:" + liczba_txt(skala_obj(mapa.dodi_map) / 500 * 50, 0) + " cm";
+                                   : "SIZE:" + liczba_txt(skala / 500 * 50, 0) + " cm";
       P.current().marker.size.set_text(size);
     }
     if (red == QLatin1String("Punkty")) {

@@ -4,6 +4,7 @@
 
 #include "common/helpers2/maly_projekt.h"
 #include "common/opcje.h"
+#include "kit/io/ini.h"
 #include "map/geometria_obj.h"
 
 namespace {
@@ -69,6 +70,54 @@ TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2015");
 }
 
+TEST_F(StyleZestawy, ANewVersionOfAShippedSetReplacesItsCopyInTheStyleFolder) {
+  dira::session().gml2021 = true;
+  const auto wersja = [&](const char* created, const char* colour) {
+    dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "set.json",
+                           std::string(R"({"format":"layer-style-set","version":1,"name":"Dira 2021","created":")") +
+                               created + "\"}");
+    dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "EGB_Budynek.style.json", doc(colour));
+  };
+  wersja("2026-01-05T10:00:00", "ARGB:FF112233");
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
+  // The same version is not copied again; a new one is.
+  wersja("2026-01-05T10:00:00", "ARGB:FFABCDEF");
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
+  wersja("2026-06-01T10:00:00", "ARGB:FF445566");
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF445566");
+  // A set the server gave stays until the server gives another.
+  auto opc = kit::io::ini_file::load(m_dir / "styl" / "opc.dat");
+  opc.write("opc", "zrodlo", "serwer");
+  opc.save(m_dir / "styl" / "opc.dat");
+  wersja("2026-07-01T10:00:00", "ARGB:FF000001");
+  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF445566");
+}
+
+TEST_F(StyleZestawy, LabelObjectsHaveTheHeightTheirSizeGives) {
+  // Size is ten times the height in paper millimetres at 1:500, times the user's factor.
+  auto* l = static_cast<gis::vector_layer*>(m_map.add(std::make_unique<gis::vector_layer>()));
+  l->name = "Etykieta";
+  l->add_field("rozmiar", gis::field_type::number, 10);
+  auto* s = l->add_shape(*gis::shape::from_wkt("POINT (10 10)"));
+  s->set_field("rozmiar", int64_t{25});
+  const struct {
+    double wsp, ziemia;  // factor, height on the ground in metres
+  } cases[] = {{1.0, 1.25}, {1.15, 1.4375}, {0.5, 0.625}};
+  const double was = dira::session().opcje_usera.wsp_etykiet;
+  for (const auto& c : cases) {
+    dira::session().opcje_usera.wsp_etykiet = c.wsp;
+    dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, "Etykieta", m_miejsca);
+    EXPECT_NEAR(l->params_as_drawn(*s, 500).label_height, c.ziemia, 1e-9) << c.wsp;
+    // A height on the ground: the same when the map is drawn at 1:1000.
+    EXPECT_NEAR(l->params_as_drawn(*s, 1000).label_height, c.ziemia, 1e-9) << c.wsp;
+  }
+  dira::session().opcje_usera.wsp_etykiet = was;
+}
+
 TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
   dira::session().gml2021 = true;
   const auto wiersze = [&] {
@@ -110,6 +159,47 @@ TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
   m_mapa.wszystkie_style_wybrane();
   m_mapa.save_opc(true, true, true);
   EXPECT_EQ(wiersze().size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped sets draw labels and ground-sized symbols only from 1:1000 on: further out they
+// would be smaller than a millimetre and smear the map. Register objects are labelled by the
+// label objects of their cartographic presentation (layer Etykieta), so their own layers draw
+// no second label.
+TEST(DomyslneStyle, LabelsAndSmallSymbolsOnlyAtReadableScales) {
+  namespace fs = std::filesystem;
+  const auto ground_marker = [](const gis::section& s) { return s.marker.size.size_code() <= -1000000000; };
+  int z_opisami = 0;
+  for (const char* zestaw : {"Dira 2015", "Dira 2021"}) {
+    for (const auto& f : fs::directory_iterator(fs::path(DIRA_SOURCE_DIR) / "data" / "style" / zestaw)) {
+      if (!f.path().string().ends_with(".style.json")) continue;
+      gis::vector_layer l;
+      ASSERT_TRUE(l.params().load(dira::test::read_file(f.path()))) << f.path();
+      const std::string nazwa = l.params().layer_name;
+      if (nazwa == "Moje notatki") continue;  // the user's own few notes stay readable everywhere
+      const bool rejestr = nazwa.starts_with("EGB_") || nazwa.starts_with("GES_") || nazwa.starts_with("OT_") ||
+                           nazwa.starts_with("BDZ_");
+      bool opisy_1_500 = false;
+      for (size_t i = 0; i < l.params().count(); ++i) {
+        const auto& s = l.params().at(i);
+        if (!s.visible) continue;
+        if (rejestr && nazwa != "EGB_AdresNieruchomosci")
+          EXPECT_FALSE(s.labels.visible) << zestaw << "/" << nazwa << " labels its objects twice";
+        const bool daleko = l.fits_scale(5000) && s.fits_scale(5000);
+        EXPECT_FALSE(daleko && s.labels.visible) << zestaw << "/" << nazwa << " section " << i;
+        EXPECT_FALSE(daleko && ground_marker(s)) << zestaw << "/" << nazwa << " section " << i;
+        opisy_1_500 |= l.fits_scale(500) && s.fits_scale(500) && s.labels.visible;
+        // 1:1000 itself is readable.
+        if (s.labels.visible) EXPECT_TRUE(l.fits_scale(1000) && s.fits_scale(1000)) << zestaw << "/" << nazwa;
+      }
+      z_opisami += opisy_1_500;
+    }
+  }
+  // Label objects, survey points and address points, in both sets.
+  EXPECT_EQ(z_opisami, 2 * 3);
 }
 
 }  // namespace
