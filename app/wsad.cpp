@@ -1,11 +1,13 @@
 #include "app/wsad.h"
 
+#include <atomic>
 #include <cctype>
 
 #include "app/projekt.h"
 #include "app/start.h"
 #include "common/opcje.h"
 #include "common/session.h"
+#include "exchange/eksport_rejestru.h"
 #include "kit/io/files.h"
 
 namespace dira {
@@ -20,6 +22,7 @@ std::string komunikat_wsadu(const wynik_wsadu& w) {
     case stan_wsadu::projekt_istnieje: return "Plik projektu \"" + plik + "\" już istnieje (parametr -p)";
     case stan_wsadu::brak_dostepu: return komunikat_otwarcia(wynik_otwarcia::brak_dostepu, w.plik);
     case stan_wsadu::blad_importu: return "Nie udało się wczytać pliku GML \"" + plik + "\": " + w.szczegoly;
+    case stan_wsadu::blad_eksportu: return "Eksport nie powiódł się: " + w.szczegoly;
   }
   return {};
 }
@@ -81,8 +84,44 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
   const bool rcn = p.rcn == "1";
   const auto w = s.importuj({.plik = zrodlo, .rcw = rcn, .zamien_xy = p.xy == "1", .wlacz_rcn = rcn});
   if (!w.ok) return {stan_wsadu::blad_importu, zrodlo, w.komunikat};
-  // The export formats (DBF, XLS, SHP, SHP2) plug in here as the file exports arrive.
   return {};
+}
+
+std::string opis_bledu(const wynik_eksportu_rejestru& e) {
+  const std::string plik = "\"" + e.plik.string() + "\"";
+  switch (e.blad) {
+    case blad_eksportu::brak: break;
+    case blad_eksportu::przerwany: return "przerwano";
+    case blad_eksportu::brak_katalogu: return "brak katalogu " + plik;
+    case blad_eksportu::tworzenie: return "nie mogę utworzyć pliku " + plik;
+    case blad_eksportu::zapis: return "błąd zapisu pliku " + plik + (e.szczegoly.empty() ? "" : " (" + e.szczegoly + ")");
+    case blad_eksportu::zapytanie: return "nie mogę odczytać danych projektu" + (e.szczegoly.empty() ? "" : " (" + e.szczegoly + ")");
+  }
+  if (!e.zajete.empty()) return "plik \"" + e.zajete.front().string() + "\" jest otwarty w innym programie";
+  return {};
+}
+
+// The register export of a batch run: as the dialog with no question, on this thread.
+wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
+  const std::string exp = p.batch_exp(false);
+  if (exp != "DBF" && exp != "XLS") return {};
+  auto* db = s.projekt ? s.projekt() : nullptr;
+  if (!db) return {stan_wsadu::brak_dostepu};
+  const auto ini = s.dir_user / "opcje.ini";
+  auto opcje = czytaj_opcje_dbf(ini);
+  opcje.path = p.d;
+  const auto format = exp == "XLS" ? format_eksportu::xlsx : format_eksportu::dbf;
+  wynik_wsadu w;
+  if (usun_pliki_rejestru(p.d, format) != usuwanie_plikow::usuniete) {
+    w = {stan_wsadu::blad_eksportu, p.d,
+         "nie mogę zastąpić istniejących plików - prawdopodobnie są one otwarte w innym programie"};
+  } else {
+    std::atomic<bool> stop{false};
+    const auto e = eksportuj_rejestr(*db, {p.d, format, strona_z_indeksu(opcje.pol_dbf), {}, session().gml2021}, stop);
+    if (!e.ok() || !e.zajete.empty()) w = {stan_wsadu::blad_eksportu, e.plik, opis_bledu(e)};
+  }
+  zapisz_opcje_dbf(ini, opcje);
+  return w;
 }
 
 }  // namespace
@@ -98,9 +137,10 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
   }
   if (jest_projektem(p.s)) {
     if (!s.otworz(p.s)) return {stan_wsadu::brak_dostepu, p.s};
-    return {};
+  } else if (auto w = importuj_zrodlo(p, s); w.stan != stan_wsadu::ok) {
+    return w;
   }
-  return importuj_zrodlo(p, s);
+  return eksportuj(p, s);
 }
 
 }  // namespace dira

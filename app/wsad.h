@@ -13,6 +13,7 @@
 
 namespace kit::db {
 class rest_client;
+class store;
 }
 
 namespace dira {
@@ -26,6 +27,7 @@ enum class stan_wsadu {
   projekt_istnieje,  ///< -p names an existing file the program did not make, or one in use
   brak_dostepu,      ///< the project could not be opened
   blad_importu,      ///< the import failed; the project is left as it was
+  blad_eksportu,     ///< the export failed or could not replace the old files (szczegoly)
 };
 
 struct wynik_wsadu {
@@ -59,13 +61,18 @@ struct srodowisko_wsadu {
   std::function<bool(const std::filesystem::path& plik)> otworz;
   /// Imports into the open project (wczytaj_gml with the map's part).
   std::function<wynik_importu(const zadanie_importu& zadanie)> importuj;
+  /// The open project, for the exports.
+  std::function<kit::db::store*()> projekt;
 };
 
 /// The run after the sign-in: the argument checks, the server's options into the option
 /// store, the default-password refusal, then the work. A source that is a project (".kk5")
 /// is just opened; a GML source is imported into the -p project (an existing file only when
 /// the program made it and nobody holds it; it is deleted first), else the -t project, else a
-/// temporary project. The exports plug in after the import as they arrive.
+/// temporary project. Then "-exp DBF" or "XLS" (in any case) writes the register export
+/// into the -d folder on this thread, with the code page stored in opcje.ini [DBF], replacing
+/// the old files without asking; the folder is stored as [DBF] Path whatever the outcome.
+/// Other values export nothing here.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 
 }  // namespace dira

@@ -783,6 +783,7 @@ void Tmainfrm::wykonaj_wsad() {
   srodowisko.dir_user = m_konf.dir_user;
   srodowisko.serwer = session().db_srv;
   srodowisko.otworz = [this](const std::filesystem::path& plik) { return db_open(plik, false); };
+  srodowisko.projekt = [this] { return m_projekt->Database(); };
   srodowisko.importuj = [this](const zadanie_importu& zadanie) {
     interfejs_importu ui;
     ui.po_imporcie = [this, rcw = zadanie.rcw] { mapa_po_imporcie(fgis(), m_projekt->Database(), rcw); };

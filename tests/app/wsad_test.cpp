@@ -121,6 +121,7 @@ class Uruchomienie : public ::testing::Test {
       zadania.push_back(z);
       return wczytaj_gml(m_projekt, z, {});
     };
+    s.projekt = [this] { return m_projekt.Database(); };
     auto w = uruchom_wsad(p, s);
     m_projekt.new_ui();
     return w;
@@ -234,6 +235,47 @@ TEST_F(Uruchomienie, AFailedImportOrOpeningEndsWithItsMessageAndAProjectSourceIs
   w = uruchom(z(dir / "zly.kk5"));
   EXPECT_EQ(w.stan, stan_wsadu::brak_dostepu);
   EXPECT_EQ(komunikat_wsadu(w), komunikat_otwarcia(wynik_otwarcia::brak_dostepu, dir / "zly.kk5"));
+}
+
+// -exp DBF / XLS: the register export into -d with the stored code page, old files replaced
+// without a question, the folder stored; a folder whose files another program holds fails.
+TEST_F(Uruchomienie, TheRegisterExportWritesIntoTheFolderOrSaysWhyNot) {
+  fs::create_directories(dir_user);
+  test::write_file(dir_user / "opcje.ini", "[DBF]\nPol_dbf=1\nPath=/stary\n");
+  const auto wynik = dir / "wynik";
+  fs::create_directories(wynik);
+  test::write_file(wynik / "dzialki.dbf", "stary");
+  auto p = z(dzialki());
+  p.d = wynik.string();
+  p.exp = "dbf";
+  auto w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_EQ(w.kod_wyjscia(), 0);
+  const std::string dbf = test::read_file(wynik / "dzialki.dbf");
+  ASSERT_GT(dbf.size(), 32u);
+  EXPECT_EQ(static_cast<unsigned char>(dbf[29]), 0xC8) << "the stored code page (EEurope-1250)";
+  EXPECT_TRUE(fs::exists(wynik / "lokale.dbf"));
+  const std::string opcje = test::read_file(dir_user / "opcje.ini");
+  EXPECT_NE(opcje.find("Path=" + wynik.string()), std::string::npos);
+
+  p.exp = "XLS";
+  w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_EQ(test::read_file(wynik / "dzialki.xlsx").substr(0, 2), "PK");
+
+  // Held by another program: nothing is replaced and the run says so.
+  test::write_file(wynik / ".~lock.dzialki.xlsx#", "x");
+  w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::blad_eksportu);
+  EXPECT_EQ(w.kod_wyjscia(), 1);
+  EXPECT_TRUE(komunikat_wsadu(w).starts_with("Eksport nie powiódł się: ")) << komunikat_wsadu(w);
+
+  // Another value exports nothing.
+  p.exp = "ABC";
+  p.d = (dir / "pusty").string();
+  fs::create_directories(p.d);
+  EXPECT_EQ(uruchom(p).stan, stan_wsadu::ok);
+  EXPECT_TRUE(fs::is_empty(p.d));
 }
 
 /// The in-process account server with an account signed in on its first (default) password.
