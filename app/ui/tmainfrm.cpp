@@ -37,6 +37,7 @@
 #include "common/session.h"
 #include "common/sql_mem.h"
 #include "exchange/ui/eksport_menu.h"
+#include "exchange/ui/gml_zapis_dlg.h"
 #include "gml/ui/tgml_read_dlg.h"
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
@@ -263,9 +264,11 @@ void Tmainfrm::zbuduj_menu() {
   plik->addAction("Zakończ", this, [this] { close(); });
 
   auto* eksport = menu_eksportu(menuBar(), [this] { return m_projekt->Database() != nullptr; });
-  dodaj_eksporty_rejestru(eksport, {this, [this] { return m_projekt->Database(); },
-                                    [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
-                                    m_konf.dir_user, q(m_konf.tytul)});
+  const kontekst_eksportu kontekst{this, [this] { return m_projekt->Database(); },
+                                   [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
+                                   m_konf.dir_user, q(m_konf.tytul)};
+  dodaj_eksporty_rejestru(eksport, kontekst);
+  dodaj_eksport_gml(eksport, kontekst);
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

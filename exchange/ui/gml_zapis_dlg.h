@@ -1,0 +1,94 @@
+#pragma once
+// "Eksport do GML": the options of the GML export, kept per user (and the two filter dates per
+// project), and the run on a worker with its own connection to the project file. The dialog
+// shows the progress; "Anuluj" stops a run and waits for it, and so does closing the program.
+// It holds no rule of the export: zapisz_gml does the work, this window shows its outcome.
+
+// Before Qt: its keyword macros would break the kit headers.
+#include "exchange/gml_zapis.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QThread;
+
+namespace kit::db {
+class store;
+}
+
+namespace dira {
+
+struct kontekst_eksportu;
+
+class Teks_gml_dlg : public QDialog {
+ public:
+  /// The project's file is opened again by the worker (the caller lets it share the file).
+  Teks_gml_dlg(kit::db::store& projekt, schemat_zapisu schemat, QWidget* parent = nullptr);
+  ~Teks_gml_dlg() override;
+
+  QCheckBox *cx_egb = nullptr, *cx_ges = nullptr, *cx_bdot = nullptr, *cx_1plik = nullptr, *cx_eks_data = nullptr,
+            *cx_eks_ref = nullptr, *cx_del = nullptr, *cx_arch = nullptr, *cx_bom = nullptr;
+  QDateTimeEdit *cx_data = nullptr, *cx_data_del = nullptr;
+  QSpinBox* cx_dok = nullptr;
+  QProgressBar* pb1 = nullptr;
+  QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+
+  /// "OK": asks for the file, then runs the export into it.
+  void BitBtn1Click();
+  /// The run into a chosen file (what "OK" does once the name is known).
+  void eksportuj(const std::filesystem::path& plik);
+  bool trwa() const { return m_watek != nullptr; }
+  /// True when the dialog closed itself after a written export.
+  bool ok() const { return m_ok; }
+  const wynik_zapisu_gml& wynik() const { return m_wynik; }
+  /// The options of the run as the controls hold them.
+  opcje_zapisu_gml opcje() const;
+
+  // --- replaceable for tests ---
+  std::function<std::filesystem::path()> wybierz_plik;
+  std::function<void(QMessageBox::Icon, const QString& tekst, const QString& szczegoly)> pokaz;
+
+ protected:
+  void done(int r) override;
+
+ private:
+  void wczytaj_opcje();
+  void zapisz_opcje();
+  void koniec();
+  /// Stops a running export and waits for its end.
+  void zatrzymaj();
+  void ustaw_kontrolki(bool wlaczone);
+
+  kit::db::store& m_projekt;
+  schemat_zapisu m_schemat;
+  opcje_zapisu_gml m_opcje;  ///< of the running export (the worker reads it)
+  std::atomic<bool> m_stop{false};
+  QThread* m_watek = nullptr;
+  wynik_zapisu_gml m_wynik;
+  bool m_ok = false;
+  bool m_zamykanie = false;  ///< the run was stopped to close the dialog or the program
+  bool m_opcje_zapisane = false;
+};
+
+/// The Polish message of an outcome ("" when there is nothing to say), with the list of what
+/// was left out as details.
+struct komunikat_gml {
+  QMessageBox::Icon ikona = QMessageBox::Information;
+  QString tekst, szczegoly;
+};
+komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w);
+
+/// The menu item "Eksport do GML" (mnu_eks_gml).
+void dodaj_eksport_gml(QMenu* menu, const kontekst_eksportu& k);
+
+}  // namespace dira

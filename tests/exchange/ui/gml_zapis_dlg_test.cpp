@@ -1,0 +1,189 @@
+// The "Eksport do GML" dialog: its options, a run on the worker, and how a stopped, failed or
+// interrupted run ends.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "exchange/projekt_powiatu.h"
+#include "exchange/ui/gml_zapis_dlg.h"
+#include "kit/memtable/table.h"
+#include "model/xsd_schema.h"
+
+namespace {
+
+using namespace dira;
+namespace fs = std::filesystem;
+
+template <class F>
+bool czekaj(F&& gotowe) {
+  QElapsedTimer t;
+  t.start();
+  while (!gotowe() && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return gotowe();
+}
+
+schemat_zapisu schemat() {
+  kit::mem::table t;
+  wczytaj_all_xsd(t, "/nonexistent", test::shared_data("datafolder"));
+  return schemat_zapisu::z_txsd(t);
+}
+
+/// The exported files in the folder (the generator's GML and the project left aside).
+std::vector<std::string> wyniki(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string n = e.path().filename();
+    if (n.starts_with("eksport")) out.push_back(n);
+  }
+  return out;
+}
+
+/// The generated project, its file free for the dialog's worker (the import leaves its exclusive
+/// lock until the connection's next access).
+std::unique_ptr<kit::db::store> projekt(const fs::path& folder, int dzialki) {
+  auto db = test::projekt_z_generatora(folder, dzialki);
+  if (db) db->execute_list("select count(*) from sqlite_master");
+  return db;
+}
+
+struct komunikaty {
+  std::vector<std::pair<QMessageBox::Icon, QString>> lista;
+  void podlacz(Teks_gml_dlg& d) {
+    d.pokaz = [this](QMessageBox::Icon i, const QString& t, const QString&) { lista.push_back({i, t}); };
+  }
+};
+
+TEST(gml_zapis_dlg, defaults_and_a_written_export_closes_the_dialog) {
+  test::temp_dir dir;
+  auto db = projekt(dir.path(), 20);
+  if (!db) GTEST_SKIP() << "python3 or gen_gml.py not available";
+  test::sesja_projektu s(db.get(), true);
+  Teks_gml_dlg dlg(*db, schemat());
+  for (auto* c : {dlg.cx_egb, dlg.cx_ges, dlg.cx_bdot, dlg.cx_1plik, dlg.cx_del, dlg.cx_arch})
+    EXPECT_TRUE(c->isChecked()) << c->objectName().toStdString();
+  for (auto* c : {dlg.cx_eks_data, dlg.cx_eks_ref, dlg.cx_bom}) EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+  EXPECT_EQ(dlg.cx_dok->value(), 2);
+  EXPECT_EQ(dlg.cx_dok->maximum(), 10);
+  EXPECT_LT(std::abs(dlg.cx_data->dateTime().secsTo(QDateTime::currentDateTime())), 120) << "no stored date: now";
+
+  komunikaty k;
+  k.podlacz(dlg);
+  const fs::path plik = dir / "eksport.gml";
+  dlg.wybierz_plik = [&] { return plik; };
+  dlg.show();
+  dlg.BitBtn1->click();
+  EXPECT_TRUE(dlg.trwa());
+  EXPECT_FALSE(dlg.BitBtn1->isEnabled());
+  ASSERT_TRUE(czekaj([&] { return !dlg.trwa(); }));
+  EXPECT_TRUE(dlg.ok());
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_FALSE(dlg.isVisible()) << "the dialog closes itself after a written export";
+  EXPECT_TRUE(k.lista.empty());
+  EXPECT_TRUE(test::read_file(plik).starts_with("<?xml"));
+  EXPECT_EQ(wyniki(dir.path()), (std::vector<std::string>{"eksport.gml"}));
+}
+
+TEST(gml_zapis_dlg, stopping_or_closing_during_a_run_waits_and_leaves_no_file) {
+  test::temp_dir dir;
+  auto db = projekt(dir.path(), 80);
+  if (!db) GTEST_SKIP() << "python3 or gen_gml.py not available";
+  test::sesja_projektu s(db.get(), true);
+  const schemat_zapisu sch = schemat();
+  {
+    // "Anuluj" during the run: stopped, said so, nothing written; the dialog closes.
+    Teks_gml_dlg dlg(*db, sch);
+    komunikaty k;
+    k.podlacz(dlg);
+    dlg.show();
+    dlg.eksportuj(dir / "eksport.gml");
+    ASSERT_TRUE(dlg.trwa());
+    dlg.BitBtn2->click();
+    EXPECT_FALSE(dlg.trwa()) << "the click waits for the task";
+    EXPECT_EQ(dlg.wynik().blad, blad_zapisu_gml::przerwano);
+    ASSERT_EQ(k.lista.size(), 1u);
+    EXPECT_EQ(k.lista[0].second.toStdString(), "Eksport przerwany - plik GML nie został zapisany.");
+    EXPECT_FALSE(dlg.isVisible());
+  }
+  {
+    // The dialog goes (the program closes) in the middle of a run: the task stops first.
+    auto dlg = std::make_unique<Teks_gml_dlg>(*db, sch);
+    komunikaty k;
+    k.podlacz(*dlg);
+    dlg->eksportuj(dir / "eksport2.gml");
+    ASSERT_TRUE(dlg->trwa());
+    dlg.reset();
+    EXPECT_TRUE(k.lista.empty()) << "nothing is shown while the program closes";
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(wyniki(dir.path()).empty());
+  for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST(gml_zapis_dlg, a_failed_export_says_why_and_the_dialog_stays) {
+  test::temp_dir dir;
+  auto db = projekt(dir.path(), 5);
+  if (!db) GTEST_SKIP() << "python3 or gen_gml.py not available";
+  test::sesja_projektu s(db.get(), true);
+  Teks_gml_dlg dlg(*db, schemat());
+  komunikaty k;
+  k.podlacz(dlg);
+  dlg.show();
+  const fs::path plik = dir / "brak-folderu" / "eksport.gml";
+  dlg.eksportuj(plik);
+  ASSERT_TRUE(czekaj([&] { return !dlg.trwa(); }));
+  ASSERT_EQ(k.lista.size(), 1u);
+  EXPECT_EQ(k.lista[0].first, QMessageBox::Critical);
+  EXPECT_TRUE(k.lista[0].second.startsWith("Nie udało się zapisać pliku \"" + QString::fromStdString(plik.string()) + "\": "))
+      << k.lista[0].second.toStdString();
+  EXPECT_TRUE(k.lista[0].second.endsWith("Plik GML nie został zapisany."));
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(dlg.BitBtn1->isEnabled()) << "the dialog can be used again";
+
+  // Without the schemas nothing runs.
+  Teks_gml_dlg bez(*db, schemat_zapisu{});
+  k.podlacz(bez);
+  bez.eksportuj(dir / "eksport.gml");
+  EXPECT_FALSE(bez.trwa());
+  EXPECT_TRUE(k.lista.back().second.startsWith("Brak schematów GML"));
+}
+
+TEST(gml_zapis_dlg, messages_of_the_outcomes) {
+  struct row {
+    wynik_zapisu_gml w;
+    QMessageBox::Icon ikona;
+    std::string tekst;
+  };
+  wynik_zapisu_gml pominiete{.ok = true, .pominiete_obiekty = 2, .pominiete_wartosci = 1};
+  pominiete.uwagi = {{"EGB_Adres", "PL.1_a", "", "", powod_pominiecia::klasa_spoza_schematu, true},
+                     {"OT_Rzedna", "PL.2_b", "zrodlo", "pomiarNaOsnowe", powod_pominiecia::zla_wartosc, true},
+                     {"GES_Rzedna", "PL.3_c", "dataPrzyjeciaDoZasobu", "wczoraj", powod_pominiecia::zla_wartosc, false}};
+  const row rows[] = {
+      {{.ok = true}, QMessageBox::Information, ""},
+      {{.blad = blad_zapisu_gml::brak_obiektow}, QMessageBox::Information, "Brak obiektów do wyeksportowania!"},
+      {{.blad = blad_zapisu_gml::plik_zajety, .plik = "/d/a.gml"}, QMessageBox::Warning,
+       "Brak dostępu do pliku \"/d/a.gml\"\nSprawdź czy nie jest on otwarty w innym programie."},
+      {{.blad = blad_zapisu_gml::zapis, .plik = "/d/a.gml", .szczegoly = "No space left on device"}, QMessageBox::Critical,
+       "Nie udało się zapisać pliku \"/d/a.gml\": No space left on device.\nPlik GML nie został zapisany."},
+      {{.blad = blad_zapisu_gml::przerwano}, QMessageBox::Information, "Eksport przerwany - plik GML nie został zapisany."},
+      {pominiete, QMessageBox::Warning,
+       "Plik GML został zapisany.\nPominięto obiekty, których nie przyjąłby schemat GML: 2.\n"
+       "Pominięto niepoprawne wartości atrybutów nieobowiązkowych: 1."},
+  };
+  for (const auto& r : rows) {
+    const auto k = komunikat_zapisu_gml(r.w);
+    EXPECT_EQ(k.ikona, r.ikona) << r.tekst;
+    EXPECT_EQ(k.tekst.toStdString(), r.tekst);
+  }
+  EXPECT_EQ(komunikat_zapisu_gml(pominiete).szczegoly.toStdString(),
+            "EGB_Adres PL.1_a: klasa spoza schematów 2021\n"
+            "OT_Rzedna PL.2_b: niepoprawna wartość elementu zrodlo: \"pomiarNaOsnowe\"\n"
+            "GES_Rzedna PL.3_c: pominięta niepoprawna wartość elementu dataPrzyjeciaDoZasobu: \"wczoraj\"");
+}
+
+}  // namespace
