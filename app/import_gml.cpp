@@ -79,6 +79,7 @@ ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   u.imp_gml_arch = opc_get_bool(opc_serwer, "imp_gml_arch" + id, false);
   u.bez_redakcji = opc_get_bool(opc_serwer, "imp_gml_redakcja" + id, false);
   u.lokalnie = s.lokalnie;
+  u.ar_map = s.ar_map;
   u.wsp_etykiet = opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15");
   u.k_etykiet = s.opcje_usera.wsp_etykiet;
   u.katalog_tmp = dir_user;
@@ -139,8 +140,10 @@ wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_i
 
 wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
                                        const interfejs_importu& ui) {
-  if (!plik_dostepny(zadanie.plik, true))
+  if (!plik_dostepny(zadanie.plik)) {
+    toast(msg_brak_dostepu_do_pliku(zadanie.plik));
     return porazka(blad_importu::plik, "Brak dostępu do pliku " + zadanie.plik.string());
+  }
   static const std::regex tymczasowy(R"(beznazwy\d+\.kk5)");
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir_user, ec)) {

@@ -52,7 +52,7 @@ projekt::~projekt() { new_ui(); }
 wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
   std::error_code ec;
   const bool istnial = std::filesystem::exists(plik, ec);
-  if (istnial && (kit::io::file_in_use(plik) || !plik_dostepny(plik, false))) return wynik_otwarcia::brak_dostepu;
+  if (istnial && (kit::io::file_in_use(plik) || !plik_dostepny(plik))) return wynik_otwarcia::brak_dostepu;
   new_ui();
 
   kit::db::open_options opcje;
@@ -64,7 +64,7 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
   m_plik = plik;
   m_istnial = istnial;
   auto& s = session();
-  s.Database = m_db.get();
+  ustaw_projekt_sesji(m_db.get());
   s.lokalnie = true;
 
   opc_wczytaj(opc_projekt);
@@ -94,8 +94,7 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
 void projekt::new_ui() {
   if (!m_db) return;
   if (m_zdarzenia.zamykanie) m_zdarzenia.zamykanie();
-  auto& s = session();
-  s.Database = nullptr;
+  ustaw_projekt_sesji(nullptr);
   m_db.reset();
 }
 

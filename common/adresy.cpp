@@ -6,7 +6,6 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
@@ -42,7 +41,8 @@ struct znalezione {
   std::string glowny, koresp;
 };
 
-znalezione znajdz_adresy(std::string_view gml_id, std::string_view rola, const kit::json::doc* links) {
+znalezione znajdz_adresy(const kontekst& k, std::string_view gml_id, std::string_view rola,
+                         const kit::json::doc* links) {
   znalezione z;
   if (!gml_id.empty()) {
     z.glowny = std::string(gml_id);
@@ -55,7 +55,7 @@ znalezione znajdz_adresy(std::string_view gml_id, std::string_view rola, const k
     z.glowny = pierwszy_z_roli(rola, links);
   }
   for (auto r : role_koresp)
-    if (z.koresp = pierwszy_z_roli(nazwa_gml2021(r), links); !z.koresp.empty()) break;
+    if (z.koresp = pierwszy_z_roli(nazwa_gml2021(r, k.gml2021), links); !z.koresp.empty()) break;
   return z;
 }
 
@@ -80,7 +80,7 @@ struct czesci {
 };
 
 /// The parts by the address class; flat_name overrides the party address's flat member.
-czesci czesci_adresu(const adres_obj& a, std::string_view flat_name = {}) {
+czesci czesci_adresu(const kontekst& k, const adres_obj& a, std::string_view flat_name = {}) {
   const kit::json::doc* d = a.attr ? &*a.attr : nullptr;
   czesci c;
   if (a.typ == "EGB_AdresNieruchomosci") {
@@ -93,7 +93,7 @@ czesci czesci_adresu(const adres_obj& a, std::string_view flat_name = {}) {
   }
   c.ulica = json_txt("ulica", d);
   c.nr = json_txt("numerPorzadkowy", d);
-  c.nrl = json_txt(flat_name.empty() ? nazwa_gml2021("nrLokalu") : std::string(flat_name), d);
+  c.nrl = json_txt(flat_name.empty() ? nazwa_gml2021("nrLokalu", k.gml2021) : std::string(flat_name), d);
   c.kod = json_txt("kodPocztowy", d);
   c.msc = json_txt("miejscowosc", d);
   c.nazwa = json_txt("nazwaWlasna", d);
@@ -101,7 +101,9 @@ czesci czesci_adresu(const adres_obj& a, std::string_view flat_name = {}) {
   return c;
 }
 
-std::string linia(const czesci& c) { return adres_txt(c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj); }
+std::string linia(const kontekst& k, const czesci& c) {
+  return adres_txt(k, c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj);
+}
 
 void pisz(kit::mem::table& t, const char* ulc, const char* nra, const char* nrl, const char* kod, const char* msc,
           const char* kraj, const czesci& c) {
@@ -120,13 +122,13 @@ adres_czesci& ostatni_adres() {
   return last;
 }
 
-std::string adres_txt(std::string_view ulica_in, std::string_view nr, std::string_view nrl, std::string_view kod,
+std::string adres_txt(const kontekst& k, std::string_view ulica_in, std::string_view nr, std::string_view nrl, std::string_view kod,
                       std::string_view msc, std::string_view poczta, std::string_view nazwa_wlasna,
                       std::string_view kraj) {
   std::string ulica(ulica_in);
   if (kit::ascii_lower(std::string(ulica)).find("brak ulicy") != std::string::npos) ulica.clear();
   const std::string wlasna = obetnij_spacje(nazwa_wlasna);
-  if (session().opcje_usera.nazwa_wlasna && !wlasna.empty() &&
+  if (k.opcje_usera.nazwa_wlasna && !wlasna.empty() &&
       (ulica.empty() || std::string(nazwa_wlasna).find(ulica) == std::string::npos) &&
       ulica.find(nazwa_wlasna) == std::string::npos)
     ulica = ulica.empty() ? std::string(nazwa_wlasna) : std::string(nazwa_wlasna) + " " + ulica;
@@ -151,38 +153,38 @@ std::string adres_txt(std::string_view ulica_in, std::string_view nr, std::strin
   return wynik;
 }
 
-std::string adres_podmiotu(std::string_view gml_id, std::string_view rola, const kit::json::doc* links,
-                           kit::db::store* client) {
-  if (!client) client = session().Database;
+std::string adres_podmiotu(const kontekst& k, std::string_view gml_id, std::string_view rola,
+                           const kit::json::doc* links) {
+  auto* client = k.Database;
   ostatni_adres() = {};
-  const auto z = znajdz_adresy(gml_id, rola, links);
+  const auto z = znajdz_adresy(k, gml_id, rola, links);
   std::string wynik;
   if (auto a = czytaj(client, z.glowny)) {
-    const auto c = czesci_adresu(*a);
+    const auto c = czesci_adresu(k, *a);
     ostatni_adres() = {c.ulica, c.nr, c.nrl, c.kod, c.msc};
-    wynik = linia(c);
+    wynik = linia(k, c);
   }
-  if (auto k = czytaj(client, z.koresp)) {
+  if (auto kor = czytaj(client, z.koresp)) {
     if (!wynik.empty()) wynik += "; ";
-    wynik += "koresp.: " + linia(czesci_adresu(*k));
+    wynik += "koresp.: " + linia(k, czesci_adresu(k, *kor));
   }
   return wynik;
 }
 
-std::string adres_do_wlasc(std::string_view gml_id, std::string_view rola, const kit::json::doc* links,
-                           kit::mem::table& table, bool koresp_jako_glowny, kit::db::store* client) {
-  if (!client) client = session().Database;
-  const auto z = znajdz_adresy(gml_id, rola, links);
+std::string adres_do_wlasc(const kontekst& k, std::string_view gml_id, std::string_view rola,
+                           const kit::json::doc* links, kit::mem::table& table, bool koresp_jako_glowny) {
+  auto* client = k.Database;
+  const auto z = znajdz_adresy(k, gml_id, rola, links);
   std::optional<czesci> koresp;
-  if (auto k = czytaj(client, z.koresp)) {
-    koresp = czesci_adresu(*k);
+  if (auto kor = czytaj(client, z.koresp)) {
+    koresp = czesci_adresu(k, *kor);
     pisz(table, "ulck", "nrak", "nrlk", "kodk", "msck", "krajk", *koresp);
   }
   if (koresp_jako_glowny && koresp) {
     pisz(table, "ulc", "nra", "nrl", "kod", "msc", "kraj", *koresp);
     table.set("nzwlasna", koresp->nazwa);
   } else if (auto a = czytaj(client, z.glowny)) {
-    const auto c = czesci_adresu(*a, rola == "adresPodmiotu" ? "numerLokalu" : std::string_view{});
+    const auto c = czesci_adresu(k, *a, rola == "adresPodmiotu" ? "numerLokalu" : std::string_view{});
     pisz(table, "ulc", "nra", "nrl", "kod", "msc", "kraj", c);
     table.set("nzwlasna", c.nazwa);
   }

@@ -7,7 +7,6 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/opcje.h"
-#include "common/session.h"
 #include "kit/json/iso8601.h"
 
 namespace dira {
@@ -53,15 +52,15 @@ std::string teryt_projektu() {
 
 /// The namespace of the family in this project: the county's base name, else the namespace
 /// of the first object of the family already in the project.
-std::string przestrzen_powiatu(const rodzina& r, std::string_view typ) {
+std::string przestrzen_powiatu(const kontekst& k, const rodzina& r, std::string_view typ, nowa_tozsamosc& w) {
   const std::string teryt = teryt_projektu();
   if (teryt.empty()) {
-    toast("BRAK NUMERU TERYT!");
+    w.brak_teryt = true;
     return {};
   }
   if (auto* t = wiersz_powiatu(teryt); t && t->find_field(r.kolumna) >= 0)
     return t->as_text(r.kolumna) + std::string(r.sufiks);
-  auto* db = session().Database;
+  auto* db = k.Database;
   if (!db) return {};
   const std::string wzor = przed_znakiem(typ, '_') + "_%";
   const auto gml_id = db->one_field_value("Obj", "GML_Id", "(typ like ?) order by id", {wzor});
@@ -102,18 +101,16 @@ archiwum_uslugi& uslugi_archiwum() {
 
 std::string znacznik_czasu() { return kit::json::format_iso8601(kit::json::now_local()); }
 
-std::string nowy_gml_id(kit::db::record& obj) {
+nowa_tozsamosc nowy_gml_id(const kontekst& k, kit::db::record& obj) {
+  nowa_tozsamosc w;
   const std::string typ = var_txt(obj["Typ"]);
   const rodzina* r = rodzina_klasy(typ);
-  if (!r) return {};
+  if (!r) return w;
 
   std::string przestrzen = przed_znakiem(var_txt(obj["GML_Id"]), '_');
   if (!przestrzen.starts_with("PL")) {
-    przestrzen = przestrzen_powiatu(*r, typ);
-    if (przestrzen.empty() && uslugi_archiwum().ostrzezenie)
-      uslugi_archiwum().ostrzezenie(
-          "Nie udało się ustalić nazwy bazy powiatowej - identyfikator obiektu nie będzie zgodny z przepisami. "
-          "Sprawdź numer TERYT przypisany do projektu w oknie \"Informacje\"");
+    przestrzen = przestrzen_powiatu(k, *r, typ, w);
+    w.brak_przestrzeni = przestrzen.empty();
   }
 
   const std::string guid = nowy_guid();
@@ -132,11 +129,12 @@ std::string nowy_gml_id(kit::db::record& obj) {
   obj["startObiekt"] = data_ze_znacznika(stamp);
   obj["startWerObiekt"] = data_ze_znacznika(stamp);
   obj["zGML"] = int64_t{4};
-  return gml_id;
+  w.gml_id = gml_id;
+  return w;
 }
 
-kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind, int mode,
-                                    std::string_view stamp) {
+kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind,
+                                    tryb_archiwum tryb, std::string_view stamp) {
   if (!do_archiwum(obj, gml2021)) return -1;
   auto kopia = db.new_record("ArchObj");
   if (!kopia.def) return std::unexpected(kit::error{"Brak tabeli ArchObj"});
@@ -145,8 +143,8 @@ kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::r
   const std::string znacznik(stamp);
   auto attr_kopii = attr_obiektu(obj);
 
-  const bool zmiana = mode == archiwum_zmiana && kind != 2;
-  if (mode == archiwum_usuniecie) {
+  const bool zmiana = tryb == tryb_archiwum::zmiana && kind != 2;
+  if (tryb == tryb_archiwum::usuniecie) {
     attr_kopii.root().set_text("koniecWersjaObiekt", znacznik);
     attr_kopii.root().set_text("koniecObiekt", znacznik);
     kopia["koniecObiekt"] = data_ze_znacznika(stamp);
@@ -175,23 +173,17 @@ kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::r
   return id;
 }
 
-int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_view stamp) {
-  auto* db = session().Database;
-  if (!db) return -1;
-  const auto id = archiwizuj_obj(*db, session().gml2021, obj, kind, mode, stamp);
-  if (!id) {
-    toast("Nie udało się zapisać archiwalnej wersji obiektu");
-    return -1;
-  }
-  return *id;
+kit::result<int64_t> archiwizuj_obj(const kontekst& k, kit::db::record& obj, int kind, tryb_archiwum tryb,
+                                    std::string_view stamp) {
+  if (!k.Database) return -1;
+  return archiwizuj_obj(*k.Database, k.gml2021, obj, kind, tryb, stamp);
 }
 
-int64_t archiwizuj_id(int64_t id, int mode, std::string_view stamp) {
-  auto* db = session().Database;
-  if (!db) return -1;
-  auto obj = db->retrieve("Obj", "id=?", {id});
+kit::result<int64_t> archiwizuj_id(const kontekst& k, int64_t id, tryb_archiwum tryb, std::string_view stamp) {
+  if (!k.Database) return -1;
+  auto obj = k.Database->retrieve("Obj", "id=?", {id});
   if (!obj) return -1;
-  return archiwizuj_obj(*obj, var_int((*obj)["zGML"]), mode, stamp);
+  return archiwizuj_obj(k, *obj, var_int((*obj)["zGML"]), tryb, stamp);
 }
 
 int epsg_z_teryt(std::string_view teryt) {

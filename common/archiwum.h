@@ -3,8 +3,8 @@
 // + GUID) with the version attributes of the 2021 schemas, archive copies in ArchObj when an
 // object is changed or removed, and the PL-2000 zone of a county.
 //
-// The county table and the two questions asked on the way (the TERYT dialog, the warning
-// about a missing namespace) are supplied by the shell through archiwum_uslugi.
+// The county table and the TERYT dialog are supplied by the shell through archiwum_uslugi;
+// what went wrong on the way comes back to the caller, whose ui/ code tells the user.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 
@@ -24,37 +25,48 @@ struct archiwum_uslugi {
   kit::mem::table* teryt_csv = nullptr;
   /// The TERYT dialog with its caption: the code the user confirmed, nothing when cancelled.
   std::function<std::optional<std::string>(std::string_view caption)> pytaj_teryt;
-  /// A warning box with an OK button.
-  std::function<void(std::string_view text)> ostrzezenie;
 };
 archiwum_uslugi& uslugi_archiwum();
 
-/// Kinds of archiving of archiwizuj_obj.
-inline constexpr int archiwum_zmiana = 1;
-inline constexpr int archiwum_usuniecie = 2;
+/// How archiwizuj_obj archives.
+enum class tryb_archiwum {
+  kopia,      ///< a copy only
+  zmiana,     ///< the object changes: a new version of the live object opens
+  usuniecie,  ///< the object goes: the copy's life ends
+};
 
-/// Gives an object of the classes "EGB_", "BDZ_", "OT_", "GES_" a new identity in memory:
-/// GML_Id, the Attr members lokalnyId, przestrzenNazw, wersjaId, startObiekt,
-/// startWersjaObiekt, the fields startObiekt and startWerObiekt, and zGML 4. Returns the new
-/// GML_Id; "" (the object untouched) for other classes. The caller stores the object.
-std::string nowy_gml_id(kit::db::record& obj);
+/// A new identity and what went wrong on the way.
+struct nowa_tozsamosc {
+  std::string gml_id;             ///< "" for classes without one (the object untouched)
+  bool brak_teryt = false;        ///< the project has no TERYT code (msg_brak_teryt)
+  bool brak_przestrzeni = false;  ///< no county namespace was found (msg_brak_przestrzeni)
+};
+inline constexpr const char* msg_brak_teryt = "BRAK NUMERU TERYT!";
+inline constexpr const char* msg_brak_przestrzeni =
+    "Nie udało się ustalić nazwy bazy powiatowej - identyfikator obiektu nie będzie zgodny z przepisami. "
+    "Sprawdź numer TERYT przypisany do projektu w oknie \"Informacje\"";
 
-/// Adds an archive copy of `obj` (a row of Obj) to ArchObj with zGML = kind; mode 1 (change)
-/// also opens a new version of the live object in memory, mode 2 (removal) ends the copy's
-/// life. `stamp` is the ISO date-time written into the version fields. The new ArchObj id;
-/// -1 when nothing was archived: not a 2021 project, no GML_Id, an atlas-map copy, no
-/// startWersjaObiekt, or the insert failed (then with the toast "Nie udało się zapisać
-/// archiwalnej wersji obiektu" and the live object left unchanged).
-int64_t archiwizuj_obj(kit::db::record& obj, int kind, int mode, std::string_view stamp);
-/// The same on a connection of the caller's (the GML import's, inside its transaction) for a
-/// project of the given schema generation: -1 when the rules archive nothing, an error when
-/// the insert failed (the live object then left unchanged). Shows nothing: the caller decides
-/// what a failure means.
-kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind, int mode,
+/// Gives an object of the classes "EGB_", "BDZ_", "OT_", "GES_" of the project k.Database a
+/// new identity in memory: GML_Id, the Attr members lokalnyId, przestrzenNazw, wersjaId,
+/// startObiekt, startWersjaObiekt, the fields startObiekt and startWerObiekt, and zGML 4. The
+/// caller stores the object.
+nowa_tozsamosc nowy_gml_id(const kontekst& k, kit::db::record& obj);
+
+/// Adds an archive copy of `obj` (a row of Obj) to ArchObj of `db` with zGML = kind; a change
+/// also opens a new version of the live object in memory, a removal ends the copy's life.
+/// `stamp` is the ISO date-time written into the version fields. The new ArchObj id; -1 when
+/// the rules archive nothing (not a 2021 project, no GML_Id, an atlas-map copy, no
+/// startWersjaObiekt); an error when the insert failed (the live object then left unchanged,
+/// the user told msg_archiwum_nieudane where the caller has one to tell).
+kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind,
+                                    tryb_archiwum tryb, std::string_view stamp);
+/// The same in the project of the context (-1 without one).
+kit::result<int64_t> archiwizuj_obj(const kontekst& k, kit::db::record& obj, int kind, tryb_archiwum tryb,
                                     std::string_view stamp);
 /// Archives the stored object `id` with its own zGML as kind (meant for removals); -1 when
 /// there is no such object or nothing was archived.
-int64_t archiwizuj_id(int64_t id, int mode, std::string_view stamp);
+kit::result<int64_t> archiwizuj_id(const kontekst& k, int64_t id, tryb_archiwum tryb, std::string_view stamp);
+inline constexpr const char* msg_archiwum_nieudane = "Nie udało się zapisać archiwalnej wersji obiektu";
 
 /// The EPSG code of the PL-2000 zone of the county named by the code's first four
 /// characters (2176..2179); 0 for an unknown county, another meridian or no county table.

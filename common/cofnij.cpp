@@ -4,7 +4,6 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/session.h"
 #include "kit/db/store.h"
 
 namespace dira {
@@ -39,19 +38,16 @@ std::string klucz_obiektu(const kit::db::record& obj) {
 
 }  // namespace
 
-bool undo_start(std::string_view nazwa) {
-  bool poprzednia_zapisana = true;
-  if (otwarta()) poprzednia_zapisana = undo_wyslij();
-  auto* projekt = session().Database;
-  if (!projekt) return false;
-  otwarta().emplace(grupa_cofania{projekt, projekt->start_batch("Undo", wierszy_na_transakcje), std::string(nazwa),
+wynik_cofania undo_start(kit::db::store& projekt, std::string_view nazwa) {
+  const auto poprzednia = undo_wyslij(&projekt);
+  otwarta().emplace(grupa_cofania{&projekt, projekt.start_batch("Undo", wierszy_na_transakcje), std::string(nazwa),
                                   nowy_guid(), false});
-  return poprzednia_zapisana;
+  return poprzednia;
 }
 
-bool undo_dodaj(int64_t id, bool z_kluczem) {
+bool undo_dodaj(kit::db::store& projekt, int64_t id, bool z_kluczem) {
   auto& g = otwarta();
-  if (!g || g->projekt != session().Database) return false;
+  if (!g || g->projekt != &projekt) return false;
   const auto obj = g->projekt->retrieve("Obj", "id=?", {id});
   if (!obj) return false;
   auto snapshot = g->projekt->new_record("Undo");
@@ -72,17 +68,16 @@ bool undo_dodaj(int64_t id, bool z_kluczem) {
   return true;
 }
 
-bool undo_dodaj_opis(int64_t id) { return undo_dodaj(id, true); }
+bool undo_dodaj_opis(kit::db::store& projekt, int64_t id) { return undo_dodaj(projekt, id, true); }
 
-bool undo_wyslij() {
+wynik_cofania undo_wyslij(kit::db::store* projekt) {
   auto& g = otwarta();
-  if (!g) return false;
+  if (!g) return wynik_cofania::brak_grupy;
   // A project closed or replaced since the start: its batch cannot be written any more.
-  const bool ten_sam_projekt = g->projekt == session().Database;
+  const bool ten_sam_projekt = g->projekt == projekt;
   const bool zapisana = ten_sam_projekt && g->paczka.send().has_value() && !g->dodanie_nieudane;
   g.reset();
-  if (!zapisana) toast("Nie udało się zapisać danych do cofnięcia operacji");
-  return zapisana;
+  return zapisana ? wynik_cofania::zapisana : wynik_cofania::niezapisana;
 }
 
 std::string undo_grupa() { return otwarta() ? otwarta()->klucz : std::string(); }

@@ -10,24 +10,35 @@
 #include <string>
 #include <string_view>
 
+namespace kit::db {
+class store;
+}
+
 namespace dira {
 
-/// Opens a group on the open project with a new GUID as its key. A group still open is
-/// written first, so its snapshots are never lost. False when no project is open or the
-/// earlier group could not be written (reported as undo_wyslij reports it).
-bool undo_start(std::string_view nazwa);
+/// What writing a group came to.
+enum class wynik_cofania {
+  zapisana,
+  brak_grupy,   ///< no group was open: nothing to write
+  niezapisana,  ///< a snapshot could not be written or the project changed meanwhile (the user
+                ///< is told "Nie udało się zapisać danych do cofnięcia operacji")
+};
+
+/// Opens a group on `projekt` with a new GUID as its key. A group still open is written first,
+/// so its snapshots are never lost; that write's outcome comes back (brak_grupy when none was
+/// open). The new group is open whatever that outcome.
+wynik_cofania undo_start(kit::db::store& projekt, std::string_view nazwa);
 
 /// Adds a snapshot of every column of the Obj row `id`; with `z_kluczem` the name gets a
 /// blank and the object's key (parcel id, building id, OFU, OZU+OZK) when it has one.
-/// False when no group is open or no row has that id (nothing is added).
-bool undo_dodaj(int64_t id, bool z_kluczem = false);
+/// False when no group is open on `projekt` or no row has that id (nothing is added).
+bool undo_dodaj(kit::db::store& projekt, int64_t id, bool z_kluczem = false);
 /// undo_dodaj with the key.
-bool undo_dodaj_opis(int64_t id);
+bool undo_dodaj_opis(kit::db::store& projekt, int64_t id);
 
-/// Writes the group and closes it. False, with the toast "Nie udało się zapisać danych do
-/// cofnięcia operacji", when any snapshot could not be written (or the project changed
-/// meanwhile); false without a toast when no group is open.
-bool undo_wyslij();
+/// Writes the group and closes it. `projekt` is the project open now (nullptr: none): a group
+/// of another project is not written any more.
+wynik_cofania undo_wyslij(kit::db::store* projekt);
 
 /// The key of the open group; "" when none is open.
 std::string undo_grupa();

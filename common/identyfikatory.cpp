@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 
 namespace dira {
-
-bool& ar_map = session().ar_map;
-
 namespace {
 
 constexpr size_t field_width = 20;
@@ -59,13 +55,13 @@ std::string key_of(const parcel_parts& p) { return right(p.prefix) + right(p.num
 
 }  // namespace
 
-std::string id_dz_czesc(std::string_view identifier, int mode) {
-  if (mode == -1) return std::string(identifier);
+std::string id_dz_czesc(std::string_view identifier, czesc_id czesc, bool ar_map) {
+  if (czesc == czesc_id::calosc) return std::string(identifier);
   const bool sheet = identifier.find(".AR_") != std::string_view::npos;
-  const size_t wanted = mode == 3 ? (sheet ? 3 : 2) : (ar_map && sheet ? 2 : 1);
+  const size_t wanted = czesc == czesc_id::obreb_i_numer ? (sheet ? 3 : 2) : (ar_map && sheet ? 2 : 1);
   const size_t dots = static_cast<size_t>(std::count(identifier.begin(), identifier.end(), '.'));
   if (dots == 0) return std::string(identifier);
-  if (mode == 1) return std::string(identifier.substr(0, identifier.rfind('.') + 1));
+  if (czesc == czesc_id::prefiks) return std::string(identifier.substr(0, identifier.rfind('.') + 1));
   if (dots < wanted) return std::string(identifier.substr(identifier.find('.') + 1));
   size_t pos = identifier.size();
   for (size_t k = 0; k < wanted; ++k) pos = identifier.rfind('.', pos - 1);

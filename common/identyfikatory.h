@@ -8,14 +8,17 @@
 
 namespace dira {
 
-/// The user's choice to show parcel numbers with their map sheet: the session's flag
-/// (session().ar_map), which the shell reads from the user option "ar_map" + user id.
-extern bool& ar_map;
+/// The parts of a dotted identifier id_dz_czesc gives.
+enum class czesc_id {
+  calosc,         ///< the identifier as it is
+  prefiks,        ///< up to and including the last dot
+  numer,          ///< the parcel number (with its "AR_" map sheet when asked)
+  obreb_i_numer,  ///< the precinct and the number
+};
 
-/// A part of a dotted identifier: mode -1 the identifier, 1 the prefix up to and including the
-/// last dot, 2 the parcel number (with its "AR_" sheet when ar_map is on), 3 the precinct and
-/// number. An identifier without dots comes back unchanged.
-std::string id_dz_czesc(std::string_view identifier, int mode);
+/// A part of a dotted identifier. `ar_map` is the user's choice to show parcel numbers with
+/// their map sheet (kontekst::ar_map). An identifier without dots comes back unchanged.
+std::string id_dz_czesc(std::string_view identifier, czesc_id czesc, bool ar_map);
 
 /// Sort key of a parcel identifier or number: prefix, number and sub-number, each
 /// right-aligned in 20 characters.

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 #include "kit/db/store.h"
 
 namespace dira {
@@ -139,14 +138,12 @@ bool json_ustaw(std::string_view name, kit::json::doc* document, const kit::valu
   return !was_present;
 }
 
-std::string attr_po_gml_id(std::string_view gml_id, std::string_view name) {
-  auto* db = session().Database;
+std::string attr_po_gml_id(kit::db::store* db, std::string_view gml_id, std::string_view name) {
   if (!db) return {};
   return attr_of(db->one_field_value("Obj", "Attr", "(gml_id=?)", {std::string(gml_id)}), name);
 }
 
-std::string attr_po_id(int64_t id, std::string_view name) {
-  auto* db = session().Database;
+std::string attr_po_id(kit::db::store* db, int64_t id, std::string_view name) {
   if (!db) return {};
   return attr_of(db->one_field_value("Obj", "Attr", "(id=?)", {id}), name);
 }

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/session.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 
@@ -127,7 +126,11 @@ kit::result<void> utworz_katalogi_robocze() {
   return {};
 }
 
-bool plik_dostepny(const fs::path& file, bool pokaz) {
+std::string msg_brak_dostepu_do_pliku(const fs::path& file) {
+  return "Brak dostępu do pliku \"" + file.string() + "\"\r\nSprawdź czy nie jest on otwarty w innym programie.";
+}
+
+bool plik_dostepny(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec)) && !fs::exists(file, ec)) return true;
   // Non-blocking so that a named pipe cannot stall the caller.
@@ -136,8 +139,6 @@ bool plik_dostepny(const fs::path& file, bool pokaz) {
     ::close(fd);
     free = !kit::io::file_in_use(file);
   }
-  if (!free && pokaz)
-    toast("Brak dostępu do pliku \"" + file.string() + "\"\r\nSprawdź czy nie jest on otwarty w innym programie.");
   return free;
 }
 
@@ -198,7 +199,7 @@ ustawienia_folderu_pracy ustawienia_folderu_pracy_z_opcji() {
   return u;
 }
 
-std::string folder_pracy(const dane_pracy& praca) { return folder_pracy(praca, ustawienia_folderu_pracy_z_opcji()); }
+folder_pracy_t folder_pracy(const dane_pracy& praca) { return folder_pracy(praca, ustawienia_folderu_pracy_z_opcji()); }
 
 namespace {
 
@@ -248,17 +249,14 @@ bool stays_inside(const std::vector<std::pair<std::string, std::string>>& levels
 
 }  // namespace
 
-std::string folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& u) {
+folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& u) {
   std::string base = u.dir_baza;
   if (base.empty()) return {};
   for (char& c : base)
     if (c == '\\') c = '/';
   if (base.size() > 1 && base.back() == '/') base.pop_back();
   std::error_code ec;
-  if (!fs::is_directory(base, ec)) {
-    toast("Brak bazowego katalogu do założenia folderu!");
-    return {};
-  }
+  if (!fs::is_directory(base, ec)) return {.brak_bazy = true};
   std::vector<std::pair<std::string, std::string>> levels;
   for (size_t i = 0; i < u.dir_p.size(); ++i) {
     std::string name = level_name(praca, u.dir_p[i]);
@@ -277,7 +275,7 @@ std::string folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy
   relative.pop_back();
   const std::string folder = base + relative;
   if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
-  return fs::is_directory(folder, ec) ? folder : std::string();
+  return {.folder = fs::is_directory(folder, ec) ? folder : std::string()};
 }
 
 int wersja_glowna() { return DIRA_VERSION_MAJOR; }

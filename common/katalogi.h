@@ -54,8 +54,10 @@ kit::result<void> ustal_katalogi(const foldery_systemu& system);
 kit::result<void> utworz_katalogi_robocze();
 
 /// True when the file does not exist, or it can be opened for writing and no other holder has
-/// it locked; else false, with the "Brak dostępu do pliku" notice when `pokaz` is set.
-bool plik_dostepny(const std::filesystem::path& file, bool pokaz);
+/// it locked; else false (the user may be told msg_brak_dostepu_do_pliku).
+bool plik_dostepny(const std::filesystem::path& file);
+/// "Brak dostępu do pliku "<file>"" and the advice to close it in the other program.
+std::string msg_brak_dostepu_do_pliku(const std::filesystem::path& file);
 
 /// Every tab, CR, LF and "*/:<>?@\| replaced by "_" (spaces and dots stay).
 std::string plik_nazwa_popraw(std::string_view text);
@@ -78,11 +80,18 @@ struct ustawienia_folderu_pracy {
 /// The settings read from dir_user + "opcje.ini".
 ustawienia_folderu_pracy ustawienia_folderu_pracy_z_opcji();
 
-/// The full path of a work's folder (no trailing "/"), created level by level; "" when the base
-/// is not set, does not exist (with a notice), or a folder cannot be made. A level text that
-/// would leave the base folder (a separator, "." or "..") makes the result "".
-std::string folder_pracy(const dane_pracy& praca);
-std::string folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& ustawienia);
+/// A work's folder, or why there is none.
+struct folder_pracy_t {
+  std::string folder;      ///< the full path (no trailing "/"); "" when there is none
+  bool brak_bazy = false;  ///< the base folder is set but does not exist (msg_brak_bazy_folderu)
+};
+inline constexpr const char* msg_brak_bazy_folderu = "Brak bazowego katalogu do założenia folderu!";
+
+/// The folder of a work, created level by level; none when the base is not set, does not
+/// exist, or a folder cannot be made. A level text that would leave the base folder (a
+/// separator, "." or "..") gives none.
+folder_pracy_t folder_pracy(const dane_pracy& praca);
+folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& ustawienia);
 
 /// The program's major version number.
 int wersja_glowna();

@@ -5,21 +5,22 @@
 
 #include <string>
 
+#include "common/kontekst.h"
 #include "kit/json/doc.h"
 
 namespace dira {
 
-/// The code from the linked survey point, else from the point's own attributes; "" for a
-/// null document or when no source holds a value.
-std::string pkt_spd(const kit::json::doc* attr);
-std::string pkt_isd(const kit::json::doc* attr);
-std::string pkt_stb(const kit::json::doc* attr);
-std::string pkt_ozr(const kit::json::doc* attr);
+/// The code from the linked survey point of the project k.Database, else from the point's own
+/// attributes; "" for a null document or when no source holds a value.
+std::string pkt_spd(const kontekst& k, const kit::json::doc* attr);
+std::string pkt_isd(const kontekst& k, const kit::json::doc* attr);
+std::string pkt_stb(const kontekst& k, const kit::json::doc* attr);
+std::string pkt_ozr(const kontekst& k, const kit::json::doc* attr);
 
 /// The code from the point's own attributes only.
-std::string pkt_spd_wl(const kit::json::doc* attr);
-std::string pkt_isd_wl(const kit::json::doc* attr);
-std::string pkt_stb_wl(const kit::json::doc* attr);
-std::string pkt_ozr_wl(const kit::json::doc* attr);
+std::string pkt_spd_wl(const kontekst& k, const kit::json::doc* attr);
+std::string pkt_isd_wl(const kontekst& k, const kit::json::doc* attr);
+std::string pkt_stb_wl(const kontekst& k, const kit::json::doc* attr);
+std::string pkt_ozr_wl(const kontekst& k, const kit::json::doc* attr);
 
 }  // namespace dira

@@ -6,7 +6,6 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/session.h"
 
 namespace dira {
 namespace {
@@ -211,8 +210,6 @@ std::string klasa_z_kodu(std::string_view kod) {
   return {};
 }
 
-namespace {
-
 void tab_rzednych_pusta(kit::mem::table& table) {
   table.close();
   table.define({{"id", kit::mem::ftype::autoinc},
@@ -223,8 +220,6 @@ void tab_rzednych_pusta(kit::mem::table& table) {
   table.create();
   table.set_index_name("rzedna");
 }
-
-}  // namespace
 
 bool tab_rzednych_ges(kit::db::store& db, kit::mem::table& table) {
   tab_rzednych_pusta(table);
@@ -254,15 +249,6 @@ bool tab_rzednych_ges(kit::db::store& db, kit::mem::table& table) {
   table.enable_indexes();
   table.set_index_name("rzedna");
   return true;
-}
-
-void tab_rzednych_ges(kit::mem::table& table) {
-  auto* db = session().Database;
-  if (!db) {
-    tab_rzednych_pusta(table);
-    return;
-  }
-  if (!tab_rzednych_ges(*db, table)) toast("Wystąpił błąd połączenia z bazą danych!");
 }
 
 }  // namespace dira

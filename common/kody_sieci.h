@@ -26,11 +26,11 @@ std::string klasa_z_kodu(std::string_view kod);
 
 /// Rebuilds `table` as the elevation table (id, typ, rzedna, attr; ordered by rzedna) and
 /// fills it with one row per elevation gml_id named by the rzednaObiektu link of a utility
-/// object read from `db`. No toast and no shared state, so a worker's own connection may be
-/// read; false when the select failed (the table then stays empty).
+/// object read from `db`. No shared state, so a worker's own connection may be read; false
+/// when the select failed (the table then stays empty; the user is told "Wystąpił błąd
+/// połączenia z bazą danych!" where there is one to tell).
 bool tab_rzednych_ges(kit::db::store& db, kit::mem::table& table);
-/// The same for the open project (session().Database): without one the table stays empty; a
-/// failed select shows the toast "Wystąpił błąd połączenia z bazą danych!".
-void tab_rzednych_ges(kit::mem::table& table);
+/// The elevation table laid out and empty (no project).
+void tab_rzednych_pusta(kit::mem::table& table);
 
 }  // namespace dira

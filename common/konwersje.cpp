@@ -15,7 +15,6 @@
 #include <set>
 #include <utility>
 
-#include "common/session.h"
 #include "kit/utf8.h"
 
 namespace dira {
@@ -226,9 +225,9 @@ std::string txt_tak_nie(std::string_view text) {
   return {};
 }
 
-double kat_z_gml(std::string_view text, bool negate, bool direct) {
+double kat_z_gml(std::string_view text, opcje_kata o) {
   const double number = parse_float(text).value_or(0);
-  if (session().gml2021 && direct) return negate ? -number : number;
+  if (o.gml2021 && o.direct) return o.negate ? -number : number;
   return (number - 90) * 0.0174532925199432;
 }
 

@@ -63,9 +63,15 @@ bool txt_jest_int(std::string_view text);
 double txt_float(std::string_view text);
 /// "TAK" for "true", "NIE" for "false" (ASCII case ignored), else "".
 std::string txt_tak_nie(std::string_view text);
+/// How kat_z_gml reads an angle.
+struct opcje_kata {
+  bool gml2021 = false;  ///< the project is of the 2021 schemas
+  bool direct = false;   ///< the 2021 angle is taken as it stands
+  bool negate = false;   ///< ... and negated
+};
 /// A label angle from a GML file: in a 2021 project with `direct` the number itself (negated
-/// on `negate`), otherwise (number - 90) degrees in radians. Reads the session's gml2021.
-double kat_z_gml(std::string_view text, bool negate, bool direct);
+/// on `negate`), otherwise (number - 90) degrees in radians.
+double kat_z_gml(std::string_view text, opcje_kata o);
 /// "yyyy-mm-dd" (characters 5 and 8 unchecked); 0 days when no valid date.
 kit::date_time txt_data_iso(std::string_view text);
 /// As txt_data_iso, else "dd-mm-yyyy"; 0 days when neither fits.

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 
 namespace dira {
 
@@ -54,8 +53,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> names_20
 }};
 
 }  // namespace
-
-std::string nazwa_gml2021(std::string_view name_2015) { return nazwa_gml2021(name_2015, session().gml2021); }
 
 std::string nazwa_gml2021(std::string_view name_2015, bool gml2021) {
   if (!gml2021) return std::string(name_2015);

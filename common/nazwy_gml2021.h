@@ -7,10 +7,8 @@
 
 namespace dira {
 
-/// The name the open project uses for a 2015 name: the 2021 name when the session's gml2021
-/// is on and the name has one (exact, case-sensitive), else the name unchanged.
-std::string nazwa_gml2021(std::string_view name_2015);
-/// As above with the schema generation given.
+/// The name a project uses for a 2015 name: the 2021 name when the project is of the 2021
+/// schemas (gml2021) and the name has one (exact, case-sensitive), else the name unchanged.
 std::string nazwa_gml2021(std::string_view name_2015, bool gml2021);
 
 /// 2015 "zrodloDanychZRD" value to the 2021 "sposobPozyskania" code: "1", "2" or "".

@@ -6,7 +6,6 @@
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
@@ -38,7 +37,17 @@ std::optional<rekord_dane>& cache_srv() {
   return c;
 }
 
-bool klient(bool srv) { return srv ? session().db_srv != nullptr : session().Database != nullptr; }
+kit::db::store*& klient_projektu() {
+  static kit::db::store* k = nullptr;
+  return k;
+}
+
+kit::db::rest_client*& klient_serwera() {
+  static kit::db::rest_client* k = nullptr;
+  return k;
+}
+
+bool klient(bool srv) { return srv ? klient_serwera() != nullptr : klient_projektu() != nullptr; }
 
 /// The options object of a usable cache.
 std::optional<kit::json::node> opcje(bool srv) {
@@ -93,17 +102,19 @@ std::optional<kit::date_time> czas_txt(std::string_view text) {
 
 /// The common path of the setters: change(options) edits the cache and says whether it did.
 template <class F>
-bool ustaw(bool srv, F&& change) {
-  if (!klient(srv)) return false;
-  if (!opc_wsad) opc_wczytaj(srv);
+wynik_opcji ustaw(bool srv, F&& change) {
+  if (!klient(srv)) return {};
+  if (!opc_wsad)
+    if (auto w = opc_wczytaj(srv); !w) return {.blad = w.error()};
   auto opc = opcje(srv);
-  if (!opc) return false;
-  if (!change(*opc)) return true;  // already as asked: nothing to write
-  return opc_wsad || opc_zapisz(srv);
+  if (!opc) return {};
+  if (!change(*opc)) return {.zapisane = true};  // already as asked: nothing to write
+  if (opc_wsad) return {.zapisane = true};
+  return opc_zapisz(srv);
 }
 
 void wczytaj_projekt() {
-  auto* db = session().Database;
+  auto* db = klient_projektu();
   cache_proj().reset();
   auto row = db->retrieve(tabela_opcji, "(nazwa=?) order by id", {std::string(nazwa_opcji)});
   if (!row) {
@@ -128,14 +139,12 @@ std::optional<rekord_dane> rekord_z_odpowiedzi(std::string_view body) {
   return rekord_dane(std::move(*obj));
 }
 
-void wczytaj_serwer() {
+std::expected<void, blad_serwera> wczytaj_serwer() {
   cache_srv().reset();
-  const auto answer = session().db_srv->get(nazwa_opcji, {}, tabela_dane);
-  if (answer.status != 200) {
-    toast("Błąd połączenia z serwerem (opc_srv-r)");
-    return;
-  }
+  const auto answer = klient_serwera()->get(nazwa_opcji, {}, tabela_dane);
+  if (answer.status != 200) return std::unexpected(blad_serwera{"opc_srv-r"});
   cache_srv() = rekord_z_odpowiedzi(answer.body);
+  return {};
 }
 
 }  // namespace
@@ -205,23 +214,25 @@ kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def)
 
 // --- setters ---
 
-bool opc_set_int(bool srv, std::string_view name, int value) {
+wynik_opcji opc_set_int(bool srv, std::string_view name, int value) {
   return ustaw(srv, [&](kit::json::node opc) {
     opc.set_int(name, value);
     return true;
   });
 }
 
-bool opc_set_bool(bool srv, std::string_view name, bool value) { return opc_set_int(srv, name, value ? 1 : 0); }
+wynik_opcji opc_set_bool(bool srv, std::string_view name, bool value) {
+  return opc_set_int(srv, name, value ? 1 : 0);
+}
 
-bool opc_set_str(bool srv, std::string_view name, std::string_view value) {
+wynik_opcji opc_set_str(bool srv, std::string_view name, std::string_view value) {
   return ustaw(srv, [&](kit::json::node opc) {
     opc.set_text(name, value);
     return true;
   });
 }
 
-bool opc_set_data(bool srv, std::string_view name, kit::date_time value) {
+wynik_opcji opc_set_data(bool srv, std::string_view name, kit::date_time value) {
   return ustaw(srv, [&](kit::json::node opc) {
     const bool jest = opc.find(name).has_value();
     if (value.days < 100) {
@@ -236,57 +247,55 @@ bool opc_set_data(bool srv, std::string_view name, kit::date_time value) {
 
 // --- loading and saving ---
 
-void opc_wczytaj(bool srv) {
-  if (!klient(srv)) return;
-  if (srv)
-    wczytaj_serwer();
-  else
-    wczytaj_projekt();
+void opc_ustaw_projekt(kit::db::store* projekt) {
+  if (klient_projektu() != projekt) cache_proj().reset();
+  klient_projektu() = projekt;
 }
 
-bool opc_zapisz(bool srv) {
-  if (!klient(srv)) return false;
+void opc_ustaw_serwer(kit::db::rest_client* serwer) {
+  if (klient_serwera() != serwer) cache_srv().reset();
+  klient_serwera() = serwer;
+}
+
+std::expected<void, blad_serwera> opc_wczytaj(bool srv) {
+  if (!klient(srv)) return {};
+  if (srv) return wczytaj_serwer();
+  wczytaj_projekt();
+  return {};
+}
+
+wynik_opcji opc_zapisz(bool srv) {
+  if (!klient(srv)) return {};
   if (srv) {
-    if (!cache_srv()) return false;
-    const auto answer = session().db_srv->put(nazwa_opcji, cache_srv()->json(), tabela_dane);
-    if (answer.status != 200) {
-      toast("Błąd połączenia z serwerem (opc_srv-w)");
-      return false;
-    }
-    return true;
+    if (!cache_srv()) return {};
+    const auto answer = klient_serwera()->put(nazwa_opcji, cache_srv()->json(), tabela_dane);
+    if (answer.status != 200) return {.blad = blad_serwera{"opc_srv-w"}};
+    return {.zapisane = true};
   }
   auto& c = cache_proj();
-  if (!c) return false;
+  if (!c) return {};
   if (c->opc) c->row["Opc"] = c->opc->write();
-  return session().Database->update(tabela_opcji, c->row);
+  return {.zapisane = klient_projektu()->update(tabela_opcji, c->row)};
 }
 
 void opc_wyczysc() {
   cache_proj().reset();
   cache_srv().reset();
+  klient_projektu() = nullptr;
+  klient_serwera() = nullptr;
 }
 
 // --- named records ---
 
-std::optional<rekord_dane> opc_srv_pobierz(std::string_view name, bool shared) {
-  auto* srv = session().db_srv;
-  if (!srv) return std::nullopt;
-  const auto answer = srv->get(nazwa_opcji, {{"O", std::string(name)}, {"D", shared ? "1" : "0"}}, tabela_dane);
-  if (answer.status != 200) {
-    toast("Błąd połączenia z serwerem (opc-get)");
-    return std::nullopt;
-  }
-  return rekord_z_odpowiedzi(answer.body);
+wynik_serwera<rekord_dane> opc_srv_pobierz(kit::db::rest_client& srv, std::string_view name, bool shared) {
+  const auto answer = srv.get(nazwa_opcji, {{"O", std::string(name)}, {"D", shared ? "1" : "0"}}, tabela_dane);
+  if (answer.status != 200) return std::unexpected(blad_serwera{"opc-get"});
+  return *rekord_z_odpowiedzi(answer.body);
 }
 
-int64_t opc_srv_zapisz(const rekord_dane& record) {
-  auto* srv = session().db_srv;
-  if (!srv) return 0;
-  const auto answer = srv->put(nazwa_opcji, "[" + record.json() + "]", tabela_dane);
-  if (answer.status != 200) {
-    toast("Błąd połączenia z serwerem (opc-set)");
-    return 0;
-  }
+wynik_serwera<int64_t> opc_srv_zapisz(kit::db::rest_client& srv, const rekord_dane& record) {
+  const auto answer = srv.put(nazwa_opcji, "[" + record.json() + "]", tabela_dane);
+  if (answer.status != 200) return std::unexpected(blad_serwera{"opc-set"});
   return cala_liczba(obetnij_spacje(answer.body)).value_or(0);
 }
 

@@ -5,7 +5,9 @@
 //
 // Each database store is cached: getters read only the cache, a setter reloads the cache,
 // changes it and writes it back at once unless opc_wsad is set, in which case the caller
-// reloads and saves around its batch. The caches and opc_wsad are plain state of the main
+// reloads and saves around its batch. The shell hands each store its client (the open
+// project, the account server) as they come and go; without one, getters give their defaults
+// and setters store nothing. The caches, the clients and opc_wsad are plain state of the main
 // thread. Member names are compared ignoring the case of ASCII letters.
 
 #include <cstdint>
@@ -13,8 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/blad_serwera.h"
 #include "kit/json/doc.h"
 #include "kit/value.h"
+
+namespace kit::db {
+class store;
+class rest_client;
+}  // namespace kit::db
 
 namespace dira {
 
@@ -40,30 +48,43 @@ bool opc_get_bool(bool srv, std::string_view name, bool def);
 kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def);
 
 // --- setters: replace the member or append it ---
-//
-// Each returns false when nothing was stored: the store's client is missing, the reload
-// failed or gave no usable options, or the save failed. With opc_wsad set, true means the
-// cache holds the value.
 
-bool opc_set_int(bool srv, std::string_view name, int value);
+/// What a change or a save of a store came to: false when nothing was stored (the store's
+/// client is missing, the reload failed or gave no usable options, or the save failed); with
+/// opc_wsad set, true means the cache holds the value. `blad` names the account server's call
+/// that failed ("opc_srv-r" the reload, "opc_srv-w" the save), for the user to be told.
+struct wynik_opcji {
+  bool zapisane = false;
+  std::optional<blad_serwera> blad;
+  explicit operator bool() const { return zapisane; }
+};
+
+wynik_opcji opc_set_int(bool srv, std::string_view name, int value);
 /// Stores 1 or 0.
-bool opc_set_bool(bool srv, std::string_view name, bool value);
-bool opc_set_str(bool srv, std::string_view name, std::string_view value);
+wynik_opcji opc_set_bool(bool srv, std::string_view name, bool value);
+wynik_opcji opc_set_str(bool srv, std::string_view name, std::string_view value);
 /// Below day 100 an existing member becomes null and a missing one is not added; from day
 /// 100 on an existing member gets the ISO text ("2024-03-05" without a time part, else
 /// "2024-03-05T14:07:00"); a missing member is added only above day 100.
-bool opc_set_data(bool srv, std::string_view name, kit::date_time value);
+wynik_opcji opc_set_data(bool srv, std::string_view name, kit::date_time value);
 
-// --- loading and saving the caches ---
+// --- the clients, loading and saving the caches ---
 
-/// Reloads one cache; nothing when its client is missing. The project store creates its
-/// "opc" row (with {}) when the project has none; a failed server answer shows the toast
-/// "Błąd połączenia z serwerem (opc_srv-r)" and leaves the user store empty.
-void opc_wczytaj(bool srv);
-/// Writes the cache back; false when the client or the cache is missing or the write failed
-/// (for the user store with the toast "Błąd połączenia z serwerem (opc_srv-w)").
-bool opc_zapisz(bool srv);
-/// Empties both caches (tests and the closing of the shell).
+/// The client of the project store (the open project; nullptr when none is). Another client
+/// than before empties the cache.
+void opc_ustaw_projekt(kit::db::store* projekt);
+/// The client of the user store (the account server; nullptr when not connected). Another
+/// client than before empties the cache.
+void opc_ustaw_serwer(kit::db::rest_client* serwer);
+
+/// Reloads one cache from its client; nothing when the client is missing. The project store
+/// creates its "opc" row (with {}) when the project has none; a failed server answer leaves
+/// the user store empty and comes back as the failed call "opc_srv-r".
+std::expected<void, blad_serwera> opc_wczytaj(bool srv);
+/// Writes the cache back; nothing stored when the client or the cache is missing or the write
+/// failed (the user store's failed call is "opc_srv-w").
+wynik_opcji opc_zapisz(bool srv);
+/// Empties both caches and lets both clients go (tests and the closing of the shell).
 void opc_wyczysc();
 
 // --- named records of the account server ---
@@ -92,13 +113,13 @@ class rekord_dane {
   mutable kit::json::doc m_obj;
 };
 
-/// Fetches the named record of the account (shared false) or the shared default of that name
-/// (shared true); a name the server does not know gives a record with ID 0 and no Opc.
-/// Nothing, with the toast "Błąd połączenia z serwerem (opc-get)", when the call fails.
-std::optional<rekord_dane> opc_srv_pobierz(std::string_view name, bool shared);
+/// Fetches from the account server the named record of the account (shared false) or the
+/// shared default of that name (shared true); a name the server does not know gives a record
+/// with ID 0 and no Opc. The failed call "opc-get" when the call fails.
+wynik_serwera<rekord_dane> opc_srv_pobierz(kit::db::rest_client& srv, std::string_view name, bool shared);
 /// Stores a named record (Typ = its name, User = main_user_id); the id the server answers,
-/// 0 with the toast "Błąd połączenia z serwerem (opc-set)" when the call fails.
-int64_t opc_srv_zapisz(const rekord_dane& record);
+/// the failed call "opc-set" when the call fails.
+wynik_serwera<int64_t> opc_srv_zapisz(kit::db::rest_client& srv, const rekord_dane& record);
 
 // --- opcje.ini ---
 

@@ -7,7 +7,6 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 
 namespace dira {
 namespace {
@@ -62,15 +61,15 @@ operat_uslugi& uslugi_operatu() {
   return u;
 }
 
-std::string operaty_txt(const kit::db::record& obj, bool bez_punktu) {
-  auto* db = session().Database;
+std::string operaty_txt(const kontekst& k, const kit::db::record& obj, bool bez_punktu) {
+  auto* db = k.Database;
   if (!db || obj.index_of("Attr") < 0) return {};
   const auto attr = dokument(obj["Attr"]);
   if (!attr) return {};
   if (!bez_punktu)
     if (std::string operat = operat_punktu(*db, *attr); !operat.empty()) return operat;
 
-  const bool gml2021 = session().gml2021;
+  const bool gml2021 = k.gml2021;
   std::vector<std::string> lista;
   if (gml2021) dodaj(lista, json_txt("numerOperatuTechnicznego", &*attr));
   auto links = obj.index_of("Links") >= 0 ? dokument(obj["Links"]) : std::nullopt;

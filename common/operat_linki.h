@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 
 namespace dira {
@@ -35,10 +36,11 @@ struct operat_uslugi {
 };
 operat_uslugi& uslugi_operatu();
 
-/// The operat identifiers of an object (an Obj record with Attr and Links), each once,
-/// joined by ", ": the "Operat" of the survey point with the point's number (unless
-/// `bez_punktu`), else the object's own and its basis document's operats; "" for none.
-std::string operaty_txt(const kit::db::record& obj, bool bez_punktu);
+/// The operat identifiers of an object (an Obj record with Attr and Links) of the project
+/// k.Database, each once, joined by ", ": the "Operat" of the survey point with the point's
+/// number (unless `bez_punktu`), else the object's own and its basis document's operats; ""
+/// for none.
+std::string operaty_txt(const kontekst& k, const kit::db::record& obj, bool bez_punktu);
 
 /// Asks for the document's name and description and files the file into the current
 /// operat after its last document (sort + 10); the new document's id, 0 when cancelled or

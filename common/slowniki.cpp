@@ -49,7 +49,7 @@ void slownik_wczytaj(kit::mem::table& tabela, std::string_view nazwa) {
   json_do_mem(tabela, d ? std::optional(d->root()) : std::nullopt, spec);
 }
 
-bool slownik_zapisz(kit::mem::table& tabela, std::string_view nazwa) {
+wynik_opcji slownik_zapisz(kit::mem::table& tabela, std::string_view nazwa) {
   return opc_set_str(opc_serwer, nazwa, mem_do_json(tabela).write());
 }
 

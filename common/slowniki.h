@@ -7,20 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "common/opcje.h"
 #include "kit/memtable/table.h"
 
 namespace dira {
 
 /// The texts of a dictionary in order. "s_kat_pkt", "s_org_status" and "s_celpracy" start
 /// from built-in defaults, saved at once; the old misspelt point category is mended and
-/// saved back.
+/// saved back. A save that fails leaves the list as given.
 std::vector<std::string> slownik_lista(std::string_view nazwa);
 
 /// The dictionary as a table "n#m,k#i" (no defaults made here); an option that is no valid
 /// JSON gives an empty table.
 void slownik_wczytaj(kit::mem::table& tabela, std::string_view nazwa);
 /// Stores the table as the dictionary; false when the option store refused.
-bool slownik_zapisz(kit::mem::table& tabela, std::string_view nazwa);
+wynik_opcji slownik_zapisz(kit::mem::table& tabela, std::string_view nazwa);
 
 /// "Na pewno usunąć pozycję "<text>"?"
 std::string pytanie_usun_pozycje(std::string_view tekst);

@@ -7,7 +7,6 @@
 
 #include "common/konwersje.h"
 #include "common/mem_json.h"
-#include "common/session.h"
 #include "kit/db/array_codec.h"
 #include "kit/json/doc.h"
 
@@ -143,32 +142,29 @@ std::string& kolumny_memo() {
   return list;
 }
 
-bool sql_do_mem(kit::mem::table& table, std::string_view sql, const kit::db::params& p) {
-  return sql_do_mem_rest(session().Database, table, sql, {}, {}, p);
+wynik_sql sql_do_mem(kit::db::store* client, kit::mem::table& table, std::string_view sql, const kit::db::params& p) {
+  return sql_do_mem_rest(client, table, sql, {}, {}, p);
 }
 
-bool sql_do_mem_idx(kit::mem::table& table, std::string_view sql, std::string_view indexes,
-                    const kit::db::params& p) {
-  return sql_do_mem_rest(session().Database, table, sql, indexes, {}, p);
+wynik_sql sql_do_mem_idx(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                         std::string_view indexes, const kit::db::params& p) {
+  return sql_do_mem_rest(client, table, sql, indexes, {}, p);
 }
 
-bool sql_do_mem_kol(kit::mem::table& table, std::string_view sql, std::string_view indexes, std::string_view extra,
-                    const kit::db::params& p) {
-  return sql_do_mem_rest(session().Database, table, sql, indexes, extra, p);
+wynik_sql sql_do_mem_kol(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                         std::string_view indexes, std::string_view extra, const kit::db::params& p) {
+  return sql_do_mem_rest(client, table, sql, indexes, extra, p);
 }
 
-bool sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql, std::string_view indexes,
-                     std::string_view extra, const kit::db::params& p) {
+wynik_sql sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                          std::string_view indexes, std::string_view extra, const kit::db::params& p) {
   if (!client) {
     table.close();
     table.clear_definitions();
-    return false;
+    return {};
   }
   auto result = client->execute_list(sql, p);
-  if (!result) {
-    toast("Wystąpił błąd połączenia z bazą danych!");
-    return false;
-  }
+  if (!result) return {.blad_bazy = true};
 
   const std::string memo_upper = upper_ascii(kolumny_memo());
   std::vector<field_def> fields;
@@ -202,7 +198,7 @@ bool sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string
   table.first();
   table.enable_controls();
   kolumny_memo().clear();
-  return true;
+  return {.ok = true};
 }
 
 void def_tab_wlasc(kit::mem::table& t) {

@@ -13,24 +13,33 @@ namespace dira {
 /// upper-cased name occurs anywhere in the upper-cased list). A successful load empties it.
 std::string& kolumny_memo();
 
-/// Loads the rows of a select on the open project (session().Database) into `table`,
-/// rebuilding its columns from the result. See sql_do_mem_rest.
-bool sql_do_mem(kit::mem::table& table, std::string_view sql, const kit::db::params& p = {});
-/// As sql_do_mem, then builds the indexes of a comma list ("#id,gml_id": "#" = primary unique).
-bool sql_do_mem_idx(kit::mem::table& table, std::string_view sql, std::string_view indexes,
-                    const kit::db::params& p = {});
-/// As sql_do_mem_idx, and adds empty extra columns after the result's ("x#f,y#f", "jest#i").
-bool sql_do_mem_kol(kit::mem::table& table, std::string_view sql, std::string_view indexes, std::string_view extra,
-                    const kit::db::params& p = {});
+/// What a load of a select into a memory table came to.
+struct wynik_sql {
+  bool ok = false;
+  /// The select failed on the project (the user is told "Wystąpił błąd połączenia z bazą
+  /// danych!"); false when there was simply no project.
+  bool blad_bazy = false;
+  explicit operator bool() const { return ok; }
+};
 
-/// The worker of the three above, on any store. No store: the table is closed with no
-/// columns and the result is false, silently. A failed select shows the toast
-/// "Wystąpił błąd połączenia z bazą danych!" and leaves the table (and kolumny_memo) as it was.
+/// Loads the rows of a select on the project `client` into `table`, rebuilding its columns
+/// from the result. See sql_do_mem_rest.
+wynik_sql sql_do_mem(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                     const kit::db::params& p = {});
+/// As sql_do_mem, then builds the indexes of a comma list ("#id,gml_id": "#" = primary unique).
+wynik_sql sql_do_mem_idx(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                         std::string_view indexes, const kit::db::params& p = {});
+/// As sql_do_mem_idx, and adds empty extra columns after the result's ("x#f,y#f", "jest#i").
+wynik_sql sql_do_mem_kol(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                         std::string_view indexes, std::string_view extra, const kit::db::params& p = {});
+
+/// The worker of the three above. No store: the table is closed with no columns, not ok. A
+/// failed select (blad_bazy) leaves the table (and kolumny_memo) as it was.
 /// Texts become text columns of 250 characters (memo for "attr", "links", names beginning
 /// "m_" and kolumny_memo); integers 32-bit integers; JSON memo; modification stamps
 /// date-times; creation stamps and arrays get no column.
-bool sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql, std::string_view indexes,
-                     std::string_view extra, const kit::db::params& p = {});
+wynik_sql sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql,
+                          std::string_view indexes, std::string_view extra, const kit::db::params& p = {});
 
 // --- fixed layouts: each closes the table, lays it out and opens it empty ---
 void def_tab_wlasc(kit::mem::table& table);   ///< owners and other parties

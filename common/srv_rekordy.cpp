@@ -7,7 +7,6 @@
 #include "common/katalogi.h"
 #include "common/mem_json.h"
 #include "common/opcje.h"
-#include "common/session.h"
 #include "kit/db/rest.h"
 
 namespace dira {
@@ -19,8 +18,6 @@ std::string_view tabela_zestawu(std::string_view zestaw) {
   return {};
 }
 
-void blad(std::string_view co) { toast("Błąd połączenia z serwerem (" + std::string(co) + ")"); }
-
 int64_t liczba(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
   int64_t v = 0;
@@ -30,36 +27,30 @@ int64_t liczba(std::string_view text) {
 
 }  // namespace
 
-std::optional<kit::json::doc> srv_rek_pobierz(std::string_view zestaw, int64_t id, std::string_view warunek) {
+wynik_serwera<std::optional<kit::json::doc>> srv_rek_pobierz(kit::db::rest_client* srv, std::string_view zestaw,
+                                                             int64_t id, std::string_view warunek) {
   const auto tabela = tabela_zestawu(zestaw);
-  auto* srv = session().db_srv;
   if (tabela.empty() || !srv) return std::nullopt;
   kit::db::query_list q;
   if (zestaw == "dane1") q.emplace_back("S", std::string(warunek));
   const auto r = srv->get(zestaw, q, tabela, id);
-  if (r.status != 200) {
-    blad(std::string(zestaw) + "-get");
-    return std::nullopt;
-  }
+  if (r.status != 200) return std::unexpected(blad_serwera{std::string(zestaw) + "-get"});
   auto d = kit::json::doc::parse(r.body);
   if (!d || d->root().type() != kit::json::kind::object) return kit::json::doc::parse("{\"ID\":0}");
   return d;
 }
 
-int64_t srv_rek_dodaj(std::string_view zestaw, std::string_view json, int64_t id) {
-  auto* srv = session().db_srv;
+wynik_serwera<int64_t> srv_rek_dodaj(kit::db::rest_client* srv, std::string_view zestaw, std::string_view json,
+                                     int64_t id) {
   if (tabela_zestawu(zestaw) != "Dokument" || !srv) return 0;
   const auto r = srv->put(zestaw, "[" + std::string(json) + "]", "Dokument", id);
-  if (r.status != 200) {
-    blad(std::string(zestaw) + "-add");
-    return 0;
-  }
+  if (r.status != 200) return std::unexpected(blad_serwera{std::string(zestaw) + "-add"});
   return liczba(r.body);
 }
 
-bool dok_srv_lista(kit::mem::table& tabela, std::string_view typ, std::string_view u, std::string_view g,
-                   std::string_view o, std::string_view b, std::string_view kolumny) {
-  auto* srv = session().db_srv;
+std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::mem::table& tabela,
+                                                std::string_view typ, std::string_view u, std::string_view g,
+                                                std::string_view o, std::string_view b, std::string_view kolumny) {
   const auto r = srv ? srv->get("dokumenty",
                                 {{"TYP", std::string(typ)},
                                  {"U", std::string(u)},
@@ -68,16 +59,12 @@ bool dok_srv_lista(kit::mem::table& tabela, std::string_view typ, std::string_vi
                                  {"B", std::string(b)}},
                                 "Dokument")
                      : kit::db::call_result{};
-  if (r.status != 200) {
-    blad("dok_list");
-    return false;
-  }
+  if (r.status != 200) return std::unexpected(blad_serwera{"dok_list"});
   json_tab_do_mem(tabela, r.body, kolumny);
-  return true;
+  return {};
 }
 
-std::string wzor_fr3_pobierz(int64_t id) {
-  auto* srv = session().db_srv;
+std::string wzor_fr3_pobierz(kit::db::rest_client* srv, int64_t id) {
   if (!srv || id <= 0) return {};
   const auto r = srv->get("blob", {}, "Dokument", id);
   if (r.status != 200) return {};
@@ -88,13 +75,20 @@ std::string wzor_fr3_pobierz(int64_t id) {
   return out ? plik : std::string();
 }
 
-std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wersje) {
-  std::vector<grupa_wzorow> out;
+menu_szablonow menu_wzorow(kit::db::rest_client* srv, std::string_view rodzaj, bool sprawdz_wersje) {
+  menu_szablonow menu;
+  auto& out = menu.grupy;
   const int wersja = wersja_glowna();
+  auto lista = [&](kit::mem::table& t, std::string_view grupa, std::string_view o, std::string_view b,
+                   std::string_view kolumny) {
+    const auto w = dok_srv_lista(srv, t, rodzaj, "2", grupa, o, b, kolumny);
+    if (!w && !menu.blad) menu.blad = w.error();
+    return w.has_value();
+  };
   auto wzory = [&](std::string_view grupa) {
     grupa_wzorow g{std::string(grupa == "pusta" ? "" : grupa), {}};
     kit::mem::table t;
-    if (!dok_srv_lista(t, rodzaj, "2", grupa, "nazwa", "", "id#i,nazwa,grupa,minVer#i")) return g;
+    if (!lista(t, grupa, "nazwa", "", "id#i,nazwa,grupa,minVer#i")) return g;
     for (t.first(); !t.eof(); t.next()) {
       const int64_t id = t.as_int("id");
       if (!opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(id), true)) continue;
@@ -104,7 +98,7 @@ std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wers
     return g;
   };
   kit::mem::table grupy;
-  if (dok_srv_lista(grupy, rodzaj, "2", "", "grupa", "grupa", "id#i,grupa")) {
+  if (lista(grupy, "", "grupa", "grupa", "id#i,grupa")) {
     std::vector<std::string> nazwy;
     for (grupy.first(); !grupy.eof(); grupy.next()) nazwy.push_back(grupy.as_text("grupa"));
     for (const auto& n : nazwy) {
@@ -115,7 +109,7 @@ std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wers
   }
   auto bez_grupy = wzory("pusta");
   if (!bez_grupy.wzory.empty()) out.push_back(std::move(bez_grupy));
-  return out;
+  return menu;
 }
 
 void mem_sort_nr_dz(kit::mem::table& tabela, std::string_view pole) {

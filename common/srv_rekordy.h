@@ -1,7 +1,8 @@
 #pragma once
-// The client side of the account server's record services (through session().db_srv):
-// one record fetched or sent, document lists into memory tables, report templates downloaded,
-// and the template menu's groups. Failures show the toast of each operation.
+// The client side of the account server's record services (through the client `srv` given;
+// nullptr when not connected): one record fetched or sent, document lists into memory tables,
+// report templates downloaded, and the template menu's groups. A failed call comes back
+// named, for the user to be told (blad_serwera).
 
 #include <cstdint>
 #include <optional>
@@ -9,29 +10,36 @@
 #include <string_view>
 #include <vector>
 
+#include "common/blad_serwera.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
+
+namespace kit::db {
+class rest_client;
+}
 
 namespace dira {
 
 /// One record of a set ("dokument1", "dane1", "org_robota", "org_dok") as the server's JSON
-/// object; ID 0 when the server has none. Nothing for another set name (silently) or a
-/// failed call (toast "Błąd połączenia z serwerem (<set>-get)"). `warunek` goes with "dane1"
-/// only, as the parameter S.
-std::optional<kit::json::doc> srv_rek_pobierz(std::string_view zestaw, int64_t id, std::string_view warunek = {});
+/// object; ID 0 when the server has none. Nothing for another set name or no client; the
+/// failed call "<set>-get". `warunek` goes with "dane1" only, as the parameter S.
+wynik_serwera<std::optional<kit::json::doc>> srv_rek_pobierz(kit::db::rest_client* srv, std::string_view zestaw,
+                                                             int64_t id, std::string_view warunek = {});
 /// Sends one record of "dokument1", "org_robota" or "org_dok" (id 0 adds it); the id the
-/// server answers, 0 for another set, a failure (toast "...(<set>-add)") or no number.
-int64_t srv_rek_dodaj(std::string_view zestaw, std::string_view json, int64_t id);
+/// server answers, 0 for another set, no client or no number; the failed call "<set>-add".
+wynik_serwera<int64_t> srv_rek_dodaj(kit::db::rest_client* srv, std::string_view zestaw, std::string_view json,
+                                     int64_t id);
 
 /// Fills the table from the document list "dokumenty" (TYP, U, G, O, B) by the column
-/// specification; on failure the toast "Błąd połączenia z serwerem (dok_list)" and the table
-/// is left as it was.
-bool dok_srv_lista(kit::mem::table& tabela, std::string_view typ, std::string_view u, std::string_view g,
-                   std::string_view o, std::string_view b, std::string_view kolumny);
+/// specification; the failed call "dok_list" (also without a client), the table then left as
+/// it was.
+std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::mem::table& tabela,
+                                                std::string_view typ, std::string_view u, std::string_view g,
+                                                std::string_view o, std::string_view b, std::string_view kolumny);
 
 /// Downloads a report template into dir_user + "tmp/<id>.fr3"; the file, or "" after the
 /// failure the caller reports with "Nie mogę pobrać dokumentu!".
-std::string wzor_fr3_pobierz(int64_t id);
+std::string wzor_fr3_pobierz(kit::db::rest_client* srv, int64_t id);
 inline constexpr const char* msg_brak_dokumentu = "Nie mogę pobrać dokumentu!";
 
 /// The template menu's content: groups (blank names left out) of the shown templates, then
@@ -45,7 +53,11 @@ struct grupa_wzorow {
   std::string nazwa;  ///< "" for the templates without a group
   std::vector<pozycja_wzoru> wzory;
 };
-std::vector<grupa_wzorow> menu_wzorow(std::string_view rodzaj, bool sprawdz_wersje);
+struct menu_szablonow {
+  std::vector<grupa_wzorow> grupy;
+  std::optional<blad_serwera> blad;  ///< the first list that failed (what could be read is there)
+};
+menu_szablonow menu_wzorow(kit::db::rest_client* srv, std::string_view rodzaj, bool sprawdz_wersje);
 
 /// Orders a memory table by parcel number: the text column "sort" (70 characters, added when
 /// missing) gets the klucz_sort_idd key of the named field ("" means "idd") in every row,

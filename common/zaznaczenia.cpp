@@ -7,7 +7,6 @@
 
 #include "common/konwersje.h"
 #include "common/mapa_uslugi.h"
-#include "common/session.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
@@ -33,9 +32,9 @@ std::vector<kit::value> wiersze(const std::function<std::vector<kit::value>()>& 
 
 /// Runs the loop with synchronous writes off for a local project.
 template <class F>
-void bez_synchronizacji(kit::db::store& db, F&& f) {
+void bez_synchronizacji(const kontekst& k, kit::db::store& db, F&& f) {
   std::optional<kit::db::sync_guard> guard;
-  if (session().lokalnie) guard.emplace(db);
+  if (k.lokalnie) guard.emplace(db);
   f();
 }
 
@@ -108,22 +107,22 @@ void oznacz_punkty_obiektu(kit::db::store& db, int64_t id, int& licznik) {
   oznacz_po_obrysie(db, id, licznik);
 }
 
-void taguj_liste(const std::function<std::vector<kit::value>()>& lista) {
-  auto* db = session().Database;
+void taguj_liste(const kontekst& k, const std::function<std::vector<kit::value>()>& lista) {
+  auto* db = k.Database;
   if (!db) return;
   wyczysc(*db);
-  bez_synchronizacji(*db, [&] {
+  bez_synchronizacji(k, *db, [&] {
     for (const auto& cell : wiersze(lista))
       if (const auto id = id_wiersza(cell)) db->update_field("Obj", *id, "Tag", int64_t{1});
   });
 }
 
-void taguj_punkty(const std::vector<int64_t>& ids, bool numerowane) {
-  auto* db = session().Database;
+void taguj_punkty(const kontekst& k, const std::vector<int64_t>& ids, bool numerowane) {
+  auto* db = k.Database;
   if (!db) return;
   wyczysc(*db);
   int licznik = numerowane ? 1 : 0;
-  bez_synchronizacji(*db, [&] {
+  bez_synchronizacji(k, *db, [&] {
     for (const int64_t id : ids) oznacz_punkty_obiektu(*db, id, licznik);
   });
 }
@@ -141,33 +140,33 @@ bool dz_zaznaczona(int64_t id) {
   return false;
 }
 
-void taguj_zaz_dz() { taguj_liste(uslugi_zaznaczen().dzialki); }
-void taguj_zaz_pkt() { taguj_liste(uslugi_zaznaczen().punkty); }
+void taguj_zaz_dz(const kontekst& k) { taguj_liste(k, uslugi_zaznaczen().dzialki); }
+void taguj_zaz_pkt(const kontekst& k) { taguj_liste(k, uslugi_zaznaczen().punkty); }
 
-void taguj_pkt_gran_obj(int64_t id) {
+void taguj_pkt_gran_obj(const kontekst& k, int64_t id) {
   int licznik = 0;
-  taguj_pkt_gran_licz(id, licznik);
+  taguj_pkt_gran_licz(k, id, licznik);
 }
 
-void taguj_pkt_gran_licz(int64_t id, int& licznik) {
-  if (auto* db = session().Database) oznacz_punkty_obiektu(*db, id, licznik);
+void taguj_pkt_gran_licz(const kontekst& k, int64_t id, int& licznik) {
+  if (auto* db = k.Database) oznacz_punkty_obiektu(*db, id, licznik);
 }
 
 void taguj_pkt_gran_licz(kit::db::store& db, int64_t id, int& licznik) { oznacz_punkty_obiektu(db, id, licznik); }
 
-void taguj_pkt_zaz_dz(bool numerowane) {
+void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane) {
   std::vector<int64_t> ids;
   for (const auto& cell : wiersze(uslugi_zaznaczen().dzialki))
     if (const auto id = id_wiersza(cell)) ids.push_back(*id);
-  taguj_punkty(ids, numerowane);
+  taguj_punkty(k, ids, numerowane);
 }
 
-void taguj_pkt_zaz_dodi(bool numerowane) {
+void taguj_pkt_zaz_dodi(const kontekst& k, bool numerowane) {
   std::vector<int64_t> ids;
   if (auto* map = mapa())
     for (auto warstwa : warstwy_obrysow)
       for (const int64_t id : map->zaznaczone(warstwa)) ids.push_back(id);
-  taguj_punkty(ids, numerowane);
+  taguj_punkty(k, ids, numerowane);
 }
 
 }  // namespace dira

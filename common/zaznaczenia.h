@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/value.h"
 
 namespace kit::db {
@@ -26,25 +27,28 @@ listy_zaznaczen& uslugi_zaznaczen();
 
 /// True when a row selected in the parcel list holds that object id.
 bool dz_zaznaczona(int64_t id);
+
+// The marks are written into the project k.Database (nothing without one).
+
 /// Clears all marks and marks with 1 the objects selected in the parcel list.
-void taguj_zaz_dz();
+void taguj_zaz_dz(const kontekst& k);
 /// Clears all marks and marks with 1 the objects selected in the survey-points list.
-void taguj_zaz_pkt();
+void taguj_zaz_pkt(const kontekst& k);
 
 /// Marks with 1 the boundary points of one parcel, registration unit or precinct: those its
 /// Links name, else (no Links, or none of the three boundary-point links) those lying on the
 /// vertices of its map shape within 0.01. Does not clear.
-void taguj_pkt_gran_obj(int64_t id);
+void taguj_pkt_gran_obj(const kontekst& k, int64_t id);
 /// The same, numbering the points from `licznik` when it is 1 or more and advancing it; a
 /// point reached again gets the later number.
-void taguj_pkt_gran_licz(int64_t id, int& licznik);
+void taguj_pkt_gran_licz(const kontekst& k, int64_t id, int& licznik);
 /// The same on a given project.
 void taguj_pkt_gran_licz(kit::db::store& db, int64_t id, int& licznik);
 /// Clears all marks, then marks the boundary points of every parcel selected in the list,
 /// numbered from 1 when `numerowane`.
-void taguj_pkt_zaz_dz(bool numerowane);
+void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane);
 /// As taguj_pkt_zaz_dz for the shapes selected on the map in the layers of parcels,
 /// registration units and precincts, layer by layer.
-void taguj_pkt_zaz_dodi(bool numerowane);
+void taguj_pkt_zaz_dodi(const kontekst& k, bool numerowane);
 
 }  // namespace dira

@@ -124,8 +124,8 @@ bool zmien_etykiety(const kontekst_edycji& k, stan_edytora& s) {
   s.do_zmien_etykiety = false;
   const auto nowy_obiekt = zloz_obiekt(k, s);
   auto rzedne = rzedne_dla(k, nowy_obiekt);
-  const auto nowa = wylicz_etykiete(nowy_obiekt, rzedne ? &*rzedne : nullptr);
-  const auto stara = wylicz_etykiete(s.o, rzedne ? &*rzedne : nullptr);
+  const auto nowa = wylicz_etykiete(k.etykiety, nowy_obiekt, rzedne ? &*rzedne : nullptr);
+  const auto stara = wylicz_etykiete(k.etykiety, s.o, rzedne ? &*rzedne : nullptr);
   if (zmien_etykiety(s.etykiety, stara.tekst, nowa.tekst) == 0) return false;
   s.zmiana_ety = true;
   return true;
@@ -141,7 +141,7 @@ etykieta_edycji domyslna_etykieta(const kontekst_edycji& k, const stan_edytora& 
   e.y = p.y;
   const auto o = zloz_obiekt(k, s);
   auto rzedne = rzedne_dla(k, o);
-  const auto w = wylicz_etykiete(o, rzedne ? &*rzedne : nullptr);
+  const auto w = wylicz_etykiete(k.etykiety, o, rzedne ? &*rzedne : nullptr);
   e.etykieta = w.tekst;
   e.size = w.size;
   e.kolor = w.kolor;

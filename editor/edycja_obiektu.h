@@ -30,6 +30,7 @@ struct kontekst_edycji {
   bool gml2021 = true;            ///< the project holds data of the 2021 schemas
   std::string epsg;               ///< the project's system (option "EPSG"), for the reduced area
   double wsp_etykiet = 1.15;      ///< the label scale factor (leader lines)
+  ustawienia_etykiet etykiety;    ///< the user's settings of the label rules
   /// The map redaction of one object (db, id, symbol code); unset: the old redaction goes and
   /// nothing new is drawn.
   std::function<bool(kit::db::store&, int64_t, const std::string&)> redakcja;

@@ -100,10 +100,10 @@ polozenie_etykiety domyslne_polozenie(const kit::db::record& o) {
   return p;
 }
 
-etykieta_wyliczona wylicz_etykiete(const kit::db::record& o, kit::mem::table* rzedne) {
+etykieta_wyliczona wylicz_etykiete(const ustawienia_etykiet& u, const kit::db::record& o, kit::mem::table* rzedne) {
   pola_etykiety e{std::string(), 25, 0};
   const auto attr = kit::json::doc::parse(var_txt(o["Attr"]));
-  etykieta_obj_ustal(var_txt(o["GML_Id"]), var_txt(o["Typ"]), var_txt(o["Kod"]), attr ? &*attr : nullptr, rzedne, e);
+  etykieta_obj_ustal(u, var_txt(o["GML_Id"]), var_txt(o["Typ"]), var_txt(o["Kod"]), attr ? &*attr : nullptr, rzedne, e);
   return {e.etykieta, e.size, e.kolor};
 }
 

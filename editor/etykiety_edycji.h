@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/db/store.h"
+#include "map/etykiety.h"
 
 namespace kit::mem {
 class table;
@@ -62,7 +63,7 @@ struct etykieta_wyliczona {
   int size = 25;
   int kolor = 0;
 };
-etykieta_wyliczona wylicz_etykiete(const kit::db::record& o, kit::mem::table* rzedne);
+etykieta_wyliczona wylicz_etykiete(const ustawienia_etykiet& u, const kit::db::record& o, kit::mem::table* rzedne);
 
 /// Labels loaded with the text the rules derived before the attributes changed get the new
 /// text; the number of labels changed.

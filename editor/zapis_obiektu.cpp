@@ -74,7 +74,14 @@ class zapis {
 
     kit::db::record o_n = s.o;
     if (op.nowa_wersja && s.edit && !nowa_wersja(o_n, stamp)) return false;
-    if (auto a = attr_doc(o_n); json_txt("lokalnyId", &a).empty()) nowy_gml_id(o_n);
+    if (auto a = attr_doc(o_n); json_txt("lokalnyId", &a).empty()) {
+      kontekst projekt;
+      projekt.Database = &k.db;
+      projekt.gml2021 = k.gml2021;
+      const auto t = nowy_gml_id(projekt, o_n);
+      w.brak_teryt = t.brak_teryt;
+      w.brak_przestrzeni = t.brak_przestrzeni;
+    }
     o_n = zloz_obiekt(k, s, std::move(o_n));
 
     if (op.przesuniecie && !przesun_wspolne(stamp)) return false;
@@ -109,7 +116,7 @@ class zapis {
 
   bool nowa_wersja(kit::db::record& o_n, const std::string& stamp) {
     if (s.typ_ob_start == var_txt(o_n["Typ"]) && s.typ_ob_start == s.klasa.klasa) {
-      const auto a = archiwizuj_obj(k.db, k.gml2021, o_n, static_cast<int>(var_float(o_n["zGML"])), archiwum_zmiana, stamp);
+      const auto a = archiwizuj_obj(k.db, k.gml2021, o_n, static_cast<int>(var_float(o_n["zGML"])), tryb_archiwum::zmiana, stamp);
       if (!a) return blad(blad_zapisu::archiwum);
       w.id_archiwum = *a;
       return true;
@@ -130,7 +137,7 @@ class zapis {
       auto r = k.db.retrieve("Obj", "id=?", {id});
       if (!r) continue;
       if (!g.przed("Obj", id)) return blad(blad_zapisu::baza);
-      if (!archiwizuj_obj(k.db, k.gml2021, *r, static_cast<int>(var_float((*r)["zGML"])), archiwum_zmiana, stamp))
+      if (!archiwizuj_obj(k.db, k.gml2021, *r, static_cast<int>(var_float((*r)["zGML"])), tryb_archiwum::zmiana, stamp))
         return blad(blad_zapisu::archiwum);
       przesun_wierzcholki(*r, *op.przesuniecie);
       if (!k.db.update("Obj", *r)) return blad(blad_zapisu::baza);

@@ -35,6 +35,9 @@ struct wynik_zapisu {
   std::string grupa_cofania;       ///< the undo group's key
   std::vector<std::string> warstwy;  ///< layers to reload: redaction, labels, leaders, the old class
   std::vector<int64_t> obiekty;      ///< objects whose shapes to reload: this one, the moved ones
+  /// A new identity was given and the project's TERYT code or the county's namespace was
+  /// missing (the caller tells the user msg_brak_teryt, msg_brak_przestrzeni).
+  bool brak_teryt = false, brak_przestrzeni = false;
 };
 
 /// Saves the object as the editor shows it. On success the editor's state follows (its `o` is the

@@ -54,6 +54,9 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
                                 const postep_txt& postep) {
   wynik_txt w;
   w.plik = z.plik;
+  kontekst kon = z.ustawienia;
+  kon.Database = &db;
+  kon.gml2021 = z.gml2021;
   // Collected and written at the end, so that a stopped run keeps the old file.
   std::string tekst;
   struct {
@@ -94,17 +97,17 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
     if (auto l = kit::json::doc::parse(k(8))) jedn = link_cele(&*l, "JRG2");
     std::string jr, wl, wd;
     for (const auto& u : jedn) {
-      const std::string nr = jrg_nr(u, &db);
+      const std::string nr = jrg_nr(kon, u);
       if (!nr.empty()) jr += (jr.empty() ? "" : ", ") + nr;
-      jr_wl_wd_eksport(&db, u, true, true, t_wl, "G");
-      jr_wl_wd_eksport(&db, u, false, true, t_wd, "G");
+      jr_wl_wd_eksport(kon, u, {.z_adresami = true}, t_wl);
+      jr_wl_wd_eksport(kon, u, {.wlasciciele = false, .z_adresami = true}, t_wd);
       wl += lista_stron(t_wl, z.status);
       wd += lista_stron(t_wd, z.status);
     }
-    const std::string poczatek = obr_nazwa(idd, &db) + tab + idd_czesc(idd, 3) + tab + id_dz_czesc(idd, 2) + tab +
+    const std::string poczatek = obr_nazwa(idd, &db) + tab + idd_czesc(idd, 3) + tab + id_dz_czesc(idd, czesc_id::numer, kon.ar_map) + tab +
                                  idd + tab + obetnij_spacje(k(3) + " " + k(4)) + tab + jr + tab +
-                                 pow_txt(k(5), k(6), k(7), true);
-    dz_klu(&db, static_cast<int>(id), t_kl);
+                                 pow_txt(kon, k(5), k(6), k(7), true);
+    dz_klu(kon, static_cast<int>(id), t_kl);
     std::string uzytki;
     for (t_kl.first(); !t_kl.eof(); t_kl.next()) {
       const std::string symbol = klu_symbol(t_kl.as_text("ofu"), t_kl.as_text("ozu"), t_kl.as_text("ozk"));

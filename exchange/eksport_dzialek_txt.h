@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "common/kontekst.h"
+
 namespace kit::db {
 class store;
 }
@@ -20,6 +22,9 @@ struct zadanie_dzialek_txt {
   bool tytuly = true;            ///< a header line
   bool status = true;            ///< the subject status in the party lists
   bool gml2021 = false;
+  /// The user's settings as the run starts: a copy, since the run may be on a worker; its
+  /// project is the connection the run is given.
+  kontekst ustawienia;
 };
 
 enum class blad_txt { brak, przerwany, zapis, odczyt };

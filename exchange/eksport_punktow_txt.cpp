@@ -89,7 +89,8 @@ struct dzialki_mapy {
 class eksport_punktow {
  public:
   eksport_punktow(kit::db::store& db, const zadanie_punktow_txt& z, const std::vector<dzialka_listy>& lista)
-      : m_db(db), m_z(z) {
+      : m_db(db), m_z(z), m_kon(z.ustawienia) {
+    m_kon.Database = &db;
     for (const auto& d : lista) m_idd[d.id] = d.idd;
     m_lacznik = std::string(1, z.separator == ';' ? ',' : ';') + " ";
   }
@@ -134,13 +135,13 @@ class eksport_punktow {
     kol(k.x, jest ? wsp_txt(x[2]) : std::string(), false);
     kol(k.y, jest ? wsp_txt(y[2]) : std::string(), false);
     kol(k.z, zz.size() >= 3 && zz[2] < 1e19 ? wsp_txt(zz[2]) : std::string(), false);
-    kol(k.ozr, pkt_ozr(a), false);
+    kol(k.ozr, pkt_ozr(m_kon, a), false);
     kol(k.rzg, json_txt("kodRzeduGranicy", a), true);
     kol(k.zrd, json_txt("zrodloDanychZRD", a), true);
     kol(k.bpp, json_txt("bladPolozeniaWzgledemOsnowy", a), true);
-    kol(k.spd, pkt_spd(a), true);
-    kol(k.isd, pkt_isd(a), true);
-    kol(k.stb, pkt_stb(a), true);
+    kol(k.spd, pkt_spd(m_kon, a), true);
+    kol(k.isd, pkt_isd(m_kon, a), true);
+    kol(k.stb, pkt_stb(m_kon, a), true);
     kol(k.spg, json_txt("czyPunktNalezyDoSpornejGranicy", a), false);
     kol(k.dod, json_txt("dodatkoweInformacje", a), false);
     if (k.idd) {
@@ -181,6 +182,7 @@ class eksport_punktow {
  private:
   kit::db::store& m_db;
   const zadanie_punktow_txt& m_z;
+  kontekst m_kon;  ///< the run's project with the user's settings
   std::map<int64_t, std::string> m_idd;
   std::string m_lacznik;
   std::unique_ptr<dzialki_mapy> m_mapa;

@@ -40,6 +40,9 @@ struct zadanie_punktow_txt {
   bool dzialkami = false;  ///< parcel by parcel: a shared point once per parcel
   bool zaznaczone = false; ///< only the chosen parcels' points
   forma_numeru forma = forma_numeru::pelny;
+  /// The user's settings as the run starts: a copy, since the run may be on a worker; its
+  /// project is the connection the run is given.
+  kontekst ustawienia;
 };
 
 /// Writes the file. `lista` is the parcel list in its order, `zaznaczone` its chosen rows in

@@ -163,7 +163,11 @@ class eksport {
  public:
   eksport(kit::db::store& db, const zadanie_eksportu_rejestru& z, const std::atomic<bool>& stop,
           const raport_eksportu& postep)
-      : m_db(db), m_z(z), m_stop(stop), m_postep(postep) {}
+      : m_db(db), m_z(z), m_stop(stop), m_postep(postep) {
+    m_k = z.ustawienia;
+    m_k.Database = &db;
+    m_k.gml2021 = z.gml2021;
+  }
 
   wynik_eksportu_rejestru uruchom();
 
@@ -192,6 +196,7 @@ class eksport {
   void zakoncz();
 
   kit::db::store& m_db;
+  kontekst m_k;  ///< the run's connection with the user's settings
   const zadanie_eksportu_rejestru& m_z;
   const std::atomic<bool>& m_stop;
   const raport_eksportu& m_postep;
@@ -222,7 +227,7 @@ bool eksport::przygotuj() {
 }
 
 bool eksport::lokale() {
-  bud_lokale(m_t1, "", &m_db);
+  bud_lokale(m_k, m_t1, "");
   const int n = m_t1.record_count();
   if (n == 0) return true;
   raport(etap_eksportu::start_lokali, 0, n / 50);
@@ -233,7 +238,7 @@ bool eksport::lokale() {
     const int64_t id = m_t1.as_int("id");
     const std::string idl = m_t1.as_text("idl");
     std::string pom;
-    lok_pom_przynalezne(&m_db, static_cast<int>(id), m_t2);
+    lok_pom_przynalezne(m_k, static_cast<int>(id), m_t2);
     for (m_t2.first(); !m_t2.eof(); m_t2.next())
       pom += m_t2.as_text("rodzaj_opis") + "/" + m_t2.as_text("pew_str") + "/" + m_t2.as_text("dod") + ", ";
     if (pom.size() >= 2) pom.resize(pom.size() - 2);
@@ -246,7 +251,7 @@ bool eksport::lokale() {
     ++m_w.lokale;
     const std::string jr = m_t1.as_text("gml_id_jr");
     if (jr.empty()) continue;
-    jr_wl_wd_eksport(&m_db, jr, true, true, m_ts, "L");
+    jr_wl_wd_eksport(m_k, jr, {.z_adresami = true, .sufiks_linku = "L"}, m_ts);
     for (const auto& s : strony_tabeli(m_ts)) {
       if (s.id <= 0) continue;
       wiersz w{num(s.id), num(id), txt(idl)};
@@ -261,12 +266,12 @@ bool eksport::lokale() {
 
 bool eksport::budynki(int64_t id_dz, const std::string& idd, const std::string& gml_id, const std::string& pierwsza_jr) {
   kit::mem::table bud;
-  dz_budynki(&m_db, gml_id, bud, "");
-  const std::string jrgr = pierwsza_jr.empty() ? std::string() : jrg_nr(pierwsza_jr, &m_db);
+  dz_budynki(m_k, gml_id, bud, "");
+  const std::string jrgr = pierwsza_jr.empty() ? std::string() : jrg_nr(m_k, pierwsza_jr);
   for (bud.first(); !bud.eof(); bud.next()) {
     const int64_t id = bud.as_int("id");
     const std::string idb = bud.as_text("idb");
-    if (!dodaj("budynki", {num(id), num(id_dz), txt(idd), txt(idb), txt(bud_funkcja15_opis(bud.as_text("fuz"))),
+    if (!dodaj("budynki", {num(id), num(id_dz), txt(idd), txt(idb), txt(bud_funkcja15_opis(bud.as_text("fuz"), m_k.gml2021)),
                            txt(int_txt(bud, "rbb")), txt(int_txt(bud, "lkn")), txt(int_txt(bud, "lkp")),
                            bud.is_null("pez") ? value(0.0) : value(bud.as_float("pez")), float_lub_null(bud, "puw"),
                            float_lub_null(bud, "pun"), float_lub_null(bud, "ppb"), txt(bud.as_text("rzn")),
@@ -276,7 +281,7 @@ bool eksport::budynki(int64_t id_dz, const std::string& idd, const std::string& 
       return false;
     const std::string jr = bud.as_text("gml_id_jr");
     if (jr.empty()) continue;
-    jr_wl_wd_eksport(&m_db, jr, true, true, m_ts, "B");
+    jr_wl_wd_eksport(m_k, jr, {.z_adresami = true, .sufiks_linku = "B"}, m_ts);
     for (const auto& s : strony_tabeli(m_ts)) {
       wiersz w{num(s.id), num(id), txt(idb)};
       w.insert(w.end(), s.opis.begin(), s.opis.end());
@@ -291,26 +296,26 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   const int64_t id = r.id;
   const std::string& idd = r.idd;
   const std::string& gml_id = r.gml_id;
-  const std::string p_txt = pow_txt(r.pew, r.drp, r.uom, true);
-  const double pow = pow_liczba(r.pew, r.drp, r.uom);
+  const std::string p_txt = pow_txt(m_k, r.pew, r.drp, r.uom, true);
+  const double pow = pow_liczba(m_k, r.pew, r.drp, r.uom);
   const std::string& drp = r.drp;
 
   std::string adres;
   std::vector<std::string> jr;
   if (auto l = m_db.retrieve("Obj", id, "id,links")) {
     auto links = kol_json(*l, "Links");
-    for (const auto& a : link_cele(wsk(links), "adresDzialki")) adres += adres_nier_txt(a, &m_db) + "; ";
+    for (const auto& a : link_cele(wsk(links), "adresDzialki")) adres += adres_nier_txt(m_k, a) + "; ";
     if (adres.size() >= 2) adres.resize(adres.size() - 2);
     jr = link_cele(wsk(links), "JRG2");
   }
   std::vector<strona> wl, wd;
   std::string jr_nr;
   for (const auto& u : jr) {
-    jr_wl_wd_eksport(&m_db, u, true, true, m_ts, "G");
+    jr_wl_wd_eksport(m_k, u, {.z_adresami = true, .sufiks_linku = "G"}, m_ts);
     for (auto& s : strony_tabeli(m_ts)) wl.push_back(std::move(s));
-    jr_wl_wd_eksport(&m_db, u, false, true, m_ts, "G");
+    jr_wl_wd_eksport(m_k, u, {.wlasciciele = false, .z_adresami = true, .sufiks_linku = "G"}, m_ts);
     for (auto& s : strony_tabeli(m_ts)) wd.push_back(std::move(s));
-    const std::string nr = jrg_nr(u, &m_db);
+    const std::string nr = jrg_nr(m_k, u);
     if (!nr.empty()) jr_nr += (jr_nr.empty() ? "" : ", ") + nr;
   }
   std::string grupa;
@@ -326,7 +331,7 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   }
   auto teryt = [&](size_t n) { return teryt_nazwa(idd.substr(0, std::min(n, idd.size()))); };
   auto czesc = [&](size_t od) { return idd.size() > od ? idd.substr(od, 2) : std::string(); };
-  if (!dodaj("dzialki", {num(id), txt(id_dz_czesc(idd, 2)), txt(obr_nazwa(idd, &m_db)), txt(idd), txt(jr_nr),
+  if (!dodaj("dzialki", {num(id), txt(id_dz_czesc(idd, czesc_id::numer, m_k.ar_map)), txt(obr_nazwa(idd, &m_db)), txt(idd), txt(jr_nr),
                          value(pow), txt(p_txt), txt(adres),
                          txt(obetnij_spacje(r.ekw + " " + r.nkw)), txt(grupa), txt(""),
                          txt(teryt(2)), txt(teryt(4)), txt(teryt(6)), txt(drp), txt(r.uwagi),
@@ -336,7 +341,7 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   // Documents of the parcel and of each of its units, each once.
   std::vector<int64_t> dok_ids;
   for (size_t i = 0; i < std::max<size_t>(1, jr.size()); ++i) {
-    ob_dokumenty(&m_db, i == 0 ? static_cast<int>(id) : 0, i < jr.size() ? jr[i] : std::string(), m_t1);
+    ob_dokumenty(m_k, i == 0 ? static_cast<int>(id) : 0, i < jr.size() ? jr[i] : std::string(), m_t1);
     for (m_t1.first(); !m_t1.eof(); m_t1.next()) {
       const int64_t d = m_t1.as_int("id");
       if (std::find(dok_ids.begin(), dok_ids.end(), d) != dok_ids.end()) continue;
@@ -353,7 +358,7 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
 
   if (!budynki(id, idd, gml_id, jr.empty() ? std::string() : jr[0])) return false;
 
-  dz_klu(&m_db, static_cast<int>(id), m_t1);
+  dz_klu(m_k, static_cast<int>(id), m_t1);
   int lp = 0;
   for (m_t1.first(); !m_t1.eof(); m_t1.next()) {
     const std::string ofu = m_t1.as_text("ofu"), ozu = m_t1.as_text("ozu"), ozk = m_t1.as_text("ozk");
@@ -377,7 +382,7 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
 
   if (!m_z.gml2021) {
     std::string opis;
-    dz_dzierzawy(opis, &m_db, gml_id, m_ts);
+    dz_dzierzawy(m_k, opis, gml_id, m_ts);
     if (!opis.empty() && !strony("dzierz", strony_tabeli(m_ts), [](const std::string&) { return std::string("dzierżawa"); }))
       return false;
   }

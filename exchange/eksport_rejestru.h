@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "exchange/eksport_tabele.h"
 
 namespace kit::db {
@@ -47,6 +48,9 @@ struct zadanie_eksportu_rejestru {
   strona_kodowa_dbf strona = strona_kodowa_dbf::plk852;
   std::string prefiks;   ///< only parcels whose identifier starts so ("%" and "_" are wildcards)
   bool gml2021 = false;  ///< no lessee table in 2021 projects
+  /// The user's settings as the run starts: a copy, since the run may be on a worker; its
+  /// project is the connection the run is given.
+  kontekst ustawienia;
 };
 
 /// The overwrite check: whether dzialki.<ext> is in the folder.

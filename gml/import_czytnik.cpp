@@ -234,7 +234,8 @@ void czytnik::end(std::string_view q) {
 }
 
 std::string czytnik::etykieta_klasy(std::string_view klasa) const {
-  if (klasa == "EGB_DzialkaEwidencyjna") return id_dz_czesc(m_attr.txt("idDzialki"), 2);
+  if (klasa == "EGB_DzialkaEwidencyjna")
+    return id_dz_czesc(m_attr.txt("idDzialki"), czesc_id::numer, m_u.ar_map);
   if (klasa == "EGB_KonturUzytkuGruntowego") return m_attr.txt("OFU");
   if (klasa == "EGB_KonturKlasyfikacyjny") return m_attr.txt("OZU") + m_attr.txt("OZK");
   if (klasa == "EGB_Budynek")

@@ -38,6 +38,7 @@ struct ustawienia_czytnika {
   bool roznicowy = false;     ///< log every stored feature
   bool imp_xml = false;       ///< drop embedded XML documents of "opisDokumentu"
   bool imp_gml_arch = false;  ///< ended versions are read like current ones
+  bool ar_map = false;        ///< parcel label texts carry their map sheet (the user's choice)
   opcje_wspolrzednych wsp;
   std::string min_ob_kart_skala_str = "9999";
   int wczytuj_obiekty_karto = 1;

@@ -190,6 +190,7 @@ bool przebieg::zapis_w_projekcie() {
   c.roznicowy = m_u.roznicowy;
   c.imp_xml = m_u.imp_xml;
   c.imp_gml_arch = m_u.imp_gml_arch;
+  c.ar_map = m_u.ar_map;
   c.wsp = {m_u.zaok_xy, m_u.zamien_xy};
   c.min_ob_kart_skala_str = std::to_string(m_w.analiza.min_ob_kart_skala);
   c.wczytuj_obiekty_karto = m_w.analiza.wczytuj_obiekty_karto;

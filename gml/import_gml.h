@@ -38,6 +38,7 @@ struct ustawienia_importu {
   bool imp_xml = false;      ///< "imp_gml_xml" + user id
   bool imp_gml_arch = false; ///< "imp_gml_arch" + user id
   bool bez_redakcji = false; ///< "imp_gml_redakcja" + user id
+  bool ar_map = false;       ///< the user's "ar_map": parcel labels with their map sheet
   bool lokalnie = true;      ///< the project is a local file: held exclusively, its journal synced, during the run
   size_t max_tekst = domyslny_max_tekst;  ///< bytes of one element's text any pass holds at most
   std::string wsp_etykiet = "1.15";  ///< the user's "wsp_etykiet" option text

@@ -137,7 +137,7 @@ bool zapis_importu::jest_w_archiwum(std::string_view gml_id, std::string_view we
 
 bool zapis_importu::do_archiwum(kit::db::record& r) {
   // Kind 2 in mode 1 makes a plain copy and leaves the row as it is, so the stamp is not used.
-  const auto id = archiwizuj_obj(m_db, m_gml2021, r, 2, archiwum_zmiana, {});
+  const auto id = archiwizuj_obj(m_db, m_gml2021, r, 2, tryb_archiwum::zmiana, {});
   if (!id) m_blad_archiwum = id.error().text;
   return id.has_value();
 }

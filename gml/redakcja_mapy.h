@@ -31,7 +31,7 @@ struct ustawienia_redakcji {
   int64_t ob_id = 0;
   /// When not empty, symbol placement handles only this code; the other stages ignore it.
   std::string kod_do_redakcji;
-  /// The project holds data of the 2021 schemas (session().gml2021 of the caller).
+  /// The project holds data of the 2021 schemas.
   bool gml2021 = false;
   /// The symbol definitions: the text of member "symb" of the option record of server account 1.
   /// Empty or unset: no symbols are placed (the fetch shows its own toast when it fails).

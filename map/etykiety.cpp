@@ -16,7 +16,6 @@
 #include "common/konwersje.h"
 #include "common/kody_sieci.h"
 #include "common/mapa_uslugi.h"
-#include "common/session.h"
 #include "map/geometria_obj.h"
 #include "model/slowniki.h"
 
@@ -109,8 +108,8 @@ struct klepsydra {
 
 }  // namespace
 
-void etykieta_obj_ustal(std::string_view gml_id, std::string_view klasa, std::string_view kod,
-                        const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e) {
+void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
+                        std::string_view kod, const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e) {
   const std::string wejscie = e.etykieta;
   auto a = [attr](std::string_view n) { return json_txt(n, attr); };
   auto ustaw = [&e](std::string t, int size, int kolor) {
@@ -125,7 +124,7 @@ void etykieta_obj_ustal(std::string_view gml_id, std::string_view klasa, std::st
 
   const bool przewod = klasa.starts_with("GES_Przewod");
   if (klasa == "EGB_DzialkaEwidencyjna") {
-    ustaw(id_dz_czesc(a("IdDzialki"), 2), 20, 0);
+    ustaw(id_dz_czesc(a("IdDzialki"), czesc_id::numer, u.ar_map), 20, 0);
   } else if (klasa == "EGB_KonturUzytkuGruntowego") {
     ustaw(a("OFU"), 20, 0x8000);
   } else if (klasa == "Klasouzytki") {
@@ -270,30 +269,31 @@ void etykieta_obj_ustal(std::string_view gml_id, std::string_view klasa, std::st
   } else if (klasa == "EGB_JednostkaEwidencyjna") {
     ustaw(a("idJednostkiEwid") + " " + a("nazwaWlasna"), 35, 0);
   } else if (klasa == "EGB_ObrebEwidencyjny") {
-    ustaw(id_dz_czesc(a("idObrebu"), 2) + " " + a("nazwaWlasna"), 35, 0);
+    ustaw(id_dz_czesc(a("idObrebu"), czesc_id::numer, u.ar_map) + " " + a("nazwaWlasna"), 35, 0);
   }
 
-  if (session().gml_etyk && !wejscie.empty()) e.etykieta = wejscie;
+  if (u.gml_etyk && !wejscie.empty()) e.etykieta = wejscie;
 }
 
-void etykieta_obj_ustal(std::string_view gml_id, std::string_view klasa, std::string_view kod,
-                        std::string_view attr, kit::mem::table* rzedne, kit::db::record& wiersz) {
+void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
+                        std::string_view kod, std::string_view attr, kit::mem::table* rzedne,
+                        kit::db::record& wiersz) {
   const auto doc = kit::json::doc::parse(attr);
   pola_etykiety e{var_txt(wiersz["Etykieta"]), static_cast<int>(var_float(wiersz["Size"])),
                   static_cast<int>(var_float(wiersz["Kolor"]))};
-  etykieta_obj_ustal(gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
+  etykieta_obj_ustal(u, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
   wiersz["Etykieta"] = e.etykieta;
   wiersz["Size"] = int64_t{e.size};
   wiersz["Kolor"] = int64_t{e.kolor};
 }
 
-int64_t etykieta_obj_zapisz(int64_t id) {
-  auto* db = session().Database;
-  if (!db) return 0;
+wynik_etykiety etykieta_obj_zapisz(const kontekst& k, int64_t id) {
+  auto* db = k.Database;
+  if (!db) return {};
   auto o = db->retrieve("Obj", id);
-  if (!o) return 0;
+  if (!o) return {};
   const auto shp = obj_to_shp(*o);
-  if (!shp) return 0;
+  if (!shp) return {};
   const auto p = shp->point_on_shape();  // x easting, y northing
 
   double angle = 0;
@@ -313,13 +313,15 @@ int64_t etykieta_obj_zapisz(int64_t id) {
 
   const std::string klasa = var_txt((*o)["Typ"]), gml_id = var_txt((*o)["GML_Id"]);
   kit::mem::table rzedne;
-  if (klasa == "GES_Rzedna") tab_rzednych_ges(rzedne);
+  // A failed read of the elevations leaves the table empty: the label is made without them.
+  const bool rzedne_ok = klasa != "GES_Rzedna" || tab_rzednych_ges(*db, rzedne);
   (*o)["Etykieta"] = std::string();
   (*o)["Kolor"] = int64_t{0};
   (*o)["Size"] = int64_t{25};
-  etykieta_obj_ustal(gml_id, klasa, var_txt((*o)["Kod"]), var_txt((*o)["Attr"]), &rzedne, *o);
+  etykieta_obj_ustal(ustawienia_etykiet_z(k), gml_id, klasa, var_txt((*o)["Kod"]), var_txt((*o)["Attr"]), &rzedne,
+                     *o);
   const std::string tekst = var_txt((*o)["Etykieta"]);
-  if (tekst.empty()) return 0;
+  if (tekst.empty()) return {.blad_bazy = !rzedne_ok};
 
   auto istniejaca = db->retrieve("Obj", "(typ=?) and (ref=?)", {std::string("Etykieta"), gml_id});
   kit::db::record et = istniejaca ? std::move(*istniejaca) : db->new_record("Obj");
@@ -332,13 +334,13 @@ int64_t etykieta_obj_zapisz(int64_t id) {
   et["Size"] = (*o)["Size"];
   et["Angle"] = angle;
   ustaw_punkt(et, p.y, p.x);
-  if (istniejaca) return db->update("Obj", et) ? et.id : 0;
-  return db->add("Obj", et);
+  if (istniejaca) return {.id = db->update("Obj", et) ? et.id : 0, .blad_bazy = !rzedne_ok};
+  return {.id = db->add("Obj", et), .blad_bazy = !rzedne_ok};
 }
 
-bool etykiety_dla_warstwy(std::string_view klasa, std::string_view atr1, std::string_view atr2,
+bool etykiety_dla_warstwy(const kontekst& k, std::string_view klasa, std::string_view atr1, std::string_view atr2,
                           std::string_view separator, std::string_view wysokosc, int kolor, int just) {
-  auto* db = session().Database;
+  auto* db = k.Database;
   if (!db) return false;
   std::string h(wysokosc);
   if (const auto c = h.find(','); c != std::string::npos) h[c] = '.';
@@ -395,8 +397,8 @@ bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view
   return true;
 }
 
-void odnosnik_geometria(kit::db::record& odnosnik, double x, double y) {
-  auto* db = session().Database;
+void odnosnik_geometria(const kontekst& k, kit::db::record& odnosnik, double x, double y) {
+  auto* db = k.Database;
   if (!db) return;
   const int64_t id_et = static_cast<int64_t>(var_float(odnosnik["Redakcja"]));
   auto et = db->retrieve("Obj", id_et, "id,x,y,kolor,align,size,etykieta,ref");
@@ -406,14 +408,14 @@ void odnosnik_geometria(kit::db::record& odnosnik, double x, double y) {
   double x2, y2, x3, y3;
   if (!odnosnik_punkty(ex[2], ey[2], static_cast<int>(var_float((*et)["Align"])),
                        static_cast<int>(var_float((*et)["Size"])), var_txt((*et)["Etykieta"]),
-                       session().opcje_usera.wsp_etykiet, x2, y2, x3, y3))
+                       k.opcje_usera.wsp_etykiet, x2, y2, x3, y3))
     return;
   ustaw_tablice_obj(odnosnik, "X", {M, 2, x, x2, x3});
   ustaw_tablice_obj(odnosnik, "Y", {M, 2, y, y2, y3});
 }
 
-int64_t red_obj_id(int64_t id) {
-  auto* db = session().Database;
+int64_t red_obj_id(const kontekst& k, int64_t id) {
+  auto* db = k.Database;
   if (!db) return -1;
   const auto v = db->one_field_value("Obj", "ID", "(redakcja=?)", {id});
   return v ? static_cast<int64_t>(var_float(*v)) : -1;
@@ -421,12 +423,12 @@ int64_t red_obj_id(int64_t id) {
 
 void ustaw_redakcje_obiektu(redakcja_obiektu_fn fn) { redakcja_hook() = std::move(fn); }
 
-void redakcja_obj_odswiez(int64_t id, const std::string& kod, int mapa_nr) {
-  auto* db = session().Database;
+void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod, int mapa_nr) {
+  auto* db = k.Database;
   if (!db) return;
-  klepsydra k;
+  klepsydra kursor_czekania;
   std::optional<kit::db::sync_guard> szybko;
-  if (session().lokalnie) szybko.emplace(*db);
+  if (k.lokalnie) szybko.emplace(*db);
 
   std::vector<int64_t> ids;
   std::vector<std::string> klasy;
@@ -461,13 +463,14 @@ void redakcja_obj_odswiez(int64_t id, const std::string& kod, int mapa_nr) {
   }
 }
 
-bool usun_obj_red_undo(int64_t id, std::string& warstwy, bool undo) {
-  auto* db = session().Database;
-  if (!db) return false;
-  archiwizuj_id(id, archiwum_usuniecie, znacznik_czasu());
+wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, bool undo) {
+  auto* db = k.Database;
+  if (!db) return {};
+  wynik_usuniecia w;
+  w.archiwum_nieudane = !archiwizuj_id(k, id, tryb_archiwum::usuniecie, znacznik_czasu()).has_value();
   const auto g = db->one_field_value("Obj", "GML_Id", "id=?", {id});
   const std::string gml_id = g ? var_txt(*g) : std::string();
-  if (undo) undo_dodaj(id);
+  if (undo) undo_dodaj(*db, id);
 
   bool ok = true;
   auto usun = [&](std::string_view where, const kit::value& v) {
@@ -484,9 +487,12 @@ bool usun_obj_red_undo(int64_t id, std::string& warstwy, bool undo) {
   };
   usun("redakcja=?", id);
   if (!gml_id.empty()) usun("(ref=?)", gml_id);
-  return db->remove("Obj", id) && ok;
+  w.ok = db->remove("Obj", id) && ok;
+  return w;
 }
 
-bool usun_obj_red(int64_t id, std::string& warstwy) { return usun_obj_red_undo(id, warstwy, false); }
+wynik_usuniecia usun_obj_red(const kontekst& k, int64_t id, std::string& warstwy) {
+  return usun_obj_red_undo(k, id, warstwy, false);
+}
 
 }  // namespace dira

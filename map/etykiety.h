@@ -2,15 +2,16 @@
 // Labels, leader lines and the redaction of single objects. A label is an Obj row of class
 // "Etykieta" whose Ref is the labelled object's GML_Id; a leader line a row of class "Odnosnik"
 // whose Redakcja is its label's id; redaction objects rows of "RED_" classes whose Redakcja is
-// the id of the object they were drawn for. Everything here works on the open project
-// (session().Database) on the main thread; the label rules themselves are pure and also serve
-// the GML import's worker.
+// the id of the object they were drawn for. Everything here works on the project of the
+// context handed in, on the main thread; the label rules themselves are pure and also serve the
+// GML import's worker, which gets a copy of their settings.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
@@ -24,33 +25,48 @@ struct pola_etykiety {
   int kolor = 0;
 };
 
+/// The user settings the label rules read (a copy of the context's, also on a worker).
+struct ustawienia_etykiet {
+  bool gml_etyk = false;  ///< a text the object already carries wins over the rule's
+  bool ar_map = false;    ///< parcel numbers with their map sheet
+};
+inline ustawienia_etykiet ustawienia_etykiet_z(const kontekst& k) { return {k.gml_etyk, k.ar_map}; }
+
 /// The label rules: sets text, size and colour of an object of class `klasa` with symbol code
 /// `kod` and attributes `attr` (nullptr: none); classes and codes without a rule leave them as
 /// they are. `rzedne` is the elevation table of tab_rzednych_ges (nullptr or closed: none), read
-/// for "GES_Rzedna" only. With session().gml_etyk a text the object already carries wins.
-void etykieta_obj_ustal(std::string_view gml_id, std::string_view klasa, std::string_view kod,
-                        const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e);
+/// for "GES_Rzedna" only.
+void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
+                        std::string_view kod, const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e);
 /// The rules applied to the row's Etykieta, Size and Kolor (its Attr parsed here).
-void etykieta_obj_ustal(std::string_view gml_id, std::string_view klasa, std::string_view kod,
-                        std::string_view attr, kit::mem::table* rzedne, kit::db::record& wiersz);
+void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
+                        std::string_view kod, std::string_view attr, kit::mem::table* rzedne,
+                        kit::db::record& wiersz);
 
 /// Justification of the label of an object that is not a line (lines get 4).
 inline constexpr int just_etykiety_obiektu = 5;
 
 /// Computes the label of the stored object and writes its label row (the existing one updated,
-/// else a new one); the label row's id, 0 when no label was written.
-int64_t etykieta_obj_zapisz(int64_t id);
+/// else a new one); the label row's id, 0 when no label was written (also when the elevation
+/// table could not be read: blad_bazy, the user is told "Wystąpił błąd połączenia z bazą
+/// danych!").
+struct wynik_etykiety {
+  int64_t id = 0;
+  bool blad_bazy = false;
+};
+wynik_etykiety etykieta_obj_zapisz(const kontekst& k, int64_t id);
 
 /// One label row for every object of the class that has a shape, in one batch: the text of
 /// attribute 1, then separator and attribute 2 when attribute 2 is named; the height text in
 /// metres ("," or "."), 1.8 when it reads as 0. False when a write failed.
-bool etykiety_dla_warstwy(std::string_view klasa, std::string_view atr1, std::string_view atr2,
+bool etykiety_dla_warstwy(const kontekst& k, std::string_view klasa, std::string_view atr1, std::string_view atr2,
                           std::string_view separator, std::string_view wysokosc, int kolor, int just);
 
 /// The three-point leader from the object's point (x northing, y easting) to the box of its
 /// label (the row named by the leader's Redakcja). The leader stays as it is when its label is
-/// missing, not a point, or justified outside 1-9. Not saved here.
-void odnosnik_geometria(kit::db::record& odnosnik, double x, double y);
+/// missing, not a point, or justified outside 1-9. Not saved here. The label scale is the
+/// context's.
+void odnosnik_geometria(const kontekst& k, kit::db::record& odnosnik, double x, double y);
 
 /// The leader's two further points for a label at (x0 northing, y0 easting); false outside 1-9.
 /// k is the label scale factor. The leader runs along the underline of the first line; a label
@@ -59,23 +75,28 @@ bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view
                      double& y2, double& x3, double& y3);
 
 /// The first row whose Redakcja is the object's id; -1 when none.
-int64_t red_obj_id(int64_t id);
+int64_t red_obj_id(const kontekst& k, int64_t id);
 
 /// Regenerates the redaction of one object: its "RED_" rows of the given map go, the map
 /// redaction runs for the object alone (through the hook below) and the affected layers of the
 /// main map are reloaded and restyled.
-void redakcja_obj_odswiez(int64_t id, const std::string& kod, int mapa);
+void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod, int mapa);
 
 /// The map redaction of one object (db, object id, symbol code); set by the shell, which owns
 /// the GML side. Unset: the old redaction is removed and nothing new is drawn.
 using redakcja_obiektu_fn = std::function<bool(kit::db::store& db, int64_t id, const std::string& kod)>;
 void ustaw_redakcje_obiektu(redakcja_obiektu_fn fn);
 
+/// What a removal came to.
+struct wynik_usuniecia {
+  bool ok = false;                 ///< false when no project is open or a write failed
+  bool archiwum_nieudane = false;  ///< the archive copy could not be written (msg_archiwum_nieudane)
+  explicit operator bool() const { return ok; }
+};
 /// Archives and deletes the object, its redaction objects and the rows that refer to it (its
 /// labels and leaders); every affected class goes into `warstwy` as "class|" once. With undo
-/// the object's snapshot joins the open undo group. False when no project is open or a write
-/// failed.
-bool usun_obj_red_undo(int64_t id, std::string& warstwy, bool undo);
-bool usun_obj_red(int64_t id, std::string& warstwy);
+/// the object's snapshot joins the open undo group.
+wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, bool undo);
+wynik_usuniecia usun_obj_red(const kontekst& k, int64_t id, std::string& warstwy);
 
 }  // namespace dira

@@ -6,7 +6,6 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/opcje.h"
-#include "common/session.h"
 #include "kit/gis/sources.h"
 #include "kit/gis/topology.h"
 #include "kit/io/files.h"
@@ -78,7 +77,9 @@ void mapa_projektu::dodaj_do_grupy(const QString& grupa, const QString& warstwa)
     }
 }
 
-void mapa_projektu::wczytaj_mape(kit::db::store* db, int dodi) {
+void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
+  m_k = k;
+  auto* db = k.Database;
   db_map = db;
   dodi_map = dodi;
   if (!db) return;
@@ -374,7 +375,7 @@ void mapa_projektu::fix_all_shape() {
   if (!db_map || opc_get_bool(opc_projekt, "fix_shape", false)) return;
   {
     std::unique_ptr<kit::db::sync_guard> sg;
-    if (session().lokalnie) sg = std::make_unique<kit::db::sync_guard>(*db_map);
+    if (m_k.lokalnie) sg = std::make_unique<kit::db::sync_guard>(*db_map);
     gis::topology topo;
     topo.force_fixing = true;
     for (const char* n : {"EGB_DzialkaEwidencyjna", "EGB_KonturKlasyfikacyjny", "EGB_KonturUzytkuGruntowego",
@@ -554,7 +555,7 @@ void mapa_projektu::save_opc(bool v_egib, bool v_bdot, bool v_gesut) {
     auto& p = l->params();
     p.layer_name = n;
     const std::string doc = p.save();
-    if (session().akt_user_id == 1) {
+    if (m_k.akt_user_id == 1) {
       // The administrator's own style folder follows the project (it becomes the set he exports).
       std::error_code ec;
       const fs::path folder = fs::path(dir_user) / "styl";

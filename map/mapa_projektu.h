@@ -5,6 +5,7 @@
 // the saving of layer settings. The map frame (map/ui) puts a viewer and a legend around it.
 
 // Before any Qt header: Qt's "slots" keyword would clash with names in the store.
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 
 #include <QImage>
@@ -78,7 +79,10 @@ class mapa_projektu {
   bool jest_w_grupe_uslug_sieciowych(const QString& nazwa) const;
 
   // --- loading ---
-  void wczytaj_mape(kit::db::store* db, int dodi);
+  /// Loads the map of the project k.Database (nullptr: none) with the context's settings, which
+  /// the map keeps for what it does later (save_opc, fix_all_shape).
+  void wczytaj_mape(const kontekst& k, int dodi);
+  const kontekst& kontekst_mapy() const { return m_k; }
   kit::gis::vector_layer* make_layer(const QString& naz, int kolor);
   /// The plain look make_layer gives a new layer. A stored style that holds only this look was
   /// written when no style set could be found; it is nobody's choice.
@@ -128,6 +132,7 @@ class mapa_projektu {
   std::string prefiks_mapy() const;
 
   kit::gis::map& m_map;
+  kontekst m_k;  ///< the context of the last load
   std::vector<std::pair<QString, std::vector<QString>>> m_grupy;
   std::set<QString> m_style_wybrane;
   // Pictures of "GRAFIKA" frames, read on the main thread; the paint hook may run on a worker.

@@ -3,7 +3,6 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/opcje.h"
-#include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
@@ -76,8 +75,8 @@ QRgb kolor_obw() {
 /// A label object keeps ten times its height in paper millimetres at 1:500 (a Size of 25 is
 /// 2.5 mm, 1.25 m on the ground), times the user's label factor. The kit's FIELD: factor is in
 /// ground millimetres: 50 per unit at 1:500, in proportion on an atlas sheet of another scale.
-std::string rozmiar_etykiet(double skala) {
-  return "FIELD:rozmiar:" + liczba_txt(session().opcje_usera.wsp_etykiet * 50 * skala / 500, 2) + " mm";
+std::string rozmiar_etykiet(const kontekst& k, double skala) {
+  return "FIELD:rozmiar:" + liczba_txt(k.opcje_usera.wsp_etykiet * 50 * skala / 500, 2) + " mm";
 }
 
 }  // namespace
@@ -86,8 +85,8 @@ miejsca_stylow miejsca_stylow::domyslne() {
   return {fs::path(dir_user) / "styl", fs::path(dir_dane) / "style", fs::path(dir_docs), fs::path(dir_user)};
 }
 
-std::string nazwa_zestawu(std::string_view naz) {
-  if (naz == "Dira") return session().gml2021 ? "Dira 2021" : "Dira 2015";
+std::string nazwa_zestawu(std::string_view naz, bool gml2021) {
+  if (naz == "Dira") return gml2021 ? "Dira 2021" : "Dira 2015";
   return std::string(naz);
 }
 
@@ -95,10 +94,10 @@ std::string zestaw_w_folderze(const fs::path& folder) {
   return kit::io::ini_file::load(folder / "opc.dat").read("opc", "name");
 }
 
-bool pobierz_zestaw(const std::string& naz, int id_styl, const miejsca_stylow& m) {
+wynik_zestawu pobierz_zestaw(kit::db::rest_client* srv, const std::string& naz, int id_styl,
+                             const miejsca_stylow& m) {
   std::error_code ec;
   fs::create_directories(m.folder, ec);
-  auto* srv = session().db_srv;
   int64_t id = id_styl;
   if (id == 0 && srv) {
     auto r = srv->get("dokumenty", {{"TYP", "stylzip"}, {"U", "1"}, {"G", naz}}, "Dokument");
@@ -109,52 +108,49 @@ bool pobierz_zestaw(const std::string& naz, int id_styl, const miejsca_stylow& m
   }
   if (id > 0 && srv) {
     auto r = srv->get("blob", {}, "Dokument", id);
-    if (r.status != 200) {
-      toast("Nie udało się pobrać stylu: " + naz);
-      return false;
-    }
+    if (r.status != 200) return {.blad_pobrania = true};
     const fs::path zip = m.robocze / "styl.zip";
     fs::remove(zip, ec);
-    if (!kit::io::write_file_atomic(zip, std::string_view(r.body))) return false;
+    if (!kit::io::write_file_atomic(zip, std::string_view(r.body))) return {};
     // The package is checked (readable, no entry escaping the folder) before the folder is emptied.
     const fs::path proba = m.robocze / "styl.zip.d";
     fs::remove_all(proba, ec);
     auto files = kit::io::zip_extract_all(zip, proba);
     if (!files) {
       fs::remove_all(proba, ec);
-      toast("Nie udało się pobrać stylu: " + naz);
-      return false;
+      return {.blad_pobrania = true};
     }
     oczysc_folder(m.folder);
     for (const auto& f : *files) fs::copy_file(f, m.folder / f.filename(), fs::copy_options::overwrite_existing, ec);
     fs::remove_all(proba, ec);
     zapisz_nazwe(m.folder, naz, "serwer");
-    return true;
+    return {.zainstalowany = true};
   }
   // No server set: the set the program ships.
   const fs::path wlasny = m.zestawy / naz;
-  if (!fs::is_directory(wlasny, ec)) return false;
+  if (!fs::is_directory(wlasny, ec)) return {};
   oczysc_folder(m.folder);
   for (fs::directory_iterator it(wlasny, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec))
       fs::copy_file(it->path(), m.folder / it->path().filename(), fs::copy_options::overwrite_existing, ec);
   zapisz_nazwe(m.folder, naz, "program");
-  return true;
+  return {.zainstalowany = true};
 }
 
-std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string naz, int id_styl,
+std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& mapa, std::string naz, int id_styl,
                                               bool read_from_serwer, QString layer, const miejsca_stylow& m) {
   if (naz == "Dira" && id_styl < 300) id_styl = 0;
-  naz = nazwa_zestawu(naz);
+  naz = nazwa_zestawu(naz, k.gml2021);
   if (int i = layer.indexOf(QLatin1String("_ATLAS")); i >= 0) layer = layer.left(i);
   std::error_code ec;
   fs::create_directories(m.folder, ec);
   if (!fs::is_directory(m.folder, ec)) return "Nie można utworzyć folderu " + m.folder.string();
+  bool blad_pobrania = false;
   if (read_from_serwer || !ma_style(m.folder) || zestaw_w_folderze(m.folder) != naz || wbudowany_zmieniony(naz, m))
-    pobierz_zestaw(naz, id_styl, m);
+    blad_pobrania = pobierz_zestaw(k.db_srv, naz, id_styl, m).blad_pobrania;
 
   auto* db = mapa.db_map;
-  const int user = session().akt_user_id;
+  const int user = k.akt_user_id;
   for (gis::layer* l : mapa.scena().layers()) {
     const QString pelna = l->name;
     const QString red = nazwa_zredukowana(pelna);
@@ -239,10 +235,10 @@ std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string n
       s0.area.color.set_text("ARGB:FFFF0000");
       l->z_order = 9999;
     }
-    const double skala = mapa.dodi_map < 1 ? 500 : skala_obj(mapa.dodi_map);
-    if (red == QLatin1String("Etykieta")) P.current().labels.font_size.set_text(rozmiar_etykiet(skala));
+    const double skala = mapa.dodi_map < 1 ? 500 : skala_obj(db, mapa.dodi_map);
+    if (red == QLatin1String("Etykieta")) P.current().labels.font_size.set_text(rozmiar_etykiet(k, skala));
     if (l->is_vector() && P.current().marker.style.stock() == "DIAGCROSS") {
-      P.current().labels.font_size.set_text(rozmiar_etykiet(skala));
+      P.current().labels.font_size.set_text(rozmiar_etykiet(k, skala));
       const std::string size = mapa.dodi_map < 1
                                    ? std::string("SIZE:50 cm")
                                    : "SIZE:" + liczba_txt(skala / 500 * 50, 0) + " cm";
@@ -263,6 +259,7 @@ std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string n
       lb.pattern.set_text("STOCK:TRANSPARENT");
     }
   }
+  if (blad_pobrania) return msg_blad_stylu(naz);
   return std::nullopt;
 }
 

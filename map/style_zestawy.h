@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+namespace kit::db {
+class rest_client;
+}
+
 namespace dira {
 
 struct miejsca_stylow {
@@ -22,18 +26,28 @@ struct miejsca_stylow {
 };
 
 /// The set name "Dira" stands for "Dira 2021" or "Dira 2015" by the project's schema generation.
-std::string nazwa_zestawu(std::string_view naz);
+std::string nazwa_zestawu(std::string_view naz, bool gml2021);
 
-/// Puts a set into the style folder: from the account server (set record id, or looked up by
-/// name when 0), else from the shipped sets. The folder's files are replaced only after the
-/// package has been read and checked. False (with a toast for a failed server answer) when
-/// nothing was installed.
-bool pobierz_zestaw(const std::string& naz, int id_styl, const miejsca_stylow& m);
+/// What pobierz_zestaw came to.
+struct wynik_zestawu {
+  bool zainstalowany = false;
+  bool blad_pobrania = false;  ///< the server's package could not be fetched or read (msg_blad_stylu)
+  explicit operator bool() const { return zainstalowany; }
+};
+inline std::string msg_blad_stylu(std::string_view naz) { return "Nie udało się pobrać stylu: " + std::string(naz); }
+
+/// Puts a set into the style folder: from the account server `srv` (set record id, or looked up
+/// by name when 0), else (no server) from the shipped sets. The folder's files are replaced only
+/// after the package has been read and checked.
+wynik_zestawu pobierz_zestaw(kit::db::rest_client* srv, const std::string& naz, int id_styl, const miejsca_stylow& m);
 
 /// Applies the set naz (server record id_styl, 0 = by name) to the layers of the map (all, or
-/// those whose reduced name is `layer` reduced). With read_from_serwer the set is fetched again
-/// and project styles are ignored. Errors (the style folder cannot be made) come back as text.
-std::optional<std::string> wczytaj_stylizacje(mapa_projektu& mapa, std::string naz, int id_styl,
+/// those whose reduced name is `layer` reduced), with the settings of the context (its server,
+/// schema generation, user and label scale). With read_from_serwer the set is fetched again and
+/// project styles are ignored. What the user is to be told comes back as text: the style folder
+/// cannot be made (nothing applied), or the set could not be fetched (the styles in the folder
+/// applied all the same).
+std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& mapa, std::string naz, int id_styl,
                                               bool read_from_serwer, QString layer,
                                               const miejsca_stylow& m = miejsca_stylow::domyslne());
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 #include "common/srv_rekordy.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
@@ -218,9 +217,11 @@ class generator {
 
 }  // namespace
 
-std::string definicje_symboli_serwera() {
-  auto rek = srv_rek_pobierz("dane1", 0, "(user=1) and (typ='opc')");
-  if (!rek) return {};
+wynik_serwera<std::string> definicje_symboli_serwera(kit::db::rest_client* srv) {
+  auto wynik = srv_rek_pobierz(srv, "dane1", 0, "(user=1) and (typ='opc')");
+  if (!wynik) return std::unexpected(wynik.error());
+  auto& rek = *wynik;
+  if (!rek) return std::string();
   const auto opc = rek->root().find("Opc");
   if (!opc) return {};
   if (opc->type() == kit::json::kind::object) {
@@ -264,11 +265,11 @@ void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst_wej, bool g
   tabela.set_index_name("kod");
 }
 
-int symbol_wkt_generuj(int64_t id, const std::string& kod, std::string_view tekst) {
-  auto* db = session().Database;
+int symbol_wkt_generuj(const kontekst& k, int64_t id, const std::string& kod, std::string_view tekst) {
+  auto* db = k.Database;
   if (!db) return 0;
   kit::mem::table symbole;
-  symbole_wczytaj(symbole, tekst, session().gml2021);
+  symbole_wczytaj(symbole, tekst, k.gml2021);
   if (!symbole.locate("kod", {kit::value(kod)})) return 0;
   const std::string wkt = symbole.as_text("wkt"), wktp = symbole.as_text("wktp");
 
@@ -283,10 +284,6 @@ int symbol_wkt_generuj(int64_t id, const std::string& kod, std::string_view teks
   if (!wkt.empty()) g.linie(wkt);
   if (!wktp.empty()) g.poligony(wktp);
   return g.dodane();
-}
-
-int symbol_wkt_generuj(int64_t id, const std::string& kod) {
-  return symbol_wkt_generuj(id, kod, definicje_symboli_serwera());
 }
 
 }  // namespace dira

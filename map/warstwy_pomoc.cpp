@@ -6,7 +6,6 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
@@ -86,8 +85,7 @@ std::vector<QString> warstwy_do_wyboru(const kit::gis::map& m) {
   return r;
 }
 
-double skala_obj(int64_t id) {
-  auto* db = session().Database;
+double skala_obj(kit::db::store* db, int64_t id) {
   if (!db) return 500;
   auto o = db->retrieve("Obj", "id=?", {id}, "id,attr");
   if (!o) return 500;

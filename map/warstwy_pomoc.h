@@ -34,8 +34,9 @@ std::vector<QString> atlasy_lista(const kit::gis::map& m);
 /// The entries a user may pick as a layer: vector layers listed in the legend, a layer with
 /// sub-layers as "layer|sub" per sub-layer.
 std::vector<QString> warstwy_do_wyboru(const kit::gis::map& m);
-/// The scale denominator of an atlas sheet object (its attribute "Skala"); 500 when absent.
-double skala_obj(int64_t id);
+/// The scale denominator of an atlas sheet object of project `db` (its attribute "Skala"); 500
+/// when absent or without a project.
+double skala_obj(kit::db::store* db, int64_t id);
 
 /// The layer name without its atlas suffix: cut at "_Z_ATLAS", then at "_ATLAS".
 QString nazwa_zredukowana(const QString& nazwa);

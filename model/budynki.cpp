@@ -7,7 +7,6 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 #include "common/sql_mem.h"
 #include "model/dzialki.h"
 #include "model/rejestr.h"
@@ -45,8 +44,8 @@ struct adres_bud {
   std::string ulica, nr, nrl, kod, msc, nazwa, kraj, woj, pow, gmi;
 };
 
-adres_bud czesci(const kit::json::doc* a) {
-  const bool g21 = session().gml2021;
+adres_bud czesci(const kontekst& k, const kit::json::doc* a) {
+  const bool g21 = k.gml2021;
   return {json_txt(g21 ? "nazwaUlicy" : "ulica", a), json_txt("numerPorzadkowy", a),
           json_txt(g21 ? "numerLokalu" : "nrLokalu", a), json_txt("kodPocztowy", a),
           json_txt(g21 ? "nazwaMiejscowosci" : "miejscowosc", a), json_txt("nazwaWlasna", a), json_txt("kraj", a),
@@ -59,16 +58,17 @@ void jesli_puste(kit::mem::table& t, const char* field, const std::string& v) {
 
 /// Fills adr, ulc and nra (and the unit names still empty) from the address objects linked
 /// under `link`; `rozne` drops repeated address lines. Returns the last address's premises number.
-std::string adresy_wiersza(kit::db::store* db, const kit::json::doc& links, std::string_view link, bool rozne,
+std::string adresy_wiersza(const kontekst& k, const kit::json::doc& links, std::string_view link, bool rozne,
                            kit::mem::table& t) {
+  auto* db = k.Database;
   lista adresy, ulice, nry;
   std::string nrl;
   for (const auto& g : link_cele(&links, link)) {
     auto ad = obj_po_gml_id(db, g);
     if (!ad) continue;
     auto aa = kol_json(*ad, "Attr");
-    const auto c = czesci(wsk(aa));
-    adresy.dodaj(adres_txt(c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj), rozne);
+    const auto c = czesci(k, wsk(aa));
+    adresy.dodaj(adres_txt(k, c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj), rozne);
     jesli_puste(t, "wjd", c.woj);
     jesli_puste(t, "pwj", c.pow);
     jesli_puste(t, "gmi", c.gmi);
@@ -91,8 +91,8 @@ void teryt_jesli_puste(kit::mem::table& t, const std::string& id) {
 
 }  // namespace
 
-void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::table& t, std::string_view nr_dz) {
-  auto* db = klient(client);
+void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& t, std::string_view nr_dz) {
+  auto* db = k.Database;
   auto attr = kol_json(obj, "Attr");
   const auto* a = wsk(attr);
   t.append();
@@ -117,7 +117,7 @@ void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
                              {"pez", "powZabudowy"},
                              {"wrt", "wartoscBudynku"}})
     t.set(col, opt(json_float(member, a)));
-  t.set("ppb", opt(json_float(nazwa_gml2021("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali"), a)));
+  t.set("ppb", opt(json_float(nazwa_gml2021("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali", k.gml2021), a)));
   for (auto [col, member] : {liczba{"rpb", "rokZakonczeniaPrzebudowy"}, {"wbb", "wiekZakonczeniaBudowy"},
                              {"wpb", "wiekZakonczeniaPrzebudowy"}, {"zpb", "zakresPrzebudowy"},
                              {"pzr", "stopienPewnosciUstaleniaDatyPrzebudowy"}, {"ifs", "innaFunkcjaBudynku"},
@@ -142,7 +142,7 @@ void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
   auto links = kol_json(obj, "Links");
   if (links && db) {
     lista kw, numery;
-    for (const auto& g : link_cele(&*links, nazwa_gml2021("dzialkaZabudowanaBudynkiem"))) {
+    for (const auto& g : link_cele(&*links, nazwa_gml2021("dzialkaZabudowanaBudynkiem", k.gml2021))) {
       auto d = obj_po_gml_id(db, g, "id,attr");
       if (!d) continue;
       auto da = kol_json(*d, "Attr");
@@ -152,7 +152,7 @@ void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
     t.set("nr_dz_zlink", numery.txt(", "));
     t.set("kw_dz", kw.txt(", "));
     if (kw_bud.empty()) t.set("kw", kw.txt(", "));
-    const std::string jr = link_pierwszy(&*links, nazwa_gml2021("JRdlaBudynku"));
+    const std::string jr = link_pierwszy(&*links, nazwa_gml2021("JRdlaBudynku", k.gml2021));
     if (!jr.empty()) {
       t.set("gml_id_jr", jr);
       if (auto u = obj_po_gml_id(db, jr, "attr")) {
@@ -160,29 +160,29 @@ void bud_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
         t.set("jrb", json_txt("idJednostkiRejestrowej", wsk(ua)));
       }
     }
-    adresy_wiersza(db, *links, "adresBudynku", true, t);
+    adresy_wiersza(k, *links, "adresBudynku", true, t);
   }
   teryt_jesli_puste(t, t.as_text("idb"));
   t.post();
 }
 
-void dz_budynki(kit::db::store* client, std::string_view parcel_gml_id, kit::mem::table& table,
+void dz_budynki(const kontekst& k, std::string_view parcel_gml_id, kit::mem::table& table,
                 std::string_view nr_dz) {
   table.disable_controls();
   def_tab_bud(table);
-  auto* db = klient(client);
+  auto* db = k.Database;
   const std::string key = parcel_gml_id.size() >= 10 ? std::string(parcel_gml_id) : std::string("aaabbbxxx");
   if (db)
     for (const auto& b : obj_lista(db, "(typ=?) and (links is not null) and " +
-                                           link_warunek(nazwa_gml2021("dzialkaZabudowanaBudynkiem")),
+                                           link_warunek(nazwa_gml2021("dzialkaZabudowanaBudynkiem", k.gml2021)),
                                    {kit::value(std::string("EGB_Budynek")), kit::value(link_wzorzec(key))}))
-      bud_wiersz(db, b, table, nr_dz);
+      bud_wiersz(k, b, table, nr_dz);
   table.first();
   table.enable_controls();
 }
 
-void lok_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::table& t) {
-  auto* db = klient(client);
+void lok_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& t) {
+  auto* db = k.Database;
   auto attr = kol_json(obj, "Attr");
   const auto* a = wsk(attr);
   t.append();
@@ -206,13 +206,13 @@ void lok_wiersz(kit::db::store* client, const kit::db::record& obj, kit::mem::ta
       auto ba = kol_json(*b, "Attr");
       t.set("idb", json_txt("idBudynku", wsk(ba)));
     }
-    if (links->root().find("adresLokalu")) t.set("nrl", adresy_wiersza(db, *links, "adresLokalu", false, t));
+    if (links->root().find("adresLokalu")) t.set("nrl", adresy_wiersza(k, *links, "adresLokalu", false, t));
   }
   teryt_jesli_puste(t, t.as_text("idl"));
   t.post();
 }
 
-void bud_lokale(kit::mem::table& table, std::string_view building_gml_id, kit::db::store* client) {
+wynik_sql bud_lokale(const kontekst& k, kit::mem::table& table, std::string_view building_gml_id) {
   table.disable_controls();
   const std::string idl = "ifnull(jsonget(attr,'idLokalu'),'')";
   auto m = [](const char* member) { return std::string("ifnull(jsonget(attr,'") + member + "'),'')"; };
@@ -230,21 +230,22 @@ void bud_lokale(kit::mem::table& table, std::string_view building_gml_id, kit::d
     p.push_back(kit::value(link_wzorzec(building_gml_id)));
   }
   sql += " order by idl_sort";
-  auto* db = klient(client);
   kolumny_memo() = "adr,idjr,dod_inf";
-  if (!sql_do_mem_rest(db, table, sql, {}, {}, p)) {
+  const auto wynik = sql_do_mem(k.Database, table, sql, p);
+  if (!wynik) {
     table.enable_controls();
-    return;
+    return wynik;
   }
   table.add_field({"adres", kit::mem::ftype::text, 250});
   table.add_field({"jr", kit::mem::ftype::text, 70});
   table.add_field({"gml_id_jr", kit::mem::ftype::text, 100});
+  auto* db = k.Database;
   for (table.first(); !table.eof(); table.next()) {
     std::string adres;
     auto adr = kit::json::doc::parse(table.as_text("adr"));
     if (adr && adr->root().type() == kit::json::kind::array)
       for (size_t i = 0; i < adr->root().size(); ++i)
-        adres = dolacz_srednik(adres, adres_podmiotu(kit::json::text_of(adr->root().at(i)), "", nullptr, db));
+        adres = dolacz_srednik(adres, adres_podmiotu(k, kit::json::text_of(adr->root().at(i)), "", nullptr));
     if (!adres.empty()) table.set("adres", adres);
     auto jr = kit::json::doc::parse(table.as_text("idjr"));
     if (jr && jr->root().type() == kit::json::kind::array && jr->root().size() == 1) {
@@ -259,9 +260,11 @@ void bud_lokale(kit::mem::table& table, std::string_view building_gml_id, kit::d
   }
   table.first();
   table.enable_controls();
+  return wynik;
 }
 
-void lok_pom_przynalezne(kit::db::store* client, int premises_id, kit::mem::table& table) {
+void lok_pom_przynalezne(const kontekst& k, int premises_id, kit::mem::table& table) {
+  auto* client = k.Database;
   table.disable_controls();
   def_tab_pow(table);
   if (client) {
@@ -290,10 +293,10 @@ void lok_pom_przynalezne(kit::db::store* client, int premises_id, kit::mem::tabl
   table.enable_controls();
 }
 
-std::string adres_nier_txt(std::string_view gml_id, kit::db::store* client) {
-  auto* db = klient(client);
+std::string adres_nier_txt(const kontekst& k, std::string_view gml_id) {
+  auto* db = k.Database;
   if (!db) return {};
-  const bool g21 = session().gml2021;
+  const bool g21 = k.gml2021;
   auto r = db->retrieve("Obj", "(typ=?) and (gml_id=?)",
                         {kit::value(std::string(g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres")), kit::value(std::string(gml_id))},
                         "attr");

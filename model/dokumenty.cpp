@@ -48,8 +48,9 @@ void dodaj(kit::db::store* db, kit::mem::table& t, const std::string& gml_id, bo
 }
 
 /// The documents and surveys of the first basis object named by the links.
-void podstawa(kit::db::store* db, kit::mem::table& t, const kit::json::doc* links) {
-  const std::string basis = link_pierwszy(links, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu"));
+void podstawa(const kontekst& k, kit::mem::table& t, const kit::json::doc* links) {
+  auto* db = k.Database;
+  const std::string basis = link_pierwszy(links, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", k.gml2021));
   if (basis.empty()) return;
   auto b = obj_po_gml_id(db, basis, "id,attr,links");
   if (!b) return;
@@ -58,20 +59,20 @@ void podstawa(kit::db::store* db, kit::mem::table& t, const kit::json::doc* link
   auto ba = kol_json(*b, "Attr");
   const std::string akc = json_txt("dataAkceptacjiZmiany", wsk(ba)), opis = json_txt("opisZmiany", wsk(ba));
   for (const auto& g : link_cele(&*bl, "dokument1")) dodaj(db, t, g, false, akc, opis);
-  for (const auto& g : link_cele(&*bl, nazwa_gml2021("operatTechniczny"))) dodaj(db, t, g, true, akc, opis);
+  for (const auto& g : link_cele(&*bl, nazwa_gml2021("operatTechniczny", k.gml2021))) dodaj(db, t, g, true, akc, opis);
 }
 
 }  // namespace
 
-void ob_dokumenty(kit::db::store* client, int id, std::string_view jr_gml_id, kit::mem::table& table) {
+void ob_dokumenty(const kontekst& k, int id, std::string_view jr_gml_id, kit::mem::table& table) {
   def_tab_dok(table);
-  auto* db = klient(client);
+  auto* db = k.Database;
   if (!db) return;
   table.disable_controls();
   if (id >= 1) {
     if (auto r = db->retrieve("Obj", id, "id,links")) {
       auto links = kol_json(*r, "Links");
-      podstawa(db, table, wsk(links));
+      podstawa(k, table, wsk(links));
       for (const auto& g : link_cele(wsk(links), "operatTechniczny2")) dodaj(db, table, g, true, "", "");
     }
   }
@@ -80,7 +81,7 @@ void ob_dokumenty(kit::db::store* client, int id, std::string_view jr_gml_id, ki
                               {kit::value(std::string("EGB_JednostkaRejestrowaGruntow")), kit::value(std::string(jr_gml_id))},
                               "links")) {
       auto links = kol_json(*u, "Links");
-      if (links) podstawa(db, table, &*links);
+      if (links) podstawa(k, table, &*links);
     }
   }
   table.first();

@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 
 namespace dira {
 
 /// Fills the table with the documents and surveys of the object (row id) and, when
-/// jr_gml_id is given, of its registration unit; each document or survey once.
-void ob_dokumenty(kit::db::store* client, int id, std::string_view jr_gml_id, kit::mem::table& table);
+/// jr_gml_id is given, of its registration unit, in the project k.Database; each document or
+/// survey once.
+void ob_dokumenty(const kontekst& k, int id, std::string_view jr_gml_id, kit::mem::table& table);
 
 }  // namespace dira

@@ -5,7 +5,6 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 #include "model/rejestr.h"
 
 namespace dira {
@@ -32,26 +31,27 @@ std::optional<double> strict_number(std::string_view text) {
   return v;
 }
 
-std::string jrg_z_tabeli(kit::db::store* db, std::string_view table, std::string_view idd) {
+std::string jrg_z_tabeli(const kontekst& k, std::string_view table, std::string_view idd) {
+  auto* db = k.Database;
   auto row = db->retrieve(table, parcel_where, parcel_params(idd), "id,links");
   if (!row) return {};
   auto links = kol_json(*row, "Links");
   const auto unit = link_pierwszy(wsk(links), "JRG2");
-  return unit.empty() ? std::string() : jrg_nr(unit);
+  return unit.empty() ? std::string() : jrg_nr(k, unit);
 }
 
 }  // namespace
 
-int dz_id_z_idd(std::string_view idd) {
-  auto* db = klient();
+int dz_id_z_idd(const kontekst& k, std::string_view idd) {
+  auto* db = k.Database;
   if (!db) return 0;
   auto row = db->retrieve("Obj", parcel_where, parcel_params(idd), "id");
   return row ? static_cast<int>(row->id) : 0;
 }
 
-std::string dz_gml_id_z_idd(std::string_view idd, int& id) {
+std::string dz_gml_id_z_idd(const kontekst& k, std::string_view idd, int& id) {
   id = 0;
-  auto* db = klient();
+  auto* db = k.Database;
   if (!db) return {};
   auto row = db->retrieve("Obj", parcel_where, parcel_params(idd), "id,gml_id");
   if (!row) return {};
@@ -59,8 +59,8 @@ std::string dz_gml_id_z_idd(std::string_view idd, int& id) {
   return kol_txt(*row, "GML_Id");
 }
 
-std::string jrg_nr(std::string_view gml_id, kit::db::store* client) {
-  auto* db = klient(client);
+std::string jrg_nr(const kontekst& k, std::string_view gml_id) {
+  auto* db = k.Database;
   if (!db) return {};
   auto row = db->retrieve("Obj", "(typ=?) and (gml_id=?)",
                           {kit::value(std::string("EGB_JednostkaRejestrowaGruntow")), kit::value(std::string(gml_id))},
@@ -70,16 +70,16 @@ std::string jrg_nr(std::string_view gml_id, kit::db::store* client) {
   return json_txt("idJednostkiRejestrowej", wsk(attr));
 }
 
-std::string jrg_z_idd(std::string_view idd, bool also_archive) {
-  auto* db = klient();
+std::string jrg_z_idd(const kontekst& k, std::string_view idd, bool also_archive) {
+  auto* db = k.Database;
   if (!db) return {};
-  std::string nr = jrg_z_tabeli(db, "Obj", idd);
-  if (nr.empty() && also_archive) nr = jrg_z_tabeli(db, "ArchObj", idd);
+  std::string nr = jrg_z_tabeli(k, "Obj", idd);
+  if (nr.empty() && also_archive) nr = jrg_z_tabeli(k, "ArchObj", idd);
   return nr;
 }
 
-std::string dz_idd_z_id(int id) {
-  auto* db = klient();
+std::string dz_idd_z_id(const kontekst& k, int id) {
+  auto* db = k.Database;
   if (!db) return {};
   auto row = db->retrieve("Obj", "(id=?)", {kit::value(int64_t{id})}, "id,attr");
   if (!row) return {};
@@ -100,11 +100,12 @@ std::string dolacz_srednik(std::string_view a, std::string_view b) {
   return std::string(a.empty() ? b : a);
 }
 
-std::string pow_txt(std::string_view value, std::string_view precision, std::string_view unit, bool dot) {
+std::string pow_txt(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit,
+                    bool dot) {
   const auto number = strict_number(value);
   if (!number) return std::string(value);
   std::string out;
-  if (session().opcje_usera.metry) {
+  if (k.opcje_usera.metry) {
     double m2 = *number;
     if (unit == "ha") m2 *= 10000;
     else if (unit == "a") m2 *= 100;
@@ -120,16 +121,16 @@ std::string pow_txt(std::string_view value, std::string_view precision, std::str
   return out;
 }
 
-std::string dz_pow_txt(const kit::db::record& obj) {
+std::string dz_pow_txt(const kontekst& k, const kit::db::record& obj) {
   auto attr = kol_json(obj, "Attr");
   const auto* d = wsk(attr);
-  return pow_txt(json_txt(nazwa_gml2021("powierzchniaEwidencyjna"), d),
-                 json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola"), d),
-                 json_txt(nazwa_gml2021("powierzchniaEwidencyjna#uom"), d), true);
+  return pow_txt(k, json_txt(nazwa_gml2021("powierzchniaEwidencyjna", k.gml2021), d),
+                 json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021), d),
+                 json_txt(nazwa_gml2021("powierzchniaEwidencyjna#uom", k.gml2021), d), true);
 }
 
-double pow_liczba(std::string_view value, std::string_view precision, std::string_view unit) {
-  return txt_float_wiodacy(pow_txt(value, precision, unit, true));
+double pow_liczba(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit) {
+  return txt_float_wiodacy(pow_txt(k, value, precision, unit, true));
 }
 
 }  // namespace dira

@@ -1,38 +1,41 @@
 #pragma once
 // Parcel lookups and area texts: the parcel object of a parcel identifier, its
-// registration unit number, the map sheet of an identifier, and the area as text.
+// registration unit number, the map sheet of an identifier, and the area as text. The
+// lookups read the project k.Database and find nothing without one.
 
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 
 namespace dira {
 
 /// Row id of the parcel whose idDzialki equals idd; 0 when none.
-int dz_id_z_idd(std::string_view idd);
+int dz_id_z_idd(const kontekst& k, std::string_view idd);
 /// GML_Id of that parcel, its row id in `id`; "" and 0 when none.
-std::string dz_gml_id_z_idd(std::string_view idd, int& id);
+std::string dz_gml_id_z_idd(const kontekst& k, std::string_view idd, int& id);
 /// idJednostkiRejestrowej of the land registration unit with that GML_Id; "" when none.
-std::string jrg_nr(std::string_view gml_id, kit::db::store* client = nullptr);
+std::string jrg_nr(const kontekst& k, std::string_view gml_id);
 /// Registration unit number of the parcel idd through its JRG2 link; with also_archive the
 /// archived versions are tried when the current object gives none.
-std::string jrg_z_idd(std::string_view idd, bool also_archive);
+std::string jrg_z_idd(const kontekst& k, std::string_view idd, bool also_archive);
 /// idDzialki of the object with that row id (its class not tested); "" when none.
-std::string dz_idd_z_id(int id);
+std::string dz_idd_z_id(const kontekst& k, int id);
 /// The map-sheet part ("AR_1", at most 8 characters) of a parcel identifier, or ""; idd
 /// becomes the parcel number.
 std::string idd_nr_arkusz(std::string& idd);
 /// a + "; " + b when both are non-empty, else the non-empty one.
 std::string dolacz_srednik(std::string_view a, std::string_view b);
 
-/// The area text: in whole square metres with the user setting metry, else in hectares with 2
+/// The area text: in whole square metres with the user setting k.opcje_usera.metry, else in hectares with 2
 /// decimals for precision "2" and 4 otherwise; a value that is not a number comes back as is.
 /// Units "ha", "a", "m2" (any other counts as hectares / square metres).
-std::string pow_txt(std::string_view value, std::string_view precision, std::string_view unit, bool dot);
+std::string pow_txt(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit,
+                    bool dot);
 /// The area text of a parcel row (its three area attributes by the project's schema).
-std::string dz_pow_txt(const kit::db::record& obj);
+std::string dz_pow_txt(const kontekst& k, const kit::db::record& obj);
 /// pow_txt read back as a number (its leading numeric part; 0 when none).
-double pow_liczba(std::string_view value, std::string_view precision, std::string_view unit);
+double pow_liczba(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit);
 
 }  // namespace dira

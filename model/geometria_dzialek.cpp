@@ -6,7 +6,6 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 #include "common/sql_mem.h"
 #include "kit/db/array_codec.h"
 #include "kit/memtable/table.h"
@@ -32,8 +31,8 @@ bool czlon_klu(std::string_view name) {
   return false;
 }
 
-std::vector<klasa> klu_do_tablicy(kit::db::store* db, int id, kit::mem::table& t) {
-  dz_klu(db, id, t);
+std::vector<klasa> klu_do_tablicy(const kontekst& k, int id, kit::mem::table& t) {
+  dz_klu(k, id, t);
   t.set_index_name("");  // the parcel's own order of classes
   std::vector<klasa> out;
   for (t.first(); !t.eof() && out.size() < 99; t.next())
@@ -70,16 +69,16 @@ kit::json::doc attr_bez_klu(const kit::json::doc& attr) {
   return out;
 }
 
-void klu_po_podziale(kit::db::store* client, int divided_id, const kit::json::doc* divided_attr, bool odejmij,
+void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* divided_attr, bool odejmij,
                      const std::vector<int>& new_ids, size_t largest, kit::json::doc& attr) {
   kit::mem::table scratch;
   auto d = attr_bez_klu(attr);
   std::vector<klasa> a;
   if (odejmij) {
-    a = klu_do_tablicy(client, divided_id, scratch);
+    a = klu_do_tablicy(kon, divided_id, scratch);
     for (size_t n = 0; n < new_ids.size(); ++n) {
       if (n == largest) continue;
-      for (const auto& b : klu_do_tablicy(client, new_ids[n], scratch))
+      for (const auto& b : klu_do_tablicy(kon, new_ids[n], scratch))
         for (auto& k : a)
           if (k.ofu == b.ofu && k.ozu == b.ozu && k.ozk == b.ozk) {
             k.pew -= b.pew;
@@ -87,11 +86,11 @@ void klu_po_podziale(kit::db::store* client, int divided_id, const kit::json::do
           }
     }
   } else if (largest < new_ids.size()) {
-    a = klu_do_tablicy(client, new_ids[largest], scratch);
+    a = klu_do_tablicy(kon, new_ids[largest], scratch);
   }
   double s = 0;
   for (const auto& k : a) s += k.pew;
-  const double t = txt_float_wiodacy(json_txt(nazwa_gml2021("powierzchniaEwidencyjna"), &d));
+  const double t = txt_float_wiodacy(json_txt(nazwa_gml2021("powierzchniaEwidencyjna", kon.gml2021), &d));
   if (s != 0 && !a.empty()) {
     const double f = (t - s) / s;
     size_t biggest = 0;
@@ -107,7 +106,7 @@ void klu_po_podziale(kit::db::store* client, int divided_id, const kit::json::do
     }
     if (std::fabs(r - t) > 0.00004) a[biggest].pew += t - r;
   }
-  const bool p2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola"), divided_attr) == "2";
+  const bool p2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", kon.gml2021), divided_attr) == "2";
   for (auto& k : a) k.pew = k.pew > 0 ? txt_float_wiodacy(pole_txt(k.pew, p2)) : 0;
   int n = 0;
   auto root = d.root();
@@ -124,11 +123,11 @@ void klu_po_podziale(kit::db::store* client, int divided_id, const kit::json::do
   attr = std::move(d);
 }
 
-void dz_podzial_1_3(int divided_id, std::string_view new_ids, bool odejmij) {
-  auto* db = klient();
+void dz_podzial_1_3(const kontekst& k, int divided_id, std::string_view new_ids, bool odejmij) {
+  auto* db = k.Database;
   if (!db) return;
-  const std::string pow_name = nazwa_gml2021("powierzchniaEwidencyjna");
-  const std::string prec_name = nazwa_gml2021("informacjaODokladnReprezentacjiPola");
+  const std::string pow_name = nazwa_gml2021("powierzchniaEwidencyjna", k.gml2021);
+  const std::string prec_name = nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021);
   std::vector<int> ids;
   std::vector<double> areas;
   std::string rest(new_ids);
@@ -161,7 +160,7 @@ void dz_podzial_1_3(int divided_id, std::string_view new_ids, bool odejmij) {
     auto copy = ba ? ba->clone() : kit::json::doc::object();
     if (p2) copy.root().set_text(prec_name, "2");
     copy.root().set_text(pow_name, new_area);
-    klu_po_podziale(db, divided_id, wsk(da), odejmij, ids, largest, copy);
+    klu_po_podziale(k, divided_id, wsk(da), odejmij, ids, largest, copy);
     (*big)["Attr"] = copy.write();
     db->update("Obj", *big, "attr");
   }

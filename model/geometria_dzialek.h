@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 
@@ -21,13 +22,13 @@ kit::json::doc attr_bez_klu(const kit::json::doc& attr);
 /// Recomputes the land-use classes of the largest new parcel into `attr` (its new area is
 /// already there): the divided parcel's classes less those of the other new parcels (odejmij)
 /// or its own, scaled to the new area, the rounding remainder on the biggest class.
-void klu_po_podziale(kit::db::store* client, int divided_id, const kit::json::doc* divided_attr, bool odejmij,
+void klu_po_podziale(const kontekst& k, int divided_id, const kit::json::doc* divided_attr, bool odejmij,
                      const std::vector<int>& new_ids, size_t largest, kit::json::doc& attr);
 
 /// The one-third rule after a division: when the new parcels other than the largest have
 /// together at most a third of the divided parcel's area, the largest gets the rest as its
 /// area and recomputed classes, and the divided parcel is marked "podzial" = "1/3".
-void dz_podzial_1_3(int divided_id, std::string_view new_ids, bool odejmij);
+void dz_podzial_1_3(const kontekst& k, int divided_id, std::string_view new_ids, bool odejmij);
 
 /// Sets poleEwidencyjne and dokladnoscReprezentacjiPola from the area of the row's polygon,
 /// reduced for the distortion of the grid `epsg`: "a" gives hectares to 2 decimals and

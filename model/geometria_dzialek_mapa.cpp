@@ -89,7 +89,7 @@ void wyrownaj_do(std::vector<klasa>& w, double b) {
 
 }  // namespace
 
-bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) {
+bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, std::string_view epsg) {
   auto* map = mapa();
   auto* warstwy = warstwy_mapy();
   if (!map || !warstwy) return false;
@@ -112,7 +112,7 @@ bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) 
     const auto kontur = na_ksztalt(u.ksztalt);
     auto p = powierzchnia(topo.combine(*dzialka, *kontur, gis::combine_op::intersection));
     if (!p) continue;
-    const std::string ofu = attr_po_id(u.id_obj, "OFU");
+    const std::string ofu = attr_po_id(kon.Database, u.id_obj, "OFU");
     if (!klasyfikacyjne) {
       tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
       continue;
@@ -123,7 +123,8 @@ bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) 
       if (!czesc || czesc->area() <= 0.49) continue;
       p = powierzchnia(topo.combine(*p, *kontury_kl[i], gis::combine_op::difference));
       const int64_t id = (*klasyfikacyjne)[i].id_obj;
-      tab.dodaj(ofu, attr_po_id(id, "OZU"), attr_po_id(id, "OZK"), pole_skorygowane(*czesc, epsg));
+      tab.dodaj(ofu, attr_po_id(kon.Database, id, "OZU"), attr_po_id(kon.Database, id, "OZK"),
+               pole_skorygowane(*czesc, epsg));
     }
     if (p && p->area() > 0.5) tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
   }
@@ -148,7 +149,7 @@ bool dz_rozlicz_klu(kit::db::record& rec, bool wyrownaj, std::string_view epsg) 
   return true;
 }
 
-std::string dz_przypisz_pkt_gr(kit::db::record& rec) {
+std::string dz_przypisz_pkt_gr(const kontekst& k, kit::db::record& rec) {
   std::string wynik;
   auto* map = mapa();
   if (!map) return wynik;
@@ -165,7 +166,7 @@ std::string dz_przypisz_pkt_gr(kit::db::record& rec) {
     for (const auto& czesc : ksztalt->czesci)
       for (const auto& p : czesc) e = e.united(gis::point{p.x, p.y});
     if (!e.empty()) {
-      auto* db = klient();
+      auto* db = k.Database;
       const auto pg = warstwy->w_zasiegu("EGB_PunktGraniczny", zasieg(e.grown(1)));
       if (pg && db)
         for (const auto& s : *pg) {

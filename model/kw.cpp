@@ -24,14 +24,15 @@ std::string zamien(std::string text, std::string_view from, std::string_view to)
   return text;
 }
 
-std::string kw_z_tabeli(std::string_view table, std::string_view idd, bool with_docs, bool force) {
-  auto* db = klient();
+std::string kw_z_tabeli(const kontekst& k, std::string_view table, std::string_view idd, opcje_kw o) {
+  auto* db = k.Database;
   if (!db) return {};
   auto row = db->retrieve(table, "(typ=?) and (attr is not null) and (jsonget(attr,'idDzialki')=?)",
                           {kit::value(std::string("EGB_DzialkaEwidencyjna")), kit::value(std::string(idd))}, "id,attr");
   if (!row) return {};
   auto attr = kol_json(*row, "Attr");
-  return kw_txt_opc(wsk(attr), with_docs, force, 1);
+  o.uklad = uklad_kw::przecinki;
+  return kw_txt_opc(wsk(attr), o);
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ std::string kw_formatuj(std::string_view kw) {
   return sad + "/" + nr + "/" + std::to_string(digit);
 }
 
-std::string kw_txt_opc(const kit::json::doc* attr, bool with_docs, bool force, int layout) {
+std::string kw_txt_opc(const kit::json::doc* attr, const opcje_kw& o) {
   if (!attr) return {};
   auto root = const_cast<kit::json::doc*>(attr)->root();
   if (root.type() != kit::json::kind::object || root.size() == 0) return {};
@@ -68,35 +69,37 @@ std::string kw_txt_opc(const kit::json::doc* attr, bool with_docs, bool force, i
     else if (name.starts_with("dokumentWlasnosci")) dok = dolacz(dok, v);
   }
   std::string text = !elektr.empty() ? elektr : stare;
-  if (!with_docs || dok.empty() || !(force || stare.empty())) return text;
-  switch (layout) {
-    case 0:
+  if (!o.z_dokumentami || dok.empty() || !(o.zawsze || stare.empty())) return text;
+  switch (o.uklad) {
+    case uklad_kw::wiersze:
       dok = zamien(dok, ", ", "\r\n");
       return text.empty() ? dok : text + "\r\n" + dok;
-    case 1: return text.empty() ? dok : text + ", " + dok;
-    case 2:
+    case uklad_kw::przecinki: return text.empty() ? dok : text + ", " + dok;
+    case uklad_kw::sredniki:
       dok = zamien(dok, ", ", "; ");
       return text.empty() ? dok : text + "; " + dok;
-    default: return text;
   }
+  return text;
 }
 
-std::string kw_txt(const kit::json::doc* attr) { return kw_txt_opc(attr, false, false, 0); }
+std::string kw_txt(const kit::json::doc* attr) { return kw_txt_opc(attr, {}); }
 
-std::string kw_txt_dok(const kit::json::doc* attr, bool with_docs) { return kw_txt_opc(attr, with_docs, false, 0); }
+std::string kw_txt_dok(const kit::json::doc* attr, bool z_dokumentami) {
+  return kw_txt_opc(attr, {.z_dokumentami = z_dokumentami});
+}
 
-std::string kw_txt_id(int id, bool with_docs, bool force, int layout) {
-  auto* db = klient();
+std::string kw_txt_id(const kontekst& k, int id, const opcje_kw& o) {
+  auto* db = k.Database;
   if (!db) return {};
   auto row = db->retrieve("Obj", "id=?", {kit::value(int64_t{id})}, "id,attr");
   if (!row) return {};
   auto attr = kol_json(*row, "Attr");
-  return kw_txt_opc(wsk(attr), with_docs, force, layout);
+  return kw_txt_opc(wsk(attr), o);
 }
 
-std::string kw_txt_idd(std::string_view idd, bool with_docs, bool force, bool also_archive) {
-  std::string text = kw_z_tabeli("Obj", idd, with_docs, force);
-  if (text.empty() && also_archive) text = kw_z_tabeli("ArchObj", idd, with_docs, force);
+std::string kw_txt_idd(const kontekst& k, std::string_view idd, const opcje_kw& o, bool z_archiwum) {
+  std::string text = kw_z_tabeli(k, "Obj", idd, o);
+  if (text.empty() && z_archiwum) text = kw_z_tabeli(k, "ArchObj", idd, o);
   return text;
 }
 

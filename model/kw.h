@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/json/doc.h"
 
 namespace dira {
@@ -15,16 +16,27 @@ int kw_cyfra_kontrolna(std::string_view kw);
 /// Court code, "/", register number, "/" and the computed digit.
 std::string kw_formatuj(std::string_view kw);
 
-/// The KW text: the electronic number, else the older numbers joined by "; "; with with_docs
-/// the ownership documents are added (when there is no older number, or with force) in
-/// layout 0 (line breaks), 1 (", ") or 2 ("; ").
-std::string kw_txt_opc(const kit::json::doc* attr, bool with_docs, bool force, int layout);
+/// How the ownership documents join the KW text.
+enum class uklad_kw {
+  wiersze,    ///< each on a line of its own
+  przecinki,  ///< joined by ", "
+  sredniki,   ///< joined by "; "
+};
+struct opcje_kw {
+  bool z_dokumentami = false;  ///< the ownership documents are added when there is no older number ...
+  bool zawsze = false;         ///< ... or always
+  uklad_kw uklad = uklad_kw::wiersze;
+};
+
+/// The KW text: the electronic number, else the older numbers joined by "; "; then the
+/// ownership documents as `o` asks.
+std::string kw_txt_opc(const kit::json::doc* attr, const opcje_kw& o);
 std::string kw_txt(const kit::json::doc* attr);
-std::string kw_txt_dok(const kit::json::doc* attr, bool with_docs);
-/// The KW text of the object with that row id; "" when none.
-std::string kw_txt_id(int id, bool with_docs, bool force, int layout);
-/// The KW text (layout 1) of the parcel idd; with also_archive the archived versions are
-/// tried when the current one gives "".
-std::string kw_txt_idd(std::string_view idd, bool with_docs, bool force, bool also_archive);
+std::string kw_txt_dok(const kit::json::doc* attr, bool z_dokumentami);
+/// The KW text of the object with that row id of the project k.Database; "" when none.
+std::string kw_txt_id(const kontekst& k, int id, const opcje_kw& o);
+/// The KW text of the parcel idd (its documents joined by ", " whatever o.uklad); with
+/// z_archiwum the archived versions are tried when the current one gives "".
+std::string kw_txt_idd(const kontekst& k, std::string_view idd, const opcje_kw& o, bool z_archiwum);
 
 }  // namespace dira

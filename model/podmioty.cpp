@@ -7,7 +7,6 @@
 #include "common/adresy.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/session.h"
 #include "model/rejestr.h"
 
 namespace dira {
@@ -26,8 +25,8 @@ struct obiekt {
   std::string txt(std::string_view name) const { return json_txt(name, a()); }
 };
 
-std::optional<obiekt> czytaj(kit::db::store* db, std::string_view gml_id) {
-  auto r = obj_po_gml_id(db, gml_id, "id,typ,attr,links");
+std::optional<obiekt> czytaj(const kontekst& k, std::string_view gml_id) {
+  auto r = obj_po_gml_id(k.Database, gml_id, "id,typ,attr,links");
   if (!r) return std::nullopt;
   obiekt o{std::move(*r), {}, {}};
   o.attr = kol_json(o.rec, "Attr");
@@ -40,10 +39,10 @@ std::string smierc(const obiekt& o) {
   return s.empty() ? o.txt("informacjaosmierci") : s;
 }
 
-std::string nazwa_instytucji(const obiekt& o) {
+std::string nazwa_instytucji(const kontekst& k, const obiekt& o) {
   std::string n = o.txt("nazwaPelna");
   const std::string skr = o.txt("nazwaSkrocona");
-  if (session().naz_skr && !skr.empty()) n += " (" + skr + ")";
+  if (k.naz_skr && !skr.empty()) n += " (" + skr + ")";
   return n;
 }
 
@@ -66,14 +65,14 @@ bool adres_pusty(kit::mem::table& t) {
 }
 
 void adres_instytucji(strony_stan& s, const obiekt& o, bool zawsze_podmiotu) {
-  if (session().gml2021 || zawsze_podmiotu) {
-    adres_do_wlasc("", "adresPodmiotu", o.l(), *s.table, s.koresp, s.client);
+  if (s.k->gml2021 || zawsze_podmiotu) {
+    adres_do_wlasc(*s.k, "", "adresPodmiotu", o.l(), *s.table, s.koresp);
     if (adres_pusty(*s.table) && s.udzial) {
       auto sl = kol_json(*s.udzial, "Links");
-      adres_do_wlasc("", "adresPodmiotu", wsk(sl), *s.table, s.koresp, s.client);
+      adres_do_wlasc(*s.k, "", "adresPodmiotu", wsk(sl), *s.table, s.koresp);
     }
   } else {
-    adres_do_wlasc("", "adresInstytucji", o.l(), *s.table, s.koresp, s.client);
+    adres_do_wlasc(*s.k, "", "adresInstytucji", o.l(), *s.table, s.koresp);
   }
 }
 
@@ -84,21 +83,22 @@ void wiersz_instytucji(strony_stan& s, const obiekt& o, bool spolka) {
   s.table->set("osfiz", false);
   s.table->set("nip", o.txt("nip"));
   s.table->set("rgn", o.txt("regon"));
-  s.table->set("nazwa", nazwa_instytucji(o));
+  s.table->set("nazwa", nazwa_instytucji(*s.k, o));
   adres_instytucji(s, o, spolka);
   s.table->post();
 }
 
 void strony_dodaj_osobe(strony_stan& s, const obiekt& o, bool drugi, int kind) {
-  std::string name = osoba_nazwa(o.a());
-  if (session().imiona_r && s.imiona_rodzicow) name += " (" + o.txt("imieOjca") + ", " + o.txt("imieMatki") + ")";
+  const kontekst& k = *s.k;
+  std::string name = osoba_nazwa(k, o.a());
+  if (k.imiona_r && s.imiona_rodzicow) name += " (" + o.txt("imieOjca") + ", " + o.txt("imieMatki") + ")";
   const std::string ios = smierc(o);
-  if (session().rap_prot_ust_ios && !ios.empty()) name += " " + ios;
-  const bool g21 = session().gml2021;
+  if (k.rap_prot_ust_ios && !ios.empty()) name += " " + ios;
+  const bool g21 = k.gml2021;
   const std::string rola = g21 ? "adresPodmiotu" : "adresOsobyFizycznej";
   auto share_links = s.udzial ? kol_json(*s.udzial, "Links") : std::nullopt;
-  std::string adres = adres_podmiotu("", rola, o.l(), s.client);
-  if (g21 && adres.empty()) adres = adres_podmiotu("", rola, wsk(share_links), s.client);
+  std::string adres = adres_podmiotu(k, "", rola, o.l());
+  if (g21 && adres.empty()) adres = adres_podmiotu(k, "", rola, wsk(share_links));
 
   if (s.lacz_malzenstwa && drugi && adres == s.adres_malzonka && s.table->record_count() > 0) {
     s.table->edit();
@@ -111,11 +111,11 @@ void strony_dodaj_osobe(strony_stan& s, const obiekt& o, bool drugi, int kind) {
     s.table->set("osfiz", true);
   }
   udzial_pola(s);
-  adres_do_wlasc("", rola, o.l(), *s.table, s.koresp, s.client);
-  s.adres_malzonka = adres_podmiotu("", rola, o.l(), s.client);
+  adres_do_wlasc(k, "", rola, o.l(), *s.table, s.koresp);
+  s.adres_malzonka = adres_podmiotu(k, "", rola, o.l());
   if (g21 && s.adres_malzonka.empty()) {
-    adres_do_wlasc("", rola, wsk(share_links), *s.table, s.koresp, s.client);
-    s.adres_malzonka = adres_podmiotu("", rola, wsk(share_links), s.client);
+    adres_do_wlasc(k, "", rola, wsk(share_links), *s.table, s.koresp);
+    s.adres_malzonka = adres_podmiotu(k, "", rola, wsk(share_links));
   }
   s.table->set("nip", o.txt("nip"));
   s.table->set("rgn", o.txt("regon"));
@@ -130,8 +130,8 @@ void strony_dodaj_osobe(strony_stan& s, const obiekt& o, bool drugi, int kind) {
 void strony_dodaj_malzenstwo(strony_stan& s, const obiekt& m, int kind) {
   if (!m.links) return;
   s.adres_malzonka.clear();
-  if (auto p1 = czytaj(s.client, link_pierwszy(m.l(), "osobaFizyczna2"))) strony_dodaj_osobe(s, *p1, false, kind);
-  if (auto p2 = czytaj(s.client, link_pierwszy(m.l(), "osobaFizyczna3"))) strony_dodaj_osobe(s, *p2, true, kind);
+  if (auto p1 = czytaj(*s.k, link_pierwszy(m.l(), "osobaFizyczna2"))) strony_dodaj_osobe(s, *p1, false, kind);
+  if (auto p2 = czytaj(*s.k, link_pierwszy(m.l(), "osobaFizyczna3"))) strony_dodaj_osobe(s, *p2, true, kind);
 }
 
 // --- share texts ---
@@ -141,11 +141,11 @@ void dopisz(kit::mem::table& t, const char* field, const std::string& text) {
 }
 
 std::string adres_opisu(udzialy_stan& u, const obiekt& o, std::string_view rola2015, bool fallback) {
-  if (!session().gml2021) return adres_podmiotu("", rola2015, o.l(), u.client);
-  std::string a = adres_podmiotu("", "adresPodmiotu", o.l(), u.client);
+  if (!u.k->gml2021) return adres_podmiotu(*u.k, "", rola2015, o.l());
+  std::string a = adres_podmiotu(*u.k, "", "adresPodmiotu", o.l());
   if (a.empty() && fallback) {
     auto sl = linki_udzialu(u.udzial);
-    a = adres_podmiotu("", "adresPodmiotu", wsk(sl), u.client);
+    a = adres_podmiotu(*u.k, "", "adresPodmiotu", wsk(sl));
   }
   return a;
 }
@@ -154,8 +154,8 @@ std::pair<std::string, std::string> osoba_opis(udzialy_stan& u, const obiekt& o)
   auto& t = *u.table;
   dopisz(t, "idos", id_txt(o.id()) + ",");
   if (u.tylko_id) return {};
-  const auto& ses = session();
-  std::string m = osoba_nazwa(o.a());
+  const auto& ses = *u.k;
+  std::string m = osoba_nazwa(ses, o.a());
   if (ses.dr_pesel) m += " PESEL: " + o.txt("pesel");
   if (ses.dr_do) m += " [" + o.txt("oznDokumentuStwierdzajacegoTozsamosc") + "]";
   if (ses.imiona_r) m += " (" + o.txt("imieOjca") + ", " + o.txt("imieMatki") + ")";
@@ -175,11 +175,11 @@ std::pair<std::string, std::string> malzenstwo_opis(udzialy_stan& u, const obiek
   std::pair<std::string, std::string> out;
   if (!m.links) return out;
   auto& t = *u.table;
-  if (auto p1 = czytaj(u.client, link_pierwszy(m.l(), "osobaFizyczna2"))) out = osoba_opis(u, *p1);
+  if (auto p1 = czytaj(*u.k, link_pierwszy(m.l(), "osobaFizyczna2"))) out = osoba_opis(u, *p1);
   const std::string psl1 = t.as_text("psl");
   const std::string p1 = psl1.empty() ? "brak" : psl1;
   t.set("psl", std::string());
-  if (auto p2o = czytaj(u.client, link_pierwszy(m.l(), "osobaFizyczna3"))) {
+  if (auto p2o = czytaj(*u.k, link_pierwszy(m.l(), "osobaFizyczna3"))) {
     auto [m2, a2] = osoba_opis(u, *p2o);
     const std::string psl2 = t.as_text("psl");
     t.set("psl", p1 + crlf + (psl2.empty() ? "brak" : psl2));
@@ -196,7 +196,7 @@ std::pair<std::string, std::string> instytucja_opis(udzialy_stan& u, const obiek
   std::string a;
   if (u.z_adresami) a = adres_opisu(u, o, "adresInstytucji", false);
   if (z_idos) dopisz(*u.table, "idos", id_txt(o.id()) + ",");
-  return {nazwa_instytucji(o), a};
+  return {nazwa_instytucji(*u.k, o), a};
 }
 
 }  // namespace
@@ -210,24 +210,24 @@ int podmiot_rodzaj(std::string_view typ) {
   return 0;
 }
 
-std::string osoba_nazwa(const kit::json::doc* attr) {
+std::string osoba_nazwa(const kontekst& k, const kit::json::doc* attr) {
   std::string surname = json_txt("pierwszyCzlonNazwiska", attr);
   const std::string second = json_txt("drugiCzlonNazwiska", attr);
   if (!second.empty()) surname += "-" + second;
   std::string first = json_txt("pierwszeImie", attr);
   const std::string im2 = json_txt("drugieImie", attr);
-  if (session().dr_drugie_imie && !im2.empty()) first += " " + im2;
-  return session().opcje_usera.naz_imi ? surname + " " + first : first + " " + surname;
+  if (k.dr_drugie_imie && !im2.empty()) first += " " + im2;
+  return k.opcje_usera.naz_imi ? surname + " " + first : first + " " + surname;
 }
 
-std::string osoba_nazwa(const kit::db::record& person) {
+std::string osoba_nazwa(const kontekst& k, const kit::db::record& person) {
   auto attr = kol_json(person, "Attr");
-  return osoba_nazwa(wsk(attr));
+  return osoba_nazwa(k, wsk(attr));
 }
 
 void strony_dodaj_podmiot(strony_stan& s, std::string_view gml_id, int kind) {
-  if (!s.table) return;
-  auto o = czytaj(s.client, gml_id);
+  if (!s.table || !s.k) return;
+  auto o = czytaj(*s.k, gml_id);
   if (!o) return;
   if (kind == 0) kind = podmiot_rodzaj(kol_txt(o->rec, "Typ"));
   auto& t = *s.table;
@@ -237,7 +237,7 @@ void strony_dodaj_podmiot(strony_stan& s, std::string_view gml_id, int kind) {
       t.append();
       udzial_pola(s);
       t.set("id", o->id());
-      t.set("nazwa", nazwa_instytucji(*o));
+      t.set("nazwa", nazwa_instytucji(*s.k, *o));
       t.set("osfiz", false);
       adres_instytucji(s, *o, false);
       t.set("nip", o->txt("nip"));
@@ -249,20 +249,20 @@ void strony_dodaj_podmiot(strony_stan& s, std::string_view gml_id, int kind) {
     case 4:
       if (!o->links) break;
       t.append();
-      t.set("nazwa", nazwa_instytucji(*o));
+      t.set("nazwa", nazwa_instytucji(*s.k, *o));
       t.set("id", -o->id());
-      adres_do_wlasc("", "adresPodmiotu", o->l(), t, s.koresp, s.client);
+      adres_do_wlasc(*s.k, "", "adresPodmiotu", o->l(), t, s.koresp);
       t.set("osfiz", o->txt("status") == "1");
       udzial_pola(s);
       t.set("rgn", o->txt("regon"));
       t.set("typ", int64_t{4});
       t.post();
       for (const auto& g : link_cele(o->l(), "osobaFizyczna4"))
-        if (auto p = czytaj(s.client, g)) strony_dodaj_osobe(s, *p, false, 4);
+        if (auto p = czytaj(*s.k, g)) strony_dodaj_osobe(s, *p, false, 4);
       for (const auto& g : link_cele(o->l(), "malzenstwo3"))
-        if (auto m = czytaj(s.client, g)) strony_dodaj_malzenstwo(s, *m, 4);
+        if (auto m = czytaj(*s.k, g)) strony_dodaj_malzenstwo(s, *m, 4);
       for (const auto& g : link_cele(o->l(), "instytucja"))
-        if (auto i = czytaj(s.client, g)) wiersz_instytucji(s, *i, false);
+        if (auto i = czytaj(*s.k, g)) wiersz_instytucji(s, *i, false);
       break;
     case 5:
       t.append();
@@ -274,32 +274,32 @@ void strony_dodaj_podmiot(strony_stan& s, std::string_view gml_id, int kind) {
       t.post();
       if (!o->links) break;
       for (const auto& g : link_cele(o->l(), "SpolkaZarzadajaca"))
-        if (auto i = czytaj(s.client, g)) wiersz_instytucji(s, *i, true);
+        if (auto i = czytaj(*s.k, g)) wiersz_instytucji(s, *i, true);
       for (const char* link : {"osobaUprawniona", "osobaFizycznaUprawniona"})
         for (const auto& g : link_cele(o->l(), link))
-          if (auto p = czytaj(s.client, g)) strony_dodaj_osobe(s, *p, false, 5);
+          if (auto p = czytaj(*s.k, g)) strony_dodaj_osobe(s, *p, false, 5);
       for (const auto& g : link_cele(o->l(), "malzenstwoUprawnione"))
-        if (auto m = czytaj(s.client, g)) strony_dodaj_malzenstwo(s, *m, 5);
+        if (auto m = czytaj(*s.k, g)) strony_dodaj_malzenstwo(s, *m, 5);
       for (const auto& g : link_cele(o->l(), "podmiotUprawniony"))
-        if (auto i = czytaj(s.client, g)) wiersz_instytucji(s, *i, true);
+        if (auto i = czytaj(*s.k, g)) wiersz_instytucji(s, *i, true);
       break;
     default: break;
   }
 }
 
 void podmiot_opis(udzialy_stan& u, std::string_view gml_id, int kind) {
-  if (!u.table) return;
+  if (!u.table || !u.k) return;
   auto& t = *u.table;
   const bool pierwszy = t.as_text("nazwa").empty() && t.as_text("idos").empty();
   std::string n, d;
-  auto o = czytaj(u.client, gml_id);
+  auto o = czytaj(*u.k, gml_id);
   if (o) {
     if (kind == 0) kind = podmiot_rodzaj(kol_txt(o->rec, "Typ"));
     if (pierwszy) {
       t.set("id", o->id());
       t.set("sti", o->txt("status"));
     }
-    const auto& ses = session();
+    const auto& ses = *u.k;
     auto dolacz = [&](const std::pair<std::string, std::string>& md) {
       n += crlf + md.first;
       d += crlf + md.second;
@@ -311,7 +311,7 @@ void podmiot_opis(udzialy_stan& u, std::string_view gml_id, int kind) {
           dopisz(t, "idos", id_txt(o->id()) + ",");
           break;
         }
-        n = nazwa_instytucji(*o);
+        n = nazwa_instytucji(ses, *o);
         if (u.z_adresami) d = adres_opisu(u, *o, "adresInstytucji", true);
         if (ses.dr_nip) n += " NIP: " + o->txt("nip");
         t.set("nip", o->txt("nip"));
@@ -321,18 +321,18 @@ void podmiot_opis(udzialy_stan& u, std::string_view gml_id, int kind) {
         break;
       case 3: std::tie(n, d) = malzenstwo_opis(u, *o); break;
       case 4:
-        n = nazwa_instytucji(*o);
+        n = nazwa_instytucji(ses, *o);
         if (u.z_adresami) d = adres_opisu(u, *o, "adresPodmiotuGrupowego", true);
         t.set("nip", o->txt("nip"));
         t.set("rgn", o->txt("regon"));
         if (ses.dr_nip) n += " NIP: " + o->txt("nip");
         if (!o->links) break;
         for (const auto& g : link_cele(o->l(), "osobaFizyczna4"))
-          if (auto p = czytaj(u.client, g)) dolacz(osoba_opis(u, *p));
+          if (auto p = czytaj(*u.k, g)) dolacz(osoba_opis(u, *p));
         for (const auto& g : link_cele(o->l(), "malzenstwo3"))
-          if (auto m = czytaj(u.client, g)) dolacz(malzenstwo_opis(u, *m));
+          if (auto m = czytaj(*u.k, g)) dolacz(malzenstwo_opis(u, *m));
         for (const auto& g : link_cele(o->l(), "instytucja"))
-          if (auto i = czytaj(u.client, g)) dolacz(instytucja_opis(u, *i, true));
+          if (auto i = czytaj(*u.k, g)) dolacz(instytucja_opis(u, *i, true));
         break;
       case 5: {
         n = o->txt("nazwa");
@@ -343,7 +343,7 @@ void podmiot_opis(udzialy_stan& u, std::string_view gml_id, int kind) {
           n += std::string(crlf) + header;
           d += crlf;
           for (const auto& g : link_cele(o->l(), link))
-            if (auto x = czytaj(u.client, g)) dolacz(opis(*x));
+            if (auto x = czytaj(*u.k, g)) dolacz(opis(*x));
         };
         grupa("SpolkaZarzadajaca", "Spółka zarządzająca: ", [&](const obiekt& x) { return instytucja_opis(u, x, true); });
         grupa("osobaUprawniona", "Osoba uprawniona: ", [&](const obiekt& x) { return osoba_opis(u, x); });

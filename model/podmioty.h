@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
@@ -17,13 +18,13 @@ namespace dira {
 /// 1 person, 2 institution, 3 marriage, 4 group subject, 5 land community, 0 any other class.
 int podmiot_rodzaj(std::string_view typ);
 /// Display name of a person from its attributes, by the user settings naz_imi and
-/// dr_drugie_imie ("Nowak-Kowalska Anna").
-std::string osoba_nazwa(const kit::json::doc* attr);
-std::string osoba_nazwa(const kit::db::record& person);
+/// dr_drugie_imie of the context ("Nowak-Kowalska Anna").
+std::string osoba_nazwa(const kontekst& k, const kit::json::doc* attr);
+std::string osoba_nazwa(const kontekst& k, const kit::db::record& person);
 
 /// The party list being written by jr_strony.
 struct strony_stan {
-  kit::db::store* client = nullptr;
+  const kontekst* k = nullptr;  ///< the project and the display settings
   kit::mem::table* table = nullptr;
   bool lacz_malzenstwa = false;  ///< spouses at one address share a row
   bool koresp = false;           ///< the correspondence address fills the main columns
@@ -40,7 +41,7 @@ void strony_dodaj_podmiot(strony_stan& s, std::string_view gml_id, int kind);
 
 /// The share row being described by jr_wl_wd_ext.
 struct udzialy_stan {
-  kit::db::store* client = nullptr;
+  const kontekst* k = nullptr;  ///< the project and the display settings
   kit::mem::table* table = nullptr;
   bool z_adresami = false;  ///< fill `adres`
   bool tylko_id = false;    ///< persons and institutions give their ids only

@@ -3,11 +3,8 @@
 #include <cstdlib>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 
 namespace dira {
-
-kit::db::store* klient(kit::db::store* client) { return client ? client : session().Database; }
 
 std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
                                              std::string_view fields) {

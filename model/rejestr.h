@@ -1,7 +1,8 @@
 #pragma once
-// Small pieces shared by the register queries: the project client, objects by GML_Id, the
-// attribute and link documents of a row, link targets, and the LIKE pattern that finds the
-// objects naming one target in a link array.
+// Small pieces shared by the register queries: objects by GML_Id, the attribute and link
+// documents of a row, link targets, and the LIKE pattern that finds the objects naming one
+// target in a link array. The queries themselves read the project of the context they are
+// handed (common/kontekst.h); without one they find nothing.
 
 #include <optional>
 #include <string>
@@ -12,9 +13,6 @@
 #include "kit/json/doc.h"
 
 namespace dira {
-
-/// The given client, else the session's open project (may be nullptr).
-kit::db::store* klient(kit::db::store* client = nullptr);
 
 /// The first Obj row with that GML_Id; nothing for an empty id or no client.
 std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 
 namespace dira {
 
@@ -267,8 +266,8 @@ std::string pom_rodzaj_opis(std::string_view code) {
   return szukaj(t, code);
 }
 
-std::string bud_funkcja15_opis(std::string_view code) {
-  if (session().gml2021 || !txt_jest_int(code)) return std::string(code);
+std::string bud_funkcja15_opis(std::string_view code, bool gml2021) {
+  if (gml2021 || !txt_jest_int(code)) return std::string(code);
   return szukaj(funkcje15, std::to_string(txt_int(code)));
 }
 

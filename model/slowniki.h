@@ -33,8 +33,9 @@ std::string bud_litera_funkcja(std::string_view letter);
 std::string bud_material_opis(int code);
 std::string bud_status_opis(int code);
 std::string pom_rodzaj_opis(std::string_view code);
-/// 2015 building function code to text (a 2021 project: the code unchanged).
-std::string bud_funkcja15_opis(std::string_view code);
+/// 2015 building function code to text (in a project of the 2021 schemas, gml2021, the code
+/// unchanged).
+std::string bud_funkcja15_opis(std::string_view code, bool gml2021);
 std::string bud_pewnosc_daty_opis(std::string_view code);
 std::string bud_przyczyna_rozbiorki_opis(std::string_view code);
 std::string bud_stan_uzytkowania_opis(std::string_view code);

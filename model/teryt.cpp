@@ -84,7 +84,7 @@ std::string nazwa_z_projektu(kit::db::store* db, const char* typ, const char* me
 }  // namespace
 
 std::string jew_nazwa(std::string_view id, kit::db::store* client) {
-  return nazwa_z_projektu(klient(client), "EGB_JednostkaEwidencyjna", "idJednostkiEwid", prefix(id, 8));
+  return nazwa_z_projektu(client, "EGB_JednostkaEwidencyjna", "idJednostkiEwid", prefix(id, 8));
 }
 
 std::string obr_nazwa(std::string_view id, kit::db::store* client) {
@@ -92,7 +92,7 @@ std::string obr_nazwa(std::string_view id, kit::db::store* client) {
   const std::string id13 = prefix(id, 13);
   std::string name;
   if (obreby_cache().szukaj(id13, name)) return name;
-  auto* db = klient(client);
+  auto* db = client;
   name = nazwa_z_projektu(db, "EGB_ObrebEwidencyjny", "idObrebu", id13);
   bool po_numerze = false;
   if (name.empty()) {

@@ -14,11 +14,11 @@ class store;
 namespace dira {
 
 /// Name of the cadastral unit of id (its first 8 characters) recorded in the project; "" when
-/// the project has no such unit. The client defaults to the session's project.
-std::string jew_nazwa(std::string_view id, kit::db::store* client = nullptr);
+/// the project (nullptr: none) has no such unit.
+std::string jew_nazwa(std::string_view id, kit::db::store* client);
 /// Name of the precinct of id (its first 13 characters): the project's precinct object, else
 /// teryt.dat; "" when neither knows it. Cached.
-std::string obr_nazwa(std::string_view id, kit::db::store* client = nullptr);
+std::string obr_nazwa(std::string_view id, kit::db::store* client);
 /// Name of the commune of id (its first 6 characters) from teryt.dat. Cached.
 std::string gmina_nazwa(std::string_view id);
 /// TERYT name by the code's length: 2 voivodeship, 4 county, 6 commune, 8 cadastral unit,

@@ -8,7 +8,6 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 #include "common/sql_mem.h"
 #include "model/podmioty.h"
 #include "model/rejestr.h"
@@ -35,31 +34,37 @@ std::string dwa_linki(std::string_view a, std::string_view b) {
   return "(typ=?) and (links is not null) and (" + link_warunek(a) + " or " + link_warunek(b) + ")";
 }
 
-std::string klasa_wlasnosci() { return nazwa_gml2021("EGB_UdzialWlasnosci"); }
+std::string klasa_wlasnosci(const kontekst& k) { return nazwa_gml2021("EGB_UdzialWlasnosci", k.gml2021); }
 
-std::vector<kit::db::record> udzialy(kit::db::store* db, std::string_view unit, bool owners, std::string_view suffix,
+std::vector<kit::db::record> udzialy(const kontekst& k, std::string_view unit, bool owners, std::string_view suffix,
                                      std::string_view share_gml_id = {}) {
+  auto* db = k.Database;
   const std::string x = link_wzorzec(unit);
   const std::string jr = jr_link(suffix);
   if (owners && !share_gml_id.empty())
-    return obj_lista(db, "(typ=?) and (gml_id=?)", {v(klasa_wlasnosci()), v(share_gml_id)});
+    return obj_lista(db, "(typ=?) and (gml_id=?)", {v(klasa_wlasnosci(k)), v(share_gml_id)});
   if (owners)
-    return obj_lista(db, dwa_linki("przedmiotUdzialuWlasnosci", jr), {v(klasa_wlasnosci()), v(x), v(x)});
-  if (session().gml2021)
+    return obj_lista(db, dwa_linki("przedmiotUdzialuWlasnosci", jr), {v(klasa_wlasnosci(k)), v(x), v(x)});
+  if (k.gml2021)
     return obj_lista(db, dwa_linki("przedmiotUdzialuWladania", jr), {v("EGB_UdzialWeWladaniu"), v(x), v(x)});
   return obj_lista(db, "((typ=?) or (typ=?)) and (links is not null) and " + link_warunek(jr),
                    {v(hold2015_1), v(hold2015_2), v(x)});
 }
 
 /// The subject links of a share, in reading order, with the kind each gives.
-std::vector<std::pair<std::string, int>> linki_podmiotow(bool owners, bool with_general = true, bool with_community = true) {
+/// Which subject links linki_podmiotow lists.
+enum class linki_udzialu { wszystkie, bez_ogolnych_i_wspolnot };
+
+std::vector<std::pair<std::string, int>> linki_podmiotow(const kontekst& k, bool owners,
+                                                         linki_udzialu ktore = linki_udzialu::wszystkie) {
+  const bool wszystkie = ktore == linki_udzialu::wszystkie;
   std::vector<std::pair<std::string, int>> out;
-  if (with_general) out.emplace_back(owners ? "podmiotUdzialuWlasnosci" : "podmiotUdzialuWeWladaniu", 0);
-  out.emplace_back(nazwa_gml2021("osobaFizyczna5"), 1);
-  out.emplace_back(nazwa_gml2021("instytucja3"), 2);
-  out.emplace_back(nazwa_gml2021("malzenstwo4"), 3);
-  out.emplace_back(nazwa_gml2021("podmiotGrupowy1"), 4);
-  if (with_community) out.emplace_back(nazwa_gml2021("wspolnotaGruntowa"), 5);
+  if (wszystkie) out.emplace_back(owners ? "podmiotUdzialuWlasnosci" : "podmiotUdzialuWeWladaniu", 0);
+  out.emplace_back(nazwa_gml2021("osobaFizyczna5", k.gml2021), 1);
+  out.emplace_back(nazwa_gml2021("instytucja3", k.gml2021), 2);
+  out.emplace_back(nazwa_gml2021("malzenstwo4", k.gml2021), 3);
+  out.emplace_back(nazwa_gml2021("podmiotGrupowy1", k.gml2021), 4);
+  if (wszystkie) out.emplace_back(nazwa_gml2021("wspolnotaGruntowa", k.gml2021), 5);
   return out;
 }
 
@@ -68,22 +73,22 @@ std::string ud_txt(const kit::json::doc* a) {
          json_txt("mianownikUlamkaOkreslajacegoWartoscUdzialu", a);
 }
 
-std::string rp_txt(const kit::db::record& share, const kit::json::doc* a, bool owners) {
-  if (!session().gml2021 && kol_txt(share, "Typ") == hold2015_2) return "991";
+std::string rp_txt(const kontekst& k, const kit::db::record& share, const kit::json::doc* a, bool owners) {
+  if (!k.gml2021 && kol_txt(share, "Typ") == hold2015_2) return "991";
   return json_txt(owners ? "rodzajPrawa" : "rodzajWladania", a);
 }
 
 /// The registration group of the unit, which the 2021 schema keeps on the unit rather than on
 /// its shares; nothing when the unit is not found. Read once per listing, not per row.
-std::optional<std::string> grupa_jednostki(kit::db::store* db, std::string_view unit) {
-  auto u = db->retrieve("Obj", "gml_id=?", {v(unit)}, "id,attr");
+std::optional<std::string> grupa_jednostki(const kontekst& k, std::string_view unit) {
+  auto u = k.Database->retrieve("Obj", "gml_id=?", {v(unit)}, "id,attr");
   if (!u) return std::nullopt;
   auto ua = kol_json(*u, "Attr");
   return json_txt("grupaRejestrowa", wsk(ua));
 }
 
 /// `grupa_jr` is grupa_jednostki of the unit (used with the 2021 schema only).
-void kolumny_udzialu(kit::mem::table& t, const kit::db::record& share, bool owners,
+void kolumny_udzialu(const kontekst& k, kit::mem::table& t, const kit::db::record& share, bool owners,
                      const std::optional<std::string>& grupa_jr) {
   auto attr = kol_json(share, "Attr");
   const auto* a = wsk(attr);
@@ -93,19 +98,19 @@ void kolumny_udzialu(kit::mem::table& t, const kit::db::record& share, bool owne
   t.set("ud", licz + "/" + mian);
   t.set("lud", int64_t{txt_int_wiodacy(licz)});
   t.set("mud", int64_t{txt_int_wiodacy(mian)});
-  if (session().gml2021) {
+  if (k.gml2021) {
     if (grupa_jr) t.set("grr", *grupa_jr);
   } else {
     t.set("grr", json_txt("grupaRejestrowa", a));
     t.set("pgr", json_txt("podgrupaRej", a));
   }
-  t.set("rp", rp_txt(share, a, owners));
+  t.set("rp", rp_txt(k, share, a, owners));
 }
 
 // --- rows of the export reader ---
 
 struct eksport {
-  kit::db::store* db;
+  const kontekst& k;
   kit::mem::table& t;
   const kit::db::record& share;
   bool owners;
@@ -118,7 +123,7 @@ struct eksport {
     std::string txt(std::string_view n) const { return json_txt(n, wsk(attr)); }
   };
   std::optional<obj> czytaj(std::string_view gml_id) {
-    auto r = obj_po_gml_id(db, gml_id, "id,typ,attr,links");
+    auto r = obj_po_gml_id(k.Database, gml_id, "id,typ,attr,links");
     if (!r) return std::nullopt;
     obj o{std::move(*r), {}, {}};
     o.attr = kol_json(o.rec, "Attr");
@@ -128,7 +133,7 @@ struct eksport {
 
   void start(int kind, int64_t id) {
     t.append();
-    kolumny_udzialu(t, share, owners, grupa_jr);
+    kolumny_udzialu(k, t, share, owners, grupa_jr);
     t.set("typ", int64_t{kind});
     t.set("id", id);
   }
@@ -140,18 +145,18 @@ struct eksport {
 
   std::string nazwa_inst(const obj& o) {
     std::string n = o.txt("nazwaPelna");
-    if (session().naz_skr && !o.txt("nazwaSkrocona").empty()) n += " (" + o.txt("nazwaSkrocona") + ")";
+    if (k.naz_skr && !o.txt("nazwaSkrocona").empty()) n += " (" + o.txt("nazwaSkrocona") + ")";
     return n;
   }
 
   /// Writes the address parts into the current row and returns the address text.
   std::string adres(const obj& o, std::string_view rola, bool fallback) {
-    adres_do_wlasc("", rola, wsk(o.links), t, false, db);
-    std::string text = adres_podmiotu("", rola, wsk(o.links), db);
+    adres_do_wlasc(k, "", rola, wsk(o.links), t, false);
+    std::string text = adres_podmiotu(k, "", rola, wsk(o.links));
     if (text.empty() && fallback) {
       auto sl = kol_json(share, "Links");
-      adres_do_wlasc("", rola, wsk(sl), t, false, db);
-      text = adres_podmiotu("", rola, wsk(sl), db);
+      adres_do_wlasc(k, "", rola, wsk(sl), t, false);
+      text = adres_podmiotu(k, "", rola, wsk(sl));
     }
     return text;
   }
@@ -159,12 +164,12 @@ struct eksport {
   std::string osoba_nzw(const obj& o) {
     std::string n = o.txt("pierwszyCzlonNazwiska");
     if (!o.txt("drugiCzlonNazwiska").empty()) n += "-" + o.txt("drugiCzlonNazwiska");
-    if (session().rap_prot_ust_ios && !smierc(o).empty()) n += " " + smierc(o);
+    if (k.rap_prot_ust_ios && !smierc(o).empty()) n += " " + smierc(o);
     return n;
   }
 
   std::string adres_osoby(const obj& o) {
-    return session().gml2021 ? adres(o, "adresPodmiotu", true) : adres(o, "adresOsobyFizycznej", false);
+    return k.gml2021 ? adres(o, "adresPodmiotu", true) : adres(o, "adresOsobyFizycznej", false);
   }
 
   void osoba(const obj& o, int kind) {
@@ -192,7 +197,7 @@ struct eksport {
     t.set("nip", o.txt("nip"));
     t.set("rgn", o.txt("regon"));
     t.set("sti", o.txt("status"));
-    t.set("adres", adres(o, session().gml2021 ? "adresPodmiotu" : rola2015, false));
+    t.set("adres", adres(o, k.gml2021 ? "adresPodmiotu" : rola2015, false));
     t.post();
   }
 
@@ -220,10 +225,10 @@ struct eksport {
             adr += crlf + a;
           }
       };
-      const std::string rola_inst = session().gml2021 ? "adresPodmiotu" : "adresInstytucji";
+      const std::string rola_inst = k.gml2021 ? "adresPodmiotu" : "adresInstytucji";
       grupa("SpolkaZarzadajaca", "Spółka zarządzająca: ", [&](const obj& x) {
         std::string a;
-        if (with_addresses) a = adres_podmiotu("", rola_inst, wsk(x.links), db);
+        if (with_addresses) a = adres_podmiotu(k, "", rola_inst, wsk(x.links));
         t.set("idos", t.as_text("idos") + std::to_string(x.rec.id) + ",");
         return std::pair{nazwa_inst(x), a};
       });
@@ -274,45 +279,43 @@ void strony_udzialy(strony_stan& s, const std::vector<kit::db::record>& shares, 
     s.udzial = share;
     auto attr = kol_json(share, "Attr");
     s.ud = ud_txt(wsk(attr));
-    s.rp = rp_txt(share, wsk(attr), owners);
+    s.rp = rp_txt(*s.k, share, wsk(attr), owners);
     auto links = kol_json(share, "Links");
     if (!links) continue;
-    for (const auto& [link, kind] : linki_podmiotow(owners))
+    for (const auto& [link, kind] : linki_podmiotow(*s.k, owners))
       for (const auto& g : link_cele(&*links, link)) strony_dodaj_podmiot(s, g, kind);
   }
 }
 
-std::vector<kit::db::record> dzierzawy(kit::db::store* db, std::string_view parcel_gml_id) {
-  return obj_lista(db, "(typ=?) and (links is not null) and " + link_warunek("dzialkaObjetaDzierzawa"),
+std::vector<kit::db::record> dzierzawy(const kontekst& k, std::string_view parcel_gml_id) {
+  return obj_lista(k.Database, "(typ=?) and (links is not null) and " + link_warunek("dzialkaObjetaDzierzawa"),
                    {v("EGB_Dzierzawa"), v(link_wzorzec(parcel_gml_id))});
 }
 
-std::vector<kit::db::record> udzialy_dzierzawy(kit::db::store* db, std::string_view lease_gml_id) {
-  return obj_lista(db, "(typ=?) and (links is not null) and " + link_warunek("przedmiotUdzialuDzierzawy"),
+std::vector<kit::db::record> udzialy_dzierzawy(const kontekst& k, std::string_view lease_gml_id) {
+  return obj_lista(k.Database, "(typ=?) and (links is not null) and " + link_warunek("przedmiotUdzialuDzierzawy"),
                    {v("EGB_UdzialDzierzawy"), v(link_wzorzec(lease_gml_id))});
 }
 
 }  // namespace
 
-void jr_wl_wd_ext(kit::db::store* client, std::string_view unit_gml_id, bool owners, bool with_addresses,
-                  kit::mem::table& table, std::string_view link_suffix, std::string_view share_gml_id, bool ids_only,
-                  bool merge) {
+void jr_wl_wd_ext(const kontekst& k, std::string_view unit_gml_id, const opcje_udzialow& o, kit::mem::table& table) {
   table.disable_controls();
   table.set_index_fields("");
   table.disable_indexes();
   table.empty();
-  auto* db = klient(client);
-  if (db) {
-    const auto grupa_jr = !ids_only && session().gml2021 ? grupa_jednostki(db, unit_gml_id) : std::nullopt;
-    for (const auto& share : udzialy(db, unit_gml_id, owners, link_suffix, share_gml_id)) {
+  if (k.Database) {
+    const bool owners = o.wlasciciele;
+    const auto grupa_jr = !o.tylko_id && k.gml2021 ? grupa_jednostki(k, unit_gml_id) : std::nullopt;
+    for (const auto& share : udzialy(k, unit_gml_id, owners, o.sufiks_linku, o.udzial_gml_id)) {
       table.append();
       table.set("osfiz", false);
       table.set("id", share.id);
-      if (!ids_only) kolumny_udzialu(table, share, owners, grupa_jr);
+      if (!o.tylko_id) kolumny_udzialu(k, table, share, owners, grupa_jr);
       auto links = kol_json(share, "Links");
       if (links) {
-        udzialy_stan u{db, &table, with_addresses, ids_only, &share};
-        for (const auto& [link, kind] : linki_podmiotow(owners))
+        udzialy_stan u{&k, &table, o.z_adresami, o.tylko_id, &share};
+        for (const auto& [link, kind] : linki_podmiotow(k, owners))
           for (const auto& g : link_cele(&*links, link)) podmiot_opis(u, g, kind);
         for (const auto& g : link_cele(&*links, "udzialWNieruchomosciWspolnej")) table.set("udz_wsp", g);
       }
@@ -320,30 +323,30 @@ void jr_wl_wd_ext(kit::db::store* client, std::string_view unit_gml_id, bool own
     }
   }
   table.enable_indexes();
-  if (merge) scal_powtorzone(table);
-  table.set_index_fields(session().sort_os ? "sort" : "");
+  if (o.scal) scal_powtorzone(table);
+  table.set_index_fields(k.sort_os ? "sort" : "");
   table.first();
   table.enable_controls();
 }
 
-void jr_wl_wd(kit::db::store* client, std::string_view unit_gml_id, bool owners, bool with_addresses,
-              kit::mem::table& table, std::string_view link_suffix) {
-  jr_wl_wd_ext(client, unit_gml_id, owners, with_addresses, table, link_suffix, {}, false, false);
+void jr_wl_wd(const kontekst& k, std::string_view unit_gml_id, opcje_udzialow o, kit::mem::table& table) {
+  o.udzial_gml_id.clear();
+  o.tylko_id = o.scal = false;
+  jr_wl_wd_ext(k, unit_gml_id, o, table);
 }
 
-void jr_wl_wd_eksport(kit::db::store* client, std::string_view unit_gml_id, bool owners, bool with_addresses,
-                      kit::mem::table& table, std::string_view link_suffix) {
+void jr_wl_wd_eksport(const kontekst& k, std::string_view unit_gml_id, const opcje_udzialow& o,
+                      kit::mem::table& table) {
   table.disable_controls();
   table.disable_indexes();
   table.empty();
-  auto* db = klient(client);
-  if (db) {
-    const auto grupa_jr = session().gml2021 ? grupa_jednostki(db, unit_gml_id) : std::nullopt;
-    for (const auto& share : udzialy(db, unit_gml_id, owners, link_suffix)) {
+  if (k.Database) {
+    const auto grupa_jr = k.gml2021 ? grupa_jednostki(k, unit_gml_id) : std::nullopt;
+    for (const auto& share : udzialy(k, unit_gml_id, o.wlasciciele, o.sufiks_linku)) {
       auto links = kol_json(share, "Links");
       if (!links) continue;
-      eksport e{db, table, share, owners, grupa_jr, with_addresses};
-      for (const auto& [link, kind] : linki_podmiotow(owners))
+      eksport e{k, table, share, o.wlasciciele, grupa_jr, o.z_adresami};
+      for (const auto& [link, kind] : linki_podmiotow(k, o.wlasciciele))
         for (const auto& g : link_cele(&*links, link)) e.podmiot(g, kind);
     }
   }
@@ -352,32 +355,30 @@ void jr_wl_wd_eksport(kit::db::store* client, std::string_view unit_gml_id, bool
   table.enable_controls();
 }
 
-void jr_strony(kit::db::store* client, std::string_view parcel_gml_id, std::string_view unit_gml_id, bool owners,
-               bool holders, bool lessees, bool merge_spouses, bool correspondence, bool parents_names,
+void jr_strony(const kontekst& k, std::string_view parcel_gml_id, std::string_view unit_gml_id, const opcje_stron& o,
                kit::mem::table& table) {
   table.disable_controls();
   table.empty();
-  auto* db = klient(client);
   strony_stan s;
-  s.client = db;
+  s.k = &k;
   s.table = &table;
-  s.lacz_malzenstwa = merge_spouses;
-  s.koresp = correspondence;
-  s.imiona_rodzicow = parents_names;
-  if (db) {
-    if (owners) strony_udzialy(s, udzialy(db, unit_gml_id, true, "G"), true, 1);
-    if (holders) strony_udzialy(s, udzialy(db, unit_gml_id, false, "G"), false, 2);
-    if (lessees) {
+  s.lacz_malzenstwa = o.lacz_malzenstwa;
+  s.koresp = o.koresp;
+  s.imiona_rodzicow = o.imiona_rodzicow;
+  if (k.Database) {
+    if (o.wlasciciele) strony_udzialy(s, udzialy(k, unit_gml_id, true, "G"), true, 1);
+    if (o.wladajacy) strony_udzialy(s, udzialy(k, unit_gml_id, false, "G"), false, 2);
+    if (o.dzierzawcy) {
       s.wlasnosc = 3;
       s.rp.clear();
-      for (const auto& lease : dzierzawy(db, parcel_gml_id))
-        for (const auto& ls : udzialy_dzierzawy(db, kol_txt(lease, "GML_Id"))) {
+      for (const auto& lease : dzierzawy(k, parcel_gml_id))
+        for (const auto& ls : udzialy_dzierzawy(k, kol_txt(lease, "GML_Id"))) {
           s.udzial = ls;
           auto attr = kol_json(ls, "Attr");
           s.ud = json_txt("udzial", wsk(attr));
           auto links = kol_json(ls, "Links");
           if (!links) continue;
-          for (const auto& [link, kind] : linki_podmiotow(true, false, false))
+          for (const auto& [link, kind] : linki_podmiotow(k, true, linki_udzialu::bez_ogolnych_i_wspolnot))
             for (const auto& g : link_cele(&*links, link)) strony_dodaj_podmiot(s, g, kind);
         }
     }
@@ -386,9 +387,9 @@ void jr_strony(kit::db::store* client, std::string_view parcel_gml_id, std::stri
   table.enable_controls();
 }
 
-std::string dz_grupy_rej(int parcel_id) {
+std::string dz_grupy_rej(const kontekst& k, int parcel_id) {
   std::string out = ";";
-  auto* db = klient();
+  auto* db = k.Database;
   if (!db) return out;
   auto parcel = db->retrieve("Obj", parcel_id, "id,links");
   std::string unit;
@@ -408,7 +409,7 @@ std::string dz_grupy_rej(int parcel_id) {
                               "and (links is not null) and (" + link_warunek("JRG") + " or " +
                               link_warunek("przedmiotUdzialuWladania") + ")) ";
     for (const auto& share : obj_lista(db, where,
-                                       {v(klasa_wlasnosci()), v(x), v(x), v("EGB_UdzialWeWladaniu"), v(hold2015_1),
+                                       {v(klasa_wlasnosci(k)), v(x), v(x), v("EGB_UdzialWeWladaniu"), v(hold2015_1),
                                         v(hold2015_2), v(x), v(x)},
                                        "id,attr")) {
       auto attr = kol_json(share, "Attr");
@@ -420,12 +421,10 @@ std::string dz_grupy_rej(int parcel_id) {
   return out;
 }
 
-void dz_dzierzawy(std::string& result, kit::db::store* client, std::string_view parcel_gml_id, kit::mem::table& table) {
+void dz_dzierzawy(const kontekst& k, std::string& result, std::string_view parcel_gml_id, kit::mem::table& table) {
   result.clear();
-  if (session().gml2021) return;
-  auto* db = klient(client);
-  if (!db) return;
-  const auto leases = dzierzawy(db, parcel_gml_id);
+  if (k.gml2021 || !k.Database) return;
+  const auto leases = dzierzawy(k, parcel_gml_id);
   if (leases.empty()) return;
   table.disable_controls();
   def_tab_wlasc(table);
@@ -437,7 +436,7 @@ void dz_dzierzawy(std::string& result, kit::db::store* client, std::string_view 
               " do " + json_txt("waznoscDo", a) + crlf +
               "Powierzchnia gruntów będących przedmiotem dzierżawy: " + json_txt("powGruntowDzierzawy", a) + " " +
               json_txt("powGruntowDzierzawy#uom", a);
-    for (const auto& ls : udzialy_dzierzawy(db, kol_txt(lease, "GML_Id"))) {
+    for (const auto& ls : udzialy_dzierzawy(k, kol_txt(lease, "GML_Id"))) {
       table.append();
       table.set("id", ls.id);
       table.set("osfiz", false);
@@ -446,8 +445,8 @@ void dz_dzierzawy(std::string& result, kit::db::store* client, std::string_view 
       auto links = kol_json(ls, "Links");
       if (links) {
         // Lessee subjects are described as in a share text, in the 2015 address roles.
-        udzialy_stan u{db, &table, true, false, &ls};
-        for (const auto& [link, kind] : linki_podmiotow(true, false, false))
+        udzialy_stan u{&k, &table, true, false, &ls};
+        for (const auto& [link, kind] : linki_podmiotow(k, true, linki_udzialu::bez_ogolnych_i_wspolnot))
           for (const auto& g : link_cele(&*links, link)) podmiot_opis(u, g, kind);
       }
       table.post();

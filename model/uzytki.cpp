@@ -6,7 +6,6 @@
 #include "common/geometria_plaska.h"
 #include "common/json_attr.h"
 #include "common/nazwy_gml2021.h"
-#include "common/session.h"
 #include "common/sql_mem.h"
 #include "model/rejestr.h"
 
@@ -23,8 +22,8 @@ std::string klucz(const std::string& ofu, const std::string& ozu, const std::str
   return (pad4(ofu == "N" ? "Z" : ofu) + pad4(ozu) + pad4(ozk)).substr(0, 12);
 }
 
-std::string dzp(const kit::json::doc* attr) {
-  const std::string v = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola"), attr);
+std::string dzp(const kontekst& k, const kit::json::doc* attr) {
+  const std::string v = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021), attr);
   return v.empty() ? "1" : v;
 }
 
@@ -43,9 +42,9 @@ void wiersz(kit::mem::table& t, int64_t id, const std::string& ofu, const std::s
   t.post();
 }
 
-/// The flat numbered classes; stops at the first n whose four value keys are all empty.
-void flat_klu(const kit::json::doc* attr, kit::mem::table& t, int64_t first_id, bool with_key) {
-  const std::string dz = dzp(attr);
+/// The flat numbered classes (`dz` the area precision of every row); stops at the first n whose
+/// four value keys are all empty.
+void flat_klu(const kit::json::doc* attr, kit::mem::table& t, int64_t first_id, bool with_key, const std::string& dz) {
   for (int n = 1; n <= 999; ++n) {
     const std::string s = std::to_string(n);
     const std::string ofu = json_txt("OFU_" + s, attr), ozu = json_txt("OZU_" + s, attr),
@@ -70,32 +69,33 @@ bool rowne_pow(const std::string& a, const std::string& b, const std::string& un
 
 }  // namespace
 
-void dz_klu(kit::db::store* client, int id, kit::mem::table& table) { dz_klu_wer(client, id, table, 0); }
+void dz_klu(const kontekst& k, int id, kit::mem::table& table) { dz_klu_wer(k, id, table, 0); }
 
-void dz_klu_wer(kit::db::store* client, int id, kit::mem::table& table, int arch_id) {
+void dz_klu_wer(const kontekst& k, int id, kit::mem::table& table, int arch_id) {
   def_tab_uzytki(table);
+  auto* client = k.Database;
   if (!client) return;
   table.disable_controls();
   table.disable_indexes();
   const bool arch = arch_id > 0;
-  if (session().gml2021) {
+  if (k.gml2021) {
     auto row = client->retrieve(arch ? "ArchObj" : "Obj", "(id=?)", {kit::value(int64_t{arch ? arch_id : id})}, "id,attr");
     if (row) {
       auto attr = kol_json(*row, "Attr");
-      if (attr) flat_klu(&*attr, table, id, true);
+      if (attr) flat_klu(&*attr, table, id, true, dzp(k, &*attr));
     }
   } else {
     auto row = client->retrieve("Obj", "(id=?)", {kit::value(int64_t{id})}, "id,attr,links");
     if (row) {
       auto attr = kol_json(*row, "Attr");
       auto links = kol_json(*row, "Links");
-      const std::string dz = dzp(wsk(attr));
+      const std::string dz = dzp(k, wsk(attr));
       for (const auto& g : link_cele(wsk(links), "klasouzytekWGranicachDzialki")) {
-        auto k = obj_po_gml_id(client, g, "id,attr");
-        if (!k) continue;
-        auto ka = kol_json(*k, "Attr");
+        auto klasa = obj_po_gml_id(client, g, "id,attr");
+        if (!klasa) continue;
+        auto ka = kol_json(*klasa, "Attr");
         const auto* d = wsk(ka);
-        wiersz(table, k->id, json_txt("OFU", d), json_txt("OZU", d), json_txt("OZK", d),
+        wiersz(table, klasa->id, json_txt("OFU", d), json_txt("OZU", d), json_txt("OZK", d),
                json_txt("powierzchniaEwidencyjnaKlasouzytku", d), json_txt("powierzchniaEwidencyjnaKlasouzytku#uom", d),
                dz, "");
       }
@@ -107,16 +107,16 @@ void dz_klu_wer(kit::db::store* client, int id, kit::mem::table& table, int arch
   table.enable_controls();
 }
 
-void ob_klu(kit::db::store* client, const kit::db::record& obj, kit::mem::table& table) {
+void ob_klu(const kontekst& k, const kit::db::record& obj, kit::mem::table& table) {
   auto attr = kol_json(obj, "Attr");
-  attr_klu(client, wsk(attr), table);
+  attr_klu(k, wsk(attr), table);
 }
 
-void attr_klu(kit::db::store* client, const kit::json::doc* attr, kit::mem::table& table) {
+void attr_klu(const kontekst& k, const kit::json::doc* attr, kit::mem::table& table) {
   def_tab_uzytki(table);
-  if (!client || !attr) return;
+  if (!k.Database || !attr) return;
   table.disable_controls();
-  flat_klu(attr, table, 1, false);
+  flat_klu(attr, table, 1, false, dzp(k, attr));
   table.first();
   table.enable_controls();
 }
@@ -126,11 +126,11 @@ bool dz_rozne_pow_klu(const kit::json::doc* attr1, const kit::json::doc* attr2, 
   if (unit.empty()) unit = "ha";
   if (!rowne_pow(json_txt("poleEwidencyjne", attr1), json_txt("poleEwidencyjne", attr2), unit, tolerant)) return true;
   kit::mem::table t1, t2;
-  // The readers want a client only to match their callers; the documents are read directly.
+  // The documents are read directly; the area precision plays no part in the comparison.
   def_tab_uzytki(t1);
   def_tab_uzytki(t2);
-  if (attr1) flat_klu(attr1, t1, 1, false);
-  if (attr2) flat_klu(attr2, t2, 1, false);
+  if (attr1) flat_klu(attr1, t1, 1, false, {});
+  if (attr2) flat_klu(attr2, t2, 1, false, {});
   if (t1.record_count() != t2.record_count()) return true;
   t1.first();
   t2.first();

@@ -6,6 +6,7 @@
 #include "common/archiwum.h"
 #include "common/cofnij.h"
 #include "common/json_attr.h"
+#include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
 #include "kit/json/doc.h"
@@ -31,6 +32,15 @@ struct bez_synchronizacji {
   std::optional<kit::db::sync_guard> m_guard;
 };
 
+/// The context of the queries: this project of that schema generation.
+kontekst projekt(kit::db::store& db, bool gml2021, bool lokalnie = true) {
+  kontekst k;
+  k.Database = &db;
+  k.gml2021 = gml2021;
+  k.lokalnie = lokalnie;
+  return k;
+}
+
 bool zaczyna_sie(std::string_view nazwa, std::string_view prefiks) {
   return nazwa.size() >= prefiks.size() && kit::same_name(nazwa.substr(0, prefiks.size()), prefiks);
 }
@@ -41,8 +51,8 @@ constexpr std::string_view kolumny_wersji = "zGML,startWerObiekt,koniecWerObiekt
 /// Undo snapshot, then the archive copy of the version that ends (2021 projects). False when
 /// either could not be taken.
 bool przed_zmiana(kit::db::store& db, bool gml2021, kit::db::record& obj, std::string_view znacznik) {
-  bool ok = undo_dodaj_opis(obj.id);
-  const auto a = archiwizuj_obj(db, gml2021, obj, var_int(obj["zGML"]), archiwum_zmiana, znacznik);
+  bool ok = undo_dodaj_opis(db, obj.id);
+  const auto a = archiwizuj_obj(db, gml2021, obj, var_int(obj["zGML"]), tryb_archiwum::zmiana, znacznik);
   return ok && a.has_value();
 }
 
@@ -53,7 +63,7 @@ wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& id
                               std::string_view nazwa, std::string_view znacznik, std::string_view pola, F&& zmien) {
   wynik_operacji w;
   bez_synchronizacji s(db, lokalnie);
-  w.zapisano = undo_start(nazwa);
+  w.zapisano = undo_start(db, nazwa) != wynik_cofania::niezapisana;
   auto paczka = db.start_batch("Obj", wierszy_na_transakcje);
   const std::string kolumny = std::string(pola) + "," + std::string(kolumny_wersji);
   for (const int64_t id : ids) {
@@ -65,7 +75,7 @@ wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& id
     ++w.zmienione;
   }
   if (!paczka.send()) w.zapisano = false;
-  if (!undo_wyslij()) w.zapisano = false;
+  if (undo_wyslij(&db) != wynik_cofania::zapisana) w.zapisano = false;
   return w;
 }
 
@@ -82,7 +92,7 @@ std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool 
   if (!doc) doc = kit::json::doc::object();
   // The sum in hectares: classes kept in other units are converted, not added as they stand.
   kit::mem::table klasy;
-  dz_klu(&db, static_cast<int>(id), klasy);
+  dz_klu(projekt(db, gml2021), static_cast<int>(id), klasy);
   double suma = 0;
   for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next())
     suma += ha(klasy.as_float("PEW"), klasy.as_text("UOM"));
@@ -116,8 +126,9 @@ wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>&
 
 wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
                                    std::string_view znacznik, std::string_view epsg) {
+  const auto k = projekt(db, gml2021, lokalnie);
   return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_rozliczenia, znacznik, "Attr", [&](kit::db::record& obj) {
-    dz_rozlicz_klu(obj, true, epsg);
+    dz_rozlicz_klu(k, obj, true, epsg);
     dz_pow_z_geometrii(obj, "m2", epsg);
   });
 }
@@ -131,29 +142,31 @@ wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& id
                         });
 }
 
-wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool lokalnie) {
+wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie) {
   wynik_operacji w;
+  const auto k = projekt(db, gml2021, lokalnie);
   bez_synchronizacji s(db, lokalnie);
-  w.zapisano = undo_start(nazwa_usuniecia);
+  w.zapisano = undo_start(db, nazwa_usuniecia) != wynik_cofania::niezapisana;
   for (const int64_t id : ids) {
     const auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,GML_Id");
     if (!obj) continue;
     // The rows deleted with the parcel (its redaction, labels and leaders) come back with it.
     std::vector<int64_t> zalezne;
     auto zbierz = [&](std::string_view where, const kit::value& v) {
-      auto k = db.fill_prepare("Obj", where, {v}, "id");
+      auto kursor = db.fill_prepare("Obj", where, {v}, "id");
       kit::db::record r;
-      while (k.fill_one(r))
+      while (kursor.fill_one(r))
         if (r.id != id) zalezne.push_back(r.id);
     };
     zbierz("redakcja=?", id);
     if (const std::string gml = var_txt((*obj)["GML_Id"]); !gml.empty()) zbierz("(ref=?)", gml);
     for (const int64_t z : zalezne)
-      if (!undo_dodaj(z)) w.zapisano = false;
-    if (!usun_obj_red_undo(id, w.warstwy, true)) w.zapisano = false;
+      if (!undo_dodaj(db, z)) w.zapisano = false;
+    const auto usuniecie = usun_obj_red_undo(k, id, w.warstwy, true);
+    if (!usuniecie || usuniecie.archiwum_nieudane) w.zapisano = false;
     ++w.zmienione;
   }
-  if (!undo_wyslij()) w.zapisano = false;
+  if (undo_wyslij(&db) != wynik_cofania::zapisana) w.zapisano = false;
   return w;
 }
 

@@ -48,8 +48,8 @@ wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t
                                    std::string_view znacznik, std::string_view epsg);
 
 /// Deletes the parcels with their redaction objects and the rows that refer to them (labels,
-/// leaders); the removed version archived, every deleted row in the undo group.
-wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool lokalnie);
+/// leaders); the removed version archived (2021 projects), every deleted row in the undo group.
+wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie);
 
 /// Empties the geometry (X and Y) of the parcels, which stay as descriptive data.
 wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,

@@ -25,7 +25,10 @@ long long m2_wzde(std::string_view wartosc, std::string_view jednostka, std::str
   return std::llround(zaokraglone * 10000.0);
 }
 
-std::vector<std::string> linie_wzde(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021) {
+std::vector<std::string> linie_wzde(const kontekst& k, const std::vector<int64_t>& ids) {
+  if (!k.Database) return {};
+  auto& db = *k.Database;
+  const bool gml2021 = k.gml2021;
   std::vector<int64_t> kolejne = ids;
   std::sort(kolejne.begin(), kolejne.end());
   kolejne.erase(std::unique(kolejne.begin(), kolejne.end()), kolejne.end());
@@ -41,9 +44,9 @@ std::vector<std::string> linie_wzde(kit::db::store& db, const std::vector<int64_
     const kit::json::doc* a = attr ? &*attr : nullptr;
     const std::string idd = json_txt("idDzialki", a);
     const std::string dokladnosc = json_txt(n_dok, a);
-    std::string linia = id_dz_czesc(idd, 2) + "=" +
+    std::string linia = id_dz_czesc(idd, czesc_id::numer, k.ar_map) + "=" +
                         std::to_string(m2_wzde(json_txt(n_pow, a), json_txt(n_uom, a), dokladnosc)) + ";";
-    dz_klu(&db, static_cast<int>(id), klasy);
+    dz_klu(k, static_cast<int>(id), klasy);
     for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next()) {
       std::string dzp = klasy.as_text("DZP");
       if (dzp.empty()) dzp = "1";
@@ -58,10 +61,9 @@ std::vector<std::string> linie_wzde(kit::db::store& db, const std::vector<int64_
   return out;
 }
 
-wynik_wzde eksport_wzde(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021,
-                        const std::filesystem::path& plik) {
+wynik_wzde eksport_wzde(const kontekst& k, const std::vector<int64_t>& ids, const std::filesystem::path& plik) {
   wynik_wzde w;
-  const auto linie = linie_wzde(db, ids, gml2021);
+  const auto linie = linie_wzde(k, ids);
   if (linie.empty()) return w;
   w.dzialek = static_cast<int>(linie.size() / 2);
   std::string tekst;

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 
 namespace dira {
 
-/// The lines of the parcels (objects of other classes and unknown ids are left out).
-std::vector<std::string> linie_wzde(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021);
+/// The lines of the parcels of project k.Database, in its schema generation, the parcel numbers
+/// with their map sheet when the user's k.ar_map says so (objects of other classes and unknown
+/// ids are left out).
+std::vector<std::string> linie_wzde(const kontekst& k, const std::vector<int64_t>& ids);
 
 struct wynik_wzde {
   int dzialek = 0;             ///< parcels written; 0: nothing written (no parcel among the ids)
@@ -25,8 +28,7 @@ struct wynik_wzde {
   std::u32string utracone;     ///< characters written as "?" (CP1250 has no place for them)
 };
 /// Writes the file (an existing one is replaced); nothing when no parcel is among the ids.
-wynik_wzde eksport_wzde(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021,
-                        const std::filesystem::path& plik);
+wynik_wzde eksport_wzde(const kontekst& k, const std::vector<int64_t>& ids, const std::filesystem::path& plik);
 
 /// Whole square metres of an area text in a unit ("ha", "a", "m2"; others count as hectares),
 /// rounded first to the precision of the code ("2": 2 decimals of a hectare, else 4).

@@ -102,10 +102,10 @@ std::string kw_tekst(const kit::db::record& o) {
   return s;
 }
 
-std::string adresy_dzialki(kit::db::store* db, const kit::db::record& o) {
+std::string adresy_dzialki(const kontekst& k, const kit::db::record& o) {
   const auto l = kol_json(o, "Links");
   std::string s;
-  for (const auto& id : link_cele(wsk(l), "adresDzialki")) s += adres_nier_txt(id, db) + crlf;
+  for (const auto& id : link_cele(wsk(l), "adresDzialki")) s += adres_nier_txt(k, id) + crlf;
   usun_ostatni_crlf(s);
   return s;
 }
@@ -129,10 +129,10 @@ std::string idb_tekst(std::string_view idb) {
   return std::string(idb.substr(0, kropka + 1)) + crlf + std::string(idb.substr(kropka + 1, 100));
 }
 
-std::string bud(const kit::mem::table& t, std::string_view name) {
+std::string bud(const kit::mem::table& t, std::string_view name, bool gml2021) {
   if (t.record_count() == 0) return {};
   if (name == "idb") return idb_tekst(t.as_text("IDB"));
-  if (name == "funkcja_bud") return bud_funkcja15_opis(t.as_text("FUZ"));
+  if (name == "funkcja_bud") return bud_funkcja15_opis(t.as_text("FUZ"), gml2021);
   if (name == "status") return t.is_null("STS") ? std::string() : bud_status_opis(static_cast<int>(t.as_int("STS")));
   if (name == "mat_scian") return t.is_null("SCN") ? std::string() : bud_material_opis(static_cast<int>(t.as_int("SCN")));
   if (name == "kw_bud") return dolacz_srednik(t.as_text("EKW"), t.as_text("NKW"));
@@ -143,14 +143,14 @@ std::string bud(const kit::mem::table& t, std::string_view name) {
   return {};
 }
 
-std::string suma_klu(const kit::mem::table& t) {
+std::string suma_klu(const kontekst& k, const kit::mem::table& t) {
   if (t.record_count() == 0) return {};
   double suma = 0;
   for (int i = 0; i < t.record_count(); ++i) {
     const kit::value v = t.cell(i, t.find_field("PEW"));
     if (const auto* d = std::get_if<double>(&v)) suma += *d;
   }
-  return pow_txt(liczba_txt(suma, 4), t.as_text("DZP"), t.as_text("UOM"), true);
+  return pow_txt(k, liczba_txt(suma, 4), t.as_text("DZP"), t.as_text("UOM"), true);
 }
 
 std::string suma_pow(const kit::mem::table& t, bool metry) {
@@ -178,11 +178,11 @@ void kopiuj_wiersze(kit::mem::table& z, kit::mem::table& do_) {
   }
 }
 
-void podsumuj_klu(kit::mem::table& kl, kit::mem::table& tdz) {
+void podsumuj_klu(const kontekst& k, kit::mem::table& kl, kit::mem::table& tdz) {
   std::string uz, uz_pew;
   for (bool ok = kl.first(); ok && !kl.eof(); ok = kl.next()) {
     uz += klu_symbol(kl.as_text("OFU"), kl.as_text("OZU"), kl.as_text("OZK")) + crlf;
-    uz_pew += pow_txt(kl.as_text("PEW_STR"), kl.as_text("DZP"), kl.as_text("UOM"), true) + crlf;
+    uz_pew += pow_txt(k, kl.as_text("PEW_STR"), kl.as_text("DZP"), kl.as_text("UOM"), true) + crlf;
   }
   usun_ostatni_crlf(uz);
   usun_ostatni_crlf(uz_pew);
@@ -249,7 +249,8 @@ rodzaj_wypisu rodzaj_z_opisu(std::string_view opis) {
   return rodzaj_wypisu::dzialka;
 }
 
-wynik_wypisu zbierz_wypis(kit::db::store* db, int id, rodzaj_wypisu rodzaj, dane_wypisu& d) {
+wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_wypisu& d) {
+  auto* db = k.Database;
   if (!db) return wynik_wypisu::brak_obiektu;
   auto o = db->retrieve("Obj", id);
   if (!o) return wynik_wypisu::brak_obiektu;
@@ -261,25 +262,26 @@ wynik_wypisu zbierz_wypis(kit::db::store* db, int id, rodzaj_wypisu rodzaj, dane
   d.jrg.clear();
   const auto l = kol_json(*d.o, "Links");
   d.jr_gml_id = link_pierwszy(wsk(l), "JRG2");
-  if (!d.jr_gml_id.empty()) d.jrg = jrg_nr(d.jr_gml_id, db);
+  if (!d.jr_gml_id.empty()) d.jrg = jrg_nr(k, d.jr_gml_id);
   if (rodzaj == rodzaj_wypisu::jednostka) {
-    zbierz_jednostke(db, d);
+    zbierz_jednostke(k, d);
     return wynik_wypisu::dzialka;
   }
   def_tab_wlasc(d.t_wl);
   def_tab_wlasc(d.t_wd);
   d.t_wl.open();
   d.t_wd.open();
-  jr_wl_wd(db, d.jr_gml_id, true, true, d.t_wl, "G");
-  jr_wl_wd(db, d.jr_gml_id, false, true, d.t_wd, "G");
-  dz_klu(db, id, d.t_kl);
-  ob_dokumenty(db, id, d.jr_gml_id, d.t_dok);
-  dz_budynki(db, d.gml_id, d.t_bud, "");
+  jr_wl_wd(k, d.jr_gml_id, {.wlasciciele = true, .z_adresami = true}, d.t_wl);
+  jr_wl_wd(k, d.jr_gml_id, {.wlasciciele = false, .z_adresami = true}, d.t_wd);
+  dz_klu(k, id, d.t_kl);
+  ob_dokumenty(k, id, d.jr_gml_id, d.t_dok);
+  dz_budynki(k, d.gml_id, d.t_bud, "");
   for (auto* t : {&d.t_wl, &d.t_wd, &d.t_kl, &d.t_dok, &d.t_bud}) t->first();
   return wynik_wypisu::dzialka;
 }
 
-void zbierz_jednostke(kit::db::store* db, dane_wypisu& d) {
+void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
+  auto* db = k.Database;
   d.tdz_jdr.empty();
   for (auto* t : {&d.twl_wd, &d.t_wd}) {
     def_tab_wlasc(*t);
@@ -294,8 +296,8 @@ void zbierz_jednostke(kit::db::store* db, dane_wypisu& d) {
     d.t_dok.open();
     return;
   }
-  jr_wl_wd(db, d.jr_gml_id, true, true, d.twl_wd, "G");
-  jr_wl_wd(db, d.jr_gml_id, false, true, d.t_wd, "G");
+  jr_wl_wd(k, d.jr_gml_id, {.wlasciciele = true, .z_adresami = true}, d.twl_wd);
+  jr_wl_wd(k, d.jr_gml_id, {.wlasciciele = false, .z_adresami = true}, d.t_wd);
   kopiuj_wiersze(d.t_wd, d.twl_wd);
   // Whole ids in the link array: a unit ...1 must not take the parcels of a unit ...12.
   const auto dzialki = obj_lista(db, "(typ=?) and " + link_warunek("JRG2"),
@@ -312,9 +314,9 @@ void zbierz_jednostke(kit::db::store* db, dane_wypisu& d) {
     d.tdz_jdr.set("am", idd_czesc(idd, 3));
     const auto l = kol_json(dz, "Links");
     std::string adr;
-    for (const auto& a_id : link_cele(wsk(l), "lokalizacjaDzialki2")) adr = dolacz_srednik(adr, adres_nier_txt(a_id, db));
+    for (const auto& a_id : link_cele(wsk(l), "lokalizacjaDzialki2")) adr = dolacz_srednik(adr, adres_nier_txt(k, a_id));
     d.tdz_jdr.set("adr", adr);
-    const std::string pew = dz_pow_txt(dz);
+    const std::string pew = dz_pow_txt(k, dz);
     d.tdz_jdr.set("pew_str", pew);
     d.tdz_jdr.set("pew", txt_float_wiodacy(pew));
     // The precision code under the name of either schema generation.
@@ -323,18 +325,18 @@ void zbierz_jednostke(kit::db::store* db, dane_wypisu& d) {
     d.tdz_jdr.set("dzp", dzp);
     const std::string nr = idd_czesc(idd, 1);
     if (pierwsza) {
-      dz_klu(db, static_cast<int>(dz.id), d.tklu_jdr);
-      podsumuj_klu(d.tklu_jdr, d.tdz_jdr);
-      dz_budynki(db, kol_txt(dz, "GML_Id"), d.tbud_jdr, nr);
+      dz_klu(k, static_cast<int>(dz.id), d.tklu_jdr);
+      podsumuj_klu(k, d.tklu_jdr, d.tdz_jdr);
+      dz_budynki(k, kol_txt(dz, "GML_Id"), d.tbud_jdr, nr);
       pierwsza = false;
     } else {
-      dz_budynki(db, kol_txt(dz, "GML_Id"), d.t_bud, nr);
+      dz_budynki(k, kol_txt(dz, "GML_Id"), d.t_bud, nr);
       kopiuj_wiersze(d.t_bud, d.tbud_jdr);
-      dz_klu(db, static_cast<int>(dz.id), d.t_kl);
-      podsumuj_klu(d.t_kl, d.tdz_jdr);
+      dz_klu(k, static_cast<int>(dz.id), d.t_kl);
+      podsumuj_klu(k, d.t_kl, d.tdz_jdr);
       scal_klu(d.t_kl, d.tklu_jdr);
     }
-    ob_dokumenty(db, static_cast<int>(dz.id), d.jr_gml_id, d.t_dok);
+    ob_dokumenty(k, static_cast<int>(dz.id), d.jr_gml_id, d.t_dok);
     std::string dok = kw_txt(wsk(a));
     const std::string wl = json_txt("dokumentWlasnosci", wsk(a));
     if (!wl.empty()) dok = dok.empty() ? wl : dok + crlf + wl;
@@ -372,7 +374,12 @@ std::string oznaczenie_jednostki(std::string_view id_jednostki) {
   return prefiks + bez_zer_wiodacych(nr);
 }
 
-std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypisu& o, std::string_view n) {
+std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_wypisu& o, std::string_view n) {
+  // The extract's own schema generation and area unit stand for the queries too.
+  kontekst k = projekt;
+  k.gml2021 = o.gml2021;
+  k.opcje_usera.metry = o.metry;
+  auto* db = k.Database;
   const kit::db::record* ob = d.o ? &*d.o : nullptr;
   const std::string idd = ob ? attr(*ob, "idDzialki") : std::string();
   if (n.starts_with("o_")) return ob ? attr(*ob, n.substr(2)) : std::string();
@@ -400,9 +407,9 @@ std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypis
     const std::string nazwa = obr_nazwa(s, db);
     return nazwa.empty() ? s : nazwa;
   }
-  if (n == "g5pew") return ob ? dz_pow_txt(*ob) : std::string();
+  if (n == "g5pew") return ob ? dz_pow_txt(k, *ob) : std::string();
   if (n == "kw") return ob ? kw_tekst(*ob) : std::string();
-  if (n == "dz_adr") return ob ? adresy_dzialki(db, *ob) : std::string();
+  if (n == "dz_adr") return ob ? adresy_dzialki(k, *ob) : std::string();
   if (n == "jedn_rej") return d.jrg;
   if (n == "data") {
     if (!o.data_gml) return data_txt(dzis(), 9);
@@ -442,9 +449,9 @@ std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypis
   if (n == "kl_g5ozu") return txt(d.t_kl, "OZU");
   if (n == "kl_g5ozk") return txt(d.t_kl, "OZK");
   if (n == "kl_g5pew")
-    return d.t_kl.record_count() ? pow_txt(d.t_kl.as_text("PEW_STR"), d.t_kl.as_text("DZP"), d.t_kl.as_text("UOM"), true)
+    return d.t_kl.record_count() ? pow_txt(k, d.t_kl.as_text("PEW_STR"), d.t_kl.as_text("DZP"), d.t_kl.as_text("UOM"), true)
                                  : std::string();
-  if (n == "kl_suma_g5pew") return suma_klu(d.t_kl);
+  if (n == "kl_suma_g5pew") return suma_klu(k, d.t_kl);
   // documents
   if (n == "dok_typ") return d.t_dok.record_count() ? (d.t_dok.as_int("operat") ? "Operat" : "Dokument") : std::string();
   if (n == "dok_rodzaj")
@@ -469,17 +476,17 @@ std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypis
   // buildings
   if (n == "idb" || n == "funkcja_bud" || n == "status" || n == "mat_scian" || n == "kw_bud" || n == "LKN" ||
       n == "LKP" || n == "RBB" || n == "PEB")
-    return bud(d.t_bud, n);
+    return bud(d.t_bud, n, k.gml2021);
   if (n.ends_with("_jdr")) {
     const std::string_view base = n.substr(0, n.size() - 4);
     if (base == "idb" || base == "funkcja_bud" || base == "status" || base == "mat_scian" || base == "kw_bud" ||
         base == "LKN" || base == "LKP" || base == "RBB" || base == "PEB")
-      return bud(d.tbud_jdr, base);
+      return bud(d.tbud_jdr, base, k.gml2021);
   }
   if (n == "dzierzawa") {
     std::string opis;
     auto& t_dz = d.t_dz;
-    dz_dzierzawy(opis, db, d.gml_id, t_dz);
+    dz_dzierzawy(k, opis, d.gml_id, t_dz);
     if (opis.empty()) return {};
     std::string linie;
     for (bool ok = t_dz.first(); ok && !t_dz.eof(); ok = t_dz.next())
@@ -507,7 +514,7 @@ std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypis
   if (n == "ile_bud") return std::to_string(d.tbud_jdr.record_count());
   if (n == "suma_pow") return suma_pow(d.tdz_jdr, o.metry);
   if (n == "pew_uz_jdr")
-    return d.tklu_jdr.record_count() ? pow_txt(liczba_txt(d.tklu_jdr.as_float("PEW"), 4), d.tklu_jdr.as_text("DZP"),
+    return d.tklu_jdr.record_count() ? pow_txt(k, liczba_txt(d.tklu_jdr.as_float("PEW"), 4), d.tklu_jdr.as_text("DZP"),
                                                d.tklu_jdr.as_text("UOM"), true)
                                      : std::string();
   return {};

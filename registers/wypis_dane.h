@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 
@@ -50,18 +51,18 @@ struct dane_wypisu {
 
 enum class wynik_wypisu { dzialka, nie_dzialka, brak_obiektu };
 
-/// Gathers the extract of the object with that row id. Only a parcel is accepted; anything else
-/// leaves `d` as it was.
-wynik_wypisu zbierz_wypis(kit::db::store* db, int id, rodzaj_wypisu rodzaj, dane_wypisu& d);
+/// Gathers the extract of the object with that row id of the project k.Database (read with the
+/// context's settings). Only a parcel is accepted; anything else leaves `d` as it was.
+wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_wypisu& d);
 
 /// The parcels of a registration unit into d.tdz_jdr with their land uses, buildings and
 /// documents, and the unit's totals into d.tklu_jdr and d.tbud_jdr.
-void zbierz_jednostke(kit::db::store* db, dane_wypisu& d);
+void zbierz_jednostke(const kontekst& k, dane_wypisu& d);
 
 /// The value of a template variable (names as the templates write them, case-sensitive); ""
 /// for a name it does not know. Row variables read the current row of their table; the lease
-/// text fills d.t_dz with the lessees.
-std::string wartosc_wypisu(kit::db::store* db, dane_wypisu& d, const opcje_wypisu& o, std::string_view name);
+/// text fills d.t_dz with the lessees. The schema generation and area unit are those of `o`.
+std::string wartosc_wypisu(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o, std::string_view name);
 
 /// The registration-unit mark of the corner: "G.12" for G0012, "34" for 0034.
 std::string oznaczenie_jednostki(std::string_view id_jednostki);

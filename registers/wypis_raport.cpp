@@ -16,8 +16,8 @@ std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d) {
   return d.o ? obj_to_shp(*d.o) : nullptr;
 }
 
-bool przygotuj_wypis(kit::db::store* db, dane_wypisu& d, const opcje_wypisu& o, const kit::report::report_template& t,
-                     const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append) {
+bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
+                     const kit::report::report_template& t, const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append) {
   using namespace kit::report;
   const std::pair<const char*, kit::mem::table*> zbiory[] = {
       {"frx_db_wlasc", &d.t_wl},       {"frx_db_wlad", &d.t_wd},      {"frx_db_klu", &d.t_kl},
@@ -30,7 +30,7 @@ bool przygotuj_wypis(kit::db::store* db, dane_wypisu& d, const opcje_wypisu& o, 
     e.set_dataset(QString::fromLatin1(nazwa), zrodla.back().get());
   }
   e.set_values([&](QStringView v) -> std::optional<QString> {
-    return QString::fromStdString(wartosc_wypisu(db, d, o, v.toString().toStdString()));
+    return QString::fromStdString(wartosc_wypisu(k, d, o, v.toString().toStdString()));
   });
   const auto ksztalt = ksztalt_dzialki(d);
   auto obrazek = [&](const picture_request& r) -> std::optional<QImage> {

@@ -20,10 +20,10 @@ namespace dira {
 /// and the 2015 variant for projects of the 2015 schemas.
 std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bool gml2021);
 
-/// Runs the template over `d`. The map (may be nullptr) gives the map pictures; the outline
+/// Runs the template over `d` (its values read from the project of `k`). The map (may be nullptr) gives the map pictures; the outline
 /// sketch needs none. With append the pages go after those already in `doc`.
-bool przygotuj_wypis(kit::db::store* db, dane_wypisu& d, const opcje_wypisu& o, const kit::report::report_template& t,
-                     const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append);
+bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
+                     const kit::report::report_template& t, const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append);
 
 /// The parcel's shape, from its row.
 std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d);

@@ -184,9 +184,9 @@ bool grupa_pasuje(std::string_view grupy_dzialki, std::string_view kod) {
   return grupy_dzialki.find(";" + std::string(kod) + ";") != std::string_view::npos;
 }
 
-bool dzialka_ma_ofu(kit::db::store& db, int64_t id, std::string_view ofu) {
+bool dzialka_ma_ofu(const kontekst& k, int64_t id, std::string_view ofu) {
   kit::mem::table tklu;
-  dz_klu(&db, static_cast<int>(id), tklu);
+  dz_klu(k, static_cast<int>(id), tklu);
   for (bool ok = tklu.first(); ok && !tklu.eof(); ok = tklu.next())
     if (tklu.as_text("OFU") == ofu) return true;
   return false;
@@ -198,8 +198,9 @@ const std::vector<std::string>& kody_ofu() {
   return kody;
 }
 
-bool dzialka_ma_status(kit::db::store& db, int64_t id, std::string_view kody_wl, std::string_view kody_wd) {
-  const auto r = db.retrieve("Obj", "(id=?)", {id}, "id,links");
+bool dzialka_ma_status(const kontekst& k, int64_t id, std::string_view kody_wl, std::string_view kody_wd) {
+  if (!k.Database) return false;
+  const auto r = k.Database->retrieve("Obj", "(id=?)", {id}, "id,links");
   if (!r) return false;
   auto links = dokument((*r)["Links"]);
   if (!links) return false;
@@ -213,7 +214,7 @@ bool dzialka_ma_status(kit::db::store& db, int64_t id, std::string_view kody_wl,
     const auto kody = pocietne(wlasciciele ? kody_wl : kody_wd, false);
     if (kody.empty()) continue;
     def_tab_wlasc(tos);
-    jr_wl_wd(&db, jednostka, wlasciciele, false, tos, "G");
+    jr_wl_wd(k, jednostka, {.wlasciciele = wlasciciele}, tos);
     for (bool ok = tos.first(); ok && !tos.eof(); ok = tos.next())
       if (std::find(kody.begin(), kody.end(), obciete(tos.as_text("sti"))) != kody.end()) return true;
   }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 
@@ -82,8 +83,9 @@ std::string kod_grupy(std::string_view linia);
 /// code exactly: a group does not match its subgroups, nor a subgroup its group.
 bool grupa_pasuje(std::string_view grupy_dzialki, std::string_view kod);
 
-/// True when one of the parcel's land-use classes has exactly that OFU code (case counts).
-bool dzialka_ma_ofu(kit::db::store& db, int64_t id, std::string_view ofu);
+/// True when one of the classes of the parcel of project k.Database has exactly that OFU code
+/// (case counts).
+bool dzialka_ma_ofu(const kontekst& k, int64_t id, std::string_view ofu);
 
 /// The 24 land-use codes of the land-use marking, in menu order.
 const std::vector<std::string>& kody_ofu();
@@ -91,6 +93,6 @@ const std::vector<std::string>& kody_ofu();
 /// True when an owner (wlasciciele) or holder of the parcel's registration unit has one of the
 /// status codes ("1;4;34"; blanks around codes ignored). A parcel without a registration unit
 /// link does not match.
-bool dzialka_ma_status(kit::db::store& db, int64_t id, std::string_view kody_wl, std::string_view kody_wd);
+bool dzialka_ma_status(const kontekst& k, int64_t id, std::string_view kody_wl, std::string_view kody_wd);
 
 }  // namespace dira

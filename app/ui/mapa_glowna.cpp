@@ -17,6 +17,19 @@
 #undef signals
 
 namespace dira {
+namespace {
+
+/// The server's symbol definitions ("" without a server); a failed call is told to the user.
+std::string definicje_symboli() {
+  auto d = definicje_symboli_serwera(session().db_srv);
+  if (!d) {
+    toast(komunikat(d.error()));
+    return {};
+  }
+  return *d;
+}
+
+}  // namespace
 
 QWidget* nowa_mapa_glowna(QWidget* parent) {
   auto* f = new Tgis_frame(parent);
@@ -61,7 +74,7 @@ void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
   f.GIS->lock();
   f.wczytaj_mape(db, 0);
   const std::string naz = rcw ? "Rejestr cen" : "Dira";
-  bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz);
+  bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz, session().gml2021);
   if (!rcw) {
     const auto plik = std::filesystem::path(dir_user) / "opcje.ini";
     auto ini = kit::io::ini_file::load(plik);
@@ -77,12 +90,12 @@ void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
   f.GIS->invalidate_whole_map();
 }
 
-etykieta_obj_ustal_fn etykiety_importu() {
-  return [](std::string_view gml_id, std::string_view klasa, std::string_view kod, std::string_view attr,
-            kit::mem::table* rzedne, etykieta_rekord& r) {
+etykieta_obj_ustal_fn etykiety_importu(const ustawienia_etykiet& u) {
+  return [u](std::string_view gml_id, std::string_view klasa, std::string_view kod, std::string_view attr,
+             kit::mem::table* rzedne, etykieta_rekord& r) {
     const auto doc = kit::json::doc::parse(attr);
     pola_etykiety e{r.etykieta, r.size, r.kolor};
-    etykieta_obj_ustal(gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
+    etykieta_obj_ustal(u, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
     r.etykieta = std::move(e.etykieta);
     r.size = e.size;
     r.kolor = e.kolor;
@@ -100,13 +113,14 @@ bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, i
 }
 
 void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa) {
-  u.etykieta_obj_ustal = etykiety_importu();
+  // The import's worker gets a copy of the settings the rules read.
+  u.etykieta_obj_ustal = etykiety_importu(ustawienia_etykiet_z(session()));
   u.mapa = mapa;
 }
 
 void ustaw_mape_importu_glownej() {
   ustaw_mape_importu([](ustawienia_importu& u) -> std::unique_ptr<mapa_importu> {
-    auto mapa = std::make_unique<mapa_importu_glowna>(u.bez_redakcji ? std::string() : definicje_symboli_serwera());
+    auto mapa = std::make_unique<mapa_importu_glowna>(u.bez_redakcji ? std::string() : definicje_symboli());
     uslugi_mapy_importu(u, mapa.get());
     return mapa;
   });
@@ -119,7 +133,7 @@ void ustaw_redakcje_jednego_obiektu() {
     u.ob_id = id;
     u.kod_do_redakcji = kod;
     u.gml2021 = session().gml2021;
-    u.definicje_symboli = [] { return definicje_symboli_serwera(); };
+    u.definicje_symboli = [] { return definicje_symboli(); };
     return dira::redakcja_mapy(db, u).ok;
   });
 }

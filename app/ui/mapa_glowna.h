@@ -14,6 +14,7 @@
 
 #include "common/ui/rejestr_ramek.h"
 #include "gml/import_gml.h"
+#include "map/etykiety.h"
 
 namespace dira {
 
@@ -34,8 +35,8 @@ void mapa_zamknij_projekt(QWidget* fgis, bool zapisz = true);
 /// were last fetched for another program version.
 void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw);
 
-/// The label rules in the form the GML import asks for them.
-etykieta_obj_ustal_fn etykiety_importu();
+/// The label rules in the form the GML import asks for them, with a copy of their settings.
+etykieta_obj_ustal_fn etykiety_importu(const ustawienia_etykiet& u);
 
 /// The map's part of an import: the redaction of the new objects on the import's own
 /// connection and thread, with the symbol definitions read beforehand on the main thread.

@@ -118,7 +118,7 @@ int uruchom_program(int argc, char* argv[]) {
   }
   // The credentials stay in memory only, to sign in again when the server drops the session.
   klient.on_auth_failed = [&klient, dane] { return klient.sign_in(dane.login, dane.haslo); };
-  session().db_srv = &klient;
+  ustaw_serwer_sesji(&klient);
   kit::io::set_crash_report_line("User", dane.login);
 
   if (wsad) {
@@ -127,7 +127,7 @@ int uruchom_program(int argc, char* argv[]) {
     okno.show();
   }
   const int wynik = QApplication::exec();
-  session().db_srv = nullptr;
+  ustaw_serwer_sesji(nullptr);
   session().toast = nullptr;
   return wynik != 0 ? wynik : okno.kod_wyjscia();
 }

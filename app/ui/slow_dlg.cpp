@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/session.h"
 #include "common/slowniki.h"
 
 namespace dira {
@@ -173,7 +174,8 @@ void Tslow_dlg::zatwierdz() {
     tytul.clear();
     wynik.clear();
   }
-  if (refresh) slownik_zapisz(tt, ini);
+  if (!refresh) return;
+  if (const auto w = slownik_zapisz(tt, ini); w.blad) toast(komunikat(*w.blad));
 }
 
 }  // namespace dira

@@ -702,7 +702,7 @@ void Tmainfrm::po_pokazaniu() {
     wykonaj_wsad();
     return;
   }
-  opc_wczytaj(opc_serwer);
+  if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
   ustaw_zakladki(tryb_zakladek());
   czytaj_opcje_usera();
   zaladuj_teryt_csv(teryt_csv);

@@ -18,6 +18,7 @@
 #include "kit/json/doc.h"
 #include "common/konwersje.h"
 #include "common/opcje.h"
+#include "common/session.h"
 #include "common/zaznaczenia.h"
 #include "exchange/ui/eksport_komunikaty.h"
 #include "kit/db/store.h"
@@ -158,6 +159,7 @@ zadanie_punktow_txt Texport_txt_dlg::zadanie() const {
   z.dzialkami = cx_dz->isChecked();
   z.zaznaczone = rb_zaz->isChecked();
   z.forma = rb_nr2->isChecked() ? forma_numeru::obreb_numer : rb_nr3->isChecked() ? forma_numeru::numer : forma_numeru::pelny;
+  z.ustawienia = session();
   return z;
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
+#include "common/session.h"
 
 namespace dira {
 
@@ -77,7 +78,10 @@ void Tgml_read_log_dlg::zapisz() {
   if (plik.isEmpty()) return;
   std::filesystem::path p = plik.toStdString();
   if (!p.has_extension()) p += ".txt";
-  if (!plik_dostepny(p, true)) return;
+  if (!plik_dostepny(p)) {
+    toast(msg_brak_dostepu_do_pliku(p));
+    return;
+  }
   if (!zapisz_log(p, m_wiersze)) QMessageBox::warning(this, "Zapisz", "Nie można zapisać pliku " + plik);
 }
 

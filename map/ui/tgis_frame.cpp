@@ -130,7 +130,9 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   klepsydra k;
   m_db = db;
   m_mapa->konto_serwisowe = false;
-  m_mapa->wczytaj_mape(db, dodi);
+  kontekst k_mapy = session();
+  k_mapy.Database = db;
+  m_mapa->wczytaj_mape(k_mapy, dodi);
   if (!db) return;
   odswiez_legende();
   if (open_map_GUI) {
@@ -182,7 +184,7 @@ void Tgis_frame::extent_do_wektora() {
 void Tgis_frame::wczytaj_stylizacje(const std::string& naz, int id_styl, bool read_from_serwer, const QString& layer) {
   klepsydra k;
   GIS->stop_render();
-  if (auto err = dira::wczytaj_stylizacje(*m_mapa, naz, id_styl, read_from_serwer, layer, style)) toast(*err);
+  if (auto err = dira::wczytaj_stylizacje(session(), *m_mapa, naz, id_styl, read_from_serwer, layer, style)) toast(*err);
   GIS->invalidate_whole_map();
 }
 

@@ -24,7 +24,7 @@ class KontoTestowe : public ::testing::Test {
     ASSERT_TRUE(m_polaczenie.klient);
     ASSERT_TRUE(m_polaczenie.klient->sign_in("Admin", "pierwsze"));
     auto& s = session();
-    s.db_srv = m_polaczenie.klient.get();
+    ustaw_serwer_sesji(m_polaczenie.klient.get());
     s.akt_user_id = static_cast<int>(s.db_srv->user().id);
     s.main_user_id = s.akt_user_id;
     opc_wczytaj(opc_serwer);

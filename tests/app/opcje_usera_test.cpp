@@ -52,12 +52,12 @@ TEST_F(OpcjeUsera, StoredValuesAreReadUnderTheirOwnKeyForms) {
 TEST_F(OpcjeUsera, TheSheetFlagOfIdentifiersIsTheSessionsFlag) {
   ASSERT_TRUE(opc_set_bool(opc_serwer, "ar_map" + id(), true));
   czytaj_opcje_usera();
-  EXPECT_TRUE(ar_map);
-  EXPECT_EQ(id_dz_czesc("146501_1.0001.AR_1.123/4", 2), "AR_1.123/4");
+  EXPECT_TRUE(session().ar_map);
+  EXPECT_EQ(id_dz_czesc("146501_1.0001.AR_1.123/4", czesc_id::numer, session().ar_map), "AR_1.123/4");
   ASSERT_TRUE(opc_set_bool(opc_serwer, "ar_map" + id(), false));
   czytaj_opcje_usera();
-  EXPECT_FALSE(ar_map);
-  EXPECT_EQ(id_dz_czesc("146501_1.0001.AR_1.123/4", 2), "123/4");
+  EXPECT_FALSE(session().ar_map);
+  EXPECT_EQ(id_dz_czesc("146501_1.0001.AR_1.123/4", czesc_id::numer, session().ar_map), "123/4");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST_F(Powiaty, TheSharedRecordBecomesTheCountyTable) {
   opc.set_text("pow2", "tatrzański");
   opc.set_text("ter2", "1217");
   opc.set_text("uk2", "21");
-  ASSERT_GT(opc_srv_zapisz(r), 0);
+  ASSERT_GT(opc_srv_zapisz(*session().db_srv, r).value_or(0), 0);
 
   kit::mem::table t;
   ASSERT_TRUE(zaladuj_teryt_csv(t));
@@ -40,7 +40,7 @@ TEST_F(Powiaty, WithoutTheRecordTheTableIsEmpty) {
   kit::mem::table t;
   EXPECT_TRUE(zaladuj_teryt_csv(t));
   EXPECT_EQ(t.record_count(), 0);
-  session().db_srv = nullptr;
+  ustaw_serwer_sesji(nullptr);
   EXPECT_FALSE(zaladuj_teryt_csv(t));
 }
 

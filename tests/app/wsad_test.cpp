@@ -318,8 +318,7 @@ TEST_F(Konto, TheDefaultPasswordIsAskedForUntilAChangeWentThroughAndRefusedInABa
 
 TEST_F(Konto, ABatchRunOnADefaultPasswordStopsBeforeItOpensAnything) {
   test::temp_dir robocze;
-  const auto zapis = session();
-  session().db_srv = &klient();
+  opc_ustaw_serwer(&klient());
   srodowisko_wsadu s;
   s.dir_user = robocze.path();
   s.serwer = &klient();
@@ -330,7 +329,6 @@ TEST_F(Konto, ABatchRunOnADefaultPasswordStopsBeforeItOpensAnything) {
   p.d = robocze.path().string();
   const auto w = uruchom_wsad(p, s);
   opc_wyczysc();
-  session() = zapis;
   EXPECT_EQ(w.stan, stan_wsadu::haslo_domyslne);
   EXPECT_EQ(komunikat_wsadu(w), "Hasło konta wymaga zmiany: uruchom program i zmień hasło.");
   EXPECT_FALSE(otwarto);

@@ -25,10 +25,10 @@ struct regula {
   int kolor;
 };
 
-dira::pola_etykiety ustal(const regula& r, const char* wejscie = "") {
+dira::pola_etykiety ustal(const regula& r, const char* wejscie = "", dira::ustawienia_etykiet u = {}) {
   dira::pola_etykiety e{wejscie, 99, 77};
   const auto doc = kit::json::doc::parse(r.attr);
-  dira::etykieta_obj_ustal("g1", r.klasa, r.kod, doc ? &*doc : nullptr, nullptr, e);
+  dira::etykieta_obj_ustal(u, "g1", r.klasa, r.kod, doc ? &*doc : nullptr, nullptr, e);
   return e;
 }
 
@@ -86,7 +86,6 @@ TEST(EtykietaObjUstal, LabelRulesByClassCodeAndAttributes) {
        "146501_1 Miasto", 35, 0},
       {"class without rule", "EGB_PunktGraniczny", "", "{}", "", 99, 77},
   };
-  dira::session().gml_etyk = false;
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const auto e = ustal(p);
@@ -98,11 +97,9 @@ TEST(EtykietaObjUstal, LabelRulesByClassCodeAndAttributes) {
 
 TEST(EtykietaObjUstal, UserLabelWinsWhenGmlEtykIsOnButSizeAndColourAreRecomputed) {
   const regula r{"", "EGB_KonturUzytkuGruntowego", "", R"({"OFU":"B"})", "", 0, 0};
-  dira::session().gml_etyk = true;
-  const auto z_tekstem = ustal(r, "A1");
-  const auto bez_tekstu = ustal(r, "");
-  dira::session().gml_etyk = false;
-  const auto wylaczone = ustal(r, "A1");
+  const auto z_tekstem = ustal(r, "A1", {.gml_etyk = true});
+  const auto bez_tekstu = ustal(r, "", {.gml_etyk = true});
+  const auto wylaczone = ustal(r, "A1", {.gml_etyk = false});
   EXPECT_EQ(z_tekstem.etykieta, "A1");
   EXPECT_EQ(z_tekstem.size, 20);
   EXPECT_EQ(z_tekstem.kolor, 0x8000);
@@ -131,7 +128,7 @@ TEST(EtykietaObjUstal, ElevationTakesTheColourOfTheUtilityObjectThatRefersToIt) 
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.gml_id);
     dira::pola_etykiety e{"", 0, 5};
-    dira::etykieta_obj_ustal(p.gml_id, "GES_Rzedna", "", &*doc, &t, e);
+    dira::etykieta_obj_ustal({}, p.gml_id, "GES_Rzedna", "", &*doc, &t, e);
     EXPECT_EQ(e.etykieta, "12.5");
     EXPECT_EQ(e.kolor, p.kolor);
   }
@@ -183,8 +180,7 @@ class EtykietyProjektu : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::session().opcje_usera.wsp_etykiet = 1.15;
-    dira::session().gml_etyk = false;
+    m_k.opcje_usera.wsp_etykiet = 1.15;
   }
   void TearDown() override {
     dira::ustaw_mapa(nullptr);
@@ -223,7 +219,7 @@ TEST_F(EtykietyProjektu, LabelOfALineFollowsItsDirectionAndIsUpdatedInPlace) {
     SCOPED_TRACE(p.nazwa);
     const std::string gml = "p" + std::to_string(++n);
     const int64_t id = linia("GES_PrzewodGazowy", p.x, p.y, R"({"srednica":"50"})", gml);
-    const int64_t et = dira::etykieta_obj_zapisz(id);
+    const int64_t et = dira::etykieta_obj_zapisz(m_k, id).id;
     ASSERT_GT(et, 0);
     auto r = wiersz("Obj", et);
     EXPECT_EQ(dira::var_txt(r["Etykieta"]), "g50");
@@ -236,7 +232,7 @@ TEST_F(EtykietyProjektu, LabelOfALineFollowsItsDirectionAndIsUpdatedInPlace) {
     EXPECT_EQ(x[1], 0);
     // A second run updates the same row.
     m_db->update_field("Obj", id, "Attr", std::string(R"({"srednica":"80"})"));
-    EXPECT_EQ(dira::etykieta_obj_zapisz(id), et);
+    EXPECT_EQ(dira::etykieta_obj_zapisz(m_k, id).id, et);
     EXPECT_EQ(dira::var_txt(wiersz("Obj", et)["Etykieta"]), "g80");
   }
   EXPECT_EQ(ile("Typ='Etykieta'"), 3);
@@ -244,8 +240,8 @@ TEST_F(EtykietyProjektu, LabelOfALineFollowsItsDirectionAndIsUpdatedInPlace) {
 
 TEST_F(EtykietyProjektu, NoLabelRowForAnEmptyTextOrAMissingObject) {
   const int64_t id = punkt("EGB_PunktGraniczny", 10, 20, "pg1");
-  EXPECT_EQ(dira::etykieta_obj_zapisz(id), 0);
-  EXPECT_EQ(dira::etykieta_obj_zapisz(9999), 0);
+  EXPECT_EQ(dira::etykieta_obj_zapisz(m_k, id).id, 0);
+  EXPECT_EQ(dira::etykieta_obj_zapisz(m_k, 9999).id, 0);
   EXPECT_EQ(ile("Typ='Etykieta'"), 0);
 }
 
@@ -258,7 +254,7 @@ TEST_F(EtykietyProjektu, LayerLabelsJoinTwoAttributesAndReadTheHeightText) {
   } przypadki[] = {{"2,5", 25}, {"0", 18}, {"abc", 18}, {"1.25", 12}};
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.wysokosc);
-    ASSERT_TRUE(dira::etykiety_dla_warstwy("EGB_DzialkaEwidencyjna", "a", "b", " / ", p.wysokosc, 255, 5));
+    ASSERT_TRUE(dira::etykiety_dla_warstwy(m_k, "EGB_DzialkaEwidencyjna", "a", "b", " / ", p.wysokosc, 255, 5));
     auto r = m_db->retrieve("Obj", "typ='Etykieta' order by id desc", {});
     ASSERT_TRUE(r);
     EXPECT_EQ(dira::var_txt((*r)["Etykieta"]), "12 / X");
@@ -286,7 +282,7 @@ TEST_F(EtykietyProjektu, LeaderGeometryFromItsLabel) {
   const int64_t id_et = m_db->add("Obj", et);
   auto odn = m_db->new_record("Obj");
   odn["Redakcja"] = id_et;
-  dira::odnosnik_geometria(odn, 90, 190);
+  dira::odnosnik_geometria(m_k, odn, 90, 190);
   EXPECT_EQ(dira::tablica_obj(odn, "X"), (std::vector<double>{M, 2, 90, 100, 100}));
   const auto y = dira::tablica_obj(odn, "Y");
   ASSERT_EQ(y.size(), 5u);
@@ -295,7 +291,7 @@ TEST_F(EtykietyProjektu, LeaderGeometryFromItsLabel) {
   auto bez = m_db->new_record("Obj");
   bez["Redakcja"] = int64_t{9999};
   dira::ustaw_tablice_obj(bez, "X", {M, 0, 1});
-  dira::odnosnik_geometria(bez, 90, 190);
+  dira::odnosnik_geometria(m_k, bez, 90, 190);
   EXPECT_EQ(dira::tablica_obj(bez, "X"), (std::vector<double>{M, 0, 1}));
 }
 
@@ -326,7 +322,7 @@ TEST_F(EtykietyProjektu, RedactionRefreshReplacesOnlyRedRowsOfTheMapAndReloadsTh
     r["Redakcja"] = ob;
     return db.add("Obj", r) > 0;
   });
-  dira::redakcja_obj_odswiez(id, "SUWU", 0);
+  dira::redakcja_obj_odswiez(m_k, id, "SUWU", 0);
 
   EXPECT_FALSE(m_db->retrieve("Obj", stary));
   for (int64_t zostaje : {inna_mapa, etykieta, odnosnik, cudzy}) EXPECT_TRUE(m_db->retrieve("Obj", zostaje)) << zostaje;
@@ -337,17 +333,17 @@ TEST_F(EtykietyProjektu, RedactionRefreshReplacesOnlyRedRowsOfTheMapAndReloadsTh
   EXPECT_EQ(mapa.odswiezone, (std::vector<std::string>{"RED_SUWW", "red_SUWX", "RED_SUWU"}));
   EXPECT_EQ(mapa.style, (std::vector<std::string>{"RED_SUWW", "red_SUWX", "RED_SUWU", "GES_UrzadzeniaSiecWodociagowa"}));
   EXPECT_EQ(mapa.obiekty, (std::vector<int64_t>{id}));
-  EXPECT_EQ(dira::red_obj_id(id), inna_mapa);  // the first left is the other map's
+  EXPECT_EQ(dira::red_obj_id(m_k, id), inna_mapa);  // the first left is the other map's
 }
 
 TEST_F(EtykietyProjektu, RedObjIdGivesTheFirstRowOrMinusOne) {
   const int64_t id = punkt("EGB_PunktGraniczny", 1, 2);
-  EXPECT_EQ(dira::red_obj_id(id), -1);
+  EXPECT_EQ(dira::red_obj_id(m_k, id), -1);
   auto r = m_db->new_record("Obj");
   r["Typ"] = std::string("RED_X");
   r["Redakcja"] = id;
   const int64_t red = m_db->add("Obj", r);
-  EXPECT_EQ(dira::red_obj_id(id), red);
+  EXPECT_EQ(dira::red_obj_id(m_k, id), red);
 }
 
 TEST_F(EtykietyProjektu, DeletingAnObjectTakesItsLabelLeaderAndRedactionWithIt) {
@@ -361,7 +357,7 @@ TEST_F(EtykietyProjektu, DeletingAnObjectTakesItsLabelLeaderAndRedactionWithIt) 
   m_db->update_field("Obj", obcy, "Ref", std::string("b2"));
 
   std::string warstwy;
-  ASSERT_TRUE(dira::usun_obj_red(id, warstwy));
+  ASSERT_TRUE(dira::usun_obj_red(m_k, id, warstwy));
   EXPECT_EQ(warstwy, "Etykieta|Odnosnik|");
   for (int64_t i : {id, et, odn}) EXPECT_FALSE(m_db->retrieve("Obj", i)) << i;
   EXPECT_TRUE(m_db->retrieve("Obj", obcy));
@@ -372,9 +368,9 @@ TEST_F(EtykietyProjektu, DeletingAnObjectTakesItsLabelLeaderAndRedactionWithIt) 
   r["Typ"] = std::string("RED_EGBB");
   r["Redakcja"] = id2;
   m_db->add("Obj", r);
-  ASSERT_TRUE(dira::undo_start("Usuń"));
-  ASSERT_TRUE(dira::usun_obj_red_undo(id2, warstwy, true));
-  ASSERT_TRUE(dira::undo_wyslij());
+  ASSERT_NE(dira::undo_start(*m_db, "Usuń"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::usun_obj_red_undo(m_k, id2, warstwy, true));
+  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
   EXPECT_EQ(warstwy, "Etykieta|Odnosnik|RED_EGBB|");
   EXPECT_EQ(ile("Redakcja=" + std::to_string(id2)), 0);
   auto u = m_db->execute_list("select count(*) from Undo");

@@ -66,7 +66,7 @@ TEST_F(MapaProjektu, ObjectsOpenIntoLayersInTheOrderOfTheOrderFile) {
   kwadrat("EGB_Budynek", 100, 100);  // atlas copy on sheet 7 is not loaded on the main map
   m_db->update_field("Obj", kwadrat("EGB_Budynek", 200, 200), "Dira", int64_t{7});
 
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
 
   // Top first: working layers, then Grafika (last made), then by the order file, then parcels.
   std::vector<QString> obiektowe;
@@ -99,7 +99,7 @@ TEST_F(MapaProjektu, SavedLayerOptionsAreAppliedOnLoad) {
   kwadrat("EGB_Budynek", 0, 0);
   dira::opc_set_bool(dira::opc_projekt, "EGB_Budynek_active", false);
   dira::opc_set_int(dira::opc_projekt, "EGB_Budynek_trans", 40);
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   EXPECT_FALSE(warstwa("EGB_Budynek")->active);
   EXPECT_EQ(warstwa("EGB_Budynek")->opacity, 40);
 
@@ -116,7 +116,7 @@ TEST_F(MapaProjektu, SavedLayerOptionsAreAppliedOnLoad) {
 TEST_F(MapaProjektu, RefreshingOneObjectChangesOnlyItsShape) {
   const int64_t a = kwadrat("EGB_Budynek", 0, 0);
   const int64_t b = kwadrat("EGB_Budynek", 20, 20);
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   auto* l = warstwa("EGB_Budynek");
   auto* sb = l->find_first({.where = "id_obj=" + std::to_string(b)});
   const int64_t uid_b = sb->uid();
@@ -145,7 +145,7 @@ TEST_F(MapaProjektu, RefreshingOneObjectChangesOnlyItsShape) {
 
 TEST_F(MapaProjektu, RefreshLayerKeepsZOrderAndColour) {
   kwadrat("EGB_Budynek", 0, 0);
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   warstwa("EGB_Budynek")->z_order = 17;
   warstwa("EGB_Budynek")->params().at(0).area.outline_color.set_color(0xFF00FF00);
   kwadrat("EGB_Budynek", 50, 50);
@@ -165,7 +165,7 @@ TEST_F(MapaProjektu, NeighbouringParcels) {
   dz(0, 10, "12/3");
   dz(10, 0, "14");
   const int64_t d = dz(100, 100, "99");
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   EXPECT_EQ(m_mapa.get_dz_sas(a), "12/3, 14");
   EXPECT_EQ(m_mapa.get_dz_sas(d), "");
 }
@@ -174,19 +174,19 @@ TEST_F(MapaProjektu, UndoRestoresTheExactGeometryAndRedoMovesItBack) {
   const std::vector<double> x0{M, 1, 0.123456789, 0, 10, 10, 0.123456789}, y0{M, 1, 0, 10.5, 10, 0, 0};
   const int64_t a = ksztalt("EGB_Budynek", x0, y0);
   const int64_t b = kwadrat("EGB_Budynek", 40, 40);
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
 
-  ASSERT_TRUE(dira::undo_start("Przesunięcie"));
-  ASSERT_TRUE(dira::undo_dodaj(a));
-  ASSERT_TRUE(dira::undo_wyslij());
+  ASSERT_NE(dira::undo_start(*m_db, "Przesunięcie"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::undo_dodaj(*m_db, a));
+  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
   auto row = wiersz("Obj", a);
   dira::ustaw_tablice_obj(row, "X", {M, 1, 100, 100, 110, 100});
   dira::ustaw_tablice_obj(row, "Y", {M, 1, 100, 110, 110, 100});
   m_db->update("Obj", row, "x,y");
   // A deleted object comes back under a new id.
-  ASSERT_TRUE(dira::undo_start("Usunięcie"));
-  ASSERT_TRUE(dira::undo_dodaj(b));
-  ASSERT_TRUE(dira::undo_wyslij());
+  ASSERT_NE(dira::undo_start(*m_db, "Usunięcie"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::undo_dodaj(*m_db, b));
+  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
   m_db->remove("Obj", b);
 
   auto lista = dira::lista_cofnij(*m_db, dira::undo_cofnij, 0);
@@ -218,7 +218,7 @@ TEST_F(MapaProjektu, UndoRestoresTheExactGeometryAndRedoMovesItBack) {
 TEST_F(MapaProjektu, GroupKeptRowForRowComesBackExactlyAndGoesAgainOnRedo) {
   const int64_t a = kwadrat("EGB_Budynek", 0, 0);
   const int64_t b = kwadrat("EGB_Budynek", 40, 40);
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   const auto a0 = wiersz("Obj", a), b0 = wiersz("Obj", b);
 
   int64_t c = 0;
@@ -260,7 +260,7 @@ TEST_F(MapaProjektu, GroupKeptRowForRowComesBackExactlyAndGoesAgainOnRedo) {
 TEST_F(MapaProjektu, GreyDrawingSwitchesStoreTheirOptionAndPaintGrey) {
   kwadrat("EGB_Budynek", 0, 0);
   kwadrat("RED_EGPGS", 0, 0);
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   EXPECT_TRUE(m_mapa.przelacz_szary(0));
   EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "egb_szaryNIE", false));
   EXPECT_FALSE(m_mapa.przelacz_szary(5));
@@ -295,7 +295,7 @@ TEST_F(MapaProjektu, OwnLookOfAnObject) {
   m_db->update_field("Obj", id, "LineStyle", int64_t{2});
   const int64_t plain = ksztalt("GES_PrzewodGazowy", {M, 2, 0, 10}, {M, 2, 5, 10});
   m_db->update_field("Obj", plain, "LineStyle", int64_t{2});
-  m_mapa.wczytaj_mape(m_db.get(), 0);
+  m_mapa.wczytaj_mape(m_k, 0);
   auto* l = warstwa("GES_PrzewodGazowy");
   QImage img(10, 10, QImage::Format_ARGB32);
   QPainter p(&img);

@@ -44,8 +44,8 @@ class StyleZestawy : public dira::test::maly_projekt {
 };
 
 TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
-  dira::session().gml2021 = true;
-  ASSERT_FALSE(dira::wczytaj_stylizacje(m_mapa, "Dira", 250, false, "EGB_Budynek_ATLAS", m_miejsca));
+  m_k.gml2021 = true;
+  ASSERT_FALSE(dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 250, false, "EGB_Budynek_ATLAS", m_miejsca));
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2021");
   for (const char* n : {"EGB_Budynek", "EGB_Budynek_ATLAS", "EGB_Budynek_Z_ATLAS"}) EXPECT_EQ(kolor(n), "ARGB:FF112233") << n;
   EXPECT_EQ(m_map.get(u"EGB_Budynek_Z_ATLAS")->params().at(0).line.style.text(), "STOCK:CLEAR");
@@ -56,22 +56,22 @@ TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
   row["Nazwa"] = std::string("styl_ttk_EGB_Budynek");
   row["OpcStr"] = doc("ARGB:FF999999");
   m_db->add("Opcje", row);
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF999999");
   EXPECT_EQ(kolor("a.DXF"), "ARGB:FF0000AA");
   EXPECT_EQ(m_map.get(u"EGB_ObrebEwidencyjny")->params().at(0).line.style.text(),
             "CODE:&FOR(100%)LINE(170T)MOVE(114T,0)END()");
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, true, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, true, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
 
   // A 2015 project takes the other set.
-  dira::session().gml2021 = false;
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, "EGB_Budynek_Z_ATLAS", m_miejsca);
+  m_k.gml2021 = false;
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, "EGB_Budynek_Z_ATLAS", m_miejsca);
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2015");
 }
 
 TEST_F(StyleZestawy, ANewVersionOfAShippedSetReplacesItsCopyInTheStyleFolder) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   const auto wersja = [&](const char* created, const char* colour) {
     dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "set.json",
                            std::string(R"({"format":"layer-style-set","version":1,"name":"Dira 2021","created":")") +
@@ -79,21 +79,21 @@ TEST_F(StyleZestawy, ANewVersionOfAShippedSetReplacesItsCopyInTheStyleFolder) {
     dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "EGB_Budynek.style.json", doc(colour));
   };
   wersja("2026-01-05T10:00:00", "ARGB:FF112233");
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
   // The same version is not copied again; a new one is.
   wersja("2026-01-05T10:00:00", "ARGB:FFABCDEF");
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
   wersja("2026-06-01T10:00:00", "ARGB:FF445566");
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF445566");
   // A set the server gave stays until the server gives another.
   auto opc = kit::io::ini_file::load(m_dir / "styl" / "opc.dat");
   opc.write("opc", "zrodlo", "serwer");
   opc.save(m_dir / "styl" / "opc.dat");
   wersja("2026-07-01T10:00:00", "ARGB:FF000001");
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF445566");
 }
 
@@ -107,19 +107,17 @@ TEST_F(StyleZestawy, LabelObjectsHaveTheHeightTheirSizeGives) {
   const struct {
     double wsp, ziemia;  // factor, height on the ground in metres
   } cases[] = {{1.0, 1.25}, {1.15, 1.4375}, {0.5, 0.625}};
-  const double was = dira::session().opcje_usera.wsp_etykiet;
   for (const auto& c : cases) {
-    dira::session().opcje_usera.wsp_etykiet = c.wsp;
-    dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, "Etykieta", m_miejsca);
+    m_k.opcje_usera.wsp_etykiet = c.wsp;
+    dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, "Etykieta", m_miejsca);
     EXPECT_NEAR(l->params_as_drawn(*s, 500).label_height, c.ziemia, 1e-9) << c.wsp;
     // A height on the ground: the same when the map is drawn at 1:1000.
     EXPECT_NEAR(l->params_as_drawn(*s, 1000).label_height, c.ziemia, 1e-9) << c.wsp;
   }
-  dira::session().opcje_usera.wsp_etykiet = was;
 }
 
 TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   const auto wiersze = [&] {
     auto r = m_db->execute_list("select nazwa from opcje where nazwa like 'styl_ttk_%' order by nazwa");
     std::vector<std::string> n;
@@ -136,7 +134,7 @@ TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
     row["OpcStr"] = nowa.make_layer("EGB_Budynek", 0)->params().save();
     m_db->add("Opcje", row);
   }
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
   EXPECT_FALSE(m_mapa.czy_styl_wybrany("EGB_Budynek"));
   m_db->execute("delete from opcje where nazwa like 'styl_ttk_%'");
@@ -150,7 +148,7 @@ TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
   m_mapa.styl_wybrany("EGB_ObrebEwidencyjny");
   m_mapa.save_opc(true, true, true);
   EXPECT_EQ(wiersze(), std::vector<std::string>{"styl_ttk_EGB_ObrebEwidencyjny"});
-  dira::wczytaj_stylizacje(m_mapa, "Dira", 0, false, {}, m_miejsca);
+  dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, {}, m_miejsca);
   EXPECT_EQ(kolor("EGB_ObrebEwidencyjny"), "ARGB:FF00FF00");
   EXPECT_TRUE(m_mapa.czy_styl_wybrany("EGB_ObrebEwidencyjny"));
   EXPECT_FALSE(m_mapa.czy_styl_wybrany("EGB_Budynek"));

@@ -41,7 +41,7 @@ class SymboleWkt : public dira::test::maly_projekt {
 
 TEST_F(SymboleWkt, LinePartsArePlacedAtEveryPointWithPartSeparators) {
   const int64_t id = obiekt_pkt("SUUS25", {M, 0, 100, M, 0, 200, M, 0, 300}, {M, 0, 10, M, 0, 20, M, 0, 30});
-  EXPECT_EQ(dira::symbol_wkt_generuj(id, "SUUS25", definicje), 3);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, id, "SUUS25", definicje), 3);
   const auto w = czerwone(id);
   ASSERT_EQ(w.size(), 3u);
   const double px[] = {100, 200, 300}, py[] = {10, 20, 30};
@@ -58,7 +58,7 @@ TEST_F(SymboleWkt, LinePartsArePlacedAtEveryPointWithPartSeparators) {
 
 TEST_F(SymboleWkt, TheObjectsAngleTurnsTheOffsets) {
   const int64_t id = obiekt_pkt("SUUS22_1b", {M, 0, 100}, {M, 0, 10}, std::numbers::pi / 2);
-  ASSERT_EQ(dira::symbol_wkt_generuj(id, "SUUS22_1b", definicje), 1);
+  ASSERT_EQ(dira::symbol_wkt_generuj(m_k, id, "SUUS22_1b", definicje), 1);
   const auto w = czerwone(id);
   // (easting 2, northing 0) turned by a right angle: dx = -2 along X, dy = 0.
   const auto x = dira::tablica_obj(w[0], "X"), y = dira::tablica_obj(w[0], "Y");
@@ -69,7 +69,7 @@ TEST_F(SymboleWkt, TheObjectsAngleTurnsTheOffsets) {
 
 TEST_F(SymboleWkt, PolygonGroupsGiveOneObjectEach) {
   const int64_t id = obiekt_pkt("BUBS04", {M, 0, 100, M, 0, 200}, {M, 0, 10, M, 0, 20});
-  EXPECT_EQ(dira::symbol_wkt_generuj(id, "BUBS04", definicje), 4);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, id, "BUBS04", definicje), 4);
   const auto w = czerwone(id);
   ASSERT_EQ(w.size(), 4u);
   EXPECT_EQ(dira::tablica_obj(w[1], "X"), (std::vector<double>{M, 1, 102, 102, 103, 102}));
@@ -89,7 +89,7 @@ TEST_F(SymboleWkt, SuppJoinsItsFirstFourPointsPairwise) {
       y.insert(y.end(), {M, 0, 10.0 * i});
     }
     const int64_t id = obiekt_pkt("SUPP", x, y);
-    EXPECT_EQ(dira::symbol_wkt_generuj(id, "SUPP", definicje), p.linie);
+    EXPECT_EQ(dira::symbol_wkt_generuj(m_k, id, "SUPP", definicje), p.linie);
     if (p.punkty == 4) {
       const auto w = czerwone(id);
       EXPECT_EQ(dira::tablica_obj(w[5], "X"), (std::vector<double>{M, 2, 102, 103}));  // P3-P4
@@ -99,11 +99,11 @@ TEST_F(SymboleWkt, SuppJoinsItsFirstFourPointsPairwise) {
 
 TEST_F(SymboleWkt, NothingForLinesMissingObjectsOrUnknownCodes) {
   const int64_t linia = obiekt_pkt("SUUS25", {M, 2, 0, 1}, {M, 2, 0, 1});
-  EXPECT_EQ(dira::symbol_wkt_generuj(linia, "SUUS25", definicje), 0);
-  EXPECT_EQ(dira::symbol_wkt_generuj(9999, "SUUS25", definicje), 0);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, linia, "SUUS25", definicje), 0);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, 9999, "SUUS25", definicje), 0);
   const int64_t pkt = obiekt_pkt("XYZ", {M, 0, 1}, {M, 0, 1});
-  EXPECT_EQ(dira::symbol_wkt_generuj(pkt, "XYZ", definicje), 0);
-  EXPECT_EQ(dira::symbol_wkt_generuj(pkt, "SUUS25", ""), 0);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, pkt, "XYZ", definicje), 0);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, pkt, "SUUS25", ""), 0);
 }
 
 TEST(SymboleWczytaj, CodesOfEachSchemaGeneration) {
@@ -130,11 +130,11 @@ TEST(SymboleWczytaj, CodesOfEachSchemaGeneration) {
 }
 
 TEST_F(SymboleWkt, In2021ProjectsTheAliasCarriesTheSymbol) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   const int64_t id = obiekt_pkt("SUWW", {M, 0, 100}, {M, 0, 10});
-  EXPECT_EQ(dira::symbol_wkt_generuj(id, "SUWW", definicje), 1);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, id, "SUWW", definicje), 1);
   const int64_t stary = obiekt_pkt("SUUS25", {M, 0, 100}, {M, 0, 10});
-  EXPECT_EQ(dira::symbol_wkt_generuj(stary, "SUUS25", definicje), 0);
+  EXPECT_EQ(dira::symbol_wkt_generuj(m_k, stary, "SUUS25", definicje), 0);
   EXPECT_EQ(dira::var_txt(czerwone(id)[0]["Typ"]), "RED_SUWW");
 }
 

@@ -77,10 +77,10 @@ TEST_F(SkalaObj, ScaleOfAnAtlasSheet) {
   const int64_t a = obiekt("ATLAS_x", R"({"Skala":"1000"})");
   const int64_t b = obiekt("ATLAS_x", R"({"Skala":"1 000"})");
   const int64_t c = obiekt("ATLAS_x", R"({"Inne":"1"})");
-  EXPECT_EQ(dira::skala_obj(a), 1000);
-  EXPECT_EQ(dira::skala_obj(b), 500);
-  EXPECT_EQ(dira::skala_obj(c), 500);
-  EXPECT_EQ(dira::skala_obj(99999), 500);
+  EXPECT_EQ(dira::skala_obj(m_db.get(), a), 1000);
+  EXPECT_EQ(dira::skala_obj(m_db.get(), b), 500);
+  EXPECT_EQ(dira::skala_obj(m_db.get(), c), 500);
+  EXPECT_EQ(dira::skala_obj(m_db.get(), 99999), 500);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "common/archiwum.h"
-#include "common/session.h"
 #include "kit/gis/map.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
@@ -112,7 +111,7 @@ TEST(operacje, removing_geometry_and_deleting_parcels_come_back_with_undo) {
   }();
   const auto ile = [&] { return std::get<int64_t>(p.db().execute_list("select count(*) from obj")->rows[0][0]); };
   const auto przed = ile();
-  const auto w = usun_dzialki(p.db(), ids, true);
+  const auto w = usun_dzialki(p.db(), ids, true, true);
   EXPECT_EQ(w.zmienione, 2);
   EXPECT_TRUE(w.zapisano);
   EXPECT_EQ(ile(), przed - 2 - etykiety);
@@ -124,7 +123,6 @@ TEST(operacje, removing_geometry_and_deleting_parcels_come_back_with_undo) {
 
 TEST(operacje, in_a_2021_project_each_change_archives_the_version_and_undo_takes_it_back) {
   test::projekt_testowy p;
-  session().gml2021 = true;
   const auto d = p.dodaj("EGB_DzialkaEwidencyjna", "PL.PZGiK.1_D1",
                          R"({"idDzialki":"x.1","startWersjaObiekt":"2020-01-01T00:00:00","wersjaId":"2020-01-01T00:00:00",)"
                          R"("poleEwidencyjne":"0.5","dokladnoscReprezentacjiPola":"1","OFU_1":"R","powierzchnia_1":"0.5"})");
@@ -147,7 +145,6 @@ TEST(operacje, in_a_2021_project_each_change_archives_the_version_and_undo_takes
   cofnij(p.db());
   EXPECT_EQ(attr(p.db(), d), przed);
   EXPECT_EQ(archiwum(), 0);
-  session().gml2021 = false;
 }
 
 TEST(operacje, colouring_writes_only_parcels_and_is_removed_for_all) {

@@ -134,10 +134,10 @@ TEST(reguly, land_use_and_owner_or_holder_status) {
   test::projekt_testowy p;
   const auto d12 = p.id("PL.D.280608_5.0017.12");
   const auto d123 = p.id("PL.D.280608_5.0017.123");
-  EXPECT_TRUE(dzialka_ma_ofu(p.db(), d12, "R"));
-  EXPECT_TRUE(dzialka_ma_ofu(p.db(), d12, "B"));
-  EXPECT_FALSE(dzialka_ma_ofu(p.db(), d12, "b")) << "case counts";
-  EXPECT_FALSE(dzialka_ma_ofu(p.db(), d123, "R")) << "no classes";
+  EXPECT_TRUE(dzialka_ma_ofu(p.k(), d12, "R"));
+  EXPECT_TRUE(dzialka_ma_ofu(p.k(), d12, "B"));
+  EXPECT_FALSE(dzialka_ma_ofu(p.k(), d12, "b")) << "case counts";
+  EXPECT_FALSE(dzialka_ma_ofu(p.k(), d123, "R")) << "no classes";
   ASSERT_EQ(kody_ofu().size(), 24u);
   EXPECT_EQ(kody_ofu().front(), "R");
   EXPECT_EQ(kody_ofu().back(), "Tp");
@@ -150,9 +150,9 @@ TEST(reguly, land_use_and_owner_or_holder_status) {
   } przypadki[] = {{"1", "", true},  {" 34 ; 99", "", true}, {"4", "", false},
                    {"", "4", true},  {"", "1", false},       {"", "", false}};
   for (const auto& k : przypadki)
-    EXPECT_EQ(dzialka_ma_status(p.db(), d12, k.wl, k.wd), k.ma) << "'" << k.wl << "' / '" << k.wd << "'";
+    EXPECT_EQ(dzialka_ma_status(p.k(), d12, k.wl, k.wd), k.ma) << "'" << k.wl << "' / '" << k.wd << "'";
   const auto bez_jednostki = p.dodaj("EGB_DzialkaEwidencyjna", "DZ", R"({"idDzialki":"x.9"})");
-  EXPECT_FALSE(dzialka_ma_status(p.db(), bez_jednostki, "1", "4"));
+  EXPECT_FALSE(dzialka_ma_status(p.k(), bez_jednostki, "1", "4"));
 }
 
 }  // namespace

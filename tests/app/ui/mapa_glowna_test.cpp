@@ -95,7 +95,7 @@ TEST_F(MapaGlowna, ProjectObjectsOpenIntoLayersAndTheMapEmptiesOnClose) {
 }
 
 TEST_F(MapaGlowna, ImportLabelsFollowTheLabelRules) {
-  auto f = etykiety_importu();
+  auto f = etykiety_importu({});
   etykieta_rekord r{"", 18, 0};
   f("g", "EGB_DzialkaEwidencyjna", "", R"({"IdDzialki":"146501_1.0001.123/4"})", nullptr, r);
   EXPECT_EQ(r.etykieta, "123/4");

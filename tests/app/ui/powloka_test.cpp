@@ -118,11 +118,10 @@ TEST_F(Okno, CloseKeepsTheCurrentParcelTheLegendAndTheOtherKeys) {
   EXPECT_EQ(ini.read("Opc", "last_db_name"), (dir / "p.kk5").string());
   auto p = kit::db::store::open(dir / "p.kk5", model_projektu());
   ASSERT_TRUE(p.has_value());
-  auto& s = session();
-  s.Database = p->get();
+  opc_ustaw_projekt(p->get());
   opc_wczytaj(opc_projekt);
   EXPECT_EQ(opc_get_str(opc_projekt, "last_idd_dz", ""), "146501_1.0001.7");
-  s.Database = nullptr;
+  opc_ustaw_projekt(nullptr);
 }
 
 TEST_F(Okno, ClosingWithoutAProjectStillWritesTheLook) {
@@ -212,7 +211,7 @@ TEST_F(PoPokazaniu, TheCountyTableIsLoadedAndLentToTheHelpersWhileTheWindowLives
   opc.set_text("pow1", "krakowski");
   opc.set_text("ter1", "1206");
   opc.set_text("uk1", "21");
-  ASSERT_GT(opc_srv_zapisz(r), 0);
+  ASSERT_GT(opc_srv_zapisz(*session().db_srv, r).value_or(0), 0);
   {
     Tmainfrm okno(konf());
     okno.po_pokazaniu();

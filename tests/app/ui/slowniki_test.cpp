@@ -43,7 +43,8 @@ class Slowniki : public KontoTestowe {
   void SetUp() override {
     KontoTestowe::SetUp();
     m_licznik = std::make_unique<licznik_zapisow>(*session().db_srv);
-    session().db_srv = m_licznik.get();
+    ustaw_serwer_sesji(m_licznik.get());
+    opc_wczytaj(opc_serwer);
   }
   /// Stores a dictionary of these texts (k -1) and zeroes the count.
   void zapisz(const std::string& nazwa, const std::vector<std::string>& teksty) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/session.h"
 #include "kit/memtable/table.h"
 #include "common/sql_mem.h"
 #include "model/registers/projekt_testowy.h"
@@ -38,13 +37,12 @@ TEST(adres_txt, one_line_texts) {
        "Leśna 1; Zalesie"},
       {"no town", "Leśna", "1", "", "05-500", "", "Piaseczno", "", "", false, "Leśna 1; 05-500 Piaseczno"},
   };
-  const bool saved = session().opcje_usera.nazwa_wlasna;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    session().opcje_usera.nazwa_wlasna = c.nazwa_wlasna_opt;
-    EXPECT_EQ(adres_txt(c.ulica, c.nr, c.nrl, c.kod, c.msc, c.poczta, c.wlasna, c.kraj), c.expected);
+    kontekst k;
+    k.opcje_usera.nazwa_wlasna = c.nazwa_wlasna_opt;
+    EXPECT_EQ(adres_txt(k, c.ulica, c.nr, c.nrl, c.kod, c.msc, c.poczta, c.wlasna, c.kraj), c.expected);
   }
-  session().opcje_usera.nazwa_wlasna = saved;
 }
 
 class adresy_projekt : public ::testing::Test {
@@ -58,21 +56,21 @@ class adresy_projekt : public ::testing::Test {
 
 TEST_F(adresy_projekt, party_address_with_correspondence) {
   auto l = links("OS1");
-  EXPECT_EQ(adres_podmiotu("", "adresPodmiotu", &l), "Kwiatowa 5 m.3; 00-001 Warszawa; koresp.: Długa 7; 10-001 Olsztyn");
+  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", &l), "Kwiatowa 5 m.3; 00-001 Warszawa; koresp.: Długa 7; 10-001 Olsztyn");
   EXPECT_EQ(ostatni_adres().ulica, "Kwiatowa");
   EXPECT_EQ(ostatni_adres().msc, "Warszawa");
   // A given address id: no correspondence address.
-  EXPECT_EQ(adres_podmiotu("ADR3", "adresPodmiotu", &l), "Rynek 1; 11-010 Barczewo");
+  EXPECT_EQ(adres_podmiotu(p.k(), "ADR3", "adresPodmiotu", &l), "Rynek 1; 11-010 Barczewo");
   // A property address has no own name or country; nothing found empties the last parts.
-  EXPECT_EQ(adres_podmiotu("AN2", "", nullptr), "Kwiatowa 7; 11-010 Tros");
-  EXPECT_EQ(adres_podmiotu("", "adresPodmiotu", nullptr), "");
+  EXPECT_EQ(adres_podmiotu(p.k(), "AN2", "", nullptr), "Kwiatowa 7; 11-010 Tros");
+  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", nullptr), "");
   EXPECT_EQ(ostatni_adres().ulica, "");
 }
 
 TEST_F(adresy_projekt, other_main_roles_are_tried_for_adresPodmiotu) {
   auto l = *kit::json::doc::parse(R"({"adresPodmiotu":[],"adresSiedziby":["ADR3"]})");
-  EXPECT_EQ(adres_podmiotu("", "adresPodmiotu", &l), "Rynek 1; 11-010 Barczewo");
-  EXPECT_EQ(adres_podmiotu("", "adresInstytucji", &l), "");
+  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", &l), "Rynek 1; 11-010 Barczewo");
+  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresInstytucji", &l), "");
 }
 
 TEST_F(adresy_projekt, address_columns_of_an_owner_row) {
@@ -80,7 +78,7 @@ TEST_F(adresy_projekt, address_columns_of_an_owner_row) {
   def_tab_wlasc(t);
   auto l = links("OS1");
   t.append();
-  adres_do_wlasc("", "adresPodmiotu", &l, t, false);
+  adres_do_wlasc(p.k(), "", "adresPodmiotu", &l, t, false);
   t.post();
   EXPECT_EQ(t.as_text("ulc"), "Kwiatowa");
   EXPECT_EQ(t.as_text("nrl"), "3");
@@ -91,14 +89,14 @@ TEST_F(adresy_projekt, address_columns_of_an_owner_row) {
   EXPECT_EQ(t.as_text("pcz"), "");
 
   t.append();
-  adres_do_wlasc("", "adresPodmiotu", &l, t, true);  // correspondence as main
+  adres_do_wlasc(p.k(), "", "adresPodmiotu", &l, t, true);  // correspondence as main
   t.post();
   EXPECT_EQ(t.as_text("ulc"), "Długa");
   EXPECT_EQ(t.as_text("ulck"), "Długa");
 
   auto l3 = links("OS3");  // no correspondence address: the main one fills the main columns
   t.append();
-  adres_do_wlasc("", "adresPodmiotu", &l3, t, true);
+  adres_do_wlasc(p.k(), "", "adresPodmiotu", &l3, t, true);
   t.post();
   EXPECT_EQ(t.as_text("nra"), "12");
   EXPECT_EQ(t.as_text("msc"), "Tros");

@@ -11,40 +11,33 @@ using namespace dira;
 std::string r20(const std::string& s) { return std::string(20 - s.size(), ' ') + s; }
 std::string l20(const std::string& s) { return s + std::string(20 - s.size(), ' '); }
 
-struct ar_map_guard {
-  explicit ar_map_guard(bool on) : saved(ar_map) { ar_map = on; }
-  ~ar_map_guard() { ar_map = saved; }
-  bool saved;
-};
-
 TEST(identyfikatory, id_dz_czesc_by_mode) {
   struct row {
     const char* name;
     const char* id;
-    int mode;
+    czesc_id mode;
     bool sheet_flag;
     const char* expected;
   };
   const row rows[] = {
-      {"sheet prefix", "146501_1.0001.AR_1.123/4", 1, false, "146501_1.0001.AR_1."},
-      {"sheet number, flag off", "146501_1.0001.AR_1.123/4", 2, false, "123/4"},
-      {"sheet number, flag on", "146501_1.0001.AR_1.123/4", 2, true, "AR_1.123/4"},
-      {"sheet precinct and number", "146501_1.0001.AR_1.123/4", 3, false, "0001.AR_1.123/4"},
-      {"sheet precinct, flag plays no role", "146501_1.0001.AR_1.123/4", 3, true, "0001.AR_1.123/4"},
-      {"number", "146501_1.0001.123/4", 2, true, "123/4"},
-      {"precinct and number", "146501_1.0001.123/4", 3, false, "0001.123/4"},
-      {"unchanged", "146501_1.0001.123/4", -1, false, "146501_1.0001.123/4"},
-      {"one dot, mode 2", "0001.12", 2, false, "12"},
-      {"one dot, mode 3 takes after the first dot", "0001.12", 3, false, "12"},
-      {"no dot, mode 1", "123", 1, false, "123"},
-      {"no dot, mode 2", "123", 2, false, "123"},
-      {"no dot, mode 3", "123", 3, false, "123"},
-      {"empty", "", 2, false, ""},
+      {"sheet prefix", "146501_1.0001.AR_1.123/4", czesc_id::prefiks, false, "146501_1.0001.AR_1."},
+      {"sheet number, flag off", "146501_1.0001.AR_1.123/4", czesc_id::numer, false, "123/4"},
+      {"sheet number, flag on", "146501_1.0001.AR_1.123/4", czesc_id::numer, true, "AR_1.123/4"},
+      {"sheet precinct and number", "146501_1.0001.AR_1.123/4", czesc_id::obreb_i_numer, false, "0001.AR_1.123/4"},
+      {"sheet precinct, flag plays no role", "146501_1.0001.AR_1.123/4", czesc_id::obreb_i_numer, true, "0001.AR_1.123/4"},
+      {"number", "146501_1.0001.123/4", czesc_id::numer, true, "123/4"},
+      {"precinct and number", "146501_1.0001.123/4", czesc_id::obreb_i_numer, false, "0001.123/4"},
+      {"unchanged", "146501_1.0001.123/4", czesc_id::calosc, false, "146501_1.0001.123/4"},
+      {"one dot, mode 2", "0001.12", czesc_id::numer, false, "12"},
+      {"one dot, mode 3 takes after the first dot", "0001.12", czesc_id::obreb_i_numer, false, "12"},
+      {"no dot, mode 1", "123", czesc_id::prefiks, false, "123"},
+      {"no dot, mode 2", "123", czesc_id::numer, false, "123"},
+      {"no dot, mode 3", "123", czesc_id::obreb_i_numer, false, "123"},
+      {"empty", "", czesc_id::numer, false, ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    ar_map_guard flag(r.sheet_flag);
-    EXPECT_EQ(id_dz_czesc(r.id, r.mode), r.expected);
+    EXPECT_EQ(id_dz_czesc(r.id, r.mode, r.sheet_flag), r.expected);
   }
 }
 

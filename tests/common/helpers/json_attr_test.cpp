@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/konwersje.h"
-#include "common/session.h"
 
 namespace {
 
@@ -91,9 +90,8 @@ TEST(json_attr, json_ustaw_replaces_or_appends) {
 }
 
 TEST(json_attr, attr_lookup_without_a_project_is_empty) {
-  ASSERT_EQ(session().Database, nullptr);
-  EXPECT_EQ(attr_po_id(1, "idDzialki"), "");
-  EXPECT_EQ(attr_po_gml_id("PL.1", "idDzialki"), "");
+  EXPECT_EQ(attr_po_id(nullptr, 1, "idDzialki"), "");
+  EXPECT_EQ(attr_po_gml_id(nullptr, "PL.1", "idDzialki"), "");
 }
 
 }  // namespace

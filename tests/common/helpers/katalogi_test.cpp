@@ -8,23 +8,12 @@
 
 #include <string>
 
-#include "common/session.h"
 #include "support/test_support.h"
 
 namespace {
 
 using namespace dira;
 namespace fs = std::filesystem;
-
-// Catches the notices the helpers send to the shell.
-struct toast_catcher {
-  toast_catcher() : saved(session().toast) {
-    session().toast = [this](std::string_view t) { texts.emplace_back(t); };
-  }
-  ~toast_catcher() { session().toast = saved; }
-  std::function<void(std::string_view)> saved;
-  std::vector<std::string> texts;
-};
 
 foldery_systemu system_under(const dira::test::temp_dir& tmp) {
   return {tmp / "prog", tmp / "local", tmp / "common", tmp / "docs"};
@@ -121,28 +110,25 @@ TEST(katalogi, linux_system_folders_follow_xdg) {
 
 TEST(katalogi, plik_dostepny) {
   dira::test::temp_dir tmp;
-  EXPECT_TRUE(plik_dostepny(tmp / "brak.txt", true));
+  EXPECT_TRUE(plik_dostepny(tmp / "brak.txt"));
   const auto file = tmp / "plik.txt";
   dira::test::write_file(file, "x");
-  EXPECT_TRUE(plik_dostepny(file, false));
+  EXPECT_TRUE(plik_dostepny(file));
 
   {  // another holder with an exclusive lock
     const int fd = ::open(file.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    toast_catcher toasts;
-    EXPECT_FALSE(plik_dostepny(file, true));
-    ASSERT_EQ(toasts.texts.size(), 1u);
-    EXPECT_EQ(toasts.texts[0], "Brak dostępu do pliku \"" + file.string() +
-                                   "\"\r\nSprawdź czy nie jest on otwarty w innym programie.");
-    EXPECT_FALSE(plik_dostepny(file, false));
+    EXPECT_FALSE(plik_dostepny(file));
+    EXPECT_EQ(msg_brak_dostepu_do_pliku(file), "Brak dostępu do pliku \"" + file.string() +
+                                                   "\"\r\nSprawdź czy nie jest on otwarty w innym programie.");
     ::close(fd);
   }
-  EXPECT_TRUE(plik_dostepny(file, false));
+  EXPECT_TRUE(plik_dostepny(file));
 
   if (::geteuid() != 0) {  // root writes anything
     fs::permissions(file, fs::perms::owner_read);
-    EXPECT_FALSE(plik_dostepny(file, false));
+    EXPECT_FALSE(plik_dostepny(file));
   }
 }
 
@@ -186,37 +172,36 @@ TEST_F(folder_pracy_test, builds_levels_with_their_separators) {
   auto u = options();
   u.dir_p = {4, 10, 0, 0, 0};
   u.dir_z = {2, 0, 0, 0, 0};
-  EXPECT_EQ(folder_pracy(praca, u), (tmp / "Prace/0001_15").string());
+  EXPECT_EQ(folder_pracy(praca, u).folder, (tmp / "Prace/0001_15").string());
   EXPECT_TRUE(fs::is_directory(tmp / "Prace/0001_15"));
 
   u.dir_p = {1, 3, 8, 0, 0};
   u.dir_z = {0, 1, 0, 0, 0};
-  EXPECT_EQ(folder_pracy(praca, u), (tmp / "Prace/mazowieckie/Łomianki podział").string());
+  EXPECT_EQ(folder_pracy(praca, u).folder, (tmp / "Prace/mazowieckie/Łomianki podział").string());
 
   u.dir_baza = (tmp / "Prace").string();  // Windows-style separators are read too
   for (char& c : u.dir_baza)
     if (c == '/') c = '\\';
   if (u.dir_baza.front() == '\\') u.dir_baza.front() = '/';
   u.dir_p = {10, 0, 0, 0, 0};
-  EXPECT_EQ(folder_pracy(praca, u), (tmp / "Prace/15").string());
+  EXPECT_EQ(folder_pracy(praca, u).folder, (tmp / "Prace/15").string());
 }
 
 TEST_F(folder_pracy_test, nothing_without_base_or_first_level) {
-  toast_catcher toasts;
   auto u = options();
   u.dir_p = {4, 0, 0, 0, 0};
-  EXPECT_EQ(folder_pracy(praca, u), "");  // base missing
-  ASSERT_EQ(toasts.texts.size(), 1u);
-  EXPECT_EQ(toasts.texts[0], "Brak bazowego katalogu do założenia folderu!");
+  const auto bez_bazy = folder_pracy(praca, u);
+  EXPECT_EQ(bez_bazy.folder, "");
+  EXPECT_TRUE(bez_bazy.brak_bazy) << "the user is told";
 
   fs::create_directories(tmp / "Prace");
   u.dir_p = {0, 4, 0, 0, 0};
-  EXPECT_EQ(folder_pracy(praca, u), "");
+  EXPECT_EQ(folder_pracy(praca, u).folder, "");
   EXPECT_TRUE(fs::is_empty(tmp / "Prace"));
 
   u.dir_baza.clear();
-  EXPECT_EQ(folder_pracy(praca, u), "");
-  EXPECT_EQ(toasts.texts.size(), 1u);
+  EXPECT_EQ(folder_pracy(praca, u).folder, "");
+  EXPECT_FALSE(folder_pracy(praca, u).brak_bazy) << "no base set is no missing base";
 }
 
 TEST_F(folder_pracy_test, level_texts_cannot_leave_the_base) {
@@ -241,7 +226,7 @@ TEST_F(folder_pracy_test, level_texts_cannot_leave_the_base) {
     p.obreb = r.obreb;
     u.dir_p = {4, 0, 0, 0, 0};
     u.dir_z = {r.separator, 0, 0, 0, 0};
-    EXPECT_EQ(folder_pracy(p, u), "");
+    EXPECT_EQ(folder_pracy(p, u).folder, "");
   }
   EXPECT_TRUE(fs::is_empty(tmp / "Prace"));
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/session.h"
 
 namespace {
 
@@ -148,17 +147,13 @@ TEST(konwersje, txt_tak_nie_and_variants) {
 }
 
 TEST(konwersje, kat_z_gml_follows_the_schema_generation) {
-  const bool saved = session().gml2021;
-  session().gml2021 = false;
-  EXPECT_NEAR(kat_z_gml("90", false, false), 0, 1e-12);
-  EXPECT_NEAR(kat_z_gml("180", false, false), 1.5707963, 1e-7);
-  EXPECT_NEAR(kat_z_gml("180", true, true), 1.5707963, 1e-7);  // direct only counts in 2021
-  session().gml2021 = true;
-  EXPECT_DOUBLE_EQ(kat_z_gml("30", true, true), -30);
-  EXPECT_DOUBLE_EQ(kat_z_gml("30", false, true), 30);
-  EXPECT_NEAR(kat_z_gml("90", true, false), 0, 1e-12);
-  EXPECT_DOUBLE_EQ(kat_z_gml("30,5", false, true), 0);  // no comma replacement here
-  session().gml2021 = saved;
+  EXPECT_NEAR(kat_z_gml("90", {}), 0, 1e-12);
+  EXPECT_NEAR(kat_z_gml("180", {}), 1.5707963, 1e-7);
+  EXPECT_NEAR(kat_z_gml("180", {.direct = true, .negate = true}), 1.5707963, 1e-7);  // direct only counts in 2021
+  EXPECT_DOUBLE_EQ(kat_z_gml("30", {.gml2021 = true, .direct = true, .negate = true}), -30);
+  EXPECT_DOUBLE_EQ(kat_z_gml("30", {.gml2021 = true, .direct = true}), 30);
+  EXPECT_NEAR(kat_z_gml("90", {.gml2021 = true, .negate = true}), 0, 1e-12);
+  EXPECT_DOUBLE_EQ(kat_z_gml("30,5", {.gml2021 = true, .direct = true}), 0);  // no comma replacement here
 }
 
 TEST(konwersje, dates_from_text) {

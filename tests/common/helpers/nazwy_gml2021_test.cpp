@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/session.h"
 
 namespace {
 
@@ -38,13 +37,9 @@ TEST(nazwy_gml2021, on_maps_exact_names_only) {
   }
 }
 
-TEST(nazwy_gml2021, follows_the_session_flag) {
-  const bool saved = session().gml2021;
-  session().gml2021 = true;
-  EXPECT_EQ(nazwa_gml2021("RCW_Transakcja"), "RCN_Transakcja");
-  session().gml2021 = false;
-  EXPECT_EQ(nazwa_gml2021("RCW_Transakcja"), "RCW_Transakcja");
-  session().gml2021 = saved;
+TEST(nazwy_gml2021, follows_the_projects_schema_generation) {
+  EXPECT_EQ(nazwa_gml2021("RCW_Transakcja", true), "RCN_Transakcja");
+  EXPECT_EQ(nazwa_gml2021("RCW_Transakcja", false), "RCW_Transakcja");
 }
 
 TEST(nazwy_gml2021, point_codes) {

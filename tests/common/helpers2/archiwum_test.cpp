@@ -41,9 +41,9 @@ class archiwum : public dira::test::maly_projekt {
       m_pytania.emplace_back(caption);
       return m_odpowiedz;
     };
-    u.ostrzezenie = [this](std::string_view text) { m_ostrzezenia.emplace_back(text); };
     m_old_common = dira::dir_common;
     dira::dir_common = m_dir.path().string() + "/";
+    dira::opc_ustaw_projekt(m_db.get());
     dira::opc_wczytaj(dira::opc_projekt);
   }
   void TearDown() override {
@@ -67,13 +67,14 @@ class archiwum : public dira::test::maly_projekt {
 
   kit::mem::table m_powiaty;
   std::optional<std::string> m_odpowiedz;
-  std::vector<std::string> m_pytania, m_ostrzezenia;
+  std::vector<std::string> m_pytania;
   std::string m_old_common;
 };
 
 TEST_F(archiwum, a_new_identity_is_namespace_and_guid_with_version_attributes) {
   auto r = nowy("EGB_DzialkaEwidencyjna", "PL.PZGiK.994.EGiB_stary", R"({"idDzialki":"1"})");
-  const std::string gml_id = dira::nowy_gml_id(r);
+  const auto w = dira::nowy_gml_id(m_k, r);
+  const std::string gml_id = w.gml_id;
 
   const std::string guid = attr(r, "lokalnyId");
   EXPECT_TRUE(std::regex_match(guid, guid_re)) << guid;
@@ -89,7 +90,7 @@ TEST_F(archiwum, a_new_identity_is_namespace_and_guid_with_version_attributes) {
   EXPECT_EQ(r["startWerObiekt"], r["startObiekt"]);
   EXPECT_EQ(r["zGML"], kit::value(int64_t{4}));
   EXPECT_TRUE(m_pytania.empty());
-  EXPECT_TRUE(m_ostrzezenia.empty());
+  EXPECT_FALSE(w.brak_teryt || w.brak_przestrzeni);
 }
 
 TEST_F(archiwum, the_namespace_comes_from_the_county_of_the_project) {
@@ -106,12 +107,12 @@ TEST_F(archiwum, the_namespace_comes_from_the_county_of_the_project) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typ);
     auto r = nowy(row.typ, "EGB_bez_przestrzeni");
-    EXPECT_EQ(dira::przed_znakiem(dira::nowy_gml_id(r), '_'), row.przestrzen);
+    EXPECT_EQ(dira::przed_znakiem(dira::nowy_gml_id(m_k, r).gml_id, '_'), row.przestrzen);
     EXPECT_EQ(attr(r, "przestrzenNazw"), row.przestrzen);
   }
   auto punkt = nowy("Punkty", "x_1", R"({"Numer":"5"})");
   const auto przed = punkt.v;
-  EXPECT_EQ(dira::nowy_gml_id(punkt), "");
+  EXPECT_EQ(dira::nowy_gml_id(m_k, punkt).gml_id, "");
   EXPECT_EQ(punkt.v, przed);
 }
 
@@ -119,30 +120,32 @@ TEST_F(archiwum, without_a_county_row_the_project_gives_the_namespace) {
   ASSERT_TRUE(dira::opc_set_str(dira::opc_projekt, "teryt", "3001"));
   obiekt("GES_PrzewodWodociagowy", "", "", "PL.PZGiK.3001.GESUT_abc");
   auto ges = nowy("GES_PrzewodGazowy");
-  EXPECT_EQ(dira::przed_znakiem(dira::nowy_gml_id(ges), '_'), "PL.PZGiK.3001.GESUT");
+  EXPECT_EQ(dira::przed_znakiem(dira::nowy_gml_id(m_k, ges).gml_id, '_'), "PL.PZGiK.3001.GESUT");
 
   auto egb = nowy("EGB_Budynek");  // no object of the family: an empty namespace, with a warning
-  EXPECT_TRUE(dira::nowy_gml_id(egb).starts_with("_"));
-  EXPECT_EQ(m_ostrzezenia.size(), 1u);
+  const auto w = dira::nowy_gml_id(m_k, egb);
+  EXPECT_TRUE(w.gml_id.starts_with("_"));
+  EXPECT_TRUE(w.brak_przestrzeni);
+  EXPECT_FALSE(w.brak_teryt);
 }
 
 TEST_F(archiwum, a_missing_teryt_is_asked_for_when_teryt_dat_exists) {
   auto r = nowy("EGB_Budynek");
-  EXPECT_TRUE(dira::nowy_gml_id(r).starts_with("_"));  // no teryt.dat: nobody is asked
+  const auto bez = dira::nowy_gml_id(m_k, r);
+  EXPECT_TRUE(bez.gml_id.starts_with("_"));  // no teryt.dat: nobody is asked
   EXPECT_TRUE(m_pytania.empty());
-  EXPECT_EQ(m_toasts, std::vector<std::string>{"BRAK NUMERU TERYT!"});
-  ASSERT_EQ(m_ostrzezenia.size(), 1u);
-  EXPECT_TRUE(m_ostrzezenia[0].starts_with("Nie udało się ustalić nazwy bazy powiatowej"));
+  EXPECT_TRUE(bez.brak_teryt);
+  EXPECT_TRUE(bez.brak_przestrzeni);
 
   dira::test::write_file(m_dir / "teryt.dat", "");
   m_odpowiedz = "146501_1";
-  EXPECT_TRUE(dira::nowy_gml_id(r).starts_with("PL.PZGiK.1465E.EGiB_"));
+  EXPECT_TRUE(dira::nowy_gml_id(m_k, r).gml_id.starts_with("PL.PZGiK.1465E.EGiB_"));
   EXPECT_EQ(m_pytania, std::vector<std::string>{"Wprowadź numer teryt - jest on niezbędny przy dodawaniu obiektów"});
   EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "teryt", ""), "146501_1");
 }
 
 TEST_F(archiwum, a_copy_keeps_every_column_of_the_object) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   const int64_t id = obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01T00:00:00","idBudynku":"B"})",
                             R"({"adresBudynku":["A1"]})", "PL.1_b");
   auto r = wiersz("Obj", id);
@@ -150,7 +153,7 @@ TEST_F(archiwum, a_copy_keeps_every_column_of_the_object) {
   r["Kolor"] = int64_t{7};
   r["startObiekt"] = *kit::json::parse_iso8601("2020-01-01");
   r["zGML"] = int64_t{0};
-  const int64_t arch = dira::archiwizuj_obj(r, 3, 0, "2024-03-05T14:07:00");
+  const int64_t arch = dira::archiwizuj_obj(m_k, r, 3, dira::tryb_archiwum::kopia, "2024-03-05T14:07:00").value();
   ASSERT_GT(arch, 0);
   const auto kopia = wiersz("ArchObj", arch);
   for (const auto& c : r.def->columns) {
@@ -162,11 +165,11 @@ TEST_F(archiwum, a_copy_keeps_every_column_of_the_object) {
 }
 
 TEST_F(archiwum, a_change_opens_a_new_version) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01T00:00:00","wersjaId":"v1"})",
                                 "", "PL.1_b"));
   r["zGML"] = int64_t{0};
-  const int64_t arch = dira::archiwizuj_obj(r, 0, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  const int64_t arch = dira::archiwizuj_obj(m_k, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00").value();
   ASSERT_GT(arch, 0);
   const auto kopia = wiersz("ArchObj", arch);
   EXPECT_EQ(kopia["zGML"], kit::value(int64_t{0}));
@@ -182,12 +185,12 @@ TEST_F(archiwum, a_change_opens_a_new_version) {
 
   auto zakonczony = wiersz("Obj", r.id);  // kind 2: the copy only
   const auto przed = zakonczony.v;
-  EXPECT_GT(dira::archiwizuj_obj(zakonczony, 2, dira::archiwum_zmiana, "2024-03-05T14:07:00"), 0);
+  EXPECT_GT(dira::archiwizuj_obj(m_k, zakonczony, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00").value(), 0);
   EXPECT_EQ(zakonczony.v, przed);
 }
 
 TEST_F(archiwum, a_removal_ends_the_copy_with_its_removal_kind) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   const struct {
     int kind;
     int64_t zgml;
@@ -195,7 +198,8 @@ TEST_F(archiwum, a_removal_ends_the_copy_with_its_removal_kind) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kind);
     auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
-    const int64_t arch = dira::archiwizuj_obj(r, row.kind, dira::archiwum_usuniecie, "2024-03-05T14:07:00");
+    const int64_t arch =
+        dira::archiwizuj_obj(m_k, r, row.kind, dira::tryb_archiwum::usuniecie, "2024-03-05T14:07:00").value();
     ASSERT_GT(arch, 0);
     const auto kopia = wiersz("ArchObj", arch);
     EXPECT_EQ(kopia["zGML"], kit::value(row.zgml));
@@ -206,9 +210,9 @@ TEST_F(archiwum, a_removal_ends_the_copy_with_its_removal_kind) {
   }
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
   ASSERT_TRUE(m_db->update_field("Obj", r.id, "zGML", int64_t{4}));
-  EXPECT_EQ(wiersz("ArchObj", dira::archiwizuj_id(r.id, dira::archiwum_usuniecie, "2024-03-05"))["zGML"],
+  EXPECT_EQ(wiersz("ArchObj", dira::archiwizuj_id(m_k, r.id, dira::tryb_archiwum::usuniecie, "2024-03-05").value())["zGML"],
             kit::value(int64_t{7}));
-  EXPECT_EQ(dira::archiwizuj_id(9999, dira::archiwum_usuniecie, "2024-03-05"), -1);
+  EXPECT_EQ(dira::archiwizuj_id(m_k, 9999, dira::tryb_archiwum::usuniecie, "2024-03-05").value(), -1);
 }
 
 TEST_F(archiwum, objects_outside_the_archive_rules_are_not_archived) {
@@ -227,22 +231,22 @@ TEST_F(archiwum, objects_outside_the_archive_rules_are_not_archived) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    dira::session().gml2021 = row.gml2021;
+    m_k.gml2021 = row.gml2021;
     auto r = nowy("EGB_Budynek", row.gml_id, row.attr);
     r["Dira"] = row.dira;
-    EXPECT_EQ(dira::archiwizuj_obj(r, 0, dira::archiwum_zmiana, "2024-03-05"), -1);
+    EXPECT_EQ(dira::archiwizuj_obj(m_k, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05").value(), -1);
   }
   EXPECT_TRUE(m_db->execute_list("select id from ArchObj")->rows.empty());
 }
 
 TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version) {
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   ASSERT_TRUE(m_db->execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'x'); end"));
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
   const auto przed = r.v;
-  EXPECT_EQ(dira::archiwizuj_obj(r, 0, dira::archiwum_zmiana, "2024-03-05T14:07:00"), -1);
+  const auto w = dira::archiwizuj_obj(m_k, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
+  EXPECT_FALSE(w.has_value()) << "the caller is told, to tell the user";
   EXPECT_EQ(r.v, przed);
-  EXPECT_EQ(m_toasts, std::vector<std::string>{"Nie udało się zapisać archiwalnej wersji obiektu"});
 }
 
 // The variant for a caller with its own connection: the generation it is given counts, not
@@ -250,16 +254,16 @@ TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version)
 TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_failure_is_returned) {
   auto drugi = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
   ASSERT_TRUE(drugi.has_value());
-  dira::session().gml2021 = true;
+  m_k.gml2021 = true;
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
   const auto przed = r.v;
 
-  auto w = dira::archiwizuj_obj(**drugi, false, r, 2, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  auto w = dira::archiwizuj_obj(**drugi, false, r, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_TRUE(w.has_value());
   EXPECT_EQ(*w, -1) << "a 2015 project keeps no archive";
 
-  dira::session().gml2021 = false;
-  w = dira::archiwizuj_obj(**drugi, true, r, 2, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  m_k.gml2021 = false;
+  w = dira::archiwizuj_obj(**drugi, true, r, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_TRUE(w.has_value());
   ASSERT_GT(*w, 0);
   EXPECT_EQ(r.v, przed) << "kind 2 only copies";
@@ -268,11 +272,10 @@ TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_fai
   EXPECT_EQ(dira::var_txt(kopia["GML_Id"]), "PL.1_b");
 
   ASSERT_TRUE(m_db->execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'pelny'); end"));
-  w = dira::archiwizuj_obj(**drugi, true, r, 0, dira::archiwum_zmiana, "2024-03-05T14:07:00");
+  w = dira::archiwizuj_obj(**drugi, true, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_FALSE(w.has_value());
   EXPECT_NE(w.error().text.find("pelny"), std::string::npos) << w.error().text;
   EXPECT_EQ(r.v, przed);
-  EXPECT_TRUE(m_toasts.empty());
 }
 
 TEST_F(archiwum, the_pl2000_zone_of_a_county) {

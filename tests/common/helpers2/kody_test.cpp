@@ -14,14 +14,14 @@ TEST_F(kody, boundary_point_codes_prefer_the_survey_point) {
   obiekt("Punkty", R"({"Numer":"15","STB":"9"})");  // the first row wins
   const auto p = attr(R"({"idPunktu":"15","sposobPozyskania":"1","spelnienieWarunkowDokl":"1",)"
                       R"("rodzajStabilizacji":"1","oznWMaterialeZrodlowym":"w"})");
-  EXPECT_EQ(dira::pkt_spd(&p), "2");
-  EXPECT_EQ(dira::pkt_isd(&p), "1");  // an empty survey-point value does not hide the point's own
-  EXPECT_EQ(dira::pkt_stb(&p), "2");
-  EXPECT_EQ(dira::pkt_ozr(&p), "k15");
-  EXPECT_EQ(dira::pkt_spd_wl(&p), "1");
-  EXPECT_EQ(dira::pkt_stb_wl(&p), "");  // a 2015 project names it kodStabilizacji
-  EXPECT_EQ(dira::pkt_ozr_wl(&p), "w");
-  EXPECT_EQ(dira::pkt_spd(nullptr), "");
+  EXPECT_EQ(dira::pkt_spd(m_k, &p), "2");
+  EXPECT_EQ(dira::pkt_isd(m_k, &p), "1");  // an empty survey-point value does not hide the point's own
+  EXPECT_EQ(dira::pkt_stb(m_k, &p), "2");
+  EXPECT_EQ(dira::pkt_ozr(m_k, &p), "k15");
+  EXPECT_EQ(dira::pkt_spd_wl(m_k, &p), "1");
+  EXPECT_EQ(dira::pkt_stb_wl(m_k, &p), "");  // a 2015 project names it kodStabilizacji
+  EXPECT_EQ(dira::pkt_ozr_wl(m_k, &p), "w");
+  EXPECT_EQ(dira::pkt_spd(m_k, nullptr), "");
 }
 
 TEST_F(kody, boundary_point_codes_follow_the_schema) {
@@ -33,15 +33,15 @@ TEST_F(kody, boundary_point_codes_follow_the_schema) {
   } rows[] = {{false, "1", "2", "5", "5", ""}, {true, "", "", "", "", ""}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.gml2021);
-    dira::session().gml2021 = r.gml2021;
-    EXPECT_EQ(dira::pkt_spd(&p2015), r.spd);
-    EXPECT_EQ(dira::pkt_isd(&p2015), r.isd);
-    EXPECT_EQ(dira::pkt_stb(&p2015), r.stb);
-    EXPECT_EQ(dira::pkt_stb_wl(&p2015), r.stb_wl);
-    EXPECT_EQ(dira::pkt_ozr(&p2015), r.ozr);
+    m_k.gml2021 = r.gml2021;
+    EXPECT_EQ(dira::pkt_spd(m_k, &p2015), r.spd);
+    EXPECT_EQ(dira::pkt_isd(m_k, &p2015), r.isd);
+    EXPECT_EQ(dira::pkt_stb(m_k, &p2015), r.stb);
+    EXPECT_EQ(dira::pkt_stb_wl(m_k, &p2015), r.stb_wl);
+    EXPECT_EQ(dira::pkt_ozr(m_k, &p2015), r.ozr);
   }
   const auto p2021 = attr(R"({"rodzajStabilizacji":"3"})");
-  EXPECT_EQ(dira::pkt_stb_wl(&p2021), "3");
+  EXPECT_EQ(dira::pkt_stb_wl(m_k, &p2021), "3");
 }
 
 TEST(kody_sieci, network_colours) {
@@ -140,7 +140,7 @@ TEST_F(kody, elevation_table_lists_every_referred_elevation) {
   obiekt("GES_PrzewodWodociagowy", "{}", R"({"innyLink":["PL.R_9"]})");
   obiekt("OT_Budowle", "{}", R"({"rzednaObiektu":["PL.R_8"]})");
   kit::mem::table t;
-  dira::tab_rzednych_ges(t);
+  ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
   ASSERT_EQ(t.record_count(), 3);
   const struct {
     const char *rzedna, *typ, *attr;
@@ -157,17 +157,17 @@ TEST_F(kody, elevation_table_lists_every_referred_elevation) {
   }
 
   ASSERT_TRUE(m_db->execute("delete from obj"));
-  dira::tab_rzednych_ges(t);
+  ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
   EXPECT_EQ(t.record_count(), 0);
   EXPECT_EQ(t.find_field("rzedna"), 2);
 }
 
-// A worker's own connection: the table comes from the store given, whatever the session holds.
+// A worker's own connection: the table comes from the store given; without a project it is
+// laid out empty.
 TEST_F(kody, elevation_table_reads_the_store_given) {
   obiekt("GES_PrzewodWodociagowy", R"({"status":"e"})", R"({"rzednaObiektu":["#PL.R_1"]})");
-  dira::session().Database = nullptr;
   kit::mem::table t;
-  dira::tab_rzednych_ges(t);
+  dira::tab_rzednych_pusta(t);
   EXPECT_EQ(t.record_count(), 0);
   EXPECT_EQ(t.find_field("rzedna"), 2);
 
@@ -175,7 +175,6 @@ TEST_F(kody, elevation_table_reads_the_store_given) {
   ASSERT_EQ(t.record_count(), 1);
   ASSERT_TRUE(t.locate("rzedna", {kit::value(std::string("PL.R_1"))}));
   EXPECT_EQ(t.as_text("typ"), "GES_PrzewodWodociagowy");
-  EXPECT_TRUE(m_toasts.empty());
 }
 
 TEST_F(kody, elevation_table_failed_select) {
@@ -183,13 +182,9 @@ TEST_F(kody, elevation_table_failed_select) {
   kit::mem::table t;
   ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
   ASSERT_TRUE(m_db->execute("drop table obj"));
-  // The store's routine only reports it; the session's one tells the user.
+  // Reported to the caller, whose ui/ code tells the user.
   EXPECT_FALSE(dira::tab_rzednych_ges(*m_db, t));
   EXPECT_EQ(t.record_count(), 0);
-  EXPECT_TRUE(m_toasts.empty());
-  dira::tab_rzednych_ges(t);
-  EXPECT_EQ(t.record_count(), 0);
-  EXPECT_EQ(m_toasts, std::vector<std::string>{"Wystąpił błąd połączenia z bazą danych!"});
 }
 
 }  // namespace

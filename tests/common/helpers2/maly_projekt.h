@@ -1,12 +1,13 @@
 #pragma once
-// A small project over a temporary file, installed as the session's open project.
+// A small project over a temporary file, and the context that hands it to the helpers.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/session.h"
+#include "common/kontekst.h"
+#include "common/opcje.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
@@ -20,18 +21,10 @@ class maly_projekt : public testing::Test {
     auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
     ASSERT_TRUE(s.has_value()) << s.error().text;
     m_db = std::move(*s);
-    auto& ses = dira::session();
-    ses.Database = m_db.get();
-    ses.lokalnie = true;
-    ses.gml2021 = false;
-    ses.toast = [this](std::string_view t) { m_toasts.emplace_back(t); };
+    m_k.Database = m_db.get();
+    dira::opc_ustaw_projekt(m_db.get());
   }
-  void TearDown() override {
-    auto& ses = dira::session();
-    ses.Database = nullptr;
-    ses.toast = nullptr;
-    ses.gml2021 = false;
-  }
+  void TearDown() override { dira::opc_wyczysc(); }
 
   /// Adds an object; attr and links are JSON texts ("" leaves them NULL).
   int64_t obiekt(const std::string& typ, const std::string& attr = "", const std::string& links = "",
@@ -61,7 +54,7 @@ class maly_projekt : public testing::Test {
 
   dira::test::temp_dir m_dir;
   std::unique_ptr<kit::db::store> m_db;
-  std::vector<std::string> m_toasts;
+  dira::kontekst m_k;  ///< a local 2015 project
 };
 
 }  // namespace dira::test

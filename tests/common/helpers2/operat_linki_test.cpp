@@ -46,8 +46,8 @@ TEST_F(operat_linki, identifiers_of_an_object) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    dira::session().gml2021 = r.gml2021;
-    EXPECT_EQ(dira::operaty_txt(rekord(r.attr, r.links), r.bez_punktu), r.expected);
+    m_k.gml2021 = r.gml2021;
+    EXPECT_EQ(dira::operaty_txt(m_k, rekord(r.attr, r.links), r.bez_punktu), r.expected);
   }
 }
 

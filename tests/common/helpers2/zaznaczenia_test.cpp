@@ -93,16 +93,16 @@ TEST_F(zaznaczenia, numbered_points_of_two_parcels_sharing_a_point) {
   const int64_t a = obiekt("EGB_DzialkaEwidencyjna", "", R"({"punktGranicyDzialki":["P1","P2","P3"]})");
   const int64_t b = obiekt("EGB_DzialkaEwidencyjna", "", R"({"punktGranicyDzialki":["P3","P5","BRAK"]})");
   m_dzialki = {kit::value(a), kit::value(std::to_string(b))};
-  dira::taguj_pkt_zaz_dz(true);
+  dira::taguj_pkt_zaz_dz(m_k, true);
   EXPECT_EQ(tagi({p1, p2, p3, p4, p5}), (std::vector<int64_t>{1, 2, 4, 0, 5}));
 
-  dira::taguj_pkt_zaz_dz(false);
+  dira::taguj_pkt_zaz_dz(m_k, false);
   EXPECT_EQ(tagi({p1, p2, p3, p4, p5}), (std::vector<int64_t>{1, 1, 1, 0, 1}));
 }
 
 TEST_F(zaznaczenia, an_empty_link_list_marks_nothing_and_does_not_fall_back) {
   const int64_t dz = dzialka_z_obrysem({{100, 200}, {100, 210}}, R"({"punktGranicyDzialki":[]})");
-  dira::taguj_pkt_gran_obj(dz);
+  dira::taguj_pkt_gran_obj(m_k, dz);
   EXPECT_EQ(tagi({p1, p2}), (std::vector<int64_t>{0, 0}));
 }
 
@@ -111,14 +111,14 @@ TEST_F(zaznaczenia, without_links_the_outline_finds_the_points) {
   // not a vertex of its own.
   const int64_t dz = dzialka_z_obrysem({{100, 200}, {100, 210}, {110, 210}, {100.005, 200.005}, {110, 200}});
   int licznik = 1;
-  dira::taguj_pkt_gran_licz(dz, licznik);
+  dira::taguj_pkt_gran_licz(m_k, dz, licznik);
   EXPECT_EQ(tagi({p1, p2, p3, p4, obok}), (std::vector<int64_t>{4, 2, 3, 5, 0}));
   EXPECT_EQ(licznik, 6);
 
-  dira::session().lokalnie = false;  // a served project marks the same way
+  m_k.lokalnie = false;  // a served project marks the same way
   int bez_numerow = 0;
   ASSERT_TRUE(m_db->execute("update obj set tag=0"));
-  dira::taguj_pkt_gran_licz(dz, bez_numerow);
+  dira::taguj_pkt_gran_licz(m_k, dz, bez_numerow);
   EXPECT_EQ(tagi({p1, p2, p3, p4, obok}), (std::vector<int64_t>{1, 1, 1, 1, 0}));
   EXPECT_EQ(bez_numerow, 0);
 }
@@ -130,11 +130,11 @@ TEST_F(zaznaczenia, map_selection_is_marked_layer_by_layer) {
   m_mapa.wybrane = {{"EGB_ObrebEwidencyjny", {obreb}}, {"EGB_JednostkaEwidencyjna", {jedn}},
                     {"EGB_DzialkaEwidencyjna", {dz}}};
   ASSERT_TRUE(m_db->update_field("Obj", p2, "Tag", int64_t{9}));
-  dira::taguj_pkt_zaz_dodi(true);
+  dira::taguj_pkt_zaz_dodi(m_k, true);
   EXPECT_EQ(tagi({p1, p2, p4, p5}), (std::vector<int64_t>{1, 0, 2, 3}));
 
   m_mapa.wybrane.clear();  // nothing selected: all marks cleared
-  dira::taguj_pkt_zaz_dodi(true);
+  dira::taguj_pkt_zaz_dodi(m_k, true);
   EXPECT_EQ(tagi({p1, p4, p5}), (std::vector<int64_t>{0, 0, 0}));
 }
 
@@ -142,14 +142,14 @@ TEST_F(zaznaczenia, list_selections_mark_their_rows) {
   const int64_t dz = obiekt("EGB_DzialkaEwidencyjna");
   ASSERT_TRUE(m_db->update_field("Obj", p5, "Tag", int64_t{3}));
   m_dzialki = {kit::value(std::to_string(dz)), kit::value(std::string("abc")), kit::value{}, kit::value(p1)};
-  dira::taguj_zaz_dz();
+  dira::taguj_zaz_dz(m_k);
   EXPECT_EQ(tagi({dz, p1, p2, p5}), (std::vector<int64_t>{1, 1, 0, 0}));
   EXPECT_TRUE(dira::dz_zaznaczona(dz));
   EXPECT_TRUE(dira::dz_zaznaczona(p1));
   EXPECT_FALSE(dira::dz_zaznaczona(p2));
 
   m_punkty = {kit::value(p2)};
-  dira::taguj_zaz_pkt();
+  dira::taguj_zaz_pkt(m_k);
   EXPECT_EQ(tagi({dz, p1, p2}), (std::vector<int64_t>{0, 0, 1}));
 }
 

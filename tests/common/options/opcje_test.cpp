@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/katalogi.h"
-#include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
@@ -45,21 +44,13 @@ class opcje : public testing::Test {
     }
     ASSERT_TRUE(m_server->sign_in("jan", ""));
 
-    auto& s = dira::session();
-    s.Database = m_project.get();
-    s.db_srv = m_server.get();
-    s.akt_user_id = 2;
-    s.main_user_id = 2;
-    s.toast = [this](std::string_view t) { m_toasts.emplace_back(t); };
+    dira::opc_ustaw_projekt(m_project.get());
+    dira::opc_ustaw_serwer(m_server.get());
     m_old_dir_user = dira::dir_user;
     dira::dir_user = m_dir.path().string() + "/";
   }
 
   void TearDown() override {
-    auto& s = dira::session();
-    s.Database = nullptr;
-    s.db_srv = nullptr;
-    s.toast = nullptr;
     dira::opc_wsad = false;
     dira::opc_wyczysc();
     dira::dir_user = m_old_dir_user;
@@ -85,7 +76,6 @@ class opcje : public testing::Test {
   std::unique_ptr<kit::db::store> m_project;
   kit::db::service_registry m_registry;
   std::unique_ptr<kit::db::rest_client> m_server;
-  std::vector<std::string> m_toasts;
   std::string m_old_dir_user;
 };
 
@@ -146,6 +136,8 @@ TEST_F(opcje, setters_write_through_to_both_stores) {
     EXPECT_TRUE(dira::opc_set_int(srv, "VER", 9));  // same member, other case
 
     dira::opc_wyczysc();
+    dira::opc_ustaw_projekt(m_project.get());
+    dira::opc_ustaw_serwer(m_server.get());
     dira::opc_wczytaj(srv);
     EXPECT_EQ(dira::opc_get_int(srv, "ver", 0), 9);
     EXPECT_TRUE(dira::opc_get_bool(srv, "gml2021", false));
@@ -153,7 +145,6 @@ TEST_F(opcje, setters_write_through_to_both_stores) {
     const std::string stored = srv ? opc_na_serwerze(2) : opc_w_pliku();
     EXPECT_EQ(stored, R"({"ver":9,"gml2021":1,"teryt":"999","dzien":"2024-03-05","chwila":"2024-03-05T14:07:00"})");
   }
-  EXPECT_TRUE(m_toasts.empty());
 }
 
 TEST_F(opcje, setting_dates_follows_the_no_date_rule) {
@@ -209,32 +200,33 @@ class bez_polaczenia final : public kit::db::rest_client {
 
 TEST_F(opcje, an_unreachable_server_gives_defaults_and_stores_nothing) {
   bez_polaczenia offline;
-  dira::session().db_srv = &offline;
-  dira::opc_wczytaj(opc_serwer);
+  dira::opc_ustaw_serwer(&offline);
+  const dira::blad_serwera odczyt{"opc_srv-r"};
+  EXPECT_EQ(dira::opc_wczytaj(opc_serwer), std::unexpected(odczyt));
   EXPECT_EQ(dira::opc_get_int(opc_serwer, "pow", 1), 1);
-  EXPECT_FALSE(dira::opc_set_int(opc_serwer, "pow", 2));
-  EXPECT_FALSE(dira::opc_set_bool(opc_serwer, "naz_imi2", false));
-  EXPECT_FALSE(dira::opc_srv_pobierz("slo_uz", false).has_value());
-  EXPECT_EQ(dira::opc_srv_zapisz(dira::rekord_dane()), 0);
-  EXPECT_EQ(m_toasts, (std::vector<std::string>{
-                          "Błąd połączenia z serwerem (opc_srv-r)", "Błąd połączenia z serwerem (opc_srv-r)",
-                          "Błąd połączenia z serwerem (opc_srv-r)", "Błąd połączenia z serwerem (opc-get)",
-                          "Błąd połączenia z serwerem (opc-set)"}));
+  const auto w = dira::opc_set_int(opc_serwer, "pow", 2);
+  EXPECT_FALSE(w);
+  EXPECT_EQ(w.blad, odczyt);
+  EXPECT_EQ(dira::opc_set_bool(opc_serwer, "naz_imi2", false).blad, odczyt);
+  EXPECT_EQ(dira::opc_srv_pobierz(offline, "slo_uz", false).error().kod, "opc-get");
+  EXPECT_EQ(dira::opc_srv_zapisz(offline, dira::rekord_dane()).error().kod, "opc-set");
+  EXPECT_EQ(dira::komunikat(odczyt), "Błąd połączenia z serwerem (opc_srv-r)");
 }
 
 TEST_F(opcje, without_a_client_getters_default_and_setters_refuse) {
   dira::opc_set_int(opc_projekt, "ver", 8);
-  dira::session().Database = nullptr;
-  dira::session().db_srv = nullptr;
+  dira::opc_ustaw_projekt(nullptr);
+  dira::opc_ustaw_serwer(nullptr);
   for (bool srv : {opc_projekt, opc_serwer}) {
     SCOPED_TRACE(srv ? "user store" : "project store");
     EXPECT_EQ(dira::opc_get_int(srv, "ver", 3), 3);
     EXPECT_FALSE(dira::opc_set_int(srv, "ver", 9));
     EXPECT_FALSE(dira::opc_set_data(srv, "d", dzien(2024, 1, 1)));
-    EXPECT_FALSE(dira::opc_zapisz(srv));
+    const auto w = dira::opc_zapisz(srv);
+    EXPECT_FALSE(w);
+    EXPECT_FALSE(w.blad) << "no client is no failed call";
   }
   EXPECT_EQ(opc_w_pliku(), R"({"ver":8})");
-  EXPECT_TRUE(m_toasts.empty());
 }
 
 TEST_F(opcje, options_that_are_null_cannot_be_set) {
@@ -245,7 +237,7 @@ TEST_F(opcje, options_that_are_null_cannot_be_set) {
 }
 
 TEST_F(opcje, named_records_are_fetched_and_stored) {
-  const auto nieznany = dira::opc_srv_pobierz("slo_uz", false);
+  const auto nieznany = dira::opc_srv_pobierz(*m_server, "slo_uz", false);
   ASSERT_TRUE(nieznany.has_value());
   EXPECT_EQ(nieznany->id(), 0);
   EXPECT_FALSE(nieznany->opc().has_value());
@@ -256,35 +248,33 @@ TEST_F(opcje, named_records_are_fetched_and_stored) {
   wspolny.set_typ("slo_uz");
   wspolny.set_user(1);
   wspolny.opc_obiekt().set_text("slowo", "działka");
-  EXPECT_GT(dira::opc_srv_zapisz(wspolny), 0);
+  EXPECT_GT(dira::opc_srv_zapisz(*m_server, wspolny).value(), 0);
 
   ASSERT_TRUE(m_server->sign_in("pomocnik", ""));  // a sub-account of 2 shares 2's records
-  auto kopia = dira::opc_srv_pobierz("slo_uz", true);
+  auto kopia = dira::opc_srv_pobierz(*m_server, "slo_uz", true);
   ASSERT_TRUE(kopia.has_value());
   EXPECT_GT(kopia->id(), 0);
-  kopia->set_user(dira::session().main_user_id);
+  kopia->set_user(2);  // the main account of the signed-in sub-account
   kopia->set_typ("slo_uz");
-  const int64_t id = dira::opc_srv_zapisz(*kopia);
+  const int64_t id = dira::opc_srv_zapisz(*m_server, *kopia).value();
   EXPECT_GT(id, kopia->id());
 
   ASSERT_TRUE(m_server->sign_in("jan", ""));
-  const auto wlasny = dira::opc_srv_pobierz("slo_uz", false);
+  const auto wlasny = dira::opc_srv_pobierz(*m_server, "slo_uz", false);
   ASSERT_TRUE(wlasny && wlasny->opc());
   EXPECT_EQ(wlasny->id(), id);
   EXPECT_EQ(wlasny->user(), 2);
   EXPECT_EQ(kit::json::text_of(wlasny->opc()->find("slowo")), "działka");
-  EXPECT_TRUE(m_toasts.empty());
 }
 
 TEST_F(opcje, a_named_record_of_another_account_is_refused) {
   dira::rekord_dane cudzy;
   cudzy.set_typ("slo_uz");
   cudzy.set_user(1);
-  EXPECT_EQ(dira::opc_srv_zapisz(cudzy), 0);
+  EXPECT_EQ(dira::opc_srv_zapisz(*m_server, cudzy), std::unexpected(dira::blad_serwera{"opc-set"}));
   cudzy.set_typ("opc");  // the option record goes only through the store itself
   cudzy.set_user(2);
-  EXPECT_EQ(dira::opc_srv_zapisz(cudzy), 0);
-  EXPECT_EQ(m_toasts, (std::vector<std::string>(2, "Błąd połączenia z serwerem (opc-set)")));
+  EXPECT_EQ(dira::opc_srv_zapisz(*m_server, cudzy), std::unexpected(dira::blad_serwera{"opc-set"}));
 }
 
 TEST_F(opcje, ini_booleans_of_section_opc) {

@@ -4,7 +4,6 @@
 
 #include "common/katalogi.h"
 #include "common/opcje.h"
-#include "common/session.h"
 #include "common/slowniki.h"
 #include "common/srv_rekordy.h"
 #include "kit/db/rest.h"
@@ -28,50 +27,50 @@ class SerwerRekordy : public ::testing::Test {
     dodaj_uslugi_serwera(uslugi, u);
     klient = kit::db::make_inprocess(dir / "konta.db", model_serwera(), uslugi, true);
     ASSERT_TRUE(klient && klient->sign_in("Admin", "haslo1"));
-    session().db_srv = klient.get();
-    session().akt_user_id = 1;
-    session().toast = [this](std::string_view t) { toasty.emplace_back(t); };
+    opc_ustaw_serwer(klient.get());
     opc_wczytaj(opc_serwer);
     stary_dir_user = dir_user;
     dir_user = dir.path().string() + "/";
     std::filesystem::create_directories(dir / "tmp");
   }
   void TearDown() override {
-    session().db_srv = nullptr;
-    session().toast = nullptr;
     dir_user = stary_dir_user;
     opc_wyczysc();
   }
 
   int64_t wzor(const std::string& nazwa, const std::string& grupa, int min_ver = 0) {
-    return srv_rek_dodaj("dokument1",
+    return srv_rek_dodaj(klient.get(), "dokument1",
                          R"({"Nazwa":")" + nazwa + R"(","Typ":"dodi","Grupa":")" + grupa + R"(","minVer":)" +
                              std::to_string(min_ver) + "}",
-                         0);
+                         0)
+        .value_or(0);
   }
 
   dira::test::temp_dir dir;
   kit::db::service_registry uslugi;
   std::unique_ptr<kit::db::rest_client> klient;
-  std::vector<std::string> toasty;
   std::string stary_dir_user;
 };
 
 TEST_F(SerwerRekordy, RecordsAreSentAndFetchedBySetName) {
   const int64_t id = wzor("Wypis", "EGiB");
   ASSERT_GT(id, 0);
-  auto r = srv_rek_pobierz("dokument1", id);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->root().find("Nazwa")->str(), "Wypis");
-  EXPECT_EQ(srv_rek_dodaj("dane1", "{}", 0), 0) << "dane1 is not sendable";
-  EXPECT_FALSE(srv_rek_pobierz("inny", 1));
-  EXPECT_TRUE(toasty.empty());
+  auto* srv = klient.get();
+  auto r = srv_rek_pobierz(srv, "dokument1", id);
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ((*r)->root().find("Nazwa")->str(), "Wypis");
+  EXPECT_EQ(srv_rek_dodaj(srv, "dane1", "{}", 0), 0) << "dane1 is not sendable";
+  const auto inny = srv_rek_pobierz(srv, "inny", 1);
+  ASSERT_TRUE(inny.has_value()) << "another set name is no failed call";
+  EXPECT_FALSE(*inny);
+  EXPECT_EQ(srv_rek_pobierz(nullptr, "dokument1", id), std::nullopt) << "no client: nothing";
 
-  auto brak = srv_rek_pobierz("dane1", 0, "(user=1) and (typ='teryt_csv')");
-  ASSERT_TRUE(brak);
-  EXPECT_EQ(brak->root().find("ID")->as_int(), 0);
-  EXPECT_FALSE(srv_rek_pobierz("dane1", 0, "1=1; drop table Dane"));
-  EXPECT_EQ(toasty, (std::vector<std::string>{"Błąd połączenia z serwerem (dane1-get)"}));
+  auto brak = srv_rek_pobierz(srv, "dane1", 0, "(user=1) and (typ='teryt_csv')");
+  ASSERT_TRUE(brak && *brak);
+  EXPECT_EQ((*brak)->root().find("ID")->as_int(), 0);
+  const auto zle = srv_rek_pobierz(srv, "dane1", 0, "1=1; drop table Dane");
+  ASSERT_FALSE(zle);
+  EXPECT_EQ(komunikat(zle.error()), "Błąd połączenia z serwerem (dane1-get)");
 }
 
 TEST_F(SerwerRekordy, TemplateMenuGroupsShownTemplates) {
@@ -79,7 +78,9 @@ TEST_F(SerwerRekordy, TemplateMenuGroupsShownTemplates) {
   wzor("Bez grupy", "");
   wzor("Spacje", "   ");
   ASSERT_TRUE(opc_set_bool(opc_serwer, "rap_vis_" + std::to_string(b), false));
-  auto menu = menu_wzorow("dodi", true);
+  const auto wynik = menu_wzorow(klient.get(), "dodi", true);
+  EXPECT_FALSE(wynik.blad);
+  const auto& menu = wynik.grupy;
   ASSERT_EQ(menu.size(), 2u);
   EXPECT_EQ(menu[0].nazwa, "EGiB");
   ASSERT_EQ(menu[0].wzory.size(), 1u);
@@ -87,13 +88,17 @@ TEST_F(SerwerRekordy, TemplateMenuGroupsShownTemplates) {
   EXPECT_EQ(menu[1].nazwa, "");
   ASSERT_EQ(menu[1].wzory.size(), 1u);
   EXPECT_EQ(menu[1].wzory[0].nazwa, "Bez grupy");
-  EXPECT_EQ(menu_wzorow("dodi", false)[0].wzory.size(), 2u) << "without the version check " << c << " is shown";
+  EXPECT_EQ(menu_wzorow(klient.get(), "dodi", false).grupy[0].wzory.size(), 2u)
+      << "without the version check " << c << " is shown";
+  const auto bez_serwera = menu_wzorow(nullptr, "dodi", true);
+  EXPECT_TRUE(bez_serwera.grupy.empty());
+  EXPECT_EQ(bez_serwera.blad, blad_serwera{"dok_list"});
 
   ASSERT_EQ(klient->put("blob", "<raport/>", "Dokument", a).status, 201);
-  const std::string plik = wzor_fr3_pobierz(a);
+  const std::string plik = wzor_fr3_pobierz(klient.get(), a);
   EXPECT_EQ(plik, dir_user + "tmp/" + std::to_string(a) + ".fr3");
   EXPECT_EQ(dira::test::read_file(plik), "<raport/>");
-  EXPECT_EQ(wzor_fr3_pobierz(9999), "");
+  EXPECT_EQ(wzor_fr3_pobierz(klient.get(), 9999), "");
 }
 
 TEST_F(SerwerRekordy, DictionariesStartFromDefaultsAndMendTheOldCategory) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/session.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 
@@ -24,18 +23,11 @@ class sql_mem : public testing::Test {
     obj["Typ"] = std::string("Punkty");
     obj["X"] = kit::value(kit::blob{});
     ASSERT_GT(m_store->add("Obj", obj), 0);
-    dira::session().Database = m_store.get();
-    dira::session().toast = [this](std::string_view t) { m_toasts.emplace_back(t); };
   }
-  void TearDown() override {
-    dira::session().Database = nullptr;
-    dira::session().toast = nullptr;
-    dira::kolumny_memo().clear();
-  }
+  void TearDown() override { dira::kolumny_memo().clear(); }
 
   dira::test::temp_dir m_dir;
   std::unique_ptr<kit::db::store> m_store;
-  std::vector<std::string> m_toasts;
 };
 
 struct col {
@@ -82,7 +74,7 @@ TEST_F(sql_mem, columns_follow_the_result) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     kit::mem::table t;
-    ASSERT_TRUE(dira::sql_do_mem(t, r.sql));
+    ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, r.sql));
     expect_columns(t, r.cols);
   }
 }
@@ -91,16 +83,16 @@ TEST_F(sql_mem, memo_list_applies_to_one_load) {
   kit::mem::table t;
   dira::kolumny_memo() = "nazwa,adres";
   const char* sql = "select typ as nazwa, typ as adres, typ as nazw, typ as inna from obj";
-  ASSERT_TRUE(dira::sql_do_mem(t, sql));
+  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, sql));
   expect_columns(t, {{"nazwa", ftype::memo}, {"adres", ftype::memo}, {"nazw", ftype::memo}, {"inna", ftype::text, 250}});
   EXPECT_EQ(dira::kolumny_memo(), "");
-  ASSERT_TRUE(dira::sql_do_mem(t, sql));
+  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, sql));
   EXPECT_EQ(t.field(0).type, ftype::text);
 }
 
 TEST_F(sql_mem, values_nulls_indexes_and_extra_columns) {
   kit::mem::table t;
-  ASSERT_TRUE(dira::sql_do_mem_kol(t, "select id, gml_id, tag, tagstr, time from obj where id>? order by id",
+  ASSERT_TRUE(dira::sql_do_mem_kol(m_store.get(), t, "select id, gml_id, tag, tagstr, time from obj where id>? order by id",
                                    "#id,gml_id", "x#f,jest#i,opis", {kit::value(int64_t{0})}));
   ASSERT_EQ(t.record_count(), 3);
   t.first();
@@ -125,17 +117,19 @@ TEST_F(sql_mem, values_nulls_indexes_and_extra_columns) {
 
 TEST_F(sql_mem, failures_keep_the_table) {
   kit::mem::table t;
-  ASSERT_TRUE(dira::sql_do_mem(t, "select gml_id from obj"));
+  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, "select gml_id from obj"));
   dira::kolumny_memo() = "gml_id";
-  EXPECT_FALSE(dira::sql_do_mem(t, "select nonsense from nowhere"));
-  EXPECT_EQ(m_toasts, std::vector<std::string>{"Wystąpił błąd połączenia z bazą danych!"});
+  const auto zle = dira::sql_do_mem(m_store.get(), t, "select nonsense from nowhere");
+  EXPECT_FALSE(zle);
+  EXPECT_TRUE(zle.blad_bazy);
   EXPECT_EQ(t.record_count(), 3);
   EXPECT_EQ(dira::kolumny_memo(), "gml_id");
 
-  EXPECT_FALSE(dira::sql_do_mem_rest(nullptr, t, "select 1", {}, {}));
+  const auto bez = dira::sql_do_mem_rest(nullptr, t, "select 1", {}, {});
+  EXPECT_FALSE(bez);
+  EXPECT_FALSE(bez.blad_bazy) << "no project is no failure of the database";
   EXPECT_FALSE(t.active());
   EXPECT_EQ(t.field_count(), 0);
-  EXPECT_EQ(m_toasts.size(), 1u);  // no client is silent
 }
 
 TEST(table_layouts, fixed_layouts) {

@@ -28,7 +28,7 @@ TEST(EtykietyRzednych, KolorSieciZTabeliPolaczeniaImportu) {
       rzedne_w_tabeli.insert(rzedne->as_text("rzedna"));
     const auto doc = kit::json::doc::parse(attr);
     pola_etykiety e{r.etykieta, r.size, r.kolor};
-    etykieta_obj_ustal(gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
+    etykieta_obj_ustal({}, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
     r = {e.etykieta, e.size, e.kolor};
   };
   const auto w = prj.importuj(plik, u);

@@ -95,7 +95,7 @@ TEST_F(MapaWarstwy, ParcelClassesAndBoundaryPointsFromTheLoadedMap) {
   otworz();
 
   auto rec = wiersz("Obj", dz);
-  ASSERT_TRUE(dira::dz_rozlicz_klu(rec, false, ""));
+  ASSERT_TRUE(dira::dz_rozlicz_klu(m_k, rec, false, ""));
   auto d = kit::json::doc::parse(dira::var_txt(rec["Attr"]));
   ASSERT_TRUE(d);
   EXPECT_EQ(dira::json_txt("OFU_1", &*d), "R");
@@ -103,7 +103,7 @@ TEST_F(MapaWarstwy, ParcelClassesAndBoundaryPointsFromTheLoadedMap) {
   EXPECT_EQ(dira::json_txt("OFU_2", &*d), "B");
   EXPECT_EQ(dira::json_txt("powierzchnia_2", &*d), "0.4000");
 
-  const std::string raport = dira::dz_przypisz_pkt_gr(rec);
+  const std::string raport = dira::dz_przypisz_pkt_gr(m_k, rec);
   EXPECT_EQ(raport.find("Brak punktu granicznego"), 0u) << raport;
   EXPECT_EQ(std::count(raport.begin(), raport.end(), '\n'), 1);
   const auto l = kit::json::doc::parse(dira::var_txt(rec["Links"]));

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "common/session.h"
 #include "common/sql_mem.h"
 #include "kit/memtable/table.h"
 #include "model/budynki.h"
@@ -28,7 +27,7 @@ TEST(dz_budynki, buildings_of_a_parcel_by_whole_identifier) {
   projekt_testowy p;
   czysc_cache_nazw_wszystkie();
   kit::mem::table t;
-  dz_budynki(&p.db(), "PL.D." + P + ".12", t, "12");
+  dz_budynki(p.k(), "PL.D." + P + ".12", t, "12");
   ASSERT_EQ(t.record_count(), 1);  // B2 stands on …0017.123 only
   t.first();
   EXPECT_EQ(t.as_text("idb"), P + ".12.1");
@@ -54,19 +53,19 @@ TEST(dz_budynki, buildings_of_a_parcel_by_whole_identifier) {
   EXPECT_EQ(t.as_text("fuz"), "110");
   EXPECT_FALSE(t.is_null("dop"));
 
-  dz_budynki(&p.db(), "PL.D." + P + ".123", t, "");
+  dz_budynki(p.k(), "PL.D." + P + ".123", t, "");
   EXPECT_EQ(kolumna(t, "idb"), (std::vector<std::string>{P + ".12.1", P + ".123.2"}));
   EXPECT_EQ(kolumna(t, "kw"), (std::vector<std::string>{"WA4M/00123456/4, GD1W/00090409/1", "OL1O/00011111/1"}));
   EXPECT_EQ(kolumna(t, "nr_dz"), (std::vector<std::string>{"", ""}));
 
-  dz_budynki(&p.db(), "PL.D.12", t, "12");  // fewer than 10 characters
+  dz_budynki(p.k(), "PL.D.12", t, "12");  // fewer than 10 characters
   EXPECT_EQ(t.record_count(), 0);
 }
 
 TEST(bud_lokale, premises_rows_and_rooms) {
   projekt_testowy p;
   kit::mem::table t;
-  bud_lokale(t, "B1");
+  EXPECT_TRUE(bud_lokale(p.k(), t, "B1"));
   EXPECT_EQ(kolumna(t, "idl"), (std::vector<std::string>{P + ".12.1.3", P + ".12.1.10"}));
   EXPECT_EQ(kolumna(t, "idl_sort")[0], "12" + std::string(14, '0') + "1" + std::string(14, '0') + "3");
   t.first();
@@ -75,14 +74,17 @@ TEST(bud_lokale, premises_rows_and_rooms) {
   EXPECT_EQ(t.as_text("gml_id_jr"), "JRL1");
   EXPECT_EQ(t.as_text("kw"), "OL1O/00022222/2");
   EXPECT_EQ(t.as_text("rodzaj"), "1");
-  bud_lokale(t, "");
+  bud_lokale(p.k(), t, "");
   EXPECT_EQ(t.record_count(), 2);
-  bud_lokale(t, "B%");  // "%" is no wildcard
+  bud_lokale(p.k(), t, "B%");  // "%" is no wildcard
   EXPECT_EQ(t.record_count(), 0);
+  const auto bez_projektu = bud_lokale(kontekst{}, t, "B1");
+  EXPECT_FALSE(bez_projektu);
+  EXPECT_FALSE(bez_projektu.blad_bazy);
 
   kit::mem::table l;
   def_tab_lok(l);
-  lok_wiersz(&p.db(), *p.db().retrieve("Obj", p.id("L1")), l);
+  lok_wiersz(p.k(), *p.db().retrieve("Obj", p.id("L1")), l);
   l.first();
   EXPECT_EQ(l.as_text("adr"), "Kwiatowa 5; 11-010 Tros\r\nKwiatowa 5; 11-010 Tros");
   EXPECT_EQ(l.as_text("ulc"), "Kwiatowa");
@@ -93,29 +95,29 @@ TEST(bud_lokale, premises_rows_and_rooms) {
   EXPECT_EQ(l.as_text("kond"), "1");
 
   kit::mem::table r;
-  lok_pom_przynalezne(&p.db(), static_cast<int>(p.id("L1")), r);
+  lok_pom_przynalezne(p.k(), static_cast<int>(p.id("L1")), r);
   ASSERT_EQ(r.record_count(), 1);
   r.first();
   EXPECT_EQ(r.as_text("rodzaj_opis"), "piwnica");
   EXPECT_DOUBLE_EQ(r.as_float("pew"), 6.5);
   EXPECT_EQ(r.as_text("idb"), P + ".12.1");
-  lok_pom_przynalezne(nullptr, static_cast<int>(p.id("L1")), r);
+  lok_pom_przynalezne(kontekst{}, static_cast<int>(p.id("L1")), r);
   EXPECT_EQ(r.record_count(), 0);
 }
 
 TEST(adres_nier_txt, property_addresses) {
   projekt_testowy p;
-  EXPECT_EQ(adres_nier_txt("AN1"), "Kwiatowa 5, Tros");
-  EXPECT_EQ(adres_nier_txt("AN3"), "Tros");
-  EXPECT_EQ(adres_nier_txt("ADR1"), "");
-  session().gml2021 = false;
-  EXPECT_EQ(adres_nier_txt("ADR3"), "Rynek 1, 11-010 Barczewo");
+  EXPECT_EQ(adres_nier_txt(p.k(), "AN1"), "Kwiatowa 5, Tros");
+  EXPECT_EQ(adres_nier_txt(p.k(), "AN3"), "Tros");
+  EXPECT_EQ(adres_nier_txt(p.k(), "ADR1"), "");
+  p.k().gml2021 = false;
+  EXPECT_EQ(adres_nier_txt(p.k(), "ADR3"), "Rynek 1, 11-010 Barczewo");
 }
 
 TEST(ob_dokumenty, documents_of_object_and_unit) {
   projekt_testowy p;
   kit::mem::table t;
-  ob_dokumenty(&p.db(), static_cast<int>(p.id("PL.D." + P + ".12")), "JRG1", t);
+  ob_dokumenty(p.k(), static_cast<int>(p.id("PL.D." + P + ".12")), "JRG1", t);
   ASSERT_EQ(t.record_count(), 4);
   t.set_index_name("");
   EXPECT_EQ(kolumna(t, "KDK"), (std::vector<std::string>{"1", "5", "99", "99"}));
@@ -129,10 +131,10 @@ TEST(ob_dokumenty, documents_of_object_and_unit) {
   t.first();
   EXPECT_FALSE(t.is_null("DTD"));
   // 2015 names: the basis is not found under its 2021 name; the own survey stays.
-  session().gml2021 = false;
-  ob_dokumenty(&p.db(), static_cast<int>(p.id("PL.D." + P + ".12")), "JRG1", t);
+  p.k().gml2021 = false;
+  ob_dokumenty(p.k(), static_cast<int>(p.id("PL.D." + P + ".12")), "JRG1", t);
   EXPECT_EQ(t.record_count(), 1);
-  ob_dokumenty(&p.db(), 0, "", t);
+  ob_dokumenty(p.k(), 0, "", t);
   EXPECT_EQ(t.record_count(), 0);
 }
 

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <string>
 
-#include "common/session.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/registers/projekt_testowy.h"
@@ -28,17 +27,16 @@ TEST(pow_txt, hectares_and_square_metres) {
       {"12", "1", "a", true, "1200"},         {"1500.4", "1", "m2", true, "1500"}, {"0.5", "1", "xyz", true, "1"},
       {"abc", "1", "ha", false, "abc"},       {"", "1", "ha", true, ""},           {"1.2.3", "1", "ha", false, "1.2.3"},
   };
-  const bool saved = session().opcje_usera.metry;
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.value) + " " + r.unit + (r.metry ? " m2" : " ha"));
-    session().opcje_usera.metry = r.metry;
-    EXPECT_EQ(pow_txt(r.value, r.precision, r.unit, true), r.expected);
+    kontekst k;
+    k.opcje_usera.metry = r.metry;
+    EXPECT_EQ(pow_txt(k, r.value, r.precision, r.unit, true), r.expected);
   }
-  session().opcje_usera.metry = false;
-  EXPECT_DOUBLE_EQ(pow_liczba("0,1234", "1", "ha"), 0.1234);
-  EXPECT_DOUBLE_EQ(pow_liczba("12abc", "1", "ha"), 12.0);
-  EXPECT_DOUBLE_EQ(pow_liczba("abc", "1", "ha"), 0.0);
-  session().opcje_usera.metry = saved;
+  const kontekst ha;
+  EXPECT_DOUBLE_EQ(pow_liczba(ha, "0,1234", "1", "ha"), 0.1234);
+  EXPECT_DOUBLE_EQ(pow_liczba(ha, "12abc", "1", "ha"), 12.0);
+  EXPECT_DOUBLE_EQ(pow_liczba(ha, "abc", "1", "ha"), 0.0);
 }
 
 TEST(idd_nr_arkusz, splits_sheet_and_number) {
@@ -64,37 +62,37 @@ TEST(idd_nr_arkusz, splits_sheet_and_number) {
 TEST(parcel_lookups, fixture_project) {
   projekt_testowy p;
   const int id12 = static_cast<int>(p.id("PL.D." + P + ".12"));
-  EXPECT_EQ(dz_id_z_idd(P + ".12"), id12);
-  EXPECT_EQ(dz_id_z_idd(P + ".1"), 0);
+  EXPECT_EQ(dz_id_z_idd(p.k(), P + ".12"), id12);
+  EXPECT_EQ(dz_id_z_idd(p.k(), P + ".1"), 0);
   int id = -1;
-  EXPECT_EQ(dz_gml_id_z_idd(P + ".123", id), "PL.D." + P + ".123");
+  EXPECT_EQ(dz_gml_id_z_idd(p.k(), P + ".123", id), "PL.D." + P + ".123");
   EXPECT_EQ(id, p.id("PL.D." + P + ".123"));
-  EXPECT_EQ(dz_gml_id_z_idd("nic", id), "");
+  EXPECT_EQ(dz_gml_id_z_idd(p.k(), "nic", id), "");
   EXPECT_EQ(id, 0);
-  EXPECT_EQ(jrg_nr("JRG1"), P + ".G12");
-  EXPECT_EQ(jrg_nr("JRB1"), "");  // not a land unit
-  EXPECT_EQ(jrg_z_idd(P + ".12", false), P + ".G12");
-  EXPECT_EQ(dz_idd_z_id(id12), P + ".12");
-  EXPECT_EQ(dz_idd_z_id(999999), "");
+  EXPECT_EQ(jrg_nr(p.k(), "JRG1"), P + ".G12");
+  EXPECT_EQ(jrg_nr(p.k(), "JRB1"), "");  // not a land unit
+  EXPECT_EQ(jrg_z_idd(p.k(), P + ".12", false), P + ".G12");
+  EXPECT_EQ(dz_idd_z_id(p.k(), id12), P + ".12");
+  EXPECT_EQ(dz_idd_z_id(p.k(), 999999), "");
 
   auto row = p.db().retrieve("Obj", id12);
-  EXPECT_EQ(dz_pow_txt(*row), "0.1234");
+  EXPECT_EQ(dz_pow_txt(p.k(), *row), "0.1234");
   auto row123 = p.db().retrieve("Obj", p.id("PL.D." + P + ".123"));
-  EXPECT_EQ(dz_pow_txt(*row123), "0.12");  // 12 a, precision 2
-  session().opcje_usera.metry = true;
-  EXPECT_EQ(dz_pow_txt(*row123), "1200");
-  session().gml2021 = false;  // 2015 names: the 2021 area members are not read
-  EXPECT_EQ(dz_pow_txt(*row), "");
+  EXPECT_EQ(dz_pow_txt(p.k(), *row123), "0.12");  // 12 a, precision 2
+  p.k().opcje_usera.metry = true;
+  EXPECT_EQ(dz_pow_txt(p.k(), *row123), "1200");
+  p.k().gml2021 = false;  // 2015 names: the 2021 area members are not read
+  EXPECT_EQ(dz_pow_txt(p.k(), *row), "");
 }
 
 TEST(parcel_lookups, unit_and_kw_from_the_archive) {
   projekt_testowy p;
   p.dodaj("EGB_DzialkaEwidencyjna", "PL.D.arch", R"({"idDzialki":"280608_5.0017.99","numerKW":"OL1O/00033333/3"})",
           R"({"JRG2":["JRG2"]})", "ArchObj");
-  EXPECT_EQ(jrg_z_idd(P + ".99", false), "");
-  EXPECT_EQ(jrg_z_idd(P + ".99", true), P + ".G13");
-  EXPECT_EQ(kw_txt_idd(P + ".99", false, false, false), "");
-  EXPECT_EQ(kw_txt_idd(P + ".99", false, false, true), "OL1O/00033333/3");
+  EXPECT_EQ(jrg_z_idd(p.k(), P + ".99", false), "");
+  EXPECT_EQ(jrg_z_idd(p.k(), P + ".99", true), P + ".G13");
+  EXPECT_EQ(kw_txt_idd(p.k(), P + ".99", {}, false), "");
+  EXPECT_EQ(kw_txt_idd(p.k(), P + ".99", {}, true), "OL1O/00033333/3");
 }
 
 // Published land-register numbers: the check digit must agree with every valid one and
@@ -135,40 +133,41 @@ TEST(kw_txt, attribute_documents) {
   struct row {
     const char* name;
     const char* attr;
-    bool docs, force;
-    int layout;
+    opcje_kw o;
     const char* expected;
   };
   const row rows[] = {
-      {"electronic wins", R"({"numerKW":"A/1","numerElektronicznejKW":"E/2/3"})", false, false, 0, "E/2/3"},
-      {"older numbers in order", R"({"numerKW":"A/1","x":"1","numerKW2":"B/2"})", false, false, 0, "A/1; B/2"},
-      {"docs not forced with an older number", R"({"numerKW":"A/1","dokumentWlasnosci":"AN 1, AN 2"})", true, false, 1,
-       "A/1"},
-      {"docs forced layout 1", R"({"numerKW":"A/1","dokumentWlasnosci":"AN 1, AN 2"})", true, true, 1, "A/1, AN 1, AN 2"},
-      {"docs alone layout 0", R"({"dokumentWlasnosci":"AN 1, AN 2"})", true, false, 0, "AN 1\r\nAN 2"},
-      {"docs with electronic layout 0", R"({"numerElektronicznejKW":"E","dokumentWlasnosci":"AN 1"})", true, false, 0,
-       "E\r\nAN 1"},
-      {"docs layout 2", R"({"numerElektronicznejKW":"E","dokumentWlasnosci":"AN 1, AN 2"})", true, false, 2,
-       "E; AN 1; AN 2"},
-      {"docs other layout", R"({"numerElektronicznejKW":"E","dokumentWlasnosci":"AN 1"})", true, false, 5, "E"},
-      {"docs not asked", R"({"dokumentWlasnosci":"AN 1"})", false, false, 0, ""},
-      {"empty", "{}", true, true, 0, ""},
+      {"electronic wins", R"({"numerKW":"A/1","numerElektronicznejKW":"E/2/3"})", {}, "E/2/3"},
+      {"older numbers in order", R"({"numerKW":"A/1","x":"1","numerKW2":"B/2"})", {}, "A/1; B/2"},
+      {"docs not forced with an older number", R"({"numerKW":"A/1","dokumentWlasnosci":"AN 1, AN 2"})",
+       {.z_dokumentami = true, .uklad = uklad_kw::przecinki}, "A/1"},
+      {"docs forced, commas", R"({"numerKW":"A/1","dokumentWlasnosci":"AN 1, AN 2"})",
+       {.z_dokumentami = true, .zawsze = true, .uklad = uklad_kw::przecinki}, "A/1, AN 1, AN 2"},
+      {"docs alone, lines", R"({"dokumentWlasnosci":"AN 1, AN 2"})", {.z_dokumentami = true}, "AN 1\r\nAN 2"},
+      {"docs with electronic, lines", R"({"numerElektronicznejKW":"E","dokumentWlasnosci":"AN 1"})",
+       {.z_dokumentami = true}, "E\r\nAN 1"},
+      {"docs, semicolons", R"({"numerElektronicznejKW":"E","dokumentWlasnosci":"AN 1, AN 2"})",
+       {.z_dokumentami = true, .uklad = uklad_kw::sredniki}, "E; AN 1; AN 2"},
+      {"docs not asked", R"({"dokumentWlasnosci":"AN 1"})", {}, ""},
+      {"empty", "{}", {.z_dokumentami = true, .zawsze = true}, ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     auto d = kit::json::doc::parse(r.attr);
-    EXPECT_EQ(kw_txt_opc(&*d, r.docs, r.force, r.layout), r.expected);
+    EXPECT_EQ(kw_txt_opc(&*d, r.o), r.expected);
   }
   EXPECT_EQ(kw_txt(nullptr), "");
 }
 
 TEST(kw_txt, objects_of_the_project) {
   projekt_testowy p;
-  EXPECT_EQ(kw_txt_id(static_cast<int>(p.id("PL.D." + P + ".12")), false, false, 0), "WA4M/00123456/4");
-  EXPECT_EQ(kw_txt_id(static_cast<int>(p.id("PL.D." + P + ".123")), true, true, 2),
+  const opcje_kw wszystkie{.z_dokumentami = true, .zawsze = true, .uklad = uklad_kw::sredniki};
+  EXPECT_EQ(kw_txt_id(p.k(), static_cast<int>(p.id("PL.D." + P + ".12")), {}), "WA4M/00123456/4");
+  EXPECT_EQ(kw_txt_id(p.k(), static_cast<int>(p.id("PL.D." + P + ".123")), wszystkie),
             "GD1W/00090409/1; AN 12/2001; AN 7/2003");
-  EXPECT_EQ(kw_txt_id(999999, true, true, 0), "");
-  EXPECT_EQ(kw_txt_idd(P + ".123", true, true, false), "GD1W/00090409/1, AN 12/2001, AN 7/2003");
+  EXPECT_EQ(kw_txt_id(p.k(), 999999, wszystkie), "");
+  // By parcel identifier the documents are joined by commas whatever the layout asked.
+  EXPECT_EQ(kw_txt_idd(p.k(), P + ".123", wszystkie, false), "GD1W/00090409/1, AN 12/2001, AN 7/2003");
 }
 
 }  // namespace

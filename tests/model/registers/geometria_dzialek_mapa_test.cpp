@@ -218,7 +218,7 @@ TEST_F(geometria_z_mapy, land_use_classes_from_the_contours) {
                            {c.klasyfikacyjne[i].r}));
     }
     auto rec = dzialka({prostokat(0, 0, 100, 100)}, attr0);
-    const bool ok = dz_rozlicz_klu(rec, c.wyrownaj, "");
+    const bool ok = dz_rozlicz_klu(p.k(), rec, c.wyrownaj, "");
     EXPECT_EQ(ok, !c.expected.empty());
     if (c.expected.empty()) {
       EXPECT_EQ(tekst(rec, "Attr"), attr0);
@@ -244,7 +244,7 @@ TEST_F(geometria_z_mapy, classes_replace_the_old_ones_other_members_stay_in_orde
                      R"({"idDzialki":"A.1","EGB_Klasouzytek_1":"","OFU_1":"R","OZU_1":"R","OZK_1":"IIIa",)"
                      R"("powierzchnia#uom_1":"ha","powierzchnia_1":"0.5000","poleEwidencyjne":"1.0000",)"
                      R"("OFU_2":"B","powierzchnia_2":"0.5000","inny":"z"})");
-  ASSERT_TRUE(dz_rozlicz_klu(rec, true, ""));
+  ASSERT_TRUE(dz_rozlicz_klu(p.k(), rec, true, ""));
   EXPECT_EQ(tekst(rec, "Attr"),
             R"({"idDzialki":"A.1","poleEwidencyjne":"1.0000","inny":"z","EGB_Klasouzytek_1":"","OFU_1":"Ls",)"
             R"("OZU_1":"","OZK_1":"","powierzchnia#uom_1":"ha","powierzchnia_1":"1.0000"})");
@@ -256,7 +256,7 @@ TEST_F(geometria_z_mapy, class_areas_are_reduced_at_the_shapes_centroid) {
   m.warstwy["EGB_KonturUzytkuGruntowego"] = {obiekt("EGB_KonturUzytkuGruntowego", "U", R"({"OFU":"R"})",
                                                     {prostokat(-10, -10, 110, 110)})};
   auto rec = dzialka({prostokat(0, 0, 100, 100)}, "{}");
-  ASSERT_TRUE(dz_rozlicz_klu(rec, false, "2180"));
+  ASSERT_TRUE(dz_rozlicz_klu(p.k(), rec, false, "2180"));
   const double ground = zaokraglij(pole_korekta("2180", 10000, N0 + 50, E0 + 50), 0);
   ASSERT_NE(ground, zaokraglij(pole_korekta("2180", 10000, E0 + 50, N0 + 50), 0));
   auto d = kit::json::doc::parse(tekst(rec, "Attr"));
@@ -268,15 +268,15 @@ TEST_F(geometria_z_mapy, no_map_or_no_polygon_gives_no_classes) {
                                                     {prostokat(-10, -10, 110, 110)})};
   auto bez_geometrii = p.db().new_record("Obj");
   bez_geometrii["Attr"] = std::string("{}");
-  EXPECT_FALSE(dz_rozlicz_klu(bez_geometrii, false, ""));
+  EXPECT_FALSE(dz_rozlicz_klu(p.k(), bez_geometrii, false, ""));
   auto linia = dzialka({}, "{}");
   ustaw_geometrie(linia, {{{0, 0}, {100, 100}}}, 2);
-  EXPECT_FALSE(dz_rozlicz_klu(linia, false, ""));
+  EXPECT_FALSE(dz_rozlicz_klu(p.k(), linia, false, ""));
   EXPECT_EQ(tekst(linia, "Attr"), "{}");
   ustaw_mapa(nullptr);
   auto rec = dzialka({prostokat(0, 0, 100, 100)}, "{}");
-  EXPECT_FALSE(dz_rozlicz_klu(rec, false, ""));
-  EXPECT_EQ(dz_przypisz_pkt_gr(rec), "");
+  EXPECT_FALSE(dz_rozlicz_klu(p.k(), rec, false, ""));
+  EXPECT_EQ(dz_przypisz_pkt_gr(p.k(), rec), "");
   EXPECT_EQ(tekst(rec, "Links"), "<null>");
 }
 
@@ -344,7 +344,7 @@ TEST_F(geometria_z_mapy, boundary_points_linked_at_the_vertices) {
       }
     }
     auto rec = dzialka(c.czesci, "{}", c.links_przed);
-    EXPECT_EQ(dz_przypisz_pkt_gr(rec), c.raport);
+    EXPECT_EQ(dz_przypisz_pkt_gr(p.k(), rec), c.raport);
     EXPECT_EQ(tekst(rec, "Links"), c.links_po);
   }
 }
@@ -353,7 +353,7 @@ TEST_F(geometria_z_mapy, points_of_a_row_without_a_shape_are_left_alone) {
   m.warstwy["EGB_PunktGraniczny"] = {obiekt("EGB_PunktGraniczny", "P1", "{}", {{{0, 0}}}, 0)};
   auto rec = p.db().new_record("Obj");
   rec["Links"] = std::string(R"({"punktGranicyDzialki":["P9"]})");
-  EXPECT_EQ(dz_przypisz_pkt_gr(rec), "");
+  EXPECT_EQ(dz_przypisz_pkt_gr(p.k(), rec), "");
   EXPECT_EQ(tekst(rec, "Links"), R"({"punktGranicyDzialki":["P9"]})");
 }
 

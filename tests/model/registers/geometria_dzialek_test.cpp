@@ -48,7 +48,7 @@ class podzial : public ::testing::Test {
 TEST_F(podzial, one_third_rule_with_subtracted_classes) {
   const auto small = nowa("DZ1", "0.2000", R"(,"OFU_1":"R","OZK_1":"IIIa","powierzchnia_1":"0.1000","OFU_2":"Ls","powierzchnia_2":"0.1000")");
   const auto big = nowa("DZ2", "0.8500", R"(,"OFU_1":"B","powierzchnia_1":"0.8500","OFU_3":"old")");
-  dz_podzial_1_3(static_cast<int>(dzielona), std::to_string(small) + "," + std::to_string(big), true);
+  dz_podzial_1_3(p.k(), static_cast<int>(dzielona), std::to_string(small) + "," + std::to_string(big), true);
   EXPECT_EQ(czlon(p, big, "poleEwidencyjne"), "0.8000");
   EXPECT_EQ(czlon(p, big, "OFU_1"), "R");
   EXPECT_EQ(czlon(p, big, "OZK_1"), "IIIa");
@@ -64,10 +64,10 @@ TEST_F(podzial, one_third_rule_with_subtracted_classes) {
 TEST_F(podzial, rule_not_applied_above_a_third) {
   const auto a = nowa("DZ1", "0.6000", "");
   const auto b = nowa("DZ2", "0.4000", "");
-  dz_podzial_1_3(static_cast<int>(dzielona), std::to_string(a) + "," + std::to_string(b) + ",999999", false);
+  dz_podzial_1_3(p.k(), static_cast<int>(dzielona), std::to_string(a) + "," + std::to_string(b) + ",999999", false);
   EXPECT_EQ(czlon(p, a, "poleEwidencyjne"), "0.6000");
   EXPECT_EQ(czlon(p, dzielona, "podzial"), "");
-  dz_podzial_1_3(static_cast<int>(dzielona), std::to_string(a) + ",999999", false);  // one parcel only
+  dz_podzial_1_3(p.k(), static_cast<int>(dzielona), std::to_string(a) + ",999999", false);  // one parcel only
   EXPECT_EQ(czlon(p, dzielona, "podzial"), "");
 }
 
@@ -76,20 +76,20 @@ TEST_F(podzial, small_correction_is_spread_not_rounded_away) {
   auto d = *kit::json::doc::parse(R"({"poleEwidencyjne":"0.8003","OFU_1":"x"})");
   auto divided = *kit::json::doc::parse(R"({"dokladnoscReprezentacjiPola":"1"})");
   const auto small = nowa("DZ1", "0.2000", R"(,"OFU_1":"R","OZK_1":"IIIa","powierzchnia_1":"0.1000","OFU_2":"Ls","powierzchnia_2":"0.1000")");
-  klu_po_podziale(&p.db(), static_cast<int>(dzielona), &divided, true, {static_cast<int>(small), static_cast<int>(big)}, 1, d);
+  klu_po_podziale(p.k(), static_cast<int>(dzielona), &divided, true, {static_cast<int>(small), static_cast<int>(big)}, 1, d);
   EXPECT_EQ(json_txt("powierzchnia_1", &d), "0.5002");
   EXPECT_EQ(json_txt("powierzchnia_2", &d), "0.3001");
   // A class that falls to 0 disappears and the numbering closes up.
   auto d2 = *kit::json::doc::parse(R"({"poleEwidencyjne":"0.4000"})");
   const auto all_r = nowa("DZ3", "0.6000", R"(,"OFU_1":"R","OZK_1":"IIIa","powierzchnia_1":"0.6000")");
-  klu_po_podziale(&p.db(), static_cast<int>(dzielona), &divided, true, {static_cast<int>(all_r), static_cast<int>(big)}, 1, d2);
+  klu_po_podziale(p.k(), static_cast<int>(dzielona), &divided, true, {static_cast<int>(all_r), static_cast<int>(big)}, 1, d2);
   EXPECT_EQ(json_txt("OFU_1", &d2), "Ls");
   EXPECT_EQ(json_txt("powierzchnia_1", &d2), "0.4000");
   EXPECT_EQ(json_txt("OFU_2", &d2), "");
   // Precision "2": two decimals.
   auto d3 = *kit::json::doc::parse(R"({"poleEwidencyjne":"0.80"})");
   auto divided2 = *kit::json::doc::parse(R"({"dokladnoscReprezentacjiPola":"2"})");
-  klu_po_podziale(&p.db(), static_cast<int>(dzielona), &divided2, true, {static_cast<int>(small), static_cast<int>(big)}, 1, d3);
+  klu_po_podziale(p.k(), static_cast<int>(dzielona), &divided2, true, {static_cast<int>(small), static_cast<int>(big)}, 1, d3);
   EXPECT_EQ(json_txt("powierzchnia_1", &d3), "0.50");
 }
 

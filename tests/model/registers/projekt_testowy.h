@@ -1,7 +1,8 @@
 #pragma once
 // A small register project for the query tests, written as the GML import writes it: one
 // Obj row per object, attributes in Attr, and per association a JSON array of target
-// GML_Id texts in Links. The session's project is this one while the object lives.
+// GML_Id texts in Links. Its context (k()) hands it to the queries: a 2021 project with the
+// display settings at their defaults; a test changes what it needs there.
 //
 // Precinct 280608_5.0017 (unit 280608_5):
 //   parcels D12 (…0017.12, unit JRG1, two land-use classes, electronic KW) and D123
@@ -17,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "common/session.h"
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
@@ -32,33 +33,15 @@ class projekt_testowy {
     auto opened = kit::db::store::open(m_dir / "projekt.kk5", model_projektu());
     if (!opened) throw std::runtime_error("project file");
     m_db = std::move(*opened);
-    m_saved = session();
-    session().Database = m_db.get();
-    session().gml2021 = true;
-    session().opcje_usera = {};
-    session().sort_os = false;
-    session().rap_prot_ust_ios = true;
-    session().imiona_r = session().dr_drugie_imie = session().naz_skr = false;
-    session().dr_pesel = session().dr_do = session().dr_nip = false;
+    m_k.Database = m_db.get();
+    m_k.gml2021 = true;
     wypelnij();
-  }
-  ~projekt_testowy() {
-    session().Database = m_saved.Database;
-    session().gml2021 = m_saved.gml2021;
-    session().opcje_usera = m_saved.opcje_usera;
-    session().sort_os = m_saved.sort_os;
-    session().rap_prot_ust_ios = m_saved.rap_prot_ust_ios;
-    session().imiona_r = m_saved.imiona_r;
-    session().dr_drugie_imie = m_saved.dr_drugie_imie;
-    session().naz_skr = m_saved.naz_skr;
-    session().dr_pesel = m_saved.dr_pesel;
-    session().dr_do = m_saved.dr_do;
-    session().dr_nip = m_saved.dr_nip;
   }
   projekt_testowy(const projekt_testowy&) = delete;
   projekt_testowy& operator=(const projekt_testowy&) = delete;
 
   kit::db::store& db() { return *m_db; }
+  kontekst& k() { return m_k; }
   const std::filesystem::path& folder() const { return m_dir.path(); }
 
   /// Adds one object; returns its row id.
@@ -179,7 +162,7 @@ class projekt_testowy {
 
   temp_dir m_dir;
   std::unique_ptr<kit::db::store> m_db;
-  session_state m_saved;
+  kontekst m_k;
 };
 
 }  // namespace dira::test

@@ -117,25 +117,25 @@ TEST_F(teryt_names, missing_base_and_the_six_entry_cache) {
 
 TEST_F(teryt_names, project_names_and_precinct_cache) {
   projekt_testowy p;
-  EXPECT_EQ(jew_nazwa("280608_5.0017.12"), "Gmina Testowa - obszar wiejski");
-  EXPECT_EQ(jew_nazwa("280608_6"), "");
+  EXPECT_EQ(jew_nazwa("280608_5.0017.12", &p.db()), "Gmina Testowa - obszar wiejski");
+  EXPECT_EQ(jew_nazwa("280608_6", &p.db()), "");
   // "_" in an identifier is no wildcard.
-  EXPECT_EQ(jew_nazwa("28060815"), "");
-  EXPECT_EQ(obr_nazwa(""), "");
-  EXPECT_EQ(obr_nazwa("280608_5.0017.12"), "Tros");
-  EXPECT_EQ(obr_nazwa("28060815.0017"), "");
+  EXPECT_EQ(jew_nazwa("28060815", &p.db()), "");
+  EXPECT_EQ(obr_nazwa("", &p.db()), "");
+  EXPECT_EQ(obr_nazwa("280608_5.0017.12", &p.db()), "Tros");
+  EXPECT_EQ(obr_nazwa("28060815.0017", &p.db()), "");
   // Empty project name: the TERYT name, then served from the cache.
-  EXPECT_EQ(obr_nazwa("280608_5.0008"), "ORŁO");
+  EXPECT_EQ(obr_nazwa("280608_5.0008", &p.db()), "ORŁO");
   p.db().execute("update obj set attr=? where gml_id='OBR8'", {std::string(R"({"idObrebu":"280608_5.0008","nazwaWlasna":"Orło Nowe"})")});
-  EXPECT_EQ(obr_nazwa("280608_5.0008"), "ORŁO");
+  EXPECT_EQ(obr_nazwa("280608_5.0008", &p.db()), "ORŁO");
   czysc_cache_nazw();
-  EXPECT_EQ(obr_nazwa("280608_5.0008"), "Orło Nowe");
+  EXPECT_EQ(obr_nazwa("280608_5.0008", &p.db()), "Orło Nowe");
   // A precinct recorded by its number alone is found, but not cached under this unit.
-  EXPECT_EQ(obr_nazwa("280608_5.0005"), "Krzyżany");
+  EXPECT_EQ(obr_nazwa("280608_5.0005", &p.db()), "Krzyżany");
   p.db().execute("delete from obj where gml_id='OBR5'");
-  EXPECT_EQ(obr_nazwa("280608_5.0005"), "KRZYŻANY");
+  EXPECT_EQ(obr_nazwa("280608_5.0005", &p.db()), "KRZYŻANY");
   // Short identifiers the project does not know do not reach teryt.dat.
-  EXPECT_EQ(obr_nazwa("280608_5"), "");
+  EXPECT_EQ(obr_nazwa("280608_5", &p.db()), "");
 }
 
 TEST_F(teryt_names, caches_shared_by_worker_threads) {

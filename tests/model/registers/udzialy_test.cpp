@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "common/session.h"
 #include "common/sql_mem.h"
 #include "kit/memtable/table.h"
 #include "model/podmioty.h"
@@ -36,24 +35,22 @@ class udzialy_projekt : public ::testing::Test {
 TEST(osoba_nazwa, name_order_and_second_name) {
   auto d = kit::json::doc::parse(
       R"({"pierwszyCzlonNazwiska":"Nowak","drugiCzlonNazwiska":"Kowalska","pierwszeImie":"Anna","drugieImie":"Maria"})");
-  auto saved = session();
-  session().opcje_usera.naz_imi = true;
-  session().dr_drugie_imie = false;
-  EXPECT_EQ(osoba_nazwa(&*d), "Nowak-Kowalska Anna");
-  session().opcje_usera.naz_imi = false;
-  session().dr_drugie_imie = true;
-  EXPECT_EQ(osoba_nazwa(&*d), "Anna Maria Nowak-Kowalska");
+  kontekst k;
+  k.opcje_usera.naz_imi = true;
+  k.dr_drugie_imie = false;
+  EXPECT_EQ(osoba_nazwa(k, &*d), "Nowak-Kowalska Anna");
+  k.opcje_usera.naz_imi = false;
+  k.dr_drugie_imie = true;
+  EXPECT_EQ(osoba_nazwa(k, &*d), "Anna Maria Nowak-Kowalska");
   auto bez_imienia = kit::json::doc::parse(R"({"pierwszyCzlonNazwiska":"Nowak"})");
-  session().opcje_usera.naz_imi = true;
-  EXPECT_EQ(osoba_nazwa(&*bez_imienia), "Nowak ");
-  session().opcje_usera = saved.opcje_usera;
-  session().dr_drugie_imie = saved.dr_drugie_imie;
+  k.opcje_usera.naz_imi = true;
+  EXPECT_EQ(osoba_nazwa(k, &*bez_imienia), "Nowak ");
   EXPECT_EQ(podmiot_rodzaj("EGB_WspolnotaGruntowa"), 5);
   EXPECT_EQ(podmiot_rodzaj("EGB_Budynek"), 0);
 }
 
 TEST_F(udzialy_projekt, owner_share_texts_list_every_subject) {
-  jr_wl_wd(&p.db(), "JRG1", true, true, t, "G");
+  jr_wl_wd(p.k(), "JRG1", {.wlasciciele = true, .z_adresami = true}, t);
   ASSERT_EQ(t.record_count(), 2);
   t.first();
   EXPECT_EQ(t.as_text("nazwa"), "Nowak-Kowalska Anna\r\nKowalski Piotr zmarł");
@@ -77,7 +74,7 @@ TEST_F(udzialy_projekt, owner_share_texts_list_every_subject) {
 }
 
 TEST_F(udzialy_projekt, holders_other_unit_and_options) {
-  jr_wl_wd(&p.db(), "JRG1", false, true, t, "G");
+  jr_wl_wd(p.k(), "JRG1", {.wlasciciele = false, .z_adresami = true}, t);
   ASSERT_EQ(t.record_count(), 1);
   t.first();
   EXPECT_EQ(t.as_text("nazwa"), "Gmina Testowa");
@@ -86,9 +83,9 @@ TEST_F(udzialy_projekt, holders_other_unit_and_options) {
   EXPECT_EQ(t.as_int("wlasnosc"), 2);
   EXPECT_EQ(t.as_text("nip"), "7390001122");
 
-  session().naz_skr = true;
-  session().dr_nip = true;
-  jr_wl_wd(&p.db(), "JRG2", true, false, t, "G");
+  p.k().naz_skr = true;
+  p.k().dr_nip = true;
+  jr_wl_wd(p.k(), "JRG2", {}, t);
   EXPECT_EQ(kolumna(t, "nazwa"),
             (std::vector<std::string>{"Wiśniewski Adam\r\nWiśniewska Ewa",
                                       "Wspólnota Gruntowa Wsi Tros\r\nSpółka zarządzająca: \r\nGmina Testowa (GT)\r\n"
@@ -96,15 +93,15 @@ TEST_F(udzialy_projekt, holders_other_unit_and_options) {
   EXPECT_EQ(kolumna(t, "adres"), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(kolumna(t, "grr"), (std::vector<std::string>{"12", "12"}));
 
-  session().dr_pesel = true;
-  jr_wl_wd_ext(&p.db(), "JRG1", true, false, t, "G", "U1", false, false);
+  p.k().dr_pesel = true;
+  jr_wl_wd_ext(p.k(), "JRG1", {.udzial_gml_id = "U1"}, t);
   ASSERT_EQ(t.record_count(), 1);
   t.first();
   EXPECT_EQ(t.as_text("nazwa"), "Nowak-Kowalska Anna PESEL: 80010112345\r\nKowalski Piotr PESEL: 75050554321 zmarł");
 }
 
 TEST_F(udzialy_projekt, ids_only_sorting_and_merge) {
-  jr_wl_wd_ext(&p.db(), "JRG1", true, true, t, "G", {}, true, false);
+  jr_wl_wd_ext(p.k(), "JRG1", {.z_adresami = true, .tylko_id = true}, t);
   t.first();
   EXPECT_EQ(t.as_text("ud"), "");
   EXPECT_EQ(t.as_text("wlasnosc"), "");
@@ -114,11 +111,11 @@ TEST_F(udzialy_projekt, ids_only_sorting_and_merge) {
   // A second share naming the same two persons is merged away; sort_os orders by name.
   p.dodaj("EGB_UdzialWeWlasnosci", "U1b", R"({"licznikUlamkaOkreslajacegoWartoscUdzialu":"1"})",
           R"({"JRG":["JRG1"],"podmiotUdzialuWlasnosci":["OS1","OS2"]})");
-  session().sort_os = true;
-  jr_wl_wd_ext(&p.db(), "JRG1", true, false, t, "G", {}, false, false);
+  p.k().sort_os = true;
+  jr_wl_wd_ext(p.k(), "JRG1", {}, t);
   EXPECT_EQ(t.record_count(), 3);
   EXPECT_EQ(kolumna(t, "ud"), (std::vector<std::string>{"1/2", "1/", "1/2"}));
-  jr_wl_wd_ext(&p.db(), "JRG1", true, false, t, "G", {}, false, true);
+  jr_wl_wd_ext(p.k(), "JRG1", {.scal = true}, t);
   EXPECT_EQ(kolumna(t, "ud"), (std::vector<std::string>{"1/2", "1/2"}));
 }
 
@@ -136,17 +133,17 @@ TEST_F(udzialy_projekt, share_links_match_whole_escaped_identifiers) {
   p.dodaj("EGB_JednostkaRejestrowaGruntow", "JRG_1", R"({"idJednostkiRejestrowej":"X"})");
   p.dodaj("EGB_UdzialWeWlasnosci", "UX", "{}", R"({"JRG":["JRGA1"],"osobaFizyczna":["OS3"]})");
   p.dodaj("EGB_UdzialWeWlasnosci", "UY", "{}", R"({"JRG":["JRG1X"],"osobaFizyczna":["OS3"]})");
-  jr_wl_wd(&p.db(), "JRG_1", true, false, t, "G");
+  jr_wl_wd(p.k(), "JRG_1", {}, t);
   EXPECT_EQ(t.record_count(), 0);
-  jr_wl_wd(&p.db(), "JRG1", true, false, t, "G");
+  jr_wl_wd(p.k(), "JRG1", {}, t);
   EXPECT_EQ(t.record_count(), 2);
   // A link suffix that is not a plain name cannot reach the statement.
-  jr_wl_wd(&p.db(), "JRG1", true, false, t, "G') or (1=1");
+  jr_wl_wd(p.k(), "JRG1", {.sufiks_linku = "G') or (1=1"}, t);
   EXPECT_EQ(t.record_count(), 1);
 }
 
 TEST_F(udzialy_projekt, export_rows_per_subject) {
-  jr_wl_wd_eksport(&p.db(), "JRG1", true, true, t, "G");
+  jr_wl_wd_eksport(p.k(), "JRG1", {.z_adresami = true}, t);
   EXPECT_EQ(kolumna(t, "nzw"),
             (std::vector<std::string>{"Nowak-Kowalska", "Kowalski zmarł", "Wiśniewski", "Wiśniewska"}));
   EXPECT_EQ(kolumna(t, "typ"), (std::vector<std::string>{"1", "1", "3", "3"}));
@@ -156,7 +153,7 @@ TEST_F(udzialy_projekt, export_rows_per_subject) {
   EXPECT_EQ(kolumna(t, "ios")[1], "zmarł");
   EXPECT_EQ(kolumna(t, "grr"), (std::vector<std::string>{"7", "7", "7", "7"}));  // the unit's group on every row
 
-  jr_wl_wd_eksport(&p.db(), "JRG2", true, true, t, "G");
+  jr_wl_wd_eksport(p.k(), "JRG2", {.z_adresami = true}, t);
   ASSERT_EQ(t.record_count(), 3);
   t.last();
   EXPECT_EQ(t.as_text("nzw"),
@@ -167,7 +164,8 @@ TEST_F(udzialy_projekt, export_rows_per_subject) {
 }
 
 TEST_F(udzialy_projekt, party_rows_of_a_unit) {
-  jr_strony(&p.db(), "PL.D.280608_5.0017.12", "JRG1", true, true, false, true, false, false, t);
+  jr_strony(p.k(), "PL.D.280608_5.0017.12", "JRG1", {.wlasciciele = true, .wladajacy = true, .lacz_malzenstwa = true},
+            t);
   EXPECT_EQ(kolumna(t, "nazwa"), (std::vector<std::string>{"Nowak-Kowalska Anna", "Kowalski Piotr zmarł",
                                                            "Wiśniewski Adam, Wiśniewska Ewa", "Gmina Testowa"}));
   EXPECT_EQ(kolumna(t, "wlasnosc"), (std::vector<std::string>{"1", "1", "1", "2"}));
@@ -182,8 +180,8 @@ TEST_F(udzialy_projekt, party_rows_of_a_unit) {
   EXPECT_EQ(t.as_text("psl"), "60020211111\r\n62030322222");
 
   // Spouses apart, correspondence address as main, parents' names.
-  session().imiona_r = true;
-  jr_strony(&p.db(), "", "JRG1", true, false, false, false, true, true, t);
+  p.k().imiona_r = true;
+  jr_strony(p.k(), "", "JRG1", {.wlasciciele = true, .koresp = true, .imiona_rodzicow = true}, t);
   EXPECT_EQ(t.record_count(), 4);
   t.first();
   EXPECT_EQ(t.as_text("nazwa"), "Nowak-Kowalska Anna (Jan, Ewa)");
@@ -191,19 +189,19 @@ TEST_F(udzialy_projekt, party_rows_of_a_unit) {
 }
 
 TEST_F(udzialy_projekt, register_groups) {
-  EXPECT_EQ(dz_grupy_rej(static_cast<int>(p.id("PL.D.280608_5.0017.12"))), ";7;");
+  EXPECT_EQ(dz_grupy_rej(p.k(), static_cast<int>(p.id("PL.D.280608_5.0017.12"))), ";7;");
   p.dodaj("EGB_UdzialWeWlasnosci", "U71", R"({"podgrupaRej":"7.1"})", R"({"JRG":["JRG1"]})");
-  EXPECT_EQ(dz_grupy_rej(static_cast<int>(p.id("PL.D.280608_5.0017.12"))), ";7;7.1;");
+  EXPECT_EQ(dz_grupy_rej(p.k(), static_cast<int>(p.id("PL.D.280608_5.0017.12"))), ";7;7.1;");
   const auto d = p.dodaj("EGB_DzialkaEwidencyjna", "D13", "{}", R"({"JRG2":["JRG2"]})");
-  EXPECT_EQ(dz_grupy_rej(static_cast<int>(d)), ";12;");
-  EXPECT_EQ(dz_grupy_rej(999999), ";");
+  EXPECT_EQ(dz_grupy_rej(p.k(), static_cast<int>(d)), ";12;");
+  EXPECT_EQ(dz_grupy_rej(p.k(), 999999), ";");
 }
 
 TEST_F(udzialy_projekt, leases_of_a_2015_parcel) {
   std::string text = "x";
-  dz_dzierzawy(text, &p.db(), "PL.D.280608_5.0017.12", t);
+  dz_dzierzawy(p.k(), text, "PL.D.280608_5.0017.12", t);
   EXPECT_EQ(text, "");  // 2021 project
-  session().gml2021 = false;
+  p.k().gml2021 = false;
   const std::string parcel = "PL.D.280608_5.0017.12";
   p.dodaj("EGB_Dzierzawa", "DZ1", R"({"idDzierzawy":"1/2020","waznoscOd":"2020-01-01","waznoscDo":"2025-12-31","powGruntowDzierzawy":"0.1","powGruntowDzierzawy#uom":"ha"})",
           R"({"dzialkaObjetaDzierzawa":[")" + parcel + R"("]})");
@@ -211,7 +209,7 @@ TEST_F(udzialy_projekt, leases_of_a_2015_parcel) {
   p.dodaj("EGB_UdzialDzierzawy", "UD1", R"({"udzial":"1/1"})", R"({"przedmiotUdzialuDzierzawy":["DZ1"],"malzenstwo4":["MAL1"]})");
   p.dodaj("EGB_UdzialDzierzawy", "UD2", R"({"udzial":"1/2"})",
           R"({"przedmiotUdzialuDzierzawy":["DZ2"],"osobaFizyczna5":["OS2"],"instytucja3":["INST1"]})");
-  dz_dzierzawy(text, &p.db(), parcel, t);
+  dz_dzierzawy(p.k(), text, parcel, t);
   EXPECT_EQ(text,
             "Dzierżawa: 1/2020; Umowa obowiązuje od: 2020-01-01 do 2025-12-31\r\n"
             "Powierzchnia gruntów będących przedmiotem dzierżawy: 0.1 ha\r\n"
@@ -230,7 +228,7 @@ TEST_F(udzialy_projekt, leases_of_a_2015_parcel) {
   p.dodaj("EGB_UdzialWlasnosci", "U15", R"({"rodzajPrawa":"1"})", R"({"JRG":["JRG2"],"osobaFizyczna5":["OS1"]})");
   kit::mem::table s;
   def_tab_wlasc(s);
-  jr_strony(&p.db(), parcel, "JRG2", true, false, true, false, false, false, s);
+  jr_strony(p.k(), parcel, "JRG2", {.wlasciciele = true, .dzierzawcy = true}, s);
   EXPECT_EQ(kolumna(s, "wlasnosc"), (std::vector<std::string>{"1", "3", "3", "3", "3"}));
   EXPECT_EQ(kolumna(s, "rp"), (std::vector<std::string>{"1", "", "", "", ""}));
   EXPECT_EQ(kolumna(s, "ud"), (std::vector<std::string>{"/", "1/1", "1/1", "1/2", "1/2"}));

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/session.h"
 #include "kit/memtable/table.h"
 #include "model/registers/projekt_testowy.h"
 #include "model/slowniki.h"
@@ -33,7 +32,7 @@ TEST(dz_klu, classes_of_a_2021_parcel) {
   projekt_testowy p;
   const auto id = p.id("PL.D." + P + ".12");
   kit::mem::table t;
-  dz_klu(&p.db(), static_cast<int>(id), t);
+  dz_klu(p.k(), static_cast<int>(id), t);
   auto r = rows(t);
   ASSERT_EQ(r.size(), 2u);
   // Ordered by the sort key: "B" before "R".
@@ -51,7 +50,7 @@ TEST(dz_klu, classes_of_a_2021_parcel) {
   t.locate("OFU", {kit::value(std::string("B"))});
   EXPECT_EQ(t.as_int("id"), id + 1);
 
-  dz_klu(nullptr, static_cast<int>(id), t);
+  dz_klu(kontekst{}, static_cast<int>(id), t);
   EXPECT_TRUE(t.active());
   EXPECT_EQ(t.record_count(), 0);
 }
@@ -63,7 +62,7 @@ TEST(dz_klu, stop_rule_sort_keys_and_archive) {
   const auto arch = p.dodaj("EGB_DzialkaEwidencyjna", "X1", R"({"OFU_1":"Ls","OZK_1":"V","dokladnoscReprezentacjiPola":"2"})", "",
                             "ArchObj");
   kit::mem::table t;
-  dz_klu(&p.db(), static_cast<int>(id), t);
+  dz_klu(p.k(), static_cast<int>(id), t);
   auto r = rows(t);
   ASSERT_EQ(r.size(), 2u);  // stops at the missing 3
   EXPECT_EQ(r[0].ofu, "Ps");  // N sorts as Z
@@ -71,7 +70,7 @@ TEST(dz_klu, stop_rule_sort_keys_and_archive) {
   EXPECT_EQ(r[1].ofu, "N");
   EXPECT_DOUBLE_EQ(r[1].pew, 0.5);
 
-  dz_klu_wer(&p.db(), static_cast<int>(id), t, static_cast<int>(arch));
+  dz_klu_wer(p.k(), static_cast<int>(id), t, static_cast<int>(arch));
   r = rows(t);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].ofu, "Ls");
@@ -82,13 +81,13 @@ TEST(dz_klu, stop_rule_sort_keys_and_archive) {
 
 TEST(dz_klu, classes_of_a_2015_parcel_by_links) {
   projekt_testowy p;
-  session().gml2021 = false;
+  p.k().gml2021 = false;
   p.dodaj("EGB_Klasouzytek", "K1", R"({"OFU":"R","OZK":"IVa","powierzchniaEwidencyjnaKlasouzytku":"0.2","powierzchniaEwidencyjnaKlasouzytku#uom":"ha"})");
   p.dodaj("EGB_Klasouzytek", "K3", R"({"OFU":"Ls","OZU":"R","OZK":"V"})");
   const auto id = p.dodaj("EGB_DzialkaEwidencyjna", "X15", R"({"informacjaODokladnReprezentacjiPola":"2"})",
                           R"({"klasouzytekWGranicachDzialki":["K1","K2","K3"]})");
   kit::mem::table t;
-  dz_klu(&p.db(), static_cast<int>(id), t);
+  dz_klu(p.k(), static_cast<int>(id), t);
   auto r = rows(t);
   ASSERT_EQ(r.size(), 2u);  // K2 is missing
   EXPECT_EQ(r[0].ofu, "R");
@@ -198,15 +197,11 @@ TEST(slowniki, building_codes) {
   EXPECT_EQ(bud_pewnosc_daty_opis("3"), "data szacowana");
   EXPECT_EQ(bud_przyczyna_rozbiorki_opis("2"), "kolizja z nową inwestycją budowlaną");
   EXPECT_EQ(bud_stan_uzytkowania_opis("2"), "budynek oddany do użytkowania w części");
-  const bool saved = session().gml2021;
-  session().gml2021 = false;
-  EXPECT_EQ(bud_funkcja15_opis("110"), "budynek mieszkalny");
-  EXPECT_EQ(bud_funkcja15_opis("103"), "budynek handlowo- usługowy");
-  EXPECT_EQ(bud_funkcja15_opis("111"), "");
-  EXPECT_EQ(bud_funkcja15_opis("m"), "m");
-  session().gml2021 = true;
-  EXPECT_EQ(bud_funkcja15_opis("110"), "110");
-  session().gml2021 = saved;
+  EXPECT_EQ(bud_funkcja15_opis("110", false), "budynek mieszkalny");
+  EXPECT_EQ(bud_funkcja15_opis("103", false), "budynek handlowo- usługowy");
+  EXPECT_EQ(bud_funkcja15_opis("111", false), "");
+  EXPECT_EQ(bud_funkcja15_opis("m", false), "m");
+  EXPECT_EQ(bud_funkcja15_opis("110", true), "110");
 }
 
 }  // namespace

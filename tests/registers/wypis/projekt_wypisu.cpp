@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "common/session.h"
 #include "gml/import_gml.h"
 #include "model/project_model.h"
 #include "model/teryt.h"
@@ -14,7 +13,7 @@ projekt_wypisu::projekt_wypisu(const std::vector<std::filesystem::path>& gml) {
   auto s = kit::db::store::open(m_dir / "projekt.kk5", model_projektu());
   if (!s) return;
   m_db = std::move(*s);
-  session().Database = m_db.get();
+  m_k.Database = m_db.get();
   czysc_cache_nazw_wszystkie();
   ustawienia_importu u;
   u.katalog_tmp = m_dir.path();
@@ -23,7 +22,6 @@ projekt_wypisu::projekt_wypisu(const std::vector<std::filesystem::path>& gml) {
 }
 
 projekt_wypisu::~projekt_wypisu() {
-  if (session().Database == m_db.get()) session().Database = nullptr;
   czysc_cache_nazw_wszystkie();
 }
 

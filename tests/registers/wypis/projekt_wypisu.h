@@ -1,11 +1,12 @@
 #pragma once
-// A project of real GML files in a temporary folder, open as the session's project while the
-// object lives, for the extract tests.
+// A project of real GML files in a temporary folder and its context (k()), for the extract
+// tests.
 
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "support/test_support.h"
 
@@ -16,6 +17,7 @@ class projekt_wypisu {
   explicit projekt_wypisu(const std::vector<std::filesystem::path>& gml);
   ~projekt_wypisu();
   kit::db::store* db() { return m_db.get(); }
+  const kontekst& k() const { return m_k; }
   const temp_dir& katalog() const { return m_dir; }
   /// Row id of the parcel idd; 0 when none.
   int dzialka(const std::string& idd);
@@ -24,6 +26,7 @@ class projekt_wypisu {
  private:
   temp_dir m_dir;
   std::unique_ptr<kit::db::store> m_db;
+  kontekst m_k;
 };
 
 /// The output of a command.

@@ -6,7 +6,6 @@
 #include <map>
 #include <sstream>
 
-#include "common/session.h"
 #include "kit/pdf/pdf.h"
 #include "kit/report/export.h"
 #include "projekt_wypisu.h"
@@ -112,18 +111,18 @@ struct sprawdzone {
 // Counts what was compared, so that a reader of the GML that finds nothing cannot pass unseen.
 sprawdzone sprawdz_wypisy(test::projekt_wypisu& p, const fs::path& gml, const std::vector<std::string>& idds) {
   sprawdzone ile;
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", session().gml2021));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", p.k().gml2021));
   EXPECT_TRUE(t) << t.error().text;
   if (!t) return ile;
   opcje_wypisu opc;
-  opc.gml2021 = session().gml2021;
+  opc.gml2021 = p.k().gml2021;
   for (const auto& idd : idds) {
     SCOPED_TRACE(idd);
     const auto ocz = z_gml(gml, idd);
     dane_wypisu d;
-    EXPECT_EQ(zbierz_wypis(p.db(), p.dzialka(idd), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+    EXPECT_EQ(zbierz_wypis(p.k(), p.dzialka(idd), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
     kit::report::prepared_document doc;
-    EXPECT_TRUE(przygotuj_wypis(p.db(), d, opc, *t, nullptr, doc, false));
+    EXPECT_TRUE(przygotuj_wypis(p.k(), d, opc, *t, nullptr, doc, false));
     const auto pdf = p.katalog() / "wypis.pdf";
     EXPECT_TRUE(kit::report::export_pdf(doc, pdf));
     EXPECT_EQ(std::system(("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").c_str()), 0);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/session.h"
 #include "kit/pdf/pdf.h"
 #include "kit/report/export.h"
 #include "projekt_wypisu.h"
@@ -41,7 +40,7 @@ TEST(wypis_dane, a_units_parcels_are_found_by_the_whole_id_in_their_link) {
   m.dodaj("EGB_DzialkaEwidencyjna", "DZ_B", dzialka_attr("141201_1.0001.2"), R"({"JRG2":["JR_12"]})");
   m.dodaj("EGB_DzialkaEwidencyjna", "DZ_C", dzialka_attr("141201_1.0001.3"), R"({"JRG2":["XJR_1"]})");
   dane_wypisu d;
-  ASSERT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(a), rodzaj_wypisu::jednostka, d), wynik_wypisu::dzialka);
+  ASSERT_EQ(zbierz_wypis(m.p.k(), static_cast<int>(a), rodzaj_wypisu::jednostka, d), wynik_wypisu::dzialka);
   EXPECT_EQ(d.jr_gml_id, "JR_1");
   EXPECT_EQ(d.jrg, "141201_1.0001.G0001");
   ASSERT_EQ(d.tdz_jdr.record_count(), 1);
@@ -55,9 +54,9 @@ TEST(wypis_dane, only_a_parcel_is_taken_and_a_refused_object_leaves_the_data) {
   const auto dz = m.dodaj("EGB_DzialkaEwidencyjna", "DZ_A", dzialka_attr("141201_1.0001.1"), "null");
   const auto bud = m.dodaj("EGB_Budynek", "B_1", R"({"idBudynku":"141201_1.0001.1_BUD"})", "null");
   dane_wypisu d;
-  ASSERT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(dz), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
-  EXPECT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(bud), rodzaj_wypisu::dzialka, d), wynik_wypisu::nie_dzialka);
-  EXPECT_EQ(zbierz_wypis(m.p.db(), 999999, rodzaj_wypisu::dzialka, d), wynik_wypisu::brak_obiektu);
+  ASSERT_EQ(zbierz_wypis(m.p.k(), static_cast<int>(dz), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+  EXPECT_EQ(zbierz_wypis(m.p.k(), static_cast<int>(bud), rodzaj_wypisu::dzialka, d), wynik_wypisu::nie_dzialka);
+  EXPECT_EQ(zbierz_wypis(m.p.k(), 999999, rodzaj_wypisu::dzialka, d), wynik_wypisu::brak_obiektu);
   EXPECT_EQ(d.id, dz);
   EXPECT_EQ(d.gml_id, "DZ_A");
   // No unit: empty owner tables and no unit number.
@@ -73,7 +72,7 @@ TEST(wypis_dane, values_of_the_template_variables) {
                           dzialka_attr("141201_1.0001.123/4", R"(,"numerKW":"WA1G/00000001/1","dokumentWlasnosci_1":"Akt 12/2001","nrRejestruZabytkow":"A-77")"),
                           R"({"JRG2":["JR_1"]})");
   dane_wypisu d;
-  ASSERT_EQ(zbierz_wypis(m.p.db(), static_cast<int>(dz), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+  ASSERT_EQ(zbierz_wypis(m.p.k(), static_cast<int>(dz), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
   opcje_wypisu o;
   struct c {
     const char* name;
@@ -93,23 +92,23 @@ TEST(wypis_dane, values_of_the_template_variables) {
                                     c{"tyt_dz", "INFORMACJA Z REJESTRU GRUNTÓW"},
                                     c{"nieznana", ""},
                                     c{"G5IDD", ""}})
-    EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, name), value) << name;
+    EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, name), value) << name;
   // The corner marks come and go with the user's server option, read in one place.
   o.dod_ozn = false;
-  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "ozn_nr_rej"), "");
-  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "ozn_nr_dz"), "");
+  EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "ozn_nr_rej"), "");
+  EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "ozn_nr_dz"), "");
   // The footer: the own text, then the name of the GML file that brought the parcel in.
   o.stopka_tak = true;
   o.stopka_txt = "Biuro";
   o.stopka_naz_plik = true;
   o.zakres_id = "2024-01-01;stary.gml;2023-12-31;1;0|2024-02-01;nowy.gml;2024-01-15;1;" + std::to_string(dz);
-  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "naz_pliku"), "Biuro; nowy.gml");
+  EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "naz_pliku"), "Biuro; nowy.gml");
   o.data_gml = true;
-  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "data"), "15.01.2024");
+  EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "data"), "15.01.2024");
   o.zakres_id = "x;a.gml;2024-01-15;100;200";
   o.plik_gml = "ostatni.gml";
-  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "naz_pliku"), "Biuro; ostatni.gml");
-  EXPECT_EQ(wartosc_wypisu(m.p.db(), d, o, "data"), "");
+  EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "naz_pliku"), "Biuro; ostatni.gml");
+  EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "data"), "");
 }
 
 TEST(wypis_dane, marks_and_splits_of_identifiers) {
@@ -197,14 +196,14 @@ TEST(wypis_raport, three_parcels_accumulate_into_one_pdf) {
   int suma = 0;
   for (int i = 0; i < 3; ++i) {
     dane_wypisu d;
-    ASSERT_EQ(zbierz_wypis(p.db(), p.dzialka(ids[static_cast<size_t>(i)]), rodzaj_wypisu::dzialka, d),
+    ASSERT_EQ(zbierz_wypis(p.k(), p.dzialka(ids[static_cast<size_t>(i)]), rodzaj_wypisu::dzialka, d),
               wynik_wypisu::dzialka);
     kit::report::prepared_document jeden;
-    ASSERT_TRUE(przygotuj_wypis(p.db(), d, o, *t, nullptr, jeden, false));
+    ASSERT_TRUE(przygotuj_wypis(p.k(), d, o, *t, nullptr, jeden, false));
     const auto f = p.katalog() / ("jeden" + std::to_string(i) + ".pdf");
     ASSERT_TRUE(kit::report::export_pdf(jeden, f));
     suma += kit::pdf::page_count(f).value_or(-100);
-    ASSERT_TRUE(przygotuj_wypis(p.db(), d, o, *t, nullptr, razem, true));
+    ASSERT_TRUE(przygotuj_wypis(p.k(), d, o, *t, nullptr, razem, true));
     if (i == 0) {
       int obrazki = 0;
       for (const auto& it : jeden.page(0)->items)

@@ -1,9 +1,8 @@
-// Pictures of a project map: a GML file read into a temporary project, loaded into layers,
-// styled with a shipped style set and rendered offscreen to PNG files.
+// Pictures of a project map: a GML file imported into a temporary project (the program's own
+// import), loaded into layers, styled with the shipped style set of the file's schema
+// generation and rendered offscreen to PNG files.
 //
-//   map_zrzuty <file.gml> <data folder> <output folder> [set name]
-
-#include "kit/db/store.h"
+//   map_zrzuty <file.gml> <data folder> <output folder>
 
 #include <QGuiApplication>
 #include <unistd.h>
@@ -11,48 +10,56 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/kontekst.h"
 #include "common/opcje.h"
-#include "common/session.h"
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
 #include "kit/gis/export.h"
 #include "map/mapa_projektu.h"
 #include "map/style_zestawy.h"
-#include "map/zrzuty/wczytaj_gml_prosto.h"
 #include "model/project_model.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "map_zrzuty <file.gml> <data folder> <output folder> [set name]\n");
+    std::fprintf(stderr, "map_zrzuty <file.gml> <data folder> <output folder>\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const fs::path gml = argv[1], data = argv[2], out = argv[3];
-  const std::string set = argc > 4 ? argv[4] : "Dira 2021";
   const fs::path work = fs::temp_directory_path() / ("map_zrzuty_" + std::to_string(::getpid()));
   fs::create_directories(work);
   fs::create_directories(out);
   int rc = 0;
   {
+    dira::ustawienia_importu u;
+    u.katalog_tmp = work;
+    u.katalog_tabel = data;
+    const auto w = dira::import_gml_do_projektu(gml, work, "p", u);
+    if (!w.ok) {
+      std::fprintf(stderr, "%s\n", w.komunikat.c_str());
+      return 1;
+    }
+    std::printf("%d objects\n", w.ile);
     auto db = kit::db::store::open(work / "p.kk5", dira::model_projektu());
     if (!db) {
       std::fprintf(stderr, "%s\n", db.error().text.c_str());
       return 1;
     }
-    auto& ses = dira::session();
-    ses.Database = db->get();
-    ses.gml2021 = set == "Dira 2021";
+    dira::opc_ustaw_projekt(db->get());
     dira::opc_wczytaj(dira::opc_projekt);
-    const int n = dira::wczytaj_gml_prosto(gml, **db);
-    std::printf("%d objects\n", n);
+    dira::kontekst k;
+    k.Database = db->get();
+    k.gml2021 = dira::opc_get_bool(dira::opc_projekt, "gml2021", false);
 
     kit::gis::map scene;
     dira::mapa_projektu mapa(scene);
     mapa.plik_kolejnosci = data / "Dodi_Zasadnicza_2015.SZ";
-    mapa.wczytaj_mape(db->get(), 0);
+    mapa.wczytaj_mape(k, 0);
     const dira::miejsca_stylow m{work / "styl", data / "style", work, work};
-    dira::wczytaj_stylizacje(mapa, "Dira", 0, false, {}, m);
+    dira::wczytaj_stylizacje(k, mapa, "Dira", 0, false, {}, m);
 
     // The parcels' extent: the precinct and unit boundaries reach far beyond the surveyed area.
     auto full = mapa.extent_wektorow();
@@ -73,7 +80,6 @@ int main(int argc, char** argv) {
       }
     }
     dira::opc_wyczysc();
-    ses.Database = nullptr;
   }
   fs::remove_all(work);
   return rc;

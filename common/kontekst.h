@@ -1,0 +1,51 @@
+#pragma once
+// What logic works on: the open project, the account server and the settings in force, in
+// one value handed in by the caller. The shell keeps the program's own (session(), read in
+// app/ and the ui/ libraries only) and passes it down; a test builds its own; a worker thread
+// gets a copy of what it reads, never a reference to the shell's.
+
+#include <string>
+
+namespace kit::db {
+class store;
+class rest_client;
+}  // namespace kit::db
+
+namespace dira {
+
+/// Per-user report settings, filled when the main window is shown.
+struct opcje_usera_t {
+  bool nazwa_wlasna = false;  ///< an address's own name goes before the street
+  bool metry = false;         ///< areas in whole square metres (user option "pow" not 1)
+  bool naz_imi = true;        ///< surname before the first names
+  double wsp_etykiet = 1.15;  ///< label scale factor
+  std::string tyt_dz = "INFORMACJA Z REJESTRU GRUNTÓW";      ///< title of the parcel extract
+  std::string tyt_jed = "WYPIS DLA JEDNOSTKI REJESTROWEJ";  ///< title of the registration-unit extract
+  bool no_last_point = true;       ///< the extract panel's point-list setting (it also writes it)
+  bool rap_adr_os = false;         ///< reports give the parties' addresses
+  bool wypis_skala_auto = false;   ///< the extract's map scale is chosen to fit the parcel
+};
+
+struct kontekst {
+  kit::db::store* Database = nullptr;      ///< the open project (nullptr while none is open)
+  kit::db::rest_client* db_srv = nullptr;  ///< the account server (nullptr when not connected)
+  bool lokalnie = true;                    ///< the project is a local file
+  int akt_user_id = 0;                     ///< the signed-in account
+  int main_user_id = 0;                    ///< the account owning the shared records
+  bool gml2021 = false;                    ///< the project uses the 2021 schema names
+  // Per-user flags, filled from the user's options when the main window is shown.
+  bool gml_etyk = false;          ///< a label text the imported object carries wins over the rule's
+  bool ar_map = false;            ///< parcel numbers shown with their map sheet ("AR_")
+  bool sort_os = false;           ///< owner lists ordered by name
+  bool rap_prot_ust_ios = true;   ///< death information printed with a person's name
+  opcje_usera_t opcje_usera;
+  // Display options of the options dialog (user options without a user-id suffix).
+  bool imiona_r = false;        ///< parents' names behind a person's name
+  bool dr_drugie_imie = false;  ///< second first name in a person's name
+  bool naz_skr = false;         ///< short name behind an institution's full name
+  bool dr_pesel = false;        ///< PESEL behind a person's name in share texts
+  bool dr_do = false;           ///< identity document behind a person's name in share texts
+  bool dr_nip = false;          ///< NIP behind an institution's name in share texts
+};
+
+}  // namespace dira
