@@ -164,6 +164,72 @@ std::string kw_dzialki(kit::db::store& db, int64_t id) {
   return kw_txt(attr ? &*attr : nullptr);
 }
 
+const std::vector<std::string>& linie_grup_rejestrowych() {
+  static const std::vector<std::string> linie{
+      "grupa 1 - Skarb Państwa, jeżeli nie występuje w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 1.1 - Agencja Własności Rolnej Skarbu Państwa 2 ;",
+      "podgrupa 1.2 - Agencja Mienia Wojskowego;",
+      "podgrupa 1.3 - Wojskowa Agencja Mieszkaniowa;",
+      "podgrupa 1.4 - Państwowe Gospodarstwo Leśne Lasy Państwowe;",
+      "podgrupa 1.5 - Agencja Rezerw Materiałowych 3 ;",
+      "podgrupa 1.6 - parki narodowe 4 ;",
+      "podgrupa 1.7 - państwowe jednostki organizacyjne, którym grunty przekazano w trwały zarząd;",
+      "podgrupa 1.8 - grunty Skarbu Państwa niewymienione w podgrupach 1.1-1.7;",
+      "grupa 2 - Skarb Państwa, jeżeli występuje w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 2.1 - grunty oddane w użytkowanie wieczyste państwowym osobom prawnym;",
+      "podgrupa 2.2 - grunty oddane w użytkowanie wieczyste jednostkom samorządu terytorialnego i ich związkom;",
+      "podgrupa 2.3 - grunty oddane w użytkowanie wieczyste osobom fizycznym;",
+      "podgrupa 2.4 - grunty oddane w użytkowanie wieczyste innym podmiotom;",
+      "grupa 3 - jednoosobowe spółki Skarbu Państwa, przedsiębiorstwa państwowe i inne państwowe osoby prawne;",
+      "grupa 4 - gminy i związki międzygminne, jeżeli nie występują w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 4.1 - grunty wchodzące w skład gminnego zasobu nieruchomości;",
+      "podgrupa 4.2 - grunty przekazane w trwały zarząd gminnym jednostkom organizacyjnym;",
+      "podgrupa 4.3 - pozostałe grunty gmin i związków międzygminnych;",
+      "grupa 5 - gminy i związki międzygminne, jeżeli występują w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 5.1 - grunty oddane w użytkowanie wieczyste samorządowym osobom prawnym;",
+      "podgrupa 5.2 - grunty oddane w użytkowanie wieczyste osobom fizycznym;",
+      "podgrupa 5.3 - grunty oddane w użytkowanie wieczyste spółdzielniom;",
+      "podgrupa 5.4 - grunty oddane w użytkowanie wieczyste innym podmiotom;",
+      "grupa 6 - jednoosobowe spółki jednostek samorządu terytorialnego i inne osoby prawne, których organami "
+      "założycielskimi są organy samorządu terytorialnego;",
+      "podgrupa 6.1 - osoby prawne, których organem założycielskim są organy gminy;",
+      "podgrupa 6.2 - osoby prawne, których organem założycielskim są organy powiatu;",
+      "podgrupa 6.3 - osoby prawne, których organem założycielskim są organy województwa;",
+      "grupa 7 - osoby fizyczne;",
+      "podgrupa 7.1 - osoby fizyczne prowadzące gospodarstwa rolne;",
+      "podgrupa 7.2 - pozostałe osoby fizyczne;",
+      "grupa 8 - spółdzielnie;",
+      "podgrupa 8.1 - rolnicze spółdzielnie produkcyjne;",
+      "podgrupa 8.2 - spółdzielnie mieszkaniowe;",
+      "podgrupa 8.3 - pozostałe spółdzielnie;",
+      "grupa 9 - kościoły i związki wyznaniowe;",
+      "grupa 10 - wspólnoty gruntowe;",
+      "grupa 11 - powiaty i związki powiatów, jeżeli nie występują w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 11.1 - grunty wchodzące w skład powiatowego zasobu nieruchomości;",
+      "podgrupa 11.2 - grunty przekazane w trwały zarząd powiatowym jednostkom organizacyjnym;",
+      "podgrupa 11.3 - pozostałe grunty powiatów i związków powiatów;",
+      "grupa 12 - powiaty i związki powiatów, jeżeli występują w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 12.1 - grunty oddane w użytkowanie wieczyste samorządowym osobom prawnym;",
+      "podgrupa 12.2 - grunty oddane w użytkowanie wieczyste osobom fizycznym;",
+      "podgrupa 12.3 - grunty oddane w użytkowanie wieczyste spółdzielniom;",
+      "podgrupa 12.4 - grunty oddane w użytkowanie wieczyste innym podmiotom;",
+      "grupa 13 - województwa, jeżeli nie występują w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 13.1 - grunty wchodzące w skład wojewódzkiego zasobu nieruchomości;",
+      "podgrupa 13.2 - grunty przekazane w trwały zarząd wojewódzkim jednostkom organizacyjnym;",
+      "podgrupa 13.3 - pozostałe grunty województw;",
+      "grupa 14 - województwa, jeżeli występują w zbiegu z użytkownikami wieczystymi;",
+      "podgrupa 14.1 - grunty oddane w użytkowanie wieczyste samorządowym osobom prawnym;",
+      "podgrupa 14.2 - grunty oddane w użytkowanie wieczyste osobom fizycznym;",
+      "podgrupa 14.3 - grunty oddane w użytkowanie wieczyste spółdzielniom;",
+      "podgrupa 14.4 - grunty oddane w użytkowanie wieczyste innym podmiotom;",
+      "grupa 15 - spółki prawa handlowego i inne podmioty ewidencyjne niewymienione w pkt 1-14;",
+      "podgrupa 15.1 - spółki prawa handlowego;",
+      "podgrupa 15.2 - stowarzyszenia i fundacje;",
+      "podgrupa 15.3 - inne osoby, niewymienione w pkt 1 i 2.",
+  };
+  return linie;
+}
+
 std::string kod_grupy(std::string_view linia) {
   const auto slowa = [&] {
     std::vector<std::string_view> w;

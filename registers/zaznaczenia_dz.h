@@ -76,6 +76,9 @@ std::vector<int64_t> dzialki_z_kw(kit::db::store& db, std::string_view kw);
 /// The KW text the KW question offers for a parcel (kw_txt of its attributes); "" when none.
 std::string kw_dzialki(kit::db::store& db, int64_t id);
 
+/// The 59 lines of the group question: each registration group and subgroup of the land and
+/// building register in the regulation's order ("grupa 7 - osoby fizyczne;").
+const std::vector<std::string>& linie_grup_rejestrowych();
 /// The registration-group code of a line of the group question: its second blank-separated
 /// word ("podgrupa 12.3 - ..." gives "12.3").
 std::string kod_grupy(std::string_view linia);
