@@ -4,7 +4,7 @@
 #include <array>
 
 #include "common/archiwum.h"
-#include "common/cofnij.h"
+#include "common/cofnij_wiersze.h"
 #include "common/json_attr.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
@@ -21,8 +21,6 @@
 namespace dira {
 
 namespace {
-
-constexpr int wierszy_na_transakcje = 16384;
 
 /// Synchronous writes off for a local file while the operation runs.
 struct bez_synchronizacji {
@@ -45,37 +43,56 @@ bool zaczyna_sie(std::string_view nazwa, std::string_view prefiks) {
   return nazwa.size() >= prefiks.size() && kit::same_name(nazwa.substr(0, prefiks.size()), prefiks);
 }
 
-/// The columns archiving changes in the live row, written with the operation's own.
-constexpr std::string_view kolumny_wersji = "zGML,startWerObiekt,koniecWerObiekt";
+/// One operation: a transaction of its own with its undo group kept row for row, so that the
+/// group's restore puts back exactly the rows it changed, deleted or added (archive copies
+/// included). A failed write rolls the whole operation back.
+class operacja {
+ public:
+  operacja(kit::db::store& db, std::string_view nazwa, bool lokalnie)
+      : m_sync(db, lokalnie), m_tx(db.db().begin(kit::db::tx_kind::immediate)), m_grupa(db, std::string(nazwa)) {
+    m_ok = m_tx.active() && m_grupa.od_teraz_nowe("Obj") && m_grupa.od_teraz_nowe("ArchObj");
+  }
+  grupa_cofania_wierszy& grupa() { return m_grupa; }
+  bool ok() const { return m_ok; }
+  void blad() { m_ok = false; }
+  /// Commits when every step went through; false (everything rolled back) otherwise.
+  bool zakoncz() {
+    if (m_ok && m_grupa.zamknij() && m_tx.commit()) return true;
+    m_tx.rollback();
+    return false;
+  }
 
-/// Undo snapshot, then the archive copy of the version that ends (2021 projects). False when
-/// either could not be taken.
-bool przed_zmiana(kit::db::store& db, bool gml2021, kit::db::record& obj, std::string_view znacznik) {
-  bool ok = undo_dodaj_opis(db, obj.id);
-  const auto a = archiwizuj_obj(db, gml2021, obj, var_int(obj["zGML"]), tryb_archiwum::zmiana, znacznik);
-  return ok && a.has_value();
-}
+ private:
+  bez_synchronizacji m_sync;
+  kit::db::transaction m_tx;
+  grupa_cofania_wierszy m_grupa;
+  bool m_ok = true;
+};
 
-/// Runs `zmien` on every parcel of `ids` that exists, inside one undo group, and writes the
-/// changed columns through one batch.
+/// Runs `zmien` on every parcel of `ids` that exists, each recorded for undo and its ending
+/// version archived first, and writes the changed columns.
 template <class F>
 wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
                               std::string_view nazwa, std::string_view znacznik, std::string_view pola, F&& zmien) {
   wynik_operacji w;
-  bez_synchronizacji s(db, lokalnie);
-  w.zapisano = undo_start(db, nazwa) != wynik_cofania::niezapisana;
-  auto paczka = db.start_batch("Obj", wierszy_na_transakcje);
-  const std::string kolumny = std::string(pola) + "," + std::string(kolumny_wersji);
+  operacja op(db, nazwa, lokalnie);
+  // The columns archiving changes in the live row go with the operation's own.
+  const std::string kolumny = std::string(pola) + ",zGML,startWerObiekt,koniecWerObiekt";
   for (const int64_t id : ids) {
+    if (!op.ok()) break;
     auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)});
     if (!obj) continue;
-    if (!przed_zmiana(db, gml2021, *obj, znacznik)) w.zapisano = false;
+    if (!op.grupa().przed("Obj", id) ||
+        !archiwizuj_obj(db, gml2021, *obj, var_int((*obj)["zGML"]), tryb_archiwum::zmiana, znacznik)) {
+      op.blad();
+      break;
+    }
     zmien(*obj);
-    paczka.update(*obj, kolumny);
+    if (!db.update("Obj", *obj, kolumny)) op.blad();
     ++w.zmienione;
   }
-  if (!paczka.send()) w.zapisano = false;
-  if (undo_wyslij(&db) != wynik_cofania::zapisana) w.zapisano = false;
+  w.zapisano = op.zakoncz();
+  if (!w.zapisano) w.zmienione = 0;
   return w;
 }
 
@@ -144,35 +161,42 @@ wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& id
 
 wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie) {
   wynik_operacji w;
-  const auto k = projekt(db, gml2021, lokalnie);
-  bez_synchronizacji s(db, lokalnie);
-  w.zapisano = undo_start(db, nazwa_usuniecia) != wynik_cofania::niezapisana;
+  const auto kt = projekt(db, gml2021, lokalnie);
+  operacja op(db, nazwa_usuniecia, lokalnie);
   for (const int64_t id : ids) {
+    if (!op.ok()) break;
     const auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,GML_Id");
     if (!obj) continue;
     // The rows deleted with the parcel (its redaction, labels and leaders) come back with it.
-    std::vector<int64_t> zalezne;
+    std::vector<int64_t> wiersze{id};
     auto zbierz = [&](std::string_view where, const kit::value& v) {
       auto kursor = db.fill_prepare("Obj", where, {v}, "id");
       kit::db::record r;
       while (kursor.fill_one(r))
-        if (r.id != id) zalezne.push_back(r.id);
+        if (r.id != id) wiersze.push_back(r.id);
     };
     zbierz("redakcja=?", id);
     if (const std::string gml = var_txt((*obj)["GML_Id"]); !gml.empty()) zbierz("(ref=?)", gml);
-    for (const int64_t z : zalezne)
-      if (!undo_dodaj(db, z)) w.zapisano = false;
-    const auto usuniecie = usun_obj_red_undo(k, id, w.warstwy, true);
-    if (!usuniecie || usuniecie.archiwum_nieudane) w.zapisano = false;
+    for (const int64_t z : wiersze)
+      if (!op.grupa().przed("Obj", z)) op.blad();
+    const auto usuniecie = op.ok() ? usun_obj_red(kt, id, w.warstwy) : wynik_usuniecia{};
+    if (!usuniecie || usuniecie.archiwum_nieudane) {
+      op.blad();
+      break;
+    }
     ++w.zmienione;
   }
-  if (undo_wyslij(&db) != wynik_cofania::zapisana) w.zapisano = false;
+  w.zapisano = op.zakoncz();
+  if (!w.zapisano) {
+    w.zmienione = 0;
+    w.warstwy.clear();
+  }
   return w;
 }
 
 int koloruj_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, int kolor, bool lokalnie) {
   bez_synchronizacji s(db, lokalnie);
-  auto paczka = db.start_batch("Obj", wierszy_na_transakcje);
+  auto paczka = db.start_batch("Obj", 16384);
   int n = 0;
   for (const int64_t id : ids) {
     auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,Kolor");

@@ -2,14 +2,14 @@
 // Bulk operations on the marked parcels: land use to "Tp", land use and area recomputed from
 // the map, deletion of the parcels or of their geometry, and the parcel colouring column.
 //
-// Every operation that changes register data takes, per parcel, a snapshot into one undo group
-// named after the operation (restorable from the map's undo list) and, in a project of the 2021
-// schemas, an archive copy of the version it ends. The rows are written through one batch with a
-// transaction every 16384 rows; `lokalnie` (a local project file) switches synchronous writes
-// off for the operation.
+// Every operation that changes register data runs in one transaction of its own with one undo
+// group named after it, kept row for row (common/cofnij_wiersze.h): restoring it from the map's
+// undo list puts back exactly the rows it changed or deleted and removes the rows it added. In
+// a project of the 2021 schemas each changed parcel first gets an archive copy of the version it
+// ends. A failed write rolls the whole operation back. `lokalnie` (a local project file) switches
+// synchronous writes off for the operation.
 //
-// The undo group and the archive go through common/cofnij and common/archiwum, which work on the
-// session's project: `db` must be that project.
+// Deletion goes through map/etykiety's usun_obj_red.
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +30,8 @@ inline constexpr std::string_view nazwa_usuniecia = "Usunięcie działek";
 inline constexpr std::string_view nazwa_usuniecia_geometrii = "Usunięcie danych graficznych działek";
 
 struct wynik_operacji {
-  int zmienione = 0;         ///< parcels changed or deleted
-  bool zapisano = true;      ///< false when a write, the archive or the undo group failed
+  int zmienione = 0;         ///< parcels changed or deleted (0 when rolled back)
+  bool zapisano = true;      ///< false when a write, the archive or the undo group failed: nothing changed
   std::string warstwy;       ///< deletion: classes of the removed dependants, each "class|" once
 };
 

@@ -94,6 +94,7 @@ TEST(operacje, tp_and_its_undo_leave_a_real_project_as_it_was) {
 TEST(operacje, removing_geometry_and_deleting_parcels_come_back_with_undo) {
   test::projekt_gml p({test::powiat()});
   const auto obj_przed = p.zrzut("Obj");
+  ASSERT_NE(obj_przed.find("'EGB_DzialkaEwidencyjna'"), std::string::npos);
   const auto ids = ids_dzialek(p.db(), {"143204_2.0033.215", "143204_2.0033.194"});
   ASSERT_EQ(ids.size(), 2u);
 
@@ -117,8 +118,8 @@ TEST(operacje, removing_geometry_and_deleting_parcels_come_back_with_undo) {
   EXPECT_EQ(ile(), przed - 2 - etykiety);
   EXPECT_TRUE(ids_dzialek(p.db(), {"143204_2.0033.215", "143204_2.0033.194"}).empty());
   cofnij(p.db());
-  EXPECT_EQ(ile(), przed) << "the parcels and their labels are back (under new row ids)";
-  EXPECT_EQ(ids_dzialek(p.db(), {"143204_2.0033.215", "143204_2.0033.194"}).size(), 2u);
+  EXPECT_EQ(ile(), przed);
+  EXPECT_EQ(p.zrzut("Obj"), obj_przed) << "the parcels and their labels are back as they were, ids included";
 }
 
 TEST(operacje, in_a_2021_project_each_change_archives_the_version_and_undo_takes_it_back) {

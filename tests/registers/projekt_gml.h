@@ -59,15 +59,14 @@ class projekt_gml {
     m_db.reset();
   }
 
-  /// The rows of a table as the sqlite3 program prints them, every column but the
-  /// modification stamp (a restore is itself a modification), ordered by id.
+  /// The rows of a table as the sqlite3 program prints them, every column, ordered by id.
   std::string zrzut(const std::string& tabela) {
     zamknij();
     std::string kolumny;
     for (const auto& t : model_projektu().tables)
       if (t.name == tabela)
         for (const auto& c : t.columns)
-          if (c.name != "Time") kolumny += (kolumny.empty() ? "" : ",") + std::string("quote(\"") + c.name + "\")";
+          kolumny += (kolumny.empty() ? "" : ",") + std::string("quote(\"") + c.name + "\")";
     const std::string polecenie =
         "sqlite3 -readonly '" + plik().string() + "' 'select ID," + kolumny + " from " + tabela + " order by ID'";
     std::string out;
