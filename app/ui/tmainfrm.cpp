@@ -38,6 +38,7 @@
 #include "common/sql_mem.h"
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/gml_zapis_dlg.h"
+#include "registers/ui/dzialki_frame.h"
 #include "gml/ui/tgml_read_dlg.h"
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
@@ -269,6 +270,12 @@ void Tmainfrm::zbuduj_menu() {
                                    m_konf.dir_user, q(m_konf.tytul)};
   dodaj_eksporty_rejestru(eksport, kontekst);
   dodaj_eksport_gml(eksport, kontekst);
+  eksport->addAction("Eksport zaznaczonych działek do formatu tekstowego WZDE (do wczytania jako stan nowy w raporcie WZDE "
+                     "dla działek)",
+                     this, [this] {
+                       if (m_rejestry.dzialki) m_rejestry.dzialki->eksport_wzde();
+                     })
+      ->setObjectName("mnu_eks_zaz_dz_wzde");
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");
@@ -306,6 +313,15 @@ void Tmainfrm::zarejestruj_ramki() {
   // The price-register configuration has no frame of the full program, the map included.
   if (!session().wersja_rcn) dodaj_mape_glowna(m_ramki, [this] { return !tryb_wsadowy(); });
   // The subsystems' frames register here as they arrive, each with its panel or tab.
+  if (!session().wersja_rcn) {
+    auto krok = [this](bool wstecz) -> std::optional<int32_t> {
+      int32_t id = 0;
+      if (wstecz ? m_historia.wstecz(id) : m_historia.naprzod(id)) return id;
+      return std::nullopt;
+    };
+    m_rejestry = dodaj_ramki_rejestrow(m_ramki, {m_konf.dir_user, this, [krok] { return krok(true); },
+                                                 [krok] { return krok(false); }, [this] { return !tryb_wsadowy(); }});
+  }
 }
 
 QWidget* Tmainfrm::strona_zakladki(const std::string& nazwa) const {

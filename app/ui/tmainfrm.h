@@ -17,6 +17,7 @@
 #include "app/ustawienia.h"
 #include "app/wiersz_polecen.h"
 #include "common/ui/rejestr_ramek.h"
+#include "registers/ui/dzialki_ramki.h"
 #include "kit/memtable/table.h"
 
 class QDockWidget;
@@ -151,6 +152,7 @@ class Tmainfrm : public QMainWindow {
   std::unique_ptr<projekt> m_projekt;
   historia_obiektow m_historia;
   rejestr_ramek m_ramki;
+  ramki_rejestrow m_rejestry;  ///< the parcel list, "Dane" and "Powiązania"
   QTabWidget* m_pg1 = nullptr;
   std::map<std::string, QDockWidget*> m_panele;
   std::map<std::string, QMainWindow*> m_miejsca;

@@ -315,6 +315,7 @@ void grid_view::set_model(table_model* model) {
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
       rebuild_keys();
       m_proxy->rebuild_sort_keys();
+      apply_columns();
       rebuild_filter_row();
     });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rebuild_keys(); });
@@ -322,6 +323,7 @@ void grid_view::set_model(table_model* model) {
   }
   set_key_field(m_key_field);
   m_proxy->rebuild_sort_keys();
+  apply_columns();
   rebuild_filter_row();
   update_navigator();
 }
@@ -356,6 +358,25 @@ void grid_view::rebuild_keys() {
   }
 }
 
+int grid_view::row_of(int64_t key) const {
+  const auto it = m_row_of.find(key);
+  return it == m_row_of.end() ? -1 : it->second;
+}
+
+void grid_view::apply_columns() {
+  if (!m_model) return;
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    const int f = m_model->field_of(c);
+    if (f < 0) continue;
+    const QString field = QString::fromStdString(m_model->source().field(f).name);
+    const bool hidden = std::any_of(m_hidden.begin(), m_hidden.end(),
+                                    [&](const QString& h) { return h.compare(field, Qt::CaseInsensitive) == 0; });
+    m_view->setColumnHidden(c, hidden);
+    for (const auto& [w_field, w] : m_widths)
+      if (w_field.compare(field, Qt::CaseInsensitive) == 0) m_view->setColumnWidth(c, w);
+  }
+}
+
 int64_t grid_view::key_of(int source_row) const {
   return source_row >= 0 && source_row < static_cast<int>(m_keys.size()) ? m_keys[static_cast<size_t>(source_row)] : 0;
 }
@@ -372,6 +393,8 @@ int grid_view::field_column(const QString& field) const {
 // --- columns ---
 
 void grid_view::set_column_visible(const QString& field, bool visible) {
+  std::erase_if(m_hidden, [&](const QString& h) { return h.compare(field, Qt::CaseInsensitive) == 0; });
+  if (!visible) m_hidden.push_back(field);
   const int c = field_column(field);
   if (c < 0) return;
   m_view->setColumnHidden(c, !visible);
@@ -389,6 +412,8 @@ void grid_view::set_column_choosable(const QString& field, bool choosable) {
 }
 
 void grid_view::set_column_width(const QString& field, int width) {
+  std::erase_if(m_widths, [&](const auto& w) { return w.first.compare(field, Qt::CaseInsensitive) == 0; });
+  m_widths.emplace_back(field, width);
   const int c = field_column(field);
   if (c >= 0) m_view->setColumnWidth(c, width);
 }
@@ -406,10 +431,7 @@ std::unique_ptr<QMenu> grid_view::column_chooser_menu() {
     a->setData(field);
     a->setCheckable(true);
     a->setChecked(!m_view->isColumnHidden(c));
-    connect(a, &QAction::toggled, this, [this, c](bool on) {
-      m_view->setColumnHidden(c, !on);
-      rebuild_filter_row();
-    });
+    connect(a, &QAction::toggled, this, [this, field](bool on) { set_column_visible(field, on); });
   }
   return menu;
 }

@@ -149,6 +149,8 @@ class grid_view : public QWidget {
   int64_t focused_key() const;
   /// The key of a source row.
   int64_t key_of(int source_row) const;
+  /// The source row of a key; -1 when no row of the table has it.
+  int row_of(int64_t key) const;
   /// The cell of a source row as the grid shows it.
   QString display_text(int source_row, const QString& field) const;
   /// Focuses the row of that key; false when no shown row has it.
@@ -180,6 +182,7 @@ class grid_view : public QWidget {
 
   int field_column(const QString& field) const;
   void rebuild_keys();
+  void apply_columns();
   void refilter();
   void update_navigator();
   void update_filter_box();
@@ -201,6 +204,8 @@ class grid_view : public QWidget {
   std::vector<int64_t> m_mark_order;    // marked keys in marking order
   std::unordered_set<int64_t> m_marked;
   std::vector<QString> m_not_choosable;
+  std::vector<QString> m_hidden;                  // fields hidden, kept across model resets
+  std::vector<std::pair<QString, int>> m_widths;  // widths set, kept across model resets
 
   // filter box and filter row
   QWidget* m_filter_box = nullptr;

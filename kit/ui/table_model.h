@@ -48,7 +48,7 @@ class table_model : public QAbstractTableModel {
   /// Edits the row through the table (edit, set, post); false when the table refuses the post.
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
- signals:
+ Q_SIGNALS:
   void current_row_changed(int row);
 
  private:

@@ -97,6 +97,17 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(pop_undo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_undo, undo_cofnij); });
   connect(pop_redo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_redo, undo_ponow); });
   connect(pop_styl, &QMenu::aboutToShow, this, [this] { pop_stylPopup(pop_styl); });
+
+  // A click (press and release at one spot) in select mode picks the shape under the cursor.
+  connect(GIS, &gis::viewer::mouse_down, this, [this](QMouseEvent* e, gis::point) {
+    if (e->button() == Qt::LeftButton) m_wcisniety = e->position();
+  });
+  connect(GIS, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point) {
+    if (GIS->tag == 1 || e->button() != Qt::LeftButton || GIS->current_mode() != gis::viewer::mode::select ||
+        !gis_tool.has(Tgis_tool::gtSelect) || (e->position() - m_wcisniety).manhattanLength() > 4)
+      return;
+    if (const auto id = wybierz_w_punkcie(e->position())) Q_EMIT obiekt_wskazany(*id);
+  });
 }
 
 Tgis_frame::~Tgis_frame() {
@@ -128,6 +139,8 @@ void Tgis_frame::init(kit::db::store* db, int tryb) {
 
 void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   klepsydra k;
+  // The shapes go with the old map.
+  last_click_shp.reset();
   m_db = db;
   m_mapa->konto_serwisowe = false;
   kontekst k_mapy = session();
@@ -361,6 +374,20 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
     default: return;
   }
   e->accept();
+}
+
+std::optional<int64_t> Tgis_frame::wybierz_w_punkcie(QPointF ekran) {
+  const auto hit = GIS->locate(ekran);
+  for (auto* l : GIS->scene().layers())
+    if (l->is_vector()) static_cast<gis::vector_layer*>(l)->deselect_all();
+  last_click_shp.reset();
+  GIS->invalidate_selection();
+  if (!hit) return std::nullopt;
+  hit->item->set_selected(true);
+  last_click_shp = klikniety_ksztalt{hit->layer->name, hit->item->uid()};
+  const int64_t id = hit->layer->find_field("id_obj") >= 0 ? var_int(hit->item->get_field("id_obj")) : 0;
+  if (id > 0) last_id_selected = id;
+  return id;
 }
 
 void Tgis_frame::pop_undoPopup(QMenu* menu, int rodzaj) {

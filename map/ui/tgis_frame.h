@@ -99,6 +99,26 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   QMenu* pop_redo = nullptr;
   QMenu* pop_styl = nullptr;
 
+  // --- picking ---
+  /// The shape last clicked on the map: its layer and uid (no shape pointer that a layer reload
+  /// would leave dangling).
+  struct klikniety_ksztalt {
+    QString warstwa;
+    int64_t uid = 0;
+  };
+  std::optional<klikniety_ksztalt> last_click_shp;
+  /// The id of the object last shown.
+  int64_t last_id_selected = 0;
+  /// A click in select mode at a screen point: the shape under it becomes the only selected
+  /// shape and the last clicked one; nothing under it clears the selection. Returns the picked
+  /// shape's object id (0 for a shape without one); nothing when no shape was hit.
+  std::optional<int64_t> wybierz_w_punkcie(QPointF ekran);
+
+ Q_SIGNALS:
+  /// A click picked a shape; its object id (field id_obj, 0 when it has none). The shell sends
+  /// the object along the click road.
+  void obiekt_wskazany(qint64 id);
+
  private:
   void undoClick(int64_t undo_id);
   void zbuduj_pasek();
@@ -114,6 +134,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
 
   kit::db::store* m_db = nullptr;
   std::unique_ptr<mapa_projektu> m_mapa;
+  QPointF m_wcisniety;  // where the left button went down
   QSplitter* m_split = nullptr;
 };
 

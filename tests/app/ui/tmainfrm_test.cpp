@@ -107,33 +107,37 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
                  .ustaw_dane = [&slad, nazwa](int32_t id) { slad.push_back(std::string(nazwa) + ":" + std::to_string(id)); },
                  .zamykanie = [&slad, nazwa] { slad.push_back(std::string(nazwa) + ":zamykanie"); }};
   };
-  // Registered out of the window's order; a docked panel, a tab page and a frame of no table.
-  for (auto [nazwa, panel] : {std::pair{"farch", "pnl_arch"}, {"fpkt", "tab_pkt"}, {"fdane", "pnl_data"},
-                              {"fnowa", "pnl_rez1"}, {"fdzialki", "pnl_dz"}})
-    ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
+  // The register panels are the window's own frames.
   EXPECT_EQ(okno.panel("pnl_dz")->widget(), okno.ramki().widget("fdzialki"));
+  EXPECT_TRUE(okno.ramki().jest("fdane"));
+  EXPECT_TRUE(okno.ramki().jest("flinki"));
+  // Registered out of the window's order; docked panels, a tab page and a frame of no table.
+  for (auto [nazwa, panel] : {std::pair{"fpkt", "tab_pkt"}, {"fosoby", "pnl_osoby"}, {"fnowa", "pnl_rez1"},
+                              {"farch", "pnl_arch"}})
+    ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
+  EXPECT_EQ(okno.panel("pnl_osoby")->widget(), okno.ramki().widget("fosoby"));
   EXPECT_TRUE(okno.ramki().widget("fpkt")->parentWidget()->objectName() == "tab_pkt") << "inside the tab page";
   EXPECT_FALSE(okno.ramki().dodaj(ramka_testowa("fx", "pnl_brak"))) << "a place the window lacks";
+  EXPECT_FALSE(okno.ramki().dodaj(ramka_testowa("fdane", "pnl_rez1"))) << "a name already taken";
 
   ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
-  EXPECT_EQ(slad, (std::vector<std::string>{"fdzialki:init", "fpkt:init", "farch:init", "fdane:init", "fnowa:init"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fosoby:init", "fpkt:init", "fnowa:init", "farch:init"}));
   slad.clear();
   okno.ustaw_dane(9, true);
-  EXPECT_EQ(slad, (std::vector<std::string>{"fdane:9", "farch:9", "fpkt:9", "fnowa:9", "fdzialki:9"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"farch:9", "fpkt:9", "fosoby:9", "fnowa:9"}));
   EXPECT_EQ(okno.historia().ile(), 1);
 
   // A frame's click goes through the window's ustaw_dane (history and panels).
   slad.clear();
   okno.ramki().pokaz_obiekt(10, true);
   EXPECT_EQ(okno.historia().ile(), 2);
-  EXPECT_EQ(slad.front(), "fdane:10");
+  EXPECT_EQ(slad.front(), "farch:10");
 
   // Closing: every frame lets the project go, then the panels show nothing.
   slad.clear();
   okno.new_ui();
-  EXPECT_EQ(slad, (std::vector<std::string>{"farch:zamykanie", "fpkt:zamykanie", "fdane:zamykanie", "fnowa:zamykanie",
-                                            "fdzialki:zamykanie", "fdane:-1", "farch:-1", "fpkt:-1", "fnowa:-1",
-                                            "fdzialki:-1"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fpkt:zamykanie", "fosoby:zamykanie", "fnowa:zamykanie", "farch:zamykanie",
+                                            "farch:-1", "fpkt:-1", "fosoby:-1", "fnowa:-1"}));
 
   // A panel to the front brings its tab along.
   okno.ramki().pokaz_panel("tab_pkt");

@@ -224,6 +224,12 @@ TEST_F(grid, the_column_chooser_offers_only_choosable_columns) {
   EXPECT_FALSE(menu->actions()[1]->isChecked());
   menu->actions()[1]->setChecked(true);
   EXPECT_TRUE(g.column_visible("obr"));
+  // A reload of the table keeps what the user chose.
+  g.set_column_visible("klucz", false);
+  t.disable_controls();
+  t.enable_controls();
+  EXPECT_FALSE(g.column_visible("klucz"));
+  EXPECT_TRUE(g.column_visible("obr"));
   // A hidden column is not searched.
   g.set_column_visible("obr", false);
   g.show_find_panel(true, 0);

@@ -1,6 +1,9 @@
 // The map frame as the map of the register operations that overlay a parcel with other layers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "common/helpers2/maly_projekt.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -109,6 +112,49 @@ TEST_F(MapaWarstwy, ParcelClassesAndBoundaryPointsFromTheLoadedMap) {
   const auto l = kit::json::doc::parse(dira::var_txt(rec["Links"]));
   ASSERT_TRUE(l);
   EXPECT_EQ(dira::json_txt("punktGranicyDzialki", &*l), R"(["p1","p2","p3"])");
+}
+
+TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
+  const int64_t a = prostokat("EGB_DzialkaEwidencyjna", 0, 0, 100, 100, R"({"idDzialki":"A.1"})", "a");
+  const int64_t b = prostokat("EGB_DzialkaEwidencyjna", 200, 0, 300, 100, R"({"idDzialki":"A.2"})", "b");
+  otworz();
+  f.GIS->set_visible_extent({-50, -50, 350, 150});
+  std::vector<qint64> wskazane;
+  QObject::connect(&f, &dira::Tgis_frame::obiekt_wskazany, [&](qint64 id) { wskazane.push_back(id); });
+  auto ekran = [&](double e, double n) { return f.GIS->map_to_screen({e, n}); };
+  auto wybrane = [&] {
+    std::vector<int64_t> out;
+    static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(QString("EGB_DzialkaEwidencyjna")))
+        ->for_each([&](const kit::gis::shape& s) {
+          if (s.selected()) out.push_back(dira::var_int(s.get_field("id_obj")));
+        });
+    return out;
+  };
+
+  EXPECT_EQ(f.wybierz_w_punkcie(ekran(50, 50)), a);
+  EXPECT_EQ(wybrane(), (std::vector<int64_t>{a}));
+  ASSERT_TRUE(f.last_click_shp);
+  EXPECT_EQ(f.last_click_shp->warstwa, "EGB_DzialkaEwidencyjna");
+  EXPECT_EQ(f.last_id_selected, a);
+  EXPECT_EQ(f.wybierz_w_punkcie(ekran(250, 50)), b);
+  EXPECT_EQ(wybrane(), (std::vector<int64_t>{b})) << "the earlier pick is no longer selected";
+  EXPECT_FALSE(f.wybierz_w_punkcie(ekran(150, 50))) << "nothing under the point";
+  EXPECT_TRUE(wybrane().empty());
+  EXPECT_FALSE(f.last_click_shp);
+
+  // A press and release at one spot in select mode is a click; a drag is not.
+  auto klik = [&](QPointF od, QPointF dokad) {
+    QMouseEvent d(QEvent::MouseButtonPress, od, f.GIS->mapToGlobal(od), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent u(QEvent::MouseButtonRelease, dokad, f.GIS->mapToGlobal(dokad), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(f.GIS, &d);
+    QApplication::sendEvent(f.GIS, &u);
+  };
+  klik(ekran(50, 50), ekran(50, 50));
+  klik(ekran(250, 50), ekran(250, 80));
+  EXPECT_EQ(wskazane, (std::vector<qint64>{a}));
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_FALSE(f.last_click_shp) << "a reload forgets the shape";
 }
 
 }  // namespace

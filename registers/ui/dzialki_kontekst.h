@@ -1,0 +1,67 @@
+#pragma once
+// What the register panels (the parcel list, "Dane", "Powiązania") share: the main window's
+// frames, the main map, the per-user folder, the open project, and the ways they talk to the
+// user, which tests replace to answer questions and read messages.
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "registers/ui/dzialki_mapa.h"
+#include "registers/ui/dzialki_pytania.h"
+
+class QDialog;
+class QWidget;
+
+namespace kit::db {
+class store;
+}
+
+namespace dira {
+
+class rejestr_ramek;
+
+/// A panel that shows the parcel the parcel list makes current and exports the extracts of the
+/// marked parcels (the register-extract panel "finfo_dz" implements it).
+class panel_dzialki {
+ public:
+  virtual ~panel_dzialki() = default;
+  /// Shows parcel `id` (rendered while the panel is shown; `pokaz` asks for that).
+  virtual void ustaw_dzialke(int32_t id, bool pokaz) = 0;
+  /// Exports the extracts of the parcels marked in the list (kind 0: one PDF).
+  virtual void zaz_eksport(int rodzaj) = 0;
+};
+
+struct kontekst_rejestrow {
+  rejestr_ramek* ramki = nullptr;   ///< the main window's frames; nullptr without a window
+  mapa_rejestrow mapa;              ///< the main map
+  std::filesystem::path dir_user;   ///< the per-user folder (opcje.ini, dz_zaz.txt)
+  kit::db::store* db = nullptr;     ///< the open project; nullptr while none is open
+
+  /// The GML object editor on object `id` (edit mode): true when it saved the object. Empty
+  /// while the program has no editor: the commands that open it are disabled.
+  std::function<bool(QWidget* parent, int64_t id)> edytor_gml;
+
+  // --- talking to the user (message boxes and toasts unless a test replaces them) ---
+  std::function<bool(const QString& pytanie)> pytanie;        ///< Tak / Nie
+  std::function<void(const QString& tekst)> informacja;
+  std::function<void(const QString& tekst)> toast;
+  /// Where the questions keep their last choices (the user's options on the server).
+  opcje_pytan opcje;
+  /// Runs a modal dialog; the dialog's own `ok` tells what the user chose.
+  std::function<void(QDialog& dialog)> wykonaj;
+  /// A file to write / read with the given filter ("Pliki z zaznaczeniem działek|*.zaz|Wszystkie
+  /// pliki|*.*") and default extension; "" when the user cancelled.
+  std::function<QString(const QString& filtr, const QString& rozszerzenie)> plik_zapisu, plik_odczytu;
+
+  /// The register-extract panel when the window has one.
+  panel_dzialki* panel_wypisu() const;
+  /// The window's history-recording ustaw_dane (Tmainfrm.ustaw_dane).
+  void pokaz_obiekt(int32_t id, bool historia) const;
+};
+
+/// A context whose messages are the program's message boxes, toasts and file dialogs.
+std::shared_ptr<kontekst_rejestrow> nowy_kontekst_rejestrow(QWidget* okno, std::filesystem::path dir_user);
+
+}  // namespace dira

@@ -1,0 +1,247 @@
+#include "registers/ui/dzialki_mapa.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "common/konwersje.h"
+#include "kit/gis/layer.h"
+#include "map/ui/tgis_frame.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr const char* legenda_kolorowania = "Kolorowanie działek";
+
+gis::vector_layer* wektorowa(Tgis_frame* f, std::string_view nazwa) {
+  if (!f) return nullptr;
+  auto* l = f->GIS->scene().get(q(nazwa));
+  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
+}
+
+int64_t id_obj(const gis::shape& s) { return var_int(s.get_field("id_obj")); }
+
+gis::shape* ksztalt_obiektu(gis::vector_layer& l, int64_t id) {
+  return l.find_first({.where = "id_obj=" + std::to_string(id)});
+}
+
+/// The shape as relations see it: in the map's system.
+const gis::shape* w_mapie(gis::vector_layer& l, const gis::shape& s) { return l.map_geometry(s); }
+
+}  // namespace
+
+bool mapa_rejestrow::ma_warstwy() const {
+  auto* f = frame();
+  return f && !f->GIS->scene().is_empty();
+}
+
+bool mapa_rejestrow::ma_warstwe(std::string_view warstwa) const { return wektorowa(frame(), warstwa) != nullptr; }
+
+bool mapa_rejestrow::pokaz_obiekt(kit::db::store& db, int64_t id) {
+  auto* f = frame();
+  if (!f || f->GIS->scene().is_empty()) return false;
+  const auto r = db.retrieve("Obj", "id=?", {id}, "id,typ");
+  if (!r) return false;
+  auto* l = wektorowa(f, var_txt((*r)["Typ"]));
+  if (!l) return false;
+  f->GIS->stop_render();
+  auto* s = ksztalt_obiektu(*l, id);
+  if (!s) return false;
+  f->GIS->lock();
+  l->deselect_all();
+  const gis::shape* m = w_mapie(*l, *s);
+  if (!m) m = s;
+  if (m->type() == gis::shape_type::point) {
+    f->GIS->center_on(m->get_point(0, 0));
+  } else {
+    f->GIS->set_visible_extent(m->bounds());
+    f->GIS->set_zoom(f->GIS->zoom() * 0.8);
+  }
+  s->set_selected(true);
+  f->last_id_selected = id;
+  f->GIS->unlock();
+  f->GIS->invalidate_whole_map();
+  return true;
+}
+
+std::vector<int64_t> mapa_rejestrow::zaznaczone(std::string_view warstwa) const {
+  std::vector<int64_t> out;
+  if (auto* l = wektorowa(frame(), warstwa))
+    l->for_each([&](const gis::shape& s) {
+      if (s.selected()) out.push_back(id_obj(s));
+    });
+  return out;
+}
+
+std::vector<int64_t> mapa_rejestrow::zaznacz(std::string_view warstwa, const std::vector<int64_t>& ids) {
+  std::vector<int64_t> out;
+  auto* f = frame();
+  auto* l = wektorowa(f, warstwa);
+  if (!l) return out;
+  f->GIS->stop_render();
+  f->GIS->lock();
+  l->deselect_all();
+  for (const int64_t id : ids)
+    if (auto* s = ksztalt_obiektu(*l, id)) {
+      s->set_selected(true);
+      out.push_back(id);
+    }
+  f->GIS->unlock();
+  f->GIS->invalidate_selection();
+  return out;
+}
+
+std::optional<std::vector<int64_t>> mapa_rejestrow::sasiedzi(std::string_view warstwa, int64_t id) const {
+  auto* f = frame();
+  auto* l = wektorowa(f, warstwa);
+  if (!l) return std::nullopt;
+  f->GIS->stop_render();
+  auto* zrodlo = ksztalt_obiektu(*l, id);
+  if (!zrodlo) return std::nullopt;
+  const gis::shape* z = w_mapie(*l, *zrodlo);
+  if (!z) return std::nullopt;
+  std::vector<int64_t> out;
+  // Only shapes whose box meets the parcel's can touch it.
+  for (auto* s : l->query({.box = z->bounds()})) {
+    const gis::shape* m = w_mapie(*l, *s);
+    if (!m || id_obj(*s) == id) continue;
+    if (m->touches(*z)) out.push_back(id_obj(*s));
+  }
+  return out;
+}
+
+std::optional<std::vector<int64_t>> mapa_rejestrow::przecinajace_klikniety(std::string_view warstwa) const {
+  auto* f = frame();
+  if (!f || !f->last_click_shp) return std::nullopt;
+  auto* kl = wektorowa(f, f->last_click_shp->warstwa.toStdString());
+  if (!kl) return std::nullopt;
+  f->GIS->stop_render();
+  auto* klik = kl->get_shape(f->last_click_shp->uid);
+  if (!klik || !klik->selected()) return std::nullopt;
+  const gis::shape* k = w_mapie(*kl, *klik);
+  std::vector<int64_t> out;
+  auto* l = wektorowa(f, warstwa);
+  if (!l || !k) return out;
+  for (auto* s : l->query({.box = k->bounds()}))
+    if (const gis::shape* m = w_mapie(*l, *s); m && m->intersects(*k)) out.push_back(id_obj(*s));
+  return out;
+}
+
+std::vector<int64_t> mapa_rejestrow::przecinajace_warstwe(std::string_view warstwa, std::string_view inna) const {
+  std::vector<int64_t> out;
+  auto* f = frame();
+  auto* l = wektorowa(f, warstwa);
+  auto* o = wektorowa(f, inna);
+  if (!l || !o) return out;
+  f->GIS->stop_render();
+  std::vector<const gis::shape*> inne;
+  o->for_each([&](const gis::shape& s) {
+    if (const gis::shape* m = w_mapie(*o, s)) inne.push_back(m);
+  });
+  l->for_each([&](const gis::shape& s) {
+    const gis::shape* m = w_mapie(*l, s);
+    if (!m) return;
+    const auto box = m->bounds();
+    for (const auto* i : inne)
+      if (i->bounds().meets(box) && i->intersects(*m)) {
+        out.push_back(id_obj(s));
+        return;
+      }
+  });
+  return out;
+}
+
+std::vector<std::string> mapa_rejestrow::warstwy_legendy() const {
+  std::vector<std::string> out;
+  if (auto* f = frame())
+    for (auto* l : f->GIS->scene().layers())
+      if (l->is_vector() && !l->hide_from_legend) out.push_back(l->name.toStdString());
+  return out;
+}
+
+std::vector<int64_t> mapa_rejestrow::koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor) {
+  std::vector<int64_t> out;
+  auto* f = frame();
+  auto* l = wektorowa(f, warstwa);
+  if (!l) return out;
+  f->GIS->stop_render();
+  for (const int64_t id : ids)
+    if (auto* s = ksztalt_obiektu(*l, id)) {
+      s->set_field("kolor", int64_t{kolor});
+      out.push_back(id);
+    }
+  return out;
+}
+
+void mapa_rejestrow::bez_kolorow(std::string_view warstwa, int bez_koloru) {
+  auto* f = frame();
+  auto* l = wektorowa(f, warstwa);
+  if (!l) return;
+  f->GIS->stop_render();
+  l->lock();
+  std::vector<gis::shape*> wszystkie = l->query({});
+  for (auto* s : wszystkie) s->set_field("kolor", int64_t{bez_koloru});
+  l->unlock();
+  f->GIS->invalidate_whole_map();
+}
+
+void mapa_rejestrow::sekcja_kolorowania(std::string_view warstwa, bool z_kolorem, bool szrafura, int bez_koloru) {
+  auto* f = frame();
+  auto* l = wektorowa(f, warstwa);
+  if (!l) return;
+  f->GIS->stop_render();
+  auto& p = l->params();
+  for (size_t i = p.count(); i-- > 1;)
+    if (p.at(i).legend == legenda_kolorowania) {
+      p.remove(i);
+      l->opacity = 100;
+    }
+  if (z_kolorem) {
+    auto& s = p.add();
+    s.visible = true;
+    s.render_expression.clear();
+    s.query = "kolor<>" + std::to_string(bez_koloru);
+    s.area.show_legend = false;
+    s.area.pattern.set_text(szrafura ? "STOCK:DIAGCROSS" : "STOCK:SOLID");
+    s.legend = legenda_kolorowania;
+    s.area.color.set_text("FIELD:kolor");
+    l->opacity = 50;
+  }
+  f->GIS->invalidate_whole_map();
+}
+
+void mapa_rejestrow::odswiez_warstwe(std::string_view warstwa) {
+  if (auto* f = frame()) {
+    f->refresh_layer(warstwa, 0);
+    f->styl_warstwy(warstwa);
+  }
+}
+
+void mapa_rejestrow::odswiez() {
+  if (auto* f = frame()) f->GIS->invalidate_whole_map();
+}
+
+std::optional<ksztalt_kliku> mapa_rejestrow::klikniety() const {
+  auto* f = frame();
+  if (!f || !f->last_click_shp) return std::nullopt;
+  auto* l = wektorowa(f, f->last_click_shp->warstwa.toStdString());
+  if (!l) return std::nullopt;
+  const auto* s = l->get_shape(f->last_click_shp->uid);
+  if (!s) return std::nullopt;
+  ksztalt_kliku k;
+  if (l->find_field("id_obj") >= 0) k.id_obj = id_obj(*s);
+  k.z_etykieta = l->find_field("etykieta") >= 0;
+  for (size_t i = 0; i < l->fields().size(); ++i)
+    k.pola.emplace_back(l->fields()[i].name, kit::to_text(s->get_field(static_cast<int>(i))));
+  return k;
+}
+
+void mapa_rejestrow::ustaw_ostatni(int64_t id) {
+  if (auto* f = frame()) f->last_id_selected = id;
+}
+
+}  // namespace dira

@@ -1,0 +1,70 @@
+#pragma once
+// What the register panels do on the main map: show an object selected, the shapes selected on
+// it, the map relations the marking rules use (parcels touching a parcel, parcels crossing the
+// clicked object or a layer), the parcel colouring, and the clicked shape's fields. Works on the
+// map frame the getter gives when asked (none: an empty map).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/db/store.h"
+#include "registers/grop_dane.h"
+
+namespace dira {
+
+class Tgis_frame;
+
+class mapa_rejestrow {
+ public:
+  explicit mapa_rejestrow(std::function<Tgis_frame*()> mapa = {}) : m_mapa(std::move(mapa)) {}
+
+  Tgis_frame* frame() const { return m_mapa ? m_mapa() : nullptr; }
+  bool ma_warstwy() const;
+  bool ma_warstwe(std::string_view warstwa) const;
+
+  /// Shows object `id` on the map, selected alone in its layer: a point centred at the same
+  /// scale, another shape fitted and zoomed out by 0.8. False when the map, the object, its layer
+  /// or its shape is missing.
+  bool pokaz_obiekt(kit::db::store& db, int64_t id);
+
+  /// Object ids of the selected shapes of a layer (whole map), in the layer's order.
+  std::vector<int64_t> zaznaczone(std::string_view warstwa) const;
+  /// Selects exactly the shapes of these objects in the layer; the ids found.
+  std::vector<int64_t> zaznacz(std::string_view warstwa, const std::vector<int64_t>& ids);
+  /// Object ids of the shapes touching the shape of `id` (neighbours), `id` left out; nothing
+  /// when the layer or that shape is missing.
+  std::optional<std::vector<int64_t>> sasiedzi(std::string_view warstwa, int64_t id) const;
+  /// Object ids of the shapes of `warstwa` having a point in common with the shape last clicked on
+  /// the map; nothing when no shape was clicked or it is no longer selected.
+  std::optional<std::vector<int64_t>> przecinajace_klikniety(std::string_view warstwa) const;
+  /// Object ids of the shapes of `warstwa` having a point in common with some shape of `inna`.
+  std::vector<int64_t> przecinajace_warstwe(std::string_view warstwa, std::string_view inna) const;
+  /// Names of the vector layers shown in the legend, in map order.
+  std::vector<std::string> warstwy_legendy() const;
+
+  /// Sets the field `kolor` of the shapes of these objects; the ids that have a shape.
+  std::vector<int64_t> koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor);
+  /// Every shape of the layer back to no colour.
+  void bez_kolorow(std::string_view warstwa, int bez_koloru);
+  /// The colouring section "Kolorowanie działek": removed (the layer opaque again), then, with a
+  /// colour chosen, added anew (hatched or solid) with the layer half transparent.
+  void sekcja_kolorowania(std::string_view warstwa, bool z_kolorem, bool szrafura, int bez_koloru);
+
+  /// Rebuilds a layer from the project with its style.
+  void odswiez_warstwe(std::string_view warstwa);
+  void odswiez();
+
+  /// The fields of the shape last clicked on the map; nothing when none.
+  std::optional<ksztalt_kliku> klikniety() const;
+  /// The id of the object last shown (the map frame's last_id_selected).
+  void ustaw_ostatni(int64_t id);
+
+ private:
+  std::function<Tgis_frame*()> m_mapa;
+};
+
+}  // namespace dira

@@ -1,0 +1,96 @@
+#include "registers/ui/dzialki_ramki.h"
+
+#include "common/konwersje.h"
+#include "common/opcje.h"
+#include "common/ui/rejestr_ramek.h"
+#include "map/ui/tgis_frame.h"
+#include "registers/dzialki_lista.h"
+#include "registers/grop_dane.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/grop_frame.h"
+#include "registers/ui/powiazania_frame.h"
+
+namespace dira {
+
+void klik_na_mapie(const ramki_rejestrow& r, int64_t id) {
+  auto& k = *r.kontekst;
+  k.pokaz_obiekt(static_cast<int32_t>(id), id > 0);
+  if (id <= 0 || !k.db) return;
+  const auto typ = k.db->one_field_value("Obj", "Typ", "id=?", {id});
+  if (r.dzialki && typ && var_txt(*typ) == klasa_dzialki) r.dzialki->przejdz_do(id);
+  if (auto* p = k.panel_wypisu()) p->ustaw_dzialke(static_cast<int32_t>(id), true);
+}
+
+ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestrow u) {
+  ramki_rejestrow r;
+  auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
+  k->ramki = &ramki;
+  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); });
+  r.kontekst = k;
+  auto zapisuj = u.zapisuj ? u.zapisuj : [] { return true; };
+
+  // Each frame lets the project go in its closing hook: the project object goes after them.
+  auto* dz = new Tdzialki_frame(k);
+  if (ramki.dodaj({.nazwa = "fdzialki",
+                   .panel = "pnl_dz",
+                   .widget = dz,
+                   .init =
+                       [k, dz](kit::db::store& db) {
+                         k->db = &db;
+                         dz->init();
+                         dz->wczytaj_zaz_dz();
+                         dz->ustaw_last_idd_dz(opc_get_str(opc_projekt, "last_idd_dz", ""));
+                       },
+                   .zamykanie =
+                       [k, dz, zapisuj] {
+                         if (zapisuj()) {
+                           dz->zapisz_zaz_dz();
+                           dz->close_frame();
+                         }
+                         k->db = nullptr;
+                       }}))
+    r.dzialki = dz;
+  else
+    delete dz;
+
+  auto* dane = new Tgrop_frame(k);
+  dane->init();
+  if (ramki.dodaj({.nazwa = "fdane",
+                   .panel = "pnl_data",
+                   .widget = dane,
+                   .init = [k](kit::db::store& db) { k->db = &db; },
+                   .ustaw_dane = [dane](int32_t id) { dane->ustaw_dane(id); },
+                   .zamykanie =
+                       [k, dane, zapisuj] {
+                         if (zapisuj()) dane->save();
+                         k->db = nullptr;
+                       }}))
+    r.dane = dane;
+  else
+    delete dane;
+
+  auto* linki = new Tlinki_frame(k);
+  linki->init();
+  linki->wstecz = u.historia_wstecz;
+  linki->naprzod = u.historia_naprzod;
+  if (ramki.dodaj({.nazwa = "flinki",
+                   .panel = "pnl_linki",
+                   .widget = linki,
+                   .init = [k](kit::db::store& db) { k->db = &db; },
+                   // The links of the object "Dane" shows: a label's object, a redaction row's source.
+                   .ustaw_dane =
+                       [k, linki](int32_t id) {
+                         linki->ustaw_dane(k->db && id > 0 ? obiekt_do_pokazania(*k->db, id).id : id, false);
+                       },
+                   .zamykanie = [k] { k->db = nullptr; }}))
+    r.linki = linki;
+  else
+    delete linki;
+
+  if (auto* mapa = ramki.znajdz<Tgis_frame>("fgis"))
+    QObject::connect(mapa, &Tgis_frame::obiekt_wskazany, mapa, [r](qint64 id) { klik_na_mapie(r, id); });
+  return r;
+}
+
+}  // namespace dira

@@ -1,0 +1,48 @@
+#pragma once
+// The register panels in the main window: the parcel list "Działki", the object-data panel
+// "Dane" and the links panel "Powiązania" registered with the window's frames, and the click
+// road of the main map: a picked object fills "Dane" and "Powiązania", a parcel moves the list
+// to its row, and the register-extract panel is offered the object.
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dira {
+
+class rejestr_ramek;
+class Tdzialki_frame;
+class Tgrop_frame;
+class Tlinki_frame;
+struct kontekst_rejestrow;
+
+struct uslugi_ramek_rejestrow {
+  std::filesystem::path dir_user;
+  QWidget* okno = nullptr;  ///< parent of the message boxes
+  /// The window's object history: one step back / forward (the id now current), nothing when
+  /// the step is not possible.
+  std::function<std::optional<int32_t>()> historia_wstecz, historia_naprzod;
+  /// False in a batch run: closing saves nothing.
+  std::function<bool()> zapisuj;
+};
+
+struct ramki_rejestrow {
+  Tdzialki_frame* dzialki = nullptr;
+  Tgrop_frame* dane = nullptr;
+  Tlinki_frame* linki = nullptr;
+  std::shared_ptr<kontekst_rejestrow> kontekst;
+};
+
+/// Registers "fdzialki" (pnl_dz), "fdane" (pnl_data) and "flinki" (pnl_linki), and connects the
+/// main map "fgis" (registered before) to the click road. A frame the window has no place for is
+/// left out (nullptr).
+ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestrow u);
+
+/// The click road of a picked object: the data panels show it (recorded in the history), a
+/// parcel moves the parcel list to its row, and the register-extract panel is offered it.
+void klik_na_mapie(const ramki_rejestrow& r, int64_t id);
+
+}  // namespace dira

@@ -1,0 +1,142 @@
+#include "registers/ui/grop_frame.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/konwersje.h"
+#include "kit/io/ini.h"
+#include "registers/grop_dane.h"
+
+namespace dira {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+Tgrop_frame::Tgrop_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent) : QWidget(parent), m_k(std::move(k)) {
+  setObjectName("fdane");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  bar = new QToolBar(this);
+  bar->setObjectName("barm");
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The dialogs of these items (area, numbering, labelling, one attribute) are not in the
+  // program yet: their items stay disabled.
+  auto* menu = new QMenu("Menu", this);
+  menu->addAction("Oblicz i zapisz powierzchnię/długość (dla wszystkich obiektów z warstwy)")->setEnabled(false);
+  menu->addAction("Zanumeruj obiekty")->setEnabled(false);
+  auto* mb = new QToolButton(bar);
+  mb->setText("Menu");
+  mb->setMenu(menu);
+  mb->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(mb);
+  btn_dodi = bar->addAction("Pokaż na mapie", this, [this] { btn_dodiClick(); });
+  btn_dodi->setObjectName("btn_dodi");
+  auto* etyk = bar->addAction("Etykieta");
+  etyk->setToolTip("Wstaw wybrane pole jako etykietę obiektu na mapie");
+  etyk->setEnabled(false);
+  mnu_ed_gml = bar->addAction("Edytor obiektu GML", this, [this] { mnu_ed_gmlClick(); });
+  mnu_ed_gml->setObjectName("mnu_ed_gml");
+  bar->addAction("Dodaj atrybut")->setEnabled(false);
+  mnu_edit = bar->addAction("Edytuj atrybut", this, [this] { mnu_editClick(); });
+  mnu_edit->setObjectName("mnu_edit");
+  bar->addSeparator();
+  bar->addAction("Szukaj", this, [this] { szukaj(); })->setObjectName("mnu_find");
+  cx_find = new QLineEdit(bar);
+  cx_find->setObjectName("cx_find");
+  cx_find->setFixedWidth(120);
+  connect(cx_find, &QLineEdit::returnPressed, this, [this] { szukaj(); });
+  bar->addWidget(cx_find);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  l->addWidget(bar);
+
+  vdane = new QTableWidget(0, 2, this);
+  vdane->setObjectName("vdane");
+  vdane->horizontalHeader()->hide();
+  vdane->verticalHeader()->hide();
+  vdane->horizontalHeader()->setStretchLastSection(true);
+  vdane->horizontalHeader()->setMinimumSectionSize(64);
+  vdane->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vdane->setSelectionBehavior(QAbstractItemView::SelectRows);
+  vdane->setSelectionMode(QAbstractItemView::SingleSelection);
+  vdane->setColumnWidth(0, 150);
+  connect(vdane, &QTableWidget::cellDoubleClicked, this, [this] { mnu_editClick(); });
+  l->addWidget(vdane, 1);
+  mnu_ed_gml->setEnabled(static_cast<bool>(m_k->edytor_gml));
+}
+
+void Tgrop_frame::init() {
+  const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+  vdane->setColumnWidth(0, std::max(64, ini.read_int("Last", "Form_dane", 150)));
+  obj_active.clear();
+}
+
+void Tgrop_frame::save() {
+  auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+  ini.write("Last", "Form_dane", std::to_string(vdane->columnWidth(0)));
+  ini.save(m_k->dir_user / "opcje.ini");
+}
+
+int64_t Tgrop_frame::ustaw_dane(int64_t id) {
+  obiekt_danych o{id, false, {}, {}};
+  std::optional<kit::json::doc> attr;
+  if (m_k->db && id > 0) {
+    o = obiekt_do_pokazania(*m_k->db, id);
+    if (o.jest)
+      if (const auto v = m_k->db->one_field_value("Obj", "Attr", "id=?", {o.id})) attr = kit::json::doc::parse(var_txt(*v));
+  }
+  m_k->mapa.ustaw_ostatni(o.id);
+  obj_active = o.typ;
+  id_active = o.id;
+  if (!attr)
+    if (const auto k = m_k->mapa.klikniety(); k && id >= 0) attr = dokument_z_ksztaltu(*k, o);
+  const auto wiersze = wiersze_danych(o.kod, attr ? &*attr : nullptr);
+  vdane->setUpdatesEnabled(false);
+  vdane->clearContents();
+  vdane->setRowCount(static_cast<int>(wiersze.size()));
+  for (size_t i = 0; i < wiersze.size(); ++i) {
+    auto* c = new QTableWidgetItem(q(wiersze[i].nazwa));
+    c->setBackground(palette().color(QPalette::AlternateBase));
+    vdane->setItem(static_cast<int>(i), 0, c);
+    vdane->setItem(static_cast<int>(i), 1, new QTableWidgetItem(wiersze[i].z_wartoscia ? q(wiersze[i].wartosc) : QString()));
+  }
+  vdane->setUpdatesEnabled(true);
+  return o.id;
+}
+
+bool Tgrop_frame::ustaw_mape(int64_t ido) { return m_k->db && m_k->mapa.pokaz_obiekt(*m_k->db, ido); }
+
+void Tgrop_frame::btn_dodiClick() { ustaw_mape(id_active); }
+
+void Tgrop_frame::szukaj() {
+  if (!m_k->db) return;
+  const std::string tekst = cx_find->text().toStdString();
+  if (const int64_t id = szukaj_obiektu(*m_k->db, tekst); id > 0) m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
+}
+
+void Tgrop_frame::mnu_editClick() {
+  const int r = vdane->currentRow();
+  if (r < 0 || !vdane->item(r, 0)) return;
+  const std::string nazwa = vdane->item(r, 0)->text().toStdString();
+  if (const std::string blad = atrybut_nieedytowalny(nazwa); !blad.empty()) {
+    if (m_k->toast) m_k->toast(q(blad));
+    return;
+  }
+  // The attribute dialog is not in the program yet.
+}
+
+void Tgrop_frame::mnu_ed_gmlClick() {
+  if (id_active < 0 || !m_k->edytor_gml) return;
+  m_k->edytor_gml(this, id_active);
+}
+
+}  // namespace dira

@@ -1,0 +1,114 @@
+#include "registers/ui/powiazania_frame.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "kit/io/ini.h"
+#include "map/ui/tgis_frame.h"
+#include "registers/powiazania.h"
+
+namespace dira {
+
+Tlinki_frame::Tlinki_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent) : QWidget(parent), m_k(std::move(k)) {
+  setObjectName("flinki");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  bar = new QToolBar(this);
+  bar->setObjectName("barm");
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  dxBarButton1 = bar->addAction(style()->standardIcon(QStyle::SP_BrowserReload), "Odśwież", this,
+                                [this] { dxBarButton1Click(); });
+  dxBarButton1->setObjectName("dxBarButton1");
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btn_back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), {}, this, [this] { btn_backClick(); });
+  btn_back->setObjectName("btn_back");
+  btn_back->setToolTip("Poprzedni obiekt");
+  btn_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), {}, this, [this] { btn_forwardClick(); });
+  btn_forward->setObjectName("btn_forward");
+  btn_forward->setToolTip("Przejdź do obiektu");
+  dx_lbl_1 = new QLabel("Wyświetlanie ograniczone do 100 rekordów - kliknij \"Odśwież\" aby pokazać wszystkie", bar);
+  dx_lbl_1->setObjectName("dx_lbl_1");
+  bar->addWidget(dx_lbl_1);
+  l->addWidget(bar);
+
+  vdane = new QTableWidget(0, 2, this);
+  vdane->setObjectName("vdane");
+  vdane->horizontalHeader()->hide();
+  vdane->verticalHeader()->hide();
+  vdane->horizontalHeader()->setStretchLastSection(true);
+  vdane->horizontalHeader()->setMinimumSectionSize(64);
+  vdane->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vdane->setSelectionBehavior(QAbstractItemView::SelectRows);
+  vdane->setSelectionMode(QAbstractItemView::SingleSelection);
+  vdane->setColumnWidth(0, 150);
+  connect(vdane, &QTableWidget::cellDoubleClicked, this, [this] { follow_link(); });
+  l->addWidget(vdane, 1);
+}
+
+void Tlinki_frame::init() {
+  const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+  vdane->setColumnWidth(0, std::max(64, ini.read_int("Last", "Form_linki", 150)));
+}
+
+void Tlinki_frame::save() {
+  auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+  ini.write("Last", "Form_linki", std::to_string(vdane->columnWidth(0)));
+  ini.save(m_k->dir_user / "opcje.ini");
+}
+
+void Tlinki_frame::ustaw_dane(int64_t id, bool all) {
+  m_ostatni = id;
+  m_k->mapa.ustaw_ostatni(id);
+  const auto l = m_k->db && id > 0 ? linki(*m_k->db, id, all) : std::nullopt;
+  vdane->setUpdatesEnabled(false);
+  vdane->clearContents();
+  vdane->setRowCount(0);
+  if (l) {
+    vdane->setRowCount(static_cast<int>(l->wiersze.size()));
+    for (size_t i = 0; i < l->wiersze.size(); ++i) {
+      auto* c = new QTableWidgetItem(QString::fromStdString(l->wiersze[i].nazwa));
+      c->setBackground(palette().color(QPalette::AlternateBase));
+      vdane->setItem(static_cast<int>(i), 0, c);
+      vdane->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::fromStdString(l->wiersze[i].cel)));
+    }
+    // An empty object keeps the notice as it was; a load says whether it cut.
+    dx_lbl_1->setVisible(l->obciete);
+  }
+  vdane->setUpdatesEnabled(true);
+}
+
+void Tlinki_frame::follow_link() {
+  const int r = vdane->currentRow();
+  if (r < 0 || !vdane->item(r, 1) || !m_k->db) return;
+  if (const int64_t id = obiekt_linku(*m_k->db, vdane->item(r, 1)->text().toStdString()); id > 0)
+    m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
+}
+
+void Tlinki_frame::btn_backClick() {
+  if (!wstecz) return;
+  if (const auto id = wstecz()) m_k->pokaz_obiekt(*id, false);
+}
+
+void Tlinki_frame::btn_forwardClick() {
+  if (naprzod)
+    if (const auto id = naprzod()) {
+      m_k->pokaz_obiekt(*id, false);
+      return;
+    }
+  // At the newest entry "forward" follows the focused link.
+  follow_link();
+}
+
+void Tlinki_frame::dxBarButton1Click() {
+  int64_t id = m_ostatni;
+  if (auto* f = m_k->mapa.frame()) id = f->last_id_selected;
+  ustaw_dane(id, true);
+}
+
+}  // namespace dira

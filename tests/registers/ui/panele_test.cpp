@@ -1,0 +1,333 @@
+// The parcel list, "Dane" and "Powiązania" over a project imported from real files, with the
+// real map frame: the list, its order and filters, the click road from the map, the current
+// parcel after a pause, typing on the list, the marking rules and the selection files.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableWidget>
+
+#include "common/opcje.h"
+#include "common/session.h"
+#include "common/ui/rejestr_ramek.h"
+#include "kit/gis/layer.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/lookup_combo.h"
+#include "map/ui/tgis_frame.h"
+#include "registers/dzialki_lista.h"
+#include "registers/projekt_gml.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/dzialki_ramki.h"
+#include "registers/ui/grop_frame.h"
+#include "registers/ui/powiazania_frame.h"
+#include "registers/zaznaczenia_dz.h"
+
+namespace {
+
+using namespace dira;
+
+void czekaj(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int64_t id_dzialki(kit::db::store& db, const std::string& idd) {
+  const auto r = db.retrieve("Obj", "(typ=?) and (jsonget(attr,'idDzialki')=?)", {std::string(klasa_dzialki), idd}, "id");
+  return r ? r->id : 0;
+}
+
+class Panele : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opc_wczytaj(opc_projekt);
+    mapa.resize(900, 700);
+    mapa.show();
+    mapa.init(&p.db(), 0);
+    mapa.wczytaj_mape(&p.db(), 0);
+    ASSERT_TRUE(ramki.dodaj({.nazwa = "fgis", .widget = &mapa}));
+    r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, [this] { return krok(-1); }, [this] { return krok(1); },
+                                      [] { return true; }});
+    ASSERT_TRUE(r.dzialki && r.dane && r.linki);
+    auto& k = *r.kontekst;
+    k.pytanie = [this](const QString& t) {
+      pytania.push_back(t);
+      return odpowiedz;
+    };
+    k.informacja = [this](const QString& t) { informacje.push_back(t); };
+    k.toast = [this](const QString& t) { toasty.push_back(t); };
+    k.plik_zapisu = k.plik_odczytu = [this](const QString&, const QString&) { return plik; };
+    for (const char* n : {"fdzialki", "fdane", "flinki"}) ramki.init(n, p.db());
+  }
+  void TearDown() override {
+    ramki.zamykanie();
+    opc_wyczysc();
+  }
+  std::optional<int32_t> krok(int o) {
+    const int nowa = pozycja + o;
+    if (historia.size() < 2 || nowa < 1 || nowa > static_cast<int>(historia.size())) return std::nullopt;
+    pozycja = nowa;
+    return historia[static_cast<size_t>(pozycja - 1)];
+  }
+  kit::ui::grid_view& grid() { return *r.dzialki->view_dz; }
+  std::vector<std::string> pokazane_idd() {
+    std::vector<std::string> out;
+    for (const int row : grid().display_order_rows()) out.push_back(grid().display_text(row, "idd").toStdString());
+    return out;
+  }
+  std::map<std::string, std::string> dane() {
+    std::map<std::string, std::string> out;
+    for (int i = 0; i < r.dane->vdane->rowCount(); ++i)
+      out[r.dane->vdane->item(i, 0)->text().toStdString()] = r.dane->vdane->item(i, 1)->text().toStdString();
+    return out;
+  }
+  std::vector<std::string> linki_panelu() {
+    std::vector<std::string> out;
+    for (int i = 0; i < r.linki->vdane->rowCount(); ++i) out.push_back(r.linki->vdane->item(i, 0)->text().toStdString());
+    return out;
+  }
+  /// A press and release on the map at a point inside the parcel's shape, with the parcel layer
+  /// the only one switched on (labels and contours lie over parcels).
+  void klik_w_dzialke(int64_t id) {
+    auto* l = static_cast<kit::gis::vector_layer*>(mapa.GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
+    ASSERT_NE(l, nullptr);
+    for (auto* inna : mapa.GIS->scene().layers()) inna->active = inna == l;
+    auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
+    ASSERT_NE(s, nullptr);
+    const auto* m = l->map_geometry(*s);
+    mapa.GIS->set_visible_extent(m->bounds().grown(20));
+    const QPointF e = mapa.GIS->map_to_screen(m->point_on_shape());
+    QMouseEvent d(QEvent::MouseButtonPress, e, mapa.GIS->mapToGlobal(e), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent u(QEvent::MouseButtonRelease, e, mapa.GIS->mapToGlobal(e), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(mapa.GIS, &d);
+    QApplication::sendEvent(mapa.GIS, &u);
+  }
+
+  test::projekt_gml p{{test::powiat(), test::dzialka_34_6()}};
+  Tgis_frame mapa;
+  QWidget miejsce;
+  std::vector<std::pair<int32_t, bool>> pokazane;
+  std::vector<int32_t> historia;
+  int pozycja = 0;
+  rejestr_ramek ramki{uslugi_okna{.umiesc =
+                                      [this](const std::string&, QWidget* w) {
+                                        w->setParent(&miejsce);
+                                        return true;
+                                      },
+                                  .pokaz_obiekt =
+                                      [this](int32_t id, bool hist) {
+                                        pokazane.emplace_back(id, hist);
+                                        if (hist && (historia.empty() || historia.back() != id)) historia.push_back(id);
+                                        if (hist) pozycja = static_cast<int>(historia.size());
+                                        constexpr std::string_view kolejnosc[] = {"fdane", "flinki"};
+                                        ramki.ustaw_dane(id, kolejnosc);
+                                      }}};
+  ramki_rejestrow r;
+  std::vector<QString> pytania, informacje, toasty;
+  bool odpowiedz = true;
+  QString plik;
+};
+
+TEST_F(Panele, the_list_shows_every_parcel_of_the_files_in_the_order_of_their_numbers) {
+  EXPECT_EQ(grid().shown_count(), test::dzialek_w_pliku(test::powiat()) + test::dzialek_w_pliku(test::dzialka_34_6()));
+  const auto idd = pokazane_idd();
+  auto po_kluczu = idd;
+  std::stable_sort(po_kluczu.begin(), po_kluczu.end(),
+                   [](const std::string& a, const std::string& b) { return klucz_sort_listy(a) < klucz_sort_listy(b); });
+  EXPECT_EQ(idd, po_kluczu);
+  // 214/1 .. 214/5 before 241/1 and 446, though "446" < "5" as texts.
+  const auto poz = [&](const char* i) { return std::find(idd.begin(), idd.end(), i) - idd.begin(); };
+  EXPECT_LT(poz("143204_2.0033.214/5"), poz("143204_2.0033.241/1"));
+  EXPECT_LT(poz("143204_2.0033.242/3"), poz("143204_2.0033.446"));
+  EXPECT_EQ(grid().navigator_text(), "0 z 28");
+}
+
+TEST_F(Panele, a_click_on_the_map_moves_the_list_and_fills_dane_and_powiazania) {
+  const int64_t id = id_dzialki(p.db(), "143204_2.0033.214/2");
+  ASSERT_GT(id, 0);
+  klik_w_dzialke(id);
+  EXPECT_EQ(grid().focused_key(), id) << "the list moved to the parcel";
+  EXPECT_FALSE(r.dzialki->Timer1.isActive()) << "the move is not echoed back to the map";
+  ASSERT_EQ(pokazane.size(), 1u);
+  EXPECT_EQ(pokazane[0], (std::pair<int32_t, bool>{static_cast<int32_t>(id), true}));
+  const auto d = dane();
+  EXPECT_EQ(d.at("idDzialki"), "143204_2.0033.214/2");
+  EXPECT_EQ(d.at("numerElektronicznejKW"), "WA1G/00000001/1");
+  EXPECT_TRUE(d.contains("KOD"));
+  EXPECT_EQ(r.dane->id_active, id);
+  EXPECT_EQ(r.dane->obj_active, "EGB_DzialkaEwidencyjna");
+  const auto l = linki_panelu();
+  EXPECT_NE(std::find(l.begin(), l.end(), "JRG2"), l.end());
+  EXPECT_NE(std::find(l.begin(), l.end(), "punktGranicyDzialki"), l.end());
+
+  // Following the unit link shows the unit; back returns to the parcel.
+  for (int i = 0; i < r.linki->vdane->rowCount(); ++i)
+    if (r.linki->vdane->item(i, 0)->text() == "JRG2") r.linki->vdane->setCurrentCell(i, 1);
+  r.linki->follow_link();
+  EXPECT_EQ(r.dane->obj_active, "EGB_JednostkaRejestrowaGruntow");
+  r.linki->btn_backClick();
+  EXPECT_EQ(r.dane->id_active, id);
+  EXPECT_EQ(grid().focused_key(), id) << "following links does not move the list";
+}
+
+TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  const int64_t b = id_dzialki(p.db(), "143204_2.0033.194");
+  ASSERT_TRUE(grid().locate_key(a));
+  ASSERT_TRUE(grid().locate_key(b));
+  EXPECT_TRUE(pokazane.empty()) << "not at once";
+  czekaj(250);
+  ASSERT_EQ(pokazane.size(), 1u) << "quick moves make one update";
+  EXPECT_EQ(pokazane[0].first, b);
+  EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.194");
+  EXPECT_EQ(r.dzialki->last_idd_dz(), "143204_2.0033.194");
+  EXPECT_EQ(mapa.last_id_selected, b);
+}
+
+TEST_F(Panele, precinct_and_number_boxes_narrow_the_list_together) {
+  r.dzialki->cx_obr->set_key(QString("143204_2.0033"));
+  EXPECT_EQ(grid().shown_count(), 27) << "the county's precinct";
+  r.dzialki->cx_nr->setText("214/2");
+  EXPECT_EQ(pokazane_idd(), (std::vector<std::string>{"143204_2.0033.214/2"}));
+  r.dzialki->cx_nr->setText("21");
+  EXPECT_EQ(grid().shown_count(), 0) << "a number is the whole number after the dot";
+  r.dzialki->cx_nr->setText("21%");
+  EXPECT_EQ(grid().shown_count(), 19) << "211/5 .. 215";
+  r.dzialki->cx_obr->clear_choice();
+  EXPECT_EQ(grid().shown_count(), 19) << "the number's condition stays";
+  r.dzialki->cx_nr->clear();
+  EXPECT_EQ(grid().shown_count(), 28);
+}
+
+TEST_F(Panele, typing_a_number_on_the_list_searches_for_it_after_the_precinct) {
+  r.dzialki->timer_search.setInterval(20);
+  grid().view()->setFocus();
+  for (const char* c : {"2", "1", "4", "/", "2"}) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c);
+    QApplication::sendEvent(grid().view(), &e);
+  }
+  EXPECT_EQ(r.dzialki->search, ".214/2");
+  czekaj(80);
+  EXPECT_EQ(grid().display_text(grid().focused_row(), "idd"), "143204_2.0033.214/2");
+  EXPECT_TRUE(r.dzialki->search.empty());
+  QKeyEvent siedem(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+  QKeyEvent cofnij(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(grid().view(), &siedem);
+  QApplication::sendEvent(grid().view(), &cofnij);
+  EXPECT_TRUE(r.dzialki->search.empty()) << "Backspace drops the pending search";
+}
+
+TEST_F(Panele, a_rule_asks_once_about_marks_present_and_restores_the_marked_filter) {
+  const auto wiersze = grid().display_order_rows();
+  for (int i = 0; i < 5; ++i) grid().set_marked(grid().key_of(wiersze[static_cast<size_t>(i)]), true);
+  r.dzialki->filtr = 1;
+  grid().refresh_filter();
+  r.dzialki->cx_nr->setText("215");
+  ASSERT_EQ(grid().shown_count(), 0) << "marked only, and 215 is not marked";
+
+  odpowiedz = false;  // keep the five
+  r.dzialki->zaz_ofu("R");
+  ASSERT_EQ(pytania.size(), 1u);
+  EXPECT_EQ(pytania[0], "Na liście są już zaznaczone działki (5 szt.). Czy chcesz je odznaczyć?");
+  EXPECT_EQ(r.dzialki->filtr, 1) << "the marked-rows filter is back";
+  EXPECT_FALSE(grid().filter_active()) << "the number filter stays off";
+  const int po = grid().marked_count();
+  EXPECT_GT(po, 5) << "parcels with arable land were added to the five";
+
+  odpowiedz = true;
+  r.dzialki->zaz_ofu("nie ma takiego");
+  EXPECT_EQ(grid().marked_count(), 0);
+  EXPECT_EQ(grid().shown_count(), 0) << "with the filter \"zaznaczone\" on, no mark leaves an empty list";
+}
+
+TEST_F(Panele, a_selection_file_read_into_a_narrower_list_marks_what_it_can_and_says_so) {
+  for (const char* i : {"143204_2.0033.215", "143204_2.0033.214/2", "221101_1.0001.34/6"})
+    ASSERT_TRUE(grid().set_marked(id_dzialki(p.db(), i), true));
+  plik = QString::fromStdString((p.folder() / "wybor.zaz").string());
+  r.dzialki->zapisz_zaznaczenie();
+  EXPECT_EQ(linie_zaz(test::read_file(p.folder() / "wybor.zaz")),
+            (std::vector<std::string>{"143204_2.0033.215", "143204_2.0033.214/2", "221101_1.0001.34/6"}));
+  r.dzialki->zapisz_zaznaczenie();
+  ASSERT_EQ(pytania.size(), 1u);
+  EXPECT_EQ(pytania[0], "Plik istnieje. Zastąpić?");
+
+  grid().clear_marks();
+  r.dzialki->cx_obr->set_key(QString("143204_2.0033"));
+  r.dzialki->wczytaj_zaznaczenie(false);
+  EXPECT_EQ(grid().marked_count(), 2);
+  ASSERT_EQ(toasty.size(), 1u);
+  EXPECT_EQ(toasty[0], "Nie wszystkie działki ze wskazanego pliku zostały zaznaczone (brak na wyświetlanej liście)!");
+}
+
+TEST_F(Panele, the_selection_kept_in_the_project_comes_back_after_opening) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  ASSERT_TRUE(zapisz_zaz_w_projekcie(p.db(), p.folder().path(), {"143204_2.0033.215"}));
+  ramki.init("fdzialki", p.db());
+  EXPECT_EQ(grid().selected_keys(), (std::vector<int64_t>{a}));
+  EXPECT_TRUE(std::filesystem::exists(p.folder() / "dz_zaz.txt"));
+}
+
+TEST_F(Panele, neighbours_are_marked_from_the_map_and_the_focus_comes_back) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.214/2");
+  ASSERT_TRUE(grid().locate_key(a));
+  r.dzialki->zaz_sasiad(false);
+  const auto s = grid().selected_keys();
+  EXPECT_FALSE(s.empty());
+  EXPECT_EQ(std::find(s.begin(), s.end(), a), s.end()) << "not the parcel itself";
+  EXPECT_EQ(grid().focused_key(), a);
+  czekaj(150);
+  EXPECT_EQ(pokazane.size(), 1u) << "only the first focus, not the marking's moves, makes a parcel current";
+}
+
+TEST_F(Panele, land_use_to_tp_on_marked_parcels_leaves_the_marked_filter_off) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  grid().set_marked(a, true);
+  r.dzialki->filtr = 1;
+  grid().refresh_filter();
+  r.dzialki->mnu_tpClick();
+  EXPECT_EQ(r.dzialki->filtr, 0);
+  EXPECT_EQ(grid().shown_count(), 28);
+  const auto attr = p.db().one_field_value("Obj", "Attr", "id=?", {a});
+  EXPECT_NE(std::get<std::string>(*attr).find("\"OFU_1\":\"Tp\""), std::string::npos);
+}
+
+TEST_F(Panele, dane_edits_nothing_the_program_keeps_for_itself_and_the_search_shows_a_match) {
+  r.dane->szukaj();
+  EXPECT_TRUE(pokazane.empty()) << "an empty search does nothing";
+  r.dane->cx_find->setText("WA1G/00000001");
+  r.dane->szukaj();
+  ASSERT_EQ(pokazane.size(), 1u);
+  EXPECT_EQ(r.dane->obj_active, "EGB_DzialkaEwidencyjna");
+  r.dane->vdane->setRowCount(1);
+  r.dane->vdane->setItem(0, 0, new QTableWidgetItem("__obrot"));
+  r.dane->vdane->setCurrentCell(0, 0);
+  r.dane->mnu_editClick();
+  EXPECT_EQ(toasty, (std::vector<QString>{"Atrybut \"__obrot\" nie jest edytowalny!"}));
+  ramki.ustaw_dane(-1);
+  EXPECT_EQ(r.dane->vdane->rowCount(), 0) << "-1 shows nothing";
+  EXPECT_EQ(r.dane->id_active, -1);
+}
+
+TEST_F(Panele, powiazania_cut_an_association_at_100_until_refreshed) {
+  std::string cele;
+  for (int i = 0; i < 150; ++i) cele += std::string(i ? "," : "") + "\"t" + std::to_string(i) + "\"";
+  auto o = p.db().new_record("Obj");
+  o["Typ"] = std::string("X");
+  o["Links"] = "{\"cele\":[" + cele + "]}";
+  const int64_t id = p.db().add("Obj", o);
+  r.linki->ustaw_dane(id, false);
+  EXPECT_EQ(r.linki->vdane->rowCount(), 100);
+  EXPECT_FALSE(r.linki->dx_lbl_1->isHidden());
+  r.linki->dxBarButton1Click();
+  EXPECT_EQ(r.linki->vdane->rowCount(), 150);
+  EXPECT_TRUE(r.linki->dx_lbl_1->isHidden());
+  r.linki->btn_forwardClick();
+  EXPECT_TRUE(pokazane.empty()) << "forward at the newest entry with no target found does nothing";
+}
+
+}  // namespace
