@@ -203,7 +203,7 @@ void Tdzialki_frame::zbuduj_menu() {
       mnu_sasiad->setEnabled(false);
     } else {
       mnu_sasiad->setText("Zaznacz sąsiadujące z działką nr: " +
-                          q(id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), 2)));
+                          q(id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), czesc_id::numer, session().ar_map)));
       mnu_sasiad->setEnabled(true);
     }
     mnu_zap_zaz->setChecked(opc_get_bool(opc_serwer, "zap_zaz_dz", false));
@@ -278,6 +278,13 @@ void Tdzialki_frame::odswiez_nawigator() {
 }
 
 // --- life ---
+
+kontekst Tdzialki_frame::projekt_kontekstu() const {
+  // The shell's settings with the list's project.
+  kontekst k = session();
+  k.Database = m_k->db;
+  return k;
+}
 
 bool Tdzialki_frame::gotowa() const { return m_k->db && tdz.active() && tdz.record_count() > 0; }
 
@@ -519,12 +526,14 @@ void Tdzialki_frame::zaz_grupa() {
   if (m_k->wykonaj) m_k->wykonaj(d);
   if (!d.ok) return;
   const std::string kod = kod_grupy(d.wybrana_linia().toStdString());
-  zaznacz_regula(true, [&](int64_t id) { return grupa_pasuje(dz_grupy_rej(static_cast<int>(id)), kod); });
+  const kontekst k = projekt_kontekstu();
+  zaznacz_regula(true, [&](int64_t id) { return grupa_pasuje(dz_grupy_rej(k, static_cast<int>(id)), kod); });
 }
 
 void Tdzialki_frame::zaz_ofu(const std::string& ofu) {
   if (!m_k->db) return;
-  zaznacz_regula(true, [&](int64_t id) { return dzialka_ma_ofu(*m_k->db, id, ofu); });
+  const kontekst k = projekt_kontekstu();
+  zaznacz_regula(true, [&](int64_t id) { return dzialka_ma_ofu(k, id, ofu); });
 }
 
 void Tdzialki_frame::zaz_status() {
@@ -533,7 +542,8 @@ void Tdzialki_frame::zaz_status() {
   if (m_k->wykonaj) m_k->wykonaj(d);
   if (!d.ok) return;
   const std::string wl = d.sti_wl.toStdString(), wd = d.sti_wd.toStdString();
-  zaznacz_regula(true, [&](int64_t id) { return dzialka_ma_status(*m_k->db, id, wl, wd); });
+  const kontekst k = projekt_kontekstu();
+  zaznacz_regula(true, [&](int64_t id) { return dzialka_ma_status(k, id, wl, wd); });
 }
 
 void Tdzialki_frame::zaz_mapa() {
@@ -550,7 +560,7 @@ void Tdzialki_frame::zaz_kw() {
   Tnr_kw_dlg d(this);
   const int row = view_dz->focused_row();
   const int64_t id = view_dz->key_of(row);
-  const std::string nr = id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), 2);
+  const std::string nr = id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), czesc_id::numer, session().ar_map);
   const std::string kw = id > 0 ? kw_dzialki(*m_k->db, id) : std::string();
   if (!kw.empty()) {
     d.rb_1->setText(q("z działki " + nr + ": " + kw));
@@ -579,7 +589,10 @@ bool Tdzialki_frame::save_zaz_dz(const std::filesystem::path& filename) {
 
 bool Tdzialki_frame::load_zaz_dz(const std::filesystem::path& filename) {
   if (!filename.empty()) {
-    if (!plik_dostepny(filename, true)) return false;
+    if (!plik_dostepny(filename)) {
+      if (m_k->toast) m_k->toast(q(msg_brak_dostepu_do_pliku(filename)));
+      return false;
+    }
     mmo1.clear();
     std::error_code ec;
     if (std::filesystem::exists(filename, ec)) mmo1 = kit::io::read_file_bytes(filename).value_or(std::string());
@@ -671,7 +684,7 @@ void Tdzialki_frame::mnu_usunClick() {
                                      " szt.)?"))
     return;
   klepsydra k;
-  const auto w = usun_dzialki(*m_k->db, ids, session().lokalnie);
+  const auto w = usun_dzialki(*m_k->db, ids, session().gml2021, session().lokalnie);
   m_k->mapa.odswiez_warstwe(warstwa_dz);
   for (size_t a = 0, b; a < w.warstwy.size(); a = b + 1) {
     b = w.warstwy.find('|', a);
@@ -735,7 +748,7 @@ void Tdzialki_frame::eksport_wzde() {
   }
   const QString plik = m_k->plik_zapisu ? m_k->plik_zapisu("Pliki TXT|*.txt", ".txt") : QString();
   if (plik.isEmpty()) return;
-  const auto w = dira::eksport_wzde(*m_k->db, zaznaczone_id(), session().gml2021, plik.toStdString());
+  const auto w = dira::eksport_wzde(projekt_kontekstu(), zaznaczone_id(), plik.toStdString());
   if (!m_k->informacja) return;
   if (w.dzialek == 0) {
     m_k->informacja("Brak zaznaczonych na liście działek.");

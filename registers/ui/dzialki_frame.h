@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/memtable/table.h"
 #include "registers/ui/dzialki_kontekst.h"
 
@@ -134,6 +135,7 @@ class Tdzialki_frame : public QWidget {
   void zaznacz_regula(bool pytaj, F&& warunek);
   void bez_filtra_zaznaczonych();
   bool gotowa() const;
+  kontekst projekt_kontekstu() const;
 
   std::shared_ptr<kontekst_rejestrow> m_k;
   std::unique_ptr<kit::ui::table_model> m_model;

@@ -63,7 +63,7 @@ opcje_pytan opcje_uzytkownika() {
     for (const auto& [nazwa, wartosc] : wartosci)
       opc_set_str(opc_serwer, nazwa.toStdString() + std::to_string(session().akt_user_id), wartosc.toStdString());
     opc_wsad = false;
-    return opc_zapisz(opc_serwer);
+    return opc_zapisz(opc_serwer).zapisane;
   };
   return o;
 }
