@@ -165,7 +165,7 @@ Teks_gml_dlg::Teks_gml_dlg(kit::db::store& projekt, schemat_zapisu schemat, QWid
 
   pb1 = new QProgressBar(this);
   pb1->setObjectName("pb1");
-  pb1->setRange(0, 0);
+  pb1->setRange(0, 1);
   pb1->setValue(0);
   pb1->setTextVisible(false);
   BitBtn1 = new QPushButton("OK", this);
@@ -261,7 +261,10 @@ void Teks_gml_dlg::BitBtn1Click() {
   if (wybierz_plik) {
     plik = wybierz_plik();
   } else {
-    const QString nazwa = QFileDialog::getSaveFileName(this, "Eksport do GML", {}, "Pliki GML (*.gml)", nullptr,
+    // Beside the project, under its name.
+    const fs::path p = m_projekt.db().file();
+    const QString start = q((p.parent_path() / p.stem()).string() + ".gml");
+    const QString nazwa = QFileDialog::getSaveFileName(this, "Eksport do GML", start, "Pliki GML (*.gml)", nullptr,
                                                        QFileDialog::DontConfirmOverwrite);
     plik = nazwa.toStdString();
     if (!plik.empty() && !plik.has_extension()) plik += ".gml";
@@ -322,6 +325,8 @@ void Teks_gml_dlg::koniec() {
   delete m_watek;
   m_watek = nullptr;
   ustaw_kontrolki(true);
+  pb1->setRange(0, 1);
+  pb1->setValue(m_wynik.ok ? 1 : 0);
   if (m_zamykanie) return;
   const auto k = komunikat_zapisu_gml(m_wynik);
   if (!k.tekst.isEmpty()) {
