@@ -15,7 +15,10 @@ constexpr int wiersze_transakcji = 4096;
 }
 
 kontekst::kontekst(kit::db::store& baza, const ustawienia_redakcji& ust)
-    : db(baza), u(ust), m_partia(baza.start_batch("Obj", wiersze_transakcji)) {}
+    : db(baza), u(ust), m_partia(baza.start_batch("Obj", wiersze_transakcji)) {
+  if (auto v = baza.execute_list("select max(ID) from Obj"); v && !v->rows.empty())
+    if (const auto* i = std::get_if<int64_t>(&v->rows[0][0])) m_id_przed = *i;
+}
 
 std::vector<kit::db::record> kontekst::czytaj(std::string_view warunek, const kit::db::params& p,
                                               std::string_view pola, bool z_filtrem) {
@@ -79,6 +82,17 @@ void kontekst::zapisz_kod(int64_t id, const std::string& kod) {
 
 bool kontekst::wyslij() {
   if (!m_partia.send()) ok = false;
+  return ok;
+}
+
+bool kontekst::oznacz_koniec() {
+  for (const int64_t id : m_na_koniec)
+    if (!db.execute("update Obj set Redakcja=0 where (ID=?) and (Redakcja is null)", {id})) return ok = false;
+  // Symbol placement marks the points of a code with 0; a point drawn for an object says which.
+  if (!db.execute("update Obj set Redakcja=Tag where (ID>?) and (Typ like 'RED\\_%' escape '\\') and (Tag>=1) and "
+                  "(ifnull(Redakcja,0)=0)",
+                  {m_id_przed}))
+    ok = false;
   return ok;
 }
 
@@ -151,6 +165,9 @@ wynik_redakcji redakcja_mapy(kit::db::store& db, const ustawienia_redakcji& u) {
     etap(red::kody_blokow);
   }
   etap(red::wstaw_symbole);
+  // Every redacted object and every redaction object then carries its mark: a second run (the
+  // next import of the same file) draws nothing twice.
+  if (k.ok) k.oznacz_koniec();
   return {k.ok, k.dodane};
 }
 

@@ -13,11 +13,12 @@ namespace {
 
 constexpr std::string_view wybor = "(visible=1) and (redakcja is null) and ";
 
-/// A point redaction object of the source: Kod and Kolor copied.
+/// A point redaction object of the source: Kod and Kolor copied, Tag the source.
 kit::db::record symbol(kontekst& k, const kit::db::record& z, TPoint_d p) {
   auto r = k.nowy(tekst(z, "Kod"));
   r["Kod"] = z["Kod"];
   r["Kolor"] = z["Kolor"];
+  r["Tag"] = z.id;
   ustaw_tablice_obj(r, "X", punkt(p.x));
   ustaw_tablice_obj(r, "Y", punkt(p.y));
   return r;
@@ -32,6 +33,7 @@ void symbole_w_wierzcholkach(kontekst& k) {
   const std::string kody =
       kontekst::kody_sql({"SUSM05_01", "SUSM06", "SUPE01", "SUPE02", "SUPE03", "SUPE04", "SUPT01"}, p);
   for (const auto& z : k.czytaj(std::string(wybor) + kody, p, "id,x,y,gml_id,kod,kolor")) {
+    k.oznacz_na_koniec(z.id);
     const auto x = tablica_obj(z, "X"), y = tablica_obj(z, "Y");
     const size_t n = x.size();
     if (n < 3 || y.size() != n) continue;
@@ -64,6 +66,7 @@ void symbole_w_wierzcholkach(kontekst& k) {
 
 void symbol_w_srodku(kontekst& k) {
   const auto jeden = [&k](const kit::db::record& z) {
+    k.oznacz_na_koniec(z.id);
     const auto x = tablica_obj(z, "X"), y = tablica_obj(z, "Y");
     const size_t n = x.size();
     if (n < 3 || y.size() != n) return;

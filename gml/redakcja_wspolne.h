@@ -37,6 +37,12 @@ class kontekst {
   void dodaj(kit::db::record& r);
   /// Redakcja := 0 of the source.
   void oznacz(int64_t id);
+  /// A source of the point-symbol stages: marked once every stage has run (symbol placement
+  /// still draws at its points).
+  void oznacz_na_koniec(int64_t id) { m_na_koniec.push_back(id); }
+  /// The marks of the run's end: the sources of oznacz_na_koniec get 0, and every redaction
+  /// object this run made without a link gets its source's id (its Tag).
+  bool oznacz_koniec();
   /// X, Y of a repaired source.
   void zapisz_xy(const kit::db::record& zrodlo);
   /// Kod of a source.
@@ -49,6 +55,8 @@ class kontekst {
 
  private:
   kit::db::batch m_partia;
+  int64_t m_id_przed = 0;  ///< the last Obj id before the run
+  std::vector<int64_t> m_na_koniec;
 };
 
 // --- geometry arrays ---

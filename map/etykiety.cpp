@@ -447,7 +447,8 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
   auto b = db->start_batch("Obj", 2048);
   for (auto i : ids) b.remove(i);
   b.send();
-  db->execute("update obj set tag=0 where id=?", {id});
+  // Its marks go too: the redaction draws only for an object without them.
+  db->execute("update obj set tag=0, redakcja=null where id=?", {id});
 
   if (redakcja_hook()) redakcja_hook()(*db, id, kod);
   if (!kod.empty() && std::find(klasy.begin(), klasy.end(), "RED_" + kod) == klasy.end()) klasy.push_back("RED_" + kod);

@@ -311,12 +311,15 @@ TEST_F(EtykietyProjektu, RedactionRefreshReplacesOnlyRedRowsOfTheMapAndReloadsTh
   const int64_t odnosnik = dodaj("Odnosnik", id, 0);
   const int64_t cudzy = dodaj("RED_SUWW", id + 100, 0);
   m_db->update_field("Obj", id, "Tag", int64_t{7});
+  m_db->update_field("Obj", id, "Redakcja", int64_t{0});  // redacted before
 
   mapa_zapis mapa;
   dira::ustaw_mapa(&mapa);
   std::vector<std::pair<int64_t, std::string>> wywolania;
   dira::ustaw_redakcje_obiektu([&](kit::db::store& db, int64_t ob, const std::string& kod) {
     wywolania.emplace_back(ob, kod);
+    // The redaction takes only objects without a mark.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(db.retrieve("Obj", ob, "id,redakcja")->operator[]("Redakcja")));
     auto r = db.new_record("Obj");
     r["Typ"] = std::string("RED_SUWU");
     r["Redakcja"] = ob;

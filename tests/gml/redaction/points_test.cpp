@@ -54,11 +54,11 @@ TEST_F(Wierzcholki, ClosedRingGetsOneSymbolPerCornerUnlessTheClosingVertexDiffer
       EXPECT_EQ(s.kolor, 255);
       EXPECT_EQ(s.x.size(), 3u);
       EXPECT_EQ(s.x[1], 0);
-      EXPECT_FALSE(s.redakcja);  // no link, no mark
-      EXPECT_FALSE(s.tag);
+      EXPECT_EQ(s.redakcja, id);  // drawn for this object
+      EXPECT_EQ(s.tag, id);
       EXPECT_FALSE(s.angle);
     }
-    EXPECT_FALSE(redakcja_zrodla(id));
+    EXPECT_EQ(redakcja_zrodla(id), 0);  // redacted
     db().execute("delete from Obj");
   }
 }
@@ -89,11 +89,11 @@ TEST_F(Wierzcholki, PartMarkersAreNotVertices) {
   for (const auto& s : r) EXPECT_NE(s.x[2], 9);
 }
 
-TEST_F(Wierzcholki, SecondRunDoublesUnmarkedSymbols) {
+TEST_F(Wierzcholki, SecondRunDrawsTheSymbolsNotAgain) {
   dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {5, 0}})});
   uruchom();
   uruchom();
-  EXPECT_EQ(red().size(), 4u);
+  EXPECT_EQ(red().size(), 2u);
 }
 
 using Srodek = RedakcjaTest;
@@ -118,7 +118,8 @@ TEST_F(Srodek, SymbolAtTheMeanOrTheFirstVertex) {
   EXPECT_NEAR(r[2].x[2], 4.0 / 3, 1e-12);
   EXPECT_NEAR(r[2].y[2], 2.0 / 3, 1e-12);
   EXPECT_NEAR(*r[2].angle, kat_odcinka({2, 2}, {0, 0}), 1e-12);
-  EXPECT_FALSE(redakcja_zrodla(kw));
+  for (const auto& s : r) EXPECT_EQ(s.redakcja, s.tag);
+  EXPECT_EQ(redakcja_zrodla(kw), 0);
   (void)jeden;
 }
 
@@ -187,8 +188,10 @@ TEST_F(LinieNapowietrzne, TwoSegmentStructureGetsASymbolBesideEachStart) {
   EXPECT_NEAR(r[1].x[2], 9.75, 1e-12);
   EXPECT_NEAR(r[1].y[2], 0.25, 1e-12);
   EXPECT_NEAR(*r[1].angle, kat_odcinka({10, 10}, {10, 0}), 1e-12);
-  EXPECT_FALSE(r[0].tag);
-  EXPECT_FALSE(r[0].redakcja);
+  for (const auto& s : r) {
+    EXPECT_EQ(s.tag, id);
+    EXPECT_EQ(s.redakcja, id);
+  }
   EXPECT_EQ(redakcja_zrodla(id), 0);
 }
 

@@ -42,22 +42,30 @@ TEST_F(Przebieg, MapIndexStampedOnNewObjectsOnly) {
   }
 }
 
-TEST_F(Przebieg, SecondRunRedrawsOnlyUnmarkedPointSymbols) {
-  dodaj({.kod = "OTBB", .g = kwadrat});
-  dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
-  dodaj({.kod = "BUBS04", .g = kwadrat});
-  uruchom({.gml2021 = true});
-  EXPECT_EQ(red().size(), 4u);
-  EXPECT_EQ(uruchom({.gml2021 = true}).dodane, 3);
-  EXPECT_EQ(red("typ='RED_OTBB'").size(), 1u);
-  // With a symbol for the centre points' code, their points are marked and not drawn again.
-  db().execute("delete from Obj where typ like 'RED_%'");
-  ustawienia_redakcji u;
-  u.definicje_symboli = [] { return std::string("BUBS04\r\nLINESTRING(0 0,1 0)\r\n\r\n"); };
-  uruchom(u);
-  const size_t po_pierwszym = red().size();
-  EXPECT_EQ(uruchom(u).dodane, 2);  // only the two SUSM06 vertex points again
-  EXPECT_EQ(red().size(), po_pierwszym + 2);
+TEST_F(Przebieg, SecondRunDrawsNothingTwiceAndTheMarksSayWhatWasDrawn) {
+  // With and without a symbol for the centre points' code (symbol placement draws at them).
+  for (const bool z_symbolem : {false, true}) {
+    SCOPED_TRACE(z_symbolem);
+    const int64_t slup = dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
+    const int64_t budynek = dodaj({.kod = "BUBS04", .g = kwadrat});
+    const int64_t pomijany = dodaj({.kod = "XXXX", .g = kwadrat});  // nothing draws for it
+    ustawienia_redakcji u;
+    if (z_symbolem) u.definicje_symboli = [] { return std::string("BUBS04\r\nLINESTRING(0 0,1 0)\r\n\r\n"); };
+    const auto pierwszy = uruchom(u);
+    EXPECT_EQ(pierwszy.dodane, static_cast<int64_t>(red().size()));
+    EXPECT_EQ(red().size(), z_symbolem ? 4u : 3u);  // two vertex points, a centre point (and its symbol)
+    EXPECT_EQ(uruchom(u).dodane, 0);
+    EXPECT_EQ(red().size(), z_symbolem ? 4u : 3u);
+    // The redacted objects are marked; each redaction object names the object it was drawn for.
+    for (int64_t z : {slup, budynek}) EXPECT_EQ(redakcja_zrodla(z), 0) << z;
+    EXPECT_FALSE(redakcja_zrodla(pomijany));
+    for (const auto& r : red()) {
+      ASSERT_TRUE(r.redakcja) << r.typ;
+      EXPECT_TRUE(*r.redakcja == slup || *r.redakcja == budynek) << r.typ;
+    }
+    EXPECT_EQ(red("typ='RED_SUSM06'").size(), 2u);
+    db().execute("delete from Obj");
+  }
 }
 
 TEST_F(Przebieg, StagesOfEachSchema) {

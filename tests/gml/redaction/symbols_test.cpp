@@ -161,7 +161,7 @@ TEST_F(Symbole, CentrePointHandsItsSourceTheFirstPart) {
   const auto r = red();
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].tag, obszar_id);
-  EXPECT_EQ(r[0].redakcja, 0);  // marked by the code's update
+  EXPECT_EQ(r[0].redakcja, obszar_id);  // marked with the object it was drawn for
   EXPECT_EQ(r[1].redakcja, obszar_id);
   EXPECT_EQ(r[2].redakcja, r[0].id);
   EXPECT_EQ(redakcja_zrodla(obszar_id), 0);
