@@ -12,6 +12,7 @@
 #include "kit/io/files.h"
 #include "kit/utf8.h"
 #include "map/transformacja.h"
+#include "model/project_model.h"
 
 namespace dira {
 namespace {
@@ -48,6 +49,40 @@ bool na_liscie(const std::string& lista, const std::string& nazwa) {
     start = sep + 1;
   }
   return false;
+}
+
+/// What follows a successful import into the open project `p`.
+wynik_importu po_imporcie(projekt& p, const zadanie_importu& zadanie, wynik_importu wynik,
+                          const interfejs_importu& ui) {
+  auto& s = session();
+  s.gml2021 = wynik.naglowek.gml2021;
+  if (wynik.wsp_etykiet) s.opcje_usera.wsp_etykiet = *wynik.wsp_etykiet;
+  if (zadanie.wlacz_rcn) s.wersja_rcn = true;
+  if (s.wersja_rcn) {
+    // The price register is kept in PL-1992 whatever system the project's other data use.
+    const std::string epsg = opc_get_str(opc_projekt, "EPSG", "");
+    if (!epsg.empty() && epsg != "2180") {
+      const auto r = rcn_na_1992(*p.Database(), epsg);
+      if (!r.wyslane || r.poza_ukladem > 0) {
+        wynik.ok = false;
+        wynik.blad = blad_importu::zapis;
+        wynik.komunikat = msg_rcn_nie_przeliczone(epsg, r.poza_ukladem);
+        wynik.tekst_konca = wynik.komunikat;
+        if (s.toast) s.toast(wynik.komunikat);
+      }
+    }
+    return wynik;
+  }
+  opc_set_bool(opc_projekt, "RCW", zadanie.rcw);
+  if (ui.po_imporcie) ui.po_imporcie();
+  return wynik;
+}
+
+/// A project file and the journal files SQLite keeps beside it.
+void usun_plik_projektu(const std::filesystem::path& plik) {
+  std::error_code ec;
+  for (const char* dopisek : {"", "-journal", "-wal", "-shm"})
+    std::filesystem::remove(std::filesystem::path(plik.string() + dopisek), ec);
 }
 
 }  // namespace
@@ -114,28 +149,7 @@ wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_i
   // The import wrote the project's options on its own; the shell's copy is read again.
   opc_wczytaj(opc_projekt);
   if (!wynik.ok) return wynik;
-  auto& s = session();
-  s.gml2021 = wynik.naglowek.gml2021;
-  if (wynik.wsp_etykiet) s.opcje_usera.wsp_etykiet = *wynik.wsp_etykiet;
-  if (zadanie.wlacz_rcn) s.wersja_rcn = true;
-  if (s.wersja_rcn) {
-    // The price register is kept in PL-1992 whatever system the project's other data use.
-    const std::string epsg = opc_get_str(opc_projekt, "EPSG", "");
-    if (!epsg.empty() && epsg != "2180") {
-      const auto r = rcn_na_1992(*p.Database(), epsg);
-      if (!r.wyslane || r.poza_ukladem > 0) {
-        wynik.ok = false;
-        wynik.blad = blad_importu::zapis;
-        wynik.komunikat = msg_rcn_nie_przeliczone(epsg, r.poza_ukladem);
-        wynik.tekst_konca = wynik.komunikat;
-        if (s.toast) s.toast(wynik.komunikat);
-      }
-    }
-    return wynik;
-  }
-  opc_set_bool(opc_projekt, "RCW", zadanie.rcw);
-  if (ui.po_imporcie) ui.po_imporcie();
-  return wynik;
+  return po_imporcie(p, zadanie, std::move(wynik), ui);
 }
 
 wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
@@ -144,21 +158,43 @@ wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& 
     toast(msg_brak_dostepu_do_pliku(zadanie.plik));
     return porazka(blad_importu::plik, "Brak dostępu do pliku " + zadanie.plik.string());
   }
-  static const std::regex tymczasowy(R"(beznazwy\d+\.kk5)");
+  // The file goes into a new temporary project of its own first: the open project and the
+  // earlier temporary ones are closed and deleted only once the import has succeeded.
   std::error_code ec;
+  std::filesystem::path nowy;
+  for (int n = 1; n < 10000 && nowy.empty(); ++n) {
+    const auto plik = dir_user / ("beznazwy" + std::to_string(n) + ".kk5");
+    if (!std::filesystem::exists(plik, ec)) nowy = plik;
+  }
+  const auto brak_projektu = porazka(blad_importu::zapis, "Nie można założyć projektu tymczasowego w " + dir_user.string());
+  if (nowy.empty()) return brak_projektu;
+  wynik_importu wynik;
+  {
+    auto db = kit::db::store::open(nowy, model_projektu());
+    if (!db) {
+      usun_plik_projektu(nowy);
+      return brak_projektu;
+    }
+    auto u = ustawienia_z_opcji(zadanie);
+    u.zamien_xy = zadanie.zamien_xy;  // the switch of the open project is not the new one's
+    const std::unique_ptr<mapa_importu> mapa = mapa_importu_powloki() ? mapa_importu_powloki()(u) : nullptr;
+    wynik = importer() ? importer()(**db, zadanie.plik, u) : czytaj_gml(**db, zadanie.plik, u);
+  }
+  if (!wynik.ok) {
+    usun_plik_projektu(nowy);
+    return wynik;
+  }
+  static const std::regex tymczasowy(R"(beznazwy\d+\.kk5)");
   for (const auto& e : std::filesystem::directory_iterator(dir_user, ec)) {
     const auto n = e.path().filename().string();
-    if (!std::regex_match(n, tymczasowy) || kit::io::file_in_use(e.path())) continue;
+    if (e.path() == nowy || !std::regex_match(n, tymczasowy) || kit::io::file_in_use(e.path())) continue;
     if (p.otwarty() && p.plik() == e.path()) p.new_ui();
-    std::filesystem::remove(e.path(), ec);
+    usun_plik_projektu(e.path());
   }
-  for (int n = 1; n < 10000; ++n) {
-    const auto plik = dir_user / ("beznazwy" + std::to_string(n) + ".kk5");
-    if (std::filesystem::exists(plik, ec) && kit::io::file_in_use(plik)) continue;
-    if (p.db_open(plik) != wynik_otwarcia::otwarty) continue;
-    return wczytaj_gml(p, std::move(zadanie), ui);
-  }
-  return porazka(blad_importu::zapis, "Nie można założyć projektu tymczasowego w " + dir_user.string());
+  if (p.db_open(nowy) != wynik_otwarcia::otwarty)
+    return porazka(blad_importu::zapis, "Nie można otworzyć projektu " + nowy.string());
+  opc_wczytaj(opc_projekt);
+  return po_imporcie(p, zadanie, std::move(wynik), ui);
 }
 
 int wersja_gml_pliku(const std::filesystem::path& plik) {

@@ -88,8 +88,10 @@ std::string pytanie_duplikat(const std::string& nazwa);
 /// RCW is set and ui.po_imporcie runs.
 wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui);
 
-/// Deletes the temporary projects "beznazwy<n>.kk5" of the folder that are not in use, opens
-/// the first free name as a new project and imports the file into it.
+/// Imports the file into a new temporary project "beznazwy<n>.kk5" (the first free name) of
+/// the folder. Only when that succeeded are the other temporary projects of the folder that
+/// are not in use deleted and the new one opened in place of the open project; a failed
+/// import leaves no new file and changes nothing.
 wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& dir_user, zadanie_importu zadanie,
                               const interfejs_importu& ui);
 

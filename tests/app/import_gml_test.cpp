@@ -3,6 +3,7 @@
 // run importing a file end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -128,6 +129,43 @@ TEST_F(ImportWPowloce, AFailedImportLeavesProjectAndSessionAsTheyWere) {
   EXPECT_EQ(opc_get_str(opc_projekt, "plik_gml", ""), pliki);
   EXPECT_TRUE(session().gml2021);
   EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, 3.0);
+}
+
+TEST_F(ImportWPowloce, AFileOpenedWithoutAProjectReplacesTheTemporaryProjectOnlyWhenItsImportSucceeded) {
+  const fs::path dir_user = dir / "uzytkownik";
+  fs::create_directories(dir_user);
+  const auto tymczasowe = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir_user))
+      if (e.path().extension() == ".kk5") n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  ASSERT_TRUE(wczytaj_gml_bezposrednio(p, dir_user, {dzialki()}, {}).ok);
+  ASSERT_EQ(p.plik(), dir_user / "beznazwy1.kk5");
+  const auto przed = klasy(*p.Database());
+  ASSERT_GT(przed.count("EGB_DzialkaEwidencyjna"), 0u);
+
+  // A file that cannot be read: the open temporary project and its objects stay, no new file.
+  bool po_imporcie = false;
+  interfejs_importu ui;
+  ui.po_imporcie = [&] { po_imporcie = true; };
+  const auto zly = wczytaj_gml_bezposrednio(p, dir_user, {uciety(dzialki(), dir.path())}, ui);
+  EXPECT_FALSE(zly.ok);
+  EXPECT_NE(zly.tekst_konca.find("Projekt pozostał bez zmian"), std::string::npos) << zly.tekst_konca;
+  EXPECT_FALSE(po_imporcie);
+  ASSERT_TRUE(p.otwarty());
+  EXPECT_EQ(p.plik(), dir_user / "beznazwy1.kk5");
+  EXPECT_EQ(klasy(*p.Database()), przed);
+  EXPECT_EQ(tymczasowe(), std::vector<std::string>{"beznazwy1.kk5"});
+
+  // A good one: the new project opens and the earlier temporary one goes.
+  const auto dobry = wczytaj_gml_bezposrednio(p, dir_user, {dzialki()}, ui);
+  ASSERT_TRUE(dobry.ok) << dobry.komunikat;
+  EXPECT_TRUE(po_imporcie);
+  EXPECT_EQ(p.plik(), dir_user / "beznazwy2.kk5");
+  EXPECT_EQ(klasy(*p.Database()), przed);
+  EXPECT_EQ(tymczasowe(), std::vector<std::string>{"beznazwy2.kk5"});
 }
 
 TEST_F(ImportWPowloce, TheImportWindowsWorkerMayWriteOnlyWhileTheProjectIsShared) {
