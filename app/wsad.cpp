@@ -79,11 +79,26 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
       std::filesystem::remove(projekt, ec);
     }
   }
-  if (!s.otworz(projekt)) return {stan_wsadu::brak_dostepu, projekt};
-  // A failed import leaves the project as it was and ends the run with an error.
+  std::error_code ec;
+  const bool nowy = !std::filesystem::exists(projekt, ec);
+  const auto usun_nowy = [&] {
+    if (!nowy) return;
+    if (s.zamknij) s.zamknij();
+    for (const char* dopisek : {"", "-journal", "-wal", "-shm"})
+      std::filesystem::remove(std::filesystem::path(projekt.string() + dopisek), ec);
+  };
+  if (!s.otworz(projekt)) {
+    usun_nowy();
+    return {stan_wsadu::brak_dostepu, projekt};
+  }
+  // A failed import leaves the project as it was and ends the run with an error; a project
+  // this run made goes again.
   const bool rcn = p.rcn == "1";
   const auto w = s.importuj({.plik = zrodlo, .rcw = rcn, .zamien_xy = p.xy == "1", .wlacz_rcn = rcn});
-  if (!w.ok) return {stan_wsadu::blad_importu, zrodlo, w.komunikat};
+  if (!w.ok) {
+    usun_nowy();
+    return {stan_wsadu::blad_importu, zrodlo, w.komunikat};
+  }
   return {};
 }
 

@@ -63,6 +63,8 @@ struct srodowisko_wsadu {
   std::function<wynik_importu(const zadanie_importu& zadanie)> importuj;
   /// The open project, for the exports.
   std::function<kit::db::store*()> projekt;
+  /// Closes the open project (a batch run saves nothing).
+  std::function<void()> zamknij;
 };
 
 /// The run after the sign-in: the argument checks, the server's options into the option
@@ -72,7 +74,8 @@ struct srodowisko_wsadu {
 /// temporary project. Then "-exp DBF" or "XLS" (in any case) writes the register export
 /// into the -d folder on this thread, with the code page stored in opcje.ini [DBF], replacing
 /// the old files without asking; the folder is stored as [DBF] Path whatever the outcome.
-/// Other values export nothing here.
+/// Other values export nothing here. A project file the run made is closed and deleted again
+/// when its import fails.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 
 }  // namespace dira

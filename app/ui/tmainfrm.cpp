@@ -808,6 +808,7 @@ void Tmainfrm::wykonaj_wsad() {
     ui.po_imporcie = [this, rcw = zadanie.rcw] { mapa_po_imporcie(fgis(), m_projekt->Database(), rcw); };
     return wczytaj_gml(*m_projekt, zadanie, ui);
   };
+  srodowisko.zamknij = [this] { m_projekt->new_ui(); };
   const auto wynik = uruchom_wsad(m_przel, srodowisko);
   m_kod_wyjscia = wynik.kod_wyjscia();
   if (const auto tekst = komunikat_wsadu(wynik); !tekst.empty()) std::cerr << tekst << std::endl;

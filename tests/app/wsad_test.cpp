@@ -122,6 +122,7 @@ class Uruchomienie : public ::testing::Test {
       return wczytaj_gml(m_projekt, z, {});
     };
     s.projekt = [this] { return m_projekt.Database(); };
+    s.zamknij = [this] { m_projekt.new_ui(); };
     auto w = uruchom_wsad(p, s);
     m_projekt.new_ui();
     return w;
@@ -221,6 +222,25 @@ TEST_F(Uruchomienie, AFailedImportOrOpeningEndsWithItsMessageAndAProjectSourceIs
   EXPECT_TRUE(komunikat_wsadu(w).starts_with("Nie udało się wczytać pliku GML \"" + p.s + "\": ")) << komunikat_wsadu(w);
   EXPECT_GT(w.szczegoly.size(), 0u);
   EXPECT_EQ(dzialek(projekt), przed);
+
+  // A project the run makes for a file it cannot import goes again: a new -p file, a new -t
+  // file, a temporary project.
+  for (const bool temp : {false, true}) {
+    auto q = z(dir / "uciety.gml");
+    if (!temp) q.p = (dir / "nowy_p.kk5").string();
+    w = uruchom(q);
+    EXPECT_EQ(w.stan, stan_wsadu::blad_importu);
+    if (!temp) EXPECT_FALSE(fs::exists(dir / "nowy_p.kk5"));
+    if (!temp) EXPECT_FALSE(fs::exists(dir / "nowy_p.kk5-journal"));
+  }
+  {
+    std::vector<std::string> zostaly;
+    for (const auto& e : fs::directory_iterator(dir_user)) zostaly.push_back(e.path().filename().string());
+    EXPECT_TRUE(zostaly.empty()) << zostaly.front();
+  }
+  p.t = (dir / "nowy_t.kk5").string();
+  EXPECT_EQ(uruchom(p).stan, stan_wsadu::blad_importu);
+  EXPECT_FALSE(fs::exists(dir / "nowy_t.kk5"));
 
   // A project as the source (any case of ".kk5") is opened, nothing imported.
   test::write_file(dir / "zrodlo.KK5", "");
