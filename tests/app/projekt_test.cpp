@@ -5,6 +5,7 @@
 #include "app/start.h"
 #include "common/opcje.h"
 #include "common/session.h"
+#include "gml/import_metadane.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
@@ -85,10 +86,13 @@ TEST_F(Projekt, GmlImportGoesThroughThePluggedImporterAndChecksRepeats) {
   projekt p;
   ASSERT_EQ(p.db_open(dir / "imp.kk5"), wynik_otwarcia::otwarty);
   int importy = 0;
-  ustaw_importer_gml([&](kit::db::store&, const std::filesystem::path& plik, const ustawienia_importu& u) {
+  ustaw_importer_gml([&](kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u) {
     ++importy;
     EXPECT_TRUE(u.rcw || plik.filename() == "b.gml");
-    opc_set_str(opc_projekt, "plik_gml", plik.filename().string());
+    // As an import does: the options go into the project it was given.
+    metadane_importu m;
+    m.plik = plik.filename().string();
+    EXPECT_TRUE(zapisz_metadane(db, m).ok);
     wynik_importu w;
     w.ok = true;
     return w;
