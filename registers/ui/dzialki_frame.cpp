@@ -160,9 +160,14 @@ void Tdzialki_frame::zbuduj_menu() {
   dodaj(pop_menu, "mnu_rozlicz", "Rozlicz klasoużytki i oblicz nową powierzchnię ewidencyjną (dla zaznaczonych działek)",
         [this] { mnu_rozliczClick(); });
   pop_menu->addSeparator();
-  mnu_col_obr = dodaj(pop_menu, "mnu_col_obr", "Pokazuj kolumnę \"Obręb\"", [this] { load(); });
+  // The two settings are kept at once: a close without a project passes the panels by.
+  mnu_col_obr = dodaj(pop_menu, "mnu_col_obr", "Pokazuj kolumnę \"Obręb\"", [this] {
+    close_frame();
+    load();
+  });
   mnu_col_obr->setCheckable(true);
   mnu_find_filtr = dodaj(pop_menu, "mnu_find_filtr", "Pole szukania działki (pod listą działek) traktuj jako filtr", [this] {
+    close_frame();
     view_dz->set_find_mode(mnu_find_filtr->isChecked() ? kit::ui::find_mode::filter : kit::ui::find_mode::search);
   });
   mnu_find_filtr->setCheckable(true);

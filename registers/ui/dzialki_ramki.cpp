@@ -26,6 +26,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
   ramki_rejestrow r;
   auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
   k->ramki = &ramki;
+  k->edytor_gml = u.edytor_gml;
   k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); });
   r.kontekst = k;
   auto zapisuj = u.zapisuj ? u.zapisuj : [] { return true; };

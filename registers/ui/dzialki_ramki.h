@@ -27,6 +27,9 @@ struct uslugi_ramek_rejestrow {
   std::function<std::optional<int32_t>()> historia_wstecz, historia_naprzod;
   /// False in a batch run: closing saves nothing.
   std::function<bool()> zapisuj;
+  /// The GML object editor on object `id`: true when it saved the object; empty while the
+  /// program has none (the panels' editor commands are then disabled).
+  std::function<bool(QWidget* parent, int64_t id)> edytor_gml;
 };
 
 struct ramki_rejestrow {

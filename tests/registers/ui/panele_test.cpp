@@ -15,6 +15,7 @@
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
+#include "kit/json/doc.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "map/ui/tgis_frame.h"
@@ -189,6 +190,22 @@ TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
   EXPECT_EQ(mapa.last_id_selected, b);
 }
 
+TEST_F(Panele, the_precinct_column_and_the_find_mode_are_kept_in_opcje_ini) {
+  r.dzialki->mnu_col_obr->trigger();
+  EXPECT_TRUE(grid().column_visible("obr"));
+  const int row = grid().row_of(id_dzialki(p.db(), "143204_2.0033.215"));
+  EXPECT_EQ(grid().display_text(row, "obr"), "Zaborów");
+  r.dzialki->mnu_find_filtr->trigger();
+  const auto ini = test::read_file(p.folder() / "opcje.ini");
+  EXPECT_NE(ini.find("dz_col_obr=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("dz_find_filtr=1"), std::string::npos) << ini;
+  r.dzialki->mnu_col_obr->trigger();
+  EXPECT_FALSE(grid().column_visible("obr"));
+  r.dzialki->init();
+  EXPECT_TRUE(r.dzialki->mnu_find_filtr->isChecked()) << "read back when the panel is prepared";
+  EXPECT_EQ(grid().current_find_mode(), kit::ui::find_mode::filter);
+}
+
 TEST_F(Panele, precinct_and_number_boxes_narrow_the_list_together) {
   r.dzialki->cx_obr->set_key(QString("143204_2.0033"));
   EXPECT_EQ(grid().shown_count(), 27) << "the county's precinct";
@@ -294,6 +311,22 @@ TEST_F(Panele, land_use_to_tp_on_marked_parcels_leaves_the_marked_filter_off) {
   EXPECT_EQ(grid().shown_count(), 28);
   const auto attr = p.db().one_field_value("Obj", "Attr", "id=?", {a});
   EXPECT_NE(std::get<std::string>(*attr).find("\"OFU_1\":\"Tp\""), std::string::npos);
+}
+
+TEST_F(Panele, after_the_gml_editor_the_row_takes_the_new_identifier_and_sorts_by_it) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.176/7");
+  r.kontekst->edytor_gml = [&](QWidget*, int64_t id) {
+    auto attr = kit::json::doc::parse(std::get<std::string>(*p.db().one_field_value("Obj", "Attr", "id=?", {id})));
+    attr->root().set_text("idDzialki", "143204_2.0033.999");
+    return p.db().update_field("Obj", id, "Attr", attr->write());
+  };
+  ASSERT_TRUE(grid().locate_key(a));
+  r.dzialki->btn_edytor_gmlClick();
+  const auto idd = pokazane_idd();
+  ASSERT_GE(idd.size(), 3u);
+  EXPECT_EQ(idd[idd.size() - 3], "143204_2.0033.446");
+  EXPECT_EQ(idd[idd.size() - 2], "143204_2.0033.999") << "sorted by the new number: after 446, before the other unit";
+  EXPECT_EQ(idd.front(), "143204_2.0033.177/6");
 }
 
 TEST_F(Panele, dane_edits_nothing_the_program_keeps_for_itself_and_the_search_shows_a_match) {
