@@ -6,10 +6,10 @@
 #include <memory>
 #include <system_error>
 
+#include "common/katalogi.h"
 #include "exchange/gml_zapis_pisarz.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"
-#include "kit/io/files.h"
 
 namespace dira {
 
@@ -42,7 +42,7 @@ void usun(const fs::path& p) {
 }
 
 bool dostepny(const zdarzenia_zapisu_gml& z, const fs::path& p) {
-  return z.plik_dostepny ? z.plik_dostepny(p) : !kit::io::file_in_use(p);
+  return z.plik_dostepny ? z.plik_dostepny(p) : plik_dostepny(p);
 }
 
 void dopisz_znak(std::string& out, unsigned char c, bool atrybut) {

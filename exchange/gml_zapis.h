@@ -102,7 +102,7 @@ struct zdarzenia_zapisu_gml {
   /// Polled before every object; true stops the run.
   std::function<bool()> przerwij;
   /// Whether an output file may be written (not held by another program); by default
-  /// kit::io::file_in_use.
+  /// plik_dostepny of common/katalogi.h.
   std::function<bool(const std::filesystem::path&)> plik_dostepny;
 };
 

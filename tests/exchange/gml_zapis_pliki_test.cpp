@@ -47,17 +47,29 @@ std::map<std::string, std::string> obraz(kit::db::store& db) {
       out[kit::to_text(w[0]) + " " + kit::to_text(w[1])] = "attr=" + kit::to_text(w[2]) + "\nlinks=" +
                                                            kit::to_text(w[3]) + "\nX=" + liczby(tablica(w[4])) +
                                                            "\nY=" + liczby(tablica(w[5])) + "\nangle=" + kit::to_text(w[6]);
+  // Labels by their object and number, leader lines by their label.
   auto e = db.execute_list("select Ref, Align, Angle, Etykieta, X, Y, ID from Obj where Typ='Etykieta' order by ID");
   EXPECT_TRUE(e);
+  std::map<int64_t, std::string> etykiety;
   if (e) {
     std::map<std::string, int> ile;
     for (const auto& w : e->rows) {
       const std::string ref = kit::to_text(w[0]);
-      out["Etykieta " + ref + " " + std::to_string(++ile[ref])] =
-          kit::to_text(w[1]) + " " + kit::to_text(w[2]) + " " + kit::to_text(w[3]) + " " + liczby(tablica(w[4])) +
-          liczby(tablica(w[5]));
+      const std::string klucz = "Etykieta " + ref + " " + std::to_string(++ile[ref]);
+      etykiety[std::get<int64_t>(w[6])] = klucz;
+      out[klucz] = kit::to_text(w[1]) + " " + kit::to_text(w[2]) + " " + kit::to_text(w[3]) + " " +
+                   liczby(tablica(w[4])) + liczby(tablica(w[5]));
     }
   }
+  auto o = db.execute_list("select Tag, X, Y from Obj where Typ='Odnosnik'");
+  EXPECT_TRUE(o);
+  // A file carries the leader's point; the line to its label is the import's own drawing.
+  if (o)
+    for (const auto& w : o->rows) {
+      const auto X = tablica(w[1]), Y = tablica(w[2]);
+      if (X.size() >= 3 && Y.size() >= 3)
+        out["Odnosnik " + etykiety[std::get<int64_t>(w[0])]] = liczby({X[2], Y[2]});
+    }
   return out;
 }
 
@@ -98,6 +110,40 @@ TEST(EksportGmlPliki, GeneratedModelsValidateAndReadBackUnchanged) {
     ASSERT_TRUE(powrot.importuj(wynik));
     porownaj(obraz(zrodlo.db()), obraz(powrot.db()));
   }
+}
+
+TEST(EksportGmlPliki, PresentationsReadBackUnchanged) {
+  temp_dir dir;
+  const fs::path gml = generuj(dir.path(), "egib2021", 10);
+  if (gml.empty()) GTEST_SKIP() << "python3 or gen_gml.py not available";
+  projekt_gml zrodlo, powrot;
+  ASSERT_TRUE(zrodlo.importuj(gml));
+  // Labels of three parcels (the second with two, one with a leader line) and a turned building.
+  auto& db = zrodlo.db();
+  const auto dzialki = db.execute_list("select GML_Id from Obj where Typ='EGB_DzialkaEwidencyjna' order by ID limit 3");
+  ASSERT_EQ(dzialki->rows.size(), 3u);
+  int n = 0;
+  for (const auto& w : dzialki->rows) {
+    const std::string ref = kit::to_text(w[0]);
+    for (int k = 0; k <= (n == 1 ? 1 : 0); ++k) {
+      const int64_t id = zrodlo.dodaj({.typ = "Etykieta", .geometria = punkt(5792100.25 + n, 7478600.5 + k),
+                                       .angle = 0.25 * n - 12.5 * k, .ref = ref, .align = 1 + n + k,
+                                       .etykieta = "12/" + std::to_string(n + k)});
+      if (n == 1 && k == 1) zrodlo.dodaj({.typ = "Odnosnik", .geometria = punkt(5792110.5, 7478610.75), .tag = id});
+    }
+    ++n;
+  }
+  ASSERT_TRUE(db.execute("update Obj set Angle=35.125 where ID=(select min(ID) from Obj where Typ='EGB_Budynek')"));
+  const fs::path wynik = dir / "eksport.gml";
+  ASSERT_TRUE(zrodlo.eksportuj(wynik).ok);
+  const auto v = sprawdz_xmllint(wynik);
+  if (!v.uruchomiona) GTEST_SKIP() << "xmllint not installed";
+  EXPECT_TRUE(v.ok) << v.bledy;
+  ASSERT_TRUE(powrot.importuj(wynik));
+  const auto przed = obraz(zrodlo.db()), po = obraz(powrot.db());
+  EXPECT_EQ(std::count_if(po.begin(), po.end(), [](auto& p) { return p.first.starts_with("Etykieta"); }), 4);
+  EXPECT_EQ(std::count_if(po.begin(), po.end(), [](auto& p) { return p.first.starts_with("Odnosnik"); }), 1);
+  porownaj(przed, po);
 }
 
 TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndListsWhatTheSchemasRefuse) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "common/opcje.h"
 #include "exchange/projekt_powiatu.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "kit/memtable/table.h"
@@ -64,6 +65,10 @@ TEST(gml_zapis_dlg, defaults_and_a_written_export_closes_the_dialog) {
   auto db = projekt(dir.path(), 20);
   if (!db) GTEST_SKIP() << "python3 or gen_gml.py not available";
   test::sesja_projektu s(db.get(), true);
+  opc_ustaw_projekt(db.get());
+  struct po_tescie {
+    ~po_tescie() { opc_ustaw_projekt(nullptr); }
+  } sprzatanie;
   Teks_gml_dlg dlg(*db, schemat());
   for (auto* c : {dlg.cx_egb, dlg.cx_ges, dlg.cx_bdot, dlg.cx_1plik, dlg.cx_del, dlg.cx_arch})
     EXPECT_TRUE(c->isChecked()) << c->objectName().toStdString();
@@ -72,6 +77,9 @@ TEST(gml_zapis_dlg, defaults_and_a_written_export_closes_the_dialog) {
   EXPECT_EQ(dlg.cx_dok->maximum(), 10);
   EXPECT_LT(std::abs(dlg.cx_data->dateTime().secsTo(QDateTime::currentDateTime())), 120) << "no stored date: now";
 
+  // The filter dates go to the project as ISO texts, the date alone at midnight.
+  dlg.cx_data->setDateTime(QDateTime(QDate(2021, 5, 12), QTime(0, 0)));
+  dlg.cx_data_del->setDateTime(QDateTime(QDate(2021, 6, 1), QTime(12, 30, 5)));
   komunikaty k;
   k.podlacz(dlg);
   const fs::path plik = dir / "eksport.gml";
@@ -87,6 +95,10 @@ TEST(gml_zapis_dlg, defaults_and_a_written_export_closes_the_dialog) {
   EXPECT_TRUE(k.lista.empty());
   EXPECT_TRUE(test::read_file(plik).starts_with("<?xml"));
   EXPECT_EQ(wyniki(dir.path()), (std::vector<std::string>{"eksport.gml"}));
+  EXPECT_EQ(opc_get_str(opc_projekt, "eks_gml_data", ""), "2021-05-12");
+  EXPECT_EQ(opc_get_str(opc_projekt, "eks_gml_data_del", ""), "2021-06-01T12:30:05");
+  Teks_gml_dlg znowu(*db, schemat());
+  EXPECT_EQ(znowu.cx_data_del->dateTime(), QDateTime(QDate(2021, 6, 1), QTime(12, 30, 5)));
 }
 
 TEST(gml_zapis_dlg, stopping_or_closing_during_a_run_waits_and_leaves_no_file) {
