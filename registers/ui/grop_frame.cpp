@@ -1,7 +1,6 @@
 #include "registers/ui/grop_frame.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
@@ -10,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "common/konwersje.h"
-#include "kit/io/ini.h"
 #include "registers/grop_dane.h"
+#include "registers/ui/grop_siatka.h"
 
 namespace dira {
 
@@ -59,32 +58,18 @@ Tgrop_frame::Tgrop_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
   bar->setContextMenuPolicy(Qt::PreventContextMenu);
   l->addWidget(bar);
 
-  vdane = new QTableWidget(0, 2, this);
-  vdane->setObjectName("vdane");
-  vdane->horizontalHeader()->hide();
-  vdane->verticalHeader()->hide();
-  vdane->horizontalHeader()->setStretchLastSection(true);
-  vdane->horizontalHeader()->setMinimumSectionSize(64);
-  vdane->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  vdane->setSelectionBehavior(QAbstractItemView::SelectRows);
-  vdane->setSelectionMode(QAbstractItemView::SingleSelection);
-  vdane->setColumnWidth(0, 150);
+  vdane = siatka_pionowa(this);
   connect(vdane, &QTableWidget::cellDoubleClicked, this, [this] { mnu_editClick(); });
   l->addWidget(vdane, 1);
   mnu_ed_gml->setEnabled(static_cast<bool>(m_k->edytor_gml));
 }
 
 void Tgrop_frame::init() {
-  const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
-  vdane->setColumnWidth(0, std::max(64, ini.read_int("Last", "Form_dane", 150)));
+  wczytaj_szerokosc(vdane, m_k->dir_user, "Form_dane");
   obj_active.clear();
 }
 
-void Tgrop_frame::save() {
-  auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
-  ini.write("Last", "Form_dane", std::to_string(vdane->columnWidth(0)));
-  ini.save(m_k->dir_user / "opcje.ini");
-}
+void Tgrop_frame::save() { zapisz_szerokosc(vdane, m_k->dir_user, "Form_dane"); }
 
 int64_t Tgrop_frame::ustaw_dane(int64_t id) {
   obiekt_danych o{id, false, {}, {}};
@@ -99,17 +84,10 @@ int64_t Tgrop_frame::ustaw_dane(int64_t id) {
   id_active = o.id;
   if (!attr)
     if (const auto k = m_k->mapa.klikniety(); k && id >= 0) attr = dokument_z_ksztaltu(*k, o);
-  const auto wiersze = wiersze_danych(o.kod, attr ? &*attr : nullptr);
-  vdane->setUpdatesEnabled(false);
-  vdane->clearContents();
-  vdane->setRowCount(static_cast<int>(wiersze.size()));
-  for (size_t i = 0; i < wiersze.size(); ++i) {
-    auto* c = new QTableWidgetItem(q(wiersze[i].nazwa));
-    c->setBackground(palette().color(QPalette::AlternateBase));
-    vdane->setItem(static_cast<int>(i), 0, c);
-    vdane->setItem(static_cast<int>(i), 1, new QTableWidgetItem(wiersze[i].z_wartoscia ? q(wiersze[i].wartosc) : QString()));
-  }
-  vdane->setUpdatesEnabled(true);
+  std::vector<std::pair<QString, QString>> wiersze;
+  for (const auto& w : wiersze_danych(o.kod, attr ? &*attr : nullptr))
+    wiersze.emplace_back(q(w.nazwa), w.z_wartoscia ? q(w.wartosc) : QString());
+  wypelnij_siatke(vdane, wiersze);
   return o.id;
 }
 

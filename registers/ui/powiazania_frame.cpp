@@ -1,16 +1,15 @@
 #include "registers/ui/powiazania_frame.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "kit/io/ini.h"
 #include "map/ui/tgis_frame.h"
 #include "registers/powiazania.h"
+#include "registers/ui/grop_siatka.h"
 
 namespace dira {
 
@@ -37,50 +36,28 @@ Tlinki_frame::Tlinki_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* paren
   bar->addWidget(dx_lbl_1);
   l->addWidget(bar);
 
-  vdane = new QTableWidget(0, 2, this);
-  vdane->setObjectName("vdane");
-  vdane->horizontalHeader()->hide();
-  vdane->verticalHeader()->hide();
-  vdane->horizontalHeader()->setStretchLastSection(true);
-  vdane->horizontalHeader()->setMinimumSectionSize(64);
-  vdane->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  vdane->setSelectionBehavior(QAbstractItemView::SelectRows);
-  vdane->setSelectionMode(QAbstractItemView::SingleSelection);
-  vdane->setColumnWidth(0, 150);
+  vdane = siatka_pionowa(this);
   connect(vdane, &QTableWidget::cellDoubleClicked, this, [this] { follow_link(); });
   l->addWidget(vdane, 1);
 }
 
-void Tlinki_frame::init() {
-  const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
-  vdane->setColumnWidth(0, std::max(64, ini.read_int("Last", "Form_linki", 150)));
-}
+void Tlinki_frame::init() { wczytaj_szerokosc(vdane, m_k->dir_user, "Form_linki"); }
 
-void Tlinki_frame::save() {
-  auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
-  ini.write("Last", "Form_linki", std::to_string(vdane->columnWidth(0)));
-  ini.save(m_k->dir_user / "opcje.ini");
-}
+void Tlinki_frame::save() { zapisz_szerokosc(vdane, m_k->dir_user, "Form_linki"); }
 
 void Tlinki_frame::ustaw_dane(int64_t id, bool all) {
   m_ostatni = id;
   m_k->mapa.ustaw_ostatni(id);
   const auto l = m_k->db && id > 0 ? linki(*m_k->db, id, all) : std::nullopt;
-  vdane->setUpdatesEnabled(false);
-  vdane->clearContents();
-  vdane->setRowCount(0);
-  if (l) {
-    vdane->setRowCount(static_cast<int>(l->wiersze.size()));
-    for (size_t i = 0; i < l->wiersze.size(); ++i) {
-      auto* c = new QTableWidgetItem(QString::fromStdString(l->wiersze[i].nazwa));
-      c->setBackground(palette().color(QPalette::AlternateBase));
-      vdane->setItem(static_cast<int>(i), 0, c);
-      vdane->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::fromStdString(l->wiersze[i].cel)));
-    }
-    // An empty object keeps the notice as it was; a load says whether it cut.
-    dx_lbl_1->setVisible(l->obciete);
+  if (!l) {
+    // No links: the grid empties and the notice keeps its state.
+    wypelnij_siatke(vdane, {});
+    return;
   }
-  vdane->setUpdatesEnabled(true);
+  std::vector<std::pair<QString, QString>> wiersze;
+  for (const auto& w : l->wiersze) wiersze.emplace_back(QString::fromStdString(w.nazwa), QString::fromStdString(w.cel));
+  wypelnij_siatke(vdane, wiersze);
+  dx_lbl_1->setVisible(l->obciete);
 }
 
 void Tlinki_frame::follow_link() {

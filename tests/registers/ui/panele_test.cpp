@@ -281,6 +281,19 @@ TEST_F(Panele, a_selection_file_read_into_a_narrower_list_marks_what_it_can_and_
   EXPECT_EQ(toasty[0], "Nie wszystkie działki ze wskazanego pliku zostały zaznaczone (brak na wyświetlanej liście)!");
 }
 
+TEST_F(Panele, the_wzde_text_of_the_marked_parcels_or_a_word_that_none_is_marked) {
+  plik = QString::fromStdString((p.folder() / "wzde.txt").string());
+  r.dzialki->eksport_wzde();
+  EXPECT_EQ(informacje, (std::vector<QString>{"Brak zaznaczonych na liście działek."}));
+  EXPECT_FALSE(std::filesystem::exists(p.folder() / "wzde.txt"));
+  ASSERT_TRUE(grid().set_marked(id_dzialki(p.db(), "143204_2.0033.215"), true));
+  r.dzialki->eksport_wzde();
+  const auto tekst = test::read_file(p.folder() / "wzde.txt");
+  EXPECT_EQ(tekst.rfind("[143204_2.0033.215]\r\n215=1900;", 0), 0u) << tekst;
+  EXPECT_EQ(tekst.substr(tekst.size() - 2), "\r\n");
+  EXPECT_EQ(informacje.size(), 1u) << "nothing lost, nothing said";
+}
+
 TEST_F(Panele, the_selection_kept_in_the_project_comes_back_after_opening) {
   const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
   ASSERT_TRUE(zapisz_zaz_w_projekcie(p.db(), p.folder().path(), {"143204_2.0033.215"}));
