@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -23,6 +24,7 @@
 #include "registers/projekt_gml.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/dzialki_pytania.h"
 #include "registers/ui/dzialki_ramki.h"
 #include "registers/ui/grop_frame.h"
 #include "registers/ui/powiazania_frame.h"
@@ -340,6 +342,61 @@ TEST_F(Panele, after_the_gml_editor_the_row_takes_the_new_identifier_and_sorts_b
   EXPECT_EQ(idd[idd.size() - 3], "143204_2.0033.446");
   EXPECT_EQ(idd[idd.size() - 2], "143204_2.0033.999") << "sorted by the new number: after 446, before the other unit";
   EXPECT_EQ(idd.front(), "143204_2.0033.177/6");
+}
+
+TEST_F(Panele, colouring_keeps_one_section_and_brak_takes_it_away) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  const int64_t b = id_dzialki(p.db(), "143204_2.0033.194");
+  grid().set_marked(a, true);
+  grid().set_marked(b, true);
+  QString kolor = "red";
+  r.kontekst->opcje = {[](const QString&, const QString& d) { return d; }, [](const auto&) { return true; }};
+  r.kontekst->wykonaj = [&](QDialog& d) {
+    auto& k = static_cast<Tkolor_pyt_dlg&>(d);
+    k.cx_color->setCurrentIndex(k.cx_color->findText(kolor));
+    k.zatwierdz();
+  };
+  auto* l = mapa.GIS->scene().get(QString("EGB_DzialkaEwidencyjna"));
+  const auto sekcje = [&] {
+    int n = 0;
+    for (size_t i = 0; i < l->params().count(); ++i) n += l->params().at(i).legend == "Kolorowanie działek";
+    return n;
+  };
+  const auto kolor_w_bazie = [&](int64_t id) { return std::get<int64_t>(*p.db().one_field_value("Obj", "Kolor", "id=?", {id})); };
+  r.dzialki->mnu_kolorujClick();
+  r.dzialki->mnu_kolorujClick();
+  EXPECT_EQ(sekcje(), 1);
+  EXPECT_EQ(l->opacity, 50);
+  EXPECT_EQ(kolor_w_bazie(a), 0x0000FF);
+  EXPECT_EQ(kolor_w_bazie(b), 0x0000FF);
+  kolor = "Brak";
+  r.dzialki->mnu_kolorujClick();
+  EXPECT_EQ(sekcje(), 0);
+  EXPECT_EQ(l->opacity, 100);
+  EXPECT_EQ(kolor_w_bazie(a), 536870911);
+}
+
+TEST_F(Panele, pokaz_na_mapie_fits_a_parcel_and_centres_a_point_at_the_same_scale) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  ASSERT_TRUE(r.dane->ustaw_mape(a));
+  auto* l = static_cast<kit::gis::vector_layer*>(mapa.GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
+  const auto* s = l->map_geometry(*l->find_first({.where = "id_obj=" + std::to_string(a)}));
+  const auto widok = mapa.GIS->visible_extent();
+  const auto ramka = s->bounds();
+  EXPECT_TRUE(widok.contains({ramka.xmin, ramka.ymin}) && widok.contains({ramka.xmax, ramka.ymax}));
+  EXPECT_GT(widok.width() * widok.height(), 1.2 * ramka.width() * ramka.height()) << "with a margin";
+  EXPECT_TRUE(s->selected());
+
+  const auto pkt = p.db().retrieve("Obj", "(typ=?)", {std::string("EGB_PunktGraniczny")}, "id");
+  ASSERT_TRUE(pkt);
+  const double skala = mapa.GIS->scale_denominator();
+  ASSERT_TRUE(r.dane->ustaw_mape(pkt->id));
+  EXPECT_NEAR(mapa.GIS->scale_denominator(), skala, skala * 1e-9);
+  auto* pl = static_cast<kit::gis::vector_layer*>(mapa.GIS->scene().get(QString("EGB_PunktGraniczny")));
+  const auto c = pl->map_geometry(*pl->find_first({.where = "id_obj=" + std::to_string(pkt->id)}))->get_point(0, 0);
+  EXPECT_NEAR(mapa.GIS->visible_extent().centre().x, c.x, 0.01);
+  EXPECT_NEAR(mapa.GIS->visible_extent().centre().y, c.y, 0.01);
+  EXPECT_FALSE(r.dane->ustaw_mape(999999));
 }
 
 TEST_F(Panele, dane_edits_nothing_the_program_keeps_for_itself_and_the_search_shows_a_match) {
