@@ -38,6 +38,8 @@ class mapa_uslugi {
   virtual std::vector<int64_t> zaznaczone(std::string_view layer) = 0;
   /// Applies the style set "Dira" to one layer; a map without styles does nothing.
   virtual void styl_warstwy(std::string_view /*layer*/) {}
+  /// Repaints the whole map after its layers changed.
+  virtual void przerysuj() {}
 };
 
 /// The main map; nullptr while none is registered.

@@ -9,12 +9,18 @@
 
 #include "common/kontekst.h"
 
+namespace kit::mem {
+class table;
+}
+
 namespace dira {
 
 struct session_state : kontekst {
   /// The price-register configuration: a build setting, also turned on by a GML import run
   /// with -rcn 1. It shows only the price register and keeps the user's files as they are.
   bool wersja_rcn = false;
+  /// The schema table of the main window (nullptr until read); the object editor takes it.
+  const kit::mem::table* txsd = nullptr;
   /// The shell's passing notification.
   std::function<void(std::string_view text)> toast;
 };

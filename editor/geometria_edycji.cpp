@@ -8,6 +8,7 @@
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
+#include "kit/json/doc.h"
 #include "kit/gis/topology.h"
 #include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
@@ -179,6 +180,31 @@ std::optional<std::string> eksport_wkt(const geometria_edycji& g) {
   const auto s = obj_to_shp(t.x, t.y);
   if (!s) return std::nullopt;
   return s->to_wkt();
+}
+
+int zapisz_do_punktow(kit::db::store& db, const geometria_edycji& g, size_t element, std::string_view stamp) {
+  if (element >= g.elementy.size()) return 0;
+  auto b = db.start_batch("Obj", 32768);
+  int n = 0;
+  std::optional<std::pair<double, double>> pierwszy;
+  for (const auto& w : g.elementy[element].wierzcholki) {
+    const double x = wspolrzedna(w.x).value_or(0), y = wspolrzedna(w.y).value_or(0);
+    if (pierwszy && std::fabs(x - pierwszy->first) < 0.0001 && std::fabs(y - pierwszy->second) < 0.0001) continue;
+    if (!pierwszy) pierwszy = std::pair{x, y};
+    auto r = db.new_record("Obj");
+    r["Typ"] = std::string("Punkty");
+    r["Kolor"] = int64_t{12632256};
+    r["TagStr"] = std::string("Geometria");
+    auto attr = kit::json::doc::object();
+    attr.root().set_text("Data", stamp);
+    r["Attr"] = attr.write();
+    ustaw_tablice_obj(r, "X", {brak_wartosci, 0, x});
+    ustaw_tablice_obj(r, "Y", {brak_wartosci, 0, y});
+    r["Visible"] = true;
+    b.add(r);
+    ++n;
+  }
+  return b.send() ? n : -1;
 }
 
 pomiary_geometrii zmierz(const geometria_edycji& g, std::string_view epsg) {

@@ -86,6 +86,11 @@ std::string eksport_txt(const geometria_edycji& g, size_t element);
 /// The WKT of the whole geometry in the map's order (easting first); nothing when no shape.
 std::optional<std::string> eksport_wkt(const geometria_edycji& g);
 
+/// The vertices of one element as survey points (class "Punkty", grey, "Geometria", dated by
+/// `stamp`), a ring's closing vertex (the first again, within 0.1 mm) left out; written in one
+/// batch. The number of points written, -1 when the write failed.
+int zapisz_do_punktow(kit::db::store& db, const geometria_edycji& g, size_t element, std::string_view stamp);
+
 /// What the preview writes under the shape.
 struct pomiary_geometrii {
   enum class rodzaj { brak, punkt, poligon, linia } ksztalt = rodzaj::brak;

@@ -423,6 +423,8 @@ int64_t red_obj_id(const kontekst& k, int64_t id) {
 
 void ustaw_redakcje_obiektu(redakcja_obiektu_fn fn) { redakcja_hook() = std::move(fn); }
 
+const redakcja_obiektu_fn& redakcja_obiektu() { return redakcja_hook(); }
+
 void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod, int mapa_nr) {
   auto* db = k.Database;
   if (!db) return;

@@ -86,6 +86,8 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
 /// the GML side. Unset: the old redaction is removed and nothing new is drawn.
 using redakcja_obiektu_fn = std::function<bool(kit::db::store& db, int64_t id, const std::string& kod)>;
 void ustaw_redakcje_obiektu(redakcja_obiektu_fn fn);
+/// The redaction of one object the shell has set (empty when none).
+const redakcja_obiektu_fn& redakcja_obiektu();
 
 /// What a removal came to.
 struct wynik_usuniecia {

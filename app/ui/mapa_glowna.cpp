@@ -6,6 +6,7 @@
 #include "common/katalogi.h"
 #include "common/kody_sieci.h"
 #include "common/session.h"
+#include "editor/ui/otworz_edytor.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/io/ini.h"
 #include "map/etykiety.h"
@@ -39,6 +40,8 @@ QWidget* nowa_mapa_glowna(QWidget* parent) {
 
 void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje) {
   auto* f = nowa_mapa_glowna(nullptr);
+  // A double click on an object, or the bar's "Edytuj obiekt", opens the object editor.
+  static_cast<Tgis_frame*>(f)->edytuj_obiekt = [f](int64_t id) { otworz_edytor(id, f->window()); };
   const bool dodana = ramki.dodaj({.nazwa = "fgis",
                .panel = "pnl_map",
                .widget = f,

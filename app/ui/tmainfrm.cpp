@@ -36,12 +36,14 @@
 #include "common/opcje.h"
 #include "common/session.h"
 #include "common/sql_mem.h"
+#include "editor/ui/otworz_edytor.h"
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "registers/ui/dzialki_frame.h"
 #include "gml/ui/tgml_read_dlg.h"
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
+#include "model/xsd_schema.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 
@@ -100,8 +102,12 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   tab_tymcz_utworz();
   // The letter editors check spelling with the dictionaries of the documents folder.
   if (!dir_docs.empty()) ustaw_pisownie(dir_docs, m_konf.dir_user);
+  wczytaj_all_xsd(txsd, m_konf.dir_user, dir_common);
+  session().txsd = &txsd;
   zbuduj_zakladki();
   zarejestruj_ramki();
+  // After the object editor saved, the data panels show the object as it now is.
+  ustaw_po_zapisie_edytora([this](const wynik_zapisu& w) { ustaw_dane(static_cast<int32_t>(w.id), false); });
   ustaw_redakcje_jednego_obiektu();
   ustaw_mape_importu_glownej();
   zbuduj_menu();
@@ -130,6 +136,8 @@ Tmainfrm::~Tmainfrm() {
   ustaw_mape_importu({});
   m_projekt->new_ui();
   if (uslugi_archiwum().teryt_csv == &teryt_csv) uslugi_archiwum().teryt_csv = nullptr;
+  if (session().txsd == &txsd) session().txsd = nullptr;
+  ustaw_po_zapisie_edytora({});
   if (mainfrm == this) mainfrm = nullptr;
 }
 

@@ -101,6 +101,9 @@ class Tmainfrm : public QMainWindow {
   /// The county table, loaded from the account server when the window shows (empty when
   /// the server has none); lent to the helpers of common/.
   kit::mem::table teryt_csv;
+  /// The schema table of the GML schemas in the common data folder, read when the window is
+  /// made; lent to the object editor and the checks through the session.
+  kit::mem::table txsd;
   int undock_width = 650, undock_height = 500;
 
  protected:

@@ -22,6 +22,7 @@
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
 #include "map/geometria_obj.h"
+#include "map/warstwy_pomoc.h"
 
 namespace dira {
 
@@ -108,7 +109,37 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
       return;
     if (const auto id = wybierz_w_punkcie(e->position())) Q_EMIT obiekt_wskazany(*id);
   });
+  connect(GIS, &gis::viewer::double_click, this, [this](QMouseEvent* e, gis::point) {
+    if (!edytuj_obiekt || e->button() != Qt::LeftButton) return;
+    if (const int64_t id = obiekt_pod(e->position())) edytuj_obiekt(id);
+  });
+  bar_dodi->addSeparator();
+  auto* edytuj = bar_dodi->addAction(QStringLiteral("Edytuj obiekt"));
+  edytuj->setToolTip(QStringLiteral("Edycja obiektu GML wskazanego na mapie (także dwuklik na obiekcie)"));
+  connect(edytuj, &QAction::triggered, this, [this] {
+    if (edytuj_obiekt && last_id_selected > 0) edytuj_obiekt(last_id_selected);
+  });
 }
+
+int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
+  const auto p = GIS->screen_to_map(ekran);
+  const double tol = GIS->pixels_to_units(5);
+  // Top layer first; labels, leader lines and redaction drawings are no objects to edit.
+  for (auto* l : GIS->scene().layers()) {
+    if (!l->is_vector() || !l->active) continue;
+    const QString n = l->name.toUpper();
+    if (n == QLatin1String("ETYKIETA") || n == QLatin1String("ODNOSNIK") || n.startsWith(QLatin1String("RED_")) ||
+        war_systemowa(l->name.toStdString()))
+      continue;
+    if (auto* s = static_cast<gis::vector_layer*>(l)->locate(p, tol)) {
+      const int id = var_int(s->get_field("id_obj"));
+      if (id > 0) return id;
+    }
+  }
+  return 0;
+}
+
+void Tgis_frame::przerysuj() { GIS->invalidate_whole_map(); }
 
 Tgis_frame::~Tgis_frame() {
   if (dira::mapa() == static_cast<mapa_uslugi*>(this)) ustaw_mapa(nullptr);

@@ -8,6 +8,7 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "common/mapa_uslugi.h"
@@ -64,6 +65,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void refresh_one_obj(int64_t id) override;
   std::vector<int64_t> zaznaczone(std::string_view layer) override;
   void styl_warstwy(std::string_view layer) override;
+  void przerysuj() override;
 
   // --- mapa_warstwy ---
   std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
@@ -113,6 +115,13 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// shape and the last clicked one; nothing under it clears the selection. Returns the picked
   /// shape's object id (0 for a shape without one); nothing when no shape was hit.
   std::optional<int64_t> wybierz_w_punkcie(QPointF ekran);
+
+  // --- editing an object's attributes ---
+  /// Opens the object editor on an object of the map (set by the shell): a double click on a
+  /// shape, or "Edytuj obiekt" of the bar for the object last clicked.
+  std::function<void(int64_t id_obj)> edytuj_obiekt;
+  /// The object whose shape lies under a point of the viewer; 0 when none.
+  int64_t obiekt_pod(QPointF ekran);
 
  Q_SIGNALS:
   /// A click picked a shape; its object id (field id_obj, 0 when it has none). The shell sends

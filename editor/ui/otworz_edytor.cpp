@@ -1,0 +1,63 @@
+#include "editor/ui/otworz_edytor.h"
+
+#include "common/mapa_uslugi.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "editor/ui/ted_obiekt_gml_dlg.h"
+#include "editor/ui/uslugi_edytora.h"
+#include "kit/memtable/table.h"
+#include "map/etykiety.h"
+
+namespace dira {
+
+namespace {
+
+std::function<void(const wynik_zapisu&)>& po_zapisie() {
+  static std::function<void(const wynik_zapisu&)> f;
+  return f;
+}
+
+/// The main map shows the saved object, its redaction, labels and the objects moved with it.
+void odswiez_mape(const wynik_zapisu& w) {
+  auto* m = mapa();
+  if (!m) return;
+  for (const auto& l : w.warstwy) {
+    m->refresh_layer(l, 0);
+    m->styl_warstwy(l);
+  }
+  for (const int64_t id : w.obiekty) m->refresh_one_obj(id);
+  m->przerysuj();
+}
+
+}  // namespace
+
+uslugi_edytora& uslugi_edytora_programu() {
+  static uslugi_edytora u;
+  return u;
+}
+
+void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f) { po_zapisie() = std::move(f); }
+
+wynik_edytora otworz_edytor(int64_t id, QWidget* parent, bool edit, int left, int top) {
+  auto* db = session().Database;
+  if (!db) return {};
+  static const kit::mem::table bez_schematu;
+  kontekst_edycji k{*db, session().txsd ? *session().txsd : bez_schematu};
+  k.gml2021 = session().gml2021;
+  k.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
+  k.redakcja = redakcja_obiektu();
+
+  Ted_obiekt_GML_dlg d(k, edit, id, parent);
+  d._left = left;
+  d._top = top;
+  d.po_zapisie = [](const wynik_zapisu& w) {
+    odswiez_mape(w);
+    if (po_zapisie()) po_zapisie()(w);
+  };
+  d.otworz_link = [](int64_t cel, QWidget* rodzic, int l, int t) { otworz_edytor(cel, rodzic, true, l, t); };
+  d.exec();
+  return {d.ok, d.id_nowy_ob};
+}
+
+}  // namespace dira

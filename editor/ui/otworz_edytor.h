@@ -1,0 +1,27 @@
+#pragma once
+// The entry to the GML object editor for the rest of the program: the map (double click, its
+// menu), the parcel list, the data panels and a second editor opened on a link target all open
+// the editor here, on the open project, modally. After a save the main map shows what changed
+// and the shell's panels are told (ustaw_po_zapisie_edytora). UI thread only.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "editor/zapis_obiektu.h"
+
+namespace dira {
+
+struct wynik_edytora {
+  bool ok = false;          ///< the object was saved
+  int64_t id_nowy_ob = -1;  ///< the row id of an object made in the editor
+};
+
+/// Opens the editor on object `id` (edit) or on a new object; `left`/`top` place the window
+/// (0: where the window system puts it). Nothing happens without an open project.
+wynik_edytora otworz_edytor(int64_t id, QWidget* parent = nullptr, bool edit = true, int left = 0, int top = 0);
+
+/// What the shell does after every save (its panels show the object again); empty: nothing.
+void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f);
+
+}  // namespace dira
