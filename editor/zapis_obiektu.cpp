@@ -175,7 +175,9 @@ class zapis {
         if (!g.przed("Obj", r.id)) return blad(blad_zapisu::baza);
     }
     if (!k.redakcja(k.db, o_n.id, kod)) return blad(blad_zapisu::baza);
-    dodaj_raz(w.warstwy, "RED_" + kod);
+    // The layers the new drawings went to (a code without drawings makes no layer).
+    if (auto t = k.db.execute_list("select typ from Obj where (redakcja=?) and (typ like 'RED_%') group by typ", {o_n.id}))
+      for (const auto& r : t->rows) dodaj_raz(w.warstwy, var_txt(r[0]));
     return true;
   }
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -68,6 +69,12 @@ Tetykiety_frame::Tetykiety_frame(const kontekst_edycji& k, stan_edytora& s, QWid
 }
 
 Tetykiety_frame::~Tetykiety_frame() { m_mapa->stop_render(); }
+
+void Tetykiety_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The map was drawn before the page had its size: fit it again now.
+  QTimer::singleShot(0, this, [this] { gis_etykiety(); });
+}
 
 void Tetykiety_frame::wczytaj() {
   m_wypelnianie = true;
@@ -172,6 +179,8 @@ void Tetykiety_frame::gis_etykiety() {
       m_mapa->set_zoom(m_mapa->zoom() * 0.75);
     else
       m_mapa->set_zoom(100);
+  } else {
+    m_mapa->set_zoom(m_mapa->zoom() * 0.9);  // the outline off the edge
   }
   m_mapa->invalidate_whole_map();
 }

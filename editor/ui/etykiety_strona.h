@@ -36,6 +36,9 @@ class Tetykiety_frame : public QWidget {
   /// The labels changed (the page's count follows).
   std::function<void()> zmieniono;
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void gis_etykiety();
   void przeciagnij(int faza, double x_mapy, double y_mapy);

@@ -19,10 +19,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/archiwum.h"
 #include "common/json_attr.h"
 #include "common/kontrola_gml.h"
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
+#include "common/session.h"
 #include "editor/ui/etykiety_strona.h"
 #include "editor/ui/twsp_edit_frame.h"
 #include "editor/ui/uslugi_edytora.h"
@@ -164,7 +166,7 @@ Ted_obiekt_GML_dlg::Ted_obiekt_GML_dlg(const kontekst_edycji& k, bool edit, int6
   l->addLayout(gora);
   l->addWidget(pg_1, 1);
   l->addLayout(dol);
-  resize(760, 640);
+  resize(900, 700);
 
   // Opening: the object as stored and the state around it.
   m_s = otworz_obiekt(m_k, id, edit);
@@ -490,6 +492,9 @@ bool Ted_obiekt_GML_dlg::zapisz_obiekt(bool nowa_wersja) {
                                                   : QStringLiteral("Nie udało się zapisać obiektu"));
     return false;
   }
+  // A new identity the project could not name properly is said, not hidden.
+  if (w.brak_teryt) toast(msg_brak_teryt);
+  if (w.brak_przestrzeni) ostrzezenie(q(msg_brak_przestrzeni));
   ok = true;
   id_nowy_ob = w.id;
   if (po_zapisie) po_zapisie(w);

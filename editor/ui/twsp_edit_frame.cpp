@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -116,8 +117,9 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
   menu_nowy->addAction(QStringLiteral("Obiekt zamknięty (poligon)"), this, [this] { nowy(element_poligon); });
   menu_nowy->addAction(QStringLiteral("Obiekt otwarty (polilinia)"), this, [this] { nowy(element_linia); });
   m_nowy->setMenu(menu_nowy);
-  pasek->addWidget(m_nowy)->setVisible(true);
-  m_nowy->setVisible(false);
+  // A widget on a tool bar shows and hides through its action.
+  m_nowy_akcja = pasek->addWidget(m_nowy);
+  m_nowy_akcja->setVisible(false);
 
   auto* imp = pasek->addAction(QStringLiteral("Importuj"), this, [this] { import_z(false); });
   imp->setToolTip(QStringLiteral("Importuj z pliku tekstowego"));
@@ -212,6 +214,17 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
 
 Twsp_edit_frame::~Twsp_edit_frame() { m_podglad->stop_render(); }
 
+void Twsp_edit_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // A page shown for the first time has only now been laid out.
+  QTimer::singleShot(0, this, [this] {
+    if (m_podglad->scene().is_empty()) return;
+    m_podglad->zoom_to_full();
+    m_podglad->set_zoom(m_podglad->zoom() * 0.9);
+    m_podglad->invalidate_whole_map();
+  });
+}
+
 void Twsp_edit_frame::zaladuj_ob(const kit::db::record& o) {
   m_g = czytaj_geometrie(o);
   m_element = 0;
@@ -230,7 +243,7 @@ std::optional<double> Twsp_edit_frame::kat() const {
   return m_kat->value();
 }
 
-void Twsp_edit_frame::pokaz_nowy_obiekt(bool on) { m_nowy->setVisible(on); }
+void Twsp_edit_frame::pokaz_nowy_obiekt(bool on) { m_nowy_akcja->setVisible(on); }
 
 void Twsp_edit_frame::zbuduj_listy() {
   m_wypelnianie = true;
@@ -296,6 +309,7 @@ void Twsp_edit_frame::odswiez_podglad() {
       }
     m.recalc_extent();
     m_podglad->zoom_to_full();
+    m_podglad->set_zoom(m_podglad->zoom() * 0.9);  // the outermost markers stay whole
     zaznacz_wierzcholek();
   }
   m_podglad->invalidate_whole_map();

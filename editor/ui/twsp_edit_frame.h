@@ -65,6 +65,10 @@ class Twsp_edit_frame : public QWidget {
   /// The text of the information memo.
   QString opis() const;
 
+ protected:
+  /// The preview fits its shape once it has its real size.
+  void showEvent(QShowEvent* e) override;
+
  private:
   void zbuduj_listy();
   void pokaz_wierzcholki();
@@ -92,6 +96,7 @@ class Twsp_edit_frame : public QWidget {
   QWidget* m_pnl_point = nullptr;
   QDoubleSpinBox* m_kat = nullptr;
   QToolButton* m_nowy = nullptr;
+  QAction* m_nowy_akcja = nullptr;
   QAction* m_zmien = nullptr;
 };
 

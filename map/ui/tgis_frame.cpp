@@ -124,19 +124,28 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
 int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
   const auto p = GIS->screen_to_map(ekran);
   const double tol = GIS->pixels_to_units(5);
-  // Top layer first; labels, leader lines and redaction drawings are no objects to edit.
+  // Of the shapes at the point a point wins over a line, a line over an area, and of the areas
+  // that hold the point the smallest (a building within a parcel within a precinct); labels,
+  // leader lines and redaction drawings are no objects to edit.
+  int64_t najlepszy = 0;
+  std::pair<int, double> ranga{3, 0};
   for (auto* l : GIS->scene().layers()) {
     if (!l->is_vector() || !l->active) continue;
     const QString n = l->name.toUpper();
     if (n == QLatin1String("ETYKIETA") || n == QLatin1String("ODNOSNIK") || n.startsWith(QLatin1String("RED_")) ||
         war_systemowa(l->name.toStdString()))
       continue;
-    if (auto* s = static_cast<gis::vector_layer*>(l)->locate(p, tol)) {
-      const int id = var_int(s->get_field("id_obj"));
-      if (id > 0) return id;
+    auto* s = static_cast<gis::vector_layer*>(l)->locate(p, tol);
+    if (!s || var_int(s->get_field("id_obj")) <= 0) continue;
+    const std::pair<int, double> r = s->type() == gis::shape_type::polygon ? std::pair{2, s->area()}
+                                     : s->type() == gis::shape_type::line  ? std::pair{1, 0.0}
+                                                                           : std::pair{0, 0.0};
+    if (najlepszy == 0 || r < ranga) {
+      najlepszy = var_int(s->get_field("id_obj"));
+      ranga = r;
     }
   }
-  return 0;
+  return najlepszy;
 }
 
 void Tgis_frame::przerysuj() { GIS->invalidate_whole_map(); }
