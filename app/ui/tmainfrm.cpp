@@ -327,8 +327,10 @@ void Tmainfrm::zarejestruj_ramki() {
       if (wstecz ? m_historia.wstecz(id) : m_historia.naprzod(id)) return id;
       return std::nullopt;
     };
-    m_rejestry = dodaj_ramki_rejestrow(m_ramki, {m_konf.dir_user, this, [krok] { return krok(true); },
-                                                 [krok] { return krok(false); }, [this] { return !tryb_wsadowy(); }});
+    m_rejestry = dodaj_ramki_rejestrow(
+        m_ramki, {m_konf.dir_user, this, [krok] { return krok(true); }, [krok] { return krok(false); },
+                  [this] { return !tryb_wsadowy(); },
+                  [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; }});
   }
 }
 
