@@ -1,0 +1,256 @@
+// Layers brought into a project: files that ogr2ogr made from the county file come back with
+// as many objects as they hold; the rules of the stored rows; a parcel import from another
+// project leaves that file byte for byte as it was.
+
+#include "exchange/warstwy_import.h"
+
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "common/konwersje.h"
+#include "exchange/projekt_powiatu.h"
+#include "kit/gis/sources.h"
+#include "kit/io/process.h"
+#include "kit/json/doc.h"
+#include "map/geometria_obj.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+namespace fs = std::filesystem;
+namespace gis = kit::gis;
+
+std::unique_ptr<kit::db::store> nowy_projekt(const fs::path& plik) {
+  return std::move(*kit::db::store::open(plik, model_projektu()));
+}
+
+int64_t liczba(kit::db::store& db, const std::string& typ) {
+  auto r = db.execute_list("select count(*) from obj where typ=?", {typ});
+  return var_int(r->rows[0][0]);
+}
+
+int64_t obiekty_pliku(const fs::path& plik) {
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(
+      GDALDataset::Open(plik.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  if (!ds) return -1;
+  int64_t n = 0;
+  for (auto* l : ds->GetLayers())
+    for (auto& f : *l)
+      if (f->GetGeometryRef() && !f->GetGeometryRef()->IsEmpty()) ++n;
+  return n;
+}
+
+TEST(ImportWarstw, FilesMadeByOgr2ogrFromTheCountyComeBackWhole) {
+  const auto ogr2ogr = kit::io::find_program("ogr2ogr");
+  if (!ogr2ogr) GTEST_SKIP() << "gdal-bin is not installed";
+  const auto gml = test::shared_data("gml/county-2015/poprawiony.gml");
+  test::temp_dir tmp;
+  auto db = nowy_projekt(tmp / "p.kk5");
+  std::atomic<bool> stop{false};
+  const struct {
+    const char* sterownik;
+    const char* plik;
+    const char* warstwa;
+  } przypadki[] = {
+      {"ESRI Shapefile", "dzialki.shp", "EGB_DzialkaEwidencyjna"},
+      {"GeoJSON", "budynki.geojson", "EGB_Budynek"},
+      {"DXF", "przewody.dxf", "GES_PrzewodElektroenergetyczny"},
+      {"MapInfo File", "punkty.mif", "EGB_PunktGraniczny"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.plik);
+    const auto plik = tmp / p.plik;
+    const auto r = kit::io::run(*ogr2ogr, {"-f", p.sterownik, plik.string(), gml.string(), p.warstwa},
+                                std::chrono::minutes(2), true);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const int64_t w_pliku = obiekty_pliku(plik);
+    ASSERT_GT(w_pliku, 0);
+    QString blad;
+    auto l = gis::open_layer(plik, nullptr, &blad);
+    ASSERT_TRUE(l && l->is_vector()) << blad.toStdString();
+    const auto& v = static_cast<const gis::vector_layer&>(*l);
+    EXPECT_EQ(static_cast<int64_t>(v.count()), w_pliku);
+    const auto w = importuj_warstwe(*db, v, {}, stop);
+    ASSERT_TRUE(w.ok()) << w.szczegoly;
+    // The objects are named after the file, as the map names the file's layer.
+    EXPECT_EQ(liczba(*db, p.plik), w_pliku);
+    EXPECT_EQ(static_cast<int64_t>(w.dodane.size()), w_pliku);
+    EXPECT_EQ(w.pierwszy, w.dodane.front());
+  }
+  // Parcel numbers kept with their Polish texts and areas as texts of 4 decimals.
+  auto row = db->retrieve("Obj", "typ='dzialki.shp'", {}, "id,attr,x,y");
+  ASSERT_TRUE(row);
+  auto attr = kit::json::doc::parse(var_txt((*row)["Attr"]));
+  ASSERT_TRUE(attr);
+  EXPECT_FALSE(kit::json::text_of(attr->root().find("idDzialki")).empty());
+  EXPECT_TRUE(obj_to_shp(*row)) << "the geometry is readable by the map";
+}
+
+std::unique_ptr<gis::vector_layer> warstwa_dxf() {
+  auto l = std::make_unique<gis::vector_layer>();
+  l->name = "rysunek.dxf";
+  l->add_field("DXF_LAYER", gis::field_type::text, 64);
+  l->add_field("DXF_COLOR", gis::field_type::number, 4);
+  l->add_field("DXF_WEIGHT", gis::field_type::number, 4);
+  l->add_field("DXF_LABEL", gis::field_type::text, 254);
+  l->add_field("DXF_LABEL_HEIGHT", gis::field_type::floating, 12, 3);
+  l->add_field("DXF_LABEL_ANGLE", gis::field_type::floating, 12, 3);
+  l->add_field("KOD", gis::field_type::text, 10);
+  l->add_field("POW_EW", gis::field_type::floating, 12, 5);
+  l->add_field("IDDZIALKI", gis::field_type::text, 30);
+  l->add_field("uwagi", gis::field_type::text, 30);
+  return l;
+}
+
+TEST(ImportWarstw, RowsTakeTheRulesOfDxfShapesFieldsAndGeometry) {
+  test::temp_dir tmp;
+  auto db = nowy_projekt(tmp / "p.kk5");
+  std::atomic<bool> stop{false};
+  auto l = warstwa_dxf();
+  auto dodaj = [&](gis::shape_type t, std::vector<std::vector<gis::point>> czesci) {
+    gis::shape s(t);
+    for (auto& c : czesci) {
+      s.add_part();
+      for (auto p : c) s.add_point(p);
+    }
+    return l->add_shape(s, false);
+  };
+  auto* linia = dodaj(gis::shape_type::line, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}});
+  linia->set_field("DXF_WEIGHT", int64_t{25});
+  linia->set_field("DXF_COLOR", int64_t{5});
+  linia->set_field("KOD", std::string("SUPE02"));
+  linia->set_field("POW_EW", 0.12346);
+  linia->set_field("IDDZIALKI", std::string("1.2.3"));
+  auto* dziura = dodaj(gis::shape_type::polygon, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {{2, 2}, {4, 2}, {4, 4}, {2, 2}}});
+  dziura->set_field("DXF_COLOR", int64_t{7});
+  auto* tekst = dodaj(gis::shape_type::point, {{{5, 6}}});
+  tekst->set_field("DXF_LABEL", std::string("Łąka"));
+  tekst->set_field("DXF_LABEL_HEIGHT", 1.25);
+  tekst->set_field("DXF_LABEL_ANGLE", 90.0);
+
+  const auto w = importuj_warstwe(*db, *l, {.nadaj_gml_id = true}, stop);
+  ASSERT_TRUE(w.ok()) << w.szczegoly;
+  ASSERT_EQ(w.dodane.size(), 3u);
+  auto r1 = *db->retrieve("Obj", w.dodane[0]);
+  EXPECT_EQ(var_int(r1["Size"]), 15) << "(25 + 1) / 100 mm";
+  EXPECT_EQ(var_int(r1["Kolor"]), 0xFF0000) << "colour 5 of a black shape";
+  EXPECT_EQ(var_txt(r1["Kod"]), "SUPE02");
+  EXPECT_EQ(var_txt(r1["Typ"]), "rysunek.dxf");
+  EXPECT_EQ(var_txt(r1["GML_Id"]).size(), 36u);
+  auto a1 = kit::json::doc::parse(var_txt(r1["Attr"]));
+  EXPECT_EQ(kit::json::text_of(a1->root().find("POW_EW")), "0.1235");
+  EXPECT_TRUE(a1->root().present("idDzialki"));
+  EXPECT_FALSE(a1->root().present("KOD"));
+  EXPECT_FALSE(a1->root().present("uwagi")) << "a null field adds no member";
+  EXPECT_EQ(tablica_obj(r1, "X"), (std::vector<double>{1e20, 2, 0, 1, 1e20, 2, 2, 3}));
+
+  auto r2 = *db->retrieve("Obj", w.dodane[1]);
+  EXPECT_EQ(var_int(r2["Kolor"]), 0) << "colour 7 is not in the table";
+  EXPECT_EQ(var_int(r2["Size"]), 10) << "no weight";
+  const auto x2 = tablica_obj(r2, "X");
+  ASSERT_GT(x2.size(), 9u);
+  EXPECT_EQ(x2[0], 1e20);
+  EXPECT_EQ(x2[1], 1);
+  EXPECT_EQ(std::count(x2.begin(), x2.end(), 1e20), 2);
+  EXPECT_NE(std::find(x2.begin(), x2.end(), 9.0), x2.end()) << "the hole's kind";
+
+  auto r3 = *db->retrieve("Obj", w.dodane[2]);
+  EXPECT_EQ(var_txt(r3["Etykieta"]), "Łąka");
+  EXPECT_EQ(var_int(r3["Size"]), 25);
+  EXPECT_NEAR(var_float(r3["Angle"]), -M_PI / 2, 1e-12);
+  EXPECT_EQ(tablica_obj(r3, "X"), (std::vector<double>{1e20, 0, 6}));
+  EXPECT_EQ(tablica_obj(r3, "Y"), (std::vector<double>{1e20, 0, 5}));
+
+  // An empty layer adds nothing.
+  gis::vector_layer pusta;
+  pusta.name = "pusta";
+  EXPECT_EQ(importuj_warstwe(*db, pusta, {}, stop).pierwszy, -1);
+  // A stop leaves the project as it was.
+  std::atomic<bool> stoj{true};
+  const auto przed = liczba(*db, "rysunek.dxf");
+  EXPECT_EQ(importuj_warstwe(*db, *l, {}, stoj).blad, blad_importu_warstwy::przerwany);
+  EXPECT_EQ(liczba(*db, "rysunek.dxf"), przed);
+}
+
+TEST(ImportWarstw, ParcelModeGivesGeometryOnceHoweverOftenItRuns) {
+  test::temp_dir tmp;
+  auto db = nowy_projekt(tmp / "p.kk5");
+  std::atomic<bool> stop{false};
+  auto opisowa = db->new_record("Obj");
+  opisowa["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+  opisowa["Attr"] = std::string(R"({"idDzialki":"146501_1.0001.12"})");
+  opisowa["Visible"] = false;
+  const auto id = db->add("Obj", opisowa);
+  gis::vector_layer l;
+  l.name = "dz.shp";
+  l.add_field("idDzialki", gis::field_type::text, 30);
+  for (const char* idd : {"146501_1.0001.12", "146501_1.0001.13"}) {
+    gis::shape s(gis::shape_type::polygon);
+    s.add_part();
+    for (gis::point p : {gis::point{0, 0}, {10, 0}, {10, 10}, {0, 0}}) s.add_point(p);
+    l.add_shape(s, false)->set_field("idDzialki", std::string(idd));
+  }
+  std::vector<double> x_pierwszy;
+  int64_t nowa = 0;
+  for (int raz = 0; raz < 2; ++raz) {
+    const auto w = importuj_warstwe(*db, l, {.typ = "EGB_DzialkaEwidencyjna", .kontr_dz = true}, stop);
+    ASSERT_TRUE(w.ok());
+    if (raz == 0) {
+      EXPECT_EQ(w.uzupelnione, std::vector<int64_t>{id});
+      ASSERT_EQ(w.dodane.size(), 1u) << "the parcel the project lacks is added";
+      nowa = w.dodane[0];
+    } else {
+      EXPECT_EQ(w.uzupelnione, (std::vector<int64_t>{id, nowa})) << "now both are the project's";
+      EXPECT_TRUE(w.dodane.empty());
+    }
+    auto r = *db->retrieve("Obj", id);
+    EXPECT_EQ(var_int(r["Visible"]), 1);
+    const auto x = tablica_obj(r, "X");
+    if (raz == 0) x_pierwszy = x;
+    EXPECT_EQ(x, x_pierwszy) << "a second run replaces, it does not add parts";
+    EXPECT_EQ(std::count(x.begin(), x.end(), 1e20), 1);
+  }
+}
+
+TEST(ImportWarstw, ParcelsFromAnotherProjectLeaveItsFileByteForByte) {
+  auto* powiat = test::projekt_powiatu();
+  if (!powiat) GTEST_SKIP() << "the county project could not be made";
+  test::temp_dir tmp;
+  const auto inny_plik = tmp / "inny.kk5";
+  ASSERT_TRUE(powiat->db().backup_to(inny_plik));
+  const auto przed = test::read_file(inny_plik);
+  ASSERT_FALSE(przed.empty());
+  auto db = nowy_projekt(tmp / "cel.kk5");
+  std::atomic<bool> stop{false};
+  {
+    auto inny = otworz_inny_projekt(inny_plik);
+    ASSERT_TRUE(inny) << inny.error().text;
+    const auto typy = typy_projektu(**inny);
+    ASSERT_NE(std::find(typy.begin(), typy.end(), "EGB_DzialkaEwidencyjna"), typy.end());
+    EXPECT_TRUE(std::is_sorted(typy.begin(), typy.end()));
+    const auto w = importuj_z_projektu(*db, **inny, "EGB_DzialkaEwidencyjna", "Działki sąsiada", stop);
+    ASSERT_TRUE(w.ok()) << w.szczegoly;
+    EXPECT_EQ(static_cast<int64_t>(w.dodane.size()), liczba(**inny, "EGB_DzialkaEwidencyjna"));
+    // Every column but the type comes over as it was, the GML id too.
+    auto a = (*inny)->retrieve("Obj", "typ='EGB_DzialkaEwidencyjna' order by id", {}, "id,gml_id,attr,x");
+    auto b = db->retrieve("Obj", w.pierwszy, "id,gml_id,attr,x,typ");
+    EXPECT_EQ(var_txt((*b)["GML_Id"]), var_txt((*a)["GML_Id"]));
+    EXPECT_EQ(var_txt((*b)["Attr"]), var_txt((*a)["Attr"]));
+    EXPECT_EQ(tablica_obj(*b, "X"), tablica_obj(*a, "X"));
+    EXPECT_EQ(var_txt((*b)["Typ"]), "Działki sąsiada");
+  }
+  EXPECT_TRUE(test::read_file(inny_plik) == przed) << "the other project was changed";
+  EXPECT_FALSE(fs::exists(tmp / "inny.kk5-journal"));
+  EXPECT_FALSE(otworz_inny_projekt(tmp / "brak.kk5"));
+}
+
+}  // namespace
+}  // namespace dira
