@@ -5,9 +5,12 @@
 
 #include "app/projekt.h"
 #include "app/start.h"
+#include "common/konwersje.h"
 #include "common/opcje.h"
 #include "common/session.h"
 #include "exchange/eksport_rejestru.h"
+#include "exchange/warstwy_eksport.h"
+#include "kit/io/ini.h"
 #include "kit/io/files.h"
 
 namespace dira {
@@ -116,9 +119,49 @@ std::string opis_bledu(const wynik_eksportu_rejestru& e) {
   return {};
 }
 
+// -exp SHP2: each layer of -war (names separated by ";") as an SHP file named after it in the
+// -d folder, with the attributes, x/y and code page the user last chose for it. A name that is
+// no layer of the map is passed over; a run that writes nothing at all fails.
+wynik_wsadu eksportuj_warstwy(const przelaczniki& p, const srodowisko_wsadu& s) {
+  auto* db = s.projekt ? s.projekt() : nullptr;
+  if (!db) return {stan_wsadu::brak_dostepu};
+  const auto ini = kit::io::ini_file::load(s.dir_user / "opcje.ini");
+  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  std::string lista = p.war;
+  int zapisane = 0;
+  while (!lista.empty()) {
+    std::string nazwa = wytnij_token(lista, ';');
+    while (!nazwa.empty() && nazwa.back() == ' ') nazwa.pop_back();
+    while (!nazwa.empty() && nazwa.front() == ' ') nazwa.erase(0, 1);
+    if (nazwa.empty()) continue;
+    auto warstwa = warstwa_z_projektu(*db, nazwa, epsg);
+    if (warstwa->count() == 0) continue;
+    auto atrybuty = atrybuty_warstwy(*db, nazwa);
+    przywroc_wybor(atrybuty, nazwa, [](const std::string& n) { return opc_get_str(opc_serwer, n, ""); });
+    std::atomic<bool> stop{false};
+    const auto w = eksportuj_shp(*db, *warstwa,
+                                 {.plik = plik_wsadowy(p.d, nazwa),
+                                  .atrybuty = wybrane(atrybuty),
+                                  .xy = ini.read_bool("opc", "exp_shp_xy", false),
+                                  .utf8 = ini.read_bool("opc", "exp_shp_utf8", false),
+                                  .grupa_rej = p.grupyrej == "1",
+                                  .epsg = epsg},
+                                 stop);
+    if (w.blad == blad_warstw::pusta) continue;
+    if (!w.ok())
+      return {stan_wsadu::blad_eksportu, w.plik,
+              "błąd zapisu pliku \"" + w.plik.string() + "\"" + (w.szczegoly.empty() ? "" : " (" + w.szczegoly + ")")};
+    ++zapisane;
+  }
+  if (zapisane == 0)
+    return {stan_wsadu::blad_eksportu, p.d, "żadna z warstw \"" + p.war + "\" (parametr -war) nie ma obiektów na mapie"};
+  return {};
+}
+
 // The register export of a batch run: as the dialog with no question, on this thread.
 wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
   const std::string exp = p.batch_exp(false);
+  if (exp == "SHP2") return eksportuj_warstwy(p, s);
   if (exp != "DBF" && exp != "XLS") return {};
   auto* db = s.projekt ? s.projekt() : nullptr;
   if (!db) return {stan_wsadu::brak_dostepu};

@@ -74,7 +74,10 @@ struct srodowisko_wsadu {
 /// temporary project. Then "-exp DBF" or "XLS" (in any case) writes the register export
 /// into the -d folder on this thread, with the code page stored in opcje.ini [DBF], replacing
 /// the old files without asking; the folder is stored as [DBF] Path whatever the outcome.
-/// Other values export nothing here. A project file the run made is closed and deleted again
+/// "-exp SHP2" writes each layer of -war (";" between names) as SHP files named after it in
+/// the -d folder, with the user's last attribute choice for it and the x/y and UTF-8 choices
+/// of opcje.ini [opc]; names that are no layer are passed over, and nothing written at all
+/// is a failure. Other values export nothing here. A project file the run made is closed and deleted again
 /// when its import fails.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 

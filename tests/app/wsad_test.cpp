@@ -298,6 +298,37 @@ TEST_F(Uruchomienie, TheRegisterExportWritesIntoTheFolderOrSaysWhyNot) {
   EXPECT_TRUE(fs::is_empty(p.d));
 }
 
+// -exp SHP2: each layer of -war as an SHP file named after it in -d; names that are no layer,
+// or that would lead out of the folder, write nothing outside it; nothing at all is a failure.
+TEST_F(Uruchomienie, TheLayerExportWritesEachLayerOfWarIntoTheFolder) {
+  fs::create_directories(dir_user);
+  test::write_file(dir_user / "opcje.ini", "[opc]\nexp_shp_utf8=1\n");
+  const auto wynik = dir / "warstwy";
+  fs::create_directories(wynik);
+  auto p = z(dzialki());
+  p.d = wynik.string();
+  p.exp = "shp2";
+  p.war = "EGB_DzialkaEwidencyjna; ../../poza ;BrakWarstwy";
+  p.grupyrej = "1";
+  auto w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_TRUE(fs::exists(wynik / "EGB_DzialkaEwidencyjna.shp"));
+  EXPECT_EQ(test::read_file(wynik / "EGB_DzialkaEwidencyjna.cpg"), "UTF-8");
+  EXPECT_TRUE(fs::exists(wynik / "EGB_DzialkaEwidencyjna.prj"));
+  EXPECT_NE(test::read_file(wynik / "EGB_DzialkaEwidencyjna.dbf").find("grupa_rej"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "poza.shp"));
+  // Without -grupyrej the parcel file loses the group with the other presentation fields.
+  p.grupyrej.clear();
+  EXPECT_EQ(uruchom(p).stan, stan_wsadu::ok);
+  EXPECT_EQ(test::read_file(wynik / "EGB_DzialkaEwidencyjna.dbf").find("grupa_rej"), std::string::npos);
+
+  p.war = "BrakWarstwy";
+  w = uruchom(p);
+  EXPECT_EQ(w.stan, stan_wsadu::blad_eksportu);
+  EXPECT_EQ(w.kod_wyjscia(), 1);
+  EXPECT_NE(komunikat_wsadu(w).find("-war"), std::string::npos) << komunikat_wsadu(w);
+}
+
 /// The in-process account server with an account signed in on its first (default) password.
 class Konto : public ::testing::Test {
  protected:
