@@ -209,7 +209,7 @@ int wersja_gml_pliku(const std::filesystem::path& plik) {
         linia.find("rejestrceniwartoscinieruchomosci") != std::string::npos)
       stary = true;
     if (linia.find("rejestrcennieruchomosci") != std::string::npos) rcn2021 = true;
-    if (linia.find("gml:featuremember") != std::string::npos) break;
+    if (linia.find("featuremember") != std::string::npos) break;  // the first feature, any prefix
   }
   return rcn2021 || !stary ? 2021 : 2015;
 }

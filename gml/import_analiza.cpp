@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "common/konwersje.h"
+#include "gml/przestrzenie_nazw.h"
 #include "kit/io/sax.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
@@ -92,7 +93,8 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
     if (zawiera(l, "egb_ogolnyobiekt") || zawiera(l, "rejestrceniwartoscinieruchomosci")) n.gml2021 = false;
     if (zawiera(l, "rejestrcennieruchomosci")) rcn2021 = true;
     if (zawiera(l, "ges2021") || zawiera(l, "ot2021")) n.geomatyka = true;
-    if (zawiera(l, "gml:featuremember") || zawiera(l, ":member")) break;
+    // The first feature (whatever prefix the file gives GML) ends the head.
+    if (zawiera(l, "featuremember") || zawiera(l, ":member")) break;
   }
   if (in.bad()) {
     n.blad = "Błąd odczytu pliku: " + file.string();
@@ -118,7 +120,9 @@ namespace {
 class analiza_handler : public kit::io::sax_handler {
  public:
   analiza_handler(analiza_gml& w, bool geomatyka, const std::function<bool(int)>& postep)
-      : m_w(w), m_geomatyka(geomatyka), m_postep(postep) {}
+      : m_w(w), m_geomatyka(geomatyka), m_postep(postep) {
+    set_canonical_prefixes(przedrostki_gml());
+  }
   bool przerwano = false;
 
   void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override {
@@ -134,7 +138,11 @@ class analiza_handler : public kit::io::sax_handler {
     if (m_w.wczytuj_obiekty_karto == 1 && (zawiera(q, "EGB_") || zawiera(q, "OT_") || zawiera(q, "GES_")))
       m_w.wczytuj_obiekty_karto = 0;
     if (q == "bt:mianownikSkali") m_mianownik = true;
-    if (kit::json::same_name(q, "gml:featureMember") || kit::json::same_name(q, "wfs:member")) {
+    ++m_glebokosc;
+    if (q == "gml:featureMembers") m_czlony = m_glebokosc;
+    // A feature member, or a child of the one gml:featureMembers that holds them all.
+    if (kit::json::same_name(q, "gml:featureMember") || kit::json::same_name(q, "wfs:member") ||
+        (m_czlony >= 0 && m_glebokosc == m_czlony + 1)) {
       ++m_w.ile_ob;
       if (m_w.ile_ob % 5000 == 0 && m_postep && !m_postep(m_w.ile_ob)) przerwano = true;
     }
@@ -154,7 +162,9 @@ class analiza_handler : public kit::io::sax_handler {
     if (cyfry && v > 0 && v < m_w.min_ob_kart_skala) m_w.min_ob_kart_skala = static_cast<int>(v);
   }
 
-  void end(std::string_view) override {}
+  void end(std::string_view) override {
+    if (m_glebokosc-- == m_czlony) m_czlony = -1;
+  }
 
   void text_too_long(int64_t wiersz, size_t max_tekst) override { za_dlugi = msg_za_dlugi_tekst(wiersz, max_tekst); }
   std::string za_dlugi;
@@ -164,6 +174,8 @@ class analiza_handler : public kit::io::sax_handler {
   bool m_geomatyka;
   const std::function<bool(int)>& m_postep;
   bool m_mianownik = false;
+  int m_glebokosc = 0;
+  int m_czlony = -1;  ///< depth of the open gml:featureMembers
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/identyfikatory.h"
 #include "common/kody_sieci.h"
 #include "common/konwersje.h"
+#include "gml/przestrzenie_nazw.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "kit/utf8.h"
@@ -42,7 +43,9 @@ class czytnik : public kit::io::sax_handler {
  public:
   czytnik(kit::db::store& db, const ustawienia_czytnika& u, const std::function<bool(int)>& postep,
           wynik_czytnika& w)
-      : m_zapis(db, u.gml2021), m_u(u), m_postep(postep), m_w(w) {}
+      : m_zapis(db, u.gml2021), m_u(u), m_postep(postep), m_w(w) {
+    set_canonical_prefixes(przedrostki_gml());
+  }
 
   bool zatrzymany() const { return !m_blad.empty(); }
   const std::string& blad() const { return m_blad; }
@@ -50,6 +53,11 @@ class czytnik : public kit::io::sax_handler {
   void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override;
   void text(std::string_view t) override;
   void end(std::string_view q) override;
+  // Every child of one gml:featureMembers is a feature, read as if it stood in its own member.
+  void start_elementu(std::string_view q, std::span<const kit::io::xml_attr> attrs);
+  void koniec_elementu(std::string_view q);
+  int m_glebokosc = 0;
+  int m_czlony = -1;  ///< depth of the open gml:featureMembers
   void text_too_long(int64_t wiersz, size_t max_tekst) override { zatrzymaj(msg_za_dlugi_tekst(wiersz, max_tekst)); }
 
  private:
@@ -112,6 +120,28 @@ class czytnik : public kit::io::sax_handler {
 };
 
 void czytnik::start(std::string_view q, std::span<const kit::io::xml_attr> attrs) {
+  ++m_glebokosc;
+  if (zatrzymany()) return;
+  if (q == "gml:featureMembers") {
+    m_czlony = m_glebokosc;
+    return;
+  }
+  if (m_czlony >= 0 && m_glebokosc == m_czlony + 1) start_elementu("gml:featureMember", {});
+  start_elementu(q, attrs);
+}
+
+void czytnik::end(std::string_view q) {
+  const int glebokosc = m_glebokosc--;
+  if (zatrzymany()) return;
+  if (glebokosc == m_czlony) {
+    m_czlony = -1;
+    return;
+  }
+  koniec_elementu(q);
+  if (m_czlony >= 0 && glebokosc == m_czlony + 1) koniec_elementu("gml:featureMember");
+}
+
+void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_attr> attrs) {
   if (zatrzymany()) return;
   const std::string_view lokalna = local_name(q);
   m_sax_el_name.assign(lokalna);
@@ -218,7 +248,7 @@ void czytnik::wartosc(std::string_view lokalna, std::string tekst) {
   m_attr.dodaj(std::string(lokalna), std::move(tekst));
 }
 
-void czytnik::end(std::string_view q) {
+void czytnik::koniec_elementu(std::string_view q) {
   if (zatrzymany()) return;
   const std::string_view lokalna = local_name(q);
   if (lokalna == "KR_ObiektKarto" || lokalna == "PrezentacjaGraficzna") return koniec_prezentacji();

@@ -112,6 +112,9 @@ bool przebieg::przygotuj() {
       m_u.max_tekst);
   if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
   if (!m_w.analiza.ok) return porazka(blad_importu::analiza, "Błąd w pliku GML: " + m_w.analiza.blad);
+  // A well-formed file without features would import nothing and look like a success. (A
+  // differential import of such a file asks before it removes the project's objects.)
+  if (m_w.analiza.ile_ob == 0 && !m_u.roznicowy) return porazka(blad_importu::brak_obiektow, msg_brak_obiektow);
   return true;
 }
 

@@ -62,7 +62,8 @@ struct zdarzenia_importu {
   potwierdz_usuniecie_fn potwierdz_usuniecie;
 };
 
-enum class blad_importu { brak, plik, analiza, konwersja, odczyt, zapis, przerwano, odmowa };
+/// brak_obiektow: a readable file without a single feature.
+enum class blad_importu { brak, plik, analiza, konwersja, odczyt, zapis, przerwano, odmowa, brak_obiektow };
 
 struct wynik_importu {
   bool ok = false;
@@ -92,6 +93,10 @@ wynik_importu import_gml_do_projektu(const std::filesystem::path& plik, const st
                                      const zdarzenia_importu& z = {});
 
 /// "hh:nn:ss" of a duration.
+/// The message of a file in which no feature was found.
+inline constexpr const char* msg_brak_obiektow =
+    "W pliku nie znaleziono żadnego obiektu GML (elementów gml:featureMember, gml:featureMembers ani wfs:member).";
+
 std::string czas_hhnnss(std::chrono::milliseconds d);
 
 }  // namespace dira

@@ -81,15 +81,90 @@ class sax_session {
       self.m_attrs[n].qname.assign(attrs[2 * n]);
       self.m_attrs[n].value.assign(attrs[2 * n + 1]);
     }
-    self.m_handler.start(name, std::span<const xml_attr>(self.m_attrs.data(), n));
+    if (self.m_handler.m_canonical.empty()) {
+      self.m_handler.start(name, std::span<const xml_attr>(self.m_attrs.data(), n));
+      return;
+    }
+    // The element's own declarations hold for its name and attributes.
+    ++self.m_depth;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string& q = self.m_attrs[i].qname;
+      if (q == "xmlns") self.bind("", self.m_attrs[i].value);
+      else if (q.starts_with("xmlns:")) self.bind(q.substr(6), self.m_attrs[i].value);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      std::string& q = self.m_attrs[i].qname;
+      if (q.find(':') == std::string::npos || q.starts_with("xmlns:")) continue;
+      self.canonical(q, false, self.m_tmp);
+      q.swap(self.m_tmp);
+    }
+    if (self.m_names.size() < self.m_depth) self.m_names.resize(self.m_depth);
+    std::string& element = self.m_names[self.m_depth - 1];
+    self.canonical(name, true, element);
+    self.m_handler.start(element, std::span<const xml_attr>(self.m_attrs.data(), n));
   }
 
   static void XMLCALL on_end(void* self_ptr, const XML_Char* name) {
     auto& self = *static_cast<sax_session*>(self_ptr);
     self.flush_text();
     self.at_line();
-    self.m_handler.end(name);
+    if (self.m_handler.m_canonical.empty()) {
+      self.m_handler.end(name);
+      return;
+    }
+    self.m_handler.end(self.m_names[self.m_depth - 1]);
+    while (!self.m_bindings.empty() && self.m_bindings.back().depth == self.m_depth) self.m_bindings.pop_back();
+    --self.m_depth;
   }
+
+  // --- canonical prefixes ---
+  struct binding {
+    std::string prefix;     // "" for the default namespace
+    std::string canonical;  // the listed prefix of its URI
+    bool listed = false;
+    size_t depth = 0;
+  };
+
+  void bind(std::string prefix, const std::string& uri) {
+    binding b{std::move(prefix), {}, false, m_depth};
+    for (const auto& [u, p] : m_handler.m_canonical)
+      if (u == uri) {
+        b.canonical = p;
+        b.listed = true;
+        break;
+      }
+    m_bindings.push_back(std::move(b));
+  }
+
+  /// The name q as reported, into out (its capacity is reused from element to element).
+  void canonical(std::string_view q, bool element, std::string& out) const {
+    const auto colon = q.find(':');
+    const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : q.substr(0, colon);
+    const std::string_view local = colon == std::string_view::npos ? q : q.substr(colon + 1);
+    out.assign(q);
+    if (prefix.empty() && !element) return;  // an attribute without a prefix has no namespace
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+      if (it->prefix != prefix) continue;
+      if (it->listed) {
+        out.assign(it->canonical);
+        if (!out.empty()) out += ':';
+        out.append(local);
+      } else if (!prefix.empty()) {
+        // A listed prefix bound to another namespace must not pass for the listed one.
+        for (const auto& [u, p] : m_handler.m_canonical)
+          if (p == prefix) {
+            out.insert(0, 1, '_');
+            break;
+          }
+      }
+      return;
+    }
+  }
+
+  size_t m_depth = 0;
+  std::vector<binding> m_bindings;
+  std::vector<std::string> m_names;  // the reported name of each open element
+  std::string m_tmp;
 
   static void XMLCALL on_text(void* self_ptr, const XML_Char* s, int len) {
     auto& self = *static_cast<sax_session*>(self_ptr);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/value.h"
@@ -22,11 +23,19 @@ namespace detail {
 class sax_session;
 }
 
-/// Receives the events of sax_parse. Names are qualified as written ("gml:featureMember");
-/// no namespace processing. All texts are UTF-8 whatever the file's encoding.
+/// Receives the events of sax_parse. Names are qualified as written ("gml:featureMember"),
+/// unless the handler names canonical prefixes. All texts are UTF-8 whatever the file's encoding.
 class sax_handler {
  public:
   virtual ~sax_handler() = default;
+  /// Element and attribute names of these namespaces (URI, prefix) are reported with the given
+  /// prefix whatever prefix the file binds to the URI ("g:featureMember" with xmlns:g bound to
+  /// GML's URI comes as "gml:featureMember"); an element of a listed default namespace gets the
+  /// prefix too. A name whose prefix is bound to another URI but spelt like a listed prefix
+  /// comes with "_" before it, so it is never taken for the listed one. Set before the reading.
+  void set_canonical_prefixes(std::vector<std::pair<std::string, std::string>> uri_prefix) {
+    m_canonical = std::move(uri_prefix);
+  }
   /// The line of the file the event being delivered comes from (of a text: where it began).
   int64_t line() const { return m_line; }
   /// Called once when one element's text grows past the reading's max_text; the reading then
@@ -43,6 +52,7 @@ class sax_handler {
  private:
   friend class detail::sax_session;
   int64_t m_line = 0;
+  std::vector<std::pair<std::string, std::string>> m_canonical;
 };
 
 /// What one reading may hold. A text node is held whole until its element ends, so a file

@@ -44,7 +44,7 @@ std::vector<double> projekt_testowy::tablica(int64_t id, const char* kolumna) {
 
 std::string gml_2021(const std::string& members) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"e:1.0\" "
+         "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"ewidencjaGruntowIBudynkow:1.0\" "
          "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n" +
          members + "</gml:FeatureCollection>\n";
 }

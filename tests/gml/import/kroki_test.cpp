@@ -64,7 +64,9 @@ TEST(NaglowekGml, GeneracjaIDataEksportu) {
 TEST(AnalizaGml, SkalaLinkiIKarto) {
   test::temp_dir dir;
   const auto plik = dir / "a.gml";
-  std::string s = "<r xmlns:gml=\"g\" xmlns:bt=\"b\" xmlns:egb=\"e\" xmlns:xlink=\"x\">";
+  std::string s =
+      "<r xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:bt=\"urn:gugik:specyfikacje:gmlas:modelPodstawowy:1.0\" "
+      "xmlns:egb=\"ewidencjaGruntowIBudynkow:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
   for (int i = 0; i < 12000; ++i) s += "<gml:featureMember/>";
   s += "<bt:mianownikSkali>1000</bt:mianownikSkali><bt:mianownikSkali>0</bt:mianownikSkali>"
        "<bt:mianownikSkali>250 m</bt:mianownikSkali><bt:mianownikSkali>abc</bt:mianownikSkali>"
@@ -161,7 +163,7 @@ TEST(MetadaneImportu, KolejneImportyIRoznicowy) {
   test::projekt_testowy prj;
   const auto a = prj.katalog() / "a.gml", b = prj.katalog() / "b.gml";
   test::write_file(a, test::read_file(std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/gml/dzialka_2021.gml"));
-  test::write_file(b, test::gml_2021(""));
+  test::write_file(b, test::read_file(a));
   auto opc = [&](const char* n) { return prj.tekst(std::string("select jsonget(Opc,'") + n + "') from Opcje where Nazwa='opc'"); };
 
   const auto w1 = prj.importuj(a);

@@ -72,6 +72,35 @@ TEST(sax, events_with_coalesced_text_in_each_encoding) {
   }
 }
 
+TEST(sax, names_of_listed_namespaces_take_their_canonical_prefix) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n"
+      "<FeatureCollection xmlns=\"http://www.opengis.net/gml/3.2\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+      "<featureMember><e:Dzialka xmlns:e=\"urn:egb\" id=\"1\" l:href=\"#a\">"
+      "<e:pole xmlns:gml=\"urn:inne\"><gml:Point/></e:pole>"
+      "<p:x xmlns:p=\"http://www.opengis.net/gml/3.2\" p:id=\"p\"/><q:y/></e:Dzialka>"
+      "</featureMember></FeatureCollection>";
+  recorder r;
+  r.set_canonical_prefixes({{"http://www.opengis.net/gml/3.2", "gml"},
+                            {"http://www.w3.org/1999/xlink", "xlink"},
+                            {"urn:egb", "egb"}});
+  ASSERT_TRUE(kit::io::sax_parse_bytes(xml, r));
+  EXPECT_EQ(r.log,
+            "<gml:FeatureCollection xmlns=http://www.opengis.net/gml/3.2 xmlns:l=http://www.w3.org/1999/xlink>\n"
+            "<gml:featureMember>\n"
+            "<egb:Dzialka xmlns:e=urn:egb id=1 xlink:href=#a>\n"
+            "<egb:pole xmlns:gml=urn:inne>\n"
+            "<_gml:Point>\n</_gml:Point>\n"  // "gml" bound to another namespace here
+            "</egb:pole>\n"
+            "<gml:x xmlns:p=http://www.opengis.net/gml/3.2 gml:id=p>\n</gml:x>\n"
+            "<q:y>\n</q:y>\n"  // undeclared: as written
+            "</egb:Dzialka>\n</gml:featureMember>\n</gml:FeatureCollection>\n");
+  // Without a list the names come as written.
+  recorder plain;
+  ASSERT_TRUE(kit::io::sax_parse_bytes(xml, plain));
+  EXPECT_NE(plain.log.find("<e:Dzialka xmlns:e=urn:egb id=1 l:href=#a>"), std::string::npos);
+}
+
 TEST(sax, iso_8859_2_declaration) {
   recorder rec;
   // 0xB1 is ą and 0xA3 is Ł in ISO 8859-2 (windows-1250 has them elsewhere).
