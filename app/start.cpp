@@ -1,5 +1,7 @@
 #include "app/start.h"
 
+#include <utility>
+
 #include "common/konwersje.h"
 #include "common/opcje.h"
 #include "common/session.h"
@@ -57,7 +59,7 @@ std::optional<dane_logowania> zaloguj(kit::db::rest_client& klient, const dialog
   auto dane = dialog.pokaz({});
   for (int proba = 1; dane; ++proba) {
     if (klient.sign_in(dane->login, dane->haslo)) return dane;
-    dialog.ostrzez(msg_zle_haslo(proba));
+    dialog.ostrzez(klient.sign_in_status() == 429 ? msg_za_duzo_prob : msg_zle_haslo(proba));
     if (proba == 3) break;
     dane = dialog.pokaz(dane->login);
   }
@@ -149,10 +151,29 @@ std::string sprawdz_nowe_haslo(const std::string& haslo, const std::string& powt
   return {};
 }
 
-bool zmien_haslo(kit::db::rest_client& klient, const std::string& haslo) {
+zmiana_hasla zmien_haslo(kit::db::rest_client& klient, const std::string& obecne, const std::string& haslo) {
   auto body = kit::json::doc::object();
+  body.root().set_text("stare", obecne);
   body.root().set_text("haslo", haslo);
-  return klient.put("haslo_zmien", body.write()).status == 200;
+  // A wrong current password must not make the client sign in again with the stored one.
+  auto hook = std::exchange(klient.on_auth_failed, nullptr);
+  const auto r = klient.put("haslo_zmien", body.write());
+  klient.on_auth_failed = std::move(hook);
+  if (r.status == 403 && r.body.find("Wrong Password") != std::string::npos) return zmiana_hasla::zle_obecne;
+  if (r.status != 200) return zmiana_hasla::odmowa;
+  if (ponowne_logowanie().login == klient.user().logon) ponowne_logowanie().haslo = haslo;
+  return zmiana_hasla::zmienione;
+}
+
+dane_logowania& ponowne_logowanie() {
+  static dane_logowania dane;
+  return dane;
+}
+
+void odnow_zapamietany_token(kit::db::rest_client& klient, const std::filesystem::path& dir_user) {
+  const auto z = czytaj_zapamietane(dir_user);
+  if (!z.zapamietaj || z.login != klient.user().logon) return;
+  zapisz_zapamietane(dir_user, {true, z.login, pobierz_token(klient)});
 }
 
 void czytaj_opcje_usera() {

@@ -31,6 +31,9 @@ inline constexpr const char* msg_brak_polaczenia = "Nie mogę połączyć się z
 inline constexpr const char* msg_blad_logowania_wsad = "Wystąpił problem z logowaniem do konta.";
 /// "Login lub hasło niepoprawne (<n>/3)!"
 std::string msg_zle_haslo(int proba);
+/// The server makes a login or an address wait after repeated failed attempts.
+inline constexpr const char* msg_za_duzo_prob =
+    "Zbyt wiele nieudanych prób logowania. Spróbuj ponownie za kilka minut.";
 
 struct dane_logowania {
   std::string login, haslo;
@@ -88,9 +91,19 @@ void oproznij_tmp(const std::filesystem::path& dir_user);
 /// The password change checks: the message of the first that fails, "" when the new
 /// password may be sent.
 std::string sprawdz_nowe_haslo(const std::string& haslo, const std::string& powtorzone);
-/// Sends the new password (the server hashes and stores it); false when refused or failed.
-bool zmien_haslo(kit::db::rest_client& klient, const std::string& haslo);
+enum class zmiana_hasla { zmienione, zle_obecne, odmowa };
+/// Sends the new password with the current one (the server checks it, hashes and stores the
+/// new one). A change also becomes the password the program signs in with again when the
+/// server ends the session (ponowne_logowanie).
+zmiana_hasla zmien_haslo(kit::db::rest_client& klient, const std::string& obecne, const std::string& haslo);
 inline constexpr const char* msg_haslo_nie_zmienione = "Nie udało się zmienić hasła na serwerze.";
+inline constexpr const char* msg_zle_obecne_haslo = "Obecne hasło jest niepoprawne!";
+
+/// The credentials the program signs in with again when the server drops its session; kept in
+/// memory only, and a password change made in the program replaces the password.
+dane_logowania& ponowne_logowanie();
+/// A remembered login of this account gets a new token (a password change ends the old ones).
+void odnow_zapamietany_token(kit::db::rest_client& klient, const std::filesystem::path& dir_user);
 
 /// The user options read when the main window is shown (into session()), "open_last" aside.
 void czytaj_opcje_usera();

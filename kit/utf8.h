@@ -11,6 +11,10 @@ namespace kit {
 /// The code point at s[i], advancing i; a stray byte b gives 0x110000 + b.
 char32_t utf8_next(std::string_view s, size_t& i);
 
+/// True when s is well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing past
+/// U+10FFFF), so that it can go into JSON and come back out unchanged.
+bool utf8_valid(std::string_view s);
+
 /// Appends a code point (or a stray byte from utf8_next) as UTF-8.
 void utf8_append(std::string& out, char32_t c);
 

@@ -2,6 +2,9 @@
 
 #include <openssl/rand.h>
 
+#include <ctime>
+#include <memory>
+
 #include "kit/json/doc.h"
 #include "model/project_model.h"
 #include "server/odpowiedzi.h"
@@ -45,6 +48,33 @@ uint32_t prawa_konta(store& s, int64_t user_id) {
   return prawa;
 }
 
+bool aktywne(const kit::db::record& r) {
+  const auto& v = r["NieAkt"];
+  if (const auto* b = std::get_if<bool>(&v)) return !*b;
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i == 0;
+  return true;  // NULL: never set inactive
+}
+
+bool haslo_domyslne(const ustawienia_kont& u, store& s, int64_t id, const std::string& hash) {
+  return (!u.haslo_domyslne.empty() && hash == u.haslo_domyslne) || haslo_do_zmiany(s, id);
+}
+
+int64_t teraz() { return static_cast<int64_t>(std::time(nullptr)); }
+
+/// What every sign-in of this server shares: the settings, the cost of a hash and the
+/// stand-ins checked in place of hashes an account does not have.
+struct logowanie {
+  explicit logowanie(ustawienia_kont u)
+      : ustawienia(std::move(u)),
+        koszt(koszt_hasel(ustawienia)),
+        zastepczy(kit::db::stand_in_hash(koszt)),
+        zastepczy_tokenu(kit::db::stand_in_hash(koszt_tokenu)) {}
+  ustawienia_kont ustawienia;
+  int koszt;
+  std::string zastepczy, zastepczy_tokenu;
+  static constexpr int koszt_tokenu = 1000;  // 256 random bits need no slow hash
+};
+
 call_result konto(const request_ctx& ctx, store& s, const ustawienia_kont& ustawienia) {
   const auto u = s.retrieve("AuthUser", ctx.user_id, "ID,LogonName,DisplayName,PasswordHashHexa");
   if (!u) return odmowa(404, "Not Found");
@@ -54,45 +84,52 @@ call_result konto(const request_ctx& ctx, store& s, const ustawienia_kont& ustaw
   root.set_text("LogonName", kit::to_text((*u)["LogonName"]));
   root.set_text("DisplayName", kit::to_text((*u)["DisplayName"]));
   root.set_int("MainUser", wlasciciel_konta(s, u->id));
-  root.set_bool("haslo_domyslne",
-                (!ustawienia.haslo_domyslne.empty() && kit::to_text((*u)["PasswordHashHexa"]) == ustawienia.haslo_domyslne) ||
-                    haslo_do_zmiany(s, u->id));
+  root.set_bool("haslo_domyslne", haslo_domyslne(ustawienia, s, u->id, kit::to_text((*u)["PasswordHashHexa"])));
   root.set_text("wersja_dostepna", ustawienia.wersja_dostepna);
   root.set_bool("aktualizacja_wymagana", ustawienia.aktualizacja_wymagana);
   return {200, out.write()};
 }
 
-call_result haslo_zmien(const request_ctx& ctx, store& s) {
-  auto body = kit::json::doc::parse(ctx.body);
-  std::string haslo;
-  if (body)
-    if (auto n = body->root().find("haslo")) haslo = n->str().value_or("");
-  if (haslo.size() < min_dlugosc_hasla) return odmowa(400, "Bad Request");
-  const std::string hash = kit::db::hash_password(haslo);
-  if (hash.empty() || !s.update_field("AuthUser", ctx.user_id, "PasswordHashHexa", hash) ||
-      !ustaw_haslo_do_zmiany(s, ctx.user_id, false))
-    return odmowa(500, "Not Stored");
-  return {200, "1"};
-}
-
 constexpr size_t ile_tokenow = 5;
 
-/// The stored hashes of the account's sign-in tokens (member "tokeny" of Inne).
-std::vector<std::string> tokeny_konta(store& s, int64_t user_id) {
-  std::vector<std::string> out;
-  const auto inne = s.one_field_value("AuthUser", "Inne", "id=?", {user_id});
-  if (!inne) return out;
-  auto d = kit::json::doc::parse(kit::to_text(*inne));
-  if (!d) return out;
-  auto t = d->root().find("tokeny");
+struct token_konta {
+  std::string hash;
+  int64_t wazny_do = 0;  ///< Unix seconds
+};
+
+/// The account's unexpired sign-in tokens (member "tokeny" of Inne, each {"h": hash, "do":
+/// expiry}); entries of the older form without an expiry count as expired.
+std::vector<token_konta> tokeny_konta(store& s, int64_t user_id) {
+  std::vector<token_konta> out;
+  auto inne = inne_konta(s, user_id);
+  auto t = inne.root().find("tokeny");
   if (!t || t->type() != kit::json::kind::array) return out;
-  for (size_t i = 0; i < t->size(); ++i)
-    if (auto h = t->at(i).str()) out.push_back(*h);
+  const int64_t now = teraz();
+  for (size_t i = 0; i < t->size(); ++i) {
+    auto e = t->at(i);
+    const auto h = e.find("h");
+    const auto d = e.find("do");
+    if (!h || !d || !h->str() || !d->as_int() || *d->as_int() <= now) continue;
+    out.push_back({*h->str(), *d->as_int()});
+  }
   return out;
 }
 
+bool zapisz_tokeny(store& s, int64_t user_id, const std::vector<token_konta>& lista) {
+  auto inne = inne_konta(s, user_id);
+  auto tablica = kit::json::doc::array();
+  for (const auto& t : lista) {
+    auto e = kit::json::doc::object();
+    e.root().set_text("h", t.hash);
+    e.root().set_int("do", t.wazny_do);
+    tablica.root().push_back(e.root());
+  }
+  inne.root().set("tokeny", tablica.root());
+  return s.update_field("AuthUser", user_id, "Inne", inne.write());
+}
+
 /// A remembered login: a random token handed to the client once; only its hash is kept.
-call_result token(const request_ctx& ctx, store& s) {
+call_result token(request_ctx& ctx, store& s, const logowanie& k) {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return odmowa(500, "Not Stored");
   static constexpr char hex[] = "0123456789abcdef";
@@ -101,30 +138,107 @@ call_result token(const request_ctx& ctx, store& s) {
     t += hex[b >> 4];
     t += hex[b & 15];
   }
+  std::string hash;
+  kit::db::run_unlocked(ctx.unlocked, [&] { hash = kit::db::hash_password(t, logowanie::koszt_tokenu); });
   auto lista = tokeny_konta(s, ctx.user_id);
-  lista.push_back(kit::db::hash_password(t, 1000));  // 256 random bits need no slow hash
+  lista.push_back({hash, teraz() + std::chrono::duration_cast<std::chrono::seconds>(k.ustawienia.waznosc_tokenu).count()});
   if (lista.size() > ile_tokenow) lista.erase(lista.begin(), lista.end() - ile_tokenow);
-  auto inne = kit::json::doc::object();
-  const auto stare = s.one_field_value("AuthUser", "Inne", "id=?", {ctx.user_id});
-  if (stare)
-    if (auto d = kit::json::doc::parse(kit::to_text(*stare)); d && d->root().type() == kit::json::kind::object)
-      inne = std::move(*d);
-  auto tablica = kit::json::doc::array();
-  for (const auto& h : lista) tablica.root().push_back_text(h);
-  inne.root().set("tokeny", tablica.root());
-  if (!s.update_field("AuthUser", ctx.user_id, "Inne", inne.write())) return odmowa(500, "Not Stored");
+  if (hash.empty() || !zapisz_tokeny(s, ctx.user_id, lista)) return odmowa(500, "Not Stored");
   auto out = kit::json::doc::object();
   out.root().set_text("token", t);
   return {200, out.write()};
 }
 
-bool token_pasuje(store& s, std::string_view login, std::string_view haslo) {
-  if (haslo.size() != 64 || !CanUserLog(s, login)) return false;
-  const auto id = s.one_field_value("AuthUser", "ID", "logonname=?", {std::string(login)});
-  if (!id || !std::holds_alternative<int64_t>(*id)) return false;
-  for (const auto& h : tokeny_konta(s, std::get<int64_t>(*id)))
-    if (kit::db::verify_password(haslo, h)) return true;
-  return false;
+call_result haslo_zmien(request_ctx& ctx, store& s, const logowanie& k) {
+  auto body = kit::json::doc::parse(ctx.body);
+  std::string haslo, stare;
+  if (body) {
+    if (auto n = body->root().find("haslo")) haslo = n->str().value_or("");
+    if (auto n = body->root().find("stare")) stare = n->str().value_or("");
+  }
+  if (haslo.size() < min_dlugosc_hasla) return odmowa(400, "Bad Request");
+  const auto v = s.one_field_value("AuthUser", "PasswordHashHexa", "id=?", {ctx.user_id});
+  if (!v) return odmowa(404, "Not Found");
+  const std::string stary = kit::to_text(*v);
+  bool zgodne = false;
+  std::string nowy;
+  kit::db::run_unlocked(ctx.unlocked, [&] {
+    zgodne = kit::db::verify_password(stare, stary, k.koszt);
+    if (zgodne) nowy = kit::db::hash_password(haslo, k.koszt);
+  });
+  if (!zgodne) {
+    ctx.password_failed = true;
+    return odmowa(403, "Wrong Password");
+  }
+  // The password may have changed while the hashes were computed.
+  const auto teraz_v = s.one_field_value("AuthUser", "PasswordHashHexa", "id=?", {ctx.user_id});
+  if (!teraz_v || kit::to_text(*teraz_v) != stary) return odmowa(409, "Conflict");
+  auto tx = s.db().begin();
+  // A new password ends what the old one opened: the mailed one, the tokens, other sessions.
+  if (nowy.empty() || !s.update_field("AuthUser", ctx.user_id, "PasswordHashHexa", nowy) ||
+      !s.update_field("AuthUser", ctx.user_id, "HasloNowe", kit::value{}) ||
+      !ustaw_haslo_do_zmiany(s, ctx.user_id, false) || !zapisz_tokeny(s, ctx.user_id, {}) || !tx.commit())
+    return odmowa(500, "Not Stored");
+  ctx.renew_session = true;
+  return {200, "1"};
+}
+
+bool jak_token(std::string_view haslo) {
+  return haslo.size() == 64 && haslo.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+/// The sign-in: the password against the account's hash and its mailed one, a token-shaped
+/// one also against its tokens. Every slot is checked, a missing one against a stand-in, at
+/// the same cost, outside the store's lock: an unknown login costs what a known one does.
+std::optional<kit::db::signed_in> zaloguj(store& s, std::string_view login, std::string_view haslo,
+                                          const kit::db::unlocked_runner& unlocked, const logowanie& k) {
+  const std::string l(login);
+  constexpr const char* kolumny = "ID,LogonName,DisplayName,PasswordHashHexa,HasloNowe,NieAkt";
+  auto odczyt = [&] {
+    auto r = s.retrieve("AuthUser", "logonname=?", {l}, kolumny);
+    if (r && !aktywne(*r)) r.reset();
+    return r;
+  };
+  const auto row = odczyt();
+  const std::string glowne = row ? kit::to_text((*row)["PasswordHashHexa"]) : std::string();
+  const std::string nowe = row ? kit::to_text((*row)["HasloNowe"]) : std::string();
+  std::vector<std::pair<std::string, int>> sprawdzane{{row ? glowne : k.zastepczy, k.koszt},
+                                                      {nowe.empty() ? k.zastepczy : nowe, k.koszt}};
+  if (jak_token(haslo)) {
+    const auto tokeny = row ? tokeny_konta(s, row->id) : std::vector<token_konta>{};
+    for (size_t i = 0; i < ile_tokenow; ++i)
+      sprawdzane.push_back({i < tokeny.size() ? tokeny[i].hash : k.zastepczy_tokenu, logowanie::koszt_tokenu});
+  }
+  int trafiony = -1;
+  kit::db::run_unlocked(unlocked, [&] {
+    for (size_t i = 0; i < sprawdzane.size(); ++i)
+      if (kit::db::verify_password(haslo, sprawdzane[i].first, sprawdzane[i].second) && trafiony < 0)
+        trafiony = static_cast<int>(i);
+  });
+  if (!row || trafiony < 0) return std::nullopt;
+  // The account as it is now: deactivated or given another password meanwhile, it refuses.
+  const auto teraz_row = odczyt();
+  if (!teraz_row || teraz_row->id != row->id || kit::to_text((*teraz_row)["PasswordHashHexa"]) != glowne ||
+      kit::to_text((*teraz_row)["HasloNowe"]) != nowe)
+    return std::nullopt;
+  if (trafiony == 1 && !przyjmij_nowe_haslo(s, row->id, nowe)) return std::nullopt;
+  kit::db::signed_in who;
+  who.user = {row->id, kit::to_text((*row)["LogonName"]), kit::to_text((*row)["DisplayName"])};
+  who.rights = prawa_konta(s, row->id);
+  return who;
+}
+
+std::optional<kit::db::account_state> stan_konta(store& s, int64_t id, const ustawienia_kont& u) {
+  const auto row = s.retrieve("AuthUser", id, "ID,PasswordHashHexa,NieAkt,GroupRights");
+  if (!row || !aktywne(*row)) return std::nullopt;
+  kit::db::account_state st;
+  st.rights = prawa_konta(s, id);
+  st.stamp = kit::to_text((*row)["PasswordHashHexa"]);
+  if (const auto* g = std::get_if<int64_t>(&(*row)["GroupRights"]))
+    if (const auto t = s.one_field_value("AuthGroup", "SessionTimeout", "id=?", {*g}))
+      if (const auto* m = std::get_if<int64_t>(&*t); m && *m > 0) st.idle = std::chrono::minutes(*m);
+  st.password_change_required = haslo_domyslne(u, s, id, st.stamp);
+  return st;
 }
 
 }  // namespace
@@ -140,25 +254,26 @@ bool przygotuj_konta(store& server, const ustawienia_kont& ustawienia) {
          dodaj_konto(server, "User", user, ustawienia.haslo_domyslne) > 0;
 }
 
+int koszt_hasel(const ustawienia_kont& ustawienia) {
+  const int n = kit::db::hash_iterations(ustawienia.haslo_domyslne);
+  return n > 0 ? n : kit::db::password_iterations;
+}
+
 void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawienia_kont& ustawienia) {
   using kit::db::http_verb;
-  registry.sign_in = [](store& s, std::string_view login, std::string_view password)
-      -> std::optional<kit::db::signed_in> {
-    auto who = zaloguj_konto(s, login, password);
-    if (!who) who = zaloguj_nowym_haslem(s, login, password);
-    if (!who && token_pasuje(s, login, password)) {
-      const auto u = s.retrieve("AuthUser", "logonname=?", {std::string(login)}, "ID,LogonName,DisplayName");
-      if (u) who = kit::db::signed_in{{u->id, kit::to_text((*u)["LogonName"]), kit::to_text((*u)["DisplayName"])}, 0};
-    }
-    if (!who) return std::nullopt;
-    who->rights = prawa_konta(s, who->user.id);
-    return who;
-  };
+  const auto k = std::make_shared<const logowanie>(ustawienia);
+  registry.sign_in = [k](store& s, std::string_view login, std::string_view password,
+                         const kit::db::unlocked_runner& unlocked) { return zaloguj(s, login, password, unlocked, *k); };
+  registry.account_check = [k](store& s, int64_t id) { return stan_konta(s, id, k->ustawienia); };
+  kit::db::method_options przed_zmiana;
+  przed_zmiana.rights = prawo_konto;
+  przed_zmiana.before_password_change = true;
   registry.add(
-      "konto", http_verb::get, [ustawienia](request_ctx& ctx, store& s) { return konto(ctx, s, ustawienia); },
-      prawo_konto);
-  registry.add("haslo_zmien", http_verb::put, haslo_zmien, prawo_konto);
-  registry.add("token", http_verb::put, token, prawo_konto);
+      "konto", http_verb::get, [k](request_ctx& ctx, store& s) { return konto(ctx, s, k->ustawienia); }, przed_zmiana);
+  registry.add(
+      "haslo_zmien", http_verb::put, [k](request_ctx& ctx, store& s) { return haslo_zmien(ctx, s, *k); }, przed_zmiana);
+  registry.add(
+      "token", http_verb::put, [k](request_ctx& ctx, store& s) { return token(ctx, s, *k); }, prawo_konto);
   dodaj_przypomnienie_hasla(registry, ustawienia);
 }
 

@@ -5,13 +5,22 @@
 // "konto" (GET): the signed-in account: ID, LogonName, DisplayName, MainUser (the owner of its
 //   shared records), haslo_domyslne (its password still has the built-in accounts' default
 //   hash, or it signed in with a mailed password), wersja_dostepna and aktualizacja_wymagana (what the maker offers).
-// "haslo_zmien" (PUT, body {"haslo": <new password>}): the server salts and hashes the new
-//   password and stores only the hash; 400 for a password shorter than 6 characters.
+// "haslo_zmien" (PUT, body {"stare": <current password>, "haslo": <new password>}): the server
+//   salts and hashes the new password and stores only the hash; 400 for a password shorter
+//   than 6 characters, 403 when the current one is wrong (counted like a failed sign-in). It
+//   ends the account's other sessions and its sign-in tokens.
 // "haslo" (GET, no session): the password reminder by e-mail (przypomnienie_hasla.h).
 // "token" (PUT): a new sign-in token for "remember me" ({"token": 64 hex digits}); the server
-//   keeps only the hashes of the account's last five, and the sign-in takes a token in place
-//   of the password, so that no client has to keep a password.
+//   keeps only the hashes of the account's last five with their expiry, and the sign-in takes
+//   a token in place of the password, so that no client has to keep a password.
+//
+// The sign-in costs the same whatever the login: an unknown or inactive login is checked
+// against stand-in hashes, and every stored hash is checked at the cost of the default one
+// ([Konta] haslo_domyslne). Every call reads the account again (account_check): a deactivated
+// account or a changed password ends its sessions, and an account still on its default or a
+// mailed password may do nothing but read "konto" and change its password.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +45,13 @@ struct ustawienia_kont {
   bool aktualizacja_wymagana = false;
   /// Where the password reminder mails new passwords from; nothing = no reminder by mail.
   std::optional<kit::net::mail_settings> poczta;
+  /// How long a "remember me" token signs in.
+  std::chrono::days waznosc_tokenu{30};
 };
+
+/// The PBKDF2 iterations of every password hash the server makes and checks: those of
+/// haslo_domyslne, else kit::db::password_iterations.
+int koszt_hasel(const ustawienia_kont& ustawienia);
 
 /// A database without accounts gets the groups "Admin" and "User" and the built-in accounts
 /// "Admin" (id 1, the keeper of the shared records) and "User", both with the default hash.

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,38 +79,42 @@ struct wyslane_listy {
   }
 };
 
-call_result haslo(const request_ctx& ctx, store& s, const ustawienia_kont& ustawienia, wyslane_listy& wyslane) {
+/// The pending password is kept only once its mail went out: a password nobody received must
+/// not stay usable.
+void wyslij_nowe_haslo(store& s, const kit::db::unlocked_runner& unlocked, int64_t id, const std::string& adres,
+                       int koszt, const kit::net::mail_settings& poczta, wyslane_listy& wyslane) {
+  const std::string haslo = nowe_haslo();
+  if (haslo.empty()) return;
+  std::string hash;
+  kit::db::run_unlocked(unlocked, [&] { hash = kit::db::hash_password(haslo, koszt); });
+  const auto poprzedni = s.one_field_value("AuthUser", std::string(kolumna_nowego), "id=?", {id});
+  if (hash.empty() || !poprzedni || !s.update_field("AuthUser", id, kolumna_nowego, hash)) return;
+  bool wyslano = false;
+  kit::db::run_unlocked(unlocked, [&] { wyslano = kit::net::send_mail(poczta, list_z_haslem(adres, haslo)).has_value(); });
+  if (!wyslano) {
+    s.update_field("AuthUser", id, kolumna_nowego, *poprzedni);
+    std::cerr << "Nie udało się wysłać nowego hasła na adres " << adres << "." << std::endl;
+    return;
+  }
+  wyslane.zapisz(id);
+}
+
+call_result haslo(request_ctx& ctx, store& s, const ustawienia_kont& ustawienia,
+                  const std::shared_ptr<wyslane_listy>& wyslane) {
   const std::string adres(kit::trim(parametr(ctx, "L")));
   if (adres.find('/') != std::string::npos || adres.find('\\') != std::string::npos)
     return odmowa(400, msg_haslo_subkonta);
   if (!kit::net::plain_address(adres)) return odmowa(400, "Wprowadź poprawny adres e-mail!");
   if (!ustawienia.poczta) return odmowa(503, msg_haslo_nie_wyslane);
 
-  const auto konto = s.retrieve("AuthUser", "logonname=?", {adres}, "ID,LogonName,HasloNowe");
+  const auto konto = s.retrieve("AuthUser", "logonname=?", {adres}, "ID,LogonName");
   // The same answer for an unknown, inactive or non-address account: nothing tells them apart.
-  if (!konto || !CanUserLog(s, adres) || kit::to_text((*konto)["LogonName"]) != adres) return tekst(msg_haslo_wyslane(adres));
-  if (!wyslane.wolno(konto->id)) return tekst(msg_haslo_wyslane(adres));
-
-  const std::string haslo = nowe_haslo();
-  const std::string hash = haslo.empty() ? std::string() : kit::db::hash_password(haslo);
-  const kit::value poprzedni = (*konto)[std::string(kolumna_nowego)];
-  if (hash.empty() || !s.update_field("AuthUser", konto->id, kolumna_nowego, hash)) return odmowa(503, msg_haslo_nie_wyslane);
-  if (!kit::net::send_mail(*ustawienia.poczta, list_z_haslem(adres, haslo))) {
-    // A password nobody received must not stay usable.
-    s.update_field("AuthUser", konto->id, kolumna_nowego, poprzedni);
-    return odmowa(503, msg_haslo_nie_wyslane);
-  }
-  wyslane.zapisz(konto->id);
+  if (!konto || !CanUserLog(s, adres) || kit::to_text((*konto)["LogonName"]) != adres || !wyslane->wolno(konto->id))
+    return tekst(msg_haslo_wyslane(adres));
+  // Made and mailed after the answer, which is the one an unknown address gets.
+  ctx.after = [id = konto->id, adres, koszt = koszt_hasel(ustawienia), poczta = *ustawienia.poczta, wyslane](
+                  store& st, const kit::db::unlocked_runner& u) { wyslij_nowe_haslo(st, u, id, adres, koszt, poczta, *wyslane); };
   return tekst(msg_haslo_wyslane(adres));
-}
-
-/// Inne of the account as a JSON object (empty when unset or not an object).
-kit::json::doc inne_konta(store& s, int64_t user_id) {
-  const auto v = s.one_field_value("AuthUser", "Inne", "id=?", {user_id});
-  if (v)
-    if (auto d = kit::json::doc::parse(kit::to_text(*v)); d && d->root().type() == kit::json::kind::object)
-      return std::move(*d);
-  return kit::json::doc::object();
 }
 
 }  // namespace
@@ -121,25 +126,23 @@ std::string msg_haslo_wyslane(std::string_view adres) {
 void dodaj_przypomnienie_hasla(kit::db::service_registry& registry, const ustawienia_kont& ustawienia) {
   auto wyslane = std::make_shared<wyslane_listy>();
   registry.add_public("haslo", kit::db::http_verb::get, [ustawienia, wyslane](request_ctx& ctx, store& s) {
-    return haslo(ctx, s, ustawienia, *wyslane);
+    return haslo(ctx, s, ustawienia, wyslane);
   });
 }
 
-std::optional<kit::db::signed_in> zaloguj_nowym_haslem(store& server, std::string_view login, std::string_view password) {
-  if (!CanUserLog(server, login)) return std::nullopt;
-  const auto row = server.retrieve("AuthUser", "logonname=?", {std::string(login)}, "ID,LogonName,DisplayName,HasloNowe");
-  if (!row) return std::nullopt;
-  const std::string nowy = kit::to_text((*row)[std::string(kolumna_nowego)]);
-  if (nowy.empty() || !kit::db::verify_password(password, nowy)) return std::nullopt;
-  if (!server.update_field("AuthUser", row->id, "PasswordHashHexa", nowy) ||
-      !server.update_field("AuthUser", row->id, kolumna_nowego, kit::value{}) ||
-      !ustaw_haslo_do_zmiany(server, row->id, true))
-    return std::nullopt;
-  kit::db::signed_in who;
-  who.user.id = row->id;
-  who.user.logon = kit::to_text((*row)["LogonName"]);
-  who.user.display = kit::to_text((*row)["DisplayName"]);
-  return who;
+kit::json::doc inne_konta(store& s, int64_t user_id) {
+  const auto v = s.one_field_value("AuthUser", "Inne", "id=?", {user_id});
+  if (v)
+    if (auto d = kit::json::doc::parse(kit::to_text(*v)); d && d->root().type() == kit::json::kind::object)
+      return std::move(*d);
+  return kit::json::doc::object();
+}
+
+bool przyjmij_nowe_haslo(store& server, int64_t user_id, const std::string& hash) {
+  auto tx = server.db().begin();
+  return server.update_field("AuthUser", user_id, "PasswordHashHexa", hash) &&
+         server.update_field("AuthUser", user_id, kolumna_nowego, kit::value{}) &&
+         ustaw_haslo_do_zmiany(server, user_id, true) && tx.commit();
 }
 
 bool haslo_do_zmiany(store& server, int64_t user_id) {

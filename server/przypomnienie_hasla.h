@@ -6,9 +6,11 @@
 //   kept, as a salted hash only, as the account's pending password. The old password keeps
 //   working until the pending one is first used to sign in; that sign-in makes it the
 //   account's password and asks the account to choose its own. The answer {"tekst": ...} is the
-//   same whether or not such an account exists, so that nobody can probe for accounts; 503
-//   with a text when the server has no mail settings or the mail could not be sent (nothing
-//   is then kept); 400 for a sub-account's login or no address. One mail per account a minute.
+//   same, and as quick, whether or not such an account exists and whether or not the mail
+//   goes out, so that nobody can probe for accounts: the password is made and mailed after
+//   the answer, and a mail that fails keeps nothing. 503 with a text when the server has no
+//   mail settings at all; 400 for a sub-account's login or no address. One mail per account a
+//   minute.
 
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/json/doc.h"
 #include "server/konta.h"
 
 namespace dira {
@@ -30,10 +33,12 @@ inline constexpr const char* msg_haslo_subkonta =
 /// Registers "haslo".
 void dodaj_przypomnienie_hasla(kit::db::service_registry& registry, const ustawienia_kont& ustawienia);
 
-/// The sign-in with an account's pending password: on a match the pending password becomes
-/// the account's password and the account must change it. Nothing when it does not match.
-std::optional<kit::db::signed_in> zaloguj_nowym_haslem(kit::db::store& server, std::string_view login,
-                                                       std::string_view password);
+/// The sign-in matched the account's pending password (hash as read): it becomes the account's
+/// password, and the account must change it.
+bool przyjmij_nowe_haslo(kit::db::store& server, int64_t user_id, const std::string& hash);
+
+/// Inne of the account as a JSON object (empty when unset or not an object).
+kit::json::doc inne_konta(kit::db::store& server, int64_t user_id);
 
 /// The account must choose a new password (it signed in with a mailed one).
 bool haslo_do_zmiany(kit::db::store& server, int64_t user_id);

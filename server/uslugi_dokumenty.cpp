@@ -156,7 +156,11 @@ void dodaj_uslugi_dokumentow(kit::db::service_registry& registry) {
   using kit::db::http_verb;
   registry.add("dokumenty", http_verb::get, na_dokumencie(dokumenty), prawo_konto);
   registry.add("dokument1", http_verb::get | http_verb::put, na_dokumencie(dokument1), prawo_konto);
-  registry.add("blob", http_verb::get | http_verb::put, na_dokumencie(blob), prawo_konto);
+  kit::db::method_options tresc;
+  tresc.rights = prawo_konto;
+  tresc.raw_body = true;
+  tresc.max_body = max_dokument;
+  registry.add("blob", http_verb::get | http_verb::put, na_dokumencie(blob), tresc);
 }
 
 }  // namespace dira

@@ -14,10 +14,16 @@
 //   account) or stores a changed one (the record id; only the owner's or, for
 //   administrators, any); answers the record id.
 // "blob" (GET, PUT on Dokument with the id): the content Dok as raw bytes; PUT answers 201.
+//   A content longer than max_dokument is refused (413) before it is read.
+
+#include <cstddef>
 
 #include "kit/db/server.h"
 
 namespace dira {
+
+/// The longest document content "blob" takes.
+inline constexpr size_t max_dokument = size_t{256} << 20;
 
 /// Registers "dokumenty", "dokument1" and "blob".
 void dodaj_uslugi_dokumentow(kit::db::service_registry& registry);

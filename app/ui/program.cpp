@@ -117,7 +117,8 @@ int uruchom_program(int argc, char* argv[]) {
     return 1;
   }
   // The credentials stay in memory only, to sign in again when the server drops the session.
-  klient.on_auth_failed = [&klient, dane] { return klient.sign_in(dane.login, dane.haslo); };
+  ponowne_logowanie() = dane;
+  klient.on_auth_failed = [&klient] { return klient.sign_in(ponowne_logowanie().login, ponowne_logowanie().haslo); };
   ustaw_serwer_sesji(&klient);
   kit::io::set_crash_report_line("User", dane.login);
 

@@ -728,6 +728,16 @@ void Tmainfrm::po_pokazaniu() {
     wykonaj_wsad();
     return;
   }
+  // The server serves nothing but the change while the password is a default or mailed one:
+  // it comes before the user's options are read.
+  if (s.db_srv) {
+    const auto konto = wymus_zmiane_hasla(*s.db_srv, [this, &s] {
+      Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
+      dlg.exec();
+      return dlg.ok;
+    });
+    s.main_user_id = konto_glowne(konto.konto, s.akt_user_id);
+  }
   if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
   ustaw_zakladki(tryb_zakladek());
   czytaj_opcje_usera();
@@ -756,14 +766,6 @@ void Tmainfrm::pierwsza_zakladka() {
 void Tmainfrm::timer_start_tick() {
   m_timer_start.stop();
   auto& s = session();
-  if (s.db_srv) {
-    const auto konto = wymus_zmiane_hasla(*s.db_srv, [this, &s] {
-      Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
-      dlg.exec();
-      return dlg.ok;
-    });
-    s.main_user_id = konto_glowne(konto.konto, s.akt_user_id);
-  }
   const bool otwarte = !m_konf.parametry.empty() && otworz_z_wiersza();
   std::error_code ec;
   if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&

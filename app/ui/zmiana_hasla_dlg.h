@@ -1,6 +1,7 @@
 #pragma once
-// Tzmiana_hasla_dlg: a new password for the signed-in account. The server hashes and stores
-// it; a refused change is reported and the dialog stays open.
+// Tzmiana_hasla_dlg: a new password for the signed-in account, given with the current one. The
+// server checks the current one, hashes and stores the new one; a refused change is reported
+// and the dialog stays open. A remembered login gets a new token afterwards.
 
 #include <QDialog>
 
@@ -19,6 +20,7 @@ class Tzmiana_hasla_dlg : public QDialog {
   Tzmiana_hasla_dlg(kit::db::rest_client& serwer, bool anuluj, QWidget* parent = nullptr);
 
   bool ok = false;
+  QLineEdit* cx_pass_obecne = nullptr;
   QLineEdit* cx_pass = nullptr;
   QLineEdit* cx_pass1 = nullptr;
   QPushButton* BitBtn1 = nullptr;

@@ -1,12 +1,30 @@
 #include "kit/db/http_server.h"
 
-#include <httplib.h>
-#include <openssl/rand.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <httplib.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -14,14 +32,16 @@
 #include "kit/db/sql_text.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "kit/utf8.h"
 
 namespace kit::db {
 namespace {
 
-struct session_entry {
-  signed_in who;
-  std::chrono::steady_clock::time_point last_used;
-};
+using steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int max_requests_per_connection = 100;
+constexpr size_t max_sessions_per_account = 16;
 
 std::string new_token() {
   unsigned char bytes[32];
@@ -75,45 +95,590 @@ void answer(httplib::Response& res, const call_result& r, bool raw) {
   res.set_content(r.body, raw ? "application/octet-stream" : "application/json; charset=utf-8");
 }
 
+void refuse(httplib::Response& res, int status, std::string_view text) { answer(res, {status, error_body(status, text)}, false); }
+
+// --- TLS ---
+
+struct tls_context_free {
+  void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+using tls_context = std::unique_ptr<SSL_CTX, tls_context_free>;
+
+/// TLS 1.2 and later, and in 1.2 only ephemeral (EC)DHE key exchange with AEAD ciphers, so
+/// that a stolen key opens no recorded session; TLS 1.3 suites all have forward secrecy.
+tls_context make_tls_context(const tls_files& files) {
+  tls_context ctx(SSL_CTX_new(TLS_server_method()));
+  if (!ctx) return nullptr;
+  SSL_CTX* c = ctx.get();
+  if (SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_cipher_list(c, "ECDHE+AESGCM:ECDHE+CHACHA20:!aNULL") != 1)
+    return nullptr;
+  // No tickets: their key would live as long as the process and undo the forward secrecy.
+  SSL_CTX_set_options(c, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE |
+                             SSL_OP_NO_TICKET);
+  SSL_CTX_set_num_tickets(c, 0);
+  if (SSL_CTX_use_certificate_chain_file(c, files.cert.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(c, files.key.c_str(), SSL_FILETYPE_PEM) != 1 || SSL_CTX_check_private_key(c) != 1)
+    return nullptr;
+  return ctx;
+}
+
+// --- one connection ---
+
+/// A client's connection as httplib reads and writes it: every read waits at most until the
+/// request's deadline and read_idle, and reads no more than the request's byte budget (the
+/// headers' first, then what the method's body limit allows).
+class client_link final : public httplib::Stream {
+ public:
+  client_link(int fd, SSL* ssl, std::string ip, int port, const http_server_options& o)
+      : m_fd(fd), m_ssl(ssl), m_ip(std::move(ip)), m_port(port), m_o(o) {}
+  ~client_link() override {
+    if (m_ssl) SSL_free(m_ssl);
+  }
+  client_link(const client_link&) = delete;
+  client_link& operator=(const client_link&) = delete;
+
+  bool handshake(steady::time_point deadline) {
+    for (;;) {
+      ERR_clear_error();
+      const int r = SSL_accept(m_ssl);
+      if (r == 1) return true;
+      const int e = SSL_get_error(m_ssl, r);
+      if (e == SSL_ERROR_WANT_READ ? !wait(POLLIN, deadline) : e == SSL_ERROR_WANT_WRITE ? !wait(POLLOUT, deadline) : true)
+        return false;
+    }
+  }
+
+  /// The next request of a kept-alive connection began within `within`.
+  bool next_request(milliseconds within) const {
+    return m_pos < m_len || (m_ssl && SSL_pending(m_ssl) > 0) || wait(POLLIN, steady::now() + within);
+  }
+
+  void begin_request(steady::time_point deadline) {
+    m_deadline = deadline;
+    m_budget = m_consumed + m_o.max_header_bytes;
+    over_budget = timed_out = body_read = false;
+  }
+
+  /// A body of at most `bytes` may follow (chunk framing besides), at min_body_rate.
+  void allow_body(size_t bytes) {
+    m_budget = m_consumed + bytes + bytes / 4 + (size_t{16} << 10);
+    const auto rate = std::max<size_t>(m_o.min_body_rate, 1);
+    m_deadline = std::max(m_deadline, steady::now() + m_o.header_deadline) + std::chrono::seconds(bytes / rate);
+  }
+
+  /// Closes the TLS session; when the client may still be sending a body, what it sends
+  /// meanwhile is read and dropped for a moment, so that it gets to read the answer.
+  void finish(bool drain) {
+    if (m_ssl && !timed_out) {
+      ERR_clear_error();
+      SSL_shutdown(m_ssl);
+    }
+    ::shutdown(m_fd, SHUT_WR);
+    if (!drain) return;
+    const auto until = steady::now() + milliseconds(1000);
+    char sink[16384];
+    size_t dropped = 0;
+    while (dropped < (size_t{4} << 20) && wait(POLLIN, until)) {
+      const ssize_t n = ::recv(m_fd, sink, sizeof sink, 0);
+      if (n <= 0) break;
+      dropped += static_cast<size_t>(n);
+    }
+  }
+
+  bool is_readable() const override {
+    return m_pos < m_len || (m_ssl && SSL_pending(m_ssl) > 0) || wait(POLLIN, read_until());
+  }
+  bool is_writable() const override { return wait(POLLOUT, steady::now() + m_o.read_idle); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (m_consumed >= m_budget) {
+      over_budget = true;
+      return -1;
+    }
+    size = std::min(size, m_budget - m_consumed);
+    if (m_pos == m_len) {
+      const ssize_t n = fill();
+      if (n <= 0) return n;
+    }
+    const size_t n = std::min(size, m_len - m_pos);
+    std::memcpy(ptr, m_buf + m_pos, n);
+    m_pos += n;
+    m_consumed += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    size_t done = 0;
+    while (done < size) {
+      const auto until = steady::now() + m_o.read_idle;
+      if (m_ssl) {
+        ERR_clear_error();
+        const int r = SSL_write(m_ssl, ptr + done, static_cast<int>(std::min<size_t>(size - done, 1 << 30)));
+        if (r > 0) {
+          done += static_cast<size_t>(r);
+          continue;
+        }
+        const int e = SSL_get_error(m_ssl, r);
+        if (e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT, until) : e == SSL_ERROR_WANT_READ ? wait(POLLIN, until) : false)
+          continue;
+        return -1;
+      }
+      const ssize_t r = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+        continue;
+      }
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && wait(POLLOUT, until)) continue;
+      return -1;
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = m_ip;
+    port = m_port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    char host[NI_MAXHOST] = {}, serv[NI_MAXSERV] = {};
+    if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+        getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
+                    NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+      ip = host;
+      port = std::atoi(serv);
+    }
+  }
+  socket_t socket() const override { return m_fd; }
+
+  // --- the request in hand ---
+  bool over_budget = false;  ///< it sent more than its budget
+  mutable bool timed_out = false;
+  bool body_read = false;    ///< its body was read to the end
+  bool must_close = false;   ///< its body was left unread, or it failed: the connection ends after the answer
+  std::function<void(const unlocked_runner&)> after;  ///< work once the answer is out, the store locked
+
+ private:
+  steady::time_point read_until() const { return std::min(m_deadline, steady::now() + m_o.read_idle); }
+
+  bool wait(short events, steady::time_point until) const {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<milliseconds>(until - steady::now()).count();
+      if (left <= 0) {
+        timed_out = true;
+        return false;
+      }
+      pollfd p{m_fd, events, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return false;
+    }
+  }
+
+  ssize_t fill() {
+    for (;;) {
+      const auto until = read_until();
+      if (m_ssl) {
+        ERR_clear_error();
+        const int r = SSL_read(m_ssl, m_buf, sizeof m_buf);
+        if (r > 0) return filled(static_cast<size_t>(r));
+        const int e = SSL_get_error(m_ssl, r);
+        if (e == SSL_ERROR_ZERO_RETURN) return 0;
+        if (e == SSL_ERROR_WANT_READ ? wait(POLLIN, until) : e == SSL_ERROR_WANT_WRITE ? wait(POLLOUT, until) : false)
+          continue;
+        return -1;
+      }
+      const ssize_t r = ::recv(m_fd, m_buf, sizeof m_buf, 0);
+      if (r > 0) return filled(static_cast<size_t>(r));
+      if (r == 0) return 0;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && wait(POLLIN, until)) continue;
+      return -1;
+    }
+  }
+
+  ssize_t filled(size_t n) {
+    m_pos = 0;
+    m_len = n;
+    return static_cast<ssize_t>(n);
+  }
+
+  int m_fd;
+  SSL* m_ssl;
+  std::string m_ip;
+  int m_port;
+  const http_server_options& m_o;
+  char m_buf[16384];
+  size_t m_pos = 0, m_len = 0;
+  size_t m_consumed = 0, m_budget = 0;
+  steady::time_point m_deadline{};
+};
+
+// The connection the calling thread serves: httplib's handlers run on it.
+thread_local client_link* current = nullptr;
+
+/// httplib's request parsing and routing, on connections we accept and read ourselves.
+class router final : public httplib::Server {
+ public:
+  bool serve(httplib::Stream& s, bool last, bool& closed) { return process_request(s, last, closed, nullptr); }
+};
+
+// --- failed sign-ins ---
+
+/// Failed sign-ins per login and per address: past the free ones, each further failure makes
+/// the next attempt wait twice as long (up to max_delay); attempts meanwhile are refused
+/// unchecked. Unknown logins count like existing ones.
+class failure_limiter {
+ public:
+  explicit failure_limiter(const http_server_options& o) : m_o(o) {}
+
+  milliseconds wait(const std::string& login, const std::string& address) {
+    std::lock_guard g(m_lock);
+    const auto now = steady::now();
+    auto left = [&](const std::map<std::string, entry>& m, const std::string& key) {
+      const auto it = m.find(key);
+      return it == m.end() || it->second.until <= now ? milliseconds(0)
+                                                      : std::chrono::duration_cast<milliseconds>(it->second.until - now);
+    };
+    return std::max(left(m_logins, key_of(login)), left(m_addresses, address));
+  }
+
+  void failed(const std::string& login, const std::string& address) {
+    std::lock_guard g(m_lock);
+    fail(m_logins, key_of(login), m_o.free_failures_per_login);
+    fail(m_addresses, address, m_o.free_failures_per_address);
+  }
+
+  void succeeded(const std::string& login) {
+    std::lock_guard g(m_lock);
+    m_logins.erase(key_of(login));
+  }
+
+ private:
+  struct entry {
+    int failures = 0;
+    steady::time_point until{}, last{};
+  };
+
+  // Logins differing only in case are one login to the account table.
+  static std::string key_of(const std::string& login) { return kit::fold_case(login); }
+
+  void fail(std::map<std::string, entry>& m, const std::string& key, int free) {
+    const auto now = steady::now();
+    if (m.size() > 50'000) std::erase_if(m, [&](const auto& e) { return now - e.second.last > m_o.max_delay; });
+    entry& e = m[key];
+    if (now - e.last > m_o.max_delay) e.failures = 0;  // a quiet spell forgives
+    e.last = now;
+    if (++e.failures <= free) return;
+    const int doublings = std::min(e.failures - free - 1, 30);
+    const auto delay = std::min<milliseconds>(m_o.first_delay * (int64_t{1} << doublings), m_o.max_delay);
+    e.until = now + delay;
+  }
+
+  const http_server_options& m_o;
+  std::mutex m_lock;
+  std::map<std::string, entry> m_logins, m_addresses;
+};
+
+struct session_entry {
+  signed_in who;
+  std::string stamp;
+  bool password_change_required = false;
+  std::chrono::minutes idle{0};
+  steady::time_point created, last_used;
+};
+
+/// Runs fn with the lock released and takes it back, whatever fn does.
+unlocked_runner releasing(std::unique_lock<std::mutex>& guard) {
+  return [&guard](const std::function<void()>& fn) {
+    guard.unlock();
+    struct relock {
+      std::unique_lock<std::mutex>& g;
+      ~relock() { g.lock(); }
+    } back{guard};
+    fn();
+  };
+}
+
 }  // namespace
 
 struct http_server::impl {
   store& data;
   const service_registry& registry;
   http_server_options options;
-  std::unique_ptr<httplib::Server> server;
-  std::thread thread;
-  int port = 0;
-  std::mutex lock;  // one call at a time on the store, and the session table
+  router http;
+  tls_context tls;
+  failure_limiter limiter{options};
+
+  int listener = -1;
+  int bound_port = 0;
+  std::atomic<bool> stopping{false};
+  std::thread acceptor;
+  std::mutex run_lock;
+  std::condition_variable stopped;  // wakes listen()
+
+  std::mutex store_lock;  // one call at a time on the store; taken before sessions_lock
+  std::mutex sessions_lock;
   std::map<std::string, session_entry> sessions;
 
-  impl(store& s, const service_registry& r, http_server_options o) : data(s), registry(r), options(std::move(o)) {}
+  std::mutex conns_lock;
+  std::condition_variable conns_done;
+  std::map<std::string, int> per_address;
+  std::set<int> open_fds;
+  int active = 0;
 
-  std::optional<signed_in> session_of(const httplib::Request& req) {
-    const auto it = sessions.find(bearer_token(req));
+  impl(store& s, const service_registry& r, http_server_options o) : data(s), registry(r), options(std::move(o)) {
+    auto plain = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res, nullptr); };
+    auto with_body = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+      handle(req, res, &reader);
+    };
+    http.Get(".*", plain);
+    http.Put(".*", plain);
+    http.Post(".*", plain);
+    http.Delete(".*", plain);
+    http.Put(".*", with_body);
+    http.Post(".*", with_body);
+    http.Delete(".*", with_body);
+    http.set_expect_100_continue_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return continue_or_refuse(req, res); });
+  }
+
+  // --- sessions (store_lock held by the caller) ---
+
+  /// The live session of the token, checked against its account now.
+  std::optional<session_entry> session_of(const std::string& token) {
+    if (token.empty()) return std::nullopt;
+    std::lock_guard g(sessions_lock);
+    const auto it = sessions.find(token);
     if (it == sessions.end()) return std::nullopt;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - it->second.last_used > options.session_idle) {
+    session_entry& s = it->second;
+    const auto now = steady::now();
+    bool live = now - s.created <= options.session_lifetime && now - s.last_used <= s.idle;
+    if (live && registry.account_check) {
+      const auto state = registry.account_check(data, s.who.user.id);
+      live = state && state->stamp == s.stamp;
+      if (live) {
+        s.who.rights = state->rights;
+        s.password_change_required = state->password_change_required;
+        s.idle = state->idle.count() > 0 ? state->idle : options.session_idle;
+      }
+    }
+    if (!live) {
       sessions.erase(it);
       return std::nullopt;
     }
-    it->second.last_used = now;
-    return it->second.who;
+    s.last_used = now;
+    return s;
   }
 
-  void sign_in(const httplib::Request& req, httplib::Response& res) {
-    auto body = json::doc::parse(req.body);
+  void renew(const std::string& token) {
+    std::lock_guard g(sessions_lock);
+    const auto it = sessions.find(token);
+    if (it == sessions.end() || !registry.account_check) return;
+    if (const auto state = registry.account_check(data, it->second.who.user.id)) it->second.stamp = state->stamp;
+  }
+
+  void add_session(const std::string& token, session_entry entry) {
+    std::lock_guard g(sessions_lock);
+    const auto now = steady::now();
+    std::erase_if(sessions, [&](const auto& s) {
+      return now - s.second.created > options.session_lifetime || now - s.second.last_used > s.second.idle;
+    });
+    // An account signing in again and again keeps only its newest sessions.
+    std::vector<std::map<std::string, session_entry>::iterator> own;
+    for (auto it = sessions.begin(); it != sessions.end(); ++it)
+      if (it->second.who.user.id == entry.who.user.id) own.push_back(it);
+    if (own.size() >= max_sessions_per_account) {
+      std::sort(own.begin(), own.end(), [](auto a, auto b) { return a->second.created < b->second.created; });
+      for (size_t i = 0; i + max_sessions_per_account <= own.size(); ++i) sessions.erase(own[i]);
+    }
+    sessions.emplace(token, std::move(entry));
+  }
+
+  // --- requests ---
+
+  /// A body announced but not read to its end leaves the connection unusable.
+  static bool body_pending(const httplib::Request& req, const httplib::ContentReader* reader, const client_link& c) {
+    if (!reader || c.body_read) return false;
+    return req.get_header_value("Content-Length") != "0";
+  }
+
+  /// The body, read only up to cap; nullopt with the status to answer otherwise.
+  static std::optional<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
+                                              size_t cap, client_link& c, int& status) {
+    if (req.has_header("Content-Length")) {
+      const auto len = whole_number(req.get_header_value("Content-Length"));
+      if (!len || *len < 0) {
+        status = 400;
+        return std::nullopt;
+      }
+      if (static_cast<uint64_t>(*len) > cap) {
+        status = 413;
+        return std::nullopt;
+      }
+    }
+    c.allow_body(cap);
+    std::string body;
+    bool too_long = false;
+    const bool ok = reader([&](const char* d, size_t n) {
+      if (n > cap - body.size()) {
+        too_long = true;
+        return false;
+      }
+      body.append(d, n);
+      return true;
+    });
+    c.body_read = ok && !too_long;
+    if (too_long || c.over_budget) {
+      status = 413;
+      return std::nullopt;
+    }
+    if (!ok) {
+      status = c.timed_out ? 408 : 400;
+      return std::nullopt;
+    }
+    return body;
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader) {
+    client_link& c = *current;
+    auto fail = [&](int status, std::string_view text) {
+      refuse(res, status, text);
+      if (body_pending(req, reader, c)) c.must_close = true;
+    };
+    const auto parts = segments(req.path);
+    const auto verb = verb_of(req.method);
+    if (parts.size() < 2 || parts[0] != options.root || !verb) return fail(404, "Not Found");
+    if (parts.size() == 2 && same_name(parts[1], "auth") && *verb == http_verb::post) return sign_in(req, res, reader);
+    if (parts.size() == 2 && same_name(parts[1], "logout")) {
+      {
+        std::lock_guard g(sessions_lock);
+        sessions.erase(bearer_token(req));
+      }
+      answer(res, {200, "{}"}, false);
+      if (body_pending(req, reader, c)) c.must_close = true;
+      return;
+    }
+    if (parts.size() == 2 && same_name(parts[1], "timestamp") && *verb == http_verb::get)
+      return answer(res, {200, std::to_string(std::time(nullptr))}, false);
+    if (parts.size() > 4) return fail(404, "Not Found");
+
+    const std::string& method = parts.back();
+    const method_options* opts = registry.options_of(method);
+    if (!opts) return fail(404, "Not Found");
+    const std::string token = bearer_token(req);
+    // The session first: nobody who has not signed in gets the server to read a body.
+    if (!opts->open) {
+      std::lock_guard g(store_lock);
+      if (!session_of(token)) return fail(401, "Unauthorized");
+    }
+
+    request_ctx ctx;
+    ctx.verb = *verb;
+    if (parts.size() >= 3) ctx.table = parts[1];
+    if (parts.size() == 4) {
+      const auto id = whole_number(parts[2]);
+      if (!id) return fail(404, "Not Found");
+      ctx.id = *id;
+    }
+    for (const auto& [name, value] : req.params) ctx.query.emplace(name, value);
+    if (reader) {
+      int status = 0;
+      auto body = read_body(req, *reader, opts->max_body, c, status);
+      if (!body) return fail(status, status == 413 ? "Payload Too Large" : "Bad Request");
+      ctx.body = std::move(*body);
+    }
+
+    std::unique_lock guard(store_lock);
+    const auto who = session_of(token);
+    if (!who && !opts->open) return fail(401, "Unauthorized");
+    if (who) {
+      ctx.user_id = who->who.user.id;
+      ctx.logon = who->who.user.logon;
+      ctx.rights = who->who.rights;
+      ctx.password_change_required = who->password_change_required;
+    }
+    ctx.unlocked = releasing(guard);
+    const call_result r = registry.dispatch(method, ctx, data);
+    if (ctx.renew_session && who) renew(token);
+    guard.unlock();
+    if (ctx.password_failed) limiter.failed(ctx.logon, req.remote_addr);
+    if (ctx.after) c.after = [this, job = std::move(ctx.after)](const unlocked_runner& u) { job(data, u); };
+    answer(res, r, opts->raw_body);
+  }
+
+  /// Before a client sends a body it announced with "Expect: 100-continue": the checks that
+  /// need no body, so that a refused body is never sent at all.
+  int continue_or_refuse(const httplib::Request& req, httplib::Response& res) {
+    auto stop = [&](int status, std::string_view text) {
+      refuse(res, status, text);
+      current->must_close = true;
+      return status;
+    };
+    const auto parts = segments(req.path);
+    size_t cap = options.max_auth_body;
+    if (parts.size() < 2 || parts[0] != options.root) return stop(404, "Not Found");
+    if (!(parts.size() == 2 && same_name(parts[1], "auth"))) {
+      const method_options* opts = registry.options_of(parts.back());
+      if (!opts) return stop(404, "Not Found");
+      if (!opts->open) {
+        std::lock_guard g(store_lock);
+        if (!session_of(bearer_token(req))) return stop(401, "Unauthorized");
+      }
+      cap = opts->max_body;
+    }
+    if (req.has_header("Content-Length")) {
+      const auto len = whole_number(req.get_header_value("Content-Length"));
+      if (!len || *len < 0) return stop(400, "Bad Request");
+      if (static_cast<uint64_t>(*len) > cap) return stop(413, "Payload Too Large");
+    }
+    return 100;
+  }
+
+  void sign_in(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader) {
+    client_link& c = *current;
+    auto fail = [&](int status, std::string_view text) {
+      refuse(res, status, text);
+      if (body_pending(req, reader, c)) c.must_close = true;
+    };
+    std::string body;
+    if (reader) {
+      int status = 0;
+      auto b = read_body(req, *reader, options.max_auth_body, c, status);
+      if (!b) return fail(status, status == 413 ? "Payload Too Large" : "Bad Request");
+      body = std::move(*b);
+    }
+    auto doc = json::doc::parse(body);
+    if (!doc || doc->root().type() != json::kind::object) return fail(400, "Bad Request");
     std::string login, password;
-    if (body) {
-      auto root = body->root();
-      if (auto n = root.find("login")) login = n->str().value_or("");
-      if (auto n = root.find("password")) password = n->str().value_or("");
+    if (auto n = doc->root().find("login")) login = n->str().value_or("");
+    if (auto n = doc->root().find("password")) password = n->str().value_or("");
+
+    if (const auto wait = limiter.wait(login, req.remote_addr); wait.count() > 0) {
+      res.set_header("Retry-After", std::to_string((wait.count() + 999) / 1000));
+      return fail(429, "Too Many Requests");
     }
     std::optional<signed_in> who;
-    if (!login.empty() && registry.sign_in) who = registry.sign_in(data, login, password);
-    const std::string token = who ? new_token() : std::string();
-    if (!who || token.empty()) return answer(res, {401, error_body(401, "Unauthorized")}, false);
-    sessions[token] = {*who, std::chrono::steady_clock::now()};
+    std::optional<account_state> state;
+    {
+      std::unique_lock guard(store_lock);
+      if (!login.empty() && registry.sign_in) who = registry.sign_in(data, login, password, releasing(guard));
+      if (who) state = registry.account_check ? registry.account_check(data, who->user.id) : account_state{who->rights};
+    }
+    const std::string token = who && state ? new_token() : std::string();
+    if (token.empty()) {
+      limiter.failed(login, req.remote_addr);
+      return fail(401, "Unauthorized");
+    }
+    limiter.succeeded(login);
+    session_entry s;
+    s.who = *who;
+    s.who.rights = state->rights;
+    s.stamp = state->stamp;
+    s.password_change_required = state->password_change_required;
+    s.idle = state->idle.count() > 0 ? state->idle : options.session_idle;
+    s.created = s.last_used = steady::now();
+    add_session(token, std::move(s));
     auto out = json::doc::object();
     out.root().set_text("token", token);
     out.root().set_int("id", who->user.id);
@@ -122,43 +687,134 @@ struct http_server::impl {
     answer(res, {200, out.write()}, false);
   }
 
-  void sign_out(const httplib::Request& req, httplib::Response& res) {
-    sessions.erase(bearer_token(req));
-    answer(res, {200, "{}"}, false);
+  // --- connections ---
+
+  bool bind(const std::string& addr, int port, const tls_files& files) {
+    close_listener();
+    stopping = false;
+    tls.reset();
+    if (files.cert.empty() || files.key.empty()) {
+      if (!options.allow_plain) return false;
+    } else {
+      tls = make_tls_context(files);
+      if (!tls) return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(addr.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    for (addrinfo* a = found; a && listener < 0; a = a->ai_next) {
+      const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+      if (fd < 0) continue;
+      const int yes = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
+        listener = fd;
+      } else {
+        ::close(fd);
+      }
+    }
+    freeaddrinfo(found);
+    if (listener < 0) return false;
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    bound_port = a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port)
+                                         : ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+    return true;
   }
 
-  void handle(const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard guard(lock);
-    const auto parts = segments(req.path);
-    const auto verb = verb_of(req.method);
-    if (parts.size() < 2 || parts[0] != options.root || !verb)
-      return answer(res, {404, error_body(404, "Not Found")}, false);
-    if (parts.size() == 2 && same_name(parts[1], "auth") && *verb == http_verb::post) return sign_in(req, res);
-    if (parts.size() == 2 && same_name(parts[1], "logout")) return sign_out(req, res);
-    if (parts.size() == 2 && same_name(parts[1], "timestamp") && *verb == http_verb::get)
-      return answer(res, {200, std::to_string(std::time(nullptr))}, false);
-    if (parts.size() > 4) return answer(res, {404, error_body(404, "Not Found")}, false);
+  void close_listener() {
+    if (listener >= 0) ::close(listener);
+    listener = -1;
+  }
 
-    const std::string& method = parts.back();
-    const auto who = session_of(req);
-    if (!who && !registry.is_public(method)) return answer(res, {401, error_body(401, "Unauthorized")}, false);
+  void accept_loop() {
+    while (!stopping) {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0 || stopping) continue;
+      sockaddr_storage a{};
+      socklen_t len = sizeof a;
+      const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(milliseconds(10));
+        continue;
+      }
+      char host[NI_MAXHOST] = {}, serv[NI_MAXSERV] = {};
+      getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
+                  NI_NUMERICHOST | NI_NUMERICSERV);
+      const std::string ip = host;
+      {
+        std::lock_guard g(conns_lock);
+        // Past a limit the connection is closed at once: nothing is read or answered.
+        if (active >= options.max_connections || per_address[ip] >= options.max_per_address) {
+          if (per_address[ip] == 0) per_address.erase(ip);
+          ::close(fd);
+          continue;
+        }
+        ++active;
+        ++per_address[ip];
+        open_fds.insert(fd);
+      }
+      const int yes = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      std::thread([this, fd, ip, port = std::atoi(serv)] { serve(fd, ip, port); }).detach();
+    }
+  }
 
-    request_ctx ctx;
-    ctx.verb = *verb;
-    if (who) {
-      ctx.user_id = who->user.id;
-      ctx.logon = who->user.logon;
-      ctx.rights = who->rights;
+  void serve(int fd, const std::string& ip, int port) {
+    // A peer that went away turns a write into EPIPE for this thread instead of a signal.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    const auto accepted = steady::now();
+    {
+      SSL* ssl = tls ? SSL_new(tls.get()) : nullptr;
+      if (ssl) SSL_set_fd(ssl, fd);
+      client_link c(fd, ssl, ip, port, options);
+      current = &c;
+      bool ok = (!tls || ssl) && (!ssl || c.handshake(accepted + options.header_deadline));
+      bool drain = false;
+      for (int n = 0; ok && !stopping; ++n) {
+        if (n > 0 && !c.next_request(options.keep_alive)) break;
+        c.begin_request(n == 0 ? accepted + options.header_deadline : steady::now() + options.header_deadline);
+        bool closed = false;
+        const bool last = n + 1 == max_requests_per_connection;
+        ok = http.serve(c, last, closed);
+        if (c.after) {
+          std::unique_lock g(store_lock);
+          c.after(releasing(g));
+          c.after = nullptr;
+        }
+        drain = c.must_close;
+        if (closed || last || c.must_close || c.timed_out || c.over_budget) break;
+      }
+      c.finish(ok && drain);
+      current = nullptr;
     }
-    if (parts.size() >= 3) ctx.table = parts[1];
-    if (parts.size() == 4) {
-      const auto id = whole_number(parts[2]);
-      if (!id) return answer(res, {404, error_body(404, "Not Found")}, false);
-      ctx.id = *id;
+    std::lock_guard g(conns_lock);
+    open_fds.erase(fd);
+    ::close(fd);
+    if (--per_address[ip] == 0) per_address.erase(ip);
+    --active;
+    conns_done.notify_all();
+  }
+
+  /// Stops accepting, wakes every connection and waits until all have ended.
+  void stop() {
+    {
+      std::lock_guard g(run_lock);
+      stopping = true;
     }
-    for (const auto& [name, value] : req.params) ctx.query.emplace(name, value);
-    ctx.body = req.body;
-    answer(res, registry.dispatch(method, ctx, data), same_name(method, "blob"));
+    stopped.notify_all();
+    if (acceptor.joinable()) acceptor.join();
+    close_listener();
+    std::unique_lock g(conns_lock);
+    for (int fd : open_fds) ::shutdown(fd, SHUT_RDWR);
+    conns_done.wait(g, [this] { return active == 0; });
   }
 };
 
@@ -167,48 +823,22 @@ http_server::http_server(store& data, const service_registry& registry, http_ser
 
 http_server::~http_server() { stop(); }
 
-bool http_server::impl_bind(const std::string& addr, int port, const tls_files& tls) {
-  stop();
-  m->server.reset();
-  if (tls.cert.empty() || tls.key.empty()) {
-    if (!m->options.allow_plain) return false;
-    m->server = std::make_unique<httplib::Server>();
-  } else {
-    auto ssl = std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str());
-    if (!ssl->is_valid()) return false;
-    m->server = std::move(ssl);
-  }
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { m->handle(req, res); };
-  m->server->Get(".*", handler);
-  m->server->Put(".*", handler);
-  m->server->Post(".*", handler);
-  m->server->Delete(".*", handler);
-  m->server->set_payload_max_length(512u << 20);
-
-  m->port = port == 0 ? m->server->bind_to_any_port(addr) : (m->server->bind_to_port(addr, port) ? port : -1);
-  if (m->port > 0) return true;
-  m->server.reset();
-  m->port = 0;
-  return false;
-}
-
 int http_server::start(const std::string& addr, int port, const tls_files& tls) {
-  if (!impl_bind(addr, port, tls)) return 0;
-  m->thread = std::thread([srv = m->server.get()] { srv->listen_after_bind(); });
-  while (!m->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return m->port;
+  stop();
+  if (!m->bind(addr, port, tls)) return 0;
+  m->acceptor = std::thread([this] { m->accept_loop(); });
+  return m->bound_port;
 }
 
 bool http_server::listen(const std::string& addr, int port, const tls_files& tls) {
-  if (!impl_bind(addr, port, tls)) return false;
-  return m->server->listen_after_bind();
+  if (start(addr, port, tls) == 0) return false;
+  std::unique_lock g(m->run_lock);
+  m->stopped.wait(g, [this] { return m->stopping.load(); });
+  return true;
 }
 
-void http_server::stop() {
-  if (m->server) m->server->stop();
-  if (m->thread.joinable()) m->thread.join();
-}
+void http_server::stop() { m->stop(); }
 
-int http_server::port() const { return m->port; }
+int http_server::port() const { return m->bound_port; }
 
 }  // namespace kit::db

@@ -47,12 +47,24 @@ class rest_client {
   virtual bool time_sync() = 0;
   virtual bool sign_in(std::string_view login, std::string_view password) = 0;
   virtual const session_user& user() const = 0;
-  /// Called once when a call is refused with 401/403; true repeats the call once.
+  /// The server's answer to the last sign_in: 200 signed in, 401 refused, 429 too many
+  /// failed attempts (the login or the address must wait), 0 no connection.
+  int sign_in_status() const { return m_sign_in_status; }
+  /// Called once when a call is refused with 401/403 (but for the refusals while the account
+  /// must change its password); true repeats the call once.
   std::function<bool()> on_auth_failed;
 
   /// In-process only: direct record access to the file.
   virtual store* local_store() { return nullptr; }
+
+ protected:
+  /// A refusal that signing in again would not change.
+  static bool worth_signing_in_again(const call_result& r);
+  int m_sign_in_status = 0;
 };
+
+/// The errorText of a call refused while the account must change its password.
+inline constexpr const char* password_change_required_text = "Password Change Required";
 
 /// Serves calls by the registry's handlers against a store over the file db (its schema made
 /// to hold the model). With authenticate, every call before a successful sign_in is refused

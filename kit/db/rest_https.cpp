@@ -61,6 +61,7 @@ class https_client final : public rest_client {
     body.root().set_text("login", login);
     body.root().set_text("password", password);
     const auto r = exchange("POST", base() + "/auth", body.write());
+    m_sign_in_status = r.status;
     if (r.status != 200) return false;
     auto answer = json::doc::parse(r.body);
     if (!answer) return false;
@@ -111,7 +112,7 @@ class https_client final : public rest_client {
       std::lock_guard guard(m_lock);
       r = exchange(verb, url, body);
     }
-    if ((r.status == 401 || r.status == 403) && on_auth_failed && on_auth_failed()) {
+    if (worth_signing_in_again(r) && on_auth_failed && on_auth_failed()) {
       std::lock_guard guard(m_lock);
       r = exchange(verb, url, body);
     }

@@ -3,6 +3,11 @@
 #include "kit/db/store.h"
 
 namespace kit::db {
+
+bool rest_client::worth_signing_in_again(const call_result& r) {
+  return r.status == 401 || (r.status == 403 && r.body.find(password_change_required_text) == std::string::npos);
+}
+
 namespace {
 
 constexpr uint32_t all_rights = 0xFFFFFFFFu;
@@ -36,12 +41,20 @@ class inprocess_client final : public rest_client {
     m_signed_in = false;
     m_user = {};
     m_rights = 0;
+    m_stamp.clear();
+    m_sign_in_status = 401;
     if (!m_registry.sign_in) return false;
-    const auto who = m_registry.sign_in(*m_store, login, password);
+    const auto who = m_registry.sign_in(*m_store, login, password, {});
     if (!who) return false;
     m_user = who->user;
     m_rights = who->rights;
+    if (m_registry.account_check) {
+      const auto state = m_registry.account_check(*m_store, m_user.id);
+      if (!state) return false;
+      m_stamp = state->stamp;
+    }
     m_signed_in = true;
+    m_sign_in_status = 200;
     return true;
   }
 
@@ -62,7 +75,7 @@ class inprocess_client final : public rest_client {
 
   call_result call(std::string_view method, request_ctx& ctx) {
     call_result r = attempt(method, ctx);
-    if ((r.status == 401 || r.status == 403) && on_auth_failed && on_auth_failed()) {
+    if (worth_signing_in_again(r) && on_auth_failed && on_auth_failed()) {
       // The handler may have signed in again: the repeated call carries the new session.
       request_ctx again = request(ctx.verb, ctx.table, ctx.id);
       again.query = ctx.query;
@@ -73,8 +86,30 @@ class inprocess_client final : public rest_client {
   }
 
   call_result attempt(std::string_view method, request_ctx& ctx) {
-    if (m_authenticate && !m_signed_in && !m_registry.is_public(method)) return {401, error_body(401, "Unauthorized")};
-    return m_registry.dispatch(method, ctx, *m_store);
+    if (m_authenticate && m_signed_in && !still_signed_in(ctx)) m_signed_in = false;
+    if (m_authenticate && !m_signed_in) {
+      if (!m_registry.is_public(method)) return {401, error_body(401, "Unauthorized")};
+      ctx.user_id = 0;
+      ctx.logon.clear();
+      ctx.rights = 0;
+    }
+    call_result r = m_registry.dispatch(method, ctx, *m_store);
+    if (ctx.renew_session && m_signed_in && m_registry.account_check)
+      if (const auto state = m_registry.account_check(*m_store, m_user.id)) m_stamp = state->stamp;
+    if (ctx.after) ctx.after(*m_store, {});
+    return r;
+  }
+
+  /// The account is read again on every call, as the HTTP server does: a deactivated account
+  /// or a changed password ends the session; rights follow the account.
+  bool still_signed_in(request_ctx& ctx) {
+    if (!m_registry.account_check) return true;
+    const auto state = m_registry.account_check(*m_store, m_user.id);
+    if (!state || state->stamp != m_stamp) return false;
+    m_rights = state->rights;
+    ctx.rights = state->rights;
+    ctx.password_change_required = state->password_change_required;
+    return true;
   }
 
   std::unique_ptr<store> m_store;
@@ -83,6 +118,7 @@ class inprocess_client final : public rest_client {
   bool m_signed_in = false;
   session_user m_user;
   uint32_t m_rights = 0;
+  std::string m_stamp;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The in-process account server with its built-in accounts, signed in as "Admin", as the
-// session's server; the user's option store loaded. The session is restored afterwards.
+// The in-process account server with its built-in accounts, signed in as "Admin" (its first
+// password changed), as the session's server; the user's option store loaded. The session is restored afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +23,8 @@ class KontoTestowe : public ::testing::Test {
     m_polaczenie = polacz_z_serwerem(u, dir.path());
     ASSERT_TRUE(m_polaczenie.klient);
     ASSERT_TRUE(m_polaczenie.klient->sign_in("Admin", "pierwsze"));
+    // The server serves nothing else until the first password is changed.
+    ASSERT_EQ(zmien_haslo(*m_polaczenie.klient, "pierwsze", "drugie-haslo"), zmiana_hasla::zmienione);
     auto& s = session();
     ustaw_serwer_sesji(m_polaczenie.klient.get());
     s.akt_user_id = static_cast<int>(s.db_srv->user().id);

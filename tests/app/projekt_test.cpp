@@ -229,9 +229,15 @@ TEST(Polaczenie, InProcessServerIsMadeOnFirstStartWithTheDefaultHash) {
   const auto konto = pobierz_konto(*p.klient);
   ASSERT_TRUE(konto);
   EXPECT_TRUE(konto->haslo_domyslne);
-  EXPECT_FALSE(zmien_haslo(*p.klient, "krot"));
-  ASSERT_TRUE(zmien_haslo(*p.klient, "zmienione"));
+  EXPECT_EQ(zmien_haslo(*p.klient, "pierwsze", "krot"), zmiana_hasla::odmowa);
+  EXPECT_EQ(zmien_haslo(*p.klient, "zgadywane", "zmienione"), zmiana_hasla::zle_obecne);
+  EXPECT_TRUE(pobierz_konto(*p.klient)->haslo_domyslne);
+  // Until it is changed, the account may do nothing else.
+  EXPECT_EQ(p.klient->get("opc", {}, "Dane").status, 403);
+  EXPECT_EQ(p.klient->put("token", "{}").status, 403);
+  ASSERT_EQ(zmien_haslo(*p.klient, "pierwsze", "zmienione"), zmiana_hasla::zmienione);
   EXPECT_FALSE(pobierz_konto(*p.klient)->haslo_domyslne);
+  EXPECT_EQ(p.klient->get("opc", {}, "Dane").status, 200);
   const std::string token = pobierz_token(*p.klient);
   EXPECT_EQ(token.size(), 64u);
   EXPECT_TRUE(p.klient->sign_in("Admin", token));

@@ -352,7 +352,9 @@ TEST_F(Konto, TheDefaultPasswordIsAskedForUntilAChangeWentThroughAndRefusedInABa
 
   // Interactive: declined twice, then changed.
   int pytania = 0;
-  const auto w = wymus_zmiane_hasla(klient(), [&] { return ++pytania == 3 && zmien_haslo(klient(), "nowe-haslo"); });
+  const auto w = wymus_zmiane_hasla(klient(), [&] {
+    return ++pytania == 3 && zmien_haslo(klient(), "pierwsze", "nowe-haslo") == zmiana_hasla::zmienione;
+  });
   EXPECT_EQ(pytania, 3);
   EXPECT_FALSE(w.odmowa);
   ASSERT_TRUE(w.konto.has_value());

@@ -128,7 +128,8 @@ TEST_F(PrzypomnienieHasla, MailsANewPasswordThatReplacesTheOldOnItsFirstUse) {
   EXPECT_FALSE(klient({})->sign_in(adres, stare));
   EXPECT_TRUE(klient({})->sign_in(adres, nowe));
 
-  ASSERT_EQ(k->put("haslo_zmien", R"({"haslo":"wlasne-haslo"})").status, 200);
+  EXPECT_EQ(k->get("opc", {}, "Dane").status, 403) << "a mailed password changes nothing else";
+  ASSERT_EQ(k->put("haslo_zmien", R"({"stare":")" + nowe + R"(","haslo":"wlasne-haslo"})").status, 200);
   EXPECT_EQ(pole(k->get("konto"), "haslo_domyslne"), "false");
   EXPECT_TRUE(klient({})->sign_in(adres, "wlasne-haslo"));
 }
@@ -172,13 +173,14 @@ TEST_F(PrzypomnienieHasla, RefusedRequestsAndFailedMailsKeepNothing) {
       {"a header hidden in the address", k.get(), std::string(adres) + "\r\nBcc: x@y.pl", 400,
        "Wprowadź poprawny adres e-mail!"},
       {"no mail settings", bez_poczty.get(), adres, 503, msg_haslo_nie_wyslane},
-      {"the mail server refuses the recipient", zla_poczta.get(), adres, 503, msg_haslo_nie_wyslane},
+      // The answer an unknown address gets: a failed mail must not tell that the account exists.
+      {"the mail server refuses the recipient", zla_poczta.get(), adres, 200, msg_haslo_wyslane(adres)},
   };
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const auto r = przypomnij(*p.klient, p.l);
     EXPECT_EQ(r.status, p.status);
-    EXPECT_EQ(pole(r, "errorText"), p.tekst);
+    EXPECT_EQ(pole(r, p.status == 200 ? "tekst" : "errorText"), p.tekst);
     EXPECT_EQ(oczekujace(*k), "") << "no pending password";
     EXPECT_EQ(oczekujace(*k, std::string(adres) + "/biuro"), "");
   }

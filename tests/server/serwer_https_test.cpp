@@ -133,8 +133,8 @@ TEST_F(SerwerHttps, LoginPasswordChangeOptionsAndDocuments) {
   EXPECT_EQ(pole(admin->get("konto"), "haslo_domyslne"), "true");
 
   // The password change: too short refused, then stored as a salted hash.
-  EXPECT_EQ(admin->put("haslo_zmien", R"({"haslo":"krot5"})").status, 400);
-  EXPECT_EQ(admin->put("haslo_zmien", R"({"haslo":"nowe-haslo"})").status, 200);
+  EXPECT_EQ(admin->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"krot5"})").status, 400);
+  EXPECT_EQ(admin->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"nowe-haslo"})").status, 200);
   EXPECT_EQ(pole(admin->get("konto"), "haslo_domyslne"), "false");
   EXPECT_FALSE(klient()->sign_in("Admin", "poczatek1"));
   ASSERT_TRUE(admin->sign_in("Admin", "nowe-haslo"));
@@ -143,6 +143,8 @@ TEST_F(SerwerHttps, LoginPasswordChangeOptionsAndDocuments) {
   EXPECT_EQ(admin->put("opc", R"({"Opc":{"open_last1":0}})", "Dane").status, 200);
   auto user = klient();
   ASSERT_TRUE(user->sign_in("User", "poczatek1"));
+  EXPECT_EQ(user->put("opc", R"({"Opc":{"open_last2":1}})", "Dane").status, 403) << "first the password";
+  EXPECT_EQ(user->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-usera"})").status, 200);
   EXPECT_EQ(user->put("opc", R"({"Opc":{"open_last2":1}})", "Dane").status, 200);
   EXPECT_NE(admin->get("opc", {}, "Dane").body.find("open_last1"), std::string::npos);
   const auto opc_user = user->get("opc", {}, "Dane").body;

@@ -198,7 +198,12 @@ TEST_F(MainWindow, PasswordDialogReportsChecksAndRefusals) {
   dlg.cx_pass->setText("abcde");
   dlg.cx_pass1->setText("abcde");
   EXPECT_EQ(dlg.BitBtn1Click(), "Hasło za krótkie (min. 6 znaków)!");
+  dlg.cx_pass_obecne->setText("zgadywane");
   dlg.cx_pass->setText("abcdef");
+  dlg.cx_pass1->setText("abcdef");
+  EXPECT_EQ(dlg.BitBtn1Click().toStdString(), msg_zle_obecne_haslo);
+  EXPECT_FALSE(dlg.ok);
+  dlg.cx_pass_obecne->setText("pierwsze");
   dlg.cx_pass1->setText("abcdef");
   EXPECT_EQ(dlg.BitBtn1Click(), "");
   EXPECT_TRUE(dlg.ok);

@@ -27,8 +27,8 @@ class opcje : public testing::Test {
     m_project = std::move(*project);
 
     dira::dodaj_uslugi_konta(m_registry);
-    m_registry.sign_in = [](kit::db::store& s, std::string_view login,
-                            std::string_view) -> std::optional<kit::db::signed_in> {
+    m_registry.sign_in = [](kit::db::store& s, std::string_view login, std::string_view,
+                            const kit::db::unlocked_runner&) -> std::optional<kit::db::signed_in> {
       auto row = s.retrieve("AuthUser", "logonname=?", {std::string(login)}, "ID");
       if (!row) return std::nullopt;
       return kit::db::signed_in{{row->id, std::string(login), {}}, 0};

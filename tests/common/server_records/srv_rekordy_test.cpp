@@ -27,6 +27,8 @@ class SerwerRekordy : public ::testing::Test {
     dodaj_uslugi_serwera(uslugi, u);
     klient = kit::db::make_inprocess(dir / "konta.db", model_serwera(), uslugi, true);
     ASSERT_TRUE(klient && klient->sign_in("Admin", "haslo1"));
+    // The server serves nothing else until the first password is changed.
+    ASSERT_EQ(klient->put("haslo_zmien", R"({"stare":"haslo1","haslo":"haslo2"})").status, 200);
     opc_ustaw_serwer(klient.get());
     opc_wczytaj(opc_serwer);
     stary_dir_user = dir_user;

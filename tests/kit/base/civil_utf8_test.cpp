@@ -75,4 +75,34 @@ TEST(utf8, trim_cuts_only_blanks_at_the_ends) {
   EXPECT_EQ(kit::trim("\r x\r\n", " \r\n"), "x");
 }
 
+TEST(utf8, valid_refuses_every_ill_formed_sequence) {
+  struct row {
+    const char* name;
+    std::string_view bytes;
+    bool ok;
+  };
+  const row rows[] = {
+      {"ascii and Polish", "Zażółć gęślą jaźń", true},
+      {"empty", "", true},
+      {"4-byte (U+1F600)", "\xF0\x9F\x98\x80", true},
+      {"last code point U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+      {"NUL is a character", std::string_view("a\0b", 3), true},
+      {"lone continuation", "a\x80" "b", false},
+      {"cut at the end", "a\xC5", false},
+      {"cut 4-byte", "\xF0\x9F\x98", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong 3-byte", "\xE0\x80\xAF", false},
+      {"overlong 4-byte", "\xF0\x80\x80\xAF", false},
+      {"surrogate U+D800", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"F5 lead", "\xF5\x80\x80\x80", false},
+      {"windows-1250 byte", "\xB9", false},
+      {"bad second continuation", "\xE2\x82\x41", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(kit::utf8_valid(r.bytes), r.ok);
+  }
+}
+
 }  // namespace

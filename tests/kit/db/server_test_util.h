@@ -25,6 +25,8 @@ inline model server_model(std::string root = {}) {
 /// The blob service and the sign-in; each test adds its own services.
 inline service_registry base_registry() {
   service_registry reg;
+  method_options raw;
+  raw.raw_body = true;
   reg.add("blob", http_verb::get | http_verb::put, [](request_ctx& ctx, store& s) -> call_result {
     if (ctx.verb == http_verb::put) {
       const auto* p = reinterpret_cast<const std::byte*>(ctx.body.data());
@@ -34,10 +36,15 @@ inline service_registry base_registry() {
     const auto b = s.retrieve_blob(ctx.table, ctx.id, "Dok");
     if (!b) return {404, error_body(404, "Not Found")};
     return {200, std::string(reinterpret_cast<const char*>(b->data()), b->size())};
-  });
-  reg.sign_in = [](store& s, std::string_view login, std::string_view password) -> std::optional<signed_in> {
+  }, raw);
+  reg.sign_in = [](store& s, std::string_view login, std::string_view password,
+                   const unlocked_runner& unlocked) -> std::optional<signed_in> {
     auto u = s.retrieve("AuthUser", "LogonName=?", {std::string(login)});
-    if (!u || !verify_password(password, kit::to_text((*u)["PasswordHash"]))) return std::nullopt;
+    if (!u) return std::nullopt;
+    const std::string stored = kit::to_text((*u)["PasswordHash"]);
+    bool ok = false;
+    run_unlocked(unlocked, [&] { ok = verify_password(password, stored); });
+    if (!ok) return std::nullopt;
     return signed_in{{u->id, std::string(login), std::string(login)}, login == "admin" ? right_write : 0u};
   };
   return reg;
