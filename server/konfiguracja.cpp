@@ -1,5 +1,7 @@
 #include "server/konfiguracja.h"
 
+#include <algorithm>
+
 #include "kit/io/ini.h"
 
 namespace dira {
@@ -42,6 +44,9 @@ kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem:
   u.konta.haslo_domyslne = ini.read("Konta", "haslo_domyslne");
   u.konta.wersja_dostepna = ini.read("Konta", "wersja_dostepna");
   u.konta.aktualizacja_wymagana = ini.read_bool("Konta", "aktualizacja_wymagana", false);
+  u.konta.waznosc_tokenu = std::chrono::days(std::max(1, ini.read_int("Konta", "waznosc_tokenu_dni", 30)));
+  u.polaczenia = std::max(1, ini.read_int("Serwer", "polaczenia", u.polaczenia));
+  u.polaczenia_z_adresu = std::max(1, ini.read_int("Serwer", "polaczenia_z_adresu", u.polaczenia_z_adresu));
   auto poczta = czytaj_ustawienia_poczty(ini, folder);
   if (!poczta) return std::unexpected(poczta.error());
   u.konta.poczta = std::move(*poczta);

@@ -49,7 +49,11 @@ int main(int argc, char* argv[]) {
   sigaddset(&sygnaly, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &sygnaly, nullptr);
 
-  kit::db::http_server serwer(**baza, uslugi, {ustawienia->root});
+  kit::db::http_server_options opcje;
+  opcje.root = ustawienia->root;
+  opcje.max_connections = ustawienia->polaczenia;
+  opcje.max_per_address = ustawienia->polaczenia_z_adresu;
+  kit::db::http_server serwer(**baza, uslugi, opcje);
   const int port = serwer.start(ustawienia->adres, ustawienia->port, {ustawienia->cert, ustawienia->klucz});
   if (port == 0) {
     std::cerr << "Nie mogę uruchomić serwera na " << ustawienia->adres << ":" << ustawienia->port

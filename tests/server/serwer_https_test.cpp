@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "../kit/net/falszywy_smtp.h"
 #include "kit/db/rest_https.h"
@@ -92,7 +94,7 @@ class SerwerHttps : public ::testing::Test {
   }
 
   dira::test::temp_dir dir;
-  const std::string haslo_domyslne = kit::db::hash_password("poczatek1", 1000);
+  std::string haslo_domyslne = kit::db::hash_password("poczatek1", 1000);
   std::unique_ptr<serwer_procesu> serwer;
 };
 
@@ -198,6 +200,113 @@ TEST_F(SerwerHttpsPoczta, TheReminderNeedsNoSessionAndItsPasswordSignsIn) {
   ASSERT_TRUE(k->sign_in("geodeta@biuro.pl", nowe));
   EXPECT_EQ(pole(k->get("konto"), "haslo_domyslne"), "true");
   EXPECT_FALSE(klient()->sign_in("geodeta@biuro.pl", "stare-haslo"));
+}
+
+/// The account "User" with its own password (the default one serves nothing but its change).
+std::unique_ptr<kit::db::rest_client> wlasne_haslo(std::unique_ptr<kit::db::rest_client> k) {
+  EXPECT_TRUE(k->sign_in("User", "poczatek1"));
+  EXPECT_EQ(k->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-usera"})").status, 200);
+  return k;
+}
+
+TEST_F(SerwerHttps, ADefaultPasswordServesNothingButItsChange) {
+  auto k = klient();
+  ASSERT_TRUE(k->sign_in("User", "poczatek1"));
+  EXPECT_EQ(pole(k->get("konto"), "haslo_domyslne"), "true");
+  struct przypadek {
+    const char* nazwa;
+    kit::db::call_result r;
+  };
+  const przypadek przypadki[] = {
+      {"options", k->get("opc", {}, "Dane")},
+      {"documents listed", k->get("dokumenty", {{"TYP", "dodi"}, {"U", "2"}, {"G", ""}, {"O", ""}, {"B", ""}}, "Dokument")},
+      {"a document written", k->put("dokument1", R"([{"Nazwa":"x","Typ":"dodi"}])", "Dokument")},
+      {"a content written", k->put("blob", "x", "Dokument", 1)},
+      {"a token", k->put("token", "{}")},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    EXPECT_EQ(p.r.status, 403);
+    EXPECT_EQ(pole(p.r, "errorText"), "\"Password Change Required\"");
+  }
+  EXPECT_EQ(k->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-usera"})").status, 200);
+  EXPECT_EQ(k->get("opc", {}, "Dane").status, 200);
+}
+
+TEST_F(SerwerHttps, DeepJsonAndTextsThatAreNoUtf8AreRefusedAndTheServerLivesOn) {
+  auto k = wlasne_haslo(klient());
+  EXPECT_EQ(k->put("opc", std::string(300'000, '['), "Dane").status, 400);
+  EXPECT_EQ(k->put("opc", "{\"Opc\":{\"a\":\"\xC5\"}}", "Dane").status, 400);
+  EXPECT_EQ(k->put("dokument1", "[{\"Nazwa\":\"\xFF\",\"Typ\":\"dodi\"}]", "Dokument").status, 400);
+  EXPECT_EQ(k->put("opc", R"({"Opc":{"a":"Łódź"}})", "Dane").status, 200);
+  EXPECT_NE(k->get("opc", {}, "Dane").body.find("Łódź"), std::string::npos);
+}
+
+TEST_F(SerwerHttps, SessionsEndWithAPasswordChangeElsewhereAndWithDeactivation) {
+  auto a = wlasne_haslo(klient());
+  auto b = klient();
+  ASSERT_TRUE(b->sign_in("User", "haslo-usera"));
+  EXPECT_EQ(b->get("opc", {}, "Dane").status, 200);
+  EXPECT_EQ(a->put("haslo_zmien", R"({"stare":"haslo-usera","haslo":"jeszcze-inne"})").status, 200);
+  EXPECT_EQ(a->get("opc", {}, "Dane").status, 200) << "the session that changed it goes on";
+  EXPECT_EQ(b->get("opc", {}, "Dane").status, 401) << "another one ends";
+
+  // Deactivated while the server runs: the next call of its session is refused.
+  {
+    auto s = kit::db::store::open(dir / "konta.db", model_serwera());
+    ASSERT_TRUE(s);
+    ASSERT_TRUE((*s)->update_field("AuthUser", 2, "NieAkt", true));
+  }
+  EXPECT_EQ(a->get("opc", {}, "Dane").status, 401);
+  EXPECT_FALSE(klient()->sign_in("User", "jeszcze-inne"));
+}
+
+TEST_F(SerwerHttps, AWrongPasswordAndAnUnknownLoginAreAnsweredAlike) {
+  std::vector<std::pair<int, std::string>> odpowiedzi;
+  for (const char* login : {"User", "Nikt"}) {
+    auto k = klient();
+    EXPECT_FALSE(k->sign_in(login, "zle-haslo"));
+    odpowiedzi.emplace_back(k->sign_in_status(), k->get("konto").body);
+  }
+  EXPECT_EQ(odpowiedzi[0], odpowiedzi[1]);
+  EXPECT_EQ(odpowiedzi[0].first, 401);
+}
+
+/// A server whose hashes cost what the program's own do (600,000 rounds).
+class SerwerHttpsPrawdziwyKoszt : public SerwerHttps {
+ protected:
+  void SetUp() override {
+    haslo = kit::db::hash_password("poczatek1");
+    haslo_domyslne = haslo;
+    uruchom("");
+  }
+  std::string haslo;
+};
+
+// One lock covered every call, so 8 parallel guessers made every user wait 2 s.
+TEST_F(SerwerHttpsPrawdziwyKoszt, ParallelWrongLoginsDoNotHoldUpOtherUsers) {
+  auto user = wlasne_haslo(klient());
+  std::atomic<bool> koniec{false};
+  std::vector<std::thread> zgadujacy;
+  for (int i = 0; i < 8; ++i)
+    zgadujacy.emplace_back([&, i] {
+      auto k = klient();
+      for (int n = 0; !koniec; ++n) k->sign_in("Admin" + std::to_string(i * 1000 + n), "zgadywane");
+    });
+  // Each call of the signed-in user while the guessers hash. The bound is loose on purpose:
+  // behind the old lock a call waited for several 0.3 s hashes in turn; here it waits for
+  // none, and 2 s leaves room for a loaded machine.
+  std::chrono::milliseconds najdluzej{0};
+  for (int i = 0; i < 10; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(user->get("opc", {}, "Dane").status, 200);
+    najdluzej = std::max(najdluzej, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - t0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  koniec = true;
+  for (auto& t : zgadujacy) t.join();
+  EXPECT_LT(najdluzej, std::chrono::milliseconds(2000));
 }
 
 TEST(UstawieniaSerwera, ThePostSectionReadsTheSmtpPasswordFromItsFile) {

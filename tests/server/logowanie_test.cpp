@@ -1,0 +1,229 @@
+// The account server's sign-in and account checks called directly: the same work and answer
+// for every login, the hashing outside the store's lock, tokens that expire, the password
+// change that asks the current password and ends what the old one opened.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "../kit/net/falszywy_smtp.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "server/konta.h"
+#include "server/przypomnienie_hasla.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+using kit::db::call_result;
+using kit::db::request_ctx;
+
+class Logowanie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(dir / "konta.db", model_serwera());
+    ASSERT_TRUE(s);
+    baza = std::move(*s);
+    ustawienia.haslo_domyslne = kit::db::hash_password("poczatek1", 2000);
+    ASSERT_TRUE(przygotuj_konta(*baza, ustawienia));
+    // Hashes of a cheaper cost than the default one: checking them must cost the same.
+    jan = konto("jan@biuro.pl", kit::db::hash_password("haslo-jana", 700), false);
+    konto("stary@biuro.pl", kit::db::hash_password("haslo-starego", 2000), true);
+    dodaj_uslugi_serwera(uslugi, ustawienia);
+  }
+
+  int64_t konto(const std::string& login, const std::string& hash, bool nieaktywne) {
+    auto u = baza->new_record("AuthUser");
+    u["LogonName"] = login;
+    u["PasswordHashHexa"] = hash;
+    u["GroupRights"] = int64_t{2};
+    u["NieAkt"] = nieaktywne;
+    const int64_t id = baza->add("AuthUser", u);
+    EXPECT_GT(id, 0);
+    return id;
+  }
+
+  /// The sign-in's PBKDF2 rounds, and how many of them ran outside the store's lock.
+  struct praca {
+    uint64_t razem = 0, bez_blokady = 0;
+    bool zalogowany = false;
+  };
+  praca zaloguj(const std::string& login, const std::string& haslo) {
+    praca p;
+    const uint64_t przed = kit::db::password_rounds_spent();
+    auto na_zewnatrz = [&](const std::function<void()>& fn) {
+      const uint64_t a = kit::db::password_rounds_spent();
+      fn();
+      p.bez_blokady += kit::db::password_rounds_spent() - a;
+    };
+    p.zalogowany = uslugi.sign_in(*baza, login, haslo, na_zewnatrz).has_value();
+    p.razem = kit::db::password_rounds_spent() - przed;
+    return p;
+  }
+
+  call_result wywolaj(std::string_view metoda, request_ctx& ctx) { return uslugi.dispatch(metoda, ctx, *baza); }
+
+  request_ctx jako(int64_t id) {
+    request_ctx ctx;
+    ctx.user_id = id;
+    ctx.rights = prawo_konto;
+    ctx.verb = kit::db::http_verb::put;
+    return ctx;
+  }
+
+  dira::test::temp_dir dir;
+  std::unique_ptr<kit::db::store> baza;
+  ustawienia_kont ustawienia;
+  kit::db::service_registry uslugi;
+  int64_t jan = 0;
+};
+
+// A wrong password for an existing login took 0.25 s and for an unknown one 0.05 s: anyone
+// could tell which accounts exist. The work is compared here rather than the time, which a
+// busy machine would blur.
+TEST_F(Logowanie, EveryLoginCostsTheSameAndAllOfItOutsideTheLock) {
+  const std::string token_ksztalt(64, 'a');
+  struct przypadek {
+    const char* nazwa;
+    std::string login, haslo;
+    bool ksztalt_tokenu;
+  };
+  const przypadek przypadki[] = {
+      {"existing, cheaper hash", "jan@biuro.pl", "zle-haslo", false},
+      {"existing, default hash", "Admin", "zle-haslo", false},
+      {"unknown", "nikt@biuro.pl", "zle-haslo", false},
+      {"inactive", "stary@biuro.pl", "haslo-starego", false},
+      {"existing, token-shaped", "jan@biuro.pl", token_ksztalt, true},
+      {"unknown, token-shaped", "nikt@biuro.pl", token_ksztalt, true},
+  };
+  uint64_t haslem = 0, tokenem = 0;
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    const auto w = zaloguj(p.login, p.haslo);
+    EXPECT_FALSE(w.zalogowany);
+    EXPECT_EQ(w.bez_blokady, w.razem) << "no hash under the store's lock";
+    uint64_t& wzor = p.ksztalt_tokenu ? tokenem : haslem;
+    if (wzor == 0) wzor = w.razem;
+    EXPECT_EQ(w.razem, wzor) << "the same work whatever the login";
+  }
+  EXPECT_EQ(haslem, 2u * 2000) << "the password and the mailed one, at the default cost";
+  const auto dobre = zaloguj("jan@biuro.pl", "haslo-jana");
+  EXPECT_TRUE(dobre.zalogowany);
+  EXPECT_EQ(dobre.razem, haslem) << "a right password costs what a wrong one does";
+}
+
+TEST_F(Logowanie, AccountStateFollowsTheRowOnEveryCall) {
+  ASSERT_TRUE(baza->update_field("AuthGroup", 2, "SessionTimeout", int64_t{15}));
+  const auto stan = uslugi.account_check(*baza, jan);
+  ASSERT_TRUE(stan);
+  EXPECT_EQ(stan->idle, std::chrono::minutes(15)) << "the group's SessionTimeout";
+  EXPECT_FALSE(stan->password_change_required);
+  EXPECT_EQ(stan->rights, prawo_konto);
+
+  const auto admin = uslugi.account_check(*baza, 1);
+  ASSERT_TRUE(admin);
+  EXPECT_TRUE(admin->password_change_required) << "still the default password";
+  EXPECT_EQ(admin->rights, prawo_konto | prawo_admin);
+
+  ASSERT_TRUE(baza->update_field("AuthUser", jan, "NieAkt", true));
+  EXPECT_FALSE(uslugi.account_check(*baza, jan)) << "a deactivated account's sessions end";
+  EXPECT_FALSE(uslugi.account_check(*baza, 999));
+}
+
+TEST_F(Logowanie, APasswordChangeAsksTheCurrentOneAndEndsWhatTheOldOneOpened) {
+  auto ctx = jako(jan);
+  ASSERT_EQ(wywolaj("token", ctx).status, 200);
+  auto d = kit::json::doc::parse(wywolaj("token", ctx).body);
+  const std::string token = d->root().find("token")->str().value_or("");
+  ASSERT_TRUE(zaloguj("jan@biuro.pl", token).zalogowany);
+  const std::string stempel = uslugi.account_check(*baza, jan)->stamp;
+
+  struct przypadek {
+    const char* nazwa;
+    std::string body;
+    int status;
+    bool zle_haslo;
+  };
+  const przypadek przypadki[] = {
+      {"no current password", R"({"haslo":"nowe-haslo"})", 403, true},
+      {"a wrong current password", R"({"stare":"zgadywane","haslo":"nowe-haslo"})", 403, true},
+      {"a token for the current password", R"({"stare":")" + token + R"(","haslo":"nowe-haslo"})", 403, true},
+      {"too short", R"({"stare":"haslo-jana","haslo":"krot5"})", 400, false},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    auto c = jako(jan);
+    c.body = p.body;
+    EXPECT_EQ(wywolaj("haslo_zmien", c).status, p.status);
+    EXPECT_EQ(c.password_failed, p.zle_haslo) << "counted like a failed sign-in";
+    EXPECT_FALSE(c.renew_session);
+  }
+  EXPECT_EQ(uslugi.account_check(*baza, jan)->stamp, stempel) << "nothing changed";
+
+  auto c = jako(jan);
+  c.body = R"({"stare":"haslo-jana","haslo":"nowe-haslo"})";
+  EXPECT_EQ(wywolaj("haslo_zmien", c).status, 200);
+  EXPECT_TRUE(c.renew_session) << "the session that changed it goes on";
+  EXPECT_NE(uslugi.account_check(*baza, jan)->stamp, stempel) << "every other session ends";
+  EXPECT_FALSE(zaloguj("jan@biuro.pl", token).zalogowany) << "tokens end with the password";
+  EXPECT_FALSE(zaloguj("jan@biuro.pl", "haslo-jana").zalogowany);
+  EXPECT_TRUE(zaloguj("jan@biuro.pl", "nowe-haslo").zalogowany);
+}
+
+TEST_F(Logowanie, TokensExpireAndOldUndatedOnesNoLongerSignIn) {
+  auto ctx = jako(jan);
+  auto d = kit::json::doc::parse(wywolaj("token", ctx).body);
+  const std::string token = d->root().find("token")->str().value_or("");
+  ASSERT_TRUE(zaloguj("jan@biuro.pl", token).zalogowany);
+
+  auto inne = inne_konta(*baza, jan);
+  auto wpis = inne.root().find("tokeny")->at(0);
+  const int64_t do_kiedy = *wpis.find("do")->as_int();
+  EXPECT_NEAR(static_cast<double>(do_kiedy - std::time(nullptr)), 30.0 * 86400, 60) << "30 days";
+  const std::string hash = wpis.find("h")->str().value_or("");
+  struct przypadek {
+    const char* nazwa;
+    std::string tokeny;
+  };
+  const przypadek przypadki[] = {
+      {"expired", R"([{"h":")" + hash + R"(","do":)" + std::to_string(std::time(nullptr) - 1) + "}]"},
+      {"of the older form without an expiry", R"([")" + hash + R"("])"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    ASSERT_TRUE(baza->update_field("AuthUser", jan, "Inne", R"({"tokeny":)" + p.tokeny + "}"));
+    EXPECT_FALSE(zaloguj("jan@biuro.pl", token).zalogowany);
+  }
+}
+
+// The reminder answered 503 for an account whose mail failed and 200 for an unknown address.
+TEST_F(Logowanie, TheReminderAnswersAlikeAndDoesItsWorkAfterTheAnswer) {
+  dira::test::falszywy_smtp smtp(true);  // refuses every recipient
+  ustawienia.poczta = kit::net::mail_settings{};
+  ustawienia.poczta->url = smtp.url();
+  ustawienia.poczta->sender = "dira@biuro.pl";
+  ustawienia.poczta->allow_plain = true;
+  kit::db::service_registry z_poczta;
+  dodaj_uslugi_serwera(z_poczta, ustawienia);
+  std::vector<call_result> odpowiedzi;
+  for (const char* adres : {"jan@biuro.pl", "nikt@biuro.pl"}) {
+    SCOPED_TRACE(adres);
+    request_ctx ctx;
+    ctx.query = {{"L", adres}};
+    const uint64_t przed = kit::db::password_rounds_spent();
+    auto r = z_poczta.dispatch("haslo", ctx, *baza);
+    EXPECT_EQ(kit::db::password_rounds_spent(), przed) << "no hash before the answer";
+    odpowiedzi.push_back(r);
+    if (ctx.after) ctx.after(*baza, {});  // what the server does once the answer is out
+  }
+  EXPECT_EQ(odpowiedzi[0].status, odpowiedzi[1].status);
+  EXPECT_EQ(kit::json::doc::parse(odpowiedzi[0].body)->root().find("tekst")->str(),
+            std::optional<std::string>(msg_haslo_wyslane("jan@biuro.pl")));
+  EXPECT_EQ(kit::to_text(*baza->one_field_value("AuthUser", "HasloNowe", "id=?", {jan})), "")
+      << "a mail that failed keeps nothing";
+}
+
+}  // namespace
+}  // namespace dira
