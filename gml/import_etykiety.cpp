@@ -1,6 +1,7 @@
 #include "gml/import_etykiety.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "common/kody_sieci.h"
@@ -38,15 +39,23 @@ struct etykieta_do_zmiany {
 
 }  // namespace
 
-bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_ustal_fn& ustal) {
-  if (!db.execute("delete from Obj where ID>? and Typ='Etykieta' and (select o2.Typ from Obj as o2 where "
-                  "o2.GML_Id=Obj.Ref order by o2.ID limit 1)='EGB_PunktGraniczny'",
-                  {id_przed}))
-    return false;
-  if (!db.execute("update Obj set Size=18 where Typ='Etykieta' and ID>?", {id_przed})) return false;
+std::string tytul_etykietowania(int ile, std::chrono::milliseconds czas) {
+  const long long ms = czas.count();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02lld.%03lld", (ms / 1000) % 60, ms % 1000);
+  return "Czas etykiet - ile: " + std::to_string(ile) + "; czas: " + buf;
+}
+
+wynik_etykietowania etykietowanie(kit::db::store& db, const etykieta_obj_ustal_fn& ustal) {
+  const auto start = std::chrono::steady_clock::now();
+  wynik_etykietowania w;
+  if (!db.execute("delete from Obj where Typ='Etykieta' and (select o2.Typ from Obj as o2 where "
+                  "o2.GML_Id=Obj.Ref order by o2.ID limit 1)='EGB_PunktGraniczny'"))
+    return w;
+  if (!db.execute("update Obj set Size=18 where Typ='Etykieta'")) return w;
   // Elevations take the colour of the network that refers to them, this run's objects included.
   kit::mem::table rzedne;
-  if (ustal && !tab_rzednych_ges(db, rzedne)) return false;
+  if (ustal && !tab_rzednych_ges(db, rzedne)) return w;
 
   auto& c = db.db();
   auto sel = c.prepare(
@@ -54,8 +63,8 @@ bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_usta
       "outer join Obj as o2 on (o1.Ref=o2.GML_Id) where o1.Typ='Etykieta' and o1.ID>? group by o1.ID order by "
       "o1.ID limit ?");
   auto upd = c.prepare("update Obj set Etykieta=?, Size=?, Kolor=?, Kod=?, Time=? where ID=?");
-  if (!sel.valid() || !upd.valid()) return false;
-  int64_t ostatni = id_przed;
+  if (!sel.valid() || !upd.valid()) return w;
+  int64_t ostatni = 0;
   for (;;) {
     // In portions, so that the updates never run under an open read of the same rows.
     std::vector<etykieta_do_zmiany> porcja;
@@ -75,8 +84,12 @@ bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_usta
       porcja.push_back(std::move(e));
     }
     sel.reset();
-    if (r != step_result::done) return false;
-    if (porcja.empty()) return true;
+    if (r != step_result::done) return w;
+    if (porcja.empty()) {
+      w.ok = true;
+      w.czas = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      return w;
+    }
     for (auto& e : porcja) {
       if (ustal) ustal(e.gml_id, e.klasa, e.kod, e.attr, &rzedne, e.r);
       upd.bind(1, e.r.etykieta);
@@ -87,7 +100,8 @@ bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_usta
       upd.bind(6, e.id);
       const bool ok = upd.step() == step_result::done;
       upd.reset();
-      if (!ok) return false;
+      if (!ok) return w;
+      ++w.ile;
     }
     ostatni = porcja.back().id;
   }

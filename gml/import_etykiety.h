@@ -3,6 +3,7 @@
 // stored get their text, size, colour and family letter from the objects they label, and
 // leader lines still stored as a point are drawn to the underline of their label's first line.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,10 +32,19 @@ using etykieta_obj_ustal_fn =
     std::function<void(std::string_view gml_id, std::string_view klasa, std::string_view kod, std::string_view attr,
                        kit::mem::table* rzedne, etykieta_rekord& r)>;
 
-/// Labels with an id above id_przed (those of this run): labels of boundary points removed, the
-/// rest recomputed. The elevation table is built once from `db` (inside the import's
-/// transaction) for the whole run. Labels stored before the run keep what the user made of them.
-bool etykietowanie(kit::db::store& db, int64_t id_przed, const etykieta_obj_ustal_fn& ustal);
+/// Every label of the project, earlier imports' included: labels of boundary points removed,
+/// the rest recomputed from the objects they label. The elevation table is built once from `db`
+/// (inside the import's transaction) for the whole run. ok false on a database error; ile the
+/// labels recomputed and czas what that took.
+struct wynik_etykietowania {
+  bool ok = false;
+  int ile = 0;
+  std::chrono::milliseconds czas{0};
+};
+wynik_etykietowania etykietowanie(kit::db::store& db, const etykieta_obj_ustal_fn& ustal);
+
+/// "Czas etykiet - ile: <n>; czas: <ss.zzz>", the caption the Admin account gets.
+std::string tytul_etykietowania(int ile, std::chrono::milliseconds czas);
 
 /// Leader lines still stored as a single point; k is the label scale factor.
 bool odnosniki(kit::db::store& db, double k);

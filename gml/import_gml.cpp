@@ -89,7 +89,7 @@ class przebieg {
   bool przygotuj();
   bool konwersja();
   bool zapis_w_projekcie();
-  bool kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed);
+  bool kroki_po_odczycie(int64_t id_karto_przed);
 
   kit::db::store& m_db;
   std::filesystem::path m_plik;
@@ -138,15 +138,16 @@ bool przebieg::konwersja() {
   return true;
 }
 
-bool przebieg::kroki_po_odczycie(int64_t id_obj_przed, int64_t id_karto_przed) {
+bool przebieg::kroki_po_odczycie(int64_t id_karto_przed) {
   const bool gml2021 = m_w.naglowek.gml2021;
   krok("Kodowanie obiektów... ");
   if (!kodowanie_obiektow(m_db, id_karto_przed)) return porazka(blad_importu::zapis, "Błąd kodowania obiektów.");
   if (gml2021) {
     if (!kodowanie_symboli(m_db)) return porazka(blad_importu::zapis, "Błąd kodowania symboli.");
     krok("Etykietowanie... ");
-    if (!etykietowanie(m_db, id_obj_przed, m_u.etykieta_obj_ustal))
-      return porazka(blad_importu::zapis, "Błąd etykietowania.");
+    const auto etykiety = etykietowanie(m_db, m_u.etykieta_obj_ustal);
+    if (!etykiety.ok) return porazka(blad_importu::zapis, "Błąd etykietowania.");
+    if (m_z.etykiety) m_z.etykiety(etykiety.ile, etykiety.czas);
     krok("Odnośniki... ");
     if (!odnosniki(m_db, m_u.k_etykiet)) return porazka(blad_importu::zapis, "Błąd odnośników.");
   }
@@ -217,7 +218,7 @@ bool przebieg::zapis_w_projekcie() {
   }
   m_w.id_first = r.id_first;
   m_w.id_last = r.id_last;
-  if (!kroki_po_odczycie(id_obj_przed, id_karto_przed)) return false;
+  if (!kroki_po_odczycie(id_karto_przed)) return false;
   if (!tx.commit()) return porazka(blad_importu::zapis, "Błąd zatwierdzenia importu: " + m_db.db().last_error());
   return true;
 }

@@ -60,6 +60,8 @@ struct zdarzenia_importu {
   std::function<bool()> przerwij;
   /// Asked before a differential import of an empty or foreign file removes objects.
   potwierdz_usuniecie_fn potwierdz_usuniecie;
+  /// The labels of a 2021 project were recomputed: how many, in what time.
+  std::function<void(int ile, std::chrono::milliseconds czas)> etykiety;
 };
 
 /// brak_obiektow: a readable file without a single feature.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gml/import_etykiety.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
 
@@ -86,6 +87,16 @@ void Tgml_read_dlg::start() {
     };
     z.przerwij = [this] { return m_stop.load(); };
     z.potwierdz_usuniecie = [this](int ile) { return zapytaj_o_usuniecie(ile); };
+    if (admin)
+      z.etykiety = [this](int ile, std::chrono::milliseconds czas) {
+        const QString t = QString::fromStdString(tytul_etykietowania(ile, czas));
+        QMetaObject::invokeMethod(
+            this,
+            [this, t] {
+              if (auto* okno = parentWidget() ? parentWidget()->window() : nullptr) okno->setWindowTitle(t);
+            },
+            Qt::QueuedConnection);
+      };
     // The worker's own connection: a connection stays on the thread that opened it.
     kit::db::open_options o;
     o.cache_pages = 10000;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "gml/import_etykiety.h"
 #include "import_fixture.h"
 #include "kit/memtable/table.h"
 #include "map/etykiety.h"
@@ -56,6 +57,35 @@ TEST(EtykietyRzednych, KolorSieciZTabeliPolaczeniaImportu) {
     EXPECT_EQ(prj.tekst("select Size from Obj where " + gdzie), "15");
     EXPECT_EQ(prj.tekst("select Kolor from Obj where " + gdzie), std::to_string(p.kolor));
   }
+}
+
+TEST(Etykietowanie, EveryLabelOfTheProjectEarlierImportsIncluded) {
+  test::projekt_testowy prj;
+  ASSERT_TRUE(prj.importuj(std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/gml/rzedne_2021.gml").ok);
+  const int etykiety = prj.ile("Typ='Etykieta'");
+  ASSERT_GT(etykiety, 0);
+  // Labels an earlier run left as they should not stay: another size, and one of a boundary point.
+  ASSERT_TRUE(prj.db().execute("update Obj set Size=99, Kod='' where Typ='Etykieta'"));
+  ASSERT_TRUE(prj.db().execute("insert into Obj (Typ, GML_Id) values ('EGB_PunktGraniczny', 'PG1')"));
+  ASSERT_TRUE(prj.db().execute("insert into Obj (Typ, Ref, Size) values ('Etykieta', 'PG1', 99)"));
+
+  std::vector<std::pair<int, std::chrono::milliseconds>> zgloszone;
+  zdarzenia_importu z;
+  z.etykiety = [&](int ile, std::chrono::milliseconds czas) { zgloszone.emplace_back(ile, czas); };
+  const auto w = prj.importuj(std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/gml/dzialka_2021.gml", {}, z);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  EXPECT_EQ(prj.ile("Typ='Etykieta' and Ref='PG1'"), 0);
+  EXPECT_EQ(prj.ile("Typ='Etykieta' and (Size=99 or Kod='')"), 0);
+  ASSERT_EQ(zgloszone.size(), 1u);
+  // The earlier import's labels were the ones recomputed (the file brings none of its own).
+  EXPECT_EQ(zgloszone[0].first, etykiety);
+  EXPECT_EQ(prj.ile("Typ='Etykieta'"), etykiety);
+}
+
+TEST(Etykietowanie, AdminCaption) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(tytul_etykietowania(12, milliseconds(3456)), "Czas etykiet - ile: 12; czas: 03.456");
+  EXPECT_EQ(tytul_etykietowania(0, milliseconds(61007)), "Czas etykiet - ile: 0; czas: 01.007");  // "ss" of the time
 }
 
 }  // namespace
