@@ -1,0 +1,495 @@
+#include "exchange/ui/warstwy_dlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include "common/katalogi.h"
+#include "common/opcje.h"
+#include "common/session.h"
+#include "exchange/warstwy_import.h"
+#include "kit/gis/sources.h"
+#include "kit/io/ini.h"
+#include "map/ui/tgis_frame.h"
+#include "map/warstwy_pomoc.h"
+#include "model/project_model.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+Tgis_frame* ramka(const kontekst_warstw& k) { return k.mapa ? qobject_cast<Tgis_frame*>(k.mapa()) : nullptr; }
+
+/// The work on a worker with its own connection to the project file, behind a progress window
+/// whose "Anuluj" stops it; returns once the worker has ended.
+template <class Wynik>
+Wynik w_tle(QWidget* okno, const QString& tytul, kit::db::store& projekt, const kontekst_warstw& k,
+            std::function<Wynik(kit::db::store&, const std::atomic<bool>&, std::function<void(int64_t, int64_t)>)> praca,
+            std::function<Wynik(std::string)> blad_polaczenia) {
+  const auto wspolny = k.udostepnij ? k.udostepnij(projekt) : nullptr;
+  const fs::path plik = projekt.db().file();
+  std::atomic<bool> stop{false};
+  Wynik wynik{};
+  QProgressDialog pd(tytul, "Anuluj", 0, 100, okno);
+  pd.setWindowTitle(k.tytul);
+  pd.setWindowModality(Qt::WindowModal);
+  pd.setMinimumDuration(0);
+  pd.setAutoClose(false);
+  pd.setAutoReset(false);
+  QObject::connect(&pd, &QProgressDialog::canceled, &pd, [&stop, &pd] {
+    stop = true;
+    pd.setLabelText("Przerywam ...");
+  });
+  QThread* watek = QThread::create([&] {
+    auto db = kit::db::store::open(plik, model_projektu(), {.create = false});
+    if (!db) {
+      wynik = blad_polaczenia(db.error().text);
+      return;
+    }
+    wynik = praca(**db, stop, [&pd](int64_t zrobione, int64_t razem) {
+      QMetaObject::invokeMethod(&pd, [&pd, zrobione, razem] {
+        pd.setMaximum(static_cast<int>(std::max<int64_t>(1, razem)));
+        pd.setValue(static_cast<int>(std::min(zrobione, razem)));
+      }, Qt::QueuedConnection);
+    });
+  });
+  QEventLoop petla;
+  QObject::connect(watek, &QThread::finished, &petla, &QEventLoop::quit);
+  pd.show();
+  watek->start();
+  petla.exec();
+  watek->wait();
+  delete watek;
+  QCoreApplication::sendPostedEvents(&pd);
+  return wynik;
+}
+
+std::string msg_warstw(const wynik_warstw& w) {
+  const std::string plik = "\"" + w.plik.string() + "\"";
+  switch (w.blad) {
+    case blad_warstw::brak: return "Eksport zakończony (" + std::to_string(w.obiekty) + " obiektów).";
+    case blad_warstw::przerwany: return "Eksport przerwano; pliki pozostały bez zmian.";
+    case blad_warstw::brak_warstwy: return "Eksport jest możliwy tylko dla warstw wektorowych!";
+    case blad_warstw::rozszerzenie: return "Nieobsługiwane rozszerzenie pliku (" + w.szczegoly + ")";
+    case blad_warstw::brak_katalogu: return "Katalog " + plik + " nie istnieje.";
+    case blad_warstw::zapis:
+      return "Nie mogę zapisać pliku " + plik + (w.szczegoly.empty() ? "" : " (" + w.szczegoly + ")") + ".";
+    case blad_warstw::odczyt: return "Nie mogę odczytać danych projektu.";
+    case blad_warstw::pusta: return "Warstwa nie ma obiektów do zapisania; nie utworzono pliku.";
+  }
+  return {};
+}
+
+std::string msg_importu(const wynik_importu_warstwy& w) {
+  switch (w.blad) {
+    case blad_importu_warstwy::brak:
+      return "Dodano obiektów: " + std::to_string(w.dodane.size()) +
+             (w.uzupelnione.empty() ? "" : ", uzupełniono geometrię działek: " + std::to_string(w.uzupelnione.size())) + ".";
+    case blad_importu_warstwy::przerwany: return "Import przerwano; projekt pozostał bez zmian.";
+    case blad_importu_warstwy::zapis: return "Nie mogę zapisać obiektów w projekcie (" + w.szczegoly + ").";
+    case blad_importu_warstwy::odczyt: return "Nie mogę odczytać projektu (" + w.szczegoly + ").";
+  }
+  return {};
+}
+
+/// The layers of the map the export works on, copied on this thread: the chosen ones, the label
+/// layer and the redaction layers.
+mapa_eksportu kopie_warstw(Tgis_frame& f, const std::vector<QString>& nazwy) {
+  mapa_eksportu m;
+  f.GIS->stop_render();
+  for (auto* l : f.GIS->scene().layers()) {
+    if (!l->is_vector()) continue;
+    const bool potrzebna = std::find(nazwy.begin(), nazwy.end(), l->name) != nazwy.end() ||
+                           l->name == QLatin1String("Etykieta") || l->name.startsWith(QLatin1String("RED_"));
+    if (!potrzebna) continue;
+    auto c = l->clone(l->name);
+    c->paint_shape = nullptr;  // the map's hook belongs to the UI thread
+    m.warstwy.emplace_back(static_cast<gis::vector_layer*>(c.release()));
+  }
+  return m;
+}
+
+/// The vector layer of a chooser entry ("layer" or "layer|sub-layer").
+gis::vector_layer* warstwa_wpisu(Tgis_frame& f, const QString& wpis) {
+  const int bar = wpis.indexOf('|');
+  gis::layer* l = f.GIS->scene().get(bar < 0 ? wpis : wpis.left(bar));
+  if (l && bar >= 0) {
+    gis::layer* sub = nullptr;
+    for (auto* s : l->sub_layers())
+      if (s->name == wpis.mid(bar + 1)) {
+        sub = s;
+        break;
+      }
+    l = sub;
+  }
+  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
+}
+
+int epsg_warstwy(const gis::layer& l) { return l.cs.epsg() > 0 ? l.cs.epsg() : opc_get_int(opc_projekt, "EPSG", 0); }
+
+void eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QString> nazwy) {
+  auto* db = k.projekt();
+  auto* f = ramka(k);
+  if (!db || !f) return;
+  if (!plik_dostepny(plik)) {
+    QMessageBox::information(k.okno, k.tytul, q(msg_brak_dostepu_do_pliku(plik)));
+    return;
+  }
+  if (nazwy.empty())
+    for (auto* l : f->GIS->scene().layers())
+      if (l->is_vector() && l->active && !l->hide_from_legend) nazwy.push_back(l->name);
+  auto mapa = std::make_shared<mapa_eksportu>(kopie_warstw(*f, nazwy));
+  const zadanie_dxf z{plik, nazwy, opc_get_bool(opc_serwer, "dxf_red" + std::to_string(session().akt_user_id), false)};
+  const auto w = w_tle<wynik_warstw>(
+      k.okno, "Eksport do DXF ...", *db, k,
+      [mapa, z](kit::db::store& s, const std::atomic<bool>& stop, auto postep) { return eksportuj_dxf(s, *mapa, z, stop, postep); },
+      [](std::string t) { return wynik_warstw{blad_warstw::odczyt, {}, std::move(t)}; });
+  if (w.blad == blad_warstw::przerwany) return;
+  if (w.ok())
+    toast(msg_warstw(w));
+  else
+    QMessageBox::warning(k.okno, k.tytul, q(msg_warstw(w)));
+}
+
+void import_plikow(const kontekst_warstw& k) {
+  auto* db = k.projekt();
+  auto* f = ramka(k);
+  if (!db || !f) {
+    QMessageBox::information(k.okno, k.tytul, "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+    return;
+  }
+  const QStringList pliki = QFileDialog::getOpenFileNames(
+      k.okno, "Dodaj warstwę wektorową z pliku (SHP, DXF, GeoJSON)", {},
+      "Pliki wektorowe (*.shp *.dxf *.geojson *.json *.mif *.tab *.kml *.gml *.gpkg);;Wszystkie pliki (*)");
+  for (const QString& p : pliki) {
+    QString blad;
+    auto l = gis::open_layer(p.toStdString(), nullptr, &blad);
+    if (!l || !l->is_vector()) {
+      QMessageBox::warning(k.okno, k.tytul, "Nie mogę otworzyć pliku! " + (blad.isEmpty() ? p : blad));
+      continue;
+    }
+    std::shared_ptr<gis::layer> warstwa(std::move(l));
+    const zadanie_importu_warstwy z{.lokalnie = session().lokalnie};
+    const auto w = w_tle<wynik_importu_warstwy>(
+        k.okno, "Import pliku " + warstwa->name + " ...", *db, k,
+        [warstwa, z](kit::db::store& s, const std::atomic<bool>& stop, auto postep) {
+          return importuj_warstwe(s, static_cast<const gis::vector_layer&>(*warstwa), z, stop, postep);
+        },
+        [](std::string t) { return wynik_importu_warstwy{blad_importu_warstwy::zapis, std::move(t)}; });
+    if (!w.ok()) {
+      QMessageBox::warning(k.okno, k.tytul, q(msg_importu(w)));
+      continue;
+    }
+    f->refresh_layer(warstwa->name.toStdString(), 0);
+    f->wczytaj_stylizacje(opc_get_bool(opc_projekt, "RCW", false) ? "Rejestr cen" : "Dira", 0, false, {});
+    toast(msg_importu(w));
+  }
+}
+
+void import_z_projektu(const kontekst_warstw& k) {
+  auto* db = k.projekt();
+  auto* f = ramka(k);
+  if (!db || !f) {
+    QMessageBox::information(k.okno, k.tytul, "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+    return;
+  }
+  const QString plik = QFileDialog::getOpenFileName(k.okno, "Dodaj warstwę z innego projektu Dira.k5 (.kk5)", {},
+                                                    "Pliki Dodi_k5 (*.kk5)");
+  if (plik.isEmpty()) return;
+  const fs::path p = plik.toStdString();
+  std::error_code ec;
+  if (!fs::exists(p, ec) || fs::equivalent(p, db->db().file(), ec)) return;
+  if (!plik_dostepny(p)) {
+    QMessageBox::information(k.okno, k.tytul, q(msg_brak_dostepu_do_pliku(p)));
+    return;
+  }
+  auto inny = otworz_inny_projekt(p);
+  if (!inny) {
+    QMessageBox::warning(k.okno, k.tytul, q("Nie mogę otworzyć projektu (" + inny.error().text + ")."));
+    return;
+  }
+  QStringList typy;
+  for (const auto& t : typy_projektu(**inny)) typy << q(t);
+  bool ok = false;
+  const QString zrodlo = QInputDialog::getItem(k.okno, "Wskaż warstwę do importu", "Warstwa:", typy, 0, false, &ok);
+  if (!ok || zrodlo.isEmpty()) return;
+  QStringList cele;
+  for (const auto& n : warstwy_do_wyboru(f->GIS->scene())) cele << n;
+  const QString cel = QInputDialog::getItem(k.okno, "Wskaż warstwę docelową (lub dodaj nową)", "Warstwa:", cele,
+                                            std::max<qsizetype>(0, cele.indexOf(zrodlo)), true, &ok);
+  if (!ok || cel.isEmpty()) return;
+  // The other project's file is read by this thread's connection; the worker writes ours.
+  std::shared_ptr<kit::db::store> zrodlowy(std::move(*inny));
+  const auto w = w_tle<wynik_importu_warstwy>(
+      k.okno, "Import warstwy " + zrodlo + " ...", *db, k,
+      [zrodlowy, zrodlo, cel](kit::db::store& s, const std::atomic<bool>& stop, auto postep) {
+        auto drugi = otworz_inny_projekt(zrodlowy->db().file());
+        if (!drugi) return wynik_importu_warstwy{blad_importu_warstwy::odczyt, drugi.error().text};
+        return importuj_z_projektu(s, **drugi, zrodlo.toStdString(), cel.toStdString(), stop, postep,
+                                   true);
+      },
+      [](std::string t) { return wynik_importu_warstwy{blad_importu_warstwy::zapis, std::move(t)}; });
+  if (!w.ok()) {
+    QMessageBox::warning(k.okno, k.tytul, q(msg_importu(w)));
+    return;
+  }
+  f->refresh_layer(cel.toStdString(), 0);
+  f->wczytaj_stylizacje("Dira", 0, false, cel);
+  toast(msg_importu(w));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the export dialog
+
+Texport_warstwy_dlg::Texport_warstwy_dlg(kontekst_warstw k, QWidget* parent) : QDialog(parent), m_k(std::move(k)) {
+  setWindowTitle("Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)");
+  auto* l = new QVBoxLayout(this);
+  auto* g1 = new QHBoxLayout;
+  g1->addWidget(new QLabel("Warstwa:", this));
+  cx_warstwa = new QComboBox(this);
+  if (auto* f = ramka(m_k))
+    for (const auto& n : warstwy_do_wyboru(f->GIS->scene())) cx_warstwa->addItem(n);
+  g1->addWidget(cx_warstwa, 1);
+  l->addLayout(g1);
+  auto* g2 = new QHBoxLayout;
+  g2->addWidget(new QLabel("Plik:", this));
+  ed_plik = new QLineEdit(this);
+  auto* wybierz = new QPushButton("...", this);
+  g2->addWidget(ed_plik, 1);
+  g2->addWidget(wybierz);
+  l->addLayout(g2);
+  l->addWidget(new QLabel("Wskaż dane do eksportu (SHP):", this));
+  grd = new QTableWidget(0, 3, this);
+  grd->setHorizontalHeaderLabels({"Nazwa", "Nazwa w SHP (max 10 znaków bez polskich liter)", "Rozmiar pola (liczba znaków)"});
+  grd->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  grd->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  grd->verticalHeader()->hide();
+  l->addWidget(grd, 1);
+  cx_dz_zaz = new QCheckBox("tylko działki zaznaczone na liście działek", this);
+  cx_xy = new QCheckBox("eksportuj x, y jako atrybuty (dla punktów)", this);
+  cx_utf8 = new QCheckBox("UTF8", this);
+  for (auto* c : {cx_dz_zaz, cx_xy, cx_utf8}) l->addWidget(c);
+  const auto ini = kit::io::ini_file::load(m_k.dir_user / "opcje.ini");
+  cx_xy->setChecked(ini.read_bool("opc", "exp_shp_xy", false));
+  cx_utf8->setChecked(ini.read_bool("opc", "exp_shp_utf8", false));
+  lb_1 = new QLabel(this);
+  l->addWidget(lb_1);
+  auto* dol = new QHBoxLayout;
+  pb1 = new QProgressBar(this);
+  pb1->setTextVisible(false);
+  dol->addWidget(pb1, 1);
+  btn_ok = new QPushButton("OK", this);
+  btn_anuluj = new QPushButton("Anuluj", this);
+  btn_ok->setDefault(true);
+  dol->addWidget(btn_ok);
+  dol->addWidget(btn_anuluj);
+  l->addLayout(dol);
+  connect(wybierz, &QPushButton::clicked, this, [this] {
+    QString filtr;
+    const QString p = QFileDialog::getSaveFileName(
+        this, "Zapisz warstwę", ed_plik->text(),
+        "Pliki SHP (*.shp);;Pliki DXF (*.dxf);;Pliki GML (*.gml);;Pliki MID/MIF (MapInfo) (*.mif);;Pliki KML (*.kml);;"
+        "Wszystkie pliki (*)",
+        &filtr);
+    if (!p.isEmpty()) wybierz_plik(p);
+  });
+  connect(cx_warstwa, &QComboBox::currentTextChanged, this, [this](const QString&) { zaladuj_atrybuty(); });
+  connect(btn_ok, &QPushButton::clicked, this, [this] { okClick(); });
+  connect(btn_anuluj, &QPushButton::clicked, this, &QDialog::reject);
+  zaladuj_atrybuty();
+  resize(720, 560);
+}
+
+void Texport_warstwy_dlg::wybierz_warstwe(const QString& nazwa) { cx_warstwa->setCurrentText(nazwa); }
+
+void Texport_warstwy_dlg::wybierz_plik(const QString& plik) {
+  QString p = plik;
+  if (fs::path(p.toStdString()).extension().empty()) p += ".shp";
+  ed_plik->setText(p);
+  const bool shp = format_pliku(p.toStdString()) == "shp";
+  grd->setEnabled(shp);
+  for (auto* c : {cx_xy, cx_utf8}) c->setEnabled(shp);
+  cx_dz_zaz->setEnabled(shp && cx_warstwa->currentText() == "EGB_DzialkaEwidencyjna" && m_k.zaznaczone_dzialki);
+}
+
+void Texport_warstwy_dlg::zaladuj_atrybuty() {
+  grd->setRowCount(0);
+  m_atrybuty.clear();
+  cx_dz_zaz->setEnabled(cx_warstwa->currentText() == "EGB_DzialkaEwidencyjna" && m_k.zaznaczone_dzialki);
+  auto* db = m_k.projekt ? m_k.projekt() : nullptr;
+  if (!db) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string war = cx_warstwa->currentText().toStdString();
+  m_atrybuty = atrybuty_warstwy(*db, war);
+  przywroc_wybor(m_atrybuty, war, [](const std::string& n) { return opc_get_str(opc_serwer, n, ""); });
+  grd->setRowCount(static_cast<int>(m_atrybuty.size()));
+  for (int i = 0; i < static_cast<int>(m_atrybuty.size()); ++i) {
+    const auto& a = m_atrybuty[static_cast<size_t>(i)];
+    auto* n = new QTableWidgetItem(q(a.nazwa));
+    n->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    n->setCheckState(a.wybrany ? Qt::Checked : Qt::Unchecked);
+    grd->setItem(i, 0, n);
+    grd->setItem(i, 1, new QTableWidgetItem(q(a.nazwashp)));
+    grd->setItem(i, 2, new QTableWidgetItem(a.roz > 0 ? QString::number(a.roz) : QString()));
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+std::vector<atrybut_eksportu> Texport_warstwy_dlg::wiersze() const {
+  auto r = m_atrybuty;
+  for (int i = 0; i < grd->rowCount() && i < static_cast<int>(r.size()); ++i) {
+    auto& a = r[static_cast<size_t>(i)];
+    a.wybrany = grd->item(i, 0)->checkState() == Qt::Checked;
+    a.nazwashp = oczysc_nazwe_pola(grd->item(i, 1)->text().toStdString());
+    a.roz = grd->item(i, 2)->text().toInt();
+  }
+  return r;
+}
+
+void Texport_warstwy_dlg::zapisz_wybor(const std::vector<atrybut_eksportu>& w) {
+  auto ini = kit::io::ini_file::load(m_k.dir_user / "opcje.ini");
+  ini.write("opc", "exp_shp_xy", cx_xy->isChecked() ? "1" : "0");
+  ini.write("opc", "exp_shp_utf8", cx_utf8->isChecked() ? "1" : "0");
+  ini.save(m_k.dir_user / "opcje.ini");
+  const std::string war = cx_warstwa->currentText().toStdString();
+  opc_wczytaj(opc_serwer);
+  opc_wsad = true;
+  for (const auto& a : w) {
+    if (a.nazwashp.empty()) continue;
+    opc_set_str(opc_serwer, opcja_nazwy_pola(war, a.nazwa), a.nazwashp);
+    opc_set_bool(opc_serwer, opcja_wyboru_pola(war, a.nazwa), a.wybrany);
+  }
+  opc_set_bool(opc_serwer, "exp_shp_xy", cx_xy->isChecked());
+  opc_zapisz(opc_serwer);
+  opc_wsad = false;
+}
+
+void Texport_warstwy_dlg::okClick() {
+  auto* db = m_k.projekt ? m_k.projekt() : nullptr;
+  auto* f = ramka(m_k);
+  if (!db || !f) return;
+  const QString wpis = cx_warstwa->currentText();
+  auto* warstwa = warstwa_wpisu(*f, wpis);
+  if (!warstwa) {
+    QMessageBox::information(this, m_k.tytul, "Eksport jest możliwy tylko dla warstw wektorowych!");
+    return;
+  }
+  const fs::path plik = ed_plik->text().toStdString();
+  if (plik.empty()) return;
+  const std::string format = format_pliku(plik);
+  if (format.empty()) {
+    QMessageBox::information(this, m_k.tytul, q("Nieobsługiwane rozszerzenie pliku (" + plik.extension().string() + ")"));
+    return;
+  }
+  if (!plik_dostepny(plik)) {
+    QMessageBox::information(this, m_k.tytul, q(msg_brak_dostepu_do_pliku(plik)));
+    return;
+  }
+  if (format == "dxf") {
+    eksport_dxf(m_k, plik, {warstwa->name});
+    accept();
+    return;
+  }
+  const auto w = wiersze();
+  if (format == "shp") {
+    if (const auto powt = powtorzone_nazwy(w); !powt.empty()) {
+      std::string t;
+      for (const auto& n : powt) t += (t.empty() ? "" : ", ") + n;
+      QMessageBox::warning(this, m_k.tytul, q("Nazwy pól w pliku SHP powtarzają się (" + t + ")!"));
+      return;
+    }
+    zapisz_wybor(w);
+  }
+  f->GIS->stop_render();
+  std::shared_ptr<gis::vector_layer> kopia(static_cast<gis::vector_layer*>(warstwa->clone(warstwa->name).release()));
+  kopia->paint_shape = nullptr;
+  zadanie_shp z{.plik = plik, .atrybuty = wybrane(w), .xy = cx_xy->isChecked(), .utf8 = cx_utf8->isChecked(),
+                .epsg = epsg_warstwy(*warstwa)};
+  if (cx_dz_zaz->isEnabled() && cx_dz_zaz->isChecked() && m_k.zaznaczone_dzialki) {
+    z.tylko_zaznaczone = true;
+    for (auto id : m_k.zaznaczone_dzialki()) z.zaznaczone.insert(id);
+  }
+  btn_ok->setEnabled(false);
+  const auto wynik = w_tle<wynik_warstw>(
+      this, "Eksport warstwy " + warstwa->name + " ...", *db, m_k,
+      [kopia, z, format](kit::db::store& s, const std::atomic<bool>& stop, auto postep) {
+        if (format == "shp") return eksportuj_shp(s, *kopia, z, stop, postep);
+        return eksportuj_plik_warstwy(*kopia, z.plik, z.epsg, stop);
+      },
+      [](std::string t) { return wynik_warstw{blad_warstw::odczyt, {}, std::move(t)}; });
+  btn_ok->setEnabled(true);
+  lb_1->setText(q(msg_warstw(wynik)));
+  if (wynik.blad == blad_warstw::przerwany) return;
+  if (!wynik.ok()) {
+    QMessageBox::warning(this, m_k.tytul, q(msg_warstw(wynik)));
+    return;
+  }
+  toast(msg_warstw(wynik));
+  accept();
+}
+
+// ---------------------------------------------------------------- menus
+
+void dodaj_eksporty_warstw(QMenu* eksport, QMenu* plik, kontekst_warstw k) {
+  auto* jedna = new QAction("Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)", eksport);
+  jedna->setObjectName("mnu_eks_1war");
+  auto* dxf = new QAction("Eksport mapy do DXF", eksport);
+  dxf->setObjectName("mnu_eks_all_dxf");
+  // The layer exports open the menu, as the map's own exports come first.
+  const auto akcje = eksport->actions();
+  eksport->insertAction(akcje.isEmpty() ? nullptr : akcje.front(), jedna);
+  eksport->insertAction(akcje.isEmpty() ? nullptr : akcje.front(), dxf);
+  QObject::connect(jedna, &QAction::triggered, eksport, [k] {
+    if (!k.projekt || !k.projekt()) return;
+    Texport_warstwy_dlg dlg(k, k.okno);
+    dlg.exec();
+  });
+  QObject::connect(dxf, &QAction::triggered, eksport, [k] {
+    if (!k.projekt || !k.projekt()) return;
+    QString p = QFileDialog::getSaveFileName(k.okno, "Eksport mapy do DXF", {}, "Pliki DXF (*.dxf)");
+    if (p.isEmpty()) return;
+    if (!p.endsWith(".dxf", Qt::CaseInsensitive)) p += ".dxf";
+    eksport_dxf(k, p.toStdString(), {});
+  });
+  if (!plik) return;
+  auto* imp = new QAction("Importuj DXF, SHP", plik);
+  imp->setObjectName("mnu_import_dxf");
+  auto* kk5 = new QAction("Dodaj warstwę z innego projektu Dira.k5 (.kk5)", plik);
+  kk5->setObjectName("mnu_dod_layer_kk5");
+  // Before the separator that closes the file menu's opening items.
+  QAction* przed = nullptr;
+  for (auto* a : plik->actions())
+    if (a->isSeparator()) {
+      przed = a;
+      break;
+    }
+  plik->insertAction(przed, imp);
+  plik->insertAction(przed, kk5);
+  QObject::connect(imp, &QAction::triggered, plik, [k] { import_plikow(k); });
+  QObject::connect(kk5, &QAction::triggered, plik, [k] { import_z_projektu(k); });
+}
+
+}  // namespace dira
