@@ -87,4 +87,35 @@ std::vector<std::vector<std::string>> csv_read(const std::filesystem::path& file
   return csv_parse(to_utf8(*bytes, cp), sep);
 }
 
+namespace {
+
+std::string_view strip_char(std::string_view s, char c) {
+  while (!s.empty() && s.front() == c) s.remove_prefix(1);
+  while (!s.empty() && s.back() == c) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> split_fields(std::string_view line, char sep, bool runs_as_one) {
+  std::vector<std::string> out;
+  if (sep == 0) {
+    out.emplace_back(line);
+    return out;
+  }
+  std::string_view rest = runs_as_one ? strip_char(line, sep) : line;
+  while (!rest.empty()) {
+    const size_t p = rest.find(sep);
+    if (p == std::string_view::npos) {
+      out.emplace_back(rest);
+      break;
+    }
+    out.emplace_back(rest.substr(0, p));
+    rest.remove_prefix(p + 1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (runs_as_one) rest = strip_char(rest, sep);
+  }
+  return out;
+}
+
 }  // namespace kit::io

@@ -1,5 +1,6 @@
 #pragma once
-// Delimited text (CSV and its TAB, semicolon and space cousins) in a chosen code page.
+// Delimited text (CSV and its TAB, semicolon and space cousins) in a chosen code page, and the
+// looser tables people type or paste (point lists, vertex lists) cut into fields.
 
 #include <filesystem>
 #include <span>
@@ -49,5 +50,13 @@ class csv_writer {
 /// line breaks; CR LF, LF and CR end a record outside quotes.
 std::vector<std::vector<std::string>> csv_read(const std::filesystem::path& file, char sep, codepage cp);
 std::vector<std::vector<std::string>> csv_parse(std::string_view utf8, char sep);
+
+/// The fields of one line of a typed table, numbered from the left: a field is the text up to
+/// the next separator (the rest of the line after the last one); the blanks that follow a
+/// separator are dropped, so "12;  5.5" gives "12" and "5.5" while "a;;b" keeps its empty middle
+/// field and a line that begins with the separator has an empty first field. With runs_as_one
+/// the line and every rest are first stripped of the separator at both ends, so runs of it (the
+/// spaces between aligned columns) count as one. sep 0: the whole line is one field.
+std::vector<std::string> split_fields(std::string_view line, char sep, bool runs_as_one = false);
 
 }  // namespace kit::io

@@ -52,6 +52,13 @@ bool sheet::is_number(int row, int col) const {
   return c && std::holds_alternative<double>(*c);
 }
 
+bool sheet::has_value(int row, int col) const {
+  const cell* c = get(row, col);
+  if (!c) return false;
+  if (const auto* s = std::get_if<std::string>(c)) return !s->empty();
+  return std::holds_alternative<double>(*c);
+}
+
 void sheet::set_text(int row, int col, std::string text) {
   if (auto* c = at(row, col)) *c = std::move(text);
 }

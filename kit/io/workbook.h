@@ -1,6 +1,7 @@
 #pragma once
 // Workbooks of text and number cells, written as XLSX (libxlsxwriter) for the spreadsheet
-// programs. Cells are held in memory until the workbook is saved.
+// programs and read from XLSX (our reader of the package: libzip and expat) and from old XLS
+// files (FreeXL). Cells are held in memory; formatting is neither read nor kept.
 
 #include <filesystem>
 #include <string>
@@ -22,6 +23,8 @@ class sheet {
   /// The cell as text: numbers in their shortest form, empty cells "".
   std::string text(int row, int col) const;
   bool is_number(int row, int col) const;
+  /// The cell holds a value (an empty text counts as none).
+  bool has_value(int row, int col) const;
 
   void set_text(int row, int col, std::string text);
   void set_number(int row, int col, double number);
@@ -43,6 +46,13 @@ class sheet {
 
 class workbook {
  public:
+  /// Reads a workbook by its file's extension (any case): ".xlsx" (the cached values of
+  /// formulas, shared and inline strings, booleans as 1/0; dates stay the numbers the file
+  /// holds) or ".xls" (BIFF 5-8 through FreeXL; dates and times as their ISO texts). Sheets in
+  /// workbook order with their names. An error for another extension, a file that is not a
+  /// readable workbook, or a password-protected XLS.
+  static kit::result<workbook> load(const std::filesystem::path& file);
+
   /// A sheet named as given; names are cut to the 31 characters a workbook allows and the
   /// characters it forbids ([]:*?/\) become "_".
   sheet& add_sheet(std::string name);

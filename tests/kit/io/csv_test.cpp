@@ -64,4 +64,27 @@ TEST(csv, written_in_the_code_page_and_read_back) {
   EXPECT_FALSE(zly.close());
 }
 
+// Typed tables: what the vertex and point importers cut out of each line.
+TEST(csv, fields_of_typed_lines) {
+  struct przypadek {
+    std::string linia;
+    char sep;
+    bool kolejne;
+    std::vector<std::string> pola;
+  };
+  const przypadek przypadki[] = {
+      {"1\t512345,67\t643210,12", '\t', false, {"1", "512345,67", "643210,12"}},
+      // Blanks after a separator go; an aligned list's leading blank makes an empty first field.
+      {"  12  512345.10   643210.20", ' ', false, {"", "12", "512345.10", "643210.20"}},
+      {"  12  512345.10   643210.20  ", ' ', true, {"12", "512345.10", "643210.20"}},
+      {"a;;b", ';', false, {"a", "", "b"}},
+      {"a;;b", ';', true, {"a", "b"}},
+      {"12;  5,5 ;x", ';', false, {"12", "5,5 ", "x"}},
+      {"a;", ';', false, {"a"}},
+      {";;;", ';', true, {}},
+      {"bez separatora", 0, false, {"bez separatora"}},
+  };
+  for (const auto& p : przypadki) EXPECT_EQ(split_fields(p.linia, p.sep, p.kolejne), p.pola) << p.linia;
+}
+
 }  // namespace
