@@ -80,6 +80,19 @@ bool grupa_cofania_wierszy::zamknij() {
   return m_ok;
 }
 
+operacja_wierszy::operacja_wierszy(kit::db::store& db, std::string_view nazwa, bool lokalnie)
+    : m_sync(lokalnie ? std::optional<kit::db::sync_guard>(std::in_place, db) : std::nullopt),
+      m_tx(db.db().begin(kit::db::tx_kind::immediate)),
+      m_grupa(db, std::string(nazwa)) {
+  m_ok = m_tx.active() && m_grupa.od_teraz_nowe("Obj") && m_grupa.od_teraz_nowe("ArchObj");
+}
+
+bool operacja_wierszy::zakoncz() {
+  if (m_ok && m_grupa.zamknij() && m_tx.commit()) return true;
+  m_tx.rollback();
+  return false;
+}
+
 bool grupa_wierszy(kit::db::store& db, std::string_view grupa) {
   const auto v = db.one_field_value("Undo", "ID", "(UndoGrupa=?) and (UndoStan in (1,2))", {std::string(grupa)});
   return v.has_value();

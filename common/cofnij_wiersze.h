@@ -19,9 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit::db {
-class store;
-}
+#include "kit/db/store.h"
 
 namespace dira {
 
@@ -49,6 +47,26 @@ class grupa_cofania_wierszy {
   std::string m_nazwa, m_klucz;
   std::set<std::pair<std::string, int64_t>> m_zapisane;
   std::vector<std::pair<std::string, int64_t>> m_granice;  // table, highest id before the operation
+  bool m_ok = true;
+};
+
+/// One operation on the project: a transaction of its own with its undo group kept row for
+/// row, so that the group's restore puts back exactly the rows it changed, deleted or added
+/// (archive copies included); a failed step rolls the whole operation back. `lokalnie` (a local
+/// project file) switches synchronous writes off while it runs.
+class operacja_wierszy {
+ public:
+  operacja_wierszy(kit::db::store& db, std::string_view nazwa, bool lokalnie);
+  grupa_cofania_wierszy& grupa() { return m_grupa; }
+  bool ok() const { return m_ok; }
+  void blad() { m_ok = false; }
+  /// Commits when every step went through; false (everything rolled back) otherwise.
+  bool zakoncz();
+
+ private:
+  std::optional<kit::db::sync_guard> m_sync;
+  kit::db::transaction m_tx;
+  grupa_cofania_wierszy m_grupa;
   bool m_ok = true;
 };
 

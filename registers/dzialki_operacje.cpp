@@ -43,39 +43,13 @@ bool zaczyna_sie(std::string_view nazwa, std::string_view prefiks) {
   return nazwa.size() >= prefiks.size() && kit::same_name(nazwa.substr(0, prefiks.size()), prefiks);
 }
 
-/// One operation: a transaction of its own with its undo group kept row for row, so that the
-/// group's restore puts back exactly the rows it changed, deleted or added (archive copies
-/// included). A failed write rolls the whole operation back.
-class operacja {
- public:
-  operacja(kit::db::store& db, std::string_view nazwa, bool lokalnie)
-      : m_sync(db, lokalnie), m_tx(db.db().begin(kit::db::tx_kind::immediate)), m_grupa(db, std::string(nazwa)) {
-    m_ok = m_tx.active() && m_grupa.od_teraz_nowe("Obj") && m_grupa.od_teraz_nowe("ArchObj");
-  }
-  grupa_cofania_wierszy& grupa() { return m_grupa; }
-  bool ok() const { return m_ok; }
-  void blad() { m_ok = false; }
-  /// Commits when every step went through; false (everything rolled back) otherwise.
-  bool zakoncz() {
-    if (m_ok && m_grupa.zamknij() && m_tx.commit()) return true;
-    m_tx.rollback();
-    return false;
-  }
-
- private:
-  bez_synchronizacji m_sync;
-  kit::db::transaction m_tx;
-  grupa_cofania_wierszy m_grupa;
-  bool m_ok = true;
-};
-
 /// Runs `zmien` on every parcel of `ids` that exists, each recorded for undo and its ending
 /// version archived first, and writes the changed columns.
 template <class F>
 wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
                               std::string_view nazwa, std::string_view znacznik, std::string_view pola, F&& zmien) {
   wynik_operacji w;
-  operacja op(db, nazwa, lokalnie);
+  operacja_wierszy op(db, nazwa, lokalnie);
   // The columns archiving changes in the live row go with the operation's own.
   const std::string kolumny = std::string(pola) + ",zGML,startWerObiekt,koniecWerObiekt";
   for (const int64_t id : ids) {
@@ -162,7 +136,7 @@ wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& id
 wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie) {
   wynik_operacji w;
   const auto kt = projekt(db, gml2021, lokalnie);
-  operacja op(db, nazwa_usuniecia, lokalnie);
+  operacja_wierszy op(db, nazwa_usuniecia, lokalnie);
   for (const int64_t id : ids) {
     if (!op.ok()) break;
     const auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,GML_Id");

@@ -1,0 +1,55 @@
+#include "points/punkty_granica.h"
+
+#include <vector>
+
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "kit/utf8.h"
+#include "map/etykiety.h"
+#include "model/rejestr.h"
+#include "points/punkty_tabela.h"
+
+namespace dira {
+
+std::optional<kit::db::record> pkt_gran(kit::db::store& db, std::string_view nr, std::string_view ozr) {
+  if (!nr.empty())
+    return db.retrieve("Obj", "(typ=?) and (jsonget(attr,'idPunktu')=?)", {std::string(klasa_pkt_gr), std::string(nr)});
+  if (!ozr.empty())
+    return db.retrieve("Obj", "(typ=?) and (jsonget(attr,'oznWMaterialeZrodlowym')=?)",
+                       {std::string(klasa_pkt_gr), std::string(ozr)});
+  return std::nullopt;
+}
+
+void ustaw_atrybuty_gran(kit::db::record& pkt, const atrybuty_gran& a) {
+  auto doc = kol_json(pkt, "Attr");
+  if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
+  json_ustaw("sposobPozyskania", &*doc, a.spd);
+  json_ustaw("spelnienieWarunkowDokl", &*doc, a.isd);
+  json_ustaw("rodzajStabilizacji", &*doc, a.stb);
+  json_ustaw("oznWMaterialeZrodlowym", &*doc, a.ozr);
+  json_ustaw("numerOperatuTechnicznego", &*doc, a.operat);
+  json_ustaw("dodatkoweInformacje", &*doc, a.dod);
+  pkt["Attr"] = doc->write();
+}
+
+bool redakcja_w_operacji(const kontekst& k, operacja_wierszy& op, int64_t id, const std::string& kod) {
+  auto* db = k.Database;
+  if (!db) return false;
+  // The rows the regeneration deletes: the object's redaction symbols on the main map.
+  std::vector<int64_t> stare;
+  {
+    auto kursor = db->fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=0)", {id}, "id,typ");
+    kit::db::record r;
+    while (kursor.fill_one(r)) {
+      const std::string typ = var_txt(r["Typ"]);
+      if (typ.size() >= 4 && kit::same_name(std::string_view(typ).substr(0, 4), "RED_")) stare.push_back(r.id);
+    }
+  }
+  for (const int64_t s : stare)
+    if (!op.grupa().przed("Obj", s)) return false;
+  if (!op.grupa().przed("Obj", id)) return false;
+  redakcja_obj_odswiez(k, id, kod, 0);
+  return true;
+}
+
+}  // namespace dira

@@ -1,0 +1,46 @@
+#pragma once
+// Survey points made from the project's other data: from the register's boundary points (all,
+// or those marked with Tag 1 by a selection) and from the point objects of any layer. Each road
+// writes its new points as one operation with an undo group (common/cofnij_wiersze.h).
+//
+// A boundary point the list already holds (same number, same position within a millimetre)
+// is not imported again.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/kontekst.h"
+#include "kit/db/store.h"
+
+namespace dira {
+
+/// The date imported points get as "Data": the first date of the project option "data_imp"
+/// (the dates of the GML files read into the project, ";" between them), else `teraz`.
+std::string data_importu(std::string_view opcja_data_imp, std::string_view teraz);
+
+/// The survey-documentation numbers of an object (operaty_txt, `dot` skipping the linked survey
+/// point) joined by ", "; with `newline` each ", " and then each "," becomes a line break.
+std::string get_kerg(const kontekst& k, const kit::db::record& o, bool dot, bool newline);
+
+/// A survey point made of boundary point `o` (its Attr, Links, X, Y, Kod and id read).
+kit::db::record importuj_punkt_gra(const kontekst& k, const kit::db::record& o, std::string_view data_imp);
+/// A survey point made of the point object `o` of another layer.
+kit::db::record punkt_z_warstwy(kit::db::store& db, const kit::db::record& o, std::string_view data_imp);
+
+struct wynik_wczytania {
+  bool zapisano = false;  ///< false: nothing was added
+  int dodane = 0;
+  int pominiete = 0;      ///< boundary points the list already holds
+};
+
+/// The point objects of layer `war` (with `idpkt`, the one whose "idPunktu" it is) as survey
+/// points; boundary points the list holds are passed over. Objects that are not points are
+/// passed over silently.
+wynik_wczytania importuj_punkty(const kontekst& k, std::string_view war, std::string_view idpkt, std::string_view data_imp);
+/// The boundary points marked with Tag 1.
+wynik_wczytania importuj_oznaczone(const kontekst& k, std::string_view data_imp);
+
+inline constexpr std::string_view nazwa_importu = "Wczytanie punktów";
+
+}  // namespace dira

@@ -1,0 +1,155 @@
+#include "points/punkty_tabela.h"
+
+#include <optional>
+
+#include "common/identyfikatory.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "map/geometria_obj.h"
+#include "model/rejestr.h"
+
+namespace dira {
+
+namespace {
+
+using kit::mem::ftype;
+
+/// The table's controls off for a scope: one reset when it ends.
+struct bez_kontrolek {
+  explicit bez_kontrolek(kit::mem::table& t) : m_t(t) { m_t.disable_controls(); }
+  ~bez_kontrolek() { m_t.enable_controls(); }
+  kit::mem::table& m_t;
+};
+
+std::optional<double> liczba(const kit::value& v) {
+  if (kit::is_null(v)) return std::nullopt;
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void make_tab_pkt(kit::mem::table& tt, int typ) {
+  tt.close();
+  tt.clear_definitions();
+  std::vector<kit::mem::field_def> pola{
+      {"id", ftype::int64},     {"nr", ftype::text, 100},      {"kod", ftype::text, 30},  {"x", ftype::float64},
+      {"y", ftype::float64},    {"z", ftype::float64},         {"uwagi", ftype::memo},    {"opis", ftype::memo},
+      {"data", ftype::text, 20}, {"data_mod", ftype::text, 20}, {"isd", ftype::text, 1},   {"spd", ftype::text, 1},
+      {"stb", ftype::text, 1},  {"operat", ftype::memo},       {"ozr", ftype::text, 30},  {"kat", ftype::text, 100},
+      {"dod", ftype::memo},     {"kolor", ftype::int64},       {"del", ftype::int32},     {"sort", ftype::text, 100},
+      {"idd", ftype::text, 30}};
+  std::vector<kit::mem::index_def> indeksy{{.name = "", .fields = "id", .unique = true, .primary = true},
+                                           {.name = "nr", .fields = "nr"}};
+  if (typ == tabela_porownania) {
+    for (kit::mem::field_def f : std::initializer_list<kit::mem::field_def>{
+             {"id_dot", ftype::text, 30}, {"nr_dot", ftype::text, 100}, {"nr_nowy", ftype::text, 20},
+             {"x_dot", ftype::float64},   {"y_dot", ftype::float64},    {"rzg_dot", ftype::text, 1},
+             {"bpp_dot", ftype::text, 1}, {"zrd_dot", ftype::text, 1},  {"spd_dot", ftype::text, 1},
+             {"isd_dot", ftype::text, 1}, {"stb_dot", ftype::text, 1},  {"operat_dot", ftype::memo},
+             {"ozr_dot", ftype::text, 30}, {"dx", ftype::float64},      {"dy", ftype::float64},
+             {"dl", ftype::float64}})
+      pola.push_back(f);
+    indeksy.push_back({.name = "sort", .fields = "sort"});
+  }
+  tt.define(std::move(pola), std::move(indeksy));
+  tt.create();
+}
+
+bool oznacz_punkty(kit::db::store& db, const std::vector<int64_t>& ids, bool lokalnie) {
+  std::optional<kit::db::sync_guard> szybko;
+  if (lokalnie) szybko.emplace(db);
+  auto tx = db.db().begin(kit::db::tx_kind::immediate);
+  bool ok = tx.active() && db.execute("update obj set tag=0 where tag<>0");
+  for (const int64_t id : ids)
+    if (ok) ok = db.execute("update obj set tag=1 where id=?", {id});
+  return ok && tx.commit();
+}
+
+void zaladuj_punkty(kit::db::store& db, kit::mem::table& tt, int typ, const std::vector<int64_t>* zaznaczone,
+                    bool lokalnie) {
+  int64_t byl = 0;
+  if (tt.active() && tt.record_count() > 0) byl = tt.as_int("id");
+  bez_kontrolek b(tt);
+  make_tab_pkt(tt, typ);
+  tt.disable_indexes();
+  std::string where = "(typ=?)";
+  if (zaznaczone) {
+    oznacz_punkty(db, *zaznaczone, lokalnie);
+    where += " and (tag=1)";
+  }
+  auto kursor = db.fill_prepare("Obj", where, {std::string(warstwa_punktow)}, "id,x,y,kod,TagStr,attr,kolor");
+  kit::db::record r;
+  while (kursor.fill_one(r)) {
+    const auto attr = kol_json(r, "Attr");
+    const auto* a = wsk(attr);
+    tt.append();
+    tt.set("id", r.id);
+    tt.set("kolor", r["Kolor"]);
+    const std::string nr = json_txt("Numer", a);
+    tt.set("nr", nr);
+    tt.set("sort", klucz_sort_pkt(nr));
+    if (const auto z = json_float("H", a)) tt.set("z", *z);
+    tt.set("kod", kol_txt(r, "Kod"));
+    tt.set("uwagi", kol_txt(r, "TagStr"));
+    for (const auto& [pole, czlon] : {std::pair{"data_mod", "Data_mod"},
+                                      {"data", "Data"},
+                                      {"isd", "ISD"},
+                                      {"spd", "SPD"},
+                                      {"stb", "STB"},
+                                      {"operat", "Operat"},
+                                      {"ozr", "OZR"},
+                                      {"kat", "KAT"},
+                                      {"dod", "DOD"}})
+      tt.set(pole, json_txt(czlon, a));
+    const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
+    if (x.size() >= 3) {
+      if (const auto v = wsp_punktu(x)) tt.set("x", *v);
+      if (const auto v = wsp_punktu(y)) tt.set("y", *v);
+    }
+    tt.post();
+  }
+  tt.update_indexes();
+  tt.enable_indexes();
+  if (typ == tabela_porownania) tt.set_index_name("sort");
+  if (byl > 0) tt.locate("id", {byl});
+  if (tt.record_count() > 0 && (tt.eof() || tt.bof()) && byl <= 0) tt.first();
+}
+
+punkt_wiersz punkt_z_tabeli(const kit::mem::table& tt) {
+  punkt_wiersz w;
+  w.id = tt.is_null("id") ? 0 : tt.as_int("id");
+  w.nr = tt.as_text("nr");
+  w.kod = tt.as_text("kod");
+  w.x = liczba(tt.get("x"));
+  w.y = liczba(tt.get("y"));
+  w.z = liczba(tt.get("z"));
+  w.uwagi = tt.as_text("uwagi");
+  w.isd = tt.as_text("isd");
+  w.spd = tt.as_text("spd");
+  w.stb = tt.as_text("stb");
+  w.operat = tt.as_text("operat");
+  w.ozr = tt.as_text("ozr");
+  w.kat = tt.as_text("kat");
+  w.dod = tt.as_text("dod");
+  w.data = tt.as_text("data");
+  w.data_mod = tt.as_text("data_mod");
+  if (!tt.is_null("kolor")) w.kolor = tt.as_int("kolor");
+  return w;
+}
+
+std::vector<double> tablica_punktu(double wsp) { return {1e20, 0, wsp}; }
+
+std::optional<double> wsp_punktu(const std::vector<double>& tablica) {
+  if (tablica.size() < 3 || !(tablica[2] < 1e19)) return std::nullopt;
+  return tablica[2];
+}
+
+std::string wysokosc_txt(double z) {
+  std::string t = liczba_txt(z, 3);
+  if (const auto p = t.find('.'); p != std::string::npos) t[p] = ',';
+  return t;
+}
+
+}  // namespace dira
