@@ -144,6 +144,23 @@ kit::db::model model_obj1521(std::string_view root) {
   return kit::db::model{root.empty() ? std::string("root") : std::string(root), {std::move(t)}};
 }
 
+bool kazdy_wiersz(kit::db::store& db, std::string_view where, kit::db::params par,
+                  const std::function<bool(kit::db::record&)>& fn) {
+  constexpr int k_porcja = 500;
+  const std::string w = "(" + std::string(where) + ") and (id>?) order by id limit " + std::to_string(k_porcja);
+  par.emplace_back(int64_t{0});
+  for (;;) {
+    std::vector<kit::db::record> porcja;
+    auto c = db.fill_prepare(k_tabela_1521, w, par);
+    if (!c.valid()) return false;
+    for (kit::db::record r; c.fill_one(r);) porcja.push_back(r);
+    if (porcja.empty()) return true;
+    for (auto& r : porcja)
+      if (!fn(r)) return false;
+    par.back() = porcja.back().id;
+  }
+}
+
 kit::result<int64_t> konwersja(const std::filesystem::path& plik15, kit::db::store& db, int& link_urn,
                                const kit::progress& postep, size_t max_tekst) {
   czytnik c(db, link_urn);

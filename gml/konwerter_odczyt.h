@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "kit/db/schema.h"
@@ -29,5 +31,12 @@ inline constexpr int k_wiersze_transakcji = 1000;
 /// Returns the number of rows written, or the parser's or the database's error text.
 kit::result<int64_t> konwersja(const std::filesystem::path& plik15, kit::db::store& db, int& link_urn,
                                const kit::progress& postep = {}, size_t max_tekst = size_t{64} << 20);
+
+/// Calls fn for every row of the work table chosen by where (a condition, no order), in ID
+/// order, a portion at a time so that memory does not grow with the table; fn may write the row
+/// back. A row fn changes so that it no longer meets the condition is not met again. false from
+/// fn, or a database error, stops and gives false.
+bool kazdy_wiersz(kit::db::store& db, std::string_view where, kit::db::params par,
+                  const std::function<bool(kit::db::record&)>& fn);
 
 }  // namespace dira

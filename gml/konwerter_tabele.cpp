@@ -110,6 +110,13 @@ const wiersz_tt* tabele_konwersji::tt_kod15(std::string_view kod15) const {
   return it == m_tt_kod15.end() ? nullptr : &m_tt[it->second];
 }
 
+std::vector<const wiersz_tt*> tabele_konwersji::tt_klas() const {
+  std::vector<const wiersz_tt*> out;
+  for (const auto& w : m_tt)
+    if (w.kod15.empty() && !w.war15.empty()) out.push_back(&w);
+  return out;
+}
+
 bool tabele_konwersji::tt_ma_war15(std::string_view war15) const { return m_tt_war15.contains(std::string(war15)); }
 
 const wiersz_ts* tabele_konwersji::ts_znajdz(std::string_view a21, std::string_view v15) const {

@@ -13,7 +13,8 @@
 
 namespace dira {
 
-/// A 2015 code and class with its 2021 class and attribute rules ("name=value|" each).
+/// A 2015 code and class with its 2021 class and attribute rules ("name=value|" each). A row
+/// without a code is a class row: it converts the features of its 2015 class that no code did.
 struct wiersz_tt {
   std::string kod15, kod21, war15, war21, atr;
 };
@@ -44,6 +45,8 @@ class tabele_konwersji {
 
   // --- lookups of the rules ---
   const std::vector<wiersz_tk>& tk() const { return m_tk; }
+  /// The class rows (rows without a 2015 code), in file order.
+  std::vector<const wiersz_tt*> tt_klas() const;
   /// The class-table row of a 2015 code (the first in file order); nullptr when none.
   const wiersz_tt* tt_kod15(std::string_view kod15) const;
   /// Some class-table row has this 2015 class (exact).

@@ -1,15 +1,15 @@
 #include "gml/konwerter_zmiany.h"
 
+#include <functional>
 #include <sstream>
 
+#include "gml/konwerter_egib.h"
 #include "gml/konwerter_odczyt.h"
 #include "kit/json/doc.h"
 
 namespace dira {
 
 namespace {
-
-constexpr int k_porcja = 500;  // rows selected at a time, so memory does not grow with the table
 
 struct warunek {
   std::string nazwa, wartosc;
@@ -96,30 +96,37 @@ struct przebieg {
   bool reczny;
 };
 
-// One row of the work table under one code-table row; false on a database error.
-bool konwertuj_wiersz(przebieg& p, int nr_przebiegu, const wiersz_tk& k, kit::db::record& r) {
-  if (tekst(r["War"]).find("2021") != std::string::npos) return true;
+// A row takes the 2021 class and the attribute rules of its class-table row.
+bool przenies(przebieg& p, const wiersz_tt& m, std::string_view kod, kit::db::record& r) {
   const auto zapisana = lista_czlonow::z_json(tekst(r["Attr"])).value_or(lista_czlonow{});
-  if (rodzaj_geometrii(zapisana) != k.geo) {
-    if (nr_przebiegu == 1 || !p.tabele.tt_ma_war15(k.war)) return true;
-  }
-  const wiersz_tt* m = p.tabele.tt_kod15(k.kod);
-  if (m == nullptr) return true;
   int64_t tag = std::get_if<int64_t>(&r["Tag"]) ? std::get<int64_t>(r["Tag"]) : 0;
-  if (tekst(r["Typ"]) != m->war21) tag = 1;
-  r["Typ"] = m->war21;
+  if (tekst(r["Typ"]) != m.war21) tag = 1;
+  r["Typ"] = m.war21;
   lista_czlonow kopia = zapisana;
-  tag = zastosuj_reguly(*m, zapisana, kopia, p.tabele, tag);
-  if (m->war21 == "GES_Rzedna" && !kopia.wartosc("v_rzednaDolu").empty() && !kopia.wartosc("v_rzednaGory").empty()) {
+  tag = zastosuj_reguly(m, zapisana, kopia, p.tabele, tag);
+  if (m.war21 == "GES_Rzedna" && !kopia.wartosc("v_rzednaDolu").empty() && !kopia.wartosc("v_rzednaGory").empty()) {
     kopia.ustaw_wartosc("v_rzedna", "");
   }
-  if (k.kod == "KTOK02" || k.kod == "KTOK04") zamien_punkty(kopia);
+  if (kod == "KTOK02" || kod == "KTOK04") zamien_punkty(kopia);
   if (p.reczny) kopia.ustaw_wartosc("v_lokalnyId", "*" + zapisana.wartosc("v_lokalnyId"));
   return zapisz(p.db, r, kopia, tag);
 }
 
-// The rows of one code-table row, selected in portions by ID: a row converted in this visit
-// (Tag 1) is not selected again, one left unchanged is not visited twice.
+bool w_2021(kit::db::record& r) { return tekst(r["War"]).find("2021") != std::string::npos; }
+
+// One row of the work table under one code-table row; false on a database error.
+bool konwertuj_wiersz(przebieg& p, int nr_przebiegu, const wiersz_tk& k, kit::db::record& r) {
+  if (w_2021(r)) return true;
+  if (rodzaj_geometrii(lista_czlonow::z_json(tekst(r["Attr"])).value_or(lista_czlonow{})) != k.geo) {
+    if (nr_przebiegu == 1 || !p.tabele.tt_ma_war15(k.war)) return true;
+  }
+  const wiersz_tt* m = p.tabele.tt_kod15(k.kod);
+  if (m == nullptr) return true;
+  return przenies(p, *m, k.kod, r);
+}
+
+// The rows of one code-table row, in ID order: a row converted in this visit (Tag 1) is not
+// selected again, one left unchanged is not visited twice.
 bool przejdz_kod(przebieg& p, int nr_przebiegu, const wiersz_tk& k) {
   std::string where = "(typ=?) and (tag<>1)";
   kit::db::params par{k.war};
@@ -130,19 +137,14 @@ bool przejdz_kod(przebieg& p, int nr_przebiegu, const wiersz_tk& k) {
       par.emplace_back(w.wartosc);
     }
   }
-  where += " and (id>?) order by id limit " + std::to_string(k_porcja);
-  par.emplace_back(int64_t{0});
-  for (;;) {
-    std::vector<kit::db::record> porcja;
-    auto c = p.db.fill_prepare(k_tabela_1521, where, par);
-    if (!c.valid()) return false;
-    for (kit::db::record r; c.fill_one(r);) porcja.push_back(r);
-    if (porcja.empty()) return true;
-    for (auto& r : porcja) {
-      if (!konwertuj_wiersz(p, nr_przebiegu, k, r)) return false;
-    }
-    par.back() = porcja.back().id;
-  }
+  return kazdy_wiersz(p.db, where, par, [&](kit::db::record& r) { return konwertuj_wiersz(p, nr_przebiegu, k, r); });
+}
+
+// Features of a class that no code converted (the land register has no codes) take the rules
+// of the class row.
+bool przejdz_klase(przebieg& p, const wiersz_tt& m) {
+  return kazdy_wiersz(p.db, "(typ=?) and (tag<>1)", {m.war15},
+                      [&](kit::db::record& r) { return w_2021(r) || przenies(p, m, {}, r); });
 }
 
 // The nested owner record of the 2015 utility model becomes one text element.
@@ -184,21 +186,8 @@ bool wlasciciel(kit::db::store& db, kit::db::record& r) {
 }
 
 bool wlasciciele(kit::db::store& db) {
-  const std::string where =
-      "((jsonget(attr,'v_nazwaPelna')<>'') or (jsonget(attr,'v_adres')<>'')) and (id>?) order by id limit " +
-      std::to_string(k_porcja);
-  kit::db::params par{int64_t{0}};
-  for (;;) {
-    std::vector<kit::db::record> porcja;
-    auto c = db.fill_prepare(k_tabela_1521, where, par);
-    if (!c.valid()) return false;
-    for (kit::db::record r; c.fill_one(r);) porcja.push_back(r);
-    if (porcja.empty()) return true;
-    for (auto& r : porcja) {
-      if (!wlasciciel(db, r)) return false;
-    }
-    par.back() = porcja.back().id;
-  }
+  return kazdy_wiersz(db, "(jsonget(attr,'v_nazwaPelna')<>'') or (jsonget(attr,'v_adres')<>'')", {},
+                      [&](kit::db::record& r) { return wlasciciel(db, r); });
 }
 
 }  // namespace
@@ -214,20 +203,30 @@ kit::result<void> zmiany2(kit::db::store& db, const tabele_konwersji& tabele, bo
                           const kit::progress& postep) {
   przebieg p{db, tabele, reczny};
   const auto& tk = tabele.tk();
-  const int64_t kroki = 3 * static_cast<int64_t>(tk.size()) + 1;
+  const auto klasy = tabele.tt_klas();
+  const int64_t kroki = 3 * static_cast<int64_t>(tk.size()) + 3 + static_cast<int64_t>(klasy.size()) + 1;
   int64_t krok = 0;
-  const auto blad = [&] { return std::unexpected(kit::error{db.db().last_error()}); };
-  // One transaction per code-table row keeps the journal small on large files.
+  // One transaction per step keeps the journal small on large files.
+  const auto krok_w_transakcji = [&](const std::function<bool()>& f) -> kit::result<void> {
+    if (postep && !postep(krok, kroki)) return std::unexpected(kit::error{"cancelled"});
+    ++krok;
+    auto tx = db.db().begin();
+    if (!f() || !tx.commit()) return std::unexpected(kit::error{db.db().last_error()});
+    return {};
+  };
   for (int nr = 1; nr <= 3; ++nr) {
     for (auto it = tk.rbegin(); it != tk.rend(); ++it) {
-      if (postep && !postep(krok, kroki)) return std::unexpected(kit::error{"cancelled"});
-      ++krok;
-      auto tx = db.db().begin();
-      if (!przejdz_kod(p, nr, *it) || !tx.commit()) return blad();
+      if (auto k = krok_w_transakcji([&] { return przejdz_kod(p, nr, *it); }); !k) return k;
     }
   }
-  auto tx = db.db().begin();
-  if (!wlasciciele(db) || !tx.commit()) return blad();
+  // An address's class follows from who names it; the class rows then convert it.
+  if (auto k = krok_w_transakcji([&] { return adresy_podmiotow(db); }); !k) return k;
+  for (const wiersz_tt* m : klasy) {
+    if (auto k = krok_w_transakcji([&] { return przejdz_klase(p, *m); }); !k) return k;
+  }
+  if (auto k = krok_w_transakcji([&] { return klasouzytki_w_dzialkach(db); }); !k) return k;
+  if (auto k = krok_w_transakcji([&] { return grupy_rejestrowe(db, tabele); }); !k) return k;
+  if (auto k = krok_w_transakcji([&] { return wlasciciele(db); }); !k) return k;
   if (postep) postep(kroki, kroki);
   return {};
 }

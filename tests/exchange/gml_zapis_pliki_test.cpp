@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "gml/konwerter.h"
@@ -36,6 +37,17 @@ std::string liczby(const std::vector<double>& v) {
   return s;
 }
 
+/// A rotation in degrees as text, whole turns taken off: -1.5 and 358.5 are one rotation.
+std::string obrot(const kit::value& v) {
+  const auto* d = std::get_if<double>(&v);
+  if (!d) return kit::to_text(v);
+  double k = std::fmod(*d, 360.0);
+  if (k < 0) k += 360.0;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.6f", k);
+  return buf;
+}
+
 /// Every register object and every label of a project as text: class, identity, attributes,
 /// references, geometry to the last bit and rotation.
 std::map<std::string, std::string> obraz(kit::db::store& db) {
@@ -46,7 +58,7 @@ std::map<std::string, std::string> obraz(kit::db::store& db) {
     for (const auto& w : r->rows)
       out[kit::to_text(w[0]) + " " + kit::to_text(w[1])] = "attr=" + kit::to_text(w[2]) + "\nlinks=" +
                                                            kit::to_text(w[3]) + "\nX=" + liczby(tablica(w[4])) +
-                                                           "\nY=" + liczby(tablica(w[5])) + "\nangle=" + kit::to_text(w[6]);
+                                                           "\nY=" + liczby(tablica(w[5])) + "\nangle=" + obrot(w[6]);
   // Labels by their object and number, leader lines by their label.
   auto e = db.execute_list("select Ref, Align, Angle, Etykieta, X, Y, ID from Obj where Typ='Etykieta' order by ID");
   EXPECT_TRUE(e);
@@ -146,7 +158,7 @@ TEST(EksportGmlPliki, PresentationsReadBackUnchanged) {
   porownaj(przed, po);
 }
 
-TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndListsWhatTheSchemasRefuse) {
+TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLacks) {
   const auto tabele = tabele_konwersji::zaladuj(fs::path(DIRA_SOURCE_DIR) / "data");
   ASSERT_TRUE(tabele);
   projekt_gml zrodlo, powrot;
@@ -165,28 +177,67 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndListsWhatTheSchemasRefuse) 
   // Every object is either written or listed with its reason.
   const auto ile = zrodlo.db().execute_list(std::string("select count(*) from Obj where ") + k_bazy);
   EXPECT_EQ(kit::value(int64_t{w.obiekty + w.pominiete_obiekty}), ile->rows[0][0]);
-  EXPECT_GT(w.obiekty, 400);
-  int spoza = 0;
-  for (const auto& u : w.uwagi) {
-    EXPECT_TRUE(u.obiekt_pominiety || u.powod == powod_pominiecia::zla_wartosc);
-    if (u.klasa == "EGB_Adres" || u.klasa == "EGB_Klasouzytek") {
-      EXPECT_EQ(u.powod, powod_pominiecia::klasa_spoza_schematu);
-      ++spoza;
-    }
-  }
-  EXPECT_EQ(spoza, 29 + 48) << "the 2015 classes the conversion left";
+  EXPECT_EQ(w.pominiete_wartosci, 0);
 
-  // What was written reads back with the same identity and the same coordinates.
+  // What stays out is what the county file itself lacks; every 2015 code and class is mapped.
+  struct pominiete {
+    std::string klasa;
+    powod_pominiecia powod;
+    std::string element, wartosc;
+    int ile;  // why:
+  };
+  const pominiete oczekiwane[] = {
+      // the 2015 model has no network resource of a survey record, which 2021 requires
+      {"EGB_OperatTechniczny", powod_pominiecia::brak_elementu, "zasobSieciowy", "", 29},
+      // optional in 2015 and not given for these height points
+      {"GES_Rzedna", powod_pominiecia::brak_elementu, "zrodlo", "", 11},
+      // the 2015 kind 9 "inny" has no 2021 counterpart
+      {"EGB_ObiektTrwaleZwiazanyZBudynkiem", powod_pominiecia::zla_wartosc, "rodzajObiektuZwiazanegoZBudynkiem", "9", 5},
+      // the file gives their kind of device as an empty element
+      {"GES_UrzadzeniaSiecKanalizacyjna", powod_pominiecia::brak_elementu, "rodzajUrzadzenia", "", 2},
+      // the file gives "wiazka" as an empty element
+      {"GES_PrzewodTelekomunikacyjny", powod_pominiecia::brak_elementu, "wiazka", "", 2},
+      // no share of these units names a group or subgroup
+      {"EGB_JednostkaRejestrowaGruntow", powod_pominiecia::brak_elementu, "grupaRejestrowa", "", 2},
+      // their boundary points are given as nil references
+      {"EGB_ObrebEwidencyjny", powod_pominiecia::brak_elementu, "punktGranicyObrebu", "", 1},
+      {"EGB_JednostkaEwidencyjna", powod_pominiecia::brak_elementu, "punktGranicyJednEwid", "", 1},
+      // a land-register number pasted into the middle of the identifier
+      {"EGB_DzialkaEwidencyjna", powod_pominiecia::zly_identyfikator, "lokalnyId",
+       "c67f831f-671a-4ca5-8f6c-1c1528676WA1G/00000001/1794", 1},
+      // its only parcel is the one above, so the reference it requires has no target
+      {"EGB_Budynek", powod_pominiecia::brak_elementu, "dzialkaZabudowana", "", 1},
+  };
+  std::map<std::string, int> spodziewane, listowane;
+  auto klucz = [](std::string_view klasa, powod_pominiecia p, std::string_view e, std::string_view v) {
+    return std::string(klasa) + " " + std::to_string(static_cast<int>(p)) + " " + std::string(e) + " " + std::string(v);
+  };
+  int razem = 0;
+  for (const auto& o : oczekiwane) {
+    spodziewane[klucz(o.klasa, o.powod, o.element, o.wartosc)] = o.ile;
+    razem += o.ile;
+  }
+  for (const auto& u : w.uwagi) {
+    EXPECT_TRUE(u.obiekt_pominiety) << u.klasa << " " << u.element;
+    ++listowane[klucz(u.klasa, u.powod, u.element, u.wartosc)];
+  }
+  EXPECT_EQ(listowane, spodziewane);
+  EXPECT_EQ(w.pominiete_obiekty, razem);
+
+  // What was written reads back with the same identity and, where its 2021 class has a
+  // geometry, the same coordinates.
   ASSERT_TRUE(powrot.importuj(wynik));
   const auto przed = obraz(zrodlo.db()), po = obraz(powrot.db());
   EXPECT_EQ(po.size() - std::count_if(po.begin(), po.end(), [](auto& p) { return p.first.starts_with("Etykieta"); }),
             static_cast<size_t>(w.obiekty));
-  for (const auto& [klucz, tekst] : po) {
-    if (klucz.starts_with("Etykieta")) continue;
-    const auto it = przed.find(klucz);
-    ASSERT_NE(it, przed.end()) << klucz;
+  for (const auto& [klucz_obiektu, tekst] : po) {
+    if (klucz_obiektu.starts_with("Etykieta")) continue;
+    const auto it = przed.find(klucz_obiektu);
+    ASSERT_NE(it, przed.end()) << klucz_obiektu;
+    const auto elementy = schemat_2021().elementy(klucz_obiektu.substr(0, klucz_obiektu.find(' ')));
+    if (std::none_of(elementy.begin(), elementy.end(), [](const element_schematu& e) { return e.geometria(); })) continue;
     auto geometria = [](const std::string& t) { return t.substr(t.find("\nX=")); };
-    EXPECT_EQ(geometria(it->second), geometria(tekst)) << klucz;
+    EXPECT_EQ(geometria(it->second), geometria(tekst)) << klucz_obiektu;
   }
 }
 

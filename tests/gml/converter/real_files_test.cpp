@@ -1,5 +1,6 @@
 // Real 2015 exports converted end to end: the output is well-formed and holds every feature of
-// the input under its 2021 class, but for the classes the 2021 file never holds.
+// the input under its 2021 class, but for the classes the 2021 file never holds and the
+// land-use classes, which move into their parcels.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts the features per local class name: the children of "gml:featureMember".
+// Counts the features per local class name (the children of "gml:featureMember") and the
+// land-use classes wherever they stand.
 class licznik final : public kit::io::sax_handler {
  public:
   std::map<std::string, int> klasy;
+  int klasouzytki = 0;
   void start(std::string_view q, std::span<const kit::io::xml_attr>) override {
     if (m_w_czlonku) klasy[std::string(kit::io::local_name(q))]++;
+    if (kit::io::local_name(q) == "EGB_Klasouzytek") ++klasouzytki;
     m_w_czlonku = q == "gml:featureMember";
   }
   void text(std::string_view) override {}
@@ -31,11 +35,11 @@ class licznik final : public kit::io::sax_handler {
   bool m_w_czlonku = false;
 };
 
-std::map<std::string, int> klasy(const fs::path& plik) {
+licznik policz(const fs::path& plik) {
   licznik l;
   std::string blad;
   EXPECT_TRUE(kit::io::sax_parse(plik, l, {}, &blad)) << blad;
-  return l.klasy;
+  return l;
 }
 
 const dira::tabele_konwersji& tabele() {
@@ -44,23 +48,34 @@ const dira::tabele_konwersji& tabele() {
   return *t;
 }
 
-// Classes without a code of the tables keep their counts under their 2021 names (cartographic
-// objects become presentations); the coded classes together keep their total under their 2021 names.
-void porownaj(const std::map<std::string, int>& wejscie, std::map<std::string, int> wyjscie,
-              const dira::tabele_konwersji& t) {
+// Classes without a code of the tables keep their counts under their 2021 names (their class
+// row's, else the renamed one; cartographic objects become presentations); the coded classes
+// together keep their total under their 2021 names; the addresses are split between property
+// and party addresses; the land-use classes are all found again, inside the parcels.
+void porownaj(const licznik& we, const licznik& wy, const dira::tabele_konwersji& t) {
+  std::map<std::string, int> wyjscie = wy.klasy;
   std::set<std::string> kodowane, nowe;
   for (const auto& k : t.tk()) {
     kodowane.insert(k.war);
     nowe.insert(t.tt_kod15(k.kod)->war21);
   }
+  std::map<std::string, std::string> klasy_wierszy;
+  for (const auto* m : t.tt_klas()) klasy_wierszy[m->war15] = m->war21;
   int kodowane_we = 0;
-  for (const auto& [klasa, n] : wejscie) {
-    if (klasa.starts_with("AD_") || klasa.starts_with("OS_") || klasa.starts_with("K1_")) {
+  for (const auto& [klasa, n] : we.klasy) {
+    if (klasa.starts_with("AD_") || klasa.starts_with("OS_") || klasa.starts_with("K1_") ||
+        klasa == "EGB_Klasouzytek") {
       EXPECT_FALSE(wyjscie.contains(klasa)) << klasa;
+    } else if (klasa == "EGB_Adres") {
+      EXPECT_EQ(wyjscie["EGB_AdresNieruchomosci"] + wyjscie["EGB_AdresPodmiotu"], n);
+      wyjscie.erase("EGB_AdresNieruchomosci");
+      wyjscie.erase("EGB_AdresPodmiotu");
     } else if (kodowane.contains(klasa)) {
       kodowane_we += n;
     } else {
-      const std::string nowa = klasa == "KR_ObiektKarto" ? "PrezentacjaGraficzna" : dira::nazwa_gml2021(klasa, true);
+      const std::string nowa = klasa == "KR_ObiektKarto"        ? "PrezentacjaGraficzna"
+                               : klasy_wierszy.contains(klasa) ? klasy_wierszy[klasa]
+                                                               : dira::nazwa_gml2021(klasa, true);
       EXPECT_EQ(wyjscie[nowa], n) << klasa;
       wyjscie.erase(nowa);
     }
@@ -71,6 +86,7 @@ void porownaj(const std::map<std::string, int>& wejscie, std::map<std::string, i
     kodowane_wy += n;
   }
   EXPECT_EQ(kodowane_wy, kodowane_we);
+  EXPECT_EQ(wy.klasouzytki, we.klasouzytki);
 }
 
 void konwertuj_i_sprawdz(const fs::path& wejscie) {
@@ -82,7 +98,7 @@ void konwertuj_i_sprawdz(const fs::path& wejscie) {
   const auto xmllint = kit::io::run("xmllint", {"--noout", wy.string()}, std::nullopt, true);
   EXPECT_EQ(xmllint.exit_code, 0);
   EXPECT_EQ(xmllint.err, "");  // namespace errors too
-  porownaj(klasy(wejscie), klasy(wy), tabele());
+  porownaj(policz(wejscie), policz(wy), tabele());
   for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".con");
 }
 

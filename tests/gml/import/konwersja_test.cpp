@@ -1,7 +1,9 @@
 // A 2015 file converted to the 2021 schemas imports with the same objects per class as the
 // file imported as it is, under the rules of the conversion: 2021 names, the classes coded
-// by the tables regrouped (their total kept), the address, control-network and K1 objects
-// left out, bare presentations kept only as presentation rows, and every label kept.
+// by the tables regrouped (their total kept), the addresses split into property and party
+// addresses (their total kept), the land-use classes held by their parcels, the EMUiA address,
+// control-network and K1 objects left out, bare presentations kept only as presentation rows,
+// and every label kept.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,7 +31,10 @@ std::map<std::string, int> oczekiwane(test::projekt_testowy& p) {
   for (const auto& [klasa, n] : p.klasy()) {
     if (klasa == "obKarto" || klasa.starts_with("AD_") || klasa.starts_with("OS_") || klasa.starts_with("K1_"))
       continue;
-    out[kodowane.contains(klasa) ? "*kodowane" : nazwa_gml2021(klasa, true)] += n;
+    out[kodowane.contains(klasa)        ? "*kodowane"
+        : klasa == "EGB_Adres"          ? "*adresy"
+        : klasa == "EGB_Klasouzytek"    ? "*klasouzytki"
+                                        : nazwa_gml2021(klasa, true)] += n;
   }
   return out;
 }
@@ -39,7 +44,12 @@ std::map<std::string, int> po_konwersji(test::projekt_testowy& p) {
   for (const auto& k : tabele().tk())
     if (const auto* t = tabele().tt_kod15(k.kod)) nowe.insert(t->war21);
   std::map<std::string, int> out;
-  for (const auto& [klasa, n] : p.klasy()) out[nowe.contains(klasa) ? "*kodowane" : klasa] += n;
+  for (const auto& [klasa, n] : p.klasy())
+    out[nowe.contains(klasa) ? "*kodowane" : klasa.starts_with("EGB_Adres") ? "*adresy" : klasa] += n;
+  const int klasouzytki = std::stoi(p.tekst(
+      "select count(*) from Obj, json_each(Obj.Attr) where Typ='EGB_DzialkaEwidencyjna' and "
+      "json_each.key like 'EGB\\_Klasouzytek\\_%' escape '\\'"));
+  if (klasouzytki > 0) out["*klasouzytki"] = klasouzytki;
   return out;
 }
 
