@@ -6,12 +6,12 @@
 #include "app/projekt.h"
 #include "app/ustawienia.h"
 #include "common/katalogi.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "kit/utf8.h"
 #include "map/transformacja.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 
 namespace dira {

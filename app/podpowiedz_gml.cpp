@@ -1,8 +1,8 @@
 #include "app/podpowiedz_gml.h"
 
 #include "app/import_gml.h"
-#include "common/opcje.h"
 #include "common/session.h"
+#include "model/opcje.h"
 
 namespace dira {
 

@@ -1,8 +1,8 @@
 #include "app/powiaty.h"
 
 #include "common/mem_json.h"
-#include "common/opcje.h"
 #include "common/session.h"
+#include "model/opcje.h"
 
 namespace dira {
 

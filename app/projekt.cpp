@@ -1,14 +1,15 @@
 #include "app/projekt.h"
 
+#include "app/sesja.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
+#include "kit/utf8.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/teryt.h"
-#include "kit/utf8.h"
 
 namespace dira {
 namespace {

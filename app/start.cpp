@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/db/rest_https.h"
@@ -12,6 +11,7 @@
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "server/konta.h"
 

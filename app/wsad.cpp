@@ -6,12 +6,12 @@
 #include "app/projekt.h"
 #include "app/start.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "exchange/eksport_rejestru.h"
 #include "exchange/warstwy_eksport.h"
 #include "kit/io/ini.h"
 #include "kit/io/files.h"
+#include "model/opcje.h"
 
 namespace dira {
 

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "common/konwersje.h"
-#include "kit/db/store.h"
 
 namespace dira {
 
@@ -41,12 +40,6 @@ int leading_int(std::string_view s, bool& whole) {
   }
   whole = digits > 0 && digits == s.size();
   return static_cast<int>(negative ? -value : value);
-}
-
-std::string attr_of(const std::optional<kit::value>& attr, std::string_view name) {
-  if (!attr || !std::holds_alternative<std::string>(*attr)) return {};
-  auto document = kit::json::doc::parse(std::get<std::string>(*attr));
-  return document ? json_txt(name, &*document) : std::string();
 }
 
 }  // namespace
@@ -136,16 +129,6 @@ bool json_ustaw(std::string_view name, kit::json::doc* document, const kit::valu
   };
   std::visit(visitor{root, name}, value);
   return !was_present;
-}
-
-std::string attr_po_gml_id(kit::db::store* db, std::string_view gml_id, std::string_view name) {
-  if (!db) return {};
-  return attr_of(db->one_field_value("Obj", "Attr", "(gml_id=?)", {std::string(gml_id)}), name);
-}
-
-std::string attr_po_id(kit::db::store* db, int64_t id, std::string_view name) {
-  if (!db) return {};
-  return attr_of(db->one_field_value("Obj", "Attr", "(id=?)", {id}), name);
 }
 
 }  // namespace dira

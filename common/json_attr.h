@@ -11,9 +11,6 @@
 #include "kit/json/doc.h"
 #include "kit/value.h"
 
-namespace kit::db {
-class store;
-}
 
 namespace dira {
 
@@ -37,9 +34,5 @@ std::optional<kit::date_time> json_data_var(std::string_view name, const kit::js
 /// null); a missing document is left alone (true). Dates are stored as ISO text.
 bool json_ustaw(std::string_view name, kit::json::doc* document, const kit::value& value);
 
-/// json_txt of `name` in the Attr of the object of project `db` with that GML_Id / row id; ""
-/// when there is no project or no object matches.
-std::string attr_po_gml_id(kit::db::store* db, std::string_view gml_id, std::string_view name);
-std::string attr_po_id(kit::db::store* db, int64_t id, std::string_view name);
 
 }  // namespace dira

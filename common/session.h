@@ -28,11 +28,6 @@ struct session_state : kontekst {
 /// The one session of the process (app/ and the ui/ libraries only).
 session_state& session();
 
-/// The shell's open project (nullptr: none) and account server (nullptr: not connected): the
-/// session's context and the clients of the option stores change together.
-void ustaw_projekt_sesji(kit::db::store* projekt);
-void ustaw_serwer_sesji(kit::db::rest_client* serwer);
-
 /// Shows a passing notification when the shell has set one up (app/ and the ui/ libraries only).
 void toast(std::string_view text);
 

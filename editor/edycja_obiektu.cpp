@@ -4,10 +4,10 @@
 
 #include "common/geometria_plaska.h"
 #include "common/json_attr.h"
-#include "common/kody_sieci.h"
 #include "common/konwersje.h"
-#include "common/kontrola_gml.h"
 #include "kit/memtable/table.h"
+#include "model/kody_sieci.h"
+#include "model/kontrola_gml.h"
 
 namespace dira {
 

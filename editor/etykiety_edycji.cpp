@@ -6,7 +6,7 @@
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
 #include "map/etykiety.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

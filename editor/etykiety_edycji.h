@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kit/db/store.h"
-#include "map/etykiety.h"
+#include "model/etykiety_reguly.h"
 
 namespace kit::mem {
 class table;

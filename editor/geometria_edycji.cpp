@@ -10,8 +10,8 @@
 #include "common/mapa_warstwy.h"
 #include "kit/json/doc.h"
 #include "kit/gis/topology.h"
-#include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

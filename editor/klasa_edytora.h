@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/kontrola_gml.h"
+#include "model/kontrola_gml.h"
 
 namespace kit::mem {
 class table;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "common/archiwum.h"
-#include "common/cofnij_wiersze.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "map/etykiety.h"
-#include "map/geometria_obj.h"
+#include "model/archiwum.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

@@ -7,16 +7,16 @@
 #include "common/geometria_plaska.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/kody_punktow.h"
-#include "common/zaznaczenia.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "kit/gis/shape.h"
 #include "kit/io/codepage.h"
 #include "kit/io/files.h"
 #include "kit/json/doc.h"
+#include "model/kody_punktow.h"
 #include "model/obj_geometry.h"
 #include "model/rejestr.h"
+#include "model/zaznaczenia.h"
 
 namespace dira {
 

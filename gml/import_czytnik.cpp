@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "common/identyfikatory.h"
-#include "common/kody_sieci.h"
 #include "common/konwersje.h"
 #include "gml/przestrzenie_nazw.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "kit/utf8.h"
+#include "model/kody_sieci.h"
 #include "model/obj_geometry.h"
 #include "model/slowniki.h"
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/kody_sieci.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
-#include "map/etykiety.h"
+#include "model/etykiety_reguly.h"
+#include "model/kody_sieci.h"
 #include "model/obj_geometry.h"
 
 namespace dira {

@@ -1,7 +1,7 @@
 #include "gml/import_zapis.h"
 
-#include "common/archiwum.h"
 #include "kit/db/array_codec.h"
+#include "model/archiwum.h"
 
 namespace dira {
 

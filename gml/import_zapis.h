@@ -3,7 +3,7 @@
 // the few reads the feature reader needs, each through one statement prepared once per run.
 // Used on the import's own thread and connection, inside the run's transaction.
 //
-// Archived copies go through archiwizuj_obj (common/archiwum.h) with change kind 2, on the
+// Archived copies go through archiwizuj_obj (model/archiwum.h) with change kind 2, on the
 // import's own connection and with the generation of the file's head: a plain copy with zGML 2
 // under the archive's rules; a failed insert stops the import.
 

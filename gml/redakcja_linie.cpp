@@ -9,7 +9,7 @@
 #include "gml/redakcja_wspolne.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 
 namespace dira::red {
 

@@ -4,7 +4,7 @@
 
 #include "common/konwersje.h"
 #include "gml/redakcja_wspolne.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

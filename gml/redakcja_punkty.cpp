@@ -5,7 +5,7 @@
 
 #include "common/geometria_plaska.h"
 #include "gml/redakcja_wspolne.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 
 namespace dira::red {
 

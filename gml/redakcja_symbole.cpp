@@ -8,8 +8,8 @@
 
 #include "common/konwersje.h"
 #include "gml/redakcja_wspolne.h"
-#include "map/geometria_obj.h"
 #include "kit/json/doc.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

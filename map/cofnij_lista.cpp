@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/cofnij_wiersze.h"
 #include "common/konwersje.h"
+#include "model/cofnij_wiersze.h"
 
 namespace dira {
 

@@ -2,7 +2,7 @@
 // The undo and redo lists of a map: the groups recorded in the Undo table for the objects of
 // one map, newest first, and the restore of a whole group (its recorded states swapped with the
 // current ones, so the same group can be redone; deleted objects come back under a new id, except
-// in groups kept row for row (common/cofnij_wiersze.h), which come back exactly).
+// in groups kept row for row (model/cofnij_wiersze.h), which come back exactly).
 
 #include <cstdint>
 #include <string>

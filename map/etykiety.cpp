@@ -8,15 +8,15 @@
 #include <memory>
 #include <optional>
 
-#include "common/archiwum.h"
-#include "common/cofnij.h"
 #include "common/geometria_plaska.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/kody_sieci.h"
 #include "common/mapa_uslugi.h"
-#include "map/geometria_obj.h"
+#include "model/archiwum.h"
+#include "model/cofnij.h"
+#include "model/geometria_obj.h"
+#include "model/kody_sieci.h"
 #include "model/slowniki.h"
 
 namespace dira {
@@ -25,63 +25,16 @@ namespace {
 
 constexpr double M = 1e20;
 constexpr double grady_na_radiany = 63.66197723675813;
-const std::string crlf = "\r\n";
 
 redakcja_obiektu_fn& redakcja_hook() {
   static redakcja_obiektu_fn f;
   return f;
 }
 
-/// The number a text begins with: leading spaces, an optional sign, digits with "." and an
-/// optional exponent, up to the first character that does not fit; 0 without digits.
-double liczba_poczatku(std::string_view s) {
-  size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  s.remove_prefix(i);
-  bool minus = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    minus = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s[0] == '+' || s[0] == '-') return 0;
-  double v = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec != std::errc()) return 0;
-  return minus ? -v : v;
-}
-
 std::string duze_ascii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-bool jeden_z(std::string_view kod, std::initializer_list<std::string_view> kody) {
-  return std::find(kody.begin(), kody.end(), kod) != kody.end();
-}
-
-/// Colour of an elevation from the utility object that refers to it; nothing when not found.
-std::optional<int> kolor_rzednej(std::string_view gml_id, kit::mem::table* rzedne) {
-  if (!rzedne || !rzedne->active()) return std::nullopt;
-  if (!rzedne->locate("rzedna", {kit::value(std::string(gml_id))})) return std::nullopt;
-  const std::string typ = rzedne->as_text("typ");
-  if (typ == "GES_UrzadzeniaTowarzyszczaceLiniowe" || typ == "GES_InneUrzadzeniaTowarzyszace") {
-    const auto a = kit::json::doc::parse(rzedne->as_text("attr"));
-    return kolor_sieci(json_txt("rodzajSieci", a ? &*a : nullptr));
-  }
-  static const std::pair<const char*, int> sieci[] = {{"Wodo", 0xFF0000}, {"Tele", 0x0091FF}, {"Kana", 0x003380},
-                                                      {"Elek", 0x0000FF}, {"Gazo", 0x00BFBF}, {"Ciep", 0xD200D2}};
-  for (const auto& [s, k] : sieci)
-    if (typ.find(s) != std::string::npos) return k;
-  return std::nullopt;
-}
-
-/// Length in characters of UTF-8 text.
-size_t znaki(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 double odl_od_odcinka(double px, double py, double ax, double ay, double bx, double by) {
@@ -107,185 +60,6 @@ struct klepsydra {
 };
 
 }  // namespace
-
-void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
-                        std::string_view kod, const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e) {
-  const std::string wejscie = e.etykieta;
-  auto a = [attr](std::string_view n) { return json_txt(n, attr); };
-  auto ustaw = [&e](std::string t, int size, int kolor) {
-    e.etykieta = std::move(t);
-    e.size = size;
-    e.kolor = kolor;
-  };
-  // The status step of the device rows: "proj." before whatever the row produced.
-  auto status = [&](std::optional<std::string> tekst) {
-    if (a("status") == "p") e.etykieta = "proj." + tekst.value_or("");
-  };
-
-  const bool przewod = klasa.starts_with("GES_Przewod");
-  if (klasa == "EGB_DzialkaEwidencyjna") {
-    ustaw(id_dz_czesc(a("IdDzialki"), czesc_id::numer, u.ar_map), 20, 0);
-  } else if (klasa == "EGB_KonturUzytkuGruntowego") {
-    ustaw(a("OFU"), 20, 0x8000);
-  } else if (klasa == "Klasouzytki") {
-    ustaw(a("Numer_uzytku"), 20, 0x8000);
-  } else if (klasa == "EGB_KonturKlasyfikacyjny") {
-    ustaw(a("OZU") + a("OZK"), 20, 0x24BC24);
-  } else if (przewod && klasa != "GES_PrzewodKanalizacyjny" &&
-             jeden_z(klasa, {"GES_PrzewodWodociagowy", "GES_PrzewodElektroenergetyczny",
-                             "GES_PrzewodTelekomunikacyjny", "GES_PrzewodGazowy", "GES_PrzewodSpecjalny",
-                             "GES_PrzewodNiezidentyfikowany", "GES_PrzewodCieplowniczy"})) {
-    const std::string S = a("status") == "p" ? "proj." : "";
-    std::string Z = a("zrodlo");
-    if (Z == "O") Z.clear();
-    const std::string E = a("eksploatacja") == "n" ? "-niecz." : "";
-    std::string T = a("typPrzewodu");
-    const std::string D = a("srednica");
-    if (klasa == "GES_PrzewodWodociagowy") ustaw(S + "w" + T + Z + D + E, 15, 0xFF0000);
-    else if (klasa == "GES_PrzewodElektroenergetyczny") ustaw(S + "e" + duze_ascii(T) + Z + E, 15, 0x0000FF);
-    else if (klasa == "GES_PrzewodTelekomunikacyjny") ustaw(S + "t" + (T == "i" ? "" : T) + Z + E, 15, 0x0091FF);
-    else if (klasa == "GES_PrzewodGazowy") ustaw(S + "g" + T + Z + D + E, 15, 0x00BFBF);
-    else if (klasa == "GES_PrzewodSpecjalny") ustaw(S + "s" + T + Z + D + E, 15, 0);
-    else if (klasa == "GES_PrzewodNiezidentyfikowany") ustaw(S + "x" + T + Z + D + E, 15, 0);
-    else ustaw(S + "c" + T + Z + D + E, 15, 0xD200D2);
-  } else if (klasa == "GES_PrzewodKanalizacyjny") {
-    const std::string S = a("status") == "p" ? "proj." : "";
-    std::string Z = a("zrodlo");
-    if (Z == "O") Z.clear();
-    const std::string E = a("eksploatacja") == "n" ? "-niecz." : "";
-    const std::string pion = a("wymiarPionowy");
-    const std::string W = !pion.empty() ? pion + "/" + a("wymiarPoziomy") : a("srednica");
-    ustaw(S + "k" + a("typPrzewodu") + Z + W + E, 15, 0x003380);
-  } else if (klasa == "GES_Rzedna") {
-    std::string t = a("rzedna");
-    if (t.empty()) {
-      t = a("rzednaGory");
-      if (const std::string dol = a("rzednaDolu"); !dol.empty()) t += crlf + dol;
-    }
-    e.etykieta = t;
-    e.size = 15;
-    if (const auto k = kolor_rzednej(gml_id, rzedne)) e.kolor = *k;
-  } else if (klasa == "GES_InneUrzadzeniaTowarzyszace") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUPW", "SUPWK", "SUPWO", "SUPWP"})) ustaw(*(t = a("rodzajSieci")), 15, 0);
-    else if (kod == "SUPK") ustaw(*(t = a("rodzajSieci")), 15, kolor_sieci(a("rodzajSieci")));
-    else if (kod == "SUPB") ustaw(*(t = "BP"), 20, 0);
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecElektroenergetyczna") {
-    std::optional<std::string> t;
-    if (kod == "SUET") ustaw(*(t = "Tr"), 15, kolor_sieci("e"));
-    else if (kod == "SUEA") ustaw(*(t = "T"), 15, 0);
-    else ustaw(*(t = "e"), 15, kolor_sieci("e"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecWodociagowa") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUWU", "SUWW"})) ustaw(*(t = "w"), 15, kolor_sieci("w"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecKanalizacyjna") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUKU", "SUKW", "SUKS", "SUKK"})) t = "k";
-    else if (kod == "SUKM") t = "kl";
-    else if (kod == "SUKD") t = "sc";
-    else if (kod == "SUKN") t = "P";
-    if (t) ustaw(*t, 15, kolor_sieci("k"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecGazowa") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUGU", "SUGW", "SUGS"})) t = "g";
-    else if (kod == "SUGN") t = "G";
-    else if (kod == "SUGV") t = "zg";
-    if (t) ustaw(*t, 15, kolor_sieci("g"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecCieplownicza") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUCU", "SUCW"})) ustaw(*(t = "c"), 15, kolor_sieci("c"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecTelekomunikacyjna") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUTU", "SUTS"})) ustaw(*(t = "t"), 15, kolor_sieci("t"));
-    else if (kod == "SUTW") ustaw(*(t = "WT"), 25, 0);
-    else if (kod == "SUTK") ustaw(*(t = "ts"), 15, kolor_sieci("t"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaTechniczneSieciSpecjalnej") {
-    ustaw("s", 15, 0);
-    status(std::string("s"));
-  } else if (klasa == "GES_UrzadzenieNiezidentyfikowane") {
-    ustaw("x", 15, 0);
-  } else if (klasa == "GES_UrzadzeniaTowarzyszczaceLiniowe") {
-    std::optional<std::string> t;
-    if (kod == "SULL") ustaw(*(t = "KT"), 15, 0);
-    else if (kod == "SULO") ustaw(*(t = a("rodzajSieci")), 15, kolor_sieci(a("rodzajSieci")));
-    status(t);
-  } else if (klasa == "EGB_ObiektTrwaleZwiazanyZBudynkiem") {
-    if (kod == "EGBR") ustaw("rmp", 15, 0);
-    else if (kod == "EGBD") ustaw("n", 15, 0);
-  } else if (klasa == "EGB_Budynek" || klasa == "OT_BudynekNiewykazanyWEGIB") {
-    std::string N = a("liczbaKondygnacjiNadziemnych");
-    const std::string P = a("liczbaKondygnacjiPodziemnych");
-    if (N == "0" && P > std::string("0")) N = "-" + P;
-    const std::string F = bud_funkcja_litera(a("rodzajWgKST"));
-    ustaw(static_cast<int64_t>(liczba_poczatku(N)) == 1 ? F : F + N, 20, 0);
-  } else if (klasa == "OT_Rzedna") {
-    if (kod == "OTRS") ustaw(str_liczby_obc(liczba_poczatku(a("rzedna")), 2, 0), 15, 0);
-    else if (kod == "OTRN") ustaw(str_liczby_obc(liczba_poczatku(a("rzedna")), 1, 0), 15, 0);
-  } else if (klasa == "OT_Wody") {
-    if (kod == "OTWO") ustaw("molo", 15, 0);
-    else if (kod == "OTWJ") ustaw("jaz", 15, 0);
-    else if (kod == "OTWM") ustaw("w.", 15, 0);
-    else if (kod == "OTWS") ustaw(a("nazwaWlasna").empty() ? "w." : a("nazwaWlasna"), 25, 0xFFD959);
-    else if (kod == "OTWP") ustaw(a("nazwaWlasna"), 25, 0xFFD959);
-    else if (kod == "OTWL") ustaw("śl", 15, 0);
-  } else if (klasa == "OT_SportIRekreacja") {
-    if (kod == "OTSB") ustaw("bas.", 15, 0);
-  } else if (klasa == "OT_ZagospodarowanieTerenu") {
-    if (kod == "OTZI") ustaw("it", 15, 0);
-  } else if (klasa == "OT_Komunikacja") {
-    const std::string nawierzchnia = a("rodzajNawierzchni");
-    if (kod == "OTKI") ustaw("ok", 15, 0);
-    else if (kod == "OTKA") ustaw("rmp", 15, 0);
-    else if (kod == "OTKN") ustaw("per", 15, 0);
-    else if (kod == "OTKR") ustaw("w.", 15, 0);
-    else if (kod == "OTKU") ustaw(nawierzchnia + ".", 15, 0);
-    else if (kod == "OTKG") ustaw("r", 15, 0);
-    else if (kod == "OTKC") ustaw(nawierzchnia.empty() ? "ch." : "ch." + nawierzchnia + ".", 15, 0);
-    else if (kod == "OTKJ") ustaw(nawierzchnia.empty() ? "j." : "j." + nawierzchnia + ".", 15, 0);
-  } else if (klasa == "OT_Budowle") {
-    static const std::pair<std::string_view, const char*> budowle[] = {
-        {"OTDI", "ib"}, {"OTDM", "sm"}, {"OTDB", "zb"},  {"OTDW", "wid"},
-        {"OTDS", "sk"}, {"OTDZ", "poż"}, {"OTDC", "cis"}, {"OTDR", "zab"}};
-    for (const auto& [k, t] : budowle)
-      if (kod == k) ustaw(t, 15, 0);
-  } else if (klasa == "OT_ObiektTrwaleZwiazanyZBudynkami") {
-    if (kod == "OTBD") ustaw("n", 15, 0);
-    else if (kod == "OTBR") ustaw("rmp", 15, 0);
-  } else if (klasa == "OT_BlokBudynku" || klasa == "EGB_BlokBudynku") {
-    const std::string dol = a("numerNajnizszejKondygnacji"), gora = a("numerNajwyzszejKondygnacji");
-    if (jeden_z(kod, {"OTBY", "EGBY"})) ustaw(!dol.empty() && dol != "0" ? dol : gora, 20, 0);
-    else if (jeden_z(kod, {"OTBA", "OTBL", "EGBA", "EGBL"})) ustaw(dol + "/" + gora, 20, 0);
-    else if (jeden_z(kod, {"OTBN", "EGBN"})) ustaw(gora, 20, 0);
-    else if (jeden_z(kod, {"OTBP", "EGBP"})) ustaw(dol.starts_with('-') ? dol : "-" + dol, 20, 0);
-  } else if (klasa == "EGB_AdresNieruchomosci") {
-    ustaw(a("numerPorzadkowy"), 20, 0);
-  } else if (klasa == "EGB_JednostkaEwidencyjna") {
-    ustaw(a("idJednostkiEwid") + " " + a("nazwaWlasna"), 35, 0);
-  } else if (klasa == "EGB_ObrebEwidencyjny") {
-    ustaw(id_dz_czesc(a("idObrebu"), czesc_id::numer, u.ar_map) + " " + a("nazwaWlasna"), 35, 0);
-  }
-
-  if (u.gml_etyk && !wejscie.empty()) e.etykieta = wejscie;
-}
-
-void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
-                        std::string_view kod, std::string_view attr, kit::mem::table* rzedne,
-                        kit::db::record& wiersz) {
-  const auto doc = kit::json::doc::parse(attr);
-  pola_etykiety e{var_txt(wiersz["Etykieta"]), static_cast<int>(var_float(wiersz["Size"])),
-                  static_cast<int>(var_float(wiersz["Kolor"]))};
-  etykieta_obj_ustal(u, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
-  wiersz["Etykieta"] = e.etykieta;
-  wiersz["Size"] = int64_t{e.size};
-  wiersz["Kolor"] = int64_t{e.kolor};
-}
 
 wynik_etykiety etykieta_obj_zapisz(const kontekst& k, int64_t id) {
   auto* db = k.Database;
@@ -375,26 +149,6 @@ bool etykiety_dla_warstwy(const kontekst& k, std::string_view klasa, std::string
   auto b = db->start_batch("Obj", 16384);
   for (auto& et : nowe) b.add(et);
   return b.send().has_value();
-}
-
-bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view tekst, double k, double& x2,
-                     double& y2, double& x3, double& y3) {
-  if (align < 1 || align > 9) return false;
-  const auto cr = tekst.find('\r');
-  const bool wiele = cr != std::string_view::npos && tekst.find_first_not_of(' ', cr + 1) != std::string_view::npos;
-  const double h = size;
-  const double B = static_cast<double>(znaki(tekst.substr(0, cr))) * 0.6 * (h / 10000) * 500 * k;
-  const double H = h * 0.8 / 10000 * 500 * k + (1.6 - (100 - h) * 0.01333333) * k;
-  const int wiersz = (align - 1) / 3;
-  static const double pojedyncza[3] = {0, -0.5, -1}, wieloliniowa[3] = {1, 0, -1};
-  x2 = x0 + H * (wiele ? wieloliniowa[wiersz] : pojedyncza[wiersz]);
-  y2 = y0;
-  if (align == 2 || align == 8) y2 = y0 + B / 2;
-  else if (align == 5) y2 = y0 - B / 2;
-  const bool w_prawo = align == 1 || align == 4 || align == 5 || align == 7;
-  x3 = x2;
-  y3 = y2 + (w_prawo ? B : -B);
-  return true;
 }
 
 void odnosnik_geometria(const kontekst& k, kit::db::record& odnosnik, double x, double y) {

@@ -3,8 +3,8 @@
 // "Etykieta" whose Ref is the labelled object's GML_Id; a leader line a row of class "Odnosnik"
 // whose Redakcja is its label's id; redaction objects rows of "RED_" classes whose Redakcja is
 // the id of the object they were drawn for. Everything here works on the project of the
-// context handed in, on the main thread; the label rules themselves are pure and also serve the
-// GML import's worker, which gets a copy of their settings.
+// context handed in, on the main thread; the label rules themselves (model/etykiety_reguly.h)
+// are pure and also serve the GML import's worker.
 
 #include <cstdint>
 #include <functional>
@@ -15,36 +15,9 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
+#include "model/etykiety_reguly.h"
 
 namespace dira {
-
-/// The label fields the label rules set.
-struct pola_etykiety {
-  std::string etykieta;
-  int size = 0;
-  int kolor = 0;
-};
-
-/// The user settings the label rules read (a copy of the context's, also on a worker).
-struct ustawienia_etykiet {
-  bool gml_etyk = false;  ///< a text the object already carries wins over the rule's
-  bool ar_map = false;    ///< parcel numbers with their map sheet
-};
-inline ustawienia_etykiet ustawienia_etykiet_z(const kontekst& k) { return {k.gml_etyk, k.ar_map}; }
-
-/// The label rules: sets text, size and colour of an object of class `klasa` with symbol code
-/// `kod` and attributes `attr` (nullptr: none); classes and codes without a rule leave them as
-/// they are. `rzedne` is the elevation table of tab_rzednych_ges (nullptr or closed: none), read
-/// for "GES_Rzedna" only.
-void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
-                        std::string_view kod, const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e);
-/// The rules applied to the row's Etykieta, Size and Kolor (its Attr parsed here).
-void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
-                        std::string_view kod, std::string_view attr, kit::mem::table* rzedne,
-                        kit::db::record& wiersz);
-
-/// Justification of the label of an object that is not a line (lines get 4).
-inline constexpr int just_etykiety_obiektu = 5;
 
 /// Computes the label of the stored object and writes its label row (the existing one updated,
 /// else a new one); the label row's id, 0 when no label was written (also when the elevation
@@ -67,12 +40,6 @@ bool etykiety_dla_warstwy(const kontekst& k, std::string_view klasa, std::string
 /// missing, not a point, or justified outside 1-9. Not saved here. The label scale is the
 /// context's.
 void odnosnik_geometria(const kontekst& k, kit::db::record& odnosnik, double x, double y);
-
-/// The leader's two further points for a label at (x0 northing, y0 easting); false outside 1-9.
-/// k is the label scale factor. The leader runs along the underline of the first line; a label
-/// is multi-line when anything but spaces follows its first carriage return.
-bool odnosnik_punkty(double x0, double y0, int align, int size, std::string_view tekst, double k, double& x2,
-                     double& y2, double& x3, double& y3);
 
 /// The first row whose Redakcja is the object's id; -1 when none.
 int64_t red_obj_id(const kontekst& k, int64_t id);

@@ -5,14 +5,14 @@
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "kit/gis/sources.h"
 #include "kit/gis/topology.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/utf8.h"
-#include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
 
 namespace dira {
 

@@ -2,13 +2,13 @@
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "kit/db/rest.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/io/zip.h"
 #include "kit/json/doc.h"
 #include "map/warstwy_pomoc.h"
+#include "model/opcje.h"
 
 namespace dira {
 

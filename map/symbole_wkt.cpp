@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "common/konwersje.h"
-#include "common/srv_rekordy.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
+#include "model/srv_rekordy.h"
 
 namespace dira {
 

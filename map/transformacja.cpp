@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/obj_geometry.h"
 
 namespace dira {

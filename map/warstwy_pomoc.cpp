@@ -12,14 +12,6 @@
 
 namespace dira {
 
-namespace {
-
-constexpr std::array<std::string_view, 9> just_nazwy{"UPRIGHT",   "UPCENTER",   "UPLEFT",
-                                                     "MIDDLERIGHT", "MIDDLECENTER", "MIDDLELEFT",
-                                                     "DOWNRIGHT", "DOWNCENTER", "DOWNLEFT"};
-
-}  // namespace
-
 bool war_systemowa(std::string_view nazwa) {
   static constexpr std::array<std::string_view, 7> robocze{"select_b",     "select_p",     "l_tmp",  "draw",
                                                            "ramka szablonu druku", "moje notatki", "warstwa"};
@@ -43,24 +35,6 @@ std::string linia_styl_kod(int nr) {
              "DRAW(+114T -114T)";
     default: return "STOCK:SOLID";
   }
-}
-
-std::string just_nazwa(int nr) {
-  if (nr < 1 || nr > 9) return {};
-  return std::string(just_nazwy[static_cast<size_t>(nr - 1)]);
-}
-
-void shp_just_ustaw(kit::gis::shape& shp, int nr) {
-  if (nr < 1 || nr > 9) return;
-  shp.set_field("just", just_nazwa(nr));
-}
-
-int just_nr(std::string_view nazwa) {
-  std::string n(nazwa);
-  if (auto c = n.find(':'); c != std::string::npos) n = obetnij_spacje(n.substr(c + 1));
-  for (size_t i = 0; i < just_nazwy.size(); ++i)
-    if (n == just_nazwy[i]) return static_cast<int>(i) + 1;
-  return 1;
 }
 
 std::vector<QString> atlasy_lista(const kit::gis::map& m) {

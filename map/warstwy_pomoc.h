@@ -1,6 +1,6 @@
 #pragma once
 // Small services around the layers of a map: the working layers, line styles by number,
-// label justifications by number and name, atlas sheets and their scale.
+// atlas sheets and their scale. Label justifications are in model/geometria_obj.h.
 
 #include <cstdint>
 #include <string>
@@ -22,12 +22,6 @@ namespace dira {
 bool war_systemowa(std::string_view nazwa);
 /// The line definition of a stored line-style number (2 to 9 patterns, else a solid line).
 std::string linia_styl_kod(int nr);
-/// The name of a justification number 1..9 ("UPRIGHT" ... "DOWNLEFT"); "" outside.
-std::string just_nazwa(int nr);
-/// Writes the name of the number into the shape's field "just"; 1..9 only.
-void shp_just_ustaw(kit::gis::shape& shp, int nr);
-/// The number of a justification name (case-sensitive, after an optional "...:" prefix); 1 when unknown.
-int just_nr(std::string_view nazwa);
 
 /// Atlas names: vector layers listed in the legend whose name starts with "ATLAS_", without it.
 std::vector<QString> atlasy_lista(const kit::gis::map& m);

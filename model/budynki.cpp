@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/adresy.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
+#include "model/adresy.h"
 #include "model/dzialki.h"
 #include "model/rejestr.h"
 #include "model/slowniki.h"

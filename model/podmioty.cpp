@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/adresy.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "model/adresy.h"
 #include "model/rejestr.h"
 
 namespace dira {

@@ -89,7 +89,7 @@ kit::db::model model_projektu(std::string_view root) {
   m.tables.push_back({"ArchObj", obj_columns(), obj_indexes(false)});
 
   auto undo = obj_columns();
-  // UndoTabela and UndoStan mark the entries of groups kept row for row (common/cofnij_wiersze.h).
+  // UndoTabela and UndoStan mark the entries of groups kept row for row (model/cofnij_wiersze.h).
   for (auto c : cols({{"UndoId", I}, {"UndoNazwa", T}, {"UndoGrupa", T}, {"UndoTyp", I}, {"UndoTabela", T},
                       {"UndoStan", I}}))
     undo.push_back(c);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/json_attr.h"
 #include "common/konwersje.h"
 
 namespace dira {
@@ -21,6 +22,26 @@ std::vector<kit::db::record> obj_lista(kit::db::store* client, std::string_view 
   kit::db::record r;
   while (c.fill_one(r)) out.push_back(r);
   return out;
+}
+
+namespace {
+
+std::string attr_z(const std::optional<kit::value>& attr, std::string_view name) {
+  if (!attr || !std::holds_alternative<std::string>(*attr)) return {};
+  auto document = kit::json::doc::parse(std::get<std::string>(*attr));
+  return document ? json_txt(name, &*document) : std::string();
+}
+
+}  // namespace
+
+std::string attr_po_gml_id(kit::db::store* db, std::string_view gml_id, std::string_view name) {
+  if (!db) return {};
+  return attr_z(db->one_field_value("Obj", "Attr", "(gml_id=?)", {std::string(gml_id)}), name);
+}
+
+std::string attr_po_id(kit::db::store* db, int64_t id, std::string_view name) {
+  if (!db) return {};
+  return attr_z(db->one_field_value("Obj", "Attr", "(id=?)", {id}), name);
 }
 
 std::string kol_txt(const kit::db::record& r, std::string_view column) {

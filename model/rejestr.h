@@ -18,6 +18,11 @@ namespace dira {
 std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
                                              std::string_view fields = "*");
 
+/// json_txt of `name` in the Attr of the object of project `db` with that GML_Id / row id; ""
+/// when there is no project or no object matches.
+std::string attr_po_gml_id(kit::db::store* db, std::string_view gml_id, std::string_view name);
+std::string attr_po_id(kit::db::store* db, int64_t id, std::string_view name);
+
 /// All Obj (or another table's) rows of a condition, in the order SQL gives them.
 std::vector<kit::db::record> obj_lista(kit::db::store* client, std::string_view where, const kit::db::params& p,
                                        std::string_view fields = "*", std::string_view table = "Obj");

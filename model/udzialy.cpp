@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
-#include "common/adresy.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
+#include "model/adresy.h"
 #include "model/podmioty.h"
 #include "model/rejestr.h"
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "common/archiwum.h"
-#include "common/cofnij_wiersze.h"
 #include "common/json_attr.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
@@ -13,6 +11,9 @@
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
 #include "map/etykiety.h"
+#include "model/archiwum.h"
+#include "model/cofnij.h"
+#include "model/cofnij_wiersze.h"
 #include "model/geometria_dzialek.h"
 #include "model/geometria_dzialek_mapa.h"
 #include "model/uzytki.h"

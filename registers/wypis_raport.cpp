@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "kit/gis/map.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "registers/wypis_rysunek.h"
 
 namespace dira {

@@ -4,7 +4,6 @@
 
 #include "app/import_gml.h"
 #include "common/katalogi.h"
-#include "common/kody_sieci.h"
 #include "common/session.h"
 #include "editor/ui/otworz_edytor.h"
 #include "gml/redakcja_mapy.h"
@@ -12,6 +11,7 @@
 #include "map/etykiety.h"
 #include "map/style_zestawy.h"
 #include "map/symbole_wkt.h"
+#include "model/kody_sieci.h"
 // The map kit's widgets declare their signals with the plain keyword this library turns off.
 #define signals Q_SIGNALS
 #include "map/ui/tgis_frame.h"

@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <iostream>
 
+#include "app/sesja.h"
 #include "app/start.h"
 #include "app/ui/logowanie_dlg.h"
 #include "app/ui/tmainfrm.h"

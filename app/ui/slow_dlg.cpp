@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/session.h"
-#include "common/slowniki.h"
+#include "model/slowniki_uzytkownika.h"
 
 namespace dira {
 

@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "common/kontekst.h"
-#include "common/opcje.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/gis/export.h"
 #include "map/mapa_projektu.h"
 #include "map/style_zestawy.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 
 namespace fs = std::filesystem;

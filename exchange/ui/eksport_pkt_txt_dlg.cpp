@@ -15,13 +15,13 @@
 
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
-#include "kit/json/doc.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/session.h"
-#include "common/zaznaczenia.h"
 #include "exchange/ui/eksport_komunikaty.h"
 #include "kit/db/store.h"
+#include "kit/json/doc.h"
+#include "model/opcje.h"
+#include "model/zaznaczenia.h"
 
 namespace dira {
 

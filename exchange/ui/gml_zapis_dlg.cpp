@@ -1,12 +1,12 @@
 #include "exchange/ui/gml_zapis_dlg.h"
 
 #include "common/katalogi.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "exchange/ui/eksport_menu.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/xsd_schema.h"
 

@@ -15,14 +15,14 @@
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
-#include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
 
 namespace dira {
 

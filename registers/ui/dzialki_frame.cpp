@@ -12,19 +12,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/archiwum.h"
 #include "common/identyfikatory.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/session.h"
-#include "common/zaznaczenia.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "kit/ui/table_model.h"
+#include "model/archiwum.h"
+#include "model/opcje.h"
 #include "model/udzialy.h"
+#include "model/zaznaczenia.h"
 #include "registers/dzialki_lista.h"
 #include "registers/dzialki_operacje.h"
 #include "registers/dzialki_wzde.h"

@@ -17,8 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "common/opcje.h"
 #include "common/session.h"
+#include "model/opcje.h"
 #include "model/slowniki.h"
 #include "registers/zaznaczenia_dz.h"
 

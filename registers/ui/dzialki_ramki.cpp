@@ -1,9 +1,9 @@
 #include "registers/ui/dzialki_ramki.h"
 
 #include "common/konwersje.h"
-#include "common/opcje.h"
 #include "common/ui/rejestr_ramek.h"
 #include "map/ui/tgis_frame.h"
+#include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/grop_dane.h"
 #include "registers/ui/dzialki_frame.h"

@@ -6,10 +6,10 @@
 
 #include "app/import_gml.h"
 #include "app/projekt.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
+#include "model/opcje.h"
 #include "support/test_support.h"
 
 namespace dira {

@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "app/sesja.h"
 #include "app/start.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
+#include "model/opcje.h"
 #include "support/test_support.h"
 
 namespace dira {

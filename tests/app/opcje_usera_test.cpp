@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/identyfikatory.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "konto_testowe.h"
+#include "model/opcje.h"
 
 namespace dira {
 namespace {

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/archiwum.h"
+#include "app/sesja.h"
 #include "konto_testowe.h"
+#include "model/archiwum.h"
 
 namespace dira {
 namespace {

@@ -3,12 +3,12 @@
 #include "app/import_gml.h"
 #include "app/projekt.h"
 #include "app/start.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "gml/import_metadane.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "model/opcje.h"
 #include "support/test_support.h"
 
 namespace dira {

@@ -11,12 +11,12 @@
 #include "app/projekt.h"
 #include "app/start.h"
 #include "app/wsad.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

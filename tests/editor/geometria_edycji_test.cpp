@@ -14,7 +14,7 @@
 #include "common/geometria_plaska.h"
 #include "common/mapa_warstwy.h"
 #include "kit/gis/topology.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

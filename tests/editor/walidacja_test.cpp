@@ -3,7 +3,7 @@
 
 #include "editor/edycja_obiektu.h"
 #include "editor_fixture.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 
 namespace dira {

@@ -7,13 +7,13 @@
 
 #include <set>
 
-#include "common/cofnij_wiersze.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "editor_fixture.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/json/doc.h"
-#include "map/geometria_obj.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 namespace {

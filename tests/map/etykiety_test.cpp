@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/cofnij.h"
-#include "common/helpers2/maly_projekt.h"
 #include "common/konwersje.h"
 #include "common/mapa_uslugi.h"
-#include "map/geometria_obj.h"
+#include "model/cofnij.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
 
 namespace {
 

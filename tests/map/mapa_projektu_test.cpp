@@ -4,12 +4,12 @@
 
 #include <QPainter>
 
-#include "common/cofnij.h"
-#include "common/cofnij_wiersze.h"
-#include "common/helpers2/maly_projekt.h"
-#include "common/opcje.h"
 #include "map/cofnij_lista.h"
-#include "map/geometria_obj.h"
+#include "model/cofnij.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
 
 namespace {
 

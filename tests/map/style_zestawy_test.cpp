@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/helpers2/maly_projekt.h"
-#include "common/opcje.h"
 #include "kit/io/ini.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/helpers2/maly_projekt.h"
 #include "common/konwersje.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/db/store.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/helpers2/maly_projekt.h"
-#include "map/geometria_obj.h"
+#include "map/narzedzia.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
 
 namespace {
 
@@ -25,25 +26,10 @@ TEST(WarstwyPomoc, LineStylesByNumber) {
   EXPECT_EQ(dira::linia_styl_kod(6), "CODE:&LINE(100%)GOTO(100%)DRAW(-140T 60T)GOTO(100%)DRAW(-140T -60T)");
 }
 
-TEST(WarstwyPomoc, JustificationNamesAndNumbers) {
-  const struct {
-    const char* text;
-    int nr;
-  } cases[] = {{"MIDDLECENTER", 5}, {"just: DOWNLEFT", 9}, {"middlecenter", 1}, {"UPRIGHT", 1}, {"UPLEFT", 3},
-               {"", 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(dira::just_nr(c.text), c.nr);
-  }
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(dira::just_nr(dira::just_nazwa(n)), n);
-
-  kit::gis::vector_layer l;
-  dira::dodaj_pola_warstwy(l);
-  auto* s = l.create_shape(kit::gis::shape_type::point);
-  dira::shp_just_ustaw(*s, 7);
-  dira::shp_just_ustaw(*s, 0);
-  dira::shp_just_ustaw(*s, 10);
-  EXPECT_EQ(s->get_field("just"), kit::value(std::string("DOWNRIGHT")));
+TEST(GisTool, BitsAreFixed) {
+  using dira::Tgis_tool;
+  EXPECT_EQ(dira::Tgis_tool_set({Tgis_tool::gtEtyk}).value(), 0x400000u);
+  EXPECT_EQ(dira::Tgis_tool_set({Tgis_tool::gtSelect, Tgis_tool::gtSelectRect, Tgis_tool::gtSelectEll}).value(), 0x7u);
 }
 
 TEST(WarstwyPomoc, AtlasesAndPickableLayers) {

@@ -3,11 +3,11 @@
 // before by the sqlite3 program.
 #include <gtest/gtest.h>
 
-#include "common/archiwum.h"
 #include "kit/gis/map.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
 #include "map/mapa_projektu.h"
+#include "model/archiwum.h"
 #include "model/registers/projekt_testowy.h"
 #include "registers/dzialki_lista.h"
 #include "registers/dzialki_operacje.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/opcje.h"
 #include "common/session.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

@@ -8,8 +8,8 @@
 #include <QTabWidget>
 
 #include "app/ui/tmainfrm.h"
-#include "common/opcje.h"
 #include "common/session.h"
+#include "model/opcje.h"
 #include "support/test_support.h"
 
 namespace dira {

@@ -22,11 +22,11 @@
 #include "app/ui/skorka.h"
 #include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "kit/value.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

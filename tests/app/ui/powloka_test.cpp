@@ -15,10 +15,10 @@
 #include "app/ui/otworz_gml.h"
 #include "app/ui/skorka.h"
 #include "app/ui/tmainfrm.h"
-#include "common/archiwum.h"
 #include "common/katalogi.h"
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
+#include "model/archiwum.h"
 #include "model/project_model.h"
 
 namespace dira {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "../konto_testowe.h"
+#include "app/sesja.h"
 #include "app/ui/slow_dlg.h"
-#include "common/slowniki.h"
+#include "model/slowniki_uzytkownika.h"
 
 namespace dira {
 namespace {

@@ -18,9 +18,9 @@
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zmiana_hasla_dlg.h"
-#include "common/opcje.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
+#include "model/opcje.h"
 #include "support/test_support.h"
 
 namespace dira {

@@ -89,9 +89,4 @@ TEST(json_attr, json_ustaw_replaces_or_appends) {
   EXPECT_EQ(d.write(), R"({"a":"y","n":true,"nowy":2.5})");
 }
 
-TEST(json_attr, attr_lookup_without_a_project_is_empty) {
-  EXPECT_EQ(attr_po_id(nullptr, 1, "idDzialki"), "");
-  EXPECT_EQ(attr_po_gml_id(nullptr, "PL.1", "idDzialki"), "");
-}
-
 }  // namespace

@@ -16,7 +16,7 @@
 #include "kit/gis/map.h"
 #include "kit/io/sax.h"
 #include "kit/json/doc.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "redaction_fixture.h"
 
 namespace dira::test {

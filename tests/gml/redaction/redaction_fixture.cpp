@@ -1,7 +1,7 @@
 #include "redaction_fixture.h"
 
 #include "common/konwersje.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 
 namespace dira::test {

@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "common/helpers2/maly_projekt.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/opcje.h"
-#include "map/geometria_obj.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_dzialek_mapa.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
 
 namespace {
 

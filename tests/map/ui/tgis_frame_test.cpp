@@ -10,9 +10,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "common/helpers2/maly_projekt.h"
-#include "common/opcje.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
 
 namespace {
 

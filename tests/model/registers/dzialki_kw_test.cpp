@@ -6,6 +6,7 @@
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/registers/projekt_testowy.h"
+#include "model/rejestr.h"
 #include "support/test_support.h"
 
 namespace {
@@ -168,6 +169,21 @@ TEST(kw_txt, objects_of_the_project) {
   EXPECT_EQ(kw_txt_id(p.k(), 999999, wszystkie), "");
   // By parcel identifier the documents are joined by commas whatever the layout asked.
   EXPECT_EQ(kw_txt_idd(p.k(), P + ".123", wszystkie, false), "GD1W/00090409/1, AN 12/2001, AN 7/2003");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(obj_lookups, attribute_of_an_object_by_gml_id_or_row_id) {
+  dira::test::projekt_testowy p;
+  const std::string gml = "PL.D." + P + ".12";
+  EXPECT_EQ(dira::attr_po_gml_id(&p.db(), gml, "idDzialki"), P + ".12");
+  EXPECT_EQ(dira::attr_po_id(&p.db(), p.id(gml), "idDzialki"), P + ".12");
+  EXPECT_EQ(dira::attr_po_gml_id(&p.db(), "brak", "idDzialki"), "");
+  EXPECT_EQ(dira::attr_po_id(&p.db(), 999999, "idDzialki"), "");
+  EXPECT_EQ(dira::attr_po_id(nullptr, 1, "idDzialki"), "") << "no project";
+  EXPECT_EQ(dira::attr_po_gml_id(nullptr, gml, "idDzialki"), "");
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/kontrola_gml.h"
 #include "kit/db/store.h"
 #include "kit/io/process.h"
 #include "kit/io/sax.h"
 #include "kit/json/doc.h"
+#include "model/kontrola_gml.h"
 #include "model/project_model.h"
 #include "official_schemas.h"
 #include "support/test_support.h"

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 
-#include "common/opcje.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
@@ -20,6 +19,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "map/ui/tgis_frame.h"
+#include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/projekt_gml.h"
 #include "registers/ui/dzialki_frame.h"

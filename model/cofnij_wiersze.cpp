@@ -1,0 +1,155 @@
+#include "model/cofnij_wiersze.h"
+
+#include <algorithm>
+
+#include "common/konwersje.h"
+#include "kit/db/sql_text.h"
+#include "kit/db/store.h"
+
+namespace dira {
+
+namespace {
+
+using kit::db::quote_identifier;
+
+/// Only these tables take part: both have the columns of an object row.
+std::optional<std::string> tabela_wpisu(std::string_view t) {
+  if (kit::same_name(t, "Obj")) return std::string("Obj");
+  if (kit::same_name(t, "ArchObj")) return std::string("ArchObj");
+  return std::nullopt;
+}
+
+/// The quoted columns of an object row (all but ID), as the project model lists them, each
+/// after `alias.` when one is given.
+std::string kolumny_obiektu(const kit::db::store& db, std::string_view alias = {}) {
+  std::string out;
+  const std::string przed = alias.empty() ? std::string() : std::string(alias) + ".";
+  if (const auto* t = db.schema().find("Obj"))
+    for (const auto& c : t->columns) out += (out.empty() ? "" : ", ") + przed + quote_identifier(c.name);
+  return out;
+}
+
+std::string wstaw_do_undo(const std::string& kolumny) {
+  return "INSERT INTO \"Undo\" (" + kolumny +
+         ", \"UndoId\", \"UndoNazwa\", \"UndoGrupa\", \"UndoTyp\", \"UndoTabela\", \"UndoStan\") ";
+}
+
+int64_t najwiekszy_id(kit::db::store& db, const std::string& tabela) {
+  const auto t = db.execute_list("SELECT ifnull(max(\"ID\"), 0) FROM " + quote_identifier(tabela));
+  if (!t || t->rows.empty()) return -1;
+  const auto* v = std::get_if<int64_t>(&t->rows[0][0]);
+  return v ? *v : -1;
+}
+
+}  // namespace
+
+grupa_cofania_wierszy::grupa_cofania_wierszy(kit::db::store& db, std::string nazwa)
+    : m_db(db), m_nazwa(std::move(nazwa)), m_klucz(nowy_guid()) {}
+
+bool grupa_cofania_wierszy::przed(std::string_view tabela, int64_t id) {
+  const auto t = tabela_wpisu(tabela);
+  if (!t) return false;
+  if (!m_zapisane.insert({*t, id}).second) return true;
+  const std::string k = kolumny_obiektu(m_db);
+  const bool ok = m_db.execute(wstaw_do_undo(k) + "SELECT " + k + ", \"ID\", ?, ?, 0, ?, " +
+                                   std::to_string(undo_stan_wiersz) + " FROM " + quote_identifier(*t) +
+                                   " WHERE \"ID\"=?",
+                               {m_nazwa, m_klucz, *t, id}) &&
+                  m_db.db().changes() == 1;
+  if (!ok) m_zapisane.erase({*t, id});
+  return ok;
+}
+
+bool grupa_cofania_wierszy::od_teraz_nowe(std::string_view tabela) {
+  const auto t = tabela_wpisu(tabela);
+  if (!t) return false;
+  const int64_t max = najwiekszy_id(m_db, *t);
+  if (max < 0) return m_ok = false;
+  m_granice.emplace_back(*t, max);
+  return true;
+}
+
+bool grupa_cofania_wierszy::zamknij() {
+  const std::string k = kolumny_obiektu(m_db);
+  for (const auto& [t, max] : m_granice)
+    if (!m_db.execute(wstaw_do_undo(k) + "SELECT " + k + ", \"ID\", ?, ?, 0, ?, " + std::to_string(undo_stan_brak) +
+                          " FROM " + quote_identifier(t) + " WHERE \"ID\">? ORDER BY \"ID\"",
+                      {m_nazwa, m_klucz, t, max}))
+      m_ok = false;
+  m_granice.clear();
+  return m_ok;
+}
+
+operacja_wierszy::operacja_wierszy(kit::db::store& db, std::string_view nazwa, bool lokalnie)
+    : m_sync(lokalnie ? std::optional<kit::db::sync_guard>(std::in_place, db) : std::nullopt),
+      m_tx(db.db().begin(kit::db::tx_kind::immediate)),
+      m_grupa(db, std::string(nazwa)) {
+  m_ok = m_tx.active() && m_grupa.od_teraz_nowe("Obj") && m_grupa.od_teraz_nowe("ArchObj");
+}
+
+bool operacja_wierszy::zakoncz() {
+  if (m_ok && m_grupa.zamknij() && m_tx.commit()) return true;
+  m_tx.rollback();
+  return false;
+}
+
+bool grupa_wierszy(kit::db::store& db, std::string_view grupa) {
+  const auto v = db.one_field_value("Undo", "ID", "(UndoGrupa=?) and (UndoStan in (1,2))", {std::string(grupa)});
+  return v.has_value();
+}
+
+std::optional<std::vector<std::string>> przywroc_wiersze(kit::db::store& db, std::string_view grupa) {
+  struct wpis {
+    int64_t id = 0, id_wiersza = 0, typ = 0, stan = 0;
+    std::string tabela, klasa;
+  };
+  std::vector<wpis> wpisy;
+  {
+    const auto t = db.execute_list(
+        "SELECT \"ID\", \"UndoId\", ifnull(\"UndoTyp\",0), \"UndoStan\", \"UndoTabela\", \"Typ\" FROM \"Undo\" "
+        "WHERE (\"UndoGrupa\"=?) AND (\"UndoStan\" IN (1,2)) ORDER BY \"ID\"",
+        {std::string(grupa)});
+    if (!t) return std::nullopt;
+    for (const auto& r : t->rows)
+      wpisy.push_back({std::get<int64_t>(r[0]), var_int(r[1]), var_int(r[2]), var_int(r[3]), var_txt(r[4]),
+                       var_txt(r[5])});
+  }
+  const std::string k = kolumny_obiektu(db);
+  auto tx = db.db().begin(kit::db::tx_kind::immediate);
+  if (!tx.active()) return std::nullopt;
+  std::vector<std::string> klasy;
+  for (const auto& w : wpisy) {
+    const auto tab = tabela_wpisu(w.tabela);
+    if (!tab) return std::nullopt;
+    const std::string t = quote_identifier(*tab);
+    const int64_t inny_typ = w.typ == 0 ? 1 : 0;
+    const bool jest = db.one_field_value(*tab, "ID", "\"ID\"=?", {w.id_wiersza}).has_value();
+    // The entry that will undo this restore: the row as it is now, or its absence.
+    const bool zapisany =
+        jest ? db.execute(wstaw_do_undo(k) + "SELECT " + kolumny_obiektu(db, "o") +
+                              ", o.\"ID\", u.\"UndoNazwa\", u.\"UndoGrupa\", ?, ?, " +
+                              std::to_string(undo_stan_wiersz) + " FROM " + t + " o, \"Undo\" u WHERE o.\"ID\"=? AND u.\"ID\"=?",
+                          {inny_typ, *tab, w.id_wiersza, w.id})
+             : db.execute(wstaw_do_undo(k) + "SELECT " + k + ", \"UndoId\", \"UndoNazwa\", \"UndoGrupa\", ?, " +
+                              "\"UndoTabela\", " + std::to_string(undo_stan_brak) + " FROM \"Undo\" WHERE \"ID\"=?",
+                          {inny_typ, w.id});
+    if (!zapisany) return std::nullopt;
+    bool ok = true;
+    if (w.stan == undo_stan_brak)
+      ok = !jest || db.execute("DELETE FROM " + t + " WHERE \"ID\"=?", {w.id_wiersza});
+    else if (jest)
+      ok = db.execute("UPDATE " + t + " SET (" + k + ") = (SELECT " + k + " FROM \"Undo\" WHERE \"ID\"=?) WHERE \"ID\"=?",
+                      {w.id, w.id_wiersza});
+    else
+      ok = db.execute("INSERT INTO " + t + " (\"ID\", " + k + ") SELECT \"UndoId\", " + k +
+                          " FROM \"Undo\" WHERE \"ID\"=?",
+                      {w.id});
+    if (!ok || !db.execute("DELETE FROM \"Undo\" WHERE \"ID\"=?", {w.id})) return std::nullopt;
+    if (*tab == "Obj" && !w.klasa.empty() && std::find(klasy.begin(), klasy.end(), w.klasa) == klasy.end())
+      klasy.push_back(w.klasa);
+  }
+  if (!tx.commit()) return std::nullopt;
+  return klasy;
+}
+
+}  // namespace dira

@@ -1,0 +1,60 @@
+#pragma once
+// A small project over a temporary file, and the context that hands it to the helpers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/kontekst.h"
+#include "kit/db/array_codec.h"
+#include "kit/db/store.h"
+#include "model/opcje.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira::test {
+
+class maly_projekt : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+    ASSERT_TRUE(s.has_value()) << s.error().text;
+    m_db = std::move(*s);
+    m_k.Database = m_db.get();
+    dira::opc_ustaw_projekt(m_db.get());
+  }
+  void TearDown() override { dira::opc_wyczysc(); }
+
+  /// Adds an object; attr and links are JSON texts ("" leaves them NULL).
+  int64_t obiekt(const std::string& typ, const std::string& attr = "", const std::string& links = "",
+                 const std::string& gml_id = "") {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    if (!attr.empty()) r["Attr"] = attr;
+    if (!links.empty()) r["Links"] = links;
+    if (!gml_id.empty()) r["GML_Id"] = gml_id;
+    return m_db->add("Obj", r);
+  }
+  /// Adds a point object at (northing x, easting y).
+  int64_t punkt(const std::string& typ, double x, double y, const std::string& gml_id = "") {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    const std::vector<double> xs{1e20, 0, x}, ys{1e20, 0, y};
+    r["X"] = kit::db::encode(xs);
+    r["Y"] = kit::db::encode(ys);
+    if (!gml_id.empty()) r["GML_Id"] = gml_id;
+    return m_db->add("Obj", r);
+  }
+  kit::db::record wiersz(const std::string& table, int64_t id) {
+    auto r = m_db->retrieve(table, id);
+    EXPECT_TRUE(r.has_value()) << table << " " << id;
+    return r ? *r : m_db->new_record(table);
+  }
+
+  dira::test::temp_dir m_dir;
+  std::unique_ptr<kit::db::store> m_db;
+  dira::kontekst m_k;  ///< a local 2015 project
+};
+
+}  // namespace dira::test

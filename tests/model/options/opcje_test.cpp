@@ -1,0 +1,295 @@
+#include "model/opcje.h"
+
+#include <gtest/gtest.h>
+
+#include "common/katalogi.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "kit/json/iso8601.h"
+#include "model/project_model.h"
+#include "server/uslugi_konta.h"
+#include "support/test_support.h"
+
+namespace {
+
+using dira::opc_projekt;
+using dira::opc_serwer;
+
+/// A project file and an account server over temporary files, with three accounts: the shared
+/// account 1, account 2 and its sub-account 3. Sign-in trusts the login (passwords are tested
+/// on their own).
+class opcje : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto project = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+    ASSERT_TRUE(project.has_value()) << project.error().text;
+    m_project = std::move(*project);
+
+    dira::dodaj_uslugi_konta(m_registry);
+    m_registry.sign_in = [](kit::db::store& s, std::string_view login, std::string_view,
+                            const kit::db::unlocked_runner&) -> std::optional<kit::db::signed_in> {
+      auto row = s.retrieve("AuthUser", "logonname=?", {std::string(login)}, "ID");
+      if (!row) return std::nullopt;
+      return kit::db::signed_in{{row->id, std::string(login), {}}, 0};
+    };
+    m_server = kit::db::make_inprocess(m_dir / "srv.db", dira::model_serwera(), m_registry, true);
+    ASSERT_TRUE(m_server);
+    auto& accounts = *m_server->local_store();
+    for (auto [login, main] : {std::pair{"wspolne", 0}, {"jan", 0}, {"pomocnik", 2}}) {
+      auto u = accounts.new_record("AuthUser");
+      u["LogonName"] = std::string(login);
+      u["MainUser"] = int64_t{main};
+      ASSERT_GT(accounts.add("AuthUser", u), 0);
+    }
+    ASSERT_TRUE(m_server->sign_in("jan", ""));
+
+    dira::opc_ustaw_projekt(m_project.get());
+    dira::opc_ustaw_serwer(m_server.get());
+    m_old_dir_user = dira::dir_user;
+    dira::dir_user = m_dir.path().string() + "/";
+  }
+
+  void TearDown() override {
+    dira::opc_wsad = false;
+    dira::opc_wyczysc();
+    dira::dir_user = m_old_dir_user;
+  }
+
+  /// Writes the project's options as they lie in the file.
+  void opcje_projektu(std::string_view json) {
+    dira::opc_wczytaj(opc_projekt);
+    ASSERT_TRUE(m_project->execute("update Opcje set Opc=? where Nazwa='opc'", {std::string(json)}));
+    dira::opc_wczytaj(opc_projekt);
+  }
+  /// The project's options as they lie in the file.
+  std::string opc_w_pliku() {
+    return kit::to_text(m_project->one_field_value("Opcje", "Opc", "nazwa=?", {std::string("opc")}).value_or(kit::value{}));
+  }
+  std::string opc_na_serwerze(int64_t user) {
+    return kit::to_text(m_server->local_store()
+                            ->one_field_value("Dane", "Opc", "(typ=?) and (user=?)", {std::string("opc"), user})
+                            .value_or(kit::value{}));
+  }
+
+  dira::test::temp_dir m_dir;
+  std::unique_ptr<kit::db::store> m_project;
+  kit::db::service_registry m_registry;
+  std::unique_ptr<kit::db::rest_client> m_server;
+  std::string m_old_dir_user;
+};
+
+kit::date_time dzien(int y, int m, int d) { return {static_cast<double>(kit::json::days_from_civil(y, m, d))}; }
+
+TEST_F(opcje, a_project_without_options_gets_an_empty_row_and_defaults) {
+  dira::opc_wczytaj(opc_projekt);
+  EXPECT_EQ(opc_w_pliku(), "{}");
+  EXPECT_EQ(dira::opc_get_int(opc_projekt, "ver", 7), 7);
+  EXPECT_EQ(dira::opc_get_str(opc_projekt, "teryt", "brak"), "brak");
+  EXPECT_TRUE(dira::opc_get_bool(opc_projekt, "gml2021", true));
+  EXPECT_EQ(dira::opc_get_data(opc_projekt, "d", dzien(2020, 1, 1)), dzien(2020, 1, 1));
+  dira::opc_wczytaj(opc_projekt);  // a second load finds the row instead of adding one
+  EXPECT_EQ(m_project->execute_list("select id from Opcje")->rows.size(), 1u);
+}
+
+TEST_F(opcje, getters_convert_stored_values) {
+  opcje_projektu(R"({"n12":12,"t12":"12","t12a":"12a","nul":null,"f":12.5,"neg":"-3",)"
+                 R"("b0":0,"b1":1,"b2":2,"btak":"tak","bt1":"1","bf1":1.0,"btrue":true,)"
+                 R"("d":"2024-03-05","dt":"2024-03-05T14:07:00","zero":"1899-12-29","zle":"x","czas":"14:07"})");
+  struct row {
+    const char* name;
+    int as_int;           // default 99
+    bool as_bool;         // default true
+    const char* as_text;  // default "def"
+  };
+  const row rows[] = {
+      {"n12", 12, false, "12"},   {"t12", 12, false, "12"},   {"t12a", 99, false, "12a"},
+      {"nul", 99, false, "def"},  {"f", 99, false, "12.5"},   {"neg", -3, false, "-3"},
+      {"b0", 0, false, "0"},      {"b1", 1, true, "1"},       {"b2", 2, false, "2"},
+      {"btak", 99, false, "tak"}, {"bt1", 1, true, "1"},      {"bf1", 1, true, "1"},
+      {"btrue", 99, false, "true"}, {"brak", 99, true, "def"}, {"N12", 12, false, "12"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(dira::opc_get_int(opc_projekt, r.name, 99), r.as_int);
+    EXPECT_EQ(dira::opc_get_bool(opc_projekt, r.name, true), r.as_bool);
+    EXPECT_EQ(dira::opc_get_str(opc_projekt, r.name, "def"), r.as_text);
+  }
+
+  const kit::date_time def = dzien(2000, 1, 1);
+  EXPECT_EQ(dira::opc_get_data(opc_projekt, "d", def), dzien(2024, 3, 5));
+  EXPECT_NEAR(dira::opc_get_data(opc_projekt, "dt", def).days, dzien(2024, 3, 5).days + (14 * 60 + 7) / 1440.0, 1e-9);
+  EXPECT_EQ(dira::opc_get_data(opc_projekt, "zero", def), def);
+  EXPECT_EQ(dira::opc_get_data(opc_projekt, "nul", def), def);
+  EXPECT_EQ(dira::opc_get_data(opc_projekt, "zle", def).days, 0);
+  EXPECT_NEAR(dira::opc_get_data(opc_projekt, "czas", def).days, (14 * 60 + 7) / 1440.0, 1e-9);
+}
+
+TEST_F(opcje, setters_write_through_to_both_stores) {
+  for (bool srv : {opc_projekt, opc_serwer}) {
+    SCOPED_TRACE(srv ? "user store" : "project store");
+    EXPECT_TRUE(dira::opc_set_int(srv, "ver", 8));
+    EXPECT_TRUE(dira::opc_set_bool(srv, "gml2021", true));
+    EXPECT_TRUE(dira::opc_set_str(srv, "teryt", "999"));
+    EXPECT_TRUE(dira::opc_set_data(srv, "dzien", dzien(2024, 3, 5)));
+    EXPECT_TRUE(dira::opc_set_data(srv, "chwila", {dzien(2024, 3, 5).days + (14 * 3600 + 7 * 60) / 86400.0}));
+    EXPECT_TRUE(dira::opc_set_int(srv, "VER", 9));  // same member, other case
+
+    dira::opc_wyczysc();
+    dira::opc_ustaw_projekt(m_project.get());
+    dira::opc_ustaw_serwer(m_server.get());
+    dira::opc_wczytaj(srv);
+    EXPECT_EQ(dira::opc_get_int(srv, "ver", 0), 9);
+    EXPECT_TRUE(dira::opc_get_bool(srv, "gml2021", false));
+    EXPECT_EQ(dira::opc_get_str(srv, "teryt", ""), "999");
+    const std::string stored = srv ? opc_na_serwerze(2) : opc_w_pliku();
+    EXPECT_EQ(stored, R"({"ver":9,"gml2021":1,"teryt":"999","dzien":"2024-03-05","chwila":"2024-03-05T14:07:00"})");
+  }
+}
+
+TEST_F(opcje, setting_dates_follows_the_no_date_rule) {
+  opcje_projektu(R"({"jest":"2020-01-01","setka":"2020-01-01"})");
+  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "brak", {0}));
+  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "jest", {0}));
+  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "setka", {100}));
+  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "nowa_setka", {100}));
+  EXPECT_EQ(opc_w_pliku(), R"({"jest":null,"setka":"1900-04-09"})");
+  EXPECT_EQ(dira::opc_get_data(opc_projekt, "jest", dzien(2001, 2, 3)), dzien(2001, 2, 3));
+}
+
+TEST_F(opcje, a_batch_reaches_the_stores_only_when_saved) {
+  for (bool srv : {opc_projekt, opc_serwer}) {
+    SCOPED_TRACE(srv ? "user store" : "project store");
+    dira::opc_wczytaj(srv);
+    dira::opc_wsad = true;
+    EXPECT_TRUE(dira::opc_set_int(srv, "a", 1));
+    EXPECT_TRUE(dira::opc_set_str(srv, "b", "x"));
+    EXPECT_EQ(dira::opc_get_int(srv, "a", 0), 1);
+    EXPECT_EQ(srv ? opc_na_serwerze(2) : opc_w_pliku(), srv ? "" : "{}");
+    EXPECT_TRUE(dira::opc_zapisz(srv));
+    dira::opc_wsad = false;
+    EXPECT_EQ(srv ? opc_na_serwerze(2) : opc_w_pliku(), R"({"a":1,"b":"x"})");
+  }
+}
+
+TEST_F(opcje, accounts_keep_their_own_options) {
+  EXPECT_TRUE(dira::opc_set_str(opc_serwer, "open_last2", "a.kk5"));
+  ASSERT_TRUE(m_server->sign_in("pomocnik", ""));
+  dira::opc_wczytaj(opc_serwer);
+  EXPECT_EQ(dira::opc_get_str(opc_serwer, "open_last2", "-"), "-");
+  EXPECT_TRUE(dira::opc_set_str(opc_serwer, "open_last3", "b.kk5"));
+  EXPECT_EQ(opc_na_serwerze(2), R"({"open_last2":"a.kk5"})");
+  EXPECT_EQ(opc_na_serwerze(3), R"({"open_last3":"b.kk5"})");
+}
+
+/// A server that never answers.
+class bez_polaczenia final : public kit::db::rest_client {
+ public:
+  kit::db::call_result get(std::string_view, const kit::db::query_list&, std::string_view, int64_t) override {
+    return {};
+  }
+  kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override { return {}; }
+  kit::db::call_result del(std::string_view, std::string_view, int64_t) override { return {}; }
+  bool time_sync() override { return false; }
+  bool sign_in(std::string_view, std::string_view) override { return false; }
+  const kit::db::session_user& user() const override { return m_user; }
+
+ private:
+  kit::db::session_user m_user;
+};
+
+TEST_F(opcje, an_unreachable_server_gives_defaults_and_stores_nothing) {
+  bez_polaczenia offline;
+  dira::opc_ustaw_serwer(&offline);
+  const dira::blad_serwera odczyt{"opc_srv-r"};
+  EXPECT_EQ(dira::opc_wczytaj(opc_serwer), std::unexpected(odczyt));
+  EXPECT_EQ(dira::opc_get_int(opc_serwer, "pow", 1), 1);
+  const auto w = dira::opc_set_int(opc_serwer, "pow", 2);
+  EXPECT_FALSE(w);
+  EXPECT_EQ(w.blad, odczyt);
+  EXPECT_EQ(dira::opc_set_bool(opc_serwer, "naz_imi2", false).blad, odczyt);
+  EXPECT_EQ(dira::opc_srv_pobierz(offline, "slo_uz", false).error().kod, "opc-get");
+  EXPECT_EQ(dira::opc_srv_zapisz(offline, dira::rekord_dane()).error().kod, "opc-set");
+  EXPECT_EQ(dira::komunikat(odczyt), "Błąd połączenia z serwerem (opc_srv-r)");
+}
+
+TEST_F(opcje, without_a_client_getters_default_and_setters_refuse) {
+  dira::opc_set_int(opc_projekt, "ver", 8);
+  dira::opc_ustaw_projekt(nullptr);
+  dira::opc_ustaw_serwer(nullptr);
+  for (bool srv : {opc_projekt, opc_serwer}) {
+    SCOPED_TRACE(srv ? "user store" : "project store");
+    EXPECT_EQ(dira::opc_get_int(srv, "ver", 3), 3);
+    EXPECT_FALSE(dira::opc_set_int(srv, "ver", 9));
+    EXPECT_FALSE(dira::opc_set_data(srv, "d", dzien(2024, 1, 1)));
+    const auto w = dira::opc_zapisz(srv);
+    EXPECT_FALSE(w);
+    EXPECT_FALSE(w.blad) << "no client is no failed call";
+  }
+  EXPECT_EQ(opc_w_pliku(), R"({"ver":8})");
+}
+
+TEST_F(opcje, options_that_are_null_cannot_be_set) {
+  ASSERT_TRUE(m_project->execute("insert into Opcje (Nazwa, Opc) values ('opc', NULL)"));
+  dira::opc_wczytaj(opc_projekt);
+  EXPECT_FALSE(dira::opc_set_int(opc_projekt, "ver", 8));
+  EXPECT_EQ(opc_w_pliku(), "");
+}
+
+TEST_F(opcje, named_records_are_fetched_and_stored) {
+  const auto nieznany = dira::opc_srv_pobierz(*m_server, "slo_uz", false);
+  ASSERT_TRUE(nieznany.has_value());
+  EXPECT_EQ(nieznany->id(), 0);
+  EXPECT_FALSE(nieznany->opc().has_value());
+
+  // The shared default of account 1, copied by account 2 into its own record.
+  ASSERT_TRUE(m_server->sign_in("wspolne", ""));
+  dira::rekord_dane wspolny;
+  wspolny.set_typ("slo_uz");
+  wspolny.set_user(1);
+  wspolny.opc_obiekt().set_text("slowo", "działka");
+  EXPECT_GT(dira::opc_srv_zapisz(*m_server, wspolny).value(), 0);
+
+  ASSERT_TRUE(m_server->sign_in("pomocnik", ""));  // a sub-account of 2 shares 2's records
+  auto kopia = dira::opc_srv_pobierz(*m_server, "slo_uz", true);
+  ASSERT_TRUE(kopia.has_value());
+  EXPECT_GT(kopia->id(), 0);
+  kopia->set_user(2);  // the main account of the signed-in sub-account
+  kopia->set_typ("slo_uz");
+  const int64_t id = dira::opc_srv_zapisz(*m_server, *kopia).value();
+  EXPECT_GT(id, kopia->id());
+
+  ASSERT_TRUE(m_server->sign_in("jan", ""));
+  const auto wlasny = dira::opc_srv_pobierz(*m_server, "slo_uz", false);
+  ASSERT_TRUE(wlasny && wlasny->opc());
+  EXPECT_EQ(wlasny->id(), id);
+  EXPECT_EQ(wlasny->user(), 2);
+  EXPECT_EQ(kit::json::text_of(wlasny->opc()->find("slowo")), "działka");
+}
+
+TEST_F(opcje, a_named_record_of_another_account_is_refused) {
+  dira::rekord_dane cudzy;
+  cudzy.set_typ("slo_uz");
+  cudzy.set_user(1);
+  EXPECT_EQ(dira::opc_srv_zapisz(*m_server, cudzy), std::unexpected(dira::blad_serwera{"opc-set"}));
+  cudzy.set_typ("opc");  // the option record goes only through the store itself
+  cudzy.set_user(2);
+  EXPECT_EQ(dira::opc_srv_zapisz(*m_server, cudzy), std::unexpected(dira::blad_serwera{"opc-set"}));
+}
+
+TEST_F(opcje, ini_booleans_of_section_opc) {
+  dira::test::write_file(m_dir / "opcje.ini", "[Opc]\nzero=0\njeden=1\ndwa= 2 \nslowo=tak\npuste=\n[Inne]\nobca=1\n");
+  struct row {
+    const char* key;
+    bool def;
+    bool expected;
+  };
+  const row rows[] = {{"zero", true, false},  {"jeden", false, true}, {"dwa", false, true}, {"slowo", true, true},
+                      {"slowo", false, false}, {"puste", true, true},  {"brak", true, true}, {"obca", false, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.key);
+    EXPECT_EQ(dira::ini_opc_bool(r.key, r.def), r.expected);
+  }
+}
+
+}  // namespace

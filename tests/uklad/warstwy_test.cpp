@@ -1,0 +1,94 @@
+// The layer rules the code keeps, checked on the sources themselves: what each library may
+// include, where the shell's session may be read and messages shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path zrodla = DIRA_SOURCE_DIR;
+
+/// The library folders of one layer: the folder and its subfolders, its ui/ folders left out.
+std::vector<fs::path> pliki(const std::string& folder) {
+  std::vector<fs::path> out;
+  const fs::path korzen = zrodla / folder;
+  if (!fs::exists(korzen)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(korzen)) {
+    if (!e.is_regular_file()) continue;
+    const auto rel = fs::relative(e.path(), zrodla).generic_string();
+    if (rel.find("/ui/") != std::string::npos) continue;
+    const auto ext = e.path().extension();
+    if (ext == ".h" || ext == ".cpp") out.push_back(e.path());
+  }
+  return out;
+}
+
+struct naruszenie {
+  std::string plik;
+  int linia;
+  std::string tekst;
+};
+
+std::vector<naruszenie> szukaj(const std::vector<std::string>& foldery, const std::regex& wzor,
+                               const std::vector<std::string>& wyjatki = {}) {
+  std::vector<naruszenie> out;
+  for (const auto& folder : foldery)
+    for (const auto& p : pliki(folder)) {
+      const auto rel = fs::relative(p, zrodla).generic_string();
+      bool pominiety = false;
+      for (const auto& w : wyjatki) pominiety = pominiety || rel == w;
+      if (pominiety) continue;
+      std::ifstream in(p);
+      std::string l;
+      for (int n = 1; std::getline(in, l); ++n) {
+        const auto komentarz = l.find("//");
+        const std::string kod = komentarz == std::string::npos ? l : l.substr(0, komentarz);
+        if (std::regex_search(kod, wzor)) out.push_back({rel, n, l});
+      }
+    }
+  return out;
+}
+
+std::string opis(const std::vector<naruszenie>& n) {
+  std::string s;
+  for (const auto& x : n) s += x.plik + ":" + std::to_string(x.linia) + ": " + x.tekst + "\n";
+  return s;
+}
+
+const std::vector<std::string> logika = {"common", "model", "map", "gml", "registers", "price_register",
+                                         "reports", "correspondence", "exchange", "editor"};
+
+TEST(Warstwy, LogicReadsNoSessionAndShowsNoMessage) {
+  const std::vector<std::string> sesja = {"common/session.h", "common/session.cpp"};
+  EXPECT_EQ(opis(szukaj(logika, std::regex(R"(\bsession\s*\(\s*\))"), sesja)), "");
+  EXPECT_EQ(opis(szukaj(logika, std::regex(R"(#include\s+"common/session\.h")"), sesja)), "");
+  EXPECT_EQ(opis(szukaj(logika, std::regex(R"((^|[^_\w.>])toast\s*\()"), sesja)), "");
+  EXPECT_EQ(opis(szukaj(logika, std::regex(R"(QMessageBox)"))), "");
+}
+
+TEST(Warstwy, IncludesPointDown) {
+  const struct {
+    const char* warstwa;
+    const char* zakazane;  ///< folders the layer must not include from
+  } reguly[] = {
+      {"kit", R"(#include\s+"(common|model|map|gml|registers|price_register|reports|correspondence|exchange|editor|app|server)/)"},
+      {"common", R"(#include\s+"(model|map|gml|registers|price_register|reports|correspondence|exchange|editor|app)/)"},
+      {"model", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|exchange|editor|app)/)"},
+      {"map", R"(#include\s+"(gml|app)/)"},
+      {"gml", R"(#include\s+"(map|app)/)"},
+  };
+  for (const auto& r : reguly) {
+    SCOPED_TRACE(r.warstwa);
+    EXPECT_EQ(opis(szukaj({r.warstwa}, std::regex(r.zakazane))), "");
+  }
+  // A logic library includes no widgets of a ui/ folder.
+  EXPECT_EQ(opis(szukaj(logika, std::regex(R"(#include\s+"[a-z_/]*/ui/)"))), "");
+}
+
+}  // namespace
