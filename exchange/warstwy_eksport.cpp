@@ -14,8 +14,8 @@
 #include "kit/io/dxf.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
-#include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

@@ -18,7 +18,7 @@
 #include "exchange/projekt_powiatu.h"
 #include "kit/gis/shape.h"
 #include "kit/json/doc.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

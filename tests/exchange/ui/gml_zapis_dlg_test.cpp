@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "common/opcje.h"
 #include "exchange/projekt_powiatu.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "kit/memtable/table.h"
+#include "model/opcje.h"
 #include "model/xsd_schema.h"
 
 namespace {
