@@ -13,7 +13,7 @@
 #include "editor/ui/ttxt_dlg.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 

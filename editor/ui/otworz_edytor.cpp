@@ -1,12 +1,15 @@
 #include "editor/ui/otworz_edytor.h"
 
+#include <QMessageBox>
+
 #include "common/mapa_uslugi.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "editor/ui/ted_obiekt_gml_dlg.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/memtable/table.h"
 #include "map/etykiety.h"
+#include "model/archiwum.h"
+#include "model/opcje.h"
 
 namespace dira {
 
@@ -46,12 +49,16 @@ wynik_edytora otworz_edytor(int64_t id, QWidget* parent, bool edit, int left, in
   k.gml2021 = session().gml2021;
   k.epsg = opc_get_str(opc_projekt, "EPSG", "");
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
+  k.etykiety = ustawienia_etykiet_z(session());
   k.redakcja = redakcja_obiektu();
 
   Ted_obiekt_GML_dlg d(k, edit, id, parent);
   d._left = left;
   d._top = top;
-  d.po_zapisie = [](const wynik_zapisu& w) {
+  d.po_zapisie = [&d](const wynik_zapisu& w) {
+    // A new identity made without the county's namespace: the user is told, as archiving tells.
+    if (w.brak_teryt) toast(msg_brak_teryt);
+    if (w.brak_przestrzeni) QMessageBox::warning(&d, d.windowTitle(), QString::fromUtf8(msg_brak_przestrzeni));
     odswiez_mape(w);
     if (po_zapisie()) po_zapisie()(w);
   };

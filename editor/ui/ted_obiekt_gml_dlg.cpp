@@ -19,9 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "common/archiwum.h"
 #include "common/json_attr.h"
-#include "common/kontrola_gml.h"
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
 #include "common/session.h"
@@ -32,6 +30,8 @@
 #include "kit/json/doc.h"
 #include "kit/ui/page_control.h"
 #include "kit/ui/property_grid.h"
+#include "model/archiwum.h"
+#include "model/kontrola_gml.h"
 
 namespace dira {
 

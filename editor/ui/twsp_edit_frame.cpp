@@ -22,12 +22,12 @@
 #include <cmath>
 #include <sstream>
 
-#include "common/archiwum.h"
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/geometria_obj.h"
+#include "model/archiwum.h"
+#include "model/geometria_obj.h"
 
 namespace dira {
 
