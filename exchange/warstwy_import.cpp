@@ -10,8 +10,8 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
-#include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 
 namespace dira {

@@ -17,7 +17,7 @@
 #include "kit/gis/sources.h"
 #include "kit/io/process.h"
 #include "kit/json/doc.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 
