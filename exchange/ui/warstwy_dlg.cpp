@@ -22,13 +22,13 @@
 #include <atomic>
 
 #include "common/katalogi.h"
-#include "common/opcje.h"
 #include "common/session.h"
 #include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
 #include "kit/io/ini.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_pomoc.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 
 namespace dira {
