@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/cofnij_wiersze.h"
 #include "common/kontekst.h"
 #include "kit/db/store.h"
+#include "model/cofnij_wiersze.h"
 
 namespace dira {
 

@@ -4,12 +4,12 @@
 #include <map>
 #include <vector>
 
-#include "common/cofnij_wiersze.h"
 #include "common/json_attr.h"
-#include "common/kody_punktow.h"
 #include "common/konwersje.h"
-#include "common/operat_linki.h"
-#include "map/geometria_obj.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
+#include "model/kody_punktow.h"
+#include "model/operat_linki.h"
 #include "model/rejestr.h"
 #include "points/punkty_tabela.h"
 

@@ -5,7 +5,7 @@
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "map/geometria_obj.h"
+#include "model/geometria_obj.h"
 #include "model/rejestr.h"
 
 namespace dira {

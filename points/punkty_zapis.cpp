@@ -4,13 +4,13 @@
 #include <cmath>
 #include <optional>
 
-#include "common/cofnij_wiersze.h"
 #include "common/geometria_plaska.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/utf8.h"
-#include "map/geometria_obj.h"
 #include "map/warstwy_pomoc.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
 #include "model/rejestr.h"
 #include "model/slowniki.h"
 #include "points/punkty_granica.h"

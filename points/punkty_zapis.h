@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/archiwum.h"
 #include "common/kontekst.h"
 #include "common/mapa_warstwy.h"
+#include "model/archiwum.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {

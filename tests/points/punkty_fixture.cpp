@@ -4,8 +4,8 @@
 #include "common/konwersje.h"
 #include "kit/gis/map.h"
 #include "map/cofnij_lista.h"
-#include "map/geometria_obj.h"
 #include "map/mapa_projektu.h"
+#include "model/geometria_obj.h"
 #include "model/rejestr.h"
 #include "points/punkty_tabela.h"
 

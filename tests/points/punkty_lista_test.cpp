@@ -6,10 +6,10 @@
 #include <map>
 #include <regex>
 
-#include "common/archiwum.h"
 #include "common/konwersje.h"
-#include "map/geometria_obj.h"
 #include "kit/memtable/table.h"
+#include "model/archiwum.h"
+#include "model/geometria_obj.h"
 #include "points/punkty_fixture.h"
 #include "points/punkty_import.h"
 #include "points/punkty_tabela.h"

@@ -3,11 +3,11 @@
 // write-back compared with the project before by the sqlite3 program.
 #include <gtest/gtest.h>
 
-#include "common/archiwum.h"
 #include "common/konwersje.h"
 #include "kit/db/array_codec.h"
 #include "map/etykiety.h"
-#include "map/geometria_obj.h"
+#include "model/archiwum.h"
+#include "model/geometria_obj.h"
 #include "points/punkty_fixture.h"
 #include "points/punkty_zapis.h"
 
