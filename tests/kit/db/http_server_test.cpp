@@ -230,7 +230,8 @@ TEST_F(HttpServer, FailedSignInsWaitLongerEachTimePerLoginAndPerAddress) {
   http_server_options o;
   o.free_failures_per_login = 2;
   o.free_failures_per_address = 100;
-  o.first_delay = 600ms;
+  // Waits long beside a call's time, so that a loaded machine cannot blur them.
+  o.first_delay = 1500ms;
   uruchom(o);
   auto k = klient();
   auto proba = [&](const char* login, const char* haslo) {
@@ -245,11 +246,11 @@ TEST_F(HttpServer, FailedSignInsWaitLongerEachTimePerLoginAndPerAddress) {
     EXPECT_EQ(proba(login, "zle"), 401) << "the first failure past the free ones is still checked";
     EXPECT_EQ(proba(login, "jan-haslo"), 429) << "then even the right password waits";
   }
-  std::this_thread::sleep_for(800ms);
+  std::this_thread::sleep_for(1800ms);
   EXPECT_EQ(proba("jan", "zle"), 401);
-  std::this_thread::sleep_for(800ms);
-  EXPECT_EQ(proba("jan", "jan-haslo"), 429) << "the wait doubled to 1.2 s";
-  std::this_thread::sleep_for(800ms);
+  std::this_thread::sleep_for(1800ms);
+  EXPECT_EQ(proba("jan", "jan-haslo"), 429) << "the wait doubled to 3 s";
+  std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(proba("jan", "jan-haslo"), 200);
   EXPECT_EQ(proba("jan", "zle"), 401) << "a sign-in forgives the login's failures";
   EXPECT_EQ(proba("admin", "admin-haslo"), 200) << "another login is not held up";
