@@ -3,7 +3,11 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 DEBUG := build/debug
 
-.PHONY: run test deps build-release build-debug bench clean
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 120
+FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip
+
+.PHONY: run test deps build-release build-debug bench fuzz build-fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -25,6 +29,17 @@ test: build-debug
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRA_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
+
+# The fuzz targets built with AFL++'s GCC mode (afl-g++) and sanitizers, each then fuzzed for
+# FUZZ_SECONDS from seeds made of ../shared/data; FUZZ_MODE=ci tolerates an afl-fuzz that
+# cannot start in the environment (the seeds are still run).
+build-fuzz: deps
+	CC=afl-gcc CXX=afl-g++ AFL_QUIET=1 cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDIRA_TESTS=OFF -DDIRA_BENCH=OFF -DDIRA_FUZZ=ON -DDIRA_SANITIZE=ON
+	AFL_QUIET=1 cmake --build $(FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz: build-fuzz
+	tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_MODE)
 
 clean:
 	rm -rf build
