@@ -152,6 +152,9 @@ void Tgis_frame::przerysuj() { GIS->invalidate_whole_map(); }
 
 Tgis_frame::~Tgis_frame() {
   if (dira::mapa() == static_cast<mapa_uslugi*>(this)) ustaw_mapa(nullptr);
+  // The viewer (a child widget) outlives m_mapa, whose paint hooks a running render calls:
+  // hold renders off before the project map goes.
+  if (GIS) GIS->lock();
 }
 
 void Tgis_frame::init(kit::db::store* db, int tryb) {

@@ -40,6 +40,18 @@ void czekaj(int ms) {
   while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Timers fire late on a loaded machine: wait for the effect itself, with a generous limit.
+template <class F>
+bool czekaj_az(F&& warunek, int limit_ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!warunek()) {
+    if (t.elapsed() > limit_ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
 int64_t id_dzialki(kit::db::store& db, const std::string& idd) {
   const auto r = db.retrieve("Obj", "(typ=?) and (jsonget(attr,'idDzialki')=?)", {std::string(klasa_dzialki), idd}, "id");
   return r ? r->id : 0;
@@ -184,7 +196,8 @@ TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
   ASSERT_TRUE(grid().locate_key(a));
   ASSERT_TRUE(grid().locate_key(b));
   EXPECT_TRUE(pokazane.empty()) << "not at once";
-  czekaj(250);
+  ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
+  czekaj(150);
   ASSERT_EQ(pokazane.size(), 1u) << "quick moves make one update";
   EXPECT_EQ(pokazane[0].first, b);
   EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.194");
@@ -231,7 +244,7 @@ TEST_F(Panele, typing_a_number_on_the_list_searches_for_it_after_the_precinct) {
     QApplication::sendEvent(grid().view(), &e);
   }
   EXPECT_EQ(r.dzialki->search, ".214/2");
-  czekaj(80);
+  ASSERT_TRUE(czekaj_az([&] { return r.dzialki->search.empty(); }));
   EXPECT_EQ(grid().display_text(grid().focused_row(), "idd"), "143204_2.0033.214/2");
   EXPECT_TRUE(r.dzialki->search.empty());
   QKeyEvent siedem(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
@@ -312,6 +325,7 @@ TEST_F(Panele, neighbours_are_marked_from_the_map_and_the_focus_comes_back) {
   EXPECT_FALSE(s.empty());
   EXPECT_EQ(std::find(s.begin(), s.end(), a), s.end()) << "not the parcel itself";
   EXPECT_EQ(grid().focused_key(), a);
+  ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
   czekaj(150);
   EXPECT_EQ(pokazane.size(), 1u) << "only the first focus, not the marking's moves, makes a parcel current";
 }
