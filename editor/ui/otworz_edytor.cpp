@@ -34,11 +34,6 @@ void odswiez_mape(const wynik_zapisu& w) {
 
 }  // namespace
 
-uslugi_edytora& uslugi_edytora_programu() {
-  static uslugi_edytora u;
-  return u;
-}
-
 void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f) { po_zapisie() = std::move(f); }
 
 wynik_edytora otworz_edytor(int64_t id, QWidget* parent, bool edit, int left, int top) {

@@ -71,9 +71,8 @@ TEST(ImportTabeli, OnePointListInFourFilesGivesTheSameCoordinates) {
   u.separator = separator_importu::tabulator;
   u.pomin = 1;
   u.poz = {"1", "4", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak", "brak", "brak"};
-  const std::vector<punkt> oczekiwane{{"1", "słup", 5512345.67, 7543210.12},
-                                      {"2", "żuraw", 5512350.10, 7543215.5},
-                                      {"14A", "", 5512360, 7543220.25}};
+  const std::vector<punkt> oczekiwane{
+      {"1", "słup", 5512345.67, 7543210.12}, {"2", "żuraw", 5512350.10, 7543215.5}, {"14A", "", 5512360, 7543220.25}};
   for (const auto& plik : pliki) {
     SCOPED_TRACE(plik.filename().string());
     kit::mem::table tt;
@@ -149,21 +148,67 @@ TEST(ImportTabeli, FieldRulesOfTheTwoImporters) {
   const auto P = importer_tabeli::pkt;
   const auto tab = separator_importu::tabulator, spacja = separator_importu::spacja, inny = separator_importu::inny;
   const przypadek przypadki[] = {
-      {"decimal comma after a tab", W, 1, tab, ";", false, 0, {"2", "3"}, "1\t512345,67\t643210,12\n",
+      {"decimal comma after a tab",
+       W,
+       1,
+       tab,
+       ";",
+       false,
+       0,
+       {"2", "3"},
+       "1\t512345,67\t643210,12\n",
        {{"512345.67", "643210.12"}}},
       {"two rows skipped", W, 1, tab, ";", false, 2, {"1", "2"}, "a\n\n1\t2\n3\t4\n", {{"1", "2"}, {"3", "4"}}},
-      {"a line of separators only", W, 3, inny, ";", false, 0, {"1", "2", "3", "brak"}, "a;;7\n;;;\n",
+      {"a line of separators only",
+       W,
+       3,
+       inny,
+       ";",
+       false,
+       0,
+       {"1", "2", "3", "brak"},
+       "a;;7\n;;;\n",
        {{"a", "", "7", ""}}},
-      {"runs of spaces as one", P, 2, spacja, ";", true, 0, {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"},
-       "   12   5512345.1   7543210.2  \n", {{"12", "5512345.1", "7543210.2", "", "", "", "", "", ""}}},
-      {"a leading blank without runs", P, 2, spacja, ";", false, 0,
-       {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"}, " 12 5.5 6.5\n",
+      {"runs of spaces as one",
+       P,
+       2,
+       spacja,
+       ";",
+       true,
+       0,
+       {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"},
+       "   12   5512345.1   7543210.2  \n",
+       {{"12", "5512345.1", "7543210.2", "", "", "", "", "", ""}}},
+      {"a leading blank without runs",
+       P,
+       2,
+       spacja,
+       ";",
+       false,
+       0,
+       {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"},
+       " 12 5.5 6.5\n",
        {{"", "12", "5.5", "", "", "", "", "", ""}}},
-      {"digit groups are no number", P, 2, inny, ";", false, 0,
-       {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"}, "12;5 512 345,1;7543210,2\n",
+      {"digit groups are no number",
+       P,
+       2,
+       inny,
+       ";",
+       false,
+       0,
+       {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"},
+       "12;5 512 345,1;7543210,2\n",
        {{"12", "", "7543210.2", "", "", "", "", "", ""}}},
       {"two columns from one field", P, 3, inny, ";", false, 0, {"1", "1"}, "7/1;x\n", {{"7/1", "7/1"}}},
-      {"integer column rounds", W, 7, tab, ";", false, 0, {"1", "2", "brak", "brak", "brak", "3"}, "A\tB\t4,6\n",
+      {"integer column rounds",
+       W,
+       7,
+       tab,
+       ";",
+       false,
+       0,
+       {"1", "2", "brak", "brak", "brak", "3"},
+       "A\tB\t4,6\n",
        {{"A", "B", "", "", "", "5"}}},
   };
   temp_dir dir;
@@ -181,7 +226,8 @@ TEST(ImportTabeli, FieldRulesOfTheTwoImporters) {
     std::vector<std::vector<std::string>> wiersze;
     for (tt.first(); !tt.eof(); tt.next()) {
       auto& w = wiersze.emplace_back();
-      for (int f = 0; f < tt.field_count(); ++f) w.push_back(tt.is_null(tt.field(f).name) ? "" : tt.as_text(tt.field(f).name));
+      for (int f = 0; f < tt.field_count(); ++f)
+        w.push_back(tt.is_null(tt.field(f).name) ? "" : tt.as_text(tt.field(f).name));
     }
     EXPECT_EQ(wiersze, p.wiersze);
   }
@@ -232,7 +278,8 @@ TEST(ImportTabeli, SettingsOfTxtImpIni) {
   EXPECT_EQ(u.separator, separator_importu::tabulator);
   EXPECT_EQ(u.pomin, 0);
   EXPECT_EQ(u.poz, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(czytaj_ustawienia_importu(puste, importer_tabeli::wyr, 0).poz, (std::vector<std::string>{"2", "3", "2", "4"}));
+  EXPECT_EQ(czytaj_ustawienia_importu(puste, importer_tabeli::wyr, 0).poz,
+            (std::vector<std::string>{"2", "3", "2", "4"}));
   EXPECT_EQ(czytaj_ustawienia_importu(puste, importer_tabeli::wyr, 7).poz, std::vector<std::string>(6));
   // The point lists: space for points, ";" for parcel numbers whose positions are always 3 and 5.
   auto p = czytaj_ustawienia_importu(puste, importer_tabeli::pkt, 1);
@@ -244,7 +291,8 @@ TEST(ImportTabeli, SettingsOfTxtImpIni) {
   EXPECT_EQ(n.separator, separator_importu::inny);
   EXPECT_EQ(n.znak_separatora(), ';');
 
-  auto ini = kit::io::ini_file::parse("[Wyr3]\n0=7\n1=8\nTab=0\nSpacja=1\nSpacja2=1\nZnak=|\nW=2\nkolejne=1\npkt_gr=0\n");
+  auto ini =
+      kit::io::ini_file::parse("[Wyr3]\n0=7\n1=8\nTab=0\nSpacja=1\nSpacja2=1\nZnak=|\nW=2\nkolejne=1\npkt_gr=0\n");
   n = czytaj_ustawienia_importu(ini, importer_tabeli::pkt, 3);
   EXPECT_EQ(n.poz, (std::vector<std::string>{"3", "5"}));
   EXPECT_EQ(n.znak_separatora(), '|');  // of several choices the last one set wins
@@ -295,9 +343,9 @@ TEST(ImportTabeli, SchemesAreFilesOfTheirMode) {
     const char* wpisana;
     std::optional<std::string> pliku;
   };
-  for (const auto& [wpisana, pliku] :
-       {nazwa{"../../etc/passwd", "_.._etc_passwd"}, nazwa{"a/b:c*?", "a_b_c__"}, nazwa{" Tachimetr 1. ", "Tachimetr 1"},
-        nazwa{" .. ", std::nullopt}, nazwa{"", std::nullopt}, nazwa{"GPS \"RTK\"", "GPS _RTK_"}}) {
+  for (const auto& [wpisana, pliku] : {nazwa{"../../etc/passwd", "_.._etc_passwd"}, nazwa{"a/b:c*?", "a_b_c__"},
+                                       nazwa{" Tachimetr 1. ", "Tachimetr 1"}, nazwa{" .. ", std::nullopt},
+                                       nazwa{"", std::nullopt}, nazwa{"GPS \"RTK\"", "GPS _RTK_"}}) {
     EXPECT_EQ(nazwa_pliku_zestawu(wpisana), pliku) << wpisana;
     if (pliku) {
       ASSERT_TRUE(zapisz_zestaw_importu(dir.path(), wpisana, 1, u)) << wpisana;
