@@ -29,9 +29,9 @@ inline int dzialek_w_pliku(const std::filesystem::path& plik) {
 
 class projekt_gml {
  public:
-  explicit projekt_gml(const std::vector<std::filesystem::path>& pliki) {
+  explicit projekt_gml(const std::vector<std::filesystem::path>& pliki, const ustawienia_importu& u = {}) {
     for (const auto& p : pliki) {
-      const auto w = import_gml_do_projektu(p, m_dir.path(), "p", {});
+      const auto w = import_gml_do_projektu(p, m_dir.path(), "p", u);
       if (!w.ok) throw std::runtime_error("import " + p.string() + ": " + w.komunikat);
     }
     otworz();

@@ -62,7 +62,7 @@ std::string opis(const std::vector<naruszenie>& n) {
 }
 
 const std::vector<std::string> logika = {"common", "model", "map", "gml", "registers", "price_register",
-                                         "reports", "correspondence", "exchange", "editor"};
+                                         "reports", "correspondence", "exchange", "editor", "points"};
 
 TEST(Warstwy, LogicReadsNoSessionAndShowsNoMessage) {
   const std::vector<std::string> sesja = {"common/session.h", "common/session.cpp"};
