@@ -7,6 +7,7 @@
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
+#include "gml/import_zapis.h"
 #include "gml/przestrzenie_nazw.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
@@ -41,9 +42,9 @@ struct element_prezentacji {
 
 class czytnik : public kit::io::sax_handler {
  public:
-  czytnik(kit::db::store& db, const ustawienia_czytnika& u, const std::function<bool(int)>& postep,
+  czytnik(odbiorca_importu& cel, const ustawienia_czytnika& u, const std::function<bool(int)>& postep,
           wynik_czytnika& w)
-      : m_zapis(db, u.gml2021), m_u(u), m_postep(postep), m_w(w) {
+      : m_zapis(cel), m_u(u), m_postep(postep), m_w(w) {
     set_canonical_prefixes(przedrostki_gml());
   }
 
@@ -91,7 +92,7 @@ class czytnik : public kit::io::sax_handler {
   void koniec_prezentacji();
   std::vector<double> pozycja(std::string_view text);
 
-  zapis_importu m_zapis;
+  odbiorca_importu& m_zapis;
   const ustawienia_czytnika& m_u;
   const std::function<bool(int)>& m_postep;
   wynik_czytnika& m_w;
@@ -540,16 +541,22 @@ int rozmiar_etykiety(int n) {
   return static_cast<int>(std::nearbyint(n * 3.6));
 }
 
-wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
+wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,
                               const std::function<bool(int)>& postep) {
   wynik_czytnika w;
-  czytnik c(db, u, postep, w);
+  czytnik c(cel, u, postep, w);
   std::string blad;
   const bool ok =
       kit::io::sax_parse(file, c, [&](int64_t, int64_t) { return !c.zatrzymany(); }, &blad, {u.max_tekst});
   w.ok = ok && !c.zatrzymany();
   if (!w.ok) w.blad = c.zatrzymany() ? c.blad() : blad;
   return w;
+}
+
+wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
+                              const std::function<bool(int)>& postep) {
+  zapis_importu zapis(db, u.gml2021);
+  return czytaj_obiekty(file, zapis, u, postep);
 }
 
 }  // namespace dira

@@ -2,7 +2,8 @@
 // The reading pass of the GML import: a SAX handler that turns every feature member into an
 // object row (class, identity, Attr, Links, geometry, life-cycle dates) and every cartographic
 // presentation into a presentation row with its labels and leader lines, writing each as soon
-// as it is complete. Runs on the import's thread inside the run's transaction.
+// as it is complete, to a receiver (gml/odbiorca_importu.h). Runs on the import's thread inside
+// the run's transaction.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +15,12 @@
 #include "gml/import_analiza.h"
 #include "gml/import_atrybuty.h"
 #include "gml/import_geometria.h"
-#include "gml/import_zapis.h"
+#include "gml/odbiorca_importu.h"
 #include "kit/io/sax.h"
+
+namespace kit::db {
+class store;
+}
 
 namespace dira {
 
@@ -60,8 +65,12 @@ struct wynik_czytnika {
   std::vector<wiersz_logu> troz;
 };
 
-/// Reads the file into the project. postep(features met) every ile_ob100 features; returning
-/// false stops the pass (ok false, blad "cancelled"). A write that fails stops it too.
+/// Reads the file, handing every row to `cel` (gml/odbiorca_importu.h). postep(features met)
+/// every ile_ob100 features; returning false stops the pass (ok false, blad "cancelled"). A
+/// call of the receiver that fails stops it too, with the receiver's blad().
+wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,
+                              const std::function<bool(int)>& postep = {});
+/// Reads the file into the project: the receiver is zapis_importu on `db`.
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
                               const std::function<bool(int)>& postep = {});
 

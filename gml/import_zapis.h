@@ -13,62 +13,36 @@
 #include <string_view>
 #include <vector>
 
+#include "gml/odbiorca_importu.h"
 #include "kit/db/store.h"
-#include "kit/value.h"
 
 namespace dira {
 
-/// An object row as the reader builds it; columns not listed stay NULL.
-struct wiersz_obj {
-  std::string typ, attr, links, gml_id, kod, etykieta, ref;
-  std::vector<double> X, Y;
-  bool visible = false;
-  int kolor = 0, align = 0, size = 0, gmlver = 0, zgml = 0;
-  int64_t tag = 0;
-  double angle = 0;
-  /// startObiekt, koniecObiekt, startWerObiekt, koniecWerObiekt; below day 100 stored as NULL.
-  kit::date_time daty[4]{};
-  std::optional<int64_t> redakcja;
-};
-
-struct wiersz_karto {
-  std::string ref, kod;
-  double angle = 0;
-  int kolor = 0;
-};
-
-/// The stored row a feature is matched against.
-struct obj_zapisany {
-  int64_t id = 0;
-  int zgml = 0;
-  std::string wersja;  ///< its attribute "wersjaId"
-  std::optional<int64_t> redakcja;
-};
-
-class zapis_importu {
+/// The receiver of every import run: the rows go into the project store.
+class zapis_importu final : public odbiorca_importu {
  public:
   /// gml2021: archived copies are made only in 2021 projects.
   zapis_importu(kit::db::store& db, bool gml2021);
 
   /// The new row's id; 0 on failure (the connection's error says why).
-  int64_t dodaj(const wiersz_obj& w);
-  int64_t dodaj_karto(const wiersz_karto& k);
-  std::optional<obj_zapisany> po_gml_id(std::string_view gml_id);
-  bool usun(int64_t id);
+  int64_t dodaj(const wiersz_obj& w) override;
+  int64_t dodaj_karto(const wiersz_karto& k) override;
+  std::optional<obj_zapisany> po_gml_id(std::string_view gml_id) override;
+  bool usun(int64_t id) override;
   bool ustaw_ref(int64_t id, std::string_view ref);
-  bool ustaw_tag(int64_t id, int64_t tag);
+  bool ustaw_tag(int64_t id, int64_t tag) override;
   /// An archived version of this row exists with that "wersjaId".
-  bool jest_w_archiwum(std::string_view gml_id, std::string_view wersja);
+  bool jest_w_archiwum(std::string_view gml_id, std::string_view wersja) override;
   /// Copy of a feature not stored as current (change kind 2), under the archive's conditions.
-  bool archiwizuj(const wiersz_obj& w);
+  bool archiwizuj(const wiersz_obj& w) override;
   /// Copy of a stored row (change kind 2), under the same conditions.
-  bool archiwizuj_zapisany(int64_t id);
+  bool archiwizuj_zapisany(int64_t id) override;
   /// Redaction objects and documents of the replaced row follow its new version.
-  bool przenies_powiazania(int64_t stary, int64_t nowy);
+  bool przenies_powiazania(int64_t stary, int64_t nowy) override;
   /// Labels of this object stored before the run (id up to id_max).
-  bool ma_etykiety(std::string_view ref, int64_t id_max);
+  bool ma_etykiety(std::string_view ref, int64_t id_max) override;
 
-  std::string blad() const;
+  std::string blad() const override;
 
  private:
   bool wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml);

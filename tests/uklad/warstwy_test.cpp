@@ -77,9 +77,9 @@ TEST(Warstwy, IncludesPointDown) {
     const char* warstwa;
     const char* zakazane;  ///< folders the layer must not include from
   } reguly[] = {
-      {"kit", R"(#include\s+"(common|model|map|gml|registers|price_register|reports|correspondence|exchange|editor|app|server)/)"},
-      {"common", R"(#include\s+"(model|map|gml|registers|price_register|reports|correspondence|exchange|editor|app)/)"},
-      {"model", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|exchange|editor|app)/)"},
+      {"kit", R"(#include\s+"(common|model|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app|server)/)"},
+      {"common", R"(#include\s+"(model|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
+      {"model", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
       {"map", R"(#include\s+"(gml|app)/)"},
       {"gml", R"(#include\s+"(map|app)/)"},
   };
