@@ -1,5 +1,9 @@
 #include "app/projekt.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "app/sesja.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -42,9 +46,42 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const std::filesystem::path
              "Zmianie uległ format bazy danych. Aby otworzyć ten projekt proszę zaktualizować program!";
     case wynik_otwarcia::blad_wczytywania:
       return "Nie udało się wczytać projektu \"" + plik.string() + "\". Projekt został zamknięty.";
+    case wynik_otwarcia::nie_projekt:
+      return "Plik \"" + plik.string() + "\" nie jest projektem programu DIRA.k5 (nie jest bazą danych SQLite).";
+    case wynik_otwarcia::brak_zapisu:
+      return "Brak prawa zapisu do pliku projektu \"" + plik.string() + "\".";
+    case wynik_otwarcia::brak_zapisu_folderu:
+      return "Brak prawa zapisu w folderze \"" + plik.parent_path().string() + "\".\r\nProjekt \"" +
+             plik.filename().string() + "\" może być otwarty tylko w folderze, w którym można zapisywać.";
+    case wynik_otwarcia::blad_otwarcia:
+      return "Nie można otworzyć pliku projektu \"" + plik.string() + "\".";
   }
   return {};
 }
+
+namespace {
+
+/// Why an existing file or its folder cannot hold an open project; otwarty when nothing is against it.
+wynik_otwarcia przeszkoda(const std::filesystem::path& plik, bool istnieje) {
+  std::error_code ec;
+  const auto folder = plik.parent_path().empty() ? std::filesystem::path(".") : plik.parent_path();
+  if (istnieje) {
+    if (kit::io::file_in_use(plik)) return wynik_otwarcia::brak_dostepu;
+    // A database file starts with its signature; an empty file becomes a new project.
+    if (std::filesystem::file_size(plik, ec) > 0) {
+      std::ifstream in(plik, std::ios::binary);
+      char naglowek[16] = {};
+      in.read(naglowek, sizeof naglowek);
+      if (!in || std::string_view(naglowek, sizeof naglowek) != std::string_view("SQLite format 3\0", 16))
+        return wynik_otwarcia::nie_projekt;
+    }
+    if (::access(plik.c_str(), R_OK | W_OK) != 0) return wynik_otwarcia::brak_zapisu;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return wynik_otwarcia::brak_zapisu_folderu;
+  return wynik_otwarcia::otwarty;
+}
+
+}  // namespace
 
 projekt::projekt(zdarzenia_projektu zdarzenia) : m_zdarzenia(std::move(zdarzenia)) {}
 
@@ -53,14 +90,15 @@ projekt::~projekt() { new_ui(); }
 wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
   std::error_code ec;
   const bool istnial = std::filesystem::exists(plik, ec);
-  if (istnial && (kit::io::file_in_use(plik) || !plik_dostepny(plik))) return wynik_otwarcia::brak_dostepu;
+  if (const auto w = przeszkoda(plik, istnial); w != wynik_otwarcia::otwarty) return w;
+  if (istnial && !plik_dostepny(plik)) return wynik_otwarcia::brak_dostepu;
   new_ui();
 
   kit::db::open_options opcje;
   opcje.exclusive = true;
   opcje.cache_pages = 10000;
   auto db = kit::db::store::open(plik, model_projektu(), opcje);
-  if (!db) return wynik_otwarcia::brak_dostepu;
+  if (!db) return wynik_otwarcia::blad_otwarcia;
   m_db = std::move(*db);
   m_plik = plik;
   m_istnial = istnial;
@@ -77,7 +115,7 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
   }
   if (!opc_set_int(opc_projekt, "ver", wersja_formatu)) {
     new_ui();
-    return wynik_otwarcia::brak_dostepu;
+    return wynik_otwarcia::brak_zapisu;
   }
   s.gml2021 = opc_get_bool(opc_projekt, "gml2021", false);
   ustaw_opcje_usera(istnial);

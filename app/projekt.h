@@ -23,9 +23,13 @@ inline constexpr int wersja_nowsza = 9;
 
 enum class wynik_otwarcia {
   otwarty,
-  brak_dostepu,      ///< held by another program, or not openable as a database
-  nowsza_wersja,     ///< refused: the project is of a newer format; no project is open
-  blad_wczytywania,  ///< the frames could not load it; closed again, no project is open
+  brak_dostepu,         ///< held by another program (or another window of this one)
+  nowsza_wersja,        ///< refused: the project is of a newer format; no project is open
+  blad_wczytywania,     ///< the frames could not load it; closed again, no project is open
+  nie_projekt,          ///< the file is no SQLite database (a text file named .kk5, say)
+  brak_zapisu,          ///< the file may not be written
+  brak_zapisu_folderu,  ///< the project's folder may not be written (SQLite keeps its journal there)
+  blad_otwarcia,        ///< the database could not be opened for another reason
 };
 
 /// A project served by a map server (the -rudivi mode's serwer_dodi) is not opened.

@@ -23,7 +23,8 @@ std::string komunikat_wsadu(const wynik_wsadu& w) {
     case stan_wsadu::brak_katalogu: return "Brak katalogu docelowego \"" + plik + "\" (parametr -d)";
     case stan_wsadu::haslo_domyslne: return "Hasło konta wymaga zmiany: uruchom program i zmień hasło.";
     case stan_wsadu::projekt_istnieje: return "Plik projektu \"" + plik + "\" już istnieje (parametr -p)";
-    case stan_wsadu::brak_dostepu: return komunikat_otwarcia(wynik_otwarcia::brak_dostepu, w.plik);
+    case stan_wsadu::brak_dostepu:
+      return w.szczegoly.empty() ? komunikat_otwarcia(wynik_otwarcia::brak_dostepu, w.plik) : w.szczegoly;
     case stan_wsadu::blad_importu: return "Nie udało się wczytać pliku GML \"" + plik + "\": " + w.szczegoly;
     case stan_wsadu::blad_eksportu: return "Eksport nie powiódł się: " + w.szczegoly;
   }
@@ -90,9 +91,9 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
     for (const char* dopisek : {"", "-journal", "-wal", "-shm"})
       std::filesystem::remove(std::filesystem::path(projekt.string() + dopisek), ec);
   };
-  if (!s.otworz(projekt)) {
+  if (const auto o = s.otworz(projekt); o != wynik_otwarcia::otwarty) {
     usun_nowy();
-    return {stan_wsadu::brak_dostepu, projekt};
+    return {stan_wsadu::brak_dostepu, projekt, komunikat_otwarcia(o, projekt)};
   }
   // A failed import leaves the project as it was and ends the run with an error; a project
   // this run made goes again.
@@ -194,7 +195,8 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
     session().main_user_id = konto_glowne(konto.konto, session().akt_user_id);
   }
   if (jest_projektem(p.s)) {
-    if (!s.otworz(p.s)) return {stan_wsadu::brak_dostepu, p.s};
+    if (const auto o = s.otworz(p.s); o != wynik_otwarcia::otwarty)
+      return {stan_wsadu::brak_dostepu, p.s, komunikat_otwarcia(o, p.s)};
   } else if (auto w = importuj_zrodlo(p, s); w.stan != stan_wsadu::ok) {
     return w;
   }

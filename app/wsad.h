@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/import_gml.h"
+#include "app/projekt.h"
 #include "app/wiersz_polecen.h"
 
 namespace kit::db {
@@ -33,7 +34,7 @@ enum class stan_wsadu {
 struct wynik_wsadu {
   stan_wsadu stan = stan_wsadu::ok;
   std::filesystem::path plik;  ///< the file the outcome is about (source, folder or project)
-  std::string szczegoly;       ///< blad_importu: the import's own message
+  std::string szczegoly;       ///< blad_importu: the import's own message; brak_dostepu: why the project did not open
   int kod_wyjscia() const { return stan == stan_wsadu::ok ? 0 : 1; }
 };
 
@@ -57,8 +58,8 @@ struct srodowisko_wsadu {
   std::filesystem::path dir_user;
   /// The account server for the default-password check; nullptr: no check.
   kit::db::rest_client* serwer = nullptr;
-  /// Opens the project quietly (db_open without messages); true when it is open.
-  std::function<bool(const std::filesystem::path& plik)> otworz;
+  /// Opens the project quietly (db_open without messages): otwarty, or why not.
+  std::function<wynik_otwarcia(const std::filesystem::path& plik)> otworz;
   /// Imports into the open project (wczytaj_gml with the map's part).
   std::function<wynik_importu(const zadanie_importu& zadanie)> importuj;
   /// The open project, for the exports.

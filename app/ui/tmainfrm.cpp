@@ -567,12 +567,16 @@ void Tmainfrm::ostrzez(const QString& tekst) {
 }
 
 bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
+  return otworz_projekt(plik, komunikat) == wynik_otwarcia::otwarty;
+}
+
+wynik_otwarcia Tmainfrm::otworz_projekt(const std::filesystem::path& plik, bool komunikat) {
   if (m_konf.ustawienia.serwer_dodi) {
     // A project served by a map server would have the server run this program's queries;
     // the server runs none sent by a client, so such a project is not opened at all rather
     // than a local file of the same name in its place.
     if (komunikat) ostrzez(q(msg_serwer_map));
-    return false;
+    return wynik_otwarcia::blad_otwarcia;
   }
   const auto wynik = m_projekt->db_open(plik);
   if (wynik == wynik_otwarcia::otwarty) {
@@ -581,7 +585,7 @@ bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
     ostrzez(q(komunikat_otwarcia(wynik, plik)));
   }
   ustaw_caption_programu();
-  return wynik == wynik_otwarcia::otwarty;
+  return wynik;
 }
 
 void Tmainfrm::po_otwarciu() {
@@ -820,7 +824,7 @@ void Tmainfrm::wykonaj_wsad() {
   srodowisko_wsadu srodowisko;
   srodowisko.dir_user = m_konf.dir_user;
   srodowisko.serwer = session().db_srv;
-  srodowisko.otworz = [this](const std::filesystem::path& plik) { return db_open(plik, false); };
+  srodowisko.otworz = [this](const std::filesystem::path& plik) { return otworz_projekt(plik, false); };
   srodowisko.projekt = [this] { return m_projekt->Database(); };
   srodowisko.importuj = [this](const zadanie_importu& zadanie) {
     interfejs_importu ui;

@@ -50,6 +50,8 @@ class Tmainfrm : public QMainWindow {
   // --- project ---
   /// Opens a project; with komunikat failures are shown (a refused newer project always).
   bool db_open(const std::filesystem::path& plik, bool komunikat);
+  /// db_open with the outcome.
+  wynik_otwarcia otworz_projekt(const std::filesystem::path& plik, bool komunikat);
   void new_ui();
   void ustaw_caption_programu();
   /// A project has just opened: it becomes the last project and names the map panel.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
 #include "app/import_gml.h"
 #include "app/projekt.h"
 #include "app/start.h"
@@ -8,6 +13,7 @@
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/io/files.h"
 #include "model/opcje.h"
 #include "support/test_support.h"
 
@@ -76,10 +82,74 @@ TEST_F(Projekt, HalfLoadedProjectIsClosedAndReported) {
 TEST_F(Projekt, UnreadableFileIsNoProjectAndTheMessageNamesIt) {
   projekt p;
   dira::test::write_file(dir / "tekst.kk5", "to nie jest baza danych, tylko tekst o długości ponad sto bajtów.......");
-  EXPECT_EQ(p.db_open(dir / "tekst.kk5"), wynik_otwarcia::brak_dostepu);
+  EXPECT_EQ(p.db_open(dir / "tekst.kk5"), wynik_otwarcia::nie_projekt);
   EXPECT_FALSE(p.otwarty());
+  EXPECT_EQ(komunikat_otwarcia(wynik_otwarcia::nie_projekt, "/a/b.kk5"),
+            "Plik \"/a/b.kk5\" nie jest projektem programu DIRA.k5 (nie jest bazą danych SQLite).");
   EXPECT_EQ(komunikat_otwarcia(wynik_otwarcia::brak_dostepu, "/a/b.kk5"),
             "Brak dostępu do pliku projektu \"/a/b.kk5\"\r\nSprawdź czy nie jest on otwarty w innym oknie programu Dira k5.");
+}
+
+// Run as another user when the tests run as root: root may write anything.
+wynik_otwarcia otworz_jako_uzytkownik(const std::filesystem::path& plik) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    projekt p;
+    const auto w = p.db_open(plik);
+    p.new_ui();
+    ::_exit(static_cast<int>(w));
+  }
+  int stan = 0;
+  ::waitpid(pid, &stan, 0);
+  return static_cast<wynik_otwarcia>(WIFEXITED(stan) ? WEXITSTATUS(stan) : 100);
+}
+
+TEST_F(Projekt, EachReasonAProjectCannotOpenHasItsOwnMessage) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::all);
+  {
+    projekt p;
+    ASSERT_EQ(p.db_open(dir / "dobry.kk5"), wynik_otwarcia::otwarty);
+  }
+  fs::create_directories(dir / "ro");
+  fs::copy_file(dir / "dobry.kk5", dir / "ro" / "w_folderze.kk5");
+  fs::copy_file(dir / "dobry.kk5", dir / "tylko_odczyt.kk5");
+  fs::permissions(dir / "tylko_odczyt.kk5", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "ro" / "w_folderze.kk5", fs::perms::all);
+  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  dira::test::write_file(dir / "tekst.kk5", "tekst, nie baza");
+  fs::permissions(dir / "tekst.kk5", fs::perms::all);
+  fs::copy_file(dir / "dobry.kk5", dir / "trzymany.kk5");
+  fs::permissions(dir / "trzymany.kk5", fs::perms::all);
+  fs::permissions(dir / "dobry.kk5", fs::perms::all);
+  const auto blokada = kit::io::file_lock::acquire(dir / "trzymany.kk5");
+  ASSERT_TRUE(blokada.has_value());
+
+  const struct {
+    const char* plik;
+    wynik_otwarcia wynik;
+  } cases[] = {
+      {"dobry.kk5", wynik_otwarcia::otwarty},
+      {"tekst.kk5", wynik_otwarcia::nie_projekt},
+      {"tylko_odczyt.kk5", wynik_otwarcia::brak_zapisu},
+      {"ro/w_folderze.kk5", wynik_otwarcia::brak_zapisu_folderu},
+      {"ro/nowy.kk5", wynik_otwarcia::brak_zapisu_folderu},
+      {"trzymany.kk5", wynik_otwarcia::brak_dostepu},
+  };
+  for (const auto& c : cases) EXPECT_EQ(otworz_jako_uzytkownik(dir / c.plik), c.wynik) << c.plik;
+  EXPECT_FALSE(fs::exists(dir / "ro" / "nowy.kk5"));
+  fs::permissions(dir / "ro", fs::perms::all);
+
+  // Every message is its own; only a held file speaks of another window.
+  std::set<std::string> teksty;
+  for (const auto& c : cases) {
+    const auto t = komunikat_otwarcia(c.wynik, dir / c.plik);
+    if (c.wynik == wynik_otwarcia::otwarty) continue;
+    EXPECT_TRUE(teksty.insert(t).second) << t;
+    EXPECT_EQ(t.find("w innym oknie") != std::string::npos, c.wynik == wynik_otwarcia::brak_dostepu) << t;
+  }
 }
 
 TEST_F(Projekt, GmlImportGoesThroughThePluggedImporterAndChecksRepeats) {

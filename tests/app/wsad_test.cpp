@@ -115,7 +115,7 @@ class Uruchomienie : public ::testing::Test {
     s.serwer = serwer;
     s.otworz = [this](const fs::path& plik) {
       otwarte.push_back(plik);
-      return m_projekt.db_open(plik) == wynik_otwarcia::otwarty;
+      return m_projekt.db_open(plik);
     };
     s.importuj = [this](const zadanie_importu& z) {
       zadania.push_back(z);
@@ -254,7 +254,7 @@ TEST_F(Uruchomienie, AFailedImportOrOpeningEndsWithItsMessageAndAProjectSourceIs
   test::write_file(dir / "zly.kk5", std::string(4096, 'x'));
   w = uruchom(z(dir / "zly.kk5"));
   EXPECT_EQ(w.stan, stan_wsadu::brak_dostepu);
-  EXPECT_EQ(komunikat_wsadu(w), komunikat_otwarcia(wynik_otwarcia::brak_dostepu, dir / "zly.kk5"));
+  EXPECT_EQ(komunikat_wsadu(w), komunikat_otwarcia(wynik_otwarcia::nie_projekt, dir / "zly.kk5"));
 }
 
 // -exp DBF / XLS: the register export into -d with the stored code page, old files replaced
@@ -376,7 +376,10 @@ TEST_F(Konto, ABatchRunOnADefaultPasswordStopsBeforeItOpensAnything) {
   s.dir_user = robocze.path();
   s.serwer = &klient();
   bool otwarto = false;
-  s.otworz = [&](const fs::path&) { return otwarto = true; };
+  s.otworz = [&](const fs::path&) {
+    otwarto = true;
+    return wynik_otwarcia::otwarty;
+  };
   przelaczniki p;
   p.s = dzialki().string();
   p.d = robocze.path().string();
