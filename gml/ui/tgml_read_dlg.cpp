@@ -22,6 +22,7 @@ Tgml_read_dlg::Tgml_read_dlg(QWidget* parent, int zadanie) : QDialog(parent), m_
   setModal(true);
   resize(419, 114);
   lb1 = new QLabel(this);
+  lb1->setWordWrap(true);
   pb1 = new QProgressBar(this);
   m_przerwij = new QPushButton("Przerwij", this);
   BitBtn2 = new QPushButton("Zamknij", this);
@@ -118,15 +119,16 @@ void Tgml_read_dlg::koniec() {
   m_trwa = false;
   m_watek->deleteLater();
   m_watek = nullptr;
+  // The end text says what went wrong, once: the window stays open on it until "Zamknij".
   lb1->setText(QString::fromStdString(m_wynik.tekst_konca));
   m_przerwij->setVisible(false);
   BitBtn2->setVisible(true);
-  if (!m_wynik.ok) {
-    QMessageBox::warning(this, "GML", QString::fromStdString(m_wynik.komunikat));
-    return;
-  }
+  if (!m_wynik.ok) return;
   if (!admin) QTimer::singleShot(50, this, &QDialog::accept);
 }
+
+QString Tgml_read_dlg::tekst() const { return lb1->text(); }
+bool Tgml_read_dlg::zakonczony() const { return !m_trwa && BitBtn2->isVisibleTo(this); }
 
 void Tgml_read_dlg::closeEvent(QCloseEvent* e) {
   if (m_trwa) {

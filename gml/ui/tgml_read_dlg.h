@@ -35,6 +35,10 @@ class Tgml_read_dlg : public QDialog {
 
   // --- results, read after exec() ---
   const wynik_importu& wynik() const { return m_wynik; }
+  /// The step or end text the window shows.
+  QString tekst() const;
+  /// The run has ended (the "Zamknij" button shows).
+  bool zakonczony() const;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -35,6 +35,31 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 }  // namespace
 
+std::string xml_error_text(int code) {
+  switch (static_cast<XML_Error>(code)) {
+    case XML_ERROR_NO_MEMORY: return "brak pamięci";
+    case XML_ERROR_SYNTAX: return "błąd składni XML";
+    case XML_ERROR_NO_ELEMENTS: return "plik się urywa albo nie zawiera żadnego elementu XML";
+    case XML_ERROR_INVALID_TOKEN: return "niedozwolony znak lub znacznik";
+    case XML_ERROR_UNCLOSED_TOKEN: return "niedomknięty znacznik (plik się urywa?)";
+    case XML_ERROR_PARTIAL_CHAR: return "niepełny znak (plik się urywa albo ma inne kodowanie)";
+    case XML_ERROR_TAG_MISMATCH: return "znacznik zamykający nie pasuje do otwartego elementu";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE: return "powtórzony atrybut";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "treść po zamknięciu głównego elementu";
+    case XML_ERROR_UNDEFINED_ENTITY: return "nieznana encja";
+    case XML_ERROR_RECURSIVE_ENTITY_REF: return "encja odwołuje się do siebie";
+    case XML_ERROR_BAD_CHAR_REF: return "odwołanie do niedozwolonego znaku";
+    case XML_ERROR_MISPLACED_XML_PI: return "deklaracja XML nie na początku pliku";
+    case XML_ERROR_UNKNOWN_ENCODING: return "nieobsługiwane kodowanie znaków";
+    case XML_ERROR_INCORRECT_ENCODING: return "treść niezgodna z zadeklarowanym kodowaniem";
+    case XML_ERROR_UNCLOSED_CDATA_SECTION: return "niedomknięta sekcja CDATA";
+    case XML_ERROR_UNBOUND_PREFIX: return "prefiks bez deklaracji przestrzeni nazw";
+    case XML_ERROR_XML_DECL: return "błędna deklaracja XML";
+    case XML_ERROR_ABORTED: return "odczyt przerwany";
+    default: return "błąd XML nr " + std::to_string(code);
+  }
+}
+
 namespace detail {
 
 // Owns the expat parser and turns its callbacks into the handler's contract.
@@ -55,10 +80,10 @@ class sax_session {
 
   std::string error_text() const {
     if (m_too_long)
-      return "line " + std::to_string(m_text_line) + ": the text of one element is longer than " +
-             std::to_string(m_limits.max_text) + " bytes";
-    return "line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ": " +
-           XML_ErrorString(XML_GetErrorCode(m_parser));
+      return "wiersz " + std::to_string(m_text_line) + ": tekst jednego elementu jest dłuższy niż " +
+             std::to_string(m_limits.max_text) + " bajtów";
+    return "wiersz " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ": " +
+           xml_error_text(XML_GetErrorCode(m_parser));
   }
 
  private:
@@ -210,7 +235,7 @@ struct file_closer {
 bool sax_parse(const std::filesystem::path& file, sax_handler& handler, const progress& on_progress,
                std::string* error, const sax_limits& limits) {
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(file.c_str(), "rb"));
-  if (!f) return fail(error, "cannot open " + file.string());
+  if (!f) return fail(error, "nie można otworzyć pliku " + file.string());
   std::error_code ec;
   const auto total = static_cast<int64_t>(std::filesystem::file_size(file, ec));
   sax_session session(handler, limits);

@@ -63,8 +63,9 @@ struct sax_limits {
 
 /// Reads a file in 64 KiB blocks. Encoding from the BOM or declaration: UTF-8, UTF-16,
 /// ISO-8859-1, ISO-8859-2, windows-1250. progress gets (bytes read, file size) after each
-/// block; returning false stops the reading. false on a read or XML error ("line N: ..."
-/// in *error), on a text past the limit and on a stop ("cancelled").
+/// block; returning false stops the reading. false on a read or XML error (in *error, in
+/// Polish for the user: "wiersz N: " and what is wrong), on a text past the limit and on a stop
+/// ("cancelled").
 bool sax_parse(const std::filesystem::path& file, sax_handler& handler, const progress& on_progress = {},
                std::string* error = nullptr, const sax_limits& limits = {});
 
@@ -90,6 +91,9 @@ inline constexpr size_t max_dom_depth = 256;
 /// DOM of a small document; nullopt when it is not well-formed XML or nests deeper than
 /// max_dom_depth.
 std::optional<xml_node> xml_read_small(std::string_view bytes);
+
+/// What an expat error code means, in Polish ("znacznik zamykający nie pasuje ...").
+std::string xml_error_text(int code);
 
 /// "gml:Point" → "Point".
 std::string_view local_name(std::string_view qname);

@@ -115,10 +115,11 @@ TEST(sax, errors_name_the_line) {
     std::string error_start;
   };
   const row rows[] = {
-      {"truncated", "<a>\n<b>text</b>\n<c>", "line 3: "},
-      {"mismatched tag", "<a>\n</b>", "line 2: mismatched tag"},
-      {"unknown encoding", "<?xml version='1.0' encoding='koi8-r'?><a/>", "line 1: "},
-      {"empty", "", "line 1: "},
+      {"truncated", "<a>\n<b>text</b>\n<c>", "wiersz 3: plik się urywa"},
+      {"cut inside a tag", "<a>\n<b>text</b>\n<c x=", "wiersz 3: niedomknięty znacznik"},
+      {"mismatched tag", "<a>\n</b>", "wiersz 2: znacznik zamykający nie pasuje"},
+      {"unknown encoding", "<?xml version='1.0' encoding='koi8-r'?><a/>", "wiersz 1: nieobsługiwane kodowanie"},
+      {"empty", "", "wiersz 1: plik się urywa albo nie zawiera żadnego elementu XML"},
   };
   dira::test::temp_dir dir;
   for (const auto& r : rows) {
@@ -271,7 +272,7 @@ TEST(sax, one_element_text_is_capped) {
           << "a text names the line where it began";
       continue;
     }
-    EXPECT_TRUE(error.starts_with("line 3: ")) << error;
+    EXPECT_TRUE(error.starts_with("wiersz 3: ")) << error;
     ASSERT_EQ(t.told.size(), 2u) << "once per reading";
     EXPECT_EQ(t.told[0], std::make_pair(int64_t{3}, limits.max_text));
     EXPECT_EQ(t.longest, 1u) << "nothing of the long text reached the handler";

@@ -1,0 +1,62 @@
+// The import window: what it tells the user at the end of a run.
+
+#include "gml/ui/tgml_read_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "kit/db/store.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OknoImportu, AFileThatCannotBeReadIsReportedOnceInPolishWithItsLine) {
+  dira::test::temp_dir dir;
+  const auto projekt = dir / "p.kk5";
+  ASSERT_TRUE(kit::db::store::open(projekt, dira::model_projektu()).has_value());
+  const std::string tekst = dira::test::read_file(dira::test::shared_data("gml/egib2015-parcels/221101_1.0001.733.gml"));
+  const auto plik = dir / "uciety.gml";
+  dira::test::write_file(plik, tekst.substr(0, tekst.size() / 2));
+
+  // Message boxes the window might show are recorded and closed.
+  std::vector<QString> okienka;
+  QTimer straz;
+  QObject::connect(&straz, &QTimer::timeout, [&] {
+    if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      okienka.push_back(m->text());
+      m->close();
+    }
+  });
+  straz.start(20);
+
+  dira::Tgml_read_dlg dlg(nullptr, 0);
+  dlg.file_name = plik;
+  dlg.projekt = projekt;
+  dlg.show();
+  QElapsedTimer zegar;
+  zegar.start();
+  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.zakonczony());
+  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+  EXPECT_FALSE(dlg.wynik().ok);
+  EXPECT_TRUE(okienka.empty()) << okienka.front().toStdString();
+  const std::string pokazany = dlg.tekst().toStdString();
+  EXPECT_EQ(pokazany, dlg.wynik().tekst_konca);
+  // Polish, with the line, once.
+  const auto wiersz = pokazany.find("wiersz ");
+  ASSERT_NE(wiersz, std::string::npos) << pokazany;
+  EXPECT_EQ(pokazany.find("wiersz ", wiersz + 1), std::string::npos) << pokazany;
+  for (const char* angielski : {"line", "no element", "unclosed", "token"})
+    EXPECT_EQ(pokazany.find(angielski), std::string::npos) << pokazany;
+  EXPECT_TRUE(dlg.isVisible()) << "the window waits for Zamknij";
+}
+
+}  // namespace
