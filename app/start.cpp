@@ -86,6 +86,31 @@ bool zapisz_zapamietane(const std::filesystem::path& dir_user, const zapamietane
   return ini.save(dir_user / "opcje.ini");
 }
 
+wynik_logowania_wsadu zaloguj_wsad(kit::db::rest_client& klient, const std::filesystem::path& dir_user) {
+  const auto z = czytaj_zapamietane(dir_user);
+  if (z.login.empty() || z.token.empty()) return {logowanie_wsadu::brak_zapamietanego, {}};
+  if (!klient.sign_in(z.login, z.token)) return {logowanie_wsadu::odrzucone, {}};
+  return {logowanie_wsadu::zalogowano, {z.login, z.token}};
+}
+
+std::string komunikat_logowania_wsadu(logowanie_wsadu stan) {
+  const std::string jak =
+      "uruchom program, w oknie logowania zaznacz \"zapamiętaj mnie\" i zaloguj się, zamknij program i uruchom "
+      "polecenie ponownie.";
+  switch (stan) {
+    case logowanie_wsadu::zalogowano: return {};
+    case logowanie_wsadu::brak_zapamietanego:
+      return std::string(msg_blad_logowania_wsad) +
+             "\nUruchomienie wsadowe (-exp) loguje się zapamiętanym kontem, a na tym komputerze nikt nie "
+             "zalogował się z zaznaczonym polem \"zapamiętaj mnie\". Aby je zapamiętać: " + jak;
+    case logowanie_wsadu::odrzucone:
+      return std::string(msg_blad_logowania_wsad) +
+             "\nZapamiętane logowanie nie jest już ważne (na przykład po zmianie hasła). Aby zapamiętać je "
+             "ponownie: " + jak;
+  }
+  return {};
+}
+
 std::string popraw_login(std::string login) {
   for (char& c : login)
     if (c == '\\') c = '/';

@@ -64,6 +64,21 @@ std::string popraw_login(std::string login);
 /// A new sign-in token for the signed-in account ("" when the server gives none).
 std::string pobierz_token(kit::db::rest_client& klient);
 
+/// A batch run signs in with the remembered login only ("zapamiętaj mnie" of the login dialog).
+enum class logowanie_wsadu {
+  zalogowano,
+  brak_zapamietanego,  ///< nobody signed in with "zapamiętaj mnie" on this computer
+  odrzucone,           ///< the remembered sign-in no longer holds (a changed password, say)
+};
+struct wynik_logowania_wsadu {
+  logowanie_wsadu stan = logowanie_wsadu::brak_zapamietanego;
+  dane_logowania dane;  ///< zalogowano: the login and token that signed in
+};
+wynik_logowania_wsadu zaloguj_wsad(kit::db::rest_client& klient, const std::filesystem::path& dir_user);
+/// What the batch run prints when it could not sign in: msg_blad_logowania_wsad and how to
+/// remember a sign-in.
+std::string komunikat_logowania_wsadu(logowanie_wsadu stan);
+
 /// The signed-in account as the server reports it.
 struct konto_info {
   int64_t id = 0, main_user = 0;

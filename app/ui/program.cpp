@@ -108,12 +108,12 @@ int uruchom_program(int argc, char* argv[]) {
   auto& klient = *polaczenie.klient;
   dane_logowania dane;
   if (wsad) {
-    const auto z = czytaj_zapamietane(dir_user);
-    if (z.token.empty() || !klient.sign_in(z.login, z.token)) {
-      ostrzez(true, msg_blad_logowania_wsad);
+    const auto w = zaloguj_wsad(klient, dir_user);
+    if (w.stan != logowanie_wsadu::zalogowano) {
+      ostrzez(true, komunikat_logowania_wsadu(w.stan));
       return 1;
     }
-    dane = {z.login, z.token};
+    dane = w.dane;
   } else if (!zaloguj_interaktywnie(klient, dir_user, dane)) {
     return 1;
   }

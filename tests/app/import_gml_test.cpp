@@ -227,6 +227,17 @@ class Program : public ::testing::Test {
   std::vector<std::pair<std::string, std::optional<std::string>>> m_env;
 };
 
+TEST_F(Program, ABatchRunWithoutARememberedSignInSaysHowToRememberOne) {
+  const fs::path dir_user = dir / "dane" / "DODI_k5";
+  ASSERT_TRUE(zapisz_zapamietane(dir_user, {false, "", ""}));
+  const auto r = importuj(dzialki(), dir / "p.kk5");
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(msg_blad_logowania_wsad), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("zapamiętaj mnie"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "p.kk5"));
+}
+
 TEST_F(Program, BatchRunImportsTheFileAndFailsLoudlyOnACutShortOne) {
   const fs::path wyniki = dir / "wyniki";
   fs::create_directories(wyniki);

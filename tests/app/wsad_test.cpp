@@ -346,6 +346,34 @@ class Konto : public ::testing::Test {
   polaczenie_serwera m_polaczenie;
 };
 
+TEST_F(Konto, ABatchRunSignsInOnlyWithARememberedLoginAndSaysHowToRememberOne) {
+  test::temp_dir uzytkownik;
+  // Nothing remembered.
+  auto w = zaloguj_wsad(klient(), uzytkownik.path());
+  EXPECT_EQ(w.stan, logowanie_wsadu::brak_zapamietanego);
+  // A remembered token signs in (issued once the default password is gone).
+  ASSERT_EQ(zmien_haslo(klient(), "pierwsze", "haslo-nowe-1"), zmiana_hasla::zmienione);
+  const std::string token = pobierz_token(klient());
+  ASSERT_FALSE(token.empty());
+  ASSERT_TRUE(zapisz_zapamietane(uzytkownik.path(), {true, "Admin", token}));
+  w = zaloguj_wsad(klient(), uzytkownik.path());
+  EXPECT_EQ(w.stan, logowanie_wsadu::zalogowano);
+  EXPECT_EQ(w.dane.login, "Admin");
+  // A token the server does not know.
+  ASSERT_TRUE(zapisz_zapamietane(uzytkownik.path(), {true, "Admin", "nieznany-token"}));
+  EXPECT_EQ(zaloguj_wsad(klient(), uzytkownik.path()).stan, logowanie_wsadu::odrzucone);
+
+  for (const auto stan : {logowanie_wsadu::brak_zapamietanego, logowanie_wsadu::odrzucone}) {
+    const auto t = komunikat_logowania_wsadu(stan);
+    EXPECT_TRUE(t.starts_with(msg_blad_logowania_wsad)) << t;
+    EXPECT_NE(t.find("\"zapamiętaj mnie\""), std::string::npos) << t;
+    EXPECT_NE(t.find("uruchom program"), std::string::npos) << t;
+  }
+  EXPECT_NE(komunikat_logowania_wsadu(logowanie_wsadu::brak_zapamietanego),
+            komunikat_logowania_wsadu(logowanie_wsadu::odrzucone));
+  EXPECT_EQ(komunikat_logowania_wsadu(logowanie_wsadu::zalogowano), "");
+}
+
 TEST_F(Konto, TheDefaultPasswordIsAskedForUntilAChangeWentThroughAndRefusedInABatch) {
   // A batch run: refused at once, no question.
   EXPECT_TRUE(wymus_zmiane_hasla(klient(), {}).odmowa);
