@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <utility>
 
 #include "app/import_gml.h"
 #include "app/ostatnie_pliki.h"
@@ -740,21 +741,19 @@ void Tmainfrm::po_pokazaniu() {
     return;
   }
   // The server serves nothing but the change while the password is a default or mailed one:
-  // it comes before the user's options are read.
-  if (s.db_srv) {
-    const auto konto = wymus_zmiane_hasla(*s.db_srv, [this, &s] {
-      Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
-      dlg.exec();
-      return dlg.ok;
-    });
-    s.main_user_id = konto_glowne(konto.konto, s.akt_user_id);
-  }
-  if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
-  ustaw_zakladki(tryb_zakladek());
-  czytaj_opcje_usera();
+  // then the user's options are read once the window is up and the change went through.
+  const auto konto = s.db_srv ? pobierz_konto(*s.db_srv) : std::nullopt;
+  m_opcje_po_zmianie_hasla = konto && konto->haslo_domyslne;
+  if (!m_opcje_po_zmianie_hasla) wczytaj_opcje_usera();
   zaladuj_teryt_csv(teryt_csv);
   uslugi_archiwum().teryt_csv = &teryt_csv;
   m_timer_start.start();
+}
+
+void Tmainfrm::wczytaj_opcje_usera() {
+  if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
+  ustaw_zakladki(tryb_zakladek());
+  czytaj_opcje_usera();
 }
 
 void Tmainfrm::pierwsza_zakladka() {
@@ -777,6 +776,15 @@ void Tmainfrm::pierwsza_zakladka() {
 void Tmainfrm::timer_start_tick() {
   m_timer_start.stop();
   auto& s = session();
+  if (s.db_srv) {
+    const auto konto = wymus_zmiane_hasla(*s.db_srv, [this, &s] {
+      Tzmiana_hasla_dlg dlg(*s.db_srv, false, this);
+      dlg.exec();
+      return dlg.ok;
+    });
+    s.main_user_id = konto_glowne(konto.konto, s.akt_user_id);
+  }
+  if (std::exchange(m_opcje_po_zmianie_hasla, false)) wczytaj_opcje_usera();
   const bool otwarte = !m_konf.parametry.empty() && otworz_z_wiersza();
   std::error_code ec;
   if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&

@@ -75,6 +75,8 @@ class Tmainfrm : public QMainWindow {
   /// The start-up timer's work: the forced password change, the project of the command line
   /// or the last one.
   void timer_start_tick();
+  /// The user's server options and what the window takes from them.
+  void wczytaj_opcje_usera();
   bool tryb_wsadowy() const { return !m_batch_exp.empty(); }
   /// The batch run's outcome: 0 when its project opened.
   int kod_wyjscia() const { return m_kod_wyjscia; }
@@ -164,6 +166,7 @@ class Tmainfrm : public QMainWindow {
   QMenu* m_ostatnie = nullptr;
   QAction* m_zmiana_hasla = nullptr;
   QTimer m_timer_start;
+  bool m_opcje_po_zmianie_hasla = false;  ///< read once the forced password change went through
   bool m_uklad_domyslny = false;
   bool m_tiledpaint = false;  ///< opcje.ini [Wyglad] tiledpaint as the map frame took it
   bool m_pokazane = false;
