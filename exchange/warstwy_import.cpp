@@ -72,6 +72,38 @@ int64_t zaokraglij_parzyscie(double v) { return static_cast<int64_t>(std::nearby
 
 }  // namespace
 
+int styl_linii_dxf(std::string_view typ, std::string_view wzor) {
+  // Our own drawings name the three dashed styles of the map.
+  if (typ == "L_1X1") return 2;
+  if (typ == "L_2X1") return 3;
+  if (typ == "L_3X1") return 4;
+  std::vector<double> d;
+  std::string w(wzor);
+  for (char& c : w)
+    if (c == ',') c = '.';
+  const char* p = w.c_str();
+  while (*p) {
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p) break;
+    d.push_back(std::abs(v));
+    p = end;
+  }
+  // Another dashed type is drawn with the map's dashes nearest to its own dash-to-gap ratio.
+  if (d.size() < 2 || d[0] <= 0 || d[1] <= 0) return 1;
+  const double r = d[0] / d[1];
+  return r < 1.5 ? 2 : r < 2.5 ? 3 : 4;
+}
+
+int wyrownanie_dxf(int64_t kotwica) {
+  // The point's place on the text (bottom row 1-3, middle 4-6, top 7-9, baseline 10-12, each
+  // left, centre, right) names the same label position as the map's numbers do: a text whose
+  // bottom-left corner is at the point lies up and right of it (1).
+  if (kotwica >= 1 && kotwica <= 9) return static_cast<int>(kotwica);
+  if (kotwica >= 10 && kotwica <= 12) return static_cast<int>(kotwica - 9);
+  return just_nr("");
+}
+
 int kolor_dxf(int64_t aci) {
   static const std::map<int64_t, int> tab{{1, 0x0000FF},  {2, 0x00FFFF},  {3, 0x00FF00},  {4, 0xFFFF00},
                                           {5, 0xFF0000},  {6, 0xFF00FF},  {8, 0x808080},  {9, 0xC0C0C0},
@@ -146,14 +178,18 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
       case gis::shape_type::polygon: kolor = gis::color_to_bgr(dp.area_outline_color); break;
       default: kolor = gis::color_to_bgr(dp.marker_color); break;
     }
-    if (s.type() == gis::shape_type::line || s.type() == gis::shape_type::polygon) r["LineStyle"] = int64_t{1};
+    const bool liniowy = s.type() == gis::shape_type::line || s.type() == gis::shape_type::polygon;
+    if (liniowy)
+      r["LineStyle"] = int64_t{dxf ? styl_linii_dxf(var_txt(s.get_field("DXF_LINETYPE")), var_txt(s.get_field("DXF_PATTERN")))
+                                   : 1};
     if (dxf) {
       const std::string etykieta = var_txt(s.get_field("DXF_LABEL"));
       if (s.type() == gis::shape_type::point && !etykieta.empty()) {
         r["Etykieta"] = etykieta;
         const double wys = var_float(s.get_field("DXF_LABEL_HEIGHT"));
         r["Size"] = wys > 0 ? zaokraglij_parzyscie(wys * 20) : int64_t{20};
-        r["Align"] = int64_t{just_nr("")};
+        const kit::value kotwica = s.get_field("DXF_LABEL_ANCHOR");
+        r["Align"] = int64_t{kit::is_null(kotwica) ? just_nr("") : wyrownanie_dxf(var_int(kotwica))};
       } else {
         const kit::value waga = s.get_field("DXF_WEIGHT");
         const int64_t wg = kit::is_null(waga) ? -1 : var_int(waga);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/gis/layer.h"
@@ -49,14 +50,22 @@ using postep_importu_warstwy = std::function<void(int64_t done, int64_t total)>;
 
 /// Stores every shape of the layer, in its order, as an object: Typ, GML_Id, Visible, Kolor
 /// (the drawn colour of the kind, a DXF colour index when that is black), for DXF layers
-/// Size, Align and Angle, Kod from a field KOD, Attr from the other fields (null values left
-/// out, floats of pole*/pow* fields as texts with 4 decimals), and the repaired geometry
+/// Size, Align and Angle and the LineStyle of their line types, Kod from a field KOD, Attr
+/// from the other fields (null values left out, floats of pole*/pow* fields as texts with 4 decimals), and the repaired geometry
 /// (1e20 and the kind before each part: 2 line, 1 first ring, 9 further ring, 0 point; X the
 /// northing). In parcel mode a matched parcel's geometry is replaced by the import's (all
 /// shapes of that parcel in this import), so an import run again does not double its parts.
 wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const kit::gis::vector_layer& warstwa,
                                        const zadanie_importu_warstwy& z, const std::atomic<bool>& stop,
                                        const postep_importu_warstwy& postep = {});
+
+/// The map's line style (1 solid; 2, 3, 4 dashes one, two, three times their gap) of a DXF
+/// line type: our own L_1X1, L_2X1, L_3X1 by name, another by its pattern's first dash and
+/// gap; 1 for a continuous line.
+int styl_linii_dxf(std::string_view typ, std::string_view wzor);
+/// The label position number (1 UPRIGHT ... 9 DOWNLEFT) of a DXF text's anchor as the map kit
+/// reads it (1-3 and 10-12 its foot, 4-6 its middle, 7-9 its top; left, centre, right).
+int wyrownanie_dxf(int64_t kotwica);
 
 /// Windows colour of an AutoCAD colour index as the import takes it for black DXF shapes; 0
 /// for an index not in its table.

@@ -86,7 +86,10 @@ class raster_layer : public image_layer {
 
 /// Vector files by extension: shp dxf geojson json mif tab kml gml gpkg → vector_layer in memory with
 /// their fields (DXF shapes get DXF_LAYER, DXF_COLOR (ACI), DXF_WEIGHT (1/100 mm), DXF_LABEL,
-/// DXF_LABEL_HEIGHT, DXF_LABEL_ANGLE (degrees)); tif tiff jpg jpeg png asc ecw mbtiles → raster_layer.
+/// DXF_LABEL_HEIGHT, DXF_LABEL_ANGLE (degrees), DXF_LABEL_ANCHOR (the text's point: 1-3 and 10-12
+/// its foot (baseline, bottom), 4-6 its middle, 7-9 its top, each left, centre, right), DXF_LINETYPE (the line type's
+/// name) and DXF_PATTERN (its dash and gap lengths in drawing units, blank-separated));
+/// tif tiff jpg jpeg png asc ecw mbtiles → raster_layer.
 /// The layer's name is the file name without its folder, its path the full path. nullptr when the
 /// file cannot be read (the reason in *error when given).
 std::unique_ptr<layer> open_layer(const fs::path& file, const coord_system* cs = nullptr, QString* error = nullptr);

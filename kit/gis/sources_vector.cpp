@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include <gdal_priv.h>
 #include <ogr_featurestyle.h>
@@ -172,15 +173,33 @@ std::array<QRgb, 256> make_aci() {
 
 // DXF entities: layer, colour, line weight and text from OGR's feature style.
 struct dxf_values {
-  std::string layer, label;
-  std::optional<int> color, weight;
+  std::string layer, label, linetype, pattern;
+  std::optional<int> color, weight, anchor;
   std::optional<double> height, angle;
 };
+
+// A pen pattern ("1g 0.5g", any units) as plain lengths separated by blanks.
+std::string pattern_lengths(const char* p) {
+  std::string out;
+  std::istringstream in(p ? p : "");
+  std::string item;
+  while (in >> item) {
+    char* end = nullptr;
+    const double d = std::strtod(item.c_str(), &end);
+    if (end == item.c_str()) continue;
+    std::ostringstream n;
+    n << std::abs(d);
+    out += (out.empty() ? "" : " ") + n.str();
+  }
+  return out;
+}
 
 dxf_values dxf_values_of(OGRFeature& f) {
   dxf_values v;
   int li = f.GetFieldIndex("Layer");
   if (li >= 0 && f.IsFieldSetAndNotNull(li)) v.layer = f.GetFieldAsString(li);
+  int lt = f.GetFieldIndex("Linetype");
+  if (lt >= 0 && f.IsFieldSetAndNotNull(lt)) v.linetype = f.GetFieldAsString(lt);
   const char* style = f.GetStyleString();
   if (!style) return v;
   OGRStyleMgr mgr;
@@ -202,6 +221,8 @@ dxf_values dxf_values_of(OGRFeature& f) {
       if (!absent) v.color = color_of(c);
       double w = pen->Width(absent);
       if (!absent) v.weight = static_cast<int>(std::lround(w * 100));
+      const char* pat = pen->Pattern(absent);
+      if (!absent) v.pattern = pattern_lengths(pat);
     } else if (tool->GetType() == OGRSTCLabel) {
       auto* lab = static_cast<OGRStyleLabel*>(tool.get());
       lab->SetUnit(OGRSTUGround, 1);
@@ -211,6 +232,8 @@ dxf_values dxf_values_of(OGRFeature& f) {
       if (!absent) v.height = s;
       double a = lab->Angle(absent);
       if (!absent) v.angle = a;
+      const int anchor = lab->Anchor(absent);
+      if (!absent) v.anchor = anchor;
       const char* c = lab->ForeColor(absent);
       if (!absent) v.color = color_of(c);
     } else if (tool->GetType() == OGRSTCBrush) {
@@ -239,6 +262,9 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
     out->add_field("DXF_LABEL", field_type::text, 254);
     out->add_field("DXF_LABEL_HEIGHT", field_type::floating, 12, 3);
     out->add_field("DXF_LABEL_ANGLE", field_type::floating, 12, 3);
+    out->add_field("DXF_LABEL_ANCHOR", field_type::number, 2);
+    out->add_field("DXF_LINETYPE", field_type::text, 64);
+    out->add_field("DXF_PATTERN", field_type::text, 64);
   }
   int epsg = 0;
   bool cp1250 = false;
@@ -275,6 +301,9 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
           if (!dv->label.empty()) added->set_field("DXF_LABEL", dv->label);
           if (dv->height) added->set_field("DXF_LABEL_HEIGHT", *dv->height);
           if (dv->angle) added->set_field("DXF_LABEL_ANGLE", *dv->angle);
+          if (dv->anchor) added->set_field("DXF_LABEL_ANCHOR", static_cast<int64_t>(*dv->anchor));
+          if (!dv->linetype.empty()) added->set_field("DXF_LINETYPE", dv->linetype);
+          if (!dv->pattern.empty()) added->set_field("DXF_PATTERN", dv->pattern);
           continue;
         }
         for (size_t i = 0; i < index.size(); ++i)

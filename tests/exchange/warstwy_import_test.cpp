@@ -15,8 +15,10 @@
 #include "common/konwersje.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/gis/sources.h"
+#include "kit/io/dxf.h"
 #include "kit/io/process.h"
 #include "kit/json/doc.h"
+#include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
@@ -178,6 +180,62 @@ TEST(ImportWarstw, RowsTakeTheRulesOfDxfShapesFieldsAndGeometry) {
   const auto przed = liczba(*db, "rysunek.dxf");
   EXPECT_EQ(importuj_warstwe(*db, *l, {}, stoj).blad, blad_importu_warstwy::przerwany);
   EXPECT_EQ(liczba(*db, "rysunek.dxf"), przed);
+}
+
+// A drawing as CAD programs and our own export write it, read through GDAL: each line keeps
+// the dashes of its line type and each text the position its alignment gives it on the map.
+TEST(ImportWarstw, DxfLineTypesAndTextAlignmentsComeBack) {
+  test::temp_dir tmp;
+  kit::io::dxf_writer dxf;
+  dxf.add_linetype("L_1X1", "", {1.0, -1.0});
+  dxf.add_linetype("L_2X1", "", {2.0, -1.0});
+  dxf.add_linetype("L_3X1", "", {3.0, -1.0});
+  dxf.add_linetype("KRESKI", "", {0.6, -0.2});
+  dxf.add_linetype("KRESKA_KROPKA", "", {1.0, -0.5, 0.0, -0.5});
+  dxf.add_layer("Przerywane", 7, -3, "L_2X1");
+  const struct {
+    const char* typ;
+    const char* warstwa;
+    int styl;
+  } linie[] = {{"L_1X1", "0", 2}, {"L_2X1", "0", 3}, {"L_3X1", "0", 4}, {"KRESKI", "0", 4},
+               {"KRESKA_KROPKA", "0", 3}, {"", "0", 1}, {"", "Przerywane", 3}};
+  double y = 0;
+  for (const auto& l : linie) {
+    dxf.set_layer(l.warstwa);
+    dxf.line({0, y}, {10, y}, {.linetype = l.typ});
+    y += 1;
+  }
+  // The export's alignment of each label position (the anchor lies opposite the text).
+  const struct {
+    const char* pozycja;
+    int h, v;
+  } teksty[] = {{"UPRIGHT", 0, 1},   {"UPCENTER", 1, 1},     {"UPLEFT", 2, 1},
+                {"MIDDLERIGHT", 0, 2}, {"MIDDLECENTER", 1, 2}, {"MIDDLELEFT", 2, 2},
+                {"DOWNRIGHT", 0, 3}, {"DOWNCENTER", 1, 3},   {"DOWNLEFT", 2, 3}};
+  dxf.set_layer("Opisy");
+  for (const auto& t : teksty) dxf.text({20, y}, t.pozycja, 1.0, 0, t.h, t.v, {20, y});
+  dxf.mtext({30, y}, "dwa\\Pwiersze", 1.0, 0, 3);
+  ASSERT_TRUE(dxf.save(tmp / "rysunek.dxf"));
+
+  QString blad;
+  auto l = gis::open_layer(tmp / "rysunek.dxf", nullptr, &blad);
+  ASSERT_TRUE(l) << blad.toStdString();
+  auto db = nowy_projekt(tmp / "p.kk5");
+  std::atomic<bool> stop{false};
+  const auto w = importuj_warstwe(*db, static_cast<const gis::vector_layer&>(*l), {}, stop);
+  ASSERT_TRUE(w.ok()) << w.szczegoly;
+  ASSERT_EQ(w.dodane.size(), std::size(linie) + std::size(teksty) + 1);
+  for (size_t i = 0; i < std::size(linie); ++i) {
+    SCOPED_TRACE(std::string(linie[i].typ) + " on " + linie[i].warstwa);
+    EXPECT_EQ(var_int((*db->retrieve("Obj", w.dodane[i]))["LineStyle"]), linie[i].styl);
+  }
+  for (size_t i = 0; i < std::size(teksty); ++i) {
+    SCOPED_TRACE(teksty[i].pozycja);
+    auto r = *db->retrieve("Obj", w.dodane[std::size(linie) + i]);
+    EXPECT_EQ(var_txt(r["Etykieta"]), teksty[i].pozycja);
+    EXPECT_EQ(var_int(r["Align"]), just_nr(teksty[i].pozycja));
+  }
+  EXPECT_EQ(var_int((*db->retrieve("Obj", w.dodane.back()))["Align"]), just_nr("DOWNLEFT")) << "MTEXT attachment 3";
 }
 
 TEST(ImportWarstw, ParcelModeGivesGeometryOnceHoweverOftenItRuns) {

@@ -165,6 +165,45 @@ TEST(layer_files, dxf_entities_carry_layer_colour_weight_and_text) {
   EXPECT_DOUBLE_EQ(std::get<double>(all[1]->get_field("DXF_LABEL_ANGLE")), 30);
 }
 
+// A line of a dashed line type and texts aligned by their corners: the type's name and lengths
+// and the text's anchor come with the shapes, so an import can draw them as the drawing does.
+TEST(layer_files, dxf_line_types_and_text_anchors) {
+  temp_dir dir;
+  std::vector<std::string> g = {"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LTYPE", "70", "1",
+                                "0", "LTYPE", "2", "KRESKI", "70", "0", "3", "-- --", "72", "65", "73", "2",
+                                "40", "3.0", "49", "2.0", "49", "-1.0", "0", "ENDTAB", "0", "ENDSEC",
+                                "0", "SECTION", "2", "ENTITIES",
+                                "0", "LINE", "8", "Drogi", "6", "KRESKI", "10", "0.0", "20", "0.0", "30", "0.0",
+                                "11", "10.0", "21", "5.0", "31", "0.0",
+                                "0", "LINE", "8", "Drogi", "10", "0.0", "20", "1.0", "30", "0.0",
+                                "11", "10.0", "21", "6.0", "31", "0.0"};
+  struct tekst {
+    const char *h, *v;
+    int anchor;
+  };
+  // TEXT justification (72 horizontal, 73 vertical) → the point's place on the text.
+  const tekst teksty[] = {{"0", "0", 1}, {"0", "1", 10}, {"1", "2", 5}, {"2", "3", 9}, {"0", "3", 7}};
+  for (const auto& t : teksty)
+    g.insert(g.end(), {"0", "TEXT", "8", "Opisy", "10", "2.0", "20", "3.0", "30", "0.0", "40", "2.5", "1", "opis",
+                       "72", t.h, "73", t.v, "11", "2.0", "21", "3.0", "31", "0.0"});
+  g.insert(g.end(), {"0", "ENDSEC", "0", "EOF"});
+  std::string text;
+  for (const auto& l : g) text += l + "\r\n";
+  write_file(dir / "typy.dxf", text);
+  QString err;
+  auto l = open_layer(dir / "typy.dxf", nullptr, &err);
+  ASSERT_TRUE(l) << err.toStdString();
+  auto all = static_cast<vector_layer&>(*l).query({});
+  ASSERT_EQ(all.size(), 2u + std::size(teksty));
+  EXPECT_EQ(kit::to_text(all[0]->get_field("DXF_LINETYPE")), "KRESKI");
+  EXPECT_EQ(kit::to_text(all[0]->get_field("DXF_PATTERN")), "2 1");
+  EXPECT_TRUE(kit::is_null(all[1]->get_field("DXF_PATTERN"))) << "a continuous line has no pattern";
+  for (size_t i = 0; i < std::size(teksty); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kit::to_text(all[2 + i]->get_field("DXF_LABEL_ANCHOR")), std::to_string(teksty[i].anchor));
+  }
+}
+
 TEST(layer_files, aci_of_basic_colours) {
   struct item {
     QRgb rgb;
