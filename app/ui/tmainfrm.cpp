@@ -274,7 +274,8 @@ void Tmainfrm::zbuduj_menu() {
   plik->addSeparator();
   plik->addAction("Zakończ", this, [this] { close(); });
 
-  auto* eksport = menu_eksportu(menuBar(), [this] { return m_projekt->Database() != nullptr; });
+  auto* eksport = menu_eksportu(menuBar(), [this] { return m_projekt->Database() != nullptr; },
+                               m_konf.ustawienia.wersja_mini);
   const kontekst_eksportu kontekst{this, [this] { return m_projekt->Database(); },
                                    [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
                                    m_konf.dir_user, q(m_konf.tytul)};

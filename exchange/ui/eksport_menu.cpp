@@ -11,16 +11,27 @@
 
 namespace dira {
 
-QMenu* menu_eksportu(QMenuBar* pasek, std::function<bool()> jest_projekt) {
+namespace {
+constexpr const char* w_mini = "zostaje_w_mini";
+}
+
+void zostaje_w_mini(QAction* a) { a->setProperty(w_mini, true); }
+
+QMenu* menu_eksportu(QMenuBar* pasek, std::function<bool()> jest_projekt, bool mini) {
   if (auto* m = pasek->findChild<QMenu*>("mnu_eksp")) return m;
   auto* m = new QMenu("Eksport", pasek);
   m->setObjectName("mnu_eksp");
   // After "Plik", as the window's menus go.
   const auto akcje = pasek->actions();
   pasek->insertMenu(akcje.size() > 1 ? akcje[1] : nullptr, m);
-  QObject::connect(m, &QMenu::aboutToShow, m, [m, jest_projekt] {
+  // Items are added by several subsystems after the menu is made, so both rules are applied
+  // each time it opens.
+  QObject::connect(m, &QMenu::aboutToShow, m, [m, jest_projekt, mini] {
     const bool on = jest_projekt && jest_projekt();
-    for (auto* a : m->actions()) a->setEnabled(on);
+    for (auto* a : m->actions()) {
+      a->setEnabled(on);
+      if (mini) a->setVisible(a->property(w_mini).toBool());
+    }
   });
   return m;
 }
@@ -28,6 +39,7 @@ QMenu* menu_eksportu(QMenuBar* pasek, std::function<bool()> jest_projekt) {
 void dodaj_eksporty_rejestru(QMenu* menu, kontekst_eksportu k) {
   auto* pkt = menu->addAction("Eksport punktów granicznych do pliku tekstowego");
   pkt->setObjectName("mnu_eks_pkt_gr_txt");
+  zostaje_w_mini(pkt);
   QObject::connect(pkt, &QAction::triggered, menu, [k] {
     auto* db = k.projekt ? k.projekt() : nullptr;
     if (!db) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -31,8 +32,11 @@ inline constexpr const char* msg_brak_projektu =
     "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.";
 
 /// The menu bar's "Eksport" sub-menu (mnu_eksp), made when it is not there yet. Its items are
-/// enabled only while `jest_projekt` says a project is open.
-QMenu* menu_eksportu(QMenuBar* pasek, std::function<bool()> jest_projekt);
+/// enabled only while `jest_projekt` says a project is open; in the reduced configuration
+/// (`mini`) only the items marked by zostaje_w_mini are shown.
+QMenu* menu_eksportu(QMenuBar* pasek, std::function<bool()> jest_projekt, bool mini = false);
+/// Marks an export the reduced configuration keeps.
+void zostaje_w_mini(QAction* a);
 
 /// The items "Eksport punktów granicznych do pliku tekstowego", "Eksport danych opisowych do
 /// formatu DBF/XLS" and "Eksport działek do pliku tekstowego".

@@ -23,6 +23,7 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "exchange/ui/eksport_menu.h"
 #include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
 #include "kit/io/ini.h"
@@ -30,6 +31,7 @@
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "registers/ui/dzialki_pytania.h"
 
 namespace dira {
 
@@ -41,6 +43,31 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 Tgis_frame* ramka(const kontekst_warstw& k) { return k.mapa ? qobject_cast<Tgis_frame*>(k.mapa()) : nullptr; }
+
+void pokaz(const kontekst_warstw& k, QWidget* okno, const QString& tekst, bool blad) {
+  if (k.komunikat) return k.komunikat(tekst, blad);
+  if (blad)
+    QMessageBox::warning(okno, k.tytul, tekst);
+  else
+    QMessageBox::information(okno, k.tytul, tekst);
+}
+
+void powiadom(const kontekst_warstw& k, const std::string& tekst) {
+  if (k.powiadomienie) return k.powiadomienie(q(tekst));
+  toast(tekst);
+}
+
+std::optional<QString> wybierz(const kontekst_warstw& k, const QString& tytul, const QStringList& warstwy, bool dodaj) {
+  if (k.wybor_warstwy) return k.wybor_warstwy(tytul, warstwy, dodaj);
+  Tgis_war_dlg d(k.okno);
+  d.setWindowTitle(tytul);
+  d.ustaw_warstwy(warstwy, false);
+  d.btn_dodaj->setVisible(dodaj);
+  if (d.exec() != QDialog::Accepted || !d.ok) return std::nullopt;
+  const auto w = d.wybrane();
+  if (w.isEmpty() || w.front().isEmpty()) return std::nullopt;
+  return w.front();
+}
 
 /// The work on a worker with its own connection to the project file, behind a progress window
 /// whose "Anuluj" stops it; returns once the worker has ended.
@@ -85,6 +112,9 @@ Wynik w_tle(QWidget* okno, const QString& tytul, kit::db::store& projekt, const 
   QCoreApplication::sendPostedEvents(&pd);
   return wynik;
 }
+
+constexpr const char* msg_brak_projektu_warstw =
+    "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.";
 
 std::string msg_warstw(const wynik_warstw& w) {
   const std::string plik = "\"" + w.plik.string() + "\"";
@@ -149,13 +179,17 @@ gis::vector_layer* warstwa_wpisu(Tgis_frame& f, const QString& wpis) {
 
 int epsg_warstwy(const gis::layer& l) { return l.cs.epsg() > 0 ? l.cs.epsg() : opc_get_int(opc_projekt, "EPSG", 0); }
 
-void eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QString> nazwy) {
-  auto* db = k.projekt();
+}  // namespace
+
+// ---------------------------------------------------------------- whole runs
+
+bool eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QString> nazwy) {
+  auto* db = k.projekt ? k.projekt() : nullptr;
   auto* f = ramka(k);
-  if (!db || !f) return;
+  if (!db || !f) return false;
   if (!plik_dostepny(plik)) {
-    QMessageBox::information(k.okno, k.tytul, q(msg_brak_dostepu_do_pliku(plik)));
-    return;
+    pokaz(k, k.okno, q(msg_brak_dostepu_do_pliku(plik)), false);
+    return false;
   }
   if (nazwy.empty())
     for (auto* l : f->GIS->scene().layers())
@@ -166,28 +200,27 @@ void eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QSt
       k.okno, "Eksport do DXF ...", *db, k,
       [mapa, z](kit::db::store& s, const std::atomic<bool>& stop, auto postep) { return eksportuj_dxf(s, *mapa, z, stop, postep); },
       [](std::string t) { return wynik_warstw{blad_warstw::odczyt, {}, std::move(t)}; });
-  if (w.blad == blad_warstw::przerwany) return;
-  if (w.ok())
-    toast(msg_warstw(w));
-  else
-    QMessageBox::warning(k.okno, k.tytul, q(msg_warstw(w)));
+  if (w.blad == blad_warstw::przerwany) return false;
+  if (!w.ok()) {
+    pokaz(k, k.okno, q(msg_warstw(w)), true);
+    return false;
+  }
+  powiadom(k, msg_warstw(w));
+  return true;
 }
 
-void import_plikow(const kontekst_warstw& k) {
-  auto* db = k.projekt();
+void import_plikow(const kontekst_warstw& k, const QStringList& pliki) {
+  auto* db = k.projekt ? k.projekt() : nullptr;
   auto* f = ramka(k);
   if (!db || !f) {
-    QMessageBox::information(k.okno, k.tytul, "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+    pokaz(k, k.okno, msg_brak_projektu_warstw, false);
     return;
   }
-  const QStringList pliki = QFileDialog::getOpenFileNames(
-      k.okno, "Dodaj warstwę wektorową z pliku (SHP, DXF, GeoJSON)", {},
-      "Pliki wektorowe (*.shp *.dxf *.geojson *.json *.mif *.tab *.kml *.gml *.gpkg);;Wszystkie pliki (*)");
   for (const QString& p : pliki) {
     QString blad;
     auto l = gis::open_layer(p.toStdString(), nullptr, &blad);
     if (!l || !l->is_vector()) {
-      QMessageBox::warning(k.okno, k.tytul, "Nie mogę otworzyć pliku! " + (blad.isEmpty() ? p : blad));
+      pokaz(k, k.okno, "Nie mogę otworzyć pliku! " + (blad.isEmpty() ? p : blad), true);
       continue;
     }
     std::shared_ptr<gis::layer> warstwa(std::move(l));
@@ -198,69 +231,69 @@ void import_plikow(const kontekst_warstw& k) {
           return importuj_warstwe(s, static_cast<const gis::vector_layer&>(*warstwa), z, stop, postep);
         },
         [](std::string t) { return wynik_importu_warstwy{blad_importu_warstwy::zapis, std::move(t)}; });
+    if (w.blad == blad_importu_warstwy::przerwany) {
+      pokaz(k, k.okno, q(msg_importu(w)), false);
+      return;
+    }
     if (!w.ok()) {
-      QMessageBox::warning(k.okno, k.tytul, q(msg_importu(w)));
+      pokaz(k, k.okno, q(msg_importu(w)), true);
       continue;
     }
     f->refresh_layer(warstwa->name.toStdString(), 0);
     f->wczytaj_stylizacje(opc_get_bool(opc_projekt, "RCW", false) ? "Rejestr cen" : "Dira", 0, false, {});
-    toast(msg_importu(w));
+    powiadom(k, msg_importu(w));
   }
 }
 
-void import_z_projektu(const kontekst_warstw& k) {
-  auto* db = k.projekt();
+void import_z_projektu(const kontekst_warstw& k, const fs::path& p) {
+  auto* db = k.projekt ? k.projekt() : nullptr;
   auto* f = ramka(k);
   if (!db || !f) {
-    QMessageBox::information(k.okno, k.tytul, "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+    pokaz(k, k.okno, msg_brak_projektu_warstw, false);
     return;
   }
-  const QString plik = QFileDialog::getOpenFileName(k.okno, "Dodaj warstwę z innego projektu Dira.k5 (.kk5)", {},
-                                                    "Pliki Dodi_k5 (*.kk5)");
-  if (plik.isEmpty()) return;
-  const fs::path p = plik.toStdString();
   std::error_code ec;
-  if (!fs::exists(p, ec) || fs::equivalent(p, db->db().file(), ec)) return;
+  if (!fs::exists(p, ec)) return;
+  if (fs::equivalent(p, db->db().file(), ec)) {
+    pokaz(k, k.okno, "Wskazany plik jest otwartym projektem.", false);
+    return;
+  }
   if (!plik_dostepny(p)) {
-    QMessageBox::information(k.okno, k.tytul, q(msg_brak_dostepu_do_pliku(p)));
+    pokaz(k, k.okno, q(msg_brak_dostepu_do_pliku(p)), false);
     return;
   }
   auto inny = otworz_inny_projekt(p);
   if (!inny) {
-    QMessageBox::warning(k.okno, k.tytul, q("Nie mogę otworzyć projektu (" + inny.error().text + ")."));
+    pokaz(k, k.okno, q("Nie mogę otworzyć projektu (" + inny.error().text + ")."), true);
     return;
   }
   QStringList typy;
   for (const auto& t : typy_projektu(**inny)) typy << q(t);
-  bool ok = false;
-  const QString zrodlo = QInputDialog::getItem(k.okno, "Wskaż warstwę do importu", "Warstwa:", typy, 0, false, &ok);
-  if (!ok || zrodlo.isEmpty()) return;
+  const auto zrodlo = wybierz(k, "Wskaż warstwę do importu", typy, false);
+  if (!zrodlo) return;
   QStringList cele;
   for (const auto& n : warstwy_do_wyboru(f->GIS->scene())) cele << n;
-  const QString cel = QInputDialog::getItem(k.okno, "Wskaż warstwę docelową (lub dodaj nową)", "Warstwa:", cele,
-                                            std::max<qsizetype>(0, cele.indexOf(zrodlo)), true, &ok);
-  if (!ok || cel.isEmpty()) return;
-  // The other project's file is read by this thread's connection; the worker writes ours.
-  std::shared_ptr<kit::db::store> zrodlowy(std::move(*inny));
+  const auto cel = wybierz(k, "Wskaż warstwę docelową (lub dodaj nową)", cele, true);
+  if (!cel) return;
+  // The worker reads the other file through a read-only connection of its own and writes ours.
+  inny->reset();
+  const QString zr = *zrodlo, ce = *cel;
   const auto w = w_tle<wynik_importu_warstwy>(
-      k.okno, "Import warstwy " + zrodlo + " ...", *db, k,
-      [zrodlowy, zrodlo, cel](kit::db::store& s, const std::atomic<bool>& stop, auto postep) {
-        auto drugi = otworz_inny_projekt(zrodlowy->db().file());
+      k.okno, "Import warstwy " + zr + " ...", *db, k,
+      [p, zr, ce](kit::db::store& s, const std::atomic<bool>& stop, auto postep) {
+        auto drugi = otworz_inny_projekt(p);
         if (!drugi) return wynik_importu_warstwy{blad_importu_warstwy::odczyt, drugi.error().text};
-        return importuj_z_projektu(s, **drugi, zrodlo.toStdString(), cel.toStdString(), stop, postep,
-                                   true);
+        return importuj_z_projektu(s, **drugi, zr.toStdString(), ce.toStdString(), stop, postep, true);
       },
       [](std::string t) { return wynik_importu_warstwy{blad_importu_warstwy::zapis, std::move(t)}; });
   if (!w.ok()) {
-    QMessageBox::warning(k.okno, k.tytul, q(msg_importu(w)));
+    pokaz(k, k.okno, q(msg_importu(w)), w.blad != blad_importu_warstwy::przerwany);
     return;
   }
-  f->refresh_layer(cel.toStdString(), 0);
-  f->wczytaj_stylizacje("Dira", 0, false, cel);
-  toast(msg_importu(w));
+  f->refresh_layer(ce.toStdString(), 0);
+  f->wczytaj_stylizacje("Dira", 0, false, ce);
+  powiadom(k, msg_importu(w));
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the export dialog
 
@@ -307,15 +340,22 @@ Texport_warstwy_dlg::Texport_warstwy_dlg(kontekst_warstw k, QWidget* parent) : Q
   dol->addWidget(btn_ok);
   dol->addWidget(btn_anuluj);
   l->addLayout(dol);
-  connect(wybierz, &QPushButton::clicked, this, [this] {
-    QString filtr;
-    const QString p = QFileDialog::getSaveFileName(
-        this, "Zapisz warstwę", ed_plik->text(),
-        "Pliki SHP (*.shp);;Pliki DXF (*.dxf);;Pliki GML (*.gml);;Pliki MID/MIF (MapInfo) (*.mif);;Pliki KML (*.kml);;"
-        "Wszystkie pliki (*)",
-        &filtr);
-    if (!p.isEmpty()) wybierz_plik(p);
+  connect(wybierz, &QPushButton::clicked, this, [this] { zapytaj_o_plik(); });
+  grd->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* menu = new QMenu(grd);
+  menu->addAction("Zapisz ustawienia do txt", this, [this] {
+    const QString p = QFileDialog::getSaveFileName(this, "Zapisz ustawienia do txt", {}, "TXT (*.txt)");
+    if (p.isEmpty()) return;
+    if (!zapisz_ustawienia(p.toStdString())) pokaz(m_k, this, "Nie mogę zapisać pliku \"" + p + "\".", true);
   });
+  menu->addAction("Wczytaj ustawienia z txt", this, [this] {
+    const QString p = QFileDialog::getOpenFileName(this, "Wczytaj ustawienia z txt", {}, "TXT (*.txt)");
+    if (p.isEmpty()) return;
+    if (!wczytaj_ustawienia(p.toStdString()))
+      pokaz(m_k, this, "Plik \"" + p + "\" nie zawiera ustawień eksportu.", true);
+  });
+  connect(grd, &QWidget::customContextMenuRequested, this,
+          [this, menu](const QPoint& p) { menu->popup(grd->viewport()->mapToGlobal(p)); });
   connect(cx_warstwa, &QComboBox::currentTextChanged, this, [this](const QString&) { zaladuj_atrybuty(); });
   connect(btn_ok, &QPushButton::clicked, this, [this] { okClick(); });
   connect(btn_anuluj, &QPushButton::clicked, this, &QDialog::reject);
@@ -345,6 +385,11 @@ void Texport_warstwy_dlg::zaladuj_atrybuty() {
   const std::string war = cx_warstwa->currentText().toStdString();
   m_atrybuty = atrybuty_warstwy(*db, war);
   przywroc_wybor(m_atrybuty, war, [](const std::string& n) { return opc_get_str(opc_serwer, n, ""); });
+  pokaz_wiersze();
+  QApplication::restoreOverrideCursor();
+}
+
+void Texport_warstwy_dlg::pokaz_wiersze() {
   grd->setRowCount(static_cast<int>(m_atrybuty.size()));
   for (int i = 0; i < static_cast<int>(m_atrybuty.size()); ++i) {
     const auto& a = m_atrybuty[static_cast<size_t>(i)];
@@ -355,7 +400,39 @@ void Texport_warstwy_dlg::zaladuj_atrybuty() {
     grd->setItem(i, 1, new QTableWidgetItem(q(a.nazwashp)));
     grd->setItem(i, 2, new QTableWidgetItem(a.roz > 0 ? QString::number(a.roz) : QString()));
   }
-  QApplication::restoreOverrideCursor();
+}
+
+QString Texport_warstwy_dlg::komunikat() const { return lb_1->text(); }
+
+bool Texport_warstwy_dlg::zapisz_ustawienia(const fs::path& plik) const {
+  return zapisz_ustawienia_atrybutow(plik, wiersze());
+}
+
+bool Texport_warstwy_dlg::wczytaj_ustawienia(const fs::path& plik) {
+  const auto z_pliku = wczytaj_ustawienia_atrybutow(plik);
+  if (!z_pliku) return false;
+  auto w = wiersze();
+  for (const auto& a : *z_pliku) {
+    auto it = std::find_if(w.begin(), w.end(), [&a](const atrybut_eksportu& b) { return b.nazwa == a.nazwa; });
+    if (it == w.end()) {
+      w.push_back(a);
+      continue;
+    }
+    it->naz = a.naz;
+    it->nazwashp = a.nazwashp;
+    it->roz = a.roz;
+  }
+  m_atrybuty = std::move(w);
+  pokaz_wiersze();
+  return true;
+}
+
+void Texport_warstwy_dlg::zapytaj_o_plik() {
+  const QString p = QFileDialog::getSaveFileName(
+      this, "Zapisz warstwę", ed_plik->text(),
+      "Pliki SHP (*.shp);;Pliki DXF (*.dxf);;Pliki GML (*.gml);;Pliki MID/MIF (MapInfo) (*.mif);;Pliki KML (*.kml);;"
+      "Wszystkie pliki (*)");
+  if (!p.isEmpty()) wybierz_plik(p);
 }
 
 std::vector<atrybut_eksportu> Texport_warstwy_dlg::wiersze() const {
@@ -394,23 +471,23 @@ void Texport_warstwy_dlg::okClick() {
   const QString wpis = cx_warstwa->currentText();
   auto* warstwa = warstwa_wpisu(*f, wpis);
   if (!warstwa) {
-    QMessageBox::information(this, m_k.tytul, "Eksport jest możliwy tylko dla warstw wektorowych!");
+    pokaz(m_k, this, "Eksport jest możliwy tylko dla warstw wektorowych!", false);
     return;
   }
+  if (ed_plik->text().isEmpty()) zapytaj_o_plik();
   const fs::path plik = ed_plik->text().toStdString();
   if (plik.empty()) return;
   const std::string format = format_pliku(plik);
   if (format.empty()) {
-    QMessageBox::information(this, m_k.tytul, q("Nieobsługiwane rozszerzenie pliku (" + plik.extension().string() + ")"));
+    pokaz(m_k, this, q("Nieobsługiwane rozszerzenie pliku (" + plik.extension().string() + ")"), false);
     return;
   }
   if (!plik_dostepny(plik)) {
-    QMessageBox::information(this, m_k.tytul, q(msg_brak_dostepu_do_pliku(plik)));
+    pokaz(m_k, this, q(msg_brak_dostepu_do_pliku(plik)), false);
     return;
   }
   if (format == "dxf") {
-    eksport_dxf(m_k, plik, {warstwa->name});
-    accept();
+    if (eksport_dxf(m_k, plik, {warstwa->name})) accept();
     return;
   }
   const auto w = wiersze();
@@ -418,7 +495,7 @@ void Texport_warstwy_dlg::okClick() {
     if (const auto powt = powtorzone_nazwy(w); !powt.empty()) {
       std::string t;
       for (const auto& n : powt) t += (t.empty() ? "" : ", ") + n;
-      QMessageBox::warning(this, m_k.tytul, q("Nazwy pól w pliku SHP powtarzają się (" + t + ")!"));
+      pokaz(m_k, this, q("Nazwy pól w pliku SHP powtarzają się (" + t + ")!"), true);
       return;
     }
     zapisz_wybor(w);
@@ -444,10 +521,10 @@ void Texport_warstwy_dlg::okClick() {
   lb_1->setText(q(msg_warstw(wynik)));
   if (wynik.blad == blad_warstw::przerwany) return;
   if (!wynik.ok()) {
-    QMessageBox::warning(this, m_k.tytul, q(msg_warstw(wynik)));
+    pokaz(m_k, this, q(msg_warstw(wynik)), true);
     return;
   }
-  toast(msg_warstw(wynik));
+  powiadom(m_k, msg_warstw(wynik));
   accept();
 }
 
@@ -458,6 +535,7 @@ void dodaj_eksporty_warstw(QMenu* eksport, QMenu* plik, kontekst_warstw k) {
   jedna->setObjectName("mnu_eks_1war");
   auto* dxf = new QAction("Eksport mapy do DXF", eksport);
   dxf->setObjectName("mnu_eks_all_dxf");
+  zostaje_w_mini(dxf);
   // The layer exports open the menu, as the map's own exports come first.
   const auto akcje = eksport->actions();
   eksport->insertAction(akcje.isEmpty() ? nullptr : akcje.front(), jedna);
@@ -488,8 +566,24 @@ void dodaj_eksporty_warstw(QMenu* eksport, QMenu* plik, kontekst_warstw k) {
     }
   plik->insertAction(przed, imp);
   plik->insertAction(przed, kk5);
-  QObject::connect(imp, &QAction::triggered, plik, [k] { import_plikow(k); });
-  QObject::connect(kk5, &QAction::triggered, plik, [k] { import_z_projektu(k); });
+  QObject::connect(imp, &QAction::triggered, plik, [k] {
+    if (!k.projekt || !k.projekt()) {
+      pokaz(k, k.okno, msg_brak_projektu_warstw, false);
+      return;
+    }
+    import_plikow(k, QFileDialog::getOpenFileNames(
+                         k.okno, "Dodaj warstwę wektorową z pliku (SHP, DXF, GeoJSON)", {},
+                         "Pliki wektorowe (*.shp *.dxf *.geojson *.json *.mif *.tab *.kml *.gml *.gpkg);;Wszystkie pliki (*)"));
+  });
+  QObject::connect(kk5, &QAction::triggered, plik, [k] {
+    if (!k.projekt || !k.projekt()) {
+      pokaz(k, k.okno, msg_brak_projektu_warstw, false);
+      return;
+    }
+    const QString p = QFileDialog::getOpenFileName(k.okno, "Dodaj warstwę z innego projektu Dira.k5 (.kk5)", {},
+                                                   "Pliki Dira.k5 (*.kk5)");
+    if (!p.isEmpty()) import_z_projektu(k, p.toStdString());
+  });
 }
 
 }  // namespace dira

@@ -8,9 +8,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "exchange/warstwy_eksport.h"
 
@@ -39,12 +41,28 @@ struct kontekst_warstw {
   std::function<std::vector<int64_t>()> zaznaczone_dzialki;  ///< parcels chosen in the parcel list
   std::filesystem::path dir_user;
   QString tytul;
+  /// Tells the user (a warning when `blad`, else information); a message box when not set.
+  std::function<void(const QString& tekst, bool blad)> komunikat;
+  /// A finished run's words; the window's toast when not set.
+  std::function<void(const QString& tekst)> powiadomienie;
+  /// A layer from a list ("Wskaż warstwę" with `tytul`; `dodaj`: its "Dodaj" button for a new
+  /// name); nullopt when the user chose none. The layer chooser when not set.
+  std::function<std::optional<QString>(const QString& tytul, const QStringList& warstwy, bool dodaj)> wybor_warstwy;
 };
 
 /// "Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)" and "Eksport mapy do DXF" into the
 /// Eksport menu, "Importuj DXF, SHP" and "Dodaj warstwę z innego projektu Dira.k5 (.kk5)" into
 /// the file menu.
 void dodaj_eksporty_warstw(QMenu* eksport, QMenu* plik, kontekst_warstw k);
+
+/// "Importuj DXF, SHP" for the chosen files: each file in turn into the project, its map layer
+/// rebuilt and styled; a file that cannot be read or stored is said and the next one taken.
+void import_plikow(const kontekst_warstw& k, const QStringList& pliki);
+/// "Dodaj warstwę z innego projektu Dira.k5 (.kk5)" for the chosen file: the layer to take and
+/// the target layer (or a new one) are asked, then the objects are copied.
+void import_z_projektu(const kontekst_warstw& k, const std::filesystem::path& plik);
+/// The whole map, or the layers named, as one DXF drawing; true when it was written.
+bool eksport_dxf(const kontekst_warstw& k, const std::filesystem::path& plik, std::vector<QString> nazwy);
 
 /// "Wskaż dane do eksportu" with the layer and file chosen above it: the attribute grid, the
 /// three choices, progress and "Anuluj".
@@ -61,11 +79,21 @@ class Texport_warstwy_dlg : public QDialog {
   QPushButton *btn_ok = nullptr, *btn_anuluj = nullptr;
 
   void wybierz_warstwe(const QString& nazwa);
-  void wybierz_plik(const QString& plik) ;
+  void wybierz_plik(const QString& plik);
+  /// "OK": a file is asked first when none is given.
+  void okClick();
+  /// "Zapisz ustawienia do txt" / "Wczytaj ustawienia z txt" of the grid's menu. A loaded file
+  /// gives the attributes it names their SHP names and sizes (those it alone names are
+  /// added); what is ticked stays ticked.
+  bool zapisz_ustawienia(const std::filesystem::path& plik) const;
+  bool wczytaj_ustawienia(const std::filesystem::path& plik);
+  /// The outcome of the last run ("" before one).
+  QString komunikat() const;
 
  private:
   void zaladuj_atrybuty();
-  void okClick();
+  void pokaz_wiersze();
+  void zapytaj_o_plik();
   std::vector<atrybut_eksportu> wiersze() const;
   void zapisz_wybor(const std::vector<atrybut_eksportu>& w);
 
