@@ -145,6 +145,19 @@ TEST_F(HttpServer, TheSessionIsCheckedBeforeTheBodyAndBodiesAreCapped) {
   }
 }
 
+// The program's own client announces large bodies and waits for the server's word first.
+TEST_F(HttpServer, LargeBodiesWithinTheirMethodsLimitTravelAndOthersAreRefusedUnsent) {
+  uruchom();
+  auto k = klient();
+  ASSERT_TRUE(k->sign_in("admin", "admin-haslo"));
+  std::string duzy(3 << 20, '\0');
+  for (size_t i = 0; i < duzy.size(); ++i) duzy[i] = static_cast<char>(i * 7919 % 251);
+  EXPECT_EQ(k->put("blob", duzy, "Dokument", 1).status, 201);
+  EXPECT_EQ(k->get("blob", {}, "Dokument", 1).body, duzy);
+  EXPECT_EQ(k->put("echo", std::string(3 << 20, 'x')).status, 413) << "past the 1 MB of a JSON method";
+  EXPECT_EQ(k->put("echo", "{}").status, 200) << "the client goes on";
+}
+
 TEST_F(HttpServer, AChunkedBodyIsCountedAsItComesAndRefusedPastTheLimit) {
   uruchom();
   const std::string jan = token("jan");

@@ -27,6 +27,7 @@ inline service_registry base_registry() {
   service_registry reg;
   method_options raw;
   raw.raw_body = true;
+  raw.max_body = size_t{8} << 20;
   reg.add("blob", http_verb::get | http_verb::put, [](request_ctx& ctx, store& s) -> call_result {
     if (ctx.verb == http_verb::put) {
       const auto* p = reinterpret_cast<const std::byte*>(ctx.body.data());
