@@ -53,6 +53,34 @@ polaczenie_serwera polacz_z_serwerem(const ustawienia_programu& u, const std::fi
   return p;
 }
 
+std::string komunikat_polaczenia(kit::db::connection_failure przyczyna, const ustawienia_programu& u) {
+  using kit::db::connection_failure;
+  const adres_serwera* zdalny = u.serwer_rudivi ? &*u.serwer_rudivi : (u.konta.adres.empty() ? nullptr : &u.konta);
+  const std::string adres = zdalny ? zdalny->adres : std::string();
+  const std::string z_portem = zdalny ? adres + ":" + zdalny->port : std::string();
+  std::string dlaczego;
+  switch (przyczyna) {
+    case connection_failure::certificate:
+      dlaczego = "Certyfikat serwera " + adres + " nie jest zaufany" +
+                 (u.ca.empty() ? std::string(" (certyfikat prywatnego urzędu wskazuje ustawienie CA w dirak5.ini).")
+                               : " przez urząd z pliku " + u.ca + " (ustawienie CA w dirak5.ini) albo tego pliku nie można odczytać.");
+      break;
+    case connection_failure::certificate_name:
+      dlaczego = "Certyfikat serwera nie został wystawiony na nazwę " + adres + " (ustawienie Adres w dirak5.ini).";
+      break;
+    case connection_failure::host_not_found:
+      dlaczego = "Nie znaleziono serwera o nazwie " + adres + " (ustawienie Adres w dirak5.ini).";
+      break;
+    case connection_failure::refused:
+      dlaczego = "Serwer " + z_portem + " odmówił połączenia (czy dirak5-server działa na tym porcie?).";
+      break;
+    case connection_failure::timeout: dlaczego = "Serwer " + z_portem + " nie odpowiedział w wyznaczonym czasie."; break;
+    case connection_failure::none:
+    case connection_failure::other: break;
+  }
+  return dlaczego.empty() ? std::string(msg_brak_polaczenia) : std::string(msg_brak_polaczenia) + "\n" + dlaczego;
+}
+
 std::string msg_zle_haslo(int proba) { return "Login lub hasło niepoprawne (" + std::to_string(proba) + "/3)!"; }
 
 std::optional<dane_logowania> zaloguj(kit::db::rest_client& klient, const dialog_logowania& dialog) {

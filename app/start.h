@@ -13,6 +13,7 @@
 namespace kit::db {
 class rest_client;
 class service_registry;
+enum class connection_failure;
 }  // namespace kit::db
 
 namespace dira {
@@ -28,6 +29,9 @@ polaczenie_serwera polacz_z_serwerem(const ustawienia_programu& u, const std::fi
 
 /// Messages of the start-up.
 inline constexpr const char* msg_brak_polaczenia = "Nie mogę połączyć się z serwerem!";
+/// msg_brak_polaczenia and, on a second line, what failed: the certificate, its name, the host
+/// name, a refusal or a time-out (the server of the settings named).
+std::string komunikat_polaczenia(kit::db::connection_failure przyczyna, const ustawienia_programu& u);
 inline constexpr const char* msg_blad_logowania_wsad = "Wystąpił problem z logowaniem do konta.";
 /// "Login lub hasło niepoprawne (<n>/3)!"
 std::string msg_zle_haslo(int proba);

@@ -28,7 +28,9 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   const std::filesystem::path dir_dane = folder_danych_programu(dir_prog);
   const auto program = kit::io::ini_file::load(dir_dane / "dirak5.ini");
   u.konta = czytaj_adres(program, "Serwer", true);
+  // A relative CA path is the settings file's neighbour, wherever the program was started from.
   u.ca = program.read("Serwer", "CA");
+  if (!u.ca.empty() && std::filesystem::path(u.ca).is_relative()) u.ca = (dir_dane / u.ca).string();
   u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
   if (auto poczta = czytaj_ustawienia_poczty(program, dir_dane)) u.poczta = *poczta;
 

@@ -102,7 +102,9 @@ int uruchom_program(int argc, char* argv[]) {
 
   auto polaczenie = polacz_z_serwerem(konf.ustawienia, dir_user);
   if (!polaczenie.klient || !polaczenie.klient->time_sync()) {
-    ostrzez(wsad, msg_brak_polaczenia);
+    ostrzez(wsad, komunikat_polaczenia(
+                      polaczenie.klient ? polaczenie.klient->last_failure() : kit::db::connection_failure::other,
+                      konf.ustawienia));
     return 1;
   }
   auto& klient = *polaczenie.klient;

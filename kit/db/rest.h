@@ -31,6 +31,17 @@ struct session_user {
 
 using query_list = std::vector<std::pair<std::string, std::string>>;
 
+/// Why a call reached no server (status 0).
+enum class connection_failure {
+  none,
+  certificate,       ///< the server's certificate is not trusted (or the CA file cannot be read)
+  certificate_name,  ///< the certificate is not for the address connected to
+  host_not_found,    ///< the address does not resolve
+  refused,           ///< nothing accepts connections there
+  timeout,           ///< no answer in time
+  other,
+};
+
 class rest_client {
  public:
   virtual ~rest_client() = default;
@@ -50,6 +61,8 @@ class rest_client {
   /// The server's answer to the last sign_in: 200 signed in, 401 refused, 429 too many
   /// failed attempts (the login or the address must wait), 0 no connection.
   int sign_in_status() const { return m_sign_in_status; }
+  /// Why the last exchange with the server failed to reach it (none once it answered).
+  connection_failure last_failure() const { return m_failure; }
   /// Called once when a call is refused with 401/403 (but for the refusals while the account
   /// must change its password); true repeats the call once.
   std::function<bool()> on_auth_failed;
@@ -61,6 +74,7 @@ class rest_client {
   /// A refusal that signing in again would not change.
   static bool worth_signing_in_again(const call_result& r);
   int m_sign_in_status = 0;
+  connection_failure m_failure = connection_failure::none;
 };
 
 /// The errorText of a call refused while the account must change its password.

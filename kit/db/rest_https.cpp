@@ -152,12 +152,34 @@ class https_client final : public rest_client {
     if (!m_token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + m_token).c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
+    char opis[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, opis);
     const CURLcode code = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
+    m_failure = failure_of(code, opis);
     if (code != CURLE_OK) return {};
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     return {static_cast<int>(status), std::move(received)};
+  }
+
+  static connection_failure failure_of(CURLcode code, std::string_view text) {
+    switch (code) {
+      case CURLE_OK: return connection_failure::none;
+      case CURLE_PEER_FAILED_VERIFICATION:
+        // One code for both checks; the name check says so in its text.
+        return text.find("subject name") != std::string_view::npos || text.find("host name") != std::string_view::npos ||
+                       text.find("hostname") != std::string_view::npos
+                   ? connection_failure::certificate_name
+                   : connection_failure::certificate;
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_CERTPROBLEM: return connection_failure::certificate;
+      case CURLE_COULDNT_RESOLVE_HOST: return connection_failure::host_not_found;
+      case CURLE_COULDNT_CONNECT: return connection_failure::refused;
+      case CURLE_OPERATION_TIMEDOUT: return connection_failure::timeout;
+      default: return connection_failure::other;
+    }
   }
 
   https_options m_options;

@@ -2,6 +2,11 @@
 // tests/data/server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "kit/db/http_server.h"
 #include "kit/db/rest_https.h"
 #include "server_test_util.h"
@@ -145,6 +150,65 @@ TEST_F(HttpsTest, PlainHttpServerNeedsExplicitPermission) {
   auto client = make_https(o);
   EXPECT_TRUE(client->sign_in("jan", "jan-haslo"));
   EXPECT_EQ(client->get("echo").status, 200);
+}
+
+TEST_F(HttpsTest, AFailedConnectionSaysWhatFailed) {
+  auto good = make_https(options());
+  ASSERT_TRUE(good->time_sync());
+  EXPECT_EQ(good->last_failure(), connection_failure::none);
+
+  // A listener that never answers: the handshake waits in vain.
+  const int cichy = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(cichy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(cichy, 4), 0);
+  socklen_t n = sizeof a;
+  ::getsockname(cichy, reinterpret_cast<sockaddr*>(&a), &n);
+  const int cichy_port = ntohs(a.sin_port);
+  // The same server on every address: 127.0.0.2 is not a name its certificate carries.
+  http_server wszedzie(*data, registry, http_server_options{"srv"});
+  const int wszedzie_port = wszedzie.start("0.0.0.0", 0, {certs / "test_cert.pem", certs / "test_key.pem"});
+  ASSERT_GT(wszedzie_port, 0);
+
+  struct {
+    const char* name;
+    https_options o;
+    connection_failure expected;
+  } cases[] = {
+      {"untrusted certificate", options((certs / "other_cert.pem").string()), connection_failure::certificate},
+      {"unreadable CA file", options((dir / "brak.pem").string()), connection_failure::certificate},
+      {"certificate of another name", options(), connection_failure::certificate_name},
+      {"unknown host", options(), connection_failure::host_not_found},
+      {"nobody listening", options(), connection_failure::refused},
+      {"no answer", options(), connection_failure::timeout},
+  };
+  cases[2].o.host = "127.0.0.2";
+  cases[2].o.port = wszedzie_port;
+  cases[3].o.host = "serwer-dirak5.invalid";
+  cases[4].o.port = cichy_port + 0;  // replaced below by a port nobody listens on
+  cases[5].o.port = cichy_port;
+  cases[5].o.connect = cases[5].o.send = cases[5].o.receive = std::chrono::milliseconds(300);
+  {
+    // A port just freed: nobody listens there.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&b), sizeof b);
+    socklen_t m = sizeof b;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&b), &m);
+    cases[4].o.port = ntohs(b.sin_port);
+    ::close(s);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = make_https(c.o);
+    EXPECT_FALSE(client->time_sync());
+    EXPECT_EQ(client->last_failure(), c.expected);
+  }
+  ::close(cichy);
 }
 
 TEST_F(HttpsTest, UnreachableServerGivesStatusZero) {
