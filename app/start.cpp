@@ -248,6 +248,11 @@ void czytaj_opcje_usera() {
   s.opcje_usera.wsp_etykiet = txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
 }
 
-int tryb_zakladek() { return opc_get_int(opc_serwer, "zakladki", 1); }
+std::optional<polozenie_zakladek> zakladki_z_opcji(int tryb) {
+  if (tryb < 0 || tryb > 3) return std::nullopt;
+  return static_cast<polozenie_zakladek>(tryb);
+}
+
+std::optional<polozenie_zakladek> tryb_zakladek() { return zakladki_z_opcji(opc_get_int(opc_serwer, "zakladki", 1)); }
 
 }  // namespace dira

@@ -126,7 +126,11 @@ void odnow_zapamietany_token(kit::db::rest_client& klient, const std::filesystem
 
 /// The user options read when the main window is shown (into session()), "open_last" aside.
 void czytaj_opcje_usera();
-/// The tab layout mode "zakladki" (0 left, 1 top, 2 bottom, 3 right).
-int tryb_zakladek();
+/// Where the main window's tabs stand; the numbers are those of the option "zakladki".
+enum class polozenie_zakladek { lewo = 0, gora = 1, dol = 2, prawo = 3 };
+/// The stored number as a place; none for a number that names none.
+std::optional<polozenie_zakladek> zakladki_z_opcji(int tryb);
+/// The user's tab place (option "zakladki", top by default); none when the stored number names none.
+std::optional<polozenie_zakladek> tryb_zakladek();
 
 }  // namespace dira

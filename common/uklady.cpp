@@ -513,8 +513,8 @@ TPoint_d_3D TPrzeliczenia::koryguj_range(TPoint_d_3D p, bool tylko_pl) const {
   return p;
 }
 
-TPrzeliczenia::nazwy TPrzeliczenia::nazwa(bool pi_wt) const {
-  return {pi_wt ? m_nazwa_p : m_nazwa_w, m_nazwa_2};
+TPrzeliczenia::nazwy TPrzeliczenia::nazwa(strona_przeliczenia strona) const {
+  return {strona == strona_przeliczenia::zrodlo ? m_nazwa_p : m_nazwa_w, m_nazwa_2};
 }
 
 // ---------------------------------------------------------------- built-in systems
@@ -592,21 +592,21 @@ std::unique_ptr<TPrzeliczenia> uklad_geograficzny(int st_po) {
 
 }  // namespace
 
-std::unique_ptr<TPrzeliczenia> utworz_uklad(int ukl, int st_po) {
+std::unique_ptr<TPrzeliczenia> utworz_uklad(rodzaj_ukladu ukl, int st_po) {
   std::unique_ptr<TPrzeliczenia> u;
   switch (ukl) {
-    case 0: u = uklad_1942(st_po); break;
-    case 1:
+    case rodzaj_ukladu::u1942: u = uklad_1942(st_po); break;
+    case rodzaj_ukladu::u1965:
       if (st_po >= 0 && st_po <= 4) u = std::make_unique<TPrzeliczenia>(parametry_1965(st_po + 1));
       break;
-    case 2: {
+    case rodzaj_ukladu::u1992: {
       parametry_ukladu p = gk(true, -5300000, 500000, 19, 0.9993, 12);
       p.nazwa_p = "SZUkAdu2";
       p.nazwa_w = "SWUkAd2";
       u = std::make_unique<TPrzeliczenia>(p);
       break;
     }
-    case 3:
+    case rodzaj_ukladu::u2000:
       if (st_po >= 0 && st_po <= 3) {
         const int strefa = st_po + 5;
         parametry_ukladu p = gk(true, 0, strefa * 1000000.0 + 500000, 3.0 * strefa, 0.999923, 3);
@@ -616,8 +616,8 @@ std::unique_ptr<TPrzeliczenia> utworz_uklad(int ukl, int st_po) {
         u = std::make_unique<TPrzeliczenia>(p);
       }
       break;
-    case 4: u = uklad_geograficzny(st_po); break;
-    case 6: {
+    case rodzaj_ukladu::geograficzny: u = uklad_geograficzny(st_po); break;
+    case rodzaj_ukladu::utm: {
       const int z = std::abs(st_po);
       parametry_ukladu p = gk(true, st_po < 0 ? 10000000 : 0, 500000, 6.0 * z - 183, 0.9996, 6);
       p.h_geoidy = false;
@@ -627,11 +627,11 @@ std::unique_ptr<TPrzeliczenia> utworz_uklad(int ukl, int st_po) {
       u = std::make_unique<TPrzeliczenia>(p);
       break;
     }
-    default: break;
+    case rodzaj_ukladu::z_pliku: break;
   }
   if (u) {
     u->uklad = ukl;
-    u->str_pol = ukl == 6 ? std::abs(st_po) : st_po;
+    u->str_pol = ukl == rodzaj_ukladu::utm ? std::abs(st_po) : st_po;
   }
   return u;
 }

@@ -11,6 +11,20 @@
 
 namespace dira {
 
+/// The kind of a system; the numbers are those of the settings files and of jaki_uklad.
+enum class rodzaj_ukladu {
+  u1942 = 0,
+  u1965 = 1,
+  u1992 = 2,
+  u2000 = 3,
+  geograficzny = 4,  ///< geographic or geocentric cartesian
+  z_pliku = 5,       ///< read from a parameter file (uklady_param)
+  utm = 6,
+};
+
+/// The side of a transformation a system stands on.
+enum class strona_przeliczenia { zrodlo, cel };
+
 /// Constructor arguments of a system; B0 = 1e20 selects Gauss-Krüger, otherwise the
 /// quasi-stereographic projection with origin (B0, L0). Angles in radians.
 struct parametry_ukladu {
@@ -99,8 +113,8 @@ class TPrzeliczenia {
   struct nazwy {
     std::string n1, n2;
   };
-  /// Display names: the "from" form when pi_wt (source side), else the "into" form; the zone text.
-  virtual nazwy nazwa(bool pi_wt) const;
+  /// Display names: the "from" form on the source side, else the "into" form; the zone text.
+  virtual nazwy nazwa(strona_przeliczenia strona) const;
 
   // --- identity ---
   bool WGS() const { return m_WGS; }
@@ -108,7 +122,7 @@ class TPrzeliczenia {
   bool w_st() const { return m_w_st; }
   bool h_geoidy() const { return m_h_geoidy; }
   bool quasi_stereo() const { return m_quasi_stereo; }
-  int uklad = 0;    // 0 1942, 1 1965, 2 1992, 3 2000, 4 geographic/cartesian, 5 parameter file, 6 UTM
+  rodzaj_ukladu uklad = rodzaj_ukladu::u1942;
   int str_pol = 0;  // zone argument; the 1965 correction zone is str_pol + 1
   double m0() const { return m_m0; }
   double x0() const { return m_x0; }
@@ -187,10 +201,11 @@ double stopnie_na_radiany(double st, double min = 0, double sek = 0);
 /// Constructor arguments of the 1965 zone 1-5 (Krasovsky, test 0, heights above the geoid).
 parametry_ukladu parametry_1965(int strefa);
 
-/// A built-in system by kind and zone argument: ukl 0 1942 (st_po 0-3 the 3° zones 5-8,
-/// 4-5 the 6° zones 3-4), 1 1965 (st_po 0-4), 2 1992, 3 2000 (st_po 0-3 = zones 5-8),
-/// 4 geographic/cartesian (st_po 0-5), 6 UTM (zone |st_po|, south when negative).
-/// nullptr for any other choice. The system gets `uklad` = ukl and `str_pol` = st_po (UTM: |st_po|).
-std::unique_ptr<TPrzeliczenia> utworz_uklad(int ukl, int st_po);
+/// A built-in system by kind and zone argument: 1942 (st_po 0-3 the 3° zones 5-8, 4-5 the 6°
+/// zones 3-4), 1965 (st_po 0-4), 1992, 2000 (st_po 0-3 = zones 5-8), geographic/cartesian
+/// (st_po 0-5), UTM (zone |st_po|, south when negative). nullptr for any other choice (a
+/// parameter-file system included). The system gets `uklad` = ukl and `str_pol` = st_po (UTM:
+/// |st_po|).
+std::unique_ptr<TPrzeliczenia> utworz_uklad(rodzaj_ukladu ukl, int st_po);
 
 }  // namespace dira

@@ -312,7 +312,7 @@ std::unique_ptr<Ttransf_uklad_l> Ttransf_uklad_l::wczytaj_trf(const std::filesys
   u->Fkor_65 = *strefa != 0;
   u->str_pol = *strefa - 1;
   u->m_caption = (*w)[0];
-  u->uklad = 5;
+  u->uklad = rodzaj_ukladu::z_pliku;
   u->par = *b1;
   u->par_o = *b2;
 
@@ -356,7 +356,7 @@ std::unique_ptr<Ttransf_uklad_l> Ttransf_uklad_l::wczytaj_lok(const std::filesys
   u->Fkor_65 = true;
   u->str_pol = *strefa - 1;
   u->m_caption = (*w)[0];
-  u->uklad = 5;
+  u->uklad = rodzaj_ukladu::z_pliku;
   u->par_o = *wprost;
   u->par = *odwrotny;
   wczytaj_korH(*u, plik);

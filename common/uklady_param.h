@@ -81,7 +81,7 @@ class Ttransf_uklad_l : public TPrzeliczenia {
   double dl() const override;
   bool test_range(double x, double y, double z, bool tylko_pl) const override;
   TPoint_d_3D koryguj_range(TPoint_d_3D p, bool tylko_pl) const override;
-  nazwy nazwa(bool) const override { return {}; }
+  nazwy nazwa(strona_przeliczenia) const override { return {}; }
 
   const std::string& Caption() const { return m_caption; }
   const TkorHausbrandta* korH() const { return m_korH.get(); }

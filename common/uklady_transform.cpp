@@ -51,11 +51,11 @@ std::optional<wybor_ukladu> uklad_z_epsg(std::string_view epsg) {
   static constexpr std::string_view u65[] = {"3120", "2172", "2173", "2174", "2175"};
   static constexpr std::string_view u2000[] = {"2176", "2177", "2178", "2179"};
   for (int i = 0; i < 5; ++i)
-    if (epsg == u65[i]) return wybor_ukladu{1, i, true};
+    if (epsg == u65[i]) return wybor_ukladu{rodzaj_ukladu::u1965, i, true};
   for (int i = 0; i < 4; ++i)
-    if (epsg == u2000[i]) return wybor_ukladu{3, i, false};
-  if (epsg == "2180") return wybor_ukladu{2, 0, false};
-  if (epsg == "4326") return wybor_ukladu{4, 0, false};
+    if (epsg == u2000[i]) return wybor_ukladu{rodzaj_ukladu::u2000, i, false};
+  if (epsg == "2180") return wybor_ukladu{rodzaj_ukladu::u1992, 0, false};
+  if (epsg == "4326") return wybor_ukladu{rodzaj_ukladu::geograficzny, 0, false};
   return std::nullopt;
 }
 
@@ -63,28 +63,30 @@ std::optional<wybor_ukladu> uklad_z_epsg(std::string_view epsg) {
 
 Ttransf_m_ukladami::Ttransf_m_ukladami(TGeoida_dat* g) : m_geoida(g ? g : &geoida()) {}
 
-bool Ttransf_m_ukladami::ustaw_uklad(bool pi_wt, int ukl, int st_po) {
-  auto& wlasny = pi_wt ? m_pier_wlasny : m_wtor_wlasny;
-  auto& strona = pi_wt ? m_pier : m_wtor;
+bool Ttransf_m_ukladami::ustaw_uklad(strona_przeliczenia strona, rodzaj_ukladu ukl, int st_po) {
+  const bool zrodlo = strona == strona_przeliczenia::zrodlo;
+  auto& wlasny = zrodlo ? m_pier_wlasny : m_wtor_wlasny;
+  auto& u = zrodlo ? m_pier : m_wtor;
   wlasny = utworz_uklad(ukl, st_po);
-  strona = wlasny.get();
-  return strona != nullptr;
+  u = wlasny.get();
+  return u != nullptr;
 }
 
-void Ttransf_m_ukladami::ustaw_uklad(bool pi_wt, TPrzeliczenia* ukl) {
-  (pi_wt ? m_pier_wlasny : m_wtor_wlasny).reset();
-  (pi_wt ? m_pier : m_wtor) = ukl;
+void Ttransf_m_ukladami::ustaw_uklad(strona_przeliczenia strona, TPrzeliczenia* ukl) {
+  const bool zrodlo = strona == strona_przeliczenia::zrodlo;
+  (zrodlo ? m_pier_wlasny : m_wtor_wlasny).reset();
+  (zrodlo ? m_pier : m_wtor) = ukl;
 }
 
-void Ttransf_m_ukladami::set_kor_65(bool pi_wt, bool kor) {
-  if (TPrzeliczenia* u = pi_wt ? m_pier : m_wtor) u->set_kor_65(kor);
+void Ttransf_m_ukladami::set_kor_65(strona_przeliczenia strona, bool kor) {
+  if (TPrzeliczenia* u = strona == strona_przeliczenia::zrodlo ? m_pier : m_wtor) u->set_kor_65(kor);
 }
 
 void Ttransf_m_ukladami::transf(bool kor, int zaok) {
   (void)zaok;
   if (!m_pier || !m_wtor) return;
-  m_pier->set_kor_65(m_pier->uklad == 1 && kor);
-  m_wtor->set_kor_65(m_wtor->uklad == 1 && kor);
+  m_pier->set_kor_65(m_pier->uklad == rodzaj_ukladu::u1965 && kor);
+  m_wtor->set_kor_65(m_wtor->uklad == rodzaj_ukladu::u1965 && kor);
 }
 
 void Ttransf_m_ukladami::ustaw_trf_h(Ttrf_h trf_h, double pop_v, std::string pop_n) {
@@ -93,9 +95,9 @@ void Ttransf_m_ukladami::ustaw_trf_h(Ttrf_h trf_h, double pop_v, std::string pop
   m_pop_n = std::move(pop_n);
 }
 
-TPrzeliczenia::nazwy Ttransf_m_ukladami::nazwa_ukladu(bool pi_wt) const {
-  const TPrzeliczenia* u = pi_wt ? m_pier : m_wtor;
-  return u ? u->nazwa(pi_wt) : TPrzeliczenia::nazwy{};
+TPrzeliczenia::nazwy Ttransf_m_ukladami::nazwa_ukladu(strona_przeliczenia strona) const {
+  const TPrzeliczenia* u = strona == strona_przeliczenia::zrodlo ? m_pier : m_wtor;
+  return u ? u->nazwa(strona) : TPrzeliczenia::nazwy{};
 }
 
 Ttransf_m_ukladami::nazwy_odniesienia Ttransf_m_ukladami::uklad_odniesienia() const {
@@ -118,11 +120,11 @@ bool Ttransf_m_ukladami::z_popr_hausb() const {
   return false;
 }
 
-bool Ttransf_m_ukladami::sprawdz_zakres(bool pi_wt, TPoint_d_3D& p, bool koryguj) const {
-  const TPrzeliczenia* u = pi_wt ? m_pier : m_wtor;
+bool Ttransf_m_ukladami::sprawdz_zakres(strona_przeliczenia strona, TPoint_d_3D& p, poza_zakresem co) const {
+  const TPrzeliczenia* u = strona == strona_przeliczenia::zrodlo ? m_pier : m_wtor;
   if (!u) return false;
   const bool ok = u->test_range(p.x, p.y, p.z, false);
-  if (!ok && koryguj) p = u->koryguj_range(p, false);
+  if (!ok && co == poza_zakresem::przesun) p = u->koryguj_range(p, false);
   return ok;
 }
 

@@ -43,7 +43,7 @@ struct wynik_przeliczenia {
 /// System choice for a project's EPSG code ("2180", "2176".."2179", "3120", "2172".."2175",
 /// "4326" for geographic WGS 84 in degrees).
 struct wybor_ukladu {
-  int ukl = 0;
+  rodzaj_ukladu ukl = rodzaj_ukladu::u1942;
   int st_po = 0;
   bool kor_65 = false;
 };
@@ -55,14 +55,14 @@ class Ttransf_m_ukladami {
   explicit Ttransf_m_ukladami(TGeoida_dat* geoida = nullptr);
 
   // --- systems ---
-  /// Builds a system by kind and zone (see utworz_uklad) as the source (pi_wt) or the target;
-  /// false and that side empty for an invalid choice.
-  bool ustaw_uklad(bool pi_wt, int ukl, int st_po);
+  /// Builds a system by kind and zone (see utworz_uklad) on one side; false and that side
+  /// empty for an invalid choice.
+  bool ustaw_uklad(strona_przeliczenia strona, rodzaj_ukladu ukl, int st_po);
   /// Installs a ready-made system, not owned (it must outlive the transformer's use of it).
-  void ustaw_uklad(bool pi_wt, TPrzeliczenia* ukl);
+  void ustaw_uklad(strona_przeliczenia strona, TPrzeliczenia* ukl);
   TPrzeliczenia* pier() const { return m_pier; }
   TPrzeliczenia* wtor() const { return m_wtor; }
-  void set_kor_65(bool pi_wt, bool kor);
+  void set_kor_65(strona_przeliczenia strona, bool kor);
   /// Both sides get kor_65 := kor when they are 1965 systems, else false.
   void transf(bool kor, int zaok);
 
@@ -71,7 +71,7 @@ class Ttransf_m_ukladami {
   Ttrf_h trf_h() const { return m_trf_h; }
 
   // --- names ---
-  TPrzeliczenia::nazwy nazwa_ukladu(bool pi_wt) const;
+  TPrzeliczenia::nazwy nazwa_ukladu(strona_przeliczenia strona) const;
   struct nazwy_odniesienia {
     std::string n0, n1, n2;
   };
@@ -81,9 +81,11 @@ class Ttransf_m_ukladami {
   bool z_popr_hausb() const;
 
   // --- points ---
-  /// Whether p lies in that side's system (false when the side is empty); when not and
-  /// koryguj is set, p is moved into range.
-  bool sprawdz_zakres(bool pi_wt, TPoint_d_3D& p, bool koryguj) const;
+  /// What sprawdz_zakres does with a point outside the system.
+  enum class poza_zakresem { zostaw, przesun };
+  /// Whether p lies in that side's system (false when the side is empty); when not, p is
+  /// moved into range if asked.
+  bool sprawdz_zakres(strona_przeliczenia strona, TPoint_d_3D& p, poza_zakresem co) const;
   /// Source to target; both sides must be set. With z_parametrami gamma, sigma, dl are filled.
   wynik_przeliczenia przelicz(const TPoint_d_3D& d, bool z_parametrami = false);
   /// Target to source.

@@ -262,14 +262,16 @@ bool pisarz::baza(std::string_view prefiks) {
     auto c = oznaczone ? m_db.fill_prepare("Obj", "(typ like ?) and (tag=?) order by typ", {wzorzec, int64_t{1}}, k_pola)
                        : m_db.fill_prepare("Obj", "(typ like ?) order by typ", {wzorzec}, k_pola);
     if (!c.valid()) return blad_bazy();
-    if (!zapisz_z_kursora(c, m_o.tylko_zmienione && !oznaczone, d1, true, false, true)) return false;
+    if (!zapisz_z_kursora(c, {.po_dacie = m_o.tylko_zmienione && !oznaczone, .od_wersji = d1, .prezentacja = true,
+                              .licz = true}))
+      return false;
   }
   // Deleted objects: archived versions that carry an end of life.
   if (m_o.usuniete) {
     auto c = m_db.fill_prepare("ArchObj", "(typ like ?) and (ifnull(jsonget(attr,'koniecObiekt'),'')<>?) order by typ",
                                {wzorzec, std::string()}, k_pola);
     if (!c.valid()) return blad_bazy();
-    if (!zapisz_z_kursora(c, true, m_o.data_usuniecia, false, true, false)) return false;
+    if (!zapisz_z_kursora(c, {.po_dacie = true, .od_wersji = m_o.data_usuniecia, .usuniety = true})) return false;
   }
   // Archived versions (those of the deleted objects are written above).
   if (m_o.archiwalne) {
@@ -279,13 +281,12 @@ bool pisarz::baza(std::string_view prefiks) {
                                      {wzorzec, int64_t{0}, std::string()}, k_pola)
                  : m_db.fill_prepare("ArchObj", "(typ like ?) and (zgml=?) order by typ", {wzorzec, int64_t{0}}, k_pola);
     if (!c.valid()) return blad_bazy();
-    if (!zapisz_z_kursora(c, false, {}, false, false, false)) return false;
+    if (!zapisz_z_kursora(c, {})) return false;
   }
   return true;
 }
 
-bool pisarz::zapisz_z_kursora(kit::db::cursor& c, bool data, const std::string& filtr, bool prezentacja, bool usuniety,
-                              bool licz) {
+bool pisarz::zapisz_z_kursora(kit::db::cursor& c, const przebieg_wierszy& p) {
   kit::db::record r;
   while (true) {
     if (!sprawdz_stan()) return false;
@@ -303,8 +304,8 @@ bool pisarz::zapisz_z_kursora(kit::db::cursor& c, bool data, const std::string& 
     m_ob.X = tablica(r, "x");
     m_ob.Y = tablica(r, "y");
     if (const auto* a = std::get_if<double>(&r["angle"])) m_ob.angle = *a;
-    zapisz_obiekt(filtr, data, prezentacja, usuniety);
-    if (licz && ++m_l_ob % 100 == 0 && m_z.postep) m_z.postep(m_l_ob, m_ile_ob);
+    zapisz_obiekt(p);
+    if (p.licz && ++m_l_ob % 100 == 0 && m_z.postep) m_z.postep(m_l_ob, m_ile_ob);
   }
   return sprawdz_stan();
 }
@@ -318,7 +319,7 @@ std::optional<std::string> pisarz::tekst_attr(std::string_view nazwa) const {
 
 // The references of deleted objects are written too (their targets are found among the archived
 // versions): a schema requires most of them, and a document without them would be refused.
-void pisarz::zapisz_obiekt(const std::string& filtr, bool data, bool prezentacja, bool usuniety) {
+void pisarz::zapisz_obiekt(const przebieg_wierszy& p) {
   if (m_ob.typ != m_ostatnia_klasa) {
     m_elementy = m_schemat.elementy(m_ob.typ);
     m_ostatnia_klasa = m_ob.typ;
@@ -326,8 +327,8 @@ void pisarz::zapisz_obiekt(const std::string& filtr, bool data, bool prezentacja
                                     [](const element_schematu& e) { return e.nazwa == "idIIP"; });
   }
   if (m_schemat.pusty()) return;
-  std::string wersja = tekst_attr(usuniety ? "koniecObiekt" : "wersjaId").value_or("");
-  if (data && !(wersja > filtr)) return;
+  std::string wersja = tekst_attr(p.usuniety ? "koniecObiekt" : "wersjaId").value_or("");
+  if (p.po_dacie && !(wersja > p.od_wersji)) return;
   for (char& ch : wersja)
     if (ch == ':') ch = '-';
   m_wersja = wersja;
@@ -362,7 +363,7 @@ void pisarz::zapisz_obiekt(const std::string& filtr, bool data, bool prezentacja
   zapisz_atrybuty();
   linia("</" + m_prefiks + m_ob.typ + ">");
   linia("</gml:featureMember>");
-  if (prezentacja) prezentacja_graficzna();
+  if (p.prezentacja) prezentacja_graficzna();
 
   if (m_problem) {
     m_bufor.clear();

@@ -57,9 +57,17 @@ class pisarz {
   // --- document frame and features (gml_zapis_obiekty.cpp) ---
   void naglowek();
   bool oznacz_zmienione(std::string_view prefiks, const std::string& d1);
-  bool zapisz_z_kursora(kit::db::cursor& c, bool data, const std::string& filtr, bool prezentacja, bool usuniety,
-                        bool licz);
-  void zapisz_obiekt(const std::string& filtr, bool data, bool prezentacja, bool usuniety);
+  /// How the rows of one cursor are written.
+  struct przebieg_wierszy {
+    /// Only versions after `od_wersji` (its "wersjaId", or "koniecObiekt" of a deleted one).
+    bool po_dacie = false;
+    std::string od_wersji;
+    bool prezentacja = false;  ///< with the object's graphic presentation
+    bool usuniety = false;     ///< archived versions of deleted objects
+    bool licz = false;         ///< counted in the progress
+  };
+  bool zapisz_z_kursora(kit::db::cursor& c, const przebieg_wierszy& p);
+  void zapisz_obiekt(const przebieg_wierszy& p);
   bool sprawdz_stan();
   /// The object cannot be written as the schema wants it: it is left out (the first reason counts).
   void problem(powod_pominiecia p, std::string_view element, std::string_view wartosc = {});

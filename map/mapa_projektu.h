@@ -4,10 +4,6 @@
 // objects, the one-time shape repair, grey drawing of data sets, the per-shape painting hook and
 // the saving of layer settings. The map frame (map/ui) puts a viewer and a legend around it.
 
-// Before any Qt header: Qt's "slots" keyword would clash with names in the store.
-#include "common/kontekst.h"
-#include "kit/db/store.h"
-
 #include <QImage>
 #include <QString>
 #include <filesystem>
@@ -19,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/kontekst.h"
+#include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
 

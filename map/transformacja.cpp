@@ -75,15 +75,15 @@ wynik_rcn_na_1992 rcn_na_1992(kit::db::store& db, std::string_view z_epsg) {
   if (!zrodlo || !cel) return wynik;
   {
     Ttransf_m_ukladami proba;
-    if (!proba.ustaw_uklad(true, zrodlo->ukl, zrodlo->st_po)) return wynik;
+    if (!proba.ustaw_uklad(strona_przeliczenia::zrodlo, zrodlo->ukl, zrodlo->st_po)) return wynik;
   }
 
   wynik.wyslane = true;
   for (const char* klasa : {"RCN_Dzialka", "RCN_Budynek", "RCN_Lokal"}) {
     Ttransf_m_ukladami t;
-    t.ustaw_uklad(true, zrodlo->ukl, zrodlo->st_po);
-    if (zrodlo->kor_65) t.set_kor_65(true, true);
-    t.ustaw_uklad(false, cel->ukl, cel->st_po);
+    t.ustaw_uklad(strona_przeliczenia::zrodlo, zrodlo->ukl, zrodlo->st_po);
+    if (zrodlo->kor_65) t.set_kor_65(strona_przeliczenia::zrodlo, true);
+    t.ustaw_uklad(strona_przeliczenia::cel, cel->ukl, cel->st_po);
 
     // Ids first: the rows are then read one by one while the batch writes, so no query is
     // left stepping over rows that are being updated.

@@ -2,16 +2,13 @@
 // Small services around the layers of a map: the working layers, line styles by number,
 // atlas sheets and their scale. Label justifications are in model/geometria_obj.h.
 
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Before any Qt header: Qt's "slots" keyword would clash with names in the store.
 #include "kit/db/store.h"
-
-#include <QString>
-
 #include "kit/gis/map.h"
 #include "kit/gis/shape.h"
 

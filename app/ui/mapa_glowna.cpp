@@ -11,11 +11,8 @@
 #include "map/etykiety.h"
 #include "map/style_zestawy.h"
 #include "map/symbole_wkt.h"
-#include "model/kody_sieci.h"
-// The map kit's widgets declare their signals with the plain keyword this library turns off.
-#define signals Q_SIGNALS
 #include "map/ui/tgis_frame.h"
-#undef signals
+#include "model/kody_sieci.h"
 
 namespace dira {
 namespace {
@@ -52,7 +49,7 @@ void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje)
 void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db) {
   if (!fgis || !db) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
-  f.init(db, 0);
+  f.init(db, tryb_mapy::glowna);
   f.GIS->lock();
   f.wczytaj_mape(db, 0);
   f.wczytaj_stylizacje("Dira", 0, false, {});

@@ -5,8 +5,6 @@
 // The redaction of single objects is wired to the GML side's map redaction here, since the
 // map helpers cannot reach it themselves.
 
-#include "kit/db/store.h"
-
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,6 +12,7 @@
 
 #include "common/ui/rejestr_ramek.h"
 #include "gml/import_gml.h"
+#include "kit/db/store.h"
 #include "map/etykiety.h"
 
 namespace dira {

@@ -3,15 +3,12 @@
 #include <QSplitter>
 #include <algorithm>
 
-// The map kit's widgets declare their signals with the plain keyword this library turns off.
-#define signals Q_SIGNALS
 #include "map/ui/tgis_frame.h"
-#undef signals
 
 namespace dira {
 
 void inicjuj_mape(QWidget* fgis) {
-  if (auto* gis = dynamic_cast<Tgis_frame*>(fgis)) gis->init(nullptr, 0);
+  if (auto* gis = dynamic_cast<Tgis_frame*>(fgis)) gis->init(nullptr, tryb_mapy::glowna);
 }
 
 std::optional<legenda_mapy> legenda(QWidget* fgis) {

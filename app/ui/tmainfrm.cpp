@@ -379,18 +379,18 @@ void Tmainfrm::pokaz_panel(const std::string& nazwa) {
   d->raise();
 }
 
-void Tmainfrm::ustaw_zakladki(int tryb) {
+void Tmainfrm::ustaw_zakladki(polozenie_zakladek tryb) {
   // Tabs at a side run along it with their captions turned, each 80 pixels long; at the top or
   // the bottom they take the width of their captions.
   static const char* boczne = "QTabBar::tab { height: 80px; }";
   switch (tryb) {
-    case 0: m_pg1->setTabPosition(QTabWidget::West); break;
-    case 1: m_pg1->setTabPosition(QTabWidget::North); break;
-    case 2: m_pg1->setTabPosition(QTabWidget::South); break;
-    case 3: m_pg1->setTabPosition(QTabWidget::East); break;
-    default: return;
+    case polozenie_zakladek::lewo: m_pg1->setTabPosition(QTabWidget::West); break;
+    case polozenie_zakladek::gora: m_pg1->setTabPosition(QTabWidget::North); break;
+    case polozenie_zakladek::dol: m_pg1->setTabPosition(QTabWidget::South); break;
+    case polozenie_zakladek::prawo: m_pg1->setTabPosition(QTabWidget::East); break;
   }
-  m_pg1->tabBar()->setStyleSheet(tryb == 0 || tryb == 3 ? boczne : "");
+  const bool z_boku = tryb == polozenie_zakladek::lewo || tryb == polozenie_zakladek::prawo;
+  m_pg1->tabBar()->setStyleSheet(z_boku ? boczne : "");
 }
 
 void Tmainfrm::zastosuj_skorke() {
@@ -753,7 +753,7 @@ void Tmainfrm::po_pokazaniu() {
 
 void Tmainfrm::wczytaj_opcje_usera() {
   if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
-  ustaw_zakladki(tryb_zakladek());
+  if (const auto z = tryb_zakladek()) ustaw_zakladki(*z);
   czytaj_opcje_usera();
 }
 

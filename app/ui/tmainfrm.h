@@ -14,6 +14,7 @@
 #include "app/historia_obiektow.h"
 #include "app/import_gml.h"
 #include "app/projekt.h"
+#include "app/start.h"
 #include "app/ustawienia.h"
 #include "app/wiersz_polecen.h"
 #include "common/ui/rejestr_ramek.h"
@@ -88,7 +89,7 @@ class Tmainfrm : public QMainWindow {
   QTabWidget* pg1() const { return m_pg1; }
   /// "Przywróć domyślne ustawienie okien" was chosen: the close writes no layout.
   bool uklad_domyslny() const { return m_uklad_domyslny; }
-  void ustaw_zakladki(int tryb);
+  void ustaw_zakladki(polozenie_zakladek tryb);
 
   // --- frames ---
   /// The subsystems' frames, each in its panel or tab (docs/architecture.md: a new panel).

@@ -30,8 +30,8 @@ const std::vector<dira::TPoint_d_3D>& punkty_2000() {
 void dira_2000_na_1992(benchmark::State& state) {
   const auto& we = punkty_2000();
   dira::Ttransf_m_ukladami t;
-  t.ustaw_uklad(true, 3, 1);
-  t.ustaw_uklad(false, 2, 0);
+  t.ustaw_uklad(dira::strona_przeliczenia::zrodlo, dira::rodzaj_ukladu::u2000, 1);
+  t.ustaw_uklad(dira::strona_przeliczenia::cel, dira::rodzaj_ukladu::u1992, 0);
   for (auto _ : state) {
     double suma = 0;
     for (const auto& p : we) suma += t.przelicz(p).p.x;

@@ -129,7 +129,7 @@ void Tgml1521mainfrm::po_konwersji() {
     link_urn = m_raport->link_urn;
     pokaz_wynik(*m_raport);
   }
-  emit zakonczono();
+  Q_EMIT zakonczono();
   if (mapak5 || m_przerwij) QDialog::accept();
 }
 

@@ -44,7 +44,7 @@ class Tgml1521mainfrm : public QDialog {
   /// Shows a message; replaced by tests. Information boxes for refusals, warnings for failures.
   std::function<void(bool ostrzezenie, const QString& tekst)> pokaz_komunikat;
 
- signals:
+ Q_SIGNALS:
   void zakonczono();
 
  protected:

@@ -3,16 +3,13 @@
 // thread with its own connection to the project file, and offers to stop it. Holds no rule of
 // the import; it passes the user's choices to czytaj_gml and shows its outcome.
 
-// Before Qt: its "slots" keyword macro would break the kit headers.
-#include "gml/import_gml.h"
-
 #include <QDialog>
-
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "gml/import_gml.h"
 
 class QLabel;
 class QProgressBar;

@@ -2,14 +2,11 @@
 // The differential import's log: every object of the file with what happened to it and the
 // objects that left the project, conflicts first; the list can be saved as text.
 
-// Before Qt: its "slots" keyword macro would break the kit headers.
-#include "gml/import_roznicowy.h"
-
 #include <QDialog>
-
 #include <string>
 #include <vector>
 
+#include "gml/import_roznicowy.h"
 
 class QLineEdit;
 class QTableWidget;

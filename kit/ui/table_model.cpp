@@ -111,7 +111,7 @@ void table_model::on_table(kit::mem::change c) {
     m_fields = visible_fields();
     endResetModel();
   }
-  emit current_row_changed(current_row());
+  Q_EMIT current_row_changed(current_row());
 }
 
 int table_model::current_row() const { return m_table.rec_no() - 1; }
@@ -185,19 +185,19 @@ bool table_model::setData(const QModelIndex& index, const QVariant& value, int r
   if (!m_table.set_rec_no(index.row() + 1)) return false;
   const int count = m_table.record_count();
   // The post may move the row (its key changed) or drop it from the filtered view.
-  emit layoutAboutToBeChanged();
+  Q_EMIT layoutAboutToBeChanged();
   m_setting = true;
   m_table.edit();
   m_table.set(f, v);
   const bool ok = m_table.post();
   if (!ok) m_table.cancel();
   m_setting = false;
-  emit layoutChanged();
+  Q_EMIT layoutChanged();
   if (m_table.record_count() != count) {
     beginResetModel();
     endResetModel();
   }
-  emit current_row_changed(current_row());
+  Q_EMIT current_row_changed(current_row());
   return ok;
 }
 

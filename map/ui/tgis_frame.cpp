@@ -157,7 +157,7 @@ Tgis_frame::~Tgis_frame() {
   if (GIS) GIS->lock();
 }
 
-void Tgis_frame::init(kit::db::store* db, int tryb) {
+void Tgis_frame::init(kit::db::store* db, tryb_mapy tryb) {
   tryb_pracy = tryb;
   m_db = db;
   m_mapa->db_map = db;
@@ -170,14 +170,14 @@ void Tgis_frame::init(kit::db::store* db, int tryb) {
   GIS_ControlLegend1->set_font_size(std::max(8, ini.read_int("Wyglad", "legenda_fs", 8)));
   const int w = ini.read_int("Wyglad", "legenda_w", Panel1->width());
   m_split->setSizes({w, std::max(100, width() - w)});
-  Panel1->setVisible(ini.read_bool("Wyglad", "legenda", true) && tryb == 0);
+  Panel1->setVisible(ini.read_bool("Wyglad", "legenda", true) && tryb == tryb_mapy::glowna);
   const bool tiled = ini.read_bool("Wyglad", "tiledpaint", false);
   GIS->set_tiled_paint(tiled);
   if (tiled) GIS->set_delayed_update(0);
   GIS->set_mode_button(Qt::LeftButton);
   ustaw_tool();
   // The main map serves the helpers of common/.
-  if (tryb == 0 && !dira::mapa()) ustaw_mapa(this);
+  if (tryb == tryb_mapy::glowna && !dira::mapa()) ustaw_mapa(this);
 }
 
 void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {

@@ -26,6 +26,10 @@ class QToolBar;
 
 namespace dira {
 
+/// What a map frame serves: the main map (or a comparison map: with its legend, and the first
+/// one becomes the map of common/mapa_uslugi.h), or an atlas sheet's map (no legend).
+enum class tryb_mapy { glowna, atlas };
+
 class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   Q_OBJECT
 
@@ -33,8 +37,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   explicit Tgis_frame(QWidget* parent = nullptr);
   ~Tgis_frame() override;
 
-  /// Prepares the frame for a project client and a working mode (0 main or comparison map, 1 atlas map).
-  void init(kit::db::store* db, int tryb);
+  /// Prepares the frame for a project client and a working mode.
+  void init(kit::db::store* db, tryb_mapy tryb = tryb_mapy::glowna);
   void init2() {}
 
   kit::gis::viewer* GIS = nullptr;
@@ -42,7 +46,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   QWidget* Panel1 = nullptr;
   mapa_projektu& mapa() { return *m_mapa; }
 
-  int tryb_pracy = 0;
+  tryb_mapy tryb_pracy = tryb_mapy::glowna;
   bool open_map_progress = true;
   bool open_map_GUI = true;
   bool baza_zewnetrzna = false;

@@ -131,7 +131,7 @@ TEST_F(Transformacja, ZrodloWUkladzie1992ZostawiaWspolrzedneAKodSpozaTablicyNieR
 
 TEST(PrzeliczGeometrie, KsztaltyBezCzegoPrzeliczacZostajaJakByly) {
   dira::Ttransf_m_ukladami t;
-  ASSERT_TRUE(t.ustaw_uklad(true, 3, 1) && t.ustaw_uklad(false, 2, 0));
+  ASSERT_TRUE(t.ustaw_uklad(dira::strona_przeliczenia::zrodlo, dira::rodzaj_ukladu::u2000, 1) && t.ustaw_uklad(dira::strona_przeliczenia::cel, dira::rodzaj_ukladu::u1992, 0));
   struct przypadek {
     const char* nazwa;
     V x, y;

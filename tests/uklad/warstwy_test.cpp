@@ -14,15 +14,16 @@ namespace fs = std::filesystem;
 
 const fs::path zrodla = DIRA_SOURCE_DIR;
 
-/// The library folders of one layer: the folder and its subfolders, its ui/ folders left out.
-std::vector<fs::path> pliki(const std::string& folder) {
+/// The library folders of one layer: the folder and its subfolders, its ui/ folders left out
+/// unless asked for.
+std::vector<fs::path> pliki(const std::string& folder, bool z_ui = false) {
   std::vector<fs::path> out;
   const fs::path korzen = zrodla / folder;
   if (!fs::exists(korzen)) return out;
   for (const auto& e : fs::recursive_directory_iterator(korzen)) {
     if (!e.is_regular_file()) continue;
     const auto rel = fs::relative(e.path(), zrodla).generic_string();
-    if (rel.find("/ui/") != std::string::npos) continue;
+    if (!z_ui && rel.find("/ui/") != std::string::npos) continue;
     const auto ext = e.path().extension();
     if (ext == ".h" || ext == ".cpp") out.push_back(e.path());
   }
@@ -36,10 +37,10 @@ struct naruszenie {
 };
 
 std::vector<naruszenie> szukaj(const std::vector<std::string>& foldery, const std::regex& wzor,
-                               const std::vector<std::string>& wyjatki = {}) {
+                               const std::vector<std::string>& wyjatki = {}, bool z_ui = false) {
   std::vector<naruszenie> out;
   for (const auto& folder : foldery)
-    for (const auto& p : pliki(folder)) {
+    for (const auto& p : pliki(folder, z_ui)) {
       const auto rel = fs::relative(p, zrodla).generic_string();
       bool pominiety = false;
       for (const auto& w : wyjatki) pominiety = pominiety || rel == w;
@@ -89,6 +90,17 @@ TEST(Warstwy, IncludesPointDown) {
   }
   // A logic library includes no widgets of a ui/ folder.
   EXPECT_EQ(opis(szukaj(logika, std::regex(R"(#include\s+"[a-z_/]*/ui/)"))), "");
+}
+
+// One rule for Qt's keywords (QT_NO_KEYWORDS everywhere, set in the top CMakeLists.txt): the
+// code writes Q_SIGNALS, Q_SLOTS and Q_EMIT, and no file redefines the plain words.
+TEST(Warstwy, QtKeywordsHaveOneRule) {
+  std::vector<std::string> wszystkie = logika;
+  for (const char* f : {"kit", "app", "server", "tests", "bench", "tools"}) wszystkie.push_back(f);
+  const std::vector<std::string> ten_test = {"tests/uklad/warstwy_test.cpp"};
+  EXPECT_EQ(opis(szukaj(wszystkie, std::regex(R"(#\s*(define|undef)\s+(signals|slots|emit)\b)"), ten_test, true)), "");
+  EXPECT_EQ(opis(szukaj(wszystkie, std::regex(R"(^\s*(signals|(public|private|protected)\s+slots)\s*:)"), ten_test, true)),
+            "");
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ legend::legend(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
   connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int) { item_changed(it); });
   connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it, QTreeWidgetItem*) {
     if (!m_building)
-      if (layer* l = layer_of(it)) emit layer_selected(l);
+      if (layer* l = layer_of(it)) Q_EMIT layer_selected(l);
   });
-  connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](QPoint p) { emit context_menu(p); });
+  connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](QPoint p) { Q_EMIT context_menu(p); });
   set_font_size(m_font_pt);
 }
 
@@ -169,7 +169,7 @@ void legend::item_changed(QTreeWidgetItem* it) {
       changed = true;
       if (it->parent() && group_of(it->parent())) update_group_check(it->parent());
       m_building = false;
-      emit layer_active_changed(l);
+      Q_EMIT layer_active_changed(l);
     }
   } else if (legend_group* g = group_of(it)) {
     Qt::CheckState st = it->checkState(0);
@@ -179,7 +179,7 @@ void legend::item_changed(QTreeWidgetItem* it) {
       for (int i = 0; i < it->childCount(); ++i) it->child(i)->setCheckState(0, st);
       changed = true;
       m_building = false;
-      emit group_active_changed(g);
+      Q_EMIT group_active_changed(g);
     }
   }
   m_building = false;
@@ -187,8 +187,8 @@ void legend::item_changed(QTreeWidgetItem* it) {
 }
 
 bool legend::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::KeyRelease && o == m_tree) emit key_up(static_cast<QKeyEvent*>(e));
-  if (e->type() == QEvent::MouseButtonRelease && o == m_tree->viewport()) emit mouse_up(static_cast<QMouseEvent*>(e));
+  if (e->type() == QEvent::KeyRelease && o == m_tree) Q_EMIT key_up(static_cast<QKeyEvent*>(e));
+  if (e->type() == QEvent::MouseButtonRelease && o == m_tree->viewport()) Q_EMIT mouse_up(static_cast<QMouseEvent*>(e));
   return QWidget::eventFilter(o, e);
 }
 

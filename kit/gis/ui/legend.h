@@ -54,7 +54,7 @@ class legend : public QWidget {
 
   QTreeWidget* tree() const { return m_tree; }
 
- signals:
+ Q_SIGNALS:
   void group_active_changed(kit::gis::legend_group* g);
   void layer_active_changed(kit::gis::layer* l);
   void layer_selected(kit::gis::layer* l);

@@ -94,7 +94,7 @@ bool viewer::set_coord_system(int epsg) {
 }
 
 void viewer::view_changed() {
-  emit visible_extent_changed();
+  Q_EMIT visible_extent_changed();
   request_render();
   update();
 }
@@ -144,7 +144,7 @@ void viewer::start_render() {
   j->background = m_map->background;
   m_job = j;
   m_running = true;
-  emit busy(true);
+  Q_EMIT busy(true);
   const map* scene = m_map.get();
   const bool tiled = m_tiled;
   const int progressive = m_progressive;
@@ -189,9 +189,9 @@ void viewer::finish_render(std::shared_ptr<job> j, bool) {
     m_image_view = j->vt;
     m_has_image = true;
     update();
-    emit rendered();
+    Q_EMIT rendered();
   }
-  emit busy(false);
+  Q_EMIT busy(false);
   if (m_pending && !m_map->locked() && !m_timer.isActive()) start_render();
 }
 
@@ -273,7 +273,7 @@ void viewer::apply_cursor() {
 }
 
 void viewer::mousePressEvent(QMouseEvent* e) {
-  emit mouse_down(e, screen_to_map(e->position()));
+  Q_EMIT mouse_down(e, screen_to_map(e->position()));
   if (e->button() != m_mode_button) return;
   m_press = m_last = e->position().toPoint();
   if (m_mode == mode::drag) m_dragging = true;
@@ -281,7 +281,7 @@ void viewer::mousePressEvent(QMouseEvent* e) {
 }
 
 void viewer::mouseMoveEvent(QMouseEvent* e) {
-  emit mouse_move(e, screen_to_map(e->position()));
+  Q_EMIT mouse_move(e, screen_to_map(e->position()));
   if (m_dragging || m_banding) {
     m_last = e->position().toPoint();
     update();
@@ -291,7 +291,7 @@ void viewer::mouseMoveEvent(QMouseEvent* e) {
 void viewer::mouseReleaseEvent(QMouseEvent* e) {
   // The mode finishes its drag first: a listener may switch the mode back on this release.
   finish_mode(e);
-  emit mouse_up(e, screen_to_map(e->position()));
+  Q_EMIT mouse_up(e, screen_to_map(e->position()));
 }
 
 void viewer::finish_mode(QMouseEvent* e) {
@@ -318,10 +318,10 @@ void viewer::finish_mode(QMouseEvent* e) {
   }
 }
 
-void viewer::mouseDoubleClickEvent(QMouseEvent* e) { emit double_click(e, screen_to_map(e->position())); }
-void viewer::wheelEvent(QWheelEvent* e) { emit wheel(e, screen_to_map(e->position())); }
-void viewer::keyPressEvent(QKeyEvent* e) { emit key_down(e); }
-void viewer::keyReleaseEvent(QKeyEvent* e) { emit key_up(e); }
+void viewer::mouseDoubleClickEvent(QMouseEvent* e) { Q_EMIT double_click(e, screen_to_map(e->position())); }
+void viewer::wheelEvent(QWheelEvent* e) { Q_EMIT wheel(e, screen_to_map(e->position())); }
+void viewer::keyPressEvent(QKeyEvent* e) { Q_EMIT key_down(e); }
+void viewer::keyReleaseEvent(QKeyEvent* e) { Q_EMIT key_up(e); }
 
 // ---------------------------------------------------------------- hit testing
 

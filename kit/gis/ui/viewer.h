@@ -109,7 +109,7 @@ class viewer : public QWidget {
   /// thread, so it may read the edited shape.
   std::function<void(QPainter&, const view_transform&)> paint_editor;
 
- signals:
+ Q_SIGNALS:
   void mouse_down(QMouseEvent* e, kit::gis::point p);
   void mouse_move(QMouseEvent* e, kit::gis::point p);
   void mouse_up(QMouseEvent* e, kit::gis::point p);

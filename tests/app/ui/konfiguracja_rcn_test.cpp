@@ -103,7 +103,8 @@ TEST_F(KonfiguracjaRcn, TabModesPlaceTheTabsAndGiveSideTabsTheirLength) {
                         przypadek{2, QTabWidget::South, false}, przypadek{3, QTabWidget::East, true},
                         przypadek{7, QTabWidget::East, true}}) {
     SCOPED_TRACE(c.tryb);
-    okno.ustaw_zakladki(c.tryb);
+    // A stored number that names no place leaves the tabs where they are.
+    if (const auto z = zakladki_z_opcji(c.tryb)) okno.ustaw_zakladki(*z);
     QApplication::processEvents();
     EXPECT_EQ(okno.pg1()->tabPosition(), c.polozenie);
     const QRect r = okno.pg1()->tabBar()->tabRect(0);

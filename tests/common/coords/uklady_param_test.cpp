@@ -64,7 +64,7 @@ TEST_F(uklady_param, trf_wymaga_20_wierszy_i_znanej_elipsoidy) {
   const auto u = Ttransf_uklad_l::wczytaj_trf(tmp / "a.trf");
   ASSERT_TRUE(u);
   EXPECT_EQ(u->Caption(), "Lokalny testowy");
-  EXPECT_EQ(u->uklad, 5);
+  EXPECT_EQ(u->uklad, rodzaj_ukladu::z_pliku);
   u->set_B_(52 * std::numbers::pi / 180);
   u->set_L(18.3 * std::numbers::pi / 180);
   EXPECT_DOUBLE_EQ(u->x(), 100);  // every point goes to the block's wtor
@@ -86,8 +86,8 @@ TEST_F(uklady_param, blok_tozsamosciowy_daje_uklad_bazowy_a_wielomian_wysokosci_
   ASSERT_TRUE(u);
   EXPECT_EQ(u->par_h.n, 1);
   Ttransf_m_ukladami t;
-  t.ustaw_uklad(true, 3, 1);
-  t.ustaw_uklad(false, u.get());
+  t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u2000, 1);
+  t.ustaw_uklad(strona_przeliczenia::cel, u.get());
   EXPECT_FALSE(t.z_popr_hausb());
   const TPoint_d_3D p{5800000, 6510000, 100};
   const auto w = t.przelicz(p);
@@ -144,8 +144,8 @@ TEST_F(uklady_param, trf_z_korekta_obok) {
   const auto u = Ttransf_uklad_l::wczytaj_trf(tmp / "h.trf");
   ASSERT_TRUE(u && u->korH());
   Ttransf_m_ukladami t;
-  t.ustaw_uklad(true, 3, 1);
-  t.ustaw_uklad(false, u.get());
+  t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u2000, 1);
+  t.ustaw_uklad(strona_przeliczenia::cel, u.get());
   EXPECT_TRUE(t.z_popr_hausb());
 }
 

@@ -57,23 +57,24 @@ class peer_proj : public ::testing::Test {
 TEST_F(peer_proj, WGS84_do_1992_i_2000_zgodne_z_PROJ_co_do_milimetra) {
   struct przypadek {
     const char* epsg;
-    int ukl, st_po;
+    rodzaj_ukladu ukl;
+    int st_po;
     punkty we;
   };
   const przypadek przypadki[] = {
-      {"EPSG:2180", 2, 0, siatka_polski()},
-      {"EPSG:2176", 3, 0, siatka_strefy_2000(5)},
-      {"EPSG:2177", 3, 1, siatka_strefy_2000(6)},
-      {"EPSG:2178", 3, 2, siatka_strefy_2000(7)},
-      {"EPSG:2179", 3, 3, siatka_strefy_2000(8)},
+      {"EPSG:2180", rodzaj_ukladu::u1992, 0, siatka_polski()},
+      {"EPSG:2176", rodzaj_ukladu::u2000, 0, siatka_strefy_2000(5)},
+      {"EPSG:2177", rodzaj_ukladu::u2000, 1, siatka_strefy_2000(6)},
+      {"EPSG:2178", rodzaj_ukladu::u2000, 2, siatka_strefy_2000(7)},
+      {"EPSG:2179", rodzaj_ukladu::u2000, 3, siatka_strefy_2000(8)},
   };
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.epsg);
     const auto oczekiwane = test::cs2cs("EPSG:4326", c.epsg, c.we);
     ASSERT_TRUE(oczekiwane);
     Ttransf_m_ukladami t;
-    ASSERT_TRUE(t.ustaw_uklad(true, 4, 0));
-    ASSERT_TRUE(t.ustaw_uklad(false, c.ukl, c.st_po));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::cel, c.ukl, c.st_po));
     const odchylki o = porownaj(t, c.we, *oczekiwane);
     EXPECT_LT(o.plaskie, 0.001);
     EXPECT_LT(o.wysokosc, 0.001);
@@ -91,8 +92,8 @@ TEST_F(peer_proj, 2000_do_1992_i_z_powrotem_zgodne_z_PROJ) {
     const auto w1992 = test::cs2cs(epsg, "EPSG:2180", *plaskie);
     ASSERT_TRUE(w1992);
     Ttransf_m_ukladami t;
-    ASSERT_TRUE(t.ustaw_uklad(true, 3, st_po));
-    ASSERT_TRUE(t.ustaw_uklad(false, 2, 0));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u2000, st_po));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1992, 0));
     EXPECT_LT(porownaj(t, *plaskie, *w1992).plaskie, 0.001);
     double powrot = 0;
     for (const auto& p : *w1992) {
@@ -126,8 +127,8 @@ TEST_F(peer_proj, strefy_1965_bez_korekty_zgodne_z_EPSG) {
     const auto oczekiwane = test::cs2cs("EPSG:4179", c.epsg, we);  // Pulkovo 1942(58), same datum
     ASSERT_TRUE(oczekiwane);
     Ttransf_m_ukladami t;
-    ASSERT_TRUE(t.ustaw_uklad(true, 4, 1));
-    ASSERT_TRUE(t.ustaw_uklad(false, 1, c.st_po));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 1));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1965, c.st_po));
     const odchylki o = porownaj(t, we, *oczekiwane);
     EXPECT_LT(o.plaskie, c.tolerancja);
     std::printf("%s: max %.5f m over %zu points\n", c.epsg, o.plaskie, we.size());

@@ -43,8 +43,8 @@ TEST(uklady_proj, WGS84_na_1992_i_2000_jak_PROJ) {
   for (const auto& p : punkty_proj) {
     SCOPED_TRACE(testing::Message() << p.fi << " " << p.la << " zone arg " << p.st_po);
     Ttransf_m_ukladami t92, t00;
-    ASSERT_TRUE(t92.ustaw_uklad(true, 4, 0) && t92.ustaw_uklad(false, 2, 0));
-    ASSERT_TRUE(t00.ustaw_uklad(true, 4, 0) && t00.ustaw_uklad(false, 3, p.st_po));
+    ASSERT_TRUE(t92.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0) && t92.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1992, 0));
+    ASSERT_TRUE(t00.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0) && t00.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u2000, p.st_po));
     const auto w92 = t92.przelicz({p.fi, p.la, 0});
     const auto w00 = t00.przelicz({p.fi, p.la, 0});
     EXPECT_NEAR(w92.p.x, p.x92, 0.0005);
@@ -58,8 +58,8 @@ TEST(uklady_proj, obieg_1992_2000_WGS84_wraca_co_do_milimetra) {
   for (const auto& p : punkty_proj) {
     SCOPED_TRACE(testing::Message() << p.fi << " " << p.la << " zone arg " << p.st_po);
     Ttransf_m_ukladami a, b;  // 1992 -> 2000 zone, 2000 zone -> WGS 84
-    ASSERT_TRUE(a.ustaw_uklad(true, 2, 0) && a.ustaw_uklad(false, 3, p.st_po));
-    ASSERT_TRUE(b.ustaw_uklad(true, 3, p.st_po) && b.ustaw_uklad(false, 4, 0));
+    ASSERT_TRUE(a.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1992, 0) && a.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u2000, p.st_po));
+    ASSERT_TRUE(b.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u2000, p.st_po) && b.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::geograficzny, 0));
     const auto w00 = a.przelicz({p.x92, p.y92, 100});
     EXPECT_NEAR(w00.p.x, p.x00, 0.001);
     EXPECT_NEAR(w00.p.y, p.y00, 0.001);
@@ -77,7 +77,8 @@ TEST(uklady_proj, obieg_1992_2000_WGS84_wraca_co_do_milimetra) {
 
 struct czynnik_proj {
   const char* nazwa;
-  int ukl, st_po;
+  rodzaj_ukladu ukl;
+  int st_po;
   double fi, la;  // on the system's own ellipsoid
   double k;       // PROJ's scale factor
   double zbieznosc_st;  // PROJ's meridian convergence, degrees
@@ -85,21 +86,21 @@ struct czynnik_proj {
 
 // From PROJ: proj -V with the EPSG definitions (1965: +ellps=krass, sterea / tmerc).
 constexpr czynnik_proj czynniki_proj[] = {
-    {"1992", 2, 0, 52, 19, 0.99930000, 0},
-    {"1992", 2, 0, 49.2, 14.2, 1.00080137, -3.63723846},
-    {"1992", 2, 0, 54.7, 23.5, 1.00033094, 3.67515777},
-    {"1992", 2, 0, 50.5, 16, 0.99985568, -2.31573676},
-    {"1992", 2, 0, 53.5, 22, 0.99978572, 2.41235593},
-    {"2000 zone 6", 3, 1, 52, 18, 0.99992300, 0},
-    {"2000 zone 6", 3, 1, 50, 16.5, 1.00006497, -1.14917604},
-    {"2000 zone 6", 3, 1, 54.5, 19.5, 1.00003881, 1.22126800},
-    {"2000 zone 6", 3, 1, 51.3, 17.2, 0.99996120, -0.62436031},
-    {"1965 zone 1", 1, 0, 50.625, 21.0833333333, 0.99980000, 0},
-    {"1965 zone 1", 1, 0, 51.5, 22.8, 0.99994701, 1.33535735},
-    {"1965 zone 1", 1, 0, 49.5, 19.5, 0.99997497, -1.21410456},
-    {"1965 zone 5", 1, 4, 50.3, 18.9583333333, 0.99998300, 0},
-    {"1965 zone 5", 1, 4, 50.0, 20.2, 1.00008029, 0.95123389},
-    {"1965 zone 5", 1, 4, 50.6, 17.9, 1.00005191, -0.81784748},
+    {"1992", rodzaj_ukladu::u1992, 0, 52, 19, 0.99930000, 0},
+    {"1992", rodzaj_ukladu::u1992, 0, 49.2, 14.2, 1.00080137, -3.63723846},
+    {"1992", rodzaj_ukladu::u1992, 0, 54.7, 23.5, 1.00033094, 3.67515777},
+    {"1992", rodzaj_ukladu::u1992, 0, 50.5, 16, 0.99985568, -2.31573676},
+    {"1992", rodzaj_ukladu::u1992, 0, 53.5, 22, 0.99978572, 2.41235593},
+    {"2000 zone 6", rodzaj_ukladu::u2000, 1, 52, 18, 0.99992300, 0},
+    {"2000 zone 6", rodzaj_ukladu::u2000, 1, 50, 16.5, 1.00006497, -1.14917604},
+    {"2000 zone 6", rodzaj_ukladu::u2000, 1, 54.5, 19.5, 1.00003881, 1.22126800},
+    {"2000 zone 6", rodzaj_ukladu::u2000, 1, 51.3, 17.2, 0.99996120, -0.62436031},
+    {"1965 zone 1", rodzaj_ukladu::u1965, 0, 50.625, 21.0833333333, 0.99980000, 0},
+    {"1965 zone 1", rodzaj_ukladu::u1965, 0, 51.5, 22.8, 0.99994701, 1.33535735},
+    {"1965 zone 1", rodzaj_ukladu::u1965, 0, 49.5, 19.5, 0.99997497, -1.21410456},
+    {"1965 zone 5", rodzaj_ukladu::u1965, 4, 50.3, 18.9583333333, 0.99998300, 0},
+    {"1965 zone 5", rodzaj_ukladu::u1965, 4, 50.0, 20.2, 1.00008029, 0.95123389},
+    {"1965 zone 5", rodzaj_ukladu::u1965, 4, 50.6, 17.9, 1.00005191, -0.81784748},
 };
 
 TEST(uklady_proj, sigma_gamma_i_znieksztalcenie_jak_skala_PROJ) {
@@ -112,7 +113,7 @@ TEST(uklady_proj, sigma_gamma_i_znieksztalcenie_jak_skala_PROJ) {
     const double ppm = (c.k - 1) * 1e6;
     EXPECT_NEAR(u->sigma(), ppm / 10, 0.05);  // cm/km
     EXPECT_NEAR(u->gamma(), c.zbieznosc_st * 400 / 360, 0.0005);  // grads
-    const std::string epsg = c.ukl == 2 ? "2180" : c.ukl == 3 ? "2177" : c.st_po == 0 ? "3120" : "2175";
+    const std::string epsg = c.ukl == rodzaj_ukladu::u1992 ? "2180" : c.ukl == rodzaj_ukladu::u2000 ? "2177" : c.st_po == 0 ? "3120" : "2175";
     const auto d = znieksztalcenie_epsg(epsg, u->x(), u->y());
     ASSERT_TRUE(d);
     EXPECT_NEAR(*d * 1e6, ppm, 2.0);
@@ -123,7 +124,7 @@ TEST(uklady_proj, sigma_gamma_i_znieksztalcenie_jak_skala_PROJ) {
 
 TEST(TPrzeliczenia, nowy_uklad_nie_ma_wartosci) {
   for (int st_po = 0; st_po < 6; ++st_po) {
-    auto u = utworz_uklad(4, st_po);
+    auto u = utworz_uklad(rodzaj_ukladu::geograficzny, st_po);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->x(), brak_wartosci);
     EXPECT_EQ(u->y(), brak_wartosci);
@@ -137,7 +138,7 @@ TEST(TPrzeliczenia, nowy_uklad_nie_ma_wartosci) {
 }
 
 TEST(TPrzeliczenia, 2000_strefa_6_w_dol_i_z_powrotem_przez_kartezjanskie) {
-  auto a = utworz_uklad(3, 1), b = utworz_uklad(3, 1);
+  auto a = utworz_uklad(rodzaj_ukladu::u2000, 1), b = utworz_uklad(rodzaj_ukladu::u2000, 1);
   a->set_x_(5800000);
   a->set_y_(6500000);
   a->set_z(100);
@@ -152,12 +153,12 @@ TEST(TPrzeliczenia, 2000_strefa_6_w_dol_i_z_powrotem_przez_kartezjanskie) {
 }
 
 TEST(TPrzeliczenia, punkty_wzorcowe_1992_i_1965) {
-  auto u92 = utworz_uklad(2, 0);
+  auto u92 = utworz_uklad(rodzaj_ukladu::u1992, 0);
   u92->set_B_(52 * deg);
   u92->set_L(19 * deg);
   EXPECT_NEAR(u92->x(), 459309.209, 0.0005);
   EXPECT_NEAR(u92->y(), 500000, 1e-6);
-  auto u65 = utworz_uklad(1, 0);
+  auto u65 = utworz_uklad(rodzaj_ukladu::u1965, 0);
   u65->set_B_(stopnie_na_radiany(50, 37, 30));
   u65->set_L(stopnie_na_radiany(21, 5, 0));
   EXPECT_NEAR(u65->x(), 5467000, 1e-6);
@@ -167,11 +168,12 @@ TEST(TPrzeliczenia, punkty_wzorcowe_1992_i_1965) {
 TEST(TPrzeliczenia, poludnik_osiowy_gamma_zero_sigma_skala) {
   struct przypadek {
     const char* nazwa;
-    int ukl, st_po;
+    rodzaj_ukladu ukl;
+    int st_po;
     double L0_st, sigma;
   };
-  const przypadek przypadki[] = {{"1992", 2, 0, 19, -70}, {"2000 zone 7", 3, 2, 21, -7.7},
-                                 {"UTM 34", 6, 34, 21, -40}};
+  const przypadek przypadki[] = {{"1992", rodzaj_ukladu::u1992, 0, 19, -70}, {"2000 zone 7", rodzaj_ukladu::u2000, 2, 21, -7.7},
+                                 {"UTM 34", rodzaj_ukladu::utm, 34, 21, -40}};
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.nazwa);
     auto u = utworz_uklad(c.ukl, c.st_po);
@@ -183,7 +185,7 @@ TEST(TPrzeliczenia, poludnik_osiowy_gamma_zero_sigma_skala) {
 }
 
 TEST(TPrzeliczenia, wysokosc_od_10_km_i_znacznik_licza_sie_jako_zero) {
-  auto u = utworz_uklad(4, 4);  // GRS 80 geographic, radians
+  auto u = utworz_uklad(rodzaj_ukladu::geograficzny, 4);  // GRS 80 geographic, radians
   u->set_x_(0.9);
   u->set_y_(0.33);
   u->set_z(0);
@@ -197,14 +199,14 @@ TEST(TPrzeliczenia, wysokosc_od_10_km_i_znacznik_licza_sie_jako_zero) {
 }
 
 TEST(TPrzeliczenia, test_range_gauss_krugera_tylko_polska) {
-  auto u = utworz_uklad(2, 0);  // x0 = -5,300,000
+  auto u = utworz_uklad(rodzaj_ukladu::u1992, 0);  // x0 = -5,300,000
   const double x0 = -5300000;
   EXPECT_TRUE(u->test_range(x0 + 5400000, 500000, 0, true));
   EXPECT_TRUE(u->test_range(x0 + 6200000, 500000, 0, true));
   EXPECT_FALSE(u->test_range(x0 + 5399999.99, 500000, 0, true));
   EXPECT_TRUE(u->test_range(x0 + 5399999.99, 500000, 0, false));
   EXPECT_FALSE(u->test_range(500000, 500000 + 800001, 0, false));  // 12° zone: 800 km
-  auto q = utworz_uklad(1, 0);
+  auto q = utworz_uklad(rodzaj_ukladu::u1965, 0);
   EXPECT_TRUE(q->test_range(5467000 + 400000, 4637000, 0, false));
   EXPECT_FALSE(q->test_range(5467000 + 400000.01, 4637000, 0, false));
   const TPoint_d_3D k = q->koryguj_range({5467000 + 500000, 4637000 - 300000, 0}, false);
@@ -232,7 +234,7 @@ TEST(TPrzeliczenia, kartezjanskie_na_geodezyjne_na_poludniu_i_przy_biegunie) {
 
 TEST(TPrzeliczenia, UTM_poludniowa_strefa_wraca) {
   Ttransf_m_ukladami t;
-  ASSERT_TRUE(t.ustaw_uklad(true, 4, 0) && t.ustaw_uklad(false, 6, -34));
+  ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::utm, -34));
   // From PROJ: cs2cs EPSG:4326 EPSG:32734 (33.9 S, 18.4 E) gives E 259583.2217, N 6245888.0454.
   const auto w = t.przelicz({-33.9, 18.4, 0});
   EXPECT_NEAR(w.p.x, 6245888.0454, 0.001);
@@ -244,26 +246,27 @@ TEST(TPrzeliczenia, UTM_poludniowa_strefa_wraca) {
 
 TEST(TPrzeliczenia, nazwy_ukladow) {
   struct przypadek {
-    int ukl, st_po;
+    rodzaj_ukladu ukl;
+    int st_po;
     const char *n_z, *n_w, *n2;
   };
   const przypadek przypadki[] = {
-      {0, 4, "SZUkAdu", "SWUkAd", "SPoUdnikOsiowy715°(6)"},
-      {0, 1, "SZUkAdu", "SWUkAd", "SPoUdnikOsiowy718°"},
-      {1, 2, "SZUkAdu1", "SWUkAd1", "Strefa: 3"},
-      {2, 0, "SZUkAdu2", "SWUkAd2", ""},
-      {3, 3, "SZUkAdu3", "SWUkAd3", "SPoUdnikOsiowy724°"},
-      {4, 1, "SZUkAduGeograficzn1", "SWUkAdGeograficzny1", ""},
-      {4, 2, "SZUkAduKartezjansk", "SWUkAdKartezjanski", ""},
-      {6, -33, "z układu UTM33S", "w układ UTM33S", ""},
+      {rodzaj_ukladu::u1942, 4, "SZUkAdu", "SWUkAd", "SPoUdnikOsiowy715°(6)"},
+      {rodzaj_ukladu::u1942, 1, "SZUkAdu", "SWUkAd", "SPoUdnikOsiowy718°"},
+      {rodzaj_ukladu::u1965, 2, "SZUkAdu1", "SWUkAd1", "Strefa: 3"},
+      {rodzaj_ukladu::u1992, 0, "SZUkAdu2", "SWUkAd2", ""},
+      {rodzaj_ukladu::u2000, 3, "SZUkAdu3", "SWUkAd3", "SPoUdnikOsiowy724°"},
+      {rodzaj_ukladu::geograficzny, 1, "SZUkAduGeograficzn1", "SWUkAdGeograficzny1", ""},
+      {rodzaj_ukladu::geograficzny, 2, "SZUkAduKartezjansk", "SWUkAdKartezjanski", ""},
+      {rodzaj_ukladu::utm, -33, "z układu UTM33S", "w układ UTM33S", ""},
   };
   for (const auto& c : przypadki) {
-    SCOPED_TRACE(testing::Message() << c.ukl << "/" << c.st_po);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.ukl) << "/" << c.st_po);
     auto u = utworz_uklad(c.ukl, c.st_po);
     ASSERT_TRUE(u);
-    EXPECT_EQ(u->nazwa(true).n1, c.n_z);
-    EXPECT_EQ(u->nazwa(false).n1, c.n_w);
-    EXPECT_EQ(u->nazwa(true).n2, c.n2);
+    EXPECT_EQ(u->nazwa(strona_przeliczenia::zrodlo).n1, c.n_z);
+    EXPECT_EQ(u->nazwa(strona_przeliczenia::cel).n1, c.n_w);
+    EXPECT_EQ(u->nazwa(strona_przeliczenia::zrodlo).n2, c.n2);
   }
 }
 

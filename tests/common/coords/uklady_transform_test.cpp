@@ -36,7 +36,7 @@ TEST(Ttransf_m_ukladami, WGS84_do_1965_przez_przesuniecie_datum_jak_PROJ_co_do_m
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.st_po);
     Ttransf_m_ukladami t;
-    ASSERT_TRUE(t.ustaw_uklad(true, 4, 0) && t.ustaw_uklad(false, 1, c.st_po));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1965, c.st_po));
     const auto w = t.przelicz({c.fi, c.la, 100});
     EXPECT_NEAR(w.p.x, c.x, 1.0);
     EXPECT_NEAR(w.p.y, c.y, 1.0);
@@ -63,7 +63,7 @@ TEST(Ttransf_m_ukladami, tryby_wysokosci) {
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.nazwa);
     Ttransf_m_ukladami t;
-    ASSERT_TRUE(t.ustaw_uklad(true, 2, 0) && t.ustaw_uklad(false, 3, 2));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1992, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u2000, 2));
     t.ustaw_trf_h(c.tryb, c.pop_v, "pop");
     const auto w = t.przelicz({500000, 600000, c.z_we});
     if (c.z_wy == brak_wartosci) EXPECT_EQ(w.p.z, brak_wartosci);
@@ -71,7 +71,7 @@ TEST(Ttransf_m_ukladami, tryby_wysokosci) {
     EXPECT_FALSE(w.bez_geoidy);
   }
   Ttransf_m_ukladami t;
-  ASSERT_TRUE(t.ustaw_uklad(true, 2, 0) && t.ustaw_uklad(false, 3, 2));
+  ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1992, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u2000, 2));
   // A missing height counts as 0 in the cartesian step: about 0, not the marker.
   EXPECT_NEAR(t.przelicz({500000, 600000, brak_wartosci}).p.z, 0, 1e-6);
 }
@@ -84,7 +84,7 @@ class z_geoida : public ::testing::Test {
 
 TEST_F(z_geoida, krasowski_do_grs_dodaje_odstep_geoidy_a_bez_pliku_mowi_o_tym) {
   Ttransf_m_ukladami t(&geoida);
-  ASSERT_TRUE(t.ustaw_uklad(true, 1, 4) && t.ustaw_uklad(false, 2, 0));
+  ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1965, 4) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1992, 0));
   const TPoint_d_3D p{1076286.1235, 370169.5751, 100};
   auto w = t.przelicz(p);
   EXPECT_TRUE(w.bez_geoidy);
@@ -106,7 +106,7 @@ TEST_F(z_geoida, krasowski_do_grs_dodaje_odstep_geoidy_a_bez_pliku_mowi_o_tym) {
 
 TEST(Ttransf_m_ukladami, punkt_poza_ukladem_daje_znaczniki) {
   Ttransf_m_ukladami t;
-  ASSERT_TRUE(t.ustaw_uklad(true, 1, 0) && t.ustaw_uklad(false, 2, 0));
+  ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1965, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1992, 0));
   const auto w = t.przelicz({5467000 + 400001, 4637000, 0}, true);
   EXPECT_FALSE(w.w_zakresie);
   EXPECT_EQ(w.p.x, brak_wartosci);
@@ -116,20 +116,20 @@ TEST(Ttransf_m_ukladami, punkt_poza_ukladem_daje_znaczniki) {
   EXPECT_EQ(w.sigma, brak_wartosci);
   EXPECT_EQ(w.dl, brak_wartosci);
   TPoint_d_3D p{5467000 + 400001, 4637000, 0};
-  EXPECT_FALSE(t.sprawdz_zakres(true, p, true));
+  EXPECT_FALSE(t.sprawdz_zakres(strona_przeliczenia::zrodlo, p, Ttransf_m_ukladami::poza_zakresem::przesun));
   EXPECT_DOUBLE_EQ(p.x, 5467000 + 280000);
 }
 
 TEST(Ttransf_m_ukladami, zly_wybor_ukladu_zostawia_strone_pusta) {
   Ttransf_m_ukladami t;
-  EXPECT_TRUE(t.ustaw_uklad(true, 3, 3));
-  EXPECT_FALSE(t.ustaw_uklad(true, 3, 4));
+  EXPECT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u2000, 3));
+  EXPECT_FALSE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u2000, 4));
   EXPECT_EQ(t.pier(), nullptr);
-  EXPECT_FALSE(t.ustaw_uklad(false, 1, 5));
-  EXPECT_FALSE(t.ustaw_uklad(false, 5, 0));
+  EXPECT_FALSE(t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1965, 5));
+  EXPECT_FALSE(t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::z_pliku, 0));
   EXPECT_FALSE(t.przelicz({1, 1, 1}).w_zakresie);
   TPoint_d_3D p{};
-  EXPECT_FALSE(t.sprawdz_zakres(true, p, false));
+  EXPECT_FALSE(t.sprawdz_zakres(strona_przeliczenia::zrodlo, p, Ttransf_m_ukladami::poza_zakresem::zostaw));
 }
 
 TEST(Ttransf_m_ukladami, jaki_uklad) {
@@ -158,17 +158,17 @@ TEST(Ttransf_m_ukladami, jaki_uklad) {
 TEST(Ttransf_m_ukladami, uklad_z_epsg_i_teksty_wysokosci) {
   EXPECT_EQ(uklad_z_epsg("2172")->st_po, 1);
   EXPECT_TRUE(uklad_z_epsg("2175")->kor_65);
-  EXPECT_EQ(uklad_z_epsg("2180")->ukl, 2);
+  EXPECT_EQ(uklad_z_epsg("2180")->ukl, rodzaj_ukladu::u1992);
   EXPECT_EQ(uklad_z_epsg("2179")->st_po, 3);
   EXPECT_FALSE(uklad_z_epsg("2181"));
   Ttransf_m_ukladami t;
-  t.ustaw_uklad(false, 2, 0);
+  t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1992, 0);
   t.ustaw_trf_h(Ttrf_h::trf_h_elips, 0.5, "Kronsztadt");
   const auto n = t.uklad_odniesienia();
   EXPECT_EQ(n.n0, "Przeliczenie wysokości nad geoidą do wysokości nad elipsoidą");
   EXPECT_EQ(n.n1, "Kronsztadt");
   EXPECT_EQ(n.n2, "0.5");
-  t.ustaw_uklad(false, 4, 2);
+  t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::geograficzny, 2);
   EXPECT_EQ(t.uklad_odniesienia().n0, "");
 }
 
@@ -218,10 +218,10 @@ class korekta_65_test : public ::testing::Test {
 TEST_F(korekta_65_test, bez_tablic_uklad_dziala_i_mowi_o_braku) {
   ustaw_korekte_65(nullptr);
   Ttransf_m_ukladami t;
-  ASSERT_TRUE(t.ustaw_uklad(true, 4, 0) && t.ustaw_uklad(false, 1, 0));
+  ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1965, 0));
   const auto bez = t.przelicz({52.1, 20.9, 100});
   EXPECT_FALSE(bez.bez_korekty_65);
-  t.set_kor_65(false, true);
+  t.set_kor_65(strona_przeliczenia::cel, true);
   const auto z = t.przelicz({52.1, 20.9, 100});
   EXPECT_TRUE(z.bez_korekty_65);
   EXPECT_DOUBLE_EQ(z.p.x, bez.p.x);
@@ -234,7 +234,7 @@ TEST_F(korekta_65_test, tablice_z_pliku_przesuwaja_punkt_i_wracaja) {
   for (int st_po = 0; st_po < 5; ++st_po) {
     SCOPED_TRACE(st_po);
     Ttransf_m_ukladami t;
-    ASSERT_TRUE(t.ustaw_uklad(true, 4, 0) && t.ustaw_uklad(false, 1, st_po));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::geograficzny, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1965, st_po));
     const TPoint_d_3D p{st_po == 2 || st_po == 3 ? 52.8 : 51.2, st_po < 2 ? 21.2 : 17.4, 0};
     const auto bez = t.przelicz(p);
     t.transf(true, 0);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -198,20 +201,25 @@ TEST(UsterkiImportu, DziennikZapisywanyNaDyskPodczasImportu) {
 // --- a killed import ---
 
 constexpr const char* k_zmienna_dziecka = "DIRA_IMPORT_ZABIJ";
+constexpr const char* k_zmienna_potoku = "DIRA_IMPORT_ZABIJ_FD";
 
 // Runs only inside the child started by the test below: imports the file named by the
-// variable into the project beside it and marks the start of the reading pass.
+// variable into the project beside it; when half the file's objects are written inside the
+// import's transaction it tells the parent through the pipe and waits there to be killed.
 TEST(ZabiciePodczasImportu, Dziecko) {
   const char* plik = std::getenv(k_zmienna_dziecka);
-  if (!plik) GTEST_SKIP() << "child side of ZabiciePodczasImportu.ProjektCalyAlboNic";
+  const char* potok = std::getenv(k_zmienna_potoku);
+  if (!plik || !potok) GTEST_SKIP() << "child side of ZabiciePodczasImportu.ProjektCalyAlboNic";
   const std::filesystem::path gml(plik);
+  const int fd = std::atoi(potok);
   zdarzenia_importu z;
-  bool oznaczono = false;
-  z.postep = [&](int pozycja, int) {
-    if (pozycja > 0 && !oznaczono) {
-      test::write_file(gml.parent_path() / "czyta", "1");
-      oznaczono = true;
-    }
+  z.postep = [&](int pozycja, int maks) {
+    if (pozycja <= 0 || pozycja < maks / 2) return;
+    const char znak = 'p';
+    if (write(fd, &znak, 1) != 1) return;
+    close(fd);
+    // The parent kills this process now; a minute later the import would go on.
+    for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   };
   import_gml_do_projektu(gml, gml.parent_path(), "projekt", {}, z);
 }
@@ -226,21 +234,35 @@ TEST(ZabiciePodczasImportu, ProjektCalyAlboNic) {
 
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string filtr = "--gtest_filter=ZabiciePodczasImportu.Dziecko";
+  // The child writes one byte into the pipe when it stands inside the reading pass.
+  int potok[2] = {-1, -1};
+  ASSERT_EQ(pipe2(potok, O_CLOEXEC), 0);
   const std::string env = std::string(k_zmienna_dziecka) + "=" + gml.string();
+  const std::string env_fd = std::string(k_zmienna_potoku) + "=" + std::to_string(potok[1]);
   std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(filtr.c_str()), nullptr};
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(const_cast<char*>(env.c_str()));
+  envp.push_back(const_cast<char*>(env_fd.c_str()));
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t akcje;
+  posix_spawn_file_actions_init(&akcje);
+  // The write end stays open in the child (dup2 onto itself clears close-on-exec).
+  posix_spawn_file_actions_adddup2(&akcje, potok[1], potok[1]);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-  for (int i = 0; i < 6000 && !std::filesystem::exists(dir / "czyta"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int uruchomiono = posix_spawn(&pid, exe.c_str(), &akcje, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&akcje);
+  close(potok[1]);
+  ASSERT_EQ(uruchomiono, 0);
+  // Waits for the byte; the child's end of the pipe closing without it (it ended) is an answer too.
+  pollfd p{potok[0], POLLIN, 0};
+  char znak = 0;
+  const bool dotarl = poll(&p, 1, 120000) == 1 && read(potok[0], &znak, 1) == 1;
+  close(potok[0]);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(std::filesystem::exists(dir / "czyta")) << "the child never reached the reading pass";
+  ASSERT_TRUE(dotarl) << "the child never reached the middle of the reading pass";
   ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
 
   // The project opens and holds the first import only.

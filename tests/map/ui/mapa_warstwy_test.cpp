@@ -50,7 +50,7 @@ class MapaWarstwy : public dira::test::maly_projekt {
   }
   void otworz() {
     f.resize(800, 600);
-    f.init(m_db.get(), 0);
+    f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
   }
   dira::Tgis_frame f;

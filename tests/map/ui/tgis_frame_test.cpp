@@ -44,7 +44,7 @@ TEST_F(TgisFrame, LoadsStylesAndServesTheHelpers) {
   dira::Tgis_frame f;
   f.resize(800, 600);
   f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(), m_dir.path()};
-  f.init(m_db.get(), 0);
+  f.init(m_db.get(), dira::tryb_mapy::glowna);
   EXPECT_EQ(dira::mapa(), static_cast<dira::mapa_uslugi*>(&f));
   f.wczytaj_mape(m_db.get(), 0);
   f.wczytaj_stylizacje("Dira", 0, false, {});
@@ -85,7 +85,7 @@ class Nawigacja : public TgisFrame {
     f.show();  // laid out: the viewer gets its share of the frame
     f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(),
                m_dir.path()};
-    f.init(m_db.get(), 0);
+    f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
     f.GIS->set_visible_extent({400, 400, 600, 600});
   }
@@ -199,9 +199,9 @@ TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
   EXPECT_GE(e.ymax, 1000.0 - 1e-6);
   EXPECT_EQ(f.cx_skala->currentText(), f.GIS->scale_text());
   f.cx_skala->setEditText("1:500");
-  emit f.cx_skala->textActivated("1:500");
+  Q_EMIT f.cx_skala->textActivated("1:500");
   EXPECT_EQ(f.GIS->scale_text(), "1:500");
-  emit f.cx_skala->textActivated("skala");
+  Q_EMIT f.cx_skala->textActivated("skala");
   EXPECT_EQ(f.cx_skala->currentText(), "1:500");
 }
 

@@ -63,7 +63,7 @@ class Panele : public ::testing::Test {
     opc_wczytaj(opc_projekt);
     mapa.resize(900, 700);
     mapa.show();
-    mapa.init(&p.db(), 0);
+    mapa.init(&p.db(), dira::tryb_mapy::glowna);
     mapa.wczytaj_mape(&p.db(), 0);
     ASSERT_TRUE(ramki.dodaj({.nazwa = "fgis", .widget = &mapa}));
     r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, [this] { return krok(-1); }, [this] { return krok(1); },
