@@ -47,7 +47,7 @@ struct mapa_powiatu {
     src->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
     if (auto s = kit::db::store::open(dir / "p.kk5", model_projektu())) db = std::move(*s);
     mapa = std::make_unique<Tgis_frame>();
-    mapa->init(db.get(), 0);
+    mapa->init(db.get(), tryb_mapy::glowna);
     mapa->wczytaj_mape(db.get(), 0);
   }
 
