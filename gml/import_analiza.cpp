@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <istream>
+#include <vector>
 
 #include "common/konwersje.h"
 #include "gml/przestrzenie_nazw.h"
@@ -29,6 +31,43 @@ std::string po_dwukropku(std::string_view s) {
   auto p = s.find(':');
   return p == std::string_view::npos ? std::string() : std::string(s.substr(p + 1));
 }
+
+/// The lines of a file in pieces of at most `kawalek` bytes, so that a file written on one
+/// line is not read whole into memory. A piece after a cut begins with the last bytes of the
+/// one before, so that no word of the head is lost at the cut.
+class linie_w_kawalkach {
+ public:
+  linie_w_kawalkach(std::istream& in, size_t kawalek) : m_in(in), m_bufor(kawalek + 1) {}
+
+  /// The next piece; poczatek: it begins a line. False at the end of the file.
+  bool nastepny(std::string& out, bool& poczatek) {
+    constexpr size_t zakladka = 64;  // longer than any word the head is searched for
+    std::string ogon;
+    if (m_w_linii) ogon = out.size() > zakladka ? out.substr(out.size() - zakladka) : out;
+    poczatek = !m_w_linii;
+    m_in.getline(m_bufor.data(), static_cast<std::streamsize>(m_bufor.size()));
+    const auto n = static_cast<size_t>(m_in.gcount());
+    size_t zapisane = n;
+    if (m_in.bad()) return false;
+    if (m_in.fail() && !m_in.eof()) {  // the piece was full before the line ended
+      m_in.clear();
+      m_w_linii = true;
+    } else if (m_in.eof()) {  // the last line, without a line break
+      if (n == 0) return false;
+      m_w_linii = false;
+    } else {  // the line break was read, not stored
+      zapisane = n - 1;
+      m_w_linii = false;
+    }
+    out = ogon + std::string(m_bufor.data(), zapisane);
+    return true;
+  }
+
+ private:
+  std::istream& m_in;
+  std::vector<char> m_bufor;
+  bool m_w_linii = false;  // the last piece was cut inside its line
+};
 
 kit::date_time czas_modyfikacji(const std::filesystem::path& file) {
   std::error_code ec;
@@ -74,7 +113,7 @@ kit::date_time data_z_naglowka(std::string_view text) {
   return {dni};
 }
 
-naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
+naglowek_gml skanuj_naglowek(const std::filesystem::path& file, size_t kawalek) {
   naglowek_gml n;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -83,8 +122,10 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
   }
   bool k1 = false, rcn2021 = false, data_znaleziona = false;
   std::string linia;
-  while (std::getline(in, linia)) {
-    const std::string l = kit::ascii_lower(std::string(linia));
+  bool poczatek = true;
+  linie_w_kawalkach linie(in, kawalek);
+  while (linie.nastepny(linia, poczatek)) {
+    const std::string l = kit::ascii_lower(linia);
     if (zawiera(l, "czas eksportu:") || zawiera(l, "data:") || zawiera(l, "wydania:") || zawiera(l, "na dzie")) {
       n.data_utworzenia = data_z_naglowka(po_dwukropku(l));
       data_znaleziona = true;
@@ -103,8 +144,9 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file) {
   if (rcn2021) n.gml2021 = true;
   if (n.gml2021 && !data_znaleziona && k1 && !rcn2021) {
     std::ifstream again(file, std::ios::binary);
-    while (std::getline(again, linia)) {
-      if (linia.starts_with("<!-- Data w")) {
+    linie_w_kawalkach od_nowa(again, kawalek);
+    while (od_nowa.nastepny(linia, poczatek)) {
+      if (poczatek && linia.starts_with("<!-- Data w")) {
         n.data_utworzenia = data_z_naglowka(kit::ascii_lower(std::string(po_dwukropku(linia))));
         break;
       }

@@ -21,8 +21,9 @@ struct naglowek_gml {
   kit::date_time data_utworzenia{};  ///< export date; 0 days when none was found
 };
 
-/// Reads the head of the file up to the first feature member.
-naglowek_gml skanuj_naglowek(const std::filesystem::path& file);
+/// Reads the head of the file up to the first feature member, line by line in pieces of at
+/// most `kawalek` bytes (a file written on one line is not read whole).
+naglowek_gml skanuj_naglowek(const std::filesystem::path& file, size_t kawalek = size_t{64} << 10);
 
 /// A date in a head line: "2021-03-15T10:20:30", "2020-11-05 godz: 08:07:06"; 0 days when none.
 kit::date_time data_z_naglowka(std::string_view text);

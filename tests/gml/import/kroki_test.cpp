@@ -2,6 +2,10 @@
 // coding, leader lines and the import metadata.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 #include "gml/import_analiza.h"
 #include "gml/import_etykiety.h"
 #include "gml/import_kodowanie.h"
@@ -59,6 +63,57 @@ TEST(NaglowekGml, GeneracjaIDataEksportu) {
     else EXPECT_GT(n.data_utworzenia.days, 40000);  // the file's modification time
   }
   EXPECT_FALSE(skanuj_naglowek(dir / "brak.gml").ok);
+}
+
+// The largest single allocation while `fn` runs, seen through the sanitizer's allocation
+// hooks; nullopt in a build without them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> mierz_alokacje{false};
+std::atomic<size_t> najwieksza_alokacja{0};
+
+std::optional<size_t> najwieksza_alokacja_w(const std::function<void()>& fn) {
+  static const bool zaczepione = __sanitizer_install_malloc_and_free_hooks &&
+                                 __sanitizer_install_malloc_and_free_hooks(
+                                     [](const volatile void*, size_t n) {
+                                       if (!mierz_alokacje) return;
+                                       size_t m = najwieksza_alokacja;
+                                       while (n > m && !najwieksza_alokacja.compare_exchange_weak(m, n)) {
+                                       }
+                                     },
+                                     [](const volatile void*) {}) != 0;
+  if (!zaczepione) return std::nullopt;
+  najwieksza_alokacja = 0;
+  mierz_alokacje = true;
+  fn();
+  mierz_alokacje = false;
+  return najwieksza_alokacja.load();
+}
+
+// A file written on one line was read whole (and copied twice) before the reading began.
+TEST(NaglowekGml, AFileOnOneLineIsReadInPiecesAndNoWordIsLostAtACut) {
+  test::temp_dir dir;
+  const auto plik = dir / "jedna_linia.gml";
+  constexpr size_t kawalek = 4096;
+  for (size_t przesuniecie = 0; przesuniecie < 40; ++przesuniecie) {
+    SCOPED_TRACE(przesuniecie);
+    // The word of a 2015 schema lies across the first cut; the feature member follows on the
+    // same line, and behind it more than the piece holds.
+    const std::string wypelnienie(kawalek - 8 - przesuniecie, ' ');
+    test::write_file(plik, "<a" + wypelnienie + "xmlns:x=\"EGB_OgolnyObiekt.xsd\"><gml:featureMember>" +
+                               std::string(3 * kawalek, 'x') + "</gml:featureMember></a>");
+    const auto n = skanuj_naglowek(plik, kawalek);
+    ASSERT_TRUE(n.ok);
+    EXPECT_FALSE(n.gml2021);
+  }
+  // 8 MB on one line with the first feature at its end: nothing near that size is held.
+  test::write_file(plik, "<a xmlns:x=\"EGB_OgolnyObiekt.xsd\">" + std::string(size_t{8} << 20, ' ') +
+                             "<gml:featureMember/></a>");
+  naglowek_gml n;
+  const auto najwieksza = najwieksza_alokacja_w([&] { n = skanuj_naglowek(plik); });
+  EXPECT_TRUE(n.ok && !n.gml2021);
+  if (!najwieksza) GTEST_SKIP() << "no allocation hooks in this build";
+  EXPECT_LT(*najwieksza, size_t{1} << 20);
 }
 
 TEST(AnalizaGml, SkalaLinkiIKarto) {
