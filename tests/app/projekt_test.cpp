@@ -207,14 +207,17 @@ TEST(WersjaGml, AnnouncedFromTheLinesBeforeTheFirstFeatureMember) {
   EXPECT_EQ(wersja_gml_pliku(dir / "f.txt"), 0);
 }
 
-/// A server client whose sign-in accepts one password.
+/// A server client whose sign-in accepts one password ("czekaj": the server makes it wait).
 class klient_testowy : public kit::db::rest_client {
  public:
   kit::db::call_result get(std::string_view, const kit::db::query_list&, std::string_view, int64_t) override { return {}; }
   kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override { return {}; }
   kit::db::call_result del(std::string_view, std::string_view, int64_t) override { return {}; }
   bool time_sync() override { return true; }
-  bool sign_in(std::string_view, std::string_view password) override { return password == "dobre"; }
+  bool sign_in(std::string_view, std::string_view password) override {
+    m_sign_in_status = password == "dobre" ? 200 : password == "czekaj" ? 429 : 401;
+    return password == "dobre";
+  }
   const kit::db::session_user& user() const override { return m_user; }
   kit::db::session_user m_user;
 };
@@ -252,6 +255,19 @@ TEST(Logowanie, ThreeAttemptsWithNumberedMessages) {
       EXPECT_EQ(komunikaty[static_cast<size_t>(n)], "Login lub hasło niepoprawne (" + std::to_string(n + 1) + "/3)!");
     if (loginy.size() > 1) EXPECT_EQ(loginy[1], "jan");
   }
+}
+
+TEST(Logowanie, AWaitImposedByTheServerIsSaidAsSuch) {
+  klient_testowy k;
+  std::vector<std::string> komunikaty;
+  int pokazano = 0;
+  dialog_logowania d;
+  d.pokaz = [&](const std::string&) -> std::optional<dane_logowania> {
+    return ++pokazano < 3 ? std::optional(dane_logowania{"jan", pokazano == 1 ? "czekaj" : "zle"}) : std::nullopt;
+  };
+  d.ostrzez = [&](const std::string& m) { komunikaty.push_back(m); };
+  EXPECT_FALSE(zaloguj(k, d));
+  EXPECT_EQ(komunikaty, (std::vector<std::string>{msg_za_duzo_prob, "Login lub hasło niepoprawne (2/3)!"}));
 }
 
 TEST(Logowanie, PasswordChangeChecksInOrder) {
@@ -312,6 +328,30 @@ TEST(Polaczenie, InProcessServerIsMadeOnFirstStartWithTheDefaultHash) {
   EXPECT_EQ(token.size(), 64u);
   EXPECT_TRUE(p.klient->sign_in("Admin", token));
   EXPECT_FALSE(p.klient->sign_in("User", token));
+}
+
+// A change ends the account's tokens: the remembered login gets a new one, and signing in
+// again after the session ends takes the new password.
+TEST(Polaczenie, AChangedPasswordRenewsTheRememberedTokenAndTheStoredCredentials) {
+  dira::test::temp_dir dir;
+  ustawienia_programu u;
+  u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
+  auto p = polacz_z_serwerem(u, dir.path());
+  ASSERT_TRUE(p.klient && p.klient->sign_in("Admin", "pierwsze"));
+  ASSERT_EQ(zmien_haslo(*p.klient, "pierwsze", "drugie"), zmiana_hasla::zmienione);
+  const std::string stary = pobierz_token(*p.klient);
+  ASSERT_TRUE(zapisz_zapamietane(dir.path(), {true, "Admin", stary}));
+  const auto zapis = ponowne_logowanie();
+  ponowne_logowanie() = {"Admin", stary};
+
+  ASSERT_EQ(zmien_haslo(*p.klient, "drugie", "trzecie"), zmiana_hasla::zmienione);
+  EXPECT_EQ(ponowne_logowanie().haslo, "trzecie");
+  odnow_zapamietany_token(*p.klient, dir.path());
+  const auto z = czytaj_zapamietane(dir.path());
+  EXPECT_NE(z.token, stary);
+  EXPECT_TRUE(p.klient->sign_in("Admin", z.token));
+  EXPECT_FALSE(p.klient->sign_in("Admin", stary)) << "the old token ended with the password";
+  ponowne_logowanie() = zapis;
 }
 
 }  // namespace
