@@ -102,7 +102,7 @@ bool wstaw(kit::mem::table& tt, const kolumna_importu& k, std::string_view pole)
 /// The vertex importer leaves out a row whose number is no number; the point list keeps it.
 template <class Pole>
 void dodaj_wiersz(kit::mem::table& tt, importer_tabeli imp, const std::vector<kolumna_importu>& kol,
-                  const ustawienia_importu& u, int nr, Pole pole, wynik_importu_tabeli& w) {
+                  const ustawienia_tabeli& u, int nr, Pole pole, wynik_importu_tabeli& w) {
   tt.append();
   bool dobry = true;
   for (size_t i = 0; i < kol.size() && i < u.poz.size(); ++i) {
@@ -121,7 +121,7 @@ void dodaj_wiersz(kit::mem::table& tt, importer_tabeli imp, const std::vector<ko
 }
 
 void czytaj_tekst(const std::string& tekst, importer_tabeli imp, const std::vector<kolumna_importu>& kol,
-                  const ustawienia_importu& u, kit::mem::table& tt, wynik_importu_tabeli& w) {
+                  const ustawienia_tabeli& u, kit::mem::table& tt, wynik_importu_tabeli& w) {
   const char sep = u.znak_separatora();
   const bool kolejne = imp == importer_tabeli::pkt && u.kolejne;
   int nr = 0;
@@ -145,7 +145,7 @@ void czytaj_tekst(const std::string& tekst, importer_tabeli imp, const std::vect
 }
 
 void czytaj_arkusz(const kit::io::workbook& wb, importer_tabeli imp, const std::vector<kolumna_importu>& kol,
-                   const ustawienia_importu& u, kit::mem::table& tt, wynik_importu_tabeli& w) {
+                   const ustawienia_tabeli& u, kit::mem::table& tt, wynik_importu_tabeli& w) {
   const int nr_arkusza = u.arkusz >= 1 && u.arkusz <= wb.sheet_count() ? u.arkusz : 1;
   const auto& a = wb.at(nr_arkusza - 1);
   for (int r = u.pomin + 1; r <= a.used_rows(); ++r)
@@ -214,7 +214,7 @@ void przygotuj_tabele(kit::mem::table& tt, importer_tabeli imp, int tryb) {
   tt.create();
 }
 
-char ustawienia_importu::znak_separatora() const {
+char ustawienia_tabeli::znak_separatora() const {
   switch (separator) {
     case separator_importu::tabulator:
       return '\t';
@@ -236,8 +236,8 @@ std::filesystem::path plik_ustawien_importu(const std::filesystem::path& folder_
   return folder_usera / "txt_imp.ini";
 }
 
-ustawienia_importu czytaj_ustawienia_importu(const kit::io::ini_file& ini, importer_tabeli imp, int tryb) {
-  ustawienia_importu u;
+ustawienia_tabeli czytaj_ustawienia_tabeli(const kit::io::ini_file& ini, importer_tabeli imp, int tryb) {
+  ustawienia_tabeli u;
   const std::string s = sekcja(tryb);
   const size_t n = kolumny_importu(imp, tryb).size();
   // The choice before the section is read, and what each absent key then means.
@@ -271,7 +271,7 @@ ustawienia_importu czytaj_ustawienia_importu(const kit::io::ini_file& ini, impor
   return u;
 }
 
-void zapisz_ustawienia_importu(kit::io::ini_file& ini, importer_tabeli imp, int tryb, const ustawienia_importu& u) {
+void zapisz_ustawienia_tabeli(kit::io::ini_file& ini, importer_tabeli imp, int tryb, const ustawienia_tabeli& u) {
   const std::string s = sekcja(tryb);
   for (size_t i = 0; i < u.poz.size(); ++i) ini.write(s, std::to_string(i), u.poz[i]);
   ini.write(s, "Tab", u.separator == separator_importu::tabulator ? "1" : "0");
@@ -299,7 +299,7 @@ std::optional<double> liczba_importu(std::string_view tekst) {
 }
 
 wynik_importu_tabeli czytaj_tabele(const std::filesystem::path& plik, importer_tabeli imp, int tryb,
-                                   const ustawienia_importu& u, kit::mem::table& tt) {
+                                   const ustawienia_tabeli& u, kit::mem::table& tt) {
   wynik_importu_tabeli w;
   const auto kol = kolumny_importu(imp, tryb);
   bool uklad = tt.active() && tt.field_count() == static_cast<int>(kol.size());
@@ -368,7 +368,7 @@ std::vector<std::string> zestawy_importu(const std::filesystem::path& folder, in
 }
 
 bool zapisz_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa, int tryb,
-                           const ustawienia_importu& u) {
+                           const ustawienia_tabeli& u) {
   const auto plik = plik_zestawu(folder, nazwa, tryb);
   if (!plik) return false;
   auto ini = kit::io::ini_file::load(*plik);
@@ -387,14 +387,14 @@ bool zapisz_zestaw_importu(const std::filesystem::path& folder, std::string_view
   return ini.save(*plik);
 }
 
-std::optional<ustawienia_importu> zastosuj_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa,
-                                                          int tryb, const ustawienia_importu& u) {
+std::optional<ustawienia_tabeli> zastosuj_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa,
+                                                         int tryb, const ustawienia_tabeli& u) {
   const auto plik = plik_zestawu(folder, nazwa, tryb);
   std::error_code ec;
   if (!plik || !std::filesystem::is_regular_file(*plik, ec)) return std::nullopt;
   const auto ini = kit::io::ini_file::load(*plik);
   const std::string s = sekcja(tryb);
-  ustawienia_importu w = u;
+  ustawienia_tabeli w = u;
   if (ini.read_bool(s, "Tab", true)) w.separator = separator_importu::tabulator;
   if (ini.read_bool(s, "Spacja", false)) w.separator = separator_importu::spacja;
   if (ini.read_bool(s, "Spacja2", false)) w.separator = separator_importu::inny;

@@ -41,7 +41,7 @@ void przygotuj_tabele(kit::mem::table& tt, importer_tabeli imp, int tryb);
 enum class separator_importu { tabulator, spacja, inny };
 
 /// What the user chooses in the dialog.
-struct ustawienia_importu {
+struct ustawienia_tabeli {
   separator_importu separator = separator_importu::tabulator;
   std::string znak = ";";  ///< the "Inny" separator (its first character counts)
   bool kolejne = false;    ///< runs of the separator count as one (point lists)
@@ -63,9 +63,9 @@ std::vector<std::string> pozycje_importu();
 /// The file of the settings: txt_imp.ini in the per-user folder.
 std::filesystem::path plik_ustawien_importu(const std::filesystem::path& folder_usera);
 /// The settings of the mode from txt_imp.ini (absent keys take the mode's defaults).
-ustawienia_importu czytaj_ustawienia_importu(const kit::io::ini_file& ini, importer_tabeli imp, int tryb);
+ustawienia_tabeli czytaj_ustawienia_tabeli(const kit::io::ini_file& ini, importer_tabeli imp, int tryb);
 /// Every key of the mode's section from the settings (the sheet number is not kept there).
-void zapisz_ustawienia_importu(kit::io::ini_file& ini, importer_tabeli imp, int tryb, const ustawienia_importu& u);
+void zapisz_ustawienia_tabeli(kit::io::ini_file& ini, importer_tabeli imp, int tryb, const ustawienia_tabeli& u);
 
 /// What a reading gave besides the rows.
 struct wynik_importu_tabeli {
@@ -84,7 +84,7 @@ struct wynik_importu_tabeli {
 /// line, or a sheet of a workbook (".xls", ".xlsx" in any case) row by row. A blank line is
 /// skipped; a workbook row without a value in any mapped column is kept as an empty row.
 wynik_importu_tabeli czytaj_tabele(const std::filesystem::path& plik, importer_tabeli imp, int tryb,
-                                   const ustawienia_importu& u, kit::mem::table& tt);
+                                   const ustawienia_tabeli& u, kit::mem::table& tt);
 
 /// A number as the importers read it: blanks around it allowed, the first "," taken for "."; a
 /// value of 1e19 or more, or anything else, is none.
@@ -100,11 +100,11 @@ std::vector<std::string> zestawy_importu(const std::filesystem::path& folder, in
 /// Writes the scheme (an existing one of that name is overwritten); false when the name is no
 /// usable file name or the file cannot be written.
 bool zapisz_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa, int tryb,
-                           const ustawienia_importu& u);
+                           const ustawienia_tabeli& u);
 /// The settings with the scheme applied: separator, rows to skip, sheet and the positions of
 /// the columns it names; nothing when it does not exist.
-std::optional<ustawienia_importu> zastosuj_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa,
-                                                          int tryb, const ustawienia_importu& u);
+std::optional<ustawienia_tabeli> zastosuj_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa,
+                                                         int tryb, const ustawienia_tabeli& u);
 bool usun_zestaw_importu(const std::filesystem::path& folder, std::string_view nazwa, int tryb);
 
 }  // namespace dira

@@ -85,7 +85,11 @@ kit::db::record zloz_obiekt(const kontekst_edycji& k, const stan_edytora& s) { r
 kit::db::record zloz_obiekt(const kontekst_edycji&, const stan_edytora& s, kit::db::record o) {
   if (!o.def) return o;
   o["Typ"] = s.klasa.klasa;
-  const auto d = zbuduj_dokumenty(s.klasa, s.wiersze, s.o, tozsamosc(o));
+  // After a class change only what the rows of the new class carry is kept: members of the
+  // old class (a link to a premises' address, a survey point's codes) would not fit it.
+  kit::db::record poprzedni = s.o;
+  if (!s.typ_ob_start.empty()) poprzedni["Typ"] = s.typ_ob_start;
+  const auto d = zbuduj_dokumenty(s.klasa, s.wiersze, poprzedni, tozsamosc(o));
   o["Attr"] = d.attr;
   o["Links"] = d.links;
   if (s.klasa.jest_geo) zapisz_geometrie(s.geometria, o);

@@ -93,6 +93,7 @@ class zapis {
     }
     w.id = o_n.id;
     dodaj_obiekt(o_n.id);
+    if (!adres_lokalu(o_n)) return false;
     if (s.typ_ob_start != var_txt(o_n["Typ"])) dodaj_raz(w.warstwy, s.typ_ob_start);
 
     if (s.klasa.jest_geo && !redakcja(o_n)) return false;
@@ -129,6 +130,16 @@ class zapis {
     o_n["startWerObiekt"] = data_znacznika(stamp);
     o_n["koniecWerObiekt"] = kit::value{};
     return true;
+  }
+
+  /// The address copied for new premises stays only while the saved object links it (a class
+  /// change or a deleted link row would leave it behind).
+  bool adres_lokalu(const kit::db::record& o_n) {
+    if (s.gml_id_adr.empty() || var_txt(o_n["Links"]).find("\"" + s.gml_id_adr + "\"") != std::string::npos) return true;
+    const auto id = k.db.one_field_value("Obj", "ID", "gml_id=?", {s.gml_id_adr});
+    if (!id) return true;
+    const auto a = static_cast<int64_t>(var_float(*id));
+    return (g.przed("Obj", a) && k.db.remove("Obj", a)) || blad(blad_zapisu::baza);
   }
 
   bool przesun_wspolne(const std::string& stamp) {
@@ -290,6 +301,7 @@ wynik_zapisu zapisz_ob(const kontekst_edycji& k, stan_edytora& s, const opcje_za
   s.zmiana_ety = false;
   s.typ_ob_start = s.klasa.klasa;
   s.edit = true;
+  s.gml_id_adr.clear();
   return w;
 }
 

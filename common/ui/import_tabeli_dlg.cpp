@@ -196,7 +196,7 @@ void Timport_tabeli_dlg::zbuduj() {
   resize(980, 640);
 
   // The settings of the mode, then the file.
-  m_ust = czytaj_ustawienia_importu(kit::io::ini_file::load(plik_ustawien_importu(m_folder)), m_imp, m_typ);
+  m_ust = czytaj_ustawienia_tabeli(kit::io::ini_file::load(plik_ustawien_importu(m_folder)), m_imp, m_typ);
   pokaz_ustawienia(m_ust);
   if (!arkusz(m_plik))
     if (const auto b = kit::io::read_file_bytes(m_plik))
@@ -238,7 +238,7 @@ void Timport_tabeli_dlg::zbuduj() {
   }
 }
 
-void Timport_tabeli_dlg::pokaz_ustawienia(const ustawienia_importu& u) {
+void Timport_tabeli_dlg::pokaz_ustawienia(const ustawienia_tabeli& u) {
   const int tag = m_tag;
   m_tag = 1;
   (u.separator == separator_importu::tabulator ? rt
@@ -260,8 +260,8 @@ void Timport_tabeli_dlg::pokaz_ustawienia(const ustawienia_importu& u) {
   m_tag = tag;
 }
 
-ustawienia_importu Timport_tabeli_dlg::ustawienia() const {
-  ustawienia_importu u = m_ust;
+ustawienia_tabeli Timport_tabeli_dlg::ustawienia() const {
+  ustawienia_tabeli u = m_ust;
   u.separator = rt->isChecked()   ? separator_importu::tabulator
                 : rs->isChecked() ? separator_importu::spacja
                                   : separator_importu::inny;
@@ -346,7 +346,7 @@ bool Timport_tabeli_dlg::usun_zestaw(const QString& nazwa) {
 void Timport_tabeli_dlg::zapisz_ustawienia() {
   const auto plik = plik_ustawien_importu(m_folder);
   auto ini = kit::io::ini_file::load(plik);
-  zapisz_ustawienia_importu(ini, m_imp, m_typ, ustawienia());
+  zapisz_ustawienia_tabeli(ini, m_imp, m_typ, ustawienia());
   std::error_code ec;
   std::filesystem::create_directories(m_folder, ec);
   ini.save(plik);

@@ -43,7 +43,7 @@ class Timport_tabeli_dlg : public QDialog {
   /// What the last reading gave (the rows named in the message).
   const wynik_importu_tabeli& wynik() const { return m_wynik; }
   /// The settings as the window shows them.
-  ustawienia_importu ustawienia() const;
+  ustawienia_tabeli ustawienia() const;
   /// The point list's "utwórz nowe obiekty na EGB_PunktGraniczny (jeśli podane STB)".
   bool pkt_gr() const;
 
@@ -79,7 +79,7 @@ class Timport_tabeli_dlg : public QDialog {
 
  private:
   void zbuduj();
-  void pokaz_ustawienia(const ustawienia_importu& u);
+  void pokaz_ustawienia(const ustawienia_tabeli& u);
   void pokaz_komunikat();
   void zapisz_ustawienia();
 
@@ -87,7 +87,7 @@ class Timport_tabeli_dlg : public QDialog {
   int m_typ;
   std::filesystem::path m_plik;
   std::filesystem::path m_folder;
-  ustawienia_importu m_ust;  ///< what the window does not show (uk, the sheet in schemes)
+  ustawienia_tabeli m_ust;  ///< what the window does not show (uk, the sheet in schemes)
   wynik_importu_tabeli m_wynik;
   kit::ui::table_model* m_model = nullptr;
   int m_tag = 1;  ///< 1 while the window fills its controls: changes read nothing

@@ -8,6 +8,7 @@
 #include "gml/import_gml.h"
 #include "kit/io/sax.h"
 #include "model/project_model.h"
+#include "model/geometria_obj.h"
 #include "model/xsd_schema.h"
 
 namespace dira::test {
@@ -130,6 +131,47 @@ std::vector<std::string> kolejnosc_ze_schematu(const std::filesystem::path& xsd,
   const auto dom = kit::io::xml_read_small(read_file(xsd));
   if (!dom) return out;
   czlonki_typu(*dom, klasa, out);
+  return out;
+}
+
+kit::db::store* projekt_powiatu() {
+  static temp_dir dir;
+  static const std::unique_ptr<kit::db::store> db = []() -> std::unique_ptr<kit::db::store> {
+    auto s = kit::db::store::open(dir / "powiat.kk5", model_projektu());
+    if (!s) return nullptr;
+    ustawienia_importu u;
+    u.katalog_tmp = dir.path();
+    u.bez_redakcji = true;
+    u.katalog_tabel = std::filesystem::path(DIRA_SOURCE_DIR) / "data";  // the converter's tables
+    if (!czytaj_gml(**s, shared_data("gml/county-2015/poprawiony.gml"), u).ok) return nullptr;
+    return std::move(*s);
+  }();
+  return db.get();
+}
+
+std::optional<ksztalt_mapy> mapa_projektu::obj_to_shp(const kit::db::record& obj) {
+  const auto s = dira::obj_to_shp(obj);
+  if (!s) return std::nullopt;
+  ksztalt_mapy k;
+  k.linia = s->type() == kit::gis::shape_type::line;
+  for (int c = 0; c < s->part_count(); ++c) {
+    auto& czesc = k.czesci.emplace_back();
+    for (int i = 0; i < s->part_size(c); ++i) czesc.push_back({s->get_point(c, i).x, s->get_point(c, i).y});
+  }
+  return k;
+}
+
+std::optional<std::vector<ksztalt_warstwy>> mapa_projektu::w_zasiegu(std::string_view layer, const zasieg_mapy& box) {
+  if (!m_db.one_field_value("Obj", "ID", "typ=?", {std::string(layer)})) return std::nullopt;
+  std::vector<ksztalt_warstwy> out;
+  auto c = m_db.fill_prepare("Obj", "typ=? order by id", {std::string(layer)}, "id,typ,x,y,z,m");
+  kit::db::record r;
+  const kit::gis::extent b{box.xmin, box.ymin, box.xmax, box.ymax};
+  while (c.fill_one(r)) {
+    const auto s = dira::obj_to_shp(r);
+    if (!s || !s->bounds().meets(b)) continue;
+    if (auto k = obj_to_shp(r)) out.push_back({r.id, std::move(*k)});
+  }
   return out;
 }
 

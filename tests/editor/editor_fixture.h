@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mapa_warstwy.h"
 #include "editor/edycja_obiektu.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
@@ -35,6 +36,24 @@ class projekt_edycji {
   temp_dir m_dir;
   std::filesystem::path m_plik;
   std::unique_ptr<kit::db::store> m_db;
+};
+
+/// The real county file (2015 model, converted on import) as a project, imported once per test
+/// binary; nullptr when the file or the import is missing. Tests only read it.
+kit::db::store* projekt_powiatu();
+
+/// A main map whose every layer holds all rows of its class, drawn from their arrays.
+class mapa_projektu : public mapa_uslugi, public mapa_warstwy {
+ public:
+  explicit mapa_projektu(kit::db::store& db) : m_db(db) {}
+  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override;
+  void refresh_layer(std::string_view, int) override {}
+  void refresh_one_obj(int64_t) override {}
+  std::vector<int64_t> zaznaczone(std::string_view) override { return {}; }
+  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
+
+ private:
+  kit::db::store& m_db;
 };
 
 /// `sqlite3 -readonly FILE ".dump Obj ArchObj"`, the lines of the tables' rows only; empty when

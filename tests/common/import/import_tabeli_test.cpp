@@ -67,7 +67,7 @@ TEST(ImportTabeli, OnePointListInFourFilesGivesTheSameCoordinates) {
     pliki.push_back(*p);
   }
 
-  ustawienia_importu u = czytaj_ustawienia_importu({}, importer_tabeli::pkt, 1);
+  ustawienia_tabeli u = czytaj_ustawienia_tabeli({}, importer_tabeli::pkt, 1);
   u.separator = separator_importu::tabulator;
   u.pomin = 1;
   u.poz = {"1", "4", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak", "brak", "brak"};
@@ -82,7 +82,7 @@ TEST(ImportTabeli, OnePointListInFourFilesGivesTheSameCoordinates) {
     EXPECT_EQ(punkty(tt), oczekiwane);
 
     // The vertex importer on the same file with its own columns: x and y only.
-    ustawienia_importu v = czytaj_ustawienia_importu({}, importer_tabeli::wyr, 1);
+    ustawienia_tabeli v = czytaj_ustawienia_tabeli({}, importer_tabeli::wyr, 1);
     v.pomin = 1;
     v.separator = separator_importu::tabulator;
     v.poz = {"2", "3"};
@@ -100,7 +100,7 @@ TEST(ImportTabeli, OnePointListInFourFilesGivesTheSameCoordinates) {
 TEST(ImportTabeli, AHeaderLineIsNamedNotReadAsANumber) {
   temp_dir dir;
   test::write_file(dir / "w.txt", "X Y\n  5512345.10   7543210.20\nabc 12\n5512346,5 7543211\n");
-  ustawienia_importu u = czytaj_ustawienia_importu({}, importer_tabeli::wyr, 1);
+  ustawienia_tabeli u = czytaj_ustawienia_tabeli({}, importer_tabeli::wyr, 1);
   u.separator = separator_importu::spacja;
   u.poz = {"2", "3"};  // aligned columns: the leading blank makes field 1 empty
   kit::mem::table tt;
@@ -121,7 +121,7 @@ TEST(ImportTabeli, AHeaderLineIsNamedNotReadAsANumber) {
   EXPECT_EQ(w.bez_liczb, (std::vector<int>{1, 3}));
   EXPECT_EQ(tt.record_count(), 2);
 
-  ustawienia_importu p = czytaj_ustawienia_importu({}, importer_tabeli::pkt, 2);
+  ustawienia_tabeli p = czytaj_ustawienia_tabeli({}, importer_tabeli::pkt, 2);
   p.poz = {"1", "2", "3", "brak", "brak", "brak", "brak", "brak", "brak"};
   w = czytaj_tabele(dir / "w.txt", importer_tabeli::pkt, 2, p, tt);
   EXPECT_EQ(w.bez_liczb, std::vector<int>{1});
@@ -215,7 +215,7 @@ TEST(ImportTabeli, FieldRulesOfTheTwoImporters) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.opis);
     test::write_file(dir / "t.txt", p.tekst);
-    ustawienia_importu u;
+    ustawienia_tabeli u;
     u.separator = p.sep;
     u.znak = p.znak;
     u.kolejne = p.kolejne;
@@ -244,7 +244,7 @@ TEST(ImportTabeli, SheetsEmptyCellsAndMissingFiles) {
   wb.add_sheet("b").set_number(1, 1, 99);
   ASSERT_TRUE(wb.save(dir / "dwa.xlsx"));
 
-  ustawienia_importu u;
+  ustawienia_tabeli u;
   u.poz = {"1", "2"};
   u.pomin = 1;
   u.arkusz = 3;  // past the last sheet: the first is read
@@ -274,26 +274,26 @@ TEST(ImportTabeli, SheetsEmptyCellsAndMissingFiles) {
 TEST(ImportTabeli, SettingsOfTxtImpIni) {
   kit::io::ini_file puste;
   // The vertex importer without settings: tab, nothing skipped, x from 1 and y from 2.
-  auto u = czytaj_ustawienia_importu(puste, importer_tabeli::wyr, 1);
+  auto u = czytaj_ustawienia_tabeli(puste, importer_tabeli::wyr, 1);
   EXPECT_EQ(u.separator, separator_importu::tabulator);
   EXPECT_EQ(u.pomin, 0);
   EXPECT_EQ(u.poz, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(czytaj_ustawienia_importu(puste, importer_tabeli::wyr, 0).poz,
+  EXPECT_EQ(czytaj_ustawienia_tabeli(puste, importer_tabeli::wyr, 0).poz,
             (std::vector<std::string>{"2", "3", "2", "4"}));
-  EXPECT_EQ(czytaj_ustawienia_importu(puste, importer_tabeli::wyr, 7).poz, std::vector<std::string>(6));
+  EXPECT_EQ(czytaj_ustawienia_tabeli(puste, importer_tabeli::wyr, 7).poz, std::vector<std::string>(6));
   // The point lists: space for points, ";" for parcel numbers whose positions are always 3 and 5.
-  auto p = czytaj_ustawienia_importu(puste, importer_tabeli::pkt, 1);
+  auto p = czytaj_ustawienia_tabeli(puste, importer_tabeli::pkt, 1);
   EXPECT_EQ(p.separator, separator_importu::spacja);
   EXPECT_TRUE(p.pkt_gr);
   EXPECT_EQ(p.poz.front(), "1");
   EXPECT_EQ(p.poz.back(), "12");
-  auto n = czytaj_ustawienia_importu(puste, importer_tabeli::pkt, 3);
+  auto n = czytaj_ustawienia_tabeli(puste, importer_tabeli::pkt, 3);
   EXPECT_EQ(n.separator, separator_importu::inny);
   EXPECT_EQ(n.znak_separatora(), ';');
 
   auto ini =
       kit::io::ini_file::parse("[Wyr3]\n0=7\n1=8\nTab=0\nSpacja=1\nSpacja2=1\nZnak=|\nW=2\nkolejne=1\npkt_gr=0\n");
-  n = czytaj_ustawienia_importu(ini, importer_tabeli::pkt, 3);
+  n = czytaj_ustawienia_tabeli(ini, importer_tabeli::pkt, 3);
   EXPECT_EQ(n.poz, (std::vector<std::string>{"3", "5"}));
   EXPECT_EQ(n.znak_separatora(), '|');  // of several choices the last one set wins
   EXPECT_TRUE(n.kolejne);
@@ -306,10 +306,10 @@ TEST(ImportTabeli, SettingsOfTxtImpIni) {
   p.kolejne = true;
   p.poz[2] = "brak";
   kit::io::ini_file zapis;
-  zapisz_ustawienia_importu(zapis, importer_tabeli::pkt, 1, p);
+  zapisz_ustawienia_tabeli(zapis, importer_tabeli::pkt, 1, p);
   EXPECT_EQ(zapis.read("Wyr1", "Spacja2"), "1");
   EXPECT_EQ(zapis.read("Wyr1", "Tab"), "0");
-  const auto z = czytaj_ustawienia_importu(zapis, importer_tabeli::pkt, 1);
+  const auto z = czytaj_ustawienia_tabeli(zapis, importer_tabeli::pkt, 1);
   EXPECT_EQ(z.separator, separator_importu::inny);
   EXPECT_EQ(z.znak, ",");
   EXPECT_EQ(z.pomin, 3);
@@ -319,7 +319,7 @@ TEST(ImportTabeli, SettingsOfTxtImpIni) {
 
 TEST(ImportTabeli, SchemesAreFilesOfTheirMode) {
   temp_dir dir;
-  ustawienia_importu u = czytaj_ustawienia_importu({}, importer_tabeli::wyr, 1);
+  ustawienia_tabeli u = czytaj_ustawienia_tabeli({}, importer_tabeli::wyr, 1);
   u.poz = {"3", "4"};
   u.pomin = 1;
   u.arkusz = 2;
@@ -330,7 +330,7 @@ TEST(ImportTabeli, SchemesAreFilesOfTheirMode) {
   EXPECT_EQ(zestawy_importu(dir.path(), 1), std::vector<std::string>{"gps"});
   EXPECT_TRUE(zestawy_importu(dir.path(), 3).empty());
 
-  const auto z = zastosuj_zestaw_importu(dir.path(), "gps", 1, czytaj_ustawienia_importu({}, importer_tabeli::wyr, 1));
+  const auto z = zastosuj_zestaw_importu(dir.path(), "gps", 1, czytaj_ustawienia_tabeli({}, importer_tabeli::wyr, 1));
   ASSERT_TRUE(z);
   EXPECT_EQ(z->poz, u.poz);
   EXPECT_EQ(z->pomin, 1);
