@@ -20,6 +20,7 @@
 #include "kit/io/process.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -65,9 +66,8 @@ class ImportWPowloce : public ::testing::Test {
     ustaw_importer_gml({});
     p.new_ui();
     opc_wyczysc();
-    session().gml2021 = false;
-    session().opcje_usera = {};
   }
+  test::sesja_testowa sesja;
   test::temp_dir dir;
   projekt p;
 };

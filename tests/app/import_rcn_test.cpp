@@ -10,6 +10,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "model/opcje.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -49,8 +50,8 @@ class ImportRcn : public ::testing::Test {
     ustaw_importer_gml({});
     p.new_ui();
     opc_wyczysc();
-    session().wersja_rcn = false;
   }
+  test::sesja_testowa sesja;
   test::temp_dir dir;
   projekt p;
   int64_t dzialka = 0, inny = 0;

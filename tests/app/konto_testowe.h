@@ -1,6 +1,7 @@
 #pragma once
 // The in-process account server with its built-in accounts, signed in as "Admin" (its first
-// password changed), as the session's server; the user's option store loaded. The session is restored afterwards.
+// password changed), as the session's server; the user's option store loaded. The session is
+// put back afterwards (test::sesja_testowa).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "model/opcje.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -18,7 +20,6 @@ namespace dira {
 class KontoTestowe : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_zapis = session();
     ustawienia_programu u;
     u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
     m_polaczenie = polacz_z_serwerem(u, dir.path());
@@ -32,15 +33,12 @@ class KontoTestowe : public ::testing::Test {
     s.main_user_id = s.akt_user_id;
     opc_wczytaj(opc_serwer);
   }
-  void TearDown() override {
-    opc_wyczysc();
-    session() = m_zapis;
-  }
+  void TearDown() override { opc_wyczysc(); }
   std::string id() const { return std::to_string(session().akt_user_id); }
 
+  test::sesja_testowa m_sesja;  ///< first: the session goes back after the server's client is gone
   dira::test::temp_dir dir;
   polaczenie_serwera m_polaczenie;
-  session_state m_zapis;
 };
 
 }  // namespace dira

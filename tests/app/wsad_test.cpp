@@ -18,6 +18,7 @@
 #include "kit/io/files.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -132,6 +133,7 @@ class Uruchomienie : public ::testing::Test {
     p.s = zrodlo.string();
     return p;
   }
+  test::sesja_testowa sesja;
   test::temp_dir dir;
   fs::path dir_user = dir / "uzytkownik";
   kit::db::rest_client* serwer = nullptr;
@@ -165,7 +167,6 @@ TEST_F(Uruchomienie, AGmlGoesIntoTheTemporaryProjectOrTheOneTNames) {
   EXPECT_FALSE(zadania[0].zamien_xy || zadania[0].rcw || zadania[0].wlacz_rcn || zadania[0].roznicowy);
   EXPECT_TRUE(zadania[1].zamien_xy && zadania[1].rcw && zadania[1].wlacz_rcn);
   EXPECT_FALSE(zadania[1].roznicowy);
-  session().wersja_rcn = false;
 }
 
 TEST_F(Uruchomienie, DashPRebuildsOnlyTheProgramsOwnIdleProjects) {

@@ -57,7 +57,7 @@ wynik_eksportu_rejestru eksportuj(kit::db::store& db, const fs::path& katalog, f
 TEST(eksport_rejestru, county_tables_in_every_code_page) {
   auto* db = test::projekt_powiatu();
   ASSERT_TRUE(db);
-  test::sesja_projektu s(db, false);
+  test::cache_projektu c;
   const auto idd = db->execute_list(
       "select jsonget(attr,'idDzialki') from obj where typ='EGB_DzialkaEwidencyjna' order by id");
   ASSERT_TRUE(idd);
@@ -117,7 +117,7 @@ TEST(eksport_rejestru, county_dbf_in_dbfread) {
   if (!test::python_wynik("import dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
   auto* db = test::projekt_powiatu();
   ASSERT_TRUE(db);
-  test::sesja_projektu s(db, false);
+  test::cache_projektu c;
   for (auto strona : {strona_kodowa_dbf::plk852, strona_kodowa_dbf::ee1250, strona_kodowa_dbf::ee10029}) {
     temp_dir dir;
     ASSERT_TRUE(eksportuj(*db, dir.path(), format_eksportu::dbf, strona).ok());
@@ -137,7 +137,7 @@ TEST(eksport_rejestru, county_workbooks_hold_the_query_cells) {
   auto* db = test::projekt_powiatu();
   ASSERT_TRUE(db);
   if (!test::python_wynik("import openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
-  test::sesja_projektu s(db, false);
+  test::cache_projektu c;
   temp_dir dir;
   const auto w = eksportuj(*db, dir.path(), format_eksportu::xlsx);
   ASSERT_TRUE(w.ok()) << w.szczegoly;
@@ -177,7 +177,7 @@ TEST(eksport_rejestru, premises_do_not_hang_on_the_first_parcel) {
   temp_dir dir;
   auto db = test::projekt_z_generatora(dir.path(), 60);
   if (!db) GTEST_SKIP() << "python3 or gen_gml.py is missing";
-  test::sesja_projektu s(db.get(), true);
+  test::cache_projektu c;
   const auto ile = db->execute_list("select count(*) from obj where typ='EGB_LokalSamodzielny'");
   ASSERT_TRUE(ile);
   const int lokale = static_cast<int>(std::get<int64_t>(ile->rows[0][0]));

@@ -52,7 +52,7 @@ size_t pola(const std::string& linia, char sep = '\t') { return std::count(linia
 TEST(eksport_txt, county_files_match_the_golden_files) {
   auto* db = test::projekt_powiatu();
   ASSERT_TRUE(db);
-  test::sesja_projektu s(db, false);
+  test::cache_projektu c;
   temp_dir dir;
   std::atomic<bool> stop{false};
   auto w = eksportuj_dzialki_txt(*db, {dir / "dzialki.txt"}, stop);

@@ -34,19 +34,17 @@ kit::db::store* projekt_powiatu() {
   return db.get();
 }
 
-sesja_projektu::sesja_projektu(kit::db::store* db, bool gml2021) : m_stara(session()) {
-  session().Database = db;
-  session().gml2021 = gml2021;
-  session().opcje_usera = {};
-  session().sort_os = false;
-  session().ar_map = false;
-  czysc_cache_nazw_wszystkie();
+cache_projektu::cache_projektu() { czysc_cache_nazw_wszystkie(); }
+cache_projektu::~cache_projektu() { czysc_cache_nazw_wszystkie(); }
+
+kontekst sesja_projektu::kontekst_projektu(kit::db::store* db, bool gml2021) {
+  kontekst k;
+  k.Database = db;
+  k.gml2021 = gml2021;
+  return k;
 }
 
-sesja_projektu::~sesja_projektu() {
-  session() = m_stara;
-  czysc_cache_nazw_wszystkie();
-}
+sesja_projektu::sesja_projektu(kit::db::store* db, bool gml2021) : m_sesja(kontekst_projektu(db, gml2021)) {}
 
 std::unique_ptr<kit::db::store> projekt_z_generatora(const std::filesystem::path& folder, int dzialki) {
   const auto tool = shared_dir() / "tools" / "gen_gml.py";

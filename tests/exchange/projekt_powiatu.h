@@ -1,14 +1,14 @@
 #pragma once
 // Projects for the export tests: the real county file (2015 model, converted on import) read
-// once per test run, and the session set to it while a test uses it, as the shell sets it
-// for an open project.
+// once per test run; the name caches emptied while a test uses another project, and for the
+// dialogs' tests the session set to it, as the shell sets it for an open project.
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "common/session.h"
 #include "kit/db/store.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira::test {
@@ -18,16 +18,25 @@ namespace dira::test {
 kit::db::store* projekt_powiatu();
 const std::filesystem::path& plik_projektu_powiatu();
 
-/// Points the session at a project for a test's life and puts the session back after.
+/// The name caches of model/teryt (names of one project) empty when a test starts and ends.
+class cache_projektu {
+ public:
+  cache_projektu();
+  ~cache_projektu();
+  cache_projektu(const cache_projektu&) = delete;
+  cache_projektu& operator=(const cache_projektu&) = delete;
+};
+
+/// For a dialog's test: the session's context is the project (default user settings) for the
+/// test's life, with empty name caches; the session is put back after.
 class sesja_projektu {
  public:
   sesja_projektu(kit::db::store* db, bool gml2021);
-  ~sesja_projektu();
-  sesja_projektu(const sesja_projektu&) = delete;
-  sesja_projektu& operator=(const sesja_projektu&) = delete;
 
  private:
-  session_state m_stara;
+  static kontekst kontekst_projektu(kit::db::store* db, bool gml2021);
+  cache_projektu m_cache;
+  sesja_testowa m_sesja;
 };
 
 /// A GML file of the 2021 model written by the shared generator (premises, shares, leases

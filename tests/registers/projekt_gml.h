@@ -1,6 +1,7 @@
 #pragma once
-// A project built by the GML import from real files of shared/data, opened as the session's
-// project while the object lives; and dumps of its tables by the sqlite3 program, to compare
+// A project built by the GML import from real files of shared/data, open while the object
+// lives (k() is its context for the logic; a ui test sets the session with test::sesja_testowa);
+// and dumps of its tables by the sqlite3 program, to compare
 // a project before and after an operation.
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/session.h"
+#include "common/kontekst.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "model/opcje.h"
@@ -41,6 +42,12 @@ class projekt_gml {
   projekt_gml& operator=(const projekt_gml&) = delete;
 
   kit::db::store& db() { return *m_db; }
+  /// The project as a 2015 project of a local file, with the default user settings.
+  kontekst k() {
+    kontekst c;
+    c.Database = m_db.get();
+    return c;
+  }
   std::filesystem::path plik() const { return m_dir / "p.kk5"; }
   const test::temp_dir& folder() const { return m_dir; }
 
@@ -48,14 +55,10 @@ class projekt_gml {
     auto o = kit::db::store::open(plik(), model_projektu());
     if (!o) throw std::runtime_error("project file");
     m_db = std::move(*o);
-    m_saved = session().Database;
-    session().Database = m_db.get();
-    session().gml2021 = false;
   }
   void zamknij() {
     if (!m_db) return;
     opc_wyczysc();
-    session().Database = m_saved;
     m_db.reset();
   }
 
@@ -83,7 +86,6 @@ class projekt_gml {
  private:
   temp_dir m_dir;
   std::unique_ptr<kit::db::store> m_db;
-  kit::db::store* m_saved = nullptr;
 };
 
 inline std::filesystem::path powiat() { return shared_data("gml/county-2015/poprawiony.gml"); }

@@ -103,4 +103,10 @@ TEST(Warstwy, QtKeywordsHaveOneRule) {
             "");
 }
 
+// A test that changes the shell's session puts it back with test::sesja_testowa, not by hand.
+TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
+  const std::vector<std::string> straz = {"tests/support/sesja_testowa.h"};
+  EXPECT_EQ(opis(szukaj({"tests"}, std::regex(R"(session\(\)\s*=[^=]|session_state\s+\w+\s*[;=({])"), straz, true)), "");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/ui/tmainfrm.h"
 #include "common/session.h"
 #include "model/opcje.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -34,10 +35,8 @@ class KonfiguracjaRcn : public ::testing::Test {
     k.dir_user = dir.path();
     return k;
   }
-  void TearDown() override {
-    session().wersja_rcn = false;
-    opc_wyczysc();
-  }
+  void TearDown() override { opc_wyczysc(); }
+  test::sesja_testowa sesja;
   test::temp_dir dir;
 };
 
@@ -71,7 +70,6 @@ TEST_F(KonfiguracjaRcn, TheFullProgramHasNoPriceRegisterTabAndTheMakersAccountKe
   EXPECT_NE(okno.fgis(), nullptr);
   session().akt_user_id = 1;
   ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
-  session().akt_user_id = 0;
   EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
 }
 

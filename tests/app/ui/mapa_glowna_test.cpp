@@ -22,6 +22,7 @@
 #include "model/kody_sieci.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "support/sesja_testowa.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -43,7 +44,6 @@ class MapaGlowna : public ::testing::Test {
     dir_user = stare[0];
     dir_prog = stare[1];
     dir_common = stare[2];
-    session().gml2021 = false;
   }
   konfiguracja_okna konf() const {
     konfiguracja_okna k;
@@ -65,6 +65,7 @@ class MapaGlowna : public ::testing::Test {
     return r ? r->size() : 0;
   }
 
+  test::sesja_testowa sesja;
   dira::test::temp_dir dir;
   std::array<std::string, 3> stare;
 };
