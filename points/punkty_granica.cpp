@@ -7,6 +7,7 @@
 #include "kit/utf8.h"
 #include "map/etykiety.h"
 #include "model/rejestr.h"
+#include "model/slowniki.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {
@@ -18,6 +19,15 @@ std::optional<kit::db::record> pkt_gran(kit::db::store& db, std::string_view nr,
     return db.retrieve("Obj", "(typ=?) and (jsonget(attr,'oznWMaterialeZrodlowym')=?)",
                        {std::string(klasa_pkt_gr), std::string(ozr)});
   return std::nullopt;
+}
+
+std::string kod_punktu(std::string_view spd, std::string_view isd, std::string_view stb, bool gml2021) {
+  if (stb.empty()) return {};
+  if (gml2021) return pkt_gr_znak(stb);
+  const bool s34 = stb == "3" || stb == "4", s12 = stb == "1" || stb == "2";
+  if (spd == "1" && isd == "1") return s34 ? "EGBP04_02" : s12 ? "EGBP04_03" : "";
+  if (spd == "2" && isd == "2") return s34 ? "EGBP04_2a" : s12 ? "EGBP04_3a" : "";
+  return {};
 }
 
 void ustaw_atrybuty_gran(kit::db::record& pkt, const atrybuty_gran& a) {

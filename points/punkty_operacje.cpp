@@ -47,7 +47,6 @@ wynik_punktow zmien_atrybuty(const kontekst& k, const std::vector<int64_t>& ids,
   if (!k.Database || !z.cokolwiek()) return w;
   auto& db = *k.Database;
   operacja_wierszy op(db, nazwa_zmiany_atrybutow, k.lokalnie);
-  const std::string kod_stb = z.stb > 0 ? pkt_gr_znak(std::to_string(z.stb)) : std::string();
   for (const int64_t id : ids) {
     if (!op.ok()) break;
     auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(warstwa_punktow)});
@@ -65,7 +64,10 @@ wynik_punktow zmien_atrybuty(const kontekst& k, const std::vector<int64_t>& ids,
     json_ustaw("Data_mod", &doc, std::string(znacznik));
     (*obj)["Attr"] = doc.write();
     if (!z.uwagi.empty()) (*obj)["TagStr"] = z.uwagi;
-    if (z.stb > 0) (*obj)["Kod"] = kod_stb;
+    if (z.stb > 0)
+      if (const auto kod = kod_punktu(json_txt("SPD", &doc), json_txt("ISD", &doc), json_txt("STB", &doc), k.gml2021);
+          !kod.empty())
+        (*obj)["Kod"] = kod;
     if (!db.update("Obj", *obj)) {
       op.blad();
       break;

@@ -125,7 +125,9 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
                                                   : std::nullopt;
   const bool nowy = !stary;
   kit::db::record obj = nowy ? db.new_record("Obj") : *stary;
-  wynik.kod = w.stb.empty() ? w.kod : pkt_gr_znak(w.stb);
+  // The symbol follows the codes where the project's symbol rule gives one.
+  const std::string kod = kod_punktu(w.spd, w.isd, w.stb, k.gml2021);
+  wynik.kod = kod.empty() ? w.kod : kod;
   auto doc = kol_json(obj, "Attr");
   if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
   const std::string h = w.z ? wysokosc_txt(*w.z) : std::string();

@@ -28,6 +28,7 @@
 #include "app/ui/mapa_wyglad.h"
 #include "app/ui/otworz_gml.h"
 #include "app/ui/skorka.h"
+#include "app/ui/slow_dlg.h"
 #include "app/ui/zmiana_hasla_dlg.h"
 #include "app/uklad_okien.h"
 #include "app/wsad.h"
@@ -39,6 +40,7 @@
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
+#include "points/ui/punkty_ramki.h"
 #include "registers/ui/dzialki_frame.h"
 #include "gml/ui/tgml_read_dlg.h"
 #include "gml/ui/tgml_read_log_dlg.h"
@@ -340,6 +342,18 @@ void Tmainfrm::zarejestruj_ramki() {
         m_ramki, {m_konf.dir_user, this, [krok] { return krok(true); }, [krok] { return krok(false); },
                   [this] { return !tryb_wsadowy(); },
                   [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; }});
+    // The reduced configuration has no "Punkty" tab: the frame then finds no place.
+    auto admin = [] { return session().db_srv && session().db_srv->user().logon == "Admin"; };
+    dodaj_ramke_punktow(m_ramki, {.dir_user = m_konf.dir_user,
+                                  .okno = this,
+                                  .slownik =
+                                      [](QWidget* rodzic, const QString& tytul, const std::string& slownik) {
+                                        Tslow_dlg d(tytul.toStdString(), slownik, rodzic);
+                                        d.exec();
+                                        return d.refresh;
+                                      },
+                                  .administrator = admin,
+                                  .konto_rozszerzone = admin});
   }
 }
 

@@ -315,6 +315,9 @@ void grid_view::set_model(table_model* model) {
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
       rebuild_keys();
       m_proxy->rebuild_sort_keys();
+      // The proxy sorted while the keys were being rebuilt: sort again by the key columns.
+      if (std::any_of(m_proxy->m_key_of_column.begin(), m_proxy->m_key_of_column.end(), [](int f) { return f >= 0; }))
+        m_proxy->invalidate();
       apply_columns();
       rebuild_filter_row();
     });

@@ -446,9 +446,11 @@ void Tgis_frame::pop_undoPopup(QMenu* menu, int rodzaj) {
 void Tgis_frame::undoClick(int64_t undo_id) {
   klepsydra k;
   GIS->stop_render();
-  przywroc_grupe(*m_mapa, undo_id);
+  QStringList klasy;
+  for (const auto& k : przywroc_grupe(*m_mapa, undo_id)) klasy << QString::fromStdString(k);
   odswiez_legende();
   GIS->invalidate_whole_map();
+  Q_EMIT przywrocono(klasy);
 }
 
 void Tgis_frame::pop_stylPopup(QMenu* menu) {

@@ -131,6 +131,9 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// A click picked a shape; its object id (field id_obj, 0 when it has none). The shell sends
   /// the object along the click road.
   void obiekt_wskazany(qint64 id);
+  /// An undo or redo group was restored; the classes (layers) of the objects it touched. Lists
+  /// that show those objects reload.
+  void przywrocono(const QStringList& klasy);
 
  private:
   void undoClick(int64_t undo_id);

@@ -9,6 +9,7 @@
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
 #include "points/punkty_fixture.h"
+#include "points/punkty_granica.h"
 #include "points/punkty_zapis.h"
 
 namespace {
@@ -254,6 +255,36 @@ TEST_F(Zapis, a_moved_boundary_point_takes_the_vertices_chosen_and_undo_puts_eve
   EXPECT_EQ(p.zrzut("Obj"), obj_przed);
   EXPECT_EQ(p.zrzut("ArchObj"), arch_przed);
   EXPECT_NE(obj_po, obj_przed);
+}
+
+TEST(zapis_punktu, the_symbol_follows_the_rule_of_the_projects_schemas) {
+  struct przypadek {
+    const char *spd, *isd, *stb;
+    bool gml2021;
+    const char* kod;
+  };
+  const przypadek przypadki[] = {
+      {"1", "1", "2", false, "EGBP04_03"}, {"1", "1", "4", false, "EGBP04_02"}, {"2", "2", "3", false, "EGBP04_2a"},
+      {"2", "2", "1", false, "EGBP04_3a"},  {"1", "2", "2", false, ""},         {"1", "1", "6", false, ""},
+      {"1", "1", "4", true, "EGPGS"},      {"", "", "2", true, "EGPGN"},       {"1", "1", "", true, ""},
+  };
+  for (const auto& c : przypadki)
+    EXPECT_EQ(kod_punktu(c.spd, c.isd, c.stb, c.gml2021), c.kod) << c.spd << c.isd << c.stb << c.gml2021;
+}
+
+TEST_F(Zapis, a_remark_edited_in_a_2015_project_leaves_the_2015_symbol) {
+  const int64_t g = gran(attr_gran("P.3"), 1, 2);
+  p.db().update_field("Obj", g, "Kod", std::string("EGBP04_03"));
+  const int64_t id = test::dodaj_punkt(p.db(), R"({"Numer":"P.3","SPD":"1","ISD":"1","STB":"2"})", 1, 2, "Punkty",
+                                       "EGBP04_03");
+  auto w = wiersz(id);
+  w.uwagi = "sprawdzony";
+  const auto z = zapisz_punkt(test::kontekst_projektu(p, false), w, stamp);
+  ASSERT_TRUE(z.zapisano);
+  EXPECT_FALSE(z.zmieniony);
+  EXPECT_EQ(z.kod, "EGBP04_03");
+  EXPECT_EQ(var_txt(*p.db().one_field_value("Obj", "Kod", "id=?", {g})), "EGBP04_03");
+  EXPECT_TRUE(redakcje.empty());
 }
 
 TEST(zapis_punktu, layers_that_never_carry_the_vertices) {

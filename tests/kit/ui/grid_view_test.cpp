@@ -67,6 +67,19 @@ TEST_F(grid, a_column_sorts_by_its_hidden_key_and_other_columns_by_their_values)
   EXPECT_EQ(g.display_text(g.display_order_rows().front(), "obr"), "Leszno");
 }
 
+TEST_F(grid, a_table_built_anew_is_sorted_by_the_key_again) {
+  // A reload defines the table afresh: the proxy sorts while the model resets.
+  t.disable_controls();
+  t.close();
+  t.clear_definitions();
+  t.define({{"id", ftype::int32}, {"idd", ftype::text, 40}, {"obr", ftype::text, 20}, {"klucz", ftype::text, 20}});
+  t.create();
+  add(5, "A.10", "Tros", "k10");
+  add(6, "A.9", "Tros", "k09");
+  t.enable_controls();
+  EXPECT_EQ(shown(), (std::vector<int64_t>{6, 5}));
+}
+
 TEST_F(grid, marks_live_by_key_through_sorting_and_filters_but_hidden_rows_take_no_part) {
   ASSERT_TRUE(g.set_marked(3, true));
   ASSERT_TRUE(g.set_marked(2, true));

@@ -1,0 +1,833 @@
+#include "points/ui/punkty_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <algorithm>
+#include <map>
+
+#include "common/identyfikatory.h"
+#include "common/katalogi.h"
+#include "common/konwersje.h"
+#include "common/session.h"
+#include "common/ui/rejestr_ramek.h"
+#include "kit/gis/shape.h"
+#include "kit/io/files.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
+#include "map/ui/tgis_frame.h"
+#include "model/archiwum.h"
+#include "model/opcje.h"
+#include "model/slowniki_uzytkownika.h"
+#include "model/zaznaczenia.h"
+#include "points/punkty_import.h"
+#include "points/punkty_operacje.h"
+#include "points/punkty_zapis.h"
+#include "points/punkty_zaznaczenia.h"
+#include "points/ui/eksport_pkt_dlg.h"
+#include "points/ui/punkty_mapa.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/dzialki_pytania.h"
+#include "registers/zaznaczenia_dz.h"
+
+namespace dira {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr const char* warstwa_dz = "EGB_DzialkaEwidencyjna";
+constexpr const char* filtr_zazpkt = "Pliki z zaznaczeniem punktów|*.zazpkt|Wszystkie pliki|*.*";
+constexpr const char* filtr_txt = "Pliki tekstowe|*.txt|Wszystkie pliki|*.*";
+
+/// Hour-glass cursor for a scope.
+struct klepsydra {
+  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~klepsydra() { QApplication::restoreOverrideCursor(); }
+};
+
+/// The grid's repainting paused for a scope.
+struct wstrzymana {
+  explicit wstrzymana(kit::ui::grid_view* v) : m_v(v) { m_v->begin_update(); }
+  ~wstrzymana() { m_v->end_update(); }
+  kit::ui::grid_view* m_v;
+};
+
+/// How a column shows its values: numbers with their decimals, codes with their descriptions,
+/// colours as a swatch.
+class format_kolumny : public QStyledItemDelegate {
+ public:
+  format_kolumny(std::function<QString(const QVariant&)> tekst, bool kolor, QObject* parent)
+      : QStyledItemDelegate(parent), m_tekst(std::move(tekst)), m_kolor(kolor) {}
+  QString displayText(const QVariant& v, const QLocale& l) const override {
+    return m_tekst ? m_tekst(v) : QStyledItemDelegate::displayText(v, l);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    if (!m_kolor) return QStyledItemDelegate::paint(p, o, i);
+    QStyledItemDelegate::paint(p, o, QModelIndex());
+    const QVariant v = i.data(Qt::EditRole);
+    if (!v.isValid()) return;
+    p->fillRect(o.rect.adjusted(3, 3, -3, -3), QColor::fromRgba(kit::gis::color_from_bgr(v.toInt())));
+  }
+
+ private:
+  std::function<QString(const QVariant&)> m_tekst;
+  bool m_kolor;
+};
+
+template <size_t N>
+std::function<QString(const QVariant&)> opisy_kodow(const std::array<std::string_view, N>& opisy) {
+  return [opisy](const QVariant& v) {
+    const QString kod = v.toString();
+    for (const auto o : opisy)
+      if (q(o).section('-', 0, 0) == kod) return q(o);
+    return kod;
+  };
+}
+
+}  // namespace
+
+Tpunkty_frame::Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punktow u, QWidget* parent)
+    : QWidget(parent), m_k(std::move(k)), m_u(std::move(u)) {
+  setObjectName("fpkt");
+  make_tab_pkt(tt, tabela_listy);
+  m_model = std::make_unique<kit::ui::table_model>(tt);
+  const std::pair<const char*, const char*> kolumny[] = {
+      {"id", "id"},       {"nr", "Numer"},     {"kod", "Kod"},
+      {"x", "X"},         {"y", "Y"},          {"z", "H"},
+      {"spd", "SPD"},     {"isd", "ISD"},      {"stb", "STB"},
+      {"operat", "Operat"}, {"ozr", "Ozn. w operacie (OZR)"}, {"kat", "Kategoria"},
+      {"uwagi", "Uwagi"}, {"dod", "Dodatkowe informacje"}, {"data", "Data wprowadzenia"},
+      {"data_mod", "Data modyfikacji"}, {"kolor", "Kolor"}, {"sort", "sort"}};
+  for (const auto& [pole, tytul] : kolumny) m_model->add_column({pole, QString::fromUtf8(tytul), true, true});
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  m_bar = new QToolBar(this);
+  m_bar->setObjectName("barm");
+  m_bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  l->addWidget(m_bar);
+
+  view = new kit::ui::grid_view(this);
+  view->setObjectName("view");
+  view->set_model(m_model.get());
+  view->set_key_field("id");
+  view->set_sort_key("nr", "sort");
+  for (const char* ukryta : {"id", "sort"}) {
+    view->set_column_visible(ukryta, false);
+    view->set_column_choosable(ukryta, false);
+  }
+  view->sort_by("nr");
+  view->set_multiselect(true);
+  view->show_find_panel(true, 300, "Szukaj...", kit::ui::find_mode::filter);
+  view->set_navigator_text("[RecordIndex] z [RecordCount]");
+  view->record_filter = [this](int row) { return filtr == 0 || view->is_marked(view->key_of(row)); };
+  view->key_hook = [this](QKeyEvent* e) {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter && e->key() != Qt::Key_F2) return false;
+    edytuj_wiersz();
+    return true;
+  };
+  connect(view, &kit::ui::grid_view::row_double_clicked, this, [this] { edytuj_wiersz(); });
+  connect(view, &kit::ui::grid_view::marks_changed, this,
+          [this] { view->set_navigator_text("[RecordIndex] z [RecordCount] (zaz. [MarkedCount])"); });
+  l->addWidget(view, 1);
+  ustaw_kolumny();
+
+  zbuduj_menu();
+  zbuduj_pasek();
+
+  // Reports and bulk edits elsewhere read the points chosen here.
+  uslugi_zaznaczen().punkty = [this] {
+    std::vector<kit::value> out;
+    for (const int64_t id : zaznaczone()) out.emplace_back(id);
+    return out;
+  };
+}
+
+Tpunkty_frame::~Tpunkty_frame() {
+  uslugi_zaznaczen().punkty = {};
+  delete view;
+  view = nullptr;
+}
+
+void Tpunkty_frame::ustaw_kolumny() {
+  auto* tv = view->view();
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    const std::string pole = tt.field(m_model->field_of(c)).name;
+    std::function<QString(const QVariant&)> tekst;
+    if (pole == "x" || pole == "y" || pole == "z") {
+      const int miejsca = pole == "z" ? 3 : 2;
+      tekst = [miejsca](const QVariant& v) {
+        return v.isValid() ? liczba_tekst(v.toDouble(), miejsca) : QString();
+      };
+    } else if (pole == "spd") {
+      tekst = opisy_kodow(opisy_spd);
+    } else if (pole == "isd") {
+      tekst = opisy_kodow(opisy_isd);
+    } else if (pole == "stb") {
+      tekst = opisy_kodow(opisy_stb);
+    } else if (pole != "kolor") {
+      continue;
+    }
+    tv->setItemDelegateForColumn(c, new format_kolumny(tekst, pole == "kolor", tv));
+  }
+  view->set_column_width("nr", 180);
+  view->set_column_width("kat", 200);
+}
+
+// --- menus and bar ---
+
+void Tpunkty_frame::zbuduj_menu() {
+  auto dodaj = [this](QMenu* m, const char* nazwa, const char* tekst, auto f) {
+    auto* a = m->addAction(QString::fromUtf8(tekst), this, f);
+    a->setObjectName(nazwa);
+    return a;
+  };
+  // Entries whose work the program has not got yet.
+  auto niedostepne = [](QMenu* m, const char* nazwa, const char* tekst) {
+    auto* a = m->addAction(QString::fromUtf8(tekst));
+    a->setObjectName(nazwa);
+    a->setEnabled(false);
+    a->setProperty("niedostepne", true);
+    return a;
+  };
+  pop_menu = new QMenu("Menu", this);
+  pop_menu->setObjectName("pop_menu");
+  mnu_import_tvex_admin = niedostepne(pop_menu, "mnu_import_tvex_admin", "import tvex admin");
+  dodaj(pop_menu, "mnu_pkt_gran", "Wczytaj punkty z warstwy \"EGB_PunktGraniczny\"",
+        [this] { importuj_punkty("EGB_PunktGraniczny", ""); });
+  dodaj(pop_menu, "mnu_mnu_wczytaj_pkt_zaz", "Wczytaj punkty zaznaczone na mapie (z warstwy \"EGB_PunktGraniczny\")",
+        [this] { mnu_mnu_wczytaj_pkt_zazClick(); });
+  dodaj(pop_menu, "mnu_import_layer", "Wczytaj punkty z wybranej warstwy", [this] { importuj_punkty("", ""); });
+  dodaj(pop_menu, "mnu_imp_pkt_z_zaz_dz", "Wczytaj punkty z zaznaczonych działek (na liście działek)",
+        [this] { imp_pkt_z_zaz_dz(false); });
+  dodaj(pop_menu, "mnu_imp_pkt_dz_dodi", "Wczytaj punkty z zaznaczonych na mapie działek, obrębów, jednostek ewidencyjnych",
+        [this] { imp_pkt_z_zaz_dz(true); });
+  niedostepne(pop_menu, "mnu_imp_pkt_zal", "Wczytaj punkty załamań zaznaczonych na mapie obiektów");
+  niedostepne(pop_menu, "mnu_imp_txt", "Importuj z pliku tekstowego lub XLS");
+  pop_menu->addSeparator();
+  dodaj(pop_menu, "mnu_exp_txt", "Eksportuj punkty do pliku tekstowego", [this] { mnu_exp_txtClick(); });
+  pop_menu->addSeparator();
+  mnu_nowe_pkt_gra = niedostepne(pop_menu, "mnu_nowe_pkt_gra", "Aktualizacja punktów granicznych");
+  mnu_wstaw_pkt_zalamanuzytkow = dodaj(pop_menu, "mnu_wstaw_pkt_zalamanuzytkow", "Wstaw pkt zalaman uzytkow",
+                                       [this] { mnu_wstaw_pkt_zalamanuzytkowClick(); });
+  auto* atr = dodaj(pop_menu, "mnu_zaz_atr", "Zmień atrybuty/kategorię dla zaznaczonych punktów", [this] { mnu_zaz_atrClick(); });
+  atr->setShortcut(QKeySequence("Ctrl+Z"));
+  dodaj(pop_menu, "mnu_ustaw_kolor", "Zmień kolor dla zaznaczonych punktów", [this] { mnu_ustaw_kolorClick(); });
+  dodaj(pop_menu, "mnu_przypisz_do_dzialki", "Wstaw do kolumny \"Uwagi\" numer działki na której znajduje się punkt",
+        [this] { mnu_przypisz_do_dzialkiClick(); });
+  dodaj(pop_menu, "mnu_num_ozr", "Zanumeruj punkty w kolumnie \"Ozn. w operacie\" (OZR)", [this] { mnu_num_ozrClick(); });
+  pop_menu->addSeparator();
+  {
+    auto* w = new QWidget(pop_menu);
+    auto* wl = new QHBoxLayout(w);
+    wl->setContentsMargins(24, 2, 8, 2);
+    wl->addWidget(new QLabel("Rozmiar znacznika punktu na mapie: ", w));
+    cx_size_na_mapie = new QSpinBox(w);
+    cx_size_na_mapie->setObjectName("cx_size_na_mapie");
+    cx_size_na_mapie->setRange(1, 200);
+    cx_size_na_mapie->setValue(12);
+    connect(cx_size_na_mapie, &QSpinBox::valueChanged, this, [this] { cx_size_na_mapieChange(); });
+    wl->addWidget(cx_size_na_mapie);
+    auto* a = new QWidgetAction(pop_menu);
+    a->setDefaultWidget(w);
+    pop_menu->addAction(a);
+  }
+  dodaj(pop_menu, "mnu_kat", "Słownik kategorii punktu", [this] { mnu_katClick(); });
+  mnu_find = dodaj(pop_menu, "mnu_find", "Działanie pola wyszukiwania punktów: filtrowanie", [this] { mnu_findClick(); });
+  niedostepne(pop_menu, "mnu_rap_man", "Zarządzanie szablonami raportów");
+  connect(pop_menu, &QMenu::aboutToShow, this, [this] {
+    const bool projekt = m_k->db != nullptr;
+    mnu_import_tvex_admin->setVisible(m_u.administrator && m_u.administrator());
+    for (auto* a : pop_menu->actions())
+      if (!a->property("niedostepne").toBool()) a->setEnabled(projekt);
+    mnu_find->setText(view->current_find_mode() == kit::ui::find_mode::filter
+                          ? "Działanie pola wyszukiwania punktów: filtrowanie"
+                          : "Działanie pola wyszukiwania punktów: wyszukiwanie");
+  });
+  // The shortcut works wherever the focus is inside the tab.
+  atr->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(atr);
+
+  mnu_za = new QMenu("Zaznaczanie", this);
+  mnu_za->setObjectName("mnu_za");
+  dodaj(mnu_za, "mnu_zaz_all", "Zaznacz wszystkie", [this] { view->mark_all_shown(); });
+  dodaj(mnu_za, "mnu_zaz_nie", "Odznacz wszystkie", [this] { view->clear_marks(); });
+  dodaj(mnu_za, "mnu_zaz_odwr", "Zaznacz odwrotnie", [this] {
+    wstrzymana w(view);
+    view->invert_shown();
+  });
+  mnu_za->addSeparator();
+  dodaj(mnu_za, "mnu_zaz_dz", "Zaznacz punkty graniczne z zaznaczonych działek", [this] { mnu_zaz_dzClick(); });
+  dodaj(mnu_za, "mnu_zaz_ob", "Zaznacz punkty położone wewnątrz obiektu zaznaczonego na mapie", [this] { mnu_zaz_obClick(); });
+  dodaj(mnu_za, "mnu_zaz_ob_dodi_odcinki",
+        "Zaznacz punkty leżące na odcinkach granic położonych wewnątrz lub przecinających się z obiektem zaznaczonym na mapie",
+        [this] { mnu_zaz_ob_dodi_odcinkiClick(); });
+  dodaj(mnu_za, "mnu_zaz_dz_z_pkt", "Zaznacz działki przecinające się z zaznaczonymi punktami", [this] { mnu_zaz_dz_z_pktClick(); });
+  dodaj(mnu_za, "mnu_zaz_txt", "Zaznacz punkty na podstawie identyfikatorów z pliku tekstowego",
+        [this] { mnu_zaz_txtClick(false); });
+  dodaj(mnu_za, "mnu_zaz_txt_nr", "Zaznacz punkty na podstawie numerów (sam numer bez terytu) z pliku tekstowego",
+        [this] { mnu_zaz_txt_nrClick(); });
+  mnu_zaz_view1 = mnu_za->addAction("Pokaż tylko zaznaczone punkty");
+  mnu_zaz_view1->setObjectName("mnu_zaz_view1");
+  mnu_zaz_view1->setCheckable(true);
+  mnu_zaz_view1->setShortcut(QKeySequence("Ctrl+Q"));
+  mnu_zaz_view1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(mnu_zaz_view1);
+  connect(mnu_zaz_view1, &QAction::toggled, this, [this](bool on) { mnu_zaz_view1Click(on); });
+  mnu_za->addSeparator();
+  dodaj(mnu_za, "mnu_save_zaz", "Zapisz stan zaznaczenia punktów", [this] { mnu_save_zazClick(); });
+  dodaj(mnu_za, "mnu_open_zaz", "Wczytaj stan zaznaczenia punktów", [this] { mnu_zaz_txtClick(true); });
+}
+
+void Tpunkty_frame::zbuduj_pasek() {
+  auto* menu = new QToolButton(m_bar);
+  menu->setObjectName("btn_menu");
+  menu->setText("Menu");
+  menu->setToolTip("Menu");
+  menu->setMenu(pop_menu);
+  menu->setPopupMode(QToolButton::InstantPopup);
+  m_bar->addWidget(menu);
+  auto* dod = m_bar->addAction("+", this, [this] { mnu_dod_pktClick(); });
+  dod->setObjectName("mnu_dod_pkt");
+  dod->setToolTip("Dodaj punkt");
+  auto* del = m_bar->addAction("−", this, [this] { mnu_pkt_delClick(); });
+  del->setObjectName("mnu_pkt_del");
+  del->setToolTip("Usuń zaznaczone punkty");
+  auto* za = new QToolButton(m_bar);
+  za->setText("Zaznaczanie");
+  za->setMenu(mnu_za);
+  za->setPopupMode(QToolButton::InstantPopup);
+  m_bar->addWidget(za);
+  m_bar->addAction("Pokaż na mapie", this, [this] { mnu_pokazClick(); })->setObjectName("mnu_pokaz");
+  auto* rap = m_bar->addAction("Raporty");
+  rap->setObjectName("mnu_pkt_rap");
+  rap->setEnabled(false);  // the point reports are not in the program yet
+  auto* odswiez = m_bar->addAction("Odśwież", this, [this] { zaladuj(); });
+  odswiez->setObjectName("mnu_zaladuj");
+  odswiez->setToolTip("Odśwież");
+}
+
+// --- life ---
+
+kontekst Tpunkty_frame::projekt() const {
+  kontekst k = session();
+  k.Database = m_k->db;
+  return k;
+}
+
+bool Tpunkty_frame::gotowa() const { return m_k->db != nullptr; }
+
+void Tpunkty_frame::init() {
+  filtr = 0;
+  if (mnu_zaz_view1) {
+    const QSignalBlocker b(mnu_zaz_view1);
+    mnu_zaz_view1->setChecked(false);
+  }
+  const bool rozszerzone = m_u.konto_rozszerzone && m_u.konto_rozszerzone();
+  mnu_nowe_pkt_gra->setVisible(rozszerzone);
+  mnu_wstaw_pkt_zalamanuzytkow->setVisible(rozszerzone);
+  if (m_k->db) {
+    zaladuj();
+    {
+      const QSignalBlocker b(cx_size_na_mapie);
+      cx_size_na_mapie->setValue(opc_get_int(opc_projekt, "punkty_size", 12));
+    }
+    const int find = opc_get_int(opc_serwer, "pkt_find" + std::to_string(session().akt_user_id), 0);
+    if (find == 0) view->set_find_mode(kit::ui::find_mode::filter);
+    else if (find == 1) view->set_find_mode(kit::ui::find_mode::search);
+  } else {
+    view->clear_marks();
+    make_tab_pkt(tt, tabela_listy);
+  }
+  m_kategorie.clear();
+  for (const auto& s : slownik_lista("s_kat_pkt")) m_kategorie << q(s);
+}
+
+void Tpunkty_frame::zaladuj() {
+  if (!m_k->db) return;
+  klepsydra k;
+  const int64_t byl = view->focused_key();
+  {
+    wstrzymana w(view);
+    m_po_zapisie = false;
+    zaladuj_punkty(*m_k->db, tt, tabela_listy, nullptr, session().lokalnie);
+    m_po_zapisie = true;
+  }
+  if (byl > 0) view->locate_key(byl);
+}
+
+// --- editing ---
+
+slownik_kategorii Tpunkty_frame::kategorie() {
+  slownik_kategorii s;
+  s.wpisy = [this] { return m_kategorie; };
+  if (m_u.slownik)
+    s.edytuj = [this](QWidget* parent) {
+      if (!m_u.slownik(parent, "Kategoria punktu", "s_kat_pkt")) return false;
+      m_kategorie.clear();
+      for (const auto& w : slownik_lista("s_kat_pkt")) m_kategorie << q(w);
+      return true;
+    };
+  return s;
+}
+
+punkt_wiersz Tpunkty_frame::wiersz(int64_t id) {
+  if (id > 0 && tt.locate("id", {id})) return punkt_z_tabeli(tt);
+  return {};
+}
+
+kit::mem::bookmark Tpunkty_frame::zapisz_w_tabeli(const punkt_wiersz& w, bool nowy) {
+  if (nowy) tt.append();
+  else tt.edit();
+  if (w.id > 0) tt.set("id", w.id);
+  tt.set("nr", w.nr);
+  tt.set("kod", w.kod);
+  tt.set("x", w.x ? kit::value(*w.x) : kit::value{});
+  tt.set("y", w.y ? kit::value(*w.y) : kit::value{});
+  tt.set("z", w.z ? kit::value(*w.z) : kit::value{});
+  for (const auto& [pole, v] : {std::pair{"uwagi", &w.uwagi}, {"isd", &w.isd}, {"spd", &w.spd}, {"stb", &w.stb},
+                                {"operat", &w.operat}, {"ozr", &w.ozr}, {"kat", &w.kat}, {"dod", &w.dod}})
+    tt.set(pole, *v);
+  tt.set("kolor", w.kolor ? kit::value(*w.kolor) : kit::value{});
+  // Every edited or new row sorts as a loaded one.
+  tt.set("sort", klucz_sort_pkt(w.nr));
+  if (!tt.post()) {
+    tt.cancel();
+    return {};
+  }
+  return tt.get_bookmark();
+}
+
+void Tpunkty_frame::edytuj_wiersz() {
+  if (!gotowa()) return;
+  const int64_t id = view->focused_key();
+  if (id <= 0) return;
+  Tpunkt_edycja_dlg d(wiersz(id), kategorie(), this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok) return;
+  const auto b = zapisz_w_tabeli(d.wynik(), false);
+  if (b.valid()) ttAfterPost(id, b);
+}
+
+void Tpunkty_frame::mnu_dod_pktClick() {
+  if (!gotowa()) return;
+  punkt_wiersz w;
+  w.kolor = kolor_punktu;
+  Tpunkt_edycja_dlg d(w, kategorie(), this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok) return;
+  const auto b = zapisz_w_tabeli(d.wynik(), true);
+  if (b.valid()) ttAfterPost(0, b);
+}
+
+void Tpunkty_frame::ttAfterPost(int64_t, kit::mem::bookmark b) {
+  if (!m_po_zapisie) return;
+  // Queued: the post completes first, and the write-back may post the row again.
+  QTimer::singleShot(0, this, [this, b] { wykonaj_after_post(b); });
+}
+
+wybor_warstw Tpunkty_frame::wybor() {
+  wybor_warstw w;
+  w.mapa = dynamic_cast<mapa_warstwy*>(m_k->mapa.frame());
+  w.warstwy = m_k->mapa.warstwy_legendy();
+  w.wybierz = [this](const std::vector<std::string>& oferowane) {
+    Tgis_war_move_pkt_dlg d(this);
+    QStringList nazwy;
+    for (const auto& n : oferowane) nazwy << q(n);
+    d.ustaw(nazwy);
+    if (m_k->wykonaj) m_k->wykonaj(d);
+    std::vector<std::string> out;
+    if (d.ok)
+      for (const auto& n : d.zaznaczone()) out.push_back(n.toStdString());
+    return out;
+  };
+  return w;
+}
+
+void Tpunkty_frame::wykonaj_after_post(kit::mem::bookmark b) {
+  if (!m_k->db || !tt.go_to(b)) return;
+  m_po_zapisie = false;
+  const auto w = punkt_z_tabeli(tt);
+  const auto z = zapisz_punkt(projekt(), w, znacznik_czasu(), wybor());
+  if (z.zapisano && tt.go_to(b)) {
+    tt.edit();
+    tt.set("id", z.id);
+    tt.set("kod", z.kod);
+    if (!z.data.empty()) tt.set("data", z.data);
+    if (!z.data_mod.empty()) tt.set("data_mod", z.data_mod);
+    tt.post();
+  }
+  m_po_zapisie = true;
+  if (!z.zapisano) {
+    if (m_k->toast) m_k->toast("Nie udało się zapisać punktu " + q(w.nr) + " - zmiany wycofano.");
+    zaladuj();
+    return;
+  }
+  if (z.tozsamosc.brak_teryt && m_k->toast) m_k->toast(msg_brak_teryt);
+  if (auto* f = m_k->mapa.frame()) {
+    f->refresh_one_obj(z.id);
+    if (z.id_gran > 0) f->refresh_one_obj(z.id_gran);
+    for (const int64_t id : z.przesuniete) f->refresh_one_obj(id);
+    f->GIS->invalidate_whole_map();
+  }
+  view->locate_key(z.id);
+}
+
+// --- commands ---
+
+std::vector<int64_t> Tpunkty_frame::zaznaczone() const { return view->selected_keys(kit::ui::selection_order::display); }
+
+void Tpunkty_frame::po_zmianie_punktow(bool styl) {
+  if (styl) m_k->mapa.odswiez_warstwe(warstwa_punktow);
+  zaladuj();
+}
+
+void Tpunkty_frame::mnu_pkt_delClick() {
+  if (!gotowa() || tt.editing()) return;
+  const auto ids = zaznaczone();
+  if (!m_k->pytanie || !m_k->pytanie("Usunąć punkty (" + QString::number(ids.size()) + " szt.)")) return;
+  const auto w = [&] {
+    klepsydra k;
+    return usun_punkty(projekt(), ids);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się usunąć punktów - nic nie zmieniono.");
+  po_zmianie_punktow(true);
+  view->clear_marks();
+}
+
+void Tpunkty_frame::mnu_pokazClick() {
+  if (!gotowa() || tt.record_count() == 0) return;
+  const int64_t id = view->focused_key();
+  if (id <= 0) return;
+  if (m_k->mapa.pokaz_obiekt(*m_k->db, id)) {
+    if (m_k->ramki) m_k->ramki->pokaz_panel("pnl_map");
+    m_k->mapa.ustaw_ostatni(id);
+    m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
+    return;
+  }
+  if (m_k->ramki) m_k->ramki->pokaz_panel("pnl_data");
+  m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
+  if (m_k->toast) m_k->toast("Na mapie brak obiektu dla wskazanego rekordu!");
+}
+
+void Tpunkty_frame::mnu_przypisz_do_dzialkiClick() {
+  if (!gotowa()) return;
+  auto* mapa = dynamic_cast<mapa_warstwy*>(m_k->mapa.frame());
+  if (!mapa || !m_k->mapa.ma_warstwe(warstwa_dz)) {
+    if (m_k->informacja) m_k->informacja("Brak warstwy działek \"EGB_DzialkaEwidencyjna\"");
+    return;
+  }
+  const auto w = [&] {
+    klepsydra k;
+    return dzialki_do_uwag(projekt(), *mapa);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać uwag punktów - nic nie zmieniono.");
+  zaladuj();
+}
+
+void Tpunkty_frame::mnu_ustaw_kolorClick() {
+  if (!gotowa()) return;
+  Tpunkty_kolor_dlg d(this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok || !d.kolor()) return;
+  const auto w = ustaw_kolor_punktow(projekt(), zaznaczone(), static_cast<int>(*d.kolor()));
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać koloru punktów - nic nie zmieniono.");
+  po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::mnu_zaz_atrClick() {
+  if (!gotowa()) return;
+  Tpunkty_zaz_dlg d(kategorie(), this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok) return;
+  const auto ids = zaznaczone();
+  if (!m_k->pytanie || !m_k->pytanie("Zmienić wartości dla zaznaczonych punktów (" + QString::number(ids.size()) + " szt.)?"))
+    return;
+  zmiana_atrybutow z;
+  z.spd = d.cx_spd->currentIndex();
+  z.isd = d.cx_isd->currentIndex();
+  z.stb = d.cx_stb->currentIndex();
+  z.operat = d.ed_operat->text().toStdString();
+  z.uwagi = d.ed_uwagi->text().toStdString();
+  z.kat = d.ed_kat->currentText().toStdString();
+  const auto w = [&] {
+    klepsydra k;
+    return zmien_atrybuty(projekt(), ids, z, znacznik_czasu());
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zmienić atrybutów punktów - nic nie zmieniono.");
+  po_zmianie_punktow(z.stb > 0);
+}
+
+void Tpunkty_frame::mnu_num_ozrClick() {
+  if (!gotowa()) return;
+  Tpunkt_num_ozr_dlg d(this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok) return;
+  std::vector<punkt_ozr> lista;
+  if (d.rb_o2->isChecked()) {
+    for (const int64_t id : zaznaczone())
+      if (tt.locate("id", {id})) lista.push_back({id, tt.as_text("nr"), tt.as_text("ozr")});
+  } else {
+    // The table's own order: the order the list was loaded in.
+    for (bool ok = tt.first(); ok && !tt.eof(); ok = tt.next())
+      lista.push_back({tt.as_int("id"), tt.as_text("nr"), tt.as_text("ozr")});
+  }
+  numeracja_ozr n;
+  n.metoda = d.rb_1->isChecked() ? metoda_ozr::kolejne : metoda_ozr::z_numeru;
+  n.od = d.cx_nr->value();
+  n.usun_teryt = d.cx_1->isChecked();
+  n.tylko_puste = d.cx_brak->isChecked();
+  const auto w = [&] {
+    klepsydra k;
+    return zapisz_ozr(projekt(), plan_ozr(lista, n), znacznik_czasu());
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zanumerować punktów - nic nie zmieniono.");
+  zaladuj();
+}
+
+void Tpunkty_frame::mnu_exp_txtClick() {
+  if (!gotowa()) return;
+  Texport_pkt_txt_dlg d(*m_k->db, [this] { return zaznaczone(); }, m_u.plik_zapisu,
+                        [this](const QString& t) {
+                          if (m_k->informacja) m_k->informacja(t);
+                        },
+                        this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+}
+
+void Tpunkty_frame::mnu_findClick() {
+  const bool filtruje = view->current_find_mode() == kit::ui::find_mode::filter;
+  view->set_find_mode(filtruje ? kit::ui::find_mode::search : kit::ui::find_mode::filter);
+  opc_set_int(opc_serwer, "pkt_find" + std::to_string(session().akt_user_id), filtruje ? 1 : 0);
+}
+
+void Tpunkty_frame::mnu_katClick() {
+  if (kategorie().edytuj) kategorie().edytuj(this);
+}
+
+void Tpunkty_frame::cx_size_na_mapieChange() {
+  if (!gotowa()) return;
+  opc_set_int(opc_projekt, "punkty_size", cx_size_na_mapie->value());
+  rozmiar_znacznika(m_k->mapa.frame(), opc_get_int(opc_projekt, "punkty_size", 12));
+}
+
+void Tpunkty_frame::mnu_wstaw_pkt_zalamanuzytkowClick() {
+  if (!warstwa_pkt_uz(m_k->mapa.frame()) && m_k->informacja)
+    m_k->informacja("Brak warstwy konturów użytków \"EGB_KonturUzytkuGruntowego\"");
+}
+
+// --- imports ---
+
+void Tpunkty_frame::importuj_punkty(const std::string& war_, const std::string& idpkt) {
+  if (!gotowa()) return;
+  std::string war = war_;
+  if (war.empty()) {
+    Tgis_war_dlg d(this);
+    QStringList nazwy;
+    for (const auto& n : m_k->mapa.warstwy_legendy()) nazwy << q(n);
+    d.ustaw_warstwy(nazwy, false);
+    if (m_k->wykonaj) m_k->wykonaj(d);
+    if (!d.ok || d.wybrane().isEmpty()) return;
+    war = d.wybrane().front().toStdString();
+  }
+  data_imp = data_importu(opc_get_str(opc_projekt, "data_imp", ""), znacznik_czasu());
+  const auto w = [&] {
+    klepsydra k;
+    return dira::importuj_punkty(projekt(), war, idpkt, data_imp);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+  po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::imp_pkt_z_zaz_dz(bool dodi) {
+  if (!gotowa()) return;
+  const kontekst k = projekt();
+  {
+    klepsydra kl;
+    if (dodi) taguj_pkt_zaz_dodi(k, false);
+    else taguj_pkt_zaz_dz(k, false);
+  }
+  data_imp = data_importu(opc_get_str(opc_projekt, "data_imp", ""), znacznik_czasu());
+  const auto w = [&] {
+    klepsydra kl;
+    return importuj_oznaczone(k, data_imp);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+  po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::mnu_mnu_wczytaj_pkt_zazClick() {
+  if (!gotowa()) return;
+  oznacz_punkty(*m_k->db, m_k->mapa.zaznaczone(klasa_pkt_gr), session().lokalnie);
+  data_imp = data_importu(opc_get_str(opc_projekt, "data_imp", ""), znacznik_czasu());
+  const auto w = [&] {
+    klepsydra k;
+    return importuj_oznaczone(projekt(), data_imp);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+  po_zmianie_punktow(true);
+}
+
+// --- selections ---
+
+std::vector<wiersz_punktu> Tpunkty_frame::wiersze() const {
+  std::vector<wiersz_punktu> out;
+  const int fx = tt.find_field("x"), fy = tt.find_field("y"), fnr = tt.find_field("nr");
+  for (const int row : view->display_order_rows()) {
+    const auto x = tt.cell(row, fx), y = tt.cell(row, fy);
+    wiersz_punktu w{view->key_of(row), var_txt(tt.cell(row, fnr)), {}, {}};
+    if (!kit::is_null(x)) w.x = var_float(x);
+    if (!kit::is_null(y)) w.y = var_float(y);
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+void Tpunkty_frame::zaznacz(const std::vector<int64_t>& ids) {
+  wstrzymana w(view);
+  for (const int64_t id : ids) view->set_marked(id, true);
+}
+
+void Tpunkty_frame::mnu_zaz_dzClick() {
+  if (!gotowa()) return;
+  std::vector<std::string> numery;
+  {
+    klepsydra k;
+    taguj_pkt_zaz_dz(projekt(), false);
+    numery = numery_oznaczonych_gran(*m_k->db);
+  }
+  std::map<std::string, std::vector<int64_t>> po_numerze;
+  for (const auto& w : wiersze()) po_numerze[w.nr].push_back(w.id);
+  std::vector<int64_t> ids;
+  std::vector<std::string> brak;
+  for (const auto& n : numery) {
+    const auto it = po_numerze.find(n);
+    if (it != po_numerze.end()) ids.push_back(it->second.front());
+    else if (!n.empty()) brak.push_back(n);
+  }
+  zaznacz(ids);
+  if (!brak.empty() && m_k->informacja) m_k->informacja(q(tekst_brakujacych(brak)));
+}
+
+void Tpunkty_frame::mnu_zaz_obClick() {
+  const auto wielokaty = wielokaty_zaznaczone(m_k->mapa.frame());
+  {
+    klepsydra k;
+    zaznacz(punkty_w_wielokatach(wielokaty, wiersze()));
+  }
+  if (wielokaty.empty() && m_k->informacja)
+    m_k->informacja("Przed uruchomieniem tej opcji zaznacz na mapie obiekt(y) powierzchniowy, który ogranicza punkty do "
+                    "zaznaczenia.");
+}
+
+void Tpunkty_frame::mnu_zaz_ob_dodi_odcinkiClick() {
+  auto* mapa = dynamic_cast<mapa_warstwy*>(m_k->mapa.frame());
+  if (!mapa || !m_k->mapa.ma_warstwe(warstwa_dz)) {
+    if (m_k->informacja) m_k->informacja("Brak warstwy EGB_DzialkaEwidencyjna");
+    return;
+  }
+  const auto wielokaty = wielokaty_zaznaczone(m_k->mapa.frame());
+  {
+    klepsydra k;
+    zaznacz(punkty_na_odcinkach(*mapa, wielokaty, wiersze()));
+  }
+  if (wielokaty.empty() && m_k->informacja)
+    m_k->informacja("Przed uruchomieniem tej opcji zaznacz na mapie obiekt(y) powierzchniowy, który ogranicza punkty do "
+                    "zaznaczenia.");
+}
+
+void Tpunkty_frame::mnu_zaz_dz_z_pktClick() {
+  if (!gotowa()) return;
+  auto* mapa = dynamic_cast<mapa_warstwy*>(m_k->mapa.frame());
+  if (!mapa || !m_k->mapa.ma_warstwe(warstwa_dz)) {
+    if (m_k->informacja) m_k->informacja("Brak warstwy działek \"EGB_DzialkaEwidencyjna\"");
+    return;
+  }
+  Tpytaj_o_obreb_dlg d(*m_k->db, this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok) return;
+  auto* lista = m_k->ramki ? m_k->ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr;
+  if (!lista) return;
+  lista->before_zaz(true);
+  {
+    klepsydra k;
+    std::vector<wiersz_punktu> wybrane;
+    const auto keys = zaznaczone();
+    for (const auto& w : wiersze())
+      if (std::find(keys.begin(), keys.end(), w.id) != keys.end()) wybrane.push_back(w);
+    const auto dzialki = dzialki_przy_punktach(*mapa, wybrane);
+    for (const int64_t id : dzialki.value_or(std::vector<int64_t>{})) {
+      if (!d.ido.isEmpty()) {
+        const auto idd = lista->tdz.locate("id", {id}) ? lista->tdz.as_text("idd") : std::string();
+        if (idd.size() < 13 || !d.ido.contains(q(idd.substr(0, 13)))) continue;
+      }
+      lista->zaznacz_kluczem(id);
+    }
+  }
+  lista->after_zaz();
+}
+
+void Tpunkty_frame::mnu_zaz_txtClick(bool zapisany) {
+  if (!m_k->plik_odczytu) return;
+  const QString plik = zapisany ? m_k->plik_odczytu(filtr_zazpkt, ".zazpkt") : m_k->plik_odczytu(filtr_txt, ".txt");
+  if (plik.isEmpty()) return;
+  const auto linie = czytaj_zaz(plik.toStdString());
+  if (!linie || linie->empty()) return;
+  klepsydra k;
+  zaznacz(punkty_z_linii(*linie, wiersze()));
+}
+
+void Tpunkty_frame::mnu_zaz_txt_nrClick() {
+  if (!m_k->plik_odczytu) return;
+  const QString plik = m_k->plik_odczytu(filtr_txt, ".txt");
+  if (plik.isEmpty()) return;
+  const auto linie = czytaj_zaz(plik.toStdString());
+  if (!linie || linie->empty()) return;
+  klepsydra k;
+  zaznacz(punkty_z_linii_nr(*linie, wiersze()));
+}
+
+bool Tpunkty_frame::save_zaz_pkt(const std::filesystem::path& filename) {
+  klepsydra k;
+  std::vector<std::string> numery;
+  for (const int64_t id : zaznaczone()) numery.push_back(view->display_text(view->row_of(id), "nr").toStdString());
+  return zapisz_zaz(filename, numery);
+}
+
+void Tpunkty_frame::mnu_save_zazClick() {
+  const QString plik = m_k->plik_zapisu ? m_k->plik_zapisu(filtr_zazpkt, ".zazpkt") : QString();
+  if (plik.isEmpty()) return;
+  const std::filesystem::path p = plik.toStdString();
+  std::error_code ec;
+  if (std::filesystem::exists(p, ec) && !(m_k->pytanie && m_k->pytanie("Plik istnieje. Zastąpić?"))) return;
+  if (!plik_dostepny(p)) {
+    if (m_k->informacja) m_k->informacja(q(msg_brak_dostepu_do_pliku(p)));
+    return;
+  }
+  if (!save_zaz_pkt(p) && m_k->informacja) m_k->informacja("Nie udało się zapisać pliku \"" + plik + "\".");
+}
+
+void Tpunkty_frame::mnu_zaz_view1Click(bool wcisniety) {
+  filtr = wcisniety ? 1 : 0;
+  view->refresh_filter();
+}
+
+}  // namespace dira

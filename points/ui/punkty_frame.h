@@ -1,0 +1,149 @@
+#pragma once
+// Tpunkty_frame, the tab "Punkty": the project's survey points in a grid over the points table,
+// edited in a form (a new point too) and written back into the project as soon as a row is
+// posted; the rows chosen by their check boxes are what the commands of its menu act on (bulk
+// change, colour, deletion, OZR numbering, selections, the text export).
+//
+// Everything a command changes is one undo group of the map's undo list; after an undo on the
+// map the list reloads.
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/kontekst.h"
+#include "kit/memtable/table.h"
+#include "points/punkty_tabela.h"
+#include "points/punkty_zaznaczenia.h"
+#include "points/ui/punkty_dialogi.h"
+
+class QAction;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+
+namespace kit::ui {
+class grid_view;
+class table_model;
+}  // namespace kit::ui
+
+namespace dira {
+
+struct kontekst_rejestrow;
+struct wybor_warstw;
+
+/// What the tab needs beyond the register panels' context.
+struct uslugi_punktow {
+  /// The user-dictionary dialog with its title and dictionary; true when the dictionary changed.
+  std::function<bool(QWidget* parent, const QString& tytul, const std::string& slownik)> slownik;
+  /// The signed-in account is the administrator (the T-Vex entry).
+  std::function<bool()> administrator;
+  /// The signed-in account may use the restricted entries (the boundary-point update and the
+  /// land-use vertex layer).
+  std::function<bool()> konto_rozszerzone;
+  /// A file to write: filter, default extension, proposed name; "" when cancelled.
+  std::function<QString(const QString& filtr, const QString& rozszerzenie, const QString& nazwa)> plik_zapisu;
+};
+
+class Tpunkty_frame : public QWidget {
+ public:
+  Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punktow u, QWidget* parent = nullptr);
+  ~Tpunkty_frame() override;
+
+  // --- life ---
+  /// After creation and after each project opening.
+  void init();
+  /// Reloads the list from the project; the focused point stays focused.
+  void zaladuj();
+  void close_frame() {}
+
+  // --- editing ---
+  /// The form over the focused row; OK posts it and the write-back follows.
+  void edytuj_wiersz();
+  /// "Dodaj punkt": the form for a new point.
+  void mnu_dod_pktClick();
+  /// The post is done: the write-back of the posted row is queued (while attached).
+  void ttAfterPost(int64_t id, kit::mem::bookmark b);
+  /// Writes back the row (the write-back of the edited point).
+  void wykonaj_after_post(kit::mem::bookmark b);
+
+  // --- commands ---
+  void mnu_pkt_delClick();
+  void mnu_pokazClick();
+  void mnu_przypisz_do_dzialkiClick();
+  void mnu_ustaw_kolorClick();
+  void mnu_zaz_atrClick();
+  void mnu_num_ozrClick();
+  void mnu_exp_txtClick();
+  void mnu_findClick();
+  void mnu_katClick();
+  void cx_size_na_mapieChange();
+  void mnu_wstaw_pkt_zalamanuzytkowClick();
+  /// The imports of the register's boundary points and of another layer's points.
+  void importuj_punkty(const std::string& war, const std::string& idpkt);
+  void imp_pkt_z_zaz_dz(bool dodi);
+  void mnu_mnu_wczytaj_pkt_zazClick();
+
+  // --- selections ---
+  void mnu_zaz_dzClick();
+  void mnu_zaz_obClick();
+  void mnu_zaz_ob_dodi_odcinkiClick();
+  void mnu_zaz_dz_z_pktClick();
+  /// Identifier file (`zapisany` false) or a saved selection (true).
+  void mnu_zaz_txtClick(bool zapisany);
+  void mnu_zaz_txt_nrClick();
+  void mnu_save_zazClick();
+  bool save_zaz_pkt(const std::filesystem::path& filename);
+  void mnu_zaz_view1Click(bool wcisniety);
+
+  /// What the tab talks to the user through (tests answer its questions).
+  kontekst_rejestrow& kontekst_ramki() { return *m_k; }
+  uslugi_punktow& uslugi() { return m_u; }
+
+  /// The keys of the chosen rows the grid shows, in display order.
+  std::vector<int64_t> zaznaczone() const;
+
+  // --- state the Parts name ---
+  kit::mem::table tt;
+  int filtr = 0;
+  std::string data_imp;
+  kit::ui::grid_view* view = nullptr;
+  QMenu* pop_menu = nullptr;
+  QMenu* mnu_za = nullptr;
+  QAction* mnu_import_tvex_admin = nullptr;
+  QAction* mnu_nowe_pkt_gra = nullptr;
+  QAction* mnu_wstaw_pkt_zalamanuzytkow = nullptr;
+  QAction* mnu_find = nullptr;
+  QAction* mnu_zaz_view1 = nullptr;
+  QSpinBox* cx_size_na_mapie = nullptr;
+
+ private:
+  void zbuduj_menu();
+  void zbuduj_pasek();
+  void ustaw_kolumny();
+  void zaznacz(const std::vector<int64_t>& ids);
+  std::vector<wiersz_punktu> wiersze() const;
+  /// The row of a key as the form takes it.
+  punkt_wiersz wiersz(int64_t id);
+  /// Posts a row into the table (appends when it has no id) and returns its bookmark.
+  kit::mem::bookmark zapisz_w_tabeli(const punkt_wiersz& w, bool nowy);
+  slownik_kategorii kategorie();
+  wybor_warstw wybor();
+  /// The project with the shell's settings, for the logic.
+  kontekst projekt() const;
+  void po_zmianie_punktow(bool styl);
+  bool gotowa() const;
+
+  std::shared_ptr<kontekst_rejestrow> m_k;
+  uslugi_punktow m_u;
+  std::unique_ptr<kit::ui::table_model> m_model;
+  QToolBar* m_bar = nullptr;
+  bool m_po_zapisie = false;  ///< the after-post write-back is attached
+  QStringList m_kategorie;
+};
+
+}  // namespace dira

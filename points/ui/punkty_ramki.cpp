@@ -1,0 +1,70 @@
+#include "points/ui/punkty_ramki.h"
+
+#include <QFileDialog>
+
+#include "common/ui/rejestr_ramek.h"
+#include "map/ui/tgis_frame.h"
+#include "points/punkty_tabela.h"
+#include "points/ui/punkty_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+
+namespace dira {
+
+namespace {
+
+/// "Pliki tekstowe .TXT|*.txt" as Qt writes filters.
+QString filtr_qt(const QString& filtr) {
+  const QStringList czesci = filtr.split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < czesci.size(); i += 2) out << czesci[i] + " (" + czesci[i + 1] + ")";
+  return out.join(";;");
+}
+
+}  // namespace
+
+Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
+  auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
+  k->ramki = &ramki;
+  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); });
+  uslugi_punktow up;
+  up.slownik = u.slownik;
+  up.administrator = u.administrator;
+  up.konto_rozszerzone = u.konto_rozszerzone;
+  QWidget* okno = u.okno;
+  up.plik_zapisu = [okno](const QString& filtr, const QString& rozszerzenie, const QString& nazwa) {
+    QFileDialog d(okno, {}, nazwa, filtr_qt(filtr));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(rozszerzenie.startsWith('.') ? rozszerzenie.mid(1) : rozszerzenie);
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+  };
+  auto* f = new Tpunkty_frame(k, std::move(up));
+  const bool ok = ramki.dodaj({.nazwa = "fpkt",
+                               .panel = "tab_pkt",
+                               .widget = f,
+                               .init =
+                                   [k, f](kit::db::store& db) {
+                                     k->db = &db;
+                                     f->init();
+                                   },
+                               .zamykanie =
+                                   [k, f] {
+                                     f->close_frame();
+                                     k->db = nullptr;
+                                     f->init();
+                                   }});
+  if (!ok) {
+    delete f;
+    return nullptr;
+  }
+  f->init();
+  // An undo on the map that touched survey points changes the list's rows.
+  if (auto* mapa = ramki.znajdz<Tgis_frame>("fgis"))
+    QObject::connect(mapa, &Tgis_frame::przywrocono, f, [f](const QStringList& klasy) {
+      if (klasy.contains(QString::fromUtf8(warstwa_punktow.data(), static_cast<qsizetype>(warstwa_punktow.size()))))
+        f->zaladuj();
+    });
+  return f;
+}
+
+}  // namespace dira

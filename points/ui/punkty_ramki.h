@@ -1,0 +1,29 @@
+#pragma once
+// The tab "Punkty" in the main window: the points frame registered with the window's frames
+// (in the tab page "tab_pkt"), reloaded after each project opening and after an undo on the
+// main map that touched survey points.
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace dira {
+
+class rejestr_ramek;
+class Tpunkty_frame;
+
+struct uslugi_ramki_punktow {
+  std::filesystem::path dir_user;
+  QWidget* okno = nullptr;  ///< parent of the message boxes
+  /// The user-dictionary dialog (title, dictionary); true when the dictionary changed.
+  std::function<bool(QWidget* parent, const QString& tytul, const std::string& slownik)> slownik;
+  std::function<bool()> administrator;
+  std::function<bool()> konto_rozszerzone;
+};
+
+/// Registers "fpkt" in "tab_pkt"; nullptr when the window has no such tab (the reduced
+/// configuration). The main map "fgis" is registered before.
+Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u);
+
+}  // namespace dira
