@@ -205,7 +205,7 @@ class Program : public ::testing::Test {
     // The built-in account's first password (docs/app.md); a batch run refuses a default one.
     ASSERT_TRUE(polaczenie.klient->sign_in("Admin", "dirak5"));
     ASSERT_EQ(zmien_haslo(*polaczenie.klient, "dirak5", "haslo-testowe"), zmiana_hasla::zmienione);
-    const std::string token = pobierz_token(*polaczenie.klient);
+    token = pobierz_token(*polaczenie.klient);
     ASSERT_FALSE(token.empty());
     ASSERT_TRUE(zapisz_zapamietane(dir_user, {true, "Admin", token}));
   }
@@ -222,26 +222,30 @@ class Program : public ::testing::Test {
                         std::chrono::minutes(2), true);
   }
   test::temp_dir dir;
+  std::string token;  ///< the remembered sign-in of the account
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> m_env;
 };
 
-TEST_F(Program, ABatchRunWithoutARememberedSignInSaysHowToRememberOne) {
-  const fs::path dir_user = dir / "dane" / "DODI_k5";
-  ASSERT_TRUE(zapisz_zapamietane(dir_user, {false, "", ""}));
-  const auto r = importuj(dzialki(), dir / "p.kk5");
-  ASSERT_TRUE(r.started);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find(msg_blad_logowania_wsad), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("zapamiętaj mnie"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "p.kk5"));
-}
-
+// The one test that starts the program: the batch run's rules themselves are tested without a
+// process in wsad_test.cpp; this checks that the program wires them (sign-in, import, exit
+// codes and messages on stderr, the window never needed).
 TEST_F(Program, BatchRunImportsTheFileAndFailsLoudlyOnACutShortOne) {
   const fs::path wyniki = dir / "wyniki";
   fs::create_directories(wyniki);
   const fs::path plik_projektu = wyniki / "projekt.kk5";
+
+  // Without a remembered sign-in the run says how to remember one and writes nothing.
+  const fs::path dir_user = dir / "dane" / "DODI_k5";
+  ASSERT_TRUE(zapisz_zapamietane(dir_user, {false, "", ""}));
+  const auto bez_logowania = importuj(dzialki(), plik_projektu);
+  ASSERT_TRUE(bez_logowania.started);
+  EXPECT_EQ(bez_logowania.exit_code, 1);
+  EXPECT_NE(bez_logowania.err.find(msg_blad_logowania_wsad), std::string::npos) << bez_logowania.err;
+  EXPECT_NE(bez_logowania.err.find("zapamiętaj mnie"), std::string::npos) << bez_logowania.err;
+  EXPECT_FALSE(fs::exists(plik_projektu));
+  ASSERT_TRUE(zapisz_zapamietane(dir_user, {true, "Admin", token}));
 
   const auto r = importuj(dzialki(), plik_projektu);
   ASSERT_TRUE(r.started);
