@@ -36,20 +36,20 @@ void odswiez_mape(const wynik_zapisu& w) {
 
 void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f) { po_zapisie() = std::move(f); }
 
-wynik_edytora otworz_edytor(int64_t id, QWidget* parent, bool edit, int left, int top) {
-  auto* db = session().Database;
-  if (!db) return {};
+namespace {
+
+kontekst_edycji kontekst_programu(kit::db::store& db) {
   static const kit::mem::table bez_schematu;
-  kontekst_edycji k{*db, session().txsd ? *session().txsd : bez_schematu};
+  kontekst_edycji k{db, session().txsd ? *session().txsd : bez_schematu};
   k.gml2021 = session().gml2021;
   k.epsg = opc_get_str(opc_projekt, "EPSG", "");
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
   k.etykiety = ustawienia_etykiet_z(session());
   k.redakcja = redakcja_obiektu();
+  return k;
+}
 
-  Ted_obiekt_GML_dlg d(k, edit, id, parent);
-  d._left = left;
-  d._top = top;
+void przygotuj(Ted_obiekt_GML_dlg& d) {
   d.po_zapisie = [&d](const wynik_zapisu& w) {
     // A new identity made without the county's namespace: the user is told, as archiving tells.
     if (w.brak_teryt) toast(msg_brak_teryt);
@@ -58,6 +58,29 @@ wynik_edytora otworz_edytor(int64_t id, QWidget* parent, bool edit, int left, in
     if (po_zapisie()) po_zapisie()(w);
   };
   d.otworz_link = [](int64_t cel, QWidget* rodzic, int l, int t) { otworz_edytor(cel, rodzic, true, l, t); };
+}
+
+}  // namespace
+
+wynik_edytora otworz_edytor(int64_t id, QWidget* parent, bool edit, int left, int top) {
+  auto* db = session().Database;
+  if (!db) return {};
+  const auto k = kontekst_programu(*db);
+  Ted_obiekt_GML_dlg d(k, edit, id, parent);
+  d._left = left;
+  d._top = top;
+  przygotuj(d);
+  d.exec();
+  return {d.ok, d.id_nowy_ob};
+}
+
+wynik_edytora otworz_nowy_obiekt(const std::string& klasa, int64_t id, QWidget* parent) {
+  auto* db = session().Database;
+  if (!db) return {};
+  const auto k = kontekst_programu(*db);
+  Ted_obiekt_GML_dlg d(k, false, id, parent);
+  przygotuj(d);
+  d.start_obiekt(klasa);
   d.exec();
   return {d.ok, d.id_nowy_ob};
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "editor/zapis_obiektu.h"
 
@@ -20,6 +21,10 @@ struct wynik_edytora {
 /// Opens the editor on object `id` (edit) or on a new object; `left`/`top` place the window
 /// (0: where the window system puts it). Nothing happens without an open project.
 wynik_edytora otworz_edytor(int64_t id, QWidget* parent = nullptr, bool edit = true, int left = 0, int top = 0);
+
+/// Opens the editor on a new object of the class started on behalf of another panel (new
+/// premises of the building `id`, an object for a link's target); the new row's id when saved.
+wynik_edytora otworz_nowy_obiekt(const std::string& klasa, int64_t id, QWidget* parent = nullptr);
 
 /// What the shell does after every save (its panels show the object again); empty: nothing.
 void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f);

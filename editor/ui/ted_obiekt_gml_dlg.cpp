@@ -75,9 +75,10 @@ kit::ui::editor_kind edytor_wiersza(const kontekst_edycji& k, const stan_edytora
 
 Ted_obiekt_GML_dlg::Ted_obiekt_GML_dlg(const kontekst_edycji& k, bool edit, int64_t id, QWidget* parent,
                                        const uslugi_edytora* uslugi)
-    : QDialog(parent), m_k(k), m_uslugi(uslugi ? uslugi : &uslugi_edytora_programu()) {
+    : QDialog(parent), m_k(k), m_id(id), m_uslugi(uslugi ? uslugi : &uslugi_edytora_programu()) {
   setWindowTitle(QStringLiteral("Edycja obiektu GML"));
   ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, QStringLiteral("Uwaga"), t); };
+  informacja = [this](const QString& t) { QMessageBox::information(this, QStringLiteral("Informacja"), t); };
   pytanie = [this](const QString& t) {
     return QMessageBox::question(this, QStringLiteral("Pytanie"), t) == QMessageBox::Yes;
   };
@@ -92,15 +93,12 @@ Ted_obiekt_GML_dlg::Ted_obiekt_GML_dlg(const kontekst_edycji& k, bool edit, int6
   m_nowy_obiekt->setVisible(static_cast<bool>(m_uslugi->nowy_obiekt));
   m_zmien_typ->setVisible(static_cast<bool>(m_uslugi->zmien_typ));
   connect(m_nowy_obiekt, &QPushButton::clicked, this, [this] {
-    if (m_uslugi->nowy_obiekt && m_uslugi->nowy_obiekt(this, m_k, m_s)) init_obiekt(m_s.o);
+    if (!m_uslugi->nowy_obiekt) return;
+    if (const auto klasa = m_uslugi->nowy_obiekt(this, m_k)) nowy_obiekt(*klasa);
   });
   connect(m_zmien_typ, &QPushButton::clicked, this, [this] {
     if (!m_uslugi->zmien_typ) return;
-    if (const auto typ = m_uslugi->zmien_typ(this, m_s)) {
-      auto o = m_s.o;
-      o["Typ"] = *typ;
-      init_obiekt(o);
-    }
+    if (const auto klasa = m_uslugi->zmien_typ(this, m_k, m_s)) zmien_typ(*klasa);
   });
 
   pg_1 = new kit::ui::page_control(this);
@@ -151,7 +149,7 @@ Ted_obiekt_GML_dlg::Ted_obiekt_GML_dlg(const kontekst_edycji& k, bool edit, int6
   connect(pomoc, &QPushButton::clicked, this,
           [this] { QDesktopServices::openUrl(QUrl(q(m_uslugi->adres_pomocy))); });
   auto* nowa = new QPushButton(QStringLiteral("Zapisz - utwórz &nową wersję obiektu"), this);
-  auto* bez = new QPushButton(QStringLiteral("&Zapisz - bez tworzenia nowej wersji"), this);
+  auto* bez = m_bez_wersji = new QPushButton(QStringLiteral("&Zapisz - bez tworzenia nowej wersji"), this);
   auto* anuluj = new QPushButton(QStringLiteral("&Anuluj"), this);
   connect(nowa, &QPushButton::clicked, this, [this] { zapisz_obiekt(true); });
   connect(bez, &QPushButton::clicked, this, [this] { zapisz_obiekt(false); });
@@ -200,17 +198,20 @@ void Ted_obiekt_GML_dlg::zbuduj_strone_atrybutow(QWidget* strona) {
   m_auto->setText(QStringLiteral("Autouzupełnianie"));
   m_auto->setPopupMode(QToolButton::InstantPopup);
   auto* menu_auto = new QMenu(m_auto);
-  for (const auto& a : m_uslugi->autouzupelnianie)
-    menu_auto->addAction(q(a.nazwa), this, [this, a] {
-      vdane->post_editor();
-      geometria_do_stanu();
-      if (a.wykonaj && a.wykonaj(this, m_k, m_s)) init_obiekt(m_s.o);
-    });
-  m_auto->setMenu(menu_auto);
-  pasek->addWidget(m_auto)->setVisible(!m_uslugi->autouzupelnianie.empty());
-  m_rozlicz = pasek->addAction(QStringLiteral("Rozlicz"), this, [this] {
-    if (m_uslugi->rozlicz && m_uslugi->rozlicz(this, m_k, m_s)) init_obiekt(m_s.o);
+  for (const auto& a : akcje_autouzupelniania()) {
+    auto* akcja = menu_auto->addAction(q(a.nazwa), this, [this, a] { autouzupelnij(a.akcja); });
+    akcja->setData(static_cast<int>(a.akcja));
+  }
+  // Each item is offered for the classes it serves.
+  connect(menu_auto, &QMenu::aboutToShow, this, [this, menu_auto] {
+    const auto& akcje = akcje_autouzupelniania();
+    for (auto* akcja : menu_auto->actions())
+      for (const auto& a : akcje)
+        if (static_cast<int>(a.akcja) == akcja->data().toInt()) akcja->setVisible(akcja_oferowana(a, m_s.klasa.klasa));
   });
+  m_auto->setMenu(menu_auto);
+  pasek->addWidget(m_auto);
+  m_rozlicz = pasek->addAction(QStringLiteral("Rozlicz"), this, [this] { autouzupelnij(akcja_auto::rozlicz_kl); });
   m_rozlicz->setToolTip(QStringLiteral("Oblicz powierzchnię ewidencyjną i rozlicz klasoużytki"));
   m_rozlicz->setVisible(false);
 
@@ -269,9 +270,12 @@ void Ted_obiekt_GML_dlg::pokaz_wersje() {
 
 void Ted_obiekt_GML_dlg::init_obiekt(kit::db::record o) {
   dira::init_obiekt(m_k, m_s, std::move(o));
-  const std::string typ = var_txt(m_s.o["Typ"]);
-  setWindowTitle(QStringLiteral("Edycja obiektu GML - ") + q(typ));
-  m_rozlicz->setVisible(typ == "EGB_DzialkaEwidencyjna" && m_uslugi->rozlicz);
+  setWindowTitle(QStringLiteral("Edycja obiektu GML - ") + q(var_txt(m_s.o["Typ"])));
+  pokaz_stan();
+}
+
+void Ted_obiekt_GML_dlg::pokaz_stan() {
+  m_rozlicz->setVisible(m_s.klasa.klasa == "EGB_DzialkaEwidencyjna");
   ustaw_grid();
   fety->wczytaj();
   ustaw_dok_area();
@@ -360,18 +364,20 @@ void Ted_obiekt_GML_dlg::przycisk_wiersza(int row) {
   if (c->link) {
     if (c->type.empty()) return;
     nowa = m_uslugi->wybierz_cel_linku
-               ? m_uslugi->wybierz_cel_linku(this, c->type, w.wartosc)
+               ? m_uslugi->wybierz_cel_linku(this, m_k, c->type, w.wartosc)
                : wpisz(QStringLiteral("Wybierz obiekt do powiązania"), QStringLiteral("Id GML"), w.wartosc);
   } else if (w.nazwa == "klasouzytek") {
-    nowa = m_uslugi->edytuj_klasouzytek ? m_uslugi->edytuj_klasouzytek(this, w.wartosc)
+    nowa = m_uslugi->edytuj_klasouzytek ? m_uslugi->edytuj_klasouzytek(this, m_k, w.wartosc)
                                         : wpisz(q(w.nazwa), QStringLiteral("OFU;OZU;OZK;powierzchnia"), w.wartosc);
   } else if (w.nazwa == "poliliniaKierunkowa") {
-    nowa = m_uslugi->polilinia_kierunkowa ? m_uslugi->polilinia_kierunkowa(this, w.wartosc)
+    geometria_do_stanu();
+    nowa = m_uslugi->polilinia_kierunkowa ? m_uslugi->polilinia_kierunkowa(this, zloz_obiekt(m_k, m_s), w.wartosc)
                                           : wpisz(QStringLiteral("Polilinia kierunkowa"), q(w.nazwa), w.wartosc);
   } else if (w.nazwa == "poczatekGorySkarpy" || w.nazwa == "koniecGorySkarpy") {
     const std::string obie =
         wartosc_wiersza(m_s.wiersze, "poczatekGorySkarpy") + " " + wartosc_wiersza(m_s.wiersze, "koniecGorySkarpy");
-    const auto wynik = m_uslugi->skarpa ? m_uslugi->skarpa(this, obie)
+    geometria_do_stanu();
+    const auto wynik = m_uslugi->skarpa ? m_uslugi->skarpa(this, zloz_obiekt(m_k, m_s), obie)
                                         : wpisz(QStringLiteral("Skarpa"), QStringLiteral("x y x y"), obie);
     if (!wynik) return;
     std::string t = *wynik;
@@ -502,6 +508,67 @@ bool Ted_obiekt_GML_dlg::zapisz_obiekt(bool nowa_wersja) {
   return true;
 }
 
+start_obiektu Ted_obiekt_GML_dlg::start_obiekt(const std::string& klasa) {
+  m_nowy_obiekt->setVisible(false);
+  m_zmien_typ->setVisible(false);
+  m_bez_wersji->setEnabled(false);
+  const auto w = dira::start_obiekt(m_k, m_s, klasa, m_id);
+  setWindowTitle(QStringLiteral("Edycja obiektu GML - ") + q(klasa));
+  pokaz_stan();
+  return w;
+}
+
+void Ted_obiekt_GML_dlg::nowy_obiekt(const std::string& klasa) {
+  nowy_obiekt_bez_geometrii(m_k, m_s, klasa);
+  setWindowTitle(QStringLiteral("Edycja obiektu GML - ") + q(klasa));
+  pokaz_stan();
+}
+
+void Ted_obiekt_GML_dlg::zmien_typ(const std::string& klasa) {
+  zmien_klase(m_k, m_s, klasa);
+  pokaz_stan();
+  setWindowTitle(q(tytul_po_zmianie(m_s)));
+}
+
+bool Ted_obiekt_GML_dlg::autouzupelnij(akcja_auto a) {
+  vdane->post_editor();
+  geometria_do_stanu();
+  bool zmiana = false;
+  switch (a) {
+    case akcja_auto::dz_pkt_gra: {
+      const auto braki = auto_dz_pkt_gra(m_k, m_s);
+      zmiana = true;
+      QString log;
+      const QString link = q(link_punktow_granicy(m_s.klasa.klasa));
+      for (const auto& b : braki)
+        log += QStringLiteral("Brak punktu granicznego (%1, %2); link %3 nie został dodany\r\n")
+                   .arg(q(liczba_txt(b.x, 2)), q(liczba_txt(b.y, 2)), link);
+      ustaw_grid();
+      if (!log.isEmpty()) informacja(log);
+      break;
+    }
+    case akcja_auto::dz_obr: zmiana = auto_dz_obr(m_k, m_s, warstwy_mapy()); break;
+    case akcja_auto::find_ges_rzedna: zmiana = auto_find_ges_rzedna(m_k, m_s, warstwy_mapy()); break;
+    case akcja_auto::rozlicz_kl: zmiana = auto_rozlicz_kl(m_k, m_s); break;
+    case akcja_auto::bud_id:
+      zmiana = auto_bud_id(m_k, m_s, warstwy_mapy(), [this](const std::string& stary, const std::string& nowy) {
+        return pytanie(QStringLiteral("Na pewno zastąpić id: %1 nową wartością: %2?").arg(q(stary), q(nowy)));
+      });
+      break;
+    case akcja_auto::bud_dz: zmiana = auto_bud_dz(m_k, m_s, warstwy_mapy()); break;
+    case akcja_auto::bud_pow_zab: zmiana = auto_bud_pow_zab(m_k, m_s); break;
+    case akcja_auto::bud_pow_lokali: zmiana = auto_bud_pow_lokali(m_k, m_s); break;
+    case akcja_auto::bud_pow_pp: zmiana = auto_bud_pow_pp(m_k, m_s); break;
+    case akcja_auto::pom_przy: zmiana = auto_pom_przy(m_k, m_s); break;
+  }
+  if (zmiana) {
+    ustaw_grid();
+    ustaw_dok_area();
+    waliduj();
+  }
+  return zmiana;
+}
+
 void Ted_obiekt_GML_dlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   QTimer::singleShot(50, this, [this] {
@@ -514,9 +581,7 @@ void Ted_obiekt_GML_dlg::showEvent(QShowEvent* e) {
 
 void Ted_obiekt_GML_dlg::reject() {
   // The address made for new premises goes with them.
-  if (!m_s.edit && m_s.typ_ob_start == "EGB_LokalSamodzielny" && !m_s.gml_id_adr.empty())
-    if (const auto id = m_k.db.one_field_value("Obj", "ID", "gml_id=?", {m_s.gml_id_adr}))
-      m_k.db.remove("Obj", static_cast<int64_t>(var_float(*id)));
+  anuluj_obiekt(m_k, m_s);
   QDialog::reject();
 }
 

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "editor/autouzupelnianie.h"
 #include "editor/edycja_obiektu.h"
+#include "editor/nowy_obiekt.h"
 #include "editor/zapis_obiektu.h"
 
 class QLabel;
@@ -48,14 +50,26 @@ class Ted_obiekt_GML_dlg : public QDialog {
   std::function<void(const wynik_zapisu&)> po_zapisie;
   /// Opens another editor on a link's target (the caller's entry, so that it refreshes alike).
   std::function<void(int64_t id, QWidget* rodzic, int left, int top)> otworz_link;
-  /// The warning box with an OK button and the Yes/No question; message boxes by default.
+  /// The warning box with an OK button, the information box and the Yes/No question; message
+  /// boxes by default.
   std::function<void(const QString&)> ostrzezenie;
+  std::function<void(const QString&)> informacja;
   std::function<bool(const QString&)> pytanie;
 
   // --- the editor's operations (the commands call them; so may tests) ---
   stan_edytora& stan() { return m_s; }
   /// Rebuilds grid, geometry, labels, precision and validation for the record.
   void init_obiekt(kit::db::record o);
+  /// Shows the state as it stands (after a new object, a class change or an auto-fill).
+  void pokaz_stan();
+  /// Prepares the editor for a new object of the class on behalf of another panel (new premises
+  /// of the building the editor was opened for); called before the editor is shown.
+  start_obiektu start_obiekt(const std::string& klasa);
+  /// "Dodaj nowy obiekt" and "Zmień typ obiektu" with the class chosen.
+  void nowy_obiekt(const std::string& klasa);
+  void zmien_typ(const std::string& klasa);
+  /// Runs one auto-fill action on the object as the editor shows it; true when it changed it.
+  bool autouzupelnij(akcja_auto a);
   /// The rows of the state into the grid.
   void ustaw_grid();
   /// Sets the value of the first row of the member; nothing when it has no row.
@@ -93,6 +107,7 @@ class Ted_obiekt_GML_dlg : public QDialog {
   void geometria_do_stanu();
 
   kontekst_edycji m_k;
+  int64_t m_id;  ///< the row the editor was opened with (the building of new premises)
   const uslugi_edytora* m_uslugi;
   stan_edytora m_s;
   QToolButton* m_dodaj = nullptr;
@@ -100,6 +115,7 @@ class Ted_obiekt_GML_dlg : public QDialog {
   QAction* m_rozlicz = nullptr;
   QPushButton* m_nowy_obiekt = nullptr;
   QPushButton* m_zmien_typ = nullptr;
+  QPushButton* m_bez_wersji = nullptr;
   QLabel* m_ident = nullptr;
   QLabel* m_start = nullptr;
   QLabel* m_wersja = nullptr;

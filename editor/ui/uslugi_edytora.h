@@ -1,9 +1,9 @@
 #pragma once
-// What the object editor asks of dialogs that are not part of it: the link-target dialog, the
-// land-use class editor, the direction-polyline and embankment editors, new objects and the
-// change of an object's class, the auto-fill actions, the land-use settlement of a parcel and the
-// table importer of the coordinate editor. Each is filled by the issue that builds the dialog;
-// while one is empty the editor offers the plain form said beside it (or leaves the command out).
+// The dialogs the object editor opens for a row or a command: the link-target dialog, the
+// land-use class editor, the direction-polyline and embankment editors, the class choice of a
+// new object and of a class change, and the table importer of the coordinate editor. The
+// program fills them with its own (uslugi_programu.cpp); a test may hand the editor others.
+// While one is empty the editor offers the plain form said beside it (or leaves the command out).
 // UI thread only.
 
 #include <QWidget>
@@ -20,30 +20,25 @@ namespace dira {
 struct uslugi_edytora {
   /// The target of a link row: the link's schema type and the current target's GML id in, the
   /// chosen target's GML id out; nothing when cancelled. Empty: the GML id is typed in a box.
-  std::function<std::optional<std::string>(QWidget* rodzic, const std::string& typ, const std::string& obecny)>
+  std::function<std::optional<std::string>(QWidget* rodzic, const kontekst_edycji& k, const std::string& typ,
+                                           const std::string& obecny)>
       wybierz_cel_linku;
   /// A land-use class row ("OFU;OZU;OZK;area"); nothing when cancelled. Empty: typed in a box.
-  std::function<std::optional<std::string>(QWidget* rodzic, const std::string& wartosc)> edytuj_klasouzytek;
-  /// The direction polyline (its coordinate list); nothing when cancelled. Empty: typed in a box.
-  std::function<std::optional<std::string>(QWidget* rodzic, const std::string& wartosc)> polilinia_kierunkowa;
+  std::function<std::optional<std::string>(QWidget* rodzic, const kontekst_edycji& k, const std::string& wartosc)>
+      edytuj_klasouzytek;
+  /// The direction polyline ("x1 y1 x2 y2") over the object as edited; nothing when cancelled.
+  /// Empty: typed in a box.
+  std::function<std::optional<std::string>(QWidget* rodzic, const kit::db::record& obiekt, const std::string& wartosc)>
+      polilinia_kierunkowa;
   /// The embankment's top edge: "xs ys xe ye" in and out; nothing when cancelled. Empty: typed.
-  std::function<std::optional<std::string>(QWidget* rodzic, const std::string& wartosc)> skarpa;
+  std::function<std::optional<std::string>(QWidget* rodzic, const kit::db::record& obiekt, const std::string& wartosc)>
+      skarpa;
 
-  /// "Dodaj nowy obiekt": starts a new object in the editor's state; false when cancelled.
+  /// "Dodaj nowy obiekt": the class of a new object without geometry; nothing when cancelled.
   /// Empty: the button is hidden.
-  std::function<bool(QWidget* rodzic, const kontekst_edycji& k, stan_edytora& s)> nowy_obiekt;
+  std::function<std::optional<std::string>(QWidget* rodzic, const kontekst_edycji& k)> nowy_obiekt;
   /// "Zmień typ obiektu": the new class; nothing when cancelled. Empty: the button is hidden.
-  std::function<std::optional<std::string>(QWidget* rodzic, const stan_edytora& s)> zmien_typ;
-
-  /// One auto-fill action of the "Autouzupełnianie" menu: its caption and what it does to the
-  /// state (true when it changed the object, which the editor then reloads).
-  struct akcja {
-    std::string nazwa;
-    std::function<bool(QWidget* rodzic, const kontekst_edycji& k, stan_edytora& s)> wykonaj;
-  };
-  std::vector<akcja> autouzupelnianie;
-  /// "Rozlicz" of a parcel (area and land-use classes). Empty: the command is hidden.
-  std::function<bool(QWidget* rodzic, const kontekst_edycji& k, stan_edytora& s)> rozlicz;
+  std::function<std::optional<std::string>(QWidget* rodzic, const kontekst_edycji& k, const stan_edytora& s)> zmien_typ;
 
   /// The table importer of the coordinate editor: a file (empty: the clipboard) read into rows
   /// of x and y; nothing when cancelled. Empty: plain text, one vertex a line ("x y" or
