@@ -1,5 +1,6 @@
 #include "app/wsad.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 
@@ -8,9 +9,12 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "exchange/eksport_rejestru.h"
+#include "exchange/eksport_shp_wlascicieli.h"
 #include "exchange/warstwy_eksport.h"
-#include "kit/io/ini.h"
+#include "kit/gis/sources.h"
 #include "kit/io/files.h"
+#include "kit/io/ini.h"
+#include "map/grupy_rej.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -159,10 +163,56 @@ wynik_wsadu eksportuj_warstwy(const przelaczniki& p, const srodowisko_wsadu& s) 
   return {};
 }
 
+// -exp SHP: the parcels with their owners, holders and lessees as dzialki_shp.shp in the -d
+// folder, in the variant and with the separator the user last chose; with -grupyrej 1 the
+// parcels' register groups are worked out first and kept in the file. A project without
+// parcels on its map writes nothing and fails.
+wynik_wsadu eksportuj_dzialki(const przelaczniki& p, const srodowisko_wsadu& s) {
+  auto* db = s.projekt ? s.projekt() : nullptr;
+  if (!db) return {stan_wsadu::brak_dostepu};
+  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  const bool grupy = p.grupyrej == "1";
+  if (grupy) {
+    const auto g = wstaw_grupy_rej(*db, session().gml2021, opc_get_str(opc_projekt, "grupy_rej", ""), nullptr);
+    if (!g.ok) return {stan_wsadu::blad_eksportu, p.s, "nie mogę zapisać grup rejestrowych działek (" + g.blad + ")"};
+    opc_set_str(opc_projekt, "grupy_rej", g.grupy);
+  }
+  const auto warstwa = warstwa_z_projektu(*db, "EGB_DzialkaEwidencyjna", epsg);
+  if (warstwa->count() == 0) return {stan_wsadu::blad_eksportu, p.s, "projekt nie ma działek na mapie"};
+  zadanie_shp_wlascicieli z;
+  z.plik = plik_shp_wsadu(p.d);
+  z.wariant = std::clamp(opc_get_int(opc_serwer, "exp_shp_war", 0), 0, 5);
+  z.przecinek = opc_get_int(opc_serwer, "exp_shp_sep", 0) == 1;
+  z.grupa_rej = grupy;
+  z.epsg = epsg;
+  z.ustawienia = session();
+  std::atomic<bool> stop{false};
+  const auto w = eksportuj_dzialki_shp(*db, warstwa.get(), z, stop);
+  if (!w.ok())
+    return {stan_wsadu::blad_eksportu, w.plik,
+            "błąd zapisu pliku \"" + z.plik.string() + "\"" + (w.szczegoly.empty() ? "" : " (" + w.szczegoly + ")")};
+  return {};
+}
+
+// The parcel layer beside the register tables of a -rudivi run, for the map server's side.
+wynik_wsadu zapisz_warstwe_dzialek(const przelaczniki& p, kit::db::store& db) {
+  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  auto warstwa = warstwa_z_projektu(db, "EGB_DzialkaEwidencyjna", epsg);
+  if (warstwa->count() == 0) return {};
+  warstwa->code_page = "CP1250";
+  const auto plik = p.d / std::filesystem::path("egb_dzialki.shp");
+  QString blad;
+  if (!kit::gis::save_layer(*warstwa, plik, {}, &blad))
+    return {stan_wsadu::blad_eksportu, plik,
+            "błąd zapisu pliku \"" + plik.string() + "\"" + (blad.isEmpty() ? "" : " (" + blad.toStdString() + ")")};
+  return {};
+}
+
 // The register export of a batch run: as the dialog with no question, on this thread.
 wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
   const std::string exp = p.batch_exp(false);
   if (exp == "SHP2") return eksportuj_warstwy(p, s);
+  if (exp == "SHP") return eksportuj_dzialki(p, s);
   if (exp != "DBF" && exp != "XLS") return {};
   auto* db = s.projekt ? s.projekt() : nullptr;
   if (!db) return {stan_wsadu::brak_dostepu};
@@ -180,6 +230,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
     if (!e.ok() || !e.zajete.empty()) w = {stan_wsadu::blad_eksportu, e.plik, opis_bledu(e)};
   }
   zapisz_opcje_dbf(ini, opcje);
+  if (w.stan == stan_wsadu::ok && exp == "DBF" && p.rudivi == "1") w = zapisz_warstwe_dzialek(p, *db);
   return w;
 }
 

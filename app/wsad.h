@@ -78,7 +78,11 @@ struct srodowisko_wsadu {
 /// "-exp SHP2" writes each layer of -war (";" between names) as SHP files named after it in
 /// the -d folder, with the user's last attribute choice for it and the x/y and UTF-8 choices
 /// of opcje.ini [opc]; names that are no layer are passed over, and nothing written at all
-/// is a failure. Other values export nothing here. A project file the run made is closed and deleted again
+/// is a failure. "-exp SHP" writes the parcels with their parties as dzialki_shp.shp in the -d
+/// folder in the variant and with the separator the user last chose (with -grupyrej 1 the
+/// parcels' register groups are worked out first and kept); a project without parcels fails.
+/// "-exp DBF" with -rudivi 1 also writes the parcel layer as egb_dzialki.shp. Other values
+/// export nothing here. A project file the run made is closed and deleted again
 /// when its import fails.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 

@@ -49,15 +49,6 @@ std::vector<kolumna_eksportu> uklad_wlascicieli(const char* id_ob, const char* i
           {"nip", 'C', 15},    {"rodz_wl", 'C', 30}, {"sti", 'C', 5}};
 }
 
-std::string typ_osoby(int64_t typ) {
-  switch (typ) {
-    case 1: return "F";
-    case 2: return "P";
-    case 3: return "M";
-    case 4: return "G";
-    default: return {};
-  }
-}
 
 std::string bez_myslnikow(std::string s) {
   std::erase(s, '-');
@@ -75,7 +66,7 @@ wiersz opis_strony(const kit::mem::table& t, const std::string& rodz_wl) {
           txt(linie_na_srednik(t.as_text("mim"))),
           txt(linie_na_srednik(t.as_text("adres"))),
           txt(t.as_text("ud")),
-          txt(typ_osoby(t.as_int("typ"))),
+          txt(kod_rodzaju_osoby(t.as_int("typ"))),
           txt(t.as_text("psl")),
           txt(bez_myslnikow(t.as_text("nip"))),
           txt(rodz_wl),
@@ -492,6 +483,16 @@ wynik_eksportu_rejestru eksport::uruchom() {
 }
 
 }  // namespace
+
+std::string kod_rodzaju_osoby(int64_t typ) {
+  switch (typ) {
+    case 1: return "F";
+    case 2: return "P";
+    case 3: return "M";
+    case 4: return "G";
+    default: return {};
+  }
+}
 
 kodowanie_dbf kodowanie(strona_kodowa_dbf s) {
   using kit::io::codepage;

@@ -111,6 +111,10 @@ struct opcje_dbf {
 opcje_dbf czytaj_opcje_dbf(const std::filesystem::path& opcje_ini);
 bool zapisz_opcje_dbf(const std::filesystem::path& opcje_ini, const opcje_dbf& o);
 
+/// The one letter of a party's kind in every export: F a person, P an institution, M a
+/// marriage, G a group subject; "" for another kind (subject types 1 to 4).
+std::string kod_rodzaju_osoby(int64_t typ);
+
 /// Line breaks of a text become "; " (a lone carriage return stays).
 std::string linie_na_srednik(std::string_view tekst);
 

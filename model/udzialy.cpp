@@ -172,8 +172,9 @@ struct eksport {
     return k.gml2021 ? adres(o, "adresPodmiotu", true) : adres(o, "adresOsobyFizycznej", false);
   }
 
-  void osoba(const obj& o, int kind) {
+  void osoba(const obj& o, int kind, int64_t malzenstwo = 0) {
     start(kind, o.rec.id);
+    if (malzenstwo > 0) t.set("id2", malzenstwo);
     t.set("osfiz", true);
     t.set("nzw", osoba_nzw(o));
     t.set("plc", o.txt("plec"));
@@ -203,8 +204,9 @@ struct eksport {
 
   void malzenstwo(const obj& m, int kind) {
     if (!m.links) return;
-    if (auto p = czytaj(link_pierwszy(wsk(m.links), "osobaFizyczna2"))) osoba(*p, kind);
-    if (auto p = czytaj(link_pierwszy(wsk(m.links), "osobaFizyczna3"))) osoba(*p, kind);
+    // Both spouses' rows carry the marriage, so that exports can pair them.
+    if (auto p = czytaj(link_pierwszy(wsk(m.links), "osobaFizyczna2"))) osoba(*p, kind, m.rec.id);
+    if (auto p = czytaj(link_pierwszy(wsk(m.links), "osobaFizyczna3"))) osoba(*p, kind, m.rec.id);
   }
 
   void wspolnota(const obj& w) {

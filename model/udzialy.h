@@ -29,7 +29,7 @@ void jr_wl_wd_ext(const kontekst& k, std::string_view unit_gml_id, const opcje_u
 /// jr_wl_wd_ext with no single share, tylko_id and scal off.
 void jr_wl_wd(const kontekst& k, std::string_view unit_gml_id, opcje_udzialow o, kit::mem::table& table);
 /// One row per subject (persons' data in separate columns) for the exports (udzial_gml_id,
-/// tylko_id and scal play no part).
+/// tylko_id and scal play no part); the two spouses of a marriage have its object id in id2.
 void jr_wl_wd_eksport(const kontekst& k, std::string_view unit_gml_id, const opcje_udzialow& o,
                       kit::mem::table& table);
 

@@ -97,6 +97,7 @@ std::unique_ptr<layer> open_layer(const fs::path& file, const coord_system* cs =
 struct save_options {
   std::optional<coord_system> cs;  // written as the file's system; default: the layer's
   QString layer_name;              // name inside the file; default: the file name's stem
+  std::optional<shape_type> empty_type;  // a SHP's type when the layer has no shapes
 };
 /// shp (with shx, dbf, prj and a cpg of "UTF-8" or "1250" after the layer's code_page), mif, kml, gml,
 /// geojson. A SHP holds one geometry type: the first shape's; other shapes are left out (callers

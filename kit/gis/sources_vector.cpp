@@ -504,6 +504,7 @@ bool save_layer(const vector_layer& l, const fs::path& file, const save_options&
       if (!only) only = s.type();
       if (s.type() == *only && s.part_count() > 1) multi = true;
     });
+    if (!only) only = options.empty_type;
     OGRwkbGeometryType gtype = only ? ogr_type_of(*only, multi || !shp) : wkbUnknown;
     if (!shp) gtype = wkbUnknown;
     int epsg = options.cs ? options.cs->epsg() : l.cs.epsg();

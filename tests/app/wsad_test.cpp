@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/io/dbf.h"
 #include "kit/io/files.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
@@ -328,6 +330,64 @@ TEST_F(Uruchomienie, TheLayerExportWritesEachLayerOfWarIntoTheFolder) {
   EXPECT_EQ(w.stan, stan_wsadu::blad_eksportu);
   EXPECT_EQ(w.kod_wyjscia(), 1);
   EXPECT_NE(komunikat_wsadu(w).find("-war"), std::string::npos) << komunikat_wsadu(w);
+}
+
+// -exp SHP: the county's parcels with their parties in dzialki_shp.shp (-grupyrej 1 keeps
+// the groups it works out first); DBF with -rudivi 1 adds the parcel layer; a project without
+// parcels writes nothing and fails.
+TEST_F(Uruchomienie, TheParcelShpWithOwnersAndTheRudiviParcelLayer) {
+  fs::create_directories(dir_user);
+  const auto wynik = dir / "shp";
+  fs::create_directories(wynik);
+  auto p = z(test::shared_data("gml/county-2015/poprawiony.gml"));
+  p.d = wynik.string();
+  p.exp = "SHP";
+  p.grupyrej = "1";
+  auto w = uruchom(p);
+  ASSERT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_EQ(test::read_file(wynik / "dzialki_shp.cpg"), "1250");
+  EXPECT_TRUE(fs::exists(wynik / "dzialki_shp.prj"));
+  auto t = kit::io::dbf_read(wynik / "dzialki_shp.dbf", kit::io::codepage::cp1250);
+  ASSERT_TRUE(t);
+  std::vector<std::string> pola;
+  for (const auto& f : t->fields) pola.push_back(f.name);
+  EXPECT_EQ(pola, (std::vector<std::string>{"OBREB", "IDD", "PEW", "NAZWA", "TYP", "UDZIAL", "RODZ_PR", "grupa_rej"}));
+  std::set<std::string> idd, grupy;
+  for (const auto& r : t->rows) {
+    idd.insert(kit::to_text(r[1]));
+    grupy.insert(kit::to_text(r[7]));
+  }
+  EXPECT_EQ(idd.size(), 27u) << "every parcel, at least as its owner's record";
+  EXPECT_GT(t->rows.size(), 27u) << "a record per party";
+  EXPECT_FALSE(grupy.count("") && grupy.size() == 1) << "the groups worked out for the file";
+
+  p.grupyrej.clear();
+  ASSERT_EQ(uruchom(p).stan, stan_wsadu::ok);
+  t = kit::io::dbf_read(wynik / "dzialki_shp.dbf", kit::io::codepage::cp1250);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->fields.size(), 7u) << "no grupa_rej without -grupyrej 1";
+
+  // DBF with -rudivi 1: the parcel layer beside the register tables.
+  p.exp = "DBF";
+  p.rudivi = "1";
+  ASSERT_EQ(uruchom(p).stan, stan_wsadu::ok);
+  const auto warstwa = kit::io::dbf_read(wynik / "egb_dzialki.dbf", kit::io::codepage::cp1250);
+  ASSERT_TRUE(warstwa);
+  EXPECT_EQ(warstwa->rows.size(), 27u);
+  EXPECT_TRUE(fs::exists(wynik / "egb_dzialki.shp"));
+
+  // A project without parcels.
+  const auto pusty = dir / "pusty.kk5";
+  ASSERT_TRUE(kit::db::store::open(pusty, model_projektu()));
+  auto q = z(pusty);
+  q.d = (dir / "nic").string();
+  fs::create_directories(q.d);
+  q.exp = "shp";
+  w = uruchom(q);
+  EXPECT_EQ(w.stan, stan_wsadu::blad_eksportu);
+  EXPECT_EQ(w.kod_wyjscia(), 1);
+  EXPECT_EQ(komunikat_wsadu(w), "Eksport nie powiódł się: projekt nie ma działek na mapie");
+  EXPECT_TRUE(fs::is_empty(q.d));
 }
 
 /// The in-process account server with an account signed in on its first (default) password.

@@ -152,6 +152,9 @@ TEST_F(udzialy_projekt, export_rows_per_subject) {
   EXPECT_EQ(kolumna(t, "adres")[1], "Polna 2; 11-010 Tros");
   EXPECT_EQ(kolumna(t, "ios")[1], "zmarł");
   EXPECT_EQ(kolumna(t, "grr"), (std::vector<std::string>{"7", "7", "7", "7"}));  // the unit's group on every row
+  // The spouses name their marriage, so that an export pairs them however the rows fall.
+  const std::string m = std::to_string(p.id("MAL1"));
+  EXPECT_EQ(kolumna(t, "id2"), (std::vector<std::string>{"", "", m, m}));
 
   jr_wl_wd_eksport(p.k(), "JRG2", {.z_adresami = true}, t);
   ASSERT_EQ(t.record_count(), 3);
