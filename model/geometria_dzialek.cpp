@@ -8,6 +8,7 @@
 #include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
 #include "kit/db/array_codec.h"
+#include "kit/gis/shape.h"
 #include "kit/memtable/table.h"
 #include "model/obj_geometry.h"
 #include "model/rejestr.h"
@@ -176,25 +177,17 @@ void dz_pow_z_geometrii(kit::db::record& rec, std::string_view dokladnosc, std::
   const auto x = tablica(rec["X"]), y = tablica(rec["Y"]);
   const auto g = read_geometry(x, y);
   if (g.kind != geom_kind::polygon || g.parts.empty()) return;
-  // Area and centroid of the rings (holes wound against the outer ring subtract).
-  double area2 = 0, cx = 0, cy = 0;
+  // The map's polygon rules: a ring inside another is a hole whichever way it is wound.
+  kit::gis::shape s(kit::gis::shape_type::polygon);
   for (const auto& part : g.parts) {
-    std::vector<geom_vertex> v;
-    for (const auto& run : part.runs) v.insert(v.end(), run.points.begin(), run.points.end());
-    for (size_t i = 0; i < v.size(); ++i) {
-      const auto& p = v[i];
-      const auto& q = v[(i + 1) % v.size()];
-      const double c = p.y * q.x - q.y * p.x;
-      area2 += c;
-      cx += (p.x + q.x) * c;
-      cy += (p.y + q.y) * c;
-    }
+    s.add_part();
+    for (const auto& run : part.runs)
+      for (const auto& p : run.points) s.add_point({p.x, p.y});
   }
-  if (area2 == 0) return;
-  const double area = std::fabs(area2) / 2;
-  cx /= 3 * area2;
-  cy /= 3 * area2;
-  const double d = zaokraglij(pole_korekta(epsg, area, cx, cy), 0);
+  const double area = s.area();
+  if (area == 0) return;
+  const auto c = s.centroid();
+  const double d = zaokraglij(pole_korekta(epsg, area, c.x, c.y), 0);
   auto root = attr->root();
   if (dokladnosc == "a") {
     root.set_text("poleEwidencyjne", liczba_txt(zaokraglij(d / 10000, 2), 2));

@@ -93,6 +93,48 @@ TEST_F(podzial, small_correction_is_spread_not_rounded_away) {
   EXPECT_EQ(json_txt("powierzchnia_1", &d3), "0.50");
 }
 
+TEST(dz_pow_z_geometrii, a_ring_inside_another_is_a_hole_however_it_is_wound) {
+  projekt_testowy p;
+  // 100 x 100 m (1 ha); a 10 x 10 m ring inside it; a second 10 x 10 m ring beside it.
+  const std::vector<double> zewn_x = {0, 100, 100, 0, 0}, zewn_y = {0, 0, 100, 100, 0};
+  const std::vector<double> zgodny_x = {40, 50, 50, 40, 40}, zgodny_y = {40, 40, 50, 50, 40};
+  const std::vector<double> przeciwny_x = {40, 40, 50, 50, 40}, przeciwny_y = {40, 50, 50, 40, 40};
+  const std::vector<double> obok_x = {200, 210, 210, 200, 200}, obok_y = {0, 0, 10, 10, 0};
+  const auto pierscienie = [](std::initializer_list<std::pair<const std::vector<double>*, const std::vector<double>*>> r) {
+    std::vector<double> x = {1e20, 1}, y = {1e20, 1};
+    bool pierwszy = true;
+    for (const auto& [px, py] : r) {
+      if (!pierwszy) {
+        x.insert(x.end(), {1e20, 9});
+        y.insert(y.end(), {1e20, 9});
+      }
+      pierwszy = false;
+      for (double v : *px) x.push_back(5'000'000 + v);
+      for (double v : *py) y.push_back(6'500'000 + v);
+    }
+    return std::pair{x, y};
+  };
+  const struct {
+    const char* nazwa;
+    std::pair<std::vector<double>, std::vector<double>> g;
+    const char* pole;
+  } cases[] = {
+      {"hole wound like the outer ring", pierscienie({{&zewn_x, &zewn_y}, {&zgodny_x, &zgodny_y}}), "0.9900"},
+      {"hole wound against it", pierscienie({{&zewn_x, &zewn_y}, {&przeciwny_x, &przeciwny_y}}), "0.9900"},
+      {"a second outer ring", pierscienie({{&zewn_x, &zewn_y}, {&obok_x, &obok_y}}), "1.0100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    auto r = p.db().new_record("Obj");
+    r["X"] = kit::db::encode(c.g.first);
+    r["Y"] = kit::db::encode(c.g.second);
+    r["Attr"] = std::string("{}");
+    dz_pow_z_geometrii(r, "", "");
+    auto d = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
+    EXPECT_EQ(json_txt("poleEwidencyjne", &*d), c.pole);
+  }
+}
+
 TEST(dz_pow_z_geometrii, area_from_the_polygon) {
   projekt_testowy p;
   auto r = p.db().new_record("Obj");
