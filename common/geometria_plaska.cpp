@@ -90,6 +90,21 @@ double zaokraglij(double v, int n) {
 
 double zaokraglij_fmt(double v, int n) { return zaokraglij(v, n); }
 
+void wyrownaj_proporcjonalnie(std::vector<double>& pola, double cel, int miejsca) {
+  double suma = 0;
+  for (double p : pola) suma += p;
+  if (suma == 0 || pola.empty()) return;
+  const double czynnik = (cel - suma) / suma;
+  size_t najwieksze = 0;
+  double po = 0;
+  for (size_t i = 0; i < pola.size(); ++i) {
+    if (pola[i] > pola[najwieksze]) najwieksze = i;
+    pola[i] += zaokraglij(pola[i] * czynnik, miejsca);
+    po += pola[i];
+  }
+  if (std::fabs(po - cel) > 0.4 * std::pow(10.0, -miejsca)) pola[najwieksze] += cel - po;
+}
+
 std::string txt_zaokr(std::string_view s, int n) {
   if (n >= 8) return std::string(s);
   std::string t(s);

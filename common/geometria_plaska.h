@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dira {
 
@@ -33,6 +34,11 @@ std::string txt_zaokr(std::string_view s, int n);
 std::string str_liczby(double v, int width, int decimals);
 /// As str_liczby, cut to width characters when width > 0; v > 1e15 gives min(width, 37) spaces.
 std::string str_liczby_obc(double v, int decimals, int width);
+/// Levels areas to the total `cel`: each gets its proportional share of the difference rounded
+/// to `miejsca` decimals, and a rounding remainder of more than 0.4 of the last place goes to
+/// the first greatest area. A zero total changes nothing. (Land-use classes scaled to a parcel's
+/// area: 4 decimals of hectares or whole square metres.)
+void wyrownaj_proporcjonalnie(std::vector<double>& pola, double cel, int miejsca);
 /// The two points coincide to the centimetre after rounding.
 bool pkt_rowne(double x1, double y1, double x2, double y2);
 

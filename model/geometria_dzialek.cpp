@@ -89,23 +89,13 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
   } else if (largest < new_ids.size()) {
     a = klu_do_tablicy(kon, new_ids[largest], scratch);
   }
-  double s = 0;
-  for (const auto& k : a) s += k.pew;
   const double t = txt_float_wiodacy(json_txt(nazwa_gml2021("powierzchniaEwidencyjna", kon.gml2021), &d));
-  if (s != 0 && !a.empty()) {
-    const double f = (t - s) / s;
-    size_t biggest = 0;
-    double ref = 0, r = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i].pew > ref) {
-        biggest = i;
-        ref = a[i].pew;
-      }
-      // The proportional share is kept to the areas' own 4 decimals.
-      a[i].pew += zaokraglij(a[i].pew * f, 4);
-      r += a[i].pew;
-    }
-    if (std::fabs(r - t) > 0.00004) a[biggest].pew += t - r;
+  {
+    // Hectares to the areas' own 4 decimals.
+    std::vector<double> pola;
+    for (const auto& k : a) pola.push_back(k.pew);
+    wyrownaj_proporcjonalnie(pola, t, 4);
+    for (size_t i = 0; i < a.size(); ++i) a[i].pew = pola[i];
   }
   const bool p2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", kon.gml2021), divided_attr) == "2";
   for (auto& k : a) k.pew = k.pew > 0 ? txt_float_wiodacy(pole_txt(k.pew, p2)) : 0;

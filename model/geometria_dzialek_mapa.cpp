@@ -67,24 +67,12 @@ class klasy {
   std::vector<klasa> m_wiersze;
 };
 
-/// Scales the classes to the parcel's area b; the rounding remainder goes to the first
-/// greatest class when it exceeds 0.4 m2.
+/// Scales the classes to the parcel's area b, in whole square metres.
 void wyrownaj_do(std::vector<klasa>& w, double b) {
-  double t = 0;
-  for (const auto& k : w) t += k.pew;
-  if (t == 0) return;  // nothing to scale by
-  const double c = (b - t) / t;
-  size_t najwieksza = 0;
-  double przed = w[0].pew, suma = 0;
-  for (size_t i = 0; i < w.size(); ++i) {
-    if (w[i].pew > przed) {
-      najwieksza = i;
-      przed = w[i].pew;
-    }
-    w[i].pew += zaokraglij(w[i].pew * c, 0);
-    suma += w[i].pew;
-  }
-  if (std::fabs(suma - b) > 0.4) w[najwieksza].pew += b - suma;
+  std::vector<double> pola;
+  for (const auto& k : w) pola.push_back(k.pew);
+  wyrownaj_proporcjonalnie(pola, b, 0);
+  for (size_t i = 0; i < w.size(); ++i) w[i].pew = pola[i];
 }
 
 }  // namespace

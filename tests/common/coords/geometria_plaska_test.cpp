@@ -8,6 +8,31 @@
 namespace dira {
 namespace {
 
+TEST(geometria_plaska, wyrownaj_proporcjonalnie) {
+  const struct {
+    const char* nazwa;
+    std::vector<double> pola;
+    double cel;
+    int miejsca;
+    std::vector<double> wynik;
+  } cases[] = {
+      {"shares add up", {0.5, 0.3, 0.2}, 1.005, 4, {0.5025, 0.3015, 0.201}},
+      {"rounded shares overshoot: the greatest gives back", {0.2, 0.2, 0.6}, 1.0003, 4, {0.2001, 0.2001, 0.6001}},
+      {"the same in square metres", {2000, 2000, 6000}, 10003, 0, {2001, 2001, 6001}},
+      {"halves to even; the remainder to the first greatest", {5000, 5000}, 10001, 0, {5001, 5000}},
+      {"a remainder of a whole metre goes to the first", {3000, 3000, 3000}, 9001, 0, {3001, 3000, 3000}},
+      {"a remainder under 0.4 m2 stays", {3000, 3000, 3000}, 9000.3, 0, {3000, 3000, 3000}},
+      {"nothing to scale", {0, 0}, 5, 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nazwa);
+    auto p = c.pola;
+    wyrownaj_proporcjonalnie(p, c.cel, c.miejsca);
+    ASSERT_EQ(p.size(), c.wynik.size());
+    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i], c.wynik[i], 1e-9) << i;
+  }
+}
+
 TEST(geometria_plaska, zaokraglij) {
   struct przypadek {
     double v;
