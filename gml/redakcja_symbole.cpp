@@ -9,6 +9,7 @@
 #include "common/konwersje.h"
 #include "gml/redakcja_wspolne.h"
 #include "kit/json/doc.h"
+#include "model/aliasy_symboli.h"
 #include "model/geometria_obj.h"
 
 namespace dira {
@@ -38,50 +39,6 @@ std::string wytnij_linie(std::string_view& t) {
   return l;
 }
 
-struct alias_2021 {
-  std::string_view kod_2015;
-  std::vector<std::string_view> kody_2021;
-};
-
-const std::vector<alias_2021>& aliasy_2021() {
-  static const std::vector<alias_2021> a = {
-      {"SUUS25",
-       {"SUWW", "SUWU", "SUKU", "SUKW", "SUEU", "SUGW", "SUGU", "SUCW", "SUCU", "SUTU", "SUSU", "SUNU", "OTDI", "OTZI",
-        "OTWI"}},
-      {"SUUS02", {"SUWH"}},
-      {"SUUS28", {"SUWD"}},
-      {"SUUS13", {"SUWS"}},
-      {"SUUS14", {"SUWG"}},
-      {"SUUS05", {"SUKK"}},
-      {"SUUS15_01", {"EGBO", "EGPGS", "SUKS", "SUTK", "SUPK", "SUPW", "SUPP", "SUPN", "OTDD", "OTZI"}},
-      {"SUKM", {"SUKM"}},
-      {"SUKE", {"SUKE"}},
-      {"SUET", {"SUET"}},
-      {"SUSM01", {"SUEO", "SUEM"}},
-      {"SUEA", {"SUEA"}},
-      {"SUEL", {"SUEL"}},
-      {"SUTW", {"SUTW"}},
-      {"SUUS17_01", {"SUGS", "SUTS", "SUES"}},
-      {"SUUS22_1b", {"SUPWP"}},
-      {"SUUS22_1a", {"SUPWK", "OTDA"}},
-      {"SUEPN", {"SUEPN_P", "SUEPN"}},
-      {"SUEPS", {"SUEPS_P", "SUEPS"}},
-      {"SUEPW", {"SUEPW_P", "SUEPW"}},
-      {"SUEPWW", {"SUEPWW_P", "SUEPWW"}},
-      {"SUTPN", {"SUTPN_P", "SUTPN"}},
-      {"SUSM07", {"SUPY"}},
-      {"OBOP01_01", {"OTZG"}},
-      {"OBOP02_01", {"OTZL"}},
-      {"OBOO01_01", {"OTDF"}},
-      {"OBOO02_01", {"OTDT"}},
-      {"OBOO04_01", {"OTDP"}},
-      {"KTOK02", {"OTOB"}},
-      {"KTOK04", {"OTOF"}},
-      {"BUBS05", {"OTSP"}},
-      {"BUBS04", {"OTSZ"}},
-  };
-  return a;
-}
 
 std::optional<double> liczba_txt(std::string_view& t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
@@ -111,7 +68,7 @@ tabela_symboli wczytaj_symbole(std::string_view tekst, bool gml2021) {
   }
   if (!gml2021) return surowa;
   tabela_symboli t;
-  for (const auto& a : aliasy_2021()) {
+  for (const auto& a : aliasy_symboli_2021()) {
     const auto* s = surowa.znajdz(a.kod_2015);
     if (!s) continue;
     for (auto kod : a.kody_2021) t.dodaj({std::string(kod), s->wkt, s->wktp});

@@ -7,6 +7,7 @@
 #include "common/konwersje.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "model/aliasy_symboli.h"
 #include "model/geometria_obj.h"
 #include "model/srv_rekordy.h"
 
@@ -16,42 +17,6 @@ namespace {
 
 constexpr double M = 1e20;
 
-/// The 2021 codes that take the definition of a 2015 code, in this order.
-const std::pair<const char*, std::vector<const char*>> kody_2021[] = {
-    {"SUUS25", {"SUWW", "SUWU", "SUKU", "SUKW", "SUEU", "SUGW", "SUGU", "SUCW", "SUCU", "SUTU", "SUSU", "SUNU", "OTDI",
-                "OTZI", "OTWI"}},
-    {"SUUS02", {"SUWH"}},
-    {"SUUS28", {"SUWD"}},
-    {"SUUS13", {"SUWS"}},
-    {"SUUS14", {"SUWG"}},
-    {"SUUS05", {"SUKK"}},
-    {"SUUS15_01", {"EGBO", "EGPGS", "SUKS", "SUTK", "SUPK", "SUPW", "SUPP", "SUPN", "OTDD"}},
-    {"SUKM", {"SUKM"}},
-    {"SUKE", {"SUKE"}},
-    {"SUET", {"SUET"}},
-    {"SUSM01", {"SUEO", "SUEM"}},
-    {"SUEA", {"SUEA"}},
-    {"SUEL", {"SUEL"}},
-    {"SUTW", {"SUTW"}},
-    {"SUUS17_01", {"SUGS", "SUTS", "SUES"}},
-    {"SUUS22_1b", {"SUPWP"}},
-    {"SUUS22_1a", {"SUPWK", "OTDA"}},
-    {"SUEPN", {"SUEPN"}},
-    {"SUEPS", {"SUEPS"}},
-    {"SUEPW", {"SUEPW"}},
-    {"SUEPWW", {"SUEPWW"}},
-    {"SUTPN", {"SUTPN"}},
-    {"SUSM07", {"SUPY"}},
-    {"OBOP01_01", {"OTZG"}},
-    {"OBOP02_01", {"OTZL"}},
-    {"OBOO01_01", {"OTDF"}},
-    {"OBOO02_01", {"OTDT"}},
-    {"OBOO04_01", {"OTDP"}},
-    {"KTOK02", {"OTOB"}},
-    {"KTOK04", {"OTOF"}},
-    {"BUBS05", {"OTSP"}},
-    {"BUBS04", {"OTSZ"}},
-};
 
 void uklad_tabeli(kit::mem::table& t) {
   t.close();
@@ -251,10 +216,10 @@ void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst_wej, bool g
   }
   tabela.disable_indexes();
   if (gml2021) {
-    for (const auto& [kod15, kody] : kody_2021) {
-      if (!surowa.locate("kod", {kit::value(std::string(kod15))})) continue;
+    for (const auto& a : aliasy_symboli_2021()) {
+      if (!surowa.locate("kod", {kit::value(std::string(a.kod_2015))})) continue;
       const std::string wkt = surowa.as_text("wkt"), wktp = surowa.as_text("wktp");
-      for (const char* k : kody) dopisz(tabela, k, wkt, wktp);
+      for (const auto k : a.kody_2021) dopisz(tabela, std::string(k), wkt, wktp);
     }
   } else {
     for (bool ok = surowa.first(); ok; ok = surowa.next())

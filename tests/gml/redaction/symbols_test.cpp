@@ -1,10 +1,14 @@
 // The symbol table and the placement of its symbols at point objects.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "gml/redakcja_symbole.h"
 #include "kit/json/doc.h"
+#include "kit/memtable/table.h"
+#include "map/symbole_wkt.h"
+#include "model/aliasy_symboli.h"
 #include "redaction_fixture.h"
 
 namespace dira::test {
@@ -201,6 +205,40 @@ TEST_F(Symbole, ProgressOverTheCodes) {
   u.postep = [&](int p, int m) { postep.push_back({p, m}); };
   uruchom(u);
   EXPECT_EQ(postep, (std::vector<std::pair<int, int>>{{0, 2}, {0, 2}, {1, 2}, {2, 2}}));
+}
+
+}  // namespace
+}  // namespace dira::test
+
+namespace dira::test {
+namespace {
+
+// One table of 2021 aliases: the map's symbol of one object and the map redaction give every
+// 2021 code the same definition.
+TEST(AliasySymboli, TheMapAndTheRedactionReadOneTable) {
+  std::string tekst;
+  int n = 0;
+  for (const auto& a : aliasy_symboli_2021())
+    tekst += std::string(a.kod_2015) + "\r\nLINESTRING(0 0," + std::to_string(++n) + " 0)\r\n\r\n";
+  const auto redakcja = wczytaj_symbole(tekst, true);
+  kit::mem::table mapa;
+  symbole_wczytaj(mapa, tekst, true);
+  mapa.set_index_name("");
+  std::vector<std::pair<std::string, std::string>> z_mapy, z_redakcji;
+  for (bool ok = mapa.first(); ok; ok = mapa.next()) z_mapy.emplace_back(mapa.as_text("kod"), mapa.as_text("wkt"));
+  for (const auto& w : redakcja.wiersze()) {
+    kit::mem::table jeden;
+    symbole_wczytaj(jeden, std::string(w.kod) + "\r\n" + w.wkt + "\r\n\r\n", false);
+    z_redakcji.emplace_back(w.kod, jeden.first() ? jeden.as_text("wkt") : std::string());
+  }
+  EXPECT_EQ(z_mapy, z_redakcji);
+  // The table as it stands: 64 codes, OTZI under two 2015 codes, the lines of poles with "_P".
+  EXPECT_EQ(z_redakcji.size(), 64u);
+  EXPECT_EQ(std::count_if(z_redakcji.begin(), z_redakcji.end(), [](const auto& p) { return p.first == "OTZI"; }), 2);
+  ASSERT_NE(redakcja.znajdz("SUEPN_P"), nullptr);
+  EXPECT_EQ(redakcja.znajdz("SUEPN_P")->wkt, redakcja.znajdz("SUEPN")->wkt);
+  // A search finds OTZI's first row, the one of SUUS25.
+  EXPECT_EQ(redakcja.znajdz("OTZI")->wkt, redakcja.znajdz("SUWW")->wkt);
 }
 
 }  // namespace
