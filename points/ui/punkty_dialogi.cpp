@@ -316,6 +316,7 @@ std::optional<int64_t> Tpunkty_kolor_dlg::kolor() const { return cxcolor->kolor(
 Tgis_war_move_pkt_dlg::Tgis_war_move_pkt_dlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Wskaż warstwy");
   setObjectName("Tgis_war_move_pkt_dlg");
+  setMinimumWidth(460);
   auto* l = new QVBoxLayout(this);
   cx_1 = new QListWidget(this);
   l->addWidget(cx_1);

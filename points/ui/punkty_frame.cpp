@@ -188,8 +188,10 @@ void Tpunkty_frame::ustaw_kolumny() {
     }
     tv->setItemDelegateForColumn(c, new format_kolumny(tekst, pole == "kolor", tv));
   }
-  view->set_column_width("nr", 180);
-  view->set_column_width("kat", 200);
+  for (const auto& [pole, szerokosc] : {std::pair{"nr", 170}, {"kod", 85}, {"x", 90}, {"y", 90}, {"z", 65}, {"spd", 100},
+                                       {"isd", 100}, {"stb", 200}, {"operat", 150}, {"ozr", 140}, {"kat", 220},
+                                       {"uwagi", 200}, {"dod", 160}, {"data", 140}, {"data_mod", 140}, {"kolor", 50}})
+    view->set_column_width(pole, szerokosc);
 }
 
 // --- menus and bar ---
@@ -243,6 +245,7 @@ void Tpunkty_frame::zbuduj_menu() {
     cx_size_na_mapie = new QSpinBox(w);
     cx_size_na_mapie->setObjectName("cx_size_na_mapie");
     cx_size_na_mapie->setRange(1, 200);
+    cx_size_na_mapie->setMaximumWidth(70);
     cx_size_na_mapie->setValue(12);
     connect(cx_size_na_mapie, &QSpinBox::valueChanged, this, [this] { cx_size_na_mapieChange(); });
     wl->addWidget(cx_size_na_mapie);
