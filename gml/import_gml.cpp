@@ -4,6 +4,7 @@
 
 #include "gml/import_kodowanie.h"
 #include "gml/import_metadane.h"
+#include "gml/import_zapis.h"
 #include "gml/konwerter.h"
 #include "kit/db/store.h"
 #include "kit/json/iso8601.h"
@@ -14,39 +15,6 @@ namespace dira {
 namespace {
 
 using zegar = std::chrono::steady_clock;
-
-// The project's locking and durability switches of the run, put back as the connection had
-// them on every way out: the shell keeps its project connection in exclusive locking mode.
-// The journal is synced (FULL): the run is one transaction, so that costs a few syncs per
-// import, and a power loss then loses the import but never damages the project.
-class tryb_wsadowy {
- public:
-  tryb_wsadowy(kit::db::connection& c, bool lokalnie) : m_c(c), m_lokalnie(lokalnie) {
-    if (!m_lokalnie) return;
-    m_wylaczny = pragma(c, "PRAGMA locking_mode") == "exclusive";
-    const std::string sync = pragma(c, "PRAGMA synchronous");
-    m_sync = sync == "0" ? kit::db::sync_mode::off : sync == "1" ? kit::db::sync_mode::normal : kit::db::sync_mode::full;
-    m_c.set_synchronous(kit::db::sync_mode::full);
-    m_c.exec("PRAGMA locking_mode=EXCLUSIVE");
-  }
-  ~tryb_wsadowy() {
-    if (!m_lokalnie) return;
-    if (!m_wylaczny) m_c.exec("PRAGMA locking_mode=NORMAL");
-    m_c.set_synchronous(m_sync);
-  }
-  tryb_wsadowy(const tryb_wsadowy&) = delete;
-  tryb_wsadowy& operator=(const tryb_wsadowy&) = delete;
-
- private:
-  static std::string pragma(kit::db::connection& c, const char* sql) {
-    auto s = c.prepare(sql);
-    return s.valid() && s.step() == kit::db::step_result::row ? kit::to_text(s.column(0)) : std::string();
-  }
-  kit::db::connection& m_c;
-  bool m_lokalnie;
-  bool m_wylaczny = false;
-  kit::db::sync_mode m_sync = kit::db::sync_mode::full;
-};
 
 // The converted copy lives only as long as the run.
 struct kopia_tymczasowa {

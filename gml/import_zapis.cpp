@@ -28,6 +28,25 @@ bool wykonaj(kit::db::statement& s) {
 
 }  // namespace
 
+tryb_wsadowy::tryb_wsadowy(kit::db::connection& c, bool lokalnie) : m_c(c), m_lokalnie(lokalnie) {
+  if (!m_lokalnie) return;
+  const auto pragma = [&c](const char* sql) {
+    auto s = c.prepare(sql);
+    return s.valid() && s.step() == kit::db::step_result::row ? kit::to_text(s.column(0)) : std::string();
+  };
+  m_wylaczny = pragma("PRAGMA locking_mode") == "exclusive";
+  const std::string sync = pragma("PRAGMA synchronous");
+  m_sync = sync == "0" ? kit::db::sync_mode::off : sync == "1" ? kit::db::sync_mode::normal : kit::db::sync_mode::full;
+  m_c.set_synchronous(kit::db::sync_mode::full);
+  m_c.exec("PRAGMA locking_mode=EXCLUSIVE");
+}
+
+tryb_wsadowy::~tryb_wsadowy() {
+  if (!m_lokalnie) return;
+  if (!m_wylaczny) m_c.exec("PRAGMA locking_mode=NORMAL");
+  m_c.set_synchronous(m_sync);
+}
+
 zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml2021(gml2021) {
   auto& c = db.db();
   m_ins = c.prepare(insert_sql("Obj"));

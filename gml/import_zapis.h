@@ -53,4 +53,22 @@ class zapis_importu final : public odbiorca_importu {
   kit::db::statement m_ins, m_karto, m_po_gml, m_del, m_ref, m_tag, m_arch_jest, m_red, m_red_tag, m_dok, m_etyk;
 };
 
+/// The project's locking and durability switches of an import run, put back as the connection
+/// had them on every way out: the shell keeps its project connection in exclusive locking mode.
+/// The journal is synced (FULL): the run is one transaction, so that costs a few syncs per
+/// import, and a power loss then loses the import but never damages the project.
+class tryb_wsadowy {
+ public:
+  tryb_wsadowy(kit::db::connection& c, bool lokalnie);
+  ~tryb_wsadowy();
+  tryb_wsadowy(const tryb_wsadowy&) = delete;
+  tryb_wsadowy& operator=(const tryb_wsadowy&) = delete;
+
+ private:
+  kit::db::connection& m_c;
+  bool m_lokalnie;
+  bool m_wylaczny = false;
+  kit::db::sync_mode m_sync = kit::db::sync_mode::full;
+};
+
 }  // namespace dira

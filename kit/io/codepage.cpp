@@ -20,6 +20,7 @@ const detail::high_half& table_of(codepage cp) {
     case codepage::cp852: return detail::cp852_high;
     case codepage::mac_ce: return detail::mac_ce_high;
     case codepage::mazovia: return detail::mazovia_high;
+    case codepage::iso8859_2: return detail::iso8859_2_high;
     default: return detail::cp1250_high;
   }
 }
@@ -72,16 +73,19 @@ const std::array<reverse_entry, 128>& reverse_of(codepage cp) {
   static const auto r852 = make_reverse(detail::cp852_high);
   static const auto rmac = make_reverse(detail::mac_ce_high);
   static const auto rmaz = make_reverse(detail::mazovia_high);
+  static const auto riso = make_reverse(detail::iso8859_2_high);
   switch (cp) {
     case codepage::cp852: return r852;
     case codepage::mac_ce: return rmac;
     case codepage::mazovia: return rmaz;
+    case codepage::iso8859_2: return riso;
     default: return r1250;
   }
 }
 
 bool single_byte(codepage cp) {
-  return cp == codepage::cp1250 || cp == codepage::cp852 || cp == codepage::mac_ce || cp == codepage::mazovia;
+  return cp == codepage::cp1250 || cp == codepage::cp852 || cp == codepage::mac_ce || cp == codepage::mazovia ||
+         cp == codepage::iso8859_2;
 }
 
 }  // namespace
@@ -109,6 +113,44 @@ codepage detect_codepage(std::span<const std::byte> bytes) {
   const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (s.starts_with(bom)) return codepage::utf8_bom;
   return valid_utf8(s) ? codepage::utf8 : codepage::cp1250;
+}
+
+codepage detect_polish_codepage(std::span<const std::byte> bytes) {
+  const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (s.starts_with(bom)) return codepage::utf8_bom;
+  // One pass: how often each high byte occurs; well-formedness of UTF-8 on the way.
+  std::array<int64_t, 128> ile{};
+  bool utf8 = true;
+  char32_t c;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = utf8 ? decode_one(s, i, c) : 0;
+    if (n == 0) {
+      utf8 = false;
+      n = 1;
+    }
+    for (size_t k = 0; k < n; ++k) ++ile[static_cast<unsigned char>(s[i + k]) - 0x80];
+    i += n;
+  }
+  if (utf8) return codepage::utf8;
+  static constexpr std::u16string_view polskie = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+  codepage najlepsza = codepage::cp1250;
+  int64_t najwiecej = 0;
+  for (const codepage cp : {codepage::cp1250, codepage::iso8859_2, codepage::mazovia}) {
+    const auto& t = table_of(cp);
+    int64_t n = 0;
+    for (size_t k = 0; k < 128; ++k)
+      if (polskie.find(t[k]) != std::u16string_view::npos) n += ile[k];
+    if (n > najwiecej) {
+      najwiecej = n;
+      najlepsza = cp;
+    }
+  }
+  return najlepsza;
 }
 
 codepage guess_utf8_or_cp1250(std::span<const std::byte> bytes) {

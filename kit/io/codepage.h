@@ -1,6 +1,6 @@
 #pragma once
 // Text encodings of the files we exchange: UTF-8 (with or without BOM) and the single-byte
-// Polish code pages of Windows, DOS and the old Macintosh.
+// Polish code pages of Windows, ISO, DOS and the old Macintosh.
 
 #include <cstddef>
 #include <span>
@@ -17,6 +17,7 @@ enum class codepage {
   cp852,    // DOS Latin 2
   mac_ce,   // Mac Central European (Windows 10029)
   mazovia,  // DOS Mazovia (IBM 437 with Polish letters)
+  iso8859_2,  // ISO Latin 2
   detect,   // reading only: BOM → UTF-8, else valid UTF-8 → UTF-8, else CP1250
 };
 
@@ -38,10 +39,16 @@ codepage detect_codepage(std::span<const std::byte> bytes);
 /// against; ties, plain ASCII included, give utf8. Data over 100000 KiB gives cp1250 unread.
 codepage guess_utf8_or_cp1250(std::span<const std::byte> bytes);
 
+/// The encoding of a whole text in Polish, decided once from all its bytes: utf8_bom or utf8 when
+/// the bytes are well-formed UTF-8 (plain ASCII included), else the one of cp1250, iso8859_2
+/// and mazovia under which most of the bytes above 0x7F are Polish letters; a tie, or no
+/// Polish letter at all, gives cp1250. Reads the data once, in any length.
+codepage detect_polish_codepage(std::span<const std::byte> bytes);
+
 /// Whether the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool valid_utf8(std::string_view bytes);
 
-/// Unicode of one byte of a single-byte page (cp1250, cp852, mac_ce, mazovia) or ISO 8859-2;
+/// Unicode of one byte of a single-byte page (cp1250, cp852, mac_ce, mazovia, iso8859_2);
 /// bytes below 0x80 are ASCII.
 char16_t byte_to_unicode(unsigned char byte, codepage cp);
 char16_t iso8859_2_to_unicode(unsigned char byte);

@@ -2,6 +2,9 @@
 
 #include "kit/civil.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -51,6 +54,44 @@ date_time now_local() {
                             local.tm_sec, static_cast<int>(ms % 1000)});
 }
 
+namespace {
+
+std::string guid_text(const std::array<unsigned char, 16>& b, const char* hex) {
+  std::string out;
+  out.reserve(36);
+  for (size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += hex[b[i] >> 4];
+    out += hex[b[i] & 0x0F];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string name_guid(std::string_view namespace_guid, std::string_view name) {
+  std::array<unsigned char, 16> ns{};
+  size_t n = 0;
+  for (const char c : namespace_guid) {
+    if (c == '-') continue;
+    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0 || n >= 32) return {};
+    ns[n / 2] = static_cast<unsigned char>(ns[n / 2] | (n % 2 ? v : v << 4));
+    ++n;
+  }
+  if (n != 32) return {};
+  std::string dane(reinterpret_cast<const char*>(ns.data()), ns.size());
+  dane.append(name);
+  unsigned char skrot[EVP_MAX_MD_SIZE];
+  unsigned int dl = 0;
+  if (EVP_Digest(dane.data(), dane.size(), skrot, &dl, EVP_sha1(), nullptr) != 1 || dl < 16) return {};
+  std::array<unsigned char, 16> b{};
+  std::copy_n(skrot, 16, b.begin());
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x50);  // version 5
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return guid_text(b, "0123456789abcdef");
+}
+
 std::string new_guid() {
   thread_local std::mt19937_64 gen{[] {
     std::random_device rd;
@@ -64,15 +105,7 @@ std::string new_guid() {
   }
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(36);
-  for (size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += hex[b[i] >> 4];
-    out += hex[b[i] & 0x0F];
-  }
-  return out;
+  return guid_text(b, "0123456789ABCDEF");
 }
 
 }  // namespace kit::json

@@ -29,6 +29,10 @@ inline bool no_date(date_time d) { return d.days < 100; }
 
 /// A random (version 4) GUID: 36 upper-case hex characters with dashes, no braces.
 std::string new_guid();
+/// The name-based (version 5, SHA-1) GUID of a name within a namespace GUID (its text form):
+/// the same name always gives the same GUID. 36 lower-case hex characters with dashes; empty
+/// when the namespace is no GUID.
+std::string name_guid(std::string_view namespace_guid, std::string_view name);
 
 /// Days since 1899-12-30 of a civil date (proleptic Gregorian); no range checks.
 int64_t days_from_civil(int year, int month, int day);

@@ -21,6 +21,7 @@ TEST(codepage, polish_letters_round_trip_in_every_page) {
       {"cp852", codepage::cp852, "\xA5\x86\xA9"},
       {"mac_ce", codepage::mac_ce, "\x88\x8D\xAB"},
       {"mazovia", codepage::mazovia, "\x86\x8D\x91"},
+      {"iso8859_2", codepage::iso8859_2, "\xB1\xE6\xEA"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -72,6 +73,33 @@ TEST(codepage, detect_and_guess) {
   EXPECT_EQ(kit::io::guess_utf8_or_cp1250(kit::io::as_bytes(border)), codepage::utf8);
   border += "b\xB9";
   EXPECT_EQ(kit::io::guess_utf8_or_cp1250(kit::io::as_bytes(border)), codepage::cp1250);
+}
+
+// A whole text's page is told once from all its bytes, so every line of it decodes alike:
+// the Polish letters of each page, and names whose letters another page would misread.
+TEST(codepage, polish_page_of_a_whole_text) {
+  const std::string tekst = "RD,,G5OSF,O1,1\nD,G5NZW,,ŻÓŁKIEWSKA-ŚLĄSKA\nD,G5PIM,,Jadwiga Łucja\n"
+                            "D,G5MSC,,Łódź, Źródlana ąę\nD,G5NPE,,Dúbravka ± Ľubica\nX\n";
+  for (const codepage cp : {codepage::cp1250, codepage::iso8859_2, codepage::mazovia}) {
+    // Each page's text without the characters it lacks.
+    std::string t = tekst;
+    if (cp != codepage::cp1250) t.replace(t.find("Dúbravka ± Ľubica"), std::string_view("Dúbravka ± Ľubica").size(), "Mazur");
+    const auto bajty = kit::io::from_utf8(t, cp);
+    ASSERT_TRUE(kit::io::unencodable(t, cp).empty()) << static_cast<int>(cp);
+    EXPECT_EQ(kit::io::detect_polish_codepage(bajty), cp);
+    EXPECT_EQ(kit::io::to_utf8(bajty, kit::io::detect_polish_codepage(bajty)), t);
+  }
+  // UTF-8 text is UTF-8 whatever its letters, "±" and "ú" included.
+  EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes(tekst)), codepage::utf8);
+  EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes("\xEF\xBB\xBF" + tekst)), codepage::utf8_bom);
+  EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes("abc")), codepage::utf8);
+  // No size makes a file ANSI: past 100,000 KiB UTF-8 is still UTF-8.
+  std::string duzy;
+  duzy.reserve(102'500'000);
+  while (duzy.size() < 102'400'100) duzy += "D,G5NZW,,Żółkiewska Łucja\n";
+  EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes(duzy)), codepage::utf8);
+  // Without a Polish letter in any page the Windows page stands.
+  EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes("a\x80\x81")), codepage::cp1250);
 }
 
 TEST(codepage, detect_decodes) {

@@ -91,4 +91,16 @@ TEST(guid, upper_case_hex_with_dashes_and_unique) {
   EXPECT_EQ(seen.size(), 1000u);
 }
 
+// The published example of a name-based GUID (the DNS namespace and "python.org").
+TEST(iso8601, name_guid_is_the_rfc_4122_version_5) {
+  EXPECT_EQ(kit::json::name_guid("6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org"),
+            "886313e1-3b8a-5372-9b90-0c9aee199e5d");
+  EXPECT_EQ(kit::json::name_guid("6BA7B8109DAD11D180B400C04FD430C8", "python.org"),
+            "886313e1-3b8a-5372-9b90-0c9aee199e5d");
+  EXPECT_NE(kit::json::name_guid("6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org."),
+            "886313e1-3b8a-5372-9b90-0c9aee199e5d");
+  EXPECT_EQ(kit::json::name_guid("no guid", "x"), "");
+  EXPECT_EQ(kit::json::name_guid("6ba7b810-9dad-11d1-80b4-00c04fd430c", "x"), "");
+}
+
 }  // namespace

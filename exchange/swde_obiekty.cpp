@@ -1,0 +1,379 @@
+#include "exchange/swde_obiekty.h"
+
+#include <array>
+
+#include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
+#include "gml/import_geometria.h"
+#include "kit/json/doc.h"
+#include "kit/json/iso8601.h"
+
+namespace dira::swde {
+
+namespace {
+
+// The namespace GUID of the local ids made for SWDE records.
+constexpr std::string_view k_guid_swde = "ac7affd2-f7b1-4ba2-96c3-eee25782efaa";
+
+// Codes written with Polish letters: the first of each given letter is read as its plain one.
+std::string kod_bez_liter(std::string_view kod, bool tylko_l) {
+  std::string k(kod);
+  static constexpr std::array<std::pair<std::string_view, char>, 3> litery{{{"Ł", 'L'}, {"Ż", 'Z'}, {"Ą", 'A'}}};
+  for (const auto& [litera, zamiana] : litery) {
+    if (const auto p = k.find(litera); p != std::string::npos) k.replace(p, litera.size(), 1, zamiana);
+    if (tylko_l) break;
+  }
+  return k;
+}
+
+std::string pole_ha(std::string_view wartosc) { return liczba_txt(liczba_wiodaca(wartosc) / 10000, 4); }
+
+// An ownership document: a land-register number when its kind is 5, else the document's mark.
+void dokument_wlasnosci(const konwersja& k, std::string_view idd, obiekt& o) {
+  const rekord* r = k.p.po_idd(idd);
+  if (!r) return;
+  std::string kdk, syg;
+  linie_rekordu linie(*r);
+  for (std::string_view l; linie.nastepna(l);) {
+    const auto f = podziel_linie(l);
+    if (f.kod == "G5KDK") kdk = f.wartosc;
+    if (f.kod == "G5SYG") syg = f.wartosc;
+  }
+  o.atrybut(kdk == "5" ? "numerKW" : "dokumentWlasnosci", syg);
+}
+
+// A relation to a registration unit: the link's name follows the unit's class and the
+// object's own.
+void jednostka_rejestrowa(konwersja& k, const linia& f, obiekt& o) {
+  const std::string cel = k.p.id_powiazania(f.rodzaj, "JDR", f.wartosc);
+  if (cel.empty()) return;
+  std::optional<std::string> klasa;
+  if (const auto it = k.klasy_jednostek.find(cel); it != k.klasy_jednostek.end()) klasa = it->second;
+  else if (k.klasa_w_projekcie) klasa = k.klasa_w_projekcie(cel);
+  if (!klasa) return;
+  std::string nazwa;
+  if (f.kod == "G5RWLD" || o.typ.find("Udzial") != std::string::npos)
+    nazwa = klasa->find("Budy") != std::string::npos ? "JRB" : klasa->find("Loka") != std::string::npos ? "JRL" : "JRG";
+  if (f.kod == "G5RWLS") {
+    if (o.typ.find("EGB_Bud") != std::string::npos) nazwa = "JRBdlaBudynku";
+    else if (o.typ.find("EGB_Lok") != std::string::npos) nazwa = "JRdlaLokalu";
+  }
+  // A unit named by an object of no such class has no role to go under.
+  if (!nazwa.empty()) o.link(nazwa, cel);
+}
+
+void podmiot(konwersja& k, const linia& f, obiekt& o) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> rodzaje{
+      {{"OSF", "osobaFizyczna"}, {"MLZ", "malzenstwo"}, {"INS", "instytucja1"}, {"OSZ", "podmiotGrupowy"}}};
+  for (const auto& [typ, rola] : rodzaje) {
+    if (f.rodzaj == "WL") o.link(rola, k.p.id_powiazania(f.rodzaj, typ, f.wartosc));
+    else if (f.trzecie == "G5" + std::string(typ)) o.link(rola, std::string(typ) + std::string(f.wartosc));
+  }
+}
+
+std::string przeklad(std::string_view v, std::initializer_list<std::pair<std::string_view, std::string_view>> t) {
+  for (const auto& [z, na] : t)
+    if (v == z) return std::string(na);
+  return std::string(v);
+}
+
+// One line of a register record.
+void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt& o) {
+  const std::string_view v = f.wartosc;
+  const auto adres = [&](std::string_view zameldowania, std::string_view nieruchomosci) {
+    if (o.typ == "EGB_AdresZameldowania" && !zameldowania.empty()) o.atrybut(zameldowania, v);
+    if (o.typ == "EGB_AdresNieruchomosci" && !nieruchomosci.empty()) o.atrybut(nieruchomosci, v);
+  };
+  static const std::unordered_map<std::string_view, std::string_view> proste{
+      {"G5IDT", "idUzytku"},     {"G5IDK", "idKonturu"},      {"G5OZU", "OZU"},
+      {"G5OZK", "OZK"},          {"G5IJR", "idJednostkiRejestrowej"}, {"G5RWL", "rodzajPrawa"},
+      {"G5NZW", "pierwszyCzlonNazwiska"}, {"G5PIM", "pierwszeImie"}, {"G5DIM", "drugieImie"},
+      {"G5OIM", "imieOjca"},     {"G5MIM", "imieMatki"},      {"G5PLC", "plec"},
+      {"G5PSL", "pesel"},        {"G5RGN", "regon"},          {"G5NPE", "nazwaPelna"},
+      {"G5NSK", "nazwaSkrocona"}, {"G5NAZ", "nazwaWlasna"},   {"G5NRO", "idObrebu"},
+      {"G5IDJ", "idJednostkiEwid"}, {"G5IDB", "idBudynku"},   {"G5LKP", "liczbaKondygnacjiPodziemnych"},
+      {"G5LKN", "liczbaKondygnacjiNadziemnych"}};
+  if (const auto it = proste.find(kod); it != proste.end()) {
+    o.atrybut(it->second, v);
+  } else if (kod == "G5OFU") {
+    o.atrybut("OFU", v);
+    o.etykieta = v;
+  } else if (kod == "G5PEW") {
+    if (o.typ == "EGB_Budynek") {
+      o.atrybut("powZabudowy", liczba_txt(liczba_wiodaca(v), 2));
+      o.atrybut("powZabudowy#uom", "m2");
+    } else {
+      o.atrybut("poleEwidencyjne", pole_ha(v));
+      o.atrybut("poleEwidencyjne#uom", "ha");
+    }
+  } else if (kod == "G5TJR") {
+    o.typ = v == "2" ? "EGB_JednostkaRejestrowaBudynkow"
+            : v == "3" ? "EGB_JednostkaRejestrowaLokali"
+                       : "EGB_JednostkaRejestrowaGruntow";
+  } else if (kod == "G5UD") {
+    std::string_view reszta = v;
+    const auto p = reszta.find('/');
+    o.atrybut("licznikUlamkaOkreslajacegoWartoscUdzialu", reszta.substr(0, p));
+    reszta = p == std::string_view::npos ? std::string_view() : reszta.substr(p + 1);
+    o.atrybut("mianownikUlamkaOkreslajacegoWartoscUdzialu", reszta.substr(0, reszta.find('/')));
+  } else if (kod == "G5RWLS" || kod == "G5RWLD") {
+    jednostka_rejestrowa(k, f, o);
+  } else if (kod == "G5RPOD") {
+    podmiot(k, f, o);
+  } else if (kod == "G5RWD") {
+    o.atrybut("rodzajWladania", przeklad(v, {{"3", "6"}, {"4", "7"}, {"5", "4"}, {"6", ""}, {"7", ""}}));
+  } else if (kod == "G5RADR") {
+    const std::string cel = k.p.id_powiazania(f.rodzaj, "ADR", v);
+    if (o.typ == "EGB_OsobaFizyczna") o.link("adresOsobyFizycznej", cel);
+    else if (o.typ == "EGB_Instytucja") o.link("adresInstytucji", cel);
+    else if (o.typ == "EGB_PodmiotGrupowy") o.link("adresPodmiotuGrupowego", cel);
+    else if (o.typ == "EGB_Budynek" && !cel.empty()) o.link("adresBudynku", cel + "n");
+  } else if (kod == "G5RZONA") {
+    o.link("osobaFizyczna2", k.p.id_powiazania(f.rodzaj, "OSF", v));
+  } else if (kod == "G5RMAZ") {
+    o.link("osobaFizyczna3", k.p.id_powiazania(f.rodzaj, "OSF", v));
+  } else if (kod == "G5KRJ") {
+    adres("kraj", {});
+  } else if (kod == "G5MSC") {
+    adres("miejscowosc", "nazwaMiejscowosci");
+  } else if (kod == "G5ULC") {
+    adres("ulica", "nazwaUlicy");
+  } else if (kod == "G5KOD" || kod == "G5NRA" || kod == "G5NRL") {
+    const std::string_view n = kod == "G5KOD" ? "kodPocztowy" : kod == "G5NRA" ? "numerPorzadkowy" : "numerLokalu";
+    adres(n, n);
+  } else if (kod == "G5FUZ") {
+    o.atrybut("rodzajWgKST", przeklad(v, {{"1", "m"}, {"2", "p"}, {"3", "t"}, {"4", "h"}, {"5", "s"}, {"6", "b"},
+                                          {"7", "z"}, {"8", "k"}, {"9", "g"}, {"10", "i"}}));
+  } else if (kod == "G5RDZE") {
+    o.link("dzialkaZabudowana", k.p.id_powiazania(f.rodzaj, "DZE", v));
+  } else if (kod == "G5RPWL") {
+    dokument_wlasnosci(k, v, o);
+  }
+}
+
+void geometria_rekordu(konwersja& k, linie_rekordu& linie, obiekt& o) { wczytaj_geometrie(linie, k.tp, o.geo, k.pierwszy); }
+
+}  // namespace
+
+std::string tozsamosc::lokalny_id(std::string_view klucz) const {
+  return kit::json::name_guid(k_guid_swde, przestrzen + "/" + std::string(klucz));
+}
+
+std::string tozsamosc::gml_id(std::string_view klucz) const {
+  return klucz.empty() ? std::string() : przestrzen + "_" + lokalny_id(klucz);
+}
+
+tozsamosc tozsamosc_pliku(const plik& p, kit::date_time wersja) {
+  tozsamosc t;
+  std::string powiat;
+  const auto z_kodu = [&](std::string_view typ, std::string_view kod) {
+    for (const rekord* r : p.rodzaju(typ)) {
+      linie_rekordu linie(*r);
+      for (std::string_view l; linie.nastepna(l);) {
+        const auto f = podziel_linie(l);
+        if (f.kod.find(kod) == std::string_view::npos || f.wartosc.size() < 4) continue;
+        const auto cztery = f.wartosc.substr(0, 4);
+        if (cztery.find_first_not_of("0123456789") == std::string_view::npos) {
+          powiat = cztery;
+          return;
+        }
+      }
+    }
+  };
+  z_kodu("DZE", "IDD");
+  if (powiat.empty()) z_kodu("JEW", "G5IDJ");
+  t.przestrzen = "PL.PZGiK." + (powiat.empty() ? std::string("0000") : powiat) + ".EGiB";
+  t.data = wersja;
+  t.wersja = kit::json::format_iso8601(wersja, kit::json::iso_form::extended_seconds);
+  return t;
+}
+
+void obiekt::atrybut(std::string_view nazwa, std::string_view wartosc) {
+  for (auto& [n, v] : m_attr) {
+    if (n == nazwa) {
+      v = wartosc;
+      return;
+    }
+  }
+  m_attr.emplace_back(nazwa, wartosc);
+}
+
+std::string obiekt::atrybut(std::string_view nazwa) const {
+  for (const auto& [n, v] : m_attr)
+    if (n == nazwa) return v;
+  return {};
+}
+
+void obiekt::link(std::string_view nazwa, std::string_view klucz_celu) {
+  if (klucz_celu.empty()) return;
+  for (auto& [n, cele] : m_linki) {
+    if (n == nazwa) {
+      cele.emplace_back(klucz_celu);
+      return;
+    }
+  }
+  m_linki.push_back({std::string(nazwa), {std::string(klucz_celu)}});
+}
+
+wiersz_obj obiekt::wiersz(const tozsamosc& t) const {
+  wiersz_obj w;
+  w.typ = typ;
+  w.gml_id = t.gml_id(klucz);
+  w.kod = kod;
+  w.etykieta = etykieta;
+  std::string attr = "{";
+  const auto czlon = [&attr](std::string_view n, std::string_view v) {
+    if (attr.size() > 1) attr += ',';
+    kit::json::append_quoted(attr, n);
+    attr += ':';
+    kit::json::append_quoted(attr, v);
+  };
+  czlon("lokalnyId", t.lokalny_id(klucz));
+  czlon("przestrzenNazw", t.przestrzen);
+  czlon("wersjaId", t.wersja);
+  czlon("startObiekt", t.wersja);
+  czlon("startWersjaObiekt", t.wersja);
+  for (const auto& [n, v] : m_attr) czlon(n, v);
+  w.attr = attr + "}";
+  if (!m_linki.empty()) {
+    std::string links = "{";
+    for (const auto& [n, cele] : m_linki) {
+      if (links.size() > 1) links += ',';
+      kit::json::append_quoted(links, n);
+      links += ":[";
+      for (size_t i = 0; i < cele.size(); ++i) {
+        if (i) links += ',';
+        kit::json::append_quoted(links, t.gml_id(cele[i]));
+      }
+      links += ']';
+    }
+    w.links = links + "}";
+  }
+  w.daty[0] = t.data;  // startObiekt
+  w.daty[2] = t.data;  // startWerObiekt
+  if (!geo.czesci.empty()) {
+    // The first ring clockwise, as GML imports store it.
+    geometria_obiektu g;
+    swde::na_tablice(geo, g.X, g.Y);
+    g.orientuj_pierwszy_pierscien();
+    w.X = std::move(g.X);
+    w.Y = std::move(g.Y);
+    w.visible = true;
+  }
+  return w;
+}
+
+std::optional<obiekt> punkt_graniczny(konwersja& k, const rekord& r) {
+  double x = 0, y = 0;
+  bool wspolrzedne = false;
+  std::string idpkt, ozr, stb, zrd, bpp;
+  linie_rekordu linie(r);
+  for (std::string_view l; linie.nastepna(l);) {
+    std::string_view reszta = l;
+    const std::string_view rodzaj = wytnij_pole(reszta);
+    const std::string kod = kod_bez_liter(wytnij_pole(reszta), false);
+    if (rodzaj == "P") {
+      x = liczba_wiodaca(wytnij_pole(reszta));
+      y = liczba_wiodaca(wytnij_pole(reszta));
+      wspolrzedne = true;
+      continue;
+    }
+    wytnij_pole(reszta);
+    if (kod == "G5NRP" || kod == "G5IPOP") idpkt = wytnij_pole(reszta);
+    else if (kod == "G5OZR") ozr = reszta;
+    else if (kod == "G5STB") stb = reszta;
+    else if (kod == "G5ZRD") zrd = reszta;
+    else if (kod == "G5BPP") bpp = reszta;
+  }
+  // Vertices that name a point without coordinates would run to the origin of the system.
+  if (wspolrzedne) k.tp.dodaj(r.idd, r.idr, {x, y});
+  if (!(x > 0)) return std::nullopt;
+  obiekt o;
+  o.typ = "EGB_PunktGraniczny";
+  o.klucz = "RP" + std::string(r.idd);
+  o.kod = stb == "3" || stb == "4" || stb == "5" || stb == "6" ? "EGPGS" : "EGPGN";
+  o.geo.czesci.push_back({{x, y}});
+  o.geo.punktowa = true;
+  o.atrybut("idPunktu", idpkt);
+  o.atrybut("oznWMaterialeZrodlowym", ozr);
+  o.atrybut("sposobPozyskania", zrd_na_spd(zrd));
+  o.atrybut("spelnienieWarunkowDokl", bpo_na_isd(bpp));
+  o.atrybut("rodzajStabilizacji", stb);
+  return o;
+}
+
+void klasouzytek_rekordu(konwersja& k, const rekord& r) {
+  std::string dzialka;
+  klasouzytek kl;
+  linie_rekordu linie(r);
+  for (std::string_view l; linie.nastepna(l);) {
+    const auto f = podziel_linie(l);
+    if (f.kod == "G5RDZE") dzialka = k.p.id_powiazania(f.rodzaj, "DZE", f.wartosc);
+    else if (f.kod == "G5OFU") kl.ofu = f.wartosc;
+    else if (f.kod == "G5OZU") kl.ozu = f.wartosc;
+    else if (f.kod == "G5OZK") kl.ozk = f.wartosc;
+    else if (f.kod == "G5PEW") kl.pew = pole_ha(f.wartosc);
+  }
+  k.tklu[dzialka].push_back(std::move(kl));
+}
+
+obiekt dzialka(konwersja& k, const rekord& r) {
+  obiekt o;
+  o.typ = "EGB_DzialkaEwidencyjna";
+  o.klucz = "DZE" + std::string(r.idd);
+  linie_rekordu linie(r);
+  for (std::string_view l; linie.nastepna(l);) {
+    if (l == "GL") {
+      geometria_rekordu(k, linie, o);
+      continue;
+    }
+    const auto f = podziel_linie(l);
+    const std::string kod = kod_bez_liter(f.kod, true);
+    if (kod == "G5RJDR") {
+      o.link("JRG2", k.p.id_powiazania(f.rodzaj, "JDR", f.wartosc));
+    } else if (kod == "G5RADR") {
+      const std::string cel = k.p.id_powiazania(f.rodzaj, "ADR", f.wartosc);
+      if (!cel.empty()) o.link("adresDzialki", cel + "n");
+    } else if (kod == "G5RPWL") {
+      dokument_wlasnosci(k, f.wartosc, o);
+    } else if (kod == "G5PEW") {
+      o.atrybut("poleEwidencyjne", pole_ha(f.wartosc));
+      o.atrybut("poleEwidencyjne#uom", "ha");
+    } else if (kod == "G5DZP") {
+      o.atrybut("dokladnoscReprezentacjiPola", f.wartosc);
+    } else if (kod.find("IDD") != std::string::npos) {
+      o.atrybut("idDzialki", f.wartosc);
+    }
+  }
+  if (const auto it = k.tklu.find(o.klucz); it != k.tklu.end()) {
+    int n = 0;
+    for (const auto& kl : it->second) {
+      const std::string nr = std::to_string(++n);
+      o.atrybut("EGB_Klasouzytek_" + nr, "");
+      if (!kl.ofu.empty()) o.atrybut("OFU_" + nr, kl.ofu);
+      if (!kl.ozu.empty()) o.atrybut("OZU_" + nr, kl.ozu);
+      if (!kl.ozk.empty()) o.atrybut("OZK_" + nr, kl.ozk);
+      o.atrybut("powierzchnia#uom_" + nr, "ha");
+      o.atrybut("powierzchnia_" + nr, kl.pew);
+    }
+  }
+  return o;
+}
+
+obiekt obiekt_rejestru(konwersja& k, const rekord& r, std::string_view klasa, std::string_view dopisek) {
+  obiekt o;
+  o.typ = klasa;
+  o.klucz = std::string(r.typ) + std::string(r.idd) + std::string(dopisek);
+  linie_rekordu linie(r);
+  for (std::string_view l; linie.nastepna(l);) {
+    if (l == "GL") {
+      geometria_rekordu(k, linie, o);
+      continue;
+    }
+    const auto f = podziel_linie(l);
+    mapuj_atrybut(k, f, kod_bez_liter(f.kod, false), o);
+  }
+  return o;
+}
+
+}  // namespace dira::swde
