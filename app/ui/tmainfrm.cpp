@@ -38,6 +38,7 @@
 #include "common/sql_mem.h"
 #include "editor/ui/otworz_edytor.h"
 #include "exchange/ui/eksport_menu.h"
+#include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "points/ui/punkty_ramki.h"
@@ -289,12 +290,13 @@ void Tmainfrm::zbuduj_menu() {
                        if (m_rejestry.dzialki) m_rejestry.dzialki->eksport_wzde();
                      })
       ->setObjectName("mnu_eks_zaz_dz_wzde");
-  dodaj_eksporty_warstw(eksport, plik,
-                        {this, [this] { return m_projekt->Database(); },
-                         [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
-                         [this] { return fgis(); },
-                         [this] { return m_rejestry.dzialki ? m_rejestry.dzialki->zaznaczone_id() : std::vector<int64_t>{}; },
-                         m_konf.dir_user, q(m_konf.tytul)});
+  const kontekst_warstw kontekst_mapy{
+      this, [this] { return m_projekt->Database(); },
+      [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }, [this] { return fgis(); },
+      [this] { return m_rejestry.dzialki ? m_rejestry.dzialki->zaznaczone_id() : std::vector<int64_t>{}; },
+      m_konf.dir_user, q(m_konf.tytul)};
+  dodaj_eksporty_warstw(eksport, plik, kontekst_mapy);
+  dodaj_eksporty_shp_tiff(eksport, kontekst_mapy);
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

@@ -33,6 +33,34 @@ std::string msg_eksportu_txt(const wynik_txt& w) {
   return {};
 }
 
+std::string msg_eksportu_shp(const wynik_shp_wlascicieli& w, bool budynki) {
+  switch (w.blad) {
+    case blad_shp_wlascicieli::brak:
+      return "Eksport zakończony: " + std::string(budynki ? "budynków: " : "działek: ") + std::to_string(w.obiekty) +
+             ", rekordów: " + std::to_string(w.rekordy) + ".";
+    case blad_shp_wlascicieli::przerwany: return "Przerwano.";
+    case blad_shp_wlascicieli::brak_warstwy:
+      return budynki ? "Na mapie nie ma warstwy budynków (EGB_Budynek)."
+                     : "Na mapie nie ma warstwy działek (EGB_DzialkaEwidencyjna).";
+    case blad_shp_wlascicieli::brak_katalogu: return "Katalog " + cudzyslow(w.plik) + " nie istnieje.";
+    case blad_shp_wlascicieli::zapis:
+      return "Nie mogę zapisać pliku " + cudzyslow(w.plik) + (w.szczegoly.empty() ? "" : " (" + w.szczegoly + ")") + ".";
+    case blad_shp_wlascicieli::odczyt:
+      return "Nie mogę odczytać danych projektu" + (w.szczegoly.empty() ? std::string() : " (" + w.szczegoly + ")") + ".";
+  }
+  return {};
+}
+
+std::string msg_eksportu_tiff(const wynik_tiff& w) {
+  switch (w.blad) {
+    case blad_tiff::brak:
+      return "Zapisano raster " + std::to_string(w.szerokosc) + " x " + std::to_string(w.wysokosc) + " pikseli.";
+    case blad_tiff::pusty_zakres: return "Widoczny zakres mapy jest pusty.";
+    case blad_tiff::zapis: return "Nie mogę zapisać pliku " + cudzyslow(w.plik) + ".";
+  }
+  return {};
+}
+
 std::string msg_brak_dostepu(const std::filesystem::path& plik) {
   return "Brak dostępu do pliku " + cudzyslow(plik) + "\nSprawdź czy nie jest on otwarty w innym programie.";
 }

@@ -17,7 +17,9 @@
 
 #include "common/konwersje.h"
 #include "exchange/projekt_powiatu.h"
+#include "exchange/ui/mapa_powiatu.h"
 #include "exchange/ui/eksport_menu.h"
+#include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "kit/gis/sources.h"
 #include "kit/io/dbf.h"
@@ -29,48 +31,6 @@ namespace {
 using namespace dira;
 namespace fs = std::filesystem;
 namespace gis = kit::gis;
-
-// The county project copied, so that the workers open their own connections to it, with its
-// main map.
-struct mapa_powiatu {
-  test::temp_dir dir;
-  std::unique_ptr<kit::db::store> db;
-  std::unique_ptr<Tgis_frame> mapa;
-  std::vector<std::pair<QString, bool>> komunikaty;
-  std::vector<QString> powiadomienia;
-  std::vector<std::pair<QString, QStringList>> pytania;
-  std::function<std::optional<QString>(const QString&, const QStringList&, bool)> odpowiedz;
-
-  mapa_powiatu() {
-    auto* src = test::projekt_powiatu();
-    if (!src) return;
-    src->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
-    if (auto s = kit::db::store::open(dir / "p.kk5", model_projektu())) db = std::move(*s);
-    mapa = std::make_unique<Tgis_frame>();
-    mapa->init(db.get(), tryb_mapy::glowna);
-    mapa->wczytaj_mape(db.get(), 0);
-  }
-
-  kontekst_warstw kontekst() {
-    kontekst_warstw k;
-    k.projekt = [this] { return db.get(); };
-    k.mapa = [this] { return mapa.get(); };
-    k.dir_user = dir.path();
-    k.tytul = "DIRA.k5";
-    k.komunikat = [this](const QString& t, bool blad) { komunikaty.emplace_back(t, blad); };
-    k.powiadomienie = [this](const QString& t) { powiadomienia.push_back(t); };
-    k.wybor_warstwy = [this](const QString& tytul, const QStringList& lista, bool dodaj) -> std::optional<QString> {
-      pytania.emplace_back(tytul + (dodaj ? " +Dodaj" : ""), lista);
-      return odpowiedz ? odpowiedz(tytul, lista, dodaj) : std::nullopt;
-    };
-    return k;
-  }
-
-  int64_t liczba(const std::string& typ) {
-    auto r = db->execute_list("select count(*) from obj where typ=?", {typ});
-    return r ? var_int(r->rows[0][0]) : -1;
-  }
-};
 
 int wiersz(const Texport_warstwy_dlg& d, const QString& nazwa) {
   for (int i = 0; i < d.grd->rowCount(); ++i)
@@ -113,7 +73,7 @@ fs::path duzy_plik(const fs::path& dir, int ile) {
 }
 
 TEST(Texport_warstwy_dlg, ChosenAttributesGoIntoTheShpAndTheDialogSaysWhatStopsIt) {
-  mapa_powiatu m;
+  test::mapa_powiatu m;
   ASSERT_TRUE(m.db);
   test::sesja_projektu s(m.db.get(), false);
   Texport_warstwy_dlg dlg(m.kontekst());
@@ -166,7 +126,7 @@ TEST(Texport_warstwy_dlg, ChosenAttributesGoIntoTheShpAndTheDialogSaysWhatStopsI
 }
 
 TEST(Texport_warstwy_dlg, SettingsFileGivesBackTheNamesAndSizes) {
-  mapa_powiatu m;
+  test::mapa_powiatu m;
   ASSERT_TRUE(m.db);
   test::sesja_projektu s(m.db.get(), false);
   Texport_warstwy_dlg dlg(m.kontekst());
@@ -192,7 +152,7 @@ TEST(Texport_warstwy_dlg, SettingsFileGivesBackTheNamesAndSizes) {
 }
 
 TEST(ImportWarstwMenu, FilesComeInOneByOneAndAnulujLeavesTheProjectAsItWas) {
-  mapa_powiatu m;
+  test::mapa_powiatu m;
   ASSERT_TRUE(m.db);
   test::sesja_projektu s(m.db.get(), false);
   const auto plik = duzy_plik(m.dir.path(), 60000);
@@ -239,7 +199,7 @@ TEST(ImportWarstwMenu, FilesComeInOneByOneAndAnulujLeavesTheProjectAsItWas) {
 }
 
 TEST(ImportWarstwMenu, AnotherProjectsLayerGoesIntoTheLayerChosenOrAdded) {
-  mapa_powiatu m;
+  test::mapa_powiatu m;
   ASSERT_TRUE(m.db);
   test::sesja_projektu s(m.db.get(), false);
   const auto drugi = m.dir / "drugi.kk5";
@@ -283,8 +243,9 @@ TEST(MenuEksportu, TheReducedConfigurationKeepsItsThreeExports) {
       {true, {"Eksport mapy do DXF", "Eksport punktów granicznych do pliku tekstowego"}},
       {false,
        {"Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)", "Eksport mapy do DXF",
+        "Eksport działek do SHP z danymi właścicieli", "Eksport budynków do SHP z danymi właścicieli",
         "Eksport punktów granicznych do pliku tekstowego", "Eksport danych opisowych do formatu DBF/XLS",
-        "Eksport działek do pliku tekstowego", "Eksport do GML"}},
+        "Eksport działek do pliku tekstowego", "Eksport do GML", "Eksport mapy do pliku TIF"}},
   };
   for (const auto& p : przypadki)
     for (bool projekt : {true, false}) {
@@ -295,6 +256,7 @@ TEST(MenuEksportu, TheReducedConfigurationKeepsItsThreeExports) {
       dodaj_eksporty_rejestru(menu, {});
       menu->addAction("Eksport do GML");
       dodaj_eksporty_warstw(menu, nullptr, {});
+      dodaj_eksporty_shp_tiff(menu, {});
       Q_EMIT menu->aboutToShow();
       QStringList widoczne;
       for (auto* a : menu->actions()) {
