@@ -132,4 +132,13 @@ std::optional<QImage> mapa_do_ramki(const kit::gis::map& m, const kit::gis::exte
   return kit::gis::render_sheet(m, q);
 }
 
+bool make_rys_dodi(const kit::gis::map& m, const kit::gis::shape* dzialka, double szer_m, double wys_m,
+                   const std::filesystem::path& plik) {
+  std::error_code ec;
+  std::filesystem::remove(plik, ec);
+  if (!dzialka || szer_m <= 0 || wys_m <= 0) return false;
+  auto img = mapa_do_ramki(m, dzialka->bounds(), szer_m * 1000, wys_m * 1000, 0, 10);
+  return img && img->save(QString::fromStdString(plik.string()), "PNG");
+}
+
 }  // namespace dira

@@ -49,4 +49,11 @@ bool zapisz_zarys_svg(const zarys& z, const std::filesystem::path& plik);
 std::optional<QImage> mapa_do_ramki(const kit::gis::map& m, const kit::gis::extent& box, double szer_mm, double wys_mm,
                                     double skala, double margines, int dpi = 0);
 
+/// The map picture of a parcel for letters ("rys_tmp2.png"): the parcel's extent grown by 10 m
+/// on every side, fitted at the scale that shows it whole to a sheet of szer × wys metres, drawn
+/// by the resolution rule and written as PNG. The file is deleted first; false, and no file,
+/// without a shape or for an empty sheet.
+bool make_rys_dodi(const kit::gis::map& m, const kit::gis::shape* dzialka, double szer_m, double wys_m,
+                   const std::filesystem::path& plik);
+
 }  // namespace dira

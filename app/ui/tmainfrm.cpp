@@ -47,6 +47,8 @@
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
 #include "model/xsd_schema.h"
+#include "map/ui/tgis_frame.h"
+#include "registers/ui/info_dz_frame.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
@@ -356,6 +358,8 @@ void Tmainfrm::zarejestruj_ramki() {
                                       },
                                   .administrator = admin,
                                   .konto_rozszerzone = admin});
+    auto* mapa = m_ramki.znajdz<Tgis_frame>("fgis");
+    dodaj_panel_wypisu(m_ramki, [mapa]() -> const kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; });
   }
 }
 

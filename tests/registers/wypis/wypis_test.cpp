@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/gis/map.h"
 #include "kit/pdf/pdf.h"
 #include "kit/report/export.h"
 #include "projekt_wypisu.h"
@@ -179,6 +180,27 @@ TEST(wypis_rysunek, the_outline_sketch_in_png_and_svg) {
   EXPECT_LE(ramka->height(), 567);
   EXPECT_TRUE(ramka->width() == 693 || ramka->height() == 567);
   EXPECT_EQ(std::lround(ramka->dotsPerMeterX() * 0.0254), 400);
+}
+
+// The letters' map picture of a parcel: the sheet's size by the resolution rule, the parcel in
+// its middle, and no file without a parcel.
+TEST(wypis_rysunek, the_letters_map_picture_of_a_parcel) {
+  test::temp_dir dir;
+  kit::gis::map m;
+  auto l = std::make_unique<kit::gis::vector_layer>();
+  l->params().at(0).area.color.set_text("ARGB:FFFF0000");
+  auto dz = kit::gis::shape::from_wkt("POLYGON((1000 2000,1040 2000,1040 2020,1000 2020,1000 2000))");
+  l->add_shape(*dz);
+  m.add(std::move(l));
+  const auto plik = dir / "rys_tmp2.png";
+  ASSERT_TRUE(make_rys_dodi(m, dz.get(), 0.08, 0.05, plik));
+  QImage img(QString::fromStdString(plik.string()));
+  const auto r = rozdzielczosc_rysunku(80, 50);
+  EXPECT_EQ(img.size(), QSize(r.szer_px, r.wys_px));
+  EXPECT_EQ(std::lround(img.dotsPerMeterX() * 0.0254), r.dpi_calk);
+  EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() / 2), QColor(Qt::red));
+  EXPECT_FALSE(make_rys_dodi(m, nullptr, 0.08, 0.05, plik));
+  EXPECT_FALSE(std::filesystem::exists(plik));  // the old picture does not stay behind
 }
 
 // Three extracts in one run give as many pages as three single runs, and the sketch frame

@@ -1,0 +1,396 @@
+#include "registers/ui/info_dz_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/katalogi.h"
+#include "model/operat_linki.h"
+#include "model/opcje.h"
+#include "common/session.h"
+#include "model/srv_rekordy.h"
+#include "common/ui/rejestr_ramek.h"
+#include "kit/io/ini.h"
+#include "kit/pdf/ui/pdf_view.h"
+#include "kit/report/export.h"
+#include "kit/report/ui/preview.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/opcje_dz_dlg.h"
+#include "registers/ui/operat_zapis.h"
+#include "registers/wypis_raport.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* domyslny_szablon = "Wypis dla działki";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::filesystem::path plik_opcji() { return std::filesystem::path(dir_user) / "opcje.ini"; }
+
+// Clears a flag and the hour-glass whatever way the gathering ends.
+struct zajety {
+  bool& flaga;
+  explicit zajety(bool& f) : flaga(f) {
+    flaga = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~zajety() {
+    flaga = false;
+    QApplication::restoreOverrideCursor();
+  }
+};
+
+}  // namespace
+
+Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::make_unique<dane_wypisu>()) {
+  setObjectName("finfo_dz");
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  m_bar = new QToolBar(this);
+  m_bar->setObjectName("bar_wypis");
+  m_bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  lay->addWidget(m_bar);
+
+  auto przycisk = [this](const QString& tekst, QMenu* menu, const char* nazwa) {
+    auto* b = new QToolButton(m_bar);
+    b->setText(tekst);
+    b->setObjectName(nazwa);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    m_bar->addWidget(b);
+    return b;
+  };
+  auto* menu = new QMenu(this);
+  menu->addAction("Opcje", this, &Tinfo_dz_frame::mnu_opcje_dzClick)->setObjectName("mnu_opcje_dz");
+  przycisk("Menu", menu, "btn_menu")->setToolTip("Menu");
+  mnu_rodzaj = new QMenu(this);
+  mnu_rodzaj->setObjectName("mnu_rodzaj");
+  connect(mnu_rodzaj, &QMenu::aboutToShow, this, [this] {
+    if (mnu_rodzaj->isEmpty()) zaladuj_szablony();
+  });
+  przycisk("Rodzaj wydruku", mnu_rodzaj, "btn_rodzaj");
+  m_bar->addAction("Drukuj", this, [this] {
+    if (widok_pdf()) pdf()->print(this);
+    else m_preview->print_document();
+  })->setObjectName("btn_drukuj");
+  auto* zapisz = new QMenu(this);
+  zapisz->addAction("PDF", this, &Tinfo_dz_frame::zapisz_jako_pdf);
+  zapisz->addAction("Zapisz do operatu", this, &Tinfo_dz_frame::zapisz_do_operatu)->setObjectName("mnu_do_operatu");
+  przycisk("Zapisz jako", zapisz, "btn_zapisz_jako");
+  m_bar->addSeparator();
+  m_bar->addAction("Powiększ", this, [this] { widok_pdf() ? pdf()->zoom_in() : m_preview->zoom_in(); });
+  m_bar->addAction("Pomniejsz", this, [this] { widok_pdf() ? pdf()->zoom_out() : m_preview->zoom_out(); });
+  m_bar->addAction("Dopasuj do szerokości strony", this,
+                   [this] { widok_pdf() ? pdf()->fit_width() : m_preview->fit_page_width(); });
+  m_bar->addAction("Dopasuj do wysokości strony", this,
+                   [this] { widok_pdf() ? pdf()->fit_whole_page() : m_preview->fit_whole_page(); });
+
+  m_widoki = new QStackedWidget(this);
+  m_preview = new kit::report::preview(m_widoki);
+  m_preview->setObjectName("frxPreview1");
+  m_preview->toolbar()->hide();  // the panel's own bar drives it
+  m_preview->set_export_name("Informacja_z_EGiB");
+  m_widoki->addWidget(m_preview);
+  lay->addWidget(m_widoki, 1);
+
+  Timer1.setInterval(100);
+  Timer1.setSingleShot(true);
+  connect(&Timer1, &QTimer::timeout, this, [this] { ustaw_dzialke(save_id, save_pokaz); });
+}
+
+Tinfo_dz_frame::~Tinfo_dz_frame() = default;
+
+void Tinfo_dz_frame::init() {
+  last_id_dz = -1;
+  wypis_runing = false;
+  last_form_egib = kit::io::ini_file::load(plik_opcji()).read("Last", "Form_egib", domyslny_szablon);
+}
+
+void Tinfo_dz_frame::init2(kit::db::store* projekt) {
+  m_db = projekt;
+  m_pokazany = -1;
+  m_dane = std::make_unique<dane_wypisu>();
+  m_doc.clear();
+  m_preview->show_document(nullptr);
+  if (m_pdf) m_pdf->clear();
+  mnu_rodzaj->clear();
+  if (projekt) wczytaj_opcje();
+}
+
+void Tinfo_dz_frame::wczytaj_opcje() {
+  m_szkic = opc_get_bool(opc_serwer, "szkic", true);
+  m_szkic2 = opc_get_int(opc_serwer, "szkic2", 0);
+  session().opcje_usera.no_last_point = opc_get_bool(opc_serwer, "no_last_point", true);
+  m_view_pdf = opc_get_int(opc_serwer, "view_pdf_fr", 0) == 0;
+  m_widoki->setCurrentWidget(m_view_pdf && m_pdf ? static_cast<QWidget*>(m_pdf) : m_preview);
+}
+
+kit::pdf::pdf_view* Tinfo_dz_frame::pdf() {
+  // Made with the first extract: Qt PDF keeps a loader thread for good once it is used.
+  if (!m_pdf) {
+    m_pdf = new kit::pdf::pdf_view(m_widoki);
+    m_pdf->setObjectName("cxpdf_1");
+    m_widoki->addWidget(m_pdf);
+  }
+  return m_pdf;
+}
+
+bool Tinfo_dz_frame::widok_pdf() const { return m_view_pdf; }
+
+kontekst Tinfo_dz_frame::kontekst_wypisu() const {
+  kontekst k = session();
+  k.Database = m_db;
+  return k;
+}
+
+opcje_wypisu Tinfo_dz_frame::opcje() const {
+  opcje_wypisu o;
+  const auto& s = session();
+  o.gml2021 = s.gml2021;
+  o.metry = s.opcje_usera.metry;
+  o.tyt_dz = s.opcje_usera.tyt_dz;
+  o.tyt_jed = s.opcje_usera.tyt_jed;
+  o.skala_auto = s.opcje_usera.wypis_skala_auto;
+  // The options dialog keeps the corner marks in the user's store on the server: read there.
+  o.dod_ozn = opc_get_bool(opc_serwer, "dod_ozn", true);
+  o.data_gml = opc_get_bool(opc_serwer, "data_gml", false);
+  o.stopka_tak = opc_get_bool(opc_serwer, "wypis_stopka_txt_tak", false);
+  o.stopka_txt = opc_get_str(opc_serwer, "wypis_stopka_txt", "");
+  o.stopka_naz_plik = opc_get_bool(opc_serwer, "wypis_stopka_naz_plik", false);
+  o.skala_wyrysu = opc_get_int(opc_serwer, "skala_wyrysu", 500);
+  if (o.skala_wyrysu < 10) o.skala_wyrysu = 500;
+  o.zakres_id = opc_get_str(opc_projekt, "zakres_id", "");
+  o.plik_gml = opc_get_str(opc_projekt, "plik_gml", "");
+  o.id_pracy = opc_get_str(opc_projekt, "id_pracy", "");
+  o.szkic = m_szkic;
+  o.szkic2 = m_szkic2;
+  return o;
+}
+
+void Tinfo_dz_frame::mnu_opcje_dzClick() {
+  Topcje_dz_dlg dlg(this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  wczytaj_opcje();
+  if (last_id_dz > 0) {
+    m_pokazany = -1;
+    ustaw_dzialke(last_id_dz, true);
+  }
+}
+
+void Tinfo_dz_frame::zaladuj_szablony() {
+  mnu_rodzaj->clear();
+  auto dodaj = [this](QMenu* menu, const QString& nazwa, int64_t id) {
+    QAction* a = menu->addAction(nazwa, this, [this, nazwa] { mnu_rodzaj_zmiendruk(nazwa); });
+    a->setCheckable(true);
+    a->setData(QVariant::fromValue<qlonglong>(id));
+  };
+  // The program's own form first, then the templates of kind "wypis" on the server.
+  dodaj(mnu_rodzaj, domyslny_szablon, 0);
+  if (session().db_srv)
+    for (const auto& g : menu_wzorow(session().db_srv, "wypis", true).grupy) {
+      QMenu* m = g.nazwa.empty() ? mnu_rodzaj : mnu_rodzaj->addMenu(q(g.nazwa));
+      for (const auto& w : g.wzory) dodaj(m, q(w.nazwa), w.id);
+    }
+  ustaw_druk();
+}
+
+void Tinfo_dz_frame::ustaw_druk() {
+  auto wybierz = [this](const QString& wanted) {
+    QAction* znaleziony = nullptr;
+    std::vector<QAction*> akcje;
+    for (QAction* a : mnu_rodzaj->actions()) {
+      if (a->menu())
+        for (QAction* b : a->menu()->actions()) akcje.push_back(b);
+      else
+        akcje.push_back(a);
+    }
+    for (QAction* a : akcje) {
+      a->setChecked(a->text() == wanted && !znaleziony);
+      if (a->isChecked()) znaleziony = a;
+    }
+    return znaleziony;
+  };
+  QAction* a = wybierz(q(last_form_egib));
+  if (!a) a = wybierz(domyslny_szablon);
+  if (!a) return;
+  const int64_t id = a->data().toLongLong();
+  std::filesystem::path plik;
+  if (id == 0) {
+    plik = szablon_domyslny(dir_dane, session().gml2021);
+  } else {
+    plik = wzor_fr3_pobierz(session().db_srv, id);
+    if (plik.empty()) {
+      QMessageBox::warning(this, "DIRA.k5", msg_brak_dokumentu);
+      return;
+    }
+  }
+  auto t = kit::report::report_template::load(plik);
+  if (!t) {
+    // The extract keeps its previous template; a passing note, as a click must never block.
+    toast("Nie mogę wczytać szablonu wypisu: " + t.error().text);
+    return;
+  }
+  m_szablon = std::move(*t);
+}
+
+void Tinfo_dz_frame::mnu_rodzaj_zmiendruk(const QString& caption) {
+  last_form_egib = caption.toStdString();
+  auto ini = kit::io::ini_file::load(plik_opcji());
+  ini.write("Last", "Form_egib", last_form_egib);
+  ini.save(plik_opcji());
+  ustaw_druk();
+  if (last_id_dz > 0) {
+    m_pokazany = -1;
+    ustaw_dzialke(last_id_dz, true);
+  }
+}
+
+void Tinfo_dz_frame::ustaw_dzialke(int32_t id, bool pokaz) {
+  last_id_dz = id;
+  save_id = id;
+  save_pokaz = pokaz;
+  // A hidden panel only records the object; showEvent renders it when the panel comes up.
+  if (!isVisible() || !m_db) return;
+  // A map click reaches the panel twice (the data panels' road and the click road): once is enough.
+  if (pokaz && id == m_pokazany && m_doc.page_count() > 0 && !wypis_runing) return;
+  if (mnu_rodzaj->isEmpty()) zaladuj_szablony();
+  if (wypis_runing) {
+    Timer1.start();
+    return;
+  }
+  zajety z(wypis_runing);
+  const auto rodzaj = rodzaj_z_opisu(m_szablon.description.toStdString());
+  if (zbierz_wypis(kontekst_wypisu(), id, rodzaj, *m_dane) != wynik_wypisu::dzialka) return;
+  m_pokazany = id;
+  if (pokaz) pokaz_wypis();
+}
+
+void Tinfo_dz_frame::pokaz_wypis() {
+  kit::report::prepared_document doc;
+  if (m_szablon.bands.empty()) ustaw_druk();
+  przygotuj_wypis(kontekst_wypisu(), *m_dane, opcje(), m_szablon, m_mapa, doc, false);
+  m_doc = std::move(doc);
+  if (widok_pdf()) {
+    if (auto bajty = kit::report::export_pdf(m_doc)) pdf()->load(std::move(*bajty));
+    m_widoki->setCurrentWidget(pdf());
+    return;
+  }
+  m_widoki->setCurrentWidget(m_preview);
+  // The page stays at the zoom the user set.
+  const double zoom = m_preview->zoom();
+  m_preview->lock();
+  m_preview->show_document(&m_doc);
+  m_preview->set_zoom(zoom);
+  m_preview->unlock();
+}
+
+void Tinfo_dz_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (last_id_dz > 0 && last_id_dz != m_pokazany) ustaw_dzialke(last_id_dz, true);
+}
+
+bool Tinfo_dz_frame::wypisy_dzialek(const std::vector<int64_t>& ids, kit::report::prepared_document& doc,
+                                    const std::function<bool(int, int)>& postep) {
+  if (m_szablon.bands.empty()) ustaw_druk();
+  const auto k = kontekst_wypisu();
+  const auto o = opcje();
+  const auto rodzaj = rodzaj_z_opisu(m_szablon.description.toStdString());
+  doc.clear();
+  int n = 0;
+  for (const int64_t id : ids) {
+    if (postep && !postep(n, static_cast<int>(ids.size()))) return false;
+    ++n;
+    dane_wypisu d;
+    if (zbierz_wypis(k, static_cast<int>(id), rodzaj, d) != wynik_wypisu::dzialka) continue;
+    if (!przygotuj_wypis(k, d, o, m_szablon, m_mapa, doc, true)) return false;
+  }
+  return true;
+}
+
+void Tinfo_dz_frame::zaz_eksport(int rodzaj) {
+  if (rodzaj != 0 || !m_db) return;
+  auto* lista = ramki ? ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr;
+  const auto ids = lista ? lista->zaznaczone_id() : std::vector<int64_t>{};
+  if (ids.empty()) {
+    QMessageBox::information(this, "DIRA.k5", "Brak zaznaczonych działek.");
+    return;
+  }
+  const QString plik = QFileDialog::getSaveFileName(this, "Zapisz wypisy jako PDF", q(dir_user) + "Wypisy.pdf",
+                                                    "Pliki PDF (*.pdf)");
+  if (plik.isEmpty()) return;
+  QProgressDialog pasek("Wypisy dla zaznaczonych działek...", "Przerwij", 0, static_cast<int>(ids.size()), this);
+  pasek.setWindowModality(Qt::WindowModal);
+  pasek.setMinimumDuration(500);
+  kit::report::prepared_document doc;
+  const bool calosc = wypisy_dzialek(ids, doc, [&pasek](int n, int) {
+    pasek.setValue(n);
+    return !pasek.wasCanceled();
+  });
+  pasek.setValue(static_cast<int>(ids.size()));
+  if (!calosc) return;
+  if (!kit::report::export_pdf(doc, plik.toStdString(), {.title = "Informacja z EGiB"}))
+    QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik);
+}
+
+bool Tinfo_dz_frame::zapisz_pdf(const std::filesystem::path& plik) const {
+  return m_doc.page_count() > 0 && kit::report::export_pdf(m_doc, plik, {.title = "Informacja z EGiB"});
+}
+
+void Tinfo_dz_frame::zapisz_jako_pdf() {
+  if (m_doc.page_count() == 0) return;
+  const QString plik = QFileDialog::getSaveFileName(this, "Zapisz jako PDF", q(dir_user) + "Informacja_z_EGiB.pdf",
+                                                    "Pliki PDF (*.pdf)");
+  if (plik.isEmpty()) return;
+  if (!zapisz_pdf(plik.toStdString())) QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik);
+}
+
+void Tinfo_dz_frame::zapisz_do_operatu() {
+  if (m_doc.page_count() == 0 || !m_db) return;
+  const auto plik = std::filesystem::path(dir_user) / "tmp" / "Informacja_z_EGiB.pdf";
+  std::error_code ec;
+  std::filesystem::create_directories(plik.parent_path(), ec);
+  if (!zapisz_pdf(plik)) {
+    QMessageBox::warning(this, "DIRA.k5", q("Nie mogę zapisać pliku " + plik.string()));
+    return;
+  }
+  const std::string idd = m_dane->o ? wartosc_wypisu(kontekst_wypisu(), *m_dane, opcje(), "g5idd") : std::string();
+  zapewnij_uslugi_operatu(this, m_db);
+  if (plik_do_operatu(plik.string(), "Wypis z rejestru gruntów dla działki " + idd) > 0)
+    toast("Wypis zapisano w operacie.");
+}
+
+void dodaj_panel_wypisu(rejestr_ramek& ramki, std::function<const kit::gis::map*()> mapa) {
+  auto* f = new Tinfo_dz_frame(nullptr);
+  f->init();
+  f->ramki = &ramki;
+  const bool dodana = ramki.dodaj({.nazwa = "finfo_dz",
+                                   .panel = "pnl_info_dz",
+                                   .widget = f,
+                                   .init =
+                                       [f, mapa](kit::db::store& projekt) {
+                                         f->ustaw_mape(mapa ? mapa() : nullptr);
+                                         f->init2(&projekt);
+                                       },
+                                   .ustaw_dane =
+                                       [f](int32_t id) {
+                                         if (id > 0) f->ustaw_dzialke(id, true);
+                                       },
+                                   .zamykanie =
+                                       [f] {
+                                         f->init2(nullptr);
+                                         f->last_id_dz = -1;
+                                       }});
+  if (!dodana) delete f;
+}
+
+}  // namespace dira

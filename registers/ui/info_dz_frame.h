@@ -1,0 +1,112 @@
+#pragma once
+// Tinfo_dz_frame: the register-extract panel "Wypis". Shows the extract of the parcel last
+// offered to it (a map click, the parcel list, the parties lists), rendered from the chosen
+// template into the PDF viewer or the report preview, and saves, prints or files it.
+
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "kit/report/engine.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/wypis_dane.h"
+
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QStackedWidget;
+
+namespace kit::gis {
+class map;
+}
+namespace kit::pdf {
+class pdf_view;
+}
+namespace kit::report {
+class preview;
+}
+
+namespace dira {
+
+class rejestr_ramek;
+
+class Tinfo_dz_frame : public QWidget, public panel_dzialki {
+ public:
+  explicit Tinfo_dz_frame(QWidget* parent = nullptr);
+  ~Tinfo_dz_frame() override;
+
+  void init();
+  /// After each project opening: the options and the project's store.
+  void init2(kit::db::store* projekt);
+  void wczytaj_opcje();
+  /// Offers an object to the panel. Every call records it; a hidden panel renders it when it
+  /// shows. With pokaz the extract is rendered now (when the panel is visible).
+  void ustaw_dzialke(int32_t id, bool pokaz) override;
+  /// The extracts of the parcels marked in the parcel list, appended into one PDF the user names
+  /// (kind 0; the other kinds are not offered).
+  void zaz_eksport(int rodzaj) override;
+  /// The extracts of these parcels, one after another, into one document; false when stopped.
+  bool wypisy_dzialek(const std::vector<int64_t>& ids, kit::report::prepared_document& doc,
+                      const std::function<bool(int, int)>& postep = {});
+  /// The frames of the window (the parcel list's marks); set at registration.
+  rejestr_ramek* ramki = nullptr;
+  /// The main map whose pictures the extracts use (may be nullptr).
+  void ustaw_mape(const kit::gis::map* mapa) { m_mapa = mapa; }
+
+  void zaladuj_szablony();
+  /// "Opcje": the extract's options; the last object is rendered again with them.
+  void mnu_opcje_dzClick();
+  void ustaw_druk();
+
+  int last_id_dz = -1;
+  bool wypis_runing = false;
+  std::string last_form_egib = "Wypis dla działki";
+  /// What the panel shows: the gathered data and the prepared extract.
+  dane_wypisu& dane() { return *m_dane; }
+  const kit::report::prepared_document& dokument() const { return m_doc; }
+  bool widok_pdf() const;  ///< the PDF viewer shows (option "view_pdf_fr" 0), else the preview
+  kit::report::preview* podglad() const { return m_preview; }
+  kit::pdf::pdf_view* przegladarka() const { return m_pdf; }  ///< nullptr until the first PDF shows
+  /// Writes the shown extract as PDF; false when nothing is shown or it cannot be written.
+  bool zapisz_pdf(const std::filesystem::path& plik) const;
+  /// "Zapisz do operatu": the shown extract into the survey documentation.
+  void zapisz_do_operatu();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void pokaz_wypis();
+  kit::pdf::pdf_view* pdf();
+  void mnu_rodzaj_zmiendruk(const QString& caption);
+  void zapisz_jako_pdf();
+  opcje_wypisu opcje() const;
+  /// The shell's context with the panel's project.
+  kontekst kontekst_wypisu() const;
+
+  kit::db::store* m_db = nullptr;
+  const kit::gis::map* m_mapa = nullptr;
+  std::unique_ptr<dane_wypisu> m_dane;
+  kit::report::report_template m_szablon;
+  kit::report::prepared_document m_doc;
+  int save_id = -1;
+  bool save_pokaz = false;
+  int m_pokazany = -1;  ///< the object whose extract is on screen
+  bool m_view_pdf = true;
+  bool m_szkic = true;
+  int m_szkic2 = 0;
+  QTimer Timer1;
+  QToolBar* m_bar = nullptr;
+  QMenu* mnu_rodzaj = nullptr;
+  QStackedWidget* m_widoki = nullptr;
+  kit::report::preview* m_preview = nullptr;
+  kit::pdf::pdf_view* m_pdf = nullptr;
+};
+
+/// Registers the panel with the main window as frame "finfo_dz" in the dock panel "pnl_info_dz":
+/// every object the data panels show is offered to it, and it reloads after a project opens.
+/// `mapa` gives the main map when the pictures ask for it.
+void dodaj_panel_wypisu(rejestr_ramek& ramki, std::function<const kit::gis::map*()> mapa);
+
+}  // namespace dira

@@ -1,0 +1,168 @@
+// The extract panel: a hidden panel renders the last offered parcel when it shows, a refused
+// object leaves the extract, a request made while busy is served by the retry timer, and
+// "Zapisz do operatu" files the PDF as an operat item of the project.
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include "common/katalogi.h"
+#include "model/operat_linki.h"
+#include "common/session.h"
+#include "kit/pdf/ui/pdf_view.h"
+#include "registers/ui/info_dz_frame.h"
+#include "registers/ui/operat_zapis.h"
+#include "kit/report/engine.h"
+#include "../wypis/projekt_wypisu.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6Pdf\nleak:QScroller::grabGesture\n"; }
+
+namespace {
+
+using namespace dira;
+
+class panel_wypisu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    projekt = new test::projekt_wypisu({test::shared_data("gml/county-2015/poprawiony.gml")});
+  }
+  static void TearDownTestSuite() {
+    delete projekt;
+    projekt = nullptr;
+  }
+  void SetUp() override {
+    session().Database = projekt->db();
+    stary_dir_user = dir_user;
+    stary_dir_dane = dir_dane;
+    dir_user = dir.path().string() + "/";
+    dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+    ids = projekt->identyfikatory();
+  }
+  void TearDown() override {
+    dir_user = stary_dir_user;
+    dir_dane = stary_dir_dane;
+    uslugi_operatu() = {};
+  }
+  int dz(size_t i) { return projekt->dzialka(ids.at(i)); }
+  static inline test::projekt_wypisu* projekt = nullptr;
+  test::temp_dir dir;
+  std::string stary_dir_user, stary_dir_dane;
+  std::vector<std::string> ids;
+};
+
+TEST_F(panel_wypisu, a_hidden_panel_renders_the_last_parcel_when_it_shows) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  f.resize(700, 900);
+  f.ustaw_dzialke(dz(0), true);
+  f.ustaw_dzialke(dz(1), true);
+  EXPECT_EQ(f.last_id_dz, dz(1));
+  EXPECT_EQ(f.dokument().page_count(), 0);  // nothing rendered while hidden
+  f.show();
+  QApplication::processEvents();
+  EXPECT_GT(f.dokument().page_count(), 0);
+  EXPECT_EQ(f.dane().id, dz(1));
+  ASSERT_TRUE(f.widok_pdf());
+  EXPECT_EQ(f.przegladarka()->page_count(), f.dokument().page_count());
+  // Hidden again, offered another: showing brings that one, not the stale extract.
+  f.hide();
+  f.ustaw_dzialke(dz(2), true);
+  EXPECT_EQ(f.dane().id, dz(1));
+  f.show();
+  QApplication::processEvents();
+  EXPECT_EQ(f.dane().id, dz(2));
+}
+
+TEST_F(panel_wypisu, a_refused_object_leaves_the_extract_and_a_busy_panel_retries) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  f.show();
+  f.ustaw_dzialke(dz(0), true);
+  ASSERT_EQ(f.dane().id, dz(0));
+  auto bud = projekt->db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
+  ASSERT_TRUE(bud && !bud->rows.empty());
+  f.ustaw_dzialke(static_cast<int>(std::get<int64_t>(bud->rows[0][0])), true);
+  EXPECT_EQ(f.dane().id, dz(0));
+  EXPECT_GT(f.dokument().page_count(), 0);
+  // Two requests while an extract is being made: the later one is served once it is done.
+  f.wypis_runing = true;
+  f.ustaw_dzialke(dz(3), true);
+  f.ustaw_dzialke(dz(4), true);
+  EXPECT_EQ(f.dane().id, dz(0));
+  f.wypis_runing = false;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(f.dane().id, dz(4));
+}
+
+TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  f.show();
+  f.ustaw_dzialke(dz(0), true);
+  ASSERT_GT(f.dokument().page_count(), 0);
+  zapewnij_uslugi_operatu(&f, projekt->db());
+  std::string zaproponowano;
+  uslugi_operatu().dialog = [&](std::string_view p) -> std::optional<opis_dokumentu> {
+    zaproponowano = p;
+    return opis_dokumentu{"Wypis dz. 1", "wypis z rejestru"};
+  };
+  f.zapisz_do_operatu();
+  EXPECT_EQ(zaproponowano, "Wypis z rejestru gruntów dla działki " + ids[0]);
+  auto r = projekt->db()->execute_list(
+      "select Nazwa, Opis, Rozmiar, Sort, substr(Dok,1,4) from Dok where Typ=1001 order by ID desc limit 1");
+  ASSERT_TRUE(r && !r->rows.empty());
+  EXPECT_EQ(kit::to_text(r->rows[0][0]), "Wypis dz. 1");
+  EXPECT_EQ(kit::to_text(r->rows[0][1]), "wypis z rejestru");
+  EXPECT_GT(std::get<int64_t>(r->rows[0][2]), 1000);
+  const auto* poczatek = std::get_if<kit::blob>(&r->rows[0][4]);
+  ASSERT_TRUE(poczatek);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(poczatek->data()), poczatek->size()), "%PDF");
+  // The next item goes after the last one.
+  const double sort = kit::is_null(r->rows[0][3]) ? 0 : std::get<double>(r->rows[0][3]);
+  f.zapisz_do_operatu();
+  EXPECT_EQ(dok_operatu_ostatni_sort(*projekt->db()), sort + 10);
+  // Cancelled: nothing stored.
+  uslugi_operatu().dialog = [](std::string_view) { return std::optional<opis_dokumentu>(); };
+  const auto ile = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
+  f.zapisz_do_operatu();
+  const auto ile2 = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
+  EXPECT_EQ(std::get<int64_t>(ile->rows[0][0]), std::get<int64_t>(ile2->rows[0][0]));
+  EXPECT_EQ(dok_operatu_zapisz(*projekt->db(), (dir / "brak.pdf").string(), "x", "", 0, ""), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dira;
+
+// The marked parcels' extracts go into one document, page after page; the progress can stop it.
+TEST_F(panel_wypisu, the_marked_parcels_extracts_append_into_one_document) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  kit::report::prepared_document razem, jeden;
+  int suma = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(f.wypisy_dzialek({dz(i)}, jeden));
+    suma += jeden.page_count();
+  }
+  std::vector<std::pair<int, int>> kroki;
+  ASSERT_TRUE(f.wypisy_dzialek({dz(0), dz(1), dz(2)}, razem, [&](int n, int z) {
+    kroki.emplace_back(n, z);
+    return true;
+  }));
+  EXPECT_EQ(razem.page_count(), suma);
+  EXPECT_EQ(kroki, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+  // Stopped before the second parcel: only the first one's pages.
+  EXPECT_FALSE(f.wypisy_dzialek({dz(0), dz(1), dz(2)}, razem, [](int n, int) { return n < 1; }));
+  ASSERT_TRUE(f.wypisy_dzialek({dz(0)}, jeden));
+  EXPECT_EQ(razem.page_count(), jeden.page_count());
+}
+
+}  // namespace
