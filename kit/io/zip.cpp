@@ -28,6 +28,15 @@ archive open_read(const fs::path& file) {
 
 constexpr size_t block = 64 * 1024;
 
+/// A symbolic link stored by a Unix archiver: the file type in the high half of the external
+/// attributes.
+bool is_link_index(zip_t* z, zip_uint64_t i) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) != 0 || opsys != ZIP_OPSYS_UNIX) return false;
+  return ((attributes >> 16) & 0170000u) == 0120000u;
+}
+
 bool ratio_ok(uint64_t unpacked, uint64_t packed, const zip_limits& lim) {
   if (unpacked <= lim.ratio_floor) return true;
   return packed > 0 && unpacked / packed < lim.max_ratio;
@@ -103,6 +112,7 @@ std::vector<zip_entry> zip_list(const fs::path& zip) {
     e.name = st.name;
     e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     e.is_dir = !e.name.empty() && e.name.back() == '/';
+    e.is_link = is_link_index(z.get(), static_cast<zip_uint64_t>(i));
     r.push_back(std::move(e));
   }
   return r;
@@ -168,7 +178,8 @@ result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::pat
       return std::unexpected(error{"Unreadable entry name"});
     const std::string_view nm(st.name);
     auto target = zip_safe_target(dest_dir, nm);
-    if (!target) return std::unexpected(error{"Refused entry: " + std::string(nm)});
+    if (!target || is_link_index(z.get(), static_cast<zip_uint64_t>(i)))
+      return std::unexpected(error{"Refused entry: " + std::string(nm)});
     // What the archive claims is checked before anything is written; what it really unpacks
     // to is checked again while it is written.
     const uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;

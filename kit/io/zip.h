@@ -22,6 +22,7 @@ struct zip_entry {
   std::string name;       ///< as stored ("a/b.txt"; folders end with '/')
   uint64_t size = 0;      ///< uncompressed bytes
   bool is_dir = false;
+  bool is_link = false;   ///< a symbolic link (Unix mode in the external attributes)
 };
 
 /// One entry to write: a bare name and either its bytes or a file to read them from.
@@ -49,7 +50,8 @@ std::optional<std::vector<std::byte>> zip_read(const fs::path& zip, std::string_
                                                uint64_t max_size = uint64_t{512} << 20, const zip_limits& limits = {});
 /// Extracts every entry under dest_dir (created when missing), streaming each to its file.
 /// Refuses the whole archive, before writing anything, when an entry name is absolute, holds
-/// a ".." segment or a backslash, or would resolve outside dest_dir, or when the sizes it
+/// a ".." segment or a backslash, or would resolve outside dest_dir, when an entry is a
+/// symbolic link, or when the sizes it
 /// claims pass the limits; an entry that unpacks past them while it is written stops the
 /// extraction and leaves no file of its own. The written files in archive order.
 result<std::vector<fs::path>> zip_extract_all(const fs::path& zip, const fs::path& dest_dir,

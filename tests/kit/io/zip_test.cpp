@@ -66,6 +66,27 @@ TEST(Zip, HostileEntryNamesRefuseTheWholeArchive) {
   }
 }
 
+// A symbolic link entry unpacks as a file holding its target's path on some archivers and as
+// a link on others: it is named in the listing and refused by the extraction.
+TEST(Zip, LinkEntriesAreListedAsLinksAndRefused) {
+  dira::test::temp_dir dir;
+  const auto file = dir / "link.zip";
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_TRUE(z);
+  static const std::string plain = "ok", target = "/etc/passwd";
+  zip_file_add(z, "plain.txt", zip_source_buffer(z, plain.data(), plain.size(), 0), 0);
+  const zip_int64_t i = zip_file_add(z, "link", zip_source_buffer(z, target.data(), target.size(), 0), 0);
+  ASSERT_EQ(zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, 0120777u << 16), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  const auto list = kit::io::zip_list(file);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(list[0].is_link);
+  EXPECT_TRUE(list[1].is_link);
+  EXPECT_FALSE(kit::io::zip_extract_all(file, dir / "out"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "plain.txt"));
+}
+
 TEST(Zip, SafeTargetChecks) {
   dira::test::temp_dir dir;
   EXPECT_TRUE(kit::io::zip_safe_target(dir.path(), "a/b.txt"));
