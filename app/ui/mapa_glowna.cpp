@@ -118,6 +118,10 @@ void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa) {
   u.mapa = mapa;
 }
 
+std::unique_ptr<mapa_importu> mapa_redakcji_importu(bool bez_redakcji) {
+  return std::make_unique<mapa_importu_glowna>(bez_redakcji ? std::string() : definicje_symboli());
+}
+
 void ustaw_mape_importu_glownej() {
   ustaw_mape_importu([](ustawienia_importu& u) -> std::unique_ptr<mapa_importu> {
     auto mapa = std::make_unique<mapa_importu_glowna>(u.bez_redakcji ? std::string() : definicje_symboli());

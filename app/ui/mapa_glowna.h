@@ -50,6 +50,11 @@ class mapa_importu_glowna : public mapa_importu {
   std::string m_symbole;
 };
 
+/// The map's part of an import that is no GML import: the redaction of the new objects with
+/// the server's symbol definitions (none when the user switched the redaction off), fetched
+/// on the calling thread.
+std::unique_ptr<mapa_importu> mapa_redakcji_importu(bool bez_redakcji);
+
 /// Puts the label rules and the map into the import's settings (the map object must outlive
 /// the import).
 void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa);

@@ -41,6 +41,7 @@
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
+#include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
 #include "registers/ui/dzialki_frame.h"
 #include "gml/ui/tgml_read_dlg.h"
@@ -299,6 +300,18 @@ void Tmainfrm::zbuduj_menu() {
       m_konf.dir_user, q(m_konf.tytul)};
   dodaj_eksporty_warstw(eksport, plik, kontekst_mapy);
   dodaj_eksporty_shp_tiff(eksport, kontekst_mapy);
+  dodaj_import_swd(plik, {this, [this] { return m_projekt->Database(); },
+                          [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
+                          [] {
+                            const auto g = ustawienia_z_opcji({});
+                            ustawienia_swd u;
+                            u.lokalnie = g.lokalnie;
+                            u.bez_redakcji = g.bez_redakcji;
+                            u.wsp_etykiet = g.wsp_etykiet;
+                            return u;
+                          },
+                          [](const ustawienia_swd& u) { return mapa_redakcji_importu(u.bez_redakcji); },
+                          [this](const wynik_swd& w) { po_imporcie_swd(w); }, q(m_konf.tytul)});
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");
@@ -712,6 +725,17 @@ void Tmainfrm::mnu_open_gmlClick() {
   wczytaj_gml_bezposrednio(*m_projekt, m_konf.dir_user, {p, false, false, m_przel.xy == "1", m_przel.rcn == "1"}, ui);
   if (m_projekt->otwarty()) po_otwarciu();
   ustaw_caption_programu();
+}
+
+void Tmainfrm::po_imporcie_swd(const wynik_swd& w) {
+  // The import wrote the project's options itself: the shell's copy is read again.
+  opc_wczytaj(opc_projekt);
+  if (w.ok) {
+    session().gml2021 = true;
+    if (w.wsp_etykiet) session().opcje_usera.wsp_etykiet = *w.wsp_etykiet;
+  }
+  mapa_po_imporcie(fgis(), m_projekt->Database(), false);
+  init_framy();
 }
 
 wynik_importu Tmainfrm::importuj_w_oknie(kit::db::store& db, const std::filesystem::path& plik,

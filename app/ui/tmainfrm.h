@@ -13,6 +13,7 @@
 
 #include "app/historia_obiektow.h"
 #include "app/import_gml.h"
+#include "exchange/swde_import.h"
 #include "app/projekt.h"
 #include "app/start.h"
 #include "app/ustawienia.h"
@@ -150,6 +151,9 @@ class Tmainfrm : public QMainWindow {
   /// The importer of this window: the import window over the open project, then the log of
   /// a differential import.
   wynik_importu importuj_w_oknie(kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u);
+  /// After an SWDE import, whatever it did: the project's options read again, the schema
+  /// generation and label scale it set, the map reloaded and styled, the frames reloaded.
+  void po_imporcie_swd(const wynik_swd& w);
   /// The batch run (app/wsad) with this window's project opening and import.
   void wykonaj_wsad();
   void ostrzez(const QString& tekst);
