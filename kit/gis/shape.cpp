@@ -309,11 +309,30 @@ void shape::copy_geometry(const shape& src) {
   m_status = src.m_status;
 }
 
+affine affine::rotation_degrees(double degrees) {
+  double c = 0, s = 0;
+  const double q = degrees / 90;
+  if (q == std::floor(q) && std::abs(q) < 1e15) {
+    // Quarter turns from a table: 0, 90, 180, 270 degrees.
+    static constexpr double cosines[] = {1, 0, -1, 0}, sines[] = {0, 1, 0, -1};
+    const auto i = static_cast<size_t>(((static_cast<long long>(q) % 4) + 4) % 4);
+    c = cosines[i];
+    s = sines[i];
+  } else {
+    const double a = degrees * std::numbers::pi / 180;
+    c = std::cos(a);
+    s = std::sin(a);
+  }
+  return {c, -s, s, c, 0, 0};
+}
+
+double affine::length_scale() const { return std::sqrt(std::abs(xx * yy - xy * yx)); }
+
 void shape::transform(point o, const affine& a) {
   for (auto& p : m_points) {
-    double x = p.x - o.x, y = p.y - o.y;
-    p.x = o.x + a.xx * x + a.xy * y + a.dx;
-    p.y = o.y + a.yx * x + a.yy * y + a.dy;
+    const point q = a.apply(o, {p.x, p.y});
+    p.x = q.x;
+    p.y = q.y;
   }
   changed();
 }

@@ -52,6 +52,20 @@ enum class shape_type { point, multipoint, line, polygon };
 /// p' = o + M(p - o) + d with M = [xx xy; yx yy].
 struct affine {
   double xx = 1, xy = 0, yx = 0, yy = 1, dx = 0, dy = 0;
+
+  static affine translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
+  /// Uniform scaling by f.
+  static affine scaling(double f) { return {f, 0, 0, f, 0, 0}; }
+  /// Counter-clockwise turn by whole or fractional degrees; quarter turns are exact (cos 90 deg is 0,
+  /// not the 6e-17 of cos(pi / 2)), so a turned square stays a square to the last bit.
+  static affine rotation_degrees(double degrees);
+  /// The image of p about the origin o.
+  point apply(point o, point p) const {
+    const double x = p.x - o.x, y = p.y - o.y;
+    return {o.x + xx * x + xy * y + dx, o.y + yx * x + yy * y + dy};
+  }
+  /// How lengths change: the square root of |det M| (a radius or a width scales by it).
+  double length_scale() const;
 };
 
 class vector_layer;

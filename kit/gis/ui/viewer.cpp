@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -20,7 +21,8 @@ struct viewer::job {
   QImage image;
 };
 
-viewer::viewer(QWidget* parent) : QWidget(parent), m_map(std::make_unique<map>()) {
+viewer::viewer(QWidget* parent)
+    : QWidget(parent), m_map(std::make_unique<map>()), m_editor(std::make_unique<class editor>(*this)) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -233,11 +235,56 @@ void viewer::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(0, 0, 255, 30));
     p.drawRect(QRect(m_press, m_last).normalized());
   }
-  if (paint_editor && !m_dragging) {
+  if (!m_dragging) {
     p.setRenderHint(QPainter::Antialiasing);
-    paint_editor(p, now);
+    paint_marks(p, now);
+    if (m_mode == mode::edit) m_editor->paint(p, now);
+    if (paint_editor) paint_editor(p, now);
   }
   m_in_paint = false;
+}
+
+void viewer::paint_marks(QPainter& p, const view_transform& vt) {
+  if (!m_preview.empty()) {
+    p.setPen(QPen(m_preview_pen, m_preview_width));
+    p.setBrush(Qt::NoBrush);
+    for (const auto& s : m_preview)
+      for (int part = 0; part < s->part_count(); ++part) {
+        QPolygonF line;
+        for (int i = 0; i < s->part_size(part); ++i) line << vt.to_screen(s->get_point(part, i));
+        if (line.size() == 1) {
+          p.drawEllipse(line.front(), 3, 3);
+          continue;
+        }
+        if (s->type() == shape_type::polygon && line.size() > 2 && line.front() != line.back()) line << line.front();
+        p.drawPolyline(line);
+      }
+  }
+  if (m_band != band_kind::none) {
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.setBrush(QColor(0, 0, 255, 30));
+    if (m_band == band_kind::rectangle) {
+      p.drawRect(QRect(m_band_from, m_band_to).normalized());
+    } else {
+      const QPoint d = m_band_to - m_band_from;
+      const double r = std::hypot(d.x(), d.y());
+      p.drawEllipse(QPointF(m_band_from), r, r);
+    }
+  }
+}
+
+void viewer::set_band(band_kind k, QPoint from, QPoint to) {
+  m_band = k;
+  m_band_from = from;
+  m_band_to = to;
+  update();
+}
+
+void viewer::set_preview(std::vector<std::unique_ptr<shape>> shapes, const QColor& pen, int width_px) {
+  m_preview = std::move(shapes);
+  m_preview_pen = pen;
+  m_preview_width = width_px;
+  update();
 }
 
 void viewer::resizeEvent(QResizeEvent*) {
@@ -273,6 +320,8 @@ void viewer::apply_cursor() {
 }
 
 void viewer::mousePressEvent(QMouseEvent* e) {
+  // The editor takes a press on its vertex before the listeners see it.
+  if (m_mode == mode::edit && e->button() == m_mode_button) m_editor->mouse_press(e->position(), e->modifiers());
   Q_EMIT mouse_down(e, screen_to_map(e->position()));
   if (e->button() != m_mode_button) return;
   m_press = m_last = e->position().toPoint();
@@ -281,6 +330,7 @@ void viewer::mousePressEvent(QMouseEvent* e) {
 }
 
 void viewer::mouseMoveEvent(QMouseEvent* e) {
+  if (m_mode == mode::edit) m_editor->mouse_move(e->position());
   Q_EMIT mouse_move(e, screen_to_map(e->position()));
   if (m_dragging || m_banding) {
     m_last = e->position().toPoint();
@@ -296,6 +346,11 @@ void viewer::mouseReleaseEvent(QMouseEvent* e) {
 
 void viewer::finish_mode(QMouseEvent* e) {
   if (e->button() != m_mode_button) return;
+  if (m_mode == mode::edit) {
+    // A click adds a vertex to the shape being edited; with nothing edited the listeners act.
+    m_editor->mouse_release(e->position());
+    return;
+  }
   QPoint at = e->position().toPoint();
   if (m_dragging) {
     m_dragging = false;

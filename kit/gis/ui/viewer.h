@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "kit/gis/map.h"
+#include "kit/gis/ui/editor.h"
 
 namespace kit::gis {
 
@@ -109,6 +110,21 @@ class viewer : public QWidget {
   /// thread, so it may read the edited shape.
   std::function<void(QPainter&, const view_transform&)> paint_editor;
 
+  // --- tool marks (drawn over the picture on the UI thread: moving them renders nothing) ---
+  /// The vertex editor; it gets the mode button's presses, moves and releases in mode::edit.
+  class editor& edit() { return *m_editor; }
+  /// A rubber band of a selection: a rectangle between two screen points, or a circle about the
+  /// first through the second.
+  enum class band_kind { none, rectangle, circle };
+  void set_band(band_kind k, QPoint from = {}, QPoint to = {});
+  band_kind band() const { return m_band; }
+  /// Shapes in map units drawn with a pen while a tool drags them (the outline of a move, the
+  /// figure being drawn); replaces the earlier ones. An empty list clears them.
+  void set_preview(std::vector<std::unique_ptr<shape>> shapes, const QColor& pen = Qt::black, int width_px = 1);
+  const std::vector<std::unique_ptr<shape>>& preview() const { return m_preview; }
+  /// The first preview shape, for a tool that changes it in place (then invalidate_editor()).
+  shape* preview_shape() { return m_preview.empty() ? nullptr : m_preview.front().get(); }
+
  Q_SIGNALS:
   void mouse_down(QMouseEvent* e, kit::gis::point p);
   void mouse_move(QMouseEvent* e, kit::gis::point p);
@@ -142,6 +158,7 @@ class viewer : public QWidget {
   void start_render();
   void finish_render(std::shared_ptr<job> j, bool partial);
   void apply_cursor();
+  void paint_marks(QPainter& p, const view_transform& vt);
   void finish_mode(QMouseEvent* e);
 
   std::unique_ptr<map> m_map;
@@ -162,6 +179,12 @@ class viewer : public QWidget {
   Qt::MouseButton m_mode_button = Qt::LeftButton;
   std::map<mode, QCursor> m_cursors;
   bool m_dragging = false, m_banding = false;
+  std::unique_ptr<class editor> m_editor;
+  band_kind m_band = band_kind::none;
+  QPoint m_band_from, m_band_to;
+  std::vector<std::unique_ptr<shape>> m_preview;
+  QColor m_preview_pen = Qt::black;
+  int m_preview_width = 1;
   std::optional<extent> m_fit;  // the box to keep whole on a resize
   QPoint m_press, m_last;
 };

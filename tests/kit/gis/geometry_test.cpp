@@ -370,3 +370,34 @@ TEST(gis_cs, transform_2180_and_4326_with_east_first) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(gis_affine, quarter_turns_are_exact_and_lengths_scale_by_the_root_of_the_determinant) {
+  using kit::gis::affine;
+  struct row {
+    const char* name;
+    affine a;
+    point p, expected;
+    double length_scale;
+  };
+  const row rows[] = {
+      {"quarter turn left", affine::rotation_degrees(90), {10, 0}, {0, 10}, 1},
+      {"half turn", affine::rotation_degrees(180), {10, 5}, {-10, -5}, 1},
+      {"quarter turn right", affine::rotation_degrees(-90), {10, 0}, {0, -10}, 1},
+      {"five quarter turns", affine::rotation_degrees(450), {10, 0}, {0, 10}, 1},
+      {"scaling", affine::scaling(1.5), {10, -4}, {15, -6}, 1.5},
+      {"translation", affine::translation(2.5, -1), {10, 0}, {12.5, -1}, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.a.apply({0, 0}, r.p), r.expected);
+    EXPECT_DOUBLE_EQ(r.a.length_scale(), r.length_scale);
+  }
+  // About another origin: the origin stays put.
+  EXPECT_EQ(affine::rotation_degrees(90).apply({5, 5}, {5, 5}), (point{5, 5}));
+  const affine third = affine::rotation_degrees(30);
+  EXPECT_NEAR(third.apply({0, 0}, {2, 0}).y, 1, 1e-15);
+}
+
+}  // namespace
