@@ -50,12 +50,12 @@ std::string gml_2021(const std::string& members) {
 }
 
 std::filesystem::path generuj_gml(const std::filesystem::path& folder, const std::string& model, int parcels,
-                                  int epsg) {
+                                  int epsg, const std::string& opcje) {
   const auto tool = shared_dir() / "tools" / "gen_gml.py";
   if (!std::filesystem::exists(tool)) return {};
   const auto out = folder / (model + "_" + std::to_string(parcels) + ".gml");
   const std::string cmd = "python3 '" + tool.string() + "' --quiet --model " + model + " --parcels " +
-                          std::to_string(parcels) + " --seed 3 --epsg " + std::to_string(epsg) + " --out '" +
+                          std::to_string(parcels) + " --seed 3 --epsg " + std::to_string(epsg) + " " + opcje + " --out '" +
                           out.string() + "'";
   if (std::system(cmd.c_str()) != 0) return {};
   return out;

@@ -35,8 +35,9 @@ class projekt_testowy {
 
 /// A GML text with the usual wrapper around the given feature members.
 std::string gml_2021(const std::string& members);
-/// gen_gml.py into the folder; empty path when python3 or the tool is missing.
+/// gen_gml.py into the folder (opcje: further switches, such as "--labels"); empty path when
+/// python3 or the tool is missing.
 std::filesystem::path generuj_gml(const std::filesystem::path& folder, const std::string& model, int parcels,
-                                  int epsg = 2178);
+                                  int epsg = 2178, const std::string& opcje = {});
 
 }  // namespace dira::test
