@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/lsan_suppressions.h"
+
+DIRA_LSAN_SUPPRESSIONS
+
 #include <QApplication>
 #include <cstdlib>
 

@@ -16,7 +16,6 @@
 #include "support/test_support.h"
 #include "map/ui/tgis_frame.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6Pdf\nleak:QScroller::grabGesture\n"; }
 
 namespace dira {
 namespace {

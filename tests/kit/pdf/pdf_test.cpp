@@ -12,7 +12,6 @@
 #include "support/test_support.h"
 
 // Qt PDF keeps its loader thread and QPdfView its scroller until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6Pdf\nleak:QScroller::grabGesture\n"; }
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "kit/report/engine.h"
 #include "../wypis/projekt_wypisu.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6Pdf\nleak:QScroller::grabGesture\n"; }
 
 namespace {
 
