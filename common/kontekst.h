@@ -18,7 +18,7 @@ struct opcje_usera_t {
   bool nazwa_wlasna = false;  ///< an address's own name goes before the street
   bool metry = false;         ///< areas in whole square metres (user option "pow" not 1)
   bool naz_imi = true;        ///< surname before the first names
-  double wsp_etykiet = 1.15;  ///< label scale factor
+  double wsp_etykiet = 1.0;   ///< label scale factor: 1.0 until the user's option or the project gives one
   std::string tyt_dz = "INFORMACJA Z REJESTRU GRUNTÓW";      ///< title of the parcel extract
   std::string tyt_jed = "WYPIS DLA JEDNOSTKI REJESTROWEJ";  ///< title of the registration-unit extract
   bool no_last_point = true;       ///< the extract panel's point-list setting (it also writes it)
@@ -34,7 +34,7 @@ struct kontekst {
   int main_user_id = 0;                    ///< the account owning the shared records
   bool gml2021 = false;                    ///< the project uses the 2021 schema names
   // Per-user flags, filled from the user's options when the main window is shown.
-  bool gml_etyk = false;          ///< a label text the imported object carries wins over the rule's
+  bool gml_etyk = true;           ///< a label text the imported object carries wins over the rule's
   bool ar_map = false;            ///< parcel numbers shown with their map sheet ("AR_")
   bool sort_os = false;           ///< owner lists ordered by name
   bool rap_prot_ust_ios = true;   ///< death information printed with a person's name

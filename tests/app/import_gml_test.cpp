@@ -19,6 +19,7 @@
 #include "kit/io/files.h"
 #include "kit/io/process.h"
 #include "model/opcje.h"
+#include "model/etykiety_reguly.h"
 #include "model/project_model.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
@@ -84,6 +85,15 @@ TEST_F(ImportWPowloce, SettingsComeFromTheTaskAndTheProjectOptions) {
   // The project's own switch swaps the coordinates even without -xy.
   ASSERT_TRUE(opc_set_bool(opc_projekt, "imp_gml_zamien_xy", true));
   EXPECT_TRUE(ustawienia_z_opcji({"a.gml"}).zamien_xy);
+}
+
+TEST(UstawieniaImportu, StartValuesHoldUntilTheUsersOptionsAreRead) {
+  // A batch run imports before it reads the user's options: the start values are the ones it
+  // works with (a label text the object carries is kept, labels at scale 1.0).
+  const kontekst swiezy;
+  EXPECT_TRUE(swiezy.gml_etyk);
+  EXPECT_DOUBLE_EQ(swiezy.opcje_usera.wsp_etykiet, 1.0);
+  EXPECT_TRUE(ustawienia_etykiet_z(swiezy).gml_etyk);
 }
 
 TEST(UstawieniaImportu, TheTextCapComesFromTheProgramSettings) {
