@@ -81,6 +81,19 @@ std::string komunikat_polaczenia(kit::db::connection_failure przyczyna, const us
   return dlaczego.empty() ? std::string(msg_brak_polaczenia) : std::string(msg_brak_polaczenia) + "\n" + dlaczego;
 }
 
+namespace {
+rejestr_ukladow_l& rejestr_programu() {
+  static rejestr_ukladow_l r;
+  return r;
+}
+}  // namespace
+
+void wczytaj_dane_programu(const std::filesystem::path& dir_dane) {
+  rejestr_programu() = wczytaj_uklady_l(dir_dane / "trf");
+}
+
+const rejestr_ukladow_l& uklady_l_programu() { return rejestr_programu(); }
+
 std::string msg_zle_haslo(int proba) { return "Login lub hasło niepoprawne (" + std::to_string(proba) + "/3)!"; }
 
 std::optional<dane_logowania> zaloguj(kit::db::rest_client& klient, const dialog_logowania& dialog) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ustawienia.h"
+#include "common/uklady_param.h"
 
 namespace kit::db {
 class rest_client;
@@ -102,6 +103,12 @@ struct wynik_zmiany_hasla {
 wynik_zmiany_hasla wymus_zmiane_hasla(kit::db::rest_client& klient, const std::function<bool()>& zmien);
 /// The account owning the shared records: the main account of a sub-account, else the signed-in one.
 int konto_glowne(const std::optional<konto_info>& konto, int akt_user_id);
+
+/// What the start-up reads once from the program's data folder (dir_dane) before the window:
+/// the registry of parameter-file coordinate systems from its "trf" folder (*.trf, *.lok and
+/// their *.tkh), which lives until the program ends. A missing folder gives an empty registry.
+void wczytaj_dane_programu(const std::filesystem::path& dir_dane);
+const rejestr_ukladow_l& uklady_l_programu();
 
 /// Empties the per-user "tmp" folder (made when missing) of files earlier runs left; files in
 /// use stay.

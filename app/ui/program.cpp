@@ -78,6 +78,7 @@ int uruchom_program(int argc, char* argv[]) {
     ostrzez(!przel.batch_exp(false).empty(), r.error().text);
     return 1;
   }
+  wczytaj_dane_programu(dir_dane);
   // Every crash report names the build and, once signed in, the user.
   kit::io::install_crash_reporter(dir_user + "bledy/", tytul);
   kit::io::set_crash_report_line("User", "");
