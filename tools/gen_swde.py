@@ -390,8 +390,18 @@ def powiat(parcels, out, strona, seed):
                 linie = f"D,G5OFU,,{ofu}\n" + (f"D,G5OZU,,{ozu}\n" if ozu else "") + (f"D,G5OZK,,{ozk}\n" if ozk else "")
                 pisz(f"RD,,G5KLU,KL{d}_{u},{nowy_idr()}\nD,G5RDZE,,D{d}\n{linie}D,G5PEW,,{m2}\nX\n")
             rogi = [pkt[(w, k)], pkt[(w, k + 1)], pkt[(w + 1, k + 1)], pkt[(w + 1, k)]]
-            geo = "GL\n" + "".join(f"P,K,{r[0]}\n" if i != 2 or d % 7 else f"OAM,{szer * 2}\nP,K,{r[0]}\n"
-                                   for i, r in enumerate(rogi)) + f"P,K,{rogi[0][0]}\nGX\n"
+            # An arc along the side a parcel shares with its right neighbour: both parcels run
+            # on the same circle, the neighbour the other way round (the opposite sign).
+            luk_prawy = d % 7 == 0 and k + 1 < kolumny
+            luk_lewy = (d - 1) % 7 == 0 and k > 0
+            geo = "GL\n"
+            for i, r in enumerate(rogi):
+                if i == 2 and luk_prawy:
+                    geo += f"OAM,{dl * 5 / 3:.1f}\n"
+                geo += f"P,K,{r[0]}\n"
+            if luk_lewy:
+                geo += f"OAM,-{dl * 5 / 3:.1f}\n"
+            geo += f"P,K,{rogi[0][0]}\nGX\n"
             pisz(f"RD,,G5DZE,D{d},{nowy_idr()}\nD,G5IDD,,{jednostka}.{obr:04d}.{d + 1}\nD,G5PEW,,{pole}\n"
                  f"D,G5DZP,,1\nD,G5RJDR,,J{d}\nD,G5RADR,,A{d}\nD,G5RPWL,,K{d}\n{geo}X\n")
             if d % 3 == 0:

@@ -37,6 +37,9 @@ Timp_swd_dlg::Timp_swd_dlg(std::filesystem::path projekt, QWidget* parent)
       this);
   lb_1->setObjectName("lb_1");
   lb_1->setWordWrap(true);
+  lb_wynik = new QLabel(this);
+  lb_wynik->setObjectName("lb_wynik");
+  lb_wynik->setWordWrap(true);
   btn_przerwij = new QPushButton("Przerwij", this);
   btn_przerwij->setObjectName("btn_przerwij");
   BitBtn1 = new QPushButton("OK", this);
@@ -50,6 +53,7 @@ Timp_swd_dlg::Timp_swd_dlg(std::filesystem::path projekt, QWidget* parent)
   auto* l = new QVBoxLayout(this);
   l->addWidget(lb_1);
   l->addWidget(label2);
+  l->addWidget(lb_wynik);
   l->addStretch();
   l->addLayout(przyciski);
   connect(btn_przerwij, &QPushButton::clicked, this, [this] {
@@ -117,9 +121,38 @@ void Timp_swd_dlg::koniec() {
   m_watek->deleteLater();
   m_watek = nullptr;
   label2->setText(q(m_wynik.tekst_konca));
+  lb_wynik->setText(opis_wyniku_swd(m_wynik));
   btn_przerwij->setEnabled(false);
   BitBtn2->setEnabled(true);
   if (m_zamknij_po) QTimer::singleShot(0, this, [this] { QDialog::done(QDialog::Accepted); });
+}
+
+QString opis_wyniku_swd(const wynik_swd& w) {
+  if (!w.ok) return {};
+  int razem = 0;
+  for (const auto& [klasa, n] : w.dodane) razem += n;
+  const auto ile = [&w](const char* klasa) {
+    const auto it = w.dodane.find(klasa);
+    return it == w.dodane.end() ? 0 : it->second;
+  };
+  const char* strona = "UTF-8";
+  switch (w.strona_kodowa) {
+    case kit::io::codepage::cp1250: strona = "Windows-1250"; break;
+    case kit::io::codepage::iso8859_2: strona = "ISO-8859-2"; break;
+    case kit::io::codepage::mazovia: strona = "Mazovia"; break;
+    default: break;
+  }
+  return QString("Dodano obiektów: %1 (działki: %2, punkty graniczne: %3, budynki: %4). Nowe wersje: %5, bez zmian: "
+                 "%6, zmienione w programie (pozostawione): %7.\nStrona kodowa pliku: %8. Układ współrzędnych: %9.")
+      .arg(razem)
+      .arg(ile("EGB_DzialkaEwidencyjna"))
+      .arg(ile("EGB_PunktGraniczny"))
+      .arg(ile("EGB_Budynek"))
+      .arg(w.nowe_wersje)
+      .arg(w.bez_zmian)
+      .arg(w.zmienione_w_programie)
+      .arg(strona)
+      .arg(w.epsg ? "EPSG:" + QString::number(w.epsg) : QString("nieokreślony"));
 }
 
 void importuj_swd_z_menu(const kontekst_swd& k) {

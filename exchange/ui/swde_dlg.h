@@ -51,7 +51,7 @@ class Timp_swd_dlg : public QDialog {
   std::filesystem::path nazwa_pliku;
   ustawienia_swd ustawienia;
 
-  QLabel *label2 = nullptr, *lb_1 = nullptr;
+  QLabel *label2 = nullptr, *lb_1 = nullptr, *lb_wynik = nullptr;
   QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *btn_przerwij = nullptr;
 
   const wynik_swd& wynik() const { return m_wynik; }
@@ -73,6 +73,11 @@ class Timp_swd_dlg : public QDialog {
   bool m_ok = false, m_zamknij_po = false, m_start = false, m_koniec = false;
   wynik_swd m_wynik;
 };
+
+/// What a finished import brought, for the window: objects added (parcels, boundary points and
+/// buildings among them), new versions, unchanged and kept objects, the file's code page and
+/// the coordinate system; "" for a failed run.
+QString opis_wyniku_swd(const wynik_swd& w);
 
 /// The item "Importuj SWD" (mnu_imp_swd) of the file menu, before its closing separator.
 void dodaj_import_swd(QMenu* plik, kontekst_swd k);

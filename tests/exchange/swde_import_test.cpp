@@ -397,8 +397,8 @@ TEST(ImportSwde, CountySizeFileOfTheGenerator) {
   EXPECT_EQ(w.dodane.at("EGB_Budynek"), (dzialki + 2) / 3);
   EXPECT_EQ(w.dodane.at("EGB_UdzialWeWlasnosci"), dzialki);
   auto& db = p.db();
-  // Every parcel has its land-use classes, its polygon and its unit; every seventh an arc
-  // over its 60 m side.
+  // Every parcel has its land-use classes, its polygon and its unit; every seventh shares an
+  // arc over its 60 m side with its right neighbour.
   EXPECT_EQ(liczba(db, "select count(*) from Obj where Typ='EGB_DzialkaEwidencyjna' and jsonget(Attr,'OFU_1')<>'' "
                        "and Visible and jsonget(Links,'JRG2')<>''"),
             dzialki);
@@ -411,7 +411,9 @@ TEST(ImportSwde, CountySizeFileOfTheGenerator) {
     EXPECT_TRUE(n == 5 || n == 24) << kit::to_text(r[2]);
     luki += n == 24;
   }
-  EXPECT_EQ(luki, (dzialki + 6) / 7);
+  int oczekiwane = 0;
+  for (int d = 0; d < dzialki; ++d) oczekiwane += (d % 7 == 0 && d % kolumny + 1 < kolumny) ? 2 : 0;
+  EXPECT_EQ(luki, oczekiwane);
 }
 
 // The GML writer's file of an imported project passes the official schemas. What it leaves

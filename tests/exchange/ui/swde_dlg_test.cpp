@@ -78,6 +78,9 @@ TEST(swde_dlg, the_file_menu_item_runs_the_import_and_ok_closes_the_window_after
   EXPECT_EQ(s.wyniki[0].tekst_konca, "Import zakończony.");
   EXPECT_EQ(s.obiekty(), 6);
   EXPECT_TRUE(s.komunikaty.empty());
+  EXPECT_EQ(opis_wyniku_swd(s.wyniki[0]),
+            "Dodano obiektów: 6 (działki: 1, punkty graniczne: 2, budynki: 0). Nowe wersje: 0, bez zmian: 0, zmienione "
+            "w programie (pozostawione): 0.\nStrona kodowa pliku: Mazovia. Układ współrzędnych: EPSG:2178.");
 }
 
 TEST(swde_dlg, what_is_said_before_and_after_a_run) {
