@@ -190,6 +190,24 @@ TEST_F(Zapis, EditSaveUndoRedoOfParcelBuildingAndUtilityLine) {
   }
 }
 
+TEST_F(Zapis, ASaveRedrawsTheRedactionOfAnObjectAlreadyMarkedAsRedacted) {
+  // After an import's redaction every object drawn for carries its mark; a save must still draw it anew.
+  const auto k = z_redakcja(p.kontekst());
+  const int64_t id = p.pierwszy("OT_Skarpa");
+  ASSERT_GT(id, 0);
+  {
+    auto s0 = otworz_obiekt(k, id);
+    ASSERT_TRUE(zapisz_ob(k, s0, {}).ok);
+  }
+  const std::string red = "select count(*) from Obj where typ like 'RED_%' and redakcja=" + std::to_string(id);
+  const int narysowane = p.ile(red);
+  ASSERT_GT(narysowane, 0) << "an embankment's hatching is redaction";
+  ASSERT_TRUE(p.db().execute("update Obj set Redakcja=0 where id=?", {id}));
+  auto s = otworz_obiekt(k, id);
+  ASSERT_TRUE(zapisz_ob(k, s, {}).ok);
+  EXPECT_EQ(p.ile(red), narysowane);
+}
+
 TEST_F(Zapis, AnAddedObjectIsRedactedUnderItsOwnNewId) {
   auto k = p.kontekst();
   std::vector<int64_t> redagowane;
