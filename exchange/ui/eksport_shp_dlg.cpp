@@ -26,6 +26,7 @@
 #include "kit/json/doc.h"
 #include "exchange/ui/eksport_komunikaty.h"
 #include "exchange/ui/eksport_menu.h"
+#include "exchange/ui/lista_wybranych_dlg.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
@@ -415,6 +416,13 @@ void dodaj_eksporty_shp_tiff(QMenu* eksport, kontekst_warstw k) {
                    }));
   QObject::connect(bud, &QAction::triggered, eksport, z_projektem([k] {
                      Texp_shp_bud_dlg d(k, k.okno);
+                     d.exec();
+                   }));
+  auto* lista = eksport->addAction("Eksport wybranych działek i ich właścicieli do pliku csv, dbf, xls");
+  lista->setObjectName("mnu_eks_wybranych");
+  // The list lives in the project: without one there is nothing to open.
+  QObject::connect(lista, &QAction::triggered, eksport, z_projektem([k] {
+                     Trap_adr_dlg d(k, k.okno);
                      d.exec();
                    }));
   auto* tif = eksport->addAction("Eksport mapy do pliku TIF");

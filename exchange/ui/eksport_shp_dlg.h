@@ -102,7 +102,8 @@ class Texp_tif_dlg : public QDialog {
 };
 
 /// "Eksport działek do SHP z danymi właścicieli" and "Eksport budynków do SHP z danymi
-/// właścicieli" after "Eksport mapy do DXF"; "Eksport mapy do pliku TIF" at the end.
+/// właścicieli" after "Eksport mapy do DXF"; "Eksport wybranych działek i ich właścicieli do
+/// pliku csv, dbf, xls" and "Eksport mapy do pliku TIF" at the end.
 void dodaj_eksporty_shp_tiff(QMenu* eksport, kontekst_warstw k);
 
 }  // namespace dira

@@ -48,6 +48,11 @@ struct kontekst_warstw {
   /// A layer from a list ("Wskaż warstwę" with `tytul`; `dodaj`: its "Dodaj" button for a new
   /// name); nullopt when the user chose none. The layer chooser when not set.
   std::function<std::optional<QString>(const QString& tytul, const QStringList& warstwy, bool dodaj)> wybor_warstwy;
+  /// A Yes/No question; a message box when not set.
+  std::function<bool(const QString& pytanie)> pytanie;
+  /// A file to write (`tytul`, `filtr` as Qt's file dialogs take it); "" when the user chose
+  /// none. A save dialog when not set.
+  std::function<QString(const QString& tytul, const QString& filtr)> plik_do_zapisu;
 };
 
 /// "Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)" and "Eksport mapy do DXF" into the

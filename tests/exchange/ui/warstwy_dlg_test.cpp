@@ -245,7 +245,8 @@ TEST(MenuEksportu, TheReducedConfigurationKeepsItsThreeExports) {
        {"Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)", "Eksport mapy do DXF",
         "Eksport działek do SHP z danymi właścicieli", "Eksport budynków do SHP z danymi właścicieli",
         "Eksport punktów granicznych do pliku tekstowego", "Eksport danych opisowych do formatu DBF/XLS",
-        "Eksport działek do pliku tekstowego", "Eksport do GML", "Eksport mapy do pliku TIF"}},
+        "Eksport działek do pliku tekstowego", "Eksport do GML",
+        "Eksport wybranych działek i ich właścicieli do pliku csv, dbf, xls", "Eksport mapy do pliku TIF"}},
   };
   for (const auto& p : przypadki)
     for (bool projekt : {true, false}) {
