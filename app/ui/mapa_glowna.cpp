@@ -39,6 +39,7 @@ void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje)
   auto* f = nowa_mapa_glowna(nullptr);
   // A double click on an object, or the bar's "Edytuj obiekt", opens the object editor.
   static_cast<Tgis_frame*>(f)->edytuj_obiekt = [f](int64_t id) { otworz_edytor(id, f->window()); };
+  static_cast<Tgis_frame*>(f)->geometria_obiektu = [f](int64_t id) { otworz_geometrie(id, {}, f->window()); };
   const bool dodana = ramki.dodaj({.nazwa = "fgis",
                .panel = "pnl_map",
                .widget = f,

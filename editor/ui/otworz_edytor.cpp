@@ -5,6 +5,8 @@
 #include "common/mapa_uslugi.h"
 #include "common/session.h"
 #include "editor/ui/ted_obiekt_gml_dlg.h"
+#include "editor/ui/twsp_dlg_frm.h"
+#include "editor/ui/twsp_edit_frame.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/memtable/table.h"
 #include "map/etykiety.h"
@@ -83,6 +85,35 @@ wynik_edytora otworz_nowy_obiekt(const std::string& klasa, int64_t id, QWidget* 
   d.start_obiekt(klasa);
   d.exec();
   return {d.ok, d.id_nowy_ob};
+}
+
+void otworz_geometrie(int64_t id, const std::string& warstwa, QWidget* parent) {
+  auto* db = session().Database;
+  if (!db) return;
+  const auto k = kontekst_programu(*db);
+  Twsp_dlg_frm d(k, parent);
+  d.fwsp->warstwa = warstwa;
+  d.fwsp->zapisano = [](const wynik_zapisu_geometrii& w) {
+    auto* m = mapa();
+    if (!m) return;
+    for (const auto& l : w.warstwy) {
+      m->refresh_layer(l, 0);
+      m->styl_warstwy(l);
+    }
+    for (const int64_t o : w.obiekty) m->refresh_one_obj(o);
+    m->przerysuj();
+  };
+  d.fwsp->zapisano_punkty = [] {
+    if (auto* m = mapa()) {
+      m->refresh_layer("Punkty", 0);
+      m->styl_warstwy("Punkty");
+    }
+  };
+  if (auto o = db->retrieve("Obj", "id=?", {id}))
+    d.fwsp->zaladuj_ob(*o);
+  else
+    d.fwsp->id_o = id;
+  d.exec();
 }
 
 }  // namespace dira

@@ -26,6 +26,10 @@ wynik_edytora otworz_edytor(int64_t id, QWidget* parent = nullptr, bool edit = t
 /// premises of the building `id`, an object for a link's target); the new row's id when saved.
 wynik_edytora otworz_nowy_obiekt(const std::string& klasa, int64_t id, QWidget* parent = nullptr);
 
+/// Opens the geometry window on object `id` (the map's geometry command): its coordinate editor
+/// saves the row on its own; the map shows what a save changed.
+void otworz_geometrie(int64_t id, const std::string& warstwa, QWidget* parent = nullptr);
+
 /// What the shell does after every save (its panels show the object again); empty: nothing.
 void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f);
 

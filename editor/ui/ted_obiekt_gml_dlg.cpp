@@ -459,35 +459,10 @@ bool Ted_obiekt_GML_dlg::zapisz_obiekt(bool nowa_wersja) {
         for (const auto& r : t->rows) klasy.push_back(var_txt(r[0]));
       const auto oferowane = warstwy_wspolnego_punktu(*warstwy_mapy(), klasy, *ruch);
       if (!oferowane.empty()) {
-        QDialog d(this);
-        d.setWindowTitle(QStringLiteral("Wskaż warstwy"));
-        auto* l = new QVBoxLayout(&d);
-        auto* opis = new QLabel(
-            QStringLiteral("Przesuwany punkt jest używany jako punkt załamania linii, w obiektach z poniższych "
-                           "warstw. Jeśli chcesz przesunąć również punkty tych obiektów - wskaż warstwy, dla "
-                           "których przesunięcie ma być wykonane."),
-            &d);
-        opis->setWordWrap(true);
-        l->addWidget(opis);
-        std::vector<QCheckBox*> pola;
-        for (const auto& w : oferowane) {
-          pola.push_back(new QCheckBox(q(w), &d));
-          pola.back()->setChecked(true);
-          l->addWidget(pola.back());
-        }
-        auto* pr = new QDialogButtonBox(&d);
-        pr->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-        pr->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-        connect(pr, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        connect(pr, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-        l->addWidget(pr);
         // "Anuluj" moves nothing on the other layers.
-        if (d.exec() == QDialog::Accepted) {
-          std::vector<std::string> wybrane;
-          for (size_t i = 0; i < pola.size(); ++i)
-            if (pola[i]->isChecked()) wybrane.push_back(oferowane[i]);
+        if (const auto wybrane = okno_wskaz_warstwy(this, oferowane)) {
           opcje.przesuniecie = ruch;
-          opcje.obiekty_wspolne = obiekty_wspolnego_punktu(*warstwy_mapy(), wybrane, *ruch);
+          opcje.obiekty_wspolne = obiekty_wspolnego_punktu(*warstwy_mapy(), *wybrane, *ruch);
         }
       }
     }

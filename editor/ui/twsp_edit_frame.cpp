@@ -1,7 +1,9 @@
 #include "editor/ui/twsp_edit_frame.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -15,8 +17,8 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,6 +26,7 @@
 
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
+#include "common/mapa_warstwy.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/gis/ui/viewer.h"
 #include "model/archiwum.h"
@@ -133,6 +136,15 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
   eks->setMenu(menu_eks);
   pasek->addWidget(eks);
   pasek->addAction(QStringLiteral("Wklej"), this, [this] { import_z(true); });
+  m_zapisz = pasek->addAction(QStringLiteral("Zapisz zmiany"), this, [this] {
+    const auto w = zapisz_zmiany();
+    if (!w.ok)
+      QMessageBox::warning(this, QStringLiteral("Uwaga"),
+                           w.blad == blad_zapisu::archiwum
+                               ? QStringLiteral("Nie udało się zapisać archiwalnej wersji obiektu")
+                               : QStringLiteral("Nie udało się zapisać obiektu"));
+  });
+  m_zapisz->setVisible(false);
 
   m_elementy = new QTableWidget(0, 1, this);
   m_elementy->setHorizontalHeaderLabels({QStringLiteral("Element obiektu")});
@@ -165,12 +177,12 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
   connect(usun, &QAction::triggered, this, [this] { wierzcholek_usun(); });
   m_wierzcholki->addActions({wstaw, dodaj, usun});
   connect(m_wierzcholki, &QTableWidget::cellChanged, this, [this](int r, int c) { komorka_zmieniona(r, c); });
-  connect(m_wierzcholki, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { zaznacz_wierzcholek(); });
+  connect(m_wierzcholki, &QTableWidget::currentCellChanged, this,
+          [this](int, int, int, int) { zaznacz_wierzcholek(); });
 
   m_podglad = new gis::viewer(this);
   m_podglad->setMinimumSize(200, 160);
-  connect(m_podglad, &gis::viewer::mouse_down, this,
-          [this](QMouseEvent*, gis::point p) { podglad_klik(p.x, p.y); });
+  connect(m_podglad, &gis::viewer::mouse_down, this, [this](QMouseEvent*, gis::point p) { podglad_klik(p.x, p.y); });
   connect(m_podglad, &gis::viewer::double_click, this, [this](QMouseEvent*, gis::point) { odswiez_podglad(); });
 
   m_info = new QPlainTextEdit(this);
@@ -226,6 +238,7 @@ void Twsp_edit_frame::showEvent(QShowEvent* e) {
 }
 
 void Twsp_edit_frame::zaladuj_ob(const kit::db::record& o) {
+  id_o = o.id;
   m_g = czytaj_geometrie(o);
   m_element = 0;
   m_wypelnianie = true;
@@ -244,6 +257,64 @@ std::optional<double> Twsp_edit_frame::kat() const {
 }
 
 void Twsp_edit_frame::pokaz_nowy_obiekt(bool on) { m_nowy_akcja->setVisible(on); }
+
+void Twsp_edit_frame::pokaz_zapisz(bool on) { m_zapisz->setVisible(on); }
+
+wynik_zapisu_geometrii Twsp_edit_frame::zapisz_zmiany() {
+  if (!kontekst) return {};
+  m_kat->interpretText();
+  // The objects of other layers that share a moved boundary point go along when the user says so.
+  std::vector<int64_t> wspolne;
+  if (auto o = kontekst->db.retrieve("Obj", "id=?", {id_o}); o && warstwy_mapy())
+    if (const auto ruch = przesuniecie_punktu_granicznego(*o, zbuduj_tablice(m_g))) {
+      std::vector<std::string> klasy;
+      if (auto t = kontekst->db.execute_list("select typ from Obj where ifnull(Dira,0)=0 group by typ order by typ"))
+        for (const auto& r : t->rows) klasy.push_back(var_txt(r[0]));
+      const auto oferowane = warstwy_wspolnego_punktu(*warstwy_mapy(), klasy, *ruch);
+      if (!oferowane.empty()) {
+        const auto wybrane = wskaz_warstwy ? wskaz_warstwy(oferowane) : okno_wskaz_warstwy(this, oferowane);
+        if (wybrane) wspolne = obiekty_wspolnego_punktu(*warstwy_mapy(), *wybrane, *ruch);
+      }
+    }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto w = zapisz_geometrie_obiektu(*kontekst, id_o, m_g, kat(), warstwa, wspolne);
+  QApplication::restoreOverrideCursor();
+  if (w.ok) {
+    id_o = w.id;
+    if (zapisano) zapisano(w);
+  }
+  return w;
+}
+
+std::optional<std::vector<std::string>> okno_wskaz_warstwy(QWidget* rodzic, const std::vector<std::string>& oferowane) {
+  QDialog d(rodzic);
+  d.setWindowTitle(QStringLiteral("Wskaż warstwy"));
+  auto* l = new QVBoxLayout(&d);
+  auto* opis = new QLabel(QStringLiteral("Przesuwany punkt jest używany jako punkt załamania linii, w obiektach z "
+                                         "poniższych warstw. Jeśli chcesz przesunąć również punkty tych obiektów - "
+                                         "wskaż warstwy, dla których przesunięcie ma być wykonane."),
+                          &d);
+  opis->setWordWrap(true);
+  l->addWidget(opis);
+  std::vector<QCheckBox*> pola;
+  for (const auto& w : oferowane) {
+    pola.push_back(new QCheckBox(q(w), &d));
+    pola.back()->setChecked(true);
+    l->addWidget(pola.back());
+  }
+  auto* pr = new QDialogButtonBox(&d);
+  pr->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  pr->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+  QObject::connect(pr, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(pr, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  l->addWidget(pr);
+  // "Anuluj" moves nothing on the other layers.
+  if (d.exec() != QDialog::Accepted) return std::nullopt;
+  std::vector<std::string> wybrane;
+  for (size_t i = 0; i < pola.size(); ++i)
+    if (pola[i]->isChecked()) wybrane.push_back(oferowane[i]);
+  return wybrane;
+}
 
 void Twsp_edit_frame::zbuduj_listy() {
   m_wypelnianie = true;
@@ -445,8 +516,10 @@ void Twsp_edit_frame::import_z(bool schowek) {
     if (!f.open(QIODevice::ReadOnly)) return;
     wiersze = wiersze_z_tekstu(f.readAll().toStdString());
   }
-  if (wiersze) importuj(*wiersze);
-  else odswiez_podglad();
+  if (wiersze)
+    importuj(*wiersze);
+  else
+    odswiez_podglad();
 }
 
 bool Twsp_edit_frame::pytaj_nadpisanie(const QString& plik) {

@@ -6,14 +6,14 @@
 // to the survey points. The geometry lives in the frame until its host saves it
 // (editor/geometria_edycji.h). UI thread only.
 
-#include "kit/db/store.h"
-
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "editor/geometria_edycji.h"
+#include "editor/zapis_geometrii.h"
+#include "kit/db/store.h"
 
 class QAction;
 class QDoubleSpinBox;
@@ -35,13 +35,22 @@ class Twsp_edit_frame : public QWidget {
   ~Twsp_edit_frame() override;
 
   // --- what the host sets ---
-  kit::db::store* db = nullptr;      ///< the project: the copy to the survey points writes there
-  std::string epsg;                  ///< the project's system, for the reduced area
+  kit::db::store* db = nullptr;  ///< the project: the copy to the survey points writes there
+  std::string epsg;              ///< the project's system, for the reduced area
   const uslugi_edytora* uslugi = nullptr;
   /// The geometry or the angle changed in the frame.
   std::function<void()> zmieniono;
   /// Survey points were written (the host reloads the "Punkty" layer).
   std::function<void()> zapisano_punkty;
+  /// What "Zapisz zmiany" saves with (the geometry window's host sets it; the editor saves itself).
+  const kontekst_edycji* kontekst = nullptr;
+  /// The class of a new object saved by "Zapisz zmiany" (the map's current layer).
+  std::string warstwa;
+  /// "Zapisz zmiany" saved (the host brings the map up to date).
+  std::function<void(const wynik_zapisu_geometrii&)> zapisano;
+  /// The layer choice of a moved boundary point's shared vertices: the chosen layers, nothing
+  /// for "Anuluj"; the dialog "Wskaż warstwy" by default.
+  std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>& oferowane)> wskaz_warstwy;
 
   // --- the geometry ---
   /// Loads the record's geometry and angle; an empty record gives empty lists.
@@ -53,6 +62,12 @@ class Twsp_edit_frame : public QWidget {
   double pow_mat = 0;
   /// Shows the "Nowy obiekt" command (the host shows it when the geometry is empty).
   void pokaz_nowy_obiekt(bool on);
+  /// Shows "Zapisz zmiany" (the geometry window).
+  void pokaz_zapisz(bool on);
+  /// The row "Zapisz zmiany" writes (the one loaded; after adding a new object, that one).
+  int64_t id_o = 0;
+  /// "Zapisz zmiany": the edited geometry into row id_o, or a new object of `warstwa`.
+  wynik_zapisu_geometrii zapisz_zmiany();
 
   // --- commands (also for tests) ---
   void zaokraglij();
@@ -98,7 +113,12 @@ class Twsp_edit_frame : public QWidget {
   QToolButton* m_nowy = nullptr;
   QAction* m_nowy_akcja = nullptr;
   QAction* m_zmien = nullptr;
+  QAction* m_zapisz = nullptr;
 };
+
+/// "Wskaż warstwy": the layers whose objects share the moved boundary point, all ticked; the
+/// ticked ones after "OK", nothing after "Anuluj".
+std::optional<std::vector<std::string>> okno_wskaz_warstwy(QWidget* rodzic, const std::vector<std::string>& oferowane);
 
 /// Rows of x and y from plain text, one vertex a line: "x y" or "number x y" with blanks, tabs or
 /// ";" between and "," or "." before the decimals; a line without two numbers gives nothing.

@@ -119,6 +119,11 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(edytuj, &QAction::triggered, this, [this] {
     if (edytuj_obiekt && last_id_selected > 0) edytuj_obiekt(last_id_selected);
   });
+  auto* geometria = bar_dodi->addAction(QStringLiteral("Geometria obiektu"));
+  geometria->setToolTip(QStringLiteral("Współrzędne obiektu wskazanego na mapie"));
+  connect(geometria, &QAction::triggered, this, [this] {
+    if (geometria_obiektu && m_db) geometria_obiektu(last_id_selected);
+  });
 }
 
 int64_t Tgis_frame::obiekt_pod(QPointF ekran) {

@@ -124,6 +124,9 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// Opens the object editor on an object of the map (set by the shell): a double click on a
   /// shape, or "Edytuj obiekt" of the bar for the object last clicked.
   std::function<void(int64_t id_obj)> edytuj_obiekt;
+  /// The bar's "Geometria obiektu": the coordinate editor of the object last clicked (0: none,
+  /// so that a new one can be drawn by coordinates).
+  std::function<void(int64_t id_obj)> geometria_obiektu;
   /// The object whose shape lies under a point of the viewer; 0 when none.
   int64_t obiekt_pod(QPointF ekran);
 

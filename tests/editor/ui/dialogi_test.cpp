@@ -21,6 +21,8 @@
 #include "editor/ui/ted_ob_gml_link_dlg.h"
 #include "editor/ui/ted_obiekt_gml_dlg.h"
 #include "editor/ui/ted_obiekt_gml_new_dlg.h"
+#include "editor/ui/twsp_dlg_frm.h"
+#include "editor/ui/twsp_edit_frame.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "editor_fixture.h"
 #include "kit/ui/grid_view.h"
@@ -204,6 +206,39 @@ TEST_F(Dialogi, EditorWindowNewPremisesClassChangeAndAutoFill) {
   Q_EMIT menu->aboutToShow();
   for (auto* a : menu->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
   ustaw_mapa(nullptr);
+}
+
+// The geometry window: closing keeps the row as stored whichever button closes it; only
+// "Zapisz zmiany" writes it, and a second save updates the same row.
+TEST_F(Dialogi, GeometryWindowSavesOnlyByItsOwnCommand) {
+  const int64_t id = p.pierwszy("EGB_Budynek");
+  const auto stare = tablica_obj(*p.db().retrieve("Obj", "id=?", {id}), "X");
+  for (const bool przez_ok : {true, false}) {
+    Twsp_dlg_frm d(*k);
+    d.fwsp->zaladuj_ob(*p.db().retrieve("Obj", "id=?", {id}));
+    d.fwsp->zaokraglij();
+    d.fwsp->nowy(element_poligon);
+    ASSERT_TRUE(d.fwsp->importuj({{5781000.0, 7523000.0}, {5781010.0, 7523000.0}, {5781010.0, 7523010.0}}));
+    if (przez_ok)
+      d.accept();
+    else
+      d.reject();
+    EXPECT_EQ(tablica_obj(*p.db().retrieve("Obj", "id=?", {id}), "X"), stare);
+  }
+  Twsp_dlg_frm d(*k);
+  d.fwsp->zaladuj_ob(*p.db().retrieve("Obj", "id=?", {id}));
+  d.fwsp->nowy(element_poligon);
+  ASSERT_TRUE(d.fwsp->importuj({{5781000.0, 7523000.0}, {5781010.0, 7523000.0}, {5781010.0, 7523010.0}}));
+  int zapisane = 0;
+  d.fwsp->zapisano = [&](const wynik_zapisu_geometrii& w) {
+    EXPECT_EQ(w.id, id);
+    ++zapisane;
+  };
+  ASSERT_TRUE(d.fwsp->zapisz_zmiany().ok);
+  EXPECT_EQ(tablica_obj(*p.db().retrieve("Obj", "id=?", {id}), "X"),
+            (std::vector<double>{1e20, 1, 5781000, 5781010, 5781010}));
+  EXPECT_EQ(zapisane, 1);
+  EXPECT_EQ(d.fwsp->id_o, id);
 }
 
 }  // namespace
