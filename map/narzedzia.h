@@ -3,7 +3,11 @@
 // The ordinals and bits are fixed: frames test and combine the bits directly.
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dira {
 
@@ -63,5 +67,32 @@ struct napis_t {
   bool odn = false;      ///< with a leader line
   bool byl_odn = false;  ///< had a leader line (the object editor's own flag)
 };
+
+/// The viewer mode a tool leaves the map in.
+enum class tryb_narzedzia { bez_zmiany, wybor, powiekszanie, przesuwanie };
+
+/// How the frame shows a tool set: the bar buttons pressed (by name), the viewer's mode and
+/// cursors, the offsets bar. Members apply in a fixed order, a later mode winning; an empty set
+/// presses nothing and leaves the mode.
+struct wyglad_narzedzi {
+  std::vector<std::string> wcisniete;
+  tryb_narzedzia tryb = tryb_narzedzia::bez_zmiany;
+  bool krzyz_wyboru = false;  ///< the select mode's cursor is the cross (else the arrow)
+  bool krzyz_edycji = false;  ///< the edit mode's cursor becomes the cross
+  bool pasek_domiarow = false;
+};
+wyglad_narzedzi wyglad(Tgis_tool_set t);
+
+/// The tools that draw: their releases leave the press in force between the clicks.
+bool narzedzie_rysowania(Tgis_tool_set t);
+
+// --- snapping ---
+/// The layers snapped to: the project option's names (each followed by "|"), or the parcels'
+/// boundary points, the survey points and the parcels when the option is absent.
+std::vector<std::string> warstwy_przyciagania(const std::optional<std::string>& war_snap);
+/// The range of snapping in pixels as the range box allows it (0..1000).
+int zakres_przyciagania(int v);
+/// The marker size of the drawing layer for a range: twice the range in twips.
+std::string znacznik_przyciagania(int zakres);
 
 }  // namespace dira

@@ -6,12 +6,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -20,6 +24,7 @@
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
+#include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -99,20 +104,8 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(pop_redo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_redo, undo_ponow); });
   connect(pop_styl, &QMenu::aboutToShow, this, [this] { pop_stylPopup(pop_styl); });
 
-  // A click (press and release at one spot) in select mode picks the shape under the cursor.
-  connect(GIS, &gis::viewer::mouse_down, this, [this](QMouseEvent* e, gis::point) {
-    if (e->button() == Qt::LeftButton) m_wcisniety = e->position();
-  });
-  connect(GIS, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point) {
-    if (GIS->tag == 1 || e->button() != Qt::LeftButton || GIS->current_mode() != gis::viewer::mode::select ||
-        !gis_tool.has(Tgis_tool::gtSelect) || (e->position() - m_wcisniety).manhattanLength() > 4)
-      return;
-    if (const auto id = wybierz_w_punkcie(e->position())) Q_EMIT obiekt_wskazany(*id);
-  });
-  connect(GIS, &gis::viewer::double_click, this, [this](QMouseEvent* e, gis::point) {
-    if (!edytuj_obiekt || e->button() != Qt::LeftButton) return;
-    if (const int64_t id = obiekt_pod(e->position())) edytuj_obiekt(id);
-  });
+  connect(GIS, &gis::viewer::mouse_move, this, [this](QMouseEvent* e, gis::point) { GISMouseMove(e); });
+  connect(GIS, &gis::viewer::double_click, this, [this](QMouseEvent* e, gis::point) { GISDblClick(e); });
   bar_dodi->addSeparator();
   auto* edytuj = bar_dodi->addAction(QStringLiteral("Edytuj obiekt"));
   edytuj->setToolTip(QStringLiteral("Edycja obiektu GML wskazanego na mapie (także dwuklik na obiekcie)"));
@@ -127,30 +120,17 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
 }
 
 int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
-  const auto p = GIS->screen_to_map(ekran);
-  const double tol = GIS->pixels_to_units(5);
-  // Of the shapes at the point a point wins over a line, a line over an area, and of the areas
-  // that hold the point the smallest (a building within a parcel within a precinct); labels,
-  // leader lines and redaction drawings are no objects to edit.
-  int64_t najlepszy = 0;
-  std::pair<int, double> ranga{3, 0};
-  for (auto* l : GIS->scene().layers()) {
-    if (!l->is_vector() || !l->active) continue;
-    const QString n = l->name.toUpper();
-    if (n == QLatin1String("ETYKIETA") || n == QLatin1String("ODNOSNIK") || n.startsWith(QLatin1String("RED_")) ||
-        war_systemowa(l->name.toStdString()))
+  GIS->stop_render();
+  // The click's order; labels, leader lines and redaction drawings are no objects to edit.
+  for (const auto& k : kandydaci(GIS->scene(), GIS->screen_to_map(ekran), GIS->pixels_to_units(5),
+                                 GIS->scale_denominator())) {
+    const QString n = k.warstwa->name.toUpper();
+    if (n.startsWith(QLatin1String("ETYKIETA")) || n.startsWith(QLatin1String("ODNOSNIK")) ||
+        n.startsWith(QLatin1String("RED_")) || war_systemowa(k.warstwa->name.toStdString()))
       continue;
-    auto* s = static_cast<gis::vector_layer*>(l)->locate(p, tol);
-    if (!s || var_int(s->get_field("id_obj")) <= 0) continue;
-    const std::pair<int, double> r = s->type() == gis::shape_type::polygon ? std::pair{2, s->area()}
-                                     : s->type() == gis::shape_type::line  ? std::pair{1, 0.0}
-                                                                           : std::pair{0, 0.0};
-    if (najlepszy == 0 || r < ranga) {
-      najlepszy = var_int(s->get_field("id_obj"));
-      ranga = r;
-    }
+    if (const int64_t id = var_int(k.ksztalt->get_field("id_obj")); id > 0) return id;
   }
-  return najlepszy;
+  return 0;
 }
 
 void Tgis_frame::przerysuj() { GIS->invalidate_whole_map(); }
@@ -196,6 +176,8 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   m_mapa->wczytaj_mape(k_mapy, dodi);
   if (!db) return;
   odswiez_legende();
+  layers_do_akt_combo();
+  if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(m_mapa->snap_margin));
   if (open_map_GUI) {
     GIS_ControlLegend1->attach(GIS);
     poszerz_legende();
@@ -307,7 +289,7 @@ void Tgis_frame::zbuduj_pasek() {
     connect(a, &QAction::triggered, this, [this, klik] { (this->*klik)(); });
     return a;
   };
-  btn_dodi_select = przycisk("Wybieranie", "Wybieranie obiektów", &Tgis_frame::btn_dodi_selectClick, true);
+  btn_dodi_select = przycisk("Wybieranie", "Wybieranie obiektów (W; menu: prostokątem, okręgiem)", &Tgis_frame::btn_dodi_selectClick, true);
   btn_dodi_move = przycisk("Przesuwanie", "Przesuwanie mapy (także środkowym lub prawym przyciskiem myszy)",
                            &Tgis_frame::btn_dodi_moveClick, true);
   btn_dodi_zoom_area = przycisk("Obszar", "Powiększ obszarem", &Tgis_frame::btn_dodi_zoom_areaClick, true);
@@ -316,6 +298,41 @@ void Tgis_frame::zbuduj_pasek() {
   btn_dodi_zoom_out = przycisk("−", "Pomniejsz (klawisz -, kółko myszy)", &Tgis_frame::btn_dodi_zoom_outClick, false);
   btn_dodi_zoom_all = przycisk("Całość", "Pokaż wszystko", &Tgis_frame::btn_dodi_zoom_allClick, false);
   btn_dodi_select->setChecked(true);
+  pop_select = new QMenu(this);
+  connect(pop_select->addAction(QStringLiteral("Wybieranie")), &QAction::triggered, this, [this] { mnu_select1Click(); });
+  connect(pop_select->addAction(QString::fromUtf8("Wybieranie prostokątem")), &QAction::triggered, this,
+          [this] { mnu_select_rectClick(); });
+  connect(pop_select->addAction(QString::fromUtf8("Wybieranie okręgiem")), &QAction::triggered, this,
+          [this] { mnu_selectEllClick(); });
+  btn_dodi_select->setMenu(pop_select);
+  bar_dodi->addSeparator();
+  btn_move = przycisk("Przesuń", "Przesuwanie wybranych obiektów (M)", &Tgis_frame::btn_moveClick, true);
+  btn_scale = przycisk("Skaluj", "Skalowanie wybranych obiektów (S)", &Tgis_frame::btn_scaleClick, true);
+  btn_rotate = przycisk("Obróć", "Obracanie wybranych obiektów (R)", &Tgis_frame::btn_rotateClick, true);
+  bar_dodi->addSeparator();
+  btn_draw_line = przycisk("Linia", "Rysuj linię łamaną (L; Enter kończy, Esc przerywa)", &Tgis_frame::btn_draw_lineClick, true);
+  btn_draw_poly = przycisk("Wielobok", "Rysuj wielobok (P; Enter kończy, Esc przerywa)", &Tgis_frame::btn_draw_polyClick, true);
+  btn_draw_rect = przycisk("Prostokąt", "Rysuj prostokąt dwoma narożnikami (T)", &Tgis_frame::btn_draw_rectClick, true);
+  btn_circle = przycisk("Okrąg", "Rysuj okrąg: środek i punkt na okręgu (O)", &Tgis_frame::btn_circleClick, true);
+  btn_arc = przycisk("Łuk", "Rysuj łuk przez trzy punkty (A)", &Tgis_frame::btn_arcClick, true);
+  cx_akt_layer = new QComboBox(bar_dodi);
+  cx_akt_layer->setEditable(true);
+  cx_akt_layer->setInsertPolicy(QComboBox::NoInsert);
+  cx_akt_layer->setToolTip(QString::fromUtf8("Warstwa aktywna: do niej trafiają rysowane obiekty (pusta: Moje notatki)"));
+  cx_akt_layer->setMinimumContentsLength(14);
+  bar_dodi->addWidget(cx_akt_layer);
+  connect(cx_akt_layer, &QComboBox::currentTextChanged, this, [this](const QString& t) { styl_rys.warstwa = t; });
+  cx_edt_snap_value = new QSpinBox(bar_dodi);
+  cx_edt_snap_value->setRange(0, 1000);
+  cx_edt_snap_value->setValue(GIS->edit().snap_margin());
+  cx_edt_snap_value->setToolTip(QString::fromUtf8("Zakres przyciągania"));
+  bar_dodi->addWidget(cx_edt_snap_value);
+  connect(cx_edt_snap_value, &QSpinBox::valueChanged, this, [this](int v) {
+    const int z = zakres_przyciagania(v);
+    GIS->edit().set_snap(GIS->edit().snap(), z, GIS->edit().snaps_to_intersections());
+    m_mapa->snap_margin = z;
+    if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(z));
+  });
   bar_dodi->addSeparator();
   cx_skala = new QComboBox(bar_dodi);
   cx_skala->setEditable(true);
@@ -342,41 +359,71 @@ bool Tgis_frame::ustaw_tool() {
     if (brak_projektu) brak_projektu();
     return false;
   }
-  for (QAction* a : {btn_dodi_select, btn_dodi_move, btn_dodi_zoom_area}) a->setChecked(false);
+  // A drawing not stored is dropped with every change of the tool.
+  porzuc_rysunek();
+  if (GIS->edit().active()) GIS->edit().end_edit(false);
+  GIS->set_band(gis::viewer::band_kind::none);
+  const auto w = wyglad(gis_tool);
+  const std::pair<QAction*, const char*> przyciski[] = {
+      {btn_dodi_select, "btn_dodi_select"}, {btn_dodi_zoom_area, "btn_dodi_zoom_area"},
+      {btn_dodi_move, "btn_dodi_move"},     {btn_move, "btn_move"},
+      {btn_scale, "btn_scale"},             {btn_rotate, "btn_rotate"},
+      {btn_draw_line, "btn_draw_line"},     {btn_draw_poly, "btn_draw_poly"},
+      {btn_draw_rect, "btn_draw_rect"},     {btn_circle, "btn_circle"},
+      {btn_arc, "btn_arc"}};
+  for (auto [a, n] : przyciski)
+    a->setChecked(std::find(w.wcisniete.begin(), w.wcisniete.end(), n) != w.wcisniete.end());
   using m = gis::viewer::mode;
-  if (gis_tool.has(Tgis_tool::gtSelect) || gis_tool.has(Tgis_tool::gtSelectRect) ||
-      gis_tool.has(Tgis_tool::gtSelectEll)) {
-    btn_dodi_select->setChecked(true);
-    GIS->set_mode(m::select);
+  switch (w.tryb) {
+    case tryb_narzedzia::wybor: GIS->set_mode(m::select); break;
+    case tryb_narzedzia::powiekszanie: GIS->set_mode(m::zoom); break;
+    case tryb_narzedzia::przesuwanie: GIS->set_mode(m::drag); break;
+    case tryb_narzedzia::bez_zmiany: break;
   }
-  if (gis_tool.has(Tgis_tool::gtZoom)) {
-    btn_dodi_zoom_area->setChecked(true);
-    GIS->set_mode(m::zoom);
-  }
-  if (gis_tool.has(Tgis_tool::gtMove)) {
-    btn_dodi_move->setChecked(true);
-    GIS->set_mode(m::drag);
+  GIS->set_mode_cursor(m::select, w.krzyz_wyboru ? QCursor(Qt::CrossCursor) : QCursor(Qt::ArrowCursor));
+  if (w.krzyz_edycji) GIS->set_mode_cursor(m::edit, QCursor(Qt::CrossCursor));
+  // The line and polygon tools draw with the viewer's editor on the drawing layer.
+  if (gis_tool.has(Tgis_tool::gtLine) || gis_tool.has(Tgis_tool::gtPoly)) {
+    std::vector<gis::vector_layer*> snap;
+    for (const auto& n : warstwy_snap())
+      if (auto* l = GIS->scene().get(n); l && l->is_vector()) snap.push_back(static_cast<gis::vector_layer*>(l));
+    GIS->edit().set_snap_layers(std::move(snap));
+    GIS->edit().set_tracking_line(true);
+    GIS->set_mode(m::edit);
   }
   return true;
 }
 
-void Tgis_frame::btn_dodi_selectClick() {
-  gis_tool = Tgis_tool_set{Tgis_tool::gtSelect};
-  ustaw_tool();
-  GIS->set_mode(gis::viewer::mode::select);
+std::vector<QString> Tgis_frame::warstwy_snap() const {
+  std::optional<std::string> opcja;
+  if (m_db) {
+    const std::string v = opc_get_str(opc_projekt, "war_snap", "\x01");
+    if (v != "\x01") opcja = v;
+  }
+  std::vector<QString> w;
+  for (const auto& n : warstwy_przyciagania(opcja)) w.push_back(QString::fromStdString(n));
+  return w;
 }
 
-void Tgis_frame::btn_dodi_moveClick() {
-  GIS->set_mode(gis::viewer::mode::drag);
-  gis_tool = Tgis_tool_set{Tgis_tool::gtMove};
+void Tgis_frame::narzedzie(Tgis_tool_set t) {
+  gis_tool = t;
   ustaw_tool();
 }
 
-void Tgis_frame::btn_dodi_zoom_areaClick() {
-  GIS->set_mode(gis::viewer::mode::zoom);
-  gis_tool = Tgis_tool_set{Tgis_tool::gtZoom};
-  ustaw_tool();
-}
+void Tgis_frame::btn_dodi_selectClick() { narzedzie({Tgis_tool::gtSelect}); }
+void Tgis_frame::btn_dodi_moveClick() { narzedzie({Tgis_tool::gtMove}); }
+void Tgis_frame::btn_dodi_zoom_areaClick() { narzedzie({Tgis_tool::gtZoom}); }
+void Tgis_frame::mnu_select1Click() { narzedzie({Tgis_tool::gtSelect, Tgis_tool::gtObjMove}); }
+void Tgis_frame::mnu_select_rectClick() { narzedzie({Tgis_tool::gtSelectRect, Tgis_tool::gtObjMove}); }
+void Tgis_frame::mnu_selectEllClick() { narzedzie({Tgis_tool::gtSelectEll, Tgis_tool::gtObjMove}); }
+void Tgis_frame::btn_moveClick() { narzedzie({Tgis_tool::gtSelect, Tgis_tool::gtObjMove}); }
+void Tgis_frame::btn_scaleClick() { narzedzie({Tgis_tool::gtSelect, Tgis_tool::gtObjScale}); }
+void Tgis_frame::btn_rotateClick() { narzedzie({Tgis_tool::gtSelect, Tgis_tool::gtObjRotate}); }
+void Tgis_frame::btn_draw_lineClick() { narzedzie({Tgis_tool::gtLine}); }
+void Tgis_frame::btn_draw_polyClick() { narzedzie({Tgis_tool::gtPoly}); }
+void Tgis_frame::btn_draw_rectClick() { narzedzie({Tgis_tool::gtRect}); }
+void Tgis_frame::btn_circleClick() { narzedzie({Tgis_tool::gtCircle}); }
+void Tgis_frame::btn_arcClick() { narzedzie({Tgis_tool::gtArc}); }
 
 void Tgis_frame::btn_dodi_zoom_inClick() { GIS->set_zoom(GIS->zoom() * 2); }
 void Tgis_frame::btn_dodi_zoom_outClick() { GIS->set_zoom(GIS->zoom() / 2); }
@@ -384,21 +431,396 @@ void Tgis_frame::btn_dodi_zoom_allClick() { extent_do_wektora(); }
 
 void Tgis_frame::GISMouseDown(QMouseEvent* e) {
   if (GIS->tag == 1) return;  // the map is loading
+  if (byl_double_click) {
+    byl_double_click = false;
+    return;
+  }
   const auto b = e->button();
-  if (b != Qt::RightButton && b != Qt::MiddleButton) return;
-  // The right and middle buttons pan in every tool until they are released.
-  if (GIS->current_mode() == gis::viewer::mode::drag) return;
-  last_viewer_mode = GIS->current_mode();
-  GIS->set_mode_button(b);
-  GIS->set_mode(gis::viewer::mode::drag);
+  if (b == Qt::RightButton || b == Qt::MiddleButton) {
+    // The right and middle buttons pan in every tool until they are released.
+    if (GIS->current_mode() == gis::viewer::mode::drag) return;
+    last_viewer_mode = GIS->current_mode();
+    GIS->set_mode_button(b);
+    GIS->set_mode(gis::viewer::mode::drag);
+    return;
+  }
+  if (b != Qt::LeftButton) return;
+  last_click_shp.reset();
+  GIS_move = false;
+  m_wcisniety = e->position();
+  if (GIS->scene().is_empty()) return;
+  if (!GIS->hasFocus() && GIS->focusPolicy() != Qt::NoFocus) GIS->setFocus();
+  GIS_mousedown = true;
+  const QPointF pos = e->position();
+  if (gis_tool.has(Tgis_tool::gtRect) || gis_tool.has(Tgis_tool::gtCircle)) {
+    const gis::point p = GIS->edit().snapped(pos);
+    if (!sDraw) {
+      oldPos1 = pos.toPoint();
+      oldRadius = 0;
+      sDraw.emplace();
+      if (gis_tool.has(Tgis_tool::gtRect)) sDraw->push_back(p);
+      ptg_start = p;
+      ptg_end = p;
+      pokaz_rysunek();
+      return;
+    }
+    const gis::point s = ptg_start;
+    if (gis_tool.has(Tgis_tool::gtCircle)) {
+      gis::shape kolo_(gis::shape_type::line);
+      gis::stroke_arc(kolo_, s, std::hypot(p.x - s.x, p.y - s.y), std::hypot(p.x - s.x, p.y - s.y), 0,
+                      2 * std::numbers::pi, 0, segmenty_luku);
+      sDraw->clear();
+      for (int i = 0; i < kolo_.part_size(0); ++i) sDraw->push_back(kolo_.get_point(0, i));
+    } else {
+      *sDraw = prostokat(s, p);
+    }
+    add_draw_obj();
+    return;
+  }
+  ptg_start = GIS->screen_to_map(pos);
+  if (gis_tool.has(Tgis_tool::gtArc)) {
+    ptg_end = ptg_start;
+    if (!sDraw) sDraw.emplace();
+    const gis::point p = GIS->edit().snapped(pos);
+    ptg_start = p;
+    sDraw->push_back(p);
+    if (sDraw->size() == 3) {
+      if (auto luk = gis::arc_through((*sDraw)[0], (*sDraw)[1], p, segmenty_luku)) {
+        *sDraw = std::move(*luk);
+        add_draw_obj();
+      } else {
+        porzuc_rysunek();  // three points in line have no circle: start again
+      }
+    } else {
+      pokaz_rysunek();
+    }
+    return;
+  }
+  if (rodzaj_z_narzedzi(gis_tool) && !transforming) transform_start(pos);
+  if (GIS->current_mode() == gis::viewer::mode::select) {
+    oldPos1 = oldPos2 = pos.toPoint();
+    oldRadius = 0;
+  }
 }
 
-void Tgis_frame::GISMouseUp(QMouseEvent*) {
+void Tgis_frame::GISMouseMove(QMouseEvent* e) {
   if (GIS->tag == 1) return;
+  GIS_move = true;
+  if (GIS->scene().is_empty() || !GIS_mousedown) return;
+  const QPointF pos = e->position();
+  ptg_end = GIS->screen_to_map(pos);
+  if (sDraw) {
+    oldRadius = static_cast<int>(std::lround(std::hypot(oldPos1.x() - pos.x(), oldPos1.y() - pos.y())));
+    pokaz_rysunek();
+    return;
+  }
+  if (m_przeciaganie && !transforming) {
+    transform_przesun(pos);
+    return;
+  }
+  if ((gis_tool.has(Tgis_tool::gtSelectRect) || gis_tool.has(Tgis_tool::gtSelectEll)) &&
+      (e->buttons() & Qt::LeftButton)) {
+    oldPos2 = pos.toPoint();
+    oldRadius = static_cast<int>(std::lround(std::hypot(oldPos1.x() - pos.x(), oldPos1.y() - pos.y())));
+    if (gis_tool.has(Tgis_tool::gtSelectRect))
+      GIS->set_band(gis::viewer::band_kind::rectangle, oldPos1, oldPos2);
+    else
+      GIS->set_band(gis::viewer::band_kind::circle, oldPos1, oldPos2);
+  }
+}
+
+void Tgis_frame::GISMouseUp(QMouseEvent* e) {
+  if (GIS->tag == 1) return;
+  if (byl_double_click) {
+    byl_double_click = false;
+    return;
+  }
+  const QPointF pos = e->position();
+  if (GIS->current_mode() == gis::viewer::mode::edit && e->button() == Qt::LeftButton) {
+    // The first click of a line or polygon starts it in the editor, which takes the later ones.
+    if (!GIS->edit().active() && (gis_tool.has(Tgis_tool::gtLine) || gis_tool.has(Tgis_tool::gtPoly)))
+      if (auto* l = GIS->scene().get(u"draw"); l && l->is_vector())
+        GIS->edit().start_new(*static_cast<gis::vector_layer*>(l),
+                              gis_tool.has(Tgis_tool::gtLine) ? gis::shape_type::line : gis::shape_type::polygon,
+                              GIS->edit().snapped(pos));
+    GIS->invalidate_editor();
+    return;
+  }
   const auto b = GIS->mode_button();
-  if (b != Qt::RightButton && b != Qt::MiddleButton) return;
-  GIS->set_mode_button(Qt::LeftButton);
-  GIS->set_mode(last_viewer_mode);
+  if (b == Qt::RightButton || b == Qt::MiddleButton) {
+    if (e->button() != b) return;
+    GIS->set_mode_button(Qt::LeftButton);
+    GIS->set_mode(last_viewer_mode);
+    return;
+  }
+  if (e->button() != Qt::LeftButton || narzedzie_rysowania(gis_tool) || GIS->scene().is_empty()) return;
+  GIS_mousedown = false;
+  if (m_przeciaganie) {
+    transform_koniec(pos);
+    if (GIS_move) {
+      GIS_move = false;
+      return;
+    }
+  }
+  if (gis_tool.has(Tgis_tool::gtSelectRect) || gis_tool.has(Tgis_tool::gtSelectEll)) {
+    const bool prostokat_ = gis_tool.has(Tgis_tool::gtSelectRect);
+    GIS->set_band(gis::viewer::band_kind::none);
+    if (prostokat_ ? oldPos2 != oldPos1 : oldRadius != 0) {
+      klepsydra k;
+      GIS->stop_render();
+      const auto a = GIS->screen_to_map(oldPos1);
+      std::unique_ptr<gis::shape> pasmo;
+      if (prostokat_) {
+        const auto c = GIS->screen_to_map(oldPos2);
+        pasmo = std::make_unique<gis::shape>(gis::shape_type::polygon);
+        for (const auto& q : {a, gis::point{a.x, c.y}, c, gis::point{c.x, a.y}, a}) pasmo->add_point(q);
+      } else {
+        pasmo = kolo(a, GIS->pixels_to_units(oldRadius));
+      }
+      zaznacz_obszarem(GIS->scene(), *pasmo);
+      last_id_selected = -1;
+      oldPos1 = oldPos2 = {};
+      oldRadius = 0;
+      GIS->invalidate_selection();
+      return;
+    }
+  }
+  // A release away from the press is a drag of the hand, not a click.
+  if (GIS->current_mode() != gis::viewer::mode::select || (pos - m_wcisniety).manhattanLength() > 4) {
+    GIS_move = false;
+    return;
+  }
+  klik_wybor(e);
+}
+
+void Tgis_frame::klik_wybor(QMouseEvent* e) {
+  if (const auto id = wybierz_w_punkcie(e->position(), e->modifiers() & Qt::ControlModifier))
+    Q_EMIT obiekt_wskazany(*id);
+  GIS_move = false;
+}
+
+void Tgis_frame::GISDblClick(QMouseEvent* e) {
+  if (GIS->tag == 1 || e->button() != Qt::LeftButton) return;
+  byl_double_click = true;
+  if (sDraw) {
+    add_draw_obj();
+    return;
+  }
+  if (GIS->current_mode() == gis::viewer::mode::edit) return;
+  if (!edytuj_obiekt) return;
+  if (const int64_t id = obiekt_pod(e->position())) edytuj_obiekt(id);
+}
+
+void Tgis_frame::pokaz_rysunek() {
+  std::vector<std::unique_ptr<gis::shape>> v;
+  if (sDraw) {
+    auto s = std::make_unique<gis::shape>(gis::shape_type::line);
+    std::vector<gis::point> pts = *sDraw;
+    // The figure as it would be with the cursor as its next point.
+    if (gis_tool.has(Tgis_tool::gtRect) && !pts.empty()) pts = prostokat(pts.front(), ptg_end);
+    if (gis_tool.has(Tgis_tool::gtCircle)) {
+      const double r = std::hypot(ptg_end.x - ptg_start.x, ptg_end.y - ptg_start.y);
+      if (r > 0) gis::stroke_arc(*s, ptg_start, r, r, 0, 2 * std::numbers::pi, 0, segmenty_luku);
+    } else {
+      if (gis_tool.has(Tgis_tool::gtArc)) pts.push_back(ptg_end);
+      for (const auto& p : pts) s->add_point(p);
+      if (gis_tool.has(Tgis_tool::gtRect) && !pts.empty()) s->add_point(pts.front());
+    }
+    if (s->point_count() > 0) v.push_back(std::move(s));
+  }
+  GIS->set_preview(std::move(v), QColor(0xF4, 0x0F, 0x4E), 1);
+}
+
+void Tgis_frame::porzuc_rysunek() {
+  sDraw.reset();
+  GIS_mousedown = false;
+  if (!m_przeciaganie) GIS->set_preview({});
+}
+
+void Tgis_frame::add_draw_obj() {
+  std::vector<gis::point> pts;
+  Tgis_tool rodzaj = Tgis_tool::gtLine;
+  const bool edytor = GIS->edit().active() && GIS->edit().drawing();
+  if (edytor) {
+    rodzaj = gis_tool.has(Tgis_tool::gtPoly) ? Tgis_tool::gtPoly : Tgis_tool::gtLine;
+    for (int i = 0; i < GIS->edit().point_count(); ++i) pts.push_back(GIS->edit().point_at(i));
+  } else if (sDraw) {
+    for (auto t : {Tgis_tool::gtRect, Tgis_tool::gtCircle, Tgis_tool::gtArc})
+      if (gis_tool.has(t)) rodzaj = t;
+    pts = *sDraw;
+  } else {
+    return;
+  }
+  if (!m_db) return;
+  klepsydra k;
+  kontekst kk = m_mapa->kontekst_mapy();
+  kk.Database = m_db;
+  const auto w = zapisz_rysunek(kk, rodzaj, pts, styl_rys, m_mapa->dodi_map);
+  // A line or polygon crossing itself stays being drawn, to be mended.
+  if (w.id <= 0) return;
+  if (edytor) GIS->edit().end_edit(false);
+  porzuc_rysunek();
+  GIS->stop_render();
+  const QString warstwa = warstwa_rysunku(styl_rys, m_mapa->dodi_map);
+  if (GIS->scene().get(warstwa))
+    m_mapa->refresh_one_obj(w.id);
+  else
+    refresh_layer(warstwa.toStdString(), 0);
+  last_id_selected = w.id;
+  odznacz_wszystko(GIS->scene());
+  if (auto* l = GIS->scene().get(warstwa); l && l->is_vector())
+    if (auto* s = static_cast<gis::vector_layer*>(l)->find_first({.where = "id_obj=" + std::to_string(w.id)})) {
+      s->set_selected(true);
+      last_click_shp = klikniety_ksztalt{warstwa, s->uid()};
+    }
+  GIS->invalidate_whole_map();
+  if (edytor) {
+    // The editor is ready for the next line or polygon.
+    GIS->set_mode(gis::viewer::mode::edit);
+  }
+  Q_EMIT obiekt_wskazany(w.id);
+}
+
+void Tgis_frame::layers_do_akt_combo() {
+  const QSignalBlocker b(cx_akt_layer);
+  const QString akt = cx_akt_layer->currentText();
+  cx_akt_layer->clear();
+  for (auto* l : GIS->scene().layers())
+    if (l->is_vector() && !l->hide_from_legend) cx_akt_layer->addItem(l->name);
+  cx_akt_layer->setEditText(akt);
+}
+
+// ---------------------------------------------------------------- moving, scaling, rotating
+
+namespace {
+
+/// The outline of a point: a cross and the line of its label by its justification.
+void kontur_punktu(gis::shape& k, const gis::shape& s, double h) {
+  const auto q = s.get_point(0, 0);
+  k.add_part();
+  k.add_point({q.x - 0.2, q.y + 0.2});
+  k.add_point({q.x + 0.2, q.y - 0.2});
+  k.add_part();
+  k.add_point({q.x + 0.2, q.y + 0.2});
+  k.add_point({q.x - 0.2, q.y - 0.2});
+  const std::string just = var_txt(s.get_field("just"));
+  const double g = var_float(s.get_field("obrot"));
+  const auto obroc = [&](double dx, double dy) {
+    return gis::point{q.x + dx * std::cos(g) + dy * std::sin(g), q.y - dx * std::sin(g) + dy * std::cos(g)};
+  };
+  const double y = just.starts_with("UP") ? 0.5 : just.starts_with("DOWN") ? -0.5 : 0;
+  double x0 = 0, x1 = 0;
+  if (just.ends_with("LEFT")) x1 = -h;
+  else if (just.ends_with("CENTER")) x0 = -h / 2, x1 = h / 2;
+  else if (just.ends_with("RIGHT")) x1 = h;
+  k.add_part();
+  if (x0 == x1) {
+    k.add_point(obroc(-0.2, -0.2));
+    return;
+  }
+  k.add_point(obroc(x0, y));
+  k.add_point(obroc(x1, y));
+}
+
+}  // namespace
+
+void Tgis_frame::transform_start(QPointF ekran) {
+  GIS->stop_render();
+  const gis::point p = GIS->screen_to_map(ekran);
+  const auto kw = kwadrat(p, GIS->pixels_to_units(5));
+  const auto widok = GIS->visible_extent();
+  bool trafiony = false;
+  std::vector<std::pair<gis::vector_layer*, gis::shape*>> lista;
+  for (auto* l : GIS->scene().layers()) {
+    if (!l->is_vector() || !l->active) continue;
+    auto* v = static_cast<gis::vector_layer*>(l);
+    if (!trafiony)
+      for (auto* s : v->query({.box = kw->bounds(), .relation_shape = kw.get(), .pattern = "T********"}))
+        if (s->selected()) trafiony = true;
+    for (auto* s : v->query({.box = widok, .where = "GIS_SELECTED=True"}))
+      if (lista.size() < 64) lista.emplace_back(v, s);
+  }
+  if (!trafiony || lista.empty()) return;
+  przeciaganie d;
+  d.start = ekran.toPoint();
+  d.prev = d.start;
+  d.prev_ptg = p;
+  auto kontur = std::make_unique<gis::shape>(gis::shape_type::line);
+  for (const auto& [l, s] : lista) {
+    if (s->type() == gis::shape_type::point) {
+      if (lista.size() == 1) d.etykieta = l->find_field("etykieta") >= 0 && !var_txt(s->get_field("etykieta")).empty();
+      kontur_punktu(*kontur, *s, m_mapa->dodi_map > 0 ? skala_obj(m_db, m_mapa->dodi_map) * 2 / 500 : 2);
+      continue;
+    }
+    for (int c = 0; c < s->part_count(); ++c) {
+      kontur->add_part();
+      for (int i = 0; i < s->part_size(c); ++i) kontur->add_point(s->get_point(c, i));
+    }
+  }
+  d.kontur.push_back(std::move(kontur));
+  ptg_start = p;
+  m_przeciaganie = std::move(d);
+  transform_przesun(ekran);
+}
+
+void Tgis_frame::transform_przesun(QPointF ekran) {
+  if (!m_przeciaganie) return;
+  const auto r = rodzaj_z_narzedzi(gis_tool);
+  if (!r) return;
+  const przeciagniecie d{ptg_start, GIS->screen_to_map(ekran), m_przeciaganie->start.x(),
+                         static_cast<int>(std::lround(ekran.x()))};
+  // The outline shows the drag as the release would apply it; a scale without a ratio waits.
+  std::vector<std::unique_ptr<gis::shape>> v;
+  for (const auto& k : m_przeciaganie->kontur) {
+    auto c = k->copy(false);
+    if (const auto a = afinicznie(*r, d)) c->transform(ptg_start, *a);
+    v.push_back(std::move(c));
+  }
+  GIS->set_preview(std::move(v), Qt::black, 1);
+  m_przeciaganie->prev = ekran.toPoint();
+  m_przeciaganie->prev_ptg = d.koniec;
+}
+
+void Tgis_frame::transform_koniec(QPointF ekran) {
+  if (!m_przeciaganie) return;
+  const auto r = rodzaj_z_narzedzi(gis_tool);
+  bool tak = m_przeciaganie->etykieta || !r;
+  if (!tak) {
+    const QString q = QString::fromUtf8(pytanie_przeksztalcenia(*r));
+    tak = pytanie ? pytanie(q)
+                  : QMessageBox::question(this, QString::fromUtf8("Dira"), q, QMessageBox::Yes | QMessageBox::No) ==
+                        QMessageBox::Yes;
+  }
+  if (tak && r && m_db) {
+    ptg_end = GIS->screen_to_map(ekran);
+    transforming = true;
+    klepsydra k;
+    GIS->stop_render();
+    // Every selected object in view, on the active layers shown in the legend.
+    std::vector<int64_t> ids;
+    const auto widok = GIS->visible_extent();
+    for (auto* l : GIS->scene().layers()) {
+      if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
+      for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = widok, .where = "GIS_SELECTED=True"}))
+        if (const int64_t id = var_int(s->get_field("id_obj")); id > 0) ids.push_back(id);
+    }
+    kontekst kk = m_mapa->kontekst_mapy();
+    kk.Database = m_db;
+    const przeciagniecie d{ptg_start, ptg_end, m_przeciaganie->start.x(), static_cast<int>(std::lround(ekran.x()))};
+    const auto w = przeksztalc_obiekty(kk, ids, *r, d, m_mapa->dodi_map);
+    for (const int64_t id : w.przeksztalcone) m_mapa->refresh_one_obj(id);
+    // The objects stay selected in their new places.
+    for (auto* l : GIS->scene().layers()) {
+      if (!l->is_vector()) continue;
+      for (const int64_t id : w.przeksztalcone)
+        if (auto* s = static_cast<gis::vector_layer*>(l)->find_first({.where = "id_obj=" + std::to_string(id)}))
+          s->set_selected(true);
+    }
+    transforming = false;
+  }
+  m_przeciaganie.reset();
+  GIS->set_preview({});
+  GIS->invalidate_whole_map();
 }
 
 void Tgis_frame::GISMouseWheel(QWheelEvent* e) {
@@ -415,26 +837,70 @@ void Tgis_frame::GISMouseWheel(QWheelEvent* e) {
 
 void Tgis_frame::GISKeyDown(QKeyEvent* e) {
   if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
+  const bool linia = gis_tool.has(Tgis_tool::gtLine) || gis_tool.has(Tgis_tool::gtPoly);
   switch (e->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: btn_dodi_zoom_inClick(); break;
     case Qt::Key_Minus: btn_dodi_zoom_outClick(); break;
+    case Qt::Key_Escape:
+      if (sDraw) {
+        porzuc_rysunek();
+        GIS->invalidate_whole_map();
+      }
+      if (linia && GIS->edit().active()) {
+        GIS->edit().end_edit(false);
+        GIS->set_mode(gis::viewer::mode::edit);
+        GIS->invalidate_editor();
+      }
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: add_draw_obj(); break;
+    case Qt::Key_W: btn_dodi_selectClick(); break;
+    case Qt::Key_M: btn_moveClick(); break;
+    case Qt::Key_S: btn_scaleClick(); break;
+    case Qt::Key_R: btn_rotateClick(); break;
+    case Qt::Key_L: btn_draw_lineClick(); break;
+    case Qt::Key_P: btn_draw_polyClick(); break;
+    case Qt::Key_T: btn_draw_rectClick(); break;
+    case Qt::Key_O: btn_circleClick(); break;
+    case Qt::Key_A: btn_arcClick(); break;
     default: return;
   }
   e->accept();
 }
 
-std::optional<int64_t> Tgis_frame::wybierz_w_punkcie(QPointF ekran) {
-  const auto hit = GIS->locate(ekran);
-  for (auto* l : GIS->scene().layers())
-    if (l->is_vector()) static_cast<gis::vector_layer*>(l)->deselect_all();
-  last_click_shp.reset();
+std::optional<int64_t> Tgis_frame::wybierz_w_punkcie(QPointF ekran, bool ctrl) {
+  GIS->stop_render();
+  GIS->lock();
+  const int dodi = m_mapa->dodi_map;
+  const std::string prefiks = dodi > 0 ? std::to_string(dodi) + "_" : std::string();
+  const auto wybieralna = [&](const QString& n) {
+    return !m_db || opc_get_bool(opc_projekt, prefiks + "war_wyb_" + n.toStdString(), true);
+  };
+  const gis::point p = GIS->screen_to_map(ekran);
+  const auto k = kandydaci(GIS->scene(), p, GIS->pixels_to_units(5), GIS->scale_denominator(), wybieralna);
+  const auto w = wybierz(GIS->scene(), k, ctrl);
+  if (w.odznaczono) last_id_selected = -1;
+  if (w.wybrany) {
+    // A label picked can be dragged at once; another pick gives the move back to its button.
+    if (w.etykieta)
+      gis_tool = Tgis_tool_set{Tgis_tool::gtSelect, Tgis_tool::gtObjMove};
+    else if (!btn_move->isChecked() && gis_tool.has(Tgis_tool::gtObjMove))
+      gis_tool.exclude(Tgis_tool::gtObjMove);
+  }
+  GIS->unlock();
   GIS->invalidate_selection();
-  if (!hit) return std::nullopt;
-  hit->item->set_selected(true);
-  last_click_shp = klikniety_ksztalt{hit->layer->name, hit->item->uid()};
-  const int64_t id = hit->layer->find_field("id_obj") >= 0 ? var_int(hit->item->get_field("id_obj")) : 0;
-  if (id > 0) last_id_selected = id;
+  if (!w.wybrany) {
+    if (k.empty()) last_click_shp.reset();
+    return std::nullopt;
+  }
+  const auto& c = *w.wybrany;
+  const int64_t id = c.warstwa->find_field("id_obj") >= 0 ? var_int(c.ksztalt->get_field("id_obj")) : 0;
+  if (!baza_zewnetrzna) {
+    last_click_shp = klikniety_ksztalt{c.warstwa->name, c.ksztalt->uid()};
+    last_id_selected = id;
+  }
+  droga_klikniecia(panele, {id, c.warstwa->name, c.ksztalt, p, dodi}, baza_zewnetrzna);
   return id;
 }
 

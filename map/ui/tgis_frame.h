@@ -15,12 +15,16 @@
 #include "common/mapa_warstwy.h"
 #include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
+#include "map/droga_klikniecia.h"
 #include "map/mapa_projektu.h"
 #include "map/narzedzia.h"
+#include "map/przeksztalcenia.h"
+#include "map/rysowanie.h"
 #include "map/style_zestawy.h"
 
 class QAction;
 class QComboBox;
+class QSpinBox;
 class QSplitter;
 class QToolBar;
 
@@ -84,6 +88,26 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void btn_dodi_zoom_inClick();
   void btn_dodi_zoom_outClick();
   void btn_dodi_zoom_allClick();
+  /// The selection menu of the select button: a click, a rectangle or a circle, each with the
+  /// move of a picked label.
+  void mnu_select1Click();
+  void mnu_select_rectClick();
+  void mnu_selectEllClick();
+  /// The object tools: move, scale and rotate the selected objects by a drag.
+  void btn_moveClick();
+  void btn_scaleClick();
+  void btn_rotateClick();
+  /// The drawing tools: a line or polygon by clicks (Enter stores it, Esc drops it), a rectangle
+  /// by two corners, a circle by its centre and a point of it, an arc by three points.
+  void btn_draw_lineClick();
+  void btn_draw_polyClick();
+  void btn_draw_rectClick();
+  void btn_circleClick();
+  void btn_arcClick();
+  /// Stores the finished drawing as a new object of the active layer and selects it.
+  void add_draw_obj();
+  /// Refills the active-layer box with the layers shown in the legend.
+  void layers_do_akt_combo();
   /// The window's no-project message.
   std::function<void()> brak_projektu;
   QToolBar* bar_dodi = nullptr;
@@ -93,6 +117,24 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   QAction* btn_dodi_zoom_in = nullptr;
   QAction* btn_dodi_zoom_out = nullptr;
   QAction* btn_dodi_zoom_all = nullptr;
+  QAction* btn_move = nullptr;
+  QAction* btn_scale = nullptr;
+  QAction* btn_rotate = nullptr;
+  QAction* btn_draw_line = nullptr;
+  QAction* btn_draw_poly = nullptr;
+  QAction* btn_draw_rect = nullptr;
+  QAction* btn_circle = nullptr;
+  QAction* btn_arc = nullptr;
+  QMenu* pop_select = nullptr;
+  /// The layer new drawings go to ("" : the notes layer).
+  QComboBox* cx_akt_layer = nullptr;
+  /// The range of snapping in pixels.
+  QSpinBox* cx_edt_snap_value = nullptr;
+  /// The look of new drawings besides their layer (line style, width in mm, colour).
+  styl_rysowania styl_rys;
+  /// The confirmation before objects are moved, scaled or rotated (set by the shell; unset: a
+  /// question box).
+  std::function<bool(const QString& pytanie)> pytanie;
   /// The map scale: shows the viewer's, sets the one typed or chosen.
   QComboBox* cx_skala = nullptr;
 
@@ -115,10 +157,12 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   std::optional<klikniety_ksztalt> last_click_shp;
   /// The id of the object last shown.
   int64_t last_id_selected = 0;
-  /// A click in select mode at a screen point: the shape under it becomes the only selected
-  /// shape and the last clicked one; nothing under it clears the selection. Returns the picked
-  /// shape's object id (0 for a shape without one); nothing when no shape was hit.
-  std::optional<int64_t> wybierz_w_punkcie(QPointF ekran);
+  /// A click in select mode at a screen point (Ctrl adds to the selection): the shapes under it
+  /// in their order, the selection they make and the click road of the chosen one. Returns the
+  /// chosen shape's object id (0 for a shape without one); nothing when the click chose none.
+  std::optional<int64_t> wybierz_w_punkcie(QPointF ekran, bool ctrl = false);
+  /// The panels on the click road (registered by the shell and the panels).
+  panele_klikniecia panele;
 
   // --- editing an object's attributes ---
   /// Opens the object editor on an object of the map (set by the shell): a double click on a
@@ -127,7 +171,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// The bar's "Geometria obiektu": the coordinate editor of the object last clicked (0: none,
   /// so that a new one can be drawn by coordinates).
   std::function<void(int64_t id_obj)> geometria_obiektu;
-  /// The object whose shape lies under a point of the viewer; 0 when none.
+  /// The object to edit under a point of the viewer: the first object in the click's order that
+  /// is no label, leader line or redaction drawing; 0 when none.
   int64_t obiekt_pod(QPointF ekran);
 
  Q_SIGNALS:
@@ -143,7 +188,19 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void zbuduj_pasek();
   void poszerz_legende();
   void GISMouseDown(QMouseEvent* e);
+  void GISMouseMove(QMouseEvent* e);
   void GISMouseUp(QMouseEvent* e);
+  void GISDblClick(QMouseEvent* e);
+  void narzedzie(Tgis_tool_set t);
+  /// The transform drag: the outline of the selected shapes under the press, its preview, and
+  /// the confirmed change of the objects.
+  void transform_start(QPointF ekran);
+  void transform_przesun(QPointF ekran);
+  void transform_koniec(QPointF ekran);
+  void pokaz_rysunek();
+  void porzuc_rysunek();
+  void klik_wybor(QMouseEvent* e);
+  std::vector<QString> warstwy_snap() const;
   void GISMouseWheel(QWheelEvent* e);
   void GISKeyDown(QKeyEvent* e);
   void pokaz_skale();
@@ -154,6 +211,22 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   kit::db::store* m_db = nullptr;
   std::unique_ptr<mapa_projektu> m_mapa;
   QPointF m_wcisniety;  // where the left button went down
+  // The tool state between press, moves and release.
+  bool GIS_mousedown = false, GIS_move = false, byl_double_click = false, transforming = false;
+  QPoint oldPos1, oldPos2;
+  int oldRadius = 0;
+  kit::gis::point ptg_start, ptg_end;
+  /// The points of a drawing of the rectangle, circle or arc tools; drawing while set.
+  std::optional<std::vector<kit::gis::point>> sDraw;
+  /// The transform drag under way: its start, the previous pixel and map point, the outline.
+  struct przeciaganie {
+    QPoint start;
+    kit::gis::point prev_ptg;
+    QPoint prev;
+    std::vector<std::unique_ptr<kit::gis::shape>> kontur;
+    bool etykieta = false;  // one label point: moved without a question
+  };
+  std::optional<przeciaganie> m_przeciaganie;
   QSplitter* m_split = nullptr;
 };
 

@@ -1,0 +1,180 @@
+#include "map/przeksztalcenia.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "kit/json/doc.h"
+#include "kit/utf8.h"
+#include "map/etykiety.h"
+#include "model/archiwum.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
+#include "model/obj_geometry.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+std::optional<rodzaj_przeksztalcenia> rodzaj_z_narzedzi(Tgis_tool_set t) {
+  std::optional<rodzaj_przeksztalcenia> r;
+  if (t.has(Tgis_tool::gtObjMove)) r = rodzaj_przeksztalcenia::przesuniecie;
+  if (t.has(Tgis_tool::gtObjScale)) r = rodzaj_przeksztalcenia::skalowanie;
+  if (t.has(Tgis_tool::gtObjRotate)) r = rodzaj_przeksztalcenia::obrot;
+  return r;
+}
+
+const char* nazwa_grupy(rodzaj_przeksztalcenia r) {
+  switch (r) {
+    case rodzaj_przeksztalcenia::przesuniecie: return "Przesunięcie obiektu(ów)";
+    case rodzaj_przeksztalcenia::skalowanie: return "Przeskalowanie obiektu(ów)";
+    case rodzaj_przeksztalcenia::obrot: return "Obrót obiektu(ów)";
+  }
+  return "";
+}
+
+const char* pytanie_przeksztalcenia(rodzaj_przeksztalcenia r) {
+  switch (r) {
+    case rodzaj_przeksztalcenia::przesuniecie: return "Przesunąć obiekt?";
+    case rodzaj_przeksztalcenia::skalowanie: return "Przeskalować obiekt?";
+    case rodzaj_przeksztalcenia::obrot: return "Obrócić obiekt?";
+  }
+  return "";
+}
+
+double kat_obrotu(const przeciagniecie& d) { return (d.koniec_px - d.start_px) * std::numbers::pi / 180; }
+
+std::optional<gis::affine> afinicznie(rodzaj_przeksztalcenia r, const przeciagniecie& d) {
+  switch (r) {
+    case rodzaj_przeksztalcenia::przesuniecie:
+      return gis::affine::translation(d.koniec.x - d.start.x, d.koniec.y - d.start.y);
+    case rodzaj_przeksztalcenia::skalowanie:
+      // The ratio of columns is undefined for a press on the viewer's first column.
+      if (d.start_px == 0) return std::nullopt;
+      return gis::affine::scaling(static_cast<double>(d.koniec_px) / d.start_px);
+    case rodzaj_przeksztalcenia::obrot:
+      // Whole degrees: a quarter turn stays exact.
+      return gis::affine::rotation_degrees(d.koniec_px - d.start_px);
+  }
+  return std::nullopt;
+}
+
+void przeksztalc_tablice(std::vector<double>& x, std::vector<double>& y, gis::point o, const gis::affine& a) {
+  const size_t n = std::min(x.size(), y.size());
+  if (n < 3) return;
+  const auto obraz = [&](size_t i) {
+    // The arrays keep northings in X and eastings in Y; the map's x is the easting.
+    const auto p = a.apply(o, {y[i], x[i]});
+    y[i] = p.x;
+    x[i] = p.y;
+  };
+  if (std::lround(x[1]) == 5) {
+    obraz(2);
+    // A radius is a length, not a point.
+    const double s = a.length_scale();
+    if (n > 3 && !is_geom_marker(x[3])) x[3] *= s;
+    if (n > 3 && !is_geom_marker(y[3])) y[3] *= s;
+    return;
+  }
+  for (size_t i = 2; i < n; ++i) {
+    if (is_geom_marker(x[i])) {
+      ++i;  // the marker's code
+      continue;
+    }
+    obraz(i);
+  }
+}
+
+namespace {
+
+bool zaczyna(const std::string& s, std::string_view p) {
+  return s.size() >= p.size() && kit::same_name(std::string_view(s).substr(0, p.size()), p);
+}
+
+/// The object's rows before it changes: itself and, when its redaction is drawn anew, its
+/// redaction symbols on the map shown.
+bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi) {
+  std::vector<int64_t> stare;
+  {
+    auto kursor = db.fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=?)", {id, dodi}, "id,typ");
+    kit::db::record r;
+    while (kursor.fill_one(r))
+      if (zaczyna(var_txt(r["Typ"]), "RED_")) stare.push_back(r.id);
+  }
+  for (const int64_t s : stare)
+    if (!op.grupa().przed("Obj", s)) return false;
+  return true;
+}
+
+}  // namespace
+
+wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<int64_t>& ids,
+                                          rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi) {
+  wynik_przeksztalcenia w;
+  auto* db = k.Database;
+  const auto a = afinicznie(r, d);
+  if (!db || !a || ids.empty()) return w;
+  const std::string stamp = znacznik_czasu();
+  const double kat = kat_obrotu(d);
+
+  operacja_wierszy op(*db, nazwa_grupy(r), k.lokalnie);
+  w.grupa = op.grupa().klucz();
+  std::vector<std::pair<int64_t, std::string>> kody;
+  for (const int64_t id : ids) {
+    auto o = db->retrieve("Obj", id);
+    if (!o) continue;
+    if (!op.grupa().przed("Obj", id)) {
+      op.blad();
+      break;
+    }
+    auto x = tablica_obj(*o, "X"), y = tablica_obj(*o, "Y");
+    // The first change keeps the geometry as it came.
+    if (tablica_obj(*o, "Xp").size() < 2) {
+      ustaw_tablice_obj(*o, "Xp", x);
+      ustaw_tablice_obj(*o, "Yp", y);
+    }
+    if (!archiwizuj_obj(k, *o, static_cast<int>(int_or0((*o)["zGML"])), tryb_archiwum::zmiana, stamp)) {
+      op.blad();
+      break;
+    }
+    przeksztalc_tablice(x, y, d.start, *a);
+    ustaw_tablice_obj(*o, "X", x);
+    ustaw_tablice_obj(*o, "Y", y);
+    const std::string typ = var_txt((*o)["Typ"]);
+    const bool punkt = x.size() >= 3 && std::lround(x[1]) == 0;
+    if (r == rodzaj_przeksztalcenia::obrot && (punkt || zaczyna(typ, "Etykieta")))
+      (*o)["Angle"] = var_float((*o)["Angle"]) - kat;
+    if (zaczyna(typ, "ATLAS_")) {
+      auto doc = kit::json::doc::parse(var_txt((*o)["Attr"]));
+      if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
+      json_ustaw("__dataMod", &*doc, stamp);
+      if (r == rodzaj_przeksztalcenia::obrot)
+        json_ustaw("__obrot", &*doc,
+                   std::to_string(json_int("__obrot", &*doc) + (d.koniec_px - d.start_px)));
+      (*o)["Attr"] = doc->write();
+    }
+    (*o)["Redakcja"] = kit::value{};
+    if (!db->update("Obj", *o)) {
+      op.blad();
+      break;
+    }
+    w.przeksztalcone.push_back(id);
+    kody.emplace_back(id, var_txt((*o)["Kod"]));
+  }
+  // Each regeneration rebuilds layers: only for a few objects.
+  if (op.ok() && kody.size() < 10)
+    for (const auto& [id, kod] : kody) {
+      if (kod.empty()) continue;
+      if (!zapamietaj_redakcje(*db, op, id, dodi)) {
+        op.blad();
+        break;
+      }
+      redakcja_obj_odswiez(k, id, kod, dodi);
+    }
+  w.zapisane = op.zakoncz();
+  if (!w.zapisane) w.przeksztalcone.clear();
+  return w;
+}
+
+}  // namespace dira

@@ -1,0 +1,169 @@
+// Moving, scaling and rotating objects by a drag: the affine maps of the drags, the arrays
+// carried through them, and the write-back as one operation that an undo takes back exactly.
+
+#include "map/przeksztalcenia.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/konwersje.h"
+#include "kit/db/array_codec.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+
+namespace {
+
+using dira::przeciagniecie;
+using dira::rodzaj_przeksztalcenia;
+using V = std::vector<double>;
+constexpr double M = 1e20;
+
+// A 10 x 20 m rectangle, northings in x and eastings in y, its corner at (100 N, 200 E).
+const V kx{M, 1, 100, 100, 120, 120, 100};
+const V ky{M, 1, 200, 210, 210, 200, 200};
+
+double pole(const V& x, const V& y) {
+  auto s = dira::obj_to_shp(x, y);
+  return s ? s->area() : -1;
+}
+
+struct przypadek {
+  const char* nazwa;
+  rodzaj_przeksztalcenia r;
+  przeciagniecie d;
+  V x, y;  // the rectangle's image
+};
+
+// The drags all start at the rectangle's corner (200 E, 100 N) on pixel column 200.
+const przypadek przypadki[] = {
+    // 90 px to the right: a quarter turn counter-clockwise about the press point, to the bit.
+    {"obrót o 90 px", rodzaj_przeksztalcenia::obrot, {{200, 100}, {260, 300}, 200, 290},
+     {M, 1, 100, 110, 110, 100, 100}, {M, 1, 200, 200, 180, 180, 200}},
+    // Columns 200 -> 300: 1.5 times, whatever the vertical movement.
+    {"skala 200 -> 300", rodzaj_przeksztalcenia::skalowanie, {{200, 100}, {0, 0}, 200, 300},
+     {M, 1, 100, 100, 130, 130, 100}, {M, 1, 200, 215, 215, 200, 200}},
+    // A move by the map difference: 5 m east, 2.5 m south.
+    {"przesunięcie", rodzaj_przeksztalcenia::przesuniecie, {{200, 100}, {205, 97.5}, 200, 213},
+     {M, 1, 97.5, 97.5, 117.5, 117.5, 97.5}, {M, 1, 205, 215, 215, 205, 205}},
+};
+
+TEST(Przeksztalcenia, TheTableOfDrags) {
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    V x = kx, y = ky;
+    const auto a = dira::afinicznie(p.r, p.d);
+    ASSERT_TRUE(a);
+    dira::przeksztalc_tablice(x, y, p.d.start, *a);
+    EXPECT_EQ(x, p.x);
+    EXPECT_EQ(y, p.y);
+  }
+  // Areas: a move and a turn keep them, a scale by 1.5 makes them 2.25 times larger.
+  for (const auto& p : przypadki) {
+    V x = kx, y = ky;
+    dira::przeksztalc_tablice(x, y, p.d.start, *dira::afinicznie(p.r, p.d));
+    EXPECT_DOUBLE_EQ(pole(x, y), p.r == rodzaj_przeksztalcenia::skalowanie ? 200 * 2.25 : 200) << p.nazwa;
+  }
+}
+
+TEST(Przeksztalcenia, CirclesKeepTheirShapeAndMarkersStay) {
+  // A circle of radius 4 about (110 N, 205 E): the centre moves, the radius is a length.
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    V x{M, 5, 110, 4}, y{M, 5, 205, 4};
+    const auto a = *dira::afinicznie(p.r, p.d);
+    dira::przeksztalc_tablice(x, y, p.d.start, a);
+    const auto c = a.apply(p.d.start, {205, 110});
+    EXPECT_DOUBLE_EQ(x[2], c.y);
+    EXPECT_DOUBLE_EQ(y[2], c.x);
+    const double r = p.r == rodzaj_przeksztalcenia::skalowanie ? 6 : 4;
+    EXPECT_DOUBLE_EQ(x[3], r);
+    EXPECT_DOUBLE_EQ(y[3], r);
+  }
+  // A second part's marker and code are no point.
+  V x{M, 2, 0, 1, M, 9, 2, 3}, y{M, 2, 0, 1, M, 9, 2, 3};
+  dira::przeksztalc_tablice(x, y, {0, 0}, kit::gis::affine::translation(10, 100));
+  EXPECT_EQ(x, (V{M, 2, 100, 101, M, 9, 102, 103}));
+  EXPECT_EQ(y, (V{M, 2, 10, 11, M, 9, 12, 13}));
+}
+
+TEST(Przeksztalcenia, AScalePressedOnTheFirstColumnHasNoRatio) {
+  EXPECT_FALSE(dira::afinicznie(rodzaj_przeksztalcenia::skalowanie, {{0, 0}, {5, 5}, 0, 40}));
+  EXPECT_TRUE(dira::afinicznie(rodzaj_przeksztalcenia::skalowanie, {{0, 0}, {5, 5}, 1, 0}));
+  // The tool set decides: the last of move, scale and rotate.
+  using dira::Tgis_tool;
+  EXPECT_EQ(dira::rodzaj_z_narzedzi({Tgis_tool::gtSelect, Tgis_tool::gtObjMove}), rodzaj_przeksztalcenia::przesuniecie);
+  EXPECT_EQ(dira::rodzaj_z_narzedzi({Tgis_tool::gtObjMove, Tgis_tool::gtObjRotate}), rodzaj_przeksztalcenia::obrot);
+  EXPECT_FALSE(dira::rodzaj_z_narzedzi({Tgis_tool::gtSelect}));
+}
+
+class Zapis : public dira::test::maly_projekt {
+ protected:
+  int64_t obiekt_xy(const std::string& typ, const V& x, const V& y, const std::string& attr = "") {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    dira::ustaw_tablice_obj(r, "X", x);
+    dira::ustaw_tablice_obj(r, "Y", y);
+    if (!attr.empty()) {
+      r["Attr"] = attr;
+      r["GML_Id"] = std::string("PL.PZGIK.1_") + typ;
+      r["zGML"] = int64_t{1};
+    }
+    r["Redakcja"] = int64_t{77};
+    return m_db->add("Obj", r);
+  }
+  /// Every row of the objects and their archive, every column as stored.
+  std::vector<std::vector<kit::value>> zrzut() {
+    auto t = m_db->execute_list("select * from Obj order by ID");
+    auto a = m_db->execute_list("select * from ArchObj order by ID");
+    auto w = t->rows;
+    w.insert(w.end(), a->rows.begin(), a->rows.end());
+    return w;
+  }
+};
+
+TEST_F(Zapis, OneOperationKeptRowForRowAndArchived) {
+  m_k.gml2021 = true;
+  const int64_t dz = obiekt_xy("EGB_DzialkaEwidencyjna", kx, ky, R"({"startWersjaObiekt":"2020-01-01T00:00:00"})");
+  const int64_t et = obiekt_xy("Etykieta", {M, 0, 110}, {M, 0, 205});
+  m_db->update_field("Obj", et, "Angle", 0.5);
+  const auto przed = zrzut();
+
+  const przeciagniecie d{{200, 100}, {0, 0}, 200, 290};
+  const auto w = dira::przeksztalc_obiekty(m_k, {dz, et}, rodzaj_przeksztalcenia::obrot, d);
+  ASSERT_TRUE(w.zapisane);
+  EXPECT_EQ(w.przeksztalcone, (std::vector<int64_t>{dz, et}));
+  auto o = wiersz("Obj", dz);
+  EXPECT_EQ(dira::tablica_obj(o, "X"), (V{M, 1, 100, 110, 110, 100, 100}));
+  EXPECT_EQ(dira::tablica_obj(o, "Xp"), kx) << "the geometry as it came is kept";
+  EXPECT_EQ(dira::tablica_obj(o, "Yp"), ky);
+  EXPECT_TRUE(kit::is_null(o["Redakcja"]));
+  EXPECT_EQ(dira::var_int(o["zGML"]), 3) << "a new version of the parcel";
+  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from ArchObj")->rows[0][0]), 1);
+  EXPECT_DOUBLE_EQ(dira::var_float(wiersz("Obj", et)["Angle"]), 0.5 - std::numbers::pi / 2);
+  // One group under the rotation's name.
+  const auto g = m_db->execute_list("select distinct UndoNazwa from Undo where UndoGrupa=?", {w.grupa});
+  ASSERT_EQ(g->rows.size(), 1u);
+  EXPECT_EQ(dira::var_txt(g->rows[0][0]), "Obrót obiektu(ów)");
+
+  // Undo gives back every row exactly, the archive copy gone; redo the turned ones.
+  const auto po = zrzut();
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));
+  EXPECT_TRUE(zrzut() == przed);
+  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from ArchObj")->rows[0][0]), 0);
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));
+  EXPECT_TRUE(zrzut() == po);
+}
+
+TEST_F(Zapis, NothingIsWrittenWithoutAMap) {
+  const int64_t dz = obiekt_xy("EGB_DzialkaEwidencyjna", kx, ky);
+  const auto przed = zrzut();
+  const auto w = dira::przeksztalc_obiekty(m_k, {dz}, rodzaj_przeksztalcenia::skalowanie, {{0, 0}, {1, 1}, 0, 50});
+  EXPECT_FALSE(w.zapisane);
+  EXPECT_TRUE(zrzut() == przed);
+  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Undo")->rows[0][0]), 0);
+}
+
+}  // namespace

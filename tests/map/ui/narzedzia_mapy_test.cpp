@@ -1,0 +1,196 @@
+// The map's tools driven as a user drives them, offscreen: a new parcel drawn by two corners,
+// moved by a drag, the move undone (its arrays back to the bit) and redone; the tool bar and
+// the keys choose the tools.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QToolBar>
+
+#include "common/konwersje.h"
+#include "map/ui/tgis_frame.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+using V = std::vector<double>;
+using dira::Tgis_tool;
+
+class NarzedziaMapy : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["Visible"] = true;
+    dira::ustaw_tablice_obj(r, "X", {1e20, 1, 0, 0, 200, 200, 0});
+    dira::ustaw_tablice_obj(r, "Y", {1e20, 1, 0, 300, 300, 0, 0});
+    m_db->add("Obj", r);
+    f.resize(1000, 700);
+    f.show();
+    f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(), m_dir.path()};
+    f.init(m_db.get(), dira::tryb_mapy::glowna);
+    f.wczytaj_mape(m_db.get(), 0);
+    f.GIS->set_visible_extent({0, 0, 300, 200});
+    f.pytanie = [this](const QString& q) {
+      pytania.push_back(q);
+      return true;
+    };
+  }
+  void TearDown() override {
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  void mysz(QEvent::Type t, QPointF at, Qt::MouseButton b = Qt::LeftButton) {
+    QMouseEvent e(t, at, f.GIS->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : b,
+                  t == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.GIS, &e);
+  }
+  void klik(QPointF at) {
+    mysz(QEvent::MouseButtonPress, at);
+    mysz(QEvent::MouseButtonRelease, at);
+  }
+  void klawisz(int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.GIS, &e);
+  }
+  QPointF ekran(double e, double n) { return f.GIS->map_to_screen({e, n}); }
+  /// Runs the newest entry of the undo (0) or redo (1) menu; its caption.
+  QString menu(QMenu* m) {
+    Q_EMIT m->aboutToShow();
+    if (m->actions().isEmpty()) return {};
+    const QString t = m->actions().front()->text();
+    m->actions().front()->trigger();
+    return t;
+  }
+  int64_t ostatni() { return dira::var_int(m_db->execute_list("select max(ID) from Obj")->rows[0][0]); }
+  dira::Tgis_frame f;
+  QStringList pytania;
+};
+
+TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
+  f.cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
+  f.btn_draw_rectClick();
+  EXPECT_TRUE(f.btn_draw_rect->isChecked());
+  // Two corners: (100 E, 50 N) and (160 E, 90 N); the figure follows the cursor between them.
+  klik(ekran(100, 50));
+  mysz(QEvent::MouseMove, ekran(150, 80));
+  ASSERT_EQ(f.GIS->preview().size(), 1u);
+  EXPECT_EQ(f.GIS->preview().front()->point_count(), 5);
+  klik(ekran(160, 90));
+  const int64_t id = ostatni();
+  auto r = wiersz("Obj", id);
+  ASSERT_EQ(dira::var_txt(r["Typ"]), "EGB_DzialkaEwidencyjna");
+  const V x0 = dira::tablica_obj(r, "X"), y0 = dira::tablica_obj(r, "Y");
+  ASSERT_EQ(x0.size(), 7u);
+  EXPECT_NEAR(x0[2], 50, 0.5);
+  EXPECT_NEAR(y0[3], 160, 0.5);
+  EXPECT_EQ(f.last_id_selected, id) << "the new object is the one selected";
+  EXPECT_TRUE(f.GIS->preview().empty());
+  // No undo entry for a new object.
+  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Undo")->rows[0][0]), 0);
+
+  // The move tool: a drag from inside the new parcel, 40 px right and 20 px down.
+  klawisz(Qt::Key_M);
+  EXPECT_TRUE(f.btn_move->isChecked());
+  const QPointF od = ekran(130, 70), dokad = od + QPointF(40, 20);
+  const auto d = f.GIS->screen_to_map(dokad);
+  const auto o = f.GIS->screen_to_map(od);
+  mysz(QEvent::MouseButtonPress, od);
+  mysz(QEvent::MouseMove, od + QPointF(20, 10));
+  EXPECT_FALSE(f.GIS->preview().empty()) << "the outline follows the cursor";
+  mysz(QEvent::MouseMove, dokad);
+  mysz(QEvent::MouseButtonRelease, dokad);
+  EXPECT_EQ(pytania, QStringList{QString::fromUtf8("Przesunąć obiekt?")});
+  r = wiersz("Obj", id);
+  V x1 = dira::tablica_obj(r, "X"), y1 = dira::tablica_obj(r, "Y");
+  for (size_t i = 2; i < x0.size(); ++i) {
+    EXPECT_DOUBLE_EQ(x1[i], x0[i] + (d.y - o.y));
+    EXPECT_DOUBLE_EQ(y1[i], y0[i] + (d.x - o.x));
+  }
+  // The old parcel was not selected: it stays.
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", 1), "X"), (V{1e20, 1, 0, 0, 200, 200, 0}));
+
+  EXPECT_EQ(menu(f.pop_undo), QString::fromUtf8("Przesunięcie obiektu(ów)"));
+  r = wiersz("Obj", id);
+  EXPECT_EQ(dira::tablica_obj(r, "X"), x0) << "the arrays back to the bit";
+  EXPECT_EQ(dira::tablica_obj(r, "Y"), y0);
+  EXPECT_EQ(menu(f.pop_redo), QString::fromUtf8("Przesunięcie obiektu(ów)"));
+  r = wiersz("Obj", id);
+  EXPECT_EQ(dira::tablica_obj(r, "X"), x1);
+  EXPECT_EQ(dira::tablica_obj(r, "Y"), y1);
+  // The map shows the object where the project has it.
+  auto* l = static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(s->bounds().xmin, y1[2], 1e-9);
+}
+
+TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
+  const struct {
+    int key;
+    QAction* dira::Tgis_frame::*przycisk;
+    Tgis_tool t;
+  } klawisze[] = {
+      {Qt::Key_S, &dira::Tgis_frame::btn_scale, Tgis_tool::gtObjScale},
+      {Qt::Key_R, &dira::Tgis_frame::btn_rotate, Tgis_tool::gtObjRotate},
+      {Qt::Key_L, &dira::Tgis_frame::btn_draw_line, Tgis_tool::gtLine},
+      {Qt::Key_P, &dira::Tgis_frame::btn_draw_poly, Tgis_tool::gtPoly},
+      {Qt::Key_T, &dira::Tgis_frame::btn_draw_rect, Tgis_tool::gtRect},
+      {Qt::Key_O, &dira::Tgis_frame::btn_circle, Tgis_tool::gtCircle},
+      {Qt::Key_A, &dira::Tgis_frame::btn_arc, Tgis_tool::gtArc},
+      {Qt::Key_W, &dira::Tgis_frame::btn_dodi_select, Tgis_tool::gtSelect},
+  };
+  for (const auto& k : klawisze) {
+    klawisz(k.key);
+    EXPECT_TRUE(f.gis_tool.has(k.t)) << k.key;
+    EXPECT_TRUE((f.*k.przycisk)->isChecked()) << k.key;
+    int wcisniete = 0;
+    for (auto* a : f.bar_dodi->actions()) wcisniete += a->isCheckable() && a->isChecked();
+    EXPECT_EQ(wcisniete, k.t == Tgis_tool::gtObjScale || k.t == Tgis_tool::gtObjRotate ? 2 : 1) << k.key;
+  }
+  // The line tool draws in the viewer's editor; Esc drops the line, the tool stays.
+  f.btn_draw_lineClick();
+  EXPECT_EQ(f.GIS->current_mode(), kit::gis::viewer::mode::edit);
+  klik(ekran(10, 10));
+  klik(ekran(50, 10));
+  klik(ekran(50, 60));
+  EXPECT_EQ(f.GIS->edit().point_count(), 3);
+  klawisz(Qt::Key_Escape);
+  EXPECT_FALSE(f.GIS->edit().active());
+  // Enter stores the line as a note and starts afresh.
+  klik(ekran(10, 10));
+  klik(ekran(50, 10));
+  klawisz(Qt::Key_Return);
+  auto r = wiersz("Obj", ostatni());
+  EXPECT_EQ(dira::var_txt(r["Typ"]), "Moje notatki");
+  EXPECT_EQ(dira::tablica_obj(r, "X").size(), 4u);
+  EXPECT_FALSE(f.GIS->edit().active());
+  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtLine));
+
+  // The snapping range sets the editor's margin and the drawing layer's marker.
+  f.cx_edt_snap_value->setValue(15);
+  EXPECT_EQ(f.GIS->edit().snap_margin(), 15);
+  EXPECT_EQ(f.GIS->scene().get(u"draw")->params().at(0).marker.size.text(), "SIZE:30 twips");
+
+  // A rectangle band selects the first parcel; a circle press without a move is a click.
+  f.mnu_select_rectClick();
+  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelectRect));
+  mysz(QEvent::MouseButtonPress, ekran(280, 190));
+  mysz(QEvent::MouseMove, ekran(250, 150));
+  EXPECT_EQ(f.GIS->band(), kit::gis::viewer::band_kind::rectangle);
+  mysz(QEvent::MouseButtonRelease, ekran(250, 150));
+  EXPECT_EQ(f.last_id_selected, -1);
+  EXPECT_EQ(f.zaznaczone("EGB_DzialkaEwidencyjna"), (std::vector<int64_t>{1}));
+}
+
+}  // namespace
