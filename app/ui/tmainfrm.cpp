@@ -286,7 +286,6 @@ void Tmainfrm::zbuduj_menu() {
                                    [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
                                    m_konf.dir_user, q(m_konf.tytul)};
   dodaj_eksporty_rejestru(eksport, kontekst);
-  dodaj_eksport_gml(eksport, kontekst);
   eksport->addAction("Eksport zaznaczonych działek do formatu tekstowego WZDE (do wczytania jako stan nowy w raporcie WZDE "
                      "dla działek)",
                      this, [this] {
@@ -300,6 +299,8 @@ void Tmainfrm::zbuduj_menu() {
       m_konf.dir_user, q(m_konf.tytul)};
   dodaj_eksporty_warstw(eksport, plik, kontekst_mapy);
   dodaj_eksporty_shp_tiff(eksport, kontekst_mapy);
+  // The GML export closes the menu.
+  dodaj_eksport_gml(eksport, kontekst);
   dodaj_import_swd(plik, {this, [this] { return m_projekt->Database(); },
                           [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
                           [] {

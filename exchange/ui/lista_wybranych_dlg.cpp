@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,6 +87,8 @@ Trap_adr_dlg::Trap_adr_dlg(kontekst_warstw k, QWidget* parent) : QDialog(parent)
   grid = new kit::ui::grid_view(this);
   grid->set_model(m_model.get());
   grid->show_find_panel(true, 200, "Szukaj ...");
+  // Every other row tinted, in the skin's own shade.
+  grid->view()->setAlternatingRowColors(true);
   l->addWidget(grid, 1);
 
   connect(mnu_new, &QAction::triggered, this, [this] { mnu_newClick(); });

@@ -245,8 +245,8 @@ TEST(MenuEksportu, TheReducedConfigurationKeepsItsThreeExports) {
        {"Eksport pojedynczej warstwy do pliku (SHP, DXF, KML)", "Eksport mapy do DXF",
         "Eksport działek do SHP z danymi właścicieli", "Eksport budynków do SHP z danymi właścicieli",
         "Eksport punktów granicznych do pliku tekstowego", "Eksport danych opisowych do formatu DBF/XLS",
-        "Eksport działek do pliku tekstowego", "Eksport do GML",
-        "Eksport wybranych działek i ich właścicieli do pliku csv, dbf, xls", "Eksport mapy do pliku TIF"}},
+        "Eksport działek do pliku tekstowego", "Eksport wybranych działek i ich właścicieli do pliku csv, dbf, xls",
+        "Eksport mapy do pliku TIF", "Eksport do GML"}},
   };
   for (const auto& p : przypadki)
     for (bool projekt : {true, false}) {
@@ -254,10 +254,11 @@ TEST(MenuEksportu, TheReducedConfigurationKeepsItsThreeExports) {
       QMenuBar pasek;
       pasek.addMenu("Plik");
       auto* menu = menu_eksportu(&pasek, [projekt] { return projekt; }, p.mini);
+      // In the main window's order.
       dodaj_eksporty_rejestru(menu, {});
-      menu->addAction("Eksport do GML");
       dodaj_eksporty_warstw(menu, nullptr, {});
       dodaj_eksporty_shp_tiff(menu, {});
+      menu->addAction("Eksport do GML");
       Q_EMIT menu->aboutToShow();
       QStringList widoczne;
       for (auto* a : menu->actions()) {
