@@ -161,13 +161,16 @@ namespace {
 
 class analiza_handler : public kit::io::sax_handler {
  public:
-  analiza_handler(analiza_gml& w, bool geomatyka, const std::function<bool(int)>& postep)
-      : m_w(w), m_geomatyka(geomatyka), m_postep(postep) {
+  analiza_handler(analiza_gml& w, bool geomatyka, const std::function<bool(int)>& postep, bool do_konca)
+      : m_w(w), m_geomatyka(geomatyka), m_postep(postep), m_do_konca(do_konca) {
     set_canonical_prefixes(przedrostki_gml());
   }
   bool przerwano = false;
+  /// Everything the analysis tells is settled; the rest of the file is not needed.
+  bool ustalone = false;
 
   void start(std::string_view q, std::span<const kit::io::xml_attr> attrs) override {
+    if (ustalone) return;
     if (m_geomatyka && !m_w.konwersja_geomatyka && (q.starts_with("bdz:") || q.starts_with("ges:")))
       m_w.konwersja_geomatyka = true;
     if (m_w.link_urn == 0 && q.starts_with("egb:") && q != "egb:obiektPrzedstawiany") {
@@ -188,10 +191,14 @@ class analiza_handler : public kit::io::sax_handler {
       ++m_w.ile_ob;
       if (m_w.ile_ob % 5000 == 0 && m_postep && !m_postep(m_w.ile_ob)) przerwano = true;
     }
+    // Past the first register class nothing changes any more but the count and the scale; in
+    // a file to be converted the converter also needs the reference form.
+    if (!m_do_konca && m_w.wczytuj_obiekty_karto == 0 && (!m_w.konwersja_geomatyka || m_w.link_urn != 0))
+      ustalone = true;
   }
 
   void text(std::string_view t) override {
-    if (!m_mianownik) return;
+    if (!m_mianownik || ustalone) return;
     m_mianownik = false;
     size_t i = 0;
     while (i < t.size() && t[i] == ' ') ++i;
@@ -215,6 +222,7 @@ class analiza_handler : public kit::io::sax_handler {
   analiza_gml& m_w;
   bool m_geomatyka;
   const std::function<bool(int)>& m_postep;
+  bool m_do_konca;
   bool m_mianownik = false;
   int m_glebokosc = 0;
   int m_czlony = -1;  ///< depth of the open gml:featureMembers
@@ -223,12 +231,16 @@ class analiza_handler : public kit::io::sax_handler {
 }  // namespace
 
 analiza_gml analizuj_gml(const std::filesystem::path& file, bool geomatyka, const std::function<bool(int)>& postep,
-                         size_t max_tekst) {
+                         size_t max_tekst, zakres_analizy zakres) {
   analiza_gml w;
-  analiza_handler h(w, geomatyka, postep);
+  analiza_handler h(w, geomatyka, postep, zakres == zakres_analizy::caly_plik);
   std::string blad;
-  const bool ok = kit::io::sax_parse(file, h, [&](int64_t, int64_t) { return !h.przerwano; }, &blad, {max_tekst});
-  w.ok = ok && !h.przerwano;
+  // The reading stops after the block in which the analysis got settled; what that block
+  // holds further on (an XML error too) is the reading pass's to meet.
+  const bool ok = kit::io::sax_parse(
+      file, h, [&](int64_t, int64_t) { return !h.przerwano && !h.ustalone; }, &blad, {max_tekst});
+  w.caly_plik = ok && !h.ustalone;
+  w.ok = (ok || h.ustalone) && !h.przerwano;
   if (!w.ok) w.blad = h.przerwano ? "cancelled" : !h.za_dlugi.empty() ? h.za_dlugi : blad;
   return w;
 }

@@ -542,21 +542,24 @@ int rozmiar_etykiety(int n) {
 }
 
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep) {
+                              const std::function<bool(int)>& postep, const postep_pliku_fn& postep_pliku) {
   wynik_czytnika w;
   czytnik c(cel, u, postep, w);
   std::string blad;
-  const bool ok =
-      kit::io::sax_parse(file, c, [&](int64_t, int64_t) { return !c.zatrzymany(); }, &blad, {u.max_tekst});
+  const auto po_bloku = [&](int64_t pozycja, int64_t rozmiar) {
+    if (!c.zatrzymany() && postep_pliku && !postep_pliku(w.ile, pozycja, rozmiar)) return false;
+    return !c.zatrzymany();
+  };
+  const bool ok = kit::io::sax_parse(file, c, po_bloku, &blad, {u.max_tekst});
   w.ok = ok && !c.zatrzymany();
   if (!w.ok) w.blad = c.zatrzymany() ? c.blad() : blad;
   return w;
 }
 
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep) {
+                              const std::function<bool(int)>& postep, const postep_pliku_fn& postep_pliku) {
   zapis_importu zapis(db, u.gml2021);
-  return czytaj_obiekty(file, zapis, u, postep);
+  return czytaj_obiekty(file, zapis, u, postep, postep_pliku);
 }
 
 }  // namespace dira

@@ -65,14 +65,18 @@ struct wynik_czytnika {
   std::vector<wiersz_logu> troz;
 };
 
+/// Progress by the file's bytes: (features met, bytes read, file size) after every block read;
+/// returning false stops the pass like postep.
+using postep_pliku_fn = std::function<bool(int ile, int64_t pozycja, int64_t rozmiar)>;
+
 /// Reads the file, handing every row to `cel` (gml/odbiorca_importu.h). postep(features met)
 /// every ile_ob100 features; returning false stops the pass (ok false, blad "cancelled"). A
 /// call of the receiver that fails stops it too, with the receiver's blad().
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep = {});
+                              const std::function<bool(int)>& postep = {}, const postep_pliku_fn& postep_pliku = {});
 /// Reads the file into the project: the receiver is zapis_importu on `db`.
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
-                              const std::function<bool(int)>& postep = {});
+                              const std::function<bool(int)>& postep = {}, const postep_pliku_fn& postep_pliku = {});
 
 // --- small rules of the reader, exposed for their tests ---
 

@@ -25,11 +25,15 @@ struct kopia_tymczasowa {
   }
 };
 
-int64_t max_id(kit::db::store& db, const char* tabela) {
-  auto v = db.execute_list(std::string("select max(ID) from ") + tabela);
+int64_t pierwsza_liczba(kit::db::store& db, const std::string& sql) {
+  auto v = db.execute_list(sql);
   if (!v || v->rows.empty()) return 0;
   if (auto* i = std::get_if<int64_t>(&v->rows[0][0])) return *i;
   return 0;
+}
+
+int64_t max_id(kit::db::store& db, const char* tabela) {
+  return pierwsza_liczba(db, std::string("select max(ID) from ") + tabela);
 }
 
 class przebieg {
@@ -71,18 +75,22 @@ class przebieg {
 bool przebieg::przygotuj() {
   m_w.naglowek = skanuj_naglowek(m_plik);
   if (!m_w.naglowek.ok) return porazka(blad_importu::plik, m_w.naglowek.blad);
+  // A 2021 file is looked at only up to its first register class: the reading pass is the
+  // one pass over it. A 2015 file's smallest presentation scale needs all of it.
   m_w.analiza = analizuj_gml(
       m_plik, m_w.naglowek.geomatyka,
       [&](int ile) {
         krok("Analiza pliku - obiekt: " + std::to_string(ile));
         return !przerwano();
       },
-      m_u.max_tekst);
+      m_u.max_tekst, m_w.naglowek.gml2021 ? zakres_analizy::naglowek : zakres_analizy::caly_plik);
   if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
   if (!m_w.analiza.ok) return porazka(blad_importu::analiza, "Błąd w pliku GML: " + m_w.analiza.blad);
   // A well-formed file without features would import nothing and look like a success. (A
-  // differential import of such a file asks before it removes the project's objects.)
-  if (m_w.analiza.ile_ob == 0 && !m_u.roznicowy) return porazka(blad_importu::brak_obiektow, msg_brak_obiektow);
+  // differential import of such a file asks before it removes the project's objects.) When the
+  // analysis stopped early, the reading pass tells.
+  if (m_w.analiza.caly_plik && m_w.analiza.ile_ob == 0 && !m_u.roznicowy)
+    return porazka(blad_importu::brak_obiektow, msg_brak_obiektow);
   return true;
 }
 
@@ -166,16 +174,28 @@ bool przebieg::zapis_w_projekcie() {
   c.wsp = {m_u.zaok_xy, m_u.zamien_xy};
   c.min_ob_kart_skala_str = std::to_string(m_w.analiza.min_ob_kart_skala);
   c.wczytuj_obiekty_karto = m_w.analiza.wczytuj_obiekty_karto;
-  c.ile_ob100 = krok_postepu(m_w.analiza.ile_ob);
   c.id_max_obj = id_obj_przed;
   c.max_tekst = m_u.max_tekst;
-  const int maks = m_w.analiza.ile_ob;
+  // Progress goes by the file's bytes, in thousandths, told at most every 2 of them.
+  constexpr int maks = 1000;
+  int pokazano = -2;
   if (m_z.postep) m_z.postep(0, maks);
-  auto r = czytaj_obiekty(m_plik, m_db, c, [&](int ile) {
-    krok("Odczyt pliku - obiekt: " + std::to_string(ile) + " (" + uplynelo() + ")");
-    if (m_z.postep) m_z.postep(ile, maks);
+  const auto postep = [&](int ile, int64_t pozycja, int64_t rozmiar) {
+    const int promile = rozmiar > 0 ? static_cast<int>(pozycja * maks / rozmiar) : maks;
+    if (promile - pokazano >= 2 || (promile == maks && pokazano != maks)) {
+      pokazano = promile;
+      krok("Odczyt pliku - obiekt: " + std::to_string(ile) + " (" + uplynelo() + ")");
+      if (m_z.postep) m_z.postep(promile, maks);
+    }
     return !przerwano();
-  });
+  };
+  // Into an empty or small project the indexes are built once after the reading pass.
+  std::optional<indeksy_po_odczycie> indeksy;
+  std::error_code ec;
+  const auto rozmiar = static_cast<int64_t>(std::filesystem::file_size(m_plik, ec));
+  const int64_t wiersze = pierwsza_liczba(m_db, "select count(*) from Obj");
+  if (!ec && wiersze * k_bajty_na_wiersz < rozmiar) indeksy.emplace(m_db.db(), wiersze == 0);
+  auto r = czytaj_obiekty(m_plik, m_db, c, {}, postep);
   m_w.ile = r.ile;
   m_w.mpzp = r.mpzp;
   m_w.epsg = r.epsg;
@@ -183,6 +203,11 @@ bool przebieg::zapis_w_projekcie() {
   if (!r.ok) {
     if (r.blad == "cancelled") return porazka(blad_importu::przerwano, "Import przerwany.");
     return porazka(blad_importu::odczyt, "Błąd odczytu pliku GML: " + r.blad);
+  }
+  if (r.ile == 0 && !m_u.roznicowy) return porazka(blad_importu::brak_obiektow, msg_brak_obiektow);
+  if (indeksy) {
+    krok("Indeksowanie obiektów... ");
+    if (!indeksy->odbuduj()) return porazka(blad_importu::zapis, "Błąd indeksowania obiektów: " + m_db.db().last_error());
   }
   m_w.id_first = r.id_first;
   m_w.id_last = r.id_last;

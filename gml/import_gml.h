@@ -1,9 +1,11 @@
 #pragma once
-// One GML import into a project, start to end: pre-scan, analysis pass, conversion of a 2015
-// file when the file asks for it, the reading pass, symbol coding, labels and leader lines,
-// redaction, the differential removal and the import's metadata. Everything that changes the
-// project runs in one transaction: an import either lands whole or leaves the project as it
-// was (a failure, a cancel, a cut-short file, a killed process).
+// One GML import into a project, start to end: pre-scan, analysis of the file's head,
+// conversion of a 2015 file when the file asks for it, the reading pass (the one pass over a
+// 2021 file; into an empty or small project the indexes of Obj are built after it), symbol
+// coding, labels and leader lines, redaction, the differential removal and the import's
+// metadata. Everything that changes the project runs in one transaction: an import either
+// lands whole or leaves the project as it was (a failure, a cancel, a cut-short file, a
+// killed process).
 //
 // Runs on the caller's thread with the caller's store (a worker opens its own store on the
 // project file). The user interface hears of it only through the callbacks of
@@ -54,7 +56,7 @@ struct ustawienia_importu {
 struct zdarzenia_importu {
   /// A step text ("Kodowanie obiektów... ", the progress texts of the passes).
   std::function<void(const std::string& tekst)> krok;
-  /// Position of the reading pass out of the features counted by the analysis pass.
+  /// Position of the reading pass in thousandths of the file's bytes (maksimum 1000).
   std::function<void(int pozycja, int maksimum)> postep;
   /// Polled between steps and during the passes; true stops the import (nothing is kept).
   std::function<bool()> przerwij;

@@ -1,6 +1,9 @@
 #include "gml/import_zapis.h"
 
+#include <algorithm>
+
 #include "kit/db/array_codec.h"
+#include "kit/utf8.h"
 #include "model/archiwum.h"
 
 namespace dira {
@@ -26,7 +29,96 @@ bool wykonaj(kit::db::statement& s) {
   return ok;
 }
 
+// FNV-1a of the id folded as SYSTEMNOCASE folds it (ids are ASCII but for rare exceptions),
+// folded to 32 bits, never 0.
+uint32_t znak_gml_id(std::string_view id) {
+  uint64_t h = 1469598103934665603ull;
+  if (std::all_of(id.begin(), id.end(), [](unsigned char c) { return c < 0x80; })) {
+    for (char c : id) h = (h ^ static_cast<unsigned char>(kit::ascii_lower(c))) * 1099511628211ull;
+  } else {
+    for (unsigned char c : kit::fold_case(id)) h = (h ^ c) * 1099511628211ull;
+  }
+  const auto z = static_cast<uint32_t>(h ^ (h >> 32));
+  return z ? z : 1;
+}
+
 }  // namespace
+
+void rowidy_gml_id::wstaw(szczelina z) {
+  const size_t maska = m_s.size() - 1;
+  size_t i = z.znak & maska;
+  while (m_s[i].znak != 0) i = (i + 1) & maska;
+  m_s[i] = z;
+  ++m_zajete;
+}
+
+void rowidy_gml_id::powieksz() {
+  std::vector<szczelina> stare = std::move(m_s);
+  // Doubled when live rows fill a quarter; else the same size, rid of removed slots.
+  m_s.assign(std::max<size_t>(1024, stare.size() * (m_ile * 4 > stare.size() ? 2 : 1)), {});
+  m_zajete = 0;
+  for (const auto& z : stare)
+    if (z.znak != 0 && z.id != 0) wstaw(z);
+}
+
+void rowidy_gml_id::dodaj(std::string_view gml_id, int64_t id) {
+  if (m_baza < 0) m_baza = id;
+  // At most half full, removed slots counted, so every probe ends at an unused slot.
+  if ((m_zajete + 1) * 2 > m_s.size()) powieksz();
+  wstaw({znak_gml_id(gml_id), static_cast<uint32_t>(id - m_baza + 1)});
+  ++m_ile;
+}
+
+void rowidy_gml_id::usun(std::string_view gml_id, int64_t id) {
+  if (m_s.empty() || id < m_baza) return;
+  const uint32_t z = znak_gml_id(gml_id), w = static_cast<uint32_t>(id - m_baza + 1);
+  const size_t maska = m_s.size() - 1;
+  for (size_t i = z & maska; m_s[i].znak != 0; i = (i + 1) & maska)
+    if (m_s[i].znak == z && m_s[i].id == w) {
+      m_s[i].id = 0;
+      --m_ile;
+      return;
+    }
+}
+
+std::vector<int64_t> rowidy_gml_id::kandydaci(std::string_view gml_id) const {
+  std::vector<int64_t> out;
+  if (m_s.empty()) return out;
+  const uint32_t z = znak_gml_id(gml_id);
+  const size_t maska = m_s.size() - 1;
+  for (size_t i = z & maska; m_s[i].znak != 0; i = (i + 1) & maska)
+    if (m_s[i].znak == z && m_s[i].id != 0) out.push_back(m_baza + m_s[i].id - 1);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt) : m_c(c) {
+  std::vector<std::pair<std::string, std::string>> indeksy;
+  {
+    auto s = c.prepare("select name, sql from sqlite_master where type='index' and tbl_name='Obj' and sql is not null "
+                       "order by name");
+    while (s.valid() && s.step() == kit::db::step_result::row)
+      indeksy.emplace_back(kit::to_text(s.column(0)), kit::to_text(s.column(1)));
+  }
+  for (const auto& [nazwa, sql] : indeksy) {
+    // Which column: the definitions are CREATE INDEX "name" ON "Obj"("column").
+    const auto p = sql.rfind('(');
+    std::string kolumna = p == std::string::npos ? std::string() : sql.substr(p + 1);
+    std::erase_if(kolumna, [](char ch) { return ch == '"' || ch == ')' || ch == ' '; });
+    const bool zostaje = kit::same_name(kolumna, "Redakcja") || kit::same_name(kolumna, "Tag") ||
+                         (!pusty_projekt && (kit::same_name(kolumna, "GML_Id") || kit::same_name(kolumna, "Ref")));
+    if (zostaje) continue;
+    if (!m_c.exec("drop index \"" + nazwa + "\"")) continue;
+    m_sql.push_back(sql);
+  }
+}
+
+bool indeksy_po_odczycie::odbuduj() {
+  for (const auto& sql : m_sql)
+    if (!m_c.exec(sql)) return false;
+  m_sql.clear();
+  return true;
+}
 
 tryb_wsadowy::tryb_wsadowy(kit::db::connection& c, bool lokalnie) : m_c(c), m_lokalnie(lokalnie) {
   if (!m_lokalnie) return;
@@ -51,8 +143,15 @@ zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml
   auto& c = db.db();
   m_ins = c.prepare(insert_sql("Obj"));
   m_karto = c.prepare("insert into ObjKarto (Ref,Kod,Angle,Kolor) values (?,?,?,?)");
+  {
+    auto s = c.prepare("select 1 from Obj limit 1");
+    m_pusty = s.valid() && s.step() == kit::db::step_result::done;
+  }
   m_po_gml = c.prepare(
       "select ID, zGML, jsonget(Attr,'wersjaId'), Redakcja from Obj where GML_Id=? order by ID limit 1");
+  m_po_id_gml =
+      c.prepare("select ID, zGML, jsonget(Attr,'wersjaId'), Redakcja from Obj where ID=? and GML_Id=?");
+  m_gml_id = c.prepare("select GML_Id from Obj where ID=?");
   m_del = c.prepare("delete from Obj where ID=?");
   m_ref = c.prepare("update Obj set Ref=? where ID=?");
   m_tag = c.prepare("update Obj set Tag=? where ID=?");
@@ -100,7 +199,10 @@ bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) 
 }
 
 int64_t zapis_importu::dodaj(const wiersz_obj& w) {
-  return wstaw(m_ins, w, w.zgml) ? m_db.db().last_insert_id() : 0;
+  if (!wstaw(m_ins, w, w.zgml)) return 0;
+  const int64_t id = m_db.db().last_insert_id();
+  if (m_pusty && !w.gml_id.empty()) m_rowidy.dodaj(w.gml_id, id);
+  return id;
 }
 
 int64_t zapis_importu::dodaj_karto(const wiersz_karto& k) {
@@ -112,24 +214,42 @@ int64_t zapis_importu::dodaj_karto(const wiersz_karto& k) {
   return wykonaj(m_karto) ? m_db.db().last_insert_id() : 0;
 }
 
-std::optional<obj_zapisany> zapis_importu::po_gml_id(std::string_view gml_id) {
-  if (!m_po_gml.valid()) return std::nullopt;
-  m_po_gml.bind(1, tekst(gml_id));
+std::optional<obj_zapisany> zapis_importu::wiersz_po_gml_id(kit::db::statement& s) {
   std::optional<obj_zapisany> out;
-  if (m_po_gml.step() == kit::db::step_result::row) {
+  if (s.step() == kit::db::step_result::row) {
     obj_zapisany z;
-    const auto id = m_po_gml.column(0), zgml = m_po_gml.column(1), w = m_po_gml.column(2), r = m_po_gml.column(3);
+    const auto id = s.column(0), zgml = s.column(1), w = s.column(2), r = s.column(3);
     z.id = std::get<int64_t>(id);
     z.zgml = std::holds_alternative<int64_t>(zgml) ? static_cast<int>(std::get<int64_t>(zgml)) : 0;
     if (std::holds_alternative<std::string>(w)) z.wersja = std::get<std::string>(w);
     if (std::holds_alternative<int64_t>(r)) z.redakcja = std::get<int64_t>(r);
     out = std::move(z);
   }
-  m_po_gml.reset();
+  s.reset();
   return out;
 }
 
+std::optional<obj_zapisany> zapis_importu::po_gml_id(std::string_view gml_id) {
+  if (m_pusty) {
+    if (!m_po_id_gml.valid()) return std::nullopt;
+    for (const int64_t id : m_rowidy.kandydaci(gml_id)) {
+      m_po_id_gml.bind(1, id);
+      m_po_id_gml.bind(2, tekst(gml_id));
+      if (auto z = wiersz_po_gml_id(m_po_id_gml)) return z;
+    }
+    return std::nullopt;
+  }
+  if (!m_po_gml.valid()) return std::nullopt;
+  m_po_gml.bind(1, tekst(gml_id));
+  return wiersz_po_gml_id(m_po_gml);
+}
+
 bool zapis_importu::usun(int64_t id) {
+  if (m_pusty && m_gml_id.valid()) {
+    m_gml_id.bind(1, id);
+    if (m_gml_id.step() == kit::db::step_result::row) m_rowidy.usun(kit::to_text(m_gml_id.column(0)), id);
+    m_gml_id.reset();
+  }
   m_del.bind(1, id);
   return wykonaj(m_del);
 }
@@ -213,6 +333,7 @@ bool zapis_importu::przenies_powiazania(int64_t stary, int64_t nowy) {
 }
 
 bool zapis_importu::ma_etykiety(std::string_view ref, int64_t id_max) {
+  if (id_max <= 0) return false;  // no row was stored before the run
   m_etyk.bind(1, tekst(ref));
   m_etyk.bind(2, id_max);
   const bool jest = m_etyk.step() == kit::db::step_result::row;

@@ -18,6 +18,31 @@
 
 namespace dira {
 
+/// Where the rows of this run that carry a GML id lie, by a 32-bit digest of the id as the
+/// GML_Id column compares it (case folded): a feature of a file imported into an empty project
+/// meets only rows of the same run, so their look-up needs neither the column's index nor a
+/// query per feature. Several rows may share a digest; a match is confirmed on the row itself.
+/// 8 bytes a slot, at most half of them used.
+class rowidy_gml_id {
+ public:
+  void dodaj(std::string_view gml_id, int64_t id);
+  void usun(std::string_view gml_id, int64_t id);
+  /// The ids of rows whose GML id may be this one, ascending.
+  std::vector<int64_t> kandydaci(std::string_view gml_id) const;
+  size_t ile() const { return m_ile; }
+
+ private:
+  struct szczelina {
+    uint32_t znak = 0;  ///< the digest, never 0; 0: never used
+    uint32_t id = 0;    ///< id - m_baza + 1 (a run adds far fewer than 2^32 rows); 0: removed
+  };
+  void powieksz();
+  void wstaw(szczelina z);
+  std::vector<szczelina> m_s;
+  int64_t m_baza = -1;
+  size_t m_ile = 0, m_zajete = 0;
+};
+
 /// The receiver of every import run: the rows go into the project store.
 class zapis_importu final : public odbiorca_importu {
  public:
@@ -47,11 +72,39 @@ class zapis_importu final : public odbiorca_importu {
  private:
   bool wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml);
   bool do_archiwum(kit::db::record& r);
+  std::optional<obj_zapisany> wiersz_po_gml_id(kit::db::statement& s);
   kit::db::store& m_db;
   bool m_gml2021;
+  /// Obj held no row when the run began: GML ids are looked up in m_rowidy.
+  bool m_pusty = false;
+  rowidy_gml_id m_rowidy;
   std::string m_blad_archiwum;
-  kit::db::statement m_ins, m_karto, m_po_gml, m_del, m_ref, m_tag, m_arch_jest, m_red, m_red_tag, m_dok, m_etyk;
+  kit::db::statement m_ins, m_karto, m_po_gml, m_po_id_gml, m_gml_id, m_del, m_ref, m_tag, m_arch_jest, m_red,
+      m_red_tag, m_dok, m_etyk;
 };
+
+/// The secondary indexes of Obj that an import into an empty or small project builds after its
+/// reading pass instead of keeping them up to date row by row: dropped by the constructor,
+/// built again (same names, same definitions) by odbuduj(). Both inside the run's transaction,
+/// so a failed run gets them back with its rollback. The indexes the reading pass's own
+/// queries use on a project with rows (GML_Id, Ref) stay then; those on Redakcja and Tag,
+/// cheap to keep, always stay.
+class indeksy_po_odczycie {
+ public:
+  indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt);
+  /// false when an index could not be built (the connection's error says why).
+  bool odbuduj();
+  size_t ile_odlozonych() const { return m_sql.size(); }
+
+ private:
+  kit::db::connection& m_c;
+  std::vector<std::string> m_sql;
+};
+
+/// An import defers the indexes when the project holds fewer rows than the file's bytes divided
+/// by this (about the bytes of one feature): building them once then costs less than keeping
+/// them up to date while the file's rows go in.
+inline constexpr int64_t k_bajty_na_wiersz = 2000;
 
 /// The project's locking and durability switches of an import run, put back as the connection
 /// had them on every way out: the shell keeps its project connection in exclusive locking mode.

@@ -20,8 +20,8 @@ kontekst::kontekst(kit::db::store& baza, const ustawienia_redakcji& ust)
     if (const auto* i = std::get_if<int64_t>(&v->rows[0][0])) m_id_przed = *i;
 }
 
-std::vector<kit::db::record> kontekst::czytaj(std::string_view warunek, const kit::db::params& p,
-                                              std::string_view pola, bool z_filtrem) {
+wiersze_etapu kontekst::czytaj(std::string_view warunek, const kit::db::params& p, std::string_view pola,
+                               bool z_filtrem) {
   std::string where;
   kit::db::params wszystkie;
   if (z_filtrem && u.ob_id >= 1) {
@@ -30,15 +30,23 @@ std::vector<kit::db::record> kontekst::czytaj(std::string_view warunek, const ki
   }
   where += warunek;
   wszystkie.insert(wszystkie.end(), p.begin(), p.end());
-  std::vector<kit::db::record> rows;
+  std::vector<int64_t> ids;
+  // The same columns as the rows are read with, so that SQL walks them by the same plan and
+  // the stage meets them in the order it always has.
   auto c = db.fill_prepare("Obj", where, wszystkie, pola);
-  if (!c.valid()) {
+  auto wiersz = db.fill_prepare("Obj", "id=?", {int64_t{0}}, pola);
+  if (!c.valid() || !wiersz.valid()) {
     ok = false;
-    return rows;
+    return {{}, std::move(wiersz)};
   }
   kit::db::record r;
-  while (c.fill_one(r)) rows.push_back(r);
-  return rows;
+  while (c.fill_one(r)) ids.push_back(r.id);
+  return {std::move(ids), std::move(wiersz)};
+}
+
+void wiersze_etapu::wczytaj(size_t& i) {
+  for (; i < m_ids.size(); ++i)
+    if (m_kursor.restart({m_ids[i]}) && m_kursor.fill_one(m_wiersz)) return;
 }
 
 std::string kontekst::kody_sql(const std::vector<std::string_view>& kody, kit::db::params& p) {

@@ -18,6 +18,50 @@ inline constexpr double pi = std::numbers::pi;
 
 /// One run. New objects, marks and repaired sources are queued in one batch per stage;
 /// wyslij() writes it before the next stage reads, so that stage sees the marks.
+class kontekst;
+
+/// The rows a stage works through: their ids are taken when the stage asks (so rows the stage
+/// adds are not among them), each row is read by its id when the walk comes to it, so a stage
+/// holds one row at a time however many match.
+class wiersze_etapu {
+ public:
+  class iterator {
+   public:
+    kit::db::record& operator*() const { return m_w->m_wiersz; }
+    iterator& operator++() {
+      m_w->nastepny(m_i);
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return m_i != o.m_i; }
+
+   private:
+    friend class wiersze_etapu;
+    iterator(wiersze_etapu* w, size_t i) : m_w(w), m_i(i) {}
+    wiersze_etapu* m_w;
+    size_t m_i;
+  };
+  iterator begin() {
+    size_t i = 0;
+    if (!m_ids.empty()) wczytaj(i);
+    return {this, i};
+  }
+  iterator end() { return {this, m_ids.size()}; }
+  size_t size() const { return m_ids.size(); }
+
+ private:
+  friend class kontekst;
+  wiersze_etapu(std::vector<int64_t> ids, kit::db::cursor c) : m_ids(std::move(ids)), m_kursor(std::move(c)) {}
+  /// Reads the row at i or, when it is gone, the next one there is.
+  void wczytaj(size_t& i);
+  void nastepny(size_t& i) {
+    ++i;
+    if (i < m_ids.size()) wczytaj(i);
+  }
+  std::vector<int64_t> m_ids;
+  kit::db::cursor m_kursor;
+  kit::db::record m_wiersz;
+};
+
 class kontekst {
  public:
   kontekst(kit::db::store& db, const ustawienia_redakcji& u);
@@ -25,10 +69,10 @@ class kontekst {
   kit::db::store& db;
   const ustawienia_redakcji& u;
 
-  /// Rows of Obj matching the object filter (when ob_id >= 1 and z_filtrem) and `warunek`, read
-  /// to the end before anything of the stage is written.
-  std::vector<kit::db::record> czytaj(std::string_view warunek, const kit::db::params& p, std::string_view pola,
-                                      bool z_filtrem = true);
+  /// Rows of Obj matching the object filter (when ob_id >= 1 and z_filtrem) and `warunek`, as
+  /// they matched before anything of the stage is written (wiersze_etapu).
+  wiersze_etapu czytaj(std::string_view warunek, const kit::db::params& p, std::string_view pola,
+                       bool z_filtrem = true);
   /// "(kod=?) or (kod=?) ..." in one parenthesis, and its parameters.
   static std::string kody_sql(const std::vector<std::string_view>& kody, kit::db::params& p);
 

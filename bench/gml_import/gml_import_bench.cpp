@@ -1,7 +1,18 @@
-// GML import of a large generated file, timed beside GDAL's ogr2ogr into SQLite and a bare
-// expat pass over the same file. Size: DIRA_BENCH_PARCELS (default 4000 parcels, ~90 MB).
+// GML import of a large generated file, timed beside a bare expat pass over the same file (the
+// floor) and GDAL's ogr2ogr into SQLite started cold (the tool a user would pick instead), and
+// the peak memory of the batch run's import (labels and redaction too) of a second, larger file.
+//
+// Files: DIRA_BENCH_GML names an existing file for the times, else one is generated with
+// DIRA_BENCH_PARCELS parcels (default 4000, ~90 MB; 9300 give ~210 MB). DIRA_BENCH_GML_DUZY
+// names the file for the peak memory (else the same file). Generated files and projects go
+// under DIRA_BENCH_DIR (default the temporary folder) and are removed at the end.
+//
+// Goal: import <= 2x bare expat, ogr2ogr / import >= 2, batch peak < 100 MB at any size.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +23,10 @@
 #include <vector>
 
 #include "gml/import_gml.h"
+#include "gml/import_mapa.h"
+#include "gml/redakcja_mapy.h"
+#include "kit/json/doc.h"
+#include "model/etykiety_reguly.h"
 
 namespace {
 
@@ -19,12 +34,16 @@ namespace fs = std::filesystem;
 using zegar = std::chrono::steady_clock;
 
 fs::path katalog() {
-  static const fs::path k = fs::temp_directory_path() / ("bench_gml_import_" + std::to_string(::getpid()));
+  static const fs::path k = [] {
+    const char* d = std::getenv("DIRA_BENCH_DIR");
+    return (d ? fs::path(d) : fs::temp_directory_path()) / ("bench_gml_import_" + std::to_string(::getpid()));
+  }();
   return k;
 }
 
 const fs::path& plik_gml() {
-  static const fs::path plik = [] {
+  static const fs::path plik = []() -> fs::path {
+    if (const char* p = std::getenv("DIRA_BENCH_GML")) return p;
     fs::create_directories(katalog());
     const char* ile = std::getenv("DIRA_BENCH_PARCELS");
     const fs::path out = katalog() / "egib2021.gml";
@@ -36,24 +55,41 @@ const fs::path& plik_gml() {
   return plik;
 }
 
+fs::path plik_duzy() {
+  const char* p = std::getenv("DIRA_BENCH_GML_DUZY");
+  return p ? fs::path(p) : plik_gml();
+}
+
 double sekundy_importu = 0, sekundy_ogr = 0, sekundy_expat = 0;
+long szczyt_kib = 0;
 
 double teraz_minus(zegar::time_point t0) { return std::chrono::duration<double>(zegar::now() - t0).count(); }
 
 void BM_import_dira(benchmark::State& state) {
   for (auto _ : state) {
+    fs::create_directories(katalog());
     const fs::path projekt = katalog() / "projekt.kk5";
     fs::remove(projekt);
     const auto t0 = zegar::now();
-    const auto w = dira::import_gml_do_projektu(plik_gml(), katalog(), "projekt");
+    // Where the time goes: the start of every step (the reading pass once).
+    dira::zdarzenia_importu z;
+    bool czytanie = false;
+    z.krok = [&](const std::string& t) {
+      const bool odczyt = t.starts_with("Odczyt pliku - obiekt");
+      if (!odczyt || !czytanie) std::fprintf(stderr, "  %7.2f s  %s\n", teraz_minus(t0), t.c_str());
+      czytanie = odczyt;
+    };
+    const auto w = dira::import_gml_do_projektu(plik_gml(), katalog(), "projekt", {}, z);
     sekundy_importu = teraz_minus(t0);
     if (!w.ok) state.SkipWithError(w.komunikat.c_str());
     state.counters["obiekty"] = w.ile;
+    fs::remove(projekt);
   }
 }
 
 void BM_ogr2ogr_sqlite(benchmark::State& state) {
   for (auto _ : state) {
+    fs::create_directories(katalog());
     const fs::path out = katalog() / "ogr.sqlite";
     fs::remove(out);
     const std::string cmd = "ogr2ogr -f SQLite '" + out.string() + "' '" + plik_gml().string() + "' >/dev/null 2>&1";
@@ -61,6 +97,9 @@ void BM_ogr2ogr_sqlite(benchmark::State& state) {
     const int rc = std::system(cmd.c_str());
     sekundy_ogr = teraz_minus(t0);
     if (rc != 0) state.SkipWithError("ogr2ogr failed or is missing");
+    // ogr2ogr keeps a .gfs beside the file it read: without it every run starts cold.
+    fs::remove(fs::path(plik_gml()).replace_extension(".gfs"));
+    fs::remove(out);
   }
 }
 
@@ -85,9 +124,60 @@ void BM_expat(benchmark::State& state) {
   }
 }
 
+// The batch run's part of the map: the redaction on the import's connection.
+struct redakcja_wsadu : dira::mapa_importu {
+  bool redakcja_mapy(kit::db::store& db, double skala, int dodi, int ob_id, bool gml2021) override {
+    dira::ustawienia_redakcji u;
+    u.skala_mapy = skala;
+    u.dodi = dodi;
+    u.ob_id = ob_id;
+    u.gml2021 = gml2021;
+    return dira::redakcja_mapy(db, u).ok;
+  }
+  void odswiez_po_imporcie() override {}
+};
+
+// The batch run's import (label rules and redaction) in a child process of its own, so that its
+// peak resident memory is the import's alone.
+void BM_wsad_szczyt_pamieci(benchmark::State& state) {
+  for (auto _ : state) {
+    fs::create_directories(katalog());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      redakcja_wsadu mapa;
+      dira::ustawienia_importu u;
+      u.mapa = &mapa;
+      u.etykieta_obj_ustal = [](std::string_view gml_id, std::string_view klasa, std::string_view kod,
+                                std::string_view attr, kit::mem::table* rzedne, dira::etykieta_rekord& r) {
+        const auto doc = kit::json::doc::parse(attr);
+        dira::pola_etykiety e{r.etykieta, r.size, r.kolor};
+        dira::etykieta_obj_ustal({}, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
+        r = {e.etykieta, e.size, e.kolor};
+      };
+      const auto w = dira::import_gml_do_projektu(plik_duzy(), katalog(), "wsad", u);
+      _exit(w.ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    szczyt_kib = ru.ru_maxrss;
+    fs::remove(katalog() / "wsad.kk5");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the batch import failed");
+    state.counters["szczyt_MiB"] = static_cast<double>(szczyt_kib) / 1024.0;
+  }
+}
+
 BENCHMARK(BM_expat)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_import_dira)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ogr2ogr_sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wsad_szczyt_pamieci)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double mb(const fs::path& p) {
+  std::error_code ec;
+  const auto n = fs::file_size(p, ec);
+  return ec ? 0.0 : static_cast<double>(n) / 1e6;
+}
 
 }  // namespace
 
@@ -97,13 +187,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_gml.py failed\n");
     return 1;
   }
-  std::printf("file: %s (%.1f MB)\n", plik_gml().c_str(), static_cast<double>(fs::file_size(plik_gml())) / 1e6);
+  std::printf("times: %s (%.1f MB); peak memory: %s (%.1f MB)\n", plik_gml().c_str(), mb(plik_gml()),
+              plik_duzy().c_str(), mb(plik_duzy()));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nimport %.2f s, ogr2ogr -f SQLite %.2f s, bare expat %.2f s\n", sekundy_importu, sekundy_ogr,
-              sekundy_expat);
-  if (sekundy_ogr > 0) std::printf("import / ogr2ogr = %.2f\n", sekundy_importu / sekundy_ogr);
-  if (sekundy_expat > 0) std::printf("import / expat   = %.2f\n", sekundy_importu / sekundy_expat);
+  std::printf("\nimport alone %.2f s, bare expat %.2f s, cold ogr2ogr -f SQLite %.2f s\n", sekundy_importu,
+              sekundy_expat, sekundy_ogr);
+  if (sekundy_expat > 0 && sekundy_importu > 0)
+    std::printf("import / bare expat   = %.2f (goal <= 2)\n", sekundy_importu / sekundy_expat);
+  if (sekundy_ogr > 0 && sekundy_importu > 0)
+    std::printf("ogr2ogr / import      = %.2f (goal >= 2)\n", sekundy_ogr / sekundy_importu);
+  if (szczyt_kib > 0) std::printf("batch import peak memory %.0f MiB (goal < 100)\n", static_cast<double>(szczyt_kib) / 1024.0);
   std::error_code ec;
   fs::remove_all(katalog(), ec);
   return 0;

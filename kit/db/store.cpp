@@ -75,6 +75,12 @@ bool cursor::fill_one(record& r) {
   return true;
 }
 
+bool cursor::restart(const params& p) {
+  if (!m_stmt.valid()) return false;
+  m_stmt.reset();
+  return m_stmt.bind_all(p);
+}
+
 // --- store: set-up ---
 
 store::store(std::unique_ptr<connection> db, model m) : m_db(std::move(db)), m_model(std::move(m)) {}

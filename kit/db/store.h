@@ -56,6 +56,9 @@ class cursor {
   bool valid() const { return m_stmt.valid(); }
   /// Next row into r (its def and value count are set); false at the end or on error.
   bool fill_one(record& r);
+  /// The same query again from its start with other parameters (one prepared statement for
+  /// many look-ups); false when they cannot be bound.
+  bool restart(const params& p);
 
  private:
   friend class store;
