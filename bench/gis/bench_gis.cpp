@@ -1,6 +1,8 @@
-// Paints 100,000 generated parcels at full extent into a QImage and prints the time; when
-// gdal_rasterize is installed, the same polygons are written as GeoJSON and rasterized to the
-// same size for comparison.
+// Paints 100,000 generated parcels at full extent (fill and outline) into a QImage and prints
+// the time, beside GDAL's rasteriser drawing the same polygons in-process into an RGB raster of
+// the same pixels: the polygons filled, then their outlines burnt as lines, from geometries
+// made beforehand, so neither side's figure holds any file reading. For reference, the command
+// line gdal_rasterize of a FlatGeobuf of the same polygons (reading and writing included).
 
 #include <QGuiApplication>
 #include <QImage>
@@ -11,8 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <random>
+
+#include <gdal_alg.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
 
 #include "kit/gis/map.h"
 
@@ -53,21 +58,70 @@ void build(vector_layer& l) {
     }
 }
 
-void write_geojson(const vector_layer& l, const std::string& file) {
-  std::ofstream out(file);
-  out.precision(10);
-  out << "{\"type\":\"FeatureCollection\",\"features\":[\n";
-  bool first = true;
+// The polygons as OGR geometries, and their outer rings as lines.
+struct geometrie_gdal {
+  std::vector<OGRGeometryH> wielokaty, obrysy;
+  ~geometrie_gdal() {
+    for (auto* g : wielokaty) OGR_G_DestroyGeometry(g);
+    for (auto* g : obrysy) OGR_G_DestroyGeometry(g);
+  }
+};
+
+void do_gdal(const vector_layer& l, geometrie_gdal& g) {
   l.for_each([&](const shape& s) {
-    out << (first ? "" : ",\n") << "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[";
-    first = false;
+    auto* pierscien = new OGRLinearRing;
+    auto* linia = new OGRLineString;
     for (int k = 0; k < s.part_size(0); ++k) {
-      point p = s.get_point(0, k);
-      out << (k ? "," : "") << '[' << p.x << ',' << p.y << ']';
+      const point p = s.get_point(0, k);
+      pierscien->addPoint(p.x, p.y);
+      linia->addPoint(p.x, p.y);
     }
-    out << "]]}}";
+    auto* wielokat = new OGRPolygon;
+    wielokat->addRingDirectly(pierscien);
+    g.wielokaty.push_back(OGRGeometry::ToHandle(wielokat));
+    g.obrysy.push_back(OGRGeometry::ToHandle(linia));
   });
-  out << "\n]}\n";
+}
+
+// GDAL's rasteriser over the same extent and size: fill (255, 255, 192), then outlines black.
+double rasteryzuj_gdal(const geometrie_gdal& g, const extent& box, int width, int height) {
+  GDALDriverH mem = GDALGetDriverByName("MEM");
+  GDALDatasetH ds = GDALCreate(mem, "", width, height, 3, GDT_Byte, nullptr);
+  const double sx = (box.xmax - box.xmin) / width, sy = (box.ymax - box.ymin) / height;
+  const double s = std::max(sx, sy);  // one scale for both axes, as the map draws
+  double gt[6] = {box.xmin, s, 0, box.ymax, 0, -s};
+  GDALSetGeoTransform(ds, gt);
+  int pasma[3] = {1, 2, 3};
+  double wypelnienie[3] = {255, 255, 192}, obrys[3] = {0, 0, 0};
+  std::vector<double> kolory_w, kolory_o;
+  for (size_t i = 0; i < g.wielokaty.size(); ++i) kolory_w.insert(kolory_w.end(), wypelnienie, wypelnienie + 3);
+  for (size_t i = 0; i < g.obrysy.size(); ++i) kolory_o.insert(kolory_o.end(), obrys, obrys + 3);
+  const auto t = clock_type::now();
+  GDALRasterizeGeometries(ds, 3, pasma, static_cast<int>(g.wielokaty.size()),
+                          const_cast<OGRGeometryH*>(g.wielokaty.data()), nullptr, nullptr, kolory_w.data(), nullptr,
+                          nullptr, nullptr);
+  GDALRasterizeGeometries(ds, 3, pasma, static_cast<int>(g.obrysy.size()), const_cast<OGRGeometryH*>(g.obrysy.data()),
+                          nullptr, nullptr, kolory_o.data(), nullptr, nullptr, nullptr);
+  const double ms = ms_since(t);
+  GDALClose(ds);
+  return ms;
+}
+
+// The same polygons as a FlatGeobuf file, for the command-line reference.
+bool zapisz_fgb(const geometrie_gdal& g, const std::string& plik) {
+  GDALDriverH drv = GDALGetDriverByName("FlatGeobuf");
+  if (!drv) return false;
+  GDALDatasetH ds = GDALCreate(drv, plik.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  if (!ds) return false;
+  OGRLayerH l = GDALDatasetCreateLayer(ds, "parcels", nullptr, wkbPolygon, nullptr);
+  bool ok = l != nullptr;
+  for (size_t i = 0; ok && i < g.wielokaty.size(); ++i) {
+    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(l));
+    ok = OGR_F_SetGeometry(f, g.wielokaty[i]) == OGRERR_NONE && OGR_L_CreateFeature(l, f) == OGRERR_NONE;
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  return ok;
 }
 
 }  // namespace
@@ -102,21 +156,30 @@ int main(int argc, char** argv) {
   std::printf("render %dx%d px, full extent: first %.0f ms, median of the rest %.0f ms\n", width, height, runs.back(),
               runs[runs.size() / 2]);
 
+  GDALAllRegister();
+  geometrie_gdal g;
+  do_gdal(l, g);
+  std::vector<double> gdal;
+  for (int i = 0; i < 4; ++i) gdal.push_back(rasteryzuj_gdal(g, box, width, height));
+  std::sort(gdal.begin(), gdal.end());
+  std::printf("GDAL rasteriser in-process, %dx%d px, fill and outline of the same polygons: first %.0f ms, median of "
+              "the rest %.0f ms\n",
+              width, height, gdal.back(), gdal[gdal.size() / 2]);
+  std::printf("map / GDAL (median) = %.2f\n", runs[runs.size() / 2] / gdal[gdal.size() / 2]);
+
   QString rasterize = QStandardPaths::findExecutable("gdal_rasterize");
-  if (rasterize.isEmpty()) {
-    std::printf("gdal_rasterize not found: no comparison\n");
-    return 0;
-  }
+  if (rasterize.isEmpty()) return 0;
   QTemporaryDir dir;
-  std::string json = dir.filePath("parcels.geojson").toStdString();
-  write_geojson(l, json);
+  const std::string fgb = dir.filePath("parcels.fgb").toStdString();
+  if (!zapisz_fgb(g, fgb)) return 0;
   QString tif = dir.filePath("parcels.tif");
   QProcess proc;
   auto t = clock_type::now();
   proc.start(rasterize, {"-q", "-burn", "255", "-ot", "Byte", "-ts", QString::number(width), QString::number(height),
-                         QString::fromStdString(json), tif});
+                         QString::fromStdString(fgb), tif});
   proc.waitForFinished(-1);
-  std::printf("gdal_rasterize %dx%d px of the same polygons (GeoJSON read included): %.0f ms (exit %d)\n", width, height,
+  std::printf("(reference) gdal_rasterize command of a FlatGeobuf, fill only, file reading and writing included: "
+              "%.0f ms (exit %d)\n",
               ms_since(t), proc.exitCode());
   return 0;
 }
