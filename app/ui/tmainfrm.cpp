@@ -881,9 +881,8 @@ void Tmainfrm::wykonaj_wsad() {
   srodowisko.otworz = [this](const std::filesystem::path& plik) { return otworz_projekt(plik, false); };
   srodowisko.projekt = [this] { return m_projekt->Database(); };
   srodowisko.importuj = [this](const zadanie_importu& zadanie) {
-    interfejs_importu ui;
-    ui.po_imporcie = [this, rcw = zadanie.rcw] { mapa_po_imporcie(fgis(), m_projekt->Database(), rcw); };
-    return wczytaj_gml(*m_projekt, zadanie, ui);
+    // No map is loaded: the run closes right after, and its exports read the project.
+    return wczytaj_gml(*m_projekt, zadanie, interfejs_importu{});
   };
   srodowisko.zamknij = [this] { m_projekt->new_ui(); };
   const auto wynik = uruchom_wsad(m_przel, srodowisko);
