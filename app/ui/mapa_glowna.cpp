@@ -11,8 +11,10 @@
 #include "map/etykiety.h"
 #include "map/style_zestawy.h"
 #include "map/symbole_wkt.h"
+#include "map/ui/druk_mapy_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "model/kody_sieci.h"
+#include "registers/ui/operat_zapis.h"
 
 namespace dira {
 namespace {
@@ -40,6 +42,7 @@ void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje)
   // A double click on an object, or the bar's "Edytuj obiekt", opens the object editor.
   static_cast<Tgis_frame*>(f)->edytuj_obiekt = [f](int64_t id) { otworz_edytor(id, f->window()); };
   static_cast<Tgis_frame*>(f)->geometria_obiektu = [f](int64_t id) { otworz_geometrie(id, {}, f->window()); };
+  uslugi_operatu_druku = [](QWidget* okno, kit::db::store* db) { zapewnij_uslugi_operatu(okno, db); };
   const bool dodana = ramki.dodaj({.nazwa = "fgis",
                .panel = "pnl_map",
                .widget = f,

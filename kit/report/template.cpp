@@ -117,6 +117,7 @@ class reader {
     o.name = str("name");
     o.visible = flag("visible", true);
     o.tag = static_cast<int>(num("tag", 0));
+    o.tag_text = str("tag-text");
   }
 
   report_object text() {
@@ -332,6 +333,7 @@ std::string report_template::save() const {
     if (!o.name.isEmpty()) w.writeAttribute("name", o.name);
     if (!o.visible) w.writeAttribute("visible", "false");
     if (o.tag) w.writeAttribute("tag", QString::number(o.tag));
+    if (!o.tag_text.isEmpty()) w.writeAttribute("tag-text", o.tag_text);
   };
   for (const auto& b : bands) {
     w.writeStartElement("band");

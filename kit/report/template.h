@@ -54,6 +54,7 @@ struct report_object {
   QRectF rect_mm;  ///< for a line: (x1, y1) to (x1 + width, y1 + height)
   bool visible = true;
   int tag = 0;
+  QString tag_text;  ///< a free caption callers may read (e.g. the title-block field a text fills)
   // text
   QString text;  ///< literal text with [fields]
   QString font = "Arial";

@@ -26,6 +26,7 @@
 #include "map/cofnij_lista.h"
 #include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
+#include "map/ui/druk_mapy_ui.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 
@@ -117,6 +118,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(geometria, &QAction::triggered, this, [this] {
     if (geometria_obiektu && m_db) geometria_obiektu(last_id_selected);
   });
+  dodaj_druk_mapy(*this);
 }
 
 int64_t Tgis_frame::obiekt_pod(QPointF ekran) {

@@ -1,0 +1,126 @@
+// The print dialogs: the scale and extent they open with, the title block they keep, and the
+// cross grid dialog's count and insertion into the map.
+#include "map/ui/druk_mapy_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "common/katalogi.h"
+#include "map/siatka_krzyzy.h"
+#include "map/ui/tgis_frame.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+namespace gis = kit::gis;
+
+class DrukMapyUi : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+    m_dane = dira::dir_dane;
+    dira::dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  }
+  void TearDown() override {
+    dira::dir_dane = m_dane;
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  std::string m_dane;
+};
+
+TEST_F(DrukMapyUi, ScaleDialogOpensWithTheStoredChoicesAndKeepsTheTypedFields) {
+  dira::opc_set_int(dira::opc_projekt, "skala_wyr", 750);
+  dira::opc_set_int(dira::opc_projekt, "zakres_wyr", 1);
+  dira::opc_set_str(dira::opc_projekt, "wykonawca", "Firma z opcji");
+  auto tpl = kit::report::report_template::parse(R"(<report format="report" version="1" units="mm">
+    <band kind="report-title" height="50">
+      <text tag-text="Wykonawca" left="0" top="0" width="50" height="5">[wykonawca]</text>
+      <text tag-text="Obręb" left="0" top="5" width="50" height="5">[obr] / [obr]</text>
+    </band></report>)");
+  ASSERT_TRUE(tpl);
+  gis::map m;
+  dira::zrodla_opisu z;
+  z.wykonawca = "Firma z opcji";
+  {
+    // No frame of the template on the map: the current view, whatever zakres_wyr holds.
+    dira::Tskala_wydr_dlg d(5, &*tpl, &m, z);
+    EXPECT_TRUE(d.gb_1->rb_inna->isChecked());
+    EXPECT_EQ(d.gb_1->cx_inna->value(), 750);
+    EXPECT_FALSE(d.rb_ramka->isEnabled());
+    EXPECT_TRUE(d.rb_centr->isChecked());
+    ASSERT_EQ(d.tdruk_grid->rowCount(), 2);
+    EXPECT_EQ(d.tdruk_grid->item(0, 1)->text(), "Firma z opcji");
+    d.tdruk_grid->item(0, 1)->setText("Jan Kowalski");
+    d.gb_1->rb[2].second->setChecked(true);  // 1:500
+    d.BitBtn1Click();
+    EXPECT_TRUE(d.ok);
+  }
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "skala_wyr", 0), 500);
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "zakres_wyr", -1), 0);
+  // What was typed comes back next time over the option.
+  auto l = std::make_unique<gis::vector_layer>();
+  l->name = dira::warstwa_ramek;
+  l->add_field("id_sz", gis::field_type::number, 10);
+  m.add(std::move(l));
+  m.set_visible_extent({0, 0, 100, 100});
+  ASSERT_TRUE(dira::wstaw_ramke(m, 5, "A4", 190, 240, 500));
+  dira::opc_set_int(dira::opc_projekt, "zakres_wyr", 1);
+  dira::Tskala_wydr_dlg d(5, &*tpl, &m, z);
+  EXPECT_EQ(d.tdruk_grid->item(0, 1)->text(), "Jan Kowalski");
+  EXPECT_TRUE(d.rb_ramka->isEnabled());
+  EXPECT_TRUE(d.rb_ramka->isChecked());
+  EXPECT_FALSE(d.gb_1->parentWidget()->isEnabled());
+}
+
+TEST_F(DrukMapyUi, FrameDialogOffersTheProgramTemplatesAndKeepsItsChoice) {
+  dira::opc_set_int(dira::opc_projekt, "skala_ramka", 0);
+  dira::Tdruk_ramka_dlg d;
+  EXPECT_TRUE(d.skala->rb_inna->isChecked());
+  EXPECT_EQ(d.skala->cx_inna->value(), 0);
+  ASSERT_EQ(d.cx_sz->count(), 2);
+  EXPECT_EQ(d.cx_sz->currentIndex(), 0);
+  d.cx_sz->setCurrentIndex(1);
+  d.skala->rb[3].second->setChecked(true);  // 1:1000
+  d.BitBtn1Click();
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "skala_ramka", 0), 1000);
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "ramka_sz", 0), -102);
+  dira::Tdruk_ramka_dlg d2;
+  EXPECT_EQ(d2.cx_sz->currentIndex(), 1);
+  EXPECT_EQ(d2.skala->skala(), 1000);
+}
+
+TEST_F(DrukMapyUi, CrossGridDialogCountsAndInsertsTheFirstGridSwitchedOn) {
+  dira::Tgis_frame f;
+  f.resize(800, 600);
+  f.init(m_db.get(), dira::tryb_mapy::glowna);
+  f.wczytaj_mape(m_db.get(), 0);
+  f.GIS->scene().set_visible_extent({0, 0, 1000, 1000});
+  dira::Tsiatka_dlg d(f);
+  const gis::extent v = f.GIS->scene().visible_extent();
+  d.cx_500->setChecked(true);
+  d.cx_2000->setChecked(true);
+  d.policz_ob();
+  EXPECT_EQ(d.ile_ob, dira::ile_krzyzy(v, {500, 2000}));
+  EXPECT_TRUE(d.lb_1->text().startsWith("Obiektów do wstawienia na mapę: " + QString::number(d.ile_ob)));
+  EXPECT_FALSE(d.lb_1->text().contains("UWAGA"));
+  d.BitBtn1Click();
+  auto* l500 = f.GIS->scene().get(u"siatka_krzyzy_500");
+  auto* l2000 = f.GIS->scene().get(u"siatka_krzyzy_2000");
+  ASSERT_TRUE(l500 && l2000);
+  EXPECT_TRUE(l500->active);
+  EXPECT_FALSE(l2000->active);
+  EXPECT_EQ(static_cast<gis::vector_layer*>(l500)->count(), static_cast<size_t>(dira::ile_krzyzy(v, {500}) + 2));
+  EXPECT_EQ(l500->params().current().marker.style.stock(), "DIAGCROSS");
+  EXPECT_FALSE(f.GIS->locked());
+}
+
+}  // namespace
