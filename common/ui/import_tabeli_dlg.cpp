@@ -18,11 +18,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 
 #include "kit/io/codepage.h"
 #include "kit/io/files.h"
@@ -48,6 +50,19 @@ QString lista_wierszy(const std::vector<int>& w) {
   if (w.size() > 10) l << QStringLiteral("...");
   return l.join(QStringLiteral(", "));
 }
+
+/// Numbers of the result as they were read, never with an exponent: 5792286.8, not 5.79229e+06.
+class liczby_jak_w_pliku : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& v, const QLocale& locale) const override {
+    if (v.typeId() != QMetaType::Double) return QStyledItemDelegate::displayText(v, locale);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble(), std::chars_format::fixed);
+    return r.ec == std::errc{} ? QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf))
+                               : QStyledItemDelegate::displayText(v, locale);
+  }
+};
 
 }  // namespace
 
@@ -153,10 +168,12 @@ void Timport_tabeli_dlg::zbuduj() {
   DBGrid1 = new QTableView(this);
   DBGrid1->setModel(m_model);
   DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->setItemDelegate(new liczby_jak_w_pliku(DBGrid1));
   DBGrid1->verticalHeader()->setDefaultSectionSize(20);
   komunikat = new QLabel(this);
   komunikat->setWordWrap(true);
-  komunikat->setStyleSheet(QStringLiteral("color: #b00000"));
+  // A red that reads on the dark skin and on a light one alike.
+  komunikat->setStyleSheet(QStringLiteral("color: #e8585a"));
   komunikat->setVisible(false);
 
   auto* przyciski = new QDialogButtonBox(this);

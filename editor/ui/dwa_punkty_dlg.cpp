@@ -186,8 +186,8 @@ void Ted_ob_gml_polikier_dlg::rysuj_linie() {
   }
   gis1->lock();
   auto* l = warstwa("l", "ARGB:FFFF0000", "SIZE:100 twips");
-  // A red line with arrows along it, half transparent.
-  l->params().at(0).line.style.set_text("CODE:&LINE(-40S)FILL(0 20S 40S -20S -40S -20S 0 40S)END()");
+  // A red line, half transparent, with arrow heads along it pointing from point 1 to point 2.
+  l->params().at(0).line.style.set_text(styl_polilinii_kierunkowej);
   l->opacity = 50;
   gis::shape s(gis::shape_type::line);
   s.add_point({m_v[1], m_v[0]});

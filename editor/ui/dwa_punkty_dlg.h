@@ -64,6 +64,11 @@ class Tdwa_punkty_dlg : public QDialog {
   bool m_tylko_wierzcholki;
 };
 
+/// The line program of the direction polyline: the whole line, then an arrow head every 50
+/// pixels and one at its end, each pointing along the line.
+inline constexpr const char* styl_polilinii_kierunkowej =
+    "CODE:&LINE(100%)GOTO(0)FOR(100%)MOVE(50S 0)FILL(-18S 9S 0 -18S)END()";
+
 class Ted_ob_gml_polikier_dlg : public Tdwa_punkty_dlg {
  public:
   Ted_ob_gml_polikier_dlg(const kit::db::record& obiekt, const std::string& dane_, QWidget* parent = nullptr);

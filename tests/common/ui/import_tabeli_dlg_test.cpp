@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include "kit/io/ini.h"
 #include "support/test_support.h"
@@ -37,6 +39,11 @@ TEST(OknoImportu, ReadsAgainAfterEveryChoice) {
   d.tt.first();
   EXPECT_EQ(d.tt.as_text("numer"), "1");
   EXPECT_DOUBLE_EQ(d.tt.as_float("x"), 5512345.67);
+  // The result shows a coordinate as it was written, not as 5.51235e+06.
+  const QModelIndex x = d.DBGrid1->model()->index(0, 1);
+  const auto* pokaz = qobject_cast<QStyledItemDelegate*>(d.DBGrid1->itemDelegate());
+  ASSERT_TRUE(pokaz);
+  EXPECT_EQ(pokaz->displayText(x.data(), QLocale()), QStringLiteral("5512345.67"));
   d.ustaw_pozycje(1, QStringLiteral("brak"));
   d.tt.first();
   EXPECT_TRUE(d.tt.is_null("x"));

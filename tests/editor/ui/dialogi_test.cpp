@@ -8,7 +8,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -25,6 +27,8 @@
 #include "editor/ui/twsp_edit_frame.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "editor_fixture.h"
+#include "kit/gis/line_program.h"
+#include "kit/gis/params.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/property_grid.h"
 #include "model/geometria_obj.h"
@@ -115,6 +119,36 @@ TEST_F(Dialogi, DirectionPolylinePointsTypedAndPicked) {
   d.zatwierdz();
   EXPECT_EQ(d.dane, liczba_txt(v.y, 2) + " " + liczba_txt(v.x, 2) + " " + liczba_txt(v.y + 100, 2) + " " +
                         liczba_txt(v.x + 0.6, 2));
+}
+
+// The polyline's style is a line program the map draws: the line, and arrow heads wider than it
+// that point from its first point to its second, one of them at the very end.
+TEST(PoliliniaKierunkowa, DrawnWithArrowHeadsPointingToTheEnd) {
+  kit::gis::prop styl;
+  styl.set_text(styl_polilinii_kierunkowej);
+  const auto prog = styl.program();
+  ASSERT_TRUE(prog);
+  QImage img(240, 40, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter g(&img);
+    QPen pen(Qt::red);
+    pen.setWidthF(3);
+    const QPointF pts[] = {{10, 20}, {210, 20}};
+    kit::gis::run_line_program(g, *prog, pts, pen, {});
+  }
+  const auto czerwony = [&](int x, int y) {
+    const QColor c = img.pixelColor(x, y);
+    return c.red() > 200 && c.green() < 80;
+  };
+  EXPECT_TRUE(czerwony(100, 20));                          // the line
+  EXPECT_TRUE(czerwony(194, 14) && czerwony(194, 26));     // the head's wide back before the end
+  EXPECT_FALSE(czerwony(208, 14) || czerwony(208, 26));    // its narrow tip at the end
+  EXPECT_FALSE(czerwony(215, 20));                         // nothing past the end
+  EXPECT_FALSE(czerwony(130, 14) || czerwony(130, 26));    // between two heads only the line
+  int z_grotem = 0;
+  for (int x = 10; x <= 210; ++x) z_grotem += czerwony(x, 14) ? 1 : 0;
+  EXPECT_GE(z_grotem, 4);                                  // a head every 50 pixels
 }
 
 TEST_F(Dialogi, EmbankmentTopEdgeAndHachuresFlipped) {
