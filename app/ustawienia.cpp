@@ -33,6 +33,7 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   if (!u.ca.empty() && std::filesystem::path(u.ca).is_relative()) u.ca = (dir_dane / u.ca).string();
   u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
   if (auto poczta = czytaj_ustawienia_poczty(program, dir_dane)) u.poczta = *poczta;
+  u.serwer_pobierania = program.read("Pobieranie", "serwer");
 
   std::error_code ec;
   if (rudivi && std::filesystem::exists(dir_prog / "serwer.ini", ec)) {
@@ -87,6 +88,10 @@ std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir
   p.h = ini.read_int("Pos", "h", biezaca.h);
   p.w = ini.read_int("Pos", "w", biezaca.w);
   return p;
+}
+
+bool okno_zmaksymalizowane(const std::filesystem::path& dir_user) {
+  return kit::io::ini_file::load(dir_user / "okno.ini").read_int("Pos", "l", 0) == -1;
 }
 
 bool zapisz_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& p) {

@@ -37,6 +37,7 @@ struct ustawienia_programu {
   std::optional<kit::net::mail_settings> poczta;  ///< [Poczta]: the in-process server's password reminder
   std::optional<adres_serwera> serwer_rudivi, serwer_dodi;  ///< from serwer.ini beside the program (-rudivi 1)
   bool wersja_mini = false;
+  std::string serwer_pobierania;  ///< dirak5.ini [Pobieranie] serwer: the maker's download server ("" none)
   std::string proxy;
   std::string ip, port = "8080";  ///< the per-user project-data server; ip "" = lokalnie
   bool lokalnie() const { return ip.empty(); }
@@ -66,6 +67,10 @@ struct pozycja_okna {
   int l = 0, t = 0, h = 0, w = 0;
 };
 std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& biezaca);
+/// okno.ini [Pos] l is -1: the window was maximised when its place was saved.
+bool okno_zmaksymalizowane(const std::filesystem::path& dir_user);
+/// h and w are stored in the window's own units (device-independent pixels), as they are
+/// read back, so a place saved on one monitor comes back the same size on another.
 bool zapisz_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& p);
 
 }  // namespace dira

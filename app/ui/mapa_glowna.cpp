@@ -15,6 +15,8 @@
 #include "map/ui/tgis_frame.h"
 #include "model/kody_sieci.h"
 #include "registers/ui/operat_zapis.h"
+#include "common/wms_obreb.h"
+#include "kit/gis/topology.h"
 
 namespace dira {
 namespace {
@@ -144,6 +146,44 @@ void ustaw_redakcje_jednego_obiektu() {
     u.definicje_symboli = [] { return definicje_symboli(); };
     return dira::redakcja_mapy(db, u).ok;
   });
+}
+
+}  // namespace dira
+
+namespace dira {
+
+void mapa_styl_dira(QWidget* fgis) {
+  if (!fgis) return;
+  auto& f = *static_cast<Tgis_frame*>(fgis);
+  f.wczytaj_stylizacje("Dira", 0, false, {});
+  f.GIS->invalidate_whole_map();
+}
+
+void mapa_uklad_projektu(QWidget* fgis, int epsg) {
+  if (!fgis) return;
+  auto& f = *static_cast<Tgis_frame*>(fgis);
+  f.GIS->lock();
+  if (!f.GIS->set_coord_system(epsg)) f.GIS->set_coord_system(0);
+  f.GIS->zoom_to_full();
+  f.GIS->unlock();
+}
+
+std::string obreb_pod_srodkiem_mapy(QWidget* fgis, int epsg) {
+  if (!fgis || epsg <= 0) return {};
+  auto& f = *static_cast<Tgis_frame*>(fgis);
+  const auto e = f.GIS->visible_extent();
+  if (e.empty()) return {};
+  kit::gis::point p{(e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2};
+  if (epsg != 2180) {
+    const auto z = kit::gis::coord_system::by_epsg(epsg);
+    const auto do_ = kit::gis::coord_system::by_epsg(2180);
+    if (!z || !do_) return {};
+    const kit::gis::transformer t(*z, *do_);
+    const auto w = t.valid() ? t.forward(p) : std::nullopt;
+    if (!w) return {};
+    p = *w;
+  }
+  return obreb_z_wms(p.x, p.y);
 }
 
 }  // namespace dira

@@ -69,3 +69,14 @@ void ustaw_mape_importu_glownej();
 void ustaw_redakcje_jednego_obiektu();
 
 }  // namespace dira
+
+namespace dira {
+/// The style set "Dira" applied again from the style folder (the boundary options changed).
+void mapa_styl_dira(QWidget* fgis);
+/// The project's coordinate system became `epsg`: the map takes it (or none when the code is
+/// unknown) and shows its whole extent.
+void mapa_uklad_projektu(QWidget* fgis, int epsg);
+/// The precinct under the centre of the map's view, asked of the cadastral WMS; "" when the
+/// view shows nothing, the project's system is unset or the service knows none.
+std::string obreb_pod_srodkiem_mapy(QWidget* fgis, int epsg);
+}  // namespace dira

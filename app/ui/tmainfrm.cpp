@@ -54,6 +54,8 @@
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
+#include "app/informacje_projektu.h"
+#include "app/ui/polecenia_powloki.h"
 
 namespace dira {
 
@@ -277,6 +279,7 @@ void Tmainfrm::zbuduj_menu() {
   connect(m_ostatnie, &QMenu::aboutToShow, this, &Tmainfrm::odbuduj_ostatnie);
   plik->addAction("Otwórz plik GML (EGiB, BDOT, GESUT, PZP) bez zakładania projektu", QKeySequence("Ctrl+G"), this,
                   &Tmainfrm::mnu_open_gmlClick);
+  dodaj_zapisz_jako(*this, plik);
   plik->addSeparator();
   plik->addAction("Zakończ", this, [this] { close(); });
 
@@ -326,13 +329,16 @@ void Tmainfrm::zbuduj_menu() {
   }
   widok->addSeparator();
   widok->addAction("Przywróć domyślne ustawienie okien", this, &Tmainfrm::mnu_oknadefaultClick);
+  dodaj_polecenia_widoku(*this, widok);
+  dodaj_informacje_i_opcje(*this, menuBar());
 
   auto* konto = menuBar()->addMenu("Moje konto");
   konto->setObjectName("mnu_konto2");
   m_zmiana_hasla = konto->addAction("Zmiana hasła", this, &Tmainfrm::mnu_zmie_hasloClick);
   connect(konto, &QMenu::aboutToShow, this, [this] {
-    // Only a sub-account changes its password here; a main account does it on the web page.
-    m_zmiana_hasla->setVisible(session().main_user_id != session().akt_user_id);
+    // A main account changes its password here; a sub-account's password is its main
+    // account's to set.
+    m_zmiana_hasla->setVisible(zmiana_hasla_widoczna(session().main_user_id, session().akt_user_id));
   });
   menuBar()->addAction("Zamknij", this, [this] { close(); });
   if (session().wersja_rcn)
@@ -427,8 +433,10 @@ void Tmainfrm::ustaw_zakladki(polozenie_zakladek tryb) {
   m_pg1->tabBar()->setStyleSheet(z_boku ? boczne : "");
 }
 
-void Tmainfrm::zastosuj_skorke() {
-  const auto k = dira::zastosuj_skorke(czytaj_skorke(m_konf.dir_user));
+void Tmainfrm::zastosuj_skorke(const std::string& paleta) {
+  auto s = czytaj_skorke(m_konf.dir_user);
+  if (!paleta.empty()) s.paleta = paleta;
+  const auto k = dira::zastosuj_skorke(s);
   skin_color = k.skin_color;
   skin_select_color = k.skin_select_color;
   skin_select_text_color = k.skin_select_text_color;
@@ -629,6 +637,13 @@ void Tmainfrm::po_otwarciu() {
   last_db_name = plik.string();
   if (auto* d = panel("pnl_map"))
     d->setWindowTitle(q("Dira [" + plik.filename().string() + "; " + plik.parent_path().string() + "/]"));
+  if (!tryb_wsadowy()) zaladuj_informacje_usera();
+}
+
+void Tmainfrm::zaladuj_informacje_usera() {
+  auto& s = session();
+  const auto pola = s.db_srv ? pobierz_definicje(*s.db_srv) : std::nullopt;
+  dira::zaladuj_informacje_usera(tuser_info, pola, m_projekt->Database());
 }
 
 void Tmainfrm::new_ui() {
@@ -773,6 +788,8 @@ void Tmainfrm::showEvent(QShowEvent* event) {
   if (const auto poz = czytaj_pozycje_okna(m_konf.dir_user, {g.left(), g.top(), g.height(), g.width()})) {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     setGeometry(poz->l, poz->t, poz->w, poz->h);
+  } else if (okno_zmaksymalizowane(m_konf.dir_user)) {
+    setWindowState(windowState() | Qt::WindowMaximized);
   }
   po_pokazaniu();
 }

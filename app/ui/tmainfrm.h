@@ -63,6 +63,11 @@ class Tmainfrm : public QMainWindow {
   void init_framy();
   projekt& proj() { return *m_projekt; }
   void msg_brak_proj();
+  const std::filesystem::path& dir_user() const { return m_konf.dir_user; }
+  const ustawienia_programu& ustawienia() const { return m_konf.ustawienia; }
+  /// The user's own project fields of the open project, for the templates' [inf_u_<name>].
+  void zaladuj_informacje_usera();
+  kit::mem::table tuser_info;
 
   // --- object history ---
   /// Records the object in the history (save_hist) and shows it in the data panels
@@ -91,6 +96,9 @@ class Tmainfrm : public QMainWindow {
   /// "Przywróć domyślne ustawienie okien" was chosen: the close writes no layout.
   bool uklad_domyslny() const { return m_uklad_domyslny; }
   void ustaw_zakladki(polozenie_zakladek tryb);
+  /// The skin of opcje.ini, with another palette when one is given, applied to the program;
+  /// the window's skin colours follow.
+  void zastosuj_skorke(const std::string& paleta = {});
 
   // --- frames ---
   /// The subsystems' frames, each in its panel or tab (docs/architecture.md: a new panel).
@@ -130,7 +138,6 @@ class Tmainfrm : public QMainWindow {
   /// The subsystems register their frames (their panels and tabs exist by then).
   void zarejestruj_ramki();
   void zastosuj_kroki_ukladu(int wersja);
-  void zastosuj_skorke();
   /// The map frame set up without a project; the legend's width of opcje.ini is kept at
   /// 96 dpi and scaled back on another monitor.
   void przywroc_szerokosc_legendy();

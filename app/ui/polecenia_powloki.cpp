@@ -1,0 +1,154 @@
+#include "app/ui/polecenia_powloki.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/informacje_projektu.h"
+#include "app/teryt_baza.h"
+#include "app/ui/informacje_dlg.h"
+#include "app/ui/mapa_glowna.h"
+#include "app/ui/opcje_dlg.h"
+#include "app/ui/tmainfrm.h"
+#include "app/ustawienia.h"
+#include "app/zapisz_jako.h"
+#include "common/katalogi.h"
+#include "common/konwersje.h"
+#include "common/session.h"
+#include "kit/db/store.h"
+#include "kit/io/ini.h"
+#include "model/opcje.h"
+#include "model/xsd_schema.h"
+
+namespace dira {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::filesystem::path teryt_dat() { return std::filesystem::path(dir_common) / "teryt.dat"; }
+
+/// The survey works tab first (checked) or last.
+void przesun_prace(Tmainfrm& okno, bool pierwsza) {
+  QTabWidget* pg = okno.pg1();
+  for (int i = 0; i < pg->count(); ++i)
+    if (pg->widget(i)->objectName() == "tab_prace") {
+      pg->tabBar()->moveTab(i, pierwsza ? 0 : pg->count() - 1);
+      return;
+    }
+}
+}  // namespace
+
+bool zapisz_jako(Tmainfrm& okno, const std::filesystem::path& cel, const interfejs_zapisu& ui) {
+  const auto potwierdz = ui.potwierdz ? ui.potwierdz : [&okno](const std::string& pytanie) {
+    return QMessageBox::question(&okno, okno.windowTitle(), q(pytanie)) == QMessageBox::Yes;
+  };
+  const auto ostrzez = ui.ostrzez ? ui.ostrzez : [&okno](const std::string& tekst) {
+    QMessageBox::warning(&okno, okno.windowTitle(), q(tekst));
+  };
+  auto* db = okno.proj().Database();
+  if (!db) {
+    if (ui.ostrzez) ui.ostrzez(msg_brak_projektu);
+    else okno.msg_brak_proj();
+    return false;
+  }
+  std::error_code ec;
+  // The open project is held by this program: it is in use like a file another one holds.
+  if (std::filesystem::equivalent(okno.proj().plik(), cel, ec) || !plik_dostepny(cel)) {
+    ostrzez(msg_brak_dostepu_do_pliku(cel));
+    return false;
+  }
+  if (std::filesystem::exists(cel, ec) &&
+      !potwierdz("Plik \"" + cel.filename().string() + "\" już istnieje. Czy chcesz go nadpisać?"))
+    return false;
+  // The old file is replaced only by a copy that passed its check.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto w = zapisz_kopie_projektu(*db, cel);
+  QApplication::restoreOverrideCursor();
+  if (w != wynik_kopii::zrobiona) {
+    ostrzez(komunikat_kopii(w, cel));
+    return false;
+  }
+  return okno.db_open(cel, true);
+}
+
+bool zapisz_pozycje(Tmainfrm& okno) {
+  const bool max = okno.isMaximized();
+  const QRect g = max ? okno.normalGeometry() : okno.geometry();
+  return zapisz_pozycje_okna(okno.dir_user(), {max ? -1 : g.left(), g.top(), g.height(), g.width()});
+}
+
+void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik) {
+  plik->addAction("Zapisz jako ...", &okno, [&okno] {
+        if (!okno.proj().Database()) {
+          okno.msg_brak_proj();
+          return;
+        }
+        QString start = q(okno.proj().plik().string());
+        const QString wybrany = QFileDialog::getSaveFileName(&okno, "Zapisz jako", start, "Pliki Dira.k5 (*.kk5)",
+                                                             nullptr, QFileDialog::DontConfirmOverwrite);
+        if (wybrany.isEmpty()) return;
+        std::filesystem::path cel = wybrany.toStdString();
+        if (cel.extension() != ".kk5") cel += ".kk5";
+        zapisz_jako(okno, cel);
+      })
+      ->setObjectName("mnu_save_as");
+}
+
+void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok) {
+  widok->addAction("Zapamiętaj rozmiar i pozycję okna programu", &okno, [&okno] { zapisz_pozycje(okno); })
+      ->setObjectName("mnu_save_pos");
+}
+
+void dodaj_informacje_i_opcje(Tmainfrm& okno, QMenuBar* pasek) {
+  pasek->addAction("Informacje", &okno, [&okno] { mnu_info_o_proj(okno); })->setObjectName("mnu_info_o_proj");
+  pasek->addAction("Opcje", &okno, [&okno] { mnu_opcje(okno); })->setObjectName("mnu_opcje");
+}
+
+void mnu_info_o_proj(Tmainfrm& okno) {
+  auto* db = okno.proj().Database();
+  if (!db) {
+    okno.msg_brak_proj();
+    return;
+  }
+  const std::string epsg_przed = opc_get_str(opc_projekt, "EPSG", "0");
+  auto& s = session();
+  kontekst_informacji k;
+  k.db = db;
+  k.srv = s.db_srv;
+  k.main_user_id = s.main_user_id;
+  k.teryt_dat = teryt_dat();
+  k.dir_user = okno.dir_user();
+  k.obreb_mapy = [&okno, epsg = txt_int(epsg_przed)] { return obreb_pod_srodkiem_mapy(okno.fgis(), epsg); };
+  k.po_zapisie_wartosci = [&okno] { okno.zaladuj_informacje_usera(); };
+  {
+    Tinformacje_dlg dlg(std::move(k), &okno);
+    dlg.exec();
+  }
+  const std::string epsg_po = opc_get_str(opc_projekt, "EPSG", "0");
+  if (const int e = txt_int(epsg_po); e >= 1 && epsg_po != epsg_przed) mapa_uklad_projektu(okno.fgis(), e);
+}
+
+void mnu_opcje(Tmainfrm& okno) {
+  kontekst_opcji k;
+  k.dir_user = okno.dir_user();
+  k.user_id = session().akt_user_id;
+  k.teryt_dat = teryt_dat();
+  k.adres_teryt = adres_archiwum_teryt(okno.ustawienia().serwer_pobierania);
+  k.zastosuj_palete = [&okno](const std::string& paleta) { okno.zastosuj_skorke(paleta); };
+  Topcje_dlg dlg(std::move(k), &okno);
+  dlg.exec();
+  if (!dlg.ok) return;
+  const auto& przed = dlg.przed();
+  const auto& po = dlg.opcje;
+  if (po.xsd != przed.xsd) wczytaj_all_xsd(okno.txsd, okno.dir_user(), dir_common);
+  if (po.dodi_obr_pob != przed.dodi_obr_pob || po.dodi_jew_pob != przed.dodi_jew_pob) mapa_styl_dira(okno.fgis());
+  if (po.prace_start != przed.prace_start) przesun_prace(okno, po.prace_start);
+  if (po.zakladki) okno.ustaw_zakladki(*po.zakladki);
+  okno.zastosuj_skorke();
+}
+
+}  // namespace dira

@@ -1,0 +1,44 @@
+#pragma once
+// The main menu's commands of the shell: "Zapisz jako ..." (file), "Zapamiętaj rozmiar i
+// pozycję okna programu" (view), "Informacje" (the project's data) and "Opcje" (the program's
+// options), and who sees "Zmiana hasła".
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "exchange/ui/eksport_menu.h"
+
+class QMenu;
+class QMenuBar;
+
+namespace dira {
+
+class Tmainfrm;
+
+void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik);
+void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok);
+void dodaj_informacje_i_opcje(Tmainfrm& okno, QMenuBar* pasek);
+
+/// The questions and warnings of "Zapisz jako ..." (message boxes when empty).
+struct interfejs_zapisu {
+  std::function<bool(const std::string& pytanie)> potwierdz;
+  std::function<void(const std::string& tekst)> ostrzez;
+};
+/// "Zapisz jako ..." onto a chosen file: the file is checked (held by another program, the
+/// open project itself, an existing one the user keeps), the copy made and checked, then
+/// opened as the project. True when the copy is the open project now.
+bool zapisz_jako(Tmainfrm& okno, const std::filesystem::path& cel, const interfejs_zapisu& ui = {});
+/// "Zapamiętaj rozmiar i pozycję okna programu": okno.ini [Pos] in the window's own units,
+/// those the start reads back; "l" -1 for a maximised window.
+bool zapisz_pozycje(Tmainfrm& okno);
+/// "Informacje": the project information dialog; the map takes a changed coordinate system.
+void mnu_info_o_proj(Tmainfrm& okno);
+/// "Opcje": the options dialog and what the window follows after it.
+void mnu_opcje(Tmainfrm& okno);
+
+/// "Zmiana hasła" is offered to a main account; a sub-account's password is set by its main
+/// account.
+inline bool zmiana_hasla_widoczna(int main_user_id, int akt_user_id) { return main_user_id == akt_user_id; }
+
+}  // namespace dira
