@@ -1,0 +1,207 @@
+#include "correspondence/dodawanie_osob.h"
+
+#include <algorithm>
+
+#include "common/identyfikatory.h"
+#include "common/konwersje.h"
+#include "common/sql_mem.h"
+#include "correspondence/teksty.h"
+#include "kit/db/store.h"
+#include "kit/json/doc.h"
+#include "kit/memtable/table.h"
+#include "kit/utf8.h"
+#include "model/kw.h"
+#include "model/rejestr.h"
+#include "model/teryt.h"
+#include "model/udzialy.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* select_dzialek =
+    "select id, gml_id, jsonget(attr,'idDzialki') idd, links from obj where (typ='EGB_DzialkaEwidencyjna')";
+
+dzialka_adr z_wiersza(const std::vector<kit::value>& row) {
+  dzialka_adr d;
+  d.id = var_int(row[0]);
+  d.gml_id = var_txt(row[1]);
+  d.idd = var_txt(row[2]);
+  // The unit is read from the link as the JSON it is, not cut out of its text.
+  const auto links = kit::json::doc::parse(var_txt(row[3]));
+  const auto jr = link_cele(links ? &*links : nullptr, "JRG2");
+  if (!jr.empty()) d.jr_gml_id = jr.front();
+  return d;
+}
+
+std::string txt(const kit::db::record& r, std::string_view c) { return var_txt(r[c]); }
+
+std::string dopisz(const std::string& jest, const std::string& nowe) { return jest.empty() ? nowe : jest + ", " + nowe; }
+
+}  // namespace
+
+std::vector<dzialka_adr> dzialki_adr(kit::db::store& db, std::string_view numer, std::string_view idobr) {
+  std::vector<dzialka_adr> r;
+  const std::string n = obetnij_spacje(numer);
+  if (n.empty()) return r;
+  std::string sql = select_dzialek;
+  kit::db::params p;
+  if (n != "*") {
+    sql += " and (jsonget(attr,'idDzialki') like ?)";
+    p.push_back("%." + n);
+    if (!idobr.empty()) {
+      sql += " and (jsonget(attr,'idDzialki') like ?)";
+      p.push_back(std::string(idobr) + "%");
+    }
+  }
+  sql += " order by idd";
+  const auto rows = db.execute_list(sql, p);
+  if (!rows) return r;
+  for (const auto& row : rows->rows) {
+    auto d = z_wiersza(row);
+    // LIKE matched the end of the identifier; only the whole number counts.
+    if (n != "*" && id_dz_czesc(d.idd, czesc_id::numer, false) != n) continue;
+    r.push_back(std::move(d));
+  }
+  return r;
+}
+
+std::optional<dzialka_adr> dzialka_adr_o_id(kit::db::store& db, int64_t id) {
+  const auto rows = db.execute_list(std::string(select_dzialek) + " and (id=?)", {id});
+  if (!rows || rows->rows.empty()) return std::nullopt;
+  return z_wiersza(rows->rows.front());
+}
+
+std::vector<std::string> glowne_adr(kit::db::store& db) {
+  std::vector<std::string> r;
+  const auto rows = db.execute_list("select iddg from Adr where ifnull(iddg,'')<>'' group by iddg");
+  if (!rows) return r;
+  for (const auto& row : rows->rows) r.push_back(var_txt(row[0]));
+  return r;
+}
+
+adres_adr adres_z_nazwy(std::string_view nazwa_wlasna) {
+  adres_adr a;
+  std::string s(nazwa_wlasna);
+  if (s.size() > 2 && s[2] == '-') {
+    a.kod = obetnij_spacje(wytnij_token(s, ' '));
+    a.miasto = obetnij_spacje(wytnij_token(s, ','));
+  }
+  a.ulica = obetnij_spacje(s);
+  return a;
+}
+
+wynik_dodawania dodaj_osoby_dzialki(const kontekst& k, const dzialka_adr& d, const opcje_dodawania_osob& o,
+                                    bool grupowanie, bool glowna, std::string_view iddg) {
+  wynik_dodawania w;
+  auto* db = k.Database;
+  if (!db) return w;
+  if (grupowanie && glowna) {
+    const auto g = glowne_adr(*db);
+    if (std::find(g.begin(), g.end(), d.idd) != g.end()) {
+      w.glowna_jest = true;
+      return w;
+    }
+  }
+  kit::mem::table t_wl;
+  def_tab_wlasc(t_wl);
+  jr_strony(k, d.gml_id, d.jr_gml_id,
+            {.wlasciciele = o.wlasciciele && !d.jr_gml_id.empty(),
+             .wladajacy = o.wladajacy && !d.jr_gml_id.empty(),
+             .dzierzawcy = o.dzierzawcy,
+             .lacz_malzenstwa = o.lacz,
+             .koresp = o.adr_kor},
+            t_wl);
+
+  const std::string nr = id_dz_czesc(d.idd, czesc_id::numer, false);
+  const std::string obreb = obr_nazwa(d.idd, db);
+  std::string kw;
+  if (o.kw)
+    if (const auto dz = db->retrieve("Obj", d.id, "id,attr")) {
+      const auto a = kol_json(*dz, "Attr");
+      kw = kw_txt_opc(wsk(a), {.z_dokumentami = true, .zawsze = true, .uklad = uklad_kw::wiersze});
+    }
+  auto dopisz_kw = [&](kit::db::record& r) {
+    const std::string u = txt(r, "Uwagi");
+    if (!kw.empty() && u.find(kw) == std::string::npos) r["Uwagi"] = dopisz(u, kw);
+  };
+  const std::string iddg_wiersza = glowna ? d.idd : std::string(iddg);
+
+  auto tx = db->db().begin();
+  for (bool ok = t_wl.first(); ok && !t_wl.eof(); ok = t_wl.next()) {
+    const int64_t id_os = t_wl.is_null("id") ? 0 : t_wl.as_int("id");
+    const int64_t wl = t_wl.is_null("wlasnosc") ? 0 : t_wl.as_int("wlasnosc");
+    const std::string rwd = d.idd + ";" + t_wl.as_text("rp") + ";";
+
+    std::optional<kit::db::record> jest;
+    if (!(grupowanie && glowna) && id_os > 0) {
+      if (grupowanie)
+        jest = db->retrieve("Adr", "Id_os=? and IDDG=? and Typ_adr=0", {id_os, iddg_wiersza});
+      else
+        jest = db->retrieve("Adr", "Id_os=?", {id_os});
+    }
+    if (jest && o.dopisz_dz) {
+      auto& r = *jest;
+      // Parcels are compared as whole identifiers: 1.2 is not a part of 1.23.
+      if (!jest_elementem(txt(r, "Id_dz"), d.idd)) {
+        r["Nr_dz"] = dopisz(txt(r, "Nr_dz"), nr);
+        r["Id_dz"] = dopisz(txt(r, "Id_dz"), d.idd);
+        r["Udzial"] = dopisz(txt(r, "Udzial"), t_wl.as_text("ud"));
+        r["RWD"] = txt(r, "RWD") + rwd;
+        dopisz_kw(r);
+        if (!jest_elementem(txt(r, "Obreb"), obreb)) r["Obreb"] = dopisz(txt(r, "Obreb"), obreb);
+      }
+      if (!db->update("Adr", r)) {
+        w.blad_zapisu = true;
+        break;
+      }
+      ++w.rozszerzone;
+      continue;
+    }
+
+    kit::db::record r = jest ? *jest : db->new_record("Adr");
+    r.id = 0;
+    r["Id_dz"] = d.idd;
+    r["Nr_dz"] = nr;
+    r["Obreb"] = obreb;
+    r["Udzial"] = t_wl.as_text("ud");
+    r["Nazwa"] = t_wl.as_text("nazwa");
+    r["osfiz"] = !t_wl.is_null("osfiz") && t_wl.as_int("osfiz") != 0;
+    std::string ulica = t_wl.as_text("ulc");
+    if (kit::ascii_lower(ulica).find("brak ulicy") != std::string::npos) ulica.clear();
+    r["Ulica"] = ulica;
+    r["RWD"] = rwd;
+    r["Nra"] = t_wl.as_text("nra");
+    r["Nrl"] = t_wl.as_text("nrl");
+    r["Miasto"] = t_wl.as_text("msc");
+    r["Kod"] = t_wl.as_text("kod");
+    r["Kraj"] = t_wl.as_text("kraj");
+    r["Typ_adr"] = static_cast<int64_t>(glowna ? 1 : 0);
+    r["Id_os"] = id_os;
+    r["Id_os2"] = t_wl.is_null("id2") ? int64_t{0} : t_wl.as_int("id2");
+    r["typ_osoby"] = t_wl.is_null("typ") ? int64_t{0} : t_wl.as_int("typ");
+    r["Koresp"] = true;
+    dopisz_kw(r);
+    r["typ_os"] = std::string(wl == 1 ? "właściciel" : wl == 2 ? "władający" : wl == 3 ? "dzierżawca" : "");
+    if (grupowanie) r["IDDG"] = iddg_wiersza;
+    if (ulica.empty() && t_wl.as_text("msc").empty() && t_wl.as_text("kod").empty()) {
+      const auto a = adres_z_nazwy(t_wl.as_text("nzwlasna"));
+      r["Kod"] = a.kod;
+      r["Miasto"] = a.miasto;
+      r["Ulica"] = a.ulica;
+    }
+    if (o.brak_ulicy && txt(r, "Ulica").empty()) r["Ulica"] = txt(r, "Miasto");
+    if (grupowanie && !glowna && o.do_wysylki && id_os > 0 &&
+        db->retrieve("Adr", "Id_os=? and IDDG=? and Typ_adr=1", {id_os, iddg_wiersza}))
+      r["Koresp"] = false;
+    if (db->add("Adr", r) <= 0) {
+      w.blad_zapisu = true;
+      break;
+    }
+    ++w.nowe;
+  }
+  tx.commit();
+  return w;
+}
+
+}  // namespace dira

@@ -1,0 +1,216 @@
+// The address list over table Adr: the load's order, rows stored as they are posted (a new
+// row marked "Do wysyłki", a failed store said and not taken for stored), numbering, the
+// layout's choice, postcodes, the list file brought back into a project, the selection file
+// matched by whole lines, and the values put into chosen rows.
+#include "correspondence/lista_adresowa.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/konwersje.h"
+#include "kit/db/store.h"
+#include "kit/io/codepage.h"
+#include "kit/io/files.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+struct projekt {
+  test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
+  kit::mem::table tadr;
+  std::vector<std::string> bledy;
+  projekt() {
+    tadr.before_post = [this](kit::mem::table& t) {
+      if (zapisz_wiersz_adr(*db, t)) return true;
+      bledy.push_back("zapis");
+      return false;
+    };
+  }
+  void dodaj(const std::string& nazwa, const std::string& iddg, kit::value koresp = true) {
+    db->execute("insert into Adr (Nazwa, IDDG, Typ_adr, Koresp, Id_os, Id_dz) values (?,?,1,?,?,?)",
+                {nazwa, iddg, koresp, int64_t{static_cast<int64_t>(nazwa.size())}, "D." + nazwa});
+  }
+  std::vector<std::string> nazwy() {
+    std::vector<std::string> r;
+    for (bool ok = tadr.first(); ok && !tadr.eof(); ok = tadr.next()) r.push_back(tadr.as_text("nazwa"));
+    return r;
+  }
+  std::vector<int64_t> ids() {
+    std::vector<int64_t> r;
+    for (bool ok = tadr.first(); ok && !tadr.eof(); ok = tadr.next()) r.push_back(tadr.as_int("id"));
+    return r;
+  }
+  std::string kolumna(int64_t id, const std::string& c) {
+    return var_txt(*db->one_field_value("Adr", c, "id=?", {id}));
+  }
+};
+
+using N = std::vector<std::string>;
+
+TEST(ListaAdresowa, TheLoadOrdersByMainParcelThenTheSortedColumns) {
+  const struct {
+    std::vector<sortowanie_adr> s;
+    const char* kolejnosc;
+  } przypadki[] = {
+      {{}, "iddg,id"},
+      {{{"nazwa", true}}, "iddg asc,nazwa desc"},
+      {{{"nazwa", false}, {"NR_DZ", true}}, "iddg asc,nazwa asc,nr_dz desc"},
+      {{{"nazwa; drop table Adr", false}}, "iddg,id"},
+  };
+  for (const auto& c : przypadki) EXPECT_EQ(kolejnosc_adr(c.s), c.kolejnosc);
+
+  projekt p;
+  p.dodaj("Cezary", "B");
+  p.dodaj("Adam", "B");
+  p.dodaj("Zenon", "A");
+  p.dodaj("Bogdan", "A", kit::value{});
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  EXPECT_EQ(p.nazwy(), (N{"Zenon", "Bogdan", "Cezary", "Adam"}));
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, kolejnosc_adr({{"nazwa", false}})));
+  EXPECT_EQ(p.nazwy(), (N{"Bogdan", "Zenon", "Adam", "Cezary"}));
+  // A row stored without "Do wysyłki" shows it; the load stores nothing.
+  p.tadr.first();
+  EXPECT_EQ(p.tadr.as_int("koresp"), 1);
+  EXPECT_EQ(p.kolumna(p.tadr.as_int("id"), "Koresp"), "");
+}
+
+TEST(ListaAdresowa, PostedRowsAreStoredAndAFailedStoreIsNotTakenForStored) {
+  projekt p;
+  p.dodaj("Adam", "A");
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  p.tadr.first();
+  p.tadr.set("ulica", "Polna 1");
+  ASSERT_TRUE(p.tadr.post());
+  EXPECT_EQ(p.kolumna(p.tadr.as_int("id"), "Ulica"), "Polna 1");
+  EXPECT_EQ(p.kolumna(p.tadr.as_int("id"), "Nazwa"), "Adam");
+
+  p.tadr.append();
+  p.tadr.set("nazwa", "Nowy");
+  p.tadr.set("iddg", "U");
+  ASSERT_TRUE(p.tadr.post());
+  const int64_t id = p.tadr.as_int("id");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(p.kolumna(id, "Koresp"), "true");
+  EXPECT_EQ(p.kolumna(id, "IDDG"), "U");
+
+  // The project refuses rows: the post is refused and said, the row has no id, and nothing
+  // was added behind the list's back.
+  p.db->execute("create trigger nie before insert on Adr begin select raise(abort, 'nie'); end");
+  p.tadr.append();
+  p.tadr.set("nazwa", "Odrzucony");
+  EXPECT_FALSE(p.tadr.post());
+  EXPECT_EQ(p.bledy.size(), 1u);
+  EXPECT_TRUE(p.tadr.is_null("id") || p.tadr.as_int("id") == 0);
+  p.tadr.cancel();
+  const auto ile = p.db->execute_list("select count(*) from Adr");
+  EXPECT_EQ(var_int(ile->rows[0][0]), 2);
+}
+
+TEST(ListaAdresowa, RowsAreNumberedFromTheStartNumberInTheOrderShown) {
+  projekt p;
+  for (const char* n : {"A", "B", "C"}) p.dodaj(n, "X");
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  auto ids = p.ids();
+  std::reverse(ids.begin(), ids.end());
+  numeruj_adr(p.tadr, ids, 5);
+  EXPECT_EQ(p.kolumna(ids[0], "lp"), "5");
+  EXPECT_EQ(p.kolumna(ids[2], "lp"), "7");
+  // Only two shown: the third keeps its number.
+  numeruj_adr(p.tadr, {ids[2], ids[1]}, 1);
+  EXPECT_EQ(p.kolumna(ids[2], "lp"), "1");
+  EXPECT_EQ(p.kolumna(ids[1], "lp"), "2");
+  EXPECT_EQ(p.kolumna(ids[0], "lp"), "5");
+}
+
+TEST(ListaAdresowa, LayoutAndPostcodeRules) {
+  EXPECT_EQ(uklad_adr(0, 1, 1), 0);
+  EXPECT_EQ(uklad_adr(1, 0, 9999), 1);
+  EXPECT_EQ(uklad_adr(-1, 0, 1), 0);
+  EXPECT_EQ(uklad_adr(-1, std::nullopt, 2143), 1);
+  EXPECT_EQ(uklad_adr(-1, std::nullopt, 2144), 0);
+  for (const char* k : {"00-950", "99-999"}) EXPECT_TRUE(kod_pocztowy_poprawny(k)) << k;
+  for (const char* k : {"00950", "0-0950", "AB-123", "", "00-95a", "00-9500"}) EXPECT_FALSE(kod_pocztowy_poprawny(k)) << k;
+}
+
+TEST(ListaAdresowa, AListFileComesBackAsNewRows) {
+  projekt p;
+  for (const char* n : {"Żaneta Łęcka", "Bogdan"}) p.dodaj(n, "X");
+  p.db->execute("update Adr set lp=id+6, Status='linia 1\r\nlinia 2'");
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  ASSERT_TRUE(zapisz_plik_adr(p.tadr, p.dir / "lista.adrk5"));
+  auto w = otworz_plik_adr(*p.db, p.dir / "lista.adrk5");
+  ASSERT_TRUE(w.ok) << w.blad;
+  EXPECT_EQ(w.wiersze, 2);
+  EXPECT_EQ(w.najmniejsze_lp, 7);
+  w = otworz_plik_adr(*p.db, p.dir / "lista.adrk5");
+  EXPECT_EQ(w.wiersze, 2);
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  EXPECT_EQ(p.nazwy(), (N{"Żaneta Łęcka", "Bogdan", "Żaneta Łęcka", "Bogdan", "Żaneta Łęcka", "Bogdan"}));
+  const auto s = p.db->execute_list("select count(*) from Adr where Status=? and Koresp=1",
+                                    {std::string("linia 1\r\nlinia 2")});
+  EXPECT_EQ(var_int(s->rows[0][0]), 6);
+  std::ofstream(p.dir / "zly.adrk5") << "nie lista";
+  w = otworz_plik_adr(*p.db, p.dir / "zly.adrk5");
+  EXPECT_FALSE(w.ok);
+  EXPECT_FALSE(w.blad.empty());
+}
+
+TEST(ListaAdresowa, ASelectionFileMatchesWholeLines) {
+  projekt p;
+  const std::vector<std::string> klucze = {"1_0_146509_8.0003.12", "22_5_146509_8.0003.1/2", "3_0_Łąka Жук"};
+  ASSERT_TRUE(zapisz_zaznaczenie(p.dir / "z.zazpoczta", klucze));
+  const auto bajty = *kit::io::read_file_bytes(p.dir / "z.zazpoczta");
+  EXPECT_EQ(bajty.substr(0, 3), "\xEF\xBB\xBF");  // "Ж" needs more than the page
+  ASSERT_TRUE(zapisz_zaznaczenie(p.dir / "cp.zazpoczta", {klucze[0], klucze[1]}));
+  EXPECT_EQ(*kit::io::read_file_bytes(p.dir / "cp.zazpoczta"), klucze[0] + "\r\n" + klucze[1] + "\r\n");
+  const auto z = wczytaj_zaznaczenie(p.dir / "z.zazpoczta");
+  ASSERT_TRUE(z);
+  for (const auto& k : klucze) EXPECT_TRUE(z->contains(k)) << k;
+  // Parts of a line match nothing: 1_0_146509_8.0003.1 is not 1_0_146509_8.0003.12.
+  for (const char* k : {"1_0_146509_8.0003.1", "2_5_146509_8.0003.1/2", "0_146509_8.0003.12", ""})
+    EXPECT_FALSE(z->contains(k)) << k;
+  EXPECT_FALSE(wczytaj_zaznaczenie(p.dir / "brak.zazpoczta"));
+}
+
+TEST(ListaAdresowa, ValuesGoIntoTheChosenRowsInTheirOrder) {
+  projekt p;
+  for (const char* n : {"A", "B", "C", "D"}) p.dodaj(n, "X");
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  const auto ids = p.ids();
+  numeruj_adr(p.tadr, ids, 1);
+  p.db->execute("update Adr set Uwagi='abc'");
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  wartosci_adr w;
+  w.godz = kit::date_time{0};
+  w.miejsce = "Urząd";
+  w.zpo = "nie";
+  w.zpo_numeruj = true;
+  w.zpo_przedrostek = "Z/";
+  w.zpo_pierwszy = 5;
+  w.uwagi_lp = true;
+  w.uwagi_lp_na_koncu = true;
+  EXPECT_EQ(wstaw_wartosci_adr(p.tadr, {ids[2], ids[0], ids[1], 999}, w), 3);
+  EXPECT_EQ(p.kolumna(ids[2], "rez1"), "Z/5");
+  EXPECT_EQ(p.kolumna(ids[0], "rez1"), "Z/6");
+  EXPECT_EQ(p.kolumna(ids[1], "rez1"), "Z/7");
+  EXPECT_EQ(p.kolumna(ids[3], "rez1"), "");
+  EXPECT_EQ(p.kolumna(ids[2], "Uwagi"), "abc 3");
+  EXPECT_EQ(p.kolumna(ids[2], "Miejsce"), "Urząd");
+  EXPECT_EQ(p.kolumna(ids[3], "Miejsce"), "");
+  EXPECT_EQ(p.kolumna(ids[2], "Godz"), "");
+  w = {};
+  w.uwagi_lp = true;
+  w.uwagi_lp_sep = "-";
+  wstaw_wartosci_adr(p.tadr, {ids[3]}, w);
+  EXPECT_EQ(p.kolumna(ids[3], "Uwagi"), "4-abc");
+  EXPECT_EQ(zmien_typ_adr(p.tadr, {ids[0], ids[3]}, 2), 2);
+  EXPECT_EQ(p.kolumna(ids[3], "Typ_adr"), "2");
+  EXPECT_EQ(p.kolumna(ids[1], "Typ_adr"), "1");
+}
+
+}  // namespace
+}  // namespace dira
