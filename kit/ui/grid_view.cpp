@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <QLocale>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -107,6 +110,12 @@ class grid_view::proxy : public QSortFilterProxyModel {
   }
 
   bool lessThan(const QModelIndex& l, const QModelIndex& r) const override {
+    // Groups stay in ascending order whichever way the rows within them are sorted (Qt asks
+    // with the sides swapped for a descending sort).
+    if (m_grid.m_group_index >= 0) {
+      const QString a = m_grid.group_value(l.row()), b = m_grid.group_value(r.row());
+      if (a != b) return sortOrder() == Qt::AscendingOrder ? a < b : b < a;
+    }
     const int c = l.column();
     const int f = c >= 0 && c < static_cast<int>(m_key_of_column.size()) ? m_key_of_column[static_cast<size_t>(c)] : -1;
     if (f >= 0 && m_grid.m_model) {
@@ -180,8 +189,23 @@ class grid_view::mark_header : public QHeaderView {
     if (!m_grid.m_multiselect) return;
     const int row = m_grid.m_proxy->mapToSource(m_grid.m_proxy->index(logical, 0)).row();
     const bool on = m_grid.is_marked(m_grid.key_of(row));
+    QRect r = rect;
     p->fillRect(rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Button));
-    paint_check(p, rect, on ? Qt::Checked : Qt::Unchecked, const_cast<mark_header*>(this));
+    if (m_grid.opens_group(logical)) {
+      // The group's own box above the row's: checked when every row of the group is marked.
+      const QRect g(rect.left(), rect.top(), rect.width(), rect.height() - defaultSectionSize());
+      r.setTop(g.bottom() + 1);
+      const QString v = m_grid.group_value(row);
+      int all = 0, marked = 0;
+      for (const int s : m_grid.display_order_rows())
+        if (m_grid.group_value(s) == v) {
+          ++all;
+          if (m_grid.is_marked(m_grid.key_of(s))) ++marked;
+        }
+      paint_check(p, g, marked == 0 ? Qt::Unchecked : marked == all ? Qt::Checked : Qt::PartiallyChecked,
+                  const_cast<mark_header*>(this));
+    }
+    paint_check(p, r, on ? Qt::Checked : Qt::Unchecked, const_cast<mark_header*>(this));
   }
 
   QSize sectionSizeFromContents(int logical) const override {
@@ -195,12 +219,105 @@ class grid_view::mark_header : public QHeaderView {
     const int logical = logicalIndexAt(e->position().toPoint());
     if (logical < 0) return;
     const int row = m_grid.m_proxy->mapToSource(m_grid.m_proxy->index(logical, 0)).row();
-    m_grid.toggle_mark(m_grid.key_of(row));
+    if (m_grid.opens_group(logical) &&
+        e->position().toPoint().y() < sectionViewportPosition(logical) + sectionSize(logical) - defaultSectionSize())
+      m_grid.toggle_group(m_grid.group_value(row));
+    else
+      m_grid.toggle_mark(m_grid.key_of(row));
     e->accept();
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (!m_grid.m_multiselect) return QHeaderView::mouseReleaseEvent(e);
     e->accept();
+  }
+
+ private:
+  grid_view& m_grid;
+};
+
+// ------------------------------------------------------------------ bands, footer, group captions
+
+class grid_view::band_row : public QWidget {
+ public:
+  band_row(grid_view& g, QWidget* parent) : QWidget(parent), m_grid(g) { setFixedHeight(22); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setClipRect(m_grid.column_x(-1), 0, width(), height());
+    for (const auto& b : m_grid.m_bands) {
+      int left = INT32_MAX, right = INT32_MIN;
+      for (const auto& f : b.fields) {
+        const int c = m_grid.field_column(f);
+        if (c < 0 || m_grid.m_view->isColumnHidden(c)) continue;
+        left = std::min(left, m_grid.column_x(c));
+        right = std::max(right, m_grid.column_x(c) + m_grid.m_view->columnWidth(c));
+      }
+      if (left >= right) continue;
+      QStyleOptionHeader o;
+      o.initFrom(this);
+      o.rect = QRect(left, 0, right - left, height());
+      o.text = b.caption;
+      o.textAlignment = Qt::AlignCenter;
+      style()->drawControl(QStyle::CE_Header, &o, &p, this);
+    }
+  }
+
+ private:
+  grid_view& m_grid;
+};
+
+class grid_view::footer_row : public QWidget {
+ public:
+  footer_row(grid_view& g, QWidget* parent) : QWidget(parent), m_grid(g) { setFixedHeight(22); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setClipRect(m_grid.column_x(-1), 0, width(), height());
+    for (const auto& s : m_grid.m_summaries) {
+      const int c = m_grid.field_column(s.field);
+      if (c < 0 || m_grid.m_view->isColumnHidden(c)) continue;
+      const QRect r(m_grid.column_x(c) + 3, 0, m_grid.m_view->columnWidth(c) - 6, height());
+      p.drawText(r, (s.kind == summary_kind::sum ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                 m_grid.footer_text(s.field));
+    }
+  }
+
+ private:
+  grid_view& m_grid;
+};
+
+// Draws the caption band of a group across the cells of the row that opens it.
+class grid_view::group_delegate : public QStyledItemDelegate {
+ public:
+  group_delegate(grid_view& g, QObject* parent) : QStyledItemDelegate(parent), m_grid(g) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!m_grid.opens_group(index.row())) return QStyledItemDelegate::paint(p, option, index);
+    const int band = option.rect.height() - m_grid.m_view->verticalHeader()->defaultSectionSize();
+    const QRect top(option.rect.left(), option.rect.top(), option.rect.width(), band);
+    QStyleOptionViewItem rest = option;
+    rest.rect.setTop(top.bottom() + 1);
+    QStyledItemDelegate::paint(p, rest, index);
+    p->save();
+    p->fillRect(top, option.palette.color(QPalette::Midlight));
+    p->setClipRect(top);
+    QFont f = option.font;
+    f.setBold(true);
+    p->setFont(f);
+    const int row = m_grid.m_proxy->mapToSource(index).row();
+    const int gc = m_grid.field_column(m_grid.m_group_field);
+    const QString caption =
+        (gc >= 0 ? m_grid.m_model->headerData(gc, Qt::Horizontal).toString() : m_grid.m_group_field) + ": " +
+        m_grid.group_value(row);
+    // Every cell draws the same text from the grid's left edge, clipped to itself.
+    const int x0 = -m_grid.m_view->horizontalScrollBar()->value() + 4;
+    p->drawText(QRect(x0, top.top(), 2000, top.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    p->setPen(option.palette.color(QPalette::Mid));
+    p->drawLine(top.bottomLeft(), top.bottomRight());
+    p->restore();
   }
 
  private:
@@ -241,7 +358,12 @@ grid_view::grid_view(QWidget* parent) : QWidget(parent), m_proxy(std::make_uniqu
   m_filter_row->hide();
   l->addWidget(m_filter_row);
 
+  m_band_row = new band_row(*this, this);
+  m_band_row->hide();
+  l->addWidget(m_band_row);
+
   m_view = new QTableView(this);
+  m_view->setItemDelegate(new group_delegate(*this, m_view));
   m_header = new mark_header(*this, m_view);
   m_view->setVerticalHeader(m_header);
   m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -275,6 +397,30 @@ grid_view::grid_view(QWidget* parent) : QWidget(parent), m_proxy(std::make_uniqu
   connect(m_proxy.get(), &QAbstractItemModel::modelReset, this, [this] { update_navigator(); });
   connect(m_proxy.get(), &QAbstractItemModel::layoutChanged, this, [this] { update_navigator(); });
   l->addWidget(m_view, 1);
+  m_footer_row = new footer_row(*this, this);
+  m_footer_row->hide();
+  l->addWidget(m_footer_row);
+  auto odswiez = [this] {
+    m_band_row->update();
+    m_footer_row->update();
+  };
+  connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, odswiez);
+  connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, odswiez);
+  connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, odswiez);
+  for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(m_proxy.get(), sig, this, [this, odswiez] {
+      apply_group_rows();
+      odswiez();
+    });
+  connect(m_proxy.get(), &QAbstractItemModel::modelReset, this, [this, odswiez] {
+    apply_group_rows();
+    odswiez();
+  });
+  connect(m_proxy.get(), &QAbstractItemModel::layoutChanged, this, [this, odswiez] {
+    apply_group_rows();
+    odswiez();
+  });
+  connect(m_proxy.get(), &QAbstractItemModel::dataChanged, this, odswiez);
 
   m_find_panel = new QWidget(this);
   auto* pl = new QHBoxLayout(m_find_panel);
@@ -311,18 +457,31 @@ void grid_view::set_model(table_model* model) {
   m_model = model;
   m_proxy->setSourceModel(model);
   if (model) {
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_proxy->m_key_of_column.clear(); });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+      m_proxy->m_key_of_column.clear();
+      m_group_index = -1;
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      if (!m_group_field.isEmpty()) m_group_index = m_model->source().find_field(m_group_field.toStdString());
       rebuild_keys();
       m_proxy->rebuild_sort_keys();
       // The proxy sorted while the keys were being rebuilt: sort again by the key columns.
-      if (std::any_of(m_proxy->m_key_of_column.begin(), m_proxy->m_key_of_column.end(), [](int f) { return f >= 0; }))
+      if (m_group_index >= 0 ||
+          std::any_of(m_proxy->m_key_of_column.begin(), m_proxy->m_key_of_column.end(), [](int f) { return f >= 0; }))
         m_proxy->invalidate();
+      apply_group_rows();
       apply_columns();
       rebuild_filter_row();
     });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rebuild_keys(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { rebuild_keys(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+      rebuild_keys();
+      // A changed group value moves its row to its group.
+      if (m_group_index >= 0) {
+        m_proxy->invalidate();
+        apply_group_rows();
+      }
+    });
   }
   set_key_field(m_key_field);
   m_proxy->rebuild_sort_keys();
@@ -800,6 +959,40 @@ void grid_view::end_update() {
 // --- events ---
 
 bool grid_view::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view->viewport() && m_row_drag) {
+    auto* m = dynamic_cast<QMouseEvent*>(event);
+    if (m) switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (m->button() == Qt::LeftButton) {
+          const QModelIndex i = m_view->indexAt(m->position().toPoint());
+          m_drag_row = i.isValid() ? m_proxy->mapToSource(i).row() : -1;
+          m_drag_start = m->position().toPoint();
+          m_dragging = false;
+        }
+        break;
+      case QEvent::MouseMove:
+        if ((m->buttons() & Qt::LeftButton) && m_drag_row >= 0 && !m_dragging &&
+            (m->position().toPoint() - m_drag_start).manhattanLength() >= QApplication::startDragDistance()) {
+          m_dragging = true;
+          m_view->viewport()->setCursor(Qt::DragMoveCursor);
+        }
+        if (m_dragging) return true;
+        break;
+      case QEvent::MouseButtonRelease:
+        if (m_dragging) {
+          m_dragging = false;
+          m_view->viewport()->unsetCursor();
+          const QModelIndex i = m_view->indexAt(m->position().toPoint());
+          const int cel = i.isValid() ? m_proxy->mapToSource(i).row() : -1;
+          const int z = std::exchange(m_drag_row, -1);
+          if (cel >= 0 && cel != z) Q_EMIT row_dropped(z, cel);
+          return true;
+        }
+        m_drag_row = -1;
+        break;
+      default: break;
+    }
+  }
   if (watched == m_view && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (key_hook && key_hook(k)) return true;
@@ -853,6 +1046,99 @@ bool grid_view::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// --- bands, footer, grouping, dragging ---
+
+int grid_view::column_x(int column) const {
+  const int left = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+  return column < 0 ? left : left + m_view->horizontalHeader()->sectionViewportPosition(column);
+}
+
+void grid_view::set_bands(std::vector<grid_band> bands) {
+  m_bands = std::move(bands);
+  m_band_row->setVisible(!m_bands.empty());
+  m_band_row->update();
+}
+
+void grid_view::set_footer(std::vector<grid_summary> summaries) {
+  m_summaries = std::move(summaries);
+  m_footer_row->setVisible(!m_summaries.empty());
+  m_footer_row->update();
+}
+
+QString grid_view::footer_text(const QString& field) const {
+  for (const auto& s : m_summaries) {
+    if (s.field.compare(field, Qt::CaseInsensitive) != 0) continue;
+    const auto rows = display_order_rows();
+    if (s.kind == summary_kind::count) return QString(s.format).replace("%1", QString::number(rows.size()));
+    double sum = 0;
+    const int f = m_model ? m_model->source().find_field(field.toStdString()) : -1;
+    if (f >= 0)
+      for (const int r : rows) {
+        const auto v = m_model->source().cell(r, f);
+        if (const auto* i = std::get_if<int64_t>(&v)) sum += static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(&v)) sum += *d;
+      }
+    return QString(s.format).replace("%1", QLocale(QLocale::Polish).toString(sum, 'f', s.decimals));
+  }
+  return {};
+}
+
+QString grid_view::group_value(int source_row) const {
+  if (m_group_index < 0 || !m_model || source_row < 0) return {};
+  return QString::fromStdString(kit::to_text(m_model->source().cell(source_row, m_group_index)));
+}
+
+void grid_view::set_group_field(const QString& field) {
+  m_group_field = field;
+  m_group_index = field.isEmpty() || !m_model ? -1 : m_model->source().find_field(field.toStdString());
+  if (m_group_index >= 0 && m_proxy->sortColumn() < 0) {
+    const int c = field_column(field);
+    if (c >= 0) m_proxy->sort(c, Qt::AscendingOrder);
+  }
+  m_proxy->invalidate();
+  apply_group_rows();
+  m_view->viewport()->update();
+}
+
+bool grid_view::opens_group(int position) const {
+  if (m_group_index < 0 || position < 0 || position >= m_proxy->rowCount()) return false;
+  const int r = m_proxy->mapToSource(m_proxy->index(position, 0)).row();
+  if (position == 0) return true;
+  const int q = m_proxy->mapToSource(m_proxy->index(position - 1, 0)).row();
+  return group_value(r) != group_value(q);
+}
+
+QStringList grid_view::display_groups() const {
+  QStringList g;
+  for (int p = 0; p < m_proxy->rowCount(); ++p)
+    if (opens_group(p)) g << group_value(m_proxy->mapToSource(m_proxy->index(p, 0)).row());
+  return g;
+}
+
+void grid_view::toggle_group(const QString& value) {
+  std::vector<int64_t> keys;
+  bool all = true;
+  for (const int r : display_order_rows())
+    if (group_value(r) == value) {
+      keys.push_back(key_of(r));
+      all = all && is_marked(key_of(r));
+    }
+  begin_update();
+  for (const int64_t k : keys) set_marked(k, !all);
+  end_update();
+}
+
+void grid_view::apply_group_rows() {
+  const int h = m_header->defaultSectionSize();
+  for (int p = 0; p < m_proxy->rowCount(); ++p) m_header->resizeSection(p, opens_group(p) ? 2 * h : h);
+}
+
+void grid_view::set_row_drag(bool on) {
+  m_row_drag = on;
+  m_drag_row = -1;
+  m_dragging = false;
 }
 
 }  // namespace kit::ui

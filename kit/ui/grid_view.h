@@ -14,6 +14,7 @@
 // Lives on the UI thread; the model and its table must outlive it.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
@@ -44,6 +45,22 @@ enum class find_mode {
 enum class selection_order {
   selection,  ///< the order in which the rows were marked
   display     ///< the order the grid shows
+};
+
+/// A band over the header: a caption spanning its columns (shown ones, in their order).
+struct grid_band {
+  QString caption;
+  QStringList fields;
+};
+
+/// What a footer cell sums up over the rows the grid shows.
+enum class summary_kind { count, sum };
+struct grid_summary {
+  QString field;
+  summary_kind kind = summary_kind::count;
+  /// "%1" is replaced by the value; a sum has `decimals` decimals with grouped thousands.
+  QString format = "%1";
+  int decimals = 0;
 };
 
 /// One condition of the filter box: the field's text is LIKE the pattern ("%" any run, "_" one
@@ -139,6 +156,27 @@ class grid_view : public QWidget {
   /// Keys of the marked rows the grid shows.
   std::vector<int64_t> selected_keys(selection_order order = selection_order::selection) const;
 
+  // --- bands, footer, grouping, dragging ---
+  /// Bands over the header; none hides the band row.
+  void set_bands(std::vector<grid_band> bands);
+  /// The footer under the columns; none hides it.
+  void set_footer(std::vector<grid_summary> summaries);
+  /// The footer text of a field ("" when it has none).
+  QString footer_text(const QString& field) const;
+  /// Groups the rows by the field's values (always expanded): the rows sort by it first and
+  /// each group opens with a caption band; a click on it in the row indicator marks or clears
+  /// the group's rows. An empty field ends the grouping.
+  void set_group_field(const QString& field);
+  QString group_field() const { return m_group_field; }
+  /// The group value of each group in display order.
+  QStringList display_groups() const;
+  /// Whether the shown row at that display position opens a group.
+  bool opens_group(int position) const;
+  /// Marks (or clears, when all are marked) the shown rows of a group.
+  void toggle_group(const QString& value);
+  /// Rows can be dragged onto other rows; a drop tells row_dropped (never onto itself).
+  void set_row_drag(bool on);
+
   // --- rows ---
   /// Source rows as displayed (sort and filters applied).
   std::vector<int> display_order_rows() const;
@@ -167,6 +205,8 @@ class grid_view : public QWidget {
  Q_SIGNALS:
   void focused_row_changed(int source_row);
   void row_double_clicked(int source_row);
+  /// A row dragged (source row) and dropped on another row (its source row).
+  void row_dropped(int source_row, int target_source_row);
   void marks_changed();
   void sort_changed();
   void filter_changed();
@@ -177,8 +217,17 @@ class grid_view : public QWidget {
  private:
   class proxy;
   class mark_header;
+  class band_row;
+  class footer_row;
+  class group_delegate;
   friend class proxy;
   friend class mark_header;
+  friend class band_row;
+  friend class footer_row;
+  friend class group_delegate;
+  QString group_value(int source_row) const;
+  void apply_group_rows();
+  int column_x(int column) const;
 
   int field_column(const QString& field) const;
   void rebuild_keys();
@@ -227,6 +276,18 @@ class grid_view : public QWidget {
   // navigator
   QLabel* m_navigator = nullptr;
   QString m_navigator_pattern;
+
+  // bands, footer, grouping, dragging
+  band_row* m_band_row = nullptr;
+  footer_row* m_footer_row = nullptr;
+  std::vector<grid_band> m_bands;
+  std::vector<grid_summary> m_summaries;
+  QString m_group_field;
+  int m_group_index = -1;  // table field
+  bool m_row_drag = false;
+  int m_drag_row = -1;     // source row pressed
+  QPoint m_drag_start;
+  bool m_dragging = false;
 
   int m_updating = 0;
   bool m_refilter_pending = false;

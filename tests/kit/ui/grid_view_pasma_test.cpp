@@ -1,0 +1,134 @@
+// The grid's bands, footer, groups and row dragging: groups kept ascending whatever the sort
+// within them, a group's caption row marking its rows, the footer's count and sum over the rows
+// shown, bands drawn over their columns, and a dragged row told with its target.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include "kit/ui/grid_view.h"
+
+namespace {
+
+using kit::mem::ftype;
+using kit::ui::grid_band;
+using kit::ui::grid_summary;
+using kit::ui::grid_view;
+using kit::ui::summary_kind;
+using kit::ui::table_model;
+
+class pasma : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.define({{"id", ftype::int32}, {"grupa", ftype::text, 20}, {"nazwa", ftype::text, 20}, {"rozmiar", ftype::float64}});
+    t.create();
+    add(1, "B", "Ewa", 1.5);
+    add(2, "A", "Zofia", 2.25);
+    add(3, "B", "Adam", 100000.0);
+    add(4, "A", "Bogdan", 0.25);
+    m.add_column({"grupa", "Działka główna"});
+    m.add_column({"nazwa", "Nazwa"});
+    m.add_column({"rozmiar", "Rozmiar"});
+    g.set_model(&m);
+    g.set_multiselect(true);
+    g.resize(500, 300);
+  }
+  void add(int id, const char* grupa, const char* nazwa, double r) {
+    t.append();
+    t.set("id", int64_t{id});
+    t.set("grupa", std::string(grupa));
+    t.set("nazwa", std::string(nazwa));
+    t.set("rozmiar", r);
+    ASSERT_TRUE(t.post());
+  }
+  std::vector<int64_t> shown() const {
+    std::vector<int64_t> out;
+    for (const int r : g.display_order_rows()) out.push_back(g.key_of(r));
+    return out;
+  }
+  kit::mem::table t;
+  table_model m{t};
+  grid_view g;
+};
+
+TEST_F(pasma, GroupsStayAscendingAndOpenWithACaptionRow) {
+  g.set_group_field("grupa");
+  EXPECT_EQ(g.display_groups(), (QStringList{"A", "B"}));
+  g.sort_by("nazwa", Qt::DescendingOrder);
+  EXPECT_EQ(g.display_groups(), (QStringList{"A", "B"}));
+  EXPECT_EQ(shown(), (std::vector<int64_t>{2, 4, 1, 3}));
+  g.sort_by("nazwa", Qt::AscendingOrder);
+  EXPECT_EQ(shown(), (std::vector<int64_t>{4, 2, 3, 1}));
+  const int h = g.view()->verticalHeader()->defaultSectionSize();
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(g.view()->verticalHeader()->sectionSize(p), p % 2 == 0 ? 2 * h : h) << p;
+  EXPECT_TRUE(g.opens_group(2));
+  EXPECT_FALSE(g.opens_group(3));
+
+  // A click on the group's part of the row indicator marks the group, a second clears it.
+  g.show();
+  auto* vh = g.view()->verticalHeader();
+  const QPoint na_grupe(vh->width() / 2, vh->sectionViewportPosition(2) + h / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, na_grupe, vh->viewport()->mapToGlobal(na_grupe), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vh->viewport(), &press);
+  EXPECT_EQ(g.selected_keys(kit::ui::selection_order::display), (std::vector<int64_t>{3, 1}));
+  g.toggle_group("B");
+  EXPECT_EQ(g.marked_count(), 0);
+  // A reload keeps the grouping.
+  t.first();
+  t.set("grupa", std::string("C"));
+  ASSERT_TRUE(t.post());
+  EXPECT_EQ(g.display_groups(), (QStringList{"A", "B", "C"}));
+  g.set_group_field({});
+  EXPECT_TRUE(g.display_groups().isEmpty());
+  EXPECT_EQ(g.view()->verticalHeader()->sectionSize(0), h);
+}
+
+TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
+  g.set_footer({{"nazwa", summary_kind::count, "Liczba dokumentów: %1"}, {"rozmiar", summary_kind::sum, "%1", 3}});
+  EXPECT_EQ(g.footer_text("nazwa"), "Liczba dokumentów: 4");
+  EXPECT_EQ(g.footer_text("rozmiar"), QString("100") + QChar(0xA0) + "004,000");
+  EXPECT_EQ(g.footer_text("grupa"), "");
+  g.set_find_text("Adam");
+  EXPECT_EQ(g.footer_text("nazwa"), "Liczba dokumentów: 1");
+  EXPECT_EQ(g.footer_text("rozmiar"), QString("100") + QChar(0xA0) + "000,000");
+  g.set_bands({{"Dokument", {"nazwa", "rozmiar"}}});
+  g.show();
+  QApplication::processEvents();
+  g.set_bands({});
+  g.set_footer({});
+  EXPECT_EQ(g.footer_text("nazwa"), "");
+}
+
+TEST_F(pasma, ADraggedRowIsToldWithItsTarget) {
+  g.set_row_drag(true);
+  g.show();
+  QApplication::processEvents();
+  std::vector<std::pair<int, int>> spy;
+  QObject::connect(&g, &grid_view::row_dropped, [&](int a, int b) { spy.emplace_back(a, b); });
+  auto* vp = g.view()->viewport();
+  auto punkt = [&](int wiersz) { return g.view()->visualRect(g.view()->model()->index(wiersz, 1)).center(); };
+  auto mysz = [&](QEvent::Type typ, QPoint p, Qt::MouseButtons b) {
+    QMouseEvent e(typ, p, vp->mapToGlobal(p), Qt::LeftButton, b, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+  };
+  const int z = g.display_order_rows()[3], cel = g.display_order_rows()[0];
+  mysz(QEvent::MouseButtonPress, punkt(3), Qt::LeftButton);
+  mysz(QEvent::MouseMove, punkt(2), Qt::LeftButton);
+  mysz(QEvent::MouseMove, punkt(0), Qt::LeftButton);
+  mysz(QEvent::MouseButtonRelease, punkt(0), Qt::NoButton);
+  ASSERT_EQ(spy.size(), 1u);
+  EXPECT_EQ(spy[0], std::make_pair(z, cel));
+  // Onto itself, or a click without a move: nothing.
+  mysz(QEvent::MouseButtonPress, punkt(1), Qt::LeftButton);
+  mysz(QEvent::MouseMove, punkt(2), Qt::LeftButton);
+  mysz(QEvent::MouseMove, punkt(1), Qt::LeftButton);
+  mysz(QEvent::MouseButtonRelease, punkt(1), Qt::NoButton);
+  mysz(QEvent::MouseButtonPress, punkt(1), Qt::LeftButton);
+  mysz(QEvent::MouseButtonRelease, punkt(1), Qt::NoButton);
+  EXPECT_EQ(spy.size(), 1u);
+}
+
+}  // namespace
