@@ -1,0 +1,526 @@
+#include "correspondence/ui/adr_dialogi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/konwersje.h"
+#include "common/session.h"
+#include "correspondence/punkty_listy.h"
+#include "correspondence/teksty.h"
+#include "kit/db/store.h"
+#include "kit/json/iso8601.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
+#include "model/opcje.h"
+#include "registers/ui/dzialki_kontekst.h"
+
+namespace dira {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {
+  auto* b = new QDialogButtonBox(d);
+  QObject::connect(b->addButton("OK", QDialogButtonBox::AcceptRole), &QPushButton::clicked, d, ok);
+  QObject::connect(b->addButton("Anuluj", QDialogButtonBox::RejectRole), &QPushButton::clicked, d, &QDialog::reject);
+  return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- parcel chooser
+
+Tadr_wyb_dz_dlg::Tadr_wyb_dz_dlg(const std::vector<dzialka_adr>& dzialki, QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Wskaż działkę");
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(new QLabel("ID dz.", this));
+  cx_dz = new QListWidget(this);
+  for (const auto& d : dzialki) cx_dz->addItem(q(d.idd));
+  if (cx_dz->count()) cx_dz->setCurrentRow(0);
+  l->addWidget(cx_dz);
+  l->addWidget(przyciski(this, [this] {
+    ok = true;
+    accept();
+  }));
+  connect(cx_dz, &QListWidget::itemDoubleClicked, this, [this] {
+    ok = true;
+    accept();
+  });
+  resize(320, 280);
+}
+
+int Tadr_wyb_dz_dlg::wybrana() const { return ok ? cx_dz->currentRow() : -1; }
+
+// ---------------------------------------------------------------- adding parties
+
+Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_rejestrow> k, int uklad, bool glowna, QString iddg,
+                                       uslugi u, QWidget* parent)
+    : QDialog(parent), m_k(std::move(k)), m_uklad(uklad), m_u(std::move(u)) {
+  setWindowTitle("Dodawanie osób");
+  auto* l = new QVBoxLayout(this);
+
+  auto* g_dz = new QGroupBox(this);
+  auto* gl = new QGridLayout(g_dz);
+  gl->addWidget(new QLabel("Obręb:", g_dz), 0, 0);
+  cx_obreb = new QComboBox(g_dz);
+  cx_obreb->addItem("wszystkie");
+  if (auto* db = m_k->db)
+    if (const auto r = db->execute_list(
+            "select jsonget(attr,'idObrebu') idobr, jsonget(attr,'nazwaWlasna') nazwa from obj "
+            "where typ='EGB_ObrebEwidencyjny' order by nazwa"))
+      for (const auto& row : r->rows) {
+        m_obreby.emplace_back(var_txt(row[0]), var_txt(row[1]));
+        cx_obreb->addItem(q(var_txt(row[1])));
+      }
+  gl->addWidget(cx_obreb, 0, 1, 1, 2);
+  gl->addWidget(new QLabel("Numer:", g_dz), 1, 0);
+  edit1 = new QLineEdit(g_dz);
+  edit1->setObjectName("edit1");
+  gl->addWidget(edit1, 1, 1);
+  SpeedButton1 = new QPushButton("+", g_dz);
+  SpeedButton1->setFixedWidth(32);
+  gl->addWidget(SpeedButton1, 1, 2);
+  lbl_gwiazdka = new QLabel("* - dodanie wszystkich osób", g_dz);
+  gl->addWidget(lbl_gwiazdka, 2, 1, 1, 2);
+  gl->addWidget(new QLabel("(po każdym numerze wciśnij ENTER lub kliknij przycisk \"+\")", g_dz), 3, 0, 1, 3);
+  btn_dod_zaz = new QPushButton("Dodaj osoby z działek zaznaczonych na liście", g_dz);
+  gl->addWidget(btn_dod_zaz, 4, 0, 1, 3);
+  l->addWidget(g_dz);
+
+  auto* g_typ = new QGroupBox("Typ działki:", this);
+  auto* tl = new QGridLayout(g_typ);
+  rb_typ_g = new QRadioButton("główna", g_typ);
+  rb_typ_s = new QRadioButton(m_uklad == 1 ? "sąsiednia do:" : "sąsiednia", g_typ);
+  cx_sas = new QComboBox(g_typ);
+  tl->addWidget(rb_typ_g, 0, 0);
+  tl->addWidget(rb_typ_s, 1, 0);
+  tl->addWidget(cx_sas, 1, 1);
+  l->addWidget(g_typ);
+  if (m_uklad == 1 && m_k->db)
+    for (const auto& g : glowne_adr(*m_k->db)) cx_sas->addItem(q(g));
+  if (m_uklad != 1) {
+    cx_sas->addItem("U");
+    cx_sas->hide();
+  }
+  if (cx_sas->count()) cx_sas->setCurrentIndex(0);
+  if (!iddg.isEmpty() && cx_sas->findText(iddg) >= 0) cx_sas->setCurrentIndex(cx_sas->findText(iddg));
+  (glowna ? rb_typ_g : rb_typ_s)->setChecked(true);
+
+  auto* g_op = new QGroupBox(this);
+  auto* ol = new QVBoxLayout(g_op);
+  auto pole = [&](const char* tekst, const char* opcja, bool def) {
+    auto* c = new QCheckBox(QString::fromUtf8(tekst), g_op);
+    if (opcja) c->setChecked(opc_get_bool(opc_serwer, opcja, def));
+    ol->addWidget(c);
+    return c;
+  };
+  cx_dod_wl = pole("dodaj właścicieli", "dod_wl", true);
+  cx_dod_wd = pole("dodaj władających", "dod_wd", false);
+  cx_dod_dz = pole("dodaj dzierżawców", "dod_dz", false);
+  cx_lacz = pole("łącz małżeństwa jeśli adres zameldowania jest ten sam", "lacz", false);
+  cx_adr_kor = pole("wstawiaj adres do korespondencji (jeśli istnieje)", "adr_kor", true);
+  cx_nr_obr = pole("numery działek zapisuj z numerem obrębu", "nr_obr", false);
+  cx_dopisz_dz = pole("jeśli osoba jest już na liście - nie twórz nowego rekordu", "dopisz_dz", true);
+  cx_brak_ulicy = pole("jeśli brak ulicy w adresie - wstaw miejscowość", "adr_brak_ulicy", false);
+  cx_do_wysylki = pole("jeśli osoba (z działki sąsiedniej) jest już na liście (przy działce głównej) - nie oznaczaj "
+                       "pola \"Do wysyłki\"",
+                       "adr_do_wys", false);
+  cx_KW = pole("do kolumny \"Uwagi\" wstaw numer KW/dokument własności", nullptr, false);
+  cx_do_wysylki->setEnabled(m_uklad == 1);
+  l->addWidget(g_op);
+
+  auto* dol = new QHBoxLayout;
+  btn_pkt = new QPushButton("Punkty ...", this);
+  auto* zamknij = new QPushButton("Zamknij", this);
+  dol->addWidget(btn_pkt);
+  dol->addStretch(1);
+  dol->addWidget(zamknij);
+  l->addLayout(dol);
+
+  connect(rb_typ_g, &QRadioButton::toggled, this, [this] { ustaw_help(); });
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { wstaw_z_dz(0); });
+  connect(edit1, &QLineEdit::returnPressed, this, [this] { wstaw_z_dz(0); });
+  connect(btn_dod_zaz, &QPushButton::clicked, this, [this] { btn_dod_zazClick(); });
+  connect(zamknij, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btn_pkt, &QPushButton::clicked, this, [this] {
+    Trap_prot_ust_pkt_dlg d(m_k, "adr_osoby", {}, this);
+    d.setWindowTitle("Punkty graniczne");
+    d.ukryj_date();
+    m_k->wykonaj(d);
+  });
+  ustaw_help();
+  edit1->setFocus();
+}
+
+Tadr_osoby_dod_dlg::~Tadr_osoby_dod_dlg() = default;
+
+void Tadr_osoby_dod_dlg::ustaw_help() {
+  lbl_gwiazdka->setVisible(rb_typ_s->isChecked());
+  rb_typ_s->setEnabled(m_uklad != 1 || cx_sas->count() > 0);
+}
+
+opcje_dodawania_osob Tadr_osoby_dod_dlg::opcje() const {
+  return {.wlasciciele = cx_dod_wl->isChecked(),
+          .wladajacy = cx_dod_wd->isChecked(),
+          .dzierzawcy = cx_dod_dz->isChecked(),
+          .lacz = cx_lacz->isChecked(),
+          .adr_kor = cx_adr_kor->isChecked(),
+          .dopisz_dz = cx_dopisz_dz->isChecked(),
+          .brak_ulicy = cx_brak_ulicy->isChecked(),
+          .do_wysylki = cx_do_wysylki->isEnabled() && cx_do_wysylki->isChecked(),
+          .kw = cx_KW->isChecked()};
+}
+
+void Tadr_osoby_dod_dlg::dodaj(const dzialka_adr& d, bool glowna) {
+  kontekst k = session();
+  k.Database = m_k->db;
+  const auto w = dodaj_osoby_dzialki(k, d, opcje(), m_uklad == 1, glowna, s(cx_sas->currentText()));
+  if (w.glowna_jest) m_k->toast(QString("Działka główna %1 jest już na liście!").arg(q(d.idd)));
+  if (w.blad_zapisu) m_k->informacja("Nie udało się zapisać osób działki " + q(d.idd) + " w projekcie.");
+  if (m_uklad == 1 && glowna && !w.glowna_jest && cx_sas->findText(q(d.idd)) < 0) {
+    cx_sas->addItem(q(d.idd));
+    cx_sas->setCurrentIndex(cx_sas->count() - 1);
+    ustaw_help();
+  }
+}
+
+void Tadr_osoby_dod_dlg::wstaw_z_dz(int64_t id) {
+  if (!m_k->db) return;
+  auto& db = *m_k->db;
+  const bool glowna = rb_typ_g->isChecked();
+  const std::string numer = obetnij_spacje(s(edit1->text()));
+  if (id == 0 && numer == "*" && !glowna) {
+    const auto wszystkie = dzialki_adr(db, "*");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString tytul = windowTitle();
+    for (size_t i = 0; i < wszystkie.size(); ++i) {
+      setWindowTitle(QString("Dodawanie osób z działek - działka: %1/%2").arg(i + 1).arg(wszystkie.size()));
+      dodaj(wszystkie[i], false);
+    }
+    setWindowTitle(tytul);
+    QApplication::restoreOverrideCursor();
+    edit1->clear();
+    if (m_u.zaladuj_liste) m_u.zaladuj_liste();
+    return;
+  }
+  std::vector<dzialka_adr> dz;
+  if (id > 0) {
+    if (auto d = dzialka_adr_o_id(db, id)) dz.push_back(*d);
+  } else {
+    const int o = cx_obreb->currentIndex() - 1;
+    const std::string idobr = o >= 0 && o < static_cast<int>(m_obreby.size()) ? m_obreby[static_cast<size_t>(o)].first : "";
+    if (numer == "*") return;
+    dz = dzialki_adr(db, numer, idobr);
+  }
+  if (dz.empty()) return;
+  size_t wybor = 0;
+  if (dz.size() > 1) {
+    Tadr_wyb_dz_dlg d(dz, this);
+    m_k->wykonaj(d);
+    if (d.wybrana() < 0) return;
+    wybor = static_cast<size_t>(d.wybrana());
+  }
+  dodaj(dz[wybor], glowna);
+  edit1->clear();
+  if (id == 0 && m_u.zaladuj_liste) m_u.zaladuj_liste();
+}
+
+void Tadr_osoby_dod_dlg::btn_dod_zazClick() {
+  const auto ids = m_u.zaznaczone_dzialki ? m_u.zaznaczone_dzialki() : std::vector<int64_t>{};
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  btn_dod_zaz->setEnabled(false);
+  const QString tytul = windowTitle();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    setWindowTitle(QString("%1/%2").arg(i + 1).arg(ids.size()));
+    wstaw_z_dz(ids[i]);
+  }
+  if (m_u.zaladuj_liste) m_u.zaladuj_liste();
+  setWindowTitle(tytul);
+  btn_dod_zaz->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+}
+
+void Tadr_osoby_dod_dlg::done(int r) {
+  // The choices are kept whichever way the dialog closes, in one write of the user's options.
+  if (!m_zapisane) {
+    m_zapisane = true;
+    opc_wczytaj(opc_serwer);
+    opc_wsad = true;
+    const std::pair<const char*, QCheckBox*> pola[] = {
+        {"dod_wl", cx_dod_wl},       {"dod_wd", cx_dod_wd},           {"dod_dz", cx_dod_dz},
+        {"adr_kor", cx_adr_kor},     {"lacz", cx_lacz},               {"nr_obr", cx_nr_obr},
+        {"adr_do_wys", cx_do_wysylki}, {"dopisz_dz", cx_dopisz_dz}, {"adr_brak_ulicy", cx_brak_ulicy}};
+    for (const auto& [n, c] : pola) opc_set_bool(opc_serwer, n, c->isChecked());
+    opc_zapisz(opc_serwer);
+    opc_wsad = false;
+  }
+  QDialog::done(r);
+}
+
+// ---------------------------------------------------------------- empty party record
+
+Tadr_osoby_dod_free_dlg::Tadr_osoby_dod_free_dlg(kit::db::store& db, QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Dodaj rekord osoby (do ręcznego uzupełnienia)");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Typ działki:", this);
+  auto* gl = new QGridLayout(g);
+  rb_typ_g = new QRadioButton("główna:", g);
+  rb_typ_s = new QRadioButton("sąsiednia do:", g);
+  cx_g = new QComboBox(g);
+  cx_g->setEditable(true);
+  cx_g->setInsertPolicy(QComboBox::NoInsert);
+  if (const auto r = db.execute_list(
+          "select jsonget(attr,'idDzialki') idd from obj where typ='EGB_DzialkaEwidencyjna' order by idd"))
+    for (const auto& row : r->rows) cx_g->addItem(q(var_txt(row[0])));
+  cx_g->setCurrentIndex(-1);
+  cx_sas = new QComboBox(g);
+  for (const auto& i : glowne_adr(db)) cx_sas->addItem(q(i));
+  gl->addWidget(rb_typ_g, 0, 0);
+  gl->addWidget(cx_g, 0, 1);
+  gl->addWidget(rb_typ_s, 1, 0);
+  gl->addWidget(cx_sas, 1, 1);
+  l->addWidget(g);
+  informacja = [this](const QString& t) { QMessageBox::information(this, "Informacja", t); };
+  l->addWidget(przyciski(this, [this] {
+    QComboBox* pusty = rb_typ_g->isChecked() && cx_g->currentText().trimmed().isEmpty()     ? cx_g
+                       : rb_typ_s->isChecked() && cx_sas->currentText().trimmed().isEmpty() ? cx_sas
+                                                                                           : nullptr;
+    if (!rb_typ_g->isChecked() && !rb_typ_s->isChecked()) pusty = cx_g;
+    if (pusty) {
+      informacja("Proszę wskazać identyfikator działki głównej");
+      pusty->setFocus();
+      return;
+    }
+    ok = true;
+    accept();
+  }));
+  resize(420, 160);
+}
+
+// ---------------------------------------------------------------- values for chosen rows
+
+Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Wstaw wartość do zaznaczonych rekordów");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Wstaw (wartość pusta - pole nie podlega modyfikacji):", this);
+  auto* f = new QFormLayout(g);
+  // The lowest value of the editors stands for "empty": it is shown blank.
+  cx_data = new QDateEdit(g);
+  cx_data->setDisplayFormat("dd.MM.yyyy");
+  cx_data->setMinimumDate(QDate(1900, 1, 1));
+  cx_data->setSpecialValueText(" ");
+  cx_data->setCalendarPopup(true);
+  cx_godz = new QTimeEdit(g);
+  cx_godz->setDisplayFormat("HH:mm");
+  cx_godz->setSpecialValueText(" ");
+  f->addRow("Data spotkania:", cx_data);
+  f->addRow("Godzina:", cx_godz);
+  for (auto [e, t] : {std::pair{&ed_miejsce, "Miejsce spotkania:"}, {&ed_uwagi, "Uwagi:"}, {&ed_opis, "Opis dodatkowy:"},
+                      {&ed_kraj, "Kraj:"}, {&ed_kod, "Kod pocztowy:"}, {&ed_zpo, "ZPO:"}}) {
+    *e = new QLineEdit(g);
+    f->addRow(QString::fromUtf8(t), *e);
+  }
+  cx_zpo_tak = new QCheckBox("zanumeruj pole ZPO:", g);
+  cx_zpop = new QLineEdit(g);
+  cx_zpo1 = new QSpinBox(g);
+  cx_zpo1->setRange(0, 9999999);
+  cx_zpo1->setValue(1);
+  auto* zpo = new QHBoxLayout;
+  zpo->addWidget(new QLabel("przedrostek:", g));
+  zpo->addWidget(cx_zpop);
+  zpo->addWidget(new QLabel("+nr kolejny zaczynając od:", g));
+  zpo->addWidget(cx_zpo1);
+  f->addRow(cx_zpo_tak, zpo);
+  cx_uwagi_lp = new QCheckBox("dodaj do pola \"Uwagi\" liczbę porządkową (Lp):", g);
+  cx_uwagi_lp_poz = new QComboBox(g);
+  cx_uwagi_lp_poz->addItems({"na początku", "na końcu"});
+  cx_uwagi_lp_sep = new QLineEdit(g);
+  auto* lp = new QHBoxLayout;
+  lp->addWidget(new QLabel("pozycja:", g));
+  lp->addWidget(cx_uwagi_lp_poz);
+  lp->addWidget(new QLabel("separator:", g));
+  lp->addWidget(cx_uwagi_lp_sep);
+  f->addRow(cx_uwagi_lp, lp);
+  l->addWidget(g);
+
+  // The values confirmed the last time, from the project's options.
+  const double d = opc_get_data(opc_projekt, "a_o_data", {}).days;
+  if (d > 100) cx_data->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(d))));
+  else cx_data->setDate(cx_data->minimumDate());
+  bool liczba = false;
+  const double t = QString::fromStdString(opc_get_str(opc_projekt, "a_o_time", "")).toDouble(&liczba);
+  cx_godz->setTime(liczba ? QTime(0, 0).addSecs(static_cast<int>(std::lround(t * 86400))) : QTime(0, 0));
+  const std::pair<QLineEdit*, const char*> teksty[] = {{ed_miejsce, "a_o_miejsce"}, {ed_uwagi, "a_o_uwagi"},
+                                                       {ed_opis, "a_o_opis"},       {ed_kraj, "a_o_kraj"},
+                                                       {ed_kod, "a_o_kod"},         {ed_zpo, "a_o_zpo"}};
+  for (const auto& [e, n] : teksty) e->setText(q(opc_get_str(opc_projekt, n, "")));
+
+  auto* dol = new QHBoxLayout;
+  auto* czysc = new QPushButton("Wyczyść wszystkie pola", this);
+  connect(czysc, &QPushButton::clicked, this, [this] { wyczysc(); });
+  dol->addWidget(czysc);
+  dol->addStretch(1);
+  dol->addWidget(przyciski(this, [this, teksty] {
+    const auto w = wartosci();
+    opc_set_data(opc_projekt, "a_o_data", w.data.value_or(kit::date_time{}));
+    opc_set_str(opc_projekt, "a_o_time", w.godz ? QString::number(w.godz->days, 'f', 10).toStdString() : "");
+    for (const auto& [e, n] : teksty) opc_set_str(opc_projekt, n, s(e->text()));
+    ok = true;
+    accept();
+  }));
+  l->addLayout(dol);
+}
+
+void Tadr_osoby_zaz_dlg::wyczysc() {
+  cx_data->setDate(cx_data->minimumDate());
+  cx_godz->setTime(QTime(0, 0));
+  for (auto* e : {ed_miejsce, ed_uwagi, ed_opis, ed_kraj, ed_kod, ed_zpo}) e->clear();
+}
+
+wartosci_adr Tadr_osoby_zaz_dlg::wartosci() const {
+  wartosci_adr w;
+  if (cx_data->date() > cx_data->minimumDate())
+    w.data = kit::date_time{static_cast<double>(QDate(1899, 12, 30).daysTo(cx_data->date()))};
+  if (cx_godz->time() > QTime(0, 0)) w.godz = kit::date_time{QTime(0, 0).secsTo(cx_godz->time()) / 86400.0};
+  w.miejsce = s(ed_miejsce->text());
+  w.uwagi = s(ed_uwagi->text());
+  w.opis = s(ed_opis->text());
+  w.kraj = s(ed_kraj->text());
+  w.kod = s(ed_kod->text());
+  w.zpo = s(ed_zpo->text());
+  w.zpo_numeruj = cx_zpo_tak->isChecked();
+  w.zpo_przedrostek = s(cx_zpop->text());
+  w.zpo_pierwszy = cx_zpo1->value();
+  w.uwagi_lp = cx_uwagi_lp->isChecked();
+  w.uwagi_lp_na_koncu = cx_uwagi_lp_poz->currentIndex() == 1;
+  w.uwagi_lp_sep = s(cx_uwagi_lp_sep->text());
+  return w;
+}
+
+// ---------------------------------------------------------------- parcel kind
+
+Tadr_zmien_typ_adr_dlg::Tadr_zmien_typ_adr_dlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Zmiana typu działki");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Nowy typ:", this);
+  auto* gl = new QVBoxLayout(g);
+  cx_typ_adr = new QComboBox(g);
+  cx_typ_adr->addItem("sąsiednia", 0);
+  cx_typ_adr->addItem("główna", 1);
+  cx_typ_adr->addItem("inna", 2);
+  cx_typ_adr->setCurrentIndex(-1);
+  gl->addWidget(cx_typ_adr);
+  l->addWidget(g);
+  l->addWidget(przyciski(this, [this] {
+    if (typ() < 0) return;
+    ok = true;
+    accept();
+  }));
+}
+
+int Tadr_zmien_typ_adr_dlg::typ() const { return cx_typ_adr->currentIndex() < 0 ? -1 : cx_typ_adr->currentData().toInt(); }
+
+// ---------------------------------------------------------------- boundary-point list
+
+Trap_prot_ust_pkt_dlg::Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_rejestrow> k, std::string naz, uslugi u,
+                                             QWidget* parent)
+    : QDialog(parent), m_k(std::move(k)), m_naz(std::move(naz)), m_u(std::move(u)) {
+  setWindowTitle("Punkty graniczne do ustalenia");
+  auto* l = new QVBoxLayout(this);
+  auto* bar = new QToolBar(this);
+  bar->addAction("Nowe dane", this, [this] { mnu_newClick(); })->setToolTip("Nowe dane");
+  auto* wczytaj = new QToolButton(bar);
+  wczytaj->setText("Wczytaj");
+  wczytaj->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(wczytaj);
+  menu->addAction("Plik tekstowy (identyfikatory jeden pod drugim)", this, [this] { mnu_plikClick(); });
+  menu->addAction("Punkty zaznaczone na zakładce \"Punkty\"", this, [this] { mnu_zakladka_punktyClick(); });
+  menu->addAction("Wklej ze schowka", this, [this] { mnu_wklejClick(); });
+  wczytaj->setMenu(menu);
+  bar->addWidget(wczytaj);
+  bar->addAction("Zamknij", this, &QDialog::reject);
+  l->addWidget(bar);
+  zaladuj_dane();
+  m_model = std::make_unique<kit::ui::table_model>(tt);
+  m_model->add_column({"id", "", false, true});
+  m_model->add_column({"idd", "Identyfikator"});
+  m_model->add_column({"d", "Data"});
+  m_model->add_column({"nr", "Numer szkicu", m_naz == "rap_ust_pkt" || m_naz == "rap_prot_wzn"});
+  view = new kit::ui::grid_view(this);
+  view->set_model(m_model.get());
+  view->view()->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  view->set_column_visible("id", false);
+  view->set_column_visible("nr", m_naz == "rap_ust_pkt" || m_naz == "rap_prot_wzn");
+  view->set_column_width("idd", 220);
+  l->addWidget(view);
+  resize(480, 420);
+}
+
+Trap_prot_ust_pkt_dlg::~Trap_prot_ust_pkt_dlg() = default;
+
+void Trap_prot_ust_pkt_dlg::ukryj_date() { view->set_column_visible("d", false); }
+
+void Trap_prot_ust_pkt_dlg::zaladuj_dane() {
+  if (m_k->db) wczytaj_punkty_listy(*m_k->db, m_naz, tt);
+  else nowa_lista_punktow(tt);
+}
+
+void Trap_prot_ust_pkt_dlg::mnu_newClick() {
+  if (m_k->pytanie("Usunąć wszystkie punkty?")) tt.empty();
+}
+
+void Trap_prot_ust_pkt_dlg::mnu_plikClick() {
+  const QString plik = m_k->plik_odczytu("Pliki tekstowe|*.txt;*.csv|Wszystkie pliki|*.*", "txt");
+  if (plik.isEmpty()) return;
+  view->begin_update();
+  importuj_plik_punktow(tt, plik.toStdString());
+  view->end_update();
+}
+
+void Trap_prot_ust_pkt_dlg::mnu_wklejClick() {
+  view->begin_update();
+  importuj_linie_punktow(tt, linie_tekstu(s(QApplication::clipboard()->text())));
+  view->end_update();
+}
+
+void Trap_prot_ust_pkt_dlg::mnu_zakladka_punktyClick() {
+  if (!m_u.punkty_zakladki) return;
+  view->begin_update();
+  dodaj_identyfikatory_punktow(tt, m_u.punkty_zakladki());
+  view->end_update();
+}
+
+void Trap_prot_ust_pkt_dlg::done(int r) {
+  if (!m_zapisane && m_k->db) {
+    m_zapisane = true;
+    if (tt.editing()) tt.post();
+    if (!zapisz_punkty_listy(*m_k->db, m_naz, tt)) m_k->informacja("Nie udało się zapisać listy punktów w projekcie.");
+  }
+  QDialog::done(r);
+}
+
+}  // namespace dira

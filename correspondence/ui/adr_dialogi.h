@@ -1,0 +1,158 @@
+#pragma once
+// The dialogs of the address list: "Dodawanie osób" (parties from the register), the parcel
+// chooser, the empty party record, the values for chosen rows, the change of the parcel kind,
+// and the named boundary-point list. Each keeps the user's answer in its controls and `ok`.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "correspondence/dodawanie_osob.h"
+#include "correspondence/lista_adresowa.h"
+#include "kit/memtable/table.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTimeEdit;
+
+namespace kit::ui {
+class grid_view;
+class table_model;
+}  // namespace kit::ui
+
+namespace dira {
+
+struct kontekst_rejestrow;
+
+/// "Wskaż działkę": one of several parcels of the typed number.
+class Tadr_wyb_dz_dlg : public QDialog {
+ public:
+  Tadr_wyb_dz_dlg(const std::vector<dzialka_adr>& dzialki, QWidget* parent = nullptr);
+  QListWidget* cx_dz = nullptr;
+  bool ok = false;
+  /// The chosen parcel's position; -1 when none.
+  int wybrana() const;
+};
+
+/// "Dodawanie osób": parties of parcels typed by number, of all parcels ("*" for the
+/// neighbours of a main parcel) or of the parcels marked in the parcel list.
+class Tadr_osoby_dod_dlg : public QDialog {
+ public:
+  struct uslugi {
+    /// The list behind the dialog reloads after each step.
+    std::function<void()> zaladuj_liste;
+    /// Row ids of the parcels marked in the parcel list.
+    std::function<std::vector<int64_t>()> zaznaczone_dzialki;
+  };
+  Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_rejestrow> k, int uklad, bool glowna, QString iddg, uslugi u,
+                     QWidget* parent = nullptr);
+  ~Tadr_osoby_dod_dlg() override;
+
+  /// Adds the parties of parcel `id`, or of the number typed when 0.
+  void wstaw_z_dz(int64_t id);
+  void btn_dod_zazClick();
+  opcje_dodawania_osob opcje() const;
+
+  QLineEdit* edit1 = nullptr;
+  QComboBox* cx_obreb = nullptr;
+  QPushButton* SpeedButton1 = nullptr;
+  QPushButton* btn_dod_zaz = nullptr;
+  QCheckBox *cx_dod_wl = nullptr, *cx_dod_wd = nullptr, *cx_dod_dz = nullptr, *cx_lacz = nullptr,
+            *cx_adr_kor = nullptr, *cx_nr_obr = nullptr, *cx_dopisz_dz = nullptr, *cx_brak_ulicy = nullptr,
+            *cx_do_wysylki = nullptr, *cx_KW = nullptr;
+  QRadioButton *rb_typ_g = nullptr, *rb_typ_s = nullptr;
+  QComboBox* cx_sas = nullptr;
+  QLabel* lbl_gwiazdka = nullptr;
+  QPushButton* btn_pkt = nullptr;
+
+ protected:
+  void done(int r) override;
+
+ private:
+  void ustaw_help();
+  void dodaj(const dzialka_adr& d, bool glowna);
+  std::shared_ptr<kontekst_rejestrow> m_k;
+  int m_uklad;
+  uslugi m_u;
+  std::vector<std::pair<std::string, std::string>> m_obreby;  // id, name
+  bool m_zapisane = false;
+};
+
+/// "Dodaj rekord osoby (do ręcznego uzupełnienia)".
+class Tadr_osoby_dod_free_dlg : public QDialog {
+ public:
+  Tadr_osoby_dod_free_dlg(kit::db::store& db, QWidget* parent = nullptr);
+  QRadioButton *rb_typ_g = nullptr, *rb_typ_s = nullptr;
+  QComboBox *cx_g = nullptr, *cx_sas = nullptr;
+  bool ok = false;
+  /// Said when a box is empty; a test replaces it.
+  std::function<void(const QString&)> informacja;
+};
+
+/// "Wstaw wartość do zaznaczonych rekordów"; its values are kept in the project's options.
+class Tadr_osoby_zaz_dlg : public QDialog {
+ public:
+  explicit Tadr_osoby_zaz_dlg(QWidget* parent = nullptr);
+  wartosci_adr wartosci() const;
+  void wyczysc();
+  QDateEdit* cx_data = nullptr;
+  QTimeEdit* cx_godz = nullptr;
+  QLineEdit *ed_miejsce = nullptr, *ed_uwagi = nullptr, *ed_opis = nullptr, *ed_kraj = nullptr, *ed_kod = nullptr,
+            *ed_zpo = nullptr, *cx_zpop = nullptr, *cx_uwagi_lp_sep = nullptr;
+  QCheckBox *cx_zpo_tak = nullptr, *cx_uwagi_lp = nullptr;
+  QSpinBox* cx_zpo1 = nullptr;
+  QComboBox* cx_uwagi_lp_poz = nullptr;
+  bool ok = false;
+};
+
+/// "Zmiana typu działki".
+class Tadr_zmien_typ_adr_dlg : public QDialog {
+ public:
+  explicit Tadr_zmien_typ_adr_dlg(QWidget* parent = nullptr);
+  QComboBox* cx_typ_adr = nullptr;
+  bool ok = false;
+  /// 0 neighbouring, 1 main, 2 other; -1 when nothing is chosen.
+  int typ() const;
+};
+
+/// A named list of boundary points of the project, saved whenever the window closes.
+class Trap_prot_ust_pkt_dlg : public QDialog {
+ public:
+  struct uslugi {
+    /// The point numbers chosen on the points tab, in its order.
+    std::function<std::vector<std::string>()> punkty_zakladki;
+  };
+  Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_rejestrow> k, std::string naz, uslugi u, QWidget* parent = nullptr);
+  ~Trap_prot_ust_pkt_dlg() override;
+  void zaladuj_dane();
+  void mnu_newClick();
+  void mnu_plikClick();
+  void mnu_wklejClick();
+  void mnu_zakladka_punktyClick();
+  /// Hides the date column (the adding of parties shows only identifiers).
+  void ukryj_date();
+
+  kit::mem::table tt;
+  kit::ui::grid_view* view = nullptr;
+
+ protected:
+  void done(int r) override;
+
+ private:
+  std::shared_ptr<kontekst_rejestrow> m_k;
+  std::string m_naz;
+  uslugi m_u;
+  std::unique_ptr<kit::ui::table_model> m_model;
+  bool m_zapisane = false;
+};
+
+}  // namespace dira

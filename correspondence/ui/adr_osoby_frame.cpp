@@ -1,0 +1,388 @@
+#include "correspondence/ui/adr_osoby_frame.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "common/session.h"
+#include "correspondence/lista_adresowa.h"
+#include "correspondence/ui/adr_dialogi.h"
+#include "kit/db/store.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
+#include "model/opcje.h"
+#include "registers/ui/dzialki_kontekst.h"
+
+namespace dira {
+
+namespace {
+
+const QString klucz_uzytkownika = "adr_oso_uklad";
+
+}  // namespace
+
+Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi u, QWidget* parent)
+    : QWidget(parent), m_k(std::move(k)), m_u(std::move(u)) {
+  setObjectName("fadr_oso");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  auto* menu = new QMenu("Menu", this);
+  auto* lp = new QWidget(menu);
+  auto* lpl = new QHBoxLayout(lp);
+  lpl->setContentsMargins(6, 2, 6, 2);
+  lpl->addWidget(new QLabel("Początkowy numer Lp: ", lp));
+  cx_start_lp = new QSpinBox(lp);
+  cx_start_lp->setRange(1, 999999);
+  lpl->addWidget(cx_start_lp);
+  auto* lpa = new QWidgetAction(menu);
+  lpa->setDefaultWidget(lp);
+  menu->addAction(lpa);
+  menu->addAction("Wstaw wartość do zaznaczonych rekordów", this, [this] { mnu_wstaw_do_zazClick(); });
+  mnu_uklad = menu->addMenu("Układ listy adresowej");
+  auto* pelny = mnu_uklad->addAction("z grupowaniem działek głównych", this, [this] { ustaw_uklad_listy(1); });
+  auto* lite = mnu_uklad->addAction("bez grupowania", this, [this] { ustaw_uklad_listy(0); });
+  pelny->setCheckable(true);
+  lite->setCheckable(true);
+  connect(mnu_uklad, &QMenu::aboutToShow, this, [this, pelny, lite] {
+    pelny->setChecked(get_uklad_os() == 1);
+    lite->setChecked(get_uklad_os() == 0);
+  });
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    for (auto* a : menu->actions()) a->setEnabled(m_k->db != nullptr);
+  });
+  auto* mb = new QToolButton(bar);
+  mb->setText("Menu");
+  mb->setMenu(menu);
+  mb->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(mb);
+  connect(cx_start_lp, &QSpinBox::valueChanged, this, [this](int v) {
+    wstaw_lp();
+    opc_set_int(opc_projekt, "adr_start_lp", v);
+  });
+
+  bar->addAction("Nowe", this, [this] { mnu_clsClick(); });
+  bar->addAction("Otwórz", this, [this] { dxBarButton4Click(); });
+  bar->addAction("Zapisz", this, [this] { mnu_1Click(); });
+  mnu_dod_os = bar->addAction("Działka główna", this, [this] { mnu_dod_osClick(false); });
+  mnu_dod_os_sas = bar->addAction("Działki sąsiednie", this, [this] { mnu_dod_osClick(true); });
+  bar->addAction("+", this, [this] { mnu_dod_oso_recClick(); })->setToolTip("Dodaj pusty rekord");
+  auto* zaz = new QMenu("Zaznaczanie", this);
+  zaz->addAction("Zaznacz wszystkie", this, [this] { cx_view_adr->mark_all_shown(); });
+  zaz->addAction("Odznacz wszystkie", this, [this] { cx_view_adr->clear_marks(); });
+  zaz->addAction("Zaznacz odwrotnie", this, [this] { cx_view_adr->invert_shown(); });
+  zaz->addAction("Zmień typ (główna/sąsiednia/inna) dla zaznaczonych", this, [this] { mnu_zaz_zmien_typ_adrClick(); });
+  zaz->addSeparator();
+  zaz->addAction("Zapisz stan zaznaczenia wierszy", this, [this] { mnu_zaz_saveClick(); });
+  zaz->addAction("Wczytaj stan zaznaczenia wierszy", this, [this] { mnu_zaz_openClick(); });
+  auto* zb = new QToolButton(bar);
+  zb->setText("Zaznaczanie");
+  zb->setToolTip("Zaznaczanie");
+  zb->setMenu(zaz);
+  zb->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(zb);
+  l->addWidget(bar);
+
+  m_model = std::make_unique<kit::ui::table_model>(tadr);
+  const std::tuple<const char*, const char*, bool> kolumny[] = {
+      {"id", "", false},           {"iddg", "Działka główna", false}, {"lp", "Lp", true},
+      {"nr_dz", "Numer działki", true}, {"obreb", "Obręb", true},        {"typ_adr", "Typ", true},
+      {"nazwa", "Nazwa/nazwisko", true}, {"ulica", "Ulica", true},      {"nra", "Nr domu", true},
+      {"nrl", "Nr lok.", true},     {"kod", "Kod", true},              {"miasto", "Miasto", true},
+      {"kraj", "Kraj", true},       {"udzial", "Udział", true},        {"typ_os", "Typ", true},
+      {"data", "Data", true},       {"godz", "Godzina", true},         {"miejsce", "Miejsce spotkania", true},
+      {"nr_nadania", "Nr nadania", true}, {"rez1", "ZPO", true},       {"status", "Status", true},
+      {"uwagi", "Uwagi", true},     {"opis", "Opis dodatkowy", true},  {"data_odbioru", "Data odbioru", true},
+      {"koresp", "Do wysyłki", true}, {"id_dz", "", false},           {"id_os", "", false},
+      {"id_os2", "", false}};
+  for (const auto& [f, c, w] : kolumny)
+    m_model->add_column({f, QString::fromUtf8(c), w, std::string_view(f) == "lp" || std::string_view(f) == "status"});
+  cx_view_adr = new kit::ui::grid_view(this);
+  cx_view_adr->setObjectName("cx_view_adr");
+  cx_view_adr->set_model(m_model.get());
+  cx_view_adr->set_multiselect(true);
+  cx_view_adr->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed);
+  for (const char* f : {"id", "iddg", "id_dz", "id_os", "id_os2"}) cx_view_adr->set_column_visible(f, false);
+  cx_view_adr->set_bands({{"Działka(i)", {"lp", "nr_dz", "obreb", "typ_adr"}},
+                          {"Nazwa", {"nazwa"}},
+                          {"Adres", {"ulica", "nra", "nrl", "kod", "miasto", "kraj"}},
+                          {"Udział", {"udzial", "typ_os"}},
+                          {"Termin", {"data", "godz", "miejsce"}},
+                          {"Poczta", {"nr_nadania", "rez1", "status"}},
+                          {"Inne", {"uwagi", "opis", "data_odbioru", "koresp"}}});
+  cx_view_adr->show_find_panel(true, 300, "Szukaj ...");
+  cx_view_adr->set_navigator_text("[RecordIndex] z [RecordCount]");
+  for (const auto& [f, w] : {std::pair{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}})
+    cx_view_adr->set_column_width(f, w);
+  connect(cx_view_adr, &kit::ui::grid_view::sort_changed, this, [this] { zaladuj(); });
+  l->addWidget(cx_view_adr, 1);
+
+  // Every posted row is stored at once; a store that fails is said and the post refused.
+  tadr.before_post = [this](kit::mem::table& t) {
+    if (!m_k->db) return false;
+    if (zapisz_wiersz_adr(*m_k->db, t)) return true;
+    m_k->informacja("Nie udało się zapisać wiersza listy adresowej w projekcie.");
+    return false;
+  };
+  tadr.before_delete = [this](kit::mem::table& t) {
+    return m_k->db && m_k->db->execute("delete from Adr where id=?", {t.as_int("id")});
+  };
+}
+
+Tadr_osoby_frame::~Tadr_osoby_frame() {
+  tadr.before_post = nullptr;
+  tadr.before_delete = nullptr;
+}
+
+bool Tadr_osoby_frame::jest_projekt() {
+  if (m_k->db) return true;
+  m_k->informacja("Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+  return false;
+}
+
+void Tadr_osoby_frame::init() {
+  ustaw_uklad();
+  if (!m_k->db) {
+    tadr.close();
+    return;
+  }
+  {
+    const QSignalBlocker b(cx_start_lp);
+    cx_start_lp->setValue(opc_get_int(opc_projekt, "adr_start_lp", 1));
+  }
+  zaladuj();
+}
+
+void Tadr_osoby_frame::close_frame() {
+  if (tadr.active() && tadr.editing()) tadr.post();
+  tadr.close();
+}
+
+void Tadr_osoby_frame::zaladuj() {
+  if (!m_k->db) return;
+  std::vector<sortowanie_adr> s;
+  auto* h = cx_view_adr->view()->horizontalHeader();
+  if (const int c = h->sortIndicatorSection(); c >= 0 && h->isSortIndicatorShown()) {
+    const int f = m_model->field_of(c);
+    if (f >= 0 && tadr.active()) {
+      const std::string pole = tadr.field(f).name;
+      if (pole != "iddg") s.push_back({pole, h->sortIndicatorOrder() == Qt::DescendingOrder});
+    }
+  }
+  const int64_t biezacy = cx_view_adr->focused_key();
+  zaladuj_adr(*m_k->db, tadr, kolejnosc_adr(s));
+  // The numbers of the load are shown, not stored.
+  auto zapis = std::move(tadr.before_post);
+  tadr.before_post = nullptr;
+  wstaw_lp();
+  tadr.before_post = std::move(zapis);
+  cx_view_adr->set_group_field(get_uklad_os() == 1 ? "iddg" : "");
+  if (biezacy) cx_view_adr->locate_key(biezacy);
+}
+
+std::vector<int64_t> Tadr_osoby_frame::sort_order(int typ, bool koresp) const {
+  std::vector<int64_t> r;
+  const auto& t = const_cast<kit::mem::table&>(tadr);
+  const int fk = t.active() ? t.find_field("koresp") : -1;
+  const int ft = t.active() ? t.find_field("typ_adr") : -1;
+  for (const int row : cx_view_adr->display_order_rows()) {
+    const int64_t id = cx_view_adr->key_of(row);
+    if (typ == 1 && !cx_view_adr->is_marked(id)) continue;
+    if (typ == 2) {
+      const auto v = ft >= 0 ? t.cell(row, ft) : kit::value{};
+      if (kit::is_null(v) || kit::to_text(v) != "1") continue;
+    }
+    if (koresp) {
+      const auto v = fk >= 0 ? t.cell(row, fk) : kit::value{};
+      if (!kit::is_null(v) && (kit::to_text(v) == "false" || kit::to_text(v) == "0")) continue;
+    }
+    r.push_back(id);
+  }
+  return r;
+}
+
+void Tadr_osoby_frame::wstaw_lp() {
+  if (!tadr.active()) return;
+  const int64_t biezacy = cx_view_adr->focused_key();
+  cx_view_adr->begin_update();
+  numeruj_adr(tadr, sort_order(0, false), cx_start_lp->value());
+  cx_view_adr->end_update();
+  if (biezacy) cx_view_adr->locate_key(biezacy);
+}
+
+int Tadr_osoby_frame::get_uklad_os() const {
+  const int p = opc_get_int(opc_projekt, "adr_oso_uklad", -1);
+  const int id = session().akt_user_id;
+  const int u = opc_get_int(opc_serwer, (klucz_uzytkownika + QString::number(id)).toStdString(), -100);
+  return uklad_adr(p, u == -100 ? std::nullopt : std::optional<int>(u), id);
+}
+
+void Tadr_osoby_frame::ustaw_uklad() {
+  const int u = get_uklad_os();
+  if (u == 1) {
+    mnu_dod_os->setText("Działka główna");
+    mnu_dod_os->setToolTip("Dodaj osoby z działki głównej");
+    mnu_dod_os_sas->setVisible(true);
+    cx_view_adr->set_group_field(tadr.active() ? "iddg" : "");
+  } else if (u == 0) {
+    mnu_dod_os->setText("Dodaj osoby");
+    mnu_dod_os->setToolTip("Dodaj osoby z działek do listy adresowej");
+    mnu_dod_os_sas->setVisible(false);
+    cx_view_adr->set_group_field("");
+  }
+}
+
+void Tadr_osoby_frame::ustaw_uklad_listy(int uklad) {
+  if (tadr.active() && tadr.record_count() > 0) {
+    m_k->informacja("Zmiana trybu działania jest możliwa tylko przy pustej liście adresowej");
+    return;
+  }
+  opc_set_int(opc_serwer, (klucz_uzytkownika + QString::number(session().akt_user_id)).toStdString(), uklad);
+  opc_set_int(opc_projekt, "adr_oso_uklad", uklad);
+  ustaw_uklad();
+}
+
+int Tadr_osoby_frame::ile_glownych() {
+  int n = 0;
+  if (!tadr.active()) return 0;
+  const int f = tadr.find_field("typ_adr");
+  for (int r = 0; r < tadr.record_count(); ++r)
+    if (kit::to_text(tadr.cell(r, f)) == "1") ++n;
+  return n;
+}
+
+void Tadr_osoby_frame::mnu_clsClick() {
+  if (!jest_projekt()) return;
+  if (!m_k->pytanie("Na pewno usunąć wszystkie dane do adresowania?")) return;
+  if (!usun_wszystkie_adr(*m_k->db)) m_k->informacja("Nie udało się usunąć listy adresowej z projektu.");
+  zaladuj();
+}
+
+void Tadr_osoby_frame::mnu_1Click() {
+  if (!tadr.active()) return;
+  const QString plik = m_k->plik_zapisu("Adresy|*.adrk5", "adrk5");
+  if (plik.isEmpty()) return;
+  if (!zapisz_plik_adr(tadr, plik.toStdString())) m_k->informacja("Nie udało się zapisać pliku " + plik + ".");
+}
+
+void Tadr_osoby_frame::dxBarButton4Click() {
+  if (!jest_projekt()) return;
+  const QString plik = m_k->plik_odczytu("Adresy|*.adrk5", "adrk5");
+  if (plik.isEmpty()) return;
+  const auto w = otworz_plik_adr(*m_k->db, plik.toStdString());
+  if (!w.blad.empty()) m_k->informacja(QString::fromStdString(w.blad));
+  if (w.wiersze > 0 && w.najmniejsze_lp) {
+    const QSignalBlocker b(cx_start_lp);
+    cx_start_lp->setValue(std::max(1, *w.najmniejsze_lp));
+    opc_set_int(opc_projekt, "adr_start_lp", cx_start_lp->value());
+  }
+  zaladuj();
+}
+
+void Tadr_osoby_frame::mnu_dod_osClick(bool sasiednie) {
+  if (!jest_projekt()) return;
+  const int uklad = get_uklad_os();
+  const bool glowna = !sasiednie || ile_glownych() == 0;
+  QString iddg;
+  if (const int r = cx_view_adr->focused_row(); r >= 0 && tadr.active())
+    iddg = QString::fromStdString(kit::to_text(tadr.cell(r, tadr.find_field("iddg"))));
+  Tadr_osoby_dod_dlg d(m_k, uklad, glowna, iddg,
+                       {.zaladuj_liste = [this] { zaladuj(); }, .zaznaczone_dzialki = m_u.zaznaczone_dzialki}, this);
+  m_k->wykonaj(d);
+  zaladuj();
+}
+
+void Tadr_osoby_frame::mnu_dod_oso_recClick() {
+  if (!jest_projekt() || !tadr.active()) return;
+  std::string iddg = "U";
+  int typ = 0;
+  if (get_uklad_os() == 1) {
+    Tadr_osoby_dod_free_dlg d(*m_k->db, this);
+    const bool sa_glowne = ile_glownych() > 0;
+    (sa_glowne ? d.rb_typ_s : d.rb_typ_g)->setChecked(true);
+    d.rb_typ_s->setEnabled(sa_glowne);
+    if (const int r = cx_view_adr->focused_row(); r >= 0 && sa_glowne)
+      d.cx_sas->setCurrentText(QString::fromStdString(kit::to_text(tadr.cell(r, tadr.find_field("iddg")))));
+    m_k->wykonaj(d);
+    if (!d.ok) return;
+    const bool g = d.rb_typ_g->isChecked();
+    iddg = (g ? d.cx_g : d.cx_sas)->currentText().toStdString();
+    typ = g ? 1 : 0;
+  }
+  tadr.append();
+  tadr.set("koresp", true);
+  tadr.set("iddg", iddg);
+  tadr.set("typ_adr", static_cast<int64_t>(typ));
+  if (!tadr.post()) {
+    tadr.cancel();
+    return;
+  }
+  const int64_t id = tadr.as_int("id");
+  wstaw_lp();
+  cx_view_adr->locate_key(id);
+}
+
+void Tadr_osoby_frame::mnu_wstaw_do_zazClick() {
+  if (!tadr.active()) return;
+  Tadr_osoby_zaz_dlg d(this);
+  m_k->wykonaj(d);
+  if (!d.ok) return;
+  wstaw_wartosci_adr(tadr, cx_view_adr->selected_keys(kit::ui::selection_order::display), d.wartosci());
+}
+
+void Tadr_osoby_frame::mnu_zaz_zmien_typ_adrClick() {
+  if (!tadr.active()) return;
+  Tadr_zmien_typ_adr_dlg d(this);
+  m_k->wykonaj(d);
+  if (!d.ok) return;
+  zmien_typ_adr(tadr, cx_view_adr->selected_keys(kit::ui::selection_order::display), d.typ());
+}
+
+void Tadr_osoby_frame::mnu_zaz_saveClick() {
+  if (!tadr.active()) return;
+  const QString plik =
+      m_k->plik_zapisu("Pliki z zaznaczeniem punktów|*.zazpoczta|Wszystkie pliki|*.*", ".zazpoczta");
+  if (plik.isEmpty()) return;
+  if (QFileInfo::exists(plik) && !m_k->pytanie("Plik istnieje. Zastąpić?")) return;
+  std::vector<std::string> klucze;
+  for (const int64_t id : cx_view_adr->selected_keys())
+    if (tadr.locate("id", {id})) klucze.push_back(klucz_zaznaczenia(tadr));
+  if (!zapisz_zaznaczenie(plik.toStdString(), klucze)) m_k->informacja("Nie udało się zapisać pliku " + plik + ".");
+}
+
+void Tadr_osoby_frame::mnu_zaz_openClick() {
+  if (!tadr.active()) return;
+  const QString plik =
+      m_k->plik_odczytu("Pliki z zaznaczeniem punktów|*.zazpoczta|Wszystkie pliki|*.*", ".zazpoczta");
+  if (plik.isEmpty()) return;
+  const auto klucze = wczytaj_zaznaczenie(plik.toStdString());
+  if (!klucze) {
+    m_k->informacja("Nie można odczytać pliku " + plik + ".");
+    return;
+  }
+  if (cx_view_adr->marked_count() > 0 &&
+      m_k->pytanie("Na liście adresowej są już zaznaczone wiersze. Czy chcesz je odznaczyć przed wczytaniem pliku?"))
+    cx_view_adr->clear_marks();
+  cx_view_adr->begin_update();
+  for (const int row : cx_view_adr->display_order_rows()) {
+    const int64_t id = cx_view_adr->key_of(row);
+    if (tadr.locate("id", {id}) && klucze->contains(klucz_zaznaczenia(tadr))) cx_view_adr->set_marked(id, true);
+  }
+  cx_view_adr->end_update();
+}
+
+}  // namespace dira

@@ -1,0 +1,79 @@
+#pragma once
+// Tadr_osoby_frame, "Lista adresowa" of the "Poczta" tab: the parties of the project's survey
+// cases in a banded grid (grouped by the main parcel in the grouped layout), every edited row
+// stored at once, numbered in the order shown; its toolbar adds parties from the register or
+// by hand, starts a new list, saves and opens list files, marks rows and puts values into them.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/memtable/table.h"
+
+class QAction;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+
+namespace kit::ui {
+class grid_view;
+class table_model;
+}  // namespace kit::ui
+
+namespace dira {
+
+struct kontekst_rejestrow;
+
+class Tadr_osoby_frame : public QWidget {
+ public:
+  struct uslugi {
+    /// Row ids of the parcels marked in the parcel list.
+    std::function<std::vector<int64_t>()> zaznaczone_dzialki;
+    /// The point numbers chosen on the points tab.
+    std::function<std::vector<std::string>()> punkty_zakladki;
+  };
+  Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi u, QWidget* parent = nullptr);
+  ~Tadr_osoby_frame() override;
+
+  /// What the frame talks to the user through (tests answer its questions).
+  kontekst_rejestrow& kontekst_ramki() { return *m_k; }
+
+  void init();
+  void close_frame();
+  void zaladuj();
+  void wstaw_lp();
+  /// The ids in display order: kind 0 every row, 1 the marked rows, 2 the rows of main
+  /// parcels; with `koresp` only rows marked "Do wysyłki".
+  std::vector<int64_t> sort_order(int typ, bool koresp) const;
+  int get_uklad_os() const;
+  void ustaw_uklad();
+  int ile_glownych();
+
+  // --- commands ---
+  void mnu_clsClick();
+  void mnu_1Click();
+  void dxBarButton4Click();
+  void mnu_dod_osClick(bool sasiednie);
+  void mnu_dod_oso_recClick();
+  void mnu_wstaw_do_zazClick();
+  void mnu_zaz_zmien_typ_adrClick();
+  void mnu_zaz_saveClick();
+  void mnu_zaz_openClick();
+  void ustaw_uklad_listy(int uklad);
+
+  kit::mem::table tadr;
+  kit::ui::grid_view* cx_view_adr = nullptr;
+  QSpinBox* cx_start_lp = nullptr;
+  QAction* mnu_dod_os = nullptr;
+  QAction* mnu_dod_os_sas = nullptr;
+  QMenu* mnu_uklad = nullptr;
+
+ private:
+  bool jest_projekt();
+  std::shared_ptr<kontekst_rejestrow> m_k;
+  uslugi m_u;
+  std::unique_ptr<kit::ui::table_model> m_model;
+};
+
+}  // namespace dira

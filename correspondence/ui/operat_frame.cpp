@@ -1,0 +1,265 @@
+#include "correspondence/ui/operat_frame.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "correspondence/operat.h"
+#include "kit/db/store.h"
+#include "kit/pdf/ui/pdf_view.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
+#include "registers/ui/dzialki_kontekst.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* msg_brak_zaznaczonych = "Brak zaznaczonych dokumentów!";
+
+}  // namespace
+
+Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
+    : QWidget(parent), m_k(std::move(k)) {
+  setObjectName("foperat");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* dod = new QMenu("Dodaj", this);
+  dod->addAction("Plik PDF", this, [this] { mnu_dodClick(); });
+  auto* db = new QToolButton(bar);
+  db->setText("Dodaj");
+  db->setMenu(dod);
+  db->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(db);
+  bar->addAction("Edytuj", this, [this] { mnu_editClick(); });
+  bar->addAction("Usuń", this, [this] { mnu_delClick(); });
+  auto* zap = new QMenu("Zapisz", this);
+  zap->addAction("Jako nazwy pliku użyj wartości z kolumny \"Nazwa dokumentu\"", this, [this] { zapisz_do_pliku(true); });
+  zap->addAction("Jako nazwy pliku użyj wartości z kolumny \"Opis dokumentu\"", this, [this] { zapisz_do_pliku(false); });
+  auto* zb = new QToolButton(bar);
+  zb->setText("Zapisz");
+  zb->setToolTip("Zapisz zaznaczone dokumenty do pliku(ów) na dysku");
+  zb->setMenu(zap);
+  zb->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(zb);
+  bar->addSeparator();
+  bar->addAction("▲", this, [this] { przesun(-1); })->setToolTip("Przesuń w górę");
+  bar->addAction("▼", this, [this] { przesun(+1); })->setToolTip("Przesuń w dół");
+  l->addWidget(bar);
+
+  splitter = new QSplitter(this);
+  m_model = std::make_unique<kit::ui::table_model>(toperat);
+  m_model->add_column({"nazwa", "Nazwa dokumentu", true, true});
+  m_model->add_column({"opis", "Opis dokumentu (do spisu treści)", true, true});
+  m_model->add_column({"data", "Data dodania", true, true});
+  m_model->add_column({"rozmiar_kb", "Rozmiar w KB", true, true});
+  m_model->add_column({"id", "", false, true});
+  m_model->add_column({"sort", "Sortowanie", false, true});
+  view_operat = new kit::ui::grid_view(splitter);
+  view_operat->setObjectName("view_operat");
+  view_operat->set_model(m_model.get());
+  view_operat->set_multiselect(true);
+  view_operat->view()->setSortingEnabled(false);
+  view_operat->view()->setWordWrap(true);
+  view_operat->set_column_visible("id", false);
+  view_operat->set_column_visible("sort", false);
+  view_operat->set_column_width("nazwa", 200);
+  view_operat->set_column_width("opis", 260);
+  view_operat->set_footer({{"nazwa", kit::ui::summary_kind::count, "Liczba dokumentów: %1"},
+                           {"rozmiar_kb", kit::ui::summary_kind::sum, "%1", 3}});
+  view_operat->set_row_drag(true);
+  connect(view_operat, &kit::ui::grid_view::row_dropped, this, [this](int z, int cel) {
+    if (!m_k->db) return;
+    const int64_t id = view_operat->key_of(z);
+    if (upusc_dokument(*m_k->db, id, view_operat->key_of(cel))) zaladuj_operat(id);
+  });
+  connect(view_operat, &kit::ui::grid_view::focused_row_changed, this, [this] { zaladuj_pdf(); });
+  connect(view_operat, &kit::ui::grid_view::row_double_clicked, this, [this] { mnu_editClick(); });
+  cxpdf_1 = new kit::pdf::pdf_view(splitter);
+  splitter->addWidget(view_operat);
+  splitter->addWidget(cxpdf_1);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+  l->addWidget(splitter, 1);
+
+  wybierz_pliki = [this] { return QFileDialog::getOpenFileNames(this, "Dodaj", {}, "Pliki PDF (*.pdf)"); };
+  plik_pdf_zapisu = [this](const QString& proponowana) {
+    QFileDialog d(this, {}, {}, "Pliki PDF (*.pdf);;Wszystkie pliki (*.*)");
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix("pdf");
+    d.selectFile(proponowana);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+  };
+  wybierz_katalog = [this] { return QFileDialog::getExistingDirectory(this, "Wybierz folder"); };
+  edytuj_opis = [this](const QString& opis) -> std::optional<QString> {
+    QDialog d(this);
+    d.setWindowTitle("Edycja dokumentu");
+    auto* dl = new QVBoxLayout(&d);
+    dl->addWidget(new QLabel("Opis dokumentu (umieszczany w spisie treści)", &d));
+    auto* memo1 = new QPlainTextEdit(opis, &d);
+    dl->addWidget(memo1);
+    auto* b = new QDialogButtonBox(&d);
+    connect(b->addButton("OK", QDialogButtonBox::AcceptRole), &QPushButton::clicked, &d, &QDialog::accept);
+    connect(b->addButton("Anuluj", QDialogButtonBox::RejectRole), &QPushButton::clicked, &d, &QDialog::reject);
+    dl->addWidget(b);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return memo1->toPlainText();
+  };
+}
+
+Toperat_frame::~Toperat_frame() = default;
+
+void Toperat_frame::init() {
+  if (m_k->db) zaladuj_operat(0);
+  else {
+    toperat.close();
+    cxpdf_1->clear();
+  }
+}
+
+void Toperat_frame::close_frame() {
+  m_zajety = true;
+  toperat.close();
+  cxpdf_1->clear();
+  m_zajety = false;
+}
+
+void Toperat_frame::zaladuj_operat(int64_t ii) {
+  if (!m_k->db) return;
+  m_zajety = true;
+  const int64_t id = ii > 0 ? ii : view_operat->focused_key();
+  if (wczytaj_operat(*m_k->db, toperat)) {
+    // The size in KB the grid shows and sums beside the stored bytes.
+    toperat.disable_controls();
+    toperat.add_field({"rozmiar_kb", kit::mem::ftype::float64, 0});
+    for (bool ok = toperat.first(); ok && !toperat.eof(); ok = toperat.next()) {
+      toperat.set("rozmiar_kb", std::round(static_cast<double>(toperat.as_int("rozmiar")) / 1024.0 * 1000) / 1000);
+      toperat.post();
+    }
+    toperat.enable_controls();
+  }
+  if (id <= 0 || !view_operat->locate_key(id)) view_operat->focus_display_row(0);
+  m_zajety = false;
+  zaladuj_pdf();
+}
+
+void Toperat_frame::zaladuj_pdf() {
+  if (m_zajety) return;
+  cxpdf_1->clear();
+  const int64_t id = view_operat->focused_key();
+  if (!m_k->db || id <= 0) return;
+  const auto b = m_k->db->retrieve_blob("Dok", id, "Dok");
+  if (!b || b->empty()) return;
+  cxpdf_1->load(QByteArray(reinterpret_cast<const char*>(b->data()), static_cast<qsizetype>(b->size())));
+}
+
+int64_t Toperat_frame::zapisz_plik(const QString& fn, const QString& naz, const QString& opis, double sort,
+                                   const QString& tag) {
+  if (!m_k->db) return 0;
+  const auto w = zapisz_plik_operatu(*m_k->db, fn.toStdString(), naz.toStdString(), opis.toStdString(), sort,
+                                     tag.toStdString());
+  if (w) return *w;
+  m_k->informacja(w.error() == blad_operatu::plik
+                      ? "Wystąpił błąd przy próbie otwarcia pliku. Być może jest on już otwarty w innym programie."
+                      : "Nie udało się zapisać dokumentu w projekcie.");
+  return 0;
+}
+
+void Toperat_frame::mnu_dodClick() {
+  if (!m_k->db) {
+    m_k->informacja(
+        "Brak projektu - dodawanie plików możliwe jest dopiero po założeniu projektu (Plik->Nowy) lub po otwarciu "
+        "istniejącego projektu");
+    return;
+  }
+  const QStringList pliki = wybierz_pliki();
+  if (pliki.isEmpty()) return;
+  double sort = nastepny_sort_operatu(*m_k->db) - 10;
+  int64_t ostatni = 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (const auto& p : pliki) {
+    sort += 10;
+    const QString nazwa = QFileInfo(p).fileName();
+    if (const int64_t id = zapisz_plik(p, nazwa, nazwa.left(nazwa.size() - 4), sort, {})) ostatni = id;
+  }
+  QApplication::restoreOverrideCursor();
+  zaladuj_operat(ostatni);
+}
+
+void Toperat_frame::mnu_delClick() {
+  if (!m_k->db || !toperat.active() || toperat.record_count() == 0) return;
+  const auto ids = view_operat->selected_keys();
+  if (ids.empty()) {
+    m_k->toast(msg_brak_zaznaczonych);
+    return;
+  }
+  if (!m_k->pytanie(QString("Na pewno usunąć dokumenty (%1 szt.)?").arg(ids.size()))) return;
+  if (!usun_dokumenty(*m_k->db, ids)) m_k->informacja("Nie udało się usunąć dokumentów z projektu.");
+  view_operat->clear_marks();
+  zaladuj_operat(0);
+}
+
+void Toperat_frame::mnu_editClick() {
+  if (!m_k->db || !toperat.active() || toperat.record_count() == 0) return;
+  const int64_t id = view_operat->focused_key();
+  const int r = view_operat->focused_row();
+  if (id <= 0 || r < 0) return;
+  const auto opis = edytuj_opis(QString::fromStdString(kit::to_text(toperat.cell(r, toperat.find_field("opis")))));
+  if (!opis) return;
+  if (!m_k->db->update_field("Dok", id, "Opis", opis->toStdString())) {
+    m_k->informacja("Nie udało się zapisać opisu dokumentu.");
+    return;
+  }
+  zaladuj_operat(id);
+}
+
+void Toperat_frame::przesun(int kierunek) {
+  const int64_t id = view_operat->focused_key();
+  if (!m_k->db || id <= 0) return;
+  if (przesun_dokument(*m_k->db, id, kierunek)) zaladuj_operat(id);
+}
+
+void Toperat_frame::zapisz_do_pliku(bool uzyj_nazwy) {
+  if (!m_k->db || !toperat.active() || toperat.record_count() == 0) return;
+  const auto ids = view_operat->selected_keys(kit::ui::selection_order::display);
+  if (ids.empty()) {
+    m_k->toast(msg_brak_zaznaczonych);
+    return;
+  }
+  auto nazwa = [&](int64_t id) {
+    const int r = view_operat->row_of(id);
+    return QString::fromStdString(nazwa_pliku_dokumentu(view_operat->display_text(r, uzyj_nazwy ? "nazwa" : "opis").toStdString()));
+  };
+  auto zapisz = [&](int64_t id, const QString& plik) {
+    if (!zapisz_dokument_do_pliku(*m_k->db, id, plik.toStdString()))
+      m_k->informacja("Wystąpił problem z zapisem pliku \"" + QFileInfo(plik).fileName() +
+                      "\". Być może plik o podanej nazwie jest otwarty.");
+  };
+  if (ids.size() == 1) {
+    const QString plik = plik_pdf_zapisu(nazwa(ids[0]));
+    if (!plik.isEmpty()) zapisz(ids[0], plik);
+    return;
+  }
+  const QString katalog = wybierz_katalog();
+  if (katalog.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (const int64_t id : ids) zapisz(id, katalog + "/" + nazwa(id));
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace dira

@@ -1,0 +1,101 @@
+#include "correspondence/ui/ramki_korespondencji.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "common/ui/rejestr_ramek.h"
+#include "correspondence/operat.h"
+#include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/operat_frame.h"
+#include "model/operat_linki.h"
+#include "points/ui/punkty_frame.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/operat_zapis.h"
+
+namespace dira {
+
+ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno,
+                                                const std::filesystem::path& dir_user) {
+  ramki_korespondencji r;
+
+  auto ka = nowy_kontekst_rejestrow(okno, dir_user);
+  ka->ramki = &ramki;
+  Tadr_osoby_frame::uslugi ua;
+  ua.zaznaczone_dzialki = [&ramki]() -> std::vector<int64_t> {
+    auto* dz = ramki.znajdz<Tdzialki_frame>("fdzialki");
+    return dz ? dz->zaznaczone_id() : std::vector<int64_t>{};
+  };
+  ua.punkty_zakladki = [&ramki]() -> std::vector<std::string> {
+    std::vector<std::string> nr;
+    auto* p = ramki.znajdz<Tpunkty_frame>("fpkt");
+    if (!p) return nr;
+    for (const int64_t id : p->zaznaczone())
+      if (p->tt.locate("id", {id})) nr.push_back(p->tt.as_text("nr"));
+    return nr;
+  };
+  auto* fa = new Tadr_osoby_frame(ka, ua);
+  if (ramki.dodaj({.nazwa = "fadr_oso",
+                   .panel = "pnl_adr_oso",
+                   .widget = fa,
+                   .init =
+                       [ka, fa](kit::db::store& db) {
+                         ka->db = &db;
+                         fa->init();
+                       },
+                   .zamykanie =
+                       [ka, fa] {
+                         fa->close_frame();
+                         ka->db = nullptr;
+                         fa->init();
+                       }})) {
+    r.adresy = fa;
+    fa->init();
+  } else {
+    delete fa;
+  }
+
+  auto ko = nowy_kontekst_rejestrow(okno, dir_user);
+  ko->ramki = &ramki;
+  auto* fo = new Toperat_frame(ko);
+  if (!ramki.dodaj({.nazwa = "foperat",
+                    .panel = "tab_operat",
+                    .widget = fo,
+                    .init =
+                        [ko, fo](kit::db::store& db) {
+                          ko->db = &db;
+                          fo->init();
+                        },
+                    .zamykanie =
+                        [ko, fo] {
+                          fo->close_frame();
+                          ko->db = nullptr;
+                        }})) {
+    delete fo;
+    return r;
+  }
+  r.operat = fo;
+  fo->init();
+  // Outputs saved into the survey documentation go through this frame from now on.
+  auto& u = uslugi_operatu();
+  u.dialog = [fo](std::string_view proposed) -> std::optional<opis_dokumentu> {
+    Tdo_operatu_dlg dlg(fo);
+    dlg.ed_naz->setText(QString::fromStdString(std::string(proposed)));
+    dlg.ed_opis->setPlainText(QString::fromStdString(std::string(proposed)));
+    dlg.exec();
+    if (!dlg.ok) return std::nullopt;
+    return opis_dokumentu{dlg.ed_naz->text().toStdString(), dlg.ed_opis->toPlainText().toStdString()};
+  };
+  u.ostatni_sort = [ko]() -> std::optional<double> {
+    if (!ko->db || kolejnosc_operatu(*ko->db).empty()) return std::nullopt;
+    return nastepny_sort_operatu(*ko->db) - 10;
+  };
+  u.zapisz_plik = [fo](std::string_view f, std::string_view n, std::string_view o, double s, std::string_view t) {
+    return fo->zapisz_plik(QString::fromStdString(std::string(f)), QString::fromStdString(std::string(n)),
+                           QString::fromStdString(std::string(o)), s, QString::fromStdString(std::string(t)));
+  };
+  u.zaladuj_operat = [fo](int64_t id) { fo->zaladuj_operat(id); };
+  return r;
+}
+
+}  // namespace dira

@@ -1,0 +1,166 @@
+// The address list and the operat registered as the main window registers them, over a copy
+// of the county project: parties of a main parcel added through "Dodawanie osób" and shown in
+// their group, an edit stored at once and a refused store said; documents added, dropped into
+// place, deleted after the question, and an output of another part filed after the last one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <fstream>
+
+#include "common/konwersje.h"
+#include "common/ui/rejestr_ramek.h"
+#include "correspondence/operat.h"
+#include "correspondence/ui/adr_dialogi.h"
+#include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/operat_frame.h"
+#include "correspondence/ui/ramki_korespondencji.h"
+#include "exchange/projekt_powiatu.h"
+#include "kit/db/store.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
+#include "model/opcje.h"
+#include "model/operat_linki.h"
+#include "model/project_model.h"
+#include "registers/ui/dzialki_kontekst.h"
+
+namespace {
+
+using namespace dira;
+
+class Ramki : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* src = test::projekt_powiatu();
+    ASSERT_TRUE(src);
+    src->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
+    db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
+    sesja = std::make_unique<test::sesja_projektu>(db.get(), false);
+    opc_ustaw_projekt(db.get());
+    opc_wczytaj(opc_projekt);
+    opc_set_int(opc_projekt, "adr_oso_uklad", 1);
+    uslugi_operatu() = {};
+    r = dodaj_ramki_korespondencji(ramki, &okno, dir.path());
+    ASSERT_TRUE(r.adresy);
+    ASSERT_TRUE(r.operat);
+    for (auto* k : {&r.adresy->kontekst_ramki(), &r.operat->kontekst_ramki()}) {
+      k->pytanie = [this](const QString& t) {
+        pytania.push_back(t);
+        return true;
+      };
+      k->informacja = [this](const QString& t) { informacje.push_back(t); };
+      k->toast = [this](const QString& t) { toasty.push_back(t); };
+    }
+    ramki.init("fadr_oso", *db);
+    ramki.init("foperat", *db);
+  }
+  void TearDown() override {
+    ramki.zamykanie();
+    uslugi_operatu() = {};
+    opc_ustaw_projekt(nullptr);
+  }
+
+  test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db;
+  std::unique_ptr<test::sesja_projektu> sesja;
+  QWidget okno;
+  rejestr_ramek ramki{{.umiesc = [this](const std::string& panel, QWidget* w) {
+    w->setParent(&okno);
+    return panel == "pnl_adr_oso" || panel == "tab_operat";
+  }}};
+  ramki_korespondencji r;
+  std::vector<QString> pytania, informacje, toasty;
+};
+
+TEST_F(Ramki, PartiesOfAMainParcelAreShownInTheirGroupAndEditsAreStored) {
+  auto* f = r.adresy;
+  EXPECT_EQ(f->get_uklad_os(), 1);
+  Tadr_osoby_dod_dlg d(std::shared_ptr<kontekst_rejestrow>(&f->kontekst_ramki(), [](auto*) {}), 1, true, "",
+                       {.zaladuj_liste = [f] { f->zaladuj(); }}, &okno);
+  d.edit1->setText("215");
+  d.wstaw_z_dz(0);
+  EXPECT_TRUE(d.edit1->text().isEmpty());
+  d.edit1->setText("215");
+  d.wstaw_z_dz(0);
+  ASSERT_EQ(toasty.size(), 1u);
+  EXPECT_TRUE(toasty[0].startsWith("Działka główna ")) << toasty[0].toStdString();
+  EXPECT_TRUE(toasty[0].endsWith(" jest już na liście!"));
+  d.reject();
+
+  auto* g = f->cx_view_adr;
+  const int n = g->shown_count();
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(g->display_groups().size(), 1);
+  EXPECT_TRUE(g->display_groups()[0].endsWith(".215"));
+  // Numbered in the order shown.
+  const auto ids = f->sort_order(0, false);
+  ASSERT_EQ(static_cast<int>(ids.size()), n);
+  for (int i = 0; i < n; ++i) {
+    f->tadr.locate("id", {ids[static_cast<size_t>(i)]});
+    EXPECT_EQ(f->tadr.as_int("lp"), i + 1);
+  }
+  // An edit in the grid is stored at once.
+  auto* m = g->view()->model();
+  int kol = -1;
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString() == "Ulica") kol = c;
+  ASSERT_GE(kol, 0);
+  ASSERT_TRUE(m->setData(m->index(0, kol), "Polna 7"));
+  const auto z = db->execute_list("select count(*) from Adr where Ulica='Polna 7'");
+  EXPECT_EQ(var_int(z->rows[0][0]), 1);
+  // The project refusing the row: said, and the stored row unchanged.
+  db->execute("create trigger nie before update on Adr begin select raise(abort, 'nie'); end");
+  EXPECT_FALSE(m->setData(m->index(0, kol), "Leśna 1"));
+  ASSERT_EQ(informacje.size(), 1u);
+  EXPECT_EQ(informacje[0], "Nie udało się zapisać wiersza listy adresowej w projekcie.");
+  const auto l = db->execute_list("select count(*) from Adr where Ulica='Leśna 1'");
+  EXPECT_EQ(var_int(l->rows[0][0]), 0);
+  // A layout change with rows on the list is refused.
+  f->ustaw_uklad_listy(0);
+  EXPECT_EQ(informacje.back(), "Zmiana trybu działania jest możliwa tylko przy pustej liście adresowej");
+  EXPECT_EQ(f->get_uklad_os(), 1);
+}
+
+TEST_F(Ramki, DocumentsAreAddedDroppedIntoPlaceAndDeleted) {
+  auto* f = r.operat;
+  QStringList pliki;
+  for (const char* n : {"a.pdf", "b.pdf", "c.pdf"}) {
+    std::ofstream(dir / n, std::ios::binary) << "%PDF-1.4 " << n;
+    pliki << QString::fromStdString((dir / n).string());
+  }
+  f->wybierz_pliki = [&] { return pliki; };
+  f->mnu_dodClick();
+  auto* g = f->view_operat;
+  EXPECT_EQ(g->shown_count(), 3);
+  EXPECT_EQ(g->footer_text("nazwa"), "Liczba dokumentów: 3");
+  const auto ids = kolejnosc_operatu(*db);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(g->focused_key(), ids[2]);
+  // The last row dropped on the first lands above it.
+  Q_EMIT g->row_dropped(g->row_of(ids[2]), g->row_of(ids[0]));
+  EXPECT_EQ(kolejnosc_operatu(*db), (std::vector<int64_t>{ids[2], ids[0], ids[1]}));
+  EXPECT_EQ(g->display_text(g->display_order_rows()[0], "nazwa"), "c.pdf");
+
+  f->mnu_delClick();
+  EXPECT_EQ(toasty, std::vector<QString>{"Brak zaznaczonych dokumentów!"});
+  g->set_marked(ids[0], true);
+  f->mnu_delClick();
+  EXPECT_EQ(pytania.back(), "Na pewno usunąć dokumenty (1 szt.)?");
+  EXPECT_EQ(kolejnosc_operatu(*db), (std::vector<int64_t>{ids[2], ids[1]}));
+
+  // An output of another part is filed after the last document and shown.
+  uslugi_operatu().dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), "Wypis"}); };
+  std::ofstream(dir / "wypis.pdf", std::ios::binary) << "%PDF-1.4 wypis";
+  const int64_t nowy = plik_do_operatu((dir / "wypis.pdf").string(), "wypis.pdf");
+  ASSERT_GT(nowy, 0);
+  EXPECT_EQ(kolejnosc_operatu(*db).back(), nowy);
+  EXPECT_EQ(g->focused_key(), nowy);
+  EXPECT_EQ(g->footer_text("nazwa"), "Liczba dokumentów: 3");
+  // A file that cannot be read is said and leaves no document.
+  EXPECT_EQ(f->zapisz_plik(QString::fromStdString((dir / "brak.pdf").string()), "x", "x", 100, {}), 0);
+  EXPECT_EQ(informacje.back(), "Wystąpił błąd przy próbie otwarcia pliku. Być może jest on już otwarty w innym programie.");
+  EXPECT_EQ(kolejnosc_operatu(*db).size(), 3u);
+}
+
+}  // namespace
