@@ -1,6 +1,8 @@
 #include "correspondence/dodawanie_osob.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
@@ -10,6 +12,8 @@
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
+#include "kit/gis/shape.h"
+#include "model/geometria_obj.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
 #include "model/teryt.h"
@@ -70,6 +74,71 @@ std::optional<dzialka_adr> dzialka_adr_o_id(kit::db::store& db, int64_t id) {
   const auto rows = db.execute_list(std::string(select_dzialek) + " and (id=?)", {id});
   if (!rows || rows->rows.empty()) return std::nullopt;
   return z_wiersza(rows->rows.front());
+}
+
+namespace {
+
+std::unique_ptr<kit::gis::shape> ksztalt(kit::db::store& db, int64_t id) {
+  const auto r = db.retrieve("Obj", id, "id,X,Y");
+  return r ? obj_to_shp(*r) : nullptr;
+}
+
+std::vector<kit::gis::point> wierzcholki(const kit::gis::shape& s) {
+  std::vector<kit::gis::point> w;
+  for (int p = 0; p < s.part_count(); ++p)
+    for (int i = 0; i < s.part_size(p); ++i) w.push_back(s.get_point(p, i));
+  return w;
+}
+
+// A vertex and a point are one where they lie within a millimetre (coordinates of the register
+// are given to the centimetre).
+bool ten_sam(const kit::gis::point& a, const kit::gis::point& b) {
+  return std::abs(a.x - b.x) < 0.001 && std::abs(a.y - b.y) < 0.001;
+}
+
+}  // namespace
+
+std::vector<dzialka_adr> sasiednie_dzialki(kit::db::store& db, int64_t id, const std::vector<std::string>* punkty) {
+  std::vector<dzialka_adr> r;
+  const auto glowna = ksztalt(db, id);
+  if (!glowna) return r;
+  auto box = glowna->bounds();
+  box.xmin -= 1, box.ymin -= 1, box.xmax += 1, box.ymax += 1;
+  // The main parcel's vertices at which a listed boundary point stands.
+  std::vector<kit::gis::point> wspolne;
+  if (punkty) {
+    if (punkty->empty()) return r;
+    std::string lista;
+    kit::db::params p;
+    for (const auto& n : *punkty) {
+      lista += lista.empty() ? "?" : ",?";
+      p.push_back(n);
+    }
+    const auto pkt = db.execute_list(
+        "select id from obj where typ='EGB_PunktGraniczny' and jsonget(attr,'idPunktu') in (" + lista + ")", p);
+    const auto w = wierzcholki(*glowna);
+    if (pkt)
+      for (const auto& row : pkt->rows)
+        if (const auto s = ksztalt(db, var_int(row[0])); s && s->point_count() > 0)
+          for (const auto& v : w)
+            if (ten_sam(v, s->get_point(0, 0))) wspolne.push_back(v);
+    if (wspolne.empty()) return r;
+  }
+  const auto rows = db.execute_list(std::string(select_dzialek) + " and (id<>?) order by idd", {id});
+  if (!rows) return r;
+  for (const auto& row : rows->rows) {
+    auto d = z_wiersza(row);
+    const auto s = ksztalt(db, d.id);
+    if (!s || !s->bounds().meets(box) || !s->touches(*glowna)) continue;
+    if (punkty) {
+      bool jest = false;
+      for (const auto& v : wierzcholki(*s))
+        for (const auto& w : wspolne) jest = jest || ten_sam(v, w);
+      if (!jest) continue;
+    }
+    r.push_back(std::move(d));
+  }
+  return r;
 }
 
 std::vector<std::string> glowne_adr(kit::db::store& db) {

@@ -31,6 +31,12 @@ struct dzialka_adr {
 std::vector<dzialka_adr> dzialki_adr(kit::db::store& db, std::string_view numer, std::string_view idobr = {});
 std::optional<dzialka_adr> dzialka_adr_o_id(kit::db::store& db, int64_t id);
 
+/// The parcels bordering parcel `id` (a common boundary and no common interior), in the order
+/// of their identifiers. With `punkty`, only those meeting it at a vertex where a boundary point
+/// of that list (identifiers idPunktu) stands; an empty list keeps none.
+std::vector<dzialka_adr> sasiednie_dzialki(kit::db::store& db, int64_t id,
+                                           const std::vector<std::string>* punkty = nullptr);
+
 /// The main parcels of the list (distinct IDDG of Adr, as the grouping query gives them).
 std::vector<std::string> glowne_adr(kit::db::store& db);
 

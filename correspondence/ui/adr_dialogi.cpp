@@ -30,6 +30,7 @@
 #include "correspondence/punkty_listy.h"
 #include "correspondence/teksty.h"
 #include "kit/db/store.h"
+#include "kit/io/ini.h"
 #include "kit/json/iso8601.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
@@ -130,6 +131,26 @@ Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_rejestrow> k, in
   if (!iddg.isEmpty() && cx_sas->findText(iddg) >= 0) cx_sas->setCurrentIndex(cx_sas->findText(iddg));
   (glowna ? rb_typ_g : rb_typ_s)->setChecked(true);
 
+  auto* g_sas = new QGroupBox("Dodawanie działek sąsiednich:", this);
+  auto* sl = new QVBoxLayout(g_sas);
+  rb_dz_sas_none = new QRadioButton("nie dodawaj działek sąsiednich", g_sas);
+  rb_dz_sas_dod = new QRadioButton("dodaj działki sąsiednie na podstawie analizy przylegania", g_sas);
+  rb_dz_sas_pkt = new QRadioButton("dodaj działki sąsiednie na podstawie wspólnych punktów granicznych:", g_sas);
+  cx_only_zaz = new QCheckBox(
+      "przy dodawaniu działek sąsiednich uwzględnij tylko działki zaznaczone na liście działek", g_sas);
+  cx_only_zaz->setChecked(opc_get_bool(opc_serwer, "adr_sas_only_zaz", false));
+  btn_pkt = new QPushButton("Punkty ...", g_sas);
+  auto* pl = new QHBoxLayout;
+  pl->addWidget(rb_dz_sas_pkt);
+  pl->addWidget(btn_pkt);
+  pl->addStretch(1);
+  for (QWidget* w : {static_cast<QWidget*>(rb_dz_sas_none), static_cast<QWidget*>(rb_dz_sas_dod)}) sl->addWidget(w);
+  sl->addLayout(pl);
+  sl->addWidget(cx_only_zaz);
+  const int dz_sas = kit::io::ini_file::load(m_k->dir_user / "opcje.ini").read_int("Dod_Adr", "dz_sas", 0);
+  (dz_sas == 2 ? rb_dz_sas_pkt : dz_sas == 1 ? rb_dz_sas_dod : rb_dz_sas_none)->setChecked(true);
+  l->addWidget(g_sas);
+
   auto* g_op = new QGroupBox(this);
   auto* ol = new QVBoxLayout(g_op);
   auto pole = [&](const char* tekst, const char* opcja, bool def) {
@@ -154,9 +175,7 @@ Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_rejestrow> k, in
   l->addWidget(g_op);
 
   auto* dol = new QHBoxLayout;
-  btn_pkt = new QPushButton("Punkty ...", this);
   auto* zamknij = new QPushButton("Zamknij", this);
-  dol->addWidget(btn_pkt);
   dol->addStretch(1);
   dol->addWidget(zamknij);
   l->addLayout(dol);
@@ -180,6 +199,8 @@ Tadr_osoby_dod_dlg::~Tadr_osoby_dod_dlg() = default;
 
 void Tadr_osoby_dod_dlg::ustaw_help() {
   lbl_gwiazdka->setVisible(rb_typ_s->isChecked());
+  // Neighbours are added with a main parcel only.
+  for (auto* r : {rb_dz_sas_dod, rb_dz_sas_pkt}) r->setEnabled(rb_typ_g->isChecked());
   rb_typ_s->setEnabled(m_uklad != 1 || cx_sas->count() > 0);
 }
 
@@ -206,6 +227,27 @@ void Tadr_osoby_dod_dlg::dodaj(const dzialka_adr& d, bool glowna) {
     cx_sas->setCurrentIndex(cx_sas->count() - 1);
     ustaw_help();
   }
+}
+
+void Tadr_osoby_dod_dlg::dodaj_sasiednie(const dzialka_adr& glowna) {
+  std::optional<std::vector<std::string>> punkty;
+  if (rb_dz_sas_pkt->isChecked()) {
+    kit::mem::table tt;
+    wczytaj_punkty_listy(*m_k->db, "adr_osoby", tt);
+    punkty.emplace();
+    for (bool ok = tt.first(); ok && !tt.eof(); ok = tt.next()) punkty->push_back(tt.as_text("idd"));
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto sasiednie = sasiednie_dzialki(*m_k->db, glowna.id, punkty ? &*punkty : nullptr);
+  if (cx_only_zaz->isChecked()) {
+    const auto zaz = m_u.zaznaczone_dzialki ? m_u.zaznaczone_dzialki() : std::vector<int64_t>{};
+    std::erase_if(sasiednie, [&](const dzialka_adr& d) { return std::find(zaz.begin(), zaz.end(), d.id) == zaz.end(); });
+  }
+  // The neighbours go under the main parcel just added (in the flat layout under none).
+  const QString iddg = m_uklad == 1 ? q(glowna.idd) : QString("U");
+  if (m_uklad == 1) cx_sas->setCurrentText(iddg);
+  for (const auto& d : sasiednie) dodaj(d, false);
+  QApplication::restoreOverrideCursor();
 }
 
 void Tadr_osoby_dod_dlg::wstaw_z_dz(int64_t id) {
@@ -245,6 +287,7 @@ void Tadr_osoby_dod_dlg::wstaw_z_dz(int64_t id) {
     wybor = static_cast<size_t>(d.wybrana());
   }
   dodaj(dz[wybor], glowna);
+  if (glowna && (rb_dz_sas_dod->isChecked() || rb_dz_sas_pkt->isChecked())) dodaj_sasiednie(dz[wybor]);
   edit1->clear();
   if (id == 0 && m_u.zaladuj_liste) m_u.zaladuj_liste();
 }
@@ -275,8 +318,12 @@ void Tadr_osoby_dod_dlg::done(int r) {
         {"adr_kor", cx_adr_kor},     {"lacz", cx_lacz},               {"nr_obr", cx_nr_obr},
         {"adr_do_wys", cx_do_wysylki}, {"dopisz_dz", cx_dopisz_dz}, {"adr_brak_ulicy", cx_brak_ulicy}};
     for (const auto& [n, c] : pola) opc_set_bool(opc_serwer, n, c->isChecked());
+    opc_set_bool(opc_serwer, "adr_sas_only_zaz", cx_only_zaz->isChecked());
     opc_zapisz(opc_serwer);
     opc_wsad = false;
+    auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+    ini.write("Dod_Adr", "dz_sas", rb_dz_sas_pkt->isChecked() ? "2" : rb_dz_sas_dod->isChecked() ? "1" : "0");
+    ini.save(m_k->dir_user / "opcje.ini");
   }
   QDialog::done(r);
 }

@@ -72,6 +72,8 @@ class Tadr_osoby_dod_dlg : public QDialog {
   QRadioButton *rb_typ_g = nullptr, *rb_typ_s = nullptr;
   QComboBox* cx_sas = nullptr;
   QLabel* lbl_gwiazdka = nullptr;
+  QRadioButton *rb_dz_sas_none = nullptr, *rb_dz_sas_dod = nullptr, *rb_dz_sas_pkt = nullptr;
+  QCheckBox* cx_only_zaz = nullptr;
   QPushButton* btn_pkt = nullptr;
 
  protected:
@@ -80,6 +82,7 @@ class Tadr_osoby_dod_dlg : public QDialog {
  private:
   void ustaw_help();
   void dodaj(const dzialka_adr& d, bool glowna);
+  void dodaj_sasiednie(const dzialka_adr& glowna);
   std::shared_ptr<kontekst_rejestrow> m_k;
   int m_uklad;
   uslugi m_u;

@@ -90,9 +90,11 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
   });
   connect(view_operat, &kit::ui::grid_view::focused_row_changed, this, [this] { zaladuj_pdf(); });
   connect(view_operat, &kit::ui::grid_view::row_double_clicked, this, [this] { mnu_editClick(); });
-  cxpdf_1 = new kit::pdf::pdf_view(splitter);
+  m_miejsce_podgladu = new QWidget(splitter);
+  auto* ml = new QVBoxLayout(m_miejsce_podgladu);
+  ml->setContentsMargins(0, 0, 0, 0);
   splitter->addWidget(view_operat);
-  splitter->addWidget(cxpdf_1);
+  splitter->addWidget(m_miejsce_podgladu);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 1);
   l->addWidget(splitter, 1);
@@ -124,18 +126,31 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
 
 Toperat_frame::~Toperat_frame() = default;
 
+kit::pdf::pdf_view* Toperat_frame::cxpdf_1() {
+  if (!m_pdf) {
+    m_pdf = new kit::pdf::pdf_view(m_miejsce_podgladu);
+    m_miejsce_podgladu->layout()->addWidget(m_pdf);
+  }
+  return m_pdf;
+}
+
+void Toperat_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  zaladuj_pdf();
+}
+
 void Toperat_frame::init() {
   if (m_k->db) zaladuj_operat(0);
   else {
     toperat.close();
-    cxpdf_1->clear();
+    if (m_pdf) m_pdf->clear();
   }
 }
 
 void Toperat_frame::close_frame() {
   m_zajety = true;
   toperat.close();
-  cxpdf_1->clear();
+  if (m_pdf) m_pdf->clear();
   m_zajety = false;
 }
 
@@ -159,13 +174,13 @@ void Toperat_frame::zaladuj_operat(int64_t ii) {
 }
 
 void Toperat_frame::zaladuj_pdf() {
-  if (m_zajety) return;
-  cxpdf_1->clear();
+  if (m_zajety || !isVisible()) return;
+  cxpdf_1()->clear();
   const int64_t id = view_operat->focused_key();
   if (!m_k->db || id <= 0) return;
   const auto b = m_k->db->retrieve_blob("Dok", id, "Dok");
   if (!b || b->empty()) return;
-  cxpdf_1->load(QByteArray(reinterpret_cast<const char*>(b->data()), static_cast<qsizetype>(b->size())));
+  cxpdf_1()->load(QByteArray(reinterpret_cast<const char*>(b->data()), static_cast<qsizetype>(b->size())));
 }
 
 int64_t Toperat_frame::zapisz_plik(const QString& fn, const QString& naz, const QString& opis, double sort,

@@ -61,13 +61,20 @@ class Toperat_frame : public QWidget {
 
   kit::mem::table toperat;
   kit::ui::grid_view* view_operat = nullptr;
-  kit::pdf::pdf_view* cxpdf_1 = nullptr;
+  /// The preview, made when the tab first shows a document (the PDF engine keeps threads that
+  /// a run without a window need not start).
+  kit::pdf::pdf_view* cxpdf_1();
   QSplitter* splitter = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   std::shared_ptr<kontekst_rejestrow> m_k;
   std::unique_ptr<kit::ui::table_model> m_model;
   bool m_zajety = false;
+  QWidget* m_miejsce_podgladu = nullptr;
+  kit::pdf::pdf_view* m_pdf = nullptr;
 };
 
 }  // namespace dira

@@ -168,6 +168,35 @@ TEST(DodawanieOsob, APartyOfSeveralParcelsGetsThemInOneRow) {
   EXPECT_EQ(dodaj_osoby_dzialki(p.k, d, {.dopisz_dz = false}, false, true).nowe, static_cast<int>(przed));
 }
 
+TEST(DodawanieOsob, NeighboursByAdjacencyAndByListedBoundaryPoints) {
+  kopia p;
+  ASSERT_TRUE(p.db);
+  const auto g = dzialki_adr(*p.db, "215").at(0);
+  const auto sas = sasiednie_dzialki(*p.db, g.id);
+  ASSERT_FALSE(sas.empty());
+  for (const auto& s : sas) {
+    SCOPED_TRACE(s.idd);
+    EXPECT_NE(s.id, g.id);
+    // Bordering is mutual.
+    const auto wstecz = sasiednie_dzialki(*p.db, s.id);
+    EXPECT_TRUE(std::any_of(wstecz.begin(), wstecz.end(), [&](const dzialka_adr& d) { return d.id == g.id; }));
+  }
+  EXPECT_TRUE(std::is_sorted(sas.begin(), sas.end(), [](const auto& a, const auto& b) { return a.idd < b.idd; }));
+
+  // Every boundary point listed: the neighbours meeting the parcel at a point, a subset.
+  std::vector<std::string> wszystkie;
+  const auto punkty = p.db->execute_list("select jsonget(attr,'idPunktu') from obj where typ='EGB_PunktGraniczny'");
+  for (const auto& row : punkty->rows) wszystkie.push_back(var_txt(row[0]));
+  ASSERT_FALSE(wszystkie.empty());
+  const auto przez_punkty = sasiednie_dzialki(*p.db, g.id, &wszystkie);
+  EXPECT_FALSE(przez_punkty.empty());
+  for (const auto& s : przez_punkty)
+    EXPECT_TRUE(std::any_of(sas.begin(), sas.end(), [&](const dzialka_adr& d) { return d.id == s.id; })) << s.idd;
+  const std::vector<std::string> pusta, obca = {"nie_ma_takiego_punktu"};
+  EXPECT_TRUE(sasiednie_dzialki(*p.db, g.id, &pusta).empty());
+  EXPECT_TRUE(sasiednie_dzialki(*p.db, g.id, &obca).empty());
+}
+
 TEST(DodawanieOsob, AnAddressGivenAsItsNameIsTakenApart) {
   const struct {
     const char* nazwa;
