@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -25,6 +27,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/shape.h"
 #include "kit/io/files.h"
@@ -36,6 +39,7 @@
 #include "model/slowniki_uzytkownika.h"
 #include "model/zaznaczenia.h"
 #include "points/punkty_import.h"
+#include "points/punkty_import_txt.h"
 #include "points/punkty_operacje.h"
 #include "points/punkty_zapis.h"
 #include "points/punkty_zaznaczenia.h"
@@ -55,6 +59,25 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 constexpr const char* warstwa_dz = "EGB_DzialkaEwidencyjna";
 constexpr const char* filtr_zazpkt = "Pliki z zaznaczeniem punktów|*.zazpkt|Wszystkie pliki|*.*";
 constexpr const char* filtr_txt = "Pliki tekstowe|*.txt|Wszystkie pliki|*.*";
+constexpr const char* filtr_listy = "Pliki tekstowe i arkusze|*.txt *.csv *.xls *.xlsx|Wszystkie pliki|*.*";
+
+/// "Punkt o numerze … jest już w bazie. Nadpisać czy dołączyć?"; closing the box overwrites all.
+odpowiedz_numeru zapytaj_o_numer(QWidget* rodzic, const std::string& numer) {
+  QMessageBox m(QMessageBox::Question, "Import punktów",
+                "Punkt o numerze \"" + QString::fromStdString(numer) + "\" jest już w bazie. Nadpisać czy dołączyć?",
+                QMessageBox::NoButton, rodzic);
+  auto* nadpisz = m.addButton("Nadpisz", QMessageBox::AcceptRole);
+  auto* dolacz = m.addButton("Dołącz", QMessageBox::AcceptRole);
+  m.addButton("Nadpisz wszystkie", QMessageBox::AcceptRole);
+  auto* dolacz_wszystkie = m.addButton("Dołącz wszystkie", QMessageBox::AcceptRole);
+  m.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  m.exec();
+  const auto* b = m.clickedButton();
+  if (b == nadpisz) return odpowiedz_numeru::nadpisz;
+  if (b == dolacz) return odpowiedz_numeru::dolacz;
+  if (b == dolacz_wszystkie) return odpowiedz_numeru::dolacz_wszystkie;
+  return odpowiedz_numeru::nadpisz_wszystkie;
+}
 
 /// Hour-glass cursor for a scope.
 struct klepsydra {
@@ -223,7 +246,7 @@ void Tpunkty_frame::zbuduj_menu() {
   dodaj(pop_menu, "mnu_imp_pkt_dz_dodi", "Wczytaj punkty z zaznaczonych na mapie działek, obrębów, jednostek ewidencyjnych",
         [this] { imp_pkt_z_zaz_dz(true); });
   niedostepne(pop_menu, "mnu_imp_pkt_zal", "Wczytaj punkty załamań zaznaczonych na mapie obiektów");
-  niedostepne(pop_menu, "mnu_imp_txt", "Importuj z pliku tekstowego lub XLS");
+  dodaj(pop_menu, "mnu_imp_txt", "Importuj z pliku tekstowego lub XLS", [this] { mnu_imp_txtClick(); });
   pop_menu->addSeparator();
   dodaj(pop_menu, "mnu_exp_txt", "Eksportuj punkty do pliku tekstowego", [this] { mnu_exp_txtClick(); });
   pop_menu->addSeparator();
@@ -657,6 +680,28 @@ void Tpunkty_frame::importuj_punkty(const std::string& war_, const std::string& 
     return dira::importuj_punkty(projekt(), war, idpkt, data_imp);
   }();
   if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+  po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::mnu_imp_txtClick() {
+  if (!gotowa()) return;
+  const QString plik = m_k->plik_odczytu ? m_k->plik_odczytu(filtr_listy, ".txt") : QString();
+  if (plik.isEmpty()) return;
+  Tpkt_txt_import_dlg d(1, plik.toStdString(), m_k->dir_user, this);
+  d.setObjectName("Tpkt_txt_import_dlg");
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (d.result() != QDialog::Accepted) return;
+  data_imp = znacznik_czasu();
+  const auto pytaj = [this](const std::string& nr) {
+    return pytanie_numeru ? pytanie_numeru(nr) : zapytaj_o_numer(this, nr);
+  };
+  const auto w = [&] {
+    klepsydra k;
+    return importuj_punkty_txt(projekt(), d.tt, d.pkt_gr(), data_imp, pytaj);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+  if (w.graniczne > 0)
+    for (const char* war : {"EGB_PunktGraniczny", "RED_EGPGS", "RED_EGPGN"}) m_k->mapa.odswiez_warstwe(war);
   po_zmianie_punktow(true);
 }
 

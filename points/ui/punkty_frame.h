@@ -17,6 +17,7 @@
 
 #include "common/kontekst.h"
 #include "kit/memtable/table.h"
+#include "points/punkty_import_txt.h"
 #include "points/punkty_tabela.h"
 #include "points/punkty_zaznaczenia.h"
 #include "points/ui/punkty_dialogi.h"
@@ -86,6 +87,10 @@ class Tpunkty_frame : public QWidget {
   /// The imports of the register's boundary points and of another layer's points.
   void importuj_punkty(const std::string& war, const std::string& idpkt);
   void imp_pkt_z_zaz_dz(bool dodi);
+  /// "Importuj z pliku tekstowego lub XLS": a point list read by the table importer.
+  void mnu_imp_txtClick();
+  /// Answers "Punkt o numerze … jest już w bazie" (unset: the program's message box).
+  std::function<odpowiedz_numeru(const std::string& numer)> pytanie_numeru;
   void mnu_mnu_wczytaj_pkt_zazClick();
 
   // --- selections ---

@@ -14,6 +14,8 @@
 #include <QTableView>
 
 #include "common/konwersje.h"
+#include "common/ui/import_tabeli_dlg.h"
+#include "kit/io/codepage.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/ui/grid_view.h"
@@ -75,6 +77,13 @@ class Zakladka : public ::testing::Test {
   int64_t id_punktu(const std::string& nr) {
     const auto r = p.db().retrieve("Obj", "(typ='Punkty') and (jsonget(attr,'Numer')=?)", {nr}, "id");
     return r ? r->id : 0;
+  }
+  int ile(const std::string& where, const kit::db::params& par = {}) {
+    int n = 0;
+    auto c = p.db().fill_prepare("Obj", where, par, "id");
+    kit::db::record r;
+    while (c.fill_one(r)) ++n;
+    return n;
   }
   QString tekst(int64_t id, const char* pole) { return grid().display_text(grid().row_of(id), pole); }
 
@@ -225,6 +234,109 @@ TEST_F(Zakladka, a_saved_selection_loads_back_and_names_whole_numbers) {
   ASSERT_EQ(pytania.size(), 1u);
   EXPECT_EQ(pytania[0], "Usunąć punkty (0 szt.)");
   EXPECT_EQ(grid().shown_count(), 166);
+}
+
+// A point list read through "Importuj z pliku tekstowego lub XLS": the same list written in
+// Windows-1250 and in UTF-8 with a BOM gives the same points; a number the list holds already
+// is overwritten or added again as the user answers; a row without a number is a new point; a
+// row without coordinates is passed over; a stabilised point becomes a boundary point too.
+TEST_F(Zakladka, a_point_list_from_a_text_file_in_either_encoding) {
+  const std::string lista =
+      "Ł1 ZZZ 5792100,50 7478100,25 101,5 1 1 4 P.1432.2024.Żółć\n"
+      "D.143204_2.0033.1128 X 5792277,40 7478614,70\n"
+      " - 5792200 7478200\n"
+      "Ś2 - abc 7478000\n";
+  const auto zapisz = [&](const char* nazwa, kit::io::codepage cp) {
+    const auto b = kit::io::from_utf8(lista, cp);
+    test::write_file(p.folder() / nazwa, std::string(reinterpret_cast<const char*>(b.data()), b.size()));
+    return QString::fromStdString((p.folder() / nazwa).string());
+  };
+  const QString cp1250 = zapisz("lista1250.txt", kit::io::codepage::cp1250);
+  const QString bom = zapisz("lista_bom.txt", kit::io::codepage::utf8_bom);
+  ASSERT_NE(test::read_file(p.folder() / "lista1250.txt"), test::read_file(p.folder() / "lista_bom.txt"));
+  const int64_t stary = id_punktu("D.143204_2.0033.1128");
+  const auto stary_attr = var_txt(*p.db().one_field_value("Obj", "Attr", "id=?", {stary}));
+  odpowiedzi["Tpkt_txt_import_dlg"] = [](QDialog& d) {
+    EXPECT_EQ(dynamic_cast<Tpkt_txt_import_dlg&>(d).tt.record_count(), 4);
+    d.accept();
+  };
+  std::vector<std::string> pytane;
+  std::vector<odpowiedz_numeru> kolejne{odpowiedz_numeru::dolacz, odpowiedz_numeru::nadpisz_wszystkie};
+  f->pytanie_numeru = [&](const std::string& nr) {
+    pytane.push_back(nr);
+    const auto o = kolejne.front();
+    kolejne.erase(kolejne.begin());
+    return o;
+  };
+  const auto numer = [&](const std::string& nr) {
+    return ile("(typ='Punkty') and (jsonget(attr,'Numer')=?)", {nr});
+  };
+
+  plik = cp1250;
+  f->mnu_imp_txtClick();
+  EXPECT_EQ(pytane, std::vector<std::string>{"D.143204_2.0033.1128"});
+  EXPECT_EQ(grid().shown_count(), 166 + 3) << "\"Dołącz\" adds a second point of the number";
+  EXPECT_EQ(numer("D.143204_2.0033.1128"), 2);
+  EXPECT_EQ(var_txt(*p.db().one_field_value("Obj", "Attr", "id=?", {stary})), stary_attr);
+  const int64_t l1 = id_punktu("Ł1");
+  ASSERT_GT(l1, 0);
+  EXPECT_DOUBLE_EQ(tablica_obj(*p.db().retrieve("Obj", l1, "id,X"), "X")[2], 5792100.5);
+  EXPECT_EQ(tekst(l1, "y"), "7478100.25");
+  EXPECT_EQ(tekst(l1, "operat"), "P.1432.2024.Żółć");
+  const auto attr1250 = var_txt(*p.db().one_field_value("Obj", "Attr", "id=?", {l1}));
+  EXPECT_NE(attr1250.find("\"H\":\"101,500\""), std::string::npos);
+  EXPECT_EQ(ile("(typ='Punkty') and (ifnull(jsonget(attr,'Numer'),'')='')"), 1)
+      << "the row without a number";
+  EXPECT_EQ(numer("Ś2"), 0) << "no coordinates, no point";
+  // Stabilised: a boundary point of the register with the same number and symbol.
+  const auto g = p.db().retrieve("Obj", "(typ='EGB_PunktGraniczny') and (jsonget(attr,'idPunktu')=?)",
+                                 {std::string("Ł1")}, "id,Kod,Attr,GML_Id");
+  ASSERT_TRUE(g);
+  EXPECT_FALSE(var_txt((*g)["Kod"]).empty());
+  EXPECT_EQ(var_txt((*g)["Kod"]), var_txt(*p.db().one_field_value("Obj", "Kod", "id=?", {l1})));
+  EXPECT_NE(var_txt((*g)["Attr"]).find("\"rodzajStabilizacji\":\"4\""), std::string::npos);
+
+  // The same list in UTF-8 with a BOM: every numbered point is overwritten with the same values.
+  pytane.clear();
+  plik = bom;
+  f->mnu_imp_txtClick();
+  EXPECT_EQ(pytane, std::vector<std::string>{"Ł1"}) << "\"Nadpisz wszystkie\" asks no more";
+  EXPECT_EQ(numer("Ł1"), 1);
+  EXPECT_EQ(numer("D.143204_2.0033.1128"), 2);
+  EXPECT_EQ(grid().shown_count(), 166 + 4) << "only the row without a number is new";
+  auto bez_dat = [](std::string a) {
+    auto doc = kit::json::doc::parse(a);
+    auto r = doc->root();
+    r.remove("Data");
+    r.remove("Data_mod");
+    return doc->write();
+  };
+  EXPECT_EQ(bez_dat(var_txt(*p.db().one_field_value("Obj", "Attr", "id=?", {l1}))), bez_dat(attr1250));
+  EXPECT_EQ(tekst(l1, "operat"), "P.1432.2024.Żółć");
+  EXPECT_EQ(ile("(typ='EGB_PunktGraniczny') and (jsonget(attr,'idPunktu')=?)", {std::string("Ł1")}), 1)
+      << "an overwritten point makes no second boundary point";
+  EXPECT_TRUE(toasty.empty());
+}
+
+TEST_F(Zakladka, cancelling_the_point_list_window_adds_nothing) {
+  test::write_file(p.folder() / "lista.txt", "N1 5792100 7478100\nD.143204_2.0033.1128 5792277 7478614\n");
+  plik = QString::fromStdString((p.folder() / "lista.txt").string());
+  const int przed = ile("");
+  odpowiedzi["Tpkt_txt_import_dlg"] = [](QDialog& d) { d.reject(); };
+  bool pytano = false;
+  f->pytanie_numeru = [&](const std::string&) {
+    pytano = true;
+    return odpowiedz_numeru::nadpisz;
+  };
+  f->mnu_imp_txtClick();
+  EXPECT_EQ(ile(""), przed);
+  EXPECT_EQ(grid().shown_count(), 166);
+  EXPECT_FALSE(pytano);
+  // No file chosen: no window at all.
+  plik.clear();
+  odpowiedzi.clear();
+  f->mnu_imp_txtClick();
+  EXPECT_EQ(ile(""), przed);
 }
 
 }  // namespace
