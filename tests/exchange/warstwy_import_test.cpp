@@ -70,7 +70,7 @@ TEST(ImportWarstw, FilesMadeByOgr2ogrFromTheCountyComeBackWhole) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.plik);
     const auto plik = tmp / p.plik;
-    const auto r = kit::io::run(*ogr2ogr, {"-f", p.sterownik, plik.string(), gml.string(), p.warstwa},
+    const auto r = kit::io::run(*ogr2ogr, {"-f", p.sterownik, "-oo", "WRITE_GFS=NO", plik.string(), gml.string(), p.warstwa},
                                 std::chrono::minutes(2), true);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const int64_t w_pliku = obiekty_pliku(plik);

@@ -16,7 +16,7 @@ std::filesystem::path dane_gml(const std::string& p) { return test::shared_data(
 // Feature count per layer as ogrinfo -so reports it; empty when GDAL is not installed.
 std::map<std::string, int> liczby_ogr(const std::filesystem::path& plik) {
   std::map<std::string, int> out;
-  const std::string cmd = "ogrinfo -ro -so -al '" + plik.string() + "' 2>/dev/null";
+  const std::string cmd = "ogrinfo -ro -oo WRITE_GFS=NO -so -al '" + plik.string() + "' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   if (!p) return out;
   std::string wszystko;
