@@ -32,6 +32,7 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   u.ca = program.read("Serwer", "CA");
   if (!u.ca.empty() && std::filesystem::path(u.ca).is_relative()) u.ca = (dir_dane / u.ca).string();
   u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
+  u.pomoc = program.read("Program", "pomoc", u.pomoc);
   if (auto poczta = czytaj_ustawienia_poczty(program, dir_dane)) u.poczta = *poczta;
   u.serwer_pobierania = program.read("Pobieranie", "serwer");
 

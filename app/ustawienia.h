@@ -39,6 +39,8 @@ struct ustawienia_programu {
   bool wersja_mini = false;
   std::string serwer_pobierania;  ///< dirak5.ini [Pobieranie] serwer: the maker's download server ("" none)
   std::string proxy;
+  /// The maker's help pages (dirak5.ini [Program] pomoc); the help buttons open pages under it.
+  std::string pomoc = "https://dirak5.pl/pomoc/";
   std::string ip, port = "8080";  ///< the per-user project-data server; ip "" = lokalnie
   bool lokalnie() const { return ip.empty(); }
 };

@@ -7,9 +7,13 @@
 #include <utility>
 
 #include "common/geometria_plaska.h"
+#include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "kit/gis/topology.h"
+#include "map/etykiety.h"
+#include "model/archiwum.h"
 #include "model/geometria_obj.h"
+#include "model/kody_sieci.h"
 #include "model/rejestr.h"
 
 namespace dira {
@@ -170,6 +174,23 @@ std::vector<problem_topologii> analiza_punktow_na_liniach(gis::vector_layer* a, 
     }
   }
   return wynik;
+}
+
+int64_t zapisz_obszar(const kontekst& k, const std::string& typ, const gis::shape& ksztalt, int mapa) {
+  auto* db = k.Database;
+  if (!db) return 0;
+  auto r = db->new_record("Obj");
+  r["Typ"] = typ;
+  r["Attr"] = std::string("{}");
+  if (!shp_to_obj(ksztalt, r)) return 0;
+  r["Visible"] = true;
+  r["Style"] = int64_t{0};
+  kod_obj_ustal(r);
+  nowy_gml_id(k, r);
+  const int64_t id = db->add("Obj", r);
+  if (id <= 0) return 0;
+  redakcja_obj_odswiez(k, id, kit::to_text(r["Kod"]), mapa);
+  return id;
 }
 
 double tolerancja_z_opcji(const std::string& tekst) {

@@ -18,6 +18,8 @@ class store;
 
 namespace dira {
 
+struct kontekst;
+
 /// Kinds of a found problem (the row's `typ`).
 inline constexpr int typ_nakladanie = 0;  ///< two objects overlap
 inline constexpr int typ_dziura = 1;      ///< a hole the layer's objects enclose
@@ -52,6 +54,11 @@ std::vector<problem_topologii> analiza_nakladania(kit::gis::vector_layer* warstw
 std::vector<problem_topologii> analiza_punktow_na_liniach(kit::gis::vector_layer* a, kit::gis::vector_layer* b,
                                                           double tolerancja, int typ, const std::string& war,
                                                           kit::db::store* db);
+
+/// Stores a found area as a new object of layer `typ` on the main map: empty attributes, the
+/// geometry of `ksztalt`, its symbol code and a new GML identity, then its redaction on map
+/// `mapa`. The new row's id; 0 when there is no project or it refused the row.
+int64_t zapisz_obszar(const kontekst& k, const std::string& typ, const kit::gis::shape& ksztalt, int mapa);
 
 /// The project option that keeps the border comparison's tolerance, and its value when missing.
 inline constexpr const char* opcja_tolerancji = "ana_max_odl_pkt";

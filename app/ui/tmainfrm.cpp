@@ -40,6 +40,7 @@
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
+#include "topology/ui/analizy_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
@@ -317,6 +318,17 @@ void Tmainfrm::zbuduj_menu() {
                           },
                           [](const ustawienia_swd& u) { return mapa_redakcji_importu(u.bez_redakcji); },
                           [this](const wynik_swd& w) { po_imporcie_swd(w); }, q(m_konf.tytul)});
+
+  // The tools that work on the open project's map.
+  auto* narzedzia = menuBar()->addMenu("Narzędzia");
+  narzedzia->setObjectName("mnu_tools");
+  auto* topo = narzedzia->addMenu("Operacje topologiczne");
+  topo->setObjectName("mnu_topo");
+  dodaj_analizy_przylegania(
+      topo, {[] { return static_cast<const dira::kontekst&>(session()); },
+             [this] { return dynamic_cast<Tgis_frame*>(fgis()); },
+             [this](int64_t id) { ustaw_dane(static_cast<int32_t>(id), true); },
+             [](const QString& tekst, bool) { toast(tekst.toStdString()); }, q(m_konf.ustawienia.pomoc)});
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");
