@@ -114,10 +114,20 @@ indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_proj
 }
 
 bool indeksy_po_odczycie::odbuduj() {
+  // The sort of an index build holds as many pages as the cache beside the cache itself: a
+  // small cache keeps the build's memory flat, its sorter spilling to temporary files instead.
+  std::string cache;
+  {
+    auto s = m_c.prepare("PRAGMA cache_size");
+    if (s.valid() && s.step() == kit::db::step_result::row) cache = kit::to_text(s.column(0));
+  }
+  m_c.exec("PRAGMA cache_size=-" + std::to_string(k_pamiec_indeksowania_kib));
+  bool ok = true;
   for (const auto& sql : m_sql)
-    if (!m_c.exec(sql)) return false;
-  m_sql.clear();
-  return true;
+    if (!(ok = m_c.exec(sql))) break;
+  if (!cache.empty()) m_c.exec("PRAGMA cache_size=" + cache);
+  if (ok) m_sql.clear();
+  return ok;
 }
 
 tryb_wsadowy::tryb_wsadowy(kit::db::connection& c, bool lokalnie) : m_c(c), m_lokalnie(lokalnie) {

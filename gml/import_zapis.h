@@ -101,6 +101,9 @@ class indeksy_po_odczycie {
   std::vector<std::string> m_sql;
 };
 
+/// KiB of page cache (and so of sort memory) while the deferred indexes are built.
+inline constexpr int k_pamiec_indeksowania_kib = 16384;
+
 /// An import defers the indexes when the project holds fewer rows than the file's bytes divided
 /// by this (about the bytes of one feature): building them once then costs less than keeping
 /// them up to date while the file's rows go in.

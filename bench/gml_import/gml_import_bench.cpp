@@ -137,8 +137,17 @@ struct redakcja_wsadu : dira::mapa_importu {
   void odswiez_po_imporcie() override {}
 };
 
+// The peak resident memory so far (VmHWM), in KiB.
+long szczyt_teraz() {
+  std::ifstream in("/proc/self/status");
+  std::string linia;
+  while (std::getline(in, linia))
+    if (linia.starts_with("VmHWM:")) return std::atol(linia.c_str() + 6);
+  return 0;
+}
+
 // The batch run's import (label rules and redaction) in a child process of its own, so that its
-// peak resident memory is the import's alone.
+// peak resident memory is the import's alone; the peak so far is printed at every step.
 void BM_wsad_szczyt_pamieci(benchmark::State& state) {
   for (auto _ : state) {
     fs::create_directories(katalog());
@@ -154,7 +163,16 @@ void BM_wsad_szczyt_pamieci(benchmark::State& state) {
         dira::etykieta_obj_ustal({}, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
         r = {e.etykieta, e.size, e.kolor};
       };
-      const auto w = dira::import_gml_do_projektu(plik_duzy(), katalog(), "wsad", u);
+      dira::zdarzenia_importu z;
+      const auto t0 = zegar::now();
+      bool czytanie = false;
+      z.krok = [&](const std::string& t) {
+        const bool odczyt = t.starts_with("Odczyt pliku - obiekt");
+        if (!odczyt || !czytanie)
+          std::fprintf(stderr, "  %7.2f s  peak %4ld MiB  %s\n", teraz_minus(t0), szczyt_teraz() / 1024, t.c_str());
+        czytanie = odczyt;
+      };
+      const auto w = dira::import_gml_do_projektu(plik_duzy(), katalog(), "wsad", u, z);
       _exit(w.ok ? 0 : 1);
     }
     int status = 0;
