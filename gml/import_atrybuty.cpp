@@ -1,6 +1,7 @@
 #include "gml/import_atrybuty.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
@@ -83,20 +84,32 @@ std::string atrybuty_obiektu::txt(std::string_view nazwa) const {
 void atrybuty_obiektu::numeruj_2021(std::string_view klasa) {
   numeruj_bloki(m_czlony, klasa);
 
-  // Distinct names in order of first appearance; only the first 99 are counted.
-  std::unordered_map<std::string, int> ile;
-  std::vector<std::string> kolejnosc;
-  for (const auto& c : m_czlony) {
-    auto it = ile.find(c.nazwa);
-    if (it != ile.end()) {
-      ++it->second;
-    } else if (kolejnosc.size() < 99) {
-      ile.emplace(c.nazwa, 1);
-      kolejnosc.push_back(c.nazwa);
-    }
+  // Distinct names in order of first appearance; only the first 99 are counted. Found by
+  // sorting the members' positions by name (no copy of a name unless it repeats): most
+  // features repeat none.
+  std::vector<uint32_t> po_nazwie(m_czlony.size());
+  for (uint32_t i = 0; i < po_nazwie.size(); ++i) po_nazwie[i] = i;
+  std::stable_sort(po_nazwie.begin(), po_nazwie.end(),
+                   [&](uint32_t a, uint32_t b) { return m_czlony[a].nazwa < m_czlony[b].nazwa; });
+  struct grupa {
+    uint32_t pierwszy, ile;
+  };
+  std::vector<grupa> grupy;  // every distinct name: its first position and count
+  bool powtorzenie = false;
+  for (size_t i = 0; i < po_nazwie.size();) {
+    size_t j = i + 1;
+    while (j < po_nazwie.size() && m_czlony[po_nazwie[j]].nazwa == m_czlony[po_nazwie[i]].nazwa) ++j;
+    grupy.push_back({po_nazwie[i], static_cast<uint32_t>(j - i)});
+    powtorzenie = powtorzenie || j - i > 1;
+    i = j;
   }
+  if (!powtorzenie) return;
+  std::sort(grupy.begin(), grupy.end(), [](const grupa& a, const grupa& b) { return a.pierwszy < b.pierwszy; });
+  if (grupy.size() > 99) grupy.resize(99);
+  std::vector<std::string> kolejnosc;
+  for (const auto& g : grupy)
+    if (g.ile >= 2) kolejnosc.push_back(m_czlony[g.pierwszy].nazwa);
   for (const auto& nazwa : kolejnosc) {
-    if (ile[nazwa] < 2) continue;
     int n = 0;
     std::string laczone;
     for (auto& c : m_czlony) {

@@ -178,21 +178,25 @@ std::string zapis_importu::blad() const {
 
 bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) {
   if (!s.valid()) return false;
+  // Texts and arrays are bound without copies: the row and the arrays live past the step.
+  const kit::blob x = kit::db::encode(std::span<const double>(w.X)), y = kit::db::encode(std::span<const double>(w.Y));
   const int64_t teraz = kit::db::stamp_now();
   int i = 0;
   s.bind(++i, teraz);
   s.bind(++i, teraz);
-  s.bind(++i, tekst(w.typ));
+  s.bind_text_ref(++i, w.typ);
   s.bind(++i, w.visible);
   s.bind(++i, int64_t{0});
-  s.bind(++i, w.attr.empty() ? kit::value() : tekst(w.attr));
-  s.bind(++i, w.links.empty() ? kit::value() : tekst(w.links));
-  s.bind(++i, kit::db::encode(std::span<const double>(w.X)));
-  s.bind(++i, kit::db::encode(std::span<const double>(w.Y)));
-  s.bind(++i, tekst(w.gml_id));
-  s.bind(++i, tekst(w.kod));
-  s.bind(++i, tekst(w.etykieta));
-  s.bind(++i, tekst(w.ref));
+  if (w.attr.empty()) s.bind(++i, kit::value());
+  else s.bind_text_ref(++i, w.attr);
+  if (w.links.empty()) s.bind(++i, kit::value());
+  else s.bind_text_ref(++i, w.links);
+  s.bind_blob_ref(++i, x);
+  s.bind_blob_ref(++i, y);
+  s.bind_text_ref(++i, w.gml_id);
+  s.bind_text_ref(++i, w.kod);
+  s.bind_text_ref(++i, w.etykieta);
+  s.bind_text_ref(++i, w.ref);
   s.bind(++i, int64_t{w.kolor});
   s.bind(++i, w.angle);
   s.bind(++i, int64_t{w.align});

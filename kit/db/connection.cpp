@@ -28,6 +28,19 @@ statement::~statement() { sqlite3_finalize(m_stmt); }
 
 int statement::parameter_count() const { return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0; }
 
+bool statement::bind_text_ref(int index, std::string_view text) {
+  if (!m_stmt) return false;
+  return sqlite3_bind_text64(m_stmt, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC,
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool statement::bind_blob_ref(int index, std::span<const std::byte> bytes) {
+  if (!m_stmt) return false;
+  static const std::byte empty{};
+  return sqlite3_bind_blob64(m_stmt, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_STATIC) ==
+         SQLITE_OK;
+}
+
 bool statement::bind(int index, const value& v) {
   if (!m_stmt) return false;
   struct binder {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ class statement {
   bool bind(int index, const value& v);
   /// Binds values to parameters 1..n; false when the count differs or a bind fails.
   bool bind_all(const std::vector<value>& values);
+  /// Text or a blob bound without a copy: the bytes must stay alive and unchanged until the
+  /// statement is reset (bind, step, reset in one go, as a bulk insert does).
+  bool bind_text_ref(int index, std::string_view text);
+  bool bind_blob_ref(int index, std::span<const std::byte> bytes);
 
   // --- execution and result rows ---
   step_result step();
