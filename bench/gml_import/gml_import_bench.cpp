@@ -186,10 +186,11 @@ void BM_wsad_szczyt_pamieci(benchmark::State& state) {
   }
 }
 
+// The batch import first: its child starts from a parent that has not yet imported anything.
+BENCHMARK(BM_wsad_szczyt_pamieci)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expat)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_import_dira)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ogr2ogr_sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_wsad_szczyt_pamieci)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double mb(const fs::path& p) {
   std::error_code ec;
