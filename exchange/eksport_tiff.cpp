@@ -65,7 +65,8 @@ class bez_zaznaczen_i_krzyzykow {
 
 }  // namespace
 
-wynik_tiff eksportuj_tiff(gis::map& mapa, const std::filesystem::path& plik, const gis::extent& zakres, int dpi) {
+wynik_tiff eksportuj_tiff(gis::map& mapa, const std::filesystem::path& plik, const gis::extent& zakres, int dpi,
+                          const gis::raster_progress& postep) {
   wynik_tiff w;
   w.plik = plik;
   const auto r = rozmiar_tiff(zakres, dpi);
@@ -80,8 +81,13 @@ wynik_tiff eksportuj_tiff(gis::map& mapa, const std::filesystem::path& plik, con
     zadanie.height_px = r.wysokosc;
   {
     bez_zaznaczen_i_krzyzykow czysto(mapa);
-    if (!gis::export_geotiff(mapa, plik, zadanie, {.rgb = true, .lzw = true, .jpeg_quality = 90})) {
-      w.blad = blad_tiff::zapis;
+    bool przerwany = false;
+    const auto licz = [&](int64_t zrobione, int64_t wszystkie) {
+      przerwany = postep && !postep(zrobione, wszystkie);
+      return !przerwany;
+    };
+    if (!gis::export_geotiff(mapa, plik, zadanie, {.rgb = true, .lzw = true, .jpeg_quality = 90}, licz)) {
+      w.blad = przerwany ? blad_tiff::przerwany : blad_tiff::zapis;
       return w;
     }
   }

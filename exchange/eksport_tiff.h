@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/gis/export.h"
 #include "kit/gis/map.h"
 
 namespace dira {
@@ -23,6 +24,7 @@ enum class blad_tiff {
   brak,
   pusty_zakres,  ///< the extent has no width or height
   zapis,         ///< the file could not be written (plik)
+  przerwany,     ///< stopped by the caller; no file is left
 };
 
 struct wynik_tiff {
@@ -34,8 +36,9 @@ struct wynik_tiff {
 
 /// Draws the map over `zakres` into the file. The smaller of the two sizes is kept and the
 /// other follows from the extent (equal sizes keep the height), so the raster covers the extent
-/// exactly. The caller holds the map still (no render of a viewer runs meanwhile).
+/// exactly. The caller holds the map still (no render of a viewer runs meanwhile). `postep` is
+/// told the pixels done after each block; its false stops the export.
 wynik_tiff eksportuj_tiff(kit::gis::map& mapa, const std::filesystem::path& plik, const kit::gis::extent& zakres,
-                          int dpi);
+                          int dpi, const kit::gis::raster_progress& postep = {});
 
 }  // namespace dira

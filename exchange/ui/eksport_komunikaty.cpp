@@ -57,6 +57,7 @@ std::string msg_eksportu_tiff(const wynik_tiff& w) {
       return "Zapisano raster " + std::to_string(w.szerokosc) + " x " + std::to_string(w.wysokosc) + " pikseli.";
     case blad_tiff::pusty_zakres: return "Widoczny zakres mapy jest pusty.";
     case blad_tiff::zapis: return "Nie mogę zapisać pliku " + cudzyslow(w.plik) + ".";
+    case blad_tiff::przerwany: return "Przerwano - plik nie został zapisany.";
   }
   return {};
 }

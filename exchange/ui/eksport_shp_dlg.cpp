@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -370,13 +371,30 @@ bool Texp_tif_dlg::eksportuj(const fs::path& plik) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   BitBtn1->setEnabled(false);
   BitBtn2->setEnabled(false);
-  // No render of the viewer runs while the raster is drawn from the same layers.
+  // No render of the viewer runs while the raster is drawn from the same layers. A big raster
+  // takes long: its progress is shown and "Anuluj" stops it between two blocks.
   f->GIS->lock();
-  m_wynik = eksportuj_tiff(f->GIS->scene(), plik, zakres(), cx_dpi->value());
+  QProgressDialog pd("Eksport mapy do pliku " + QString::fromStdString(plik.filename().string()) + " ...", "Anuluj", 0,
+                     1000, this);
+  pd.setWindowTitle(m_k.tytul);
+  pd.setWindowModality(Qt::WindowModal);
+  pd.setMinimumDuration(500);
+  pd.setAutoClose(false);
+  pd.setAutoReset(false);
+  m_wynik = eksportuj_tiff(f->GIS->scene(), plik, zakres(), cx_dpi->value(), [&pd](int64_t zrobione, int64_t wszystkie) {
+    pd.setValue(wszystkie > 0 ? static_cast<int>(zrobione * 1000 / wszystkie) : 0);
+    QApplication::processEvents();
+    return !pd.wasCanceled();
+  });
+  pd.close();
   f->GIS->unlock();
   BitBtn1->setEnabled(true);
   BitBtn2->setEnabled(true);
   QApplication::restoreOverrideCursor();
+  if (m_wynik.blad == blad_tiff::przerwany) {
+    powiadom(m_k, msg_eksportu_tiff(m_wynik));
+    return false;
+  }
   if (!m_wynik.ok()) {
     pokaz(m_k, this, q(msg_eksportu_tiff(m_wynik)), true);
     return false;

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 
 #include "common/katalogi.h"
@@ -63,6 +64,8 @@ std::optional<QString> wybierz(const kontekst_warstw& k, const QString& tytul, c
   d.setWindowTitle(tytul);
   d.ustaw_warstwy(warstwy, false);
   d.btn_dodaj->setVisible(dodaj);
+  // Room for the long layer names of the schemas.
+  d.resize(std::max(d.width(), 460), std::max(d.height(), 480));
   if (d.exec() != QDialog::Accepted || !d.ok) return std::nullopt;
   const auto w = d.wybrane();
   if (w.isEmpty() || w.front().isEmpty()) return std::nullopt;

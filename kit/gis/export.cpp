@@ -110,58 +110,94 @@ bool export_png(const map& m, const fs::path& file, image_request r) {
   return img->convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(file.string()), "PNG", 0);
 }
 
-bool export_geotiff(const map& m, const fs::path& file, image_request r, geotiff_options o) {
+bool export_geotiff(const map& m, const fs::path& file, image_request r, geotiff_options o,
+                    const raster_progress& progress) {
   if (!usable(r)) return false;
   detail::gdal_init();
   std::error_code ec;
   fs::remove(file, ec);
-  QSize size = size_of(r);
+  const QSize size = size_of(r);
+  if (size.width() <= 0 || size.height() <= 0) return false;
   r.width_px = size.width();
   r.height_px = size.height();
-  auto img = render_image(m, r);
-  if (!img) return false;
-  QImage argb = img->convertToFormat(QImage::Format_ARGB32);
-  view_transform vt = export_view(r);
-  const int w = argb.width(), h = argb.height();
+  const view_transform vt = export_view(r);
+  const int w = size.width(), h = size.height();
   const int bands = o.rgb ? 3 : 4;
   detail::gdal_quiet quiet;
-  auto* mem = GetGDALDriverManager()->GetDriverByName("MEM");
-  std::unique_ptr<GDALDataset> ds(mem->Create("", w, h, bands, GDT_Byte, nullptr));
-  if (!ds) return false;
-  int band_map[4] = {1, 2, 3, 4};
-  std::vector<uint8_t> planes(static_cast<size_t>(w) * h * bands);
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      size_t i = static_cast<size_t>(y) * w + x, n = static_cast<size_t>(w) * h;
-      planes[i] = static_cast<uint8_t>(qRed(line[x]));
-      planes[n + i] = static_cast<uint8_t>(qGreen(line[x]));
-      planes[2 * n + i] = static_cast<uint8_t>(qBlue(line[x]));
-      if (bands == 4) planes[3 * n + i] = static_cast<uint8_t>(qAlpha(line[x]));
-    }
-  }
-  if (ds->RasterIO(GF_Write, 0, 0, w, h, planes.data(), w, h, GDT_Byte, bands, band_map, 0, 0, 0, nullptr) != CE_None)
+  auto* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+  if (!gtiff) return false;
+  // Tiled, so that each drawn block goes to the file as it is and no whole picture is held.
+  const std::string quality = "JPEG_QUALITY=" + std::to_string(o.jpeg_quality);
+  std::vector<const char*> opts{o.lzw ? "COMPRESS=LZW" : "COMPRESS=JPEG", "PHOTOMETRIC=RGB", "TILED=YES",
+                                "BLOCKXSIZE=512", "BLOCKYSIZE=512", "BIGTIFF=IF_SAFER"};
+  if (!o.lzw) opts.push_back(quality.c_str());
+  if (bands == 4) opts.push_back("ALPHA=YES");
+  opts.push_back(nullptr);
+  std::unique_ptr<GDALDataset> ds(
+      gtiff->Create(file.string().c_str(), w, h, bands, GDT_Byte, const_cast<char**>(opts.data())));
+  if (!ds) {
+    fs::remove(file, ec);
     return false;
-  if (bands == 4) ds->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
-  point tl = vt.to_map(QPointF(0, 0));
+  }
+  const point tl = vt.to_map(QPointF(0, 0));
   double gt[6] = {tl.x, 1 / vt.zoom, 0, tl.y, 0, -1 / vt.zoom};
   ds->SetGeoTransform(gt);
   if (m.cs())
     if (auto srs = detail::srs_of(m.cs()->epsg())) ds->SetSpatialRef(srs.get());
-  auto* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
-  if (!gtiff) return false;
-  std::string quality = "JPEG_QUALITY=" + std::to_string(o.jpeg_quality);
-  std::vector<const char*> opts{o.lzw ? "COMPRESS=LZW" : "COMPRESS=JPEG", "PHOTOMETRIC=RGB"};
-  if (!o.lzw) opts.push_back(quality.c_str());
-  if (bands == 4) opts.push_back("ALPHA=YES");
-  opts.push_back(nullptr);
-  std::unique_ptr<GDALDataset> out(gtiff->CreateCopy(file.string().c_str(), ds.get(), FALSE,
-                                                     const_cast<char**>(opts.data()), nullptr, nullptr));
-  if (!out) {
+  if (bands == 4) ds->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+
+  constexpr int blok = 1024;
+  int band_map[4] = {1, 2, 3, 4};
+  std::vector<uint8_t> planes;
+  const int64_t wszystkie = static_cast<int64_t>(w) * h;
+  int64_t zrobione = 0;
+  bool ok = true;
+  for (int y = 0; ok && y < h; y += blok) {
+    for (int x = 0; ok && x < w; x += blok) {
+      const int bw = std::min(blok, w - x), bh = std::min(blok, h - y);
+      QImage img(bw, bh, QImage::Format_ARGB32_Premultiplied);
+      if (img.isNull()) {
+        ok = false;
+        break;
+      }
+      img.setDotsPerMeterX(static_cast<int>(std::lround(vt.dpi / 0.0254)));
+      img.setDotsPerMeterY(static_cast<int>(std::lround(vt.dpi / 0.0254)));
+      img.fill(m.background);
+      {
+        // The block is the part of the whole picture at (x, y): the same view, moved.
+        QPainter p(&img);
+        p.translate(-x, -y);
+        render_scene(m, p, QRect(x, y, bw, bh), vt);
+      }
+      const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+      const size_t n = static_cast<size_t>(bw) * bh;
+      planes.resize(n * bands);
+      for (int yy = 0; yy < bh; ++yy) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(yy));
+        for (int xx = 0; xx < bw; ++xx) {
+          const size_t i = static_cast<size_t>(yy) * bw + xx;
+          planes[i] = static_cast<uint8_t>(qRed(line[xx]));
+          planes[n + i] = static_cast<uint8_t>(qGreen(line[xx]));
+          planes[2 * n + i] = static_cast<uint8_t>(qBlue(line[xx]));
+          if (bands == 4) planes[3 * n + i] = static_cast<uint8_t>(qAlpha(line[xx]));
+        }
+      }
+      ok = ds->RasterIO(GF_Write, x, y, bw, bh, planes.data(), bw, bh, GDT_Byte, bands, band_map, 0, 0, 0, nullptr) ==
+           CE_None;
+      zrobione += static_cast<int64_t>(bw) * bh;
+      if (ok && progress && !progress(zrobione, wszystkie)) ok = false;
+    }
+    // A finished band of blocks goes to the file, so the cache does not grow with the width.
+    if (ok) ds->FlushCache();
+  }
+  // Closing writes what the block cache still holds; a failure there is only told as the last error.
+  CPLErrorReset();
+  ds.reset();
+  ok = ok && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+  if (!ok) {
     fs::remove(file, ec);
     return false;
   }
-  out.reset();
   return fs::is_regular_file(file, ec);
 }
 

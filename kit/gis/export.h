@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "kit/gis/map.h"
@@ -54,8 +56,13 @@ std::optional<QImage> render_sheet(const map& m, const sheet_request& r);
 /// RGB PNG at zlib level 9. False (the file untouched) for an extent narrower than 0.001; else an
 /// existing file is deleted first.
 bool export_png(const map& m, const std::filesystem::path& file, image_request r);
+/// Told after each block of a GeoTIFF with the pixels done and all of them; false stops the export.
+using raster_progress = std::function<bool(int64_t done, int64_t total)>;
+
 /// GeoTIFF with the georeference and the map's coordinate system. One of width_px/height_px may be 0:
-/// it is derived from the extent's aspect.
-bool export_geotiff(const map& m, const std::filesystem::path& file, image_request r, geotiff_options o = {});
+/// it is derived from the extent's aspect. The picture is drawn and written block by block, so a
+/// raster of any size needs the memory of one block; a failed or stopped export leaves no file.
+bool export_geotiff(const map& m, const std::filesystem::path& file, image_request r, geotiff_options o = {},
+                    const raster_progress& progress = {});
 
 }  // namespace kit::gis

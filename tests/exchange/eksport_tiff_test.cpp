@@ -142,6 +142,12 @@ TEST(EksportTiff, TheCountyMapWithItsGeoreferenceWithoutSelectionAndCrosses) {
 
   EXPECT_EQ(eksportuj_tiff(mapa, dir / "nic.tif", {10, 10, 10, 10}, dpi).blad, blad_tiff::pusty_zakres);
   EXPECT_EQ(eksportuj_tiff(mapa, dir / "brak" / "x.tif", zakres, dpi).blad, blad_tiff::zapis);
+  // Stopped after its first block: no file, and the map as it was.
+  const auto przerwany = eksportuj_tiff(mapa, dir / "duzy.tif", zakres, 600, [](int64_t, int64_t) { return false; });
+  EXPECT_EQ(przerwany.blad, blad_tiff::przerwany);
+  EXPECT_FALSE(std::filesystem::exists(dir / "duzy.tif"));
+  EXPECT_TRUE(dzialki->get_shape(uid)->selected());
+  EXPECT_EQ(krzyzyki->params().at(0).marker.size.text(), "SIZE:600 twips");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <gdal_priv.h>
+
 #include "kit/gis/export.h"
 #include "kit/gis/sources.h"
 #include "kit/io/process.h"
@@ -104,6 +106,61 @@ TEST(map_export, picture_layers_lie_under_the_vector_layers) {
   ASSERT_TRUE(img);
   EXPECT_EQ(img->pixel(100, 50), qRgb(255, 0, 0));  // the parcel over the picture
   EXPECT_EQ(img->pixel(10, 10), qRgb(0, 160, 0));   // the picture around it
+}
+
+// A GeoTIFF is drawn and written in blocks: what crosses their edges (a slanted outline, a
+// thick line, a filled parcel) comes out pixel for pixel as in the picture drawn whole, the
+// progress reaches every pixel, and a stop leaves no file.
+TEST(map_export, geotiff_blocks_join_without_seams_and_a_stop_leaves_no_file) {
+  red_map r;
+  auto linie = std::make_unique<vector_layer>();
+  linie->name = "linie";
+  linie->params().at(0).line.color.set_text("ARGB:FF0000FF");
+  linie->params().at(0).line.width.set_text("SIZE:5 px");
+  linie->add_shape(*shape::from_wkt("LINESTRING(1000.3 2000.7,1199.1 2099.2,1010 2099)"));
+  r.m.add(std::move(linie));
+  const image_request req{{1000, 2000, 1200, 2100}, 2600, 0, 96};  // 2600 x 1300: three blocks wide, two high
+  temp_dir dir;
+  const fs::path tif = dir / "mapa.tif";
+  std::vector<std::pair<int64_t, int64_t>> postep;
+  ASSERT_TRUE(export_geotiff(r.m, tif, req, {}, [&](int64_t done, int64_t all) {
+    postep.push_back({done, all});
+    return true;
+  }));
+  ASSERT_EQ(postep.size(), 6u);
+  const int64_t wszystkie = 2600 * 1300;
+  EXPECT_EQ(postep.back().first, wszystkie);
+  EXPECT_EQ(postep.back().second, wszystkie);
+
+  const auto whole = render_image(r.m, req);
+  ASSERT_TRUE(whole);
+  const QImage ref = whole->convertToFormat(QImage::Format_RGB32);
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(static_cast<GDALDataset*>(GDALOpen(tif.c_str(), GA_ReadOnly)));
+  ASSERT_TRUE(ds);
+  ASSERT_EQ(ds->GetRasterXSize(), 2600);
+  ASSERT_EQ(ds->GetRasterYSize(), 1300);
+  std::vector<uint8_t> px(static_cast<size_t>(2600) * 1300 * 3);
+  int bands[3] = {1, 2, 3};
+  ASSERT_EQ(ds->RasterIO(GF_Read, 0, 0, 2600, 1300, px.data(), 2600, 1300, GDT_Byte, 3, bands, 0, 0, 0, nullptr),
+            CE_None);
+  const size_t n = static_cast<size_t>(2600) * 1300;
+  int rozne = 0, kolorowe = 0;
+  for (int y = 0; y < 1300; ++y)
+    for (int x = 0; x < 2600; ++x) {
+      const size_t i = static_cast<size_t>(y) * 2600 + x;
+      const QRgb c = ref.pixel(x, y);
+      rozne += px[i] != qRed(c) || px[n + i] != qGreen(c) || px[2 * n + i] != qBlue(c);
+      kolorowe += px[2 * n + i] == 255 && px[i] == 0;
+    }
+  EXPECT_EQ(rozne, 0);
+  EXPECT_GT(kolorowe, 1000) << "the blue line is drawn";
+  ds.reset();
+
+  int wywolania = 0;
+  EXPECT_FALSE(export_geotiff(r.m, tif, req, {}, [&](int64_t, int64_t) { return ++wywolania < 2; }));
+  EXPECT_EQ(wywolania, 2);
+  EXPECT_FALSE(fs::exists(tif));
 }
 
 }  // namespace
