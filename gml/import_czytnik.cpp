@@ -230,10 +230,16 @@ void czytnik::dopasuj_id_rcw() {
 
 void czytnik::text(std::string_view t) {
   if (zatrzymany() || !m_o) return;
-  std::string cut = obetnij_spacje(obetnij_crlf(t));
+  // Line breaks and tabs off both ends, then blanks (as obetnij_spacje(obetnij_crlf(t))),
+  // without copying a coordinate list twice.
+  std::string_view cut = t;
+  const auto lamanie = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
+  while (!cut.empty() && lamanie(cut.front())) cut.remove_prefix(1);
+  while (!cut.empty() && lamanie(cut.back())) cut.remove_suffix(1);
+  cut = kit::trim(cut, " ");
   if (cut.empty()) return;
   if (prezentacja_czytana()) return tekst_prezentacji(cut, t);
-  if (!m_start_grafika) return wartosc(m_sax_el_name, std::move(cut));
+  if (!m_start_grafika) return wartosc(m_sax_el_name, std::string(cut));
   if (m_sax_el_name == "posList" || m_sax_el_name == "pos") sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp));
 }
 
