@@ -124,6 +124,8 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
                           {"Termin", {"data", "godz", "miejsce"}},
                           {"Poczta", {"nr_nadania", "rez1", "status"}},
                           {"Inne", {"uwagi", "opis", "data_odbioru", "koresp"}}});
+  cx_view_adr->set_value_texts("typ_adr", {{"1", "główna"}, {"0", "sąsiednia"}, {"2", "inna"}});
+  cx_view_adr->set_value_texts("koresp", {{"true", "tak"}, {"false", "nie"}, {"1", "tak"}, {"0", "nie"}});
   cx_view_adr->show_find_panel(true, 300, "Szukaj ...");
   cx_view_adr->set_navigator_text("[RecordIndex] z [RecordCount]");
   for (const auto& [f, w] : {std::pair{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}})
@@ -190,7 +192,7 @@ void Tadr_osoby_frame::zaladuj() {
   tadr.before_post = nullptr;
   wstaw_lp();
   tadr.before_post = std::move(zapis);
-  cx_view_adr->set_group_field(get_uklad_os() == 1 ? "iddg" : "");
+  cx_view_adr->set_group_field(get_uklad_os() == 1 ? "iddg" : "", "Działka główna");
   if (biezacy) cx_view_adr->locate_key(biezacy);
 }
 
@@ -237,7 +239,7 @@ void Tadr_osoby_frame::ustaw_uklad() {
     mnu_dod_os->setText("Działka główna");
     mnu_dod_os->setToolTip("Dodaj osoby z działki głównej");
     mnu_dod_os_sas->setVisible(true);
-    cx_view_adr->set_group_field(tadr.active() ? "iddg" : "");
+    cx_view_adr->set_group_field(tadr.active() ? "iddg" : "", "Działka główna");
   } else if (u == 0) {
     mnu_dod_os->setText("Dodaj osoby");
     mnu_dod_os->setToolTip("Dodaj osoby z działek do listy adresowej");

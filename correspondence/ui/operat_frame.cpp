@@ -18,6 +18,8 @@
 
 #include "correspondence/operat.h"
 #include "kit/db/store.h"
+#include "kit/io/ini.h"
+#include "kit/json/iso8601.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
@@ -66,7 +68,7 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
   m_model = std::make_unique<kit::ui::table_model>(toperat);
   m_model->add_column({"nazwa", "Nazwa dokumentu", true, true});
   m_model->add_column({"opis", "Opis dokumentu (do spisu treści)", true, true});
-  m_model->add_column({"data", "Data dodania", true, true});
+  m_model->add_column({"data_dodania", "Data dodania", true, true});
   m_model->add_column({"rozmiar_kb", "Rozmiar w KB", true, true});
   m_model->add_column({"id", "", false, true});
   m_model->add_column({"sort", "Sortowanie", false, true});
@@ -136,6 +138,13 @@ kit::pdf::pdf_view* Toperat_frame::cxpdf_1() {
 
 void Toperat_frame::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  if (!m_szerokosc_ustawiona && width() > 200) {
+    // The grid's width as the user left it ([Split] operat of opcje.ini), else half the tab.
+    m_szerokosc_ustawiona = true;
+    int w = kit::io::ini_file::load(m_k->dir_user / "opcje.ini").read_int("Split", "operat", 0);
+    if (w < 100 || w > width() - 100) w = width() / 2;
+    splitter->setSizes({w, width() - w});
+  }
   zaladuj_pdf();
 }
 
@@ -149,6 +158,11 @@ void Toperat_frame::init() {
 
 void Toperat_frame::close_frame() {
   m_zajety = true;
+  if (m_szerokosc_ustawiona) {
+    auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+    ini.write("Split", "operat", std::to_string(splitter->sizes().value(0)));
+    ini.save(m_k->dir_user / "opcje.ini");
+  }
   toperat.close();
   if (m_pdf) m_pdf->clear();
   m_zajety = false;
@@ -162,8 +176,15 @@ void Toperat_frame::zaladuj_operat(int64_t ii) {
     // The size in KB the grid shows and sums beside the stored bytes.
     toperat.disable_controls();
     toperat.add_field({"rozmiar_kb", kit::mem::ftype::float64, 0});
+    toperat.add_field({"data_dodania", kit::mem::ftype::text, 10});
     for (bool ok = toperat.first(); ok && !toperat.eof(); ok = toperat.next()) {
       toperat.set("rozmiar_kb", std::round(static_cast<double>(toperat.as_int("rozmiar")) / 1024.0 * 1000) / 1000);
+      // The day as surveyors write it: dd.mm.yyyy.
+      const kit::value data = toperat.get("data");
+      if (const auto* d = std::get_if<kit::date_time>(&data); d && d->days > 100) {
+        const std::string iso = kit::json::format_iso8601(*d, kit::json::iso_form::date);
+        toperat.set("data_dodania", iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4));
+      }
       toperat.post();
     }
     toperat.enable_controls();

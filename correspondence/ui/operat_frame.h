@@ -73,6 +73,7 @@ class Toperat_frame : public QWidget {
   std::shared_ptr<kontekst_rejestrow> m_k;
   std::unique_ptr<kit::ui::table_model> m_model;
   bool m_zajety = false;
+  bool m_szerokosc_ustawiona = false;
   QWidget* m_miejsce_podgladu = nullptr;
   kit::pdf::pdf_view* m_pdf = nullptr;
 };

@@ -157,6 +157,18 @@ QVariant grid_view::proxy::data(const QModelIndex& index, int role) const {
       return c;
     }
   }
+  if (role == Qt::DisplayRole && index.isValid() && !m_grid.m_value_texts.empty() && m_grid.m_model) {
+    const int f = m_grid.m_model->field_of(index.column());
+    if (f >= 0) {
+      const QString name = QString::fromStdString(m_grid.m_model->source().field(f).name);
+      for (const auto& [field, texts] : m_grid.m_value_texts)
+        if (field.compare(name, Qt::CaseInsensitive) == 0) {
+          const QString v = QSortFilterProxyModel::data(index, Qt::EditRole).toString();
+          for (const auto& [value, text] : texts)
+            if (value == v) return text;
+        }
+    }
+  }
   return QSortFilterProxyModel::data(index, role);
 }
 
@@ -309,9 +321,10 @@ class grid_view::group_delegate : public QStyledItemDelegate {
     p->setFont(f);
     const int row = m_grid.m_proxy->mapToSource(index).row();
     const int gc = m_grid.field_column(m_grid.m_group_field);
-    const QString caption =
-        (gc >= 0 ? m_grid.m_model->headerData(gc, Qt::Horizontal).toString() : m_grid.m_group_field) + ": " +
-        m_grid.group_value(row);
+    const QString caption = (!m_grid.m_group_caption.isEmpty() ? m_grid.m_group_caption
+                             : gc >= 0 ? m_grid.m_model->headerData(gc, Qt::Horizontal).toString()
+                                       : m_grid.m_group_field) +
+                            ": " + m_grid.group_value(row);
     // Every cell draws the same text from the grid's left edge, clipped to itself.
     const int x0 = -m_grid.m_view->horizontalScrollBar()->value() + 4;
     p->drawText(QRect(x0, top.top(), 2000, top.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
@@ -920,6 +933,12 @@ int64_t grid_view::focused_key() const { return key_of(focused_row()); }
 QString grid_view::display_text(int source_row, const QString& field) const {
   if (!m_model) return {};
   const int c = field_column(field);
+  for (const auto& [f, texts] : m_value_texts)
+    if (c >= 0 && f.compare(field, Qt::CaseInsensitive) == 0) {
+      const QString v = m_model->index(source_row, c).data(Qt::EditRole).toString();
+      for (const auto& [value, text] : texts)
+        if (value == v) return text;
+    }
   if (c >= 0) return m_model->index(source_row, c).data(Qt::DisplayRole).toString();
   const int f = m_model->source().find_field(field.toStdString());
   return f < 0 ? QString() : QString::fromStdString(kit::to_text(m_model->source().cell(source_row, f)));
@@ -1090,8 +1109,9 @@ QString grid_view::group_value(int source_row) const {
   return QString::fromStdString(kit::to_text(m_model->source().cell(source_row, m_group_index)));
 }
 
-void grid_view::set_group_field(const QString& field) {
+void grid_view::set_group_field(const QString& field, const QString& caption) {
   m_group_field = field;
+  m_group_caption = caption;
   m_group_index = field.isEmpty() || !m_model ? -1 : m_model->source().find_field(field.toStdString());
   if (m_group_index >= 0 && m_proxy->sortColumn() < 0) {
     const int c = field_column(field);
@@ -1133,6 +1153,12 @@ void grid_view::toggle_group(const QString& value) {
 void grid_view::apply_group_rows() {
   const int h = m_header->defaultSectionSize();
   for (int p = 0; p < m_proxy->rowCount(); ++p) m_header->resizeSection(p, opens_group(p) ? 2 * h : h);
+}
+
+void grid_view::set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts) {
+  std::erase_if(m_value_texts, [&](const auto& v) { return v.first.compare(field, Qt::CaseInsensitive) == 0; });
+  m_value_texts.emplace_back(field, std::move(texts));
+  m_view->viewport()->update();
 }
 
 void grid_view::set_row_drag(bool on) {

@@ -166,7 +166,7 @@ class grid_view : public QWidget {
   /// Groups the rows by the field's values (always expanded): the rows sort by it first and
   /// each group opens with a caption band; a click on it in the row indicator marks or clears
   /// the group's rows. An empty field ends the grouping.
-  void set_group_field(const QString& field);
+  void set_group_field(const QString& field, const QString& caption = {});
   QString group_field() const { return m_group_field; }
   /// The group value of each group in display order.
   QStringList display_groups() const;
@@ -174,6 +174,8 @@ class grid_view : public QWidget {
   bool opens_group(int position) const;
   /// Marks (or clears, when all are marked) the shown rows of a group.
   void toggle_group(const QString& value);
+  /// Texts shown in place of a column's values (a code and its meaning); sorting keeps the values.
+  void set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts);
   /// Rows can be dragged onto other rows; a drop tells row_dropped (never onto itself).
   void set_row_drag(bool on);
 
@@ -283,6 +285,8 @@ class grid_view : public QWidget {
   std::vector<grid_band> m_bands;
   std::vector<grid_summary> m_summaries;
   QString m_group_field;
+  QString m_group_caption;  // before ": value"; the column's caption when empty
+  std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> m_value_texts;
   int m_group_index = -1;  // table field
   bool m_row_drag = false;
   int m_drag_row = -1;     // source row pressed

@@ -94,6 +94,10 @@ TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
   g.set_find_text("Adam");
   EXPECT_EQ(g.footer_text("nazwa"), "Liczba dokumentów: 1");
   EXPECT_EQ(g.footer_text("rozmiar"), QString("100") + QChar(0xA0) + "000,000");
+  // Texts shown in place of codes; the values stay for sorting and sums.
+  g.set_value_texts("grupa", {{"A", "pierwsza"}, {"B", "druga"}});
+  EXPECT_EQ(g.display_text(g.row_of(3), "grupa"), "druga");
+  EXPECT_EQ(g.display_text(g.row_of(2), "nazwa"), "Zofia");
   g.set_bands({{"Dokument", {"nazwa", "rozmiar"}}});
   g.show();
   QApplication::processEvents();
