@@ -195,7 +195,9 @@ bool przebieg::zapis_w_projekcie() {
   const auto rozmiar = static_cast<int64_t>(std::filesystem::file_size(m_plik, ec));
   const int64_t wiersze = pierwsza_liczba(m_db, "select count(*) from Obj");
   if (!ec && wiersze * k_bajty_na_wiersz < rozmiar) indeksy.emplace(m_db.db(), wiersze == 0);
+  std::optional<mala_pamiec_podreczna> pamiec(std::in_place, m_db.db(), k_pamiec_odczytu_kib);
   auto r = czytaj_obiekty(m_plik, m_db, c, {}, postep);
+  pamiec.reset();
   m_w.ile = r.ile;
   m_w.mpzp = r.mpzp;
   m_w.epsg = r.epsg;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gml/import_analiza.h"
+#include "gml/import_zapis.h"
 #include "import_fixture.h"
 
 namespace dira {
@@ -77,14 +78,24 @@ TEST(JedenPrzebieg, BledyDalszejCzesciPlikuZatrzymujaOdczyt) {
   }
 }
 
+// Progress by bytes; the small page cache of the reading and of the index build is the
+// connection's own again afterwards.
 TEST(JedenPrzebieg, PostepWedlugBajtowPliku) {
   test::projekt_testowy prj;
   const auto plik = prj.katalog() / "a.gml";
   test::write_file(plik, test::gml_2021(wypelnienie(3000)));
   std::vector<std::pair<int, int>> kroki;
+  std::vector<std::string> pamiec_podczas;
   zdarzenia_importu z;
-  z.postep = [&](int p, int m) { kroki.push_back({p, m}); };
+  z.postep = [&](int p, int m) {
+    kroki.push_back({p, m});
+    pamiec_podczas.push_back(prj.tekst("pragma cache_size"));
+  };
+  ASSERT_TRUE(prj.db().db().exec("pragma cache_size=1234"));
   ASSERT_TRUE(prj.importuj(plik, {}, z).ok);
+  EXPECT_EQ(prj.tekst("pragma cache_size"), "1234");
+  ASSERT_GE(pamiec_podczas.size(), 2u);
+  EXPECT_EQ(pamiec_podczas[1], "-" + std::to_string(k_pamiec_odczytu_kib));
   ASSERT_GE(kroki.size(), 3u);
   EXPECT_EQ(kroki.front(), std::make_pair(0, 1000));
   EXPECT_EQ(kroki.back(), std::make_pair(1000, 1000));
