@@ -37,6 +37,7 @@ struct ustawienia_programu {
   std::optional<kit::net::mail_settings> poczta;  ///< [Poczta]: the in-process server's password reminder
   std::optional<adres_serwera> serwer_rudivi, serwer_dodi;  ///< from serwer.ini beside the program (-rudivi 1)
   bool wersja_mini = false;
+  std::string strona;             ///< dirak5.ini [Strona] adres: the maker's web site ("" none)
   std::string serwer_pobierania;  ///< dirak5.ini [Pobieranie] serwer: the maker's download server ("" none)
   std::string proxy;
   /// The maker's help pages (dirak5.ini [Program] pomoc); the help buttons open pages under it.

@@ -25,4 +25,14 @@ QString wybierz_plik_gml(QWidget* parent) {
   return dialog.selectedFiles().first();
 }
 
+QStringList wybierz_pliki_gml(QWidget* parent) {
+  QFileDialog dialog(parent, {}, {}, "GML (*.gml)");
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setDefaultSuffix("gml");
+  podlacz_podpowiedz_gml(dialog);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
 }  // namespace dira

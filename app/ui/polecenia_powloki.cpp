@@ -1,6 +1,8 @@
 #include "app/ui/polecenia_powloki.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,11 +10,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/import_gml.h"
+#include "app/import_plikow.h"
 #include "app/informacje_projektu.h"
 #include "app/teryt_baza.h"
 #include "app/ui/informacje_dlg.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/opcje_dlg.h"
+#include "app/ui/otworz_gml.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ustawienia.h"
 #include "app/zapisz_jako.h"
@@ -41,6 +46,13 @@ void przesun_prace(Tmainfrm& okno, bool pierwsza) {
     }
 }
 }  // namespace
+
+std::string adres_nowosci(const std::string& strona) {
+  std::string s = strona;
+  while (!s.empty() && (s.back() == '/' || s.back() == ' ')) s.pop_back();
+  if (!s.starts_with("https://") && !s.starts_with("http://")) return {};
+  return s + "/nowosci";
+}
 
 bool zapisz_jako(Tmainfrm& okno, const std::filesystem::path& cel, const interfejs_zapisu& ui) {
   const auto potwierdz = ui.potwierdz ? ui.potwierdz : [&okno](const std::string& pytanie) {
@@ -79,6 +91,48 @@ bool zapisz_pozycje(Tmainfrm& okno) {
   const bool max = okno.isMaximized();
   const QRect g = max ? okno.normalGeometry() : okno.geometry();
   return zapisz_pozycje_okna(okno.dir_user(), {max ? -1 : g.left(), g.top(), g.height(), g.width()});
+}
+
+void dodaj_import_gml(Tmainfrm& okno, QMenu* plik) {
+  plik->addAction("Importuj GML (EGiB, BDOT, GESUT, PZP)", &okno, [&okno] {
+        if (!okno.proj().Database()) {
+          okno.msg_brak_proj();
+          return;
+        }
+        std::vector<std::filesystem::path> pliki;
+        for (const QString& p : wybierz_pliki_gml(&okno)) pliki.emplace_back(p.toStdString());
+        interfejs_importu ui;
+        ui.potwierdz = [&okno](const std::string& pytanie) {
+          return QMessageBox::question(&okno, okno.windowTitle(), q(pytanie)) == QMessageBox::Yes;
+        };
+        ui.po_imporcie = [&okno] {
+          mapa_po_imporcie(okno.fgis(), okno.proj().Database(), false);
+          okno.init_framy();
+        };
+        kroki_importu_plikow k;
+        k.importuj = [&](const std::filesystem::path& p) { wczytaj_gml(okno.proj(), {p, false, false, false, false}, ui); };
+        k.dostepny = [&okno](const std::filesystem::path& p) {
+          if (plik_dostepny(p)) return true;
+          QMessageBox::warning(&okno, okno.windowTitle(), q(msg_brak_dostepu_do_pliku(p)));
+          return false;
+        };
+        k.toast = [](const std::string& t) { toast(t); };
+        importuj_pliki(pliki, k);
+        okno.ustaw_caption_programu();
+      })
+      ->setObjectName("mnu_import_gml");
+}
+
+void dodaj_pomoc(Tmainfrm& okno, QMenuBar* pasek) {
+  auto* pomoc = pasek->addMenu("Pomoc");
+  pomoc->setObjectName("mnu_pomoc");
+  const std::string strona = okno.ustawienia().strona;
+  auto* a = pomoc->addAction("Informacje o aktualizacjach", &okno, [strona] {
+    QDesktopServices::openUrl(QUrl(q(adres_nowosci(strona))));
+  });
+  a->setObjectName("mnu_info_o_akt");
+  // Without the maker's site in the settings there is no page to open.
+  a->setEnabled(!adres_nowosci(strona).empty());
 }
 
 void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik) {

@@ -17,6 +17,10 @@ namespace dira {
 class Tmainfrm;
 
 void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik);
+/// "Importuj GML (EGiB, BDOT, GESUT, PZP)": chosen files into the open project.
+void dodaj_import_gml(Tmainfrm& okno, QMenu* plik);
+/// "Pomoc" with "Informacje o aktualizacjach" (the maker's news page in the web browser).
+void dodaj_pomoc(Tmainfrm& okno, QMenuBar* pasek);
 void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok);
 void dodaj_informacje_i_opcje(Tmainfrm& okno, QMenuBar* pasek);
 
@@ -36,6 +40,10 @@ bool zapisz_pozycje(Tmainfrm& okno);
 void mnu_info_o_proj(Tmainfrm& okno);
 /// "Opcje": the options dialog and what the window follows after it.
 void mnu_opcje(Tmainfrm& okno);
+
+/// The maker's news page: the site of dirak5.ini [Strona] adres + "/nowosci"; "" without a
+/// site or for one that is no http(s) address.
+std::string adres_nowosci(const std::string& strona);
 
 /// "Zmiana hasła" is offered to a main account; a sub-account's password is set by its main
 /// account.

@@ -281,6 +281,7 @@ void Tmainfrm::zbuduj_menu() {
   connect(m_ostatnie, &QMenu::aboutToShow, this, &Tmainfrm::odbuduj_ostatnie);
   plik->addAction("Otwórz plik GML (EGiB, BDOT, GESUT, PZP) bez zakładania projektu", QKeySequence("Ctrl+G"), this,
                   &Tmainfrm::mnu_open_gmlClick);
+  dodaj_import_gml(*this, plik);
   dodaj_zapisz_jako(*this, plik);
   plik->addSeparator();
   plik->addAction("Zakończ", this, [this] { close(); });
@@ -344,6 +345,7 @@ void Tmainfrm::zbuduj_menu() {
   widok->addAction("Przywróć domyślne ustawienie okien", this, &Tmainfrm::mnu_oknadefaultClick);
   dodaj_polecenia_widoku(*this, widok);
   dodaj_informacje_i_opcje(*this, menuBar());
+  dodaj_pomoc(*this, menuBar());
 
   auto* konto = menuBar()->addMenu("Moje konto");
   konto->setObjectName("mnu_konto2");

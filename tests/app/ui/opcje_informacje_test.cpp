@@ -293,3 +293,20 @@ TEST_F(Dialogi, ChangingThePasswordIsOfferedToAMainAccountOnly) {
 
 }  // namespace
 }  // namespace dira
+
+namespace dira {
+namespace {
+
+TEST(PomocMenu, TheNewsPageIsOnTheMakersSiteOnly) {
+  const struct {
+    const char *strona, *adres;
+  } przypadki[] = {{"", ""},
+                   {"https://example.pl", "https://example.pl/nowosci"},
+                   {"https://example.pl/ ", "https://example.pl/nowosci"},
+                   {"file:///etc/passwd", ""},
+                   {"example.pl", ""}};
+  for (const auto& p : przypadki) EXPECT_EQ(adres_nowosci(p.strona), p.adres) << p.strona;
+}
+
+}  // namespace
+}  // namespace dira

@@ -1,0 +1,20 @@
+#include "app/import_plikow.h"
+
+namespace dira {
+
+int importuj_pliki(const std::vector<std::filesystem::path>& pliki, const kroki_importu_plikow& k) {
+  int ile = 0;
+  for (const auto& plik : pliki) {
+    std::error_code ec;
+    if (!std::filesystem::exists(plik, ec)) {
+      if (k.toast) k.toast("BRAK pliku: " + plik.filename().string());
+      continue;
+    }
+    if (k.dostepny && !k.dostepny(plik)) continue;
+    k.importuj(plik);
+    ++ile;
+  }
+  return ile;
+}
+
+}  // namespace dira
