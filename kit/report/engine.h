@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/report/dataset.h"
@@ -73,6 +75,12 @@ class prepared_document {
   void paint_page(int page, QPainter& p, const QRectF& target) const;
   /// Every text of the document, page by page (for tests and searches).
   QStringList texts() const;
+  /// The pages as UTF-8 JSON (pictures as PNG in base64); load gives back the same pages,
+  /// edits included.
+  std::string save() const;
+  static kit::result<prepared_document> load(std::string_view json);
+  /// Appends the pages of another document (each keeps its own size).
+  void append(const prepared_document& other);
 
  private:
   friend class engine;

@@ -1,11 +1,18 @@
 #pragma once
 // Outputs of a prepared document: PDF through QPdfWriter (fonts embedded as subsets, so Polish
-// letters survive on any reader). Printing is in ui/preview.h.
+// letters survive on any reader); pictures of pages (PNG, JPEG, TIFF); a workbook whose cells
+// follow the edges of the page's texts (XLSX); the texts row by row (CSV, plain text); HTML;
+// ODT; and DOCX, RTF and legacy XLS converted from ODT or XLSX by LibreOffice when installed.
+// None of them shows a dialog. Printing is in ui/preview.h.
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <vector>
+
+#include <QImage>
 
 #include "kit/report/engine.h"
 
@@ -19,5 +26,50 @@ struct pdf_options {
 
 bool export_pdf(const prepared_document& doc, const std::filesystem::path& file, const pdf_options& o = {});
 std::optional<QByteArray> export_pdf(const prepared_document& doc, const pdf_options& o = {});
+
+enum class image_format { png, jpeg, tiff };
+struct image_options {
+  image_format format = image_format::png;
+  QString pages;  ///< "1", "1-3", "1,3-4"; empty = all
+  int dpi = 300;
+  bool crop_to_content = false;  ///< trims the white margin around what is drawn
+  /// Each page its own file (name_1.png, name_2.png ...; a single page keeps the name);
+  /// otherwise the pages one below the other in one picture.
+  bool separate_files = true;
+  int jpeg_quality = 90;
+};
+/// The 0-based pages a range text names, in order, within the document's count; nothing for
+/// a text that is no range.
+std::optional<std::vector<int>> page_range(const QString& text, int page_count);
+/// The files written, in page order; empty when nothing could be written.
+std::vector<std::filesystem::path> export_images(const prepared_document& doc, const std::filesystem::path& file,
+                                                 const image_options& o = {});
+/// One page as a picture at the resolution (the dpi is stored in the picture).
+QImage page_image(const prepared_document& doc, int page, int dpi);
+
+/// A worksheet whose columns and rows are cut at the edges of the texts, each text in the cell
+/// of its top-left corner merged over the cells it covers, pictures placed over the cells;
+/// with page_breaks a page break after each page.
+bool export_xlsx(const prepared_document& doc, const std::filesystem::path& file, bool page_breaks = true);
+/// Texts in rows (those beginning at one height), left to right, fields separated by sep and
+/// quoted when needed; a blank line between pages. UTF-8.
+bool export_csv(const prepared_document& doc, const std::filesystem::path& file, char sep = ';');
+/// The same rows as text placed at their columns (2 mm a character); pages separated by a
+/// form feed. UTF-8.
+bool export_text(const prepared_document& doc, const std::filesystem::path& file);
+/// Every page as a block of absolutely placed texts, lines and pictures (embedded) in mm.
+bool export_html(const prepared_document& doc, const std::filesystem::path& file);
+/// An OpenDocument text: per page its rows as paragraphs (texts of a row separated by tabs,
+/// with their font), pictures in their row, a page break between pages.
+bool export_odt(const prepared_document& doc, const std::filesystem::path& file);
+
+enum class office_format { docx, rtf, xls };
+/// DOCX and RTF from the ODT, XLS from the XLSX, converted by `soffice --headless` started with
+/// an argument vector and its own profile folder, killed after the time-out. False when
+/// LibreOffice is not installed or the conversion failed (no file is left then).
+bool export_office(const prepared_document& doc, const std::filesystem::path& file, office_format f,
+                   std::chrono::seconds timeout = std::chrono::seconds(180));
+/// Whether LibreOffice can be started for export_office.
+bool office_available();
 
 }  // namespace kit::report

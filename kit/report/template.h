@@ -127,6 +127,8 @@ class report_template {
   /// <option key=...> values; the last one of a key wins.
   std::map<std::string, std::string> options() const;
   void set_option(const std::string& key, const std::string& value);
+  /// Every <option> in file order, repeated keys included.
+  const std::vector<std::pair<std::string, std::string>>& option_list() const { return m_options; }
   /// Every object, bands included, in file order.
   std::vector<object_ref> objects() const;
   report_object* find(QStringView name);

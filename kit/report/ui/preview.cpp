@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -68,6 +70,14 @@ class page_view : public QWidget {
   QColor background = QColor(0x80, 0x80, 0x80);
 
  protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (!m_owner.editable()) return;
+    prepared_item* it = m_owner.item_at(e->position());
+    if (!it) return;
+    bool ok = false;
+    const QString t = QInputDialog::getMultiLineText(this, "Edycja tekstu", "Tekst:", it->text, &ok);
+    if (ok) m_owner.edit_item(*it, t);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), background);
@@ -194,6 +204,24 @@ bool preview::export_pdf_dialog() {
     return false;
   }
   return true;
+}
+
+prepared_item* preview::item_at(QPointF view_px) {
+  if (!m_doc) return nullptr;
+  prepared_page* pg = m_doc->page(m_page);
+  if (!pg) return nullptr;
+  const double k = m_zoom * screen_px_per_mm;
+  const QPointF mm((view_px.x() - page_margin_px) / k, (view_px.y() - page_margin_px) / k);
+  // The topmost (last drawn) text under the point.
+  for (auto it = pg->items.rbegin(); it != pg->items.rend(); ++it)
+    if (it->kind == object_kind::text && it->rect_mm.contains(mm)) return &*it;
+  return nullptr;
+}
+
+void preview::edit_item(prepared_item& item, const QString& text) {
+  item.text = text;
+  m_view->update();
+  Q_EMIT document_edited();
 }
 
 void preview::refresh() {

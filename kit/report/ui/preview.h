@@ -45,6 +45,14 @@ class preview : public QWidget {
   void lock();
   void unlock();
   void set_background(QColor c);
+  /// With editing on, a double click on a text of the page asks for its new text, which the
+  /// prepared page keeps (saving, printing and exports show it).
+  void set_editable(bool on) { m_editable = on; }
+  bool editable() const { return m_editable; }
+  /// The text item under a point of the page view (pixels of the view); nullptr for none.
+  prepared_item* item_at(QPointF view_px);
+  /// Changes the text of an item of the current page and repaints.
+  void edit_item(prepared_item& item, const QString& text);
   /// A caller's button on the toolbar.
   QAction* add_toolbar_action(const QString& caption);
   /// The file name the export menu proposes (made safe for a file name).
@@ -60,6 +68,8 @@ class preview : public QWidget {
   void page_changed(int page);
   /// After a failed export (the file could not be written).
   void export_failed(const QString& file);
+  /// After a text of the document was changed in the preview.
+  void document_edited();
 
  private:
   void refresh();
@@ -67,6 +77,7 @@ class preview : public QWidget {
   int m_page = 0;
   double m_zoom = 1.0;  ///< screen pixels per mm ÷ (96 / 25.4)
   int m_locked = 0;
+  bool m_editable = false;
   QString m_export_name = QStringLiteral("raport");
   std::filesystem::path m_export_dir;
   QToolBar* m_bar = nullptr;

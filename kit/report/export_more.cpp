@@ -1,0 +1,599 @@
+// Exports of a prepared document other than PDF. Pages are drawn by the same painter code as
+// the preview; the table-like outputs read the texts of a page in rows.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QTextImageFormat>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <xlsxwriter.h>
+
+#include "kit/io/process.h"
+#include "kit/report/export.h"
+
+namespace kit::report {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString plain(const prepared_item& it) {
+  if (!it.html) return it.text;
+  QTextDocument d;
+  d.setHtml(QString(it.text).replace('\n', "<br>"));
+  return d.toPlainText();
+}
+
+bool write_file(const fs::path& file, const QByteArray& bytes) {
+  QFile f(QString::fromStdString(file.string()));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(bytes) == bytes.size() && f.flush();
+}
+
+/// The texts of a page in rows: a text joins the row whose first text begins within 1.5 mm of
+/// its top; rows top to bottom, texts left to right. Empty texts are left out.
+std::vector<std::vector<const prepared_item*>> rows_of(const prepared_page& pg) {
+  std::vector<const prepared_item*> texts;
+  for (const auto& it : pg.items)
+    if (it.kind == object_kind::text && !plain(it).trimmed().isEmpty()) texts.push_back(&it);
+  std::stable_sort(texts.begin(), texts.end(), [](auto* a, auto* b) { return a->rect_mm.top() < b->rect_mm.top(); });
+  std::vector<std::vector<const prepared_item*>> rows;
+  double row_top = -1e9;
+  for (auto* t : texts) {
+    if (rows.empty() || t->rect_mm.top() > row_top + 1.5) {
+      rows.emplace_back();
+      row_top = t->rect_mm.top();
+    }
+    rows.back().push_back(t);
+  }
+  for (auto& r : rows)
+    std::stable_sort(r.begin(), r.end(), [](auto* a, auto* b) { return a->rect_mm.left() < b->rect_mm.left(); });
+  return rows;
+}
+
+// --- TIFF: Qt has no writer here, and a baseline RGB file is short to write ---
+
+void put16(QByteArray& b, uint16_t v) {
+  b.append(static_cast<char>(v & 0xff));
+  b.append(static_cast<char>(v >> 8));
+}
+void put32(QByteArray& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+QByteArray tiff_bytes(const QImage& src, int dpi) {
+  const QImage img = src.convertToFormat(QImage::Format_RGB888);
+  const uint32_t w = static_cast<uint32_t>(img.width()), h = static_cast<uint32_t>(img.height());
+  const uint32_t row = w * 3, data_size = row * h;
+  QByteArray b;
+  b.append("II", 2);
+  put16(b, 42);
+  const uint32_t data_at = 8, res_at = data_at + data_size, ifd_at = res_at + 16;
+  put32(b, ifd_at);
+  for (uint32_t y = 0; y < h; ++y) b.append(reinterpret_cast<const char*>(img.constScanLine(static_cast<int>(y))), row);
+  put32(b, static_cast<uint32_t>(dpi));  // XResolution dpi/1
+  put32(b, 1);
+  put32(b, static_cast<uint32_t>(dpi));  // YResolution
+  put32(b, 1);
+  const uint32_t bits_at = ifd_at + 2 + 12 * 12 + 4;
+  struct entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const entry entries[] = {
+      {256, 4, 1, w},                 // ImageWidth
+      {257, 4, 1, h},                 // ImageLength
+      {258, 3, 3, bits_at},           // BitsPerSample 8,8,8
+      {259, 3, 1, 1},                 // no compression
+      {262, 3, 1, 2},                 // RGB
+      {273, 4, 1, data_at},           // StripOffsets
+      {277, 3, 1, 3},                 // SamplesPerPixel
+      {278, 4, 1, h},                 // RowsPerStrip
+      {279, 4, 1, data_size},         // StripByteCounts
+      {282, 5, 1, res_at},            // XResolution
+      {283, 5, 1, res_at + 8},        // YResolution
+      {296, 3, 1, 2},                 // inches
+  };
+  put16(b, static_cast<uint16_t>(std::size(entries)));
+  for (const auto& e : entries) {
+    put16(b, e.tag);
+    put16(b, e.type);
+    put32(b, e.count);
+    if (e.type == 3 && e.count == 1) {
+      put16(b, static_cast<uint16_t>(e.value));
+      put16(b, 0);
+    } else {
+      put32(b, e.value);
+    }
+  }
+  put32(b, 0);
+  for (int i = 0; i < 3; ++i) put16(b, 8);
+  return b;
+}
+
+bool save_image(const QImage& img, const fs::path& file, const image_options& o) {
+  if (o.format == image_format::tiff) return write_file(file, tiff_bytes(img, o.dpi));
+  QImageWriter w(QString::fromStdString(file.string()), o.format == image_format::jpeg ? "jpeg" : "png");
+  if (o.format == image_format::jpeg) w.setQuality(o.jpeg_quality);
+  return w.write(img);
+}
+
+QImage crop(const QImage& img) {
+  const QImage g = img.convertToFormat(QImage::Format_RGB32);
+  int x0 = g.width(), y0 = g.height(), x1 = -1, y1 = -1;
+  for (int y = 0; y < g.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(g.constScanLine(y));
+    for (int x = 0; x < g.width(); ++x)
+      if ((line[x] & 0xffffff) != 0xffffff) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  }
+  if (x1 < 0) return img;
+  QImage out = img.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+  out.setDotsPerMeterX(img.dotsPerMeterX());
+  out.setDotsPerMeterY(img.dotsPerMeterY());
+  return out;
+}
+
+QString html_escape(const QString& s) { return s.toHtmlEscaped().replace('\n', "<br>"); }
+
+// Column width of a spreadsheet in characters of the default font (about 1.9 mm each).
+double chars_of_mm(double mm) { return mm / 1.9; }
+
+/// Edges closer than 1 mm are one edge.
+std::vector<double> edges(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::vector<double> out;
+  for (double x : v)
+    if (out.empty() || x - out.back() > 1.0) out.push_back(x);
+  return out;
+}
+int nearest(const std::vector<double>& e, double x) {
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(e.size()); ++i)
+    if (std::abs(e[static_cast<size_t>(i)] - x) < std::abs(e[static_cast<size_t>(best)] - x)) best = i;
+  return best;
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> page_range(const QString& text, int page_count) {
+  std::vector<int> out;
+  const QString t = text.trimmed();
+  if (t.isEmpty()) {
+    for (int i = 0; i < page_count; ++i) out.push_back(i);
+    return out;
+  }
+  static const QRegularExpression part(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+  for (const QString& p : t.split(',')) {
+    const auto m = part.match(p);
+    if (!m.hasMatch()) return std::nullopt;
+    const int a = m.captured(1).toInt();
+    const int b = m.captured(2).isEmpty() ? a : m.captured(2).toInt();
+    if (a < 1 || b < a) return std::nullopt;
+    for (int i = a; i <= std::min(b, page_count); ++i) out.push_back(i - 1);
+  }
+  return out;
+}
+
+QImage page_image(const prepared_document& doc, int page, int dpi) {
+  const QSizeF mm = doc.page_size_mm(page);
+  if (mm.isEmpty() || dpi <= 0) return {};
+  const int w = static_cast<int>(std::lround(mm.width() / 25.4 * dpi));
+  const int h = static_cast<int>(std::lround(mm.height() / 25.4 * dpi));
+  QImage img(w, h, QImage::Format_RGB32);
+  if (img.isNull()) return {};
+  img.fill(Qt::white);
+  const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+  img.setDotsPerMeterX(dpm);
+  img.setDotsPerMeterY(dpm);
+  QPainter p(&img);
+  doc.paint_page(page, p, QRectF(0, 0, w, h));
+  p.end();
+  return img;
+}
+
+std::vector<fs::path> export_images(const prepared_document& doc, const fs::path& file, const image_options& o) {
+  std::vector<fs::path> written;
+  const auto pages = page_range(o.pages, doc.page_count());
+  if (!pages || pages->empty()) return written;
+  auto image = [&](int p) {
+    QImage img = page_image(doc, p, o.dpi);
+    return o.crop_to_content ? crop(img) : img;
+  };
+  if (o.separate_files && pages->size() > 1) {
+    for (size_t i = 0; i < pages->size(); ++i) {
+      fs::path f = file.parent_path() / (file.stem().string() + "_" + std::to_string(i + 1) + file.extension().string());
+      const QImage img = image((*pages)[i]);
+      if (img.isNull() || !save_image(img, f, o)) return written;
+      written.push_back(f);
+    }
+    return written;
+  }
+  std::vector<QImage> parts;
+  int w = 0, h = 0;
+  for (int p : *pages) {
+    parts.push_back(image(p));
+    if (parts.back().isNull()) return written;
+    w = std::max(w, parts.back().width());
+    h += parts.back().height();
+  }
+  QImage all = parts.size() == 1 ? parts.front() : QImage(w, h, QImage::Format_RGB32);
+  if (parts.size() > 1) {
+    if (all.isNull()) return written;
+    all.fill(Qt::white);
+    all.setDotsPerMeterX(parts.front().dotsPerMeterX());
+    all.setDotsPerMeterY(parts.front().dotsPerMeterY());
+    QPainter p(&all);
+    int y = 0;
+    for (const auto& part : parts) {
+      p.drawImage(0, y, part);
+      y += part.height();
+    }
+  }
+  if (save_image(all, file, o)) written.push_back(file);
+  return written;
+}
+
+bool export_csv(const prepared_document& doc, const fs::path& file, char sep) {
+  if (doc.page_count() == 0) return false;
+  QString out;
+  auto field = [sep](QString s) {
+    s.replace("\r\n", "\n");
+    if (s.contains(QChar(sep)) || s.contains('"') || s.contains('\n')) s = '"' + s.replace('"', "\"\"") + '"';
+    return s;
+  };
+  for (int i = 0; i < doc.page_count(); ++i) {
+    if (i > 0) out += "\r\n";
+    for (const auto& row : rows_of(*doc.page(i))) {
+      QStringList fields;
+      for (auto* t : row) fields << field(plain(*t));
+      out += fields.join(QChar(sep)) + "\r\n";
+    }
+  }
+  return write_file(file, out.toUtf8());
+}
+
+bool export_text(const prepared_document& doc, const fs::path& file) {
+  if (doc.page_count() == 0) return false;
+  QString out;
+  constexpr double mm_per_char = 2.0;
+  for (int i = 0; i < doc.page_count(); ++i) {
+    if (i > 0) out += '\f';
+    for (const auto& row : rows_of(*doc.page(i))) {
+      std::vector<QString> lines;
+      for (auto* t : row) {
+        const QStringList parts = plain(*t).replace("\r\n", "\n").split('\n');
+        const int col = static_cast<int>(std::lround(t->rect_mm.left() / mm_per_char));
+        for (int k = 0; k < parts.size(); ++k) {
+          if (static_cast<size_t>(k) >= lines.size()) lines.emplace_back();
+          QString& l = lines[static_cast<size_t>(k)];
+          // A text never overwrites its left neighbour: at least one blank between them.
+          if (l.size() < col)
+            l += QString(col - l.size(), ' ');
+          else if (!l.isEmpty())
+            l += ' ';
+          l += parts[k];
+        }
+      }
+      for (const auto& l : lines) out += l + '\n';
+    }
+  }
+  return write_file(file, out.toUtf8());
+}
+
+bool export_html(const prepared_document& doc, const fs::path& file) {
+  if (doc.page_count() == 0) return false;
+  QString h = QStringLiteral(
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Raport</title><style>"
+      ".page{position:relative;background:#fff;margin:5mm auto;box-shadow:0 0 2mm #888;overflow:hidden}"
+      ".t,.i,.l{position:absolute;box-sizing:border-box;white-space:pre-wrap;overflow:hidden}"
+      "body{background:#ddd}</style></head><body>\n");
+  auto mm = [](double v) { return QString::number(v, 'f', 2) + "mm"; };
+  for (int i = 0; i < doc.page_count(); ++i) {
+    const auto* pg = doc.page(i);
+    h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(mm(pg->size_mm.width()), mm(pg->size_mm.height()));
+    for (const auto& it : pg->items) {
+      const QString pos = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
+                              .arg(mm(it.rect_mm.left()), mm(it.rect_mm.top()), mm(it.rect_mm.width()),
+                                   mm(it.rect_mm.height()));
+      switch (it.kind) {
+        case object_kind::text: {
+          QString st = pos + QStringLiteral(";font-family:'%1';font-size:%2pt;color:%3")
+                                 .arg(it.font, QString::number(it.size_pt), it.color.name());
+          if (it.bold) st += ";font-weight:bold";
+          if (it.italic) st += ";font-style:italic";
+          if (it.underline) st += ";text-decoration:underline";
+          if (it.halign == h_align::center) st += ";text-align:center";
+          if (it.halign == h_align::right) st += ";text-align:right";
+          if (it.fill.isValid()) st += ";background:" + it.fill.name();
+          const QString b = QStringLiteral("%1 solid %2").arg(mm(it.frame.width_mm), it.frame.color.name());
+          if (it.frame.left) st += ";border-left:" + b;
+          if (it.frame.top) st += ";border-top:" + b;
+          if (it.frame.right) st += ";border-right:" + b;
+          if (it.frame.bottom) st += ";border-bottom:" + b;
+          h += QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n")
+                   .arg(st, it.html ? QString(it.text).replace('\n', "<br>") : html_escape(it.text));
+          break;
+        }
+        case object_kind::picture: {
+          if (it.image.isNull()) break;
+          QByteArray png;
+          QBuffer buf(&png);
+          buf.open(QIODevice::WriteOnly);
+          it.image.save(&buf, "PNG");
+          h += QStringLiteral("<img class=\"i\" style=\"%1\" src=\"data:image/png;base64,%2\">\n")
+                   .arg(pos, QString::fromLatin1(png.toBase64()));
+          break;
+        }
+        case object_kind::line: {
+          // A line as a thin box along its longer side.
+          const QRectF r = it.rect_mm.normalized();
+          const bool across = r.width() >= r.height();
+          const double w = std::max(it.line_width_mm, 0.1);
+          h += QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
+                   .arg(mm(r.left()), mm(r.top()), mm(across ? r.width() : w), mm(across ? w : r.height()),
+                        it.color.name());
+          break;
+        }
+        case object_kind::rect:
+          h += QStringLiteral("<div class=\"l\" style=\"%1;border:%2 solid %3%4\"></div>\n")
+                   .arg(pos, mm(it.frame.width_mm), it.frame.color.name(),
+                        it.fill.isValid() ? ";background:" + it.fill.name() : QString());
+          break;
+        default: break;
+      }
+    }
+    h += "</div>\n";
+  }
+  h += "</body></html>\n";
+  return write_file(file, h.toUtf8());
+}
+
+bool export_odt(const prepared_document& doc, const fs::path& file) {
+  if (doc.page_count() == 0) return false;
+  QTextDocument td;
+  QTextCursor c(&td);
+  int image_no = 0;
+  for (int i = 0; i < doc.page_count(); ++i) {
+    const auto* pg = doc.page(i);
+    // Pictures go into the row they begin in, or after the texts.
+    std::vector<const prepared_item*> pictures;
+    for (const auto& it : pg->items)
+      if (it.kind == object_kind::picture && !it.image.isNull()) pictures.push_back(&it);
+    auto rows = rows_of(*pg);
+    bool first_block = true;
+    auto new_block = [&] {
+      QTextBlockFormat bf;
+      if (first_block && i > 0) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      if (first_block && i == 0 && td.isEmpty()) {
+        c.setBlockFormat(bf);
+      } else {
+        c.insertBlock(bf);
+      }
+      first_block = false;
+    };
+    auto put_picture = [&](const prepared_item& it) {
+      const QString name = QStringLiteral("image%1.png").arg(++image_no);
+      td.addResource(QTextDocument::ImageResource, QUrl(name), it.image);
+      QTextImageFormat f;
+      f.setName(name);
+      f.setWidth(it.rect_mm.width() * 96 / 25.4);
+      f.setHeight(it.rect_mm.height() * 96 / 25.4);
+      c.insertImage(f);
+    };
+    size_t next_picture = 0;
+    std::sort(pictures.begin(), pictures.end(), [](auto* a, auto* b) { return a->rect_mm.top() < b->rect_mm.top(); });
+    for (const auto& row : rows) {
+      while (next_picture < pictures.size() && pictures[next_picture]->rect_mm.top() < row.front()->rect_mm.top()) {
+        new_block();
+        put_picture(*pictures[next_picture++]);
+      }
+      new_block();
+      bool first = true;
+      for (auto* t : row) {
+        if (!first) c.insertText(QStringLiteral("\t"));
+        first = false;
+        QTextCharFormat f;
+        f.setFontFamilies({t->font});
+        f.setFontPointSize(t->size_pt);
+        f.setFontWeight(t->bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(t->italic);
+        f.setFontUnderline(t->underline);
+        f.setForeground(t->color);
+        // Lines of a text stay lines of its paragraph.
+        c.insertText(plain(*t).replace("\r\n", "\n").replace('\n', QChar::LineSeparator), f);
+      }
+    }
+    while (next_picture < pictures.size()) {
+      new_block();
+      put_picture(*pictures[next_picture++]);
+    }
+    if (first_block) new_block();  // an empty page still takes its page
+  }
+  QTextDocumentWriter w(QString::fromStdString(file.string()), "odf");
+  return w.write(&td);
+}
+
+bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_breaks) {
+  if (doc.page_count() == 0) return false;
+  // One column grid for the sheet: the left and right edges of every text of every page.
+  std::vector<double> xs;
+  for (int i = 0; i < doc.page_count(); ++i)
+    for (const auto& it : doc.page(i)->items)
+      if (it.kind == object_kind::text || it.kind == object_kind::picture) {
+        xs.push_back(it.rect_mm.left());
+        xs.push_back(it.rect_mm.right());
+      }
+  xs.push_back(0);
+  const auto cols = edges(xs);
+
+  lxw_workbook_options wo{};
+  wo.constant_memory = LXW_FALSE;
+  wo.tmpdir = nullptr;
+  lxw_workbook* wb = workbook_new_opt(file.string().c_str(), &wo);
+  if (!wb) return false;
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Raport");
+  if (!ws) {
+    workbook_close(wb);
+    return false;
+  }
+  for (size_t k = 0; k + 1 < cols.size(); ++k)
+    worksheet_set_column(ws, static_cast<lxw_col_t>(k), static_cast<lxw_col_t>(k), chars_of_mm(cols[k + 1] - cols[k]),
+                         nullptr);
+
+  std::map<QString, lxw_format*> formats;
+  auto format_of = [&](const prepared_item& it) {
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8%9%10%11|%12")
+                            .arg(it.font)
+                            .arg(it.size_pt)
+                            .arg(it.bold)
+                            .arg(it.italic)
+                            .arg(it.underline)
+                            .arg(static_cast<int>(it.halign))
+                            .arg(static_cast<int>(it.valign))
+                            .arg(it.frame.left)
+                            .arg(it.frame.top)
+                            .arg(it.frame.right)
+                            .arg(it.frame.bottom)
+                            .arg(it.fill.isValid() ? it.fill.name() : QString());
+    auto& f = formats[key];
+    if (f) return f;
+    f = workbook_add_format(wb);
+    const QByteArray family = it.font.toUtf8();
+    format_set_font_name(f, family.constData());
+    format_set_font_size(f, it.size_pt);
+    if (it.bold) format_set_bold(f);
+    if (it.italic) format_set_italic(f);
+    if (it.underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    format_set_text_wrap(f);
+    format_set_align(f, it.halign == h_align::center  ? LXW_ALIGN_CENTER
+                        : it.halign == h_align::right ? LXW_ALIGN_RIGHT
+                                                      : LXW_ALIGN_LEFT);
+    format_set_align(f, it.valign == v_align::center   ? LXW_ALIGN_VERTICAL_CENTER
+                        : it.valign == v_align::bottom ? LXW_ALIGN_VERTICAL_BOTTOM
+                                                       : LXW_ALIGN_VERTICAL_TOP);
+    if (it.frame.left) format_set_left(f, LXW_BORDER_THIN);
+    if (it.frame.top) format_set_top(f, LXW_BORDER_THIN);
+    if (it.frame.right) format_set_right(f, LXW_BORDER_THIN);
+    if (it.frame.bottom) format_set_bottom(f, LXW_BORDER_THIN);
+    if (it.fill.isValid()) {
+      format_set_bg_color(f, static_cast<lxw_color_t>(it.fill.rgb() & 0xffffff));
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+    }
+    return f;
+  };
+
+  std::vector<lxw_row_t> breaks;
+  std::vector<QByteArray> keep;  // picture bytes live until the workbook is closed
+  uint32_t row0 = 0;
+  bool ok = true;
+  for (int i = 0; i < doc.page_count() && ok; ++i) {
+    const auto* pg = doc.page(i);
+    std::vector<double> ys{0};
+    for (const auto& it : pg->items)
+      if (it.kind == object_kind::text || it.kind == object_kind::picture) {
+        ys.push_back(it.rect_mm.top());
+        ys.push_back(it.rect_mm.bottom());
+      }
+    const auto rows = edges(ys);
+    for (size_t k = 0; k + 1 < rows.size(); ++k)
+      worksheet_set_row(ws, static_cast<lxw_row_t>(row0 + k), (rows[k + 1] - rows[k]) * 72 / 25.4, nullptr);
+    std::map<std::pair<int, int>, bool> taken;
+    for (const auto& it : pg->items) {
+      const int c1 = nearest(cols, it.rect_mm.left());
+      const int r1 = nearest(rows, it.rect_mm.top());
+      if (it.kind == object_kind::picture && !it.image.isNull()) {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        it.image.save(&buf, "PNG");
+        keep.push_back(png);
+        lxw_image_options io{};
+        io.x_scale = it.rect_mm.width() * 96 / 25.4 / std::max(1, it.image.width());
+        io.y_scale = it.rect_mm.height() * 96 / 25.4 / std::max(1, it.image.height());
+        io.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+        worksheet_insert_image_buffer_opt(ws, row0 + static_cast<uint32_t>(r1), static_cast<lxw_col_t>(c1),
+                                          reinterpret_cast<const unsigned char*>(keep.back().constData()),
+                                          static_cast<size_t>(keep.back().size()), &io);
+        continue;
+      }
+      if (it.kind != object_kind::text) continue;
+      const QString text = plain(it);
+      if (text.isEmpty() && !it.frame.any()) continue;
+      const int c2 = std::max(c1, nearest(cols, it.rect_mm.right()) - 1);
+      const int r2 = std::max(r1, nearest(rows, it.rect_mm.bottom()) - 1);
+      if (taken[{r1, c1}]) continue;  // a text under another keeps the first one's cell
+      bool free = true;
+      for (int r = r1; r <= r2 && free; ++r)
+        for (int c = c1; c <= c2 && free; ++c) free = !taken[{r, c}];
+      const QByteArray utf8 = text.toUtf8();
+      lxw_format* f = format_of(it);
+      lxw_error e;
+      if (free && (r2 > r1 || c2 > c1)) {
+        for (int r = r1; r <= r2; ++r)
+          for (int c = c1; c <= c2; ++c) taken[{r, c}] = true;
+        e = worksheet_merge_range(ws, row0 + static_cast<uint32_t>(r1), static_cast<lxw_col_t>(c1),
+                                  row0 + static_cast<uint32_t>(r2), static_cast<lxw_col_t>(c2), utf8.constData(), f);
+      } else {
+        taken[{r1, c1}] = true;
+        e = worksheet_write_string(ws, row0 + static_cast<uint32_t>(r1), static_cast<lxw_col_t>(c1), utf8.constData(), f);
+      }
+      if (e != LXW_NO_ERROR) ok = false;
+    }
+    row0 += static_cast<uint32_t>(std::max<size_t>(1, rows.size() - 1));
+    if (page_breaks && i + 1 < doc.page_count()) breaks.push_back(row0);
+  }
+  if (!breaks.empty()) {
+    breaks.push_back(0);
+    worksheet_set_h_pagebreaks(ws, breaks.data());
+  }
+  return workbook_close(wb) == LXW_NO_ERROR && ok;
+}
+
+bool office_available() { return kit::io::find_program("soffice").has_value(); }
+
+bool export_office(const prepared_document& doc, const fs::path& file, office_format f, std::chrono::seconds timeout) {
+  const auto soffice = kit::io::find_program("soffice");
+  if (!soffice || doc.page_count() == 0) return false;
+  QTemporaryDir tmp;
+  if (!tmp.isValid()) return false;
+  const fs::path dir = tmp.path().toStdString();
+  const bool sheet = f == office_format::xls;
+  const fs::path source = dir / (sheet ? "raport.xlsx" : "raport.odt");
+  if (!(sheet ? export_xlsx(doc, source) : export_odt(doc, source))) return false;
+  const char* target = f == office_format::docx ? "docx:MS Word 2007 XML"
+                       : f == office_format::rtf ? "rtf:Rich Text Format"
+                                                 : "xls:MS Excel 97";
+  const fs::path out = dir / "out";
+  // Its own profile folder: a LibreOffice the user has open, or a parallel run, is not disturbed.
+  const auto r = kit::io::run(*soffice,
+                              {"-env:UserInstallation=file://" + (dir / "profil").string(), "--headless", "--norestore",
+                               "--convert-to", target, "--outdir", out.string(), source.string()},
+                              std::chrono::duration_cast<std::chrono::milliseconds>(timeout), true);
+  const char* ext = f == office_format::docx ? ".docx" : f == office_format::rtf ? ".rtf" : ".xls";
+  const fs::path made = out / (std::string("raport") + ext);
+  std::error_code ec;
+  if (r.timed_out || r.exit_code != 0 || !fs::exists(made, ec)) return false;
+  fs::copy_file(made, file, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(file, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit::report
