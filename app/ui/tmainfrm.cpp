@@ -52,6 +52,7 @@
 #include "model/xsd_schema.h"
 #include "map/ui/tgis_frame.h"
 #include "registers/ui/info_dz_frame.h"
+#include "reports/ui/trap_frame.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
@@ -396,6 +397,10 @@ void Tmainfrm::zarejestruj_ramki() {
     auto* mapa = m_ramki.znajdz<Tgis_frame>("fgis");
     dodaj_panel_wypisu(m_ramki, [mapa]() -> const kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; });
     dodaj_ramki_korespondencji(m_ramki, this, m_konf.dir_user);
+    dodaj_ramke_raportow(m_ramki, {.mapa = [mapa]() -> kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; },
+                                   .dz_sas = [mapa](int64_t id) {
+                                     return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string();
+                                   }});
   }
 }
 
