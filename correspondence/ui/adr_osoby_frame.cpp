@@ -126,6 +126,21 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
                           {"Inne", {"uwagi", "opis", "data_odbioru", "koresp"}}});
   cx_view_adr->set_value_texts("typ_adr", {{"1", "główna"}, {"0", "sąsiednia"}, {"2", "inna"}});
   cx_view_adr->set_value_texts("koresp", {{"true", "tak"}, {"false", "nie"}, {"1", "tak"}, {"0", "nie"}});
+  // A postcode that is no Polish one, and the receipt date of a shipment the post did not
+  // deliver, stand out.
+  cx_view_adr->cell_background = [this](int row, const QString& pole) -> QColor {
+    if (!tadr.active()) return {};
+    if (pole.compare("kod", Qt::CaseInsensitive) == 0) {
+      const int f = tadr.find_field("kod");
+      return f >= 0 && !kod_pocztowy_poprawny(kit::to_text(tadr.cell(row, f))) ? QColor(252, 190, 190) : QColor();
+    }
+    if (pole.compare("data_odbioru", Qt::CaseInsensitive) == 0) {
+      const int f = tadr.find_field("status");
+      return f >= 0 && kit::to_text(tadr.cell(row, f)).find("[P_NDZ]") != std::string::npos ? QColor(255, 128, 128)
+                                                                                                : QColor();
+    }
+    return {};
+  };
   cx_view_adr->show_find_panel(true, 300, "Szukaj ...");
   cx_view_adr->set_navigator_text("[RecordIndex] z [RecordCount]");
   for (const auto& [f, w] : {std::pair{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}})

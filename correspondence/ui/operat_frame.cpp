@@ -223,6 +223,12 @@ void Toperat_frame::mnu_dodClick() {
         "istniejącego projektu");
     return;
   }
+  // The project of "Otwórz plik GML bez zakładania projektu" is overwritten by the next import.
+  if (m_k->db->db().file().filename().string().find("beznazwy") != std::string::npos)
+    m_k->informacja(
+        "Próbujesz dodać plik do projektu tymczasowego założonego opcją \"Otwórz plik GML bez zakładania projektu\". "
+        "Ponieważ tymczasowe projekty są nadpisywane przy kolejnym imporcie, to utracisz dane na zakładce \"Operat\". "
+        "Użyj opcji \"Plik->Nowy\".");
   const QStringList pliki = wybierz_pliki();
   if (pliki.isEmpty()) return;
   double sort = nastepny_sort_operatu(*m_k->db) - 10;

@@ -149,6 +149,14 @@ class grid_view::proxy : public QSortFilterProxyModel {
 };
 
 QVariant grid_view::proxy::data(const QModelIndex& index, int role) const {
+  if (role == Qt::BackgroundRole && m_grid.cell_background && index.isValid() && m_grid.m_model) {
+    const int f = m_grid.m_model->field_of(index.column());
+    if (f >= 0) {
+      const QColor c = m_grid.cell_background(mapToSource(index).row(),
+                                              QString::fromStdString(m_grid.m_model->source().field(f).name));
+      if (c.isValid()) return c;
+    }
+  }
   if (role == Qt::BackgroundRole && m_grid.m_multiselect && index.isValid()) {
     const int row = mapToSource(index).row();
     if (m_grid.is_marked(m_grid.key_of(row))) {

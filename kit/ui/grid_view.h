@@ -13,6 +13,7 @@
 // The grid does not move the table's cursor; callers read the focused row through the grid.
 // Lives on the UI thread; the model and its table must outlive it.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -176,6 +177,8 @@ class grid_view : public QWidget {
   void toggle_group(const QString& value);
   /// Texts shown in place of a column's values (a code and its meaning); sorting keeps the values.
   void set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts);
+  /// The background of a cell (source row, field); an invalid colour keeps the grid's own.
+  std::function<QColor(int source_row, const QString& field)> cell_background;
   /// Rows can be dragged onto other rows; a drop tells row_dropped (never onto itself).
   void set_row_drag(bool on);
 

@@ -11,6 +11,7 @@
 
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
+#include "correspondence/lista_adresowa.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
@@ -106,6 +107,19 @@ TEST_F(Ramki, PartiesOfAMainParcelAreShownInTheirGroupAndEditsAreStored) {
   for (int c = 0; c < m->columnCount(); ++c)
     if (m->headerData(c, Qt::Horizontal).toString() == "Ulica") kol = c;
   ASSERT_GE(kol, 0);
+  // A postcode that is no Polish one stands out.
+  int kod = -1;
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString() == "Kod") kod = c;
+  ASSERT_GE(kod, 0);
+  int zle = 0;
+  for (int w = 0; w < m->rowCount(); ++w) {
+    const bool dobry = kod_pocztowy_poprawny(m->index(w, kod).data().toString().toStdString());
+    const auto tlo = m->index(w, kod).data(Qt::BackgroundRole);
+    EXPECT_EQ(tlo.isValid() && tlo.value<QColor>() == QColor(252, 190, 190), !dobry) << w;
+    zle += dobry ? 0 : 1;
+  }
+  EXPECT_GT(zle, 0);
   ASSERT_TRUE(m->setData(m->index(0, kol), "Polna 7"));
   const auto z = db->execute_list("select count(*) from Adr where Ulica='Polna 7'");
   EXPECT_EQ(var_int(z->rows[0][0]), 1);

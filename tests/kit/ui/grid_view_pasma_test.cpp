@@ -98,6 +98,16 @@ TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
   g.set_value_texts("grupa", {{"A", "pierwsza"}, {"B", "druga"}});
   EXPECT_EQ(g.display_text(g.row_of(3), "grupa"), "druga");
   EXPECT_EQ(g.display_text(g.row_of(2), "nazwa"), "Zofia");
+  // A cell's own background, asked by row and field.
+  g.cell_background = [&](int row, const QString& f) {
+    return f == "nazwa" && g.key_of(row) == 3 ? QColor(252, 190, 190) : QColor();
+  };
+  // Only Adam (3) is shown now: its name is column 1 of display row 0.
+  auto* model = g.view()->model();
+  auto tlo = [&](int kol) { return model->data(model->index(0, kol), Qt::BackgroundRole); };
+  EXPECT_EQ(tlo(1).value<QColor>(), QColor(252, 190, 190));
+  EXPECT_FALSE(tlo(0).isValid());
+  g.cell_background = nullptr;
   g.set_bands({{"Dokument", {"nazwa", "rozmiar"}}});
   g.show();
   QApplication::processEvents();
