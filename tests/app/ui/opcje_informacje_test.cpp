@@ -21,6 +21,7 @@
 #include "app/ui/def_user_dlg.h"
 #include "app/ui/info_stan_dlg.h"
 #include "app/ui/informacje_dlg.h"
+#include "app/ui/mapa_glowna.h"
 #include "app/ui/opcje_dlg.h"
 #include "app/ui/polecenia_powloki.h"
 #include "app/ui/teryt_dlg.h"
@@ -29,6 +30,7 @@
 #include "kit/io/ini.h"
 #include "kit/json/iso8601.h"
 #include "kit/ui/property_grid.h"
+#include "map/ui/tgis_frame.h"
 #include "model/project_model.h"
 
 namespace dira {
@@ -306,6 +308,30 @@ TEST(PomocMenu, TheNewsPageIsOnTheMakersSiteOnly) {
                    {"file:///etc/passwd", ""},
                    {"example.pl", ""}};
   for (const auto& p : przypadki) EXPECT_EQ(adres_nowosci(p.strona), p.adres) << p.strona;
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+TEST_F(Dialogi, AChangedCoordinateSystemOfTheProjectIsTakenByTheMapAndAnUnknownOneClearsIt) {
+  konfiguracja_okna kf;
+  kf.dir_user = dir.path();
+  Tmainfrm okno(kf);
+  ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
+  auto* mapa = static_cast<Tgis_frame*>(okno.fgis());
+  ASSERT_TRUE(mapa);
+  mapa_uklad_projektu(okno.fgis(), 2177);
+  EXPECT_EQ(mapa->GIS->coord_system_epsg(), 2177);
+  EXPECT_FALSE(mapa->GIS->locked());
+  mapa_uklad_projektu(okno.fgis(), 999999);
+  EXPECT_EQ(mapa->GIS->coord_system_epsg(), 0);
+  EXPECT_FALSE(mapa->GIS->locked());
+  // A project opened loads the user's own fields for the templates (none defined: no rows).
+  EXPECT_TRUE(okno.tuser_info.active());
+  EXPECT_EQ(okno.tuser_info.record_count(), 0);
 }
 
 }  // namespace
