@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -137,7 +138,8 @@ void pokaz_podglad(std::shared_ptr<rpt::prepared_document> doc, kit::db::store* 
     if (plik_do_operatu(plik.string(), stan().nazwa_szablonu_druku.toStdString()) > 0) toast("Wydruk zapisano w operacie.");
   });
   p->show_document(doc.get());
-  p->fit_whole_page();
+  // The whole page once the window has its size.
+  QTimer::singleShot(0, p, &rpt::preview::fit_whole_page);
   okno.exec();
 }
 
@@ -230,6 +232,7 @@ Tskala_wydr_dlg::Tskala_wydr_dlg(int64_t id, const rpt::report_template* szablon
     auto* n = new QTableWidgetItem(q(tdruk[i].cc));
     n->setFlags(Qt::ItemIsEnabled);
     n->setBackground(tlo);
+    n->setForeground(QColor(Qt::black));
     tdruk_grid->setItem(i, 0, n);
     tdruk_grid->setItem(i, 1, new QTableWidgetItem(q(tdruk[i].tt)));
   }
@@ -397,7 +400,8 @@ void Tsiatka_dlg::BitBtn1Click() {
   for (int sk : skale_siatki) {
     const QString n = q(warstwa_siatki(sk));
     if (std::find(s.begin(), s.end(), sk) == s.end()) {
-      m_f.refresh_layer(n.toStdString(), 0);
+      // A grid of a scale not chosen was deleted: its layer, when there is one, is emptied.
+      if (m_f.GIS->scene().get(n)) m_f.refresh_layer(n.toStdString(), 0);
       continue;
     }
     m_f.refresh_layer(n.toStdString(), 0);
@@ -518,14 +522,13 @@ void dodaj_druk_mapy(Tgis_frame& f) {
     ramka->setEnabled(projekt);
     QObject::connect(ramka, &QAction::triggered, &f, [&f] { wstaw_ramke_druk(f); });
   });
-  auto* btn = new QToolButton(f.bar_dodi);
-  btn->setObjectName("btn_druk");
-  btn->setText("Wydruk mapy");
-  btn->setToolTip("Wydruk mapy według szablonu");
-  btn->setMenu(pop_druk);
-  btn->setPopupMode(QToolButton::InstantPopup);
+  // An action with a menu: on a narrow bar it moves into the bar's extension as a sub-menu.
   f.bar_dodi->addSeparator();
-  f.bar_dodi->addWidget(btn);
+  auto* druk = f.bar_dodi->addAction("Wydruk mapy");
+  druk->setObjectName("btn_druk");
+  druk->setToolTip("Wydruk mapy według szablonu");
+  druk->setMenu(pop_druk);
+  if (auto* b = qobject_cast<QToolButton*>(f.bar_dodi->widgetForAction(druk))) b->setPopupMode(QToolButton::InstantPopup);
   auto* siatka = f.bar_dodi->addAction("Siatka krzyży");
   siatka->setObjectName("btn_siatka");
   siatka->setToolTip("Siatka kwadratów: krzyże arkuszy map 1:500 - 1:5000");

@@ -34,11 +34,43 @@ QString safe_name(QString s) {
 }
 }  // namespace
 
+namespace {
+/// The paper of a page: its size upright and the orientation, so that a printer gets A3
+/// landscape rather than a custom sheet; no margins, the page is drawn whole.
+void set_paper(QPrinter& printer, const QSizeF& mm) {
+  const bool landscape = mm.width() > mm.height();
+  printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter, {}, QPageSize::FuzzyMatch));
+  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+}  // namespace
+
+bool print_pages(const prepared_document& doc, QPrinter& printer, int from, int to) {
+  from = std::max(1, from);
+  to = std::min(doc.page_count(), to);
+  if (from > to) return false;
+  printer.setFullPage(true);
+  QPainter p;
+  for (int i = from - 1; i < to; ++i) {
+    set_paper(printer, doc.page_size_mm(i));
+    if (i > from - 1) {
+      if (!printer.newPage()) return false;
+    } else if (!p.begin(&printer)) {
+      return false;
+    }
+    // The page at its true size from the paper's corner, whatever the device's resolution.
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QSizeF mm = doc.page_size_mm(i);
+    const double px_per_mm = printer.resolution() / 25.4;
+    doc.paint_page(i, p, QRectF(paper.topLeft(), mm * px_per_mm));
+  }
+  return p.end();
+}
+
 bool print(const prepared_document& doc, QWidget* parent, bool show_dialog) {
   if (doc.page_count() == 0) return false;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(true);
-  printer.setPageSize(QPageSize(doc.page_size_mm(0), QPageSize::Millimeter, {}, QPageSize::ExactMatch));
+  set_paper(printer, doc.page_size_mm(0));
   printer.setFromTo(1, doc.page_count());
   if (show_dialog) {
     QPrintDialog dlg(&printer, parent);
@@ -47,21 +79,11 @@ bool print(const prepared_document& doc, QWidget* parent, bool show_dialog) {
   }
   int from = 1, to = doc.page_count();
   if (printer.printRange() == QPrinter::PageRange) {
-    from = std::max(1, printer.fromPage());
-    to = std::min(doc.page_count(), printer.toPage());
+    from = printer.fromPage();
+    to = printer.toPage();
   }
-  QPainter p;
-  for (int i = from - 1; i < to; ++i) {
-    if (i > from - 1) {
-      printer.setPageSize(QPageSize(doc.page_size_mm(i), QPageSize::Millimeter, {}, QPageSize::ExactMatch));
-      if (!printer.newPage()) return false;
-    } else if (!p.begin(&printer)) {
-      return false;
-    }
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    doc.paint_page(i, p, QRectF(0, 0, paper.width(), paper.height()));
-  }
-  return p.end();
+  // The dialog may have put the printer's default paper back: each page sets its own again.
+  return print_pages(doc, printer, from, to);
 }
 
 class page_view : public QWidget {

@@ -10,6 +10,7 @@
 #include "kit/report/engine.h"
 
 class QAction;
+class QPrinter;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -20,6 +21,9 @@ namespace kit::report {
 /// Prints every page through QPrinter; with show_dialog the user picks the printer and the
 /// pages first. False when cancelled or the document is empty.
 bool print(const prepared_document& doc, QWidget* parent, bool show_dialog = true);
+/// Prints pages from..to (1-based) on a set-up printer, each on its own paper (size and
+/// orientation) at its true size.
+bool print_pages(const prepared_document& doc, QPrinter& printer, int from, int to);
 
 class page_view;
 
