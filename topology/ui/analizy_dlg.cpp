@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,7 +56,8 @@ QStringList warstwy_analizy(Tgis_frame* mapa) {
   QStringList r;
   if (!mapa || !mapa->GIS) return r;
   for (gis::layer* l : mapa->GIS->scene().layers()) {
-    if (!l->is_vector()) continue;
+    // The map's working layers (selection, drawing, editing) are hidden from the legend.
+    if (!l->is_vector() || l->hide_from_legend) continue;
     const std::string n = l->name.toStdString();
     if (war_systemowa(n)) continue;
     if (kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
@@ -67,6 +71,10 @@ Tana_okno::Tana_okno(kontekst_analiz k, bool dwie_warstwy, QWidget* parent) : QD
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setModal(false);
+  // Centred on the screen when shown, whatever the window manager does.
+  QTimer::singleShot(0, this, [this] {
+    if (const QScreen* e = screen()) move(e->availableGeometry().center() - rect().center());
+  });
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(4, 4, 4, 4);
@@ -138,6 +146,9 @@ Tana_okno::Tana_okno(kontekst_analiz k, bool dwie_warstwy, QWidget* parent) : QD
   view_tt1->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_tt1->view()->horizontalHeader()->setStretchLastSection(true);
   view_tt1->setFixedWidth(201);
+  // Rows stay in the order the analysis found them: overlaps before holes, pass 1 before pass 2.
+  view_tt1->view()->setSortingEnabled(false);
+  if (auto* px = qobject_cast<QSortFilterProxyModel*>(view_tt1->view()->model())) px->sort(-1);
   dol->addWidget(view_tt1);
   gis1 = new gis::viewer(this);
   gis1->setObjectName("gis1");
@@ -165,8 +176,10 @@ Tana_okno::Tana_okno(kontekst_analiz k, bool dwie_warstwy, QWidget* parent) : QD
   connect(btn_zoomout, &QPushButton::clicked, this, [this] {
     if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() / 2);
   });
-  connect(view_tt1, &kit::ui::grid_view::focused_row_changed, this, [this](int) {
-    if (!m_w_trakcie) pokaz_biezacy();
+  connect(view_tt1, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) {
+    if (m_w_trakcie || wiersz < 0) return;
+    m_model->set_current_row(wiersz);
+    pokaz_biezacy();
   });
   connect(gis1, &gis::viewer::visible_extent_changed, this, [this] {
     if (!m_w_trakcie) filtruj_widok();

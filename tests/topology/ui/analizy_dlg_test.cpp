@@ -56,7 +56,9 @@ class Analizy : public ::testing::Test {
     auto* d = warstwa("EGB_DzialkaEwidencyjna");
     dodaj(*d, 11, {{0, 0}, {0, 20}, {30, 20}, {30, 0}, {15, 0}, {0, 0}});
     auto* u = warstwa("EGB_Budynek");
+    // A building below the parcel, and one above with its own extra vertex (10, 20).
     dodaj(*u, 21, prostokat(0, -10, 30, 0));
+    dodaj(*u, 22, {{0, 20}, {0, 30}, {30, 30}, {30, 20}, {10, 20}, {0, 20}});
     warstwa("RED_EGB_DzialkaEwidencyjna");
     warstwa("Moje notatki");
   }
@@ -170,10 +172,15 @@ TEST_F(Analizy, PointsOnBordersDiraAndTheToleranceOption) {
   EXPECT_DOUBLE_EQ(p->cx_odl->value(), 0.25);
   p->cx_f->setCurrentText("EGB_DzialkaEwidencyjna");
   p->cx_f2->setCurrentText("EGB_Budynek");
+  p->show();
+  QCoreApplication::processEvents();
   p->btn_1Click();
   const auto w = p->wiersze();
-  ASSERT_EQ(w.size(), 1u);
+  ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0].first, 0);
+  EXPECT_EQ(w[1].first, 1);
+  // The first row is the focused one: the parcel's vertex the building lacks.
+  EXPECT_EQ(p->wiersz_biezacy(), w[0].second);
   EXPECT_EQ(p->tt1.as_text("war"), "EGB_Budynek");
   EXPECT_EQ(p->tt1.as_int("id2"), 21);
 
