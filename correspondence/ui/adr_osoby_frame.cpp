@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
@@ -146,6 +147,12 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
   for (const auto& [f, w] : {std::pair{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}})
     cx_view_adr->set_column_width(f, w);
   connect(cx_view_adr, &kit::ui::grid_view::sort_changed, this, [this] { zaladuj(); });
+  // Delete removes the focused row after the question; the others are numbered anew.
+  cx_view_adr->key_hook = [this](QKeyEvent* e) {
+    if (e->key() != Qt::Key_Delete || !tadr.active()) return false;
+    usun_wiersz();
+    return true;
+  };
   l->addWidget(cx_view_adr, 1);
 
   // Every posted row is stored at once; a store that fails is said and the post refused.
@@ -280,6 +287,17 @@ int Tadr_osoby_frame::ile_glownych() {
   for (int r = 0; r < tadr.record_count(); ++r)
     if (kit::to_text(tadr.cell(r, f)) == "1") ++n;
   return n;
+}
+
+void Tadr_osoby_frame::usun_wiersz() {
+  const int64_t id = cx_view_adr->focused_key();
+  if (id <= 0 || !tadr.locate("id", {id})) return;
+  if (!m_k->pytanie("Usunąć rekord?")) return;
+  if (!tadr.remove()) {
+    m_k->informacja("Nie udało się usunąć wiersza listy adresowej z projektu.");
+    return;
+  }
+  wstaw_lp();
 }
 
 void Tadr_osoby_frame::mnu_clsClick() {

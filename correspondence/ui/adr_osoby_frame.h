@@ -51,6 +51,8 @@ class Tadr_osoby_frame : public QWidget {
   int ile_glownych();
 
   // --- commands ---
+  /// Deletes the focused row after the question and numbers the others anew.
+  void usun_wiersz();
   void mnu_clsClick();
   void mnu_1Click();
   void dxBarButton4Click();

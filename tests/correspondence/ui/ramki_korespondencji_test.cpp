@@ -130,6 +130,17 @@ TEST_F(Ramki, PartiesOfAMainParcelAreShownInTheirGroupAndEditsAreStored) {
   EXPECT_EQ(informacje[0], "Nie udało się zapisać wiersza listy adresowej w projekcie.");
   const auto l = db->execute_list("select count(*) from Adr where Ulica='Leśna 1'");
   EXPECT_EQ(var_int(l->rows[0][0]), 0);
+  // A row deleted after the question, the others numbered anew from 1.
+  db->execute("drop trigger nie");
+  ASSERT_TRUE(g->focus_display_row(0));
+  const int64_t usuwany = g->focused_key();
+  f->usun_wiersz();
+  EXPECT_EQ(pytania.back(), "Usunąć rekord?");
+  EXPECT_FALSE(db->one_field_value("Adr", "id", "id=?", {usuwany}));
+  const auto po = f->sort_order(0, false);
+  ASSERT_EQ(static_cast<int>(po.size()), n - 1);
+  EXPECT_EQ(var_int(*db->one_field_value("Adr", "lp", "id=?", {po[0]})), 1);
+  EXPECT_EQ(var_int(*db->one_field_value("Adr", "lp", "id=?", {po.back()})), n - 1);
   // A layout change with rows on the list is refused.
   f->ustaw_uklad_listy(0);
   EXPECT_EQ(informacje.back(), "Zmiana trybu działania jest możliwa tylko przy pustej liście adresowej");
