@@ -87,6 +87,8 @@ Trap_adr_dlg::Trap_adr_dlg(kontekst_warstw k, QWidget* parent) : QDialog(parent)
   grid = new kit::ui::grid_view(this);
   grid->set_model(m_model.get());
   grid->show_find_panel(true, 200, "Szukaj ...");
+  grid->set_bands({{"Działka", {"nr_dz", "obreb", "pow", "id_dz", "jr", "kw"}},
+                   {"Osoba", {"nazwa", "rodzice", "ulica", "miasto", "udzial", "typ_os"}}});
   // Every other row tinted, in the skin's own shade.
   grid->view()->setAlternatingRowColors(true);
   l->addWidget(grid, 1);
