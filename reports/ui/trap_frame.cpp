@@ -172,10 +172,13 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   m_preview->setObjectName("frxPreview1");
   m_preview->set_background(palette().color(QPalette::Window));
   // The frame's bar prints and saves; the preview keeps its page buttons.
-  for (QAction* a : m_preview->toolbar()->actions())
-    if (a->objectName() == "btn_drukuj" || a->text() == "Zapisz jako") a->setVisible(false);
-  for (auto* b : m_preview->toolbar()->findChildren<QToolButton*>())
-    if (b->objectName() == "btn_zapisz_jako") b->hide();
+  QToolBar* pasek = m_preview->toolbar();
+  for (QAction* a : pasek->actions()) {
+    const QWidget* w = pasek->widgetForAction(a);
+    if (a->objectName() == "btn_drukuj" || a->text() == "Powiększ" || a->text() == "Pomniejsz" ||
+        (w && w->objectName() == "btn_zapisz_jako"))
+      a->setVisible(false);
+  }
   lay->addWidget(m_preview, 1);
 
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });
