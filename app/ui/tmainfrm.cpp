@@ -41,6 +41,7 @@
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "topology/ui/analizy_dlg.h"
+#include "topology/ui/naprawa_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
@@ -326,11 +327,12 @@ void Tmainfrm::zbuduj_menu() {
   narzedzia->setObjectName("mnu_tools");
   auto* topo = narzedzia->addMenu("Operacje topologiczne");
   topo->setObjectName("mnu_topo");
-  dodaj_analizy_przylegania(
-      topo, {[] { return static_cast<const dira::kontekst&>(session()); },
-             [this] { return dynamic_cast<Tgis_frame*>(fgis()); },
-             [this](int64_t id) { ustaw_dane(static_cast<int32_t>(id), true); },
-             [](const QString& tekst, bool) { toast(tekst.toStdString()); }, q(m_konf.ustawienia.pomoc)});
+  const kontekst_analiz ka{[] { return static_cast<const dira::kontekst&>(session()); },
+                           [this] { return dynamic_cast<Tgis_frame*>(fgis()); },
+                           [this](int64_t id) { ustaw_dane(static_cast<int32_t>(id), true); },
+                           [](const QString& tekst, bool) { toast(tekst.toStdString()); }, q(m_konf.ustawienia.pomoc)};
+  dodaj_naprawe_topologii(topo, ka);
+  dodaj_analizy_przylegania(topo, ka);
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");
