@@ -5,12 +5,15 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
+#include <tuple>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -76,6 +79,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_dodi);
+  l->addWidget(bar_narz);
   l->addWidget(m_split, 1);
 
   // The kit's viewer leaves wheel, keys and temporary pans to the frame.
@@ -104,6 +108,15 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(pop_undo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_undo, undo_cofnij); });
   connect(pop_redo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_redo, undo_ponow); });
   connect(pop_styl, &QMenu::aboutToShow, this, [this] { pop_stylPopup(pop_styl); });
+  // The undo and redo lists of this map, each a menu of the newest operations.
+  bar_narz->addSeparator();
+  for (auto [tekst, podpowiedz, menu] : {std::tuple{"Cofnij", "Cofnij operację na obiektach mapy", pop_undo},
+                                         std::tuple{"Ponów", "Ponów cofniętą operację", pop_redo}}) {
+    auto* a = bar_narz->addAction(QString::fromUtf8(tekst));
+    a->setToolTip(QString::fromUtf8(podpowiedz));
+    a->setMenu(menu);
+    if (auto* b = qobject_cast<QToolButton*>(bar_narz->widgetForAction(a))) b->setPopupMode(QToolButton::InstantPopup);
+  }
 
   connect(GIS, &gis::viewer::mouse_move, this, [this](QMouseEvent* e, gis::point) { GISMouseMove(e); });
   connect(GIS, &gis::viewer::double_click, this, [this](QMouseEvent* e, gis::point) { GISDblClick(e); });
@@ -118,7 +131,31 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(geometria, &QAction::triggered, this, [this] {
     if (geometria_obiektu && m_db) geometria_obiektu(last_id_selected);
   });
+  auto* topologia = bar_dodi->addAction(QString::fromUtf8("Popraw topologię"));
+  topologia->setToolTip(QString::fromUtf8("Sprawdź i popraw topologię dla zaznaczonego obiektu"));
+  connect(topologia, &QAction::triggered, this, [this] {
+    if (!m_db || !last_click_shp) return;
+    auto* l = GIS->scene().get(last_click_shp->warstwa);
+    auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(last_click_shp->uid) : nullptr;
+    if (!s) return;
+    toast(fix_shp(*s) ? "Błędy w topologii obiektu zostały poprawione." : "Obiekt nie ma błędów topologicznych");
+  });
   dodaj_druk_mapy(*this);
+}
+
+bool Tgis_frame::fix_shp(gis::shape& shp) {
+  GIS->stop_render();
+  kontekst kk = m_mapa->kontekst_mapy();
+  kk.Database = m_db;
+  const bool naprawiony = napraw_ksztalt(kk, shp);
+  if (naprawiony) GIS->invalidate_whole_map();
+  return naprawiony;
+}
+
+void Tgis_frame::deselect_all() {
+  GIS->stop_render();
+  odznacz_wszystko(GIS->scene());
+  GIS->invalidate_selection();
 }
 
 int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
@@ -291,6 +328,13 @@ void Tgis_frame::zbuduj_pasek() {
     connect(a, &QAction::triggered, this, [this, klik] { (this->*klik)(); });
     return a;
   };
+  const auto narz = [this](const char* tekst, const char* podpowiedz, void (Tgis_frame::*klik)(), bool przelacznik) {
+    auto* a = bar_narz->addAction(QString::fromUtf8(tekst));
+    a->setToolTip(QString::fromUtf8(podpowiedz));
+    a->setCheckable(przelacznik);
+    connect(a, &QAction::triggered, this, [this, klik] { (this->*klik)(); });
+    return a;
+  };
   btn_dodi_select = przycisk("Wybieranie", "Wybieranie obiektów (W; menu: prostokątem, okręgiem)", &Tgis_frame::btn_dodi_selectClick, true);
   btn_dodi_move = przycisk("Przesuwanie", "Przesuwanie mapy (także środkowym lub prawym przyciskiem myszy)",
                            &Tgis_frame::btn_dodi_moveClick, true);
@@ -308,34 +352,6 @@ void Tgis_frame::zbuduj_pasek() {
           [this] { mnu_selectEllClick(); });
   btn_dodi_select->setMenu(pop_select);
   bar_dodi->addSeparator();
-  btn_move = przycisk("Przesuń", "Przesuwanie wybranych obiektów (M)", &Tgis_frame::btn_moveClick, true);
-  btn_scale = przycisk("Skaluj", "Skalowanie wybranych obiektów (S)", &Tgis_frame::btn_scaleClick, true);
-  btn_rotate = przycisk("Obróć", "Obracanie wybranych obiektów (R)", &Tgis_frame::btn_rotateClick, true);
-  bar_dodi->addSeparator();
-  btn_draw_line = przycisk("Linia", "Rysuj linię łamaną (L; Enter kończy, Esc przerywa)", &Tgis_frame::btn_draw_lineClick, true);
-  btn_draw_poly = przycisk("Wielobok", "Rysuj wielobok (P; Enter kończy, Esc przerywa)", &Tgis_frame::btn_draw_polyClick, true);
-  btn_draw_rect = przycisk("Prostokąt", "Rysuj prostokąt dwoma narożnikami (T)", &Tgis_frame::btn_draw_rectClick, true);
-  btn_circle = przycisk("Okrąg", "Rysuj okrąg: środek i punkt na okręgu (O)", &Tgis_frame::btn_circleClick, true);
-  btn_arc = przycisk("Łuk", "Rysuj łuk przez trzy punkty (A)", &Tgis_frame::btn_arcClick, true);
-  cx_akt_layer = new QComboBox(bar_dodi);
-  cx_akt_layer->setEditable(true);
-  cx_akt_layer->setInsertPolicy(QComboBox::NoInsert);
-  cx_akt_layer->setToolTip(QString::fromUtf8("Warstwa aktywna: do niej trafiają rysowane obiekty (pusta: Moje notatki)"));
-  cx_akt_layer->setMinimumContentsLength(14);
-  bar_dodi->addWidget(cx_akt_layer);
-  connect(cx_akt_layer, &QComboBox::currentTextChanged, this, [this](const QString& t) { styl_rys.warstwa = t; });
-  cx_edt_snap_value = new QSpinBox(bar_dodi);
-  cx_edt_snap_value->setRange(0, 1000);
-  cx_edt_snap_value->setValue(GIS->edit().snap_margin());
-  cx_edt_snap_value->setToolTip(QString::fromUtf8("Zakres przyciągania"));
-  bar_dodi->addWidget(cx_edt_snap_value);
-  connect(cx_edt_snap_value, &QSpinBox::valueChanged, this, [this](int v) {
-    const int z = zakres_przyciagania(v);
-    GIS->edit().set_snap(GIS->edit().snap(), z, GIS->edit().snaps_to_intersections());
-    m_mapa->snap_margin = z;
-    if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(z));
-  });
-  bar_dodi->addSeparator();
   cx_skala = new QComboBox(bar_dodi);
   cx_skala->setEditable(true);
   cx_skala->setInsertPolicy(QComboBox::NoInsert);
@@ -348,6 +364,40 @@ void Tgis_frame::zbuduj_pasek() {
   };
   connect(cx_skala, &QComboBox::textActivated, this, ustaw_skale);
   connect(cx_skala->lineEdit(), &QLineEdit::returnPressed, this, [this, ustaw_skale] { ustaw_skale(cx_skala->currentText()); });
+
+  // The tools that change objects get a bar of their own, so the map panel need not be wide.
+  bar_narz = new QToolBar(this);
+  bar_narz->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  btn_move = narz("Przesuń", "Przesuwanie wybranych obiektów (M)", &Tgis_frame::btn_moveClick, true);
+  btn_scale = narz("Skaluj", "Skalowanie wybranych obiektów (S)", &Tgis_frame::btn_scaleClick, true);
+  btn_rotate = narz("Obróć", "Obracanie wybranych obiektów (R)", &Tgis_frame::btn_rotateClick, true);
+  bar_narz->addSeparator();
+  btn_draw_line = narz("Linia", "Rysuj linię łamaną (L; Enter kończy, Esc przerywa)", &Tgis_frame::btn_draw_lineClick, true);
+  btn_draw_poly = narz("Wielobok", "Rysuj wielobok (P; Enter kończy, Esc przerywa)", &Tgis_frame::btn_draw_polyClick, true);
+  btn_draw_rect = narz("Prostokąt", "Rysuj prostokąt dwoma narożnikami (T)", &Tgis_frame::btn_draw_rectClick, true);
+  btn_circle = narz("Okrąg", "Rysuj okrąg: środek i punkt na okręgu (O)", &Tgis_frame::btn_circleClick, true);
+  btn_arc = narz("Łuk", "Rysuj łuk przez trzy punkty (A)", &Tgis_frame::btn_arcClick, true);
+  bar_narz->addSeparator();
+  bar_narz->addWidget(new QLabel(QStringLiteral("Warstwa: "), bar_narz));
+  cx_akt_layer = new QComboBox(bar_narz);
+  cx_akt_layer->setEditable(true);
+  cx_akt_layer->setInsertPolicy(QComboBox::NoInsert);
+  cx_akt_layer->setToolTip(QString::fromUtf8("Warstwa aktywna: do niej trafiają rysowane obiekty (pusta: Moje notatki)"));
+  cx_akt_layer->setMinimumContentsLength(14);
+  bar_narz->addWidget(cx_akt_layer);
+  connect(cx_akt_layer, &QComboBox::currentTextChanged, this, [this](const QString& t) { styl_rys.warstwa = t; });
+  bar_narz->addWidget(new QLabel(QString::fromUtf8(" Przyciąganie: "), bar_narz));
+  cx_edt_snap_value = new QSpinBox(bar_narz);
+  cx_edt_snap_value->setRange(0, 1000);
+  cx_edt_snap_value->setValue(GIS->edit().snap_margin());
+  cx_edt_snap_value->setToolTip(QString::fromUtf8("Zakres przyciągania"));
+  bar_narz->addWidget(cx_edt_snap_value);
+  connect(cx_edt_snap_value, &QSpinBox::valueChanged, this, [this](int v) {
+    const int z = zakres_przyciagania(v);
+    GIS->edit().set_snap(GIS->edit().snap(), z, GIS->edit().snaps_to_intersections());
+    m_mapa->snap_margin = z;
+    if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(z));
+  });
 }
 
 void Tgis_frame::pokaz_skale() {

@@ -111,6 +111,9 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// The window's no-project message.
   std::function<void()> brak_projektu;
   QToolBar* bar_dodi = nullptr;
+  /// The bar of the tools that change objects: move, scale, rotate, drawing, the active layer and
+  /// the snapping range.
+  QToolBar* bar_narz = nullptr;
   QAction* btn_dodi_select = nullptr;
   QAction* btn_dodi_move = nullptr;
   QAction* btn_dodi_zoom_area = nullptr;
@@ -171,6 +174,11 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// The bar's "Geometria obiektu": the coordinate editor of the object last clicked (0: none,
   /// so that a new one can be drawn by coordinates).
   std::function<void(int64_t id_obj)> geometria_obiektu;
+  /// Repairs the shape's topology and writes the repaired geometry into its object; true when
+  /// something was repaired. The bar's "Popraw topologię" does it for the shape last clicked.
+  bool fix_shp(kit::gis::shape& shp);
+  /// Clears the selection of every vector layer.
+  void deselect_all();
   /// The object to edit under a point of the viewer: the first object in the click's order that
   /// is no label, leader line or redaction drawing; 0 when none.
   int64_t obiekt_pod(QPointF ekran);

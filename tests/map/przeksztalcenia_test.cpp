@@ -166,4 +166,38 @@ TEST_F(Zapis, NothingIsWrittenWithoutAMap) {
   EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Undo")->rows[0][0]), 0);
 }
 
+TEST_F(Zapis, TopologyRepairWritesTheRepairedShapeOnly) {
+  // A bow tie crossing itself at (5 E, 5 N).
+  const V bx{M, 1, 0, 10, 0, 10, 0}, by{M, 1, 0, 10, 10, 0, 0};
+  const int64_t id = obiekt_xy("EGB_DzialkaEwidencyjna", bx, by);
+  kit::gis::vector_layer l;
+  dira::dodaj_pola_warstwy(l);
+  const auto shp_obj = [&](int64_t i) {
+    auto* s = l.add_shape(*dira::obj_to_shp(wiersz("Obj", i)), false);
+    s->set_field("id_obj", i);
+    return s;
+  };
+  auto* s = shp_obj(id);
+  ASSERT_TRUE(dira::napraw_ksztalt(m_k, *s));
+  EXPECT_NEAR(s->area(), 50, 1e-9) << "two triangles of 25 m2";
+  auto o = wiersz("Obj", id);
+  EXPECT_NE(dira::tablica_obj(o, "X"), bx);
+  EXPECT_NEAR(dira::obj_to_shp(o)->area(), 50, 1e-9);
+  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Undo")->rows[0][0]), 1);
+  const auto grupa = dira::var_txt(m_db->execute_list("select UndoGrupa from Undo")->rows[0][0]);
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, grupa));
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", id), "X"), bx);
+
+  // A valid polygon and a point are left alone; a shape whose object is gone writes nothing.
+  const int64_t dobry = obiekt_xy("EGB_DzialkaEwidencyjna", kx, ky);
+  EXPECT_FALSE(dira::napraw_ksztalt(m_k, *shp_obj(dobry)));
+  const int64_t pkt = obiekt_xy("Punkty", {M, 0, 1}, {M, 0, 2});
+  EXPECT_FALSE(dira::napraw_ksztalt(m_k, *shp_obj(pkt)));
+  auto* sierota = shp_obj(id);
+  m_db->remove("Obj", id);
+  const auto przed = zrzut();
+  EXPECT_TRUE(dira::napraw_ksztalt(m_k, *sierota));
+  EXPECT_TRUE(zrzut() == przed);
+}
+
 }  // namespace

@@ -155,7 +155,8 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
     EXPECT_TRUE(f.gis_tool.has(k.t)) << k.key;
     EXPECT_TRUE((f.*k.przycisk)->isChecked()) << k.key;
     int wcisniete = 0;
-    for (auto* a : f.bar_dodi->actions()) wcisniete += a->isCheckable() && a->isChecked();
+    for (auto* bar : {f.bar_dodi, f.bar_narz})
+      for (auto* a : bar->actions()) wcisniete += a->isCheckable() && a->isChecked();
     EXPECT_EQ(wcisniete, k.t == Tgis_tool::gtObjScale || k.t == Tgis_tool::gtObjRotate ? 2 : 1) << k.key;
   }
   // The line tool draws in the viewer's editor; Esc drops the line, the tool stays.
