@@ -10,6 +10,7 @@
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/utf8.h"
+#include "map/podklady.h"
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -67,6 +68,20 @@ QString mapa_projektu::grupa_warstwy(const QString& nazwa) const {
 
 bool mapa_projektu::jest_w_grupe_uslug_sieciowych(const QString& nazwa) const {
   return grupa_warstwy(nazwa) == grupa_net;
+}
+
+void mapa_projektu::dodaj_warstwe_grupy(std::unique_ptr<kit::gis::layer> l, const QString& grupa, int z) {
+  if (!l) return;
+  const QString n = l->name;
+  usun_warstwe(n);
+  l->z_order = z;
+  m_map.add(std::move(l));
+  dodaj_do_grupy(grupa, n);
+}
+
+bool mapa_projektu::usun_warstwe(const QString& nazwa) {
+  for (auto& [g, names] : m_grupy) std::erase(names, nazwa);
+  return m_map.remove(nazwa);
 }
 
 void mapa_projektu::dodaj_do_grupy(const QString& grupa, const QString& warstwa) {
@@ -185,6 +200,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
     m_map.add(std::move(l));
     dodaj_do_grupy(grupa_rastry, n);
   }
+  if (dodi == 0) wczytaj_podklady(*this);
   m_map.unlock();
   warstwy_robocze();
   fix_all_shape();

@@ -75,6 +75,11 @@ class mapa_projektu {
   /// The group caption of a layer; "" when in none.
   QString grupa_warstwy(const QString& nazwa) const;
   bool jest_w_grupe_uslug_sieciowych(const QString& nazwa) const;
+  /// Adds a layer made outside the project's objects (a background) with its z-order to the map
+  /// and to a legend group; one of the same name goes first.
+  void dodaj_warstwe_grupy(std::unique_ptr<kit::gis::layer> l, const QString& grupa, int z);
+  /// Removes a layer from the map and from its group; false when there was none.
+  bool usun_warstwe(const QString& nazwa);
 
   // --- loading ---
   /// Loads the map of the project k.Database (nullptr: none) with the context's settings, which

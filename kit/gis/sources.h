@@ -115,6 +115,18 @@ std::unique_ptr<image_layer> wmts_layer(QString capabilities_url, QString layer_
 /// WCS through GDAL.
 std::unique_ptr<image_layer> wcs_layer(QString url);
 
+/// One layer a WMS or WMTS service offers, as GDAL lists it (a subdataset of the capabilities).
+struct service_layer_info {
+  QString name;        ///< WMS: the layer's Name; WMTS: the layer's identifier
+  QString title;       ///< GDAL's description of the entry
+  QString matrix_set;  ///< WMTS: the tile matrix set of this entry ("" for WMS)
+  QString dataset;     ///< the GDAL dataset name of the entry
+};
+/// The layers of a service of `kind` "WMS" or "WMTS" by its capabilities, read through GDAL (a
+/// WMTS layer once per tile matrix set). The capabilities are fetched first so that an HTTP
+/// error status, an exception report or an unreachable server give an error text.
+result<std::vector<service_layer_info>> service_layers(QString kind, QString capabilities_url);
+
 struct wfs_options {
   bool paging = false;        // pages of page_size features (STARTINDEX and COUNT) until a short page
   int page_size = 500;

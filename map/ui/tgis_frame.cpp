@@ -30,6 +30,7 @@
 #include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
 #include "map/ui/druk_mapy_ui.h"
+#include "map/ui/podklady_ui.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 
@@ -141,6 +142,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
     toast(fix_shp(*s) ? "Błędy w topologii obiektu zostały poprawione." : "Obiekt nie ma błędów topologicznych");
   });
   dodaj_druk_mapy(*this);
+  dodaj_podklady(*this);
 }
 
 bool Tgis_frame::fix_shp(gis::shape& shp) {

@@ -1,0 +1,148 @@
+#include "map/podklady.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+
+#include "kit/gis/sources.h"
+#include "kit/json/doc.h"
+#include "map/mapa_projektu.h"
+#include "model/opcje.h"
+
+namespace dira {
+
+namespace {
+
+std::string tekst(const kit::json::node& o, std::string_view n) {
+  const auto v = o.find(n);
+  return v ? v->str().value_or("") : std::string();
+}
+int64_t liczba(const kit::json::node& o, std::string_view n, int64_t def) {
+  const auto v = o.find(n);
+  return v ? v->as_int().value_or(def) : def;
+}
+
+/// The WMS address with the chosen layers: LAYERS replaced, the rest as typed; a GetCapabilities
+/// request of the address dropped.
+QString adres_wms(const usluga_sieciowa& u) {
+  QUrl url(QString::fromStdString(u.adres));
+  QUrlQuery q(url);
+  QUrlQuery nowe;
+  for (const auto& [k, v] : q.queryItems(QUrl::FullyDecoded)) {
+    const QString key = k.toUpper();
+    if (key == "LAYERS" || key == "REQUEST" || key == "SERVICE") continue;
+    nowe.addQueryItem(k, v);
+  }
+  QStringList w;
+  for (const auto& n : u.warstwy) w << QString::fromStdString(n);
+  if (!w.isEmpty()) nowe.addQueryItem("LAYERS", w.join(','));
+  url.setQuery(nowe);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+std::vector<usluga_sieciowa> czytaj_uslugi(const std::string& json) {
+  std::vector<usluga_sieciowa> out;
+  auto d = kit::json::doc::parse(json);
+  if (!d || d->root().type() != kit::json::kind::array) return out;
+  auto r = d->root();
+  for (size_t i = 0; i < r.size(); ++i) {
+    const auto o = r.at(i);
+    if (o.type() != kit::json::kind::object) continue;
+    usluga_sieciowa u;
+    u.id = liczba(o, "id", 0);
+    u.nazwa = tekst(o, "nazwa");
+    u.rodzaj = tekst(o, "rodzaj");
+    if (u.rodzaj.empty()) u.rodzaj = "WMS";
+    u.adres = tekst(o, "adres");
+    u.epsg = static_cast<int>(liczba(o, "epsg", 0));
+    u.wlaczona = liczba(o, "wlaczona", 1) != 0;
+    u.zestaw_macierzy = tekst(o, "zestaw_macierzy");
+    if (const auto w = o.find("warstwy"); w && w->type() == kit::json::kind::array)
+      for (size_t j = 0; j < w->size(); ++j)
+        if (auto s = w->at(j).str()) u.warstwy.push_back(*s);
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
+std::string zapisz_uslugi(const std::vector<usluga_sieciowa>& uslugi) {
+  auto d = kit::json::doc::array();
+  auto r = d.root();
+  for (const auto& u : uslugi) {
+    auto o = kit::json::doc::object();
+    auto n = o.root();
+    n.set_int("id", u.id);
+    n.set_text("nazwa", u.nazwa);
+    n.set_text("rodzaj", u.rodzaj.empty() ? "WMS" : u.rodzaj);
+    n.set_text("adres", u.adres);
+    n.set_int("epsg", u.epsg);
+    n.set_int("wlaczona", u.wlaczona ? 1 : 0);
+    auto w = kit::json::doc::array();
+    for (const auto& s : u.warstwy) w.root().push_back_text(s);
+    n.set("warstwy", w.root());
+    n.set_text("zestaw_macierzy", u.zestaw_macierzy);
+    r.push_back(n);
+  }
+  return d.write();
+}
+
+int64_t nowe_id_uslugi(const std::vector<usluga_sieciowa>& uslugi) {
+  int64_t m = 0;
+  for (const auto& u : uslugi) m = std::max(m, u.id);
+  return m + 1;
+}
+
+QString nazwa_warstwy_uslugi(const usluga_sieciowa& u) {
+  return QString::fromStdString(u.nazwa) + '_' + QString::number(u.id);
+}
+
+std::unique_ptr<kit::gis::layer> warstwa_uslugi(const usluga_sieciowa& u) {
+  std::unique_ptr<kit::gis::image_layer> l;
+  if (u.rodzaj == "WMTS") {
+    QString ds = QString::fromStdString(u.adres);
+    // GDAL's WMTS driver takes the layer and its matrix set after the address.
+    if (!u.warstwy.empty()) {
+      l = kit::gis::wmts_layer(ds, QString::fromStdString(u.warstwy.front()) +
+                                       (u.zestaw_macierzy.empty()
+                                            ? QString()
+                                            : ",tilematrixset=" + QString::fromStdString(u.zestaw_macierzy)));
+    } else {
+      l = kit::gis::wmts_layer(ds);
+    }
+  } else {
+    l = kit::gis::wms_layer(adres_wms(u), true, u.epsg > 0 ? std::optional<int>(u.epsg) : std::nullopt);
+  }
+  l->name = nazwa_warstwy_uslugi(u);
+  l->caption = QString::fromStdString(u.nazwa);
+  return l;
+}
+
+std::unique_ptr<kit::gis::layer> warstwa_offline(const std::filesystem::path& plik, QString* blad) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(plik, ec)) {
+    if (blad) *blad = "Brak pliku " + QString::fromStdString(plik.string());
+    return nullptr;
+  }
+  auto l = kit::gis::raster_layer::open(plik.string());
+  if (!l->valid()) {
+    if (blad) *blad = l->last_error();
+    return nullptr;
+  }
+  l->name = nazwa_mapy_offline;
+  l->caption = nazwa_mapy_offline;
+  l->path = QString::fromStdString(plik.string());
+  l->basemap = true;
+  return l;
+}
+
+void wczytaj_podklady(mapa_projektu& m) {
+  for (const auto& u : czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", "")))
+    if (u.wlaczona) m.dodaj_warstwe_grupy(warstwa_uslugi(u), grupa_net, z_podkladu);
+  const std::string offline = opc_get_str(opc_projekt, "mapa_offline", "");
+  if (!offline.empty())
+    if (auto l = warstwa_offline(offline)) m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu + 1);
+}
+
+}  // namespace dira

@@ -1,0 +1,268 @@
+// The map's backgrounds as a user reaches them: a WMTS service of a server on 127.0.0.1 whose
+// layer is chosen in "Usługa sieciowa", kept in the project and back after the map is loaded
+// again; a service that answers with an HTTP error (a message, nothing added); the question
+// before a service is removed; the offline background of an MBTiles file made by gdal_translate.
+#include "map/ui/podklady_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "kit/net/local_server.h"
+#include "map/ui/tgis_frame.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+using namespace dira;
+
+constexpr const char* wmts = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Capabilities xmlns="http://www.opengis.net/wmts/1.0" xmlns:ows="http://www.opengis.net/ows/1.1"
+  xmlns:xlink="http://www.w3.org/1999/xlink" version="1.0.0">
+ <ows:OperationsMetadata><ows:Operation name="GetTile"><ows:DCP><ows:HTTP>
+  <ows:Get xlink:href="{URL}/wmts?"><ows:Constraint name="GetEncoding"><ows:AllowedValues>
+   <ows:Value>KVP</ows:Value></ows:AllowedValues></ows:Constraint></ows:Get>
+ </ows:HTTP></ows:DCP></ows:Operation></ows:OperationsMetadata>
+ <Contents>
+  <Layer><ows:Title>Ortofotomapa</ows:Title><ows:Identifier>orto</ows:Identifier>
+   <Style isDefault="true"><ows:Identifier>default</ows:Identifier></Style><Format>image/png</Format>
+   <TileMatrixSetLink><TileMatrixSet>merc</TileMatrixSet></TileMatrixSetLink></Layer>
+  <TileMatrixSet><ows:Identifier>merc</ows:Identifier>
+   <ows:SupportedCRS>urn:ogc:def:crs:EPSG::3857</ows:SupportedCRS>
+   <TileMatrix><ows:Identifier>0</ows:Identifier><ScaleDenominator>559082264.0287178</ScaleDenominator>
+    <TopLeftCorner>-20037508.3427892 20037508.3427892</TopLeftCorner><TileWidth>256</TileWidth>
+    <TileHeight>256</TileHeight><MatrixWidth>1</MatrixWidth><MatrixHeight>1</MatrixHeight></TileMatrix>
+   <TileMatrix><ows:Identifier>1</ows:Identifier><ScaleDenominator>279541132.0143589</ScaleDenominator>
+    <TopLeftCorner>-20037508.3427892 20037508.3427892</TopLeftCorner><TileWidth>256</TileWidth>
+    <TileHeight>256</TileHeight><MatrixWidth>2</MatrixWidth><MatrixHeight>2</MatrixHeight></TileMatrix>
+  </TileMatrixSet>
+ </Contents>
+</Capabilities>)";
+
+std::string png(QRgb c, int n = 256) {
+  QImage img(n, n, QImage::Format_ARGB32);
+  img.fill(c);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return b.toStdString();
+}
+
+class Podklady : public test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    opc_wczytaj(opc_projekt);
+    srv.server().Get("/wmts", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_param_value("request") == "GetTile") {
+        res.set_content(png(qRgb(200, 30, 40)), "image/png");
+        return;
+      }
+      std::string t = wmts;
+      t.replace(t.find("{URL}"), 5, srv.url(""));
+      res.set_content(t, "application/xml");
+    });
+    srv.server().Get("/wms", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_param_value("REQUEST") == "GetMap") {
+        warstwy_getmap = req.get_param_value("LAYERS");
+        res.set_content(png(qRgb(10, 20, 200), 32), "image/png");
+        return;
+      }
+      res.set_content(
+          "<WMT_MS_Capabilities version=\"1.1.1\"><Capability><Request><GetMap><Format>image/png</Format>"
+          "<DCPType><HTTP><Get><OnlineResource xmlns:xlink=\"http://www.w3.org/1999/xlink\" xlink:href=\"" +
+              srv.url("/wms?") +
+              "\"/></Get></HTTP></DCPType></GetMap></Request><Layer><Title>KIEG</Title><SRS>EPSG:2180</SRS>"
+              "<LatLonBoundingBox minx=\"14\" miny=\"49\" maxx=\"24\" maxy=\"55\"/>"
+              "<Layer><Name>dzialki</Name><Title>Działki</Title></Layer>"
+              "<Layer><Name>budynki</Name><Title>Budynki</Title></Layer></Layer></Capability></WMT_MS_Capabilities>",
+          "application/xml");
+    });
+    srv.server().Get("/blad", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 503;
+      res.set_content("Service Unavailable", "text/plain");
+    });
+    srv.start();
+    f.resize(800, 600);
+    f.init(m_db.get(), tryb_mapy::glowna);
+    f.wczytaj_mape(m_db.get(), 0);
+  }
+  void TearDown() override {
+    opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  /// "Dodaj" in "Adresy serwerów" with the edit window answered by `odpowiedz`.
+  void dodaj(Twms_dlg& d, const std::function<void(Twms_edit_dlg&)>& odpowiedz) {
+    d.wykonaj = [&](Twms_edit_dlg& e) {
+      e.informacja = [this](const QString& t) { komunikaty.push_back(t); };
+      odpowiedz(e);
+    };
+    d.btn_dodClick();
+  }
+  std::vector<QString> komunikaty;
+  std::string warstwy_getmap;
+  test::local_server srv;
+  Tgis_frame f;
+};
+
+TEST_F(Podklady, a_wmts_layer_chosen_in_the_dialog_is_kept_in_the_project_and_drawn) {
+  Twms_dlg d({});
+  dodaj(d, [&](Twms_edit_dlg& e) {
+    e.ed_nazwa->setText("Ortofoto");
+    e.cx_rodzaj->setCurrentText("WMTS");
+    e.ed_link->setText(QString::fromStdString(srv.url("/wmts?request=GetCapabilities&service=wmts")));
+    EXPECT_FALSE(e.btn_ok->isEnabled()) << "no layer chosen yet";
+    ASSERT_TRUE(e.pobierz_warstwy());
+    ASSERT_EQ(e.lb_warstwy->count(), 1);
+    e.lb_warstwy->item(0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(e.btn_ok->isEnabled());
+    e.btn_ok->click();
+  });
+  EXPECT_TRUE(komunikaty.empty());
+  ASSERT_EQ(d.uslugi.size(), 1u);
+  EXPECT_EQ(d.view->item(0, 0)->text(), "Ortofoto");
+  EXPECT_EQ(d.uslugi[0].warstwy, std::vector<std::string>{"orto"});
+  EXPECT_EQ(d.uslugi[0].zestaw_macierzy, "merc");
+
+  zastosuj_uslugi(f, {}, d.uslugi);
+  const QString nazwa = nazwa_warstwy_uslugi(d.uslugi[0]);
+  auto* l = dynamic_cast<kit::gis::image_layer*>(f.mapa().scena().get(nazwa));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(f.mapa().grupa_warstwy(nazwa), grupa_net);
+  const QImage img = l->render({-2000000, 5000000, 3000000, 8000000}, QSize(50, 30), kit::gis::coord_system::by_epsg(3857));
+  ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
+  EXPECT_EQ(img.pixel(25, 15), qRgb(200, 30, 40));
+
+  // Kept in the project: the next load of the map brings it back.
+  EXPECT_EQ(czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", "")).size(), 1u);
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_NE(f.mapa().scena().get(nazwa), nullptr);
+  EXPECT_EQ(f.mapa().grupa_warstwy(nazwa), grupa_net);
+
+  // Switched off in the list: its layer goes, the service stays.
+  auto wylaczona = d.uslugi;
+  wylaczona[0].wlaczona = false;
+  zastosuj_uslugi(f, d.uslugi, wylaczona);
+  EXPECT_EQ(f.mapa().scena().get(nazwa), nullptr);
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_EQ(f.mapa().scena().get(nazwa), nullptr);
+  EXPECT_EQ(czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", "")).size(), 1u);
+}
+
+TEST_F(Podklady, a_wms_service_draws_only_the_chosen_layers_in_the_forced_system) {
+  Twms_dlg d({});
+  dodaj(d, [&](Twms_edit_dlg& e) {
+    e.ed_nazwa->setText("KIEG");
+    e.ed_link->setText(QString::fromStdString(srv.url("/wms?map=kieg")));
+    e.cx_u->setCurrentText("2180 (1992)");
+    ASSERT_TRUE(e.pobierz_warstwy());
+    ASSERT_EQ(e.lb_warstwy->count(), 2);
+    e.lb_warstwy->item(1)->setCheckState(Qt::Checked);
+    e.btn_ok->click();
+  });
+  ASSERT_EQ(d.uslugi.size(), 1u);
+  EXPECT_EQ(d.uslugi[0].warstwy, std::vector<std::string>{"budynki"});
+  EXPECT_EQ(d.uslugi[0].epsg, 2180);
+  zastosuj_uslugi(f, {}, d.uslugi);
+  auto* l = dynamic_cast<kit::gis::image_layer*>(f.mapa().scena().get(nazwa_warstwy_uslugi(d.uslugi[0])));
+  ASSERT_NE(l, nullptr);
+  const QImage img = l->render({600000, 400000, 601000, 400500}, QSize(40, 20), kit::gis::coord_system::by_epsg(2180));
+  ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
+  EXPECT_EQ(img.pixel(20, 10), qRgb(10, 20, 200));
+  EXPECT_EQ(warstwy_getmap, "budynki");
+}
+
+TEST_F(Podklady, an_http_error_shows_a_message_and_adds_nothing) {
+  Twms_dlg d({});
+  for (const char* rodzaj : {"WMS", "WMTS"}) {
+    komunikaty.clear();
+    dodaj(d, [&](Twms_edit_dlg& e) {
+      e.ed_nazwa->setText("Zepsuta");
+      e.cx_rodzaj->setCurrentText(rodzaj);
+      e.ed_link->setText(QString::fromStdString(srv.url("/blad")));
+      EXPECT_FALSE(e.pobierz_warstwy());
+      EXPECT_EQ(e.lb_warstwy->count(), 0);
+      EXPECT_FALSE(e.btn_ok->isEnabled());
+      e.btn_ok->click();
+    });
+    ASSERT_EQ(komunikaty.size(), 1u) << rodzaj;
+    EXPECT_TRUE(komunikaty[0].startsWith("Usługa nie działa - serwer dostarczający podkład zgłasza błąd."));
+    EXPECT_TRUE(komunikaty[0].contains("503")) << komunikaty[0].toStdString();
+  }
+  EXPECT_TRUE(d.uslugi.empty());
+  EXPECT_EQ(d.view->rowCount(), 0);
+}
+
+TEST_F(Podklady, a_service_is_removed_only_after_the_question) {
+  usluga_sieciowa u;
+  u.id = 4;
+  u.nazwa = "KIEG";
+  u.adres = "https://example.invalid/wms";
+  u.warstwy = {"dzialki"};
+  Twms_dlg d({u});
+  std::vector<QString> pytania;
+  bool odpowiedz = false;
+  d.pytanie = [&](const QString& t) {
+    pytania.push_back(t);
+    return odpowiedz;
+  };
+  d.view->selectRow(0);
+  d.btn_delClick();
+  EXPECT_EQ(d.uslugi.size(), 1u);
+  odpowiedz = true;
+  d.btn_delClick();
+  EXPECT_TRUE(d.uslugi.empty());
+  EXPECT_EQ(pytania, (std::vector<QString>{"Usunąć usługę \"KIEG\"?", "Usunąć usługę \"KIEG\"?"}));
+  // A new service takes an id above every other.
+  EXPECT_EQ(nowe_id_uslugi({u}), 5);
+  EXPECT_EQ(Twms_edit_dlg::epsg_z_tekstu("2180 (1992)"), 2180);
+  EXPECT_EQ(Twms_edit_dlg::epsg_z_tekstu("2180"), 2180);
+  EXPECT_EQ(Twms_edit_dlg::epsg_z_tekstu("abc"), 0);
+}
+
+TEST_F(Podklady, an_mbtiles_file_made_by_gdal_translate_is_the_offline_background) {
+  test::write_file(m_dir / "k.png", png(qRgb(30, 90, 200), 64));
+  QProcess p;
+  p.start("gdal_translate", {"-q", "-of", "MBTILES", "-a_srs", "EPSG:2180", "-a_ullr", "600000", "402000", "602000",
+                             "400000", QString::fromStdString((m_dir / "k.png").string()),
+                             QString::fromStdString((m_dir / "k.mbtiles").string())});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  QString blad;
+  ASSERT_TRUE(ustaw_mape_offline(f, (m_dir / "k.mbtiles").string(), &blad)) << blad.toStdString();
+  auto* l = dynamic_cast<kit::gis::image_layer*>(f.mapa().scena().get(nazwa_mapy_offline));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(f.mapa().grupa_warstwy(nazwa_mapy_offline), grupa_net);
+  const QImage img = l->render({600500, 400500, 601500, 401500}, QSize(40, 40), kit::gis::coord_system::by_epsg(2180));
+  ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
+  const QRgb c = img.pixel(20, 20);
+  EXPECT_NEAR(qRed(c), 30, 3);
+  EXPECT_NEAR(qGreen(c), 90, 3);
+  EXPECT_NEAR(qBlue(c), 200, 3);
+
+  // Kept in the project; switched off, gone and forgotten.
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_NE(f.mapa().scena().get(nazwa_mapy_offline), nullptr);
+  ustaw_mape_offline(f, "");
+  EXPECT_EQ(f.mapa().scena().get(nazwa_mapy_offline), nullptr);
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_EQ(f.mapa().scena().get(nazwa_mapy_offline), nullptr);
+
+  // A file GDAL cannot read changes nothing.
+  test::write_file(m_dir / "zly.mbtiles", "to nie jest baza");
+  EXPECT_FALSE(ustaw_mape_offline(f, (m_dir / "zly.mbtiles").string(), &blad));
+  EXPECT_FALSE(blad.isEmpty());
+  EXPECT_EQ(f.mapa().scena().get(nazwa_mapy_offline), nullptr);
+}
+
+}  // namespace
