@@ -530,7 +530,11 @@ void dodaj_podklady(Tgis_frame& f) {
   btn->setToolTip("Podkłady mapy: usługi sieciowe i mapa offline");
   btn->setMenu(menu);
   btn->setPopupMode(QToolButton::InstantPopup);
-  f.bar_dodi->addWidget(btn);
+  // Beside the view's buttons, so that a narrow map panel still shows it.
+  const auto akcje = f.bar_dodi->actions();
+  const auto i = akcje.indexOf(f.btn_dodi_zoom_all);
+  if (i >= 0 && i + 1 < akcje.size()) f.bar_dodi->insertWidget(akcje[i + 1], btn);
+  else f.bar_dodi->addWidget(btn);
 }
 
 }  // namespace dira
