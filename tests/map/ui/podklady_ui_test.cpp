@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -263,6 +264,40 @@ TEST_F(Podklady, an_mbtiles_file_made_by_gdal_translate_is_the_offline_backgroun
   EXPECT_FALSE(ustaw_mape_offline(f, (m_dir / "zly.mbtiles").string(), &blad));
   EXPECT_FALSE(blad.isEmpty());
   EXPECT_EQ(f.mapa().scena().get(nazwa_mapy_offline), nullptr);
+}
+
+// The sheet chooser's folder: the count and the clearing touch only *.tif and *.asc files; a
+// sheet is added once to the map and to the project's rasters.
+TEST_F(Podklady, downloaded_sheets_in_their_folder_and_on_the_map) {
+  const auto folder = m_dir / "ortofoto";
+  std::filesystem::create_directories(folder);
+  for (const char* n : {"a.tif", "b.asc", "c.txt", "d.tif.aux.xml"}) test::write_file(folder / n, "x");
+  sekcja s;
+  s.opis = "2023 (2023-05-04); kolor: RGB";
+  Tortofoto_dlg d({s}, QString::fromStdString(folder.string()));
+  EXPECT_EQ(d.lb_1->count(), 1);
+  EXPECT_EQ(d.lb_3->text(), "Liczba plików w katalogu: 2");
+  d.btn_cls_allClick();
+  EXPECT_EQ(d.lb_3->text(), "Liczba plików w katalogu: 0");
+  EXPECT_TRUE(std::filesystem::exists(folder / "c.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "d.tif.aux.xml"));
+
+  test::write_file(m_dir / "k.png", png(qRgb(30, 90, 200), 16));
+  QProcess p;
+  p.start("gdal_translate", {"-q", "-of", "GTiff", "-a_srs", "EPSG:2180", "-a_ullr", "600000", "402000", "602000",
+                             "400000", QString::fromStdString((m_dir / "k.png").string()),
+                             QString::fromStdString((folder / "2023_arkusz.tif").string())});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0);
+  QString blad;
+  ASSERT_TRUE(dodaj_sekcje(f, folder / "2023_arkusz.tif", rodzaj_sekcji::ortofoto, &blad)) << blad.toStdString();
+  EXPECT_EQ(f.mapa().grupa_warstwy("2023_arkusz.tif"), grupa_rastry);
+  EXPECT_FALSE(dodaj_sekcje(f, folder / "2023_arkusz.tif", rodzaj_sekcji::ortofoto, &blad));
+  EXPECT_TRUE(blad.endsWith("jest już na mapie!")) << blad.toStdString();
+  EXPECT_EQ(opc_get_str(opc_projekt, "rastry", ""), (folder / "2023_arkusz.tif").string() + "|");
+  // The next load brings it back from the project's rasters.
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_NE(f.mapa().scena().get(u"2023_arkusz.tif"), nullptr);
 }
 
 }  // namespace
