@@ -178,29 +178,4 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
   return w;
 }
 
-bool napraw_ksztalt(const kontekst& k, gis::shape& s) {
-  if (s.type() == gis::shape_type::point || s.type() == gis::shape_type::multipoint) return false;
-  gis::topology t;
-  t.force_fixing = true;
-  bool zmieniony = false;
-  const auto naprawiony = t.fix(s, &zmieniony);
-  if (!zmieniony || !naprawiony) return false;
-  s.copy_geometry(*naprawiony);
-  const int64_t id = var_int(s.get_field("id_obj"));
-  if (!k.Database || id <= 0) return true;
-  auto& db = *k.Database;
-  auto o = db.retrieve("Obj", id);
-  if (!o) return true;
-  operacja_wierszy op(db, "Naprawa topologii obiektu", k.lokalnie);
-  if (!op.grupa().przed("Obj", id) ||
-      !archiwizuj_obj(k, *o, static_cast<int>(int_or0((*o)["zGML"])), tryb_archiwum::zmiana, znacznik_czasu())) {
-    op.blad();
-  } else {
-    shp_to_obj(s, *o);
-    if (!db.update("Obj", *o)) op.blad();
-  }
-  op.zakoncz();
-  return true;
-}
-
 }  // namespace dira

@@ -60,10 +60,5 @@ struct wynik_przeksztalcenia {
 wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<int64_t>& ids,
                                           rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi = 0);
 
-/// Has the topology engine repair a line or polygon (shape fixing forced): true when it changed,
-/// the shape then holding the repaired geometry, which is also written into its object (field
-/// id_obj) as one operation with its undo group and archive version. A point, a valid shape and
-/// an object no longer in the project write nothing.
-bool napraw_ksztalt(const kontekst& k, kit::gis::shape& s);
 
 }  // namespace dira

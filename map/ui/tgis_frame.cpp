@@ -139,19 +139,24 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
     auto* l = GIS->scene().get(last_click_shp->warstwa);
     auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(last_click_shp->uid) : nullptr;
     if (!s) return;
-    toast(fix_shp(*s) ? "Błędy w topologii obiektu zostały poprawione." : "Obiekt nie ma błędów topologicznych");
+    const auto w = fix_shp(*s);
+    toast(!w.ok                  ? "Nie udało się zapisać naprawionych obiektów w projekcie. Projekt i mapa pozostały bez zmian."
+          : w.naprawione.empty() ? "Obiekt nie ma błędów topologicznych"
+                                 : "Błędy w topologii obiektu zostały poprawione.");
   });
   dodaj_druk_mapy(*this);
   dodaj_podklady(*this);
 }
 
-bool Tgis_frame::fix_shp(gis::shape& shp) {
+wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
   GIS->stop_render();
   kontekst kk = m_mapa->kontekst_mapy();
   kk.Database = m_db;
-  const bool naprawiony = napraw_ksztalt(kk, shp);
-  if (naprawiony) GIS->invalidate_whole_map();
-  return naprawiony;
+  auto* warstwa = dynamic_cast<gis::vector_layer*>(shp.layer());
+  if (!warstwa) return {};
+  auto w = napraw_ksztalt(kk, *warstwa, shp);
+  if (!w.naprawione.empty()) GIS->invalidate_whole_map();
+  return w;
 }
 
 void Tgis_frame::deselect_all() {

@@ -17,6 +17,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "map/droga_klikniecia.h"
 #include "map/mapa_projektu.h"
+#include "map/naprawa.h"
 #include "map/narzedzia.h"
 #include "map/przeksztalcenia.h"
 #include "map/rysowanie.h"
@@ -176,7 +177,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   std::function<void(int64_t id_obj)> geometria_obiektu;
   /// Repairs the shape's topology and writes the repaired geometry into its object; true when
   /// something was repaired. The bar's "Popraw topologię" does it for the shape last clicked.
-  bool fix_shp(kit::gis::shape& shp);
+  /// Repairs the shape (a layer shape) and writes it into its object as a new version.
+  wynik_naprawy fix_shp(kit::gis::shape& shp);
   /// Clears the selection of every vector layer.
   void deselect_all();
   /// The object to edit under a point of the viewer: the first object in the click's order that

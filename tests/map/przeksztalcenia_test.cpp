@@ -1,6 +1,7 @@
 // Moving, scaling and rotating objects by a drag: the affine maps of the drags, the arrays
 // carried through them, and the write-back as one operation that an undo takes back exactly.
 
+#include "map/naprawa.h"
 #include "map/przeksztalcenia.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ TEST_F(Zapis, TopologyRepairWritesTheRepairedShapeOnly) {
     return s;
   };
   auto* s = shp_obj(id);
-  ASSERT_TRUE(dira::napraw_ksztalt(m_k, *s));
+  ASSERT_EQ(dira::napraw_ksztalt(m_k, l, *s).naprawione.size(), 1u);
   EXPECT_NEAR(s->area(), 50, 1e-9) << "two triangles of 25 m2";
   auto o = wiersz("Obj", id);
   EXPECT_NE(dira::tablica_obj(o, "X"), bx);
@@ -190,13 +191,14 @@ TEST_F(Zapis, TopologyRepairWritesTheRepairedShapeOnly) {
 
   // A valid polygon and a point are left alone; a shape whose object is gone writes nothing.
   const int64_t dobry = obiekt_xy("EGB_DzialkaEwidencyjna", kx, ky);
-  EXPECT_FALSE(dira::napraw_ksztalt(m_k, *shp_obj(dobry)));
+  EXPECT_TRUE(dira::napraw_ksztalt(m_k, l, *shp_obj(dobry)).naprawione.empty());
   const int64_t pkt = obiekt_xy("Punkty", {M, 0, 1}, {M, 0, 2});
-  EXPECT_FALSE(dira::napraw_ksztalt(m_k, *shp_obj(pkt)));
+  EXPECT_TRUE(dira::napraw_ksztalt(m_k, l, *shp_obj(pkt)).naprawione.empty());
   auto* sierota = shp_obj(id);
   m_db->remove("Obj", id);
   const auto przed = zrzut();
-  EXPECT_TRUE(dira::napraw_ksztalt(m_k, *sierota));
+  // Repaired on the map and reported, nothing stored.
+  EXPECT_EQ(dira::napraw_ksztalt(m_k, l, *sierota).naprawione.size(), 1u);
   EXPECT_TRUE(zrzut() == przed);
 }
 

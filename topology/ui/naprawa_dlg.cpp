@@ -16,7 +16,7 @@
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
-#include "topology/naprawa.h"
+#include "map/naprawa.h"
 
 namespace dira {
 

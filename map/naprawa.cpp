@@ -1,4 +1,4 @@
-#include "topology/naprawa.h"
+#include "map/naprawa.h"
 
 #include <memory>
 #include <variant>
