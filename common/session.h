@@ -23,6 +23,9 @@ struct session_state : kontekst {
   const kit::mem::table* txsd = nullptr;
   /// The shell's passing notification.
   std::function<void(std::string_view text)> toast;
+  /// "Przerwij" beside the main progress bar was clicked: the run reporting there stops at
+  /// its next report. Cleared when a run starts reporting.
+  bool przerwij = false;
 };
 
 /// The one session of the process (app/ and the ui/ libraries only).

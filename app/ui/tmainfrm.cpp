@@ -35,6 +35,7 @@
 #include "app/zamkniecie.h"
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/pasek_postepu.h"
 #include "common/sql_mem.h"
 #include "editor/ui/otworz_edytor.h"
 #include "exchange/ui/eksport_menu.h"
@@ -359,6 +360,8 @@ void Tmainfrm::zbuduj_menu() {
     m_zmiana_hasla->setVisible(zmiana_hasla_widoczna(session().main_user_id, session().akt_user_id));
   });
   menuBar()->addAction("Zamknij", this, [this] { close(); });
+  m_pasek = new pasek_postepu(menuBar());
+  menuBar()->setCornerWidget(m_pasek);
   if (session().wersja_rcn)
     for (QMenu* m : {plik, widok}) m->menuAction()->setVisible(false);
 }

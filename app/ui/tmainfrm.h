@@ -34,6 +34,8 @@ class store;
 
 namespace dira {
 
+class pasek_postepu;
+
 /// What the program body hands the main window at creation.
 struct konfiguracja_okna {
   std::filesystem::path dir_user;
@@ -106,6 +108,8 @@ class Tmainfrm : public QMainWindow {
   const rejestr_ramek& ramki() const { return m_ramki; }
   /// The main map frame ("fgis"); nullptr in the price-register configuration.
   QWidget* fgis() const { return m_ramki.widget("fgis"); }
+  /// The progress bar with "Przerwij" on the menu bar, for the long runs of the UI thread.
+  pasek_postepu* pasek() const { return m_pasek; }
 
   std::string last_db_name;
   std::string warstwy_do_etykiet;  ///< opcje.ini [Opc] warstwy_do_etykiet, kept across runs
@@ -177,6 +181,7 @@ class Tmainfrm : public QMainWindow {
   std::map<std::string, QMainWindow*> m_miejsca;
   QMenu* m_ostatnie = nullptr;
   QAction* m_zmiana_hasla = nullptr;
+  pasek_postepu* m_pasek = nullptr;
   QTimer m_timer_start;
   bool m_opcje_po_zmianie_hasla = false;  ///< read once the forced password change went through
   bool m_uklad_domyslny = false;

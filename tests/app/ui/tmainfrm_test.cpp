@@ -18,6 +18,9 @@
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zmiana_hasla_dlg.h"
+#include "common/session.h"
+#include "common/ui/pasek_postepu.h"
+#include "support/sesja_testowa.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "model/opcje.h"
@@ -50,6 +53,25 @@ TEST_F(MainWindow, TitleFollowsTheProjectAndANewerProjectIsRefused) {
   // The window would show the refusal in a modal box; the project object gives the outcome.
   EXPECT_FALSE(okno.proj().db_open(dir / "dzialki.kk5") == wynik_otwarcia::otwarty);
   EXPECT_FALSE(okno.proj().otwarty());
+}
+
+TEST_F(MainWindow, PrzerwijBesideTheMenuBarsProgressStopsARun) {
+  test::sesja_testowa sesja;
+  Tmainfrm okno(konf());
+  okno.show();
+  QApplication::processEvents();
+  auto* przycisk = okno.findChild<QPushButton*>("main_pb_cancel");
+  ASSERT_NE(przycisk, nullptr);
+  EXPECT_FALSE(przycisk->isVisible());
+  auto postep = okno.pasek()->start();
+  QApplication::processEvents();
+  EXPECT_TRUE(przycisk->isVisible());
+  int krok = 0;
+  while (krok < 100 && postep(++krok, 100))
+    if (krok == 5) QMetaObject::invokeMethod(przycisk, &QPushButton::click, Qt::QueuedConnection);
+  EXPECT_EQ(krok, 6);
+  okno.pasek()->koniec();
+  EXPECT_FALSE(przycisk->isVisible());
 }
 
 TEST_F(MainWindow, LayoutSurvivesARestart) {

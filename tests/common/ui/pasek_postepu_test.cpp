@@ -1,0 +1,62 @@
+// The main progress bar offscreen: a run reporting there stops when "Przerwij" is clicked, and
+// the next run starts with the flag cleared.
+#include <gtest/gtest.h>
+
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "common/session.h"
+#include "common/ui/pasek_postepu.h"
+#include "support/sesja_testowa.h"
+
+namespace dira {
+namespace {
+
+/// A fake long run: reports each step, clicks through the event loop at step klik (the way a
+/// user's click arrives), stops when the callback says so; returns the steps done.
+int przebieg(const kit::progress& postep, int kroki, int klik, QPushButton* przycisk) {
+  for (int i = 1; i <= kroki; ++i) {
+    if (i == klik) QMetaObject::invokeMethod(przycisk, &QPushButton::click, Qt::QueuedConnection);
+    if (!postep(i, kroki)) return i;
+  }
+  return kroki;
+}
+
+TEST(MainProgressBar, PrzerwijStopsTheRunAndTheNextRunStartsClear) {
+  test::sesja_testowa sesja;
+  pasek_postepu pasek;
+  EXPECT_TRUE(pasek.isHidden());
+  EXPECT_EQ(pasek.main_pb_cancel->text(), "Przerwij");
+
+  auto postep = pasek.start();
+  EXPECT_FALSE(pasek.isHidden());
+  EXPECT_EQ(przebieg(postep, 1000, 3, pasek.main_pb_cancel), 3);
+  EXPECT_TRUE(session().przerwij);
+  EXPECT_EQ(pasek.main_pb->value(), 3);
+  EXPECT_EQ(pasek.main_pb->maximum(), 1000);
+  pasek.koniec();
+  EXPECT_TRUE(pasek.isHidden());
+
+  // A new run is not stopped by the old click.
+  postep = pasek.start();
+  EXPECT_FALSE(session().przerwij);
+  EXPECT_EQ(przebieg(postep, 50, 0, pasek.main_pb_cancel), 50);
+  EXPECT_EQ(pasek.main_pb->value(), 50);
+  pasek.koniec();
+}
+
+TEST(MainProgressBar, ABarClosedMidRunStillAnswersTheFlag) {
+  test::sesja_testowa sesja;
+  kit::progress postep;
+  {
+    pasek_postepu pasek;
+    postep = pasek.start();
+  }
+  EXPECT_TRUE(postep(1, 2));
+  session().przerwij = true;
+  EXPECT_FALSE(postep(2, 2));
+}
+
+}  // namespace
+}  // namespace dira
