@@ -8,6 +8,8 @@
 #include <map>
 
 #include "common/identyfikatory.h"
+#include "common/wms_obreb.h"
+#include "kit/gis/topology.h"
 #include "map/obraz_mapy.h"
 
 namespace dira {
@@ -203,6 +205,20 @@ void wypelnij_pola(std::vector<pole_opisu>& pola, const zrodla_opisu& z,
     if (ostatnie)
       if (std::string o = ostatnie(p.ff); !o.empty()) p.tt = o;
   }
+}
+
+std::string obreb_srodka_widoku(const gis::extent& widok, const std::optional<gis::coord_system>& uklad) {
+  if (widok.empty() || !uklad) return {};
+  gis::point p{(widok.xmin + widok.xmax) / 2, (widok.ymin + widok.ymax) / 2};
+  if (uklad->epsg() != 2180) {
+    const auto do_ = gis::coord_system::by_epsg(2180);
+    if (!do_) return {};
+    const gis::transformer t(*uklad, *do_);
+    const auto w = t.valid() ? t.forward(p) : std::nullopt;
+    if (!w) return {};
+    p = *w;
+  }
+  return obreb_z_wms(p.x, p.y);
 }
 
 std::string zmienna_druku(std::string_view nazwa, const std::vector<pole_opisu>& pola, const zrodla_opisu& z) {

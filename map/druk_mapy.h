@@ -80,6 +80,11 @@ void wypelnij_pola(std::vector<pole_opisu>& pola, const zrodla_opisu& z,
 /// current parcel, then the TERYT code, then the options), the contractor, the scale; "" else.
 std::string zmienna_druku(std::string_view nazwa, const std::vector<pole_opisu>& pola, const zrodla_opisu& z);
 
+/// The precinct under the centre of a view whose coordinates are in `uklad`, asked of the
+/// cadastral WMS (obreb_z_wms) with the centre converted to EPSG:2180; "" for an empty view, a
+/// view without a coordinate system, a failed conversion or no answer.
+std::string obreb_srodka_widoku(const kit::gis::extent& widok, const std::optional<kit::gis::coord_system>& uklad);
+
 /// Prepares a template into a document: its "dodi" pictures get the map at 1:skala (over the
 /// template's print frame when `ramka` and the frame exists), its variables zmienna_druku.
 struct zlecenie_druku {

@@ -225,7 +225,13 @@ Tskala_wydr_dlg::Tskala_wydr_dlg(int64_t id, const rpt::report_template* szablon
   l->addWidget(gb3, 1);
 
   if (szablon) tdruk = pola_opisu(*szablon);
-  wypelnij_pola(tdruk, zrodla, [](std::string_view ff) { return opc_get_str(opc_projekt, "fdruk_" + std::string(ff), ""); });
+  // Without the project's TERYT code the precinct under the view's centre stands in for it.
+  zrodla_opisu z = zrodla;
+  if (z.teryt.empty() && mapa) {
+    z.teryt = obreb_srodka_widoku(mapa->visible_extent(), mapa->cs());
+    if (!z.teryt.empty()) opc_set_str(opc_projekt, "teryt", z.teryt);
+  }
+  wypelnij_pola(tdruk, z, [](std::string_view ff) { return opc_get_str(opc_projekt, "fdruk_" + std::string(ff), ""); });
   tdruk_grid->setRowCount(static_cast<int>(tdruk.size()));
   const QColor tlo = palette().color(QPalette::Highlight).lighter(170);
   for (int i = 0; i < static_cast<int>(tdruk.size()); ++i) {

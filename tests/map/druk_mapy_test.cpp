@@ -6,9 +6,14 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
+#include "common/wms_obreb.h"
 #include "kit/gis/shape.h"
+#include "kit/gis/topology.h"
+#include "kit/net/http.h"
+#include "kit/net/local_server.h"
 #include "kit/io/process.h"
 #include "kit/report/export.h"
 #include "map/obraz_mapy.h"
@@ -369,6 +374,47 @@ TEST(DrukMapy, ProgramTemplatesAreTheMapPrintKind) {
   EXPECT_EQ(s[1].id, -102);
   EXPECT_EQ(s[0].nazwa, "Mapa A3 (pozioma)");
   EXPECT_EQ(s[1].nazwa, "Mapa A4 (pionowa)");
+}
+
+// The precinct under the view's centre: the centre goes to the cadastral WMS in EPSG:2180,
+// converted from the view's coordinate system; nothing is asked without one.
+TEST(druk_mapy, precinct_under_the_view_centre_from_the_cadastral_wms) {
+  kit::net::set_defaults({});
+  dira::test::local_server srv;
+  std::vector<std::string> bboxy;
+  srv.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    bboxy.push_back(req.get_param_value("BBOX"));
+    res.set_content(dira::test::read_file(std::string(DIRA_SOURCE_DIR) + "/tests/data/common/wms_obreb_odpowiedz.xml"),
+                    "text/xml");
+  });
+  srv.start();
+  const std::string saved = dira::wms_kieg_adres;
+  dira::wms_kieg_adres = "http://127.0.0.1:" + std::to_string(srv.port());
+
+  const auto u2180 = gis::coord_system::by_epsg(2180);
+  const auto u2177 = gis::coord_system::by_epsg(2177);
+  ASSERT_TRUE(u2180 && u2177);
+  // Already in EPSG:2180: the centre itself.
+  EXPECT_EQ(dira::obreb_srodka_widoku({637000.25, 485000.5, 638000.25, 487000.5}, u2180), "141201_1.0001");
+  ASSERT_EQ(bboxy.size(), 1u);
+  EXPECT_EQ(bboxy[0], "637500.250,486000.500,637500.251,486000.501");
+  // PL-2000 zone 6: the centre converted, it lands where the same point lies in EPSG:2180.
+  const gis::point c{6'500'000.0, 5'800'000.0};
+  EXPECT_EQ(dira::obreb_srodka_widoku({c.x - 50, c.y - 20, c.x + 50, c.y + 20}, u2177), "141201_1.0001");
+  ASSERT_EQ(bboxy.size(), 2u);
+  const auto w = gis::transformer(*u2177, *u2180).forward(c);
+  ASSERT_TRUE(w);
+  double e = 0, n = 0;
+  ASSERT_EQ(std::sscanf(bboxy[1].c_str(), "%lf,%lf", &e, &n), 2);
+  EXPECT_NEAR(e, w->x, 0.001);
+  EXPECT_NEAR(n, w->y, 0.001);
+  EXPECT_GT(std::abs(e - c.x), 1000.0);  // really converted, not passed through
+  // No coordinate system or no view: nothing asked.
+  EXPECT_EQ(dira::obreb_srodka_widoku({0, 0, 10, 10}, std::nullopt), "");
+  EXPECT_EQ(dira::obreb_srodka_widoku({}, u2180), "");
+  EXPECT_EQ(bboxy.size(), 2u);
+  srv.stop();
+  dira::wms_kieg_adres = saved;
 }
 
 }  // namespace
