@@ -13,6 +13,7 @@
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
 #include "kit/gis/shape.h"
+#include "model/dzialki.h"
 #include "model/geometria_obj.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
@@ -23,18 +24,12 @@ namespace dira {
 
 namespace {
 
-constexpr const char* select_dzialek =
-    "select id, gml_id, jsonget(attr,'idDzialki') idd, links from obj where (typ='EGB_DzialkaEwidencyjna')";
-
-dzialka_adr z_wiersza(const std::vector<kit::value>& row) {
+dzialka_adr adresowa(dzialka_numeru&& l) {
   dzialka_adr d;
-  d.id = var_int(row[0]);
-  d.gml_id = var_txt(row[1]);
-  d.idd = var_txt(row[2]);
-  // The unit is read from the link as the JSON it is, not cut out of its text.
-  const auto links = kit::json::doc::parse(var_txt(row[3]));
-  const auto jr = link_cele(links ? &*links : nullptr, "JRG2");
-  if (!jr.empty()) d.jr_gml_id = jr.front();
+  d.id = l.id;
+  d.gml_id = std::move(l.gml_id);
+  d.idd = std::move(l.idd);
+  if (!l.jrg.empty()) d.jr_gml_id = std::move(l.jrg.front());
   return d;
 }
 
@@ -46,34 +41,14 @@ std::string dopisz(const std::string& jest, const std::string& nowe) { return je
 
 std::vector<dzialka_adr> dzialki_adr(kit::db::store& db, std::string_view numer, std::string_view idobr) {
   std::vector<dzialka_adr> r;
-  const std::string n = obetnij_spacje(numer);
-  if (n.empty()) return r;
-  std::string sql = select_dzialek;
-  kit::db::params p;
-  if (n != "*") {
-    sql += " and (jsonget(attr,'idDzialki') like ?)";
-    p.push_back("%." + n);
-    if (!idobr.empty()) {
-      sql += " and (jsonget(attr,'idDzialki') like ?)";
-      p.push_back(std::string(idobr) + "%");
-    }
-  }
-  sql += " order by idd";
-  const auto rows = db.execute_list(sql, p);
-  if (!rows) return r;
-  for (const auto& row : rows->rows) {
-    auto d = z_wiersza(row);
-    // LIKE matched the end of the identifier; only the whole number counts.
-    if (n != "*" && id_dz_czesc(d.idd, czesc_id::numer, false) != n) continue;
-    r.push_back(std::move(d));
-  }
+  for (auto& d : dzialki_o_numerze(db, numer, idobr)) r.push_back(adresowa(std::move(d)));
   return r;
 }
 
 std::optional<dzialka_adr> dzialka_adr_o_id(kit::db::store& db, int64_t id) {
-  const auto rows = db.execute_list(std::string(select_dzialek) + " and (id=?)", {id});
-  if (!rows || rows->rows.empty()) return std::nullopt;
-  return z_wiersza(rows->rows.front());
+  auto d = dzialka_numeru_o_id(db, id);
+  if (!d) return std::nullopt;
+  return adresowa(std::move(*d));
 }
 
 namespace {
@@ -124,10 +99,9 @@ std::vector<dzialka_adr> sasiednie_dzialki(kit::db::store& db, int64_t id, const
             if (ten_sam(v, s->get_point(0, 0))) wspolne.push_back(v);
     if (wspolne.empty()) return r;
   }
-  const auto rows = db.execute_list(std::string(select_dzialek) + " and (id<>?) order by idd", {id});
-  if (!rows) return r;
-  for (const auto& row : rows->rows) {
-    auto d = z_wiersza(row);
+  for (auto& l : dzialki_o_numerze(db, "*", "")) {
+    if (l.id == id) continue;
+    auto d = adresowa(std::move(l));
     const auto s = ksztalt(db, d.id);
     if (!s || !s->bounds().meets(box) || !s->touches(*glowna)) continue;
     if (punkty) {

@@ -261,18 +261,6 @@ wynik_listy eksportuj_liste(kit::mem::table& tt, const fs::path& plik, format_li
 
 namespace {
 
-dzialka_wybrana z_wiersza(const std::vector<kit::value>& row) {
-  dzialka_wybrana d;
-  d.id = var_int(row[0]);
-  d.gml_id = var_txt(row[1]);
-  d.idd = var_txt(row[2]);
-  auto links = kit::json::doc::parse(var_txt(row[3]));
-  d.jrg = link_cele(links ? &*links : nullptr, "JRG2");
-  return d;
-}
-
-constexpr const char* select_dzialek = "select id, gml_id, jsonget(attr,'idDzialki') idd, links from obj where (typ=?)";
-
 // Parents' names of a subject: father's, ", ", mother's; nothing when both are missing.
 std::string rodzice(const kit::json::doc* a) {
   std::string r = obetnij_spacje(json_txt("imieOjca", a) + ", " + json_txt("imieMatki", a));
@@ -296,38 +284,10 @@ std::string dopisz_rozne(const std::string& jest, const std::string& nowy) {
 }  // namespace
 
 std::vector<dzialka_wybrana> znajdz_dzialki(kit::db::store& db, std::string_view numer, std::string_view obreb) {
-  std::vector<dzialka_wybrana> r;
-  const std::string n = obetnij_spacje(numer);
-  if (n.empty()) return r;
-  std::string sql = select_dzialek;
-  kit::db::params p{std::string("EGB_DzialkaEwidencyjna")};
-  if (n == "*") {
-    sql += " order by idd";
-  } else {
-    // The number's end first, then the exact number: "12" is not "112".
-    sql += " and (jsonget(attr,'idDzialki') like ?)";
-    p.push_back("%." + n);
-    if (!obreb.empty()) {
-      sql += " and (jsonget(attr,'idDzialki') like ?)";
-      p.push_back(std::string(obreb) + "%");
-    }
-    sql += " order by idd";
-  }
-  const auto rows = db.execute_list(sql, p);
-  if (!rows) return r;
-  for (const auto& row : rows->rows) {
-    auto d = z_wiersza(row);
-    if (n != "*" && id_dz_czesc(d.idd, czesc_id::numer, false) != n) continue;
-    r.push_back(std::move(d));
-  }
-  return r;
+  return dzialki_o_numerze(db, numer, obreb);
 }
 
-std::optional<dzialka_wybrana> dzialka_o_id(kit::db::store& db, int64_t id) {
-  const auto rows = db.execute_list(std::string(select_dzialek) + " and (id=?)", {std::string("EGB_DzialkaEwidencyjna"), id});
-  if (!rows || rows->rows.empty()) return std::nullopt;
-  return z_wiersza(rows->rows.front());
-}
+std::optional<dzialka_wybrana> dzialka_o_id(kit::db::store& db, int64_t id) { return dzialka_numeru_o_id(db, id); }
 
 int dodaj_osoby(const kontekst& k, const dzialka_wybrana& d, const opcje_dodawania& o, kit::mem::table& tl) {
   auto* db = k.Database;

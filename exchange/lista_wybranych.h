@@ -17,6 +17,7 @@
 
 #include "common/kontekst.h"
 #include "kit/memtable/table.h"
+#include "model/dzialki.h"
 
 namespace kit::db {
 class store;
@@ -74,11 +75,7 @@ struct opcje_dodawania {
 };
 
 /// A parcel found for the list.
-struct dzialka_wybrana {
-  int64_t id = 0;
-  std::string gml_id, idd;
-  std::vector<std::string> jrg;  ///< its registration units
-};
+using dzialka_wybrana = dzialka_numeru;
 
 /// "*": every parcel ordered by identifier. Otherwise the parcels whose number is exactly
 /// `numer` (not those ending in it), within the precinct key `obreb` when it is not empty.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
@@ -131,6 +132,56 @@ std::string dz_pow_txt(const kontekst& k, const kit::db::record& obj) {
 
 double pow_liczba(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit) {
   return txt_float_wiodacy(pow_txt(k, value, precision, unit, true));
+}
+
+namespace {
+
+constexpr const char* select_dzialek_numeru =
+    "select id, gml_id, jsonget(attr,'idDzialki') idd, links from obj where (typ='EGB_DzialkaEwidencyjna')";
+
+dzialka_numeru dzialka_z_wiersza(const std::vector<kit::value>& row) {
+  dzialka_numeru d;
+  d.id = var_int(row[0]);
+  d.gml_id = var_txt(row[1]);
+  d.idd = var_txt(row[2]);
+  // The units are read from the link as the JSON it is, not cut out of its text.
+  const auto links = kit::json::doc::parse(var_txt(row[3]));
+  d.jrg = link_cele(links ? &*links : nullptr, "JRG2");
+  return d;
+}
+
+}  // namespace
+
+std::vector<dzialka_numeru> dzialki_o_numerze(kit::db::store& db, std::string_view numer, std::string_view obreb) {
+  std::vector<dzialka_numeru> r;
+  const std::string n = obetnij_spacje(numer);
+  if (n.empty()) return r;
+  std::string sql = select_dzialek_numeru;
+  kit::db::params p;
+  if (n != "*") {
+    // The number's end first, then the exact number: "12" is not "112".
+    sql += " and (jsonget(attr,'idDzialki') like ?)";
+    p.push_back("%." + n);
+    if (!obreb.empty()) {
+      sql += " and (jsonget(attr,'idDzialki') like ?)";
+      p.push_back(std::string(obreb) + "%");
+    }
+  }
+  sql += " order by idd";
+  const auto rows = db.execute_list(sql, p);
+  if (!rows) return r;
+  for (const auto& row : rows->rows) {
+    auto d = dzialka_z_wiersza(row);
+    if (n != "*" && id_dz_czesc(d.idd, czesc_id::numer, false) != n) continue;
+    r.push_back(std::move(d));
+  }
+  return r;
+}
+
+std::optional<dzialka_numeru> dzialka_numeru_o_id(kit::db::store& db, int64_t id) {
+  const auto rows = db.execute_list(std::string(select_dzialek_numeru) + " and (id=?)", {id});
+  if (!rows || rows->rows.empty()) return std::nullopt;
+  return dzialka_z_wiersza(rows->rows.front());
 }
 
 }  // namespace dira

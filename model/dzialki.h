@@ -3,13 +3,30 @@
 // registration unit number, the map sheet of an identifier, and the area as text. The
 // lookups read the project k.Database and find nothing without one.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/kontekst.h"
 #include "kit/db/store.h"
 
 namespace dira {
+
+/// A parcel as the party lists take it: row id, GML_Id, identifier and the registration units
+/// its JRG2 link names.
+struct dzialka_numeru {
+  int64_t id = 0;
+  std::string gml_id, idd;
+  std::vector<std::string> jrg;
+};
+/// The parcels of project `db` whose whole number is `numer` (blanks trimmed; "12" is not "112"),
+/// within the precinct whose identifier starts with `obreb` when it is given; "*" every parcel.
+/// In identifier order; nothing for an empty number.
+std::vector<dzialka_numeru> dzialki_o_numerze(kit::db::store& db, std::string_view numer, std::string_view obreb);
+/// The parcel with that row id; nothing when it is no parcel.
+std::optional<dzialka_numeru> dzialka_numeru_o_id(kit::db::store& db, int64_t id);
 
 /// Row id of the parcel whose idDzialki equals idd; 0 when none.
 int dz_id_z_idd(const kontekst& k, std::string_view idd);
