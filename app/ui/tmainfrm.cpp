@@ -362,6 +362,7 @@ void Tmainfrm::zbuduj_menu() {
   menuBar()->addAction("Zamknij", this, [this] { close(); });
   m_pasek = new pasek_postepu(menuBar());
   menuBar()->setCornerWidget(m_pasek);
+  pasek_postepu::ustaw_glowny(m_pasek);
   if (session().wersja_rcn)
     for (QMenu* m : {plik, widok}) m->menuAction()->setVisible(false);
 }

@@ -12,6 +12,15 @@
 
 namespace dira {
 
+namespace {
+
+QPointer<pasek_postepu>& pasek_okna() {
+  static QPointer<pasek_postepu> p;
+  return p;
+}
+
+}  // namespace
+
 pasek_postepu::pasek_postepu(QWidget* parent) : QWidget(parent) {
   setObjectName("pasek_postepu");
   auto* uklad = new QHBoxLayout(this);
@@ -45,5 +54,22 @@ kit::progress pasek_postepu::start() {
 }
 
 void pasek_postepu::koniec() { hide(); }
+
+void pasek_postepu::ustaw_glowny(pasek_postepu* pasek) { pasek_okna() = pasek; }
+
+pasek_postepu* pasek_postepu::glowny() { return pasek_okna().data(); }
+
+bieg_paska::bieg_paska() {
+  if (auto* p = pasek_postepu::glowny()) {
+    m_postep = p->start();
+    return;
+  }
+  session().przerwij = false;
+  m_postep = [](int64_t, int64_t) { return !session().przerwij; };
+}
+
+bieg_paska::~bieg_paska() {
+  if (auto* p = pasek_postepu::glowny()) p->koniec();
+}
 
 }  // namespace dira

@@ -24,6 +24,28 @@ class pasek_postepu : public QWidget {
 
   QProgressBar* main_pb = nullptr;
   QPushButton* main_pb_cancel = nullptr;
+
+  /// The main window's bar: the window names it while it lives (nullptr clears it).
+  static void ustaw_glowny(pasek_postepu* pasek);
+  static pasek_postepu* glowny();
+};
+
+/// One run of the UI thread reporting to the main window's bar: from its creation the bar and
+/// "Przerwij" show and the cancel flag is clear; its end hides them again. Without a main bar
+/// (no window yet, a batch run) the callback only answers the flag.
+class bieg_paska {
+ public:
+  bieg_paska();
+  ~bieg_paska();
+  bieg_paska(const bieg_paska&) = delete;
+  bieg_paska& operator=(const bieg_paska&) = delete;
+
+  /// The run's report: moves the bar, lets the click through, false once "Przerwij" was clicked.
+  bool operator()(int64_t done, int64_t total) const { return m_postep(done, total); }
+  const kit::progress& postep() const { return m_postep; }
+
+ private:
+  kit::progress m_postep;
 };
 
 }  // namespace dira

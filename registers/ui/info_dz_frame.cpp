@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,6 +15,7 @@
 #include "model/opcje.h"
 #include "common/session.h"
 #include "model/srv_rekordy.h"
+#include "common/ui/pasek_postepu.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/io/ini.h"
 #include "kit/pdf/ui/pdf_view.h"
@@ -328,18 +328,22 @@ void Tinfo_dz_frame::zaz_eksport(int rodzaj) {
   const QString plik = QFileDialog::getSaveFileName(this, "Zapisz wypisy jako PDF", q(dir_user) + "Wypisy.pdf",
                                                     "Pliki PDF (*.pdf)");
   if (plik.isEmpty()) return;
-  QProgressDialog pasek("Wypisy dla zaznaczonych działek...", "Przerwij", 0, static_cast<int>(ids.size()), this);
-  pasek.setWindowModality(Qt::WindowModal);
-  pasek.setMinimumDuration(500);
+  switch (eksport_wypisow_pdf(ids, plik.toStdString())) {
+    case wynik_eksportu::zapisany: toast("Eksport zakończony."); break;
+    case wynik_eksportu::przerwany: break;
+    case wynik_eksportu::blad_zapisu: QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik); break;
+  }
+}
+
+Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_pdf(const std::vector<int64_t>& ids,
+                                                                   const std::filesystem::path& plik) {
   kit::report::prepared_document doc;
-  const bool calosc = wypisy_dzialek(ids, doc, [&pasek](int n, int) {
-    pasek.setValue(n);
-    return !pasek.wasCanceled();
-  });
-  pasek.setValue(static_cast<int>(ids.size()));
-  if (!calosc) return;
-  if (!kit::report::export_pdf(doc, plik.toStdString(), {.title = "Informacja z EGiB"}))
-    QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik);
+  {
+    const bieg_paska bieg;
+    if (!wypisy_dzialek(ids, doc, [&bieg](int n, int z) { return bieg(n, z); })) return wynik_eksportu::przerwany;
+  }
+  return kit::report::export_pdf(doc, plik, {.title = "Informacja z EGiB"}) ? wynik_eksportu::zapisany
+                                                                           : wynik_eksportu::blad_zapisu;
 }
 
 bool Tinfo_dz_frame::zapisz_pdf(const std::filesystem::path& plik) const {

@@ -46,6 +46,10 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   /// The extracts of the parcels marked in the parcel list, appended into one PDF the user names
   /// (kind 0; the other kinds are not offered).
   void zaz_eksport(int rodzaj) override;
+  /// The extracts of these parcels into one PDF, the run reporting to the main window's bar:
+  /// "Przerwij" stops it before the next parcel and then nothing is written.
+  enum class wynik_eksportu { zapisany, przerwany, blad_zapisu };
+  wynik_eksportu eksport_wypisow_pdf(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
   /// The extracts of these parcels, one after another, into one document; false when stopped.
   bool wypisy_dzialek(const std::vector<int64_t>& ids, kit::report::prepared_document& doc,
                       const std::function<bool(int, int)>& postep = {});

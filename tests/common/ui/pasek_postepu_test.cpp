@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <memory>
 
 #include "common/session.h"
 #include "common/ui/pasek_postepu.h"
@@ -56,6 +57,33 @@ TEST(MainProgressBar, ABarClosedMidRunStillAnswersTheFlag) {
   EXPECT_TRUE(postep(1, 2));
   session().przerwij = true;
   EXPECT_FALSE(postep(2, 2));
+}
+
+// A run names no bar: it finds the main window's while there is one and shows it for its
+// length; without one (a batch run) it only answers the flag.
+TEST(MainProgressBar, ARunReportsToTheMainBarWhileTheWindowHasOne) {
+  test::sesja_testowa sesja;
+  {
+    session().przerwij = true;
+    const bieg_paska bieg;
+    EXPECT_TRUE(bieg(1, 2));
+    session().przerwij = true;
+    EXPECT_FALSE(bieg(2, 2));
+  }
+  auto pasek = std::make_unique<pasek_postepu>();
+  pasek_postepu::ustaw_glowny(pasek.get());
+  {
+    const bieg_paska bieg;
+    EXPECT_FALSE(pasek->isHidden());
+    EXPECT_EQ(przebieg(bieg.postep(), 10, 4, pasek->main_pb_cancel), 4);
+    EXPECT_EQ(pasek->main_pb->value(), 4);
+  }
+  EXPECT_TRUE(pasek->isHidden());
+  pasek.reset();
+  EXPECT_EQ(pasek_postepu::glowny(), nullptr);
+  session().przerwij = false;
+  const bieg_paska bez_okna;
+  EXPECT_TRUE(bez_okna(1, 1));
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 // "Zapisz do operatu" files the PDF as an operat item of the project.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QMetaObject>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "common/katalogi.h"
 #include "model/operat_linki.h"
 #include "common/session.h"
+#include "common/ui/pasek_postepu.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/operat_zapis.h"
@@ -162,6 +167,39 @@ TEST_F(panel_wypisu, the_marked_parcels_extracts_append_into_one_document) {
   EXPECT_FALSE(f.wypisy_dzialek({dz(0), dz(1), dz(2)}, razem, [](int n, int) { return n < 1; }));
   ASSERT_TRUE(f.wypisy_dzialek({dz(0)}, jeden));
   EXPECT_EQ(razem.page_count(), jeden.page_count());
+}
+
+// The export of the marked parcels' extracts reports to the main window's bar: "Przerwij"
+// stops it and the target keeps what it held; the next run starts clear and writes the PDF.
+TEST_F(panel_wypisu, przerwij_on_the_main_bar_stops_the_extracts_export_and_writes_nothing) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  pasek_postepu pasek;
+  pasek_postepu::ustaw_glowny(&pasek);
+  const auto plik = dir.path() / "Wypisy.pdf";
+  {
+    QFile stary(QString::fromStdString(plik.string()));
+    ASSERT_TRUE(stary.open(QIODevice::WriteOnly));
+    stary.write("stary");
+  }
+  auto tresc = [&] {
+    QFile p(QString::fromStdString(plik.string()));
+    return p.open(QIODevice::ReadOnly) ? p.readAll() : QByteArray();
+  };
+  // The click waits in the event queue as a user's does; the run's first report lets it in.
+  QMetaObject::invokeMethod(pasek.main_pb_cancel, &QPushButton::click, Qt::QueuedConnection);
+  EXPECT_EQ(f.eksport_wypisow_pdf({dz(0), dz(1), dz(2)}, plik), Tinfo_dz_frame::wynik_eksportu::przerwany);
+  EXPECT_EQ(tresc(), QByteArray("stary"));
+  EXPECT_TRUE(pasek.isHidden());
+
+  EXPECT_EQ(f.eksport_wypisow_pdf({dz(0), dz(1)}, plik), Tinfo_dz_frame::wynik_eksportu::zapisany);
+  EXPECT_TRUE(tresc().startsWith("%PDF"));
+  EXPECT_FALSE(session().przerwij);
+  EXPECT_EQ(pasek.main_pb->value(), 1);
+  EXPECT_EQ(pasek.main_pb->maximum(), 2);
+  EXPECT_TRUE(pasek.isHidden());
+  pasek_postepu::ustaw_glowny(nullptr);
 }
 
 }  // namespace
