@@ -143,6 +143,8 @@ kit::db::model model_serwera(std::string_view root) {
                             {"NazwaPliku", T},
                             {"Active", B}}),
                       {"Typ", "minVer"}});
+  // Earlier contents of Dokument records, kept by the server when a content is replaced.
+  m.tables.push_back({"DokumentWersja", cols({{"Dokument", I}, {"Data", D}, {"Dok", BL}}), {"Dokument"}});
   return m;
 }
 

@@ -8,6 +8,7 @@
 #include "server/konta.h"
 #include "server/odpowiedzi.h"
 #include "server/uslugi_konta.h"
+#include "server/uslugi_szablonow.h"
 
 namespace dira {
 namespace {
@@ -104,6 +105,7 @@ call_result dokumenty(request_ctx& ctx, store& s) {
 }
 
 call_result dokument1(request_ctx& ctx, store& s) {
+  if (ctx.verb == kit::db::http_verb::del) return usun_dokument(ctx, s);
   if (ctx.verb == kit::db::http_verb::get) {
     auto r = ctx.id > 0 ? s.retrieve(tabela, ctx.id, pola_bez_tresci) : std::nullopt;
     if (!r || !widoczny(s, ctx, user_rekordu(*r))) return {200, kit::db::to_json(s.new_record(tabela))};
@@ -129,6 +131,7 @@ call_result dokument1(request_ctx& ctx, store& s) {
 }
 
 call_result blob(request_ctx& ctx, store& s) {
+  if (ctx.verb == kit::db::http_verb::del) return usun_tresc(ctx, s);
   const auto r = s.retrieve(tabela, ctx.id, "ID,User");
   if (!r) return odmowa(404, "Not Found");
   if (ctx.verb == kit::db::http_verb::get) {
@@ -138,6 +141,7 @@ call_result blob(request_ctx& ctx, store& s) {
     return {200, std::string(reinterpret_cast<const char*>(b->data()), b->size())};
   }
   if (!admin(ctx) && user_rekordu(*r) != ctx.user_id) return odmowa(403, "Forbidden");
+  if (!zachowaj_wersje(s, ctx.id, ctx.body)) return odmowa(500, "Not Stored");
   const auto* p = reinterpret_cast<const std::byte*>(ctx.body.data());
   return s.update_blob(tabela, ctx.id, "Dok", std::span(p, ctx.body.size())) ? call_result{201, {}}
                                                                              : odmowa(500, "Not Stored");
@@ -155,12 +159,13 @@ kit::db::service_handler na_dokumencie(call_result (*handler)(request_ctx&, stor
 void dodaj_uslugi_dokumentow(kit::db::service_registry& registry) {
   using kit::db::http_verb;
   registry.add("dokumenty", http_verb::get, na_dokumencie(dokumenty), prawo_konto);
-  registry.add("dokument1", http_verb::get | http_verb::put, na_dokumencie(dokument1), prawo_konto);
+  registry.add("dokument1", http_verb::get | http_verb::put | http_verb::del, na_dokumencie(dokument1), prawo_konto);
   kit::db::method_options tresc;
   tresc.rights = prawo_konto;
   tresc.raw_body = true;
   tresc.max_body = max_dokument;
-  registry.add("blob", http_verb::get | http_verb::put, na_dokumencie(blob), tresc);
+  registry.add("blob", http_verb::get | http_verb::put | http_verb::del, na_dokumencie(blob), tresc);
+  dodaj_uslugi_wersji(registry);
 }
 
 }  // namespace dira

@@ -15,6 +15,7 @@
 //   administrators, any); answers the record id.
 // "blob" (GET, PUT on Dokument with the id): the content Dok as raw bytes; PUT answers 201.
 //   A content longer than max_dokument is refused (413) before it is read.
+// DELETE of "dokument1" and "blob", and the versions of contents: uslugi_szablonow.h.
 
 #include <cstddef>
 
@@ -25,7 +26,7 @@ namespace dira {
 /// The longest document content "blob" takes.
 inline constexpr size_t max_dokument = size_t{256} << 20;
 
-/// Registers "dokumenty", "dokument1" and "blob".
+/// Registers "dokumenty", "dokument1", "blob", "wersje" and "wersja".
 void dodaj_uslugi_dokumentow(kit::db::service_registry& registry);
 
 }  // namespace dira
