@@ -99,8 +99,14 @@ QString nazwa_warstwy_uslugi(const usluga_sieciowa& u) {
 }
 
 std::unique_ptr<kit::gis::layer> warstwa_uslugi(const usluga_sieciowa& u) {
-  std::unique_ptr<kit::gis::image_layer> l;
-  if (u.rodzaj == "WMTS") {
+  std::unique_ptr<kit::gis::layer> l;
+  if (u.rodzaj == "WCS") {
+    l = kit::gis::wcs_layer(QString::fromStdString(u.adres));
+  } else if (u.rodzaj == "WFS") {
+    QStringList typy;
+    for (const auto& w : u.warstwy) typy << QString::fromStdString(w);
+    l = kit::gis::wfs_layer(QString::fromStdString(u.adres), typy.join(','));
+  } else if (u.rodzaj == "WMTS") {
     QString ds = QString::fromStdString(u.adres);
     // GDAL's WMTS driver takes the layer and its matrix set after the address.
     if (!u.warstwy.empty()) {
@@ -116,6 +122,66 @@ std::unique_ptr<kit::gis::layer> warstwa_uslugi(const usluga_sieciowa& u) {
   }
   l->name = nazwa_warstwy_uslugi(u);
   l->caption = QString::fromStdString(u.nazwa);
+  l->basemap = true;
+  return l;
+}
+
+QString blad_warstwy(kit::gis::layer& l) {
+  if (auto* r = dynamic_cast<kit::gis::raster_layer*>(&l); r && !r->valid())
+    return r->last_error().isEmpty() ? QStringLiteral("?") : r->last_error();
+  if (auto* w = dynamic_cast<kit::gis::wfs_service_layer*>(&l)) return w->last_error();
+  return {};
+}
+
+std::string adres_ortofotomapy(const std::string& host, bool hires) {
+  return host + (hires ? "/wss/service/PZGIK/ORTO/WMTS/HighResolution" : "/wss/service/PZGIK/ORTO/WMTS/StandardResolution") +
+         "?request=GetCapabilities&service=wmts";
+}
+
+std::string adres_wcs_nmt(const std::string& host) {
+  return host + "/wss/service/PZGIK/NMT/GRID1/WCS/DigitalTerrainModelFormatTIFF";
+}
+
+std::unique_ptr<kit::gis::layer> warstwa_ortofotomapy(const std::string& adres, const QString& nazwa, QString* blad) {
+  const QString url = QString::fromStdString(adres);
+  const auto w = kit::gis::service_layers("WMTS", url);
+  if (!w || w->empty()) {
+    if (blad) *blad = w ? QStringLiteral("Usługa nie podała żadnej warstwy.") : QString::fromStdString(w.error().text);
+    return nullptr;
+  }
+  // The surveyor's map is in a Polish system: the set of EPSG:2180 spares a reprojection.
+  auto wybrana = std::find_if(w->begin(), w->end(), [](const kit::gis::service_layer_info& i) {
+    return i.matrix_set.contains("2180");
+  });
+  if (wybrana == w->end()) wybrana = w->begin();
+  auto l = kit::gis::wmts_layer(url, wybrana->name + ",tilematrixset=" + wybrana->matrix_set);
+  if (const QString b = blad_warstwy(*l); !b.isEmpty()) {
+    if (blad) *blad = b;
+    return nullptr;
+  }
+  l->name = nazwa;
+  l->caption = nazwa;
+  return l;
+}
+
+std::vector<std::string> osm_adresy = {"https://tile.openstreetmap.org/"};
+
+std::unique_ptr<kit::gis::layer> warstwa_osm(const std::vector<std::string>& adresy, const std::filesystem::path& cache) {
+  kit::gis::tiles_definition d;
+  d.name = nazwa_osm_web;
+  d.caption = nazwa_osm_web;
+  for (const auto& a : adresy) d.urls << QString::fromStdString(a);
+  d.format = "png";
+  d.scheme = "tms";
+  d.cache_folder = cache;
+  d.file_cache = true;
+  d.no_expiration = false;
+  d.attribution = "(c)OpenStreetMap contributors, CC-BY-SA.";
+  std::error_code ec;
+  std::filesystem::create_directories(cache, ec);
+  auto l = kit::gis::tiles_layer(d);
+  l->basemap = true;
+  l->opacity = 70;
   return l;
 }
 

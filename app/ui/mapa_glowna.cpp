@@ -11,7 +11,10 @@
 #include "map/etykiety.h"
 #include "map/style_zestawy.h"
 #include "map/symbole_wkt.h"
+#include "app/ui/polecenia_powloki.h"
+#include "app/ui/tmainfrm.h"
 #include "map/ui/druk_mapy_ui.h"
+#include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "model/kody_sieci.h"
 #include "registers/ui/operat_zapis.h"
@@ -45,6 +48,10 @@ void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje)
   static_cast<Tgis_frame*>(f)->edytuj_obiekt = [f](int64_t id) { otworz_edytor(id, f->window()); };
   static_cast<Tgis_frame*>(f)->geometria_obiektu = [f](int64_t id) { otworz_geometrie(id, {}, f->window()); };
   uslugi_operatu_druku = [](QWidget* okno, kit::db::store* db) { zapewnij_uslugi_operatu(okno, db); };
+  ustaw_adresy_podkladow(folder_danych_programu(dir_prog) / "dirak5.ini");
+  otworz_informacje_projektu = [](QWidget* okno) {
+    if (auto* m = dynamic_cast<Tmainfrm*>(okno)) mnu_info_o_proj(*m);
+  };
   const bool dodana = ramki.dodaj({.nazwa = "fgis",
                .panel = "pnl_map",
                .widget = f,

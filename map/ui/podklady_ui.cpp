@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -21,13 +23,39 @@
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
+#include "common/session.h"
 #include "kit/gis/sources.h"
+#include "kit/io/ini.h"
 #include "kit/net/http.h"
 #include "map/mapa_projektu.h"
+#include "map/rekordy_uslug.h"
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
 
 namespace dira {
+
+std::string strona_pomocy_podkladow = "https://dirak5.pl/pomoc/";
+std::function<void(QWidget*)> otworz_informacje_projektu;
+
+std::string adres_pomocy_sekcji(const std::string& strona) {
+  std::string s = strona;
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s + "/porady/jak-wczytac-arkusz-ortofotomapy-z-mozliwoscia-wyboru-arkusza-archiwalnego";
+}
+
+void ustaw_adresy_podkladow(const std::filesystem::path& dirak5_ini) {
+  const auto ini = kit::io::ini_file::load(dirak5_ini);
+  auto http = [](const std::string& a) { return a.starts_with("https://") || a.starts_with("http://"); };
+  if (const auto g = ini.read("Podklady", "geoportal"); http(g)) {
+    geoportal_adres = g;
+    while (!geoportal_adres.empty() && geoportal_adres.back() == '/') geoportal_adres.pop_back();
+  }
+  std::vector<std::string> osm;
+  for (const QString& a : QString::fromStdString(ini.read("Podklady", "osm")).split(',', Qt::SkipEmptyParts))
+    if (http(a.trimmed().toStdString())) osm.push_back(a.trimmed().toStdString());
+  if (!osm.empty()) osm_adresy = osm;
+  if (const auto p = ini.read("Program", "pomoc"); http(p)) strona_pomocy_podkladow = p;
+}
 
 namespace {
 
@@ -59,8 +87,8 @@ Twms_edit_dlg::Twms_edit_dlg(const usluga_sieciowa& u, QWidget* parent) : QDialo
   ed_link = new QLineEdit(q(u.adres), this);
   ed_link->setMinimumWidth(480);
   cx_rodzaj = new QComboBox(this);
-  cx_rodzaj->addItems({"WMS", "WMTS"});
-  cx_rodzaj->setCurrentText(u.rodzaj == "WMTS" ? "WMTS" : "WMS");
+  cx_rodzaj->addItems({"WMS", "WMTS", "WFS", "WCS"});
+  cx_rodzaj->setCurrentText(u.rodzaj == "WMTS" || u.rodzaj == "WFS" || u.rodzaj == "WCS" ? q(u.rodzaj) : "WMS");
   cx_u = new QComboBox(this);
   cx_u->setEditable(true);
   cx_u->addItems({"", "2176 (2000/15)", "2177 (2000/18)", "2178 (2000/21)", "2179 (2000/24)", "2180 (1992)",
@@ -92,6 +120,7 @@ Twms_edit_dlg::Twms_edit_dlg(const usluga_sieciowa& u, QWidget* parent) : QDialo
   connect(przyciski, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(lb_warstwy, &QListWidget::itemChanged, this, [this] { stan_ok(); });
   connect(ed_nazwa, &QLineEdit::textChanged, this, [this] { stan_ok(); });
+  connect(cx_rodzaj, &QComboBox::currentTextChanged, this, [this] { stan_ok(); });
   // A service already chosen shows its layers without asking the server again.
   for (const auto& w : u.warstwy) {
     kit::gis::service_layer_info i;
@@ -115,9 +144,16 @@ int Twms_edit_dlg::epsg_z_tekstu(const QString& t) {
 
 bool Twms_edit_dlg::pobierz_warstwy() {
   const QString adres = ed_link->text().trimmed();
-  const auto w = [&] {
+  const QString rodzaj = cx_rodzaj->currentText();
+  const auto w = [&]() -> kit::result<std::vector<kit::gis::service_layer_info>> {
     klepsydra k;
-    return kit::gis::service_layers(cx_rodzaj->currentText(), adres);
+    if (rodzaj != "WFS") return kit::gis::service_layers(rodzaj == "WMTS" ? rodzaj : "WMS", adres);
+    // A WFS offers feature types: each is a layer of its own.
+    auto typy = kit::gis::wfs_feature_types(adres);
+    if (!typy) return std::unexpected(typy.error());
+    std::vector<kit::gis::service_layer_info> out;
+    for (const auto& t : *typy) out.push_back({t, t, {}, {}});
+    return out;
   }();
   if (!w) {
     if (informacja) informacja(QString(msg_usluga_nie_dziala) + "\n" + q(w.error().text));
@@ -157,6 +193,7 @@ usluga_sieciowa Twms_edit_dlg::usluga() const {
   u.epsg = epsg_z_tekstu(cx_u->currentText());
   u.warstwy.clear();
   u.zestaw_macierzy.clear();
+  if (u.rodzaj == "WCS") return u;
   for (int i = 0; i < lb_warstwy->count(); ++i) {
     if (lb_warstwy->item(i)->checkState() != Qt::Checked) continue;
     const auto& w = m_warstwy[static_cast<size_t>(i)];
@@ -169,16 +206,21 @@ usluga_sieciowa Twms_edit_dlg::usluga() const {
 }
 
 void Twms_edit_dlg::stan_ok() {
-  bool wybrana = false;
+  // A WCS names its coverage in the address: there is nothing to choose.
+  const bool wcs = cx_rodzaj->currentText() == "WCS";
+  btn_pobierz->setEnabled(!wcs);
+  lb_warstwy->setEnabled(!wcs);
+  bool wybrana = wcs;
   for (int i = 0; i < lb_warstwy->count(); ++i) wybrana = wybrana || lb_warstwy->item(i)->checkState() == Qt::Checked;
   btn_ok->setEnabled(wybrana && !ed_nazwa->text().trimmed().isEmpty());
 }
 
 void Twms_edit_dlg::zatwierdz() {
   const auto u = usluga();
-  if (u.nazwa.empty() || u.warstwy.empty()) return;
+  const bool wcs = u.rodzaj == "WCS";
+  if (u.nazwa.empty() || (u.warstwy.empty() && !wcs)) return;
   // The layers were read from this address: a changed address must be read again.
-  if (u.adres != m_u.adres) {
+  if (!wcs && u.adres != m_u.adres) {
     if (informacja) informacja("Adres usługi zmieniono - pobierz jej warstwy ponownie.");
     return;
   }
@@ -192,6 +234,10 @@ Twms_dlg::Twms_dlg(std::vector<usluga_sieciowa> lista, QWidget* parent) : QDialo
   setObjectName("Twms_dlg");
   setWindowTitle("Adresy serwerów");
   auto* l = new QVBoxLayout(this);
+  lb_zrodlo = new QLabel(this);
+  lb_zrodlo->setWordWrap(true);
+  lb_zrodlo->hide();
+  l->addWidget(lb_zrodlo);
   view = new QTableWidget(0, 4, this);
   view->setHorizontalHeaderLabels({"Nazwa", "Typ", "Adres usługi", "Włącz"});
   view->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -218,8 +264,9 @@ Twms_dlg::Twms_dlg(std::vector<usluga_sieciowa> lista, QWidget* parent) : QDialo
   connect(del, &QPushButton::clicked, this, [this] { btn_delClick(); });
   connect(view, &QTableWidget::cellDoubleClicked, this, [this] { btn_editClick(); });
   connect(view, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
-    if (it->column() == 3 && it->row() < static_cast<int>(uslugi.size()))
-      uslugi[static_cast<size_t>(it->row())].wlaczona = it->checkState() == Qt::Checked;
+    if (it->column() == 3 && it->row() < static_cast<int>(uslugi.size()) &&
+        uslugi[static_cast<size_t>(it->row())].wlaczona != (it->checkState() == Qt::Checked))
+      przelacz(it->row());
   });
   connect(okb, &QPushButton::clicked, this, [this] {
     ok = true;
@@ -230,6 +277,23 @@ Twms_dlg::Twms_dlg(std::vector<usluga_sieciowa> lista, QWidget* parent) : QDialo
   pytanie = [this](const QString& t) {
     return QMessageBox::question(this, "Adresy serwerów", t, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
+  informacja = [this](const QString& t) { QMessageBox::information(this, "Adresy serwerów", t); };
+  pokaz();
+}
+
+void Twms_dlg::przelacz(int r) {
+  if (r < 0 || r >= static_cast<int>(uslugi.size())) return;
+  auto u = uslugi[static_cast<size_t>(r)];
+  u.wlaczona = !u.wlaczona;
+  if (zapisz) {
+    klepsydra k;
+    if (auto w = zapisz(u); !w) {
+      if (informacja) informacja(q(komunikat(w.error())));
+      pokaz();  // the box shows what the server keeps
+      return;
+    }
+  }
+  uslugi[static_cast<size_t>(r)] = std::move(u);
   pokaz();
 }
 
@@ -255,8 +319,20 @@ void Twms_dlg::btn_dodClick() {
   if (wykonaj) wykonaj(d);
   if (!d.ok) return;
   auto u = d.usluga();
-  u.id = nowe_id_uslugi(uslugi);
+  u.id = 0;
   u.wlaczona = true;
+  if (zapisz) {
+    // Only what the server stored is listed: a failed store is not retried as a new record.
+    klepsydra k;
+    auto id = zapisz(u);
+    if (!id) {
+      if (informacja) informacja(q(komunikat(id.error())));
+      return;
+    }
+    u.id = *id;
+  } else {
+    u.id = nowe_id_uslugi(uslugi);
+  }
   uslugi.push_back(std::move(u));
   pokaz();
   view->selectRow(static_cast<int>(uslugi.size()) - 1);
@@ -270,6 +346,13 @@ void Twms_dlg::btn_editClick() {
   if (!d.ok) return;
   auto u = d.usluga();
   u.wlaczona = uslugi[static_cast<size_t>(r)].wlaczona;
+  if (zapisz) {
+    klepsydra k;
+    if (auto w = zapisz(u); !w) {
+      if (informacja) informacja(q(komunikat(w.error())));
+      return;
+    }
+  }
   uslugi[static_cast<size_t>(r)] = std::move(u);
   pokaz();
   view->selectRow(r);
@@ -279,6 +362,13 @@ void Twms_dlg::btn_delClick() {
   const int r = view->currentRow();
   if (r < 0 || r >= static_cast<int>(uslugi.size())) return;
   if (!pytanie || !pytanie("Usunąć usługę \"" + q(uslugi[static_cast<size_t>(r)].nazwa) + "\"?")) return;
+  if (usun) {
+    klepsydra k;
+    if (auto w = usun(uslugi[static_cast<size_t>(r)].id); !w) {
+      if (informacja) informacja(q(komunikat(w.error())));
+      return;
+    }
+  }
   uslugi.erase(uslugi.begin() + r);
   pokaz();
 }
@@ -295,6 +385,9 @@ void zastosuj_uslugi(Tgis_frame& f, const std::vector<usluga_sieciowa>& stare, c
     });
     if (!zostaje) m.usun_warstwe(nazwa_warstwy_uslugi(s));
   }
+  // The server's list may differ from the project's copy the map was loaded from.
+  for (const auto& n : nowe)
+    if (!n.wlaczona) m.usun_warstwe(nazwa_warstwy_uslugi(n));
   {
     klepsydra k;
     for (const auto& n : nowe) {
@@ -354,7 +447,11 @@ Tortofoto_dlg::Tortofoto_dlg(const std::vector<sekcja>& sekcje, const QString& f
   auto* przyciski = new QDialogButtonBox(this);
   przyciski->addButton("OK", QDialogButtonBox::AcceptRole);
   przyciski->addButton("Anuluj", QDialogButtonBox::RejectRole);
+  btn_help = przyciski->addButton("Pomoc", QDialogButtonBox::HelpRole);
   l->addWidget(przyciski);
+  connect(btn_help, &QPushButton::clicked, this, [] {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(adres_pomocy_sekcji(strona_pomocy_podkladow))));
+  });
   connect(wybierz, &QPushButton::clicked, this, [this] {
     const QString d = QFileDialog::getExistingDirectory(this, "Wybierz katalog", dir->text());
     if (d.isEmpty()) return;
@@ -421,8 +518,11 @@ void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
   if (!f.mapa().db_map) return;
   const int epsg = std::atoi(opc_get_str(opc_projekt, "EPSG", "0").c_str());
   if (epsg <= 0) {
-    info("W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych.\n"
-         "Określ go w oknie \"Informacje\" projektu.");
+    const bool tak = QMessageBox::question(&f, "Podkład",
+                                           "W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych.\n"
+                                           "Czy chcesz teraz określić układ odniesienia?",
+                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (tak && otworz_informacje_projektu) otworz_informacje_projektu(f.window());
     return;
   }
   const auto e = f.GIS->scene().visible_extent();
@@ -480,34 +580,165 @@ void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
   if (!dodaj_sekcje(f, w.plik, r, &blad)) info(blad);
 }
 
+std::vector<usluga_sieciowa> lista_uslug(bool& z_serwera, QString* uwaga) {
+  z_serwera = false;
+  const auto& s = session();
+  if (s.db_srv) {
+    klepsydra k;
+    auto w = wczytaj_uslugi_konta(s.db_srv, s.akt_user_id, s.main_user_id);
+    if (w) {
+      z_serwera = true;
+      return std::move(*w);
+    }
+    if (uwaga) *uwaga = q(komunikat(w.error())) + " - lista usług zapisana w projekcie.";
+  } else if (uwaga) {
+    *uwaga = "Brak połączenia z serwerem - lista usług zapisana w projekcie.";
+  }
+  return czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", ""));
+}
+
+bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::string& adres, QString* blad) {
+  auto& m = f.mapa();
+  const QString ta = hires ? nazwa_ortofotomapy_hires : nazwa_ortofotomapy;
+  const QString druga = hires ? nazwa_ortofotomapy : nazwa_ortofotomapy_hires;
+  bool ok = true;
+  f.GIS->lock();
+  if (wlacz) {
+    m.usun_warstwe(druga);
+    if (!m.scena().get(ta)) {
+      klepsydra k;
+      auto l = warstwa_ortofotomapy(adres, ta, blad);
+      if (l) m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_ortofotomapy);
+      ok = l != nullptr || m.scena().get(ta) != nullptr;
+    }
+  } else {
+    m.usun_warstwe(ta);
+  }
+  f.GIS->unlock();
+  f.odswiez_legende();
+  f.przerysuj();
+  return ok;
+}
+
+void przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy) {
+  auto& m = f.mapa();
+  // Adding or removing a background must not move the view.
+  const auto widok = f.GIS->scene().visible_extent();
+  f.GIS->lock();
+  m.usun_warstwe(nazwa_osm_web);
+  if (wlacz) m.dodaj_warstwe_grupy(warstwa_osm(adresy, std::filesystem::path(dir_user) / "tile_cache"), grupa_net, z_podkladu);
+  f.GIS->unlock();
+  f.GIS->scene().set_visible_extent(widok);
+  f.odswiez_legende();
+  f.przerysuj();
+}
+
+bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad) {
+  auto& m = f.mapa();
+  if (m.scena().get(nazwa_wcs_nmt)) {
+    if (blad) *blad = "Warstwa o nazwie \"" + nazwa_wcs_nmt + "\" jest już na mapie!";
+    return false;
+  }
+  auto l = [&] {
+    klepsydra k;
+    return kit::gis::wcs_layer(QString::fromStdString(adres));
+  }();
+  if (const QString b = blad_warstwy(*l); !b.isEmpty()) {
+    if (blad) *blad = QString(msg_usluga_nie_dziala) + "\n" + b;
+    return false;
+  }
+  l->name = nazwa_wcs_nmt;
+  l->caption = nazwa_wcs_nmt;
+  f.GIS->lock();
+  m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu);
+  f.GIS->unlock();
+  f.odswiez_legende();
+  f.przerysuj();
+  return true;
+}
+
 void dodaj_podklady(Tgis_frame& f) {
   auto* menu = new QMenu(&f);
   menu->setObjectName("pop_podklad");
-  auto* uslugi = menu->addAction("Usługi sieciowe WMS, WMTS ...");
+  auto* orto = new QAction("Ortofotomapa", menu);
+  orto->setObjectName("mnu_dodi_ortofoto");
+  orto->setCheckable(true);
+  auto* orto_hr = new QAction("Ortofotomapa HiRes (nie ma pełnego pokrycia)", menu);
+  orto_hr->setObjectName("mnu_dodi_orto_hi_res");
+  orto_hr->setCheckable(true);
+  auto* osm = new QAction("OpenStreetMap", menu);
+  osm->setObjectName("mnu_osm_online");
+  osm->setCheckable(true);
+  menu->addAction(orto);
+  menu->addAction(orto_hr);
+  menu->addAction(osm);
+  menu->addSeparator();
+  auto* uslugi = menu->addAction("Usługi sieciowe WMS, WMTS, WFS, WCS ...");
   uslugi->setObjectName("mnu_lay_wms");
-  auto* orto = menu->addAction("Pobierz sekcję ortofotomapy");
-  orto->setObjectName("mnu_layer_ortofoto");
+  auto* wcs = menu->addAction("Dodaj warstwę WCS (numeryczny model terenu)");
+  wcs->setObjectName("mnu_layer_wcs");
+  menu->addSeparator();
+  auto* sek_orto = menu->addAction("Pobierz sekcję ortofotomapy");
+  sek_orto->setObjectName("mnu_layer_ortofoto");
   auto* nmt = menu->addAction("Pobierz sekcję numerycznego modelu terenu");
   nmt->setObjectName("mnu_layer_nmt");
   menu->addSeparator();
   auto* offline = menu->addAction("Lokalna mapa offline (MBTiles, GeoPackage)");
   offline->setObjectName("mnu_dodi_offline");
   offline->setCheckable(true);
-  QObject::connect(orto, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::ortofoto); });
+  QObject::connect(sek_orto, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::ortofoto); });
   QObject::connect(nmt, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::nmt); });
-  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, uslugi, offline, orto, nmt] {
+  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, menu] {
     const bool projekt = f.mapa().db_map != nullptr;
-    uslugi->setEnabled(projekt);
-    orto->setEnabled(projekt);
-    nmt->setEnabled(projekt);
-    offline->setEnabled(projekt);
-    const QSignalBlocker b(offline);
-    offline->setChecked(projekt && f.mapa().scena().get(nazwa_mapy_offline) != nullptr);
+    for (QAction* a : menu->actions()) a->setEnabled(projekt);
+    // The switches show what the map holds.
+    const std::pair<const char*, QString> stany[] = {{"mnu_dodi_offline", nazwa_mapy_offline},
+                                                     {"mnu_dodi_ortofoto", nazwa_ortofotomapy},
+                                                     {"mnu_dodi_orto_hi_res", nazwa_ortofotomapy_hires},
+                                                     {"mnu_osm_online", nazwa_osm_web}};
+    for (const auto& [nazwa, warstwa] : stany)
+      for (QAction* a : menu->actions())
+        if (a->objectName() == nazwa) {
+          const QSignalBlocker b(a);
+          a->setChecked(projekt && f.mapa().scena().get(warstwa) != nullptr);
+        }
+  });
+  auto przelacz_orto = [&f, orto, orto_hr](bool hires, bool wlacz) {
+    if (!f.mapa().db_map) return;
+    QString blad;
+    const bool ok = przelacz_ortofotomape(f, hires, wlacz, adres_ortofotomapy(geoportal_adres, hires), &blad);
+    const QSignalBlocker b1(orto), b2(orto_hr);
+    orto->setChecked(f.mapa().scena().get(nazwa_ortofotomapy) != nullptr);
+    orto_hr->setChecked(f.mapa().scena().get(nazwa_ortofotomapy_hires) != nullptr);
+    if (!ok) QMessageBox::information(&f, "Podkład", QString(msg_usluga_nie_dziala) + "\n" + blad);
+  };
+  QObject::connect(orto, &QAction::triggered, &f, [przelacz_orto](bool w) { przelacz_orto(false, w); });
+  QObject::connect(orto_hr, &QAction::triggered, &f, [przelacz_orto](bool w) { przelacz_orto(true, w); });
+  QObject::connect(osm, &QAction::triggered, &f, [&f](bool w) {
+    if (f.mapa().db_map) przelacz_osm(f, w, osm_adresy);
+  });
+  QObject::connect(wcs, &QAction::triggered, &f, [&f] {
+    if (!f.mapa().db_map) return;
+    QString blad;
+    if (!dodaj_wcs_nmt(f, adres_wcs_nmt(geoportal_adres), &blad)) QMessageBox::information(&f, "Podkład", blad);
   });
   QObject::connect(uslugi, &QAction::triggered, &f, [&f] {
     if (!f.mapa().db_map) return;
     const auto stare = czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", ""));
-    Twms_dlg d(stare, &f);
+    bool z_serwera = false;
+    QString uwaga;
+    auto lista = lista_uslug(z_serwera, &uwaga);
+    Twms_dlg d(std::move(lista), &f);
+    if (z_serwera) {
+      const auto& s = session();
+      d.zapisz = [srv = s.db_srv, main = s.main_user_id](const usluga_sieciowa& u) {
+        return zapisz_usluge_konta(srv, u, main);
+      };
+      d.usun = [srv = s.db_srv](int64_t id) { return usun_usluge_konta(srv, id); };
+    } else {
+      d.lb_zrodlo->setText(uwaga);
+      d.lb_zrodlo->show();
+    }
     d.exec();
     if (d.ok) zastosuj_uslugi(f, stare, d.uslugi);
   });

@@ -1,13 +1,16 @@
 #pragma once
-// The map bar's "Podkład": the web map services of the project ("Usługi sieciowe WMS, WMTS"),
-// each with the layers chosen from its capabilities, and the offline background from a local
-// tile file ("Lokalna mapa offline (MBTiles, GeoPackage)"). What the user chooses is kept in the
-// project (map/podklady.h) and the layers go into the legend group "Usługi sieciowe".
+// The map bar's "Podkład": the web map services of the account ("Usługi sieciowe WMS, WMTS, WFS,
+// WCS"), each with the layers chosen from its capabilities, kept as records of the account
+// server (the project's copy when the server cannot be reached); the geoportal's orthophoto and
+// terrain model, OpenStreetMap, and the offline background from a local tile file ("Lokalna
+// mapa offline (MBTiles, GeoPackage)"). The layers go into the legend group "Usługi sieciowe".
 
 #include <QDialog>
+#include <expected>
 #include <functional>
 #include <vector>
 
+#include "common/blad_serwera.h"
 #include "kit/gis/sources.h"
 #include "map/podklady.h"
 #include "map/sekcje.h"
@@ -54,14 +57,26 @@ class Twms_edit_dlg : public QDialog {
   std::vector<kit::gis::service_layer_info> m_warstwy;
 };
 
-/// "Adresy serwerów": the project's services; "OK" keeps the list in the project.
+/// "Adresy serwerów": the account's services. With `zapisz` and `usun` set every change goes to
+/// the server at once (an entry the server did not take is not changed in the list); without
+/// them the list is the project's own. "OK" brings the map into line with the list.
 class Twms_dlg : public QDialog {
  public:
   explicit Twms_dlg(std::vector<usluga_sieciowa> uslugi, QWidget* parent = nullptr);
 
   QTableWidget* view = nullptr;
+  QLabel* lb_zrodlo = nullptr;  ///< says when the list is the project's copy
   std::vector<usluga_sieciowa> uslugi;
   bool ok = false;
+
+  /// Stores one entry on the server (its id, or the failed call).
+  std::function<wynik_serwera<int64_t>(const usluga_sieciowa&)> zapisz;
+  /// Removes one entry's record from the server.
+  std::function<std::expected<void, blad_serwera>(int64_t)> usun;
+  /// How the window tells the user (a message box unless a test replaces it).
+  std::function<void(const QString&)> informacja;
+  /// "Włącz" of a row clicked: stored at once.
+  void przelacz(int wiersz);
 
   void btn_dodClick();
   void btn_editClick();
@@ -84,6 +99,7 @@ class Tortofoto_dlg : public QDialog {
   QListWidget* lb_1 = nullptr;
   QLineEdit* dir = nullptr;
   QLabel* lb_3 = nullptr;
+  QPushButton* btn_help = nullptr;
   bool ok = false;
 
   /// Counts the *.tif and *.asc files of the folder into "Liczba plików w katalogu:".
@@ -101,6 +117,33 @@ bool dodaj_sekcje(Tgis_frame& f, const std::filesystem::path& plik, rodzaj_sekcj
 
 /// Puts the button "Podkład" with its menu on the frame's bar.
 void dodaj_podklady(Tgis_frame& f);
+
+/// "Usługi sieciowe WMS, WMTS, WFS, WCS ...": the list of the account server (or the project's
+/// copy when it cannot be read, with the reason in `uwaga`) for the dialog.
+std::vector<usluga_sieciowa> lista_uslug(bool& z_serwera, QString* uwaga);
+
+/// "Ortofotomapa" / "Ortofotomapa HiRes (nie ma pełnego pokrycia)" switched: on removes the other
+/// one and adds this one from `adres`; off removes it. False (with `blad`) when the service
+/// cannot be read, nothing then added.
+bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::string& adres, QString* blad = nullptr);
+/// "OpenStreetMap" switched on or off; the view's zoom stays as it was.
+void przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy);
+/// "Dodaj warstwę WCS": the geoportal's terrain model from `adres` as the layer "WCS", once; false
+/// (with `blad`) when it is on the map already or cannot be read.
+bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad = nullptr);
+
+/// The maker's help pages (dirak5.ini [Program] pomoc): "Pomoc" of the sheet dialog opens a page
+/// under it.
+extern std::string strona_pomocy_podkladow;
+/// The help page of the sheet dialog under the help pages' address.
+std::string adres_pomocy_sekcji(const std::string& strona);
+/// Opens the project's "Informacje" (set by the shell; the sheet commands offer it when the
+/// project has no coordinate system).
+extern std::function<void(QWidget* okno)> otworz_informacje_projektu;
+/// The backgrounds' settings of dirak5.ini: [Podklady] geoportal (scheme and host of the
+/// geoportal's map services) and osm (the OpenStreetMap tile addresses, comma-separated), and
+/// [Program] pomoc (the help pages).
+void ustaw_adresy_podkladow(const std::filesystem::path& dirak5_ini);
 
 /// Applies a list of services to the frame's map: the enabled ones whose layer is missing or
 /// changed are added, the others' layers removed; the list is kept in the project.

@@ -1,7 +1,9 @@
 // The map's backgrounds as a user reaches them: a WMTS service of a server on 127.0.0.1 whose
 // layer is chosen in "Usługa sieciowa", kept in the project and back after the map is loaded
 // again; a service that answers with an HTTP error (a message, nothing added); the question
-// before a service is removed; the offline background of an MBTiles file made by gdal_translate.
+// before a service is removed and the account server's refusals; the orthophoto switches,
+// OpenStreetMap through the tile cache and the terrain-model WCS; the offline background of an
+// MBTiles file made by gdal_translate.
 #include "map/ui/podklady_ui.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "common/katalogi.h"
 #include "kit/net/local_server.h"
 #include "map/ui/tgis_frame.h"
 #include "model/helpers/maly_projekt.h"
@@ -88,6 +91,10 @@ class Podklady : public test::maly_projekt {
               "<Layer><Name>budynki</Name><Title>Budynki</Title></Layer></Layer></Capability></WMT_MS_Capabilities>",
           "application/xml");
     });
+    srv.server().Get(R"(/osm/(\d+)/(\d+)/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+      ++kafle_osm;
+      res.set_content(png(qRgb(20, 160, 60)), "image/png");
+    });
     srv.server().Get("/blad", [](const httplib::Request&, httplib::Response& res) {
       res.status = 503;
       res.set_content("Service Unavailable", "text/plain");
@@ -111,6 +118,7 @@ class Podklady : public test::maly_projekt {
   }
   std::vector<QString> komunikaty;
   std::string warstwy_getmap;
+  std::atomic<int> kafle_osm = 0;
   test::local_server srv;
   Tgis_frame f;
 };
@@ -264,6 +272,139 @@ TEST_F(Podklady, an_mbtiles_file_made_by_gdal_translate_is_the_offline_backgroun
   EXPECT_FALSE(ustaw_mape_offline(f, (m_dir / "zly.mbtiles").string(), &blad));
   EXPECT_FALSE(blad.isEmpty());
   EXPECT_EQ(f.mapa().scena().get(nazwa_mapy_offline), nullptr);
+}
+
+// With the account server, the list shows what the server keeps: an entry it did not store is
+// not added (so it is never made twice), a refused change or removal leaves the row as it was.
+TEST_F(Podklady, the_account_servers_refusals_leave_the_list_as_the_server_keeps_it) {
+  usluga_sieciowa u;
+  u.id = 7;
+  u.nazwa = "KIEG";
+  u.adres = "https://example.invalid/wms";
+  u.warstwy = {"dzialki"};
+  Twms_dlg d({u});
+  bool serwer_przyjmuje = false;
+  std::vector<usluga_sieciowa> zapisane;
+  std::vector<int64_t> usuniete;
+  d.zapisz = [&](const usluga_sieciowa& x) -> wynik_serwera<int64_t> {
+    if (!serwer_przyjmuje) return std::unexpected(blad_serwera{"dokument1-add"});
+    zapisane.push_back(x);
+    return x.id > 0 ? x.id : 17;
+  };
+  d.usun = [&](int64_t id) -> std::expected<void, blad_serwera> {
+    if (!serwer_przyjmuje) return std::unexpected(blad_serwera{"dokument1-del"});
+    usuniete.push_back(id);
+    return {};
+  };
+  d.informacja = [&](const QString& t) { komunikaty.push_back(t); };
+  d.pytanie = [](const QString&) { return true; };
+  auto dodaj_wmts = [&] {
+    dodaj(d, [&](Twms_edit_dlg& e) {
+      e.ed_nazwa->setText("Ortofoto");
+      e.cx_rodzaj->setCurrentText("WMTS");
+      e.ed_link->setText(QString::fromStdString(srv.url("/wmts?request=GetCapabilities&service=wmts")));
+      ASSERT_TRUE(e.pobierz_warstwy());
+      e.lb_warstwy->item(0)->setCheckState(Qt::Checked);
+      e.btn_ok->click();
+    });
+  };
+  for (const bool przyjmuje : {false, true}) {
+    SCOPED_TRACE(przyjmuje);
+    serwer_przyjmuje = przyjmuje;
+    komunikaty.clear();
+    dodaj_wmts();
+    d.view->item(0, 3)->setCheckState(Qt::Unchecked);  // "Włącz" of KIEG
+    d.view->selectRow(0);
+    if (przyjmuje) break;
+    d.btn_delClick();
+    EXPECT_EQ(komunikaty, (std::vector<QString>{"Błąd połączenia z serwerem (dokument1-add)",
+                                                "Błąd połączenia z serwerem (dokument1-add)",
+                                                "Błąd połączenia z serwerem (dokument1-del)"}));
+    ASSERT_EQ(d.uslugi.size(), 1u);
+    EXPECT_TRUE(d.uslugi[0].wlaczona);
+    EXPECT_EQ(d.view->item(0, 3)->checkState(), Qt::Checked);
+  }
+  EXPECT_TRUE(komunikaty.empty());
+  ASSERT_EQ(d.uslugi.size(), 2u);
+  EXPECT_EQ(d.uslugi[1].id, 17);
+  EXPECT_EQ(d.uslugi[1].zestaw_macierzy, "merc");
+  EXPECT_FALSE(d.uslugi[0].wlaczona);
+  ASSERT_EQ(zapisane.size(), 2u);
+  EXPECT_EQ(zapisane[0].id, 0);  // stored as a new record
+  EXPECT_EQ(zapisane[1].id, 7);
+  EXPECT_FALSE(zapisane[1].wlaczona);
+  d.btn_delClick();
+  EXPECT_EQ(usuniete, std::vector<int64_t>{7});
+  ASSERT_EQ(d.uslugi.size(), 1u);
+  EXPECT_EQ(d.uslugi[0].id, 17);
+}
+
+TEST_F(Podklady, one_orthophoto_background_at_a_time_and_an_unreadable_one_adds_nothing) {
+  const std::string adres = srv.url("/wmts?request=GetCapabilities&service=wmts");
+  auto obecne = [&] {
+    std::vector<QString> out;
+    for (const auto& n : {nazwa_ortofotomapy, nazwa_ortofotomapy_hires})
+      if (f.mapa().scena().get(n)) out.push_back(n);
+    return out;
+  };
+  QString blad;
+  ASSERT_TRUE(przelacz_ortofotomape(f, false, true, adres, &blad)) << blad.toStdString();
+  EXPECT_EQ(obecne(), std::vector<QString>{nazwa_ortofotomapy});
+  EXPECT_EQ(f.mapa().grupa_warstwy(nazwa_ortofotomapy), grupa_net);
+  ASSERT_TRUE(przelacz_ortofotomape(f, true, true, adres, &blad));
+  EXPECT_EQ(obecne(), std::vector<QString>{nazwa_ortofotomapy_hires});
+  auto* l = dynamic_cast<kit::gis::image_layer*>(f.mapa().scena().get(nazwa_ortofotomapy_hires));
+  ASSERT_NE(l, nullptr);
+  const QImage img = l->render({-2000000, 5000000, 3000000, 8000000}, QSize(50, 30), kit::gis::coord_system::by_epsg(3857));
+  ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
+  EXPECT_EQ(img.pixel(25, 15), qRgb(200, 30, 40));
+  EXPECT_TRUE(przelacz_ortofotomape(f, true, false, adres, &blad));
+  EXPECT_TRUE(obecne().empty());
+
+  EXPECT_FALSE(przelacz_ortofotomape(f, false, true, srv.url("/blad"), &blad));
+  EXPECT_TRUE(blad.contains("503")) << blad.toStdString();
+  EXPECT_TRUE(obecne().empty());
+}
+
+TEST_F(Podklady, openstreetmap_through_the_tile_cache_leaves_the_view_where_it_was) {
+  const std::string stary_dir_user = dir_user;
+  dir_user = (m_dir / "uzytkownik").string() + "/";
+  const kit::gis::extent widok{600000, 400000, 601000, 400600};
+  f.GIS->scene().set_visible_extent(widok);
+  const auto przed = f.GIS->scene().visible_extent();
+  przelacz_osm(f, true, {srv.url("/osm/")});
+  auto* l = dynamic_cast<kit::gis::web_tiles_layer*>(f.mapa().scena().get(nazwa_osm_web));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(f.mapa().grupa_warstwy(nazwa_osm_web), grupa_net);
+  EXPECT_EQ(l->opacity, 70);
+  EXPECT_EQ(f.GIS->scene().visible_extent(), przed);
+  const QImage img = l->render({-2000000, 5000000, 3000000, 8000000}, QSize(64, 64), kit::gis::coord_system::by_epsg(3857));
+  ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
+  EXPECT_EQ(img.pixel(32, 32), qRgb(20, 160, 60));
+  const int pobrane = kafle_osm;
+  EXPECT_GT(pobrane, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir / "uzytkownik/tile_cache/OSM_WEB"));
+  // Drawn again, the tiles come from the cache.
+  l->render({-2000000, 5000000, 3000000, 8000000}, QSize(64, 64), kit::gis::coord_system::by_epsg(3857));
+  EXPECT_EQ(kafle_osm, pobrane);
+
+  przelacz_osm(f, false, {srv.url("/osm/")});
+  EXPECT_EQ(f.mapa().scena().get(nazwa_osm_web), nullptr);
+  EXPECT_EQ(f.GIS->scene().visible_extent(), przed);
+  dir_user = stary_dir_user;
+}
+
+TEST_F(Podklady, the_terrain_model_wcs_is_added_once_and_a_failing_one_not_at_all) {
+  QString blad;
+  EXPECT_FALSE(dodaj_wcs_nmt(f, srv.url("/blad"), &blad));
+  EXPECT_TRUE(blad.startsWith("Usługa nie działa - serwer dostarczający podkład zgłasza błąd.")) << blad.toStdString();
+  EXPECT_EQ(f.mapa().scena().get(nazwa_wcs_nmt), nullptr);
+
+  auto l = kit::gis::wcs_layer(QString::fromStdString(srv.url("/blad")));
+  l->name = nazwa_wcs_nmt;
+  f.mapa().dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu);
+  EXPECT_FALSE(dodaj_wcs_nmt(f, srv.url("/blad"), &blad));
+  EXPECT_EQ(blad, "Warstwa o nazwie \"WCS\" jest już na mapie!");
 }
 
 // The sheet chooser's folder: the count and the clearing touch only *.tif and *.asc files; a
