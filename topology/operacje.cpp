@@ -102,7 +102,7 @@ std::vector<int64_t> wiersze_zalezne(kit::db::store& db, int64_t id) {
 }
 
 /// Adds a new object and, when asked, its label; the new id (0 when refused).
-int64_t dodaj(const kontekst& k, operacja_wierszy& op, kit::db::record& r, bool etykieta, wynik_zapisu* w) {
+int64_t dodaj(const kontekst& k, operacja_wierszy& op, kit::db::record& r, bool etykieta, wynik_operacji_topo* w) {
   const int64_t id = k.Database->add("Obj", r);
   if (id <= 0) {
     op.blad();
@@ -116,7 +116,7 @@ int64_t dodaj(const kontekst& k, operacja_wierszy& op, kit::db::record& r, bool 
   return id;
 }
 
-bool usun(const kontekst& k, operacja_wierszy& op, int64_t id, wynik_zapisu& w) {
+bool usun(const kontekst& k, operacja_wierszy& op, int64_t id, wynik_operacji_topo& w) {
   auto* db = k.Database;
   if (!db->retrieve("Obj", id, "id")) return true;
   for (int64_t z : wiersze_zalezne(*db, id))
@@ -204,8 +204,8 @@ const char* tekst_trybu(int tryb) {
   return tryb >= 0 && tryb < liczba_trybow ? teksty[tryb] : "";
 }
 
-wynik_zapisu zapisz_wynik(const kontekst& k, const std::vector<const gis::shape*>& wynik, const zapis_wyniku& z) {
-  wynik_zapisu w;
+wynik_operacji_topo zapisz_wynik(const kontekst& k, const std::vector<const gis::shape*>& wynik, const zapis_wyniku& z) {
+  wynik_operacji_topo w;
   auto* db = k.Database;
   if (!db || wynik.empty()) return w;
   const bool nowy = z.tryb == tryb_zapisu::nowy || z.tryb == tryb_zapisu::nowy_usun_oba;

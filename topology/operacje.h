@@ -59,7 +59,7 @@ inline constexpr int liczba_trybow = 6;
 const char* tekst_trybu(int tryb);
 
 /// What a write of a result came to.
-struct wynik_zapisu {
+struct wynik_operacji_topo {
   bool zapisano = false;     ///< the project took every write
   bool brak_wyboru = false;  ///< several pieces for an in-place write and none picked: nothing written
   bool brak_obiektu = false; ///< the object to write into is not in the project: nothing written
@@ -91,7 +91,7 @@ inline constexpr const char* nazwa_grupy_operacji = "Operacje topologiczne";
 /// either way gets its land-use classes and area from its new shape, and its links to boundary
 /// points anew. Deleted inputs go with their redaction and labels. Nothing is written when the
 /// list is empty.
-wynik_zapisu zapisz_wynik(const kontekst& k, const std::vector<const kit::gis::shape*>& wynik, const zapis_wyniku& z);
+wynik_operacji_topo zapisz_wynik(const kontekst& k, const std::vector<const kit::gis::shape*>& wynik, const zapis_wyniku& z);
 
 /// What a write of layer pieces came to.
 struct wynik_zapisu_warstwy {
