@@ -6,6 +6,7 @@
 #include "common/konwersje.h"
 #include "kit/gis/topology.h"
 #include "model/archiwum.h"
+#include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 
 namespace dira {
@@ -50,6 +51,7 @@ wynik_rysunku zapisz_rysunek(const kontekst& k, Tgis_tool narzedzie, const std::
   }
 
   const QString typ = warstwa_rysunku(s, dodi);
+  operacja_wierszy op(*db, "Narysowanie obiektu", k.lokalnie);
   auto r = db->new_record("Obj");
   r["Typ"] = typ.toStdString();
   r["Visible"] = true;
@@ -69,7 +71,8 @@ wynik_rysunku zapisz_rysunek(const kontekst& k, Tgis_tool narzedzie, const std::
   r["Kolor"] = int64_t{std::max(0, txt_int(s.kolor.toStdString()))};
   if (rejestrowa(typ)) nowy_gml_id(k, r);
   const int64_t id = db->add("Obj", r);
-  w.id = id > 0 ? id : 0;
+  if (id <= 0) op.blad();
+  w.id = op.zakoncz() ? id : 0;
   return w;
 }
 
@@ -100,6 +103,7 @@ int nr_wyrownania(gis::label_position p) {
 int64_t wstaw_tekst(const kontekst& k, const napis_t& napis, gis::point p, int dodi) {
   auto* db = k.Database;
   if (!db) return 0;
+  operacja_wierszy op(*db, "Wstawienie tekstu", k.lokalnie);
   auto r = db->new_record("Obj");
   r["Typ"] = std::string(dodi > 0 ? "Etykieta_ATLAS" : "Etykieta");
   r["Visible"] = true;
@@ -114,7 +118,8 @@ int64_t wstaw_tekst(const kontekst& k, const napis_t& napis, gis::point p, int d
   r["Angle"] = napis.angle;
   r["Style"] = int64_t{1};
   const int64_t id = db->add("Obj", r);
-  return id > 0 ? id : 0;
+  if (id <= 0) op.blad();
+  return op.zakoncz() ? id : 0;
 }
 
 }  // namespace dira

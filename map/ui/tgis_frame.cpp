@@ -27,6 +27,7 @@
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
+#include "map/obrazy.h"
 #include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
 #include "map/ui/druk_mapy_ui.h"
@@ -146,6 +147,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   });
   dodaj_druk_mapy(*this);
   dodaj_podklady(*this);
+  zbuduj_narzedzia_klik();
 }
 
 wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
@@ -429,9 +431,9 @@ bool Tgis_frame::ustaw_tool() {
       {btn_scale, "btn_scale"},             {btn_rotate, "btn_rotate"},
       {btn_draw_line, "btn_draw_line"},     {btn_draw_poly, "btn_draw_poly"},
       {btn_draw_rect, "btn_draw_rect"},     {btn_circle, "btn_circle"},
-      {btn_arc, "btn_arc"}};
+      {btn_arc, "btn_arc"},                 {btn_tool_etyk, "btn_tool_etyk"}};
   for (auto [a, n] : przyciski)
-    a->setChecked(std::find(w.wcisniete.begin(), w.wcisniete.end(), n) != w.wcisniete.end());
+    if (a) a->setChecked(std::find(w.wcisniete.begin(), w.wcisniete.end(), n) != w.wcisniete.end());
   using m = gis::viewer::mode;
   switch (w.tryb) {
     case tryb_narzedzia::wybor: GIS->set_mode(m::select); break;
@@ -511,13 +513,14 @@ void Tgis_frame::GISMouseDown(QMouseEvent* e) {
   if (!GIS->hasFocus() && GIS->focusPolicy() != Qt::NoFocus) GIS->setFocus();
   GIS_mousedown = true;
   const QPointF pos = e->position();
-  if (gis_tool.has(Tgis_tool::gtRect) || gis_tool.has(Tgis_tool::gtCircle)) {
+  const bool prostokat_ = gis_tool.has(Tgis_tool::gtRect) || gis_tool.has(Tgis_tool::gtImage);
+  if (prostokat_ || gis_tool.has(Tgis_tool::gtCircle)) {
     const gis::point p = GIS->edit().snapped(pos);
     if (!sDraw) {
       oldPos1 = pos.toPoint();
       oldRadius = 0;
       sDraw.emplace();
-      if (gis_tool.has(Tgis_tool::gtRect)) sDraw->push_back(p);
+      if (prostokat_) sDraw->push_back(p);
       ptg_start = p;
       ptg_end = p;
       pokaz_rysunek();
@@ -537,6 +540,7 @@ void Tgis_frame::GISMouseDown(QMouseEvent* e) {
     return;
   }
   ptg_start = GIS->screen_to_map(pos);
+  if (klik_narzedzia(pos)) return;
   if (gis_tool.has(Tgis_tool::gtArc)) {
     ptg_end = ptg_start;
     if (!sDraw) sDraw.emplace();
@@ -676,14 +680,16 @@ void Tgis_frame::pokaz_rysunek() {
     auto s = std::make_unique<gis::shape>(gis::shape_type::line);
     std::vector<gis::point> pts = *sDraw;
     // The figure as it would be with the cursor as its next point.
-    if (gis_tool.has(Tgis_tool::gtRect) && !pts.empty()) pts = prostokat(pts.front(), ptg_end);
+    if ((gis_tool.has(Tgis_tool::gtRect) || gis_tool.has(Tgis_tool::gtImage)) && !pts.empty())
+      pts = prostokat(pts.front(), ptg_end);
     if (gis_tool.has(Tgis_tool::gtCircle)) {
       const double r = std::hypot(ptg_end.x - ptg_start.x, ptg_end.y - ptg_start.y);
       if (r > 0) gis::stroke_arc(*s, ptg_start, r, r, 0, 2 * std::numbers::pi, 0, segmenty_luku);
     } else {
       if (gis_tool.has(Tgis_tool::gtArc)) pts.push_back(ptg_end);
       for (const auto& p : pts) s->add_point(p);
-      if (gis_tool.has(Tgis_tool::gtRect) && !pts.empty()) s->add_point(pts.front());
+      if ((gis_tool.has(Tgis_tool::gtRect) || gis_tool.has(Tgis_tool::gtImage)) && !pts.empty())
+        s->add_point(pts.front());
     }
     if (s->point_count() > 0) v.push_back(std::move(s));
   }
@@ -714,6 +720,20 @@ void Tgis_frame::add_draw_obj() {
   klepsydra k;
   kontekst kk = m_mapa->kontekst_mapy();
   kk.Database = m_db;
+  if (!edytor && gis_tool.has(Tgis_tool::gtImage)) {
+    // The picture takes the rectangle's top edge and width.
+    gis::extent r;
+    for (const auto& p : pts) r = r.united(p);
+    const auto o = wstaw_obraz(kk, obraz, plik_obrazu, r, m_mapa->dodi_map);
+    porzuc_rysunek();
+    if (o.id_obj <= 0) {
+      toast("Nie udało się wstawić obrazu do projektu.");
+      return;
+    }
+    zapisano_nowe({m_mapa->dodi_map > 0 ? QStringLiteral("Grafika_ATLAS") : QStringLiteral("Grafika")}, {o.id_obj});
+    btn_dodi_selectClick();
+    return;
+  }
   const auto w = zapisz_rysunek(kk, rodzaj, pts, styl_rys, m_mapa->dodi_map);
   // A line or polygon crossing itself stays being drawn, to be mended.
   if (w.id <= 0) return;
@@ -902,6 +922,7 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
     case Qt::Key_Equal: btn_dodi_zoom_inClick(); break;
     case Qt::Key_Minus: btn_dodi_zoom_outClick(); break;
     case Qt::Key_Escape:
+      if (gis_tool.has(Tgis_tool::gtText) || gis_tool.has(Tgis_tool::gtEtyk)) btn_dodi_selectClick();
       if (sDraw) {
         porzuc_rysunek();
         GIS->invalidate_whole_map();
@@ -923,6 +944,9 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
     case Qt::Key_T: btn_draw_rectClick(); break;
     case Qt::Key_O: btn_circleClick(); break;
     case Qt::Key_A: btn_arcClick(); break;
+    case Qt::Key_N: btn_textClick(); break;
+    case Qt::Key_E: btn_tool_etykClick(); break;
+    case Qt::Key_I: btn_imageClick(); break;
     default: return;
   }
   e->accept();

@@ -6,6 +6,7 @@
 
 #include "kit/db/store.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QWidget>
 #include <functional>
@@ -142,6 +143,31 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// The map scale: shows the viewer's, sets the one typed or chosen.
   QComboBox* cx_skala = nullptr;
 
+  // --- click tools (tgis_frame_klik.cpp) ---
+  /// "Tekst": the label dialog, then the text goes where the map is clicked.
+  void btn_textClick();
+  /// "Etykieta": the layers whose objects are labelled, then the labels of the objects under
+  /// each click.
+  void btn_tool_etykClick();
+  /// "Obraz": a picture file, then the rectangle whose top edge and width it takes.
+  void btn_imageClick();
+  /// Stores the text of `napis` / the labels of the objects at ptg_start.
+  void wstaw_text();
+  void wstaw_etyk();
+  QAction* btn_text = nullptr;
+  QAction* btn_tool_etyk = nullptr;
+  QAction* btn_image = nullptr;
+  /// The text the text tool places.
+  napis_t napis;
+  /// The layers the label tool labels, each name followed by "|" (the main window's list when it
+  /// hands one in).
+  std::string* warstwy_do_etykiet = &m_warstwy_do_etykiet;
+  /// The picture the picture tool places and its file.
+  QImage obraz;
+  QString plik_obrazu;
+  /// Moves the layer selected in the legend one place up or down.
+  void mnu_leg_przes(bool w_gore);
+
   // --- menus ---
   /// Fills the undo (0) or redo (1) menu with the newest groups of this map.
   void pop_undoPopup(QMenu* menu, int rodzaj);
@@ -213,6 +239,12 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   std::vector<QString> warstwy_snap() const;
   void GISMouseWheel(QWheelEvent* e);
   void GISKeyDown(QKeyEvent* e);
+  void GISKeyUp(QKeyEvent* e);
+  void zbuduj_narzedzia_klik();
+  /// A left press of the text and label tools at `pos`; true when it took the press.
+  bool klik_narzedzia(QPointF pos);
+  void zapisano_nowe(const std::vector<QString>& warstwy, const std::vector<int64_t>& nowe);
+  std::string m_warstwy_do_etykiet;
   void pokaz_skale();
   /// The viewer's mode before a temporary pan with the right or middle button.
   kit::gis::viewer::mode last_viewer_mode = kit::gis::viewer::mode::select;

@@ -96,8 +96,10 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   EXPECT_NEAR(y0[3], 160, 0.5);
   EXPECT_EQ(f.last_id_selected, id) << "the new object is the one selected";
   EXPECT_TRUE(f.GIS->preview().empty());
-  // No undo entry for a new object.
-  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Undo")->rows[0][0]), 0);
+  // A new object is an undo group of its own.
+  Q_EMIT f.pop_undo->aboutToShow();
+  ASSERT_FALSE(f.pop_undo->actions().isEmpty());
+  EXPECT_EQ(f.pop_undo->actions().front()->text(), QString::fromUtf8("Narysowanie obiektu"));
 
   // The move tool: a drag from inside the new parcel, 40 px right and 20 px down.
   klawisz(Qt::Key_M);

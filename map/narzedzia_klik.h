@@ -1,0 +1,39 @@
+#pragma once
+// The label tool of the map: the register labels of the objects under a click, stored with
+// bound values as one operation with its undo group, so that the map's undo list takes them
+// back whole.
+
+#include <QString>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/kontekst.h"
+#include "common/mapa_warstwy.h"
+#include "kit/gis/shape.h"
+
+namespace dira {
+
+/// What a click tool stored.
+struct wynik_klikniecia {
+  bool ok = false;              ///< the operation was committed (false: nothing stored)
+  std::vector<int64_t> nowe;    ///< the rows added, in order
+  std::vector<QString> warstwy; ///< their layers, each once
+  std::string grupa;            ///< the key of the undo group
+};
+
+// --- labels of the objects under a click ---
+/// Which shape of the label layers a click at p labels: a polygon holding the 10 cm square
+/// around p, a line meeting it, a point inside it.
+bool pod_kliknieciem(const ksztalt_mapy& s, kit::gis::point p);
+/// The labels of the objects of the layers named in `warstwy` (each name followed by "|") that
+/// lie under a click at p on the map `mapa`, in layer order: the register label of each object
+/// (its text, height and colour by the label rules), centred, along the line under the click
+/// for a line, referring to the object; each next label one and a half text heights below the
+/// previous one. `skala` is the sheet's scale (500 on the main map), which also enlarges the
+/// heights on an atlas sheet. One operation ("Wstawienie etykiet"); nothing stored when no
+/// object is under the click.
+wynik_klikniecia wstaw_etykiety_obiektow(const kontekst& k, mapa_warstwy& mapa, std::string_view warstwy,
+                                         kit::gis::point p, int dodi = 0, double skala = 500);
+
+}  // namespace dira

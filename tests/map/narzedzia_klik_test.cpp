@@ -1,0 +1,111 @@
+// The label tool's labels of the objects under a click, and the undo groups of new drawings and
+// texts.
+
+#include "map/narzedzia_klik.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "common/konwersje.h"
+#include "map/rysowanie.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+
+namespace {
+
+using V = std::vector<double>;
+using kit::gis::point;
+constexpr double M = 1e20;
+constexpr double pi = std::numbers::pi;
+
+class NarzedziaKlik : public dira::test::maly_projekt {};
+
+/// The main map's layers as a test gives them.
+struct mapa_testowa : dira::mapa_warstwy {
+  std::map<std::string, std::vector<dira::ksztalt_warstwy>> warstwy;
+  std::optional<std::vector<dira::ksztalt_warstwy>> w_zasiegu(std::string_view layer,
+                                                              const dira::zasieg_mapy&) override {
+    const auto it = warstwy.find(std::string(layer));
+    if (it == warstwy.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+dira::ksztalt_warstwy ksztalt(int64_t id, bool linia, std::vector<dira::punkt_mapy> pts) {
+  dira::ksztalt_warstwy k;
+  k.id_obj = id;
+  k.ksztalt.linia = linia;
+  k.ksztalt.czesci.push_back(std::move(pts));
+  return k;
+}
+
+TEST_F(NarzedziaKlik, TheObjectsUnderAClickGetTheirRegisterLabelsInAColumn) {
+  const int64_t dz = obiekt("EGB_DzialkaEwidencyjna", R"({"IdDzialki":"141201_1.0001.12/3"})", "", "PL.DZ.1");
+  const int64_t rura = obiekt("GES_PrzewodWodociagowy", R"({"typPrzewodu":"r","srednica":"100"})", "", "PL.W.1");
+  const int64_t obok = obiekt("EGB_DzialkaEwidencyjna", R"({"IdDzialki":"141201_1.0001.14"})", "", "PL.DZ.2");
+  const int64_t pkt = obiekt("EGB_PunktGraniczny", "{}", "", "PL.P.1");
+  mapa_testowa mapa;
+  mapa.warstwy["EGB_DzialkaEwidencyjna"] = {
+      ksztalt(dz, false, {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}),
+      // Only touched by the 10 cm square: not under the click.
+      ksztalt(obok, false, {{5.05, 0}, {30, 0}, {30, 20}, {5.05, 20}, {5.05, 0}})};
+  // A pipe running to the south-west through the click.
+  mapa.warstwy["GES_PrzewodWodociagowy"] = {ksztalt(rura, true, {{10, 15}, {0, 5}})};
+  mapa.warstwy["EGB_PunktGraniczny"] = {ksztalt(pkt, false, {{5.2, 10}})};
+  const point p{5, 10};
+
+  const auto w = dira::wstaw_etykiety_obiektow(m_k, mapa, "Brak|EGB_DzialkaEwidencyjna|GES_PrzewodWodociagowy|EGB_PunktGraniczny|", p);
+  ASSERT_TRUE(w.ok);
+  ASSERT_EQ(w.nowe.size(), 2u);
+  auto a = wiersz("Obj", w.nowe[0]), b = wiersz("Obj", w.nowe[1]);
+  EXPECT_EQ(dira::var_txt(a["Etykieta"]), "12/3");
+  EXPECT_EQ(dira::var_txt(a["Ref"]), "PL.DZ.1");
+  EXPECT_EQ(dira::var_int(a["Align"]), 5);
+  EXPECT_EQ(dira::var_float(a["Angle"]), 0);
+  EXPECT_EQ(dira::tablica_obj(a, "X"), (V{M, 0, 10}));
+  EXPECT_EQ(dira::tablica_obj(a, "Y"), (V{M, 0, 5}));
+  EXPECT_EQ(dira::var_txt(b["Etykieta"]), "wr100");
+  EXPECT_EQ(dira::var_txt(b["Ref"]), "PL.W.1");
+  // One and a half heights (20 tenths of a millimetre at 1:500) below the first.
+  EXPECT_EQ(dira::tablica_obj(b, "X"), (V{M, 0, 10 - 1.5}));
+  // Along the pipe under the click although the label stands lower: azimuth 250 grads less 100
+  // is 150, turned upright to -50 grads.
+  EXPECT_NEAR(dira::var_float(b["Angle"]), -50 * pi / 200, 1e-9);
+
+  // On an atlas sheet of 1:1000 the heights double, and so do the steps.
+  const auto at = dira::wstaw_etykiety_obiektow(m_k, mapa, "EGB_DzialkaEwidencyjna|GES_PrzewodWodociagowy|", p, 7, 1000);
+  ASSERT_EQ(at.nowe.size(), 2u);
+  auto c = wiersz("Obj", at.nowe[1]);
+  EXPECT_EQ(dira::var_txt(c["Typ"]), "Etykieta_ATLAS");
+  EXPECT_EQ(dira::var_int(c["Dira"]), 7);
+  EXPECT_EQ(dira::var_int(wiersz("Obj", at.nowe[0])["Size"]), 40);
+  EXPECT_EQ(dira::tablica_obj(c, "X"), (V{M, 0, 10 - 6}));
+
+  // Nothing under the click: nothing stored, no undo group.
+  EXPECT_FALSE(dira::wstaw_etykiety_obiektow(m_k, mapa, "EGB_DzialkaEwidencyjna|", {50, 50}).ok);
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));
+  EXPECT_FALSE(m_db->retrieve("Obj", w.nowe[0]).has_value());
+}
+
+TEST_F(NarzedziaKlik, DrawingsAndTextsAreUndoneLikeEveryOtherChange) {
+  const auto r = dira::zapisz_rysunek(m_k, dira::Tgis_tool::gtRect, dira::prostokat({0, 0}, {4, 3}), {});
+  dira::napis_t n;
+  n.txt = "Rów";
+  const int64_t t = dira::wstaw_tekst(m_k, n, {1, 1});
+  ASSERT_GT(r.id, 0);
+  ASSERT_GT(t, 0);
+  auto grupy = m_db->execute_list("select distinct UndoGrupa, UndoNazwa from Undo order by ID");
+  ASSERT_TRUE(grupy.has_value());
+  ASSERT_EQ(grupy->rows.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(grupy->rows[0][1]), "Narysowanie obiektu");
+  EXPECT_EQ(std::get<std::string>(grupy->rows[1][1]), "Wstawienie tekstu");
+  for (const auto& g : grupy->rows) ASSERT_TRUE(dira::przywroc_wiersze(*m_db, std::get<std::string>(g[0])));
+  EXPECT_FALSE(m_db->retrieve("Obj", r.id).has_value());
+  EXPECT_FALSE(m_db->retrieve("Obj", t).has_value());
+}
+
+}  // namespace

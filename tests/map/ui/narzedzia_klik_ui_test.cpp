@@ -1,0 +1,158 @@
+// The click tools of the map frame driven as a user drives them, offscreen: a text placed by a
+// click, the labels of the objects under a click, a picture by two corners, each taken back by
+// the undo menu; the legend's order by Ctrl with the keypad's plus and minus.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include "common/konwersje.h"
+#include "map/ui/tgis_frame.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+using V = std::vector<double>;
+using dira::Tgis_tool;
+
+class NarzedziaKlikUi : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+    m_dz = obiekt("EGB_DzialkaEwidencyjna", R"({"IdDzialki":"141201_1.0001.7"})", "", "PL.DZ.7");
+    auto r = wiersz("Obj", m_dz);
+    r["Visible"] = true;
+    dira::ustaw_tablice_obj(r, "X", {1e20, 1, 0, 0, 200, 200, 0});
+    dira::ustaw_tablice_obj(r, "Y", {1e20, 1, 0, 300, 300, 0, 0});
+    m_db->update("Obj", r);
+    f.resize(1000, 700);
+    f.show();
+    f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(), m_dir.path()};
+    f.init(m_db.get(), dira::tryb_mapy::glowna);
+    f.wczytaj_mape(m_db.get(), 0);
+    f.GIS->set_visible_extent({0, 0, 300, 200});
+  }
+  void TearDown() override {
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  void klik(QPointF at, Qt::MouseButton b = Qt::LeftButton) {
+    for (auto t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(t, at, f.GIS->mapToGlobal(at), b, t == QEvent::MouseButtonRelease ? Qt::NoButton : b,
+                    Qt::NoModifier);
+      QCoreApplication::sendEvent(f.GIS, &e);
+    }
+  }
+  QPointF ekran(double e, double n) { return f.GIS->map_to_screen({e, n}); }
+  std::vector<kit::db::record> nowe_od(int64_t id) {
+    std::vector<kit::db::record> w;
+    auto k = m_db->fill_prepare("Obj", "id>?", {id});
+    kit::db::record r;
+    while (k.fill_one(r)) w.push_back(r);
+    return w;
+  }
+  int64_t ostatni() { return dira::int_or0(m_db->execute_list("select max(ID) from Obj")->rows[0][0]); }
+  QString cofnij() {
+    Q_EMIT f.pop_undo->aboutToShow();
+    if (f.pop_undo->actions().isEmpty()) return {};
+    const QString t = f.pop_undo->actions().front()->text();
+    f.pop_undo->actions().front()->trigger();
+    return t;
+  }
+  dira::Tgis_frame f;
+  int64_t m_dz = 0;
+};
+
+TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
+  // The text tool after its dialog: the text goes where the map is clicked, Esc ends the tool.
+  f.napis.txt = "Rów";
+  f.napis.h = 30;
+  f.napis.just = 6;
+  f.gis_tool = {Tgis_tool::gtText};
+  ASSERT_TRUE(f.ustaw_tool());
+  int64_t przed = ostatni();
+  klik(ekran(100, 50));
+  auto n = nowe_od(przed);
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(dira::var_txt(n[0]["Typ"]), "Etykieta");
+  EXPECT_EQ(dira::var_txt(n[0]["Etykieta"]), "Rów");
+  EXPECT_NEAR(dira::tablica_obj(n[0], "Y")[2], 100, 0.5);
+  ASSERT_TRUE(f.GIS->scene().get(u"Etykieta"));
+  EXPECT_TRUE(static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"Etykieta"))
+                  ->find_first({.where = "id_obj=" + std::to_string(n[0].id)}));
+  EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie tekstu"));
+  EXPECT_FALSE(m_db->retrieve("Obj", n[0].id).has_value());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.GIS, &esc);
+  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect));
+
+  // The label tool labels the parcel under the click with its number.
+  *f.warstwy_do_etykiet = "EGB_DzialkaEwidencyjna|";
+  f.gis_tool = {Tgis_tool::gtEtyk};
+  ASSERT_TRUE(f.ustaw_tool());
+  EXPECT_TRUE(f.btn_tool_etyk->isChecked());
+  przed = ostatni();
+  klik(ekran(150, 100));
+  n = nowe_od(przed);
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(dira::var_txt(n[0]["Etykieta"]), "7");
+  EXPECT_EQ(dira::var_txt(n[0]["Ref"]), "PL.DZ.7");
+  EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie etykiet"));
+}
+
+TEST_F(NarzedziaKlikUi, APictureByTwoCorners) {
+  // A picture twice as wide as high, placed by two corners: 100 wide, so 50 high.
+  f.obraz = QImage(200, 100, QImage::Format_RGB32);
+  f.obraz.fill(Qt::blue);
+  f.plik_obrazu = "/tmp/szkic.png";
+  f.gis_tool = {Tgis_tool::gtImage};
+  ASSERT_TRUE(f.ustaw_tool());
+  klik(ekran(100, 150));
+  klik(ekran(200, 120));
+  const auto o = wiersz("Obj", ostatni());
+  EXPECT_EQ(dira::var_txt(o["Kod"]), "GRAFIKA");
+  const V x = dira::tablica_obj(o, "X");
+  ASSERT_EQ(x.size(), 7u);
+  EXPECT_NEAR(x[2], 150, 0.5);
+  EXPECT_NEAR(x[2] - x[4], 50, 0.5);
+  EXPECT_TRUE(m_db->retrieve("Dok", "(typ=2) and (idd=?)", {o.id}, "id").has_value());
+  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect)) << "after a picture the select tool";
+  EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie obrazu"));
+}
+
+TEST_F(NarzedziaKlikUi, TheLegendsOrderByCtrlAndTheKeypad) {
+  const auto kolejnosc = [this] {
+    QStringList w;
+    for (auto* l : f.GIS->scene().layers())
+      if (!l->hide_from_legend) w << l->name;
+    return w;
+  };
+  const QStringList przed = kolejnosc();
+  ASSERT_GE(przed.size(), 2);
+  auto* l = f.GIS->scene().get(przed[1]);
+  f.GIS_ControlLegend1->set_selected_layer(l);
+  QKeyEvent plus(QEvent::KeyRelease, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  QCoreApplication::sendEvent(f.GIS, &plus);
+  QStringList po = kolejnosc();
+  EXPECT_EQ(po[0], przed[1]);
+  EXPECT_EQ(po[1], przed[0]);
+  // Without Ctrl, or with the main keyboard's minus, nothing moves.
+  QKeyEvent bez(QEvent::KeyRelease, Qt::Key_Minus, Qt::KeypadModifier);
+  QCoreApplication::sendEvent(f.GIS, &bez);
+  QKeyEvent glowna(QEvent::KeyRelease, Qt::Key_Minus, Qt::ControlModifier);
+  QCoreApplication::sendEvent(f.GIS, &glowna);
+  EXPECT_EQ(kolejnosc(), po);
+  QKeyEvent minus(QEvent::KeyRelease, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  QCoreApplication::sendEvent(f.GIS, &minus);
+  EXPECT_EQ(kolejnosc(), przed);
+}
+
+}  // namespace
