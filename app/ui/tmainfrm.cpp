@@ -43,6 +43,7 @@
 #include "exchange/ui/warstwy_dlg.h"
 #include "topology/ui/analizy_dlg.h"
 #include "topology/ui/naprawa_dlg.h"
+#include "topology/ui/operacje_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
@@ -332,6 +333,7 @@ void Tmainfrm::zbuduj_menu() {
                            [this] { return dynamic_cast<Tgis_frame*>(fgis()); },
                            [this](int64_t id) { ustaw_dane(static_cast<int32_t>(id), true); },
                            [](const QString& tekst, bool) { toast(tekst.toStdString()); }, q(m_konf.ustawienia.pomoc)};
+  dodaj_operacje_topologiczne(topo, ka);
   dodaj_naprawe_topologii(topo, ka);
   dodaj_analizy_przylegania(topo, ka);
 

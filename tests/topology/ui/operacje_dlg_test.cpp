@@ -1,0 +1,208 @@
+// The topology operation windows over a main map frame whose layers hold objects of a project:
+// A and B taken from the map's selection, the result view, picking a piece, the save modes and
+// what the window keeps after a save rebuilt the layers; the layer windows and their save.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <memory>
+
+#include "common/kontekst.h"
+#include "kit/db/store.h"
+#include "kit/gis/map.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/ui/tgis_frame.h"
+#include "common/konwersje.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+#include "topology/ui/operacje_dlg.h"
+
+namespace gis = kit::gis;
+
+namespace {
+
+class OperacjeOkno : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
+    ASSERT_TRUE(s);
+    db = std::move(*s);
+    dira::opc_ustaw_projekt(db.get());
+    mapa = std::make_unique<dira::Tgis_frame>();
+    mapa->init(db.get(), dira::tryb_mapy::glowna);
+    mapa->resize(800, 600);
+  }
+  void TearDown() override {
+    mapa.reset();
+    dira::opc_wyczysc();
+  }
+  gis::vector_layer* warstwa(const QString& nazwa) {
+    if (auto* l = mapa->GIS->scene().get(nazwa)) return static_cast<gis::vector_layer*>(l);
+    auto l = std::make_unique<gis::vector_layer>();
+    l->name = nazwa;
+    l->add_field("id_obj", gis::field_type::number, 10);
+    return static_cast<gis::vector_layer*>(mapa->GIS->scene().add(std::move(l)));
+  }
+  /// An object of the project and its shape on the map.
+  gis::shape* obiekt(const QString& klasa, const std::string& wkt) {
+    auto s = gis::shape::from_wkt(wkt);
+    auto r = db->new_record("Obj");
+    r["Typ"] = klasa.toStdString();
+    r["Attr"] = std::string("{}");
+    dira::shp_to_obj(*s, r);
+    const int64_t id = db->add("Obj", r);
+    gis::shape* d = warstwa(klasa)->add_shape(*s, false);
+    d->set_field("id_obj", kit::value{id});
+    return d;
+  }
+  dira::kontekst_analiz k() {
+    dira::kontekst_analiz c;
+    c.projekt = [this] {
+      dira::kontekst x;
+      x.Database = db.get();
+      return x;
+    };
+    c.mapa = [this] { return mapa.get(); };
+    return c;
+  }
+  template <class D>
+  D* okno(D* d) {
+    d->komunikat = [this](const QString& t, bool) { komunikaty << t; };
+    return d;
+  }
+  int64_t licz(const std::string& typ) {
+    return dira::var_int(db->execute_list("select count(*) from Obj where Typ=?", {typ})->rows[0][0]);
+  }
+
+  dira::test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db;
+  std::unique_ptr<dira::Tgis_frame> mapa;
+  QStringList komunikaty;
+};
+
+}  // namespace
+
+TEST_F(OperacjeOkno, TrimTakesTheSelectionAndWritesThePickedPieceInPlace) {
+  gis::shape* a = obiekt("Kontury", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  gis::shape* b = obiekt("Kontury", "POLYGON((4 -1,4 11,6 11,6 -1,4 -1))");
+  const int64_t id_a = dira::int_or0(a->get_field("id_obj")), id_b = dira::int_or0(b->get_field("id_obj"));
+  b->set_selected(true);
+  a->set_selected(true);
+  auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), false)));
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Two selected in one layer: the lower uid is A.
+  EXPECT_EQ(d->a.id, id_a);
+  EXPECT_EQ(d->b.id, id_b);
+  ASSERT_EQ(d->wynik().size(), 2u);
+  EXPECT_TRUE(d->sprawdz_czy_sa_obiekty(true));
+
+  // Mode "in place of A and delete B": nothing without a pick.
+  d->cx_zapis->setCurrentIndex(static_cast<int>(dira::tryb_zapisu::w_miejsce_a_usun_b));
+  d->btn_2Click();
+  ASSERT_EQ(komunikaty.size(), 1);
+  EXPECT_TRUE(komunikaty[0].startsWith("W wyniku przecięcia powstał więcej niż 1 obiekt."));
+  EXPECT_EQ(licz("Kontury"), 2);
+
+  // A click on the right piece picks it; a click on nothing keeps the pick.
+  d->wybierz({8, 5});
+  const int pick = d->wybrany();
+  ASSERT_GE(pick, 0);
+  EXPECT_GT(d->wynik()[static_cast<size_t>(pick)]->bounds().xmin, 5);
+  d->wybierz({50, 50});
+  EXPECT_EQ(d->wybrany(), pick);
+  d->btn_2Click();
+  EXPECT_EQ(komunikaty.back(), "Nowy obiekt(y) został zapisany.");
+  // A holds the right piece, the left one is a new object, B is gone from the project and map.
+  const auto sa = dira::obj_to_shp(*db->retrieve("Obj", id_a));
+  EXPECT_NEAR(sa->bounds().xmin, 6, 1e-9);
+  EXPECT_EQ(licz("Kontury"), 2);
+  EXPECT_FALSE(db->retrieve("Obj", id_b));
+  // The window forgets the deleted B and finds A on the rebuilt layer by its object.
+  EXPECT_EQ(d->a.id, id_a);
+  EXPECT_FALSE(d->b.wybrane());
+  auto* l = static_cast<gis::vector_layer*>(mapa->GIS->scene().get(u"Kontury"));
+  ASSERT_TRUE(l);
+  EXPECT_FALSE(l->find_first({.where = "id_obj=" + std::to_string(id_b)}));
+  d->zaladuj_do_gis();
+  EXPECT_FALSE(d->sprawdz_czy_sa_obiekty(false));
+  EXPECT_TRUE(d->wynik().empty());
+  // Saving with an input gone writes nothing.
+  d->btn_2Click();
+  EXPECT_EQ(licz("Kontury"), 2);
+}
+
+TEST_F(OperacjeOkno, JoinAndSwapFromObjectsOfTwoLayers) {
+  gis::shape* a = obiekt("A", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  gis::shape* b = obiekt("B", "POLYGON((10 0,10 10,20 10,20 0,10 0))");
+  a->set_selected(true);
+  b->set_selected(true);
+  auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), true)));
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  // One from each layer, A from the layer met first in the map's list.
+  const QString pierwsza = d->a.warstwa;
+  EXPECT_EQ(QStringList({d->a.warstwa, d->b.warstwa}).join(',').size(), 3);
+  EXPECT_NE(d->a.warstwa, d->b.warstwa);
+  ASSERT_EQ(d->wynik().size(), 1u);
+  EXPECT_NEAR(d->wynik()[0]->area(), 200, 1e-9);
+  d->btn_zamienClick();
+  EXPECT_EQ(d->b.warstwa, pierwsza);
+  // Loading the map's selection: the first layer with a selection, its lowest uid.
+  a->set_selected(false);
+  d->btn_loadBClick();
+  EXPECT_EQ(d->b.warstwa, "B");
+  EXPECT_FALSE(komunikaty.contains("Obiekty nie stykają się ze sobą!"));
+  // Written as a new object, deleting both.
+  d->cx_zapis->setCurrentIndex(static_cast<int>(dira::tryb_zapisu::nowy_usun_oba));
+  d->a = {"A", dira::int_or0(a->get_field("id_obj")), a->uid()};
+  d->b = {"B", dira::int_or0(b->get_field("id_obj")), b->uid()};
+  d->zaladuj_do_gis();
+  d->btn_2Click();
+  EXPECT_EQ(komunikaty.back(), "Nowy obiekt został zapisany.");
+  EXPECT_EQ(licz("A"), 1);
+  EXPECT_EQ(licz("B"), 0);
+  EXPECT_FALSE(d->a.wybrane());
+}
+
+TEST_F(OperacjeOkno, CommonPartsOfTwoLayersAreWrittenToTheChosenLayer) {
+  obiekt("A", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  obiekt("B", "POLYGON((-1 -1,-1 11,4 11,4 -1,-1 -1))");
+  obiekt("B", "POLYGON((6 -1,6 11,11 11,11 -1,6 -1))");
+  auto d = std::unique_ptr<dira::Ttopo_war_dlg>(okno(new dira::Ttopo_war_dlg(k(), true)));
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Layers offered, none chosen.
+  EXPECT_GE(d->cx_f->findText("A"), 0);
+  EXPECT_EQ(d->cx_f->currentIndex(), -1);
+  d->cx_f->setCurrentIndex(d->cx_f->findText("A"));
+  d->zaladuj_war(1);
+  EXPECT_TRUE(d->wynik().empty());
+  d->cx_f2->setCurrentIndex(d->cx_f2->findText("B"));
+  d->zaladuj_war(2);
+  ASSERT_EQ(d->wynik().size(), 2u);
+  // Cancelling the chooser writes nothing.
+  d->pytaj_warstwe = [] { return QString(); };
+  d->btn_2Click();
+  EXPECT_EQ(licz("Wspolne"), 0);
+  d->pytaj_warstwe = [] { return QString("Wspolne"); };
+  d->btn_2Click();
+  EXPECT_EQ(licz("Wspolne"), 2);
+  EXPECT_EQ(komunikaty.back(), "Zapisano nowych obiektów: 2.");
+  EXPECT_TRUE(mapa->GIS->scene().get(u"Wspolne"));
+
+  // The layer cut writes new objects of the cut layer's class only in the "new object" mode.
+  auto c = std::unique_ptr<dira::Ttopo_war_dlg>(okno(new dira::Ttopo_war_dlg(k(), false)));
+  c->setAttribute(Qt::WA_DeleteOnClose, false);
+  c->cx_f->setCurrentIndex(c->cx_f->findText("A"));
+  c->zaladuj_war(1);
+  c->cx_f2->setCurrentIndex(c->cx_f2->findText("B"));
+  c->zaladuj_war(2);
+  ASSERT_EQ(c->wynik().size(), 2u);
+  c->cx_zapis->setCurrentIndex(static_cast<int>(dira::tryb_zapisu::w_miejsce_a));
+  c->btn_2Click();
+  EXPECT_EQ(licz("A"), 1);
+  c->cx_zapis->setCurrentIndex(static_cast<int>(dira::tryb_zapisu::nowy));
+  c->btn_2Click();
+  EXPECT_EQ(licz("A"), 3);
+}

@@ -1,0 +1,541 @@
+#include "topology/ui/operacje_dlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <limits>
+
+#include "common/kontekst.h"
+#include "kit/gis/map.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/ui/tgis_frame.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+#include "registers/ui/dzialki_pytania.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+const gis::extent swiat{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                        std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+
+constexpr const char* msg_wskaz_wynik =
+    "W wyniku przecięcia powstał więcej niż 1 obiekt. Aby dokonać zapisu wskaż najpierw obiekt w oknie \"Wynik\" "
+    "(zaznaczając go myszką). Zaznaczony obiekt zastąpi istniejący. Pozostałe zostaną zapisane jako nowe obiekty.";
+constexpr const char* msg_brak_obiektu =
+    "Obiektu A lub B nie ma już w projekcie - wczytaj obiekty ponownie. Nic nie zostało zapisane.";
+constexpr const char* msg_zapis_nieudany = "Nie udało się zapisać wyniku w projekcie. Projekt i mapa pozostały bez zmian.";
+
+struct kursor_klepsydry {
+  kursor_klepsydry() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~kursor_klepsydry() { QApplication::restoreOverrideCursor(); }
+};
+
+gis::viewer* nowy_widok(QWidget* rodzic, const char* nazwa) {
+  auto* v = new gis::viewer(rodzic);
+  v->setObjectName(nazwa);
+  v->scene().background = Qt::white;
+  v->set_mode(gis::viewer::mode::drag);
+  v->setMouseTracking(true);
+  v->setFocusPolicy(Qt::StrongFocus);
+  v->setMinimumSize(220, 220);
+  // Focus follows the mouse, so that the wheel zooms the view under it.
+  QObject::connect(v, &gis::viewer::mouse_move, v, [v](QMouseEvent*, gis::point) {
+    if (!v->hasFocus()) v->setFocus();
+  });
+  QObject::connect(v, &gis::viewer::wheel, v, [v](QWheelEvent* e, gis::point) {
+    if (v->scene().is_empty()) return;
+    v->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
+    e->accept();
+  });
+  return v;
+}
+
+std::unique_ptr<gis::vector_layer> warstwa_o() {
+  auto l = std::make_unique<gis::vector_layer>();
+  l->name = "o";
+  l->add_field("id_obj", gis::field_type::number, 10);
+  return l;
+}
+
+/// The rows written on the main map: changed and new objects and their labels again, and the
+/// layers that lost rows rebuilt.
+void odswiez_mape(Tgis_frame* f, const wynik_operacji_topo& w) {
+  if (!f) return;
+  if (w.zmieniony > 0) f->refresh_one_obj(w.zmieniony);
+  for (int64_t id : w.nowe) f->refresh_one_obj(id);
+  for (int64_t id : w.etykiety) f->refresh_one_obj(id);
+  std::string_view reszta = w.warstwy;
+  while (!reszta.empty()) {
+    const auto p = reszta.find('|');
+    const std::string_view klasa = reszta.substr(0, p);
+    if (!klasa.empty()) f->refresh_layer(klasa, 0);
+    if (p == std::string_view::npos) break;
+    reszta.remove_prefix(p + 1);
+  }
+  if (f->GIS) f->GIS->invalidate_whole_map();
+}
+
+void wysrodkuj(QWidget* w) {
+  QTimer::singleShot(0, w, [w] {
+    if (const QScreen* e = w->screen()) w->move(e->availableGeometry().center() - w->rect().center());
+  });
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the frame
+
+Ttopo_okno::Ttopo_okno(kontekst_analiz k, const QString& tytul_a, const QString& tytul_b, QWidget* parent)
+    : QDialog(parent), m_k(std::move(k)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  komunikat = [this](const QString& t, bool ostrzezenie) {
+    if (ostrzezenie)
+      QMessageBox::warning(this, windowTitle(), t);
+    else
+      QMessageBox::information(this, windowTitle(), t);
+  };
+  auto* l = new QVBoxLayout(this);
+  auto* widoki = new QHBoxLayout;
+  grupa_a = new QGroupBox(tytul_a, this);
+  grupa_a->setLayout(new QVBoxLayout);
+  gis1 = nowy_widok(grupa_a, "gis1");
+  grupa_a->layout()->addWidget(gis1);
+  grupa_b = new QGroupBox(tytul_b, this);
+  grupa_b->setLayout(new QVBoxLayout);
+  gis2 = nowy_widok(grupa_b, "gis2");
+  grupa_b->layout()->addWidget(gis2);
+  auto* grupa_w = new QGroupBox("Wynik", this);
+  grupa_w->setLayout(new QVBoxLayout);
+  gis3 = nowy_widok(grupa_w, "gis3");
+  grupa_w->layout()->addWidget(gis3);
+  widoki->addWidget(grupa_a, 1);
+  widoki->addWidget(grupa_b, 1);
+  widoki->addWidget(grupa_w, 2);
+  l->addLayout(widoki, 1);
+
+  auto* dol = new QHBoxLayout;
+  dol->setObjectName("dol");
+  cx_zapis = new QComboBox(this);
+  cx_zapis->setObjectName("cx_zapis");
+  for (int i = 0; i < liczba_trybow; ++i) cx_zapis->addItem(tekst_trybu(i));
+  btn_2 = new QPushButton("Zapisz wynik", this);
+  btn_2->setObjectName("btn_2");
+  BitBtn2 = new QPushButton("Zamknij", this);
+  BitBtn2->setObjectName("BitBtn2");
+  auto* etykieta = new QLabel("Zapisu wyniku:", this);
+  etykieta->setObjectName("lbl_zapis");
+  dol->addStretch(1);
+  dol->addWidget(etykieta);
+  dol->addWidget(cx_zapis);
+  dol->addWidget(btn_2);
+  dol->addWidget(BitBtn2);
+  l->addLayout(dol);
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
+  connect(gis3, &gis::viewer::mouse_up, this, [this](QMouseEvent*, gis::point p) { wybierz(p); });
+  resize(1100, 480);
+  wysrodkuj(this);
+}
+
+Ttopo_okno::~Ttopo_okno() {
+  for (auto* v : {gis1, gis2, gis3}) v->stop_render();
+}
+
+void Ttopo_okno::pokaz(gis::viewer* v, std::unique_ptr<gis::vector_layer> l) {
+  v->stop_render();
+  for (gis::layer* w : v->scene().layers()) v->scene().remove(w->name);
+  if (l) {
+    v->scene().add(std::move(l));
+    v->zoom_to_full();
+  }
+  v->invalidate_whole_map();
+}
+
+gis::vector_layer* Ttopo_okno::warstwa_wyniku() {
+  pokaz(gis3, nullptr);
+  auto* o = static_cast<gis::vector_layer*>(gis3->scene().add(warstwa_o()));
+  auto& s = o->params().at(0);
+  s.area.color.set_text("ARGB:FFFFE080");
+  s.area.outline_color.set_text("ARGB:FF000000");
+  s.line.color.set_text("ARGB:FFC00000");
+  return o;
+}
+
+gis::vector_layer* Ttopo_okno::warstwa_mapy(const QString& nazwa) const {
+  Tgis_frame* f = mapa();
+  if (!f || !f->GIS || nazwa.isEmpty()) return nullptr;
+  gis::layer* l = f->GIS->scene().get(nazwa);
+  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
+}
+
+kontekst Ttopo_okno::m_projekt() const { return m_k.projekt ? m_k.projekt() : kontekst{}; }
+
+void Ttopo_okno::powiedz(const QString& tekst, bool ostrzezenie) {
+  if (komunikat) komunikat(tekst, ostrzezenie);
+}
+
+std::vector<const gis::shape*> Ttopo_okno::wynik() const {
+  std::vector<const gis::shape*> w;
+  gis::layer* l = gis3->scene().get(u"o");
+  if (l && l->is_vector()) static_cast<gis::vector_layer*>(l)->for_each([&](const gis::shape& s) { w.push_back(&s); });
+  return w;
+}
+
+int Ttopo_okno::wybrany() const {
+  const auto w = wynik();
+  for (size_t i = 0; i < w.size(); ++i)
+    if (w[i]->selected()) return static_cast<int>(i);
+  return -1;
+}
+
+void Ttopo_okno::wybierz(gis::point p) {
+  gis::layer* l = gis3->scene().get(u"o");
+  if (!l || !l->is_vector()) return;
+  auto* o = static_cast<gis::vector_layer*>(l);
+  // A square of five screen pixels about the point.
+  const double d = 5 / gis3->zoom();
+  gis::shape kwadrat(gis::shape_type::polygon);
+  for (gis::point q : {gis::point{p.x - d, p.y + d}, gis::point{p.x + d, p.y + d}, gis::point{p.x + d, p.y - d},
+                       gis::point{p.x - d, p.y - d}, gis::point{p.x - d, p.y + d}})
+    kwadrat.add_point(q);
+  for (gis::shape* s : o->query({.box = kwadrat.bounds()})) {
+    if (!s->intersects(kwadrat)) continue;
+    o->deselect_all();
+    s->set_selected(true);
+    gis3->invalidate_whole_map();
+    return;
+  }
+}
+
+// ------------------------------------------------------------------ two objects
+
+Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
+    : Ttopo_okno(std::move(k), "Obiekt A", "Obiekt B", parent), m_laczenie(laczenie) {
+  setObjectName(laczenie ? "Ttopo2_dlg" : "Ttopo1_dlg");
+  setWindowTitle(laczenie ? "Operacje topologiczne - łączenie obiektów" : "Operacje topologiczne");
+  btn_loadA = new QPushButton("Wczytaj zaznaczony na mapie obiekt", grupa_a);
+  btn_loadA->setObjectName("btn_loadA");
+  grupa_a->layout()->addWidget(btn_loadA);
+  btn_loadB = new QPushButton("Wczytaj zaznaczony na mapie obiekt", grupa_b);
+  btn_loadB->setObjectName("btn_loadB");
+  grupa_b->layout()->addWidget(btn_loadB);
+  btn_zamien = new QPushButton("Zamień obiekt A z obiektem B", this);
+  btn_zamien->setObjectName("btn_zamien");
+  static_cast<QHBoxLayout*>(findChild<QHBoxLayout*>("dol"))->insertWidget(0, btn_zamien);
+  connect(btn_loadA, &QPushButton::clicked, this, [this] { btn_loadAClick(); });
+  connect(btn_loadB, &QPushButton::clicked, this, [this] { btn_loadBClick(); });
+  connect(btn_zamien, &QPushButton::clicked, this, [this] { btn_zamienClick(); });
+  connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+  // The mode is the user's own, kept on the account server whatever the project.
+  cx_zapis->setCurrentIndex(std::clamp(opc_get_int(opc_serwer, opcja_trybu(), 0), 0, liczba_trybow - 1));
+  connect(cx_zapis, &QComboBox::activated, this,
+          [this](int i) { opc_set_int(opc_serwer, opcja_trybu(), i); });
+
+  // A and B from the main map's selection: the lowest uid of the first layer with a selection
+  // is A; B the second of that layer, else the first of the next layer with a selection.
+  if (Tgis_frame* f = mapa(); f && f->GIS)
+    for (gis::layer* l : f->GIS->scene().layers()) {
+      if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
+      auto* v = static_cast<gis::vector_layer*>(l);
+      const auto uidy = v->selected_uids();
+      if (uidy.empty()) continue;
+      auto wez = [&](int64_t uid) {
+        const gis::shape* s = v->get_shape(uid);
+        return wejscie{v->name, s ? int_or0(s->get_field("id_obj")) : 0, uid};
+      };
+      size_t nast = 0;
+      if (!a.wybrane()) a = wez(uidy[nast++]);
+      if (!b.wybrane() && nast < uidy.size()) b = wez(uidy[nast]);
+      if (a.wybrane() && b.wybrane()) break;
+    }
+  zaladuj_do_gis();
+}
+
+std::string Ttopo_dlg::opcja_trybu() const {
+  return std::string(m_laczenie ? "topo2_zapis" : "topo1_zapis") + std::to_string(m_projekt().akt_user_id);
+}
+
+Ttopo_dlg::wejscie Ttopo_dlg::zaznaczony_na_mapie() const {
+  Tgis_frame* f = mapa();
+  if (!f || !f->GIS) return {};
+  for (gis::layer* l : f->GIS->scene().layers()) {
+    if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
+    auto* v = static_cast<gis::vector_layer*>(l);
+    const auto uidy = v->selected_uids();
+    if (uidy.empty()) continue;
+    const gis::shape* s = v->get_shape(uidy.front());
+    return {v->name, s ? int_or0(s->get_field("id_obj")) : 0, uidy.front()};
+  }
+  return {};
+}
+
+const gis::shape* Ttopo_dlg::ksztalt(const wejscie& w) const {
+  if (!w.wybrane()) return nullptr;
+  gis::vector_layer* l = warstwa_mapy(w.warstwa);
+  if (!l) return nullptr;
+  // By its object: a rebuilt layer gives its shapes new uids.
+  if (w.id > 0) return l->find_first({.where = "id_obj=" + std::to_string(w.id)});
+  return l->get_shape(w.uid);
+}
+
+void Ttopo_dlg::zaladuj_do_gis() {
+  kursor_klepsydry kursor;
+  const gis::shape* sa = ksztalt(a);
+  const gis::shape* sb = ksztalt(b);
+  for (auto [v, s] : {std::pair{gis1, sa}, std::pair{gis2, sb}}) {
+    std::unique_ptr<gis::vector_layer> l;
+    if (s) {
+      l = warstwa_o();
+      l->add_shape(*s, false)->set_field("id_obj", s->get_field("id_obj"));
+    }
+    pokaz(v, std::move(l));
+  }
+  pokaz(gis3, nullptr);
+  if (!sa || !sb) return;
+  if (m_laczenie) {
+    auto w = polacz(*sa, *sb);
+    if (w.rozlaczne) {
+      powiedz("Obiekty nie stykają się ze sobą!", true);
+      return;
+    }
+    if (!w.ksztalt) return;
+    warstwa_wyniku()->add_shape(*w.ksztalt, false);
+  } else {
+    auto w = przytnij(*sa, *sb);
+    if (w.empty()) return;
+    auto* o = warstwa_wyniku();
+    for (const auto& c : w) o->add_shape(*c, false);
+  }
+  gis3->zoom_to_full();
+  gis3->invalidate_whole_map();
+}
+
+bool Ttopo_dlg::sprawdz_czy_sa_obiekty(bool all) const {
+  auto ma = [](const gis::viewer* v) {
+    const gis::layer* l = v->scene().get(u"o");
+    return l && l->is_vector() && static_cast<const gis::vector_layer*>(l)->count() > 0;
+  };
+  return ma(gis1) && ma(gis2) && (!all || ma(gis3));
+}
+
+void Ttopo_dlg::btn_loadAClick() {
+  if (auto w = zaznaczony_na_mapie(); w.wybrane()) {
+    a = w;
+    zaladuj_do_gis();
+  }
+}
+
+void Ttopo_dlg::btn_loadBClick() {
+  if (auto w = zaznaczony_na_mapie(); w.wybrane()) {
+    b = w;
+    zaladuj_do_gis();
+  }
+}
+
+void Ttopo_dlg::btn_zamienClick() {
+  if (!sprawdz_czy_sa_obiekty(false)) return;
+  std::swap(a, b);
+  zaladuj_do_gis();
+}
+
+void Ttopo_dlg::btn_2Click() {
+  if (cx_zapis->currentIndex() < 0 || !sprawdz_czy_sa_obiekty(true)) return;
+  zapis_wyniku z;
+  z.id_a = a.id;
+  z.id_b = b.id;
+  z.tryb = static_cast<tryb_zapisu>(cx_zapis->currentIndex());
+  z.wybrany = wybrany();
+  z.etykiety = !m_laczenie;
+  z.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  const kontekst k = m_projekt();
+  wynik_operacji_topo w;
+  {
+    kursor_klepsydry kursor;
+    w = zapisz_wynik(k, wynik(), z);
+  }
+  if (w.brak_wyboru) {
+    powiedz(msg_wskaz_wynik);
+    return;
+  }
+  if (w.brak_obiektu) {
+    powiedz(msg_brak_obiektu, true);
+    return;
+  }
+  if (!w.zapisano) {
+    powiedz(msg_zapis_nieudany, true);
+    return;
+  }
+  Tgis_frame* f = mapa();
+  // The deleted inputs' layers are rebuilt with the rest; the window forgets what is gone.
+  for (int64_t id : w.usuniete) {
+    for (wejscie* e : {&a, &b})
+      if (e->id == id) {
+        w.warstwy += e->warstwa.toStdString() + "|";
+        *e = {};
+      }
+  }
+  odswiez_mape(f, w);
+  if (!w.raport.empty())
+    powiedz(QString::fromStdString("Powiązania z punktami granicznymi:\n" + raport_punktow(w.raport)), true);
+  powiedz(m_laczenie ? "Nowy obiekt został zapisany." : "Nowy obiekt(y) został zapisany.");
+}
+
+// ------------------------------------------------------------------ two layers
+
+Ttopo_war_dlg::Ttopo_war_dlg(kontekst_analiz k, bool czesci_wspolne, QWidget* parent)
+    : Ttopo_okno(std::move(k), czesci_wspolne ? "Warstwa A" : "Warstwa A (przecinana)",
+                 czesci_wspolne ? "Warstwa B" : "Warstwa B (tnąca)", parent),
+      m_wspolne(czesci_wspolne) {
+  setObjectName(czesci_wspolne ? "Ttopo1_cz_wspolna_dlg" : "Ttopo1_war_dlg");
+  setWindowTitle(czesci_wspolne ? "Wyznaczenie obiektów jako części wspólnych (dla obiektów powierzchniowych)"
+                                : "Przecięcie warstw");
+  setModal(true);
+  cx_f = new QComboBox(grupa_a);
+  cx_f->setObjectName("cx_f");
+  cx_f2 = new QComboBox(grupa_b);
+  cx_f2->setObjectName("cx_f2");
+  for (auto [g, c] : {std::pair{grupa_a, cx_f}, std::pair{grupa_b, cx_f2}}) {
+    c->setMaxVisibleItems(16);
+    c->addItems(warstwy_analizy(mapa()));
+    c->setCurrentIndex(-1);
+    g->layout()->addWidget(c);
+  }
+  connect(cx_f, &QComboBox::activated, this, [this] { zaladuj_war(1); });
+  connect(cx_f2, &QComboBox::activated, this, [this] { zaladuj_war(2); });
+  connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+  // The common parts are always new objects of the layer asked at the save.
+  if (m_wspolne) {
+    cx_zapis->hide();
+    findChild<QLabel*>("lbl_zapis")->hide();
+  } else {
+    cx_zapis->setCurrentIndex(-1);
+    connect(cx_zapis, &QComboBox::activated, this, [this](int i) {
+      opc_set_int(opc_serwer, "topo1_zapis" + std::to_string(m_projekt().akt_user_id), i);
+    });
+  }
+  pytaj_warstwe = [this]() -> QString {
+    Tgis_war_dlg d(this);
+    d.btn_dodaj->show();
+    QStringList nazwy;
+    if (Tgis_frame* f = mapa(); f && f->GIS)
+      for (gis::layer* l : f->GIS->scene().layers())
+        if (l->is_vector() && !l->hide_from_legend) nazwy << l->name;
+    d.ustaw_warstwy(nazwy, false);
+    if (d.exec() != QDialog::Accepted || !d.ok) return {};
+    const QStringList w = d.wybrane();
+    return w.isEmpty() ? QString() : w.front();
+  };
+}
+
+void Ttopo_war_dlg::zaladuj_war(int typ) {
+  gis::vector_layer* zrodlo = warstwa_mapy((typ == 1 ? cx_f : cx_f2)->currentText());
+  if (!zrodlo) return;
+  kursor_klepsydry kursor;
+  auto kopia = std::make_unique<gis::vector_layer>();
+  kopia->name = "kopia";
+  kopia->import_layer(*zrodlo, swiat);
+  kopia->params() = zrodlo->params();
+  pokaz(typ == 1 ? gis1 : gis2, std::move(kopia));
+  zaladuj_do_gis();
+}
+
+void Ttopo_war_dlg::zaladuj_do_gis() {
+  auto pierwsza = [](gis::viewer* v) -> gis::vector_layer* {
+    const auto w = v->scene().layers();
+    return !w.empty() && w.front()->is_vector() ? static_cast<gis::vector_layer*>(w.front()) : nullptr;
+  };
+  gis::vector_layer* la = pierwsza(gis1);
+  gis::vector_layer* lb = pierwsza(gis2);
+  if (!la || !lb) return;
+  kursor_klepsydry kursor;
+  auto* o = warstwa_wyniku();
+  if (!m_wspolne) o->opacity = 50;
+  for (auto& c : m_wspolne ? czesci_wspolne(*la, *lb) : przeciecie_warstw(*la, *lb))
+    o->add_shape(*c.ksztalt, false)->set_field("id_obj", kit::value{c.id_obj});
+  gis3->zoom_to_full();
+  gis3->invalidate_whole_map();
+}
+
+std::vector<kawalek> Ttopo_war_dlg::kawalki() const {
+  std::vector<kawalek> w;
+  for (const gis::shape* s : wynik()) w.push_back({s->copy(false), int_or0(s->get_field("id_obj"))});
+  return w;
+}
+
+int Ttopo_war_dlg::zapisz(const std::string& typ) {
+  const auto pieces = kawalki();
+  if (pieces.empty()) {
+    powiedz("Brak obiektów do zapisania.");
+    return 0;
+  }
+  wynik_zapisu_warstwy w;
+  {
+    kursor_klepsydry kursor;
+    w = zapisz_kawalki(m_projekt(), pieces, typ, opc_get_str(opc_projekt, "EPSG", ""));
+  }
+  if (!w.zapisano) {
+    powiedz(msg_zapis_nieudany, true);
+    return 0;
+  }
+  if (w.zapisane == 0) {
+    powiedz("Nie zapisano żadnego obiektu - obiektów, z których powstał wynik, nie ma już w projekcie.", true);
+    return 0;
+  }
+  if (Tgis_frame* f = mapa()) {
+    if (!typ.empty()) {
+      f->refresh_layer(typ, 0);
+      f->wczytaj_stylizacje("Dira", 0, false, QString::fromStdString(typ));
+    } else {
+      for (int64_t id : w.nowe) f->refresh_one_obj(id);
+    }
+    if (f->GIS) f->GIS->invalidate_whole_map();
+  }
+  powiedz(QString("Zapisano nowych obiektów: %1.").arg(w.zapisane));
+  return w.zapisane;
+}
+
+void Ttopo_war_dlg::btn_2Click() {
+  if (m_wspolne) {
+    const QString cel = pytaj_warstwe ? pytaj_warstwe() : QString();
+    if (cel.isEmpty()) return;
+    if (zapisz(cel.toStdString()) > 0) accept();
+    return;
+  }
+  if (cx_zapis->currentIndex() < 0) return;
+  if (cx_zapis->currentIndex() != static_cast<int>(tryb_zapisu::nowy)) {
+    powiedz("Wynik przecięcia warstw zapisuje się tylko jako nowe obiekty: wybierz \"" +
+            QString(tekst_trybu(static_cast<int>(tryb_zapisu::nowy))) + "\".");
+    return;
+  }
+  if (zapisz({}) > 0) accept();
+}
+
+void dodaj_operacje_topologiczne(QMenu* menu, kontekst_analiz k) {
+  QWidget* okno = menu->parentWidget();
+  auto rodzic = [okno] { return okno ? okno->window() : nullptr; };
+  menu->addAction("Przytnij obiekt A obiektem B", menu, [k, rodzic] { (new Ttopo_dlg(k, false, rodzic()))->show(); })
+      ->setObjectName("mnu_topo_przytnij");
+  menu->addAction("Połącz obiekty A i B", menu, [k, rodzic] { (new Ttopo_dlg(k, true, rodzic()))->show(); })
+      ->setObjectName("mnu_topo_polacz");
+  menu->addAction("Przecięcie warstw", menu, [k, rodzic] { (new Ttopo_war_dlg(k, false, rodzic()))->exec(); })
+      ->setObjectName("mnu_topo_przeciecie_war");
+  menu->addAction("Wyznacz części wspólne dla obiektów z 2 warstw", menu,
+                  [k, rodzic] { (new Ttopo_war_dlg(k, true, rodzic()))->exec(); })
+      ->setObjectName("mnu_topo_cz_wspolna");
+}
+
+}  // namespace dira
