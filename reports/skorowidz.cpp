@@ -26,8 +26,7 @@ bool skorowidz_dzialek(const kontekst& k, stan_raportu& s, const zakres_skorowid
   }
   if (!sql_do_mem(k.Database, s.trap, sql).ok) return false;
   using kit::mem::ftype;
-  // The identifier comes under another name: a result column called idd would take the kind
-  // of the document table's integer column of that name.
+  // The columns the template prints, filled row by row below (the identifier read as idd_txt).
   for (auto [kol, dl] : {std::pair{"idd", 60}, {"kw", 70}, {"jr", 40}, {"jrg2", 100}, {"obreb", 40}, {"pow_ew", 20}, {"nr_dz", 20}})
     s.trap.add_field({kol, ftype::text, dl});
   s.trap.add_field({"jest", ftype::int32});

@@ -314,13 +314,26 @@ std::optional<result_table> store::execute_list(std::string_view sql, const para
   while ((r = s.step()) == step_result::row) {
     auto& row = out.rows.emplace_back();
     row.reserve(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c) {
-      value v = s.column(c);
-      if (const auto& k = model_kinds[static_cast<size_t>(c)]) v = detail::value_of_kind(std::move(v), *k);
-      row.push_back(std::move(v));
-    }
+    for (int c = 0; c < n; ++c) row.push_back(s.column(c));
   }
   if (r != step_result::done) return std::nullopt;
+  // A computed column only borrows the kind of a model column of its name; a text where that
+  // kind wants a number (an identifier aliased idd beside the documents' integer Idd) keeps
+  // the kind of its values, or the text would be read as a number.
+  for (int c = 0; c < n; ++c) {
+    auto& k = model_kinds[static_cast<size_t>(c)];
+    if (!k || sqlite3_column_origin_name(s.native(), c)) continue;
+    if (*k != col_kind::integer && *k != col_kind::boolean && *k != col_kind::floating) continue;
+    for (const auto& row : out.rows)
+      if (std::holds_alternative<std::string>(row[static_cast<size_t>(c)])) {
+        k.reset();
+        break;
+      }
+  }
+  for (auto& row : out.rows)
+    for (int c = 0; c < n; ++c)
+      if (const auto& k = model_kinds[static_cast<size_t>(c)])
+        row[static_cast<size_t>(c)] = detail::value_of_kind(std::move(row[static_cast<size_t>(c)]), *k);
   // Computed columns: the kind of their first non-NULL value.
   for (int c = 0; c < n; ++c) {
     if (const auto& k = model_kinds[static_cast<size_t>(c)]) {

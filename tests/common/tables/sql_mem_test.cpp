@@ -115,6 +115,20 @@ TEST_F(sql_mem, values_nulls_indexes_and_extra_columns) {
   EXPECT_FALSE(t.indexes()[1].unique);
 }
 
+TEST_F(sql_mem, a_computed_text_named_like_an_integer_column_stays_text) {
+  // The parcel lists call the identifier idd, the name of the document table's integer column.
+  ASSERT_TRUE(m_store->execute("update obj set attr='{\"idDzialki\":\"146502_8.0001.5/2\"}' where gml_id='PL.1'"));
+  kit::mem::table t;
+  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t,
+                               "select id, jsonget(attr,'idDzialki') idd from obj where typ='EGB_DzialkaEwidencyjna'"));
+  expect_columns(t, {{"ID", ftype::int32}, {"idd", ftype::text, 250}});
+  t.first();
+  EXPECT_EQ(t.as_text("idd"), "146502_8.0001.5/2");
+  // A computed number under the integer column's name keeps that column's kind.
+  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, "select max(id) as idd from obj"));
+  expect_columns(t, {{"idd", ftype::int32}});
+}
+
 TEST_F(sql_mem, failures_keep_the_table) {
   kit::mem::table t;
   ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, "select gml_id from obj"));

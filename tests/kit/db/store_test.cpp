@@ -159,6 +159,11 @@ TEST_F(StoreTest, ExecuteListTypesColumns) {
   const auto named = db->execute_list("select max(tag) as tag, 'x' as typ from obj");
   ASSERT_TRUE(named.has_value());
   EXPECT_EQ(named->kinds, (std::vector<col_kind>{col_kind::integer, col_kind::text}));
+  // ... unless its values are texts: those are not that column's.
+  const auto text = db->execute_list("select typ || '.1' as tag from obj");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->kinds, (std::vector<col_kind>{col_kind::text}));
+  EXPECT_EQ(text->rows[0][0], value(std::string("EGB_Budynek.1")));
   EXPECT_FALSE(db->execute_list("select nothing from nowhere").has_value());
 }
 
