@@ -62,21 +62,48 @@ std::optional<double> dok_operatu_ostatni_sort(kit::db::store& db) {
   return std::nullopt;
 }
 
-void zapewnij_uslugi_operatu(QWidget* parent, kit::db::store* db) {
-  auto& u = uslugi_operatu();
-  if (u.zapisz_plik || !db) return;
-  u.dialog = [parent](std::string_view proposed) -> std::optional<opis_dokumentu> {
+namespace {
+
+// The services lent here, told apart from the frame's own by their types: they are bound anew
+// at every call, so they never write into a project closed meanwhile nor open the dialog over
+// a window gone since.
+struct dialog_zastepczy {
+  QWidget* parent;
+  std::optional<opis_dokumentu> operator()(std::string_view proposed) const {
     Tdo_operatu_dlg dlg(parent);
     dlg.ed_naz->setText(QString::fromStdString(std::string(proposed)));
     dlg.ed_opis->setPlainText(QString::fromStdString(std::string(proposed)));
     dlg.exec();
     if (!dlg.ok) return std::nullopt;
     return opis_dokumentu{dlg.ed_naz->text().toStdString(), dlg.ed_opis->toPlainText().toStdString()};
-  };
-  u.ostatni_sort = [db] { return dok_operatu_ostatni_sort(*db); };
-  u.zapisz_plik = [db](std::string_view f, std::string_view n, std::string_view o, double s, std::string_view t) {
+  }
+};
+struct sort_zastepczy {
+  kit::db::store* db;
+  std::optional<double> operator()() const { return dok_operatu_ostatni_sort(*db); }
+};
+struct zapis_zastepczy {
+  kit::db::store* db;
+  int64_t operator()(std::string_view f, std::string_view n, std::string_view o, double s, std::string_view t) const {
     return dok_operatu_zapisz(*db, f, n, o, s, t);
-  };
+  }
+};
+
+template <class F, class T>
+void zastap(std::function<F>& fn, T nowa) {
+  if (!fn || fn.template target<T>()) fn = nowa;
+}
+
+}  // namespace
+
+void zapewnij_uslugi_operatu(QWidget* parent, kit::db::store* db) {
+  auto& u = uslugi_operatu();
+  if (!db) return;
+  // The documentation frame's own services stay.
+  if (u.zapisz_plik && !u.zapisz_plik.target<zapis_zastepczy>()) return;
+  zastap(u.dialog, dialog_zastepczy{parent});
+  zastap(u.ostatni_sort, sort_zastepczy{db});
+  zastap(u.zapisz_plik, zapis_zastepczy{db});
 }
 
 }  // namespace dira

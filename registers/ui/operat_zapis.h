@@ -29,8 +29,9 @@ int64_t dok_operatu_zapisz(kit::db::store& db, std::string_view plik, std::strin
 /// The sort value of the last item of the operat; nothing when it has none.
 std::optional<double> dok_operatu_ostatni_sort(kit::db::store& db);
 
-/// Lends plik_do_operatu the dialog and the project's document rows, unless the survey
-/// documentation frame already lent its own.
+/// Lends plik_do_operatu the dialog (over `parent`) and the document rows of project `db`,
+/// unless the survey documentation frame already lent its own. Each call binds them anew to
+/// its project and window; a dialog set by someone else stays.
 void zapewnij_uslugi_operatu(QWidget* parent, kit::db::store* db);
 
 }  // namespace dira

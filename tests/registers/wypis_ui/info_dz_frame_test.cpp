@@ -19,6 +19,7 @@
 #include "registers/ui/operat_zapis.h"
 #include "kit/report/engine.h"
 #include "../wypis/projekt_wypisu.h"
+#include "model/project_model.h"
 
 
 namespace {
@@ -200,6 +201,33 @@ TEST_F(panel_wypisu, przerwij_on_the_main_bar_stops_the_extracts_export_and_writ
   EXPECT_EQ(pasek.main_pb->maximum(), 2);
   EXPECT_TRUE(pasek.isHidden());
   pasek_postepu::ustaw_glowny(nullptr);
+}
+
+TEST(uslugi_operatu_zastepcze, follow_the_project_opened_last) {
+  test::temp_dir dir;
+  auto a = kit::db::store::open(dir / "a.kk5", model_projektu());
+  auto b = kit::db::store::open(dir / "b.kk5", model_projektu());
+  ASSERT_TRUE(a && b);
+  const auto plik = dir / "r.pdf";
+  test::write_file(plik, "%PDF-1.4");
+  QWidget okno;
+  zapewnij_uslugi_operatu(&okno, a->get());
+  // The shell's own dialog stays over the next lending.
+  uslugi_operatu().dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), ""}); };
+  a->reset();  // the first project closed, another opened
+  zapewnij_uslugi_operatu(&okno, b->get());
+  EXPECT_GT(plik_do_operatu(plik.string(), "Raport"), 0);
+  const auto r = (*b)->execute_list("select Nazwa from Dok where Typ=1001");
+  ASSERT_TRUE(r && r->rows.size() == 1);
+  EXPECT_EQ(kit::to_text(r->rows[0][0]), "Raport");
+  // A frame's own services are never replaced.
+  int64_t wlasne = 0;
+  uslugi_operatu().zapisz_plik = [&](std::string_view, std::string_view, std::string_view, double, std::string_view) {
+    return ++wlasne;
+  };
+  zapewnij_uslugi_operatu(&okno, b->get());
+  EXPECT_EQ(plik_do_operatu(plik.string(), "Raport"), 1);
+  uslugi_operatu() = {};
 }
 
 }  // namespace
