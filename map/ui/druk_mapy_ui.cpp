@@ -53,6 +53,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 struct stan_druku {
   int64_t id_szablonu_druku = 0;
   QString nazwa_szablonu_druku;
+  /// The template last loaded, printed again by "frx".
+  std::optional<rpt::report_template> szablon;
 };
 stan_druku& stan() {
   static stan_druku s;
@@ -109,7 +111,8 @@ QDialogButtonBox* przyciski(QDialog* d, bool pomoc) {
 }
 
 /// The print preview of a prepared document, with "Zapisz do operatu".
-void pokaz_podglad(std::shared_ptr<rpt::prepared_document> doc, kit::db::store* db, QWidget* rodzic) {
+void pokaz_podglad(std::shared_ptr<rpt::prepared_document> doc, kit::db::store* db, QWidget* rodzic,
+                   bool ustawienia_pdf = false) {
   QDialog okno(rodzic);
   okno.setWindowTitle("Podgląd wydruku mapy - " + stan().nazwa_szablonu_druku);
   okno.resize(1100, 850);
@@ -120,6 +123,7 @@ void pokaz_podglad(std::shared_ptr<rpt::prepared_document> doc, kit::db::store* 
   l->addWidget(p);
   p->set_export_name(stan().nazwa_szablonu_druku.isEmpty() ? QStringLiteral("mapa") : stan().nazwa_szablonu_druku);
   p->set_export_dir(std::filesystem::path(dir_docs));
+  p->set_pdf_settings(ustawienia_pdf);
   QObject::connect(p, &rpt::preview::export_failed, &okno, [&okno](const QString& plik) {
     QMessageBox::warning(&okno, tytul, "Nie mogę zapisać pliku " + plik);
   });
@@ -445,15 +449,14 @@ void Tsiatka_dlg::BitBtn1Click() {
 
 // --- the frame's print commands ---
 
-bool drukuj_mape(Tgis_frame& f, int64_t id, const QString& nazwa) {
-  auto t = pobierz_szablon(id, &f);
-  if (!t) return false;
-  stan().id_szablonu_druku = id;
-  stan().nazwa_szablonu_druku = nazwa.isEmpty() ? t->name : nazwa;
+namespace {
+
+/// The description dialog for template `id`, then the preview of the print.
+bool drukuj(Tgis_frame& f, int64_t id, const rpt::report_template& t, bool ustawienia_pdf) {
   auto* db = f.mapa().db_map;
   auto& mapa = f.GIS->scene();
   zrodla_opisu z = zrodla_projektu(db);
-  Tskala_wydr_dlg d(id, &*t, &mapa, z, &f);
+  Tskala_wydr_dlg d(id, &t, &mapa, z, &f);
   if (d.exec() != QDialog::Accepted || !d.ok) return false;
   z.skala = opc_get_int(opc_projekt, "skala_wyr", 500);
   zlecenie_druku zl;
@@ -466,15 +469,35 @@ bool drukuj_mape(Tgis_frame& f, int64_t id, const QString& nazwa) {
   zl.blokada = [&f](bool b) { b ? f.GIS->lock() : f.GIS->unlock(); };
   auto doc = std::make_shared<rpt::prepared_document>();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool gotowe = przygotuj_druk(*t, *doc, zl, d.tdruk, z);
+  const bool gotowe = przygotuj_druk(t, *doc, zl, d.tdruk, z);
   QApplication::restoreOverrideCursor();
   if (!gotowe || doc->page_count() == 0) {
     QMessageBox::warning(&f, tytul, "Nie udało się przygotować wydruku mapy.");
     return false;
   }
-  pokaz_podglad(doc, db, &f);
+  pokaz_podglad(doc, db, &f, ustawienia_pdf);
   return true;
 }
+
+}  // namespace
+
+bool drukuj_mape(Tgis_frame& f, int64_t id, const QString& nazwa) {
+  auto t = pobierz_szablon(id, &f);
+  if (!t) return false;
+  stan().id_szablonu_druku = id;
+  stan().nazwa_szablonu_druku = nazwa.isEmpty() ? t->name : nazwa;
+  stan().szablon = std::move(*t);
+  return drukuj(f, id, *stan().szablon, false);
+}
+
+bool drukuj_ponownie(Tgis_frame& f) {
+  if (!stan().szablon || !f.mapa().db_map) return false;
+  // A copy: the dialogs below may open another print, which replaces the kept template.
+  const rpt::report_template t = *stan().szablon;
+  return drukuj(f, 0, t, true);
+}
+
+bool jest_szablon_druku() { return stan().szablon.has_value(); }
 
 void wstaw_ramke_druk(Tgis_frame& f) {
   Tdruk_ramka_dlg d(&f);
@@ -522,6 +545,13 @@ void dodaj_druk_mapy(Tgis_frame& f) {
       const auto w = szablony_wlasne(dir_dane);
       if (!w.empty()) drukuj_mape(f, w.back().id, w.back().nazwa);
     });
+    // The template last printed, again: the description for no template's frame, then the
+    // preview whose PDF export asks for its settings.
+    auto* frx = pop_druk->addAction("frx");
+    frx->setObjectName("mnu_frx");
+    frx->setToolTip("Drukuj ponownie ostatni szablon: " + stan().nazwa_szablonu_druku);
+    frx->setEnabled(projekt && stan().szablon.has_value());
+    QObject::connect(frx, &QAction::triggered, &f, [&f] { drukuj_ponownie(f); });
     auto* man = pop_druk->addAction("Zarządzanie szablonami");
     man->setEnabled(false);  // the template manager is not part of this program yet
     auto* ramka = pop_druk->addAction("Wstaw ramkę szablonu na mapę");

@@ -104,6 +104,12 @@ void dodaj_druk_mapy(Tgis_frame& f);
 /// Prints the map with a template (its id as in szablony_druku): the scale dialog, then the
 /// preview. False when the template cannot be read or the dialog was cancelled.
 bool drukuj_mape(Tgis_frame& f, int64_t id_sz, const QString& nazwa);
+/// "frx": prints the template drukuj_mape loaded last once more, with the description dialog
+/// for template id 0 and a preview whose PDF export asks for its settings. False without a
+/// loaded template or a project, or when the dialog was cancelled.
+bool drukuj_ponownie(Tgis_frame& f);
+/// Whether drukuj_mape has loaded a template.
+bool jest_szablon_druku();
 /// Places the print frame of a template chosen in Tdruk_ramka_dlg.
 void wstaw_ramke_druk(Tgis_frame& f);
 /// "Siatka kwadratów".

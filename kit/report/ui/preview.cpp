@@ -1,6 +1,12 @@
 #include "kit/report/ui/preview.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QUrl>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -219,12 +225,42 @@ bool preview::export_pdf_dialog() {
   if (!m_doc || m_doc->page_count() == 0) return false;
   const QString proposed =
       QString::fromStdString((m_export_dir / safe_name(m_export_name).toStdString()).string()) + ".pdf";
+  pdf_options o;
+  o.title = m_export_name;
+  bool open_after = false;
+  if (m_pdf_settings && !pdf_settings_dialog(o, open_after)) return false;
   const QString file = QFileDialog::getSaveFileName(this, "Zapisz jako PDF", proposed, "Pliki PDF (*.pdf)");
   if (file.isEmpty()) return false;
-  if (!export_pdf(*m_doc, file.toStdString())) {
+  if (!export_pdf(*m_doc, file.toStdString(), o)) {
     Q_EMIT export_failed(file);
     return false;
   }
+  if (open_after) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  return true;
+}
+
+bool preview::pdf_settings_dialog(pdf_options& o, bool& open_after) {
+  QDialog d(this);
+  d.setObjectName("pdf_ustawienia");
+  d.setWindowTitle("Eksport do PDF");
+  auto* f = new QFormLayout(&d);
+  auto* title = new QLineEdit(o.title, &d);
+  title->setObjectName("ed_tytul");
+  auto* open = new QCheckBox("Otwórz plik po zapisaniu", &d);
+  open->setObjectName("cx_otworz");
+  open->setChecked(open_after);
+  f->addRow("Tytuł dokumentu", title);
+  f->addRow(open);
+  auto* b = new QDialogButtonBox(&d);
+  b->addButton("OK", QDialogButtonBox::AcceptRole);
+  b->addButton("Anuluj", QDialogButtonBox::RejectRole);
+  connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  f->addRow(b);
+  d.resize(420, d.sizeHint().height());
+  if (d.exec() != QDialog::Accepted) return false;
+  o.title = title->text();
+  open_after = open->isChecked();
   return true;
 }
 

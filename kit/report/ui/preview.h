@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "kit/report/engine.h"
+#include "kit/report/export.h"
 
 class QAction;
 class QPrinter;
@@ -65,6 +66,12 @@ class preview : public QWidget {
   void set_export_dir(const std::filesystem::path& dir) { m_export_dir = dir; }
   /// The PDF export: a save dialog, then export_pdf. False when cancelled or failed.
   bool export_pdf_dialog();
+  /// With the settings on, the PDF export first asks for the document's title and whether the
+  /// file is opened once written ("Eksport do PDF").
+  void set_pdf_settings(bool on) { m_pdf_settings = on; }
+  bool pdf_settings() const { return m_pdf_settings; }
+  /// Asks for the PDF settings; false when cancelled.
+  bool pdf_settings_dialog(pdf_options& o, bool& open_after);
   bool print_document();
   QToolBar* toolbar() const { return m_bar; }
 
@@ -82,6 +89,7 @@ class preview : public QWidget {
   double m_zoom = 1.0;  ///< screen pixels per mm ÷ (96 / 25.4)
   int m_locked = 0;
   bool m_editable = false;
+  bool m_pdf_settings = false;
   QString m_export_name = QStringLiteral("raport");
   std::filesystem::path m_export_dir;
   QToolBar* m_bar = nullptr;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -14,6 +17,7 @@
 #include "common/katalogi.h"
 #include "map/siatka_krzyzy.h"
 #include "map/ui/tgis_frame.h"
+#include "kit/report/ui/preview.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 
@@ -121,6 +125,53 @@ TEST_F(DrukMapyUi, CrossGridDialogCountsAndInsertsTheFirstGridSwitchedOn) {
   EXPECT_EQ(static_cast<gis::vector_layer*>(l500)->count(), static_cast<size_t>(dira::ile_krzyzy(v, {500}) + 2));
   EXPECT_EQ(l500->params().current().marker.style.stock(), "DIAGCROSS");
   EXPECT_FALSE(f.GIS->locked());
+}
+
+/// Answers the print's modal windows in turn: the description dialog (its template id noted,
+/// confirmed) and the preview (whether its PDF export asks for settings noted, closed).
+struct odpowiedzi_druku {
+  std::vector<int64_t> id_sz;
+  std::vector<bool> ustawienia_pdf;
+  void czekaj() {
+    QTimer::singleShot(50, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (auto* d = dynamic_cast<dira::Tskala_wydr_dlg*>(w)) {
+        id_sz.push_back(d->id_sz);
+        d->BitBtn1Click();
+        czekaj();
+      } else if (auto* p = w ? w->findChild<kit::report::preview*>("podglad_druku") : nullptr) {
+        ustawienia_pdf.push_back(p->pdf_settings());
+        static_cast<QDialog*>(w)->reject();
+      } else {
+        czekaj();
+      }
+    });
+  }
+};
+
+TEST_F(DrukMapyUi, FrxPrintsTheLastTemplateAgainWithoutItsFrameAndWithPdfSettings) {
+  dira::Tgis_frame f;
+  f.resize(800, 600);
+  f.init(m_db.get(), dira::tryb_mapy::glowna);
+  f.wczytaj_mape(m_db.get(), 0);
+  f.GIS->scene().set_visible_extent({0, 0, 100, 100});
+  dira::test::temp_dir dir;
+  const std::string stary_dir_user = dira::dir_user;
+  dira::dir_user = dir.path().string() + "/";
+  // Nothing printed yet: nothing to print again.
+  EXPECT_FALSE(dira::jest_szablon_druku());
+  EXPECT_FALSE(dira::drukuj_ponownie(f));
+  const auto wlasne = dira::szablony_wlasne(dira::dir_dane);
+  ASSERT_FALSE(wlasne.empty());
+  odpowiedzi_druku o;
+  o.czekaj();
+  ASSERT_TRUE(dira::drukuj_mape(f, wlasne.front().id, wlasne.front().nazwa));
+  o.czekaj();
+  ASSERT_TRUE(dira::drukuj_ponownie(f));
+  EXPECT_EQ(o.id_sz, (std::vector<int64_t>{wlasne.front().id, 0}));
+  EXPECT_EQ(o.ustawienia_pdf, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(f.GIS->locked());
+  dira::dir_user = stary_dir_user;
 }
 
 }  // namespace
