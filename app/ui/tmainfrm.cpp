@@ -56,6 +56,8 @@
 #include "map/ui/tgis_frame.h"
 #include "registers/ui/info_dz_frame.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/traport_man_dlg.h"
+#include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
@@ -409,6 +411,10 @@ void Tmainfrm::zarejestruj_ramki() {
                                    .dz_sas = [mapa](int64_t id) {
                                      return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string();
                                    }});
+    zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
+      Traport_man_dlg d(okno, typ);
+      d.exec();
+    };
   }
 }
 

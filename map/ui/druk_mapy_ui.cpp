@@ -1,5 +1,7 @@
 #include "map/ui/druk_mapy_ui.h"
 
+#include "common/ui/zarzadzanie_szablonami.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -553,7 +555,9 @@ void dodaj_druk_mapy(Tgis_frame& f) {
     frx->setEnabled(projekt && stan().szablon.has_value());
     QObject::connect(frx, &QAction::triggered, &f, [&f] { drukuj_ponownie(f); });
     auto* man = pop_druk->addAction("Zarządzanie szablonami");
-    man->setEnabled(false);  // the template manager is not part of this program yet
+    man->setObjectName("mnu_druk_man");
+    man->setEnabled(static_cast<bool>(zarzadzaj_szablonami) && session().db_srv);
+    QObject::connect(man, &QAction::triggered, &f, [&f] { zarzadzaj_szablonami(&f, "dodi"); });
     auto* ramka = pop_druk->addAction("Wstaw ramkę szablonu na mapę");
     ramka->setEnabled(projekt);
     QObject::connect(ramka, &QAction::triggered, &f, [&f] { wstaw_ramke_druk(f); });

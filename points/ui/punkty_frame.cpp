@@ -1,5 +1,7 @@
 #include "points/ui/punkty_frame.h"
 
+#include "common/ui/zarzadzanie_szablonami.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -278,7 +280,9 @@ void Tpunkty_frame::zbuduj_menu() {
   }
   dodaj(pop_menu, "mnu_kat", "Słownik kategorii punktu", [this] { mnu_katClick(); });
   mnu_find = dodaj(pop_menu, "mnu_find", "Działanie pola wyszukiwania punktów: filtrowanie", [this] { mnu_findClick(); });
-  niedostepne(pop_menu, "mnu_rap_man", "Zarządzanie szablonami raportów");
+  dodaj(pop_menu, "mnu_rap_man", "Zarządzanie szablonami raportów", [this] {
+    if (zarzadzaj_szablonami) zarzadzaj_szablonami(this, "rap_pkt");
+  });
   connect(pop_menu, &QMenu::aboutToShow, this, [this] {
     const bool projekt = m_k->db != nullptr;
     mnu_import_tvex_admin->setVisible(m_u.administrator && m_u.administrator());

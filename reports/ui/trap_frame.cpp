@@ -1,5 +1,7 @@
 #include "reports/ui/trap_frame.h"
 
+#include "reports/ui/traport_man_dlg.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -221,6 +223,14 @@ void Trap_frame::pop_rap1Popup() {
   }
   QAction* kw = pop_rap1->addAction("Wniosek o wpis w księdze wieczystej");
   kw->setEnabled(false);  // the application form has no report kind here yet
+  pop_rap1->addSeparator();
+  QAction* man = pop_rap1->addAction("Zarządzanie szablonami", this, [this] {
+    Traport_man_dlg d(this, "raport");
+    d.exec();
+    odswiez_menu();
+  });
+  man->setObjectName("mnu_rap_man");
+  man->setEnabled(session().db_srv != nullptr);
   m_menu_gotowe = true;
 }
 
