@@ -1,0 +1,39 @@
+#pragma once
+// The options of the list of changes of building data (WZDE): the layers it reads and its
+// range, kept in the project's option store (one option, "rap_wzde_bud_tylko_zmiany" + user
+// id, in the user's server store), and the layers the dialogs offer.
+
+#include <string>
+#include <vector>
+
+#include "kit/gis/map.h"
+
+namespace dira {
+
+inline constexpr const char* brak_warstwy = "-brak-";
+
+/// Vector layers of the map that are neither working layers nor redaction layers ("red_..."),
+/// sorted alphabetically.
+std::vector<std::string> warstwy_budynkow(const kit::gis::map& m);
+/// "-brak-", then those layers and "Moje notatki", sorted alphabetically.
+std::vector<std::string> warstwy_nowych_dzialek(const kit::gis::map& m);
+
+struct opcje_wzde {
+  std::string war_nowe;            ///< "" = none
+  std::string war1 = "EGB_Budynek";  ///< previous state
+  std::string war2 = "EGB_Budynek";  ///< new state
+  int dane = 1;                     ///< 1 archive objects and the current layer, 2 the two layers
+  int zakres = 0;                   ///< 0 the current building, 1 all, 2 the marked ones
+  bool zmiany = false;              ///< only buildings that changed
+  bool tylko_zmiany = false;        ///< only changed values (per user)
+};
+
+/// The stored options (their defaults where a project or a user has none).
+opcje_wzde czytaj_opcje_wzde(int user_id);
+/// Stores them: the project's options in one save, the per-user one only when it changed.
+/// "" when stored, else the message the user is shown.
+std::string zapisz_opcje_wzde(const opcje_wzde& o, int user_id);
+/// Stores only the new-parcels layer; "" when stored, else the message.
+std::string zapisz_warstwe_nowych(const std::string& war);
+
+}  // namespace dira
