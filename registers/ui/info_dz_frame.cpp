@@ -1,5 +1,7 @@
 #include "registers/ui/info_dz_frame.h"
 
+#include "common/ui/zarzadzanie_szablonami.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -72,6 +74,11 @@ Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::m
   };
   auto* menu = new QMenu(this);
   menu->addAction("Opcje", this, &Tinfo_dz_frame::mnu_opcje_dzClick)->setObjectName("mnu_opcje_dz");
+  menu->addAction("Zarządzanie szablonami", this, [this] {
+    if (!zarzadzaj_szablonami) return;
+    zarzadzaj_szablonami(this, "wypis");
+    mnu_rodzaj->clear();  // the template menu is read again when it next opens
+  })->setObjectName("mnu_man_wypis");
   przycisk("Menu", menu, "btn_menu")->setToolTip("Menu");
   mnu_rodzaj = new QMenu(this);
   mnu_rodzaj->setObjectName("mnu_rodzaj");
