@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +56,50 @@ void ustaw_adresy_podkladow(const std::filesystem::path& dirak5_ini) {
     if (http(a.trimmed().toStdString())) osm.push_back(a.trimmed().toStdString());
   if (!osm.empty()) osm_adresy = osm;
   if (const auto p = ini.read("Program", "pomoc"); http(p)) strona_pomocy_podkladow = p;
+  konta_serwisowe.clear();
+  for (const QString& k : QString::fromStdString(ini.read("Program", "konta_serwisowe")).split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int id = k.trimmed().toInt(&ok);
+    if (ok && id > 0) konta_serwisowe.push_back(id);
+  }
+}
+
+std::vector<int> konta_serwisowe;
+
+bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
+  auto* db = f.mapa().db_map;
+  if (!db) return false;
+  f.GIS->lock();
+  f.wczytaj_mape(db, nr);
+  f.wczytaj_stylizacje("Dira", 0, false, {});
+  bool zmiana = false;
+  if (auto* l = dynamic_cast<kit::gis::vector_layer*>(f.mapa().scena().get(u"siatka_krzyzy_ATLAS"))) {
+    auto& s = l->params().current();
+    s.line.width.set_text("SIZE:10 twips");
+    s.labels.field = "etykieta";
+    s.labels.font_size.set_size_code(-1000000750);
+    s.marker.style.set_stock("DIAGCROSS");
+    s.marker.size.set_size_code(-1000000300);
+    s.labels.width.set_text("SIZE:500000 twips");
+    s.labels.height.set_text("SIZE:500000 twips");
+    s.labels.rotate.set_text("FIELD:obrot:1 rad");
+    s.labels.outline_style.set_stock("CLEAR");
+    s.labels.outline_width.set_text("SIZE:20 twips");
+    s.labels.position.set_text("FIELD:just");
+    s.labels.color.set_text("ARGB:FFFFFFFF");
+    s.labels.font_color.set_text("FIELD:kolor");
+    s.labels.pattern.set_stock("TRANSPARENT");
+    zmiana = true;
+  }
+  if (auto* l = dynamic_cast<kit::gis::vector_layer*>(f.mapa().scena().get(u"Ramka_ATLAS"))) {
+    l->params().current().line.width.set_text("SIZE:28 twips");
+    zmiana = true;
+  }
+  f.GIS->unlock();
+  f.odswiez_legende();
+  if (zmiana) f.przerysuj();
+  f.GIS->invalidate_whole_map();
+  return true;
 }
 
 namespace {
@@ -657,6 +702,35 @@ bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad) {
   return true;
 }
 
+int dodaj_warstwy_z_plikow(Tgis_frame& f, const QStringList& pliki, const std::function<void(const QString&)>& informacja) {
+  auto& m = f.mapa();
+  int n = 0;
+  f.GIS->lock();
+  for (const QString& p : pliki) {
+    const std::filesystem::path plik = p.toStdString();
+    if (m.scena().get(QString::fromStdString(plik.filename().string()))) {
+      if (informacja)
+        informacja("Warstwa o nazwie \"" + QString::fromStdString(plik.filename().string()) + "\" jest już na mapie!");
+      continue;
+    }
+    QString blad;
+    auto l = [&] {
+      klepsydra k;
+      return kit::gis::open_layer(plik, nullptr, &blad);
+    }();
+    if (!l) {
+      if (informacja) informacja("Nie mogę otworzyć pliku! " + blad);
+      continue;
+    }
+    m.dodaj_warstwe_grupy(std::move(l), grupa_inne, z_warstwy_z_pliku);
+    ++n;
+  }
+  f.GIS->unlock();
+  f.odswiez_legende();
+  f.przerysuj();
+  return n;
+}
+
 void dodaj_podklady(Tgis_frame& f) {
   auto* menu = new QMenu(&f);
   menu->setObjectName("pop_podklad");
@@ -683,14 +757,31 @@ void dodaj_podklady(Tgis_frame& f) {
   auto* nmt = menu->addAction("Pobierz sekcję numerycznego modelu terenu");
   nmt->setObjectName("mnu_layer_nmt");
   menu->addSeparator();
+  auto* mapa_nr = menu->addAction("Wczytaj mapę nr ...");
+  mapa_nr->setObjectName("mnu_open_map_nr");
+  QObject::connect(mapa_nr, &QAction::triggered, &f, [&f] {
+    bool ok = false;
+    const int nr = QInputDialog::getInt(&f, "Numer mapy", "Nr", 0, 0, std::numeric_limits<int>::max(), 1, &ok);
+    if (ok) wczytaj_mape_nr(f, nr);
+  });
+  auto* pliki = menu->addAction("Dodaj warstwy z plików (DXF, SHP, GeoJSON) ...");
+  pliki->setObjectName("mnu_warstwy_z_plikow");
+  QObject::connect(pliki, &QAction::triggered, &f, [&f] {
+    if (!f.mapa().db_map) return;
+    const QStringList wybrane = QFileDialog::getOpenFileNames(
+        &f, "Dodaj warstwy z plików", {}, "Pliki DXF, SHP, GeoJSON (*.dxf *.shp *.geojson);;Wszystkie pliki (*)");
+    if (wybrane.isEmpty()) return;
+    dodaj_warstwy_z_plikow(f, wybrane, [&f](const QString& t) { QMessageBox::information(&f, "Podkład", t); });
+  });
   auto* offline = menu->addAction("Lokalna mapa offline (MBTiles, GeoPackage)");
   offline->setObjectName("mnu_dodi_offline");
   offline->setCheckable(true);
   QObject::connect(sek_orto, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::ortofoto); });
   QObject::connect(nmt, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::nmt); });
-  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, menu] {
+  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, menu, mapa_nr] {
     const bool projekt = f.mapa().db_map != nullptr;
     for (QAction* a : menu->actions()) a->setEnabled(projekt);
+    mapa_nr->setVisible(std::ranges::find(konta_serwisowe, session().akt_user_id) != konta_serwisowe.end());
     // The switches show what the map holds.
     const std::pair<const char*, QString> stany[] = {{"mnu_dodi_offline", nazwa_mapy_offline},
                                                      {"mnu_dodi_ortofoto", nazwa_ortofotomapy},

@@ -132,6 +132,21 @@ void przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adr
 /// (with `blad`) when it is on the map already or cannot be read.
 bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad = nullptr);
 
+/// "Dodaj warstwy z plików (DXF, SHP, GeoJSON) ...": each file a layer of the group "Inne" named by
+/// its file name, as it was read; nothing is kept in the project. A file that cannot be read or
+/// whose name is on the map already is told through `informacja` ("Nie mogę otworzyć pliku! " and
+/// the reason) and passed over. The number of layers added.
+int dodaj_warstwy_z_plikow(Tgis_frame& f, const QStringList& pliki, const std::function<void(const QString&)>& informacja);
+/// The z-order of layers from files: over the backgrounds, under the project's layers.
+inline constexpr int z_warstwy_z_pliku = 50000;
+
+/// "Wczytaj mapę nr ...": the map of that number (0 the main map, else an atlas sheet) with the
+/// style set "Dira", its cross grid and frame drawn as on the sheet. False without a project.
+bool wczytaj_mape_nr(Tgis_frame& f, int nr);
+/// The accounts that see the map's service commands (dirak5.ini [Program] konta_serwisowe, user
+/// ids comma-separated; none by default).
+extern std::vector<int> konta_serwisowe;
+
 /// The maker's help pages (dirak5.ini [Program] pomoc): "Pomoc" of the sheet dialog opens a page
 /// under it.
 extern std::string strona_pomocy_podkladow;

@@ -407,6 +407,57 @@ TEST_F(Podklady, the_terrain_model_wcs_is_added_once_and_a_failing_one_not_at_al
   EXPECT_EQ(blad, "Warstwa o nazwie \"WCS\" jest już na mapie!");
 }
 
+// Layers straight from files: read as they are, a bad file told and passed over, nothing kept in
+// the project.
+TEST_F(Podklady, layers_from_files_are_shown_as_read_and_not_kept) {
+  const std::string punkt = R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"nr":"1"},)"
+                            R"("geometry":{"type":"Point","coordinates":[600100.0,400100.0]}}]})";
+  test::write_file(m_dir / "osnowa.geojson", punkt);
+  test::write_file(m_dir / "granice.geojson", punkt);
+  test::write_file(m_dir / "zepsuty.geojson", "{\"type\": \"Feature");
+  const QStringList pliki{QString::fromStdString((m_dir / "osnowa.geojson").string()),
+                          QString::fromStdString((m_dir / "zepsuty.geojson").string()),
+                          QString::fromStdString((m_dir / "granice.geojson").string())};
+  auto zapamietaj = [this](const QString& t) { komunikaty.push_back(t); };
+  EXPECT_EQ(dodaj_warstwy_z_plikow(f, pliki, zapamietaj), 2);
+  ASSERT_EQ(komunikaty.size(), 1u);
+  EXPECT_TRUE(komunikaty[0].startsWith("Nie mogę otworzyć pliku! ")) << komunikaty[0].toStdString();
+  for (const char* n : {"osnowa.geojson", "granice.geojson"}) {
+    auto* l = dynamic_cast<kit::gis::vector_layer*>(f.mapa().scena().get(QString(n)));
+    ASSERT_NE(l, nullptr) << n;
+    EXPECT_EQ(l->count(), 1u) << n;
+    EXPECT_EQ(f.mapa().grupa_warstwy(n), grupa_inne);
+  }
+  // Added again: said, not doubled.
+  komunikaty.clear();
+  EXPECT_EQ(dodaj_warstwy_z_plikow(f, {pliki[0]}, zapamietaj), 0);
+  EXPECT_EQ(komunikaty, std::vector<QString>{"Warstwa o nazwie \"osnowa.geojson\" jest już na mapie!"});
+  // The next load of the map has none of them.
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_EQ(f.mapa().scena().get(u"osnowa.geojson"), nullptr);
+  EXPECT_EQ(f.mapa().scena().get(u"granice.geojson"), nullptr);
+}
+
+// "Wczytaj mapę nr ...": an atlas sheet's objects with its cross grid drawn as on the sheet, and
+// back to the main map with 0.
+TEST_F(Podklady, a_map_by_its_number_loads_the_sheet_and_0_the_main_map) {
+  const int64_t krzyz = punkt("siatka_krzyzy_ATLAS", 400100, 600100);
+  ASSERT_TRUE(m_db->update_field("Obj", krzyz, "Dira", int64_t{3}));
+  ASSERT_TRUE(m_db->update_field("Obj", krzyz, "Visible", true));
+  ASSERT_TRUE(wczytaj_mape_nr(f, 3));
+  EXPECT_EQ(f.mapa().dodi_map, 3);
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(f.mapa().scena().get(u"siatka_krzyzy_ATLAS"));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->count(), 1u);
+  const auto& s = l->params().current();
+  EXPECT_EQ(s.marker.style.stock(), "DIAGCROSS");
+  EXPECT_EQ(s.labels.field, "etykieta");
+  EXPECT_EQ(s.labels.font_color.text(), "FIELD:kolor");
+  ASSERT_TRUE(wczytaj_mape_nr(f, 0));
+  EXPECT_EQ(f.mapa().dodi_map, 0);
+  EXPECT_EQ(f.mapa().scena().get(u"siatka_krzyzy_ATLAS"), nullptr);
+}
+
 // The sheet chooser's folder: the count and the clearing touch only *.tif and *.asc files; a
 // sheet is added once to the map and to the project's rasters.
 TEST_F(Podklady, downloaded_sheets_in_their_folder_and_on_the_map) {
