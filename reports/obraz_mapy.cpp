@@ -6,6 +6,7 @@
 #include "common/konwersje.h"
 #include "kit/gis/export.h"
 #include "kit/gis/map.h"
+#include "map/druk_mapy.h"
 
 namespace dira {
 
@@ -43,6 +44,38 @@ siatka_krzyzy siatka(double skala, const kit::gis::extent& e) {
       if (!s.opisany && N > e.ymin && E > e.xmin) s.opisany = kit::gis::point{E, N};
     }
   return s;
+}
+
+bez_zaznaczen_na_obrazie::bez_zaznaczen_na_obrazie(kit::gis::map& m, std::function<void(bool)> blokada)
+    : m_mapa(m), m_blokada(std::move(blokada)) {
+  // Locked first: a render running in the viewer must not meet the changes below.
+  m_blokada ? m_blokada(true) : m_mapa.lock();
+  if (auto* l = m_mapa.get(warstwa_ramek)) {
+    m_ramka = l->active;
+    l->active = false;
+  }
+  if (auto* l = m_mapa.get(u"Etykieta")) {
+    m_etykieta_skala = l->min_scale;
+    l->min_scale = 0;
+    for (size_t i = 0; i < l->params().count(); ++i) m_etykieta_czcionka.push_back(l->params().at(i).labels.font_size.text());
+  }
+  m_markery = ukryj_markery(m_mapa);
+  if (auto* l = m_mapa.get(u"Punkty")) {
+    m_punkty = l->active;
+    l->active = false;
+  }
+}
+
+bez_zaznaczen_na_obrazie::~bez_zaznaczen_na_obrazie() {
+  przywroc_markery(m_mapa, m_markery);
+  if (auto* l = m_mapa.get(u"Etykieta")) {
+    if (m_etykieta_skala) l->min_scale = *m_etykieta_skala;
+    for (size_t i = 0; i < l->params().count() && i < m_etykieta_czcionka.size(); ++i)
+      l->params().at(i).labels.font_size.set_text(m_etykieta_czcionka[i]);
+  }
+  if (auto* l = m_mapa.get(warstwa_ramek); l && m_ramka) l->active = *m_ramka;
+  if (auto* l = m_mapa.get(u"Punkty"); l && m_punkty) l->active = *m_punkty;
+  m_blokada ? m_blokada(false) : m_mapa.unlock();
 }
 
 std::optional<QImage> obraz_dodi(const kit::gis::map& m, const std::optional<kit::gis::extent>& srodek,

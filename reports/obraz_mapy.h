@@ -5,10 +5,13 @@
 // picture; nothing is written to the project.
 
 #include <QImage>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/gis/shape.h"
+#include "map/obraz_mapy.h"
 
 namespace kit::gis {
 class map;
@@ -33,6 +36,27 @@ struct siatka_krzyzy {
   std::optional<kit::gis::point> opisany;      ///< the node whose coordinates are written
 };
 siatka_krzyzy siatka(double skala, const kit::gis::extent& e);
+
+/// What a report's map picture is drawn without, for as long as the object lives: the viewer
+/// locked (`blokada`, else the map's own lock), the print frame layer and "Punkty" switched
+/// off, the labels of "Etykieta" at every scale, every selection cleared and the markers of
+/// diagonal-cross layers hidden. All of it but the selections is put back when it goes, also
+/// after a drawing that failed or threw.
+class bez_zaznaczen_na_obrazie {
+ public:
+  explicit bez_zaznaczen_na_obrazie(kit::gis::map& m, std::function<void(bool)> blokada = {});
+  ~bez_zaznaczen_na_obrazie();
+  bez_zaznaczen_na_obrazie(const bez_zaznaczen_na_obrazie&) = delete;
+  bez_zaznaczen_na_obrazie& operator=(const bez_zaznaczen_na_obrazie&) = delete;
+
+ private:
+  kit::gis::map& m_mapa;
+  std::function<void(bool)> m_blokada;
+  std::optional<bool> m_ramka, m_punkty;
+  std::optional<double> m_etykieta_skala;
+  std::vector<std::string> m_etykieta_czcionka;
+  pamiec_markerow m_markery;
+};
 
 /// The picture of a frame szer_mm × wys_mm: the map around `srodek` (the parcel's extent, made
 /// 1 % larger like a zoom to it; or, for nothing, the view `widok`) at skala_obrazu with the

@@ -410,6 +410,9 @@ void Tmainfrm::zarejestruj_ramki() {
     dodaj_ramke_raportow(m_ramki, {.mapa = [mapa]() -> kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; },
                                    .dz_sas = [mapa](int64_t id) {
                                      return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string();
+                                   },
+                                   .blokada_mapy = [mapa](bool b) {
+                                     if (mapa) b ? mapa->GIS->lock() : mapa->GIS->unlock();
                                    }});
     zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
       Traport_man_dlg d(okno, typ);

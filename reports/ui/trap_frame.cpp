@@ -25,6 +25,7 @@
 #include "kit/gis/map.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/operat_linki.h"
 #include "model/srv_rekordy.h"
@@ -32,6 +33,7 @@
 #include "reports/atlas_raportu.h"
 #include "reports/obraz_mapy.h"
 #include "reports/skorowidz.h"
+#include "reports/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
 #include "reports/zmienne_raportu.h"
 
@@ -311,7 +313,11 @@ bool Trap_frame::pokaz_raport(bool append) {
                                 : std::string();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     double skala = 0;
-    auto img = obraz_dodi(*m, zasieg_dzialki(m_db, idd), m->visible_extent(), r.width_mm, r.height_mm, &skala);
+    std::optional<QImage> img;
+    {
+      bez_zaznaczen_na_obrazie ukryte(*m, blokada_mapy);
+      img = obraz_dodi(*m, zasieg_dzialki(m_db, idd), m->visible_extent(), r.width_mm, r.height_mm, &skala);
+    }
     QApplication::restoreOverrideCursor();
     if (img) m_stan.skala_wyr = skala;
     return img;
@@ -383,9 +389,11 @@ void Trap_frame::mnu_atlasClick() {
                              "działka na oddzielnej kartce).");
     return;
   }
-  bool ok = false;
-  const QString atlas = QInputDialog::getText(this, "Zapisz do atlasu", "Nazwa atlasu:", QLineEdit::Normal, {}, &ok);
-  if (!ok || atlas.trimmed().isEmpty() || !m_db) return;
+  const kit::gis::map* m = mapa ? mapa() : nullptr;
+  Tatlas_pytaj_dlg dlg(m ? atlasy_lista(*m) : std::vector<QString>{}, {}, this);
+  dlg.exec();
+  const QString atlas = dlg.ok ? dlg.atlas : QString();
+  if (atlas.isEmpty() || !m_db) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto png = std::filesystem::path(dir_user) / "tmp" / "rap_tmp.png";
   std::error_code ec;
@@ -447,6 +455,7 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
   f->mapa = std::move(u.mapa);
   f->dz_sas = std::move(u.dz_sas);
   f->wstaw_na_mape = std::move(u.wstaw_na_mape);
+  f->blokada_mapy = std::move(u.blokada_mapy);
   // Placing a page on the map needs the map's picture tool.
   for (QAction* a : f->findChildren<QAction*>())
     if (a->objectName() == "mnu_wstaw_na_mape") a->setVisible(static_cast<bool>(f->wstaw_na_mape));

@@ -46,6 +46,8 @@ class Trap_frame : public QWidget {
   /// The main map the pictures of reports show, and its neighbour search (both may be empty).
   std::function<kit::gis::map*()> mapa;
   std::function<std::string(int64_t)> dz_sas;
+  /// Locks (true) and unlocks (false) the viewer of that map while a picture is drawn.
+  std::function<void(bool)> blokada_mapy;
   /// Brings the map tab to the front and lets the user place a picture file on the map.
   std::function<void(const std::filesystem::path&)> wstaw_na_mape;
 
@@ -120,6 +122,7 @@ struct uslugi_raportow {
   std::function<kit::gis::map*()> mapa;
   std::function<std::string(int64_t)> dz_sas;
   std::function<void(const std::filesystem::path&)> wstaw_na_mape;
+  std::function<void(bool)> blokada_mapy;
 };
 Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u);
 

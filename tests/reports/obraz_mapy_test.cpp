@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/gis/map.h"
+#include "map/druk_mapy.h"
 #include "reports/obraz_mapy.h"
 
 namespace {
@@ -64,6 +65,52 @@ TEST(obraz_mapy, the_picture_has_the_size_of_the_rule_and_its_crosses) {
   EXPECT_TRUE(obraz_dodi(m, std::nullopt, extent{0, 0, 40, 30}, 100, 80));
   EXPECT_FALSE(obraz_dodi(m, std::nullopt, extent{}, 100, 80));
   EXPECT_FALSE(obraz_dodi(m, extent{0, 0, 40, 30}, extent{}, 0, 80));
+}
+
+TEST(obraz_mapy, drawn_without_frames_points_markers_and_selections_all_put_back_after_a_failure) {
+  kit::gis::map m;
+  auto warstwa = [&](const QString& nazwa) {
+    auto l = std::make_unique<kit::gis::vector_layer>();
+    l->name = nazwa;
+    return static_cast<kit::gis::vector_layer*>(m.add(std::move(l)));
+  };
+  auto* ramki = warstwa(warstwa_ramek);
+  auto* punkty = warstwa("Punkty");
+  auto* etykiety = warstwa("Etykieta");
+  etykiety->min_scale = 0.002;
+  etykiety->params().at(0).labels.font_size.set_text("SIZE:12 pt");
+  auto* krzyze = warstwa("siatka_krzyzy_500");
+  krzyze->params().at(0).marker.style.set_text("STOCK:DIAGCROSS");
+  krzyze->params().at(0).marker.size.set_text("SIZE:50 cm");
+  auto* dzialki = warstwa("EGB_DzialkaEwidencyjna");
+  dzialki->add_shape(*kit::gis::shape::from_wkt("POINT(1 1)"))->set_selected(true);
+  punkty->active = false;  // off before: stays off
+
+  std::vector<bool> blokady;
+  try {
+    bez_zaznaczen_na_obrazie b(m, [&](bool on) { blokady.push_back(on); });
+    EXPECT_FALSE(ramki->active);
+    EXPECT_FALSE(punkty->active);
+    EXPECT_EQ(etykiety->min_scale, 0);
+    EXPECT_EQ(krzyze->params().at(0).marker.size.text(), "SIZE:0 twips");
+    EXPECT_TRUE(dzialki->selected_uids().empty());
+    EXPECT_EQ(blokady, std::vector<bool>{true});
+    throw std::runtime_error("the drawing failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(blokady, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(ramki->active);
+  EXPECT_FALSE(punkty->active);
+  EXPECT_EQ(etykiety->min_scale, 0.002);
+  EXPECT_EQ(etykiety->params().at(0).labels.font_size.text(), "SIZE:12 pt");
+  EXPECT_EQ(krzyze->params().at(0).marker.size.text(), "SIZE:50 cm");
+  EXPECT_TRUE(dzialki->selected_uids().empty());
+  // Without a lock of its own the map's lock is taken and given back.
+  {
+    bez_zaznaczen_na_obrazie b(m);
+    EXPECT_TRUE(m.locked());
+  }
+  EXPECT_FALSE(m.locked());
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
+#include "kit/gis/map.h"
 #include "support/sesja_testowa.h"
 
 namespace {
@@ -157,6 +159,81 @@ TEST_F(ramka_raportow, without_a_project_nothing_runs) {
   f.start_rap(0, "Skorowidz działek", szablon);
   EXPECT_TRUE(komunikat);
   EXPECT_EQ(f.dokument().page_count(), 0);
+}
+
+TEST_F(ramka_raportow, zapisz_do_atlasu_asks_for_one_of_the_maps_atlases_and_files_the_page_of_each_parcel) {
+  Trap_frame f;
+  f.init2(projekt->db());
+  kit::gis::map m;
+  for (const char* n : {"ATLAS_Sekcje", "ATLAS_Arkusze"}) {
+    auto l = std::make_unique<kit::gis::vector_layer>();
+    l->name = n;
+    m.add(std::move(l));
+  }
+  f.mapa = [&m] { return &m; };
+  auto* db = projekt->db();
+  ASSERT_TRUE(db->execute("insert into Obj (Typ, Attr) values ('ATLAS_Arkusze', ?), ('ATLAS_Sekcje', ?)",
+                          {std::string(R"({"idDzialki":"X.1","__idMapy":71})"),
+                           std::string(R"({"idDzialki":"X.1","__idMapy":72})")}));
+  // A kept report of one page for parcel X.1.
+  kit::report::prepared_document strona;
+  auto wzor = kit::report::report_template::parse(
+      R"(<report format="report"><band kind="report-title" height="20"><text left="10" top="5" width="80" height="8">Wykaz zmian X.1</text></band></report>)");
+  ASSERT_TRUE(wzor);
+  kit::report::engine e;
+  ASSERT_TRUE(e.prepare(*wzor, strona, false));
+  auto& t = f.stan().tatlas;
+  t.define({{"idd", kit::mem::ftype::text, 60}, {"raport", kit::mem::ftype::memo, 0}});
+  t.create();
+  t.append();
+  t.set("idd", std::string("X.1"));
+  t.set("raport", strona.save());
+  t.post();
+
+  std::vector<QString> oferowane;
+  QTimer::singleShot(50, [&] {
+    auto* d = dynamic_cast<Tatlas_pytaj_dlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < d->cx_naz->count(); ++i) oferowane.push_back(d->cx_naz->itemText(i));
+    d->cx_naz->setCurrentText("Arkusze");
+    d->findChild<QPushButton*>("BitBtn1")->click();
+  });
+  for (QAction* a : f.findChildren<QAction*>())
+    if (a->objectName() == "mnu_atlas") a->trigger();
+  EXPECT_EQ(oferowane, (std::vector<QString>{"Arkusze", "Sekcje"}));  // as the legend lists them
+  const auto r = db->execute_list("select Idd, Nazwa, substr(Dok,2,3), Rozmiar from Dok where Typ=4");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->rows.size(), 1u);  // the sheet of the chosen atlas only
+  EXPECT_EQ(std::get<int64_t>(r->rows[0][0]), 71);
+  EXPECT_EQ(kit::to_text(r->rows[0][1]), "X.1");
+  const auto* png = std::get_if<kit::blob>(&r->rows[0][2]);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(png->data()), png->size()), "PNG");
+  // Cancelled: nothing more.
+  QTimer::singleShot(50, [] { QApplication::activeModalWidget()->close(); });
+  for (QAction* a : f.findChildren<QAction*>())
+    if (a->objectName() == "mnu_atlas") a->trigger();
+  EXPECT_EQ(db->execute_list("select count(*) from Dok where Typ=4")->rows[0][0], kit::value(int64_t{1}));
+  db->execute("delete from Dok where Typ=4");
+  db->execute("delete from Obj where Typ like 'ATLAS_%'");
+}
+
+TEST(wybor_atlasu, the_current_atlas_else_the_first_and_none_without_atlases) {
+  struct przypadek {
+    std::vector<QString> atlasy;
+    QString biezacy, wybrany;
+  } const przypadki[] = {
+      {{"A", "B"}, "B", "B"},
+      {{"A", "B"}, "C", "A"},
+      {{"A", "B"}, "", "A"},
+      {{}, "A", ""},
+  };
+  for (const auto& p : przypadki) {
+    Tatlas_pytaj_dlg d(p.atlasy, p.biezacy);
+    d.findChild<QPushButton*>("BitBtn1")->click();
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.atlas, p.wybrany) << p.biezacy.toStdString();
+  }
 }
 
 }  // namespace
