@@ -31,6 +31,7 @@
 #include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
 #include "map/ui/druk_mapy_ui.h"
+#include "map/ui/edycja_mapy.h"
 #include "map/ui/podklady_ui.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -148,6 +149,11 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   dodaj_druk_mapy(*this);
   dodaj_podklady(*this);
   zbuduj_narzedzia_klik();
+  btn_dodi_xy = new QLabel(bar_dodi);
+  btn_dodi_xy->setToolTip(QString::fromUtf8("Współrzędne kursora"));
+  bar_dodi->addWidget(btn_dodi_xy);
+  edycja = new edycja_mapy(*this);
+  static_cast<QVBoxLayout*>(layout())->addWidget(edycja->bar_edt);
 }
 
 wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
@@ -420,6 +426,12 @@ bool Tgis_frame::ustaw_tool() {
     if (brak_projektu) brak_projektu();
     return false;
   }
+  // A vertex edit with changes asks whether to keep them; the tool chosen stays chosen.
+  if (edycja && edycja->edycja_wierzcholkow() && !gis_tool.has(Tgis_tool::gtObjEditCorners)) {
+    const auto t = gis_tool;
+    edycja->end_edit_obj();
+    gis_tool = t;
+  }
   // A drawing not stored is dropped with every change of the tool.
   porzuc_rysunek();
   if (GIS->edit().active()) GIS->edit().end_edit(false);
@@ -569,6 +581,7 @@ void Tgis_frame::GISMouseDown(QMouseEvent* e) {
 void Tgis_frame::GISMouseMove(QMouseEvent* e) {
   if (GIS->tag == 1) return;
   GIS_move = true;
+  if (edycja && !GIS->scene().is_empty()) edycja->ruch(e->position());
   if (GIS->scene().is_empty() || !GIS_mousedown) return;
   const QPointF pos = e->position();
   ptg_end = GIS->screen_to_map(pos);
@@ -921,7 +934,12 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: btn_dodi_zoom_inClick(); break;
     case Qt::Key_Minus: btn_dodi_zoom_outClick(); break;
+    case Qt::Key_Delete: edycja->btn_deleteClick(); break;
     case Qt::Key_Escape:
+      if (edycja->edycja_wierzcholkow()) {
+        edycja->btn_edt_cancelClick();
+        break;
+      }
       if (gis_tool.has(Tgis_tool::gtText) || gis_tool.has(Tgis_tool::gtEtyk)) btn_dodi_selectClick();
       if (sDraw) {
         porzuc_rysunek();
@@ -934,7 +952,12 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
       }
       break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: add_draw_obj(); break;
+    case Qt::Key_Enter:
+      if (edycja->edycja_wierzcholkow())
+        edycja->btn_edt_saveClick();
+      else
+        add_draw_obj();
+      break;
     case Qt::Key_W: btn_dodi_selectClick(); break;
     case Qt::Key_M: btn_moveClick(); break;
     case Qt::Key_S: btn_scaleClick(); break;

@@ -26,11 +26,14 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 class QSplitter;
 class QToolBar;
 
 namespace dira {
+
+class edycja_mapy;
 
 /// What a map frame serves: the main map (or a comparison map: with its legend, and the first
 /// one becomes the map of common/mapa_uslugi.h), or an atlas sheet's map (no legend).
@@ -142,6 +145,10 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   std::function<bool(const QString& pytanie)> pytanie;
   /// The map scale: shows the viewer's, sets the one typed or chosen.
   QComboBox* cx_skala = nullptr;
+  /// The cursor's coordinates, northing first.
+  QLabel* btn_dodi_xy = nullptr;
+  /// The editing tools: vertex editing and its bar, deleting, selection by intersection, buffer.
+  edycja_mapy* edycja = nullptr;
 
   // --- click tools (tgis_frame_klik.cpp) ---
   /// "Tekst": the label dialog, then the text goes where the map is clicked.

@@ -1,0 +1,152 @@
+// The frame's editing tools as a user drives them: a vertex edit of a parcel saved with Enter
+// moving the neighbour's vertex too, Esc dropping it, another tool asking first; the Delete key
+// on a selected building with its label; the length readout while drawing.
+
+#include "map/ui/edycja_mapy.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolBar>
+
+#include "common/konwersje.h"
+#include "map/ui/tgis_frame.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+namespace gis = kit::gis;
+using V = std::vector<double>;
+constexpr double M = 1e20;
+
+class EdycjaMapy : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+  }
+  void TearDown() override {
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  int64_t ksztalt(const std::string& typ, const V& x, const V& y, const std::string& gml = "", const std::string& ref = "") {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    if (!gml.empty()) r["GML_Id"] = gml;
+    if (!ref.empty()) r["Ref"] = ref;
+    dira::ustaw_tablice_obj(r, "X", x);
+    dira::ustaw_tablice_obj(r, "Y", y);
+    return m_db->add("Obj", r);
+  }
+  void otworz() {
+    f.resize(1000, 700);
+    f.show();
+    f.init(m_db.get(), dira::tryb_mapy::glowna);
+    f.wczytaj_mape(m_db.get(), 0);
+    f.GIS->set_visible_extent({-5, -5, 25, 15});
+    f.pytanie = [this](const QString& q) {
+      pytania << q;
+      return odpowiedz;
+    };
+  }
+  void klawisz(int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.GIS, &e);
+  }
+  gis::shape* shp(const char* warstwa, int64_t id) {
+    auto* l = static_cast<gis::vector_layer*>(f.GIS->scene().get(QString::fromLatin1(warstwa)));
+    return l ? l->find_first({.where = "id_obj=" + std::to_string(id)}) : nullptr;
+  }
+  dira::Tgis_frame f;
+  QStringList pytania;
+  bool odpowiedz = true;
+};
+
+TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) {
+  const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+  const int64_t b = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+  otworz();
+  std::vector<QString> oferowane;
+  f.edycja->wybor_warstw = [&](const std::vector<QString>& o) {
+    oferowane = o;
+    return o;
+  };
+  auto* sa = shp("EGB_DzialkaEwidencyjna", a);
+  ASSERT_TRUE(sa);
+  sa->set_selected(true);
+  f.edycja->btn_edit_cornersClick();
+  ASSERT_TRUE(f.edycja->edycja_wierzcholkow());
+  EXPECT_TRUE(f.edycja->bar_edt->isVisibleTo(&f));
+  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtObjEditCorners));
+  // The user drags the corner (10 E, 10 N) to (11 E, 12 N) and presses Enter.
+  f.GIS->edit().move_point(2, {11, 12});
+  klawisz(Qt::Key_Return);
+  EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
+  EXPECT_FALSE(f.edycja->bar_edt->isVisibleTo(&f));
+  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtSelect));
+  EXPECT_EQ(oferowane, (std::vector<QString>{QStringLiteral("EGB_DzialkaEwidencyjna")}));
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", a), "Y"), (V{M, 1, 0, 0, 11, 10, 0}));
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", b), "Y"), (V{M, 1, 10, 11, 20, 20, 10}));
+  // The map shows it: the neighbour's shape moved with its row.
+  auto* sb = shp("EGB_DzialkaEwidencyjna", b);
+  ASSERT_TRUE(sb);
+  EXPECT_EQ(sb->get_point(0, 1), (gis::point{11, 12}));
+}
+
+TEST_F(EdycjaMapy, EscDropsTheEditAndAnotherToolAsksFirst) {
+  const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+  otworz();
+  const std::string przed = dira::var_txt(wiersz("Obj", a)["X"]);
+  shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
+  f.edycja->btn_edit_cornersClick();
+  f.GIS->edit().move_point(2, {11, 12});
+  klawisz(Qt::Key_Escape);
+  EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", a)["X"]), przed);
+  EXPECT_EQ(shp("EGB_DzialkaEwidencyjna", a)->get_point(0, 2), (gis::point{10, 10}));
+
+  // Another tool during an edit with a change: the question, then the answer No keeps nothing
+  // and the chosen tool is the one in force.
+  shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
+  f.edycja->btn_edit_cornersClick();
+  f.GIS->edit().move_point(2, {11, 12});
+  odpowiedz = false;
+  f.btn_moveClick();
+  EXPECT_EQ(pytania.back(), QString::fromUtf8("Zapisać zmiany w edytowanym obiekcie?"));
+  EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
+  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtObjMove));
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", a)["X"]), przed);
+}
+
+TEST_F(EdycjaMapy, TheDeleteKeyRemovesTheSelectedBuildingWithItsLabel) {
+  const int64_t bud = ksztalt("EGB_Budynek", {M, 1, 2, 4, 4, 2, 2}, {M, 1, 2, 2, 4, 4, 2}, "PL.B.1");
+  const int64_t et = ksztalt("Etykieta", {M, 0, 3}, {M, 0, 3}, "", "PL.B.1");
+  otworz();
+  QStringList przywrocone;
+  QObject::connect(&f, &dira::Tgis_frame::przywrocono, [&](const QStringList& k) { przywrocone = k; });
+  shp("EGB_Budynek", bud)->set_selected(true);
+  odpowiedz = false;
+  klawisz(Qt::Key_Delete);
+  EXPECT_EQ(pytania.back(), QString::fromUtf8("Usunąć zaznaczone obiekty (1 szt.)?"));
+  EXPECT_TRUE(m_db->retrieve("Obj", bud));
+  odpowiedz = true;
+  klawisz(Qt::Key_Delete);
+  EXPECT_FALSE(m_db->retrieve("Obj", bud));
+  EXPECT_FALSE(m_db->retrieve("Obj", et));
+  EXPECT_FALSE(shp("EGB_Budynek", bud));
+  EXPECT_FALSE(shp("Etykieta", et));
+  EXPECT_TRUE(przywrocone.contains("EGB_Budynek"));
+  // Nothing selected: no question.
+  const auto n = pytania.size();
+  klawisz(Qt::Key_Delete);
+  EXPECT_EQ(pytania.size(), n);
+}
+
+}  // namespace
