@@ -45,6 +45,10 @@ Topcje_dz_dlg::Topcje_dz_dlg(QWidget* parent) : QDialog(parent) {
   cb_nazwa_wlasna->hide();
   ed_tyt_dz = new QLineEdit(q(opc_get_str(opc_serwer, "tyt_dz", "INFORMACJA Z REJESTRU GRUNTÓW")), this);
   ed_tyt_jed = new QLineEdit(q(opc_get_str(opc_serwer, "tyt_jed", "WYPIS DLA JEDNOSTKI REJESTROWEJ")), this);
+  for (auto* e : {ed_tyt_dz, ed_tyt_jed}) {
+    e->setMinimumWidth(330);
+    e->setCursorPosition(0);
+  }
   cb_szkic = pole("na wypisie dla działki drukuj szkic działki w postaci:", opc_get_bool(opc_serwer, "szkic", true));
   cx_szkic2 = new QComboBox(this);
   cx_szkic2->addItems({"zarys", "dodi"});

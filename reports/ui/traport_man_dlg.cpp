@@ -78,6 +78,8 @@ void Traport_man_dlg::zaladuj(int64_t id) {
     if (tt.as_int("id") == id) biezacy = wiersz;
   }
   if (wiersz > 0) grid->selectRow(biezacy);
+  grid->resizeColumnsToContents();
+  grid->horizontalHeader()->setSectionResizeMode(k_nazwa, QHeaderView::Stretch);
 }
 
 int64_t Traport_man_dlg::biezacy_id() const {

@@ -249,7 +249,6 @@ void Traport_man_edit_dlg::btn_editClick() {
     }
   }
   kit::report::template_editor ed(this);
-  ed.set_fields({"nazwa_obiektu", "teryt", "data"});
   ed.design(plik);
   if (!edit) {
     const auto po = kit::io::read_file_bytes(plik);

@@ -24,12 +24,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
 #include <fstream>
@@ -227,8 +229,18 @@ template_editor::template_editor(QWidget* parent) : QDialog(parent) {
   auto* pola = new QMenu(pole);
   connect(pola, &QMenu::aboutToShow, this, [this, pola] {
     pola->clear();
-    for (const auto& f : m_fields) pola->addAction(f, this, [this, f] { insert_field(f); });
-    if (!m_fields.isEmpty()) pola->addSeparator();
+    // The caller's fields and those the template already uses.
+    QStringList pola_lista = m_fields;
+    static const QRegularExpression pole_re(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+    for (const auto& b : m_t.bands)
+      for (const auto& o : b.objects)
+        for (auto it = pole_re.globalMatch(o.text); it.hasNext();) {
+          const QString f = it.next().captured(1);
+          if (!pola_lista.contains(f) && f != "Date" && f != "Time" && f != "Page" && f != "TotalPages" && f != "Line")
+            pola_lista << f;
+        }
+    for (const auto& f : pola_lista) pola->addAction(f, this, [this, f] { insert_field(f); });
+    if (!pola_lista.isEmpty()) pola->addSeparator();
     for (const char* f : {"Date", "Time", "Page", "TotalPages", "Line"})
       pola->addAction(f, this, [this, f] { insert_field(QString::fromLatin1(f)); });
     pola->addSeparator();
@@ -427,7 +439,9 @@ template_editor::template_editor(QWidget* parent) : QDialog(parent) {
   split->addWidget(m_tree);
   split->addWidget(m_view);
   split->addWidget(m_props);
-  split->setSizes({230, 720, 300});
+  m_props->setFixedWidth(330);
+  split->setStretchFactor(1, 1);
+  split->setSizes({230, 720, 330});
 
   auto take = [this] { take_properties(); };
   for (auto* e : {b_name, b_dataset, b_for, o_name, o_format}) connect(e, &QLineEdit::textEdited, this, take);
@@ -500,6 +514,14 @@ report_object* template_editor::object() {
 void template_editor::select(int b, int o) {
   m_band = b;
   m_object = o;
+  // The list follows a pick on the page.
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toInt() == b && (*it)->data(0, Qt::UserRole + 1).toInt() == o) {
+      const QSignalBlocker blok(m_tree);
+      m_tree->setCurrentItem(*it);
+      m_tree->scrollToItem(*it);
+      break;
+    }
   show_properties();
 }
 
@@ -626,6 +648,18 @@ void template_editor::rebuild() {
   }
   m_tree->expandAll();
   m_scene->setSceneRect(QRectF(-10, -10, w * px + 20, y * px + 20));
+}
+
+void template_editor::fit_width() {
+  const double szer = m_scene->sceneRect().width();
+  if (szer <= 0) return;
+  const double f = std::min(1.0, (m_view->viewport()->width() - 4) / szer);
+  m_view->setTransform(QTransform::fromScale(f, f));
+}
+
+void template_editor::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  QMetaObject::invokeMethod(this, [this] { fit_width(); }, Qt::QueuedConnection);
 }
 
 void template_editor::show_properties() {

@@ -61,9 +61,12 @@ class template_editor : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void rebuild();
+  /// The page's width fitted into the view (never enlarged).
+  void fit_width();
   void show_properties();
   void take_properties();
   void changed();
