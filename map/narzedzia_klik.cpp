@@ -6,6 +6,7 @@
 
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
+#include "kit/json/doc.h"
 #include "model/cofnij_wiersze.h"
 #include "model/etykiety_reguly.h"
 #include "model/geometria_obj.h"
@@ -57,6 +58,24 @@ std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& s) {
 }  // namespace
 
 // ---------------------------------------------------------------- labels of the objects under a click
+
+int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::function<int64_t()>& zapis) {
+  if (!k.Database) return 0;
+  operacja_wierszy op(*k.Database, nazwa, k.lokalnie);
+  const int64_t id = op.ok() ? zapis() : 0;
+  if (id <= 0) op.blad();
+  return op.zakoncz() ? id : 0;
+}
+
+bool uslugi_sieciowe_dozwolone(kit::db::rest_client* srv) {
+  if (!srv) return false;
+  const auto r = srv->get("prawa");
+  if (r.status != 200) return false;
+  auto d = kit::json::doc::parse(r.body);
+  if (!d || d->root().type() != kit::json::kind::object) return false;
+  const auto v = d->root().find("uslugi_sieciowe");
+  return v && v->type() == kit::json::kind::boolean && v->write() == "true";
+}
 
 bool pod_kliknieciem(const ksztalt_mapy& s, gis::point p) {
   const auto k = na_ksztalt(s);

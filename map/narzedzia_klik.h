@@ -1,15 +1,18 @@
 #pragma once
-// The label tool of the map: the register labels of the objects under a click, stored with
-// bound values as one operation with its undo group, so that the map's undo list takes them
-// back whole.
+// The map's click tools as operations: whatever a click stores is one operation with its undo
+// group, so that the map's undo list takes it back whole; and the label tool, the register
+// labels of the objects under a click.
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/kontekst.h"
 #include "common/mapa_warstwy.h"
+#include "kit/db/rest.h"
 #include "kit/gis/shape.h"
 
 namespace dira {
@@ -21,6 +24,15 @@ struct wynik_klikniecia {
   std::vector<QString> warstwy; ///< their layers, each once
   std::string grupa;            ///< the key of the undo group
 };
+
+/// Runs `zapis`, which adds rows to k.Database and answers the first new row's id (0 when it
+/// failed), as one operation with its undo group `nazwa`: the id when it was committed; 0 and
+/// nothing stored otherwise.
+int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::function<int64_t()>& zapis);
+
+/// The account server lets the signed-in account use the map's web-service tools (its answer
+/// to "prawa"); false without a server or a clear yes.
+bool uslugi_sieciowe_dozwolone(kit::db::rest_client* srv);
 
 // --- labels of the objects under a click ---
 /// Which shape of the label layers a click at p labels: a polygon holding the 10 cm square

@@ -1,5 +1,6 @@
 #include "map/przeksztalcenia.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -122,6 +123,7 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
   operacja_wierszy op(*db, nazwa_grupy(r), k.lokalnie);
   w.grupa = op.grupa().klucz();
   std::vector<std::pair<int64_t, std::string>> kody;
+  std::vector<int64_t> z_etykieta;  // labelled points: their leader lines follow
   for (const int64_t id : ids) {
     auto o = db->retrieve("Obj", id);
     if (!o) continue;
@@ -162,7 +164,27 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
     }
     w.przeksztalcone.push_back(id);
     kody.emplace_back(id, var_txt((*o)["Kod"]));
+    if (punkt && !var_txt((*o)["Etykieta"]).empty()) z_etykieta.push_back(id);
   }
+  // After every object moved: a leader selected with its label has its own anchor moved first.
+  if (op.ok())
+    for (const int64_t id : z_etykieta) {
+      auto odn = db->retrieve("Obj", "(redakcja=?) and ((typ=?) or (typ=?))",
+                              {id, std::string("Odnosnik"), std::string("Odnosnik_ATLAS")});
+      if (!odn) continue;
+      const auto x = tablica_obj(*odn, "X"), y = tablica_obj(*odn, "Y");
+      if (x.size() < 3 || y.size() < 3) continue;
+      if (!op.grupa().przed("Obj", odn->id)) {
+        op.blad();
+        break;
+      }
+      odnosnik_geometria(k, *odn, x[2], y[2]);
+      if (!db->update("Obj", *odn)) {
+        op.blad();
+        break;
+      }
+      w.odnosniki.push_back(odn->id);
+    }
   // Each regeneration rebuilds layers: only for a few objects.
   if (op.ok() && kody.size() < 10)
     for (const auto& [id, kod] : kody) {
@@ -174,8 +196,34 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
       redakcja_obj_odswiez(k, id, kod, dodi);
     }
   w.zapisane = op.zakoncz();
-  if (!w.zapisane) w.przeksztalcone.clear();
+  if (!w.zapisane) {
+    w.przeksztalcone.clear();
+    w.odnosniki.clear();
+  }
   return w;
+}
+
+void dodaj_do_konturu(std::vector<pozycja_konturu>& lista, pozycja_konturu p, size_t limit) {
+  p.pole = p.zasieg.empty() ? 0 : (p.zasieg.xmax - p.zasieg.xmin) * (p.zasieg.ymax - p.zasieg.ymin);
+  if (lista.size() < limit) {
+    lista.push_back(p);
+    return;
+  }
+  const auto zawiera = [](const kit::gis::extent& a, const kit::gis::extent& b) {
+    return a.xmin <= b.xmin && a.ymin <= b.ymin && a.xmax >= b.xmax && a.ymax >= b.ymax;
+  };
+  if (std::all_of(lista.begin(), lista.end(), [&](const pozycja_konturu& q) { return zawiera(q.zasieg, p.zasieg); }))
+    return;
+  kit::gis::extent u;
+  for (const auto& q : lista) u = u.united(q.zasieg);
+  pozycja_konturu* cel = nullptr;
+  for (auto& q : lista) {
+    const bool wewnatrz =
+        q.zasieg.xmin > u.xmin && q.zasieg.ymin > u.ymin && q.zasieg.xmax < u.xmax && q.zasieg.ymax < u.ymax;
+    if (wewnatrz && (!cel || q.pole < cel->pole)) cel = &q;
+  }
+  // The new shape's own area goes with it, so the next one does not take the same place again.
+  if (cel) *cel = p;
 }
 
 }  // namespace dira

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "kit/gis/layer.h"
 #include "kit/gis/shape.h"
 #include "map/narzedzia.h"
 
@@ -48,6 +49,7 @@ struct wynik_przeksztalcenia {
   bool zapisane = false;               ///< the operation was committed
   std::vector<int64_t> przeksztalcone;  ///< the rows rewritten, in the order given
   std::string grupa;                    ///< the key of its undo group
+  std::vector<int64_t> odnosniki;       ///< leader lines redrawn to their moved labels
 };
 
 /// Applies the drag to the objects `ids` of the project k.Database in one operation (one undo
@@ -56,9 +58,24 @@ struct wynik_przeksztalcenia {
 /// and Yp), the redaction link cleared, a label's or point's angle turned with a rotation, an
 /// atlas frame's "__dataMod" stamped and its "__obrot" turned. With fewer than 10 objects
 /// the redaction of those with a symbol code is drawn anew. Nothing is written when the drag
-/// gives no map; a failed write rolls everything back. `dodi` is the map shown.
+/// gives no map; a failed write rolls everything back. `dodi` is the map shown. The leader line
+/// of a labelled point (the row whose Redakcja is the point) keeps its anchor and is redrawn to
+/// the label's new place, in the same group.
 wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<int64_t>& ids,
                                           rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi = 0);
 
+
+/// One shape of the outline a transform drag shows, with the extent it was listed by.
+struct pozycja_konturu {
+  kit::gis::vector_layer* warstwa = nullptr;
+  kit::gis::shape* ksztalt = nullptr;
+  kit::gis::extent zasieg;
+  double pole = 0;  ///< the extent's area
+};
+/// Adds a selected shape to the outline list. Past `limit` shapes the outline keeps showing the
+/// extent of the selection: a shape whose extent not every listed extent holds replaces the
+/// listed shape of the smallest extent lying strictly inside the union of the listed extents;
+/// when none lies so, or every listed extent holds the new one, nothing changes.
+void dodaj_do_konturu(std::vector<pozycja_konturu>& lista, pozycja_konturu p, size_t limit = 64);
 
 }  // namespace dira

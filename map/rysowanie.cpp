@@ -103,7 +103,6 @@ int nr_wyrownania(gis::label_position p) {
 int64_t wstaw_tekst(const kontekst& k, const napis_t& napis, gis::point p, int dodi) {
   auto* db = k.Database;
   if (!db) return 0;
-  operacja_wierszy op(*db, "Wstawienie tekstu", k.lokalnie);
   auto r = db->new_record("Obj");
   r["Typ"] = std::string(dodi > 0 ? "Etykieta_ATLAS" : "Etykieta");
   r["Visible"] = true;
@@ -118,8 +117,7 @@ int64_t wstaw_tekst(const kontekst& k, const napis_t& napis, gis::point p, int d
   r["Angle"] = napis.angle;
   r["Style"] = int64_t{1};
   const int64_t id = db->add("Obj", r);
-  if (id <= 0) op.blad();
-  return op.zakoncz() ? id : 0;
+  return id > 0 ? id : 0;
 }
 
 }  // namespace dira

@@ -1,8 +1,8 @@
 #pragma once
 // New objects drawn on the map: the row of a finished line, arc, polygon, rectangle or circle
 // on the active layer with the style bar's look, and the free text placed by a click. The rows
-// are added with bound values, each in an undo group of its own, so the map's undo list takes a
-// new object away again.
+// are added with bound values; a drawing is an undo group of its own, so the map's undo list
+// takes a new object away again.
 
 #include <QString>
 #include <cstdint>
@@ -55,8 +55,8 @@ std::optional<kit::gis::label_position> pozycja_etykiety(numeracja_pozycji n, in
 int nr_wyrownania(kit::gis::label_position p);
 
 /// A free text placed at p: layer "Etykieta" ("Etykieta_ATLAS" on an atlas sheet), its height in
-/// tenths of a millimetre as given (0 too), colour and justification, in an undo group of its
-/// own ("Wstawienie tekstu"); the new row's id (0 when nothing was stored).
+/// tenths of a millimetre as given (0 too), colour and justification; the new row's id (0 when
+/// nothing was stored). The row is only added: the caller runs the operation (jako_operacja).
 int64_t wstaw_tekst(const kontekst& k, const napis_t& napis, kit::gis::point p, int dodi = 0);
 
 }  // namespace dira

@@ -11,6 +11,7 @@
 #include "server/przypomnienie_hasla.h"
 #include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
+#include "server/uslugi_prawa.h"
 
 namespace dira {
 namespace {
@@ -281,6 +282,7 @@ void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_
   dodaj_uslugi_logowania(registry, ustawienia);
   dodaj_uslugi_konta(registry);
   dodaj_uslugi_dokumentow(registry);
+  dodaj_uslugi_prawa(registry);
 }
 
 }  // namespace dira

@@ -106,19 +106,6 @@ void map::set_z_order(layer* l, int z) {
   if (l) l->z_order = z;
 }
 
-void map::swap_places(layer* a, layer* b) {
-  entry* ea = nullptr;
-  entry* eb = nullptr;
-  for (auto& e : m_layers) {
-    if (e.l.get() == a) ea = &e;
-    if (e.l.get() == b) eb = &e;
-  }
-  if (!ea || !eb || ea == eb) return;
-  // The order is by (z_order, seq): trading both keys trades exactly the two places.
-  std::swap(ea->seq, eb->seq);
-  std::swap(ea->l->z_order, eb->l->z_order);
-}
-
 // ---------------------------------------------------------------- extents and scale
 
 void map::set_cs(std::optional<coord_system> cs) {

@@ -64,8 +64,6 @@ class map {
   std::vector<layer*> layers() const;
   bool is_empty() const { return m_layers.empty(); }
   void set_z_order(layer* l, int z);
-  /// The two layers trade places in the drawing order; the layers between them keep theirs.
-  void swap_places(layer* a, layer* b);
 
   // --- coordinate system and extents ---
   void set_cs(std::optional<coord_system> cs);

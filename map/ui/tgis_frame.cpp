@@ -27,6 +27,7 @@
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
+#include "map/narzedzia_klik.h"
 #include "map/obrazy.h"
 #include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
@@ -231,6 +232,7 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   if (!db) return;
   odswiez_legende();
   layers_do_akt_combo();
+  uslugi_sieciowe(uslugi_sieciowe_dozwolone(k_mapy.db_srv));
   if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(m_mapa->snap_margin));
   if (open_map_GUI) {
     GIS_ControlLegend1->attach(GIS);
@@ -443,7 +445,9 @@ bool Tgis_frame::ustaw_tool() {
       {btn_scale, "btn_scale"},             {btn_rotate, "btn_rotate"},
       {btn_draw_line, "btn_draw_line"},     {btn_draw_poly, "btn_draw_poly"},
       {btn_draw_rect, "btn_draw_rect"},     {btn_circle, "btn_circle"},
-      {btn_arc, "btn_arc"},                 {btn_tool_etyk, "btn_tool_etyk"}};
+      {btn_arc, "btn_arc"},                 {btn_tool_etyk, "btn_tool_etyk"},
+      {btn_point, "btn_point"},             {btn_orto, "btn_orto"}};
+  if (bar_orto) bar_orto->setVisible(w.pasek_domiarow);
   for (auto [a, n] : przyciski)
     if (a) a->setChecked(std::find(w.wcisniete.begin(), w.wcisniete.end(), n) != w.wcisniete.end());
   using m = gis::viewer::mode;
@@ -508,6 +512,7 @@ void Tgis_frame::GISMouseDown(QMouseEvent* e) {
     byl_double_click = false;
     return;
   }
+  if (klik_uslugi(e)) return;
   const auto b = e->button();
   if (b == Qt::RightButton || b == Qt::MiddleButton) {
     // The right and middle buttons pan in every tool until they are released.
@@ -770,6 +775,8 @@ void Tgis_frame::add_draw_obj() {
     // The editor is ready for the next line or polygon.
     GIS->set_mode(gis::viewer::mode::edit);
   }
+  // The new object goes to the data panels as a picked one would.
+  if (panele.dane && m_mapa->dodi_map == 0) panele.dane->ustaw_dane(w.id, true);
   Q_EMIT obiekt_wskazany(w.id);
 }
 
@@ -822,7 +829,7 @@ void Tgis_frame::transform_start(QPointF ekran) {
   const auto kw = kwadrat(p, GIS->pixels_to_units(5));
   const auto widok = GIS->visible_extent();
   bool trafiony = false;
-  std::vector<std::pair<gis::vector_layer*, gis::shape*>> lista;
+  std::vector<pozycja_konturu> lista;
   for (auto* l : GIS->scene().layers()) {
     if (!l->is_vector() || !l->active) continue;
     auto* v = static_cast<gis::vector_layer*>(l);
@@ -830,7 +837,7 @@ void Tgis_frame::transform_start(QPointF ekran) {
       for (auto* s : v->query({.box = kw->bounds(), .relation_shape = kw.get(), .pattern = "T********"}))
         if (s->selected()) trafiony = true;
     for (auto* s : v->query({.box = widok, .where = "GIS_SELECTED=True"}))
-      if (lista.size() < 64) lista.emplace_back(v, s);
+      dodaj_do_konturu(lista, {v, s, s->bounds()});
   }
   if (!trafiony || lista.empty()) return;
   przeciaganie d;
@@ -838,7 +845,7 @@ void Tgis_frame::transform_start(QPointF ekran) {
   d.prev = d.start;
   d.prev_ptg = p;
   auto kontur = std::make_unique<gis::shape>(gis::shape_type::line);
-  for (const auto& [l, s] : lista) {
+  for (const auto& [l, s, zasieg, pole] : lista) {
     if (s->type() == gis::shape_type::point) {
       if (lista.size() == 1) d.etykieta = l->find_field("etykieta") >= 0 && !var_txt(s->get_field("etykieta")).empty();
       kontur_punktu(*kontur, *s, m_mapa->dodi_map > 0 ? skala_obj(m_db, m_mapa->dodi_map) * 2 / 500 : 2);
@@ -901,6 +908,7 @@ void Tgis_frame::transform_koniec(QPointF ekran) {
     const przeciagniecie d{ptg_start, ptg_end, m_przeciaganie->start.x(), static_cast<int>(std::lround(ekran.x()))};
     const auto w = przeksztalc_obiekty(kk, ids, *r, d, m_mapa->dodi_map);
     for (const int64_t id : w.przeksztalcone) m_mapa->refresh_one_obj(id);
+    for (const int64_t id : w.odnosniki) m_mapa->refresh_one_obj(id);
     // The objects stay selected in their new places.
     for (auto* l : GIS->scene().layers()) {
       if (!l->is_vector()) continue;
@@ -970,6 +978,8 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
     case Qt::Key_N: btn_textClick(); break;
     case Qt::Key_E: btn_tool_etykClick(); break;
     case Qt::Key_I: btn_imageClick(); break;
+    case Qt::Key_D: btn_ortoClick(); break;
+    case Qt::Key_K: btn_pointClick(); break;
     default: return;
   }
   e->accept();

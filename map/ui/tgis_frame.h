@@ -27,6 +27,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 class QSplitter;
 class QToolBar;
@@ -158,12 +159,31 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void btn_tool_etykClick();
   /// "Obraz": a picture file, then the rectangle whose top edge and width it takes.
   void btn_imageClick();
+  /// "Domiary": the first two clicks give the base line, every later one the offsets of a point.
+  void btn_ortoClick();
+  /// "Punkt": a survey point at each click.
+  void btn_pointClick();
+  /// The web-service tools: a point with the terrain height, the parcel under the click.
+  void mnu_us_pkt_wysClick();
+  void mnu_us_uldkClick();
+  /// Shows the web-service tools by the account's right.
+  void uslugi_sieciowe(bool prawo);
   /// Stores the text of `napis` / the labels of the objects at ptg_start.
   void wstaw_text();
   void wstaw_etyk();
   QAction* btn_text = nullptr;
   QAction* btn_tool_etyk = nullptr;
   QAction* btn_image = nullptr;
+  QAction* btn_orto = nullptr;
+  QAction* btn_point = nullptr;
+  QAction* mnu_usl_sieciowe = nullptr;
+  QAction* mnu_us_pkt_wys = nullptr;
+  QAction* mnu_us_uldk = nullptr;
+  /// The offsets bar: the base line's "from" and "to" points (northing, easting).
+  QToolBar* bar_orto = nullptr;
+  QLineEdit *cx_orto_odx = nullptr, *cx_orto_ody = nullptr, *cx_orto_dox = nullptr, *cx_orto_doy = nullptr;
+  /// Where the terrain heights and the parcels by a click are asked.
+  std::string adres_nmt, adres_uldk;
   /// The text the text tool places.
   napis_t napis;
   /// The layers the label tool labels, each name followed by "|" (the main window's list when it
@@ -219,8 +239,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   int64_t obiekt_pod(QPointF ekran);
 
  Q_SIGNALS:
-  /// A click picked a shape; its object id (field id_obj, 0 when it has none). The shell sends
-  /// the object along the click road.
+  /// A click picked a shape (or a drawing made a new one); its object id (field id_obj, 0 when
+  /// it has none). The panels hear of it on the click road (`panele`), not here.
   void obiekt_wskazany(qint64 id);
   /// An undo or redo group was restored; the classes (layers) of the objects it touched. Lists
   /// that show those objects reload.
@@ -248,10 +268,13 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void GISKeyDown(QKeyEvent* e);
   void GISKeyUp(QKeyEvent* e);
   void zbuduj_narzedzia_klik();
-  /// A left press of the text and label tools at `pos`; true when it took the press.
+  /// A press of the point and parcel tools (any button); true when it took the press.
+  bool klik_uslugi(QMouseEvent* e);
+  /// A left press of the offsets, text and label tools at `pos`; true when it took the press.
   bool klik_narzedzia(QPointF pos);
   void zapisano_nowe(const std::vector<QString>& warstwy, const std::vector<int64_t>& nowe);
   std::string m_warstwy_do_etykiet;
+  void pokaz_baze_domiarow();
   void pokaz_skale();
   /// The viewer's mode before a temporary pan with the right or middle button.
   kit::gis::viewer::mode last_viewer_mode = kit::gis::viewer::mode::select;

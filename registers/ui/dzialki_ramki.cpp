@@ -24,16 +24,36 @@ T* dodaj(rejestr_ramek& ramki, ramka r, T* widget) {
   return nullptr;
 }
 
-}  // namespace
+/// The register panels on the main map's click road; lives as long as the map frame.
+class panele_rejestrow_na_mapie : public QObject,
+                                  public panel_danych_klik,
+                                  public lista_dzialek_klik,
+                                  public panel_wypisu_klik {
+ public:
+  panele_rejestrow_na_mapie(Tgis_frame* mapa, ramki_rejestrow r) : QObject(mapa), m_mapa(mapa), m_r(std::move(r)) {
+    mapa->panele.dane = this;
+    if (m_r.dzialki) mapa->panele.dzialki = this;
+    mapa->panele.wypis = this;
+  }
+  ~panele_rejestrow_na_mapie() override {
+    auto& p = m_mapa->panele;
+    if (p.dane == this) p.dane = nullptr;
+    if (p.dzialki == this) p.dzialki = nullptr;
+    if (p.wypis == this) p.wypis = nullptr;
+  }
+  void ustaw_dane(int64_t id, bool) override { m_r.kontekst->pokaz_obiekt(static_cast<int32_t>(id), id > 0); }
+  bool otwarta() const override { return m_r.kontekst->db != nullptr; }
+  void przejdz_do(int64_t id) override { m_r.dzialki->przejdz_do(id); }
+  void ustaw_dzialke(int64_t id) override {
+    if (auto* p = m_r.kontekst->panel_wypisu()) p->ustaw_dzialke(static_cast<int32_t>(id), true);
+  }
 
-void klik_na_mapie(const ramki_rejestrow& r, int64_t id) {
-  auto& k = *r.kontekst;
-  k.pokaz_obiekt(static_cast<int32_t>(id), id > 0);
-  if (id <= 0 || !k.db) return;
-  const auto typ = k.db->one_field_value("Obj", "Typ", "id=?", {id});
-  if (r.dzialki && typ && var_txt(*typ) == klasa_dzialki) r.dzialki->przejdz_do(id);
-  if (auto* p = k.panel_wypisu()) p->ustaw_dzialke(static_cast<int32_t>(id), true);
-}
+ private:
+  Tgis_frame* m_mapa;
+  ramki_rejestrow m_r;
+};
+
+}  // namespace
 
 ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestrow u) {
   ramki_rejestrow r;
@@ -96,8 +116,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                    .zamykanie = [k] { k->db = nullptr; }},
                   linki);
 
-  if (auto* mapa = ramki.znajdz<Tgis_frame>("fgis"))
-    QObject::connect(mapa, &Tgis_frame::obiekt_wskazany, mapa, [r](qint64 id) { klik_na_mapie(r, id); });
+  if (auto* mapa = ramki.znajdz<Tgis_frame>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
   return r;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The register panels in the main window: the parcel list "Działki", the object-data panel
-// "Dane" and the links panel "Powiązania" registered with the window's frames, and the click
-// road of the main map: a picked object fills "Dane" and "Powiązania", a parcel moves the list
-// to its row, and the register-extract panel is offered the object.
+// "Dane" and the links panel "Powiązania" registered with the window's frames, and their places
+// on the click road of the main map: a picked object fills "Dane" and "Powiązania", a parcel
+// moves the list to its row, and the register-extract panel is offered the object.
 
 #include <QWidget>
 #include <cstdint>
@@ -39,13 +39,11 @@ struct ramki_rejestrow {
   std::shared_ptr<kontekst_rejestrow> kontekst;
 };
 
-/// Registers "fdzialki" (pnl_dz), "fdane" (pnl_data) and "flinki" (pnl_linki), and connects the
-/// main map "fgis" (registered before) to the click road. A frame the window has no place for is
+/// Registers "fdzialki" (pnl_dz), "fdane" (pnl_data) and "flinki" (pnl_linki), and puts the data
+/// panels, the parcel list and the register extract on the click road of the main map "fgis"
+/// (registered before). A frame the window has no place for is
 /// left out (nullptr).
 ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestrow u);
 
-/// The click road of a picked object: the data panels show it (recorded in the history), a
-/// parcel moves the parcel list to its row, and the register-extract panel is offered it.
-void klik_na_mapie(const ramki_rejestrow& r, int64_t id);
 
 }  // namespace dira

@@ -91,11 +91,11 @@ TEST_F(NarzedziaKlik, TheObjectsUnderAClickGetTheirRegisterLabelsInAColumn) {
   EXPECT_FALSE(m_db->retrieve("Obj", w.nowe[0]).has_value());
 }
 
-TEST_F(NarzedziaKlik, DrawingsAndTextsAreUndoneLikeEveryOtherChange) {
+TEST_F(NarzedziaKlik, DrawingsAndClickToolsAreUndoneLikeEveryOtherChange) {
   const auto r = dira::zapisz_rysunek(m_k, dira::Tgis_tool::gtRect, dira::prostokat({0, 0}, {4, 3}), {});
   dira::napis_t n;
   n.txt = "Rów";
-  const int64_t t = dira::wstaw_tekst(m_k, n, {1, 1});
+  const int64_t t = dira::jako_operacja(m_k, "Wstawienie tekstu", [&] { return dira::wstaw_tekst(m_k, n, {1, 1}); });
   ASSERT_GT(r.id, 0);
   ASSERT_GT(t, 0);
   auto grupy = m_db->execute_list("select distinct UndoGrupa, UndoNazwa from Undo order by ID");
@@ -106,6 +106,51 @@ TEST_F(NarzedziaKlik, DrawingsAndTextsAreUndoneLikeEveryOtherChange) {
   for (const auto& g : grupy->rows) ASSERT_TRUE(dira::przywroc_wiersze(*m_db, std::get<std::string>(g[0])));
   EXPECT_FALSE(m_db->retrieve("Obj", r.id).has_value());
   EXPECT_FALSE(m_db->retrieve("Obj", t).has_value());
+  // A write that failed leaves nothing, not even its first rows.
+  const auto n0 = m_db->execute_list("select count(*) from Obj")->rows[0][0];
+  EXPECT_EQ(dira::jako_operacja(m_k, "Domiar", [&] {
+              dira::wstaw_tekst(m_k, n, {2, 2});
+              return int64_t{0};
+            }),
+            0);
+  EXPECT_TRUE(m_db->execute_list("select count(*) from Obj")->rows[0][0] == n0);
+}
+
+/// An account server answering "prawa" with a fixed body.
+class serwer_praw final : public kit::db::rest_client {
+ public:
+  explicit serwer_praw(kit::db::call_result odp) : m_odp(std::move(odp)) {}
+  kit::db::call_result get(std::string_view metoda, const kit::db::query_list&, std::string_view, int64_t) override {
+    return metoda == "prawa" ? m_odp : kit::db::call_result{404, {}};
+  }
+  kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override { return {}; }
+  kit::db::call_result del(std::string_view, std::string_view, int64_t) override { return {}; }
+  bool time_sync() override { return true; }
+  bool sign_in(std::string_view, std::string_view) override { return true; }
+  const kit::db::session_user& user() const override { return m_user; }
+
+ private:
+  kit::db::call_result m_odp;
+  kit::db::session_user m_user;
+};
+
+TEST(UslugiSieciowe, OnlyTheServersClearYesShowsTheTools) {
+  const struct {
+    kit::db::call_result odp;
+    bool tak;
+  } przypadki[] = {
+      {{200, R"({"uslugi_sieciowe":true})"}, true},
+      {{200, R"({"uslugi_sieciowe":false})"}, false},
+      {{200, R"({"uslugi_sieciowe":"true"})"}, false},
+      {{200, R"({})"}, false},
+      {{403, R"({"uslugi_sieciowe":true})"}, false},
+      {{0, ""}, false},
+  };
+  for (const auto& c : przypadki) {
+    serwer_praw s(c.odp);
+    EXPECT_EQ(dira::uslugi_sieciowe_dozwolone(&s), c.tak) << c.odp.status << " " << c.odp.body;
+  }
+  EXPECT_FALSE(dira::uslugi_sieciowe_dozwolone(nullptr));
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include "map/naprawa.h"
 #include "map/przeksztalcenia.h"
 
+#include "map/etykiety.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <memory>
 #include <numbers>
 
 #include "common/konwersje.h"
@@ -200,6 +204,81 @@ TEST_F(Zapis, TopologyRepairWritesTheRepairedShapeOnly) {
   // Repaired on the map and reported, nothing stored.
   EXPECT_EQ(dira::napraw_ksztalt(m_k, l, *sierota).naprawione.size(), 1u);
   EXPECT_TRUE(zrzut() == przed);
+}
+
+TEST_F(Zapis, TheLeaderOfAMovedLabelKeepsItsAnchorAndFollowsTheLabel) {
+  const int64_t et = obiekt_xy("Etykieta", {M, 0, 110}, {M, 0, 205});
+  m_db->update_field("Obj", et, "Etykieta", std::string("12/3"));
+  m_db->update_field("Obj", et, "Align", int64_t{7});
+  m_db->update_field("Obj", et, "Size", int64_t{25});
+  auto odn = m_db->new_record("Obj");
+  odn["Typ"] = std::string("Odnosnik");
+  odn["Redakcja"] = et;
+  dira::odnosnik_geometria(m_k, odn, 100, 200);
+  const V x0 = dira::tablica_obj(odn, "X"), y0 = dira::tablica_obj(odn, "Y");
+  ASSERT_EQ(x0.size(), 5u);
+  const int64_t id_odn = m_db->add("Obj", odn);
+  const int64_t obok = obiekt_xy("Odnosnik", {M, 2, 0, 1}, {M, 2, 0, 1});  // another label's
+
+  // The label moves 3 m north and 4 m east: the leader's anchor stays, its end goes with it.
+  const auto w = dira::przeksztalc_obiekty(m_k, {et}, rodzaj_przeksztalcenia::przesuniecie, {{205, 110}, {209, 113}, 0, 0});
+  ASSERT_TRUE(w.zapisane);
+  EXPECT_EQ(w.odnosniki, (std::vector<int64_t>{id_odn}));
+  const auto o = wiersz("Obj", id_odn);
+  const V x1 = dira::tablica_obj(o, "X"), y1 = dira::tablica_obj(o, "Y");
+  ASSERT_EQ(x1.size(), 5u);
+  EXPECT_EQ(x1[2], 100);
+  EXPECT_EQ(y1[2], 200);
+  for (size_t i = 3; i < 5; ++i) {
+    EXPECT_NEAR(x1[i], x0[i] + 3, 1e-9);
+    EXPECT_NEAR(y1[i], y0[i] + 4, 1e-9);
+  }
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", obok), "X"), (V{M, 2, 0, 1}));
+  // One group: the undo puts the leader back too.
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", id_odn), "X"), x0);
+}
+
+TEST(Kontur, PastItsLimitTheOutlineKeepsTheSelectionsExtent) {
+  std::vector<std::unique_ptr<kit::gis::shape>> ksztalty;
+  const auto poz = [&](double x0, double y0, double x1, double y1) {
+    auto& s = ksztalty.emplace_back(std::make_unique<kit::gis::shape>(kit::gis::shape_type::polygon));
+    for (const auto& p : {kit::gis::point{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) s->add_point(p);
+    return dira::pozycja_konturu{nullptr, s.get(), s->bounds()};
+  };
+  std::vector<dira::pozycja_konturu> lista;
+  // Four listed with a limit of four: two outer corners, two inside the union (the smaller 1x1).
+  dira::dodaj_do_konturu(lista, poz(0, 0, 10, 10), 4);
+  dira::dodaj_do_konturu(lista, poz(90, 90, 100, 100), 4);
+  dira::dodaj_do_konturu(lista, poz(50, 50, 51, 51), 4);
+  auto* maly = ksztalty.back().get();
+  dira::dodaj_do_konturu(lista, poz(40, 40, 60, 60), 4);
+  auto* sredni = ksztalty.back().get();
+  ASSERT_EQ(lista.size(), 4u);
+  const auto jest = [&](const kit::gis::shape* s) {
+    return std::any_of(lista.begin(), lista.end(), [&](const auto& q) { return q.ksztalt == s; });
+  };
+  // An outer one takes the place of the smallest inner one.
+  dira::dodaj_do_konturu(lista, poz(150, 0, 160, 10), 4);
+  EXPECT_EQ(lista.size(), 4u);
+  EXPECT_FALSE(jest(maly));
+  EXPECT_TRUE(jest(ksztalty.back().get()));
+  // The next takes the other inner one, not the place just given.
+  dira::dodaj_do_konturu(lista, poz(0, 150, 10, 160), 4);
+  EXPECT_FALSE(jest(sredni));
+  EXPECT_TRUE(jest(ksztalty[4].get()));
+  // The one at (90, 90) lies inside too, and goes for the next outer one.
+  dira::dodaj_do_konturu(lista, poz(200, 200, 210, 210), 4);
+  EXPECT_FALSE(jest(ksztalty[1].get()));
+  // Now every listed one touches the edge of the union: nothing is replaced.
+  dira::dodaj_do_konturu(lista, poz(70, 70, 75, 75), 4);
+  EXPECT_FALSE(jest(ksztalty.back().get()));
+
+  // A shape every listed extent holds changes nothing.
+  std::vector<dira::pozycja_konturu> wielkie;
+  for (int i = 0; i < 3; ++i) dira::dodaj_do_konturu(wielkie, poz(0, 0, 100, 100), 3);
+  dira::dodaj_do_konturu(wielkie, poz(10, 10, 20, 20), 3);
+  EXPECT_FALSE(std::any_of(wielkie.begin(), wielkie.end(), [&](const auto& q) { return q.ksztalt == ksztalty.back().get(); }));
 }
 
 }  // namespace

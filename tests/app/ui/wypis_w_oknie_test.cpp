@@ -62,14 +62,14 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
     const QPointF p = fgis->GIS->map_to_screen(ksztalt->point_on_shape());
     const auto wskazany = fgis->wybierz_w_punkcie(p);
     ASSERT_EQ(wskazany, id);
-    Q_EMIT fgis->obiekt_wskazany(*wskazany);
+    // The pick itself took the click road to the extract.
     QApplication::processEvents();
     EXPECT_EQ(wypis->dane().id, id);
     EXPECT_GT(wypis->dokument().page_count(), 0);
     // A building picked leaves the parcel's extract on screen.
     auto bud = db->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
     ASSERT_TRUE(bud && !bud->rows.empty());
-    Q_EMIT fgis->obiekt_wskazany(std::get<int64_t>(bud->rows[0][0]));
+    droga_klikniecia(fgis->panele, {std::get<int64_t>(bud->rows[0][0]), QStringLiteral("EGB_Budynek")});
     QApplication::processEvents();
     EXPECT_EQ(wypis->dane().id, id);
     okno.new_ui();

@@ -1,17 +1,21 @@
 // The click tools of the map frame driven as a user drives them, offscreen: a text placed by a
-// click, the labels of the objects under a click, a picture by two corners, each taken back by
-// the undo menu; the legend's order by Ctrl with the keypad's plus and minus.
+// click, the labels of the objects under a click, offsets by three clicks, points by either
+// button, a picture by two corners, a parcel of the parcel-location service (a server on
+// 127.0.0.1), each taken back by the undo menu; the legend's order by Ctrl with the keypad's
+// plus and minus; the web-service tools shown by the account's right.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
 
 #include "common/konwersje.h"
+#include "kit/net/local_server.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -108,7 +112,47 @@ TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
   EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie etykiet"));
 }
 
-TEST_F(NarzedziaKlikUi, APictureByTwoCorners) {
+TEST_F(NarzedziaKlikUi, OffsetsByThreeClicks) {
+  f.btn_ortoClick();
+  EXPECT_TRUE(f.btn_orto->isChecked());
+  EXPECT_FALSE(f.bar_orto->isHidden());
+  // From the parcel's corners (0,0) and (300,0): the clicks snap to them.
+  klik(ekran(0.5, 0.5));
+  klik(ekran(299.5, 0.5));
+  EXPECT_EQ(f.cx_orto_odx->text(), "0.00");
+  EXPECT_EQ(f.cx_orto_doy->text(), "300.00");
+  EXPECT_EQ(f.cx_orto_dox->text(), "0.00");
+  // A point exactly typed, so the measures are exact: 120 along, 40 on the left.
+  f.cx_orto_odx->setText("10");
+  f.cx_orto_dox->setText("10");
+  const int64_t przed = ostatni();
+  klik(ekran(120, 50));
+  const auto n = nowe_od(przed);
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_EQ(dira::var_txt(n[0]["Typ"]), "Moje notatki");
+  EXPECT_NEAR(dira::tablica_obj(n[0], "X")[2], 10, 1e-9);
+  EXPECT_NEAR(std::stod(dira::var_txt(n[1]["Etykieta"])), 120, 0.5);
+  EXPECT_NEAR(std::stod(dira::var_txt(n[2]["Etykieta"])), 40, 0.5);
+  EXPECT_EQ(cofnij(), QString::fromUtf8("Domiar"));
+  for (const auto& r : n) EXPECT_FALSE(m_db->retrieve("Obj", r.id).has_value());
+  // Another tool hides the bar.
+  f.btn_dodi_selectClick();
+  EXPECT_TRUE(f.bar_orto->isHidden());
+}
+
+TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
+  f.btn_pointClick();
+  EXPECT_TRUE(f.btn_point->isChecked());
+  const int64_t przed = ostatni();
+  klik(ekran(50, 50));
+  klik(ekran(60, 50), Qt::RightButton);  // the right button adds a point too, it does not pan
+  auto n = nowe_od(przed);
+  ASSERT_EQ(n.size(), 2u);
+  for (const auto& r : n) EXPECT_EQ(dira::var_txt(r["Typ"]), "Punkty");
+  ASSERT_TRUE(f.GIS->scene().get(u"Punkty"));
+  EXPECT_EQ(cofnij(), QString::fromUtf8("Dodanie punktu"));
+
+
   // A picture twice as wide as high, placed by two corners: 100 wide, so 50 high.
   f.obraz = QImage(200, 100, QImage::Format_RGB32);
   f.obraz.fill(Qt::blue);
@@ -129,30 +173,56 @@ TEST_F(NarzedziaKlikUi, APictureByTwoCorners) {
 }
 
 TEST_F(NarzedziaKlikUi, TheLegendsOrderByCtrlAndTheKeypad) {
-  const auto kolejnosc = [this] {
-    QStringList w;
-    for (auto* l : f.GIS->scene().layers())
-      if (!l->hide_from_legend) w << l->name;
-    return w;
-  };
-  const QStringList przed = kolejnosc();
-  ASSERT_GE(przed.size(), 2);
-  auto* l = f.GIS->scene().get(przed[1]);
+  auto* l = f.GIS->scene().get(u"EGB_DzialkaEwidencyjna");
+  ASSERT_TRUE(l);
+  l->z_order = 5;
   f.GIS_ControlLegend1->set_selected_layer(l);
-  QKeyEvent plus(QEvent::KeyRelease, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
-  QCoreApplication::sendEvent(f.GIS, &plus);
-  QStringList po = kolejnosc();
-  EXPECT_EQ(po[0], przed[1]);
-  EXPECT_EQ(po[1], przed[0]);
+  const auto klawisz = [&](int key, Qt::KeyboardModifiers m) {
+    QKeyEvent e(QEvent::KeyRelease, key, m);
+    QCoreApplication::sendEvent(f.GIS, &e);
+  };
+  klawisz(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(l->z_order, 4) << "one place up";
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_DzialkaEwidencyjna_zorder", 0), 4) << "kept in the project";
   // Without Ctrl, or with the main keyboard's minus, nothing moves.
-  QKeyEvent bez(QEvent::KeyRelease, Qt::Key_Minus, Qt::KeypadModifier);
-  QCoreApplication::sendEvent(f.GIS, &bez);
-  QKeyEvent glowna(QEvent::KeyRelease, Qt::Key_Minus, Qt::ControlModifier);
-  QCoreApplication::sendEvent(f.GIS, &glowna);
-  EXPECT_EQ(kolejnosc(), po);
-  QKeyEvent minus(QEvent::KeyRelease, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
-  QCoreApplication::sendEvent(f.GIS, &minus);
-  EXPECT_EQ(kolejnosc(), przed);
+  klawisz(Qt::Key_Minus, Qt::KeypadModifier);
+  klawisz(Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(l->z_order, 4);
+  klawisz(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  klawisz(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(l->z_order, 6);
+}
+
+TEST_F(NarzedziaKlikUi, TheWebServiceToolsFollowTheRightAndStoreWhatTheServicesAnswer) {
+  EXPECT_FALSE(f.mnu_usl_sieciowe->isVisible());
+  f.uslugi_sieciowe(true);
+  EXPECT_TRUE(f.mnu_usl_sieciowe->isVisible());
+  EXPECT_TRUE(f.mnu_us_uldk->isEnabled());
+
+  dira::test::local_server srv;
+  std::string xy;
+  srv.server().Get("/", [&](const httplib::Request& req, httplib::Response& res) {
+    xy = req.get_param_value("xy");
+    res.set_content("0\n141201_1.0001.9|SRID=2180;POLYGON((500000 300000,500020 300000,500020 300030,500000 300030,"
+                    "500000 300000))\n",
+                    "text/plain");
+  });
+  srv.start();
+  f.adres_uldk = srv.url("/");
+  f.mnu_us_uldkClick();
+  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtULDK));
+  const int64_t przed = ostatni();
+  klik(ekran(150, 100), Qt::RightButton);
+  EXPECT_FALSE(xy.empty()) << "the service was asked";
+  auto n = nowe_od(przed);
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(dira::var_txt(n[0]["Typ"]), "EGB_DzialkaEwidencyjna");
+  EXPECT_NE(dira::var_txt(n[0]["Attr"]).find("141201_1.0001.9"), std::string::npos);
+  EXPECT_EQ(cofnij(), QString::fromUtf8("Działka z usługi ULDK"));
+
+  f.uslugi_sieciowe(false);
+  EXPECT_FALSE(f.mnu_usl_sieciowe->isVisible());
+  EXPECT_FALSE(f.mnu_us_pkt_wys->isEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "server/uslugi_prawa.h"
+
+#include "kit/json/doc.h"
+#include "kit/value.h"
+#include "server/konta.h"
+
+namespace dira {
+
+bool konto_ma_prawo(kit::db::store& server, int64_t user_id, std::string_view prawo) {
+  const auto grupa = server.one_field_value("AuthUser", "GroupRights", "id=?", {user_id});
+  if (!grupa || !std::holds_alternative<int64_t>(*grupa)) return false;
+  const auto prawa = server.one_field_value("AuthGroup", "AccessRights", "id=?", {std::get<int64_t>(*grupa)});
+  if (!prawa) return false;
+  const std::string t = kit::to_text(*prawa);
+  size_t i = 0;
+  while (i < t.size()) {
+    const size_t j = t.find_first_of(",; \t\r\n", i);
+    const std::string_view nazwa = std::string_view(t).substr(i, (j == std::string::npos ? t.size() : j) - i);
+    if (nazwa == prawo) return true;
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  return false;
+}
+
+void dodaj_uslugi_prawa(kit::db::service_registry& registry) {
+  registry.add(
+      "prawa", kit::db::http_verb::get,
+      [](kit::db::request_ctx& ctx, kit::db::store& s) {
+        auto out = kit::json::doc::object();
+        out.root().set_bool("uslugi_sieciowe", konto_ma_prawo(s, ctx.user_id, prawo_uslug_sieciowych));
+        return kit::db::call_result{200, out.write()};
+      },
+      prawo_konto);
+}
+
+}  // namespace dira

@@ -1,0 +1,64 @@
+// The rights the program shows its tools by: a right listed on the account's group, read by
+// "prawa" for the signed-in account only.
+#include "server/uslugi_prawa.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "server/konta.h"
+#include "server/uslugi_konta.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+TEST(UslugiPrawa, ARightListedOnTheGroupIsTheAccountsOwn) {
+  dira::test::temp_dir dir;
+  auto s = kit::db::store::open(dir / "konta.db", model_serwera());
+  ASSERT_TRUE(s);
+  auto& baza = **s;
+  ustawienia_kont u;
+  u.haslo_domyslne = kit::db::hash_password("poczatek1", 1000);
+  ASSERT_TRUE(przygotuj_konta(baza, u));
+  const auto grupa = [&](const char* ident, const char* prawa) {
+    auto g = baza.new_record("AuthGroup");
+    g["Ident"] = std::string(ident);
+    g["AccessRights"] = std::string(prawa);
+    return baza.add("AuthGroup", g);
+  };
+  const auto konto = [&](const char* login, int64_t g) {
+    auto k = baza.new_record("AuthUser");
+    k["LogonName"] = std::string(login);
+    k["GroupRights"] = g;
+    return baza.add("AuthUser", k);
+  };
+  const int64_t serwis = konto("serwis@biuro.pl", grupa("Serwis", "raporty; uslugi_sieciowe,inne"));
+  const int64_t podobne = konto("jan@biuro.pl", grupa("Biuro", "uslugi_sieciowe_stare uslugi"));
+  const int64_t bez_grupy = konto("ola@biuro.pl", 0);
+  EXPECT_TRUE(konto_ma_prawo(baza, serwis, prawo_uslug_sieciowych));
+  EXPECT_FALSE(konto_ma_prawo(baza, podobne, prawo_uslug_sieciowych)) << "a name only like it is no right";
+  EXPECT_FALSE(konto_ma_prawo(baza, bez_grupy, prawo_uslug_sieciowych));
+  EXPECT_FALSE(konto_ma_prawo(baza, konto_wspolne, prawo_uslug_sieciowych)) << "no account has it by its id";
+
+  kit::db::service_registry uslugi;
+  dodaj_uslugi_serwera(uslugi, u);
+  const auto prawa = [&](int64_t id, uint32_t r) {
+    kit::db::request_ctx ctx;
+    ctx.user_id = id;
+    ctx.rights = r;
+    ctx.verb = kit::db::http_verb::get;
+    return uslugi.dispatch("prawa", ctx, baza);
+  };
+  auto w = prawa(serwis, prawo_konto);
+  ASSERT_EQ(w.status, 200);
+  auto d = kit::json::doc::parse(w.body);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->root().find("uslugi_sieciowe")->write(), "true");
+  w = prawa(podobne, prawo_konto);
+  EXPECT_EQ(kit::json::doc::parse(w.body)->root().find("uslugi_sieciowe")->write(), "false");
+  EXPECT_EQ(prawa(serwis, 0).status, 403) << "only for a signed-in account";
+}
+
+}  // namespace
+}  // namespace dira
