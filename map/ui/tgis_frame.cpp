@@ -34,6 +34,7 @@
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/podklady_ui.h"
+#include "map/ui/warstwy_panel.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 
@@ -155,6 +156,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   bar_dodi->addWidget(btn_dodi_xy);
   edycja = new edycja_mapy(*this);
   static_cast<QVBoxLayout*>(layout())->addWidget(edycja->bar_edt);
+  dodaj_panel_warstw(*this);
 }
 
 wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
@@ -1081,7 +1083,9 @@ void Tgis_frame::pop_stylPopup(QMenu* menu) {
     });
   }
   menu->addSeparator();
-  menu->addAction(QString::fromUtf8("Zarządzanie stylami"));
+  connect(menu->addAction(QString::fromUtf8("Zarządzanie stylami")), &QAction::triggered, this, [this] {
+    if (btn_styl_manager) btn_styl_manager();
+  });
 }
 
 }  // namespace dira

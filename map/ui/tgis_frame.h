@@ -203,6 +203,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   QMenu* pop_undo = nullptr;
   QMenu* pop_redo = nullptr;
   QMenu* pop_styl = nullptr;
+  /// "Zarządzanie stylami" of the style menu (the style manager, set by the layer panel).
+  std::function<void()> btn_styl_manager;
 
   // --- picking ---
   /// The shape last clicked on the map: its layer and uid (no shape pointer that a layer reload

@@ -1,0 +1,186 @@
+// The layer panel of the map frame over a small project: the legend's copy of a layer, the
+// drawing order from the right-click menu, the move of selected objects to another layer
+// (undone by the map's undo), the style bar after a click, and the dialogs' small rules.
+
+#include "map/ui/warstwy_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QSplitter>
+
+#include "common/konwersje.h"
+#include "map/cofnij_lista.h"
+#include "map/ui/tgis_frame.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+constexpr double M = 1e20;
+
+class PanelWarstw : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+  }
+  void TearDown() override {
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  int64_t kwadrat(const std::string& typ, double x0, double y0) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    dira::ustaw_tablice_obj(r, "X", {M, 1, x0, x0, x0 + 10, x0 + 10, x0});
+    dira::ustaw_tablice_obj(r, "Y", {M, 1, y0, y0 + 10, y0 + 10, y0, y0});
+    return m_db->add("Obj", r);
+  }
+  void otworz(dira::Tgis_frame& f) {
+    f.resize(1000, 700);
+    f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(), m_dir.path()};
+    f.init(m_db.get(), dira::tryb_mapy::glowna);
+    f.wczytaj_mape(m_db.get(), 0);
+  }
+  size_t ile(const char* typ) {
+    return m_db->execute_list("select id from Obj where typ=?", {std::string(typ)})->rows.size();
+  }
+};
+
+TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
+  const int64_t b1 = kwadrat("EGB_Budynek", 2, 2);
+  kwadrat("EGB_Budynek", 30, 30);
+  kwadrat("EGB_DzialkaEwidencyjna", 0, 0);
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  QStringList info;
+  p->info = [&](const QString& t) { info << t; };
+  p->nazwa = [](const QString&, const QString&, const QString& w) { return std::optional<QString>(w); };
+  f.pytanie = [](const QString&) { return true; };
+
+  // Nothing chosen in the legend: the list is asked for.
+  p->mnu_leg_kopiaClick();
+  ASSERT_EQ(info.size(), 1);
+  EXPECT_EQ(info[0], QString::fromUtf8("Proszę wskazać warstwę na liście warstw."));
+
+  auto* bud = f.GIS->scene().get(u"EGB_Budynek");
+  f.GIS_ControlLegend1->set_selected_layer(bud);
+  p->mnu_leg_kopiaClick();
+  EXPECT_EQ(ile("EGB_Budynek_kopia"), 2u);
+  ASSERT_TRUE(f.GIS->scene().get(u"EGB_Budynek_kopia"));
+  // The same name again is refused with the name in the message.
+  p->mnu_leg_kopiaClick();
+  EXPECT_EQ(info.back(), QString::fromUtf8("Nazwa warstwy \"EGB_Budynek_kopia\" jest już używana. Wybierz inną nazwę."));
+  EXPECT_EQ(ile("EGB_Budynek_kopia"), 2u);
+
+  // The order: down is stored, up stops at the top.
+  f.GIS->scene().set_z_order(bud, 2);
+  p->mnu_leg_przes_goraClick();
+  EXPECT_EQ(bud->z_order, 1);
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 1);
+  p->mnu_leg_przes_w_dolClick();
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 2);
+
+  // One building moved onto the parcel layer; the map's undo takes it back.
+  auto* v = static_cast<kit::gis::vector_layer*>(bud);
+  v->for_each([&](const kit::gis::shape& s) {
+    if (dira::var_int(s.get_field("id_obj")) == b1) const_cast<kit::gis::shape&>(s).set_selected(true);
+  });
+  p->wybor = [](const QString&, const QStringList& l, int) {
+    EXPECT_TRUE(l.contains("EGB_DzialkaEwidencyjna"));
+    return std::optional<QString>("EGB_DzialkaEwidencyjna");
+  };
+  p->zmiana_warstwy_obiektu(false);
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", b1)["Typ"]), "EGB_DzialkaEwidencyjna");
+  EXPECT_EQ(v->count(), 1u);
+  EXPECT_EQ(static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"))->count(), 2u);
+  const auto lista = dira::lista_cofnij(*m_db, dira::undo_cofnij, 0);
+  ASSERT_FALSE(lista.empty());
+  EXPECT_EQ(lista[0].nazwa, "Zmiana warstwy obiektów");
+  dira::przywroc_grupe(f.mapa(), lista[0].id);
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", b1)["Typ"]), "EGB_Budynek");
+}
+
+TEST_F(PanelWarstw, TheListSwitchAndTheStyleBar) {
+  const int64_t dz = kwadrat("EGB_DzialkaEwidencyjna", 0, 0);
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  p->mnu_lay_hide->setChecked(false);
+  p->mnu_lay_hideClick();
+  EXPECT_TRUE(f.Panel1->isHidden());
+  p->info = [](const QString&) {};
+  // A command that needs a layer shows the list again.
+  p->mnu_leg_znacznikiClick();
+  EXPECT_FALSE(f.Panel1->isHidden());
+  EXPECT_TRUE(p->mnu_lay_hide->isChecked());
+
+  // A click on the parcel loads the bar: its layer's look, the editors off.
+  auto* l = static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  ASSERT_TRUE(l);
+  int64_t uid = 0;
+  l->for_each([&](const kit::gis::shape& s) { uid = s.uid(); });
+  f.last_click_shp = dira::Tgis_frame::klikniety_ksztalt{l->name, uid};
+  p->read_style(dz);
+  EXPECT_TRUE(p->cx_styl->isChecked());
+  EXPECT_FALSE(p->cx_size->isEnabled());
+  EXPECT_EQ(p->cx_line_style->currentIndex(), 0);
+  // Unticking it with the parcel selected gives the parcel its own look.
+  l->get_shape(uid)->set_selected(true);
+  p->cx_size->setEditText("0.50");
+  p->cx_styl->setChecked(false);
+  EXPECT_TRUE(p->cx_size->isEnabled());
+  EXPECT_FALSE(p->cx_text_h->isEnabled());
+  EXPECT_EQ(dira::var_int(wiersz("Obj", dz)["Style"]), 1);
+  EXPECT_EQ(dira::var_int(wiersz("Obj", dz)["Size"]), 28);
+}
+
+TEST(PanelWarstwReguly, SmallRulesOfTheDialogs) {
+  EXPECT_EQ(dira::szerokosc_listy(20, 1920), 256);
+  EXPECT_EQ(dira::szerokosc_listy(700, 1920), 256);
+  EXPECT_EQ(dira::szerokosc_listy(640, 1920), 640);
+  struct {
+    const char* t;
+    int kod;
+  } kody[] = {{"1992 (EPSG: 2180)", 2180}, {"EPSG: 2100", 2100}, {"brak", 0}, {"EPSG: abc", 0}};
+  for (const auto& k : kody) EXPECT_EQ(dira::Tlayer_ust_dlg::epsg_z_tekstu(k.t), k.kod) << k.t;
+  struct {
+    const char* n;
+    int zbior;
+  } zbiory[] = {{"EGB_Budynek", 1}, {"RED_EGBD01", 1}, {"OT_Drzewa", 2}, {"BDZ_Budowla", 2}, {"RED_OTxx", 2},
+                {"GES_Rzedna", 3},  {"RED_SUW01", 3},  {"Moje notatki", 0}};
+  for (const auto& z : zbiory) EXPECT_EQ(dira::zbior_danych(z.n), z.zbior) << z.n;
+
+  // A layer in 2180 opens with its item; one in 2100 gets an item of its own, kept by OK.
+  kit::gis::vector_layer l;
+  l.cs = *kit::gis::coord_system::by_epsg(2180);
+  dira::Tlayer_ust_dlg d1(&l);
+  EXPECT_EQ(d1.cx_u->currentText(), "1992 (EPSG: 2180)");
+  l.cs = *kit::gis::coord_system::by_epsg(2100);
+  dira::Tlayer_ust_dlg d2(&l);
+  EXPECT_EQ(d2.cx_u->currentText(), "EPSG: 2100");
+  d2.BitBtn1Click();
+  EXPECT_EQ(l.cs.epsg(), 2100);
+  dira::Tlayer_ust_dlg d3(&l);
+  d3.cx_u->setCurrentIndex(0);
+  d3.BitBtn1Click();
+  EXPECT_EQ(l.cs.epsg(), 0);
+
+  dira::Tgis_war_dlg w("", {"A", "B"}, 1, true);
+  QString odp;
+  w.komunikat = [&](const QString& t) { odp = t; };
+  EXPECT_EQ(w.wybrana(), "B");
+  EXPECT_FALSE(w.dodaj_nazwe("A"));
+  EXPECT_EQ(odp, QString::fromUtf8("Warstwa \"A\" jest już na liście!"));
+  EXPECT_TRUE(w.dodaj_nazwe("C"));
+  EXPECT_EQ(w.wybrana(), "C");
+}
+
+}  // namespace
