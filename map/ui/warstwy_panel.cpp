@@ -612,7 +612,10 @@ void Twarstwy_panel::zbuduj() {
   mnu_lay_hide->setToolTip(QString::fromUtf8("Pokaż lub ukryj listę warstw"));
   connect(mnu_lay_hide, &QAction::triggered, this, [this] { mnu_lay_hideClick(); });
   f.bar_dodi->addSeparator();
-  f.bar_dodi->addAction(mnu_lay_hide);
+  // A button of its own: the bar's checked actions are its tools.
+  auto* lista = new QToolButton(f.bar_dodi);
+  lista->setDefaultAction(mnu_lay_hide);
+  f.bar_dodi->addWidget(lista);
 
   // The map menu's layer commands.
   mnu_dodi_menu = new QMenu(&f);
