@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -234,6 +235,49 @@ TEST(wybor_atlasu, the_current_atlas_else_the_first_and_none_without_atlases) {
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.atlas, p.wybrany) << p.biezacy.toStdString();
   }
+}
+
+TEST_F(ramka_raportow, wstaw_na_mape_hands_the_asked_page_as_a_picture_to_the_map) {
+  Trap_frame f;
+  f.init2(projekt->db());
+  f.dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& r, const wywolanie_raportu&) { r.pokaz_raport(false); });
+  const auto plik = dir / "dwie.rpt.xml";
+  test::write_file(plik, R"(<report format="report" name="Dwie"><page paper="A4"/>
+    <band kind="report-title" height="20"><text left="10" top="5" width="80" height="10">Strona pierwsza</text></band>
+    <band kind="report-summary" height="20" start-new-page="true">
+      <text left="10" top="5" width="150" height="10">Strona druga, dłuższa</text>
+      <text left="10" top="15" width="20" height="5">2</text></band>
+    </report>)");
+  f.start_rap(0, "Dwie", plik);
+  ASSERT_EQ(f.dokument().page_count(), 2);
+  std::vector<std::pair<int, int>> rozmiary;
+  f.wstaw_na_mape = [&](const std::filesystem::path& p) {
+    const QImage img(QString::fromStdString(p.string()));
+    rozmiary.emplace_back(img.width(), img.height());
+  };
+  QAction* wstaw = nullptr;
+  for (QAction* a : f.findChildren<QAction*>())
+    if (a->objectName() == "mnu_wstaw_na_mape") wstaw = a;
+  ASSERT_NE(wstaw, nullptr);
+  // The page asked for; 0 or a text gives the first; a cancelled question places nothing.
+  struct przypadek {
+    const char* wpis;
+    bool anuluj;
+  } const przypadki[] = {{"2", false}, {"0", false}, {"abc", false}, {"2", true}};
+  for (const auto& p : przypadki) {
+    QTimer::singleShot(50, [p] {
+      auto* d = dynamic_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->windowTitle(), "Podaj numer strony");
+      d->setTextValue(p.wpis);
+      p.anuluj ? d->reject() : d->accept();
+    });
+    wstaw->trigger();
+  }
+  ASSERT_EQ(rozmiary.size(), 3u);
+  // Cropped to what is drawn: the second page's texts cover more than the first page's.
+  EXPECT_EQ(rozmiary[1], rozmiary[2]);
+  EXPECT_NE(rozmiary[0], rozmiary[1]);
 }
 
 }  // namespace
