@@ -1,5 +1,7 @@
 #include "kit/gis/gdal_glue.h"
 
+#include <QStandardPaths>
+#include <filesystem>
 #include <mutex>
 
 #include <cpl_conv.h>
@@ -22,6 +24,13 @@ void gdal_init() {
     CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "20");
     CPLSetConfigOption("GDAL_HTTP_UNSAFESSL", "NO");
     CPLSetConfigOption("SHAPE_RESTORE_SHX", "YES");
+    // The tiles GDAL's WMS and WMTS drivers keep go to the user's cache folder, never into
+    // whatever folder the program was started from (GDAL's default is ./gdalwmscache).
+    if (!CPLGetConfigOption("GDAL_DEFAULT_WMS_CACHE_PATH", nullptr)) {
+      std::filesystem::path cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
+      if (cache.empty()) cache = std::filesystem::temp_directory_path();
+      CPLSetConfigOption("GDAL_DEFAULT_WMS_CACHE_PATH", (cache / "gdalwmscache").string().c_str());
+    }
   });
 }
 

@@ -341,6 +341,9 @@ TEST_F(Podklady, the_account_servers_refusals_leave_the_list_as_the_server_keeps
 
 TEST_F(Podklady, one_orthophoto_background_at_a_time_and_an_unreadable_one_adds_nothing) {
   const std::string adres = srv.url("/wmts?request=GetCapabilities&service=wmts");
+  // GDAL's tile cache must not land in the folder the program was started from.
+  const auto start = std::filesystem::current_path();
+  std::filesystem::current_path(m_dir.path());
   auto obecne = [&] {
     std::vector<QString> out;
     for (const auto& n : {nazwa_ortofotomapy, nazwa_ortofotomapy_hires})
@@ -360,6 +363,8 @@ TEST_F(Podklady, one_orthophoto_background_at_a_time_and_an_unreadable_one_adds_
   EXPECT_EQ(img.pixel(25, 15), qRgb(200, 30, 40));
   EXPECT_TRUE(przelacz_ortofotomape(f, true, false, adres, &blad));
   EXPECT_TRUE(obecne().empty());
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "gdalwmscache"));
+  std::filesystem::current_path(start);
 
   EXPECT_FALSE(przelacz_ortofotomape(f, false, true, srv.url("/blad"), &blad));
   EXPECT_TRUE(blad.contains("503")) << blad.toStdString();
