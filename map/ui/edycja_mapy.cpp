@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -195,6 +196,17 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
     for (int i = 0; i < e.point_count(); ++i) pts.push_back(e.point_at(i));
     pkt_do_przes.zapamietaj(static_cast<int>(op), index, p, pts, m_edit->uid, m_edit->warstwa);
   };
+
+  // The buttons over the layer list.
+  pnl1 = new QToolBar(f.Panel1);
+  pnl1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* zoom = pnl1->addAction(QString::fromUtf8("Powiększ"));
+  zoom->setToolTip(QString::fromUtf8("Powiększ do zakresu warstwy"));
+  connect(zoom, &QAction::triggered, this, [this] { btn_layer_zoomClick(); });
+  auto* usun = pnl1->addAction(QString::fromUtf8("Usuń warstwę"));
+  usun->setToolTip(QString::fromUtf8("Usuń warstwę lub grupę warstw wskazaną na liście (z obiektami w projekcie)"));
+  connect(usun, &QAction::triggered, this, [this] { btn_leg_delClick(); });
+  if (auto* pl = qobject_cast<QBoxLayout*>(f.Panel1->layout())) pl->insertWidget(0, pnl1);
 
   f.pop_select->addSeparator();
   connect(f.pop_select->addAction(QString::fromUtf8("Wybierz przecięciem z warstwą/obiektem")), &QAction::triggered,
@@ -451,7 +463,9 @@ void edycja_mapy::btn_leg_delClick() {
   if (!db) return;
   auto* lg = f.GIS_ControlLegend1;
   std::vector<gis::layer*> warstwy;
-  if (auto* g = lg->selected_group(); g && !g->layers.empty()) {
+  // A layer chosen inside a group is that layer; the group's own row is the whole group.
+  auto* g = lg->selected_layer() ? nullptr : lg->selected_group();
+  if (g && !g->layers.empty()) {
     if (!zapytaj(QString::fromUtf8("Na pewno usunąć WSZYSTKIE warstwy z grupy \"%1\" (%2 szt.)?")
                      .arg(g->caption)
                      .arg(g->layers.size())))
@@ -495,6 +509,18 @@ void edycja_mapy::btn_leg_delClick() {
   QStringList klasy;
   for (const auto& n : usuwane) klasy << n;
   Q_EMIT f.przywrocono(klasy);
+}
+
+void edycja_mapy::btn_layer_zoomClick() {
+  auto* l = f.GIS_ControlLegend1->selected_layer();
+  if (!l || l->name.isEmpty()) {
+    if (f.Panel1->isHidden()) f.Panel1->show();
+    informacja(QString::fromUtf8("Proszę wskazać warstwę na liście warstw (z prawej strony okna mapy)."));
+    return;
+  }
+  l->recalc_extent();
+  const auto e = l->projected_bounds();
+  if (!e.empty()) f.GIS->set_visible_extent(e);
 }
 
 // ---------------------------------------------------------------- intersection, buffer

@@ -68,6 +68,10 @@ class edycja_mapy : public QObject {
   // --- deleting ---
   void btn_deleteClick();
   void btn_leg_delClick();
+  /// Zooms to the layer selected in the legend; without one, the no-layer answer.
+  void btn_layer_zoomClick();
+  /// The buttons over the legend: zoom to the layer, delete the layer or group.
+  QToolBar* pnl1 = nullptr;
 
   // --- selection by intersection, buffer ---
   void mnu_select_warClick();

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include "common/konwersje.h"
+#include "common/session.h"
 #include "map/ui/tgis_frame.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
@@ -147,6 +148,34 @@ TEST_F(EdycjaMapy, TheDeleteKeyRemovesTheSelectedBuildingWithItsLabel) {
   const auto n = pytania.size();
   klawisz(Qt::Key_Delete);
   EXPECT_EQ(pytania.size(), n);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EdycjaMapy, TheLayerButtonsWantALayerChosenInTheLegend) {
+  ksztalt("EGB_Budynek", {M, 1, 2, 4, 4, 2, 2}, {M, 1, 2, 2, 4, 4, 2});
+  ksztalt("EGB_Budynek", {M, 1, 100, 104, 104, 100, 100}, {M, 1, 300, 300, 304, 304, 300});
+  const int64_t et = ksztalt("Etykieta", {M, 0, 3}, {M, 0, 3});
+  otworz();
+  std::string komunikat;
+  dira::session().toast = [&](std::string_view t) { komunikat = t; };
+  f.GIS_ControlLegend1->set_selected_layer(nullptr);
+  f.edycja->btn_layer_zoomClick();
+  EXPECT_EQ(komunikat, "Proszę wskazać warstwę na liście warstw (z prawej strony okna mapy).");
+  f.GIS_ControlLegend1->set_selected_layer(f.GIS->scene().get(u"EGB_Budynek"));
+  f.edycja->btn_layer_zoomClick();
+  const auto v = f.GIS->visible_extent();
+  EXPECT_LE(v.xmin, 2);
+  EXPECT_GE(v.xmax, 304);
+  // Deleting the layer after the question: its objects leave the project, others stay.
+  f.edycja->btn_leg_delClick();
+  EXPECT_EQ(pytania.back(), QString::fromUtf8("Na pewno usunąć warstwę \"EGB_Budynek\"?"));
+  EXPECT_FALSE(m_db->retrieve("Obj", "typ='EGB_Budynek'", {}));
+  EXPECT_TRUE(m_db->retrieve("Obj", et));
+  EXPECT_FALSE(f.GIS->scene().get(u"EGB_Budynek"));
+  dira::session().toast = nullptr;
 }
 
 }  // namespace
