@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -197,16 +198,16 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
     pkt_do_przes.zapamietaj(static_cast<int>(op), index, p, pts, m_edit->uid, m_edit->warstwa);
   };
 
-  // The buttons over the layer list.
-  pnl1 = new QToolBar(f.Panel1);
-  pnl1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto* zoom = pnl1->addAction(QString::fromUtf8("Powiększ"));
-  zoom->setToolTip(QString::fromUtf8("Powiększ do zakresu warstwy"));
+  // The layer chosen in the legend: zoom to it, delete it.
+  auto* menu = new QMenu(&f);
+  auto* zoom = menu->addAction(QString::fromUtf8("Powiększ do zakresu warstwy"));
   connect(zoom, &QAction::triggered, this, [this] { btn_layer_zoomClick(); });
-  auto* usun = pnl1->addAction(QString::fromUtf8("Usuń warstwę"));
-  usun->setToolTip(QString::fromUtf8("Usuń warstwę lub grupę warstw wskazaną na liście (z obiektami w projekcie)"));
+  auto* usun = menu->addAction(QString::fromUtf8("Usuń warstwę (lub grupę) wskazaną na liście warstw"));
   connect(usun, &QAction::triggered, this, [this] { btn_leg_delClick(); });
-  if (auto* pl = qobject_cast<QBoxLayout*>(f.Panel1->layout())) pl->insertWidget(0, pnl1);
+  btn_warstwa = bar->addAction(QString::fromUtf8("Warstwa"));
+  btn_warstwa->setToolTip(QString::fromUtf8("Warstwa wskazana na liście warstw: powiększ do niej, usuń ją"));
+  btn_warstwa->setMenu(menu);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(btn_warstwa))) b->setPopupMode(QToolButton::InstantPopup);
 
   f.pop_select->addSeparator();
   connect(f.pop_select->addAction(QString::fromUtf8("Wybierz przecięciem z warstwą/obiektem")), &QAction::triggered,

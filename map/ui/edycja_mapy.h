@@ -70,8 +70,8 @@ class edycja_mapy : public QObject {
   void btn_leg_delClick();
   /// Zooms to the layer selected in the legend; without one, the no-layer answer.
   void btn_layer_zoomClick();
-  /// The buttons over the legend: zoom to the layer, delete the layer or group.
-  QToolBar* pnl1 = nullptr;
+  /// The menu of the layer chosen in the legend: zoom to it, delete it (or its group).
+  QAction* btn_warstwa = nullptr;
 
   // --- selection by intersection, buffer ---
   void mnu_select_warClick();

@@ -72,7 +72,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   GIS = new gis::viewer(this);
   Panel1 = new QWidget(this);
   GIS_ControlLegend1 = new gis::legend(Panel1);
-  auto* pl = new QVBoxLayout(Panel1);
+  auto* pl = new QHBoxLayout(Panel1);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(GIS_ControlLegend1);
   m_split = new QSplitter(this);
