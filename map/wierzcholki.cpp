@@ -87,11 +87,17 @@ class zapis {
     if (var_txt((*o)["Typ"]) != "Odnosnik") (*o)["Redakcja"] = kit::value{};
     if (!db.update("Obj", *o)) return false;
     w.zmienione.push_back(id);
-    const std::string kod = var_txt((*o)["Kod"]);
-    if (dodi == 0 && !kod.empty()) {
-      if (!redakcja_przed(id)) return false;
-      redakcja_obj_odswiez(k, id, kod, 0);
-    }
+    m_kod = var_txt((*o)["Kod"]);
+    m_id = id;
+    return true;
+  }
+
+  /// The edited object's redaction drawn anew - last, since it rebuilds the object's shape on
+  /// the map, which the other steps still read.
+  bool redakcja_edytowanego() {
+    if (dodi != 0 || m_kod.empty() || m_id <= 0) return true;
+    if (!redakcja_przed(m_id)) return false;
+    redakcja_obj_odswiez(k, m_id, m_kod, 0);
     return true;
   }
 
@@ -185,8 +191,10 @@ class zapis {
     return punkt_usuniety(*punkt, z.pnew);
   }
 
-  /// Rows the vertex moves of the parcels are later read for.
+  /// Boundary points added by this save, by their place.
   std::vector<std::pair<gis::point, int64_t>> m_nowe_punkty;
+  std::string m_kod;
+  int64_t m_id = 0;
 
  private:
   gis::shape* ksztalt(const zmiana_punktu& z) {
@@ -457,6 +465,7 @@ wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, gis::map
       }
       if (!ok) break;
     }
+  ok = ok && z.redakcja_edytowanego();
   if (!ok) op.blad();
   w.zapisane = op.zakoncz();
   if (!w.zapisane) {

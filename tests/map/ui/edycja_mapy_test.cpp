@@ -73,6 +73,8 @@ class EdycjaMapy : public dira::test::maly_projekt {
 TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) {
   const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
   const int64_t b = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+  // A symbol code: its redaction is drawn anew, which rebuilds the parcel's shape on the map.
+  m_db->update_field("Obj", a, "Kod", std::string("EGBD03"));
   otworz();
   std::vector<QString> oferowane;
   f.edycja->wybor_warstw = [&](const std::vector<QString>& o) {
