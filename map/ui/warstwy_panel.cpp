@@ -34,6 +34,7 @@
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
 #include "map/etykiety_warstw.h"
+#include "map/ui/styl_man_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_operacje.h"
 #include "map/warstwy_pomoc.h"
@@ -719,6 +720,10 @@ void Twarstwy_panel::zbuduj() {
     ProgressBar->setValue(zrobione);
     ProgressBar->setVisible(zrobione < razem);
     if (zrobione == 1 || zrobione % 16 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  f.btn_styl_manager = [this] {
+    Tstyl_man_dlg d(f, QStringLiteral("stylzip"), &f);
+    d.exec();
   };
   connect(&f, &Tgis_frame::obiekt_wskazany, this, [this](qint64 id) { read_style(id); });
   ustaw_atr_enabled();
