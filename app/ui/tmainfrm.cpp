@@ -53,6 +53,7 @@
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
 #include "model/xsd_schema.h"
+#include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
 #include "registers/ui/info_dz_frame.h"
 #include "reports/ui/trap_frame.h"
@@ -411,6 +412,12 @@ void Tmainfrm::zarejestruj_ramki() {
                                    .dz_sas = [mapa](int64_t id) {
                                      return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string();
                                    },
+                                   .wstaw_na_mape =
+                                       [this, mapa](const std::filesystem::path& plik) {
+                                         if (!mapa) return;
+                                         pokaz_panel("pnl_map");
+                                         wstaw_obraz_z_pliku(*mapa, QString::fromStdString(plik.string()));
+                                       },
                                    .blokada_mapy = [mapa](bool b) {
                                      if (mapa) b ? mapa->GIS->lock() : mapa->GIS->unlock();
                                    }});

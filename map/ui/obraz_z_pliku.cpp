@@ -1,0 +1,44 @@
+#include "map/ui/obraz_z_pliku.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPainter>
+
+#include "common/session.h"
+#include "map/ui/tgis_frame.h"
+
+namespace dira {
+
+bool wstaw_obraz_z_pliku(Tgis_frame& f, const QString& plik) {
+  if (!f.mapa().db_map) {
+    if (f.brak_projektu) f.brak_projektu();
+    return false;
+  }
+  QImageReader r(plik);
+  r.setAutoTransform(true);
+  QImage img = r.read();
+  if (img.isNull()) {
+    QMessageBox::warning(&f, QStringLiteral("Dira"),
+                         QString::fromUtf8("Nie można odczytać obrazu z pliku %1.").arg(QFileInfo(plik).fileName()));
+    return false;
+  }
+  if (img.hasAlphaChannel()) {
+    QImage biale(img.size(), QImage::Format_RGB32);
+    biale.setDotsPerMeterX(img.dotsPerMeterX());
+    biale.setDotsPerMeterY(img.dotsPerMeterY());
+    biale.fill(Qt::white);
+    QPainter p(&biale);
+    p.drawImage(0, 0, img);
+    p.end();
+    img = biale;
+  }
+  f.obraz = img;
+  f.plik_obrazu = plik;
+  f.gis_tool = {Tgis_tool::gtImage};
+  if (!f.ustaw_tool()) return false;
+  toast("Wskaż dwa narożniki prostokąta, w którym zostanie wstawiony obraz");
+  return true;
+}
+
+}  // namespace dira
