@@ -382,6 +382,8 @@ QDockWidget* Tmainfrm::panel(const std::string& nazwa) const {
 void Tmainfrm::zarejestruj_ramki() {
   // The price-register configuration has no frame of the full program, the map included.
   if (!session().wersja_rcn) dodaj_mape_glowna(m_ramki, [this] { return !tryb_wsadowy(); });
+  // The label tool's layers are the window's list, kept in opcje.ini.
+  if (auto* mapa = m_ramki.znajdz<Tgis_frame>("fgis")) mapa->warstwy_do_etykiet = &warstwy_do_etykiet;
   // The subsystems' frames register here as they arrive, each with its panel or tab.
   if (!session().wersja_rcn) {
     auto krok = [this](bool wstecz) -> std::optional<int32_t> {

@@ -752,6 +752,8 @@ void Tgis_frame::add_draw_obj() {
     }
     zapisano_nowe({m_mapa->dodi_map > 0 ? QStringLiteral("Grafika_ATLAS") : QStringLiteral("Grafika")}, {o.id_obj});
     btn_dodi_selectClick();
+    // The release of the click that placed it is no click of the select tool.
+    byl_double_click = true;
     return;
   }
   const auto w = zapisz_rysunek(kk, rodzaj, pts, styl_rys, m_mapa->dodi_map);

@@ -169,6 +169,7 @@ TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
   EXPECT_NEAR(x[2] - x[4], 50, 0.5);
   EXPECT_TRUE(m_db->retrieve("Dok", "(typ=2) and (idd=?)", {o.id}, "id").has_value());
   EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect)) << "after a picture the select tool";
+  EXPECT_TRUE(f.zaznaczone("EGB_DzialkaEwidencyjna").empty()) << "the placing click selects nothing under it";
   EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie obrazu"));
 }
 
