@@ -86,13 +86,13 @@ class lista_warstw_dlg : public QDialog {
   QListWidget* lista = nullptr;
 };
 
-/// The object layers of the map as the dialogs list them: vector layers, no working layer, no
-/// "red_..." layer.
-std::vector<QString> warstwy_obiektow(gis::map& m, bool tylko_legenda) {
+/// The object layers of the map as the dialogs list them: vector layers shown in the legend (the
+/// editor's outline layer and the other helpers are not), no working layer, no "red_..." layer.
+std::vector<QString> warstwy_obiektow(gis::map& m) {
   std::vector<QString> r;
   for (auto* l : m.layers()) {
     if (!l->is_vector() || war_systemowa(l->name.toStdString()) ||
-        l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive) || (tylko_legenda && l->hide_from_legend))
+        l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive) || l->hide_from_legend)
       continue;
     r.push_back(l->name);
   }
@@ -532,7 +532,7 @@ void edycja_mapy::mnu_select_warClick() {
     if (f.brak_projektu) f.brak_projektu();
     return;
   }
-  const auto lista = warstwy_obiektow(f.GIS->scene(), false);
+  const auto lista = warstwy_obiektow(f.GIS->scene());
   const std::string uzytkownik = std::to_string(session().akt_user_id);
   QDialog d(&f);
   d.setWindowTitle(QString::fromUtf8("Wybieranie obiektów na mapie przez przecięcie z obiektem/warstwą"));
@@ -662,7 +662,7 @@ void edycja_mapy::mnu_add_buforClick() {
   connect(cx_2, &QSpinBox::valueChanged, &d, przelicz);
   connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
   connect(zapisz, &QPushButton::clicked, &d, [&] {
-    const auto lista = warstwy_obiektow(m, true);
+    const auto lista = warstwy_obiektow(m);
     lista_warstw_dlg w(QString::fromUtf8("Wskaż warstwę na którą zapisać bufor"), {}, lista, {}, &d);
     // One layer: the first ticked.
     if (w.exec() == QDialog::Accepted && !w.wybrane().empty()) {
