@@ -4,6 +4,8 @@
 #include <deque>
 
 #include "common/geometria_plaska.h"
+#include "kit/gis/topology.h"
+#include "model/geometria_obj.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -174,6 +176,38 @@ QString tekst_ciecia(const raport_ciecia& r, QChar separator) {
   QString d = QString::number(r.dlugosc, 'f', 2);
   d.replace(QLatin1Char('.'), separator);
   return QStringLiteral("Długość cięcia: %1, liczba zamkniętych: %2").arg(d).arg(r.zamkniete);
+}
+
+namespace {
+
+int64_t zapisz_ksztalt(kit::db::store& db, const gis::shape& k, const std::string& typ, int dodi) {
+  auto o = db.new_record("Obj");
+  o["Typ"] = typ;
+  o["Visible"] = true;
+  o["Dira"] = int64_t{dodi};
+  if (!shp_to_obj(k, o)) return 0;
+  return db.add("Obj", o);
+}
+
+std::string klasa_pomocnicza(const char* n, int dodi) { return std::string(n) + (dodi > 0 ? "_ATLAS" : ""); }
+
+}  // namespace
+
+int64_t dodaj_obwodke(kit::db::store& db, const std::vector<const gis::shape*>& wybrane, int dodi) {
+  if (wybrane.empty()) return 0;
+  gis::topology t;
+  auto u = wybrane.size() == 1 ? wybrane[0]->copy(false) : t.union_all(wybrane);
+  if (!u) return 0;
+  return zapisz_ksztalt(db, *u, klasa_pomocnicza("Obwodka_dzialki", dodi), dodi);
+}
+
+std::vector<int64_t> dodaj_wypelnienia(kit::db::store& db, const std::vector<const gis::shape*>& wybrane, int dodi) {
+  std::vector<int64_t> r;
+  for (const auto* s : wybrane)
+    if (s && s->type() == gis::shape_type::polygon)
+      if (const int64_t id = zapisz_ksztalt(db, *s, klasa_pomocnicza("Wypelnienie_dzialki", dodi), dodi); id > 0)
+        r.push_back(id);
+  return r;
 }
 
 }  // namespace dira

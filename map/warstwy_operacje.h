@@ -64,4 +64,14 @@ raport_ciecia policz_ciecie(const std::vector<const kit::gis::shape*>& zrodlo);
 /// "Długość cięcia: 12.34, liczba zamkniętych: 1"; the decimal separator the caller's.
 QString tekst_ciecia(const raport_ciecia& r, QChar separator = QLatin1Char('.'));
 
+// --- drawing aids from selected shapes ---
+
+/// "Dodaj obwódkę do zaznaczonych obiektów": one object of "Obwodka_dzialki" ("_ATLAS" on an
+/// atlas sheet `dodi`) whose geometry is the union of the shapes; its id, 0 when there was no
+/// shape or the write failed.
+int64_t dodaj_obwodke(kit::db::store& db, const std::vector<const kit::gis::shape*>& wybrane, int dodi);
+/// "Wypełnij zaznaczone obiekty": an object of "Wypelnienie_dzialki" ("_ATLAS") per area among
+/// the shapes (other shapes skipped); the ids written.
+std::vector<int64_t> dodaj_wypelnienia(kit::db::store& db, const std::vector<const kit::gis::shape*>& wybrane, int dodi);
+
 }  // namespace dira

@@ -629,6 +629,27 @@ void Twarstwy_panel::zbuduj() {
           &QAction::triggered, this, [this] { mnu_dyn_labelClick(); });
   connect(mnu_dodi_menu->addAction(QString::fromUtf8("Wstaw etykiety dynamiczne do wybranych warstw")),
           &QAction::triggered, this, [this] { mnu_dyn_label_allClick(); });
+  mnu_dodi_menu->addSeparator();
+  auto* dodatkowe = mnu_dodi_menu->addMenu(QString::fromUtf8("Narzędzia dodatkowe"));
+  connect(dodatkowe->addAction(QString::fromUtf8("Dodaj obwódkę do zaznaczonych obiektów")), &QAction::triggered, this,
+          [this] { pomocnicze(true); });
+  connect(dodatkowe->addAction(QString::fromUtf8("Wypełnij zaznaczone obiekty")), &QAction::triggered, this,
+          [this] { pomocnicze(false); });
+  connect(dodatkowe->addAction(QString::fromUtf8("Rysuj linię z symbolem przekreślenia")), &QAction::triggered, this,
+          [this] { mnu_tools_rysuj_przekresleniaClick(); });
+  auto* obrys = mnu_dodi_menu->addAction(QString::fromUtf8("podświetlanie tylko obrysem"));
+  obrys->setCheckable(true);
+  connect(obrys, &QAction::toggled, this, [this](bool on) {
+    f.GIS->scene().selection.outline_only = on;
+    f.GIS->invalidate_whole_map();
+  });
+  auto* kafelki = mnu_dodi_menu->addAction(QString::fromUtf8("Rysowanie mapy kafelkami"));
+  kafelki->setCheckable(true);
+  connect(kafelki, &QAction::toggled, this, [this](bool on) {
+    f.GIS->set_tiled_paint(on);
+    f.GIS->set_delayed_update(on ? 0 : 100);
+    f.GIS->invalidate_whole_map();
+  });
   auto* bm = new QToolButton(f.bar_dodi);
   bm->setText(QStringLiteral("Menu"));
   bm->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));
@@ -994,6 +1015,8 @@ void Twarstwy_panel::read_style(int64_t id) {
   auto* l = f.GIS->scene().get(f.last_click_shp->warstwa);
   auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(f.last_click_shp->uid) : nullptr;
   if (!s) return;
+  // The bar shows the shape clicked (a label picked over its building is the label).
+  if (const int64_t wlasny = var_int(s->get_field("id_obj")); wlasny > 0) id = wlasny;
   const auto p = odczytaj_styl(*f.mapa().db_map, id, *s, f.GIS->scale_denominator());
   if (!p) return;
   const QSignalBlocker b1(cx_styl), b2(cx_line_style), b3(cx_size), b4(cx_text_h);
@@ -1029,6 +1052,44 @@ void Twarstwy_panel::zapisz_atrybuty(atrybut_stylu a) {
   if (!dira::zapisz_atrybuty(k, f.GIS->scene(), a, w))
     toast("Nie udało się zapisać wyglądu obiektów w projekcie.");
   f.GIS->invalidate_whole_map();
+}
+
+void Twarstwy_panel::pomocnicze(bool obwodka) {
+  auto* db = f.mapa().db_map;
+  if (!db) return;
+  std::vector<const gis::shape*> wybrane;
+  for (auto* l : f.GIS->scene().layers())
+    if (l->is_vector() && l->active && !l->hide_from_legend)
+      static_cast<gis::vector_layer*>(l)->for_each([&](const gis::shape& s) {
+        if (s.selected()) wybrane.push_back(&s);
+      });
+  if (wybrane.empty()) return;
+  klepsydra kl;
+  f.GIS->stop_render();
+  std::vector<int64_t> ids;
+  if (obwodka) {
+    if (const int64_t id = dodaj_obwodke(*db, wybrane, f.mapa().dodi_map); id > 0) ids.push_back(id);
+  } else {
+    ids = dodaj_wypelnienia(*db, wybrane, f.mapa().dodi_map);
+  }
+  for (const int64_t id : ids) f.refresh_one_obj(id);
+  f.odswiez_legende();
+  f.GIS->invalidate_whole_map();
+}
+
+void Twarstwy_panel::mnu_tools_rysuj_przekresleniaClick() {
+  if (!f.mapa().db_map) return;
+  const QString n = QStringLiteral("Przekreslenia");
+  if (!f.GIS->scene().get(n)) {
+    f.mapa().make_layer(n, 0);
+    f.odswiez_legende();
+    f.layers_do_akt_combo();
+  }
+  if (f.cx_akt_layer) f.cx_akt_layer->setCurrentText(n);
+  f.styl_rys.warstwa = n;
+  f.styl_rys.typ_linii = QStringLiteral("9");
+  cx_line_style->setCurrentIndex(8);
+  f.btn_draw_lineClick();
 }
 
 }  // namespace dira

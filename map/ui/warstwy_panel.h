@@ -158,6 +158,9 @@ class Twarstwy_panel : public QObject {
   void zmiana_warstwy_obiektu(bool kopia_obiektu);
   void ustaw_layer_vis(int typ, bool act);
   void ustaw_etykiety_redakcje(const QString& warstwy);
+  /// The outline of the selected shapes (true) or a fill per selected area.
+  void pomocnicze(bool obwodka);
+  void mnu_tools_rysuj_przekresleniaClick();
   void read_style(int64_t id);
   void ustaw_atr_enabled();
   void zapisz_atrybuty(atrybut_stylu a);

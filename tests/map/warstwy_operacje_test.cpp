@@ -11,6 +11,8 @@
 #include <regex>
 
 #include "kit/io/process.h"
+#include "common/konwersje.h"
+#include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 #include "support/test_support.h"
@@ -207,6 +209,32 @@ TEST_F(KopiaWarstwy, TheDrawingOrderMovesAndIsStored) {
   EXPECT_EQ(dira::przesun_warstwe(m, w, false), dira::wynik_kolejnosci::przesunieta);
   EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 3);
   EXPECT_EQ(dira::przesun_warstwe(m, nullptr, false), dira::wynik_kolejnosci::brak_warstwy);
+}
+
+}  // namespace
+
+namespace {
+
+class Pomocnicze : public dira::test::maly_projekt {};
+
+TEST_F(Pomocnicze, OutlineOfSelectedShapesAndFillsOfAreas) {
+  const auto we = z_wkt({"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))",
+                         "LINESTRING (0 20, 5 25)"});
+  const auto w = wsk(we);
+  const int64_t ob = dira::dodaj_obwodke(*m_db, {w[0], w[1]}, 0);
+  ASSERT_GT(ob, 0);
+  auto o = wiersz("Obj", ob);
+  EXPECT_EQ(dira::var_txt(o["Typ"]), "Obwodka_dzialki");
+  const auto s = dira::obj_to_shp(o);
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(s->area(), 200, 1e-6);  // the two adjacent parcels as one
+  EXPECT_EQ(s->part_count(), 1);
+  EXPECT_EQ(dira::dodaj_obwodke(*m_db, {}, 0), 0);
+  // Two areas and a line on atlas sheet 4: two fills of the sheet.
+  const auto f = dira::dodaj_wypelnienia(*m_db, w, 4);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", f[0])["Typ"]), "Wypelnienie_dzialki_ATLAS");
+  EXPECT_EQ(dira::var_int(wiersz("Obj", f[1])["Dira"]), 4);
 }
 
 }  // namespace
