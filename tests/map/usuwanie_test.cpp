@@ -83,6 +83,18 @@ TEST_F(Usuwanie, TheSelectionGoesWithItsLabelsAndRedactionAndOneUndoBringsAllBac
   EXPECT_EQ(archiwum("PL.B.1"), 0);
 }
 
+TEST_F(Usuwanie, ARedactionDrawingAloneTakesItsOwnerAndTheOwnersLabels) {
+  const int64_t bud = wiersz_obj("EGB_Budynek", "PL.B.1");
+  const int64_t red = wiersz_obj("RED_EGBB01", "", "", bud);
+  const int64_t et = wiersz_obj("Etykieta", "", "PL.B.1");
+  const auto w = dira::usun_zaznaczone(m_k, {{QStringLiteral("RED_EGBB01"), red}}, 0);
+  ASSERT_TRUE(w.zapisane);
+  EXPECT_EQ(w.usuniete, (std::vector<int64_t>{bud}));
+  for (const int64_t id : {bud, red, et}) EXPECT_FALSE(jest(id)) << id;
+  EXPECT_EQ(m_db->one_field_value("Undo", "UndoNazwa", "UndoGrupa=?", {w.grupa}).value_or(kit::value{}),
+            kit::value(std::string("Usunięcie obiektu: RED_EGBB01")));
+}
+
 TEST_F(Usuwanie, NamesOfTheUndoGroupAndTheQuestion) {
   EXPECT_EQ(dira::nazwa_usuwania(1, QStringLiteral("EGB_Budynek")), "Usunięcie obiektu: EGB_Budynek");
   EXPECT_EQ(dira::nazwa_usuwania(3, QStringLiteral("EGB_Budynek")), "Usunięcie obiektów (3 szt.)");
