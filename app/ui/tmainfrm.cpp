@@ -57,6 +57,7 @@
 #include "map/ui/tgis_frame.h"
 #include "registers/ui/info_dz_frame.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/io/files.h"
@@ -427,6 +428,12 @@ void Tmainfrm::zarejestruj_ramki() {
       Traport_man_dlg d(okno, typ);
       d.exec();
     };
+    // The help pages are on the maker's site of the settings, when it names one (http(s) only).
+    if (std::string s = ustawienia().strona; s.starts_with("https://") || s.starts_with("http://")) {
+      while (s.ends_with('/')) s.pop_back();
+      Traport_man_dlg::strona_pomocy = s;
+      Trap_bud21_dlg::strona_pomocy = s;
+    }
   }
 }
 
