@@ -296,6 +296,7 @@ wynik_nowego dodaj_szablon(kit::db::rest_client* srv, const dane_szablonu& d, in
   }
   if (auto u = wyslij_tresc(srv, w.id, bajty); !u) {
     w.blad = blad_szablonu{bazowy ? msg_nie_zapisano_bazowego : msg_nie_zapisano, u.error().powod};
+    w.niewyslana = std::move(bajty);
     return w;
   }
   if (data) {

@@ -130,6 +130,7 @@ wynik_projektu po_projektowaniu(kit::db::rest_client* srv, int64_t id, std::stri
 struct wynik_nowego {
   int64_t id = 0;
   std::optional<blad_szablonu> blad;
+  std::optional<std::string> niewyslana;  ///< the content that did not reach the server, to send again
 };
 wynik_nowego dodaj_szablon(kit::db::rest_client* srv, const dane_szablonu& d, int64_t id_base,
                            const std::optional<std::string>& tresc, std::optional<kit::date_time> data);

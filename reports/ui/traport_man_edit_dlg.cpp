@@ -358,7 +358,8 @@ void Traport_man_edit_dlg::btn_okClick() {
     }
     id = w.id;
     edit = true;
-    if (!w.blad) m_tresc.reset();
+    // What did not reach the server goes with the next "OK".
+    m_tresc = w.niewyslana;
     m_rekord = dane_z_kontrolek();
     m_rekord.id = id;
     if (w.blad) {
@@ -375,8 +376,12 @@ void Traport_man_edit_dlg::btn_okClick() {
       if (auto r = zapisz_rekord(srv, dane_z_kontrolek()); !r) b = r.error();
       // The content of a new template that did not reach the server before.
       if (!b && m_tresc) {
-        if (auto w = wyslij_tresc(srv, id, *m_tresc); !w) b = w.error();
-        else m_tresc.reset();
+        if (auto w = wyslij_tresc(srv, id, *m_tresc); !w) {
+          b = w.error();
+        } else {
+          m_tresc.reset();
+          zmien_date(srv, id, kit::json::now_local());
+        }
       }
     }
     if (b) {

@@ -56,6 +56,16 @@ class SzablonyUi : public ::testing::Test {
       auto s = kit::db::store::open(dir.path() / "konta.db", model_serwera());
       ASSERT_TRUE(s && przygotuj_konta(**s, u));
     }
+    dodaj_uslugi_serwera(prawdziwe, u);
+    // Contents are refused while `awaria` is set.
+    kit::db::method_options tresc;
+    tresc.rights = prawo_konto;
+    tresc.raw_body = true;
+    tresc.max_body = size_t{1} << 20;
+    uslugi.add("blob", kit::db::verbs(7u), [this](kit::db::request_ctx& ctx, kit::db::store& s) {
+      if (awaria && ctx.verb == kit::db::http_verb::put) return kit::db::call_result{500, kit::db::error_body(500, "x")};
+      return prawdziwe.dispatch("blob", ctx, s);
+    }, tresc);
     dodaj_uslugi_serwera(uslugi, u);
     for (auto [login, k] : {std::pair{"Admin", &admin}, std::pair{"User", &user}}) {
       *k = kit::db::make_inprocess(dir.path() / "konta.db", model_serwera(), uslugi, true);
@@ -98,7 +108,8 @@ class SzablonyUi : public ::testing::Test {
 
   test::sesja_testowa sesja;
   test::temp_dir dir;
-  kit::db::service_registry uslugi;
+  kit::db::service_registry prawdziwe, uslugi;
+  bool awaria = false;
   std::unique_ptr<kit::db::rest_client> admin, user;
   kit::db::store* baza = nullptr;
   std::string stary_dir_user, stary_dir_docs;
@@ -125,6 +136,29 @@ TEST_F(SzablonyUi, ANewTemplateIsStoredOnlyByOk) {
   EXPECT_EQ(pobierz_tresc(user.get(), d.id).value_or("?"), "<report format=\"report\"/>");
   EXPECT_EQ(pole(d.id, "User"), std::to_string(user->user().id));
   EXPECT_TRUE(opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(d.id), false));
+}
+
+TEST_F(SzablonyUi, ANewTemplatesContentThatTheServerRefusedGoesWithTheNextOk) {
+  const int64_t baza_id = szablon("Zestawienie", "<report format=\"report\"/>");
+  jako(user.get());
+  Traport_man_edit_dlg d(nullptr, -1, baza_id, "raport");
+  QString powiedziano;
+  d.ostrzezenie = [&](const QString& t) { powiedziano = t; };
+  d.ed_nazwa->setText("Moje");
+  awaria = true;
+  d.btn_okClick();
+  EXPECT_FALSE(d.ok) << "the dialog stays";
+  ASSERT_GT(d.id, 0) << "the record is there";
+  EXPECT_TRUE(powiedziano.startsWith(msg_nie_zapisano_bazowego)) << powiedziano.toStdString();
+  EXPECT_NE(powiedziano.indexOf("(500)"), -1);
+  EXPECT_EQ(pobierz_tresc(user.get(), d.id).value_or(""), "") << "no content on the server yet";
+
+  const int64_t przed = ile_rekordow();
+  awaria = false;
+  d.btn_okClick();
+  EXPECT_TRUE(d.ok);
+  EXPECT_EQ(ile_rekordow(), przed) << "no second record";
+  EXPECT_EQ(pobierz_tresc(user.get(), d.id).value_or("?"), "<report format=\"report\"/>");
 }
 
 TEST_F(SzablonyUi, ADefaultTemplateOpenedByAUserChangesOnlyTheUsersOption) {
