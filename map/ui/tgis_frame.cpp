@@ -246,6 +246,7 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
     v_egib = opc_get_bool(opc_projekt, "v_egib", true);
     v_bdot = opc_get_bool(opc_projekt, "v_bdot", true);
     v_gesut = opc_get_bool(opc_projekt, "v_gesut", true);
+    if (auto* p = panel_warstw(*this)) p->po_wczytaniu();
   }
   GIS->invalidate_whole_map();
 }
@@ -943,9 +944,14 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
   if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
   const bool linia = gis_tool.has(Tgis_tool::gtLine) || gis_tool.has(Tgis_tool::gtPoly);
   switch (e->key()) {
+    // Ctrl with plus or minus moves the legend's layer instead (the layer panel).
     case Qt::Key_Plus:
-    case Qt::Key_Equal: btn_dodi_zoom_inClick(); break;
-    case Qt::Key_Minus: btn_dodi_zoom_outClick(); break;
+    case Qt::Key_Equal:
+      if (!(e->modifiers() & Qt::ControlModifier)) btn_dodi_zoom_inClick();
+      break;
+    case Qt::Key_Minus:
+      if (!(e->modifiers() & Qt::ControlModifier)) btn_dodi_zoom_outClick();
+      break;
     case Qt::Key_Delete: edycja->btn_deleteClick(); break;
     case Qt::Key_Escape:
       if (edycja->edycja_wierzcholkow()) {

@@ -760,6 +760,12 @@ kit::gis::layer* Twarstwy_panel::wybrana_warstwa(bool z_pokazaniem) {
   return nullptr;
 }
 
+void Twarstwy_panel::po_wczytaniu() {
+  mnu_view_egib->setChecked(f.v_egib);
+  mnu_view_bdot->setChecked(f.v_bdot);
+  mnu_view_gesut->setChecked(f.v_gesut);
+}
+
 void Twarstwy_panel::pokaz_liste() {
   if (!f.Panel1->isHidden()) return;
   mnu_lay_hide->setChecked(true);

@@ -141,6 +141,8 @@ class Twarstwy_panel : public QObject {
   std::function<std::optional<QString>(const QString& tytul, const QStringList& lista, int wybrana)> wybor;
 
   // --- the operations ---
+  /// After a map load: the data-set switches as the project keeps them.
+  void po_wczytaniu();
   void mnu_lay_hideClick();
   void pokaz_liste();
   void mnu_leg_przes_goraClick();

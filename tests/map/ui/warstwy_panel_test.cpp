@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSplitter>
@@ -86,6 +88,12 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
   EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 1);
   p->mnu_leg_przes_w_dolClick();
   EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 2);
+  // Ctrl with the keypad's plus over the map moves the layer and leaves the zoom.
+  const double zoom = f.GIS->zoom();
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  QCoreApplication::sendEvent(f.GIS, &plus);
+  EXPECT_EQ(bud->z_order, 1);
+  EXPECT_DOUBLE_EQ(f.GIS->zoom(), zoom);
 
   // One building moved onto the parcel layer; the map's undo takes it back.
   auto* v = static_cast<kit::gis::vector_layer*>(bud);
