@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "common/konwersje.h"
@@ -138,63 +139,78 @@ TEST(OperacjeKsztaltow, LineSplitsIntoPiecesThatKeepTheirHoles) {
 
 TEST(OperacjeKsztaltow, SpatialPlanZonesAgreeWithGdal) {
   if (!kit::io::find_program("ogrinfo")) GTEST_SKIP() << "gdal-bin is not installed";
-  const auto plik = dira::test::shared_data("gml/app2.0") / "2/strefy/StrefaPlanistyczna_NAKLADANIE.gml";
-  auto l = gis::open_layer(plik);
-  ASSERT_TRUE(l);
-  auto* v = dynamic_cast<gis::vector_layer*>(l.get());
-  ASSERT_TRUE(v);
-  v->add_field("id_obj", gis::field_type::number, 10);
-  std::vector<gis::shape*> strefy;
-  v->for_each([&](gis::shape& s) {
-    s.set_field("id_obj", kit::value{s.uid()});
-    strefy.push_back(&s);
-  });
-  ASSERT_GE(strefy.size(), 2u);
   const std::string tabela = "StrefaPlanistyczna";
+  // Zones that overlap, zones with a gap between them, and zones that only share borders.
+  for (const char* nazwa : {"NAKLADANIE", "LUKA", "OK"}) {
+    SCOPED_TRACE(nazwa);
+    // A copy: reading a GML file leaves a schema file beside it.
+    dira::test::temp_dir dir;
+    const auto plik = dir / "strefy.gml";
+    std::filesystem::copy_file(
+        dira::test::shared_data("gml/app2.0") / (std::string("2/strefy/StrefaPlanistyczna_") + nazwa + ".gml"), plik);
+    auto l = gis::open_layer(plik);
+    ASSERT_TRUE(l);
+    auto* v = dynamic_cast<gis::vector_layer*>(l.get());
+    ASSERT_TRUE(v);
+    v->add_field("id_obj", gis::field_type::number, 10);
+    std::vector<gis::shape*> strefy;
+    v->for_each([&](gis::shape& s) {
+      s.set_field("id_obj", kit::value{s.uid()});
+      strefy.push_back(&s);
+    });
+    ASSERT_GE(strefy.size(), 2u);
 
-  // Every zone trimmed by and joined with every other, as GDAL computes them.
-  for (size_t i = 0; i < strefy.size(); ++i)
-    for (size_t j = 0; j < strefy.size(); ++j) {
-      if (i == j) continue;
-      SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j));
-      // The features in file order, as the layer holds them.
-      auto nty = [&](size_t n) {
-        return "(select rowid from " + tabela + " order by rowid limit 1 offset " + std::to_string(n) + ")";
-      };
-      const std::string para = " from " + tabela + " a, " + tabela + " b where a.rowid=" + nty(i) + " and b.rowid=" + nty(j);
-      // The kit snaps overlays to a 0.1 mm grid: areas of square kilometres move by a fraction of a
-      // square metre.
-      const double roznica = ogr_liczba(plik, "select ST_Area(ST_Difference(a.geometria, b.geometria))" + para);
-      EXPECT_NEAR(suma_pol(dira::przytnij(*strefy[i], *strefy[j])), roznica, 1e-2 + roznica * 1e-7);
-      const auto u = dira::polacz(*strefy[i], *strefy[j]);
-      const bool styka =
-          ogr_liczba(plik, "select ST_Touches(a.geometria, b.geometria) or ST_Overlaps(a.geometria, b.geometria)" + para) == 1;
+    // Every zone trimmed by and joined with every other, as GDAL computes them (pairs named by
+    // their gml_id: GDAL's row ids of a self-join of a GML layer do not stay put).
+    const auto pary = ogr_sql(plik, "select a.gml_id as ga, b.gml_id as gb, "
+                                    "ST_Area(ST_Difference(a.geometria, b.geometria)) as d, "
+                                    "ST_Touches(a.geometria, b.geometria) or ST_Overlaps(a.geometria, b.geometria) as t, "
+                                    "ST_Area(ST_Union(a.geometria, b.geometria)) as u from " + tabela + " a, " + tabela +
+                                    " b where a.gml_id<>b.gml_id");
+    ASSERT_EQ(pary.size(), 5 * strefy.size() * (strefy.size() - 1));
+    std::map<std::string, const gis::shape*> po_gml;
+    for (const gis::shape* s : strefy) po_gml[dira::var_txt(s->get_field("gml_id"))] = s;
+    ASSERT_EQ(po_gml.size(), strefy.size());
+    for (size_t n = 0; n < pary.size(); n += 5) {
+      SCOPED_TRACE(pary[n] + " " + pary[n + 1]);
+      const gis::shape* a = po_gml.at(pary[n]);
+      const gis::shape* b = po_gml.at(pary[n + 1]);
+      const double roznica = std::stod(pary[n + 2]);
+      const bool styka = pary[n + 3] == "1";
+      const double suma = std::stod(pary[n + 4]);
+      // The kit snaps overlays to a 0.1 mm grid: areas of square kilometres move by a fraction
+      // of a square metre.
+      EXPECT_NEAR(suma_pol(dira::przytnij(*a, *b)), roznica, 1e-2 + roznica * 1e-7);
+      const auto u = dira::polacz(*a, *b);
       EXPECT_EQ(u.rozlaczne, !styka);
       if (styka) {
         ASSERT_TRUE(u.ksztalt);
-        const double suma = ogr_liczba(plik, "select ST_Area(ST_Union(a.geometria, b.geometria))" + para);
         EXPECT_NEAR(u.ksztalt->area(), suma, 1e-2 + suma * 1e-7);
       }
     }
 
-  // The layer against itself: the common parts of every meeting pair, areas only (touching
-  // pairs meet in a line, which is no common part).
-  const auto wsp = dira::czesci_wspolne(*v, *v);
-  double pole = 0;
-  for (const auto& c : wsp) {
-    EXPECT_EQ(c.ksztalt->type(), gis::shape_type::polygon);
-    EXPECT_GT(c.id_obj, 0);
-    pole += c.ksztalt->area();
+    // The layer against itself: the common parts of every meeting pair, areas only (touching
+    // pairs meet in a line, which is no common part).
+    const auto wsp = dira::czesci_wspolne(*v, *v);
+    double pole = 0;
+    for (const auto& c : wsp) {
+      EXPECT_EQ(c.ksztalt->type(), gis::shape_type::polygon);
+      EXPECT_GT(c.id_obj, 0);
+      pole += c.ksztalt->area();
+    }
+    const double gdal = ogr_liczba(plik, "select sum(ST_Area(ST_Intersection(a.geometria, b.geometria))) from " +
+                                             tabela + " a, " + tabela + " b where ST_Intersects(a.geometria, b.geometria)");
+    EXPECT_NEAR(pole, gdal, 1e-2 + gdal * 1e-7);
+    const double nakladanie =
+        ogr_liczba(plik, "select count(*) from " + tabela + " a, " + tabela +
+                             " b where a.gml_id<>b.gml_id and ST_Area(ST_Intersection(a.geometria, b.geometria)) > 0");
+    // A piece for each zone over itself and one for each ordered pair that overlaps.
+    EXPECT_EQ(static_cast<double>(wsp.size()), static_cast<double>(strefy.size()) + nakladanie);
+    const auto ciecie = dira::przeciecie_warstw(*v, *v);
+    double pole_ciecia = 0;
+    for (const auto& c : ciecie) pole_ciecia += c.ksztalt->area();
+    EXPECT_NEAR(pole_ciecia, gdal, 1e-2 + gdal * 1e-7);
   }
-  const double gdal = ogr_liczba(plik, "select sum(ST_Area(ST_Intersection(a.geometria, b.geometria))) from " + tabela +
-                                           " a, " + tabela + " b where ST_Intersects(a.geometria, b.geometria)");
-  EXPECT_NEAR(pole, gdal, 1e-2 + gdal * 1e-7);
-  // Pieces over the zones' own area and the one overlap found by the adjacency analysis.
-  EXPECT_GT(wsp.size(), strefy.size());
-  const auto ciecie = dira::przeciecie_warstw(*v, *v);
-  double pole_ciecia = 0;
-  for (const auto& c : ciecie) pole_ciecia += c.ksztalt->area();
-  EXPECT_NEAR(pole_ciecia, gdal, 1e-2 + gdal * 1e-7);
 }
 
 TEST(OperacjeKsztaltow, LayerPiecesCarryTheirObjectAndSkipLinesAndPoints) {
