@@ -9,6 +9,7 @@
 
 #include "common/kontekst.h"
 #include "common/konwersje.h"
+#include "common/nazwy_gml2021.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
@@ -81,7 +82,21 @@ void kroki_dzialki(const kontekst& k, kit::db::record& r, const std::string& eps
   if (var_txt(r["Typ"]) != klasa_dzialki) return;
   dz_rozlicz_klu(k, r, true, epsg);
   dz_pow_z_geometrii(r, "m2", epsg);
-  ob_usun_link(r, "podstawaUtworzeniaWersjiObiektu");
+  // The area is computed under the 2021 names; a project of the older schema keeps its own.
+  if (!k.gml2021)
+    if (auto attr = kol_json(r, "Attr"); attr && attr->root().type() == kit::json::kind::object) {
+      auto root = attr->root();
+      for (const char* nazwa : {"powierzchniaEwidencyjna", "informacjaODokladnReprezentacjiPola"}) {
+        const std::string nowa = nazwa_gml2021(nazwa, true);
+        if (const auto v = root.find(nowa); v && v->str()) {
+          root.set_text(nazwa, *v->str());
+          root.remove(nowa);
+        }
+      }
+      if (root.present("powierzchniaEwidencyjna")) root.set_text("powierzchniaEwidencyjna#uom", "ha");
+      r["Attr"] = attr->write();
+    }
+  ob_usun_link(r, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", k.gml2021));
   const std::string brak = dz_przypisz_pkt_gr(k, r);
   if (raport) *raport += brak;
 }

@@ -366,6 +366,30 @@ TEST_F(ZapisWyniku, ParcelsGetTheirAreaFromTheNewShapeEitherWay) {
   EXPECT_FALSE(m_db->retrieve("Obj", b));
 }
 
+TEST_F(ZapisWyniku, ParcelsOfTheOlderSchemaKeepTheirOwnNames) {
+  m_k.gml2021 = false;
+  const int64_t a = obiekt_ksztalt(
+      "EGB_DzialkaEwidencyjna", "POLYGON((0 0,0 100,100 100,100 0,0 0))", "PL.PZGIK.1_d",
+      R"({"idDzialki":"1","powierzchniaEwidencyjna":"0.0100","powierzchniaEwidencyjna#uom":"ha","informacjaODokladnReprezentacjiPola":"2"})");
+  auto r = wiersz("Obj", a);
+  r["Links"] = std::string(R"({"podstawaPrawnaUtworzeniaWersjiObiektu":["PL.1_d"],"JRG2":["PL.1_j"]})");
+  ASSERT_TRUE(m_db->update("Obj", r));
+  const auto s = wkt("POLYGON((0 0,0 100,50 100,50 0,0 0))");
+  std::vector<const gis::shape*> wynik{s.get()};
+  const auto w = dira::zapisz_wynik(m_k, wynik, {.id_a = a, .id_b = 0, .tryb = dira::tryb_zapisu::w_miejsce_a});
+  ASSERT_TRUE(w.zapisano);
+  EXPECT_EQ(attr(a, "powierzchniaEwidencyjna"), "0.5000");
+  EXPECT_EQ(attr(a, "powierzchniaEwidencyjna#uom"), "ha");
+  EXPECT_EQ(attr(a, "informacjaODokladnReprezentacjiPola"), "1");
+  EXPECT_EQ(attr(a, "poleEwidencyjne"), "");
+  auto links = dira::kol_json(wiersz("Obj", a), "Links");
+  ASSERT_TRUE(links);
+  EXPECT_FALSE(links->root().find("podstawaPrawnaUtworzeniaWersjiObiektu"));
+  EXPECT_TRUE(links->root().find("JRG2"));
+  // A project of the older schema keeps no archive copies.
+  EXPECT_EQ(licz("select count(*) from ArchObj"), 0);
+}
+
 TEST_F(ZapisWyniku, MissingTargetOrEmptyResultWritesNothing) {
   const int64_t a = obiekt_ksztalt("StrefaPlanistyczna", "POLYGON((0 0,0 10,10 10,10 0,0 0))", "PL.ZIPPZP.1_S1");
   const auto s = wkt("POLYGON((0 0,0 5,5 5,5 0,0 0))");

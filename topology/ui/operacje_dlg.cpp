@@ -300,7 +300,9 @@ void Ttopo_dlg::zaladuj_do_gis() {
     std::unique_ptr<gis::vector_layer> l;
     if (s) {
       l = warstwa_o();
-      l->add_shape(*s, false)->set_field("id_obj", s->get_field("id_obj"));
+      gis::shape* kopia = l->add_shape(*s, false);
+      kopia->set_field("id_obj", s->get_field("id_obj"));
+      kopia->set_selected(false);
     }
     pokaz(v, std::move(l));
   }
@@ -449,6 +451,7 @@ void Ttopo_war_dlg::zaladuj_war(int typ) {
   kopia->name = "kopia";
   kopia->import_layer(*zrodlo, swiat);
   kopia->params() = zrodlo->params();
+  kopia->deselect_all();
   pokaz(typ == 1 ? gis1 : gis2, std::move(kopia));
   zaladuj_do_gis();
 }
