@@ -198,7 +198,10 @@ std::vector<kawalek> przeciecie_warstw(gis::vector_layer& a, const gis::vector_l
     for (const gis::shape* sa : a.query({.box = sb.bounds()})) {
       const int64_t id = id_ksztaltu(*sa);
       if (sb.type() == gis::shape_type::line) {
-        for (auto& p : topo.split_by_line(*sa, sb, true))
+        // A line that does not divide the object cuts nothing off it: no copy of the whole.
+        auto kawalki = topo.split_by_line(*sa, sb, true);
+        if (kawalki.size() < 2) continue;
+        for (auto& p : kawalki)
           for (auto& c : na_czesci(*p)) w.push_back({std::move(c), id});
       } else if (auto r = topo.combine(*sa, sb, gis::combine_op::intersection)) {
         for (auto& c : na_czesci(*r)) w.push_back({std::move(c), id});

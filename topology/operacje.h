@@ -43,7 +43,8 @@ struct kawalek {
 std::vector<kawalek> czesci_wspolne(kit::gis::vector_layer& a, const kit::gis::vector_layer& b);
 
 /// A cut by B: for every object b of B in layer order, the objects of A whose boxes meet b's
-/// split along b when b is a line, else their parts inside b; single-part pieces.
+/// split along b when b is a line (an object b does not divide gives nothing), else their parts
+/// inside b; single-part pieces.
 std::vector<kawalek> przeciecie_warstw(kit::gis::vector_layer& a, const kit::gis::vector_layer& b);
 
 /// The ways of writing a two-object result back, in the order the dialogs list them.

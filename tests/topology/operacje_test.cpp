@@ -236,6 +236,8 @@ TEST(OperacjeKsztaltow, LayerPiecesCarryTheirObjectAndSkipLinesAndPoints) {
   gis::vector_layer tn;
   tn.add_field("id_obj", gis::field_type::number, 10);
   dodaj(tn, "LINESTRING(5 -1,5 11)", 1);
+  // A line whose box meets the square's but that divides nothing adds no copy of the square.
+  dodaj(tn, "LINESTRING(9 9,12 12)", 2);
   const auto c = dira::przeciecie_warstw(a, tn);
   ASSERT_EQ(c.size(), 4u);
   EXPECT_NEAR(c[0].ksztalt->area() + c[1].ksztalt->area(), 100.0, 1e-9);
