@@ -1,12 +1,15 @@
 #include "correspondence/lista_adresowa.h"
 
 #include <algorithm>
+#include <charconv>
 
+#include "common/konwersje.h"
 #include "common/sql_mem.h"
 #include "correspondence/teksty.h"
 #include "kit/db/store.h"
 #include "kit/io/codepage.h"
 #include "kit/io/files.h"
+#include "kit/json/doc.h"
 #include "kit/utf8.h"
 
 namespace dira {
@@ -190,6 +193,74 @@ int zmien_typ_adr(kit::mem::table& tadr, const std::vector<int64_t>& ids, int ty
     if (tadr.post()) ++n;
   }
   return n;
+}
+
+// --- named sets of the values dialog ---
+
+std::vector<std::string> nazwy_ustawien(kit::db::store& db, std::string_view przedrostek) {
+  // Compared as a prefix, not by LIKE: "_" in the prefix would match any character there.
+  // Names ignore case, as the project's look-ups of option rows do.
+  std::vector<std::string> r;
+  const auto w = db.execute_list("select Nazwa from Opcje where substr(Nazwa, 1, ?) = ? collate SYSTEMNOCASE order by id",
+                                 {static_cast<int64_t>(przedrostek.size()), std::string(przedrostek)});
+  if (!w) return r;
+  for (const auto& wiersz : w->rows) r.push_back(var_txt(wiersz[0]).substr(przedrostek.size()));
+  return r;
+}
+
+namespace {
+
+std::string nazwa_ustawien(std::string_view nazwa) {
+  return std::string(przedrostek_ustawien_adr) + std::string(nazwa);
+}
+
+constexpr std::pair<std::string ustawienia_adr::*, std::string_view> teksty_ustawien[] = {
+    {&ustawienia_adr::miejsce, "miejsce"}, {&ustawienia_adr::uwagi, "uwagi"}, {&ustawienia_adr::opis, "opis"},
+    {&ustawienia_adr::kraj, "kraj"},       {&ustawienia_adr::kod, "kod"},     {&ustawienia_adr::zpo, "zpo"}};
+
+std::optional<double> liczba(std::string_view t) {
+  double v = 0;
+  const auto [koniec, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || koniec != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+bool ustawienia_adr_istnieja(kit::db::store& db, std::string_view nazwa) {
+  return db.retrieve("Opcje", "nazwa=?", {nazwa_ustawien(nazwa)}, "id").has_value();
+}
+
+std::optional<ustawienia_adr> wczytaj_ustawienia_adr(kit::db::store& db, std::string_view nazwa) {
+  const auto r = db.retrieve("Opcje", "nazwa=?", {nazwa_ustawien(nazwa)}, "id,nazwa,opc");
+  if (!r) return std::nullopt;
+  ustawienia_adr u;
+  auto doc = kit::json::doc::parse(var_txt((*r)["Opc"]));
+  if (!doc || doc->root().type() != kit::json::kind::object) return u;
+  const auto o = doc->root();
+  if (const std::string d = kit::json::text_of(o.find("data")); !d.empty())
+    if (const auto dzien = txt_data_iso(d); dzien.days > 100) u.data = dzien;
+  // A set without an hour holds 0 (midnight), which the dialog shows as no hour.
+  if (const auto g = liczba(kit::json::text_of(o.find("time"))); g && *g > 0) u.godz = g;
+  for (const auto& [pole, klucz] : teksty_ustawien) u.*pole = kit::json::text_of(o.find(klucz));
+  return u;
+}
+
+bool zapisz_ustawienia_adr(kit::db::store& db, std::string_view nazwa, const ustawienia_adr& u) {
+  auto doc = kit::json::doc::object();
+  auto o = doc.root();
+  o.set_text("data", u.data && u.data->days > 100 ? kit::to_text(*u.data) : std::string());
+  o.set_text("time", liczba_txt(u.godz.value_or(0), 10));
+  for (const auto& [pole, klucz] : teksty_ustawien) o.set_text(klucz, u.*pole);
+  const std::string json = doc.write();
+  if (auto r = db.retrieve("Opcje", "nazwa=?", {nazwa_ustawien(nazwa)}, "id,nazwa,opc")) {
+    (*r)["Opc"] = json;
+    return db.update("Opcje", *r, "opc");
+  }
+  auto n = db.new_record("Opcje");
+  n["Nazwa"] = nazwa_ustawien(nazwa);
+  n["Opc"] = json;
+  return db.add("Opcje", n) > 0;
 }
 
 }  // namespace dira

@@ -107,4 +107,23 @@ int wstaw_wartosci_adr(kit::mem::table& tadr, const std::vector<int64_t>& ids, c
 /// Sets typ_adr (0 neighbouring, 1 main, 2 other) of the rows of those ids, posting each.
 int zmien_typ_adr(kit::mem::table& tadr, const std::vector<int64_t>& ids, int typ);
 
+/// A named set of the values dialog's inputs, kept in the project's Opcje row named
+/// przedrostek_ustawien_adr + the name, its Opc an object of "data" (ISO date-time or ""),
+/// "time" (a day fraction with 10 decimals), "miejsce", "uwagi", "opis", "kraj", "kod", "zpo".
+inline constexpr std::string_view przedrostek_ustawien_adr = "adr_osoby_zaz_";
+struct ustawienia_adr {
+  std::optional<kit::date_time> data;  ///< the meeting day; none when not above day 100
+  std::optional<double> godz;          ///< the hour as a day fraction; none when not above 0
+  std::string miejsce, uwagi, opis, kraj, kod, zpo;
+  friend bool operator==(const ustawienia_adr&, const ustawienia_adr&) = default;
+};
+/// The names of the Opcje rows that begin with the prefix (ignoring case, as the project's names
+/// do; "_" is a character like any other), without it, in the order they were stored.
+std::vector<std::string> nazwy_ustawien(kit::db::store& db, std::string_view przedrostek);
+bool ustawienia_adr_istnieja(kit::db::store& db, std::string_view nazwa);
+/// The named set; nothing when the project has none of that name.
+std::optional<ustawienia_adr> wczytaj_ustawienia_adr(kit::db::store& db, std::string_view nazwa);
+/// Stores the set under the name, replacing one of that name; false when it failed.
+bool zapisz_ustawienia_adr(kit::db::store& db, std::string_view nazwa, const ustawienia_adr& u);
+
 }  // namespace dira

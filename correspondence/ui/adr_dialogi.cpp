@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,13 @@ QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {
   QObject::connect(b->addButton("OK", QDialogButtonBox::AcceptRole), &QPushButton::clicked, d, ok);
   QObject::connect(b->addButton("Anuluj", QDialogButtonBox::RejectRole), &QPushButton::clicked, d, &QDialog::reject);
   return b;
+}
+
+/// Enter in the editor means "OK".
+void domyslny_ok(QDialogButtonBox* b) {
+  for (auto* p : b->buttons())
+    if (b->buttonRole(p) == QDialogButtonBox::AcceptRole)
+      if (auto* pb = qobject_cast<QPushButton*>(p)) pb->setDefault(true);
 }
 
 }  // namespace
@@ -370,7 +378,7 @@ Tadr_osoby_dod_free_dlg::Tadr_osoby_dod_free_dlg(kit::db::store& db, QWidget* pa
 
 // ---------------------------------------------------------------- values for chosen rows
 
-Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(QWidget* parent) : QDialog(parent) {
+Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(kit::db::store* db, QWidget* parent) : QDialog(parent), m_db(db) {
   setWindowTitle("Wstaw wartość do zaznaczonych rekordów");
   auto* l = new QVBoxLayout(this);
   auto* g = new QGroupBox("Wstaw (wartość pusta - pole nie podlega modyfikacji):", this);
@@ -427,9 +435,17 @@ Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(QWidget* parent) : QDialog(parent) {
   for (const auto& [e, n] : teksty) e->setText(q(opc_get_str(opc_projekt, n, "")));
 
   auto* dol = new QHBoxLayout;
-  auto* czysc = new QPushButton("Wyczyść wszystkie pola", this);
-  connect(czysc, &QPushButton::clicked, this, [this] { wyczysc(); });
-  dol->addWidget(czysc);
+  btn_1 = new QPushButton("Wyczyść wszystkie pola", this);
+  connect(btn_1, &QPushButton::clicked, this, [this] { wyczysc(); });
+  dol->addWidget(btn_1);
+  btn_save = new QPushButton("Zapisz ustawienia", this);
+  btn_open = new QPushButton("Wczytaj ustawienia", this);
+  connect(btn_save, &QPushButton::clicked, this, [this] { btn_saveClick(); });
+  connect(btn_open, &QPushButton::clicked, this, [this] { btn_openClick(); });
+  for (auto* b : {btn_save, btn_open}) {
+    b->setEnabled(m_db != nullptr);
+    dol->addWidget(b);
+  }
   dol->addStretch(1);
   dol->addWidget(przyciski(this, [this, teksty] {
     const auto w = wartosci();
@@ -440,6 +456,79 @@ Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(QWidget* parent) : QDialog(parent) {
     accept();
   }));
   l->addLayout(dol);
+}
+
+namespace {
+
+const QDate dzien_zero(1899, 12, 30);
+
+}  // namespace
+
+ustawienia_adr Tadr_osoby_zaz_dlg::ustawienia() const {
+  const auto w = wartosci();
+  ustawienia_adr u;
+  u.data = w.data;
+  if (w.godz) u.godz = w.godz->days;
+  u.miejsce = w.miejsce;
+  u.uwagi = w.uwagi;
+  u.opis = w.opis;
+  u.kraj = w.kraj;
+  u.kod = w.kod;
+  u.zpo = w.zpo;
+  return u;
+}
+
+void Tadr_osoby_zaz_dlg::ustaw(const ustawienia_adr& u) {
+  wyczysc();
+  if (u.data && u.data->days > 100) cx_data->setDate(dzien_zero.addDays(static_cast<qint64>(std::floor(u.data->days))));
+  if (u.godz) cx_godz->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround(std::fmod(*u.godz, 1.0) * 86400))));
+  const std::pair<QLineEdit*, const std::string*> teksty[] = {{ed_miejsce, &u.miejsce}, {ed_uwagi, &u.uwagi},
+                                                              {ed_opis, &u.opis},       {ed_kraj, &u.kraj},
+                                                              {ed_kod, &u.kod},         {ed_zpo, &u.zpo}};
+  for (const auto& [e, t] : teksty) e->setText(q(*t));
+}
+
+void Tadr_osoby_zaz_dlg::btn_saveClick() {
+  if (!m_db) return;
+  std::optional<QString> nazwa;
+  if (podaj_nazwe) {
+    nazwa = podaj_nazwe();
+  } else {
+    bool tak = false;
+    const QString t = QInputDialog::getText(this, "Podaj nazwę", "Nazwa", QLineEdit::Normal, {}, &tak);
+    if (tak) nazwa = t;
+  }
+  if (!nazwa) return;
+  const QString n = nazwa->trimmed();
+  auto powiedz = [this](const QString& t) {
+    if (powiadomienie) powiadomienie(t);
+    else toast(s(t));
+  };
+  if (n.isEmpty()) {
+    powiedz("Brak nazwy!");
+    return;
+  }
+  if (ustawienia_adr_istnieja(*m_db, s(n))) {
+    const QString py = "Nazwa \"" + n + "\" już istnieje. Nadpisać?";
+    const bool tak = pytanie ? pytanie(py)
+                             : QMessageBox::question(this, "DIRA.k5", py, QMessageBox::Yes | QMessageBox::No) ==
+                                   QMessageBox::Yes;
+    if (!tak) return;
+  }
+  if (!zapisz_ustawienia_adr(*m_db, s(n), ustawienia()))
+    QMessageBox::warning(this, "DIRA.k5", "Nie udało się zapisać ustawień w projekcie.");
+}
+
+void Tadr_osoby_zaz_dlg::btn_openClick() {
+  if (!m_db) return;
+  Topc_open_dlg d(*m_db, std::string(przedrostek_ustawien_adr), this);
+  if (wykonaj) wykonaj(d);
+  else d.exec();
+  if (!d.ok) return;
+  const QString nazwa = d.wybrana();
+  // Every input is cleared first: a member the set lacks ends up empty.
+  wyczysc();
+  if (const auto u = wczytaj_ustawienia_adr(*m_db, s(nazwa))) ustaw(*u);
 }
 
 void Tadr_osoby_zaz_dlg::wyczysc() {
@@ -466,6 +555,64 @@ wartosci_adr Tadr_osoby_zaz_dlg::wartosci() const {
   w.uwagi_lp_na_koncu = cx_uwagi_lp_poz->currentIndex() == 1;
   w.uwagi_lp_sep = s(cx_uwagi_lp_sep->text());
   return w;
+}
+
+// ---------------------------------------------------------------- named sets, date, time
+
+Topc_open_dlg::Topc_open_dlg(kit::db::store& db, std::string przedrostek, QWidget* parent)
+    : QDialog(parent), m_typ(std::move(przedrostek)) {
+  setWindowTitle("Wczytaj");
+  auto* l = new QVBoxLayout(this);
+  lb_1 = new QListWidget(this);
+  for (const auto& n : nazwy_ustawien(db, m_typ)) lb_1->addItem(q(n));
+  connect(lb_1, &QListWidget::itemDoubleClicked, this, [this] { zatwierdz(); });
+  l->addWidget(lb_1, 1);
+  l->addWidget(przyciski(this, [this] { zatwierdz(); }));
+  resize(300, 320);
+}
+
+void Topc_open_dlg::zatwierdz() {
+  ok = lb_1->count() > 0 && lb_1->currentItem() && lb_1->currentItem()->isSelected();
+  accept();
+}
+
+QString Topc_open_dlg::wybrana() const { return lb_1->currentItem() ? lb_1->currentItem()->text() : QString(); }
+
+Tpyt_data1_dlg::Tpyt_data1_dlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Wprowadź datę");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Data", this);
+  auto* gl = new QVBoxLayout(g);
+  ed_data = new QDateEdit(QDate::currentDate(), g);
+  ed_data->setDisplayFormat("dd.MM.yyyy");
+  ed_data->setCalendarPopup(true);
+  gl->addWidget(ed_data);
+  l->addWidget(g);
+  auto* b = przyciski(this, [this] {
+    ed_data->interpretText();
+    ok = true;
+    accept();
+  });
+  domyslny_ok(b);
+  l->addWidget(b);
+}
+
+Tpyt_godz1_dlg::Tpyt_godz1_dlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Wprowadź godzinę");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Godzina", this);
+  auto* gl = new QVBoxLayout(g);
+  cxtime = new QTimeEdit(g);
+  cxtime->setDisplayFormat("HH:mm");
+  gl->addWidget(cxtime);
+  l->addWidget(g);
+  auto* b = przyciski(this, [this] {
+    cxtime->interpretText();
+    ok = true;
+    accept();
+  });
+  domyslny_ok(b);
+  l->addWidget(b);
 }
 
 // ---------------------------------------------------------------- parcel kind

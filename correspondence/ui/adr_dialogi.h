@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class QRadioButton;
 class QSpinBox;
 class QTimeEdit;
 
+namespace kit::db {
+class store;
+}
 namespace kit::ui {
 class grid_view;
 class table_model;
@@ -101,12 +105,20 @@ class Tadr_osoby_dod_free_dlg : public QDialog {
   std::function<void(const QString&)> informacja;
 };
 
-/// "Wstaw wartość do zaznaczonych rekordów"; its values are kept in the project's options.
+/// "Wstaw wartość do zaznaczonych rekordów"; its values are kept in the project's options, and
+/// named sets of them in the project (with a project to keep them in).
 class Tadr_osoby_zaz_dlg : public QDialog {
  public:
-  explicit Tadr_osoby_zaz_dlg(QWidget* parent = nullptr);
+  explicit Tadr_osoby_zaz_dlg(kit::db::store* db = nullptr, QWidget* parent = nullptr);
   wartosci_adr wartosci() const;
   void wyczysc();
+  /// The date, the time and the six texts as a named set holds them, and back.
+  ustawienia_adr ustawienia() const;
+  void ustaw(const ustawienia_adr& u);
+  /// "Zapisz ustawienia": the inputs under a name the user gives.
+  void btn_saveClick();
+  /// "Wczytaj ustawienia": a named set chosen in "Wczytaj" replaces every input.
+  void btn_openClick();
   QDateEdit* cx_data = nullptr;
   QTimeEdit* cx_godz = nullptr;
   QLineEdit *ed_miejsce = nullptr, *ed_uwagi = nullptr, *ed_opis = nullptr, *ed_kraj = nullptr, *ed_kod = nullptr,
@@ -114,6 +126,47 @@ class Tadr_osoby_zaz_dlg : public QDialog {
   QCheckBox *cx_zpo_tak = nullptr, *cx_uwagi_lp = nullptr;
   QSpinBox* cx_zpo1 = nullptr;
   QComboBox* cx_uwagi_lp_poz = nullptr;
+  QPushButton *btn_1 = nullptr, *btn_save = nullptr, *btn_open = nullptr;
+  bool ok = false;
+
+  // How the dialog asks (input box, message boxes, toasts, modal runs unless a test replaces them).
+  /// The name of a set to store; nothing when the user cancelled.
+  std::function<std::optional<QString>()> podaj_nazwe;
+  std::function<bool(const QString& pytanie)> pytanie;  ///< Tak / Nie
+  std::function<void(const QString& tekst)> powiadomienie;
+  std::function<void(QDialog& dialog)> wykonaj;
+
+ private:
+  kit::db::store* m_db = nullptr;
+};
+
+/// "Wczytaj": one of the project's named sets whose Opcje names begin with the prefix.
+class Topc_open_dlg : public QDialog {
+ public:
+  Topc_open_dlg(kit::db::store& db, std::string przedrostek, QWidget* parent = nullptr);
+  QListWidget* lb_1 = nullptr;
+  bool ok = false;
+  /// The chosen name (without the prefix); "" when none is.
+  QString wybrana() const;
+
+ private:
+  void zatwierdz();
+  std::string m_typ;
+};
+
+/// "Wprowadź datę": one day, today unless the caller presets another.
+class Tpyt_data1_dlg : public QDialog {
+ public:
+  explicit Tpyt_data1_dlg(QWidget* parent = nullptr);
+  QDateEdit* ed_data = nullptr;
+  bool ok = false;
+};
+
+/// "Wprowadź godzinę": hours and minutes.
+class Tpyt_godz1_dlg : public QDialog {
+ public:
+  explicit Tpyt_godz1_dlg(QWidget* parent = nullptr);
+  QTimeEdit* cxtime = nullptr;
   bool ok = false;
 };
 

@@ -373,7 +373,7 @@ void Tadr_osoby_frame::mnu_dod_oso_recClick() {
 
 void Tadr_osoby_frame::mnu_wstaw_do_zazClick() {
   if (!tadr.active()) return;
-  Tadr_osoby_zaz_dlg d(this);
+  Tadr_osoby_zaz_dlg d(m_k->db, this);
   m_k->wykonaj(d);
   if (!d.ok) return;
   wstaw_wartosci_adr(tadr, cx_view_adr->selected_keys(kit::ui::selection_order::display), d.wartosci());

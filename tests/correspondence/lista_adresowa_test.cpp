@@ -214,3 +214,71 @@ TEST(ListaAdresowa, ValuesGoIntoTheChosenRowsInTheirOrder) {
 
 }  // namespace
 }  // namespace dira
+
+namespace dira {
+namespace {
+
+// Named sets of the values dialog: stored, replaced and listed by their exact prefix.
+TEST(UstawieniaWartosci, ASetComesBackAsStoredAndASecondStoreReplacesIt) {
+  projekt p;
+  ustawienia_adr u;
+  u.data = txt_data_iso("2024-03-05");
+  u.godz = 10.5 / 24;
+  u.miejsce = "Urząd \"Gminy\"";
+  u.uwagi = "zabrać dokumenty";
+  u.kod = "12-345";
+  u.zpo = "Z/";
+  ASSERT_TRUE(zapisz_ustawienia_adr(*p.db, "wiosna", u));
+  ASSERT_TRUE(zapisz_ustawienia_adr(*p.db, "lato", {}));
+  EXPECT_EQ(wczytaj_ustawienia_adr(*p.db, "wiosna"), u);
+  EXPECT_EQ(wczytaj_ustawienia_adr(*p.db, "lato"), ustawienia_adr{});
+  EXPECT_FALSE(wczytaj_ustawienia_adr(*p.db, "jesień"));
+  EXPECT_TRUE(ustawienia_adr_istnieja(*p.db, "lato"));
+  EXPECT_TRUE(ustawienia_adr_istnieja(*p.db, "LATO"));  // names ignore case
+  EXPECT_FALSE(ustawienia_adr_istnieja(*p.db, "lat"));
+
+  ustawienia_adr v;
+  v.miejsce = "teren";
+  ASSERT_TRUE(zapisz_ustawienia_adr(*p.db, "wiosna", v));
+  EXPECT_EQ(wczytaj_ustawienia_adr(*p.db, "wiosna"), v);
+  const auto ile = p.db->execute_list("select count(*) from Opcje where nazwa like 'adr%'");
+  ASSERT_TRUE(ile);
+  EXPECT_EQ(var_txt(ile->rows[0][0]), "2");
+
+  // "_" of the prefix is no wildcard; the case is ignored as in every name of the project.
+  for (const char* inna : {"adrXosobyXzazXobcy", "ADR_OSOBY_ZAZ_duze", "adr_osoby_za"})
+    p.db->execute("insert into Opcje (Nazwa, Opc) values (?, '{}')", {std::string(inna)});
+  EXPECT_EQ(nazwy_ustawien(*p.db, przedrostek_ustawien_adr), (std::vector<std::string>{"wiosna", "lato", "duze"}));
+  EXPECT_EQ(nazwy_ustawien(*p.db, "rap_"), std::vector<std::string>{});
+}
+
+// What a stored set holds as the dialog reads it: an empty or no date keeps the date empty,
+// a time that is no number keeps the time empty, missing members give empty texts.
+TEST(UstawieniaWartosci, AStoredSetIsReadMemberByMember) {
+  const struct {
+    const char* opc;
+    std::optional<double> dzien, godz;
+    const char* miejsce;
+  } przypadki[] = {
+      {R"({"data":"2024-03-05T00:00:00","time":"0.2500000000","miejsce":"teren"})", 45356, 0.25, "teren"},
+      {R"({"data":"","time":"około 10","miejsce":"x"})", std::nullopt, std::nullopt, "x"},
+      {R"({"data":"wczoraj","time":0.5})", std::nullopt, 0.5, ""},
+      {R"({"data":"2024-03-05T00:00:00","time":"0.0000000000"})", 45356, std::nullopt, ""},
+      {R"({})", std::nullopt, std::nullopt, ""},
+      {"to nie JSON", std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opc);
+    projekt p;
+    p.db->execute("insert into Opcje (Nazwa, Opc) values ('adr_osoby_zaz_a', ?)", {std::string(c.opc)});
+    const auto u = wczytaj_ustawienia_adr(*p.db, "a");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->data ? std::optional<double>(u->data->days) : std::nullopt, c.dzien);
+    EXPECT_EQ(u->godz, c.godz);
+    EXPECT_EQ(u->miejsce, c.miejsce);
+    EXPECT_EQ(u->kod, "");
+  }
+}
+
+}  // namespace
+}  // namespace dira
