@@ -4,10 +4,13 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolBar>
@@ -142,6 +145,19 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
     }
     return {};
   };
+  // The row's number also stands in its indicator, beside its mark.
+  cx_view_adr->indicator_text = [this](int row) {
+    const int f = tadr.active() ? tadr.find_field("lp") : -1;
+    if (f < 0 || row < 0 || row >= tadr.record_count()) return QString();
+    const auto v = tadr.cell(row, f);
+    return kit::is_null(v) ? QString() : QString::fromStdString(kit::to_text(v));
+  };
+  // "Status" shows its first lines in the cell and the whole history in a pop-up.
+  connect(cx_view_adr->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+    const int row = cx_view_adr->focused_row();
+    const int f = m_model->field_of(i.column());
+    if (row >= 0 && f >= 0 && tadr.active() && f == tadr.find_field("status")) pokaz_status(row);
+  });
   cx_view_adr->show_find_panel(true, 300, "Szukaj ...");
   cx_view_adr->set_navigator_text("[RecordIndex] z [RecordCount]");
   for (const auto& [f, w] : {std::pair{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}})
@@ -239,12 +255,46 @@ std::vector<int64_t> Tadr_osoby_frame::sort_order(int typ, bool koresp) const {
   return r;
 }
 
+void Tadr_osoby_frame::pokaz_status(int source_row) {
+  const int f = tadr.active() ? tadr.find_field("status") : -1;
+  if (f < 0 || source_row < 0 || source_row >= tadr.record_count()) return;
+  if (!pop_status) {
+    // A plain frame holds the text: a pop-up closes on a click outside it or Escape only when
+    // its own window widget gets them, which a text view would swallow.
+    pop_status = new QFrame(this, Qt::Popup);
+    pop_status->setObjectName("pop_status");
+    pop_status->setFrameShape(QFrame::Box);
+    pop_status->setFixedSize(390, 280);
+    auto* l = new QVBoxLayout(pop_status);
+    l->setContentsMargins(1, 1, 1, 1);
+    pop_status_tekst = new QPlainTextEdit(pop_status);
+    pop_status_tekst->setReadOnly(true);
+    pop_status_tekst->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pop_status_tekst->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    l->addWidget(pop_status_tekst);
+  }
+  pop_status_tekst->setPlainText(QString::fromStdString(kit::to_text(tadr.cell(source_row, f))));
+  // Under the status cell of the focused row, kept on the screen.
+  auto* v = cx_view_adr->view();
+  const QModelIndex i = v->currentIndex();
+  QPoint p = v->viewport()->mapToGlobal(i.isValid() ? v->visualRect(i).bottomLeft() : QPoint(0, 0));
+  if (const auto* ekran = screen()) {
+    const QRect r = ekran->availableGeometry();
+    p.setX(std::clamp(p.x(), r.left(), std::max(r.left(), r.right() - 390)));
+    p.setY(std::clamp(p.y(), r.top(), std::max(r.top(), r.bottom() - 280)));
+  }
+  pop_status->move(p);
+  pop_status->show();
+  pop_status_tekst->setFocus();
+}
+
 void Tadr_osoby_frame::wstaw_lp() {
   if (!tadr.active()) return;
   const int64_t biezacy = cx_view_adr->focused_key();
   cx_view_adr->begin_update();
   numeruj_adr(tadr, sort_order(0, false), cx_start_lp->value());
   cx_view_adr->end_update();
+  cx_view_adr->refresh_indicator();
   if (biezacy) cx_view_adr->locate_key(biezacy);
 }
 

@@ -5,6 +5,9 @@
 // by hand, starts a new list, saves and opens list files, marks rows and puts values into them.
 
 #include <QWidget>
+
+class QFrame;
+class QPlainTextEdit;
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,6 +73,11 @@ class Tadr_osoby_frame : public QWidget {
   QAction* mnu_dod_os = nullptr;
   QAction* mnu_dod_os_sas = nullptr;
   QMenu* mnu_uklad = nullptr;
+  /// The whole shipment history of a row ("Status"): a pop-up under its cell, closed by a
+  /// click outside it or Escape.
+  void pokaz_status(int source_row);
+  QFrame* pop_status = nullptr;
+  QPlainTextEdit* pop_status_tekst = nullptr;
 
  private:
   bool jest_projekt();

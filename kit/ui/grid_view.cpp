@@ -185,6 +185,8 @@ QVariant grid_view::proxy::data(const QModelIndex& index, int role) const {
 
 class grid_view::mark_header : public QHeaderView {
  public:
+  static constexpr int mark_width = 22;  ///< the mark's part of an indicator that also has a text
+
   mark_header(grid_view& g, QWidget* parent) : QHeaderView(Qt::Vertical, parent), m_grid(g) {
     setSectionsClickable(true);
     setDefaultSectionSize(20);
@@ -206,15 +208,31 @@ class grid_view::mark_header : public QHeaderView {
     p->save();
     QHeaderView::paintSection(p, rect, logical);
     p->restore();
-    if (!m_grid.m_multiselect) return;
+    if (!m_grid.m_multiselect && !m_grid.indicator_text) return;
     const int row = m_grid.m_proxy->mapToSource(m_grid.m_proxy->index(logical, 0)).row();
     const bool on = m_grid.is_marked(m_grid.key_of(row));
     QRect r = rect;
     p->fillRect(rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Button));
+    if (m_grid.opens_group(logical)) r.setTop(rect.bottom() + 1 - defaultSectionSize());
+    if (m_grid.indicator_text) {
+      // The row's own text beside its mark, in the cell shrunk by 3 pixels; the group's part
+      // above it stays without one.
+      QRect t = r.adjusted(3, 3, -3, -3);
+      if (m_grid.m_multiselect) {
+        t.setLeft(r.left() + mark_width);
+        r.setWidth(mark_width);
+      }
+      p->save();
+      p->setPen(palette().color(QPalette::ButtonText));
+      p->drawText(t, Qt::AlignCenter, m_grid.indicator_text(row));
+      p->restore();
+    }
+    if (!m_grid.m_multiselect) return;
     if (m_grid.opens_group(logical)) {
       // The group's own box above the row's: checked when every row of the group is marked.
-      const QRect g(rect.left(), rect.top(), rect.width(), rect.height() - defaultSectionSize());
-      r.setTop(g.bottom() + 1);
+      // Over the row's mark, which has its own part when a text stands beside it.
+      const QRect g(rect.left(), rect.top(), m_grid.indicator_text ? r.width() : rect.width(),
+                    rect.height() - defaultSectionSize());
       const QString v = m_grid.group_value(row);
       int all = 0, marked = 0;
       for (const int s : m_grid.display_order_rows())
@@ -231,6 +249,12 @@ class grid_view::mark_header : public QHeaderView {
   QSize sectionSizeFromContents(int logical) const override {
     QSize s = QHeaderView::sectionSizeFromContents(logical);
     if (m_grid.m_multiselect) s.setWidth(std::max(s.width(), 24));
+    if (m_grid.indicator_text) {
+      // Wide enough for the row's text and the mark beside it; the header takes the widest.
+      const int row = m_grid.m_proxy->mapToSource(m_grid.m_proxy->index(logical, 0)).row();
+      const int w = row < 0 ? 0 : fontMetrics().horizontalAdvance(m_grid.indicator_text(row));
+      s.setWidth(std::max(s.width(), w + 8 + (m_grid.m_multiselect ? mark_width : 0)));
+    }
     return s;
   }
 
@@ -471,6 +495,13 @@ grid_view::grid_view(QWidget* parent) : QWidget(parent), m_proxy(std::make_uniqu
 grid_view::~grid_view() {
   // The view reads the proxy while it goes.
   m_view->setModel(nullptr);
+}
+
+void grid_view::refresh_indicator() {
+  m_header->headerDataChanged(Qt::Vertical, 0, std::max(0, m_header->count() - 1));
+  // The view lays its header out anew only from its (protected) geometry slot.
+  QMetaObject::invokeMethod(m_view, "updateGeometries");
+  m_header->viewport()->update();
 }
 
 void grid_view::set_model(table_model* model) {

@@ -179,6 +179,10 @@ class grid_view : public QWidget {
   void set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts);
   /// The background of a cell (source row, field); an invalid colour keeps the grid's own.
   std::function<QColor(int source_row, const QString& field)> cell_background;
+  /// A text drawn in a row's indicator (source row), centred beside its mark; the group's part
+  /// of a row that opens a group has none. Call refresh_indicator() when the texts change.
+  std::function<QString(int source_row)> indicator_text;
+  void refresh_indicator();
   /// Rows can be dragged onto other rows; a drop tells row_dropped (never onto itself).
   void set_row_drag(bool on);
 

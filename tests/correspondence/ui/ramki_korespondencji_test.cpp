@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <fstream>
 
@@ -145,6 +150,58 @@ TEST_F(Ramki, PartiesOfAMainParcelAreShownInTheirGroupAndEditsAreStored) {
   f->ustaw_uklad_listy(0);
   EXPECT_EQ(informacje.back(), "Zmiana trybu działania jest możliwa tylko przy pustej liście adresowej");
   EXPECT_EQ(f->get_uklad_os(), 1);
+}
+
+// Each row's number stands in its indicator (from "Początkowy numer Lp"), and a double click on
+// "Status" shows the whole shipment history in its pop-up.
+TEST_F(Ramki, TheIndicatorNumbersTheRowsAndStatusOpensItsHistory) {
+  auto* f = r.adresy;
+  const std::string historia = "2025-03-10 12:00 Doręczono [P_D]\r\n2025-03-08 09:15 Awizo [P_A]\r\n"
+                               "2025-03-07 08:00 Nadano w placówce pocztowej o bardzo długiej nazwie [P_NAD]\r\n";
+  for (const char* n : {"Nowak Jan", "Kowalska Anna", "Wiśniewski Piotr"})
+    db->execute("insert into Adr (Nazwa, IDDG, Typ_adr, Koresp, Status) values (?, '1.215', 1, 1, ?)",
+                {std::string(n), std::string(n[0] == 'K' ? historia : "")});
+  f->zaladuj();
+  f->cx_start_lp->setValue(7);
+  auto* g = f->cx_view_adr;
+  ASSERT_EQ(g->shown_count(), 3);
+  ASSERT_TRUE(g->indicator_text);
+  int lp = 7;
+  for (const int row : g->display_order_rows()) EXPECT_EQ(g->indicator_text(row), QString::number(lp++));
+
+  f->tadr.locate("nazwa", {std::string("Kowalska Anna")});
+  const int64_t id = f->tadr.as_int("id");
+  ASSERT_TRUE(g->locate_key(id));
+  auto* v = g->view();
+  int kol = -1;
+  for (int c = 0; c < v->model()->columnCount(); ++c)
+    if (v->model()->headerData(c, Qt::Horizontal).toString() == "Status") kol = c;
+  ASSERT_GE(kol, 0);
+  const QModelIndex i = v->model()->index(v->currentIndex().row(), kol);
+  v->setCurrentIndex(i);
+  Q_EMIT v->doubleClicked(i);
+  ASSERT_TRUE(f->pop_status);
+  EXPECT_TRUE(f->pop_status->isVisible());
+  auto* tekst = f->pop_status_tekst;
+  EXPECT_EQ(tekst->toPlainText(), QString::fromStdString(historia).replace("\r\n", "\n"));
+  EXPECT_EQ(f->pop_status->size(), QSize(390, 280));
+  EXPECT_TRUE(tekst->isReadOnly());
+  EXPECT_EQ(tekst->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(tekst->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  // Escape in the text, and a press outside the pop-up, close it.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(tekst, &esc);
+  EXPECT_FALSE(f->pop_status->isVisible());
+  Q_EMIT v->doubleClicked(i);
+  ASSERT_TRUE(f->pop_status->isVisible());
+  const QPointF obok(-20, -20);
+  QMouseEvent klik(QEvent::MouseButtonPress, obok, f->pop_status->mapToGlobal(obok), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(f->pop_status, &klik);
+  EXPECT_FALSE(f->pop_status->isVisible());
+  // Another column opens nothing.
+  Q_EMIT v->doubleClicked(v->model()->index(i.row(), 0));
+  EXPECT_FALSE(f->pop_status->isVisible());
 }
 
 TEST_F(Ramki, DocumentsAreAddedDroppedIntoPlaceAndDeleted) {

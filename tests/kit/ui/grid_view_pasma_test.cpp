@@ -86,6 +86,41 @@ TEST_F(pasma, GroupsStayAscendingAndOpenWithACaptionRow) {
   EXPECT_EQ(g.view()->verticalHeader()->sectionSize(0), h);
 }
 
+// A row's own text in its indicator beside its mark: the indicator widens to hold it, the row's
+// part shows it and the group's part of a row that opens a group stays as it was.
+TEST_F(pasma, TheIndicatorShowsARowsTextBesideItsMarkAndNoneInTheGroupsPart) {
+  g.set_group_field("grupa");
+  g.show();
+  auto* vh = g.view()->verticalHeader();
+  QApplication::processEvents();
+  const int waski = vh->width();
+  const int h = vh->defaultSectionSize();
+  auto obraz = [&] {
+    QApplication::processEvents();
+    return vh->grab().toImage();
+  };
+  const QImage bez = obraz();
+  g.indicator_text = [&](int row) { return QString::number(100000 + g.key_of(row)); };
+  g.refresh_indicator();
+  const QImage z = obraz();
+  EXPECT_GT(vh->width(), waski + vh->fontMetrics().horizontalAdvance("100000") / 2);
+  EXPECT_EQ(bez.width(), waski);
+  // The first row opens group "A": its group's part above (a mark only), the row's part below,
+  // with the text beside the mark: pixels drawn in the text's place.
+  auto tekst = [&](const QImage& i, int gora) { return i.copy(waski, gora + 3, i.width() - waski - 3, h - 6); };
+  const int y = vh->sectionViewportPosition(0);
+  const QImage rzad = tekst(z, y + h);
+  bool narysowany = false;
+  for (int yy = 0; yy < rzad.height() && !narysowany; ++yy)
+    for (int xx = 0; xx < rzad.width() && !narysowany; ++xx)
+      narysowany = rzad.pixelColor(xx, yy) != rzad.pixelColor(0, 0);
+  EXPECT_TRUE(narysowany);
+  const QImage grupa = tekst(z, y);
+  for (int yy = 0; yy < grupa.height(); ++yy)
+    for (int xx = 0; xx < grupa.width(); ++xx)
+      ASSERT_EQ(grupa.pixelColor(xx, yy), grupa.pixelColor(0, 0)) << xx << "," << yy;
+}
+
 TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
   g.set_footer({{"nazwa", summary_kind::count, "Liczba dokumentów: %1"}, {"rozmiar", summary_kind::sum, "%1", 3}});
   EXPECT_EQ(g.footer_text("nazwa"), "Liczba dokumentów: 4");
