@@ -11,6 +11,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QCalendarWidget>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +54,52 @@ QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {
   QObject::connect(b->addButton("Anuluj", QDialogButtonBox::RejectRole), &QPushButton::clicked, d, &QDialog::reject);
   return b;
 }
+
+/// A date or time editor whose lowest value stands for "empty" and is shown blank. The blank
+/// editor would refuse what is typed into it, so the first digit starts from today (midnight
+/// for a time) with the first section taken; its calendar opens on this month; Delete empties it.
+class pusty_edytor : public QObject {
+ public:
+  explicit pusty_edytor(QDateTimeEdit* e) : QObject(e), m_e(e) {
+    e->setSpecialValueText(" ");
+    e->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (k->key() == Qt::Key_Delete) {
+          m_e->setDateTime(m_e->minimumDateTime());
+          m_e->setSpecialValueText(" ");
+          return true;
+        }
+        if (pusty() && !m_e->specialValueText().isEmpty() && !k->text().isEmpty() && k->text().front().isDigit()) {
+          m_e->setSpecialValueText({});
+          if (m_e->displayedSections() & QDateTimeEdit::DaySection) m_e->setDate(QDate::currentDate());
+          m_e->setSelectedSection(m_e->sectionAt(0));
+        }
+        break;
+      }
+      case QEvent::FocusOut:
+        if (pusty()) m_e->setSpecialValueText(" ");
+        break;
+      case QEvent::MouseButtonPress:
+        if (m_e->calendarPopup() && pusty())
+          QTimer::singleShot(0, m_e, [e = m_e] {
+            const QDate dzis = QDate::currentDate();
+            if (auto* c = e->calendarWidget()) c->setCurrentPage(dzis.year(), dzis.month());
+          });
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  bool pusty() const { return m_e->dateTime() == m_e->minimumDateTime(); }
+  QDateTimeEdit* m_e;
+};
 
 /// Enter in the editor means "OK".
 void domyslny_ok(QDialogButtonBox* b) {
@@ -387,11 +436,11 @@ Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(kit::db::store* db, QWidget* parent) : QD
   cx_data = new QDateEdit(g);
   cx_data->setDisplayFormat("dd.MM.yyyy");
   cx_data->setMinimumDate(QDate(1900, 1, 1));
-  cx_data->setSpecialValueText(" ");
   cx_data->setCalendarPopup(true);
+  new pusty_edytor(cx_data);
   cx_godz = new QTimeEdit(g);
   cx_godz->setDisplayFormat("HH:mm");
-  cx_godz->setSpecialValueText(" ");
+  new pusty_edytor(cx_godz);
   f->addRow("Data spotkania:", cx_data);
   f->addRow("Godzina:", cx_godz);
   for (auto [e, t] : {std::pair{&ed_miejsce, "Miejsce spotkania:"}, {&ed_uwagi, "Uwagi:"}, {&ed_opis, "Opis dodatkowy:"},
@@ -534,6 +583,8 @@ void Tadr_osoby_zaz_dlg::btn_openClick() {
 void Tadr_osoby_zaz_dlg::wyczysc() {
   cx_data->setDate(cx_data->minimumDate());
   cx_godz->setTime(QTime(0, 0));
+  for (QDateTimeEdit* e : {static_cast<QDateTimeEdit*>(cx_data), static_cast<QDateTimeEdit*>(cx_godz)})
+    e->setSpecialValueText(" ");
   for (auto* e : {ed_miejsce, ed_uwagi, ed_opis, ed_kraj, ed_kod, ed_zpo}) e->clear();
 }
 

@@ -115,6 +115,37 @@ TEST(DialogWartosci, WithoutAProjectTheSetsAreNotOffered) {
   EXPECT_FALSE(d.btn_open->isEnabled());
 }
 
+// The blank date and hour take what is typed into them, and Delete empties them again.
+TEST(DialogWartosci, ADateAndAnHourAreTypedIntoTheBlankEditorsAndDeleteEmptiesThem) {
+  Tadr_osoby_zaz_dlg d;
+  d.wyczysc();
+  d.show();
+  auto pisz = [](QWidget* w, const QString& tekst) {
+    for (const QChar c : tekst) {
+      // As a keyboard sends them: the key's code with its text.
+      const int kod = Qt::Key_0 + c.digitValue();
+      QKeyEvent e(QEvent::KeyPress, kod, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(w, &e);
+    }
+  };
+  // Digits only: each full section moves on to the next.
+  pisz(d.cx_data, "15012027");
+  pisz(d.cx_godz, "1030");
+  auto w = d.wartosci();
+  ASSERT_TRUE(w.data);
+  EXPECT_EQ(w.data->days, QDate(1899, 12, 30).daysTo(QDate(2027, 1, 15)));
+  ASSERT_TRUE(w.godz);
+  EXPECT_NEAR(w.godz->days, 10.5 / 24, 1e-9);
+  for (QWidget* e : {static_cast<QWidget*>(d.cx_data), static_cast<QWidget*>(d.cx_godz)}) {
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(e, &del);
+  }
+  w = d.wartosci();
+  EXPECT_FALSE(w.data);
+  EXPECT_FALSE(w.godz);
+  EXPECT_EQ(d.cx_data->text(), " ");
+}
+
 // Enter in a prompt takes what was typed, not yet committed, and confirms.
 TEST(Pytania, EnterTakesTheTypedDateOrTime) {
   auto enter = [](QWidget* w) {
