@@ -129,6 +129,8 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
                           {"Poczta", {"nr_nadania", "rez1", "status"}},
                           {"Inne", {"uwagi", "opis", "data_odbioru", "koresp"}}});
   cx_view_adr->set_value_texts("typ_adr", {{"1", "główna"}, {"0", "sąsiednia"}, {"2", "inna"}});
+  for (const auto& [pole, format] : {std::pair{"data", "dd.MM.yyyy"}, {"godz", "HH:mm"}, {"data_odbioru", "dd.MM.yyyy"}})
+    cx_view_adr->set_display_format(pole, format);
   cx_view_adr->set_value_texts("koresp", {{"true", "tak"}, {"false", "nie"}, {"1", "tak"}, {"0", "nie"}});
   // A postcode that is no Polish one, and the receipt date of a shipment the post did not
   // deliver, stand out.

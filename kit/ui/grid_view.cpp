@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -177,6 +178,17 @@ QVariant grid_view::proxy::data(const QModelIndex& index, int role) const {
         }
     }
   }
+  if (role == Qt::DisplayRole && index.isValid() && !m_grid.m_formats.empty() && m_grid.m_model) {
+    if (const QString fmt = m_grid.display_format_of(index.column()); !fmt.isEmpty()) {
+      const QVariant v = QSortFilterProxyModel::data(index, Qt::EditRole);
+      switch (v.typeId()) {
+        case QMetaType::QDateTime: return v.toDateTime().toString(fmt);
+        case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0)).toString(fmt);
+        case QMetaType::QTime: return QDateTime(QDate(2000, 1, 1), v.toTime()).toString(fmt);
+        default: break;
+      }
+    }
+  }
   return QSortFilterProxyModel::data(index, role);
 }
 
@@ -337,6 +349,13 @@ class grid_view::footer_row : public QWidget {
 class grid_view::group_delegate : public QStyledItemDelegate {
  public:
   group_delegate(grid_view& g, QObject* parent) : QStyledItemDelegate(parent), m_grid(g) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* e = qobject_cast<QDateTimeEdit*>(w))
+      if (const QString fmt = m_grid.display_format_of(index.column()); !fmt.isEmpty()) e->setDisplayFormat(fmt);
+    return w;
+  }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!m_grid.opens_group(index.row())) return QStyledItemDelegate::paint(p, option, index);
@@ -978,7 +997,12 @@ QString grid_view::display_text(int source_row, const QString& field) const {
       for (const auto& [value, text] : texts)
         if (value == v) return text;
     }
-  if (c >= 0) return m_model->index(source_row, c).data(Qt::DisplayRole).toString();
+  if (c >= 0) {
+    // As the grid shows it, its display format included.
+    const QModelIndex i = m_proxy->mapFromSource(m_model->index(source_row, c));
+    if (i.isValid()) return i.data(Qt::DisplayRole).toString();
+    return m_model->index(source_row, c).data(Qt::DisplayRole).toString();
+  }
   const int f = m_model->source().find_field(field.toStdString());
   return f < 0 ? QString() : QString::fromStdString(kit::to_text(m_model->source().cell(source_row, f)));
 }
@@ -1192,6 +1216,21 @@ void grid_view::toggle_group(const QString& value) {
 void grid_view::apply_group_rows() {
   const int h = m_header->defaultSectionSize();
   for (int p = 0; p < m_proxy->rowCount(); ++p) m_header->resizeSection(p, opens_group(p) ? 2 * h : h);
+}
+
+void grid_view::set_display_format(const QString& field, const QString& format) {
+  std::erase_if(m_formats, [&](const auto& v) { return v.first.compare(field, Qt::CaseInsensitive) == 0; });
+  if (!format.isEmpty()) m_formats.emplace_back(field, format);
+  m_view->viewport()->update();
+}
+
+QString grid_view::display_format_of(int column) const {
+  const int f = m_model ? m_model->field_of(column) : -1;
+  if (f < 0) return {};
+  const QString name = QString::fromStdString(m_model->source().field(f).name);
+  for (const auto& [field, format] : m_formats)
+    if (field.compare(name, Qt::CaseInsensitive) == 0) return format;
+  return {};
 }
 
 void grid_view::set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts) {

@@ -177,6 +177,9 @@ class grid_view : public QWidget {
   void toggle_group(const QString& value);
   /// Texts shown in place of a column's values (a code and its meaning); sorting keeps the values.
   void set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts);
+  /// How a date or time column shows its values, as a QDateTime format ("dd.MM.yyyy", "HH:mm"),
+  /// also in its editor; "" gives the locale's own again.
+  void set_display_format(const QString& field, const QString& format);
   /// The background of a cell (source row, field); an invalid colour keeps the grid's own.
   std::function<QColor(int source_row, const QString& field)> cell_background;
   /// A text drawn in a row's indicator (source row), centred beside its mark; the group's part
@@ -294,6 +297,8 @@ class grid_view : public QWidget {
   QString m_group_field;
   QString m_group_caption;  // before ": value"; the column's caption when empty
   std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> m_value_texts;
+  std::vector<std::pair<QString, QString>> m_formats;  ///< field, display format
+  QString display_format_of(int column) const;
   int m_group_index = -1;  // table field
   bool m_row_drag = false;
   int m_drag_row = -1;     // source row pressed

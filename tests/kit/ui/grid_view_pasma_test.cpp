@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QStyleOptionViewItem>
+#include <memory>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableView>
@@ -119,6 +122,35 @@ TEST_F(pasma, TheIndicatorShowsARowsTextBesideItsMarkAndNoneInTheGroupsPart) {
   for (int yy = 0; yy < grupa.height(); ++yy)
     for (int xx = 0; xx < grupa.width(); ++xx)
       ASSERT_EQ(grupa.pixelColor(xx, yy), grupa.pixelColor(0, 0)) << xx << "," << yy;
+}
+
+// A date-time column shown in its own format (the grid and its texts alike); its editor
+// takes the format too.
+TEST(GridFormat, ADateTimeColumnShowsItsDisplayFormat) {
+  kit::mem::table t;
+  t.define({{"id", ftype::int32}, {"kiedy", ftype::date_time}, {"godz", ftype::date_time}});
+  t.create();
+  t.append();
+  t.set("id", int64_t{1});
+  t.set("kiedy", kit::date_time{46402.0});  // 15.01.2027
+  t.set("godz", kit::date_time{10.5 / 24});
+  ASSERT_TRUE(t.post());
+  table_model m{t};
+  grid_view g;
+  g.set_model(&m);
+  g.set_display_format("kiedy", "dd.MM.yyyy");
+  g.set_display_format("GODZ", "HH:mm");
+  EXPECT_EQ(g.display_text(0, "kiedy"), "15.01.2027");
+  EXPECT_EQ(g.display_text(0, "godz"), "10:30");
+  auto* v = g.view();
+  EXPECT_EQ(v->model()->index(0, 1).data(Qt::DisplayRole).toString(), "15.01.2027");
+  QStyleOptionViewItem o;
+  std::unique_ptr<QWidget> e(v->itemDelegate()->createEditor(v->viewport(), o, v->model()->index(0, 2)));
+  auto* edytor = qobject_cast<QDateTimeEdit*>(e.get());
+  ASSERT_TRUE(edytor);
+  EXPECT_EQ(edytor->displayFormat(), "HH:mm");
+  g.set_display_format("kiedy", {});
+  EXPECT_NE(g.display_text(0, "kiedy"), "15.01.2027");
 }
 
 TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
