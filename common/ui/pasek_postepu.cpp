@@ -1,6 +1,7 @@
 #include "common/ui/pasek_postepu.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
@@ -18,6 +19,43 @@ QPointer<pasek_postepu>& pasek_okna() {
   static QPointer<pasek_postepu> p;
   return p;
 }
+
+/// Swallows the user's input to everything but the bar's "Przerwij" while a run reports there.
+class blokada_wejscia : public QObject {
+ public:
+  explicit blokada_wejscia(QPushButton* przerwij) : m_przerwij(przerwij) { qApp->installEventFilter(this); }
+  ~blokada_wejscia() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        // A window passes its input on to its widgets, which are told apart here.
+        return o->isWidgetType() && !do_przerwij(o);
+      case QEvent::Shortcut:  // a menu command's keys
+        return o != m_przerwij.data();
+      case QEvent::Close:
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) {
+          e->ignore();
+          return true;
+        }
+        return false;
+      default: return false;
+    }
+  }
+
+ private:
+  bool do_przerwij(QObject* o) const {
+    if (!m_przerwij) return true;
+    return o == m_przerwij.data() || m_przerwij->isAncestorOf(static_cast<QWidget*>(o));
+  }
+  QPointer<QPushButton> m_przerwij;
+};
 
 }  // namespace
 
@@ -62,6 +100,7 @@ pasek_postepu* pasek_postepu::glowny() { return pasek_okna().data(); }
 bieg_paska::bieg_paska() {
   if (auto* p = pasek_postepu::glowny()) {
     m_postep = p->start();
+    m_blokada = std::make_unique<blokada_wejscia>(p->main_pb_cancel);
     return;
   }
   session().przerwij = false;
@@ -69,6 +108,7 @@ bieg_paska::bieg_paska() {
 }
 
 bieg_paska::~bieg_paska() {
+  m_blokada.reset();
   if (auto* p = pasek_postepu::glowny()) p->koniec();
 }
 

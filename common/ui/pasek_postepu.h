@@ -5,6 +5,7 @@
 // button only sets the session's cancel flag; logic sees nothing but its callback's answer.
 
 #include <QWidget>
+#include <memory>
 
 #include "kit/value.h"
 
@@ -31,8 +32,10 @@ class pasek_postepu : public QWidget {
 };
 
 /// One run of the UI thread reporting to the main window's bar: from its creation the bar and
-/// "Przerwij" show and the cancel flag is clear; its end hides them again. Without a main bar
-/// (no window yet, a batch run) the callback only answers the flag.
+/// "Przerwij" show and the cancel flag is clear; its end hides them again. While it runs, the
+/// events its reports let through reach "Przerwij" only: a click or key elsewhere (closing the
+/// project or the window under the run) is swallowed. Without a main bar (no window yet, a
+/// batch run) the callback only answers the flag.
 class bieg_paska {
  public:
   bieg_paska();
@@ -46,6 +49,7 @@ class bieg_paska {
 
  private:
   kit::progress m_postep;
+  std::unique_ptr<QObject> m_blokada;
 };
 
 }  // namespace dira

@@ -5,6 +5,9 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
 #include <memory>
 
 #include "common/session.h"
@@ -84,6 +87,44 @@ TEST(MainProgressBar, ARunReportsToTheMainBarWhileTheWindowHasOne) {
   session().przerwij = false;
   const bieg_paska bez_okna;
   EXPECT_TRUE(bez_okna(1, 1));
+}
+
+// While a run reports to the main bar the user's clicks reach "Przerwij" only: another button of
+// the window is not pressed and the window does not close under the run; afterwards both work.
+TEST(MainProgressBar, DuringARunOnlyPrzerwijTakesTheUsersInput) {
+  test::sesja_testowa sesja;
+  QWidget okno;
+  auto* uklad = new QHBoxLayout(&okno);
+  auto* inny = new QPushButton("Zamknij projekt", &okno);
+  auto* pasek = new pasek_postepu(&okno);
+  uklad->addWidget(inny);
+  uklad->addWidget(pasek);
+  okno.show();
+  pasek_postepu::ustaw_glowny(pasek);
+  int klikniecia = 0;
+  QObject::connect(inny, &QPushButton::clicked, [&] { ++klikniecia; });
+  auto klik = [](QWidget* w) {
+    const QPointF p(w->rect().center());
+    QMouseEvent wcisniety(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    QMouseEvent puszczony(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(w, &wcisniety);
+    QApplication::sendEvent(w, &puszczony);
+  };
+  {
+    const bieg_paska bieg;
+    EXPECT_TRUE(bieg(1, 3));
+    klik(inny);
+    EXPECT_EQ(klikniecia, 0);
+    EXPECT_FALSE(okno.close());
+    EXPECT_TRUE(okno.isVisible());
+    klik(pasek->main_pb_cancel);
+    EXPECT_FALSE(bieg(2, 3));
+  }
+  klik(inny);
+  EXPECT_EQ(klikniecia, 1);
+  pasek_postepu::ustaw_glowny(nullptr);
 }
 
 }  // namespace
