@@ -128,9 +128,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   bar_dodi->addSeparator();
   auto* edytuj = bar_dodi->addAction(QStringLiteral("Edytuj obiekt"));
   edytuj->setToolTip(QStringLiteral("Edycja obiektu GML wskazanego na mapie (także dwuklik na obiekcie)"));
-  connect(edytuj, &QAction::triggered, this, [this] {
-    if (edytuj_obiekt && last_id_selected > 0) edytuj_obiekt(last_id_selected);
-  });
+  connect(edytuj, &QAction::triggered, this, &Tgis_frame::btn_edit_atrClick);
   auto* geometria = bar_dodi->addAction(QStringLiteral("Geometria obiektu"));
   geometria->setToolTip(QStringLiteral("Współrzędne obiektu wskazanego na mapie"));
   connect(geometria, &QAction::triggered, this, [this] {
@@ -723,6 +721,10 @@ void Tgis_frame::porzuc_rysunek() {
   if (!m_przeciaganie) GIS->set_preview({});
 }
 
+void Tgis_frame::btn_edit_atrClick() {
+  if (edytuj_obiekt && last_id_selected > 0) edytuj_obiekt(last_id_selected);
+}
+
 void Tgis_frame::add_draw_obj() {
   std::vector<gis::point> pts;
   Tgis_tool rodzaj = Tgis_tool::gtLine;
@@ -971,10 +973,14 @@ void Tgis_frame::GISKeyDown(QKeyEvent* e) {
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (edycja->edycja_wierzcholkow())
+      if (edycja->edycja_wierzcholkow()) {
         edycja->btn_edt_saveClick();
-      else
-        add_draw_obj();
+        break;
+      }
+      add_draw_obj();
+      // With the other tools Enter goes on to the attributes of the object just drawn (or the
+      // one selected last), on the main map only.
+      if (!linia && m_mapa->dodi_map == 0) btn_edit_atrClick();
       break;
     case Qt::Key_W: btn_dodi_selectClick(); break;
     case Qt::Key_M: btn_moveClick(); break;

@@ -112,6 +112,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void btn_arcClick();
   /// Stores the finished drawing as a new object of the active layer and selects it.
   void add_draw_obj();
+  /// The object editor for the last selected object (the bar's "Edytuj obiekt", Enter).
+  void btn_edit_atrClick();
   /// Refills the active-layer box with the layers shown in the legend.
   void layers_do_akt_combo();
   /// The window's no-project message.

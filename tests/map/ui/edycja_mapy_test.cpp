@@ -90,7 +90,10 @@ TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) 
   EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtObjEditCorners));
   // The user drags the corner (10 E, 10 N) to (11 E, 12 N) and presses Enter.
   f.GIS->edit().move_point(2, {11, 12});
+  int edytory = 0;
+  f.edytuj_obiekt = [&](int64_t) { ++edytory; };
   klawisz(Qt::Key_Return);
+  EXPECT_EQ(edytory, 0) << "a saved vertex edit opens no object editor";
   EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
   EXPECT_FALSE(f.edycja->bar_edt->isVisibleTo(&f));
   EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtSelect));

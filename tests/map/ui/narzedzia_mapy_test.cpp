@@ -1,6 +1,6 @@
 // The map's tools driven as a user drives them, offscreen: a new parcel drawn by two corners,
 // moved by a drag, the move undone (its arrays back to the bit) and redone; the tool bar and
-// the keys choose the tools.
+// the keys choose the tools; Enter goes on to the object editor.
 
 #include <gtest/gtest.h>
 
@@ -194,6 +194,48 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
   mysz(QEvent::MouseButtonRelease, ekran(250, 150));
   EXPECT_EQ(f.last_id_selected, -1);
   EXPECT_EQ(f.zaznaczone("EGB_DzialkaEwidencyjna"), (std::vector<int64_t>{1}));
+}
+
+TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
+  std::vector<int64_t> edytowane;
+  f.edytuj_obiekt = [&](int64_t id) { edytowane.push_back(id); };
+  // An arc ended by Enter after two points is stored, then its editor opens.
+  f.btn_arcClick();
+  klik(ekran(10, 10));
+  klik(ekran(60, 40));
+  klawisz(Qt::Key_Return);
+  const int64_t luk = ostatni();
+  ASSERT_GT(luk, 1);
+  EXPECT_EQ(edytowane, std::vector<int64_t>{luk});
+  // With nothing being drawn Enter edits the object selected last: the parcel drawn by two corners.
+  edytowane.clear();
+  f.cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
+  f.btn_draw_rectClick();
+  klik(ekran(100, 50));
+  klik(ekran(160, 90));
+  const int64_t dzialka = ostatni();
+  ASSERT_GT(dzialka, luk);
+  EXPECT_TRUE(edytowane.empty()) << "drawing by clicks opens nothing";
+  klawisz(Qt::Key_Enter);
+  EXPECT_EQ(edytowane, std::vector<int64_t>{dzialka});
+  EXPECT_EQ(ostatni(), dzialka) << "nothing more stored";
+  // A line ended by Enter is only stored; so is everything on an atlas sheet.
+  edytowane.clear();
+  f.btn_draw_lineClick();
+  klik(ekran(10, 10));
+  klik(ekran(50, 10));
+  klawisz(Qt::Key_Return);
+  EXPECT_GT(ostatni(), dzialka);
+  f.btn_dodi_selectClick();
+  f.last_id_selected = dzialka;
+  f.mapa().dodi_map = 1;
+  klawisz(Qt::Key_Return);
+  f.mapa().dodi_map = 0;
+  EXPECT_TRUE(edytowane.empty());
+  // Nothing selected: no editor.
+  f.last_id_selected = -1;
+  klawisz(Qt::Key_Return);
+  EXPECT_TRUE(edytowane.empty());
 }
 
 }  // namespace
