@@ -764,6 +764,12 @@ void dodaj_podklady(Tgis_frame& f) {
     const int nr = QInputDialog::getInt(&f, "Numer mapy", "Nr", 0, 0, std::numeric_limits<int>::max(), 1, &ok);
     if (ok) wczytaj_mape_nr(f, nr);
   });
+  // For the service accounts: whether something left the map's repainting locked.
+  auto* spr_locked = menu->addAction("Sprawdz czy mapa jest locked");
+  spr_locked->setObjectName("mnu_spr_locked");
+  QObject::connect(spr_locked, &QAction::triggered, &f, [&f] {
+    QMessageBox::information(&f, "Mapa", f.GIS->locked() ? "Dira jest locked" : "Dira NIE jest locked");
+  });
   auto* pliki = menu->addAction("Dodaj warstwy z plików (DXF, SHP, GeoJSON) ...");
   pliki->setObjectName("mnu_warstwy_z_plikow");
   QObject::connect(pliki, &QAction::triggered, &f, [&f] {
@@ -778,10 +784,13 @@ void dodaj_podklady(Tgis_frame& f) {
   offline->setCheckable(true);
   QObject::connect(sek_orto, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::ortofoto); });
   QObject::connect(nmt, &QAction::triggered, &f, [&f] { pobierz_sekcje_mapy(f, rodzaj_sekcji::nmt); });
-  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, menu, mapa_nr] {
+  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, menu, mapa_nr, spr_locked] {
     const bool projekt = f.mapa().db_map != nullptr;
     for (QAction* a : menu->actions()) a->setEnabled(projekt);
-    mapa_nr->setVisible(std::ranges::find(konta_serwisowe, session().akt_user_id) != konta_serwisowe.end());
+    const bool serwis = std::ranges::find(konta_serwisowe, session().akt_user_id) != konta_serwisowe.end();
+    mapa_nr->setVisible(serwis);
+    spr_locked->setVisible(serwis);
+    spr_locked->setEnabled(true);
     // The switches show what the map holds.
     const std::pair<const char*, QString> stany[] = {{"mnu_dodi_offline", nazwa_mapy_offline},
                                                      {"mnu_dodi_ortofoto", nazwa_ortofotomapy},

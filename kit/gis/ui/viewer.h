@@ -77,7 +77,7 @@ class viewer : public QWidget {
   /// Counted; while locked no render starts. lock() waits for a running render to end.
   void lock();
   void unlock();
-  bool locked() const { return m_lock > 0; }
+  bool locked() const { return m_map->locked(); }
   void unlock_all();
   /// Waits for a running render (none starts until the next request).
   void stop_render();
@@ -168,7 +168,6 @@ class viewer : public QWidget {
   QTimer m_timer;
   int m_delay = 0, m_progressive = 0;
   bool m_tiled = false;
-  int m_lock = 0;
   bool m_pending = false;       // a render is wanted once the running one ends
   bool m_running = false;
   bool m_in_paint = false;

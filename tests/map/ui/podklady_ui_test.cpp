@@ -3,22 +3,27 @@
 // again; a service that answers with an HTTP error (a message, nothing added); the question
 // before a service is removed and the account server's refusals; the orthophoto switches,
 // OpenStreetMap through the tile cache and the terrain-model WCS; the offline background of an
-// MBTiles file made by gdal_translate.
+// MBTiles file made by gdal_translate; the service accounts' check of the map's repainting lock.
 #include "map/ui/podklady_ui.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "common/katalogi.h"
+#include "common/session.h"
 #include "kit/net/local_server.h"
 #include "map/ui/tgis_frame.h"
 #include "model/helpers/maly_projekt.h"
@@ -495,6 +500,43 @@ TEST_F(Podklady, downloaded_sheets_in_their_folder_and_on_the_map) {
   // The next load brings it back from the project's rasters.
   f.wczytaj_mape(m_db.get(), 0);
   EXPECT_NE(f.mapa().scena().get(u"2023_arkusz.tif"), nullptr);
+}
+
+// "Sprawdz czy mapa jest locked" is seen by the service accounts only and says whether a lock
+// of the map's repainting is still held: after two locks and one unlock it is.
+TEST_F(Podklady, the_lock_check_is_for_the_service_accounts_and_counts_the_locks) {
+  auto* a = f.findChild<QAction*>("mnu_spr_locked");
+  ASSERT_NE(a, nullptr);
+  auto* menu = qobject_cast<QMenu*>(a->parent());
+  ASSERT_NE(menu, nullptr);
+  const auto konta = konta_serwisowe;
+  const auto uzytkownik = session().akt_user_id;
+  konta_serwisowe = {7};
+  for (const int u : {5, 7}) {
+    session().akt_user_id = u;
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(a->isVisible(), u == 7) << u;
+  }
+  konta_serwisowe = konta;
+  session().akt_user_id = uzytkownik;
+  const auto odpowiedz = [a] {
+    QString t;
+    QTimer::singleShot(0, [&t] {
+      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        t = m->text();
+        m->accept();
+      }
+    });
+    a->trigger();
+    return t;
+  };
+  EXPECT_EQ(odpowiedz(), "Dira NIE jest locked");
+  f.GIS->lock();
+  f.GIS->lock();
+  f.GIS->unlock();
+  EXPECT_EQ(odpowiedz(), "Dira jest locked");
+  f.GIS->unlock();
+  EXPECT_EQ(odpowiedz(), "Dira NIE jest locked");
 }
 
 }  // namespace

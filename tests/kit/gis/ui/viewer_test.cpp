@@ -297,10 +297,13 @@ TEST_F(viewer_render, locked_viewer_draws_after_the_last_unlock) {
   ASSERT_TRUE(v.wait_for_render());
   EXPECT_EQ(renders, 0);
   EXPECT_EQ(v.current_image().pixel(50, 50) & 0xFFFFFF, 0xFF0000u);  // the old picture
+  EXPECT_TRUE(v.locked());
   v.unlock();
+  EXPECT_TRUE(v.locked()) << "one lock still held";
   ASSERT_TRUE(v.wait_for_render());
   EXPECT_EQ(renders, 0);
   v.unlock();
+  EXPECT_FALSE(v.locked());
   ASSERT_TRUE(v.wait_for_render());
   EXPECT_EQ(renders, 1);
   EXPECT_EQ(v.current_image().pixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
