@@ -247,8 +247,11 @@ dxf_values dxf_values_of(OGRFeature& f) {
 
 std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QString* error) {
   gdal_quiet quiet;
-  std::unique_ptr<GDALDataset> ds(
-      GDALDataset::Open(file.string().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  // GML is read without leaving a .gfs file beside the user's file.
+  const char* gml_options[] = {"WRITE_GFS=NO", nullptr};
+  const bool gml = lower_ext(file) == "gml";
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(file.string().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                                    nullptr, gml ? gml_options : nullptr, nullptr));
   if (!ds) {
     if (error) *error = qs(gdal_quiet::last().empty() ? "cannot open " + file.string() : gdal_quiet::last());
     return nullptr;

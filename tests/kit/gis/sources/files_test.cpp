@@ -103,6 +103,17 @@ TEST(layer_files, round_trips_keep_shapes_fields_and_polish_text) {
   }
 }
 
+TEST(layer_files, reading_gml_without_its_schema_leaves_no_gfs_beside_it) {
+  temp_dir dir;
+  QString err;
+  ASSERT_TRUE(save_layer(*parcels("UTF-8"), dir / "dzialki.gml", {}, &err)) << err.toStdString();
+  std::filesystem::remove(dir / "dzialki.xsd");  // without a schema GDAL would describe the file in a .gfs
+  auto opened = open_layer(dir / "dzialki.gml", nullptr, &err);
+  ASSERT_TRUE(opened) << err.toStdString();
+  EXPECT_EQ(static_cast<vector_layer&>(*opened).count(), 2u);
+  EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"dzialki.gml"});
+}
+
 TEST(layer_files, shp_keeps_the_first_shape_type_only) {
   temp_dir dir;
   vector_layer l;
