@@ -179,12 +179,13 @@ bool Ted_ob_gml_polikier_dlg::narysowana() const {
 }
 
 void Ted_ob_gml_polikier_dlg::rysuj_linie() {
+  gis1->lock();  // before the old layer goes: a render may be reading it
   gis1->scene().remove(QStringLiteral("l"));
   if (std::any_of(m_v.begin(), m_v.end(), [](double v) { return v == 0; })) {
+    gis1->unlock();
     gis1->invalidate_whole_map();
     return;
   }
-  gis1->lock();
   auto* l = warstwa("l", "ARGB:FFFF0000", "SIZE:100 twips");
   // A red line, half transparent, with arrow heads along it pointing from point 1 to point 2.
   l->params().at(0).line.style.set_text(styl_polilinii_kierunkowej);
@@ -262,13 +263,14 @@ void Ted_ob_gml_skarpa_dlg::odwroc() {
 }
 
 void Ted_ob_gml_skarpa_dlg::rysuj_linie() {
+  gis1->lock();  // before the old layers go: a render may be reading them
   gis1->scene().remove(QStringLiteral("l"));
   gis1->scene().remove(QStringLiteral("s"));
   if (std::any_of(m_v.begin(), m_v.end(), [](double v) { return v == 0; })) {
+    gis1->unlock();
     gis1->invalidate_whole_map();
     return;
   }
-  gis1->lock();
   auto* l = warstwa("l", "ARGB:FFFF0000", "SIZE:80 twips");
   l->opacity = 50;
   if (const auto* s = obrys()) {

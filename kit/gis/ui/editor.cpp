@@ -96,6 +96,7 @@ void editor::start_new(vector_layer& l, shape_type t, point first) {
 int64_t editor::end_edit(bool keep) {
   int64_t out = 0;
   if (keep && m_work && m_layer && point_count() > 0) {
+    m_viewer.stop_render();  // the layer is written below; a render on the worker may be reading it
     std::vector<point4> pts(m_work->part_data(0), m_work->part_data(0) + point_count());
     if (m_closed && pts.size() > 1 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y))
       pts.push_back(pts.front());
@@ -236,6 +237,7 @@ void editor::set_snap(snap_type t, int margin_px, bool to_intersections) {
 
 std::optional<snap_hit> editor::snap_at(QPointF screen) const {
   if ((m_snap == snap_type::none && !m_intersections) || m_margin <= 0) return std::nullopt;
+  m_viewer.stop_render();  // the layers' indexes are built on first use, also by a render on the worker
   const point c = m_viewer.screen_to_map(screen);
   const double tol = m_viewer.pixels_to_units(m_margin);
   const extent box = extent{c.x, c.y, c.x, c.y}.grown(tol);

@@ -20,8 +20,6 @@ struct editor_fixture : ::testing::Test {
 
   void SetUp() override {
     v.resize(400, 400);
-    // 1 px per metre, the map's origin at the lower left corner.
-    v.set_visible_extent({0, 0, 400, 400});
     auto t = std::make_unique<vector_layer>();
     t->name = "cel";
     target = static_cast<vector_layer*>(v.scene().add(std::move(t)));
@@ -32,6 +30,9 @@ struct editor_fixture : ::testing::Test {
     snaps->add_shape(*shape::from_wkt("POLYGON ((100 100, 200 100, 200 200, 100 200, 100 100))"));
     snaps->add_shape(*shape::from_wkt("LINESTRING (150 150, 150 300)"));
     v.edit().set_snap_layers({snaps});
+    // 1 px per metre, the map's origin at the lower left corner; set last, as it starts a render
+    // that reads the layers.
+    v.set_visible_extent({0, 0, 400, 400});
   }
   QPointF at(double x, double y) { return v.map_to_screen({x, y}); }
   void click(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
