@@ -83,6 +83,14 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
   const std::string stamp = znacznik_czasu();
   std::set<int64_t> zrobione;
   const auto usun = [&](int64_t id) { return op.grupa().przed("Obj", id) && db->remove("Obj", id); };
+  // Documents go row by row into the same group, so that undo brings them back too.
+  const auto usun_dok = [&](std::string_view where, const kit::db::params& p) {
+    const auto t = db->execute_list("select id from dok where " + std::string(where), p);
+    if (!t) return false;
+    for (const auto& r : t->rows)
+      if (!op.grupa().przed("Dok", var_int(r[0])) || !db->remove("Dok", var_int(r[0]))) return false;
+    return true;
+  };
   bool ok = op.ok();
   for (const auto& z : lista) {
     if (!ok) break;
@@ -110,7 +118,7 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
       if (id_mapy > 0) {
         for (const auto& r : wiersze(*db, "Dira=?", {c.id})) ok = ok && usun(r.id);
         if (json_int("__ramka", &*a) == 0)
-          ok = ok && db->execute("delete from dok where (typ in (4,5,6)) and (idd=?)", {static_cast<int64_t>(id_mapy)});
+          ok = ok && usun_dok("(typ in (4,5,6)) and (idd=?)", {static_cast<int64_t>(id_mapy)});
       }
     }
     if (!ok) break;
@@ -120,7 +128,7 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
       break;
     }
     ok = usun(c.id);
-    if (ok && z.grafika) ok = db->execute("delete from dok where (typ=2) and (idd=?)", {c.id});
+    if (ok && z.grafika) ok = usun_dok("(typ=2) and (idd=?)", {c.id});
     if (ok) w.usuniete.push_back(c.id);
   }
   if (!ok) op.blad();
@@ -195,6 +203,19 @@ std::string usun_z_listy_rastrow(const std::string& rastry, const std::string& s
 }
 
 bool mozna_usunac_warstwe(const QString& nazwa) { return !nazwa.startsWith(QLatin1String("ATLAS_")); }
+
+int liczba_archiwalnych(const kontekst& k) {
+  auto* db = k.Database;
+  if (!db) return -1;
+  const auto t = db->execute_list("select count(*) from obj where ifnull(jsonget(attr,'koniecWersjaObiekt'),'')<>''");
+  return t && !t->rows.empty() ? static_cast<int>(var_int(t->rows[0][0])) : -1;
+}
+
+QString pytanie_archiwalnych(int liczba) {
+  return QString::fromUtf8(
+             "Czy chcesz usunąć obiekty archiwalne (z wypełnionym atrybutem \"koniecWersjaObiekt\" - do usunięcia: %1 ob.)?")
+      .arg(liczba);
+}
 
 int usun_archiwalne(const kontekst& k, const std::function<bool(int, int)>& postep) {
   auto* db = k.Database;

@@ -48,7 +48,8 @@ struct wynik_usuwania {
 /// GML id on this map go with it, an atlas frame takes its sheet's objects and documents, a
 /// picture its document; it is archived once as removed (an object selected twice is deleted
 /// once). Every row deleted and every archive copy added is in the one undo group, so its
-/// restore brings back all of them exactly. A failed write rolls everything back.
+/// restore brings back all of them exactly (the documents too). A failed write rolls everything
+/// back.
 wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_obiekt>& lista, int dodi = 0);
 
 /// What usun_obiekt did.
@@ -73,6 +74,12 @@ bool mozna_usunac_warstwe(const QString& nazwa);
 inline constexpr const char* msg_warstwa_atlasu =
     "Jeśli chcesz usunąć warstwę ramek atlasu, to możesz to zrobić tylko przez usunięcie całego atlasu (na zakładce "
     "\"Atlas\").";
+
+/// The number of archival versions (attribute koniecWersjaObiekt filled); -1 without a project
+/// or when the count failed.
+int liczba_archiwalnych(const kontekst& k);
+/// The question before the archival versions are deleted.
+QString pytanie_archiwalnych(int liczba);
 
 /// Deletes every archival version (attribute koniecWersjaObiekt filled) and then every
 /// redaction drawing or leader line whose owner is gone; `postep` (done, total) after each

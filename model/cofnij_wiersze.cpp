@@ -12,26 +12,38 @@ namespace {
 
 using kit::db::quote_identifier;
 
-/// Only these tables take part: both have the columns of an object row.
+/// Only these tables take part: Obj and ArchObj (rows of objects) and Dok (documents that hang
+/// on objects, kept in their own entry table).
 std::optional<std::string> tabela_wpisu(std::string_view t) {
   if (kit::same_name(t, "Obj")) return std::string("Obj");
   if (kit::same_name(t, "ArchObj")) return std::string("ArchObj");
+  if (kit::same_name(t, "Dok")) return std::string("Dok");
   return std::nullopt;
 }
 
-/// The quoted columns of an object row (all but ID), as the project model lists them, each
-/// after `alias.` when one is given.
-std::string kolumny_obiektu(const kit::db::store& db, std::string_view alias = {}) {
+bool dokument(const std::string& tabela) { return tabela == "Dok"; }
+
+/// The quoted columns of a row of `tabela` (all but ID) as the project model lists them (an
+/// object row's for Obj and ArchObj), each after `alias.` when one is given.
+std::string kolumny(const kit::db::store& db, const std::string& tabela, std::string_view alias = {}) {
   std::string out;
   const std::string przed = alias.empty() ? std::string() : std::string(alias) + ".";
-  if (const auto* t = db.schema().find("Obj"))
+  if (const auto* t = db.schema().find(dokument(tabela) ? "Dok" : "Obj"))
     for (const auto& c : t->columns) out += (out.empty() ? "" : ", ") + przed + quote_identifier(c.name);
   return out;
+}
+
+std::string kolumny_obiektu(const kit::db::store& db, std::string_view alias = {}) {
+  return kolumny(db, "Obj", alias);
 }
 
 std::string wstaw_do_undo(const std::string& kolumny) {
   return "INSERT INTO \"Undo\" (" + kolumny +
          ", \"UndoId\", \"UndoNazwa\", \"UndoGrupa\", \"UndoTyp\", \"UndoTabela\", \"UndoStan\") ";
+}
+
+std::string wstaw_do_undo_dok(const std::string& kolumny) {
+  return "INSERT INTO \"UndoDok\" (" + kolumny + ", \"UndoId\", \"UndoGrupa\", \"UndoTyp\", \"UndoStan\") ";
 }
 
 int64_t najwiekszy_id(kit::db::store& db, const std::string& tabela) {
@@ -50,19 +62,23 @@ bool grupa_cofania_wierszy::przed(std::string_view tabela, int64_t id) {
   const auto t = tabela_wpisu(tabela);
   if (!t) return false;
   if (!m_zapisane.insert({*t, id}).second) return true;
-  const std::string k = kolumny_obiektu(m_db);
-  const bool ok = m_db.execute(wstaw_do_undo(k) + "SELECT " + k + ", \"ID\", ?, ?, 0, ?, " +
-                                   std::to_string(undo_stan_wiersz) + " FROM " + quote_identifier(*t) +
-                                   " WHERE \"ID\"=?",
-                               {m_nazwa, m_klucz, *t, id}) &&
-                  m_db.db().changes() == 1;
+  const std::string k = kolumny(m_db, *t);
+  const bool ok =
+      (dokument(*t) ? m_db.execute(wstaw_do_undo_dok(k) + "SELECT " + k + ", \"ID\", ?, 0, " +
+                                       std::to_string(undo_stan_wiersz) + " FROM \"Dok\" WHERE \"ID\"=?",
+                                   {m_klucz, id})
+                    : m_db.execute(wstaw_do_undo(k) + "SELECT " + k + ", \"ID\", ?, ?, 0, ?, " +
+                                       std::to_string(undo_stan_wiersz) + " FROM " + quote_identifier(*t) +
+                                       " WHERE \"ID\"=?",
+                                   {m_nazwa, m_klucz, *t, id})) &&
+      m_db.db().changes() == 1;
   if (!ok) m_zapisane.erase({*t, id});
   return ok;
 }
 
 bool grupa_cofania_wierszy::od_teraz_nowe(std::string_view tabela) {
   const auto t = tabela_wpisu(tabela);
-  if (!t) return false;
+  if (!t || dokument(*t)) return false;
   const int64_t max = najwiekszy_id(m_db, *t);
   if (max < 0) return m_ok = false;
   m_granice.emplace_back(*t, max);
@@ -147,6 +163,41 @@ std::optional<std::vector<std::string>> przywroc_wiersze(kit::db::store& db, std
     if (!ok || !db.execute("DELETE FROM \"Undo\" WHERE \"ID\"=?", {w.id})) return std::nullopt;
     if (*tab == "Obj" && !w.klasa.empty() && std::find(klasy.begin(), klasy.end(), w.klasa) == klasy.end())
       klasy.push_back(w.klasa);
+  }
+  // The group's document rows, the same way from their own entry table.
+  if (db.schema().find("UndoDok")) {
+    const auto t = db.execute_list(
+        "SELECT \"ID\", \"UndoId\", ifnull(\"UndoTyp\",0), \"UndoStan\" FROM \"UndoDok\" "
+        "WHERE (\"UndoGrupa\"=?) AND (\"UndoStan\" IN (1,2)) ORDER BY \"ID\"",
+        {std::string(grupa)});
+    if (!t) return std::nullopt;
+    const std::string kd = kolumny(db, "Dok");
+    for (const auto& r : t->rows) {
+      const int64_t id = std::get<int64_t>(r[0]), id_wiersza = var_int(r[1]), stan = var_int(r[3]);
+      const int64_t inny_typ = var_int(r[2]) == 0 ? 1 : 0;
+      const bool jest = db.one_field_value("Dok", "ID", "\"ID\"=?", {id_wiersza}).has_value();
+      const bool zapisany =
+          jest ? db.execute(wstaw_do_undo_dok(kd) + "SELECT " + kolumny(db, "Dok", "o") +
+                                ", o.\"ID\", u.\"UndoGrupa\", ?, " + std::to_string(undo_stan_wiersz) +
+                                " FROM \"Dok\" o, \"UndoDok\" u WHERE o.\"ID\"=? AND u.\"ID\"=?",
+                            {inny_typ, id_wiersza, id})
+               : db.execute(wstaw_do_undo_dok(kd) + "SELECT " + kd + ", \"UndoId\", \"UndoGrupa\", ?, " +
+                                std::to_string(undo_stan_brak) + " FROM \"UndoDok\" WHERE \"ID\"=?",
+                            {inny_typ, id});
+      if (!zapisany) return std::nullopt;
+      bool ok = true;
+      if (stan == undo_stan_brak)
+        ok = !jest || db.execute("DELETE FROM \"Dok\" WHERE \"ID\"=?", {id_wiersza});
+      else if (jest)
+        ok = db.execute("UPDATE \"Dok\" SET (" + kd + ") = (SELECT " + kd +
+                            " FROM \"UndoDok\" WHERE \"ID\"=?) WHERE \"ID\"=?",
+                        {id, id_wiersza});
+      else
+        ok = db.execute("INSERT INTO \"Dok\" (\"ID\", " + kd + ") SELECT \"UndoId\", " + kd +
+                            " FROM \"UndoDok\" WHERE \"ID\"=?",
+                        {id});
+      if (!ok || !db.execute("DELETE FROM \"UndoDok\" WHERE \"ID\"=?", {id})) return std::nullopt;
+    }
   }
   if (!tx.commit()) return std::nullopt;
   return klasy;

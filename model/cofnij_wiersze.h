@@ -1,5 +1,5 @@
 #pragma once
-// Undo groups kept row for row: an operation records every row of Obj and ArchObj it is about
+// Undo groups kept row for row: an operation records every row of Obj, ArchObj and Dok it is about
 // to change or delete, and the rows it adds, so that restoring the group gives back exactly
 // what was there before (every column as stored, time stamps and row ids included), and
 // restoring it again redoes the operation exactly.
@@ -31,8 +31,9 @@ class grupa_cofania_wierszy {
   /// A group with a new GUID key; `nazwa` is what the undo list shows.
   grupa_cofania_wierszy(kit::db::store& db, std::string nazwa);
 
-  /// Records the row (table "Obj" or "ArchObj") as it is now, before the operation changes or
-  /// deletes it; a row is recorded once. False when no such row exists or the write failed.
+  /// Records the row (table "Obj", "ArchObj" or "Dok") as it is now, before the operation
+  /// changes or deletes it; a row is recorded once. False when no such row exists or the write
+  /// failed. Document rows are kept in the entry table UndoDok.
   bool przed(std::string_view tabela, int64_t id);
   /// Notes the table's highest row id: rows added after this are the operation's own.
   bool od_teraz_nowe(std::string_view tabela);

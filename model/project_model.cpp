@@ -94,6 +94,12 @@ kit::db::model model_projektu(std::string_view root) {
                       {"UndoStan", I}}))
     undo.push_back(c);
   m.tables.push_back({"Undo", std::move(undo), {"GML_Id", "Ref", "Typ", "UndoGrupa"}});
+  // Document rows an undo group kept row for row put back (a deleted picture's or atlas sheet's).
+  std::vector<kit::db::column_def> undo_dok;
+  for (const auto& t : m.tables)
+    if (t.name == "Dok") undo_dok = t.columns;
+  for (auto c : cols({{"UndoId", I}, {"UndoGrupa", T}, {"UndoTyp", I}, {"UndoStan", I}})) undo_dok.push_back(c);
+  m.tables.push_back({"UndoDok", std::move(undo_dok), {"UndoGrupa"}});
   return m;
 }
 

@@ -53,6 +53,7 @@
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
 #include "model/xsd_schema.h"
+#include "map/ui/edycja_mapy.h"
 #include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
 #include "registers/ui/info_dz_frame.h"
@@ -340,6 +341,16 @@ void Tmainfrm::zbuduj_menu() {
   dodaj_operacje_topologiczne(topo, ka);
   dodaj_naprawe_topologii(topo, ka);
   dodaj_analizy_przylegania(topo, ka);
+  narzedzia->addAction("Usuń obiekty archiwalne", this, [this] {
+    auto* mapa = dynamic_cast<Tgis_frame*>(fgis());
+    if (!m_projekt->Database() || !mapa) return msg_brak_proj();
+    // The map and the panels are built anew on the purged project.
+    if (mapa->edycja->usun_archiwalneClick()) {
+      const std::filesystem::path plik = last_db_name;
+      new_ui();
+      db_open(plik, true);
+    }
+  })->setObjectName("mnu_usun_arch");
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

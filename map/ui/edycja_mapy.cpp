@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -410,6 +411,34 @@ void edycja_mapy::ruch(QPointF ekran) {
 }
 
 // ---------------------------------------------------------------- deleting
+
+bool edycja_mapy::usun_archiwalneClick() {
+  auto* db = f.mapa().db_map;
+  if (!db) return false;
+  kontekst kk = f.mapa().kontekst_mapy();
+  kk.Database = db;
+  const int n = liczba_archiwalnych(kk);
+  if (n < 0) {
+    toast("Nie udało się policzyć obiektów archiwalnych.");
+    return false;
+  }
+  if (!zapytaj(pytanie_archiwalnych(n))) return false;
+  f.GIS->stop_render();
+  QProgressDialog postep(QString::fromUtf8("Usuwanie obiektów archiwalnych..."), QStringLiteral("Przerwij"), 0,
+                         std::max(n, 1), &f);
+  postep.setWindowModality(Qt::WindowModal);
+  postep.setMinimumDuration(500);
+  const int usuniete = usun_archiwalne(kk, [&postep](int zrobione, int) {
+    postep.setValue(zrobione);
+    return !postep.wasCanceled();
+  });
+  postep.reset();
+  if (usuniete < 0) {
+    toast("Nie udało się usunąć obiektów archiwalnych - projekt pozostał bez zmian.");
+    return false;
+  }
+  return true;
+}
 
 void edycja_mapy::btn_deleteClick() {
   auto* db = f.mapa().db_map;

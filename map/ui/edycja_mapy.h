@@ -68,6 +68,9 @@ class edycja_mapy : public QObject {
   // --- deleting ---
   void btn_deleteClick();
   void btn_leg_delClick();
+  /// "Usuń obiekty archiwalne": the count asked about, then the purge with its progress (which
+  /// can be stopped). True when rows went and the project is to be opened again.
+  bool usun_archiwalneClick();
   /// Zooms to the layer selected in the legend; without one, the no-layer answer.
   void btn_layer_zoomClick();
   /// The menu of the layer chosen in the legend: zoom to it, delete it (or its group).

@@ -5,11 +5,14 @@
 
 #include "map/usuwanie.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "common/konwersje.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "map/obrazy.h"
 #include "model/helpers/maly_projekt.h"
 
 namespace {
@@ -126,6 +129,51 @@ TEST_F(Usuwanie, AnAtlasFrameTakesItsSheetAndAPictureItsDocument) {
   EXPECT_EQ(dira::var_int(t->rows[0][1]), obraz + 100);
 }
 
+TEST_F(Usuwanie, UndoBringsBackTheDocumentsOfAPictureAndOfAnAtlasSheetByteForByte) {
+  QImage img(3, 2, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  img.setPixel(1, 1, qRgb(1, 2, 3));
+  const auto o = dira::wstaw_obraz(m_k, img, QStringLiteral("/tmp/szkic.png"), {10, 20, 50, 80});
+  ASSERT_GT(o.id_dok, 0);
+  const int64_t ramka = wiersz_obj("ATLAS_Gmina");
+  m_db->update_field("Obj", ramka, "Attr", std::string(R"({"__idMapy":)" + std::to_string(ramka) + "}"));
+  for (const int typ : {4, 6}) {
+    auto d = m_db->new_record("Dok");
+    d["Typ"] = int64_t{typ};
+    d["Idd"] = ramka;
+    d["Nazwa"] = std::string("arkusz");
+    d["Dok"] = kit::blob{std::byte{0}, std::byte{255}, std::byte{7}};
+    m_db->add("Dok", d);
+  }
+  const auto dokumenty = [&] {
+    std::string out;
+    auto t = m_db->execute_list("select * from Dok order by id");  // every column, quoted as stored
+    for (const auto& r : t->rows) {
+      for (size_t i = 0; i < r.size(); ++i) {
+        auto q = m_db->execute_list("select quote(?)", {r[i]});
+        out += dira::var_txt(q->rows[0][0]) + "|";
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  const std::string przed_dok = dokumenty(), przed_obj = wszystko();
+  ASSERT_EQ(std::count(przed_dok.begin(), przed_dok.end(), '\n'), 3);
+
+  const auto w = dira::usun_zaznaczone(
+      m_k, {{QStringLiteral("Grafika"), o.id_obj, true}, {QStringLiteral("ATLAS_Gmina"), ramka}}, 0);
+  ASSERT_TRUE(w.zapisane);
+  EXPECT_EQ(dokumenty(), "");
+
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));  // undo
+  EXPECT_EQ(dokumenty(), przed_dok);
+  EXPECT_EQ(wszystko(), przed_obj);
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));  // redo deletes them again
+  EXPECT_EQ(dokumenty(), "");
+  ASSERT_TRUE(dira::przywroc_wiersze(*m_db, w.grupa));
+  EXPECT_EQ(dokumenty(), przed_dok);
+}
+
 TEST_F(Usuwanie, OneObjectALayerAndTheArchivalVersions) {
   const int64_t bud = wiersz_obj("EGB_Budynek", "PL.B.1");
   const int64_t et = wiersz_obj("Etykieta", "", "PL.B.1");
@@ -153,6 +201,10 @@ TEST_F(Usuwanie, OneObjectALayerAndTheArchivalVersions) {
   const int64_t arch = wiersz_obj("EGB_Budynek", "PL.B.7", "", 0, 0, R"({"koniecWersjaObiekt":"2021-01-01"})");
   const int64_t red = wiersz_obj("RED_X", "", "", arch);
   const int64_t zywy = wiersz_obj("EGB_Budynek", "PL.B.8", "", 0, 0, R"({"koniecWersjaObiekt":""})");
+  EXPECT_EQ(dira::liczba_archiwalnych(m_k), 1);  // the empty attribute is no end of a version
+  EXPECT_EQ(dira::pytanie_archiwalnych(1),
+            QString::fromUtf8("Czy chcesz usunąć obiekty archiwalne (z wypełnionym atrybutem \"koniecWersjaObiekt\" - "
+                              "do usunięcia: 1 ob.)?"));
   EXPECT_EQ(dira::usun_archiwalne(m_k), 1);
   EXPECT_FALSE(jest(arch));
   EXPECT_FALSE(jest(red));

@@ -100,7 +100,8 @@ TEST(project_model, creates_exactly_the_project_tables) {
             true);
   auto tables = strings(*db, "select name from sqlite_master where type='table' and name not like 'sqlite_%' "
                              "and name not like 'Obj_box_%' order by name");
-  EXPECT_EQ(tables, (std::vector<std::string>{"Adr", "ArchObj", "Dok", "Obj", "ObjKarto", "Obj_box", "Opcje", "Undo"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"Adr", "ArchObj", "Dok", "Obj", "ObjKarto", "Obj_box", "Opcje", "Undo",
+                                              "UndoDok"}));
 }
 
 TEST(project_model, second_run_keeps_one_index_per_column) {
