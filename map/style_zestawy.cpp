@@ -1,5 +1,7 @@
 #include "map/style_zestawy.h"
 
+#include <algorithm>
+
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "kit/db/rest.h"
@@ -135,6 +137,17 @@ wynik_zestawu pobierz_zestaw(kit::db::rest_client* srv, const std::string& naz, 
       fs::copy_file(it->path(), m.folder / it->path().filename(), fs::copy_options::overwrite_existing, ec);
   zapisz_nazwe(m.folder, naz, "program");
   return {.zainstalowany = true};
+}
+
+std::vector<std::string> wpisy_folderu_stylow(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (!n.empty() && n.front() != '.') out.push_back(std::move(n));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& mapa, std::string naz, int id_styl,

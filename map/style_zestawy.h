@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit::db {
 class rest_client;
@@ -50,6 +51,10 @@ wynik_zestawu pobierz_zestaw(kit::db::rest_client* srv, const std::string& naz, 
 std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& mapa, std::string naz, int id_styl,
                                               bool read_from_serwer, QString layer,
                                               const miejsca_stylow& m = miejsca_stylow::domyslne());
+
+/// The entries (sets and files) of a style folder whose names do not begin with ".", by name;
+/// nothing for a folder that cannot be read.
+std::vector<std::string> wpisy_folderu_stylow(const std::filesystem::path& folder);
 
 /// The name of the set last put into the folder ("opc.dat", [opc] name).
 std::string zestaw_w_folderze(const std::filesystem::path& folder);

@@ -29,6 +29,7 @@
 #include "map/cofnij_lista.h"
 #include "map/narzedzia_klik.h"
 #include "map/obrazy.h"
+#include "map/style_zestawy.h"
 #include "map/wybor.h"
 #include "map/warstwy_pomoc.h"
 #include "map/ui/druk_mapy_ui.h"
@@ -130,10 +131,27 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   edytuj->setToolTip(QStringLiteral("Edycja obiektu GML wskazanego na mapie (także dwuklik na obiekcie)"));
   connect(edytuj, &QAction::triggered, this, &Tgis_frame::btn_edit_atrClick);
   auto* geometria = bar_dodi->addAction(QStringLiteral("Geometria obiektu"));
-  geometria->setToolTip(QStringLiteral("Współrzędne obiektu wskazanego na mapie"));
+  geometria->setToolTip(QString::fromUtf8("Pokaż współrzędne wybranego obiektu"));
   connect(geometria, &QAction::triggered, this, [this] {
     if (geometria_obiektu && m_db) geometria_obiektu(last_id_selected);
   });
+  // The sets the program ships, listed afresh at each opening.
+  auto* style = new QToolButton(bar_dodi);
+  style->setText(QStringLiteral("Style"));
+  style->setToolTip(QStringLiteral("Stylizacja mapy"));
+  style->setObjectName(QStringLiteral("btn_dodi_styl"));
+  style->setPopupMode(QToolButton::InstantPopup);
+  style->setMenu(new QMenu(style));
+  connect(style->menu(), &QMenu::aboutToShow, this, [this, menu = style->menu()] {
+    menu->clear();
+    for (const auto& n : wpisy_folderu_stylow(miejsca_stylow::domyslne().zestawy))
+      connect(menu->addAction(QString::fromStdString(n)), &QAction::triggered, this, [this, n] {
+        wczytaj_stylizacje(n, 0, true, {});
+        m_mapa->wszystkie_style_wybrane();
+        save_opc();
+      });
+  });
+  bar_dodi->addWidget(style);
   auto* topologia = bar_dodi->addAction(QString::fromUtf8("Popraw topologię"));
   topologia->setToolTip(QString::fromUtf8("Sprawdź i popraw topologię dla zaznaczonego obiektu"));
   connect(topologia, &QAction::triggered, this, [this] {

@@ -535,6 +535,8 @@ void Twarstwy_panel::zbuduj() {
     });
   przycisk_menu(QStringLiteral("Dodaj"), QString::fromUtf8("Dodaj warstwę"), pop_layer);
   przycisk_menu(QStringLiteral("Menu"), QStringLiteral("Operacje na warstwach"), pop_menu_leg);
+  connect(bar_leg->addAction(QStringLiteral("Ustawienia")), &QAction::triggered, this, [this] { mnu_layer_ustClick(); });
+  bar_leg->actions().back()->setToolTip(QStringLiteral("Ustawienia warstwy"));
   // The three data sets on and off.
   const auto zbior = [this](const char* t, const char* podp, int typ) {
     auto* a = bar_leg->addAction(QString::fromUtf8(t));

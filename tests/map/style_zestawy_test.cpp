@@ -167,6 +167,14 @@ namespace {
 // would be smaller than a millimetre and smear the map. Register objects are labelled by the
 // label objects of their cartographic presentation (layer Etykieta), so their own layers draw
 // no second label.
+TEST_F(StyleZestawy, TheStyleMenuListsTheSetsFolderWithoutHiddenEntries) {
+  dira::test::write_file(m_dir / "zestawy" / ".ukryty" / "a.style.json", doc("ARGB:FF000000"));
+  dira::test::write_file(m_dir / "zestawy" / ".opis", "x");
+  dira::test::write_file(m_dir / "zestawy" / "Moj.zip", "x");
+  EXPECT_EQ(dira::wpisy_folderu_stylow(m_dir / "zestawy"), (std::vector<std::string>{"Dira 2015", "Dira 2021", "Moj.zip"}));
+  EXPECT_TRUE(dira::wpisy_folderu_stylow(m_dir / "brak").empty());
+}
+
 TEST(DomyslneStyle, LabelsAndSmallSymbolsOnlyAtReadableScales) {
   namespace fs = std::filesystem;
   const auto ground_marker = [](const gis::section& s) { return s.marker.size.size_code() <= -1000000000; };
