@@ -26,6 +26,7 @@
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "kit/gis/ui/legend.h"
 #include "map/odczyty.h"
 #include "map/przeciecie.h"
@@ -40,11 +41,6 @@ namespace dira {
 namespace gis = kit::gis;
 
 namespace {
-
-struct klepsydra {
-  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~klepsydra() { QApplication::restoreOverrideCursor(); }
-};
 
 constexpr const char* tekst_wspolnego =
     "Przesuwany punkt jest używany jako punkt załamania linii, w obiektach z poniższych warstw. Jeśli chcesz "

@@ -25,6 +25,7 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "kit/gis/sources.h"
 #include "kit/io/ini.h"
 #include "kit/net/http.h"
@@ -107,12 +108,6 @@ namespace {
 const char* const msg_usluga_nie_dziala = "Usługa nie działa - serwer dostarczający podkład zgłasza błąd.";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-class klepsydra {
- public:
-  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~klepsydra() { QApplication::restoreOverrideCursor(); }
-};
 
 bool ta_sama(const usluga_sieciowa& a, const usluga_sieciowa& b) {
   return a.id == b.id && a.nazwa == b.nazwa && a.rodzaj == b.rodzaj && a.adres == b.adres && a.epsg == b.epsg &&

@@ -23,6 +23,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "kit/db/rest.h"
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
@@ -44,12 +45,6 @@ namespace dira {
 namespace gis = kit::gis;
 
 namespace {
-
-/// Hour-glass cursor for a scope.
-struct klepsydra {
-  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~klepsydra() { QApplication::restoreOverrideCursor(); }
-};
 
 /// The parts of a map shape as the helpers of common/ see them.
 ksztalt_mapy ksztalt_z_shp(const gis::shape& s) {

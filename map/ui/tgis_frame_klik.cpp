@@ -9,26 +9,24 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "editor/ui/ttxt_dlg.h"
 #include "map/geoportal.h"
 #include "map/narzedzia_klik.h"
 #include "map/punkty_narzedzi.h"
 #include "map/sekcje.h"
+#include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_operacje.h"
 #include "map/warstwy_pomoc.h"
@@ -39,11 +37,6 @@ namespace dira {
 namespace gis = kit::gis;
 
 namespace {
-
-struct klepsydra {
-  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~klepsydra() { QApplication::restoreOverrideCursor(); }
-};
 
 std::optional<double> liczba(const QLineEdit* e) {
   const QString t = e->text().trimmed().replace(',', '.');
@@ -235,29 +228,7 @@ void Tgis_frame::btn_imageClick() {
       this, QString::fromUtf8("Wstaw obiekt graficzny/zdjęcie"), {},
       QString::fromUtf8("Pliki graficzne (*.tif *.tiff *.jpg *.jpeg *.jpe *.pcx *.bmp *.png)"));
   if (plik.isEmpty()) return;
-  QImageReader r(plik);
-  r.setAutoTransform(true);
-  QImage img = r.read();
-  if (img.isNull()) {
-    QMessageBox::warning(this, QStringLiteral("Dira"),
-                         QString::fromUtf8("Nie można odczytać obrazu z pliku %1.").arg(QFileInfo(plik).fileName()));
-    return;
-  }
-  // Transparent areas become white, as on paper.
-  if (img.hasAlphaChannel()) {
-    QImage biale(img.size(), QImage::Format_RGB32);
-    biale.setDotsPerMeterX(img.dotsPerMeterX());
-    biale.setDotsPerMeterY(img.dotsPerMeterY());
-    biale.fill(Qt::white);
-    QPainter p(&biale);
-    p.drawImage(0, 0, img);
-    p.end();
-    img = biale;
-  }
-  obraz = img;
-  plik_obrazu = plik;
-  narzedzie({Tgis_tool::gtImage});
-  if (gis_tool.has(Tgis_tool::gtImage)) toast("Wskaż dwa narożniki prostokąta, w którym zostanie wstawiony obraz");
+  wstaw_obraz_z_pliku(*this, plik);
 }
 
 // ---------------------------------------------------------------- presses

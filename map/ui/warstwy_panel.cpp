@@ -31,6 +31,7 @@
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
 #include "map/etykiety_warstw.h"
@@ -46,11 +47,6 @@ namespace dira {
 namespace gis = kit::gis;
 
 namespace {
-
-struct klepsydra {
-  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~klepsydra() { QApplication::restoreOverrideCursor(); }
-};
 
 QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {
   auto* b = new QDialogButtonBox(d);

@@ -16,6 +16,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/ui/grid_view.h"
@@ -36,12 +37,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 const std::string warstwa_dz(klasa_dzialki);
-
-/// Hour-glass cursor for a scope.
-struct klepsydra {
-  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~klepsydra() { QApplication::restoreOverrideCursor(); }
-};
 
 /// The busy mark of the list (the Tag of tdz) for a scope: focus moves made by the program do
 /// not make a parcel current.
