@@ -67,15 +67,24 @@ int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::func
   return op.zakoncz() ? id : 0;
 }
 
-bool uslugi_sieciowe_dozwolone(kit::db::rest_client* srv) {
-  if (!srv) return false;
+prawa_konta czytaj_prawa_konta(kit::db::rest_client* srv) {
+  prawa_konta p;
+  if (!srv) return p;
   const auto r = srv->get("prawa");
-  if (r.status != 200) return false;
+  if (r.status != 200) return p;
   auto d = kit::json::doc::parse(r.body);
-  if (!d || d->root().type() != kit::json::kind::object) return false;
-  const auto v = d->root().find("uslugi_sieciowe");
-  return v && v->type() == kit::json::kind::boolean && v->write() == "true";
+  if (!d || d->root().type() != kit::json::kind::object) return p;
+  const auto tak = [&](const char* nazwa) {
+    const auto v = d->root().find(nazwa);
+    return v && v->type() == kit::json::kind::boolean && v->write() == "true";
+  };
+  p.uslugi_sieciowe = tak("uslugi_sieciowe");
+  p.serwis_glowny = tak("serwis_glowny");
+  p.serwis = p.serwis_glowny || tak("serwis");
+  return p;
 }
+
+bool uslugi_sieciowe_dozwolone(kit::db::rest_client* srv) { return czytaj_prawa_konta(srv).uslugi_sieciowe; }
 
 bool pod_kliknieciem(const ksztalt_mapy& s, gis::point p) {
   const auto k = na_ksztalt(s);

@@ -34,6 +34,14 @@ int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::func
 /// to "prawa"); false without a server or a clear yes.
 bool uslugi_sieciowe_dozwolone(kit::db::rest_client* srv);
 
+/// What the account server's "prawa" grants the signed-in account; each a clear yes only.
+struct prawa_konta {
+  bool uslugi_sieciowe = false;  ///< the web-service tools
+  bool serwis = false;           ///< the map menu's developer entries
+  bool serwis_glowny = false;    ///< also the diagnostic texts in the window's caption
+};
+prawa_konta czytaj_prawa_konta(kit::db::rest_client* srv);
+
 // --- labels of the objects under a click ---
 /// Which shape of the label layers a click at p labels: a polygon holding the 10 cm square
 /// around p, a line meeting it, a point inside it.

@@ -29,6 +29,9 @@ void dodaj_uslugi_prawa(kit::db::service_registry& registry) {
       [](kit::db::request_ctx& ctx, kit::db::store& s) {
         auto out = kit::json::doc::object();
         out.root().set_bool("uslugi_sieciowe", konto_ma_prawo(s, ctx.user_id, prawo_uslug_sieciowych));
+        const bool glowne = konto_ma_prawo(s, ctx.user_id, prawo_glownego_konta_serwisowego);
+        out.root().set_bool("serwis", glowne || konto_ma_prawo(s, ctx.user_id, prawo_konta_serwisowego));
+        out.root().set_bool("serwis_glowny", glowne);
         return kit::db::call_result{200, out.write()};
       },
       prawo_konto);

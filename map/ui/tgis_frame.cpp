@@ -245,7 +245,8 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   if (!db) return;
   odswiez_legende();
   layers_do_akt_combo();
-  uslugi_sieciowe(uslugi_sieciowe_dozwolone(k_mapy.db_srv));
+  prawa = czytaj_prawa_konta(k_mapy.db_srv);
+  uslugi_sieciowe(prawa.uslugi_sieciowe);
   if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(m_mapa->snap_margin));
   if (open_map_GUI) {
     GIS_ControlLegend1->attach(GIS);

@@ -18,6 +18,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "map/droga_klikniecia.h"
 #include "map/mapa_projektu.h"
+#include "map/narzedzia_klik.h"
 #include "map/naprawa.h"
 #include "map/narzedzia.h"
 #include "map/przeksztalcenia.h"
@@ -170,6 +171,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void mnu_us_uldkClick();
   /// Shows the web-service tools by the account's right.
   void uslugi_sieciowe(bool prawo);
+  /// The signed-in account's rights, read from the account server at each map load.
+  prawa_konta prawa;
   /// Stores the text of `napis` / the labels of the objects at ptg_start.
   void wstaw_text();
   void wstaw_etyk();

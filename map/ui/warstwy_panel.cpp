@@ -32,6 +32,8 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "exchange/warstwy_import.h"
+#include "kit/gis/sources.h"
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
 #include "map/etykiety_warstw.h"
@@ -47,6 +49,32 @@ namespace dira {
 namespace gis = kit::gis;
 
 namespace {
+
+// The vector sub-layer of a WFS service: its features live on the server, not in the project.
+gis::vector_layer* warstwa_wfs(gis::layer* l) {
+  if (!l || !l->is_vector() || !dynamic_cast<gis::wfs_service_layer*>(l->parent())) return nullptr;
+  return static_cast<gis::vector_layer*>(l);
+}
+
+gis::vector_layer* warstwa_wfs(gis::map& scena, const QString& nazwa) {
+  for (auto* l : scena.layers())
+    if (dynamic_cast<gis::wfs_service_layer*>(l))
+      for (auto* s : l->sub_layers())
+        if (s->name == nazwa) return warstwa_wfs(s);
+  return nullptr;
+}
+
+// The objects of `zrodlo` stored under the type `nowa`: a service's features imported, a
+// project layer's objects copied.
+bool kopiuj_do_projektu(kit::db::store& db, gis::vector_layer* wfs, const QString& zrodlo, const QString& nowa,
+                        bool lokalnie) {
+  if (!wfs) return kopiuj_warstwe(db, zrodlo, nowa, lokalnie).has_value();
+  zadanie_importu_warstwy z;
+  z.typ = nowa.toStdString();
+  z.lokalnie = lokalnie;
+  const std::atomic<bool> stop{false};
+  return importuj_warstwe(db, *wfs, z, stop).ok();
+}
 
 QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {
   auto* b = new QDialogButtonBox(d);
@@ -86,6 +114,13 @@ int zbior_danych(const QString& n) {
       (n.startsWith(QLatin1String("RED_")) && !n.contains(QLatin1String("RED_EG")) && !n.contains(QLatin1String("RED_SU"))))
     return 2;
   return 0;
+}
+
+QString podpis_serwisowy(const gis::layer& l) {
+  QString t = QString::fromLatin1(l.topmost ? "topmost" : "no top");
+  if (const auto* v = dynamic_cast<const gis::vector_layer*>(&l))
+    t += QStringLiteral(" zorder: %1 items: %2").arg(v->z_order).arg(static_cast<qulonglong>(v->count()));
+  return t;
 }
 
 int szerokosc_listy(int obecna, int ekran) {
@@ -576,6 +611,10 @@ void Twarstwy_panel::zbuduj() {
   connect(leg, &gis::legend::key_up, this, klawisz);
   connect(f.GIS, &gis::viewer::key_down, this, klawisz);
 
+  connect(leg, &gis::legend::layer_selected, this, [this](gis::layer* l) {
+    if (l && f.prawa.serwis_glowny) f.window()->setWindowTitle(podpis_serwisowy(*l));
+  });
+
   // Switching a layer or a group takes its labels and redaction along.
   connect(leg, &gis::legend::layer_active_changed, this, [this](gis::layer* l) {
     if (legenda_tag == 1 || !l) return;
@@ -648,6 +687,9 @@ void Twarstwy_panel::zbuduj() {
     f.GIS->set_delayed_update(on ? 0 : 100);
     f.GIS->invalidate_whole_map();
   });
+  kafelki->setObjectName(QStringLiteral("mnu_tile"));
+  // A developer entry: only the service accounts see it.
+  connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa.serwis); });
   auto* bm = new QToolButton(f.bar_dodi);
   bm->setText(QStringLiteral("Menu"));
   bm->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));
@@ -846,7 +888,7 @@ void Twarstwy_panel::mnu_leg_kopiaClick() {
   if (nowa.isEmpty()) return pokaz_info(QString::fromUtf8("Nazwa warstwy nie może być pusta."));
   if (klasa_uzywana(*db, nowa))
     return pokaz_info(QString::fromUtf8("Nazwa warstwy \"%1\" jest już używana. Wybierz inną nazwę.").arg(nowa));
-  if (!kopiuj_warstwe(*db, l->name, nowa, f.mapa().kontekst_mapy().lokalnie))
+  if (!kopiuj_do_projektu(*db, warstwa_wfs(l), l->name, nowa, f.mapa().kontekst_mapy().lokalnie))
     return pokaz_info(QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie."));
   odswiez_warstwe(nowa);
 }
@@ -855,8 +897,13 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
   auto* db = f.mapa().db_map;
   if (!db) return;
   QStringList lista;
-  for (auto* l : f.GIS->scene().layers())
+  for (auto* l : f.GIS->scene().layers()) {
     if (l->is_vector() && !l->hide_from_legend) lista << l->name;
+    // A WFS service offers its feature types.
+    if (!l->hide_from_legend && dynamic_cast<gis::wfs_service_layer*>(l))
+      for (auto* s : l->sub_layers())
+        if (warstwa_wfs(s)) lista << s->name;
+  }
   const auto zrodlo = wybierz(QString::fromUtf8("Wskaż warstwę, z której ma być utworzona kopia"), lista, 0);
   if (!zrodlo || zrodlo->isEmpty()) return;
   const auto n = zapytaj(QString::fromUtf8("Podaj nazwę kopii warstwy"), QStringLiteral("Nazwa"), nazwa_kopii(*zrodlo));
@@ -871,7 +918,7 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
                                      QMessageBox::Yes;
     if (!tak) return;
   }
-  if (!kopiuj_warstwe(*db, *zrodlo, nowa, f.mapa().kontekst_mapy().lokalnie))
+  if (!kopiuj_do_projektu(*db, warstwa_wfs(f.GIS->scene(), *zrodlo), *zrodlo, nowa, f.mapa().kontekst_mapy().lokalnie))
     return pokaz_info(QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie."));
   odswiez_warstwe(nowa);
 }

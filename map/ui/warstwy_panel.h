@@ -184,6 +184,9 @@ Twarstwy_panel* panel_warstw(Tgis_frame& f);
 
 /// Which data set (1 EGiB, 2 BDOT500, 3 GESUT) a layer belongs to; 0 none.
 int zbior_danych(const QString& nazwa);
+/// The diagnostic caption of a layer chosen in the legend, for the main service account:
+/// "topmost" or "no top", and for a vector layer its z-order and number of shapes.
+QString podpis_serwisowy(const kit::gis::layer& l);
 /// The width the layer list gets when shown: 256 when narrower than 32 or wider than a third of
 /// the screen, else as it is.
 int szerokosc_listy(int obecna, int ekran);

@@ -153,4 +153,23 @@ TEST(UslugiSieciowe, OnlyTheServersClearYesShowsTheTools) {
   EXPECT_FALSE(dira::uslugi_sieciowe_dozwolone(nullptr));
 }
 
+TEST(UslugiSieciowe, TheServiceAccountsAreTheServersToo) {
+  const struct {
+    kit::db::call_result odp;
+    bool serwis, glowny;
+  } przypadki[] = {
+      {{200, R"({"uslugi_sieciowe":false,"serwis":true,"serwis_glowny":false})"}, true, false},
+      {{200, R"({"serwis":false,"serwis_glowny":true})"}, true, true},
+      {{200, R"({"serwis":1,"serwis_glowny":"true"})"}, false, false},
+      {{403, R"({"serwis":true,"serwis_glowny":true})"}, false, false},
+  };
+  for (const auto& c : przypadki) {
+    serwer_praw s(c.odp);
+    const auto p = dira::czytaj_prawa_konta(&s);
+    EXPECT_EQ(p.serwis, c.serwis) << c.odp.status << " " << c.odp.body;
+    EXPECT_EQ(p.serwis_glowny, c.glowny) << c.odp.status << " " << c.odp.body;
+    EXPECT_FALSE(p.uslugi_sieciowe) << c.odp.body;
+  }
+}
+
 }  // namespace

@@ -58,6 +58,26 @@ TEST(UslugiPrawa, ARightListedOnTheGroupIsTheAccountsOwn) {
   w = prawa(podobne, prawo_konto);
   EXPECT_EQ(kit::json::doc::parse(w.body)->root().find("uslugi_sieciowe")->write(), "false");
   EXPECT_EQ(prawa(serwis, 0).status, 403) << "only for a signed-in account";
+
+  // The service accounts: the main one is also a service account, a plain one not the main.
+  const struct {
+    const char* prawa;
+    const char* serwis;
+    const char* glowny;
+  } przypadki[] = {
+      {"konto_serwisowe_glowne", "true", "true"},
+      {"konto_serwisowe", "true", "false"},
+      {"konto_serwisowe_stare uslugi_sieciowe", "false", "false"},
+  };
+  int n = 0;
+  for (const auto& c : przypadki) {
+    ++n;
+    const auto id = konto(("s" + std::to_string(n) + "@biuro.pl").c_str(), grupa(("G" + std::to_string(n)).c_str(), c.prawa));
+    auto r = kit::json::doc::parse(prawa(id, prawo_konto).body);
+    ASSERT_TRUE(r) << c.prawa;
+    EXPECT_EQ(r->root().find("serwis")->write(), c.serwis) << c.prawa;
+    EXPECT_EQ(r->root().find("serwis_glowny")->write(), c.glowny) << c.prawa;
+  }
 }
 
 }  // namespace

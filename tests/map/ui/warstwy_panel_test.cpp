@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
@@ -14,6 +16,9 @@
 #include <QSplitter>
 
 #include "common/konwersje.h"
+#include "kit/gis/sources.h"
+#include "kit/net/local_server.h"
+#include "support/test_support.h"
 #include "map/cofnij_lista.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_obj.h"
@@ -148,6 +153,103 @@ TEST_F(PanelWarstw, TheListSwitchAndTheStyleBar) {
   EXPECT_FALSE(p->cx_text_h->isEnabled());
   EXPECT_EQ(dira::var_int(wiersz("Obj", dz)["Style"]), 1);
   EXPECT_EQ(dira::var_int(wiersz("Obj", dz)["Size"]), 28);
+}
+
+TEST_F(PanelWarstw, TheServiceAccountsSeeTheirEntriesAndCaption) {
+  kwadrat("EGB_Budynek", 0, 0);
+  kwadrat("EGB_Budynek", 20, 0);
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  QAction* kafelki = nullptr;
+  for (QAction* a : p->mnu_dodi_menu->actions())
+    if (a->objectName() == "mnu_tile") kafelki = a;
+  ASSERT_TRUE(kafelki);
+  auto* bud = f.GIS->scene().get(u"EGB_Budynek");
+  ASSERT_TRUE(bud);
+  f.window()->setWindowTitle("DIRA");
+
+  // Without a server no right: the entry hidden, the caption left alone.
+  EXPECT_FALSE(f.prawa.serwis);
+  Q_EMIT p->mnu_dodi_menu->aboutToShow();
+  EXPECT_FALSE(kafelki->isVisible());
+  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  EXPECT_EQ(f.window()->windowTitle(), "DIRA");
+
+  // A plain service account sees the entry, only the main one gets the caption.
+  f.prawa.serwis = true;
+  Q_EMIT p->mnu_dodi_menu->aboutToShow();
+  EXPECT_TRUE(kafelki->isVisible());
+  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  EXPECT_EQ(f.window()->windowTitle(), "DIRA");
+  f.prawa.serwis_glowny = true;
+  Q_EMIT f.GIS_ControlLegend1->layer_selected(nullptr);
+  EXPECT_EQ(f.window()->windowTitle(), "DIRA");
+  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  EXPECT_EQ(f.window()->windowTitle(), QStringLiteral("no top zorder: %1 items: 2").arg(bud->z_order));
+  bud->topmost = true;
+  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  EXPECT_TRUE(f.window()->windowTitle().startsWith("topmost zorder: "));
+}
+
+// A WFS service's feature type copied as a layer: the features the service answered (a recorded
+// answer on 127.0.0.1) become project objects where they were, through both copy commands.
+TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
+  kwadrat("EGB_Budynek", 0, 0);
+  dira::test::local_server srv;
+  srv.server().Get("/wfs", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(dira::test::read_file(std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/kit/gis/wfs/osnowa_all.xml"),
+                    "text/xml");
+  });
+  srv.start();
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  QStringList info;
+  p->info = [&](const QString& t) { info << t; };
+  auto wfs = kit::gis::wfs_layer(QString::fromStdString(srv.url("/wfs")), "ms:osnowa_poz");
+  ASSERT_TRUE(wfs->load({636600, 483400, 636800, 483600}, kit::gis::coord_system::by_epsg(2180)))
+      << wfs->last_error().toStdString();
+  auto* sub = static_cast<kit::gis::vector_layer*>(wfs->sub_layers().at(0));
+  ASSERT_EQ(sub->count(), 3u);
+  const auto zakres = sub->bounds();
+  f.GIS->scene().add(std::move(wfs));
+  f.GIS_ControlLegend1->refresh();
+
+  const auto jak_wfs = [&](const char* typ) {
+    EXPECT_EQ(ile(typ), 3u) << typ;
+    auto* l = f.GIS->scene().get(QString::fromUtf8(typ));
+    ASSERT_TRUE(l && l->is_vector()) << typ;
+    EXPECT_EQ(static_cast<kit::gis::vector_layer*>(l)->count(), 3u) << typ;
+    const auto b = l->bounds();
+    EXPECT_NEAR(b.xmin, zakres.xmin, 0.005) << typ;
+    EXPECT_NEAR(b.ymin, zakres.ymin, 0.005) << typ;
+    EXPECT_NEAR(b.xmax, zakres.xmax, 0.005) << typ;
+    EXPECT_NEAR(b.ymax, zakres.ymax, 0.005) << typ;
+  };
+  // The chooser offers the service's type beside the project's layers.
+  p->wybor = [](const QString&, const QStringList& l, int) {
+    EXPECT_TRUE(l.contains("EGB_Budynek"));
+    EXPECT_TRUE(l.contains("ms:osnowa_poz"));
+    return std::optional<QString>("ms:osnowa_poz");
+  };
+  p->nazwa = [](const QString&, const QString&, const QString&) { return std::optional<QString>("Osnowa_z_uslugi"); };
+  p->mnu_layer_make_copyClick();
+  jak_wfs("Osnowa_z_uslugi");
+  // The legend's copy of the sub-layer chosen in it.
+  f.GIS_ControlLegend1->set_selected_layer(sub);
+  ASSERT_EQ(f.GIS_ControlLegend1->selected_layer(), sub);
+  p->nazwa = [](const QString&, const QString&, const QString& w) { return std::optional<QString>(w); };
+  p->mnu_leg_kopiaClick();
+  jak_wfs("ms:osnowa_poz_kopia");
+  EXPECT_TRUE(info.isEmpty()) << info.join("; ").toStdString();
+  // A project layer is still copied from its stored objects.
+  p->wybor = [](const QString&, const QStringList&, int) { return std::optional<QString>("EGB_Budynek"); };
+  p->nazwa = [](const QString&, const QString&, const QString&) { return std::optional<QString>("Bud2"); };
+  p->mnu_layer_make_copyClick();
+  EXPECT_EQ(ile("Bud2"), 1u);
 }
 
 TEST(PanelWarstwReguly, SmallRulesOfTheDialogs) {
