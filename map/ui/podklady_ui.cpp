@@ -57,15 +57,7 @@ void ustaw_adresy_podkladow(const std::filesystem::path& dirak5_ini) {
     if (http(a.trimmed().toStdString())) osm.push_back(a.trimmed().toStdString());
   if (!osm.empty()) osm_adresy = osm;
   if (const auto p = ini.read("Program", "pomoc"); http(p)) strona_pomocy_podkladow = p;
-  konta_serwisowe.clear();
-  for (const QString& k : QString::fromStdString(ini.read("Program", "konta_serwisowe")).split(',', Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const int id = k.trimmed().toInt(&ok);
-    if (ok && id > 0) konta_serwisowe.push_back(id);
-  }
 }
-
-std::vector<int> konta_serwisowe;
 
 bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
   auto* db = f.mapa().db_map;
@@ -782,9 +774,9 @@ void dodaj_podklady(Tgis_frame& f) {
   QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, menu, mapa_nr, spr_locked] {
     const bool projekt = f.mapa().db_map != nullptr;
     for (QAction* a : menu->actions()) a->setEnabled(projekt);
-    const bool serwis = std::ranges::find(konta_serwisowe, session().akt_user_id) != konta_serwisowe.end();
-    mapa_nr->setVisible(serwis);
-    spr_locked->setVisible(serwis);
+    // The service accounts are named by the account server's rights, read with the map.
+    mapa_nr->setVisible(f.prawa.serwis);
+    spr_locked->setVisible(f.prawa.serwis);
     spr_locked->setEnabled(true);
     // The switches show what the map holds.
     const std::pair<const char*, QString> stany[] = {{"mnu_dodi_offline", nazwa_mapy_offline},

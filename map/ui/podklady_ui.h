@@ -143,10 +143,6 @@ inline constexpr int z_warstwy_z_pliku = 50000;
 /// "Wczytaj mapę nr ...": the map of that number (0 the main map, else an atlas sheet) with the
 /// style set "Dira", its cross grid and frame drawn as on the sheet. False without a project.
 bool wczytaj_mape_nr(Tgis_frame& f, int nr);
-/// The accounts that see the map's service commands (dirak5.ini [Program] konta_serwisowe, user
-/// ids comma-separated; none by default).
-extern std::vector<int> konta_serwisowe;
-
 /// The maker's help pages (dirak5.ini [Program] pomoc): "Pomoc" of the sheet dialog opens a page
 /// under it.
 extern std::string strona_pomocy_podkladow;

@@ -238,14 +238,15 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   // The shapes go with the old map.
   last_click_shp.reset();
   m_db = db;
-  m_mapa->konto_serwisowe = false;
   kontekst k_mapy = session();
   k_mapy.Database = db;
+  // The rights come first: the main service account's map lists the redaction layers.
+  prawa = db ? czytaj_prawa_konta(k_mapy.db_srv) : prawa_konta{};
+  m_mapa->konto_serwisowe = prawa.serwis_glowny;
   m_mapa->wczytaj_mape(k_mapy, dodi);
   if (!db) return;
   odswiez_legende();
   layers_do_akt_combo();
-  prawa = czytaj_prawa_konta(k_mapy.db_srv);
   uslugi_sieciowe(prawa.uslugi_sieciowe);
   if (auto* d = GIS->scene().get(u"draw")) d->params().at(0).marker.size.set_text(znacznik_przyciagania(m_mapa->snap_margin));
   if (open_map_GUI) {

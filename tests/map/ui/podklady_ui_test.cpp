@@ -509,16 +509,11 @@ TEST_F(Podklady, the_lock_check_is_for_the_service_accounts_and_counts_the_locks
   ASSERT_NE(a, nullptr);
   auto* menu = qobject_cast<QMenu*>(a->parent());
   ASSERT_NE(menu, nullptr);
-  const auto konta = konta_serwisowe;
-  const auto uzytkownik = session().akt_user_id;
-  konta_serwisowe = {7};
-  for (const int u : {5, 7}) {
-    session().akt_user_id = u;
+  for (const bool serwis : {false, true}) {
+    f.prawa.serwis = serwis;
     Q_EMIT menu->aboutToShow();
-    EXPECT_EQ(a->isVisible(), u == 7) << u;
+    EXPECT_EQ(a->isVisible(), serwis);
   }
-  konta_serwisowe = konta;
-  session().akt_user_id = uzytkownik;
   const auto odpowiedz = [a] {
     QString t;
     QTimer::singleShot(0, [&t] {
