@@ -52,15 +52,6 @@ gis::viewer* nowy_widok(QWidget* rodzic, const char* nazwa) {
   v->setMouseTracking(true);
   v->setFocusPolicy(Qt::StrongFocus);
   v->setMinimumSize(220, 220);
-  // Focus follows the mouse, so that the wheel zooms the view under it.
-  QObject::connect(v, &gis::viewer::mouse_move, v, [v](QMouseEvent*, gis::point) {
-    if (!v->hasFocus()) v->setFocus();
-  });
-  QObject::connect(v, &gis::viewer::wheel, v, [v](QWheelEvent* e, gis::point) {
-    if (v->scene().is_empty()) return;
-    v->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
-    e->accept();
-  });
   return v;
 }
 
@@ -146,13 +137,58 @@ Ttopo_okno::Ttopo_okno(kontekst_analiz k, const QString& tytul_a, const QString&
   dol->addWidget(BitBtn2);
   l->addLayout(dol);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
-  connect(gis3, &gis::viewer::mouse_up, this, [this](QMouseEvent*, gis::point p) { wybierz(p); });
+  // A wheel step no handler takes goes on to the window.
+  for (gis::viewer* v : {gis1, gis2, gis3})
+    connect(v, &gis::viewer::wheel, this, [this, v](QWheelEvent* e, gis::point) {
+      const bool obsluga = m_kolko && (m_kolko_wspolne || v == gis3);
+      if (obsluga && kolko_widoku(e->angleDelta().y() < 0, e->globalPosition()))
+        e->accept();
+      else
+        e->ignore();
+    });
   resize(1100, 480);
   wysrodkuj(this);
 }
 
 Ttopo_okno::~Ttopo_okno() {
   for (auto* v : {gis1, gis2, gis3}) v->stop_render();
+}
+
+void Ttopo_okno::ustaw_widoki(bool wspolne) {
+  m_kolko = true;
+  m_kolko_wspolne = wspolne;
+  // Focus follows the mouse, so that the wheel reaches the view under it.
+  for (gis::viewer* v : wspolne ? std::vector{gis1, gis2, gis3} : std::vector{gis3})
+    connect(v, &gis::viewer::mouse_move, this, [this, v](QMouseEvent*, gis::point) {
+      if (focusWidget() != v && v->focusPolicy() != Qt::NoFocus) v->setFocus();
+    });
+  connect(gis3, &gis::viewer::mouse_up, this, [this](QMouseEvent*, gis::point p) { wybierz(p); });
+}
+
+bool Ttopo_okno::kolko_widoku(bool w_dol, QPointF globalnie) {
+  gis::viewer* v = gis3;
+  if (m_kolko_wspolne) {
+    v = nullptr;
+    for (gis::viewer* w : {gis3, gis2, gis1})
+      if (focusWidget() == w) {
+        v = w;
+        break;
+      }
+    if (!v) return true;
+  }
+  if (v->scene().is_empty()) return false;
+  v->zoom_by(w_dol ? 0.4 : 2.5, v->mapFromGlobal(globalnie));
+  v->invalidate_whole_map();
+  return true;
+}
+
+void Ttopo_okno::wheelEvent(QWheelEvent* e) {
+  // The window's own wheel, while the result view has the focus, zooms it the other way.
+  if (m_kolko && focusWidget() == gis3 && kolko_widoku(e->angleDelta().y() > 0, e->globalPosition())) {
+    e->accept();
+    return;
+  }
+  QDialog::wheelEvent(e);
 }
 
 void Ttopo_okno::pokaz(gis::viewer* v, std::unique_ptr<gis::vector_layer> l) {
@@ -239,6 +275,8 @@ Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
   connect(btn_loadA, &QPushButton::clicked, this, [this] { btn_loadAClick(); });
   connect(btn_loadB, &QPushButton::clicked, this, [this] { btn_loadBClick(); });
   connect(btn_zamien, &QPushButton::clicked, this, [this] { btn_zamienClick(); });
+  // Only the trim picks a piece and zooms its result; the join's one shape needs neither.
+  if (!laczenie) ustaw_widoki(false);
   connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
   // The mode is the user's own, kept on the account server whatever the project.
   cx_zapis->setCurrentIndex(std::clamp(opc_get_int(opc_serwer, opcja_trybu(), 0), 0, liczba_trybow - 1));
@@ -315,7 +353,8 @@ void Ttopo_dlg::zaladuj_do_gis() {
       return;
     }
     if (!w.ksztalt) return;
-    warstwa_wyniku()->add_shape(*w.ksztalt, false);
+    // The union of a selected shape comes selected; the result starts unpicked.
+    warstwa_wyniku()->add_shape(*w.ksztalt, false)->set_selected(false);
   } else {
     auto w = przytnij(*sa, *sb);
     if (w.empty()) return;
@@ -419,6 +458,7 @@ Ttopo_war_dlg::Ttopo_war_dlg(kontekst_analiz k, bool czesci_wspolne, QWidget* pa
   connect(cx_f, &QComboBox::activated, this, [this] { zaladuj_war(1); });
   connect(cx_f2, &QComboBox::activated, this, [this] { zaladuj_war(2); });
   connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
+  ustaw_widoki(true);
   // The common parts are always new objects of the layer asked at the save.
   if (m_wspolne) {
     cx_zapis->hide();
@@ -432,11 +472,7 @@ Ttopo_war_dlg::Ttopo_war_dlg(kontekst_analiz k, bool czesci_wspolne, QWidget* pa
   pytaj_warstwe = [this]() -> QString {
     Tgis_war_dlg d(this);
     d.btn_dodaj->show();
-    QStringList nazwy;
-    if (Tgis_frame* f = mapa(); f && f->GIS)
-      for (gis::layer* l : f->GIS->scene().layers())
-        if (l->is_vector() && !l->hide_from_legend) nazwy << l->name;
-    d.ustaw_warstwy(nazwy, false);
+    d.ustaw_warstwy(warstwy_celu(mapa()), false);
     if (d.exec() != QDialog::Accepted || !d.ok) return {};
     const QStringList w = d.wybrane();
     return w.isEmpty() ? QString() : w.front();
@@ -525,6 +561,22 @@ void Ttopo_war_dlg::btn_2Click() {
     return;
   }
   if (zapisz({}) > 0) accept();
+}
+
+QStringList warstwy_celu(Tgis_frame* f) {
+  QStringList w;
+  if (!f || !f->GIS) return w;
+  for (gis::layer* l : f->GIS->scene().layers()) {
+    if (l->hide_from_legend) continue;
+    const auto pod = l->sub_layers();
+    if (pod.empty()) {
+      if (l->is_vector()) w << l->name;
+      continue;
+    }
+    for (gis::layer* p : pod)
+      if (p->is_vector() || l->is_vector()) w << l->name + "|" + p->name;
+  }
+  return w;
 }
 
 void dodaj_operacje_topologiczne(QMenu* menu, kontekst_analiz k) {

@@ -6,7 +6,9 @@
 // the ids of the objects, never the layers themselves, which a save may rebuild.
 
 #include <QDialog>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -16,6 +18,7 @@
 class QComboBox;
 class QGroupBox;
 class QPushButton;
+class QWheelEvent;
 
 namespace kit::gis {
 class viewer;
@@ -49,6 +52,12 @@ class Ttopo_okno : public QDialog {
   std::function<void(const QString& tekst, bool ostrzezenie)> komunikat;
 
  protected:
+  /// The views' mouse: focus following it and the wheel zooming the result view (`wspolne`
+  /// false) or the focused view, and a click in the result view picking a piece.
+  void ustaw_widoki(bool wspolne);
+  /// One wheel step for the views; false when left to others (the view is empty).
+  bool kolko_widoku(bool w_dol, QPointF globalnie);
+  void wheelEvent(QWheelEvent* e) override;
   QGroupBox* grupa_a = nullptr;
   QGroupBox* grupa_b = nullptr;
   /// Empties a view and, with a layer, adds it and shows it whole.
@@ -60,6 +69,8 @@ class Ttopo_okno : public QDialog {
   kontekst m_projekt() const;
   void powiedz(const QString& tekst, bool ostrzezenie = false);
   kontekst_analiz m_k;
+  bool m_kolko = false;
+  bool m_kolko_wspolne = false;
 };
 
 /// "Operacje topologiczne" (trim) and "Operacje topologiczne - łączenie obiektów" (join).
@@ -124,6 +135,10 @@ class Ttopo_war_dlg : public Ttopo_okno {
  private:
   bool m_wspolne;
 };
+
+/// The layers a result may be written to: every vector layer of the map shown in the legend,
+/// a layer with sub-layers as "layer|sub-layer" entries.
+QStringList warstwy_celu(Tgis_frame* f);
 
 /// The four commands into the menu; each click opens a new window.
 void dodaj_operacje_topologiczne(QMenu* menu, kontekst_analiz k);

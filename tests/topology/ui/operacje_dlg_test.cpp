@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <memory>
 
 #include "common/kontekst.h"
@@ -81,6 +83,28 @@ class OperacjeOkno : public ::testing::Test {
   std::unique_ptr<kit::db::store> db;
   std::unique_ptr<dira::Tgis_frame> mapa;
   QStringList komunikaty;
+};
+
+/// One wheel step over a widget, at its centre.
+void kolko(QWidget* w, bool w_dol) {
+  const QPointF p(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent e(p, w->mapToGlobal(p), {}, {0, w_dol ? -120 : 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                false);
+  QApplication::sendEvent(w, &e);
+}
+
+/// A layer whose objects lie in sub-layers, as a service's feature types do.
+class warstwa_z_podwarstwami : public gis::vector_layer {
+ public:
+  warstwa_z_podwarstwami() {
+    for (const char* n : {"Budynki", "Drogi"}) {
+      auto l = std::make_unique<gis::vector_layer>();
+      l->name = n;
+      pod.push_back(std::move(l));
+    }
+  }
+  std::vector<gis::layer*> sub_layers() override { return {pod[0].get(), pod[1].get()}; }
+  std::vector<std::unique_ptr<gis::vector_layer>> pod;
 };
 
 }  // namespace
@@ -205,4 +229,98 @@ TEST_F(OperacjeOkno, CommonPartsOfTwoLayersAreWrittenToTheChosenLayer) {
   c->cx_zapis->setCurrentIndex(static_cast<int>(dira::tryb_zapisu::nowy));
   c->btn_2Click();
   EXPECT_EQ(licz("A"), 3);
+}
+
+TEST_F(OperacjeOkno, WheelZoomsTheViewsAsEachWindowSays) {
+  obiekt("A", "POLYGON((0 0,0 10,10 10,10 0,0 0))")->set_selected(true);
+  obiekt("B", "POLYGON((4 -1,4 11,14 11,14 -1,4 -1))")->set_selected(true);
+  enum rodzaj_t { przyciecie, laczenie, warstwy };
+  enum miejsce_t { nad_gis1, nad_gis3, nad_oknem };
+  struct przypadek {
+    rodzaj_t rodzaj;
+    int fokus;  // the view with the focus: 1..3, 0 none
+    miejsce_t gdzie;
+    bool w_dol;
+    double z1, z2, z3;  // the zoom factor each view gets
+  };
+  const przypadek przypadki[] = {
+      // The trim zooms its result view only: by the view's own wheel, or the other way round by
+      // the window's while the view has the focus.
+      {przyciecie, 0, nad_gis3, true, 1, 1, 0.4},
+      {przyciecie, 0, nad_gis3, false, 1, 1, 2.5},
+      {przyciecie, 0, nad_gis1, true, 1, 1, 1},
+      {przyciecie, 3, nad_oknem, true, 1, 1, 2.5},
+      {przyciecie, 1, nad_oknem, true, 1, 1, 1},
+      // The join has no wheel of its own.
+      {laczenie, 0, nad_gis3, true, 1, 1, 1},
+      {laczenie, 3, nad_oknem, true, 1, 1, 1},
+      // The layer windows zoom the focused view, whichever view the wheel is over.
+      {warstwy, 1, nad_gis3, true, 0.4, 1, 1},
+      {warstwy, 2, nad_gis1, false, 1, 2.5, 1},
+      {warstwy, 0, nad_gis3, true, 1, 1, 1},
+      {warstwy, 3, nad_oknem, false, 1, 1, 0.4},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(testing::Message() << c.rodzaj << " fokus " << c.fokus << " miejsce " << c.gdzie << " w dół " << c.w_dol);
+    std::unique_ptr<dira::Ttopo_okno> d;
+    if (c.rodzaj == warstwy) {
+      auto* w = okno(new dira::Ttopo_war_dlg(k(), true));
+      w->cx_f->setCurrentIndex(w->cx_f->findText("A"));
+      w->zaladuj_war(1);
+      w->cx_f2->setCurrentIndex(w->cx_f2->findText("B"));
+      w->zaladuj_war(2);
+      d.reset(w);
+    } else {
+      d.reset(okno(new dira::Ttopo_dlg(k(), c.rodzaj == laczenie)));
+    }
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    ASSERT_FALSE(d->wynik().empty());
+    kit::gis::viewer* v[] = {d->gis1, d->gis2, d->gis3};
+    if (c.fokus > 0) v[c.fokus - 1]->setFocus();
+    ASSERT_EQ(c.fokus > 0 ? v[c.fokus - 1] : nullptr, c.fokus > 0 ? d->focusWidget() : nullptr);
+    const double przed[] = {v[0]->zoom(), v[1]->zoom(), v[2]->zoom()};
+    kolko(c.gdzie == nad_gis1 ? static_cast<QWidget*>(d->gis1)
+                              : c.gdzie == nad_gis3 ? static_cast<QWidget*>(d->gis3) : d.get(),
+          c.w_dol);
+    const double oczekiwane[] = {c.z1, c.z2, c.z3};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i]->zoom() / przed[i], oczekiwane[i], 1e-9) << "gis" << i + 1;
+  }
+}
+
+TEST_F(OperacjeOkno, OnlyTrimAndLayerWindowsPickAPieceAndTakeTheFocusOnHover) {
+  obiekt("A", "POLYGON((0 0,0 10,10 10,10 0,0 0))")->set_selected(true);
+  obiekt("B", "POLYGON((10 0,10 10,20 10,20 0,10 0))")->set_selected(true);
+  for (bool laczenie : {false, true}) {
+    SCOPED_TRACE(laczenie);
+    auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), laczenie)));
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->show();
+    ASSERT_EQ(d->wynik().size(), 1u);
+    d->gis1->setFocus();
+    Q_EMIT d->gis3->mouse_move(nullptr, {15, 5});
+    EXPECT_EQ(d->focusWidget() == d->gis3, !laczenie);
+    EXPECT_EQ(d->wybrany(), -1);
+    Q_EMIT d->gis3->mouse_up(nullptr, {15, 5});
+    EXPECT_EQ(d->wybrany(), laczenie ? -1 : 0);
+    // Over the first views the focus stays where it was.
+    d->gis2->setFocus();
+    Q_EMIT d->gis1->mouse_move(nullptr, {5, 5});
+    EXPECT_EQ(d->focusWidget(), d->gis2);
+  }
+}
+
+TEST_F(OperacjeOkno, TargetLayersListSubLayersAndLeaveOutHiddenOnes) {
+  warstwa("Kontury");
+  warstwa("Ukryta")->hide_from_legend = true;
+  auto z = std::make_unique<warstwa_z_podwarstwami>();
+  z->name = "WFS";
+  mapa->GIS->scene().add(std::move(z));
+  const QStringList w = dira::warstwy_celu(mapa.get());
+  EXPECT_TRUE(w.contains("Kontury"));
+  EXPECT_TRUE(w.contains("WFS|Budynki"));
+  EXPECT_TRUE(w.contains("WFS|Drogi"));
+  EXPECT_FALSE(w.contains("WFS"));
+  EXPECT_FALSE(w.contains("Ukryta"));
+  EXPECT_LT(w.indexOf("WFS|Budynki"), w.indexOf("WFS|Drogi"));
 }
