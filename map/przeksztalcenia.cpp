@@ -94,21 +94,6 @@ bool zaczyna(const std::string& s, std::string_view p) {
   return s.size() >= p.size() && kit::same_name(std::string_view(s).substr(0, p.size()), p);
 }
 
-/// The object's rows before it changes: itself and, when its redaction is drawn anew, its
-/// redaction symbols on the map shown.
-bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi) {
-  std::vector<int64_t> stare;
-  {
-    auto kursor = db.fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=?)", {id, dodi}, "id,typ");
-    kit::db::record r;
-    while (kursor.fill_one(r))
-      if (zaczyna(var_txt(r["Typ"]), "RED_")) stare.push_back(r.id);
-  }
-  for (const int64_t s : stare)
-    if (!op.grupa().przed("Obj", s)) return false;
-  return true;
-}
-
 }  // namespace
 
 wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<int64_t>& ids,

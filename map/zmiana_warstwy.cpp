@@ -33,20 +33,6 @@ bool klasa_rejestru(const std::string& t) {
   return t.starts_with("EGB_") || t.starts_with("BDZ_") || t.starts_with("OT_") || t.starts_with("GES_");
 }
 
-/// The object's redaction symbols on the map, recorded before they are drawn anew.
-bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi) {
-  std::vector<int64_t> stare;
-  {
-    auto kursor = db.fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=?)", {id, int64_t{dodi}}, "id,typ");
-    kit::db::record r;
-    while (kursor.fill_one(r))
-      if (var_txt(r["Typ"]).starts_with("RED_")) stare.push_back(r.id);
-  }
-  for (const int64_t s : stare)
-    if (!op.grupa().przed("Obj", s)) return false;
-  return true;
-}
-
 }  // namespace
 
 wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>& ids, const QString& nowa, bool kopia,

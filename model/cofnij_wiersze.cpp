@@ -5,6 +5,7 @@
 #include "common/konwersje.h"
 #include "kit/db/sql_text.h"
 #include "kit/db/store.h"
+#include "kit/utf8.h"
 
 namespace dira {
 
@@ -201,6 +202,21 @@ std::optional<std::vector<std::string>> przywroc_wiersze(kit::db::store& db, std
   }
   if (!tx.commit()) return std::nullopt;
   return klasy;
+}
+
+bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi) {
+  std::vector<int64_t> stare;
+  {
+    auto kursor = db.fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=?)", {id, int64_t{dodi}}, "id,typ");
+    kit::db::record r;
+    while (kursor.fill_one(r)) {
+      const std::string typ = var_txt(r["Typ"]);
+      if (typ.size() >= 4 && kit::same_name(std::string_view(typ).substr(0, 4), "RED_")) stare.push_back(r.id);
+    }
+  }
+  for (const int64_t s : stare)
+    if (!op.grupa().przed("Obj", s)) return false;
+  return true;
 }
 
 }  // namespace dira
