@@ -47,6 +47,7 @@
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
+#include "points/ui/uslugi_pobierania_frame.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "registers/ui/dzialki_frame.h"
 #include "gml/ui/tgml_read_dlg.h"
@@ -419,6 +420,7 @@ void Tmainfrm::zarejestruj_ramki() {
                                       },
                                   .administrator = admin,
                                   .konto_rozszerzone = admin});
+    dodaj_ramke_uslug_pobierania(m_ramki);
     auto* mapa = m_ramki.znajdz<Tgis_frame>("fgis");
     dodaj_panel_wypisu(m_ramki, [mapa]() -> const kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; });
     dodaj_ramki_korespondencji(m_ramki, this, m_konf.dir_user);

@@ -31,6 +31,7 @@
 #include "kit/net/http.h"
 #include "map/mapa_projektu.h"
 #include "map/rekordy_uslug.h"
+#include "map/ui/osnowa_menu.h"
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
 
@@ -766,6 +767,7 @@ void dodaj_podklady(Tgis_frame& f) {
     if (wybrane.isEmpty()) return;
     dodaj_warstwy_z_plikow(f, wybrane, [&f](const QString& t) { QMessageBox::information(&f, "Podkład", t); });
   });
+  dodaj_menu_osnowy(f, menu);
   auto* offline = menu->addAction("Lokalna mapa offline (MBTiles, GeoPackage)");
   offline->setObjectName("mnu_dodi_offline");
   offline->setCheckable(true);

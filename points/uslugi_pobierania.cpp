@@ -1,0 +1,192 @@
+#include "points/uslugi_pobierania.h"
+
+#include <atomic>
+#include <charconv>
+
+#include "exchange/warstwy_import.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/sources.h"
+#include "kit/utf8.h"
+#include "model/srv_rekordy.h"
+#include "points/punkty_tabela.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+bool zawiera(std::string_view s, std::string_view w) { return s.find(w) != std::string_view::npos; }
+
+std::string tekst_komorki(const kit::mem::table& tt, int wiersz, std::string_view pole) {
+  const int i = tt.find_field(pole);
+  return i < 0 ? std::string() : kit::to_text(tt.cell(wiersz, i));
+}
+
+/// The height as the points tab writes it; a text that is no number stays as it came.
+std::string wysokosc_punktu(const kit::value& v) {
+  if (const auto* d = std::get_if<double>(&v)) return wysokosc_txt(*d);
+  if (const auto* i = std::get_if<int64_t>(&v)) return wysokosc_txt(static_cast<double>(*i));
+  std::string t = kit::to_text(v);
+  std::string liczba = t;
+  for (char& c : liczba)
+    if (c == ',') c = '.';
+  double z = 0;
+  const auto [koniec, ec] = std::from_chars(liczba.data(), liczba.data() + liczba.size(), z);
+  if (ec == std::errc{} && koniec == liczba.data() + liczba.size() && !liczba.empty()) return wysokosc_txt(z);
+  return t;
+}
+
+/// A field of the copy under a new name, as a text (the survey point keeps texts); a layer that
+/// holds the new name already keeps its own and the old field stays under its name.
+void jako_tekst(gis::vector_layer& l, const char* stara, const char* nowa, int szerokosc, bool wysokosc) {
+  const int i = l.find_field(stara);
+  if (i < 0 || l.find_field(nowa) >= 0) return;
+  std::vector<std::pair<int64_t, kit::value>> wartosci;
+  l.for_each([&](const gis::shape& s) { wartosci.emplace_back(s.uid(), s.get_field(i)); });
+  l.delete_field(stara);
+  l.add_field(nowa, gis::field_type::text, szerokosc);
+  for (auto& [uid, v] : wartosci) {
+    if (kit::is_null(v)) continue;
+    l.get_shape(uid)->set_field(nowa, kit::value(wysokosc ? wysokosc_punktu(v) : kit::to_text(v)));
+  }
+}
+
+/// The features of one service layer the download takes, with their kind in "kod", renamed as
+/// survey points and added to `cel`.
+void dolacz_warstwe(gis::vector_layer& zrodlo, const zadanie_osnowy& z, gis::vector_layer& cel) {
+  gis::vector_layer kopia;
+  kopia.import_structure(zrodlo);
+  if (kopia.find_field("kod") < 0) kopia.add_field("kod", gis::field_type::text, 20);
+  std::string kod;
+  bool pierwszy = true;
+  const bool poziome = z.tryb != tryb_osnowy::wysokosciowa, wysokosciowe = z.tryb != tryb_osnowy::pozioma;
+  zrodlo.for_each([&](const gis::shape& s) {
+    // The layer's first feature tells the kind of all of them.
+    if (pierwszy) kod = rodzaj_osnowy(s);
+    pierwszy = false;
+    const bool rodzaj = (kod == kod_osnowy_poziomej && poziome) || (kod == kod_osnowy_wysokosciowej && wysokosciowe);
+    if (!rodzaj) return;
+    const gis::extent b = s.bounds();
+    if (z.prostokat.xmin >= 0 && !z.prostokat.zawiera({b.xmin, b.ymin})) return;
+    gis::shape* n = kopia.add_shape(s);
+    n->set_field("kod", kit::value(kod));
+  });
+  if (kopia.count() == 0) return;
+  jako_tekst(kopia, "nr_punktu", "Numer", 50, false);
+  jako_tekst(kopia, "H_PLEVRF2007NH", "H", 20, true);
+  kopia.for_each([&](const gis::shape& s) { cel.add_shape(s); });
+}
+
+}  // namespace
+
+std::expected<void, blad_serwera> zaladuj_uslugi_pobierania(kit::db::rest_client* srv, kit::mem::table& tt) {
+  if (tt.active() && tt.record_count() > 0) return {};
+  return dok_srv_lista(srv, tt, "wfs", "2", "", "nazwa", "", kolumny_uslug_pobierania);
+}
+
+std::optional<std::string> usluga_powiatu(const kit::mem::table& tt, std::string_view teryt) {
+  const std::string powiat(teryt.substr(0, 4));
+  if (powiat.empty() || !tt.active()) return std::nullopt;
+  std::optional<std::string> pierwsza;
+  for (int w = 0; w < tt.record_count(); ++w) {
+    if (!tekst_komorki(tt, w, "nazwa").starts_with(powiat)) continue;
+    const std::string link = tekst_komorki(tt, w, "link");
+    if (tekst_komorki(tt, w, "nazwapliku").starts_with(temat_osnowy)) return link;
+    if (!pierwsza) pierwsza = link;
+  }
+  return pierwsza;
+}
+
+typy_osnowy rozpoznaj_typy_osnowy(const std::vector<QString>& typy) {
+  typy_osnowy t;
+  for (const QString& typ : typy) {
+    const std::string n = kit::ascii_lower(typ.toStdString());
+    if (zawiera(n, "etyk") || zawiera(n, "portal") || zawiera(n, "z_")) continue;
+    if ((zawiera(n, "osn") && zawiera(n, "poz")) || zawiera(n, "osnowa_p")) t.pozioma = typ;
+    if ((zawiera(n, "osn") && zawiera(n, "wys")) || zawiera(n, "osnowa_w")) t.wysokosciowa = typ;
+  }
+  return t;
+}
+
+std::string rodzaj_osnowy(const gis::shape& s) {
+  std::string kod;
+  const gis::vector_layer* l = s.layer();
+  auto pole = [&](const char* nazwa) -> std::optional<std::string> {
+    if (l && l->find_field(nazwa) < 0) return std::nullopt;
+    const kit::value v = s.get_field(nazwa);
+    if (kit::is_null(v)) return std::nullopt;
+    return kit::to_text(v);
+  };
+  // Tried in this order, a later match replacing an earlier one.
+  if (const auto r = pole("rodzaj_osnowy")) {
+    if (*r == "pozioma" || *r == "POZIOMA") kod = kod_osnowy_poziomej;
+    if (*r == "wysokościowa" || *r == "WYSOKOŚCIOWA") kod = kod_osnowy_wysokosciowej;
+  }
+  if (const auto k = pole("kod_d")) {
+    if (zawiera(*k, "pozioma") || zawiera(*k, "POZIOMA")) kod = kod_osnowy_poziomej;
+    if (zawiera(*k, "wysokościowa") || zawiera(*k, "WYSOKOŚCIOWA")) kod = kod_osnowy_wysokosciowej;
+  }
+  return kod;
+}
+
+tryb_osnowy tryb_z_tagu(int tag) { return static_cast<tryb_osnowy>(tag < 11 ? tag : tag - 10); }
+
+bool prostokat_osnowy::zawiera(gis::point p) const { return xmin <= p.x && p.x <= xmax && ymin <= p.y && p.y <= ymax; }
+
+wynik_osnowy pobierz_osnowe(kit::db::store& db, const kit::mem::table& tt, const zadanie_osnowy& z) {
+  wynik_osnowy w;
+  if (z.teryt.empty()) return w;
+  const auto adres = usluga_powiatu(tt, z.teryt);
+  if (!adres) {
+    w.brak_uslugi = true;
+    return w;
+  }
+  const QString usluga = QString::fromStdString(*adres);
+  auto typy = gis::wfs_feature_types(usluga);
+  if (!typy) {
+    w.blad = QString::fromStdString(typy.error().text);
+    return w;
+  }
+  const typy_osnowy t = rozpoznaj_typy_osnowy(*typy);
+  if (t.pozioma.isEmpty() && t.wysokosciowa.isEmpty()) {
+    w.brak_typow = true;
+    return w;
+  }
+  std::vector<std::pair<QString, QString>> warstwy;  // layer name, feature type
+  if (z.tryb != tryb_osnowy::wysokosciowa && !t.pozioma.isEmpty()) warstwy.emplace_back("Osnowa_pozioma", t.pozioma);
+  if (z.tryb != tryb_osnowy::pozioma && !t.wysokosciowa.isEmpty()) warstwy.emplace_back("Osnowa_wys", t.wysokosciowa);
+
+  gis::vector_layer punkty;
+  punkty.name = QString::fromUtf8(warstwa_punktow.data(), static_cast<qsizetype>(warstwa_punktow.size()));
+  if (z.uklad) punkty.cs = *z.uklad;
+  punkty.params().at(0).marker.color = gis::prop{"ARGB:FF000000"};
+  for (const auto& [nazwa, typ] : warstwy) {
+    auto l = gis::wfs_layer(usluga, typ, {.bbox_ignored = true});
+    l->name = nazwa;
+    // Every feature of the type at once; a failed page stores nothing at all.
+    if (!l->load(gis::extent{}, z.uklad)) {
+      w.blad = l->last_error();
+      if (w.blad.isEmpty()) w.blad = QStringLiteral("Usługa WFS nie odpowiada: ") + usluga;
+      return w;
+    }
+    for (gis::layer* s : l->sub_layers())
+      if (s->is_vector()) dolacz_warstwe(static_cast<gis::vector_layer&>(*s), z, punkty);
+  }
+  if (punkty.count() == 0) return w;
+
+  zadanie_importu_warstwy zi;
+  zi.typ = std::string(warstwa_punktow);
+  zi.lokalnie = z.lokalnie;
+  const std::atomic<bool> stop{false};
+  const auto r = importuj_warstwe(db, punkty, zi, stop);
+  if (!r.ok()) {
+    w.blad = QStringLiteral("Nie udało się zapisać punktów w projekcie: ") + QString::fromStdString(r.szczegoly);
+    return w;
+  }
+  w.dodane = r.dodane;
+  w.zapisane = static_cast<int>(r.dodane.size());
+  return w;
+}
+
+}  // namespace dira
