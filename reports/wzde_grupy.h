@@ -19,15 +19,10 @@
 #include "kit/db/store.h"
 #include "kit/gis/shape.h"
 #include "kit/memtable/table.h"
+#include "reports/wzde_archiwum.h"  // typ_stan_dot, typ_stan_nowy, typ_stan_przejsc
 #include "reports/wzde_dane.h"
 
 namespace dira {
-
-/// Object types of the parcels of a run: the earlier form, the present form, and the two states
-/// of each transitional list. The run deletes all three when it starts and when it ends.
-inline constexpr const char* typ_stan_dot = "_dz_stan_dot_";
-inline constexpr const char* typ_stan_nowy = "_dz_stan_nowy_";
-inline constexpr const char* typ_stan_przejsc = "_dz_stan_przejsc_";
 
 enum class rodzaj_zmiany { atrybuty, podzial, scalenie, konfiguracja, nierozpoznany };
 /// The kind of a group of `dot` old and `nowe` new parcels.
