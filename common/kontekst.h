@@ -46,6 +46,7 @@ struct kontekst {
   bool dr_pesel = false;        ///< PESEL behind a person's name in share texts
   bool dr_do = false;           ///< identity document behind a person's name in share texts
   bool dr_nip = false;          ///< NIP behind an institution's name in share texts
+  std::string separator_imion = " ";  ///< between a person's surname and first names
 };
 
 }  // namespace dira

@@ -217,7 +217,7 @@ std::string osoba_nazwa(const kontekst& k, const kit::json::doc* attr) {
   std::string first = json_txt("pierwszeImie", attr);
   const std::string im2 = json_txt("drugieImie", attr);
   if (k.dr_drugie_imie && !im2.empty()) first += " " + im2;
-  return k.opcje_usera.naz_imi ? surname + " " + first : first + " " + surname;
+  return k.opcje_usera.naz_imi ? surname + k.separator_imion + first : first + k.separator_imion + surname;
 }
 
 std::string osoba_nazwa(const kontekst& k, const kit::db::record& person) {

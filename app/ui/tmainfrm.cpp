@@ -57,6 +57,7 @@
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/wlasciciele_dlg.h"
 #include "registers/ui/info_dz_frame.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_bud_dlg.h"
@@ -352,6 +353,7 @@ void Tmainfrm::zbuduj_menu() {
       db_open(plik, true);
     }
   })->setObjectName("mnu_usun_arch");
+  dodaj_warstwe_osob_menu(narzedzia, {[this] { return dynamic_cast<Tgis_frame*>(fgis()); }, [this] { msg_brak_proj(); }, [this] { return m_rejestry.dzialki ? &m_rejestry.dzialki->tobr : nullptr; }});
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

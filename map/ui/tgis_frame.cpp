@@ -37,6 +37,7 @@
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/warstwy_panel.h"
+#include "map/ui/wlasciciele_dlg.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 
@@ -168,6 +169,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   edycja = new edycja_mapy(*this);
   static_cast<QVBoxLayout*>(layout())->addWidget(edycja->bar_edt);
   dodaj_panel_warstw(*this);
+  dodaj_warstwe_osob(*this);
 }
 
 wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
