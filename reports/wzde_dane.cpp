@@ -34,20 +34,26 @@ std::vector<int64_t> ids_listy(std::string_view lista) {
   return ids;
 }
 
-/// A state's precision code stays "1" once a parcel had it, else follows the last parcel; its
-/// unit is the last parcel's.
+/// A state's precision code stays "1" once a parcel had it, else follows the last parcel.
 struct kod_stanu {
-  std::string drp, uom;
+  std::string drp;
   void dodaj(const dzialka_wykazu& d) {
     if (drp != "1") drp = d.drp;
-    uom = d.uom;
   }
 };
 
 /// One class row of the new state; idd and area only on a parcel's first class.
 struct wpis_nowy {
-  std::string idd, pew, ofu, ozu, ozk, kl_pew;
+  std::string idd, pew, uom, ofu, ozu, ozk, kl_pew;
 };
+
+/// A stored register area in hectares, by its own unit.
+double w_hektarach(std::string_view pew, std::string_view uom) {
+  const double v = txt_float(pew);
+  if (uom == "a") return v / 100;
+  if (uom == "m2") return v / 10000;
+  return v;
+}
 
 }  // namespace
 
@@ -156,7 +162,7 @@ void wypelnij_wykaz(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
         trap2.set("jr", d.jr);
         trap2.set("idd", d.idd);
         trap2.set("pew", d.pew);
-        suma_pew += txt_float(d.pew);
+        suma_pew += w_hektarach(d.pew, d.uom);
         if (trap.go_to(naglowek)) {
           trap.edit();
           trap.set("kw", d.kw);
@@ -181,14 +187,14 @@ void wypelnij_wykaz(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
     kod_nowy.dodaj(d);
     for (size_t i = 0; i < d.klasy.size(); ++i) {
       const auto& kl = d.klasy[i];
-      wpisy.push_back({i == 0 ? d.idd : std::string(), i == 0 ? d.pew : std::string(), kl.ofu, kl.ozu, kl.ozk, kl.pew});
+      wpisy.push_back({i == 0 ? d.idd : std::string(), i == 0 ? d.pew : std::string(), d.uom, kl.ofu, kl.ozu, kl.ozk, kl.pew});
     }
   }
   const auto strona_nowa = [&](const wpis_nowy& w) {
     trap2.set("idd2", w.idd);
     trap2.set("nr_dz", o.idd2 || w.idd.empty() ? w.idd : id_dz_czesc(w.idd, czesc_id::numer, k.ar_map));
     trap2.set("pew2", w.pew);
-    if (!w.pew.empty()) suma_pew2 += txt_float(w.pew);
+    if (!w.pew.empty()) suma_pew2 += w_hektarach(w.pew, w.uom);
     trap2.set("ofu2", w.ofu);
     trap2.set("ozu2", w.ozu);
     trap2.set("ozk2", w.ozk);
@@ -210,15 +216,15 @@ void wypelnij_wykaz(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
   }
 
   if (trap.go_to(naglowek) && !wiersze.empty() && trap2.go_to(wiersze.back())) {
-    // The class texts are printed values: in square metres when the user asks for them, so
-    // their sums are square metres then, whatever unit the register area has.
-    const std::string jedn_kl_dot = k.opcje_usera.metry ? "m2" : kod_dot.uom;
-    const std::string jedn_kl_nowy = k.opcje_usera.metry ? "m2" : kod_nowy.uom;
+    // The register areas are summed in hectares, each by its own unit. The class texts are
+    // printed values: hectares, or square metres when the user asks for them, whatever unit
+    // the parcels' areas are stored in.
+    const std::string jedn_kl = k.opcje_usera.metry ? "m2" : "ha";
     trap2.edit();
-    trap2.set("suma_pew", pow_txt(k, liczba_txt(suma_pew, 4), kod_dot.drp, kod_dot.uom, true));
-    trap2.set("suma_kl_pew", pow_txt(k, liczba_txt(suma_kl, 4), kod_dot.drp, jedn_kl_dot, true));
-    trap2.set("suma_pew2", pow_txt(k, liczba_txt(suma_pew2, 4), kod_nowy.drp, kod_nowy.uom, true));
-    trap2.set("suma_kl_pew2", pow_txt(k, liczba_txt(suma_kl2, 4), kod_nowy.drp, jedn_kl_nowy, true));
+    trap2.set("suma_pew", pow_txt(k, liczba_txt(suma_pew, 4), kod_dot.drp, "ha", true));
+    trap2.set("suma_kl_pew", pow_txt(k, liczba_txt(suma_kl, 4), kod_dot.drp, jedn_kl, true));
+    trap2.set("suma_pew2", pow_txt(k, liczba_txt(suma_pew2, 4), kod_nowy.drp, "ha", true));
+    trap2.set("suma_kl_pew2", pow_txt(k, liczba_txt(suma_kl2, 4), kod_nowy.drp, jedn_kl, true));
     trap2.post();
   }
   trap.go_to(naglowek);

@@ -64,7 +64,7 @@ struct opcje_powiazan {
   bool przejsc = true;     ///< make transitional lists
   bool przejsc1m = false;  ///< ... only for area differences of more than 1 m2
   opcje_wykazu wykaz;      ///< what the lines of the lists show
-  std::string epsg;        ///< the project's grid, for the recomputed areas
+  std::string epsg;        ///< the project's grid (project option "EPSG"), for the recomputed areas
   /// Recomputes a parcel row held in memory for its transitional list: land-use classes and
   /// area. Empty: the classes from the main map's contour layers scaled to the parcel's area,
   /// then the area from the geometry to the square metre.

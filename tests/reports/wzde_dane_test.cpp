@@ -121,6 +121,53 @@ TEST(WzdeWykaz, LinesOfOneList) {
   }
 }
 
+TEST(WzdeWykaz, SumsToTheSquareMetre) {
+  // Sums of the register areas (as stored, each in its unit) and of the class texts, printed as
+  // the state's precision asks: to the square metre (4 decimals, or whole square metres) or to
+  // the are (2 decimals).
+  struct przypadek {
+    const char* nazwa;
+    std::vector<dzialka_wykazu> dot;
+    bool metry;
+    const char *suma_pew, *suma_kl;
+  };
+  auto d = [](const char* pew, const char* drp, const char* uom, std::vector<const char*> kl) {
+    dzialka_wykazu w{P + "1", pew, drp, uom, "", "", "", {}};
+    for (auto* a : kl) w.klasy.push_back({"R", "", "", a});
+    return w;
+  };
+  const przypadek przypadki[] = {
+      {"binary fractions add up exactly",
+       {d("0.1", "1", "ha", {"0.1000"}), d("0.2", "1", "ha", {"0.2000"})},
+       false, "0.3000", "0.3000"},
+      {"thirds", {d("1.0000", "1", "ha", {"0.3333", "0.3333", "0.3334"})}, false, "1.0000", "1.0000"},
+      {"a comma in a stored area", {d("0,1234", "1", "ha", {"0.1234"})}, false, "0.1234", "0.1234"},
+      {"areas stored in ares and square metres",
+       {d("12", "1", "a", {"0.1200"}), d("345", "1", "m2", {"0.0345"})},
+       false, "0.1545", "0.1545"},
+      {"to the are", {d("0.12", "2", "ha", {"0.07", "0.05"}), d("0.31", "2", "ha", {"0.31"})}, false, "0.43", "0.43"},
+      {"one parcel to the square metre decides the state",
+       {d("0.1234", "1", "ha", {"0.1234"}), d("0.31", "2", "ha", {"0.31"})},
+       false, "0.4334", "0.4334"},
+      {"whole square metres", {d("0.1234", "1", "ha", {"1000", "234"}), d("5", "1", "a", {"500"})}, true, "1734", "1734"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    kontekst k;
+    k.opcje_usera.metry = p.metry;
+    kit::mem::table trap, trap2;
+    utworz_tabele_wykazu(trap, trap2);
+    trap.append();
+    trap.set("id", 1);
+    trap.post();
+    wypelnij_wykaz(k, trap, trap2, p.dot, {}, {});
+    trap2.last();
+    EXPECT_EQ(trap2.as_text("suma_pew"), p.suma_pew);
+    EXPECT_EQ(trap2.as_text("suma_kl_pew"), p.suma_kl);
+    EXPECT_EQ(trap2.as_text("suma_pew2"), p.metry ? "0" : "0.0000");
+  }
+}
+
 // --- lists read from a project ---
 
 std::shared_ptr<kit::gis::shape> prostokat(double x0, double y0, double x1, double y1) {
@@ -186,10 +233,17 @@ std::string attr21(const std::string& nr, const std::string& pew, const std::str
 
 TEST(WzdeWykaz, ListReadFromTheProject) {
   projekt p;
-  const int64_t a = p.obiekt(typ_stan_dot, attr21("5", "0,5001", R"(,"numerKW":"OL1O/00000001/1")", {{"R", "R", "IIIa", "0.3001"}, {"Ps", "Ps", "IV", "0.2"}}),
+  const int64_t a = p.obiekt(typ_stan_dot,
+                             attr21("5", "0,5001", R"(,"numerKW":"OL1O/00000001/1")",
+                                    {{"R", "R", "IIIa", "0.3001"}, {"Ps", "Ps", "IV", "0.2"}}),
                              R"({"JRG2":["JRG7"]})");
-  const int64_t b = p.obiekt(typ_stan_dot, attr21("6", "0.1000", R"(,"dokumentWlasnosci":"AN 12/2001, AN 7/2003")", {{"B", "", "", "0.1000"}}), "");
-  const int64_t x = p.obiekt(typ_stan_nowy, attr21("7", "0.6001", R"(,"numerKW":"OL1O/00000001/1")", {{"R", "R", "IIIa", "0.4001"}, {"Ps", "Ps", "IV", "0.2000"}}), "");
+  const int64_t b = p.obiekt(
+      typ_stan_dot, attr21("6", "0.1000", R"(,"dokumentWlasnosci":"AN 12/2001, AN 7/2003")", {{"B", "", "", "0.1000"}}),
+      "");
+  const int64_t x = p.obiekt(typ_stan_nowy,
+                             attr21("7", "0.6001", R"(,"numerKW":"OL1O/00000001/1")",
+                                    {{"R", "R", "IIIa", "0.4001"}, {"Ps", "Ps", "IV", "0.2000"}}),
+                             "");
   struct przypadek {
     const char* nazwa;
     bool kw_dok_wl;
@@ -248,9 +302,13 @@ TEST(WzdeWykaz, ListReadFromTheProject) {
 
 TEST(WzdeWykaz, AreaOfAnOlderSchemaProject) {
   projekt p(false);
-  p.obiekt("EGB_Klasouzytek", R"({"OFU":"R","OZU":"R","OZK":"V","powierzchniaEwidencyjnaKlasouzytku":"0.1234","powierzchniaEwidencyjnaKlasouzytku#uom":"ha"})", "", "KL1");
+  p.obiekt("EGB_Klasouzytek",
+           R"({"OFU":"R","OZU":"R","OZK":"V","powierzchniaEwidencyjnaKlasouzytku":"0.1234",)"
+           R"("powierzchniaEwidencyjnaKlasouzytku#uom":"ha"})",
+           "", "KL1");
   const int64_t a = p.obiekt(typ_stan_dot,
-                             R"({"idDzialki":")" + P + R"(9","powierzchniaEwidencyjna":"0.1234","informacjaODokladnReprezentacjiPola":"1","powierzchniaEwidencyjna#uom":"ha"})",
+                             R"({"idDzialki":")" + P + R"(9","powierzchniaEwidencyjna":"0.1234",)"
+                             R"("informacjaODokladnReprezentacjiPola":"1","powierzchniaEwidencyjna#uom":"ha"})",
                              R"({"klasouzytekWGranicachDzialki":["KL1"]})");
   const auto d = czytaj_dzialke_wykazu(p.k(), a, {});
   ASSERT_TRUE(d);
