@@ -69,6 +69,7 @@
 #include "model/opcje.h"
 #include "app/informacje_projektu.h"
 #include "app/ui/polecenia_powloki.h"
+#include "app/ui/polecenia_www.h"
 
 namespace dira {
 
@@ -450,6 +451,7 @@ void Tmainfrm::zarejestruj_ramki() {
       Trap_bud21_dlg::strona_pomocy = s;
     }
   }
+  dodaj_www(*this);
 }
 
 QWidget* Tmainfrm::strona_zakladki(const std::string& nazwa) const {

@@ -1,0 +1,221 @@
+#include "app/strony_www.h"
+
+#include <cstdio>
+
+#include "common/konwersje.h"
+#include "model/opcje.h"
+
+namespace dira {
+
+// --- the number in a caption ---
+
+std::optional<std::string> kw_w_nawiasach(std::string_view podpis) {
+  const auto od = podpis.find('[');
+  if (od == std::string_view::npos) return std::nullopt;
+  const std::string_view reszta = podpis.substr(od + 1);
+  return std::string(reszta.substr(0, reszta.find(']')));
+}
+
+std::optional<numer_kw> kw_z_podpisu(std::string_view podpis) {
+  // The bracketed text is cut out first, so a number without a check digit does not take
+  // the "]" into its last piece.
+  auto reszta = kw_w_nawiasach(podpis);
+  if (!reszta) return std::nullopt;
+  numer_kw n;
+  n.sad = wytnij_token(*reszta, '/');
+  n.numer = wytnij_token(*reszta, '/');
+  n.cyfra = std::move(*reszta);
+  return n;
+}
+
+// --- scripts ---
+
+std::string literal_js(std::string_view tekst) {
+  std::string w;
+  w.reserve(tekst.size() + 2);
+  w += '"';
+  for (size_t i = 0; i < tekst.size(); ++i) {
+    const auto c = static_cast<unsigned char>(tekst[i]);
+    switch (c) {
+      case '"': w += "\\\""; break;
+      case '\\': w += "\\\\"; break;
+      case '\n': w += "\\n"; break;
+      case '\r': w += "\\r"; break;
+      case '\t': w += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          w += buf;
+        } else if (c == 0xe2 && i + 2 < tekst.size() && static_cast<unsigned char>(tekst[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(tekst[i + 2]) == 0xa8 || static_cast<unsigned char>(tekst[i + 2]) == 0xa9)) {
+          // U+2028 and U+2029 end a line in older script engines even inside a literal.
+          w += static_cast<unsigned char>(tekst[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          w += static_cast<char>(c);
+        }
+    }
+  }
+  w += '"';
+  return w;
+}
+
+namespace {
+
+// The element of a click or a read: by selector, or the first element in document order
+// whose attribute equals the value.
+std::string element_selektora(std::string_view selektor) {
+  return "document.querySelector(" + literal_js(selektor) + ")";
+}
+
+std::string element_atrybutu(std::string_view atrybut, std::string_view wartosc) {
+  return "(function getElementsWithAttributeValue(a,v){var all=document.getElementsByTagName('*');"
+         "for(var i=0;i<all.length;i++){if(all[i].getAttribute(a)===v)return all[i];}return null;})(" +
+         literal_js(atrybut) + "," + literal_js(wartosc) + ")";
+}
+
+std::string klik_elementu(const std::string& element) {
+  return "(function(e){if(!e)return 0;if(typeof e.click==='function'){e.click();}else{"
+         "var ev=document.createEvent('MouseEvents');"
+         "ev.initMouseEvent('click',true,true,window,0,0,0,0,0,false,false,false,false,0,null);"
+         "e.dispatchEvent(ev);}return 1;})(" +
+         element + ")";
+}
+
+std::string bez_cudzyslowow(std::string t) {
+  if (t.starts_with('"')) t.erase(0, 1);
+  if (t.ends_with('"')) t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+std::string skrypt_jest(std::string_view selektor) {
+  return "(function jest_ekw(s){return document.querySelector(s)?1:0;})(" + literal_js(selektor) + ")";
+}
+
+std::string skrypt_klik(std::string_view selektor) { return klik_elementu(element_selektora(selektor)); }
+
+std::string skrypt_klik_attr(std::string_view atrybut, std::string_view wartosc) {
+  return klik_elementu(element_atrybutu(atrybut, wartosc));
+}
+
+std::string skrypt_txt_attr(std::string_view atrybut, std::string_view wartosc) {
+  return "(function getres(e){return e?unescape(e.innerHTML):null;})(" + element_atrybutu(atrybut, wartosc) + ")";
+}
+
+std::vector<std::string> skrypty_pola(std::string_view selektor, std::string_view wartosc) {
+  const std::string e = element_selektora(selektor);
+  auto zdarzenie = [&e](const char* nazwa) {
+    return "(function(e){if(e)e.dispatchEvent(new Event('" + std::string(nazwa) + "',{bubbles:true}));})(" + e + ")";
+  };
+  return {zdarzenie("focus"), "(function(e,v){if(e)e.value=v;})(" + e + "," + literal_js(wartosc) + ")",
+          zdarzenie("input"), zdarzenie("change"), zdarzenie("blur")};
+}
+
+// --- operations on a page's browser ---
+
+bool jest_element(przegladarka_www& p, std::string_view selektor) {
+  const auto w = p.uruchom_js(skrypt_jest(selektor));
+  return w && *w == "1";
+}
+
+void klik_www(przegladarka_www& p, std::string_view selektor) { p.uruchom_js(skrypt_klik(selektor)); }
+
+void klik_www_attr(przegladarka_www& p, std::string_view atrybut, std::string_view wartosc) {
+  p.uruchom_js(skrypt_klik_attr(atrybut, wartosc));
+}
+
+std::string get_txt_www_attr(przegladarka_www& p, std::string_view atrybut, std::string_view wartosc) {
+  const auto w = p.uruchom_js(skrypt_txt_attr(atrybut, wartosc));
+  return w ? bez_cudzyslowow(*w) : std::string();
+}
+
+bool log_www(przegladarka_www& p, std::string_view podpis) {
+  const auto kw = kw_z_podpisu(podpis);
+  if (!kw) return false;
+  const std::pair<const char*, const std::string*> pola[] = {
+      {"#kodWydzialuInput", &kw->sad}, {"#numerKsiegiWieczystej", &kw->numer}, {"#cyfraKontrolna", &kw->cyfra}};
+  for (const auto& [selektor, wartosc] : pola)
+    for (const auto& s : skrypty_pola(selektor, *wartosc)) p.uruchom_js(s);
+  return true;
+}
+
+// --- the automation ---
+
+void automat_www::dokument_gotowy(strona_www& s) {
+  if (s.stan == "a") return;
+  s.stan = "a";
+  m_zegar.ustaw_interwal(1000);
+  m_zegar.wlacz(true);
+}
+
+void automat_www::tik(strona_www* aktywna, bool klik, int los) {
+  if (m_w_tiku || !aktywna) return;
+  m_w_tiku = true;
+  m_zegar.wlacz(false);
+  m_zegar.ustaw_interwal(900 + los);
+  if (aktywna->przegladarka && aktywna->podpis.find('[') != std::string::npos) krok(*aktywna, klik);
+  m_w_tiku = false;
+}
+
+void automat_www::krok(strona_www& s, bool klik) {
+  przegladarka_www& p = *s.przegladarka;
+  auto niepowodzenie = [this, &s] {
+    ++s.licznik;
+    if (s.licznik < www_proby) m_zegar.wlacz(true);
+  };
+  // Each state sees what the earlier ones of the same tick left.
+  if (s.stan == "a") {
+    if (jest_element(p, "#kodWydzialuInput")) {
+      log_www(p, s.podpis);
+      if (klik) {
+        s.licznik = 0;
+        s.stan = "b";
+        m_zegar.wlacz(true);
+      }
+    } else {
+      niepowodzenie();
+    }
+  }
+  if (s.stan == "b") {
+    klik_www(p, "#wyszukaj");
+    s.licznik = 0;
+    s.stan = "c";
+    m_zegar.wlacz(true);
+  }
+  if (s.stan == "c") {
+    if (jest_element(p, "#przyciskWydrukZwykly")) {
+      klik_www(p, "#przyciskWydrukZwykly");
+      // Done: the timer the search switched on in this same tick would press it again.
+      m_zegar.wlacz(false);
+    } else {
+      niepowodzenie();
+    }
+  }
+}
+
+// --- addresses and captions ---
+
+std::string adres_geoportalu(std::string_view host, double x1, double y1, double x2, double y2) {
+  std::string h(host);
+  while (h.ends_with('/')) h.pop_back();
+  return h + "/imap/Imgp_2.html?gpmap=gp0&bbox=" + liczba_txt(x1, 2) + "," + liczba_txt(y1, 2) + "," +
+         liczba_txt(x2, 2) + "," + liczba_txt(y2, 2) + "&variant=KATASTER";
+}
+
+std::string adres_opisu_www(std::string_view strona) {
+  std::string s(strona);
+  if (!s.starts_with("https://") && !s.starts_with("http://")) return {};
+  while (s.ends_with('/')) s.pop_back();
+  return s + "/opis-programu/zakladka-www";
+}
+
+std::string podpis_strony_kw(std::string_view dz, std::string_view kw, bool dzialka) {
+  return (dzialka ? "dz. " : "") + std::string(dz) + " [" + std::string(kw) + "]";
+}
+
+bool www_klik(int akt_user_id) { return opc_get_bool(opc_serwer, "www_klik1_" + std::to_string(akt_user_id), false); }
+
+}  // namespace dira

@@ -1,0 +1,131 @@
+#pragma once
+// The WWW tab's pages and the automation of the public land-register viewer: a page whose
+// caption carries a land-register number in square brackets ("dz. 12/3 [KR1P/00012345/6]")
+// gets the viewer's search form filled in with it, the search pressed and then the button
+// that shows the register's current content, driven by a timer, one check per tick.
+//
+// The browser is reached only through przegladarka_www (the program's web view, a fake in the
+// tests) and the timer through zegar_www. Every value put into a script is a JSON string
+// literal, so a caption can never change what a script does. Main thread only.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dira {
+
+/// A page's browser as the automation uses it.
+class przegladarka_www {
+ public:
+  virtual ~przegladarka_www() = default;
+  /// Runs a script in the shown page and waits for it; its result as JSON text (a text in
+  /// double quotes, undefined as "null"); nullopt when no answer came. Other events of the
+  /// window, a tick of the automation among them, may run meanwhile.
+  virtual std::optional<std::string> uruchom_js(const std::string& skrypt) = 0;
+};
+
+/// The automation's timer (a repeating one, as long as it is switched on).
+class zegar_www {
+ public:
+  virtual ~zegar_www() = default;
+  virtual void ustaw_interwal(int ms) = 0;
+  virtual void wlacz(bool wlaczony) = 0;
+};
+
+// --- the number in a caption ---
+
+/// A land-register number as the viewer's search form takes it.
+struct numer_kw {
+  std::string sad, numer, cyfra;  ///< court code, book number, check digit
+  bool operator==(const numer_kw&) const = default;
+};
+/// The text between the first "[" of the caption and the next "]" (to the end without one);
+/// nullopt when the caption has no "[".
+std::optional<std::string> kw_w_nawiasach(std::string_view podpis);
+/// That text cut at the first "/" into the court code, at the next into the book number, the
+/// rest the check digit; the text after each "/" loses its leading and trailing blanks, the
+/// pieces are taken as they stand (missing ones are empty). nullopt without "[".
+std::optional<numer_kw> kw_z_podpisu(std::string_view podpis);
+
+// --- scripts ---
+
+/// A text as a JavaScript string literal in JSON form (quotes, backslashes, control
+/// characters and the two Unicode line separators escaped).
+std::string literal_js(std::string_view tekst);
+/// 1 when document.querySelector finds the selector, else 0.
+std::string skrypt_jest(std::string_view selektor);
+/// Clicks the first element the selector finds (its click(), else a dispatched mouse click);
+/// 1 when clicked, 0 when there is none.
+std::string skrypt_klik(std::string_view selektor);
+/// As skrypt_klik for the first element in document order whose attribute equals the value.
+std::string skrypt_klik_attr(std::string_view atrybut, std::string_view wartosc);
+/// The inner HTML of that element passed through unescape; null when there is none.
+std::string skrypt_txt_attr(std::string_view atrybut, std::string_view wartosc);
+/// The five scripts that put a value into a form field: the events focus, then the value,
+/// then input, change and blur, each a bubbling Event.
+std::vector<std::string> skrypty_pola(std::string_view selektor, std::string_view wartosc);
+
+// --- operations on a page's browser ---
+
+/// The selector finds an element (the script answered "1").
+bool jest_element(przegladarka_www& p, std::string_view selektor);
+void klik_www(przegladarka_www& p, std::string_view selektor);
+void klik_www_attr(przegladarka_www& p, std::string_view atrybut, std::string_view wartosc);
+/// The inner HTML of the first element whose attribute equals the value, one leading and one
+/// trailing double quote of the answer removed ("" without an answer).
+std::string get_txt_www_attr(przegladarka_www& p, std::string_view atrybut, std::string_view wartosc);
+/// Fills the viewer's search form (court code, book number, check digit) from the caption;
+/// false, with nothing run, when the caption has no "[".
+bool log_www(przegladarka_www& p, std::string_view podpis);
+
+// --- the automation ---
+
+/// One page of the tab as the automation sees it.
+struct strona_www {
+  std::string podpis;    ///< the page's caption
+  std::string kw_egib;   ///< the number as the opener gave it (may be empty)
+  int licznik = 0;       ///< failed checks in the current state
+  std::string stan;      ///< "" new, "a" wait for the form, "b" search, "c" current content
+  przegladarka_www* przegladarka = nullptr;
+};
+
+/// Checks of one state before the automation gives up on it (silently).
+inline constexpr int www_proby = 8;
+
+class automat_www {
+ public:
+  explicit automat_www(zegar_www& zegar) : m_zegar(zegar) {}
+
+  /// A document of the page's browser has completed: the page starts again at "a" (the timer
+  /// on at 1000 ms); a page already in "a" is left alone.
+  void dokument_gotowy(strona_www& s);
+  /// The timer's tick on the active page (nullptr: none). `klik`: the user lets the program
+  /// press the viewer's buttons; `los` 0..299 lengthens the next interval. A tick that comes
+  /// while another runs (a script's wait lets events through) returns at once.
+  void tik(strona_www* aktywna, bool klik, int los);
+  bool w_tiku() const { return m_w_tiku; }
+
+ private:
+  void krok(strona_www& s, bool klik);
+
+  zegar_www& m_zegar;
+  bool m_w_tiku = false;
+};
+
+// --- addresses and captions ---
+
+/// The geoportal's map viewer at an extent in EPSG:2180 (lower-left x, y, upper-right x, y):
+/// host + "/imap/Imgp_2.html?gpmap=gp0&bbox=x1,y1,x2,y2&variant=KATASTER", 2 decimals.
+std::string adres_geoportalu(std::string_view host, double x1, double y1, double x2, double y2);
+/// The maker's help page of the tab: the site + "/opis-programu/zakladka-www"; "" without a
+/// site or for one that is no http(s) address.
+std::string adres_opisu_www(std::string_view strona);
+/// The caption of a land-register page opened for a parcel ("dz. " + dz + " [" + kw + "]") or
+/// for a building or premises (dz + " [" + kw + "]").
+std::string podpis_strony_kw(std::string_view dz, std::string_view kw, bool dzialka);
+/// The user lets the automation press the viewer's buttons (the account's option
+/// "www_klik1_" + its id; off by default).
+bool www_klik(int akt_user_id);
+
+}  // namespace dira

@@ -1,0 +1,53 @@
+#include "app/ui/polecenia_www.h"
+
+#include "app/ui/tmainfrm.h"
+#include "app/ui/zakladka_www.h"
+#include "common/session.h"
+#include "kit/gis/topology.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/sekcje.h"
+#include "map/ui/tgis_frame.h"
+
+namespace dira {
+
+namespace {
+
+/// The main map's visible extent in EPSG:2180 (a map without a coordinate system is taken as
+/// it stands).
+std::optional<std::array<double, 4>> zasieg_mapy_2180(Tmainfrm& okno) {
+  auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
+  if (!mapa || !mapa->GIS) return std::nullopt;
+  const kit::gis::extent e = mapa->GIS->visible_extent();
+  if (e.empty()) return std::nullopt;
+  kit::gis::point ll{e.xmin, e.ymin}, pp{e.xmax, e.ymax};
+  const int epsg = mapa->GIS->coord_system_epsg();
+  if (epsg != 0 && epsg != 2180) {
+    const auto z = kit::gis::coord_system::by_epsg(epsg);
+    const auto do_2180 = kit::gis::coord_system::by_epsg(2180);
+    if (!z || !do_2180) return std::nullopt;
+    const kit::gis::transformer t(*z, *do_2180);
+    const auto a = t.forward(ll), b = t.forward(pp);
+    if (!a || !b) return std::nullopt;
+    ll = *a;
+    pp = *b;
+  }
+  return std::array<double, 4>{ll.x, ll.y, pp.x, pp.y};
+}
+
+}  // namespace
+
+Twww_frame* dodaj_www(Tmainfrm& okno) {
+  uslugi_www u;
+  u.dir_tmp = okno.dir_user() / "tmp";
+  u.strona = okno.ustawienia().strona;
+  u.geoportal = geoportal_adres;
+  u.tytul = "DIRA.k5";
+  u.projekt = [&okno] { return okno.proj().Database() != nullptr; };
+  u.brak_projektu = [&okno] { okno.msg_brak_proj(); };
+  u.zasieg_2180 = [&okno] { return zasieg_mapy_2180(okno); };
+  u.klik = [] { return www_klik(session().akt_user_id); };
+  u.pokaz = [&okno] { okno.ramki().pokaz_panel("tab_www"); };
+  return dodaj_zakladke_www(okno.ramki(), std::move(u));
+}
+
+}  // namespace dira

@@ -1,0 +1,118 @@
+#pragma once
+// The tab "WWW": pages of embedded web browsers (pg_www) with the bar "WWW" and the automation
+// of the public land-register viewer (app/strony_www). The browsers come from the factory the
+// program sets (the Qt WebEngine view, app/web); without one the tab opens no page and says so,
+// which keeps Chromium out of the tests of the window. The frame "fwww" fills "tab_www".
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/strony_www.h"
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+
+namespace dira {
+
+class rejestr_ramek;
+
+/// A page's browser: what the automation runs and what the bar's commands ask.
+class przegladarka_strony : public przegladarka_www {
+ public:
+  virtual QWidget* widget() = 0;
+  /// Starts loading the address.
+  virtual void zaladuj(const std::string& adres) = 0;
+  virtual void wstecz() = 0;
+  virtual void naprzod() = 0;
+  virtual void odswiez() = 0;
+  /// Prints the shown page to a PDF file; `gotowe` gets whether it was written.
+  virtual void drukuj_pdf(const std::filesystem::path& plik, std::function<void(bool ok)> gotowe) = 0;
+  /// Called with each completed document (set by the tab).
+  std::function<void(bool ok)> po_dokumencie;
+};
+
+/// Makes a page's browser whose cache lives in `folder` (removed with the browser).
+using fabryka_przegladarek = std::function<std::unique_ptr<przegladarka_strony>(const std::filesystem::path& folder)>;
+/// The program's factory; set before the main window is made.
+void ustaw_fabryke_przegladarek(fabryka_przegladarek f);
+
+/// What the tab asks of the window.
+struct uslugi_www {
+  std::filesystem::path dir_tmp;  ///< the per-user tmp folder: the browsers' cache folders
+  std::string strona;             ///< the maker's site (dirak5.ini [Strona] adres)
+  std::string geoportal;          ///< scheme and host of the national geoportal
+  std::string tytul;              ///< the program's title for messages
+  std::function<bool()> projekt;  ///< a project is open
+  std::function<void()> brak_projektu;
+  /// The main map's visible extent (x1, y1, x2, y2) in EPSG:2180; nullopt when it has none.
+  std::function<std::optional<std::array<double, 4>>()> zasieg_2180;
+  /// The user lets the automation press the viewer's buttons.
+  std::function<bool()> klik;
+  /// Brings the tab to the front.
+  std::function<void()> pokaz;
+};
+
+class Twww_frame : public QWidget {
+ public:
+  explicit Twww_frame(uslugi_www uslugi, QWidget* parent = nullptr);
+  ~Twww_frame() override;
+
+  /// A new page captioned `nazwa` showing `adres`, the opener's number `kw_egib` kept with it,
+  /// made the active page; nullptr when the program has no browser.
+  przegladarka_strony* open_www(const std::string& nazwa, const std::string& adres, const std::string& kw_egib);
+  /// The browser of page `indeks`; nullptr outside the pages or for a page without one.
+  przegladarka_strony* SearchChromium(int indeks) const;
+  /// The automation's view of page `indeks` (nullptr outside the pages).
+  strona_www* strona(int indeks) const;
+  QTabWidget* pg_www() const { return m_pg; }
+  QToolBar* bar() const { return m_bar; }
+  /// The bar's sub-menu "EKW" (shown once it holds a command).
+  QMenu* mnu_ekw_sub() const { return m_ekw; }
+  /// Adds a command to "EKW".
+  QAction* dodaj_ekw(const char* nazwa, const QString& tytul, std::function<void()> f);
+  const automat_www& automat() const { return m_automat; }
+  /// The automation's tick (the timer's; tests call it directly).
+  void timer_fncTimer();
+  bool timer_wlaczony() const { return m_timer.isActive(); }
+
+  // The bar's commands.
+  void mnu_www_prevClick();
+  void mnu_www_nextClick();
+  void mnu_www_refreshClick();
+  void mnu_www_geoportalClick();
+  void mnu_www_pomocClick();
+
+ private:
+  class strona_karty;
+  class zegar;
+  strona_karty* karta(int indeks) const;
+  strona_karty* aktywna() const;
+  void fnc_wwwDocumentComplete2(strona_karty* k);
+  void zamknij_strone(int indeks);
+  void kursor_normalny();
+
+  uslugi_www m_uslugi;
+  QToolBar* m_bar = nullptr;
+  QMenu* m_ekw = nullptr;
+  QTabWidget* m_pg = nullptr;
+  QTimer m_timer;
+  std::unique_ptr<zegar> m_zegar;
+  automat_www m_automat;
+  bool m_klepsydra = false;
+  std::vector<QWidget*> m_zamkniete;  ///< pages closed during a tick, deleted after it
+};
+
+/// Makes the tab's frame and registers it ("fwww" in "tab_www"); nullptr when the window has
+/// no such tab.
+Twww_frame* dodaj_zakladke_www(rejestr_ramek& ramki, uslugi_www uslugi);
+
+}  // namespace dira

@@ -1,0 +1,187 @@
+// The tab "WWW" with fake browsers: pages opened, found and closed, the bar's commands on the
+// active page, the automation run by the tab's timer, "Geoportal" at the map's extent.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "app/ui/tmainfrm.h"
+#include "app/ui/zakladka_www.h"
+#include "model/opcje.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+/// A fake page browser that records what the tab asks of it.
+class przegladarka_testowa : public przegladarka_strony {
+ public:
+  explicit przegladarka_testowa(std::filesystem::path f) : folder(std::move(f)) {}
+  QWidget* widget() override { return &m_w; }
+  void zaladuj(const std::string& a) override { adresy.push_back(a); }
+  void wstecz() override { polecenia.push_back("wstecz"); }
+  void naprzod() override { polecenia.push_back("naprzod"); }
+  void odswiez() override { polecenia.push_back("odswiez"); }
+  void drukuj_pdf(const std::filesystem::path&, std::function<void(bool)> g) override { g(false); }
+  std::optional<std::string> uruchom_js(const std::string& s) override {
+    skrypty.push_back(s);
+    if (w_trakcie) std::exchange(w_trakcie, {})();
+    return s == skrypt_jest("#kodWydzialuInput") && formularz ? "1" : "0";
+  }
+  std::filesystem::path folder;
+  std::vector<std::string> adresy, polecenia, skrypty;
+  bool formularz = true;
+  std::function<void()> w_trakcie;
+
+ private:
+  QWidget m_w;
+};
+
+class ZakladkaWww : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ustaw_fabryke_przegladarek([this](const std::filesystem::path& f) {
+      auto p = std::make_unique<przegladarka_testowa>(f);
+      ostatnia = p.get();
+      return p;
+    });
+  }
+  void TearDown() override { ustaw_fabryke_przegladarek({}); }
+  uslugi_www uslugi() {
+    uslugi_www u;
+    u.dir_tmp = dir.path();
+    u.strona = "https://dirak5.example/";
+    u.geoportal = "https://geoportal.example";
+    u.projekt = [this] { return projekt; };
+    u.zasieg_2180 = [] { return std::array<double, 4>{566000.125, 244000, 567000, 245000.5}; };
+    u.klik = [this] { return klik; };
+    return u;
+  }
+  test::temp_dir dir;
+  przegladarka_testowa* ostatnia = nullptr;
+  bool projekt = true, klik = false;
+};
+
+TEST_F(ZakladkaWww, PagesOpenActiveEachWithItsOwnCacheFolderAndAreFoundByIndex) {
+  Twww_frame f(uslugi());
+  EXPECT_EQ(f.SearchChromium(0), nullptr);
+  auto* p1 = f.open_www("dz. 1 [KR1P/00012345/6]", "https://ekw.example/szukaj", "KR1P/12345");
+  auto* p2 = f.open_www("Opis", "https://dirak5.example/x", "");
+  ASSERT_TRUE(p1 && p2);
+  EXPECT_EQ(f.pg_www()->count(), 2);
+  EXPECT_EQ(f.pg_www()->currentIndex(), 1);
+  EXPECT_EQ(f.pg_www()->tabText(0), "dz. 1 [KR1P/00012345/6]");
+  EXPECT_EQ(f.SearchChromium(0), p1);
+  EXPECT_EQ(f.SearchChromium(1), p2);
+  EXPECT_EQ(f.SearchChromium(2), nullptr);
+  EXPECT_EQ(f.SearchChromium(-1), nullptr);
+  EXPECT_EQ(f.strona(0)->kw_egib, "KR1P/12345");
+  EXPECT_EQ(f.strona(0)->stan, "");
+  EXPECT_EQ(ostatnia->adresy, std::vector<std::string>{"https://dirak5.example/x"});
+  EXPECT_EQ(p1->widget()->toolTip(), "https://ekw.example/szukaj");
+  const auto f1 = static_cast<przegladarka_testowa*>(p1)->folder, f2 = ostatnia->folder;
+  EXPECT_EQ(f1.parent_path(), dir.path());
+  EXPECT_NE(f1, f2);
+  EXPECT_EQ(f1.filename().string().size(), 36u);  // a GUID without braces
+}
+
+TEST_F(ZakladkaWww, TheBarsCommandsActOnTheActivePage) {
+  Twww_frame f(uslugi());
+  // Without pages they do nothing.
+  f.mnu_www_prevClick();
+  auto* p1 = static_cast<przegladarka_testowa*>(f.open_www("A", "https://a.example/", ""));
+  auto* p2 = static_cast<przegladarka_testowa*>(f.open_www("B", "https://b.example/", ""));
+  f.mnu_www_prevClick();
+  f.mnu_www_nextClick();
+  f.pg_www()->setCurrentIndex(0);
+  f.mnu_www_refreshClick();
+  EXPECT_EQ(p2->polecenia, (std::vector<std::string>{"wstecz", "naprzod"}));
+  EXPECT_EQ(p1->polecenia, std::vector<std::string>{"odswiez"});
+  f.mnu_www_pomocClick();
+  EXPECT_EQ(f.pg_www()->tabText(2), "Opis programu");
+  EXPECT_EQ(ostatnia->adresy, std::vector<std::string>{"https://dirak5.example/opis-programu/zakladka-www"});
+}
+
+TEST_F(ZakladkaWww, GeoportalOpensAtTheMapsExtentOnlyWithAProject) {
+  Twww_frame f(uslugi());
+  projekt = false;
+  f.mnu_www_geoportalClick();
+  EXPECT_EQ(f.pg_www()->count(), 0);
+  projekt = true;
+  f.mnu_www_geoportalClick();
+  ASSERT_EQ(f.pg_www()->count(), 1);
+  EXPECT_EQ(f.pg_www()->tabText(0), "Geoportal");
+  EXPECT_EQ(ostatnia->adresy, std::vector<std::string>{"https://geoportal.example/imap/Imgp_2.html?gpmap=gp0&bbox="
+                                                       "566000.13,244000.00,567000.00,245000.50&variant=KATASTER"});
+  EXPECT_TRUE(f.strona(0)->kw_egib.empty());
+}
+
+TEST_F(ZakladkaWww, TheTimerDrivesTheActivePageAfterItsDocumentCompleted) {
+  Twww_frame f(uslugi());
+  auto* p = static_cast<przegladarka_testowa*>(f.open_www("dz. 1 [KR1P/00012345/6]", "https://ekw.example/", ""));
+  EXPECT_FALSE(f.timer_wlaczony());
+  p->po_dokumencie(true);
+  EXPECT_TRUE(f.timer_wlaczony());
+  EXPECT_EQ(f.strona(0)->stan, "a");
+  f.timer_fncTimer();
+  // The form found and filled in (1 check + 3 fields of 5 scripts); clicking is off: stop.
+  EXPECT_EQ(p->skrypty.size(), 16u);
+  EXPECT_FALSE(f.timer_wlaczony());
+  EXPECT_EQ(f.strona(0)->stan, "a");
+  // With clicking on the search is pressed next.
+  klik = true;
+  f.strona(0)->stan = "";
+  p->po_dokumencie(true);
+  f.timer_fncTimer();
+  EXPECT_EQ(f.strona(0)->stan, "c");
+  // A page that is not active is not driven.
+  auto* p2 = static_cast<przegladarka_testowa*>(f.open_www("[WA1M/1/2]", "https://ekw.example/", ""));
+  p->po_dokumencie(true);
+  const auto przed = p->skrypty.size();
+  f.timer_fncTimer();
+  EXPECT_EQ(p->skrypty.size(), przed);
+  EXPECT_EQ(p2->skrypty.size(), 0u);  // its own document has not completed: state ""
+}
+
+TEST_F(ZakladkaWww, APageClosedWhileATickWaitsOnItGoesAfterTheTick) {
+  Twww_frame f(uslugi());
+  auto* p = static_cast<przegladarka_testowa*>(f.open_www("[KR1P/00012345/6]", "https://ekw.example/", ""));
+  p->po_dokumencie(true);
+  QPointer<QWidget> strona = f.pg_www()->widget(0);
+  p->w_trakcie = [&] {
+    Q_EMIT f.pg_www()->tabCloseRequested(0);
+    EXPECT_EQ(f.pg_www()->count(), 0);
+    EXPECT_FALSE(strona.isNull());
+  };
+  f.timer_fncTimer();
+  EXPECT_TRUE(strona.isNull());
+  // Closing outside a tick deletes at once.
+  f.open_www("A", "https://a.example/", "");
+  strona = f.pg_www()->widget(0);
+  Q_EMIT f.pg_www()->tabCloseRequested(0);
+  EXPECT_TRUE(strona.isNull());
+}
+
+TEST_F(ZakladkaWww, WithoutABrowserNoPageOpens) {
+  ustaw_fabryke_przegladarek({});
+  Twww_frame f(uslugi());
+  EXPECT_EQ(f.open_www("A", "https://a.example/", ""), nullptr);
+  EXPECT_EQ(f.pg_www()->count(), 0);
+}
+
+TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
+  konfiguracja_okna k;
+  k.dir_user = dir.path();
+  Tmainfrm okno(k);
+  auto* f = okno.ramki().znajdz<Twww_frame>("fwww");
+  ASSERT_NE(f, nullptr);
+  QStringList napisy;
+  for (QAction* a : f->bar()->actions())
+    if (a->isVisible()) napisy << a->text();
+  EXPECT_EQ(napisy, (QStringList{"Cofnij", "Ponów", "Odśwież", "Geoportal", "Opis działania"}));
+  opc_wyczysc();
+}
+
+}  // namespace
+}  // namespace dira
