@@ -68,6 +68,7 @@
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "app/informacje_projektu.h"
+#include "app/ui/opisy_mapy_menu.h"
 #include "app/ui/polecenia_powloki.h"
 #include "app/ui/polecenia_www.h"
 
@@ -355,6 +356,7 @@ void Tmainfrm::zbuduj_menu() {
     }
   })->setObjectName("mnu_usun_arch");
   dodaj_warstwe_osob_menu(narzedzia, {[this] { return dynamic_cast<Tgis_frame*>(fgis()); }, [this] { msg_brak_proj(); }, [this] { return m_rejestry.dzialki ? &m_rejestry.dzialki->tobr : nullptr; }});
+  dodaj_opisy_mapy(*this, narzedzia);
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");
