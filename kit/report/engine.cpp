@@ -309,7 +309,8 @@ struct engine::run {
     const qsizetype dot = name.indexOf(QLatin1String(".\""));
     if (dot > 0 && name.endsWith('"')) {
       dataset* ds = source(name.left(dot));
-      return ds && !ds->eof() ? ds->field(QStringView(name).mid(dot + 2, name.size() - dot - 3)) : QString();
+      // Past its last row a dataset still stands on that row: a footer shows it.
+      return ds ? ds->field(QStringView(name).mid(dot + 2, name.size() - dot - 3)) : QString();
     }
     if (name == u"Date") return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (name == u"Time") return QTime::currentTime().toString(QStringLiteral("HH:mm"));
@@ -509,8 +510,12 @@ struct engine::run {
       if (!g_heads.empty()) {
         const QString key = evaluate(g_heads.front()->condition, {});
         if (!group || *group != key) {
-          if (group)
+          if (group) {
+            // A footer closes its group: it shows the group's last row, not the next one's first.
+            ds->prior();
             for (const band* f : g_foots) print(*f);
+            ds->next();
+          }
           group = key;
           for (const band* h : g_heads) print(*h);
         }

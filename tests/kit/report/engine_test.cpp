@@ -330,6 +330,30 @@ TEST(report_engine, a_group_header_comes_when_its_condition_changes) {
             (QStringList{"Grupa A", "1", "2", "koniec grupy", "Grupa B", "3", "koniec grupy"}));
 }
 
+TEST(report_engine, a_group_footer_shows_the_last_row_of_its_group) {
+  auto t = parse(wrap("<page/>", R"(
+    <band kind="group-header" for="M" condition="[m.&quot;g&quot;]" height="5"><text width="50" height="5">[m."g"]</text></band>
+    <band kind="master-data" name="M" dataset="m" height="5"><text width="50" height="5">[m."n"]</text></band>
+    <band kind="group-footer" for="M" height="5"><text width="50" height="5">suma [m."n"]</text></band>
+    <band kind="footer" for="M" height="5"><text width="50" height="5">razem [m."n"]</text></band>)"));
+  kit::mem::table rows;
+  rows.define({{"g", kit::mem::ftype::text, 5}, {"n", kit::mem::ftype::text, 5}});
+  rows.create();
+  for (auto [g, n] : {std::pair{"A", "1"}, {"A", "2"}, {"B", "3"}, {"C", "4"}, {"C", "5"}}) {
+    rows.append();
+    rows.set("g", std::string(g));
+    rows.set("n", std::string(n));
+    rows.post();
+  }
+  auto ds = table_dataset(rows);
+  engine e;
+  e.set_dataset("m", ds.get());
+  prepared_document doc;
+  ASSERT_TRUE(e.prepare(t, doc, false));
+  EXPECT_EQ(page_texts(doc, 0), (QStringList{"A", "1", "2", "suma 2", "B", "3", "suma 3", "C", "4", "5", "suma 5",
+                                             "razem 5"}));
+}
+
 TEST(report_engine, stop_from_a_callback_ends_the_run) {
   auto t = parse(wrap("<page/>", R"(
     <band kind="master-data" name="M" dataset="m" height="5"><text width="50" height="5">[v]</text></band>)"));
