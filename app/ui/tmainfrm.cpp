@@ -62,6 +62,8 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
+#include "reports/ui/trap_wzde_arch_dlg.h"
+#include "reports/ui/wzde_archiwum_ui.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
@@ -429,7 +431,7 @@ void Tmainfrm::zarejestruj_ramki() {
     auto* mapa = m_ramki.znajdz<Tgis_frame>("fgis");
     dodaj_panel_wypisu(m_ramki, [mapa]() -> const kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; });
     dodaj_ramki_korespondencji(m_ramki, this, m_konf.dir_user);
-    dodaj_ramke_raportow(m_ramki, {.mapa = [mapa]() -> kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; },
+    auto* frap = dodaj_ramke_raportow(m_ramki, {.mapa = [mapa]() -> kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; },
                                    .dz_sas = [mapa](int64_t id) {
                                      return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string();
                                    },
@@ -442,6 +444,11 @@ void Tmainfrm::zarejestruj_ramki() {
                                    .blokada_mapy = [mapa](bool b) {
                                      if (mapa) b ? mapa->GIS->lock() : mapa->GIS->unlock();
                                    }});
+    if (mapa && frap)
+      mapa->test_wzde_arch = [this, frap] {
+        pokaz_panel("pnl_rap");
+        test_wzde_archiwum(*frap);
+      };
     zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
       Traport_man_dlg d(okno, typ);
       d.exec();
@@ -451,6 +458,7 @@ void Tmainfrm::zarejestruj_ramki() {
       while (s.ends_with('/')) s.pop_back();
       Traport_man_dlg::strona_pomocy = s;
       Trap_bud21_dlg::strona_pomocy = s;
+      Trap_wzde_arch_dlg::strona_pomocy = s;
     }
   }
   dodaj_www(*this);

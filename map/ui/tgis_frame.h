@@ -173,6 +173,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void uslugi_sieciowe(bool prawo);
   /// The signed-in account's rights, read from the account server at each map load.
   prawa_konta prawa;
+  /// "Test WZDE arch" of the map menu: the change lists from the archive (set by the shell).
+  std::function<void()> test_wzde_arch;
   /// Stores the text of `napis` / the labels of the objects at ptg_start.
   void wstaw_text();
   void wstaw_etyk();

@@ -38,6 +38,7 @@
 #include "kit/memtable/table.h"
 #include "map/etykiety_warstw.h"
 #include "map/ui/styl_man_dlg.h"
+#include "map/ui/test_wzde_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_operacje.h"
 #include "map/warstwy_pomoc.h"
@@ -690,6 +691,7 @@ void Twarstwy_panel::zbuduj() {
   kafelki->setObjectName(QStringLiteral("mnu_tile"));
   // A developer entry: only the service accounts see it.
   connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa.serwis); });
+  dodaj_test_wzde_arch(f, mnu_dodi_menu);
   auto* bm = new QToolButton(f.bar_dodi);
   bm->setText(QStringLiteral("Menu"));
   bm->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));

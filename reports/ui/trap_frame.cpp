@@ -35,6 +35,7 @@
 #include "reports/skorowidz.h"
 #include "reports/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
+#include "reports/ui/wzde_archiwum_ui.h"
 #include "reports/zmienne_raportu.h"
 
 namespace dira {
@@ -186,6 +187,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   lay->addWidget(m_preview, 1);
 
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });
+  dodaj_wzde_archiwum(*this);
 }
 
 Trap_frame::~Trap_frame() = default;
@@ -299,6 +301,17 @@ void Trap_frame::start_rap(int64_t id, const QString& nazwa, const std::filesyst
 }
 
 bool Trap_frame::pokaz_raport(bool append) {
+  const bool ok = przygotuj(m_doc, append);
+  pokaz_dokument();
+  return ok;
+}
+
+void Trap_frame::pokaz_dokument() {
+  m_preview->set_export_name(q(m_stan.nazwa_raportu));
+  m_preview->show_document(&m_doc);
+}
+
+bool Trap_frame::przygotuj(kit::report::prepared_document& doc, bool append) {
   kit::report::engine e;
   zbiory_raportu zbiory(m_k_run, m_stan, e);
   const zrodla_zmiennych zr{dz_sas, nullptr};
@@ -322,10 +335,7 @@ bool Trap_frame::pokaz_raport(bool append) {
     if (img) m_stan.skala_wyr = skala;
     return img;
   });
-  const bool ok = e.prepare(m_szablon, m_doc, append);
-  m_preview->set_export_name(q(m_stan.nazwa_raportu));
-  m_preview->show_document(&m_doc);
-  return ok;
+  return e.prepare(m_szablon, doc, append);
 }
 
 bool Trap_frame::zapisz(format_zapisu f, const std::filesystem::path& plik) {
@@ -443,6 +453,16 @@ bool Trap_frame::postep_krok() {
   pb->setValue(pb->value() + 1);
   QApplication::processEvents();
   return !m_stop;
+}
+
+void Trap_frame::postep_opis(const QString& tekst) {
+  lb_p->setText(tekst);
+  lb_p->repaint();
+}
+
+bool Trap_frame::przerwano() {
+  QApplication::processEvents();
+  return m_stop;
 }
 
 void Trap_frame::postep_koniec() {

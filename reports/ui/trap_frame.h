@@ -59,6 +59,11 @@ class Trap_frame : public QWidget {
   /// Prepares the loaded template over the frame's tables and shows it (append: after the
   /// pages already there).
   bool pokaz_raport(bool append = false);
+  /// Prepares the loaded template over the frame's tables into `doc` (append: after its pages).
+  bool przygotuj(kit::report::prepared_document& doc, bool append = false);
+  /// The document the preview shows, to be filled by a report kind, and its showing.
+  kit::report::prepared_document& dokument_raportu() { return m_doc; }
+  void pokaz_dokument();
   /// Fills a combo box with "-wszystkie-" and the precinct names.
   void zaladuj_obr(QComboBox* cx) const;
 
@@ -89,6 +94,9 @@ class Trap_frame : public QWidget {
   /// One step; false once the user pressed "Przerwij".
   bool postep_krok();
   void postep_koniec();
+  void postep_opis(const QString& tekst);
+  /// The events waiting are handled; true once the user pressed "Przerwij".
+  bool przerwano();
 
  private:
   void pop_rap1Popup();

@@ -32,6 +32,10 @@ TEST(opcje_raportu, the_options_name_the_report_kind) {
       {{"ui= 6 "}, rodzaj_raportu::protokol_ust_granic, 1, true},
       {{"ui=7"}, rodzaj_raportu::protokol_ust_granic, 3, false},
       {{"ui=9", "arch=1"}, rodzaj_raportu::wzde_archiwum},
+      {{"ui=16", "arch=1"}, rodzaj_raportu::wzde_archiwum, 0, false, 1},
+      {{"arch=1", "ui=20"}, rodzaj_raportu::wzde_archiwum, 0, false, 2},
+      {{"ui=9", "arch=0"}, rodzaj_raportu::wzde},
+      {{"ui=16", "arch=1 "}, rodzaj_raportu::wzde_archiwum, 0, false, 1},  // the value's blanks go
       {{"ui=20"}, rodzaj_raportu::wzde, 0, false, 2},
       {{"ui=15", "arch=1"}, rodzaj_raportu::wzde_laczenie},
       {{"ui=21"}, rodzaj_raportu::wzde_laczenie, 0, false, 1},

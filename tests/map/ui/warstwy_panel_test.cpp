@@ -193,6 +193,28 @@ TEST_F(PanelWarstw, TheServiceAccountsSeeTheirEntriesAndCaption) {
   EXPECT_TRUE(f.window()->windowTitle().startsWith("topmost zorder: "));
 }
 
+TEST_F(PanelWarstw, TheArchiveChangeListTestIsForTheServiceAccountsOnly) {
+  kwadrat("EGB_Budynek", 0, 0);
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  QAction* test = nullptr;
+  for (QAction* a : p->mnu_dodi_menu->actions())
+    if (a->objectName() == "mnu_test_wzde_arch") test = a;
+  ASSERT_TRUE(test);
+  EXPECT_EQ(test->text(), "Test WZDE arch");
+  int uruchomienia = 0;
+  f.test_wzde_arch = [&] { ++uruchomienia; };
+  for (bool serwis : {false, true, false}) {
+    f.prawa.serwis = serwis;
+    Q_EMIT p->mnu_dodi_menu->aboutToShow();
+    EXPECT_EQ(test->isVisible(), serwis);
+  }
+  test->trigger();
+  EXPECT_EQ(uruchomienia, 1);
+}
+
 // A WFS service's feature type copied as a layer: the features the service answered (a recorded
 // answer on 127.0.0.1) become project objects where they were, through both copy commands.
 TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
