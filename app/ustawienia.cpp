@@ -36,6 +36,7 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   if (auto poczta = czytaj_ustawienia_poczty(program, dir_dane)) u.poczta = *poczta;
   u.serwer_pobierania = program.read("Pobieranie", "serwer");
   u.strona = program.read("Strona", "adres");
+  if (std::string ekw = program.read("WWW", "ekw"); !ekw.empty()) u.ekw = std::move(ekw);
 
   std::error_code ec;
   if (rudivi && std::filesystem::exists(dir_prog / "serwer.ini", ec)) {

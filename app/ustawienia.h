@@ -39,6 +39,8 @@ struct ustawienia_programu {
   bool wersja_mini = false;
   std::string strona;             ///< dirak5.ini [Strona] adres: the maker's web site ("" none)
   std::string serwer_pobierania;  ///< dirak5.ini [Pobieranie] serwer: the maker's download server ("" none)
+  /// dirak5.ini [WWW] ekw: the public land-register viewer's search page (empty: the default).
+  std::string ekw = "https://przegladarka-ekw.ms.gov.pl/eukw_prz/KsiegiWieczyste/wyszukiwanieKW";
   std::string proxy;
   /// The maker's help pages (dirak5.ini [Program] pomoc); the help buttons open pages under it.
   std::string pomoc = "https://dirak5.pl/pomoc/";

@@ -41,6 +41,7 @@ Twww_frame* dodaj_www(Tmainfrm& okno) {
   u.dir_tmp = okno.dir_user() / "tmp";
   u.strona = okno.ustawienia().strona;
   u.geoportal = geoportal_adres;
+  u.ekw = okno.ustawienia().ekw;
   u.tytul = "DIRA.k5";
   u.projekt = [&okno] { return okno.proj().Database() != nullptr; };
   u.brak_projektu = [&okno] { okno.msg_brak_proj(); };

@@ -80,8 +80,9 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
   ekw->setObjectName("mnu_ekw_sub");
   m_bar->addAction(ekw);
   if (auto* b = qobject_cast<QToolButton*>(m_bar->widgetForAction(ekw))) b->setPopupMode(QToolButton::InstantPopup);
-  // Shown once the window has put a command into it.
+  // Shown while it holds a command (the window and other subsystems add theirs).
   ekw->setVisible(false);
+  m_ekw->installEventFilter(this);
   dodaj("mnu_www_geoportal", "Geoportal", &Twww_frame::mnu_www_geoportalClick);
   dodaj("mnu_www_pomoc", "Opis działania", &Twww_frame::mnu_www_pomocClick)
       ->setEnabled(!adres_opisu_www(m_uslugi.strona).empty());
@@ -147,8 +148,18 @@ przegladarka_strony* Twww_frame::open_www(const std::string& nazwa, const std::s
 QAction* Twww_frame::dodaj_ekw(const char* nazwa, const QString& tytul, std::function<void()> f) {
   QAction* a = m_ekw->addAction(tytul, this, std::move(f));
   a->setObjectName(nazwa);
-  m_ekw->menuAction()->setVisible(true);
   return a;
+}
+
+bool Twww_frame::eventFilter(QObject* o, QEvent* e) {
+  if (o == m_ekw && (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved))
+    m_ekw->menuAction()->setVisible(!m_ekw->actions().isEmpty());
+  return QWidget::eventFilter(o, e);
+}
+
+przegladarka_strony* Twww_frame::otworz_kw(const std::string& podpis, const std::string& kw_egib) {
+  if (m_uslugi.pokaz) m_uslugi.pokaz();
+  return open_www(podpis, m_uslugi.ekw, kw_egib);
 }
 
 void Twww_frame::zamknij_strone(int indeks) {

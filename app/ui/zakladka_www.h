@@ -50,6 +50,7 @@ struct uslugi_www {
   std::filesystem::path dir_tmp;  ///< the per-user tmp folder: the browsers' cache folders
   std::string strona;             ///< the maker's site (dirak5.ini [Strona] adres)
   std::string geoportal;          ///< scheme and host of the national geoportal
+  std::string ekw;                ///< the land-register viewer's search page
   std::string tytul;              ///< the program's title for messages
   std::function<bool()> projekt;  ///< a project is open
   std::function<void()> brak_projektu;
@@ -69,6 +70,9 @@ class Twww_frame : public QWidget {
   /// A new page captioned `nazwa` showing `adres`, the opener's number `kw_egib` kept with it,
   /// made the active page; nullptr when the program has no browser.
   przegladarka_strony* open_www(const std::string& nazwa, const std::string& adres, const std::string& kw_egib);
+  /// The land-register viewer's page for number `kw_egib` captioned `podpis` (which carries
+  /// the number to look up in brackets), with the tab brought to the front.
+  przegladarka_strony* otworz_kw(const std::string& podpis, const std::string& kw_egib);
   /// The browser of page `indeks`; nullptr outside the pages or for a page without one.
   przegladarka_strony* SearchChromium(int indeks) const;
   /// The automation's view of page `indeks` (nullptr outside the pages).
@@ -97,6 +101,7 @@ class Twww_frame : public QWidget {
   strona_karty* karta(int indeks) const;
   strona_karty* aktywna() const;
   void fnc_wwwDocumentComplete2(strona_karty* k);
+  bool eventFilter(QObject* o, QEvent* e) override;
   void zamknij_strone(int indeks);
   void kursor_normalny();
 

@@ -2,6 +2,7 @@
 // active page, the automation run by the tab's timer, "Geoportal" at the map's extent.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
@@ -161,6 +162,27 @@ TEST_F(ZakladkaWww, APageClosedWhileATickWaitsOnItGoesAfterTheTick) {
   strona = f.pg_www()->widget(0);
   Q_EMIT f.pg_www()->tabCloseRequested(0);
   EXPECT_TRUE(strona.isNull());
+}
+
+TEST_F(ZakladkaWww, TheViewersPageOpensWithTheNumberInItsCaptionAndEkwShowsOnceItHoldsACommand) {
+  auto u = uslugi();
+  u.ekw = "https://ekw.example/wyszukiwanieKW";
+  int pokazana = 0;
+  u.pokaz = [&] { ++pokazana; };
+  Twww_frame f(std::move(u));
+  EXPECT_FALSE(f.mnu_ekw_sub()->menuAction()->isVisible());
+  QAction* a = f.dodaj_ekw("mnu_x", "X", [] {});
+  EXPECT_TRUE(f.mnu_ekw_sub()->menuAction()->isVisible());
+  f.mnu_ekw_sub()->removeAction(a);
+  EXPECT_FALSE(f.mnu_ekw_sub()->menuAction()->isVisible());
+  f.mnu_ekw_sub()->addAction("Y");
+  EXPECT_TRUE(f.mnu_ekw_sub()->menuAction()->isVisible());
+
+  f.otworz_kw(podpis_strony_kw("12/3", "KR1P/00012345/6", true), "KR1P/12345");
+  EXPECT_EQ(pokazana, 1);
+  EXPECT_EQ(f.pg_www()->tabText(0), "dz. 12/3 [KR1P/00012345/6]");
+  EXPECT_EQ(f.strona(0)->kw_egib, "KR1P/12345");
+  EXPECT_EQ(ostatnia->adresy, std::vector<std::string>{"https://ekw.example/wyszukiwanieKW"});
 }
 
 TEST_F(ZakladkaWww, WithoutABrowserNoPageOpens) {
