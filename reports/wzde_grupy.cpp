@@ -62,19 +62,52 @@ std::vector<int64_t> po_rangach(const std::unordered_map<int64_t, size_t>& r, co
 
 }  // namespace
 
+namespace {
+
+/// The area the two boxes share. The common part of two polygons lies within it, so a pair whose
+/// boxes share no more than the sensitivity (neighbours along a boundary) needs no overlay.
+double pole_wspolne(const kit::gis::extent& a, const kit::gis::extent& b) {
+  const double dx = std::min(a.xmax, b.xmax) - std::max(a.xmin, b.xmin);
+  const double dy = std::min(a.ymax, b.ymax) - std::max(a.ymin, b.ymin);
+  return dx > 0 && dy > 0 ? dx * dy : 0.0;
+}
+
+}  // namespace
+
 std::vector<int64_t> sortuj_liste_id(const std::vector<dzialka_stanu>& stan, const std::vector<int64_t>& ids) {
   return po_rangach(rangi(stan), ids);
 }
 
 std::vector<grupa_zmian> grupuj_zmiany(const std::vector<dzialka_stanu>& dot, const std::vector<dzialka_stanu>& nowe,
                                        double czulosc) {
+  // The new parcels' boxes by their west edge: an old parcel is intersected only with the new
+  // parcels whose boxes meet its own, found without walking the whole state each time.
+  std::vector<std::pair<kit::gis::extent, size_t>> okna;
+  double szerokosc = 0;
+  for (size_t i = 0; i < nowe.size(); ++i) {
+    if (!nowe[i].ksztalt) continue;
+    const auto e = nowe[i].ksztalt->bounds();
+    if (e.empty()) continue;
+    okna.emplace_back(e, i);
+    szerokosc = std::max(szerokosc, e.xmax - e.xmin);
+  }
+  std::sort(okna.begin(), okna.end(), [](const auto& a, const auto& b) { return a.first.xmin < b.first.xmin; });
+  const auto na_zachod = [](const auto& o, double x) { return o.first.xmin < x; };
+
   kit::gis::topology topo;
   TParcelGraph graf;
+  std::vector<size_t> kandydaci;
   for (const auto& s : dot) {
     if (!s.ksztalt) continue;
     const auto zasieg = s.ksztalt->bounds();
-    for (const auto& n : nowe) {
-      if (!n.ksztalt || !zasieg.meets(n.ksztalt->bounds())) continue;
+    if (zasieg.empty()) continue;
+    kandydaci.clear();
+    for (auto it = std::lower_bound(okna.begin(), okna.end(), zasieg.xmin - szerokosc, na_zachod);
+         it != okna.end() && it->first.xmin <= zasieg.xmax; ++it)
+      if (zasieg.meets(it->first) && pole_wspolne(zasieg, it->first) > czulosc) kandydaci.push_back(it->second);
+    std::sort(kandydaci.begin(), kandydaci.end());  // in the state's order
+    for (const auto i : kandydaci) {
+      const auto& n = nowe[i];
       const auto wspolna = topo.combine(*s.ksztalt, *n.ksztalt, kit::gis::combine_op::intersection);
       if (wspolna && wspolna->area() > czulosc) graf.AddEdge(std::to_string(s.id), std::to_string(n.id));
     }
