@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
 #include "kit/gis/shape.h"
+#include "kit/json/doc.h"
 #include "kit/gis/topology.h"
 #include "kit/io/process.h"
+#include "model/geometria_obj.h"
+#include "model/project_model.h"
+#include "model/teryt.h"
 #include "reports/wzde_dane.h"
 #include "reports/wzde_grupy.h"
 #include "support/test_support.h"
@@ -236,6 +242,102 @@ TEST(WzdeGrupy, OverlapsAgreeWithGdal) {
             (std::vector<std::string>{"Podział działki: 1 | 101 103", "Zmiana atrybutów / Brak zmian: 2 | 102"}));
   EXPECT_EQ(opisy(grupuj_zmiany(dot, nowe, 0.99)),
             (std::vector<std::string>{"Scalenie i podział / Zmiana konfiguracji granic: 1 2 | 101 102 103"}));
+}
+
+TEST(WzdeGrupy, CountyParcelsOneOfThemDivided) {
+  if (!kit::io::find_program("ogrinfo")) GTEST_SKIP() << "gdal-bin is not installed";
+  // The county's parcels as imported are the earlier state; the present state is the same but
+  // for the largest parcel, cut in two by a north-south line through its centre.
+  dira::test::temp_dir dir;
+  auto s = kit::db::store::open(dir / "p.kk5", model_projektu());
+  ASSERT_TRUE(s);
+  auto& db = **s;
+  czysc_cache_nazw_wszystkie();
+  ustawienia_importu u;
+  u.katalog_tmp = dir.path();
+  u.bez_redakcji = true;
+  ASSERT_TRUE(czytaj_gml(db, dira::test::shared_data("gml/county-2015/poprawiony.gml"), u, {}).ok);
+  auto c = db.fill_prepare("Obj", "(typ=?)", {kit::value(std::string("EGB_DzialkaEwidencyjna"))});
+  std::vector<kit::db::record> dzialki;
+  for (kit::db::record r; c.fill_one(r);) dzialki.push_back(r);
+  ASSERT_FALSE(dzialki.empty());
+  size_t najw = 0;
+  double pole_najw = 0, suma = 0;
+  for (size_t i = 0; i < dzialki.size(); ++i) {
+    const auto k = obj_to_shp(dzialki[i]);
+    ASSERT_TRUE(k);
+    suma += k->area();
+    if (k->area() > pole_najw) pole_najw = k->area(), najw = i;
+  }
+  gis::topology t;
+  const auto ksztalt = obj_to_shp(dzialki[najw]);
+  const auto b = ksztalt->bounds();
+  const auto srodek = ksztalt->centroid();
+  gis::shape linia(gis::shape_type::line);
+  linia.add_point({srodek.x, b.ymin - 10});
+  linia.add_point({srodek.x, b.ymax + 10});
+  const auto czesci = t.split_by_line(*ksztalt, linia);
+  ASSERT_GE(czesci.size(), 2u);
+  std::string idd_najw;
+  for (size_t i = 0; i < dzialki.size(); ++i) {
+    auto dot = dzialki[i];
+    dot["Typ"] = std::string(typ_stan_dot);
+    ASSERT_GT(db.add("Obj", dot), 0);
+    auto nowy = dzialki[i];
+    nowy["Typ"] = std::string(typ_stan_nowy);
+    if (i != najw) {
+      ASSERT_GT(db.add("Obj", nowy), 0);
+      continue;
+    }
+    auto attr = kit::json::doc::parse(std::get<std::string>(nowy["Attr"]));
+    idd_najw = kit::json::text_of(attr->root().find("idDzialki"));
+    for (size_t n = 0; n < czesci.size(); ++n) {
+      attr->root().set_text("idDzialki", idd_najw + "/" + std::to_string(n + 1));
+      nowy["Attr"] = attr->write();
+      ASSERT_TRUE(shp_to_obj(*czesci[n], nowy));
+      ASSERT_GT(db.add("Obj", nowy), 0);
+    }
+  }
+  // GDAL on the file itself: the same total area, and no two parcels sharing more than 1.4 m2,
+  // so every parcel but the divided one is a group of its own.
+  const auto plik = dir / "powiat.gml";
+  std::filesystem::copy_file(dira::test::shared_data("gml/county-2015/poprawiony.gml"), plik);
+  const auto gdal = ogr_sql(plik, "select count(*), sum(ST_Area(geometry)) from EGB_DzialkaEwidencyjna");
+  ASSERT_EQ(gdal.size(), 2u);
+  EXPECT_EQ(gdal[0], std::to_string(dzialki.size()));
+  EXPECT_NEAR(std::stod(gdal[1]), suma, 1e-3);
+  const auto nakladki = ogr_sql(plik,
+                                "select count(*) from EGB_DzialkaEwidencyjna a, EGB_DzialkaEwidencyjna b where a.rowid < "
+                                "b.rowid and ST_Area(ST_Intersection(a.geometry, b.geometry)) > 1.4");
+  ASSERT_EQ(nakladki, std::vector<std::string>{"0"});
+
+  kontekst k;
+  k.Database = &db;
+  kit::mem::table trap, trap2;
+  opcje_powiazan o;
+  o.przejsc = false;
+  const auto w = szukaj_powiazan(k, trap, trap2, o);
+  EXPECT_EQ(w.grupy, static_cast<int>(dzialki.size()));
+  int podzialy = 0;
+  for (trap.first(); !trap.eof(); trap.next()) {
+    if (trap.as_text("typ_zmiany") == "Zmiana atrybutów / Brak zmian") continue;
+    ++podzialy;
+    EXPECT_EQ(trap.as_text("typ_zmiany"), "Podział działki");
+    EXPECT_EQ(trap.as_text("idd"), idd_najw);
+    trap2.set_filter("id=" + std::to_string(trap.as_int("id")));
+    trap2.set_filtered(true);
+    std::vector<std::string> nowe;
+    for (trap2.first(); !trap2.eof(); trap2.next())
+      if (!trap2.as_text("idd2").empty()) nowe.push_back(trap2.as_text("idd2"));
+    trap2.set_filtered(false);
+    ASSERT_EQ(nowe.size(), czesci.size());
+    for (size_t n = 0; n < nowe.size(); ++n) EXPECT_EQ(nowe[n], idd_najw + "/" + std::to_string(n + 1));
+  }
+  EXPECT_EQ(podzialy, 1);
+  double pole_czesci = 0;
+  for (const auto& cz : czesci) pole_czesci += cz->area();
+  EXPECT_NEAR(pole_czesci, pole_najw, 1e-3);
+  czysc_cache_nazw_wszystkie();
 }
 
 // --- printed order of the lists ---
