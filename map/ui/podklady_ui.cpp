@@ -32,6 +32,7 @@
 #include "map/mapa_projektu.h"
 #include "map/rekordy_uslug.h"
 #include "map/ui/osnowa_menu.h"
+#include "map/ui/pliki_legendy.h"
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
 
@@ -760,13 +761,8 @@ void dodaj_podklady(Tgis_frame& f) {
   });
   auto* pliki = menu->addAction("Dodaj warstwy z plików (DXF, SHP, GeoJSON) ...");
   pliki->setObjectName("mnu_warstwy_z_plikow");
-  QObject::connect(pliki, &QAction::triggered, &f, [&f] {
-    if (!f.mapa().db_map) return;
-    const QStringList wybrane = QFileDialog::getOpenFileNames(
-        &f, "Dodaj warstwy z plików", {}, "Pliki DXF, SHP, GeoJSON (*.dxf *.shp *.geojson);;Wszystkie pliki (*)");
-    if (wybrane.isEmpty()) return;
-    dodaj_warstwy_z_plikow(f, wybrane, [&f](const QString& t) { QMessageBox::information(&f, "Podkład", t); });
-  });
+  QObject::connect(pliki, &QAction::triggered, &f, [&f] { otworz_warstwy_z_plikow(f); });
+  pliki_dwuklikiem_legendy(f);
   dodaj_menu_osnowy(f, menu);
   auto* offline = menu->addAction("Lokalna mapa offline (MBTiles, GeoPackage)");
   offline->setObjectName("mnu_dodi_offline");

@@ -111,7 +111,15 @@ void Tgis_frame::zbuduj_narzedzia_klik() {
   for (auto* e : {cx_orto_odx, cx_orto_ody, cx_orto_dox, cx_orto_doy})
     connect(e, &QLineEdit::editingFinished, this, [this] { pokaz_baze_domiarow(); });
   bar_orto->addSeparator();
-  connect(bar_orto->addAction(QString::fromUtf8("Nowa linia bazowa")), &QAction::triggered, this, [this] {
+  connect(bar_orto->addAction(QString::fromUtf8("Nowe dane")), &QAction::triggered, this, [this] {
+    // What was drawn and not stored goes with the base line ("draw" holds nothing stored).
+    if (auto* d = dynamic_cast<gis::vector_layer*>(GIS->scene().get(u"draw"))) {
+      if (GIS->edit().active()) GIS->edit().end_edit(false);
+      std::vector<int64_t> uids;
+      d->for_each([&uids](const gis::shape& s) { uids.push_back(s.uid()); });
+      for (const int64_t u : uids) d->delete_shape(u);
+      GIS->invalidate_whole_map();
+    }
     for (auto* e : {cx_orto_odx, cx_orto_ody, cx_orto_dox, cx_orto_doy}) e->clear();
     pokaz_baze_domiarow();
   });

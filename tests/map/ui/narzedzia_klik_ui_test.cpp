@@ -135,6 +135,19 @@ TEST_F(NarzedziaKlikUi, OffsetsByThreeClicks) {
   EXPECT_NEAR(std::stod(dira::var_txt(n[2]["Etykieta"])), 40, 0.5);
   EXPECT_EQ(cofnij(), QString::fromUtf8("Domiar"));
   for (const auto& r : n) EXPECT_FALSE(m_db->retrieve("Obj", r.id).has_value());
+  // "Nowe dane": the pair emptied, a drawing not stored dropped.
+  auto* draw = dynamic_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"draw"));
+  ASSERT_NE(draw, nullptr);
+  const size_t w_draw = draw->count();
+  draw->create_shape(kit::gis::shape_type::point)->add_point({50, 50});
+  ASSERT_EQ(draw->count(), w_draw + 1);
+  QAction* nowe = nullptr;
+  for (QAction* a : f.bar_orto->actions())
+    if (a->text() == QString::fromUtf8("Nowe dane")) nowe = a;
+  ASSERT_NE(nowe, nullptr);
+  nowe->trigger();
+  for (auto* e : {f.cx_orto_odx, f.cx_orto_ody, f.cx_orto_dox, f.cx_orto_doy}) EXPECT_TRUE(e->text().isEmpty());
+  EXPECT_EQ(draw->count(), w_draw);
   // Another tool hides the bar.
   f.btn_dodi_selectClick();
   EXPECT_TRUE(f.bar_orto->isHidden());
