@@ -183,6 +183,23 @@ TEST_F(wzde_archiwum_test, no_temporary_object_survives_a_run_that_ends_or_throw
   }
 }
 
+TEST_F(wzde_archiwum_test, a_copy_that_cannot_be_stored_fails_the_run_and_leaves_nothing) {
+  // The old state's copies are refused after the new state's were stored.
+  ASSERT_TRUE(m_db->execute(
+      "create trigger odmowa before insert on obj when new.typ='_dz_stan_dot_' begin select raise(abort, 'odmowa'); end"));
+  stan_raportu s;
+  opcje_wzde_arch o;
+  o.data_od = iso(data_od);
+  bool klasyfikacja = false;
+  kroki_wzde_arch kroki;
+  kroki.szukaj_powiazan = [&] { klasyfikacja = true; };
+  const auto w = wzde_archiwum(m_k, s, o, {}, kroki);
+  ASSERT_FALSE(w);
+  EXPECT_NE(w.error().text.find("odmowa"), std::string::npos) << w.error().text;
+  EXPECT_FALSE(klasyfikacja);
+  for (const char* typ : {typ_stan_dot, typ_stan_nowy, typ_stan_przejsc}) EXPECT_EQ(ile(typ), 0) << typ;
+}
+
 // --- finishing and printing the tables ---
 
 using kit::mem::ftype;

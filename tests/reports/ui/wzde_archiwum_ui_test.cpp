@@ -7,12 +7,14 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "../wzde_projekt.h"
 #include "common/katalogi.h"
@@ -36,6 +38,18 @@ void odpowiedz(std::function<void(Trap_wzde_arch_dlg&)> ustaw, bool ok = true, i
       (ok ? d->BitBtn1 : d->BitBtn2)->click();
     } else if (proby > 0) {
       odpowiedz(ustaw, ok, proby - 1);
+    }
+  });
+}
+
+/// Closes the next message box, keeping its text.
+void zamknij_komunikat(std::shared_ptr<QString> tekst, int proby = 200) {
+  QTimer::singleShot(30, [=] {
+    if (auto* m = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      *tekst = m->text();
+      m->accept();
+    } else if (proby > 0) {
+      zamknij_komunikat(tekst, proby - 1);
     }
   });
 }
@@ -176,6 +190,24 @@ TEST_F(wzde_archiwum_ui, the_combined_template_prints_all_lists_in_one_report) {
   EXPECT_TRUE(tekst.contains("RV|0.9990|Razem:|1.0000||1.0000|Razem:|0.9990||0.9990"));
   EXPECT_EQ(f.stan().tatlas.active() ? f.stan().tatlas.record_count() : 0, 0);
   EXPECT_EQ(tymczasowe(), 0);
+}
+
+TEST_F(wzde_archiwum_ui, a_failed_run_is_said_and_leaves_no_temporary_object) {
+  ASSERT_TRUE(m_db->execute(
+      "create trigger odmowa before insert on obj when new.typ='_dz_stan_dot_' begin select raise(abort, 'odmowa'); end"));
+  Trap_frame f;
+  f.init2(m_db.get());
+  odpowiedz(od_daty);
+  auto tekst = std::make_shared<QString>();
+  zamknij_komunikat(tekst);
+  f.start_rap(0, "Wykaz zmian danych ewidencyjnych z archiwum", szablon_wzde_archiwum());
+  const QString komunikat = *tekst;
+  EXPECT_TRUE(komunikat.startsWith("Nie udało się przygotować wykazów zmian danych ewidencyjnych."))
+      << komunikat.toStdString();
+  EXPECT_TRUE(komunikat.contains("odmowa"));
+  EXPECT_EQ(tymczasowe(), 0);
+  EXPECT_EQ(f.dokument().page_count(), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
