@@ -335,16 +335,18 @@ void pole_z_ksztaltu(const kontekst&, kit::db::record& r) {
 TEST(WzdePowiazania, ListsOfAnArchiveRun) {
   projekt p;
   const auto kl = [](const char* pew) { return std::vector<std::vector<std::string>>{{"R", "R", "IIIa", pew}}; };
-  // Parcel 15 (register 0.5012 ha, drawn 0.5000 ha) divided into 15/1 and 15/2; parcel 7 as it was;
-  // parcel 8 marked by the one-third rule, divided too; objects hidden or on an atlas sheet count for nothing.
+  // Parcel 15 (register 0.5012 ha, drawn 0.5000 ha) divided into 15/1 and 15/2; parcel 7 as it
+  // was (its register area differs from its drawing too, but a one-to-one group gets no
+  // transitional list); parcel 8 marked by the one-third rule, divided too; objects hidden or on
+  // an atlas sheet count for nothing.
   const auto a = prostokat(0, 0, 100, 50), b = prostokat(0, 100, 100, 150), c = prostokat(0, 200, 100, 250);
   const int64_t d15 = p.obiekt(typ_stan_dot, attr21("15", "0.5012", "", kl("0.5012")), "", "G15", a.get());
-  const int64_t d7 = p.obiekt(typ_stan_dot, attr21("7", "0.5000", "", kl("0.5000")), "", "G7", b.get());
+  const int64_t d7 = p.obiekt(typ_stan_dot, attr21("7", "0.5003", "", kl("0.5003")), "", "G7", b.get());
   const int64_t d8 = p.obiekt(typ_stan_dot, attr21("8", "0.5010", R"(,"podzial":"1/3")", kl("0.5010")), "", "G8", c.get());
   const auto n1 = prostokat(0, 0, 60, 50), n2 = prostokat(60, 0, 100, 50);
   p.obiekt(typ_stan_nowy, attr21("15/2", "0.2000", "", kl("0.2000")), "", "N2", n2.get());
   p.obiekt(typ_stan_nowy, attr21("15/1", "0.3012", "", kl("0.3012")), "", "N1", n1.get());
-  p.obiekt(typ_stan_nowy, attr21("7", "0.5000", "", kl("0.5000")), "", "G7", b.get());
+  p.obiekt(typ_stan_nowy, attr21("7", "0.5003", "", kl("0.5003")), "", "G7", b.get());
   const auto n81 = prostokat(0, 200, 20, 250), n82 = prostokat(20, 200, 100, 250);
   p.obiekt(typ_stan_nowy, attr21("8/1", "0.1000", "", kl("0.1000")), "", "N81", n81.get());
   p.obiekt(typ_stan_nowy, attr21("8/2", "0.4010", "", kl("0.4010")), "", "N82", n82.get());
