@@ -2,8 +2,15 @@
 
 #include <cstdio>
 
+#include <algorithm>
+
+#include "common/identyfikatory.h"
+#include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "kit/db/store.h"
+#include "model/kw.h"
 #include "model/opcje.h"
+#include "model/rejestr.h"
 
 namespace dira {
 
@@ -214,6 +221,55 @@ std::string adres_opisu_www(std::string_view strona) {
 
 std::string podpis_strony_kw(std::string_view dz, std::string_view kw, bool dzialka) {
   return (dzialka ? "dz. " : "") + std::string(dz) + " [" + std::string(kw) + "]";
+}
+
+namespace {
+bool pelny_numer(std::string_view kw) { return std::ranges::count(kw, '/') == 2; }
+
+/// A LIKE pattern that matches `prefiks` literally, then anything (escape character "\").
+std::string wzorzec_prefiksu(std::string_view prefiks) {
+  std::string w;
+  for (char c : prefiks) {
+    if (c == '%' || c == '_' || c == '\\') w += '\\';
+    w += c;
+  }
+  return w + "%";
+}
+}  // namespace
+
+std::optional<kw_dzialki> kw_dzialki_strony(kit::db::store& db, int64_t id, bool ar_map) {
+  if (id < 1) return std::nullopt;
+  const auto obj = db.retrieve("Obj", "id=?", {id}, "id,attr");
+  if (!obj) return std::nullopt;
+  const auto attr = kol_json(*obj, "Attr");
+  kw_dzialki w;
+  // The first of several numbers: the register's text joins older ones with "; ".
+  const std::string tekst = kw_txt(wsk(attr));
+  w.zapisany = obetnij_spacje(tekst.substr(0, tekst.find_first_of(",;")));
+  w.roboczy = w.zapisany;
+  const std::string idd = json_txt("idDzialki", wsk(attr));
+  w.etykieta = id_dz_czesc(idd, czesc_id::numer, ar_map);
+  if (pelny_numer(w.roboczy)) {
+    if (const std::string f = kw_formatuj(w.roboczy); f != w.roboczy) w.wyliczony = f;
+    return w;
+  }
+  // The number's digits: those after its last "/" (a court code's digit is no part of them).
+  const auto ukosnik = w.roboczy.rfind('/');
+  std::string cyfry = tylko_cyfry(ukosnik == std::string::npos ? w.roboczy : w.roboczy.substr(ukosnik + 1));
+  if (cyfry.size() < 8) cyfry.insert(0, 8 - cyfry.size(), '0');
+  std::string sad;
+  // The neighbours of the same cadastral unit, in the order the database gives them; the
+  // identifier's "_" is no wildcard.
+  for (const auto& r : obj_lista(&db, "(typ=?) and (jsonget(attr,'idDzialki') like ? escape '\\')",
+                                 {std::string("EGB_DzialkaEwidencyjna"), wzorzec_prefiksu(idd.substr(0, 8))},
+                                 "id,attr")) {
+    std::string kw = kw_txt(wsk(kol_json(r, "Attr")));
+    if (!pelny_numer(kw)) continue;
+    sad = wytnij_token(kw, '/');
+    break;
+  }
+  w.roboczy = kw_formatuj(sad + "/" + cyfry + "/0");
+  return w;
 }
 
 bool www_klik(int akt_user_id) { return opc_get_bool(opc_serwer, "www_klik1_" + std::to_string(akt_user_id), false); }

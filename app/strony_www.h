@@ -8,10 +8,15 @@
 // tests) and the timer through zegar_www. Every value put into a script is a JSON string
 // literal, so a caption can never change what a script does. Main thread only.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace kit::db {
+class store;
+}
 
 namespace dira {
 
@@ -124,6 +129,26 @@ std::string adres_opisu_www(std::string_view strona);
 /// The caption of a land-register page opened for a parcel ("dz. " + dz + " [" + kw + "]") or
 /// for a building or premises (dz + " [" + kw + "]").
 std::string podpis_strony_kw(std::string_view dz, std::string_view kw, bool dzialka);
+/// The viewer's number of a parcel (the extract panel's parcel):
+struct kw_dzialki {
+  std::string etykieta;   ///< the parcel number (with its map sheet when the user shows sheets)
+  std::string zapisany;   ///< the number as the register stores it (the first of several)
+  std::string roboczy;    ///< the number to look up
+  /// A complete stored number whose check digit differs from the computed one: the number
+  /// with the computed digit, offered in place of the stored one ("" otherwise).
+  std::string wyliczony;
+};
+/// The parcel `id`'s number. A complete number ("court/number/digit") is taken as stored; any
+/// other (a bare number, one with its court code only, none at all) is completed without a
+/// question: the digits of its number (after its last "/") padded to 8,
+/// the court code of the first parcel of the same cadastral unit (the identifier's first 8
+/// characters) whose number is complete, and the computed check digit. nullopt for an object
+/// that is not there.
+std::optional<kw_dzialki> kw_dzialki_strony(kit::db::store& db, int64_t id, bool ar_map);
+/// The question when the stored check digit differs from the computed one.
+inline constexpr const char* msg_cyfra_kw =
+    "Cyfra kontrolna numeru KW zapisana w EGiB różni się od wyliczonej. Użyć wyliczonej?";
+
 /// The user lets the automation press the viewer's buttons (the account's option
 /// "www_klik1_" + its id; off by default).
 bool www_klik(int akt_user_id);

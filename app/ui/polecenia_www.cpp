@@ -1,5 +1,7 @@
 #include "app/ui/polecenia_www.h"
 
+#include <QMessageBox>
+
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
 #include "common/session.h"
@@ -7,6 +9,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "map/sekcje.h"
 #include "map/ui/tgis_frame.h"
+#include "registers/ui/info_dz_frame.h"
 
 namespace dira {
 
@@ -34,6 +37,20 @@ std::optional<std::array<double, 4>> zasieg_mapy_2180(Tmainfrm& okno) {
   return std::array<double, 4>{ll.x, ll.y, pp.x, pp.y};
 }
 
+/// "Sprawdź KW dla aktualnie wybranej działki": the viewer's page for the parcel the extract
+/// panel shows; nothing without a project or a parcel.
+void ekw_dzialki(Tmainfrm& okno, Twww_frame& f) {
+  auto* db = okno.proj().Database();
+  auto* wypis = okno.ramki().znajdz<Tinfo_dz_frame>("finfo_dz");
+  if (!db || !wypis || wypis->last_id_dz < 1) return;
+  auto kw = kw_dzialki_strony(*db, wypis->last_id_dz, session().ar_map);
+  if (!kw) return;
+  if (!kw->wyliczony.empty() &&
+      QMessageBox::question(&okno, "DIRA.k5", msg_cyfra_kw) == QMessageBox::Yes)
+    kw->roboczy = kw->wyliczony;
+  f.otworz_kw(podpis_strony_kw(kw->etykieta, kw->roboczy, true), kw->zapisany);
+}
+
 }  // namespace
 
 Twww_frame* dodaj_www(Tmainfrm& okno) {
@@ -48,7 +65,10 @@ Twww_frame* dodaj_www(Tmainfrm& okno) {
   u.zasieg_2180 = [&okno] { return zasieg_mapy_2180(okno); };
   u.klik = [] { return www_klik(session().akt_user_id); };
   u.pokaz = [&okno] { okno.ramki().pokaz_panel("tab_www"); };
-  return dodaj_zakladke_www(okno.ramki(), std::move(u));
+  auto* f = dodaj_zakladke_www(okno.ramki(), std::move(u));
+  if (!f) return nullptr;
+  f->dodaj_ekw("mnu_www_ekw", "Sprawdź KW dla aktualnie wybranej działki", [&okno, f] { ekw_dzialki(okno, *f); });
+  return f;
 }
 
 }  // namespace dira

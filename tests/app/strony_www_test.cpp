@@ -8,7 +8,10 @@
 
 #include "app/strony_www.h"
 #include "konto_testowe.h"
+#include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
 
 namespace dira {
 namespace {
@@ -269,6 +272,71 @@ TEST_F(OpcjeWww, ClickingIsTheAccountsOwnOptionOffByDefault) {
   EXPECT_FALSE(www_klik(uid + 1));
   ASSERT_TRUE(opc_set_bool(opc_serwer, "www_klik1_" + id(), false));
   EXPECT_FALSE(www_klik(uid));
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+/// Parcels of cadastral unit 146501_1 and one of another unit whose identifier the unit's "_"
+/// would match as a LIKE wildcard; numbers checked against the published test vectors.
+class KwDzialki : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(dir / "p.kk5", model_projektu());
+    ASSERT_TRUE(s);
+    db = std::move(*s);
+    dodaj("146501X1.0001.1", R"("numerKW":"KR1P/99999999/3")");  // another unit, found first
+    sasiad = dodaj("146501_1.0001.2", R"("numerKW":"WA4M/00000007/0")");
+  }
+  int64_t dodaj(const std::string& idd, const std::string& kw) {
+    auto r = db->new_record("Obj");
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["Attr"] = "{\"idDzialki\":\"" + idd + "\"" + (kw.empty() ? "" : "," + kw) + "}";
+    return db->add("Obj", r);
+  }
+  test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db;
+  int64_t sasiad = 0;
+};
+
+TEST_F(KwDzialki, TheParcelsNumberIsTakenCheckedOrCompletedFromItsUnit) {
+  struct przypadek {
+    const char* kw;
+    const char* zapisany;
+    const char* roboczy;
+    const char* wyliczony;
+  };
+  const przypadek przypadki[] = {
+      {R"("numerElektronicznejKW":"WA4M/00123456/4")", "WA4M/00123456/4", "WA4M/00123456/4", ""},
+      // A wrong check digit: the stored number stays the working one, the computed is offered.
+      {R"("numerElektronicznejKW":"WA4M/00123456/5")", "WA4M/00123456/5", "WA4M/00123456/5", "WA4M/00123456/4"},
+      // Only the first of several numbers counts.
+      {R"("numerKW":"CIKW/00000001/5", "numerKW2":"X/1/1")", "CIKW/00000001/5", "CIKW/00000001/5", ""},
+      // Incomplete: the digits padded to 8, the court code of the unit's first complete number.
+      {R"("numerKW":"123456")", "123456", "WA4M/00123456/4", ""},
+      {R"("numerKW":"WA4M/123456")", "WA4M/123456", "WA4M/00123456/4", ""},
+      {"", "", "WA4M/00000000/5", ""},
+  };
+  for (const auto& p : przypadki) {
+    const int64_t id = dodaj("146501_1.0001.12", p.kw);
+    const auto w = kw_dzialki_strony(*db, id, false);
+    ASSERT_TRUE(w) << p.kw;
+    EXPECT_EQ(w->etykieta, "12");
+    EXPECT_EQ(w->zapisany, p.zapisany) << p.kw;
+    EXPECT_EQ(w->roboczy, p.roboczy) << p.kw;
+    EXPECT_EQ(w->wyliczony, p.wyliczony) << p.kw;
+    db->remove("Obj", id);
+  }
+  // Without a complete number in the unit the court code stays empty.
+  db->remove("Obj", sasiad);
+  const auto w = kw_dzialki_strony(*db, dodaj("146501_1.0001.12", R"("numerKW":"123456")"), false);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->roboczy, "/00123456/9");
+  EXPECT_FALSE(kw_dzialki_strony(*db, 999, false));
+  EXPECT_FALSE(kw_dzialki_strony(*db, 0, false));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
+#include "kit/db/store.h"
 #include "model/opcje.h"
+#include "registers/ui/info_dz_frame.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -198,10 +200,30 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   Tmainfrm okno(k);
   auto* f = okno.ramki().znajdz<Twww_frame>("fwww");
   ASSERT_NE(f, nullptr);
-  QStringList napisy;
+  std::vector<std::string> napisy;
   for (QAction* a : f->bar()->actions())
-    if (a->isVisible()) napisy << a->text();
-  EXPECT_EQ(napisy, (QStringList{"Cofnij", "Ponów", "Odśwież", "Geoportal", "Opis działania"}));
+    if (a->isVisible()) napisy.push_back(a->text().toStdString());
+  EXPECT_EQ(napisy, (std::vector<std::string>{"Cofnij", "Ponów", "Odśwież", "EKW", "Geoportal", "Opis działania"}));
+
+  // "Sprawdź KW dla aktualnie wybranej działki": the parcel the extract panel shows.
+  auto* ekw = f->mnu_ekw_sub()->findChild<QAction*>("mnu_www_ekw");
+  ASSERT_NE(ekw, nullptr);
+  ekw->trigger();  // no project: nothing
+  EXPECT_EQ(f->pg_www()->count(), 0);
+  ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
+  auto r = okno.proj().Database()->new_record("Obj");
+  r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+  r["Attr"] = std::string(R"({"idDzialki":"146501_1.0001.12/3","numerElektronicznejKW":"WA4M/00123456/4"})");
+  const int64_t id = okno.proj().Database()->add("Obj", r);
+  auto* wypis = okno.ramki().znajdz<Tinfo_dz_frame>("finfo_dz");
+  ASSERT_NE(wypis, nullptr);
+  wypis->last_id_dz = static_cast<int>(id);
+  ekw->trigger();
+  ASSERT_EQ(f->pg_www()->count(), 1);
+  EXPECT_EQ(f->pg_www()->tabText(0), "dz. 12/3 [WA4M/00123456/4]");
+  EXPECT_EQ(f->strona(0)->kw_egib, "WA4M/00123456/4");
+  EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_www");
+  okno.new_ui();
   opc_wyczysc();
 }
 
