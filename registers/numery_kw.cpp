@@ -6,6 +6,8 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "kit/io/codepage.h"
+#include "kit/io/files.h"
 #include "kit/json/doc.h"
 #include "model/cofnij_wiersze.h"
 #include "model/kw.h"
@@ -161,6 +163,12 @@ std::string komunikat_numeru_kw(blad_numeru_kw b, std::string_view kw) {
       return n + "ma błędną cyfrę kontrolną (powinna być " + std::to_string(kw_cyfra_kontrolna(kw)) + ").";
   }
   return {};
+}
+
+bool zapisz_liste_kw(const std::filesystem::path& plik, const std::vector<std::string>& numery) {
+  std::string tekst;
+  for (const auto& n : numery) tekst += n + "\r\n";
+  return kit::io::write_file_atomic(plik, kit::io::from_utf8(tekst, kit::io::codepage::cp1250));
 }
 
 std::string pytanie_zamiany_kw(std::string_view stary, std::string_view nowy, std::string_view idd) {

@@ -9,6 +9,7 @@
 // and no archive copy. Every value (a number typed by the user too) travels as a bound parameter.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ enum class blad_numeru_kw {
 blad_numeru_kw sprawdz_numer_kw(std::string_view kw);
 /// The Polish text of the fault ("" for none).
 std::string komunikat_numeru_kw(blad_numeru_kw b, std::string_view kw);
+
+/// Writes the numbers, one a line (CR LF), in Windows-1250 (characters it lacks become "?"),
+/// replacing the file; false when it cannot be written (an old file is then left as it was).
+bool zapisz_liste_kw(const std::filesystem::path& plik, const std::vector<std::string>& numery);
 
 /// The question before a replacement, naming the parcels.
 std::string pytanie_zamiany_kw(std::string_view stary, std::string_view nowy, std::string_view idd);

@@ -59,6 +59,7 @@
 #include "map/ui/tgis_frame.h"
 #include "map/ui/wlasciciele_dlg.h"
 #include "registers/ui/info_dz_frame.h"
+#include "registers/ui/polecenia_kw.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
@@ -347,6 +348,7 @@ void Tmainfrm::zbuduj_menu() {
   dodaj_operacje_topologiczne(topo, ka);
   dodaj_naprawe_topologii(topo, ka);
   dodaj_analizy_przylegania(topo, ka);
+  dodaj_polecenia_kw(narzedzia, {this, &m_ramki, m_konf.dir_user, q(m_konf.tytul)});
   narzedzia->addAction("Usuń obiekty archiwalne", this, [this] {
     auto* mapa = dynamic_cast<Tgis_frame*>(fgis());
     if (!m_projekt->Database() || !mapa) return msg_brak_proj();

@@ -12,64 +12,13 @@
 #include "model/project_model.h"
 #include "model/rejestr.h"
 #include "registers/numery_dzialek.h"
+#include "registers/projekty_kw.h"
 #include "support/test_support.h"
 
 namespace {
 
 using namespace dira;
-
-/// The layer "Nowe" after a division of parcels 12 and 15 of precinct 141201_1.0001: four new
-/// parcels with temporary identifiers (one without the precinct prefix), a parcel that was not
-/// divided, and a new parcel of another layer.
-class warstwa_podzialu {
- public:
-  warstwa_podzialu() {
-    auto o = kit::db::store::open(m_dir / "p.kk5", model_projektu());
-    if (!o) throw std::runtime_error("project file");
-    m_db = std::move(*o);
-    x2 = dodaj("Nowe", "141201_1.0001.X2", "141201_1.0001.12", 10, 12.34);
-    x1 = dodaj("Nowe", "141201_1.0001.X1", "141201_1.0001.12", 10, 10.05);
-    x3 = dodaj("Nowe", "141201_1.0001.X3", "141201_1.0001.15", 0, 0);
-    x4 = dodaj("Nowe", "X4", "141201_1.0001.15", 5, 5);
-    dodaj("Nowe", "141201_1.0001.20", "", 5, 5);
-    dodaj("Inne", "141201_1.0001.X9", "141201_1.0001.30", 5, 5);
-  }
-  kit::db::store& db() { return *m_db; }
-  int64_t x1 = 0, x2 = 0, x3 = 0, x4 = 0;
-
-  std::string idd(int64_t id) {
-    const auto r = m_db->retrieve("Obj", id, "id,attr");
-    return json_txt("idDzialki", wsk(kol_json(*r, "Attr")));
-  }
-  /// Every column of every Obj row.
-  std::string zrzut() {
-    std::string kolumny = "quote(id)";
-    for (const auto& t : model_projektu().tables)
-      if (t.name == "Obj")
-        for (const auto& c : t.columns) kolumny += "||'|'||quote(\"" + c.name + "\")";
-    std::string out;
-    const auto wiersze = m_db->execute_list("select " + kolumny + " from obj order by id");
-    for (const auto& w : wiersze->rows) out += std::get<std::string>(w[0]) + "\n";
-    return out;
-  }
-
- private:
-  int64_t dodaj(const std::string& typ, const std::string& idd, const std::string& dzielona, double a, double b) {
-    auto r = m_db->new_record("Obj");
-    r["Typ"] = typ;
-    std::string attr = R"({"idDzialki":")" + idd + "\"";
-    if (!dzielona.empty()) attr += R"(,"idDzialkiDzielonej":")" + dzielona + "\"";
-    r["Attr"] = attr + "}";
-    if (a > 0) {
-      // A rectangle a by b (northings first, as the arrays hold them).
-      ustaw_tablice_obj(r, "X", {1e20, 1, 0, a, a, 0, 0});
-      ustaw_tablice_obj(r, "Y", {1e20, 1, 0, 0, b, b, 0});
-    }
-    return m_db->add("Obj", r);
-  }
-  test::temp_dir m_dir;
-  std::unique_ptr<kit::db::store> m_db;
-};
+using test::warstwa_podzialu;
 
 std::vector<std::string> kolumna(const kit::mem::table& tt, const char* pole) {
   std::vector<std::string> out;

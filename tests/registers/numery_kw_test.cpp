@@ -12,6 +12,7 @@
 #include "model/project_model.h"
 #include "registers/numery_kw.h"
 #include "registers/projekt_gml.h"
+#include "registers/projekty_kw.h"
 #include "common/json_attr.h"
 #include "model/rejestr.h"
 #include "support/test_support.h"
@@ -19,52 +20,7 @@
 namespace {
 
 using namespace dira;
-
-/// Parcels of two cadastral units with their KW numbers in the forms EGiB data hold them.
-class projekt_kw {
- public:
-  projekt_kw() {
-    auto o = kit::db::store::open(m_dir / "kw.kk5", model_projektu());
-    if (!o) throw std::runtime_error("project file");
-    m_db = std::move(*o);
-    // The other unit comes first: a bare number must still take its own unit's court code.
-    inny = dz("141202_2.0002.6", R"("numerKW":"KR1P/00000077/9")");
-    d1 = dz("141201_1.0001.1", R"("numerElektronicznejKW":"WA1M/00001111/2")");
-    d2 = dz("141201_1.0001.2", R"("numerKW":"12345")");
-    d3 = dz("141201_1.0001.3", R"("numerElektronicznejKW":"WA1M/00001111/2")");
-    d4 = dz("141201_1.0001.4", R"("numerKW_1":"WA1M/00000001/7","numerKW_2":"WA1M/00000002/4")");
-    d5 = dz("141201_1.0001.5", R"("dokumentWlasnosci":"AN 1/2001")");
-    d6 = dz("141201_1.0001.6", R"("numerElektronicznejKW":"WA1M/1111/9")");
-    d7 = dz("141203_3.0003.7", R"("numerKW":"555")");
-    b1 = obj("EGB_Budynek", R"({"idBudynku":"141201_1.0001.1.1_BUD","numerKW":"777"})");
-    b2 = obj("EGB_Budynek", R"({"idBudynku":"141201_1.0001.2.1_BUD","numerKW":"WA1M/00000777/1",)"
-                            R"("numerElektronicznejKW":"WA1M/00000777/1"})");
-    obj("EGB_Budynek", R"({"idBudynku":"141201_1.0001.3.1_BUD"})");
-    l1 = obj("EGB_LokalSamodzielny", R"({"idLokalu":"141201_1.0001.1.1_BUD.1_LOK","numerElektronicznejKW":"WA1M/00000888/5"})");
-    // Saved register pages: one named exactly as a number, one with a trailing blank.
-    for (const char* nazwa : {"WA1M/00001111/2", "12345 "}) {
-      auto r = m_db->new_record("Dok");
-      r["Typ"] = int64_t{3};
-      r["Nazwa"] = std::string(nazwa);
-      m_db->add("Dok", r);
-    }
-  }
-  kit::db::store& db() { return *m_db; }
-  int64_t inny = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, d5 = 0, d6 = 0, d7 = 0, b1 = 0, b2 = 0, l1 = 0;
-
- private:
-  int64_t obj(const std::string& typ, const std::string& attr) {
-    auto r = m_db->new_record("Obj");
-    r["Typ"] = typ;
-    r["Attr"] = attr;
-    return m_db->add("Obj", r);
-  }
-  int64_t dz(const std::string& idd, const std::string& kw) {
-    return obj("EGB_DzialkaEwidencyjna", R"({"idDzialki":")" + idd + "\"," + kw + "}");
-  }
-  test::temp_dir m_dir;
-  std::unique_ptr<kit::db::store> m_db;
-};
+using test::projekt_kw;
 
 const pozycja_listy_kw* wiersz(const std::vector<pozycja_listy_kw>& l, std::string_view kw) {
   for (const auto& p : l)
