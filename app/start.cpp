@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/o_programie.h"
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
@@ -177,6 +178,7 @@ std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient) {
   if (auto n = root.find("ID")) k.id = n->as_int().value_or(0);
   if (auto n = root.find("MainUser")) k.main_user = n->as_int().value_or(0);
   if (auto n = root.find("haslo_domyslne")) k.haslo_domyslne = n->type() == kit::json::kind::boolean && n->write() == "true";
+  if (auto n = root.find("wersja_dostepna")) k.wersja_dostepna = wersja_z_tekstu(n->str().value_or(n->write()));
   return k;
 }
 

@@ -88,6 +88,7 @@ std::string komunikat_logowania_wsadu(logowanie_wsadu stan);
 struct konto_info {
   int64_t id = 0, main_user = 0;
   bool haslo_domyslne = false;
+  int wersja_dostepna = 0;  ///< the version the maker offers (0: none known)
 };
 std::optional<konto_info> pobierz_konto(kit::db::rest_client& klient);
 

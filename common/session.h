@@ -26,6 +26,8 @@ struct session_state : kontekst {
   /// "Przerwij" beside the main progress bar was clicked: the run reporting there stops at
   /// its next report. Cleared when a run starts reporting.
   bool przerwij = false;
+  /// The version the maker offers, as the account server reported it at sign-in (0: none).
+  int wersja_dostepna = 0;
 };
 
 /// The one session of the process (app/ and the ui/ libraries only).

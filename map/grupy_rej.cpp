@@ -16,7 +16,9 @@ bool zawiera(const std::string& lista, const std::string& g) { return lista.find
 
 }  // namespace
 
-wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string grupy, kit::gis::vector_layer* warstwa) {
+wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string grupy, kit::gis::vector_layer* warstwa,
+                               const std::function<bool(int64_t id)>& przed,
+                               const std::function<void(int64_t done, int64_t total)>& postep) {
   wynik_grup_rej w;
   if (grupy.empty()) grupy = " ";
   if (warstwa && warstwa->find_field("grupa_rej") < 0) warstwa->add_field("grupa_rej", kit::gis::field_type::text, 30);
@@ -38,7 +40,10 @@ wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string gru
   kit::db::record r;
   while (cur.fill_one(r)) dzialki.push_back(r);
   const std::string klasa_wl = nazwa_gml2021("EGB_UdzialWlasnosci", gml2021);
+  const auto ile = static_cast<int64_t>(dzialki.size());
+  int64_t n = 0;
   for (auto& d : dzialki) {
+    if (postep && ++n % 50 == 0) postep(n, ile);
     auto attr = kol_json(d, "Attr");
     if (!attr) attr = kit::json::doc::object();
     std::string g = json_txt("grupaRej", &*attr);
@@ -82,12 +87,13 @@ wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string gru
       d["Attr"] = attr->write();
     }
     d["TagStr"] = g;
-    if (!db.update("Obj", d, "attr,tagstr")) {
+    if ((przed && !przed(d.id)) || !db.update("Obj", d, "attr,tagstr")) {
       w.ok = false;
       w.blad = db.db().last_error();
       return w;
     }
     na_mapie(d.id, g);
+    w.wartosci.emplace_back(d.id, g);
     ++w.dzialki;
   }
   if (!tx.commit()) {

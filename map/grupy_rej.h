@@ -4,7 +4,11 @@
 // or from the unit's shares in 2015 ones) written into the parcel's attributes and TagStr and
 // into the map layer's field grupa_rej, and every group seen kept in one text.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
@@ -16,11 +20,18 @@ struct wynik_grup_rej {
   std::string blad;     ///< the database's words when the parcels could not be written
   int dzialki = 0;      ///< parcels that got (or kept) a group
   std::string grupy;    ///< all groups seen: a blank, then each group followed by a blank
+  /// Each parcel written and its group, in the order written (for a map layer filled after
+  /// the caller's transaction went through).
+  std::vector<std::pair<int64_t, std::string>> wartosci;
 };
 
 /// Works out the groups of every parcel with links, in one transaction. `grupy` is the project
 /// option "grupy_rej" before the run ("" when absent); `warstwa` (may be null) is the parcel
-/// layer of the map, which gets the field grupa_rej when it lacks it.
-wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string grupy, kit::gis::vector_layer* warstwa);
+/// layer of the map, which gets the field grupa_rej when it lacks it. `przed` (when set) is
+/// told of each parcel before its row is written (the caller's undo record; false stops the
+/// run as failed); `postep` hears of the parcels done out of all, every 50.
+wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string grupy, kit::gis::vector_layer* warstwa,
+                               const std::function<bool(int64_t id)>& przed = {},
+                               const std::function<void(int64_t done, int64_t total)>& postep = {});
 
 }  // namespace dira

@@ -27,6 +27,7 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/mapa_wyglad.h"
 #include "app/ui/otworz_gml.h"
+#include "app/ui/o_programie_dlg.h"
 #include "app/ui/skorka.h"
 #include "app/ui/slow_dlg.h"
 #include "app/ui/zmiana_hasla_dlg.h"
@@ -377,6 +378,7 @@ void Tmainfrm::zbuduj_menu() {
   dodaj_polecenia_widoku(*this, widok);
   dodaj_informacje_i_opcje(*this, menuBar());
   dodaj_pomoc(*this, menuBar());
+  dodaj_mapy_rej_i_o_programie(*this, menuBar());
 
   auto* konto = menuBar()->addMenu("Moje konto");
   konto->setObjectName("mnu_konto2");
@@ -890,6 +892,7 @@ void Tmainfrm::po_pokazaniu() {
   // then the user's options are read once the window is up and the change went through.
   const auto konto = s.db_srv ? pobierz_konto(*s.db_srv) : std::nullopt;
   m_opcje_po_zmianie_hasla = konto && konto->haslo_domyslne;
+  s.wersja_dostepna = konto ? konto->wersja_dostepna : 0;
   if (!m_opcje_po_zmianie_hasla) wczytaj_opcje_usera();
   zaladuj_teryt_csv(teryt_csv);
   uslugi_archiwum().teryt_csv = &teryt_csv;

@@ -1,0 +1,65 @@
+#include "app/ui/o_programie_dlg.h"
+
+#include <QDesktopServices>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/o_programie.h"
+#include "app/ui/polecenia_powloki.h"
+#include "app/ui/tmainfrm.h"
+#include "common/katalogi.h"
+#include "common/session.h"
+#include "map/ui/mapa_rej_dlg.h"
+#include "map/ui/tgis_frame.h"
+
+namespace dira {
+
+Tabout_dlg::Tabout_dlg(const std::string& strona, bool mini, int wersja_dostepna, QWidget* parent) : QDialog(parent) {
+  setObjectName("Tabout_dlg");
+  setWindowTitle("O programie");
+  auto* l = new QVBoxLayout(this);
+  auto* nazwa = new QLabel("Dira.k5", this);
+  QFont f = nazwa->font();
+  f.setPointSizeF(f.pointSizeF() * 1.8);
+  f.setBold(true);
+  nazwa->setFont(f);
+  l->addWidget(nazwa);
+  const auto t = o_programie(wersja_glowna(), mini, datacomp, strona, wersja_dostepna);
+  lb_1 = new QLabel(QString::fromStdString(t.lb_1), this);
+  lb_1->setObjectName("lb_1");
+  lb_1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  l->addWidget(lb_1);
+  l->addStretch(1);
+  auto* dol = new QHBoxLayout;
+  cxButton1 = new QPushButton(QString::fromUtf8("Nowości"), this);
+  const std::string nowosci = adres_nowosci(strona);
+  cxButton1->setEnabled(!nowosci.empty());
+  connect(cxButton1, &QPushButton::clicked, this,
+          [nowosci] { QDesktopServices::openUrl(QUrl(QString::fromStdString(nowosci))); });
+  BitBtn2 = new QPushButton("Zamknij", this);
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  dol->addWidget(cxButton1);
+  dol->addStretch(1);
+  dol->addWidget(BitBtn2);
+  l->addLayout(dol);
+  resize(420, 220);
+}
+
+void dodaj_mapy_rej_i_o_programie(Tmainfrm& okno, QMenuBar* pasek) {
+  if (auto* narzedzia = pasek->findChild<QMenu*>("mnu_tools"))
+    dodaj_mapy_rejestrowe(narzedzia, &okno, [&okno] { return dynamic_cast<Tgis_frame*>(okno.fgis()); });
+  if (auto* pomoc = pasek->findChild<QMenu*>("mnu_pomoc"))
+    pomoc->addAction("O programie", &okno, [&okno] {
+           Tabout_dlg d(okno.ustawienia().strona, okno.ustawienia().wersja_mini, session().wersja_dostepna, &okno);
+           d.exec();
+         })
+        ->setObjectName("mnu_o_programie");
+}
+
+}  // namespace dira

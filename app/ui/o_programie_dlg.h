@@ -1,0 +1,35 @@
+#pragma once
+// "O programie": the version, build date and the maker's site, the maker's news page, and the
+// newer version the account server offers. The program is updated from the system's packages,
+// so the box only tells of a newer version; it downloads and runs nothing.
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QMenuBar;
+class QPushButton;
+
+namespace dira {
+
+class Tmainfrm;
+
+class Tabout_dlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  /// `strona`: the maker's site (dirak5.ini [Strona] adres); `wersja_dostepna`: the version
+  /// the maker offers (0: none known).
+  Tabout_dlg(const std::string& strona, bool mini, int wersja_dostepna, QWidget* parent = nullptr);
+
+  bool ok = false;
+  QLabel* lb_1 = nullptr;
+  QPushButton* cxButton1 = nullptr;  ///< "Nowości"
+  QPushButton* BitBtn2 = nullptr;    ///< "Zamknij"
+};
+
+/// The tools menu's registration-unit and registration-group maps, and "O programie" in the
+/// help menu (the menus "mnu_tools" and "mnu_pomoc" of the bar).
+void dodaj_mapy_rej_i_o_programie(Tmainfrm& okno, QMenuBar* pasek);
+
+}  // namespace dira
