@@ -75,6 +75,7 @@
 #include "app/ui/opisy_mapy_menu.h"
 #include "app/ui/polecenia_powloki.h"
 #include "app/ui/polecenia_www.h"
+#include "app/ui/zakladka_www.h"
 
 namespace dira {
 
@@ -465,7 +466,10 @@ void Tmainfrm::zarejestruj_ramki() {
       Trap_wzde_arch_dlg::strona_pomocy = s;
     }
   }
-  dodaj_www(*this);
+  if (auto* www = dodaj_www(*this))
+    dodaj_wybor_kw(www->mnu_ekw_sub(), this, q(m_konf.tytul), [www](const wybrany_numer_kw& w) {
+      www->otworz_kw(w.tytul.toStdString(), w.kw.toStdString());
+    });
 }
 
 QWidget* Tmainfrm::strona_zakladki(const std::string& nazwa) const {

@@ -2,7 +2,11 @@
 // active page, the automation run by the tab's timer, "Geoportal" at the map's extent.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
@@ -223,6 +227,35 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   EXPECT_EQ(f->pg_www()->tabText(0), "dz. 12/3 [WA4M/00123456/4]");
   EXPECT_EQ(f->strona(0)->kw_egib, "WA4M/00123456/4");
   EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_www");
+  okno.new_ui();
+  opc_wyczysc();
+}
+
+TEST_F(ZakladkaWww, TheKwChoosersOfEkwOpenTheViewerPageOfTheChosenNumber) {
+  konfiguracja_okna k;
+  k.dir_user = dir.path();
+  Tmainfrm okno(k);
+  auto* f = okno.ramki().znajdz<Twww_frame>("fwww");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> nazwy;
+  for (QAction* a : f->mnu_ekw_sub()->actions()) nazwy.push_back(a->objectName().toStdString());
+  EXPECT_EQ(nazwy, (std::vector<std::string>{"mnu_www_ekw", "mnu_ekw_wybor", "mnu_ekw_wybor_bud", "mnu_ekw_wybor_lok"}));
+  ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
+  auto r = okno.proj().Database()->new_record("Obj");
+  r["Typ"] = std::string("EGB_Budynek");
+  r["Attr"] = std::string(R"({"idBudynku":"146501_1.0001.12.3_BUD","numerKW":"WA4M/00123456/9"})");
+  okno.proj().Database()->add("Obj", r);
+  // The chooser is modal: "OK" on its first row once it shows.
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->objectName(), "Twybierz_kw_bud_dlg");
+    d->findChild<QPushButton*>("BitBtn1")->click();
+  });
+  f->mnu_ekw_sub()->findChild<QAction*>("mnu_ekw_wybor_bud")->trigger();
+  ASSERT_EQ(f->pg_www()->count(), 1);
+  EXPECT_EQ(f->pg_www()->tabText(0), "3_BUD [WA4M/00123456/4]") << "the full number, its check digit computed";
+  EXPECT_EQ(f->strona(0)->kw_egib, "WA4M/00123456/9") << "the number as stored, for \"Zmień KW\"";
   okno.new_ui();
   opc_wyczysc();
 }
