@@ -15,7 +15,6 @@
 #include "kit/utf8.h"
 #include "model/cofnij_wiersze.h"
 #include "model/dzialki.h"
-#include "model/etykiety_reguly.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
 #include "model/slowniki.h"
@@ -352,14 +351,6 @@ std::optional<std::vector<opis_na_mapie>> opisy_dzialek(const kontekst& k, const
     out.push_back({d.id, p.y, p.x, opis(k, d, o, t, &s)});
   }
   return out;
-}
-
-int64_t rozmiar_opisu(std::string_view wysokosc) {
-  std::string h(wysokosc);
-  if (const auto c = h.find(','); c != std::string::npos) h[c] = '.';
-  double v = liczba_poczatku(h);
-  if (v == 0 || !std::isfinite(v)) v = 1.8;
-  return static_cast<int64_t>(std::nearbyint(v * 10));  // ties to even
 }
 
 wynik_warstwy_opisow zapisz_warstwe_opisow(const kontekst& k, std::string_view warstwa, bool zastap,

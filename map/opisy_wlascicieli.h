@@ -18,6 +18,7 @@
 #include "common/kontekst.h"
 #include "kit/gis/layer.h"
 #include "kit/value.h"
+#include "map/opisy_rejestru.h"
 
 namespace dira {
 
@@ -48,9 +49,6 @@ inline constexpr const char* pola_szablonu[] = {
     "[władający bez udziałów]", "[władający po przecinku]", "[numer KW]", "[numer JR]", "[numer JR bez terytu]",
     "[pow. ew.]", "[pow. mat. zred.]", "[służebność]"};
 
-/// Which parcels are described.
-enum class zakres_opisu { wszystkie, obreb, zaznaczone, lista_adresowa };
-
 /// A parcel as the description reads it.
 struct dzialka_opisu {
   int64_t id = 0;
@@ -60,7 +58,7 @@ struct dzialka_opisu {
   std::string pew, drp, uom;  ///< area value, its precision code and unit as stored
 };
 
-/// The parcels of the range: all, those whose identifier begins with `idobr`, those selected
+/// The parcels of the range (the label layers' zakres_opisu): all, those whose identifier begins with `idobr`, those selected
 /// in the parcel list (marked for the query), or those the address list (project table Adr,
 /// column Id_dz, comma lists of identifiers) names. Marks (Tag) are set for the last two.
 /// Nothing when no project is open or the query failed.
@@ -93,10 +91,6 @@ std::optional<std::vector<opis_na_mapie>> opisy_dzialek(const kontekst& k, const
                                                         const std::vector<dzialka_opisu>& lista,
                                                         const opcje_opisu_wlascicieli& o,
                                                         const kit::progress& postep = {});
-
-/// Label size (Size: the height in mm times 10, ties to even) of a height text ("2,5" or "2.5");
-/// 1.8 mm when the text is no number or 0.
-int64_t rozmiar_opisu(std::string_view wysokosc);
 
 /// What storing the layer came to.
 struct wynik_warstwy_opisow {

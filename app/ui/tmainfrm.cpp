@@ -361,8 +361,8 @@ void Tmainfrm::zbuduj_menu() {
       db_open(plik, true);
     }
   })->setObjectName("mnu_usun_arch");
-  dodaj_warstwe_osob_menu(narzedzia, {[this] { return dynamic_cast<Tgis_frame*>(fgis()); }, [this] { msg_brak_proj(); }, [this] { return m_rejestry.dzialki ? &m_rejestry.dzialki->tobr : nullptr; }});
   dodaj_opisy_mapy(*this, narzedzia);
+  dodaj_warstwe_osob_menu(narzedzia, {[this] { return dynamic_cast<Tgis_frame*>(fgis()); }, [this] { msg_brak_proj(); }, [this] { return m_rejestry.dzialki ? &m_rejestry.dzialki->tobr : nullptr; }});
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

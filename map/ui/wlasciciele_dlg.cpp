@@ -274,7 +274,8 @@ void Texp_wlasc_dxf_dlg::czytaj_opcje() {
   kolor = opc_get_int(opc_serwer, "oso_dodi_kolor", 0);
   pokaz_kolor();
   std::string h = opc_get_str(opc_serwer, "oso_dodi_txt_h", "1.8");
-  if (rozmiar_opisu(h) == rozmiar_opisu("") && h != "1.8") h = "1.8";  // a height reading as 0
+  std::string zero = "0";
+  if (std::string t = h; rozmiar_tekstu(t) == rozmiar_tekstu(zero) && t != "1.8") h = "1.8";  // reads as 0
   cx_size->setCurrentText(q(h));
   (opc_get_bool(opc_serwer, "oso_dodi_et", true) ? rb_fo1 : rb_fo2)->setChecked(true);
   cx_f_roz->setValue(opc_get_int(opc_serwer, "oso_dodi_f_h", 10));
@@ -361,7 +362,8 @@ bool Texp_wlasc_dxf_dlg::make_osoby(bool txt) {
   wynik_warstwy_opisow w;
   {
     klepsydra kl;
-    w = zapisz_warstwe_opisow(k, u8(nazwa_mapy), stara != nullptr, *opisy, kolor, rozmiar_opisu(u8(cx_size->currentText())));
+    std::string h = u8(cx_size->currentText());
+    w = zapisz_warstwe_opisow(k, u8(nazwa_mapy), stara != nullptr, *opisy, kolor, rozmiar_tekstu(h));
   }
   if (!w) {
     if (komunikat) komunikat(QString::fromUtf8(msg_warstwa_opisow_niezapisana));
@@ -451,9 +453,13 @@ void dodaj_warstwe_osob(Tgis_frame& f) {
 void dodaj_warstwe_osob_menu(QMenu* narzedzia, zrodla_warstwy_osob z) {
   if (!narzedzia) return;
   obreby_listy() = z.obreby;
+  // The sub-menu may be another item's: found by its name, or by its caption.
+  const QString podmenu = QString::fromUtf8("Wstawianie opisów/etykiet do obiektów mapy");
   auto* menu = narzedzia->findChild<QMenu*>("mnu_wstaw_etykiety");
+  for (auto* m : narzedzia->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+    if (!menu && m->title() == podmenu) menu = m;
   if (!menu) {
-    menu = narzedzia->addMenu(QString::fromUtf8("Wstawianie opisów/etykiet do obiektów mapy"));
+    menu = narzedzia->addMenu(podmenu);
     menu->setObjectName("mnu_wstaw_etykiety");
   }
   auto* a = menu->addAction(QString::fromUtf8("Utwórz warstwę z danymi właścicieli"));

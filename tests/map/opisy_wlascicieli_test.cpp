@@ -245,7 +245,7 @@ TEST_F(opisy, TheLayerHoldsOneLabelPerParcelWithAShapeAndIsOneUndoStep) {
                       "order by id")
         ->rows;
   };
-  auto w = dira::zapisz_warstwe_opisow(p.k(), "Etykieta_osoby", false, *opisy, 255, dira::rozmiar_opisu("2,5"));
+  auto w = dira::zapisz_warstwe_opisow(p.k(), "Etykieta_osoby", false, *opisy, 255, 25);
   ASSERT_TRUE(w);
   EXPECT_EQ(w.dodane, 2);
   const auto pierwsze = wiersze();
@@ -274,13 +274,7 @@ TEST_F(opisy, TheLayerHoldsOneLabelPerParcelWithAShapeAndIsOneUndoStep) {
   EXPECT_TRUE(wiersze().empty());
 }
 
-TEST(OpisyWlascicieli, HeightsTemplateListsAndTheLayersLook) {
-  const struct {
-    const char* h;
-    int64_t size;
-  } wysokosci[] = {{"2,5", 25}, {"2.5", 25}, {"", 18}, {"0", 18}, {"abc", 18}, {"0.25", 2}, {"0.75", 8}, {"20.0", 200}};
-  for (const auto& c : wysokosci) EXPECT_EQ(dira::rozmiar_opisu(c.h), c.size) << c.h;
-
+TEST(OpisyWlascicieli, TemplateListsAndTheLayersLook) {
   EXPECT_EQ(dira::dodaj_szablon_do_listy("", "a"), "a");
   EXPECT_EQ(dira::dodaj_szablon_do_listy("^a^b^", "c"), "a^b^c");
   EXPECT_EQ(dira::dodaj_szablon_do_listy("a^b", "a"), "a^b") << "a name already listed is kept once";

@@ -147,6 +147,13 @@ TEST_F(WlascicieleDlg, TheMenuItemsReachTheDialogOrSayThereIsNoProject) {
   ASSERT_EQ(narzedzia.findChildren<QMenu*>().size(), 1);
   ASSERT_EQ(inna->actions().size(), 1);
   EXPECT_EQ(inna->actions()[0]->objectName(), "mnu_war_osoby");
+  // Another item's sub-menu of that caption is found too.
+  QMenu narzedzia2;
+  auto* cudza = narzedzia2.addMenu("Wstawianie opisów/etykiet do obiektów mapy");
+  cudza->setObjectName("mnu_tools_etyk");
+  dira::dodaj_warstwe_osob_menu(&narzedzia2, {[] { return nullptr; }, [&] { ++brak; }, {}});
+  EXPECT_EQ(narzedzia2.findChildren<QMenu*>().size(), 1);
+  EXPECT_EQ(cudza->actions().size(), 1);
   inna->actions()[0]->trigger();  // no map frame: the no-project message
   EXPECT_EQ(brak, 1);
   dira::session().Database = nullptr;
