@@ -1,5 +1,8 @@
 #include "app/ui/polecenia_powloki.h"
 
+#include <QAction>
+#include <QDockWidget>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
@@ -150,6 +153,18 @@ void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik) {
         zapisz_jako(okno, cel);
       })
       ->setObjectName("mnu_save_as");
+}
+
+QAction* przelacznik_panelu(QDockWidget* panel, const QString& tytul) {
+  auto* a = new QAction(tytul, panel);
+  a->setCheckable(true);
+  a->setChecked(!panel->isHidden());
+  QObject::connect(panel->toggleViewAction(), &QAction::toggled, a, &QAction::setChecked);
+  QObject::connect(a, &QAction::triggered, panel, [panel](bool widoczny) {
+    panel->setVisible(widoczny);
+    if (widoczny) panel->raise();
+  });
+  return a;
 }
 
 void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok) {

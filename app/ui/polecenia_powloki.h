@@ -9,8 +9,11 @@
 
 #include "exchange/ui/eksport_menu.h"
 
+class QAction;
+class QDockWidget;
 class QMenu;
 class QMenuBar;
+class QString;
 
 namespace dira {
 
@@ -22,6 +25,9 @@ void dodaj_import_gml(Tmainfrm& okno, QMenu* plik);
 /// "Pomoc" with "Informacje o aktualizacjach" (the maker's news page in the web browser).
 void dodaj_pomoc(Tmainfrm& okno, QMenuBar* pasek);
 void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok);
+/// A view menu's item that shows or hides the docked panel by its checked state (the panel's
+/// own toggle action stays disabled, as the panels have no close button).
+QAction* przelacznik_panelu(QDockWidget* panel, const QString& tytul);
 void dodaj_informacje_i_opcje(Tmainfrm& okno, QMenuBar* pasek);
 
 /// The questions and warnings of "Zapisz jako ..." (message boxes when empty).

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "app/ui/mapa_www_panel.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
 #include "common/session.h"
@@ -65,6 +66,7 @@ Twww_frame* dodaj_www(Tmainfrm& okno) {
   u.zasieg_2180 = [&okno] { return zasieg_mapy_2180(okno); };
   u.klik = [] { return www_klik(session().akt_user_id); };
   u.pokaz = [&okno] { okno.ramki().pokaz_panel("tab_www"); };
+  dodaj_mape_www(okno);
   auto* f = dodaj_zakladke_www(okno.ramki(), std::move(u));
   if (!f) return nullptr;
   f->dodaj_ekw("mnu_www_ekw", "Sprawdź KW dla aktualnie wybranej działki", [&okno, f] { ekw_dzialki(okno, *f); });

@@ -74,6 +74,7 @@
 #include "app/informacje_projektu.h"
 #include "app/ui/opisy_mapy_menu.h"
 #include "app/ui/polecenia_powloki.h"
+#include "app/ui/mapa_www_panel.h"
 #include "app/ui/polecenia_www.h"
 #include "app/ui/zakladka_www.h"
 
@@ -370,13 +371,12 @@ void Tmainfrm::zbuduj_menu() {
       {"Dira", "pnl_map"},      {"Dane", "pnl_data"},   {"Powiązania", "pnl_linki"}, {"Archiwum", "pnl_arch"},
       {"Działki", "pnl_dz"},    {"Wypis", "pnl_info_dz"}, {"Osoby", "pnl_osoby"},  {"Budynki i lokale", "pnl_bud"}};
   for (const auto& [tytul, nazwa] : panele) {
-    QAction* a = m_panele.at(nazwa)->toggleViewAction();
-    a->setText(tytul);
-    widok->addAction(a);
+    widok->addAction(przelacznik_panelu(m_panele.at(nazwa), tytul));
   }
   widok->addSeparator();
   widok->addAction("Przywróć domyślne ustawienie okien", this, &Tmainfrm::mnu_oknadefaultClick);
   dodaj_polecenia_widoku(*this, widok);
+  dodaj_widok_mapy_www(*this, widok);
   dodaj_informacje_i_opcje(*this, menuBar());
   dodaj_pomoc(*this, menuBar());
   dodaj_mapy_rej_i_o_programie(*this, menuBar());

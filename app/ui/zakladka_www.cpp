@@ -24,6 +24,10 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 void ustaw_fabryke_przegladarek(fabryka_przegladarek f) { fabryka() = std::move(f); }
 
+std::unique_ptr<przegladarka_strony> nowa_przegladarka(const std::filesystem::path& folder) {
+  return fabryka() ? fabryka()(folder) : nullptr;
+}
+
 /// One page of pg_www: its browser and the automation's record of it.
 class Twww_frame::strona_karty : public QWidget {
  public:

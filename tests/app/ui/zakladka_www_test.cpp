@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QPointer>
@@ -257,6 +259,37 @@ TEST_F(ZakladkaWww, TheKwChoosersOfEkwOpenTheViewerPageOfTheChosenNumber) {
   EXPECT_EQ(f->pg_www()->tabText(0), "3_BUD [WA4M/00123456/4]") << "the full number, its check digit computed";
   EXPECT_EQ(f->strona(0)->kw_egib, "WA4M/00123456/9") << "the number as stored, for \"Zmień KW\"";
   okno.new_ui();
+  opc_wyczysc();
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+TEST(MenuWidok, ThePanelItemsAreEnabledAndShowAndHideTheirPanels) {
+  test::temp_dir dir;
+  konfiguracja_okna k;
+  k.dir_user = dir.path();
+  Tmainfrm okno(k);
+  okno.show();
+  auto* widok = okno.menuBar()->findChild<QMenu*>("mnu_widok");
+  ASSERT_NE(widok, nullptr);
+  QAction* osoby = nullptr;
+  for (QAction* a : widok->actions())
+    if (a->text() == "Osoby") osoby = a;
+  ASSERT_NE(osoby, nullptr);
+  EXPECT_TRUE(osoby->isEnabled());
+  EXPECT_TRUE(osoby->isChecked());
+  osoby->trigger();
+  EXPECT_TRUE(okno.panel("pnl_osoby")->isHidden());
+  EXPECT_FALSE(osoby->isChecked());
+  osoby->trigger();
+  EXPECT_FALSE(okno.panel("pnl_osoby")->isHidden());
+  EXPECT_TRUE(osoby->isChecked());
+  // Without a browser the web map panel has no frame and no item.
+  EXPECT_EQ(widok->findChild<QAction*>("mnu_dodi_google"), nullptr);
   opc_wyczysc();
 }
 

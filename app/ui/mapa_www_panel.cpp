@@ -1,0 +1,108 @@
+#include "app/ui/mapa_www_panel.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "app/ui/polecenia_powloki.h"
+#include "app/ui/tmainfrm.h"
+#include "app/ui/zakladka_www.h"
+#include "common/katalogi.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/topology.h"
+#include "kit/gis/ui/viewer.h"
+#include "kit/json/iso8601.h"
+#include "map/ui/tgis_frame.h"
+
+namespace dira {
+
+Tgm_frame::Tgm_frame(std::unique_ptr<przegladarka_strony> p, std::string adres_strony, QWidget* parent)
+    : QWidget(parent), m_p(std::move(p)), m_adres(std::move(adres_strony)), m_mapa(*m_p) {
+  setObjectName("fgm");
+  auto* uklad = new QVBoxLayout(this);
+  uklad->setContentsMargins(0, 0, 0, 0);
+  uklad->addWidget(m_p->widget());
+  m_p->po_dokumencie = [this](bool) { m_mapa.dokument_gotowy(); };
+}
+
+Tgm_frame::~Tgm_frame() {
+  if (auto* w = m_p->widget()) w->setParent(nullptr);
+}
+
+void Tgm_frame::init2() {
+  if (m_zaladowana) return;
+  m_zaladowana = true;
+  m_p->zaladuj(m_adres);
+}
+
+void Tgm_frame::ustaw_google(const kit::gis::shape* shp, std::optional<kit::gis::point> ptg, int epsg) {
+  if (m_mapa.stan() == stan_mapy_www::niegotowa || !isVisible()) return;
+  const auto z = kit::gis::coord_system::by_epsg(epsg);
+  const auto wgs84 = kit::gis::coord_system::by_epsg(4326);
+  if (!z || !wgs84) return;
+  const kit::gis::transformer t(*z, *wgs84);
+  std::unique_ptr<kit::gis::shape> kopia;
+  if (shp) kopia = shp->copy_to_cs(t);
+  std::optional<std::pair<double, double>> punkt;
+  if (ptg && ptg->x < 1e19)
+    if (const auto p = t.forward(*ptg)) punkt = std::pair{p->y, p->x};
+  m_mapa.ustaw_google(shp ? kopia.get() : nullptr, punkt, true);
+}
+
+namespace {
+
+/// Keeps the main map's last press point in map coordinates for the panel.
+class punkt_klikniecia : public QObject {
+ public:
+  explicit punkt_klikniecia(kit::gis::viewer* v) : QObject(v), m_v(v) { v->installEventFilter(this); }
+  std::optional<kit::gis::point> punkt;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == m_v && e->type() == QEvent::MouseButtonRelease)
+      punkt = m_v->screen_to_map(static_cast<QMouseEvent*>(e)->position());
+    return false;
+  }
+
+ private:
+  kit::gis::viewer* m_v;
+};
+
+}  // namespace
+
+void dodaj_mape_www(Tmainfrm& okno) {
+  auto p = nowa_przegladarka(okno.dir_user() / "tmp" / kit::json::new_guid());
+  auto* dok = okno.panel("pnl_google");
+  if (!p || !dok) return;
+  const auto strona = folder_danych_programu(QCoreApplication::applicationDirPath().toStdString()) / "mapa_www.html";
+  auto* f = new Tgm_frame(std::move(p), strona.string());
+  if (!okno.ramki().dodaj({.nazwa = "fgm", .panel = "pnl_google", .widget = f})) {
+    delete f;
+    return;
+  }
+  QObject::connect(dok, &QDockWidget::visibilityChanged, f, [f](bool widoczny) {
+    if (widoczny) f->init2();
+  });
+  auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
+  if (!mapa || !mapa->GIS) return;
+  auto* klik = new punkt_klikniecia(mapa->GIS);
+  QObject::connect(mapa, &Tgis_frame::obiekt_wskazany, f, [f, mapa, klik](qint64) {
+    const kit::gis::shape* shp = nullptr;
+    if (mapa->last_click_shp)
+      if (auto* w = mapa->GIS->scene().get(mapa->last_click_shp->warstwa); w && w->is_vector())
+        shp = static_cast<kit::gis::vector_layer*>(w)->get_shape(mapa->last_click_shp->uid);
+    f->ustaw_google(shp, klik->punkt, mapa->GIS->coord_system_epsg());
+  });
+}
+
+void dodaj_widok_mapy_www(Tmainfrm& okno, QMenu* widok) {
+  auto* dok = okno.panel("pnl_google");
+  if (!dok || !okno.ramki().jest("fgm")) return;
+  QAction* a = przelacznik_panelu(dok, "Dira OSM (OpenStreetMap)/Google");
+  a->setObjectName("mnu_dodi_google");
+  widok->addAction(a);
+}
+
+}  // namespace dira

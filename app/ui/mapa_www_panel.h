@@ -1,0 +1,45 @@
+#pragma once
+// The web map panel "Dira OSM/Google" (frame "fgm" in "pnl_google"): the object clicked on the
+// main map over OpenStreetMap (app/mapa_www). It exists only when the program has a browser;
+// its page loads the first time the panel shows.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/mapa_www.h"
+#include "kit/gis/shape.h"
+
+class QMenu;
+
+namespace dira {
+
+class przegladarka_strony;
+class Tgis_frame;
+class Tmainfrm;
+
+class Tgm_frame : public QWidget {
+ public:
+  Tgm_frame(std::unique_ptr<przegladarka_strony> p, std::string adres_strony, QWidget* parent = nullptr);
+  ~Tgm_frame() override;
+  /// The page loads (once) when the panel first shows.
+  void init2();
+  /// The shape clicked on the main map and the click's point, in the main map's coordinates.
+  void ustaw_google(const kit::gis::shape* shp, std::optional<kit::gis::point> ptg, int epsg);
+  const mapa_www& mapa() const { return m_mapa; }
+
+ private:
+  std::unique_ptr<przegladarka_strony> m_p;
+  std::string m_adres;
+  mapa_www m_mapa;
+  bool m_zaladowana = false;
+};
+
+/// Makes the panel's frame when the program has a browser, registers it and follows the main
+/// map's clicks.
+void dodaj_mape_www(Tmainfrm& okno);
+/// "Dira OSM (OpenStreetMap)/Google" in the view menu (shows and hides the panel), when the
+/// panel's frame is there.
+void dodaj_widok_mapy_www(Tmainfrm& okno, QMenu* widok);
+
+}  // namespace dira
