@@ -18,27 +18,31 @@
 
 namespace dira {
 
-Tgm_frame::Tgm_frame(std::unique_ptr<przegladarka_strony> p, std::string adres_strony, QWidget* parent)
-    : QWidget(parent), m_p(std::move(p)), m_adres(std::move(adres_strony)), m_mapa(*m_p) {
+Tgm_frame::Tgm_frame(std::filesystem::path folder, std::string adres_strony, QWidget* parent)
+    : QWidget(parent), m_folder(std::move(folder)), m_adres(std::move(adres_strony)) {
   setObjectName("fgm");
   auto* uklad = new QVBoxLayout(this);
   uklad->setContentsMargins(0, 0, 0, 0);
-  uklad->addWidget(m_p->widget());
-  m_p->po_dokumencie = [this](bool) { m_mapa.dokument_gotowy(); };
 }
 
 Tgm_frame::~Tgm_frame() {
-  if (auto* w = m_p->widget()) w->setParent(nullptr);
+  m_mapa.reset();
+  if (m_p)
+    if (auto* w = m_p->widget()) w->setParent(nullptr);
 }
 
 void Tgm_frame::init2() {
-  if (m_zaladowana) return;
-  m_zaladowana = true;
+  if (m_p) return;
+  m_p = nowa_przegladarka(m_folder);
+  if (!m_p) return;
+  m_mapa = std::make_unique<mapa_www>(*m_p);
+  layout()->addWidget(m_p->widget());
+  m_p->po_dokumencie = [this](bool) { m_mapa->dokument_gotowy(); };
   m_p->zaladuj(m_adres);
 }
 
 void Tgm_frame::ustaw_google(const kit::gis::shape* shp, std::optional<kit::gis::point> ptg, int epsg) {
-  if (m_mapa.stan() == stan_mapy_www::niegotowa || !isVisible()) return;
+  if (!m_mapa || m_mapa->stan() == stan_mapy_www::niegotowa || !isVisible()) return;
   const auto z = kit::gis::coord_system::by_epsg(epsg);
   const auto wgs84 = kit::gis::coord_system::by_epsg(4326);
   if (!z || !wgs84) return;
@@ -48,7 +52,7 @@ void Tgm_frame::ustaw_google(const kit::gis::shape* shp, std::optional<kit::gis:
   std::optional<std::pair<double, double>> punkt;
   if (ptg && ptg->x < 1e19)
     if (const auto p = t.forward(*ptg)) punkt = std::pair{p->y, p->x};
-  m_mapa.ustaw_google(shp ? kopia.get() : nullptr, punkt, true);
+  m_mapa->ustaw_google(shp ? kopia.get() : nullptr, punkt, true);
 }
 
 namespace {
@@ -73,11 +77,10 @@ class punkt_klikniecia : public QObject {
 }  // namespace
 
 void dodaj_mape_www(Tmainfrm& okno) {
-  auto p = nowa_przegladarka(okno.dir_user() / "tmp" / kit::json::new_guid());
   auto* dok = okno.panel("pnl_google");
-  if (!p || !dok) return;
+  if (!jest_przegladarka() || !dok || okno.tryb_wsadowy()) return;
   const auto strona = folder_danych_programu(QCoreApplication::applicationDirPath().toStdString()) / "mapa_www.html";
-  auto* f = new Tgm_frame(std::move(p), strona.string());
+  auto* f = new Tgm_frame(okno.dir_user() / "tmp" / kit::json::new_guid(), strona.string());
   if (!okno.ramki().dodaj({.nazwa = "fgm", .panel = "pnl_google", .widget = f})) {
     delete f;
     return;

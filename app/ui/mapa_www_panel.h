@@ -1,9 +1,10 @@
 #pragma once
 // The web map panel "Dira OSM/Google" (frame "fgm" in "pnl_google"): the object clicked on the
 // main map over OpenStreetMap (app/mapa_www). It exists only when the program has a browser;
-// its page loads the first time the panel shows.
+// the browser is made and its page loaded the first time the panel shows.
 
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -20,19 +21,18 @@ class Tmainfrm;
 
 class Tgm_frame : public QWidget {
  public:
-  Tgm_frame(std::unique_ptr<przegladarka_strony> p, std::string adres_strony, QWidget* parent = nullptr);
+  Tgm_frame(std::filesystem::path folder, std::string adres_strony, QWidget* parent = nullptr);
   ~Tgm_frame() override;
-  /// The page loads (once) when the panel first shows.
+  /// The browser is made and the page loads (once) when the panel first shows.
   void init2();
   /// The shape clicked on the main map and the click's point, in the main map's coordinates.
   void ustaw_google(const kit::gis::shape* shp, std::optional<kit::gis::point> ptg, int epsg);
-  const mapa_www& mapa() const { return m_mapa; }
 
  private:
-  std::unique_ptr<przegladarka_strony> m_p;
+  std::filesystem::path m_folder;
   std::string m_adres;
-  mapa_www m_mapa;
-  bool m_zaladowana = false;
+  std::unique_ptr<przegladarka_strony> m_p;
+  std::unique_ptr<mapa_www> m_mapa;
 };
 
 /// Makes the panel's frame when the program has a browser, registers it and follows the main

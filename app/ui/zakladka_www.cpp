@@ -24,6 +24,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 void ustaw_fabryke_przegladarek(fabryka_przegladarek f) { fabryka() = std::move(f); }
 
+bool jest_przegladarka() { return static_cast<bool>(fabryka()); }
+
 std::unique_ptr<przegladarka_strony> nowa_przegladarka(const std::filesystem::path& folder) {
   return fabryka() ? fabryka()(folder) : nullptr;
 }

@@ -44,6 +44,8 @@ class przegladarka_strony : public przegladarka_www {
 using fabryka_przegladarek = std::function<std::unique_ptr<przegladarka_strony>(const std::filesystem::path& folder)>;
 /// The program's factory; set before the main window is made.
 void ustaw_fabryke_przegladarek(fabryka_przegladarek f);
+/// The program has a browser factory.
+bool jest_przegladarka();
 /// A browser of the program's factory; nullptr when the program has none.
 std::unique_ptr<przegladarka_strony> nowa_przegladarka(const std::filesystem::path& folder);
 
