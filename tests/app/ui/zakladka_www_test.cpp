@@ -212,6 +212,9 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   EXPECT_EQ(napisy, (std::vector<std::string>{"Cofnij", "Ponów", "Odśwież", "EKW", "Geoportal", "Opis działania"}));
 
   // "Sprawdź KW dla aktualnie wybranej działki": the parcel the extract panel shows.
+  std::vector<std::string> pozycje;
+  for (QAction* a : f->mnu_ekw_sub()->actions()) pozycje.push_back(a->objectName().toStdString());
+  EXPECT_EQ(pozycje, (std::vector<std::string>{"mnu_www_ekw", "mnu_ekw_wybor", "mnu_ekw_wybor_bud", "mnu_ekw_wybor_lok"}));
   auto* ekw = f->mnu_ekw_sub()->findChild<QAction*>("mnu_www_ekw");
   ASSERT_NE(ekw, nullptr);
   ekw->trigger();  // no project: nothing
