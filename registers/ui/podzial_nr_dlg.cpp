@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +67,9 @@ Tpodzial_nr_dlg::Tpodzial_nr_dlg(kit::db::store& db, const QString& war_, bool l
   grid->setObjectName("view_tt");
   grid->set_model(m_model);
   grid->show_find_panel(true);
+  // "Nowy numer" is typed in place (the model lets only that column be edited).
+  grid->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   grid->set_column_width("nr_new", 90);
   grid->set_column_width("id_new", 190);
   grid->set_column_width("pew_new", 80);

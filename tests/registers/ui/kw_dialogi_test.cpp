@@ -191,6 +191,7 @@ TEST(podzial_nr, typed_numbers_saved_into_the_layer) {
   auto* m = d.grid->model();
   EXPECT_TRUE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
   EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_NE(d.grid->view()->editTriggers(), QAbstractItemView::NoEditTriggers) << "the grid lets the user type";
   const int x1 = d.grid->display_order_rows()[1];
   ASSERT_TRUE(m->setData(m->index(x1, 0), QStringLiteral("12/1")));
   EXPECT_EQ(d.grid->display_text(x1, "id_new"), "141201_1.0001.12/1");
