@@ -11,6 +11,7 @@
 #include "map/sekcje.h"
 #include "map/ui/tgis_frame.h"
 #include "registers/ui/info_dz_frame.h"
+#include "registers/ui/polecenia_kw.h"
 
 namespace dira {
 
@@ -66,6 +67,9 @@ Twww_frame* dodaj_www(Tmainfrm& okno) {
   u.zasieg_2180 = [&okno] { return zasieg_mapy_2180(okno); };
   u.klik = [] { return www_klik(session().akt_user_id); };
   u.pokaz = [&okno] { okno.ramki().pokaz_panel("tab_www"); };
+  u.zmien_kw = [&okno](const std::string& kw_egib, const std::string& kw) {
+    zmien_kw_ze_strony(&okno, QString::fromStdString(kw_egib), QString::fromStdString(kw));
+  };
   dodaj_mape_www(okno);
   auto* f = dodaj_zakladke_www(okno.ramki(), std::move(u));
   if (!f) return nullptr;

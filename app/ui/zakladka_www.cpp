@@ -80,6 +80,7 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
   dodaj("mnu_www_prev", "Cofnij", &Twww_frame::mnu_www_prevClick);
   dodaj("mnu_www_next", "Ponów", &Twww_frame::mnu_www_nextClick);
   dodaj("mnu_www_refresh", "Odśwież", &Twww_frame::mnu_www_refreshClick);
+  dodaj("mnu_www_zmien_kw", "Zmień KW", &Twww_frame::mnu_www_zmien_kwClick)->setVisible(bool(m_uslugi.zmien_kw));
   m_ekw = new QMenu("EKW", this);
   m_ekw->setObjectName("mnu_ekw_sub");
   auto* ekw = m_ekw->menuAction();
@@ -213,6 +214,12 @@ void Twww_frame::mnu_www_nextClick() {
 
 void Twww_frame::mnu_www_refreshClick() {
   if (auto* p = SearchChromium(m_pg->currentIndex())) p->odswiez();
+}
+
+void Twww_frame::mnu_www_zmien_kwClick() {
+  auto* s = strona(m_pg->currentIndex());
+  if (!s || !m_uslugi.zmien_kw) return;
+  m_uslugi.zmien_kw(s->kw_egib, kw_w_nawiasach(s->podpis).value_or(""));
 }
 
 void Twww_frame::mnu_www_geoportalClick() {

@@ -64,6 +64,9 @@ struct uslugi_www {
   std::function<bool()> klik;
   /// Brings the tab to the front.
   std::function<void()> pokaz;
+  /// "Zmień KW": the replacement of a land-register number in the project, preset with the
+  /// number as stored (the page's KW text) and the page's number.
+  std::function<void(const std::string& kw_egib, const std::string& kw)> zmien_kw;
 };
 
 class Twww_frame : public QWidget {
@@ -96,6 +99,7 @@ class Twww_frame : public QWidget {
   void mnu_www_prevClick();
   void mnu_www_nextClick();
   void mnu_www_refreshClick();
+  void mnu_www_zmien_kwClick();
   void mnu_www_geoportalClick();
   void mnu_www_pomocClick();
 

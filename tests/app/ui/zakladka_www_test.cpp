@@ -193,6 +193,24 @@ TEST_F(ZakladkaWww, TheViewersPageOpensWithTheNumberInItsCaptionAndEkwShowsOnceI
   EXPECT_EQ(ostatnia->adresy, std::vector<std::string>{"https://ekw.example/wyszukiwanieKW"});
 }
 
+TEST_F(ZakladkaWww, ZmienKwHandsOverTheActivePagesNumbers) {
+  auto u = uslugi();
+  std::vector<std::pair<std::string, std::string>> wywolania;
+  u.zmien_kw = [&](const std::string& kw_egib, const std::string& kw) { wywolania.emplace_back(kw_egib, kw); };
+  Twww_frame f(std::move(u));
+  f.mnu_www_zmien_kwClick();  // no page: nothing
+  f.open_www("dz. 12/3 [WA4M/00123456/4] stara", "https://ekw.example/", "WA4M/123456");
+  f.open_www("Opis programu", "https://dirak5.example/", "");
+  f.mnu_www_zmien_kwClick();
+  f.pg_www()->setCurrentIndex(0);
+  f.mnu_www_zmien_kwClick();
+  const std::vector<std::pair<std::string, std::string>> oczekiwane = {{"", ""}, {"WA4M/123456", "WA4M/00123456/4"}};
+  EXPECT_EQ(wywolania, oczekiwane);
+  // Without the replacement the item is not shown.
+  Twww_frame bez(uslugi());
+  EXPECT_FALSE(bez.bar()->findChild<QAction*>("mnu_www_zmien_kw")->isVisible());
+}
+
 TEST_F(ZakladkaWww, WithoutABrowserNoPageOpens) {
   ustaw_fabryke_przegladarek({});
   Twww_frame f(uslugi());
@@ -209,7 +227,8 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   std::vector<std::string> napisy;
   for (QAction* a : f->bar()->actions())
     if (a->isVisible()) napisy.push_back(a->text().toStdString());
-  EXPECT_EQ(napisy, (std::vector<std::string>{"Cofnij", "Ponów", "Odśwież", "EKW", "Geoportal", "Opis działania"}));
+  EXPECT_EQ(napisy,
+            (std::vector<std::string>{"Cofnij", "Ponów", "Odśwież", "Zmień KW", "EKW", "Geoportal", "Opis działania"}));
 
   // "Sprawdź KW dla aktualnie wybranej działki": the parcel the extract panel shows.
   std::vector<std::string> pozycje;
