@@ -77,7 +77,9 @@ void wyglad_etykiet(gis::vector_layer& l, bool dynamiczne, const std::string& ro
     s.labels.font_size.set_text(rozmiar_dyn);
     s.marker.size.set_size_code(0);
   } else {
-    s.labels.font_size.set_text("FIELD:rozmiar:" + liczba_txt(wsp_etykiet, 2) + " mm");
+    // Size is tenths of a millimetre on paper at 1:500, so one unit is 50 mm on the ground,
+    // times the user's label scale.
+    s.labels.font_size.set_text("FIELD:rozmiar:" + liczba_txt(50 * wsp_etykiet, 2) + " mm");
     s.labels.font_size.set_size_code(-1000000750);
     s.marker.style.set_text("STOCK:DIAGCROSS");
     s.marker.size.set_size_code(-1000000300);

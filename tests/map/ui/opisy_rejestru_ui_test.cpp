@@ -12,6 +12,7 @@
 #include <QSpinBox>
 
 #include "common/konwersje.h"
+#include "common/session.h"
 #include "kit/gis/layer.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_obj.h"
@@ -107,7 +108,10 @@ TEST_F(OpisyRejestruUi, ParcelLabelsReplaceTheirLayerOnlyWhenTheUserAgrees) {
   const auto& s = l->params().last();
   EXPECT_EQ(s.labels.field, "etykieta");
   EXPECT_FALSE(s.labels.allocator);
-  EXPECT_TRUE(s.labels.font_size.text().starts_with("FIELD:rozmiar:"));
+  // The height follows Size: 10 units are 1 mm on paper at 1:500, half a metre on the ground.
+  // (The session's label scale is 1 here.)
+  ASSERT_EQ(dira::session().opcje_usera.wsp_etykiet, 1.0);
+  EXPECT_EQ(s.labels.font_size.text(), "FIELD:rozmiar:50.00 mm");
   EXPECT_EQ(s.labels.position.text(), "FIELD:just");
   EXPECT_EQ(s.marker.style.stock(), "DIAGCROSS");
   EXPECT_FALSE(f.GIS->locked());
