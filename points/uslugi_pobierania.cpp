@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "common/konwersje.h"
 #include "exchange/warstwy_import.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/sources.h"
@@ -73,10 +74,12 @@ void dolacz_warstwe(gis::vector_layer& zrodlo, const zadanie_osnowy& z, gis::vec
     n->set_field("kod", kit::value(kod));
   });
   if (kopia.count() == 0) return;
-  jako_tekst(kopia, "nr_punktu", "Numer", 50, false);
-  jako_tekst(kopia, "H_PLEVRF2007NH", "H", 20, true);
+  nazwy_pol_punktu(kopia);
   kopia.for_each([&](const gis::shape& s) { cel.add_shape(s); });
 }
+
+/// Lower case of the ASCII letters only, as the names of the service's types are compared.
+std::string male(std::string_view s) { return kit::ascii_lower(std::string(s)); }
 
 }  // namespace
 
@@ -175,17 +178,164 @@ wynik_osnowy pobierz_osnowe(kit::db::store& db, const kit::mem::table& tt, const
   }
   if (punkty.count() == 0) return w;
 
-  zadanie_importu_warstwy zi;
-  zi.typ = std::string(warstwa_punktow);
-  zi.lokalnie = z.lokalnie;
-  const std::atomic<bool> stop{false};
-  const auto r = importuj_warstwe(db, punkty, zi, stop);
-  if (!r.ok()) {
-    w.blad = QStringLiteral("Nie udało się zapisać punktów w projekcie: ") + QString::fromStdString(r.szczegoly);
+  auto r = zapisz_warstwy(db, {{&punkty, std::string(warstwa_punktow)}}, z.lokalnie);
+  if (!r.blad.isEmpty()) {
+    w.blad = QStringLiteral("Nie udało się zapisać punktów w projekcie: ") + r.blad;
     return w;
   }
-  w.dodane = r.dodane;
-  w.zapisane = static_cast<int>(r.dodane.size());
+  w.dodane = std::move(r.dodane);
+  w.zapisane = static_cast<int>(w.dodane.size());
+  return w;
+}
+
+std::string opcje_warstw_wfs(bool stronicowanie, std::string_view nazwapliku) {
+  std::string o = stronicowanie ? "&PagingEnabled=true&PageSize=500" : "";
+  if (nazwapliku != klucz_prg) o += "&BBoxIgnored=true";
+  return o;
+}
+
+QString nazwa_warstwy_wfs(std::string_view nazwa_uslugi, const QString& typ) {
+  std::string n(nazwa_uslugi);
+  return QString::fromStdString(wytnij_token(n, ';')) + "_" + typ;
+}
+
+QString adres_warstwy_wfs(std::string_view link, const QString& typ, std::string_view opcje) {
+  return QString::fromStdString(std::string(link)) + "?SERVICE=WFS&TYPENAME=" + typ + QString::fromStdString(std::string(opcje));
+}
+
+std::string zapytanie_typow(const std::vector<QString>& typy) {
+  std::string q = "SERVICE=WFS&TYPENAME=";
+  for (size_t i = 0; i < typy.size(); ++i) q += (i ? "," : "") + typy[i].toStdString();
+  return q;
+}
+
+std::string propozycja_celu(std::string_view nazwa, std::string_view opis) {
+  const std::string n = male(nazwa);
+  if (zawiera(n, "dzia")) return "EGB_DzialkaEwidencyjna";
+  if (zawiera(n, "bud")) return "EGB_Budynek";
+  if (zawiera(n, "osn")) return std::string(warstwa_punktow);
+  return std::string(opis);
+}
+
+std::vector<wiersz_mapowania> wiersze_mapowania(std::string lista) {
+  std::vector<wiersz_mapowania> w;
+  while (!lista.empty()) {
+    std::string naz = wytnij_token(lista, ';');
+    std::string opis = wytnij_token(lista, ';');
+    w.push_back({opis, propozycja_celu(naz, opis), naz});
+  }
+  return w;
+}
+
+std::vector<gis::shape*> obiekty_do_importu(gis::vector_layer& l, tryb_importu tryb, const gis::shape* zakres) {
+  switch (tryb) {
+    case tryb_importu::wszystko: return l.query({});
+    case tryb_importu::zaznaczone: {
+      std::vector<gis::shape*> w;
+      for (int64_t uid : l.selected_uids())
+        if (auto* s = l.get_shape(uid)) w.push_back(s);
+      return w;
+    }
+    case tryb_importu::w_zakresie:
+      if (!zakres) return {};
+      return l.query({.box = zakres->bounds(), .relation_shape = zakres, .pattern = "T"});
+  }
+  return {};
+}
+
+void nazwy_pol_punktu(gis::vector_layer& l) {
+  jako_tekst(l, "id_dzialki", "idDzialki", 50, false);
+  jako_tekst(l, "nr_punktu", "Numer", 50, false);
+  jako_tekst(l, "H_PLEVRF2007NH", "H", 20, true);
+}
+
+void pierwsza_dzialka(gis::vector_layer& l) {
+  const int i = l.find_field("iddzialki");
+  if (i < 0) return;
+  bool pierwszy = true, tnij = false;
+  l.for_each([&](const gis::shape& s) {
+    if (pierwszy) tnij = zawiera(kit::to_text(s.get_field(i)), "|");
+    pierwszy = false;
+  });
+  if (!tnij) return;
+  std::vector<std::pair<int64_t, std::string>> nowe;
+  l.for_each([&](const gis::shape& s) {
+    const kit::value v = s.get_field(i);
+    if (kit::is_null(v)) return;
+    const std::string t = kit::to_text(v);
+    nowe.emplace_back(s.uid(), std::string(kit::trim(std::string_view(t).substr(0, t.find('|')))));
+  });
+  for (auto& [uid, t] : nowe) l.get_shape(uid)->set_field(i, kit::value(std::move(t)));
+}
+
+wynik_zapisu zapisz_warstwy(kit::db::store& db, const std::vector<warstwa_zapisu>& warstwy, bool lokalnie) {
+  wynik_zapisu w;
+  std::unique_ptr<kit::db::sync_guard> sg;
+  if (lokalnie) sg = std::make_unique<kit::db::sync_guard>(db);
+  // Each layer's store is a savepoint of this one transaction: a failure keeps nothing at all.
+  auto tx = db.db().begin(kit::db::tx_kind::immediate);
+  if (!tx.active()) {
+    w.blad = QString::fromStdString(db.db().last_error());
+    return w;
+  }
+  const std::atomic<bool> stop{false};
+  std::vector<int64_t> dodane;
+  for (const auto& z : warstwy) {
+    if (!z.warstwa || z.warstwa->count() == 0) continue;
+    zadanie_importu_warstwy zi;
+    zi.typ = z.typ;
+    zi.lokalnie = false;
+    const auto r = importuj_warstwe(db, *z.warstwa, zi, stop);
+    if (!r.ok()) {
+      w.blad = QString::fromStdString(r.szczegoly);
+      return w;
+    }
+    dodane.insert(dodane.end(), r.dodane.begin(), r.dodane.end());
+  }
+  if (!tx.commit()) {
+    w.blad = QString::fromStdString(db.db().last_error());
+    return w;
+  }
+  w.dodane = std::move(dodane);
+  return w;
+}
+
+wynik_importu_wfs importuj_obiekty_wfs(kit::db::store& db, const std::vector<zrodlo_importu>& zrodla, tryb_importu tryb,
+                                      const gis::shape* zakres, bool lokalnie, const std::function<void(int)>& postep) {
+  wynik_importu_wfs w;
+  std::vector<std::unique_ptr<gis::vector_layer>> kopie;
+  std::vector<warstwa_zapisu> zapis;
+  int licznik = 0;
+  for (const auto& z : zrodla) {
+    if (!z.warstwa || z.cel.empty()) continue;
+    auto kopia = std::make_unique<gis::vector_layer>();
+    kopia->import_structure(*z.warstwa);
+    if (kopia->find_field("kod") < 0) kopia->add_field("kod", gis::field_type::text, 20);
+    // The sub-layer's first feature tells the control kind of all of them.
+    std::string kod;
+    bool pierwszy = true;
+    for (gis::shape* s : obiekty_do_importu(*z.warstwa, tryb, zakres)) {
+      if (pierwszy) kod = rodzaj_osnowy(*s);
+      pierwszy = false;
+      if (++licznik % 200 == 0 && postep) postep(licznik);
+      kopia->add_shape(*s)->set_field("kod", kit::value(kod));
+    }
+    if (postep) postep(licznik);
+    if (kopia->count() == 0) continue;
+    nazwy_pol_punktu(*kopia);
+    pierwsza_dzialka(*kopia);
+    zapis.push_back({kopia.get(), z.cel});
+    if (std::find(w.cele.begin(), w.cele.end(), z.cel) == w.cele.end()) w.cele.push_back(z.cel);
+    kopie.push_back(std::move(kopia));
+  }
+  auto r = zapisz_warstwy(db, zapis, lokalnie);
+  if (!r.blad.isEmpty()) {
+    w.blad = r.blad;
+    w.cele.clear();
+    return w;
+  }
+  w.dodane = std::move(r.dodane);
+  w.zaimportowane = static_cast<int>(w.dodane.size());
   return w;
 }
 

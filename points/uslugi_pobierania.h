@@ -11,6 +11,7 @@
 // its own name, and Kod "OSSP" for horizontal, "OSSH" for height control.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,82 @@ struct wynik_osnowy {
   int zapisane = 0;               ///< points stored
   std::vector<int64_t> dodane;    ///< their object ids
 };
+
+// ---- opening a service in the tab and importing its features ----
+
+/// The key of the boundary-register service: its features are asked for by the view's box.
+inline constexpr std::string_view klucz_prg = "PRG";
+
+/// The options appended to a service layer's address: paging by 500 features when asked, and
+/// every feature at once (no box) unless the service is the boundary register's.
+std::string opcje_warstw_wfs(bool stronicowanie, std::string_view nazwapliku);
+/// The map layer of one feature type: the first ";" part of the entry's name, "_" and the type.
+QString nazwa_warstwy_wfs(std::string_view nazwa_uslugi, const QString& typ);
+/// The layer's address: the service address, "?SERVICE=WFS&TYPENAME=", the type and the options.
+QString adres_warstwy_wfs(std::string_view link, const QString& typ, std::string_view opcje);
+/// The query of the chosen types: "SERVICE=WFS&TYPENAME=" and the types separated by ",".
+std::string zapytanie_typow(const std::vector<QString>& typy);
+
+/// The project layer proposed for a service's sub-layer by its name: parcels, buildings and
+/// control points their own layers, anything else its caption.
+std::string propozycja_celu(std::string_view nazwa, std::string_view opis);
+
+/// The rows of the mapping dialog from its list text ("name;caption;" per sub-layer).
+struct wiersz_mapowania {
+  std::string wfs;  ///< the sub-layer's caption
+  std::string k5;   ///< the project layer receiving its features; "" skips the sub-layer
+  std::string naz;  ///< the sub-layer's name
+};
+std::vector<wiersz_mapowania> wiersze_mapowania(std::string lista);
+
+/// Which features of each sub-layer are imported.
+enum class tryb_importu {
+  wszystko = 0,     ///< all of them
+  zaznaczone = 1,   ///< the ones selected on the tab's map
+  w_zakresie = 2,   ///< the ones whose interior meets the range shape's
+};
+/// The features of a sub-layer the mode takes, in their order; none in the range mode without a
+/// range shape (in the layer's map system).
+std::vector<kit::gis::shape*> obiekty_do_importu(kit::gis::vector_layer& l, tryb_importu tryb,
+                                                const kit::gis::shape* zakres);
+
+/// The survey point's names of a downloaded layer's fields: id_dzialki -> idDzialki, nr_punktu ->
+/// Numer, H_PLEVRF2007NH -> H (the height as the points tab writes it). A layer holding the new
+/// name already keeps both.
+void nazwy_pol_punktu(kit::gis::vector_layer& l);
+/// A feature may list several parcels in "iddzialki" separated by "|": when the layer's first
+/// feature does, every feature keeps its first one (trimmed); otherwise nothing changes.
+void pierwsza_dzialka(kit::gis::vector_layer& l);
+
+/// Layers of shapes to be stored as objects of their types, all in one transaction.
+struct warstwa_zapisu {
+  const kit::gis::vector_layer* warstwa = nullptr;
+  std::string typ;
+};
+struct wynik_zapisu {
+  QString blad;                  ///< "" when stored; else nothing was
+  std::vector<int64_t> dodane;   ///< ids of the objects added
+};
+wynik_zapisu zapisz_warstwy(kit::db::store& db, const std::vector<warstwa_zapisu>& warstwy, bool lokalnie);
+
+/// One sub-layer of the tab's map with the project layer its features go to ("" skips it).
+struct zrodlo_importu {
+  kit::gis::vector_layer* warstwa = nullptr;
+  std::string cel;
+};
+struct wynik_importu_wfs {
+  QString blad;                    ///< the project could not be written: nothing was stored
+  int zaimportowane = 0;           ///< features stored
+  std::vector<std::string> cele;   ///< the project layers that received objects, in order
+  std::vector<int64_t> dodane;
+};
+/// Copies the features the mode takes of each sub-layer (with "kod" the control kind its first
+/// feature tells, the survey point's field names and the first parcel of "iddzialki") and stores
+/// them as objects of their targets in one transaction. `postep` gets the features copied every
+/// 200 and after each sub-layer.
+wynik_importu_wfs importuj_obiekty_wfs(kit::db::store& db, const std::vector<zrodlo_importu>& zrodla, tryb_importu tryb,
+                                      const kit::gis::shape* zakres, bool lokalnie,
+                                      const std::function<void(int)>& postep = {});
 
 /// Downloads the control points of the county's service into the project as survey points: all
 /// the features of the control types the mode asks for, of the kind their layer's first feature

@@ -1,54 +1,489 @@
 #include "points/ui/uslugi_pobierania_frame.h"
 
+#include <QAction>
+#include <charconv>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "common/mem_json.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/gis/map.h"
+#include "kit/gis/sources.h"
+#include "kit/gis/ui/legend.h"
+#include "kit/gis/ui/viewer.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/utf8.h"
+#include "map/podklady.h"
+#include "map/sekcje.h"
 #include "map/ui/osnowa_menu.h"
+#include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "model/opcje.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
+#include "points/ui/uslugi_dialogi.h"
+#include "registers/ui/dzialki_frame.h"
 
 namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+constexpr const char* pytanie_o_uklad =
+    "W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych.\r\n"
+    "Brak układu oznacza pobieranie w układzie 1992, co może spowodować rozbieżności względem wartości nominalnych "
+    "(podawanych w układzie 2000).\r\nCzy chcesz teraz określić układ odniesienia?";
+
+// The frame's working layers: hidden from the legend, kept out of imports.
+const QString select_p = QStringLiteral("select_p");
+const QString select_b = QStringLiteral("select_b");
+const QString warstwa_draw = QStringLiteral("draw");
+const QString warstwa_zakres = QStringLiteral("Zakres");
+
+std::unique_ptr<gis::vector_layer> warstwa_robocza(const QString& nazwa, const char* kolor, int przezroczystosc,
+                                                   bool w_legendzie = false) {
+  auto l = std::make_unique<gis::vector_layer>();
+  l->name = l->caption = nazwa;
+  l->hide_from_legend = !w_legendzie;
+  auto& p = l->params().at(0);
+  p.area.color = gis::prop{kolor};
+  p.area.outline_color = gis::prop{kolor};
+  l->params().opacity = 100 - przezroczystosc;
+  return l;
+}
+
+QToolButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst, const QString& podpowiedz) {
+  auto* b = new QToolButton(rodzic);
+  b->setObjectName(nazwa);
+  b->setText(tekst);
+  b->setToolTip(podpowiedz);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+bool zawiera(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
+
+}  // namespace
+
+std::string adres_bdot(const std::string& host) {
+  return host + "/wss/service/WMTS/guest/wmts/G2_MOBILE_500?request=GetCapabilities&service=wmts";
+}
 
 Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   setObjectName("fwfs");
   powiadom = [](const std::string& t) { toast(t); };
-  informacja = [this](const QString& t) { QMessageBox::information(window(), "Pobierz punkty osnowy", t); };
+  informacja = [this](const QString& t) { QMessageBox::information(window(), QString::fromUtf8("Usługi pobierania"), t); };
+  pytanie = [this](const QString& t) {
+    return QMessageBox::question(window(), "Dira", t, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  wykonaj_wybor = [](Tgis_war_multi_dlg& d) { return d.exec() == QDialog::Accepted && d.ok; };
+  wykonaj_mapowanie = [](Tpkt_wmsf_imp_dlg& d) { return d.exec() == QDialog::Accepted && d.ok; };
   // The columns exist before the first reading, so the grid is bound once.
   json_tab_do_mem(tt, "[]", kolumny_uslug_pobierania);
   m_model = std::make_unique<kit::ui::table_model>(tt);
   m_model->add_column({"nazwa", "Nazwa", true, true});
 
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  view = new kit::ui::grid_view(this);
+  auto* glowny = new QHBoxLayout(this);
+  glowny->setContentsMargins(0, 0, 0, 0);
+  auto* podzial = new QSplitter(Qt::Horizontal, this);
+  glowny->addWidget(podzial);
+
+  // Left: the buttons, the service grid, the legend and the progress bar.
+  auto* lewy = new QWidget(podzial);
+  auto* l = new QVBoxLayout(lewy);
+  l->setContentsMargins(2, 2, 2, 2);
+  auto* przyciski = new QHBoxLayout;
+  btn_druk = new QPushButton(QString::fromUtf8("Otwórz usługę"), lewy);
+  btn_druk->setObjectName("btn_druk");
+  btn_close = new QPushButton(QString::fromUtf8("Zamknij usługę"), lewy);
+  btn_close->setObjectName("btn_close");
+  przyciski->addWidget(btn_druk);
+  przyciski->addWidget(btn_close);
+  l->addLayout(przyciski);
+  view = new kit::ui::grid_view(lewy);
   view->setObjectName("view");
   view->set_model(m_model.get());
   view->view()->horizontalHeader()->hide();
+  view->view()->horizontalHeader()->setStretchLastSection(true);
   view->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->sort_by("nazwa");
   view->show_find_panel(true, 200, "Szukaj...", kit::ui::find_mode::filter);
   view->set_navigator_text("[RecordIndex] z [RecordCount]");
-  l->addWidget(view, 1);
+  l->addWidget(view, 2);
+  legenda = new gis::legend(lewy);
+  legenda->setObjectName("legenda");
+  legenda->hide();
+  l->addWidget(legenda, 1);
+  pb1 = new QProgressBar(lewy);
+  pb1->setObjectName("pb1");
+  pb1->setTextVisible(false);
+  pb1->setMaximumHeight(10);
+  l->addWidget(pb1);
+
+  // Right: the tool panel over the map.
+  auto* prawy = new QWidget(podzial);
+  auto* r = new QVBoxLayout(prawy);
+  r->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new QWidget(prawy);
+  panel->setObjectName("Panel1");
+  auto* p = new QHBoxLayout(panel);
+  p->setContentsMargins(2, 2, 2, 2);
+  btn_zaz = przycisk(panel, "btn_zaz", "Zaznaczanie", "Zaznaczanie");
+  btn_zoom = przycisk(panel, "btn_zoom", QString::fromUtf8("Powiększanie"), QString::fromUtf8("Powiększanie"));
+  btn_drag = przycisk(panel, "btn_drag", "Przesuwanie", "Przesuwanie");
+  btn_zoom_all = przycisk(panel, "btn_zoom_all", QString::fromUtf8("Pokaż całość"), QString::fromUtf8("Pokaż całość"));
+  for (auto* b : {btn_zaz, btn_zoom, btn_drag}) {
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+  }
+  btn_podklad = przycisk(panel, "btn_podklad", QString::fromUtf8("Włącz podkład"), QString::fromUtf8("Włącz podkład"));
+  btn_podklad->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* pop_podklad = new QMenu(btn_podklad);
+  pop_podklad->setObjectName("pop_podklad");
+  mnu_orto = pop_podklad->addAction("Ortofotomapa");
+  mnu_orto->setObjectName("mnu_orto");
+  mnu_bdot = pop_podklad->addAction(QString::fromUtf8("Dira podkładowa BDOO i BDOT10k"));
+  mnu_bdot->setObjectName("mnu_bdot");
+  btn_podklad->setMenu(pop_podklad);
+  btn_import = przycisk(panel, "btn_import", "Importuj", QString::fromUtf8("Import zaznaczonych obiektów"));
+  btn_import->setPopupMode(QToolButton::InstantPopup);
+  auto* pop_imp = new QMenu(btn_import);
+  pop_imp->setObjectName("pop_imp");
+  mnu_imp_all = pop_imp->addAction("Importuj wszystko");
+  mnu_imp_all->setObjectName("mnu_imp_all");
+  mnu_imp_zaz = pop_imp->addAction(QString::fromUtf8("Importuj zaznaczone obiekty (myszką na podglądzie)"));
+  mnu_imp_zaz->setObjectName("mnu_imp_zaz");
+  // Selecting on this map by a rectangle or a circle is not built yet.
+  mnu_imp_zaz->setEnabled(false);
+  mnu_imp_zakres = pop_imp->addAction(QString::fromUtf8("Importuj w zakresie wybranego na zakładce \"Dira, dane\" obiektu"));
+  mnu_imp_zakres->setObjectName("mnu_imp_zakres");
+  btn_import->setMenu(pop_imp);
+  cx_str = new QCheckBox("stronicowanie pobierania danych", panel);
+  cx_str->setObjectName("cx_str");
+  btn_info = przycisk(panel, "btn_info", QString::fromUtf8("Informacje o obiekcie"), QString::fromUtf8("Informacje o obiekcie"));
+  btn_info->setCheckable(true);
+  btn_dodi_xy = new QLabel(panel);
+  btn_dodi_xy->setObjectName("btn_dodi_xy");
+  for (QWidget* w : std::initializer_list<QWidget*>{btn_zaz, btn_zoom, btn_drag, btn_zoom_all, btn_podklad, btn_import,
+                                                    cx_str, btn_info})
+    p->addWidget(w);
+  p->addStretch(1);
+  p->addWidget(btn_dodi_xy);
+  r->addWidget(panel);
+  auto* mapa_i_atrybuty = new QHBoxLayout;
+  GIS_ControlAttributes1 = new gis::attribute_panel(prawy);
+  GIS_ControlAttributes1->setObjectName("GIS_ControlAttributes1");
+  GIS_ControlAttributes1->setMaximumWidth(300);
+  GIS_ControlAttributes1->hide();
+  gis = new gis::viewer(prawy);
+  gis->setObjectName("gis");
+  gis->set_delayed_update(700);
+  gis->set_progressive_update(2500);
+  gis->set_mode(gis::viewer::mode::drag);
+  btn_drag->setChecked(true);
+  mapa_i_atrybuty->addWidget(GIS_ControlAttributes1);
+  mapa_i_atrybuty->addWidget(gis, 1);
+  r->addLayout(mapa_i_atrybuty, 1);
+  podzial->addWidget(lewy);
+  podzial->addWidget(prawy);
+  podzial->setStretchFactor(1, 1);
+  podzial->setSizes({320, 900});
+
+  connect(btn_druk, &QPushButton::clicked, this, &Tpkt_wms_frame::btn_drukClick);
+  connect(view->view(), &QTableView::doubleClicked, this, &Tpkt_wms_frame::btn_drukClick);
+  connect(btn_close, &QPushButton::clicked, this, &Tpkt_wms_frame::btn_closeClick);
+  connect(btn_zoom_all, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_zoom_allClick);
+  connect(btn_zoom, &QToolButton::clicked, this, [this] { gis->set_mode(gis::viewer::mode::zoom); });
+  connect(btn_drag, &QToolButton::clicked, this, [this] { gis->set_mode(gis::viewer::mode::drag); });
+  connect(btn_zaz, &QToolButton::clicked, this, [this] { gis->set_mode(gis::viewer::mode::select); });
+  connect(btn_podklad, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_zoom_allClick);
+  auto podklad = [this](const QString& nazwa, const std::string& adres) {
+    if (const QString b = dodaj_podklad(nazwa, adres); !b.isEmpty()) informacja(b);
+  };
+  connect(mnu_orto, &QAction::triggered, this,
+          [podklad] { podklad(nazwa_ortofotomapy, adres_ortofotomapy(geoportal_adres, false)); });
+  connect(mnu_bdot, &QAction::triggered, this, [podklad] { podklad("BDOT", adres_bdot(geoportal_adres)); });
+  connect(mnu_imp_all, &QAction::triggered, this, [this] { import_wfs(tryb_importu::wszystko); });
+  connect(mnu_imp_zaz, &QAction::triggered, this, [this] { import_wfs(tryb_importu::zaznaczone); });
+  connect(mnu_imp_zakres, &QAction::triggered, this, [this] { import_wfs(tryb_importu::w_zakresie); });
+  connect(btn_info, &QToolButton::toggled, GIS_ControlAttributes1, &QWidget::setVisible);
+  connect(gis, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point pt) {
+    if (gis->scene().is_empty()) return;
+    // The geodetic order: X the northing, Y the easting.
+    btn_dodi_xy->setText(QString::asprintf("X: %.2f | Y: %.2f", pt.y, pt.x));
+  });
+  connect(gis, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) {
+    if (gis->scene().is_empty()) return;
+    gis->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
+    e->accept();
+  });
+  connect(gis, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point pt) {
+    // A click in the select mode shows the feature under it in the attribute panel.
+    if (gis->current_mode() != gis::viewer::mode::select || !gis->scene().get(select_p)) return;
+    const double tol = gis->pixels_to_units(5);
+    const gis::shape* znaleziony = nullptr;
+    for (auto* w : gis->scene().layers())
+      for (auto* s : w->sub_layers())
+        if (s->is_vector() && s->active && !znaleziony)
+          znaleziony = static_cast<gis::vector_layer*>(s)->locate(pt, tol);
+    (void)e;
+    GIS_ControlAttributes1->show_shape(znaleziony);
+  });
 }
 
 Tpkt_wms_frame::~Tpkt_wms_frame() = default;
 
 void Tpkt_wms_frame::init(kit::db::store* db) {
   m_db = db;
+  shp_zakres.reset();
+  cx_str->setChecked(opc_get_bool(opc_serwer, "pkt_wfs", false));
   if (m_db) zaladuj();
+}
+
+void Tpkt_wms_frame::close_frame() {
+  opc_set_bool(opc_serwer, "pkt_wfs", cx_str->isChecked());
+  GIS_ControlAttributes1->show_shape(nullptr);
+  legenda->detach();
+  gis->scene().close();
+  gis->invalidate_whole_map();
 }
 
 void Tpkt_wms_frame::zaladuj() {
   if (const auto w = zaladuj_uslugi_pobierania(session().db_srv, tt); !w && powiadom) powiadom(komunikat(w.error()));
+}
+
+Tgis_frame* Tpkt_wms_frame::mapa_glowna() const { return ramki ? ramki->znajdz<Tgis_frame>("fgis") : nullptr; }
+
+int Tpkt_wms_frame::epsg_projektu() const {
+  const std::string t = opc_get_str(opc_projekt, "EPSG", "0");
+  int e = 0;
+  const auto [k, ec] = std::from_chars(t.data(), t.data() + t.size(), e);
+  return ec == std::errc{} && k == t.data() + t.size() ? e : 0;
+}
+
+void Tpkt_wms_frame::uklad_2180() {
+  opc_set_str(opc_projekt, "EPSG", "2180");
+  if (auto* m = mapa_glowna()) m->GIS->set_coord_system(2180);
+}
+
+std::optional<std::vector<QString>> Tpkt_wms_frame::wybierz_warstwy(const QString& link, std::string& zapytanie) {
+  const auto typy = gis::wfs_feature_types(link);
+  if (!typy || typy->empty()) return std::vector<QString>{};
+  Tgis_war_multi_dlg d(this, 1);
+  for (const QString& t : *typy) d.dodaj(t);
+  if (!wykonaj_wybor(d)) return std::nullopt;
+  auto w = d.zaznaczone();
+  zapytanie = zapytanie_typow(w);
+  return w;
+}
+
+void Tpkt_wms_frame::btn_closeClick() {
+  std::vector<QString> nazwy;
+  for (auto* l : gis->scene().layers())
+    if (l->is_vector() || dynamic_cast<gis::wfs_service_layer*>(l)) nazwy.push_back(l->name);
+  GIS_ControlAttributes1->show_shape(nullptr);
+  for (const QString& n : nazwy) gis->scene().remove(n);
+  legenda->refresh();
+  gis->invalidate_whole_map();
+}
+
+void Tpkt_wms_frame::dodaj_warstwy_robocze() {
+  gis->scene().add(warstwa_robocza(select_p, "ARGB:FF0000FF", 50));
+  gis->scene().add(warstwa_robocza(select_b, "ARGB:FF0000FF", 60));
+  auto d = warstwa_robocza(warstwa_draw, "ARGB:FFFF0000", 80);
+  d->params().at(0).area.outline_color = gis::prop{"ARGB:FF000000"};
+  d->add_field("kolor", gis::field_type::number, 10);
+  auto& m = d->params().at(0).marker;
+  m.color = gis::prop{"FIELD:kolor"};
+  m.size = gis::prop{"SIZE:20 dip"};
+  m.style = gis::prop{"STOCK:CIRCLE"};
+  gis->scene().add(std::move(d));
+}
+
+void Tpkt_wms_frame::btn_drukClick() {
+  if (!m_db) {
+    informacja(QString::fromUtf8("Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący."));
+    return;
+  }
+  if (!tt.active() || tt.record_count() == 0 || tt.rec_no() == 0) return;
+  int epsg = epsg_projektu();
+  if (epsg == 0) {
+    if (pytanie(QString::fromUtf8(pytanie_o_uklad))) {
+      if (otworz_informacje_projektu) {
+        otworz_informacje_projektu(window());
+        btn_drukClick();
+      }
+      return;
+    }
+    epsg = 2180;
+    uklad_2180();
+  }
+  const std::string link = tt.as_text("link");
+  const std::string nazwa = tt.as_text("nazwa");
+  const std::string klucz = tt.as_text("nazwapliku");
+  std::string zapytanie;
+  const auto typy = wybierz_warstwy(QString::fromStdString(link), zapytanie);
+  if (!typy) return;
+
+  btn_closeClick();
+  for (const QString& n : {select_p, select_b, warstwa_draw, warstwa_zakres}) gis->scene().remove(n);
+  const bool pusta = gis->scene().is_empty();
+  if (!gis->set_coord_system(epsg)) gis->set_coord_system(2180);
+  dodaj_warstwy_robocze();
+  const std::string opcje = opcje_warstw_wfs(cx_str->isChecked(), klucz);
+  for (const QString& typ : *typy) {
+    auto w = gis::wfs_layer(adres_warstwy_wfs(link, typ, opcje), typ);
+    w->name = w->caption = nazwa_warstwy_wfs(nazwa, typ);
+    gis->scene().add(std::move(w));
+  }
+  stylizacja();
+
+  // The range of the import: the polygon last clicked on the main map.
+  shp_zakres.reset();
+  if (auto* m = mapa_glowna(); m && m->last_click_shp) {
+    auto* wl = dynamic_cast<gis::vector_layer*>(m->mapa().scena().get(m->last_click_shp->warstwa));
+    if (const gis::shape* s = wl ? wl->get_shape(m->last_click_shp->uid) : nullptr;
+        s && s->type() == gis::shape_type::polygon) {
+      shp_zakres = s->copy(false);
+      auto z = warstwa_robocza(warstwa_zakres, "ARGB:FF0000FF", 40, true);
+      z->add_shape(*shp_zakres, false);
+      gis->scene().add(std::move(z));
+    }
+  }
+  gis->scene().recalc_extent();
+  if (pusta) gis->zoom_to_full();
+  legenda->attach(gis);
+  legenda->show();
+  legenda->refresh();
+  gis->invalidate_whole_map();
+}
+
+void Tpkt_wms_frame::stylizacja() {
+  for (auto* l : gis->scene().layers())
+    for (auto* s : l->sub_layers()) {
+      if (!s->is_vector()) continue;
+      const std::string n = kit::ascii_lower(s->name.toStdString());
+      const std::string c = kit::ascii_lower(s->caption.toStdString());
+      auto& p = s->params().at(0);
+      p.area.pattern = gis::prop{"STOCK:CLEAR"};
+      auto etykiety = [&p](const char* polozenie) {
+        p.labels.position = gis::prop{polozenie};
+        p.labels.width = gis::prop{"-10000"};
+        p.labels.height = gis::prop{"-10000"};
+        p.labels.alignment = "center";
+        p.labels.font_color = gis::prop{"ARGB:FFFFFFFF"};
+        p.labels.allocator = true;
+      };
+      if (zawiera(n, "dzia")) etykiety("MIDDLECENTER,FLOW");
+      if (zawiera(n, "budy")) {
+        etykiety("MIDDLECENTER,FLOW");
+        p.area.outline_color = gis::prop{"ARGB:FFFF0000"};
+      }
+      if (zawiera(n, "osno")) etykiety("UPRIGHT,FLOW");
+      auto znacznik = [&p](const char* styl, const char* obrys) {
+        p.marker.style = gis::prop{styl};
+        p.marker.color = gis::prop{"ARGB:FFFFFFFF"};
+        p.marker.outline_color = gis::prop{obrys};
+        p.marker.outline_width = gis::prop{"1"};
+      };
+      if ((zawiera(c, "osn") && zawiera(c, "poz")) || zawiera(n, "osnowa_p")) znacznik("STOCK:BOX", "ARGB:FF0000FF");
+      if ((zawiera(c, "osn") && zawiera(c, "wys")) || zawiera(n, "osnowa_w"))
+        znacznik("STOCK:TRIANGLEDOWN", "ARGB:FF008000");
+    }
+}
+
+QString Tpkt_wms_frame::dodaj_podklad(const QString& nazwa, const std::string& adres) {
+  if (gis->scene().get(nazwa)) {
+    gis->scene().remove(nazwa);
+  } else {
+    const bool pusta = gis->scene().is_empty();
+    QString blad;
+    auto w = warstwa_ortofotomapy(adres, nazwa, &blad);
+    if (!w) return QString::fromUtf8("Nie udało się włączyć podkładu \"%1\".\n%2").arg(nazwa, blad);
+    gis->scene().set_z_order(gis->scene().add(std::move(w)), 99999);
+    if (pusta) btn_zoom_allClick();
+  }
+  legenda->attach(gis);
+  legenda->refresh();
+  gis->invalidate_whole_map();
+  return {};
+}
+
+void Tpkt_wms_frame::btn_zoom_allClick() {
+  gis->scene().recalc_extent();
+  gis->zoom_to_full();
+}
+
+void Tpkt_wms_frame::import_wfs(tryb_importu tryb) {
+  if (!m_db) return;
+  // Counting: the sub-layers that have features for the mode.
+  int licznik = 0;
+  std::string lista;
+  std::vector<gis::vector_layer*> warstwy;
+  gis->scene().recalc_extent();
+  for (auto* l : gis->scene().layers())
+    for (auto* s : l->sub_layers()) {
+      if (!s->is_vector() || !s->active) continue;
+      auto* v = static_cast<gis::vector_layer*>(s);
+      v->recalc_extent();
+      const auto obiekty = obiekty_do_importu(*v, tryb, shp_zakres.get());
+      if (obiekty.empty()) continue;
+      lista += v->name.toStdString() + ";" + v->caption.toStdString() + ";";
+      licznik += static_cast<int>(obiekty.size());
+      warstwy.push_back(v);
+    }
+  if (lista.empty()) {
+    if (tryb == tryb_importu::wszystko) informacja(QString::fromUtf8("Brak obiektów do importu."));
+    if (tryb == tryb_importu::zaznaczone) informacja(QString::fromUtf8("Brak zaznaczonych obiektów do importu."));
+    return;
+  }
+  Tpkt_wmsf_imp_dlg d(this, lista);
+  if (!wykonaj_mapowanie(d)) return;
+  if (epsg_projektu() == 0) uklad_2180();
+
+  std::vector<zrodlo_importu> zrodla;
+  for (auto* v : warstwy) zrodla.push_back({v, d.cel(v->name.toStdString())});
+  pb1->setMaximum(licznik);
+  pb1->setValue(0);
+  wynik_importu_wfs w;
+  {
+    klepsydra k;
+    w = importuj_obiekty_wfs(*m_db, zrodla, tryb, shp_zakres.get(), session().lokalnie,
+                             [this](int n) { pb1->setValue(n); });
+  }
+  pb1->setValue(0);
+  if (!w.blad.isEmpty()) {
+    informacja(QString::fromUtf8("Nie udało się zapisać obiektów w projekcie; projekt nie został zmieniony.\n") + w.blad);
+    return;
+  }
+  if (auto* m = mapa_glowna()) {
+    for (const auto& c : w.cele) m->refresh_layer(c, 0);
+    m->wczytaj_stylizacje("Dira", 0, false, {});
+    m->przerysuj();
+  }
+  for (const auto& c : w.cele) {
+    if (c == "EGB_DzialkaEwidencyjna" && ramki)
+      if (auto* dz = ramki->znajdz<Tdzialki_frame>("fdzialki")) dz->load();
+    if (c == warstwa_punktow && ramki)
+      if (auto* p = ramki->znajdz<Tpunkty_frame>("fpkt")) p->zaladuj();
+  }
+  powiadom(std::string("Import zakończony"));
 }
 
 wynik_osnowy Tpkt_wms_frame::pobierz_osnowe(int tryb, const std::string& teryt, double xmin, double ymin, double xmax,
@@ -66,11 +501,15 @@ wynik_osnowy Tpkt_wms_frame::pobierz_osnowe(int tryb, const std::string& teryt, 
 
 Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
   auto* f = new Tpkt_wms_frame;
+  f->ramki = &ramki;
   const bool ok = ramki.dodaj({.nazwa = "fwfs",
                                .panel = "tab_wfs",
                                .widget = f,
                                .init = [f](kit::db::store& db) { f->init(&db); },
-                               .zamykanie = [f] { f->init(nullptr); }});
+                               .zamykanie = [f] {
+                                 f->close_frame();
+                                 f->init(nullptr);
+                               }});
   if (!ok) {
     delete f;
     return nullptr;

@@ -9,6 +9,7 @@
 #include "common/konwersje.h"
 #include "common/mem_json.h"
 #include "kit/gis/layer.h"
+#include "kit/gis/sources.h"
 #include "kit/net/local_server.h"
 #include "points/punkty_fixture.h"
 #include "points/uslugi_pobierania.h"
@@ -336,6 +337,178 @@ TEST_F(PobieranieOsnowy, nothing_is_stored_without_a_service_or_after_an_error) 
   // Without any list nothing is found either.
   kit::mem::table pusta;
   EXPECT_TRUE(pobierz_osnowe(p.db(), pusta, zadanie(tryb_osnowy::obie)).brak_uslugi);
+}
+
+
+// ---- opening a service in the tab ----
+
+TEST(UslugaWfs, layer_options_names_and_addresses) {
+  struct przypadek {
+    bool stronicowanie;
+    const char* klucz;
+    const char* opcje;
+    bool paging, bbox_ignored;
+  };
+  const przypadek przypadki[] = {
+      {false, "PRG", "", false, false},
+      {true, "PRG", "&PagingEnabled=true&PageSize=500", true, false},
+      {false, "2.1;b", "&BBoxIgnored=true", false, true},
+      {true, "1.1;o", "&PagingEnabled=true&PageSize=500&BBoxIgnored=true", true, true},
+      {false, "", "&BBoxIgnored=true", false, true},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(std::string(p.klucz) + (p.stronicowanie ? " paged" : ""));
+    const std::string o = opcje_warstw_wfs(p.stronicowanie, p.klucz);
+    EXPECT_EQ(o, p.opcje);
+    // The map kit's layer reads the options off the address.
+    auto l = kit::gis::wfs_layer(adres_warstwy_wfs("https://mapy.powiat.pl/wfs", "ms:dzialki", o), {});
+    EXPECT_EQ(l->options().paging, p.paging);
+    EXPECT_EQ(l->options().page_size, 500);
+    EXPECT_EQ(l->options().bbox_ignored, p.bbox_ignored);
+    EXPECT_EQ(l->type_names(), QStringList{"ms:dzialki"});
+  }
+  EXPECT_EQ(nazwa_warstwy_wfs("0201;Powiat bolesławiecki;Działki", "ms:dzialki").toStdString(), "0201_ms:dzialki");
+  EXPECT_EQ(nazwa_warstwy_wfs("PRG", "A03").toStdString(), "PRG_A03");
+  EXPECT_EQ(zapytanie_typow({"ms:dzialki", "ms:budynki"}), "SERVICE=WFS&TYPENAME=ms:dzialki,ms:budynki");
+}
+
+TEST(UslugaWfs, mapping_proposals) {
+  const auto w = wiersze_mapowania(
+      "ms:osnowa_pozioma;Osnowa pozioma;ms:dzialki;Działki;ms:budynki;Budynki;ms:adresy;Punkty adresowe;"
+      "ms:Dzialki_Budynki;Mieszane;");
+  struct oczekiwany {
+    const char *naz, *wfs, *k5;
+  };
+  const oczekiwany o[] = {
+      {"ms:osnowa_pozioma", "Osnowa pozioma", "Punkty"},
+      {"ms:dzialki", "Działki", "EGB_DzialkaEwidencyjna"},
+      {"ms:budynki", "Budynki", "EGB_Budynek"},
+      {"ms:adresy", "Punkty adresowe", "Punkty adresowe"},
+      {"ms:Dzialki_Budynki", "Mieszane", "EGB_DzialkaEwidencyjna"},  // parcels are tried first
+  };
+  ASSERT_EQ(w.size(), std::size(o));
+  for (size_t i = 0; i < w.size(); ++i) {
+    SCOPED_TRACE(o[i].naz);
+    EXPECT_EQ(w[i].naz, o[i].naz);
+    EXPECT_EQ(w[i].wfs, o[i].wfs);
+    EXPECT_EQ(w[i].k5, o[i].k5);
+  }
+  EXPECT_TRUE(wiersze_mapowania("").empty());
+}
+
+TEST(UslugaWfs, the_first_parcel_of_iddzialki_by_the_first_feature) {
+  struct przypadek {
+    const char* nazwa;
+    std::vector<const char*> przed, po;
+  };
+  const przypadek przypadki[] = {
+      {"the first feature lists two", {"A.1 | A.2", "B.1|B.2", "C.1"}, {"A.1", "B.1", "C.1"}},
+      {"the first feature lists one: nothing changes", {"A.1", "B.1|B.2"}, {"A.1", "B.1|B.2"}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    kit::gis::vector_layer l;
+    l.add_field("iddzialki", kit::gis::field_type::text, 100);
+    for (const char* v : p.przed)
+      l.create_shape(kit::gis::shape_type::point)->set_field("iddzialki", kit::value(std::string(v)));
+    pierwsza_dzialka(l);
+    std::vector<std::string> po;
+    l.for_each([&](const kit::gis::shape& s) { po.push_back(kit::to_text(s.get_field("iddzialki"))); });
+    EXPECT_EQ(po, std::vector<std::string>(p.po.begin(), p.po.end()));
+  }
+}
+
+// ---- importing the features of a service ----
+
+class ImportWfs : public ::testing::Test {
+ protected:
+  /// A sub-layer as the service gives it: points with the fields and values of each feature.
+  kit::gis::vector_layer& warstwa(const char* nazwa, const std::vector<std::map<std::string, std::string>>& obiekty) {
+    auto& l = *warstwy.emplace_back(std::make_unique<kit::gis::vector_layer>());
+    l.name = l.caption = nazwa;
+    double x = 636600;
+    for (const auto& o : obiekty) {
+      auto* s = l.create_shape(kit::gis::shape_type::point);
+      s->add_point({x += 10, 483400});
+      for (const auto& [k, v] : o) {
+        l.add_field(k, kit::gis::field_type::text, 50);
+        s->set_field(k, kit::value(v));
+      }
+    }
+    return l;
+  }
+  /// The stored objects: Typ, Kod, number (Numer or idDzialki).
+  std::vector<std::tuple<std::string, std::string, std::string>> obiekty() {
+    std::vector<std::tuple<std::string, std::string, std::string>> out;
+    auto r = p.db().execute_list("select id, typ, kod from obj order by id");
+    for (const auto& w : r->rows) {
+      const int64_t id = var_int(w[0]);
+      std::string n = test::atrybut(p.db(), id, "Numer");
+      if (n.empty()) n = test::atrybut(p.db(), id, "idDzialki");
+      out.emplace_back(var_txt(w[1]), var_txt(w[2]), n);
+    }
+    return out;
+  }
+  std::vector<std::unique_ptr<kit::gis::vector_layer>> warstwy;
+  test::projekt_gml p{{}};
+};
+
+TEST_F(ImportWfs, control_kind_renames_and_cleared_targets) {
+  // The height layer's first feature decides for all of them; kod_d is tried after rodzaj_osnowy.
+  auto& wys = warstwa("ms:osnowa_wysokosciowa", {{{"rodzaj_osnowy", "wysokościowa"}, {"nr_punktu", "2001"},
+                                                  {"H_PLEVRF2007NH", "123.4567"}},
+                                                 {{"rodzaj_osnowy", "pozioma"}, {"nr_punktu", "2002"}}});
+  auto& poz = warstwa("ms:osnowa_pozioma", {{{"rodzaj_osnowy", "wysokościowa"}, {"kod_d", "osnowa pozioma"},
+                                             {"nr_punktu", "1001"}},
+                                            {{"nr_punktu", "1002"}}});
+  auto& dz = warstwa("ms:dzialki", {{{"id_dzialki", "D.1"}}});
+  auto& bud = warstwa("ms:budynki", {{{"id_budynku", "B.1"}}});
+  std::vector<int> postep;
+  const auto w = importuj_obiekty_wfs(p.db(), {{&wys, "Punkty"}, {&poz, "Punkty"}, {&dz, "EGB_DzialkaEwidencyjna"}, {&bud, ""}},
+                                      tryb_importu::wszystko, nullptr, true, [&](int n) { postep.push_back(n); });
+  ASSERT_TRUE(w.blad.isEmpty()) << w.blad.toStdString();
+  EXPECT_EQ(w.zaimportowane, 5);
+  EXPECT_EQ(w.cele, (std::vector<std::string>{"Punkty", "EGB_DzialkaEwidencyjna"}));
+  using o = std::tuple<std::string, std::string, std::string>;
+  EXPECT_EQ(obiekty(), (std::vector<o>{{"Punkty", "OSSH", "2001"},
+                                       {"Punkty", "OSSH", "2002"},
+                                       {"Punkty", "OSSP", "1001"},
+                                       {"Punkty", "OSSP", "1002"},
+                                       {"EGB_DzialkaEwidencyjna", "", "D.1"}}));
+  const int64_t pierwszy = w.dodane.front();
+  EXPECT_EQ(test::atrybut(p.db(), pierwszy, "H"), "123,457");
+  EXPECT_EQ(test::atrybut(p.db(), pierwszy, "nr_punktu"), "");
+  // The progress after each sub-layer (the skipped one counts nothing).
+  EXPECT_EQ(postep, (std::vector<int>{2, 4, 5}));
+}
+
+TEST_F(ImportWfs, progress_every_200_features_and_the_range_mode) {
+  std::vector<std::map<std::string, std::string>> duzo(450, {{"nr_punktu", "1"}});
+  auto& l = warstwa("ms:osnowa_pozioma", duzo);
+  std::vector<int> postep;
+  // Without a range shape the range mode finds nothing.
+  EXPECT_EQ(importuj_obiekty_wfs(p.db(), {{&l, "Punkty"}}, tryb_importu::w_zakresie, nullptr, true).zaimportowane, 0);
+  EXPECT_TRUE(obiekty().empty());
+  auto zakres = kit::gis::shape::from_wkt("POLYGON((636605 483390,636635 483390,636635 483410,636605 483410,636605 483390))");
+  EXPECT_EQ(importuj_obiekty_wfs(p.db(), {{&l, "Punkty"}}, tryb_importu::w_zakresie, zakres.get(), true).zaimportowane, 3);
+  p.db().execute("delete from obj");
+  const auto w = importuj_obiekty_wfs(p.db(), {{&l, "Punkty"}}, tryb_importu::wszystko, nullptr, true,
+                                      [&](int n) { postep.push_back(n); });
+  EXPECT_EQ(w.zaimportowane, 450);
+  EXPECT_EQ(postep, (std::vector<int>{200, 400, 450}));
+}
+
+TEST_F(ImportWfs, a_failure_of_a_later_layer_stores_nothing) {
+  auto& dz = warstwa("ms:dzialki", {{{"id_dzialki", "D.1"}}});
+  auto& bud = warstwa("ms:budynki", {{{"id_budynku", "B.1"}}});
+  ASSERT_TRUE(p.db().execute("create temp trigger bez_budynkow before insert on obj when new.typ='EGB_Budynek' "
+                             "begin select raise(abort, 'odmowa'); end"));
+  const auto w = importuj_obiekty_wfs(p.db(), {{&dz, "EGB_DzialkaEwidencyjna"}, {&bud, "EGB_Budynek"}},
+                                      tryb_importu::wszystko, nullptr, true);
+  EXPECT_FALSE(w.blad.isEmpty());
+  EXPECT_EQ(w.zaimportowane, 0);
+  EXPECT_TRUE(w.cele.empty());
+  EXPECT_TRUE(obiekty().empty());
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -20,7 +23,11 @@
 #include "model/opcje.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/punkty_ramki.h"
+#include "points/ui/uslugi_dialogi.h"
 #include "points/ui/uslugi_pobierania_frame.h"
+#include "kit/gis/map.h"
+#include "kit/gis/sources.h"
+#include "kit/gis/ui/viewer.h"
 #include "registers/projekt_gml.h"
 #include "support/test_support.h"
 
@@ -33,6 +40,26 @@ std::string fixture(const std::string& name) {
   return test::read_file(fs::path(DIRA_SOURCE_DIR) / "tests/data/points/wfs" / name);
 }
 
+constexpr const char* wmts = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Capabilities xmlns="http://www.opengis.net/wmts/1.0" xmlns:ows="http://www.opengis.net/ows/1.1"
+  xmlns:xlink="http://www.w3.org/1999/xlink" version="1.0.0">
+ <ows:OperationsMetadata><ows:Operation name="GetTile"><ows:DCP><ows:HTTP>
+  <ows:Get xlink:href="{URL}/wmts?"><ows:Constraint name="GetEncoding"><ows:AllowedValues>
+   <ows:Value>KVP</ows:Value></ows:AllowedValues></ows:Constraint></ows:Get>
+ </ows:HTTP></ows:DCP></ows:Operation></ows:OperationsMetadata>
+ <Contents>
+  <Layer><ows:Title>Ortofotomapa</ows:Title><ows:Identifier>orto</ows:Identifier>
+   <Style isDefault="true"><ows:Identifier>default</ows:Identifier></Style><Format>image/png</Format>
+   <TileMatrixSetLink><TileMatrixSet>merc</TileMatrixSet></TileMatrixSetLink></Layer>
+  <TileMatrixSet><ows:Identifier>merc</ows:Identifier>
+   <ows:SupportedCRS>urn:ogc:def:crs:EPSG::3857</ows:SupportedCRS>
+   <TileMatrix><ows:Identifier>0</ows:Identifier><ScaleDenominator>559082264.0287178</ScaleDenominator>
+    <TopLeftCorner>-20037508.3427892 20037508.3427892</TopLeftCorner><TileWidth>256</TileWidth>
+    <TileHeight>256</TileHeight><MatrixWidth>1</MatrixWidth><MatrixHeight>1</MatrixHeight></TileMatrix>
+  </TileMatrixSet>
+ </Contents>
+</Capabilities>)";
+
 class UslugiPobierania : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,10 +70,25 @@ class UslugiPobierania : public ::testing::Test {
       } else if (awaria && req.get_param_value("TYPENAMES") == "ms:osnowa_wysokosciowa") {
         res.status = 500;
         res.set_content("Internal Server Error", "text/plain");
+      } else if (req.get_param_value("TYPENAMES") == "ms:dzialki") {
+        res.set_content(fixture("dzialki.xml"), "text/xml");
       } else {
         const bool poz = req.get_param_value("TYPENAMES") == "ms:osnowa_pozioma";
         res.set_content(fixture(poz ? "osnowa_pozioma.xml" : "osnowa_wysokosciowa.xml"), "text/xml");
       }
+    });
+    srv.server().Get("/wmts", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_param_value("request") == "GetTile") {
+        res.status = 404;
+        return;
+      }
+      std::string t = wmts;
+      t.replace(t.find("{URL}"), 5, srv.url(""));
+      res.set_content(t, "application/xml");
+    });
+    srv.server().Get("/blad", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 503;
+      res.set_content("Service Unavailable", "text/plain");
     });
     srv.start();
     opc_ustaw_projekt(&p.db());
@@ -82,6 +124,34 @@ class UslugiPobierania : public ::testing::Test {
                         R"("},{"id":8,"nazwa":"0202;Powiat dzierżoniowski;Budynki","nazwapliku":"2.1;b","link":"x"}])",
                     kolumny_uslug_pobierania);
   }
+  /// Opens the county's service with the types `typy` ticked in the chooser.
+  void otworz(std::vector<QString> typy) {
+    f->wykonaj_wybor = [this, typy](Tgis_war_multi_dlg& d) {
+      ++wybory;
+      for (int i = 0; i < d.cx_1->count(); ++i)
+        if (std::find(typy.begin(), typy.end(), d.cx_1->item(i)->text()) != typy.end())
+          d.cx_1->item(i)->setCheckState(Qt::Checked);
+      return true;
+    };
+    ASSERT_TRUE(f->tt.locate("id", {kit::value(int64_t{7})}));
+    f->btn_drukClick();
+  }
+  /// The names of the tab map's layers in their order.
+  std::vector<std::string> warstwy_podgladu() {
+    std::vector<std::string> w;
+    for (auto* l : f->gis->scene().layers()) w.push_back(l->name.toStdString());
+    std::sort(w.begin(), w.end());
+    return w;
+  }
+  /// Fetches the features of the service's layers as drawing the map would.
+  void pobierz_obiekty() {
+    for (auto* l : f->gis->scene().layers())
+      if (auto* w = dynamic_cast<kit::gis::wfs_service_layer*>(l)) ASSERT_TRUE(w->load({}, f->gis->scene().cs()));
+  }
+  int obiektow(const char* typ) {
+    return static_cast<int>(
+        var_int(p.db().execute_list("select count(*) from obj where typ=?", {std::string(typ)})->rows[0][0]));
+  }
   void pobierz(int tag) {
     auto* a = mapa.findChild<QAction*>(QStringLiteral("mnu_osn_%1").arg(tag));
     ASSERT_NE(a, nullptr);
@@ -104,6 +174,7 @@ class UslugiPobierania : public ::testing::Test {
   Tpkt_wms_frame* f = nullptr;
   std::vector<QString> informacje;
   std::vector<std::string> toasty;
+  int wybory = 0;
 };
 
 TEST_F(UslugiPobierania, the_grid_lists_the_services_by_name_with_a_find_panel) {
@@ -147,6 +218,151 @@ TEST_F(UslugiPobierania, an_http_error_or_a_county_without_service_changes_nothi
   EXPECT_EQ(informacje[1], "Na liście usług pobierania nie ma usługi powiatu 0299.");
   EXPECT_TRUE(toasty.empty());
   EXPECT_EQ(var_int(p.db().execute_list("select count(*) from obj")->rows[0][0]), 0);
+}
+
+
+TEST_F(UslugiPobierania, opening_the_same_service_again_replaces_its_layers) {
+  lista("powiat");
+  otworz({"ms:dzialki", "ms:osnowa_pozioma"});
+  EXPECT_EQ(wybory, 1);
+  using v = std::vector<std::string>;
+  EXPECT_EQ(warstwy_podgladu(), (v{"0201_ms:dzialki", "0201_ms:osnowa_pozioma", "draw", "select_b", "select_p"}));
+  auto* w = dynamic_cast<kit::gis::wfs_service_layer*>(f->gis->scene().get(u"0201_ms:dzialki"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->options().bbox_ignored);
+  EXPECT_FALSE(w->options().paging);
+  EXPECT_EQ(f->gis->coord_system_epsg(), 2180);
+  EXPECT_FALSE(f->legenda->isHidden());
+  // Paging ticked; the second opening leaves one layer of each kind.
+  f->cx_str->setChecked(true);
+  otworz({"ms:osnowa_wysokosciowa"});
+  EXPECT_EQ(warstwy_podgladu(), (v{"0201_ms:osnowa_wysokosciowa", "draw", "select_b", "select_p"}));
+  w = dynamic_cast<kit::gis::wfs_service_layer*>(f->gis->scene().get(u"0201_ms:osnowa_wysokosciowa"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->options().paging);
+  // "Anuluj" in the chooser changes nothing.
+  f->wykonaj_wybor = [](Tgis_war_multi_dlg&) { return false; };
+  f->btn_drukClick();
+  EXPECT_EQ(warstwy_podgladu(), (v{"0201_ms:osnowa_wysokosciowa", "draw", "select_b", "select_p"}));
+  f->btn_closeClick();
+  EXPECT_TRUE(warstwy_podgladu().empty());
+}
+
+TEST_F(UslugiPobierania, a_project_without_a_system_asks_and_takes_2180) {
+  lista("powiat");
+  opc_set_str(opc_projekt, "EPSG", "0");
+  std::vector<QString> pytania;
+  f->pytanie = [&](const QString& t) {
+    pytania.push_back(t);
+    return false;
+  };
+  otworz({"ms:dzialki"});
+  ASSERT_EQ(pytania.size(), 1u);
+  EXPECT_TRUE(pytania[0].startsWith("W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych."));
+  EXPECT_EQ(opc_get_str(opc_projekt, "EPSG", ""), "2180");
+  EXPECT_EQ(f->gis->coord_system_epsg(), 2180);
+  EXPECT_EQ(mapa.GIS->coord_system_epsg(), 2180);
+  // Asked no more once it has one.
+  otworz({"ms:dzialki"});
+  EXPECT_EQ(pytania.size(), 1u);
+}
+
+TEST_F(UslugiPobierania, backgrounds_toggle_and_stay_when_the_service_closes) {
+  lista("powiat");
+  const std::string adres = srv.url("/wmts?request=GetCapabilities&service=wmts");
+  EXPECT_TRUE(f->dodaj_podklad("Ortofotomapa", adres).isEmpty());
+  auto* o = f->gis->scene().get(u"Ortofotomapa");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->z_order, 99999);
+  otworz({"ms:dzialki"});
+  f->btn_closeClick();
+  EXPECT_EQ(warstwy_podgladu(), std::vector<std::string>{"Ortofotomapa"});
+  EXPECT_TRUE(f->dodaj_podklad("Ortofotomapa", adres).isEmpty());
+  EXPECT_EQ(f->gis->scene().get(u"Ortofotomapa"), nullptr);
+  // A background that cannot be read is told and adds nothing.
+  EXPECT_TRUE(f->dodaj_podklad("BDOT", srv.url("/blad")).startsWith("Nie udało się włączyć podkładu \"BDOT\"."));
+  EXPECT_TRUE(f->gis->scene().is_empty());
+}
+
+TEST_F(UslugiPobierania, import_all_with_the_proposed_layers_and_a_cleared_one) {
+  lista("powiat");
+  // Nothing opened: nothing to import.
+  f->import_wfs(tryb_importu::wszystko);
+  ASSERT_EQ(informacje, std::vector<QString>{"Brak obiektów do importu."});
+  otworz({"ms:dzialki", "ms:osnowa_pozioma"});
+  pobierz_obiekty();
+  std::vector<std::pair<std::string, std::string>> wiersze;
+  f->wykonaj_mapowanie = [&](Tpkt_wmsf_imp_dlg& d) {
+    for (d.tt.first(); !d.tt.eof(); d.tt.next()) wiersze.emplace_back(d.tt.as_text("naz"), d.tt.as_text("k5"));
+    return true;
+  };
+  f->import_wfs(tryb_importu::wszystko);
+  std::sort(wiersze.begin(), wiersze.end());  // in the map's drawing order
+  EXPECT_EQ(wiersze, (std::vector<std::pair<std::string, std::string>>{{"ms:dzialki", "EGB_DzialkaEwidencyjna"},
+                                                                       {"ms:osnowa_pozioma", "Punkty"}}));
+  EXPECT_EQ(toasty, std::vector<std::string>{"Import zakończony"});
+  EXPECT_EQ(obiektow("Punkty"), 3);
+  EXPECT_EQ(obiektow("EGB_DzialkaEwidencyjna"), 2);
+  EXPECT_EQ(na_mapie(), 3u);
+  EXPECT_EQ(pkt->view->shown_count(), 3);
+  // The first parcel lists two: each keeps its first one.
+  auto r = p.db().execute_list(
+      "select jsonget(attr,'idDzialki') from obj where typ='EGB_DzialkaEwidencyjna' order by id");
+  EXPECT_EQ(var_txt(r->rows[0][0]), "020105_2.0001.12");
+  EXPECT_EQ(var_txt(r->rows[1][0]), "020105_2.0001.14");
+  EXPECT_EQ(f->pb1->value(), 0);
+  // A cleared target skips its sub-layer; "Anuluj" stores nothing.
+  f->wykonaj_mapowanie = [](Tpkt_wmsf_imp_dlg& d) {
+    EXPECT_TRUE(d.tt.locate("naz", {kit::value(std::string("ms:dzialki"))}));
+    d.tt.edit();
+    d.tt.set("k5", kit::value(std::string()));
+    d.tt.post();
+    return true;
+  };
+  f->import_wfs(tryb_importu::wszystko);
+  EXPECT_EQ(obiektow("Punkty"), 6);
+  EXPECT_EQ(obiektow("EGB_DzialkaEwidencyjna"), 2);
+  f->wykonaj_mapowanie = [](Tpkt_wmsf_imp_dlg&) { return false; };
+  f->import_wfs(tryb_importu::wszystko);
+  EXPECT_EQ(obiektow("Punkty"), 6);
+  // The range mode without a polygon clicked on the main map finds nothing and says nothing.
+  informacje.clear();
+  f->import_wfs(tryb_importu::w_zakresie);
+  EXPECT_TRUE(informacje.empty());
+  EXPECT_FALSE(f->mnu_imp_zaz->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WyborWarstw, purpose_0_offers_the_drawable_layers_purpose_1_the_callers_names) {
+  using namespace dira;
+  kit::gis::map m;
+  const char* nazwy[] = {"EGB_Budynek", "Moje notatki", "select_p", "draw", "RED_Budynki", "ukryta"};
+  for (const char* n : nazwy) {
+    auto l = std::make_unique<kit::gis::vector_layer>();
+    l->name = n;
+    l->hide_from_legend = std::string(n) == "ukryta";
+    m.add(std::move(l));
+  }
+  auto raster = std::make_unique<kit::gis::layer>();
+  raster->name = "obraz";
+  m.add(std::move(raster));
+  auto oferowane = warstwy_do_wyboru(m);
+  std::sort(oferowane.begin(), oferowane.end());
+  EXPECT_EQ(oferowane, (std::vector<QString>{"EGB_Budynek", "Moje notatki"}));
+
+  Tgis_war_multi_dlg d0(nullptr, 0, &m);
+  EXPECT_EQ(d0.cx_1->count(), 2);
+  EXPECT_EQ(d0.windowTitle(), "Wskaż warstwę(y)");
+  Tgis_war_multi_dlg d1(nullptr, 1, &m);
+  EXPECT_EQ(d1.cx_1->count(), 0);
+  for (const char* n : {"ms:dzialki", "ms:budynki", "ms:osnowa"}) d1.dodaj(n);
+  d1.zaznacz("ms:osnowa|ms:dzialki|ms:inna|");
+  EXPECT_EQ(d1.zaznaczone(), (std::vector<QString>{"ms:dzialki", "ms:osnowa"}));
+  d1.reject();
+  EXPECT_FALSE(d1.ok);
 }
 
 }  // namespace
