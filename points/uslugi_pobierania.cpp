@@ -268,8 +268,8 @@ void pierwsza_dzialka(gis::vector_layer& l) {
   for (auto& [uid, t] : nowe) l.get_shape(uid)->set_field(i, kit::value(std::move(t)));
 }
 
-wynik_zapisu zapisz_warstwy(kit::db::store& db, const std::vector<warstwa_zapisu>& warstwy, bool lokalnie) {
-  wynik_zapisu w;
+wynik_zapisu_warstw zapisz_warstwy(kit::db::store& db, const std::vector<warstwa_zapisu>& warstwy, bool lokalnie) {
+  wynik_zapisu_warstw w;
   std::unique_ptr<kit::db::sync_guard> sg;
   if (lokalnie) sg = std::make_unique<kit::db::sync_guard>(db);
   // Each layer's store is a savepoint of this one transaction: a failure keeps nothing at all.
@@ -336,6 +336,42 @@ wynik_importu_wfs importuj_obiekty_wfs(kit::db::store& db, const std::vector<zro
   }
   w.dodane = std::move(r.dodane);
   w.zaimportowane = static_cast<int>(w.dodane.size());
+  return w;
+}
+
+
+double priorytet_klikniecia(const gis::shape& s, std::string_view podwarstwa, bool z_podwarstwy) {
+  if (z_podwarstwy) {
+    const std::string n = male(podwarstwa);
+    if (zawiera(n, "budy")) return 1e13 + 1;
+    if (zawiera(n, "dzia")) return 1e13;
+  }
+  switch (s.type()) {
+    case gis::shape_type::point:
+    case gis::shape_type::multipoint: return 1e15;
+    case gis::shape_type::line: return 1e14;
+    default: return 1e12 - s.area();
+  }
+}
+
+wybor_klikniecia wybierz_kandydata(std::vector<kandydat_klikniecia>& k) {
+  wybor_klikniecia w;
+  if (k.empty()) return w;
+  if (k.size() == 1) {
+    if (k[0].ksztalt->selected())
+      w.odznacz = 0;
+    else
+      w.zaznacz = 0;
+    return w;
+  }
+  std::stable_sort(k.begin(), k.end(), [](const auto& a, const auto& b) { return a.priorytet > b.priorytet; });
+  for (size_t i = 0; i < k.size(); ++i)
+    if (k[i].ksztalt->selected() && k[i].warstwa != "Etykieta") {
+      w.odznacz = static_cast<int>(i);
+      w.zaznacz = static_cast<int>((i + 1) % k.size());
+      return w;
+    }
+  w.zaznacz = 0;
   return w;
 }
 

@@ -141,11 +141,11 @@ struct warstwa_zapisu {
   const kit::gis::vector_layer* warstwa = nullptr;
   std::string typ;
 };
-struct wynik_zapisu {
+struct wynik_zapisu_warstw {
   QString blad;                  ///< "" when stored; else nothing was
   std::vector<int64_t> dodane;   ///< ids of the objects added
 };
-wynik_zapisu zapisz_warstwy(kit::db::store& db, const std::vector<warstwa_zapisu>& warstwy, bool lokalnie);
+wynik_zapisu_warstw zapisz_warstwy(kit::db::store& db, const std::vector<warstwa_zapisu>& warstwy, bool lokalnie);
 
 /// One sub-layer of the tab's map with the project layer its features go to ("" skips it).
 struct zrodlo_importu {
@@ -165,6 +165,26 @@ struct wynik_importu_wfs {
 wynik_importu_wfs importuj_obiekty_wfs(kit::db::store& db, const std::vector<zrodlo_importu>& zrodla, tryb_importu tryb,
                                       const kit::gis::shape* zakres, bool lokalnie,
                                       const std::function<void(int)>& postep = {});
+
+// ---- selecting on the tab's map ----
+
+/// A feature under a click: points before lines before areas (a smaller area first); in the
+/// service's sub-layers parcels and buildings come after points and lines, buildings first.
+double priorytet_klikniecia(const kit::gis::shape& s, std::string_view podwarstwa, bool z_podwarstwy);
+
+struct kandydat_klikniecia {
+  kit::gis::shape* ksztalt = nullptr;
+  QString warstwa;
+  double priorytet = 0;
+};
+/// What a click selects of the features under it: the one of highest priority, or, when one of
+/// them is selected already (labels aside), the next after it (after the last the first), so
+/// repeated clicks go round the overlapping features. `odznacz` the one to deselect (-1 none).
+/// `kandydaci` are sorted by priority, highest first.
+struct wybor_klikniecia {
+  int zaznacz = -1, odznacz = -1;
+};
+wybor_klikniecia wybierz_kandydata(std::vector<kandydat_klikniecia>& kandydaci);
 
 /// Downloads the control points of the county's service into the project as survey points: all
 /// the features of the control types the mode asks for, of the kind their layer's first feature

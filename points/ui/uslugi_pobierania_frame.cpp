@@ -145,10 +145,12 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   auto* p = new QHBoxLayout(panel);
   p->setContentsMargins(2, 2, 2, 2);
   btn_zaz = przycisk(panel, "btn_zaz", "Zaznaczanie", "Zaznaczanie");
+  btn_zaz_rect = przycisk(panel, "btn_zaz_rect", QString::fromUtf8("Prostokąt"), QString::fromUtf8("Zaznaczanie prostokątem"));
+  btn_zaz_ell = przycisk(panel, "btn_zaz_ell", QString::fromUtf8("Okrąg"), QString::fromUtf8("Zaznaczanie okręgiem"));
   btn_zoom = przycisk(panel, "btn_zoom", QString::fromUtf8("Powiększanie"), QString::fromUtf8("Powiększanie"));
   btn_drag = przycisk(panel, "btn_drag", "Przesuwanie", "Przesuwanie");
   btn_zoom_all = przycisk(panel, "btn_zoom_all", QString::fromUtf8("Pokaż całość"), QString::fromUtf8("Pokaż całość"));
-  for (auto* b : {btn_zaz, btn_zoom, btn_drag}) {
+  for (auto* b : {btn_zaz, btn_zaz_rect, btn_zaz_ell, btn_zoom, btn_drag}) {
     b->setCheckable(true);
     b->setAutoExclusive(true);
   }
@@ -162,15 +164,13 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   mnu_bdot->setObjectName("mnu_bdot");
   btn_podklad->setMenu(pop_podklad);
   btn_import = przycisk(panel, "btn_import", "Importuj", QString::fromUtf8("Import zaznaczonych obiektów"));
-  btn_import->setPopupMode(QToolButton::InstantPopup);
+  btn_import->setPopupMode(QToolButton::MenuButtonPopup);
   auto* pop_imp = new QMenu(btn_import);
   pop_imp->setObjectName("pop_imp");
   mnu_imp_all = pop_imp->addAction("Importuj wszystko");
   mnu_imp_all->setObjectName("mnu_imp_all");
   mnu_imp_zaz = pop_imp->addAction(QString::fromUtf8("Importuj zaznaczone obiekty (myszką na podglądzie)"));
   mnu_imp_zaz->setObjectName("mnu_imp_zaz");
-  // Selecting on this map by a rectangle or a circle is not built yet.
-  mnu_imp_zaz->setEnabled(false);
   mnu_imp_zakres = pop_imp->addAction(QString::fromUtf8("Importuj w zakresie wybranego na zakładce \"Dira, dane\" obiektu"));
   mnu_imp_zakres->setObjectName("mnu_imp_zakres");
   btn_import->setMenu(pop_imp);
@@ -180,7 +180,7 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   btn_info->setCheckable(true);
   btn_dodi_xy = new QLabel(panel);
   btn_dodi_xy->setObjectName("btn_dodi_xy");
-  for (QWidget* w : std::initializer_list<QWidget*>{btn_zaz, btn_zoom, btn_drag, btn_zoom_all, btn_podklad, btn_import,
+  for (QWidget* w : std::initializer_list<QWidget*>{btn_zaz, btn_zaz_rect, btn_zaz_ell, btn_zoom, btn_drag, btn_zoom_all, btn_podklad, btn_import,
                                                     cx_str, btn_info})
     p->addWidget(w);
   p->addStretch(1);
@@ -195,8 +195,7 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   gis->setObjectName("gis");
   gis->set_delayed_update(700);
   gis->set_progressive_update(2500);
-  gis->set_mode(gis::viewer::mode::drag);
-  btn_drag->setChecked(true);
+  ustaw_tool(narzedzie::przesuwanie);
   mapa_i_atrybuty->addWidget(GIS_ControlAttributes1);
   mapa_i_atrybuty->addWidget(gis, 1);
   r->addLayout(mapa_i_atrybuty, 1);
@@ -209,9 +208,12 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   connect(view->view(), &QTableView::doubleClicked, this, &Tpkt_wms_frame::btn_drukClick);
   connect(btn_close, &QPushButton::clicked, this, &Tpkt_wms_frame::btn_closeClick);
   connect(btn_zoom_all, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_zoom_allClick);
-  connect(btn_zoom, &QToolButton::clicked, this, [this] { gis->set_mode(gis::viewer::mode::zoom); });
-  connect(btn_drag, &QToolButton::clicked, this, [this] { gis->set_mode(gis::viewer::mode::drag); });
-  connect(btn_zaz, &QToolButton::clicked, this, [this] { gis->set_mode(gis::viewer::mode::select); });
+  connect(btn_zaz, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::zaznaczanie); });
+  connect(btn_zaz_rect, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::prostokat); });
+  connect(btn_zaz_ell, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::okrag); });
+  connect(btn_zoom, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::powiekszanie); });
+  connect(btn_drag, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::przesuwanie); });
+  connect(btn_import, &QToolButton::clicked, this, [this] { import_wfs(tryb_importu::zaznaczone); });
   connect(btn_podklad, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_zoom_allClick);
   auto podklad = [this](const QString& nazwa, const std::string& adres) {
     if (const QString b = dodaj_podklad(nazwa, adres); !b.isEmpty()) informacja(b);
@@ -223,27 +225,13 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   connect(mnu_imp_zaz, &QAction::triggered, this, [this] { import_wfs(tryb_importu::zaznaczone); });
   connect(mnu_imp_zakres, &QAction::triggered, this, [this] { import_wfs(tryb_importu::w_zakresie); });
   connect(btn_info, &QToolButton::toggled, GIS_ControlAttributes1, &QWidget::setVisible);
-  connect(gis, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point pt) {
-    if (gis->scene().is_empty()) return;
-    // The geodetic order: X the northing, Y the easting.
-    btn_dodi_xy->setText(QString::asprintf("X: %.2f | Y: %.2f", pt.y, pt.x));
-  });
+  connect(gis, &gis::viewer::mouse_down, this, [this](QMouseEvent* e, gis::point) { gisMouseDown(e); });
+  connect(gis, &gis::viewer::mouse_move, this, [this](QMouseEvent* e, gis::point pt) { gisMouseMove(e, pt); });
+  connect(gis, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point) { gisMouseUp(e); });
   connect(gis, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) {
     if (gis->scene().is_empty()) return;
     gis->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
     e->accept();
-  });
-  connect(gis, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point pt) {
-    // A click in the select mode shows the feature under it in the attribute panel.
-    if (gis->current_mode() != gis::viewer::mode::select || !gis->scene().get(select_p)) return;
-    const double tol = gis->pixels_to_units(5);
-    const gis::shape* znaleziony = nullptr;
-    for (auto* w : gis->scene().layers())
-      for (auto* s : w->sub_layers())
-        if (s->is_vector() && s->active && !znaleziony)
-          znaleziony = static_cast<gis::vector_layer*>(s)->locate(pt, tol);
-    (void)e;
-    GIS_ControlAttributes1->show_shape(znaleziony);
   });
 }
 
@@ -299,7 +287,7 @@ void Tpkt_wms_frame::btn_closeClick() {
     if (l->is_vector() || dynamic_cast<gis::wfs_service_layer*>(l)) nazwy.push_back(l->name);
   GIS_ControlAttributes1->show_shape(nullptr);
   for (const QString& n : nazwy) gis->scene().remove(n);
-  legenda->refresh();
+  pokaz_legende();
   gis->invalidate_whole_map();
 }
 
@@ -367,11 +355,24 @@ void Tpkt_wms_frame::btn_drukClick() {
     }
   }
   gis->scene().recalc_extent();
-  if (pusta) gis->zoom_to_full();
-  legenda->attach(gis);
+  if (pusta) {
+    // The service's features come with the first drawing: an empty map starts over the
+    // project's view.
+    if (auto* m = mapa_glowna(); m && !m->mapa().scena().is_empty())
+      gis->set_visible_extent(m->GIS->visible_extent());
+    else
+      gis->zoom_to_full();
+  }
+  pokaz_legende();
   legenda->show();
-  legenda->refresh();
   gis->invalidate_whole_map();
+}
+
+void Tpkt_wms_frame::pokaz_legende() {
+  legenda->attach(gis);
+  legenda->clear_groups();
+  legenda->add_other_layers();
+  legenda->refresh();
 }
 
 void Tpkt_wms_frame::stylizacja() {
@@ -419,8 +420,7 @@ QString Tpkt_wms_frame::dodaj_podklad(const QString& nazwa, const std::string& a
     gis->scene().set_z_order(gis->scene().add(std::move(w)), 99999);
     if (pusta) btn_zoom_allClick();
   }
-  legenda->attach(gis);
-  legenda->refresh();
+  pokaz_legende();
   gis->invalidate_whole_map();
   return {};
 }
@@ -484,6 +484,153 @@ void Tpkt_wms_frame::import_wfs(tryb_importu tryb) {
       if (auto* p = ramki->znajdz<Tpunkty_frame>("fpkt")) p->zaladuj();
   }
   powiadom(std::string("Import zakończony"));
+}
+
+void Tpkt_wms_frame::ustaw_tool(narzedzie n) {
+  gis_tool = n;
+  if (auto* d = dynamic_cast<gis::vector_layer*>(gis->scene().get(warstwa_draw))) {
+    std::vector<int64_t> uid;
+    d->for_each([&](const gis::shape& s) { uid.push_back(s.uid()); });
+    for (auto u : uid) d->delete_shape(u);
+  }
+  gis->set_band(gis::viewer::band_kind::none);
+  switch (n) {
+    case narzedzie::zaznaczanie: btn_zaz->setChecked(true); gis->set_mode(gis::viewer::mode::select); break;
+    case narzedzie::prostokat: btn_zaz_rect->setChecked(true); gis->set_mode(gis::viewer::mode::select); break;
+    case narzedzie::okrag: btn_zaz_ell->setChecked(true); gis->set_mode(gis::viewer::mode::select); break;
+    case narzedzie::powiekszanie: btn_zoom->setChecked(true); gis->set_mode(gis::viewer::mode::zoom); break;
+    case narzedzie::przesuwanie: btn_drag->setChecked(true); gis->set_mode(gis::viewer::mode::drag); break;
+  }
+}
+
+void Tpkt_wms_frame::odznacz_wszystko() {
+  for (auto* l : gis->scene().layers()) {
+    if (l->is_vector()) static_cast<gis::vector_layer*>(l)->deselect_all();
+    for (auto* s : l->sub_layers())
+      if (s->is_vector()) static_cast<gis::vector_layer*>(s)->deselect_all();
+  }
+}
+
+void Tpkt_wms_frame::gisMouseDown(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
+    // A drag with the right or middle button pans, then the tool comes back.
+    if (gis->current_mode() == gis::viewer::mode::drag) return;
+    m_tymczasowe_przesuwanie = true;
+    gis->set_mode_button(e->button());
+    gis->set_mode(gis::viewer::mode::drag);
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
+  if (gis->scene().is_empty() || !gis->scene().get(select_p)) return;
+  if (!gis->hasFocus()) gis->setFocus();
+  m_mousedown = true;
+  if (gis->current_mode() == gis::viewer::mode::select) {
+    m_pos1 = m_pos2 = e->position().toPoint();
+    m_radius = 0;
+  }
+}
+
+void Tpkt_wms_frame::gisMouseMove(QMouseEvent* e, gis::point pt) {
+  if (gis->scene().is_empty()) return;
+  if (m_mousedown && (gis_tool == narzedzie::prostokat || gis_tool == narzedzie::okrag) &&
+      (e->buttons() & Qt::LeftButton)) {
+    m_pos2 = e->position().toPoint();
+    const QPoint d = m_pos2 - m_pos1;
+    m_radius = static_cast<int>(std::lround(std::hypot(d.x(), d.y())));
+    gis->set_band(gis_tool == narzedzie::prostokat ? gis::viewer::band_kind::rectangle : gis::viewer::band_kind::circle,
+                  m_pos1, m_pos2);
+    gis->update();
+    return;
+  }
+  // The geodetic order: X the northing, Y the easting.
+  btn_dodi_xy->setText(QString::asprintf("X: %.2f | Y: %.2f", pt.y, pt.x));
+}
+
+void Tpkt_wms_frame::gisMouseUp(QMouseEvent* e) {
+  if (m_tymczasowe_przesuwanie) {
+    m_tymczasowe_przesuwanie = false;
+    gis->set_mode_button(Qt::LeftButton);
+    ustaw_tool(gis_tool);
+    return;
+  }
+  if (e->button() != Qt::LeftButton || !m_mousedown) return;
+  m_mousedown = false;
+  if (gis->scene().is_empty() || !gis->scene().get(select_p)) return;
+  const bool obszar = (gis_tool == narzedzie::prostokat && m_pos1 != m_pos2) || (gis_tool == narzedzie::okrag && m_radius > 0);
+  gis->set_band(gis::viewer::band_kind::none);
+  if (obszar) {
+    klepsydra k;
+    std::unique_ptr<gis::shape> s;
+    const gis::point a = gis->screen_to_map(m_pos1);
+    if (gis_tool == narzedzie::okrag) {
+      auto srodek = std::make_unique<gis::shape>(gis::shape_type::point);
+      srodek->add_point(a);
+      gis::topology t;
+      s = t.buffer(*srodek, gis->pixels_to_units(m_radius), 8, false);
+    } else {
+      const gis::point b = gis->screen_to_map(m_pos2);
+      s = gis::shape::from_wkt(QString::asprintf("POLYGON((%.6f %.6f,%.6f %.6f,%.6f %.6f,%.6f %.6f,%.6f %.6f))", a.x, a.y,
+                                                 a.x, b.y, b.x, b.y, b.x, a.y, a.x, a.y)
+                                   .toStdString());
+    }
+    if (s) zaznacz_w_obszarze(*s);
+    m_pos1 = m_pos2 = {};
+    m_radius = 0;
+    return;
+  }
+  if (gis->current_mode() == gis::viewer::mode::select)
+    klik(e->position(), e->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void Tpkt_wms_frame::zaznacz_w_obszarze(const gis::shape& obszar) {
+  odznacz_wszystko();
+  gis->lock();
+  for (auto* l : gis->scene().layers()) {
+    if (!dynamic_cast<gis::wfs_service_layer*>(l)) continue;
+    for (auto* s : l->sub_layers())
+      if (s->is_vector())
+        for (auto* k : static_cast<gis::vector_layer*>(s)->query({.box = obszar.bounds(), .relation_shape = &obszar}))
+          k->set_selected(true);
+  }
+  gis->unlock();
+  gis->invalidate_selection();
+}
+
+void Tpkt_wms_frame::klik(QPointF ekran, bool ctrl) {
+  const gis::point p = gis->screen_to_map(ekran);
+  const double d = gis->pixels_to_units(5);
+  auto kwadrat = gis::shape::from_wkt(QString::asprintf("POLYGON((%.6f %.6f,%.6f %.6f,%.6f %.6f,%.6f %.6f,%.6f %.6f))",
+                                                        p.x - d, p.y - d, p.x - d, p.y + d, p.x + d, p.y + d, p.x + d,
+                                                        p.y - d, p.x - d, p.y - d)
+                                          .toStdString());
+  if (!kwadrat) return;
+  gis->lock();
+  std::vector<kandydat_klikniecia> k;
+  const gis::shape_query q{.box = kwadrat->bounds(), .relation_shape = kwadrat.get()};
+  for (auto* l : gis->scene().layers())
+    if (l->is_vector() && l->active && !l->hide_from_legend)
+      for (auto* s : static_cast<gis::vector_layer*>(l)->query(q))
+        if (k.size() < 10) k.push_back({s, l->name, priorytet_klikniecia(*s, {}, false)});
+  for (auto* l : gis->scene().layers())
+    if (!l->hide_from_legend)
+      for (auto* sub : l->sub_layers())
+        if (sub->is_vector() && sub->active)
+          for (auto* s : static_cast<gis::vector_layer*>(sub)->query(q))
+            if (k.size() < 10) k.push_back({s, sub->name, priorytet_klikniecia(*s, sub->name.toStdString(), true)});
+  if (k.empty()) {
+    if (!ctrl) odznacz_wszystko();
+    GIS_ControlAttributes1->show_shape(nullptr);
+  } else {
+    const auto w = wybierz_kandydata(k);
+    if (w.odznacz >= 0) k[w.odznacz].ksztalt->set_selected(false);
+    if (w.zaznacz >= 0) {
+      if (w.odznacz < 0 && !ctrl) odznacz_wszystko();
+      k[w.zaznacz].ksztalt->set_selected(true);
+      GIS_ControlAttributes1->show_shape(k[w.zaznacz].ksztalt);
+    }
+  }
+  gis->unlock();
+  gis->invalidate_selection();
 }
 
 wynik_osnowy Tpkt_wms_frame::pobierz_osnowe(int tryb, const std::string& teryt, double xmin, double ymin, double xmax,

@@ -80,6 +80,15 @@ class Tpkt_wms_frame : public QWidget {
   /// Switches a background on (under everything) or off; the reason when it could not be added.
   QString dodaj_podklad(const QString& nazwa, const std::string& adres);
   void btn_zoom_allClick();
+
+  /// The map's tools: a click, a rectangle or a circle selects, a rectangle zooms, a drag pans.
+  enum class narzedzie { zaznaczanie, prostokat, okrag, powiekszanie, przesuwanie };
+  void ustaw_tool(narzedzie n);
+  narzedzie gis_tool = narzedzie::przesuwanie;
+  /// A click at a screen point of the map in the select mode (Ctrl adds to the selection).
+  void klik(QPointF ekran, bool ctrl);
+  /// Selects the features of the service's layers whose interior meets the area (map units).
+  void zaznacz_w_obszarze(const kit::gis::shape& obszar);
   /// Imports the features the mode takes of every sub-layer into the project.
   void import_wfs(tryb_importu tryb);
 
@@ -98,6 +107,8 @@ class Tpkt_wms_frame : public QWidget {
   QToolButton* btn_zoom = nullptr;
   QToolButton* btn_drag = nullptr;
   QToolButton* btn_zaz = nullptr;
+  QToolButton* btn_zaz_rect = nullptr;
+  QToolButton* btn_zaz_ell = nullptr;
   QAction* mnu_orto = nullptr;
   QAction* mnu_bdot = nullptr;
   QAction* mnu_imp_all = nullptr;
@@ -125,6 +136,16 @@ class Tpkt_wms_frame : public QWidget {
 
  private:
   void dodaj_warstwy_robocze();
+  void pokaz_legende();
+  void odznacz_wszystko();
+  void gisMouseDown(QMouseEvent* e);
+  void gisMouseMove(QMouseEvent* e, kit::gis::point p);
+  void gisMouseUp(QMouseEvent* e);
+  bool m_mousedown = false;
+  QPoint m_pos1, m_pos2;
+  int m_radius = 0;
+  bool m_tymczasowe_przesuwanie = false;
+  int m_poprzedni_tryb = 0;
   Tgis_frame* mapa_glowna() const;
   /// The project's EPSG code; 0 when it has none.
   int epsg_projektu() const;

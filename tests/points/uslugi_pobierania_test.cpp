@@ -511,4 +511,54 @@ TEST_F(ImportWfs, a_failure_of_a_later_layer_stores_nothing) {
   EXPECT_TRUE(obiekty().empty());
 }
 
+
+TEST(WyborNaMapie, click_priorities_and_going_round) {
+  auto punkt = kit::gis::shape::from_wkt("POINT(5 5)");
+  auto linia = kit::gis::shape::from_wkt("LINESTRING(0 0,10 10)");
+  auto maly = kit::gis::shape::from_wkt("POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  auto duzy = kit::gis::shape::from_wkt("POLYGON((0 0,0 20,20 20,20 0,0 0))");
+  struct przypadek {
+    const kit::gis::shape* s;
+    const char* warstwa;
+    bool podwarstwa;
+    double priorytet;
+  };
+  const przypadek przypadki[] = {
+      {punkt.get(), "", false, 1e15},
+      {linia.get(), "", false, 1e14},
+      {maly.get(), "", false, 1e12 - 100},
+      {duzy.get(), "", false, 1e12 - 400},
+      {maly.get(), "dzialki", false, 1e12 - 100},  // names count only in a service's sub-layers
+      {punkt.get(), "ms:Dzialki", true, 1e13},
+      {maly.get(), "ms:budynki", true, 1e13 + 1},
+      {maly.get(), "dzialki_budynki", true, 1e13 + 1},
+      {punkt.get(), "ms:osnowa", true, 1e15},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(std::string(p.warstwa) + " " + p.s->to_wkt());
+    EXPECT_DOUBLE_EQ(priorytet_klikniecia(*p.s, p.warstwa, p.podwarstwa), p.priorytet);
+  }
+  // A point in a building on a parcel: point, building, parcel, point again.
+  auto pkt = kit::gis::shape::from_wkt("POINT(5 5)");
+  auto bud = kit::gis::shape::from_wkt("POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  auto dz = kit::gis::shape::from_wkt("POLYGON((0 0,0 20,20 20,20 0,0 0))");
+  std::vector<std::string> wybrane;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<kandydat_klikniecia> k{{dz.get(), "ms:dzialki", priorytet_klikniecia(*dz, "ms:dzialki", true)},
+                                       {pkt.get(), "ms:punkty", priorytet_klikniecia(*pkt, "ms:punkty", true)},
+                                       {bud.get(), "ms:budynki", priorytet_klikniecia(*bud, "ms:budynki", true)}};
+    const auto w = wybierz_kandydata(k);
+    if (w.odznacz >= 0) k[w.odznacz].ksztalt->set_selected(false);
+    ASSERT_GE(w.zaznacz, 0);
+    k[w.zaznacz].ksztalt->set_selected(true);
+    wybrane.push_back(k[w.zaznacz].warstwa.toStdString());
+  }
+  EXPECT_EQ(wybrane, (std::vector<std::string>{"ms:punkty", "ms:budynki", "ms:dzialki", "ms:punkty"}));
+  // One feature under the click: selected, then deselected.
+  std::vector<kandydat_klikniecia> jeden{{pkt.get(), "x", 1e15}};
+  EXPECT_EQ(wybierz_kandydata(jeden).odznacz, 0);
+  pkt->set_selected(false);
+  EXPECT_EQ(wybierz_kandydata(jeden).zaznacz, 0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -329,7 +330,52 @@ TEST_F(UslugiPobierania, import_all_with_the_proposed_layers_and_a_cleared_one) 
   informacje.clear();
   f->import_wfs(tryb_importu::w_zakresie);
   EXPECT_TRUE(informacje.empty());
-  EXPECT_FALSE(f->mnu_imp_zaz->isEnabled());
+}
+
+TEST_F(UslugiPobierania, clicks_go_round_a_point_on_a_parcel_and_a_rectangle_selects_for_the_import) {
+  lista("powiat");
+  f->resize(1200, 800);
+  f->show();
+  otworz({"ms:dzialki", "ms:osnowa_pozioma"});
+  pobierz_obiekty();
+  QApplication::processEvents();
+  // About 20 px a metre: the click's square (5 px) reaches no other parcel.
+  f->gis->set_visible_extent({636620, 483420, 636660, 483445});
+  f->ustaw_tool(Tpkt_wms_frame::narzedzie::zaznaczanie);
+  // Control point 6523-1001 lies on the first parcel.
+  const QPointF tu = f->gis->scene().view().to_screen({636640.47, 483432.20});
+  auto wybrany = [this]() -> std::string {
+    std::string w;
+    for (auto* l : f->gis->scene().layers())
+      for (auto* s : l->sub_layers())
+        for (auto uid : static_cast<kit::gis::vector_layer*>(s)->selected_uids()) w += s->name.toStdString() + "#" + std::to_string(uid) + " ";
+    return w;
+  };
+  std::vector<std::string> po_kliknieciach;
+  for (int i = 0; i < 3; ++i) {
+    f->klik(tu, false);
+    po_kliknieciach.push_back(wybrany());
+  }
+  EXPECT_EQ(po_kliknieciach, (std::vector<std::string>{"ms:osnowa_pozioma#1 ", "ms:dzialki#1 ", "ms:osnowa_pozioma#1 "}));
+  // Ctrl adds; a click on empty map with Ctrl keeps the selection, without it clears it.
+  f->klik(f->gis->scene().view().to_screen({636625, 483475}), true);
+  EXPECT_EQ(wybrany(), "ms:osnowa_pozioma#1 ms:dzialki#2 ");
+  f->klik(f->gis->scene().view().to_screen({636710, 483510}), true);
+  EXPECT_EQ(wybrany(), "ms:osnowa_pozioma#1 ms:dzialki#2 ");
+  f->klik(f->gis->scene().view().to_screen({636710, 483510}), false);
+  EXPECT_EQ(wybrany(), "");
+  // A rectangle over the second parcel only; the import takes what is selected.
+  auto obszar = kit::gis::shape::from_wkt("POLYGON((636610 483460,636610 483490,636640 483490,636640 483460,636610 483460))");
+  f->zaznacz_w_obszarze(*obszar);
+  EXPECT_EQ(wybrany(), "ms:dzialki#2 ");
+  f->wykonaj_mapowanie = [](Tpkt_wmsf_imp_dlg& d) { return d.tt.record_count() == 1; };
+  f->btn_import->click();
+  EXPECT_EQ(obiektow("EGB_DzialkaEwidencyjna"), 1);
+  EXPECT_EQ(obiektow("Punkty"), 0);
+  // Nothing selected: said so.
+  f->klik(f->gis->scene().view().to_screen({636710, 483510}), false);
+  f->import_wfs(tryb_importu::zaznaczone);
+  EXPECT_EQ(informacje.back(), "Brak zaznaczonych obiektów do importu.");
 }
 
 }  // namespace
