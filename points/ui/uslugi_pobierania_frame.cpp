@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -23,6 +24,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/map.h"
 #include "kit/gis/sources.h"
+#include "kit/gis/topology.h"
 #include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/ui/grid_view.h"
@@ -64,7 +66,7 @@ std::unique_ptr<gis::vector_layer> warstwa_robocza(const QString& nazwa, const c
   auto& p = l->params().at(0);
   p.area.color = gis::prop{kolor};
   p.area.outline_color = gis::prop{kolor};
-  l->params().opacity = 100 - przezroczystosc;
+  l->opacity = 100 - przezroczystosc;
   return l;
 }
 
@@ -140,10 +142,9 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   auto* prawy = new QWidget(podzial);
   auto* r = new QVBoxLayout(prawy);
   r->setContentsMargins(0, 0, 0, 0);
-  auto* panel = new QWidget(prawy);
+  // A tool bar: what does not fit goes behind its arrow, so the tab never widens the window.
+  auto* panel = new QToolBar(prawy);
   panel->setObjectName("Panel1");
-  auto* p = new QHBoxLayout(panel);
-  p->setContentsMargins(2, 2, 2, 2);
   btn_zaz = przycisk(panel, "btn_zaz", "Zaznaczanie", "Zaznaczanie");
   btn_zaz_rect = przycisk(panel, "btn_zaz_rect", QString::fromUtf8("Prostokąt"), QString::fromUtf8("Zaznaczanie prostokątem"));
   btn_zaz_ell = przycisk(panel, "btn_zaz_ell", QString::fromUtf8("Okrąg"), QString::fromUtf8("Zaznaczanie okręgiem"));
@@ -182,9 +183,11 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   btn_dodi_xy->setObjectName("btn_dodi_xy");
   for (QWidget* w : std::initializer_list<QWidget*>{btn_zaz, btn_zaz_rect, btn_zaz_ell, btn_zoom, btn_drag, btn_zoom_all, btn_podklad, btn_import,
                                                     cx_str, btn_info})
-    p->addWidget(w);
-  p->addStretch(1);
-  p->addWidget(btn_dodi_xy);
+    panel->addWidget(w);
+  auto* odstep = new QWidget(panel);
+  odstep->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  panel->addWidget(odstep);
+  panel->addWidget(btn_dodi_xy);
   r->addWidget(panel);
   auto* mapa_i_atrybuty = new QHBoxLayout;
   GIS_ControlAttributes1 = new gis::attribute_panel(prawy);
@@ -349,8 +352,15 @@ void Tpkt_wms_frame::btn_drukClick() {
     if (const gis::shape* s = wl ? wl->get_shape(m->last_click_shp->uid) : nullptr;
         s && s->type() == gis::shape_type::polygon) {
       shp_zakres = s->copy(false);
+      const auto& zrodlowy = m->mapa().scena().cs();
+      const auto& docelowy = gis->scene().cs();
+      if (zrodlowy && docelowy && zrodlowy->epsg() != docelowy->epsg()) {
+        const gis::transformer t(*zrodlowy, *docelowy);
+        if (auto k = t.valid() ? s->copy_to_cs(t) : nullptr) shp_zakres = std::move(k);
+      }
+      shp_zakres->set_selected(false);
       auto z = warstwa_robocza(warstwa_zakres, "ARGB:FF0000FF", 40, true);
-      z->add_shape(*shp_zakres, false);
+      z->add_shape(*shp_zakres, false)->set_selected(false);
       gis->scene().add(std::move(z));
     }
   }
