@@ -332,6 +332,36 @@ TEST_F(UslugiPobierania, import_all_with_the_proposed_layers_and_a_cleared_one) 
   EXPECT_TRUE(informacje.empty());
 }
 
+TEST_F(UslugiPobierania, the_polygon_clicked_on_the_main_map_is_the_range_of_the_import) {
+  lista("powiat");
+  // The first parcel of the service, as the main map holds it.
+  auto l = std::make_unique<kit::gis::vector_layer>();
+  l->name = "Zaznaczona";
+  auto wielokat = kit::gis::shape::from_wkt("POLYGON((636600 483400,636600 483450,636650 483450,636650 483400,636600 483400))");
+  auto* s = l->add_shape(*wielokat, false);
+  s->set_selected(true);
+  mapa.last_click_shp = Tgis_frame::klikniety_ksztalt{"Zaznaczona", s->uid()};
+  mapa.mapa().scena().add(std::move(l));
+  otworz({"ms:dzialki", "ms:osnowa_pozioma"});
+  auto* zakres = dynamic_cast<kit::gis::vector_layer*>(f->gis->scene().get(u"Zakres"));
+  ASSERT_NE(zakres, nullptr);
+  EXPECT_FALSE(zakres->hide_from_legend);
+  EXPECT_EQ(zakres->count(), 1u);
+  EXPECT_TRUE(zakres->selected_uids().empty());
+  ASSERT_NE(f->shp_zakres, nullptr);
+  pobierz_obiekty();
+  f->wykonaj_mapowanie = [](Tpkt_wmsf_imp_dlg&) { return true; };
+  f->import_wfs(tryb_importu::w_zakresie);
+  // The parcel itself and the control point on it; the parcel beside it only touches the range.
+  EXPECT_EQ(obiektow("EGB_DzialkaEwidencyjna"), 1);
+  EXPECT_EQ(obiektow("Punkty"), 1);
+  // A later opening with nothing clicked has no range.
+  mapa.last_click_shp.reset();
+  otworz({"ms:dzialki"});
+  EXPECT_EQ(f->gis->scene().get(u"Zakres"), nullptr);
+  EXPECT_EQ(f->shp_zakres, nullptr);
+}
+
 TEST_F(UslugiPobierania, clicks_go_round_a_point_on_a_parcel_and_a_rectangle_selects_for_the_import) {
   lista("powiat");
   f->resize(1200, 800);
