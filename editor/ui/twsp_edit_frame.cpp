@@ -353,7 +353,7 @@ void Twsp_edit_frame::focus_element(int element) {
 void Twsp_edit_frame::odswiez_podglad() {
   pow_mat = 0;
   m_info->clear();
-  m_podglad->stop_render();
+  m_podglad->lock();  // the layers are rebuilt and a vertex picked before the preview is drawn
   auto& m = m_podglad->scene();
   m.close();
   const auto t = zbuduj_tablice(m_g);
@@ -383,7 +383,7 @@ void Twsp_edit_frame::odswiez_podglad() {
     m_podglad->set_zoom(m_podglad->zoom() * 0.9);  // the outermost markers stay whole
     zaznacz_wierzcholek();
   }
-  m_podglad->invalidate_whole_map();
+  m_podglad->unlock();  // and drawn
 }
 
 void Twsp_edit_frame::zaznacz_wierzcholek() {
@@ -409,6 +409,7 @@ void Twsp_edit_frame::zaznacz_wierzcholek() {
 void Twsp_edit_frame::podglad_klik(double x_mapy, double y_mapy) {
   auto* l = static_cast<gis::vector_layer*>(m_podglad->scene().get(QStringLiteral("pkt")));
   if (!l) return;
+  m_podglad->stop_render();  // locate builds the layer's index on first use, as a render does
   auto* s = l->locate({x_mapy, y_mapy}, m_podglad->pixels_to_units(5));
   if (!s) return;
   const auto p = s->get_point(0, 0);

@@ -267,6 +267,9 @@ void Tana_okno::kopiuj(const QString& nazwa, bool pozycja) {
 void Tana_okno::btn_1Click() {
   m_w_trakcie = true;
   gis1->stop_render();
+  // The analysis queries the main map's layers (a query builds a layer's index on first use) and
+  // copies their shapes, while the main map's render reads them on its worker.
+  if (Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr; f && f->GIS) f->GIS->stop_render();
   for (gis::layer* l : gis1->scene().layers()) gis1->scene().remove(l->name);
   tt1.set_filtered(false);
   tt1.empty();

@@ -92,6 +92,7 @@ void Tfix_shape_dlg::btn1Click() {
     if (w && (rb_2->isChecked() || w->name == cx_war->currentText())) warstwy.push_back(w);
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  f->GIS->stop_render();  // the shapes are repaired in place; a render may be drawing them
   const auto wynik = napraw_warstwy(m_k.projekt(), warstwy);
   QApplication::restoreOverrideCursor();
   if (!wynik.ok) {
@@ -110,6 +111,7 @@ void napraw_klikniety(const kontekst_analiz& k) {
   auto* w = static_cast<gis::vector_layer*>(l);
   gis::shape* s = w->get_shape(f->last_click_shp->uid);
   if (!s) return;
+  f->GIS->stop_render();  // the shape is repaired in place; a render may be drawing it
   const auto wynik = napraw_ksztalt(k.projekt(), *w, *s);
   if (!wynik.ok) {
     if (k.komunikat) k.komunikat(msg_zapis_nieudany, true);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 #include "common/kontekst.h"
@@ -38,6 +39,31 @@ constexpr const char* msg_wskaz_wynik =
 constexpr const char* msg_brak_obiektu =
     "Obiektu A lub B nie ma już w projekcie - wczytaj obiekty ponownie. Nic nie zostało zapisane.";
 constexpr const char* msg_zapis_nieudany = "Nie udało się zapisać wyniku w projekcie. Projekt i mapa pozostały bez zmian.";
+
+/// Holds the views' renders off while the window changes their layers or reads them (a render
+/// reads them on its worker, and a query builds a layer's index on first use); the views are
+/// drawn again when it goes.
+class wstrzymane {
+ public:
+  explicit wstrzymane(std::initializer_list<gis::viewer*> v) : m_v(v) {
+    for (gis::viewer* w : m_v) w->lock();
+  }
+  ~wstrzymane() {
+    for (gis::viewer* w : m_v) w->unlock();
+  }
+  wstrzymane(const wstrzymane&) = delete;
+  wstrzymane& operator=(const wstrzymane&) = delete;
+
+ private:
+  std::vector<gis::viewer*> m_v;
+};
+
+/// Waits for the main map's render before its shapes are copied or measured here: shapes and
+/// styles keep caches their first reader fills, and the render is a reader too. Nothing here
+/// asks the main map for a new render until the work is done.
+void czekaj_na_mape(Tgis_frame* f) {
+  if (f && f->GIS) f->GIS->stop_render();
+}
 
 struct kursor_klepsydry {
   kursor_klepsydry() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -192,13 +218,12 @@ void Ttopo_okno::wheelEvent(QWheelEvent* e) {
 }
 
 void Ttopo_okno::pokaz(gis::viewer* v, std::unique_ptr<gis::vector_layer> l) {
-  v->stop_render();
-  for (gis::layer* w : v->scene().layers()) v->scene().remove(w->name);
+  wstrzymane w{v};  // drawn anew when it goes
+  for (gis::layer* d : v->scene().layers()) v->scene().remove(d->name);
   if (l) {
     v->scene().add(std::move(l));
     v->zoom_to_full();
   }
-  v->invalidate_whole_map();
 }
 
 gis::vector_layer* Ttopo_okno::warstwa_wyniku() {
@@ -225,6 +250,8 @@ void Ttopo_okno::powiedz(const QString& tekst, bool ostrzezenie) {
 }
 
 std::vector<const gis::shape*> Ttopo_okno::wynik() const {
+  // The caller reads the shapes; a render of the view may be filling their caches.
+  gis3->stop_render();
   std::vector<const gis::shape*> w;
   gis::layer* l = gis3->scene().get(u"o");
   if (l && l->is_vector()) static_cast<gis::vector_layer*>(l)->for_each([&](const gis::shape& s) { w.push_back(&s); });
@@ -242,6 +269,7 @@ void Ttopo_okno::wybierz(gis::point p) {
   gis::layer* l = gis3->scene().get(u"o");
   if (!l || !l->is_vector()) return;
   auto* o = static_cast<gis::vector_layer*>(l);
+  wstrzymane wstrzymany{gis3};  // the query builds the layer's index; the pick changes its shapes
   // A square of five screen pixels about the point.
   const double d = 5 / gis3->zoom();
   gis::shape kwadrat(gis::shape_type::polygon);
@@ -252,7 +280,6 @@ void Ttopo_okno::wybierz(gis::point p) {
     if (!s->intersects(kwadrat)) continue;
     o->deselect_all();
     s->set_selected(true);
-    gis3->invalidate_whole_map();
     return;
   }
 }
@@ -332,6 +359,8 @@ const gis::shape* Ttopo_dlg::ksztalt(const wejscie& w) const {
 
 void Ttopo_dlg::zaladuj_do_gis() {
   kursor_klepsydry kursor;
+  czekaj_na_mape(mapa());
+  wstrzymane wstrzymany{gis1, gis2, gis3};
   const gis::shape* sa = ksztalt(a);
   const gis::shape* sb = ksztalt(b);
   for (auto [v, s] : {std::pair{gis1, sa}, std::pair{gis2, sb}}) {
@@ -483,6 +512,8 @@ void Ttopo_war_dlg::zaladuj_war(int typ) {
   gis::vector_layer* zrodlo = warstwa_mapy((typ == 1 ? cx_f : cx_f2)->currentText());
   if (!zrodlo) return;
   kursor_klepsydry kursor;
+  czekaj_na_mape(mapa());
+  wstrzymane wstrzymany{gis1, gis2, gis3};
   auto kopia = std::make_unique<gis::vector_layer>();
   kopia->name = "kopia";
   kopia->import_layer(*zrodlo, swiat);
@@ -497,6 +528,8 @@ void Ttopo_war_dlg::zaladuj_do_gis() {
     const auto w = v->scene().layers();
     return !w.empty() && w.front()->is_vector() ? static_cast<gis::vector_layer*>(w.front()) : nullptr;
   };
+  // The layers of A and B are queried (their indexes built) and the result's filled.
+  wstrzymane wstrzymany{gis1, gis2, gis3};
   gis::vector_layer* la = pierwsza(gis1);
   gis::vector_layer* lb = pierwsza(gis2);
   if (!la || !lb) return;

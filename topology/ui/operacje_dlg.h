@@ -60,9 +60,11 @@ class Ttopo_okno : public QDialog {
   void wheelEvent(QWheelEvent* e) override;
   QGroupBox* grupa_a = nullptr;
   QGroupBox* grupa_b = nullptr;
-  /// Empties a view and, with a layer, adds it and shows it whole.
+  /// Empties a view and, with a layer, adds it and shows it whole; no render of the view runs
+  /// meanwhile.
   static void pokaz(kit::gis::viewer* v, std::unique_ptr<kit::gis::vector_layer> l);
   /// A new result layer "o" (with the field id_obj) in the result view, which is emptied first.
+  /// The caller holds the view's renders off (lock()) until it has filled the layer.
   kit::gis::vector_layer* warstwa_wyniku();
   Tgis_frame* mapa() const { return m_k.mapa ? m_k.mapa() : nullptr; }
   kit::gis::vector_layer* warstwa_mapy(const QString& nazwa) const;

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "common/kontekst.h"
@@ -106,6 +108,15 @@ class warstwa_z_podwarstwami : public gis::vector_layer {
   std::vector<gis::layer*> sub_layers() override { return {pod[0].get(), pod[1].get()}; }
   std::vector<std::unique_ptr<gis::vector_layer>> pod;
 };
+
+/// What a render of a view starts from: its layers with their shape counts.
+std::string stan_widoku(gis::viewer* v) {
+  std::string w;
+  for (gis::layer* l : v->scene().layers())
+    w += l->name.toStdString() + ":" +
+         std::to_string(l->is_vector() ? static_cast<gis::vector_layer*>(l)->count() : 0) + ";";
+  return w;
+}
 
 }  // namespace
 
@@ -323,4 +334,57 @@ TEST_F(OperacjeOkno, TargetLayersListSubLayersAndLeaveOutHiddenOnes) {
   EXPECT_FALSE(w.contains("WFS"));
   EXPECT_FALSE(w.contains("Ukryta"));
   EXPECT_LT(w.indexOf("WFS|Budynki"), w.indexOf("WFS|Drogi"));
+}
+
+// A render reads the view's layers on its worker: one started while the window still fills
+// them reads shapes and indexes as they are being changed.
+TEST_F(OperacjeOkno, AViewIsRenderedOnlyOnceTheWindowHasFilledItsLayers) {
+  obiekt("A", "POLYGON((0 0,0 10,10 10,10 0,0 0))")->set_selected(true);
+  obiekt("B", "POLYGON((4 -1,4 11,14 11,14 -1,4 -1))")->set_selected(true);
+  obiekt("B", "POLYGON((-1 -1,-1 11,2 11,2 -1,-1 -1))");
+  using krok = std::function<void(dira::Ttopo_okno&)>;
+  auto warstwa_ab = [](int typ) {
+    return [typ](dira::Ttopo_okno& o) {
+      auto& d = dynamic_cast<dira::Ttopo_war_dlg&>(o);
+      QComboBox* c = typ == 1 ? d.cx_f : d.cx_f2;
+      c->setCurrentIndex(c->findText(typ == 1 ? "A" : "B"));
+      d.zaladuj_war(typ);
+    };
+  };
+  auto obiekty = [](dira::Ttopo_okno& o) { dynamic_cast<dira::Ttopo_dlg&>(o).zaladuj_do_gis(); };
+  auto zamiana = [](dira::Ttopo_okno& o) { dynamic_cast<dira::Ttopo_dlg&>(o).btn_zamienClick(); };
+  auto wybor = [](dira::Ttopo_okno& o) { o.wybierz({12, 5}); };
+  struct przypadek {
+    const char* nazwa;
+    std::function<dira::Ttopo_okno*()> okno;
+    std::vector<krok> kroki;
+  };
+  const przypadek przypadki[] = {
+      {"przycięcie", [&] { return new dira::Ttopo_dlg(k(), false); }, {obiekty, zamiana, wybor}},
+      {"łączenie", [&] { return new dira::Ttopo_dlg(k(), true); }, {obiekty, zamiana}},
+      {"części wspólne", [&] { return new dira::Ttopo_war_dlg(k(), true); }, {warstwa_ab(1), warstwa_ab(2)}},
+      {"przecięcie warstw", [&] { return new dira::Ttopo_war_dlg(k(), false); }, {warstwa_ab(1), warstwa_ab(2)}},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    auto d = std::unique_ptr<dira::Ttopo_okno>(okno(c.okno()));
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    gis::viewer* v[] = {d->gis1, d->gis2, d->gis3};
+    auto starty = std::make_shared<std::vector<std::pair<gis::viewer*, std::string>>>();
+    for (gis::viewer* w : v)
+      QObject::connect(w, &gis::viewer::busy, w, [starty, w](bool on) {
+        if (on) starty->emplace_back(w, stan_widoku(w));
+      });
+    for (size_t i = 0; i < c.kroki.size(); ++i) {
+      SCOPED_TRACE(i);
+      for (gis::viewer* w : v) ASSERT_TRUE(w->wait_for_render());
+      starty->clear();
+      c.kroki[i](*d);
+      for (const auto& [w, stan] : *starty) EXPECT_EQ(stan, stan_widoku(w)) << w->objectName().toStdString();
+      for (gis::viewer* w : v) EXPECT_FALSE(w->locked()) << w->objectName().toStdString();
+    }
+    // The views were drawn and the result is there.
+    EXPECT_TRUE(std::any_of(starty->begin(), starty->end(), [&](const auto& s) { return s.first == d->gis3; }));
+    EXPECT_FALSE(d->wynik().empty());
+  }
 }
