@@ -3,12 +3,18 @@
 // tiles, and the failures that must give an error text instead of layers.
 #include <gtest/gtest.h>
 
+#include <cpl_conv.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <optional>
 #include <set>
+#include <string>
 
+#include "kit/gis/gdal_glue.h"
 #include "kit/gis/sources.h"
 #include "kit/net/local_server.h"
 
@@ -90,6 +96,11 @@ std::string z_adresem(std::string t, const std::string& url) {
 class uslugi : public ::testing::Test {
  protected:
   void SetUp() override {
+    // GDAL keys its tile cache by URL: a server of an earlier run that got the same port would
+    // otherwise answer the tiles from the cache, and the server would see no request.
+    detail::gdal_init();
+    if (const char* c = CPLGetConfigOption("GDAL_DEFAULT_WMS_CACHE_PATH", nullptr)) poprzedni_cache = c;
+    CPLSetConfigOption("GDAL_DEFAULT_WMS_CACHE_PATH", cache.path().toUtf8().constData());
     auto& s = srv.server();
     s.Get("/wmts", [this](const httplib::Request& req, httplib::Response& res) {
       if (req.get_param_value("REQUEST") == "GetTile" || req.get_param_value("request") == "GetTile") {
@@ -112,7 +123,12 @@ class uslugi : public ::testing::Test {
     });
     srv.start();
   }
+  void TearDown() override {
+    CPLSetConfigOption("GDAL_DEFAULT_WMS_CACHE_PATH", poprzedni_cache ? poprzedni_cache->c_str() : nullptr);
+  }
   QString adres(const char* sciezka) { return QString::fromStdString(srv.url(sciezka)); }
+  QTemporaryDir cache;
+  std::optional<std::string> poprzedni_cache;
   local_server srv;
   std::atomic<int> kafle{0};
 };
