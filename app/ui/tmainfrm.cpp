@@ -449,6 +449,10 @@ void Tmainfrm::zarejestruj_ramki() {
                                    .blokada_mapy = [mapa](bool b) {
                                      if (mapa) b ? mapa->GIS->lock() : mapa->GIS->unlock();
                                    }});
+    if (mapa)
+      mapa->make_layer_nr_dz = [this] {
+        if (auto* a = menuBar()->findChild<QAction*>(QStringLiteral("mnu_make_layer_nr_dz"))) a->trigger();
+      };
     if (mapa && frap)
       mapa->test_wzde_arch = [this, frap] {
         pokaz_panel("pnl_rap");

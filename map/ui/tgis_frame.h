@@ -175,6 +175,9 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   prawa_konta prawa;
   /// "Test WZDE arch" of the map menu: the change lists from the archive (set by the shell).
   std::function<void()> test_wzde_arch;
+  /// "Utwórz warstwę z numerami działek" of the map menu: the main window's command of that
+  /// caption (set by the shell).
+  std::function<void()> make_layer_nr_dz;
   /// Stores the text of `napis` / the labels of the objects at ptg_start.
   void wstaw_text();
   void wstaw_etyk();

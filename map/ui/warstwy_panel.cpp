@@ -667,6 +667,11 @@ void Twarstwy_panel::zbuduj() {
           &QAction::triggered, this, [this] { mnu_dyn_labelClick(); });
   connect(mnu_dodi_menu->addAction(QString::fromUtf8("Wstaw etykiety dynamiczne do wybranych warstw")),
           &QAction::triggered, this, [this] { mnu_dyn_label_allClick(); });
+  auto* nr_dz = mnu_dodi_menu->addAction(QString::fromUtf8("Utwórz warstwę z numerami działek"));
+  nr_dz->setObjectName(QStringLiteral("mnu_dodi_nr_dz"));
+  connect(nr_dz, &QAction::triggered, this, [this] {
+    if (f.make_layer_nr_dz) f.make_layer_nr_dz();
+  });
   mnu_dodi_menu->addSeparator();
   auto* dodatkowe = mnu_dodi_menu->addMenu(QString::fromUtf8("Narzędzia dodatkowe"));
   connect(dodatkowe->addAction(QString::fromUtf8("Dodaj obwódkę do zaznaczonych obiektów")), &QAction::triggered, this,

@@ -6,12 +6,16 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include "app/import_gml.h"
 #include "app/projekt.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
+#include "map/ui/tgis_frame.h"
 #include "common/katalogi.h"
 #include "common/mapa_warstwy.h"
 #include "common/session.h"
@@ -93,6 +97,49 @@ TEST_F(MapaGlowna, ProjectObjectsOpenIntoLayersAndTheMapEmptiesOnClose) {
   EXPECT_EQ(ile("EGB_DzialkaEwidencyjna", {0, 0, 100, 50}), 0u);
   ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
   EXPECT_EQ(ile("EGB_Budynek", {0, 0, 100, 50}), 1u);
+}
+
+// The map menu's "Utwórz warstwę z numerami działek" is the main window's command of that caption:
+// without a project it says so, with one it opens the parcel-label dialog, also on the map the
+// window builds anew.
+TEST_F(MapaGlowna, TheMapMenuMakesTheParcelNumberLayerThroughTheMainWindowsCommand) {
+  {
+    auto s = kit::db::store::open(dir / "maly.kk5", model_projektu());
+    ASSERT_TRUE(s.has_value());
+    dodaj(**s, "EGB_DzialkaEwidencyjna", {M, 1, 0, 0, 50, 50, 0}, {M, 1, 0, 50, 50, 0, 0});
+  }
+  Tmainfrm okno(konf());
+  auto okno_po = [&](bool projekt) {
+    auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
+    ASSERT_TRUE(mapa);
+    QAction* a = nullptr;
+    for (auto* m : mapa->findChildren<QMenu*>())
+      for (auto* x : m->actions())
+        if (x->objectName() == "mnu_dodi_nr_dz") a = x;
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(), "Utwórz warstwę z numerami działek");
+    QString tytul, tekst;
+    QTimer::singleShot(0, [&] {
+      if (auto* d = QApplication::activeModalWidget()) {
+        tytul = d->windowTitle();
+        if (auto* mb = qobject_cast<QMessageBox*>(d)) tekst = mb->text();
+        d->close();
+      }
+    });
+    a->trigger();
+    QApplication::processEvents();
+    if (projekt) {
+      EXPECT_EQ(tytul, "Opis działek");
+    } else {
+      EXPECT_TRUE(tekst.startsWith("Brak projektu")) << tekst.toStdString();
+    }
+  };
+  okno_po(false);
+  ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
+  okno_po(true);
+  okno.new_ui();
+  ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
+  okno_po(true);
 }
 
 TEST_F(MapaGlowna, ImportLabelsFollowTheLabelRules) {
