@@ -417,7 +417,8 @@ void Tgis_frame::zbuduj_pasek() {
   cx_akt_layer = new QComboBox(bar_narz);
   cx_akt_layer->setEditable(true);
   cx_akt_layer->setInsertPolicy(QComboBox::NoInsert);
-  cx_akt_layer->setToolTip(QString::fromUtf8("Warstwa aktywna: do niej trafiają rysowane obiekty (pusta: Moje notatki)"));
+  cx_akt_layer->setToolTip(QStringLiteral("Aktywna warstwa"));
+  cx_akt_layer->setMaxVisibleItems(20);
   cx_akt_layer->setMinimumContentsLength(14);
   bar_narz->addWidget(cx_akt_layer);
   connect(cx_akt_layer, &QComboBox::currentTextChanged, this, [this](const QString& t) { styl_rys.warstwa = t; });
