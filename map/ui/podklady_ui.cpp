@@ -29,6 +29,7 @@
 #include "kit/gis/sources.h"
 #include "kit/io/ini.h"
 #include "kit/net/http.h"
+#include "kit/ui/tool_bar.h"
 #include "map/mapa_projektu.h"
 #include "map/rekordy_uslug.h"
 #include "map/ui/osnowa_menu.h"
@@ -840,17 +841,12 @@ void dodaj_podklady(Tgis_frame& f) {
     if (!ustaw_mape_offline(f, plik.toStdString(), &blad))
       QMessageBox::information(&f, "Lokalna mapa offline", "Nie mogę otworzyć pliku! " + blad);
   });
-  auto* btn = new QToolButton(f.bar_dodi);
-  btn->setObjectName("btn_podklad");
-  btn->setText("Podkład");
-  btn->setToolTip("Podkłady mapy: usługi sieciowe i mapa offline");
-  btn->setMenu(menu);
-  btn->setPopupMode(QToolButton::InstantPopup);
   // Beside the view's buttons, so that a narrow map panel still shows it.
   const auto akcje = f.bar_dodi->actions();
   const auto i = akcje.indexOf(f.btn_dodi_zoom_all);
-  if (i >= 0 && i + 1 < akcje.size()) f.bar_dodi->insertWidget(akcje[i + 1], btn);
-  else f.bar_dodi->addWidget(btn);
+  auto* btn = kit::ui::add_menu_button(f.bar_dodi, "Podkład", menu, i >= 0 && i + 1 < akcje.size() ? akcje[i + 1] : nullptr);
+  btn->setObjectName("btn_podklad");
+  btn->setToolTip("Podkłady mapy: usługi sieciowe i mapa offline");
 }
 
 }  // namespace dira

@@ -27,6 +27,7 @@
 #include "kit/db/rest.h"
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
+#include "kit/ui/tool_bar.h"
 #include "map/cofnij_lista.h"
 #include "map/narzedzia_klik.h"
 #include "map/obrazy.h"
@@ -132,13 +133,11 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
     if (geometria_obiektu && m_db) geometria_obiektu(last_id_selected);
   });
   // The sets the program ships, listed afresh at each opening.
-  auto* style = new QToolButton(bar_dodi);
-  style->setText(QStringLiteral("Style"));
+  auto* menu_stylow = new QMenu(this);
+  auto* style = kit::ui::add_menu_button(bar_dodi, QStringLiteral("Style"), menu_stylow);
   style->setToolTip(QStringLiteral("Stylizacja mapy"));
   style->setObjectName(QStringLiteral("btn_dodi_styl"));
-  style->setPopupMode(QToolButton::InstantPopup);
-  style->setMenu(new QMenu(style));
-  connect(style->menu(), &QMenu::aboutToShow, this, [this, menu = style->menu()] {
+  connect(menu_stylow, &QMenu::aboutToShow, this, [this, menu = menu_stylow] {
     menu->clear();
     for (const auto& n : wpisy_folderu_stylow(miejsca_stylow::domyslne().zestawy))
       connect(menu->addAction(QString::fromStdString(n)), &QAction::triggered, this, [this, n] {
@@ -147,7 +146,6 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
         save_opc();
       });
   });
-  bar_dodi->addWidget(style);
   auto* topologia = bar_dodi->addAction(QString::fromUtf8("Popraw topologię"));
   topologia->setToolTip(QString::fromUtf8("Sprawdź i popraw topologię dla zaznaczonego obiektu"));
   connect(topologia, &QAction::triggered, this, [this] {

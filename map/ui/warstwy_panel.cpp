@@ -36,6 +36,7 @@
 #include "kit/gis/sources.h"
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
+#include "kit/ui/tool_bar.h"
 #include "map/etykiety_warstw.h"
 #include "map/ui/styl_man_dlg.h"
 #include "map/ui/test_wzde_ui.h"
@@ -530,13 +531,9 @@ void Twarstwy_panel::zbuduj() {
     pl->addLayout(kol, 1);
   }
   const auto przycisk_menu = [this](const QString& tekst, const QString& podp, QMenu* m) {
-    auto* b = new QToolButton(bar_leg);
-    b->setText(tekst);
-    b->setToolTip(podp);
-    b->setMenu(m);
-    b->setPopupMode(QToolButton::InstantPopup);
-    bar_leg->addWidget(b);
-    return b;
+    auto* a = kit::ui::add_menu_button(bar_leg, tekst, m);
+    a->setToolTip(podp);
+    return a;
   };
   pop_layer = new QMenu(&f);
   connect(pop_layer->addAction(QString::fromUtf8("Utwórz kopię istniejącej warstwy")), &QAction::triggered, this,
@@ -697,12 +694,8 @@ void Twarstwy_panel::zbuduj() {
   // A developer entry: only the service accounts see it.
   connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa.serwis); });
   dodaj_test_wzde_arch(f, mnu_dodi_menu);
-  auto* bm = new QToolButton(f.bar_dodi);
-  bm->setText(QStringLiteral("Menu"));
-  bm->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));
-  bm->setMenu(mnu_dodi_menu);
-  bm->setPopupMode(QToolButton::InstantPopup);
-  f.bar_dodi->addWidget(bm);
+  kit::ui::add_menu_button(f.bar_dodi, QStringLiteral("Menu"), mnu_dodi_menu)
+      ->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));
 
   // The style bar.
   bar_style = new QToolBar(&f);
@@ -750,11 +743,7 @@ void Twarstwy_panel::zbuduj() {
   cx_text_h->addItems(wysokosci_tekstu());
   bar_style->addWidget(cx_text_h);
   bar_style->addSeparator();
-  auto* styl = new QToolButton(bar_style);
-  styl->setText(QStringLiteral("Stylizacja mapy"));
-  styl->setMenu(f.pop_styl);
-  styl->setPopupMode(QToolButton::InstantPopup);
-  bar_style->addWidget(styl);
+  kit::ui::add_menu_button(bar_style, QStringLiteral("Stylizacja mapy"), f.pop_styl);
   auto* war_ust = bar_style->addAction(QStringLiteral("Warstwy"));
   war_ust->setToolTip(QString::fromUtf8("Ustawienia warstw (widoczność, wybieralność)"));
   connect(war_ust, &QAction::triggered, this, [this] { btn_war_ustClick(); });

@@ -14,6 +14,9 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <map>
 
 #include "common/konwersje.h"
 #include "kit/gis/sources.h"
@@ -315,4 +318,39 @@ TEST(PanelWarstwReguly, SmallRulesOfTheDialogs) {
   EXPECT_EQ(w.wybrana(), "C");
 }
 
+}  // namespace
+
+namespace {
+// A drop-down made as a widget on a bar is left out of the bar's overflow list, so on a narrow map
+// panel its menu cannot be reached: every drop-down of the map's bars is the bar's action that
+// carries its menu.
+TEST_F(PanelWarstw, TheBarsDropDownsStayReachableOnANarrowPanel) {
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  std::map<std::pair<QToolBar*, QString>, QMenu*> menu_akcji;
+  int rozwijane = 0;
+  for (QToolBar* bar : {f.bar_dodi, f.bar_narz, p->bar_leg, p->bar_style}) {
+    ASSERT_TRUE(bar);
+    for (auto* b : bar->findChildren<QToolButton*>()) {
+      // The bar's own overflow arrow is the one button with a menu of its own.
+      if (!b->menu() || b->objectName() == "qt_toolbar_ext_button") continue;
+      ASSERT_TRUE(b->defaultAction()) << b->text().toStdString();
+      EXPECT_EQ(b->defaultAction()->menu(), b->menu()) << b->text().toStdString();
+      EXPECT_TRUE(bar->actions().contains(b->defaultAction())) << b->text().toStdString();
+    }
+    for (auto* a : bar->actions())
+      if (a->menu()) {
+        ++rozwijane;
+        menu_akcji[{bar, a->text()}] = a->menu();
+      }
+  }
+  EXPECT_GE(rozwijane, 6);
+  EXPECT_EQ((menu_akcji[{f.bar_dodi, "Menu"}]), p->mnu_dodi_menu);
+  EXPECT_EQ((menu_akcji[{p->bar_leg, "Menu"}]), p->pop_menu_leg);
+  EXPECT_EQ((menu_akcji[{p->bar_style, "Stylizacja mapy"}]), f.pop_styl);
+  EXPECT_EQ((menu_akcji[{p->bar_leg, "Dodaj"}]), p->pop_layer);
+  for (const char* n : {"Podkład", "Style", "Wydruk mapy"}) EXPECT_TRUE(menu_akcji.count({f.bar_dodi, n})) << n;
+}
 }  // namespace
