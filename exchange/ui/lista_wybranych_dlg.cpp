@@ -21,11 +21,11 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "kit/db/store.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
-#include "registers/ui/dzialki_pytania.h"
 
 namespace dira {
 

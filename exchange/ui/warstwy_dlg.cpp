@@ -24,6 +24,7 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
@@ -32,7 +33,6 @@
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
-#include "registers/ui/dzialki_pytania.h"
 
 namespace dira {
 
@@ -63,7 +63,7 @@ std::optional<QString> wybierz(const kontekst_warstw& k, const QString& tytul, c
   Tgis_war_dlg d(k.okno);
   d.setWindowTitle(tytul);
   d.ustaw_warstwy(warstwy, false);
-  d.btn_dodaj->setVisible(dodaj);
+  d.btn_dod->setVisible(dodaj);
   // Room for the long layer names of the schemas.
   d.resize(std::max(d.width(), 460), std::max(d.height(), 480));
   if (d.exec() != QDialog::Accepted || !d.ok) return std::nullopt;

@@ -32,6 +32,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
 #include "kit/gis/topology.h"
@@ -129,57 +130,6 @@ int szerokosc_listy(int obecna, int ekran) {
   if (obecna < 32 || obecna > ekran / 3) return 256;
   return obecna;
 }
-
-// ---------------------------------------------------------------- layer chooser
-
-Tgis_war_dlg::Tgis_war_dlg(const QString& tytul, const QStringList& warstwy, int wybrana, bool dodaj, QWidget* parent)
-    : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8("Wskaż warstwę"));
-  auto* l = new QVBoxLayout(this);
-  if (!tytul.isEmpty()) l->addWidget(new QLabel(tytul, this));
-  lb1 = new QListWidget(this);
-  lb1->addItems(warstwy);
-  lb1->setSelectionMode(QAbstractItemView::SingleSelection);
-  if (wybrana >= 0 && wybrana < lb1->count()) lb1->setCurrentRow(wybrana);
-  l->addWidget(lb1, 1);
-  btn_dod = new QPushButton(QStringLiteral("Dodaj"), this);
-  btn_dod->setToolTip(QString::fromUtf8("Dodaj nową warstwę"));
-  btn_dod->setVisible(dodaj);
-  connect(btn_dod, &QPushButton::clicked, this, [this] {
-    bool ok_ = false;
-    const QString n = QInputDialog::getText(this, QString::fromUtf8("Dodaj warstwę"), QStringLiteral("Nazwa"),
-                                            QLineEdit::Normal, {}, &ok_);
-    if (ok_ && !n.trimmed().isEmpty()) dodaj_nazwe(n.trimmed());
-  });
-  auto* dol = new QHBoxLayout;
-  dol->addWidget(btn_dod);
-  dol->addStretch(1);
-  const auto zatwierdz = [this] {
-    if (!lb1->currentItem()) return;
-    ok = true;
-    accept();
-  };
-  dol->addWidget(przyciski(this, zatwierdz));
-  l->addLayout(dol);
-  connect(lb1, &QListWidget::itemDoubleClicked, this, zatwierdz);
-  resize(420, 480);
-}
-
-bool Tgis_war_dlg::dodaj_nazwe(const QString& nazwa) {
-  if (!lb1->findItems(nazwa, Qt::MatchExactly).isEmpty()) {
-    const QString t = QStringLiteral("Warstwa \"%1\" jest już na liście!").arg(nazwa);
-    if (komunikat)
-      komunikat(t);
-    else
-      QMessageBox::information(this, windowTitle(), t);
-    return false;
-  }
-  lb1->addItem(nazwa);
-  lb1->setCurrentRow(lb1->count() - 1);
-  return true;
-}
-
-QString Tgis_war_dlg::wybrana() const { return lb1->currentItem() ? lb1->currentItem()->text() : QString(); }
 
 // ---------------------------------------------------------------- layer settings
 

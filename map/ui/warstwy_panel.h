@@ -1,9 +1,9 @@
 #pragma once
 // The layer panel of a map frame: the legend's own bar (the add-layer and legend menus, the
 // font size), its right-click order menu and keys, the switch that shows the layer list, the
-// style bar of the clicked object, the map menu's layer commands, the dialogs they open (the
-// layer chooser, layer settings, the visibility and selectability table, dynamic labels) and
-// the progress bar of a map load.
+// style bar of the clicked object, the map menu's layer commands, the dialogs they open (layer
+// settings, the visibility and selectability table, dynamic labels; the layer chooser is
+// common/ui/tgis_war_dlg) and the progress bar of a map load.
 
 #include <QDialog>
 #include <QString>
@@ -34,21 +34,6 @@ class layer;
 namespace dira {
 
 class Tgis_frame;
-
-/// The layer chooser "Wskaż warstwę": a list the caller fills, "Dodaj" (shown on request) for
-/// a new name, OK or a double click.
-class Tgis_war_dlg : public QDialog {
- public:
-  Tgis_war_dlg(const QString& tytul, const QStringList& warstwy, int wybrana, bool dodaj, QWidget* parent = nullptr);
-  QListWidget* lb1 = nullptr;
-  QPushButton* btn_dod = nullptr;
-  bool ok = false;
-  /// Adds a typed name; false (and the message) when it is listed already.
-  bool dodaj_nazwe(const QString& nazwa);
-  QString wybrana() const;
-  /// The message of a refusal (a message box when not set).
-  std::function<void(const QString&)> komunikat;
-};
 
 /// "Ustawienia warstwy": the coordinate system and transparency of one layer.
 class Tlayer_ust_dlg : public QDialog {

@@ -1,5 +1,6 @@
 #include "points/ui/punkty_frame.h"
 
+#include "common/ui/tgis_war_dlg.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 
 #include <QAction>
@@ -49,7 +50,6 @@
 #include "points/ui/punkty_mapa.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
-#include "registers/ui/dzialki_pytania.h"
 #include "registers/zaznaczenia_dz.h"
 
 namespace dira {

@@ -17,6 +17,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/ui/grid_view.h"

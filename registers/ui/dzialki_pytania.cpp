@@ -7,11 +7,9 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,66 +64,6 @@ opcje_pytan opcje_uzytkownika() {
     return opc_zapisz(opc_serwer).zapisane;
   };
   return o;
-}
-
-// --- layer ---
-
-Tgis_war_dlg::Tgis_war_dlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Wskaż warstwę");
-  setObjectName("Tgis_war_dlg");
-  auto* l = new QVBoxLayout(this);
-  lb1 = new QListWidget(this);
-  lb1->setObjectName("lb1");
-  lb1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  l->addWidget(lb1);
-  auto* dol = new QHBoxLayout;
-  btn_dodaj = new QPushButton("Dodaj", this);
-  btn_dodaj->setToolTip("Dodaj nową warstwę");
-  btn_dodaj->hide();
-  dol->addWidget(btn_dodaj);
-  dol->addStretch();
-  auto* b = przyciski(this, [this] {
-    ok = true;
-    accept();
-  });
-  dol->addWidget(b);
-  l->addLayout(dol);
-  ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, windowTitle(), t); };
-  connect(lb1, &QListWidget::itemDoubleClicked, this, [this] {
-    ok = true;
-    accept();
-  });
-  connect(btn_dodaj, &QPushButton::clicked, this, [this] {
-    bool dalej = false;
-    const QString n = QInputDialog::getText(this, "Dodaj warstwę", "Nazwa", QLineEdit::Normal, {}, &dalej);
-    if (dalej) dodaj_warstwe(n);
-  });
-}
-
-void Tgis_war_dlg::ustaw_warstwy(const QStringList& nazwy, bool wielokrotny) {
-  lb1->clear();
-  lb1->addItems(nazwy);
-  lb1->setSelectionMode(wielokrotny ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-  if (lb1->count() > 0) lb1->setCurrentRow(0);
-}
-
-QStringList Tgis_war_dlg::wybrane() const {
-  QStringList out;
-  for (int i = 0; i < lb1->count(); ++i)
-    if (lb1->item(i)->isSelected()) out << lb1->item(i)->text();
-  return out;
-}
-
-bool Tgis_war_dlg::dodaj_warstwe(const QString& nazwa) {
-  if (nazwa.isEmpty()) return false;
-  for (int i = 0; i < lb1->count(); ++i)
-    if (lb1->item(i)->text() == nazwa) {
-      if (ostrzezenie) ostrzezenie("Warstwa \"" + nazwa + "\" jest już na liście!");
-      return false;
-    }
-  lb1->addItem(nazwa);
-  lb1->setCurrentRow(lb1->count() - 1);
-  return true;
 }
 
 // --- registration group ---

@@ -1,7 +1,8 @@
 #pragma once
-// The small questions of the parcel list and other panels: which layer, which registration
-// group, which owner and holder statuses, which colour, which KW number. Each is created by its
-// opener, shown modally and read afterwards: `ok` is false until "OK" closes the dialog.
+// The small questions of the parcel list and other panels: which registration group, which
+// owner and holder statuses, which colour, which KW number (the layer chooser is
+// common/ui/tgis_war_dlg.h). Each is created by its opener, shown modally and read afterwards:
+// `ok` is false until "OK" closes the dialog.
 
 #include <QDialog>
 #include <QString>
@@ -29,21 +30,6 @@ struct opcje_pytan {
 };
 /// The signed-in user's options on the server, each name followed by the account id.
 opcje_pytan opcje_uzytkownika();
-
-/// "Wskaż warstwę": a list of layer names.
-class Tgis_war_dlg : public QDialog {
- public:
-  explicit Tgis_war_dlg(QWidget* parent = nullptr);
-  bool ok = false;
-  QListWidget* lb1 = nullptr;
-  QPushButton* btn_dodaj = nullptr;  ///< "Dodaj", hidden unless the opener shows it
-  /// The opener lists the names; the first becomes the chosen one.
-  void ustaw_warstwy(const QStringList& nazwy, bool wielokrotny);
-  QStringList wybrane() const;
-  /// "Dodaj" with the name the input box gave; false (and a warning) for a name on the list.
-  bool dodaj_warstwe(const QString& nazwa);
-  std::function<void(const QString&)> ostrzezenie;
-};
 
 /// "Wybierz grupę rejestrową": the 59 lines of the registration groups and subgroups.
 class Tgrupa_rej_dlg : public QDialog {

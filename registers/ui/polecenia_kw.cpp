@@ -7,11 +7,11 @@
 
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/map.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_pomoc.h"
 #include "registers/ui/dzialki_frame.h"
-#include "registers/ui/dzialki_pytania.h"
 #include "registers/ui/podzial_nr_dlg.h"
 #include "registers/ui/zmien_kw_dlg.h"
 
@@ -33,7 +33,7 @@ std::optional<QString> wybierz_warstwe(const kontekst_polecen_kw& k, const QStri
   Tgis_war_dlg d(k.okno);
   d.setWindowTitle(tytul);
   d.ustaw_warstwy(lista, false);
-  d.btn_dodaj->setVisible(true);
+  d.btn_dod->setVisible(true);
   d.exec();
   if (!d.ok || d.wybrane().isEmpty() || d.wybrane().front().isEmpty()) return std::nullopt;
   return d.wybrane().front();

@@ -17,12 +17,12 @@
 #include <limits>
 
 #include "common/kontekst.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
-#include "registers/ui/dzialki_pytania.h"
 
 namespace dira {
 
@@ -500,7 +500,7 @@ Ttopo_war_dlg::Ttopo_war_dlg(kontekst_analiz k, bool czesci_wspolne, QWidget* pa
   }
   pytaj_warstwe = [this]() -> QString {
     Tgis_war_dlg d(this);
-    d.btn_dodaj->show();
+    d.btn_dod->show();
     d.ustaw_warstwy(warstwy_celu(mapa()), false);
     if (d.exec() != QDialog::Accepted || !d.ok) return {};
     const QStringList w = d.wybrane();

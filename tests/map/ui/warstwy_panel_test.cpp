@@ -19,6 +19,7 @@
 #include <map>
 
 #include "common/konwersje.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/sources.h"
 #include "kit/net/local_server.h"
 #include "support/test_support.h"
@@ -310,11 +311,11 @@ TEST(PanelWarstwReguly, SmallRulesOfTheDialogs) {
 
   dira::Tgis_war_dlg w("", {"A", "B"}, 1, true);
   QString odp;
-  w.komunikat = [&](const QString& t) { odp = t; };
+  w.ostrzezenie = [&](const QString& t) { odp = t; };
   EXPECT_EQ(w.wybrana(), "B");
-  EXPECT_FALSE(w.dodaj_nazwe("A"));
+  EXPECT_FALSE(w.dodaj_warstwe("A"));
   EXPECT_EQ(odp, QString::fromUtf8("Warstwa \"A\" jest już na liście!"));
-  EXPECT_TRUE(w.dodaj_nazwe("C"));
+  EXPECT_TRUE(w.dodaj_warstwe("C"));
   EXPECT_EQ(w.wybrana(), "C");
 }
 

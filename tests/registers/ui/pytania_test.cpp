@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <map>
 
+#include "common/ui/tgis_war_dlg.h"
 #include "registers/ui/dzialki_pytania.h"
 #include "registers/zaznaczenia_dz.h"
 
