@@ -43,6 +43,8 @@ double odl_od_odcinka(gis::point p, gis::point a, gis::point b) {
   return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
+}  // namespace
+
 std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& s) {
   size_t n = 0;
   for (const auto& c : s.czesci) n += c.size();
@@ -54,8 +56,6 @@ std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& s) {
   }
   return k;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- labels of the objects under a click
 

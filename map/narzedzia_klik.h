@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "kit/gis/shape.h"
 
 namespace dira {
+
+/// A shape of the map's layers as the kit's shape: a line, a single point, or a polygon of its
+/// parts.
+std::unique_ptr<kit::gis::shape> na_ksztalt(const ksztalt_mapy& s);
 
 /// What a click tool stored.
 struct wynik_klikniecia {

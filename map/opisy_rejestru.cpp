@@ -13,6 +13,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
+#include "map/narzedzia_klik.h"
 #include "model/cofnij_wiersze.h"
 #include "model/dzialki.h"
 #include "model/geometria_obj.h"
@@ -30,18 +31,6 @@ constexpr double M = 1e20;
 constexpr int wiersze_transakcji = 32768;
 /// A box holding every shape a project can have.
 constexpr zasieg_mapy caly_zasieg{-1e15, -1e15, 1e15, 1e15};
-
-std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& s) {
-  size_t n = 0;
-  for (const auto& c : s.czesci) n += c.size();
-  const auto typ = s.linia ? gis::shape_type::line : n == 1 ? gis::shape_type::point : gis::shape_type::polygon;
-  auto k = std::make_unique<gis::shape>(typ);
-  for (size_t i = 0; i < s.czesci.size(); ++i) {
-    if (i > 0) k->add_part();
-    for (const auto& q : s.czesci[i]) k->add_point({q.x, q.y});
-  }
-  return k;
-}
 
 /// The items joined by "<BR>".
 std::string linie(const std::vector<std::string>& l) {
