@@ -33,7 +33,7 @@ raport_konwersji blad(raport_konwersji r, const kit::error& e) {
 
 // Written under a temporary name and renamed when complete, so that nobody ever reads a part.
 kit::result<void> zapisz_calosc(kit::db::store& db, const fs::path& plik, std::string_view where,
-                                const opcje_zapisu& o, const kit::progress& postep) {
+                                const opcje_zapisu_konwertera& o, const kit::progress& postep) {
   fs::path tmp = plik;
   tmp += ".tmp";
   auto z = zapisz_gml2021(db, tmp, where, o, postep);
@@ -63,7 +63,7 @@ raport_konwersji przebieg(const opcje_konwersji& opcje, const tabele_konwersji& 
   if (auto z = zmiany2(db, tabele, opcje.reczny, czesc(postep, 600, 800)); !z) return blad(r, z.error());
   if (!usun_klasy_pomijane(db)) return blad(r, {db.db().last_error()});
   const auto t0 = std::chrono::steady_clock::now();
-  const opcje_zapisu oz{opcje.reczny, r.link_urn};
+  const opcje_zapisu_konwertera oz{opcje.reczny, r.link_urn};
   if (auto z = zapisz_calosc(db, opcje.plik_wy, "1=1 order by id", oz, czesc(postep, 800, 1000)); !z) return blad(r, z.error());
   if (opcje.reczny) {
     fs::path tylko = opcje.plik_wy;

@@ -140,7 +140,7 @@ bool usun_klasy_pomijane(kit::db::store& db) {
 }
 
 std::string blok_obiektu(std::string_view typ, std::string_view war, const lista_czlonow& attr,
-                         const opcje_zapisu& opcje, stan_zapisu& stan) {
+                         const opcje_zapisu_konwertera& opcje, stan_zapisu& stan) {
   std::string b = "<gml:featureMember>\n";
   const std::string f0 = typ.find('_') == std::string_view::npos ? przed_znakiem(war, '2') : male(przed_znakiem(typ, '_'));
   std::string f, nazwa_obiektu, ns;
@@ -244,7 +244,7 @@ void odnosnik_etykiety(etykieta_karto& e, std::string_view atr, std::string_view
 
 }  // namespace
 
-std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu& opcje, const stan_zapisu& stan) {
+std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu_konwertera& opcje, const stan_zapisu& stan) {
   const std::string ns = stan.ns_poprzedni.empty() ? std::string("ot") : stan.ns_poprzedni;
   std::string b = "<gml:featureMember>\n<" + ns + ":PrezentacjaGraficzna " + attr.wartosc("s_KR_ObiektKarto") + ">\n";
   // Every label keeps its own place, justification, angle and leader: a line labelled at
@@ -318,7 +318,7 @@ std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu& opcj
 namespace {
 
 // Every block of the rows chosen by where, in order, handed to out; false from out stops.
-kit::result<void> bloki(kit::db::store& db, std::string_view where, const opcje_zapisu& opcje,
+kit::result<void> bloki(kit::db::store& db, std::string_view where, const opcje_zapisu_konwertera& opcje,
                         const std::function<bool(const std::string&)>& out) {
   auto c = db.fill_prepare(k_tabela_1521, where, {}, "id,Typ,War,Attr");
   if (!c.valid()) return std::unexpected(kit::error{db.db().last_error()});
@@ -338,7 +338,7 @@ kit::result<void> bloki(kit::db::store& db, std::string_view where, const opcje_
 }  // namespace
 
 kit::result<void> zapisz_gml2021(kit::db::store& db, const std::filesystem::path& plik, std::string_view where,
-                                 const opcje_zapisu& opcje, const kit::progress& postep) {
+                                 const opcje_zapisu_konwertera& opcje, const kit::progress& postep) {
   const auto ile = db.one_field_value(k_tabela_1521, "count(*)", "", {});
   const int64_t razem = ile && std::holds_alternative<int64_t>(*ile) ? std::get<int64_t>(*ile) : 0;
   // The collection's declarations come first but depend on what the blocks use: the blocks are

@@ -13,7 +13,7 @@
 
 namespace dira {
 
-struct opcje_zapisu {
+struct opcje_zapisu_konwertera {
   bool reczny = false;  ///< manual mode of the converter window (URN references, no "#" removal)
   int link_urn = 0;     ///< reference form found in the input: 1 URN, 2 "PL.", 0 not known
 };
@@ -25,7 +25,7 @@ bool usun_klasy_pomijane(kit::db::store& db);
 /// to the file, replacing it. progress gets (rows written, rows); false stops. Errors: the file
 /// cannot be written, the table cannot be read, or the stop.
 kit::result<void> zapisz_gml2021(kit::db::store& db, const std::filesystem::path& plik, std::string_view where,
-                                 const opcje_zapisu& opcje, const kit::progress& postep = {});
+                                 const opcje_zapisu_konwertera& opcje, const kit::progress& postep = {});
 
 /// One feature row as its "<gml:featureMember>" block, LF at the end; the namespace of the
 /// previous feature and the embankment point counter are carried from row to row.
@@ -34,8 +34,8 @@ struct stan_zapisu {
   int skarpa = 0;
 };
 std::string blok_obiektu(std::string_view typ, std::string_view war, const lista_czlonow& attr,
-                         const opcje_zapisu& opcje, stan_zapisu& stan);
+                         const opcje_zapisu_konwertera& opcje, stan_zapisu& stan);
 /// A 2015 cartographic object ("KR_ObiektKarto") as a 2021 "PrezentacjaGraficzna" block.
-std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu& opcje, const stan_zapisu& stan);
+std::string blok_prezentacji(const lista_czlonow& attr, const opcje_zapisu_konwertera& opcje, const stan_zapisu& stan);
 
 }  // namespace dira
