@@ -1,9 +1,7 @@
 #include "editor/ui/twsp_edit_frame.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -27,6 +25,7 @@
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
+#include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/gis/ui/viewer.h"
 #include "model/archiwum.h"
@@ -287,32 +286,14 @@ wynik_zapisu_geometrii Twsp_edit_frame::zapisz_zmiany() {
 }
 
 std::optional<std::vector<std::string>> okno_wskaz_warstwy(QWidget* rodzic, const std::vector<std::string>& oferowane) {
-  QDialog d(rodzic);
-  d.setWindowTitle(QStringLiteral("Wskaż warstwy"));
-  auto* l = new QVBoxLayout(&d);
-  auto* opis = new QLabel(QStringLiteral("Przesuwany punkt jest używany jako punkt załamania linii, w obiektach z "
-                                         "poniższych warstw. Jeśli chcesz przesunąć również punkty tych obiektów - "
-                                         "wskaż warstwy, dla których przesunięcie ma być wykonane."),
-                          &d);
-  opis->setWordWrap(true);
-  l->addWidget(opis);
-  std::vector<QCheckBox*> pola;
-  for (const auto& w : oferowane) {
-    pola.push_back(new QCheckBox(q(w), &d));
-    pola.back()->setChecked(true);
-    l->addWidget(pola.back());
-  }
-  auto* pr = new QDialogButtonBox(&d);
-  pr->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  pr->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-  QObject::connect(pr, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  QObject::connect(pr, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  l->addWidget(pr);
+  QStringList nazwy;
+  for (const auto& w : oferowane) nazwy << q(w);
+  Tgis_war_move_pkt_dlg d(nazwy, rodzic);
+  d.exec();
   // "Anuluj" moves nothing on the other layers.
-  if (d.exec() != QDialog::Accepted) return std::nullopt;
+  if (!d.ok) return std::nullopt;
   std::vector<std::string> wybrane;
-  for (size_t i = 0; i < pola.size(); ++i)
-    if (pola[i]->isChecked()) wybrane.push_back(oferowane[i]);
+  for (const auto& n : d.zaznaczone()) wybrane.push_back(n.toStdString());
   return wybrane;
 }
 

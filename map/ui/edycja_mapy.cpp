@@ -27,6 +27,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "kit/gis/ui/legend.h"
 #include "map/odczyty.h"
 #include "map/przeciecie.h"
@@ -41,10 +42,6 @@ namespace dira {
 namespace gis = kit::gis;
 
 namespace {
-
-constexpr const char* tekst_wspolnego =
-    "Przesuwany punkt jest używany jako punkt załamania linii, w obiektach z poniższych warstw. Jeśli chcesz "
-    "przesunąć również punkty tych obiektów - wskaż warstwy, dla których przesunięcie ma być wykonane.";
 
 const char* war_snap_domyslne = "EGB_PunktGraniczny|Punkty|EGB_DzialkaEwidencyjna|";
 
@@ -97,29 +94,6 @@ std::vector<QString> warstwy_obiektow(gis::map& m) {
 }
 
 }  // namespace
-
-Tgis_war_move_pkt_dlg::Tgis_war_move_pkt_dlg(const std::vector<QString>& warstwy, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8("Przesunięcie punktu wspólnego"));
-  auto* l = new QVBoxLayout(this);
-  auto* t = new QLabel(QString::fromUtf8(tekst_wspolnego), this);
-  t->setWordWrap(true);
-  l->addWidget(t);
-  lista = new QListWidget(this);
-  for (const auto& w : warstwy) (new QListWidgetItem(w, lista))->setCheckState(Qt::Checked);
-  l->addWidget(lista);
-  auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  l->addWidget(b);
-  resize(480, 320);
-}
-
-std::vector<QString> Tgis_war_move_pkt_dlg::wybrane() const {
-  std::vector<QString> r;
-  for (int i = 0; i < lista->count(); ++i)
-    if (lista->item(i)->checkState() == Qt::Checked) r.push_back(lista->item(i)->text());
-  return r;
-}
 
 edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
   auto* bar = f.bar_narz;
@@ -295,8 +269,10 @@ void edycja_mapy::btn_edt_saveClick() {
     kk.Database = db;
     const wybor_warstw_fn wybor = wybor_warstw ? wybor_warstw : [this](const std::vector<QString>& o) {
       QApplication::restoreOverrideCursor();
-      Tgis_war_move_pkt_dlg d(o, &f);
-      auto r = d.exec() == QDialog::Accepted ? d.wybrane() : std::vector<QString>{};
+      Tgis_war_move_pkt_dlg d(QStringList(o.begin(), o.end()), &f);
+      d.exec();
+      const auto z = d.zaznaczone();
+      auto r = d.ok ? std::vector<QString>(z.begin(), z.end()) : std::vector<QString>{};
       QApplication::setOverrideCursor(Qt::WaitCursor);
       return r;
     };

@@ -5,7 +5,6 @@
 // "Usuń" and the Delete key) and the layer chosen in the legend; selection by intersection and
 // the buffer of the selected object. Owned by the frame; UI thread.
 
-#include <QDialog>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -17,21 +16,11 @@
 class QAction;
 class QActionGroup;
 class QLabel;
-class QListWidget;
 class QToolBar;
 
 namespace dira {
 
 class Tgis_frame;
-
-/// The layers a shared vertex may move in, all ticked ("Przesuwany punkt jest używany ...").
-class Tgis_war_move_pkt_dlg : public QDialog {
-  Q_OBJECT
- public:
-  Tgis_war_move_pkt_dlg(const std::vector<QString>& warstwy, QWidget* parent = nullptr);
-  std::vector<QString> wybrane() const;
-  QListWidget* lista = nullptr;
-};
 
 class edycja_mapy : public QObject {
   Q_OBJECT

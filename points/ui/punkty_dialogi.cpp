@@ -311,43 +311,6 @@ Tpunkty_kolor_dlg::Tpunkty_kolor_dlg(QWidget* parent) : QDialog(parent) {
 
 std::optional<int64_t> Tpunkty_kolor_dlg::kolor() const { return cxcolor->kolor(); }
 
-// --- layers whose vertices follow ---
-
-Tgis_war_move_pkt_dlg::Tgis_war_move_pkt_dlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Wskaż warstwy");
-  setObjectName("Tgis_war_move_pkt_dlg");
-  setMinimumWidth(460);
-  auto* l = new QVBoxLayout(this);
-  cx_1 = new QListWidget(this);
-  l->addWidget(cx_1);
-  auto* opis = new QLabel(
-      "Przesuwany punkt jest używany jako punkt załamania linii, w obiektach z poniższych warstw. Jeśli chcesz "
-      "przesunąć również punkty tych obiektów - wskaż warstwy, dla których przesunięcie ma być wykonane.",
-      this);
-  opis->setWordWrap(true);
-  l->addWidget(opis);
-  l->addWidget(przyciski(this, [this] {
-    ok = true;
-    accept();
-  }));
-}
-
-void Tgis_war_move_pkt_dlg::ustaw(const QStringList& nazwy) {
-  cx_1->clear();
-  for (const auto& n : nazwy) {
-    auto* it = new QListWidgetItem(n, cx_1);
-    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    it->setCheckState(Qt::Checked);
-  }
-}
-
-QStringList Tgis_war_move_pkt_dlg::zaznaczone() const {
-  QStringList out;
-  for (int i = 0; i < cx_1->count(); ++i)
-    if (cx_1->item(i)->checkState() == Qt::Checked) out << cx_1->item(i)->text();
-  return out;
-}
-
 // --- OZR numbering ---
 
 Tpunkt_num_ozr_dlg::Tpunkt_num_ozr_dlg(QWidget* parent) : QDialog(parent) {

@@ -94,17 +94,6 @@ class Tpunkty_kolor_dlg : public QDialog {
   std::optional<int64_t> kolor() const;  ///< Windows form
 };
 
-/// "Wskaż warstwy": the layers whose vertices at a moved boundary point's old position move too.
-class Tgis_war_move_pkt_dlg : public QDialog {
- public:
-  explicit Tgis_war_move_pkt_dlg(QWidget* parent = nullptr);
-  bool ok = false;
-  QListWidget* cx_1;
-  /// The names, every one checked.
-  void ustaw(const QStringList& nazwy);
-  QStringList zaznaczone() const;
-};
-
 /// "Zanumeruj OZR".
 class Tpunkt_num_ozr_dlg : public QDialog {
  public:

@@ -1,6 +1,7 @@
 #include "points/ui/punkty_frame.h"
 
 #include "common/ui/tgis_war_dlg.h"
+#include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 
 #include <QAction>

@@ -15,6 +15,7 @@
 
 #include "common/konwersje.h"
 #include "common/ui/import_tabeli_dlg.h"
+#include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "kit/io/codepage.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
