@@ -64,7 +64,11 @@ class SzablonySerwer : public ::testing::Test {
     if (serwer) serwer->stop();
   }
 
-  std::unique_ptr<kit::db::rest_client> zaloguj(const std::string& login, const std::string& haslo) {
+  /// Signs in on the first password and sets `haslo`; a second client of the same account
+  /// (`drugi`) signs in with `haslo`. The time-out is as long as a loaded machine may need,
+  /// unless a test gives a short one to see a hung server fail.
+  std::unique_ptr<kit::db::rest_client> zaloguj(const std::string& login, const std::string& haslo,
+                                                std::chrono::milliseconds odbior = 30s, bool drugi = false) {
     kit::db::https_options o;
     o.host = "127.0.0.1";
     o.port = port;
@@ -73,8 +77,9 @@ class SzablonySerwer : public ::testing::Test {
     // A whole call may take send + receive.
     o.connect = 5000ms;
     o.send = 300ms;
-    o.receive = 700ms;
+    o.receive = odbior;
     auto k = kit::db::make_https(o);
+    if (drugi) return k->sign_in(login, haslo) ? std::move(k) : nullptr;
     if (!k->sign_in(login, "poczatek1")) return nullptr;
     if (k->put("haslo_zmien", R"({"stare":"poczatek1","haslo":")" + haslo + "\"}").status != 200) return nullptr;
     return k;
@@ -189,6 +194,9 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
   const fs::path plik = kopia_robocza(dir.path() / "tmp", id);
   const fs::path kopie = dir.path() / "szablony_bkp";
   fs::create_directories(plik.parent_path());
+  // A client that gives up after 700 ms for the server that does not answer.
+  auto szybki = zaloguj("User", "haslo-usera", 700ms, true);
+  ASSERT_TRUE(szybki);
   struct przypadek {
     int awaria;
     const char* powod;
@@ -199,7 +207,8 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
     SCOPED_TRACE(p.awaria);
     ASSERT_TRUE(kit::io::write_file_atomic(plik, std::string_view("<lokalny/>")));
     awaria = p.awaria;
-    const auto pobrany = pobierz_do_kopii(user.get(), id, plik);
+    auto* k = p.awaria < 0 ? szybki.get() : user.get();
+    const auto pobrany = pobierz_do_kopii(k, id, plik);
     ASSERT_FALSE(pobrany);
     EXPECT_EQ(pobrany.error().komunikat, msg_nie_pobrano);
     EXPECT_NE(pobrany.error().powod.find(p.powod), std::string::npos) << pobrany.error().powod;
@@ -207,7 +216,7 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
 
     // A design run that changed the template: the backup is written, the server keeps its
     // content and date, the working copy keeps the edit.
-    const auto w = po_projektowaniu(user.get(), id, "Zestawienie", "<serwer/>", plik, kopie, chwila(6, 0));
+    const auto w = po_projektowaniu(k, id, "Zestawienie", "<serwer/>", plik, kopie, chwila(6, 0));
     ASSERT_TRUE(w.blad);
     EXPECT_EQ(w.blad->komunikat, msg_nie_zapisano);
     EXPECT_NE(w.blad->powod.find(p.powod), std::string::npos) << w.blad->powod;
@@ -219,7 +228,7 @@ TEST_F(SzablonySerwer, FailedAnswersLeaveTheLocalTemplateAsItWasAndSayWhy) {
   }
   // The server back: the same run goes through and dates the change.
   const auto w = po_projektowaniu(user.get(), id, "Zestawienie", "<serwer/>", plik, kopie, chwila(6, 5));
-  EXPECT_FALSE(w.blad);
+  EXPECT_FALSE(w.blad) << (w.blad ? w.blad->powod : std::string());
   EXPECT_EQ(pobierz_tresc(user.get(), id).value_or("?"), "<lokalny/>");
   EXPECT_EQ(data_mod(id), "2026-12-18T06:05:00");
 }
