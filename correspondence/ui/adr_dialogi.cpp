@@ -25,7 +25,6 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -38,6 +37,7 @@
 #include "kit/json/iso8601.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
 #include "registers/ui/dzialki_kontekst.h"
 
@@ -698,15 +698,11 @@ Trap_prot_ust_pkt_dlg::Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_rejestrow>
   auto* l = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->addAction("Nowe dane", this, [this] { mnu_newClick(); })->setToolTip("Nowe dane");
-  auto* wczytaj = new QToolButton(bar);
-  wczytaj->setText("Wczytaj");
-  wczytaj->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(wczytaj);
+  auto* menu = new QMenu(bar);
   menu->addAction("Plik tekstowy (identyfikatory jeden pod drugim)", this, [this] { mnu_plikClick(); });
   menu->addAction("Punkty zaznaczone na zakładce \"Punkty\"", this, [this] { mnu_zakladka_punktyClick(); });
   menu->addAction("Wklej ze schowka", this, [this] { mnu_wklejClick(); });
-  wczytaj->setMenu(menu);
-  bar->addWidget(wczytaj);
+  kit::ui::add_menu_button(bar, "Wczytaj", menu);
   bar->addAction("Zamknij", this, &QDialog::reject);
   l->addWidget(bar);
   zaladuj_dane();

@@ -14,7 +14,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -24,6 +23,7 @@
 #include "kit/db/store.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
 #include "registers/ui/dzialki_kontekst.h"
 
@@ -68,11 +68,7 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     for (auto* a : menu->actions()) a->setEnabled(m_k->db != nullptr);
   });
-  auto* mb = new QToolButton(bar);
-  mb->setText("Menu");
-  mb->setMenu(menu);
-  mb->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(mb);
+  kit::ui::add_menu_button(bar, "Menu", menu);
   connect(cx_start_lp, &QSpinBox::valueChanged, this, [this](int v) {
     wstaw_lp();
     opc_set_int(opc_projekt, "adr_start_lp", v);
@@ -92,12 +88,7 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
   zaz->addSeparator();
   zaz->addAction("Zapisz stan zaznaczenia wierszy", this, [this] { mnu_zaz_saveClick(); });
   zaz->addAction("Wczytaj stan zaznaczenia wierszy", this, [this] { mnu_zaz_openClick(); });
-  auto* zb = new QToolButton(bar);
-  zb->setText("Zaznaczanie");
-  zb->setToolTip("Zaznaczanie");
-  zb->setMenu(zaz);
-  zb->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(zb);
+  kit::ui::add_menu_button(bar, "Zaznaczanie", zaz)->setToolTip("Zaznaczanie");
   l->addWidget(bar);
 
   m_model = std::make_unique<kit::ui::table_model>(tadr);

@@ -12,7 +12,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -23,6 +22,7 @@
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
@@ -43,22 +43,13 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto* dod = new QMenu("Dodaj", this);
   dod->addAction("Plik PDF", this, [this] { mnu_dodClick(); });
-  auto* db = new QToolButton(bar);
-  db->setText("Dodaj");
-  db->setMenu(dod);
-  db->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(db);
+  kit::ui::add_menu_button(bar, "Dodaj", dod);
   bar->addAction("Edytuj", this, [this] { mnu_editClick(); });
   bar->addAction("Usuń", this, [this] { mnu_delClick(); });
   auto* zap = new QMenu("Zapisz", this);
   zap->addAction("Jako nazwy pliku użyj wartości z kolumny \"Nazwa dokumentu\"", this, [this] { zapisz_do_pliku(true); });
   zap->addAction("Jako nazwy pliku użyj wartości z kolumny \"Opis dokumentu\"", this, [this] { zapisz_do_pliku(false); });
-  auto* zb = new QToolButton(bar);
-  zb->setText("Zapisz");
-  zb->setToolTip("Zapisz zaznaczone dokumenty do pliku(ów) na dysku");
-  zb->setMenu(zap);
-  zb->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(zb);
+  kit::ui::add_menu_button(bar, "Zapisz", zap)->setToolTip("Zapisz zaznaczone dokumenty do pliku(ów) na dysku");
   bar->addSeparator();
   bar->addAction("▲", this, [this] { przesun(-1); })->setToolTip("Przesuń w górę");
   bar->addAction("▼", this, [this] { przesun(+1); })->setToolTip("Przesuń w dół");

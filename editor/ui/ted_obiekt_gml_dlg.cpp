@@ -15,7 +15,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,6 +29,7 @@
 #include "kit/json/doc.h"
 #include "kit/ui/page_control.h"
 #include "kit/ui/property_grid.h"
+#include "kit/ui/tool_bar.h"
 #include "model/archiwum.h"
 #include "model/kontrola_gml.h"
 
@@ -178,26 +178,19 @@ Ted_obiekt_GML_dlg::~Ted_obiekt_GML_dlg() = default;
 
 void Ted_obiekt_GML_dlg::zbuduj_strone_atrybutow(QWidget* strona) {
   auto* pasek = new QToolBar(strona);
-  m_dodaj = new QToolButton(pasek);
-  m_dodaj->setText(QStringLiteral("Dodaj"));
-  m_dodaj->setToolTip(QStringLiteral("Dodaj atrybut/powiązanie"));
-  m_dodaj->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(m_dodaj);
+  auto* menu = new QMenu(pasek);
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     menu->clear();
     for (const auto& n : czlonki_do_dodania(m_s.klasa))
       menu->addAction(q(n), this, [this, n] { dodaj_wiersz(n); });
   });
-  m_dodaj->setMenu(menu);
-  pasek->addWidget(m_dodaj);
+  m_dodaj = kit::ui::add_menu_button(pasek, QStringLiteral("Dodaj"), menu);
+  m_dodaj->setToolTip(QStringLiteral("Dodaj atrybut/powiązanie"));
   auto* usun = pasek->addAction(QStringLiteral("Usuń"), this, [this] { usun_wiersz(true); });
   usun->setToolTip(QStringLiteral("Usuń atrybut/powiązanie"));
   auto* link = pasek->addAction(QStringLiteral("Otwórz link"), this, [this] { otworz_link_wiersza(); });
   link->setToolTip(QStringLiteral("Otwórz obiekt wskazywany przez powiązanie (link)"));
-  m_auto = new QToolButton(pasek);
-  m_auto->setText(QStringLiteral("Autouzupełnianie"));
-  m_auto->setPopupMode(QToolButton::InstantPopup);
-  auto* menu_auto = new QMenu(m_auto);
+  auto* menu_auto = new QMenu(pasek);
   for (const auto& a : akcje_autouzupelniania()) {
     auto* akcja = menu_auto->addAction(q(a.nazwa), this, [this, a] { autouzupelnij(a.akcja); });
     akcja->setData(static_cast<int>(a.akcja));
@@ -209,8 +202,7 @@ void Ted_obiekt_GML_dlg::zbuduj_strone_atrybutow(QWidget* strona) {
       for (const auto& a : akcje)
         if (static_cast<int>(a.akcja) == akcja->data().toInt()) akcja->setVisible(akcja_oferowana(a, m_s.klasa.klasa));
   });
-  m_auto->setMenu(menu_auto);
-  pasek->addWidget(m_auto);
+  m_auto = kit::ui::add_menu_button(pasek, QStringLiteral("Autouzupełnianie"), menu_auto);
   m_rozlicz = pasek->addAction(QStringLiteral("Rozlicz"), this, [this] { autouzupelnij(akcja_auto::rozlicz_kl); });
   m_rozlicz->setToolTip(QStringLiteral("Oblicz powierzchnię ewidencyjną i rozlicz klasoużytki"));
   m_rozlicz->setVisible(false);

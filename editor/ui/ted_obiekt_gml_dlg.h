@@ -21,7 +21,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
-class QToolButton;
 
 namespace kit::ui {
 class page_control;
@@ -110,8 +109,8 @@ class Ted_obiekt_GML_dlg : public QDialog {
   int64_t m_id;  ///< the row the editor was opened with (the building of new premises)
   const uslugi_edytora* m_uslugi;
   stan_edytora m_s;
-  QToolButton* m_dodaj = nullptr;
-  QToolButton* m_auto = nullptr;
+  QAction* m_dodaj = nullptr;
+  QAction* m_auto = nullptr;
   QAction* m_rozlicz = nullptr;
   QPushButton* m_nowy_obiekt = nullptr;
   QPushButton* m_zmien_typ = nullptr;

@@ -17,7 +17,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <sstream>
@@ -28,6 +27,7 @@
 #include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/ui/tool_bar.h"
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
 
@@ -95,10 +95,7 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
   auto* pasek = new QToolBar(this);
   pasek->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-  auto* mm = new QToolButton(pasek);
-  mm->setText(QStringLiteral("☰"));
-  mm->setPopupMode(QToolButton::InstantPopup);
-  auto* menu_mm = new QMenu(mm);
+  auto* menu_mm = new QMenu(pasek);
   m_zmien = menu_mm->addAction(QStringLiteral("Zmień geometrię"), this, [this] { zmien_geometrie(); });
   menu_mm->addAction(QStringLiteral("Zaokrąglij współrzędne do 1 cm"), this, [this] { zaokraglij(); });
   connect(menu_mm, &QMenu::aboutToShow, this, [this] {
@@ -109,31 +106,21 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
                      : t == element_linia ? QStringLiteral("Zmień geometrię na poligon (obiekt zamknięty)")
                                           : QStringLiteral("Zmień geometrię"));
   });
-  mm->setMenu(menu_mm);
-  pasek->addWidget(mm);
+  kit::ui::add_menu_button(pasek, QStringLiteral("☰"), menu_mm);
 
-  m_nowy = new QToolButton(pasek);
-  m_nowy->setText(QStringLiteral("Nowy obiekt"));
-  m_nowy->setPopupMode(QToolButton::InstantPopup);
-  auto* menu_nowy = new QMenu(m_nowy);
+  auto* menu_nowy = new QMenu(pasek);
   menu_nowy->addAction(QStringLiteral("Obiekt zamknięty (poligon)"), this, [this] { nowy(element_poligon); });
   menu_nowy->addAction(QStringLiteral("Obiekt otwarty (polilinia)"), this, [this] { nowy(element_linia); });
-  m_nowy->setMenu(menu_nowy);
-  // A widget on a tool bar shows and hides through its action.
-  m_nowy_akcja = pasek->addWidget(m_nowy);
+  m_nowy_akcja = kit::ui::add_menu_button(pasek, QStringLiteral("Nowy obiekt"), menu_nowy);
   m_nowy_akcja->setVisible(false);
 
   auto* imp = pasek->addAction(QStringLiteral("Importuj"), this, [this] { import_z(false); });
   imp->setToolTip(QStringLiteral("Importuj z pliku tekstowego"));
-  auto* eks = new QToolButton(pasek);
-  eks->setText(QStringLiteral("Eksportuj"));
-  eks->setPopupMode(QToolButton::InstantPopup);
-  auto* menu_eks = new QMenu(eks);
+  auto* menu_eks = new QMenu(pasek);
   menu_eks->addAction(QStringLiteral("Plik tekstowy "), this, [this] { eksport_txt_plik(); });
   menu_eks->addAction(QStringLiteral("Plik w formacie WKT"), this, [this] { eksport_wkt_plik(); });
   menu_eks->addAction(QStringLiteral("Zapisz do zakładki \"Punkty\""), this, [this] { do_punktow(); });
-  eks->setMenu(menu_eks);
-  pasek->addWidget(eks);
+  kit::ui::add_menu_button(pasek, QStringLiteral("Eksportuj"), menu_eks);
   pasek->addAction(QStringLiteral("Wklej"), this, [this] { import_z(true); });
   m_zapisz = pasek->addAction(QStringLiteral("Zapisz zmiany"), this, [this] {
     const auto w = zapisz_zmiany();

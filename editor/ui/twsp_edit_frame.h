@@ -19,7 +19,6 @@ class QAction;
 class QDoubleSpinBox;
 class QPlainTextEdit;
 class QTableWidget;
-class QToolButton;
 
 namespace kit::gis {
 class viewer;
@@ -110,7 +109,6 @@ class Twsp_edit_frame : public QWidget {
   QPlainTextEdit* m_info = nullptr;
   QWidget* m_pnl_point = nullptr;
   QDoubleSpinBox* m_kat = nullptr;
-  QToolButton* m_nowy = nullptr;
   QAction* m_nowy_akcja = nullptr;
   QAction* m_zmien = nullptr;
   QAction* m_zapisz = nullptr;

@@ -21,7 +21,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "kit/io/files.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "map/ui/tgis_frame.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
@@ -329,24 +329,16 @@ void Tpunkty_frame::zbuduj_menu() {
 }
 
 void Tpunkty_frame::zbuduj_pasek() {
-  auto* menu = new QToolButton(m_bar);
+  auto* menu = kit::ui::add_menu_button(m_bar, "Menu", pop_menu);
   menu->setObjectName("btn_menu");
-  menu->setText("Menu");
   menu->setToolTip("Menu");
-  menu->setMenu(pop_menu);
-  menu->setPopupMode(QToolButton::InstantPopup);
-  m_bar->addWidget(menu);
   auto* dod = m_bar->addAction("+", this, [this] { mnu_dod_pktClick(); });
   dod->setObjectName("mnu_dod_pkt");
   dod->setToolTip("Dodaj punkt");
   auto* del = m_bar->addAction("−", this, [this] { mnu_pkt_delClick(); });
   del->setObjectName("mnu_pkt_del");
   del->setToolTip("Usuń zaznaczone punkty");
-  auto* za = new QToolButton(m_bar);
-  za->setText("Zaznaczanie");
-  za->setMenu(mnu_za);
-  za->setPopupMode(QToolButton::InstantPopup);
-  m_bar->addWidget(za);
+  kit::ui::add_menu_button(m_bar, "Zaznaczanie", mnu_za);
   m_bar->addAction("Pokaż na mapie", this, [this] { mnu_pokazClick(); })->setObjectName("mnu_pokaz");
   auto* rap = m_bar->addAction("Raporty");
   rap->setObjectName("mnu_pkt_rap");

@@ -29,6 +29,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "kit/utf8.h"
 #include "map/podklady.h"
 #include "map/sekcje.h"
@@ -155,18 +156,31 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
     b->setCheckable(true);
     b->setAutoExclusive(true);
   }
-  btn_podklad = przycisk(panel, "btn_podklad", QString::fromUtf8("Włącz podkład"), QString::fromUtf8("Włącz podkład"));
-  btn_podklad->setPopupMode(QToolButton::MenuButtonPopup);
-  auto* pop_podklad = new QMenu(btn_podklad);
+  for (QWidget* w : std::initializer_list<QWidget*>{btn_zaz, btn_zaz_rect, btn_zaz_ell, btn_zoom, btn_drag, btn_zoom_all})
+    panel->addWidget(w);
+  // These two click and drop down: actions that carry their menus, so that behind the bar's arrow
+  // the menus stay reachable (the arrow lists no widgets).
+  const auto klik_i_menu = [panel](const char* nazwa, const QString& tekst, const QString& podpowiedz, QMenu* menu) {
+    auto* a = new QAction(tekst, panel);
+    a->setObjectName(nazwa);
+    a->setToolTip(podpowiedz);
+    a->setMenu(menu);
+    panel->addAction(a);
+    auto* b = qobject_cast<QToolButton*>(panel->widgetForAction(a));
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return std::pair{a, b};
+  };
+  auto* pop_podklad = new QMenu(panel);
   pop_podklad->setObjectName("pop_podklad");
   mnu_orto = pop_podklad->addAction("Ortofotomapa");
   mnu_orto->setObjectName("mnu_orto");
   mnu_bdot = pop_podklad->addAction(QString::fromUtf8("Dira podkładowa BDOO i BDOT10k"));
   mnu_bdot->setObjectName("mnu_bdot");
-  btn_podklad->setMenu(pop_podklad);
-  btn_import = przycisk(panel, "btn_import", "Importuj", QString::fromUtf8("Import zaznaczonych obiektów"));
-  btn_import->setPopupMode(QToolButton::MenuButtonPopup);
-  auto* pop_imp = new QMenu(btn_import);
+  const auto [wlacz_podklad, przycisk_podkladu] =
+      klik_i_menu("btn_podklad", QString::fromUtf8("Włącz podkład"), QString::fromUtf8("Włącz podkład"), pop_podklad);
+  btn_podklad = przycisk_podkladu;
+  auto* pop_imp = new QMenu(panel);
   pop_imp->setObjectName("pop_imp");
   mnu_imp_all = pop_imp->addAction("Importuj wszystko");
   mnu_imp_all->setObjectName("mnu_imp_all");
@@ -174,16 +188,17 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   mnu_imp_zaz->setObjectName("mnu_imp_zaz");
   mnu_imp_zakres = pop_imp->addAction(QString::fromUtf8("Importuj w zakresie wybranego na zakładce \"Dira, dane\" obiektu"));
   mnu_imp_zakres->setObjectName("mnu_imp_zakres");
-  btn_import->setMenu(pop_imp);
+  const auto [importuj, przycisk_importu] =
+      klik_i_menu("btn_import", "Importuj", QString::fromUtf8("Import zaznaczonych obiektów"), pop_imp);
+  btn_import = przycisk_importu;
   cx_str = new QCheckBox("stronicowanie pobierania danych", panel);
   cx_str->setObjectName("cx_str");
   btn_info = przycisk(panel, "btn_info", QString::fromUtf8("Informacje o obiekcie"), QString::fromUtf8("Informacje o obiekcie"));
   btn_info->setCheckable(true);
   btn_dodi_xy = new QLabel(panel);
   btn_dodi_xy->setObjectName("btn_dodi_xy");
-  for (QWidget* w : std::initializer_list<QWidget*>{btn_zaz, btn_zaz_rect, btn_zaz_ell, btn_zoom, btn_drag, btn_zoom_all, btn_podklad, btn_import,
-                                                    cx_str, btn_info})
-    panel->addWidget(w);
+  panel->addWidget(cx_str);
+  panel->addWidget(btn_info);
   auto* odstep = new QWidget(panel);
   odstep->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   panel->addWidget(odstep);
@@ -216,8 +231,8 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   connect(btn_zaz_ell, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::okrag); });
   connect(btn_zoom, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::powiekszanie); });
   connect(btn_drag, &QToolButton::clicked, this, [this] { ustaw_tool(narzedzie::przesuwanie); });
-  connect(btn_import, &QToolButton::clicked, this, [this] { import_wfs(tryb_importu::zaznaczone); });
-  connect(btn_podklad, &QToolButton::clicked, this, &Tpkt_wms_frame::btn_zoom_allClick);
+  connect(importuj, &QAction::triggered, this, [this] { import_wfs(tryb_importu::zaznaczone); });
+  connect(wlacz_podklad, &QAction::triggered, this, &Tpkt_wms_frame::btn_zoom_allClick);
   auto podklad = [this](const QString& nazwa, const std::string& adres) {
     if (const QString b = dodaj_podklad(nazwa, adres); !b.isEmpty()) informacja(b);
   };

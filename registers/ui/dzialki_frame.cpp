@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/identyfikatory.h"
@@ -23,6 +22,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/udzialy.h"
@@ -226,13 +226,7 @@ void Tdzialki_frame::zbuduj_menu() {
 }
 
 void Tdzialki_frame::zbuduj_pasek() {
-  auto menu_przycisk = [this](const QString& tekst, QMenu* m) {
-    auto* b = new QToolButton(m_bar);
-    b->setText(tekst);
-    b->setMenu(m);
-    b->setPopupMode(QToolButton::InstantPopup);
-    m_bar->addWidget(b);
-  };
+  auto menu_przycisk = [this](const QString& tekst, QMenu* m) { kit::ui::add_menu_button(m_bar, tekst, m); };
   menu_przycisk("Menu", pop_menu);
   auto* gml = m_bar->addAction("Edytor GML", this, [this] { btn_edytor_gmlClick(); });
   gml->setObjectName("btn_edytor_gml");

@@ -5,10 +5,10 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/konwersje.h"
+#include "kit/ui/tool_bar.h"
 #include "registers/grop_dane.h"
 #include "registers/ui/grop_siatka.h"
 
@@ -33,11 +33,7 @@ Tgrop_frame::Tgrop_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
   auto* menu = new QMenu("Menu", this);
   menu->addAction("Oblicz i zapisz powierzchnię/długość (dla wszystkich obiektów z warstwy)")->setEnabled(false);
   menu->addAction("Zanumeruj obiekty")->setEnabled(false);
-  auto* mb = new QToolButton(bar);
-  mb->setText("Menu");
-  mb->setMenu(menu);
-  mb->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(mb);
+  kit::ui::add_menu_button(bar, "Menu", menu);
   btn_dodi = bar->addAction("Pokaż na mapie", this, [this] { btn_dodiClick(); });
   btn_dodi->setObjectName("btn_dodi");
   auto* etyk = bar->addAction("Etykieta");

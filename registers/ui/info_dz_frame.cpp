@@ -9,10 +9,10 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
+#include "kit/ui/tool_bar.h"
 #include "model/operat_linki.h"
 #include "model/opcje.h"
 #include "common/session.h"
@@ -64,13 +64,9 @@ Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::m
   lay->addWidget(m_bar);
 
   auto przycisk = [this](const QString& tekst, QMenu* menu, const char* nazwa) {
-    auto* b = new QToolButton(m_bar);
-    b->setText(tekst);
-    b->setObjectName(nazwa);
-    b->setMenu(menu);
-    b->setPopupMode(QToolButton::InstantPopup);
-    m_bar->addWidget(b);
-    return b;
+    auto* a = kit::ui::add_menu_button(m_bar, tekst, menu);
+    a->setObjectName(nazwa);
+    return a;
   };
   auto* menu = new QMenu(this);
   menu->addAction("Opcje", this, &Tinfo_dz_frame::mnu_opcje_dzClick)->setObjectName("mnu_opcje_dz");

@@ -20,6 +20,7 @@
 #include "common/ui/klepsydra.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
 #include "registers/numery_dzialek.h"
 
 namespace dira {
@@ -46,12 +47,7 @@ Tpodzial_nr_dlg::Tpodzial_nr_dlg(kit::db::store& db, const QString& war_, bool l
   mnu_dodaj_id = narzedzia->addAction(QString::fromUtf8("Dopisz przedrostek do wartości w kolumnie \"Id. nowej działki\""),
                                       this, &Tpodzial_nr_dlg::mnu_dodaj_idClick);
   mnu_dodaj_id->setObjectName("mnu_dodaj_id");
-  auto* btn_narzedzia = new QToolButton(bar);
-  btn_narzedzia->setObjectName("btn_narzedzia");
-  btn_narzedzia->setText(QString::fromUtf8("Narzędzia"));
-  btn_narzedzia->setMenu(narzedzia);
-  btn_narzedzia->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(btn_narzedzia);
+  kit::ui::add_menu_button(bar, QString::fromUtf8("Narzędzia"), narzedzia)->setObjectName("btn_narzedzia");
   mnu_3 = bar->addAction(QStringLiteral("Zapisz"), this, &Tpodzial_nr_dlg::mnu_3Click);
   mnu_3->setObjectName("mnu_3");
   mnu_2 = bar->addAction(QStringLiteral("Anuluj"), this, &QDialog::reject);

@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
@@ -25,6 +24,7 @@
 #include "kit/gis/map.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "kit/ui/tool_bar.h"
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/operat_linki.h"
@@ -115,21 +115,13 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   pop_rap1 = new QMenu(this);
   pop_rap1->setObjectName("pop_rap1");
   connect(pop_rap1, &QMenu::aboutToShow, this, [this] { pop_rap1Popup(); });
-  auto* mnu_rap = new QToolButton(m_bar);
+  auto* mnu_rap = kit::ui::add_menu_button(m_bar, "Raporty", pop_rap1);
   mnu_rap->setObjectName("mnu_rap");
-  mnu_rap->setText("Raporty");
   mnu_rap->setToolTip("Raporty");
-  mnu_rap->setMenu(pop_rap1);
-  mnu_rap->setPopupMode(QToolButton::InstantPopup);
-  m_bar->addWidget(mnu_rap);
   m_bar->addSeparator();
   m_bar->addAction("Drukuj", this, [this] { m_preview->print_document(); })->setObjectName("mnu_druk");
 
-  auto* mnu_exp = new QToolButton(m_bar);
-  mnu_exp->setObjectName("mnu_exp");
-  mnu_exp->setText("Zapisz jako ...");
-  mnu_exp->setPopupMode(QToolButton::InstantPopup);
-  auto* exp = new QMenu(mnu_exp);
+  auto* exp = new QMenu(m_bar);
   const std::pair<format_zapisu, const char*> formaty[] = {
       {format_zapisu::pdf, "mnu_pdf"},      {format_zapisu::rtf, "mnu_rtf"},   {format_zapisu::docx, "mnu_eks_docx"},
       {format_zapisu::xls, "mnu_xls"},      {format_zapisu::xlsx, "mnu_XLSX"}, {format_zapisu::odt, "mnu_odt"},
@@ -145,8 +137,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
       ->setObjectName("mnu_operat");
   exp->addSeparator();
   exp->addAction("Zapisz do atlasu", this, [this] { mnu_atlasClick(); })->setObjectName("mnu_atlas");
-  mnu_exp->setMenu(exp);
-  m_bar->addWidget(mnu_exp);
+  kit::ui::add_menu_button(m_bar, "Zapisz jako ...", exp)->setObjectName("mnu_exp");
   m_bar->addSeparator();
   QAction* edytuj = m_bar->addAction("Edytuj raport");
   edytuj->setObjectName("mnu_edit_rap");
@@ -178,12 +169,10 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   m_preview->set_background(palette().color(QPalette::Window));
   // The frame's bar prints and saves; the preview keeps its page buttons.
   QToolBar* pasek = m_preview->toolbar();
-  for (QAction* a : pasek->actions()) {
-    const QWidget* w = pasek->widgetForAction(a);
+  for (QAction* a : pasek->actions())
     if (a->objectName() == "btn_drukuj" || a->text() == "Powiększ" || a->text() == "Pomniejsz" ||
-        (w && w->objectName() == "btn_zapisz_jako"))
+        a->objectName() == "btn_zapisz_jako")
       a->setVisible(false);
-  }
   lay->addWidget(m_preview, 1);
 
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });

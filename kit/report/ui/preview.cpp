@@ -20,11 +20,11 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "kit/report/export.h"
+#include "kit/ui/tool_bar.h"
 
 namespace kit::report {
 
@@ -137,14 +137,9 @@ preview::preview(QWidget* parent) : QWidget(parent) {
   lay->addWidget(m_scroll, 1);
 
   m_bar->addAction("Drukuj", this, [this] { print_document(); })->setObjectName("btn_drukuj");
-  auto* eksport = new QToolButton(m_bar);
-  eksport->setText("Zapisz jako");
-  eksport->setObjectName("btn_zapisz_jako");
-  eksport->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(eksport);
+  auto* menu = new QMenu(m_bar);
   menu->addAction("PDF", this, [this] { export_pdf_dialog(); })->setObjectName("mnu_pdf");
-  eksport->setMenu(menu);
-  m_bar->addWidget(eksport);
+  kit::ui::add_menu_button(m_bar, "Zapisz jako", menu)->setObjectName("btn_zapisz_jako");
   m_bar->addSeparator();
   m_bar->addAction("Powiększ", this, &preview::zoom_in);
   m_bar->addAction("Pomniejsz", this, &preview::zoom_out);

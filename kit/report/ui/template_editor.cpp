@@ -29,13 +29,14 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
 #include <fstream>
 #include <system_error>
+
+#include "kit/ui/tool_bar.h"
 
 namespace kit::report {
 namespace {
@@ -208,25 +209,16 @@ template_editor::template_editor(QWidget* parent) : QDialog(parent) {
   zapisz->setObjectName("act_zapisz");
   zapisz->setShortcut(QKeySequence::Save);
   bar->addSeparator();
-  auto* pasmo = new QToolButton(bar);
-  pasmo->setText("Dodaj pasmo");
-  pasmo->setObjectName("btn_pasmo");
-  pasmo->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(pasmo);
+  auto* menu = new QMenu(bar);
   for (const auto& k : band_kinds) menu->addAction(k.text, this, [this, kind = k.kind] { add_band(kind); });
-  pasmo->setMenu(menu);
-  bar->addWidget(pasmo);
+  kit::ui::add_menu_button(bar, "Dodaj pasmo", menu)->setObjectName("btn_pasmo");
   bar->addAction("Tekst", this, [this] { add_object(object_kind::text); })->setObjectName("act_tekst");
   bar->addAction("Obraz", this, [this] { add_object(object_kind::picture); })->setObjectName("act_obraz");
   bar->addAction("Linia", this, [this] { add_object(object_kind::line); })->setObjectName("act_linia");
   bar->addAction("Ramka", this, [this] { add_object(object_kind::rect); })->setObjectName("act_ramka");
   bar->addAction("Usuń", this, [this] { delete_selected(); })->setObjectName("act_usun");
   bar->addSeparator();
-  auto* pole = new QToolButton(bar);
-  pole->setText("Wstaw pole");
-  pole->setObjectName("btn_pole");
-  pole->setPopupMode(QToolButton::InstantPopup);
-  auto* pola = new QMenu(pole);
+  auto* pola = new QMenu(bar);
   connect(pola, &QMenu::aboutToShow, this, [this, pola] {
     pola->clear();
     // The caller's fields and those the template already uses.
@@ -251,8 +243,7 @@ template_editor::template_editor(QWidget* parent) : QDialog(parent) {
       if (ok && !f.trimmed().isEmpty()) insert_field(f.trimmed());
     });
   });
-  pole->setMenu(pola);
-  bar->addWidget(pole);
+  kit::ui::add_menu_button(bar, "Wstaw pole", pola)->setObjectName("btn_pole");
   bar->addSeparator();
   bar->addAction("Strona...", this, [this] {
     QDialog d(this);

@@ -218,7 +218,7 @@ TEST_F(Dialogi, EditorWindowNewPremisesClassChangeAndAutoFill) {
   d.informacja = [&](const QString& t) { info.push_back(t); };
   QMenu* menu = nullptr;
   for (auto* b : d.findChildren<QToolButton*>())
-    if (b->text() == QStringLiteral("Autouzupełnianie")) menu = b->menu();
+    if (b->text() == QStringLiteral("Autouzupełnianie") && b->defaultAction()) menu = b->defaultAction()->menu();
   ASSERT_TRUE(menu);
   Q_EMIT menu->aboutToShow();
   QStringList widoczne;
