@@ -51,62 +51,22 @@ std::string w_cudzyslowie(std::string_view s) {
 
 wynik_jedn_rej wstaw_jedn_rej(kit::db::store& db, std::string jednostki, const std::function<bool(int64_t id)>& przed,
                               const std::function<void(int64_t done, int64_t total)>& postep) {
-  wynik_jedn_rej w;
   if (jednostki.empty()) jednostki = " ";
-  auto tx = db.db().begin(kit::db::tx_kind::immediate);
-  auto cur = db.fill_prepare("Obj", "(typ=?) and (links is not null)", {std::string("EGB_DzialkaEwidencyjna")},
-                             "id,links,attr,tagstr");
-  std::vector<kit::db::record> dzialki;
-  kit::db::record r;
-  while (cur.fill_one(r)) dzialki.push_back(r);
   kontekst k;
   k.Database = &db;
-  const auto ile = static_cast<int64_t>(dzialki.size());
-  int64_t n = 0;
-  for (auto& d : dzialki) {
-    if (postep && ++n % 50 == 0) postep(n, ile);
-    auto attr = kol_json(d, "Attr");
-    if (!attr) attr = kit::json::doc::object();
-    std::string j = json_txt("jednRej", &*attr);
-    if (j.empty()) {
-      auto links = kol_json(d, "Links");
-      const std::string jr = link_pierwszy(wsk(links), "JRG2");
-      if (jr.empty()) continue;
-      j = jrg_nr(k, jr);
-      if (j.empty()) continue;
-      if (!zawiera(jednostki, j)) jednostki += j + " ";
-      json_ustaw("jednRej", &*attr, j);
-      d["Attr"] = attr->write();
-    }
-    d["TagStr"] = j;
-    if ((przed && !przed(d.id)) || !db.update("Obj", d, "attr,tagstr")) {
-      w.ok = false;
-      w.blad = db.db().last_error();
-      return w;
-    }
-    w.wartosci.emplace_back(d.id, j);
-    ++w.dzialki;
-  }
-  if (!tx.commit()) {
-    w.ok = false;
-    w.blad = db.db().last_error();
-    return w;
-  }
-  w.jednostki = jednostki;
+  wynik_jedn_rej w;
+  static_cast<wynik_dzialek_rej&>(w) = wstaw_wartosci_dzialek(
+      db, "jednRej",
+      [&](const std::string& jr) {
+        std::string j = jrg_nr(k, jr);
+        if (!j.empty() && !zawiera(jednostki, j)) jednostki += j + " ";
+        return j;
+      },
+      przed, postep);
+  if (w.ok) w.jednostki = jednostki;
   return w;
 }
 
-int ustaw_grupa_rej(kit::gis::vector_layer& warstwa, const std::vector<std::pair<int64_t, std::string>>& wartosci) {
-  if (warstwa.find_field("grupa_rej") < 0) warstwa.add_field("grupa_rej", kit::gis::field_type::text, 30);
-  std::unordered_map<int64_t, const std::string*> po_id;
-  for (const auto& [id, v] : wartosci) po_id[id] = &v;
-  std::vector<kit::gis::shape*> ksztalty;
-  warstwa.for_each([&](const kit::gis::shape& s) {
-    if (po_id.count(var_int(s.get_field("id_obj")))) ksztalty.push_back(const_cast<kit::gis::shape*>(&s));
-  });
-  for (auto* s : ksztalty) s->set_field("grupa_rej", *po_id.at(var_int(s->get_field("id_obj"))));
-  return static_cast<int>(ksztalty.size());
-}
 
 const std::vector<kolor_nazwany>& kolory_nazwane() {
   // The named colours in the colour box's order; a colour with two names (aqua and cyan,

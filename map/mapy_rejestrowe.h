@@ -15,17 +15,13 @@
 
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
+#include "map/grupy_rej.h"
 
 namespace dira {
 
 /// What the unit numbers came to.
-struct wynik_jedn_rej {
-  bool ok = true;
-  std::string blad;       ///< the database's words when the parcels could not be written
-  int dzialki = 0;        ///< parcels that got (or kept) a unit number
+struct wynik_jedn_rej : wynik_dzialek_rej {
   std::string jednostki;  ///< all units found: a blank, then each unit followed by a blank
-  /// Each parcel written and its unit, in the order written.
-  std::vector<std::pair<int64_t, std::string>> wartosci;
 };
 
 /// Gives every parcel with links its registration unit number: its own "jednRej" when it has
@@ -37,10 +33,6 @@ struct wynik_jedn_rej {
 wynik_jedn_rej wstaw_jedn_rej(kit::db::store& db, std::string jednostki,
                               const std::function<bool(int64_t id)>& przed = {},
                               const std::function<void(int64_t done, int64_t total)>& postep = {});
-
-/// Writes the values into the shapes of the parcel layer whose id_obj they name (the field
-/// grupa_rej is added when the layer lacks it); returns the shapes written.
-int ustaw_grupa_rej(kit::gis::vector_layer& warstwa, const std::vector<std::pair<int64_t, std::string>>& wartosci);
 
 /// Which of the two maps.
 enum class mapa_rej { jednostki, grupy };
