@@ -9,15 +9,6 @@ namespace dira::swde {
 
 namespace {
 
-// A whole decimal number with "." as separator; nothing else on the field.
-std::optional<double> liczba_cala(std::string_view s) {
-  s = przytnij(s);
-  double v = 0;
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
-}
-
 std::string klucz(std::string_view id) {
   std::string k(przytnij(id));
   if (const auto p = k.find(';'); p != std::string::npos) k.erase(p, 1);
@@ -66,7 +57,8 @@ void zageszczenie_luku(std::vector<punkt>& czesc, punkt p1, punkt p2, double r) 
   }
 }
 
-void wczytaj_geometrie(linie_rekordu& linie, const tabela_punktow& tp, geometria& g, std::optional<punkt>& pierwszy) {
+bool wczytaj_geometrie(linie_rekordu& linie, const tabela_punktow& tp, geometria& g, std::optional<punkt>& pierwszy,
+                       std::string_view* zla_linia) {
   auto& czesc = g.czesci.emplace_back();
   std::optional<punkt> pierwszy_bloku, biezacy;
   bool luk = false;
@@ -88,26 +80,34 @@ void wczytaj_geometrie(linie_rekordu& linie, const tabela_punktow& tp, geometria
     czesc.push_back(p);
   };
   std::string_view l;
+  const auto zla = [&] {
+    if (zla_linia) *zla_linia = l;
+    return false;
+  };
   while (linie.nastepna(l)) {
     if (l == "GX") break;
     std::string_view reszta = l;
     const std::string_view rodzaj = wytnij_pole(reszta);
     const std::string_view drugie = wytnij_pole(reszta);
     if (rodzaj == "P" && drugie == "G") {
-      const auto n = liczba_cala(wytnij_pole(reszta));
-      const auto e = liczba_cala(wytnij_pole(reszta));
-      if (n && e) dodaj({*n, *e}, false);
+      const auto n = wspolrzedna(wytnij_pole(reszta));
+      const auto e = wspolrzedna(wytnij_pole(reszta));
+      if (!n || !e) return zla();
+      dodaj({*n, *e}, false);
     } else if (rodzaj == "P" && (drugie == "P" || drugie == "K")) {
       const std::string_view trzecie = wytnij_pole(reszta);
       const punkt* p = drugie == "P" ? tp.po_idd(klucz(wytnij_pole(reszta))) : tp.po_idr(klucz(trzecie));
       if (p) dodaj(*p, true);
     } else if (rodzaj == "OAM" || rodzaj == "OAD") {
       luk = true;
-      promien = liczba_wiodaca(drugie);
-      if (std::fabs(promien) > 1e10) promien = 0;
+      double r = 0;
+      const auto [p, ec] = std::from_chars(drugie.data(), drugie.data() + drugie.size(), r);
+      if (ec != std::errc() || !std::isfinite(r)) return zla();
+      promien = std::fabs(r) > 1e10 ? 0 : r;
     }
   }
   if (luk && biezacy && pierwszy_bloku) zageszczenie_luku(czesc, *biezacy, *pierwszy_bloku, promien);
+  return true;
 }
 
 void na_tablice(const geometria& g, std::vector<double>& X, std::vector<double>& Y) {

@@ -39,8 +39,11 @@ struct geometria {
 
 /// Reads the block that follows a "GL" line into a new part of g, from the record's next
 /// lines up to "GX" (or the record's end). pierwszy gets the block's first vertex when it
-/// holds none yet (the run's first vertex decides the coordinate system).
-void wczytaj_geometrie(linie_rekordu& linie, const tabela_punktow& tp, geometria& g, std::optional<punkt>& pierwszy);
+/// holds none yet (the run's first vertex decides the coordinate system). A vertex or a radius
+/// that is no number (NaN, an infinity, past the range of coordinates) stops the block: false,
+/// and zla_linia gets its line.
+bool wczytaj_geometrie(linie_rekordu& linie, const tabela_punktow& tp, geometria& g, std::optional<punkt>& pierwszy,
+                       std::string_view* zla_linia = nullptr);
 
 /// Appends to the part the points of the arc from p1 to p2 strictly between them: the shorter
 /// arc of the circle of radius |r| through both, its centre on the right of the way from p1

@@ -76,6 +76,7 @@ class przebieg {
   zegar::time_point m_start;
   wynik_swd m_w;
   const swde::plik* m_plik_swd = nullptr;
+  const swde::konwersja* m_k = nullptr;
   swde::tozsamosc m_t;
   std::optional<zapis_importu> m_zapis;
   int64_t m_id_first = 0, m_id_last = 0;
@@ -132,6 +133,12 @@ bool przebieg::rodzaj(std::string_view typ, const std::function<bool(const swde:
     }
     ++n;
     if (!f(*r)) return false;
+    if (m_k && !m_k->zla_linia.empty()) {
+      const std::string_view l = m_k->zla_linia;
+      return porazka(blad_swd::plik, "Nie można odczytać pliku SWD: w linii " + std::to_string(m_plik_swd->numer_linii(l)) +
+                                         " („" + std::string(l.substr(0, 80)) +
+                                         "”) współrzędna lub promień łuku nie jest liczbą albo leży poza zakresem.");
+    }
   }
   return true;
 }
@@ -168,6 +175,7 @@ bool przebieg::w_projekcie() {
   m_t = swde::tozsamosc_pliku(*m_plik_swd, wersja_pliku(m_plik));
   m_zapis.emplace(m_db, true);
   swde::konwersja k(*m_plik_swd);
+  m_k = &k;
   auto klasa = m_db.db().prepare("select Typ from Obj where GML_Id=? limit 1");
   k.klasa_w_projekcie = [&](std::string_view klucz) -> std::optional<std::string> {
     klasa.bind(1, kit::value(m_t.gml_id(klucz)));

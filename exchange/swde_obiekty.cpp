@@ -151,7 +151,10 @@ void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt&
   }
 }
 
-void geometria_rekordu(konwersja& k, linie_rekordu& linie, obiekt& o) { wczytaj_geometrie(linie, k.tp, o.geo, k.pierwszy); }
+void geometria_rekordu(konwersja& k, linie_rekordu& linie, obiekt& o) {
+  std::string_view zla;
+  if (!wczytaj_geometrie(linie, k.tp, o.geo, k.pierwszy, &zla) && k.zla_linia.empty()) k.zla_linia = zla;
+}
 
 }  // namespace
 
@@ -273,8 +276,14 @@ std::optional<obiekt> punkt_graniczny(konwersja& k, const rekord& r) {
     const std::string_view rodzaj = wytnij_pole(reszta);
     const std::string kod = kod_bez_liter(wytnij_pole(reszta), false);
     if (rodzaj == "P") {
-      x = liczba_wiodaca(wytnij_pole(reszta));
-      y = liczba_wiodaca(wytnij_pole(reszta));
+      const auto n = wspolrzedna(wytnij_pole(reszta));
+      const auto e = wspolrzedna(wytnij_pole(reszta));
+      if (!n || !e) {
+        if (k.zla_linia.empty()) k.zla_linia = l;
+        return std::nullopt;
+      }
+      x = *n;
+      y = *e;
       wspolrzedne = true;
       continue;
     }

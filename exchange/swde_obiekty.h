@@ -74,6 +74,8 @@ struct konwersja {
   std::unordered_map<std::string, std::vector<klasouzytek>> tklu;  ///< parcel key → classes, in file order
   std::unordered_map<std::string, std::string> klasy_jednostek;   ///< unit key → class written
   std::optional<punkt> pierwszy;  ///< the run's first vertex
+  /// The line of the first coordinate or radius that is no number; the run stops at it.
+  std::string_view zla_linia;
   /// The class of an object of the project by its key (a registration unit not in the file).
   std::function<std::optional<std::string>(std::string_view klucz)> klasa_w_projekcie;
 
@@ -82,7 +84,7 @@ struct konwersja {
 
 /// A point record: its row of the point table, and the boundary point when it has a first
 /// coordinate above 0. A point without coordinates stays out of the table (no vertex can
-/// refer to it).
+/// refer to it); coordinates that are no number leave it out and set zla_linia.
 std::optional<obiekt> punkt_graniczny(konwersja& k, const rekord& r);
 /// A land-use class record into the table of its parcel.
 void klasouzytek_rekordu(konwersja& k, const rekord& r);

@@ -1,6 +1,9 @@
 #include "exchange/swde_plik.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -69,7 +72,64 @@ kit::result<plik> plik::wczytaj(const std::filesystem::path& sciezka, const kit:
   if (!in) return std::unexpected(kit::error{"Nie można otworzyć pliku " + sciezka.string()});
   std::string bajty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::unexpected(kit::error{"Błąd odczytu pliku " + sciezka.string()});
-  return z_bajtow(std::move(bajty), postep);
+  return odczytaj(std::move(bajty), postep);
+}
+
+namespace {
+
+// The line number at byte p of a text.
+size_t linia_bajtu(std::string_view t, size_t p) {
+  return 1 + static_cast<size_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(std::min(p, t.size())), '\n'));
+}
+
+// Why the bytes cannot be an SWDE file; empty when they can. The format is lines of text,
+// from the head "NS" to the end "NE": a file that stops before its end line was cut short, and
+// its records may stop anywhere.
+std::string blad_calosci(std::string_view t) {
+  if (t.starts_with("\xFF\xFE") || t.starts_with("\xFE\xFF") ||
+      (t.size() > 1 && (t[0] == '\0' || t[1] == '\0')))
+    return "plik jest zapisany w kodowaniu UTF-16; zapisz go w UTF-8 lub w stronie kodowej Windows-1250 i wczytaj ponownie.";
+  if (t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);
+  for (size_t i = 0; i < t.size(); ++i) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    // Tab, line ends and the DOS end-of-file mark are the only control bytes of text.
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != 0x1A)
+      return "plik nie jest plikiem tekstowym SWD (niedozwolony znak o kodzie " + std::to_string(b) + " w linii " +
+             std::to_string(linia_bajtu(t, i)) + ").";
+  }
+  const auto pusta = [](std::string_view l) { return l.find_first_not_of(" \t\r\x1A") == std::string_view::npos; };
+  size_t p = 0, nr = 0;
+  std::string_view l, pierwsza, ostatnia;
+  size_t nr_pierwszej = 0, nr_ostatniej = 0;
+  while (nastepna_linia(t, p, l)) {
+    ++nr;
+    if (pusta(l)) continue;
+    if (pierwsza.empty()) pierwsza = l, nr_pierwszej = nr;
+    ostatnia = l, nr_ostatniej = nr;
+  }
+  if (!pierwsza.starts_with("NS"))
+    return "plik nie jest w formacie SWD: linia " + std::to_string(std::max<size_t>(nr_pierwszej, 1)) +
+           " nie jest nagłówkiem „NS”.";
+  if (!przytnij(ostatnia).starts_with("NE"))
+    return "plik jest niekompletny: nie kończy się linią „NE” (ostatnia linia " + std::to_string(nr_ostatniej) +
+           " to „" + std::string(przytnij(ostatnia).substr(0, 60)) + "”); mógł zostać ucięty.";
+  return {};
+}
+
+}  // namespace
+
+kit::result<plik> plik::odczytaj(std::string bajty, const kit::progress& postep) {
+  if (auto b = blad_calosci(bajty); !b.empty()) return std::unexpected(kit::error{std::move(b)});
+  plik p = z_bajtow(std::move(bajty), postep);
+  if (p.m_rekordy.empty()) return std::unexpected(kit::error{"plik nie zawiera żadnego rekordu SWD."});
+  return p;
+}
+
+size_t plik::numer_linii(std::string_view w) const {
+  const std::string_view t = *m_tekst;
+  const auto a = reinterpret_cast<uintptr_t>(w.data()), b = reinterpret_cast<uintptr_t>(t.data());
+  if (a < b || a > b + t.size()) return 0;
+  return linia_bajtu(t, a - b);
 }
 
 plik plik::z_bajtow(std::string bajty, const kit::progress& postep) {
@@ -157,7 +217,16 @@ std::string plik::id_powiazania(std::string_view rodzaj, std::string_view prefik
 double liczba_wiodaca(std::string_view s) {
   double v = 0;
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() ? v : 0;
+  return ec == std::errc() && std::isfinite(v) ? v : 0;
+}
+
+std::optional<double> wspolrzedna(std::string_view s) {
+  s = przytnij(s);
+  double v = 0;
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || std::fabs(v) > 1e8)
+    return std::nullopt;
+  return v;
 }
 
 }  // namespace dira::swde

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,9 +54,15 @@ class linie_rekordu {
 
 class plik {
  public:
-  /// Reads and decodes the file; progress gets (lines read, 0). An error names the file.
+  /// Reads and decodes the file; progress gets (lines read, 0). An error names the file, or
+  /// says why its bytes are no SWDE file (odczytaj).
   static kit::result<plik> wczytaj(const std::filesystem::path& sciezka, const kit::progress& postep = {});
-  /// The same from text already in memory (the bytes of a file).
+  /// The bytes of a whole file: refused, with the line where it shows, when they are not text
+  /// (a zero or control byte, UTF-16), do not begin with the head line "NS", do not end with
+  /// the end line "NE" (a file cut short) or hold no record.
+  static kit::result<plik> odczytaj(std::string bajty, const kit::progress& postep = {});
+  /// The records of text already in memory, as the grammar reads them, without the checks of
+  /// a whole file.
   static plik z_bajtow(std::string bajty, const kit::progress& postep = {});
 
   kit::io::codepage strona_kodowa() const { return m_strona; }
@@ -71,6 +78,10 @@ class plik {
   /// kind but "WL"; for "WL" the value is a record id, looked up among the records of the
   /// expected kind (prefiks), and the result is empty when the file has no such record.
   std::string id_powiazania(std::string_view rodzaj, std::string_view prefiks, std::string_view wartosc) const;
+
+  /// The number (from 1) of the file's line that holds a view into the decoded text (a
+  /// record's body or one of its lines); 0 for any other text.
+  size_t numer_linii(std::string_view w) const;
 
   plik(const plik&) = delete;
   plik& operator=(const plik&) = delete;
@@ -90,7 +101,12 @@ class plik {
   std::unordered_map<std::string_view, size_t> m_po_idd;
 };
 
-/// The leading number of a text (its digits, point and exponent; 0 when it starts with none).
+/// The leading number of a text (its digits, point and exponent; 0 when it starts with none,
+/// or with one past the range of a double).
 double liczba_wiodaca(std::string_view s);
+
+/// A coordinate field: a whole decimal number (nothing else on the field but spaces) of at
+/// most 1e8 in size; NaN, infinities and numbers past that are no coordinate.
+std::optional<double> wspolrzedna(std::string_view s);
 
 }  // namespace dira::swde

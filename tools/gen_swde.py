@@ -2,9 +2,10 @@
 """SWDE files for the tests and benchmarks of the SWDE import.
 
     gen_swde.py --fixtures DIR
-        writes the small fixtures, one per record kind, each in the three code pages the
-        format is met in: DIR/<kind>_cp1250.swd, <kind>_iso8859_2.swd, <kind>_mazovia.swd.
-    gen_swde.py --parcels N --out FILE [--strona cp1250|iso8859_2|mazovia|utf8] [--seed S]
+        writes the small fixtures, one per record kind, each in the four code pages the
+        format is met in: DIR/<kind>_cp1250.swd, <kind>_iso8859_2.swd, <kind>_mazovia.swd,
+        <kind>_cp852.swd.
+    gen_swde.py --parcels N --out FILE [--strona cp1250|iso8859_2|mazovia|cp852|utf8] [--seed S]
         writes a county-size file: N parcels on a grid in PL-2000 zone 7 with their boundary
         points, land-use classes, registration units, shares, parties, addresses, buildings,
         precincts and the cadastral unit; some parcel edges are arcs. Deterministic.
@@ -35,7 +36,7 @@ def koduj(tekst, strona):
         return bytes(out)
     if strona == 'utf8':
         return tekst.encode('utf-8')
-    return tekst.encode({'cp1250': 'cp1250', 'iso8859_2': 'iso8859_2'}[strona])
+    return tekst.encode({'cp1250': 'cp1250', 'iso8859_2': 'iso8859_2', 'cp852': 'cp852'}[strona])
 
 
 GLOWA = "NS,DN,20240115\nNS,TR,G5\nNS,TY,G5/1.07\nNS,ZN,Starostwo Powiatowe w Ożarowie\n"
@@ -327,7 +328,7 @@ def fixtures(folder):
     os.makedirs(folder, exist_ok=True)
     for rodzaj, tresc in FIXTURES.items():
         tekst = GLOWA + tresc + KONIEC
-        for strona in ('cp1250', 'iso8859_2', 'mazovia'):
+        for strona in ('cp1250', 'iso8859_2', 'mazovia', 'cp852'):
             with open(os.path.join(folder, f'{rodzaj}_{strona}.swd'), 'wb') as f:
                 f.write(koduj(tekst.replace('\n', '\r\n'), strona))
 
@@ -418,7 +419,7 @@ def main():
     a.add_argument('--fixtures')
     a.add_argument('--parcels', type=int)
     a.add_argument('--out')
-    a.add_argument('--strona', default='cp1250', choices=['cp1250', 'iso8859_2', 'mazovia', 'utf8'])
+    a.add_argument('--strona', default='cp1250', choices=['cp1250', 'iso8859_2', 'mazovia', 'cp852', 'utf8'])
     a.add_argument('--seed', type=int, default=1)
     o = a.parse_args()
     if o.fixtures:

@@ -140,6 +140,7 @@ QString opis_wyniku_swd(const wynik_swd& w) {
     case kit::io::codepage::cp1250: strona = "Windows-1250"; break;
     case kit::io::codepage::iso8859_2: strona = "ISO-8859-2"; break;
     case kit::io::codepage::mazovia: strona = "Mazovia"; break;
+    case kit::io::codepage::cp852: strona = "CP852 (Latin 2 DOS)"; break;
     default: break;
   }
   return QString("Dodano obiektów: %1 (działki: %2, punkty graniczne: %3, budynki: %4). Nowe wersje: %5, bez zmian: "

@@ -138,13 +138,18 @@ codepage detect_polish_codepage(std::span<const std::byte> bytes) {
   }
   if (utf8) return codepage::utf8;
   static constexpr std::u16string_view polskie = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+  // A byte that a page reads as a frame line, a block or a control character counts against
+  // it: the DOS pages share many letters' bytes, and text does not hold those characters.
+  const auto obce = [](char16_t c) { return (c >= 0x80 && c < 0xA0) || (c >= 0x2500 && c < 0x2600); };
   codepage najlepsza = codepage::cp1250;
   int64_t najwiecej = 0;
-  for (const codepage cp : {codepage::cp1250, codepage::iso8859_2, codepage::mazovia}) {
+  for (const codepage cp : {codepage::cp1250, codepage::iso8859_2, codepage::mazovia, codepage::cp852}) {
     const auto& t = table_of(cp);
     int64_t n = 0;
-    for (size_t k = 0; k < 128; ++k)
+    for (size_t k = 0; k < 128; ++k) {
       if (polskie.find(t[k]) != std::u16string_view::npos) n += ile[k];
+      else if (obce(t[k])) n -= ile[k];
+    }
     if (n > najwiecej) {
       najwiecej = n;
       najlepsza = cp;

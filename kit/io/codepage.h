@@ -40,9 +40,10 @@ codepage detect_codepage(std::span<const std::byte> bytes);
 codepage guess_utf8_or_cp1250(std::span<const std::byte> bytes);
 
 /// The encoding of a whole text in Polish, decided once from all its bytes: utf8_bom or utf8 when
-/// the bytes are well-formed UTF-8 (plain ASCII included), else the one of cp1250, iso8859_2
-/// and mazovia under which most of the bytes above 0x7F are Polish letters; a tie, or no
-/// Polish letter at all, gives cp1250. Reads the data once, in any length.
+/// the bytes are well-formed UTF-8 (plain ASCII included), else the one of cp1250, iso8859_2,
+/// mazovia and cp852 under which the bytes above 0x7F are most often Polish letters (less
+/// often frame lines, blocks or control characters); a tie, or no Polish letter at all, gives
+/// cp1250. Reads the data once, in any length.
 codepage detect_polish_codepage(std::span<const std::byte> bytes);
 
 /// Whether the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).

@@ -237,7 +237,7 @@ void sprawdz(kit::db::store& db, const przypadek& p) {
 
 TEST(ImportSwde, FixturesOfEveryRecordKindInEveryCodePage) {
   for (const auto& p : k_przypadki) {
-    for (const char* strona : {"cp1250", "iso8859_2", "mazovia"}) {
+    for (const char* strona : {"cp1250", "iso8859_2", "mazovia", "cp852"}) {
       SCOPED_TRACE(std::string(p.rodzaj) + " " + strona);
       projekt_gml projekt;
       const auto w = importuj_swd(projekt.db(), fixture(p.rodzaj, strona), {});
@@ -350,6 +350,65 @@ TEST(ImportSwde, A2015ProjectIsRefusedAndAStoppedRunChangesNothing) {
   EXPECT_EQ(liczba(p.db(), "select count(*) from Opcje"), 0);
   EXPECT_EQ(pragma("PRAGMA synchronous"), "1");
   EXPECT_EQ(pragma("PRAGMA locking_mode"), blokada);
+}
+
+// What cannot be read is refused with the line where it shows, and the project keeps what an
+// earlier import gave it: coordinates that are no number or past any system (in a point
+// record, in a geometry block), an arc's radius that is no number, a file cut short, bytes
+// that are no text, UTF-16.
+TEST(ImportSwde, UnreadableFilesAreRefusedWhereTheyShowAndChangeNothing) {
+  const std::string dze = read_file(fixture("dze", "cp1250"));
+  const auto zamien = [&dze](std::string_view co, std::string_view na) {
+    std::string t = dze;
+    const auto p = t.find(co);
+    EXPECT_NE(p, std::string::npos) << co;
+    if (p != std::string::npos) t.replace(p, co.size(), na);
+    return t;
+  };
+  const auto linia = [&dze](std::string_view co) {
+    return std::to_string(1 + std::count(dze.begin(), dze.begin() + static_cast<std::ptrdiff_t>(dze.find(co)), '\n'));
+  };
+  const std::string punkt = "P,G,5792100.10,7478600.20", wierzcholek = "P,G,5792150.10,7478600.20";
+  std::string losowe(4000, '\0');
+  uint32_t z = 12345;
+  for (char& c : losowe) c = static_cast<char>((z = z * 1103515245 + 12345) >> 16);
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : dze) utf16 += {c, '\0'};
+  const struct {
+    const char* opis;
+    std::string tekst;
+    std::string w_komunikacie;
+  } przypadki[] = {
+      {"NaN in a point", zamien(punkt, "P,G,nan,7478600.20"), "linii " + linia(punkt)},
+      {"inf in a point", zamien(punkt, "P,G,5792100.10,inf"), "linii " + linia(punkt)},
+      {"1e300 in a point", zamien(punkt, "P,G,1e300,7478600.20"), "linii " + linia(punkt)},
+      {"400 digits in a point", zamien(punkt, "P,G," + std::string(400, '7') + ",7478600.20"), "linii " + linia(punkt)},
+      {"NaN in a vertex", zamien(wierzcholek, "P,G,NAN,7478600.20"), "linii " + linia(wierzcholek)},
+      {"-inf in a vertex", zamien(wierzcholek, "P,G,5792150.10,-infinity"), "linii " + linia(wierzcholek)},
+      {"text in a vertex", zamien(wierzcholek, "P,G,5792150.10,abc"), "linii " + linia(wierzcholek)},
+      {"radius NaN", zamien("OAM,30.5", "OAM,nan"), "linii " + linia("OAM,30.5")},
+      {"cut in half", dze.substr(0, dze.size() / 2), "niekompletny"},
+      {"the end line only missing", dze.substr(0, dze.rfind("NE")), "„NE”"},
+      {"random bytes", losowe, "nie jest plikiem tekstowym"},
+      {"UTF-16", utf16, "UTF-16"},
+      {"no record", "NS,DN,20240115\r\nNE\r\n", "żadnego rekordu"},
+  };
+  projekt_gml p;
+  ASSERT_TRUE(importuj_swd(p.db(), fixture("rp", "cp1250"), {}).ok);
+  const int64_t obiekty = liczba(p.db(), "select count(*) from Obj");
+  const std::string opcje = opcja(p.db(), "plik_gml");
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    const fs::path plik = p.katalog() / "zly.swd";
+    write_file(plik, c.tekst);
+    const auto w = importuj_swd(p.db(), plik, {});
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.blad, blad_swd::plik);
+    EXPECT_NE(w.komunikat.find(c.w_komunikacie), std::string::npos) << w.komunikat;
+    EXPECT_TRUE(w.dodane.empty());
+    EXPECT_EQ(liczba(p.db(), "select count(*) from Obj"), obiekty);
+    EXPECT_EQ(opcja(p.db(), "plik_gml"), opcje);
+  }
 }
 
 TEST(ImportSwde, TheProjectsOptionsOfTheImports) {

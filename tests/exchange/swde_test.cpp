@@ -31,7 +31,7 @@ fs::path fixture(const std::string& rodzaj, const std::string& strona) {
   return fs::path(DIRA_SOURCE_DIR) / "tests/data/swde" / (rodzaj + "_" + strona + ".swd");
 }
 
-constexpr const char* k_strony[] = {"cp1250", "iso8859_2", "mazovia"};
+constexpr const char* k_strony[] = {"cp1250", "iso8859_2", "mazovia", "cp852"};
 
 // --- reading ---
 
@@ -81,7 +81,7 @@ TEST(SwdePlik, RecordsAndLinesAsTheFormatKeepsThem) {
 }
 
 // The page is told once for the whole file: every fixture reads to the same text in each of
-// the three pages (files whose letters the Windows and ISO pages write alike may be read as
+// the four pages (files whose letters the Windows and ISO pages write alike may be read as
 // either), and text that is already UTF-8 is read as it stands.
 TEST(SwdePlik, OneCodePageForTheWholeFile) {
   for (const char* rodzaj : {"osf", "dze", "udz", "obr", "osz"}) {
@@ -98,7 +98,8 @@ TEST(SwdePlik, OneCodePageForTheWholeFile) {
       if (tekst.find("Ś") != std::string::npos) {
         EXPECT_EQ(p->strona_kodowa(), strona == std::string("cp1250")      ? codepage::cp1250
                                       : strona == std::string("iso8859_2") ? codepage::iso8859_2
-                                                                           : codepage::mazovia);
+                                      : strona == std::string("mazovia")   ? codepage::mazovia
+                                                                           : codepage::cp852);
       }
     }
     EXPECT_TRUE(std::any_of(wzor.begin(), wzor.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
@@ -182,8 +183,9 @@ TEST(SwdeGeometria, BlocksAreParts) {
       "RD,,G5DZE,D1,1\n"
       "GL\nP,P,,A\nP,K,12\nP,G,5.00,10.00\nP,P,,A\nGX\n"      // a ring by references: closes without a repeat
       "GL\nP,G,0.00,0.00\nP,G,0.00,1.00\nP,G,1.00,1.00\nP,G,0.00,0.00\nGX\n"  // by coordinates: kept
-      "GL\nP,G,20.00,20.00\nP,P,,BRAK\nP,G,x,1\nP,K,13\nP,G,20.00,32.00\nOAM,10\nGX\n"  // unknown points skipped; last edge an arc
-      "X\n");
+      "GL\nP,G,20.00,20.00\nP,P,,BRAK\nP,K,13\nP,G,20.00,32.00\nOAM,10\nGX\n"  // unknown points skipped; last edge an arc
+      "X\n"
+      "RD,,G5DZE,D2,2\nGL\nP,G,20.00,20.00\nP,G,x,1\nP,G,20.00,32.00\nGX\nX\n");  // a vertex that is no number
   swde::tabela_punktow tp;
   tp.dodaj("A", "11", {0, 10});
   tp.dodaj("B", "12", {5, 0});
@@ -191,7 +193,7 @@ TEST(SwdeGeometria, BlocksAreParts) {
   std::optional<swde::punkt> pierwszy;
   swde::linie_rekordu linie(p.rekordy().at(0));
   for (std::string_view l; linie.nastepna(l);)
-    if (l == "GL") swde::wczytaj_geometrie(linie, tp, g, pierwszy);
+    if (l == "GL") EXPECT_TRUE(swde::wczytaj_geometrie(linie, tp, g, pierwszy));
   ASSERT_EQ(g.czesci.size(), 3u);
   EXPECT_EQ(g.czesci[0], (std::vector<swde::punkt>{{0, 10}, {5, 0}, {5, 10}}));
   EXPECT_EQ(g.czesci[1].size(), 4u);
@@ -205,6 +207,13 @@ TEST(SwdeGeometria, BlocksAreParts) {
   EXPECT_EQ(X[2 + 3], 0) << "rings are stored closed";
   EXPECT_EQ(X[2 + 4 + 1], 9);  // the second part, closed already
   EXPECT_EQ(X.size(), 2u + 4 + 2 + 4 + 2 + 14);
+
+  swde::linie_rekordu zle(p.rekordy().at(1));
+  std::string_view l, zla;
+  ASSERT_TRUE(zle.nastepna(l));
+  EXPECT_FALSE(swde::wczytaj_geometrie(zle, tp, g, pierwszy, &zla));
+  EXPECT_EQ(zla, "P,G,x,1");
+  EXPECT_EQ(p.numer_linii(zla), 25u);
 }
 
 // --- the coordinate system ---

@@ -80,7 +80,7 @@ TEST(codepage, detect_and_guess) {
 TEST(codepage, polish_page_of_a_whole_text) {
   const std::string tekst = "RD,,G5OSF,O1,1\nD,G5NZW,,ŻÓŁKIEWSKA-ŚLĄSKA\nD,G5PIM,,Jadwiga Łucja\n"
                             "D,G5MSC,,Łódź, Źródlana ąę\nD,G5NPE,,Dúbravka ± Ľubica\nX\n";
-  for (const codepage cp : {codepage::cp1250, codepage::iso8859_2, codepage::mazovia}) {
+  for (const codepage cp : {codepage::cp1250, codepage::iso8859_2, codepage::mazovia, codepage::cp852}) {
     // Each page's text without the characters it lacks.
     std::string t = tekst;
     if (cp != codepage::cp1250) t.replace(t.find("Dúbravka ± Ľubica"), std::string_view("Dúbravka ± Ľubica").size(), "Mazur");
@@ -98,6 +98,8 @@ TEST(codepage, polish_page_of_a_whole_text) {
   duzy.reserve(102'500'000);
   while (duzy.size() < 102'400'100) duzy += "D,G5NZW,,Żółkiewska Łucja\n";
   EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes(duzy)), codepage::utf8);
+  // A DOS Latin 2 name whose bytes Mazovia reads as a frame line and "ó".
+  EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::from_utf8("NS,ZN,Ożarów\n", codepage::cp852)), codepage::cp852);
   // Without a Polish letter in any page the Windows page stands.
   EXPECT_EQ(kit::io::detect_polish_codepage(kit::io::as_bytes("a\x80\x81")), codepage::cp1250);
 }
