@@ -248,8 +248,9 @@ bool zip_write(const fs::path& zip, std::span<const zip_input> entries, int leve
       ok = false;
       break;
     }
-    const zip_int32_t method = level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), method, static_cast<zip_uint32_t>(level)) != 0) {
+    const bool store = level == 0 || e.stored;
+    const zip_int32_t method = store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), method, store ? 0 : static_cast<zip_uint32_t>(level)) != 0) {
       ok = false;
       break;
     }

@@ -30,6 +30,7 @@ struct zip_input {
   std::string name;
   std::vector<std::byte> bytes;
   fs::path file;          ///< used when not empty
+  bool stored = false;    ///< kept uncompressed whatever the level (an OpenDocument's mimetype)
 };
 
 /// What one archive may unpack to. A ZIP bomb packs gigabytes into a few kilobytes, and a

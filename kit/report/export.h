@@ -49,22 +49,27 @@ QImage page_image(const prepared_document& doc, int page, int dpi);
 
 /// A worksheet whose columns and rows are cut at the edges of the texts, each text in the cell
 /// of its top-left corner merged over the cells it covers, pictures placed over the cells;
-/// with page_breaks a page break after each page.
+/// with page_breaks a page break after each page. A text that is a plain number is a number
+/// cell shown with its printed decimals; the sheet prints on the report's paper and
+/// orientation, fitted to the page's width.
 bool export_xlsx(const prepared_document& doc, const std::filesystem::path& file, bool page_breaks = true);
-/// Texts in rows (those beginning at one height), left to right, fields separated by sep and
-/// quoted when needed; a blank line between pages. UTF-8.
+/// Texts in rows (those beginning at one height), each in the field of the column it begins in
+/// (the columns where the document's texts begin), so an empty cell stays an empty field;
+/// fields separated by sep and quoted when needed, a row's trailing empty fields left out; a
+/// blank line between pages. UTF-8.
 bool export_csv(const prepared_document& doc, const std::filesystem::path& file, char sep = ';');
 /// The same rows as text placed at their columns (2 mm a character); pages separated by a
 /// form feed. UTF-8.
 bool export_text(const prepared_document& doc, const std::filesystem::path& file);
 /// Every page as a block of absolutely placed texts, lines and pictures (embedded) in mm.
 bool export_html(const prepared_document& doc, const std::filesystem::path& file);
-/// An OpenDocument text: per page its rows as paragraphs (texts of a row separated by tabs,
-/// with their font), pictures in their row, a page break between pages.
+/// An OpenDocument text: per page one table over the columns of the workbook (each text in the
+/// cell of its column, spanning the columns it covers, with its font, frame and fill), the
+/// page's size and orientation, pictures where they stand on paper.
 bool export_odt(const prepared_document& doc, const std::filesystem::path& file);
 
 enum class office_format { docx, rtf, xls };
-/// DOCX and RTF from the ODT, XLS from the XLSX, converted by `soffice --headless` started with
+/// DOCX and RTF from the ODT (its tables and page kept), XLS from the XLSX, converted by `soffice --headless` started with
 /// an argument vector and its own profile folder, killed after the time-out. False when
 /// LibreOffice is not installed or the conversion failed (no file is left then).
 bool export_office(const prepared_document& doc, const std::filesystem::path& file, office_format f,

@@ -8,10 +8,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentWriter>
-#include <QTextImageFormat>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -19,6 +16,7 @@
 #include <xlsxwriter.h>
 
 #include "kit/io/process.h"
+#include "kit/io/zip.h"
 #include "kit/report/export.h"
 
 namespace kit::report {
@@ -41,11 +39,12 @@ bool write_file(const fs::path& file, const QByteArray& bytes) {
 }
 
 /// The texts of a page in rows: a text joins the row whose first text begins within 1.5 mm of
-/// its top; rows top to bottom, texts left to right. Empty texts are left out.
-std::vector<std::vector<const prepared_item*>> rows_of(const prepared_page& pg) {
+/// its top; rows top to bottom, texts left to right. Empty texts are left out unless asked
+/// for (a table keeps its empty framed cells).
+std::vector<std::vector<const prepared_item*>> rows_of(const prepared_page& pg, bool with_empty = false) {
   std::vector<const prepared_item*> texts;
   for (const auto& it : pg.items)
-    if (it.kind == object_kind::text && !plain(it).trimmed().isEmpty()) texts.push_back(&it);
+    if (it.kind == object_kind::text && (with_empty || !plain(it).trimmed().isEmpty())) texts.push_back(&it);
   std::stable_sort(texts.begin(), texts.end(), [](auto* a, auto* b) { return a->rect_mm.top() < b->rect_mm.top(); });
   std::vector<std::vector<const prepared_item*>> rows;
   double row_top = -1e9;
@@ -168,6 +167,54 @@ int nearest(const std::vector<double>& e, double x) {
   return best;
 }
 
+/// The column edges of the document's table-like outputs: where its texts (and, for the
+/// workbook, its pictures) begin and end, empty texts included, so that a column the header
+/// names stays a column when none of its values is filled. One grid for every page.
+std::vector<double> column_edges(const prepared_document& doc, bool pictures) {
+  std::vector<double> xs;
+  for (int i = 0; i < doc.page_count(); ++i)
+    for (const auto& it : doc.page(i)->items)
+      if (it.kind == object_kind::text || (pictures && it.kind == object_kind::picture)) {
+        xs.push_back(it.rect_mm.left());
+        xs.push_back(it.rect_mm.right());
+      }
+  return edges(xs);
+}
+
+/// The columns where texts begin: the fields of the CSV.
+std::vector<double> text_columns(const prepared_document& doc) {
+  std::vector<double> xs;
+  for (int i = 0; i < doc.page_count(); ++i)
+    for (const auto& it : doc.page(i)->items)
+      if (it.kind == object_kind::text) xs.push_back(it.rect_mm.left());
+  return edges(xs);
+}
+
+/// A text that is a plain decimal number, as the workbook stores it: its value and the number
+/// format that shows it as printed ("0.0000" for "0,1500", "#,##0.00" for "1 234,50"). An
+/// integer part with a leading zero ("0012", a precinct's number) or past 15 digits stays text.
+struct number_cell {
+  double value = 0;
+  std::string format;
+};
+std::optional<number_cell> as_number(const QString& text) {
+  static const QRegularExpression re(
+      QStringLiteral("^(-?)(\\d{1,3}(?:[ \\x{00a0}]\\d{3})+|\\d+)(?:[.,](\\d+))?$"));
+  const auto m = re.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  QString whole = m.captured(2);
+  const bool grouped = whole.contains(' ') || whole.contains(QChar(0x00a0));
+  whole.remove(' ').remove(QChar(0x00a0));
+  if ((whole.size() > 1 && whole.front() == '0') || whole.size() > 15) return std::nullopt;
+  const QString decimals = m.captured(3);
+  bool ok = false;
+  const double v = (m.captured(1) + whole + (decimals.isEmpty() ? QString() : "." + decimals)).toDouble(&ok);
+  if (!ok) return std::nullopt;
+  std::string format = grouped ? "#,##0" : "0";
+  if (!decimals.isEmpty()) format += "." + std::string(static_cast<size_t>(decimals.size()), '0');
+  return number_cell{v, format};
+}
+
 }  // namespace
 
 std::optional<std::vector<int>> page_range(const QString& text, int page_count) {
@@ -256,12 +303,22 @@ bool export_csv(const prepared_document& doc, const fs::path& file, char sep) {
     if (s.contains(QChar(sep)) || s.contains('"') || s.contains('\n')) s = '"' + s.replace('"', "\"\"") + '"';
     return s;
   };
+  // A text goes to the field of the column it begins in, so an empty cell stays an empty
+  // field and the values after it stay under their headers.
+  const auto cols = text_columns(doc);
   for (int i = 0; i < doc.page_count(); ++i) {
     if (i > 0) out += "\r\n";
     for (const auto& row : rows_of(*doc.page(i))) {
-      QStringList fields;
-      for (auto* t : row) fields << field(plain(*t));
-      out += fields.join(QChar(sep)) + "\r\n";
+      std::vector<QString> fields(cols.size());
+      for (auto* t : row) {
+        QString& f = fields[static_cast<size_t>(nearest(cols, t->rect_mm.left()))];
+        if (!f.isEmpty()) f += ' ';
+        f += plain(*t);
+      }
+      while (!fields.empty() && fields.back().isEmpty()) fields.pop_back();
+      QStringList line;
+      for (auto& f : fields) line << field(f);
+      out += line.join(QChar(sep)) + "\r\n";
     }
   }
   return write_file(file, out.toUtf8());
@@ -363,69 +420,258 @@ bool export_html(const prepared_document& doc, const fs::path& file) {
   return write_file(file, h.toUtf8());
 }
 
+namespace {
+
+QString esc(const QString& s) { return s.toHtmlEscaped(); }
+QString mm_text(double v) { return QString::number(v, 'f', 2) + "mm"; }
+
+/// Text of a paragraph: runs of blanks, tabs and line breaks as OpenDocument keeps them.
+QString odf_text(const QString& s) {
+  QString out;
+  int blanks = 0;
+  auto flush = [&] {
+    if (blanks == 0) return;
+    out += ' ';
+    if (blanks > 1) out += QStringLiteral("<text:s text:c=\"%1\"/>").arg(blanks - 1);
+    blanks = 0;
+  };
+  for (QChar c : s) {
+    if (c == ' ') {
+      ++blanks;
+      continue;
+    }
+    flush();
+    if (c == '\n') out += "<text:line-break/>";
+    else if (c == '\t') out += "<text:tab/>";
+    else if (c != '\r') out += esc(QString(c));
+  }
+  flush();
+  return out;
+}
+
+/// The automatic styles of one document, each written once under a short name.
+class odf_styles {
+ public:
+  QString paragraph(const prepared_item& t) {
+    const QString align = t.halign == h_align::center ? "center" : t.halign == h_align::right ? "end" : "start";
+    QString text = QStringLiteral("fo:font-family=\"%1\" fo:font-size=\"%2pt\" fo:color=\"%3\"")
+                       .arg(esc(t.font), QString::number(t.size_pt), t.color.name());
+    if (t.bold) text += " fo:font-weight=\"bold\"";
+    if (t.italic) text += " fo:font-style=\"italic\"";
+    if (t.underline) text += " style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" style:text-underline-color=\"font-color\"";
+    return add(m_paragraphs, "P",
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
+                              "fo:text-align=\"%2\" fo:margin-top=\"0mm\" fo:margin-bottom=\"0mm\"/><style:text-properties %3/>"
+                              "</style:style>")
+                   .arg("%1", align, text));
+  }
+  QString cell(const prepared_item& t) {
+    const QString line = QStringLiteral("%1 solid %2").arg(mm_text(std::max(t.frame.width_mm, 0.05)), t.frame.color.name());
+    QString p = QStringLiteral("fo:padding=\"0.3mm\" style:vertical-align=\"%1\"")
+                    .arg(t.valign == v_align::center ? "middle" : t.valign == v_align::bottom ? "bottom" : "top");
+    p += QStringLiteral(" fo:border-left=\"%1\" fo:border-right=\"%2\" fo:border-top=\"%3\" fo:border-bottom=\"%4\"")
+             .arg(t.frame.left ? line : "none", t.frame.right ? line : "none", t.frame.top ? line : "none",
+                  t.frame.bottom ? line : "none");
+    if (t.fill.isValid()) p += QStringLiteral(" fo:background-color=\"%1\"").arg(t.fill.name());
+    return add(m_cells, "C",
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-cell\"><style:table-cell-properties %2/>"
+                              "</style:style>")
+                   .arg("%1", p));
+  }
+  QString column(double width) {
+    return add(m_columns, "K",
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-column\"><style:table-column-properties "
+                              "style:column-width=\"%2\"/></style:style>")
+                   .arg("%1", mm_text(width)));
+  }
+  QString row(double height) {
+    return add(m_rows, "R",
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-row\"><style:table-row-properties "
+                              "style:min-row-height=\"%2\"/></style:style>")
+                   .arg("%1", mm_text(height)));
+  }
+  /// A table (or, for a page without texts, a paragraph) that begins a page of the master.
+  QString page_start(const QString& family, const QString& master, double width) {
+    const QString props = family == "table" ? QStringLiteral("<style:table-properties style:width=\"%1\" table:align=\"left\"/>").arg(mm_text(width))
+                                            : QString();
+    return add(m_tables, "T",
+               QStringLiteral("<style:style style:name=\"%1\" style:family=\"%2\" style:master-page-name=\"%3\">%4</style:style>")
+                   .arg("%1", family, master, props));
+  }
+  QString all() const {
+    QString out;
+    for (const auto* m : {&m_tables, &m_columns, &m_rows, &m_cells, &m_paragraphs})
+      for (const auto& [body, name] : *m) out += QString(body).arg(name);
+    out += "<style:style style:name=\"Obraz\" style:family=\"graphic\"><style:graphic-properties style:wrap=\"run-through\" "
+           "style:run-through=\"foreground\" style:vertical-pos=\"from-top\" style:vertical-rel=\"page\" "
+           "style:horizontal-pos=\"from-left\" style:horizontal-rel=\"page\"/></style:style>";
+    return out;
+  }
+
+ private:
+  QString add(std::map<QString, QString>& m, const char* prefix, const QString& body) {
+    auto [it, fresh] = m.try_emplace(body, QString());
+    if (fresh) it->second = prefix + QString::number(m.size());
+    return it->second;
+  }
+  std::map<QString, QString> m_paragraphs, m_cells, m_columns, m_rows, m_tables;
+};
+
+}  // namespace
+
 bool export_odt(const prepared_document& doc, const fs::path& file) {
   if (doc.page_count() == 0) return false;
-  QTextDocument td;
-  QTextCursor c(&td);
-  int image_no = 0;
+  // Each page is one table over the document's column grid, each text in the cell of the
+  // column it begins in, spanning the columns it covers, so that an empty cell stays a cell
+  // and a value stays under its header; its frame and fill are the cell's. Each table begins
+  // a page of the report's size and orientation; pictures stand where they stand on paper.
+  const auto cols = column_edges(doc, false);
+  odf_styles st;
+  std::vector<QSizeF> sizes;  // the master pages, one per page size
+  auto master_of = [&](QSizeF sz) {
+    for (size_t k = 0; k < sizes.size(); ++k)
+      if (std::abs(sizes[k].width() - sz.width()) < 0.5 && std::abs(sizes[k].height() - sz.height()) < 0.5)
+        return k == 0 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(k + 1);
+    sizes.push_back(sz);
+    return sizes.size() == 1 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(sizes.size());
+  };
+  const double left = cols.empty() ? 10 : cols.front();
+  double top = 1e9;
+  for (int i = 0; i < doc.page_count(); ++i)
+    for (const auto& it : doc.page(i)->items) top = std::min(top, it.rect_mm.top());
+  top = std::clamp(top, 0.0, 30.0);
+
+  QString body, frames;
+  std::vector<kit::io::zip_input> pictures;
   for (int i = 0; i < doc.page_count(); ++i) {
     const auto* pg = doc.page(i);
-    // Pictures go into the row they begin in, or after the texts.
-    std::vector<const prepared_item*> pictures;
-    for (const auto& it : pg->items)
-      if (it.kind == object_kind::picture && !it.image.isNull()) pictures.push_back(&it);
-    auto rows = rows_of(*pg);
-    bool first_block = true;
-    auto new_block = [&] {
-      QTextBlockFormat bf;
-      if (first_block && i > 0) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-      if (first_block && i == 0 && td.isEmpty()) {
-        c.setBlockFormat(bf);
-      } else {
-        c.insertBlock(bf);
-      }
-      first_block = false;
-    };
-    auto put_picture = [&](const prepared_item& it) {
-      const QString name = QStringLiteral("image%1.png").arg(++image_no);
-      td.addResource(QTextDocument::ImageResource, QUrl(name), it.image);
-      QTextImageFormat f;
-      f.setName(name);
-      f.setWidth(it.rect_mm.width() * 96 / 25.4);
-      f.setHeight(it.rect_mm.height() * 96 / 25.4);
-      c.insertImage(f);
-    };
-    size_t next_picture = 0;
-    std::sort(pictures.begin(), pictures.end(), [](auto* a, auto* b) { return a->rect_mm.top() < b->rect_mm.top(); });
-    for (const auto& row : rows) {
-      while (next_picture < pictures.size() && pictures[next_picture]->rect_mm.top() < row.front()->rect_mm.top()) {
-        new_block();
-        put_picture(*pictures[next_picture++]);
-      }
-      new_block();
-      bool first = true;
-      for (auto* t : row) {
-        if (!first) c.insertText(QStringLiteral("\t"));
-        first = false;
-        QTextCharFormat f;
-        f.setFontFamilies({t->font});
-        f.setFontPointSize(t->size_pt);
-        f.setFontWeight(t->bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(t->italic);
-        f.setFontUnderline(t->underline);
-        f.setForeground(t->color);
-        // Lines of a text stay lines of its paragraph.
-        c.insertText(plain(*t).replace("\r\n", "\n").replace('\n', QChar::LineSeparator), f);
-      }
+    const QString master = master_of(pg->size_mm);
+    for (const auto& it : pg->items) {
+      if (it.kind != object_kind::picture || it.image.isNull()) continue;
+      QByteArray png;
+      QBuffer buf(&png);
+      buf.open(QIODevice::WriteOnly);
+      it.image.save(&buf, "PNG");
+      const std::string name = "Pictures/obraz" + std::to_string(pictures.size() + 1) + ".png";
+      pictures.push_back({name, {reinterpret_cast<const std::byte*>(png.constData()),
+                                 reinterpret_cast<const std::byte*>(png.constData()) + png.size()}});
+      frames += QStringLiteral("<draw:frame draw:style-name=\"Obraz\" draw:name=\"Obraz%1\" text:anchor-type=\"page\" "
+                               "text:anchor-page-number=\"%2\" svg:x=\"%3\" svg:y=\"%4\" svg:width=\"%5\" svg:height=\"%6\" "
+                               "draw:z-index=\"%1\"><draw:image xlink:href=\"%7\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                               "xlink:actuate=\"onLoad\"/></draw:frame>")
+                    .arg(pictures.size())
+                    .arg(i + 1)
+                    .arg(mm_text(it.rect_mm.left()), mm_text(it.rect_mm.top()), mm_text(it.rect_mm.width()),
+                         mm_text(it.rect_mm.height()), QString::fromStdString(name));
     }
-    while (next_picture < pictures.size()) {
-      new_block();
-      put_picture(*pictures[next_picture++]);
+    const auto rows = rows_of(*pg, true);
+    if (rows.empty() || cols.size() < 2) {
+      body += QStringLiteral("<text:p text:style-name=\"%1\"/>").arg(st.page_start("paragraph", master, 0));
+      continue;
     }
-    if (first_block) new_block();  // an empty page still takes its page
+    const int ncols = static_cast<int>(cols.size()) - 1;
+    body += QStringLiteral("<table:table table:name=\"Strona%1\" table:style-name=\"%2\">")
+                .arg(i + 1)
+                .arg(st.page_start("table", master, cols.back() - cols.front()));
+    for (int c = 0; c < ncols; ++c)
+      body += QStringLiteral("<table:table-column table:style-name=\"%1\"/>")
+                  .arg(st.column(cols[static_cast<size_t>(c) + 1] - cols[static_cast<size_t>(c)]));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const auto& row = rows[r];
+      double row_top = row.front()->rect_mm.top(), row_bottom = row_top;
+      for (auto* t : row) row_bottom = std::max(row_bottom, t->rect_mm.bottom());
+      // The row reaches the next row's top: the space between bands stays.
+      const double height = r + 1 < rows.size() ? rows[r + 1].front()->rect_mm.top() - row_top : row_bottom - row_top;
+      body += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(st.row(std::max(height, 1.0)));
+      // Texts beginning in one column share its cell; a text ends where the next begins.
+      std::vector<std::vector<const prepared_item*>> at(static_cast<size_t>(ncols));
+      for (auto* t : row) at[static_cast<size_t>(std::min(nearest(cols, t->rect_mm.left()), ncols - 1))].push_back(t);
+      int c = 0;
+      while (c < ncols) {
+        const auto& here = at[static_cast<size_t>(c)];
+        if (here.empty()) {
+          body += "<table:table-cell/>";
+          ++c;
+          continue;
+        }
+        int end = c;
+        for (auto* t : here) end = std::max(end, nearest(cols, t->rect_mm.right()) - 1);
+        end = std::min(end, ncols - 1);
+        for (int k = c + 1; k <= end; ++k)
+          if (!at[static_cast<size_t>(k)].empty()) {
+            end = k - 1;
+            break;
+          }
+        const int span = end - c + 1;
+        body += QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\"%2>")
+                    .arg(st.cell(*here.front()), span > 1 ? QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(span) : QString());
+        for (auto* t : here)
+          body += QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(st.paragraph(*t), odf_text(plain(*t)));
+        body += "</table:table-cell>";
+        for (int k = 1; k < span; ++k) body += "<table:covered-table-cell/>";
+        c = end + 1;
+      }
+      body += "</table:table-row>";
+    }
+    body += "</table:table>";
   }
-  QTextDocumentWriter w(QString::fromStdString(file.string()), "odf");
-  return w.write(&td);
+
+  static const char* const ns =
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+      "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+      "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\"";
+  const QString content = QStringLiteral(
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
+                              "<office:automatic-styles>%2</office:automatic-styles><office:body><office:text>%3%4"
+                              "</office:text></office:body></office:document-content>")
+                              .arg(QString::fromLatin1(ns), st.all(), frames, body);
+  QString layouts, masters;
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    const QSizeF sz = sizes[k];
+    const QString name = k == 0 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(k + 1);
+    layouts += QStringLiteral("<style:page-layout style:name=\"U%1\"><style:page-layout-properties fo:page-width=\"%2\" "
+                              "fo:page-height=\"%3\" style:print-orientation=\"%4\" fo:margin-left=\"%5\" fo:margin-right=\"%6\" "
+                              "fo:margin-top=\"%7\" fo:margin-bottom=\"%8\"/></style:page-layout>")
+                   .arg(k + 1)
+                   .arg(mm_text(sz.width()), mm_text(sz.height()), sz.width() > sz.height() ? "landscape" : "portrait",
+                        mm_text(std::min(left, sz.width() / 4)), mm_text(std::clamp(sz.width() - cols.back(), 0.0, sz.width() / 4)),
+                        mm_text(top), mm_text(std::min(top, 5.0)));
+    masters += QStringLiteral("<style:master-page style:name=\"%1\" style:page-layout-name=\"U%2\"/>").arg(name).arg(k + 1);
+  }
+  const QString styles = QStringLiteral(
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles %1>"
+                             "<office:automatic-styles>%2</office:automatic-styles><office:master-styles>%3"
+                             "</office:master-styles></office:document-styles>")
+                             .arg(QString::fromLatin1(ns), layouts, masters);
+  QString manifest = QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+      "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
+      "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
+      "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+      "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+      "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>");
+  for (const auto& p : pictures)
+    manifest += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>")
+                    .arg(QString::fromStdString(p.name));
+  manifest += "</manifest:manifest>";
+
+  auto bytes = [](const QString& s) {
+    const QByteArray u = s.toUtf8();
+    return std::vector<std::byte>(reinterpret_cast<const std::byte*>(u.constData()),
+                                  reinterpret_cast<const std::byte*>(u.constData()) + u.size());
+  };
+  std::vector<kit::io::zip_input> entries;
+  entries.push_back({"mimetype", bytes("application/vnd.oasis.opendocument.text"), {}, true});
+  entries.push_back({"content.xml", bytes(content)});
+  entries.push_back({"styles.xml", bytes(styles)});
+  entries.push_back({"META-INF/manifest.xml", bytes(manifest)});
+  for (auto& p : pictures) entries.push_back(std::move(p));
+  return kit::io::zip_write(file, entries);
 }
 
 bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_breaks) {
@@ -451,13 +697,27 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
     workbook_close(wb);
     return false;
   }
+  // The report's page: its paper and orientation, and the columns fitted to the page's width as
+  // they are on paper (the sheet's first column and row already hold the page's margins).
+  {
+    const QSizeF page = doc.page_size_mm(0);
+    const bool landscape = page.width() > page.height();
+    const double w = std::min(page.width(), page.height()), h = std::max(page.width(), page.height());
+    auto near = [&](double a, double b) { return std::abs(w - a) < 2 && std::abs(h - b) < 2; };
+    const uint8_t paper = near(210, 297) ? 9 : near(297, 420) ? 8 : near(148, 210) ? 11 : near(215.9, 279.4) ? 1 : 0;
+    if (paper) worksheet_set_paper(ws, paper);
+    if (landscape) worksheet_set_landscape(ws);
+    else worksheet_set_portrait(ws);
+    worksheet_set_margins(ws, 0.2, 0.2, 0.2, 0.2);
+    worksheet_fit_to_pages(ws, 1, 0);
+  }
   for (size_t k = 0; k + 1 < cols.size(); ++k)
     worksheet_set_column(ws, static_cast<lxw_col_t>(k), static_cast<lxw_col_t>(k), chars_of_mm(cols[k + 1] - cols[k]),
                          nullptr);
 
   std::map<QString, lxw_format*> formats;
-  auto format_of = [&](const prepared_item& it) {
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8%9%10%11|%12")
+  auto format_of = [&](const prepared_item& it, const std::string& number_format) {
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8%9%10%11|%12|%13")
                             .arg(it.font)
                             .arg(it.size_pt)
                             .arg(it.bold)
@@ -469,7 +729,8 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
                             .arg(it.frame.top)
                             .arg(it.frame.right)
                             .arg(it.frame.bottom)
-                            .arg(it.fill.isValid() ? it.fill.name() : QString());
+                            .arg(it.fill.isValid() ? it.fill.name() : QString())
+                            .arg(QString::fromStdString(number_format));
     auto& f = formats[key];
     if (f) return f;
     f = workbook_add_format(wb);
@@ -480,6 +741,7 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
     if (it.italic) format_set_italic(f);
     if (it.underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
     format_set_text_wrap(f);
+    if (!number_format.empty()) format_set_num_format(f, number_format.c_str());
     format_set_align(f, it.halign == h_align::center  ? LXW_ALIGN_CENTER
                         : it.halign == h_align::right ? LXW_ALIGN_RIGHT
                                                       : LXW_ALIGN_LEFT);
@@ -541,16 +803,22 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
       for (int r = r1; r <= r2 && free; ++r)
         for (int c = c1; c <= c2 && free; ++c) free = !taken[{r, c}];
       const QByteArray utf8 = text.toUtf8();
-      lxw_format* f = format_of(it);
+      // A number stays a number the sheet can add up, shown with the decimals it was printed with.
+      const auto number = as_number(text.trimmed());
+      lxw_format* f = format_of(it, number ? number->format : std::string());
+      const auto row = row0 + static_cast<uint32_t>(r1);
+      const auto col = static_cast<lxw_col_t>(c1);
       lxw_error e;
       if (free && (r2 > r1 || c2 > c1)) {
         for (int r = r1; r <= r2; ++r)
           for (int c = c1; c <= c2; ++c) taken[{r, c}] = true;
-        e = worksheet_merge_range(ws, row0 + static_cast<uint32_t>(r1), static_cast<lxw_col_t>(c1),
-                                  row0 + static_cast<uint32_t>(r2), static_cast<lxw_col_t>(c2), utf8.constData(), f);
+        e = worksheet_merge_range(ws, row, col, row0 + static_cast<uint32_t>(r2), static_cast<lxw_col_t>(c2),
+                                  number ? "" : utf8.constData(), f);
+        if (e == LXW_NO_ERROR && number) e = worksheet_write_number(ws, row, col, number->value, f);
       } else {
         taken[{r1, c1}] = true;
-        e = worksheet_write_string(ws, row0 + static_cast<uint32_t>(r1), static_cast<lxw_col_t>(c1), utf8.constData(), f);
+        e = number ? worksheet_write_number(ws, row, col, number->value, f)
+                   : worksheet_write_string(ws, row, col, utf8.constData(), f);
       }
       if (e != LXW_NO_ERROR) ok = false;
     }

@@ -241,4 +241,124 @@ TEST(report_office, no_libreoffice_means_no_file) {
   EXPECT_FALSE(fs::exists(dir / "r.docx"));
 }
 
+// A landscape list whose second row has no land-register number: every output keeps the value
+// after the empty cell under its header, and the page's orientation.
+prepared_document landscape_list() {
+  auto t = report_template::parse(R"(<report format="report">
+    <page paper="A4" orientation="landscape"/>
+    <band kind="header" for="M" height="8">
+      <text width="10" height="8" frame="all">Lp.</text>
+      <text left="10" width="30" height="8" frame="all">Nr działki</text>
+      <text left="40" width="60" height="8" frame="all">Księga wieczysta</text>
+      <text left="100" width="30" height="8" frame="all">JR</text>
+      <text left="130" width="30" height="8" frame="all" halign="right">Pow. ha</text>
+    </band>
+    <band kind="master-data" name="M" dataset="d" height="6">
+      <text width="10" height="6" frame="all">[Line]</text>
+      <text left="10" width="30" height="6" frame="all">[d."nr"]</text>
+      <text left="40" width="60" height="6" frame="all">[d."kw"]</text>
+      <text left="100" width="30" height="6" frame="all">[d."jr"]</text>
+      <text left="130" width="30" height="6" frame="all" halign="right">[d."pow"]</text>
+    </band>
+  </report>)");
+  EXPECT_TRUE(t);
+  struct rows : dataset {
+    int i = 0;
+    bool first() override { return (i = 0), true; }
+    bool next() override { return ++i, true; }
+    bool prior() override { return --i, true; }
+    bool eof() const override { return i >= 2; }
+    QString field(QStringView n) const override {
+      if (n == u"nr") return QStringLiteral("21/%1").arg(i + 1);
+      if (n == u"kw") return i == 0 ? QStringLiteral("KR1P/00012345/6") : QString();
+      if (n == u"jr") return QStringLiteral("G%1").arg(i + 1);
+      return i == 0 ? QStringLiteral("0.1500") : QStringLiteral("1 234.5000");
+    }
+  } d;
+  engine e;
+  e.set_dataset("d", &d);
+  prepared_document doc;
+  e.prepare(*t, doc, false);
+  return doc;
+}
+
+// An OpenDocument text as "W H" (mm) of its first page layout, then per table row the texts of its
+// cells prefixed with their first grid column ("2:G2").
+constexpr const char* odt_rows = R"(import sys, zipfile, xml.etree.ElementTree as E
+T='{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+S='{urn:oasis:names:tc:opendocument:xmlns:style:1.0}'
+F='{urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0}'
+z=zipfile.ZipFile(sys.argv[1])
+st=E.fromstring(z.read('styles.xml'))
+masters={m.get(S+'name'):m.get(S+'page-layout-name') for m in st.iter(S+'master-page')}
+lay={l.get(S+'name'):l.find(S+'page-layout-properties') for l in st.iter(S+'page-layout')}
+p=lay[masters.get('Standard') or next(iter(masters.values()))]
+mm=lambda v: float(v[:-2])*{'mm':1,'cm':10,'in':25.4,'pt':25.4/72}[v[-2:]]
+print('%.1f %.1f'%(mm(p.get(F+'page-width')), mm(p.get(F+'page-height'))))
+for r in E.fromstring(z.read('content.xml')).iter(T+'table-row'):
+  c=0; out=[]
+  for cell in r:
+    n=int(cell.get(T+'number-columns-repeated','1'))
+    txt=' '.join(''.join(x.itertext()) for x in cell)
+    if cell.tag==T+'table-cell' and txt: out.append('%d:%s'%(c,txt))
+    c+=n*int(cell.get(T+'number-columns-spanned','1')) if cell.tag==T+'table-cell' and n==1 else n
+  print('|'.join(out))
+)";
+
+int column_of(const std::string& rows, const std::string& text) {
+  const auto at = rows.find(":" + text + "|") != std::string::npos ? rows.find(":" + text + "|") : rows.find(":" + text + "\n");
+  if (at == std::string::npos) return -1;
+  const auto start = rows.find_last_of("|\n", at);
+  return std::stoi(rows.substr(start == std::string::npos ? 0 : start + 1, at));
+}
+
+TEST(report_columns, an_empty_cell_keeps_the_values_after_it_under_their_headers_in_every_output) {
+  dira::test::temp_dir dir;
+  const auto doc = landscape_list();
+  ASSERT_EQ(doc.page_count(), 1);
+
+  ASSERT_TRUE(export_csv(doc, dir / "r.csv"));
+  EXPECT_EQ(dira::test::read_file(dir / "r.csv"),
+            "Lp.;Nr działki;Księga wieczysta;JR;Pow. ha\r\n1;21/1;KR1P/00012345/6;G1;0.1500\r\n2;21/2;;G2;1 234.5000\r\n");
+
+  ASSERT_TRUE(export_xlsx(doc, dir / "r.xlsx"));
+  const std::string sheet = run({"/usr/bin/python3", "-c",
+                                 "import openpyxl,sys\n"
+                                 "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "at={c.value:(c.column,c.number_format) for r in ws.iter_rows() for c in r if c.value is not None}\n"
+                                 "print(at['JR'][0]==at['G2'][0], at['Pow. ha'][0]==at[1234.5][0], at[0.15][1], at[1234.5][1],"
+                                 " at['Lp.'][0]==at[2][0], ws.page_setup.orientation, ws.page_setup.paperSize)",
+                                 (dir / "r.xlsx").string()});
+  EXPECT_EQ(sheet, "True True 0.0000 #,##0.0000 True landscape 9\n");
+
+  ASSERT_TRUE(export_odt(doc, dir / "r.odt"));
+  std::vector<std::pair<std::string, fs::path>> documents{{"odt", dir / "r.odt"}};
+  if (office_available()) {
+    ASSERT_TRUE(export_office(doc, dir / "r.docx", office_format::docx));
+    ASSERT_TRUE(export_office(doc, dir / "r.rtf", office_format::rtf));
+    // Read back by LibreOffice as OpenDocument: the table and the page it made of each.
+    for (const char* name : {"r.docx", "r.rtf"}) {
+      const auto r = kit::io::run("soffice",
+                                  {"-env:UserInstallation=file://" + (dir / "lo").string(), "--headless", "--convert-to",
+                                   "odt", "--outdir", (dir / name).string() + ".d", (dir / name).string()},
+                                  std::chrono::minutes(3), true);
+      ASSERT_EQ(r.exit_code, 0) << name << r.err;
+      documents.push_back({name, dir / (std::string(name) + ".d") / "r.odt"});
+    }
+  }
+  for (const auto& [name, file] : documents) {
+    SCOPED_TRACE(name);
+    const std::string rows = run({"/usr/bin/python3", "-c", odt_rows, file.string()});
+    ASSERT_FALSE(rows.empty());
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(rows.c_str(), "%lf %lf", &w, &h), 2) << rows;
+    EXPECT_NEAR(w, 297, 1) << rows;
+    EXPECT_NEAR(h, 210, 1) << rows;
+    EXPECT_GE(column_of(rows, "JR"), 0) << rows;
+    EXPECT_EQ(column_of(rows, "G2"), column_of(rows, "JR")) << rows;
+    EXPECT_EQ(column_of(rows, "1 234.5000"), column_of(rows, "Pow. ha")) << rows;
+    EXPECT_EQ(column_of(rows, "KR1P/00012345/6"), column_of(rows, "Księga wieczysta")) << rows;
+  }
+}
+
 }  // namespace
