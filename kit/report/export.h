@@ -63,7 +63,7 @@ bool export_csv(const prepared_document& doc, const std::filesystem::path& file,
 bool export_text(const prepared_document& doc, const std::filesystem::path& file);
 /// Every page as a block of absolutely placed texts, lines and pictures (embedded) in mm.
 bool export_html(const prepared_document& doc, const std::filesystem::path& file);
-/// An OpenDocument text: per page one table over the columns of the workbook (each text in the
+/// An OpenDocument text: per page one table over the edges of the texts (each text in the
 /// cell of its column, spanning the columns it covers, with its font, frame and fill), the
 /// page's size and orientation, pictures where they stand on paper.
 bool export_odt(const prepared_document& doc, const std::filesystem::path& file);
