@@ -1,6 +1,9 @@
 #include "exchange/gml_zapis.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <memory>
@@ -39,6 +42,27 @@ fs::path plik_tymczasowy(const fs::path& plik) {
 void usun(const fs::path& p) {
   std::error_code ec;
   fs::remove(p, ec);
+}
+
+/// Removes what an earlier run killed half way left beside the file: names of the temporary
+/// form of this file only (".<name>.<process number>.tmp"), of a process that is gone, last
+/// written before this run began. A run of another live program keeps its file.
+void usun_porzucone(const fs::path& plik, fs::file_time_type poczatek) {
+  const std::string przed = "." + plik.filename().string() + ".", po = ".tmp";
+  std::error_code ec;
+  const fs::path folder = plik.parent_path().empty() ? fs::path(".") : plik.parent_path();
+  for (fs::directory_iterator it(folder, ec), koniec; !ec && it != koniec; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() <= przed.size() + po.size() || !n.starts_with(przed) || !n.ends_with(po)) continue;
+    const std::string pid = n.substr(przed.size(), n.size() - przed.size() - po.size());
+    if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t nr = static_cast<pid_t>(std::stol(pid));
+    if (nr == ::getpid() || nr <= 0 || !(::kill(nr, 0) == -1 && errno == ESRCH)) continue;
+    std::error_code e2;
+    if (!it->is_regular_file(e2) || e2) continue;
+    const auto t = fs::last_write_time(it->path(), e2);
+    if (!e2 && t < poczatek) usun(it->path());
+  }
 }
 
 bool dostepny(const zdarzenia_zapisu_gml& z, const fs::path& p) {
@@ -103,6 +127,7 @@ std::vector<fs::path> pliki_zapisu_gml(const fs::path& plik, const opcje_zapisu_
 wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, const fs::path& plik,
                             const opcje_zapisu_gml& o, const zdarzenia_zapisu_gml& z) {
   const auto start = std::chrono::steady_clock::now();
+  const auto poczatek = fs::file_time_type::clock::now();
   wynik_zapisu_gml w;
   auto koniec = [&](blad_zapisu_gml b, const fs::path& p = {}, std::string s = {}) {
     w.ok = b == blad_zapisu_gml::brak;
@@ -153,6 +178,8 @@ wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, c
       pliki.push_back({nazwa, plik_tymczasowy(nazwa), {b.prefiks}});
     }
   }
+
+  for (const auto& f : pliki) usun_porzucone(f.docelowy, poczatek);
 
   gml_zapis::pisarz p(db, schemat, o, z);
   p.ustaw_ile(ile_ob);

@@ -7,7 +7,8 @@
 // required element (or whose class is none of the 2021 schemas) is left out whole, a value
 // that fits no type of its optional element is left out alone; both are listed in the result. Each file is written under a temporary name beside its place and
 // renamed into place only when every file of the run is complete: a failed or stopped run
-// leaves no output file (and an existing file of that name as it was).
+// leaves no output file (and an existing file of that name as it was). A run killed half way
+// cannot remove its temporary file: the next run to the same file does.
 //
 // Runs on the caller's thread with the caller's store (a worker opens its own store on the
 // project file) and a copy of the schema table (schemat_zapisu).

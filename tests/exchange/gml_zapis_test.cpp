@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "gml_zapis_fixture.h"
@@ -559,6 +561,33 @@ TEST_F(EksportGmlKoniec, AStoppedRunLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_EQ(w.blad, blad_zapisu_gml::przerwano);
   EXPECT_EQ(read_file(m.p.katalog() / "a.gml"), "stary");
   EXPECT_EQ(pliki(), (std::vector<std::string>{"a.gml"}));
+}
+
+// A run killed half way leaves its hidden temporary file; the next run to the same file
+// removes it, and only it: not the temporary file of a program still running, not one written
+// after the run began, not names of another form or of another file.
+TEST_F(EksportGmlKoniec, TheNextRunRemovesATemporaryFileAKilledRunLeft) {
+  const fs::path k = m.p.katalog().path();
+  const auto godzine_temu = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto plik = [&](const std::string& n, bool stary) {
+    write_file(k / n, "<?xml version=\"1.0\"?><gml:FeatureCollection");
+    if (stary) fs::last_write_time(k / n, godzine_temu);
+  };
+  // A process number past the system's largest is a process that is gone.
+  plik(".e.gml.999999999.tmp", true);
+  plik(".e.gml." + std::to_string(::getppid()) + ".tmp", true);  // a program still running
+  plik(".e.gml.999999998.tmp", false);                            // written after the start
+  plik(".e.gml.abc.tmp", true);
+  plik(".f.gml.999999999.tmp", true);
+  plik("e.gml.999999999.tmp", true);
+  // Whatever the process number, a file written after this run began stays.
+  fs::last_write_time(k / ".e.gml.999999998.tmp", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  const auto w = m.zapisz(k / "e.gml");
+  ASSERT_TRUE(w.ok);
+  auto p = pliki();
+  std::sort(p.begin(), p.end());
+  EXPECT_EQ(p, (std::vector<std::string>{".e.gml." + std::to_string(::getppid()) + ".tmp", ".e.gml.999999998.tmp",
+                                         ".e.gml.abc.tmp", ".f.gml.999999999.tmp", "e.gml", "e.gml.999999999.tmp"}));
 }
 
 TEST_F(EksportGmlKoniec, AWriteErrorFailsTheRunAndLeavesNoFile) {
