@@ -77,6 +77,24 @@ class czytnik : public kit::io::sax_handler {
   void sprawdz_wspolrzedne(const std::optional<std::string>& zly) {
     if (zly) zatrzymaj(msg_zla_wspolrzedna(*zly, m_id_elementu, line()));
   }
+  /// A pos holds one position, a posList whole positions, of m_wymiar numbers each: with a
+  /// number left out every later vertex would shift by one axis, so the reading stops.
+  bool liczba_pasuje(std::string_view text, bool jedna_pozycja) {
+    const size_t n = liczba_tokenow(text);
+    const auto w = static_cast<size_t>(m_wymiar);
+    if (jedna_pozycja ? n == w : n % w == 0) return true;
+    zatrzymaj(msg_zla_liczba_wspolrzednych(n, m_wymiar, m_id_elementu, line()));
+    return false;
+  }
+  /// srsDimension of an element in a geometry holds for what it contains.
+  void wymiar_z_atrybutow(std::span<const kit::io::xml_attr> attrs) {
+    for (const auto& a : attrs) {
+      if (a.qname != "srsDimension") continue;
+      if (a.value == "2" || a.value == "3") m_wymiar = a.value[0] - '0';
+      else zatrzymaj(msg_zly_wymiar(a.value, m_id_elementu, line()));
+    }
+  }
+  int m_wymiar = 2;
   void dopasuj_id_rcw();
 
   // --- presentations ---
@@ -154,6 +172,10 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
   }
   if (lokalna == "AktPlanowaniaPrzestrzennego") m_w.mpzp = true;
 
+  if (lokalna == "KR_ObiektKarto" || lokalna == "PrezentacjaGraficzna" || lokalna == "KR_Etykieta" ||
+      lokalna == "Etykieta" || lokalna == "odnosnik")
+    m_wymiar = 2;
+  if (m_o) wymiar_z_atrybutow(attrs);
   if (lokalna == "KR_ObiektKarto" || lokalna == "PrezentacjaGraficzna") return start_prezentacji(lokalna);
   if (lokalna == "KR_Etykieta" || lokalna == "Etykieta") return start_etykiety(lokalna);
   if (lokalna == "odnosnik") return start_odnosnika();
@@ -171,6 +193,8 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
                              ((lokalna == "geometria" || lokalna == "geometriaKarto") && !m_ob_etyk && !m_ob_od))) {
       m_start_grafika = true;
       m_geo.nowa_wlasciwosc();
+      m_wymiar = 2;
+      wymiar_z_atrybutow(attrs);
     }
     if (m_start_grafika && m_o) m_geo.element(q);
   }
@@ -190,6 +214,7 @@ void czytnik::nowy_obiekt() {
   m_typ.clear();
   m_id_elementu.clear();
   m_pierwszy_element = true;
+  m_wymiar = 2;
   m_attr.wyczysc();
   m_geo.wyczysc();
   if (m_w.ile % m_u.ile_ob100 == 0 && m_postep && !m_postep(m_w.ile)) zatrzymaj("cancelled");
@@ -240,7 +265,8 @@ void czytnik::text(std::string_view t) {
   if (cut.empty()) return;
   if (prezentacja_czytana()) return tekst_prezentacji(cut, t);
   if (!m_start_grafika) return wartosc(m_sax_el_name, std::string(cut));
-  if (m_sax_el_name == "posList" || m_sax_el_name == "pos") sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp));
+  if ((m_sax_el_name == "posList" || m_sax_el_name == "pos") && liczba_pasuje(cut, m_sax_el_name == "pos"))
+    sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp, false, m_wymiar));
 }
 
 void czytnik::wartosc(std::string_view lokalna, std::string tekst) {
@@ -401,6 +427,7 @@ void czytnik::start_odnosnika() {
 std::vector<double> czytnik::pozycja(std::string_view text) {
   double a = 0, b = 0;
   std::string_view zly;
+  if (!liczba_pasuje(text, true)) return {a, b};
   if (nastepna_liczba(text, a, &zly) == liczba::zla || nastepna_liczba(text, b, &zly) == liczba::zla)
     sprawdz_wspolrzedne(std::string(zly));
   if (m_u.wsp.zamien) std::swap(a, b);
@@ -443,13 +470,13 @@ void czytnik::tekst_prezentacji(std::string_view cut, std::string_view uncut) {
     m_od.X.insert(m_od.X.end(), {geom_marker, 2});
     m_od.Y.insert(m_od.Y.end(), {geom_marker, 2});
     geometria_obiektu g;
-    sprawdz_wspolrzedne(g.pozycje(cut, {false, m_u.wsp.zamien}));
+    if (liczba_pasuje(cut, false)) sprawdz_wspolrzedne(g.pozycje(cut, {false, m_u.wsp.zamien}, false, m_wymiar));
     m_od.X.insert(m_od.X.end(), g.X.begin(), g.X.end());
     m_od.Y.insert(m_od.Y.end(), g.Y.begin(), g.Y.end());
   } else if (el == "posList" && !m_ob_etyk) {
-    sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp, true));
+    if (liczba_pasuje(cut, false)) sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp, true, m_wymiar));
   } else if (el == "pos" && !m_ob_etyk) {
-    sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp));
+    if (liczba_pasuje(cut, true)) sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp, false, m_wymiar));
   } else if (el == "lokalnyId" && m_obk) {
     m_obk->ref = m_obk->ref.empty() ? std::string(uncut) : m_obk->ref + "_" + std::string(uncut);
   } else if (el == "przestrzenNazw" && m_obk) {

@@ -53,6 +53,33 @@ std::string msg_zla_wspolrzedna(std::string_view token, std::string_view obiekt,
          " (wiersz " + std::to_string(wiersz) + ").";
 }
 
+size_t liczba_tokenow(std::string_view text) {
+  size_t n = 0;
+  bool w_tokenie = false;
+  for (const char c : text) {
+    const bool s = spacja(c);
+    n += !s && !w_tokenie;
+    w_tokenie = !s;
+  }
+  return n;
+}
+
+namespace {
+std::string nazwa_obiektu(std::string_view obiekt) {
+  return obiekt.empty() ? std::string("bez identyfikatora") : std::string(obiekt);
+}
+}  // namespace
+
+std::string msg_zla_liczba_wspolrzednych(size_t ile, int wymiar, std::string_view obiekt, int64_t wiersz) {
+  return "Niepełna lista współrzędnych w obiekcie " + nazwa_obiektu(obiekt) + " (wiersz " + std::to_string(wiersz) +
+         "): " + std::to_string(ile) + " liczb nie tworzy pozycji po " + std::to_string(wymiar) + " współrzędne.";
+}
+
+std::string msg_zly_wymiar(std::string_view wartosc, std::string_view obiekt, int64_t wiersz) {
+  return "Nieobsługiwany wymiar współrzędnych srsDimension=\"" + std::string(wartosc.substr(0, 20)) + "\" w obiekcie " +
+         nazwa_obiektu(obiekt) + " (wiersz " + std::to_string(wiersz) + "); czytane są 2 lub 3 współrzędne.";
+}
+
 std::string epsg_z_srs(std::string_view srs_name) {
   size_t n = srs_name.size();
   while (n > 0 && srs_name[n - 1] >= '0' && srs_name[n - 1] <= '9') --n;
@@ -112,8 +139,8 @@ void geometria_obiektu::element(std::string_view q) {
 }
 
 std::optional<std::string> geometria_obiektu::pozycje(std::string_view text, const opcje_wspolrzednych& o,
-                                                      bool pomin_zera) {
-  double a = 0, b = 0;
+                                                      bool pomin_zera, int wymiar) {
+  double a = 0, b = 0, z = 0;
   std::string_view zly;
   for (;;) {
     const liczba la = nastepna_liczba(text, a, &zly);
@@ -121,6 +148,8 @@ std::optional<std::string> geometria_obiektu::pozycje(std::string_view text, con
     const liczba lb = la == liczba::zla ? la : nastepna_liczba(text, b, &zly);
     if (lb == liczba::zla) return std::string(zly);
     if (lb == liczba::koniec) b = 0;
+    for (int k = 2; k < wymiar && lb == liczba::ok; ++k)
+      if (nastepna_liczba(text, z, &zly) == liczba::zla) return std::string(zly);
     if (o.zaokraglaj) {
       a = zaokraglij(a, 2);
       b = zaokraglij(b, 2);

@@ -26,8 +26,10 @@ class geometria_obiektu {
   void element(std::string_view qname);
   /// Appends the positions of a "pos" or "posList" text. With pomin_zera, a position with a
   /// 0 coordinate is skipped (a presentation's own geometry). Numbers are read two at a time.
-  /// The first token that is no coordinate (nastepna_liczba) stops it and is handed back.
-  std::optional<std::string> pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera = false);
+  /// The first token that is no coordinate (nastepna_liczba) stops it and is handed back. With
+  /// wymiar 3 the third number of each position (the height) is read and left out.
+  std::optional<std::string> pozycje(std::string_view text, const opcje_wspolrzednych& o, bool pomin_zera = false,
+                                     int wymiar = 2);
   /// The first ring runs clockwise as seen on the map (X north, Y east); nothing when the
   /// geometry is not a polygon or the ring is too short.
   void orientuj_pierwszy_pierscien();
@@ -59,5 +61,13 @@ liczba nastepna_liczba(std::string_view& text, double& out, std::string_view* zl
 
 /// The message of a coordinate that is no number: the object and the line of the file.
 std::string msg_zla_wspolrzedna(std::string_view token, std::string_view obiekt, int64_t wiersz);
+
+/// The count of whitespace-separated tokens of a text.
+size_t liczba_tokenow(std::string_view text);
+/// The message of a coordinate list whose count of numbers does not fit its dimension
+/// (srsDimension, 2 when not given): one number left out would shift every later vertex.
+std::string msg_zla_liczba_wspolrzednych(size_t ile, int wymiar, std::string_view obiekt, int64_t wiersz);
+/// The message of an srsDimension the import cannot read (only 2 and 3 are).
+std::string msg_zly_wymiar(std::string_view wartosc, std::string_view obiekt, int64_t wiersz);
 
 }  // namespace dira

@@ -2,7 +2,11 @@
 // the line, and the project stays as it was.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "gml/import_geometria.h"
+#include "kit/db/array_codec.h"
+#include "model/obj_geometry.h"
 #include "import_fixture.h"
 
 namespace dira {
@@ -65,6 +69,64 @@ TEST(LiczbyGml, AFeatureWithAnUnreadableCoordinateStopsTheImport) {
         << w.komunikat << " (the second feature's list is on line 9)";
     EXPECT_EQ(prj.ile(), przed) << "the project stays as it was";
     EXPECT_EQ(prj.ile("GML_Id like '%B_przed'"), 0);
+  }
+}
+
+// A posList with one number left out was read two at a time all the same: every vertex after
+// the gap moved by one axis. A count that does not fit the dimension stops the import with the
+// object and the line; heights of srsDimension 3 are read past.
+TEST(LiczbyGml, ACoordinateListThatDoesNotFitItsDimensionStopsTheImport) {
+  const auto dzialka = [](const std::string& id, const std::string& wymiar, const std::string& element,
+                          const std::string& tekst) {
+    const std::string atr = wymiar.empty() ? "" : " srsDimension=\"" + wymiar + "\"";
+    return "<gml:featureMember><egb:EGB_Budynek gml:id=\"" + id + "\"><egb:idIIP><egb:lokalnyId>" + id +
+           "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw></egb:idIIP>\n"
+           "<egb:geometria><gml:Polygon srsName=\"EPSG:2178\"" + atr + "><gml:exterior><gml:LinearRing>\n<gml:" +
+           element + ">" + tekst + "</gml:" + element + ">\n</gml:LinearRing></gml:exterior></gml:Polygon>"
+           "</egb:geometria></egb:EGB_Budynek></gml:featureMember>\n";
+  };
+  const std::string pierscien = "5792200 7478520 5792210 7478520 5792210 7478530 5792200 7478520";
+  const std::string z_wysokoscia = "5792200 7478520 101.5 5792210 7478520 101.5 5792210 7478530 102 5792200 7478520 101.5";
+  struct przypadek {
+    const char* nazwa;
+    std::string czlon;
+    std::string komunikat;  ///< empty: the file imports
+  };
+  const przypadek tabela[] = {
+      {"one number missing", dzialka("B_brak", "", "posList", pierscien.substr(8)),
+       msg_zla_liczba_wspolrzednych(7, 2, "B_brak", 9)},
+      {"one number missing, 2 given", dzialka("B_brak2", "2", "posList", pierscien.substr(8)),
+       msg_zla_liczba_wspolrzednych(7, 2, "B_brak2", 9)},
+      {"pairs under srsDimension 3", dzialka("B_3", "3", "posList", pierscien), msg_zla_liczba_wspolrzednych(8, 3, "B_3", 9)},
+      {"a pos of one number", budynek("B_pos", "pos", "5792200.69"), msg_zla_liczba_wspolrzednych(1, 2, "B_pos", 9)},
+      {"a pos of three", budynek("B_pos3", "pos", "5792200.69 7478521.61 5"), msg_zla_liczba_wspolrzednych(3, 2, "B_pos3", 9)},
+      {"srsDimension 4", dzialka("B_4", "4", "posList", pierscien), msg_zly_wymiar("4", "B_4", 8)},
+      {"heights of srsDimension 3", dzialka("B_z", "3", "posList", z_wysokoscia), ""},
+      {"whole pairs", dzialka("B_2", "", "posList", pierscien), ""},
+  };
+  for (const auto& p : tabela) {
+    SCOPED_TRACE(p.nazwa);
+    test::projekt_testowy prj;
+    const auto plik = prj.katalog() / "lista.gml";
+    test::write_file(plik, test::gml_2021(budynek("B_przed", "pos", "1 2") + p.czlon));
+    const auto w = prj.importuj(plik);
+    if (!p.komunikat.empty()) {
+      EXPECT_FALSE(w.ok);
+      EXPECT_NE(w.komunikat.find(p.komunikat), std::string::npos) << w.komunikat;
+      EXPECT_EQ(prj.ile(), 0) << "the project stays as it was";
+      continue;
+    }
+    ASSERT_TRUE(w.ok) << w.komunikat;
+    const auto r = prj.db().execute_list("select X, Y from Obj where GML_Id like '%" + std::string(p.czlon.substr(
+        p.czlon.find("gml:id=\"") + 8, 3)) + "'");
+    ASSERT_TRUE(r && r->rows.size() == 1);
+    const auto x = kit::db::decode_doubles(std::get<kit::blob>(r->rows[0][0]));
+    const auto y = kit::db::decode_doubles(std::get<kit::blob>(r->rows[0][1]));
+    ASSERT_TRUE(x && y);
+    std::set<std::pair<double, double>> punkty;
+    for (size_t i = 0; i < x->size(); ++i)
+      if (!is_geom_marker((*x)[i]) && !(i > 0 && is_geom_marker((*x)[i - 1]))) punkty.insert({(*x)[i], (*y)[i]});
+    EXPECT_EQ(punkty, (std::set<std::pair<double, double>>{{5792200, 7478520}, {5792210, 7478520}, {5792210, 7478530}}));
   }
 }
 
