@@ -9,6 +9,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
+#include "model/klasouzytki.h"
 
 namespace dira {
 
@@ -283,21 +284,19 @@ dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wie
       continue;
     }
     if (n == "klasouzytek") {
-      int j = 0;
+      std::vector<klasa_uzytku> klasy;
       for (const auto* row : rows) {
         std::string t = row->wartosc;
         const std::string ofu = wytnij_token(t, ';'), ozu = wytnij_token(t, ';'), ozk = wytnij_token(t, ';');
         // A row left empty is no land-use class.
         if (ofu.empty() && ozu.empty() && ozk.empty() && t.empty()) continue;
-        const std::string s = std::to_string(++j);
-        ustaw_c("EGB_Klasouzytek_" + s, std::nullopt);
-        if (!ofu.empty()) ustaw_c("OFU_" + s, ofu);
-        if (!ozu.empty()) ustaw_c("OZU_" + s, ozu);
-        if (!ozk.empty()) ustaw_c("OZK_" + s, ozk);
-        const std::string uom = stary("powierzchnia#uom_" + s);
-        ustaw_c("powierzchnia#uom_" + s, uom.empty() ? "ha" : uom);
-        ustaw_c("powierzchnia_" + s, t);
+        // The unit the class of this number had before.
+        const std::string uom = stary("powierzchnia#uom_" + std::to_string(klasy.size() + 1));
+        klasy.push_back({.ofu = ofu, .ozu = ozu, .ozk = ozk, .pole_txt = t, .jednostka = uom});
       }
+      for (auto& m : czlony_klasouzytkow(
+               klasy, {.pole = zapis_pola_klasy::jak_podano, .puste_kody = false, .znacznik_null = true}))
+        ustaw_c(m.nazwa, std::move(m.wartosc));
       continue;
     }
     const bool pole = zawiera(c.type, "AreaType");

@@ -313,7 +313,7 @@ std::optional<obiekt> punkt_graniczny(konwersja& k, const rekord& r) {
 
 void klasouzytek_rekordu(konwersja& k, const rekord& r) {
   std::string dzialka;
-  klasouzytek kl;
+  klasa_uzytku kl;
   linie_rekordu linie(r);
   for (std::string_view l; linie.nastepna(l);) {
     const auto f = podziel_linie(l);
@@ -321,7 +321,7 @@ void klasouzytek_rekordu(konwersja& k, const rekord& r) {
     else if (f.kod == "G5OFU") kl.ofu = f.wartosc;
     else if (f.kod == "G5OZU") kl.ozu = f.wartosc;
     else if (f.kod == "G5OZK") kl.ozk = f.wartosc;
-    else if (f.kod == "G5PEW") kl.pew = pole_ha(f.wartosc);
+    else if (f.kod == "G5PEW") kl.pole = liczba_wiodaca(f.wartosc) / 10000;
   }
   k.tklu[dzialka].push_back(std::move(kl));
 }
@@ -354,18 +354,9 @@ obiekt dzialka(konwersja& k, const rekord& r) {
       o.atrybut("idDzialki", f.wartosc);
     }
   }
-  if (const auto it = k.tklu.find(o.klucz); it != k.tklu.end()) {
-    int n = 0;
-    for (const auto& kl : it->second) {
-      const std::string nr = std::to_string(++n);
-      o.atrybut("EGB_Klasouzytek_" + nr, "");
-      if (!kl.ofu.empty()) o.atrybut("OFU_" + nr, kl.ofu);
-      if (!kl.ozu.empty()) o.atrybut("OZU_" + nr, kl.ozu);
-      if (!kl.ozk.empty()) o.atrybut("OZK_" + nr, kl.ozk);
-      o.atrybut("powierzchnia#uom_" + nr, "ha");
-      o.atrybut("powierzchnia_" + nr, kl.pew);
-    }
-  }
+  if (const auto it = k.tklu.find(o.klucz); it != k.tklu.end())
+    for (const auto& c : czlony_klasouzytkow(it->second, {.pole = zapis_pola_klasy::ha4, .puste_kody = false}))
+      o.atrybut(c.nazwa, c.wartosc.value_or(""));
   return o;
 }
 

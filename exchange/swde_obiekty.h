@@ -20,6 +20,7 @@
 #include "exchange/swde_plik.h"
 #include "gml/import_zapis.h"
 #include "kit/value.h"
+#include "model/klasouzytki.h"
 
 namespace dira::swde {
 
@@ -62,16 +63,11 @@ class obiekt {
   std::vector<std::pair<std::string, std::vector<std::string>>> m_linki;
 };
 
-/// One land-use class of a parcel ("KLU" record).
-struct klasouzytek {
-  std::string ofu, ozu, ozk, pew;
-};
-
 /// What the conversions share during one run.
 struct konwersja {
   const plik& p;
   tabela_punktow tp;
-  std::unordered_map<std::string, std::vector<klasouzytek>> tklu;  ///< parcel key → classes, in file order
+  std::unordered_map<std::string, std::vector<klasa_uzytku>> tklu;  ///< parcel key → its "KLU" classes, in file order
   std::unordered_map<std::string, std::string> klasy_jednostek;   ///< unit key → class written
   std::optional<punkt> pierwszy;  ///< the run's first vertex
   /// The line of the first coordinate or radius that is no number; the run stops at it.

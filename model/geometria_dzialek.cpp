@@ -10,6 +10,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/gis/shape.h"
 #include "kit/memtable/table.h"
+#include "model/klasouzytki.h"
 #include "model/obj_geometry.h"
 #include "model/rejestr.h"
 #include "model/uzytki.h"
@@ -23,15 +24,6 @@ struct klasa {
   double pew = 0;
 };
 
-constexpr std::string_view prefiksy[] = {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_",
-                                         "powierzchnia_"};
-
-bool czlon_klu(std::string_view name) {
-  for (auto p : prefiksy)
-    if (name.starts_with(p)) return true;
-  return false;
-}
-
 std::vector<klasa> klu_do_tablicy(const kontekst& k, int id, kit::mem::table& t) {
   dz_klu(k, id, t);
   t.set_index_name("");  // the parcel's own order of classes
@@ -39,11 +31,6 @@ std::vector<klasa> klu_do_tablicy(const kontekst& k, int id, kit::mem::table& t)
   for (t.first(); !t.eof() && out.size() < 99; t.next())
     out.push_back({t.as_text("OFU"), t.as_text("OZU"), t.as_text("OZK"), t.as_float("PEW")});
   return out;
-}
-
-std::string pole_txt(double area, bool precyzja2) {
-  std::string s = liczba_txt(area, 4);
-  return precyzja2 ? zaokraglij_txt(s) : s;
 }
 
 std::vector<double> tablica(const kit::value& v) {
@@ -63,7 +50,7 @@ kit::json::doc attr_bez_klu(const kit::json::doc& attr) {
   auto src = const_cast<kit::json::doc&>(attr).root();
   auto dst = out.root();
   for (size_t i = 0; i < src.size(); ++i)
-    if (!czlon_klu(src.name(i))) {
+    if (!czlon_klasouzytku(src.name(i))) {
       // set() replaces the first member of a name; repeated names are appended as they stand.
       dst.set(src.name(i), src.value(i));
     }
@@ -97,20 +84,16 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
     wyrownaj_proporcjonalnie(pola, t, 4);
     for (size_t i = 0; i < a.size(); ++i) a[i].pew = pola[i];
   }
-  const bool p2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", kon.gml2021), divided_attr) == "2";
-  for (auto& k : a) k.pew = k.pew > 0 ? txt_float_wiodacy(pole_txt(k.pew, p2)) : 0;
-  int n = 0;
-  auto root = d.root();
+  const zapis_klasouzytkow zapis{
+      .pole = zapis_pola_klasy::po_podziale,
+      .dokladnosc_2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", kon.gml2021), divided_attr) == "2"};
+  std::vector<klasa_uzytku> klasy;
   for (const auto& k : a) {
-    if (k.pew <= 0) continue;
-    const std::string s_n = std::to_string(++n);
-    root.set_text("EGB_Klasouzytek_" + s_n, "");
-    root.set_text("OFU_" + s_n, k.ofu);
-    root.set_text("OZU_" + s_n, k.ozu);
-    root.set_text("OZK_" + s_n, k.ozk);
-    root.set_text("powierzchnia#uom_" + s_n, "ha");
-    root.set_text("powierzchnia_" + s_n, pole_txt(k.pew, p2));
+    // The area is read back from its text, so a class that rounds away is left out.
+    const double pew = k.pew > 0 ? txt_float_wiodacy(pole_klasy_txt({.pole = k.pew}, zapis)) : 0;
+    if (pew > 0) klasy.push_back({.ofu = k.ofu, .ozu = k.ozu, .ozk = k.ozk, .pole = pew});
   }
+  zapisz_klasouzytki(d, klasy, zapis);
   attr = std::move(d);
 }
 

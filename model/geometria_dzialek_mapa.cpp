@@ -14,6 +14,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "model/geometria_dzialek.h"
+#include "model/klasouzytki.h"
 #include "model/rejestr.h"
 
 namespace dira {
@@ -120,20 +121,12 @@ bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, st
   if (w.empty()) return false;
   if (wyrownaj) wyrownaj_do(w, pole_skorygowane(*dzialka, epsg));
 
-  const auto stare = kol_json(rec, "Attr");
-  auto attr = stare ? attr_bez_klu(*stare) : kit::json::doc::object();
-  auto root = attr.root();
-  int n = 0;
-  for (const auto& k : w) {
-    const std::string s_n = std::to_string(++n);
-    root.set_text("EGB_Klasouzytek_" + s_n, "");
-    root.set_text("OFU_" + s_n, k.ofu);
-    root.set_text("OZU_" + s_n, k.ozu);
-    root.set_text("OZK_" + s_n, k.ozk);
-    root.set_text("powierzchnia#uom_" + s_n, "ha");
-    root.set_text("powierzchnia_" + s_n, liczba_txt(k.pew / 10000, 4));
-  }
-  rec["Attr"] = attr.write();
+  auto attr = kol_json(rec, "Attr");
+  if (!attr) attr = kit::json::doc::object();
+  std::vector<klasa_uzytku> klasy;
+  for (const auto& k : w) klasy.push_back({.ofu = k.ofu, .ozu = k.ozu, .ozk = k.ozk, .pole = k.pew / 10000});
+  zapisz_klasouzytki(*attr, klasy, {.pole = zapis_pola_klasy::ha4});
+  rec["Attr"] = attr->write();
   return true;
 }
 

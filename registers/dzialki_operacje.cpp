@@ -16,6 +16,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_dzialek.h"
 #include "model/geometria_dzialek_mapa.h"
+#include "model/klasouzytki.h"
 #include "model/uzytki.h"
 #include "registers/dzialki_lista.h"
 
@@ -38,10 +39,6 @@ kontekst projekt(kit::db::store& db, bool gml2021, bool lokalnie = true) {
   k.gml2021 = gml2021;
   k.lokalnie = lokalnie;
   return k;
-}
-
-bool zaczyna_sie(std::string_view nazwa, std::string_view prefiks) {
-  return nazwa.size() >= prefiks.size() && kit::same_name(nazwa.substr(0, prefiks.size()), prefiks);
 }
 
 /// Runs `zmien` on every parcel of `ids` that exists, each recorded for undo and its ending
@@ -89,23 +86,9 @@ std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool 
   for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next())
     suma += ha(klasy.as_float("PEW"), klasy.as_text("UOM"));
 
-  auto root = doc->root();
-  constexpr std::array<std::string_view, 6> prefiksy{"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_",
-                                                     "powierzchnia_"};
-  for (size_t i = 0; i < root.size();) {
-    const std::string nazwa(root.name(i));
-    if (std::any_of(prefiksy.begin(), prefiksy.end(), [&](std::string_view p) { return zaczyna_sie(nazwa, p); }))
-      root.remove(nazwa);
-    else
-      ++i;
-  }
-  const std::string dokladnosc = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", gml2021), &*doc);
-  root.set_text("EGB_Klasouzytek_1", "");
-  root.set_text("OFU_1", "Tp");
-  root.set_text("OZU_1", "");
-  root.set_text("OZK_1", "");
-  root.set_text("powierzchnia#uom_1", "ha");
-  root.set_text("powierzchnia_1", liczba_txt(suma, dokladnosc == "2" ? 2 : 4));
+  const bool dokladnosc_2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", gml2021), &*doc) == "2";
+  const klasa_uzytku tp{.ofu = "Tp", .pole = suma};
+  zapisz_klasouzytki(*doc, {&tp, 1}, {.pole = zapis_pola_klasy::wg_dokladnosci, .dokladnosc_2 = dokladnosc_2});
   return doc->write();
 }
 
