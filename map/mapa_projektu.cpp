@@ -347,6 +347,12 @@ void mapa_projektu::ustawienia_warstwy(gis::layer& l) {
 void mapa_projektu::dodaj_war3(gis::vector_layer& ll, const QString& typ) {
   if (!db_map) return;
   ll.lock();
+  wczytaj_ksztalty(ll, typ);
+  ustawienia_warstwy(ll);
+  ll.unlock();
+}
+
+void mapa_projektu::wczytaj_ksztalty(gis::vector_layer& ll, const QString& typ) {
   const bool ukryte = starts(typ, "ATLAS_");
   std::vector<int64_t> obrazy;
   auto cur = db_map->fill_prepare("Obj", "(typ=?) and (ifnull(Dira,0)=?)", {u8(typ), int64_t{dodi_map}}, pola_ksztaltu);
@@ -356,8 +362,6 @@ void mapa_projektu::dodaj_war3(gis::vector_layer& ll, const QString& typ) {
     if (wczytaj_shp(r, ll, ukryte) > 0 && var_txt(r["Kod"]) == "GRAFIKA") obrazy.push_back(r.id);
   }
   wczytaj_obrazy(obrazy);
-  ustawienia_warstwy(ll);
-  ll.unlock();
 }
 
 void mapa_projektu::wczytaj_obrazy(const std::vector<int64_t>& ids) {
@@ -424,10 +428,21 @@ void mapa_projektu::usun_ksztalt_obj(gis::vector_layer& l, int64_t id_obj) {
 }
 
 void mapa_projektu::refresh_layer(const QString& naz, int kolor) {
+  auto* e = m_map.get(naz);
+  if (e && e->is_vector()) {
+    // Refilled in place: the layer keeps its look, its place in the drawing order, its state
+    // and its legend entry, and whoever holds it (the legend, a tool) still holds a live layer.
+    if (!db_map) return;
+    auto* l = static_cast<gis::vector_layer*>(e);
+    l->lock();
+    l->clear_shapes();
+    wczytaj_ksztalty(*l, naz);
+    l->unlock();
+    return;
+  }
   int z = 0;
-  if (auto* e = m_map.get(naz)) {
+  if (e) {
     z = e->z_order;
-    if (e->is_vector()) kolor = gis::color_to_bgr(e->params().at(0).area.outline_color.color());
     const QString name = e->name;
     m_map.remove(name);
     for (auto& [g, names] : m_grupy) std::erase(names, name);

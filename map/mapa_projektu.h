@@ -96,6 +96,8 @@ class mapa_projektu {
   void fix_all_shape();
 
   // --- refresh ---
+  /// Reloads the layer's objects from the project; an existing vector layer is refilled in
+  /// place (look, state, drawing order and legend entry kept), a missing one is made.
   void refresh_layer(const QString& naz, int kolor);
   void refresh_one_obj(int64_t id_obj);
   void refresh_one_obj_by_typ(const QString& typ, int64_t id_obj);
@@ -129,6 +131,7 @@ class mapa_projektu {
  private:
   void usun_ksztalt_obj(kit::gis::vector_layer& l, int64_t id_obj);
   void ustawienia_warstwy(kit::gis::layer& l);
+  void wczytaj_ksztalty(kit::gis::vector_layer& l, const QString& typ);
   void dodaj_do_grupy(const QString& grupa, const QString& warstwa);
   void warstwy_robocze();
   void wczytaj_obrazy(const std::vector<int64_t>& ids);

@@ -616,6 +616,20 @@ bool vector_layer::delete_shape(int64_t uid) {
   return true;
 }
 
+void vector_layer::clear_shapes() {
+  for (auto& s : m_shapes)
+    if (s) s->m_layer = nullptr;
+  m_shapes.clear();
+  m_count = 0;
+  m_next_uid = 1;
+  m_cursor.clear();
+  m_cursor_pos = 0;
+  m_index = std::make_unique<index>();
+  m_committed.reset();
+  if (m_proj) m_proj->all = true;
+  m_extent_stale = true;
+}
+
 void vector_layer::shape_changed(const shape& s) {
   m_extent_stale = true;
   m_index->mark(s.uid());

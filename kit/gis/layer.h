@@ -171,6 +171,9 @@ class vector_layer : public layer {
   shape* get_shape(int64_t uid);
   const shape* get_shape(int64_t uid) const;
   bool delete_shape(int64_t uid);
+  /// Removes every shape; uids start again at 1, as in a new layer. The layer itself (fields,
+  /// look, state) stays, so that whoever holds it still holds a live layer.
+  void clear_shapes();
   size_t count() const { return m_count; }
   /// Every shape in ascending uid order.
   template <class F>

@@ -43,7 +43,9 @@ point view_transform::to_map(QPointF q) const {
 // ---------------------------------------------------------------- layers
 
 map::map() = default;
-map::~map() = default;
+map::~map() {
+  for (auto& e : m_layers) removing(e.l.get());
+}
 
 namespace {
 
@@ -84,11 +86,32 @@ layer* map::get(QStringView name) const {
 bool map::remove(QStringView name) {
   auto it = std::find_if(m_layers.begin(), m_layers.end(), [&](const entry& e) { return same_name(e.l->name, name); });
   if (it == m_layers.end()) return false;
-  m_layers.erase(it);
+  removing(it->l.get());
+  // Found again: a watcher may not change the list, but the iterator is not trusted across it.
+  it = std::find_if(m_layers.begin(), m_layers.end(), [&](const entry& e) { return same_name(e.l->name, name); });
+  if (it != m_layers.end()) m_layers.erase(it);
   return true;
 }
 
-void map::close() { m_layers.clear(); }
+void map::close() {
+  for (auto& e : m_layers) removing(e.l.get());
+  m_layers.clear();
+}
+
+int map::watch_removals(std::function<void(layer*)> f) {
+  m_watchers.emplace_back(m_next_watcher, std::move(f));
+  return m_next_watcher++;
+}
+
+void map::unwatch_removals(int id) {
+  std::erase_if(m_watchers, [id](const auto& w) { return w.first == id; });
+}
+
+void map::removing(layer* l) {
+  const auto watchers = m_watchers;  // a watcher may unwatch
+  for (const auto& [id, f] : watchers)
+    if (f) f(l);
+}
 
 std::vector<layer*> map::layers() const {
   std::vector<const entry*> order;

@@ -60,6 +60,10 @@ class map {
   layer* get(QStringView name) const;
   bool remove(QStringView name);
   void close();
+  /// f is called with each layer remove(), close() or the map's end is about to free (its sub-layers go with
+  /// it), so that whoever keeps its pointer (a legend) lets go of it first. The id unwatches.
+  int watch_removals(std::function<void(layer*)> f);
+  void unwatch_removals(int id);
   /// Drawing order, top first.
   std::vector<layer*> layers() const;
   bool is_empty() const { return m_layers.empty(); }
@@ -123,8 +127,11 @@ class map {
     std::unique_ptr<layer> l;
     long seq;
   };
+  void removing(layer* l);
   std::vector<entry> m_layers;
   long m_seq = 0;
+  std::vector<std::pair<int, std::function<void(layer*)>>> m_watchers;
+  int m_next_watcher = 1;
   std::optional<coord_system> m_cs;
   QSize m_view_size{800, 600};
   double m_dpi = 96;

@@ -42,9 +42,42 @@ legend::legend(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
   set_font_size(m_font_pt);
 }
 
-legend::~legend() = default;
+legend::~legend() {
+  if (m_watched) m_watched->scene().unwatch_removals(m_watch_id);
+}
+
+void legend::watch(viewer* v) {
+  if (v == m_watched) return;
+  if (m_watched) m_watched->scene().unwatch_removals(m_watch_id);
+  m_watched = v;
+  m_watch_id = v ? v->scene().watch_removals([this](layer* l) { forget(l); }) : 0;
+}
+
+void legend::forget(layer* l) {
+  std::set<layer*> going{l};
+  for (layer* sub : l->sub_layers()) going.insert(sub);
+  for (auto& g : m_groups) std::erase_if(g->layers, [&](layer* x) { return going.count(x) > 0; });
+  // Only the outermost items: one deleted takes its children along.
+  std::vector<QTreeWidgetItem*> items;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+    if (!going.count(layer_of(*it))) continue;
+    bool inner = false;
+    for (auto* p = (*it)->parent(); p && !inner; p = p->parent()) inner = going.count(layer_of(p)) > 0;
+    if (!inner) items.push_back(*it);
+  }
+  if (items.empty()) return;
+  const bool was = m_building;
+  m_building = true;
+  for (auto* it : items) {
+    QTreeWidgetItem* parent = it->parent();
+    delete it;
+    if (parent && group_of(parent)) update_group_check(parent);
+  }
+  m_building = was;
+}
 
 void legend::attach(viewer* v) {
+  watch(v);
   m_viewer = v;
   refresh();
 }

@@ -2,6 +2,7 @@
 // The legend of a viewer's layers, in groups, with check boxes that switch layers on and off;
 // and a read-only list of a shape's fields.
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -28,9 +29,11 @@ class legend : public QWidget {
   ~legend() override;
 
   /// Shows the viewer's layers; detach() empties the legend (a map load runs without it).
+  /// From the first attach on, a layer the viewer's map frees leaves the groups and the list
+  /// at once, attached or not: the legend never holds a freed layer.
   void attach(viewer* v);
   void detach();
-  viewer* attached() const { return m_viewer; }
+  viewer* attached() const { return m_viewer.data(); }
 
   legend_group* create_group(QString caption);
   void add_to_group(legend_group* g, layer* l);
@@ -69,8 +72,12 @@ class legend : public QWidget {
   void item_changed(QTreeWidgetItem* item);
   void add_layer_item(QTreeWidgetItem* parent, layer* l);
   void update_group_check(QTreeWidgetItem* group_item);
+  void watch(viewer* v);
+  void forget(layer* l);
 
-  viewer* m_viewer = nullptr;
+  QPointer<viewer> m_viewer;
+  QPointer<viewer> m_watched;  // whose map tells of the layers it frees
+  int m_watch_id = 0;
   QTreeWidget* m_tree;
   std::vector<std::unique_ptr<legend_group>> m_groups;
   bool m_others = false;

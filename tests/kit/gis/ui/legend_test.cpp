@@ -86,6 +86,38 @@ TEST_F(legend_fixture, check_boxes_switch_layers_and_groups) {
   EXPECT_TRUE(ges->active);
 }
 
+TEST_F(legend_fixture, a_layer_the_map_frees_leaves_the_list_at_once) {
+  lg.add_other_layers();
+  lg.refresh();
+  lg.set_selected_layer(bud);
+  // Freed with no refresh of the legend: its item and its place in the group go with it.
+  v.scene().remove(u"EGB_Budynek");
+  auto* g = lg.tree()->topLevelItem(0);
+  EXPECT_EQ(texts(g), std::vector<std::string>{"EGB_Dzialka"});
+  EXPECT_EQ(egib->layers, (std::vector<layer*>{dz, ukryta}));
+  EXPECT_EQ(lg.selected_layer(), dz);
+  // The group's box switches only the living layers (the sanitized build would catch another).
+  g->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(dz->active);
+  // Detached, the legend still lets go; a new viewer takes over the watch.
+  lg.detach();
+  v.scene().remove(u"EGB_Dzialka");
+  EXPECT_EQ(egib->layers, std::vector<layer*>{ukryta});
+  {
+    viewer w;
+    layer* x = add_layer(w, "x", 1);
+    lg.add_to_group(gesut, x);
+    lg.attach(&w);
+    v.scene().close();  // the old viewer's map is no longer watched
+    EXPECT_EQ(lg.tree()->topLevelItem(1)->childCount(), 1);
+  }
+  // The viewer's end frees its layers too: none is left in the groups or the list.
+  EXPECT_TRUE(gesut->layers.empty());
+  EXPECT_EQ(lg.tree()->topLevelItem(1)->childCount(), 0);
+  EXPECT_EQ(lg.attached(), nullptr);
+  lg.refresh();
+}
+
 TEST_F(legend_fixture, selection_and_font_size) {
   std::vector<layer*> picked;
   QObject::connect(&lg, &legend::layer_selected, [&](layer* l) { picked.push_back(l); });
