@@ -143,6 +143,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
       QString naz, typ;
       int kolej;
       int kolor;
+      int zapisana = 0;  // the z-order the user gave the layer
     };
     std::vector<wiersz> rows;
     const int ityp = [&] {
@@ -155,28 +156,31 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
       const QString naz = nazwa_warstwy_typu(typ);
       const QString szuk = starts(naz, "Klasouzytki") ? QStringLiteral("EGB_KonturUzytkuGruntowego") : naz;
       wiersz w{naz, typ, 10000, 0};
-      const int zord = opc_get_int(opc_projekt, u8(szuk) + "_zorder", 0);
-      if (zord != 0) {
-        w.kolej = zord;
-      } else {
-        QString cut = szuk;
-        if (int i = cut.indexOf(QLatin1String("_ATLAS")); i >= 0) cut = cut.left(i);
-        const std::string c8 = u8(cut);
-        for (const auto& k : kolejnosc)
-          if (kit::same_name(k.nazwa, c8)) {
-            w.kolej = 10000 - k.kolej;
-            w.kolor = k.kolor;
-            break;
-          }
-      }
+      // The place the user gave the layer is its z-order below; the order of making stays
+      // that of the order file, whose scale a stored place does not share.
+      w.zapisana = opc_get_int(opc_projekt, u8(szuk) + "_zorder", 0);
+      QString cut = szuk;
+      if (int i = cut.indexOf(QLatin1String("_ATLAS")); i >= 0) cut = cut.left(i);
+      const std::string c8 = u8(cut);
+      for (const auto& k : kolejnosc)
+        if (kit::same_name(k.nazwa, c8)) {
+          w.kolej = 10000 - k.kolej;
+          if (w.zapisana == 0) w.kolor = k.kolor;
+          break;
+        }
       if (typ == QLatin1String("Grafika")) w.kolej = 100000;
       rows.push_back(std::move(w));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const wiersz& a, const wiersz& b) { return a.kolej < b.kolej; });
     int krok = 0;
-    for (const auto& w : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& w = rows[i];
       auto* l = make_layer(w.naz, w.kolor);
       if (!l) continue;
+      // Each layer its own place in the drawing order, the last made on top at 1 (the working
+      // layers stay above at 0), so that a move up or down takes the neighbouring place; the
+      // place the user gave a layer is kept.
+      l->z_order = w.zapisana != 0 ? w.zapisana : static_cast<int>(rows.size() - i);
       if (!konto_serwisowe && starts(w.naz, "RED_")) l->hide_from_legend = true;
       dodaj_war3(*l, w.typ);
       if (postep) postep(++krok, static_cast<int>(rows.size()));

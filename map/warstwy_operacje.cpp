@@ -15,8 +15,19 @@ namespace gis = kit::gis;
 wynik_kolejnosci przesun_warstwe(gis::map& m, gis::layer* l, bool wyzej) {
   if (!l || l->name.isEmpty()) return wynik_kolejnosci::brak_warstwy;
   if (wyzej && l->z_order <= 1) return wynik_kolejnosci::na_gorze;
-  m.set_z_order(l, l->z_order + (wyzej ? -1 : 1));
-  opc_set_int(opc_projekt, (l->name + QStringLiteral("_zorder")).toStdString(), l->z_order);
+  // A z-order is a place in the drawing order: the layer takes the next place, and a layer that
+  // held it takes the place left (both stored, so that the next load draws them so).
+  const int stara = l->z_order, nowa = stara + (wyzej ? -1 : 1);
+  const auto zapisz = [](const gis::layer& w) {
+    opc_set_int(opc_projekt, (w.name + QStringLiteral("_zorder")).toStdString(), w.z_order);
+  };
+  for (auto* inna : m.layers())
+    if (inna != l && inna->z_order == nowa) {
+      m.set_z_order(inna, stara);
+      if (!inna->name.isEmpty()) zapisz(*inna);
+    }
+  m.set_z_order(l, nowa);
+  zapisz(*l);
   return wynik_kolejnosci::przesunieta;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "map/cofnij_lista.h"
+#include "map/warstwy_operacje.h"
 #include "model/cofnij.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
@@ -93,6 +94,47 @@ TEST_F(MapaProjektu, ObjectsOpenIntoLayersInTheOrderOfTheOrderFile) {
     EXPECT_TRUE(m_map.get(QString::fromLatin1(n))->hide_from_legend);
   }
   EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "fix_shape", false));
+}
+
+// A move takes the layer one place and the next move back brings it back; an undone delete
+// leaves its layer where it was; the next load draws the moved layers where they were put.
+TEST_F(MapaProjektu, LayersMoveOnePlaceAndStayThere) {
+  dira::test::write_file(m_dir / "kolej.SZ",
+                         "[war1]\nnazwa=EGB_A\nkolej=1\n[war2]\nnazwa=EGB_B\nkolej=2\n"
+                         "[war3]\nnazwa=EGB_C\nkolej=3\n[war4]\nnazwa=EGB_D\nkolej=4\n");
+  for (const char* n : {"EGB_D", "EGB_C", "EGB_B", "EGB_A"}) kwadrat(n, 0, 0);
+  const int64_t c = kwadrat("EGB_C", 20, 20);
+  m_mapa.wczytaj_mape(m_k, 0);
+  const auto kolejnosc = [&] {
+    std::vector<QString> r;
+    for (const auto& n : nazwy())
+      if (n.startsWith(QLatin1String("EGB_"))) r.push_back(n);
+    return r;
+  };
+  using v = std::vector<QString>;
+  ASSERT_EQ(kolejnosc(), (v{"EGB_A", "EGB_B", "EGB_C", "EGB_D"}));
+
+  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_B"), false), dira::wynik_kolejnosci::przesunieta);
+  EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_C", "EGB_B", "EGB_D"}));
+  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_B"), true), dira::wynik_kolejnosci::przesunieta);
+  EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_B", "EGB_C", "EGB_D"}));
+  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_A"), true), dira::wynik_kolejnosci::na_gorze);
+  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_C"), true), dira::wynik_kolejnosci::przesunieta);
+  EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_C", "EGB_B", "EGB_D"}));
+
+  // An object deleted and its delete undone: the layer is refreshed where it is.
+  ASSERT_NE(dira::undo_start(*m_db, "Usunięcie"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::undo_dodaj(*m_db, c));
+  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
+  m_db->remove("Obj", c);
+  m_mapa.refresh_layer("EGB_C", 0);
+  EXPECT_EQ(warstwa("EGB_C")->count(), 1u);
+  dira::przywroc_grupe(m_mapa, dira::lista_cofnij(*m_db, dira::undo_cofnij, 0).at(0).id);
+  EXPECT_EQ(warstwa("EGB_C")->count(), 2u);
+  EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_C", "EGB_B", "EGB_D"}));
+
+  m_mapa.wczytaj_mape(m_k, 0);
+  EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_C", "EGB_B", "EGB_D"}));
 }
 
 TEST_F(MapaProjektu, SavedLayerOptionsAreAppliedOnLoad) {
