@@ -121,7 +121,22 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
   const bool dxf = warstwa.find_field("DXF_LAYER") >= 0;
   const bool tryb_dzialek = z.kontr_dz && typ == "EGB_DzialkaEwidencyjna" && warstwa.find_field("idDzialki") >= 0;
   bool trojwymiar = false;
-  warstwa.for_each([&](const gis::shape& s) { trojwymiar = trojwymiar || s.has_z() || s.has_m(); });
+  // A layer of a service or a tool has not passed the file reader's check: a coordinate that
+  // is no place refuses the import before anything is written.
+  int64_t nr = 0;
+  std::optional<gis::point4> zly;
+  warstwa.for_each([&](const gis::shape& s) {
+    trojwymiar = trojwymiar || s.has_z() || s.has_m();
+    if (zly) return;
+    ++nr;
+    zly = gis::bad_vertex(s);
+  });
+  if (zly) {
+    w.blad = blad_importu_warstwy::wspolrzedna;
+    w.szczegoly = "Niepoprawna współrzędna (" + kit::to_text(kit::value(zly->x)) + " " + kit::to_text(kit::value(zly->y)) +
+                  ") w obiekcie nr " + std::to_string(nr) + " warstwy " + warstwa.name.toStdString() + ".";
+    return w;
+  }
 
   // The project's parcels by their identifier, for the parcel mode.
   std::unordered_map<std::string, int64_t> dzialki;

@@ -35,6 +35,7 @@ enum class blad_importu_warstwy {
   przerwany,  ///< stopped: the project is as it was
   zapis,      ///< the project could not be written (szczegoly)
   odczyt,     ///< the other project could not be opened or read (szczegoly)
+  wspolrzedna,  ///< a shape has a coordinate that is no place (szczegoly names it): nothing written
 };
 
 struct wynik_importu_warstwy {

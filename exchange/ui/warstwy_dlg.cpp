@@ -143,6 +143,7 @@ std::string msg_importu(const wynik_importu_warstwy& w) {
     case blad_importu_warstwy::przerwany: return "Import przerwano; projekt pozostał bez zmian.";
     case blad_importu_warstwy::zapis: return "Nie mogę zapisać obiektów w projekcie (" + w.szczegoly + ").";
     case blad_importu_warstwy::odczyt: return "Nie mogę odczytać projektu (" + w.szczegoly + ").";
+    case blad_importu_warstwy::wspolrzedna: return w.szczegoly + " Projekt pozostał bez zmian.";
   }
   return {};
 }

@@ -86,6 +86,16 @@ point shape::get_point(int part, int i) const {
 
 point4 shape::get_point4(int part, int i) const { return m_points[m_part_start[part] + i]; }
 
+std::optional<point4> bad_vertex(const shape& s) {
+  const auto zly = [](double v) { return !std::isfinite(v) || std::abs(v) >= max_coordinate; };
+  for (int p = 0; p < s.part_count(); ++p)
+    for (int i = 0; i < s.part_size(p); ++i) {
+      const point4 q = s.get_point4(p, i);
+      if (zly(q.x) || zly(q.y) || (s.has_z() && !std::isfinite(q.z))) return q;
+    }
+  return std::nullopt;
+}
+
 void shape::add_part() {
   m_part_start.push_back(static_cast<int>(m_points.size()));
   changed();

@@ -191,6 +191,13 @@ std::optional<std::vector<point>> arc_through(point a, point b, point c, int seg
 /// Boundary rings of a polygon as a line shape with one part per ring.
 std::unique_ptr<shape> outline_of(const shape& polygon);
 
+/// Largest magnitude of a coordinate read from a file: no system comes near it, and stored
+/// object arrays use 1e20 to mark their parts.
+inline constexpr double max_coordinate = 1e10;
+/// The first vertex whose x or y (or z, when the shape has heights) is NaN, infinite or past
+/// max_coordinate; nullopt when every vertex is a place.
+std::optional<point4> bad_vertex(const shape& s);
+
 /// Colours stored in the Windows form 0x00BBGGRR, as opaque ARGB and back.
 uint32_t color_from_bgr(int bgr);
 int color_to_bgr(uint32_t argb);

@@ -289,10 +289,27 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
     }
     ol->ResetReading();
     std::vector<std::unique_ptr<shape>> shapes;
+    int64_t nr = 0;
     for (auto& f : *ol) {
+      ++nr;
       shapes.clear();
       shapes_of(f->GetGeometryRef(), shapes);
       if (shapes.empty()) continue;
+      // A coordinate that is no place (NaN, an infinity, 1e400 read as one) would be stored
+      // and drawn as it is: the file is refused, naming the feature.
+      for (const auto& s : shapes) {
+        if (const auto q = bad_vertex(*s)) {
+          if (error)
+            *error = QString("Niepoprawna współrzędna (%1 %2) w obiekcie nr %3 warstwy %4 pliku %5.")
+                         .arg(q->x)
+                         .arg(q->y)
+                         .arg(nr)
+                         .arg(QString::fromUtf8(ol->GetName()))
+                         .arg(QString::fromStdString(file.filename().string()));
+          out->unlock();
+          return nullptr;
+        }
+      }
       std::optional<dxf_values> dv;
       if (dxf) dv = dxf_values_of(*f);
       for (auto& s : shapes) {

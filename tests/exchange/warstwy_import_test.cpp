@@ -238,6 +238,92 @@ TEST(ImportWarstw, DxfLineTypesAndTextAlignmentsComeBack) {
   EXPECT_EQ(var_int((*db->retrieve("Obj", w.dodane.back()))["Align"]), just_nr("DOWNLEFT")) << "MTEXT attachment 3";
 }
 
+// NaN, infinities and 1e400 (read as an infinity) in a SHP or GeoJSON file were stored as
+// they stood. The file reader refuses the file naming the feature; a layer that comes from
+// elsewhere is refused by the import, and the project stays as it was.
+TEST(ImportWarstw, CoordinatesThatAreNoPlaceAreRefused) {
+  test::temp_dir tmp;
+  const auto geojson = [](const std::string& xy) {
+    return R"({"type":"FeatureCollection","features":[)"
+           R"({"type":"Feature","properties":{"n":1},"geometry":{"type":"Point","coordinates":[7478500.5,5792200.5]}},)"
+           R"({"type":"Feature","properties":{"n":2},"geometry":{"type":"LineString","coordinates":[[7478500,5792200],)" +
+           xy + "]}}]}";
+  };
+  // A SHP and its SHX byte by byte (GDAL's writer refuses such values): a line of the given
+  // vertices after a good line.
+  const auto shp = [&](const std::string& nazwa, std::vector<double> xy) {
+    const auto le = [](std::string& o, auto v) { o.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    const auto be = [](std::string& o, int32_t v) {
+      for (int k = 3; k >= 0; --k) o += static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
+    };
+    std::vector<std::string> tresci;
+    for (const auto& v : {std::vector<double>{7478500, 5792200, 7478510, 5792210}, xy}) {
+      std::string t;
+      le(t, int32_t{3});
+      for (int k = 0; k < 4; ++k) le(t, 0.0);
+      le(t, int32_t{1});
+      le(t, static_cast<int32_t>(v.size() / 2));
+      le(t, int32_t{0});
+      for (const double d : v) le(t, d);
+      tresci.push_back(t);
+    }
+    const auto naglowek = [&](int32_t slowa) {
+      std::string h;
+      be(h, 9994);
+      for (int k = 0; k < 5; ++k) be(h, 0);
+      be(h, slowa);
+      le(h, int32_t{1000});
+      le(h, int32_t{3});
+      for (int k = 0; k < 8; ++k) le(h, 0.0);
+      return h;
+    };
+    std::string rekordy, indeks;
+    int32_t przesuniecie = 50;
+    for (size_t i = 0; i < tresci.size(); ++i) {
+      const auto slowa = static_cast<int32_t>(tresci[i].size() / 2);
+      be(rekordy, static_cast<int32_t>(i + 1));
+      be(rekordy, slowa);
+      rekordy += tresci[i];
+      be(indeks, przesuniecie);
+      be(indeks, slowa);
+      przesuniecie += 4 + slowa;
+    }
+    test::write_file(tmp / (nazwa + ".shp"), naglowek(static_cast<int32_t>(50 + rekordy.size() / 2)) + rekordy);
+    test::write_file(tmp / (nazwa + ".shx"), naglowek(static_cast<int32_t>(50 + indeks.size() / 2)) + indeks);
+  };
+  test::write_file(tmp / "nan.geojson", geojson("[NaN,5792200]"));
+  test::write_file(tmp / "inf.geojson", geojson("[7478500,Infinity]"));
+  test::write_file(tmp / "e400.geojson", geojson("[1e400,5792200]"));
+  test::write_file(tmp / "duza.geojson", geojson("[7478500,-2e10]"));
+  shp("nan", {7478500, 5792200, std::nan(""), 5792210});
+  shp("inf", {7478500, 5792200, 7478500, -HUGE_VAL});
+  for (const char* plik : {"nan.geojson", "inf.geojson", "e400.geojson", "duza.geojson", "nan.shp", "inf.shp"}) {
+    SCOPED_TRACE(plik);
+    QString blad;
+    EXPECT_EQ(gis::open_layer(tmp / plik, nullptr, &blad), nullptr);
+    EXPECT_TRUE(blad.contains("Niepoprawna współrzędna")) << blad.toStdString();
+    EXPECT_TRUE(blad.contains("obiekcie nr 2")) << blad.toStdString();
+  }
+  QString blad;
+  test::write_file(tmp / "dobra.geojson", geojson("[7478510,5792210]"));
+  ASSERT_NE(gis::open_layer(tmp / "dobra.geojson", nullptr, &blad), nullptr) << blad.toStdString();
+
+  auto db = nowy_projekt(tmp / "p.kk5");
+  std::atomic<bool> stop{false};
+  for (const double zla : {std::nan(""), HUGE_VAL, 1e11}) {
+    gis::vector_layer l;
+    l.name = "usluga";
+    gis::shape a(gis::shape_type::line);
+    a.add_point({7478500, 5792200});
+    a.add_point({7478510, zla});
+    l.add_shape(a, false);
+    const auto w = importuj_warstwe(*db, l, {}, stop);
+    EXPECT_EQ(w.blad, blad_importu_warstwy::wspolrzedna);
+    EXPECT_NE(w.szczegoly.find("obiekcie nr 1 warstwy usluga"), std::string::npos) << w.szczegoly;
+    EXPECT_EQ(liczba(*db, "usluga"), 0);
+  }
+}
+
 TEST(ImportWarstw, ParcelModeGivesGeometryOnceHoweverOftenItRuns) {
   test::temp_dir tmp;
   auto db = nowy_projekt(tmp / "p.kk5");
