@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -91,11 +92,58 @@ std::optional<double> number(std::string_view t) {
   return d;
 }
 
+/// What one reading holds so far, against its limits; the first limit passed leaves its
+/// message, and the readers then only run to the part's end.
+class budget {
+ public:
+  explicit budget(const workbook_limits& l) : m_limits(l) {}
+  bool full() const { return !m_error.empty(); }
+  const std::string& error() const { return m_error; }
+  /// Takes the cells and bytes of one value; false (and the message) when they do not fit.
+  bool take(int64_t cells, int64_t bytes, const std::string& sheet, int64_t row) {
+    if (full()) return false;
+    if (m_cells + cells > m_limits.max_cells) {
+      m_error = "Skoroszyt jest za duży do wczytania: " + where(sheet, row) + "liczba komórek przekracza " +
+                std::to_string(m_limits.max_cells) + " (komórka daleko w prawo lub w dół zajmuje wszystkie przed nią).";
+      return false;
+    }
+    if (m_bytes + bytes > m_limits.max_text_bytes) {
+      const int64_t l = m_limits.max_text_bytes;
+      m_error = "Skoroszyt jest za duży do wczytania: " + where(sheet, row) + "teksty komórek przekraczają " +
+                (l >= (1 << 20) ? std::to_string(l >> 20) + " MB." : std::to_string(l >> 10) + " KB.");
+      return false;
+    }
+    m_cells += cells;
+    m_bytes += bytes;
+    return true;
+  }
+
+ private:
+  static std::string where(const std::string& sheet, int64_t row) {
+    if (row <= 0) return "w tekstach wspólnych ";
+    return "w arkuszu „" + sheet + "” (wiersz " + std::to_string(row) + ") ";
+  }
+  workbook_limits m_limits;
+  int64_t m_cells = 0, m_bytes = 0;
+  std::string m_error;
+};
+
+/// Takes from the budget what setting the cell (row, col) of the sheet adds: the rows and the
+/// cells before it that the sheet does not hold yet, and the text's bytes.
+bool take_cell(budget& b, const sheet& s, int row, int col, size_t text_bytes) {
+  int64_t cells = 0;
+  if (row > s.used_rows()) cells += row - s.used_rows();  // each new row is a vector of its own
+  cells += std::max(0, col - s.row_size(row));
+  return b.take(cells, static_cast<int64_t>(text_bytes), s.name(), row);
+}
+
 /// The strings of sharedStrings.xml: every <si>, its runs joined (phonetic runs left out).
 class shared_strings_reader : public sax_handler {
  public:
+  explicit shared_strings_reader(budget& b) : m_budget(b) {}
   std::vector<std::string> strings;
   void start(std::string_view q, std::span<const xml_attr>) override {
+    if (m_budget.full()) return;
     const auto n = local_name(q);
     if (n == "si") {
       strings.emplace_back();
@@ -107,7 +155,7 @@ class shared_strings_reader : public sax_handler {
     }
   }
   void text(std::string_view t) override {
-    if (m_in_t) strings.back() += t;
+    if (m_in_t && m_budget.take(0, static_cast<int64_t>(t.size()), {}, 0)) strings.back() += t;
   }
   void end(std::string_view q) override {
     const auto n = local_name(q);
@@ -120,15 +168,17 @@ class shared_strings_reader : public sax_handler {
   }
 
  private:
+  budget& m_budget;
   bool m_in_si = false, m_in_phonetic = false, m_in_t = false;
 };
 
 /// The cells of one worksheet part.
 class sheet_reader : public sax_handler {
  public:
-  sheet_reader(sheet& s, const std::vector<std::string>& shared) : m_sheet(s), m_shared(shared) {}
+  sheet_reader(sheet& s, const std::vector<std::string>& shared, budget& b) : m_sheet(s), m_shared(shared), m_budget(b) {}
 
   void start(std::string_view q, std::span<const xml_attr> attrs) override {
+    if (m_budget.full()) return;
     const auto n = local_name(q);
     if (n == "row") {
       const auto* r = attr_local(attrs, "r");
@@ -157,6 +207,7 @@ class sheet_reader : public sax_handler {
     }
   }
   void text(std::string_view t) override {
+    if (m_budget.full()) return;
     if (m_in_v) {
       m_value += t;
       m_has_value = true;
@@ -182,30 +233,33 @@ class sheet_reader : public sax_handler {
 
  private:
   void store() {
-    if (!m_has_value || m_row < 1 || m_col < 1 || m_row > max_rows || m_col > max_cols) return;
+    if (m_budget.full() || !m_has_value || m_row < 1 || m_col < 1 || m_row > max_rows || m_col > max_cols) return;
+    const auto text = [&](const std::string& t) {
+      if (take_cell(m_budget, m_sheet, m_row, m_col, t.size())) m_sheet.set_text(m_row, m_col, t);
+    };
     if (m_type == "s") {
       const auto i = number(m_value);
-      if (i && *i >= 0 && *i < static_cast<double>(m_shared.size()))
-        m_sheet.set_text(m_row, m_col, m_shared[static_cast<size_t>(*i)]);
+      if (i && *i >= 0 && *i < static_cast<double>(m_shared.size())) text(m_shared[static_cast<size_t>(*i)]);
     } else if (m_type == "inlineStr") {
-      m_sheet.set_text(m_row, m_col, m_inline);
+      text(m_inline);
     } else if (m_type == "str" || m_type == "d" || m_type == "e") {
-      m_sheet.set_text(m_row, m_col, m_value);
+      text(m_value);
     } else if (const auto d = number(m_value)) {  // "n" and "b"
-      m_sheet.set_number(m_row, m_col, *d);
+      if (take_cell(m_budget, m_sheet, m_row, m_col, 0)) m_sheet.set_number(m_row, m_col, *d);
     } else {
-      m_sheet.set_text(m_row, m_col, m_value);
+      text(m_value);
     }
   }
 
   sheet& m_sheet;
   const std::vector<std::string>& m_shared;
+  budget& m_budget;
   int m_row = 0, m_col = 0;
   std::string m_type, m_value, m_inline;
   bool m_has_value = false, m_in_v = false, m_in_is = false, m_in_t = false, m_in_phonetic = false;
 };
 
-kit::result<workbook> load_xlsx(const std::filesystem::path& file) {
+kit::result<workbook> load_xlsx(const std::filesystem::path& file, const workbook_limits& limits) {
   const auto fail = [&](const std::string& why) { return std::unexpected(kit::error{why + ": " + file.string()}); };
   // The workbook part is named by the package's relationships; xl/workbook.xml by convention.
   std::string wb_path = "xl/workbook.xml";
@@ -221,11 +275,13 @@ kit::result<workbook> load_xlsx(const std::filesystem::path& file) {
   const auto rels_xml = part(file, rels_path);
   const auto rels = rels_xml ? relationships(*rels_xml, folder) : std::map<std::string, std::string>{};
 
-  shared_strings_reader ss;
+  budget b(limits);
+  shared_strings_reader ss(b);
   for (const auto& [id, target] : rels)
     if (target.ends_with("sharedStrings.xml")) {
       const auto x = part(file, target);
       if (!x || !sax_parse_bytes(*x, ss)) return fail("unreadable shared strings");
+      if (b.full()) return std::unexpected(kit::error{b.error()});
     }
 
   const auto doc = xml_read_small(*wb_xml);
@@ -245,15 +301,16 @@ kit::result<workbook> load_xlsx(const std::filesystem::path& file) {
     if (it == rels.end()) continue;
     const auto x = part(file, it->second);
     if (!x) return fail("missing sheet " + it->second);
-    sheet_reader r(out, ss.strings);
+    sheet_reader r(out, ss.strings, b);
     std::string err;
     if (!sax_parse_bytes(*x, r, &err)) return fail("unreadable sheet " + it->second + " (" + err + ")");
+    if (b.full()) return std::unexpected(kit::error{b.error()});
   }
   if (wb.sheet_count() == 0) return fail("a workbook without sheets");
   return wb;
 }
 
-kit::result<workbook> load_xls(const std::filesystem::path& file) {
+kit::result<workbook> load_xls(const std::filesystem::path& file, const workbook_limits& limits) {
   const auto fail = [&](const std::string& why) { return std::unexpected(kit::error{why + ": " + file.string()}); };
   const void* h = nullptr;
   if (freexl_open(file.c_str(), &h) != FREEXL_OK) {
@@ -268,6 +325,7 @@ kit::result<workbook> load_xls(const std::filesystem::path& file) {
   if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
     return fail("a workbook without sheets");
   workbook wb;
+  budget b(limits);
   for (unsigned int i = 0; i < count; ++i) {
     const char* name = nullptr;
     freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name);
@@ -281,23 +339,25 @@ kit::result<workbook> load_xls(const std::filesystem::path& file) {
         FreeXL_CellValue v;
         if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) continue;
         const int row = static_cast<int>(r) + 1, col = c + 1;
+        const auto take = [&](size_t bytes) { return take_cell(b, out, row, col, bytes); };
         switch (v.type) {
           case FREEXL_CELL_INT:
-            out.set_number(row, col, v.value.int_value);
+            if (take(0)) out.set_number(row, col, v.value.int_value);
             break;
           case FREEXL_CELL_DOUBLE:
-            out.set_number(row, col, v.value.double_value);
+            if (take(0)) out.set_number(row, col, v.value.double_value);
             break;
           case FREEXL_CELL_TEXT:
           case FREEXL_CELL_SST_TEXT:
           case FREEXL_CELL_DATE:
           case FREEXL_CELL_DATETIME:
           case FREEXL_CELL_TIME:
-            if (v.value.text_value) out.set_text(row, col, v.value.text_value);
+            if (v.value.text_value && take(std::strlen(v.value.text_value))) out.set_text(row, col, v.value.text_value);
             break;
           default:
             break;
         }
+        if (b.full()) return std::unexpected(kit::error{b.error()});
       }
   }
   return wb;
@@ -305,10 +365,10 @@ kit::result<workbook> load_xls(const std::filesystem::path& file) {
 
 }  // namespace
 
-kit::result<workbook> workbook::load(const std::filesystem::path& file) {
+kit::result<workbook> workbook::load(const std::filesystem::path& file, const workbook_limits& limits) {
   const std::string e = lower_ext(file);
-  if (e == ".xlsx") return load_xlsx(file);
-  if (e == ".xls") return load_xls(file);
+  if (e == ".xlsx") return load_xlsx(file, limits);
+  if (e == ".xls") return load_xls(file, limits);
   return std::unexpected(kit::error{"not a workbook: " + file.string()});
 }
 

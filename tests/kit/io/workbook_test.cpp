@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/io/czytelnicy.h"
+#include "kit/io/zip.h"
 #include "support/libreoffice.h"
 #include "support/test_support.h"
 
@@ -166,6 +167,66 @@ TEST(workbook, sheets_in_order_and_files_that_are_no_workbooks) {
   dira::test::write_file(dir / "tekst.xlsx", "Nr;X;Y\n");
   dira::test::write_file(dir / "tekst.xls", "Nr;X;Y\n");
   for (const char* f : {"tekst.xlsx", "tekst.xls", "brak.xlsx", "dwa.csv"}) EXPECT_FALSE(workbook::load(dir / f)) << f;
+}
+
+// A workbook package of one sheet written by hand, as a crafted file would be.
+void xlsx(const std::filesystem::path& plik, const std::string& arkusz, const std::string& wspolne = {}) {
+  const auto wpis = [](std::string nazwa, const std::string& t) {
+    kit::io::zip_input z;
+    z.name = std::move(nazwa);
+    z.bytes.assign(reinterpret_cast<const std::byte*>(t.data()), reinterpret_cast<const std::byte*>(t.data() + t.size()));
+    return z;
+  };
+  const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+  const std::string rel = R"(http://schemas.openxmlformats.org/officeDocument/2006/relationships)";
+  std::vector<kit::io::zip_input> w{
+      wpis("xl/workbook.xml", "<workbook" + ns + R"( xmlns:r=")" + rel + R"("><sheets><sheet name="dane" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
+      wpis("xl/_rels/workbook.xml.rels",
+           R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+           R"(<Relationship Id="rId1" Type=")" + rel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+           R"(<Relationship Id="rId2" Type=")" + rel + R"(/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"),
+      wpis("xl/worksheets/sheet1.xml", "<worksheet" + ns + "><sheetData>" + arkusz + "</sheetData></worksheet>"),
+      wpis("xl/sharedStrings.xml", "<sst" + ns + ">" + wspolne + "</sst>"),
+  };
+  ASSERT_TRUE(kit::io::zip_write(plik, w, 9));
+}
+
+// A few kilobytes of package once took gigabytes: cells far to the right hold the cells before
+// them, a shared string is copied into every cell that names it. The reading stops at its
+// limits with the sheet and the row; within them the same kind of file reads.
+TEST(workbook, a_small_file_that_would_take_gigabytes_is_refused) {
+  temp_dir dir;
+  std::string daleko;  // 400 rows, each with one cell in the last column: 6.5 million cells held
+  for (int r = 1; r <= 400; ++r) daleko += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
+  xlsx(dir / "daleko.xlsx", daleko);
+  std::string powtorzony;  // one string of 256 KiB in 40 cells
+  for (int r = 1; r <= 40; ++r) powtorzony += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
+  std::string tekst(256 << 10, 'a');
+  uint32_t z = 7;
+  for (char& c : tekst) c = static_cast<char>('a' + ((z = z * 1103515245 + 12345) >> 16) % 26);
+  xlsx(dir / "wspolny.xlsx", powtorzony, "<si><t>" + tekst + "</t></si>");
+  xlsx(dir / "ostatnia.xlsx", R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)");
+  const struct {
+    const char* plik;
+    kit::io::workbook_limits granice;
+    const char* komunikat;
+  } przypadki[] = {
+      {"daleko.xlsx", {}, "w arkuszu „dane” (wiersz 245) liczba komórek przekracza 4000000"},
+      {"wspolny.xlsx", {.max_cells = 100, .max_text_bytes = 5 << 20}, "w arkuszu „dane” (wiersz 20) teksty komórek przekraczają 5 MB"},
+      {"wspolny.xlsx", {.max_cells = 100, .max_text_bytes = 128 << 10}, "w tekstach wspólnych teksty komórek przekraczają 128 KB"},
+      {"ostatnia.xlsx", {.max_cells = 1'000'000}, "(wiersz 1048576) liczba komórek przekracza 1000000"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.plik);
+    const auto r = workbook::load(dir / p.plik, p.granice);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().text.find(p.komunikat), std::string::npos) << r.error().text;
+    EXPECT_NE(r.error().text.find("Skoroszyt jest za duży do wczytania"), std::string::npos);
+  }
+  const auto w = workbook::load(dir / "wspolny.xlsx", {.max_cells = 100, .max_text_bytes = 41 << 18});
+  ASSERT_TRUE(w) << w.error().text;
+  EXPECT_EQ(w->at(0).text(40, 1), tekst);
+  EXPECT_TRUE(workbook::load(dir / "ostatnia.xlsx")) << "a cell in the last row and column is within the limits";
 }
 
 }  // namespace
