@@ -395,6 +395,14 @@ gis::extent mapa_projektu::extent_wektorow() {
   return e;
 }
 
+gis::extent mapa_projektu::extent_calosci() {
+  const gis::extent e = extent_wektorow();
+  if (e.empty()) return e;
+  // A single point still gets a view around it.
+  const double bok = std::max(e.width(), e.height());
+  return e.grown(bok > 0 ? bok * 0.05 : 1.0);
+}
+
 void mapa_projektu::fix_all_shape() {
   if (!db_map || opc_get_bool(opc_projekt, "fix_shape", false)) return;
   {

@@ -93,6 +93,9 @@ class mapa_projektu {
   void dodaj_war3(kit::gis::vector_layer& ll, const QString& typ);
   /// The union of the extents of active layers outside the web services group (empty when none).
   kit::gis::extent extent_wektorow();
+  /// What "Całość" shows: that union with a margin of 5% of its longer side all round, so that
+  /// the objects at its edge stand clear of the map's frame (empty when the union is).
+  kit::gis::extent extent_calosci();
   void fix_all_shape();
 
   // --- refresh ---

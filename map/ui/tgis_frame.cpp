@@ -289,7 +289,7 @@ void Tgis_frame::poszerz_legende() {
 }
 
 void Tgis_frame::extent_do_wektora() {
-  const auto e = m_mapa->extent_wektorow();
+  const auto e = m_mapa->extent_calosci();
   if (e.empty())
     GIS->zoom_to_full();
   else

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QTreeWidget>
 #include <QComboBox>
@@ -190,13 +192,16 @@ TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
   klawisz(Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(f.GIS->zoom(), z2 / 2);
 
-  // The whole project is in view, and the scale box shows and sets the scale.
+  // The whole project is in view with a margin of 5% of its longer side (100 of 2000) all
+  // round, fitted to the margin on one axis; the scale box shows and sets the scale.
   f.btn_dodi_zoom_allClick();
   const auto e = f.GIS->visible_extent();
-  EXPECT_LE(e.xmin, 0.0 + 1e-6);
-  EXPECT_GE(e.xmax, 2000.0 - 1e-6);
-  EXPECT_LE(e.ymin, 0.0 + 1e-6);
-  EXPECT_GE(e.ymax, 1000.0 - 1e-6);
+  EXPECT_LE(e.xmin, -100.0 + 1e-6);
+  EXPECT_GE(e.xmax, 2100.0 - 1e-6);
+  EXPECT_LE(e.ymin, -100.0 + 1e-6);
+  EXPECT_GE(e.ymax, 1100.0 - 1e-6);
+  EXPECT_TRUE(std::abs(e.width() - 2200) < 1e-6 || std::abs(e.height() - 1200) < 1e-6)
+      << e.width() << " x " << e.height();
   EXPECT_EQ(f.cx_skala->currentText(), f.GIS->scale_text());
   f.cx_skala->setEditText("1:500");
   Q_EMIT f.cx_skala->textActivated("1:500");
