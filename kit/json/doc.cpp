@@ -51,8 +51,11 @@ class depth_limited {
   unsigned m_depth = 0;
 };
 
-rapidjson::Value::StringRefType ref(std::string_view s) {
-  return rapidjson::Value::StringRefType(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+/// A string value holding a copy of exactly s. (rapidjson has no copying constructor taking a
+/// StringRefType: one would go through its conversion to a C string and copy up to the first
+/// NUL, past the end of a view into a longer text.)
+rapidjson::Value kopia(std::string_view s, rapidjson::Document::AllocatorType& a) {
+  return rapidjson::Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), a);
 }
 
 std::string_view view(const rapidjson::Value& v) { return {v.GetString(), v.GetStringLength()}; }
@@ -175,7 +178,7 @@ bool node::set(std::string_view name, const node& v) {
 }
 
 bool node::set_text(std::string_view name, std::string_view v) {
-  return put(*m_value, *m_doc, name, rapidjson::Value(ref(v), m_doc->GetAllocator()));
+  return put(*m_value, *m_doc, name, kopia(v, m_doc->GetAllocator()));
 }
 
 bool node::set_int(std::string_view name, int64_t v) { return put(*m_value, *m_doc, name, rapidjson::Value(v)); }
@@ -207,7 +210,7 @@ void node::push_back(const node& v) {
 
 void node::push_back_text(std::string_view v) {
   if (!m_value->IsArray()) m_value->SetArray();
-  rapidjson::Value s(ref(v), m_doc->GetAllocator());
+  rapidjson::Value s = kopia(v, m_doc->GetAllocator());
   m_value->PushBack(s, m_doc->GetAllocator());
 }
 

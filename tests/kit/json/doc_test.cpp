@@ -94,6 +94,20 @@ TEST(json_doc, set_replaces_first_match_in_place_or_appends) {
   EXPECT_EQ(kit::json::text_of(r.find("lista")), R"(["PL.1_a","PL.1_b"])");
 }
 
+TEST(json_doc, texts_are_copied_exactly_as_viewed) {
+  // A view into a longer text, and one holding a NUL: the value is the view, no more, no less.
+  const std::string regula = "rodzaj=m|zrodlo=?zrodlo|";
+  const std::string z_zerem("a\0b", 3);
+  doc d = doc::object();
+  d.root().set_text("rodzaj", std::string_view(regula).substr(7, 1));
+  d.root().set_text("zero", z_zerem);
+  EXPECT_EQ(kit::json::text_of(d.root().find("rodzaj")), "m");
+  EXPECT_EQ(*d.root().find("zero")->str(), z_zerem);
+  doc a = doc::array();
+  a.root().push_back_text(std::string_view(regula).substr(0, 6));
+  EXPECT_EQ(a.write(), R"(["rodzaj"])");
+}
+
 TEST(json_doc, remove_takes_first_match_and_keeps_order) {
   doc d = parsed(R"({"x":1,"a":2,"X":3,"y":4})");
   node r = d.root();
