@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "common/katalogi.h"
 #include "exchange/gml_zapis_pisarz.h"
+#include "gml/konwersja_2015.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"
 
@@ -139,8 +141,12 @@ wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, c
   };
 
   std::string warunek;
-  for (const auto& b : k_bazy)
-    if (o.*b.wybrana) warunek += std::string(warunek.empty() ? "" : " or ") + "(typ like '" + b.wzorzec + "')";
+  for (const auto& b : k_bazy) {
+    if (!(o.*b.wybrana)) continue;
+    warunek += std::string(warunek.empty() ? "" : " or ") + "(typ like '" + b.wzorzec + "')";
+    if (o.tabele_2015)
+      for (const auto& w : wzorce_klas_2015(b.prefiks)) warunek += " or (typ like '" + w + "')";
+  }
   int ile_ob = 0;
   if (!warunek.empty()) {
     const auto r = db.execute_list("select count(id) from Obj where " + warunek);
@@ -181,7 +187,13 @@ wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, c
 
   for (const auto& f : pliki) usun_porzucone(f.docelowy, poczatek);
 
-  gml_zapis::pisarz p(db, schemat, o, z);
+  std::optional<konwersja_2015> konwersja;
+  if (o.tabele_2015) {
+    auto k = konwersja_2015::dla_projektu(db, *o.tabele_2015);
+    if (!k) return koniec(blad_zapisu_gml::baza, {}, k.error().text);
+    konwersja.emplace(std::move(*k));
+  }
+  gml_zapis::pisarz p(db, schemat, o, z, konwersja ? &*konwersja : nullptr);
   p.ustaw_ile(ile_ob);
   auto porzuc_wszystko = [&] {
     p.porzuc();

@@ -28,6 +28,8 @@ class store;
 
 namespace dira {
 
+class tabele_konwersji;
+
 struct opcje_zapisu_gml {
   bool egb = true;   ///< "eksportuj bazę EGiB"
   bool ges = true;   ///< "eksportuj bazę GESUT"
@@ -49,6 +51,10 @@ struct opcje_zapisu_gml {
   std::string wersja_egib;      ///< for the header comment: "1.9", "1.11" or ""
   int wersja_programu = 0;      ///< the program's major version, for the header comment
   bool lokalnie = true;         ///< a local project: synchronous writes off during the run
+  /// The project holds 2015 data (stored under the 2015 names): its objects, with the 2015
+  /// classes the tables take into the bases, are written in their 2021 form by these rules of
+  /// the converter (gml/konwersja_2015.h). Null for a project of the 2021 schemas.
+  const tabele_konwersji* tabele_2015 = nullptr;
 };
 
 enum class blad_zapisu_gml {

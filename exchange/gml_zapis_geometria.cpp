@@ -348,7 +348,7 @@ void pisarz::prezentacja_graficzna() {
   }
   if (!rozpoczeta && m_ob.angle != 0) rozpocznij();
   if (!rozpoczeta) return;
-  linia("<" + p + "obiektPrzedstawiany xlink:type=\"simple\" xlink:href=\"" + koduj_atrybut(m_ob.gml_id + "_" + m_wersja) +
+  linia("<" + p + "obiektPrzedstawiany xlink:type=\"simple\" xlink:href=\"" + koduj_atrybut(m_id_bazowy + "_" + m_wersja) +
         "\"/>");
   linia("</" + p + "PrezentacjaGraficzna>");
   linia("</gml:featureMember>");

@@ -83,8 +83,8 @@ bool przestrzen_nazw(std::string_view s) {
 }  // namespace
 
 pisarz::pisarz(kit::db::store& db, const schemat_zapisu& schemat, const opcje_zapisu_gml& o,
-               const zdarzenia_zapisu_gml& z)
-    : m_db(db), m_schemat(schemat), m_o(o), m_z(z) {
+               const zdarzenia_zapisu_gml& z, konwersja_2015* konwersja)
+    : m_db(db), m_schemat(schemat), m_o(o), m_z(z), m_konwersja(konwersja) {
   auto& c = m_db.db();
   m_wersja_obj = c.prepare("select jsonget(Attr,'wersjaId') from Obj where GML_Id=? limit 1");
   // A target kept only as an archived version: its newest copy.
@@ -183,13 +183,13 @@ bool pisarz::sprawdz_stan() {
   return true;
 }
 
-bool pisarz::oznacz_zmienione(std::string_view prefiks, const std::string& d1) {
+bool pisarz::oznacz_zmienione(const std::string& klasy, const kit::db::params& wzorce, const std::string& d1) {
   if (!m_db.execute("update Obj set Tag=0")) return false;
   // The changed objects are collected first and marked afterwards, so no row changes under
   // the reading cursor.
   std::vector<int64_t> zmienione;
   {
-    auto c = m_db.fill_prepare("Obj", "(typ like ?) order by typ", {std::string(prefiks) + "%"}, "id,attr");
+    auto c = m_db.fill_prepare("Obj", klasy + " order by typ", wzorce, "id,attr");
     if (!c.valid()) return false;
     kit::db::record r;
     while (c.fill_one(r)) {
@@ -245,7 +245,19 @@ bool pisarz::oznacz_zmienione(std::string_view prefiks, const std::string& d1) {
 }
 
 bool pisarz::baza(std::string_view prefiks) {
-  const std::string wzorzec = std::string(prefiks) + "%";
+  // The classes of the base; with 2015 data also the 2015 classes the tables take into it.
+  std::string klasy = "(typ like ?";
+  kit::db::params wzorce{std::string(prefiks) + "%"};
+  if (m_konwersja)
+    for (auto& w : wzorce_klas_2015(prefiks)) {
+      klasy += " or typ like ?";
+      wzorce.emplace_back(std::move(w));
+    }
+  klasy += ")";
+  auto z_wzorcami = [&](kit::db::params p) {
+    p.insert(p.begin(), wzorce.begin(), wzorce.end());
+    return p;
+  };
   const std::string d1 = m_o.data_zmian;
   auto blad_bazy = [&] {
     if (m_blad == blad_zapisu_gml::brak) {
@@ -258,9 +270,9 @@ bool pisarz::baza(std::string_view prefiks) {
   // Live objects.
   {
     const bool oznaczone = m_o.tylko_zmienione && m_o.powiazane;
-    if (oznaczone && !oznacz_zmienione(prefiks, d1)) return blad_bazy();
-    auto c = oznaczone ? m_db.fill_prepare("Obj", "(typ like ?) and (tag=?) order by typ", {wzorzec, int64_t{1}}, k_pola)
-                       : m_db.fill_prepare("Obj", "(typ like ?) order by typ", {wzorzec}, k_pola);
+    if (oznaczone && !oznacz_zmienione(klasy, z_wzorcami({}), d1)) return blad_bazy();
+    auto c = oznaczone ? m_db.fill_prepare("Obj", klasy + " and (tag=?) order by typ", z_wzorcami({int64_t{1}}), k_pola)
+                       : m_db.fill_prepare("Obj", klasy + " order by typ", z_wzorcami({}), k_pola);
     if (!c.valid()) return blad_bazy();
     if (!zapisz_z_kursora(c, {.po_dacie = m_o.tylko_zmienione && !oznaczone, .od_wersji = d1, .prezentacja = true,
                               .licz = true}))
@@ -268,8 +280,8 @@ bool pisarz::baza(std::string_view prefiks) {
   }
   // Deleted objects: archived versions that carry an end of life.
   if (m_o.usuniete) {
-    auto c = m_db.fill_prepare("ArchObj", "(typ like ?) and (ifnull(jsonget(attr,'koniecObiekt'),'')<>?) order by typ",
-                               {wzorzec, std::string()}, k_pola);
+    auto c = m_db.fill_prepare("ArchObj", klasy + " and (ifnull(jsonget(attr,'koniecObiekt'),'')<>?) order by typ",
+                               z_wzorcami({std::string()}), k_pola);
     if (!c.valid()) return blad_bazy();
     if (!zapisz_z_kursora(c, {.po_dacie = true, .od_wersji = m_o.data_usuniecia, .usuniety = true})) return false;
   }
@@ -277,9 +289,9 @@ bool pisarz::baza(std::string_view prefiks) {
   if (m_o.archiwalne) {
     auto c = m_o.usuniete
                  ? m_db.fill_prepare("ArchObj",
-                                     "(typ like ?) and (zgml=?) and (ifnull(jsonget(attr,'koniecObiekt'),'')=?) order by typ",
-                                     {wzorzec, int64_t{0}, std::string()}, k_pola)
-                 : m_db.fill_prepare("ArchObj", "(typ like ?) and (zgml=?) order by typ", {wzorzec, int64_t{0}}, k_pola);
+                                     klasy + " and (zgml=?) and (ifnull(jsonget(attr,'koniecObiekt'),'')=?) order by typ",
+                                     z_wzorcami({int64_t{0}, std::string()}), k_pola)
+                 : m_db.fill_prepare("ArchObj", klasy + " and (zgml=?) order by typ", z_wzorcami({int64_t{0}}), k_pola);
     if (!c.valid()) return blad_bazy();
     if (!zapisz_z_kursora(c, {})) return false;
   }
@@ -304,7 +316,8 @@ bool pisarz::zapisz_z_kursora(kit::db::cursor& c, const przebieg_wierszy& p) {
     m_ob.X = tablica(r, "x");
     m_ob.Y = tablica(r, "y");
     if (const auto* a = std::get_if<double>(&r["angle"])) m_ob.angle = *a;
-    zapisz_obiekt(p);
+    // An object taken into another one (a land-use class inside its parcel) is written there.
+    if (!m_konwersja || m_konwersja->przenies(m_ob)) zapisz_obiekt(p);
     if (p.licz && ++m_l_ob % 100 == 0 && m_z.postep) m_z.postep(m_l_ob, m_ile_ob);
   }
   return sprawdz_stan();
@@ -315,6 +328,24 @@ std::optional<std::string> pisarz::tekst_attr(std::string_view nazwa) const {
   auto n = const_cast<kit::json::doc&>(*m_ob.attr).root().find(nazwa);
   if (!n) return std::nullopt;
   return kit::json::text_of(*n);
+}
+
+// A lokalnyId with something pasted into it, while the object's full identifier
+// ("urn:pzgik:id:" namespace ":" lokalnyId ":" version) still holds the identity: the object is
+// written under that identity (as the references to it name it), the damaged value noted.
+void pisarz::napraw_identyfikator() {
+  const auto lid = tekst_attr("lokalnyId"), id = tekst_attr("identifier"), ns = tekst_attr("przestrzenNazw");
+  if (!lid || identyfikator_lokalny(*lid) || !id || !ns) return;
+  constexpr std::string_view urn = "urn:pzgik:id:";
+  if (!id->starts_with(urn) || id->compare(urn.size(), ns->size(), *ns) != 0) return;
+  const std::string_view reszta = std::string_view(*id).substr(urn.size() + ns->size());
+  if (!reszta.starts_with(':')) return;
+  const std::string_view l = reszta.substr(1, reszta.find(':', 1) == std::string_view::npos ? std::string_view::npos
+                                                                                             : reszta.find(':', 1) - 1);
+  if (!identyfikator_lokalny(l)) return;
+  uwaga_wartosci("lokalnyId", *lid);
+  m_ob.attr->root().set_text("lokalnyId", l);
+  m_id_bazowy = *ns + "_" + std::string(l);
 }
 
 // The references of deleted objects are written too (their targets are found among the archived
@@ -339,8 +370,10 @@ void pisarz::zapisz_obiekt(const przebieg_wierszy& p) {
   m_uwagi_obiektu.clear();
 
   if (!m_klasa_obiektowa) problem(powod_pominiecia::klasa_spoza_schematu, {});
+  m_id_bazowy = m_ob.gml_id;
+  napraw_identyfikator();
   linia("<gml:featureMember>");
-  linia("<" + m_prefiks + m_ob.typ + " gml:id=\"" + koduj_atrybut(nazwa_xml(m_ob.gml_id + "_" + m_wersja)) + "\">");
+  linia("<" + m_prefiks + m_ob.typ + " gml:id=\"" + koduj_atrybut(nazwa_xml(m_id_bazowy + "_" + m_wersja)) + "\">");
   // The national identifier, when the object came with one; rebuilt from the identity so that
   // it names the version written.
   if (auto id = tekst_attr("identifier")) {

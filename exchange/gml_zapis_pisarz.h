@@ -6,24 +6,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/gml_zapis.h"
+#include "gml/konwersja_2015.h"
 #include "kit/db/store.h"
 #include "kit/io/xml_writer.h"
 #include "kit/json/doc.h"
 
 namespace dira::gml_zapis {
 
-/// The object being written, as read from Obj or ArchObj.
-struct obiekt {
-  int64_t id = 0;
-  std::string typ, gml_id;
-  std::optional<kit::json::doc> attr;   ///< nullopt: no attributes (nothing is written inside the feature)
-  std::optional<kit::json::doc> links;
-  std::vector<double> X, Y;
+/// The object being written, as read from Obj or ArchObj (attr nullopt: nothing is written
+/// inside the feature).
+struct obiekt : obiekt_projektu {
   double angle = 0;
 };
 
@@ -34,7 +32,9 @@ struct atrybut_xml {
 
 class pisarz {
  public:
-  pisarz(kit::db::store& db, const schemat_zapisu& schemat, const opcje_zapisu_gml& o, const zdarzenia_zapisu_gml& z);
+  /// konwersja: the project holds 2015 data, written in its 2021 form (null otherwise).
+  pisarz(kit::db::store& db, const schemat_zapisu& schemat, const opcje_zapisu_gml& o, const zdarzenia_zapisu_gml& z,
+         konwersja_2015* konwersja = nullptr);
 
   /// Starts a document in a new file; false when it cannot be created.
   bool otworz(const std::filesystem::path& plik);
@@ -56,7 +56,8 @@ class pisarz {
  private:
   // --- document frame and features (gml_zapis_obiekty.cpp) ---
   void naglowek();
-  bool oznacz_zmienione(std::string_view prefiks, const std::string& d1);
+  /// klasy: the condition on Typ of the base with its parameters wzorce.
+  bool oznacz_zmienione(const std::string& klasy, const kit::db::params& wzorce, const std::string& d1);
   /// How the rows of one cursor are written.
   struct przebieg_wierszy {
     /// Only versions after `od_wersji` (its "wersjaId", or "koniecObiekt" of a deleted one).
@@ -87,6 +88,8 @@ class pisarz {
   int zapisz_linki(const element_schematu& e);
   int linia_referencji(std::string_view nazwa, const std::string& cel);
   std::optional<std::string> wersja_celu(const std::string& gml_id);
+  /// The identity of an object whose lokalnyId is damaged, from its full identifier.
+  void napraw_identyfikator();
   std::optional<std::string> tekst_attr(std::string_view nazwa) const;
 
   // --- geometry and presentation (gml_zapis_geometria.cpp) ---
@@ -106,6 +109,7 @@ class pisarz {
   const schemat_zapisu& m_schemat;
   const opcje_zapisu_gml& m_o;
   const zdarzenia_zapisu_gml& m_z;
+  konwersja_2015* m_konwersja;
   std::unique_ptr<kit::io::xml_writer> m_out;
   std::string m_bufor;
 
@@ -122,6 +126,7 @@ class pisarz {
   // the current object
   obiekt m_ob;
   std::string m_prefiks, m_slowo_bazy, m_wersja;
+  std::string m_id_bazowy;  ///< the identity in the written gml:id (GML_Id, or the repaired one)
   std::vector<atrybut_xml> m_atrybuty;
   std::optional<uwaga_zapisu_gml> m_problem;
   std::vector<uwaga_zapisu_gml> m_uwagi_obiektu;
@@ -129,6 +134,9 @@ class pisarz {
 
   // statements prepared once per run
   kit::db::statement m_wersja_obj, m_wersja_arch, m_etykiety, m_odnosnik;
+  /// Objects whose GML_Id was made from a damaged lokalnyId, by the identity of their
+  /// identifier: references name them so (read on the first reference that misses).
+  std::optional<std::unordered_map<std::string, std::string>> m_wersje_po_identyfikatorze;
 };
 
 }  // namespace dira::gml_zapis

@@ -160,6 +160,12 @@ void pisarz::zapisz_atrybuty() {
         n = zasob_sieciowy(e);
       } else if (e.referencja()) {
         n = zapisz_linki(e);
+        // A required reference the source gave as nil with its reason: the schema's
+        // associations take the reason in place of the target.
+        if (n < e.min)
+          if (const auto powod = tekst_attr(E + "#nilReason"); powod && !powod->empty())
+            for (; n < e.min; ++n)
+              linia("<" + m_prefiks + E + " nilReason=\"" + koduj_atrybut(*powod) + "\"/>");
       } else if (!m_zla_wartosc && (obowiazkowy(E) || (e.min > 0 && bez_prefiksu(e.typ) == "string"))) {
         // A mandatory text without a value is written empty, as the schema wants it there.
         element_pusty(E);
@@ -307,17 +313,34 @@ int pisarz::zasob_sieciowy(const element_schematu& e) {
 }
 
 std::optional<std::string> pisarz::wersja_celu(const std::string& gml_id) {
+  auto myslniki = [](std::string v) {
+    for (char& c : v)
+      if (c == ':') c = '-';
+    return v;
+  };
   for (auto* s : {&m_wersja_obj, &m_wersja_arch}) {
     if (!s->valid()) continue;
     s->reset();
     s->bind(1, gml_id);
-    if (s->step() == kit::db::step_result::row) {
-      std::string v = kit::to_text(s->column(0));
-      for (char& c : v)
-        if (c == ':') c = '-';
-      return v;
-    }
+    if (s->step() == kit::db::step_result::row) return myslniki(kit::to_text(s->column(0)));
   }
+  // A target stored under a damaged lokalnyId is found by the identity of its identifier.
+  if (!m_wersje_po_identyfikatorze) {
+    auto& m = m_wersje_po_identyfikatorze.emplace();
+    const auto r = m_db.execute_list(
+        "select jsonget(Attr,'przestrzenNazw'), jsonget(Attr,'identifier'), jsonget(Attr,'wersjaId') from Obj "
+        "where length(ifnull(jsonget(Attr,'lokalnyId'),''))<>36 and jsonget(Attr,'identifier') like 'urn:pzgik:id:%'");
+    if (r)
+      for (const auto& w : r->rows) {
+        const std::string ns = kit::to_text(w[0]), id = kit::to_text(w[1]);
+        const std::string przedrostek = "urn:pzgik:id:" + ns + ":";
+        if (ns.empty() || !id.starts_with(przedrostek)) continue;
+        const std::string reszta = id.substr(przedrostek.size());
+        m.emplace(ns + "_" + reszta.substr(0, reszta.find(':')), myslniki(kit::to_text(w[2])));
+      }
+  }
+  if (const auto it = m_wersje_po_identyfikatorze->find(gml_id); it != m_wersje_po_identyfikatorze->end())
+    return it->second;
   return std::nullopt;
 }
 

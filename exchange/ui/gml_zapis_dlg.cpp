@@ -120,8 +120,17 @@ komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w) {
   return k;
 }
 
+Teks_gml_dlg::Teks_gml_dlg(kit::db::store& projekt, QWidget* parent)
+    : Teks_gml_dlg(projekt, schemat_zapisu{}, parent) {
+  m_wczytaj_schemat = [] {
+    kit::mem::table txsd;
+    wczytaj_all_xsd(txsd);
+    return schemat_zapisu::z_txsd(txsd);
+  };
+}
+
 Teks_gml_dlg::Teks_gml_dlg(kit::db::store& projekt, schemat_zapisu schemat, QWidget* parent)
-    : QDialog(parent), m_projekt(projekt), m_schemat(std::move(schemat)) {
+    : QDialog(parent), m_projekt(projekt), m_wczytaj_schemat([s = std::move(schemat)] { return s; }) {
   setWindowTitle("Eksport do GML");
   setObjectName("Teks_gml_dlg");
   auto* grupa = new QGroupBox("Opcje:", this);
@@ -275,6 +284,7 @@ void Teks_gml_dlg::BitBtn1Click() {
 
 void Teks_gml_dlg::eksportuj(const fs::path& plik) {
   if (trwa()) return;
+  m_schemat = m_wczytaj_schemat();
   if (m_schemat.pusty()) {
     const QString t = "Brak schematów GML (egib.xsd, gesut.xsd, bdot.xsd) w folderze \"" + q(dir_common) +
                       "xsd\" - eksport nie jest możliwy.";
@@ -283,6 +293,21 @@ void Teks_gml_dlg::eksportuj(const fs::path& plik) {
     return;
   }
   m_opcje = opcje();
+  // A project of 2015 data is written in its 2021 form by the converter's rules.
+  if (!session().gml2021) {
+    if (!m_tabele_2015) {
+      auto t = tabele_konwersji::zaladuj(dir_dane);
+      if (!t) {
+        const QString tekst = "Brak tabel konwersji 2015 - 2021 (" + q(t.error().text) +
+                              ") - projekt z danymi 2015 nie może zostać zapisany w schematach 2021.";
+        if (pokaz) pokaz(QMessageBox::Warning, tekst, {});
+        else QMessageBox::warning(this, windowTitle(), tekst);
+        return;
+      }
+      m_tabele_2015 = std::move(*t);
+    }
+    m_opcje.tabele_2015 = &*m_tabele_2015;
+  }
   m_stop = false;
   m_zamykanie = false;
   m_wynik = {};
@@ -368,11 +393,8 @@ void dodaj_eksport_gml(QMenu* menu, const kontekst_eksportu& k) {
       QMessageBox::information(k.okno, k.tytul, msg_brak_projektu);
       return;
     }
-    // The schema table as the program reads it from its data folder.
-    kit::mem::table txsd;
-    wczytaj_all_xsd(txsd);
     const auto wspolny = k.udostepnij ? k.udostepnij(*db) : nullptr;
-    Teks_gml_dlg dlg(*db, schemat_zapisu::z_txsd(txsd), k.okno);
+    Teks_gml_dlg dlg(*db, k.okno);
     dlg.exec();
   });
 }

@@ -13,6 +13,9 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
+
+#include "gml/konwerter_tabele.h"
 
 class QCheckBox;
 class QDateTimeEdit;
@@ -32,7 +35,11 @@ struct kontekst_eksportu;
 
 class Teks_gml_dlg : public QDialog {
  public:
-  /// The project's file is opened again by the worker (the caller lets it share the file).
+  /// The project's file is opened again by the worker (the caller lets it share the file). The
+  /// schemas are read from the program's common data folder at every run, so that files put
+  /// there while the program runs are seen at once.
+  explicit Teks_gml_dlg(kit::db::store& projekt, QWidget* parent = nullptr);
+  /// The same with schemas of the caller's (tests).
   Teks_gml_dlg(kit::db::store& projekt, schemat_zapisu schemat, QWidget* parent = nullptr);
   ~Teks_gml_dlg() override;
 
@@ -70,7 +77,10 @@ class Teks_gml_dlg : public QDialog {
   void ustaw_kontrolki(bool wlaczone);
 
   kit::db::store& m_projekt;
-  schemat_zapisu m_schemat;
+  std::function<schemat_zapisu()> m_wczytaj_schemat;
+  schemat_zapisu m_schemat;  ///< of the running export
+  /// The converter's tables, read on the first export of a project of 2015 data.
+  std::optional<tabele_konwersji> m_tabele_2015;
   opcje_zapisu_gml m_opcje;  ///< of the running export (the worker reads it)
   std::atomic<bool> m_stop{false};
   QThread* m_watek = nullptr;

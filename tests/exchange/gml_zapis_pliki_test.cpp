@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "exchange/projekt_powiatu.h"
 #include "gml/konwerter.h"
 #include "gml_zapis_fixture.h"
 #include "kit/db/array_codec.h"
@@ -177,7 +178,7 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
   // Every object is either written or listed with its reason.
   const auto ile = zrodlo.db().execute_list(std::string("select count(*) from Obj where ") + k_bazy);
   EXPECT_EQ(kit::value(int64_t{w.obiekty + w.pominiete_obiekty}), ile->rows[0][0]);
-  EXPECT_EQ(w.pominiete_wartosci, 0);
+  EXPECT_EQ(w.pominiete_wartosci, 1);
 
   // What stays out is what the county file itself lacks; every 2015 code and class is mapped.
   struct pominiete {
@@ -199,14 +200,9 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
       {"GES_PrzewodTelekomunikacyjny", powod_pominiecia::brak_elementu, "wiazka", "", 2},
       // no share of these units names a group or subgroup
       {"EGB_JednostkaRejestrowaGruntow", powod_pominiecia::brak_elementu, "grupaRejestrowa", "", 2},
-      // their boundary points are given as nil references
+      // their boundary points are given as nil references (the conversion drops the reasons)
       {"EGB_ObrebEwidencyjny", powod_pominiecia::brak_elementu, "punktGranicyObrebu", "", 1},
       {"EGB_JednostkaEwidencyjna", powod_pominiecia::brak_elementu, "punktGranicyJednEwid", "", 1},
-      // a land-register number pasted into the middle of the identifier
-      {"EGB_DzialkaEwidencyjna", powod_pominiecia::zly_identyfikator, "lokalnyId",
-       "c67f831f-671a-4ca5-8f6c-1c1528676WA1G/00000001/1794", 1},
-      // its only parcel is the one above, so the reference it requires has no target
-      {"EGB_Budynek", powod_pominiecia::brak_elementu, "dzialkaZabudowana", "", 1},
   };
   std::map<std::string, int> spodziewane, listowane;
   auto klucz = [](std::string_view klasa, powod_pominiecia p, std::string_view e, std::string_view v) {
@@ -218,9 +214,13 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
     razem += o.ile;
   }
   for (const auto& u : w.uwagi) {
-    EXPECT_TRUE(u.obiekt_pominiety) << u.klasa << " " << u.element;
+    EXPECT_EQ(u.obiekt_pominiety, u.element != "lokalnyId") << u.klasa << " " << u.element;
     ++listowane[klucz(u.klasa, u.powod, u.element, u.wartosc)];
   }
+  // A land-register number pasted into the middle of a parcel's lokalnyId: the parcel is written
+  // under the identity of its identifier (as the building on it names it), the value noted.
+  spodziewane[klucz("EGB_DzialkaEwidencyjna", powod_pominiecia::zla_wartosc, "lokalnyId",
+                    "c67f831f-671a-4ca5-8f6c-1c1528676WA1G/00000001/1794")] = 1;
   EXPECT_EQ(listowane, spodziewane);
   EXPECT_EQ(w.pominiete_obiekty, razem);
 
@@ -232,6 +232,8 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
             static_cast<size_t>(w.obiekty));
   for (const auto& [klucz_obiektu, tekst] : po) {
     if (klucz_obiektu.starts_with("Etykieta")) continue;
+    // The parcel above comes back under its repaired identity.
+    if (klucz_obiektu == "EGB_DzialkaEwidencyjna PL.PZGiK.179.EGiB_c67f831f-671a-4ca5-8f6c-1c1528676794") continue;
     const auto it = przed.find(klucz_obiektu);
     ASSERT_NE(it, przed.end()) << klucz_obiektu;
     const auto elementy = schemat_2021().elementy(klucz_obiektu.substr(0, klucz_obiektu.find(' ')));
@@ -239,6 +241,116 @@ TEST(EksportGmlPliki, ConvertedCountyFileValidatesAndLeavesOutOnlyWhatTheFileLac
     auto geometria = [](const std::string& t) { return t.substr(t.find("\nX=")); };
     EXPECT_EQ(geometria(it->second), geometria(tekst)) << klucz_obiektu;
   }
+}
+
+/// The number of features of a class in a written file (xmllint's XPath), -1 without xmllint.
+int features(const fs::path& gml, const std::string& klasa) {
+  const auto xmllint = kit::io::find_program("xmllint");
+  if (!xmllint) return -1;
+  const auto r = kit::io::run(*xmllint,
+                              {"--xpath", "count(/*/*[local-name()='featureMember']/*[local-name()='" + klasa + "'])",
+                               gml.string()},
+                              std::chrono::seconds(120), true);
+  return r.exit_code == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+int obiekty_klasy(kit::db::store& db, const std::string& klasa) {
+  const auto r = db.execute_list("select count(*) from Obj where Typ=?", {klasa});
+  return r && !r->rows.empty() ? static_cast<int>(std::get<int64_t>(r->rows[0][0])) : -1;
+}
+
+// A project read from the county's 2015 file, as the import stores it (2015 names, 2015 BDOT500
+// and document classes), is written through the converter's rules: the register's parcels,
+// buildings and boundary points are all there, and only what the 2021 schemas cannot take from
+// these data is left out, each object with the member it lacks.
+TEST(EksportGmlPliki, CountyProjectOf2015DataIsWrittenInIts2021Form) {
+  auto* db = projekt_powiatu();
+  ASSERT_NE(db, nullptr);
+  const auto tabele = tabele_konwersji::zaladuj(fs::path(DIRA_SOURCE_DIR) / "data");
+  ASSERT_TRUE(tabele);
+  temp_dir dir;
+  const fs::path wynik = dir / "powiat-2021.gml";
+  opcje_zapisu_gml o;
+  o.epsg = "2178";
+  o.tabele_2015 = &*tabele;
+  const auto w = zapisz_gml(*db, schemat_2021(), wynik, o);
+  ASSERT_TRUE(w.ok) << w.szczegoly;
+  const auto v = sprawdz_xmllint(wynik);
+  if (!v.uruchomiona) GTEST_SKIP() << "xmllint not installed";
+  EXPECT_TRUE(v.ok) << v.bledy;
+
+  struct klasa {
+    std::string nazwa;
+    int ile;
+  };
+  // Every parcel, building and boundary point (each point's source and accuracy map to the
+  // 2021 codes); the 2015 BDOT500 classes under their 2021 classes.
+  for (const klasa& k : {klasa{"EGB_DzialkaEwidencyjna", 27}, {"EGB_Budynek", 15}, {"EGB_PunktGraniczny", 166},
+                         {"EGB_AdresNieruchomosci", 12}, {"EGB_AdresPodmiotu", 17}, {"EGB_Dokument", 59},
+                         {"EGB_UdzialWeWlasnosci", 26}, {"OT_Rzedna", 19}, {"OT_Ogrodzenia", 13}})
+    EXPECT_EQ(features(wynik, k.nazwa), k.ile) << k.nazwa;
+  // The land-use classes are written inside their parcels.
+  const std::string tekst = read_file(wynik);
+  size_t klasouzytki = 0;
+  for (size_t p = tekst.find("<egb:EGB_Klasouzytek>"); p != std::string::npos; p = tekst.find("<egb:EGB_Klasouzytek>", p + 1))
+    ++klasouzytki;
+  EXPECT_EQ(klasouzytki, 48u);
+
+  struct pominiete {
+    std::string klasa;
+    powod_pominiecia powod;
+    std::string element, wartosc;
+    int ile;  // why:
+  };
+  const pominiete oczekiwane[] = {
+      // a 2021 survey record needs its network resource, which 2015 does not know
+      {"EGB_OperatTechniczny", powod_pominiecia::brak_elementu, "zasobSieciowy", "", 29},
+      // the 2015 height points of the utility networks carry no source
+      {"GES_Rzedna", powod_pominiecia::brak_elementu, "zrodlo", "", 11},
+      // the 2015 kind 9 "inny" has no 2021 counterpart
+      {"EGB_ObiektTrwaleZwiazanyZBudynkiem", powod_pominiecia::zla_wartosc, "rodzajObiektuZwiazanegoZBudynkiem", "9", 5},
+      // the file gives their kind of device, and the bundle, as empty elements
+      {"GES_UrzadzeniaSiecKanalizacyjna", powod_pominiecia::brak_elementu, "rodzajUrzadzenia", "", 2},
+      {"GES_PrzewodTelekomunikacyjny", powod_pominiecia::brak_elementu, "wiazka", "", 2},
+      // no share of these units names a group or subgroup
+      {"EGB_JednostkaRejestrowaGruntow", powod_pominiecia::brak_elementu, "grupaRejestrowa", "", 2},
+  };
+  std::map<std::string, int> spodziewane, listowane;
+  auto klucz = [](std::string_view klasa, powod_pominiecia p, std::string_view e, std::string_view v) {
+    return std::string(klasa) + " " + std::to_string(static_cast<int>(p)) + " " + std::string(e) + " " + std::string(v);
+  };
+  int razem = 0;
+  for (const auto& p : oczekiwane) {
+    spodziewane[klucz(p.klasa, p.powod, p.element, p.wartosc)] = p.ile;
+    razem += p.ile;
+  }
+  // The parcel whose lokalnyId has a land-register number pasted into it is written under the
+  // identity of its identifier; the damaged value is noted.
+  spodziewane[klucz("EGB_DzialkaEwidencyjna", powod_pominiecia::zla_wartosc, "lokalnyId",
+                    "c67f831f-671a-4ca5-8f6c-1c1528676WA1G/00000001/1794")] = 1;
+  for (const auto& u : w.uwagi) ++listowane[klucz(u.klasa, u.powod, u.element, u.wartosc)];
+  EXPECT_EQ(listowane, spodziewane);
+  EXPECT_EQ(w.pominiete_obiekty, razem);
+  EXPECT_EQ(w.pominiete_wartosci, 1);
+  EXPECT_EQ(tekst.find("c67f831f-671a-4ca5-8f6c-1c1528676WA1G"), std::string::npos);
+  EXPECT_NE(tekst.find("gml:id=\"PL.PZGiK.179.EGiB_c67f831f-671a-4ca5-8f6c-1c1528676794_2015-02-10T15-17-27\""),
+            std::string::npos);
+
+  // Nothing of the three registers is silently lost: every object of theirs (with the 2015
+  // classes the rules take into them) is written, written inside its parcel, or listed.
+  const auto ile = db->execute_list(
+      "select count(*) from Obj where Typ like 'EGB\\_%' escape '\\' or Typ like 'GES\\_%' escape '\\' or "
+      "Typ like 'OT\\_%' escape '\\' or Typ like 'BDZ\\_%' escape '\\' or Typ='BT_Dokument'");
+  ASSERT_TRUE(ile);
+  EXPECT_EQ(std::get<int64_t>(ile->rows[0][0]), w.obiekty + w.pominiete_obiekty + 48);
+
+  // Read back, the project holds what the file holds.
+  projekt_gml powrot;
+  ASSERT_TRUE(powrot.importuj(wynik));
+  for (const char* k : {"EGB_DzialkaEwidencyjna", "EGB_Budynek", "EGB_PunktGraniczny", "EGB_Dokument", "OT_Rzedna"})
+    EXPECT_EQ(obiekty_klasy(powrot.db(), k), features(wynik, k)) << k;
+  const auto wczytane = powrot.db().execute_list(std::string("select count(*) from Obj where ") + k_bazy);
+  EXPECT_EQ(std::get<int64_t>(wczytane->rows[0][0]), w.obiekty);
 }
 
 /// x east, y north, in the order GDAL gives them.

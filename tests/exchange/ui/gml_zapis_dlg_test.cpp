@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "common/katalogi.h"
 #include "exchange/projekt_powiatu.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "kit/memtable/table.h"
@@ -163,6 +164,64 @@ TEST(gml_zapis_dlg, a_failed_export_says_why_and_the_dialog_stays) {
   bez.eksportuj(dir / "eksport.gml");
   EXPECT_FALSE(bez.trwa());
   EXPECT_TRUE(k.lista.back().second.startsWith("Brak schematów GML"));
+}
+
+// The county project read from its 2015 file, exported from the dialog: the schemas copied into
+// the common data folder after the dialog opened are read when "OK" asks for them, and the
+// project is written in its 2021 form, the dialog listing what the schemas could not take.
+TEST(gml_zapis_dlg, schemas_put_into_the_common_folder_are_read_at_the_next_export_of_a_2015_project) {
+  auto* db = test::projekt_powiatu();
+  ASSERT_NE(db, nullptr);
+  db->execute_list("select count(*) from sqlite_master");  // the import's lock goes with the next access
+  test::sesja_projektu s(db, false);
+  test::temp_dir common, dir;
+  struct foldery {
+    std::string common = dir_common, dane = dir_dane;
+    ~foldery() {
+      dir_common = common;
+      dir_dane = dane;
+    }
+  } przywroc;
+  dir_common = common.path().string() + "/";
+  dir_dane = (fs::path(DIRA_SOURCE_DIR) / "data").string() + "/";
+
+  Teks_gml_dlg dlg(*db);
+  std::vector<std::tuple<QMessageBox::Icon, QString, QString>> pokazane;
+  dlg.pokaz = [&](QMessageBox::Icon i, const QString& t, const QString& d) { pokazane.emplace_back(i, t, d); };
+  dlg.show();
+  const fs::path plik = dir / "powiat.gml";
+  dlg.eksportuj(plik);
+  EXPECT_FALSE(dlg.trwa());
+  ASSERT_EQ(pokazane.size(), 1u);
+  EXPECT_EQ(std::get<1>(pokazane[0]).toStdString(),
+            "Brak schematów GML (egib.xsd, gesut.xsd, bdot.xsd) w folderze \"" + dir_common +
+                "xsd\" - eksport nie jest możliwy.");
+
+  fs::create_directories(common / "xsd");
+  for (const char* x : {"egib.xsd", "gesut.xsd", "bdot.xsd"})
+    fs::copy_file(test::shared_data("datafolder/xsd") / x, common / "xsd" / x);
+  dlg.eksportuj(plik);
+  ASSERT_TRUE(czekaj([&] { return !dlg.trwa(); }));
+  ASSERT_TRUE(dlg.wynik().ok) << dlg.wynik().szczegoly;
+  ASSERT_EQ(pokazane.size(), 2u);
+  const auto& [ikona, tekst, szczegoly] = pokazane[1];
+  EXPECT_EQ(ikona, QMessageBox::Warning);
+  EXPECT_EQ(tekst.toStdString(),
+            "Plik GML został zapisany.\nPominięto obiekty, których nie przyjąłby schemat GML: 51.\n"
+            "Pominięto niepoprawne wartości atrybutów nieobowiązkowych: 1.");
+  // Each object left out with the member it lacks.
+  const QStringList lista = szczegoly.split('\n');
+  EXPECT_EQ(lista.size(), 52);
+  EXPECT_EQ(lista.filter(": brak wymaganego elementu zasobSieciowy").size(), 29);
+  EXPECT_TRUE(lista.contains("EGB_JednostkaRejestrowaGruntow PL.PZGiK.179.EGiB_cd2fd78e-6dba-41d0-9449-b35b03e52473: "
+                             "brak wymaganego elementu grupaRejestrowa"))
+      << szczegoly.toStdString();
+  const std::string gml = test::read_file(plik);
+  size_t dzialki = 0;
+  for (size_t p = gml.find("<egb:EGB_DzialkaEwidencyjna "); p != std::string::npos;
+       p = gml.find("<egb:EGB_DzialkaEwidencyjna ", p + 1))
+    ++dzialki;
+  EXPECT_EQ(dzialki, 27u);
 }
 
 TEST(gml_zapis_dlg, messages_of_the_outcomes) {
