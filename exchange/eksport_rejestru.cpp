@@ -17,6 +17,7 @@
 #include "model/budynki.h"
 #include "model/dokumenty.h"
 #include "model/dzialki.h"
+#include "model/kw.h"
 #include "model/rejestr.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
@@ -77,7 +78,7 @@ wiersz opis_strony(const kit::mem::table& t, const std::string& rodz_wl) {
 struct strona {
   int64_t id = 0;
   wiersz opis;  // nazw ... sti, rodz_wl empty until the table knows its kind
-  std::string rp, grr, pgr, ulc, nra, nrl, kod, msc;
+  std::string rp, ulc, nra, nrl, kod, msc;
 };
 
 std::vector<strona> strony_tabeli(kit::mem::table& t) {
@@ -87,8 +88,6 @@ std::vector<strona> strony_tabeli(kit::mem::table& t) {
     s.id = t.as_int("id");
     s.opis = opis_strony(t, "");
     s.rp = t.as_text("rp");
-    s.grr = t.as_text("grr");
-    s.pgr = t.as_text("pgr");
     s.ulc = t.as_text("ulc");
     s.nra = t.as_text("nra");
     s.nrl = t.as_text("nrl");
@@ -291,13 +290,22 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   const double pow = pow_liczba(m_k, r.pew, r.drp, r.uom);
   const std::string& drp = r.drp;
 
-  std::string adres;
+  std::string adres, grupa, kw;
   std::vector<std::string> jr;
-  if (auto l = m_db.retrieve("Obj", id, "id,links")) {
+  if (auto l = m_db.retrieve("Obj", id, "id,attr,links")) {
     auto links = kol_json(*l, "Links");
+    auto attr = kol_json(*l, "Attr");
     for (const auto& a : link_cele(wsk(links), "adresDzialki")) adres += adres_nier_txt(m_k, a) + "; ";
     if (adres.size() >= 2) adres.resize(adres.size() - 2);
     jr = link_cele(wsk(links), "JRG2");
+    grupa = grupa_rejestrowa_dzialki(m_k, wsk(attr), wsk(links));
+    // Every number, however the import stored several of one member.
+    const auto numery = kw_numery(wsk(attr));
+    for (const auto* lista : {&numery.elektroniczne, &numery.starsze}) {
+      std::string t;
+      for (const auto& n : *lista) t += (t.empty() ? "" : "; ") + n;
+      kw = obetnij_spacje(kw + " " + t);
+    }
   }
   std::vector<strona> wl, wd;
   std::string jr_nr;
@@ -309,23 +317,12 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
     const std::string nr = jrg_nr(m_k, u);
     if (!nr.empty()) jr_nr += (jr_nr.empty() ? "" : ", ") + nr;
   }
-  std::string grupa;
-  if (m_z.gml2021) {
-    grupa = !wl.empty() ? wl[0].grr : !wd.empty() ? wd[0].grr : std::string();
-  } else {
-    for (const std::string* g : {wl.empty() ? nullptr : &wl[0].pgr, wl.empty() ? nullptr : &wl[0].grr,
-                                 wd.empty() ? nullptr : &wd[0].pgr, wd.empty() ? nullptr : &wd[0].grr})
-      if (g && !g->empty()) {
-        grupa = *g;
-        break;
-      }
-  }
-  auto teryt = [&](size_t n) { return teryt_nazwa(idd.substr(0, std::min(n, idd.size()))); };
+  auto teryt = [&](poziom_teryt p) { return jednostka_adm_nazwa(idd, p, &m_db); };
   auto czesc = [&](size_t od) { return idd.size() > od ? idd.substr(od, 2) : std::string(); };
   if (!dodaj("dzialki", {num(id), txt(id_dz_czesc(idd, czesc_id::numer, m_k.ar_map)), txt(obr_nazwa(idd, &m_db)), txt(idd), txt(jr_nr),
                          value(pow), txt(p_txt), txt(adres),
-                         txt(obetnij_spacje(r.ekw + " " + r.nkw)), txt(grupa), txt(""),
-                         txt(teryt(2)), txt(teryt(4)), txt(teryt(6)), txt(drp), txt(r.uwagi),
+                         txt(kw), txt(grupa), txt(""),
+                         txt(teryt(poziom_teryt::wojewodztwo)), txt(teryt(poziom_teryt::powiat)), txt(teryt(poziom_teryt::gmina)), txt(drp), txt(r.uwagi),
                          txt(czesc(0)), txt(czesc(2)), txt(czesc(4))}))
     return false;
 

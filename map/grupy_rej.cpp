@@ -7,6 +7,7 @@
 #include "common/nazwy_gml2021.h"
 #include "kit/json/doc.h"
 #include "model/rejestr.h"
+#include "model/udzialy.h"
 
 namespace dira {
 
@@ -73,39 +74,16 @@ wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string gru
                                const std::function<bool(int64_t id)>& przed,
                                const std::function<void(int64_t done, int64_t total)>& postep) {
   if (grupy.empty()) grupy = " ";
-  const std::string klasa_wl = nazwa_gml2021("EGB_UdzialWlasnosci", gml2021);
+  kontekst k;
+  k.Database = &db;
+  k.gml2021 = gml2021;
   const auto z_jednostki = [&](const std::string& jr) {
-    std::string g = " ";
-    const auto zbierz = [&](const std::string& v) {
-      if (v.empty()) return;
-      if (!zawiera(g, v)) g += v + " ";
+    std::string g;
+    for (const auto& v : grupy_rejestrowe_jednostki(k, jr)) {
+      g += (g.empty() ? "" : " ") + v;
       if (!zawiera(grupy, v)) grupy += v + " ";
-    };
-    if (gml2021) {
-      for (const auto& j : obj_lista(&db, "(gml_id=?)", {jr}, "id,attr")) {
-        auto a = kol_json(j, "Attr");
-        zbierz(json_txt("grupaRejestrowa", wsk(a)));
-      }
-    } else {
-      const std::string p = link_wzorzec(jr);
-      const auto z_udzialu = [&](const kit::db::record& u) {
-        auto a = kol_json(u, "Attr");
-        const std::string gr = json_txt("grupaRejestrowa", wsk(a));
-        zbierz(gr.empty() ? json_txt("podgrupaRej", wsk(a)) : gr);
-      };
-      for (const auto& u : obj_lista(&db, "(typ=?) and (links is not null) and (" + link_warunek("JRG") + " or " +
-                                              link_warunek("przedmiotUdzialuWlasnosci") + ")",
-                                     {klasa_wl, p, p}, "id,attr"))
-        z_udzialu(u);
-      for (const auto& u :
-           obj_lista(&db, "((typ=?) or (typ=?) or (typ=?)) and (links is not null) and (" + link_warunek("JRG") +
-                              " or " + link_warunek("przedmiotUdzialuWladania") + ")",
-                     {std::string("EGB_UdzialWeWladaniu"), std::string("EGB_UdzialWeWladaniuNieruchomosciaSPLubJST"),
-                      std::string("EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST"), p, p},
-                     "id,attr"))
-        z_udzialu(u);
     }
-    return g == " " ? std::string() : obetnij_spacje(g);
+    return g;
   };
   wynik_grup_rej w;
   static_cast<wynik_dzialek_rej&>(w) = wstaw_wartosci_dzialek(db, "grupaRej", z_jednostki, przed, postep);

@@ -1,7 +1,7 @@
 #pragma once
 // The register groups of the parcels, as the register-group map works them out: each
-// parcel's groups (from its own "grupaRej", else from its registration unit in 2021 projects
-// or from the unit's shares in 2015 ones) written into the parcel's attributes and TagStr and
+// parcel's groups (its own "grupaRej", else grupy_rejestrowe_jednostki of its registration
+// unit, the one answer every output gives) written into the parcel's attributes and TagStr and
 // into the map layer's field grupa_rej, and every group seen kept in one text.
 
 #include <cstdint>

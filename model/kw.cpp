@@ -1,8 +1,11 @@
 #include "model/kw.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/konwersje.h"
+#include "kit/utf8.h"
 #include "model/rejestr.h"
 
 namespace dira {
@@ -56,18 +59,82 @@ std::string kw_formatuj(std::string_view kw) {
   return sad + "/" + nr + "/" + std::to_string(digit);
 }
 
+namespace {
+
+/// How a member of that name is stored: 0 not at all, 1 plain (the name itself, or the name
+/// with a number), 2 numbered as a 2021 import numbers a repeated member ("_1", "_2", ...,
+/// the plain name then holding them joined by ", ").
+int czlon_kw(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base)) return 0;
+  std::string_view rest = name.substr(base.size());
+  const bool podkreslnik = !rest.empty() && rest.front() == '_';
+  if (podkreslnik) rest.remove_prefix(1);
+  if (podkreslnik && rest.empty()) return 0;
+  for (char c : rest)
+    if (c < '0' || c > '9') return 0;
+  return podkreslnik ? 2 : 1;
+}
+
+/// The values of a member however the import stored them: repeated under one name (a 2015
+/// file), numbered with the joined copy under the plain name (a 2021 file), or one list text
+/// cut at ";" and ","; each value once, in the order written.
+std::vector<std::string> wartosci_czlonu(kit::json::node root, std::string_view base) {
+  std::vector<std::string> numerowane, zwykle;
+  for (size_t i = 0; i < root.size(); ++i) {
+    const int rodzaj = czlon_kw(root.name(i), base);
+    if (rodzaj != 0) (rodzaj == 2 ? numerowane : zwykle).push_back(kit::json::text_of(root.value(i)));
+  }
+  std::vector<std::string> out;
+  for (const auto& v : numerowane.empty() ? zwykle : numerowane) {
+    std::string cur;
+    auto dodaj = [&] {
+      const std::string t(kit::trim(cur));
+      if (!t.empty() && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+      cur.clear();
+    };
+    for (char c : v) {
+      if (c == ';' || c == ',') dodaj();
+      else cur += c;
+    }
+    dodaj();
+  }
+  return out;
+}
+
+std::string polacz(const std::vector<std::string>& v, std::string_view sep) {
+  std::string out;
+  for (const auto& x : v) out += (out.empty() ? "" : std::string(sep)) + x;
+  return out;
+}
+
+}  // namespace
+
+numery_kw_obiektu kw_numery(const kit::json::doc* attr) {
+  numery_kw_obiektu n;
+  if (!attr) return n;
+  auto root = const_cast<kit::json::doc*>(attr)->root();
+  if (root.type() != kit::json::kind::object) return n;
+  n.elektroniczne = wartosci_czlonu(root, "numerElektronicznejKW");
+  n.starsze = wartosci_czlonu(root, "numerKW");
+  return n;
+}
+
+std::vector<std::string> numery_kw_obiektu::wszystkie() const {
+  std::vector<std::string> out = elektroniczne;
+  for (const auto& s : starsze)
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+  return out;
+}
+
 std::string kw_txt_opc(const kit::json::doc* attr, const opcje_kw& o) {
   if (!attr) return {};
   auto root = const_cast<kit::json::doc*>(attr)->root();
   if (root.type() != kit::json::kind::object || root.size() == 0) return {};
-  std::string elektr, stare, dok;
-  for (size_t i = 0; i < root.size(); ++i) {
-    const std::string_view name = root.name(i);
-    const std::string v = kit::json::text_of(root.value(i));
-    if (name == "numerElektronicznejKW") elektr = v;
-    else if (name.starts_with("numerKW")) stare = dolacz(stare, v);
-    else if (name.starts_with("dokumentWlasnosci")) dok = dolacz(dok, v);
-  }
+  const auto numery = kw_numery(attr);
+  const std::string elektr = polacz(numery.elektroniczne, "; "), stare = polacz(numery.starsze, "; ");
+  std::string dok;
+  for (size_t i = 0; i < root.size(); ++i)
+    if (root.name(i).starts_with("dokumentWlasnosci")) dok = dolacz(dok, kit::json::text_of(root.value(i)));
   std::string text = !elektr.empty() ? elektr : stare;
   if (!o.z_dokumentami || dok.empty() || !(o.zawsze || stare.empty())) return text;
   switch (o.uklad) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/kontekst.h"
 #include "kit/json/doc.h"
@@ -27,6 +28,16 @@ struct opcje_kw {
   bool zawsze = false;         ///< ... or always
   uklad_kw uklad = uklad_kw::wiersze;
 };
+
+/// The KW numbers of an object as the import stored them (2015: the member repeated; 2021:
+/// "numerKW_1", "numerKW_2", ... beside their joined copy), each once, in the order written.
+struct numery_kw_obiektu {
+  std::vector<std::string> elektroniczne;  ///< "numerElektronicznejKW"
+  std::vector<std::string> starsze;        ///< "numerKW"
+  /// The electronic numbers, then the older ones not among them.
+  std::vector<std::string> wszystkie() const;
+};
+numery_kw_obiektu kw_numery(const kit::json::doc* attr);
 
 /// The KW text: the electronic number, else the older numbers joined by "; "; then the
 /// ownership documents as `o` asks.

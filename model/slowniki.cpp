@@ -271,6 +271,15 @@ std::string bud_funkcja15_opis(std::string_view code, bool gml2021) {
   return szukaj(funkcje15, std::to_string(txt_int(code)));
 }
 
+std::string bud_rodzaj_opis(std::string_view code, bool gml2021) {
+  // The 2021 schema writes the kind as the letter of the KŚT class the 2015 code stood for.
+  if (gml2021) {
+    const std::string kod = szukaj(litery_odwr, code);
+    return kod.empty() ? std::string(code) : szukaj(funkcje15, kod);
+  }
+  return bud_funkcja15_opis(code, false);
+}
+
 std::string bud_pewnosc_daty_opis(std::string_view code) {
   static constexpr std::array<pair, 3> t = {{{"1", "data wynikająca z dokumentu"},
                                              {"2", "data ze źródeł niepotwierdzonych"},

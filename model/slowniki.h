@@ -36,6 +36,9 @@ std::string pom_rodzaj_opis(std::string_view code);
 /// 2015 building function code to text (in a project of the 2021 schemas, gml2021, the code
 /// unchanged).
 std::string bud_funkcja15_opis(std::string_view code, bool gml2021);
+/// The text of a building's kind ("rodzajWgKST") in either schema generation: a 2015 code
+/// ("110") or a 2021 letter ("m") gives "budynek mieszkalny"; anything else comes back as is.
+std::string bud_rodzaj_opis(std::string_view code, bool gml2021);
 std::string bud_pewnosc_daty_opis(std::string_view code);
 std::string bud_przyczyna_rozbiorki_opis(std::string_view code);
 std::string bud_stan_uzytkowania_opis(std::string_view code);

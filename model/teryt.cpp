@@ -151,6 +151,26 @@ std::string teryt_nazwa(std::string_view code) {
   return name;
 }
 
+std::string jednostka_adm_nazwa(std::string_view id, poziom_teryt poziom, kit::db::store* client) {
+  const size_t n = poziom == poziom_teryt::wojewodztwo ? 2 : poziom == poziom_teryt::powiat ? 4 : 6;
+  if (id.size() < n) return {};
+  std::string kod(id.substr(0, n));
+  // The administrative units a file brings name a commune by its code and its kind digit.
+  std::string kod_ad = kod;
+  if (poziom == poziom_teryt::gmina && id.size() > 7 && id[6] == '_') kod_ad += id[7];
+  if (client) {
+    auto row = client->retrieve("Obj", "(typ=?) and (attr is not null) and (jsonget(attr,'idTERYT')=?)",
+                                {kit::value(std::string("AD_JednostkaAdministracyjna")), kit::value(kod_ad)}, "attr");
+    if (row) {
+      auto attr = kol_json(*row, "Attr");
+      if (std::string nazwa = json_txt("nazwa", wsk(attr)); !nazwa.empty()) return nazwa;
+    }
+  }
+  std::string nazwa = teryt_nazwa(kod);
+  if (nazwa.empty() && poziom == poziom_teryt::wojewodztwo) nazwa = woj_nazwa(kod);
+  return nazwa;
+}
+
 std::string woj_nazwa(std::string_view id) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> woj = {{
       {"02", "dolnośląskie"}, {"04", "kujawsko-pomorskie"}, {"06", "lubelskie"}, {"08", "lubuskie"},

@@ -24,6 +24,11 @@ std::string gmina_nazwa(std::string_view id);
 /// TERYT name by the code's length: 2 voivodeship, 4 county, 6 commune, 8 cadastral unit,
 /// any other a precinct; "" when teryt.dat is missing or has no such row. Cached (6 codes).
 std::string teryt_nazwa(std::string_view code);
+enum class poziom_teryt { wojewodztwo, powiat, gmina };
+/// Name of the voivodeship, county or commune of a parcel or unit identifier ("143204_2.0033.1"):
+/// the project's administrative unit of that TERYT code (a commune's code with its kind digit,
+/// "1432042"), else teryt.dat, else, for a voivodeship, the fixed list; "" when none knows it.
+std::string jednostka_adm_nazwa(std::string_view id, poziom_teryt poziom, kit::db::store* client);
 /// Voivodeship name of the first 2 characters of id from the fixed list of voivodeships.
 std::string woj_nazwa(std::string_view id);
 /// Empties the precinct and commune caches (a project was opened).

@@ -1,5 +1,6 @@
 #include "model/udzialy.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -389,24 +390,74 @@ void jr_strony(const kontekst& k, std::string_view parcel_gml_id, std::string_vi
   table.enable_controls();
 }
 
-std::string dz_grupy_rej(const kontekst& k, int parcel_id) {
-  std::string out = ";";
+namespace {
+
+void dodaj_grupe(std::vector<std::string>& grupy, const std::string& g) {
+  if (!g.empty() && std::find(grupy.begin(), grupy.end(), g) == grupy.end()) grupy.push_back(g);
+}
+
+/// The group an owner's status puts the unit in, when no record names one: State land, a
+/// commune's, a county's or a voivodeship's counts with perpetual users (`uzytkowanie`) in the
+/// group of that concurrence. "" for a status that names no single group.
+std::string grupa_ze_statusu(std::string_view status, bool uzytkowanie) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 28> grupy = {{
+      {"1", "7"},   {"2", "7"},   {"34", "7"},  {"35", "7"},  {"3", "1"},   {"7", "1"},   {"8", "1"},
+      {"9", "1"},   {"10", "1"},  {"11", "1"},  {"4", "4"},   {"12", "4"},  {"37", "11"}, {"13", "11"},
+      {"36", "13"}, {"14", "13"}, {"6", "3"},   {"15", "6"},  {"16", "6"},  {"17", "6"},  {"23", "8"},
+      {"24", "8"},  {"38", "8"},  {"25", "9"},  {"41", "10"}, {"26", "15"}, {"27", "15"}, {"30", "15"},
+  }};
+  std::string_view g;
+  for (const auto& [s, gr] : grupy)
+    if (s == status) g = gr;
+  if (uzytkowanie) {
+    if (g == "1") return "2";
+    if (g == "4") return "5";
+    if (g == "11") return "12";
+    if (g == "13") return "14";
+  }
+  return std::string(g);
+}
+
+/// The groups of the unit's owners read from their statuses (a person or a marriage without one
+/// counts as a natural person, a land community as group 10).
+std::vector<std::string> grupy_wlascicieli(const kontekst& k, std::string_view unit) {
+  std::vector<std::string> out;
+  bool uzytkowanie = false;
+  for (const auto& w : udzialy(k, unit, false, "G")) {
+    auto a = kol_json(w, "Attr");
+    if (json_txt("rodzajWladania", wsk(a)) == "1") uzytkowanie = true;
+  }
+  for (const auto& share : udzialy(k, unit, true, "G")) {
+    auto links = kol_json(share, "Links");
+    if (!links) continue;
+    for (const auto& [link, kind] : linki_podmiotow(k, true, linki_udzialu::wszystkie))
+      for (const auto& g : link_cele(&*links, link)) {
+        std::string status;
+        if (auto s = obj_po_gml_id(k.Database, g, "id,attr")) {
+          auto sa = kol_json(*s, "Attr");
+          status = json_txt("status", wsk(sa));
+        }
+        if (status.empty() && (kind == 1 || kind == 3)) status = "1";
+        dodaj_grupe(out, status.empty() && kind == 5 ? std::string("10") : grupa_ze_statusu(status, uzytkowanie));
+      }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> grupy_rejestrowe_jednostki(const kontekst& k, std::string_view unit_gml_id) {
+  std::vector<std::string> out;
   auto* db = k.Database;
-  if (!db) return out;
-  auto parcel = db->retrieve("Obj", parcel_id, "id,links");
-  std::string unit;
-  if (parcel) {
-    auto links = kol_json(*parcel, "Links");
-    unit = link_pierwszy(wsk(links), "JRG2");
-  }
-  std::string grupa;
-  if (auto u = db->retrieve("Obj", "(typ=?) and (gml_id=?)", {v("EGB_JednostkaRejestrowaGruntow"), v(unit)}, "id,attr")) {
+  if (!db || unit_gml_id.empty()) return out;
+  if (auto u = db->retrieve("Obj", "(typ=?) and (gml_id=?)", {v("EGB_JednostkaRejestrowaGruntow"), v(unit_gml_id)},
+                            "id,attr")) {
     auto attr = kol_json(*u, "Attr");
-    grupa = json_txt("grupaRejestrowa", wsk(attr));
-    if (!grupa.empty()) out += grupa + ";";
+    dodaj_grupe(out, json_txt("grupaRejestrowa", wsk(attr)));
   }
-  if (grupa.size() < 2 && !unit.empty()) {
-    const std::string x = link_wzorzec(unit);
+  // A unit of a whole group (one character, or none) is told apart by its shares.
+  if (out.empty() || out.front().size() < 2) {
+    const std::string x = link_wzorzec(unit_gml_id);
     const std::string where = "(" + dwa_linki("przedmiotUdzialuWlasnosci", "JRG") + ") OR (((typ=?) or (typ=?) or (typ=?)) "
                               "and (links is not null) and (" + link_warunek("JRG") + " or " +
                               link_warunek("przedmiotUdzialuWladania") + ")) ";
@@ -415,10 +466,36 @@ std::string dz_grupy_rej(const kontekst& k, int parcel_id) {
                                         v(hold2015_2), v(x), v(x)},
                                        "id,attr")) {
       auto attr = kol_json(share, "Attr");
-      const std::string g = json_txt("grupaRejestrowa", wsk(attr)), pg = json_txt("podgrupaRej", wsk(attr));
-      if (!g.empty()) out += g + ";";
-      if (!pg.empty()) out += pg + ";";
+      const std::string pg = json_txt("podgrupaRej", wsk(attr));
+      dodaj_grupe(out, pg.empty() ? json_txt("grupaRejestrowa", wsk(attr)) : pg);
     }
+  }
+  if (out.empty()) out = grupy_wlascicieli(k, unit_gml_id);
+  return out;
+}
+
+std::string grupa_rejestrowa_dzialki(const kontekst& k, const kit::json::doc* attr, const kit::json::doc* links) {
+  std::string g = json_txt("grupaRej", attr);
+  if (!g.empty()) return g;
+  for (const auto& gr : grupy_rejestrowe_jednostki(k, link_pierwszy(links, "JRG2"))) g += (g.empty() ? "" : " ") + gr;
+  return g;
+}
+
+std::string grupa_rejestrowa_dzialki(const kontekst& k, int parcel_id) {
+  if (!k.Database) return {};
+  auto parcel = k.Database->retrieve("Obj", parcel_id, "id,attr,links");
+  if (!parcel) return {};
+  auto attr = kol_json(*parcel, "Attr");
+  auto links = kol_json(*parcel, "Links");
+  return grupa_rejestrowa_dzialki(k, wsk(attr), wsk(links));
+}
+
+std::string dz_grupy_rej(const kontekst& k, int parcel_id) {
+  std::string out = ";";
+  std::string grupy = grupa_rejestrowa_dzialki(k, parcel_id);
+  while (!grupy.empty()) {
+    const std::string g = wytnij_token(grupy, ' ');
+    if (!g.empty()) out += g + ";";
   }
   return out;
 }

@@ -7,9 +7,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/kontekst.h"
 #include "kit/db/store.h"
+#include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 
 namespace dira {
@@ -47,8 +49,17 @@ struct opcje_stron {
 void jr_strony(const kontekst& k, std::string_view parcel_gml_id, std::string_view unit_gml_id, const opcje_stron& o,
                kit::mem::table& table);
 
-/// ";" followed by each register group and subgroup of the parcel's unit (and, for a unit of
-/// a one-character group, of its shares), each followed by ";".
+/// The register groups of a land registration unit, each once, in the order found: the unit's
+/// own group; for a unit of a whole group (one character) or of none, the subgroup (else the
+/// group) of each of its shares; when no record names a group, the groups its owners' statuses
+/// put it in. Every output that shows a parcel's group reads it through these functions.
+std::vector<std::string> grupy_rejestrowe_jednostki(const kontekst& k, std::string_view unit_gml_id);
+/// The parcel's register group text: its own "grupaRej" (kept by the register-group map), else
+/// the groups of the unit its link JRG2 names first, joined by blanks; "" when none.
+std::string grupa_rejestrowa_dzialki(const kontekst& k, const kit::json::doc* attr, const kit::json::doc* links);
+std::string grupa_rejestrowa_dzialki(const kontekst& k, int parcel_id);
+/// grupa_rejestrowa_dzialki as ";" followed by each group and ";" (";7.1;7.2;"), for marking
+/// by a pattern ";code;".
 std::string dz_grupy_rej(const kontekst& k, int parcel_id);
 /// The leases of a parcel (2015 projects): `result` describes every lease, one per line;
 /// the table receives one row per lease share. A 2021 project leaves both empty / untouched.

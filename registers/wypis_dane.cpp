@@ -132,7 +132,7 @@ std::string idb_tekst(std::string_view idb) {
 std::string bud(const kit::mem::table& t, std::string_view name, bool gml2021) {
   if (t.record_count() == 0) return {};
   if (name == "idb") return idb_tekst(t.as_text("IDB"));
-  if (name == "funkcja_bud") return bud_funkcja15_opis(t.as_text("FUZ"), gml2021);
+  if (name == "funkcja_bud") return bud_rodzaj_opis(t.as_text("FUZ"), gml2021);
   if (name == "status") return t.is_null("STS") ? std::string() : bud_status_opis(static_cast<int>(t.as_int("STS")));
   if (name == "mat_scian") return t.is_null("SCN") ? std::string() : bud_material_opis(static_cast<int>(t.as_int("SCN")));
   if (name == "kw_bud") return dolacz_srednik(t.as_text("EKW"), t.as_text("NKW"));
@@ -140,6 +140,7 @@ std::string bud(const kit::mem::table& t, std::string_view name, bool gml2021) {
   if (name == "LKP") return var_txt(t.get("LKP"));
   if (name == "RBB") return var_txt(t.get("RBB"));
   if (name == "PEB") return var_txt(t.get("PEB"));
+  if (name == "PEZ") return var_txt(t.get("PEZ"));  // the built-up area
   return {};
 }
 
@@ -385,10 +386,10 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   if (n.starts_with("o_")) return ob ? attr(*ob, n.substr(2)) : std::string();
   if (n.starts_with("adr_")) {
     if (idd.size() <= 5) return {};
-    if (n.find("g5wjd") != std::string_view::npos) return teryt_nazwa(idd.substr(0, 2));
-    if (n.find("g5pwj") != std::string_view::npos) return teryt_nazwa(idd.substr(0, 4));
+    if (n.find("g5wjd") != std::string_view::npos) return jednostka_adm_nazwa(idd, poziom_teryt::wojewodztwo, db);
+    if (n.find("g5pwj") != std::string_view::npos) return jednostka_adm_nazwa(idd, poziom_teryt::powiat, db);
     if (n.find("g5jew") != std::string_view::npos) return teryt_nazwa(idd.substr(0, 8));
-    if (n.find("g5gmn") != std::string_view::npos) return teryt_nazwa(idd.substr(0, 6));
+    if (n.find("g5gmn") != std::string_view::npos) return jednostka_adm_nazwa(idd, poziom_teryt::gmina, db);
     return {};
   }
   if (n == "g5idd") return idd;
@@ -438,12 +439,7 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   if (n == "udzial_wlad") return txt(d.t_wd, "ud");
   if (n == "rwd") return d.t_wd.record_count() ? rodzaj_wladania_opis(d.t_wd.as_text("rp")) : std::string();
   if (n == "grupa_rej_rwd") return txt(d.t_wd, "pgr").empty() ? txt(d.t_wd, "grr") : txt(d.t_wd, "pgr");
-  if (n == "gr_rej") {
-    if (o.gml2021) return txt(d.t_wl, "grr").empty() ? txt(d.t_wd, "grr") : txt(d.t_wl, "grr");
-    for (auto [t, c] : {std::pair{&d.t_wl, "pgr"}, {&d.t_wl, "grr"}, {&d.t_wd, "pgr"}, {&d.t_wd, "grr"}})
-      if (const std::string v = txt(*t, c); !v.empty()) return v;
-    return {};
-  }
+  if (n == "gr_rej") return d.id > 0 ? grupa_rejestrowa_dzialki(k, d.id) : std::string();
   // land uses
   if (n == "kl_g5ofu") return txt(d.t_kl, "OFU");
   if (n == "kl_g5ozu") return txt(d.t_kl, "OZU");
@@ -475,12 +471,12 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   }
   // buildings
   if (n == "idb" || n == "funkcja_bud" || n == "status" || n == "mat_scian" || n == "kw_bud" || n == "LKN" ||
-      n == "LKP" || n == "RBB" || n == "PEB")
+      n == "LKP" || n == "RBB" || n == "PEB" || n == "PEZ")
     return bud(d.t_bud, n, k.gml2021);
   if (n.ends_with("_jdr")) {
     const std::string_view base = n.substr(0, n.size() - 4);
     if (base == "idb" || base == "funkcja_bud" || base == "status" || base == "mat_scian" || base == "kw_bud" ||
-        base == "LKN" || base == "LKP" || base == "RBB" || base == "PEB")
+        base == "LKN" || base == "LKP" || base == "RBB" || base == "PEB" || base == "PEZ")
       return bud(d.tbud_jdr, base, k.gml2021);
   }
   if (n == "dzierzawa") {

@@ -130,18 +130,15 @@ std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const fs::
 
 // --- register rules ---
 
-std::vector<std::string> numery_kw(const kit::json::doc* attr) {
-  std::vector<std::string> out;
-  if (auto e = obciete(json_txt("numerElektronicznejKW", attr)); !e.empty()) out.push_back(e);
-  for (auto& n : pocietne(json_txt("numerKW", attr), true)) out.push_back(std::move(n));
-  return out;
-}
+std::vector<std::string> numery_kw(const kit::json::doc* attr) { return kw_numery(attr).wszystkie(); }
 
 std::vector<int64_t> dzialki_z_kw(kit::db::store& db, std::string_view kw) {
   std::vector<int64_t> out;
-  const std::string szukany = klucz_kw(kw);
-  if (szukany.empty()) return out;
-  // A parcel may keep several older numbers in one text: each is compared whole.
+  // The value may be a parcel's whole KW text ("A; B"): a parcel holding any of its numbers.
+  std::set<std::string> szukane;
+  for (const auto& n : pocietne(kw, true))
+    if (auto k = klucz_kw(n); !k.empty()) szukane.insert(std::move(k));
+  if (szukane.empty()) return out;
   const auto rows = db.execute_list(
       "select id, attr from obj where (typ=?) and (attr is not null) and ((attr like ?) or (attr like ?))",
       {std::string(klasa_dzialki), std::string("%numerElektronicznejKW%"), std::string("%numerKW%")});
@@ -149,7 +146,7 @@ std::vector<int64_t> dzialki_z_kw(kit::db::store& db, std::string_view kw) {
   for (const auto& r : rows->rows) {
     const auto attr = dokument(r[1]);
     for (const auto& n : numery_kw(attr ? &*attr : nullptr))
-      if (klucz_kw(n) == szukany) {
+      if (szukane.contains(klucz_kw(n))) {
         out.push_back(var_int(r[0]));
         break;
       }

@@ -67,11 +67,10 @@ std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const std:
 
 // --- register rules ---
 
-/// The KW numbers of a parcel: the electronic number, and each of the older numbers (a list
-/// joined by ";" or "," is taken item by item), trimmed.
+/// The KW numbers of a parcel (kw_numery: the electronic ones, then the older ones), each once.
 std::vector<std::string> numery_kw(const kit::json::doc* attr);
-/// Row ids of the parcels whose KW numbers hold `kw` as a whole number (blanks and the case of
-/// letters do not count).
+/// Row ids of the parcels whose KW numbers hold a number of `kw` (one number, or a KW text of
+/// several joined by ";" or ",") as a whole number (blanks and the case of letters do not count).
 std::vector<int64_t> dzialki_z_kw(kit::db::store& db, std::string_view kw);
 /// The KW text the KW question offers for a parcel (kw_txt of its attributes); "" when none.
 std::string kw_dzialki(kit::db::store& db, int64_t id);

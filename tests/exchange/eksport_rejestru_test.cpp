@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "exchange/projekt_powiatu.h"
+#include "gml/import_gml.h"
 #include "kit/io/czytelnicy.h"
 #include "kit/io/dbf.h"
+#include "model/project_model.h"
 #include "model/registers/projekt_testowy.h"
 
 namespace {
@@ -313,6 +316,45 @@ TEST(eksport_rejestru, overwrite_check_and_failures) {
   EXPECT_EQ(w.blad, blad_eksportu::tworzenie);
   EXPECT_EQ(w.plik, d2 / "lokale.dbf");
   EXPECT_FALSE(fs::exists(d2 / "dzialki.dbf"));
+}
+
+// The "kw" field of a parcel with two older numbers holds both, from the import of a 2015 file
+// (the member repeated) and of a 2021 one (numbered members beside their joined copy).
+TEST(eksport_rejestru, two_older_kw_numbers_of_an_imported_parcel) {
+  const std::string A = "WA1G/00000001/1", B = "WA1G/00022222/5";
+  temp_dir dir;
+  const auto gen = dir / "gen.gml";
+  const std::string polecenie = "python3 '" + (test::shared_dir() / "tools" / "gen_gml.py").string() +
+                                "' --quiet --model egib2021 --parcels 8 --seed 5 --precinct 143204_2.0033 --out '" +
+                                gen.string() + "'";
+  ASSERT_EQ(std::system(polecenie.c_str()), 0);
+  struct {
+    const char* opis;
+    std::string tresc;
+    const char* idd;
+    bool gml2021;
+  } przypadki[] = {
+      {"2015", test::read_file(test::shared_data("gml/county-2015/poprawiony.gml")), "143204_2.0033.212/3", false},
+      {"2021", test::read_file(gen), "143204_2.0033.1", true},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.opis);
+    std::string gml = p.tresc;
+    const size_t kw = gml.find("<egb:numerKW>", gml.find(std::string("<egb:idDzialki>") + p.idd + "<"));
+    const size_t koniec = gml.find("</egb:numerKW>", kw) + std::string("</egb:numerKW>").size();
+    gml = gml.substr(0, kw) + "<egb:numerKW>" + A + "</egb:numerKW><egb:numerKW>" + B + "</egb:numerKW>" +
+          gml.substr(koniec);
+    temp_dir proj;
+    test::write_file(proj / "p.gml", gml);
+    ASSERT_TRUE(import_gml_do_projektu(proj / "p.gml", proj.path(), "p").ok);
+    auto db = std::move(*kit::db::store::open(proj / "p.kk5", model_projektu()));
+    test::cache_projektu c;
+    fs::create_directory(proj / "dbf");
+    ASSERT_TRUE(eksportuj(*db, proj / "dbf", format_eksportu::dbf, strona_kodowa_dbf::ee1250, p.idd, p.gml2021).ok());
+    const auto dz = czytaj_dbf(proj / "dbf" / "dzialki.dbf", kit::io::codepage::cp1250);
+    ASSERT_EQ(dz.wiersze.size(), 1u);
+    EXPECT_EQ(dz.wiersze[0].at("kw"), A + "; " + B);
+  }
 }
 
 TEST(eksport_rejestru, line_breaks_become_semicolons) {

@@ -19,8 +19,11 @@
 #include "exchange/warstwy_eksport.h"
 #include "kit/db/store.h"
 #include "kit/io/czytelnicy.h"
+#include "kit/io/dbf.h"
 #include "map/grupy_rej.h"
+#include "model/dzialki.h"
 #include "model/project_model.h"
+#include "model/udzialy.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -325,7 +328,7 @@ TEST(EksportShpDzialek, RegisterGroupsOfTheParcels) {
   auto warstwa = warstwa_z_projektu(*db, "EGB_DzialkaEwidencyjna", 2178);
   const auto w = wstaw_grupy_rej(*db, false, "", warstwa.get());
   ASSERT_TRUE(w.ok) << w.blad;
-  EXPECT_EQ(w.dzialki, 18) << "nine parcels of institutions whose shares name no group get none";
+  EXPECT_EQ(w.dzialki, 27) << "the nine parcels of a commune's units, whose shares name no group, get the commune's";
   const auto grupa = [&](const std::string& idd) {
     auto r = db->execute_list(
         "select jsonget(attr,'grupaRej'), tagstr, id from obj where typ='EGB_DzialkaEwidencyjna' and "
@@ -351,6 +354,61 @@ TEST(EksportShpDzialek, RegisterGroupsOfTheParcels) {
   const auto w2 = wstaw_grupy_rej(*db, false, w.grupy, nullptr);
   EXPECT_EQ(std::get<1>(grupa("143204_2.0033.215")), "9.9");
   EXPECT_EQ(w2.grupy, w.grupy);
+}
+
+// One register group of a parcel, whichever file carries it: the register table's "grupa_r",
+// the parcel layer's grupa_rej that -exp SHP -grupyrej 1 writes, and the register query all
+// give the groups of the parcel's unit (subgroups of its shares in the order found; a commune
+// owning alone, status 4 with no group on its share, gives group 4).
+TEST(EksportShpDzialek, OneRegisterGroupOfAParcelInEveryFile) {
+  ASSERT_TRUE(test::projekt_powiatu());
+  test::cache_projektu c;
+  test::temp_dir dir;
+  test::projekt_powiatu()->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
+  auto db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
+  std::atomic<bool> stop{false};
+  fs::create_directory(dir / "dbf");
+  ASSERT_TRUE(eksportuj_rejestr(*db, {dir / "dbf", format_eksportu::dbf, strona_kodowa_dbf::ee1250, "", false}, stop).ok());
+  const auto dbf = kit::io::dbf_read(dir / "dbf" / "dzialki.dbf", kit::io::codepage::cp1250);
+  ASSERT_TRUE(dbf);
+  std::map<std::string, std::string> w_dbf;
+  int ident = -1, grupa = -1;
+  for (size_t i = 0; i < dbf->fields.size(); ++i) {
+    if (dbf->fields[i].name == "ident") ident = static_cast<int>(i);
+    if (dbf->fields[i].name == "grupa_r") grupa = static_cast<int>(i);
+  }
+  ASSERT_GE(ident, 0);
+  ASSERT_GE(grupa, 0);
+  for (const auto& r : dbf->rows) w_dbf[kit::to_text(r[ident])] = kit::to_text(r[grupa]);
+
+  auto warstwa = warstwa_z_projektu(*db, "EGB_DzialkaEwidencyjna", 2178);
+  ASSERT_TRUE(wstaw_grupy_rej(*db, false, "", warstwa.get()).ok);
+  kontekst k;
+  k.Database = db.get();
+  const struct {
+    const char* idd;
+    const char* grupa;
+  } przypadki[] = {
+      {"143204_2.0033.215", "7.1 7.2"},  // four shares: one of 7.1, three of 7.2
+      {"143204_2.0033.194", "4.2"},
+      {"143204_2.0033.211/6", "4"},  // the six parcels of unit G4, owned by a commune (status 4)
+      {"143204_2.0033.212/4", "4"},  // and the three of unit G390
+      {"143204_2.0033.242/1", "4"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.idd);
+    const int id = dz_id_z_idd(k, p.idd);
+    ASSERT_GT(id, 0);
+    std::string na_mapie;
+    warstwa->for_each([&](const kit::gis::shape& s) {
+      if (var_int(s.get_field("id_obj")) == id) na_mapie = var_txt(s.get_field("grupa_rej"));
+    });
+    EXPECT_EQ(w_dbf[p.idd], p.grupa) << "dzialki.dbf";
+    EXPECT_EQ(na_mapie, p.grupa) << "-exp SHP -grupyrej 1";
+    EXPECT_EQ(grupa_rejestrowa_dzialki(k, id), p.grupa);
+  }
+  EXPECT_EQ(std::count_if(w_dbf.begin(), w_dbf.end(), [](const auto& w) { return w.second.empty(); }), 0)
+      << "every parcel of the county has a group";
 }
 
 TEST(EksportShpBudynkow, BuildingsWithTheirUnitsPartiesReadBack) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "model/dzialki.h"
 #include "model/registers/projekt_testowy.h"
+#include "projekt_gml.h"
 #include "registers/zaznaczenia_dz.h"
 #include "support/test_support.h"
 
@@ -115,6 +118,49 @@ TEST(reguly, a_kw_number_finds_parcels_holding_it_whole_also_inside_a_list) {
   (void)b;
   EXPECT_EQ(kw_dzialki(p.db(), a), "OL1O/00000001/1; OL1O/00000002/2");
   EXPECT_EQ(kw_dzialki(p.db(), p.id("PL.D.280608_5.0017.12")), "WA4M/00123456/4");
+}
+
+// A parcel with two older KW numbers as the import stores them: a 2015 file repeats the
+// member, a 2021 file numbers them beside their joined copy. Its KW text names each once, and
+// the KW rule finds the parcel by that text ("z działki ...") and by either number.
+TEST(reguly, two_older_kw_numbers_of_an_imported_parcel) {
+  const std::string A = "WA1G/00000001/1", B = "WA1G/00022222/5";
+  const auto z_drugim_numerem = [&](std::string gml, const std::string& idd) {
+    const size_t dz = gml.find("<egb:idDzialki>" + idd + "<");
+    const size_t kw = gml.find("<egb:numerKW>", dz);
+    const size_t koniec = gml.find("</egb:numerKW>", kw) + std::string("</egb:numerKW>").size();
+    return gml.substr(0, kw) + "<egb:numerKW>" + A + "</egb:numerKW><egb:numerKW>" + B + "</egb:numerKW>" +
+           gml.substr(koniec);
+  };
+  test::temp_dir dir;
+  const auto gen = dir / "gen.gml";
+  const std::string polecenie = "python3 '" + (test::shared_dir() / "tools" / "gen_gml.py").string() +
+                                "' --quiet --model egib2021 --parcels 8 --seed 5 --precinct 143204_2.0033 --out '" +
+                                gen.string() + "'";
+  ASSERT_EQ(std::system(polecenie.c_str()), 0);
+  struct {
+    const char* opis;
+    std::filesystem::path plik;
+    std::string tresc;
+    const char* idd;
+  } przypadki[] = {
+      {"2015", dir / "powiat.gml", test::read_file(test::shared_data("gml/county-2015/poprawiony.gml")),
+       "143204_2.0033.212/3"},
+      {"2021", dir / "egib2021.gml", test::read_file(gen), "143204_2.0033.1"},
+  };
+  for (auto& p : przypadki) {
+    SCOPED_TRACE(p.opis);
+    test::write_file(p.plik, z_drugim_numerem(p.tresc, p.idd));
+    test::projekt_gml proj({p.plik});
+    const int64_t id = dz_id_z_idd(proj.k(), p.idd);
+    ASSERT_GT(id, 0);
+    const std::string tekst = kw_dzialki(proj.db(), id);
+    EXPECT_EQ(tekst, A + "; " + B);
+    for (const std::string& kw : {tekst, A, B, std::string(" ") + B}) {
+      const auto ids = dzialki_z_kw(proj.db(), kw);
+      EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << kw;
+    }
+  }
 }
 
 TEST(reguly, a_group_code_matches_itself_only) {

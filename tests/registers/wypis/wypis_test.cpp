@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "kit/gis/map.h"
 #include "kit/pdf/pdf.h"
 #include "kit/report/export.h"
+#include "model/udzialy.h"
 #include "projekt_wypisu.h"
 #include "registers/wypis_raport.h"
 #include "registers/wypis_rysunek.h"
+#include "registers/zaznaczenia_dz.h"
 
 namespace {
 
@@ -110,6 +114,75 @@ TEST(wypis_dane, values_of_the_template_variables) {
   o.plik_gml = "ostatni.gml";
   EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "naz_pliku"), "Biuro; ostatni.gml");
   EXPECT_EQ(wartosc_wypisu(m.p.k(), d, o, "data"), "");
+}
+
+// The header and the buildings of extracts of imported files: the administrative names from
+// the file's own units (the voivodeship of a file without them from its code), a building's
+// kind as text in either schema and its built-up area under "Pow. zabudowy".
+TEST(wypis_dane, header_names_and_buildings_of_imported_parcels) {
+  test::temp_dir dir;
+  const auto gen = dir / "egib2021.gml";
+  const std::string polecenie = "python3 '" + (test::shared_dir() / "tools" / "gen_gml.py").string() +
+                                "' --quiet --model egib2021 --parcels 8 --seed 5 --precinct 143204_2.0033 --out '" +
+                                gen.string() + "'";
+  ASSERT_EQ(std::system(polecenie.c_str()), 0);
+  struct wartosc {
+    const char* nazwa;
+    const char* oczekiwana;
+  };
+  const struct {
+    fs::path plik;
+    bool gml2021;
+    const char* idd;
+    std::vector<wartosc> wartosci;
+  } przypadki[] = {
+      {test::shared_data("gml/county-2015/poprawiony.gml"), false, "143204_2.0033.215",
+       {{"adr_g5wjd", "mazowieckie"}, {"adr_g5pwj", "warszawski zachodni"}, {"adr_g5gmn", "Leszno"},
+        {"funkcja_bud", "budynek transportu i łączności"}, {"PEZ", "27"}}},
+      {gen, true, "143204_2.0033.1",
+       {{"adr_g5wjd", "mazowieckie"}, {"funkcja_bud", "budynek mieszkalny"}, {"PEZ", "135"}}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.plik.filename().string());
+    test::projekt_wypisu proj({p.plik});
+    kontekst k = proj.k();
+    k.gml2021 = p.gml2021;
+    dane_wypisu d;
+    ASSERT_EQ(zbierz_wypis(k, proj.dzialka(p.idd), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+    opcje_wypisu o;
+    o.gml2021 = p.gml2021;
+    for (const auto& [nazwa, oczekiwana] : p.wartosci) EXPECT_EQ(wartosc_wypisu(k, d, o, nazwa), oczekiwana) << nazwa;
+  }
+}
+
+// The register group of the header is the parcel's one group, the same that the marking by
+// group finds it by: the subgroups of its unit's shares, or the group its commune owner's status
+// gives a unit whose share names none.
+TEST(wypis_dane, register_group_of_the_header_and_of_the_marking) {
+  test::projekt_wypisu proj({test::shared_data("gml/county-2015/poprawiony.gml")});
+  const struct {
+    const char* idd;
+    const char* grupa;
+    std::vector<std::string> kody;  // the codes the marking by group finds it by
+    std::vector<std::string> inne;  // and some it does not
+  } przypadki[] = {
+      {"143204_2.0033.215", "7.1 7.2", {"7.1", "7.2"}, {"7", "4"}},
+      {"143204_2.0033.194", "4.2", {"4.2"}, {"4", "7.2"}},
+      {"143204_2.0033.211/6", "4", {"4"}, {"4.1", "7.2"}},
+      {"143204_2.0033.213/1", "4", {"4"}, {"7"}},
+  };
+  opcje_wypisu o;
+  o.gml2021 = false;
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.idd);
+    const int id = proj.dzialka(p.idd);
+    dane_wypisu d;
+    ASSERT_EQ(zbierz_wypis(proj.k(), id, rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
+    EXPECT_EQ(wartosc_wypisu(proj.k(), d, o, "gr_rej"), p.grupa);
+    const std::string grupy = dz_grupy_rej(proj.k(), id);
+    for (const auto& k : p.kody) EXPECT_TRUE(grupa_pasuje(grupy, k)) << k;
+    for (const auto& k : p.inne) EXPECT_FALSE(grupa_pasuje(grupy, k)) << k;
+  }
 }
 
 TEST(wypis_dane, marks_and_splits_of_identifiers) {
