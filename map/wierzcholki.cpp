@@ -1,6 +1,8 @@
 #include "map/wierzcholki.h"
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
 
 #include "common/geometria_plaska.h"
 #include "common/json_attr.h"
@@ -111,6 +113,7 @@ class zapis {
       for (auto* s : v->query({.box = ramka_punktu(z.pold)}))
         if (inny_ksztalt(*v, *s, z.warstwa, z.uid) && ma_wierzcholek(*s, z.pold)) trafione.push_back(s);
       for (auto* s : trafione) {
+        zapamietaj_ksztalt(*v, *s);
         // Every vertex at the old place moves: a closed ring's first and last alike.
         for (int c = 0; c < s->part_count(); ++c)
           for (int i = 0; i < s->part_size(c); ++i)
@@ -155,6 +158,7 @@ class zapis {
       m_nowe_punkty.emplace_back(z.pnew, id);
       // On the map at once: the parcel's links are read off the map's boundary points.
       if (auto* mp = mapa()) mp->refresh_one_obj(id);
+      m_nowe_na_mapie.push_back(id);
     }
     return linki_dzialki(*s);
   }
@@ -191,12 +195,34 @@ class zapis {
     return punkt_usuniety(*punkt, z.pnew);
   }
 
+  /// A save rolled back: the map shows again what the project holds - the neighbours' shapes
+  /// as they were, no shape of a boundary point that was never stored.
+  void przywroc_mape() {
+    for (auto& [warstwa, uid, stary] : m_stare)
+      if (auto* l = m.get(warstwa); l && l->is_vector())
+        if (auto* s = static_cast<gis::vector_layer*>(l)->get_shape(uid)) s->copy_geometry(*stary);
+    if (auto* l = m.get(QString::fromLatin1(punkty_graniczne)); l && l->is_vector())
+      for (const int64_t id : m_nowe_na_mapie) {
+        auto* v = static_cast<gis::vector_layer*>(l);
+        if (auto* s = v->find_first({.where = "id_obj=" + std::to_string(id)})) v->delete_shape(s->uid());
+      }
+  }
+
   /// Boundary points added by this save, by their place.
   std::vector<std::pair<gis::point, int64_t>> m_nowe_punkty;
   std::string m_kod;
   int64_t m_id = 0;
 
  private:
+  /// A map shape about to change, kept once as it was.
+  void zapamietaj_ksztalt(const gis::vector_layer& l, const gis::shape& s) {
+    for (const auto& [warstwa, uid, stary] : m_stare)
+      if (warstwa == l.name && uid == s.uid()) return;
+    auto kopia = std::make_unique<gis::shape>(s.type());
+    kopia->copy_geometry(s);
+    m_stare.emplace_back(l.name, s.uid(), std::move(kopia));
+  }
+
   gis::shape* ksztalt(const zmiana_punktu& z) {
     auto* l = m.get(z.warstwa);
     if (!l || !l->is_vector()) return nullptr;
@@ -366,6 +392,9 @@ class zapis {
     return true;
   }
 
+  std::vector<std::tuple<QString, int64_t, std::unique_ptr<gis::shape>>> m_stare;
+  std::vector<int64_t> m_nowe_na_mapie;
+
   const kontekst& k;
   kit::db::store& db;
   gis::map& m;
@@ -469,6 +498,7 @@ wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, gis::map
   if (!ok) op.blad();
   w.zapisane = op.zakoncz();
   if (!w.zapisane) {
+    z.przywroc_mape();
     w.zmienione.clear();
     w.nowe.clear();
   }

@@ -81,7 +81,8 @@ struct wynik_edycji_wierzcholkow {
 /// gets a boundary point (from the survey point there) and the parcel's point links are
 /// rebuilt; a vertex removed from a parcel loses its boundary-point link and the survey point
 /// there is marked as removed. A move that an editor step took back (the shape holds no vertex
-/// at its new place) moves nothing. A failed write rolls everything back.
+/// at its new place) moves nothing. A failed write rolls everything back, on the map too: the
+/// other objects' shapes are put back and no new boundary point is left on it.
 wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, kit::gis::map& m, const QString& warstwa,
                                                       int64_t uid, const std::vector<zmiana_punktu>& zmiany,
                                                       const wybor_warstw_fn& wybor, int dodi = 0);

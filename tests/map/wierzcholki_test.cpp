@@ -160,6 +160,34 @@ TEST_F(Wierzcholki, NoLayerChosenOrAMoveTakenBackMovesNothingElse) {
   }
 }
 
+// A write that fails half way rolls the save back, and the map with it: the neighbours that
+// had already moved on the map stand where the project still has them.
+TEST_F(Wierzcholki, AFailedSaveLeavesTheNeighboursWhereTheProjectHasThem) {
+  const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+  const int64_t b = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+  const int64_t bud = ksztalt("EGB_Budynek", {M, 1, 10, 14, 14, 10, 10}, {M, 1, 10, 10, 14, 14, 10});
+  m_mapa.wczytaj_mape(m_k, 0);
+  const auto wkt = [&](const QString& n, int64_t id) { return shp(n, id)->to_wkt(); };
+  const std::string b_mapa = wkt(dzialki, b), bud_mapa = wkt(QStringLiteral("EGB_Budynek"), bud);
+  const std::string przed = stan({a, b, bud});
+  // The building's row cannot be written: the save fails after the parcel B moved.
+  ASSERT_TRUE(m_db->execute("create trigger zablokuj before update on Obj when old.id=" + std::to_string(bud) +
+                            " begin select raise(abort, 'zablokowany'); end"));
+
+  auto* sa = shp(dzialki, a);
+  const std::vector<gis::point> pts{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  dira::zmiany_punktow z;
+  z.zapamietaj(0, 2, {11, 12}, pts, sa->uid(), dzialki);
+  sa->set_point(0, 2, {11, 12});
+  const auto w = dira::zapisz_edycje_wierzcholkow(m_k, m_map, dzialki, sa->uid(), z.lista(),
+                                                  [](const std::vector<QString>& o) { return o; });
+  EXPECT_FALSE(w.zapisane);
+  EXPECT_TRUE(w.zmienione.empty());
+  EXPECT_EQ(stan({a, b, bud}), przed);
+  EXPECT_EQ(wkt(dzialki, b), b_mapa);
+  EXPECT_EQ(wkt(QStringLiteral("EGB_Budynek"), bud), bud_mapa);
+}
+
 TEST_F(Wierzcholki, TheRecordKeepsEveryChangeWithoutACap) {
   std::vector<gis::point> pts;
   for (int i = 0; i < 300; ++i) pts.push_back({double(i), 0});
