@@ -31,6 +31,7 @@ struct klasa_uzytku {
   double pole = 0;           ///< hectares
   std::string pole_txt;      ///< zapis_pola_klasy::jak_podano: the area text written
   std::string jednostka = "ha";
+  bool operator==(const klasa_uzytku&) const = default;
 };
 
 /// What the writer makes of the classes besides their order.

@@ -1,0 +1,299 @@
+#include "model/rekordy.h"
+
+#include <array>
+#include <utility>
+
+#include "common/json_attr.h"
+#include "common/nazwy_gml2021.h"
+#include "model/rejestr.h"
+
+namespace dira {
+
+namespace {
+
+struct opis {
+  czlon c;
+  std::string_view nazwa;  ///< 2015
+  bool link = false;
+};
+
+// The program's names of the members; their 2021 names come from nazwa_gml2021, the one table
+// of renamed members and classes.
+constexpr opis opisy[] = {
+    {czlon::id_dzialki, "idDzialki"},
+    {czlon::numer_kw, "numerKW"},
+    {czlon::numer_ekw, "numerElektronicznejKW"},
+    {czlon::pole_ewidencyjne, "powierzchniaEwidencyjna"},
+    {czlon::pole_ewidencyjne_uom, "powierzchniaEwidencyjna#uom"},
+    {czlon::dokladnosc_pola, "informacjaODokladnReprezentacjiPola"},
+    {czlon::podzial, "podzial"},
+    {czlon::jrg_dzialki, "JRG2", true},
+    {czlon::punkty_granicy, "punktGranicyDzialki", true},
+    {czlon::adres_dzialki, "adresDzialki", true},
+    {czlon::klasouzytki_2015, "klasouzytekWGranicachDzialki", true},
+    {czlon::ofu, "OFU"},
+    {czlon::ozu, "OZU"},
+    {czlon::ozk, "OZK"},
+    {czlon::pole_klasy_2015, "powierzchniaEwidencyjnaKlasouzytku"},
+    {czlon::id_budynku, "idBudynku"},
+    {czlon::jr_budynku, "JRdlaBudynku", true},
+    {czlon::dzialki_budynku, "dzialkaZabudowanaBudynkiem", true},
+    {czlon::adres_budynku, "adresBudynku", true},
+    {czlon::id_lokalu, "idLokalu"},
+    {czlon::nr_lokalu, "nrLokalu"},
+    {czlon::jr_lokalu, "JRdlaLokalu", true},
+    {czlon::budynek_lokalu, "budynekZWyodrebnionymLokalem", true},
+    {czlon::id_punktu, "idPunktu"},
+    {czlon::ozn_w_materiale, "oznWMaterialeZrodlowym"},
+    {czlon::stabilizacja, "kodStabilizacji"},
+    {czlon::id_jednostki, "idJednostkiRejestrowej"},
+    {czlon::grupa_rejestrowa, "grupaRejestrowa"},
+    {czlon::pierwsze_imie, "pierwszeImie"},
+    {czlon::drugie_imie, "drugieImie"},
+    {czlon::nazwisko_1, "pierwszyCzlonNazwiska"},
+    {czlon::nazwisko_2, "drugiCzlonNazwiska"},
+    {czlon::licznik_udzialu, "licznikUlamkaOkreslajacegoWartoscUdzialu"},
+    {czlon::mianownik_udzialu, "mianownikUlamkaOkreslajacegoWartoscUdzialu"},
+    {czlon::osoba_udzialu, "osobaFizyczna5", true},
+    {czlon::malzenstwo_udzialu, "malzenstwo4", true},
+    {czlon::instytucja_udzialu, "instytucja3", true},
+    {czlon::grupa_udzialu, "podmiotGrupowy1", true},
+    {czlon::id_transakcji, "idTransakcji"},
+    {czlon::cena_transakcji, "cenaTransakcji"},
+    {czlon::nieruchomosc, "nieruchomosc1", true},
+};
+constexpr size_t liczba = std::size(opisy);
+
+constexpr bool w_kolejnosci() {
+  for (size_t i = 0; i < liczba; ++i)
+    if (static_cast<size_t>(opisy[i].c) != i) return false;
+  return true;
+}
+static_assert(w_kolejnosci() && static_cast<size_t>(czlon::nieruchomosc) + 1 == liczba,
+              "one line per member, in the enumeration's order");
+
+const opis& o(czlon c) { return opisy[static_cast<size_t>(c)]; }
+
+/// The names of both schemas, made once.
+const std::array<std::string, liczba>& nazwy(bool gml2021) {
+  static const auto zrob = [](bool g) {
+    std::array<std::string, liczba> out;
+    for (size_t i = 0; i < liczba; ++i) out[i] = nazwa_gml2021(opisy[i].nazwa, g);
+    return out;
+  };
+  static const std::array<std::string, liczba> n2015 = zrob(false), n2021 = zrob(true);
+  return gml2021 ? n2021 : n2015;
+}
+
+// --- the members each record binds ---
+
+template <class R>
+struct pole_r {
+  czlon c;
+  std::string R::*m;
+};
+template <class R>
+struct link_r {
+  czlon c;
+  std::vector<std::string> R::*m;
+};
+template <class R, size_t A, size_t L>
+struct wiazania {
+  std::array<pole_r<R>, A> pola;
+  std::array<link_r<R>, L> linki;
+};
+
+template <class R>
+struct opis_rekordu;
+
+template <>
+struct opis_rekordu<dzialka_rek> {
+  using R = dzialka_rek;
+  static constexpr wiazania<R, 6, 3> w{{{{czlon::id_dzialki, &R::idd},
+                                         {czlon::numer_kw, &R::numer_kw},
+                                         {czlon::numer_ekw, &R::numer_ekw},
+                                         {czlon::pole_ewidencyjne, &R::pole},
+                                         {czlon::pole_ewidencyjne_uom, &R::pole_uom},
+                                         {czlon::dokladnosc_pola, &R::dokladnosc}}},
+                                       {{{czlon::jrg_dzialki, &R::jrg},
+                                         {czlon::punkty_granicy, &R::punkty},
+                                         {czlon::adres_dzialki, &R::adresy}}}};
+};
+template <>
+struct opis_rekordu<budynek_rek> {
+  using R = budynek_rek;
+  static constexpr wiazania<R, 1, 3> w{{{{czlon::id_budynku, &R::id_budynku}}},
+                                       {{{czlon::jr_budynku, &R::jr},
+                                         {czlon::dzialki_budynku, &R::dzialki},
+                                         {czlon::adres_budynku, &R::adresy}}}};
+};
+template <>
+struct opis_rekordu<lokal_rek> {
+  using R = lokal_rek;
+  static constexpr wiazania<R, 2, 2> w{{{{czlon::id_lokalu, &R::id_lokalu}, {czlon::nr_lokalu, &R::nr_lokalu}}},
+                                       {{{czlon::jr_lokalu, &R::jr}, {czlon::budynek_lokalu, &R::budynek}}}};
+};
+template <>
+struct opis_rekordu<punkt_graniczny_rek> {
+  using R = punkt_graniczny_rek;
+  static constexpr wiazania<R, 3, 0> w{{{{czlon::id_punktu, &R::id_punktu},
+                                         {czlon::ozn_w_materiale, &R::ozn_w_materiale},
+                                         {czlon::stabilizacja, &R::stabilizacja}}},
+                                       {}};
+};
+template <>
+struct opis_rekordu<jednostka_rek> {
+  using R = jednostka_rek;
+  static constexpr wiazania<R, 2, 0> w{{{{czlon::id_jednostki, &R::id_jednostki}, {czlon::grupa_rejestrowa, &R::grupa}}},
+                                       {}};
+};
+template <>
+struct opis_rekordu<podmiot_rek> {
+  using R = podmiot_rek;
+  static constexpr wiazania<R, 4, 0> w{{{{czlon::pierwsze_imie, &R::pierwsze_imie},
+                                         {czlon::drugie_imie, &R::drugie_imie},
+                                         {czlon::nazwisko_1, &R::nazwisko_1},
+                                         {czlon::nazwisko_2, &R::nazwisko_2}}},
+                                       {}};
+};
+template <>
+struct opis_rekordu<udzial_rek> {
+  using R = udzial_rek;
+  static constexpr wiazania<R, 2, 4> w{{{{czlon::licznik_udzialu, &R::licznik}, {czlon::mianownik_udzialu, &R::mianownik}}},
+                                       {{{czlon::osoba_udzialu, &R::osoby},
+                                         {czlon::malzenstwo_udzialu, &R::malzenstwa},
+                                         {czlon::instytucja_udzialu, &R::instytucje},
+                                         {czlon::grupa_udzialu, &R::grupy}}}};
+};
+template <>
+struct opis_rekordu<transakcja_rek> {
+  using R = transakcja_rek;
+  static constexpr wiazania<R, 2, 1> w{{{{czlon::id_transakcji, &R::id_transakcji}, {czlon::cena_transakcji, &R::cena}}},
+                                       {{{czlon::nieruchomosc, &R::nieruchomosci}}}};
+};
+
+}  // namespace
+
+const std::vector<czlon>& wszystkie_czlony() {
+  static const std::vector<czlon> out = [] {
+    std::vector<czlon> v;
+    for (const auto& x : opisy) v.push_back(x.c);
+    return v;
+  }();
+  return out;
+}
+
+const std::string& kodek_obj::nazwa(czlon c) const { return nazwy(m_gml2021)[static_cast<size_t>(c)]; }
+
+std::string kodek_obj::nazwa(czlon c, int n) const { return nazwa(c) + "_" + std::to_string(n); }
+
+std::string_view kodek_obj::nazwa_2015(czlon c) { return o(c).nazwa; }
+
+bool kodek_obj::link(czlon c) { return o(c).link; }
+
+std::string kodek_obj::txt(const kit::json::doc* attr, czlon c) const { return json_txt(nazwa(c), attr); }
+
+std::vector<std::string> kodek_obj::wartosci(const kit::json::doc* attr, czlon c) const {
+  std::vector<std::string> out;
+  if (!attr) return out;
+  auto root = const_cast<kit::json::doc*>(attr)->root();
+  if (root.present(nazwa(c))) {
+    out.push_back(json_txt(nazwa(c), attr));
+    return out;
+  }
+  for (int n = 1; root.present(nazwa(c, n)); ++n) out.push_back(json_txt(nazwa(c, n), attr));
+  return out;
+}
+
+std::vector<std::string> kodek_obj::cele(const kit::json::doc* links, czlon c) const {
+  return link_cele(links, nazwa(c));
+}
+
+void kodek_obj::ustaw(kit::json::doc& attr, czlon c, std::string_view wartosc) const {
+  if (attr.root().type() != kit::json::kind::object) attr = kit::json::doc::object();
+  attr.root().set_text(nazwa(c), wartosc);
+}
+
+void kodek_obj::ustaw_cele(kit::json::doc& links, czlon c, const std::vector<std::string>& cele) const {
+  if (links.root().type() != kit::json::kind::object) links = kit::json::doc::object();
+  auto root = links.root();
+  if (cele.empty()) {
+    root.remove(nazwa(c));
+    return;
+  }
+  auto tablica = kit::json::doc::array();
+  for (const auto& t : cele) tablica.root().push_back_text(t);
+  root.set(nazwa(c), tablica.root());
+}
+
+std::vector<klasa_uzytku> kodek_obj::klasy(const kit::json::doc* attr) const {
+  std::vector<klasa_uzytku> out;
+  if (!m_gml2021 || !attr) return out;
+  for (int n = 1; n <= 999; ++n) {
+    const std::string s = std::to_string(n);
+    klasa_uzytku k{.ofu = json_txt("OFU_" + s, attr),
+                   .ozu = json_txt("OZU_" + s, attr),
+                   .ozk = json_txt("OZK_" + s, attr),
+                   .pole_txt = json_txt("powierzchnia_" + s, attr),
+                   .jednostka = json_txt("powierzchnia#uom_" + s, attr)};
+    // The unit alone is no class.
+    if (k.ofu.empty() && k.ozu.empty() && k.ozk.empty() && k.pole_txt.empty()) break;
+    k.pole = txt_float_wiodacy(k.pole_txt);
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+template <class R>
+R czytaj_rekord(const kodek_obj& k, const kit::db::record& wiersz) {
+  R r;
+  r.id = wiersz.id;
+  r.gml_id = kol_txt(wiersz, "GML_Id");
+  const auto attr = kol_json(wiersz, "Attr");
+  const auto links = kol_json(wiersz, "Links");
+  for (const auto& p : opis_rekordu<R>::w.pola) r.*(p.m) = k.txt(wsk(attr), p.c);
+  for (const auto& l : opis_rekordu<R>::w.linki) r.*(l.m) = k.cele(wsk(links), l.c);
+  if constexpr (std::is_same_v<R, dzialka_rek>) r.klasy = k.klasy(wsk(attr));
+  return r;
+}
+
+template <class R>
+void zapisz_rekord(const kodek_obj& k, const R& r, kit::db::record& wiersz) {
+  if (wiersz.index_of("Attr") < 0) return;
+  auto attr = kol_json(wiersz, "Attr");
+  if (!attr) attr = kit::json::doc::object();
+  for (const auto& p : opis_rekordu<R>::w.pola) {
+    const std::string& v = r.*(p.m);
+    // An empty value adds no member that was not there.
+    if (!v.empty() || attr->root().find(k.nazwa(p.c))) k.ustaw(*attr, p.c, v);
+  }
+  if constexpr (std::is_same_v<R, dzialka_rek>)
+    if (k.gml2021() && r.klasy != k.klasy(&*attr)) zapisz_klasouzytki(*attr, r.klasy, {.pole = zapis_pola_klasy::jak_podano});
+  wiersz["Attr"] = attr->write();
+
+  if (opis_rekordu<R>::w.linki.empty() || wiersz.index_of("Links") < 0) return;
+  auto links = kol_json(wiersz, "Links");
+  if (!links) {
+    bool puste = true;
+    for (const auto& l : opis_rekordu<R>::w.linki) puste = puste && (r.*(l.m)).empty();
+    if (puste) return;  // no document made for nothing
+    links = kit::json::doc::object();
+  }
+  for (const auto& l : opis_rekordu<R>::w.linki) k.ustaw_cele(*links, l.c, r.*(l.m));
+  wiersz["Links"] = links->write();
+}
+
+#define DIRA_REKORD(R)                                                               \
+  template R czytaj_rekord<R>(const kodek_obj&, const kit::db::record&);             \
+  template void zapisz_rekord<R>(const kodek_obj&, const R&, kit::db::record&);
+DIRA_REKORD(dzialka_rek)
+DIRA_REKORD(budynek_rek)
+DIRA_REKORD(lokal_rek)
+DIRA_REKORD(punkt_graniczny_rek)
+DIRA_REKORD(jednostka_rek)
+DIRA_REKORD(podmiot_rek)
+DIRA_REKORD(udzial_rek)
+DIRA_REKORD(transakcja_rek)
+#undef DIRA_REKORD
+
+}  // namespace dira
