@@ -5,6 +5,7 @@
 
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -13,7 +14,8 @@ namespace {
 // Names whose repeated values are also kept joined under the plain name, for the register
 // panels that show one line per attribute.
 bool nazwa_laczona(std::string_view n) {
-  return n == "numerOperatuTechnicznego" || n == "dokumentWlasnosci" || n == "numerKW" || n == "przeznaczenieWMPZP";
+  return n == "numerOperatuTechnicznego" || n == "dokumentWlasnosci" || n == nazwa_rej(czlon_rej::numer_kw, false) ||
+         n == "przeznaczenieWMPZP";
 }
 
 std::string tekst_czlonu(const czlon_attr& c) {
@@ -44,7 +46,8 @@ void numeruj_bloki(std::vector<czlon_attr>& czlony, std::string_view klasa) {
       if (c.nazwa == "EGB_Klasouzytek") {
         sufiks = "_" + std::to_string(++k);
         c.nazwa += sufiks;
-      } else if (c.nazwa == "OFU" || c.nazwa == "OZU" || c.nazwa == "OZK" || c.nazwa == "powierzchnia" ||
+      } else if (c.nazwa == nazwa_rej(czlon_rej::ofu, true) || c.nazwa == nazwa_rej(czlon_rej::ozu, true) ||
+                 c.nazwa == nazwa_rej(czlon_rej::ozk, true) || c.nazwa == "powierzchnia" ||
                  c.nazwa == "powierzchnia#uom") {
         c.nazwa += sufiks;
       }

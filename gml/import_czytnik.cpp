@@ -14,6 +14,7 @@
 #include "kit/utf8.h"
 #include "model/kody_sieci.h"
 #include "model/obj_geometry.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 
 namespace dira {
@@ -298,9 +299,10 @@ void czytnik::koniec_elementu(std::string_view q) {
 
 std::string czytnik::etykieta_klasy(std::string_view klasa) const {
   if (klasa == "EGB_DzialkaEwidencyjna")
-    return id_dz_czesc(m_attr.txt("idDzialki"), czesc_id::numer, m_u.ar_map);
-  if (klasa == "EGB_KonturUzytkuGruntowego") return m_attr.txt("OFU");
-  if (klasa == "EGB_KonturKlasyfikacyjny") return m_attr.txt("OZU") + m_attr.txt("OZK");
+    return id_dz_czesc(m_attr.txt(nazwa_rej(czlon_rej::id_dzialki, m_u.gml2021)), czesc_id::numer, m_u.ar_map);
+  if (klasa == "EGB_KonturUzytkuGruntowego") return m_attr.txt(nazwa_rej(czlon_rej::ofu, m_u.gml2021));
+  if (klasa == "EGB_KonturKlasyfikacyjny")
+    return m_attr.txt(nazwa_rej(czlon_rej::ozu, m_u.gml2021)) + m_attr.txt(nazwa_rej(czlon_rej::ozk, m_u.gml2021));
   if (klasa == "EGB_Budynek")
     return bud_funkcja_litera(m_attr.txt("rodzajWgKST")) + m_attr.txt("liczbaKondygnacjiNadziemnych");
   return {};
@@ -513,7 +515,7 @@ void czytnik::koniec_etykiety() {
         for (char ch : m_attr.txt("name"))
           m_etyk.etykieta += ch == '|' ? std::string_view("\r\n") : std::string_view(&ch, 1);
       }
-      if (kod == "EGDE") m_attr.dodaj("idDzialki", m_etyk.etykieta);
+      if (kod == "EGDE") m_attr.dodaj(nazwa_rej(czlon_rej::id_dzialki, m_u.gml2021), m_etyk.etykieta);
     }
     const int indeks = static_cast<int>(m_elementy.size());
     m_elementy.push_back({std::move(m_etyk), true, -1});

@@ -7,6 +7,7 @@
 #include "gml/import_atrybuty.h"
 #include "gml/konwerter_czlony.h"
 #include "gml/konwerter_odczyt.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -136,11 +137,12 @@ bool klasouzytki_w_dzialkach(kit::db::store& db) {
       if (!v.empty()) k.blok.dodaj("v_" + nazwa, v);
       k.blok.dodaj("e_" + nazwa, "");
     };
-    for (const std::string n : {"OFU", "OZU", "OZK"}) {
+    for (const czlon_rej c : {czlon_rej::ofu, czlon_rej::ozu, czlon_rej::ozk}) {
+      const std::string& n = nazwa_rej(c, true);
       if (const std::string v = a.wartosc("v_" + n); !v.empty()) element(n, "", v);
     }
-    element("powierzchnia", a.wartosc("s_powierzchniaEwidencyjnaKlasouzytku"),
-            a.wartosc("v_powierzchniaEwidencyjnaKlasouzytku"));
+    const std::string pole_2015(kodek_obj::nazwa_2015(czlon_rej::pole_klasy_2015));
+    element("powierzchnia", a.wartosc("s_" + pole_2015), a.wartosc("v_" + pole_2015));
     k.blok.dodaj("e_EGB_Klasouzytek", "");
     k.blok.dodaj("e_klasouzytek", "");
     for (auto& klucz : klucze(a)) po_kluczu.emplace(std::move(klucz), klasy.size());
@@ -175,14 +177,15 @@ bool klasouzytki_w_dzialkach(kit::db::store& db) {
 }
 
 bool grupy_rejestrowe(kit::db::store& db, const tabele_konwersji& tabele) {
+  const std::string& grupa = nazwa_rej(czlon_rej::grupa_rejestrowa, false);
   std::unordered_map<std::string, std::set<std::string>> grupy;
   bool ok = kazdy_wiersz(db, "typ like 'EGB\\_Udzial%' escape '\\'", {}, [&](kit::db::record& r) {
     if (w_2021(r)) return true;
     const auto a = czlony(r);
     // Groups without subgroups are given as the group, the others by their subgroup.
-    std::string g = a.wartosc("v_grupaRejestrowa");
+    std::string g = a.wartosc("v_" + grupa);
     if (g.empty()) g = a.wartosc("v_podgrupaRej");
-    const wiersz_ts* w = g.empty() ? nullptr : tabele.ts_znajdz("grupaRejestrowa", g);
+    const wiersz_ts* w = g.empty() ? nullptr : tabele.ts_znajdz(grupa, g);
     if (w == nullptr || w->v21.empty()) return true;
     for (const auto& c : a.czlony()) {
       if (c.nazwa == "s_JRG" || c.nazwa == "s_JRB" || c.nazwa == "s_JRL") {
@@ -198,13 +201,13 @@ bool grupy_rejestrowe(kit::db::store& db, const tabele_konwersji& tabele) {
       [&](kit::db::record& r) {
         if (w_2021(r)) return true;
         auto a = czlony(r);
-        if (!a.wartosc("v_grupaRejestrowa").empty()) return true;
+        if (!a.wartosc("v_" + grupa).empty()) return true;
         for (const auto& k : klucze(a)) {
           const auto it = grupy.find(k);
           if (it == grupy.end()) continue;
           // Shares that name different groups leave the choice to the surveyor.
           if (it->second.size() != 1) return true;
-          a.ustaw_element("grupaRejestrowa", *it->second.begin(), "", false);
+          a.ustaw_element(grupa, *it->second.begin(), "", false);
           return zapisz(db, r, a);
         }
         return true;

@@ -6,6 +6,7 @@
 
 #include "common/json_attr.h"
 #include "gml/redakcja_wspolne.h"
+#include "model/rekordy.h"
 
 namespace dira::red {
 
@@ -34,13 +35,13 @@ void koduj(kontekst& k, std::string_view klasa,
 void kody_punktow_granicznych(kontekst& k) {
   if (k.u.gml2021) {
     koduj(k, "EGB_PunktGraniczny", [](const kit::json::doc* a) -> std::string {
-      return jeden_z(json_txt("rodzajStabilizacji", a), {"3", "4", "5", "6"}) ? "EGPGS" : "EGPGN";
+      return jeden_z(json_txt(nazwa_rej(czlon_rej::stabilizacja, true), a), {"3", "4", "5", "6"}) ? "EGPGS" : "EGPGN";
     });
     return;
   }
   koduj(k, "EGB_PunktGraniczny", [](const kit::json::doc* a) -> std::string {
     const std::string z = json_txt("zrodloDanychZRD", a), b = json_txt("bladPolozeniaWzgledemOsnowy", a),
-                      s = json_txt("kodStabilizacji", a);
+                      s = json_txt(nazwa_rej(czlon_rej::stabilizacja, false), a);
     const bool z1 = jeden_z(z, {"1", "3", "5", "6"}), z2 = jeden_z(z, {"2", "4", "7", "8", "9"});
     const bool b12 = jeden_z(b, {"1", "2"});
     const bool s34 = jeden_z(s, {"3", "4"}), s12 = jeden_z(s, {"1", "2"});

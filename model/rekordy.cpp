@@ -12,7 +12,7 @@ namespace dira {
 namespace {
 
 struct opis {
-  czlon c;
+  czlon_rej c;
   std::string_view nazwa;  ///< 2015
   bool link = false;
 };
@@ -20,47 +20,47 @@ struct opis {
 // The program's names of the members; their 2021 names come from nazwa_gml2021, the one table
 // of renamed members and classes.
 constexpr opis opisy[] = {
-    {czlon::id_dzialki, "idDzialki"},
-    {czlon::numer_kw, "numerKW"},
-    {czlon::numer_ekw, "numerElektronicznejKW"},
-    {czlon::pole_ewidencyjne, "powierzchniaEwidencyjna"},
-    {czlon::pole_ewidencyjne_uom, "powierzchniaEwidencyjna#uom"},
-    {czlon::dokladnosc_pola, "informacjaODokladnReprezentacjiPola"},
-    {czlon::podzial, "podzial"},
-    {czlon::jrg_dzialki, "JRG2", true},
-    {czlon::punkty_granicy, "punktGranicyDzialki", true},
-    {czlon::adres_dzialki, "adresDzialki", true},
-    {czlon::klasouzytki_2015, "klasouzytekWGranicachDzialki", true},
-    {czlon::ofu, "OFU"},
-    {czlon::ozu, "OZU"},
-    {czlon::ozk, "OZK"},
-    {czlon::pole_klasy_2015, "powierzchniaEwidencyjnaKlasouzytku"},
-    {czlon::id_budynku, "idBudynku"},
-    {czlon::jr_budynku, "JRdlaBudynku", true},
-    {czlon::dzialki_budynku, "dzialkaZabudowanaBudynkiem", true},
-    {czlon::adres_budynku, "adresBudynku", true},
-    {czlon::id_lokalu, "idLokalu"},
-    {czlon::nr_lokalu, "nrLokalu"},
-    {czlon::jr_lokalu, "JRdlaLokalu", true},
-    {czlon::budynek_lokalu, "budynekZWyodrebnionymLokalem", true},
-    {czlon::id_punktu, "idPunktu"},
-    {czlon::ozn_w_materiale, "oznWMaterialeZrodlowym"},
-    {czlon::stabilizacja, "kodStabilizacji"},
-    {czlon::id_jednostki, "idJednostkiRejestrowej"},
-    {czlon::grupa_rejestrowa, "grupaRejestrowa"},
-    {czlon::pierwsze_imie, "pierwszeImie"},
-    {czlon::drugie_imie, "drugieImie"},
-    {czlon::nazwisko_1, "pierwszyCzlonNazwiska"},
-    {czlon::nazwisko_2, "drugiCzlonNazwiska"},
-    {czlon::licznik_udzialu, "licznikUlamkaOkreslajacegoWartoscUdzialu"},
-    {czlon::mianownik_udzialu, "mianownikUlamkaOkreslajacegoWartoscUdzialu"},
-    {czlon::osoba_udzialu, "osobaFizyczna5", true},
-    {czlon::malzenstwo_udzialu, "malzenstwo4", true},
-    {czlon::instytucja_udzialu, "instytucja3", true},
-    {czlon::grupa_udzialu, "podmiotGrupowy1", true},
-    {czlon::id_transakcji, "idTransakcji"},
-    {czlon::cena_transakcji, "cenaTransakcji"},
-    {czlon::nieruchomosc, "nieruchomosc1", true},
+    {czlon_rej::id_dzialki, "idDzialki"},
+    {czlon_rej::numer_kw, "numerKW"},
+    {czlon_rej::numer_ekw, "numerElektronicznejKW"},
+    {czlon_rej::pole_ewidencyjne, "powierzchniaEwidencyjna"},
+    {czlon_rej::pole_ewidencyjne_uom, "powierzchniaEwidencyjna#uom"},
+    {czlon_rej::dokladnosc_pola, "informacjaODokladnReprezentacjiPola"},
+    {czlon_rej::podzial, "podzial"},
+    {czlon_rej::jrg_dzialki, "JRG2", true},
+    {czlon_rej::punkty_granicy, "punktGranicyDzialki", true},
+    {czlon_rej::adres_dzialki, "adresDzialki", true},
+    {czlon_rej::klasouzytki_2015, "klasouzytekWGranicachDzialki", true},
+    {czlon_rej::ofu, "OFU"},
+    {czlon_rej::ozu, "OZU"},
+    {czlon_rej::ozk, "OZK"},
+    {czlon_rej::pole_klasy_2015, "powierzchniaEwidencyjnaKlasouzytku"},
+    {czlon_rej::id_budynku, "idBudynku"},
+    {czlon_rej::jr_budynku, "JRdlaBudynku", true},
+    {czlon_rej::dzialki_budynku, "dzialkaZabudowanaBudynkiem", true},
+    {czlon_rej::adres_budynku, "adresBudynku", true},
+    {czlon_rej::id_lokalu, "idLokalu"},
+    {czlon_rej::nr_lokalu, "nrLokalu"},
+    {czlon_rej::jr_lokalu, "JRdlaLokalu", true},
+    {czlon_rej::budynek_lokalu, "budynekZWyodrebnionymLokalem", true},
+    {czlon_rej::id_punktu, "idPunktu"},
+    {czlon_rej::ozn_w_materiale, "oznWMaterialeZrodlowym"},
+    {czlon_rej::stabilizacja, "kodStabilizacji"},
+    {czlon_rej::id_jednostki, "idJednostkiRejestrowej"},
+    {czlon_rej::grupa_rejestrowa, "grupaRejestrowa"},
+    {czlon_rej::pierwsze_imie, "pierwszeImie"},
+    {czlon_rej::drugie_imie, "drugieImie"},
+    {czlon_rej::nazwisko_1, "pierwszyCzlonNazwiska"},
+    {czlon_rej::nazwisko_2, "drugiCzlonNazwiska"},
+    {czlon_rej::licznik_udzialu, "licznikUlamkaOkreslajacegoWartoscUdzialu"},
+    {czlon_rej::mianownik_udzialu, "mianownikUlamkaOkreslajacegoWartoscUdzialu"},
+    {czlon_rej::osoba_udzialu, "osobaFizyczna5", true},
+    {czlon_rej::malzenstwo_udzialu, "malzenstwo4", true},
+    {czlon_rej::instytucja_udzialu, "instytucja3", true},
+    {czlon_rej::grupa_udzialu, "podmiotGrupowy1", true},
+    {czlon_rej::id_transakcji, "idTransakcji"},
+    {czlon_rej::cena_transakcji, "cenaTransakcji"},
+    {czlon_rej::nieruchomosc, "nieruchomosc1", true},
 };
 constexpr size_t liczba = std::size(opisy);
 
@@ -69,10 +69,10 @@ constexpr bool w_kolejnosci() {
     if (static_cast<size_t>(opisy[i].c) != i) return false;
   return true;
 }
-static_assert(w_kolejnosci() && static_cast<size_t>(czlon::nieruchomosc) + 1 == liczba,
+static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rej::nieruchomosc) + 1 == liczba,
               "one line per member, in the enumeration's order");
 
-const opis& o(czlon c) { return opisy[static_cast<size_t>(c)]; }
+const opis& o(czlon_rej c) { return opisy[static_cast<size_t>(c)]; }
 
 /// The names of both schemas, made once.
 const std::array<std::string, liczba>& nazwy(bool gml2021) {
@@ -89,12 +89,12 @@ const std::array<std::string, liczba>& nazwy(bool gml2021) {
 
 template <class R>
 struct pole_r {
-  czlon c;
+  czlon_rej c;
   std::string R::*m;
 };
 template <class R>
 struct link_r {
-  czlon c;
+  czlon_rej c;
   std::vector<std::string> R::*m;
 };
 template <class R, size_t A, size_t L>
@@ -109,91 +109,93 @@ struct opis_rekordu;
 template <>
 struct opis_rekordu<dzialka_rek> {
   using R = dzialka_rek;
-  static constexpr wiazania<R, 6, 3> w{{{{czlon::id_dzialki, &R::idd},
-                                         {czlon::numer_kw, &R::numer_kw},
-                                         {czlon::numer_ekw, &R::numer_ekw},
-                                         {czlon::pole_ewidencyjne, &R::pole},
-                                         {czlon::pole_ewidencyjne_uom, &R::pole_uom},
-                                         {czlon::dokladnosc_pola, &R::dokladnosc}}},
-                                       {{{czlon::jrg_dzialki, &R::jrg},
-                                         {czlon::punkty_granicy, &R::punkty},
-                                         {czlon::adres_dzialki, &R::adresy}}}};
+  static constexpr wiazania<R, 6, 3> w{{{{czlon_rej::id_dzialki, &R::idd},
+                                         {czlon_rej::numer_kw, &R::numer_kw},
+                                         {czlon_rej::numer_ekw, &R::numer_ekw},
+                                         {czlon_rej::pole_ewidencyjne, &R::pole},
+                                         {czlon_rej::pole_ewidencyjne_uom, &R::pole_uom},
+                                         {czlon_rej::dokladnosc_pola, &R::dokladnosc}}},
+                                       {{{czlon_rej::jrg_dzialki, &R::jrg},
+                                         {czlon_rej::punkty_granicy, &R::punkty},
+                                         {czlon_rej::adres_dzialki, &R::adresy}}}};
 };
 template <>
 struct opis_rekordu<budynek_rek> {
   using R = budynek_rek;
-  static constexpr wiazania<R, 1, 3> w{{{{czlon::id_budynku, &R::id_budynku}}},
-                                       {{{czlon::jr_budynku, &R::jr},
-                                         {czlon::dzialki_budynku, &R::dzialki},
-                                         {czlon::adres_budynku, &R::adresy}}}};
+  static constexpr wiazania<R, 1, 3> w{{{{czlon_rej::id_budynku, &R::id_budynku}}},
+                                       {{{czlon_rej::jr_budynku, &R::jr},
+                                         {czlon_rej::dzialki_budynku, &R::dzialki},
+                                         {czlon_rej::adres_budynku, &R::adresy}}}};
 };
 template <>
 struct opis_rekordu<lokal_rek> {
   using R = lokal_rek;
-  static constexpr wiazania<R, 2, 2> w{{{{czlon::id_lokalu, &R::id_lokalu}, {czlon::nr_lokalu, &R::nr_lokalu}}},
-                                       {{{czlon::jr_lokalu, &R::jr}, {czlon::budynek_lokalu, &R::budynek}}}};
+  static constexpr wiazania<R, 2, 2> w{{{{czlon_rej::id_lokalu, &R::id_lokalu}, {czlon_rej::nr_lokalu, &R::nr_lokalu}}},
+                                       {{{czlon_rej::jr_lokalu, &R::jr}, {czlon_rej::budynek_lokalu, &R::budynek}}}};
 };
 template <>
 struct opis_rekordu<punkt_graniczny_rek> {
   using R = punkt_graniczny_rek;
-  static constexpr wiazania<R, 3, 0> w{{{{czlon::id_punktu, &R::id_punktu},
-                                         {czlon::ozn_w_materiale, &R::ozn_w_materiale},
-                                         {czlon::stabilizacja, &R::stabilizacja}}},
+  static constexpr wiazania<R, 3, 0> w{{{{czlon_rej::id_punktu, &R::id_punktu},
+                                         {czlon_rej::ozn_w_materiale, &R::ozn_w_materiale},
+                                         {czlon_rej::stabilizacja, &R::stabilizacja}}},
                                        {}};
 };
 template <>
 struct opis_rekordu<jednostka_rek> {
   using R = jednostka_rek;
-  static constexpr wiazania<R, 2, 0> w{{{{czlon::id_jednostki, &R::id_jednostki}, {czlon::grupa_rejestrowa, &R::grupa}}},
+  static constexpr wiazania<R, 2, 0> w{{{{czlon_rej::id_jednostki, &R::id_jednostki}, {czlon_rej::grupa_rejestrowa, &R::grupa}}},
                                        {}};
 };
 template <>
 struct opis_rekordu<podmiot_rek> {
   using R = podmiot_rek;
-  static constexpr wiazania<R, 4, 0> w{{{{czlon::pierwsze_imie, &R::pierwsze_imie},
-                                         {czlon::drugie_imie, &R::drugie_imie},
-                                         {czlon::nazwisko_1, &R::nazwisko_1},
-                                         {czlon::nazwisko_2, &R::nazwisko_2}}},
+  static constexpr wiazania<R, 4, 0> w{{{{czlon_rej::pierwsze_imie, &R::pierwsze_imie},
+                                         {czlon_rej::drugie_imie, &R::drugie_imie},
+                                         {czlon_rej::nazwisko_1, &R::nazwisko_1},
+                                         {czlon_rej::nazwisko_2, &R::nazwisko_2}}},
                                        {}};
 };
 template <>
 struct opis_rekordu<udzial_rek> {
   using R = udzial_rek;
-  static constexpr wiazania<R, 2, 4> w{{{{czlon::licznik_udzialu, &R::licznik}, {czlon::mianownik_udzialu, &R::mianownik}}},
-                                       {{{czlon::osoba_udzialu, &R::osoby},
-                                         {czlon::malzenstwo_udzialu, &R::malzenstwa},
-                                         {czlon::instytucja_udzialu, &R::instytucje},
-                                         {czlon::grupa_udzialu, &R::grupy}}}};
+  static constexpr wiazania<R, 2, 4> w{{{{czlon_rej::licznik_udzialu, &R::licznik}, {czlon_rej::mianownik_udzialu, &R::mianownik}}},
+                                       {{{czlon_rej::osoba_udzialu, &R::osoby},
+                                         {czlon_rej::malzenstwo_udzialu, &R::malzenstwa},
+                                         {czlon_rej::instytucja_udzialu, &R::instytucje},
+                                         {czlon_rej::grupa_udzialu, &R::grupy}}}};
 };
 template <>
 struct opis_rekordu<transakcja_rek> {
   using R = transakcja_rek;
-  static constexpr wiazania<R, 2, 1> w{{{{czlon::id_transakcji, &R::id_transakcji}, {czlon::cena_transakcji, &R::cena}}},
-                                       {{{czlon::nieruchomosc, &R::nieruchomosci}}}};
+  static constexpr wiazania<R, 2, 1> w{{{{czlon_rej::id_transakcji, &R::id_transakcji}, {czlon_rej::cena_transakcji, &R::cena}}},
+                                       {{{czlon_rej::nieruchomosc, &R::nieruchomosci}}}};
 };
 
 }  // namespace
 
-const std::vector<czlon>& wszystkie_czlony() {
-  static const std::vector<czlon> out = [] {
-    std::vector<czlon> v;
+const std::vector<czlon_rej>& wszystkie_czlony() {
+  static const std::vector<czlon_rej> out = [] {
+    std::vector<czlon_rej> v;
     for (const auto& x : opisy) v.push_back(x.c);
     return v;
   }();
   return out;
 }
 
-const std::string& kodek_obj::nazwa(czlon c) const { return nazwy(m_gml2021)[static_cast<size_t>(c)]; }
+const std::string& nazwa_rej(czlon_rej c, bool gml2021) { return nazwy(gml2021)[static_cast<size_t>(c)]; }
 
-std::string kodek_obj::nazwa(czlon c, int n) const { return nazwa(c) + "_" + std::to_string(n); }
+const std::string& kodek_obj::nazwa(czlon_rej c) const { return nazwy(m_gml2021)[static_cast<size_t>(c)]; }
 
-std::string_view kodek_obj::nazwa_2015(czlon c) { return o(c).nazwa; }
+std::string kodek_obj::nazwa(czlon_rej c, int n) const { return nazwa(c) + "_" + std::to_string(n); }
 
-bool kodek_obj::link(czlon c) { return o(c).link; }
+std::string_view kodek_obj::nazwa_2015(czlon_rej c) { return o(c).nazwa; }
 
-std::string kodek_obj::txt(const kit::json::doc* attr, czlon c) const { return json_txt(nazwa(c), attr); }
+bool kodek_obj::link(czlon_rej c) { return o(c).link; }
 
-std::vector<std::string> kodek_obj::wartosci(const kit::json::doc* attr, czlon c) const {
+std::string kodek_obj::txt(const kit::json::doc* attr, czlon_rej c) const { return json_txt(nazwa(c), attr); }
+
+std::vector<std::string> kodek_obj::wartosci(const kit::json::doc* attr, czlon_rej c) const {
   std::vector<std::string> out;
   if (!attr) return out;
   auto root = const_cast<kit::json::doc*>(attr)->root();
@@ -205,16 +207,16 @@ std::vector<std::string> kodek_obj::wartosci(const kit::json::doc* attr, czlon c
   return out;
 }
 
-std::vector<std::string> kodek_obj::cele(const kit::json::doc* links, czlon c) const {
+std::vector<std::string> kodek_obj::cele(const kit::json::doc* links, czlon_rej c) const {
   return link_cele(links, nazwa(c));
 }
 
-void kodek_obj::ustaw(kit::json::doc& attr, czlon c, std::string_view wartosc) const {
+void kodek_obj::ustaw(kit::json::doc& attr, czlon_rej c, std::string_view wartosc) const {
   if (attr.root().type() != kit::json::kind::object) attr = kit::json::doc::object();
   attr.root().set_text(nazwa(c), wartosc);
 }
 
-void kodek_obj::ustaw_cele(kit::json::doc& links, czlon c, const std::vector<std::string>& cele) const {
+void kodek_obj::ustaw_cele(kit::json::doc& links, czlon_rej c, const std::vector<std::string>& cele) const {
   if (links.root().type() != kit::json::kind::object) links = kit::json::doc::object();
   auto root = links.root();
   if (cele.empty()) {

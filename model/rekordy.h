@@ -4,7 +4,7 @@
 // A stored object keeps its attributes in the JSON document Attr and its links in Links,
 // under member names that depend on the project's schema (2015 or 2021), a repeated member
 // numbered "_1", "_2", ... and a parcel's land-use classes as numbered flat groups. The codec
-// `kodek_obj` knows those rules: code outside model/ names a member by `czlon` (or reads a
+// `kodek_obj` knows those rules: code outside model/ names a member by `czlon_rej` (or reads a
 // whole record) and never spells its name, so the schema switch is made here and nowhere else.
 
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace dira {
 
 /// The members of register classes the program reads and writes by name (by their 2015
 /// names below; the codec gives the project's name).
-enum class czlon {
+enum class czlon_rej {
   // parcel (EGB_DzialkaEwidencyjna)
   id_dzialki,           ///< idDzialki
   numer_kw,             ///< numerKW
@@ -74,8 +74,11 @@ enum class czlon {
   nieruchomosc,         ///< link nieruchomosc1 / nieruchomosc
 };
 
+/// The member's name in a project of that schema (kodek_obj(gml2021).nazwa(c)).
+const std::string& nazwa_rej(czlon_rej c, bool gml2021);
+
 /// Every member of the enumeration, in its order (for tables and checks).
-const std::vector<czlon>& wszystkie_czlony();
+const std::vector<czlon_rej>& wszystkie_czlony();
 
 /// The codec of one project's schema.
 class kodek_obj {
@@ -84,24 +87,24 @@ class kodek_obj {
   bool gml2021() const { return m_gml2021; }
 
   /// The member's name in this project.
-  const std::string& nazwa(czlon c) const;
+  const std::string& nazwa(czlon_rej c) const;
   /// The name of the n-th of a repeated member ("numerKW_2").
-  std::string nazwa(czlon c, int n) const;
+  std::string nazwa(czlon_rej c, int n) const;
   /// The member's 2015 name (the program's own name of it).
-  static std::string_view nazwa_2015(czlon c);
+  static std::string_view nazwa_2015(czlon_rej c);
   /// The member is a link (kept in Links), not an attribute.
-  static bool link(czlon c);
+  static bool link(czlon_rej c);
 
   /// The attribute's text (json_txt): "" when absent.
-  std::string txt(const kit::json::doc* attr, czlon c) const;
+  std::string txt(const kit::json::doc* attr, czlon_rej c) const;
   /// Every value of an attribute: the plain member, else "_1", "_2", ... to the first gap.
-  std::vector<std::string> wartosci(const kit::json::doc* attr, czlon c) const;
+  std::vector<std::string> wartosci(const kit::json::doc* attr, czlon_rej c) const;
   /// The link's targets in array order (link_cele).
-  std::vector<std::string> cele(const kit::json::doc* links, czlon c) const;
+  std::vector<std::string> cele(const kit::json::doc* links, czlon_rej c) const;
   /// Sets the attribute (json_ustaw: replaced in place or appended).
-  void ustaw(kit::json::doc& attr, czlon c, std::string_view wartosc) const;
+  void ustaw(kit::json::doc& attr, czlon_rej c, std::string_view wartosc) const;
   /// Replaces the link's targets with `cele` (an empty list removes the member).
-  void ustaw_cele(kit::json::doc& links, czlon c, const std::vector<std::string>& cele) const;
+  void ustaw_cele(kit::json::doc& links, czlon_rej c, const std::vector<std::string>& cele) const;
 
   /// The parcel's land-use classes: 2021 flat groups of its attributes (2015 parcels keep them
   /// as objects of their own: none here). Areas as stored in `pole_txt`, read in `pole`.

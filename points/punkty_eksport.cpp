@@ -11,6 +11,7 @@
 #include "kit/io/files.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {
@@ -62,7 +63,7 @@ std::string tekst_eksportu_pkt(kit::db::store& db, const zadanie_eksportu_pkt& z
     kit::db::record r;
     while (kursor.fill_one(r)) {
       const auto a = kol_json(r, "Attr");
-      lokalne.emplace(json_txt("idPunktu", wsk(a)), json_txt("lokalnyId", wsk(a)));
+      lokalne.emplace(json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a)), json_txt("lokalnyId", wsk(a)));
     }
   }
   const std::set<int64_t> wybrane = z.zaznaczone ? std::set<int64_t>(z.zaznaczone->begin(), z.zaznaczone->end())

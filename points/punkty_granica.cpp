@@ -7,6 +7,7 @@
 #include "kit/utf8.h"
 #include "map/etykiety.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "points/punkty_tabela.h"
 
@@ -35,8 +36,8 @@ void ustaw_atrybuty_gran(kit::db::record& pkt, const atrybuty_gran& a) {
   if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
   json_ustaw("sposobPozyskania", &*doc, a.spd);
   json_ustaw("spelnienieWarunkowDokl", &*doc, a.isd);
-  json_ustaw("rodzajStabilizacji", &*doc, a.stb);
-  json_ustaw("oznWMaterialeZrodlowym", &*doc, a.ozr);
+  json_ustaw(nazwa_rej(czlon_rej::stabilizacja, true), &*doc, a.stb);
+  json_ustaw(nazwa_rej(czlon_rej::ozn_w_materiale, true), &*doc, a.ozr);
   json_ustaw("numerOperatuTechnicznego", &*doc, a.operat);
   json_ustaw("dodatkoweInformacje", &*doc, a.dod);
   pkt["Attr"] = doc->write();

@@ -11,6 +11,7 @@
 #include "model/kody_punktow.h"
 #include "model/operat_linki.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {
@@ -57,7 +58,7 @@ wynik_wczytania importuj(const kontekst& k, std::string_view where, const kit::d
       if (!jest_punktem(x) || y.size() < 3) continue;
       if (graniczne) {
         const auto a = kol_json(o, "Attr");
-        if (jest_na_liscie(lista, json_txt("idPunktu", wsk(a)), x[2], y[2])) {
+        if (jest_na_liscie(lista, json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a)), x[2], y[2])) {
           ++w.pominiete;
           continue;
         }
@@ -110,7 +111,7 @@ kit::db::record importuj_punkt_gra(const kontekst& k, const kit::db::record& o, 
   pkt["Kolor"] = int64_t{kolor_punktu};
   const auto a = kol_json(o, "Attr");
   const auto* d = wsk(a);
-  std::string nr = json_txt("idPunktu", d);
+  std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), d);
   if (nr.empty()) nr = json_txt("Numer", d);
   std::string operat = get_kerg(k, o, false, false);
   if (operat.empty() && !k.gml2021) operat = json_txt("dodatkoweInformacje", d);
@@ -139,7 +140,7 @@ kit::db::record punkt_z_warstwy(kit::db::store& db, const kit::db::record& o, st
   pkt["Kolor"] = int64_t{kolor_punktu};
   const auto a = kol_json(o, "Attr");
   const auto* d = wsk(a);
-  std::string nr = json_txt("idPunktu", d);
+  std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), d);
   if (nr.empty()) nr = json_txt("Numer", d);
   auto doc = kit::json::doc::object();
   auto root = doc.root();

@@ -9,6 +9,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "points/punkty_granica.h"
 #include "points/punkty_tabela.h"
 
@@ -143,7 +144,7 @@ wynik_importu_txt importuj_punkty_txt(const kontekst& k, kit::mem::table& tt, bo
       nowy_gml_id(k, g);
       auto gdoc = kol_json(g, "Attr");
       if (!gdoc) gdoc = kit::json::doc::object();
-      json_ustaw("idPunktu", &*gdoc, r.numer);
+      json_ustaw(nazwa_rej(czlon_rej::id_punktu, true), &*gdoc, r.numer);
       g["Attr"] = gdoc->write();
       ustaw_atrybuty_gran(g, {r.spd.value_or(""), r.isd.value_or(""), r.stb.value_or(""), r.ozr.value_or(""),
                               r.operat.value_or(""), r.dod.value_or("")});

@@ -11,6 +11,7 @@
 #include "model/geometria_obj.h"
 #include "model/dzialki.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "points/punkty_granica.h"
 #include "points/punkty_tabela.h"
@@ -211,7 +212,7 @@ wynik_punktow zapisz_ozr(const kontekst& k, const std::vector<nadany_ozr>& warto
       break;
     }
     auto gdoc = dokument(*g);
-    json_ustaw("oznWMaterialeZrodlowym", &gdoc, ozr);
+    json_ustaw(nazwa_rej(czlon_rej::ozn_w_materiale, true), &gdoc, ozr);
     (*g)["Attr"] = gdoc.write();
     if (!db.update("Obj", *g)) {
       op.blad();

@@ -12,6 +12,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "points/punkty_granica.h"
 
@@ -242,7 +243,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
     wynik.tozsamosc = nowy_gml_id(k, g);
     auto gdoc = kol_json(g, "Attr");
     if (!gdoc) gdoc = kit::json::doc::object();
-    json_ustaw("idPunktu", &*gdoc, w.nr);
+    json_ustaw(nazwa_rej(czlon_rej::id_punktu, true), &*gdoc, w.nr);
     g["Attr"] = gdoc->write();
     ustaw_atrybuty_gran(g, atr);
     ustaw_tablice_obj(g, "X", tablica_punktu(*w.x));

@@ -8,6 +8,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {
@@ -85,7 +86,7 @@ std::vector<std::string> numery_oznaczonych_gran(kit::db::store& db) {
   kit::db::record r;
   while (kursor.fill_one(r)) {
     const auto a = kol_json(r, "Attr");
-    out.push_back(json_txt("idPunktu", wsk(a)));
+    out.push_back(json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a)));
   }
   return out;
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/klasouzytki.h"
+#include "model/rekordy.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,6 +110,23 @@ TEST(Warstwy, QtKeywordsHaveOneRule) {
 TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
   const std::vector<std::string> straz = {"tests/support/sesja_testowa.h"};
   EXPECT_EQ(opis(szukaj({"tests"}, std::regex(R"(session\(\)\s*=[^=]|session_state\s+\w+\s*[;=({])"), straz, true)), "");
+}
+
+// The member names of the register records are spelled in model/ only: the folders below read
+// and write them through the records and their codec (model/rekordy.h, model/klasouzytki.h).
+TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
+  const std::vector<std::string> bez_nazw = {"gml", "points", "correspondence"};
+  std::vector<std::string> nazwy;
+  for (const bool g : {false, true})
+    for (const auto c : dira::wszystkie_czlony()) nazwy.push_back(dira::nazwa_rej(c, g));
+  // The land-use groups' prefixes: a name that starts with one is a land-use member.
+  for (const char* p : {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_", "powierzchnia_"}) {
+    ASSERT_TRUE(dira::czlon_klasouzytku(p));
+    nazwy.push_back(p);
+  }
+  std::string wzor;
+  for (const auto& n : nazwy) wzor += (wzor.empty() ? "" : "|") + n;
+  EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("\"(" + wzor + ")\""))), "");
 }
 
 }  // namespace

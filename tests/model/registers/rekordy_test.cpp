@@ -16,21 +16,21 @@ using dira::test::projekt_testowy;
 
 TEST(kodek_obj, names_of_both_schemas) {
   const struct {
-    czlon c;
+    czlon_rej c;
     const char* n2015;
     const char* n2021;
   } przypadki[] = {
-      {czlon::id_dzialki, "idDzialki", "idDzialki"},
-      {czlon::pole_ewidencyjne, "powierzchniaEwidencyjna", "poleEwidencyjne"},
-      {czlon::pole_ewidencyjne_uom, "powierzchniaEwidencyjna#uom", "poleEwidencyjne#uom"},
-      {czlon::dokladnosc_pola, "informacjaODokladnReprezentacjiPola", "dokladnoscReprezentacjiPola"},
-      {czlon::jr_budynku, "JRdlaBudynku", "JRBdlaBudynku"},
-      {czlon::nr_lokalu, "nrLokalu", "numerLokalu"},
-      {czlon::stabilizacja, "kodStabilizacji", "rodzajStabilizacji"},
-      {czlon::osoba_udzialu, "osobaFizyczna5", "osobaFizyczna"},
-      {czlon::instytucja_udzialu, "instytucja3", "instytucja1"},
-      {czlon::id_transakcji, "idTransakcji", "oznaczenieTransakcji"},
-      {czlon::nieruchomosc, "nieruchomosc1", "nieruchomosc"},
+      {czlon_rej::id_dzialki, "idDzialki", "idDzialki"},
+      {czlon_rej::pole_ewidencyjne, "powierzchniaEwidencyjna", "poleEwidencyjne"},
+      {czlon_rej::pole_ewidencyjne_uom, "powierzchniaEwidencyjna#uom", "poleEwidencyjne#uom"},
+      {czlon_rej::dokladnosc_pola, "informacjaODokladnReprezentacjiPola", "dokladnoscReprezentacjiPola"},
+      {czlon_rej::jr_budynku, "JRdlaBudynku", "JRBdlaBudynku"},
+      {czlon_rej::nr_lokalu, "nrLokalu", "numerLokalu"},
+      {czlon_rej::stabilizacja, "kodStabilizacji", "rodzajStabilizacji"},
+      {czlon_rej::osoba_udzialu, "osobaFizyczna5", "osobaFizyczna"},
+      {czlon_rej::instytucja_udzialu, "instytucja3", "instytucja1"},
+      {czlon_rej::id_transakcji, "idTransakcji", "oznaczenieTransakcji"},
+      {czlon_rej::nieruchomosc, "nieruchomosc1", "nieruchomosc"},
   };
   const kodek_obj k15(false), k21(true);
   for (const auto& p : przypadki) {
@@ -39,7 +39,7 @@ TEST(kodek_obj, names_of_both_schemas) {
     EXPECT_EQ(k21.nazwa(p.c), p.n2021);
     EXPECT_EQ(kodek_obj::nazwa_2015(p.c), p.n2015);
   }
-  EXPECT_EQ(k21.nazwa(czlon::numer_kw, 2), "numerKW_2");
+  EXPECT_EQ(k21.nazwa(czlon_rej::numer_kw, 2), "numerKW_2");
   // Every member has a name of its own in each schema.
   for (const auto* k : {&k15, &k21}) {
     std::set<std::string> n;
@@ -48,9 +48,9 @@ TEST(kodek_obj, names_of_both_schemas) {
   }
   // A repeated member: the plain one, else the numbered ones to the first gap.
   const auto a = *kit::json::doc::parse(R"({"numerKW_1":"A","numerKW_2":"B","numerKW_4":"D"})");
-  EXPECT_EQ(k21.wartosci(&a, czlon::numer_kw), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(k21.wartosci(&a, czlon_rej::numer_kw), (std::vector<std::string>{"A", "B"}));
   const auto b = *kit::json::doc::parse(R"({"numerKW":"A","numerKW_1":"X"})");
-  EXPECT_EQ(k21.wartosci(&b, czlon::numer_kw), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(k21.wartosci(&b, czlon_rej::numer_kw), (std::vector<std::string>{"A"}));
 }
 
 TEST(rekordy, parcel_read_changed_and_written_back_keeps_what_it_does_not_know) {
