@@ -228,6 +228,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
     std::atomic<bool> stop{false};
     const auto e = eksportuj_rejestr(*db, {p.d, format, strona_z_indeksu(opcje.pol_dbf), {}, session().gml2021}, stop);
     if (!e.ok() || !e.zajete.empty()) w = {stan_wsadu::blad_eksportu, e.plik, opis_bledu(e)};
+    else w.uwagi = opis_przycietych(e.przyciete);
   }
   zapisz_opcje_dbf(ini, opcje);
   if (w.stan == stan_wsadu::ok && exp == "DBF" && p.rudivi == "1") w = zapisz_warstwe_dzialek(p, *db);

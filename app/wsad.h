@@ -35,6 +35,7 @@ struct wynik_wsadu {
   stan_wsadu stan = stan_wsadu::ok;
   std::filesystem::path plik;  ///< the file the outcome is about (source, folder or project)
   std::string szczegoly;       ///< blad_importu: the import's own message; brak_dostepu: why the project did not open
+  std::string uwagi;           ///< what a run that succeeded still tells (texts cut to their fields)
   int kod_wyjscia() const { return stan == stan_wsadu::ok ? 0 : 1; }
 };
 

@@ -129,7 +129,17 @@ class eksport_punktow {
     auto kol = [&](bool on, std::string v, bool zero_rule) {
       if (!on) return;
       if (zero_rule && m_z.zero && v.empty()) v = "0";
-      l += v + m_z.separator;
+      std::string czysta;
+      for (char c : v)
+        if (c == '\n') czysta += ' ';
+        else if (c != '\r') czysta += c;
+      // A value holding the separator is quoted (its quotes doubled), or it would split its line.
+      if (czysta.find(m_z.separator) != std::string::npos) {
+        std::string q = "\"";
+        for (char c : czysta) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        czysta = q + "\"";
+      }
+      l += czysta + m_z.separator;
     };
     kol(k.numer, numer_pkt(json_txt("idPunktu", a), m_z.forma), false);
     kol(k.x, jest ? wsp_txt(x[2]) : std::string(), false);
@@ -153,11 +163,7 @@ class eksport_punktow {
       kol(true, d, false);
     }
     if (!l.empty()) l.pop_back();
-    std::string czysta;
-    for (char c : l)
-      if (c == '\n') czysta += ' ';
-      else if (c != '\r') czysta += c;
-    m_tekst += czysta + "\r\n";
+    m_tekst += l + "\r\n";
     ++m_ile;
   }
 

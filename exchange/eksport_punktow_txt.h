@@ -1,7 +1,7 @@
 #pragma once
 // The boundary-point export: one line per point with the columns the user ticks (number,
 // coordinates, register codes, the identifiers of the point's parcels), for the survey
-// calculation programs. Windows-1250 text with CR LF.
+// calculation programs. Windows-1250 text with CR LF; a value holding the separator is quoted.
 
 #include <cstdint>
 #include <filesystem>

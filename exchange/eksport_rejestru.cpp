@@ -413,7 +413,11 @@ void eksport::zakoncz() {
       }
     }
   }
-  if (ok) return;
+  if (ok) {
+    for (const auto& n : m_kolejnosc)
+      for (auto& [pole, ile] : m_tab.at(n)->przyciete()) m_w.przyciete.push_back({plik(n), pole, ile});
+    return;
+  }
   // A stopped or failed run leaves nothing that could pass for a complete export.
   std::error_code ec;
   for (const auto& n : m_kolejnosc) std::filesystem::remove(plik(n), ec);
@@ -578,6 +582,15 @@ bool zapisz_opcje_dbf(const std::filesystem::path& opcje_ini, const opcje_dbf& o
   ini.write("DBF", "Pol_dbf", std::to_string(o.pol_dbf));
   ini.write("DBF", "Pol_xls", std::to_string(o.pol_xls));
   return ini.save(opcje_ini);
+}
+
+std::string opis_przycietych(const std::vector<przyciete_pole>& p) {
+  if (p.empty()) return {};
+  std::string t = "Teksty dłuższe niż ich pola przycięto do długości pola:";
+  for (const auto& x : p)
+    t += "\n" + x.plik.filename().string() + ", pole " + x.pole + ": " + std::to_string(x.ile) +
+         (x.ile == 1 ? " wartość" : " wartości");
+  return t;
 }
 
 std::string linie_na_srednik(std::string_view x) {

@@ -86,6 +86,15 @@ enum class blad_eksportu {
   zapytanie,     ///< the project could not be read
 };
 
+/// Texts longer than their field, cut to fit: the file, the field and how many values.
+struct przyciete_pole {
+  std::filesystem::path plik;
+  std::string pole;
+  int ile = 0;
+};
+/// The outcome's words about them ("" when nothing was cut).
+std::string opis_przycietych(const std::vector<przyciete_pole>& p);
+
 struct wynik_eksportu_rejestru {
   blad_eksportu blad = blad_eksportu::brak;
   std::filesystem::path plik;     ///< the file of tworzenie / zapis
@@ -93,6 +102,8 @@ struct wynik_eksportu_rejestru {
   /// Workbooks left unwritten because another program holds their files (the others are
   /// written).
   std::vector<std::filesystem::path> zajete;
+  /// The tables are complete but these texts did not fit their fields.
+  std::vector<przyciete_pole> przyciete;
   int dzialki = 0, lokale = 0;
   bool ok() const { return blad == blad_eksportu::brak; }
 };

@@ -34,9 +34,15 @@ bool tabela_eksportu::dodaj(std::vector<kit::value> wiersz) {
     const auto& k = m_uklad[i];
     if (m_format == format_eksportu::dbf ? !k.w_dbf : !k.w_xlsx) continue;
     auto& v = wiersz[i];
-    if (k.typ == 'C' && !kit::is_null(v)) {
+    // The DBF writer cuts its texts itself (in bytes of its code page) and counts them.
+    if (k.typ == 'C' && !kit::is_null(v) && m_format == format_eksportu::xlsx) {
       std::string t = kit::to_text(v);
-      kit::utf8_cut(t, m_format == format_eksportu::xlsx && k.szer_xlsx ? k.szer_xlsx : k.szer_dbf);
+      const size_t whole = t.size();
+      kit::utf8_cut(t, k.szer_xlsx ? k.szer_xlsx : k.szer_dbf);
+      if (t.size() < whole) {
+        m_przyciete.resize(m_uklad.size());
+        ++m_przyciete[i];
+      }
       v = std::move(t);
     }
     w.push_back(std::move(v));
@@ -56,5 +62,23 @@ bool tabela_eksportu::dodaj(std::vector<kit::value> wiersz) {
 bool tabela_eksportu::zamknij() { return m_format == format_eksportu::dbf ? m_dbf.close() : true; }
 
 const std::string& tabela_eksportu::blad() const { return m_dbf.error(); }
+
+std::vector<std::pair<std::string, int>> tabela_eksportu::przyciete() const {
+  std::vector<std::pair<std::string, int>> out;
+  size_t pole = 0;  // the DBF's fields are the layout's DBF columns in order
+  for (size_t i = 0; i < m_uklad.size(); ++i) {
+    const auto& k = m_uklad[i];
+    int ile = 0;
+    if (m_format == format_eksportu::xlsx) {
+      if (i < m_przyciete.size()) ile = m_przyciete[i];
+    } else if (k.w_dbf) {
+      const auto& d = m_dbf.cut_counts();
+      if (pole < d.size()) ile = d[pole];
+      ++pole;
+    }
+    if (ile > 0) out.emplace_back(k.nazwa, ile);
+  }
+  return out;
+}
 
 }  // namespace dira

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/io/codepage.h"
@@ -51,6 +52,8 @@ class tabela_eksportu {
   /// XLSX: the field names in row 1, the records below.
   const kit::io::workbook& skoroszyt() const { return m_skoroszyt; }
   const std::string& blad() const;
+  /// The columns whose texts were longer than the column, with how many were cut to fit.
+  std::vector<std::pair<std::string, int>> przyciete() const;
 
  private:
   std::string m_nazwa;
@@ -59,6 +62,7 @@ class tabela_eksportu {
   kit::io::dbf_writer m_dbf;
   kit::io::workbook m_skoroszyt;
   int m_wiersze = 0;
+  std::vector<int> m_przyciete;  ///< workbook: per column of the layout
 };
 
 }  // namespace dira

@@ -999,6 +999,7 @@ void Tmainfrm::wykonaj_wsad() {
   const auto wynik = uruchom_wsad(m_przel, srodowisko);
   m_kod_wyjscia = wynik.kod_wyjscia();
   if (const auto tekst = komunikat_wsadu(wynik); !tekst.empty()) std::cerr << tekst << std::endl;
+  if (!wynik.uwagi.empty()) std::cerr << wynik.uwagi << std::endl;
   // The run ends as soon as its work is done; the close comes once the message loop runs.
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -201,6 +201,7 @@ void Texp_dbf_dlg::fTaskCompleted() {
     QMessageBox::warning(this, windowTitle(), q(msg_eksportu(m_wynik)));
     return;
   }
+  if (!m_wynik.przyciete.empty()) QMessageBox::information(this, windowTitle(), q(msg_eksportu(m_wynik)));
   accept();
 }
 

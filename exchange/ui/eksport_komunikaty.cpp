@@ -10,7 +10,10 @@ std::string cudzyslow(const std::filesystem::path& p) { return "\"" + p.string()
 
 std::string msg_eksportu(const wynik_eksportu_rejestru& w) {
   switch (w.blad) {
-    case blad_eksportu::brak: return "Eksport zakończony.";
+    case blad_eksportu::brak: {
+      const std::string przyciete = opis_przycietych(w.przyciete);
+      return przyciete.empty() ? "Eksport zakończony." : "Eksport zakończony.\n" + przyciete;
+    }
     case blad_eksportu::przerwany: return "Eksport przerwano; utworzone pliki usunięto.";
     case blad_eksportu::brak_katalogu: return "Katalog " + cudzyslow(w.plik) + " nie istnieje.";
     case blad_eksportu::tworzenie:

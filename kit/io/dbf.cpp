@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "kit/civil.h"
@@ -22,8 +23,9 @@ std::filesystem::path cpg_of(const std::filesystem::path& file) {
   return p;
 }
 
-// Text in the table's page, cut to width characters (UTF-8: whole characters within width bytes).
-std::string encoded(std::string text, int width, codepage cp) {
+// Text in the table's page, cut to width characters (UTF-8: whole characters within width bytes);
+// cut tells whether anything was left out.
+std::string encoded(std::string text, int width, codepage cp, bool& cut) {
   if (cp == codepage::utf8 || cp == codepage::utf8_bom) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
@@ -32,9 +34,12 @@ std::string encoded(std::string text, int width, codepage cp) {
       if (static_cast<int>(i) > width) break;
       out.append(text, start, i - start);
     }
+    cut = out.size() < text.size();
     return out;
   }
+  const size_t whole = text.size();
   kit::utf8_cut(text, width);
+  cut = text.size() < whole;
   const auto bytes = from_utf8(text, cp);
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -72,6 +77,7 @@ dbf_writer::~dbf_writer() { close(); }
 dbf_writer::dbf_writer(dbf_writer&& o) noexcept
     : m_handle(std::exchange(o.m_handle, nullptr)),
       m_fields(std::move(o.m_fields)),
+      m_cut(std::move(o.m_cut)),
       m_cp(o.m_cp),
       m_records(o.m_records),
       m_error(std::move(o.m_error)) {}
@@ -81,6 +87,7 @@ dbf_writer& dbf_writer::operator=(dbf_writer&& o) noexcept {
     close();
     m_handle = std::exchange(o.m_handle, nullptr);
     m_fields = std::move(o.m_fields);
+    m_cut = std::move(o.m_cut);
     m_cp = o.m_cp;
     m_records = o.m_records;
     m_error = std::move(o.m_error);
@@ -122,8 +129,14 @@ bool dbf_writer::create(const std::filesystem::path& file, std::vector<dbf_field
       return false;
     }
   }
+  // shapelib would stamp its own fixed day into the header.
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  DBFSetLastModifiedDate(d, day.tm_year, day.tm_mon + 1, day.tm_mday);
   m_handle = d;
   m_fields = std::move(fields);
+  m_cut.assign(m_fields.size(), 0);
   for (auto& f : m_fields) {
     if (f.type == 'L') f.width = 1;
     if (f.type == 'D') f.width = 8;
@@ -159,7 +172,12 @@ bool dbf_writer::append(std::span<const kit::value> values) {
             raw = buf;
           }
           break;
-        default: raw = encoded(kit::to_text(v), f.width, m_cp); break;
+        default: {
+          bool cut = false;
+          raw = encoded(kit::to_text(v), f.width, m_cp, cut);
+          if (cut) ++m_cut[i];
+          break;
+        }
       }
     }
     // Written directly: shapelib would fill an empty number with asterisks, which not every

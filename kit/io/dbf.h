@@ -40,13 +40,13 @@ class dbf_writer {
   dbf_writer(const dbf_writer&) = delete;
   dbf_writer& operator=(const dbf_writer&) = delete;
 
-  /// Creates the table, replacing an existing file. The text of every record is encoded into
+  /// Creates the table, replacing an existing file; its header carries the day of writing. The text of every record is encoded into
   /// cp. With a language driver of 0 the header names none; for UTF-8 text a ".cpg" beside the
   /// table says so (readers take it before the header byte, so a stale one is removed).
   bool create(const std::filesystem::path& file, std::vector<dbf_field> fields, uint8_t language_driver,
               codepage cp);
   /// One record, one value per field (missing values leave their fields empty). Text is cut
-  /// to the field's width in characters; numbers are written right-aligned with the field's
+  /// to the field's width in characters (counted in cut_counts); numbers are written right-aligned with the field's
   /// decimals, and a number too wide for its field leaves the field empty; NULL leaves a
   /// field empty. False when the record could not be written.
   bool append(std::span<const kit::value> values);
@@ -56,12 +56,15 @@ class dbf_writer {
   bool is_open() const { return m_handle != nullptr; }
   int record_count() const { return m_records; }
   const std::vector<dbf_field>& fields() const { return m_fields; }
+  /// Per field, how many values were longer than the field and were cut to fit it.
+  const std::vector<int>& cut_counts() const { return m_cut; }
   /// What went wrong last ("" when nothing did).
   const std::string& error() const { return m_error; }
 
  private:
   void* m_handle = nullptr;  // DBFHandle
   std::vector<dbf_field> m_fields;
+  std::vector<int> m_cut;
   codepage m_cp = codepage::cp1250;
   int m_records = 0;
   std::string m_error;

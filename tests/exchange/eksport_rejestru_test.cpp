@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -240,6 +241,35 @@ TEST(eksport_rejestru, two_registration_units_of_one_parcel) {
   const auto wd = czytaj_dbf(dir / "wlad.dbf", kit::io::codepage::cp1250);
   EXPECT_EQ(kolumna(wd, "rodz_wl"), std::vector<std::string>{"trwały zarząd"});
   for (const auto& n : nazwy) EXPECT_EQ(n.find('\n'), std::string::npos) << "line breaks become \"; \"";
+}
+
+// A text longer than its field is cut to fit, and the outcome names the file, the field and
+// how many values; the DBF's header carries the day it was written.
+TEST(eksport_rejestru, texts_cut_to_their_fields_are_told) {
+  test::projekt_testowy p;
+  const std::string P = test::projekt_testowy::prec;
+  ASSERT_TRUE(p.db().execute("update obj set attr=json_set(attr,'$.dodatkoweInformacje',?) where id=?",
+                             {kit::value(std::string(300, 'u')), kit::value(p.id("PL.D." + P + ".123"))}));
+  for (const auto f : {format_eksportu::dbf, format_eksportu::xlsx}) {
+    SCOPED_TRACE(rozszerzenie(f));
+    temp_dir dir;
+    const auto w = eksportuj(p.db(), dir.path(), f, strona_kodowa_dbf::ee1250, P + ".123", true);
+    ASSERT_TRUE(w.ok()) << w.szczegoly;
+    ASSERT_EQ(w.przyciete.size(), 1u);
+    EXPECT_EQ(w.przyciete[0].plik, dir / ("dzialki." + rozszerzenie(f)));
+    EXPECT_EQ(w.przyciete[0].pole, "uwagi");
+    EXPECT_EQ(w.przyciete[0].ile, 1);
+    EXPECT_EQ(opis_przycietych(w.przyciete),
+              "Teksty dłuższe niż ich pola przycięto do długości pola:\ndzialki." + rozszerzenie(f) + ", pole uwagi: 1 wartość");
+    if (f != format_eksportu::dbf) continue;
+    EXPECT_EQ(czytaj_dbf(dir / "dzialki.dbf", kit::io::codepage::cp1250).wiersze.at(0).at("uwagi"), std::string(250, 'u'));
+    const std::string b = test::read_file(dir / "dzialki.dbf");
+    const std::time_t t = std::time(nullptr);
+    std::tm d{};
+    localtime_r(&t, &d);
+    EXPECT_EQ(b.substr(1, 3),
+              std::string({static_cast<char>(d.tm_year), static_cast<char>(d.tm_mon + 1), static_cast<char>(d.tm_mday)}));
+  }
 }
 
 // Buildings and premises of the register fixture, field by field.

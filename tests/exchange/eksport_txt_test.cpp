@@ -201,6 +201,35 @@ TEST(eksport_txt, boundary_point_columns) {
   }
 }
 
+// A value holding the separator is quoted, its own quotes doubled, so that the line keeps its
+// columns; with another separator it stays as it is.
+TEST(eksport_txt, boundary_point_values_holding_the_separator) {
+  dwie_dzialki d;
+  ASSERT_TRUE(d.p.db().execute("update obj set attr=json_set(attr,'$.dodatkoweInformacje',?) where gml_id='PB'",
+                               {kit::value(std::string("słupek; \"stary\", przy płocie"))}));
+  temp_dir dir;
+  zadanie_punktow_txt z;
+  z.plik = dir / "p.txt";
+  z.kolumny = {true, false, false, false, false, false, false, false, false, false, false, false, true, false};
+  z.forma = forma_numeru::numer;
+  const struct {
+    char sep;
+    std::string linia;
+  } cases[] = {
+      {';', "2;\"słupek; \"\"stary\"\", przy płocie\""},
+      {',', "2,\"słupek; \"\"stary\"\", przy płocie\""},
+      {'\t', "2\tsłupek; \"stary\", przy płocie"},
+      {' ', "2 \"słupek; \"\"stary\"\", przy płocie\""},
+  };
+  for (const auto& c : cases) {
+    z.separator = c.sep;
+    const auto l = d.eksport(z);
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[1], c.linia) << "separator '" << c.sep << "'";
+    EXPECT_EQ(l[0], std::string("1") + c.sep + (c.sep == ' ' ? "\"pierwsza druga\"" : "pierwsza druga"));
+  }
+}
+
 TEST(eksport_txt, boundary_points_by_parcel_and_chosen_parcels) {
   dwie_dzialki d;
   temp_dir dir;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,40 @@ TEST(dbf, values_fit_their_fields) {
     ASSERT_TRUE(w.close());
     EXPECT_EQ(pole(read_file(f), 0, 0), p.bajty);
   }
+}
+
+// The header's day of last update is the day of writing (readers show it as the table's date),
+// and every value cut to its field is counted, per field.
+TEST(dbf, header_day_and_the_values_cut_to_fit) {
+  temp_dir dir;
+  const auto f = dir / "d.dbf";
+  const std::time_t before = std::time(nullptr);
+  dbf_writer w;
+  ASSERT_TRUE(w.create(f, {{"opis", 'C', 254, 0}, {"kod", 'C', 3, 0}, {"n", 'N', 9, 0}}, ldid_cp852, codepage::cp852));
+  const std::string dlugi(300, 'x');
+  ASSERT_TRUE(w.append(std::vector<kit::value>{dlugi, std::string("abc"), int64_t{1}}));
+  ASSERT_TRUE(w.append(std::vector<kit::value>{std::string(254, 'y'), std::string("abcd"), int64_t{2}}));
+  ASSERT_TRUE(w.append(std::vector<kit::value>{dlugi, std::string("ąę"), int64_t{3}}));
+  EXPECT_EQ(w.cut_counts(), (std::vector<int>{2, 1, 0}));
+  ASSERT_TRUE(w.close());
+  const std::string bytes = read_file(f);
+  ASSERT_GT(bytes.size(), 4u);
+  std::set<std::string> days;
+  for (const std::time_t t : {before, std::time(nullptr)}) {
+    std::tm d{};
+    localtime_r(&t, &d);
+    days.insert(std::string{static_cast<char>(d.tm_year), static_cast<char>(d.tm_mon + 1), static_cast<char>(d.tm_mday)});
+  }
+  EXPECT_TRUE(days.contains(bytes.substr(1, 3))) << static_cast<int>(bytes[1]) << "-" << static_cast<int>(bytes[2]) << "-"
+                                                << static_cast<int>(bytes[3]);
+  EXPECT_EQ(pole(bytes, 0, 0), std::string(254, 'x'));
+
+  // UTF-8: cut at whole letters within the bytes.
+  dbf_writer u;
+  ASSERT_TRUE(u.create(dir / "u.dbf", {{"t", 'C', 5, 0}}, 0, codepage::utf8));
+  ASSERT_TRUE(u.append(std::vector<kit::value>{std::string("ąą")}));
+  ASSERT_TRUE(u.append(std::vector<kit::value>{std::string("ąąą")}));
+  EXPECT_EQ(u.cut_counts(), std::vector<int>{1});
 }
 
 TEST(dbf, replaced_table_keeps_no_trace_of_the_old_one) {
