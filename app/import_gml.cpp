@@ -102,6 +102,11 @@ std::string pytanie_duplikat(const std::string& nazwa) {
   return "Plik o nazwie \"" + nazwa + "\" jest już na liście wczytanych plików. Czy chcesz kontynuować import?";
 }
 
+std::string msg_plik_juz_wczytany(const std::string& nazwa, const std::filesystem::path& projekt) {
+  return "plik o nazwie \"" + nazwa + "\" jest już wczytany do projektu \"" + projekt.string() +
+         "\"; nie wczytano go ponownie (wskaż inny projekt parametrem -t lub nowy parametrem -p)";
+}
+
 ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   const auto& s = session();
   const std::string id = std::to_string(s.akt_user_id);
@@ -140,8 +145,11 @@ udostepniony_projekt::~udostepniony_projekt() {
 wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui) {
   if (!p.otwarty()) return porazka(blad_importu::plik, "Brak otwartego projektu.");
   const std::string nazwa = zadanie.plik.filename().string();
-  if (na_liscie(opc_get_str(opc_projekt, "plik_gml", ""), nazwa) && !(ui.potwierdz && ui.potwierdz(pytanie_duplikat(nazwa))))
-    return porazka(blad_importu::odmowa, {});
+  if (na_liscie(opc_get_str(opc_projekt, "plik_gml", ""), nazwa)) {
+    // Without anyone to ask (a batch run) the file is not imported twice, and the outcome says why.
+    if (!ui.potwierdz) return porazka(blad_importu::odmowa, msg_plik_juz_wczytany(nazwa, p.plik()));
+    if (!ui.potwierdz(pytanie_duplikat(nazwa))) return porazka(blad_importu::odmowa, {});
+  }
   auto u = ustawienia_z_opcji(zadanie);
   // Lives until the import has returned: the settings point to it.
   const std::unique_ptr<mapa_importu> mapa = mapa_importu_powloki() ? mapa_importu_powloki()(u) : nullptr;

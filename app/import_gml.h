@@ -78,9 +78,12 @@ std::string msg_rcn_nie_przeliczone(const std::string& epsg, int poza_ukladem);
 
 /// The question asked when the file's name is already in the project option plik_gml.
 std::string pytanie_duplikat(const std::string& nazwa);
+/// Why a repeated file was not imported when there was nobody to ask.
+std::string msg_plik_juz_wczytany(const std::string& nazwa, const std::filesystem::path& projekt);
 
 /// Imports into the open project. Not ok when none is open (blad plik), the user declined a
-/// repeated file (blad odmowa, no message) or the import failed (its message). After a
+/// repeated file (blad odmowa, no message; without ui.potwierdz it is declined with
+/// msg_plik_juz_wczytany) or the import failed (its message). After a
 /// successful import the project options are read again, the schema generation of the file
 /// and a label scale the import set become the session's. In the price-register configuration
 /// (on already, or turned on by wlacz_rcn) the price-register objects are then brought from the

@@ -11,6 +11,7 @@
 #include "exchange/eksport_rejestru.h"
 #include "exchange/eksport_shp_wlascicieli.h"
 #include "exchange/warstwy_eksport.h"
+#include "kit/db/connection.h"
 #include "kit/gis/sources.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
@@ -25,6 +26,11 @@ std::string komunikat_wsadu(const wynik_wsadu& w) {
     case stan_wsadu::ok: return {};
     case stan_wsadu::brak_zrodla: return "Brak pliku źródłowego \"" + plik + "\" (parametr -s)";
     case stan_wsadu::brak_katalogu: return "Brak katalogu docelowego \"" + plik + "\" (parametr -d)";
+    case stan_wsadu::nieznany_eksport:
+      return "Nieznany rodzaj eksportu \"" + plik + "\" (parametr -exp); dostępne: " + eksporty_wsadu + ".";
+    case stan_wsadu::eksport_poza_wsadem:
+      return "Eksport " + plik + " nie jest dostępny w trybie wsadowym (parametr -exp); dostępne: " + eksporty_wsadu +
+             ". Eksport " + plik + " wykonaj w programie.";
     case stan_wsadu::haslo_domyslne: return "Hasło konta wymaga zmiany: uruchom program i zmień hasło.";
     case stan_wsadu::projekt_istnieje: return "Plik projektu \"" + plik + "\" już istnieje (parametr -p)";
     case stan_wsadu::brak_dostepu:
@@ -39,7 +45,22 @@ wynik_wsadu sprawdz_argumenty_wsadu(const przelaczniki& p) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(p.s, ec)) return {stan_wsadu::brak_zrodla, p.s};
   if (!std::filesystem::is_directory(p.d, ec)) return {stan_wsadu::brak_katalogu, p.d};
-  return {};
+  const std::string exp = p.batch_exp(false);
+  if (exp.empty() || exp == "DBF" || exp == "XLS" || exp == "SHP" || exp == "SHP2") return {};
+  // Exports of the program's menus that a batch run does not do: said so, not taken for a typo.
+  for (const char* menu : {"GML", "DXF", "TXT", "MIF", "KML"})
+    if (exp == menu) return {stan_wsadu::eksport_poza_wsadem, exp};
+  return {stan_wsadu::nieznany_eksport, p.exp};
+}
+
+bool projekt_z_wsadu(const std::filesystem::path& plik) {
+  auto c = kit::db::connection::open(plik, {.create = false, .read_only = true});
+  if (!c) return false;
+  auto st = (*c)->prepare("select jsonget(Opc,?) from Opcje where Nazwa='opc'");
+  if (!st.valid() || !st.bind(1, kit::value(std::string(opcja_projektu_wsadu))) || st.step() != kit::db::step_result::row)
+    return false;
+  const std::string v = kit::to_text(st.column(0));
+  return v == "1" || v == "true";
 }
 
 bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user) {
@@ -82,8 +103,8 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
     projekt = p.p;
     std::error_code ec;
     if (std::filesystem::exists(projekt, ec)) {
-      if (!wlasny_plik_tymczasowy(projekt, s.dir_user) || kit::io::file_in_use(projekt))
-        return {stan_wsadu::projekt_istnieje, projekt};
+      const bool wlasny = wlasny_plik_tymczasowy(projekt, s.dir_user) || projekt_z_wsadu(projekt);
+      if (!wlasny || kit::io::file_in_use(projekt)) return {stan_wsadu::projekt_istnieje, projekt};
       std::filesystem::remove(projekt, ec);
     }
   }
@@ -107,6 +128,8 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
     usun_nowy();
     return {stan_wsadu::blad_importu, zrodlo, w.komunikat};
   }
+  // The next run with this -p may build it again.
+  if (!p.p.empty()) opc_set_bool(opc_projekt, opcja_projektu_wsadu, true);
   return {};
 }
 

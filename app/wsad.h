@@ -24,6 +24,8 @@ enum class stan_wsadu {
   ok,
   brak_zrodla,       ///< -s names no file
   brak_katalogu,     ///< -d names no folder
+  nieznany_eksport,  ///< -exp names no export (plik: the value)
+  eksport_poza_wsadem,  ///< -exp names an export the program has but a batch run does not do (plik: the value)
   haslo_domyslne,    ///< the account still has its default password (a batch run cannot change it)
   projekt_istnieje,  ///< -p names an existing file the program did not make, or one in use
   brak_dostepu,      ///< the project could not be opened
@@ -42,12 +44,21 @@ struct wynik_wsadu {
 /// The message of an outcome as the batch run prints it ("" for ok).
 std::string komunikat_wsadu(const wynik_wsadu& w);
 
-/// The argument checks before anything else: -s must name a file, -d a folder (ok or the first
-/// that fails).
+/// The exports a batch run does: "-exp" DBF, XLS, SHP, SHP2 (any letter case).
+inline constexpr const char* eksporty_wsadu = "DBF, XLS, SHP, SHP2";
+
+/// The argument checks before anything else: -s must name a file, -d a folder, and -exp one of
+/// the batch run's exports when it is given (ok or the first that fails).
 wynik_wsadu sprawdz_argumenty_wsadu(const przelaczniki& p);
 
 /// A project the program made itself: "exp_tmp<n>.kk5" or "beznazwy<n>.kk5" in dir_user.
 bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user);
+
+/// The project option that marks a project a -p batch run built: the next run with the same
+/// -p may build it again.
+inline constexpr const char* opcja_projektu_wsadu = "projekt_wsadu";
+/// Whether the file is a project an earlier -p batch run built (read without changing it).
+bool projekt_z_wsadu(const std::filesystem::path& plik);
 
 /// The first "exp_tmp<n>.kk5" of dir_user (n from 1) that is missing or that an earlier run
 /// left behind (deleted here); a file another run still holds is passed over. "" when none of
@@ -72,8 +83,9 @@ struct srodowisko_wsadu {
 /// The run after the sign-in: the argument checks, the server's options into the option
 /// store, the default-password refusal, then the work. A source that is a project (".kk5")
 /// is just opened; a GML source is imported into the -p project (an existing file only when
-/// the program made it and nobody holds it; it is deleted first), else the -t project, else a
-/// temporary project. Then "-exp DBF" or "XLS" (in any case) writes the register export
+/// the program made it, as a temporary or an earlier -p project, and nobody holds it; it is
+/// deleted first, and the new one is marked as built by a batch run), else the -t project,
+/// else a temporary project. Then "-exp DBF" or "XLS" (in any case) writes the register export
 /// into the -d folder on this thread, with the code page stored in opcje.ini [DBF], replacing
 /// the old files without asking; the folder is stored as [DBF] Path whatever the outcome.
 /// "-exp SHP2" writes each layer of -war (";" between names) as SHP files named after it in
@@ -83,7 +95,7 @@ struct srodowisko_wsadu {
 /// folder in the variant and with the separator the user last chose (with -grupyrej 1 the
 /// parcels' register groups are worked out first and kept); a project without parcels fails.
 /// "-exp DBF" with -rudivi 1 also writes the parcel layer as egb_dzialki.shp. Other values
-/// export nothing here. A project file the run made is closed and deleted again
+/// are refused by the argument checks. A project file the run made is closed and deleted again
 /// when its import fails.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 

@@ -225,10 +225,12 @@ class Program : public ::testing::Test {
       else unsetenv(n.c_str());
     }
   }
-  /// A batch run that imports (an -exp value of no export format: nothing is exported).
+  /// A batch run that imports into the project and writes the register tables into a folder
+  /// of their own.
   kit::io::run_result importuj(const fs::path& gml, const fs::path& projekt) {
-    return kit::io::run(DIRAK5_EXE,
-                        {"-exp", "BRAK", "-s", gml.string(), "-d", projekt.parent_path().string(), "-t", projekt.string()},
+    const fs::path tabele = projekt.parent_path() / "tabele";
+    fs::create_directories(tabele);
+    return kit::io::run(DIRAK5_EXE, {"-exp", "DBF", "-s", gml.string(), "-d", tabele.string(), "-t", projekt.string()},
                         std::chrono::minutes(2), true);
   }
   test::temp_dir dir;

@@ -71,6 +71,40 @@ TEST(Wsad, TheArgumentsAreCheckedSourceFirst) {
   }
 }
 
+// -exp names what the run does: a value it does not know, or an export of the program's menus
+// that a batch run does not do, ends the run before anything is opened, with its reason.
+TEST(Wsad, AnExpValueTheBatchRunDoesNotDoIsRefusedWithItsReason) {
+  test::temp_dir dir;
+  test::write_file(dir / "a.gml", "<x/>");
+  const struct {
+    const char* exp;
+    stan_wsadu stan;
+    std::string komunikat;
+  } cases[] = {
+      {"dbf", stan_wsadu::ok, ""},
+      {"Shp2", stan_wsadu::ok, ""},
+      {"XLS", stan_wsadu::ok, ""},
+      {"GML", stan_wsadu::eksport_poza_wsadem,
+       "Eksport GML nie jest dostępny w trybie wsadowym (parametr -exp); dostępne: DBF, XLS, SHP, SHP2. Eksport GML "
+       "wykonaj w programie."},
+      {"FOO", stan_wsadu::nieznany_eksport,
+       "Nieznany rodzaj eksportu \"FOO\" (parametr -exp); dostępne: DBF, XLS, SHP, SHP2."},
+      {"xlsx", stan_wsadu::nieznany_eksport,
+       "Nieznany rodzaj eksportu \"xlsx\" (parametr -exp); dostępne: DBF, XLS, SHP, SHP2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exp);
+    przelaczniki p;
+    p.s = (dir / "a.gml").string();
+    p.d = dir.path().string();
+    p.exp = c.exp;
+    const auto w = sprawdz_argumenty_wsadu(p);
+    EXPECT_EQ(w.stan, c.stan);
+    EXPECT_EQ(w.kod_wyjscia(), c.stan == stan_wsadu::ok ? 0 : 1);
+    EXPECT_EQ(komunikat_wsadu(w), c.komunikat);
+  }
+}
+
 TEST(Wsad, OnlyTheProgramsOwnNumberedProjectsAreItsTemporaries) {
   test::temp_dir dir, inny;
   const struct {
@@ -293,12 +327,58 @@ TEST_F(Uruchomienie, TheRegisterExportWritesIntoTheFolderOrSaysWhyNot) {
   EXPECT_EQ(w.kod_wyjscia(), 1);
   EXPECT_TRUE(komunikat_wsadu(w).starts_with("Eksport nie powiódł się: ")) << komunikat_wsadu(w);
 
-  // Another value exports nothing.
-  p.exp = "ABC";
-  p.d = (dir / "pusty").string();
-  fs::create_directories(p.d);
-  EXPECT_EQ(uruchom(p).stan, stan_wsadu::ok);
-  EXPECT_TRUE(fs::is_empty(p.d));
+  // A value the run does not know opens nothing, writes nothing and ends with its reason.
+  for (const char* exp : {"ABC", "GML"}) {
+    p.exp = exp;
+    p.d = (dir / "pusty").string();
+    fs::create_directories(p.d);
+    otwarte.clear();
+    w = uruchom(p);
+    EXPECT_NE(w.stan, stan_wsadu::ok) << exp;
+    EXPECT_EQ(w.kod_wyjscia(), 1);
+    EXPECT_TRUE(otwarte.empty());
+    EXPECT_TRUE(fs::is_empty(p.d));
+  }
+}
+
+// The batch example of the documentation, run twice: the second run builds the -p project it
+// made again (a user's own project stays refused); a -t project that holds the file already
+// ends with the reason.
+TEST_F(Uruchomienie, TheDocumentedExampleRunsTwiceAndARepeatedFileSaysWhy) {
+  fs::create_directories(dir_user);
+  const auto wynik = dir / "wyniki";
+  fs::create_directories(wynik);
+  auto p = z(dzialki());
+  p.exp = "DBF";
+  p.d = wynik.string();
+  p.p = (wynik / "powiat.kk5").string();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto w = uruchom(p);
+    EXPECT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+    EXPECT_GT(dzialek(wynik / "powiat.kk5"), 0);
+    EXPECT_TRUE(projekt_z_wsadu(wynik / "powiat.kk5"));
+  }
+  EXPECT_FALSE(projekt_z_wsadu(wynik / "dzialki.dbf"));
+  EXPECT_FALSE(projekt_z_wsadu(wynik / "brak.kk5"));
+  EXPECT_FALSE(fs::exists(wynik / "brak.kk5"));
+
+  // The same file once more into the project -t names: not imported twice, and said why.
+  auto t = z(dzialki());
+  t.t = (wynik / "powiat.kk5").string();
+  const auto w = uruchom(t);
+  EXPECT_EQ(w.stan, stan_wsadu::blad_importu);
+  EXPECT_EQ(komunikat_wsadu(w), "Nie udało się wczytać pliku GML \"" + dzialki().string() + "\": " +
+                                    msg_plik_juz_wczytany(dzialki().filename().string(), wynik / "powiat.kk5"));
+
+  // A project the user works in (built through -t, not -p) is never rebuilt by -p.
+  auto moj = z(dzialki());
+  moj.t = (dir / "moj.kk5").string();
+  ASSERT_EQ(uruchom(moj).stan, stan_wsadu::ok);
+  EXPECT_FALSE(projekt_z_wsadu(dir / "moj.kk5"));
+  moj.p = moj.t;
+  EXPECT_EQ(uruchom(moj).stan, stan_wsadu::projekt_istnieje);
+  EXPECT_GT(dzialek(dir / "moj.kk5"), 0);
 }
 
 // -exp SHP2: each layer of -war as an SHP file named after it in -d; names that are no layer,
