@@ -222,6 +222,12 @@ std::optional<std::vector<pole_uzytkownika>> pobierz_definicje(kit::db::rest_cli
   return definicje_z_json(r->opc());
 }
 
+std::string msg_definicje_nieodczytane(const std::string& powod) {
+  return "Nie udało się pobrać definicji pól użytkownika z serwera (" + powod +
+         "). Nie można ich teraz zmienić: zapis pustej listy usunąłby je z serwera. Zamknij okno i spróbuj ponownie "
+         "po przywróceniu połączenia.";
+}
+
 wynik_serwera<int64_t> zapisz_definicje(kit::db::rest_client& srv, const std::vector<pole_uzytkownika>& pola,
                                         int main_user_id) {
   auto r = opc_srv_pobierz(srv, "infodef", false);

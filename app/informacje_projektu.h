@@ -95,6 +95,9 @@ nazwa_pola sprawdz_nazwe(const std::vector<pole_uzytkownika>& pola, std::string_
 /// call failed (`blad` then names the call).
 std::optional<std::vector<pole_uzytkownika>> pobierz_definicje(kit::db::rest_client& srv,
                                                                std::optional<blad_serwera>* blad = nullptr);
+/// Why the definitions dialog shows nothing it could store: they could not be read (the
+/// server's words given).
+std::string msg_definicje_nieodczytane(const std::string& powod);
 /// Stores the definitions as the record "infodef" of the main account.
 wynik_serwera<int64_t> zapisz_definicje(kit::db::rest_client& srv, const std::vector<pole_uzytkownika>& pola,
                                         int main_user_id);

@@ -163,12 +163,19 @@ Tdef_user_dlg::Tdef_user_dlg(kit::db::rest_client& srv, int main_user_id, QWidge
   resize(560, 380);
   std::optional<blad_serwera> blad;
   const auto pola = pobierz_definicje(srv, &blad);
-  if (blad) toast(komunikat(*blad));
+  if (blad) m_blad_odczytu = msg_definicje_nieodczytane(komunikat(*blad));
   if (pola)
     for (size_t i = 0; i < pola->size(); ++i)
       m_wiersze.push_back({(*pola)[i], static_cast<int>(10 * (i + 1)), (*pola)[i].nazwa});
 
   auto* v = new QVBoxLayout(this);
+  if (!m_blad_odczytu.empty()) {
+    auto* l = new QLabel(q(m_blad_odczytu), this);
+    l->setObjectName("lb_blad");
+    l->setWordWrap(true);
+    l->setStyleSheet("color: #b00000");
+    v->addWidget(l);
+  }
   auto* h = new QHBoxLayout;
   auto* b_dod = przycisk(this, h, "Dodaj pole", "sb_dod");
   auto* b_edit = przycisk(this, h, "Edytuj pole", "sb_edit");
@@ -206,8 +213,12 @@ Tdef_user_dlg::Tdef_user_dlg(kit::db::rest_client& srv, int main_user_id, QWidge
   });
 
   auto* przyciski = new QDialogButtonBox(this);
-  przyciski->addButton("OK", QDialogButtonBox::AcceptRole);
+  auto* b_ok = przyciski->addButton("OK", QDialogButtonBox::AcceptRole);
   przyciski->addButton("Anuluj", QDialogButtonBox::RejectRole);
+  if (!m_blad_odczytu.empty()) {
+    // Nothing here is the user's definitions: nothing can be changed or stored.
+    for (QWidget* w : std::initializer_list<QWidget*>{b_dod, b_edit, b_del, b_ok, grid}) w->setEnabled(false);
+  }
   connect(przyciski, &QDialogButtonBox::accepted, this, [this] {
     if (zatwierdz()) accept();
   });
@@ -298,6 +309,7 @@ std::map<std::string, std::string> Tdef_user_dlg::nowe_nazwy() const {
 }
 
 bool Tdef_user_dlg::zatwierdz() {
+  if (!m_blad_odczytu.empty()) return false;
   const auto w = zapisz_definicje(m_srv, pola(), m_main_user_id);
   if (!w) {
     toast(komunikat(w.error()));

@@ -61,8 +61,12 @@ class Tdef_user_dlg : public QDialog {
   bool edytuj(int wiersz, const pole_uzytkownika& p, bool cicho = false);
   void usun(int wiersz);
   void ustaw_kolejnosc(int wiersz, int i_sort);
-  /// "OK": the record "infodef" stored; false when the server refused it.
+  /// "OK": the record "infodef" stored; false when the server refused it, and without a
+  /// store when the definitions could not be read (the list shown is not theirs: storing it
+  /// would wipe them on the server).
   bool zatwierdz();
+  /// The reason the definitions could not be read ("" when they were).
+  const std::string& blad_odczytu() const { return m_blad_odczytu; }
 
   QTableWidget* grid = nullptr;
 
@@ -78,6 +82,7 @@ class Tdef_user_dlg : public QDialog {
   kit::db::rest_client& m_srv;
   int m_main_user_id;
   std::vector<wiersz> m_wiersze;  ///< in i_sort order
+  std::string m_blad_odczytu;
 };
 
 }  // namespace dira

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QTabWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -157,6 +159,50 @@ TEST_F(Dialogi, AUserFieldRenamedInTheDefinitionsKeepsItsValue) {
   const auto r = m_db->retrieve("Opcje", "nazwa=?", {std::string("infouser")}, "id,nazwa,opc");
   ASSERT_TRUE(r);
   EXPECT_EQ(std::get<std::string>((*r)["Opc"]), R"({"Termin oddania":"2024-03-05","Rodzaj":"b"})");
+}
+
+/// A server whose reads fail and whose writes are counted (and refused).
+class bez_odczytu final : public kit::db::rest_client {
+ public:
+  kit::db::call_result get(std::string_view, const kit::db::query_list&, std::string_view, int64_t) override {
+    return {};
+  }
+  kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override {
+    ++zapisy;
+    return {};
+  }
+  kit::db::call_result del(std::string_view, std::string_view, int64_t) override {
+    ++zapisy;
+    return {};
+  }
+  bool time_sync() override { return false; }
+  bool sign_in(std::string_view, std::string_view) override { return false; }
+  const kit::db::session_user& user() const override { return m_user; }
+  int zapisy = 0;
+
+ private:
+  kit::db::session_user m_user;
+};
+
+// Definitions that could not be read are not the empty list the dialog would show: it says
+// so, nothing can be changed, and "OK" stores nothing (it would wipe them on the server).
+TEST_F(Dialogi, DefinitionsThatCouldNotBeReadAreNeverOverwritten) {
+  bez_odczytu srv;
+  Tdef_user_dlg def(srv, session().main_user_id);
+  EXPECT_FALSE(def.blad_odczytu().empty());
+  auto* l = def.findChild<QLabel*>("lb_blad");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->text().toStdString(), def.blad_odczytu());
+  EXPECT_FALSE(def.findChild<QPushButton*>("sb_dod")->isEnabled());
+  EXPECT_FALSE(def.zatwierdz());
+  EXPECT_FALSE(def.ok);
+  EXPECT_EQ(srv.zapisy, 0);
+
+  // Read from the server that holds them, the same dialog stores.
+  Tdef_user_dlg dobry(*session().db_srv, session().main_user_id);
+  EXPECT_TRUE(dobry.blad_odczytu().empty());
+  EXPECT_EQ(dobry.findChild<QLabel*>("lb_blad"), nullptr);
+  EXPECT_TRUE(dobry.zatwierdz());
 }
 
 TEST_F(Dialogi, TheDataStateDateIsSetPerFileAndTheIdRangesStay) {
