@@ -446,34 +446,6 @@ std::string zamien_wszystkie(std::string s, std::string_view co, std::string_vie
   return r + s.substr(i);
 }
 
-// The symbol of a point marker as a block: the stock figure at 0.05 m, in the insert's colour.
-std::string blok_znacznika(kit::io::dxf_writer& dxf, const std::string& styl) {
-  const std::string nazwa = "PUNKT_" + (styl.empty() ? std::string("CIRCLE") : styl);
-  if (dxf.has_block(nazwa)) return nazwa;
-  const std::string warstwa = dxf.current_layer();
-  dxf.set_layer("0");
-  dxf.begin_block(nazwa);
-  const kit::io::dxf_style s{.color = 0, .linetype = "ByBlock", .lineweight = -2};
-  constexpr double r = 0.05;
-  using p = kit::io::dxf_point;
-  if (styl == "BOX") {
-    dxf.lwpolyline(std::vector<p>{{-r, -r}, {r, -r}, {r, r}, {-r, r}}, true, s);
-  } else if (styl == "CROSS") {
-    dxf.line({-r, 0}, {r, 0}, s);
-    dxf.line({0, -r}, {0, r}, s);
-  } else if (styl == "DIAGCROSS") {
-    dxf.line({-r, -r}, {r, r}, s);
-    dxf.line({-r, r}, {r, -r}, s);
-  } else if (styl == "TRIANGLE") {
-    dxf.lwpolyline(std::vector<p>{{-r, -r}, {r, -r}, {0, r}}, true, s);
-  } else {
-    dxf.circle({0, 0}, r, s);
-  }
-  dxf.end_block();
-  dxf.set_layer(warstwa);
-  return nazwa;
-}
-
 class pisarz_dxf {
  public:
   pisarz_dxf(kit::db::store& db, const mapa_eksportu& mapa, kit::io::dxf_writer& dxf)
@@ -554,9 +526,10 @@ class pisarz_dxf {
 
     if (s.type() == gis::shape_type::point && s.point_count() > 0) {
       if (dp.marker_size_twips != 0) {
+        // Every drawn point is a circle of 0.05 m in its marker's colour, whatever the marker's
+        // figure on the map: what the drawing programs take a point for.
         const auto p = s.get_point(0, 0);
-        const std::string blok = blok_znacznika(m_dxf, dp.marker_style);
-        m_dxf.insert(blok, {p.x, p.y}, 1, 0, {.color = aci(rgb(dp.marker_color))});
+        m_dxf.circle({p.x, p.y}, 0.05, {.color = aci(rgb(dp.marker_color))});
       }
     } else if (s.type() == gis::shape_type::line || s.type() == gis::shape_type::polygon) {
       const bool linia = s.type() == gis::shape_type::line;

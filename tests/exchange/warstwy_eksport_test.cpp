@@ -550,6 +550,47 @@ TEST(EksportDxf, WeightsLabelsRedactionAndLayersAsMended) {
   }
 }
 
+// A point is a CIRCLE of radius 0.05 at the point, in its marker's colour, whatever the
+// marker's figure (a boundary point's square among them); no block stands for it.
+TEST(EksportDxf, PointsAreCirclesOfFiveCentimetres) {
+  maly_projekt p;
+  std::atomic<bool> stop{false};
+  mapa_eksportu mapa;
+  const struct {
+    const char* warstwa;
+    const char* styl;
+  } cases[] = {{"EGB_PunktGraniczny", "STOCK:BOX"}, {"BDZ_Punkt", "STOCK:CROSS"}, {"GES_Punkt", "STOCK:CIRCLE"}};
+  zadanie_dxf z;
+  double x = 100;
+  for (const auto& c : cases) {
+    auto l = warstwa(c.warstwa);
+    l->params().at(0).marker.style.set_text(c.styl);
+    l->params().at(0).marker.color.set_text("ARGB:FFFF0000");
+    dodaj(*l, gis::shape_type::point, {{x, 200}}, p.obiekt(c.warstwa, "{}"));
+    x += 10;
+    mapa.warstwy.push_back(std::move(l));
+    z.warstwy.push_back(c.warstwa);
+  }
+  test::temp_dir out;
+  z.plik = out / "p.dxf";
+  ASSERT_TRUE(eksportuj_dxf(*p.db, mapa, z, stop).ok());
+  const auto e = encje(z.plik);
+  x = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warstwa);
+    const auto it = std::find_if(e.begin(), e.end(), [&](const encja_dxf& k) { return k.warstwa == c.warstwa; });
+    ASSERT_NE(it, e.end());
+    EXPECT_EQ(it->typ, "CIRCLE");
+    EXPECT_EQ(std::stod(it->grupy.at(40)[0]), 0.05);
+    EXPECT_EQ(std::stod(it->grupy.at(10)[0]), x);
+    EXPECT_EQ(std::stod(it->grupy.at(20)[0]), 200);
+    EXPECT_EQ(it->grupy.at(62)[0], "1") << "red";
+    x += 10;
+  }
+  EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const encja_dxf& k) { return k.typ == "INSERT"; }), 0);
+  EXPECT_EQ(test::read_file(z.plik).find("PUNKT_"), std::string::npos) << "no block of a marker";
+}
+
 TEST(EksportDxf, LineWeightOfAWidth) {
   EXPECT_NEAR(grubosc_linii(15), 2.6458, 1e-4);
   EXPECT_EQ(grubosc_linii(0), 1.3);
