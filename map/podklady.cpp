@@ -142,11 +142,22 @@ std::string adres_wcs_nmt(const std::string& host) {
   return host + "/wss/service/PZGIK/NMT/GRID1/WCS/DigitalTerrainModelFormatTIFF";
 }
 
+QString komunikat_podkladu(const QString& nazwa, const QString& powod, bool brak_polaczenia) {
+  if (brak_polaczenia)
+    return QStringLiteral("Brak połączenia z internetem - nie można pobrać podkładu \"%1\". Sprawdź połączenie "
+                          "sieciowe i spróbuj ponownie.")
+        .arg(nazwa);
+  return QString::fromUtf8(msg_usluga_nie_dziala) + "\n" + powod;
+}
+
 std::unique_ptr<kit::gis::layer> warstwa_ortofotomapy(const std::string& adres, const QString& nazwa, QString* blad) {
   const QString url = QString::fromStdString(adres);
   const auto w = kit::gis::service_layers("WMTS", url);
   if (!w || w->empty()) {
-    if (blad) *blad = w ? QStringLiteral("Usługa nie podała żadnej warstwy.") : QString::fromStdString(w.error().text);
+    if (blad)
+      *blad = w ? komunikat_podkladu(nazwa, QStringLiteral("Usługa nie podała żadnej warstwy."), false)
+                : komunikat_podkladu(nazwa, QString::fromStdString(w.error().text),
+                                     w.error().code == kit::gis::service_unreachable);
     return nullptr;
   }
   // The surveyor's map is in a Polish system: the set of EPSG:2180 spares a reprojection.
@@ -156,7 +167,8 @@ std::unique_ptr<kit::gis::layer> warstwa_ortofotomapy(const std::string& adres, 
   if (wybrana == w->end()) wybrana = w->begin();
   auto l = kit::gis::wmts_layer(url, wybrana->name + ",tilematrixset=" + wybrana->matrix_set);
   if (const QString b = blad_warstwy(*l); !b.isEmpty()) {
-    if (blad) *blad = b;
+    auto* r = dynamic_cast<kit::gis::image_layer*>(l.get());
+    if (blad) *blad = komunikat_podkladu(nazwa, b, r && r->last_unreachable());
     return nullptr;
   }
   l->name = nazwa;
@@ -166,7 +178,8 @@ std::unique_ptr<kit::gis::layer> warstwa_ortofotomapy(const std::string& adres, 
 
 std::vector<std::string> osm_adresy = {"https://tile.openstreetmap.org/"};
 
-std::unique_ptr<kit::gis::layer> warstwa_osm(const std::vector<std::string>& adresy, const std::filesystem::path& cache) {
+std::unique_ptr<kit::gis::layer> warstwa_osm(const std::vector<std::string>& adresy, const std::filesystem::path& cache,
+                                             QString* blad) {
   kit::gis::tiles_definition d;
   d.name = nazwa_osm_web;
   d.caption = nazwa_osm_web;
@@ -180,6 +193,11 @@ std::unique_ptr<kit::gis::layer> warstwa_osm(const std::vector<std::string>& adr
   std::error_code ec;
   std::filesystem::create_directories(cache, ec);
   auto l = kit::gis::tiles_layer(d);
+  // Offline the layer would only be blank: the first tile tells whether there is anything.
+  if (auto* w = dynamic_cast<kit::gis::web_tiles_layer*>(l.get()); w && w->tile(0, 0, 0).isNull()) {
+    if (blad) *blad = komunikat_podkladu(QStringLiteral("OpenStreetMap"), w->last_error(), w->last_unreachable());
+    return nullptr;
+  }
   l->basemap = true;
   l->opacity = 70;
   return l;

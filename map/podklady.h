@@ -63,16 +63,26 @@ inline constexpr int z_ortofotomapy = 999999;
 std::string adres_ortofotomapy(const std::string& host, bool hires);
 /// The geoportal's terrain-model WCS on `host`.
 std::string adres_wcs_nmt(const std::string& host);
+/// A background whose service answered with an error.
+inline constexpr const char* msg_usluga_nie_dziala = "Usługa nie działa - serwer dostarczający podkład zgłasza błąd.";
+/// The message of a background that could not be read: when no server answered, that there is
+/// no connection (the transport's own words are left out); otherwise msg_usluga_nie_dziala with
+/// the service's reason.
+QString komunikat_podkladu(const QString& nazwa, const QString& powod, bool brak_polaczenia);
+
 /// The orthophoto background of a WMTS service: the layer in the tile matrix set of EPSG:2180
-/// when the capabilities offer one, else the first; nullptr with the reason when the
-/// capabilities cannot be read.
+/// when the capabilities offer one, else the first; nullptr with the message
+/// (komunikat_podkladu) when the capabilities cannot be read.
 std::unique_ptr<kit::gis::layer> warstwa_ortofotomapy(const std::string& adres, const QString& nazwa, QString* blad);
 
 /// The OpenStreetMap tile addresses ("https://host/path/", or templates with {z} {x} {y});
 /// dirak5.ini [Podklady] osm may change them.
 extern std::vector<std::string> osm_adresy;
-/// The online OpenStreetMap background: TMS tiles kept in `cache` (the tile cache folder).
-std::unique_ptr<kit::gis::layer> warstwa_osm(const std::vector<std::string>& adresy, const std::filesystem::path& cache);
+/// The online OpenStreetMap background: TMS tiles kept in `cache` (the tile cache folder). Its
+/// first tile is fetched (or read from the cache) first: nullptr with the message
+/// (komunikat_podkladu) when it cannot be had, so that no empty background goes on the map.
+std::unique_ptr<kit::gis::layer> warstwa_osm(const std::vector<std::string>& adresy, const std::filesystem::path& cache,
+                                             QString* blad = nullptr);
 
 /// The z-order of background layers: under every layer of the project (smaller draws on top).
 inline constexpr int z_podkladu = 999999;

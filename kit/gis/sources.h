@@ -42,14 +42,17 @@ class image_layer : public layer {
                      const std::optional<coord_system>& map_cs) override;
   /// The last failure (opening, a request, a tile); "" when none.
   QString last_error() const;
+  /// The last failure was that no server answered (kit::net::response::unreachable).
+  bool last_unreachable() const;
 
  protected:
-  void set_error(QString text) const;
+  void set_error(QString text, bool unreachable = false) const;
   mutable std::mutex m_mutex;  // one render at a time; GDAL handles are not shared between threads
 
  private:
   mutable std::mutex m_error_mutex;
   mutable QString m_error;
+  mutable bool m_unreachable = false;
 };
 
 /// Draws an image layer into `target` (device pixels) for the map box, with the layer's opacity.
@@ -124,8 +127,10 @@ struct service_layer_info {
 };
 /// The layers of a service of `kind` "WMS" or "WMTS" by its capabilities, read through GDAL (a
 /// WMTS layer once per tile matrix set). The capabilities are fetched first so that an HTTP
-/// error status, an exception report or an unreachable server give an error text.
+/// error status, an exception report or an unreachable server give an error text; an
+/// unreachable server's error has the code service_unreachable.
 result<std::vector<service_layer_info>> service_layers(QString kind, QString capabilities_url);
+inline constexpr int service_unreachable = 1;
 
 struct wfs_options {
   bool paging = false;        // pages of page_size features (STARTINDEX and COUNT) until a short page

@@ -23,9 +23,15 @@ QString image_layer::last_error() const {
   return m_error;
 }
 
-void image_layer::set_error(QString text) const {
+bool image_layer::last_unreachable() const {
+  std::lock_guard g(m_error_mutex);
+  return m_unreachable;
+}
+
+void image_layer::set_error(QString text, bool unreachable) const {
   std::lock_guard g(m_error_mutex);
   m_error = std::move(text);
+  m_unreachable = unreachable;
 }
 
 void paint_image_layer(QPainter& p, image_layer& l, const QRectF& target, const extent& box,

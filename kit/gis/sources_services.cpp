@@ -83,7 +83,7 @@ result<std::vector<service_layer_info>> service_layers(QString kind, QString cap
   auto r = kit::net::get(address.toStdString(), std::chrono::seconds(30));
   if (!r.ok() || r.status < 200 || r.status > 299) {
     QString why = r.status > 0 ? QString("HTTP %1 %2").arg(r.status).arg(qs(r.status_text)).trimmed() : qs(r.error);
-    return std::unexpected(error{why.toStdString()});
+    return std::unexpected(error{why.toStdString(), r.unreachable ? service_unreachable : 0});
   }
   if (r.body.find("ServiceException") != std::string::npos || r.body.find("ExceptionReport") != std::string::npos)
     return std::unexpected(error{"Usługa odpowiedziała raportem błędu: " + r.body.substr(0, 300)});

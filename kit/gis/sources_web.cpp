@@ -240,7 +240,7 @@ QImage web_tiles_layer::tile(int z, int x, int y) {
   }
   auto r = kit::net::send(req);
   if (!r.ok()) {
-    set_error(QString::fromStdString(r.error));
+    set_error(QString::fromStdString(r.error), r.unreachable);
     if (cached) return QImage(QString::fromStdString(file.string()));  // stale beats nothing
     return {};
   }

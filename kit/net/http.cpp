@@ -180,6 +180,7 @@ response send(const request& req) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       resp.error = "time-out";
+      resp.unreachable = resp.status == 0;
       break;
     }
     transfer t{&resp, nullptr, false, &req.on_progress, -1};
@@ -200,6 +201,8 @@ response send(const request& req) {
       resp.error = t.write_failed                       ? "cannot write " + temp.string()
                    : rc == CURLE_ABORTED_BY_CALLBACK ? std::string("cancelled")
                                                      : std::string(curl_easy_strerror(rc));
+      resp.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                         rc == CURLE_COULDNT_CONNECT || (rc == CURLE_OPERATION_TIMEDOUT && status == 0);
       break;
     }
     char* next = nullptr;

@@ -53,6 +53,9 @@ struct response {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;   ///< empty when the body went to save_to
   std::string error;  ///< "" on success; else what went wrong (transport, policy, status, file)
+  /// No server answered: its name was not found, the connection was refused or timed out (no
+  /// network, most often). A caller tells the user so in its own words.
+  bool unreachable = false;
   std::string effective_url;
 
   bool ok() const { return error.empty(); }

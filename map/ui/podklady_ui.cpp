@@ -100,7 +100,6 @@ bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
 
 namespace {
 
-const char* const msg_usluga_nie_dziala = "Usługa nie działa - serwer dostarczający podkład zgłasza błąd.";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -191,7 +190,9 @@ bool Twms_edit_dlg::pobierz_warstwy() {
     return out;
   }();
   if (!w) {
-    if (informacja) informacja(QString(msg_usluga_nie_dziala) + "\n" + q(w.error().text));
+    if (informacja)
+      informacja(komunikat_podkladu(ed_nazwa->text().trimmed(), q(w.error().text),
+                                    w.error().code == kit::gis::service_unreachable));
     return false;
   }
   if (w->empty()) {
@@ -655,17 +656,24 @@ bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::str
   return ok;
 }
 
-void przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy) {
+bool przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy, QString* blad) {
   auto& m = f.mapa();
   // Adding or removing a background must not move the view.
   const auto widok = f.GIS->scene().visible_extent();
+  std::unique_ptr<kit::gis::layer> l;
+  if (wlacz) {
+    klepsydra k;
+    l = warstwa_osm(adresy, std::filesystem::path(dir_user) / "tile_cache", blad);
+  }
   f.GIS->lock();
   m.usun_warstwe(nazwa_osm_web);
-  if (wlacz) m.dodaj_warstwe_grupy(warstwa_osm(adresy, std::filesystem::path(dir_user) / "tile_cache"), grupa_net, z_podkladu);
+  const bool ok = !wlacz || l;
+  if (l) m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu);
   f.GIS->unlock();
   f.GIS->scene().set_visible_extent(widok);
   f.odswiez_legende();
   f.przerysuj();
+  return ok;
 }
 
 bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad) {
@@ -796,12 +804,17 @@ void dodaj_podklady(Tgis_frame& f) {
     const QSignalBlocker b1(orto), b2(orto_hr);
     orto->setChecked(f.mapa().scena().get(nazwa_ortofotomapy) != nullptr);
     orto_hr->setChecked(f.mapa().scena().get(nazwa_ortofotomapy_hires) != nullptr);
-    if (!ok) QMessageBox::information(&f, "Podkład", QString(msg_usluga_nie_dziala) + "\n" + blad);
+    if (!ok) QMessageBox::information(&f, "Podkład", blad);
   };
   QObject::connect(orto, &QAction::triggered, &f, [przelacz_orto](bool w) { przelacz_orto(false, w); });
   QObject::connect(orto_hr, &QAction::triggered, &f, [przelacz_orto](bool w) { przelacz_orto(true, w); });
-  QObject::connect(osm, &QAction::triggered, &f, [&f](bool w) {
-    if (f.mapa().db_map) przelacz_osm(f, w, osm_adresy);
+  QObject::connect(osm, &QAction::triggered, &f, [&f, osm](bool w) {
+    if (!f.mapa().db_map) return;
+    QString blad;
+    const bool ok = przelacz_osm(f, w, osm_adresy, &blad);
+    const QSignalBlocker b(osm);
+    osm->setChecked(f.mapa().scena().get(nazwa_osm_web) != nullptr);
+    if (!ok) QMessageBox::information(&f, "Podkład", blad);
   });
   QObject::connect(wcs, &QAction::triggered, &f, [&f] {
     if (!f.mapa().db_map) return;

@@ -123,11 +123,12 @@ void dodaj_podklady(Tgis_frame& f);
 std::vector<usluga_sieciowa> lista_uslug(bool& z_serwera, QString* uwaga);
 
 /// "Ortofotomapa" / "Ortofotomapa HiRes (nie ma pełnego pokrycia)" switched: on removes the other
-/// one and adds this one from `adres`; off removes it. False (with `blad`) when the service
-/// cannot be read, nothing then added.
+/// one and adds this one from `adres`; off removes it. False (with the message `blad`) when the
+/// service cannot be read, nothing then added.
 bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::string& adres, QString* blad = nullptr);
-/// "OpenStreetMap" switched on or off; the view's zoom stays as it was.
-void przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy);
+/// "OpenStreetMap" switched on or off; the view's zoom stays as it was. False (with `blad`) when
+/// the tiles cannot be had (no connection, a failing server), nothing then added.
+bool przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy, QString* blad = nullptr);
 /// "Dodaj warstwę WCS": the geoportal's terrain model from `adres` as the layer "WCS", once; false
 /// (with `blad`) when it is on the map already or cannot be read.
 bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad = nullptr);

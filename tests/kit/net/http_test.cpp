@@ -153,10 +153,12 @@ TEST_F(http_test, cancel_and_time_out_leave_no_file) {
 TEST_F(http_test, refuses_other_schemes_and_unreachable_hosts) {
   EXPECT_NE(kit::net::get("file:///etc/passwd").error, "");
   EXPECT_NE(kit::net::get("ftp://127.0.0.1/").error, "");
+  EXPECT_FALSE(kit::net::get(srv.url("/brak")).unreachable);  // an answer, if an error
   srv.stop();
   const auto res = kit::net::get(srv.url("/plik"));
   EXPECT_FALSE(res.ok());
   EXPECT_EQ(res.status, 0);
+  EXPECT_TRUE(res.unreachable);
 }
 
 TEST_F(http_test, proxy_from_the_settings_carries_the_request) {

@@ -404,6 +404,51 @@ TEST_F(Podklady, openstreetmap_through_the_tile_cache_leaves_the_view_where_it_w
   dir_user = stary_dir_user;
 }
 
+// Offline (a server that is not there) and with a failing server, neither background goes on
+// the map: offline the message says in Polish that there is no connection, without the
+// transport's English words; a failing server is told with its reason.
+TEST_F(Podklady, a_background_out_of_reach_adds_nothing_and_says_there_is_no_connection) {
+  const std::string stary_dir_user = dir_user;
+  dir_user = (m_dir / "uzytkownik").string() + "/";
+  std::string nieczynny;
+  {
+    test::local_server s;
+    s.start();
+    nieczynny = s.url("");
+    s.stop();
+  }
+  const struct {
+    const char* nazwa;
+    std::function<bool(QString*)> wlacz;
+    QString warstwa;
+    bool offline;
+  } przypadki[] = {
+      {"OpenStreetMap offline", [&](QString* b) { return przelacz_osm(f, true, {nieczynny + "/osm/"}, b); },
+       nazwa_osm_web, true},
+      {"orthophoto offline",
+       [&](QString* b) { return przelacz_ortofotomape(f, false, true, nieczynny + "/wmts?request=GetCapabilities", b); },
+       nazwa_ortofotomapy, true},
+      {"OpenStreetMap, a failing server", [&](QString* b) { return przelacz_osm(f, true, {srv.url("/blad/")}, b); },
+       nazwa_osm_web, false},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    QString blad;
+    EXPECT_FALSE(p.wlacz(&blad));
+    EXPECT_EQ(f.mapa().scena().get(p.warstwa), nullptr);
+    if (p.offline) {
+      EXPECT_TRUE(blad.startsWith(QString::fromUtf8("Brak połączenia z internetem - nie można pobrać podkładu")))
+          << blad.toStdString();
+      EXPECT_FALSE(blad.contains("Couldn't") || blad.contains("connect") || blad.contains("serwer"))
+          << blad.toStdString();
+    } else {
+      EXPECT_TRUE(blad.startsWith(QString::fromUtf8(msg_usluga_nie_dziala))) << blad.toStdString();
+      EXPECT_TRUE(blad.contains("404")) << blad.toStdString();
+    }
+  }
+  dir_user = stary_dir_user;
+}
+
 TEST_F(Podklady, the_terrain_model_wcs_is_added_once_and_a_failing_one_not_at_all) {
   QString blad;
   EXPECT_FALSE(dodaj_wcs_nmt(f, srv.url("/blad"), &blad));
