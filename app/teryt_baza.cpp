@@ -347,6 +347,7 @@ wynik_teryt pobierz_teryt(const std::string& adres, const fs::path& teryt_dat, c
   r.max_redirects = max_przekierowan_teryt;
   r.save_to = zip;
   r.save_only_2xx = true;
+  r.max_body = int64_t{256} << 20;  // the register's packed precincts: a few megabytes
   r.on_progress = [&](int64_t odebrane, int64_t razem) {
     if (postep && !postep(etap_teryt::pobieranie, odebrane, razem)) przerwano = true;
     return !przerwano;

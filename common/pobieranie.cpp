@@ -20,6 +20,7 @@ bool THttpDownloader::DownloadHTTP(const std::string& url, const fs::path& targe
   req.timeout = std::chrono::milliseconds(50'000);
   req.max_redirects = 0;
   req.save_to = target_file;
+  req.max_body = int64_t{2} << 30;  // a file of any of the program's downloads, onto the disk
   req.on_progress = [&](int64_t received, int64_t total) {
     if (MaxBytes == -1 && total >= 0) MaxBytes = total;
     const int64_t just_read = received - Bytes;
@@ -57,6 +58,7 @@ bool pobierz_http(const std::string& address, fs::path& path, bool nazwa_z_serwe
   kit::net::request req;
   req.url = address;
   req.timeout = std::chrono::milliseconds(10'000);
+  req.max_body = int64_t{512} << 20;  // a raster sheet held in memory before it is written
   const kit::net::response res = kit::net::send(req);
   if (!res.ok() || res.status < 200 || res.status > 299) return false;
 

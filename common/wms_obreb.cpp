@@ -35,7 +35,7 @@ std::string obreb_z_odpowiedzi(std::string_view answer) {
 
 std::string obreb_z_wms(double e, double n) {
   // The status is not examined: an error page simply names no parcel.
-  const auto res = kit::net::get(adres_wms_obrebu(e, n), std::chrono::milliseconds(10'000));
+  const auto res = kit::net::get(adres_wms_obrebu(e, n), std::chrono::milliseconds(10'000), kit::net::k_max_krotka);
   return res.ok() ? obreb_z_odpowiedzi(res.body) : std::string();
 }
 

@@ -80,6 +80,7 @@ wysokosc_terenu pobierz_wysokosc(std::string_view adres, std::string_view epsg, 
   kit::net::request r;
   r.url = zapytanie_wysokosci(adres, p.y, p.x);
   r.timeout = czas;
+  r.max_body = kit::net::k_max_krotka;  // one number
   const auto odp = kit::net::send(r);
   if (!odp.ok()) return {std::nullopt, "Serwis wysokości nie odpowiada: " + odp.error};
   return czytaj_wysokosc(odp.body);
@@ -135,6 +136,7 @@ dzialka_uldk pobierz_dzialke(std::string_view adres, std::string_view identyfika
   kit::net::request r;
   r.url = zapytanie_uldk(adres, identyfikator, x, y);
   r.timeout = czas;
+  r.max_body = kit::net::k_max_dokument;  // one parcel's outline
   const auto odp = kit::net::send(r);
   if (!odp.ok()) {
     dzialka_uldk d;

@@ -187,6 +187,7 @@ wynik_pobrania pobierz_sekcje(const sekcja& s, rodzaj_sekcji r, const std::files
   q.timeout = limit;
   q.save_to = w.plik;
   q.save_only_2xx = true;
+  q.max_body = int64_t{2} << 30;  // a sheet of orthophoto or elevation model: hundreds of megabytes
   if (postep) q.on_progress = postep;
   const auto odp = kit::net::send(q);
   if (!odp.ok()) {

@@ -80,9 +80,9 @@ result<std::vector<service_layer_info>> service_layers(QString kind, QString cap
   if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https"))
     return std::unexpected(error{("Niepoprawny adres usługi: " + capabilities_url).toStdString()});
   const QString address = capabilities_address(kind, capabilities_url).toString(QUrl::FullyEncoded);
-  auto r = kit::net::get(address.toStdString(), std::chrono::seconds(30));
+  auto r = kit::net::get(address.toStdString(), std::chrono::seconds(30), kit::net::k_max_dokument);
   if (!r.ok() || r.status < 200 || r.status > 299) {
-    QString why = r.status > 0 ? QString("HTTP %1 %2").arg(r.status).arg(qs(r.status_text)).trimmed() : qs(r.error);
+    QString why = r.ok() ? QString("HTTP %1 %2").arg(r.status).arg(qs(r.status_text)).trimmed() : qs(r.error);
     return std::unexpected(error{why.toStdString(), r.unreachable ? service_unreachable : 0});
   }
   if (r.body.find("ServiceException") != std::string::npos || r.body.find("ExceptionReport") != std::string::npos)

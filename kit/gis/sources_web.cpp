@@ -54,7 +54,7 @@ class wms_source : public image_layer {
     cq.addQueryItem("SERVICE", "WMS");
     cq.addQueryItem("REQUEST", "GetCapabilities");
     cap.setQuery(cq);
-    auto r = kit::net::get(cap.toString(QUrl::FullyEncoded).toStdString(), std::chrono::seconds(20));
+    auto r = kit::net::get(cap.toString(QUrl::FullyEncoded).toStdString(), std::chrono::seconds(20), kit::net::k_max_dokument);
     if (!r.ok()) {
       set_error(QString::fromStdString(r.error));
       return false;
@@ -234,6 +234,7 @@ QImage web_tiles_layer::tile(int z, int x, int y) {
   kit::net::request req;
   req.url = tile_url(z, x, y).toStdString();
   req.timeout = std::chrono::seconds(15);
+  req.max_body = kit::net::k_max_dokument;  // one tile of 256 pixels is tens of kilobytes
   if (m_def.file_cache) {
     fs::create_directories(file.parent_path(), ec);
     req.save_to = file;

@@ -21,6 +21,8 @@ using detail::qs;
 namespace {
 
 constexpr auto k_timeout = std::chrono::seconds(60);
+/// One page of features in GML: a county's parcels of a page of the service.
+constexpr int64_t k_max_strona = int64_t{256} << 20;
 // A server that ignores STARTINDEX would hand out its first page for ever.
 constexpr int k_max_pages = 2000;
 
@@ -242,7 +244,8 @@ bool wfs_service_layer::load_type(size_t i, const extent* box, const std::option
   std::unique_ptr<transformer> to_layer;
   int to_layer_from = -1;
   for (int page = 0, start = 0; page < k_max_pages; ++page) {
-    auto r = kit::net::get(request_url(m_types[static_cast<qsizetype>(i)], box, want, start).toStdString(), k_timeout);
+    auto r = kit::net::get(request_url(m_types[static_cast<qsizetype>(i)], box, want, start).toStdString(), k_timeout,
+                           k_max_strona);
     if (QString why = failure_of(r); !why.isEmpty()) {
       set_error(why);
       return false;
@@ -319,7 +322,7 @@ result<std::vector<QString>> wfs_feature_types(QString capabilities_url) {
     q.addQueryItem("REQUEST", "GetCapabilities");
     u.setQuery(q);
   }
-  auto r = kit::net::get(u.toString(QUrl::FullyEncoded).toStdString(), k_timeout);
+  auto r = kit::net::get(u.toString(QUrl::FullyEncoded).toStdString(), k_timeout, kit::net::k_max_dokument);
   if (QString why = failure_of(r); !why.isEmpty()) return std::unexpected(error{why.toStdString()});
   QXmlStreamReader x(QByteArray::fromStdString(r.body));
   std::vector<QString> names;

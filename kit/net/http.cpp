@@ -43,11 +43,19 @@ struct transfer {
   bool write_failed = false;
   const progress* on_progress = nullptr;
   curl_off_t last_reported = -1;
+  int64_t limit = k_max_body, received = 0, header_bytes = 0;
+  bool too_big = false;
 };
 
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<transfer*>(user);
   const size_t len = size * count;
+  // Counted as handed over: what a decoder made of the bytes on the wire, not the bytes.
+  if (static_cast<int64_t>(len) > t->limit - t->received) {
+    t->too_big = true;
+    return 0;
+  }
+  t->received += static_cast<int64_t>(len);
   if (!t->file) {
     t->resp->body.append(data, len);
     return len;
@@ -61,6 +69,11 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<transfer*>(user);
+  t->header_bytes += static_cast<int64_t>(size * count);
+  if (t->header_bytes > k_max_headers) {
+    t->too_big = true;
+    return 0;
+  }
   const std::string_view line = trim(std::string_view(data, size * count));
   if (line.starts_with("HTTP/")) {
     const auto first = line.find(' ');
@@ -122,6 +135,7 @@ void set_options(CURL* curl, const request& req, const std::string& method, cons
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, req.body.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
   }
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.max_body));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -183,7 +197,7 @@ response send(const request& req) {
       resp.unreachable = resp.status == 0;
       break;
     }
-    transfer t{&resp, nullptr, false, &req.on_progress, -1};
+    transfer t{&resp, nullptr, false, &req.on_progress, -1, req.max_body};
     if (req.save_to && !(t.file = std::fopen(temp.c_str(), "wb"))) {
       resp.error = "cannot write " + temp.string();
       break;
@@ -198,11 +212,13 @@ response send(const request& req) {
     resp.status = static_cast<int>(status);
     resp.effective_url = url;
     if (rc != CURLE_OK || t.write_failed) {
-      resp.error = t.write_failed                       ? "cannot write " + temp.string()
-                   : rc == CURLE_ABORTED_BY_CALLBACK ? std::string("cancelled")
-                                                     : std::string(curl_easy_strerror(rc));
+      resp.error = t.write_failed                                   ? "cannot write " + temp.string()
+                   : t.too_big || rc == CURLE_FILESIZE_EXCEEDED ? msg_za_duza(req.max_body)
+                   : rc == CURLE_ABORTED_BY_CALLBACK             ? std::string("cancelled")
+                                                                 : std::string(curl_easy_strerror(rc));
       resp.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
                          rc == CURLE_COULDNT_CONNECT || (rc == CURLE_OPERATION_TIMEDOUT && status == 0);
+      if (!t.file) resp.body.clear();
       break;
     }
     char* next = nullptr;
@@ -232,11 +248,17 @@ response send(const request& req) {
   return resp;
 }
 
-response get(std::string url, std::chrono::milliseconds timeout) {
+response get(std::string url, std::chrono::milliseconds timeout, int64_t max_body) {
   request req;
   req.url = std::move(url);
   req.timeout = timeout;
+  req.max_body = max_body;
   return send(req);
+}
+
+std::string msg_za_duza(int64_t limit) {
+  const std::string ile = limit >= (int64_t{1} << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit >> 10) + " KB";
+  return "odpowiedź serwera jest większa niż " + ile + " dopuszczalne dla tej usługi";
 }
 
 std::optional<std::string> response::header(std::string_view name) const {

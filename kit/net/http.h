@@ -4,6 +4,7 @@
 // Blocking; one request per call; safe to call from any thread.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,18 @@ net_settings defaults();
 /// The proxy named by the first line of a proxy file (trimmed); "" when absent or empty.
 std::string read_proxy_file(const std::filesystem::path& file);
 
+/// The body limit of a request that names none: a service's page or picture.
+inline constexpr int64_t k_max_body = int64_t{64} << 20;
+/// Limits of the services' answers: a capabilities or description document, a short answer
+/// (a parcel's outline, a feature's info, a height).
+inline constexpr int64_t k_max_dokument = int64_t{16} << 20;
+inline constexpr int64_t k_max_krotka = int64_t{1} << 20;
+/// Bytes of all header lines of one answer at most.
+inline constexpr int64_t k_max_headers = int64_t{256} << 10;
+
+/// The error of an answer past its limit.
+std::string msg_za_duza(int64_t limit);
+
 struct request {
   std::string method = "GET";
   std::string url;
@@ -44,6 +57,10 @@ struct request {
   std::optional<std::filesystem::path> save_to;
   bool save_only_2xx = true;  ///< a status outside 200..299 is then an error, not a file
   progress on_progress;       ///< (received, total or -1); returning false cancels
+  /// Bytes of the body at most, in memory or in the file, counted as they are handed over (so
+  /// after any decoding): a larger answer is cut off as an error (msg_za_duza), an announced
+  /// larger length is refused before its body. Each client sets what its service needs.
+  int64_t max_body = k_max_body;
 };
 
 struct response {
@@ -68,7 +85,8 @@ struct response {
 };
 
 response send(const request& req);
-response get(std::string url, std::chrono::milliseconds timeout = std::chrono::milliseconds{10'000});
+response get(std::string url, std::chrono::milliseconds timeout = std::chrono::milliseconds{10'000},
+             int64_t max_body = k_max_body);
 
 std::string url_encode(std::string_view text);
 std::string build_query(const std::vector<std::pair<std::string, std::string>>& params);

@@ -569,7 +569,8 @@ void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
   }
   const auto odp = [&] {
     klepsydra k;
-    return kit::net::get(adres_skorowidza(r, geoportal_adres, srodek->x, srodek->y), std::chrono::seconds(50));
+    return kit::net::get(adres_skorowidza(r, geoportal_adres, srodek->x, srodek->y), std::chrono::seconds(50),
+                         kit::net::k_max_dokument);
   }();
   if (!odp.ok()) {
     info("Nie udało się nawiązać połączenia z geoportalem!\n" + q(odp.error));

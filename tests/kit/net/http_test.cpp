@@ -44,7 +44,7 @@ class http_test : public ::testing::Test {
   }
   void TearDown() override { kit::net::set_defaults({}); }
 
-  local_server srv;
+  local_server srv, srv2;
   dira::test::temp_dir tmp;
 };
 
@@ -148,6 +148,58 @@ TEST_F(http_test, cancel_and_time_out_leave_no_file) {
   res = kit::net::send(req);
   EXPECT_FALSE(res.ok());
   EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// An answer had no limit: a server sending without end held gigabytes until the time-out. Past
+// the request's limit the answer is an error with nothing kept - announced (refused before
+// its body), sent without a length, into a file, or in header lines.
+TEST_F(http_test, an_answer_past_its_limit_is_an_error_and_nothing_is_kept) {
+  auto& s = srv2.server();
+  static const std::string kawalek(64 << 10, 'x');
+  // 10 GB announced: the client must not wait for it.
+  s.Get("/ogloszony", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(size_t{10} << 30, "application/octet-stream",
+                             [](size_t offset, size_t length, httplib::DataSink& sink) {
+                               (void)offset;
+                               return sink.write(kawalek.data(), std::min(kawalek.size(), length));
+                             });
+  });
+  s.Get("/bez_dlugosci", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= (size_t{64} << 20)) {
+        sink.done();
+        return true;
+      }
+      return sink.write(kawalek.data(), kawalek.size());
+    });
+  });
+  s.Get("/naglowki", [](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 2000; ++i) res.set_header("X-Naglowek-" + std::to_string(i), std::string(200, 'h'));
+    res.set_content("ok", "text/plain");
+  });
+  srv2.start();
+  const auto start = std::chrono::steady_clock::now();
+  for (const bool do_pliku : {false, true}) {
+    for (const char* sciezka : {"/ogloszony", "/bez_dlugosci"}) {
+      SCOPED_TRACE(std::string(sciezka) + (do_pliku ? " file" : " memory"));
+      kit::net::request req;
+      req.url = srv2.url(sciezka);
+      req.timeout = std::chrono::seconds(60);
+      req.max_body = int64_t{1} << 20;
+      if (do_pliku) req.save_to = tmp / "duzy.bin";
+      const auto res = kit::net::send(req);
+      EXPECT_EQ(res.error, kit::net::msg_za_duza(req.max_body));
+      EXPECT_TRUE(res.body.empty());
+      EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "stopped at the limit, not the time-out";
+  EXPECT_EQ(kit::net::msg_za_duza(int64_t{1} << 20), "odpowiedź serwera jest większa niż 1 MB dopuszczalne dla tej usługi");
+  EXPECT_FALSE(kit::net::get(srv2.url("/naglowki")).ok()) << "400 KB of header lines";
+  // Within the limit the same answer comes whole.
+  const auto caly = kit::net::get(srv2.url("/bez_dlugosci"), std::chrono::seconds(60), int64_t{64} << 20);
+  EXPECT_TRUE(caly.ok()) << caly.error;
+  EXPECT_EQ(caly.body.size(), size_t{64} << 20);
 }
 
 TEST_F(http_test, refuses_other_schemes_and_unreachable_hosts) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cpl_conv.h>
+#include <zlib.h>
+
+#include <fstream>
 
 #include <QBuffer>
 #include <QImage>
@@ -16,6 +19,7 @@
 
 #include "kit/gis/gdal_glue.h"
 #include "kit/gis/sources.h"
+#include "kit/net/http.h"
 #include "kit/net/local_server.h"
 
 namespace {
@@ -209,6 +213,69 @@ TEST_F(uslugi, a_service_that_fails_gives_an_error) {
   }
   srv.stop();
   EXPECT_FALSE(service_layers("WMTS", adres("/wmts")));
+}
+
+/// The process's peak resident memory so far, in MB; reset_peak starts it again from now.
+int64_t szczyt_mb() {
+  std::ifstream f("/proc/self/status");
+  for (std::string l; std::getline(f, l);)
+    if (l.starts_with("VmHWM:")) return std::stoll(l.substr(6)) / 1024;
+  return -1;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+/// size bytes of zeros packed by gzip: a few hundred kilobytes.
+std::string bomba_gzip(size_t size) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+  const std::string zera(1 << 20, '\0');
+  std::string out;
+  char buf[1 << 16];
+  for (size_t done = 0; done < size; done += zera.size()) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zera.data()));
+    z.avail_in = static_cast<uInt>(zera.size());
+    const int flush = done + zera.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// GDAL's own client asked for gzip and unpacked a capabilities document of 1 MB into a
+// gigabyte, and held any answer whole. Its requests go through our client, which does not
+// unpack, with a limit past which the answer is an error.
+TEST_F(uslugi, a_gzip_bomb_and_huge_capabilities_stay_small) {
+  const std::string bomba = bomba_gzip(size_t{512} << 20);
+  ASSERT_LT(bomba.size(), 1u << 20);
+  local_server zly;
+  zly.server().Get("/bomba", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(bomba, "application/xml");
+  });
+  zly.server().Get("/wielki", [&](const httplib::Request&, httplib::Response& res) {
+    std::string t = z_adresem(wmts_capabilities, zly.url(""));
+    t.insert(t.find("<Capabilities"), "<!--" + std::string(size_t{40} << 20, 'k') + "-->\n");
+    res.set_content(t, "application/xml");
+  });
+  zly.start();
+
+  reset_peak();
+  const int64_t przed = szczyt_mb();
+  auto b = wmts_layer(QString::fromStdString(zly.url("/bomba?request=GetCapabilities&service=wmts")), "nmt");
+  EXPECT_FALSE(b->last_error().isEmpty());
+  EXPECT_LT(szczyt_mb() - przed, 200) << "the answer was unpacked";
+
+  const QString wielki = QString::fromStdString(zly.url("/wielki?request=GetCapabilities&service=wmts"));
+  const auto w = service_layers("WMTS", wielki);
+  ASSERT_FALSE(w);
+  EXPECT_NE(w.error().text.find(kit::net::msg_za_duza(kit::net::k_max_dokument)), std::string::npos) << w.error().text;
+  auto g = wmts_layer(wielki, "nmt");
+  EXPECT_TRUE(g->last_error().contains("większa niż 32 MB")) << g->last_error().toStdString();
 }
 
 }  // namespace
