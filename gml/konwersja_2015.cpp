@@ -6,7 +6,9 @@
 
 #include "common/nazwy_gml2021.h"
 #include "kit/utf8.h"
+#include "model/klasouzytki.h"
 #include "model/obj_geometry.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -119,14 +121,14 @@ kit::result<konwersja_2015> konwersja_2015::dla_projektu(kit::db::store& db, con
           if (auto s = a.at(j).str(); s && adresy.contains(*s)) kto[*s] |= strona;
       }
       if (typ == "EGB_DzialkaEwidencyjna")
-        for (auto& t : cele(links, "klasouzytekWGranicachDzialki")) k.m_klasouzytki_w_dzialkach.insert(std::move(t));
+        for (auto& t : cele(links, nazwa_rej(czlon_rej::klasouzytki_2015, false))) k.m_klasouzytki_w_dzialkach.insert(std::move(t));
       // The register group of a unit is carried by its shares in 2015: a group without
       // subgroups as the group, the others by their subgroup.
       if (typ.starts_with("EGB_Udzial")) {
         const auto attr = kit::json::doc::parse(tekst(r["attr"]));
-        std::string g = wartosc(attr, "grupaRejestrowa").value_or("");
+        std::string g = wartosc(attr, nazwa_rej(czlon_rej::grupa_rejestrowa, false)).value_or("");
         if (g.empty()) g = wartosc(attr, "podgrupaRej").value_or("");
-        const wiersz_ts* w = g.empty() ? nullptr : tabele.ts_znajdz("grupaRejestrowa", g);
+        const wiersz_ts* w = g.empty() ? nullptr : tabele.ts_znajdz(nazwa_rej(czlon_rej::grupa_rejestrowa, false), g);
         if (w == nullptr || w->v21.empty()) continue;
         for (const char* jr : {"JRG", "JRB", "JRL"})
           for (auto& t : cele(links, jr)) grupy[std::move(t)].insert(w->v21);
@@ -172,22 +174,31 @@ const wiersz_tt* konwersja_2015::regula(const obiekt_projektu& o, std::string& k
 }
 
 void konwersja_2015::klasouzytki(obiekt_projektu& o) {
-  const auto cele_dzialki = cele(o.links, "klasouzytekWGranicachDzialki");
+  const auto cele_dzialki = cele(o.links, nazwa_rej(czlon_rej::klasouzytki_2015, false));
   if (cele_dzialki.empty() || !o.attr) return;
   auto root = o.attr->root();
-  int d = 0;
-  while (root.present("powierzchnia_" + std::to_string(d + 1))) ++d;
+  // The classes join those the parcel holds already, numbered after them.
+  const kodek_obj kod(true);
+  const int stare = static_cast<int>(kod.klasy(&*o.attr).size());
+  const std::string pole(kodek_obj::nazwa_2015(czlon_rej::pole_klasy_2015));
+  const auto txt = [&](const std::optional<kit::json::doc>& k, czlon_rej c) {
+    return wartosc(k, nazwa_rej(c, false)).value_or("");
+  };
+  std::vector<klasa_uzytku> klasy;
   for (const auto& cel : cele_dzialki) {
     const auto a = m_db->one_field_value("Obj", "Attr", "(GML_Id=?) and (Typ='EGB_Klasouzytek')", {cel});
     if (!a) continue;
     const auto k = kit::json::doc::parse(tekst(*a));
     if (!k) continue;
-    const std::string n = std::to_string(++d);
-    for (const char* c : {"OFU", "OZU", "OZK"})
-      if (auto v = wartosc(k, c)) root.set_text(std::string(c) + "_" + n, *v);
-    root.set_text("powierzchnia_" + n, wartosc(k, "powierzchniaEwidencyjnaKlasouzytku").value_or(""));
-    if (auto u = wartosc(k, "powierzchniaEwidencyjnaKlasouzytku#uom")) root.set_text("powierzchnia#uom_" + n, *u);
+    klasy.push_back({.ofu = txt(k, czlon_rej::ofu),
+                     .ozu = txt(k, czlon_rej::ozu),
+                     .ozk = txt(k, czlon_rej::ozk),
+                     .pole_txt = wartosc(k, pole).value_or(""),
+                     .jednostka = wartosc(k, pole + "#uom").value_or("")});
   }
+  for (const auto& c : czlony_klasouzytkow(
+           klasy, {.pole = zapis_pola_klasy::jak_podano, .puste_kody = false, .pierwszy = stare + 1}))
+    root.set_text(c.nazwa, c.wartosc.value_or(""));
 }
 
 bool konwersja_2015::przenies(obiekt_projektu& o) {
@@ -195,8 +206,9 @@ bool konwersja_2015::przenies(obiekt_projektu& o) {
   if (!o.attr) return true;
   if (o.typ == "EGB_Adres" && m_adresy_podmiotow.contains(o.gml_id)) o.typ = "EGB_AdresPodmiotu";
   if (o.typ == "EGB_DzialkaEwidencyjna") klasouzytki(o);
-  if (jednostka_rejestrowa(o.typ) && !wartosc(o.attr, "grupaRejestrowa"))
-    if (auto it = m_grupy.find(o.gml_id); it != m_grupy.end()) o.attr->root().set_text("grupaRejestrowa", it->second);
+  const std::string& grupa = nazwa_rej(czlon_rej::grupa_rejestrowa, false);
+  if (jednostka_rejestrowa(o.typ) && !wartosc(o.attr, grupa))
+    if (auto it = m_grupy.find(o.gml_id); it != m_grupy.end()) o.attr->root().set_text(grupa, it->second);
 
   std::string kod;
   if (const wiersz_tt* m = regula(o, kod)) {

@@ -34,7 +34,7 @@ std::string pole_klasy_txt(const klasa_uzytku& k, const zapis_klasouzytkow& z) {
 std::vector<czlon_klu> czlony_klasouzytkow(std::span<const klasa_uzytku> klasy, const zapis_klasouzytkow& z) {
   std::vector<czlon_klu> out;
   out.reserve(klasy.size() * 6);
-  int n = 0;
+  int n = z.pierwszy - 1;
   for (const auto& k : klasy) {
     const std::string s = std::to_string(++n);
     out.push_back({"EGB_Klasouzytek_" + s, z.znacznik_null ? std::nullopt : std::optional<std::string>("")});

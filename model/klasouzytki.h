@@ -40,6 +40,7 @@ struct zapis_klasouzytkow {
   bool dokladnosc_2 = false;   ///< the parcel's area precision is "2" (ares)
   bool puste_kody = true;      ///< an empty OFU/OZU/OZK is written as ""; false leaves it out
   bool znacznik_null = false;  ///< the group marker "EGB_Klasouzytek_n" is null, not ""
+  int pierwszy = 1;            ///< the number of the first class (classes added after those stored)
 };
 
 /// One member of an attribute document; nullopt a JSON null.
