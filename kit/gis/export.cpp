@@ -12,8 +12,8 @@ namespace kit::gis {
 
 namespace fs = std::filesystem;
 
-void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt) {
-  m.render(p, target, vt);
+void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt, render_part part) {
+  m.render(p, target, vt, part);
 }
 
 view_transform export_view(image_request r) {
@@ -39,6 +39,7 @@ view_transform export_view(image_request r) {
   vt.device_centre = QPointF(r.width_px / 2.0, r.height_px / 2.0);
   vt.dpi = r.dpi > 0 ? r.dpi : 96;
   vt.px_dpi = 96;
+  vt.frame = QRectF(0, 0, r.width_px, r.height_px);
   return vt;
 }
 
@@ -71,9 +72,12 @@ std::optional<QImage> render_image(const map& m, image_request r) {
   img.fill(m.background);
   const int tile = size.width() == 800 ? 800 : 2048;
   QPainter p(&img);
+  const bool pieces = size.width() > tile || size.height() > tile;
   for (int y = 0; y < size.height(); y += tile)
     for (int x = 0; x < size.width(); x += tile)
-      render_scene(m, p, QRect(x, y, std::min(tile, size.width() - x), std::min(tile, size.height() - y)), vt);
+      render_scene(m, p, QRect(x, y, std::min(tile, size.width() - x), std::min(tile, size.height() - y)), vt,
+                   pieces ? render_part::without_labels : render_part::all);
+  if (pieces) render_scene(m, p, QRect(QPoint(0, 0), size), vt, render_part::labels);
   p.end();
   return img;
 }

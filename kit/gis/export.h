@@ -29,9 +29,11 @@ struct geotiff_options {
 
 /// Draws the scene: the map's renderer, which draws picture and vector layers together in drawing
 /// order (map::render). Safe on a worker thread under the same terms.
-void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt);
+void render_scene(const map& m, QPainter& p, const QRect& target, const view_transform& vt,
+                  render_part part = render_part::all);
 
-/// The picture of an extent, drawn in tiles of 2048 px (800 px when the width is 800).
+/// The picture of an extent, drawn in tiles of 2048 px (800 px when the width is 800) and its
+/// labels then over the whole picture: a label is whole on it or not there.
 /// nullopt when the extent is narrower than 0.001 or the size is not positive. When width and
 /// height are equal the extent is first made square about its centre.
 std::optional<QImage> render_image(const map& m, image_request r);

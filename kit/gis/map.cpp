@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegion>
 
 #include "kit/gis/line_program.h"
 #include "kit/gis/symbols.h"
@@ -154,6 +155,7 @@ view_transform map::view() const {
   v.rotation = m_rotation;
   v.dpi = m_dpi;
   v.px_dpi = m_dpi;
+  v.frame = QRectF(QPointF(0, 0), QSizeF(m_view_size));
   return v;
 }
 
@@ -245,8 +247,9 @@ struct placed_label {
 
 class painter_job {
  public:
-  painter_job(QPainter& p, const view_transform& vt, const map& m, const extent& box, std::vector<placed_label>& placed)
-      : m_p(p), m_vt(vt), m_map(m), m_box(box), m_sizes(vt.sizes()), m_placed(placed) {
+  painter_job(QPainter& p, const view_transform& vt, const map& m, const extent& box, std::vector<placed_label>& placed,
+              QRectF frame, render_part part)
+      : m_p(p), m_vt(vt), m_map(m), m_box(box), m_sizes(vt.sizes()), m_placed(placed), m_frame(frame), m_part(part) {
     m_prog_scale.px_per_twip = vt.dpi / 1440;
     m_prog_scale.px_per_pixel = vt.dpi / vt.px_dpi;
     m_fast = vt.rotation == 0;
@@ -279,18 +282,21 @@ class painter_job {
       // a layer in another system is drawn through its shapes' transformed copies
       const shape* g = l.map_geometry(*s);
       if (!g) continue;
+      const bool shapes_too = m_part != render_part::labels, labels_too = m_part != render_part::without_labels;
       auto draw_with = [&](const section& sec) {
         if (l.paint_shape) {
           section copy = sec;
           m_p.save();
+          // For the labels alone the hook only sets the section: what it draws goes nowhere.
+          if (!shapes_too) m_p.setClipRegion(QRegion());
           bool go = l.paint_shape(ctx, *s, copy);
           m_p.restore();
           if (!go) return;
-          draw(*s, *g, copy);
-          label(*s, *g, copy, labels, seen_texts);
+          if (shapes_too) draw(*s, *g, copy);
+          if (labels_too) label(*s, *g, copy, labels, seen_texts);
         } else {
-          draw(*s, *g, sec);
-          label(*s, *g, sec, labels, seen_texts);
+          if (shapes_too) draw(*s, *g, sec);
+          if (labels_too) label(*s, *g, sec, labels, seen_texts);
         }
       };
       if (const section* own = s->own_params_if_any()) {
@@ -300,6 +306,7 @@ class painter_job {
       for (auto& a : secs)
         if (!a.f || a.f->matches(*s)) draw_with(*a.s);
     }
+    if (m_part == render_part::labels) return;
     // the selection over the layer's shapes
     const selection_style& sel = m_map.selection;
     QColor c = sel.color;
@@ -543,6 +550,8 @@ class painter_job {
         t.translate(at.x(), at.y());
         t.rotateRadians(-angle);
         QRectF on_device = t.mapRect(box);
+        // A label is whole on the picture or not there: one at the frame would lose its ends.
+        if (!m_frame.contains(on_device)) continue;
         if (allocate) {
           bool clash = false;
           for (auto& pl : m_placed)
@@ -575,6 +584,8 @@ class painter_job {
   program_scale m_prog_scale;
   bool m_fast = true;
   std::vector<placed_label>& m_placed;
+  QRectF m_frame;
+  render_part m_part;
 };
 
 }  // namespace
@@ -589,13 +600,15 @@ void map::render(QPainter& p, const QRect& target, const extent& box, int dpi) c
   vt.rotation = m_rotation;
   vt.dpi = dpi;
   vt.px_dpi = dpi == static_cast<int>(m_dpi) ? m_dpi : 96;
+  vt.frame = QRectF(target);
   render(p, target, vt);
 }
 
-void map::render(QPainter& p, const QRect& target, const view_transform& vt) const {
+void map::render(QPainter& p, const QRect& target, const view_transform& vt, render_part part) const {
+  const QRectF frame = vt.frame.isEmpty() ? QRectF(target) : vt.frame;
   p.save();
   p.setClipRect(target);
-  p.fillRect(target, background);
+  if (part != render_part::labels) p.fillRect(target, background);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   extent view_box;
@@ -609,6 +622,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
   std::vector<placed_label> placed;
   std::vector<std::function<void(QPainter&)>> top_labels;
   auto draw_layer = [&](layer* l) {
+    if (!l->is_vector() && part == render_part::labels) return;
     if (!l->is_vector()) {
       // Pictures are drawn straight at the layer's opacity: they have no overlapping parts of their own.
       p.save();
@@ -619,8 +633,19 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
     }
     auto* vl = static_cast<vector_layer*>(l);
     std::vector<std::function<void(QPainter&)>> labels;
-    if (l->opacity >= 100) {
-      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed));
+    if (part == render_part::labels && l->opacity < 100) {
+      // The layer's labels at its opacity (a whole faint layer is laid over as one picture).
+      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed, frame, part));
+      jobs.back()->vector(*vl, labels);
+      if (!labels_on_top) {
+        p.save();
+        p.setOpacity(p.opacity() * std::max(0, l->opacity) / 100.0);
+        for (auto& f : labels) f(p);
+        p.restore();
+        labels.clear();
+      }
+    } else if (l->opacity >= 100) {
+      jobs.push_back(std::make_unique<painter_job>(p, vt, *this, view_box, placed, frame, part));
       jobs.back()->vector(*vl, labels);
     } else {
       // a faint layer is drawn whole, then laid over the others at its opacity
@@ -630,7 +655,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
         QPainter bp(&buffer);
         bp.setRenderHints(p.renderHints());
         bp.translate(-target.topLeft());
-        jobs.push_back(std::make_unique<painter_job>(bp, vt, *this, view_box, placed));
+        jobs.push_back(std::make_unique<painter_job>(bp, vt, *this, view_box, placed, frame, part));
         jobs.back()->vector(*vl, labels);
         if (!labels_on_top) {
           for (auto& f : labels) f(bp);
@@ -663,7 +688,7 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt) con
       if (sub->active && sub->fits_scale(denom)) draw_layer(sub);
   }
   for (auto& f : top_labels) f(p);
-  if (paint_extra) {
+  if (paint_extra && part != render_part::labels) {
     p.save();
     paint_extra(p, vt);
     p.restore();

@@ -26,6 +26,9 @@ struct view_transform {
   double rotation = 0;       // radians, counter-clockwise; the view turns about centre
   double dpi = 96;
   double px_dpi = 96;        // dpi of a "px" size unit (the screen's own pixels, 96 in exports)
+  /// The whole picture's device area, of which a render's target may be one piece: a label is
+  /// drawn only where it fits whole inside it. Empty: the target.
+  QRectF frame;
 
   QPointF to_screen(point p) const;
   point to_map(QPointF q) const;
@@ -39,6 +42,11 @@ struct selection_style {
   bool outline_only = false;
   int opacity = 100;        // percent, for the fill when not outline_only
 };
+
+/// What one render() call draws. A picture drawn in pieces (tiles, strips) draws every piece
+/// without_labels and then the labels once over the whole picture, so that no label is cut at a
+/// seam (the layers' paint_shape hooks run again for the labels, drawing nothing).
+enum class render_part { all, without_labels, labels };
 
 /// What a paint_shape hook gets: the painter, the view, the layer being drawn.
 struct paint_ctx {
@@ -120,7 +128,7 @@ class map {
   /// during a render (the viewer's lock() waits for it). Picture layers take one request at a time.
   void render(QPainter& p, const QRect& target, const extent& box, int dpi) const;
   /// Draws with a ready transform (the viewer's own view).
-  void render(QPainter& p, const QRect& target, const view_transform& vt) const;
+  void render(QPainter& p, const QRect& target, const view_transform& vt, render_part part = render_part::all) const;
 
  private:
   struct entry {

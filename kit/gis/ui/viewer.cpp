@@ -158,9 +158,11 @@ void viewer::start_render() {
     {
       QPainter p(&img);
       const int strip = tiled || progressive > 0 ? 256 : j->size.height();
+      const bool pieces = strip < j->size.height();
       for (int y = 0; y < j->size.height(); y += strip) {
         if (m_generation != j->generation) break;  // a newer view is wanted
-        render_scene(*scene, p, QRect(0, y, j->size.width(), std::min(strip, j->size.height() - y)), j->vt);
+        render_scene(*scene, p, QRect(0, y, j->size.width(), std::min(strip, j->size.height() - y)), j->vt,
+                     pieces ? render_part::without_labels : render_part::all);
         if (progressive > 0 && clock.elapsed() > progressive && y + strip < j->size.height()) {
           QImage part = img.copy();
           QMetaObject::invokeMethod(
@@ -175,6 +177,8 @@ void viewer::start_render() {
               Qt::QueuedConnection);
         }
       }
+      if (pieces && m_generation == j->generation)
+        render_scene(*scene, p, QRect(QPoint(0, 0), j->size), j->vt, render_part::labels);
     }
     j->image = img;
     QMetaObject::invokeMethod(this, [this, j] { finish_render(j, false); }, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/gis/export.h"
 #include "kit/gis/map.h"
 
 namespace {
@@ -193,6 +194,40 @@ TEST_F(scene, labels_are_placed_by_position) {
   EXPECT_GT(dark_in(100, 20, 160, 50), 20);
   EXPECT_EQ(dark_in(40, 20, 99, 80), 0);
   EXPECT_EQ(dark_in(100, 51, 160, 80), 0);
+}
+
+// A picture of 2148 x 100 px is drawn in two tiles (2048 px): a label across the seam is whole
+// on both sides of it, and one at the picture's edge, which would lose its first or last
+// characters ("242/3" printed as "42/3"), is not drawn at all; the direct render of a piece
+// keeps the same rule against its frame.
+TEST_F(scene, a_label_is_whole_on_the_picture_or_not_there) {
+  vector_layer* l = add_layer("labels", 10);
+  l->add_field("nr", field_type::text, 10);
+  section& s = l->params().at(0);
+  s.marker.size.set_text("0");
+  s.labels.visible = true;
+  s.labels.field = "nr";
+  s.labels.font_size.set_text("SIZE:20 px");
+  s.labels.font_color.set_text("ARGB:FF000000");
+  s.labels.position.set_text("MIDDLECENTER");
+  for (const char* wkt : {"POINT (5 50)", "POINT (2040 50)", "POINT (2143 50)", "POINT (1000 50)"})
+    add(l, wkt)->set_field("nr", std::string("242/3"));
+  const auto img = render_image(m, {extent{0, 0, 2148, 100}, 2148, 100, 96});
+  ASSERT_TRUE(img);
+  auto dark_in = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 0; y < img->height(); ++y)
+      for (int x = x0; x < x1; ++x)
+        if (qGray(img->pixel(x, y)) < 100) ++n;
+    return n;
+  };
+  EXPECT_GT(dark_in(980, 1020), 20);   // one far from every edge
+  EXPECT_EQ(dark_in(0, 60), 0);        // at the left edge: none of it
+  EXPECT_EQ(dark_in(2090, 2148), 0);   // at the right edge: none of it
+  // Across the seam (its point in the first tile) both halves are there, the whole label.
+  EXPECT_GT(dark_in(2012, 2048), 10);
+  EXPECT_GT(dark_in(2048, 2068), 10);
+  EXPECT_EQ(dark_in(2002, 2078), dark_in(962, 1038));
 }
 
 TEST(gis_map, view_state_and_layer_lookup) {
