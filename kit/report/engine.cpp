@@ -12,6 +12,8 @@
 #include <cmath>
 #include <set>
 
+#include "kit/report/safe_text_document.h"
+
 namespace kit::report {
 
 namespace {
@@ -46,14 +48,14 @@ QString html_of(const prepared_item& it) {
   return h;
 }
 
-void setup_html(QTextDocument& doc, const prepared_item& it, double width_units) {
+void setup_html(safe_text_document& doc, const prepared_item& it, double width_units) {
   doc.setDocumentMargin(0);
   doc.setDefaultFont(layout_font(it.font, it.size_pt, it.bold, it.italic, it.underline));
   QTextOption opt;
   opt.setAlignment(Qt::Alignment(align_flags(it.halign, v_align::top, false)));
   opt.setWrapMode(it.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
   doc.setDefaultTextOption(opt);
-  doc.setHtml(html_of(it));
+  doc.set_html(html_of(it));
   doc.setTextWidth(width_units);
 }
 
@@ -64,7 +66,7 @@ double text_height_mm(const prepared_item& it) {
   if (sideways || it.text.isEmpty()) return 0;
   double h = 0;
   if (it.html) {
-    QTextDocument doc;
+    safe_text_document doc;
     setup_html(doc, it, w);
     h = doc.documentLayout()->documentSize().height();
   } else {
@@ -144,7 +146,7 @@ void draw_item(QPainter& p, const prepared_item& it) {
         box = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s);
       }
       if (it.html) {
-        QTextDocument doc;
+        safe_text_document doc;
         setup_html(doc, it, box.width());
         const double h = doc.documentLayout()->documentSize().height();
         double dy = 0;

@@ -18,6 +18,7 @@
 #include "kit/io/process.h"
 #include "kit/io/zip.h"
 #include "kit/report/export.h"
+#include "kit/report/safe_text_document.h"
 
 namespace kit::report {
 
@@ -27,8 +28,8 @@ namespace {
 
 QString plain(const prepared_item& it) {
   if (!it.html) return it.text;
-  QTextDocument d;
-  d.setHtml(QString(it.text).replace('\n', "<br>"));
+  safe_text_document d;
+  d.set_html(QString(it.text).replace('\n', "<br>"));
   return d.toPlainText();
 }
 

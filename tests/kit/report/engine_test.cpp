@@ -2,6 +2,7 @@
 // the evaluate-once rule, stretching texts and picture hooks.
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,50 @@ TEST(report_engine, a_page_paints_its_objects_where_the_template_puts_them) {
   EXPECT_EQ(img.pixelColor(40, 30), QColor(Qt::red));
   EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
   EXPECT_EQ(img.pixelColor(100, 50), QColor(Qt::black));
+}
+
+// An <img> in an HTML text put any local file into the page (and so into the PDF): from the
+// template, or from a printed data value. A text loads no picture; a picture object of the
+// template still draws its own.
+TEST(report_engine, an_html_text_draws_no_picture_from_a_local_file) {
+  QTemporaryDir dir;
+  QImage czerwony(40, 40, QImage::Format_RGB32);
+  czerwony.fill(Qt::red);
+  const QString plik = dir.filePath("tajny.png");
+  ASSERT_TRUE(czerwony.save(plik));
+  // Sizes in the layout's units, 0.01 mm: 40 mm, 80 pixels of the page drawn below.
+  const std::string img = "<img src=\"" + plik.toStdString() + "\" width=\"4000\" height=\"4000\">";
+  const auto escaped = [](std::string s) {
+    std::string o;
+    for (const char c : s) o += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return o;
+  };
+  auto t = parse(wrap(R"(<page width="100" height="50" margin-left="0" margin-top="0"/>)", R"(
+    <band kind="master-data" name="M" dataset="m" height="50">
+      <text left="0" top="0" width="48" height="48" html="true">)" + escaped(img) + R"(</text>
+      <text left="50" top="0" width="48" height="48" html="true">[m."v"]</text>
+    </band>)"));
+  kit::mem::table rows;
+  rows.define({{"v", kit::mem::ftype::text, 500}});
+  rows.create();
+  rows.append();
+  rows.set("v", "<img src=\"file://" + plik.toStdString() + "\" width=\"4000\" height=\"4000\">");
+  rows.post();
+  auto ds = table_dataset(rows);
+  engine e;
+  e.set_dataset("m", ds.get());
+  prepared_document doc;
+  ASSERT_TRUE(e.prepare(t, doc, false));
+  QImage strona(200, 100, QImage::Format_RGB32);
+  strona.fill(Qt::white);
+  {
+    QPainter p(&strona);
+    doc.paint_page(0, p, QRectF(0, 0, 200, 100));
+  }
+  int czerwone = 0;
+  for (int y = 0; y < strona.height(); ++y)
+    for (int x = 0; x < strona.width(); ++x) czerwone += strona.pixelColor(x, y) == QColor(Qt::red);
+  EXPECT_LT(czerwone, 20) << "a local file drawn by an HTML text";
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// The text document of a report's HTML texts.
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+namespace kit::report {
+
+/// Takes no picture and no resource: an <img> in an HTML text - the template's own or a
+/// printed data value's - would otherwise read any local file into the page (Qt's image
+/// handler loads a file by its name when the document gives it nothing). A report's pictures
+/// are its picture objects: the template's own or the program's map pictures.
+class safe_text_document : public QTextDocument {
+ public:
+  /// The HTML without its pictures.
+  void set_html(const QString& html) {
+    setHtml(html);
+    std::vector<std::pair<int, int>> obrazy;
+    for (QTextBlock b = begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (const QTextFragment f = it.fragment(); f.isValid() && f.charFormat().isImageFormat())
+          obrazy.emplace_back(f.position(), f.length());
+    for (auto it = obrazy.rbegin(); it != obrazy.rend(); ++it) {
+      QTextCursor c(this);
+      c.setPosition(it->first);
+      c.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+    }
+  }
+
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+}  // namespace kit::report
