@@ -44,18 +44,22 @@ std::string tekst_atrybutow(std::span<const kit::io::xml_attr> attrs) {
 class czytnik final : public kit::io::sax_handler {
  public:
   czytnik(kit::db::store& db, int& link_urn)
-      : m_db(db), m_link_urn(link_urn), m_batch(db.start_batch(k_tabela_1521, k_wiersze_transakcji)) {}
+      : m_db(db), m_link_urn(link_urn), m_batch(db.start_batch(k_tabela_1521, k_wiersze_transakcji)) {
+    // The collection and its members are GML's elements by their namespace, whatever prefix the
+    // file binds to it; they come as "gml:", the prefix the copy declares.
+    set_canonical_prefixes({{"http://www.opengis.net/gml/3.2", "gml"}});
+  }
 
   void start(std::string_view nazwa, std::span<const kit::io::xml_attr> attrs) override {
     if (m_link_urn == 0 && nazwa.starts_with("egb:")) ustal_link_urn(attrs);
     m_el_name.assign(nazwa);
-    if (kit::json::same_name(nazwa, "gml:featureMember")) {
+    if (nazwa == "gml:featureMember") {
       m_o.emplace();
       m_typ.clear();
       m_vattr = {};
       return;
     }
-    const bool kolekcja = kit::json::same_name(nazwa, "gml:FeatureCollection");
+    const bool kolekcja = nazwa == "gml:FeatureCollection";
     if (kolekcja) {
       m_o.emplace();
       m_vattr = {};
@@ -79,7 +83,7 @@ class czytnik final : public kit::io::sax_handler {
   }
 
   void end(std::string_view nazwa) override {
-    if (kit::json::same_name(nazwa, "gml:featureMember")) {
+    if (nazwa == "gml:featureMember") {
       if (m_o) zapisz_wiersz(m_typ, m_typ_przestrzen, 0);
       return;
     }

@@ -43,7 +43,7 @@ class odczyt : public ::testing::Test {
 TEST_F(odczyt, features_become_rows_of_members_in_document_order) {
   const auto w = czytaj(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gml:FeatureCollection xmlns:gml=\"g\" xmlns:egb=\"e\" xmlns:bt=\"b\" xmlns:xsi=\"x\" xmlns:xlink=\"l\" gml:id=\"k\">\n"
+      "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"e\" xmlns:bt=\"b\" xmlns:xsi=\"x\" xmlns:xlink=\"l\" gml:id=\"k\">\n"
       "<gml:boundedBy><gml:Envelope><gml:lowerCorner>1 2</gml:lowerCorner></gml:Envelope></gml:boundedBy>\n"
       "<gml:featureMember>\n"
       "<egb:EGB_Dzialka gml:id=\"d1\">\n"
@@ -60,7 +60,7 @@ TEST_F(odczyt, features_become_rows_of_members_in_document_order) {
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0].typ, "FeatureCollection");
   EXPECT_EQ(w[0].tag, 1);
-  EXPECT_EQ(czlony(w[0].attr), "s_FeatureCollection=xmlns:gml=\"g\" xmlns:egb=\"e\" xmlns:bt=\"b\" xmlns:xsi=\"x\" "
+  EXPECT_EQ(czlony(w[0].attr), "s_FeatureCollection=xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"e\" xmlns:bt=\"b\" xmlns:xsi=\"x\" "
                                "xmlns:xlink=\"l\" gml:id=\"k\";p_FeatureCollection=gml;");
   EXPECT_EQ(w[1].typ, "EGB_Dzialka");
   EXPECT_EQ(w[1].war, "egb");
@@ -77,7 +77,7 @@ TEST_F(odczyt, features_become_rows_of_members_in_document_order) {
 }
 
 TEST_F(odczyt, reference_form_is_taken_once_and_only_from_egb_elements) {
-  const std::string naglowek = "<gml:FeatureCollection xmlns:gml=\"g\" xmlns:egb=\"e\" xmlns:ges=\"s\" xmlns:xlink=\"l\">";
+  const std::string naglowek = "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"e\" xmlns:ges=\"s\" xmlns:xlink=\"l\">";
   struct przypadek {
     const char* nazwa;
     std::string tresc;
@@ -98,7 +98,7 @@ TEST_F(odczyt, reference_form_is_taken_once_and_only_from_egb_elements) {
 
 TEST_F(odczyt, only_feature_members_become_rows) {
   const auto w = czytaj(
-      "<wfs:FeatureCollection xmlns:wfs=\"w\" xmlns:gml=\"g\" xmlns:egb=\"e\">"
+      "<wfs:FeatureCollection xmlns:wfs=\"w\" xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"e\">"
       "<gml:FeatureCollection><wfs:member><egb:X><egb:a>1</egb:a></egb:X></wfs:member>"
       "<gml:featureMembers><egb:Y/></gml:featureMembers></gml:FeatureCollection></wfs:FeatureCollection>");
   ASSERT_TRUE(m_wynik.has_value());
@@ -106,9 +106,29 @@ TEST_F(odczyt, only_feature_members_become_rows) {
   EXPECT_EQ(w[0].typ, "FeatureCollection");
 }
 
+// A feature member is the element of GML's namespace, whatever prefix the file binds to it; an
+// element only spelt "gml:featureMember" in another namespace is none.
+TEST_F(odczyt, feature_members_are_found_by_namespace_not_by_prefix) {
+  const auto w = czytaj(
+      "<g:FeatureCollection xmlns:g=\"http://www.opengis.net/gml/3.2\" xmlns:gml=\"urn:inny\" xmlns:egb=\"e\" "
+      "g:id=\"k\">"
+      "<g:featureMember><egb:X g:id=\"x1\"><egb:geometria><g:Point g:id=\"p1\"><g:pos>1 2</g:pos></g:Point>"
+      "</egb:geometria></egb:X></g:featureMember>"
+      "<gml:featureMember><egb:Y/></gml:featureMember>"
+      "</g:FeatureCollection>");
+  ASSERT_TRUE(m_wynik.has_value()) << m_wynik.error().text;
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0].typ, "FeatureCollection");
+  EXPECT_EQ(w[1].typ, "X");
+  // GML's own elements and attributes come under the prefix the copy declares.
+  EXPECT_EQ(czlony(w[1].attr),
+            "s_X=gml:id=\"x1\";p_X=egb;s_geometria=;p_geometria=egb;s_Point=gml:id=\"p1\";p_Point=gml;s_pos=;"
+            "p_pos=gml;v_pos=1 2;e_pos=;e_Point=;e_geometria=;");
+}
+
 TEST_F(odczyt, a_broken_file_keeps_the_complete_features_and_reports_the_error) {
   const auto w = czytaj(
-      "<gml:FeatureCollection xmlns:gml=\"g\" xmlns:egb=\"e\">"
+      "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml/3.2\" xmlns:egb=\"e\">"
       "<gml:featureMember><egb:X/></gml:featureMember>"
       "<gml:featureMember><egb:Y><egb:a>1</egb:b></egb:Y></gml:featureMember>");
   EXPECT_FALSE(m_wynik.has_value());
