@@ -1,4 +1,4 @@
-#include "exchange/gml_zapis.h"
+#include "gml/gml_zapis.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "common/katalogi.h"
-#include "exchange/gml_zapis_pisarz.h"
+#include "gml/gml_zapis_pisarz.h"
 #include "gml/konwersja_2015.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/gml_zapis_schemat.h"
+#include "gml/gml_zapis_schemat.h"
 #include "kit/value.h"
 
 namespace kit::db {

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "common/konwersje.h"
-#include "exchange/gml_zapis_pisarz.h"
+#include "gml/gml_zapis_pisarz.h"
 #include "kit/db/array_codec.h"
 #include "kit/gis/shape.h"
 #include "model/obj_geometry.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "exchange/gml_zapis_pisarz.h"
+#include "gml/gml_zapis_pisarz.h"
 #include "kit/db/array_codec.h"
 #include "kit/utf8.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/gml_zapis.h"
+#include "gml/gml_zapis.h"
 #include "gml/konwersja_2015.h"
 #include "kit/db/store.h"
 #include "kit/io/xml_writer.h"

@@ -1,4 +1,4 @@
-#include "exchange/gml_zapis_schemat.h"
+#include "gml/gml_zapis_schemat.h"
 
 #include <charconv>
 #include <set>

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "common/konwersje.h"
-#include "exchange/gml_zapis_pisarz.h"
+#include "gml/gml_zapis_pisarz.h"
 #include "kit/utf8.h"
 
 namespace dira::gml_zapis {

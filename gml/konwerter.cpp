@@ -2,11 +2,13 @@
 
 #include <regex>
 
+#include "gml/import_gml.h"
 #include "gml/konwerter_odczyt.h"
 #include "gml/konwerter_zapis.h"
 #include "gml/konwerter_zmiany.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
+#include "model/project_model.h"
 
 namespace dira {
 
@@ -46,6 +48,56 @@ kit::result<void> zapisz_calosc(kit::db::store& db, const fs::path& plik, std::s
   return z;
 }
 
+// The copy in the schemas' form: the converted rows, replayed into a work file, are read into a
+// work project as any 2021 file is, and the GML writer writes the copy from it. The work files
+// live beside the work database and go with the run.
+kit::result<void> przez_projekt(kit::db::store& db, const opcje_konwersji& opcje, const opcje_zapisu_konwertera& oz,
+                                const kit::progress& postep, raport_konwersji& r) {
+  fs::path robocza = r.file_db, projekt = r.file_db;
+  robocza += ".gml";
+  projekt += ".kk5";
+  struct sprzatanie {
+    fs::path a, b;
+    ~sprzatanie() {
+      std::error_code ec;
+      fs::remove(a, ec);
+      fs::remove(b, ec);
+      fs::remove(fs::path(b.string() + "-journal"), ec);
+    }
+  } po{robocza, projekt};
+  if (auto z = zapisz_calosc(db, robocza, "1=1 order by id", oz, czesc(postep, 0, 300)); !z) return z;
+  if (postep && !postep(300, 1000)) return std::unexpected(kit::error{"cancelled"});
+  auto p = kit::db::store::open(projekt, model_projektu());
+  if (!p) return std::unexpected(p.error());
+  ustawienia_importu u;
+  u.katalog_tmp = opcje.sciezka_tmp;
+  u.bez_redakcji = true;
+  u.max_tekst = opcje.max_tekst;
+  const auto w = czytaj_gml(**p, robocza, u);
+  if (!w.ok) return std::unexpected(kit::error{w.komunikat});
+  if (postep && !postep(600, 1000)) return std::unexpected(kit::error{"cancelled"});
+  opcje_zapisu_gml o;
+  o.epsg = w.epsg;
+  zdarzenia_zapisu_gml z;
+  int64_t pozycja = 600;
+  if (postep) {
+    z.postep = [&](int p, int maksimum) {
+      if (maksimum > 0) pozycja = 600 + 400 * static_cast<int64_t>(p) / maksimum;
+    };
+    z.przerwij = [&] { return !postep(pozycja, 1000); };
+  }
+  r.zapis = zapisz_gml(**p, *opcje.schemat, opcje.plik_wy, o, z);
+  switch (r.zapis.blad) {
+    case blad_zapisu_gml::brak: return {};
+    case blad_zapisu_gml::przerwano: return std::unexpected(kit::error{"cancelled"});
+    case blad_zapisu_gml::brak_obiektow:
+      return std::unexpected(kit::error{"Plik nie zawiera obiektów EGiB, GESUT ani BDOT500 - kopia nie została zapisana."});
+    default:
+      return std::unexpected(
+          kit::error{"Nie można zapisać pliku " + opcje.plik_wy.string() + ": " + r.zapis.szczegoly});
+  }
+}
+
 raport_konwersji przebieg(const opcje_konwersji& opcje, const tabele_konwersji& tabele, const kit::progress& postep,
                           raport_konwersji r) {
   kit::db::open_options oo;
@@ -64,7 +116,11 @@ raport_konwersji przebieg(const opcje_konwersji& opcje, const tabele_konwersji& 
   if (!usun_klasy_pomijane(db)) return blad(r, {db.db().last_error()});
   const auto t0 = std::chrono::steady_clock::now();
   const opcje_zapisu_konwertera oz{opcje.reczny, r.link_urn};
-  if (auto z = zapisz_calosc(db, opcje.plik_wy, "1=1 order by id", oz, czesc(postep, 800, 1000)); !z) return blad(r, z.error());
+  if (opcje.schemat) {
+    if (auto z = przez_projekt(db, opcje, oz, czesc(postep, 800, 1000), r); !z) return blad(r, z.error());
+  } else if (auto z = zapisz_calosc(db, opcje.plik_wy, "1=1 order by id", oz, czesc(postep, 800, 1000)); !z) {
+    return blad(r, z.error());
+  }
   if (opcje.reczny) {
     fs::path tylko = opcje.plik_wy;
     tylko += "_";

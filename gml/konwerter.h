@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gml/gml_zapis.h"
 #include "gml/konwerter_tabele.h"
 #include "kit/value.h"
 
@@ -30,6 +31,11 @@ struct opcje_konwersji {
   int link_urn = 0;                   ///< reference form known to the caller: 1 URN, 2 "PL.", 0 unknown
   bool reczny = false;                ///< manual mode: also writes the converted features alone to plik_wy + "_"
   size_t max_tekst = size_t{64} << 20;  ///< bytes of one element's text the reading holds at most
+  /// The 2021 schemas: the converted rows are read into a work project in sciezka_tmp and the
+  /// copy is written from it by the GML writer, in the schemas' order and form; what they
+  /// cannot take is left out and listed in the report. Null: the converted rows are written
+  /// as they are (for the import, which reads them itself and keeps all it can).
+  const schemat_zapisu* schemat = nullptr;
 };
 
 struct raport_konwersji {
@@ -38,6 +44,8 @@ struct raport_konwersji {
   std::filesystem::path file_db;       ///< the work database of the run
   int link_urn = 0;                    ///< as found while reading
   std::chrono::milliseconds czas_zapisu{0};
+  /// With the schemas: the writer's outcome (objects written, left out and why).
+  wynik_zapisu_gml zapis;
 };
 
 /// Converts opcje.plik_gml into opcje.plik_wy. The output is written under a temporary name

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "exchange/gml_zapis.h"
+#include "gml/gml_zapis.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"

@@ -5,7 +5,7 @@
 // It holds no rule of the export: zapisz_gml does the work, this window shows its outcome.
 
 // Before Qt: its keyword macros would break the kit headers.
-#include "exchange/gml_zapis.h"
+#include "gml/gml_zapis.h"
 
 #include <QDialog>
 #include <QMessageBox>

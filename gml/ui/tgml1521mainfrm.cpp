@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
+#include "kit/memtable/table.h"
+#include "model/xsd_schema.h"
 
 namespace {
 
@@ -107,8 +109,14 @@ void Tgml1521mainfrm::btn2Click() {
   m_btn2->setEnabled(false);
   m_postep->setValue(0);
   m_przerwij = false;
-  const dira::opcje_konwersji opcje{sciezka_z(ed_gml->text()), sciezka_z(ed_gml_wy->text()), sciezka_z(sciezka_tmp),
-                                    link_urn, !mapak5};
+  {
+    kit::mem::table txsd;
+    dira::wczytaj_all_xsd(txsd);
+    m_schemat = dira::schemat_zapisu::z_txsd(txsd);
+  }
+  dira::opcje_konwersji opcje{sciezka_z(ed_gml->text()), sciezka_z(ed_gml_wy->text()), sciezka_z(sciezka_tmp),
+                              link_urn, !mapak5};
+  if (!m_schemat.pusty()) opcje.schemat = &m_schemat;
   m_watek = std::thread([this, opcje] {
     const auto postep = [this](int64_t zrobione, int64_t) {
       QMetaObject::invokeMethod(m_postep, [bar = m_postep, zrobione] { bar->setValue(static_cast<int>(zrobione)); },
@@ -137,6 +145,16 @@ void Tgml1521mainfrm::pokaz_wynik(const dira::raport_konwersji& r) {
   using dira::wynik_konwersji;
   switch (r.wynik) {
     case wynik_konwersji::skonwertowano:
+      // What the schemas could not take is not in the copy: the user is told.
+      if (r.zapis.pominiete_obiekty > 0) {
+        QStringList lista;
+        for (const auto& u : r.zapis.uwagi)
+          if (u.obiekt_pominiety)
+            lista << QString::fromStdString(u.klasa + " " + u.gml_id + ": " + (u.element.empty() ? "" : u.element));
+        pokaz_komunikat(false, QString("Pominięto obiekty, których nie przyjąłby schemat GML: %1.\n")
+                                       .arg(r.zapis.pominiete_obiekty) +
+                                   lista.mid(0, 20).join("\n") + (lista.size() > 20 ? "\n..." : ""));
+      }
       if (!mapak5) {
         setWindowTitle(windowTitle() + QString("  Zapis: %1:%2.%3")
                                            .arg(r.czas_zapisu.count() / 60000, 2, 10, QChar('0'))

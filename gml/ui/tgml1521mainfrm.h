@@ -65,6 +65,9 @@ class Tgml1521mainfrm : public QDialog {
   QTimer* m_timer1 = nullptr;
 
   kit::result<dira::tabele_konwersji> m_tabele;
+  /// The schemas of the common data folder, read at every run: with them the copy is written
+  /// in their form.
+  dira::schemat_zapisu m_schemat;
   std::thread m_watek;
   std::atomic<bool> m_przerwij{false};
   std::optional<dira::raport_konwersji> m_wynik_watku;  // written by the worker before it ends

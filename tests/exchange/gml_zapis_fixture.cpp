@@ -95,33 +95,6 @@ std::string attr_obiektu(const std::string& lokalny_id, const std::string& wersj
   return s + "}";
 }
 
-walidacja sprawdz_xmllint(const fs::path& gml) {
-  walidacja w;
-  const auto xmllint = kit::io::find_program("xmllint");
-  if (!xmllint) return w;
-  const fs::path xsd = shared_data("datafolder/xsd");
-  const fs::path wrapper = gml.parent_path() / "schematy-2021.xsd";
-  write_file(wrapper, R"(<?xml version="1.0" encoding="UTF-8"?>
-<schema xmlns="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:test:wrapper" elementFormDefault="qualified">
-<import namespace="http://www.opengis.net/gml/3.2" schemaLocation="http://schemas.opengis.net/gml/3.2.1/gml.xsd"/>
-<import namespace="ewidencjaGruntowIBudynkow:1.0" schemaLocation=")" +
-                         (xsd / "egib.xsd").string() + R"("/>
-<import namespace="geodezyjnaEwidencjaSieciUzbrojeniaTerenu:1.0" schemaLocation=")" +
-                         (xsd / "gesut.xsd").string() + R"("/>
-<import namespace="bazaDanychObiektowTopograficznych500:1.0" schemaLocation=")" +
-                         (xsd / "bdot.xsd").string() + R"("/>
-</schema>
-)");
-  const auto r = kit::io::run("env",
-                              {"XML_CATALOG_FILES=" + shared_data("xsd/ogc/catalog.xml").string(), xmllint->string(),
-                               "--nonet", "--noout", "--schema", wrapper.string(), gml.string()},
-                              std::chrono::seconds(300), true);
-  w.uruchomiona = r.started;
-  w.ok = r.exit_code == 0;
-  w.bledy = r.err.substr(0, 4000);
-  return w;
-}
-
 fs::path generuj(const fs::path& folder, const std::string& model, int dzialki) {
   const auto python = kit::io::find_program("python3");
   const auto tool = shared_dir() / "tools" / "gen_gml.py";

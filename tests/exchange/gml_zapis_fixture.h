@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "exchange/gml_zapis.h"
+#include "gml/gml_zapis.h"
 #include "kit/db/store.h"
 #include "support/test_support.h"
+#include "support/walidacja_gml.h"
 
 namespace dira::test {
 
@@ -63,14 +64,6 @@ class projekt_gml {
 std::string attr_obiektu(const std::string& lokalny_id, const std::string& wersja,
                          const std::vector<std::pair<std::string, std::string>>& czlony = {},
                          const std::string& przestrzen = "PL.PZGiK.1402.EGiB");
-
-struct walidacja {
-  bool uruchomiona = false;  ///< xmllint was found and ran
-  bool ok = false;
-  std::string bledy;
-};
-/// xmllint with the offline catalogue against the three schema files of the data folder.
-walidacja sprawdz_xmllint(const std::filesystem::path& gml);
 
 /// gen_gml.py output of a model, or an empty path when python3 or the tool is missing.
 std::filesystem::path generuj(const std::filesystem::path& folder, const std::string& model, int dzialki);

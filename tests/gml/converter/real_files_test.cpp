@@ -11,7 +11,10 @@
 #include "gml/konwerter.h"
 #include "kit/io/process.h"
 #include "kit/io/sax.h"
+#include "kit/memtable/table.h"
+#include "model/xsd_schema.h"
 #include "support/test_support.h"
+#include "support/walidacja_gml.h"
 
 namespace {
 
@@ -114,6 +117,50 @@ TEST(konwerter_pliki, parcels_of_egib_2015) {
 
 TEST(konwerter_pliki, county_export_2015) {
   konwertuj_i_sprawdz(dira::test::shared_data("gml/county-2015/poprawiony.gml"));
+}
+
+const dira::schemat_zapisu& schemat() {
+  static const dira::schemat_zapisu s = [] {
+    kit::mem::table t;
+    dira::wczytaj_all_xsd(t, "/nonexistent", dira::test::shared_data("datafolder"));
+    return dira::schemat_zapisu::z_txsd(t);
+  }();
+  return s;
+}
+
+// Given the schemas, the converter's copy passes them: the county's parcels, buildings and
+// boundary points are all in it, what the schemas cannot take is listed (a parcel extract
+// names land-use classes it does not hold, and 2021 requires them), and no work file stays.
+TEST(konwerter_pliki, copies_pass_the_2021_schemas) {
+  struct plik {
+    fs::path gml;
+    int dzialki, budynki, punkty, pominiete;
+  };
+  std::vector<plik> pliki{{dira::test::shared_data("gml/county-2015/poprawiony.gml"), 27, 15, 166, 53}};
+  for (const auto& e : fs::directory_iterator(dira::test::shared_data("gml/egib2015-parcels")))
+    if (e.path().extension() == ".gml") pliki.push_back({e.path(), 0, 0, 0, 1});
+  for (const auto& p : pliki) {
+    SCOPED_TRACE(p.gml.filename().string());
+    dira::test::temp_dir dir;
+    const auto wy = dir / "kopia.gml";
+    dira::opcje_konwersji o{p.gml, wy, dir.path(), 0, false};
+    o.schemat = &schemat();
+    const auto r = dira::konwertuj(o, tabele());
+    ASSERT_EQ(r.wynik, dira::wynik_konwersji::skonwertowano) << r.szczegoly;
+    const auto v = dira::test::sprawdz_xmllint(wy);
+    if (!v.uruchomiona) GTEST_SKIP() << "xmllint not installed";
+    EXPECT_TRUE(v.ok) << v.bledy;
+    const auto l = policz(wy);
+    auto ile = [&](const char* k) { return l.klasy.contains(k) ? l.klasy.at(k) : 0; };
+    EXPECT_EQ(ile("EGB_DzialkaEwidencyjna"), p.dzialki);
+    EXPECT_EQ(ile("EGB_Budynek"), p.budynki);
+    EXPECT_EQ(ile("EGB_PunktGraniczny"), p.punkty);
+    EXPECT_EQ(r.zapis.pominiete_obiekty, p.pominiete);
+    for (const auto& u : r.zapis.uwagi)
+      if (u.klasa == "EGB_DzialkaEwidencyjna" && u.obiekt_pominiety) EXPECT_EQ(u.element, "klasouzytek");
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_TRUE(e.path() == wy || e.path().extension() == ".xsd") << e.path();
+  }
 }
 
 }  // namespace
