@@ -180,7 +180,13 @@ std::string normalizuj_link(std::string_view href, bool* urn) {
     if (urn) *urn = true;
   }
   if (auto p = v.find(':'); p != std::string::npos) v = v.substr(0, p) + "_" + obetnij_spacje(v.substr(p + 1));
-  if (v.starts_with("#PL")) v.erase(0, 1);
+  if (v.starts_with("#PL")) {
+    v.erase(0, 1);
+    // A gml:id of another form than namespace (with its dots), "_", local id, "_", version
+    // ("PL_PZGIK_0000_EMUIA_..." of the address register) names its feature only whole.
+    const size_t p = v.find('_');
+    if (p != std::string::npos && v.substr(0, p).find('.') == std::string::npos) return v;
+  }
   const size_t p1 = v.find('_');
   if (p1 == std::string::npos) return v + "_";
   const size_t p2 = v.find('_', p1 + 1);

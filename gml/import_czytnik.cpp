@@ -327,6 +327,17 @@ void czytnik::koniec_obiektu() {
     const czlon_attr* ns = m_attr.znajdz("przestrzenNazw");
     const czlon_attr* lid = m_attr.znajdz("lokalnyId");
     if (ns && lid) o.gml_id = m_attr.txt("przestrzenNazw") + "_" + m_attr.txt("lokalnyId");
+    // References name an object as its full identifier does ("urn:pzgik:id:" namespace ":"
+    // local id ":" version): when a damaged lokalnyId disagrees with it, the identifier's
+    // identity is the object's, so that what names it finds it.
+    if (ns && m_attr.znajdz("identifier")) {
+      const std::string id = m_attr.txt("identifier");
+      const std::string przed = "urn:pzgik:id:" + m_attr.txt("przestrzenNazw") + ":";
+      if (id.starts_with(przed)) {
+        const std::string lid_id = id.substr(przed.size(), id.find(':', przed.size()) - przed.size());
+        if (!lid_id.empty() && lid_id != m_attr.txt("lokalnyId")) o.gml_id = m_attr.txt("przestrzenNazw") + "_" + lid_id;
+      }
+    }
   }
   const bool byla_grafika = m_geo.X.size() >= 3;
   o.visible = byla_grafika;

@@ -213,6 +213,12 @@ bool przebieg::zapis_w_projekcie() {
   }
   m_w.id_first = r.id_first;
   m_w.id_last = r.id_last;
+  if (!m_u.rcw) {
+    krok("Powiązania obiektów... ");
+    auto linki = rozwiaz_linki(m_db, r.id_first, r.id_last);
+    if (!linki.ok) return porazka(blad_importu::zapis, "Błąd zapisu powiązań obiektów: " + m_db.db().last_error());
+    m_w.linki_nierozwiazane = std::move(linki.nierozwiazane);
+  }
   if (!kroki_po_odczycie(id_karto_przed)) return false;
   if (!tx.commit()) return porazka(blad_importu::zapis, "Błąd zatwierdzenia importu: " + m_db.db().last_error());
   return true;
@@ -228,10 +234,15 @@ wynik_importu przebieg::wykonaj() {
     m_w.id_first = m_w.id_last = 0;
     m_w.troz.clear();
     m_w.tdel.clear();
+    m_w.linki_nierozwiazane.clear();
   }
   m_w.czas = std::chrono::duration_cast<std::chrono::milliseconds>(zegar::now() - m_start);
   m_w.tekst_konca = m_w.ok ? "Odczyt pliku zakończony. Obiekty zaimportowane: " + std::to_string(m_w.ile) + " (" +
-                                 czas_hhnnss(m_w.czas) + ")"
+                                 czas_hhnnss(m_w.czas) + ")" +
+                                 (m_w.linki_nierozwiazane.empty()
+                                      ? std::string()
+                                      : ". Powiązania bez obiektu docelowego w projekcie: " +
+                                            std::to_string(m_w.linki_nierozwiazane.size()))
                            : m_w.komunikat + " Projekt pozostał bez zmian.";
   krok(m_w.tekst_konca);
   return std::move(m_w);

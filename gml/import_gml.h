@@ -23,6 +23,7 @@
 #include "gml/import_analiza.h"
 #include "gml/import_czytnik.h"
 #include "gml/import_etykiety.h"
+#include "gml/import_linki.h"
 #include "gml/import_mapa.h"
 #include "gml/import_roznicowy.h"
 
@@ -81,6 +82,9 @@ struct wynik_importu {
   bool mpzp = false;
   std::string epsg;
   std::vector<wiersz_logu> troz, tdel;
+  /// The references of the imported objects that name no object of the project (after those
+  /// naming an object by its full identifier or its gml:id were resolved).
+  std::vector<link_nierozwiazany> linki_nierozwiazane;
   bool skonwertowano = false;
   std::optional<double> wsp_etykiet;  ///< set when this was the project's first import
   std::chrono::milliseconds czas{0};

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gml/import_etykiety.h"
 #include "kit/db/store.h"
@@ -24,6 +26,10 @@ Tgml_read_dlg::Tgml_read_dlg(QWidget* parent, int zadanie) : QDialog(parent), m_
   lb1 = new QLabel(this);
   lb1->setWordWrap(true);
   pb1 = new QProgressBar(this);
+  m_linki = new QPlainTextEdit(this);
+  m_linki->setReadOnly(true);
+  m_linki->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_linki->setVisible(false);
   m_przerwij = new QPushButton("Przerwij", this);
   BitBtn2 = new QPushButton("Zamknij", this);
   BitBtn2->setVisible(false);
@@ -34,6 +40,7 @@ Tgml_read_dlg::Tgml_read_dlg(QWidget* parent, int zadanie) : QDialog(parent), m_
   auto* l = new QVBoxLayout(this);
   l->addWidget(lb1);
   l->addWidget(pb1);
+  l->addWidget(m_linki, 1);
   l->addLayout(przyciski);
   connect(m_przerwij, &QPushButton::clicked, this, [this] {
     m_stop = true;
@@ -124,8 +131,19 @@ void Tgml_read_dlg::koniec() {
   m_przerwij->setVisible(false);
   BitBtn2->setVisible(true);
   if (!m_wynik.ok) return;
+  if (!m_wynik.linki_nierozwiazane.empty()) {
+    // The user reads which references found no object before the window closes.
+    QStringList linie;
+    for (const auto& l : m_wynik.linki_nierozwiazane) linie << QString::fromStdString(opis_linku(l));
+    m_linki->setPlainText(linie.join('\n'));
+    m_linki->setVisible(true);
+    resize(std::max(width(), 760), std::max(height(), 360));
+    return;
+  }
   if (!admin) QTimer::singleShot(50, this, &QDialog::accept);
 }
+
+QString Tgml_read_dlg::linki() const { return m_linki->isVisibleTo(this) ? m_linki->toPlainText() : QString(); }
 
 QString Tgml_read_dlg::tekst() const { return lb1->text(); }
 bool Tgml_read_dlg::zakonczony() const { return !m_trwa && BitBtn2->isVisibleTo(this); }

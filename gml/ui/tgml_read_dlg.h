@@ -12,6 +12,7 @@
 #include "gml/import_gml.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -34,6 +35,8 @@ class Tgml_read_dlg : public QDialog {
   const wynik_importu& wynik() const { return m_wynik; }
   /// The step or end text the window shows.
   QString tekst() const;
+  /// The references listed at the end (one per line; "" when none).
+  QString linki() const;
   /// The run has ended (the "Zamknij" button shows).
   bool zakonczony() const;
 
@@ -50,6 +53,7 @@ class Tgml_read_dlg : public QDialog {
   int m_zadanie;
   QLabel* lb1;
   QProgressBar* pb1;
+  QPlainTextEdit* m_linki;  ///< the references the import could not resolve, when there are any
   QPushButton* m_przerwij;
   QPushButton* BitBtn2;
   QThread* m_watek = nullptr;

@@ -14,6 +14,7 @@
 #include "gml/import_gml.h"
 #include "kit/io/czytelnicy.h"
 #include "kit/io/dbf.h"
+#include "kit/io/workbook.h"
 #include "model/project_model.h"
 #include "model/registers/projekt_testowy.h"
 
@@ -384,6 +385,34 @@ TEST(eksport_rejestru, two_older_kw_numbers_of_an_imported_parcel) {
     const auto dz = czytaj_dbf(proj / "dbf" / "dzialki.dbf", kit::io::codepage::cp1250);
     ASSERT_EQ(dz.wiersze.size(), 1u);
     EXPECT_EQ(dz.wiersze[0].at("kw"), A + "; " + B);
+  }
+}
+
+// Every building of the county in both formats, the one standing on the parcel whose lokalnyId
+// is damaged too: its link names the parcel by its identifier, resolved when the file is read.
+TEST(eksport_rejestru, county_buildings_in_both_formats) {
+  auto* db = test::projekt_powiatu();
+  ASSERT_TRUE(db);
+  test::cache_projektu c;
+  for (const auto f : {format_eksportu::dbf, format_eksportu::xlsx}) {
+    SCOPED_TRACE(f == format_eksportu::dbf ? "DBF" : "XLSX");
+    temp_dir dir;
+    ASSERT_TRUE(eksportuj(*db, dir.path(), f, strona_kodowa_dbf::ee1250).ok());
+    std::vector<std::string> dzialki;
+    if (f == format_eksportu::dbf) {
+      dzialki = kolumna(czytaj_dbf(dir / "budynki.dbf", kit::io::codepage::cp1250), "ident_dz");
+    } else {
+      const auto wb = kit::io::workbook::load(dir / "budynki.xlsx");
+      ASSERT_TRUE(wb);
+      const auto& ark = wb->at(0);
+      int kol = 0;
+      for (int k = 1; k <= ark.used_cols(); ++k)
+        if (ark.text(1, k) == "ident_dz") kol = k;
+      ASSERT_GT(kol, 0);
+      for (int r = 2; r <= ark.used_rows(); ++r) dzialki.push_back(ark.text(r, kol));
+    }
+    EXPECT_EQ(dzialki.size(), 15u);
+    EXPECT_EQ(std::count(dzialki.begin(), dzialki.end(), "143204_2.0033.211/5"), 1);
   }
 }
 

@@ -17,6 +17,8 @@ TEST(NormalizacjaLinku, TabelaPrzypadkow) {
       {"urn bez wersji", "urn:pzgik:id:PL.PZGiK.1.EGiB:J1", "PL.PZGiK.1.EGiB_J1", true},
       {"hash z wersja", "#PL.PZGiK.1.EGiB_J1_2021-01-01T00:00:00Z", "PL.PZGiK.1.EGiB_J1", false},
       {"hash bez PL", "#J1", "#J1_", false},
+      {"hash innej postaci", "#PL_PZGIK_0000_EMUIA_F601F683_55AD_2019_01_23T12_11_59",
+       "PL_PZGIK_0000_EMUIA_F601F683_55AD_2019_01_23T12_11_59", false},
       {"forma PL", "PL.PZGiK.1.EGiB_J1", "PL.PZGiK.1.EGiB_J1", false},
   };
   for (const auto& p : tabela) {
