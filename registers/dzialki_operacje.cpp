@@ -17,6 +17,7 @@
 #include "model/geometria_dzialek.h"
 #include "model/geometria_dzialek_mapa.h"
 #include "model/klasouzytki.h"
+#include "model/rekordy.h"
 #include "model/uzytki.h"
 #include "registers/dzialki_lista.h"
 
@@ -86,7 +87,7 @@ std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool 
   for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next())
     suma += ha(klasy.as_float("PEW"), klasy.as_text("UOM"));
 
-  const bool dokladnosc_2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", gml2021), &*doc) == "2";
+  const bool dokladnosc_2 = kodek_obj(gml2021).txt(&*doc, czlon_rej::dokladnosc_pola) == "2";
   const klasa_uzytku tp{.ofu = "Tp", .pole = suma};
   zapisz_klasouzytki(*doc, {&tp, 1}, {.pole = zapis_pola_klasy::wg_dokladnosci, .dokladnosc_2 = dokladnosc_2});
   return doc->write();
@@ -175,7 +176,7 @@ std::optional<idd_dzialki> idd_po_edycji(kit::db::store& db, int64_t id) {
   if (!obj) return std::nullopt;
   const auto attr = kit::json::doc::parse(var_txt((*obj)["Attr"]));
   idd_dzialki d;
-  d.idd = json_txt("idDzialki", attr ? &*attr : nullptr);
+  d.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
   d.klucz = klucz_sort_listy(d.idd);
   return d;
 }

@@ -10,6 +10,7 @@
 #include "kit/io/codepage.h"
 #include "kit/io/text.h"
 #include "kit/memtable/table.h"
+#include "model/rekordy.h"
 #include "model/uzytki.h"
 #include "registers/dzialki_lista.h"
 
@@ -32,9 +33,7 @@ std::vector<std::string> linie_wzde(const kontekst& k, const std::vector<int64_t
   std::vector<int64_t> kolejne = ids;
   std::sort(kolejne.begin(), kolejne.end());
   kolejne.erase(std::unique(kolejne.begin(), kolejne.end()), kolejne.end());
-  const std::string n_pow = nazwa_gml2021("powierzchniaEwidencyjna", gml2021);
-  const std::string n_dok = nazwa_gml2021("informacjaODokladnReprezentacjiPola", gml2021);
-  const std::string n_uom = nazwa_gml2021("powierzchniaEwidencyjna#uom", gml2021);
+  const kodek_obj kod(gml2021);
   std::vector<std::string> out;
   kit::mem::table klasy;
   for (const int64_t id : kolejne) {
@@ -42,10 +41,12 @@ std::vector<std::string> linie_wzde(const kontekst& k, const std::vector<int64_t
     if (!r) continue;
     const auto attr = kit::json::doc::parse(var_txt((*r)["Attr"]));
     const kit::json::doc* a = attr ? &*attr : nullptr;
-    const std::string idd = json_txt("idDzialki", a);
-    const std::string dokladnosc = json_txt(n_dok, a);
+    const std::string idd = kod.txt(a, czlon_rej::id_dzialki);
+    const std::string dokladnosc = kod.txt(a, czlon_rej::dokladnosc_pola);
     std::string linia = id_dz_czesc(idd, czesc_id::numer, k.ar_map) + "=" +
-                        std::to_string(m2_wzde(json_txt(n_pow, a), json_txt(n_uom, a), dokladnosc)) + ";";
+                        std::to_string(m2_wzde(kod.txt(a, czlon_rej::pole_ewidencyjne),
+                                               kod.txt(a, czlon_rej::pole_ewidencyjne_uom), dokladnosc)) +
+                        ";";
     dz_klu(k, static_cast<int>(id), klasy);
     for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next()) {
       std::string dzp = klasy.as_text("DZP");

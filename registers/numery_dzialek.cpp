@@ -11,6 +11,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {
@@ -48,7 +49,7 @@ void wczytaj_numery_dzialek(kit::db::store& db, std::string_view warstwa, kit::m
   kit::db::record r;
   while (kursor.fill_one(r)) {
     const auto attr = kol_json(r, "Attr");
-    const std::string idd = json_txt("idDzialki", wsk(attr));
+    const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr));
     const std::string dzielona = json_txt("idDzialkiDzielonej", wsk(attr));
     if (idd.empty() || dzielona.empty()) continue;
     tt.append();
@@ -153,7 +154,7 @@ wynik_numerow_dzialek zapisz_numery_dzialek(kit::db::store& db, std::string_view
     if (!obj) continue;
     auto attr = kol_json(*obj, "Attr");
     if (!attr) attr = kit::json::doc::object();
-    json_ustaw("idDzialki", &*attr, idd);
+    json_ustaw(nazwa_rej(czlon_rej::id_dzialki, true), &*attr, idd);
     (*obj)["Attr"] = attr->write();
     if (!op.grupa().przed("Obj", id) || !db.update("Obj", *obj, "Attr")) {
       op.blad();

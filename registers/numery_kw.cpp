@@ -12,6 +12,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -30,16 +31,17 @@ std::string_view klasa(obiekty_kw r) {
 
 std::string_view pole_id(obiekty_kw r) {
   switch (r) {
-    case obiekty_kw::dzialki: return "idDzialki";
-    case obiekty_kw::budynki: return "idBudynku";
-    case obiekty_kw::lokale: return "idLokalu";
+    case obiekty_kw::dzialki: break;
+    case obiekty_kw::budynki: return nazwa_rej(czlon_rej::id_budynku, true);
+    case obiekty_kw::lokale: return nazwa_rej(czlon_rej::id_lokalu, true);
   }
-  return "idDzialki";
+  return nazwa_rej(czlon_rej::id_dzialki, true);
 }
 
 std::string tekst_kw(obiekty_kw r, const kit::json::doc* attr) {
   if (r == obiekty_kw::dzialki) return kw_txt(attr);
-  return obetnij_spacje(json_txt("numerKW", attr) + " " + json_txt("numerElektronicznejKW", attr));
+  return obetnij_spacje(json_txt(nazwa_rej(czlon_rej::numer_kw, true), attr) + " " +
+                        json_txt(nazwa_rej(czlon_rej::numer_ekw, true), attr));
 }
 
 int ile_ukosnikow(std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), '/')); }
@@ -53,8 +55,8 @@ std::string do_8_cyfr(std::string_view tekst) {
 /// The object's cadastral unit: the first 8 characters of its identifier (a building's or
 /// premises' identifier begins with the unit like a parcel's).
 std::string jednostka(const kit::json::doc* attr) {
-  for (std::string_view pole : {"idDzialki", "idBudynku", "idLokalu"}) {
-    const std::string id = json_txt(pole, attr);
+  for (const czlon_rej c : {czlon_rej::id_dzialki, czlon_rej::id_budynku, czlon_rej::id_lokalu}) {
+    const std::string id = json_txt(nazwa_rej(c, true), attr);
     if (!id.empty()) return id.substr(0, 8);
   }
   return {};
@@ -187,7 +189,7 @@ wynik_zamiany_kw zamien_kw(kit::db::store& db, std::string_view stary, std::stri
     auto attr = kol_json(*obj, "Attr");
     if (!attr) continue;
     bool zmiana = false;
-    for (std::string_view pole : {"numerElektronicznejKW", "numerKW"}) {
+    for (const std::string& pole : {nazwa_rej(czlon_rej::numer_ekw, true), nazwa_rej(czlon_rej::numer_kw, true)}) {
       if (json_txt(pole, &*attr) != stary) continue;
       json_ustaw(pole, &*attr, std::string(nowy));
       zmiana = true;

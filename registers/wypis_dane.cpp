@@ -16,6 +16,7 @@
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
@@ -105,7 +106,7 @@ std::string kw_tekst(const kit::db::record& o) {
 std::string adresy_dzialki(const kontekst& k, const kit::db::record& o) {
   const auto l = kol_json(o, "Links");
   std::string s;
-  for (const auto& id : link_cele(wsk(l), "adresDzialki")) s += adres_nier_txt(k, id) + crlf;
+  for (const auto& id : kodek_obj(k.gml2021).cele(wsk(l), czlon_rej::adres_dzialki)) s += adres_nier_txt(k, id) + crlf;
   usun_ostatni_crlf(s);
   return s;
 }
@@ -262,7 +263,7 @@ wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_
   d.jr_gml_id.clear();
   d.jrg.clear();
   const auto l = kol_json(*d.o, "Links");
-  d.jr_gml_id = link_pierwszy(wsk(l), "JRG2");
+  d.jr_gml_id = link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
   if (!d.jr_gml_id.empty()) d.jrg = jrg_nr(k, d.jr_gml_id);
   if (rodzaj == rodzaj_wypisu::jednostka) {
     zbierz_jednostke(k, d);
@@ -301,12 +302,12 @@ void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
   jr_wl_wd(k, d.jr_gml_id, {.wlasciciele = false, .z_adresami = true}, d.t_wd);
   kopiuj_wiersze(d.t_wd, d.twl_wd);
   // Whole ids in the link array: a unit ...1 must not take the parcels of a unit ...12.
-  const auto dzialki = obj_lista(db, "(typ=?) and " + link_warunek("JRG2"),
+  const auto dzialki = obj_lista(db, "(typ=?) and " + link_warunek(nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021)),
                                  {std::string(klasa_dzialki), link_wzorzec(d.jr_gml_id)});
   bool pierwsza = true;
   for (const auto& dz : dzialki) {
     const auto a = kol_json(dz, "Attr");
-    const std::string idd = json_txt("idDzialki", wsk(a));
+    const std::string idd = kodek_obj(k.gml2021).txt(wsk(a), czlon_rej::id_dzialki);
     d.tdz_jdr.append();
     d.tdz_jdr.set("id", dz.id);
     d.tdz_jdr.set("idd", idd);
@@ -321,8 +322,8 @@ void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
     d.tdz_jdr.set("pew_str", pew);
     d.tdz_jdr.set("pew", txt_float_wiodacy(pew));
     // The precision code under the name of either schema generation.
-    std::string dzp = json_txt("dokladnoscReprezentacjiPola", wsk(a));
-    if (dzp.empty()) dzp = json_txt("informacjaODokladnReprezentacjiPola", wsk(a));
+    std::string dzp = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, true), wsk(a));
+    if (dzp.empty()) dzp = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, false), wsk(a));
     d.tdz_jdr.set("dzp", dzp);
     const std::string nr = idd_czesc(idd, 1);
     if (pierwsza) {
@@ -382,7 +383,7 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   k.opcje_usera.metry = o.metry;
   auto* db = k.Database;
   const kit::db::record* ob = d.o ? &*d.o : nullptr;
-  const std::string idd = ob ? attr(*ob, "idDzialki") : std::string();
+  const std::string idd = ob ? attr(*ob, nazwa_rej(czlon_rej::id_dzialki, k.gml2021)) : std::string();
   if (n.starts_with("o_")) return ob ? attr(*ob, n.substr(2)) : std::string();
   if (n.starts_with("adr_")) {
     if (idd.size() <= 5) return {};
@@ -423,7 +424,7 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
     const auto jr = db ? db->retrieve("Obj", "(typ=?) and (gml_id=?)",
                                       {std::string("EGB_JednostkaRejestrowaGruntow"), d.jr_gml_id})
                        : std::nullopt;
-    return jr ? oznaczenie_jednostki(attr(*jr, "idJednostkiRejestrowej")) : std::string();
+    return jr ? oznaczenie_jednostki(attr(*jr, nazwa_rej(czlon_rej::id_jednostki, k.gml2021))) : std::string();
   }
   if (n == "ozn_nr_dz") return o.dod_ozn ? po_ostatniej_kropce(idd) : std::string();
   if (n == "jedn_rej1") return d.jrg.empty() ? std::string() : do_ostatniej_kropki(d.jrg);

@@ -13,6 +13,7 @@
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
 #include "model/kw.h"
+#include "model/rekordy.h"
 #include "model/udzialy.h"
 #include "model/uzytki.h"
 #include "registers/dzialki_lista.h"
@@ -267,7 +268,7 @@ bool dzialka_ma_status(const kontekst& k, int64_t id, std::string_view kody_wl, 
   if (!r) return false;
   auto links = dokument((*r)["Links"]);
   if (!links) return false;
-  const auto jrg = links->root().find("JRG2");
+  const auto jrg = links->root().find(nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
   if (!jrg || jrg->size() == 0) return false;
   std::string jednostka = kit::json::text_of(jrg->at(0));
   if (!jednostka.empty() && jednostka.front() == '#') jednostka.erase(0, 1);

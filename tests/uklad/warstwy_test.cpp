@@ -115,10 +115,13 @@ TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
 // The member names of the register records are spelled in model/ only: the folders below read
 // and write them through the records and their codec (model/rekordy.h, model/klasouzytki.h).
 TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
-  const std::vector<std::string> bez_nazw = {"gml", "points", "correspondence"};
+  const std::vector<std::string> bez_nazw = {"gml", "points", "correspondence", "registers"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
-    for (const auto c : dira::wszystkie_czlony()) nazwy.push_back(dira::nazwa_rej(c, g));
+    for (const auto c : dira::wszystkie_czlony())
+      // "OFU", "OZU" and "OZK" also name the columns of the land-use tables (def_tab_uzytki).
+      if (c != dira::czlon_rej::ofu && c != dira::czlon_rej::ozu && c != dira::czlon_rej::ozk)
+        nazwy.push_back(dira::nazwa_rej(c, g));
   // The land-use groups' prefixes: a name that starts with one is a land-use member.
   for (const char* p : {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_", "powierzchnia_"}) {
     ASSERT_TRUE(dira::czlon_klasouzytku(p));
