@@ -11,6 +11,8 @@
 #include "common/konwersje.h"
 #include "gml/gml_zapis_pisarz.h"
 #include "kit/utf8.h"
+#include "model/klasouzytki.h"
+#include "model/rekordy.h"
 
 namespace dira::gml_zapis {
 
@@ -37,7 +39,7 @@ bool miara(std::string_view typ) {
 }
 
 std::string jednostka_domyslna(const element_schematu& e) {
-  if (e.nazwa == "poleEwidencyjne") return "ha";  // the register's unit of parcel areas
+  if (e.nazwa == nazwa_rej(czlon_rej::pole_ewidencyjne, true)) return "ha";  // the register's unit of parcel areas
   if (e.typ == "gml:AreaType") return "m2";
   if (e.typ == "gml:VolumeType") return "m3";
   if (e.typ == "gml:AngleType") return "deg";
@@ -238,15 +240,17 @@ std::string pisarz::atrybuty_elementu(const element_schematu& e, std::string_vie
 int pisarz::klasouzytki() {
   int d = 1;
   for (;; ++d) {
-    const std::string k = std::to_string(d);
-    auto pow = tekst_attr("powierzchnia_" + k);
+    auto pow = tekst_attr(nazwa_klasy(czesc_klasy::pole, d));
     if (!pow) break;
     linia("<egb:klasouzytek>");
     linia("<egb:EGB_Klasouzytek>");
-    for (const char* n : {"OFU", "OZU", "OZK"})
-      if (auto v = tekst_attr(std::string(n) + "_" + k))
-        linia(std::string("<egb:") + n + ">" + koduj_xml(*v) + "</egb:" + n + ">");
-    const std::string uom = tekst_attr("powierzchnia#uom_" + k).value_or("ha");
+    for (const auto& [c, n] : {std::pair{czesc_klasy::ofu, czlon_rej::ofu}, {czesc_klasy::ozu, czlon_rej::ozu},
+                               {czesc_klasy::ozk, czlon_rej::ozk}})
+      if (auto v = tekst_attr(nazwa_klasy(c, d))) {
+        const std::string& e = nazwa_rej(n, true);
+        linia("<egb:" + e + ">" + koduj_xml(*v) + "</egb:" + e + ">");
+      }
+    const std::string uom = tekst_attr(nazwa_klasy(czesc_klasy::jednostka, d)).value_or("ha");
     linia("<egb:powierzchnia uom=\"" + koduj_atrybut(uom) + "\">" + koduj_xml(*pow) + "</egb:powierzchnia>");
     linia("</egb:EGB_Klasouzytek>");
     linia("</egb:klasouzytek>");
@@ -376,8 +380,10 @@ int pisarz::zapisz_linki(const element_schematu& e) {
   const char* klasa = podmiot ? "EGB_Podmiot" : "EGB_JednostkaRejestrowa";
   const bool opakowanie = m_schemat.ma_klase(klasa);
   const std::vector<std::string_view> rodzaje =
-      podmiot ? std::vector<std::string_view>{"osobaFizyczna", "malzenstwo", "podmiotGrupowy", "instytucja1",
-                                              "wspolnotaGruntowa"}
+      podmiot ? std::vector<std::string_view>{nazwa_rej(czlon_rej::osoba_udzialu, true),
+                                              nazwa_rej(czlon_rej::malzenstwo_udzialu, true),
+                                              nazwa_rej(czlon_rej::grupa_udzialu, true),
+                                              nazwa_rej(czlon_rej::instytucja_udzialu, true), "wspolnotaGruntowa"}
               : std::vector<std::string_view>{"JRG", "JRB", "JRL"};
   for (size_t i = 0; i < root.size(); ++i) {
     const std::string_view nazwa = root.name(i);

@@ -10,10 +10,15 @@ namespace dira {
 
 namespace {
 
+// In the order of czesc_klasy.
 constexpr std::array<std::string_view, 6> prefiksy = {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_",
                                                      "powierzchnia_"};
 
 }  // namespace
+
+std::string nazwa_klasy(czesc_klasy c, int n) {
+  return std::string(prefiksy[static_cast<size_t>(c)]) + std::to_string(n);
+}
 
 std::string pole_klasy_txt(const klasa_uzytku& k, const zapis_klasouzytkow& z) {
   switch (z.pole) {
@@ -36,12 +41,12 @@ std::vector<czlon_klu> czlony_klasouzytkow(std::span<const klasa_uzytku> klasy, 
   out.reserve(klasy.size() * 6);
   int n = z.pierwszy - 1;
   for (const auto& k : klasy) {
-    const std::string s = std::to_string(++n);
-    out.push_back({"EGB_Klasouzytek_" + s, z.znacznik_null ? std::nullopt : std::optional<std::string>("")});
-    for (const auto& [prefiks, kod] : {std::pair{"OFU_", &k.ofu}, {"OZU_", &k.ozu}, {"OZK_", &k.ozk}})
-      if (z.puste_kody || !kod->empty()) out.push_back({prefiks + s, *kod});
-    out.push_back({"powierzchnia#uom_" + s, k.jednostka.empty() ? std::string("ha") : k.jednostka});
-    out.push_back({"powierzchnia_" + s, pole_klasy_txt(k, z)});
+    ++n;
+    out.push_back({nazwa_klasy(czesc_klasy::znacznik, n), z.znacznik_null ? std::nullopt : std::optional<std::string>("")});
+    for (const auto& [c, kod] : {std::pair{czesc_klasy::ofu, &k.ofu}, {czesc_klasy::ozu, &k.ozu}, {czesc_klasy::ozk, &k.ozk}})
+      if (z.puste_kody || !kod->empty()) out.push_back({nazwa_klasy(c, n), *kod});
+    out.push_back({nazwa_klasy(czesc_klasy::jednostka, n), k.jednostka.empty() ? std::string("ha") : k.jednostka});
+    out.push_back({nazwa_klasy(czesc_klasy::pole, n), pole_klasy_txt(k, z)});
   }
   return out;
 }

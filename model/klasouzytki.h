@@ -50,6 +50,11 @@ struct czlon_klu {
   bool operator==(const czlon_klu&) const = default;
 };
 
+/// The parts of a land-use group.
+enum class czesc_klasy { znacznik, ofu, ozu, ozk, jednostka, pole };
+/// The member name of part `c` of the n-th group ("OFU_3", "powierzchnia#uom_3").
+std::string nazwa_klasy(czesc_klasy c, int n);
+
 /// The area text of one class.
 std::string pole_klasy_txt(const klasa_uzytku& k, const zapis_klasouzytkow& z);
 
