@@ -94,7 +94,7 @@ std::vector<std::string> wzorce_klas_2015(std::string_view prefiks_bazy) {
 }
 
 kit::result<konwersja_2015> konwersja_2015::dla_projektu(kit::db::store& db, const tabele_konwersji& tabele) {
-  konwersja_2015 k(db, tabele);
+  konwersja_2015 k(tabele);
   auto blad = [&] { return std::unexpected(kit::error{db.db().last_error()}); };
 
   // Addresses: EGB_Adres serves both kinds in 2015; one that only parties name is a party's.
@@ -137,6 +137,8 @@ kit::result<konwersja_2015> konwersja_2015::dla_projektu(kit::db::store& db, con
   }
   for (const auto& [id, strona] : kto)
     if (strona == 1) k.m_adresy_podmiotow.insert(id);
+  k.m_klasouzytek = db.db().prepare("select Attr from Obj where GML_Id=? and Typ='EGB_Klasouzytek' limit 1");
+  if (!k.m_klasouzytek.valid()) return blad();
   // Shares that give different groups leave the choice to the surveyor.
   for (auto& [jr, g] : grupy)
     if (g.size() == 1) k.m_grupy.emplace(jr, *g.begin());
@@ -186,9 +188,10 @@ void konwersja_2015::klasouzytki(obiekt_projektu& o) {
   };
   std::vector<klasa_uzytku> klasy;
   for (const auto& cel : cele_dzialki) {
-    const auto a = m_db->one_field_value("Obj", "Attr", "(GML_Id=?) and (Typ='EGB_Klasouzytek')", {cel});
-    if (!a) continue;
-    const auto k = kit::json::doc::parse(tekst(*a));
+    m_klasouzytek.reset();
+    m_klasouzytek.bind(1, cel);
+    if (m_klasouzytek.step() != kit::db::step_result::row) continue;
+    const auto k = kit::json::doc::parse(tekst(m_klasouzytek.column(0)));
     if (!k) continue;
     klasy.push_back({.ofu = txt(k, czlon_rej::ofu),
                      .ozu = txt(k, czlon_rej::ozu),

@@ -44,15 +44,15 @@ class konwersja_2015 {
   bool przenies(obiekt_projektu& o);
 
  private:
-  konwersja_2015(kit::db::store& db, const tabele_konwersji& tabele) : m_db(&db), m_t(&tabele) {}
+  explicit konwersja_2015(const tabele_konwersji& tabele) : m_t(&tabele) {}
   const wiersz_tt* regula(const obiekt_projektu& o, std::string& kod) const;
   void klasouzytki(obiekt_projektu& o);
 
-  kit::db::store* m_db;
   const tabele_konwersji* m_t;
   std::set<std::string> m_adresy_podmiotow;  ///< addresses only parties name
   std::unordered_map<std::string, std::string> m_grupy;  ///< unit -> the one 2021 group its shares give
   std::set<std::string> m_klasouzytki_w_dzialkach;  ///< land-use classes some parcel names
+  kit::db::statement m_klasouzytek;  ///< a land-use class by its GML_Id
 };
 
 }  // namespace dira
