@@ -5,7 +5,7 @@ DEBUG := build/debug
 
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip
+FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip fuzz_swde fuzz_warstwy fuzz_xlsx
 
 .PHONY: run test deps build-release build-debug bench fuzz build-fuzz clean
 

@@ -5,14 +5,20 @@
 
 OUT/gml: the smallest GML files; OUT/json: register rows and a GML file's elements as JSON;
 OUT/filter: filter texts over names and numbers of the precinct table; OUT/zip: archives of
-small schema files (deflated, stored, with folders). Nothing here is kept in the project:
-the seeds are made afresh in the build folder."""
+small schema files (deflated, stored, with folders); OUT/swde: files of the project's SWDE
+generator (tools/gen_swde.py) in each code page; OUT/warstwy: the parcels of the smallest GML
+files as GeoJSON, SHP and DXF (a first byte picking the format); OUT/xlsx: the precinct table
+as workbooks of shared and of inline strings. Nothing here is kept in the project: the seeds
+are made afresh in the build folder."""
 import csv
 import glob
 import io
 import json
 import os
+import struct
+import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
@@ -35,6 +41,100 @@ def element_json(e, glebokosc=0):
         obiekt.setdefault(k, v)
     obiekt.update({k.split("}")[-1]: v for k, v in list(e.attrib.items())[:4]})
     return nazwa, obiekt
+
+
+def ziarna_swde(folder):
+    """The generator's fixtures of a few record kinds and a small county file."""
+    generator = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools", "gen_swde.py")
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run([sys.executable, generator, "--fixtures", tmp], check=True)
+        for nazwa in ("dze_cp1250.swd", "rp_mazovia.swd", "bud_iso8859_2.swd", "osf_cp852.swd", "udz_cp1250.swd"):
+            with open(os.path.join(tmp, nazwa), "rb") as f:
+                zapisz(folder, nazwa, f.read())
+        powiat = os.path.join(tmp, "powiat.swd")
+        subprocess.run([sys.executable, generator, "--parcels", "6", "--strona", "utf8", "--out", powiat], check=True)
+        with open(powiat, "rb") as f:
+            zapisz(folder, "powiat.swd", f.read())
+
+
+def pierscienie(plik):
+    """The rings of a GML file's posLists as lists of (x, y)."""
+    out = []
+    for e in ET.parse(plik).getroot().iter():
+        if e.tag.split("}")[-1] != "posList" or not e.text:
+            continue
+        liczby = [float(v) for v in e.text.split()]
+        out.append(list(zip(liczby[0::2], liczby[1::2])))
+    return out
+
+
+def shp(pierscienie):
+    """A polygon SHP (its index is rebuilt by the reader): one record per ring."""
+    rekordy = []
+    for i, r in enumerate(pierscienie):
+        xs, ys = [p[0] for p in r], [p[1] for p in r]
+        tresc = struct.pack("<i4d2ii", 5, min(xs), min(ys), max(xs), max(ys), 1, len(r), 0)
+        tresc += b"".join(struct.pack("<2d", *p) for p in r)
+        rekordy.append(struct.pack(">2i", i + 1, len(tresc) // 2) + tresc)
+    dlugosc = (100 + sum(len(r) for r in rekordy)) // 2
+    naglowek = struct.pack(">7i", 9994, 0, 0, 0, 0, 0, dlugosc) + struct.pack("<2i8d", 1000, 5, 0, 0, 1, 1, 0, 0, 0, 0)
+    return naglowek + b"".join(rekordy)
+
+
+def ziarna_warstw(gml, folder):
+    r = []
+    for p in gml[:40]:
+        try:
+            r += pierscienie(p)
+        except ET.ParseError:
+            continue
+        if len(r) >= 4:
+            break
+    r = r[:4]
+    geojson = {"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {"idDzialki": f"dz{i}", "pole": i * 0.5},
+         "geometry": {"type": "Polygon", "coordinates": [[list(p) for p in ring]]}} for i, ring in enumerate(r)]}
+    zapisz(folder, "dzialki.geojson", b"\x00" + json.dumps(geojson).encode())
+    zapisz(folder, "dzialki.shp", b"\x01" + shp(r))
+    dxf = "0\nSECTION\n2\nENTITIES\n"
+    for i, ring in enumerate(r):
+        dxf += f"0\nLWPOLYLINE\n8\nDZ{i}\n62\n{i + 1}\n90\n{len(ring)}\n70\n1\n"
+        dxf += "".join(f"10\n{x}\n20\n{y}\n" for x, y in ring)
+    dxf += "0\nTEXT\n8\nNR\n10\n0\n20\n0\n40\n2.5\n1\n12/3\n0\nENDSEC\n0\nEOF\n"
+    zapisz(folder, "dzialki.dxf", b"\x02" + dxf.encode())
+
+
+def ziarna_xlsx(obreby, folder):
+    """The precinct table as two workbooks: shared strings, inline strings with numbers."""
+    ns = ' xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+    def skoroszyt(arkusz, wspolne):
+        bufor = io.BytesIO()
+        with zipfile.ZipFile(bufor, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("xl/workbook.xml", f'<workbook{ns} xmlns:r="{rel}"><sheets><sheet name="obreby" sheetId="1" '
+                                          'r:id="rId1"/></sheets></workbook>')
+            z.writestr("xl/_rels/workbook.xml.rels",
+                       '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                       f'<Relationship Id="rId1" Type="{rel}/worksheet" Target="worksheets/sheet1.xml"/>'
+                       f'<Relationship Id="rId2" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+            z.writestr("xl/worksheets/sheet1.xml", f"<worksheet{ns}><sheetData>{arkusz}</sheetData></worksheet>")
+            if wspolne is not None:
+                z.writestr("xl/sharedStrings.xml", f"<sst{ns}>{wspolne}</sst>")
+        return bufor.getvalue()
+
+    def x(t):
+        return t.replace("&", "&amp;").replace("<", "&lt;")
+
+    wspolne, wiersze, inline = "", "", ""
+    for i, (kod, nazwa) in enumerate(obreby[:20], start=1):
+        wspolne += f"<si><t>{x(kod)}</t></si><si><t>{x(nazwa)}</t></si>"
+        wiersze += f'<row r="{i}"><c r="A{i}" t="s"><v>{2 * i - 2}</v></c><c r="B{i}" t="s"><v>{2 * i - 1}</v></c>' \
+                   f'<c r="C{i}"><v>{i * 1.25}</v></c></row>'
+        inline += f'<row r="{i}"><c r="A{i}" t="inlineStr"><is><t>{x(kod)}</t></is></c>' \
+                  f'<c r="B{i}" t="inlineStr"><is><t>{x(nazwa)}</t></is></c><c r="D{i}" t="b"><v>{i % 2}</v></c></row>'
+    zapisz(folder, "wspolne.xlsx", b"\x00" + skoroszyt(wiersze, wspolne))
+    zapisz(folder, "inline.xlsx", b"\x00" + skoroszyt(inline, None))
 
 
 def main():
@@ -67,6 +167,10 @@ def main():
     ]
     for i, t in enumerate(filtry):
         zapisz(os.path.join(out, "filter"), f"filtr{i}.txt", t.encode())
+
+    ziarna_swde(os.path.join(out, "swde"))
+    ziarna_warstw(gml, os.path.join(out, "warstwy"))
+    ziarna_xlsx(obreby, os.path.join(out, "xlsx"))
 
     xsd = sorted(glob.glob(os.path.join(dane, "xsd", "2015", "**", "*.xsd"), recursive=True), key=os.path.getsize)[:4]
     for nazwa, metoda, foldery in (("deflate.zip", zipfile.ZIP_DEFLATED, False), ("stored.zip", zipfile.ZIP_STORED, False),

@@ -20,7 +20,7 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1 AFL_NO_UI=1
 export AFL_SKIP_CRASHES=0 AFL_FAST_CAL=1
 blad=0
-for cel in json filter gml zip; do
+for cel in json filter gml zip swde warstwy xlsx; do
   exe=$build/fuzz/fuzz_$cel
   ziarna=$praca/ziarna/$cel
   for z in "$ziarna"/*; do
