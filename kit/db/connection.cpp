@@ -3,28 +3,110 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <list>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "kit/civil.h"
 #include "kit/db/sql_functions.h"
 
 namespace kit::db {
 
+// --- the cache of idle statements ---
+
+namespace detail {
+
+struct statement_cache {
+  static constexpr size_t capacity = 64;
+  uint64_t generation = 0;  // counts the emptyings: a statement prepared before one is not kept
+  std::list<std::pair<std::string, sqlite3_stmt*>> idle;  // most recently returned first
+  std::unordered_multimap<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> by_sql;
+
+  sqlite3_stmt* take(const std::string& sql) {
+    const auto it = by_sql.find(sql);
+    if (it == by_sql.end()) return nullptr;
+    sqlite3_stmt* s = it->second->second;
+    idle.erase(it->second);
+    by_sql.erase(it);
+    return s;
+  }
+  void give(std::string sql, sqlite3_stmt* s) {
+    idle.emplace_front(std::move(sql), s);
+    by_sql.emplace(idle.front().first, idle.begin());
+    if (idle.size() > capacity) {
+      auto last = std::prev(idle.end());
+      for (auto [a, b] = by_sql.equal_range(last->first); a != b; ++a)
+        if (a->second == last) {
+          by_sql.erase(a);
+          break;
+        }
+      sqlite3_finalize(last->second);
+      idle.erase(last);
+    }
+  }
+  void clear() {
+    ++generation;
+    for (auto& [sql, s] : idle) sqlite3_finalize(s);
+    idle.clear();
+    by_sql.clear();
+  }
+  ~statement_cache() { clear(); }
+};
+
+}  // namespace detail
+
+namespace {
+
+/// Statements after which a kept query may no longer mean what it meant.
+bool changes_schema(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  std::string word;
+  for (; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])); ++i)
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+  return word == "CREATE" || word == "DROP" || word == "ALTER" || word == "ATTACH" || word == "DETACH" ||
+         word == "VACUUM" || word == "REINDEX" || word == "PRAGMA" || word == "ANALYZE";
+}
+
+}  // namespace
+
 // --- statement ---
 
-statement::statement(statement&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+void statement::release() {
+  if (!m_stmt) return;
+  if (auto cache = m_cache.lock(); cache && cache->generation == m_generation && sqlite3_stmt_readonly(m_stmt)) {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    cache->give(std::move(m_sql), m_stmt);
+  } else {
+    sqlite3_finalize(m_stmt);
+  }
+  m_stmt = nullptr;
+  m_cache.reset();
+}
+
+statement::statement(statement&& other) noexcept
+    : m_stmt(other.m_stmt),
+      m_cache(std::move(other.m_cache)),
+      m_sql(std::move(other.m_sql)),
+      m_generation(other.m_generation) {
+  other.m_stmt = nullptr;
+}
 
 statement& statement::operator=(statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(m_stmt);
+    release();
     m_stmt = other.m_stmt;
+    m_cache = std::move(other.m_cache);
+    m_sql = std::move(other.m_sql);
+    m_generation = other.m_generation;
     other.m_stmt = nullptr;
   }
   return *this;
 }
 
-statement::~statement() { sqlite3_finalize(m_stmt); }
+statement::~statement() { release(); }
 
 int statement::parameter_count() const { return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0; }
 
@@ -198,20 +280,28 @@ result<std::unique_ptr<connection>> connection::open(const std::filesystem::path
   return db;
 }
 
-connection::~connection() { sqlite3_close_v2(m_db); }
+connection::~connection() {
+  m_cache.reset();  // finalizes the idle statements; those still in use finalize themselves
+  sqlite3_close_v2(m_db);
+}
 
 bool connection::exec(std::string_view sql) {
+  if (m_cache) m_cache->clear();
   const std::string text(sql);
   return sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 statement connection::prepare(std::string_view sql) {
+  if (!m_cache) m_cache = std::make_shared<detail::statement_cache>();
+  std::string text(sql);
+  if (changes_schema(text)) m_cache->clear();
+  if (sqlite3_stmt* kept = m_cache->take(text)) return statement{kept, m_cache, std::move(text), m_cache->generation};
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), &s, nullptr) != SQLITE_OK) {
     sqlite3_finalize(s);
     return statement{};
   }
-  return statement{s};
+  return statement{s, m_cache, std::move(text), m_cache->generation};
 }
 
 void connection::set_synchronous(sync_mode mode) {

@@ -21,6 +21,10 @@ struct sqlite3_stmt;
 
 namespace kit::db {
 
+namespace detail {
+struct statement_cache;
+}
+
 struct open_options {
   bool create = true;              // create the file when it is missing
   bool read_only = false;
@@ -78,7 +82,14 @@ class statement {
  private:
   friend class connection;
   explicit statement(sqlite3_stmt* s) : m_stmt(s) {}
+  statement(sqlite3_stmt* s, std::weak_ptr<detail::statement_cache> cache, std::string sql, uint64_t generation)
+      : m_stmt(s), m_cache(std::move(cache)), m_sql(std::move(sql)), m_generation(generation) {}
+  /// Back into its connection's cache of idle statements when it has one, else finalized.
+  void release();
   sqlite3_stmt* m_stmt = nullptr;
+  std::weak_ptr<detail::statement_cache> m_cache;
+  std::string m_sql;
+  uint64_t m_generation = 0;  // the cache's schema generation when it was prepared
 };
 
 class connection;
@@ -116,6 +127,9 @@ class connection {
   /// One or more statements without result rows; false on the first error.
   bool exec(std::string_view sql);
   /// Values reach the statement only through '?' parameters; invalid statement on error.
+  /// A query that reads is kept when its statement is done with and given out again for the
+  /// same text: a register run asks the same few questions once per parcel, and parsing them
+  /// anew each time cost as much as answering them. Changes of the schema empty the cache.
   statement prepare(std::string_view sql);
 
   // --- transactions and durability ---
@@ -139,6 +153,7 @@ class connection {
   sqlite3* native() { return m_db; }
 
  private:
+  std::shared_ptr<detail::statement_cache> m_cache;
   connection(sqlite3* db, std::filesystem::path file) : m_db(db), m_file(std::move(file)) {}
   friend class transaction;
   sqlite3* m_db;

@@ -235,5 +235,66 @@ TEST(Connection, BackupCopiesTheWholeDatabase) {
                              [](int64_t, int64_t) { return false; }));
 }
 
+// A query is parsed once and its statement given out again: each use sees its own parameters
+// and the current rows, two uses of one text at a time do not share a statement, a change of
+// the schema is seen by the same text, and a statement may outlive its connection.
+TEST(StatementCache, AKeptQueryAnswersLikeANewOne) {
+  auto db = open_memory();
+  ASSERT_TRUE(db->exec("CREATE TABLE t(a INTEGER, b TEXT); INSERT INTO t VALUES (1,'x'),(2,'y'),(3,'z')"));
+  const std::string q = "SELECT b FROM t WHERE a=?";
+  EXPECT_EQ(scalar(*db, q, {int64_t{1}}), value(std::string("x")));
+  EXPECT_EQ(scalar(*db, q, {int64_t{2}}), value(std::string("y")));
+  {
+    // A statement whose rows were not all read is taken back and starts again.
+    statement s = db->prepare("SELECT a FROM t ORDER BY a");
+    ASSERT_EQ(s.step(), step_result::row);
+  }
+  {
+    statement again = db->prepare("SELECT a FROM t ORDER BY a");
+    ASSERT_EQ(again.step(), step_result::row);
+    EXPECT_EQ(again.column(0), value(int64_t{1}));
+  }
+  {
+    // Two at once: the inner one is its own statement.
+    statement outer = db->prepare(q);
+    ASSERT_TRUE(outer.bind(1, int64_t{3}));
+    ASSERT_EQ(outer.step(), step_result::row);
+    EXPECT_EQ(scalar(*db, q, {int64_t{1}}), value(std::string("x")));
+    EXPECT_EQ(outer.column(0), value(std::string("z")));
+    EXPECT_EQ(outer.step(), step_result::done);
+  }
+
+  // Rows written between two uses are seen.
+  ASSERT_TRUE(db->exec("UPDATE t SET b='w' WHERE a=1"));
+  EXPECT_EQ(scalar(*db, q, {int64_t{1}}), value(std::string("w")));
+
+  // The schema changed under the same text: a missing table fails to prepare as before, a
+  // table made again is read.
+  ASSERT_TRUE(db->exec("DROP TABLE t"));
+  EXPECT_FALSE(db->prepare(q).valid());
+  statement ddl = db->prepare("CREATE TABLE t(a INTEGER, b TEXT)");
+  ASSERT_EQ(ddl.step(), step_result::done);
+  ASSERT_TRUE(db->exec("INSERT INTO t VALUES (1,'nowy')"));
+  EXPECT_EQ(scalar(*db, q, {int64_t{1}}), value(std::string("nowy")));
+  statement ddl2 = db->prepare("DROP TABLE t");
+  ASSERT_EQ(ddl2.step(), step_result::done);
+  EXPECT_FALSE(db->prepare(q).valid());
+
+  // A statement in use while the schema changes is not kept for later.
+  ASSERT_TRUE(db->exec("CREATE TABLE u(a INTEGER); INSERT INTO u VALUES (1)"));
+  {
+    statement held = db->prepare("SELECT a FROM u");
+    ASSERT_EQ(held.step(), step_result::row);
+    ASSERT_EQ(held.step(), step_result::done);
+    ASSERT_TRUE(db->exec("DROP TABLE u"));
+  }
+  EXPECT_FALSE(db->prepare("SELECT a FROM u").valid());
+
+  // Outliving the connection: finalized on its own (ASan checks the rest).
+  statement late = db->prepare("SELECT 1");
+  ASSERT_TRUE(late.valid());
+  db.reset();
+}
+
 }  // namespace
 }  // namespace kit::db
