@@ -4,11 +4,13 @@
 // app/ and the ui/ libraries only) and passes it down; a test builds its own; a worker thread
 // gets a copy of what it reads, never a reference to the shell's.
 
+#include <memory>
 #include <string>
 
 namespace kit::db {
 class store;
 class rest_client;
+class ref_index;
 }  // namespace kit::db
 
 namespace dira {
@@ -47,6 +49,9 @@ struct kontekst {
   bool dr_do = false;           ///< identity document behind a person's name in share texts
   bool dr_nip = false;          ///< NIP behind an institution's name in share texts
   std::string separator_imion = " ";  ///< between a person's surname and first names
+  /// Set only by a run that reads and does not write (an export, over its own connection): the
+  /// objects that link to a unit, parcel or building, looked up without a pass over the table.
+  std::shared_ptr<const kit::db::ref_index> linki;
 };
 
 }  // namespace dira

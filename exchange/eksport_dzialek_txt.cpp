@@ -57,6 +57,7 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
   kontekst kon = z.ustawienia;
   kon.Database = &db;
   kon.gml2021 = z.gml2021;
+  if (z.indeks_linkow) kon.linki = indeks_linkow_rejestru(db);  // the run only reads
   // Collected and written at the end, so that a stopped run keeps the old file.
   std::string tekst;
   struct {

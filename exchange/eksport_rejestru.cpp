@@ -157,6 +157,8 @@ class eksport {
     m_k = z.ustawienia;
     m_k.Database = &db;
     m_k.gml2021 = z.gml2021;
+    // The run only reads: the shares, leases and buildings of each parcel come from one pass.
+    if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);
   }
 
   wynik_eksportu_rejestru uruchom();

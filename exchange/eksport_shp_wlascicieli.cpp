@@ -241,6 +241,7 @@ class eksport_dzialek {
       : m_db(db), m_z(z), m_stop(stop), m_postep{postep} {
     m_k = z.ustawienia;
     m_k.Database = &db;
+    if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);  // the run only reads
     // A person's death note does not belong in the surname column.
     if (z.wariant == 5) m_k.rap_prot_ust_ios = false;
     def_tab_wlasc(m_t);
@@ -472,6 +473,7 @@ class eksport_budynkow {
       : m_db(db), m_z(z), m_stop(stop), m_postep{postep} {
     m_k = z.ustawienia;
     m_k.Database = &db;
+    if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);  // the run only reads
   }
   wynik_shp_wlascicieli uruchom(const gis::vector_layer* warstwa);
 

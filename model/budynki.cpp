@@ -173,9 +173,8 @@ void dz_budynki(const kontekst& k, std::string_view parcel_gml_id, kit::mem::tab
   auto* db = k.Database;
   const std::string key = parcel_gml_id.size() >= 10 ? std::string(parcel_gml_id) : std::string("aaabbbxxx");
   if (db)
-    for (const auto& b : obj_lista(db, "(typ=?) and (links is not null) and " +
-                                           link_warunek(nazwa_gml2021("dzialkaZabudowanaBudynkiem", k.gml2021)),
-                                   {kit::value(std::string("EGB_Budynek")), kit::value(link_wzorzec(key))}))
+    for (const auto& b :
+         obj_po_linku(k, {"EGB_Budynek"}, {nazwa_gml2021("dzialkaZabudowanaBudynkiem", k.gml2021)}, key))
       bud_wiersz(k, b, table, nr_dz);
   table.first();
   table.enable_controls();
@@ -297,9 +296,7 @@ std::string adres_nier_txt(const kontekst& k, std::string_view gml_id) {
   auto* db = k.Database;
   if (!db) return {};
   const bool g21 = k.gml2021;
-  auto r = db->retrieve("Obj", "(typ=?) and (gml_id=?)",
-                        {kit::value(std::string(g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres")), kit::value(std::string(gml_id))},
-                        "attr");
+  auto r = obj_klasy_po_gml_id(db, g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres", gml_id, "attr");
   if (!r) return {};
   auto attr = kol_json(*r, "Attr");
   const auto* a = wsk(attr);

@@ -77,9 +77,7 @@ void ob_dokumenty(const kontekst& k, int id, std::string_view jr_gml_id, kit::me
     }
   }
   if (!jr_gml_id.empty()) {
-    if (auto u = db->retrieve("Obj", "(typ=?) and (gml_id=?)",
-                              {kit::value(std::string("EGB_JednostkaRejestrowaGruntow")), kit::value(std::string(jr_gml_id))},
-                              "links")) {
+    if (auto u = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", jr_gml_id, "links")) {
       auto links = kol_json(*u, "Links");
       if (links) podstawa(k, table, &*links);
     }

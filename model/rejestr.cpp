@@ -1,6 +1,10 @@
 #include "model/rejestr.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "kit/db/ref_index.h"
+#include "kit/utf8.h"
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -11,6 +15,19 @@ std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string
                                              std::string_view fields) {
   if (!client || gml_id.empty()) return std::nullopt;
   return client->retrieve("Obj", "(gml_id=?)", {kit::value(std::string(gml_id))}, fields);
+}
+
+std::optional<kit::db::record> obj_klasy_po_gml_id(kit::db::store* client, std::string_view typ,
+                                                   std::string_view gml_id, std::string_view fields) {
+  if (!client) return std::nullopt;
+  std::string pola(fields);
+  if (pola != "*") pola += ",typ";
+  auto c = client->fill_prepare("Obj", "(gml_id=?)", {kit::value(std::string(gml_id))}, pola);
+  if (!c.valid()) return std::nullopt;
+  kit::db::record r;
+  while (c.fill_one(r))
+    if (const auto* t = std::get_if<std::string>(&r["Typ"]); t && kit::same_name(*t, typ)) return r;
+  return std::nullopt;
 }
 
 std::vector<kit::db::record> obj_lista(kit::db::store* client, std::string_view where, const kit::db::params& p,
@@ -87,6 +104,62 @@ std::string link_wzorzec(std::string_view gml_id) { return "%\"" + like_escape(g
 
 std::string link_warunek(std::string_view name) {
   return "(jsonget(links,'" + std::string(name) + "') like ? escape '\\')";
+}
+
+std::vector<kit::db::record> obj_po_linku(const kontekst& k, const std::vector<std::string_view>& typy,
+                                          const std::vector<std::string_view>& linki, std::string_view gml_id,
+                                          std::string_view fields) {
+  auto* db = k.Database;
+  if (!db || typy.empty() || linki.empty()) return {};
+  const bool z_indeksu = k.linki && gml_id.find('"') == std::string_view::npos &&
+                         std::ranges::all_of(typy, [&](std::string_view t) {
+                           return std::ranges::all_of(linki, [&](std::string_view l) { return k.linki->covers(t, l); });
+                         });
+  if (!z_indeksu) {
+    std::string typ_sql, link_sql;
+    kit::db::params p;
+    for (auto t : typy) {
+      typ_sql += (typ_sql.empty() ? "(typ=?)" : " or (typ=?)");
+      p.push_back(kit::value(std::string(t)));
+    }
+    for (auto l : linki) {
+      link_sql += (link_sql.empty() ? "" : " or ") + link_warunek(l);
+      p.push_back(kit::value(link_wzorzec(gml_id)));
+    }
+    return obj_lista(db, "(" + typ_sql + ") and (links is not null) and (" + link_sql + ")", p, fields);
+  }
+  // SQL walks the class index: the classes in name order (its collation ignores ASCII case),
+  // each by id.
+  std::vector<std::string_view> kolejne = typy;
+  std::ranges::sort(kolejne, [](std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      auto m = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      return static_cast<unsigned char>(m(x)) < static_cast<unsigned char>(m(y));
+    });
+  });
+  kolejne.erase(std::unique(kolejne.begin(), kolejne.end()), kolejne.end());
+  std::vector<kit::db::record> out;
+  for (auto t : kolejne) {
+    std::vector<int64_t> ids;
+    for (auto l : linki) {
+      const auto z = k.linki->find(t, l, gml_id);
+      ids.insert(ids.end(), z.begin(), z.end());
+    }
+    std::ranges::sort(ids);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int64_t id : ids)
+      if (auto r = db->retrieve("Obj", id, fields)) out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+std::shared_ptr<const kit::db::ref_index> indeks_linkow_rejestru(kit::db::store& db) {
+  return kit::db::ref_index::build(
+      db, "Obj", "Typ", "Links",
+      {"EGB_UdzialWlasnosci", "EGB_UdzialWeWlasnosci", "EGB_UdzialWeWladaniu", "EGB_UdzialWeWladaniuNieruchomosciaSPLubJST",
+       "EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST", "EGB_Dzierzawa", "EGB_UdzialDzierzawy", "EGB_Budynek"},
+      {"przedmiotUdzialuWlasnosci", "przedmiotUdzialuWladania", "JR", "JRG", "JRB", "JRL", "dzialkaObjetaDzierzawa",
+       "przedmiotUdzialuDzierzawy", "dzialkaZabudowana", "dzialkaZabudowanaBudynkiem"});
 }
 
 int txt_int_wiodacy(std::string_view s) {

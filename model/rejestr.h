@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 
@@ -17,6 +18,11 @@ namespace dira {
 /// The first Obj row with that GML_Id; nothing for an empty id or no client.
 std::optional<kit::db::record> obj_po_gml_id(kit::db::store* client, std::string_view gml_id,
                                              std::string_view fields = "*");
+
+/// The first Obj row (by id) of class `typ` with that GML_Id. The look-up goes by the GML_Id
+/// index: with "(typ=?) and (gml_id=?)" SQLite walks every row of the class instead.
+std::optional<kit::db::record> obj_klasy_po_gml_id(kit::db::store* client, std::string_view typ,
+                                                   std::string_view gml_id, std::string_view fields = "*");
 
 /// json_txt of `name` in the Attr of the object of project `db` with that GML_Id / row id; ""
 /// when there is no project or no object matches.
@@ -45,6 +51,17 @@ std::string like_escape(std::string_view text);
 std::string link_wzorzec(std::string_view gml_id);
 /// The SQL condition "(jsonget(links,'name') like ? escape '\')" for a link name.
 std::string link_warunek(std::string_view name);
+
+/// The Obj rows of the classes `typy` with `fields` whose link `linki[0]`, or any other of
+/// `linki`, names `gml_id`: what the condition of link_wzorzec and link_warunek finds, in the
+/// order SQL gives it (by class name, then by id). A run that only reads answers it from the
+/// context's link index (`kontekst::linki`) when that holds every class and link asked.
+std::vector<kit::db::record> obj_po_linku(const kontekst& k, const std::vector<std::string_view>& typy,
+                                          const std::vector<std::string_view>& linki, std::string_view gml_id,
+                                          std::string_view fields = "*");
+/// The link index of a run that only reads: the classes of shares, leases and buildings with
+/// the links that name their units and parcels. nullptr when the project cannot be read.
+std::shared_ptr<const kit::db::ref_index> indeks_linkow_rejestru(kit::db::store& db);
 
 /// The leading whole number of a text (leading blanks and a sign allowed); 0 when none.
 int txt_int_wiodacy(std::string_view text);

@@ -40,16 +40,13 @@ std::string klasa_wlasnosci(const kontekst& k) { return nazwa_gml2021("EGB_Udzia
 std::vector<kit::db::record> udzialy(const kontekst& k, std::string_view unit, bool owners, std::string_view suffix,
                                      std::string_view share_gml_id = {}) {
   auto* db = k.Database;
-  const std::string x = link_wzorzec(unit);
   const std::string jr = jr_link(suffix);
   if (owners && !share_gml_id.empty())
     return obj_lista(db, "(typ=?) and (gml_id=?)", {v(klasa_wlasnosci(k)), v(share_gml_id)});
-  if (owners)
-    return obj_lista(db, dwa_linki("przedmiotUdzialuWlasnosci", jr), {v(klasa_wlasnosci(k)), v(x), v(x)});
-  if (k.gml2021)
-    return obj_lista(db, dwa_linki("przedmiotUdzialuWladania", jr), {v("EGB_UdzialWeWladaniu"), v(x), v(x)});
-  return obj_lista(db, "((typ=?) or (typ=?)) and (links is not null) and " + link_warunek(jr),
-                   {v(hold2015_1), v(hold2015_2), v(x)});
+  const std::string klasa = klasa_wlasnosci(k);
+  if (owners) return obj_po_linku(k, {klasa}, {"przedmiotUdzialuWlasnosci", jr}, unit);
+  if (k.gml2021) return obj_po_linku(k, {"EGB_UdzialWeWladaniu"}, {"przedmiotUdzialuWladania", jr}, unit);
+  return obj_po_linku(k, {hold2015_1, hold2015_2}, {jr}, unit);
 }
 
 /// The subject links of a share, in reading order, with the kind each gives.
@@ -291,13 +288,11 @@ void strony_udzialy(strony_stan& s, const std::vector<kit::db::record>& shares, 
 }
 
 std::vector<kit::db::record> dzierzawy(const kontekst& k, std::string_view parcel_gml_id) {
-  return obj_lista(k.Database, "(typ=?) and (links is not null) and " + link_warunek("dzialkaObjetaDzierzawa"),
-                   {v("EGB_Dzierzawa"), v(link_wzorzec(parcel_gml_id))});
+  return obj_po_linku(k, {"EGB_Dzierzawa"}, {"dzialkaObjetaDzierzawa"}, parcel_gml_id);
 }
 
 std::vector<kit::db::record> udzialy_dzierzawy(const kontekst& k, std::string_view lease_gml_id) {
-  return obj_lista(k.Database, "(typ=?) and (links is not null) and " + link_warunek("przedmiotUdzialuDzierzawy"),
-                   {v("EGB_UdzialDzierzawy"), v(link_wzorzec(lease_gml_id))});
+  return obj_po_linku(k, {"EGB_UdzialDzierzawy"}, {"przedmiotUdzialuDzierzawy"}, lease_gml_id);
 }
 
 }  // namespace
@@ -450,8 +445,7 @@ std::vector<std::string> grupy_rejestrowe_jednostki(const kontekst& k, std::stri
   std::vector<std::string> out;
   auto* db = k.Database;
   if (!db || unit_gml_id.empty()) return out;
-  if (auto u = db->retrieve("Obj", "(typ=?) and (gml_id=?)", {v("EGB_JednostkaRejestrowaGruntow"), v(unit_gml_id)},
-                            "id,attr")) {
+  if (auto u = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", unit_gml_id, "id,attr")) {
     auto attr = kol_json(*u, "Attr");
     dodaj_grupe(out, json_txt("grupaRejestrowa", wsk(attr)));
   }

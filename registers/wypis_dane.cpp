@@ -421,9 +421,7 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   if (n == "uwagi") return ob ? uwagi(*ob) : std::string();
   if (n == "ozn_nr_rej") {
     if (!o.dod_ozn || d.jr_gml_id.empty()) return {};
-    const auto jr = db ? db->retrieve("Obj", "(typ=?) and (gml_id=?)",
-                                      {std::string("EGB_JednostkaRejestrowaGruntow"), d.jr_gml_id})
-                       : std::nullopt;
+    const auto jr = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", d.jr_gml_id);
     return jr ? oznaczenie_jednostki(attr(*jr, nazwa_rej(czlon_rej::id_jednostki, k.gml2021))) : std::string();
   }
   if (n == "ozn_nr_dz") return o.dod_ozn ? po_ostatniej_kropce(idd) : std::string();

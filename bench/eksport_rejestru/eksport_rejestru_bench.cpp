@@ -1,0 +1,126 @@
+// The register exports (DBF, XLSX, parcels with owners as SHP, the parcel text) of generated
+// EGiB 2021 projects of three sizes. Each row prints its time per parcel ("ms/dzialka"), which
+// stays the same from the smallest project to the largest when a run grows with the data.
+// Sizes: DIRA_BENCH_PARCELS (default 470 parcels, about a 10 MB file; then five and ten times).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "exchange/eksport_dzialek_txt.h"
+#include "exchange/eksport_rejestru.h"
+#include "exchange/eksport_shp_wlascicieli.h"
+#include "exchange/warstwy_eksport.h"
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "kit/gis/layer.h"
+#include "model/project_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// DIRA_BENCH_DIR keeps the projects and the files written there (to compare two builds' files).
+fs::path katalog() {
+  static const fs::path k = std::getenv("DIRA_BENCH_DIR")
+                                ? fs::path(std::getenv("DIRA_BENCH_DIR"))
+                                : fs::temp_directory_path() / ("bench_eksport_rejestru_" + std::to_string(::getpid()));
+  return k;
+}
+
+int dzialki(int mnoznik) {
+  const char* ile = std::getenv("DIRA_BENCH_PARCELS");
+  return (ile ? std::atoi(ile) : 470) * mnoznik;
+}
+
+/// The project of a size, generated and imported once.
+fs::path projekt(int mnoznik) {
+  static std::map<int, fs::path> gotowe;
+  if (auto it = gotowe.find(mnoznik); it != gotowe.end()) return it->second;
+  fs::create_directories(katalog());
+  const std::string nazwa = "egib" + std::to_string(mnoznik);
+  const fs::path gml = katalog() / (nazwa + ".gml");
+  const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model egib2021 "
+                          "--seed 1 --parcels " + std::to_string(dzialki(mnoznik)) + " --out '" + gml.string() + "'";
+  if (std::system(cmd.c_str()) != 0) return {};
+  const auto w = dira::import_gml_do_projektu(gml, katalog(), nazwa);
+  fs::remove(gml);
+  return gotowe[mnoznik] = w.ok ? katalog() / (nazwa + ".kk5") : fs::path();
+}
+
+enum rodzaj { dbf, xlsx, shp, txt };
+
+void BM_eksport(benchmark::State& state) {
+  const int mnoznik = static_cast<int>(state.range(1));
+  const fs::path plik_projektu = projekt(mnoznik);
+  if (plik_projektu.empty()) return state.SkipWithError("gen_gml.py or the import failed");
+  auto db = kit::db::store::open(plik_projektu, dira::model_projektu(), {.create = false});
+  if (!db) return state.SkipWithError("the project did not open");
+  const fs::path cel = katalog() / ("wynik" + std::to_string(state.range(0)) + "_" + std::to_string(mnoznik));
+  fs::create_directories(cel);
+  dira::kontekst k;
+  k.Database = db->get();
+  k.gml2021 = true;
+  std::atomic<bool> stop{false};
+  int n = 0;
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case dbf:
+      case xlsx: {
+        dira::zadanie_eksportu_rejestru z;
+        z.katalog = cel;
+        z.format = state.range(0) == dbf ? dira::format_eksportu::dbf : dira::format_eksportu::xlsx;
+        z.gml2021 = true;
+        z.ustawienia = k;
+        const auto w = dira::eksportuj_rejestr(**db, z, stop);
+        if (!w.ok()) return state.SkipWithError("the register export failed");
+        n = w.dzialki;
+        break;
+      }
+      case shp: {
+        const auto warstwa = dira::warstwa_z_projektu(**db, "EGB_DzialkaEwidencyjna", 0);
+        dira::zadanie_shp_wlascicieli z;
+        z.plik = cel / "dzialki_shp.shp";
+        z.ustawienia = k;
+        const auto w = dira::eksportuj_dzialki_shp(**db, warstwa.get(), z, stop);
+        if (!w.ok()) return state.SkipWithError("the SHP export failed");
+        n = w.obiekty;
+        break;
+      }
+      case txt: {
+        dira::zadanie_dzialek_txt z;
+        z.plik = cel / "dzialki.txt";
+        z.gml2021 = true;
+        z.ustawienia = k;
+        const auto w = dira::eksportuj_dzialki_txt(**db, z, stop);
+        if (!w.ok()) return state.SkipWithError("the parcel text export failed");
+        n = w.wiersze;
+        break;
+      }
+    }
+  }
+  state.counters["dzialki"] = n;
+  state.counters["ms/dzialka"] =
+      benchmark::Counter(n / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_eksport)
+    ->ArgNames({"rodzaj", "rozmiar"})
+    ->ArgsProduct({{dbf, xlsx, shp, txt}, {1, 5, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  if (!std::getenv("DIRA_BENCH_DIR")) fs::remove_all(katalog(), ec);
+  return 0;
+}
