@@ -22,12 +22,12 @@ struct zadanie_dzialek_txt {
   bool tytuly = true;            ///< a header line
   bool status = true;            ///< the subject status in the party lists
   bool gml2021 = false;
-  /// The shares, leases and buildings of every parcel found from one pass over their links;
-  /// false: a query per parcel, the slow way to the same files.
-  bool indeks_linkow = true;
   /// The user's settings as the run starts: a copy, since the run may be on a worker; its
   /// project is the connection the run is given.
   kontekst ustawienia;
+  /// The shares, leases and buildings of every parcel found from one pass over their links;
+  /// false: a query per parcel, the slow way to the same files.
+  bool indeks_linkow = true;
 };
 
 enum class blad_txt { brak, przerwany, zapis, odczyt };

@@ -4,6 +4,7 @@
 // Sizes: DIRA_BENCH_PARCELS (default 470 parcels, about a 10 MB file; then five and ten times).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,7 +67,9 @@ void BM_eksport(benchmark::State& state) {
   k.gml2021 = true;
   std::atomic<bool> stop{false};
   int n = 0;
+  double ms = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     switch (state.range(0)) {
       case dbf:
       case xlsx: {
@@ -101,10 +104,10 @@ void BM_eksport(benchmark::State& state) {
         break;
       }
     }
+    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["dzialki"] = n;
-  state.counters["ms/dzialka"] =
-      benchmark::Counter(n / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms/dzialka"] = n > 0 ? ms / static_cast<double>(state.iterations()) / n : 0;
 }
 
 BENCHMARK(BM_eksport)
