@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -27,6 +29,21 @@ bool czekaj(F&& gotowe) {
   while (!gotowe() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   return gotowe();
 }
+
+/// Closes each message box the dialog opens and keeps its text.
+struct odpowiedzi {
+  QStringList teksty;
+  QTimer zegar;
+  odpowiedzi() {
+    QObject::connect(&zegar, &QTimer::timeout, [this] {
+      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        teksty << m->text();
+        m->accept();
+      }
+    });
+    zegar.start(20);
+  }
+};
 
 // The county project copied, so that the dialog's worker opens its own connection to it.
 struct kopia_powiatu {
@@ -54,11 +71,14 @@ TEST(eksport_dbf_dlg, worker_writes_the_tables_and_the_dialog_keeps_its_choices)
     dlg.dir->setText(QString::fromStdString(out.string()));
     dlg.cb1->setCurrentIndex(1);
     dlg.show();
+    odpowiedzi o;
     dlg.SpeedButton4Click();
     EXPECT_FALSE(dlg.BitBtn1->isEnabled());
-    ASSERT_TRUE(czekaj([&] { return !dlg.trwa() && dlg.BitBtn1->isEnabled(); }));
+    ASSERT_TRUE(czekaj([&] { return !dlg.trwa() && dlg.BitBtn1->isEnabled() && dlg.result() == QDialog::Accepted; }));
     EXPECT_TRUE(dlg.wynik().ok());
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    // The county's longest document signatures do not fit their field: the run says so.
+    ASSERT_EQ(o.teksty.size(), 1);
+    EXPECT_TRUE(o.teksty[0].contains("dokumenty.dbf, pole syg")) << o.teksty[0].toStdString();
   }
   const auto t = kit::io::dbf_read(out / "dzialki.dbf", kit::io::codepage::cp1250);
   ASSERT_TRUE(t);
