@@ -5,16 +5,22 @@
 #include <ctime>
 #include <vector>
 
+#include "common/geometria_plaska.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/sql_mem.h"
 #include "kit/civil.h"
+#include "kit/gis/shape.h"
 #include "kit/memtable/sql.h"
+#include "kit/utf8.h"
 #include "model/budynki.h"
 #include "model/dokumenty.h"
 #include "model/dzialki.h"
+#include "model/geometria_obj.h"
+#include "model/kody_punktow.h"
 #include "model/kw.h"
+#include "model/operat_linki.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
@@ -239,6 +245,22 @@ dane_wypisu::dane_wypisu() {
   }
   def_tab_dok(t_dok);
   t_dok.open();
+  // The columns of a vertex row and of a boundary point; tp1 adds the areas and the side.
+  const std::vector<kit::mem::field_def> punkt = {
+      {"id", ftype::int32},    {"enklawa", ftype::int32}, {"nr", ftype::text, 50},  {"x", ftype::float64},
+      {"y", ftype::float64},   {"ozr", ftype::text, 200}, {"kerg", ftype::text, 100}, {"bpp", ftype::text, 5},
+      {"stb", ftype::text, 5}, {"zrd", ftype::text, 5},   {"rzg", ftype::text, 5},   {"spg", ftype::text, 5},
+      {"isd", ftype::text, 5}, {"spd", ftype::text, 5},   {"dod", ftype::memo}};
+  tp.define(punkt);
+  tp.create();
+  auto wierzcholek = punkt;
+  wierzcholek.push_back({"pow_mat", ftype::float64});
+  wierzcholek.push_back({"pow_geo", ftype::float64});
+  wierzcholek.push_back({"dl", ftype::float64});
+  tp1.define(wierzcholek);
+  tp1.create();
+  tp2.define({{"enklawa", ftype::int32}});
+  tp2.create();
   for (auto* t : {&t_bud, &tbud_jdr}) {
     def_tab_bud(*t);
     t->open();
@@ -251,11 +273,135 @@ rodzaj_wypisu rodzaj_z_opisu(std::string_view opis) {
   return rodzaj_wypisu::dzialka;
 }
 
-wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_wypisu& d) {
+namespace {
+
+/// One boundary point (a register point, or a survey point of "Punkty") appended to tp.
+void dodaj_punkt(const kontekst& k, const kit::db::record& p, kit::mem::table& tp) {
+  const auto attr = kol_json(p, "Attr");
+  const auto* a = wsk(attr);
+  const bool punkty = kol_txt(p, "Typ") == "Punkty";
+  tp.append();
+  tp.set("id", p.id);
+  tp.set("kerg", operaty_txt(k, p, false));
+  tp.set("nr", json_txt(punkty ? "Numer" : "idPunktu", a));
+  tp.set("ozr", punkty ? json_txt("OZR", a) : pkt_ozr(k, a));
+  if (!punkty) tp.set("zrd", json_txt("zrodloDanychZRD", a));
+  tp.set("stb", punkty ? json_txt("STB", a) : pkt_stb(k, a));
+  tp.set("spd", punkty ? json_txt("SPD", a) : pkt_spd(k, a));
+  tp.set("isd", punkty ? json_txt("ISD", a) : pkt_isd(k, a));
+  std::string spg;
+  if (!k.gml2021) {
+    tp.set("bpp", json_txt("bladPolozeniaWzgledemOsnowy", a));
+    tp.set("rzg", json_txt("kodRzeduGranicy", a));
+    spg = json_txt("czyPunktNalezyDoSpornejGranicy", a);
+  }
+  const std::string male = kit::ascii_lower(spg);
+  tp.set("spg", male == "true" ? std::string("TAK") : male == "false" ? std::string("NIE") : spg);
+  tp.set("dod", json_txt("dodatkoweInformacje", a));
+  const auto x = tablica_obj(p, "X"), y = tablica_obj(p, "Y");
+  if (x.size() >= 3 && y.size() >= 3) {
+    tp.set("x", x[2]);
+    tp.set("y", y[2]);
+  }
+  tp.post();
+}
+
+/// The points of "Punkty" and of the register's boundary points standing inside the box.
+void punkty_w_obszarze(const kontekst& k, const kit::gis::extent& box, kit::mem::table& tp) {
+  for (const char* typ : {"Punkty", "EGB_PunktGraniczny"})
+    for (const auto& p : obj_lista(k.Database, "(typ=?)", {std::string(typ)})) {
+      const auto x = tablica_obj(p, "X"), y = tablica_obj(p, "Y");
+      if (x.size() < 3 || y.size() < 3) continue;
+      // A stored X is the northing, the map's x the easting.
+      if (y[2] >= box.xmin && y[2] <= box.xmax && x[2] >= box.ymin && x[2] <= box.ymax) dodaj_punkt(k, p, tp);
+    }
+}
+
+}  // namespace
+
+void zbierz_graficzny(const kontekst& k, dane_wypisu& d, const opcje_graficzne& g) {
+  for (auto* t : {&d.tp, &d.tp1, &d.tp2}) t->empty();
+  d.pow_mat = d.pow_geo = 0;
+  if (!d.o || !k.Database) return;
+  const auto ksztalt = obj_to_shp(*d.o);
+  if (!ksztalt) return;
+  const std::string typ = kol_txt(*d.o, "Typ");
+  if (typ == "EGB_PunktGraniczny") dodaj_punkt(k, *d.o, d.tp);
+  const auto links = kol_json(*d.o, "Links");
+  const auto attr = kol_json(*d.o, "Attr");
+  if (!links) {
+    if (!json_txt("idDzialki", wsk(attr)).empty()) punkty_w_obszarze(k, ksztalt->bounds(), d.tp);
+  } else if (auto n = const_cast<kit::json::doc&>(*links).root().find("punktGranicyDzialki"); !n || n->is_null()) {
+    punkty_w_obszarze(k, ksztalt->bounds(), d.tp);
+  } else {
+    for (const auto& cel : link_cele(wsk(links), "punktGranicyDzialki"))
+      if (auto p = obj_po_gml_id(k.Database, cel)) dodaj_punkt(k, *p, d.tp);
+  }
+
+  static constexpr const char* z_punktu[] = {"nr",  "x",   "y",   "ozr", "kerg", "bpp", "stb",
+                                             "zrd", "rzg", "spg", "dod", "isd",  "spd"};
+  bool pierwszy = true;
+  for (int czesc = 0; czesc < ksztalt->part_count(); ++czesc) {
+    d.tp2.append();
+    d.tp2.set("enklawa", int64_t{czesc});
+    d.tp2.post();
+    const int n = ksztalt->part_size(czesc) - 1;
+    const auto p0 = ksztalt->get_point(czesc, 0);
+    for (int i = 0; i <= n; ++i) {
+      const auto p = ksztalt->get_point(czesc, i);
+      if (i == n && g.no_last_point && n >= 2 && std::abs(p.x - p0.x) < 0.00001 && std::abs(p.y - p0.y) < 0.00001)
+        continue;
+      d.tp1.append();
+      int znaleziony = -1;
+      for (int r = 0; r < d.tp.record_count() && znaleziony < 0; ++r) {
+        const auto px = d.tp.cell(r, d.tp.find_field("x")), py = d.tp.cell(r, d.tp.find_field("y"));
+        const auto* nx = std::get_if<double>(&px);
+        const auto* ny = std::get_if<double>(&py);
+        if (nx && ny && std::abs(*nx - p.y) <= 0.001 && std::abs(*ny - p.x) <= 0.001) znaleziony = r;
+      }
+      if (znaleziony >= 0) {
+        for (const char* c : z_punktu) d.tp1.set(c, d.tp.cell(znaleziony, d.tp.find_field(c)));
+      } else {
+        d.tp1.set("x", p.y);
+        d.tp1.set("y", p.x);
+      }
+      d.tp1.set("enklawa", int64_t{czesc});
+      if (i < n) {
+        const auto q = ksztalt->get_point(czesc, i + 1);
+        d.tp1.set("dl", std::hypot(q.x - p.x, q.y - p.y));
+      }
+      if (pierwszy) {
+        pierwszy = false;
+        const double pole = ksztalt->area();
+        const auto c = ksztalt->centroid();
+        d.pow_mat = std::round(pole);
+        d.pow_geo = std::round(pole_korekta(g.epsg, pole, c.y, c.x));
+        d.tp1.set("pow_mat", d.pow_mat);
+        d.tp1.set("pow_geo", d.pow_geo);
+      }
+      d.tp1.post();
+    }
+  }
+  for (auto* t : {&d.tp, &d.tp1, &d.tp2}) t->first();
+}
+
+wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_wypisu& d,
+                          const opcje_graficzne& g) {
   auto* db = k.Database;
   if (!db) return wynik_wypisu::brak_obiektu;
   auto o = db->retrieve("Obj", id);
   if (!o) return wynik_wypisu::brak_obiektu;
+  if (rodzaj == rodzaj_wypisu::graficzny) {
+    // A redaction object stands for the object it was drawn for.
+    if (const int64_t r = int_or0((*o)["Redakcja"]); r > 0) {
+      if (auto zrodlo = db->retrieve("Obj", r)) o = std::move(zrodlo);
+    }
+    d.id = static_cast<int>(o->id);
+    d.o = std::move(*o);
+    d.gml_id = kol_txt(*d.o, "GML_Id");
+    zbierz_graficzny(k, d, g);
+    return wynik_wypisu::obiekt;
+  }
   if (kol_txt(*o, "Typ") != klasa_dzialki) return wynik_wypisu::nie_dzialka;
   d.id = id;
   d.o = std::move(*o);
@@ -508,6 +654,32 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   if (n == "ile_dz") return std::to_string(d.tdz_jdr.record_count());
   if (n == "ile_bud") return std::to_string(d.tbud_jdr.record_count());
   if (n == "suma_pow") return suma_pow(d.tdz_jdr, o.metry);
+  // graphic kind
+  if (n == "czolowka") return d.tp1.record_count() && !d.tp1.is_null("dl") ? liczba_txt(d.tp1.as_float("dl"), 2) : std::string();
+  if (n == "numer") return d.tp1.record_count() ? po_ostatniej_kropce(d.tp1.as_text("nr")) : std::string();
+  if (n == "kerg_dod") {
+    if (!d.tp1.record_count()) return {};
+    std::string t;
+    for (const char* c : {"kerg", "dod"})
+      if (!d.tp1.as_text(c).empty()) t += d.tp1.as_text(c) + crlf;
+    usun_ostatni_crlf(t);
+    return t;
+  }
+  if (n == "enklawa")
+    return d.tp2.record_count() && d.tp2.as_int("enklawa") >= 1 ? "Enklawa " + std::to_string(d.tp2.as_int("enklawa"))
+                                                                : std::string();
+  if (n == "pow_geo" || n == "pow_mat") {
+    const std::string t = pow_txt(k, liczba_txt(n == "pow_geo" ? d.pow_geo : d.pow_mat, 0), "1", "m2", true);
+    return o.metry ? t : t + " ha";
+  }
+  if (n == "opis" && ob) {
+    const std::string m = pow_txt(k, liczba_txt(d.pow_mat, 0), "1", "m2", true);
+    const std::string g = pow_txt(k, liczba_txt(d.pow_geo, 0), "1", "m2", true);
+    if (kol_txt(*ob, "Typ") == klasa_dzialki)
+      return "Identyfikator działki: " + idd + ";  pow. ewidencyjna: " + dz_pow_txt(k, *ob) + " (pow. mat.: " + m +
+             "; pow. geo.: " + g + ")";
+    return "pow. matematyczna: " + m + "; pow. geodezyjna (zredukowana): " + g;
+  }
   if (n == "pew_uz_jdr")
     return d.tklu_jdr.record_count() ? pow_txt(k, liczba_txt(d.tklu_jdr.as_float("PEW"), 4), d.tklu_jdr.as_text("DZP"),
                                                d.tklu_jdr.as_text("UOM"), true)

@@ -47,13 +47,33 @@ struct dane_wypisu {
   kit::mem::table t_wl, t_wd, t_kl, t_dok, t_bud, t_dz;
   // registration-unit kind
   kit::mem::table twl_wd, tdz_jdr, tklu_jdr, tbud_jdr;
+  // graphic kind: the boundary points near or linked to the object (tp), its listed vertices
+  // (tp1: x northing, y easting) and its parts (tp2); its plane area and the area reduced by
+  // the grid's distortion, in whole square metres
+  kit::mem::table tp, tp1, tp2;
+  double pow_mat = 0, pow_geo = 0;
 };
 
-enum class wynik_wypisu { dzialka, nie_dzialka, brak_obiektu };
+/// What the graphic gathering reads of the user's and the project's settings.
+struct opcje_graficzne {
+  bool no_last_point = true;  ///< a part's closing vertex that repeats its first is left out
+  std::string epsg;           ///< the project's grid, for the reduced area
+};
+
+/// dzialka: a parcel gathered; obiekt: any object gathered by the graphic kind.
+enum class wynik_wypisu { dzialka, nie_dzialka, brak_obiektu, obiekt };
 
 /// Gathers the extract of the object with that row id of the project k.Database (read with the
-/// context's settings). Only a parcel is accepted; anything else leaves `d` as it was.
-wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_wypisu& d);
+/// context's settings). The parcel and unit kinds accept only a parcel (anything else leaves
+/// `d` as it was); the graphic kind takes any object (a redaction object stands for the object
+/// it was drawn for) and lists its geometry with `g`.
+wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_wypisu& d,
+                          const opcje_graficzne& g = {});
+
+/// The graphic gathering: the object's boundary points into d.tp, its parts into d.tp2 and its
+/// vertices into d.tp1, each vertex with the data of a point within 0.001 of it, the length of
+/// its side to the next vertex, and d.pow_mat / d.pow_geo.
+void zbierz_graficzny(const kontekst& k, dane_wypisu& d, const opcje_graficzne& g);
 
 /// The parcels of a registration unit into d.tdz_jdr with their land uses, buildings and
 /// documents, and the unit's totals into d.tklu_jdr and d.tbud_jdr.

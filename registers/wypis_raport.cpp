@@ -22,7 +22,8 @@ bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
   const std::pair<const char*, kit::mem::table*> zbiory[] = {
       {"frx_db_wlasc", &d.t_wl},       {"frx_db_wlad", &d.t_wd},      {"frx_db_klu", &d.t_kl},
       {"frx_db_dok", &d.t_dok},        {"frx_db_bud", &d.t_bud},      {"frx_db_wlasc_wlad", &d.twl_wd},
-      {"frx_db_dz_jdr", &d.tdz_jdr},   {"frx_db_klu_jdr", &d.tklu_jdr}, {"frx_db_bud_jdr", &d.tbud_jdr}};
+      {"frx_db_dz_jdr", &d.tdz_jdr},   {"frx_db_klu_jdr", &d.tklu_jdr}, {"frx_db_bud_jdr", &d.tbud_jdr},
+      {"frx_db_tp1", &d.tp1},          {"frx_db_tp2", &d.tp2}};
   std::vector<std::unique_ptr<dataset>> zrodla;
   engine e;
   for (auto [nazwa, tabela] : zbiory) {

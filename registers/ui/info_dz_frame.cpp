@@ -180,6 +180,10 @@ opcje_wypisu Tinfo_dz_frame::opcje() const {
   return o;
 }
 
+opcje_graficzne Tinfo_dz_frame::opcje_graficzne_wypisu() const {
+  return {.no_last_point = session().opcje_usera.no_last_point, .epsg = opc_get_str(opc_projekt, "EPSG", "")};
+}
+
 void Tinfo_dz_frame::mnu_opcje_dzClick() {
   Topcje_dz_dlg dlg(this);
   if (dlg.exec() != QDialog::Accepted) return;
@@ -273,7 +277,8 @@ void Tinfo_dz_frame::ustaw_dzialke(int32_t id, bool pokaz) {
   }
   zajety z(wypis_runing);
   const auto rodzaj = rodzaj_z_opisu(m_szablon.description.toStdString());
-  if (zbierz_wypis(kontekst_wypisu(), id, rodzaj, *m_dane) != wynik_wypisu::dzialka) return;
+  const auto w = zbierz_wypis(kontekst_wypisu(), id, rodzaj, *m_dane, opcje_graficzne_wypisu());
+  if (w != wynik_wypisu::dzialka && w != wynik_wypisu::obiekt) return;
   m_pokazany = id;
   if (pokaz) pokaz_wypis();
 }

@@ -88,6 +88,8 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   opcje_wypisu opcje() const;
   /// The shell's context with the panel's project.
   kontekst kontekst_wypisu() const;
+  /// The graphic kind's settings: the user's "no_last_point" and the project's grid.
+  opcje_graficzne opcje_graficzne_wypisu() const;
 
   kit::db::store* m_db = nullptr;
   const kit::gis::map* m_mapa = nullptr;

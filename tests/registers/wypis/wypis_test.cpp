@@ -185,6 +185,53 @@ TEST(wypis_dane, register_group_of_the_header_and_of_the_marking) {
   }
 }
 
+// The graphic kind takes any object: parcel 215 of the county lists its parts and vertices
+// (northing in x), each vertex with the boundary point standing on it and the side to the next
+// one, the closing vertex once unless asked, and the plane and reduced areas; a redaction
+// object stands for the object it was drawn for.
+TEST(wypis_dane, graphic_gathering_of_any_object) {
+  test::projekt_wypisu proj({test::shared_data("gml/county-2015/poprawiony.gml")});
+  const int id = proj.dzialka("143204_2.0033.215");
+  ASSERT_GT(id, 0);
+  const struct {
+    bool no_last_point;
+    int wierzcholki;
+  } przypadki[] = {{true, 14}, {false, 15}};
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.no_last_point);
+    dane_wypisu d;
+    ASSERT_EQ(zbierz_wypis(proj.k(), id, rodzaj_wypisu::graficzny, d, {.no_last_point = p.no_last_point, .epsg = "2178"}),
+              wynik_wypisu::obiekt);
+    EXPECT_EQ(d.tp2.record_count(), 1);
+    ASSERT_EQ(d.tp1.record_count(), p.wierzcholki);
+    EXPECT_GT(d.tp.record_count(), 0) << "the parcel's boundary points";
+    d.tp1.first();
+    EXPECT_DOUBLE_EQ(d.tp1.as_float("x"), 5792295.96);
+    EXPECT_DOUBLE_EQ(d.tp1.as_float("y"), 7478548.38);
+    EXPECT_NEAR(d.tp1.as_float("dl"), 41.18, 0.005);  // to 5792255.80 7478539.28, the ring as stored
+    EXPECT_FALSE(d.tp1.as_text("nr").empty()) << "the corner is a boundary point";
+    EXPECT_EQ(d.tp1.as_float("pow_mat"), 1888);
+    EXPECT_EQ(d.pow_mat, 1888);
+    EXPECT_NEAR(d.pow_geo, 1888, 2);
+    EXPECT_NE(d.pow_geo, 0);
+    d.tp1.last();
+    EXPECT_EQ(d.tp1.is_null("dl"), !p.no_last_point) << "the last vertex of a part has no side";
+  }
+  // A building is taken by the graphic kind and refused by the parcel kind.
+  const auto bud = proj.db()->execute_list("select id from obj where typ='EGB_Budynek' order by id limit 1");
+  ASSERT_TRUE(bud && !bud->rows.empty());
+  const int id_bud = static_cast<int>(std::get<int64_t>(bud->rows[0][0]));
+  dane_wypisu d;
+  EXPECT_EQ(zbierz_wypis(proj.k(), id_bud, rodzaj_wypisu::dzialka, d), wynik_wypisu::nie_dzialka);
+  EXPECT_EQ(zbierz_wypis(proj.k(), id_bud, rodzaj_wypisu::graficzny, d), wynik_wypisu::obiekt);
+  EXPECT_GE(d.tp1.record_count(), 3);
+  // A redaction object drawn for the parcel gives the parcel's listing.
+  ASSERT_TRUE(proj.db()->execute("update obj set redakcja=? where id=?", {int64_t{id}, int64_t{id_bud}}));
+  EXPECT_EQ(zbierz_wypis(proj.k(), id_bud, rodzaj_wypisu::graficzny, d), wynik_wypisu::obiekt);
+  EXPECT_EQ(d.id, id);
+  EXPECT_EQ(d.tp1.record_count(), 14);
+}
+
 TEST(wypis_dane, marks_and_splits_of_identifiers) {
   EXPECT_EQ(oznaczenie_jednostki("141201_1.0001.G0012"), "G.12");
   EXPECT_EQ(oznaczenie_jednostki("0034"), "34");
