@@ -53,6 +53,22 @@ bool tablica(std::string_view body) {
   return first != std::string_view::npos && body[first] == '[';
 }
 
+/// What the caller may see of a record: another account's option record holds that account's
+/// own settings; of the shared account's one only the map symbols ("symb") are everyone's.
+kit::db::record dla_czytajacego(store& s, kit::db::record r, int64_t czytajacy) {
+  if (!kit::json::same_name(kit::to_text(r["Typ"]), typ_opcji) || user_rekordu(r) == czytajacy) return r;
+  auto out = s.new_record(tabela);
+  if (user_rekordu(r) != konto_wspolne) return out;
+  out.id = r.id;
+  out["Typ"] = r["Typ"];
+  out["User"] = r["User"];
+  auto opc = kit::json::doc::object();
+  if (auto d = kit::json::doc::parse(kit::to_text(r["Opc"])); d && d->root().type() == kit::json::kind::object)
+    if (const auto symb = d->root().find("symb")) opc.root().set("symb", *symb);
+  out["Opc"] = opc.write();
+  return out;
+}
+
 call_result opc_get(request_ctx& ctx, store& s) {
   const std::string nazwa = parametr(ctx, "O");
   if (nazwa.empty()) {
@@ -65,7 +81,7 @@ call_result opc_get(request_ctx& ctx, store& s) {
     return {200, kit::db::to_json(r)};
   }
   const int64_t user = parametr(ctx, "D") == "1" ? konto_wspolne : wlasciciel_konta(s, ctx.user_id);
-  return {200, kit::db::to_json(rekord_lub_pusty(s, nazwa, user))};
+  return {200, kit::db::to_json(dla_czytajacego(s, rekord_lub_pusty(s, nazwa, user), ctx.user_id))};
 }
 
 call_result opc_put(request_ctx& ctx, store& s) {
@@ -114,12 +130,12 @@ call_result dane1_get(request_ctx& ctx, store& s) {
   if (ctx.id > 0) {
     auto r = s.retrieve(tabela, ctx.id);
     if (!r || !wolno_czytac(s, ctx, user_rekordu(*r))) return {200, kit::db::to_json(s.new_record(tabela))};
-    return {200, kit::db::to_json(*r)};
+    return {200, kit::db::to_json(dla_czytajacego(s, std::move(*r), ctx.user_id))};
   }
   const auto w = warunek(ctx);
   if (!w) return odmowa(400, "Bad Request");
   if (!wolno_czytac(s, ctx, w->user)) return odmowa(403, "Forbidden");
-  return {200, kit::db::to_json(rekord_lub_pusty(s, w->typ, w->user))};
+  return {200, kit::db::to_json(dla_czytajacego(s, rekord_lub_pusty(s, w->typ, w->user), ctx.user_id))};
 }
 
 kit::db::service_handler na_dane(call_result (*handler)(request_ctx&, store&)) {

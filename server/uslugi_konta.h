@@ -12,6 +12,8 @@
 //   PUT of a one-element array: stores a named record of the account's owner (its Typ names
 //     it, its User must be the owner or empty); answers its id.
 //   A record that is not there is answered with ID 0 and every field empty.
+//   Another account's option record (Typ "opc") is that account's own: of the shared
+//   account's one only the member "symb" (the map symbols) is answered, of any other nothing.
 // "dane1" (GET on Dane): one record by id, or by "U" (user id) and "T" (record name), or by
 //   "S" in the one form "(user=<n>) and (typ='<name>')"; only the account's own, its owner's
 //   and the shared account's records are answered.
