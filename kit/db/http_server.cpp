@@ -325,33 +325,41 @@ class router final : public httplib::Server {
 
 // --- failed sign-ins ---
 
-/// Failed sign-ins per login and per address: past the free ones, each further failure makes
-/// the next attempt wait twice as long (up to max_delay); attempts meanwhile are refused
-/// unchecked. Unknown logins count like existing ones.
+/// Failed sign-ins per login from an address and per address: past the free ones, each further
+/// failure makes the next attempt wait twice as long (up to max_delay); attempts meanwhile are
+/// refused unchecked. A login is counted together with the address, so that a stranger's
+/// guesses slow only himself and never lock the owner out. Unknown logins count like existing
+/// ones.
 class failure_limiter {
  public:
   explicit failure_limiter(const http_server_options& o) : m_o(o) {}
 
-  milliseconds wait(const std::string& login, const std::string& address) {
+  /// Admits an attempt, counting it as failed before it is checked, so that simultaneous
+  /// guesses cannot all pass as free ones; 0 when admitted, else the wait left. A sign-in
+  /// that succeeds forgives its count (succeeded).
+  milliseconds admit(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
     const auto now = steady::now();
-    auto left = [&](const std::map<std::string, entry>& m, const std::string& key) {
-      const auto it = m.find(key);
-      return it == m.end() || it->second.until <= now ? milliseconds(0)
-                                                      : std::chrono::duration_cast<milliseconds>(it->second.until - now);
-    };
-    return std::max(left(m_logins, key_of(login)), left(m_addresses, address));
+    const auto w = std::max(left(m_logins, key_of(login, address), now), left(m_addresses, address, now));
+    if (w.count() > 0) return w;
+    fail(m_logins, key_of(login, address), m_o.free_failures_per_login);
+    fail(m_addresses, address, m_o.free_failures_per_address);
+    return milliseconds(0);
   }
 
+  /// A failure found after the fact (a wrong current password with a call).
   void failed(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
-    fail(m_logins, key_of(login), m_o.free_failures_per_login);
+    fail(m_logins, key_of(login, address), m_o.free_failures_per_login);
     fail(m_addresses, address, m_o.free_failures_per_address);
   }
 
-  void succeeded(const std::string& login) {
+  void succeeded(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
-    m_logins.erase(key_of(login));
+    m_logins.erase(key_of(login, address));
+    // The address's own count loses the attempt admitted for this sign-in.
+    if (const auto it = m_addresses.find(address); it != m_addresses.end() && it->second.failures > 0)
+      --it->second.failures;
   }
 
  private:
@@ -361,7 +369,15 @@ class failure_limiter {
   };
 
   // Logins differing only in case are one login to the account table.
-  static std::string key_of(const std::string& login) { return kit::fold_case(login); }
+  static std::string key_of(const std::string& login, const std::string& address) {
+    return kit::fold_case(login) + '\n' + address;
+  }
+
+  static milliseconds left(const std::map<std::string, entry>& m, const std::string& key, steady::time_point now) {
+    const auto it = m.find(key);
+    return it == m.end() || it->second.until <= now ? milliseconds(0)
+                                                    : std::chrono::duration_cast<milliseconds>(it->second.until - now);
+  }
 
   void fail(std::map<std::string, entry>& m, const std::string& key, int free) {
     const auto now = steady::now();
@@ -654,7 +670,7 @@ struct http_server::impl {
     if (auto n = doc->root().find("login")) login = n->str().value_or("");
     if (auto n = doc->root().find("password")) password = n->str().value_or("");
 
-    if (const auto wait = limiter.wait(login, req.remote_addr); wait.count() > 0) {
+    if (const auto wait = limiter.admit(login, req.remote_addr); wait.count() > 0) {
       res.set_header("Retry-After", std::to_string((wait.count() + 999) / 1000));
       return fail(429, "Too Many Requests");
     }
@@ -666,11 +682,8 @@ struct http_server::impl {
       if (who) state = registry.account_check ? registry.account_check(data, who->user.id) : account_state{who->rights};
     }
     const std::string token = who && state ? new_token() : std::string();
-    if (token.empty()) {
-      limiter.failed(login, req.remote_addr);
-      return fail(401, "Unauthorized");
-    }
-    limiter.succeeded(login);
+    if (token.empty()) return fail(401, "Unauthorized");  // counted when admitted
+    limiter.succeeded(login, req.remote_addr);
     session_entry s;
     s.who = *who;
     s.who.rights = state->rights;

@@ -15,7 +15,8 @@
 // address and in all, a deadline for the TLS handshake and the headers of every request, a
 // body limit per method checked before the body is read (the session first), with chunked
 // bodies counted as they come (413 past it), and a growing wait (429) after failed sign-ins
-// per login and per address. Sessions end after their idle time (the account's own, else
+// per login from one address and per address (an attempt counts before it is checked, so
+// that simultaneous guesses gain nothing; a stranger's guesses never lock the owner out). Sessions end after their idle time (the account's own, else
 // session_idle) and after session_lifetime, and whenever the registry's account_check says
 // the account changed its password or may no longer sign in.
 
@@ -58,7 +59,7 @@ struct http_server_options {
 
   // --- sign-ins ---
   size_t max_auth_body = size_t{16} << 10;
-  int free_failures_per_login = 3;
+  int free_failures_per_login = 3;  ///< per login from one address
   int free_failures_per_address = 20;
   /// The wait after the first failure past the free ones; it doubles with each further one.
   std::chrono::milliseconds first_delay{1'000};

@@ -283,6 +283,52 @@ TEST_F(HttpServer, FailedSignInsFromOneAddressHoldUpEveryLoginFromIt) {
   EXPECT_EQ(k->sign_in_status(), 429);
 }
 
+// 32 simultaneous guesses at one login were all checked although 3 were free.
+TEST_F(HttpServer, SimultaneousGuessesAreCountedBeforeTheyAreChecked) {
+  std::atomic<int> sprawdzone{0};
+  registry.sign_in = [&, wzor = registry.sign_in](store& s, std::string_view login, std::string_view password,
+                                                  const unlocked_runner& unlocked) {
+    ++sprawdzone;
+    run_unlocked(unlocked, [] { std::this_thread::sleep_for(300ms); });  // all of them overlap
+    return wzor(s, login, password, unlocked);
+  };
+  http_server_options o;
+  o.free_failures_per_login = 3;
+  o.first_delay = 60'000ms;
+  uruchom(o);
+  std::vector<std::future<int>> proby;
+  for (int i = 0; i < 32; ++i)
+    proby.push_back(std::async(std::launch::async, [&] {
+      auto k = klient();
+      k->sign_in("jan", "zgadywane");
+      return k->sign_in_status();
+    }));
+  int odmowy = 0;
+  for (auto& p : proby) odmowy += p.get() == 429;
+  EXPECT_EQ(sprawdzone.load(), 4) << "the free ones and the first past them";
+  EXPECT_EQ(odmowy, 28);
+}
+
+// Nine wrong passwords from a stranger locked the owner out for up to 15 minutes.
+TEST_F(HttpServer, AStrangersGuessesSlowOnlyHimself) {
+  http_server_options o;
+  o.free_failures_per_login = 3;
+  o.first_delay = 60'000ms;
+  uruchom(o);
+  auto proba = [&](const char* adres, const char* haslo) {
+    surowy_klient k(port, surowy_klient::opcje{adres});
+    if (!k.uzgodnij()) return 0;
+    const std::string body = std::string(R"({"login":"jan","password":")") + haslo + "\"}";
+    k.wyslij("POST /srv/auth HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return surowy_klient::status(k.czytaj());
+  };
+  int odmowy = 0;
+  for (int i = 0; i < 9; ++i) odmowy += proba("127.0.0.2", "zgadywane") == 429;
+  EXPECT_EQ(odmowy, 5) << "the stranger waits";
+  EXPECT_EQ(proba("127.0.0.2", "jan-haslo"), 429) << "even with the right password";
+  EXPECT_EQ(proba("127.0.0.1", "jan-haslo"), 200) << "the owner from his own address signs in";
+}
+
 TEST_F(HttpServer, SessionsEndWithTheirAccountAndTheirTime) {
   uruchom();
   auto a = klient(), b = klient(), c = klient();
