@@ -301,8 +301,8 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
         if (const auto q = bad_vertex(*s)) {
           if (error)
             *error = QString("Niepoprawna współrzędna (%1 %2) w obiekcie nr %3 warstwy %4 pliku %5.")
-                         .arg(q->x)
-                         .arg(q->y)
+                         .arg(q->x, 0, 'f', 2)
+                         .arg(q->y, 0, 'f', 2)
                          .arg(nr)
                          .arg(QString::fromUtf8(ol->GetName()))
                          .arg(QString::fromStdString(file.filename().string()));
