@@ -131,8 +131,9 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
 
   oproznij_tmp(m_konf.dir_user);
   tab_tymcz_utworz();
-  // The letter editors check spelling with the dictionaries of the documents folder.
-  if (!dir_docs.empty()) ustaw_pisownie(dir_docs, m_konf.dir_user);
+  // The letter editors check spelling with the dictionaries of the documents folder; a batch run
+  // opens no editor, and reading the dictionaries took most of its start.
+  if (!dir_docs.empty() && !tryb_wsadowy()) ustaw_pisownie(dir_docs, m_konf.dir_user);
   wczytaj_all_xsd(txsd, m_konf.dir_user, dir_common);
   session().txsd = &txsd;
   zbuduj_zakladki();
