@@ -137,7 +137,7 @@ void Tgml_read_dlg::koniec() {
     for (const auto& l : m_wynik.linki_nierozwiazane) linie << QString::fromStdString(opis_linku(l));
     m_linki->setPlainText(linie.join('\n'));
     m_linki->setVisible(true);
-    resize(std::max(width(), 760), std::max(height(), 360));
+    resize(std::max(width(), 1150), std::max(height(), 360));
     return;
   }
   if (!admin) QTimer::singleShot(50, this, &QDialog::accept);
