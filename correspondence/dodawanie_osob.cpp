@@ -17,6 +17,7 @@
 #include "model/geometria_obj.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
 
@@ -90,7 +91,9 @@ std::vector<dzialka_adr> sasiednie_dzialki(kit::db::store& db, int64_t id, const
       p.push_back(n);
     }
     const auto pkt = db.execute_list(
-        "select id from obj where typ='EGB_PunktGraniczny' and jsonget(attr,'idPunktu') in (" + lista + ")", p);
+        "select id from obj where typ='EGB_PunktGraniczny' and " + sql_attr(czlon_rej::id_punktu, true) + " in (" +
+            lista + ")",
+        p);
     const auto w = wierzcholki(*glowna);
     if (pkt)
       for (const auto& row : pkt->rows)

@@ -13,6 +13,7 @@
 #include "kit/memtable/table.h"
 #include "model/dzialki.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
@@ -68,12 +69,13 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
   if (z.tytuly)
     out.line(std::string("obreb\tam\tnumer\tiddzialki\tKW\tJR\tpow_ew\t") +
              (z.wiersz_na_uzytek ? "uzytek\tpow_uz" : "uzytki") + "\twlasciciel\twladajacy");
-  const auto n = [&](const char* x) { return nazwa_gml2021(x, z.gml2021); };
+  const kodek_obj kod(z.gml2021);
   const auto q = db.execute_list(
-      "select id, gml_id, jsonget(attr,'idDzialki') idd, jsonget(attr,'numerElektronicznejKW') ekw, "
-      "jsonget(attr,'numerKW') nkw, jsonget(attr,'" + n("powierzchniaEwidencyjna") + "') pew, "
-      "jsonget(attr,'" + n("informacjaODokladnReprezentacjiPola") + "') drp, "
-      "jsonget(attr,'" + n("powierzchniaEwidencyjna#uom") + "') uom, links from obj where (typ=?) order by id",
+      "select id, gml_id, jsonget(attr,'" + kod.nazwa(czlon_rej::id_dzialki) + "') idd, jsonget(attr,'" +
+          kod.nazwa(czlon_rej::numer_ekw) + "') ekw, jsonget(attr,'" + kod.nazwa(czlon_rej::numer_kw) +
+          "') nkw, jsonget(attr,'" + kod.nazwa(czlon_rej::pole_ewidencyjne) + "') pew, jsonget(attr,'" +
+          kod.nazwa(czlon_rej::dokladnosc_pola) + "') drp, jsonget(attr,'" +
+          kod.nazwa(czlon_rej::pole_ewidencyjne_uom) + "') uom, links from obj where (typ=?) order by id",
       {kit::value(std::string("EGB_DzialkaEwidencyjna"))});
   if (!q) {
     w.blad = blad_txt::odczyt;
@@ -95,7 +97,7 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
     const std::string idd = k(2);
     // Every unit the parcel names (the old text cut named none when there were two).
     std::vector<std::string> jedn;
-    if (auto l = kit::json::doc::parse(k(8))) jedn = link_cele(&*l, "JRG2");
+    if (auto l = kit::json::doc::parse(k(8))) jedn = kod.cele(&*l, czlon_rej::jrg_dzialki);
     std::string jr, wl, wd;
     for (const auto& u : jedn) {
       const std::string nr = jrg_nr(kon, u);

@@ -16,6 +16,7 @@
 #include "model/kody_punktow.h"
 #include "model/obj_geometry.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/zaznaczenia.h"
 
 namespace dira {
@@ -64,7 +65,7 @@ struct dzialki_mapy {
       }
       auto attr = kol_json(r, "Attr");
       const auto zasieg = s->bounds();
-      lista.push_back({r.id, json_txt("idDzialki", wsk(attr)), std::move(s), zasieg});
+      lista.push_back({r.id, json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr)), std::move(s), zasieg});
     }
   }
 
@@ -141,7 +142,7 @@ class eksport_punktow {
       }
       l += czysta + m_z.separator;
     };
-    kol(k.numer, numer_pkt(json_txt("idPunktu", a), m_z.forma), false);
+    kol(k.numer, numer_pkt(json_txt(nazwa_rej(czlon_rej::id_punktu, true), a), m_z.forma), false);
     kol(k.x, jest ? wsp_txt(x[2]) : std::string(), false);
     kol(k.y, jest ? wsp_txt(y[2]) : std::string(), false);
     kol(k.z, zz.size() >= 3 && zz[2] < 1e19 ? wsp_txt(zz[2]) : std::string(), false);

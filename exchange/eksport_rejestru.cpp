@@ -19,6 +19,7 @@
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
@@ -297,9 +298,10 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   if (auto l = m_db.retrieve("Obj", id, "id,attr,links")) {
     auto links = kol_json(*l, "Links");
     auto attr = kol_json(*l, "Attr");
-    for (const auto& a : link_cele(wsk(links), "adresDzialki")) adres += adres_nier_txt(m_k, a) + "; ";
+    const kodek_obj kod(m_k.gml2021);
+    for (const auto& a : kod.cele(wsk(links), czlon_rej::adres_dzialki)) adres += adres_nier_txt(m_k, a) + "; ";
     if (adres.size() >= 2) adres.resize(adres.size() - 2);
-    jr = link_cele(wsk(links), "JRG2");
+    jr = kod.cele(wsk(links), czlon_rej::jrg_dzialki);
     grupa = grupa_rejestrowa_dzialki(m_k, wsk(attr), wsk(links));
     // Every number, however the import stored several of one member.
     const auto numery = kw_numery(wsk(attr));
@@ -441,16 +443,16 @@ wynik_eksportu_rejestru eksport::uruchom() {
     zakoncz();
     return m_w;
   }
-  const auto n = [&](const char* x) { return nazwa_gml2021(x, m_z.gml2021); };
-  std::string sql = "select id, gml_id, jsonget(attr,'idDzialki') idd, jsonget(attr,'numerElektronicznejKW') ekw, "
-                    "jsonget(attr,'numerKW') nkw, jsonget(attr,'dodatkoweInformacje') uwagi, "
-                    "jsonget(attr,'" + n("powierzchniaEwidencyjna") + "') pew, "
-                    "jsonget(attr,'" + n("informacjaODokladnReprezentacjiPola") + "') drp, "
-                    "jsonget(attr,'" + n("powierzchniaEwidencyjna#uom") + "') uom "
-                    "from obj where (typ=?)";
+  const kodek_obj kod(m_z.gml2021);
+  std::string sql = "select id, gml_id, jsonget(attr,'" + kod.nazwa(czlon_rej::id_dzialki) + "') idd, jsonget(attr,'" +
+                    kod.nazwa(czlon_rej::numer_ekw) + "') ekw, jsonget(attr,'" + kod.nazwa(czlon_rej::numer_kw) +
+                    "') nkw, jsonget(attr,'dodatkoweInformacje') uwagi, jsonget(attr,'" +
+                    kod.nazwa(czlon_rej::pole_ewidencyjne) + "') pew, jsonget(attr,'" +
+                    kod.nazwa(czlon_rej::dokladnosc_pola) + "') drp, jsonget(attr,'" +
+                    kod.nazwa(czlon_rej::pole_ewidencyjne_uom) + "') uom from obj where (typ=?)";
   kit::db::params p{value(std::string("EGB_DzialkaEwidencyjna"))};
   if (!m_z.prefiks.empty()) {
-    sql += " and (jsonget(attr,'idDzialki') like ?)";
+    sql += " and (jsonget(attr,'" + kod.nazwa(czlon_rej::id_dzialki) + "') like ?)";
     p.push_back(value(m_z.prefiks + "%"));
   }
   sql += " order by id";

@@ -18,6 +18,7 @@
 #include "model/budynki.h"
 #include "model/dzialki.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
@@ -268,14 +269,15 @@ class eksport_dzialek {
 };
 
 bool eksport_dzialek::wczytaj_dzialki() {
-  const auto n = [&](const char* x) { return nazwa_gml2021(x, m_k.gml2021); };
-  std::string sql = "select id, gml_id, jsonget(attr,'idDzialki'), jsonget(attr,'numerElektronicznejKW'), "
-                    "jsonget(attr,'numerKW'), jsonget(attr,'" + n("powierzchniaEwidencyjna") + "'), "
-                    "jsonget(attr,'" + n("informacjaODokladnReprezentacjiPola") + "'), "
-                    "jsonget(attr,'" + n("powierzchniaEwidencyjna#uom") + "'), links from obj where (typ=?)";
+  const kodek_obj kod(m_k.gml2021);
+  std::string sql = "select id, gml_id";
+  for (const czlon_rej c : {czlon_rej::id_dzialki, czlon_rej::numer_ekw, czlon_rej::numer_kw,
+                            czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola, czlon_rej::pole_ewidencyjne_uom})
+    sql += ", jsonget(attr,'" + kod.nazwa(c) + "')";
+  sql += ", links from obj where (typ=?)";
   kit::db::params p{kit::value(std::string("EGB_DzialkaEwidencyjna"))};
   if (!m_z.obreb.empty()) {
-    sql += " and (jsonget(attr,'idDzialki') like ?)";
+    sql += " and (jsonget(attr,'" + kod.nazwa(czlon_rej::id_dzialki) + "') like ?)";
     p.push_back(kit::value(m_z.obreb + "%"));
   }
   const auto r = m_db.execute_list(sql, p);
@@ -296,7 +298,7 @@ bool eksport_dzialek::wczytaj_dzialki() {
     d.drp = var_txt(row[6]);
     d.uom = var_txt(row[7]);
     auto links = kit::json::doc::parse(var_txt(row[8]));
-    d.jrg = link_cele(links ? &*links : nullptr, "JRG2");
+    d.jrg = link_cele(links ? &*links : nullptr, nazwa_rej(czlon_rej::jrg_dzialki, m_k.gml2021));
     m_dzialki.emplace(d.id, std::move(d));
   }
   return true;
@@ -366,7 +368,8 @@ void eksport_dzialek::strony(zapis_rekordow& zr, const gis::shape& s, const dzia
       std::string adr;
       if (auto o = m_db.retrieve("Obj", d.id, "id,links")) {
         auto links = kol_json(*o, "Links");
-        for (const auto& a : link_cele(wsk(links), "adresDzialki")) adr += adres_nier_txt(m_k, a) + "; ";
+        for (const auto& a : link_cele(wsk(links), nazwa_rej(czlon_rej::adres_dzialki, m_k.gml2021)))
+          adr += adres_nier_txt(m_k, a) + "; ";
         if (adr.size() >= 2) adr.resize(adr.size() - 2);
       }
       r.set_field("ADR_DZ", adr);
@@ -498,7 +501,7 @@ std::unordered_map<std::string, std::string> eksport_budynkow::adresy() {
   const bool n21 = m_k.gml2021;
   const std::string sql = std::string("select gml_id, jsonget(attr,'") + (n21 ? "nazwaMiejscowosci" : "miejscowosc") +
                           "'), jsonget(attr,'" + (n21 ? "nazwaUlicy" : "ulica") +
-                          "'), jsonget(attr,'numerPorzadkowy'), jsonget(attr,'" + (n21 ? "numerLokalu" : "nrLokalu") +
+                          "'), jsonget(attr,'numerPorzadkowy'), jsonget(attr,'" + nazwa_rej(czlon_rej::nr_lokalu, n21) +
                           "') from obj where typ=?";
   const auto rows = m_db.execute_list(sql, {kit::value(std::string(n21 ? "EGB_AdresNieruchomosci" : "EGB_Adres"))});
   if (!rows) return r;
@@ -511,13 +514,16 @@ std::unordered_map<std::string, std::string> eksport_budynkow::adresy() {
 }
 
 bool eksport_budynkow::wczytaj_budynki() {
-  const auto n = [&](const char* x) { return nazwa_gml2021(x, m_k.gml2021); };
   const auto rows = m_db.execute_list(
-      "select id, gml_id, jsonget(attr,'idBudynku'), jsonget(attr,'numerKW'), jsonget(attr,'numerElektronicznejKW'), "
+      "select id, gml_id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_budynku, m_k.gml2021) + "'), jsonget(attr,'" +
+          nazwa_rej(czlon_rej::numer_kw, m_k.gml2021) + "'), jsonget(attr,'" +
+          nazwa_rej(czlon_rej::numer_ekw, m_k.gml2021) + "'), "
       "jsonget(attr,'rodzajWgKST'), jsonget(attr,'statusBudynku'), jsonget(attr,'powZabudowy'), "
       "jsonget(attr,'liczbaKondygnacjiNadziemnych'), jsonget(attr,'liczbaKondygnacjiPodziemnych'), links "
       "from obj where typ=?" +
-          std::string(m_z.obreb.empty() ? "" : " and (jsonget(attr,'idBudynku') like ?)"),
+          std::string(m_z.obreb.empty()
+                          ? ""
+                          : " and (jsonget(attr,'" + nazwa_rej(czlon_rej::id_budynku, m_k.gml2021) + "') like ?)"),
       m_z.obreb.empty() ? kit::db::params{kit::value(std::string("EGB_Budynek"))}
                         : kit::db::params{kit::value(std::string("EGB_Budynek")), kit::value(m_z.obreb + "%")});
   if (!rows) {
@@ -544,10 +550,10 @@ bool eksport_budynkow::wczytaj_budynki() {
     b.lkp = var_txt(row[9]);
     auto links = kit::json::doc::parse(var_txt(row[10]));
     const auto* l = links ? &*links : nullptr;
-    b.dzzab = link_cele(l, n("dzialkaZabudowanaBudynkiem"));
-    b.jrb = link_cele(l, n("JRdlaBudynku"));
+    b.dzzab = link_cele(l, nazwa_rej(czlon_rej::dzialki_budynku, m_k.gml2021));
+    b.jrb = link_cele(l, nazwa_rej(czlon_rej::jr_budynku, m_k.gml2021));
     // An address only when the building names exactly one.
-    if (const auto a = link_cele(l, "adresBudynku"); a.size() == 1)
+    if (const auto a = link_cele(l, nazwa_rej(czlon_rej::adres_budynku, m_k.gml2021)); a.size() == 1)
       if (const auto it = adr.find(a.front()); it != adr.end()) b.adrt = it->second;
     if (m_z.zaznaczone_id_dzialek &&
         std::none_of(b.dzzab.begin(), b.dzzab.end(), [&](const std::string& g) { return dzialki.count(g) > 0; }))
@@ -563,7 +569,9 @@ std::string eksport_budynkow::kw_dzialek(const budynek& b) {
     auto o = obj_po_gml_id(&m_db, g, "id,attr");
     if (!o) continue;
     auto a = kol_json(*o, "Attr");
-    const std::string kw = obetnij_spacje(json_txt("numerKW", wsk(a)) + " " + json_txt("numerElektronicznejKW", wsk(a)));
+    const kodek_obj kod(m_k.gml2021);
+    const std::string kw =
+        obetnij_spacje(kod.txt(wsk(a), czlon_rej::numer_kw) + " " + kod.txt(wsk(a), czlon_rej::numer_ekw));
     if (!kw.empty() && std::find(lista.begin(), lista.end(), kw) == lista.end()) lista.push_back(kw);
   }
   std::string r;
@@ -581,7 +589,7 @@ void eksport_budynkow::rekordy(const gis::shape& s, const budynek& b) {
       auto o = obj_po_gml_id(&m_db, g, "id,links");
       if (!o) continue;
       auto l = kol_json(*o, "Links");
-      if (const std::string jr = link_pierwszy(wsk(l), "JRG2"); !jr.empty()) {
+      if (const std::string jr = link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, m_k.gml2021)); !jr.empty()) {
         jednostki.push_back(jr);
         break;
       }

@@ -23,6 +23,7 @@
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
@@ -362,15 +363,16 @@ int dodaj_osoby(const kontekst& k, const dzialka_wybrana& d, const opcje_dodawan
       if (ulica.empty() && o.brak_ulicy) ulica = t.as_text("msc");
       std::string nra = t.as_text("nra");
       if (!t.as_text("nrl").empty()) nra += "/" + t.as_text("nrl");
-      std::string nzw = json_txt("pierwszyCzlonNazwiska", wsk(a));
-      if (!json_txt("drugiCzlonNazwiska", wsk(a)).empty()) nzw += "-" + json_txt("drugiCzlonNazwiska", wsk(a));
+      const kodek_obj kod(true);  // the person's names are the same in both schemas
+      std::string nzw = kod.txt(wsk(a), czlon_rej::nazwisko_1);
+      if (const std::string drugi = kod.txt(wsk(a), czlon_rej::nazwisko_2); !drugi.empty()) nzw += "-" + drugi;
       const int64_t typ = t.is_null("typ") ? 0 : t.as_int("typ");
       tl.append();
       tl.set("kw", kw);
       tl.set("pow", pow);
       tl.set("nzw", nzw);
-      tl.set("pim", json_txt("pierwszeImie", wsk(a)));
-      tl.set("dim", json_txt("drugieImie", wsk(a)));
+      tl.set("pim", kod.txt(wsk(a), czlon_rej::pierwsze_imie));
+      tl.set("dim", kod.txt(wsk(a), czlon_rej::drugie_imie));
       tl.set("pesel", json_txt("pesel", wsk(a)));
       tl.set("nip", json_txt("nip", wsk(a)));
       tl.set("regon", json_txt("regon", wsk(a)));

@@ -6,6 +6,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 
 namespace dira {
@@ -23,7 +24,8 @@ void dopisz_bez_powtorzen(kit::json::node& opc, std::string_view nazwa, const st
 
 void jednostki(kit::db::store& db, kit::json::node& opc) {
   auto dz = db.execute_list(
-      "select id, jsonget(attr,'idDzialki') idd from obj where (typ='EGB_DzialkaEwidencyjna') order by id desc "
+      "select id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, true) +
+          "') idd from obj where (typ='EGB_DzialkaEwidencyjna') order by id desc "
       "limit 1");
   if (!dz || dz->rows.empty()) return;
   const std::string r = kit::to_text(dz->rows[0][1]).substr(0, 13);

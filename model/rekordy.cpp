@@ -185,6 +185,8 @@ const std::vector<czlon_rej>& wszystkie_czlony() {
 
 const std::string& nazwa_rej(czlon_rej c, bool gml2021) { return nazwy(gml2021)[static_cast<size_t>(c)]; }
 
+std::string sql_attr(czlon_rej c, bool gml2021) { return "jsonget(attr,'" + nazwa_rej(c, gml2021) + "')"; }
+
 const std::string& kodek_obj::nazwa(czlon_rej c) const { return nazwy(m_gml2021)[static_cast<size_t>(c)]; }
 
 std::string kodek_obj::nazwa(czlon_rej c, int n) const { return nazwa(c) + "_" + std::to_string(n); }

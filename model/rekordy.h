@@ -77,6 +77,9 @@ enum class czlon_rej {
 /// The member's name in a project of that schema (kodek_obj(gml2021).nazwa(c)).
 const std::string& nazwa_rej(czlon_rej c, bool gml2021);
 
+/// The attribute in SQL over Obj: "jsonget(attr,'idDzialki')".
+std::string sql_attr(czlon_rej c, bool gml2021);
+
 /// Every member of the enumeration, in its order (for tables and checks).
 const std::vector<czlon_rej>& wszystkie_czlony();
 

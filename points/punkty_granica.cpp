@@ -15,9 +15,10 @@ namespace dira {
 
 std::optional<kit::db::record> pkt_gran(kit::db::store& db, std::string_view nr, std::string_view ozr) {
   if (!nr.empty())
-    return db.retrieve("Obj", "(typ=?) and (jsonget(attr,'idPunktu')=?)", {std::string(klasa_pkt_gr), std::string(nr)});
+    return db.retrieve("Obj", "(typ=?) and (" + sql_attr(czlon_rej::id_punktu, true) + "=?)",
+                       {std::string(klasa_pkt_gr), std::string(nr)});
   if (!ozr.empty())
-    return db.retrieve("Obj", "(typ=?) and (jsonget(attr,'oznWMaterialeZrodlowym')=?)",
+    return db.retrieve("Obj", "(typ=?) and (" + sql_attr(czlon_rej::ozn_w_materiale, true) + "=?)",
                        {std::string(klasa_pkt_gr), std::string(ozr)});
   return std::nullopt;
 }

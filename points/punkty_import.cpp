@@ -163,8 +163,8 @@ wynik_wczytania importuj_punkty(const kontekst& k, std::string_view war, std::st
                               std::string_view data_imp) {
   const bool graniczne = war == "EGB_PunktGraniczny";
   if (!idpkt.empty())
-    return importuj(k, "(typ=?) and (jsonget(attr,'idPunktu')=?)", {std::string(war), std::string(idpkt)}, graniczne,
-                    data_imp);
+    return importuj(k, "(typ=?) and (" + sql_attr(czlon_rej::id_punktu, true) + "=?)",
+                    {std::string(war), std::string(idpkt)}, graniczne, data_imp);
   return importuj(k, "(typ=?)", {std::string(war)}, graniczne, data_imp);
 }
 

@@ -8,6 +8,7 @@
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 
 namespace dira {
@@ -50,7 +51,8 @@ bool zaladuj_dzialki(kit::db::store& db, kit::mem::table& tdz, bool z_obrebem) {
   bez_kontrolek b(tdz);
   def_tab_dzialki(tdz);
   const auto rows = db.execute_list(
-      "select id, jsonget(attr,'idDzialki') idd, jsonget(attr,'koniecWersjaObiekt') koniec from obj "
+      "select id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, true) +
+          "') idd, jsonget(attr,'koniecWersjaObiekt') koniec from obj "
       "where (typ=?) order by idd",
       {std::string(klasa_dzialki)});
   if (!rows) return false;

@@ -65,7 +65,9 @@ std::string jednostka(const kit::json::doc* attr) {
 /// The court code of the first parcel (by id) of the unit whose KW text is a full number.
 std::string sad_jednostki(kit::db::store& db, const std::string& jedn) {
   auto kursor = db.fill_prepare("Obj",
-                                "(typ=?) and (attr is not null) and (substr(jsonget(attr,'idDzialki'),1,?)=?) "
+                                "(typ=?) and (attr is not null) and (substr(jsonget(attr,'" +
+                                    nazwa_rej(czlon_rej::id_dzialki, true) +
+                                    "'),1,?)=?) "
                                 "order by id",
                                 {std::string(klasa_dz), static_cast<int64_t>(jedn.size()), jedn}, "id,attr");
   kit::db::record r;

@@ -115,7 +115,7 @@ TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
 // The member names of the register records are spelled in model/ only: the folders below read
 // and write them through the records and their codec (model/rekordy.h, model/klasouzytki.h).
 TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
-  const std::vector<std::string> bez_nazw = {"gml", "points", "correspondence", "registers"};
+  const std::vector<std::string> bez_nazw = {"gml", "points", "correspondence", "registers", "exchange"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())
@@ -129,7 +129,8 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   }
   std::string wzor;
   for (const auto& n : nazwy) wzor += (wzor.empty() ? "" : "|") + n;
-  EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("\"(" + wzor + ")\""))), "");
+  // Also inside SQL text: jsonget(attr,'idDzialki').
+  EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"))), "");
 }
 
 }  // namespace
