@@ -283,7 +283,7 @@ void dodaj_punkt(const kontekst& k, const kit::db::record& p, kit::mem::table& t
   tp.append();
   tp.set("id", p.id);
   tp.set("kerg", operaty_txt(k, p, false));
-  tp.set("nr", json_txt(punkty ? "Numer" : "idPunktu", a));
+  tp.set("nr", json_txt(punkty ? std::string("Numer") : nazwa_rej(czlon_rej::id_punktu, k.gml2021), a));
   tp.set("ozr", punkty ? json_txt("OZR", a) : pkt_ozr(k, a));
   if (!punkty) tp.set("zrd", json_txt("zrodloDanychZRD", a));
   tp.set("stb", punkty ? json_txt("STB", a) : pkt_stb(k, a));
@@ -329,12 +329,14 @@ void zbierz_graficzny(const kontekst& k, dane_wypisu& d, const opcje_graficzne& 
   if (typ == "EGB_PunktGraniczny") dodaj_punkt(k, *d.o, d.tp);
   const auto links = kol_json(*d.o, "Links");
   const auto attr = kol_json(*d.o, "Attr");
+  const kodek_obj kod(k.gml2021);
   if (!links) {
-    if (!json_txt("idDzialki", wsk(attr)).empty()) punkty_w_obszarze(k, ksztalt->bounds(), d.tp);
-  } else if (auto n = const_cast<kit::json::doc&>(*links).root().find("punktGranicyDzialki"); !n || n->is_null()) {
+    if (!kod.txt(wsk(attr), czlon_rej::id_dzialki).empty()) punkty_w_obszarze(k, ksztalt->bounds(), d.tp);
+  } else if (auto n = const_cast<kit::json::doc&>(*links).root().find(kod.nazwa(czlon_rej::punkty_granicy));
+             !n || n->is_null()) {
     punkty_w_obszarze(k, ksztalt->bounds(), d.tp);
   } else {
-    for (const auto& cel : link_cele(wsk(links), "punktGranicyDzialki"))
+    for (const auto& cel : kod.cele(wsk(links), czlon_rej::punkty_granicy))
       if (auto p = obj_po_gml_id(k.Database, cel)) dodaj_punkt(k, *p, d.tp);
   }
 
