@@ -6,12 +6,14 @@
 
 #include "common/json_attr.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
 std::vector<int64_t> mapy_atlasu(kit::db::store& db, std::string_view atlas, std::string_view idd) {
   std::vector<int64_t> out;
-  const auto r = db.execute_list("select Attr from Obj where (Typ=?) and (jsonget(Attr,'idDzialki')=?)",
+  const auto r = db.execute_list("select Attr from Obj where (Typ=?) and (" + sql_attr(czlon_rej::id_dzialki, true) +
+                                     "=?)",
                                  {"ATLAS_" + std::string(atlas), std::string(idd)});
   if (!r) return out;
   for (const auto& row : r->rows) {

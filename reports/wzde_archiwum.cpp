@@ -14,6 +14,7 @@
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/uzytki.h"
 
 namespace dira {
@@ -134,8 +135,10 @@ void z_wersji_usunietej(kit::db::store& db, const kit::db::record& a, kit::db::r
   n["X"] = (*r)["X"];
   n["Y"] = (*r)["Y"];
   const auto attr = kol_json(*r, "Attr");
-  if (json_txt("podzial", wsk(attr)) == "1/3") ustaw_attr(n, "podzial", "1/3");
-  if (const std::string kw = json_txt("numerKW", wsk(attr)); !kw.empty()) ustaw_attr(n, "numerKW", kw);
+  const kodek_obj kod(true);  // "podzial" and "numerKW" are the same in both schemas
+  if (kod.txt(wsk(attr), czlon_rej::podzial) == "1/3") ustaw_attr(n, kod.nazwa(czlon_rej::podzial), "1/3");
+  if (const std::string kw = kod.txt(wsk(attr), czlon_rej::numer_kw); !kw.empty())
+    ustaw_attr(n, kod.nazwa(czlon_rej::numer_kw), kw);
 }
 
 /// The old state of one archived version; false when the GML id has one already.
@@ -151,7 +154,8 @@ kit::result<bool> dodaj_stan_dot(kit::db::store& db, const kit::db::record& a, c
     n["X"] = (*obecna)["X"];
     n["Y"] = (*obecna)["Y"];
     const auto attr = kol_json(*obecna, "Attr");
-    if (const std::string kw = json_txt("numerKW", wsk(attr)); !kw.empty()) ustaw_attr(n, "numerKW", kw);
+    if (const std::string kw = json_txt(nazwa_rej(czlon_rej::numer_kw, true), wsk(attr)); !kw.empty())
+      ustaw_attr(n, nazwa_rej(czlon_rej::numer_kw, true), kw);
   } else {
     z_wersji_usunietej(db, a, n);
     przesun_do_punktow(db, n, punkt_obecny, archiwum);

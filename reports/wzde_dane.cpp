@@ -7,6 +7,7 @@
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 #include "model/uzytki.h"
 
@@ -109,7 +110,7 @@ std::string idd_obiektu(const kontekst& k, int64_t id) {
   const auto r = k.Database->retrieve("Obj", "(id=?)", {kit::value(id)}, "id,attr");
   if (!r) return {};
   const auto attr = kol_json(*r, "Attr");
-  return json_txt("idDzialki", wsk(attr));
+  return kodek_obj(k.gml2021).txt(wsk(attr), czlon_rej::id_dzialki);
 }
 
 std::optional<dzialka_wykazu> czytaj_dzialke_wykazu(const kontekst& k, int64_t id, const opcje_wykazu& o) {
@@ -120,14 +121,15 @@ std::optional<dzialka_wykazu> czytaj_dzialke_wykazu(const kontekst& k, int64_t i
   const auto links = kol_json(*r, "Links");
   const auto* a = wsk(attr);
   dzialka_wykazu d;
-  d.idd = json_txt("idDzialki", a);
+  const kodek_obj kod(k.gml2021);
+  d.idd = kod.txt(a, czlon_rej::id_dzialki);
   // The area under the project schema's own name: a 2015 project has no "poleEwidencyjne".
-  d.pew = json_txt(nazwa_gml2021("powierzchniaEwidencyjna", k.gml2021), a);
-  d.drp = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021), a);
-  d.uom = json_txt(nazwa_gml2021("powierzchniaEwidencyjna#uom", k.gml2021), a);
+  d.pew = kod.txt(a, czlon_rej::pole_ewidencyjne);
+  d.drp = kod.txt(a, czlon_rej::dokladnosc_pola);
+  d.uom = kod.txt(a, czlon_rej::pole_ewidencyjne_uom);
   d.kw = kw_txt(a);
   if (d.kw.empty() && o.kw_dok_wl) d.kw = kw_txt_opc(a, {true, true, uklad_kw::sredniki});
-  const auto jrg = link_cele(wsk(links), "JRG2");
+  const auto jrg = kod.cele(wsk(links), czlon_rej::jrg_dzialki);
   if (!jrg.empty()) d.jr = jrg_nr(k, jrg.front());
   d.obreb = obr_nazwa(d.idd, k.Database);
   kit::mem::table t_kl;

@@ -11,6 +11,7 @@
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/srv_rekordy.h"
 #include "model/uzytki.h"
 #include "kit/gis/topology.h"
@@ -142,7 +143,8 @@ std::vector<dzialka_stanu> dzialki_stanu(kit::db::store& db, std::string_view ty
     auto ksztalt = obj_to_shp(r);
     if (!ksztalt || ksztalt->type() != kit::gis::shape_type::polygon) continue;
     const auto attr = kol_json(r, "Attr");
-    wynik.push_back({r.id, json_txt("idDzialki", wsk(attr)), std::shared_ptr<const kit::gis::shape>(std::move(ksztalt))});
+    wynik.push_back({r.id, json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr)),
+                     std::shared_ptr<const kit::gis::shape>(std::move(ksztalt))});
   }
   return wynik;
 }
@@ -178,7 +180,7 @@ int wykazy_przejsciowe(const kontekst& k, kit::mem::table& trap, kit::mem::table
     const auto zapisany = k.Database->retrieve("Obj", id);
     if (!zapisany) continue;
     const auto attr = kol_json(*zapisany, "Attr");
-    if (json_txt("podzial", wsk(attr)) == "1/3") continue;
+    if (json_txt(nazwa_rej(czlon_rej::podzial, true), wsk(attr)) == "1/3") continue;
     kit::db::record przeliczony = *zapisany;
     if (o.przelicz) o.przelicz(k, przeliczony);
     else przelicz_domyslnie(k, przeliczony, o.epsg);

@@ -15,6 +15,7 @@
 #include "model/budynki.h"
 #include "model/opcje.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/udzialy.h"
@@ -214,7 +215,7 @@ struct resolver {
     auto o = obiekt(id, "id,attr,links");
     if (!o) return false;
     auto l = kol_json(*o, "Links");
-    const std::string jr = link_pierwszy(wsk(l), "JRG2");
+    const std::string jr = link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
     if (jr.empty()) return false;
     def_tab_wlasc(s.tmp);
     opcje_udzialow u;
@@ -248,7 +249,7 @@ struct resolver {
     auto l = kol_json(*o, "Links");
     std::string w;
     if (auto dw = json_txt("dokumentWlasnosci", wsk(a)); !dw.empty()) w = "Dok. własności: " + dw + crlf;
-    ob_dokumenty(k, static_cast<int>(id), link_pierwszy(wsk(l), "JRG2"), s.tmp);
+    ob_dokumenty(k, static_cast<int>(id), link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021)), s.tmp);
     if (s.tmp.active())
       for (s.tmp.first(); !s.tmp.eof() && s.tmp.record_count() > 0; s.tmp.next()) {
         const std::string syg = s.tmp.as_text("syg");

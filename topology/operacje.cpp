@@ -20,6 +20,7 @@
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -86,14 +87,16 @@ void kroki_dzialki(const kontekst& k, kit::db::record& r, const std::string& eps
   if (!k.gml2021)
     if (auto attr = kol_json(r, "Attr"); attr && attr->root().type() == kit::json::kind::object) {
       auto root = attr->root();
-      for (const char* nazwa : {"powierzchniaEwidencyjna", "informacjaODokladnReprezentacjiPola"}) {
-        const std::string nowa = nazwa_gml2021(nazwa, true);
+      for (const czlon_rej c : {czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola}) {
+        const std::string& nazwa = nazwa_rej(c, false);
+        const std::string& nowa = nazwa_rej(c, true);
         if (const auto v = root.find(nowa); v && v->str()) {
           root.set_text(nazwa, *v->str());
           root.remove(nowa);
         }
       }
-      if (root.present("powierzchniaEwidencyjna")) root.set_text("powierzchniaEwidencyjna#uom", "ha");
+      if (root.present(nazwa_rej(czlon_rej::pole_ewidencyjne, false)))
+        root.set_text(nazwa_rej(czlon_rej::pole_ewidencyjne_uom, false), "ha");
       r["Attr"] = attr->write();
     }
   ob_usun_link(r, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", k.gml2021));

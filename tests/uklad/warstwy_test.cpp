@@ -115,7 +115,8 @@ TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
 // The member names of the register records are spelled in model/ only: the folders below read
 // and write them through the records and their codec (model/rekordy.h, model/klasouzytki.h).
 TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
-  const std::vector<std::string> bez_nazw = {"gml", "points", "correspondence", "registers", "exchange"};
+  const std::vector<std::string> bez_nazw = {"gml",      "points",  "correspondence", "registers",
+                                             "exchange", "reports", "topology",       "price_register"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())
