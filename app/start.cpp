@@ -159,8 +159,13 @@ std::string popraw_login(std::string login) {
   return login;
 }
 
-std::string pobierz_token(kit::db::rest_client& klient) {
-  const auto r = klient.put("token", "{}");
+std::string pobierz_token(kit::db::rest_client& klient, const std::string& haslo) {
+  auto body = kit::json::doc::object();
+  body.root().set_text("haslo", haslo);
+  // A wrong password must not make the client sign in again with the stored one.
+  auto hook = std::exchange(klient.on_auth_failed, nullptr);
+  const auto r = klient.put("token", body.write());
+  klient.on_auth_failed = std::move(hook);
   if (r.status != 200) return {};
   auto d = kit::json::doc::parse(r.body);
   if (!d) return {};
@@ -241,7 +246,8 @@ dane_logowania& ponowne_logowanie() {
 void odnow_zapamietany_token(kit::db::rest_client& klient, const std::filesystem::path& dir_user) {
   const auto z = czytaj_zapamietane(dir_user);
   if (!z.zapamietaj || z.login != klient.user().logon) return;
-  zapisz_zapamietane(dir_user, {true, z.login, pobierz_token(klient)});
+  const auto& dane = ponowne_logowanie();
+  zapisz_zapamietane(dir_user, {true, z.login, dane.login == z.login ? pobierz_token(klient, dane.haslo) : ""});
 }
 
 void czytaj_opcje_usera() {

@@ -66,8 +66,9 @@ bool zapisz_zapamietane(const std::filesystem::path& dir_user, const zapamietane
 /// A login as the dialog stores it: every "\" becomes "/" (main login "/" sub-account).
 std::string popraw_login(std::string login);
 
-/// A new sign-in token for the signed-in account ("" when the server gives none).
-std::string pobierz_token(kit::db::rest_client& klient);
+/// A new sign-in token for the signed-in account, given for its password or one of its tokens
+/// ("" when the server gives none).
+std::string pobierz_token(kit::db::rest_client& klient, const std::string& haslo);
 
 /// A batch run signs in with the remembered login only ("zapamiętaj mnie" of the login dialog).
 enum class logowanie_wsadu {

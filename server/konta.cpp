@@ -129,8 +129,21 @@ bool zapisz_tokeny(store& s, int64_t user_id, const std::vector<token_konta>& li
   return s.update_field("AuthUser", user_id, "Inne", inne.write());
 }
 
-/// A remembered login: a random token handed to the client once; only its hash is kept.
+bool jak_token(std::string_view haslo) {
+  return haslo.size() == 64 && haslo.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+/// A remembered login: a random token handed to the client once; only its hash is kept. It is
+/// given only for the account's password or one of its tokens sent with the call, so that a
+/// session alone (a token of the wire) cannot make itself a sign-in of 30 days.
 call_result token(request_ctx& ctx, store& s, const logowanie& k) {
+  std::string haslo;
+  if (auto body = kit::json::doc::parse(ctx.body); body && body->root().type() == kit::json::kind::object)
+    if (auto n = body->root().find("haslo")) haslo = n->str().value_or("");
+  const auto v = s.one_field_value("AuthUser", "PasswordHashHexa", "id=?", {ctx.user_id});
+  if (!v) return odmowa(404, "Not Found");
+  const std::string glowne = kit::to_text(*v);
+  const auto tokeny = jak_token(haslo) ? tokeny_konta(s, ctx.user_id) : std::vector<token_konta>{};
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return odmowa(500, "Not Stored");
   static constexpr char hex[] = "0123456789abcdef";
@@ -139,8 +152,17 @@ call_result token(request_ctx& ctx, store& s, const logowanie& k) {
     t += hex[b >> 4];
     t += hex[b & 15];
   }
+  bool zgodne = false;
   std::string hash;
-  kit::db::run_unlocked(ctx.unlocked, [&] { hash = kit::db::hash_password(t, logowanie::koszt_tokenu); });
+  kit::db::run_unlocked(ctx.unlocked, [&] {
+    zgodne = !haslo.empty() && kit::db::verify_password(haslo, glowne, k.koszt);
+    for (const auto& tk : tokeny) zgodne = zgodne || kit::db::verify_password(haslo, tk.hash, logowanie::koszt_tokenu);
+    if (zgodne) hash = kit::db::hash_password(t, logowanie::koszt_tokenu);
+  });
+  if (!zgodne) {
+    ctx.password_failed = true;
+    return odmowa(403, "Wrong Password");
+  }
   auto lista = tokeny_konta(s, ctx.user_id);
   lista.push_back({hash, teraz() + std::chrono::duration_cast<std::chrono::seconds>(k.ustawienia.waznosc_tokenu).count()});
   if (lista.size() > ile_tokenow) lista.erase(lista.begin(), lista.end() - ile_tokenow);
@@ -182,10 +204,6 @@ call_result haslo_zmien(request_ctx& ctx, store& s, const logowanie& k) {
     return odmowa(500, "Not Stored");
   ctx.renew_session = true;
   return {200, "1"};
-}
-
-bool jak_token(std::string_view haslo) {
-  return haslo.size() == 64 && haslo.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 /// The sign-in: the password against the account's hash and its mailed one, a token-shaped
@@ -245,6 +263,14 @@ std::optional<kit::db::account_state> stan_konta(store& s, int64_t id, const ust
 }  // namespace
 
 bool przygotuj_konta(store& server, const ustawienia_kont& ustawienia) {
+  // Deactivating an account, by whatever tool edits the file, ends its remembered logins and
+  // its mailed password: they must not sign in again once it is reactivated.
+  if (!server.execute(
+          "create trigger if not exists konto_wylaczone after update of NieAkt on AuthUser "
+          "when coalesce(new.NieAkt, 0) <> 0 begin "
+          "update AuthUser set HasloNowe = null, Inne = case when json_valid(Inne) then json_remove(Inne, '$.tokeny') "
+          "end where ID = new.ID; end"))
+    return false;
   const auto jest = server.one_field_value("AuthUser", "ID", "1=1 order by id", {});
   if (jest && !kit::is_null(*jest)) return true;
   if (ustawienia.haslo_domyslne.empty()) return false;

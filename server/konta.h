@@ -10,9 +10,12 @@
 //   than 6 characters, 403 when the current one is wrong (counted like a failed sign-in). It
 //   ends the account's other sessions and its sign-in tokens.
 // "haslo" (GET, no session): the password reminder by e-mail (przypomnienie_hasla.h).
-// "token" (PUT): a new sign-in token for "remember me" ({"token": 64 hex digits}); the server
-//   keeps only the hashes of the account's last five with their expiry, and the sign-in takes
-//   a token in place of the password, so that no client has to keep a password.
+// "token" (PUT, body {"haslo": the account's password or one of its tokens}): a new sign-in
+//   token for "remember me" ({"token": 64 hex digits}); 403 for a wrong password (counted like
+//   a failed sign-in). The server keeps only the hashes of the account's last five with their
+//   expiry, and the sign-in takes a token in place of the password, so that no client has to
+//   keep a password. Deactivating the account (NieAkt, by any tool) removes its tokens and its
+//   mailed password.
 //
 // The sign-in costs the same whatever the login: an unknown or inactive login is checked
 // against stand-in hashes, and every stored hash is checked at the cost of the default one

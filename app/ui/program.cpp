@@ -54,7 +54,7 @@ bool zaloguj_interaktywnie(kit::db::rest_client& klient, const std::filesystem::
   const auto wynik = zaloguj(klient, dialog);
   if (!wynik) return false;
   dane = *wynik;
-  if (zapamietaj) zapisz_zapamietane(dir_user, {true, dane.login, pobierz_token(klient)});
+  if (zapamietaj) zapisz_zapamietane(dir_user, {true, dane.login, pobierz_token(klient, dane.haslo)});
   return true;
 }
 

@@ -215,7 +215,7 @@ class Program : public ::testing::Test {
     // The built-in account's first password (docs/app.md); a batch run refuses a default one.
     ASSERT_TRUE(polaczenie.klient->sign_in("Admin", "dirak5"));
     ASSERT_EQ(zmien_haslo(*polaczenie.klient, "dirak5", "haslo-testowe"), zmiana_hasla::zmienione);
-    token = pobierz_token(*polaczenie.klient);
+    token = pobierz_token(*polaczenie.klient, "haslo-testowe");
     ASSERT_FALSE(token.empty());
     ASSERT_TRUE(zapisz_zapamietane(dir_user, {true, "Admin", token}));
   }

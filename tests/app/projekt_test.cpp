@@ -324,7 +324,7 @@ TEST(Polaczenie, InProcessServerIsMadeOnFirstStartWithTheDefaultHash) {
   ASSERT_EQ(zmien_haslo(*p.klient, "pierwsze", "zmienione"), zmiana_hasla::zmienione);
   EXPECT_FALSE(pobierz_konto(*p.klient)->haslo_domyslne);
   EXPECT_EQ(p.klient->get("opc", {}, "Dane").status, 200);
-  const std::string token = pobierz_token(*p.klient);
+  const std::string token = pobierz_token(*p.klient, "zmienione");
   EXPECT_EQ(token.size(), 64u);
   EXPECT_TRUE(p.klient->sign_in("Admin", token));
   EXPECT_FALSE(p.klient->sign_in("User", token));
@@ -339,7 +339,7 @@ TEST(Polaczenie, AChangedPasswordRenewsTheRememberedTokenAndTheStoredCredentials
   auto p = polacz_z_serwerem(u, dir.path());
   ASSERT_TRUE(p.klient && p.klient->sign_in("Admin", "pierwsze"));
   ASSERT_EQ(zmien_haslo(*p.klient, "pierwsze", "drugie"), zmiana_hasla::zmienione);
-  const std::string stary = pobierz_token(*p.klient);
+  const std::string stary = pobierz_token(*p.klient, "drugie");
   ASSERT_TRUE(zapisz_zapamietane(dir.path(), {true, "Admin", stary}));
   const auto zapis = ponowne_logowanie();
   ponowne_logowanie() = {"Admin", stary};

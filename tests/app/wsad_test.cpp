@@ -494,7 +494,7 @@ TEST_F(Konto, ABatchRunSignsInOnlyWithARememberedLoginAndSaysHowToRememberOne) {
   EXPECT_EQ(w.stan, logowanie_wsadu::brak_zapamietanego);
   // A remembered token signs in (issued once the default password is gone).
   ASSERT_EQ(zmien_haslo(klient(), "pierwsze", "haslo-nowe-1"), zmiana_hasla::zmienione);
-  const std::string token = pobierz_token(klient());
+  const std::string token = pobierz_token(klient(), "haslo-nowe-1");
   ASSERT_FALSE(token.empty());
   ASSERT_TRUE(zapisz_zapamietane(uzytkownik.path(), {true, "Admin", token}));
   w = zaloguj_wsad(klient(), uzytkownik.path());

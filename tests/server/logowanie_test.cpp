@@ -134,6 +134,7 @@ TEST_F(Logowanie, AccountStateFollowsTheRowOnEveryCall) {
 
 TEST_F(Logowanie, APasswordChangeAsksTheCurrentOneAndEndsWhatTheOldOneOpened) {
   auto ctx = jako(jan);
+  ctx.body = R"({"haslo":"haslo-jana"})";
   ASSERT_EQ(wywolaj("token", ctx).status, 200);
   auto d = kit::json::doc::parse(wywolaj("token", ctx).body);
   const std::string token = d->root().find("token")->str().value_or("");
@@ -172,8 +173,54 @@ TEST_F(Logowanie, APasswordChangeAsksTheCurrentOneAndEndsWhatTheOldOneOpened) {
   EXPECT_TRUE(zaloguj("jan@biuro.pl", "nowe-haslo").zalogowany);
 }
 
+// A session alone minted 30-day tokens, and an old token signed in again once its account was
+// deactivated and reactivated.
+TEST_F(Logowanie, ATokenIsGivenForThePasswordOnlyAndDeactivationEndsIt) {
+  auto token = [&](const std::string& body, bool* zle = nullptr) {
+    auto ctx = jako(jan);
+    ctx.body = body;
+    const auto r = wywolaj("token", ctx);
+    if (zle) *zle = ctx.password_failed;
+    auto d = kit::json::doc::parse(r.body);
+    return r.status == 200 && d && d->root().find("token") ? d->root().find("token")->str().value_or("") : "";
+  };
+  struct przypadek {
+    const char* nazwa;
+    std::string body;
+  };
+  const przypadek przypadki[] = {
+      {"nothing but the session", "{}"},
+      {"no body", ""},
+      {"a wrong password", R"({"haslo":"zgadywane"})"},
+      {"a token-shaped guess", R"({"haslo":")" + std::string(64, 'a') + R"("})"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    bool zle = false;
+    EXPECT_EQ(token(p.body, &zle), "");
+    EXPECT_TRUE(zle) << "counted like a failed sign-in";
+  }
+  EXPECT_FALSE(inne_konta(*baza, jan).root().find("tokeny")) << "nothing was kept";
+
+  const std::string pierwszy = token(R"({"haslo":"haslo-jana"})");
+  ASSERT_EQ(pierwszy.size(), 64u);
+  const std::string drugi = token(R"({"haslo":")" + pierwszy + R"("})");
+  ASSERT_EQ(drugi.size(), 64u) << "a remembered login renews its token";
+  ASSERT_TRUE(zaloguj("jan@biuro.pl", drugi).zalogowany);
+  ASSERT_TRUE(baza->update_field("AuthUser", jan, "HasloNowe", kit::db::hash_password("z-listu", 700)));
+
+  ASSERT_TRUE(baza->update_field("AuthUser", jan, "NieAkt", true));
+  ASSERT_TRUE(baza->update_field("AuthUser", jan, "NieAkt", false));
+  for (const std::string& t : {pierwszy, drugi, std::string("z-listu")}) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(zaloguj("jan@biuro.pl", t).zalogowany) << "reactivation brings back no remembered login";
+  }
+  EXPECT_TRUE(zaloguj("jan@biuro.pl", "haslo-jana").zalogowany) << "the password itself stays";
+}
+
 TEST_F(Logowanie, TokensExpireAndOldUndatedOnesNoLongerSignIn) {
   auto ctx = jako(jan);
+  ctx.body = R"({"haslo":"haslo-jana"})";
   auto d = kit::json::doc::parse(wywolaj("token", ctx).body);
   const std::string token = d->root().find("token")->str().value_or("");
   ASSERT_TRUE(zaloguj("jan@biuro.pl", token).zalogowany);
