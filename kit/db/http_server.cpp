@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -257,7 +258,7 @@ class client_link final : public httplib::Stream {
   mutable bool timed_out = false;
   bool body_read = false;    ///< its body was read to the end
   bool must_close = false;   ///< its body was left unread, or it failed: the connection ends after the answer
-  std::function<void(const unlocked_runner&)> after;  ///< work once the answer is out, the store locked
+  std::function<void(const unlocked_runner&)> after;  ///< work once the answer is out (on the worker)
 
  private:
   steady::time_point read_until() const { return std::min(m_deadline, steady::now() + m_o.read_idle); }
@@ -442,6 +443,15 @@ struct http_server::impl {
   std::map<std::string, int> per_address;
   std::set<int> open_fds;
   int active = 0;
+
+  // Work after an answer (a mail) runs on a thread of its own, so that the connection is free
+  // at once and how long the work takes tells its caller nothing.
+  std::mutex jobs_lock;
+  std::condition_variable jobs_ready;
+  std::deque<std::function<void(const unlocked_runner&)>> jobs;
+  bool jobs_end = false;
+  std::thread worker;
+  static constexpr size_t max_jobs = 1000;
 
   impl(store& s, const service_registry& r, http_server_options o) : data(s), registry(r), options(std::move(o)) {
     auto plain = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res, nullptr); };
@@ -797,11 +807,7 @@ struct http_server::impl {
         bool closed = false;
         const bool last = n + 1 == max_requests_per_connection;
         ok = http.serve(c, last, closed);
-        if (c.after) {
-          std::unique_lock g(store_lock);
-          c.after(releasing(g));
-          c.after = nullptr;
-        }
+        if (c.after) later(std::exchange(c.after, nullptr));
         drain = c.must_close;
         if (closed || last || c.must_close || c.timed_out || c.over_budget) break;
       }
@@ -816,6 +822,33 @@ struct http_server::impl {
     conns_done.notify_all();
   }
 
+  // --- work after the answers ---
+
+  void later(std::function<void(const unlocked_runner&)> job) {
+    std::lock_guard g(jobs_lock);
+    if (jobs.size() < max_jobs) jobs.push_back(std::move(job));
+    jobs_ready.notify_one();
+  }
+
+  void start_worker() {
+    jobs_end = false;
+    worker = std::thread([this] {
+      std::unique_lock g(jobs_lock);
+      for (;;) {
+        jobs_ready.wait(g, [this] { return jobs_end || !jobs.empty(); });
+        if (jobs.empty()) return;
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        g.unlock();
+        {
+          std::unique_lock s(store_lock);
+          job(releasing(s));
+        }
+        g.lock();
+      }
+    });
+  }
+
   /// Stops accepting, wakes every connection and waits until all have ended.
   void stop() {
     {
@@ -828,6 +861,14 @@ struct http_server::impl {
     std::unique_lock g(conns_lock);
     for (int fd : open_fds) ::shutdown(fd, SHUT_RDWR);
     conns_done.wait(g, [this] { return active == 0; });
+    g.unlock();
+    // What the answers left to do is done before the store is let go.
+    {
+      std::lock_guard j(jobs_lock);
+      jobs_end = true;
+    }
+    jobs_ready.notify_all();
+    if (worker.joinable()) worker.join();
   }
 };
 
@@ -839,6 +880,7 @@ http_server::~http_server() { stop(); }
 int http_server::start(const std::string& addr, int port, const tls_files& tls) {
   stop();
   if (!m->bind(addr, port, tls)) return 0;
+  m->start_worker();
   m->acceptor = std::thread([this] { m->accept_loop(); });
   return m->bound_port;
 }

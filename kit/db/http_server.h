@@ -18,7 +18,8 @@
 // per login from one address and per address (an attempt counts before it is checked, so
 // that simultaneous guesses gain nothing; a stranger's guesses never lock the owner out). Sessions end after their idle time (the account's own, else
 // session_idle) and after session_lifetime, and whenever the registry's account_check says
-// the account changed its password or may no longer sign in.
+// the account changed its password or may no longer sign in. Work a call leaves for after its
+// answer (a mail) runs on a thread of the server's own, never on the caller's connection.
 
 #include <chrono>
 #include <cstddef>

@@ -181,7 +181,12 @@ TEST_F(SerwerHttpsPoczta, TheReminderNeedsNoSessionAndItsPasswordSignsIn) {
   EXPECT_EQ(odpowiedz->root().find("tekst")->str().value_or(""), msg_haslo_wyslane("geodeta@biuro.pl"));
   EXPECT_EQ(k->get("konto").status, 401) << "the reminder opens no session";
 
-  const auto listy = smtp.listy();
+  // The mail leaves after the answer, in the background.
+  auto listy = smtp.listy();
+  for (int i = 0; i < 200 && listy.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    listy = smtp.listy();
+  }
   ASSERT_EQ(listy.size(), 1u);
   EXPECT_EQ(listy[0].do_kogo, std::vector<std::string>{"<geodeta@biuro.pl>"});
   const auto cialo = listy[0].tresc.find("\r\n\r\n");

@@ -283,6 +283,34 @@ TEST_F(HttpServer, FailedSignInsFromOneAddressHoldUpEveryLoginFromIt) {
   EXPECT_EQ(k->sign_in_status(), 429);
 }
 
+// The password reminder held the connection while its mail went out (0.7-1.5 s, only for an
+// existing account): the work after an answer kept the connection's thread.
+TEST_F(HttpServer, WorkAfterTheAnswerHoldsNoConnection) {
+  std::promise<void> puszczony;
+  auto puszczenie = puszczony.get_future().share();
+  std::atomic<bool> zrobione{false};
+  registry.add_public("pozniej", http_verb::get, [&, puszczenie](request_ctx& ctx, store&) -> call_result {
+    ctx.after = [&, puszczenie](store&, const unlocked_runner& u) {
+      run_unlocked(u, [&] { puszczenie.wait_for(20s); });
+      zrobione = true;
+    };
+    return {200, "{}"};
+  });
+  uruchom();
+  surowy_klient k(port);
+  ASSERT_TRUE(k.uzgodnij());
+  ASSERT_TRUE(k.wyslij("GET /srv/pozniej HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(surowy_klient::status(k.czytaj()), 200);
+  // The same connection is served again while the work goes on; one the client ends closes.
+  ASSERT_TRUE(k.wyslij("GET /srv/timestamp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(surowy_klient::status(k.czytaj(3s)), 200);
+  EXPECT_TRUE(k.zamkniety(3s));
+  EXPECT_FALSE(zrobione);
+  puszczony.set_value();
+  server.reset();  // stopping waits for the work
+  EXPECT_TRUE(zrobione) << "the work is done, not dropped";
+}
+
 // 32 simultaneous guesses at one login were all checked although 3 were free.
 TEST_F(HttpServer, SimultaneousGuessesAreCountedBeforeTheyAreChecked) {
   std::atomic<int> sprawdzone{0};
