@@ -11,6 +11,7 @@
 #include "kit/memtable/table.h"
 #include "model/etykiety_reguly.h"
 #include "model/kody_sieci.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -109,7 +110,8 @@ bool etykiety_dzialek(const kontekst& k, const QString& warstwa, etykieta_dzialk
       const auto attr = kit::json::doc::parse(var_txt(r["Attr"]));
       auto e = db->new_record("Obj");
       e.id = r.id;
-      e["Etykieta"] = tekst_etykiety_dzialki(json_txt("idDzialki", attr ? &*attr : nullptr), rodzaj);
+      e["Etykieta"] =
+          tekst_etykiety_dzialki(kodek_obj(k.gml2021).txt(attr ? &*attr : nullptr, czlon_rej::id_dzialki), rodzaj);
       wsad.update(e, "Etykieta");
     }
   }

@@ -7,6 +7,7 @@
 #include "common/nazwy_gml2021.h"
 #include "kit/json/doc.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/udzialy.h"
 
 namespace dira {
@@ -42,7 +43,7 @@ wynik_dzialek_rej wstaw_wartosci_dzialek(kit::db::store& db, std::string_view po
     std::string v = json_txt(pole, &*attr);
     if (v.empty()) {
       auto links = kol_json(d, "Links");
-      const std::string jr = link_pierwszy(wsk(links), "JRG2");
+      const std::string jr = link_pierwszy(wsk(links), nazwa_rej(czlon_rej::jrg_dzialki, true));
       if (jr.empty()) continue;
       v = z_jednostki(jr);
       if (v.empty()) continue;

@@ -19,6 +19,7 @@
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
 #include "model/operat_linki.h"
+#include "model/rekordy.h"
 #include "model/zaznaczenia.h"
 
 namespace dira {
@@ -92,7 +93,8 @@ std::vector<int64_t> dzialki_obrebu(kit::db::store& db, const std::string& obreb
   std::vector<int64_t> ids;
   if (obreb.empty()) return ids;
   const auto t = db.execute_list(
-      "select id from obj where (typ=?) and (substr(ifnull(jsonget(attr,'idDzialki'),''),1,?)=?) order by id",
+      "select id from obj where (typ=?) and (substr(ifnull(" + sql_attr(czlon_rej::id_dzialki, true) +
+          ",''),1,?)=?) order by id",
       {std::string(warstwa_dzialek_opisu), static_cast<int64_t>(obreb.size()), obreb});
   if (t)
     for (const auto& r : t->rows) ids.push_back(var_int(r[0]));
@@ -202,11 +204,11 @@ wynik_opisu opisz_dzialki(const kontekst& k, mapa_warstwy& mapa, const opis_dzia
   };
   std::vector<dzialka> tdz;
   if (warstwa) {
-    const std::string pole = nazwa_gml2021("powierzchniaEwidencyjna", k.gml2021);
+    const std::string pole = nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021);
     const auto t = db->execute_list(
-        "select id, gml_id, jsonget(attr,'idDzialki') idd, jsonget(attr,'numerElektronicznejKW') ekw, "
-        "jsonget(attr,'numerKW') nkw, jsonget(attr,'powWyrownana') pew_wyr, jsonget(attr,?) pew from obj "
-        "where (tag=1) order by id",
+        "select id, gml_id, " + sql_attr(czlon_rej::id_dzialki, k.gml2021) + " idd, " +
+            sql_attr(czlon_rej::numer_ekw, k.gml2021) + " ekw, " + sql_attr(czlon_rej::numer_kw, k.gml2021) +
+            " nkw, jsonget(attr,'powWyrownana') pew_wyr, jsonget(attr,?) pew from obj where (tag=1) order by id",
         {pole});
     if (!t) return {};
     for (const auto& r : t->rows)
@@ -293,7 +295,7 @@ wynik_opisu opisz_punkty(const kontekst& k, mapa_warstwy& mapa, const opis_punkt
       // The label needs the point's own coordinate pair.
       if (x.size() < 3 || y.size() < 3 || std::abs(x[2]) > 1e19 || std::abs(y[2]) > 1e19) continue;
       std::vector<std::string> l;
-      if (u.numer) l.push_back(numer_w_postaci(json_txt("idPunktu", a), u.postac));
+      if (u.numer) l.push_back(numer_w_postaci(json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a), u.postac));
       if (u.spd) l.push_back("SPD: " + spd);
       if (u.isd) l.push_back("ISD: " + isd);
       if (u.stb) l.push_back("STB: " + pkt_stb(k, a));

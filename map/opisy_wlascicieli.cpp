@@ -17,6 +17,7 @@
 #include "model/dzialki.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/udzialy.h"
 #include "model/zaznaczenia.h"
@@ -223,14 +224,14 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
   if (!db) return std::nullopt;
   // The three area attributes by the project's schema come first in the statement.
   kit::db::params p;
-  for (const char* n : {"powierzchniaEwidencyjna", "informacjaODokladnReprezentacjiPola", "powierzchniaEwidencyjna#uom"})
-    p.emplace_back(nazwa_gml2021(n, k.gml2021));
+  for (const czlon_rej c : {czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola, czlon_rej::pole_ewidencyjne_uom})
+    p.emplace_back(nazwa_rej(c, k.gml2021));
   p.emplace_back(std::string(klasa_dzialki));
   std::string where = "(typ=?)";
   switch (zakres) {
     case zakres_opisu::wszystkie: break;
     case zakres_opisu::obreb:
-      where += " and (jsonget(attr,'idDzialki') like ? escape '\\')";
+      where += " and (" + sql_attr(czlon_rej::id_dzialki, k.gml2021) + " like ? escape '\\')";
       p.emplace_back(like_escape(idobr) + "%");
       break;
     case zakres_opisu::zaznaczone:
@@ -258,9 +259,9 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
     }
   }
   const auto rows = db->execute_list(
-      "select id, gml_id, jsonget(attr,'idDzialki'), links, jsonget(attr,'numerElektronicznejKW'), "
-      "jsonget(attr,'numerKW'), jsonget(attr,'dokumentWlasnosci'), jsonget(attr,?), jsonget(attr,?), jsonget(attr,?) "
-      "from obj where " +
+      "select id, gml_id, " + sql_attr(czlon_rej::id_dzialki, k.gml2021) + ", links, " +
+          sql_attr(czlon_rej::numer_ekw, k.gml2021) + ", " + sql_attr(czlon_rej::numer_kw, k.gml2021) +
+          ", jsonget(attr,'dokumentWlasnosci'), jsonget(attr,?), jsonget(attr,?), jsonget(attr,?) from obj where " +
           where + " order by id",
       p);
   if (!rows) return std::nullopt;
@@ -271,7 +272,8 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
     d.id = var_int(r[0]);
     d.gml_id = var_txt(r[1]);
     d.idd = var_txt(r[2]);
-    if (auto links = kit::json::doc::parse(var_txt(r[3]))) d.jrg = link_pierwszy(&*links, "JRG2");
+    if (auto links = kit::json::doc::parse(var_txt(r[3])))
+      d.jrg = link_pierwszy(&*links, nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
     d.ekw = var_txt(r[4]);
     d.nkw = var_txt(r[5]);
     d.dok_wl = var_txt(r[6]);

@@ -14,6 +14,7 @@
 #include "map/rysowanie.h"
 #include "map/wybor.h"
 #include "model/geometria_obj.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -132,7 +133,7 @@ int64_t zapisz_dzialke(const kontekst& k, const gis::shape& ksztalt_2180, const 
   r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
   r["Visible"] = true;
   auto a = kit::json::doc::object();
-  json_ustaw("idDzialki", &a, teryt);
+  json_ustaw(nazwa_rej(czlon_rej::id_dzialki, true), &a, teryt);
   r["Attr"] = a.write();
   if (!shp_to_obj(*s, r)) return 0;
   const int64_t id = db->add("Obj", r);

@@ -17,6 +17,7 @@
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -144,10 +145,10 @@ class zapis {
           if (!k.gml2021) kod = kod == "EGPGS" ? "EGBP04_02" : "EGBP04_03";
           p["Kod"] = kod;
           auto pa = dokument(p["Attr"]);
-          json_ustaw("idPunktu", &pa, json_txt("Numer", &a));
+          json_ustaw(nazwa_rej(czlon_rej::id_punktu, true), &pa, json_txt("Numer", &a));
           json_ustaw("sposobPozyskania", &pa, json_txt("SPD", &a));
           json_ustaw("spelnienieWarunkowDokl", &pa, json_txt("ISD", &a));
-          json_ustaw("rodzajStabilizacji", &pa, json_txt("STB", &a));
+          json_ustaw(nazwa_rej(czlon_rej::stabilizacja, true), &pa, json_txt("STB", &a));
           p["Attr"] = pa.write();
         }
       const int64_t id = db.add("Obj", p);
@@ -171,7 +172,7 @@ class zapis {
     auto o = db.retrieve("Obj", id);
     if (!o) return true;
     auto linki = dokument((*o)["Links"]);
-    const auto tab = linki.root().find("punktGranicyDzialki");
+    const auto tab = linki.root().find(nazwa_rej(czlon_rej::punkty_granicy, true));
     if (!tab || tab->type() != kit::json::kind::array) return true;
     std::optional<kit::db::record> punkt;
     for (size_t i = 0; i < tab->size(); ++i) {
@@ -183,7 +184,7 @@ class zapis {
       kit::json::doc nowa = kit::json::doc::array();
       for (size_t j = 0; j < tab->size(); ++j)
         if (j != i) nowa.root().push_back(tab->at(j));
-      linki.root().set("punktGranicyDzialki", nowa.root());
+      linki.root().set(nazwa_rej(czlon_rej::punkty_granicy, true), nowa.root());
       punkt = std::move(r);
       break;
     }
@@ -309,7 +310,7 @@ class zapis {
   /// the undo of the edit leaves the two in step).
   bool punkt_pomiarowy(const kit::db::record& graniczny) {
     const auto a = dokument(graniczny["Attr"]);
-    const std::string nr = json_txt("idPunktu", &a);
+    const std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), &a);
     if (nr.empty()) return true;
     auto sp = db.retrieve("Obj", "(typ='Punkty') and (jsonget(attr,'Numer')=?)", {nr});
     if (!sp) return true;
@@ -370,7 +371,7 @@ class zapis {
       const auto ga = dokument(graniczny["Attr"]);
       auto a = kit::json::doc::object();
       json_ustaw("KAT", &a, std::string(kat));
-      json_ustaw("Numer", &a, json_txt("idPunktu", &ga));
+      json_ustaw("Numer", &a, json_txt(nazwa_rej(czlon_rej::id_punktu, true), &ga));
       json_ustaw("SPD", &a, pkt_spd(k, &ga));
       json_ustaw("ISD", &a, pkt_isd(k, &ga));
       json_ustaw("STB", &a, pkt_stb(k, &ga));

@@ -116,7 +116,8 @@ TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
 // and write them through the records and their codec (model/rekordy.h, model/klasouzytki.h).
 TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   const std::vector<std::string> bez_nazw = {"gml",      "points",  "correspondence", "registers",
-                                             "exchange", "reports", "topology",       "price_register"};
+                                             "exchange", "reports", "topology",       "price_register",
+                                             "map"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())
