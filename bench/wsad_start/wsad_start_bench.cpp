@@ -36,7 +36,7 @@ bool zapamietaj_logowanie() {
   if (!p.klient || !p.klient->sign_in("Admin", "pierwsze")) return false;
   if (dira::zmien_haslo(*p.klient, "pierwsze", "bench-haslo") != dira::zmiana_hasla::zmienione) return false;
   if (!p.klient->sign_in("Admin", "bench-haslo")) return false;
-  const auto token = dira::pobierz_token(*p.klient);
+  const auto token = dira::pobierz_token(*p.klient, "bench-haslo");
   return !token.empty() && dira::zapisz_zapamietane(dir_user, {true, "Admin", token});
 }
 
