@@ -226,10 +226,11 @@ TEST_F(MapaGlowna, TheShellsImportsGetTheRedactionAndTheLabelRules) {
   redakcja();
   EXPECT_GT(liczba("select count(*) from Obj where Redakcja=0 and not " + red), 0) << "the handled sources are marked";
   EXPECT_EQ(liczba("select count(*) from Obj where Typ='Etykieta'"), 392);
-  // Parcels: the number after the last dot of the parcel id, size 20, black, family "E".
+  // Parcels: the number after the last dot of the parcel id, size 20, black, family "E"; all 27,
+  // the one whose lokalnyId is damaged too, now that it keeps the identity its references name.
   EXPECT_EQ(liczba("select count(*) from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and "
                    "o.Typ='EGB_DzialkaEwidencyjna'"),
-            26);
+            27);
   EXPECT_EQ(liczba("select count(*) from Obj e join Obj o on o.GML_Id=e.Ref where e.Typ='Etykieta' and "
                    "o.Typ='EGB_DzialkaEwidencyjna' and (e.Size<>20 or e.Kolor<>0 or e.Kod<>'E' or "
                    "e.Etykieta<>replace(jsonget(o.Attr,'idDzialki'),rtrim(jsonget(o.Attr,'idDzialki'),"
