@@ -25,7 +25,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -318,6 +317,17 @@ class client_link final : public httplib::Stream {
 // The connection the calling thread serves: httplib's handlers run on it.
 thread_local client_link* current = nullptr;
 
+/// A connection as the acceptor sees it: whom it is from, and whether a request of it is being
+/// served (headers in) or it only holds its slot (TLS hello, headers, keep-alive wait).
+struct connection_slot {
+  std::string ip;
+  steady::time_point accepted;
+  bool working = false;
+  bool evicted = false;  ///< shut down to make room; it no longer counts
+};
+
+thread_local connection_slot* current_slot = nullptr;
+
 /// httplib's request parsing and routing, on connections we accept and read ourselves.
 class router final : public httplib::Server {
  public:
@@ -441,8 +451,8 @@ struct http_server::impl {
   std::mutex conns_lock;
   std::condition_variable conns_done;
   std::map<std::string, int> per_address;
-  std::set<int> open_fds;
-  int active = 0;
+  std::map<int, connection_slot> slots;  // by fd, evicted ones until their thread ends
+  int active = 0;                         // slots not evicted
 
   // Work after an answer (a mail) runs on a thread of its own, so that the connection is free
   // at once and how long the work takes tells its caller nothing.
@@ -572,6 +582,7 @@ struct http_server::impl {
       refuse(res, status, text);
       if (body_pending(req, reader, c)) c.must_close = true;
     };
+    if (!begin_work()) return fail(503, "Service Unavailable");
     const auto parts = segments(req.path);
     const auto verb = verb_of(req.method);
     if (parts.size() < 2 || parts[0] != options.root || !verb) return fail(404, "Not Found");
@@ -641,6 +652,7 @@ struct http_server::impl {
       current->must_close = true;
       return status;
     };
+    if (!begin_work()) return stop(503, "Service Unavailable");
     const auto parts = segments(req.path);
     size_t cap = options.max_auth_body;
     if (parts.size() < 2 || parts[0] != options.root) return stop(404, "Not Found");
@@ -771,20 +783,62 @@ struct http_server::impl {
       const std::string ip = host;
       {
         std::lock_guard g(conns_lock);
-        // Past a limit the connection is closed at once: nothing is read or answered.
-        if (active >= options.max_connections || per_address[ip] >= options.max_per_address) {
+        // Past a limit a connection that only holds its slot makes room, from this address
+        // or else from the one holding most; when none does, the new one is closed at once.
+        const bool room = (per_address[ip] < options.max_per_address || evict(ip)) &&
+                          (active < options.max_connections || evict({})) &&
+                          slots.size() < 2 * static_cast<size_t>(options.max_connections);
+        if (!room) {
           if (per_address[ip] == 0) per_address.erase(ip);
           ::close(fd);
           continue;
         }
         ++active;
         ++per_address[ip];
-        open_fds.insert(fd);
+        slots[fd] = connection_slot{ip, steady::now()};
       }
       const int yes = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       std::thread([this, fd, ip, port = std::atoi(serv)] { serve(fd, ip, port); }).detach();
     }
+  }
+
+  /// Shuts down the connection that has held its slot without a request longest, from `ip` or,
+  /// when empty, from the address holding most; false when every one is serving a request.
+  /// conns_lock held.
+  bool evict(const std::string& ip) {
+    connection_slot* victim = nullptr;
+    int victim_fd = -1;
+    for (auto& [fd, c] : slots) {
+      if (c.working || c.evicted || (!ip.empty() && c.ip != ip)) continue;
+      const bool better = !victim || per_address[c.ip] > per_address[victim->ip] ||
+                          (per_address[c.ip] == per_address[victim->ip] && c.accepted < victim->accepted);
+      if (better) {
+        victim = &c;
+        victim_fd = fd;
+      }
+    }
+    if (!victim) return false;
+    victim->evicted = true;
+    --active;
+    if (--per_address[victim->ip] == 0 && victim->ip != ip) per_address.erase(victim->ip);
+    ::shutdown(victim_fd, SHUT_RDWR);
+    return true;
+  }
+
+  /// The request in hand is being served (its headers are in); false when its connection was
+  /// already shut down to make room.
+  bool begin_work() {
+    if (!current_slot) return true;
+    std::lock_guard g(conns_lock);
+    current_slot->working = !current_slot->evicted;
+    return current_slot->working;
+  }
+
+  void end_work() {
+    if (!current_slot) return;
+    std::lock_guard g(conns_lock);
+    current_slot->working = false;
   }
 
   void serve(int fd, const std::string& ip, int port) {
@@ -795,11 +849,15 @@ struct http_server::impl {
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const auto accepted = steady::now();
     {
+      std::lock_guard g(conns_lock);
+      current_slot = &slots.at(fd);
+    }
+    {
       SSL* ssl = tls ? SSL_new(tls.get()) : nullptr;
       if (ssl) SSL_set_fd(ssl, fd);
       client_link c(fd, ssl, ip, port, options);
       current = &c;
-      bool ok = (!tls || ssl) && (!ssl || c.handshake(accepted + options.header_deadline));
+      bool ok = (!tls || ssl) && (!ssl || c.handshake(accepted + std::min(options.header_deadline, options.tls_deadline)));
       bool drain = false;
       for (int n = 0; ok && !stopping; ++n) {
         if (n > 0 && !c.next_request(options.keep_alive)) break;
@@ -807,6 +865,7 @@ struct http_server::impl {
         bool closed = false;
         const bool last = n + 1 == max_requests_per_connection;
         ok = http.serve(c, last, closed);
+        end_work();
         if (c.after) later(std::exchange(c.after, nullptr));
         drain = c.must_close;
         if (closed || last || c.must_close || c.timed_out || c.over_budget) break;
@@ -815,10 +874,15 @@ struct http_server::impl {
       current = nullptr;
     }
     std::lock_guard g(conns_lock);
-    open_fds.erase(fd);
+    current_slot = nullptr;
+    const auto it = slots.find(fd);
+    const bool evicted = it->second.evicted;
+    slots.erase(it);
     ::close(fd);
-    if (--per_address[ip] == 0) per_address.erase(ip);
-    --active;
+    if (!evicted) {
+      if (--per_address[ip] == 0) per_address.erase(ip);
+      --active;
+    }
     conns_done.notify_all();
   }
 
@@ -859,8 +923,8 @@ struct http_server::impl {
     if (acceptor.joinable()) acceptor.join();
     close_listener();
     std::unique_lock g(conns_lock);
-    for (int fd : open_fds) ::shutdown(fd, SHUT_RDWR);
-    conns_done.wait(g, [this] { return active == 0; });
+    for (const auto& [fd, c] : slots) ::shutdown(fd, SHUT_RDWR);
+    conns_done.wait(g, [this] { return slots.empty(); });
     g.unlock();
     // What the answers left to do is done before the store is let go.
     {

@@ -12,7 +12,9 @@
 // computed outside that (the registry's unlocked work), so that logins do not hold up calls.
 //
 // What an unauthenticated client can make the server spend is bounded: connections per
-// address and in all, a deadline for the TLS handshake and the headers of every request, a
+// address and in all (past either limit, a connection that only holds its slot - in its TLS
+// hello, its headers or a keep-alive wait - is shut down to make room, the one from the
+// address holding most first, so that slow clients never lock out working ones), a deadline for the TLS handshake and the headers of every request, a
 // body limit per method checked before the body is read (the session first), with chunked
 // bodies counted as they come (413 past it), and a growing wait (429) after failed sign-ins
 // per login from one address and per address (an attempt counts before it is checked, so
@@ -52,6 +54,8 @@ struct http_server_options {
   int max_per_address = 32;  ///< an office behind one address shares it
   /// The TLS handshake and the request line and headers of each request must arrive within it.
   std::chrono::milliseconds header_deadline{10'000};
+  /// The TLS handshake must be done within it (a connection that never starts TLS).
+  std::chrono::milliseconds tls_deadline{5'000};
   std::chrono::milliseconds read_idle{15'000};   ///< longest silence inside a request
   std::chrono::milliseconds keep_alive{5'000};   ///< longest wait for the next request
   size_t max_header_bytes = size_t{64} << 10;

@@ -211,6 +211,43 @@ TEST_F(HttpServer, SlowConnectionsAreCutAndLimitedPerAddress) {
   EXPECT_EQ(std::count(zamkniety.begin(), zamkniety.end(), true), 40) << "past the header deadline every one is cut";
 }
 
+// 32 slow connections from each of 8 addresses (the global cap) left a client from a ninth
+// address 4 of 27 calls; a TCP connection that never started TLS held its slot too.
+TEST_F(HttpServer, ConnectionsThatOnlyHoldASlotMakeRoomForAWorkingClient) {
+  http_server_options o;
+  o.max_connections = 16;
+  o.max_per_address = 4;
+  o.header_deadline = 30s;  // no deadline frees a slot here: only making room does
+  o.tls_deadline = 30s;
+  uruchom(o);
+  std::vector<std::unique_ptr<surowy_klient>> wolni;
+  for (int a = 2; a <= 5; ++a)
+    for (int i = 0; i < 4; ++i) {
+      auto k = std::make_unique<surowy_klient>(port, surowy_klient::opcje{"127.0.0." + std::to_string(a)});
+      ASSERT_TRUE(k->polaczony());
+      // Half never start TLS, half stop inside their headers.
+      if (i % 2 == 1) {
+        ASSERT_TRUE(k->uzgodnij());
+        ASSERT_TRUE(k->wyslij("GET /srv/echo HTTP/1.1\r\nHost: x\r\n"));
+      }
+      wolni.push_back(std::move(k));
+    }
+  std::this_thread::sleep_for(300ms);  // all of them accepted: the cap is full
+  auto k = klient();
+  ASSERT_TRUE(k->sign_in("jan", "jan-haslo"));
+  int udane = 0;
+  for (int i = 0; i < 10; ++i) {
+    // The slow ones come back at once, from the same addresses.
+    auto nowy = std::make_unique<surowy_klient>(port, surowy_klient::opcje{"127.0.0." + std::to_string(2 + i % 4)});
+    wolni.push_back(std::move(nowy));
+    udane += k->get("echo").status == 200;
+  }
+  EXPECT_EQ(udane, 10);
+  int zamkniete = 0;
+  for (auto& w : wolni) zamkniete += w->zamkniety(1ms);
+  EXPECT_GE(zamkniete, 10) << "slots were taken back from the slow ones";
+}
+
 // One lock covered every call, the 600,000-round hash of a sign-in included.
 TEST_F(HttpServer, AnotherUsersCallIsServedWhileASignInHashes) {
   std::promise<void> w_hashu, puszczony;
