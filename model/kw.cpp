@@ -20,7 +20,6 @@ int znak_wartosc(char c) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 10;
 }
 
-std::string dolacz(const std::string& a, const std::string& b) { return a.empty() ? b : a + "; " + b; }
 
 std::string zamien(std::string text, std::string_view from, std::string_view to) {
   for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
@@ -78,7 +77,7 @@ int czlon_kw(std::string_view name, std::string_view base) {
 /// The values of a member however the import stored them: repeated under one name (a 2015
 /// file), numbered with the joined copy under the plain name (a 2021 file), or one list text
 /// cut at ";" and ","; each value once, in the order written.
-std::vector<std::string> wartosci_czlonu(kit::json::node root, std::string_view base) {
+std::vector<std::string> wartosci_czlonu(kit::json::node root, std::string_view base, bool listy = true) {
   std::vector<std::string> numerowane, zwykle;
   for (size_t i = 0; i < root.size(); ++i) {
     const int rodzaj = czlon_kw(root.name(i), base);
@@ -86,6 +85,10 @@ std::vector<std::string> wartosci_czlonu(kit::json::node root, std::string_view 
   }
   std::vector<std::string> out;
   for (const auto& v : numerowane.empty() ? zwykle : numerowane) {
+    if (!listy) {
+      if (!v.empty() && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+      continue;
+    }
     std::string cur;
     auto dodaj = [&] {
       const std::string t(kit::trim(cur));
@@ -132,9 +135,8 @@ std::string kw_txt_opc(const kit::json::doc* attr, const opcje_kw& o) {
   if (root.type() != kit::json::kind::object || root.size() == 0) return {};
   const auto numery = kw_numery(attr);
   const std::string elektr = polacz(numery.elektroniczne, "; "), stare = polacz(numery.starsze, "; ");
-  std::string dok;
-  for (size_t i = 0; i < root.size(); ++i)
-    if (root.name(i).starts_with("dokumentWlasnosci")) dok = dolacz(dok, kit::json::text_of(root.value(i)));
+  // A document's own text may hold commas: the values are taken whole.
+  std::string dok = polacz(wartosci_czlonu(root, "dokumentWlasnosci", false), "; ");
   std::string text = !elektr.empty() ? elektr : stare;
   if (!o.z_dokumentami || dok.empty() || !(o.zawsze || stare.empty())) return text;
   switch (o.uklad) {

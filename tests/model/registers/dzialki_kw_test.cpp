@@ -140,6 +140,12 @@ TEST(kw_txt, attribute_documents) {
   const row rows[] = {
       {"electronic wins", R"({"numerKW":"A/1","numerElektronicznejKW":"E/2/3"})", {}, "E/2/3"},
       {"older numbers in order", R"({"numerKW":"A/1","x":"1","numerKW2":"B/2"})", {}, "A/1; B/2"},
+      {"older numbers of a 2021 import, each once", R"({"numerKW_1":"A/1","numerKW_2":"B/2","numerKW":"A/1, B/2"})", {},
+       "A/1; B/2"},
+      {"older numbers of a 2015 import, repeated", R"({"numerKW":"A/1","numerKW":"B/2"})", {}, "A/1; B/2"},
+      {"documents of a 2021 import, each once and whole",
+       R"({"dokumentWlasnosci_1":"Akt 1, rep. 2","dokumentWlasnosci_2":"Akt 3","dokumentWlasnosci":"Akt 1, rep. 2, Akt 3"})",
+       {.z_dokumentami = true, .uklad = uklad_kw::sredniki}, "Akt 1; rep. 2; Akt 3"},
       {"docs not forced with an older number", R"({"numerKW":"A/1","dokumentWlasnosci":"AN 1, AN 2"})",
        {.z_dokumentami = true, .uklad = uklad_kw::przecinki}, "A/1"},
       {"docs forced, commas", R"({"numerKW":"A/1","dokumentWlasnosci":"AN 1, AN 2"})",
