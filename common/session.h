@@ -21,6 +21,9 @@ struct session_state : kontekst {
   bool wersja_rcn = false;
   /// The schema table of the main window (nullptr until read); the object editor takes it.
   const kit::mem::table* txsd = nullptr;
+  /// The schema table of the 2015 models (nullptr until read): a project read from 2015 files
+  /// is edited and checked by it.
+  const kit::mem::table* txsd2015 = nullptr;
   /// The shell's passing notification.
   std::function<void(std::string_view text)> toast;
   /// "Przerwij" beside the main progress bar was clicked: the run reporting there stops at

@@ -162,6 +162,16 @@ bool dodaj_domyslna_etykiete(const kontekst_edycji& k, stan_edytora& s) {
   return true;
 }
 
+std::string brak_schematu(const kontekst_edycji& k, const stan_edytora& s) {
+  const std::string typ = var_txt(s.o["Typ"]);
+  const std::string rodzina = przed_znakiem(typ, '_');
+  if (rodzina != "EGB" && rodzina != "GES" && rodzina != "BDZ" && rodzina != "OT") return {};
+  if (!s.klasa.czlonki.empty()) return {};
+  if (!k.txsd.active() || k.txsd.record_count() == 0) return msg_brak_schematow;
+  return "Schemat GML wczytany dla tego projektu nie zna klasy \"" + typ +
+         "\" - atrybutów obiektu nie można sprawdzić, więc nie można go zapisać.";
+}
+
 bool pytaj_o_zmiane_klasy(const stan_edytora& s) {
   if (!s.edit || s.nowy_ob_bez_attr || s.typ_ob_start == var_txt(s.o["Typ"])) return false;
   const std::string rodzina = przed_znakiem(s.typ_ob_start, '_');

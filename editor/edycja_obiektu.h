@@ -79,6 +79,14 @@ kit::db::record zloz_obiekt(const kontekst_edycji& k, const stan_edytora& s);
 /// The same into `baza`, a copy of the stored row whose identity and version the save has set.
 kit::db::record zloz_obiekt(const kontekst_edycji& k, const stan_edytora& s, kit::db::record baza);
 
+/// Why the editor cannot check an object of a register class ("EGB_", "GES_", "BDZ_", "OT_"):
+/// no schema was read at all, or the schema read has no such class; "" when it can, and for
+/// the map's own objects (notes, labels), which have no schema.
+std::string brak_schematu(const kontekst_edycji& k, const stan_edytora& s);
+inline constexpr const char* msg_brak_schematow =
+    "Nie wczytano schematów GML (brak plików XSD w folderze \"xsd\" programu) - atrybutów obiektu nie można "
+    "sprawdzić, więc nie można go zapisać.";
+
 /// The validation messages of the object in its edited state: the geometry's kind against the
 /// schema's first, then the schema's findings on required members and counts.
 std::vector<std::string> waliduj_ob(const kontekst_edycji& k, const stan_edytora& s);

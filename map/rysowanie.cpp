@@ -5,7 +5,6 @@
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
 #include "kit/gis/topology.h"
-#include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 
@@ -17,13 +16,13 @@ namespace {
 
 constexpr double znacznik = 1e20;
 
-bool rejestrowa(const QString& typ) {
+}  // namespace
+
+bool warstwa_rejestrowa(const QString& warstwa) {
   for (const char* p : {"EGB_", "BDZ_", "OT_", "GES_"})
-    if (typ.startsWith(QLatin1String(p))) return true;
+    if (warstwa.startsWith(QLatin1String(p))) return true;
   return false;
 }
-
-}  // namespace
 
 QString warstwa_rysunku(const styl_rysowania& s, int dodi) {
   if (!s.warstwa.trimmed().isEmpty()) return s.warstwa.trimmed();
@@ -51,7 +50,6 @@ wynik_rysunku zapisz_rysunek(const kontekst& k, Tgis_tool narzedzie, const std::
   }
 
   const QString typ = warstwa_rysunku(s, dodi);
-  operacja_wierszy op(*db, "Narysowanie obiektu", k.lokalnie);
   auto r = db->new_record("Obj");
   r["Typ"] = typ.toStdString();
   r["Visible"] = true;
@@ -69,7 +67,12 @@ wynik_rysunku zapisz_rysunek(const kontekst& k, Tgis_tool narzedzie, const std::
   const std::string mm = s.grubosc.trimmed().isEmpty() ? std::string("0.18") : s.grubosc.trimmed().toStdString();
   r["Size"] = int64_t{mm_na_twipy(txt_float(mm))};
   r["Kolor"] = int64_t{std::max(0, txt_int(s.kolor.toStdString()))};
-  if (rejestrowa(typ)) nowy_gml_id(k, r);
+  // A register object without its required members would be a row the schema refuses.
+  if (warstwa_rejestrowa(typ)) {
+    w.do_edytora = std::move(r);
+    return w;
+  }
+  operacja_wierszy op(*db, "Narysowanie obiektu", k.lokalnie);
   const int64_t id = db->add("Obj", r);
   if (id <= 0) op.blad();
   w.id = op.zakoncz() ? id : 0;

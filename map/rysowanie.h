@@ -2,7 +2,8 @@
 // New objects drawn on the map: the row of a finished line, arc, polygon, rectangle or circle
 // on the active layer with the style bar's look, and the free text placed by a click. The rows
 // are added with bound values; a drawing is an undo group of its own, so the map's undo list
-// takes a new object away again.
+// takes a new object away again. A drawing on a register class is only prepared: the object
+// editor checks it against the schema and stores it.
 
 #include <QString>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "common/kontekst.h"
 #include "kit/gis/params.h"
+#include "kit/db/store.h"
 #include "kit/gis/shape.h"
 #include "map/narzedzia.h"
 
@@ -29,16 +31,27 @@ struct styl_rysowania {
 /// an atlas sheet).
 QString warstwa_rysunku(const styl_rysowania& s, int dodi);
 
+/// True for the layers of register classes ("EGB_", "BDZ_", "OT_", "GES_"): their objects carry a
+/// national identity and the schema's required members.
+bool warstwa_rejestrowa(const QString& warstwa);
+
+/// Said when a register object was drawn where no object editor can take it.
+inline constexpr const char* msg_rysunek_bez_edytora =
+    "Obiekt warstwy rejestrowej zapisuje edytor obiektu GML - rysunek nie został zapisany.";
+
 /// What zapisz_rysunek made of a drawing.
 struct wynik_rysunku {
   int64_t id = 0;  ///< the new row; 0 when nothing was stored
   bool bledna_topologia = false;  ///< a line or polygon crossing itself: refused
+  /// On a register layer: the new object with its geometry and look, not stored (id 0); the
+  /// object editor gives it its attributes and identity and stores it once its checks pass.
+  std::optional<kit::db::record> do_edytora;
 };
 
 /// Stores a finished drawing of the tool (gtLine and gtArc as a line, gtPoly, gtRect and gtCircle
 /// as a polygon whose ring is closed by the first point when the last differs) with the points in
-/// map order (x east). Register layers get their identity. A line or polygon of too few points or
-/// one crossing itself is refused.
+/// map order (x east); on a register layer the object is only prepared (do_edytora). A line or
+/// polygon of too few points or one crossing itself is refused.
 wynik_rysunku zapisz_rysunek(const kontekst& k, Tgis_tool narzedzie, const std::vector<kit::gis::point>& punkty,
                              const styl_rysowania& s, int dodi = 0);
 

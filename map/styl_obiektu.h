@@ -27,7 +27,7 @@ struct pasek_stylu {
   QString wys_tekstu;    ///< label text height in mm, two decimals
   std::optional<int> styl_linii;
   std::optional<int> kolor;  ///< Windows colour value
-  QString warstwa;           ///< the object's class, the active layer
+  QString warstwa;           ///< the object's class
   bool etykieta = false;     ///< the clicked shape lies on the layer "Etykieta"
 };
 

@@ -1,5 +1,7 @@
 #include "model/xsd_schema.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,10 +52,17 @@ class czytnik_xsd : public kit::io::sax_handler {
   explicit czytnik_xsd(std::set<std::pair<std::string, std::string>>& czlonki) : m_czlonki(czlonki) {}
 
   std::vector<wiersz> wiersze;
+  /// The schema files the file includes (its other parts, in its namespace), as written.
+  std::vector<std::string> wlaczone;
 
   void start(std::string_view qname, std::span<const kit::io::xml_attr> attrs) override {
     const std::string_view nazwa = trim_crlf_tab(qname);
     m_ostatni = nazwa;
+    if (nazwa == "include" || nazwa.ends_with(":include")) {
+      for (const auto& a : attrs)
+        if (a.qname == "schemaLocation") wlaczone.push_back(a.value);
+      return;
+    }
     if (nazwa == "simpleType") {
       poczatek_listy(attrs);
     } else if (nazwa == "enumeration") {
@@ -159,9 +168,14 @@ void uklad_txsd(kit::mem::table& txsd) {
               {{"obiekt", "obiekt"}, {"name", "name"}});
 }
 
-void wczytaj_xsd(kit::mem::table& txsd, const std::filesystem::path& plik) {
+namespace {
+
+void wczytaj_plik_xsd(kit::mem::table& txsd, const std::filesystem::path& plik,
+                      std::set<std::filesystem::path>& przeczytane) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(plik, ec)) return;
+  const auto kanoniczna = std::filesystem::weakly_canonical(plik, ec);
+  if (!przeczytane.insert(ec ? plik : kanoniczna).second) return;
 
   // Members already read (from earlier files) keep their first declaration.
   std::set<std::pair<std::string, std::string>> czlonki;
@@ -185,6 +199,22 @@ void wczytaj_xsd(kit::mem::table& txsd, const std::filesystem::path& plik) {
     txsd.post();
   }
   txsd.enable_controls();
+
+  // A schema in several files (the 2015 models) names its parts by includes beside it; a web
+  // address or a path leaving the folder is not followed.
+  for (const auto& w : czytnik.wlaczone) {
+    const std::filesystem::path cel(w);
+    if (w.find("://") != std::string::npos || cel.is_absolute()) continue;
+    if (std::any_of(cel.begin(), cel.end(), [](const std::filesystem::path& c) { return c == ".."; })) continue;
+    wczytaj_plik_xsd(txsd, plik.parent_path() / cel, przeczytane);
+  }
+}
+
+}  // namespace
+
+void wczytaj_xsd(kit::mem::table& txsd, const std::filesystem::path& plik) {
+  std::set<std::filesystem::path> przeczytane;
+  wczytaj_plik_xsd(txsd, plik, przeczytane);
 }
 
 void ustaw_geometrie_txsd(kit::mem::table& txsd) {
@@ -217,22 +247,67 @@ std::filesystem::path plik_xsd_egib(const std::filesystem::path& dir_xsd, std::s
   return dir_xsd / "egib.xsd";
 }
 
+namespace {
+
+/// The file at `wzgledna` in the first folder that has it; none when no folder has it.
+std::optional<std::filesystem::path> znajdz(const std::vector<std::filesystem::path>& foldery,
+                                            const std::filesystem::path& wzgledna) {
+  std::error_code ec;
+  for (const auto& f : foldery)
+    if (std::filesystem::is_regular_file(f / wzgledna, ec)) return f / wzgledna;
+  return std::nullopt;
+}
+
+void wczytaj_jesli_jest(kit::mem::table& txsd, const std::vector<std::filesystem::path>& foldery,
+                        const std::filesystem::path& wzgledna) {
+  if (const auto p = znajdz(foldery, wzgledna)) wczytaj_xsd(txsd, *p);
+}
+
+}  // namespace
+
 void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
-                     const std::filesystem::path& dir_common) {
+                     const std::vector<std::filesystem::path>& foldery_xsd) {
   txsd.disable_controls();
   uklad_txsd(txsd);
   txsd.create();
 
   const auto opcje = kit::io::ini_file::load(dir_user / "opcje.ini");
-  const std::filesystem::path dir_xsd = dir_common / "xsd";
-  wczytaj_xsd(txsd, plik_xsd_egib(dir_xsd, opcje.read("Opc", "xsd", "egib111")));
-  wczytaj_xsd(txsd, dir_xsd / "gesut.xsd");
-  wczytaj_xsd(txsd, dir_xsd / "bdot.xsd");
+  // The first folder with an EGiB schema gives it: the file the option names, else egib.xsd.
+  for (const auto& f : foldery_xsd) {
+    const auto egib = plik_xsd_egib(f, opcje.read("Opc", "xsd", "egib111"));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(egib, ec)) continue;
+    wczytaj_xsd(txsd, egib);
+    break;
+  }
+  wczytaj_jesli_jest(txsd, foldery_xsd, "gesut.xsd");
+  wczytaj_jesli_jest(txsd, foldery_xsd, "bdot.xsd");
 
   ustaw_geometrie_txsd(txsd);
   txsd.enable_controls();
 }
 
-void wczytaj_all_xsd(kit::mem::table& txsd) { wczytaj_all_xsd(txsd, dir_user, dir_common); }
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
+                     const std::filesystem::path& dir_common) {
+  wczytaj_all_xsd(txsd, dir_user, std::vector<std::filesystem::path>{dir_common / "xsd"});
+}
+
+void wczytaj_xsd_2015(kit::mem::table& txsd, const std::vector<std::filesystem::path>& foldery_xsd) {
+  txsd.disable_controls();
+  uklad_txsd(txsd);
+  txsd.create();
+  for (const char* plik : pliki_xsd_2015) wczytaj_jesli_jest(txsd, foldery_xsd, plik);
+  ustaw_geometrie_txsd(txsd);
+  txsd.enable_controls();
+}
+
+std::vector<std::filesystem::path> foldery_xsd() {
+  std::vector<std::filesystem::path> f;
+  if (!dir_common.empty()) f.push_back(std::filesystem::path(dir_common) / "xsd");
+  if (!dir_dane.empty()) f.push_back(std::filesystem::path(dir_dane) / "xsd");
+  return f;
+}
+
+void wczytaj_all_xsd(kit::mem::table& txsd) { wczytaj_all_xsd(txsd, dir_user, foldery_xsd()); }
 
 }  // namespace dira

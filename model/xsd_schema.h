@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace kit::mem {
 class table;
@@ -21,17 +22,34 @@ namespace dira {
 /// Lays the table out (columns and the indexes "obiekt" and "name"); it is left closed and empty.
 void uklad_txsd(kit::mem::table& txsd);
 
-/// Rebuilds txsd from the schemas in dir_common + "xsd/": the EGiB file named by [Opc] xsd of
-/// dir_user + "opcje.ini" (default "egib111") with ".xsd" when it exists, else "egib.xsd";
-/// then "gesut.xsd" and "bdot.xsd". Missing files add nothing. The table is left open.
+/// Rebuilds txsd from the 2021 schemas of the folders, each file taken from the first folder
+/// that has it: the EGiB file named by [Opc] xsd of dir_user + "opcje.ini" (default "egib111")
+/// with ".xsd", else "egib.xsd" of that folder; then "gesut.xsd" and "bdot.xsd". Missing files
+/// add nothing. The table is left open.
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
+                     const std::vector<std::filesystem::path>& foldery_xsd);
+/// The same over dir_common + "xsd/" alone.
 void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
                      const std::filesystem::path& dir_common);
-/// The same over the program's data folders (dir_user, dir_common of common/katalogi.h).
+/// The same over the program's folders (dir_user, foldery_xsd()).
 void wczytaj_all_xsd(kit::mem::table& txsd);
 
-/// Appends the classes and code lists of one XSD file to an open txsd; a member already
-/// present for its class is kept. A missing or unreadable file adds nothing (rows read before
-/// an XML error stay). Does not set `geometria` (wczytaj_all_xsd does).
+/// The root files of the 2015 models (EGiB, GESUT, BDOT500) under a schema folder; each names
+/// its other parts by includes.
+inline constexpr const char* pliki_xsd_2015[] = {"2015/EGiB/EGB_OgolnyObiekt.xsd", "2015/GESUT/GESUT.xsd",
+                                                 "2015/BDOT/BDOT500.xsd"};
+/// Rebuilds txsd from the 2015 schemas of the folders (pliki_xsd_2015, each from the first
+/// folder that has it), for projects read from 2015 files. The table is left open.
+void wczytaj_xsd_2015(kit::mem::table& txsd, const std::vector<std::filesystem::path>& foldery_xsd);
+
+/// Where the schemas are looked for, in order: dir_common + "xsd" (copies a user put there)
+/// and dir_dane + "xsd" (the ones the program ships).
+std::vector<std::filesystem::path> foldery_xsd();
+
+/// Appends the classes and code lists of one XSD file, and of the files it includes from its
+/// folder, to an open txsd; a member already present for its class is kept. A missing or
+/// unreadable file adds nothing (rows read before an XML error stay). Does not set `geometria`
+/// (wczytaj_all_xsd does).
 void wczytaj_xsd(kit::mem::table& txsd, const std::filesystem::path& plik);
 
 /// Sets `geometria` on every row: true for the classes that carry a geometry.

@@ -213,7 +213,7 @@ void mnu_opcje(Tmainfrm& okno) {
   if (!dlg.ok) return;
   const auto& przed = dlg.przed();
   const auto& po = dlg.opcje;
-  if (po.xsd != przed.xsd) wczytaj_all_xsd(okno.txsd, okno.dir_user(), dir_common);
+  if (po.xsd != przed.xsd) wczytaj_all_xsd(okno.txsd, okno.dir_user(), foldery_xsd());
   if (po.dodi_obr_pob != przed.dodi_obr_pob || po.dodi_jew_pob != przed.dodi_jew_pob) mapa_styl_dira(okno.fgis());
   if (po.prace_start != przed.prace_start) przesun_prace(okno, po.prace_start);
   if (po.zakladki) okno.ustaw_zakladki(*po.zakladki);

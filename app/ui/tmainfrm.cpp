@@ -134,8 +134,11 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   // The letter editors check spelling with the dictionaries of the documents folder; a batch run
   // opens no editor, and reading the dictionaries took most of its start.
   if (!dir_docs.empty() && !tryb_wsadowy()) ustaw_pisownie(dir_docs, m_konf.dir_user);
-  wczytaj_all_xsd(txsd, m_konf.dir_user, dir_common);
+  // The schemas a user put into the common data folder come before the ones shipped.
+  wczytaj_all_xsd(txsd, m_konf.dir_user, foldery_xsd());
   session().txsd = &txsd;
+  wczytaj_xsd_2015(txsd2015, foldery_xsd());
+  session().txsd2015 = &txsd2015;
   zbuduj_zakladki();
   zarejestruj_ramki();
   // After the object editor saved, the data panels show the object as it now is.
@@ -169,6 +172,7 @@ Tmainfrm::~Tmainfrm() {
   m_projekt->new_ui();
   if (uslugi_archiwum().teryt_csv == &teryt_csv) uslugi_archiwum().teryt_csv = nullptr;
   if (session().txsd == &txsd) session().txsd = nullptr;
+  if (session().txsd2015 == &txsd2015) session().txsd2015 = nullptr;
   ustaw_po_zapisie_edytora({});
   if (mainfrm == this) mainfrm = nullptr;
 }

@@ -122,6 +122,7 @@ class Tmainfrm : public QMainWindow {
   /// The schema table of the GML schemas in the common data folder, read when the window is
   /// made; lent to the object editor and the checks through the session.
   kit::mem::table txsd;
+  kit::mem::table txsd2015;  ///< the 2015 models' schemas, for projects read from 2015 files
   int undock_width = 650, undock_height = 500;
 
  protected:

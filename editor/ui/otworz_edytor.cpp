@@ -38,11 +38,11 @@ void odswiez_mape(const wynik_zapisu& w) {
 
 void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f) { po_zapisie() = std::move(f); }
 
-namespace {
-
 kontekst_edycji kontekst_programu(kit::db::store& db) {
   static const kit::mem::table bez_schematu;
-  kontekst_edycji k{db, session().txsd ? *session().txsd : bez_schematu};
+  // The project is checked against the schemas of the model it was read with.
+  const kit::mem::table* schemat = session().gml2021 ? session().txsd : session().txsd2015;
+  kontekst_edycji k{db, schemat ? *schemat : bez_schematu};
   k.gml2021 = session().gml2021;
   k.epsg = opc_get_str(opc_projekt, "EPSG", "");
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
@@ -50,6 +50,8 @@ kontekst_edycji kontekst_programu(kit::db::store& db) {
   k.redakcja = redakcja_obiektu();
   return k;
 }
+
+namespace {
 
 void przygotuj(Ted_obiekt_GML_dlg& d) {
   d.po_zapisie = [&d](const wynik_zapisu& w) {
@@ -83,6 +85,18 @@ wynik_edytora otworz_nowy_obiekt(const std::string& klasa, int64_t id, QWidget* 
   Ted_obiekt_GML_dlg d(k, false, id, parent);
   przygotuj(d);
   d.start_obiekt(klasa);
+  d.exec();
+  return {d.ok, d.id_nowy_ob};
+}
+
+wynik_edytora otworz_narysowany_obiekt(const kit::db::record& obiekt, QWidget* parent) {
+  auto* db = session().Database;
+  if (!db) return {};
+  const auto k = kontekst_programu(*db);
+  Ted_obiekt_GML_dlg d(k, false, 0, parent);
+  przygotuj(d);
+  d.init_obiekt(obiekt);
+  d.stan().jest_geo_start = d.stan().klasa.jest_geo;
   d.exec();
   return {d.ok, d.id_nowy_ob};
 }

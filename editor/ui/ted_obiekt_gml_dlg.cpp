@@ -437,10 +437,16 @@ bool Ted_obiekt_GML_dlg::zapisz_obiekt(bool nowa_wersja) {
                      .arg(q(m_s.typ_ob_start), q(var_txt(m_s.o["Typ"])))))
     return false;
 
-  // The schema's first finding is shown; it never stops the save.
+  // An object the schema cannot check, or one it refuses, is not stored; a link to an object
+  // not in the project is only told.
+  if (const auto brak = brak_schematu(m_k, m_s); !brak.empty()) {
+    ostrzezenie(q(brak));
+    return false;
+  }
   std::string komunikaty;
-  sprawdz_obj_xsd(m_k.txsd, zloz_obiekt(m_k, m_s), komunikaty, nullptr);
+  const bool zgodny = sprawdz_obj_xsd(m_k.txsd, zloz_obiekt(m_k, m_s), komunikaty, nullptr);
   if (!komunikaty.empty()) ostrzezenie(q(wytnij_token_txt(komunikaty, "|") + "!"));
+  if (!zgodny) return false;
 
   opcje_zapisu opcje;
   opcje.nowa_wersja = nowa_wersja;
@@ -543,6 +549,12 @@ void Ted_obiekt_GML_dlg::showEvent(QShowEvent* e) {
       move(_left, _top);
       _left = 0;
     }
+    // An empty grid of a register object says why, once.
+    if (!m_brak_schematu_powiedziany)
+      if (const auto brak = brak_schematu(m_k, m_s); !brak.empty()) {
+        m_brak_schematu_powiedziany = true;
+        ostrzezenie(q(brak));
+      }
   });
 }
 

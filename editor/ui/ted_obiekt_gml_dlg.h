@@ -120,6 +120,7 @@ class Ted_obiekt_GML_dlg : public QDialog {
   QLabel* m_wersja = nullptr;
   QTableWidget* m_wersje = nullptr;
   int m_liczba_wersji = 0;
+  bool m_brak_schematu_powiedziany = false;
 };
 
 }  // namespace dira

@@ -775,7 +775,20 @@ void Tgis_frame::add_draw_obj() {
     byl_double_click = true;
     return;
   }
-  const auto w = zapisz_rysunek(kk, rodzaj, pts, styl_rys, m_mapa->dodi_map);
+  auto w = zapisz_rysunek(kk, rodzaj, pts, styl_rys, m_mapa->dodi_map);
+  if (w.do_edytora) {
+    // A register object is stored by the object editor, after its checks; cancelled, it is
+    // not drawn either.
+    if (!nowy_obiekt_rejestrowy) toast(msg_rysunek_bez_edytora);
+    w.id = nowy_obiekt_rejestrowy ? nowy_obiekt_rejestrowy(*w.do_edytora) : 0;
+    if (w.id <= 0) {
+      if (edytor) GIS->edit().end_edit(false);
+      porzuc_rysunek();
+      GIS->invalidate_whole_map();
+      if (edytor) GIS->set_mode(gis::viewer::mode::edit);
+      return;
+    }
+  }
   // A line or polygon crossing itself stays being drawn, to be mended.
   if (w.id <= 0) return;
   if (edytor) GIS->edit().end_edit(false);

@@ -237,6 +237,10 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// Opens the object editor on an object of the map (set by the shell): a double click on a
   /// shape, or "Edytuj obiekt" of the bar for the object last clicked.
   std::function<void(int64_t id_obj)> edytuj_obiekt;
+  /// Opens the object editor on an object drawn on a register layer, not yet stored (set by the
+  /// shell); the row id once the editor stored it, 0 when it did not. Unset: such drawings are
+  /// not stored.
+  std::function<int64_t(const kit::db::record& obiekt)> nowy_obiekt_rejestrowy;
   /// The bar's "Geometria obiektu": the coordinate editor of the object last clicked (0: none,
   /// so that a new one can be drawn by coordinates).
   std::function<void(int64_t id_obj)> geometria_obiektu;

@@ -1026,7 +1026,7 @@ void Twarstwy_panel::read_style(int64_t id) {
     pokaz_kolor(cx_color2, gis::color_from_bgr(kolor2));
   }
   cx_styl->setChecked(p->domyslne);
-  if (f.cx_akt_layer) f.cx_akt_layer->setCurrentText(p->warstwa);
+  // The active layer stays the user's choice: a pick only shows the object's look.
   ustaw_atr_enabled();
 }
 

@@ -32,6 +32,19 @@ foreach(f ${sets})
   endforeach()
 endforeach()
 
+# The GML schemas: the 2021 files the schema table reads and the 2015 models with their parts.
+foreach(f xsd/egib.xsd xsd/egib111.xsd xsd/gesut.xsd xsd/bdot.xsd xsd/2015/EGiB/EGB_OgolnyObiekt.xsd
+          xsd/2015/EGiB/EGB_DanePrzedmiotowe.xsd xsd/2015/EGiB/BT_ModelPodstawowy.xsd xsd/2015/GESUT/GESUT.xsd
+          xsd/2015/GESUT/GES_GESUT_Slowniki.xsd xsd/2015/BDOT/BDOT500.xsd xsd/2015/BDOT/BDZ_BDOT500_Slowniki.xsd)
+  foreach(where "${BUILD}/app" "${data}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${SOURCE}/data/${f}" "${where}/${f}"
+                    RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0)
+      message(FATAL_ERROR "${where}/${f} is missing or differs from the sources")
+    endif()
+  endforeach()
+endforeach()
+
 set(desktop ${PREFIX}/share/applications/dirak5.desktop)
 if(NOT EXISTS ${desktop})
   message(FATAL_ERROR "missing ${desktop}")

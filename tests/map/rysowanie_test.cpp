@@ -40,9 +40,18 @@ TEST_F(Rysowanie, TheRowsOfDrawings) {
   };
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.nazwa);
+    const auto przed = m_db->execute_list("select count(*) from Obj")->rows[0][0];
     const auto w = dira::zapisz_rysunek(m_k, c.t, c.punkty, c.s);
-    ASSERT_GT(w.id, 0);
-    auto r = wiersz("Obj", w.id);
+    const bool rejestrowa = std::string_view(c.typ).starts_with("EGB_");
+    // A register object is prepared for the object editor, which stores it after its checks.
+    ASSERT_EQ(w.do_edytora.has_value(), rejestrowa);
+    if (rejestrowa) {
+      EXPECT_EQ(w.id, 0);
+      EXPECT_TRUE(m_db->execute_list("select count(*) from Obj")->rows[0][0] == przed) << "nothing stored";
+    } else {
+      ASSERT_GT(w.id, 0);
+    }
+    auto r = rejestrowa ? *w.do_edytora : wiersz("Obj", w.id);
     EXPECT_EQ(dira::var_txt(r["Typ"]), c.typ);
     EXPECT_EQ(dira::tablica_obj(r, "X"), c.x);
     EXPECT_EQ(dira::tablica_obj(r, "Y"), c.y);
@@ -50,11 +59,9 @@ TEST_F(Rysowanie, TheRowsOfDrawings) {
     EXPECT_EQ(dira::var_int(r["LineStyle"]), c.linestyle);
     EXPECT_EQ(dira::var_int(r["Size"]), c.size);
     EXPECT_EQ(dira::var_int(r["Kolor"]), c.kolor);
-    // Register layers get their identity, the others an empty attribute document.
-    if (std::string_view(c.typ).starts_with("EGB_"))
-      EXPECT_FALSE(dira::var_txt(r["GML_Id"]).empty());
-    else
-      EXPECT_EQ(dira::var_txt(r["Attr"]), "{}");
+    // The identity of a register object is the editor's to give when it stores it.
+    EXPECT_EQ(dira::var_txt(r["GML_Id"]), "");
+    EXPECT_EQ(dira::var_txt(r["Attr"]), "{}");
     EXPECT_TRUE(dira::var_int(r["Visible"]));
   }
   // On an atlas sheet: its notes layer and its number.

@@ -1,5 +1,7 @@
 // The editor window over a generated county project: what it shows of a parcel, a utility line and
-// an object without geometry, and a save made through its commands.
+// an object without geometry, and a save made through its commands; what the schema refuses is
+// not saved; a project of 2015 files is edited by the 2015 schemas the program ships, and no
+// schema at all is said.
 #include "editor/ui/ted_obiekt_gml_dlg.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,13 @@
 #include <QComboBox>
 #include <QListWidget>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "common/json_attr.h"
+#include "editor/ui/otworz_edytor.h"
+#include "model/xsd_schema.h"
+#include "support/sesja_testowa.h"
 #include "common/konwersje.h"
 #include "editor/ui/ttxt_dlg.h"
 #include "editor/ui/twsp_edit_frame.h"
@@ -109,6 +117,79 @@ TEST_F(OknoEdytora, AnObjectWithoutGeometryHasNoGeometryOrLabelsPage) {
   EXPECT_FALSE(d->pg_1->isTabEnabled(1));
   EXPECT_FALSE(d->pg_1->isTabEnabled(2));
   EXPECT_GT(d->vdane->row_count(), 3);
+}
+
+TEST_F(OknoEdytora, WhatTheSchemaRefusesIsNotSaved) {
+  const int64_t id = p.pierwszy("EGB_DzialkaEwidencyjna");
+  const std::string przed = var_txt((*p.db().retrieve("Obj", "id=?", {id}))["Attr"]);
+  auto d = okno(id);
+  d->wstaw_war("idDzialki", "");
+  EXPECT_FALSE(d->zapisz_obiekt(true));
+  EXPECT_FALSE(d->ok);
+  ASSERT_EQ(ostrzezenia.size(), 1u);
+  EXPECT_EQ(ostrzezenia[0], "Brak wymaganego atrybutu \"idDzialki\"!");
+  EXPECT_EQ(var_txt((*p.db().retrieve("Obj", "id=?", {id}))["Attr"]), przed);
+  EXPECT_EQ(p.ile("select count(*) from ArchObj"), 0);
+  // Mended, it is saved.
+  d->wstaw_war("idDzialki", "146518_8.0001.77");
+  EXPECT_TRUE(d->zapisz_obiekt(true));
+}
+
+/// Lets the window's timers run for a while.
+void czekaj(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents();
+    QThread::msleep(5);
+  }
+}
+
+TEST_F(OknoEdytora, WithoutSchemasTheEditorSaysSoAndSavesNothing) {
+  const kit::mem::table bez_schematu;
+  kontekst_edycji bez{p.db(), bez_schematu};
+  const int64_t id = p.pierwszy("EGB_DzialkaEwidencyjna");
+  Ted_obiekt_GML_dlg d(bez, true, id);
+  d.ostrzezenie = [this](const QString& t) { ostrzezenia.push_back(t.toStdString()); };
+  d.show();
+  czekaj(200);
+  ASSERT_EQ(ostrzezenia.size(), 1u) << "said once the window shows";
+  EXPECT_EQ(ostrzezenia[0], msg_brak_schematow);
+  EXPECT_FALSE(d.zapisz_obiekt(false));
+  EXPECT_EQ(ostrzezenia.size(), 2u);
+  EXPECT_EQ(p.ile("select count(*) from ArchObj"), 0);
+  // The map's own objects have no schema and need none.
+  stan_edytora notatka;
+  notatka.o = p.db().new_record("Obj");
+  notatka.o["Typ"] = std::string("Moje notatki");
+  EXPECT_EQ(brak_schematu(bez, notatka), "");
+}
+
+// The county file of the 2015 model: the editor of its project takes the 2015 schemas.
+TEST(OknoEdytora2015, AParcelOf2015FilesIsEditedByThe2015Schema) {
+  kit::db::store* db = test::projekt_powiatu();
+  if (!db) GTEST_SKIP() << "the county file or its import is missing";
+  kit::mem::table t2021, t2015;
+  wczytaj_all_xsd(t2021, "/nonexistent", std::vector<std::filesystem::path>{std::filesystem::path(DIRA_SOURCE_DIR) / "data/xsd"});
+  wczytaj_xsd_2015(t2015, {std::filesystem::path(DIRA_SOURCE_DIR) / "data/xsd"});
+  kontekst projekt = session();
+  projekt.Database = db;
+  projekt.gml2021 = false;
+  test::sesja_testowa sesja(projekt);
+  session().txsd = &t2021;
+  session().txsd2015 = &t2015;
+  const auto k = kontekst_programu(*db);
+  EXPECT_EQ(&k.txsd, &t2015);
+
+  const auto id = db->one_field_value("Obj", "ID", "typ=? order by id", {std::string("EGB_DzialkaEwidencyjna")});
+  ASSERT_TRUE(id);
+  Ted_obiekt_GML_dlg d(k, true, static_cast<int64_t>(var_float(*id)));
+  std::set<std::string> nazwy;
+  for (int r = 0; r < d.vdane->row_count(); ++r) nazwy.insert(d.vdane->caption(r).toStdString());
+  for (const char* m : {"idDzialki", "powierzchniaEwidencyjna", "JRG2"}) EXPECT_TRUE(nazwy.contains(m)) << m;
+  // No member of the 2021 model beside its 2015 one.
+  for (const char* m : {"poleEwidencyjne", "dokladnoscReprezentacjiPola", "JRG"}) EXPECT_FALSE(nazwy.contains(m)) << m;
+  EXPECT_EQ(brak_schematu(k, d.stan()), "");
 }
 
 TEST(OknoEtykiety, HeightWithADecimalCommaAndPosition) {

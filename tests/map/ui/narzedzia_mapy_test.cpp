@@ -1,6 +1,7 @@
 // The map's tools driven as a user drives them, offscreen: a new parcel drawn by two corners,
 // moved by a drag, the move undone (its arrays back to the bit) and redone; the tool bar and
-// the keys choose the tools; Enter goes on to the object editor.
+// the keys choose the tools; Enter goes on to the object editor; a drawing goes to the layer the
+// user chose, a register object through the object editor.
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ class NarzedziaMapy : public dira::test::maly_projekt {
 };
 
 TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
-  f.cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
+  f.cx_akt_layer->setEditText("Moje notatki");
   f.btn_draw_rectClick();
   EXPECT_TRUE(f.btn_draw_rect->isChecked());
   // Two corners: (100 E, 50 N) and (160 E, 90 N); the figure follows the cursor between them.
@@ -89,7 +90,7 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   klik(ekran(160, 90));
   const int64_t id = ostatni();
   auto r = wiersz("Obj", id);
-  ASSERT_EQ(dira::var_txt(r["Typ"]), "EGB_DzialkaEwidencyjna");
+  ASSERT_EQ(dira::var_txt(r["Typ"]), "Moje notatki");
   const V x0 = dira::tablica_obj(r, "X"), y0 = dira::tablica_obj(r, "Y");
   ASSERT_EQ(x0.size(), 7u);
   EXPECT_NEAR(x0[2], 50, 0.5);
@@ -131,7 +132,8 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   EXPECT_EQ(dira::tablica_obj(r, "X"), x1);
   EXPECT_EQ(dira::tablica_obj(r, "Y"), y1);
   // The map shows the object where the project has it.
-  auto* l = static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  auto* l = static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"Moje notatki"));
+  ASSERT_TRUE(l);
   auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
   ASSERT_TRUE(s);
   EXPECT_NEAR(s->bounds().xmin, y1[2], 1e-9);
@@ -199,6 +201,11 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
 TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
   std::vector<int64_t> edytowane;
   f.edytuj_obiekt = [&](int64_t id) { edytowane.push_back(id); };
+  // The object editor stores a register object as drawn.
+  f.nowy_obiekt_rejestrowy = [&](const kit::db::record& o) {
+    auto r = o;
+    return m_db->add("Obj", r);
+  };
   // An arc ended by Enter after two points is stored, then its editor opens.
   f.btn_arcClick();
   klik(ekran(10, 10));
@@ -236,6 +243,43 @@ TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
   f.last_id_selected = -1;
   klawisz(Qt::Key_Return);
   EXPECT_TRUE(edytowane.empty());
+}
+
+TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
+  std::vector<std::string> do_edytora;
+  int64_t zapisz_jako = 0;
+  f.nowy_obiekt_rejestrowy = [&](const kit::db::record& o) {
+    do_edytora.push_back(dira::var_txt(o["Typ"]));
+    EXPECT_EQ(dira::tablica_obj(o, "X").size(), 7u) << "the editor gets the drawn geometry";
+    return zapisz_jako;
+  };
+  // The notes layer is chosen; a pick of the parcel shows its look but leaves the choice.
+  f.cx_akt_layer->setEditText("Moje notatki");
+  f.btn_dodi_selectClick();
+  klik(ekran(150, 100));
+  ASSERT_EQ(f.last_id_selected, 1);
+  EXPECT_EQ(f.cx_akt_layer->currentText().toStdString(), "Moje notatki");
+  f.btn_draw_lineClick();
+  klik(ekran(10, 10));
+  klik(ekran(50, 10));
+  klawisz(Qt::Key_Return);
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", ostatni())["Typ"]), "Moje notatki");
+  EXPECT_TRUE(do_edytora.empty());
+
+  // A parcel drawn goes to the object editor and is stored only by it: cancelled, nothing is.
+  const int64_t przed = ostatni();
+  f.cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
+  f.btn_draw_rectClick();
+  klik(ekran(100, 50));
+  klik(ekran(160, 90));
+  EXPECT_EQ(do_edytora, std::vector<std::string>{"EGB_DzialkaEwidencyjna"});
+  EXPECT_EQ(ostatni(), przed) << "a register object the editor did not store is not stored";
+  EXPECT_TRUE(f.GIS->preview().empty());
+  // Without an editor to take it, it is not stored either.
+  f.nowy_obiekt_rejestrowy = nullptr;
+  klik(ekran(100, 50));
+  klik(ekran(160, 90));
+  EXPECT_EQ(ostatni(), przed);
 }
 
 }  // namespace

@@ -346,4 +346,60 @@ TEST(WczytajAllXsd, NoFilesGiveAnOpenEmptyTableAndRebuildEmptiesIt) {
   EXPECT_EQ(txsd.record_count(), 0);
 }
 
+// The schemas the program ships: the 2021 set gives the table of the official files, the 2015
+// set is read with the parts its root files include, and a user's own copy in the common data
+// folder comes first.
+TEST(SchematyProgramu, The2021And2015SetsOfTheProgram) {
+  const std::filesystem::path programu = std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "xsd";
+  dira::test::temp_dir user, pusty;
+  kit::mem::table t2021;
+  dira::wczytaj_all_xsd(t2021, user.path(), std::vector<std::filesystem::path>{pusty.path(), programu});
+  EXPECT_EQ(t2021.record_count(), official_txsd().record_count()) << "EGiB 1.11, GESUT and BDOT500 as published";
+  EXPECT_FALSE(rows_of(t2021, "EGB_DzialkaEwidencyjna").empty());
+
+  kit::mem::table t2015;
+  dira::wczytaj_xsd_2015(t2015, {pusty.path(), programu});
+  const auto names = [&](std::string_view klasa) {
+    std::set<std::string> n;
+    for (const auto& m : rows_of(t2015, klasa)) n.insert(m.name);
+    return n;
+  };
+  const auto dzialka = names("EGB_DzialkaEwidencyjna");
+  for (const char* m : {"idDzialki", "powierzchniaEwidencyjna", "informacjaODokladnReprezentacjiPola", "JRG2"})
+    EXPECT_TRUE(dzialka.contains(m)) << m;
+  for (const char* m : {"poleEwidencyjne", "dokladnoscReprezentacjiPola", "JRG"})
+    EXPECT_FALSE(dzialka.contains(m)) << m << " is a member of the 2021 model";
+  // Classes of included parts and of the other two models, with their geometry.
+  EXPECT_FALSE(names("EGB_PunktGraniczny").empty());
+  EXPECT_FALSE(names("EGB_OsobaFizyczna").empty());
+  EXPECT_EQ(geometry_of(t2015, "EGB_DzialkaEwidencyjna"), true);
+  bool gesut = false, bdot = false;
+  for (int i = 0; i < t2015.record_count(); ++i) {
+    gesut |= cell(t2015, i, "obiekt").starts_with("GES_");
+    bdot |= cell(t2015, i, "obiekt").starts_with("BDZ_");
+  }
+  EXPECT_TRUE(gesut);
+  EXPECT_TRUE(bdot);
+
+  // A user's own EGiB file comes before the one shipped.
+  dira::test::write_file(user / "xsd/egib.xsd", schema(R"(<complexType name="EGB_WlasnaType"><sequence><element name="a"/></sequence></complexType>)"));
+  dira::wczytaj_all_xsd(t2021, pusty.path(), std::vector<std::filesystem::path>{user / "xsd", programu});
+  EXPECT_EQ(cell(t2021, 0, "obiekt"), "EGB_Wlasna");
+  EXPECT_TRUE(rows_of(t2021, "EGB_DzialkaEwidencyjna").empty());
+}
+
+TEST(SchematyProgramu, IncludesAreFollowedOnceAndNeverOutOfTheirFolder) {
+  dira::test::temp_dir d;
+  dira::test::write_file(d / "s/a.xsd", schema(R"(<include schemaLocation="b.xsd"/><include schemaLocation="../poza.xsd"/><include schemaLocation="http://example.org/c.xsd"/><complexType name="X_AType"><sequence><element name="a"/></sequence></complexType>)"));
+  dira::test::write_file(d / "s/b.xsd", schema(R"(<include schemaLocation="a.xsd"/><complexType name="X_BType"><sequence><element name="b"/></sequence></complexType>)"));
+  dira::test::write_file(d / "poza.xsd", schema(R"(<complexType name="X_PozaType"><sequence><element name="p"/></sequence></complexType>)"));
+  kit::mem::table t;
+  dira::uklad_txsd(t);
+  t.create();
+  dira::wczytaj_xsd(t, d / "s/a.xsd");
+  ASSERT_EQ(t.record_count(), 2);
+  EXPECT_EQ(cell(t, 0, "obiekt"), "X_A");
+  EXPECT_EQ(cell(t, 1, "obiekt"), "X_B");
+}
+
 }  // namespace
