@@ -1,5 +1,6 @@
 #include "model/archiwum.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -124,6 +125,14 @@ nowa_tozsamosc nowy_gml_id(const kontekst& k, kit::db::record& obj) {
   root.set_text("wersjaId", stamp);
   root.set_text("startObiekt", stamp);
   root.set_text("startWersjaObiekt", stamp);
+  // The identity as the file gave it (the national identifier, the element's gml:id) names the
+  // new object too, or a copy would share its pattern's.
+  if (root.present("identifier")) root.set_text("identifier", "urn:pzgik:id:" + przestrzen + ":" + guid + ":" + stamp);
+  if (const std::string klucz = typ + "#gml:id"; root.present(klucz)) {
+    std::string id_elementu = gml_id + "_" + stamp;
+    std::replace(id_elementu.begin(), id_elementu.end(), ':', '-');
+    root.set_text(klucz, id_elementu);
+  }
   obj["GML_Id"] = gml_id;
   obj["Attr"] = attr.write();
   obj["startObiekt"] = data_ze_znacznika(stamp);

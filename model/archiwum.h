@@ -48,8 +48,8 @@ inline constexpr const char* msg_brak_przestrzeni =
 
 /// Gives an object of the classes "EGB_", "BDZ_", "OT_", "GES_" of the project k.Database a
 /// new identity in memory: GML_Id, the Attr members lokalnyId, przestrzenNazw, wersjaId,
-/// startObiekt, startWersjaObiekt, the fields startObiekt and startWerObiekt, and zGML 4. The
-/// caller stores the object.
+/// startObiekt, startWersjaObiekt (and identifier and "<class>#gml:id" when it has them), the
+/// fields startObiekt and startWerObiekt, and zGML 4. The caller stores the object.
 nowa_tozsamosc nowy_gml_id(const kontekst& k, kit::db::record& obj);
 
 /// Adds an archive copy of `obj` (a row of Obj) to ArchObj of `db` with zGML = kind; a change

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "common/json_attr.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
@@ -305,6 +306,52 @@ wynik_operacji_topo zapisz_wynik(const kontekst& k, const std::vector<const gis:
     w.brak_obiektu = brak;
   }
   return w;
+}
+
+std::optional<powtorzony_numer> powtorzone_numery(const kontekst& k, size_t kawalki, const zapis_wyniku& z) {
+  auto* db = k.Database;
+  if (!db || kawalki == 0) return std::nullopt;
+  const auto numer = [&](int64_t id) -> std::string {
+    if (id <= 0) return {};
+    const auto o = db->retrieve("Obj", id);
+    if (!o || var_txt((*o)["Typ"]) != klasa_dzialki) return {};
+    const auto attr = kol_json(*o, "Attr");
+    return json_txt("idDzialki", attr ? &*attr : nullptr);
+  };
+  const std::string n = numer(z.id_a);
+  if (n.empty()) return std::nullopt;
+  const bool nowy = z.tryb == tryb_zapisu::nowy || z.tryb == tryb_zapisu::nowy_usun_oba;
+  const bool w_a = z.tryb == tryb_zapisu::w_miejsce_a || z.tryb == tryb_zapisu::w_miejsce_a_usun_b;
+  const auto t = db->execute_list("select count(*) from Obj where (typ=?) and (attr is not null) and "
+                                  "(jsonget(attr,'idDzialki')=?)",
+                                  {std::string(klasa_dzialki), n});
+  int ile = t && !t->rows.empty() ? static_cast<int>(int_or0(t->rows[0][0])) : 0;
+  // Written in place, one piece goes into its target; every other piece is a new parcel of A's.
+  ile += static_cast<int>(kawalki) - (nowy ? 0 : 1);
+  // In place into B, B keeps its own number: A's piece there does not count, A stays unless deleted.
+  if (!nowy && !w_a && numer(z.id_b) == n) --ile;
+  if (z.tryb == tryb_zapisu::w_miejsce_b_usun_a || z.tryb == tryb_zapisu::nowy_usun_oba) --ile;
+  if ((z.tryb == tryb_zapisu::w_miejsce_a_usun_b || z.tryb == tryb_zapisu::nowy_usun_oba) && numer(z.id_b) == n) --ile;
+  if (ile < 2) return std::nullopt;
+  return powtorzony_numer{n, ile};
+}
+
+std::string tytul_wejscia(const std::string& podpis, const kontekst& k, int64_t id) {
+  if (!k.Database || id <= 0) return podpis;
+  const auto o = k.Database->retrieve("Obj", id);
+  if (!o) return podpis;
+  const std::string typ = var_txt((*o)["Typ"]);
+  if (typ == klasa_dzialki) {
+    const auto attr = kol_json(*o, "Attr");
+    const std::string n = json_txt("idDzialki", attr ? &*attr : nullptr);
+    if (!n.empty()) return podpis + ": działka " + n.substr(n.rfind('.') + 1) + " (" + n + ")";
+  }
+  return podpis + ": " + typ + " (id " + std::to_string(id) + ")";
+}
+
+std::string msg_powtorzony_numer(const powtorzony_numer& p) {
+  return "Po zapisie wyniku " + std::to_string(p.ile) + " działki będą miały ten sam identyfikator \"" + p.id_dzialki +
+         "\" (nowe części przejmują numer działki A). Nadaj im nowe numery w edytorze obiektu.\n\nCzy zapisać wynik?";
 }
 
 wynik_zapisu_warstwy zapisz_kawalki(const kontekst& k, const std::vector<kawalek>& kawalki, const std::string& typ,

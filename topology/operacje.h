@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,22 @@ inline constexpr const char* nazwa_grupy_operacji = "Operacje topologiczne";
 /// points anew. Deleted inputs go with their redaction and labels. Nothing is written when the
 /// list is empty.
 wynik_operacji_topo zapisz_wynik(const kontekst& k, const std::vector<const kit::gis::shape*>& wynik, const zapis_wyniku& z);
+
+/// A parcel number that the write would give to more than one live parcel.
+struct powtorzony_numer {
+  std::string id_dzialki;  ///< idDzialki as stored ("143204_2.0033.215")
+  int ile = 0;             ///< live parcels bearing it after the write
+};
+/// The parcel number A's pieces would share with other parcels once the `kawalki` pieces are
+/// written as `z` says (new pieces take A's number; an input deleted counts no more); none when
+/// A is no parcel, has no number, or the number stays single.
+std::optional<powtorzony_numer> powtorzone_numery(const kontekst& k, size_t kawalki, const zapis_wyniku& z);
+/// The question asked before such a write.
+std::string msg_powtorzony_numer(const powtorzony_numer& p);
+
+/// The title of a window's frame over one input: "Obiekt A: działka 215 (143204_2.0033.215)" for
+/// a parcel, "Obiekt A: <class> (id <id>)" for another object, the caption alone for none.
+std::string tytul_wejscia(const std::string& podpis, const kontekst& k, int64_t id);
 
 /// What a write of layer pieces came to.
 struct wynik_zapisu_warstwy {

@@ -126,6 +126,9 @@ Ttopo_okno::Ttopo_okno(kontekst_analiz k, const QString& tytul_a, const QString&
     else
       QMessageBox::information(this, windowTitle(), t);
   };
+  pytanie = [this](const QString& t) {
+    return QMessageBox::question(this, windowTitle(), t) == QMessageBox::Yes;
+  };
   auto* l = new QVBoxLayout(this);
   auto* widoki = new QHBoxLayout;
   grupa_a = new QGroupBox(tytul_a, this);
@@ -306,7 +309,9 @@ Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
   if (!laczenie) ustaw_widoki(false);
   connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
   // The mode is the user's own, kept on the account server whatever the project.
-  cx_zapis->setCurrentIndex(std::clamp(opc_get_int(opc_serwer, opcja_trybu(), 0), 0, liczba_trybow - 1));
+  // A join kept beside B would overlap it: the join's first choice deletes B.
+  const int domyslny = static_cast<int>(m_laczenie ? tryb_zapisu::w_miejsce_a_usun_b : tryb_zapisu::w_miejsce_a);
+  cx_zapis->setCurrentIndex(std::clamp(opc_get_int(opc_serwer, opcja_trybu(), domyslny), 0, liczba_trybow - 1));
   connect(cx_zapis, &QComboBox::activated, this,
           [this](int i) { opc_set_int(opc_serwer, opcja_trybu(), i); });
 
@@ -363,6 +368,10 @@ void Ttopo_dlg::zaladuj_do_gis() {
   wstrzymane wstrzymany{gis1, gis2, gis3};
   const gis::shape* sa = ksztalt(a);
   const gis::shape* sb = ksztalt(b);
+  // The frames name their objects, which the modes of writing speak of as A and B.
+  const kontekst k = m_projekt();
+  grupa_a->setTitle(QString::fromStdString(tytul_wejscia("Obiekt A", k, a.id)));
+  grupa_b->setTitle(QString::fromStdString(tytul_wejscia("Obiekt B", k, b.id)));
   for (auto [v, s] : {std::pair{gis1, sa}, std::pair{gis2, sb}}) {
     std::unique_ptr<gis::vector_layer> l;
     if (s) {
@@ -432,6 +441,9 @@ void Ttopo_dlg::btn_2Click() {
   z.etykiety = !m_laczenie;
   z.epsg = opc_get_str(opc_projekt, "EPSG", "");
   const kontekst k = m_projekt();
+  // Pieces that keep A's parcel number would make two parcels of one number: asked first.
+  if (const auto p = powtorzone_numery(k, wynik().size(), z); p && !pytanie(QString::fromStdString(msg_powtorzony_numer(*p))))
+    return;
   wynik_operacji_topo w;
   {
     kursor_klepsydry kursor;

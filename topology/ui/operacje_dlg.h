@@ -50,6 +50,8 @@ class Ttopo_okno : public QDialog {
 
   /// How the window tells the user (a message box unless replaced, e.g. by a test).
   std::function<void(const QString& tekst, bool ostrzezenie)> komunikat;
+  /// The Yes/No question (a message box unless replaced); true for yes.
+  std::function<bool(const QString& tekst)> pytanie;
 
  protected:
   /// The views' mouse: focus following it and the wheel zooming the result view (`wspolne`

@@ -1,17 +1,20 @@
 // The topology operation windows over a main map frame whose layers hold objects of a project:
 // A and B taken from the map's selection, the result view, picking a piece, the save modes and
-// what the window keeps after a save rebuilt the layers; the layer windows and their save.
+// what the window keeps after a save rebuilt the layers; the layer windows and their save; the
+// frames name A and B, a parcel number shared by pieces is asked about, the join deletes B first.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "common/json_attr.h"
 #include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/gis/map.h"
@@ -21,6 +24,7 @@
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rejestr.h"
 #include "support/test_support.h"
 #include "topology/ui/operacje_dlg.h"
 
@@ -167,6 +171,61 @@ TEST_F(OperacjeOkno, TrimTakesTheSelectionAndWritesThePickedPieceInPlace) {
   // Saving with an input gone writes nothing.
   d->btn_2Click();
   EXPECT_EQ(licz("Kontury"), 2);
+}
+
+TEST_F(OperacjeOkno, TrimOfParcelsNamesAAndBAndAsksBeforeTwoParcelsShareANumber) {
+  gis::shape* a = obiekt("EGB_DzialkaEwidencyjna", "POLYGON((0 0,0 10,10 10,10 0,0 0))");
+  gis::shape* b = obiekt("EGB_DzialkaEwidencyjna", "POLYGON((4 -1,4 11,6 11,6 -1,4 -1))");
+  const int64_t id_a = dira::int_or0(a->get_field("id_obj")), id_b = dira::int_or0(b->get_field("id_obj"));
+  for (auto [id, nr] : {std::pair{id_a, "215"}, std::pair{id_b, "216"}}) {
+    auto r = *db->retrieve("Obj", id);
+    const std::string g = std::string("PL.PZGiK.179.EGiB_") + nr;
+    r["GML_Id"] = g;
+    r["Attr"] = std::string(R"({"idDzialki":"143204_2.0033.)") + nr + R"(","lokalnyId":")" + nr +
+                R"(","przestrzenNazw":"PL.PZGiK.179.EGiB","identifier":"urn:pzgik:id:PL.PZGiK.179.EGiB:)" + nr +
+                R"(:2021","EGB_DzialkaEwidencyjna#gml:id":")" + g + R"(_2021"})";
+    ASSERT_TRUE(db->update("Obj", r));
+  }
+  a->set_selected(true);
+  b->set_selected(true);
+  auto d = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), false)));
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  QStringList tytuly;
+  for (auto* g : d->findChildren<QGroupBox*>()) tytuly << g->title();
+  EXPECT_TRUE(tytuly.contains(QString::fromUtf8("Obiekt A: działka 215 (143204_2.0033.215)"))) << tytuly.join('|').toStdString();
+  EXPECT_TRUE(tytuly.contains(QString::fromUtf8("Obiekt B: działka 216 (143204_2.0033.216)"))) << tytuly.join('|').toStdString();
+  EXPECT_EQ(d->cx_zapis->currentIndex(), static_cast<int>(dira::tryb_zapisu::w_miejsce_a));
+
+  // Written in place of A, the other piece would be a second parcel 215: asked, and "No" writes nothing.
+  QStringList pytania;
+  bool tak = false;
+  d->pytanie = [&](const QString& t) {
+    pytania << t;
+    return tak;
+  };
+  d->wybierz({8, 5});
+  d->btn_2Click();
+  ASSERT_EQ(pytania.size(), 1);
+  EXPECT_TRUE(pytania[0].contains("\"143204_2.0033.215\"")) << pytania[0].toStdString();
+  EXPECT_EQ(licz("EGB_DzialkaEwidencyjna"), 2);
+  tak = true;
+  d->btn_2Click();
+  ASSERT_EQ(licz("EGB_DzialkaEwidencyjna"), 3);
+  // The new piece has an identity of its own: row, national identifier and element id.
+  const auto nowy = db->retrieve("Obj", "(typ='EGB_DzialkaEwidencyjna') and id not in (?,?)", {id_a, id_b});
+  ASSERT_TRUE(nowy);
+  const auto attr = dira::kol_json(*nowy, "Attr");
+  const auto txt = [&](const char* n) { return dira::json_txt(n, attr ? &*attr : nullptr); };
+  EXPECT_NE(dira::var_txt((*nowy)["GML_Id"]), "PL.PZGiK.179.EGiB_215");
+  EXPECT_TRUE(dira::var_txt((*nowy)["GML_Id"]).starts_with("PL.PZGiK.179.EGiB_"));
+  EXPECT_NE(txt("lokalnyId"), "215");
+  EXPECT_EQ(txt("identifier"), "urn:pzgik:id:PL.PZGiK.179.EGiB:" + txt("lokalnyId") + ":" + txt("wersjaId"));
+  EXPECT_TRUE(txt("EGB_DzialkaEwidencyjna#gml:id").starts_with(dira::var_txt((*nowy)["GML_Id"]) + "_"));
+
+  // The join keeps no B beside the joined shape unless the user chose so.
+  auto j = std::unique_ptr<dira::Ttopo_dlg>(okno(new dira::Ttopo_dlg(k(), true)));
+  j->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(j->cx_zapis->currentIndex(), static_cast<int>(dira::tryb_zapisu::w_miejsce_a_usun_b));
 }
 
 TEST_F(OperacjeOkno, JoinAndSwapFromObjectsOfTwoLayers) {
