@@ -26,6 +26,16 @@ obiekt_danych obiekt_do_pokazania(kit::db::store& db, int64_t id) {
   return o;
 }
 
+std::string opis_braku_wartosci(std::string_view powod) {
+  static constexpr std::pair<std::string_view, const char*> powody[] = {
+      {"missing", "brakująca"},         {"unknown", "nieznana"},  {"inapplicable", "nie dotyczy"},
+      {"template", "do uzupełnienia"}, {"withheld", "zastrzeżona"}};
+  std::string opis(kit::trim(powod));
+  for (const auto& [kod, tekst] : powody)
+    if (opis == kod) opis = tekst;
+  return opis.empty() ? "brak wartości" : "brak wartości (" + opis + ")";
+}
+
 std::vector<wiersz_danych> wiersze_danych(std::string_view kod, const kit::json::doc* attr) {
   std::vector<wiersz_danych> wiersze;
   if (!attr) return wiersze;
@@ -49,9 +59,15 @@ std::vector<wiersz_danych> wiersze_danych(std::string_view kod, const kit::json:
         }
     wiersz_danych w = poz < wiersze.size() ? wiersze[poz] : wiersz_danych{nil ? e : n, {}, false};
     if (poz < wiersze.size()) wiersze.erase(wiersze.begin() + static_cast<std::ptrdiff_t>(poz));
-    if (s != "xsi:nil") {
+    // A nil reason is no value of the element: it only says why there is none.
+    if (s == "nilReason") {
+      w.wartosc.clear();
+      w.z_wartoscia = false;
+      w.brak = opis_braku_wartosci(kit::json::text_of(root.value(i)));
+    } else if (s != "xsi:nil") {
       w.wartosc = kit::json::text_of(root.value(i));
       w.z_wartoscia = true;
+      w.brak.clear();
     }
     // Each member's row goes to the member's own place, as far as there are rows.
     const size_t cel = std::min(i + 1, wiersze.size());

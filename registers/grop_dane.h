@@ -27,15 +27,21 @@ struct obiekt_danych {
 /// leader) to the object whose GML_Id its Ref names; the second wins over the first.
 obiekt_danych obiekt_do_pokazania(kit::db::store& db, int64_t id);
 
-/// One row of the panel: caption and value; `z_wartoscia` false for an element given only as
-/// nil without a reason.
+/// One row of the panel: caption and value; `z_wartoscia` false for an element given as nil,
+/// which has no value but, with a reason, says in `brak` why.
 struct wiersz_danych {
   std::string nazwa;
   std::string wartosc;
   bool z_wartoscia = true;
+  std::string brak;  ///< "brak wartości (nieznana)" for a nil element with the reason "unknown"
 };
+/// "brak wartości (...)" with the reason of a nil element in Polish ("missing" "brakująca",
+/// "unknown" "nieznana", "inapplicable" "nie dotyczy", "template" "do uzupełnienia", "withheld"
+/// "zastrzeżona"; another reason as written).
+std::string opis_braku_wartosci(std::string_view powod);
 /// "KOD" with the code, then one row per member of the document in its order; the members
-/// E#xsi:nil and E#nilReason of one element share the row captioned E, which shows the reason.
+/// E#xsi:nil and E#nilReason of one element share the row captioned E, which has no value and
+/// says the reason.
 /// No document: no rows, not even "KOD".
 std::vector<wiersz_danych> wiersze_danych(std::string_view kod, const kit::json::doc* attr);
 

@@ -82,7 +82,7 @@ int64_t Tgrop_frame::ustaw_dane(int64_t id) {
     if (const auto k = m_k->mapa.klikniety(); k && id >= 0) attr = dokument_z_ksztaltu(*k, o);
   std::vector<std::pair<QString, QString>> wiersze;
   for (const auto& w : wiersze_danych(o.kod, attr ? &*attr : nullptr))
-    wiersze.emplace_back(q(w.nazwa), w.z_wartoscia ? q(w.wartosc) : QString());
+    wiersze.emplace_back(q(w.nazwa), w.z_wartoscia ? q(w.wartosc) : q(w.brak));
   wypelnij_siatke(vdane, wiersze);
   return o.id;
 }

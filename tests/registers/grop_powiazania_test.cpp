@@ -13,7 +13,7 @@ using namespace dira;
 
 std::vector<std::string> podpisy(const std::vector<wiersz_danych>& w) {
   std::vector<std::string> out;
-  for (const auto& r : w) out.push_back(r.nazwa + "=" + (r.z_wartoscia ? r.wartosc : "<brak>"));
+  for (const auto& r : w) out.push_back(r.nazwa + "=" + (r.z_wartoscia ? r.wartosc : "<" + r.brak + ">"));
   return out;
 }
 
@@ -62,12 +62,18 @@ TEST(dane_obiektu, rows_follow_the_document_with_nil_elements_on_one_row) {
     std::vector<std::string> wiersze;
   } przypadki[] = {
       {"plain and flattened names", R"({"a":"1","b#c":"2","d":3})", {"KOD=K", "a=1", "b#c=2", "d=3"}},
+      // A nil reason is said as such, never shown as the element's value.
       {"nil with its reason", R"({"a":"1","E#xsi:nil":"true","E#nilReason":"unknown","d":"4"})",
-       {"KOD=K", "a=1", "E=unknown", "d=4"}},
-      {"nil without a reason", R"({"E#xsi:nil":"true"})", {"KOD=K", "E=<brak>"}},
-      {"the reason first", R"({"E#nilReason":"template","a":"1","E#xsi:nil":"true"})", {"KOD=K", "a=1", "E=template"}},
+       {"KOD=K", "a=1", "E=<brak wartości (nieznana)>", "d=4"}},
+      {"nil without a reason", R"({"E#xsi:nil":"true"})", {"KOD=K", "E=<>"}},
+      {"the reason first", R"({"E#nilReason":"template","a":"1","E#xsi:nil":"true"})",
+       {"KOD=K", "a=1", "E=<brak wartości (do uzupełnienia)>"}},
+      {"every reason in Polish",
+       R"({"m#nilReason":"missing","i#nilReason":"inapplicable","w#nilReason":"withheld","o#nilReason":"other:x"})",
+       {"KOD=K", "m=<brak wartości (brakująca)>", "i=<brak wartości (nie dotyczy)>",
+        "w=<brak wartości (zastrzeżona)>", "o=<brak wartości (other:x)>"}},
       {"repeated names keep their rows", R"({"p#nilReason":"x","p#nilReason":"y","q":"1"})",
-       {"KOD=K", "p=y", "q=1"}},
+       {"KOD=K", "p=<brak wartości (y)>", "q=1"}},
   };
   for (const auto& k : przypadki) {
     const auto d = kit::json::doc::parse(k.attr);
