@@ -94,7 +94,8 @@ std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir
 }
 
 bool okno_zmaksymalizowane(const std::filesystem::path& dir_user) {
-  return kit::io::ini_file::load(dir_user / "okno.ini").read_int("Pos", "l", 0) == -1;
+  // The first start, with no place saved, fills the screen: the map panel's bars need its width.
+  return kit::io::ini_file::load(dir_user / "okno.ini").read_int("Pos", "l", -1) == -1;
 }
 
 bool zapisz_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& p) {

@@ -72,7 +72,8 @@ struct pozycja_okna {
   int l = 0, t = 0, h = 0, w = 0;
 };
 std::optional<pozycja_okna> czytaj_pozycje_okna(const std::filesystem::path& dir_user, const pozycja_okna& biezaca);
-/// okno.ini [Pos] l is -1: the window was maximised when its place was saved.
+/// okno.ini [Pos] l is -1 (the window was maximised when its place was saved) or absent (no
+/// place saved yet: the first start opens maximised).
 bool okno_zmaksymalizowane(const std::filesystem::path& dir_user);
 /// h and w are stored in the window's own units (device-independent pixels), as they are
 /// read back, so a place saved on one monitor comes back the same size on another.

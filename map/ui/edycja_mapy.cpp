@@ -98,13 +98,23 @@ std::vector<QString> warstwy_obiektow(gis::map& m) {
 edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
   auto* bar = f.bar_narz;
   bar->addSeparator();
-  btn_edit_corners = bar->addAction(QString::fromUtf8("Wierzchołki"));
+  // The vertices and the delete go with the undo at the start of the drawing's row.
+  QAction* po_cofnij = nullptr;
+  for (auto* a : f.bar_rys->actions())
+    if (a->isSeparator()) {
+      po_cofnij = a;
+      break;
+    }
+  btn_edit_corners = new QAction(QString::fromUtf8("Wierzchołki"), f.bar_rys);
   btn_edit_corners->setToolTip(QString::fromUtf8("Edycja punktów załamań obiektu (zaznaczonego na mapie)"));
   btn_edit_corners->setCheckable(true);
   connect(btn_edit_corners, &QAction::triggered, this, [this] { btn_edit_cornersClick(); });
-  btn_delete = bar->addAction(QString::fromUtf8("Usuń"));
+  btn_delete = new QAction(QString::fromUtf8("Usuń"), f.bar_rys);
   btn_delete->setToolTip(QString::fromUtf8("Usuń obiekty zaznaczone na mapie (klawisz Delete)"));
   connect(btn_delete, &QAction::triggered, this, [this] { btn_deleteClick(); });
+  f.bar_rys->insertSeparator(po_cofnij);
+  f.bar_rys->insertAction(po_cofnij, btn_edit_corners);
+  f.bar_rys->insertAction(po_cofnij, btn_delete);
 
   // The editing bar under the map.
   bar_edt = new QToolBar(&f);
@@ -153,9 +163,9 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
     e.set_snap(e.snap(), e.snap_margin(), on);
   });
   akcja("Warstwy", "Warstwy do przyciągania", &edycja_mapy::btn_edt_snap_layersClick);
-  bar_edt->addSeparator();
-  cx_pom = new QLabel(bar_edt);
-  bar_edt->addWidget(cx_pom);
+  // The read-out stands in the map's status line (Tgis_frame), where a narrow panel keeps it seen.
+  cx_pom = new QLabel(&f);
+  cx_pom->setToolTip(QString::fromUtf8("Długość lub pole rysowanego obiektu"));
   bar_edt->hide();
   f.GIS->edit().set_snap(gis::snap_type::point, f.GIS->edit().snap_margin(), false);
   f.GIS->edit().set_insert_mode(gis::insert_mode::after_active);

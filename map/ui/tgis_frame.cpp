@@ -83,6 +83,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   l->setSpacing(0);
   l->addWidget(bar_dodi);
   l->addWidget(bar_narz);
+  l->addWidget(bar_rys);
   l->addWidget(m_split, 1);
 
   // The kit's viewer leaves wheel, keys and temporary pans to the frame.
@@ -111,15 +112,18 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   connect(pop_undo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_undo, undo_cofnij); });
   connect(pop_redo, &QMenu::aboutToShow, this, [this] { pop_undoPopup(pop_redo, undo_ponow); });
   connect(pop_styl, &QMenu::aboutToShow, this, [this] { pop_stylPopup(pop_styl); });
-  // The undo and redo lists of this map, each a menu of the newest operations.
-  bar_narz->addSeparator();
+  // The undo and redo lists of this map, each a menu of the newest operations, open the drawing's
+  // row, where a narrow panel keeps them seen.
+  QAction* pierwsza = bar_rys->actions().value(0);
   for (auto [tekst, podpowiedz, menu] : {std::tuple{"Cofnij", "Cofnij operację na obiektach mapy", pop_undo},
                                          std::tuple{"Ponów", "Ponów cofniętą operację", pop_redo}}) {
-    auto* a = bar_narz->addAction(QString::fromUtf8(tekst));
+    auto* a = new QAction(QString::fromUtf8(tekst), bar_rys);
     a->setToolTip(QString::fromUtf8(podpowiedz));
     a->setMenu(menu);
-    if (auto* b = qobject_cast<QToolButton*>(bar_narz->widgetForAction(a))) b->setPopupMode(QToolButton::InstantPopup);
+    bar_rys->insertAction(pierwsza, a);
+    if (auto* b = qobject_cast<QToolButton*>(bar_rys->widgetForAction(a))) b->setPopupMode(QToolButton::InstantPopup);
   }
+  bar_rys->insertSeparator(pierwsza);
 
   connect(GIS, &gis::viewer::mouse_move, this, [this](QMouseEvent* e, gis::point) { GISMouseMove(e); });
   connect(GIS, &gis::viewer::double_click, this, [this](QMouseEvent* e, gis::point) { GISDblClick(e); });
@@ -161,11 +165,22 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   dodaj_druk_mapy(*this);
   dodaj_podklady(*this);
   zbuduj_narzedzia_klik();
-  btn_dodi_xy = new QLabel(bar_dodi);
-  btn_dodi_xy->setToolTip(QString::fromUtf8("Współrzędne kursora"));
-  bar_dodi->addWidget(btn_dodi_xy);
   edycja = new edycja_mapy(*this);
   static_cast<QVBoxLayout*>(layout())->addWidget(edycja->bar_edt);
+  // The cursor's coordinates and the drawing's length and area in a line of their own under the
+  // map: never behind a bar's arrow, and a long read-out does not widen the panel.
+  auto* stan = new QWidget(this);
+  stan->setObjectName(QStringLiteral("pasek_stanu_mapy"));
+  auto* sl = new QHBoxLayout(stan);
+  sl->setContentsMargins(6, 1, 6, 1);
+  btn_dodi_xy = new QLabel(stan);
+  btn_dodi_xy->setToolTip(QString::fromUtf8("Współrzędne kursora"));
+  btn_dodi_xy->setMinimumWidth(btn_dodi_xy->fontMetrics().horizontalAdvance(QStringLiteral("X: 5555555.55  Y: 5555555.55")));
+  edycja->cx_pom->setParent(stan);
+  edycja->cx_pom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  sl->addWidget(btn_dodi_xy);
+  sl->addWidget(edycja->cx_pom, 1);
+  static_cast<QVBoxLayout*>(layout())->addWidget(stan);
   dodaj_panel_warstw(*this);
   dodaj_warstwe_osob(*this);
 }
@@ -410,22 +425,23 @@ void Tgis_frame::zbuduj_pasek() {
   btn_draw_rect = narz("Prostokąt", "Rysuj prostokąt dwoma narożnikami (T)", &Tgis_frame::btn_draw_rectClick, true);
   btn_circle = narz("Okrąg", "Rysuj okrąg: środek i punkt na okręgu (O)", &Tgis_frame::btn_circleClick, true);
   btn_arc = narz("Łuk", "Rysuj łuk przez trzy punkty (A)", &Tgis_frame::btn_arcClick, true);
-  bar_narz->addSeparator();
-  bar_narz->addWidget(new QLabel(QStringLiteral("Warstwa: "), bar_narz));
-  cx_akt_layer = new QComboBox(bar_narz);
+  bar_rys = new QToolBar(this);
+  bar_rys->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar_rys->addWidget(new QLabel(QStringLiteral("Warstwa: "), bar_rys));
+  cx_akt_layer = new QComboBox(bar_rys);
   cx_akt_layer->setEditable(true);
   cx_akt_layer->setInsertPolicy(QComboBox::NoInsert);
   cx_akt_layer->setToolTip(QStringLiteral("Aktywna warstwa"));
   cx_akt_layer->setMaxVisibleItems(20);
   cx_akt_layer->setMinimumContentsLength(14);
-  bar_narz->addWidget(cx_akt_layer);
+  bar_rys->addWidget(cx_akt_layer);
   connect(cx_akt_layer, &QComboBox::currentTextChanged, this, [this](const QString& t) { styl_rys.warstwa = t; });
-  bar_narz->addWidget(new QLabel(QString::fromUtf8(" Przyciąganie: "), bar_narz));
-  cx_edt_snap_value = new QSpinBox(bar_narz);
+  bar_rys->addWidget(new QLabel(QString::fromUtf8(" Przyciąganie: "), bar_rys));
+  cx_edt_snap_value = new QSpinBox(bar_rys);
   cx_edt_snap_value->setRange(0, 1000);
   cx_edt_snap_value->setValue(GIS->edit().snap_margin());
   cx_edt_snap_value->setToolTip(QString::fromUtf8("Zakres przyciągania"));
-  bar_narz->addWidget(cx_edt_snap_value);
+  bar_rys->addWidget(cx_edt_snap_value);
   connect(cx_edt_snap_value, &QSpinBox::valueChanged, this, [this](int v) {
     const int z = zakres_przyciagania(v);
     GIS->edit().set_snap(GIS->edit().snap(), z, GIS->edit().snaps_to_intersections());

@@ -120,9 +120,13 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// The window's no-project message.
   std::function<void()> brak_projektu;
   QToolBar* bar_dodi = nullptr;
-  /// The bar of the tools that change objects: move, scale, rotate, drawing, the active layer and
-  /// the snapping range.
+  /// The bar of the tools that change objects: move, scale, rotate, drawing, undo, vertices and
+  /// delete.
   QToolBar* bar_narz = nullptr;
+  /// The drawing's own row, short enough to be seen whole: undo and redo, the vertex edit and the
+  /// delete, the active layer and the snapping range. The cursor's coordinates and the drawing's
+  /// length/area read-out have a status line under the map.
+  QToolBar* bar_rys = nullptr;
   QAction* btn_dodi_select = nullptr;
   QAction* btn_dodi_move = nullptr;
   QAction* btn_dodi_zoom_area = nullptr;

@@ -119,5 +119,14 @@ TEST(PozycjaOkna, MissingKeysKeepTheWindowAsItIs) {
   EXPECT_EQ(p->w, 1024);
 }
 
+TEST(PozycjaOkna, TheFirstStartOpensMaximised) {
+  dira::test::temp_dir dir;
+  EXPECT_TRUE(okno_zmaksymalizowane(dir.path())) << "no place saved yet";
+  dira::test::write_file(dir / "okno.ini", "[Pos]\nl=-1\n");
+  EXPECT_TRUE(okno_zmaksymalizowane(dir.path()));
+  dira::test::write_file(dir / "okno.ini", "[Pos]\nl=0\nw=1024\n");
+  EXPECT_FALSE(okno_zmaksymalizowane(dir.path())) << "a saved place is kept";
+}
+
 }  // namespace
 }  // namespace dira

@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolBar>
 
 #include "common/konwersje.h"
+#include "map/ui/edycja_mapy.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -280,6 +282,25 @@ TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
   klik(ekran(100, 50));
   klik(ekran(160, 90));
   EXPECT_EQ(ostatni(), przed);
+}
+
+TEST_F(NarzedziaMapy, TheDrawingsControlsAreSeenOnAMapPanelOfAThousandPixels) {
+  f.resize(1000, 700);
+  QCoreApplication::processEvents();
+  // Nothing of the drawing sits behind a bar's arrow: its layer, snapping range, read-out and
+  // the cursor's coordinates, and the tools that undo, edit vertices and delete.
+  for (QWidget* w : std::initializer_list<QWidget*>{f.cx_akt_layer, f.cx_edt_snap_value, f.btn_dodi_xy, f.edycja->cx_pom})
+    EXPECT_TRUE(w->isVisibleTo(&f)) << w->metaObject()->className() << " " << w->toolTip().toStdString();
+  // A long read-out while drawing leaves the panel as wide as it was.
+  f.edycja->cx_pom->setText(QString::fromUtf8("Długość narastająco: 12345.67; długość: 1234.56; pow.: 1234567.89 m2"));
+  EXPECT_LE(f.minimumSizeHint().width(), 1000);
+  for (auto* bar : {f.bar_narz, f.bar_rys})
+    for (auto* a : bar->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      auto* w = bar->widgetForAction(a);
+      EXPECT_TRUE(w && w->isVisibleTo(bar) && bar->rect().contains(w->geometry()))
+          << bar->objectName().toStdString() << ": " << a->text().toStdString();
+    }
 }
 
 }  // namespace
