@@ -2,8 +2,23 @@
 
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
+#include "model/opisy_obiektow.h"
 
 namespace dira {
+
+namespace {
+
+std::string opis_celu(kit::db::store& db, const std::string& cel) {
+  std::string gml(cel);
+  if (!gml.empty() && gml.front() == '#') gml.erase(0, 1);
+  const auto r = gml.empty() ? std::nullopt : db.retrieve("Obj", "(gml_id=?)", {gml}, "id,typ,attr,links");
+  if (!r) return cel + " (brak obiektu w projekcie)";
+  const std::string typ = var_txt((*r)["Typ"]);
+  const std::string opis = opis_obiektu(db, *r);
+  return opis.empty() ? typ + ": " + cel : typ + ": " + opis;
+}
+
+}  // namespace
 
 std::optional<linki_obiektu> linki(kit::db::store& db, int64_t id, bool wszystkie) {
   const auto v = db.one_field_value("Obj", "Links", "id=?", {id});
@@ -17,7 +32,8 @@ std::optional<linki_obiektu> linki(kit::db::store& db, int64_t id, bool wszystki
     const auto wartosc = root.value(i);
     const std::string nazwa(root.name(i));
     if (wartosc.type() == kit::json::kind::string) {
-      l.wiersze.push_back({nazwa, kit::json::text_of(wartosc)});
+      const std::string cel = kit::json::text_of(wartosc);
+      l.wiersze.push_back({nazwa, cel, opis_celu(db, cel)});
       continue;
     }
     if (wartosc.type() != kit::json::kind::array) continue;
@@ -26,7 +42,10 @@ std::optional<linki_obiektu> linki(kit::db::store& db, int64_t id, bool wszystki
       n = limit_linkow;
       l.obciete = true;
     }
-    for (size_t j = 0; j < n; ++j) l.wiersze.push_back({nazwa, kit::json::text_of(wartosc.at(j))});
+    for (size_t j = 0; j < n; ++j) {
+      const std::string cel = kit::json::text_of(wartosc.at(j));
+      l.wiersze.push_back({nazwa, cel, opis_celu(db, cel)});
+    }
   }
   return l;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The links panel's logic: the links of an object as rows (association name, target GML id),
-// each association cut at 100 targets unless all are asked for, and the object a link names.
+// The links panel's logic: the links of an object as rows (association name, target GML id and
+// the target named by its class and description), each association cut at 100 targets unless
+// all are asked for, and the object a link names.
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,9 @@ inline constexpr size_t limit_linkow = 100;
 struct wiersz_linku {
   std::string nazwa;  ///< the association
   std::string cel;    ///< the target's GML id as stored
+  /// The target as the panel names it: its class and description ("EGB_OsobaFizyczna: Anna
+  /// Maria Nowak Kowalska"), or the id and "(brak obiektu w projekcie)".
+  std::string opis;
 };
 struct linki_obiektu {
   std::vector<wiersz_linku> wiersze;

@@ -55,15 +55,21 @@ void Tlinki_frame::ustaw_dane(int64_t id, bool all) {
     return;
   }
   std::vector<std::pair<QString, QString>> wiersze;
-  for (const auto& w : l->wiersze) wiersze.emplace_back(QString::fromStdString(w.nazwa), QString::fromStdString(w.cel));
+  for (const auto& w : l->wiersze) wiersze.emplace_back(QString::fromStdString(w.nazwa), QString::fromStdString(w.opis));
   wypelnij_siatke(vdane, wiersze);
+  // A row names its target; the identifier it follows stays with it and shows as its hint.
+  for (int r = 0; r < vdane->rowCount() && r < static_cast<int>(l->wiersze.size()); ++r)
+    if (auto* it = vdane->item(r, 1)) {
+      it->setData(Qt::UserRole, QString::fromStdString(l->wiersze[static_cast<size_t>(r)].cel));
+      it->setToolTip(QString::fromStdString(l->wiersze[static_cast<size_t>(r)].cel));
+    }
   dx_lbl_1->setVisible(l->obciete);
 }
 
 void Tlinki_frame::follow_link() {
   const int r = vdane->currentRow();
   if (r < 0 || !vdane->item(r, 1) || !m_k->db) return;
-  if (const int64_t id = obiekt_linku(*m_k->db, vdane->item(r, 1)->text().toStdString()); id > 0)
+  if (const int64_t id = obiekt_linku(*m_k->db, vdane->item(r, 1)->data(Qt::UserRole).toString().toStdString()); id > 0)
     m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
 }
 

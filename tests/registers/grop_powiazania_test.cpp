@@ -155,4 +155,17 @@ TEST(powiazania, each_association_is_cut_at_100_unless_all_are_asked_for) {
   EXPECT_EQ(obiekt_linku(p.db(), "OS"), 0) << "exact ids only";
 }
 
+TEST(powiazania, a_target_is_named_by_its_class_and_description) {
+  test::projekt_testowy p;
+  const auto x = p.dodaj("X", "X1", "", R"({"wlasciciel":["OS1","#B1"],"brak":"NIE_MA"})");
+  const auto l = linki(p.db(), x, false);
+  ASSERT_TRUE(l);
+  std::vector<std::string> opisy;
+  for (const auto& w : l->wiersze) opisy.push_back(w.nazwa + "=" + w.opis);
+  EXPECT_EQ(opisy, (std::vector<std::string>{"wlasciciel=EGB_OsobaFizyczna: Anna Maria Nowak Kowalska",
+                                             "wlasciciel=EGB_Budynek: 280608_5.0017.12.1",
+                                             "brak=NIE_MA (brak obiektu w projekcie)"}));
+  EXPECT_EQ(l->wiersze[1].cel, "#B1") << "the identifier followed stays as stored";
+}
+
 }  // namespace
