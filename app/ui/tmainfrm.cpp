@@ -34,6 +34,7 @@
 #include "app/uklad_okien.h"
 #include "app/wsad.h"
 #include "app/zamkniecie.h"
+#include "common/filtry_plikow.h"
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/pasek_postepu.h"
@@ -787,7 +788,7 @@ void Tmainfrm::ustaw_dane(int32_t id, bool save_hist) {
 }
 
 void Tmainfrm::mnu_nowyClick() {
-  const QString plik = QFileDialog::getSaveFileName(this, "Nowy", {}, "Pliki Dodi_k5 (*.kk5)", nullptr,
+  const QString plik = QFileDialog::getSaveFileName(this, "Nowy", {}, filtr_projektu, nullptr,
                                                     QFileDialog::DontConfirmOverwrite);
   if (plik.isEmpty()) return;
   std::filesystem::path p = plik.toStdString();
@@ -796,7 +797,7 @@ void Tmainfrm::mnu_nowyClick() {
 }
 
 void Tmainfrm::mnu_open_dodi_k5Click() {
-  const QString plik = QFileDialog::getOpenFileName(this, "Otwórz", {}, "Pliki Dodi_k5 (*.kk5 *.szkic)");
+  const QString plik = QFileDialog::getOpenFileName(this, "Otwórz", {}, filtr_projektu_i_szkicu);
   if (plik.isEmpty()) return;
   if (db_open(plik.toStdString(), true)) zapisz_last(m_konf.dir_user, plik.toStdString());
 }
@@ -907,13 +908,14 @@ void Tmainfrm::po_pokazaniu() {
   m_opcje_po_zmianie_hasla = konto && konto->haslo_domyslne;
   s.wersja_dostepna = konto ? konto->wersja_dostepna : 0;
   if (!m_opcje_po_zmianie_hasla) wczytaj_opcje_usera();
-  zaladuj_teryt_csv(teryt_csv);
   uslugi_archiwum().teryt_csv = &teryt_csv;
   m_timer_start.start();
 }
 
 void Tmainfrm::wczytaj_opcje_usera() {
   if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
+  // The counties are the server's too: asked for only once it serves the account.
+  zaladuj_teryt_csv(teryt_csv);
   if (const auto z = tryb_zakladek()) ustaw_zakladki(*z);
   czytaj_opcje_usera();
 }

@@ -222,5 +222,37 @@ TEST_F(PoPokazaniu, TheCountyTableIsLoadedAndLentToTheHelpersWhileTheWindowLives
   EXPECT_EQ(uslugi_archiwum().teryt_csv, nullptr);
 }
 
+// The first sign-in: the server serves nothing but the password change, so the window asks it
+// for nothing (no "Błąd połączenia z serwerem (opc-get)") until the password is changed.
+TEST(PierwszeLogowanie, NothingIsAskedOfTheServerBeforeTheFirstPasswordIsChanged) {
+  test::sesja_testowa sesja;
+  dira::test::temp_dir dir;
+  const std::string stary_dir_user = dir_user;
+  dir_user = dir.path().string() + "/";
+  ustawienia_programu u;
+  u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
+  auto p = polacz_z_serwerem(u, dir.path());
+  ASSERT_TRUE(p.klient);
+  ASSERT_TRUE(p.klient->sign_in("Admin", "pierwsze"));
+  ustaw_serwer_sesji(p.klient.get());
+  std::vector<std::string> toasty;
+  session().toast = [&](std::string_view t) { toasty.emplace_back(t); };
+  {
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    Tmainfrm okno(k);
+    okno.po_pokazaniu();
+    EXPECT_EQ(toasty, std::vector<std::string>{});
+    // Changed, the options and the counties are read.
+    ASSERT_EQ(zmien_haslo(*p.klient, "pierwsze", "drugie-haslo"), zmiana_hasla::zmienione);
+    okno.timer_start_tick();
+    EXPECT_EQ(toasty, std::vector<std::string>{});
+    EXPECT_TRUE(okno.teryt_csv.active());
+  }
+  opc_wyczysc();
+  ustaw_serwer_sesji(nullptr);
+  dir_user = stary_dir_user;
+}
+
 }  // namespace
 }  // namespace dira
