@@ -24,6 +24,7 @@
 #include "app/ui/tmainfrm.h"
 #include "app/ustawienia.h"
 #include "app/zapisz_jako.h"
+#include "common/filtry_plikow.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
@@ -145,7 +146,7 @@ void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik) {
           return;
         }
         QString start = q(okno.proj().plik().string());
-        const QString wybrany = QFileDialog::getSaveFileName(&okno, "Zapisz jako", start, "Pliki Dira.k5 (*.kk5)",
+        const QString wybrany = QFileDialog::getSaveFileName(&okno, "Zapisz jako", start, filtr_projektu,
                                                              nullptr, QFileDialog::DontConfirmOverwrite);
         if (wybrany.isEmpty()) return;
         std::filesystem::path cel = wybrany.toStdString();

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/filtry_plikow.h"
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/tgis_war_dlg.h"
@@ -585,7 +586,7 @@ void dodaj_eksporty_warstw(QMenu* eksport, QMenu* plik, kontekst_warstw k) {
       return;
     }
     const QString p = QFileDialog::getOpenFileName(k.okno, "Dodaj warstwę z innego projektu Dira.k5 (.kk5)", {},
-                                                   "Pliki Dira.k5 (*.kk5)");
+                                                   filtr_projektu);
     if (!p.isEmpty()) import_z_projektu(k, p.toStdString());
   });
 }

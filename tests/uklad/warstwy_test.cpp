@@ -135,4 +135,12 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"))), "");
 }
 
+// The program's files have one name in every file dialog: the filters come from common/filtry_plikow.h.
+TEST(Nazwy, FileDialogsNameTheProjectFilesOneWay) {
+  const std::vector<std::string> wszystko = {"kit", "common", "model", "map", "gml", "registers", "price_register",
+                                             "reports", "correspondence", "exchange", "editor", "points", "topology",
+                                             "app", "server"};
+  EXPECT_EQ(opis(szukaj(wszystko, std::regex(R"(Pliki\s+Dodi_k5|\(\*\.kk5)"), {"common/filtry_plikow.h"}, true)), "");
+}
+
 }  // namespace
