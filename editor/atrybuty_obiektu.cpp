@@ -304,7 +304,12 @@ dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wie
     const std::string jednostka_domyslna = dzialka ? "ha" : "m2";
     if (rows.size() == 1) {
       std::string v = rows.front()->wartosc;
-      if (v.empty()) continue;
+      if (v.empty()) {
+        // An element stored as nil, its row left empty, stays nil with its reason.
+        for (const char* nil : {"#xsi:nil", "#nilReason"})
+          if (const auto w = stary(n + nil); !w.empty()) ustaw_c(n + nil, w);
+        continue;
+      }
       const std::string u = stary(n + "#uom").empty() ? jednostka_domyslna : stary(n + "#uom");
       if (liczbowy) {
         // A value left as it was stored stays as it was, also when it is no number.

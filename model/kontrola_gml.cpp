@@ -88,13 +88,20 @@ std::optional<std::vector<std::string>> cele_powiazania(std::optional<kit::json:
 
 /// How many values an attribute has: numbered members ("name_1", "name_2" ...) in an unbroken
 /// run, else 1 or 0 for the member itself.
+/// The element was given as nil ("E#xsi:nil" true or a reason "E#nilReason"): a value the
+/// schema allows for it, not an absent one.
+bool jako_nil(std::string_view name, const kit::json::doc* attr) {
+  const std::string n(name);
+  return json_txt(n + "#xsi:nil", attr) == "true" || !json_txt(n + "#nilReason", attr).empty();
+}
+
 long long liczba_wartosci(std::string_view name, const kit::json::doc* attr) {
   if (name == "poczatekGorySkarpy" || name == "koniecGorySkarpy") return 1;
   const std::string prefiks = name == "klasouzytek" ? std::string("powierzchnia_") : std::string(name) + "_";
   long long n = 0;
   while (!json_txt(prefiks + std::to_string(n + 1), attr).empty()) ++n;
   if (n > 0) return n;
-  return json_txt(name, attr).empty() ? 0 : 1;
+  return json_txt(name, attr).empty() && !jako_nil(name, attr) ? 0 : 1;
 }
 
 std::string w_cudzyslowie(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -123,13 +130,15 @@ std::string sprawdz_wymagany(const czlonek_klasy& c, std::optional<kit::json::do
     const auto cele = cele_powiazania(links, c.name);
     return !cele || cele->empty() ? "Brak wymaganego powiązania " + w_cudzyslowie(c.name) : std::string();
   }
-  return json_txt(c.name, attr).empty() ? "Brak wymaganego atrybutu " + w_cudzyslowie(c.name) : std::string();
+  return json_txt(c.name, attr).empty() && !jako_nil(c.name, attr) ? "Brak wymaganego atrybutu " + w_cudzyslowie(c.name)
+                                                                     : std::string();
 }
 
 }  // namespace
 
 bool typ_powiazania(std::string_view typ_schematu) {
-  return contains(typ_schematu, "PropertyType") && !typ_schematu.starts_with("gml:");
+  return (contains(typ_schematu, "PropertyType") && !typ_schematu.starts_with("gml:")) ||
+         typ_schematu == "gml:ReferenceType";
 }
 
 std::vector<czlonek_klasy> czlonki_klasy(const kit::mem::table& txsd, std::string_view klasa) {

@@ -32,8 +32,8 @@ struct czlonek_klasy {
 
 /// The one rule telling a link to another object from an attribute, for the object checks and
 /// the object editor alike: the schema type (with its namespace prefix) names a "PropertyType"
-/// outside the GML namespace. Geometry properties ("gml:PointPropertyType",
-/// "gml:CurvePropertyType" ...) are attributes.
+/// outside the GML namespace, or is "gml:ReferenceType" (the links of the 2015 models). Geometry
+/// properties ("gml:PointPropertyType", "gml:CurvePropertyType" ...) are attributes.
 bool typ_powiazania(std::string_view typ_schematu);
 
 /// The most members a class (own and inherited) may have in the check.

@@ -71,6 +71,10 @@ class czytnik_xsd : public kit::io::sax_handler {
       poczatek_klasy(attrs);
     }
     if (m_glebokosc != 1) return;
+    if (nazwa == "choice") {
+      ++m_wybor;
+      return;
+    }
     if (nazwa == "extension") {
       baza_klasy(attrs);
     } else if (nazwa == "element") {
@@ -87,10 +91,12 @@ class czytnik_xsd : public kit::io::sax_handler {
 
   void end(std::string_view qname) override {
     const std::string_view nazwa = trim_crlf_tab(qname);
+    if (nazwa == "choice" && m_glebokosc == 1 && m_wybor > 0) --m_wybor;
     if (nazwa == "complexType") {
       if (m_glebokosc > 0 && --m_glebokosc == 0) {
         m_klasa.clear();
         m_baza.clear();
+        m_wybor = 0;
       }
     } else if (nazwa == "simpleType") {
       m_lista.clear();
@@ -137,6 +143,8 @@ class czytnik_xsd : public kit::io::sax_handler {
       else if (same_ascii_nocase(a.qname, "minOccurs")) w.minoccurs = a.value;
       else if (same_ascii_nocase(a.qname, "maxOccurs")) w.maxoccurs = a.value;
     }
+    // One member of a choice is not required on its own (a parcel has lokalizacjaDzialki1 or 2).
+    if (m_wybor > 0 && w.minoccurs.empty()) w.minoccurs = "0";
     if (!m_czlonki.emplace(w.obiekt, w.name).second) return;
     wiersze.push_back(std::move(w));
   }
@@ -144,6 +152,7 @@ class czytnik_xsd : public kit::io::sax_handler {
   std::set<std::pair<std::string, std::string>>& m_czlonki;
   std::string m_klasa, m_baza, m_lista, m_ostatni;
   int m_glebokosc = 0;
+  int m_wybor = 0;  ///< choices open at the class level
 };
 
 bool klasa_z_geometria(std::string_view obiekt, std::string_view name) {

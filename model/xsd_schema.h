@@ -6,7 +6,8 @@
 //
 // Columns: id (row number in declaration order), obiekt (class without "Type", or code-list
 // name with "Type"), name (member, or code value), type (member type with its prefix, or the
-// code's description), minoccurs, maxoccurs (as written, "" when absent), base (the class's
+// code's description), minoccurs, maxoccurs (as written, "" when absent; a member of a choice
+// that gives no minoccurs gets "0": it is one of several), base (the class's
 // base class, repeated on every member row), geometria (the class has a geometry).
 
 #include <filesystem>

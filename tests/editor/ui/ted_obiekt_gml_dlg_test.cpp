@@ -15,6 +15,7 @@
 
 #include "common/json_attr.h"
 #include "editor/ui/otworz_edytor.h"
+#include "model/kontrola_gml.h"
 #include "model/xsd_schema.h"
 #include "support/sesja_testowa.h"
 #include "common/konwersje.h"
@@ -190,6 +191,11 @@ TEST(OknoEdytora2015, AParcelOf2015FilesIsEditedByThe2015Schema) {
   // No member of the 2021 model beside its 2015 one.
   for (const char* m : {"poleEwidencyjne", "dokladnoscReprezentacjiPola", "JRG"}) EXPECT_FALSE(nazwy.contains(m)) << m;
   EXPECT_EQ(brak_schematu(k, d.stan()), "");
+  // The links of the 2015 model are links, and its nil elements values: the parcel as read
+  // passes the check, so that the editor may save it.
+  EXPECT_TRUE(d.stan().klasa.czlonek("JRG2") && d.stan().klasa.czlonek("JRG2")->link);
+  std::string komunikaty;
+  EXPECT_TRUE(sprawdz_obj_xsd(t2015, zloz_obiekt(k, d.stan()), komunikaty, nullptr)) << komunikaty;
 }
 
 TEST(OknoEtykiety, HeightWithADecimalCommaAndPosition) {

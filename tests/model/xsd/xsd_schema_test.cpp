@@ -205,6 +205,18 @@ class SmallSchemas : public ::testing::Test {
   kit::mem::table txsd;
 };
 
+// A member of a choice is one of several: not required on its own; after the choice the rule is
+// as before.
+TEST_F(SmallSchemas, MembersOfAChoiceAreNotRequiredOnTheirOwn) {
+  read("c.xsd", R"(<complexType name="X_DzType"><sequence><element name="a" type="string"/>
+      <choice><element name="l1" type="gml:ReferenceType"/><element name="l2" type="gml:ReferenceType" minOccurs="1"/></choice>
+      <element name="b" type="string"/></sequence></complexType>)");
+  EXPECT_EQ(rows_of(txsd, "X_Dz"), (std::vector<member>{{"X_Dz", "a", "string", "", "", ""},
+                                                        {"X_Dz", "l1", "gml:ReferenceType", "0", "", ""},
+                                                        {"X_Dz", "l2", "gml:ReferenceType", "1", "", ""},
+                                                        {"X_Dz", "b", "string", "", "", ""}}));
+}
+
 TEST_F(SmallSchemas, ClassInTwoFilesKeepsFirstRowsAndAppendsNewMembers) {
   read("a.xsd", R"(<complexType name="X_KlasaType"><complexContent><extension base="t:X_BazaType"><sequence>
       <element name="a" type="string"/><element name="b" type="integer" minOccurs="0" maxOccurs="1"/>
