@@ -888,6 +888,8 @@ void Tmainfrm::showEvent(QShowEvent* event) {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     setGeometry(poz->l, poz->t, poz->w, poz->h);
   } else if (okno_zmaksymalizowane(m_konf.dir_user)) {
+    // Without a window manager the maximised state alone leaves the window as it was.
+    if (const QScreen* e = screen()) setGeometry(e->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
   }
   po_pokazaniu();
