@@ -43,9 +43,7 @@
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
-#include "topology/ui/analizy_dlg.h"
-#include "topology/ui/naprawa_dlg.h"
-#include "topology/ui/operacje_dlg.h"
+#include "topology/ui/polecenia_topologii.h"
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
@@ -104,7 +102,8 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
       m_konf(std::move(konfiguracja)),
       m_ramki({.umiesc = [this](const std::string& p, QWidget* w) { return umiesc_ramke(p, w); },
                .pokaz_obiekt = [this](int32_t id, bool historia) { ustaw_dane(id, historia); },
-               .pokaz_panel = [this](const std::string& p) { pokaz_panel(p); }}) {
+               .pokaz_panel = [this](const std::string& p) { pokaz_panel(p); },
+               .menu = menuBar()}) {
   mainfrm = this;
   setObjectName("mainfrm");
   m_przel = czytaj_przelaczniki(m_konf.parametry);
@@ -348,15 +347,7 @@ void Tmainfrm::zbuduj_menu() {
   // The tools that work on the open project's map.
   auto* narzedzia = menuBar()->addMenu("Narzędzia");
   narzedzia->setObjectName("mnu_tools");
-  auto* topo = narzedzia->addMenu("Operacje topologiczne");
-  topo->setObjectName("mnu_topo");
-  const kontekst_analiz ka{[] { return static_cast<const dira::kontekst&>(session()); },
-                           [this] { return dynamic_cast<Tgis_frame*>(fgis()); },
-                           [this](int64_t id) { ustaw_dane(static_cast<int32_t>(id), true); },
-                           [](const QString& tekst, bool) { toast(tekst.toStdString()); }, q(m_konf.ustawienia.pomoc)};
-  dodaj_operacje_topologiczne(topo, ka);
-  dodaj_naprawe_topologii(topo, ka);
-  dodaj_analizy_przylegania(topo, ka);
+  dodaj_polecenia_topologii(m_ramki, q(m_konf.ustawienia.pomoc));
   dodaj_polecenia_kw(narzedzia, {this, &m_ramki, m_konf.dir_user, q(m_konf.tytul)});
   narzedzia->addAction("Usuń obiekty archiwalne", this, [this] {
     auto* mapa = dynamic_cast<Tgis_frame*>(fgis());

@@ -1,5 +1,8 @@
 #include "common/ui/rejestr_ramek.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <algorithm>
 
 namespace dira {
@@ -10,6 +13,39 @@ bool rejestr_ramek::dodaj(ramka r) {
   if (r.widget->objectName().isEmpty()) r.widget->setObjectName(QString::fromStdString(r.nazwa));
   m_ramki.push_back(std::move(r));
   return true;
+}
+
+QMenu* rejestr_ramek::menu(const QString& sciezka, const char* nazwa) {
+  if (!m_uslugi.menu) return nullptr;
+  QWidget* rodzic = m_uslugi.menu;
+  QMenu* m = nullptr;
+  const auto poziomy = sciezka.split('/', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < poziomy.size(); ++i) {
+    QMenu* dalej = nullptr;
+    for (QAction* a : rodzic->actions())
+      if (a->menu() && a->text() == poziomy[i]) dalej = a->menu();
+    if (!dalej) {
+      dalej = new QMenu(poziomy[i], rodzic);
+      if (i + 1 == poziomy.size()) dalej->setObjectName(nazwa);
+      rodzic->addAction(dalej->menuAction());
+    }
+    rodzic = m = dalej;
+  }
+  return m;
+}
+
+QAction* rejestr_ramek::dodaj(polecenie p) {
+  QMenu* m = menu(p.menu);
+  if (!m) return nullptr;
+  auto* a = m->addAction(p.tytul);
+  a->setObjectName(QString::fromStdString(p.nazwa));
+  if (!p.skrot.isEmpty()) a->setShortcut(p.skrot);
+  if (p.wykonaj) QObject::connect(a, &QAction::triggered, m, std::move(p.wykonaj));
+  if (p.dostepne) {
+    a->setEnabled(p.dostepne());
+    QObject::connect(m, &QMenu::aboutToShow, a, [a, r = std::move(p.dostepne)] { a->setEnabled(r()); });
+  }
+  return a;
 }
 
 const ramka* rejestr_ramek::znajdz_ramke(std::string_view nazwa) const {

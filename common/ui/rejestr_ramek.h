@@ -1,11 +1,15 @@
 #pragma once
-// The main window's registry of frames. Every subsystem's frame (the widget of a docked panel
-// or of a tab) registers here with what it does when a project has opened (init_framy), when
-// the data panels show another object (ustaw_dane) and before the project closes (new_ui).
+// The main window's registry of contributions. Every subsystem's frame (the widget of a docked
+// panel or of a tab) registers here with what it does when a project has opened (init_framy),
+// when the data panels show another object (ustaw_dane) and before the project closes (new_ui);
+// every subsystem's command goes into the window's menus through it (menu path, object name,
+// shortcut, enable rule), so that the window wires no other subsystem's command.
 // The window holds one registry and forwards its events through it; a frame reaches the window
 // (the click road, bringing a panel to the front) and other frames by name through it, so no
 // subsystem includes the main window. UI thread only.
 
+#include <QKeySequence>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -13,6 +17,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
 
 namespace kit::db {
 class store;
@@ -33,6 +41,18 @@ struct ramka {
   std::function<void()> zamykanie;
 };
 
+/// One command a subsystem contributes to the window's menus.
+struct polecenie {
+  /// Its menu from the menu bar, levels parted by '/': "Narzędzia/Operacje topologiczne".
+  QString menu;
+  QString tytul;
+  std::string nazwa;  ///< the action's object name ("mnu_topo_fix")
+  QKeySequence skrot = {};
+  std::function<void()> wykonaj = {};
+  /// The enable rule, asked each time its menu opens; empty: always enabled.
+  std::function<bool()> dostepne = {};
+};
+
 /// What the window does for its frames; set by the window that holds the registry.
 struct uslugi_okna {
   /// Puts a frame's widget into the named panel or tab; false when the window has no such place.
@@ -42,6 +62,9 @@ struct uslugi_okna {
   std::function<void(int32_t id, bool historia)> pokaz_obiekt;
   /// Brings the named panel or tab to the front.
   std::function<void(const std::string& panel)> pokaz_panel;
+  /// The window's menu bar, which the contributed commands go into; nullptr: a registry without
+  /// menus (its commands are made and find no place).
+  QMenuBar* menu = nullptr;
 };
 
 class rejestr_ramek {
@@ -63,6 +86,14 @@ class rejestr_ramek {
   /// The registered names: those of `kolejnosc` first in its order, then the others in the
   /// order they registered.
   std::vector<std::string> nazwy(std::span<const std::string_view> kolejnosc = {}) const;
+
+  // --- commands ---
+  /// The menu of that path under the menu bar, each level found by its caption or made at the
+  /// end of its parent; the last level takes `nazwa` as its object name when it is made.
+  /// nullptr for a registry without a menu bar.
+  QMenu* menu(const QString& sciezka, const char* nazwa = "");
+  /// Adds the command at the end of its menu; the action (owned by the menu), nullptr without one.
+  QAction* dodaj(polecenie p);
 
   // --- events the window forwards ---
   /// init of one frame (nothing when it is absent or has no init).

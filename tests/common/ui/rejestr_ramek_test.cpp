@@ -1,8 +1,11 @@
 // The registry of frames on its own: what it refuses, the order it calls frames in, the road
-// back to the window.
+// back to the window, the commands it puts into the window's menus.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +107,43 @@ TEST(RejestrRamek, WithoutAWindowFramesWithAPanelAreRefusedAndCallsUpDoNothing) 
   r.pokaz_panel("pnl_a");
   r.ustaw_dane(1);
   r.zamykanie();
+}
+
+TEST(RejestrRamek, CommandsGoIntoTheirMenusWithNameShortcutAndEnableRule) {
+  QMenuBar pasek;
+  pasek.addMenu("Plik");
+  rejestr_ramek r({.menu = &pasek});
+  bool projekt = false;
+  int wykonane = 0;
+  auto* a = r.dodaj({.menu = "Narzędzia/Operacje topologiczne", .tytul = "Przytnij", .nazwa = "mnu_a",
+                     .skrot = QKeySequence("Ctrl+T"), .wykonaj = [&] { ++wykonane; }, .dostepne = [&] { return projekt; }});
+  auto* b = r.dodaj({.menu = "Narzędzia", .tytul = "Usuń", .nazwa = "mnu_b"});
+  ASSERT_TRUE(a && b);
+  // Menus are found by caption, made at the end of their parent when missing: one "Narzędzia"
+  // after "Plik", the submenu first in it because it was made first.
+  const auto gorne = pasek.actions();
+  ASSERT_EQ(gorne.size(), 2);
+  EXPECT_EQ(gorne[1]->text(), "Narzędzia");
+  QMenu* narzedzia = gorne[1]->menu();
+  ASSERT_EQ(narzedzia->actions().size(), 2);
+  EXPECT_EQ(narzedzia->actions()[0]->menu(), r.menu("Narzędzia/Operacje topologiczne"));
+  EXPECT_EQ(narzedzia->actions()[1], b);
+  EXPECT_EQ(a->objectName(), "mnu_a");
+  EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+T"));
+  // The enable rule holds at once and is asked again each time the menu opens.
+  EXPECT_FALSE(a->isEnabled());
+  EXPECT_TRUE(b->isEnabled());
+  projekt = true;
+  Q_EMIT r.menu("Narzędzia/Operacje topologiczne")->aboutToShow();
+  EXPECT_TRUE(a->isEnabled());
+  a->trigger();
+  EXPECT_EQ(wykonane, 1);
+}
+
+TEST(RejestrRamek, WithoutAMenuBarCommandsFindNoPlace) {
+  rejestr_ramek r;
+  EXPECT_EQ(r.menu("Narzędzia"), nullptr);
+  EXPECT_EQ(r.dodaj({.menu = "Narzędzia", .tytul = "Usuń"}), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "topology/ui/polecenia_topologii.h"
+
+#include "common/session.h"
+#include "common/ui/rejestr_ramek.h"
+#include "map/ui/tgis_frame.h"
+#include "topology/ui/analizy_dlg.h"
+#include "topology/ui/naprawa_dlg.h"
+#include "topology/ui/operacje_dlg.h"
+
+namespace dira {
+
+void dodaj_polecenia_topologii(rejestr_ramek& ramki, const QString& adres_pomocy) {
+  auto* topo = ramki.menu("Narzędzia/Operacje topologiczne", "mnu_topo");
+  if (!topo) return;
+  const kontekst_analiz k{[] { return static_cast<const kontekst&>(session()); },
+                          [&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); },
+                          [&ramki](int64_t id) { ramki.pokaz_obiekt(static_cast<int32_t>(id), true); },
+                          [](const QString& tekst, bool) { toast(tekst.toStdString()); }, adres_pomocy};
+  dodaj_operacje_topologiczne(topo, k);
+  dodaj_naprawe_topologii(topo, k);
+  dodaj_analizy_przylegania(topo, k);
+}
+
+}  // namespace dira
