@@ -10,6 +10,7 @@
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
 #include "model/klasouzytki.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -50,8 +51,9 @@ std::set<int> numery_klasouzytkow(kit::json::doc& d) {
   std::set<int> out;
   auto root = d.root();
   for (size_t i = 0; i < root.size(); ++i)
-    for (std::string_view p : {"OFU_", "OZU_", "OZK_", "powierzchnia_"})
-      if (const auto k = numer_po(root.name(i), p); k && !kit::json::text_of(root.value(i)).empty()) out.insert(*k);
+    for (const czesc_klasy c : {czesc_klasy::ofu, czesc_klasy::ozu, czesc_klasy::ozk, czesc_klasy::pole})
+      if (const auto k = numer_po(root.name(i), prefiks_klasy(c)); k && !kit::json::text_of(root.value(i)).empty())
+        out.insert(*k);
   return out;
 }
 
@@ -88,8 +90,9 @@ bool nalezy_do(std::string_view nazwa, const czlonek_klasy& c) {
   const std::string n = c.name;
   if (nazwa == n || nazwa.starts_with(n + "#") || numer_po(nazwa, n + "_")) return true;
   if (n == "klasouzytek")
-    for (std::string_view p : {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia_", "powierzchnia#uom_"})
-      if (numer_po(nazwa, p)) return true;
+    for (const czesc_klasy k : {czesc_klasy::znacznik, czesc_klasy::ofu, czesc_klasy::ozu, czesc_klasy::ozk,
+                                czesc_klasy::pole, czesc_klasy::jednostka})
+      if (numer_po(nazwa, prefiks_klasy(k))) return true;
   if (n == "poliliniaKierunkowa") return nazwa == "posList";
   const char* nr = n == "poczatekGorySkarpy" ? "_1" : n == "koniecGorySkarpy" ? "_2" : nullptr;
   if (nr)
@@ -176,10 +179,10 @@ std::vector<wiersz_atrybutu> wiersze_obiektu(const klasa_edytora& k, const kit::
       if (numery.empty()) dodaj(c, {}, true);
       bool pierwszy = true;
       for (int n : numery) {
-        const auto s = std::to_string(n);
+        const auto v = [&](czesc_klasy k) { return json_txt(nazwa_klasy(k, n), &attr); };
         dodaj(c,
-              json_txt("OFU_" + s, &attr) + ";" + json_txt("OZU_" + s, &attr) + ";" + json_txt("OZK_" + s, &attr) +
-                  ";" + json_txt("powierzchnia_" + s, &attr),
+              v(czesc_klasy::ofu) + ";" + v(czesc_klasy::ozu) + ";" + v(czesc_klasy::ozk) + ";" +
+                  v(czesc_klasy::pole),
               pierwszy);
         pierwszy = false;
       }
@@ -236,7 +239,8 @@ dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wie
   auto stare_links = ta_sama_klasa ? dokument(poprzedni, "Links") : kit::json::doc::object();
   const auto stary = [&](const std::string& n) { return json_txt(n, &stary_attr); };
   const bool dzialka = k.klasa == "EGB_DzialkaEwidencyjna";
-  const std::string dokladnosc = wartosc_wiersza(wiersze, "dokladnoscReprezentacjiPola") == "2" ? "2" : "1";
+  const std::string dokladnosc =
+      wartosc_wiersza(wiersze, nazwa_rej(czlon_rej::dokladnosc_pola, true)) == "2" ? "2" : "1";
 
   std::vector<czlon> attr;
   const std::string klucz_id = k.klasa + "#gml:id";
@@ -291,7 +295,7 @@ dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wie
         // A row left empty is no land-use class.
         if (ofu.empty() && ozu.empty() && ozk.empty() && t.empty()) continue;
         // The unit the class of this number had before.
-        const std::string uom = stary("powierzchnia#uom_" + std::to_string(klasy.size() + 1));
+        const std::string uom = stary(nazwa_klasy(czesc_klasy::jednostka, static_cast<int>(klasy.size()) + 1));
         klasy.push_back({.ofu = ofu, .ozu = ozu, .ozk = ozk, .pole_txt = t, .jednostka = uom});
       }
       for (auto& m : czlony_klasouzytkow(

@@ -18,6 +18,7 @@
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -111,7 +112,7 @@ std::string suma_txt(double suma) { return liczba_txt(zaokraglij(suma, 2), 2); }
 /// The premises that name the building in "budynekZWyodrebnionymLokalem".
 std::vector<kit::db::record> lokale_budynku(kit::db::store& db, const std::string& gml_id) {
   if (gml_id.empty()) return {};
-  return obj_lista(&db, "(typ=?) and " + link_warunek("budynekZWyodrebnionymLokalem"),
+  return obj_lista(&db, "(typ=?) and " + link_warunek(nazwa_rej(czlon_rej::budynek_lokalu, true)),
                    {std::string("EGB_LokalSamodzielny"), link_wzorzec(gml_id)}, "id,typ,gml_id,attr");
 }
 
@@ -147,14 +148,14 @@ bool akcja_oferowana(const opis_akcji_auto& a, std::string_view klasa) {
 }
 
 bool auto_bud_dz(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) {
-  bool zmiana = usun_wiersze(s, "dzialkaZabudowana") > 0;
+  bool zmiana = usun_wiersze(s, nazwa_rej(czlon_rej::dzialki_budynku, true)) > 0;
   const auto bud = ksztalt(k, s);
   if (!bud) return zmiana;
   const auto dzialki = nakladajace(*bud, mapa, "EGB_DzialkaEwidencyjna");
   if (!dzialki) return zmiana;
   for (const int64_t id : *dzialki)
     if (const std::string g = gml_id_wiersza(k.db, id); !g.empty()) {
-      dodaj_link(s, "dzialkaZabudowana", g);
+      dodaj_link(s, nazwa_rej(czlon_rej::dzialki_budynku, true), g);
       zmiana = true;
     }
   return zmiana;
@@ -162,23 +163,26 @@ bool auto_bud_dz(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) 
 
 bool auto_bud_id(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa,
                  const std::function<bool(const std::string&, const std::string&)>& zastap) {
-  if (const auto* w = pierwszy(s, "dzialkaZabudowana"); !w || w->wartosc.empty()) auto_bud_dz(k, s, mapa);
-  const auto* dz = pierwszy(s, "dzialkaZabudowana");
+  if (const auto* w = pierwszy(s, nazwa_rej(czlon_rej::dzialki_budynku, true)); !w || w->wartosc.empty())
+    auto_bud_dz(k, s, mapa);
+  const auto* dz = pierwszy(s, nazwa_rej(czlon_rej::dzialki_budynku, true));
   if (!dz || dz->wartosc.empty()) return false;
-  const std::string idd = attr_po_gml_id(&k.db, dz->wartosc, "idDzialki");
+  const std::string idd = attr_po_gml_id(&k.db, dz->wartosc, nazwa_rej(czlon_rej::id_dzialki, true));
   if (idd.empty()) return false;
   const std::string prefiks = idd.substr(0, 13);
   int n = 0;
-  for (const auto& r : obj_lista(&k.db, "(typ=?) and (jsonget(attr,'idBudynku') like ? escape '\\')",
+  for (const auto& r : obj_lista(&k.db,
+                                 "(typ=?) and (" + sql_attr(czlon_rej::id_budynku, true) + " like ? escape '\\')",
                                  {std::string("EGB_Budynek"), like_escape(prefiks) + "%"}, "id,attr"))
     n = std::max(n,
-                 txt_int_wiodacy(id_dz_czesc(json_txt("idBudynku", wsk(kol_json(r, "Attr"))), czesc_id::numer, false)));
+                 txt_int_wiodacy(id_dz_czesc(json_txt(nazwa_rej(czlon_rej::id_budynku, true), wsk(kol_json(r, "Attr"))),
+                                             czesc_id::numer, false)));
   if (n == 0) return false;
   const std::string nowy = prefiks + "." + std::to_string(n + 1) + "_BUD";
-  auto* w = pierwszy(s, "idBudynku");
+  auto* w = pierwszy(s, nazwa_rej(czlon_rej::id_budynku, true));
   if (!w || w->wartosc == nowy) return false;
   if (!w->wartosc.empty() && !(zastap && zastap(w->wartosc, nowy))) return false;
-  return ustaw(s, "idBudynku", nowy);
+  return ustaw(s, nazwa_rej(czlon_rej::id_budynku, true), nowy);
 }
 
 bool auto_dz_obr(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) {
@@ -195,7 +199,7 @@ bool auto_dz_obr(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) 
 }
 
 std::string link_punktow_granicy(std::string_view klasa) {
-  return klasa == "EGB_ObrebEwidencyjny" ? "punktGranicyObrebu" : "punktGranicyDzialki";
+  return klasa == "EGB_ObrebEwidencyjny" ? "punktGranicyObrebu" : nazwa_rej(czlon_rej::punkty_granicy, true);
 }
 
 std::vector<brak_punktu> auto_dz_pkt_gra(const kontekst_edycji& k, stan_edytora& s) {
@@ -302,10 +306,10 @@ bool auto_bud_pow_lokali(const kontekst_edycji& k, stan_edytora& s) {
 }
 
 bool auto_bud_pow_pp(const kontekst_edycji& k, stan_edytora& s) {
-  const auto* idb = pierwszy(s, "idBudynku");
+  const auto* idb = pierwszy(s, nazwa_rej(czlon_rej::id_budynku, true));
   if (!idb || !pierwszy(s, "lacznaPowUzytkowaPomieszczenPrzynaleznych")) return false;
   double suma = 0;
-  for (const auto& r : obj_lista(&k.db, "(typ=?) and (ifnull(jsonget(attr,'idBudynku'),'')=?)",
+  for (const auto& r : obj_lista(&k.db, "(typ=?) and (ifnull(" + sql_attr(czlon_rej::id_budynku, true) + ",'')=?)",
                                  {std::string("EGB_PomieszczeniePrzynalezneDoLokalu"), idb->wartosc}, "id,attr"))
     suma += json_float("powierzchniaPomieszczeniaPrzynaleznego", wsk(kol_json(r, "Attr"))).value_or(0);
   // Rooms of the premises that name no building: those are not counted above.

@@ -16,6 +16,7 @@
 #include "editor/geometria_edycji.h"
 #include "editor/klasa_edytora.h"
 #include "kit/db/store.h"
+#include "model/rekordy.h"
 
 namespace kit::mem {
 class table;
@@ -61,7 +62,7 @@ struct stan_edytora {
   int dod_etyk_licznik = 0;                ///< labels added in the editor get -1, -2, ...
 
   /// The precision code in the grid ("dokladnoscReprezentacjiPola", the last such row).
-  std::string dokladnosc() const { return wartosc_wiersza(wiersze, "dokladnoscReprezentacjiPola"); }
+  std::string dokladnosc() const { return wartosc_wiersza(wiersze, nazwa_rej(czlon_rej::dokladnosc_pola, true)); }
 };
 
 /// Opens the row `id` (edit) or starts an empty object; an id that matches no row gives an

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "kit/memtable/table.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -114,7 +115,8 @@ std::vector<std::string> czlonki_do_dodania(const klasa_edytora& k) {
 }
 
 int miejsca_liczby(std::string_view czlonek, std::string_view dokladnosc) {
-  if (czlonek == "powierzchniaEwidencyjna" || czlonek == "poleEwidencyjne" || czlonek == "powierzchnia")
+  if (czlonek == nazwa_rej(czlon_rej::pole_ewidencyjne, false) ||
+      czlonek == nazwa_rej(czlon_rej::pole_ewidencyjne, true) || czlonek == "powierzchnia")
     return dokladnosc == "2" ? 2 : 4;
   if (czlonek == "powZabudowy") return 0;
   return 2;

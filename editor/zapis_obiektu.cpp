@@ -10,6 +10,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -35,8 +36,8 @@ std::string nazwa_grupy(const kit::db::record& o) {
   const std::string typ = var_txt(o["Typ"]);
   auto a = attr_doc(o);
   std::string klucz;
-  if (typ == "EGB_DzialkaEwidencyjna") klucz = json_txt("idDzialki", &a);
-  if (typ == "EGB_Budynek") klucz = json_txt("idBudynku", &a);
+  if (typ == "EGB_DzialkaEwidencyjna") klucz = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), &a);
+  if (typ == "EGB_Budynek") klucz = json_txt(nazwa_rej(czlon_rej::id_budynku, true), &a);
   return "Edycja obiektu GML: " + typ + (klucz.empty() ? "" : " " + klucz);
 }
 

@@ -16,9 +16,9 @@ constexpr std::array<std::string_view, 6> prefiksy = {"EGB_Klasouzytek_", "OFU_"
 
 }  // namespace
 
-std::string nazwa_klasy(czesc_klasy c, int n) {
-  return std::string(prefiksy[static_cast<size_t>(c)]) + std::to_string(n);
-}
+std::string_view prefiks_klasy(czesc_klasy c) { return prefiksy[static_cast<size_t>(c)]; }
+
+std::string nazwa_klasy(czesc_klasy c, int n) { return std::string(prefiks_klasy(c)) + std::to_string(n); }
 
 std::string pole_klasy_txt(const klasa_uzytku& k, const zapis_klasouzytkow& z) {
   switch (z.pole) {

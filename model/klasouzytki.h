@@ -54,6 +54,8 @@ struct czlon_klu {
 enum class czesc_klasy { znacznik, ofu, ozu, ozk, jednostka, pole };
 /// The member name of part `c` of the n-th group ("OFU_3", "powierzchnia#uom_3").
 std::string nazwa_klasy(czesc_klasy c, int n);
+/// The name of part `c` before its number ("OFU_").
+std::string_view prefiks_klasy(czesc_klasy c);
 
 /// The area text of one class.
 std::string pole_klasy_txt(const klasa_uzytku& k, const zapis_klasouzytkow& z);
