@@ -316,14 +316,14 @@ std::optional<powtorzony_numer> powtorzone_numery(const kontekst& k, size_t kawa
     const auto o = db->retrieve("Obj", id);
     if (!o || var_txt((*o)["Typ"]) != klasa_dzialki) return {};
     const auto attr = kol_json(*o, "Attr");
-    return json_txt("idDzialki", attr ? &*attr : nullptr);
+    return json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
   };
   const std::string n = numer(z.id_a);
   if (n.empty()) return std::nullopt;
   const bool nowy = z.tryb == tryb_zapisu::nowy || z.tryb == tryb_zapisu::nowy_usun_oba;
   const bool w_a = z.tryb == tryb_zapisu::w_miejsce_a || z.tryb == tryb_zapisu::w_miejsce_a_usun_b;
-  const auto t = db->execute_list("select count(*) from Obj where (typ=?) and (attr is not null) and "
-                                  "(jsonget(attr,'idDzialki')=?)",
+  const auto t = db->execute_list("select count(*) from Obj where (typ=?) and (attr is not null) and (" +
+                                      sql_attr(czlon_rej::id_dzialki, true) + "=?)",
                                   {std::string(klasa_dzialki), n});
   int ile = t && !t->rows.empty() ? static_cast<int>(int_or0(t->rows[0][0])) : 0;
   // Written in place, one piece goes into its target; every other piece is a new parcel of A's.
@@ -343,7 +343,7 @@ std::string tytul_wejscia(const std::string& podpis, const kontekst& k, int64_t 
   const std::string typ = var_txt((*o)["Typ"]);
   if (typ == klasa_dzialki) {
     const auto attr = kol_json(*o, "Attr");
-    const std::string n = json_txt("idDzialki", attr ? &*attr : nullptr);
+    const std::string n = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
     if (!n.empty()) return podpis + ": działka " + n.substr(n.rfind('.') + 1) + " (" + n + ")";
   }
   return podpis + ": " + typ + " (id " + std::to_string(id) + ")";
