@@ -1,4 +1,5 @@
 #include "model/adresy.h"
+#include "model/rekordy.h"
 
 #include <array>
 #include <optional>
@@ -93,7 +94,7 @@ czesci czesci_adresu(const kontekst& k, const adres_obj& a, std::string_view fla
   }
   c.ulica = json_txt("ulica", d);
   c.nr = json_txt("numerPorzadkowy", d);
-  c.nrl = json_txt(flat_name.empty() ? nazwa_gml2021("nrLokalu", k.gml2021) : std::string(flat_name), d);
+  c.nrl = json_txt(flat_name.empty() ? nazwa_rej(czlon_rej::nr_lokalu, k.gml2021) : std::string(flat_name), d);
   c.kod = json_txt("kodPocztowy", d);
   c.msc = json_txt("miejscowosc", d);
   c.nazwa = json_txt("nazwaWlasna", d);

@@ -10,6 +10,7 @@
 #include "model/adresy.h"
 #include "model/dzialki.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 
@@ -142,7 +143,7 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
   auto links = kol_json(obj, "Links");
   if (links && db) {
     lista kw, numery;
-    for (const auto& g : link_cele(&*links, nazwa_gml2021("dzialkaZabudowanaBudynkiem", k.gml2021))) {
+    for (const auto& g : link_cele(&*links, nazwa_rej(czlon_rej::dzialki_budynku, k.gml2021))) {
       auto d = obj_po_gml_id(db, g, "id,attr");
       if (!d) continue;
       auto da = kol_json(*d, "Attr");
@@ -152,7 +153,7 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
     t.set("nr_dz_zlink", numery.txt(", "));
     t.set("kw_dz", kw.txt(", "));
     if (kw_bud.empty()) t.set("kw", kw.txt(", "));
-    const std::string jr = link_pierwszy(&*links, nazwa_gml2021("JRdlaBudynku", k.gml2021));
+    const std::string jr = link_pierwszy(&*links, nazwa_rej(czlon_rej::jr_budynku, k.gml2021));
     if (!jr.empty()) {
       t.set("gml_id_jr", jr);
       if (auto u = obj_po_gml_id(db, jr, "attr")) {
@@ -174,7 +175,7 @@ void dz_budynki(const kontekst& k, std::string_view parcel_gml_id, kit::mem::tab
   const std::string key = parcel_gml_id.size() >= 10 ? std::string(parcel_gml_id) : std::string("aaabbbxxx");
   if (db)
     for (const auto& b :
-         obj_po_linku(k, {"EGB_Budynek"}, {nazwa_gml2021("dzialkaZabudowanaBudynkiem", k.gml2021)}, key))
+         obj_po_linku(k, {"EGB_Budynek"}, {nazwa_rej(czlon_rej::dzialki_budynku, k.gml2021)}, key))
       bud_wiersz(k, b, table, nr_dz);
   table.first();
   table.enable_controls();

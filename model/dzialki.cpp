@@ -7,6 +7,7 @@
 #include "common/konwersje.h"
 #include "common/nazwy_gml2021.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -123,9 +124,9 @@ std::string pow_txt(const kontekst& k, std::string_view value, std::string_view 
 std::string dz_pow_txt(const kontekst& k, const kit::db::record& obj) {
   auto attr = kol_json(obj, "Attr");
   const auto* d = wsk(attr);
-  return pow_txt(k, json_txt(nazwa_gml2021("powierzchniaEwidencyjna", k.gml2021), d),
-                 json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021), d),
-                 json_txt(nazwa_gml2021("powierzchniaEwidencyjna#uom", k.gml2021), d), true);
+  return pow_txt(k, json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021), d),
+                 json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, k.gml2021), d),
+                 json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne_uom, k.gml2021), d), true);
 }
 
 double pow_liczba(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit) {

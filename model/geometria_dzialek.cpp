@@ -13,6 +13,7 @@
 #include "model/klasouzytki.h"
 #include "model/obj_geometry.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "model/uzytki.h"
 
 namespace dira {
@@ -76,7 +77,7 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
   } else if (largest < new_ids.size()) {
     a = klu_do_tablicy(kon, new_ids[largest], scratch);
   }
-  const double t = txt_float_wiodacy(json_txt(nazwa_gml2021("powierzchniaEwidencyjna", kon.gml2021), &d));
+  const double t = txt_float_wiodacy(json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne, kon.gml2021), &d));
   {
     // Hectares to the areas' own 4 decimals.
     std::vector<double> pola;
@@ -86,7 +87,7 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
   }
   const zapis_klasouzytkow zapis{
       .pole = zapis_pola_klasy::po_podziale,
-      .dokladnosc_2 = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", kon.gml2021), divided_attr) == "2"};
+      .dokladnosc_2 = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, kon.gml2021), divided_attr) == "2"};
   std::vector<klasa_uzytku> klasy;
   for (const auto& k : a) {
     // The area is read back from its text, so a class that rounds away is left out.
@@ -100,8 +101,8 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
 void dz_podzial_1_3(const kontekst& k, int divided_id, std::string_view new_ids, bool odejmij) {
   auto* db = k.Database;
   if (!db) return;
-  const std::string pow_name = nazwa_gml2021("powierzchniaEwidencyjna", k.gml2021);
-  const std::string prec_name = nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021);
+  const std::string pow_name = nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021);
+  const std::string prec_name = nazwa_rej(czlon_rej::dokladnosc_pola, k.gml2021);
   std::vector<int> ids;
   std::vector<double> areas;
   std::string rest(new_ids);

@@ -1,4 +1,5 @@
 #include "model/kody_punktow.h"
+#include "model/rekordy.h"
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -61,7 +62,7 @@ std::string pkt_isd_wl(const kontekst& k, const kit::json::doc* attr) {
   return attr ? wlasny(k, attr, "spelnienieWarunkowDokl", "bladPolozeniaWzgledemOsnowy", bpo_na_isd) : std::string();
 }
 std::string pkt_stb_wl(const kontekst& k, const kit::json::doc* attr) {
-  return attr ? json_txt(nazwa_gml2021("kodStabilizacji", k.gml2021), attr) : std::string();
+  return attr ? json_txt(nazwa_rej(czlon_rej::stabilizacja, k.gml2021), attr) : std::string();
 }
 std::string pkt_ozr_wl(const kontekst&, const kit::json::doc* attr) {
   return attr ? json_txt("oznWMaterialeZrodlowym", attr) : std::string();

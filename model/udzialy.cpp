@@ -12,6 +12,7 @@
 #include "model/adresy.h"
 #include "model/podmioty.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -58,10 +59,10 @@ std::vector<std::pair<std::string, int>> linki_podmiotow(const kontekst& k, bool
   const bool wszystkie = ktore == linki_udzialu::wszystkie;
   std::vector<std::pair<std::string, int>> out;
   if (wszystkie) out.emplace_back(owners ? "podmiotUdzialuWlasnosci" : "podmiotUdzialuWeWladaniu", 0);
-  out.emplace_back(nazwa_gml2021("osobaFizyczna5", k.gml2021), 1);
-  out.emplace_back(nazwa_gml2021("instytucja3", k.gml2021), 2);
-  out.emplace_back(nazwa_gml2021("malzenstwo4", k.gml2021), 3);
-  out.emplace_back(nazwa_gml2021("podmiotGrupowy1", k.gml2021), 4);
+  out.emplace_back(nazwa_rej(czlon_rej::osoba_udzialu, k.gml2021), 1);
+  out.emplace_back(nazwa_rej(czlon_rej::instytucja_udzialu, k.gml2021), 2);
+  out.emplace_back(nazwa_rej(czlon_rej::malzenstwo_udzialu, k.gml2021), 3);
+  out.emplace_back(nazwa_rej(czlon_rej::grupa_udzialu, k.gml2021), 4);
   if (wszystkie) out.emplace_back(nazwa_gml2021("wspolnotaGruntowa", k.gml2021), 5);
   return out;
 }

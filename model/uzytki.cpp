@@ -8,6 +8,7 @@
 #include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -23,7 +24,7 @@ std::string klucz(const std::string& ofu, const std::string& ozu, const std::str
 }
 
 std::string dzp(const kontekst& k, const kit::json::doc* attr) {
-  const std::string v = json_txt(nazwa_gml2021("informacjaODokladnReprezentacjiPola", k.gml2021), attr);
+  const std::string v = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, k.gml2021), attr);
   return v.empty() ? "1" : v;
 }
 
