@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -42,7 +43,12 @@ void opisz(const QList<QAction*>& akcje, const std::string& droga, std::vector<s
     if (a->isSeparator()) continue;
     QStringList skroty;
     for (const auto& k : a->shortcuts()) skroty << k.toString(QKeySequence::PortableText);
-    const std::string tekst = a->text().toStdString();
+    // A widget on a bar (a box, a field) is named by its widget.
+    std::string tekst = a->text().toStdString();
+    if (const auto* wa = qobject_cast<const QWidgetAction*>(a); wa && tekst.empty() && wa->defaultWidget()) {
+      const QWidget* w = wa->defaultWidget();
+      tekst = "[" + (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) + "]";
+    }
     // A submenu is named by its menu.
     QString nazwa = a->objectName();
     if (nazwa.isEmpty() && a->menu()) nazwa = a->menu()->objectName();
@@ -104,7 +110,10 @@ TEST(MainWindowCommands, EveryMenuItemAndBarButtonIsTheStoredOne) {
     if (sb.count(w) > sa.count(w) && nowe.find(w + "\n") == std::string::npos) nowe += "  " + w + "\n";
   EXPECT_EQ(brak, "") << "commands the window lost or changed";
   EXPECT_EQ(nowe, "") << "commands not in the stored list";
-  EXPECT_EQ(a, b) << "the same commands in another order";
+  // The same commands in another order: the first line that moved.
+  const auto [ra, rb] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  EXPECT_TRUE(ra == a.end() && rb == b.end()) << "stored: " << (ra == a.end() ? "" : *ra)
+                                              << "\nnow:    " << (rb == b.end() ? "" : *rb);
 }
 
 }  // namespace
