@@ -298,10 +298,10 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   if (auto l = m_db.retrieve("Obj", id, "id,attr,links")) {
     auto links = kol_json(*l, "Links");
     auto attr = kol_json(*l, "Attr");
-    const kodek_obj kod(m_k.gml2021);
-    for (const auto& a : kod.cele(wsk(links), czlon_rej::adres_dzialki)) adres += adres_nier_txt(m_k, a) + "; ";
+    auto dz = czytaj_rekord<dzialka_rek>(kodek_obj(m_k.gml2021), *l);
+    for (const auto& a : dz.adresy) adres += adres_nier_txt(m_k, a) + "; ";
     if (adres.size() >= 2) adres.resize(adres.size() - 2);
-    jr = kod.cele(wsk(links), czlon_rej::jrg_dzialki);
+    jr = std::move(dz.jrg);
     grupa = grupa_rejestrowa_dzialki(m_k, wsk(attr), wsk(links));
     // Every number, however the import stored several of one member.
     const auto numery = kw_numery(wsk(attr));

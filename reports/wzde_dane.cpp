@@ -118,19 +118,17 @@ std::optional<dzialka_wykazu> czytaj_dzialke_wykazu(const kontekst& k, int64_t i
   const auto r = k.Database->retrieve("Obj", id);
   if (!r) return std::nullopt;
   const auto attr = kol_json(*r, "Attr");
-  const auto links = kol_json(*r, "Links");
   const auto* a = wsk(attr);
+  // The area under the project schema's own names: the codec reads a 2015 parcel's as well.
+  const auto dz = czytaj_rekord<dzialka_rek>(kodek_obj(k.gml2021), *r);
   dzialka_wykazu d;
-  const kodek_obj kod(k.gml2021);
-  d.idd = kod.txt(a, czlon_rej::id_dzialki);
-  // The area under the project schema's own name: a 2015 project has no "poleEwidencyjne".
-  d.pew = kod.txt(a, czlon_rej::pole_ewidencyjne);
-  d.drp = kod.txt(a, czlon_rej::dokladnosc_pola);
-  d.uom = kod.txt(a, czlon_rej::pole_ewidencyjne_uom);
+  d.idd = dz.idd;
+  d.pew = dz.pole;
+  d.drp = dz.dokladnosc;
+  d.uom = dz.pole_uom;
   d.kw = kw_txt(a);
   if (d.kw.empty() && o.kw_dok_wl) d.kw = kw_txt_opc(a, {true, true, uklad_kw::sredniki});
-  const auto jrg = kod.cele(wsk(links), czlon_rej::jrg_dzialki);
-  if (!jrg.empty()) d.jr = jrg_nr(k, jrg.front());
+  if (!dz.jrg.empty()) d.jr = jrg_nr(k, dz.jrg.front());
   d.obreb = obr_nazwa(d.idd, k.Database);
   kit::mem::table t_kl;
   dz_klu(k, static_cast<int>(id), t_kl);
