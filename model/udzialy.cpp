@@ -32,10 +32,6 @@ std::string jr_link(std::string_view suffix) {
   return "JR" + std::string(suffix);
 }
 
-std::string dwa_linki(std::string_view a, std::string_view b) {
-  return "(typ=?) and (links is not null) and (" + link_warunek(a) + " or " + link_warunek(b) + ")";
-}
-
 std::string klasa_wlasnosci(const kontekst& k) { return nazwa_gml2021("EGB_UdzialWlasnosci", k.gml2021); }
 
 std::vector<kit::db::record> udzialy(const kontekst& k, std::string_view unit, bool owners, std::string_view suffix,
@@ -452,14 +448,12 @@ std::vector<std::string> grupy_rejestrowe_jednostki(const kontekst& k, std::stri
   }
   // A unit of a whole group (one character, or none) is told apart by its shares.
   if (out.empty() || out.front().size() < 2) {
-    const std::string x = link_wzorzec(unit_gml_id);
-    const std::string where = "(" + dwa_linki("przedmiotUdzialuWlasnosci", "JRG") + ") OR (((typ=?) or (typ=?) or (typ=?)) "
-                              "and (links is not null) and (" + link_warunek("JRG") + " or " +
-                              link_warunek("przedmiotUdzialuWladania") + ")) ";
-    for (const auto& share : obj_lista(db, where,
-                                       {v(klasa_wlasnosci(k)), v(x), v(x), v("EGB_UdzialWeWladaniu"), v(hold2015_1),
-                                        v(hold2015_2), v(x), v(x)},
-                                       "id,attr")) {
+    // The owners' shares first, then the holders' (as one SQL statement of the two gives them).
+    auto udzialy_jr = obj_po_linku(k, {klasa_wlasnosci(k)}, {"przedmiotUdzialuWlasnosci", "JRG"}, unit_gml_id, "id,attr");
+    for (auto& w : obj_po_linku(k, {"EGB_UdzialWeWladaniu", hold2015_1, hold2015_2}, {"JRG", "przedmiotUdzialuWladania"},
+                                unit_gml_id, "id,attr"))
+      udzialy_jr.push_back(std::move(w));
+    for (const auto& share : udzialy_jr) {
       auto attr = kol_json(share, "Attr");
       const std::string pg = json_txt("podgrupaRej", wsk(attr));
       dodaj_grupe(out, pg.empty() ? json_txt("grupaRejestrowa", wsk(attr)) : pg);
