@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -659,6 +660,12 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   // graphic kind
   if (n == "czolowka") return d.tp1.record_count() && !d.tp1.is_null("dl") ? liczba_txt(d.tp1.as_float("dl"), 2) : std::string();
   if (n == "numer") return d.tp1.record_count() ? po_ostatniej_kropce(d.tp1.as_text("nr")) : std::string();
+  if ((n == "x" || n == "y") && d.tp1.record_count() && !d.tp1.is_null(std::string(n))) {
+    // Coordinates to the centimetre with a point, as surveyors write them.
+    char t[40];
+    std::snprintf(t, sizeof t, "%.2f", d.tp1.as_float(std::string(n)));
+    return t;
+  }
   if (n == "kerg_dod") {
     if (!d.tp1.record_count()) return {};
     std::string t;

@@ -12,6 +12,10 @@ std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bo
   return dir_dane / "raporty" / (gml2021 ? "wypis_dzialki_2021.rpt.xml" : "wypis_dzialki_2015.rpt.xml");
 }
 
+std::filesystem::path szablon_graficzny(const std::filesystem::path& dir_dane) {
+  return dir_dane / "raporty" / "wypis_graficzny.rpt.xml";
+}
+
 std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d) {
   return d.o ? obj_to_shp(*d.o) : nullptr;
 }
@@ -26,8 +30,17 @@ bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
       {"frx_db_tp1", &d.tp1},          {"frx_db_tp2", &d.tp2}};
   std::vector<std::unique_ptr<dataset>> zrodla;
   engine e;
+  // The vertices printed under a part are those of that part.
+  const auto czesc = [&d] {
+    d.tp1.set_filtered(false);
+    if (d.tp2.record_count() == 0 || d.tp2.eof()) return;
+    d.tp1.set_filter("enklawa=" + std::to_string(d.tp2.as_int("enklawa")));
+    d.tp1.set_filtered(true);
+  };
   for (auto [nazwa, tabela] : zbiory) {
-    zrodla.push_back(table_dataset(*tabela));
+    dataset_hooks hooks;
+    if (tabela == &d.tp2) hooks = {.on_first = czesc, .on_next = czesc, .on_prior = czesc};
+    zrodla.push_back(table_dataset(*tabela, hooks));
     e.set_dataset(QString::fromLatin1(nazwa), zrodla.back().get());
   }
   e.set_values([&](QStringView v) -> std::optional<QString> {
@@ -55,7 +68,9 @@ bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
   e.add_picture_hook("pic2", obrazek);
   e.add_picture_hook("dodi", obrazek);
   for (auto& z : zrodla) z->first();
-  return e.prepare(t, doc, append);
+  const bool ok = e.prepare(t, doc, append);
+  d.tp1.set_filtered(false);
+  return ok;
 }
 
 }  // namespace dira

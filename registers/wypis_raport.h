@@ -19,6 +19,9 @@ namespace dira {
 /// The default extract templates shipped in the data folder: the form of the 2021 regulation,
 /// and the 2015 variant for projects of the 2015 schemas.
 std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bool gml2021);
+/// The graphic extract shipped in the data folder (described "GR"): any object's parts and
+/// vertices with their boundary points.
+std::filesystem::path szablon_graficzny(const std::filesystem::path& dir_dane);
 
 /// Runs the template over `d` (its values read from the project of `k`). The map (may be nullptr) gives the map pictures; the outline
 /// sketch needs none. With append the pages go after those already in `doc`.

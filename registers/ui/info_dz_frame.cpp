@@ -33,6 +33,7 @@ namespace dira {
 namespace {
 
 constexpr const char* domyslny_szablon = "Wypis dla działki";
+constexpr const char* szablon_czesci_graficznej = "Wypis z części graficznej";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -203,6 +204,7 @@ void Tinfo_dz_frame::zaladuj_szablony() {
   };
   // The program's own form first, then the templates of kind "wypis" on the server.
   dodaj(mnu_rodzaj, domyslny_szablon, 0);
+  dodaj(mnu_rodzaj, szablon_czesci_graficznej, -1);
   if (session().db_srv)
     for (const auto& g : menu_wzorow(session().db_srv, "wypis", true).grupy) {
       QMenu* m = g.nazwa.empty() ? mnu_rodzaj : mnu_rodzaj->addMenu(q(g.nazwa));
@@ -234,6 +236,8 @@ void Tinfo_dz_frame::ustaw_druk() {
   std::filesystem::path plik;
   if (id == 0) {
     plik = szablon_domyslny(dir_dane, session().gml2021);
+  } else if (id == -1) {
+    plik = szablon_graficzny(dir_dane);
   } else {
     plik = wzor_fr3_pobierz(session().db_srv, id);
     if (plik.empty()) {

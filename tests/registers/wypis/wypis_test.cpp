@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "kit/gis/map.h"
@@ -230,6 +231,46 @@ TEST(wypis_dane, graphic_gathering_of_any_object) {
   EXPECT_EQ(zbierz_wypis(proj.k(), id_bud, rodzaj_wypisu::graficzny, d), wynik_wypisu::obiekt);
   EXPECT_EQ(d.id, id);
   EXPECT_EQ(d.tp1.record_count(), 14);
+}
+
+// The shipped graphic extract of a building: its title and description, and under its one part
+// every vertex with its coordinates to two places; a part's rows are only its own.
+TEST(wypis_raport, the_graphic_extract_of_a_building) {
+  test::projekt_wypisu proj({test::shared_data("gml/county-2015/poprawiony.gml")});
+  auto t = kit::report::report_template::load(szablon_graficzny(fs::path(DIRA_SOURCE_DIR) / "data"));
+  ASSERT_TRUE(t) << t.error().text;
+  EXPECT_EQ(rodzaj_z_opisu(t->description.toStdString()), rodzaj_wypisu::graficzny);
+  const auto bud = proj.db()->execute_list("select id from obj where typ='EGB_Budynek' order by id limit 1");
+  ASSERT_TRUE(bud && !bud->rows.empty());
+  dane_wypisu d;
+  ASSERT_EQ(zbierz_wypis(proj.k(), static_cast<int>(std::get<int64_t>(bud->rows[0][0])), rodzaj_wypisu::graficzny, d,
+                         {.epsg = "2178"}),
+            wynik_wypisu::obiekt);
+  // A second part: its rows must not print under the first.
+  d.tp2.append();
+  d.tp2.set("enklawa", int64_t{1});
+  d.tp2.post();
+  d.tp1.append();
+  d.tp1.set("enklawa", int64_t{1});
+  d.tp1.set("x", 1.0);
+  d.tp1.set("y", 2.0);
+  d.tp1.post();
+  opcje_wypisu o;
+  o.gml2021 = false;
+  kit::report::prepared_document doc;
+  ASSERT_TRUE(przygotuj_wypis(proj.k(), d, o, *t, nullptr, doc, false));
+  ASSERT_GE(doc.page_count(), 1);
+  std::string teksty;
+  for (const auto& it : doc.page(0)->items) teksty += it.text.toStdString() + "\n";
+  EXPECT_NE(teksty.find("WYPIS Z CZĘŚCI GRAFICZNEJ"), std::string::npos);
+  EXPECT_NE(teksty.find("pow. matematyczna: "), std::string::npos);
+  EXPECT_NE(teksty.find("Enklawa 1"), std::string::npos);
+  d.tp1.first();
+  char xy[32];
+  std::snprintf(xy, sizeof xy, "%.2f", d.tp1.as_float("x"));
+  EXPECT_NE(teksty.find(xy), std::string::npos) << "the first vertex's northing";
+  EXPECT_EQ(teksty.find("1.00\n2.00"), teksty.rfind("1.00\n2.00")) << "the enclave's vertex printed once";
+  EXPECT_NE(teksty.find("1.00\n2.00"), std::string::npos);
 }
 
 TEST(wypis_dane, marks_and_splits_of_identifiers) {
