@@ -17,6 +17,8 @@
 #include "exchange/warstwy_eksport.h"
 #include "kit/io/zip.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using namespace dira;
@@ -90,6 +92,24 @@ bool eksportuj(kit::db::store& db, bool gml2021, rodzaj r, const fs::path& katal
   return false;
 }
 
+/// Counts the statements run on a connection that search a link by LIKE: each one is a pass over
+/// a whole class, which a run over every parcel must not make once per parcel.
+struct szukania_linkow {
+  sqlite3* db;
+  int ile = 0;
+  explicit szukania_linkow(kit::db::store& s) : db(s.db().native()) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &szukania_linkow::slad, this);
+  }
+  ~szukania_linkow() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+  static int slad(unsigned, void* ja, void* stmt, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && std::string_view(sql).find("jsonget(links") != std::string_view::npos &&
+        std::string_view(sql).find(" like ") != std::string_view::npos)
+      ++static_cast<szukania_linkow*>(ja)->ile;
+    return 0;
+  }
+};
+
 void porownaj(kit::db::store& db, bool gml2021, const fs::path& dir) {
   test::cache_projektu c;
   for (rodzaj r : {rodzaj::dbf, rodzaj::xlsx, rodzaj::shp, rodzaj::txt}) {
@@ -98,8 +118,16 @@ void porownaj(kit::db::store& db, bool gml2021, const fs::path& dir) {
     const auto b = dir / ("indeks" + std::to_string(static_cast<int>(r)));
     fs::create_directories(a);
     fs::create_directories(b);
-    ASSERT_TRUE(eksportuj(db, gml2021, r, a, false));
-    ASSERT_TRUE(eksportuj(db, gml2021, r, b, true));
+    {
+      szukania_linkow s(db);
+      ASSERT_TRUE(eksportuj(db, gml2021, r, a, false));
+      EXPECT_GT(s.ile, 0) << "the slow way asks SQL per parcel";
+    }
+    {
+      szukania_linkow s(db);
+      ASSERT_TRUE(eksportuj(db, gml2021, r, b, true));
+      EXPECT_EQ(s.ile, 0) << "the link index answers every look-up of a parcel's shares, leases and buildings";
+    }
     const auto pa = pliki(a), pb = pliki(b);
     ASSERT_FALSE(pa.empty());
     ASSERT_EQ(pa.size(), pb.size());
