@@ -215,6 +215,8 @@ bool przebieg::zapis_w_projekcie() {
   m_w.id_last = r.id_last;
   if (!m_u.rcw) {
     krok("Powiązania obiektów... ");
+    // Whole-table reads: a large cache would only hold pages read once.
+    mala_pamiec_podreczna pamiec_linkow(m_db.db(), k_pamiec_odczytu_kib);
     auto linki = rozwiaz_linki(m_db, r.id_first, r.id_last);
     if (!linki.ok) return porazka(blad_importu::zapis, "Błąd zapisu powiązań obiektów: " + m_db.db().last_error());
     m_w.linki_nierozwiazane = std::move(linki.nierozwiazane);

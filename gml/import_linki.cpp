@@ -1,13 +1,15 @@
 #include "gml/import_linki.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "gml/import_atrybuty.h"
 #include "kit/json/doc.h"
+#include "kit/json/member.h"
 
 namespace dira {
 
@@ -32,6 +34,38 @@ std::vector<std::string> klucze_obiektu(const kit::json::doc* attr) {
   return out;
 }
 
+// The first member of an object's text when its name and its string are written without
+// escapes, as the reader writes the gml:id it puts first; nothing otherwise.
+std::optional<std::pair<std::string_view, std::string_view>> pierwszy_czlon(std::string_view t) {
+  if (!t.starts_with("{\"")) return std::nullopt;
+  const size_t k = t.find('"', 2);
+  if (k == std::string_view::npos || t.compare(k, 3, "\":\"") != 0) return std::nullopt;
+  const size_t w = t.find('"', k + 3);
+  if (w == std::string_view::npos) return std::nullopt;
+  const auto nazwa = t.substr(2, k - 2), tekst = t.substr(k + 3, w - k - 3);
+  if (nazwa.find('\\') != std::string_view::npos || tekst.find('\\') != std::string_view::npos) return std::nullopt;
+  return std::pair{nazwa, tekst};
+}
+
+/// klucze_obiektu of an attribute text: a text that begins with its gml:id member is read up to
+/// its identifier only, without a document of all of it.
+std::vector<std::string> klucze_tekstu(std::string_view attr) {
+  const auto pierwszy = pierwszy_czlon(attr);
+  if (!pierwszy || !pierwszy->first.ends_with("#gml:id")) {
+    const auto doc = kit::json::doc::parse(attr);
+    return klucze_obiektu(doc ? &*doc : nullptr);
+  }
+  std::vector<std::string> out;
+  const auto id = kit::json::top_member(attr, "identifier");
+  if (const auto* t = id ? std::get_if<std::string>(&*id) : nullptr; t && t->starts_with("urn:")) {
+    std::string k = normalizuj_link(*t);
+    if (const auto p = k.find(':'); p != std::string::npos) k.resize(p);
+    out.push_back(std::move(k));
+  }
+  out.push_back(normalizuj_link("#" + std::string(pierwszy->second)));
+  return out;
+}
+
 std::string zamien_cel(std::string tekst, const std::string& z, const std::string& na) {
   const std::string a = "\"" + z + "\"", b = "\"" + na + "\"";
   for (size_t p = 0; (p = tekst.find(a, p)) != std::string::npos; p += b.size()) tekst.replace(p, a.size(), b);
@@ -43,54 +77,94 @@ std::string zamien_cel(std::string tekst, const std::string& z, const std::strin
 wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last) {
   wynik_linkow w;
   if (id_first <= 0 || id_last < id_first) return w;
-  std::unordered_set<std::string> tozsamosci;
-  if (auto r = db.execute_list("select gml_id from obj where gml_id is not null"))
-    for (const auto& row : r->rows) tozsamosci.insert(var_txt(row[0]));
-  const auto wczytaj = [&] {
-    return db.execute_list("select id, typ, gml_id, attr, links from obj where id between ? and ?",
-                           {kit::value(id_first), kit::value(id_last)});
+  auto& c = db.db();
+  // Every query is read row by row: a county's run holds far more attributes and links than
+  // the import's memory may grow by.
+  const auto kazdy = [](kit::db::statement& s, const auto& f) {
+    if (!s.valid()) return false;
+    kit::db::step_result r;
+    while ((r = s.step()) == kit::db::step_result::row) f(s);
+    s.reset();
+    return r == kit::db::step_result::done;
+  };
+  const auto przebiegu = [&](const char* kolumny) {
+    auto s = c.prepare(std::string("select ") + kolumny + " from obj where id between ? and ?");
+    if (s.valid()) {
+      s.bind(1, id_first);
+      s.bind(2, id_last);
+    }
+    return s;
+  };
+  // The project's identities, one after another in one buffer and sorted in a list of views:
+  // a set of strings took three times their bytes.
+  std::string bufor;
+  std::vector<std::pair<size_t, size_t>> polozenia;
+  {
+    auto s = c.prepare("select gml_id from obj where gml_id is not null");
+    const bool ok = kazdy(s, [&](kit::db::statement& q) {
+      const std::string id = var_txt(q.column(0));
+      polozenia.emplace_back(bufor.size(), id.size());
+      bufor += id;
+    });
+    if (!ok) return {.ok = false};
+  }
+  std::vector<std::string_view> tozsamosci;
+  tozsamosci.reserve(polozenia.size());
+  for (const auto& [od, ile] : polozenia) tozsamosci.push_back(std::string_view(bufor).substr(od, ile));
+  std::vector<std::pair<size_t, size_t>>().swap(polozenia);
+  std::sort(tozsamosci.begin(), tozsamosci.end());
+  const auto znana = [&](std::string_view id) {
+    return std::binary_search(tozsamosci.begin(), tozsamosci.end(), id);
   };
 
   // Identities under which references name objects stored under another one.
-  auto run = wczytaj();
-  if (!run) return {.ok = false};
   std::unordered_map<std::string, std::string> inne;
-  for (const auto& row : run->rows) {
-    const std::string gml_id = var_txt(row[2]);
-    if (gml_id.empty()) continue;
-    const auto attr = kit::json::doc::parse(var_txt(row[3]));
-    for (auto& k : klucze_obiektu(attr ? &*attr : nullptr))
-      if (!k.empty() && k != gml_id && !tozsamosci.contains(k)) inne.emplace(std::move(k), gml_id);
+  {
+    auto s = przebiegu("gml_id, attr");
+    const bool ok = kazdy(s, [&](kit::db::statement& q) {
+      const std::string gml_id = var_txt(q.column(0));
+      if (gml_id.empty()) return;
+      for (auto& k : klucze_tekstu(var_txt(q.column(1))))
+        if (!k.empty() && k != gml_id && !znana(k)) inne.emplace(std::move(k), gml_id);
+    });
+    if (!ok) return {.ok = false};
   }
   for (const auto& [klucz, gml_id] : inne) {
-    auto r = db.execute_list("select id, links from obj where links like ?", {"%\"" + klucz + "\"%"});
-    if (!r) return {.ok = false};
-    for (const auto& row : r->rows) {
-      const std::string stare = var_txt(row[1]);
-      const std::string nowe = zamien_cel(stare, klucz, gml_id);
-      if (nowe == stare) continue;
-      if (!db.execute("update obj set links=? where id=?", {nowe, row[0]})) return {.ok = false};
+    // The rows to rewrite are gathered first, so that no row is written under the reading query.
+    std::vector<std::pair<int64_t, std::string>> do_zmiany;
+    auto s = c.prepare("select id, links from obj where links like ?");
+    if (s.valid()) s.bind(1, kit::value("%\"" + klucz + "\"%"));
+    const bool ok = kazdy(s, [&](kit::db::statement& q) {
+      const std::string stare = var_txt(q.column(1));
+      std::string nowe = zamien_cel(stare, klucz, gml_id);
+      if (nowe != stare) do_zmiany.emplace_back(std::get<int64_t>(q.column(0)), std::move(nowe));
+    });
+    if (!ok) return {.ok = false};
+    for (auto& [id, nowe] : do_zmiany) {
+      if (!db.execute("update obj set links=? where id=?", {kit::value(std::move(nowe)), kit::value(id)}))
+        return {.ok = false};
       ++w.poprawione;
     }
   }
 
-  if (!inne.empty()) run = wczytaj();
-  if (!run) return {.ok = false};
-  for (const auto& row : run->rows) {
-    const auto links = kit::json::doc::parse(var_txt(row[4]));
-    if (!links) continue;
+  auto s = przebiegu("typ, gml_id, links");
+  const bool ok = kazdy(s, [&](kit::db::statement& q) {
+    const auto links = kit::json::doc::parse(var_txt(q.column(2)));
+    if (!links) return;
     auto root = const_cast<kit::json::doc&>(*links).root();
-    if (root.type() != kit::json::kind::object) continue;
+    if (root.type() != kit::json::kind::object) return;
     for (size_t i = 0; i < root.size(); ++i) {
       const auto cele = root.value(i);
       if (cele.type() != kit::json::kind::array) continue;
       for (size_t j = 0; j < cele.size(); ++j) {
         std::string cel = kit::json::text_of(cele.at(j));
-        if (cel.empty() || tozsamosci.contains(cel)) continue;
-        w.nierozwiazane.push_back({var_txt(row[1]), var_txt(row[2]), std::string(root.name(i)), std::move(cel)});
+        if (cel.empty() || znana(cel)) continue;
+        w.nierozwiazane.push_back(
+            {var_txt(q.column(0)), var_txt(q.column(1)), std::string(root.name(i)), std::move(cel)});
       }
     }
-  }
+  });
+  if (!ok) return {.ok = false};
   return w;
 }
 

@@ -5,7 +5,9 @@
 // Files: DIRA_BENCH_GML names an existing file for the times, else one is generated with
 // DIRA_BENCH_PARCELS parcels (default 4000, ~90 MB; 9300 give ~210 MB). DIRA_BENCH_GML_DUZY
 // names the file for the peak memory (else the same file). Generated files and projects go
-// under DIRA_BENCH_DIR (default the temporary folder) and are removed at the end.
+// under DIRA_BENCH_DIR (default the temporary folder) and are removed at the end; with
+// DIRA_BENCH_ZOSTAW naming a folder, copies of the two projects stay there (projekt.kk5,
+// wsad.kk5), so that the rows two builds store can be compared.
 //
 // Goal: import <= 2x bare expat, ogr2ogr / import >= 2, batch peak < 100 MB at any size.
 #include <benchmark/benchmark.h>
@@ -63,6 +65,14 @@ fs::path plik_duzy() {
 double sekundy_importu = 0, sekundy_ogr = 0, sekundy_expat = 0;
 long szczyt_kib = 0;
 
+// A copy of a project for DIRA_BENCH_ZOSTAW.
+void zostaw(const fs::path& projekt) {
+  const char* z = std::getenv("DIRA_BENCH_ZOSTAW");
+  if (!z) return;
+  std::error_code ec;
+  fs::copy_file(projekt, fs::path(z) / projekt.filename(), fs::copy_options::overwrite_existing, ec);
+}
+
 double teraz_minus(zegar::time_point t0) { return std::chrono::duration<double>(zegar::now() - t0).count(); }
 
 void BM_import_dira(benchmark::State& state) {
@@ -83,6 +93,7 @@ void BM_import_dira(benchmark::State& state) {
     sekundy_importu = teraz_minus(t0);
     if (!w.ok) state.SkipWithError(w.komunikat.c_str());
     state.counters["obiekty"] = w.ile;
+    zostaw(projekt);
     fs::remove(projekt);
   }
 }
@@ -180,6 +191,7 @@ void BM_wsad_szczyt_pamieci(benchmark::State& state) {
     rusage ru{};
     getrusage(RUSAGE_CHILDREN, &ru);
     szczyt_kib = ru.ru_maxrss;
+    zostaw(katalog() / "wsad.kk5");
     fs::remove(katalog() / "wsad.kk5");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the batch import failed");
     state.counters["szczyt_MiB"] = static_cast<double>(szczyt_kib) / 1024.0;
