@@ -40,12 +40,8 @@
 #include "common/ui/pasek_postepu.h"
 #include "common/sql_mem.h"
 #include "editor/ui/otworz_edytor.h"
-#include "exchange/ui/eksport_menu.h"
-#include "exchange/ui/eksport_shp_dlg.h"
-#include "exchange/ui/warstwy_dlg.h"
+#include "exchange/ui/polecenia_wymiany.h"
 #include "topology/ui/polecenia_topologii.h"
-#include "exchange/ui/gml_zapis_dlg.h"
-#include "exchange/ui/swde_dlg.h"
 #include "points/ui/punkty_ramki.h"
 #include "points/ui/uslugi_pobierania_frame.h"
 #include "correspondence/ui/ramki_korespondencji.h"
@@ -310,45 +306,32 @@ void Tmainfrm::zbuduj_menu() {
   plik->addSeparator();
   plik->addAction("Zakończ", this, [this] { close(); });
 
-  auto* eksport = menu_eksportu(menuBar(), [this] { return m_projekt->Database() != nullptr; },
-                               m_konf.ustawienia.wersja_mini);
-  const kontekst_eksportu kontekst{this, [this] { return m_projekt->Database(); },
-                                   [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
-                                   m_konf.dir_user, q(m_konf.tytul)};
-  dodaj_eksporty_rejestru(eksport, kontekst);
-  eksport->addAction("Eksport zaznaczonych działek do formatu tekstowego WZDE (do wczytania jako stan nowy w raporcie WZDE "
-                     "dla działek)",
-                     this, [this] {
-                       if (m_rejestry.dzialki) m_rejestry.dzialki->eksport_wzde();
-                     })
-      ->setObjectName("mnu_eks_zaz_dz_wzde");
-  const kontekst_warstw kontekst_mapy{
-      this, [this] { return m_projekt->Database(); },
-      [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }, [this] { return fgis(); },
-      [this] { return m_rejestry.dzialki ? m_rejestry.dzialki->zaznaczone_id() : std::vector<int64_t>{}; },
-      m_konf.dir_user, q(m_konf.tytul)};
-  dodaj_eksporty_warstw(eksport, plik, kontekst_mapy);
-  dodaj_eksporty_shp_tiff(eksport, kontekst_mapy);
-  // The GML export closes the menu.
-  dodaj_eksport_gml(eksport, kontekst);
-  dodaj_import_swd(plik, {this, [this] { return m_projekt->Database(); },
-                          [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
-                          [] {
-                            const auto g = ustawienia_z_opcji({});
-                            ustawienia_swd u;
-                            u.lokalnie = g.lokalnie;
-                            u.bez_redakcji = g.bez_redakcji;
-                            u.wsp_etykiet = g.wsp_etykiet;
-                            return u;
-                          },
-                          [](const ustawienia_swd& u) { return mapa_redakcji_importu(u.bez_redakcji); },
-                          [this](const wynik_swd& w) { po_imporcie_swd(w); }, q(m_konf.tytul)});
+  dodaj_polecenia_wymiany(
+      m_ramki, {.okno = this,
+                .projekt = [this] { return m_projekt->Database(); },
+                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
+                .zaznaczone_dzialki =
+                    [this] { return m_rejestry.dzialki ? m_rejestry.dzialki->zaznaczone_id() : std::vector<int64_t>{}; },
+                .ustawienia_importu_swd =
+                    [] {
+                      const auto g = ustawienia_z_opcji({});
+                      ustawienia_swd u;
+                      u.lokalnie = g.lokalnie;
+                      u.bez_redakcji = g.bez_redakcji;
+                      u.wsp_etykiet = g.wsp_etykiet;
+                      return u;
+                    },
+                .mapa_swd = [](const ustawienia_swd& u) { return mapa_redakcji_importu(u.bez_redakcji); },
+                .po_imporcie_swd = [this](const wynik_swd& w) { po_imporcie_swd(w); },
+                .dir_user = m_konf.dir_user,
+                .tytul = q(m_konf.tytul),
+                .mini = m_konf.ustawienia.wersja_mini});
 
   // The tools that work on the open project's map.
   auto* narzedzia = menuBar()->addMenu("Narzędzia");
   narzedzia->setObjectName("mnu_tools");
   dodaj_polecenia_topologii(m_ramki, q(m_konf.ustawienia.pomoc));
-  dodaj_polecenia_kw(narzedzia, {this, &m_ramki, m_konf.dir_user, q(m_konf.tytul)});
+  dodaj_polecenia_rejestrow(m_ramki, {this, &m_ramki, m_konf.dir_user, q(m_konf.tytul)});
   narzedzia->addAction("Usuń obiekty archiwalne", this, [this] {
     auto* mapa = dynamic_cast<Tgis_frame*>(fgis());
     if (!m_projekt->Database() || !mapa) return msg_brak_proj();

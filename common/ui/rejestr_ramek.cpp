@@ -37,7 +37,14 @@ QMenu* rejestr_ramek::menu(const QString& sciezka, const char* nazwa) {
 QAction* rejestr_ramek::dodaj(polecenie p) {
   QMenu* m = menu(p.menu);
   if (!m) return nullptr;
-  auto* a = m->addAction(p.tytul);
+  auto* a = new QAction(p.tytul, m);
+  QAction* przed = nullptr;
+  if (!p.po.empty()) {
+    const auto akcje = m->actions();
+    for (qsizetype i = 0; i + 1 < akcje.size(); ++i)
+      if (akcje[i]->objectName().toStdString() == p.po) przed = akcje[i + 1];
+  }
+  m->insertAction(przed, a);
   a->setObjectName(QString::fromStdString(p.nazwa));
   if (!p.skrot.isEmpty()) a->setShortcut(p.skrot);
   if (p.wykonaj) QObject::connect(a, &QAction::triggered, m, std::move(p.wykonaj));

@@ -50,7 +50,9 @@ struct polecenie {
   QKeySequence skrot = {};
   std::function<void()> wykonaj = {};
   /// The enable rule, asked each time its menu opens; empty: always enabled.
-  std::function<bool()> dostepne = {};
+  std::function<bool()> dostepne = {};  /// The object name of the command it follows in its menu, where another subsystem's commands
+  /// surround it; empty or not there: at the end.
+  std::string po = {};
 };
 
 /// What the window does for its frames; set by the window that holds the registry.
@@ -92,7 +94,10 @@ class rejestr_ramek {
   /// end of its parent; the last level takes `nazwa` as its object name when it is made.
   /// nullptr for a registry without a menu bar.
   QMenu* menu(const QString& sciezka, const char* nazwa = "");
-  /// Adds the command at the end of its menu; the action (owned by the menu), nullptr without one.
+  /// The window's menu bar (nullptr for a registry without one), for a subsystem that makes a
+  /// whole menu of its own.
+  QMenuBar* pasek_menu() const { return m_uslugi.menu; }
+  /// Adds the command at the end of its menu (or after `po`); the action (owned by the menu), nullptr without one.
   QAction* dodaj(polecenie p);
 
   // --- events the window forwards ---

@@ -77,6 +77,19 @@ void dodaj_polecenia_kw(QMenu* narzedzia, kontekst_polecen_kw k) {
   });
 }
 
+void dodaj_polecenia_rejestrow(rejestr_ramek& ramki, kontekst_polecen_kw k) {
+  ramki.dodaj({.menu = "Eksport",
+               .tytul = QString::fromUtf8("Eksport zaznaczonych działek do formatu tekstowego WZDE (do wczytania jako stan "
+                                          "nowy w raporcie WZDE dla działek)"),
+               .nazwa = "mnu_eks_zaz_dz_wzde",
+               .wykonaj =
+                   [&ramki] {
+                     if (auto* dz = ramki.znajdz<Tdzialki_frame>("fdzialki")) dz->eksport_wzde();
+                   },
+               .po = "mnu_eks_dz_txt"});
+  if (auto* narzedzia = ramki.menu("Narzędzia")) dodaj_polecenia_kw(narzedzia, std::move(k));
+}
+
 void dodaj_wybor_kw(QMenu* ekw, QWidget* okno, const QString& tytul,
                     std::function<void(const wybrany_numer_kw&)> otworz) {
   const struct {

@@ -34,6 +34,11 @@ QMenu* podmenu(QMenu* menu, const char* nazwa, const QString& tytul);
 /// Adds the new parcel numbers and the KW replacement to the tools menu.
 void dodaj_polecenia_kw(QMenu* narzedzia, kontekst_polecen_kw k);
 
+/// The registers' commands of the main window through its registry: the WZDE text of the
+/// parcels marked in the parcel list ("Eksport", after the parcels' text export) and the
+/// commands of dodaj_polecenia_kw ("Narzędzia").
+void dodaj_polecenia_rejestrow(rejestr_ramek& ramki, kontekst_polecen_kw k);
+
 /// Adds "Sprawdź KW - wybierz numer z listy" and the building and premises choosers to `ekw`;
 /// without a project they say so, else a number chosen goes to `otworz` (the viewer's page).
 void dodaj_wybor_kw(QMenu* ekw, QWidget* okno, const QString& tytul,

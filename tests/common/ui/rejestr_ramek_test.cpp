@@ -138,6 +138,12 @@ TEST(RejestrRamek, CommandsGoIntoTheirMenusWithNameShortcutAndEnableRule) {
   EXPECT_TRUE(a->isEnabled());
   a->trigger();
   EXPECT_EQ(wykonane, 1);
+  // A command placed after another subsystem's one: right after it, also when that one is last;
+  // after an absent one at the end.
+  auto* c = r.dodaj({.menu = "Narzędzia", .tytul = "Koniec", .po = "mnu_b"});
+  auto* d = r.dodaj({.menu = "Narzędzia", .tytul = "Po b", .po = "mnu_b"});
+  auto* e = r.dodaj({.menu = "Narzędzia", .tytul = "Brak", .po = "mnu_nie_ma"});
+  EXPECT_EQ(narzedzia->actions(), (QList<QAction*>{narzedzia->actions()[0], b, d, c, e}));
 }
 
 TEST(RejestrRamek, WithoutAMenuBarCommandsFindNoPlace) {

@@ -1,0 +1,46 @@
+#pragma once
+// The exchange subsystem's contribution to the main window: the menu "Eksport" (the register
+// texts, the layers, SHP and TIFF, GML) and the imports of "Plik" (DXF and SHP, a layer of
+// another project, SWDE).
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "exchange/swde_import.h"
+
+class QWidget;
+
+namespace kit::db {
+class store;
+}
+
+namespace dira {
+
+class rejestr_ramek;
+class mapa_importu;
+
+/// What the commands take from the shell.
+struct uslugi_wymiany {
+  QWidget* okno = nullptr;
+  std::function<kit::db::store*()> projekt;  ///< the open project, nullptr without one
+  /// While the returned guard lives a worker may open the project file itself.
+  std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij;
+  /// The parcels marked in the parcel list.
+  std::function<std::vector<int64_t>()> zaznaczone_dzialki;
+  /// The SWDE import's settings, the map's redaction of its objects, what follows it.
+  std::function<ustawienia_swd()> ustawienia_importu_swd;
+  std::function<std::unique_ptr<mapa_importu>(const ustawienia_swd&)> mapa_swd;
+  std::function<void(const wynik_swd&)> po_imporcie_swd;
+  std::filesystem::path dir_user;
+  QString tytul;
+  bool mini = false;  ///< the reduced configuration
+};
+
+/// Adds the exchange commands through the window's registry; "Plik" is the window's and is there
+/// already. The map commands work on its main map frame ("fgis").
+void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u);
+
+}  // namespace dira
