@@ -90,10 +90,34 @@ std::string opcja_wyboru_pola(const std::string& war, const std::string& nazwa) 
 
 void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& war,
                     const std::function<std::string(const std::string&)>& opcja) {
-  for (auto& w : wiersze) {
-    const std::string zapisana = opcja ? opcja(opcja_nazwy_pola(war, w.nazwa)) : std::string();
-    w.nazwashp = oczysc_nazwe_pola(zapisana.empty() ? pierwsze_litery(w.nazwa, 10) : zapisana);
-    w.wybrany = opcja && opcja(opcja_wyboru_pola(war, w.nazwa)) == "1";
+  const auto zapisana = [&](const std::string& nazwa) { return opcja ? opcja(nazwa) : std::string(); };
+  // A layer whose choice was never stored exports every attribute: a file without the
+  // parcel's number is no default.
+  const bool wybor_zapisany = std::any_of(wiersze.begin(), wiersze.end(), [&](const atrybut_eksportu& w) {
+    return !zapisana(opcja_wyboru_pola(war, w.nazwa)).empty();
+  });
+  std::set<std::string> zajete;  // field names given so far, compared as a shapefile does
+  std::vector<bool> wlasna(wiersze.size());
+  for (size_t i = 0; i < wiersze.size(); ++i) {
+    auto& w = wiersze[i];
+    const std::string nazwa = zapisana(opcja_nazwy_pola(war, w.nazwa));
+    wlasna[i] = !nazwa.empty();
+    w.nazwashp = oczysc_nazwe_pola(nazwa.empty() ? pierwsze_litery(w.nazwa, 10) : nazwa);
+    w.wybrany = wybor_zapisany ? zapisana(opcja_wyboru_pola(war, w.nazwa)) == "1" : true;
+    if (wlasna[i]) zajete.insert(dolne(w.nazwashp));
+  }
+  // Names cut to ten letters meet ("powierzchniaEwidencyjna", "powierzchniaGeometryczna"):
+  // each one after the first gets a number in its last letters. A name the user gave stays.
+  for (size_t i = 0; i < wiersze.size(); ++i) {
+    if (wlasna[i]) continue;
+    auto& w = wiersze[i];
+    std::string n = w.nazwashp;
+    for (int k = 1; zajete.count(dolne(n)); ++k) {
+      const std::string dopisek = "_" + std::to_string(k);
+      n = oczysc_nazwe_pola(pierwsze_litery(w.nazwa, 10 - dopisek.size())) + dopisek;
+    }
+    w.nazwashp = n;
+    zajete.insert(dolne(n));
   }
 }
 

@@ -340,11 +340,26 @@ void Tinfo_dz_frame::zaz_eksport(int rodzaj) {
   const QString plik = QFileDialog::getSaveFileName(this, "Zapisz wypisy jako PDF", q(dir_user) + "Wypisy.pdf",
                                                     "Pliki PDF (*.pdf)");
   if (plik.isEmpty()) return;
-  switch (eksport_wypisow_pdf(ids, plik.toStdString())) {
-    case wynik_eksportu::zapisany: toast("Eksport zakończony."); break;
-    case wynik_eksportu::przerwany: break;
-    case wynik_eksportu::blad_zapisu: QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik); break;
+  const auto w = eksport_wypisow_pdf(ids, plik.toStdString());
+  const QString tekst = q(msg_eksportu_wypisow(w, plik.toStdString()));
+  switch (w) {
+    case wynik_eksportu::zapisany: toast(tekst.toStdString()); break;
+    case wynik_eksportu::przerwany: QMessageBox::information(this, "DIRA.k5", tekst); break;
+    case wynik_eksportu::blad_wypisu:
+    case wynik_eksportu::blad_zapisu: QMessageBox::warning(this, "DIRA.k5", tekst); break;
   }
+}
+
+std::string Tinfo_dz_frame::msg_eksportu_wypisow(wynik_eksportu w, const std::filesystem::path& plik) {
+  const std::string nazwa = "\"" + plik.string() + "\"";
+  switch (w) {
+    case wynik_eksportu::zapisany: return "Eksport zakończony.";
+    case wynik_eksportu::przerwany: return "Eksport wypisów przerwano; plik " + nazwa + " nie został zapisany.";
+    case wynik_eksportu::blad_wypisu:
+      return "Nie udało się przygotować wypisu; plik " + nazwa + " nie został zapisany.";
+    case wynik_eksportu::blad_zapisu: return "Nie mogę zapisać pliku " + nazwa + ".";
+  }
+  return {};
 }
 
 Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_pdf(const std::vector<int64_t>& ids,
@@ -352,7 +367,12 @@ Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_pdf(const std::ve
   kit::report::prepared_document doc;
   {
     const bieg_paska bieg;
-    if (!wypisy_dzialek(ids, doc, [&bieg](int n, int z) { return bieg(n, z); })) return wynik_eksportu::przerwany;
+    bool przerwany = false;
+    const auto postep = [&](int n, int z) {
+      przerwany = !bieg(n, z);
+      return !przerwany;
+    };
+    if (!wypisy_dzialek(ids, doc, postep)) return przerwany ? wynik_eksportu::przerwany : wynik_eksportu::blad_wypisu;
   }
   return kit::report::export_pdf(doc, plik, {.title = "Informacja z EGiB"}) ? wynik_eksportu::zapisany
                                                                            : wynik_eksportu::blad_zapisu;

@@ -48,8 +48,11 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   void zaz_eksport(int rodzaj) override;
   /// The extracts of these parcels into one PDF, the run reporting to the main window's bar:
   /// "Przerwij" stops it before the next parcel and then nothing is written.
-  enum class wynik_eksportu { zapisany, przerwany, blad_zapisu };
+  /// An extract that cannot be prepared ends the run as blad_wypisu.
+  enum class wynik_eksportu { zapisany, przerwany, blad_wypisu, blad_zapisu };
   wynik_eksportu eksport_wypisow_pdf(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
+  /// What the user is told of the run's end, every outcome its words.
+  static std::string msg_eksportu_wypisow(wynik_eksportu w, const std::filesystem::path& plik);
   /// The extracts of these parcels, one after another, into one document; false when stopped.
   bool wypisy_dzialek(const std::vector<int64_t>& ids, kit::report::prepared_document& doc,
                       const std::function<bool(int, int)>& postep = {});

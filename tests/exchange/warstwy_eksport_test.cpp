@@ -438,6 +438,52 @@ TEST(EksportShp, AttributeChoiceRules) {
   EXPECT_FALSE(wczytaj_ustawienia_atrybutow(tmp / "brak.txt"));
 }
 
+// A layer never exported before: every attribute is chosen, and the default names cut to ten
+// letters are made unique, so the dialog's OK takes the default as it stands. A name the user
+// stored is kept as it is, and the numbered names step round it.
+TEST(EksportShp, TheDefaultChoiceHoldsEveryAttributeUnderNamesThatDoNotRepeat) {
+  const auto wiersze = [] {
+    std::vector<atrybut_eksportu> w;
+    for (const char* n : {"idDzialki", "powierzchniaEwidencyjna", "powierzchniaEwidencyjna#uom",
+                          "powierzchniaGeometryczna", "numerKW"})
+      w.push_back({n, n, "", 0, false});
+    return w;
+  };
+  struct przypadek {
+    const char* opis;
+    std::map<std::string, std::string> opcje;
+    std::vector<std::string> nazwy;
+    std::vector<bool> wybrane;
+  } cases[] = {
+      {"nothing stored",
+       {},
+       {"idDzialki", "powierzchn", "powierzc_1", "powierzc_2", "numerKW"},
+       {true, true, true, true, true}},
+      {"a stored choice",
+       {{"L_chk_idDzialki", "1"}, {"L_chk_numerKW", "0"}},
+       {"idDzialki", "powierzchn", "powierzc_1", "powierzc_2", "numerKW"},
+       {true, false, false, false, false}},
+      {"a stored name the default would take",
+       {{"L__numerKW", "powierzc_1"}},
+       {"idDzialki", "powierzchn", "powierzc_2", "powierzc_3", "powierzc_1"},
+       {true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opis);
+    auto w = wiersze();
+    przywroc_wybor(w, "L", [&](const std::string& n) { return c.opcje.count(n) ? c.opcje.at(n) : std::string(); });
+    std::vector<std::string> nazwy;
+    std::vector<bool> wybrane;
+    for (const auto& a : w) {
+      nazwy.push_back(a.nazwashp);
+      wybrane.push_back(a.wybrany);
+    }
+    EXPECT_EQ(nazwy, c.nazwy);
+    EXPECT_EQ(wybrane, c.wybrane);
+    EXPECT_TRUE(powtorzone_nazwy(w).empty());
+  }
+}
+
 TEST(EksportShp, BatchFilesStayInTheirFolder) {
   const fs::path k = "/tmp/wyniki";
   EXPECT_EQ(plik_wsadowy(k, "EGB_DzialkaEwidencyjna"), k / "EGB_DzialkaEwidencyjna.shp");

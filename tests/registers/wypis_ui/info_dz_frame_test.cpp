@@ -192,6 +192,12 @@ TEST_F(panel_wypisu, przerwij_on_the_main_bar_stops_the_extracts_export_and_writ
   QMetaObject::invokeMethod(pasek.main_pb_cancel, &QPushButton::click, Qt::QueuedConnection);
   EXPECT_EQ(f.eksport_wypisow_pdf({dz(0), dz(1), dz(2)}, plik), Tinfo_dz_frame::wynik_eksportu::przerwany);
   EXPECT_EQ(tresc(), QByteArray("stary"));
+  // The stop is said, not passed over in silence; each outcome has its words.
+  EXPECT_EQ(Tinfo_dz_frame::msg_eksportu_wypisow(Tinfo_dz_frame::wynik_eksportu::przerwany, plik),
+            "Eksport wypisów przerwano; plik \"" + plik.string() + "\" nie został zapisany.");
+  for (const auto w : {Tinfo_dz_frame::wynik_eksportu::zapisany, Tinfo_dz_frame::wynik_eksportu::blad_wypisu,
+                       Tinfo_dz_frame::wynik_eksportu::blad_zapisu})
+    EXPECT_FALSE(Tinfo_dz_frame::msg_eksportu_wypisow(w, plik).empty());
   EXPECT_TRUE(pasek.isHidden());
 
   EXPECT_EQ(f.eksport_wypisow_pdf({dz(0), dz(1)}, plik), Tinfo_dz_frame::wynik_eksportu::zapisany);
