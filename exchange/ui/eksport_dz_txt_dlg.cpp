@@ -31,7 +31,7 @@ Texp_dz_txt_dlg::Texp_dz_txt_dlg(kit::db::store& projekt, std::filesystem::path 
   auto* h = new QHBoxLayout(g);
   dir = new QLineEdit(g);
   dir->setObjectName("dir");
-  dir->setReadOnly(true);
+  dir->setPlaceholderText("wpisz ścieżkę pliku lub wskaż go przyciskiem \"...\"");
   auto* wybierz = new QToolButton(g);
   wybierz->setText("...");
   h->addWidget(dir);
@@ -78,8 +78,16 @@ Texp_dz_txt_dlg::~Texp_dz_txt_dlg() {
 
 void Texp_dz_txt_dlg::SpeedButton4Click() {
   if (m_watek) return;
-  if (dir->text().isEmpty()) {
+  // A typed path is taken as the button's choice is: the text file's extension added.
+  QString sciezka = dir->text().trimmed();
+  if (!sciezka.isEmpty() && QFileInfo(sciezka).suffix().isEmpty()) sciezka += ".txt";
+  dir->setText(sciezka);
+  if (sciezka.isEmpty() || QFileInfo(sciezka).fileName().isEmpty() || QFileInfo(sciezka).isDir()) {
     QMessageBox::information(this, windowTitle(), "Wskaż plik do jakiego zapisać dane!");
+    return;
+  }
+  if (!QFileInfo(QFileInfo(sciezka).absolutePath()).isDir()) {
+    QMessageBox::information(this, windowTitle(), "Katalog \"" + QFileInfo(sciezka).absolutePath() + "\" nie istnieje.");
     return;
   }
   if (QFileInfo::exists(dir->text()) &&

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -122,6 +123,20 @@ TEST(eksport_txt_dlg, parcel_and_point_files) {
   }
   EXPECT_FALSE(czytaj_opcje_dzialek_txt(opcje).sti);
   EXPECT_TRUE(fs::exists(k.dir / "dzialki.txt"));
+  {
+    // A path typed into the field is taken, the extension added as the button adds it.
+    Texp_dz_txt_dlg dlg(*k.db, opcje);
+    dlg.show();
+    dlg.dir->setFocus();
+    for (const QChar c : QString::fromStdString((k.dir / "wpisany").string())) {
+      QKeyEvent klawisz(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(dlg.dir, &klawisz);
+    }
+    EXPECT_EQ(dlg.dir->text().toStdString(), (k.dir / "wpisany").string());
+    dlg.SpeedButton4Click();
+    ASSERT_TRUE(czekaj([&] { return dlg.ok && !dlg.isVisible(); }));
+    EXPECT_TRUE(fs::exists(k.dir / "wpisany.txt"));
+  }
 
   Texport_txt_dlg pkt(*k.db);
   EXPECT_TRUE(pkt.cb1->isChecked() && pkt.cb2->isChecked() && pkt.cb3->isChecked() && !pkt.cb4->isChecked());
