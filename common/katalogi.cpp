@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <utility>
@@ -276,6 +277,34 @@ folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pr
   const std::string folder = base + relative;
   if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
   return {.folder = fs::is_directory(folder, ec) ? folder : std::string()};
+}
+
+fs::path katalog_zapisu(const fs::path& opcje_ini, const fs::path& dir_user, const fs::path& domyslny) {
+  const std::string zapisany = kit::io::ini_file::load(opcje_ini).read("opc", "katalog_zapisu");
+  std::error_code ec;
+  if (zapisany.empty() || !fs::is_directory(zapisany, ec)) return domyslny;
+  // A folder under the per-user data folder is the program's own, never the user's choice.
+  return w_katalogu_uzytkownika(zapisany, dir_user) ? domyslny : fs::path(zapisany);
+}
+
+bool w_katalogu_uzytkownika(const fs::path& katalog, const fs::path& dir_user) {
+  std::error_code ec;
+  const auto pelna = [&ec](const fs::path& p) {
+    fs::path c = fs::weakly_canonical(p, ec);
+    return c.filename().empty() ? c.parent_path() : c;
+  };
+  const fs::path k = pelna(katalog), u = pelna(dir_user);
+  if (u.empty()) return false;
+  return std::mismatch(u.begin(), u.end(), k.begin(), k.end()).first == u.end();
+}
+
+void zapamietaj_katalog_zapisu(const fs::path& opcje_ini, const fs::path& plik) {
+  const fs::path katalog = plik.parent_path();
+  if (katalog.empty()) return;
+  auto ini = kit::io::ini_file::load(opcje_ini);
+  if (ini.read("opc", "katalog_zapisu") == katalog.string()) return;
+  ini.write("opc", "katalog_zapisu", katalog.string());
+  ini.save(opcje_ini);
 }
 
 int wersja_glowna() { return DIRA_VERSION_MAJOR; }

@@ -93,6 +93,16 @@ inline constexpr const char* msg_brak_bazy_folderu = "Brak bazowego katalogu do 
 folder_pracy_t folder_pracy(const dane_pracy& praca);
 folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pracy& ustawienia);
 
+/// The folder the program's save dialogs open in: the folder of the last file saved through
+/// one (opcje.ini [opc] katalog_zapisu) while it exists and lies outside the per-user data
+/// folder (hidden, the program's own files), else `domyslny` (the user's documents).
+std::filesystem::path katalog_zapisu(const std::filesystem::path& opcje_ini, const std::filesystem::path& dir_user,
+                                     const std::filesystem::path& domyslny);
+/// Whether the folder lies in the per-user data folder (or is it).
+bool w_katalogu_uzytkownika(const std::filesystem::path& katalog, const std::filesystem::path& dir_user);
+/// Keeps the folder of a file just chosen in a save dialog for the next one (and the next start).
+void zapamietaj_katalog_zapisu(const std::filesystem::path& opcje_ini, const std::filesystem::path& plik);
+
 /// The program's major version number.
 int wersja_glowna();
 /// The program's build date, "yyyy-mm-dd", as crash reports carry it.

@@ -32,6 +32,7 @@
 #include "kit/io/ini.h"
 #include "model/opcje.h"
 #include "model/xsd_schema.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -146,8 +147,8 @@ void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik) {
           return;
         }
         QString start = q(okno.proj().plik().string());
-        const QString wybrany = QFileDialog::getSaveFileName(&okno, "Zapisz jako", start, filtr_projektu,
-                                                             nullptr, QFileDialog::DontConfirmOverwrite);
+        const QString wybrany =
+            plik_do_zapisu(&okno, "Zapisz jako", start, filtr_projektu, QFileDialog::DontConfirmOverwrite);
         if (wybrany.isEmpty()) return;
         std::filesystem::path cel = wybrany.toStdString();
         if (cel.extension() != ".kk5") cel += ".kk5";

@@ -72,6 +72,7 @@
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/polecenia_www.h"
 #include "app/ui/zakladka_www.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -762,8 +763,7 @@ void Tmainfrm::ustaw_dane(int32_t id, bool save_hist) {
 }
 
 void Tmainfrm::mnu_nowyClick() {
-  const QString plik = QFileDialog::getSaveFileName(this, "Nowy", {}, filtr_projektu, nullptr,
-                                                    QFileDialog::DontConfirmOverwrite);
+  const QString plik = plik_do_zapisu(this, "Nowy", {}, filtr_projektu, QFileDialog::DontConfirmOverwrite);
   if (plik.isEmpty()) return;
   std::filesystem::path p = plik.toStdString();
   if (p.extension() != ".kk5") p += ".kk5";

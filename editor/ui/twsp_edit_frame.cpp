@@ -30,6 +30,7 @@
 #include "kit/ui/tool_bar.h"
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -498,8 +499,8 @@ bool Twsp_edit_frame::pytaj_nadpisanie(const QString& plik) {
 }
 
 void Twsp_edit_frame::eksport_txt_plik() {
-  QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Eksportuj"), {}, QStringLiteral("Pliki TXT (*.txt)"),
-                                           nullptr, QFileDialog::DontConfirmOverwrite);
+  QString f = plik_do_zapisu(this, QStringLiteral("Eksportuj"), {}, QStringLiteral("Pliki TXT (*.txt)"),
+                             QFileDialog::DontConfirmOverwrite);
   if (f.isEmpty()) return;
   if (!f.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) f += QLatin1String(".txt");
   if (!pytaj_nadpisanie(f)) return;
@@ -509,8 +510,8 @@ void Twsp_edit_frame::eksport_txt_plik() {
 }
 
 void Twsp_edit_frame::eksport_wkt_plik() {
-  QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Eksportuj"), {}, QStringLiteral("Pliki TXT (*.txt)"),
-                                           nullptr, QFileDialog::DontConfirmOverwrite);
+  QString f = plik_do_zapisu(this, QStringLiteral("Eksportuj"), {}, QStringLiteral("Pliki TXT (*.txt)"),
+                             QFileDialog::DontConfirmOverwrite);
   if (f.isEmpty()) return;
   if (!f.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) f += QLatin1String(".txt");
   if (!pytaj_nadpisanie(f)) return;

@@ -19,6 +19,7 @@
 #include "exchange/ui/eksport_komunikaty.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -38,7 +39,7 @@ Texp_dz_txt_dlg::Texp_dz_txt_dlg(kit::db::store& projekt, std::filesystem::path 
   h->addWidget(wybierz);
   l->addWidget(g);
   connect(wybierz, &QToolButton::clicked, this, [this] {
-    const QString f = QFileDialog::getSaveFileName(this, windowTitle(), dir->text(), "Pliki tekstowe (*.txt)");
+    const QString f = plik_do_zapisu(this, windowTitle(), dir->text(), "Pliki tekstowe (*.txt)");
     if (f.isEmpty()) return;
     dir->setText(f.endsWith(".txt", Qt::CaseInsensitive) ? f : f + ".txt");
   });

@@ -22,6 +22,7 @@
 #include "kit/json/doc.h"
 #include "model/opcje.h"
 #include "model/zaznaczenia.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -195,7 +196,7 @@ bool Texport_txt_dlg::eksportuj(const std::filesystem::path& plik) {
 }
 
 void Texport_txt_dlg::BitBtn1Click() {
-  QString f = QFileDialog::getSaveFileName(this, windowTitle(), {}, "Pliki tekstowe .TXT (*.txt)");
+  QString f = plik_do_zapisu(this, windowTitle(), {}, "Pliki tekstowe .TXT (*.txt)");
   if (f.isEmpty()) return;
   if (!f.endsWith(".txt", Qt::CaseInsensitive)) f += ".txt";
   if (eksportuj(f.toStdString())) accept();

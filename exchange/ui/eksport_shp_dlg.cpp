@@ -32,6 +32,7 @@
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -194,7 +195,7 @@ zadanie_shp_wlascicieli Texp_shp_wl_dlg::zadanie(const fs::path& plik) const {
 
 void Texp_shp_wl_dlg::BitBtn1Click() {
   if (m_watek) return;
-  const QString p = QFileDialog::getSaveFileName(this, windowTitle(), {}, "Pliki SHP (*.shp)");
+  const QString p = plik_do_zapisu(this, windowTitle(), {}, "Pliki SHP (*.shp)");
   if (p.isEmpty()) return;
   fs::path plik = p.toStdString();
   if (plik.extension().empty()) plik += ".shp";
@@ -349,7 +350,7 @@ void Texp_tif_dlg::cx_dpiPropertiesEditValueChanged() {
 }
 
 void Texp_tif_dlg::BitBtn1Click() {
-  const QString p = QFileDialog::getSaveFileName(this, windowTitle(), {}, "Pliki tif (*.tif *.tiff)");
+  const QString p = plik_do_zapisu(this, windowTitle(), {}, "Pliki tif (*.tif *.tiff)");
   if (p.isEmpty()) return;
   fs::path plik = p.toStdString();
   if (plik.extension().empty()) plik += ".tif";

@@ -9,6 +9,7 @@
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/xsd_schema.h"
+#include "common/ui/dialog_zapisu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -273,8 +274,7 @@ void Teks_gml_dlg::BitBtn1Click() {
     // Beside the project, under its name.
     const fs::path p = m_projekt.db().file();
     const QString start = q((p.parent_path() / p.stem()).string() + ".gml");
-    const QString nazwa = QFileDialog::getSaveFileName(this, "Eksport do GML", start, "Pliki GML (*.gml)", nullptr,
-                                                       QFileDialog::DontConfirmOverwrite);
+    const QString nazwa = plik_do_zapisu(this, "Eksport do GML", start, "Pliki GML (*.gml)", QFileDialog::DontConfirmOverwrite);
     plik = nazwa.toStdString();
     if (!plik.empty() && !plik.has_extension()) plik += ".gml";
   }

@@ -26,6 +26,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -151,7 +152,7 @@ void Trap_adr_dlg::eksportuj(format_listy f) {
   for (const auto& x : rodzaje)
     if (x.f == f) r = &x;
   const QString p = m_k.plik_do_zapisu ? m_k.plik_do_zapisu(windowTitle(), r->filtr)
-                                       : QFileDialog::getSaveFileName(this, windowTitle(), {}, r->filtr);
+                                       : plik_do_zapisu(this, windowTitle(), {}, r->filtr);
   if (p.isEmpty()) return;
   fs::path plik = p.toStdString();
   if (plik.extension().empty()) plik += r->rozszerzenie;

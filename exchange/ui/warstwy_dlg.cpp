@@ -34,6 +34,7 @@
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -349,7 +350,7 @@ Texport_warstwy_dlg::Texport_warstwy_dlg(kontekst_warstw k, QWidget* parent) : Q
   grd->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(grd);
   menu->addAction("Zapisz ustawienia do txt", this, [this] {
-    const QString p = QFileDialog::getSaveFileName(this, "Zapisz ustawienia do txt", {}, "TXT (*.txt)");
+    const QString p = plik_do_zapisu(this, "Zapisz ustawienia do txt", {}, "TXT (*.txt)");
     if (p.isEmpty()) return;
     if (!zapisz_ustawienia(p.toStdString())) pokaz(m_k, this, "Nie mogę zapisać pliku \"" + p + "\".", true);
   });
@@ -433,8 +434,8 @@ bool Texport_warstwy_dlg::wczytaj_ustawienia(const fs::path& plik) {
 }
 
 void Texport_warstwy_dlg::zapytaj_o_plik() {
-  const QString p = QFileDialog::getSaveFileName(
-      this, "Zapisz warstwę", ed_plik->text(),
+  const QString p = plik_do_zapisu(
+      this, "Zapisz warstwę", ed_plik->text().isEmpty() ? cx_warstwa->currentText() + ".shp" : ed_plik->text(),
       "Pliki SHP (*.shp);;Pliki DXF (*.dxf);;Pliki GML (*.gml);;Pliki MID/MIF (MapInfo) (*.mif);;Pliki KML (*.kml);;"
       "Wszystkie pliki (*)");
   if (!p.isEmpty()) wybierz_plik(p);
@@ -552,7 +553,7 @@ void dodaj_eksporty_warstw(QMenu* eksport, QMenu* plik, kontekst_warstw k) {
   });
   QObject::connect(dxf, &QAction::triggered, eksport, [k] {
     if (!k.projekt || !k.projekt()) return;
-    QString p = QFileDialog::getSaveFileName(k.okno, "Eksport mapy do DXF", {}, "Pliki DXF (*.dxf)");
+    QString p = plik_do_zapisu(k.okno, "Eksport mapy do DXF", {}, "Pliki DXF (*.dxf)");
     if (p.isEmpty()) return;
     if (!p.endsWith(".dxf", Qt::CaseInsensitive)) p += ".dxf";
     eksport_dxf(k, p.toStdString(), {});

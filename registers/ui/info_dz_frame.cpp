@@ -27,6 +27,7 @@
 #include "registers/ui/opcje_dz_dlg.h"
 #include "registers/ui/operat_zapis.h"
 #include "registers/wypis_raport.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -337,7 +338,7 @@ void Tinfo_dz_frame::zaz_eksport(int rodzaj) {
     QMessageBox::information(this, "DIRA.k5", "Brak zaznaczonych działek.");
     return;
   }
-  const QString plik = QFileDialog::getSaveFileName(this, "Zapisz wypisy jako PDF", q(dir_user) + "Wypisy.pdf",
+  const QString plik = plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy.pdf",
                                                     "Pliki PDF (*.pdf)");
   if (plik.isEmpty()) return;
   const auto w = eksport_wypisow_pdf(ids, plik.toStdString());
@@ -384,7 +385,7 @@ bool Tinfo_dz_frame::zapisz_pdf(const std::filesystem::path& plik) const {
 
 void Tinfo_dz_frame::zapisz_jako_pdf() {
   if (m_doc.page_count() == 0) return;
-  const QString plik = QFileDialog::getSaveFileName(this, "Zapisz jako PDF", q(dir_user) + "Informacja_z_EGiB.pdf",
+  const QString plik = plik_do_zapisu(this, "Zapisz jako PDF", "Informacja_z_EGiB.pdf",
                                                     "Pliki PDF (*.pdf)");
   if (plik.isEmpty()) return;
   if (!zapisz_pdf(plik.toStdString())) QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik);

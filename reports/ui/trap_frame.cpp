@@ -37,6 +37,7 @@
 #include "reports/ui/trap_wyk_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
 #include "reports/zmienne_raportu.h"
+#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -357,8 +358,8 @@ void Trap_frame::zapisz_jako(format_zapisu f) {
     return;
   }
   const std::string nazwa = nazwa_do_zapisu(m_stan.nazwa_raportu, f);
-  const QString plik = QFileDialog::getSaveFileName(
-      this, "Zapisz jako", q(dir_user) + (nazwa.empty() ? QString() : q(nazwa) + "." + o.rozszerzenie), o.filtr);
+  const QString plik =
+      plik_do_zapisu(this, "Zapisz jako", nazwa.empty() ? QString() : q(nazwa) + "." + o.rozszerzenie, o.filtr);
   if (plik.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = zapisz(f, plik.toStdString());

@@ -233,4 +233,24 @@ TEST_F(folder_pracy_test, level_texts_cannot_leave_the_base) {
 
 TEST(katalogi, wersja_glowna_is_the_build_major_version) { EXPECT_GE(wersja_glowna(), 0); }
 
+// A save dialog opens where the user last saved, never in the hidden per-user data folder, and
+// a folder that is gone gives the user's documents again.
+TEST(katalog_zapisu, the_last_folder_saved_to_unless_it_is_gone_or_the_programs_own) {
+  dira::test::temp_dir dir;
+  const fs::path user = dir / "dane_uzytkownika", dokumenty = dir / "Dokumenty", wyniki = dir / "wyniki";
+  for (const auto& k : {user / "tmp", dokumenty, wyniki}) fs::create_directories(k);
+  const fs::path ini = user / "opcje.ini";
+  const std::string user_slash = user.string() + "/";  // as the program keeps it
+  EXPECT_EQ(katalog_zapisu(ini, user_slash, dokumenty), dokumenty) << "nothing saved yet";
+  zapamietaj_katalog_zapisu(ini, wyniki / "raport.pdf");
+  EXPECT_EQ(katalog_zapisu(ini, user_slash, dokumenty), wyniki);
+  zapamietaj_katalog_zapisu(ini, user / "tmp" / "x.pdf");
+  EXPECT_EQ(katalog_zapisu(ini, user_slash, dokumenty), dokumenty) << "the per-user data folder";
+  zapamietaj_katalog_zapisu(ini, dir / "usuniety" / "x.pdf");
+  EXPECT_EQ(katalog_zapisu(ini, user_slash, dokumenty), dokumenty) << "a folder that is gone";
+  zapamietaj_katalog_zapisu(ini, dir / "dane_uzytkownika_2" / "x.pdf");
+  fs::create_directories(dir / "dane_uzytkownika_2");
+  EXPECT_EQ(katalog_zapisu(ini, user_slash, dokumenty), dir / "dane_uzytkownika_2") << "a name that only begins alike";
+}
+
 }  // namespace
