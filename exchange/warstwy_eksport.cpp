@@ -106,9 +106,19 @@ void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& w
     w.wybrany = wybor_zapisany ? zapisana(opcja_wyboru_pola(war, w.nazwa)) == "1" : true;
     if (wlasna[i]) zajete.insert(dolne(w.nazwashp));
   }
-  // Names cut to ten letters meet ("powierzchniaEwidencyjna", "powierzchniaGeometryczna"):
-  // each one after the first gets a number in its last letters. A name the user gave stays.
-  for (size_t i = 0; i < wiersze.size(); ++i) {
+  // Names cut to ten letters meet ("powierzchniaEwidencyjna", "powierzchniaGeometryczna",
+  // "powierzchniaEwidencyjna#uom"): a value's own member before a member about it ("#uom"),
+  // the shorter name first, keeps the plain name; each other gets a number in its last
+  // letters. A name the user gave stays.
+  std::vector<size_t> kolejnosc(wiersze.size());
+  for (size_t i = 0; i < kolejnosc.size(); ++i) kolejnosc[i] = i;
+  std::stable_sort(kolejnosc.begin(), kolejnosc.end(), [&](size_t a, size_t b) {
+    const auto klucz = [&](size_t i) {
+      return std::pair(wiersze[i].nazwa.find('#') != std::string::npos, wiersze[i].nazwa.size());
+    };
+    return klucz(a) < klucz(b);
+  });
+  for (const size_t i : kolejnosc) {
     if (wlasna[i]) continue;
     auto& w = wiersze[i];
     std::string n = w.nazwashp;

@@ -52,9 +52,9 @@ std::string opcja_nazwy_pola(const std::string& war, const std::string& nazwa);
 std::string opcja_wyboru_pola(const std::string& war, const std::string& nazwa);
 
 /// Fills each row's field name (the stored one, else the default) and choice from the user's
-/// options, read through `opcja` ("" when absent). A default name that an earlier row's name
-/// already has gets a number ("powierzc_1"); with no choice stored for the layer every row is
-/// chosen.
+/// options, read through `opcja` ("" when absent). Default names that meet get a number
+/// ("powierzc_1"), all but the one of the shortest name without "#"; with no choice stored for
+/// the layer every row is chosen.
 void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& war,
                     const std::function<std::string(const std::string&)>& opcja);
 

@@ -122,7 +122,17 @@ void dodaj_import_gml(Tmainfrm& okno, QMenu* plik) {
           return false;
         };
         k.toast = [](const std::string& t) { toast(t); };
+        // Several files: one window of outcomes with one "Zamknij", not one per file.
+        if (pliki.size() > 1) okno.zacznij_serie_importu();
         importuj_pliki(pliki, k);
+        const auto wyniki = okno.zakoncz_serie_importu();
+        if (pliki.size() > 1 && !wyniki.empty()) {
+          QMessageBox m(QMessageBox::Information, okno.windowTitle(), q(podsumowanie_importu(wyniki)), QMessageBox::NoButton,
+                        &okno);
+          m.setObjectName("podsumowanie_importu");
+          m.addButton("Zamknij", QMessageBox::AcceptRole);
+          m.exec();
+        }
         okno.ustaw_caption_programu();
       })
       ->setObjectName("mnu_import_gml");

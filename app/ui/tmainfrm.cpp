@@ -836,12 +836,20 @@ wynik_importu Tmainfrm::importuj_w_oknie(kit::db::store& db, const std::filesyst
   dlg.projekt = db.db().file();
   dlg.ustawienia = u;
   dlg.admin = session().db_srv && session().db_srv->user().logon == "Admin";
+  dlg.w_serii = m_seria_importu.has_value();
   dlg.exec();
   wynik_importu w = dlg.wynik();
+  if (m_seria_importu) m_seria_importu->push_back({plik, w.ok, w.ok ? w.tekst_konca : w.komunikat});
   if (w.ok && u.roznicowy) {
     Tgml_read_log_dlg log(this, w.troz, w.tdel);
     log.exec();
   }
+  return w;
+}
+
+std::vector<wynik_pliku_importu> Tmainfrm::zakoncz_serie_importu() {
+  auto w = m_seria_importu.value_or(std::vector<wynik_pliku_importu>{});
+  m_seria_importu.reset();
   return w;
 }
 

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/historia_obiektow.h"
 #include "app/import_gml.h"
+#include "app/import_plikow.h"
 #include "exchange/swde_import.h"
 #include "app/projekt.h"
 #include "app/start.h"
@@ -63,6 +66,10 @@ class Tmainfrm : public QMainWindow {
   /// Every frame reloads from the open project (the order of the frames' table; outside the
   /// price-register configuration, whose own frame reloads while its tab is shown).
   void init_framy();
+  /// Several GML files imported in one go: from zacznij_serie_importu to
+  /// zakoncz_serie_importu the import windows close by themselves; the outcomes come back.
+  void zacznij_serie_importu() { m_seria_importu.emplace(); }
+  std::vector<wynik_pliku_importu> zakoncz_serie_importu();
   projekt& proj() { return *m_projekt; }
   void msg_brak_proj();
   const std::filesystem::path& dir_user() const { return m_konf.dir_user; }
@@ -161,7 +168,8 @@ class Tmainfrm : public QMainWindow {
   void mnu_oknadefaultClick();
   bool otworz_z_wiersza();
   /// The importer of this window: the import window over the open project, then the log of
-  /// a differential import.
+  /// a differential import. In a series (several files in one go) each window closes by
+  /// itself and the outcomes are gathered for one summary.
   wynik_importu importuj_w_oknie(kit::db::store& db, const std::filesystem::path& plik, const ustawienia_importu& u);
   /// After an SWDE import, whatever it did: the project's options read again, the schema
   /// generation and label scale it set, the map reloaded and styled, the frames reloaded.
@@ -172,6 +180,7 @@ class Tmainfrm : public QMainWindow {
 
   konfiguracja_okna m_konf;
   przelaczniki m_przel;
+  std::optional<std::vector<wynik_pliku_importu>> m_seria_importu;
   std::string m_batch_exp;
   std::unique_ptr<projekt> m_projekt;
   historia_obiektow m_historia;

@@ -201,7 +201,8 @@ void Texp_dbf_dlg::fTaskCompleted() {
     QMessageBox::warning(this, windowTitle(), q(msg_eksportu(m_wynik)));
     return;
   }
-  if (!m_wynik.przyciete.empty()) QMessageBox::information(this, windowTitle(), q(msg_eksportu(m_wynik)));
+  // The tables are complete: what was cut is told without holding the window.
+  if (!m_wynik.przyciete.empty()) toast(msg_eksportu(m_wynik));
   accept();
 }
 

@@ -130,6 +130,10 @@ void Tgml_read_dlg::koniec() {
   lb1->setText(QString::fromStdString(m_wynik.tekst_konca));
   m_przerwij->setVisible(false);
   BitBtn2->setVisible(true);
+  if (w_serii) {
+    QTimer::singleShot(50, this, &QDialog::accept);
+    return;
+  }
   if (!m_wynik.ok) return;
   if (!m_wynik.linki_nierozwiazane.empty()) {
     // The user reads which references found no object before the window closes.

@@ -30,6 +30,9 @@ class Tgml_read_dlg : public QDialog {
   std::filesystem::path projekt;  ///< the open project's file
   ustawienia_importu ustawienia;
   bool admin = false;             ///< the "Admin" account: the window stays open at the end
+  /// One file of several imported in one go: the window closes at the end whatever happened,
+  /// and the end texts of all are shown once after the last.
+  bool w_serii = false;
 
   // --- results, read after exec() ---
   const wynik_importu& wynik() const { return m_wynik; }

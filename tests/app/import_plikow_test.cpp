@@ -21,5 +21,15 @@ TEST(ImportPlikow, AMissingOrHeldFileIsPassedOverAndTheOthersAreImportedInOrder)
   EXPECT_EQ(toasty, (std::vector<std::string>{"BRAK pliku: b.gml"}));
 }
 
+TEST(ImportPlikow, TheOutcomesOfASeriesAreToldOnceEachUnderItsFile) {
+  EXPECT_EQ(podsumowanie_importu({{"/d/a.gml", true, "Wczytano 12 obiektów."},
+                                  {"/d/b.gml", false, "plik nie jest plikiem GML"},
+                                  {"/d/c.gml", true, ""}}),
+            "Import plików GML zakończony:\n"
+            "\na.gml: Wczytano 12 obiektów."
+            "\nb.gml: nie wczytano - plik nie jest plikiem GML"
+            "\nc.gml: wczytano.");
+}
+
 }  // namespace
 }  // namespace dira

@@ -439,12 +439,12 @@ TEST(EksportShp, AttributeChoiceRules) {
 }
 
 // A layer never exported before: every attribute is chosen, and the default names cut to ten
-// letters are made unique, so the dialog's OK takes the default as it stands. A name the user
+// letters are made unique (the value's own member keeps the plain name, its "#uom" is numbered), so the dialog's OK takes the default as it stands. A name the user
 // stored is kept as it is, and the numbered names step round it.
 TEST(EksportShp, TheDefaultChoiceHoldsEveryAttributeUnderNamesThatDoNotRepeat) {
   const auto wiersze = [] {
     std::vector<atrybut_eksportu> w;
-    for (const char* n : {"idDzialki", "powierzchniaEwidencyjna", "powierzchniaEwidencyjna#uom",
+    for (const char* n : {"idDzialki", "powierzchniaEwidencyjna#uom", "powierzchniaEwidencyjna",
                           "powierzchniaGeometryczna", "numerKW"})
       w.push_back({n, n, "", 0, false});
     return w;
@@ -457,15 +457,15 @@ TEST(EksportShp, TheDefaultChoiceHoldsEveryAttributeUnderNamesThatDoNotRepeat) {
   } cases[] = {
       {"nothing stored",
        {},
-       {"idDzialki", "powierzchn", "powierzc_1", "powierzc_2", "numerKW"},
+       {"idDzialki", "powierzc_2", "powierzchn", "powierzc_1", "numerKW"},
        {true, true, true, true, true}},
       {"a stored choice",
        {{"L_chk_idDzialki", "1"}, {"L_chk_numerKW", "0"}},
-       {"idDzialki", "powierzchn", "powierzc_1", "powierzc_2", "numerKW"},
+       {"idDzialki", "powierzc_2", "powierzchn", "powierzc_1", "numerKW"},
        {true, false, false, false, false}},
       {"a stored name the default would take",
        {{"L__numerKW", "powierzc_1"}},
-       {"idDzialki", "powierzchn", "powierzc_2", "powierzc_3", "powierzc_1"},
+       {"idDzialki", "powierzc_3", "powierzchn", "powierzc_2", "powierzc_1"},
        {true, true, true, true, true}},
   };
   for (const auto& c : cases) {

@@ -59,4 +59,33 @@ TEST(OknoImportu, AFileThatCannotBeReadIsReportedOnceInPolishWithItsLine) {
   EXPECT_TRUE(dlg.isVisible()) << "the window waits for Zamknij";
 }
 
+// One file of several imported in one go: its window closes at the end whatever happened (the
+// outcomes of all are shown once after the last), so a series does not wait for a "Zamknij"
+// per file; the file's own window, alone, waits as above.
+TEST(OknoImportu, AWindowOfASeriesClosesByItselfEvenForAFailedFileOrTheAdmin) {
+  dira::test::temp_dir dir;
+  const auto projekt = dir / "p.kk5";
+  ASSERT_TRUE(kit::db::store::open(projekt, dira::model_projektu()).has_value());
+  const std::string tekst = dira::test::read_file(dira::test::shared_data("gml/egib2015-parcels/221101_1.0001.733.gml"));
+  dira::test::write_file(dir / "uciety.gml", tekst.substr(0, tekst.size() / 2));
+  dira::test::write_file(dir / "caly.gml", tekst);
+  for (const char* plik : {"uciety.gml", "caly.gml"}) {
+    SCOPED_TRACE(plik);
+    dira::Tgml_read_dlg dlg(nullptr, 0);
+    dlg.file_name = dir / plik;
+    dlg.projekt = projekt;
+    dlg.admin = true;
+    dlg.w_serii = true;
+    dlg.show();
+    QElapsedTimer zegar;
+    zegar.start();
+    while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(dlg.zakonczony());
+    while (dlg.isVisible() && zegar.elapsed() < 62'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.wynik().ok, std::string(plik) == "caly.gml");
+    EXPECT_FALSE(dlg.tekst().isEmpty());
+  }
+}
+
 }  // namespace
