@@ -201,8 +201,7 @@ void Texp_dbf_dlg::fTaskCompleted() {
     QMessageBox::warning(this, windowTitle(), q(msg_eksportu(m_wynik)));
     return;
   }
-  // The tables are complete: what was cut is told without holding the window.
-  if (!m_wynik.przyciete.empty()) toast(msg_eksportu(m_wynik));
+  if (!m_wynik.przyciete.empty()) QMessageBox::information(this, windowTitle(), q(msg_eksportu(m_wynik)));
   accept();
 }
 
