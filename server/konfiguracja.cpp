@@ -47,6 +47,8 @@ kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem:
   u.konta.waznosc_tokenu = std::chrono::days(std::max(1, ini.read_int("Konta", "waznosc_tokenu_dni", 30)));
   u.polaczenia = std::max(1, ini.read_int("Serwer", "polaczenia", u.polaczenia));
   u.polaczenia_z_adresu = std::max(1, ini.read_int("Serwer", "polaczenia_z_adresu", u.polaczenia_z_adresu));
+  u.wysylki_konta = std::max(1, ini.read_int("Serwer", "wysylki_konta", u.wysylki_konta));
+  u.konta.limit_konta = uint64_t(std::max(0, ini.read_int("Konta", "limit_mb", 1024))) << 20;
   auto poczta = czytaj_ustawienia_poczty(ini, folder);
   if (!poczta) return std::unexpected(poczta.error());
   u.konta.poczta = std::move(*poczta);

@@ -4,10 +4,12 @@
 //            (default "dodi_k5"), baza (the SQLite file, created when missing), cert and
 //            klucz (PEM files; both required: the server speaks TLS only), polaczenia
 //            (connections at once, default 256), polaczenia_z_adresu (from one address, default
-//            32: an office behind one address shares them)
+//            32: an office behind one address shares them), wysylki_konta (large uploads one
+//            account sends at once, default 2)
 //   [Konta]  haslo_domyslne (stored-form hash of the built-in accounts; its iteration count
 //            is the cost of every password hash), wersja_dostepna, aktualizacja_wymagana (0/1),
-//            waznosc_tokenu_dni ("remember me" tokens, default 30)
+//            waznosc_tokenu_dni ("remember me" tokens, default 30), limit_mb (megabytes an
+//            account's documents and their versions may take, default 1024; 0 = no limit)
 //   [Poczta] url (smtps://host:465 or smtp://host:587 with STARTTLS; empty = no password
 //            reminder by mail), nadawca (From), login (SMTP login, may be empty), haslo_plik (a
 //            file whose first line is the SMTP password: the password is never written in the
@@ -31,7 +33,7 @@ struct ustawienia_serwera {
   int port = 443;
   std::string root = "dodi_k5";
   std::filesystem::path baza, cert, klucz;
-  int polaczenia = 256, polaczenia_z_adresu = 32;
+  int polaczenia = 256, polaczenia_z_adresu = 32, wysylki_konta = 2;
   ustawienia_kont konta;
 };
 

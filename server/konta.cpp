@@ -307,7 +307,7 @@ void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawieni
 void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_kont& ustawienia) {
   dodaj_uslugi_logowania(registry, ustawienia);
   dodaj_uslugi_konta(registry);
-  dodaj_uslugi_dokumentow(registry);
+  dodaj_uslugi_dokumentow(registry, ustawienia.limit_konta);
   dodaj_uslugi_prawa(registry);
 }
 

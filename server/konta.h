@@ -50,6 +50,8 @@ struct ustawienia_kont {
   std::optional<kit::net::mail_settings> poczta;
   /// How long a "remember me" token signs in.
   std::chrono::days waznosc_tokenu{30};
+  /// Bytes an account's documents and their versions may take on the server; 0 = no limit.
+  uint64_t limit_konta = uint64_t{1024} << 20;
 };
 
 /// The PBKDF2 iterations of every password hash the server makes and checks: those of

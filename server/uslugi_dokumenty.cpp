@@ -1,5 +1,9 @@
 #include "server/uslugi_dokumenty.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,21 +134,67 @@ call_result dokument1(request_ctx& ctx, store& s) {
              : odmowa(500, "Not Stored");
 }
 
-call_result blob(request_ctx& ctx, store& s) {
+/// Bytes the account's documents and their kept versions take on the server.
+uint64_t zajete(store& s, int64_t user) {
+  uint64_t razem = 0;
+  for (const char* sql : {"select coalesce(sum(length(Dok)),0) from Dokument where User=?",
+                          "select coalesce(sum(length(w.Dok)),0) from DokumentWersja w join Dokument d on "
+                          "d.ID=w.Dokument where d.User=?"})
+    if (const auto t = s.execute_list(sql, {user}); t && !t->rows.empty() && !t->rows[0].empty())
+      if (const auto* n = std::get_if<int64_t>(&t->rows[0][0])) razem += static_cast<uint64_t>(*n);
+  return razem;
+}
+
+/// A file nobody else sees, gone when closed; -1 on failure.
+int plik_tymczasowy() {
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec);
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string nazwa = (dir / "dirak5-XXXXXX").string();
+  fd = ::mkostemp(nazwa.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(nazwa.c_str());
+  return fd;
+}
+
+call_result blob(request_ctx& ctx, store& s, uint64_t limit) {
   if (ctx.verb == kit::db::http_verb::del) return usun_tresc(ctx, s);
   const auto r = s.retrieve(tabela, ctx.id, "ID,User");
   if (!r) return odmowa(404, "Not Found");
   if (ctx.verb == kit::db::http_verb::get) {
     if (!widoczny(s, ctx, user_rekordu(*r))) return odmowa(404, "Not Found");
+    if (ctx.answer_to_file) {
+      // Handed out from a file a piece at a time: a slow reader pins no memory.
+      const int fd = plik_tymczasowy();
+      if (fd < 0) return odmowa(500, "Not Read");
+      if (!s.read_blob(tabela, ctx.id, "Dok", fd)) {
+        ::close(fd);
+        return odmowa(404, "Not Found");
+      }
+      ctx.answer_fd = fd;
+      return {200, {}};
+    }
     const auto b = s.retrieve_blob(tabela, ctx.id, "Dok");
     if (!b) return odmowa(404, "Not Found");
     return {200, std::string(reinterpret_cast<const char*>(b->data()), b->size())};
   }
   if (!admin(ctx) && user_rekordu(*r) != ctx.user_id) return odmowa(403, "Forbidden");
-  if (!zachowaj_wersje(s, ctx.id, ctx.body)) return odmowa(500, "Not Stored");
+  const bool z_pliku = ctx.body_fd >= 0;
+  const uint64_t rozmiar = z_pliku ? ctx.body_size : ctx.body.size();
+  // The kept version counts too, until it is the oldest of its document and goes.
+  if (limit > 0 && zajete(s, user_rekordu(*r)) + rozmiar > limit) return odmowa(413, msg_limit_konta);
+  auto tx = s.db().begin();
+  if (z_pliku) {
+    if (!zachowaj_wersje(s, ctx.id, ctx.body_fd, ctx.body_size) ||
+        !s.write_blob(tabela, ctx.id, "Dok", ctx.body_fd, ctx.body_size) || !tx.commit())
+      return odmowa(500, "Not Stored");
+    return {201, {}};
+  }
   const auto* p = reinterpret_cast<const std::byte*>(ctx.body.data());
-  return s.update_blob(tabela, ctx.id, "Dok", std::span(p, ctx.body.size())) ? call_result{201, {}}
-                                                                             : odmowa(500, "Not Stored");
+  if (!zachowaj_wersje(s, ctx.id, ctx.body) || !s.update_blob(tabela, ctx.id, "Dok", std::span(p, ctx.body.size())) ||
+      !tx.commit())
+    return odmowa(500, "Not Stored");
+  return {201, {}};
 }
 
 kit::db::service_handler na_dokumencie(call_result (*handler)(request_ctx&, store&)) {
@@ -156,7 +206,7 @@ kit::db::service_handler na_dokumencie(call_result (*handler)(request_ctx&, stor
 
 }  // namespace
 
-void dodaj_uslugi_dokumentow(kit::db::service_registry& registry) {
+void dodaj_uslugi_dokumentow(kit::db::service_registry& registry, uint64_t limit_konta) {
   using kit::db::http_verb;
   registry.add("dokumenty", http_verb::get, na_dokumencie(dokumenty), prawo_konto);
   registry.add("dokument1", http_verb::get | http_verb::put | http_verb::del, na_dokumencie(dokument1), prawo_konto);
@@ -164,7 +214,14 @@ void dodaj_uslugi_dokumentow(kit::db::service_registry& registry) {
   tresc.rights = prawo_konto;
   tresc.raw_body = true;
   tresc.max_body = max_dokument;
-  registry.add("blob", http_verb::get | http_verb::put | http_verb::del, na_dokumencie(blob), tresc);
+  tresc.stream_body = true;
+  registry.add(
+      "blob", http_verb::get | http_verb::put | http_verb::del,
+      [limit_konta](request_ctx& ctx, store& s) {
+        if (!kit::json::same_name(ctx.table, tabela)) return odmowa(404, "Not Found");
+        return blob(ctx, s, limit_konta);
+      },
+      tresc);
   dodaj_uslugi_wersji(registry);
 }
 

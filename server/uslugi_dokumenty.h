@@ -14,10 +14,14 @@
 //   account) or stores a changed one (the record id; only the owner's or, for
 //   administrators, any); answers the record id.
 // "blob" (GET, PUT on Dokument with the id): the content Dok as raw bytes; PUT answers 201.
-//   A content longer than max_dokument is refused (413) before it is read.
+//   A content longer than max_dokument is refused (413) before it is read; the body goes to
+//   disk as it comes and into the row a piece at a time, and an answer leaves from a file, so
+//   that large contents never sit in memory. 413 with msg_limit_konta when the owner's
+//   documents and their versions would pass the account's limit.
 // DELETE of "dokument1" and "blob", and the versions of contents: uslugi_szablonow.h.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kit/db/server.h"
 
@@ -26,7 +30,11 @@ namespace dira {
 /// The longest document content "blob" takes.
 inline constexpr size_t max_dokument = size_t{256} << 20;
 
-/// Registers "dokumenty", "dokument1", "blob", "wersje" and "wersja".
-void dodaj_uslugi_dokumentow(kit::db::service_registry& registry);
+inline constexpr const char* msg_limit_konta =
+    "Przekroczony limit miejsca konta na serwerze. Usuń niepotrzebne dokumenty lub poproś administratora o większy limit.";
+
+/// Registers "dokumenty", "dokument1", "blob", "wersje" and "wersja"; limit_konta: the bytes
+/// an account's documents may take (0 = no limit).
+void dodaj_uslugi_dokumentow(kit::db::service_registry& registry, uint64_t limit_konta);
 
 }  // namespace dira

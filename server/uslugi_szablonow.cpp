@@ -94,6 +94,21 @@ bool zachowaj_wersje(store& s, int64_t id, std::string_view nowa) {
       {id, id, int64_t{max_wersji}});
 }
 
+bool zachowaj_wersje(store& s, int64_t id, int fd, uint64_t size) {
+  const auto stara = s.blob_size(dokumenty, id, "Dok");
+  if (!stara || *stara == 0 || s.blob_equals(dokumenty, id, "Dok", fd, size)) return true;
+  auto w = s.new_record(wersje_tab);
+  w["Dokument"] = id;
+  w["Data"] = kit::json::now_local();
+  const int64_t wid = s.add(wersje_tab, w);
+  // Copied a piece at a time: a large content never sits in memory.
+  if (wid <= 0 || !s.copy_blob(dokumenty, id, "Dok", wersje_tab, wid)) return false;
+  return s.execute(
+      "delete from DokumentWersja where Dokument=? and ID not in "
+      "(select ID from DokumentWersja where Dokument=? order by ID desc limit ?)",
+      {id, id, int64_t{max_wersji}});
+}
+
 void dodaj_uslugi_wersji(kit::db::service_registry& registry) {
   using kit::db::http_verb;
   registry.add("wersje", http_verb::get, wersje, prawo_konto);

@@ -28,6 +28,8 @@ kit::db::call_result usun_tresc(kit::db::request_ctx& ctx, kit::db::store& s);
 /// Keeps the present content of document `id` as a version before `nowa` replaces it; nothing
 /// when it has none or it equals `nowa`. False when it could not be stored.
 bool zachowaj_wersje(kit::db::store& s, int64_t id, std::string_view nowa);
+/// The same for a new content of `size` bytes in file fd.
+bool zachowaj_wersje(kit::db::store& s, int64_t id, int fd, uint64_t size);
 
 /// Registers "wersje" and "wersja".
 void dodaj_uslugi_wersji(kit::db::service_registry& registry);

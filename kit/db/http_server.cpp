@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -331,7 +332,19 @@ thread_local connection_slot* current_slot = nullptr;
 /// httplib's request parsing and routing, on connections we accept and read ourselves.
 class router final : public httplib::Server {
  public:
+  // httplib writes an answer from a content provider only while it takes itself to be
+  // listening (a socket of its own); the sockets here are ours, so it is given a stand-in.
+  router() : m_stand_in(::open("/dev/null", O_RDONLY | O_CLOEXEC)) { svr_sock_ = m_stand_in; }
+  ~router() override {
+    svr_sock_ = INVALID_SOCKET;
+    if (m_stand_in >= 0) ::close(m_stand_in);
+  }
+  router(const router&) = delete;
+  router& operator=(const router&) = delete;
   bool serve(httplib::Stream& s, bool last, bool& closed) { return process_request(s, last, closed, nullptr); }
+
+ private:
+  int m_stand_in;
 };
 
 // --- failed sign-ins ---
@@ -451,6 +464,8 @@ struct http_server::impl {
   std::mutex conns_lock;
   std::condition_variable conns_done;
   std::map<std::string, int> per_address;
+  std::mutex uploads_lock;
+  std::map<int64_t, int> uploads;  // streamed bodies in progress per account
   std::map<int, connection_slot> slots;  // by fd, evicted ones until their thread ends
   int active = 0;                         // slots not evicted
 
@@ -539,6 +554,100 @@ struct http_server::impl {
     return req.get_header_value("Content-Length") != "0";
   }
 
+  /// A file nobody else sees, gone when closed: a streamed body or answer. -1 on failure.
+  int spool_file() const {
+    std::error_code ec;
+    const auto dir = options.spool.empty() ? std::filesystem::temp_directory_path(ec) : options.spool;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string name = (dir / "dirak5-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+  }
+
+  /// The body, up to cap, written to fd as it comes; its size, or nullopt with the status.
+  static std::optional<uint64_t> read_body_to(const httplib::Request& req, const httplib::ContentReader& reader,
+                                              size_t cap, client_link& c, int fd, int& status) {
+    if (req.has_header("Content-Length")) {
+      const auto len = whole_number(req.get_header_value("Content-Length"));
+      if (!len || *len < 0) {
+        status = 400;
+        return std::nullopt;
+      }
+      if (static_cast<uint64_t>(*len) > cap) {
+        status = 413;
+        return std::nullopt;
+      }
+    }
+    c.allow_body(cap);
+    uint64_t size = 0;
+    bool too_long = false, unwritten = false;
+    const bool ok = reader([&](const char* d, size_t n) {
+      if (n > cap - size) {
+        too_long = true;
+        return false;
+      }
+      for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, d + done, n - done);
+        if (w <= 0) {
+          unwritten = true;
+          return false;
+        }
+        done += static_cast<size_t>(w);
+      }
+      size += n;
+      return true;
+    });
+    c.body_read = ok && !too_long && !unwritten;
+    if (too_long || c.over_budget) {
+      status = 413;
+      return std::nullopt;
+    }
+    if (unwritten) {
+      status = 507;
+      return std::nullopt;
+    }
+    if (!ok) {
+      status = c.timed_out ? 408 : 400;
+      return std::nullopt;
+    }
+    return size;
+  }
+
+  /// An account's streamed bodies in progress; a slot is given back when the call ends.
+  struct upload_slot {
+    impl* server = nullptr;
+    int64_t user = 0;
+    upload_slot() = default;
+    upload_slot(const upload_slot&) = delete;
+    upload_slot& operator=(const upload_slot&) = delete;
+    ~upload_slot() {
+      if (!server) return;
+      std::lock_guard g(server->uploads_lock);
+      if (--server->uploads[user] <= 0) server->uploads.erase(user);
+    }
+  };
+
+  bool upload_slot_free(int64_t user) {
+    std::lock_guard g(uploads_lock);
+    const auto it = uploads.find(user);
+    return it == uploads.end() || it->second < options.uploads_per_account;
+  }
+
+  bool take_upload_slot(int64_t user, upload_slot& slot) {
+    std::lock_guard g(uploads_lock);
+    int& n = uploads[user];
+    if (n >= options.uploads_per_account) {
+      if (n == 0) uploads.erase(user);
+      return false;
+    }
+    ++n;
+    slot.server = this;
+    slot.user = user;
+    return true;
+  }
+
   /// The body, read only up to cap; nullopt with the status to answer otherwise.
   static std::optional<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
                                               size_t cap, client_link& c, int& status) {
@@ -605,9 +714,12 @@ struct http_server::impl {
     if (!opts) return fail(404, "Not Found");
     const std::string token = bearer_token(req);
     // The session first: nobody who has not signed in gets the server to read a body.
+    int64_t caller = 0;
     if (!opts->open) {
       std::lock_guard g(store_lock);
-      if (!session_of(token)) return fail(401, "Unauthorized");
+      const auto s = session_of(token);
+      if (!s) return fail(401, "Unauthorized");
+      caller = s->who.user.id;
     }
 
     request_ctx ctx;
@@ -619,7 +731,24 @@ struct http_server::impl {
       ctx.id = *id;
     }
     for (const auto& [name, value] : req.params) ctx.query.emplace(name, value);
-    if (reader) {
+    struct file_closer {
+      int fd = -1;
+      ~file_closer() {
+        if (fd >= 0) ::close(fd);
+      }
+    } body_file;
+    upload_slot slot;
+    if (reader && opts->stream_body) {
+      // A large body goes to disk as it comes; an account sends only a few at once.
+      if (!opts->open && !take_upload_slot(caller, slot)) return fail(429, "Too Many Requests");
+      body_file.fd = spool_file();
+      if (body_file.fd < 0) return fail(507, "Insufficient Storage");
+      int status = 0;
+      const auto size = read_body_to(req, *reader, opts->max_body, c, body_file.fd, status);
+      if (!size) return fail(status, status == 413 ? "Payload Too Large" : status == 507 ? "Insufficient Storage" : "Bad Request");
+      ctx.body_fd = body_file.fd;
+      ctx.body_size = *size;
+    } else if (reader) {
       int status = 0;
       auto body = read_body(req, *reader, opts->max_body, c, status);
       if (!body) return fail(status, status == 413 ? "Payload Too Large" : "Bad Request");
@@ -636,12 +765,32 @@ struct http_server::impl {
       ctx.password_change_required = who->password_change_required;
     }
     ctx.unlocked = releasing(guard);
+    ctx.answer_to_file = opts->raw_body;
     const call_result r = registry.dispatch(method, ctx, data);
     if (ctx.renew_session && who) renew(token);
     guard.unlock();
     if (ctx.password_failed) limiter.failed(ctx.logon, req.remote_addr);
     if (ctx.after) c.after = [this, job = std::move(ctx.after)](const unlocked_runner& u) { job(data, u); };
+    if (ctx.answer_fd >= 0) return answer_file(res, r.status, ctx.answer_fd);
     answer(res, r, opts->raw_body);
+  }
+
+  /// A raw answer sent from a file a piece at a time, so that a slow reader pins no memory.
+  static void answer_file(httplib::Response& res, int status, int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return refuse(res, 500, "Internal Server Error");
+    }
+    res.status = status == 0 ? 500 : status;
+    res.set_content_provider(
+        static_cast<size_t>(st.st_size), "application/octet-stream",
+        [fd](size_t offset, size_t length, httplib::DataSink& sink) {
+          char piece[65536];
+          const ssize_t n = ::pread(fd, piece, std::min(length, sizeof piece), static_cast<off_t>(offset));
+          return n > 0 && sink.write(piece, static_cast<size_t>(n));
+        },
+        [fd](bool) { ::close(fd); });
   }
 
   /// Before a client sends a body it announced with "Expect: 100-continue": the checks that
@@ -660,8 +809,14 @@ struct http_server::impl {
       const method_options* opts = registry.options_of(parts.back());
       if (!opts) return stop(404, "Not Found");
       if (!opts->open) {
-        std::lock_guard g(store_lock);
-        if (!session_of(bearer_token(req))) return stop(401, "Unauthorized");
+        int64_t user = 0;
+        {
+          std::lock_guard g(store_lock);
+          const auto session = session_of(bearer_token(req));
+          if (!session) return stop(401, "Unauthorized");
+          user = session->who.user.id;
+        }
+        if (opts->stream_body && !upload_slot_free(user)) return stop(429, "Too Many Requests");
       }
       cap = opts->max_body;
     }

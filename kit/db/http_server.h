@@ -62,6 +62,12 @@ struct http_server_options {
   /// Bytes a second a body must average once the header deadline has passed.
   size_t min_body_rate = size_t{16} << 10;
 
+  // --- large bodies ---
+  /// Bodies of methods with stream_body one account may send at once (429 past it).
+  int uploads_per_account = 2;
+  /// Where those bodies wait for their call (unnamed files); empty = the system's temp folder.
+  std::filesystem::path spool;
+
   // --- sign-ins ---
   size_t max_auth_body = size_t{16} << 10;
   int free_failures_per_login = 3;  ///< per login from one address

@@ -48,6 +48,12 @@ struct request_ctx {
   bool password_change_required = false;
   /// Given by the caller; empty runs the work directly.
   unlocked_runner unlocked;
+  /// A method with stream_body: its body is in this file (from offset 0, body_size bytes), not
+  /// in body; -1 when the caller gave the body in memory.
+  int body_fd = -1;
+  uint64_t body_size = 0;
+  /// The caller takes a raw answer as a file (answer_fd) in place of the call_result's body.
+  bool answer_to_file = false;
 
   // --- set by a handler ---
   /// Work done after the answer is sent (a mail), so that how long it takes tells the caller
@@ -57,6 +63,9 @@ struct request_ctx {
   bool renew_session = false;
   /// A password given with the call was wrong; the server counts it like a failed sign-in.
   bool password_failed = false;
+  /// With answer_to_file: the answer's bytes, a file of the handler's that the caller sends
+  /// from offset 0 and closes.
+  int answer_fd = -1;
 };
 
 /// Runs fn through the runner, or directly when there is none.
@@ -90,6 +99,9 @@ struct method_options {
   bool raw_body = false;                ///< body and answer are bytes, not UTF-8 JSON
   bool open = false;                    ///< reached without signing in
   bool before_password_change = false;  ///< served while the account must change its password
+  /// The body goes to a temporary file (request_ctx::body_fd) as it comes, never into memory;
+  /// an account has at most http_server_options::uploads_per_account of them at once.
+  bool stream_body = false;
 };
 
 /// Services by method name (ASCII-case-insensitive) with the verbs they answer and the

@@ -1,9 +1,13 @@
 #include "kit/db/store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "kit/db/array_codec.h"
 #include "kit/db/record_values.h"
@@ -375,6 +379,163 @@ std::optional<blob> store::retrieve_blob(std::string_view table, int64_t id, std
 
 bool store::update_blob(std::string_view table, int64_t id, std::string_view field, std::span<const std::byte> bytes) {
   return update_field(table, id, field, blob(bytes.begin(), bytes.end()));
+}
+
+namespace {
+
+constexpr size_t blob_piece = size_t{1} << 20;
+
+/// An open handle on one blob for incremental reads and writes.
+class blob_handle {
+ public:
+  blob_handle(sqlite3* db, const std::string& table, const std::string& column, int64_t id, bool write) {
+    if (sqlite3_blob_open(db, "main", table.c_str(), column.c_str(), id, write ? 1 : 0, &m_blob) != SQLITE_OK) {
+      sqlite3_blob_close(m_blob);
+      m_blob = nullptr;
+    }
+  }
+  ~blob_handle() { sqlite3_blob_close(m_blob); }
+  blob_handle(const blob_handle&) = delete;
+  blob_handle& operator=(const blob_handle&) = delete;
+  explicit operator bool() const { return m_blob != nullptr; }
+  uint64_t size() const { return m_blob ? static_cast<uint64_t>(sqlite3_blob_bytes(m_blob)) : 0; }
+  bool read(void* out, size_t n, uint64_t at) const {
+    return sqlite3_blob_read(m_blob, out, static_cast<int>(n), static_cast<int>(at)) == SQLITE_OK;
+  }
+  bool write(const void* in, size_t n, uint64_t at) {
+    return sqlite3_blob_write(m_blob, in, static_cast<int>(n), static_cast<int>(at)) == SQLITE_OK;
+  }
+
+ private:
+  sqlite3_blob* m_blob = nullptr;
+};
+
+bool read_all(int fd, void* out, size_t n, uint64_t at) {
+  auto* p = static_cast<char*>(out);
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(at));
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    at += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+bool write_all(int fd, const void* in, size_t n) {
+  const auto* p = static_cast<const char*>(in);
+  while (n > 0) {
+    const ssize_t r = ::write(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<uint64_t> store::blob_size(std::string_view table, int64_t id, std::string_view field) {
+  const table_def* t = m_model.find(table);
+  const int i = t ? column_index(*t, field) : -1;
+  if (i < 0) return std::nullopt;
+  statement s = m_db->prepare("SELECT length(" + quote_identifier(t->columns[static_cast<size_t>(i)].name) +
+                              ") FROM " + quote_identifier(t->name) + " WHERE " + quote_identifier("ID") + "=?");
+  if (!s.valid() || !s.bind(1, id) || s.step() != step_result::row) return std::nullopt;
+  const value v = s.column(0);
+  const auto* n = std::get_if<int64_t>(&v);
+  return n ? static_cast<uint64_t>(*n) : 0;
+}
+
+bool store::write_blob(std::string_view table, int64_t id, std::string_view field, int fd, uint64_t size) {
+  const table_def* t = m_model.find(table);
+  const int i = t ? column_index(*t, field) : -1;
+  if (i < 0 || size > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+  const std::string& column = t->columns[static_cast<size_t>(i)].name;
+  auto tx = m_db->begin();
+  // Room first (zeroblob takes no memory), then the bytes a piece at a time.
+  statement s = m_db->prepare("UPDATE " + quote_identifier(t->name) + " SET " + quote_identifier(column) +
+                              "=zeroblob(?) WHERE " + quote_identifier("ID") + "=?");
+  if (!s.valid() || !s.bind(1, static_cast<int64_t>(size)) || !s.bind(2, id) || s.step() != step_result::done ||
+      m_db->changes() != 1)
+    return false;
+  if (size > 0) {
+    blob_handle b(m_db->native(), t->name, column, id, true);
+    if (!b) return false;
+    std::vector<char> piece(std::min<uint64_t>(size, blob_piece));
+    for (uint64_t at = 0; at < size;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
+      if (!read_all(fd, piece.data(), n, at) || !b.write(piece.data(), n, at)) return false;
+      at += n;
+    }
+  }
+  return tx.commit();
+}
+
+bool store::read_blob(std::string_view table, int64_t id, std::string_view field, int fd) {
+  const table_def* t = m_model.find(table);
+  const int i = t ? column_index(*t, field) : -1;
+  if (i < 0) return false;
+  const auto size = blob_size(table, id, field);
+  if (!size) return false;
+  if (*size == 0) return true;
+  blob_handle b(m_db->native(), t->name, t->columns[static_cast<size_t>(i)].name, id, false);
+  if (!b) return false;
+  std::vector<char> piece(std::min<uint64_t>(b.size(), blob_piece));
+  for (uint64_t at = 0; at < b.size();) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), b.size() - at));
+    if (!b.read(piece.data(), n, at) || !write_all(fd, piece.data(), n)) return false;
+    at += n;
+  }
+  return true;
+}
+
+bool store::blob_equals(std::string_view table, int64_t id, std::string_view field, int fd, uint64_t size) {
+  const table_def* t = m_model.find(table);
+  const int i = t ? column_index(*t, field) : -1;
+  if (i < 0 || blob_size(table, id, field) != size) return false;
+  if (size == 0) return true;
+  blob_handle b(m_db->native(), t->name, t->columns[static_cast<size_t>(i)].name, id, false);
+  if (!b) return false;
+  std::vector<char> mine(std::min<uint64_t>(size, blob_piece)), theirs(mine.size());
+  for (uint64_t at = 0; at < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(mine.size(), size - at));
+    if (!b.read(mine.data(), n, at) || !read_all(fd, theirs.data(), n, at) ||
+        std::memcmp(mine.data(), theirs.data(), n) != 0)
+      return false;
+    at += n;
+  }
+  return true;
+}
+
+bool store::copy_blob(std::string_view from_table, int64_t from_id, std::string_view field, std::string_view to_table,
+                      int64_t to_id) {
+  const table_def* f = m_model.find(from_table);
+  const table_def* t = m_model.find(to_table);
+  const int fi = f ? column_index(*f, field) : -1;
+  const int ti = t ? column_index(*t, field) : -1;
+  if (fi < 0 || ti < 0) return false;
+  const auto size = blob_size(from_table, from_id, field);
+  if (!size) return false;
+  const std::string& to_column = t->columns[static_cast<size_t>(ti)].name;
+  auto tx = m_db->begin();
+  statement s = m_db->prepare("UPDATE " + quote_identifier(t->name) + " SET " + quote_identifier(to_column) +
+                              "=zeroblob(?) WHERE " + quote_identifier("ID") + "=?");
+  if (!s.valid() || !s.bind(1, static_cast<int64_t>(*size)) || !s.bind(2, to_id) || s.step() != step_result::done ||
+      m_db->changes() != 1)
+    return false;
+  if (*size > 0) {
+    blob_handle from(m_db->native(), f->name, f->columns[static_cast<size_t>(fi)].name, from_id, false);
+    blob_handle to(m_db->native(), t->name, to_column, to_id, true);
+    if (!from || !to) return false;
+    std::vector<char> piece(std::min<uint64_t>(*size, blob_piece));
+    for (uint64_t at = 0; at < *size;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), *size - at));
+      if (!from.read(piece.data(), n, at) || !to.write(piece.data(), n, at)) return false;
+      at += n;
+    }
+  }
+  return tx.commit();
 }
 
 }  // namespace kit::db

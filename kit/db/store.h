@@ -115,6 +115,18 @@ class store {
   // --- blobs ---
   std::optional<blob> retrieve_blob(std::string_view table, int64_t id, std::string_view field);
   bool update_blob(std::string_view table, int64_t id, std::string_view field, std::span<const std::byte> bytes);
+  // Blobs too large to hold in memory go between a file and the row a piece at a time.
+  /// The blob's length in bytes (0 for NULL); nullopt without the row or the field.
+  std::optional<uint64_t> blob_size(std::string_view table, int64_t id, std::string_view field);
+  /// The field becomes the `size` bytes read from fd at offset 0.
+  bool write_blob(std::string_view table, int64_t id, std::string_view field, int fd, uint64_t size);
+  /// The blob written to fd from its current offset; false when it cannot be read or written.
+  bool read_blob(std::string_view table, int64_t id, std::string_view field, int fd);
+  /// The blob equals the `size` bytes of fd from offset 0.
+  bool blob_equals(std::string_view table, int64_t id, std::string_view field, int fd, uint64_t size);
+  /// The field of row to_id of to_table becomes a copy of the blob of row from_id.
+  bool copy_blob(std::string_view from_table, int64_t from_id, std::string_view field, std::string_view to_table,
+                 int64_t to_id);
 
   // --- bulk work ---
   batch start_batch(std::string_view table, int rows_per_transaction);

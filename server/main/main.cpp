@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
   opcje.root = ustawienia->root;
   opcje.max_connections = ustawienia->polaczenia;
   opcje.max_per_address = ustawienia->polaczenia_z_adresu;
+  opcje.uploads_per_account = ustawienia->wysylki_konta;
   kit::db::http_server serwer(**baza, uslugi, opcje);
   const int port = serwer.start(ustawienia->adres, ustawienia->port, {ustawienia->cert, ustawienia->klucz});
   if (port == 0) {

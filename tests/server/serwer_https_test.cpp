@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "../kit/db/surowy_klient.h"
 #include "../kit/net/falszywy_smtp.h"
 #include "kit/db/rest_https.h"
 #include "kit/db/server.h"
@@ -264,6 +265,67 @@ TEST_F(SerwerHttps, SessionsEndWithAPasswordChangeElsewhereAndWithDeactivation) 
   }
   EXPECT_EQ(a->get("opc", {}, "Dane").status, 401);
   EXPECT_FALSE(klient()->sign_in("User", "jeszcze-inne"));
+}
+
+/// The server with a limit of 8 MB per account and one large upload per account at once.
+class SerwerHttpsLimity : public SerwerHttps {
+ protected:
+  void SetUp() override { uruchom("limit_mb=8\n[Serwer]\nwysylki_konta=1\n"); }
+};
+
+// Uploads of one account were held whole in memory (4 parallel ones of 255 MB took 2.2 GB),
+// with no limit on what an account stores nor on how many it sends at once.
+TEST_F(SerwerHttpsLimity, LargeContentsTravelThroughDiskWithinTheAccountsLimitAndUploadSlots) {
+  auto k = wlasne_haslo(klient());
+  const auto id = k->put("dokument1", R"([{"Nazwa":"Mapa","Typ":"dodi"}])", "Dokument");
+  ASSERT_EQ(id.status, 200);
+  const int64_t doc = std::stoll(id.body);
+  auto tresc = [](char ziarno, size_t n) {
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 7919 + static_cast<size_t>(ziarno)) % 251);
+    return out;
+  };
+  const std::string a = tresc('a', 3 << 20), b = tresc('b', 3 << 20);
+  ASSERT_EQ(k->put("blob", a, "Dokument", doc).status, 201);
+  EXPECT_EQ(k->get("blob", {}, "Dokument", doc).body, a);
+  ASSERT_EQ(k->put("blob", b, "Dokument", doc).status, 201);
+  EXPECT_EQ(k->get("blob", {}, "Dokument", doc).body, b);
+  auto wersje = kit::json::doc::parse(k->get("wersje", {}, "Dokument", doc).body);
+  ASSERT_TRUE(wersje && wersje->root().size() == 1);
+  EXPECT_EQ(wersje->root().at(0).find("Rozmiar")->as_int(), std::optional<int64_t>(3 << 20));
+  EXPECT_EQ(k->get("wersja", {}, "Dokument", *wersje->root().at(0).find("ID")->as_int()).body, a)
+      << "the replaced content kept whole";
+
+  // 6 MB taken: 3 MB more would pass the 8 MB of the account.
+  const auto ponad = k->put("blob", tresc('c', 3 << 20), "Dokument", doc);
+  EXPECT_EQ(ponad.status, 413);
+  EXPECT_NE(ponad.body.find("limit miejsca"), std::string::npos) << ponad.body;
+  EXPECT_EQ(k->get("blob", {}, "Dokument", doc).body, b) << "nothing changed";
+
+  // One upload at a time: a second one of the account waits for the first to end.
+  std::string token;
+  {
+    kit::db::test::surowy_klient s(serwer->port());
+    ASSERT_TRUE(s.uzgodnij());
+    const std::string body = R"({"login":"User","password":"haslo-usera"})";
+    s.wyslij("POST /dodi_k5/auth HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+             body);
+    const std::string odp = s.czytaj();
+    auto d = kit::json::doc::parse(odp.substr(odp.find("\r\n\r\n") + 4));
+    ASSERT_TRUE(d && d->root().find("token"));
+    token = d->root().find("token")->str().value_or("");
+  }
+  const std::string c = tresc('c', 1 << 20);
+  kit::db::test::surowy_klient wolny(serwer->port());
+  ASSERT_TRUE(wolny.uzgodnij());
+  ASSERT_TRUE(wolny.wyslij("PUT /dodi_k5/Dokument/" + std::to_string(doc) + "/blob HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                           token + "\r\nContent-Length: " + std::to_string(c.size()) + "\r\n\r\n" + c.substr(0, 65536)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first one is being read
+  EXPECT_EQ(k->put("blob", "x", "Dokument", doc).status, 429);
+  ASSERT_TRUE(wolny.wyslij(c.substr(65536)));
+  EXPECT_EQ(kit::db::test::surowy_klient::status(wolny.czytaj()), 201);
+  EXPECT_EQ(k->get("blob", {}, "Dokument", doc).body, c);
+  EXPECT_EQ(k->put("blob", "x", "Dokument", doc).status, 201) << "the slot was given back";
 }
 
 TEST_F(SerwerHttps, AWrongPasswordAndAnUnknownLoginAreAnsweredAlike) {
