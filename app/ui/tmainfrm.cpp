@@ -50,10 +50,9 @@
 #include "gml/ui/tgml_read_log_dlg.h"
 #include "kit/db/rest.h"
 #include "model/xsd_schema.h"
-#include "map/ui/edycja_mapy.h"
 #include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
-#include "map/ui/wlasciciele_dlg.h"
+#include "map/ui/polecenia_mapy.h"
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"
 #include "reports/ui/trap_frame.h"
@@ -333,18 +332,16 @@ void Tmainfrm::zbuduj_menu() {
   narzedzia->setObjectName("mnu_tools");
   dodaj_polecenia_topologii(m_ramki, q(m_konf.ustawienia.pomoc));
   dodaj_polecenia_rejestrow(m_ramki, {this, &m_ramki, m_konf.dir_user, q(m_konf.tytul)});
-  narzedzia->addAction("Usuń obiekty archiwalne", this, [this] {
-    auto* mapa = dynamic_cast<Tgis_frame*>(fgis());
-    if (!m_projekt->Database() || !mapa) return msg_brak_proj();
-    // The map and the panels are built anew on the purged project.
-    if (mapa->edycja->usun_archiwalneClick()) {
-      const std::filesystem::path plik = last_db_name;
-      new_ui();
-      db_open(plik, true);
-    }
-  })->setObjectName("mnu_usun_arch");
   dodaj_opisy_mapy(*this, narzedzia);
-  dodaj_warstwe_osob_menu(narzedzia, {[this] { return dynamic_cast<Tgis_frame*>(fgis()); }, [this] { msg_brak_proj(); }, [this] { return m_rejestry.dzialki ? &m_rejestry.dzialki->tobr : nullptr; }});
+  dodaj_polecenia_mapy(m_ramki, {.jest_projekt = [this] { return m_projekt->Database() != nullptr; },
+                                 .brak_projektu = [this] { msg_brak_proj(); },
+                                 .otworz_ponownie =
+                                     [this] {
+                                       const std::filesystem::path plik = last_db_name;
+                                       new_ui();
+                                       db_open(plik, true);
+                                     },
+                                 .obreby = [this] { return m_rejestry.dzialki ? &m_rejestry.dzialki->tobr : nullptr; }});
 
   auto* widok = menuBar()->addMenu("Widok");
   widok->setObjectName("mnu_widok");

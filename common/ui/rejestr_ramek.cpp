@@ -42,7 +42,9 @@ QAction* rejestr_ramek::dodaj(polecenie p) {
   if (!p.po.empty()) {
     const auto akcje = m->actions();
     for (qsizetype i = 0; i + 1 < akcje.size(); ++i)
-      if (akcje[i]->objectName().toStdString() == p.po) przed = akcje[i + 1];
+      if (akcje[i]->objectName().toStdString() == p.po ||
+          (akcje[i]->menu() && akcje[i]->menu()->objectName().toStdString() == p.po))
+        przed = akcje[i + 1];
   }
   m->insertAction(przed, a);
   a->setObjectName(QString::fromStdString(p.nazwa));

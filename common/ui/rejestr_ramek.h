@@ -50,8 +50,8 @@ struct polecenie {
   QKeySequence skrot = {};
   std::function<void()> wykonaj = {};
   /// The enable rule, asked each time its menu opens; empty: always enabled.
-  std::function<bool()> dostepne = {};  /// The object name of the command it follows in its menu, where another subsystem's commands
-  /// surround it; empty or not there: at the end.
+  std::function<bool()> dostepne = {};  /// The object name of the command (or submenu) it follows in its menu, where another
+  /// subsystem's commands surround it; empty or not there: at the end.
   std::string po = {};
 };
 

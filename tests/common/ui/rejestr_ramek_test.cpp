@@ -144,6 +144,10 @@ TEST(RejestrRamek, CommandsGoIntoTheirMenusWithNameShortcutAndEnableRule) {
   auto* d = r.dodaj({.menu = "Narzędzia", .tytul = "Po b", .po = "mnu_b"});
   auto* e = r.dodaj({.menu = "Narzędzia", .tytul = "Brak", .po = "mnu_nie_ma"});
   EXPECT_EQ(narzedzia->actions(), (QList<QAction*>{narzedzia->actions()[0], b, d, c, e}));
+  // A submenu is named by its menu.
+  r.menu("Narzędzia/Operacje topologiczne")->setObjectName("mnu_topo");
+  auto* f = r.dodaj({.menu = "Narzędzia", .tytul = "Po podmenu", .po = "mnu_topo"});
+  EXPECT_EQ(narzedzia->actions()[1], f);
 }
 
 TEST(RejestrRamek, WithoutAMenuBarCommandsFindNoPlace) {

@@ -1,0 +1,26 @@
+#include "map/ui/polecenia_mapy.h"
+
+#include "common/ui/rejestr_ramek.h"
+#include "map/ui/edycja_mapy.h"
+#include "map/ui/tgis_frame.h"
+#include "map/ui/wlasciciele_dlg.h"
+
+namespace dira {
+
+void dodaj_polecenia_mapy(rejestr_ramek& ramki, uslugi_polecen_mapy u) {
+  ramki.dodaj({.menu = "Narzędzia",
+               .tytul = QString::fromUtf8("Usuń obiekty archiwalne"),
+               .nazwa = "mnu_usun_arch",
+               .wykonaj =
+                   [&ramki, u] {
+                     auto* mapa = ramki.znajdz<Tgis_frame>("fgis");
+                     if (!u.jest_projekt() || !mapa) return u.brak_projektu();
+                     // The map and the panels are built anew on the purged project.
+                     if (mapa->edycja->usun_archiwalneClick()) u.otworz_ponownie();
+                   },
+               .po = "mnu_op_dane"});
+  if (auto* narzedzia = ramki.menu("Narzędzia"))
+    dodaj_warstwe_osob_menu(narzedzia, {[&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); }, u.brak_projektu, u.obreby});
+}
+
+}  // namespace dira
