@@ -11,6 +11,7 @@
 #include "exchange/eksport_rejestru.h"
 #include "exchange/eksport_shp_wlascicieli.h"
 #include "exchange/warstwy_eksport.h"
+#include "gml/import_linki.h"
 #include "kit/db/connection.h"
 #include "kit/gis/sources.h"
 #include "kit/io/files.h"
@@ -130,7 +131,10 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
   }
   // The next run with this -p may build it again.
   if (!p.p.empty()) opc_set_bool(opc_projekt, opcja_projektu_wsadu, true);
-  return {};
+  // The references that found no object are told, as the import window lists them.
+  wynik_wsadu ok;
+  ok.uwagi = opis_linkow(w.linki_nierozwiazane);
+  return ok;
 }
 
 std::string opis_bledu(const wynik_eksportu_rejestru& e) {
@@ -269,13 +273,19 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
     if (konto.odmowa) return {stan_wsadu::haslo_domyslne};
     session().main_user_id = konto_glowne(konto.konto, session().akt_user_id);
   }
+  std::string uwagi_importu;
   if (jest_projektem(p.s)) {
     if (const auto o = s.otworz(p.s); o != wynik_otwarcia::otwarty)
       return {stan_wsadu::brak_dostepu, p.s, komunikat_otwarcia(o, p.s)};
   } else if (auto w = importuj_zrodlo(p, s); w.stan != stan_wsadu::ok) {
     return w;
+  } else {
+    uwagi_importu = std::move(w.uwagi);
   }
-  return eksportuj(p, s);
+  auto w = eksportuj(p, s);
+  if (w.stan == stan_wsadu::ok && !uwagi_importu.empty())
+    w.uwagi = uwagi_importu + (w.uwagi.empty() ? "" : "\n" + w.uwagi);
+  return w;
 }
 
 }  // namespace dira

@@ -173,4 +173,11 @@ std::string opis_linku(const link_nierozwiazany& l) {
          " → " + l.cel;
 }
 
+std::string opis_linkow(const std::vector<link_nierozwiazany>& linki) {
+  if (linki.empty()) return {};
+  std::string t = "Powiązania bez obiektu docelowego w projekcie: " + std::to_string(linki.size());
+  for (const auto& l : linki) t += "\n" + opis_linku(l);
+  return t;
+}
+
 }  // namespace dira

@@ -34,5 +34,7 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
 
 /// "obiekt EGB_Budynek PL.X_1: dzialkaZabudowanaBudynkiem → PL.X_2", one line.
 std::string opis_linku(const link_nierozwiazany& l);
+/// "Powiązania bez obiektu docelowego w projekcie: N" and a line per reference; "" for none.
+std::string opis_linkow(const std::vector<link_nierozwiazany>& linki);
 
 }  // namespace dira

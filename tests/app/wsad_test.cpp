@@ -341,6 +341,26 @@ TEST_F(Uruchomienie, TheRegisterExportWritesIntoTheFolderOrSaysWhyNot) {
   }
 }
 
+// The county file in a batch run: every building reaches budynki.dbf, and the references the
+// import found no object for are told with the run's notes, one line each.
+TEST_F(Uruchomienie, TheCountyRunTellsTheReferencesWithoutATarget) {
+  fs::create_directories(dir_user);
+  const auto wynik = dir / "powiat";
+  fs::create_directories(wynik);
+  auto p = z(test::shared_data("gml/county-2015/poprawiony.gml"));
+  p.d = wynik.string();
+  p.exp = "DBF";
+  const auto w = uruchom(p);
+  ASSERT_EQ(w.stan, stan_wsadu::ok) << komunikat_wsadu(w);
+  EXPECT_TRUE(w.uwagi.starts_with("Powiązania bez obiektu docelowego w projekcie: 7\n")) << w.uwagi;
+  EXPECT_NE(w.uwagi.find("dzialkaZabudowanaBudynkiem → PL.PZGiK.179.EGiB_9b8dbb4a-aa16-4e4c-88d2-a1b96f19b612"),
+            std::string::npos);
+  EXPECT_EQ(w.uwagi.find("c67f831f"), std::string::npos) << "parcel 211/5 is found by its identifier";
+  const std::string bud = test::read_file(wynik / "budynki.dbf");
+  ASSERT_GT(bud.size(), 8u);
+  EXPECT_EQ(static_cast<unsigned char>(bud[4]), 15) << "records of budynki.dbf";
+}
+
 // The batch example of the documentation, run twice: the second run builds the -p project it
 // made again (a user's own project stays refused); a -t project that holds the file already
 // ends with the reason.
