@@ -209,7 +209,7 @@ bool przebieg::zapis_w_projekcie() {
   if (r.ile == 0 && !m_u.roznicowy) return porazka(blad_importu::brak_obiektow, msg_brak_obiektow);
   if (indeksy) {
     krok("Indeksowanie obiektów... ");
-    if (!indeksy->odbuduj()) return porazka(blad_importu::zapis, "Błąd indeksowania obiektów: " + m_db.db().last_error());
+    if (!indeksy->odbuduj()) return porazka(blad_importu::zapis, "Błąd indeksowania obiektów: " + indeksy->blad());
   }
   m_w.id_first = r.id_first;
   m_w.id_last = r.id_last;

@@ -130,7 +130,11 @@ bool indeksy_po_odczycie::odbuduj() {
   // small cache keeps the build's memory flat, its sorter spilling to temporary files instead.
   mala_pamiec_podreczna pamiec(m_c, k_pamiec_indeksowania_kib);
   for (const auto& sql : m_sql)
-    if (!m_c.exec(sql)) return false;
+    if (!m_c.exec(sql)) {
+      // Read before the cache is put back: that statement's success clears the error.
+      m_blad = m_c.last_error();
+      return false;
+    }
   m_sql.clear();
   return true;
 }

@@ -92,13 +92,15 @@ class zapis_importu final : public odbiorca_importu {
 class indeksy_po_odczycie {
  public:
   indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt);
-  /// false when an index could not be built (the connection's error says why).
+  /// false when an index could not be built (blad() says why).
   bool odbuduj();
+  const std::string& blad() const { return m_blad; }
   size_t ile_odlozonych() const { return m_sql.size(); }
 
  private:
   kit::db::connection& m_c;
   std::vector<std::string> m_sql;
+  std::string m_blad;
 };
 
 /// KiB of page cache (and so of sort memory) while the deferred indexes are built, and of page

@@ -1,7 +1,7 @@
 // The import reads a 2021 file once: the analysis stops at the file's first register class,
 // XML errors further on and files without features are met by the reading pass, progress
 // goes by bytes; into an empty project identities are found without a query per feature and
-// the indexes are built after the reading.
+// the indexes are built after the reading, and a build that fails says why.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +134,21 @@ TEST(JedenPrzebieg, TozsamosciWPustymProjekcieJakWProjekcieZObiektami) {
   EXPECT_NE(obiekty.find("PL.T_A 2022-01-01"), std::string::npos) << obiekty;
   EXPECT_NE(obiekty.find("PL.T_b 2023-01-01"), std::string::npos) << "ids compare without case: " << obiekty;
   EXPECT_EQ(obiekty.find("PL.T_C"), std::string::npos) << "the ended version's row goes: " << obiekty;
+}
+
+TEST(JedenPrzebieg, IndeksNiezbudowanyPodajeSwojPowod) {
+  // A rebuild that fails (here a unique index meeting equal keys; in use a full disk) tells why:
+  // putting the page cache back afterwards must not clear the reason.
+  auto c = kit::db::connection::open(":memory:");
+  ASSERT_TRUE(c);
+  auto& db = **c;
+  ASSERT_TRUE(db.exec("create table Obj (ID integer primary key, Kod text); "
+                      "create unique index \"IndexObjKod\" on \"Obj\"(\"Kod\")"));
+  indeksy_po_odczycie indeksy(db, true);
+  ASSERT_EQ(indeksy.ile_odlozonych(), 1u);
+  ASSERT_TRUE(db.exec("insert into Obj (Kod) values ('x'), ('x')"));
+  EXPECT_FALSE(indeksy.odbuduj());
+  EXPECT_NE(indeksy.blad().find("UNIQUE"), std::string::npos) << indeksy.blad();
 }
 
 }  // namespace
