@@ -1,6 +1,7 @@
 #include "gml/import_linki.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -66,6 +67,46 @@ std::vector<std::string> klucze_tekstu(std::string_view attr) {
   return out;
 }
 
+/// The members of a links text, each with its targets, read without a document when the text
+/// is as the reader writes it ({"member":["target",...],...} without escapes or blanks);
+/// false when it is not, and then a document reads it.
+bool czlony_linkow(std::string_view t,
+                   const std::function<void(std::string_view czlon, std::string_view cel)>& f) {
+  if (t.find('\\') != std::string_view::npos || !t.starts_with('{') || !t.ends_with('}')) return false;
+  std::vector<std::pair<std::string_view, std::string_view>> pary;
+  size_t p = 1;
+  const auto tekst = [&](std::string_view& out) {
+    if (p >= t.size() || t[p] != '"') return false;
+    const size_t k = t.find('"', p + 1);
+    if (k == std::string_view::npos) return false;
+    out = t.substr(p + 1, k - p - 1);
+    p = k + 1;
+    return true;
+  };
+  const auto znak = [&](char c) {
+    if (p >= t.size() || t[p] != c) return false;
+    ++p;
+    return true;
+  };
+  if (!znak('}')) {
+    do {
+      std::string_view czlon, cel;
+      if (!tekst(czlon) || !znak(':') || !znak('[')) return false;
+      if (!znak(']')) {
+        do {
+          if (!tekst(cel)) return false;
+          pary.emplace_back(czlon, cel);
+        } while (znak(','));
+        if (!znak(']')) return false;
+      }
+    } while (znak(','));
+    if (!znak('}')) return false;
+  }
+  if (p != t.size()) return false;
+  for (const auto& [czlon, cel] : pary) f(czlon, cel);
+  return true;
+}
+
 std::string zamien_cel(std::string tekst, const std::string& z, const std::string& na) {
   const std::string a = "\"" + z + "\"", b = "\"" + na + "\"";
   for (size_t p = 0; (p = tekst.find(a, p)) != std::string::npos; p += b.size()) tekst.replace(p, a.size(), b);
@@ -117,15 +158,41 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
     return std::binary_search(tozsamosci.begin(), tozsamosci.end(), id);
   };
 
-  // Identities under which references name objects stored under another one.
+  // What names no object, from the run's rows as they stand.
+  const auto nierozwiazane = [&](kit::db::statement& q, int typ, int gml_id, int links) {
+    const std::string tekst = var_txt(q.column(links));
+    const auto dodaj = [&](std::string_view czlon, std::string cel) {
+      w.nierozwiazane.push_back({var_txt(q.column(typ)), var_txt(q.column(gml_id)), std::string(czlon), std::move(cel)});
+    };
+    const bool przeczytany = czlony_linkow(tekst, [&](std::string_view czlon, std::string_view cel) {
+      if (!cel.empty() && !znana(cel)) dodaj(czlon, std::string(cel));
+    });
+    if (przeczytany) return;
+    const auto doc = kit::json::doc::parse(tekst);
+    if (!doc) return;
+    auto root = const_cast<kit::json::doc&>(*doc).root();
+    if (root.type() != kit::json::kind::object) return;
+    for (size_t i = 0; i < root.size(); ++i) {
+      const auto cele = root.value(i);
+      if (cele.type() != kit::json::kind::array) continue;
+      for (size_t j = 0; j < cele.size(); ++j) {
+        std::string cel = kit::json::text_of(cele.at(j));
+        if (!cel.empty() && !znana(cel)) dodaj(root.name(i), std::move(cel));
+      }
+    }
+  };
+
+  // Identities under which references name objects stored under another one. The same pass
+  // lists what names no object: that holds unless some references are rewritten.
   std::unordered_map<std::string, std::string> inne;
   {
-    auto s = przebiegu("gml_id, attr");
+    auto s = przebiegu("gml_id, attr, typ, links");
     const bool ok = kazdy(s, [&](kit::db::statement& q) {
       const std::string gml_id = var_txt(q.column(0));
-      if (gml_id.empty()) return;
-      for (auto& k : klucze_tekstu(var_txt(q.column(1))))
-        if (!k.empty() && k != gml_id && !znana(k)) inne.emplace(std::move(k), gml_id);
+      if (!gml_id.empty())
+        for (auto& k : klucze_tekstu(var_txt(q.column(1))))
+          if (!k.empty() && k != gml_id && !znana(k)) inne.emplace(std::move(k), gml_id);
+      nierozwiazane(q, 2, 0, 3);
     });
     if (!ok) return {.ok = false};
   }
@@ -147,24 +214,11 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
     }
   }
 
-  auto s = przebiegu("typ, gml_id, links");
-  const bool ok = kazdy(s, [&](kit::db::statement& q) {
-    const auto links = kit::json::doc::parse(var_txt(q.column(2)));
-    if (!links) return;
-    auto root = const_cast<kit::json::doc&>(*links).root();
-    if (root.type() != kit::json::kind::object) return;
-    for (size_t i = 0; i < root.size(); ++i) {
-      const auto cele = root.value(i);
-      if (cele.type() != kit::json::kind::array) continue;
-      for (size_t j = 0; j < cele.size(); ++j) {
-        std::string cel = kit::json::text_of(cele.at(j));
-        if (cel.empty() || znana(cel)) continue;
-        w.nierozwiazane.push_back(
-            {var_txt(q.column(0)), var_txt(q.column(1)), std::string(root.name(i)), std::move(cel)});
-      }
-    }
-  });
-  if (!ok) return {.ok = false};
+  if (w.poprawione > 0) {
+    w.nierozwiazane.clear();
+    auto s = przebiegu("typ, gml_id, links");
+    if (!kazdy(s, [&](kit::db::statement& q) { nierozwiazane(q, 0, 1, 2); })) return {.ok = false};
+  }
   return w;
 }
 
