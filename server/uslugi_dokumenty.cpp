@@ -1,9 +1,7 @@
 #include "server/uslugi_dokumenty.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,18 +143,6 @@ uint64_t zajete(store& s, int64_t user) {
   return razem;
 }
 
-/// A file nobody else sees, gone when closed; -1 on failure.
-int plik_tymczasowy() {
-  std::error_code ec;
-  const auto dir = std::filesystem::temp_directory_path(ec);
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string nazwa = (dir / "dirak5-XXXXXX").string();
-  fd = ::mkostemp(nazwa.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(nazwa.c_str());
-  return fd;
-}
-
 call_result blob(request_ctx& ctx, store& s, uint64_t limit) {
   if (ctx.verb == kit::db::http_verb::del) return usun_tresc(ctx, s);
   const auto r = s.retrieve(tabela, ctx.id, "ID,User");
@@ -165,7 +151,7 @@ call_result blob(request_ctx& ctx, store& s, uint64_t limit) {
     if (!widoczny(s, ctx, user_rekordu(*r))) return odmowa(404, "Not Found");
     if (ctx.answer_to_file) {
       // Handed out from a file a piece at a time: a slow reader pins no memory.
-      const int fd = plik_tymczasowy();
+      const int fd = plik_odpowiedzi();
       if (fd < 0) return odmowa(500, "Not Read");
       if (!s.read_blob(tabela, ctx.id, "Dok", fd)) {
         ::close(fd);

@@ -1,6 +1,10 @@
 #include "server/uslugi_szablonow.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kit/json/doc.h"
@@ -59,6 +63,17 @@ call_result wersja(request_ctx& ctx, store& s) {
   const auto* dok = std::get_if<int64_t>(&(*w)["Dokument"]);
   const auto r = dok ? s.retrieve(dokumenty, *dok, "ID,User") : std::nullopt;
   if (!r || !widzi(s, ctx, user_rekordu(*r))) return odmowa(404, "Not Found");
+  if (ctx.answer_to_file) {
+    // Handed out from a file a piece at a time: a slow reader pins no memory.
+    const int fd = plik_odpowiedzi();
+    if (fd < 0) return odmowa(500, "Not Read");
+    if (!s.read_blob(wersje_tab, ctx.id, "Dok", fd)) {
+      ::close(fd);
+      return odmowa(404, "Not Found");
+    }
+    ctx.answer_fd = fd;
+    return {200, {}};
+  }
   const auto b = s.retrieve_blob(wersje_tab, ctx.id, "Dok");
   if (!b) return odmowa(404, "Not Found");
   return {200, std::string(reinterpret_cast<const char*>(b->data()), b->size())};
@@ -94,6 +109,17 @@ bool zachowaj_wersje(store& s, int64_t id, std::string_view nowa) {
       {id, id, int64_t{max_wersji}});
 }
 
+int plik_odpowiedzi() {
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec);
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string nazwa = (dir / "dirak5-XXXXXX").string();
+  fd = ::mkostemp(nazwa.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(nazwa.c_str());
+  return fd;
+}
+
 bool zachowaj_wersje(store& s, int64_t id, int fd, uint64_t size) {
   const auto stara = s.blob_size(dokumenty, id, "Dok");
   if (!stara || *stara == 0 || s.blob_equals(dokumenty, id, "Dok", fd, size)) return true;
@@ -112,7 +138,10 @@ bool zachowaj_wersje(store& s, int64_t id, int fd, uint64_t size) {
 void dodaj_uslugi_wersji(kit::db::service_registry& registry) {
   using kit::db::http_verb;
   registry.add("wersje", http_verb::get, wersje, prawo_konto);
-  registry.add("wersja", http_verb::get, wersja, prawo_konto);
+  kit::db::method_options tresc;
+  tresc.rights = prawo_konto;
+  tresc.raw_body = true;  // the bytes of a content, as "blob" answers them
+  registry.add("wersja", http_verb::get, wersja, tresc);
 }
 
 }  // namespace dira

@@ -10,6 +10,7 @@
 //   newest first: [{"ID":..,"Data":"2026-12-18T06:10:00","Rozmiar":1234}]; 404 otherwise.
 // "wersja" (GET on Dokument with a version's id): that version's bytes, for an account that
 //   sees its document; 404 otherwise. Restoring a version is a PUT of these bytes to "blob".
+//   Like "blob", the bytes leave from a file, never whole in memory.
 
 #include <cstdint>
 
@@ -28,6 +29,9 @@ kit::db::call_result usun_tresc(kit::db::request_ctx& ctx, kit::db::store& s);
 /// Keeps the present content of document `id` as a version before `nowa` replaces it; nothing
 /// when it has none or it equals `nowa`. False when it could not be stored.
 bool zachowaj_wersje(kit::db::store& s, int64_t id, std::string_view nowa);
+/// A file nobody else sees, gone when closed, for an answer sent from a file; -1 on failure.
+int plik_odpowiedzi();
+
 /// The same for a new content of `size` bytes in file fd.
 bool zachowaj_wersje(kit::db::store& s, int64_t id, int fd, uint64_t size);
 
