@@ -3,8 +3,9 @@
 //  - SlowConnections: 256 connections from 8 addresses (127.0.0.2-9, 32 each, the default
 //    limits) that never start TLS and come back as soon as they are closed; a client from
 //    127.0.0.1 makes 27 calls. Goal: at least 25 of them answered within 30 s ("udane").
-//  - ParallelUploads: one account sends 8 contents of 255 MB at once. Goal: the server's
-//    peak RSS ("rss_mb", VmHWM) stays under 300 MB.
+//  - ParallelUploads: one account sends 8 contents of 255 MB at once, then 8 slow readers
+//    ask for them and read 64 KB each. Goal: the server's peak RSS ("rss_mb", VmHWM) stays
+//    under 300 MB.
 // Run the release build for the figures (the debug one is sanitized).
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -186,6 +187,18 @@ void ParallelUploads(benchmark::State& state) {
         if (surowy_klient::status(c.czytaj(300s)) == 201) ++udane;
       });
     for (auto& t : w) t.join();
+    // Slow readers: each answer is under way, of which they take 64 KB.
+    std::vector<std::unique_ptr<surowy_klient>> czytelnicy;
+    for (int64_t d : dokumenty) {
+      auto c = std::make_unique<surowy_klient>(s.port());
+      if (!c->uzgodnij() || !c->wyslij("GET /dodi_k5/Dokument/" + std::to_string(d) +
+                                       "/blob HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n"))
+        continue;
+      c->czytaj(2s);
+      czytelnicy.push_back(std::move(c));
+    }
+    std::this_thread::sleep_for(1s);
+    state.counters["czytelnicy"] = static_cast<double>(czytelnicy.size());
     state.counters["udane"] = udane.load();
     state.counters["rss_mb"] = s.rss_mb();
   }
