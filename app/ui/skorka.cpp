@@ -1,8 +1,12 @@
 #include "app/ui/skorka.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 #include <QStyleFactory>
 
 #include "kit/io/ini.h"
@@ -39,6 +43,30 @@ QPalette paleta_gloom() {
   return p;
 }
 
+/// Qt's portable style frames a check box in the window colour darkened, which on the dark
+/// palette's fields is the field's own colour: an unticked box could not be seen (the attribute
+/// boxes of the layer export among them). The frame is drawn again in the text's colour, half
+/// seen, on every dark field.
+class styl_skorki : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+    QProxyStyle::drawPrimitive(e, o, p, w);
+    if ((e != PE_IndicatorCheckBox && e != PE_IndicatorItemViewItemCheck) || !o || !p) return;
+    if (o->palette.color(QPalette::Base).lightness() >= 128) return;
+    QColor ramka = o->palette.color(QPalette::Text);
+    ramka.setAlpha(160);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(QPen(ramka, 1));
+    p->setBrush(Qt::NoBrush);
+    const QRect r = o->rect.adjusted(0, 0, -1, -1);
+    const int bok = std::min(r.width(), r.height());
+    p->drawRect(QRect(r.left() + (r.width() - bok) / 2, r.top() + (r.height() - bok) / 2, bok, bok));
+    p->restore();
+  }
+};
+
 /// The style and palette the application started with: the native look to go back to.
 struct natywny {
   QString styl;
@@ -72,7 +100,7 @@ kolory_skorki zastosuj_skorke(const skorka& s) {
     k.skin_select_text_color = p.color(QPalette::HighlightedText);
     return k;
   }
-  if (auto* styl = QStyleFactory::create("Fusion")) QApplication::setStyle(styl);
+  if (auto* styl = QStyleFactory::create("Fusion")) QApplication::setStyle(new styl_skorki(styl));
   // Palettes we do not draw ourselves take the portable style's own light palette.
   const QPalette p = s.paleta == "Gloom Gloom" ? paleta_gloom() : QApplication::style()->standardPalette();
   QApplication::setPalette(p);

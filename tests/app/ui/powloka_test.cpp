@@ -1,6 +1,10 @@
 // Pieces of the main window's shell offscreen: the GML open dialog's hint, the skin, what the
 // close keeps, the mouse wheel over the window while the map has the focus.
 #include <gtest/gtest.h>
+#include <QStyleOption>
+#include <QImage>
+#include <QPainter>
+#include <QProxyStyle>
 
 #include <QApplication>
 #include <QDockWidget>
@@ -54,7 +58,10 @@ TEST(Skorka, ANamedSkinDrawsItsPaletteAndAnEmptyNameTheNativeLook) {
   EXPECT_EQ(native.skin_select_color, natywna.color(QPalette::Highlight));
 
   const auto gloom = zastosuj_skorke({"TheBezier", "Gloom Gloom"});
-  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  // Qt's portable style, under the skin's frame of check boxes.
+  const auto* styl = qobject_cast<QProxyStyle*>(QApplication::style());
+  ASSERT_NE(styl, nullptr);
+  EXPECT_EQ(styl->baseStyle()->name().toLower(), "fusion");
   EXPECT_EQ(gloom.skin_select_color, QApplication::palette().color(QPalette::Highlight));
   EXPECT_EQ(gloom.skin_text_color, QApplication::palette().color(QPalette::Text));
   EXPECT_LT(gloom.skin_color.lightness(), 128) << "a dark palette";
@@ -64,6 +71,31 @@ TEST(Skorka, ANamedSkinDrawsItsPaletteAndAnEmptyNameTheNativeLook) {
 
   zastosuj_skorke({"", ""});
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), natywna.color(QPalette::Window));
+}
+
+// An unticked box is seen on the dark palette: in a grid (the layer export's attribute boxes)
+// and alone, its frame stands out of the field it is drawn on.
+TEST(Skorka, AnUntickedBoxIsSeenOnTheDarkPalette) {
+  zastosuj_skorke({"TheBezier", "Gloom Gloom"});
+  const QPalette pal = QApplication::palette();
+  for (const auto element : {QStyle::PE_IndicatorItemViewItemCheck, QStyle::PE_IndicatorCheckBox}) {
+    SCOPED_TRACE(static_cast<int>(element));
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(pal.color(QPalette::Base));
+    QStyleOptionViewItem o;
+    o.rect = QRect(10, 10, 16, 16);
+    o.palette = pal;
+    o.state = QStyle::State_Enabled | QStyle::State_Off;
+    {
+      QPainter p(&img);
+      QApplication::style()->drawPrimitive(element, &o, &p, nullptr);
+    }
+    int najjasniejszy = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) najjasniejszy = std::max(najjasniejszy, QColor(img.pixel(x, y)).lightness());
+    EXPECT_GT(najjasniejszy - pal.color(QPalette::Base).lightness(), 60) << "the frame of an unticked box";
+  }
+  zastosuj_skorke({"", ""});
 }
 
 TEST(Skorka, TheSettingsDefaultToTheBezierGloomGloom) {
