@@ -183,7 +183,12 @@ TEST(gml_zapis_dlg, schemas_put_into_the_common_folder_are_read_at_the_next_expo
     }
   } przywroc;
   dir_common = common.path().string() + "/";
-  dir_dane = (fs::path(DIRA_SOURCE_DIR) / "data").string() + "/";
+  // The program's files without the schemas it ships, as an installation that lost them: the
+  // conversion tables only.
+  test::temp_dir dane;
+  for (const auto& e : fs::directory_iterator(fs::path(DIRA_SOURCE_DIR) / "data"))
+    if (e.is_regular_file()) fs::copy_file(e.path(), dane / e.path().filename());
+  dir_dane = dane.path().string() + "/";
 
   Teks_gml_dlg dlg(*db);
   std::vector<std::tuple<QMessageBox::Icon, QString, QString>> pokazane;
