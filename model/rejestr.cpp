@@ -133,8 +133,7 @@ std::vector<kit::db::record> obj_po_linku(const kontekst& k, const std::vector<s
   std::vector<std::string_view> kolejne = typy;
   std::ranges::sort(kolejne, [](std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      auto m = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      return static_cast<unsigned char>(m(x)) < static_cast<unsigned char>(m(y));
+      return static_cast<unsigned char>(kit::ascii_lower(x)) < static_cast<unsigned char>(kit::ascii_lower(y));
     });
   });
   kolejne.erase(std::unique(kolejne.begin(), kolejne.end()), kolejne.end());

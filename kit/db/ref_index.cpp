@@ -5,17 +5,13 @@
 #include "kit/db/sql_text.h"
 #include "kit/db/store.h"
 #include "kit/json/member.h"
+#include "kit/utf8.h"
 
 namespace kit::db {
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lower_ascii(std::string_view s) { return kit::ascii_lower(std::string(s)); }
 
 /// The texts between consecutive double quotes of `text`: `"x"` is a part of the text exactly
 /// when x (holding no quote) is one of them.
