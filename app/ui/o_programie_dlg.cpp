@@ -15,8 +15,6 @@
 #include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
 #include "common/session.h"
-#include "map/ui/mapa_rej_dlg.h"
-#include "map/ui/tgis_frame.h"
 
 namespace dira {
 
@@ -51,9 +49,7 @@ Tabout_dlg::Tabout_dlg(const std::string& strona, bool mini, int wersja_dostepna
   resize(420, 220);
 }
 
-void dodaj_mapy_rej_i_o_programie(Tmainfrm& okno, QMenuBar* pasek) {
-  if (auto* narzedzia = pasek->findChild<QMenu*>("mnu_tools"))
-    dodaj_mapy_rejestrowe(narzedzia, &okno, [&okno] { return dynamic_cast<Tgis_frame*>(okno.fgis()); });
+void dodaj_o_programie(Tmainfrm& okno, QMenuBar* pasek) {
   if (auto* pomoc = pasek->findChild<QMenu*>("mnu_pomoc"))
     pomoc->addAction("O programie", &okno, [&okno] {
            Tabout_dlg d(okno.ustawienia().strona, okno.ustawienia().wersja_mini, session().wersja_dostepna, &okno);

@@ -28,8 +28,7 @@ class Tabout_dlg : public QDialog {
   QPushButton* BitBtn2 = nullptr;    ///< "Zamknij"
 };
 
-/// The tools menu's registration-unit and registration-group maps, and "O programie" in the
-/// help menu (the menus "mnu_tools" and "mnu_pomoc" of the bar).
-void dodaj_mapy_rej_i_o_programie(Tmainfrm& okno, QMenuBar* pasek);
+/// "O programie" in the help menu ("mnu_pomoc" of the bar).
+void dodaj_o_programie(Tmainfrm& okno, QMenuBar* pasek);
 
 }  // namespace dira

@@ -333,7 +333,8 @@ void Tmainfrm::zbuduj_menu() {
   dodaj_polecenia_topologii(m_ramki, q(m_konf.ustawienia.pomoc));
   dodaj_polecenia_rejestrow(m_ramki, {this, &m_ramki, m_konf.dir_user, q(m_konf.tytul)});
   dodaj_opisy_mapy(*this, narzedzia);
-  dodaj_polecenia_mapy(m_ramki, {.jest_projekt = [this] { return m_projekt->Database() != nullptr; },
+  dodaj_polecenia_mapy(m_ramki, {.okno = this,
+                                 .jest_projekt = [this] { return m_projekt->Database() != nullptr; },
                                  .brak_projektu = [this] { msg_brak_proj(); },
                                  .otworz_ponownie =
                                      [this] {
@@ -357,7 +358,7 @@ void Tmainfrm::zbuduj_menu() {
   dodaj_widok_mapy_www(*this, widok);
   dodaj_informacje_i_opcje(*this, menuBar());
   dodaj_pomoc(*this, menuBar());
-  dodaj_mapy_rej_i_o_programie(*this, menuBar());
+  dodaj_o_programie(*this, menuBar());
 
   auto* konto = menuBar()->addMenu("Moje konto");
   konto->setObjectName("mnu_konto2");

@@ -2,6 +2,7 @@
 
 #include "common/ui/rejestr_ramek.h"
 #include "map/ui/edycja_mapy.h"
+#include "map/ui/mapa_rej_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/wlasciciele_dlg.h"
 
@@ -19,8 +20,11 @@ void dodaj_polecenia_mapy(rejestr_ramek& ramki, uslugi_polecen_mapy u) {
                      if (mapa->edycja->usun_archiwalneClick()) u.otworz_ponownie();
                    },
                .po = "mnu_op_dane"});
-  if (auto* narzedzia = ramki.menu("Narzędzia"))
-    dodaj_warstwe_osob_menu(narzedzia, {[&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); }, u.brak_projektu, u.obreby});
+  auto* narzedzia = ramki.menu("Narzędzia");
+  if (!narzedzia) return;
+  auto mapa = [&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); };
+  dodaj_warstwe_osob_menu(narzedzia, {mapa, u.brak_projektu, u.obreby});
+  dodaj_mapy_rejestrowe(narzedzia, u.okno, mapa);
 }
 
 }  // namespace dira

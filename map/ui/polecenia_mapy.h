@@ -1,8 +1,11 @@
 #pragma once
-// The map's commands in the main window's "Narzędzia": "Usuń obiekty archiwalne" and the owners'
-// layer of "Wstawianie opisów/etykiet do obiektów mapy". They work on the main map frame ("fgis").
+// The map's commands in the main window's "Narzędzia": "Usuń obiekty archiwalne", the owners'
+// layer of "Wstawianie opisów/etykiet do obiektów mapy" and the maps of register groups and
+// units. They work on the main map frame ("fgis").
 
 #include <functional>
+
+class QWidget;
 
 namespace kit::mem {
 class table;
@@ -14,6 +17,7 @@ class rejestr_ramek;
 
 /// What the commands take from the shell.
 struct uslugi_polecen_mapy {
+  QWidget* okno = nullptr;  ///< parent of the dialogs
   std::function<bool()> jest_projekt;
   /// "Brak projektu" message.
   std::function<void()> brak_projektu;
@@ -24,7 +28,8 @@ struct uslugi_polecen_mapy {
 };
 
 /// Adds the map's commands through the window's registry; the purge follows "Operacje na danych"
-/// and the owners' layer goes into the labels' submenu (made when it is not there yet).
+/// and the owners' layer goes into the labels' submenu (made when it is not there yet), the
+/// register maps at the end.
 void dodaj_polecenia_mapy(rejestr_ramek& ramki, uslugi_polecen_mapy u);
 
 }  // namespace dira
