@@ -2,7 +2,6 @@
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
 #include "exchange/eksport_rejestru.h"
 #include "kit/db/store.h"
@@ -12,6 +11,7 @@
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "model/dzialki.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "gml/import_geometria.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rekordy.h"
 
 namespace dira::swde {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
-#include "common/nazwy_gml2021.h"
 #include "kit/utf8.h"
 #include "model/klasouzytki.h"
+#include "model/nazwy_gml2021.h"
 #include "model/obj_geometry.h"
 #include "model/rekordy.h"
 

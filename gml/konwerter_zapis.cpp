@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "gml/konwerter_odczyt.h"
 #include "kit/io/xml_writer.h"
+#include "model/nazwy_gml2021.h"
 
 namespace dira {
 

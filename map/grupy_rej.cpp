@@ -4,8 +4,8 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "kit/json/doc.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/udzialy.h"

@@ -7,7 +7,6 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "kit/db/store.h"
 #include "kit/gis/shape.h"
 #include "kit/gis/topology.h"
@@ -18,6 +17,7 @@
 #include "model/dzialki.h"
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
+#include "model/nazwy_gml2021.h"
 #include "model/operat_linki.h"
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"

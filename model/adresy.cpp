@@ -1,4 +1,5 @@
 #include "model/adresy.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rekordy.h"
 
 #include <array>
@@ -6,7 +7,6 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"

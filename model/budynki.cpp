@@ -5,10 +5,10 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
 #include "model/adresy.h"
 #include "model/dzialki.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"

@@ -2,8 +2,8 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 
 namespace dira {

@@ -5,7 +5,7 @@
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 

@@ -1,9 +1,9 @@
 #include "model/kody_punktow.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rekordy.h"
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "kit/db/store.h"
 
 namespace dira {

@@ -6,7 +6,7 @@
 #include "common/json_attr.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
+#include "model/nazwy_gml2021.h"
 
 namespace dira {
 namespace {

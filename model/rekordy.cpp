@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/json_attr.h"
-#include "common/nazwy_gml2021.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 
 namespace dira {

@@ -7,9 +7,9 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
 #include "model/adresy.h"
+#include "model/nazwy_gml2021.h"
 #include "model/podmioty.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"

@@ -5,8 +5,8 @@
 
 #include "common/geometria_plaska.h"
 #include "common/json_attr.h"
-#include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 

@@ -2,9 +2,9 @@
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "common/sql_mem.h"
 #include "model/dzialki.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"

@@ -10,7 +10,6 @@
 #include "common/json_attr.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
-#include "common/nazwy_gml2021.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
@@ -20,6 +19,7 @@
 #include "model/geometria_dzialek.h"
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
+#include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 

@@ -117,7 +117,7 @@ TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
 TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   const std::vector<std::string> bez_nazw = {"gml",      "points",  "correspondence", "registers",
                                              "exchange", "reports", "topology",       "price_register",
-                                             "map",      "editor"};
+                                             "map",      "editor",  "common"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())

@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include "common/nazwy_gml2021.h"
 #include "gml/konwerter.h"
 #include "kit/io/process.h"
 #include "kit/io/sax.h"
 #include "kit/memtable/table.h"
+#include "model/nazwy_gml2021.h"
 #include "model/xsd_schema.h"
 #include "support/test_support.h"
 #include "support/walidacja_gml.h"

@@ -8,9 +8,9 @@
 
 #include <set>
 
-#include "common/nazwy_gml2021.h"
 #include "gml/konwerter.h"
 #include "import_fixture.h"
+#include "model/nazwy_gml2021.h"
 
 namespace dira {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/nazwy_gml2021.h"
+#include "model/nazwy_gml2021.h"
 
 #include <gtest/gtest.h>
 
