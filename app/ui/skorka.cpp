@@ -45,24 +45,27 @@ QPalette paleta_gloom() {
 
 /// Qt's portable style frames a check box in the window colour darkened, which on the dark
 /// palette's fields is the field's own colour: an unticked box could not be seen (the attribute
-/// boxes of the layer export among them). The frame is drawn again in the text's colour, half
-/// seen, on every dark field.
+/// boxes of the layer export among them), nor an unchosen radio button. The frame is drawn
+/// again in the text's colour, half seen, on every dark field.
 class styl_skorki : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
   void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
     QProxyStyle::drawPrimitive(e, o, p, w);
-    if ((e != PE_IndicatorCheckBox && e != PE_IndicatorItemViewItemCheck) || !o || !p) return;
+    const bool radio = e == PE_IndicatorRadioButton;
+    if ((e != PE_IndicatorCheckBox && e != PE_IndicatorItemViewItemCheck && !radio) || !o || !p) return;
     if (o->palette.color(QPalette::Base).lightness() >= 128) return;
     QColor ramka = o->palette.color(QPalette::Text);
     ramka.setAlpha(160);
     p->save();
-    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::Antialiasing, radio);
     p->setPen(QPen(ramka, 1));
     p->setBrush(Qt::NoBrush);
     const QRect r = o->rect.adjusted(0, 0, -1, -1);
     const int bok = std::min(r.width(), r.height());
-    p->drawRect(QRect(r.left() + (r.width() - bok) / 2, r.top() + (r.height() - bok) / 2, bok, bok));
+    const QRect kwadrat(r.left() + (r.width() - bok) / 2, r.top() + (r.height() - bok) / 2, bok, bok);
+    if (radio) p->drawEllipse(kwadrat);
+    else p->drawRect(kwadrat);
     p->restore();
   }
 };

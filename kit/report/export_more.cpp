@@ -468,7 +468,7 @@ class odf_styles {
   }
   QString cell(const prepared_item& t) {
     const QString line = QStringLiteral("%1 solid %2").arg(mm_text(std::max(t.frame.width_mm, 0.05)), t.frame.color.name());
-    QString p = QStringLiteral("fo:padding=\"0.3mm\" style:vertical-align=\"%1\"")
+    QString p = QStringLiteral("fo:padding=\"0.1mm\" style:vertical-align=\"%1\"")
                     .arg(t.valign == v_align::center ? "middle" : t.valign == v_align::bottom ? "bottom" : "top");
     p += QStringLiteral(" fo:border-left=\"%1\" fo:border-right=\"%2\" fo:border-top=\"%3\" fo:border-bottom=\"%4\"")
              .arg(t.frame.left ? line : "none", t.frame.right ? line : "none", t.frame.top ? line : "none",

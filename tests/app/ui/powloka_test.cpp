@@ -78,7 +78,8 @@ TEST(Skorka, ANamedSkinDrawsItsPaletteAndAnEmptyNameTheNativeLook) {
 TEST(Skorka, AnUntickedBoxIsSeenOnTheDarkPalette) {
   zastosuj_skorke({"TheBezier", "Gloom Gloom"});
   const QPalette pal = QApplication::palette();
-  for (const auto element : {QStyle::PE_IndicatorItemViewItemCheck, QStyle::PE_IndicatorCheckBox}) {
+  for (const auto element :
+       {QStyle::PE_IndicatorItemViewItemCheck, QStyle::PE_IndicatorCheckBox, QStyle::PE_IndicatorRadioButton}) {
     SCOPED_TRACE(static_cast<int>(element));
     QImage img(40, 40, QImage::Format_RGB32);
     img.fill(pal.color(QPalette::Base));
