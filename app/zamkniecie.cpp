@@ -5,6 +5,7 @@
 #include "common/json_attr.h"
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -48,7 +49,7 @@ std::string biezaca_dzialka(const historia_obiektow& historia, kit::db::store& d
     const auto* attr = std::get_if<std::string>(&(*row)["Attr"]);
     if (!attr) return {};
     auto doc = kit::json::doc::parse(*attr);
-    return doc ? json_txt("idDzialki", &*doc) : std::string();
+    return doc ? json_txt(nazwa_rej(czlon_rej::id_dzialki, true), &*doc) : std::string();
   }
   return {};
 }

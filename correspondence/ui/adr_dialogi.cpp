@@ -39,6 +39,7 @@
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
+#include "model/rekordy.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
@@ -398,7 +399,8 @@ Tadr_osoby_dod_free_dlg::Tadr_osoby_dod_free_dlg(kit::db::store& db, QWidget* pa
   cx_g->setEditable(true);
   cx_g->setInsertPolicy(QComboBox::NoInsert);
   if (const auto r = db.execute_list(
-          "select jsonget(attr,'idDzialki') idd from obj where typ='EGB_DzialkaEwidencyjna' order by idd"))
+          "select " + sql_attr(czlon_rej::id_dzialki, true) +
+          " idd from obj where typ='EGB_DzialkaEwidencyjna' order by idd"))
     for (const auto& row : r->rows) cx_g->addItem(q(var_txt(row[0])));
   cx_g->setCurrentIndex(-1);
   cx_sas = new QComboBox(g);

@@ -32,6 +32,7 @@
 #include "kit/ui/tool_bar.h"
 #include "model/archiwum.h"
 #include "model/kontrola_gml.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -338,7 +339,7 @@ bool Ted_obiekt_GML_dlg::usun_wiersz(bool pytaj) {
 void Ted_obiekt_GML_dlg::wartosc_zmieniona(int row) {
   if (row < 0 || row >= static_cast<int>(m_s.wiersze.size())) return;
   m_s.wiersze[static_cast<size_t>(row)].wartosc = vdane->value(row).toStdString();
-  if (vdane->caption(row) == QLatin1String("dokladnoscReprezentacjiPola")) ustaw_dok_area();
+  if (vdane->caption(row) == QString::fromStdString(nazwa_rej(czlon_rej::dokladnosc_pola, true))) ustaw_dok_area();
   m_s.do_zmien_etykiety = true;
 }
 

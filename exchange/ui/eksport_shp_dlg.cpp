@@ -32,6 +32,7 @@
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "common/ui/dialog_zapisu.h"
 
 namespace dira {
@@ -180,7 +181,7 @@ zadanie_shp_wlascicieli Texp_shp_wl_dlg::zadanie(const fs::path& plik) const {
         for (const int64_t id : ids)
           if (auto o = db->retrieve("Obj", id, "id,attr")) {
             auto a = kit::json::doc::parse(var_txt((*o)["Attr"]));
-            z.zaznaczone_dzialki->insert(json_txt("idDzialki", a ? &*a : nullptr));
+            z.zaznaczone_dzialki->insert(json_txt(nazwa_rej(czlon_rej::id_dzialki, true), a ? &*a : nullptr));
           }
     }
   }

@@ -28,6 +28,7 @@
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/operat_linki.h"
+#include "model/rekordy.h"
 #include "model/srv_rekordy.h"
 #include "registers/ui/operat_zapis.h"
 #include "reports/atlas_raportu.h"
@@ -71,7 +72,9 @@ std::optional<kit::gis::extent> zasieg_dzialki(kit::db::store* db, std::string i
   if (!db || idd.empty()) return std::nullopt;
   if (idd.back() == 'P') idd.pop_back();
   for (const char* tabela : {"Obj", "ArchObj"}) {
-    auto r = db->retrieve(tabela, "(typ='EGB_DzialkaEwidencyjna') and (attr is not null) and (jsonget(attr,'idDzialki')=?)",
+    auto r = db->retrieve(tabela,
+                          "(typ='EGB_DzialkaEwidencyjna') and (attr is not null) and (" +
+                              sql_attr(czlon_rej::id_dzialki, true) + "=?)",
                           {idd});
     if (!r) continue;
     if (auto s = obj_to_shp(*r)) return s->bounds();

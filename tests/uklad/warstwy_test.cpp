@@ -112,12 +112,14 @@ TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
   EXPECT_EQ(opis(szukaj({"tests"}, std::regex(R"(session\(\)\s*=[^=]|session_state\s+\w+\s*[;=({])"), straz, true)), "");
 }
 
-// The member names of the register records are spelled in model/ only: the folders below read
-// and write them through the records and their codec (model/rekordy.h, model/klasouzytki.h).
+// The member names of the register records are spelled in model/ only: the folders below (their
+// ui/ folders too) read and write them through the records and their codec (model/rekordy.h,
+// model/klasouzytki.h).
 TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   const std::vector<std::string> bez_nazw = {"gml",      "points",  "correspondence", "registers",
                                              "exchange", "reports", "topology",       "price_register",
-                                             "map",      "editor",  "common"};
+                                             "map",      "editor",  "common",         "app",
+                                             "server"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())
@@ -132,7 +134,7 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   std::string wzor;
   for (const auto& n : nazwy) wzor += (wzor.empty() ? "" : "|") + n;
   // Also inside SQL text: jsonget(attr,'idDzialki').
-  EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"))), "");
+  EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"), {}, true)), "");
 }
 
 // The program's files have one name in every file dialog: the filters come from common/filtry_plikow.h.
