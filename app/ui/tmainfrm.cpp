@@ -56,11 +56,7 @@
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"
 #include "reports/ui/trap_frame.h"
-#include "reports/ui/trap_bud_dlg.h"
-#include "reports/ui/traport_man_dlg.h"
-#include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
-#include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
@@ -427,7 +423,8 @@ void Tmainfrm::zarejestruj_ramki() {
                                        },
                                    .blokada_mapy = [mapa](bool b) {
                                      if (mapa) b ? mapa->GIS->lock() : mapa->GIS->unlock();
-                                   }});
+                                   },
+                                   .strona = ustawienia().strona});
     if (mapa)
       mapa->make_layer_nr_dz = [this] {
         if (auto* a = menuBar()->findChild<QAction*>(QStringLiteral("mnu_make_layer_nr_dz"))) a->trigger();
@@ -437,17 +434,6 @@ void Tmainfrm::zarejestruj_ramki() {
         pokaz_panel("pnl_rap");
         test_wzde_archiwum(*frap);
       };
-    zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
-      Traport_man_dlg d(okno, typ);
-      d.exec();
-    };
-    // The help pages are on the maker's site of the settings, when it names one (http(s) only).
-    if (std::string s = ustawienia().strona; s.starts_with("https://") || s.starts_with("http://")) {
-      while (s.ends_with('/')) s.pop_back();
-      Traport_man_dlg::strona_pomocy = s;
-      Trap_bud21_dlg::strona_pomocy = s;
-      Trap_wzde_arch_dlg::strona_pomocy = s;
-    }
   }
   if (auto* www = dodaj_www(*this))
     dodaj_wybor_kw(www->mnu_ekw_sub(), this, q(m_konf.tytul), [www](const wybrany_numer_kw& w) {

@@ -1,5 +1,8 @@
 #include "reports/ui/trap_frame.h"
 
+#include "common/ui/zarzadzanie_szablonami.h"
+#include "reports/ui/trap_bud_dlg.h"
+#include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
 
 #include <QAction>
@@ -464,6 +467,16 @@ void Trap_frame::postep_koniec() {
 }
 
 Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
+  zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
+    Traport_man_dlg d(okno, typ);
+    d.exec();
+  };
+  if (std::string s = u.strona; s.starts_with("https://") || s.starts_with("http://")) {
+    while (s.ends_with('/')) s.pop_back();
+    Traport_man_dlg::strona_pomocy = s;
+    Trap_bud21_dlg::strona_pomocy = s;
+    Trap_wzde_arch_dlg::strona_pomocy = s;
+  }
   auto* f = new Trap_frame(nullptr);
   f->mapa = std::move(u.mapa);
   f->dz_sas = std::move(u.dz_sas);

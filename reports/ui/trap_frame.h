@@ -125,12 +125,15 @@ class Trap_frame : public QWidget {
   QPushButton* btn_stop = nullptr;
 };
 
-/// Registers the tab's frame "frap" in the page "pnl_rap".
+/// Registers the tab's frame "frap" in the page "pnl_rap"; also, with or without the page, sets
+/// the template manager of every subsystem's "Zarządzaj szablonami" and the reports' help pages.
 struct uslugi_raportow {
   std::function<kit::gis::map*()> mapa;
   std::function<std::string(int64_t)> dz_sas;
   std::function<void(const std::filesystem::path&)> wstaw_na_mape;
   std::function<void(bool)> blokada_mapy;
+  /// The maker's site of the settings; the help pages are under it when it is http(s).
+  std::string strona = {};
 };
 Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u);
 
