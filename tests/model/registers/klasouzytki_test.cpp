@@ -87,6 +87,15 @@ TEST(klasouzytki, members_replace_the_old_ones_in_order_and_close_up_the_numbers
                                      {"OZK_1", "IVa"},
                                      {"powierzchnia#uom_1", "a"},
                                      {"powierzchnia_1", "0.2190"}}));
+  // The 2015 classes moved into a parcel that holds two already: numbered from 3, the unit "ha"
+  // when the class had none.
+  const klasa_uzytku k15{.ofu = "Ls", .pole_txt = "0.5", .jednostka = ""};
+  const auto c15 = czlony_klasouzytkow(
+      {&k15, 1}, {.pole = zapis_pola_klasy::jak_podano, .puste_kody = false, .pierwszy = 3});
+  EXPECT_EQ(c15, (std::vector<czlon_klu>{{"EGB_Klasouzytek_3", ""},
+                                         {"OFU_3", "Ls"},
+                                         {"powierzchnia#uom_3", "ha"},
+                                         {"powierzchnia_3", "0.5"}}));
 }
 
 }  // namespace
