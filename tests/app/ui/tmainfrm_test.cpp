@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <tuple>
 
 #include "app/start.h"
 #include "app/ui/logowanie_dlg.h"
@@ -141,8 +142,13 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
     ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
   EXPECT_EQ(okno.panel("pnl_osoby")->widget(), okno.ramki().widget("fosoby"));
   EXPECT_TRUE(okno.ramki().widget("fprace")->parentWidget()->objectName() == "tab_prace") << "inside the tab page";
-  EXPECT_FALSE(okno.ramki().dodaj(ramka_testowa("fx", "pnl_brak"))) << "a place the window lacks";
-  EXPECT_FALSE(okno.ramki().dodaj(ramka_testowa("fdane", "pnl_rez1"))) << "a name already taken";
+  // A refused frame's widget stays the caller's.
+  for (auto [nazwa, panel, dlaczego] : {std::tuple{"fx", "pnl_brak", "a place the window lacks"},
+                                        {"fdane", "pnl_rez1", "a name already taken"}}) {
+    const auto odrzucona = ramka_testowa(nazwa, panel);
+    EXPECT_FALSE(okno.ramki().dodaj(odrzucona)) << dlaczego;
+    delete odrzucona.widget;
+  }
 
   ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
   EXPECT_EQ(slad, (std::vector<std::string>{"fosoby:init", "fprace:init", "fnowa:init", "farch:init"}));
