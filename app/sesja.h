@@ -1,6 +1,6 @@
 #pragma once
 // The shell's open project and account server: the session's context and the clients of the
-// option stores change together.
+// option stores change together (the context's `opcje` is the shell's stores, opcje_sesji).
 
 namespace kit::db {
 class store;

@@ -1,8 +1,10 @@
 #pragma once
-// What logic works on: the open project, the account server and the settings in force, in
-// one value handed in by the caller. The shell keeps the program's own (session(), read in
-// app/ and the ui/ libraries only) and passes it down; a test builds its own; a worker thread
-// gets a copy of what it reads, never a reference to the shell's.
+// What logic works on: the open project, the account server, the settings in force and the
+// services of the running program (the option stores, the main map), in one value handed in by
+// the caller. The shell keeps the program's own (session(), read in app/ and the ui/ libraries
+// only) and passes it down; a test builds its own; a worker thread gets a copy of what it
+// reads, never a reference to the shell's: its `opcje` a migawka_opcji (model/opcje.h), its
+// `mapa` null.
 
 #include <memory>
 #include <string>
@@ -14,6 +16,9 @@ class ref_index;
 }  // namespace kit::db
 
 namespace dira {
+
+class magazyn_opcji;
+class mapa_uslugi;
 
 /// Per-user report settings, filled when the main window is shown.
 struct opcje_usera_t {
@@ -35,6 +40,12 @@ struct kontekst {
   int akt_user_id = 0;                     ///< the signed-in account
   int main_user_id = 0;                    ///< the account owning the shared records
   bool gml2021 = false;                    ///< the project uses the 2021 schema names
+  /// The option stores (common/magazyn_opcji.h); nullptr: every option reads as its default and
+  /// nothing is stored.
+  magazyn_opcji* opcje = nullptr;
+  /// The main map's services (common/mapa_uslugi.h) while a map frame is registered; nullptr:
+  /// logic works as with an empty map. Main thread only.
+  mapa_uslugi* mapa = nullptr;
   // Per-user flags, filled from the user's options when the main window is shown.
   bool gml_etyk = true;           ///< a label text the imported object carries wins over the rule's
   bool ar_map = false;            ///< parcel numbers shown with their map sheet ("AR_")

@@ -1,6 +1,7 @@
 #pragma once
-// What the helpers of common/ need of the main map. The map frame implements the interface
-// and registers itself; while none is registered, the helpers behave as with an empty map.
+// What logic needs of the main map. The map frame implements the interface and registers
+// itself as the session's map (kontekst::mapa); app/ and the ui/ libraries hand it to logic in
+// the context, and while none is registered logic behaves as with an empty map.
 
 #include <cstdint>
 #include <optional>
@@ -42,9 +43,9 @@ class mapa_uslugi {
   virtual void przerysuj() {}
 };
 
-/// The main map; nullptr while none is registered.
+/// The session's main map; nullptr while none is registered (app/ and the ui/ libraries only).
 mapa_uslugi* mapa();
-/// The map frame registers itself (nullptr when it goes).
+/// The map frame registers itself as the session's map (nullptr when it goes).
 void ustaw_mapa(mapa_uslugi* map);
 
 }  // namespace dira

@@ -1,7 +1,7 @@
 #pragma once
 // The shapes of the main map's layers within a box, for register operations that overlay an
 // object with other layers. The map frame implements this beside mapa_uslugi and registers
-// itself once (ustaw_mapa); a registered map without it counts as a map without layers.
+// itself once (ustaw_mapa); a map without it counts as a map without layers.
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +31,9 @@ class mapa_warstwy {
   virtual std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) = 0;
 };
 
-/// The layers of the registered main map; nullptr when there is none or it cannot give them.
-inline mapa_warstwy* warstwy_mapy() { return dynamic_cast<mapa_warstwy*>(mapa()); }
+/// The layers of the map; nullptr when there is none or it cannot give them.
+inline mapa_warstwy* warstwy_mapy(mapa_uslugi* map) { return dynamic_cast<mapa_warstwy*>(map); }
+/// The layers of the session's main map (app/ and the ui/ libraries only).
+inline mapa_warstwy* warstwy_mapy() { return warstwy_mapy(mapa()); }
 
 }  // namespace dira

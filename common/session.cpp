@@ -1,5 +1,7 @@
 #include "common/session.h"
 
+#include "common/mapa_uslugi.h"
+
 namespace dira {
 
 session_state& session() {
@@ -10,5 +12,9 @@ session_state& session() {
 void toast(std::string_view text) {
   if (auto& t = session().toast) t(text);
 }
+
+// The registered main map is the session's: the shell hands it to logic in its context.
+mapa_uslugi* mapa() { return session().mapa; }
+void ustaw_mapa(mapa_uslugi* map) { session().mapa = map; }
 
 }  // namespace dira

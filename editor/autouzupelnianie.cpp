@@ -280,11 +280,12 @@ bool auto_find_ges_rzedna(const kontekst_edycji& k, stan_edytora& s, mapa_warstw
   return zmiana;
 }
 
-bool auto_rozlicz_kl(const kontekst_edycji& k, stan_edytora& s) {
+bool auto_rozlicz_kl(const kontekst_edycji& k, stan_edytora& s, mapa_uslugi* mapa) {
   auto o = obiekt(k, s);
   kontekst projekt;
   projekt.Database = &k.db;
   projekt.gml2021 = k.gml2021;
+  projekt.mapa = mapa;
   dz_rozlicz_klu(projekt, o, true, k.epsg);
   dz_pow_z_geometrii(o, "m2", k.epsg);
   const auto przed = s.wiersze;

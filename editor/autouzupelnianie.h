@@ -17,6 +17,7 @@
 
 namespace dira {
 
+class mapa_uslugi;
 class mapa_warstwy;
 
 enum class akcja_auto {
@@ -69,8 +70,9 @@ std::string link_punktow_granicy(std::string_view klasa);
 /// centimetre) or inside its shape, each once; one empty row goes first. True when rows changed.
 bool auto_find_ges_rzedna(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa);
 /// The land-use classes from the contour layers (adjusted to the parcel's area), then the
-/// parcel's area in hectares with 4 decimals and its precision "1". True when the rows changed.
-bool auto_rozlicz_kl(const kontekst_edycji& k, stan_edytora& s);
+/// parcel's area in hectares with 4 decimals and its precision "1", the contours read off
+/// `mapa` (nullptr: no classes). True when the rows changed.
+bool auto_rozlicz_kl(const kontekst_edycji& k, stan_edytora& s, mapa_uslugi* mapa);
 /// "powZabudowy" := the plane area of the edited geometry, whole square metres.
 bool auto_bud_pow_zab(const kontekst_edycji& k, stan_edytora& s);
 /// "lacznaPowUzytkowaLokaliWyodrebnionych" := the usable areas of the building's premises.

@@ -24,12 +24,16 @@ class table;
 
 namespace dira {
 
+class magazyn_opcji;
+
 /// What the editor works with, lent by its caller.
 struct kontekst_edycji {
   kit::db::store& db;
   const kit::mem::table& txsd;
   bool gml2021 = true;            ///< the project holds data of the 2021 schemas
   std::string epsg;               ///< the project's system (option "EPSG"), for the reduced area
+  /// The option stores (the project's TERYT code of new identities); nullptr: none.
+  magazyn_opcji* opcje = nullptr;
   double wsp_etykiet = 1.15;      ///< the label scale factor (leader lines)
   ustawienia_etykiet etykiety;    ///< the user's settings of the label rules
   /// The map redaction of one object (db, id, symbol code); unset: the old redaction goes and

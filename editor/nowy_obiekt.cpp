@@ -191,6 +191,7 @@ start_obiektu start_obiekt(const kontekst_edycji& k, stan_edytora& s, std::strin
         kontekst projekt;
         projekt.Database = &k.db;
         projekt.gml2021 = k.gml2021;
+        projekt.opcje = k.opcje;
         a->id = 0;
         const auto t = nowy_gml_id(projekt, *a);
         if (t.gml_id.empty() || k.db.add("Obj", *a) <= 0) break;

@@ -79,6 +79,7 @@ class zapis {
       kontekst projekt;
       projekt.Database = &k.db;
       projekt.gml2021 = k.gml2021;
+      projekt.opcje = k.opcje;
       const auto t = nowy_gml_id(projekt, o_n);
       w.brak_teryt = t.brak_teryt;
       w.brak_przestrzeni = t.brak_przestrzeni;

@@ -228,7 +228,7 @@ wynik_txt eksportuj_punkty_txt(kit::db::store& db, const zadanie_punktow_txt& z,
     for (const auto& d : z.zaznaczone ? zaznaczone : lista) {
       e.wyczysc_tagi();
       int licznik = 1;
-      taguj_pkt_gran_licz(db, d.id, licznik);
+      taguj_pkt_gran_licz(db, z.ustawienia.mapa, d.id, licznik);
       e.punkty_wg_tagu(d.idd);
     }
   } else if (!z.zaznaczone) {
@@ -236,7 +236,7 @@ wynik_txt eksportuj_punkty_txt(kit::db::store& db, const zadanie_punktow_txt& z,
   } else {
     e.wyczysc_tagi();
     int licznik = 1;
-    for (const auto& d : zaznaczone) taguj_pkt_gran_licz(db, d.id, licznik);
+    for (const auto& d : zaznaczone) taguj_pkt_gran_licz(db, z.ustawienia.mapa, d.id, licznik);
     e.punkty_wg_tagu({});
   }
   w.wiersze = e.m_ile;

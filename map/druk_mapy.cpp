@@ -105,7 +105,7 @@ std::optional<gis::extent> zasieg_ramki(gis::map& m, int64_t id_sz) {
   return s->bounds();
 }
 
-std::optional<QImage> obraz_druku(gis::map& m, const plan_obrazu& p, const std::filesystem::path& dir_user,
+std::optional<QImage> obraz_druku(gis::map& m, const plan_obrazu& p, const std::filesystem::path& folder_uzytkownika,
                                   const std::function<void(bool)>& blokada) {
   // Whatever comes of the drawing, the frame layer, the markers and the viewer are put back.
   struct przywroc {
@@ -129,7 +129,7 @@ std::optional<QImage> obraz_druku(gis::map& m, const plan_obrazu& p, const std::
     l->active = false;
   }
   z.markery = ukryj_markery(m);
-  const auto tmp = dir_user / "tmp";
+  const auto tmp = folder_uzytkownika / "tmp";
   std::error_code ec;
   std::filesystem::create_directories(tmp, ec);
   for (const char* n : {"rys_druk_tmp.png", "rys_druk_tmp.tif", "rys_druk_tmp.bmp"}) std::filesystem::remove(tmp / n, ec);
@@ -246,7 +246,7 @@ bool przygotuj_druk(const rpt::report_template& t, rpt::prepared_document& doc, 
     const auto ramka = z.ramka ? zasieg_ramki(*z.mapa, z.id_sz) : std::nullopt;
     const auto p = plan_obrazu_druku(z.widok, r.width_mm, r.height_mm, z.skala, ramka);
     if (!p) return std::nullopt;
-    return obraz_druku(*z.mapa, *p, z.dir_user, z.blokada);
+    return obraz_druku(*z.mapa, *p, z.folder_uzytkownika, z.blokada);
   });
   return e.prepare(t, doc, false);
 }

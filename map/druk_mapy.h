@@ -40,11 +40,11 @@ std::optional<plan_obrazu> plan_obrazu_druku(const kit::gis::extent& widok, doub
 std::optional<kit::gis::extent> zasieg_ramki(kit::gis::map& m, int64_t id_sz);
 
 /// The map picture of a print: the frame layer switched off, markers and selections hidden
-/// (ukryj_markery), dir_user's "tmp/rys_druk_tmp.png" (and .tif, .bmp) deleted, the picture
+/// (ukryj_markery), folder_uzytkownika's "tmp/rys_druk_tmp.png" (and .tif, .bmp) deleted, the picture
 /// written there by exporttoimage, and then everything put back and the viewer unlocked
 /// whatever came of the drawing. `blokada` locks (true) and unlocks (false) the viewer
 /// (default: the map's own lock). The picture read from the file; nothing when none was made.
-std::optional<QImage> obraz_druku(kit::gis::map& m, const plan_obrazu& p, const std::filesystem::path& dir_user,
+std::optional<QImage> obraz_druku(kit::gis::map& m, const plan_obrazu& p, const std::filesystem::path& folder_uzytkownika,
                                   const std::function<void(bool)>& blokada = {});
 
 /// The size in mm of a template's map window: the last picture whose name begins with exactly
@@ -93,7 +93,7 @@ struct zlecenie_druku {
   int skala = 500;
   bool ramka = false;
   int64_t id_sz = 0;
-  std::filesystem::path dir_user;
+  std::filesystem::path folder_uzytkownika;
   std::function<void(bool)> blokada;
 };
 bool przygotuj_druk(const kit::report::report_template& t, kit::report::prepared_document& doc,

@@ -209,7 +209,7 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
   if (redakcja_hook()) redakcja_hook()(*db, id, kod);
   if (!kod.empty() && std::find(klasy.begin(), klasy.end(), "RED_" + kod) == klasy.end()) klasy.push_back("RED_" + kod);
 
-  if (auto* m = mapa()) {
+  if (auto* m = k.mapa) {
     for (const auto& kl : klasy) {
       m->refresh_layer(kl, 0);
       m->styl_warstwy(kl);
@@ -220,14 +220,14 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
   }
 }
 
-wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, bool undo) {
+wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, cofanie* undo) {
   auto* db = k.Database;
   if (!db) return {};
   wynik_usuniecia w;
   w.archiwum_nieudane = !archiwizuj_id(k, id, tryb_archiwum::usuniecie, znacznik_czasu()).has_value();
   const auto g = db->one_field_value("Obj", "GML_Id", "id=?", {id});
   const std::string gml_id = g ? var_txt(*g) : std::string();
-  if (undo) undo_dodaj(*db, id);
+  if (undo) undo_dodaj(*undo, *db, id);
 
   bool ok = true;
   auto usun = [&](std::string_view where, const kit::value& v) {
@@ -249,7 +249,7 @@ wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& wa
 }
 
 wynik_usuniecia usun_obj_red(const kontekst& k, int64_t id, std::string& warstwy) {
-  return usun_obj_red_undo(k, id, warstwy, false);
+  return usun_obj_red_undo(k, id, warstwy, nullptr);
 }
 
 }  // namespace dira

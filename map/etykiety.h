@@ -19,6 +19,8 @@
 
 namespace dira {
 
+class cofanie;
+
 /// Computes the label of the stored object and writes its label row (the existing one updated,
 /// else a new one); the label row's id, 0 when no label was written (also when the elevation
 /// table could not be read: blad_bazy, the user is told "Wystąpił błąd połączenia z bazą
@@ -63,9 +65,9 @@ struct wynik_usuniecia {
   explicit operator bool() const { return ok; }
 };
 /// Archives and deletes the object, its redaction objects and the rows that refer to it (its
-/// labels and leaders); every affected class goes into `warstwy` as "class|" once. With undo
-/// the object's snapshot joins the open undo group.
-wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, bool undo);
+/// labels and leaders); every affected class goes into `warstwy` as "class|" once. With `undo`
+/// the object's snapshot joins the caller's open undo group.
+wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, cofanie* undo);
 wynik_usuniecia usun_obj_red(const kontekst& k, int64_t id, std::string& warstwy);
 
 }  // namespace dira

@@ -13,7 +13,7 @@
 #include "map/podklady.h"
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -158,7 +158,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
       wiersz w{naz, typ, 10000, 0};
       // The place the user gave the layer is its z-order below; the order of making stays
       // that of the order file, whose scale a stored place does not share.
-      w.zapisana = opc_get_int(opc_projekt, u8(szuk) + "_zorder", 0);
+      w.zapisana = opcje().czytaj(opc::zorder, u8(szuk));
       QString cut = szuk;
       if (int i = cut.indexOf(QLatin1String("_ATLAS")); i >= 0) cut = cut.left(i);
       const std::string c8 = u8(cut);
@@ -188,7 +188,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
   }
 
   // Rasters of the map.
-  std::string rastry = opc_get_str(opc_projekt, "rastry", "");
+  std::string rastry = opcje().czytaj(opc::rastry);
   while (!rastry.empty()) {
     fs::path p = wytnij_token(rastry, '|');
     if (p.empty()) continue;
@@ -210,11 +210,13 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
   fix_all_shape();
 
   const std::string tn = dodi_map > 0 ? "TAK" : "NIE";
-  egb_szary = opc_get_bool(opc_projekt, "egb_szary" + tn, false);
-  ges_szary = opc_get_bool(opc_projekt, "ges_szary" + tn, false);
-  ot_szary = opc_get_bool(opc_projekt, "ot_szary" + tn, false);
+  egb_szary = opcje().czytaj(opc::egb_szary, tn);
+  ges_szary = opcje().czytaj(opc::ges_szary, tn);
+  ot_szary = opcje().czytaj(opc::ot_szary, tn);
   if (na_ladowanie) na_ladowanie(false);
 }
+
+magazyn_opcji& mapa_projektu::opcje() const { return opcje_albo_brak(m_k.opcje); }
 
 void mapa_projektu::warstwy_robocze() {
   m_map.lock();
@@ -295,7 +297,7 @@ gis::vector_layer* mapa_projektu::make_layer(const QString& naz, int kolor) {
   s.marker.size.set_size_code(-6);
   s.marker.color.set_text("ARGB:FFC0C0C0");
   s.p3d.mode = "off";
-  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  const int epsg = opcje().czytaj(opc::epsg);
   if (epsg > 0) {
     if (auto cs = gis::coord_system::by_epsg(epsg)) {
       l->cs = *cs;
@@ -341,9 +343,9 @@ void mapa_projektu::ustawienia_warstwy(gis::layer& l) {
   const std::string pelna = u8(l.name);
   const std::string krotka = u8(nazwa_zredukowana(l.name));
   const std::string pre = prefiks_mapy();
-  l.active = opc_get_bool(opc_projekt, pre + pelna + "_active", true);
-  l.opacity = opc_get_int(opc_projekt, pre + krotka + "_trans", l.opacity);
-  const int epsg = opc_get_int(opc_projekt, krotka + "_epsg", l.cs.epsg());
+  l.active = opcje().czytaj(opc::warstwa_aktywna, pre + pelna);
+  l.opacity = opcje().czytaj(opc::warstwa_przezroczystosc, pre + krotka, l.opacity);
+  const int epsg = opcje().czytaj(opc::warstwa_epsg, krotka, l.cs.epsg());
   if (epsg > 0 && epsg != l.cs.epsg())
     if (auto cs = gis::coord_system::by_epsg(epsg)) l.cs = *cs;
 }
@@ -404,7 +406,7 @@ gis::extent mapa_projektu::extent_calosci() {
 }
 
 void mapa_projektu::fix_all_shape() {
-  if (!db_map || opc_get_bool(opc_projekt, "fix_shape", false)) return;
+  if (!db_map || opcje().czytaj(opc::fix_shape)) return;
   {
     std::unique_ptr<kit::db::sync_guard> sg;
     if (m_k.lokalnie) sg = std::make_unique<kit::db::sync_guard>(*db_map);
@@ -432,7 +434,7 @@ void mapa_projektu::fix_all_shape() {
       b.send();
     }
   }
-  opc_set_bool(opc_projekt, "fix_shape", true);
+  opcje().ustaw(opc::fix_shape, true);
 }
 
 void mapa_projektu::usun_ksztalt_obj(gis::vector_layer& l, int64_t id_obj) {
@@ -518,7 +520,7 @@ bool mapa_projektu::przelacz_szary(int tag) {
     default: return false;
   }
   *flag = !*flag;
-  opc_set_bool(opc_projekt, std::string(nazwa) + (dodi_map > 0 ? "TAK" : "NIE"), *flag);
+  opcje().ustaw(opc::grupa_widoczna, *flag, std::string(nazwa) + (dodi_map > 0 ? "TAK" : "NIE"));
   if (!*flag) {
     m_map.lock();
     for (auto* l : m_map.layers()) {
@@ -585,43 +587,41 @@ bool mapa_projektu::paint_shape(gis::paint_ctx& ctx, const gis::shape& s, gis::s
 
 void mapa_projektu::save_opc(bool v_egib, bool v_bdot, bool v_gesut) {
   if (!db_map) return;
-  opc_wczytaj(opc_projekt);
-  opc_wsad = true;
-  auto b = db_map->start_batch("Opcje", 100);
-  for (auto* l : m_map.layers()) {
-    const std::string n = u8(l->name);
-    opc_set_bool(opc_projekt, n + "_topmost", l->topmost);
-    opc_set_bool(opc_projekt, n + "_active", l->active);
-    opc_set_int(opc_projekt, n + "_trans", l->opacity);
-    opc_set_int(opc_projekt, n + "_epsg", l->cs.epsg());
-    if (!czy_styl_wybrany(l->name)) continue;
-    auto& p = l->params();
-    p.layer_name = n;
-    const std::string doc = p.save();
-    if (m_k.akt_user_id == 1) {
-      // The administrator's own style folder follows the project (it becomes the set he exports).
-      std::error_code ec;
-      const fs::path folder = fs::path(dir_user) / "styl";
-      fs::create_directories(folder, ec);
-      kit::io::write_file_atomic(folder / (n + ".style.json"), std::string_view(doc));
+  auto& o = opcje();
+  o.razem(miejsce_opcji::projekt, [&] {
+    auto b = db_map->start_batch("Opcje", 100);
+    for (auto* l : m_map.layers()) {
+      const std::string n = u8(l->name);
+      o.ustaw(opc::warstwa_na_wierzchu, l->topmost, n);
+      o.ustaw(opc::warstwa_aktywna, l->active, n);
+      o.ustaw(opc::warstwa_przezroczystosc, l->opacity, n);
+      o.ustaw(opc::warstwa_epsg, l->cs.epsg(), n);
+      if (!czy_styl_wybrany(l->name)) continue;
+      auto& p = l->params();
+      p.layer_name = n;
+      const std::string doc = p.save();
+      if (m_k.akt_user_id == 1 && !folder_stylow.empty()) {
+        // The administrator's own style folder follows the project (it becomes the set he exports).
+        std::error_code ec;
+        fs::create_directories(folder_stylow, ec);
+        kit::io::write_file_atomic(folder_stylow / (n + ".style.json"), std::string_view(doc));
+      }
+      const std::string klucz = "styl_ttk_" + n;
+      if (auto row = db_map->retrieve("Opcje", "nazwa=?", {klucz}, "id,nazwa")) {
+        (*row)["OpcStr"] = doc;
+        b.update(*row, "OpcStr");
+      } else {
+        auto r = db_map->new_record("Opcje");
+        r["Nazwa"] = klucz;
+        r["OpcStr"] = doc;
+        b.add(r);
+      }
     }
-    const std::string klucz = "styl_ttk_" + n;
-    if (auto row = db_map->retrieve("Opcje", "nazwa=?", {klucz}, "id,nazwa")) {
-      (*row)["OpcStr"] = doc;
-      b.update(*row, "OpcStr");
-    } else {
-      auto r = db_map->new_record("Opcje");
-      r["Nazwa"] = klucz;
-      r["OpcStr"] = doc;
-      b.add(r);
-    }
-  }
-  b.send();
-  opc_set_bool(opc_projekt, "v_egib", v_egib);
-  opc_set_bool(opc_projekt, "v_bdot", v_bdot);
-  opc_set_bool(opc_projekt, "v_gesut", v_gesut);
-  opc_zapisz(opc_projekt);
-  opc_wsad = false;
+    b.send();
+    o.ustaw(opc::v_egib, v_egib);
+    o.ustaw(opc::v_bdot, v_bdot);
+    o.ustaw(opc::v_gesut, v_gesut);
+  });
 }
 
 }  // namespace dira

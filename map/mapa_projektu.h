@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/magazyn_opcji.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
@@ -59,6 +60,8 @@ class mapa_projektu {
   std::filesystem::path plik_kolejnosci;
   /// The open project file: rasters missing at their path are looked up beside it.
   std::filesystem::path plik_projektu;
+  /// The per-user style folder ("styl"): the administrator's saved styles go there too ("" none).
+  std::filesystem::path folder_stylow;
   /// Snap margin of the editor in pixels (the marker size of the drawing layer).
   int snap_margin = 8;
 
@@ -141,6 +144,8 @@ class mapa_projektu {
   std::string prefiks_mapy() const;
 
   kit::gis::map& m_map;
+  /// The options of the context of the last load (none before it).
+  magazyn_opcji& opcje() const;
   kontekst m_k;  ///< the context of the last load
   std::vector<std::pair<QString, std::vector<QString>>> m_grupy;
   std::set<QString> m_style_wybrane;

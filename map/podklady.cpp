@@ -7,7 +7,7 @@
 #include "kit/gis/sources.h"
 #include "kit/json/doc.h"
 #include "map/mapa_projektu.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -222,9 +222,10 @@ std::unique_ptr<kit::gis::layer> warstwa_offline(const std::filesystem::path& pl
 }
 
 void wczytaj_podklady(mapa_projektu& m) {
-  for (const auto& u : czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", "")))
+  const auto& opcje = opcje_albo_brak(m.kontekst_mapy().opcje);
+  for (const auto& u : czytaj_uslugi(opcje.czytaj(opc::uslugi_sieciowe)))
     if (u.wlaczona) m.dodaj_warstwe_grupy(warstwa_uslugi(u), grupa_net, z_podkladu);
-  const std::string offline = opc_get_str(opc_projekt, "mapa_offline", "");
+  const std::string offline = opcje.czytaj(opc::mapa_offline);
   if (!offline.empty())
     if (auto l = warstwa_offline(offline)) m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu + 1);
 }

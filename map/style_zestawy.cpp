@@ -10,7 +10,7 @@
 #include "kit/io/zip.h"
 #include "kit/json/doc.h"
 #include "map/warstwy_pomoc.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -69,8 +69,9 @@ bool zaladuj_tekst(gis::layer& l, const std::string& text) {
   return true;
 }
 
-QRgb kolor_obw() {
-  const auto ini = kit::io::ini_file::load(fs::path(dir_user) / "opcje.ini");
+/// The atlas' parcel outline colour of opcje.ini in the per-user folder (m.robocze).
+QRgb kolor_obw(const miejsca_stylow& m) {
+  const auto ini = kit::io::ini_file::load(m.robocze / "opcje.ini");
   return gis::color_from_bgr(ini.read_int("Atlas", "color_obw", 65535));
 }
 
@@ -82,10 +83,6 @@ std::string rozmiar_etykiet(const kontekst& k, double skala) {
 }
 
 }  // namespace
-
-miejsca_stylow miejsca_stylow::domyslne() {
-  return {fs::path(dir_user) / "styl", fs::path(dir_dane) / "style", fs::path(dir_docs), fs::path(dir_user)};
-}
 
 std::string nazwa_zestawu(std::string_view naz, bool gml2021) {
   if (naz == "Dira") return gml2021 ? "Dira 2021" : "Dira 2015";
@@ -163,7 +160,8 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
     blad_pobrania = pobierz_zestaw(k.db_srv, naz, id_styl, m).blad_pobrania;
 
   auto* db = mapa.db_map;
-  const int user = k.akt_user_id;
+  const auto& opcje = opcje_albo_brak(k.opcje);
+  const std::string user = std::to_string(k.akt_user_id);
   for (gis::layer* l : mapa.scena().layers()) {
     const QString pelna = l->name;
     const QString red = nazwa_zredukowana(pelna);
@@ -176,7 +174,7 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
         if (zaladuj_tekst(*l, var_txt((*row)["OpcStr"]))) {
           wlasny = z_projektu = true;
           if (red.contains(QLatin1String("Obwodka_dzialki"))) {
-            const QRgb c = kolor_obw();
+            const QRgb c = kolor_obw(m);
             for (size_t i = 0; i < l->params().count(); ++i) {
               l->params().at(i).line.color.set_color(c);
               l->params().at(i).area.outline_color.set_color(c);
@@ -202,7 +200,7 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
       for (size_t i = 0; i < P.count(); ++i) f(P.at(i));
     };
     if (red == QLatin1String("EGB_ObrebEwidencyjny")) {
-      const std::string s = opc_get_bool(opc_serwer, "dodi_obr_pob" + std::to_string(user), false)
+      const std::string s = opcje.czytaj(opc::dodi_obr_pob, user)
                                 ? "CODE:&MOVE(0 30T)FOR(100%)LINE(170T)MOVE(114T,0)END()"
                                 : "CODE:&FOR(100%)LINE(170T)MOVE(114T,0)END()";
       kazda([&](gis::section& s0) {
@@ -214,7 +212,7 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
       const std::string wzor =
           "FOR(100%)COLOR(0,0,0)LINE(170T)COLOR(255,255,255)LINE(57T)COLOR(0,0,0)LINE(20T)COLOR(255,255,255)LINE(57T)"
           "END()";
-      const std::string s = opc_get_bool(opc_serwer, "dodi_jew_pob" + std::to_string(user), false)
+      const std::string s = opcje.czytaj(opc::dodi_jew_pob, user)
                                 ? "CODE:&MOVE(0 60T)" + wzor
                                 : "CODE:&" + wzor;
       kazda([&](gis::section& s0) {
@@ -229,7 +227,7 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
       });
     if (red == QLatin1String("Odnosnik")) P.current().line.width.set_text("SIZE:6 twips");
     if (!wlasny && red.contains(QLatin1String("Obwodka_dzialki"))) {
-      const QRgb c = kolor_obw();
+      const QRgb c = kolor_obw(m);
       l->opacity = 60;
       auto& s0 = P.current();
       s0.line.width.set_text("SIZE:50 twips");
@@ -259,7 +257,7 @@ std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& 
     }
     if (red == QLatin1String("Punkty")) {
       P.at(0).marker.color.set_text("FIELD:kolor");
-      P.at(0).marker.size.set_text("SIZE:" + std::to_string(10 * opc_get_int(opc_projekt, "punkty_size", 12)) +
+      P.at(0).marker.size.set_text("SIZE:" + std::to_string(10 * opcje.czytaj(opc::punkty_size)) +
                                    " twips");
     }
     if (red.startsWith(QLatin1String("ATLAS_"))) {

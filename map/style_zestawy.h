@@ -21,9 +21,7 @@ struct miejsca_stylow {
   std::filesystem::path folder;      ///< the per-user style folder (dir_user + "styl")
   std::filesystem::path zestawy;     ///< the shipped sets, one subfolder per set name
   std::filesystem::path dokumenty;   ///< dir_docs: dxf_def.style.json, notatki1_def.style.json
-  std::filesystem::path robocze;     ///< dir_user: styl.zip
-  /// The folders of the running program.
-  static miejsca_stylow domyslne();
+  std::filesystem::path robocze;     ///< dir_user: styl.zip, opcje.ini
 };
 
 /// The set name "Dira" stands for "Dira 2021" or "Dira 2015" by the project's schema generation.
@@ -49,8 +47,7 @@ wynik_zestawu pobierz_zestaw(kit::db::rest_client* srv, const std::string& naz, 
 /// cannot be made (nothing applied), or the set could not be fetched (the styles in the folder
 /// applied all the same).
 std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& mapa, std::string naz, int id_styl,
-                                              bool read_from_serwer, QString layer,
-                                              const miejsca_stylow& m = miejsca_stylow::domyslne());
+                                              bool read_from_serwer, QString layer, const miejsca_stylow& m);
 
 /// The entries (sets and files) of a style folder whose names do not begin with ".", by name;
 /// nothing for a folder that cannot be read.

@@ -6,21 +6,19 @@
 #include "common/geometria_plaska.h"
 #include "kit/gis/topology.h"
 #include "model/geometria_obj.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
 namespace gis = kit::gis;
 
-wynik_kolejnosci przesun_warstwe(gis::map& m, gis::layer* l, bool wyzej) {
+wynik_kolejnosci przesun_warstwe(magazyn_opcji& opcje, gis::map& m, gis::layer* l, bool wyzej) {
   if (!l || l->name.isEmpty()) return wynik_kolejnosci::brak_warstwy;
   if (wyzej && l->z_order <= 1) return wynik_kolejnosci::na_gorze;
   // A z-order is a place in the drawing order: the layer takes the next place, and a layer that
   // held it takes the place left (both stored, so that the next load draws them so).
   const int stara = l->z_order, nowa = stara + (wyzej ? -1 : 1);
-  const auto zapisz = [](const gis::layer& w) {
-    opc_set_int(opc_projekt, (w.name + QStringLiteral("_zorder")).toStdString(), w.z_order);
-  };
+  const auto zapisz = [&opcje](const gis::layer& w) { opcje.ustaw(opc::zorder, w.z_order, w.name.toStdString()); };
   for (auto* inna : m.layers())
     if (inna != l && inna->z_order == nowa) {
       m.set_z_order(inna, stara);

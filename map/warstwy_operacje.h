@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/magazyn_opcji.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
@@ -22,9 +23,9 @@ namespace dira {
 enum class wynik_kolejnosci { przesunieta, brak_warstwy, na_gorze };
 /// Moves the layer one place up (z-order minus 1; 1 counts as the top) or down (plus 1, no
 /// lower limit); a layer that held that place takes the one left. Stores the z-order read back
-/// from each layer moved in the project option name + "_zorder", which the next load of the
-/// map honours (the load gives every layer a place of its own).
-wynik_kolejnosci przesun_warstwe(kit::gis::map& m, kit::gis::layer* l, bool wyzej);
+/// from each layer moved in the project option opc::zorder of `opcje`, which the next load of
+/// the map honours (the load gives every layer a place of its own).
+wynik_kolejnosci przesun_warstwe(magazyn_opcji& opcje, kit::gis::map& m, kit::gis::layer* l, bool wyzej);
 inline const char* msg_kolejnosc(wynik_kolejnosci w) {
   return w == wynik_kolejnosci::brak_warstwy ? "Wskaż warstwę w legendzie!"
          : w == wynik_kolejnosci::na_gorze   ? "Warstwa jest już na samej górze!"

@@ -158,7 +158,7 @@ class zapis {
       if (const std::string kod = var_txt(p["Kod"]); !kod.empty()) redakcja_obj_odswiez(k, id, kod, dodi);
       m_nowe_punkty.emplace_back(z.pnew, id);
       // On the map at once: the parcel's links are read off the map's boundary points.
-      if (auto* mp = mapa()) mp->refresh_one_obj(id);
+      if (auto* mp = k.mapa) mp->refresh_one_obj(id);
       m_nowe_na_mapie.push_back(id);
     }
     return linki_dzialki(*s);

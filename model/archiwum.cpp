@@ -8,7 +8,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "kit/json/iso8601.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
@@ -39,14 +39,15 @@ kit::mem::table* wiersz_powiatu(std::string_view teryt) {
   return t;
 }
 
-std::string teryt_projektu() {
-  std::string teryt = opc_get_str(opc_projekt, "teryt", "");
+std::string teryt_projektu(const kontekst& k) {
+  auto& opcje = opcje_albo_brak(k.opcje);
+  std::string teryt = opcje.czytaj(opc::teryt);
   if (!teryt.empty() || !std::filesystem::exists(dir_common + "teryt.dat")) return teryt;
   auto& pytaj = uslugi_archiwum().pytaj_teryt;
   if (!pytaj) return teryt;
   if (auto wybrany = pytaj("Wprowadź numer teryt - jest on niezbędny przy dodawaniu obiektów")) {
     teryt = *wybrany;
-    opc_set_str(opc_projekt, "teryt", teryt);
+    opcje.ustaw(opc::teryt, teryt);
   }
   return teryt;
 }
@@ -54,7 +55,7 @@ std::string teryt_projektu() {
 /// The namespace of the family in this project: the county's base name, else the namespace
 /// of the first object of the family already in the project.
 std::string przestrzen_powiatu(const kontekst& k, const rodzina& r, std::string_view typ, nowa_tozsamosc& w) {
-  const std::string teryt = teryt_projektu();
+  const std::string teryt = teryt_projektu(k);
   if (teryt.empty()) {
     w.brak_teryt = true;
     return {};

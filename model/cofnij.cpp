@@ -1,6 +1,6 @@
 #include "model/cofnij.h"
 
-#include <optional>
+#include <memory>
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -11,18 +11,6 @@ namespace {
 
 constexpr int wierszy_na_transakcje = 16384;
 
-struct grupa_cofania {
-  kit::db::store* projekt = nullptr;
-  kit::db::batch paczka;
-  std::string nazwa;
-  std::string klucz;
-  bool dodanie_nieudane = false;
-};
-
-std::optional<grupa_cofania>& otwarta() {
-  static std::optional<grupa_cofania> g;
-  return g;
-}
 
 /// The object's key by its class; "" for classes without one.
 std::string klucz_obiektu(const kit::db::record& obj) {
@@ -38,15 +26,28 @@ std::string klucz_obiektu(const kit::db::record& obj) {
 
 }  // namespace
 
-wynik_cofania undo_start(kit::db::store& projekt, std::string_view nazwa) {
-  const auto poprzednia = undo_wyslij(&projekt);
-  otwarta().emplace(grupa_cofania{&projekt, projekt.start_batch("Undo", wierszy_na_transakcje), std::string(nazwa),
-                                  nowy_guid(), false});
+struct cofanie::grupa {
+  kit::db::store* projekt = nullptr;
+  kit::db::batch paczka;
+  std::string nazwa;
+  std::string klucz;
+  bool dodanie_nieudane = false;
+};
+
+cofanie::cofanie() = default;
+cofanie::~cofanie() = default;
+cofanie::cofanie(cofanie&&) noexcept = default;
+cofanie& cofanie::operator=(cofanie&&) noexcept = default;
+
+wynik_cofania undo_start(cofanie& u, kit::db::store& projekt, std::string_view nazwa) {
+  const auto poprzednia = undo_wyslij(u, &projekt);
+  u.m_otwarta = std::make_unique<cofanie::grupa>(cofanie::grupa{
+      &projekt, projekt.start_batch("Undo", wierszy_na_transakcje), std::string(nazwa), nowy_guid(), false});
   return poprzednia;
 }
 
-bool undo_dodaj(kit::db::store& projekt, int64_t id, bool z_kluczem) {
-  auto& g = otwarta();
+bool undo_dodaj(cofanie& u, kit::db::store& projekt, int64_t id, bool z_kluczem) {
+  auto& g = u.m_otwarta;
   if (!g || g->projekt != &projekt) return false;
   const auto obj = g->projekt->retrieve("Obj", "id=?", {id});
   if (!obj) return false;
@@ -68,10 +69,10 @@ bool undo_dodaj(kit::db::store& projekt, int64_t id, bool z_kluczem) {
   return true;
 }
 
-bool undo_dodaj_opis(kit::db::store& projekt, int64_t id) { return undo_dodaj(projekt, id, true); }
+bool undo_dodaj_opis(cofanie& u, kit::db::store& projekt, int64_t id) { return undo_dodaj(u, projekt, id, true); }
 
-wynik_cofania undo_wyslij(kit::db::store* projekt) {
-  auto& g = otwarta();
+wynik_cofania undo_wyslij(cofanie& u, kit::db::store* projekt) {
+  auto& g = u.m_otwarta;
   if (!g) return wynik_cofania::brak_grupy;
   // A project closed or replaced since the start: its batch cannot be written any more.
   const bool ten_sam_projekt = g->projekt == projekt;
@@ -80,6 +81,6 @@ wynik_cofania undo_wyslij(kit::db::store* projekt) {
   return zapisana ? wynik_cofania::zapisana : wynik_cofania::niezapisana;
 }
 
-std::string undo_grupa() { return otwarta() ? otwarta()->klucz : std::string(); }
+std::string undo_grupa(const cofanie& u) { return u.m_otwarta ? u.m_otwarta->klucz : std::string(); }
 
 }  // namespace dira

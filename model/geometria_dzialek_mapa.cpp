@@ -79,8 +79,8 @@ void wyrownaj_do(std::vector<klasa>& w, double b) {
 }  // namespace
 
 bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, std::string_view epsg) {
-  auto* map = mapa();
-  auto* warstwy = warstwy_mapy();
+  auto* map = kon.mapa;
+  auto* warstwy = warstwy_mapy(map);
   if (!map || !warstwy) return false;
   const auto ksztalt = map->obj_to_shp(rec);
   if (!ksztalt || ksztalt->linia) return false;
@@ -132,7 +132,7 @@ bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, st
 
 std::string dz_przypisz_pkt_gr(const kontekst& k, kit::db::record& rec) {
   std::string wynik;
-  auto* map = mapa();
+  auto* map = k.mapa;
   if (!map) return wynik;
   const auto ksztalt = map->obj_to_shp(rec);
   if (!ksztalt) return wynik;
@@ -142,7 +142,7 @@ std::string dz_przypisz_pkt_gr(const kontekst& k, kit::db::record& rec) {
     std::string gml_id;
   };
   std::vector<punkt> punkty;
-  if (auto* warstwy = warstwy_mapy(); warstwy) {
+  if (auto* warstwy = warstwy_mapy(map); warstwy) {
     gis::extent e;
     for (const auto& czesc : ksztalt->czesci)
       for (const auto& p : czesc) e = e.united(gis::point{p.x, p.y});

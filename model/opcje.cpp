@@ -181,35 +181,49 @@ kit::json::node rekord_dane::opc_obiekt() {
 
 // --- getters ---
 
-int opc_get_int(bool srv, std::string_view name, int def) {
-  const auto n = czlon(srv, name);
+namespace {
+
+// How a member reads, whichever store holds it.
+
+int jako_int(const std::optional<kit::json::node>& n, int def) {
   if (!n || n->is_null()) return def;
   const auto v = cala_liczba(kit::json::text_of(*n));
   return v ? static_cast<int>(*v) : def;
 }
 
-std::string opc_get_str(bool srv, std::string_view name, std::string_view def) {
-  const auto n = czlon(srv, name);
+std::string jako_str(const std::optional<kit::json::node>& n, std::string_view def) {
   if (!n || n->is_null()) return std::string(def);
   return kit::json::text_of(*n);
 }
 
-bool opc_get_bool(bool srv, std::string_view name, bool def) {
-  const auto n = czlon(srv, name);
+bool jako_bool(const std::optional<kit::json::node>& n, bool def) {
   if (!n) return def;
   if (const auto d = n->as_double()) return *d == 1.0;
   if (const auto s = n->str()) return liczba_txt_jeden(*s);
   return false;
 }
 
-kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def) {
-  const auto n = czlon(srv, name);
+kit::date_time jako_data(const std::optional<kit::json::node>& n, bool srv, kit::date_time def) {
   if (!n) return def;
   const std::string text = kit::json::text_of(*n);
   if (text.empty() || (!srv && text == "1899-12-29")) return def;
   if (const auto d = kit::json::parse_iso8601(text)) return *d;
   if (const auto t = czas_txt(text)) return *t;
   return kit::date_time{0};
+}
+
+}  // namespace
+
+int opc_get_int(bool srv, std::string_view name, int def) { return jako_int(czlon(srv, name), def); }
+
+std::string opc_get_str(bool srv, std::string_view name, std::string_view def) {
+  return jako_str(czlon(srv, name), def);
+}
+
+bool opc_get_bool(bool srv, std::string_view name, bool def) { return jako_bool(czlon(srv, name), def); }
+
+kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def) {
+  return jako_data(czlon(srv, name), srv, def);
 }
 
 // --- setters ---
@@ -283,6 +297,110 @@ void opc_wyczysc() {
   cache_srv().reset();
   klient_projektu() = nullptr;
   klient_serwera() = nullptr;
+}
+
+// --- the stores behind the interface ---
+
+namespace {
+
+bool na_serwerze(miejsce_opcji m) { return m == miejsce_opcji::serwer; }
+
+class magazyn_sesji final : public magazyn_opcji {
+ public:
+  int czytaj_int(miejsce_opcji m, std::string_view k, int def) const override {
+    if (m == miejsce_opcji::ini) return def;
+    return opc_get_int(na_serwerze(m), k, def);
+  }
+  std::string czytaj_str(miejsce_opcji m, std::string_view k, std::string_view def) const override {
+    if (m == miejsce_opcji::ini) return std::string(def);
+    return opc_get_str(na_serwerze(m), k, def);
+  }
+  bool czytaj_bool(miejsce_opcji m, std::string_view k, bool def) const override {
+    if (m == miejsce_opcji::ini) return ini_opc_bool(k, def);
+    return opc_get_bool(na_serwerze(m), k, def);
+  }
+  kit::date_time czytaj_date(miejsce_opcji m, std::string_view k, kit::date_time def) const override {
+    if (m == miejsce_opcji::ini) return def;
+    return opc_get_data(na_serwerze(m), k, def);
+  }
+  wynik_opcji ustaw_int(miejsce_opcji m, std::string_view k, int v) override {
+    if (m == miejsce_opcji::ini) return {};
+    return opc_set_int(na_serwerze(m), k, v);
+  }
+  wynik_opcji ustaw_str(miejsce_opcji m, std::string_view k, std::string_view v) override {
+    if (m == miejsce_opcji::ini) return {};
+    return opc_set_str(na_serwerze(m), k, v);
+  }
+  wynik_opcji ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time v) override {
+    if (m == miejsce_opcji::ini) return {};
+    return opc_set_data(na_serwerze(m), k, v);
+  }
+  wynik_opcji razem(miejsce_opcji m, const std::function<void()>& zmiany) override {
+    if (m == miejsce_opcji::ini) return {};
+    const bool srv = na_serwerze(m);
+    if (auto r = opc_wczytaj(srv); !r) return {.blad = r.error()};
+    wynik_opcji w;
+    {
+      struct wsad {
+        wsad() { opc_wsad = true; }
+        ~wsad() { opc_wsad = false; }
+      } batch;
+      zmiany();
+      w = opc_zapisz(srv);
+    }
+    if (!w) opc_wczytaj(srv);
+    return w;
+  }
+};
+
+std::optional<kit::json::doc> kopia(const std::optional<kit::json::node>& opc) {
+  if (!opc) return std::nullopt;
+  return kit::json::doc::parse(opc->write());
+}
+
+}  // namespace
+
+magazyn_opcji& opcje_sesji() {
+  static magazyn_sesji m;
+  return m;
+}
+
+migawka_opcji::migawka_opcji() : m_projekt(kopia(opcje(opc_projekt))), m_serwer(kopia(opcje(opc_serwer))) {}
+
+std::optional<kit::json::node> migawka_opcji::czlon(miejsce_opcji m, std::string_view klucz) const {
+  if (m == miejsce_opcji::ini) return std::nullopt;
+  auto& d = m == miejsce_opcji::projekt ? m_projekt : m_serwer;
+  if (!d) return std::nullopt;
+  return d->root().find(klucz);
+}
+
+int migawka_opcji::czytaj_int(miejsce_opcji m, std::string_view k, int def) const { return jako_int(czlon(m, k), def); }
+std::string migawka_opcji::czytaj_str(miejsce_opcji m, std::string_view k, std::string_view def) const {
+  return jako_str(czlon(m, k), def);
+}
+bool migawka_opcji::czytaj_bool(miejsce_opcji m, std::string_view k, bool def) const {
+  return jako_bool(czlon(m, k), def);
+}
+kit::date_time migawka_opcji::czytaj_date(miejsce_opcji m, std::string_view k, kit::date_time def) const {
+  return jako_data(czlon(m, k), na_serwerze(m), def);
+}
+
+wynik_opcji migawka_opcji::ustaw_int(miejsce_opcji m, std::string_view k, int v) {
+  if (auto& d = m == miejsce_opcji::projekt ? m_projekt : m_serwer; m != miejsce_opcji::ini && d) d->root().set_int(k, v);
+  return {};
+}
+wynik_opcji migawka_opcji::ustaw_str(miejsce_opcji m, std::string_view k, std::string_view v) {
+  if (auto& d = m == miejsce_opcji::projekt ? m_projekt : m_serwer; m != miejsce_opcji::ini && d) d->root().set_text(k, v);
+  return {};
+}
+wynik_opcji migawka_opcji::ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time v) {
+  if (auto& d = m == miejsce_opcji::projekt ? m_projekt : m_serwer; m != miejsce_opcji::ini && d && v.days >= 100)
+    d->root().set_text(k, iso_txt(v));
+  return {};
+}
+wynik_opcji migawka_opcji::razem(miejsce_opcji, const std::function<void()>& zmiany) {
+  zmiany();
+  return {};
 }
 
 // --- named records ---

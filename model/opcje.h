@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/blad_serwera.h"
+#include "common/magazyn_opcji.h"
 #include "kit/json/doc.h"
 #include "kit/value.h"
 
@@ -47,17 +48,8 @@ bool opc_get_bool(bool srv, std::string_view name, bool def);
 /// The default for an absent or empty member, and in the project store for "1899-12-29".
 kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def);
 
-// --- setters: replace the member or append it ---
-
-/// What a change or a save of a store came to: false when nothing was stored (the store's
-/// client is missing, the reload failed or gave no usable options, or the save failed); with
-/// opc_wsad set, true means the cache holds the value. `blad` names the account server's call
-/// that failed ("opc_srv-r" the reload, "opc_srv-w" the save), for the user to be told.
-struct wynik_opcji {
-  bool zapisane = false;
-  std::optional<blad_serwera> blad;
-  explicit operator bool() const { return zapisane; }
-};
+// --- setters: replace the member or append it (wynik_opcji: common/magazyn_opcji.h; with
+// opc_wsad set, true means the cache holds the value) ---
 
 wynik_opcji opc_set_int(bool srv, std::string_view name, int value);
 /// Stores 1 or 0.
@@ -86,6 +78,33 @@ std::expected<void, blad_serwera> opc_wczytaj(bool srv);
 wynik_opcji opc_zapisz(bool srv);
 /// Empties both caches and lets both clients go (tests and the closing of the shell).
 void opc_wyczysc();
+
+// --- the stores behind the interface logic is handed ---
+
+/// The stores above (the shell's caches and clients) as a magazyn_opcji: what app/ and the
+/// ui/ libraries hand to logic on the main thread (session().opcje). Section [Opc] of
+/// opcje.ini is read through ini_opc_bool; ini options cannot be set through it.
+magazyn_opcji& opcje_sesji();
+
+/// A copy of both stores' options taken when made (main thread), for a worker thread: it reads
+/// only its copy, and changes only that copy (they come back as stored nowhere). The ini
+/// options are not in it: an ini entry reads as its default.
+class migawka_opcji final : public magazyn_opcji {
+ public:
+  migawka_opcji();
+  int czytaj_int(miejsce_opcji m, std::string_view klucz, int def) const override;
+  std::string czytaj_str(miejsce_opcji m, std::string_view klucz, std::string_view def) const override;
+  bool czytaj_bool(miejsce_opcji m, std::string_view klucz, bool def) const override;
+  kit::date_time czytaj_date(miejsce_opcji m, std::string_view klucz, kit::date_time def) const override;
+  wynik_opcji ustaw_int(miejsce_opcji m, std::string_view klucz, int v) override;
+  wynik_opcji ustaw_str(miejsce_opcji m, std::string_view klucz, std::string_view v) override;
+  wynik_opcji ustaw_date(miejsce_opcji m, std::string_view klucz, kit::date_time v) override;
+  wynik_opcji razem(miejsce_opcji m, const std::function<void()>& zmiany) override;
+
+ private:
+  std::optional<kit::json::node> czlon(miejsce_opcji m, std::string_view klucz) const;
+  mutable std::optional<kit::json::doc> m_projekt, m_serwer;
+};
 
 // --- named records of the account server ---
 

@@ -1,7 +1,7 @@
 #include "model/slowniki_uzytkownika.h"
 
 #include "common/mem_json.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
@@ -44,26 +44,26 @@ void z_listy(kit::mem::table& t, const std::vector<std::string>& teksty) {
 
 }  // namespace
 
-void slownik_wczytaj(kit::mem::table& tabela, std::string_view nazwa) {
-  auto d = kit::json::doc::parse(opc_get_str(opc_serwer, nazwa, ""));
+void slownik_wczytaj(const magazyn_opcji& opcje, kit::mem::table& tabela, std::string_view nazwa) {
+  auto d = kit::json::doc::parse(opcje.czytaj(opc::slownik, nazwa));
   json_do_mem(tabela, d ? std::optional(d->root()) : std::nullopt, spec);
 }
 
-wynik_opcji slownik_zapisz(kit::mem::table& tabela, std::string_view nazwa) {
-  return opc_set_str(opc_serwer, nazwa, mem_do_json(tabela).write());
+wynik_opcji slownik_zapisz(magazyn_opcji& opcje, kit::mem::table& tabela, std::string_view nazwa) {
+  return opcje.ustaw(opc::slownik, mem_do_json(tabela).write(), nazwa);
 }
 
-std::vector<std::string> slownik_lista(std::string_view nazwa) {
+std::vector<std::string> slownik_lista(magazyn_opcji& opcje, std::string_view nazwa) {
   kit::mem::table t;
-  if (opc_get_str(opc_serwer, nazwa, "").empty()) {
+  if (opcje.czytaj(opc::slownik, nazwa).empty()) {
     if (const auto* d = domyslne(nazwa)) {
       z_listy(t, *d);
-      slownik_zapisz(t, nazwa);
+      slownik_zapisz(opcje, t, nazwa);
     } else {
       json_do_mem(t, std::nullopt, spec);
     }
   } else {
-    slownik_wczytaj(t, nazwa);
+    slownik_wczytaj(opcje, t, nazwa);
   }
   if (nazwa == "s_kat_pkt") {
     bool zmiana = false;
@@ -74,7 +74,7 @@ std::vector<std::string> slownik_lista(std::string_view nazwa) {
       t.post();
       zmiana = true;
     }
-    if (zmiana) slownik_zapisz(t, nazwa);
+    if (zmiana) slownik_zapisz(opcje, t, nazwa);
   }
   std::vector<std::string> out;
   for (t.first(); !t.eof(); t.next()) out.push_back(t.as_text("n"));

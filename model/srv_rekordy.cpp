@@ -7,7 +7,7 @@
 #include "common/katalogi.h"
 #include "common/mem_json.h"
 #include "kit/db/rest.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
@@ -64,18 +64,19 @@ std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::
   return {};
 }
 
-std::string wzor_fr3_pobierz(kit::db::rest_client* srv, int64_t id) {
+std::string wzor_fr3_pobierz(kit::db::rest_client* srv, int64_t id, const std::filesystem::path& folder) {
   if (!srv || id <= 0) return {};
   const auto r = srv->get("blob", {}, "Dokument", id);
   if (r.status != 200) return {};
-  const std::string plik = dir_user + "tmp/" + std::to_string(id) + ".fr3";
+  const std::string plik = (folder / (std::to_string(id) + ".fr3")).string();
   std::ofstream out(plik, std::ios::binary | std::ios::trunc);
   out.write(r.body.data(), static_cast<std::streamsize>(r.body.size()));
   out.flush();
   return out ? plik : std::string();
 }
 
-menu_szablonow menu_wzorow(kit::db::rest_client* srv, std::string_view rodzaj, bool sprawdz_wersje) {
+menu_szablonow menu_wzorow(kit::db::rest_client* srv, const magazyn_opcji& opcje, std::string_view rodzaj,
+                           bool sprawdz_wersje) {
   menu_szablonow menu;
   auto& out = menu.grupy;
   const int wersja = wersja_glowna();
@@ -91,7 +92,7 @@ menu_szablonow menu_wzorow(kit::db::rest_client* srv, std::string_view rodzaj, b
     if (!lista(t, grupa, "nazwa", "", "id#i,nazwa,grupa,minVer#i")) return g;
     for (t.first(); !t.eof(); t.next()) {
       const int64_t id = t.as_int("id");
-      if (!opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(id), true)) continue;
+      if (!opcje.czytaj(opc::rap_vis, std::to_string(id))) continue;
       if (sprawdz_wersje && t.as_int("minVer") > wersja) continue;
       g.wzory.push_back({id, t.as_text("nazwa")});
     }

@@ -5,12 +5,14 @@
 // named, for the user to be told (blad_serwera).
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/blad_serwera.h"
+#include "common/magazyn_opcji.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 
@@ -37,9 +39,9 @@ std::expected<void, blad_serwera> dok_srv_lista(kit::db::rest_client* srv, kit::
                                                 std::string_view typ, std::string_view u, std::string_view g,
                                                 std::string_view o, std::string_view b, std::string_view kolumny);
 
-/// Downloads a report template into dir_user + "tmp/<id>.fr3"; the file, or "" after the
-/// failure the caller reports with "Nie mogę pobrać dokumentu!".
-std::string wzor_fr3_pobierz(kit::db::rest_client* srv, int64_t id);
+/// Downloads a report template into `folder`/<id>.fr3 (the program's: the per-user "tmp/"); the
+/// file, or "" after the failure the caller reports with "Nie mogę pobrać dokumentu!".
+std::string wzor_fr3_pobierz(kit::db::rest_client* srv, int64_t id, const std::filesystem::path& folder);
 inline constexpr const char* msg_brak_dokumentu = "Nie mogę pobrać dokumentu!";
 
 /// The template menu's content: groups (blank names left out) of the shown templates, then
@@ -57,7 +59,8 @@ struct menu_szablonow {
   std::vector<grupa_wzorow> grupy;
   std::optional<blad_serwera> blad;  ///< the first list that failed (what could be read is there)
 };
-menu_szablonow menu_wzorow(kit::db::rest_client* srv, std::string_view rodzaj, bool sprawdz_wersje);
+menu_szablonow menu_wzorow(kit::db::rest_client* srv, const magazyn_opcji& opcje, std::string_view rodzaj,
+                           bool sprawdz_wersje);
 
 /// Orders a memory table by parcel number: the text column "sort" (70 characters, added when
 /// missing) gets the klucz_sort_idd key of the named field ("" means "idd") in every row,

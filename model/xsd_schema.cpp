@@ -274,13 +274,13 @@ void wczytaj_jesli_jest(kit::mem::table& txsd, const std::vector<std::filesystem
 
 }  // namespace
 
-void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& folder_uzytkownika,
                      const std::vector<std::filesystem::path>& foldery_xsd) {
   txsd.disable_controls();
   uklad_txsd(txsd);
   txsd.create();
 
-  const auto opcje = kit::io::ini_file::load(dir_user / "opcje.ini");
+  const auto opcje = kit::io::ini_file::load(folder_uzytkownika / "opcje.ini");
   // The first folder with an EGiB schema gives it: the file the option names, else egib.xsd.
   for (const auto& f : foldery_xsd) {
     const auto egib = plik_xsd_egib(f, opcje.read("Opc", "xsd", "egib111"));
@@ -296,9 +296,9 @@ void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_use
   txsd.enable_controls();
 }
 
-void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
-                     const std::filesystem::path& dir_common) {
-  wczytaj_all_xsd(txsd, dir_user, std::vector<std::filesystem::path>{dir_common / "xsd"});
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& folder_uzytkownika,
+                     const std::filesystem::path& folder_wspolny) {
+  wczytaj_all_xsd(txsd, folder_uzytkownika, std::vector<std::filesystem::path>{folder_wspolny / "xsd"});
 }
 
 void wczytaj_xsd_2015(kit::mem::table& txsd, const std::vector<std::filesystem::path>& foldery_xsd) {
@@ -316,7 +316,4 @@ std::vector<std::filesystem::path> foldery_xsd() {
   if (!dir_dane.empty()) f.push_back(std::filesystem::path(dir_dane) / "xsd");
   return f;
 }
-
-void wczytaj_all_xsd(kit::mem::table& txsd) { wczytaj_all_xsd(txsd, dir_user, foldery_xsd()); }
-
 }  // namespace dira

@@ -24,16 +24,15 @@ namespace dira {
 void uklad_txsd(kit::mem::table& txsd);
 
 /// Rebuilds txsd from the 2021 schemas of the folders, each file taken from the first folder
-/// that has it: the EGiB file named by [Opc] xsd of dir_user + "opcje.ini" (default "egib111")
-/// with ".xsd", else "egib.xsd" of that folder; then "gesut.xsd" and "bdot.xsd". Missing files
-/// add nothing. The table is left open.
-void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
+/// that has it: the EGiB file named by [Opc] xsd of folder_uzytkownika + "opcje.ini" (default
+/// "egib111") with ".xsd", else "egib.xsd" of that folder; then "gesut.xsd" and "bdot.xsd".
+/// Missing files add nothing. The table is left open. The program passes its per-user folder
+/// (dir_user) and foldery_xsd().
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& folder_uzytkownika,
                      const std::vector<std::filesystem::path>& foldery_xsd);
-/// The same over dir_common + "xsd/" alone.
-void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& dir_user,
-                     const std::filesystem::path& dir_common);
-/// The same over the program's folders (dir_user, foldery_xsd()).
-void wczytaj_all_xsd(kit::mem::table& txsd);
+/// The same over folder_wspolny + "xsd/" alone.
+void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& folder_uzytkownika,
+                     const std::filesystem::path& folder_wspolny);
 
 /// The root files of the 2015 models (EGiB, GESUT, BDOT500) under a schema folder; each names
 /// its other parts by includes.

@@ -67,8 +67,7 @@ std::vector<punkt_graniczny> punkty_graniczne(kit::db::store& db) {
   return out;
 }
 
-void oznacz_po_obrysie(kit::db::store& db, int64_t id, int& licznik) {
-  auto* map = mapa();
+void oznacz_po_obrysie(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik) {
   if (!map) return;
   const auto obj = db.retrieve("Obj", "id=?", {id}, "id,Typ,X,Y,Z,M");
   if (!obj) return;
@@ -89,7 +88,7 @@ void oznacz_po_obrysie(kit::db::store& db, int64_t id, int& licznik) {
   }
 }
 
-void oznacz_punkty_obiektu(kit::db::store& db, int64_t id, int& licznik) {
+void oznacz_punkty_obiektu(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik) {
   const auto obj = db.retrieve("Obj", "id=?", {id}, "id,Links");
   if (!obj) return;
   if (auto links = kit::json::doc::parse(var_txt((*obj)["Links"]))) {
@@ -104,7 +103,7 @@ void oznacz_punkty_obiektu(kit::db::store& db, int64_t id, int& licznik) {
       return;
     }
   }
-  oznacz_po_obrysie(db, id, licznik);
+  oznacz_po_obrysie(db, map, id, licznik);
 }
 
 void taguj_liste(const kontekst& k, const std::function<std::vector<kit::value>()>& lista) {
@@ -123,7 +122,7 @@ void taguj_punkty(const kontekst& k, const std::vector<int64_t>& ids, bool numer
   wyczysc(*db);
   int licznik = numerowane ? 1 : 0;
   bez_synchronizacji(k, *db, [&] {
-    for (const int64_t id : ids) oznacz_punkty_obiektu(*db, id, licznik);
+    for (const int64_t id : ids) oznacz_punkty_obiektu(*db, k.mapa, id, licznik);
   });
 }
 
@@ -149,10 +148,12 @@ void taguj_pkt_gran_obj(const kontekst& k, int64_t id) {
 }
 
 void taguj_pkt_gran_licz(const kontekst& k, int64_t id, int& licznik) {
-  if (auto* db = k.Database) oznacz_punkty_obiektu(*db, id, licznik);
+  if (auto* db = k.Database) oznacz_punkty_obiektu(*db, k.mapa, id, licznik);
 }
 
-void taguj_pkt_gran_licz(kit::db::store& db, int64_t id, int& licznik) { oznacz_punkty_obiektu(db, id, licznik); }
+void taguj_pkt_gran_licz(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik) {
+  oznacz_punkty_obiektu(db, map, id, licznik);
+}
 
 void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane) {
   std::vector<int64_t> ids;
@@ -163,7 +164,7 @@ void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane) {
 
 void taguj_pkt_zaz_dodi(const kontekst& k, bool numerowane) {
   std::vector<int64_t> ids;
-  if (auto* map = mapa())
+  if (auto* map = k.mapa)
     for (auto warstwa : warstwy_obrysow)
       for (const int64_t id : map->zaznaczone(warstwa)) ids.push_back(id);
   taguj_punkty(k, ids, numerowane);

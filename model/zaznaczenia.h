@@ -42,8 +42,8 @@ void taguj_pkt_gran_obj(const kontekst& k, int64_t id);
 /// The same, numbering the points from `licznik` when it is 1 or more and advancing it; a
 /// point reached again gets the later number.
 void taguj_pkt_gran_licz(const kontekst& k, int64_t id, int& licznik);
-/// The same on a given project.
-void taguj_pkt_gran_licz(kit::db::store& db, int64_t id, int& licznik);
+/// The same on a given project, with the shapes of map `map` (nullptr: Links only).
+void taguj_pkt_gran_licz(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik);
 /// Clears all marks, then marks the boundary points of every parcel selected in the list,
 /// numbered from 1 when `numerowane`.
 void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane);

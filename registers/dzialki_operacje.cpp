@@ -101,8 +101,9 @@ wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>&
 }
 
 wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
-                                   std::string_view znacznik, std::string_view epsg) {
-  const auto k = projekt(db, gml2021, lokalnie);
+                                   std::string_view znacznik, std::string_view epsg, mapa_uslugi* mapa) {
+  auto k = projekt(db, gml2021, lokalnie);
+  k.mapa = mapa;
   return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_rozliczenia, znacznik, "Attr", [&](kit::db::record& obj) {
     dz_rozlicz_klu(k, obj, true, epsg);
     dz_pow_z_geometrii(obj, "m2", epsg);

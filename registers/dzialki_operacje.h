@@ -21,6 +21,8 @@
 
 namespace dira {
 
+class mapa_uslugi;
+
 /// The colour value that means "no colour" in the Kolor column and the map field `kolor`.
 inline constexpr int bez_koloru = 536870911;
 
@@ -43,9 +45,10 @@ wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>&
 std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool gml2021);
 
 /// Recomputes each parcel's land-use classes from the contour layers of the map (scaled to its
-/// area) and its area from its geometry, in hectares to 4 decimals, for the grid `epsg`.
+/// area) and its area from its geometry, in hectares to 4 decimals, for the grid `epsg`; the
+/// contours are those of `mapa` (nullptr: no classes).
 wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
-                                   std::string_view znacznik, std::string_view epsg);
+                                   std::string_view znacznik, std::string_view epsg, mapa_uslugi* mapa);
 
 /// Deletes the parcels with their redaction objects and the rows that refer to them (labels,
 /// leaders); the removed version archived (2021 projects), every deleted row in the undo group.

@@ -104,8 +104,8 @@ dopasowanie_zaz dopasuj_zaz(const std::vector<std::string>& linie, const std::ve
 
 // --- the selection kept in the project ---
 
-bool zapisz_zaz_w_projekcie(kit::db::store& db, const fs::path& dir_user, const std::vector<std::string>& identyfikatory) {
-  const fs::path plik = dir_user / plik_zaz;
+bool zapisz_zaz_w_projekcie(kit::db::store& db, const fs::path& folder_uzytkownika, const std::vector<std::string>& identyfikatory) {
+  const fs::path plik = folder_uzytkownika / plik_zaz;
   if (!zapisz_zaz(plik, identyfikatory)) return false;
   const auto bajty = kit::io::read_file_bytes(plik);
   if (!bajty) return false;
@@ -118,8 +118,8 @@ bool zapisz_zaz_w_projekcie(kit::db::store& db, const fs::path& dir_user, const 
   return db.add("Opcje", nowy) > 0;
 }
 
-std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const fs::path& dir_user) {
-  const fs::path plik = dir_user / plik_zaz;
+std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const fs::path& folder_uzytkownika) {
+  const fs::path plik = folder_uzytkownika / plik_zaz;
   std::error_code ec;
   fs::remove(plik, ec);
   const auto r = db.retrieve("Opcje", "(nazwa=?)", {std::string(opcja_zaz)}, "id,OpcStr");

@@ -57,13 +57,13 @@ inline constexpr std::string_view opcja_zaz = "save_zaz_dz";
 /// The transfer file of the per-user folder.
 inline constexpr std::string_view plik_zaz = "dz_zaz.txt";
 
-/// Writes the identifiers to `dir_user`/dz_zaz.txt and keeps the file's text in the project's
+/// Writes the identifiers to `folder_uzytkownika`/dz_zaz.txt and keeps the file's text in the project's
 /// option row "save_zaz_dz" (added when missing). False when the file or the row cannot be written.
-bool zapisz_zaz_w_projekcie(kit::db::store& db, const std::filesystem::path& dir_user,
+bool zapisz_zaz_w_projekcie(kit::db::store& db, const std::filesystem::path& folder_uzytkownika,
                             const std::vector<std::string>& identyfikatory);
-/// The kept text, written again to `dir_user`/dz_zaz.txt (a leftover file is deleted first);
+/// The kept text, written again to `folder_uzytkownika`/dz_zaz.txt (a leftover file is deleted first);
 /// nothing, and no file, when the project keeps no selection.
-std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const std::filesystem::path& dir_user);
+std::optional<std::string> wczytaj_zaz_z_projektu(kit::db::store& db, const std::filesystem::path& folder_uzytkownika);
 
 // --- register rules ---
 

@@ -5,17 +5,10 @@
 #include "kit/gis/layer.h"
 #include "kit/utf8.h"
 #include "map/warstwy_pomoc.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
-
-std::string tylko_zmiany_klucz(int user_id) { return "rap_wzde_bud_tylko_zmiany" + std::to_string(user_id); }
-
-struct wsad {
-  wsad() { opc_wsad = true; }
-  ~wsad() { opc_wsad = false; }
-};
 
 std::string blad_zapisu(const wynik_opcji& w) {
   return "Opcje nie zostały zapisane" + (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
@@ -44,46 +37,39 @@ std::vector<std::string> warstwy_nowych_dzialek(const kit::gis::map& m) {
   return w;
 }
 
-opcje_wzde czytaj_opcje_wzde(int user_id) {
+opcje_wzde czytaj_opcje_wzde(const magazyn_opcji& m, int user_id) {
   opcje_wzde o;
-  o.war_nowe = opc_get_str(opc_projekt, "rap_wzde_war_nowe", "");
-  o.war1 = opc_get_str(opc_projekt, "rap_wzde_bud_war1", "");
-  o.war2 = opc_get_str(opc_projekt, "rap_wzde_bud_war2", "");
+  o.war_nowe = m.czytaj(opc::rap_wzde_war_nowe);
+  o.war1 = m.czytaj(opc::rap_wzde_bud_war1);
+  o.war2 = m.czytaj(opc::rap_wzde_bud_war2);
   if (o.war1.empty()) o.war1 = "EGB_Budynek";
   if (o.war2.empty()) o.war2 = "EGB_Budynek";
-  o.dane = opc_get_int(opc_projekt, "rap_wzde_bud_dane", 1);
-  o.zakres = opc_get_int(opc_projekt, "rap_wzde_bud_zak", 0);
-  o.zmiany = opc_get_bool(opc_projekt, "rap_wzde_bud_zmiany", false);
-  o.tylko_zmiany = opc_get_bool(opc_serwer, tylko_zmiany_klucz(user_id), false);
+  o.dane = m.czytaj(opc::rap_wzde_bud_dane);
+  o.zakres = m.czytaj(opc::rap_wzde_bud_zak);
+  o.zmiany = m.czytaj(opc::rap_wzde_bud_zmiany);
+  o.tylko_zmiany = m.czytaj(opc::rap_wzde_bud_tylko_zmiany, std::to_string(user_id));
   return o;
 }
 
-std::string zapisz_opcje_wzde(const opcje_wzde& o, int user_id) {
-  if (auto r = opc_wczytaj(opc_projekt); !r) return "Opcje nie zostały zapisane (" + komunikat(r.error()) + ").";
-  wynik_opcji w;
-  {
-    wsad batch;
-    opc_set_str(opc_projekt, "rap_wzde_war_nowe", o.war_nowe);
-    opc_set_str(opc_projekt, "rap_wzde_bud_war1", o.war1);
-    opc_set_str(opc_projekt, "rap_wzde_bud_war2", o.war2);
-    opc_set_int(opc_projekt, "rap_wzde_bud_zak", o.zakres);
-    opc_set_int(opc_projekt, "rap_wzde_bud_dane", o.dane);
-    opc_set_bool(opc_projekt, "rap_wzde_bud_zmiany", o.zmiany);
-    w = opc_zapisz(opc_projekt);
-  }
-  if (!w) {
-    opc_wczytaj(opc_projekt);
-    return blad_zapisu(w);
-  }
-  const std::string klucz = tylko_zmiany_klucz(user_id);
-  if (opc_get_bool(opc_serwer, klucz, false) != o.tylko_zmiany) {
-    if (auto u = opc_set_bool(opc_serwer, klucz, o.tylko_zmiany); !u) return blad_zapisu(u);
+std::string zapisz_opcje_wzde(magazyn_opcji& m, const opcje_wzde& o, int user_id) {
+  const auto w = m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::rap_wzde_war_nowe, o.war_nowe);
+    m.ustaw(opc::rap_wzde_bud_war1, o.war1);
+    m.ustaw(opc::rap_wzde_bud_war2, o.war2);
+    m.ustaw(opc::rap_wzde_bud_zak, o.zakres);
+    m.ustaw(opc::rap_wzde_bud_dane, o.dane);
+    m.ustaw(opc::rap_wzde_bud_zmiany, o.zmiany);
+  });
+  if (!w) return blad_zapisu(w);
+  const std::string user = std::to_string(user_id);
+  if (m.czytaj(opc::rap_wzde_bud_tylko_zmiany, user) != o.tylko_zmiany) {
+    if (auto u = m.ustaw(opc::rap_wzde_bud_tylko_zmiany, o.tylko_zmiany, user); !u) return blad_zapisu(u);
   }
   return {};
 }
 
-std::string zapisz_warstwe_nowych(const std::string& war) {
-  const auto w = opc_set_str(opc_projekt, "rap_wzde_war_nowe", war);
+std::string zapisz_warstwe_nowych(magazyn_opcji& m, const std::string& war) {
+  const auto w = m.ustaw(opc::rap_wzde_war_nowe, war);
   return w ? std::string() : blad_zapisu(w);
 }
 

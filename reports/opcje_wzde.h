@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/magazyn_opcji.h"
 #include "kit/gis/map.h"
 
 namespace dira {
@@ -28,12 +29,12 @@ struct opcje_wzde {
   bool tylko_zmiany = false;        ///< only changed values (per user)
 };
 
-/// The stored options (their defaults where a project or a user has none).
-opcje_wzde czytaj_opcje_wzde(int user_id);
+/// The stored options of store `m` (their defaults where a project or a user has none).
+opcje_wzde czytaj_opcje_wzde(const magazyn_opcji& m, int user_id);
 /// Stores them: the project's options in one save, the per-user one only when it changed.
 /// "" when stored, else the message the user is shown.
-std::string zapisz_opcje_wzde(const opcje_wzde& o, int user_id);
+std::string zapisz_opcje_wzde(magazyn_opcji& m, const opcje_wzde& o, int user_id);
 /// Stores only the new-parcels layer; "" when stored, else the message.
-std::string zapisz_warstwe_nowych(const std::string& war);
+std::string zapisz_warstwe_nowych(magazyn_opcji& m, const std::string& war);
 
 }  // namespace dira

@@ -12,7 +12,7 @@
 #include "kit/report/engine.h"
 #include "kit/utf8.h"
 #include "model/geometria_obj.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/uzytki.h"
@@ -23,11 +23,6 @@ namespace {
 
 constexpr const char* typ_dzialki = "EGB_DzialkaEwidencyjna";
 constexpr const char* typ_punktu = "EGB_PunktGraniczny";
-
-struct wsad {
-  wsad() { opc_wsad = true; }
-  ~wsad() { opc_wsad = false; }
-};
 
 std::string blad_zapisu(const wynik_opcji& w) {
   return "Opcje nie zostały zapisane" +
@@ -193,53 +188,45 @@ std::string bez_dwoch_ostatnich(std::string s) {
 
 }  // namespace
 
-kit::date_time data_od_wzde_arch(kit::date_time teraz) {
+kit::date_time data_od_wzde_arch(const magazyn_opcji& m, kit::date_time teraz) {
   kit::date_time d;
-  if (const std::string t = opc_get_str(opc_projekt, "rap_wzde_arch_data_od", ""); !t.empty()) d = data_z_tekstu(t);
+  if (const std::string t = m.czytaj(opc::rap_wzde_arch_data_od); !t.empty()) d = data_z_tekstu(t);
   if (!kit::json::no_date(d)) return d;
-  std::string imp = opc_get_str(opc_projekt, "data_imp", "");
+  std::string imp = m.czytaj(opc::data_imp);
   d = data_z_tekstu(wytnij_token(imp, ';'));
   return d.days > 100 ? d : teraz;
 }
 
-opcje_wzde_arch czytaj_opcje_wzde_arch(kit::date_time teraz) {
+opcje_wzde_arch czytaj_opcje_wzde_arch(const magazyn_opcji& m, kit::date_time teraz) {
   opcje_wzde_arch o;
-  o.przejsc = opc_get_bool(opc_projekt, "rap_wzde_przejsc", true);
-  o.przejsc1m = opc_get_bool(opc_projekt, "rap_wzde_przejsc1m", false);
-  o.kw_dok_wl = opc_get_bool(opc_serwer, "rap_wzde_kw_dok_wl", true);
-  o.idd2 = opc_get_bool(opc_projekt, "rap_wzde_idd2", false);
-  o.takiesame = opc_get_bool(opc_projekt, "rap_wzde_takiesame", true);
-  o.takiesame1m = opc_get_bool(opc_projekt, "rap_wzde_takiesame1m", true);
-  o.dir_pdf = opc_get_str(opc_projekt, "rap_wzde_exp_pdf_dir", "");
-  o.exp_pdf = opc_get_bool(opc_projekt, "rap_wzde_exp_pdf_chk", false);
-  o.czulosc = txt_float(opc_get_str(opc_projekt, "rap_wzde_czulosc", "1.4"));
-  o.data_od = data_od_wzde_arch(teraz);
+  o.przejsc = m.czytaj(opc::rap_wzde_przejsc);
+  o.przejsc1m = m.czytaj(opc::rap_wzde_przejsc1m);
+  o.kw_dok_wl = m.czytaj(opc::rap_wzde_kw_dok_wl);
+  o.idd2 = m.czytaj(opc::rap_wzde_idd2);
+  o.takiesame = m.czytaj(opc::rap_wzde_takiesame);
+  o.takiesame1m = m.czytaj(opc::rap_wzde_takiesame1m);
+  o.dir_pdf = m.czytaj(opc::rap_wzde_exp_pdf_dir);
+  o.exp_pdf = m.czytaj(opc::rap_wzde_exp_pdf_chk);
+  o.czulosc = txt_float(m.czytaj(opc::rap_wzde_czulosc));
+  o.data_od = data_od_wzde_arch(m, teraz);
   return o;
 }
 
-std::string zapisz_opcje_wzde_arch(const opcje_wzde_arch& o) {
-  if (opc_get_bool(opc_serwer, "rap_wzde_kw_dok_wl", true) != o.kw_dok_wl)
-    if (auto u = opc_set_bool(opc_serwer, "rap_wzde_kw_dok_wl", o.kw_dok_wl); !u) return blad_zapisu(u);
-  if (auto r = opc_wczytaj(opc_projekt); !r) return "Opcje nie zostały zapisane (" + komunikat(r.error()) + ").";
-  wynik_opcji w;
-  {
-    wsad batch;
-    opc_set_bool(opc_projekt, "rap_wzde_przejsc", o.przejsc);
-    opc_set_bool(opc_projekt, "rap_wzde_przejsc1m", o.przejsc1m);
-    opc_set_bool(opc_projekt, "rap_wzde_idd2", o.idd2);
-    opc_set_bool(opc_projekt, "rap_wzde_takiesame", o.takiesame);
-    opc_set_bool(opc_projekt, "rap_wzde_takiesame1m", o.takiesame1m);
-    opc_set_str(opc_projekt, "rap_wzde_exp_pdf_dir", o.dir_pdf);
-    opc_set_bool(opc_projekt, "rap_wzde_exp_pdf_chk", o.exp_pdf);
-    opc_set_str(opc_projekt, "rap_wzde_arch_data_od", kit::json::format_iso8601(o.data_od, kit::json::iso_form::basic));
-    opc_set_str(opc_projekt, "rap_wzde_czulosc", liczba_txt(o.czulosc, 2));
-    w = opc_zapisz(opc_projekt);
-  }
-  if (!w) {
-    opc_wczytaj(opc_projekt);
-    return blad_zapisu(w);
-  }
-  return {};
+std::string zapisz_opcje_wzde_arch(magazyn_opcji& m, const opcje_wzde_arch& o) {
+  if (m.czytaj(opc::rap_wzde_kw_dok_wl) != o.kw_dok_wl)
+    if (auto u = m.ustaw(opc::rap_wzde_kw_dok_wl, o.kw_dok_wl); !u) return blad_zapisu(u);
+  const auto w = m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::rap_wzde_przejsc, o.przejsc);
+    m.ustaw(opc::rap_wzde_przejsc1m, o.przejsc1m);
+    m.ustaw(opc::rap_wzde_idd2, o.idd2);
+    m.ustaw(opc::rap_wzde_takiesame, o.takiesame);
+    m.ustaw(opc::rap_wzde_takiesame1m, o.takiesame1m);
+    m.ustaw(opc::rap_wzde_exp_pdf_dir, o.dir_pdf);
+    m.ustaw(opc::rap_wzde_exp_pdf_chk, o.exp_pdf);
+    m.ustaw(opc::rap_wzde_arch_data_od, kit::json::format_iso8601(o.data_od, kit::json::iso_form::basic));
+    m.ustaw(opc::rap_wzde_czulosc, liczba_txt(o.czulosc, 2));
+  });
+  return w ? std::string() : blad_zapisu(w);
 }
 
 bool usun_stany_tymczasowe(kit::db::store& db) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/kontekst.h"
+#include "common/magazyn_opcji.h"
 #include "kit/db/store.h"
 #include "kit/value.h"
 #include "reports/dane_raportu.h"
@@ -44,13 +45,13 @@ struct opcje_wzde_arch {
 
 /// The date from which changes count: the project option "rap_wzde_arch_data_od", else the
 /// first GML import date of "data_imp", else `teraz`.
-kit::date_time data_od_wzde_arch(kit::date_time teraz);
+kit::date_time data_od_wzde_arch(const magazyn_opcji& m, kit::date_time teraz);
 /// The stored options (their defaults where none is stored) with the resolved date.
-opcje_wzde_arch czytaj_opcje_wzde_arch(kit::date_time teraz);
+opcje_wzde_arch czytaj_opcje_wzde_arch(const magazyn_opcji& m, kit::date_time teraz);
 /// Stores the options: the per-user one only when it changed, the project's in one save (the
 /// date as "20240309T140500", the sensitivity with 2 decimals). "" when stored, else the
 /// message the user is shown.
-std::string zapisz_opcje_wzde_arch(const opcje_wzde_arch& o);
+std::string zapisz_opcje_wzde_arch(magazyn_opcji& m, const opcje_wzde_arch& o);
 
 /// Deletes every object of the three temporary types; false when a statement failed.
 bool usun_stany_tymczasowe(kit::db::store& db);

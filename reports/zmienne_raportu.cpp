@@ -13,7 +13,7 @@
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/budynki.h"
-#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
@@ -449,7 +449,8 @@ struct resolver {
     const bool metry = k.opcje_usera.metry;
     if (n == "nr") v = s.rap_nr;
     if (n == "opis_granic") v = kol(s.trap2, "opis_granic");
-    if (zaczyna(n, "info_")) v = opc_get_str(opc_projekt, n.substr(5, 100), "");
+    const auto& opcje = opcje_albo_brak(k.opcje);
+    if (zaczyna(n, "info_")) v = opcje.czytaj(opc::informacja_projektu, n.substr(5, 100));
     if (zaczyna(n, "inf_u_")) return inf_u(n.substr(6, 256));
     if (n == "data_poczta") {
       v = kol(s.trap, "data_poczta");
@@ -471,10 +472,11 @@ struct resolver {
       if (!l.empty()) v = std::string(crlf) + crlf + crlf + "WYRÓWNANIE POWIERZCHNI" + crlf + l;
     }
     if (n == "skala") v = std::to_string(std::lround(s.skala_wyr));
-    if (n == "nr_pracy" || n == "id_pracy") v = opc_get_str(opc_projekt, n, "");
+    if (n == "nr_pracy") v = opcje.czytaj(opc::nr_pracy);
+    if (n == "id_pracy") v = opcje.czytaj(opc::id_pracy);
     if (n == "lp") v = std::to_string(s.trap.active() ? s.trap.rec_no() : 0);
     if (n == "lpp") v = std::to_string(s.lpp);
-    const int ust_lp = opc_get_int(opc_projekt, "rap_prot_ust_lp", 1);
+    const int ust_lp = opcje.czytaj(opc::rap_prot_ust_lp);
     if (n == "lpp_ust") v = std::to_string(ust_lp + s.lpp++ - 1);
     if (n == "lp_ust") v = std::to_string(ust_lp + (s.trap.active() ? s.trap.rec_no() : 0) - 1);
     if (n == "jp") v = metry ? "m2" : "ha";
@@ -569,12 +571,12 @@ struct resolver {
       }
     }
     if (n == "pg_data") {
-      const auto d = opc_get_data(opc_projekt, "rap_prot_data", kit::json::now_local());
+      const auto d = opcje.czytaj(opc::rap_prot_data, {}, kit::json::now_local());
       v = d.days > 100 ? data_txt(d, 9) : std::string();
     }
-    if (n == "pg_geodeta") v = opc_get_str(opc_serwer, "rap_prot_geodeta", "");
-    if (n == "geodeta_nr_upraw") v = opc_get_str(opc_serwer, "geodeta_nr_upraw", "");
-    if (n == "pg_osrodek") v = opc_get_str(opc_projekt, "rap_prot_osr", "");
+    if (n == "pg_geodeta") v = opcje.czytaj(opc::rap_prot_geodeta);
+    if (n == "geodeta_nr_upraw") v = opcje.czytaj(opc::geodeta_nr_upraw);
+    if (n == "pg_osrodek") v = opcje.czytaj(opc::rap_prot_osr);
     if (n == "numery_dzialek") v = s.numery_dzialek;
     if (konczy(n, "-2") && n.size() > 2) v = kol(s.trap2, n.substr(0, n.size() - 2));
     if (n == "nr_szkicu") v = sortuj_liczby_txt(bez_przecinka(kol(s.trap, "nr_szkicu")));
@@ -583,7 +585,7 @@ struct resolver {
     if (n == "data_ust") {
       v = kol(s.trap2, "data");
       if (v.empty()) {
-        const auto d = opc_get_data(opc_projekt, "rap_prot_ust_data", kit::date_time{});
+        const auto d = opcje.czytaj(opc::rap_prot_ust_data);
         if (d.days > 100) v = data_txt(d, 9);
       }
     }
@@ -597,8 +599,9 @@ struct resolver {
         }
       v = dane(id2, n.substr(6, 500));
     }
-    if (n == "wykonawca" || n == "kierownik") v = opc_get_str(opc_projekt, n, "");
-    if (n == "sporzadzil") v = opc_get_str(opc_projekt, "sporzadzajacy", "");
+    if (n == "wykonawca") v = opcje.czytaj(opc::wykonawca);
+    if (n == "kierownik") v = opcje.czytaj(opc::kierownik);
+    if (n == "sporzadzil") v = opcje.czytaj(opc::sporzadzajacy);
     if (n == "data") v = dzis();
     if (zaczyna(n, "wzde_")) v = wzde(n);
     return v;

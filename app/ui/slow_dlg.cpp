@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/session.h"
+#include "model/opcje.h"
 #include "model/slowniki_uzytkownika.h"
 
 namespace dira {
@@ -77,7 +78,7 @@ Tslow_dlg::Tslow_dlg(std::string tytul_, std::string ini_, QWidget* parent)
   auto* u = new QVBoxLayout(this);
   u->addWidget(g);
   u->addLayout(p);
-  slownik_wczytaj(tt, ini);
+  slownik_wczytaj(opcje_sesji(), tt, ini);
   odswiez();
   connect(dodaj_b, &QPushButton::clicked, this, [this] { zapytaj_i_dodaj(false); });
   connect(edytuj_b, &QPushButton::clicked, this, [this] { zapytaj_i_dodaj(true); });
@@ -175,7 +176,7 @@ void Tslow_dlg::zatwierdz() {
     wynik.clear();
   }
   if (!refresh) return;
-  if (const auto w = slownik_zapisz(tt, ini); w.blad) toast(komunikat(*w.blad));
+  if (const auto w = slownik_zapisz(opcje_sesji(), tt, ini); w.blad) toast(komunikat(*w.blad));
 }
 
 }  // namespace dira

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     dira::opc_wczytaj(dira::opc_projekt);
     dira::kontekst k;
     k.Database = db->get();
+    k.opcje = &dira::opcje_sesji();
     k.gml2021 = dira::opc_get_bool(dira::opc_projekt, "gml2021", false);
 
     kit::gis::map scene;

@@ -48,6 +48,7 @@ kontekst_edycji kontekst_programu(kit::db::store& db) {
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
   k.etykiety = ustawienia_etykiet_z(session());
   k.redakcja = redakcja_obiektu();
+  k.opcje = &opcje_sesji();
   return k;
 }
 

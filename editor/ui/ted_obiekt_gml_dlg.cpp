@@ -523,7 +523,7 @@ bool Ted_obiekt_GML_dlg::autouzupelnij(akcja_auto a) {
     }
     case akcja_auto::dz_obr: zmiana = auto_dz_obr(m_k, m_s, warstwy_mapy()); break;
     case akcja_auto::find_ges_rzedna: zmiana = auto_find_ges_rzedna(m_k, m_s, warstwy_mapy()); break;
-    case akcja_auto::rozlicz_kl: zmiana = auto_rozlicz_kl(m_k, m_s); break;
+    case akcja_auto::rozlicz_kl: zmiana = auto_rozlicz_kl(m_k, m_s, mapa()); break;
     case akcja_auto::bud_id:
       zmiana = auto_bud_id(m_k, m_s, warstwy_mapy(), [this](const std::string& stary, const std::string& nowy) {
         return pytanie(QStringLiteral("Na pewno zastąpić id: %1 nową wartością: %2?").arg(q(stary), q(nowy)));

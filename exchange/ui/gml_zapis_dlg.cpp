@@ -125,7 +125,7 @@ Teks_gml_dlg::Teks_gml_dlg(kit::db::store& projekt, QWidget* parent)
     : Teks_gml_dlg(projekt, schemat_zapisu{}, parent) {
   m_wczytaj_schemat = [] {
     kit::mem::table txsd;
-    wczytaj_all_xsd(txsd);
+    wczytaj_all_xsd(txsd, dir_user, foldery_xsd());
     return schemat_zapisu::z_txsd(txsd);
   };
 }

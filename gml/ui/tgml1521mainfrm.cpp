@@ -111,7 +111,7 @@ void Tgml1521mainfrm::btn2Click() {
   m_przerwij = false;
   {
     kit::mem::table txsd;
-    dira::wczytaj_all_xsd(txsd);
+    dira::wczytaj_all_xsd(txsd, dira::dir_user, dira::foldery_xsd());
     m_schemat = dira::schemat_zapisu::z_txsd(txsd);
   }
   dira::opcje_konwersji opcje{sciezka_z(ed_gml->text()), sciezka_z(ed_gml_wy->text()), sciezka_z(sciezka_tmp),

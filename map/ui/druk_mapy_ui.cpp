@@ -71,7 +71,7 @@ std::optional<rpt::report_template> pobierz_szablon(int64_t id, QWidget* rodzic)
     for (const auto& s : szablony_wlasne(dir_dane))
       if (s.id == id) plik = s.plik;
   } else {
-    plik = wzor_fr3_pobierz(session().db_srv, id);
+    plik = wzor_fr3_pobierz(session().db_srv, id, std::filesystem::path(dir_user) / "tmp");
   }
   if (plik.empty()) {
     QMessageBox::warning(rodzic, tytul, QString::fromUtf8(msg_brak_dokumentu));
@@ -467,7 +467,7 @@ bool drukuj(Tgis_frame& f, int64_t id, const rpt::report_template& t, bool ustaw
   zl.skala = z.skala;
   zl.ramka = opc_get_int(opc_projekt, "zakres_wyr", 0) == 1;
   zl.id_sz = id;
-  zl.dir_user = std::filesystem::path(dir_user);
+  zl.folder_uzytkownika = std::filesystem::path(dir_user);
   zl.blokada = [&f](bool b) { b ? f.GIS->lock() : f.GIS->unlock(); };
   auto doc = std::make_shared<rpt::prepared_document>();
   QApplication::setOverrideCursor(Qt::WaitCursor);

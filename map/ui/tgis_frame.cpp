@@ -46,6 +46,11 @@ namespace dira {
 
 namespace gis = kit::gis;
 
+miejsca_stylow miejsca_stylow_programu() {
+  namespace fs = std::filesystem;
+  return {fs::path(dir_user) / "styl", fs::path(dir_dane) / "style", fs::path(dir_docs), fs::path(dir_user)};
+}
+
 namespace {
 
 /// The parts of a map shape as the helpers of common/ see them.
@@ -143,7 +148,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   style->setObjectName(QStringLiteral("btn_dodi_styl"));
   connect(menu_stylow, &QMenu::aboutToShow, this, [this, menu = menu_stylow] {
     menu->clear();
-    for (const auto& n : wpisy_folderu_stylow(miejsca_stylow::domyslne().zestawy))
+    for (const auto& n : wpisy_folderu_stylow(miejsca_stylow_programu().zestawy))
       connect(menu->addAction(QString::fromStdString(n)), &QAction::triggered, this, [this, n] {
         wczytaj_stylizacje(n, 0, true, {});
         m_mapa->wszystkie_style_wybrane();
@@ -255,6 +260,7 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
   m_db = db;
   kontekst k_mapy = session();
   k_mapy.Database = db;
+  k_mapy.opcje = &opcje_sesji();  // the options of the project the frame opens
   // The rights come first: the main service account's map lists the redaction layers.
   prawa = db ? czytaj_prawa_konta(k_mapy.db_srv) : prawa_konta{};
   m_mapa->konto_serwisowe = prawa.serwis_glowny;
@@ -314,12 +320,15 @@ void Tgis_frame::extent_do_wektora() {
 void Tgis_frame::wczytaj_stylizacje(const std::string& naz, int id_styl, bool read_from_serwer, const QString& layer) {
   klepsydra k;
   GIS->stop_render();
-  if (auto err = dira::wczytaj_stylizacje(session(), *m_mapa, naz, id_styl, read_from_serwer, layer, style)) toast(*err);
+  kontekst ks = session();
+  ks.opcje = &opcje_sesji();
+  if (auto err = dira::wczytaj_stylizacje(ks, *m_mapa, naz, id_styl, read_from_serwer, layer, style)) toast(*err);
   GIS->invalidate_whole_map();
 }
 
 void Tgis_frame::save_opc() {
   klepsydra k;
+  m_mapa->folder_stylow = style.folder;
   m_mapa->save_opc(v_egib, v_bdot, v_gesut);
 }
 

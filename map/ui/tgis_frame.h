@@ -41,6 +41,9 @@ class edycja_mapy;
 /// one becomes the map of common/mapa_uslugi.h), or an atlas sheet's map (no legend).
 enum class tryb_mapy { glowna, atlas };
 
+/// The style folders of the running program (its data folders, common/katalogi.h).
+miejsca_stylow miejsca_stylow_programu();
+
 class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   Q_OBJECT
 
@@ -64,7 +67,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   Tgis_tool_set gis_tool{Tgis_tool::gtSelect};
   bool v_egib = true, v_bdot = true, v_gesut = true;
   /// Where style sets are looked for (the program's folders by default).
-  miejsca_stylow style = miejsca_stylow::domyslne();
+  miejsca_stylow style = miejsca_stylow_programu();
 
   // --- map operations ---
   void wczytaj_mape(kit::db::store* db, int dodi);

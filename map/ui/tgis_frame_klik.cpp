@@ -412,7 +412,7 @@ void Tgis_frame::GISKeyUp(QKeyEvent* e) {
 void Tgis_frame::mnu_leg_przes(bool w_gore) {
   auto* l = GIS_ControlLegend1->selected_layer();
   GIS->stop_render();
-  const auto w = przesun_warstwe(GIS->scene(), l, w_gore);
+  const auto w = przesun_warstwe(opcje_sesji(), GIS->scene(), l, w_gore);
   if (w != wynik_kolejnosci::przesunieta) {
     toast(msg_kolejnosc(w));
     return;

@@ -773,14 +773,14 @@ void Twarstwy_panel::mnu_lay_hideClick() {
 }
 
 void Twarstwy_panel::mnu_leg_przes_goraClick() {
-  const auto w = przesun_warstwe(f.GIS->scene(), f.GIS_ControlLegend1->selected_layer(), true);
+  const auto w = przesun_warstwe(opcje_sesji(), f.GIS->scene(), f.GIS_ControlLegend1->selected_layer(), true);
   if (w != wynik_kolejnosci::przesunieta) return toast(msg_kolejnosc(w));
   f.GIS_ControlLegend1->refresh();
   f.GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::mnu_leg_przes_w_dolClick() {
-  const auto w = przesun_warstwe(f.GIS->scene(), f.GIS_ControlLegend1->selected_layer(), false);
+  const auto w = przesun_warstwe(opcje_sesji(), f.GIS->scene(), f.GIS_ControlLegend1->selected_layer(), false);
   if (w != wynik_kolejnosci::przesunieta) return toast(msg_kolejnosc(w));
   f.GIS_ControlLegend1->refresh();
   f.GIS->invalidate_whole_map();

@@ -381,7 +381,7 @@ void Tpunkty_frame::init() {
     make_tab_pkt(tt, tabela_listy);
   }
   m_kategorie.clear();
-  for (const auto& s : slownik_lista("s_kat_pkt")) m_kategorie << q(s);
+  for (const auto& s : slownik_lista(opcje_sesji(), "s_kat_pkt")) m_kategorie << q(s);
 }
 
 void Tpunkty_frame::zaladuj() {
@@ -406,7 +406,7 @@ slownik_kategorii Tpunkty_frame::kategorie() {
     s.edytuj = [this](QWidget* parent) {
       if (!m_u.slownik(parent, "Kategoria punktu", "s_kat_pkt")) return false;
       m_kategorie.clear();
-      for (const auto& w : slownik_lista("s_kat_pkt")) m_kategorie << q(w);
+      for (const auto& w : slownik_lista(opcje_sesji(), "s_kat_pkt")) m_kategorie << q(w);
       return true;
     };
   return s;

@@ -719,7 +719,8 @@ void Tdzialki_frame::mnu_rozliczClick() {
   const std::string stamp = znacznik_czasu();
   bez_filtra_zaznaczonych();
   const auto w = rozlicz_klasouzytki(*m_k->db, view_dz->selected_keys(kit::ui::selection_order::display),
-                                     session().gml2021, session().lokalnie, stamp, opc_get_str(opc_projekt, "EPSG", ""));
+                                     session().gml2021, session().lokalnie, stamp, opc_get_str(opc_projekt, "EPSG", ""),
+                                     session().mapa);
   if (!w.zapisano && m_k->toast) m_k->toast("Nie wszystkie zmiany działek zostały zapisane!");
   ustaw_dzialke();
 }

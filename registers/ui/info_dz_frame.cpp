@@ -207,7 +207,7 @@ void Tinfo_dz_frame::zaladuj_szablony() {
   dodaj(mnu_rodzaj, domyslny_szablon, 0);
   dodaj(mnu_rodzaj, szablon_czesci_graficznej, -1);
   if (session().db_srv)
-    for (const auto& g : menu_wzorow(session().db_srv, "wypis", true).grupy) {
+    for (const auto& g : menu_wzorow(session().db_srv, opcje_sesji(), "wypis", true).grupy) {
       QMenu* m = g.nazwa.empty() ? mnu_rodzaj : mnu_rodzaj->addMenu(q(g.nazwa));
       for (const auto& w : g.wzory) dodaj(m, q(w.nazwa), w.id);
     }
@@ -240,7 +240,7 @@ void Tinfo_dz_frame::ustaw_druk() {
   } else if (id == -1) {
     plik = szablon_graficzny(dir_dane);
   } else {
-    plik = wzor_fr3_pobierz(session().db_srv, id);
+    plik = wzor_fr3_pobierz(session().db_srv, id, std::filesystem::path(dir_user) / "tmp");
     if (plik.empty()) {
       QMessageBox::warning(this, "DIRA.k5", msg_brak_dokumentu);
       return;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/session.h"
+#include "model/opcje.h"
 #include "reports/opcje_wzde.h"
 
 namespace dira {
@@ -46,7 +47,7 @@ Trap_bud21_dlg::Trap_bud21_dlg(QWidget* parent, const kit::gis::map* mapa) : QDi
   ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, windowTitle(), t, QMessageBox::Ok); };
   const auto budynki = mapa ? warstwy_budynkow(*mapa) : std::vector<std::string>{};
   const auto nowe = mapa ? warstwy_nowych_dzialek(*mapa) : std::vector<std::string>{brak_warstwy};
-  const auto o = czytaj_opcje_wzde(session().akt_user_id);
+  const auto o = czytaj_opcje_wzde(opcje_sesji(), session().akt_user_id);
   auto* lay = new QVBoxLayout(this);
 
   auto* dane = new QGroupBox("Dane do WZDE:", this);
@@ -134,7 +135,7 @@ void Trap_bud21_dlg::btn_okClick() {
   o.dane = rb_2->isChecked() ? 2 : 1;
   o.zmiany = cb_zmiany->isChecked();
   o.tylko_zmiany = cb_tylko_zmiany->isChecked();
-  if (const auto blad = zapisz_opcje_wzde(o, session().akt_user_id); !blad.empty()) {
+  if (const auto blad = zapisz_opcje_wzde(opcje_sesji(), o, session().akt_user_id); !blad.empty()) {
     ostrzezenie(q(blad));
     return;
   }
@@ -155,7 +156,7 @@ Trap_bud_wzde_nowe_dz_dlg::Trap_bud_wzde_nowe_dz_dlg(QWidget* parent, const kit:
   gl->addWidget(cx_1);
   lay->addWidget(g);
   wybierz(cx_1, brak_warstwy);
-  const std::string zapisana = czytaj_opcje_wzde(session().akt_user_id).war_nowe;
+  const std::string zapisana = czytaj_opcje_wzde(opcje_sesji(), session().akt_user_id).war_nowe;
   if (!zapisana.empty() && cx_1->findText(q(zapisana)) >= 0) wybierz(cx_1, zapisana);
   auto* b = przyciski(this);
   connect(b, &QDialogButtonBox::accepted, this, [this] { btn_okClick(); });
@@ -168,7 +169,7 @@ void Trap_bud_wzde_nowe_dz_dlg::btn_okClick() {
     informacja("Proszę wskazać warstwę zawierającą granice nowych działek!");
     return;
   }
-  if (const auto blad = zapisz_warstwe_nowych(t.toStdString()); !blad.empty()) {
+  if (const auto blad = zapisz_warstwe_nowych(opcje_sesji(), t.toStdString()); !blad.empty()) {
     informacja(q(blad));
     return;
   }

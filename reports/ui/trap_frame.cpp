@@ -30,6 +30,7 @@
 #include "kit/ui/tool_bar.h"
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
+#include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"
@@ -209,7 +210,7 @@ void Trap_frame::pop_rap1Popup() {
     m->addAction(nazwa, this, [this, nazwa, id, plik] { start_rap(id, nazwa, plik); });
   };
   if (session().db_srv) {
-    const auto menu = menu_wzorow(session().db_srv, "raport", true);
+    const auto menu = menu_wzorow(session().db_srv, opcje_sesji(), "raport", true);
     for (const auto& g : menu.grupy) {
       QMenu* m = g.nazwa.empty() ? pop_rap1 : pop_rap1->addMenu(q(g.nazwa));
       for (const auto& w : g.wzory) dodaj(m, q(w.nazwa), w.id, {});
@@ -254,7 +255,7 @@ void Trap_frame::start_rap(int64_t id, const QString& nazwa, const std::filesyst
   zaladuj_obreby(m_k_run, m_stan);
   std::filesystem::path f = plik;
   if (id > 0) {
-    f = wzor_fr3_pobierz(session().db_srv, id);
+    f = wzor_fr3_pobierz(session().db_srv, id, std::filesystem::path(dir_user) / "tmp");
     // A template that cannot be fetched runs nothing: the previous template's report kind
     // would otherwise run again under this caption.
     if (f.empty()) {

@@ -20,6 +20,7 @@
 
 #include "kit/civil.h"
 #include "kit/json/iso8601.h"
+#include "model/opcje.h"
 
 namespace dira {
 
@@ -49,7 +50,7 @@ Trap_wzde_arch_dlg::Trap_wzde_arch_dlg(QWidget* parent) : QDialog(parent) {
   wybierz_katalog = [this](const QString& tytul, const QString& start) {
     return QFileDialog::getExistingDirectory(this, tytul, start, QFileDialog::ShowDirsOnly);
   };
-  const auto o = czytaj_opcje_wzde_arch(kit::json::now_local());
+  const auto o = czytaj_opcje_wzde_arch(opcje_sesji(), kit::json::now_local());
 
   auto* lay = new QVBoxLayout(this);
   auto* grupa = new QGroupBox("Opcje:", this);
@@ -149,7 +150,7 @@ opcje_wzde_arch Trap_wzde_arch_dlg::opcje() const {
 }
 
 void Trap_wzde_arch_dlg::BitBtn1Click() {
-  if (const std::string blad = zapisz_opcje_wzde_arch(opcje()); !blad.empty()) {
+  if (const std::string blad = zapisz_opcje_wzde_arch(opcje_sesji(), opcje()); !blad.empty()) {
     ostrzezenie(q(blad));
     return;
   }

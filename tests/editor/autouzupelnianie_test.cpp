@@ -58,12 +58,10 @@ class PowiatAuto : public ::testing::Test {
     db = test::projekt_powiatu();
     if (!db) GTEST_SKIP() << "the county file or its import is missing";
     mapa.emplace(*db);
-    ustaw_mapa(&*mapa);
     k.emplace(kontekst_edycji{*db, test::txsd_oficjalne()});
     k->gml2021 = false;
     k->epsg = "2178";
   }
-  void TearDown() override { ustaw_mapa(nullptr); }
   std::vector<kit::db::record> obiekty(const char* typ) {
     return obj_lista(db, "typ=? order by id", {std::string(typ)});
   }
@@ -94,7 +92,7 @@ TEST_F(PowiatAuto, TheCountyFileIsFilledAgainFromItsGeometry) {
     // The area from the geometry, reduced to the ellipsoid, in hectares with 4 decimals and
     // precision "1"; the office's area to within one unit of its last decimal (its rounding is
     // not ours: 0.09659 ha of plane area stands there as 0.0967).
-    auto_rozlicz_kl(*k, s);
+    auto_rozlicz_kl(*k, s, &*mapa);
     const auto pole = wartosci(s, "poleEwidencyjne");
     ASSERT_EQ(pole.size(), 1u);
     EXPECT_EQ(pole[0].size() - pole[0].find('.'), 5u) << pole[0];

@@ -7,6 +7,7 @@
 #include "common/konwersje.h"
 #include "gml/import_gml.h"
 #include "kit/io/sax.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/geometria_obj.h"
 #include "model/xsd_schema.h"
@@ -56,6 +57,7 @@ projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
 
 kontekst_edycji projekt_edycji::kontekst() {
   kontekst_edycji k{*m_db, txsd_oficjalne()};
+  k.opcje = &opcje_sesji();  // the options a test sets through model/opcje
   k.gml2021 = true;
   k.epsg = "2178";
   k.znacznik = [] { return std::string("2024-05-06T07:08:09"); };

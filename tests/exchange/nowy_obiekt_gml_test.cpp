@@ -50,6 +50,7 @@ TEST(NowyObiektWGml, NewPremisesAndAnObjectWithoutGeometryPassTheSchemas) {
   } po_tescie;
   ASSERT_TRUE(opc_set_str(opc_projekt, "teryt", "1402"));
   kontekst_edycji k{*db, txsd_2021()};
+  k.opcje = &opcje_sesji();
   k.gml2021 = true;
   k.epsg = "2178";
 

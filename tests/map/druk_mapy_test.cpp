@@ -326,7 +326,7 @@ TEST(DrukMapy, CountyMapAt500PrintsAtTrueScaleOnA4AndA3) {
     z.mapa = &t.m;
     z.widok = {t.cx - 60, t.cy - 10, t.cx + 60, t.cy + 10};
     z.skala = 500;
-    z.dir_user = dir.path();
+    z.folder_uzytkownika = dir.path();
     dira::zrodla_opisu zr;
     zr.skala = 500;
     ASSERT_TRUE(dira::przygotuj_druk(*tpl, doc, z, {{1, "Tytuł", "tytul", "Mapa do celów projektowych"}}, zr));

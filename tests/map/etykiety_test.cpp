@@ -183,7 +183,6 @@ class EtykietyProjektu : public dira::test::maly_projekt {
     m_k.opcje_usera.wsp_etykiet = 1.15;
   }
   void TearDown() override {
-    dira::ustaw_mapa(nullptr);
     dira::ustaw_redakcje_obiektu(nullptr);
     maly_projekt::TearDown();
   }
@@ -314,7 +313,7 @@ TEST_F(EtykietyProjektu, RedactionRefreshReplacesOnlyRedRowsOfTheMapAndReloadsTh
   m_db->update_field("Obj", id, "Redakcja", int64_t{0});  // redacted before
 
   mapa_zapis mapa;
-  dira::ustaw_mapa(&mapa);
+  m_k.mapa = &mapa;
   std::vector<std::pair<int64_t, std::string>> wywolania;
   dira::ustaw_redakcje_obiektu([&](kit::db::store& db, int64_t ob, const std::string& kod) {
     wywolania.emplace_back(ob, kod);
@@ -371,9 +370,10 @@ TEST_F(EtykietyProjektu, DeletingAnObjectTakesItsLabelLeaderAndRedactionWithIt) 
   r["Typ"] = std::string("RED_EGBB");
   r["Redakcja"] = id2;
   m_db->add("Obj", r);
-  ASSERT_NE(dira::undo_start(*m_db, "Usuń"), dira::wynik_cofania::niezapisana);
-  ASSERT_TRUE(dira::usun_obj_red_undo(m_k, id2, warstwy, true));
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
+  dira::cofanie grupa;
+  ASSERT_NE(dira::undo_start(grupa, *m_db, "Usuń"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::usun_obj_red_undo(m_k, id2, warstwy, &grupa));
+  ASSERT_EQ(dira::undo_wyslij(grupa, m_db.get()), dira::wynik_cofania::zapisana);
   EXPECT_EQ(warstwy, "Etykieta|Odnosnik|RED_EGBB|");
   EXPECT_EQ(ile("Redakcja=" + std::to_string(id2)), 0);
   auto u = m_db->execute_list("select count(*) from Undo");

@@ -114,18 +114,19 @@ TEST_F(MapaProjektu, LayersMoveOnePlaceAndStayThere) {
   using v = std::vector<QString>;
   ASSERT_EQ(kolejnosc(), (v{"EGB_A", "EGB_B", "EGB_C", "EGB_D"}));
 
-  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_B"), false), dira::wynik_kolejnosci::przesunieta);
+  EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m_map, warstwa("EGB_B"), false), dira::wynik_kolejnosci::przesunieta);
   EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_C", "EGB_B", "EGB_D"}));
-  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_B"), true), dira::wynik_kolejnosci::przesunieta);
+  EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m_map, warstwa("EGB_B"), true), dira::wynik_kolejnosci::przesunieta);
   EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_B", "EGB_C", "EGB_D"}));
-  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_A"), true), dira::wynik_kolejnosci::na_gorze);
-  EXPECT_EQ(dira::przesun_warstwe(m_map, warstwa("EGB_C"), true), dira::wynik_kolejnosci::przesunieta);
+  EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m_map, warstwa("EGB_A"), true), dira::wynik_kolejnosci::na_gorze);
+  EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m_map, warstwa("EGB_C"), true), dira::wynik_kolejnosci::przesunieta);
   EXPECT_EQ(kolejnosc(), (v{"EGB_A", "EGB_C", "EGB_B", "EGB_D"}));
 
   // An object deleted and its delete undone: the layer is refreshed where it is.
-  ASSERT_NE(dira::undo_start(*m_db, "Usunięcie"), dira::wynik_cofania::niezapisana);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, c));
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
+  dira::cofanie grupa;
+  ASSERT_NE(dira::undo_start(grupa, *m_db, "Usunięcie"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::undo_dodaj(grupa, *m_db, c));
+  ASSERT_EQ(dira::undo_wyslij(grupa, m_db.get()), dira::wynik_cofania::zapisana);
   m_db->remove("Obj", c);
   m_mapa.refresh_layer("EGB_C", 0);
   EXPECT_EQ(warstwa("EGB_C")->count(), 1u);
@@ -218,17 +219,18 @@ TEST_F(MapaProjektu, UndoRestoresTheExactGeometryAndRedoMovesItBack) {
   const int64_t b = kwadrat("EGB_Budynek", 40, 40);
   m_mapa.wczytaj_mape(m_k, 0);
 
-  ASSERT_NE(dira::undo_start(*m_db, "Przesunięcie"), dira::wynik_cofania::niezapisana);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, a));
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
+  dira::cofanie u;
+  ASSERT_NE(dira::undo_start(u, *m_db, "Przesunięcie"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, a));
+  ASSERT_EQ(dira::undo_wyslij(u, m_db.get()), dira::wynik_cofania::zapisana);
   auto row = wiersz("Obj", a);
   dira::ustaw_tablice_obj(row, "X", {M, 1, 100, 100, 110, 100});
   dira::ustaw_tablice_obj(row, "Y", {M, 1, 100, 110, 110, 100});
   m_db->update("Obj", row, "x,y");
   // A deleted object comes back under a new id.
-  ASSERT_NE(dira::undo_start(*m_db, "Usunięcie"), dira::wynik_cofania::niezapisana);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, b));
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), dira::wynik_cofania::zapisana);
+  ASSERT_NE(dira::undo_start(u, *m_db, "Usunięcie"), dira::wynik_cofania::niezapisana);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, b));
+  ASSERT_EQ(dira::undo_wyslij(u, m_db.get()), dira::wynik_cofania::zapisana);
   m_db->remove("Obj", b);
 
   auto lista = dira::lista_cofnij(*m_db, dira::undo_cofnij, 0);

@@ -46,6 +46,7 @@ class projekt_gml {
   kontekst k() {
     kontekst c;
     c.Database = m_db.get();
+    c.opcje = &opcje_sesji();  // the options a test sets through model/opcje
     return c;
   }
   std::filesystem::path plik() const { return m_dir / "p.kk5"; }

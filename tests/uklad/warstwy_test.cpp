@@ -76,6 +76,24 @@ TEST(Warstwy, LogicReadsNoSessionAndShowsNoMessage) {
   EXPECT_EQ(opis(szukaj(logika, std::regex(R"(QMessageBox)"))), "");
 }
 
+// What the running program has reaches logic in its context or as parameters: the option
+// stores (common/magazyn_opcji.h, the entries of model/opcje_wpisy.h), the main map
+// (kontekst::mapa) and the per-user folder. Logic calls none of the shell's own.
+TEST(Warstwy, LogicIsHandedTheProgramsState) {
+  std::vector<std::string> foldery = logika;
+  foldery.push_back("topology");
+  const std::vector<std::string> magazyn = {"model/opcje.h", "model/opcje.cpp"};
+  EXPECT_EQ(opis(szukaj(foldery,
+                        std::regex(R"(\b(opc_(get|set)_\w+|opc_wczytaj|opc_zapisz|opc_wsad|opc_ustaw_\w+|opc_wyczysc|)"
+                                   R"(opcje_sesji|ini_opc_bool)\b)"),
+                        magazyn)),
+            "");
+  const std::vector<std::string> mapa = {"common/mapa_uslugi.h", "common/mapa_warstwy.h", "common/session.cpp"};
+  EXPECT_EQ(opis(szukaj(foldery, std::regex(R"((^|[^\w.>:])(mapa|warstwy_mapy)\s*\(\s*\))"), mapa)), "");
+  const std::vector<std::string> katalogi = {"common/katalogi.h", "common/katalogi.cpp", "model/opcje.cpp"};
+  EXPECT_EQ(opis(szukaj(foldery, std::regex(R"((^|[^\w.>])dir_user\b)"), katalogi)), "");
+}
+
 TEST(Warstwy, IncludesPointDown) {
   const struct {
     const char* warstwa;

@@ -10,6 +10,7 @@
 #include "../konto_testowe.h"
 #include "app/sesja.h"
 #include "app/ui/slow_dlg.h"
+#include "model/opcje.h"
 #include "model/slowniki_uzytkownika.h"
 
 namespace dira {
@@ -61,7 +62,7 @@ class Slowniki : public KontoTestowe {
   std::vector<std::string> na_serwerze(const std::string& nazwa) {
     opc_wczytaj(opc_serwer);
     kit::mem::table t;
-    slownik_wczytaj(t, nazwa);
+    slownik_wczytaj(opcje_sesji(), t, nazwa);
     std::vector<std::string> out;
     for (t.first(); !t.eof(); t.next()) out.push_back(t.as_text("n"));
     return out;
@@ -91,13 +92,13 @@ TEST_F(Slowniki, AUserWithoutTheOptionGetsTheDefaultsAndTheOptionIsCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nazwa);
     zapisy() = 0;
-    const auto lista = slownik_lista(c.nazwa);
+    const auto lista = slownik_lista(opcje_sesji(), c.nazwa);
     ASSERT_EQ(lista.size(), c.ile);
     EXPECT_EQ(lista.front(), c.pierwszy);
     EXPECT_EQ(lista.back(), c.ostatni);
     EXPECT_EQ(zapisy(), 1);
     EXPECT_EQ(na_serwerze(c.nazwa), lista);
-    EXPECT_EQ(slownik_lista(c.nazwa), lista);
+    EXPECT_EQ(slownik_lista(opcje_sesji(), c.nazwa), lista);
     EXPECT_EQ(zapisy(), 1) << "stored once: the next load reads it";
   }
 }
@@ -120,7 +121,7 @@ TEST_F(Slowniki, OnlyTheOldMisspeltCategoryMakesALoadWriteBack) {
     SCOPED_TRACE(c.name);
     if (!c.zapisane.empty()) zapisz(c.nazwa, c.zapisane);
     zapisy() = 0;
-    EXPECT_EQ(slownik_lista(c.nazwa), c.oczekiwane);
+    EXPECT_EQ(slownik_lista(opcje_sesji(), c.nazwa), c.oczekiwane);
     EXPECT_EQ(zapisy(), c.zapisy);
     EXPECT_EQ(na_serwerze(c.nazwa), c.oczekiwane);
   }
@@ -141,7 +142,7 @@ TEST_F(Slowniki, DeletingThenCancellingSavesNothingButAsksForAReload) {
   EXPECT_EQ(dlg.id, -1);
   EXPECT_EQ(dlg.tytul, "Kierownik");
   EXPECT_EQ(zapisy(), 0);
-  EXPECT_EQ(slownik_lista("s_kierownik"), (std::vector<std::string>{"Jan Kowalski", "Anna Nowak"}))
+  EXPECT_EQ(slownik_lista(opcje_sesji(), "s_kierownik"), (std::vector<std::string>{"Jan Kowalski", "Anna Nowak"}))
       << "the caller's reload finds the list unchanged";
 }
 

@@ -52,6 +52,7 @@ class MapaWarstwy : public dira::test::maly_projekt {
     f.resize(800, 600);
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
+    m_k.mapa = &f;  // the frame is the map the logic is handed
   }
   dira::Tgis_frame f;
 };

@@ -9,6 +9,7 @@ using dira::wynik_cofania;
 
 class cofnij : public dira::test::maly_projekt {
  protected:
+  dira::cofanie u;  ///< the test's open group
   kit::db::result_table snapshots() {
     return *m_db->execute_list("select UndoId, UndoNazwa, UndoGrupa, UndoTyp from Undo order by id");
   }
@@ -34,9 +35,9 @@ TEST_F(cofnij, an_edit_is_undone_exactly) {
   const int64_t id = m_db->add("Obj", r);
   const auto przed = wiersz("Obj", id);
 
-  ASSERT_EQ(dira::undo_start(*m_db, "Edycja"), wynik_cofania::brak_grupy);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, id));
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::zapisana);
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Edycja"), wynik_cofania::brak_grupy);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
+  ASSERT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::zapisana);
 
   auto zmieniony = przed;
   zmieniony["Attr"] = std::string(R"({"idDzialki":"12/4"})");
@@ -73,13 +74,13 @@ TEST_F(cofnij, snapshots_carry_the_group_and_the_object_keys) {
   const int64_t kl = obiekt("EGB_KonturKlasyfikacyjny", R"({"OZU":"R","OZK":"IIIa"})");
   const int64_t inny = obiekt("Punkty", R"({"Numer":"7"})");
 
-  ASSERT_EQ(dira::undo_start(*m_db, "Przesunięcie"), wynik_cofania::brak_grupy);
-  const std::string grupa = dira::undo_grupa();
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Przesunięcie"), wynik_cofania::brak_grupy);
+  const std::string grupa = dira::undo_grupa(u);
   EXPECT_EQ(grupa.size(), 36u);
-  for (int64_t id : {dz, dz_bez, bud, uz, kl, inny}) EXPECT_TRUE(dira::undo_dodaj_opis(*m_db, id));
-  EXPECT_TRUE(dira::undo_dodaj(*m_db, dz));
-  EXPECT_FALSE(dira::undo_dodaj(*m_db, 9999));  // no such row: nothing added
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::zapisana);
+  for (int64_t id : {dz, dz_bez, bud, uz, kl, inny}) EXPECT_TRUE(dira::undo_dodaj_opis(u, *m_db, id));
+  EXPECT_TRUE(dira::undo_dodaj(u, *m_db, dz));
+  EXPECT_FALSE(dira::undo_dodaj(u, *m_db, 9999));  // no such row: nothing added
+  ASSERT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::zapisana);
 
   const auto t = snapshots();
   const std::vector<std::pair<int64_t, std::string>> expected{
@@ -96,24 +97,24 @@ TEST_F(cofnij, snapshots_carry_the_group_and_the_object_keys) {
 }
 
 TEST_F(cofnij, groups_get_their_own_keys_and_an_empty_group_is_fine) {
-  ASSERT_EQ(dira::undo_start(*m_db, "A"), wynik_cofania::brak_grupy);
-  const std::string a = dira::undo_grupa();
-  EXPECT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::zapisana);
-  ASSERT_EQ(dira::undo_start(*m_db, "B"), wynik_cofania::brak_grupy);
-  EXPECT_NE(dira::undo_grupa(), a);
-  EXPECT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::zapisana);
+  ASSERT_EQ(dira::undo_start(u, *m_db, "A"), wynik_cofania::brak_grupy);
+  const std::string a = dira::undo_grupa(u);
+  EXPECT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::zapisana);
+  ASSERT_EQ(dira::undo_start(u, *m_db, "B"), wynik_cofania::brak_grupy);
+  EXPECT_NE(dira::undo_grupa(u), a);
+  EXPECT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::zapisana);
   EXPECT_TRUE(snapshots().rows.empty());
-  EXPECT_FALSE(dira::undo_dodaj(*m_db, obiekt("Punkty")));  // no group open
-  EXPECT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::brak_grupy) << "nothing for the user to hear of";
+  EXPECT_FALSE(dira::undo_dodaj(u, *m_db, obiekt("Punkty")));  // no group open
+  EXPECT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::brak_grupy) << "nothing for the user to hear of";
 }
 
 TEST_F(cofnij, opening_a_group_writes_the_one_still_open) {
   const int64_t id = obiekt("EGB_Budynek", R"({"idBudynku":"B.1"})");
-  ASSERT_EQ(dira::undo_start(*m_db, "Pierwsza"), wynik_cofania::brak_grupy);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, id));
-  ASSERT_EQ(dira::undo_start(*m_db, "Druga"), wynik_cofania::zapisana);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, id));
-  ASSERT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::zapisana);
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Pierwsza"), wynik_cofania::brak_grupy);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Druga"), wynik_cofania::zapisana);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
+  ASSERT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::zapisana);
   const auto t = snapshots();
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(kit::to_text(t.rows[0][1]), "Pierwsza");
@@ -121,23 +122,43 @@ TEST_F(cofnij, opening_a_group_writes_the_one_still_open) {
   EXPECT_NE(t.rows[0][2], t.rows[1][2]);
 }
 
+// The open group is its holder's: two holders (say an operation on a worker and one on the
+// main thread) keep their own groups, and neither start writes the other's.
+TEST_F(cofnij, each_holder_keeps_its_own_group) {
+  const int64_t id = obiekt("EGB_Budynek", R"({"idBudynku":"B.1"})");
+  dira::cofanie v;
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Pierwsza"), wynik_cofania::brak_grupy);
+  ASSERT_EQ(dira::undo_start(v, *m_db, "Druga"), wynik_cofania::brak_grupy);
+  EXPECT_NE(dira::undo_grupa(u), dira::undo_grupa(v));
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
+  ASSERT_TRUE(dira::undo_dodaj(v, *m_db, id));
+  ASSERT_EQ(dira::undo_wyslij(v, m_db.get()), wynik_cofania::zapisana);
+  EXPECT_FALSE(dira::undo_grupa(u).empty()) << "the other holder's group stays open";
+  ASSERT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::zapisana);
+  const auto t = snapshots();
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(kit::to_text(t.rows[0][1]), "Druga");
+  EXPECT_EQ(kit::to_text(t.rows[1][1]), "Pierwsza");
+  EXPECT_NE(t.rows[0][2], t.rows[1][2]);
+}
+
 TEST_F(cofnij, a_failed_write_is_reported) {
   const int64_t id = obiekt("Punkty");
   ASSERT_TRUE(m_db->execute("create trigger pelny before insert on Undo begin select raise(abort, 'pelny'); end"));
-  ASSERT_EQ(dira::undo_start(*m_db, "Usunięcie"), wynik_cofania::brak_grupy);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, id));
-  EXPECT_EQ(dira::undo_wyslij(m_db.get()), wynik_cofania::niezapisana);
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Usunięcie"), wynik_cofania::brak_grupy);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
+  EXPECT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::niezapisana);
 
   // The same when the failing group is the one a new start writes.
-  ASSERT_EQ(dira::undo_start(*m_db, "Pierwsza"), wynik_cofania::brak_grupy);
-  ASSERT_TRUE(dira::undo_dodaj(*m_db, id));
-  EXPECT_EQ(dira::undo_start(*m_db, "Druga"), wynik_cofania::niezapisana);
-  EXPECT_FALSE(dira::undo_grupa().empty());  // the new group is open all the same
-  dira::undo_wyslij(m_db.get());
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Pierwsza"), wynik_cofania::brak_grupy);
+  ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
+  EXPECT_EQ(dira::undo_start(u, *m_db, "Druga"), wynik_cofania::niezapisana);
+  EXPECT_FALSE(dira::undo_grupa(u).empty());  // the new group is open all the same
+  dira::undo_wyslij(u, m_db.get());
 
   // A group of a project closed meanwhile is not written either.
-  ASSERT_EQ(dira::undo_start(*m_db, "Zamknięty"), wynik_cofania::brak_grupy);
-  EXPECT_EQ(dira::undo_wyslij(nullptr), wynik_cofania::niezapisana);
+  ASSERT_EQ(dira::undo_start(u, *m_db, "Zamknięty"), wynik_cofania::brak_grupy);
+  EXPECT_EQ(dira::undo_wyslij(u, nullptr), wynik_cofania::niezapisana);
 }
 
 }  // namespace

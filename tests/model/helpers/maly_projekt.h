@@ -22,6 +22,7 @@ class maly_projekt : public testing::Test {
     ASSERT_TRUE(s.has_value()) << s.error().text;
     m_db = std::move(*s);
     m_k.Database = m_db.get();
+    m_k.opcje = &dira::opcje_sesji();  // the options a test sets through model/opcje
     dira::opc_ustaw_projekt(m_db.get());
   }
   void TearDown() override { dira::opc_wyczysc(); }

@@ -42,7 +42,7 @@ class zaznaczenia : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::ustaw_mapa(&m_mapa);
+    m_k.mapa = &m_mapa;
     dira::uslugi_zaznaczen().dzialki = [this] { return m_dzialki; };
     dira::uslugi_zaznaczen().punkty = [this] { return m_punkty; };
     // Boundary points on a 10 m square and one beside it.
@@ -54,7 +54,6 @@ class zaznaczenia : public dira::test::maly_projekt {
     obok = punkt("EGB_PunktGraniczny", 110.02, 200, "P6");
   }
   void TearDown() override {
-    dira::ustaw_mapa(nullptr);
     dira::uslugi_zaznaczen() = {};
     maly_projekt::TearDown();
   }

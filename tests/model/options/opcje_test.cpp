@@ -7,6 +7,7 @@
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "kit/json/iso8601.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "server/uslugi_konta.h"
 #include "support/test_support.h"
@@ -115,6 +116,19 @@ TEST_F(opcje, getters_convert_stored_values) {
     EXPECT_EQ(dira::opc_get_bool(opc_projekt, r.name, true), r.as_bool);
     EXPECT_EQ(dira::opc_get_str(opc_projekt, r.name, "def"), r.as_text);
   }
+  // The stores logic is handed read the same: the shell's and a worker's copy.
+  const dira::migawka_opcji kopia;
+  const dira::magazyn_opcji* magazyny[] = {&dira::opcje_sesji(), &kopia};
+  for (const auto* m : magazyny)
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      const auto p = dira::miejsce_opcji::projekt;
+      EXPECT_EQ(m->czytaj_int(p, r.name, 99), r.as_int);
+      EXPECT_EQ(m->czytaj_bool(p, r.name, true), r.as_bool);
+      EXPECT_EQ(m->czytaj_str(p, r.name, "def"), r.as_text);
+      EXPECT_EQ(m->czytaj_date(p, "zero", dzien(2000, 1, 1)), dzien(2000, 1, 1));
+      EXPECT_EQ(m->czytaj_date(p, "d", dzien(2000, 1, 1)), dzien(2024, 3, 5));
+    }
 
   const kit::date_time def = dzien(2000, 1, 1);
   EXPECT_EQ(dira::opc_get_data(opc_projekt, "d", def), dzien(2024, 3, 5));
@@ -145,6 +159,48 @@ TEST_F(opcje, setters_write_through_to_both_stores) {
     const std::string stored = srv ? opc_na_serwerze(2) : opc_w_pliku();
     EXPECT_EQ(stored, R"({"ver":9,"gml2021":1,"teryt":"999","dzien":"2024-03-05","chwila":"2024-03-05T14:07:00"})");
   }
+}
+
+// An entry names its key, its store and its default once; the shell's store writes what the
+// old calls wrote, several entries in one save; a worker's copy keeps what it saw.
+TEST_F(opcje, entries_are_read_and_written_through_the_store_handed_in) {
+  namespace opc = dira::opc;
+  auto& m = dira::opcje_sesji();
+  dira::opc_wczytaj(opc_projekt);
+  dira::opc_wczytaj(opc_serwer);
+  EXPECT_EQ(opc::zorder.klucz("EGB_Budynek"), "EGB_Budynek_zorder");
+  EXPECT_EQ(opc::rap_wzde_bud_tylko_zmiany.klucz("2"), "rap_wzde_bud_tylko_zmiany2");
+  EXPECT_EQ(opc::teryt.klucz(), "teryt");
+  // Defaults of absent members, an explicit default where the caller has one.
+  EXPECT_EQ(m.czytaj(opc::rap_prot_ust_lp), 1);
+  EXPECT_TRUE(m.czytaj(opc::rap_vis, "17"));
+  EXPECT_EQ(m.czytaj(opc::rap_wzde_czulosc), "1.4");
+  EXPECT_EQ(m.czytaj(opc::warstwa_przezroczystosc, "EGB_Budynek", 40), 40);
+
+  const auto w = m.razem(dira::miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::zorder, 3, "EGB_Budynek");
+    m.ustaw(opc::fix_shape, true);
+    m.ustaw(opc::teryt, "1465");
+    EXPECT_EQ(opc_w_pliku(), "{}") << "one save at the end";
+  });
+  EXPECT_TRUE(w);
+  EXPECT_EQ(opc_w_pliku(), R"({"EGB_Budynek_zorder":3,"fix_shape":1,"teryt":"1465"})");
+  EXPECT_TRUE(m.ustaw(opc::rap_wzde_bud_tylko_zmiany, true, "2"));
+  EXPECT_EQ(opc_na_serwerze(2), R"({"rap_wzde_bud_tylko_zmiany2":1})");
+
+  const dira::migawka_opcji kopia;
+  EXPECT_TRUE(m.ustaw(opc::teryt, "0201"));
+  EXPECT_EQ(kopia.czytaj(opc::teryt), "1465") << "the copy is not the store";
+  EXPECT_TRUE(kopia.czytaj(opc::rap_wzde_bud_tylko_zmiany, "2"));
+  dira::migawka_opcji zmieniana;
+  EXPECT_FALSE(zmieniana.ustaw(opc::teryt, "9999")) << "stored nowhere";
+  EXPECT_EQ(zmieniana.czytaj(opc::teryt), "9999");
+  EXPECT_EQ(m.czytaj(opc::teryt), "0201");
+
+  // No store: every entry its default, nothing stored.
+  auto& brak = dira::opcje_albo_brak(nullptr);
+  EXPECT_EQ(brak.czytaj(opc::teryt), "");
+  EXPECT_FALSE(brak.ustaw(opc::teryt, "1465"));
 }
 
 TEST_F(opcje, setting_dates_follows_the_no_date_rule) {

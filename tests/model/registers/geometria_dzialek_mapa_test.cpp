@@ -105,8 +105,7 @@ class geometria_z_mapy : public ::testing::Test {
   projekt_testowy p;
   mapa_testowa m{p.db()};
 
-  void SetUp() override { ustaw_mapa(&m); }
-  void TearDown() override { ustaw_mapa(nullptr); }
+  void SetUp() override { p.k().mapa = &m; }
 
   int64_t obiekt(const std::string& typ, const std::string& gml, const std::string& attr,
                  const std::vector<pierscien>& czesci, int kod = 1) {
@@ -273,7 +272,7 @@ TEST_F(geometria_z_mapy, no_map_or_no_polygon_gives_no_classes) {
   ustaw_geometrie(linia, {{{0, 0}, {100, 100}}}, 2);
   EXPECT_FALSE(dz_rozlicz_klu(p.k(), linia, false, ""));
   EXPECT_EQ(tekst(linia, "Attr"), "{}");
-  ustaw_mapa(nullptr);
+  p.k().mapa = nullptr;
   auto rec = dzialka({prostokat(0, 0, 100, 100)}, "{}");
   EXPECT_FALSE(dz_rozlicz_klu(p.k(), rec, false, ""));
   EXPECT_EQ(dz_przypisz_pkt_gr(p.k(), rec), "");

@@ -20,6 +20,7 @@
 
 #include "common/kontekst.h"
 #include "kit/db/store.h"
+#include "model/opcje.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 
@@ -34,6 +35,7 @@ class projekt_testowy {
     if (!opened) throw std::runtime_error("project file");
     m_db = std::move(*opened);
     m_k.Database = m_db.get();
+    m_k.opcje = &opcje_sesji();  // the options a test sets through model/opcje
     m_k.gml2021 = true;
     wypelnij();
   }

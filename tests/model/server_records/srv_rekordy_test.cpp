@@ -80,7 +80,7 @@ TEST_F(SerwerRekordy, TemplateMenuGroupsShownTemplates) {
   wzor("Bez grupy", "");
   wzor("Spacje", "   ");
   ASSERT_TRUE(opc_set_bool(opc_serwer, "rap_vis_" + std::to_string(b), false));
-  const auto wynik = menu_wzorow(klient.get(), "dodi", true);
+  const auto wynik = menu_wzorow(klient.get(), opcje_sesji(), "dodi", true);
   EXPECT_FALSE(wynik.blad);
   const auto& menu = wynik.grupy;
   ASSERT_EQ(menu.size(), 2u);
@@ -90,43 +90,43 @@ TEST_F(SerwerRekordy, TemplateMenuGroupsShownTemplates) {
   EXPECT_EQ(menu[1].nazwa, "");
   ASSERT_EQ(menu[1].wzory.size(), 1u);
   EXPECT_EQ(menu[1].wzory[0].nazwa, "Bez grupy");
-  EXPECT_EQ(menu_wzorow(klient.get(), "dodi", false).grupy[0].wzory.size(), 2u)
+  EXPECT_EQ(menu_wzorow(klient.get(), opcje_sesji(), "dodi", false).grupy[0].wzory.size(), 2u)
       << "without the version check " << c << " is shown";
-  const auto bez_serwera = menu_wzorow(nullptr, "dodi", true);
+  const auto bez_serwera = menu_wzorow(nullptr, opcje_sesji(), "dodi", true);
   EXPECT_TRUE(bez_serwera.grupy.empty());
   EXPECT_EQ(bez_serwera.blad, blad_serwera{"dok_list"});
 
   ASSERT_EQ(klient->put("blob", "<raport/>", "Dokument", a).status, 201);
-  const std::string plik = wzor_fr3_pobierz(klient.get(), a);
+  const std::string plik = wzor_fr3_pobierz(klient.get(), a, std::filesystem::path(dir_user) / "tmp");
   EXPECT_EQ(plik, dir_user + "tmp/" + std::to_string(a) + ".fr3");
   EXPECT_EQ(dira::test::read_file(plik), "<raport/>");
-  EXPECT_EQ(wzor_fr3_pobierz(klient.get(), 9999), "");
+  EXPECT_EQ(wzor_fr3_pobierz(klient.get(), 9999, std::filesystem::path(dir_user) / "tmp"), "");
 }
 
 TEST_F(SerwerRekordy, DictionariesStartFromDefaultsAndMendTheOldCategory) {
-  const auto kat = slownik_lista("s_kat_pkt");
+  const auto kat = slownik_lista(opcje_sesji(), "s_kat_pkt");
   ASSERT_EQ(kat.size(), 4u);
   EXPECT_EQ(kat[0], "Punkty niepodlegające modyfikacji");
   EXPECT_FALSE(opc_get_str(opc_serwer, "s_kat_pkt", "").empty()) << "defaults are saved at once";
-  EXPECT_EQ(slownik_lista("s_celpracy").size(), 9u);
-  EXPECT_TRUE(slownik_lista("s_kierownik").empty());
+  EXPECT_EQ(slownik_lista(opcje_sesji(), "s_celpracy").size(), 9u);
+  EXPECT_TRUE(slownik_lista(opcje_sesji(), "s_kierownik").empty());
 
   kit::mem::table t;
-  slownik_wczytaj(t, "s_kat_pkt");
+  slownik_wczytaj(opcje_sesji(), t, "s_kat_pkt");
   t.first();
   t.next();
   t.edit();
   t.set("n", std::string("Punkty zmodyfikowanych w ramach realizacji prac geodezyjnych"));
   t.post();
-  ASSERT_TRUE(slownik_zapisz(t, "s_kat_pkt"));
-  EXPECT_EQ(slownik_lista("s_kat_pkt")[1], "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych");
-  slownik_wczytaj(t, "s_kat_pkt");
+  ASSERT_TRUE(slownik_zapisz(opcje_sesji(), t, "s_kat_pkt"));
+  EXPECT_EQ(slownik_lista(opcje_sesji(), "s_kat_pkt")[1], "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych");
+  slownik_wczytaj(opcje_sesji(), t, "s_kat_pkt");
   t.first();
   t.next();
   EXPECT_EQ(t.as_text("n"), "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych");
 
   ASSERT_TRUE(opc_set_str(opc_serwer, "s_zly", "{nie json"));
-  EXPECT_TRUE(slownik_lista("s_zly").empty());
+  EXPECT_TRUE(slownik_lista(opcje_sesji(), "s_zly").empty());
   EXPECT_EQ(pytanie_usun_pozycje("Kowalski"), "Na pewno usunąć pozycję \"Kowalski\"?");
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+// The options logic reads and writes, each declared once: its key, where it is kept, its type
+// and its default (common/magazyn_opcji.h). Logic reads them from the store it is handed
+// (kontekst::opcje or a parameter), the feature's options as one struct where it has one
+// (reports/opcje_wzde, reports/wzde_archiwum). The keys are those the stores have always held.
+
+#include <string_view>
+
+#include "common/magazyn_opcji.h"
+#include "kit/value.h"
+
+namespace dira::opc {
+
+using enum miejsce_opcji;
+
+// --- the project ---
+inline constexpr wpis_opcji<std::string_view> teryt{"teryt", projekt, ""};  ///< the county's TERYT code
+inline constexpr wpis_opcji<int> epsg{"EPSG", projekt, 0};                  ///< the project's coordinate system
+inline constexpr wpis_opcji<std::string_view> data_imp{"data_imp", projekt, ""};  ///< "date;..." of the GML imports
+/// Any project option read as text by its key (report variables "info_<key>").
+inline constexpr wpis_opcji<std::string_view> informacja_projektu{"{}", projekt, ""};
+
+// --- the map (keys by layer name; "{}" the layer, with the atlas sheet's prefix where it has one) ---
+inline constexpr wpis_opcji<int> zorder{"{}_zorder", projekt, 0};
+inline constexpr wpis_opcji<bool> warstwa_aktywna{"{}_active", projekt, true};
+inline constexpr wpis_opcji<bool> warstwa_na_wierzchu{"{}_topmost", projekt, false};
+inline constexpr wpis_opcji<int> warstwa_przezroczystosc{"{}_trans", projekt, 0};
+inline constexpr wpis_opcji<int> warstwa_epsg{"{}_epsg", projekt, 0};
+inline constexpr wpis_opcji<std::string_view> rastry{"rastry", projekt, ""};
+/// The map's groups drawn grey ("{}" the table suffix of an atlas sheet).
+inline constexpr wpis_opcji<bool> egb_szary{"egb_szary{}", projekt, false};
+inline constexpr wpis_opcji<bool> ges_szary{"ges_szary{}", projekt, false};
+inline constexpr wpis_opcji<bool> ot_szary{"ot_szary{}", projekt, false};
+/// A group shown on the main ("<group>TAK") or an atlas map ("<group>NIE").
+inline constexpr wpis_opcji<bool> grupa_widoczna{"{}", projekt, false};
+inline constexpr wpis_opcji<bool> v_egib{"v_egib", projekt, false};
+inline constexpr wpis_opcji<bool> v_bdot{"v_bdot", projekt, false};
+inline constexpr wpis_opcji<bool> v_gesut{"v_gesut", projekt, false};
+/// The shapes were repaired once (fix_all_shape).
+inline constexpr wpis_opcji<bool> fix_shape{"fix_shape", projekt, false};
+inline constexpr wpis_opcji<std::string_view> uslugi_sieciowe{"uslugi_sieciowe", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> mapa_offline{"mapa_offline", projekt, ""};
+inline constexpr wpis_opcji<int> punkty_size{"punkty_size", projekt, 12};
+/// The style sets' precinct and unit maps downloaded ("{}" the user id).
+inline constexpr wpis_opcji<bool> dodi_obr_pob{"dodi_obr_pob{}", serwer, false};
+inline constexpr wpis_opcji<bool> dodi_jew_pob{"dodi_jew_pob{}", serwer, false};
+
+// --- the account's records and dictionaries ---
+/// A report template shown in the menus ("{}" its id).
+inline constexpr wpis_opcji<bool> rap_vis{"rap_vis_{}", serwer, true};
+/// A user dictionary as JSON ("{}" its name: s_kat_pkt, s_celpracy ...).
+inline constexpr wpis_opcji<std::string_view> slownik{"{}", serwer, ""};
+
+// --- reports: the protocol's texts ---
+inline constexpr wpis_opcji<std::string_view> nr_pracy{"nr_pracy", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> id_pracy{"id_pracy", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> wykonawca{"wykonawca", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> kierownik{"kierownik", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> sporzadzajacy{"sporzadzajacy", projekt, ""};
+inline constexpr wpis_opcji<int> rap_prot_ust_lp{"rap_prot_ust_lp", projekt, 1};
+inline constexpr wpis_opcji<kit::date_time> rap_prot_data{"rap_prot_data", projekt, {}};
+inline constexpr wpis_opcji<kit::date_time> rap_prot_ust_data{"rap_prot_ust_data", projekt, {}};
+inline constexpr wpis_opcji<std::string_view> rap_prot_osr{"rap_prot_osr", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> rap_prot_geodeta{"rap_prot_geodeta", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw{"geodeta_nr_upraw", serwer, ""};
+
+// --- reports: the list of changes of building data (struct opcje_wzde) ---
+inline constexpr wpis_opcji<std::string_view> rap_wzde_war_nowe{"rap_wzde_war_nowe", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_bud_war1{"rap_wzde_bud_war1", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_bud_war2{"rap_wzde_bud_war2", projekt, ""};
+inline constexpr wpis_opcji<int> rap_wzde_bud_dane{"rap_wzde_bud_dane", projekt, 1};
+inline constexpr wpis_opcji<int> rap_wzde_bud_zak{"rap_wzde_bud_zak", projekt, 0};
+inline constexpr wpis_opcji<bool> rap_wzde_bud_zmiany{"rap_wzde_bud_zmiany", projekt, false};
+/// "{}" the user id.
+inline constexpr wpis_opcji<bool> rap_wzde_bud_tylko_zmiany{"rap_wzde_bud_tylko_zmiany{}", serwer, false};
+
+// --- reports: the change lists from the archive (struct opcje_wzde_arch) ---
+inline constexpr wpis_opcji<std::string_view> rap_wzde_arch_data_od{"rap_wzde_arch_data_od", projekt, ""};
+inline constexpr wpis_opcji<bool> rap_wzde_przejsc{"rap_wzde_przejsc", projekt, true};
+inline constexpr wpis_opcji<bool> rap_wzde_przejsc1m{"rap_wzde_przejsc1m", projekt, false};
+inline constexpr wpis_opcji<bool> rap_wzde_kw_dok_wl{"rap_wzde_kw_dok_wl", serwer, true};
+inline constexpr wpis_opcji<bool> rap_wzde_idd2{"rap_wzde_idd2", projekt, false};
+inline constexpr wpis_opcji<bool> rap_wzde_takiesame{"rap_wzde_takiesame", projekt, true};
+inline constexpr wpis_opcji<bool> rap_wzde_takiesame1m{"rap_wzde_takiesame1m", projekt, true};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_exp_pdf_dir{"rap_wzde_exp_pdf_dir", projekt, ""};
+inline constexpr wpis_opcji<bool> rap_wzde_exp_pdf_chk{"rap_wzde_exp_pdf_chk", projekt, false};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_czulosc{"rap_wzde_czulosc", projekt, "1.4"};
+
+}  // namespace dira::opc
