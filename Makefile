@@ -7,7 +7,9 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 120
 FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip fuzz_swde fuzz_warstwy fuzz_xlsx
 
-.PHONY: run test deps build-release build-debug bench fuzz build-fuzz clean
+WATKI := build/tsan
+
+.PHONY: run test test-watki deps build-release build-debug bench fuzz build-fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -25,6 +27,13 @@ build-debug: deps
 
 test: build-debug
 	cd $(DEBUG) && ctest --output-on-failure -j $(JOBS)
+
+# The worker tests under ThreadSanitizer: runs on worker threads while the main thread changes
+# options must race on nothing.
+test-watki: deps
+	cmake -S . -B $(WATKI) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRA_SANITIZE=thread -DDIRA_BENCH=OFF
+	cmake --build $(WATKI) -j $(JOBS) --target watki_tests
+	cd $(WATKI)/tests/watki && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./watki_tests
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRA_TESTS=OFF

@@ -1,0 +1,93 @@
+// Runs on worker threads while the main thread changes the options: a change list from the
+// archive and the register export, each on a thread of its own with its own connection, a
+// context made on the main thread before they start (a copy of the options, no map). Built
+// with ThreadSanitizer by `make test-watki`, which must report nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "../reports/wzde_projekt.h"
+#include "exchange/eksport_rejestru.h"
+#include "kit/json/iso8601.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "reports/wzde_archiwum.h"
+#include "reports/wzde_grupy.h"
+
+namespace {
+
+using namespace dira;
+
+class watki : public test::wzde_projekt {
+ protected:
+  /// The context of a worker: its own connection, the options as they are now, no map.
+  kontekst kontekst_watku(kit::db::store& db, magazyn_opcji& opcje) {
+    kontekst k = m_k;
+    k.Database = &db;
+    k.opcje = &opcje;
+    k.mapa = nullptr;
+    return k;
+  }
+  std::unique_ptr<kit::db::store> polaczenie(const std::string& plik) {
+    auto s = kit::db::store::open(m_dir / plik, model_projektu());
+    EXPECT_TRUE(s.has_value());
+    return s ? std::move(*s) : nullptr;
+  }
+};
+
+TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_options) {
+  // The run's own options, read on the main thread as the dialog reads them.
+  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_arch_data_od", "20240101T000000"));
+  const opcje_wzde_arch o = czytaj_opcje_wzde_arch(opcje_sesji(), kit::json::now_local());
+  migawka_opcji kopia;
+  // The export reads a copy of the project: the list writes its temporary objects meanwhile,
+  // and SQLite's file lock is not what this test is about.
+  std::filesystem::copy_file(m_dir / "p.kk5", m_dir / "kopia.kk5");
+  auto db_wykazu = polaczenie("p.kk5");
+  auto db_eksportu = polaczenie("kopia.kk5");
+  ASSERT_TRUE(db_wykazu && db_eksportu);
+  const kontekst k_wykazu = kontekst_watku(*db_wykazu, kopia);
+  zadanie_eksportu_rejestru z{m_dir.path(), format_eksportu::dbf, strona_kodowa_dbf::plk852, "", true,
+                              kontekst_watku(*db_eksportu, kopia)};
+
+  std::atomic<int> skonczone{0};
+  kit::result<void> wykaz = kit::result<void>{};
+  int wykazow = -1;
+  std::thread t1([&] {
+    stan_raportu s;
+    opcje_powiazan p;
+    p.czulosc = o.czulosc;
+    kroki_wzde_arch kroki;
+    kroki.szukaj_powiazan = [&] { szukaj_powiazan(k_wykazu, s.trap, s.trap2, p); };
+    kroki.drukuj = [&] { wykazow = static_cast<int>(s.trap.record_count()); };
+    wykaz = wzde_archiwum(k_wykazu, s, o, {}, kroki);
+    ++skonczone;
+  });
+  wynik_eksportu_rejestru eksport;
+  std::thread t2([&] {
+    const std::atomic<bool> stop{false};
+    eksport = eksportuj_rejestr(*db_eksportu, z, stop);
+    ++skonczone;
+  });
+  // Meanwhile the user changes options: the shell's caches change under the batch flag (no
+  // write to the file the runs read), over and over until both runs end.
+  opc_wsad = true;
+  for (int i = 0; skonczone.load() < 2; ++i) {
+    opc_set_str(opc_projekt, opc::rap_wzde_arch_data_od.klucz(), "2023010" + std::to_string(i % 9 + 1) + "T000000");
+    opc_set_int(opc_projekt, opc::rap_prot_ust_lp.klucz(), i);
+    opc_set_bool(opc_projekt, opc::rap_wzde_przejsc.klucz(), i % 2 == 0);
+    opc_set_str(opc_projekt, opc::teryt.klucz(), std::to_string(1400 + i % 99));
+  }
+  opc_wsad = false;
+  t1.join();
+  t2.join();
+
+  EXPECT_TRUE(wykaz) << (wykaz ? "" : wykaz.error().text);
+  EXPECT_GT(wykazow, 0) << "the lists were made";
+  EXPECT_EQ(eksport.blad, blad_eksportu::brak) << eksport.szczegoly;
+  EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "dzialki.dbf"));
+  EXPECT_EQ(kopia.czytaj(opc::rap_wzde_arch_data_od), "20240101T000000") << "the runs' copy stayed as made";
+}
+
+}  // namespace
