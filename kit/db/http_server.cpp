@@ -566,52 +566,52 @@ struct http_server::impl {
     return fd;
   }
 
-  /// The body, up to cap, written to fd as it comes; its size, or nullopt with the status.
-  static std::optional<uint64_t> read_body_to(const httplib::Request& req, const httplib::ContentReader& reader,
-                                              size_t cap, client_link& c, int fd, int& status) {
+  /// Reads the body up to cap, handing each piece to keep (false: it could not be kept, 507);
+  /// 0 when the body was read whole, else the status to answer.
+  template <class Keep>
+  static int read_body_with(const httplib::Request& req, const httplib::ContentReader& reader, size_t cap,
+                            client_link& c, Keep&& keep) {
     if (req.has_header("Content-Length")) {
       const auto len = whole_number(req.get_header_value("Content-Length"));
-      if (!len || *len < 0) {
-        status = 400;
-        return std::nullopt;
-      }
-      if (static_cast<uint64_t>(*len) > cap) {
-        status = 413;
-        return std::nullopt;
-      }
+      if (!len || *len < 0) return 400;
+      if (static_cast<uint64_t>(*len) > cap) return 413;
     }
     c.allow_body(cap);
     uint64_t size = 0;
-    bool too_long = false, unwritten = false;
+    bool too_long = false, unkept = false;
     const bool ok = reader([&](const char* d, size_t n) {
       if (n > cap - size) {
         too_long = true;
         return false;
       }
+      if (!keep(d, n)) {
+        unkept = true;
+        return false;
+      }
+      size += n;
+      return true;
+    });
+    c.body_read = ok && !too_long && !unkept;
+    if (too_long || c.over_budget) return 413;
+    if (unkept) return 507;
+    if (!ok) return c.timed_out ? 408 : 400;
+    return 0;
+  }
+
+  /// The body, up to cap, written to fd as it comes; its size, or nullopt with the status.
+  static std::optional<uint64_t> read_body_to(const httplib::Request& req, const httplib::ContentReader& reader,
+                                              size_t cap, client_link& c, int fd, int& status) {
+    uint64_t size = 0;
+    status = read_body_with(req, reader, cap, c, [&](const char* d, size_t n) {
       for (size_t done = 0; done < n;) {
         const ssize_t w = ::write(fd, d + done, n - done);
-        if (w <= 0) {
-          unwritten = true;
-          return false;
-        }
+        if (w <= 0) return false;
         done += static_cast<size_t>(w);
       }
       size += n;
       return true;
     });
-    c.body_read = ok && !too_long && !unwritten;
-    if (too_long || c.over_budget) {
-      status = 413;
-      return std::nullopt;
-    }
-    if (unwritten) {
-      status = 507;
-      return std::nullopt;
-    }
-    if (!ok) {
-      status = c.timed_out ? 408 : 400;
-      return std::nullopt;
-    }
+    if (status != 0) return std::nullopt;
     return size;
   }
 
@@ -651,37 +651,12 @@ struct http_server::impl {
   /// The body, read only up to cap; nullopt with the status to answer otherwise.
   static std::optional<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
                                               size_t cap, client_link& c, int& status) {
-    if (req.has_header("Content-Length")) {
-      const auto len = whole_number(req.get_header_value("Content-Length"));
-      if (!len || *len < 0) {
-        status = 400;
-        return std::nullopt;
-      }
-      if (static_cast<uint64_t>(*len) > cap) {
-        status = 413;
-        return std::nullopt;
-      }
-    }
-    c.allow_body(cap);
     std::string body;
-    bool too_long = false;
-    const bool ok = reader([&](const char* d, size_t n) {
-      if (n > cap - body.size()) {
-        too_long = true;
-        return false;
-      }
+    status = read_body_with(req, reader, cap, c, [&](const char* d, size_t n) {
       body.append(d, n);
       return true;
     });
-    c.body_read = ok && !too_long;
-    if (too_long || c.over_budget) {
-      status = 413;
-      return std::nullopt;
-    }
-    if (!ok) {
-      status = c.timed_out ? 408 : 400;
-      return std::nullopt;
-    }
+    if (status != 0) return std::nullopt;
     return body;
   }
 
