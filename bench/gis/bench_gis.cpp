@@ -1,8 +1,10 @@
 // Paints 100,000 generated parcels at full extent (fill and outline) into a QImage and prints
 // the time, beside GDAL's rasteriser drawing the same polygons in-process into an RGB raster of
 // the same pixels: the polygons filled, then their outlines burnt as lines, from geometries
-// made beforehand, so neither side's figure holds any file reading. For reference, the command
-// line gdal_rasterize of a FlatGeobuf of the same polygons (reading and writing included).
+// made beforehand, so neither side's figure holds any file reading. GDAL's rasteriser does not
+// antialias, so the map is compared drawn without antialiasing too; its antialiased drawing
+// (what the screen shows) is printed beside, not compared. For reference, the command line
+// gdal_rasterize of a FlatGeobuf of the same polygons (reading and writing included).
 
 #include <QGuiApplication>
 #include <QImage>
@@ -145,27 +147,36 @@ int main(int argc, char** argv) {
 
   extent box = m.full_extent();
   QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> runs;
-  for (int i = 0; i < 4; ++i) {
-    QPainter p(&img);
-    auto t = clock_type::now();
-    m.render(p, QRect(0, 0, width, height), box, 96);
-    runs.push_back(ms_since(t));
-  }
-  std::sort(runs.begin(), runs.end());
-  std::printf("render %dx%d px, full extent: first %.0f ms, median of the rest %.0f ms\n", width, height, runs.back(),
-              runs[runs.size() / 2]);
+  // Median of three after a first run.
+  const auto rysuj = [&](bool antialiased) {
+    m.antialiased = antialiased;
+    std::vector<double> runs;
+    for (int i = 0; i < 4; ++i) {
+      QPainter p(&img);
+      auto t = clock_type::now();
+      m.render(p, QRect(0, 0, width, height), box, 96);
+      runs.push_back(ms_since(t));
+    }
+    const double first = runs.front();
+    std::sort(runs.begin() + 1, runs.end());
+    std::printf("render %dx%d px, full extent, %s: first %.0f ms, median of the rest %.0f ms\n", width, height,
+                antialiased ? "antialiased" : "not antialiased", first, runs[2]);
+    return runs[2];
+  };
+  rysuj(true);
+  const double bez_wygladzania = rysuj(false);
 
   GDALAllRegister();
   geometrie_gdal g;
   do_gdal(l, g);
   std::vector<double> gdal;
   for (int i = 0; i < 4; ++i) gdal.push_back(rasteryzuj_gdal(g, box, width, height));
-  std::sort(gdal.begin(), gdal.end());
-  std::printf("GDAL rasteriser in-process, %dx%d px, fill and outline of the same polygons: first %.0f ms, median of "
-              "the rest %.0f ms\n",
-              width, height, gdal.back(), gdal[gdal.size() / 2]);
-  std::printf("map / GDAL (median) = %.2f\n", runs[runs.size() / 2] / gdal[gdal.size() / 2]);
+  const double gdal_first = gdal.front();
+  std::sort(gdal.begin() + 1, gdal.end());
+  std::printf("GDAL rasteriser in-process (no antialiasing), %dx%d px, fill and outline of the same polygons: first "
+              "%.0f ms, median of the rest %.0f ms\n",
+              width, height, gdal_first, gdal[2]);
+  std::printf("both not antialiased: map / GDAL (median) = %.2f\n", bez_wygladzania / gdal[2]);
 
   QString rasterize = QStandardPaths::findExecutable("gdal_rasterize");
   if (rasterize.isEmpty()) return 0;

@@ -609,8 +609,8 @@ void map::render(QPainter& p, const QRect& target, const view_transform& vt, ren
   p.save();
   p.setClipRect(target);
   if (part != render_part::labels) p.fillRect(target, background);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setRenderHint(QPainter::Antialiasing, antialiased);
+  p.setRenderHint(QPainter::TextAntialiasing, antialiased);
   extent view_box;
   for (QPointF q : {QPointF(target.left(), target.top()), QPointF(target.right() + 1, target.top()),
                     QPointF(target.left(), target.bottom() + 1), QPointF(target.right() + 1, target.bottom() + 1)})

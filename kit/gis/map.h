@@ -110,6 +110,9 @@ class map {
   QColor background = Qt::white;
   selection_style selection;
   bool labels_on_top = false;
+  /// Edges and text smoothed; off, every pixel is either in a shape or not (as a plain
+  /// rasteriser burns it).
+  bool antialiased = true;
 
   // --- repaint control (counted) ---
   void lock() { ++m_lock; }

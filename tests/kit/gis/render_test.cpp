@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "kit/gis/export.h"
 #include "kit/gis/map.h"
 
@@ -64,6 +66,23 @@ TEST_F(scene, areas_lines_markers_and_z_order) {
   // an inactive layer is not drawn
   areas->active = false;
   EXPECT_EQ(at(render(), 20, 70), 0xFFFFFFFFu);
+}
+
+TEST_F(scene, edges_are_smoothed_unless_antialiasing_is_off) {
+  vector_layer* areas = add_layer("areas", 10);
+  section& a = areas->params().at(0);
+  a.area.color.set_text("ARGB:FFFF0000");
+  a.area.outline_color.set_text("ARGB:FF0000FF");
+  add(areas, "POLYGON ((10 10, 190 30, 100 90, 10 10))");  // slanted edges only
+  const auto kolory = [](const QImage& img) {
+    std::set<QRgb> k;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) k.insert(img.pixel(x, y) | 0xFF000000u);
+    return k;
+  };
+  EXPECT_GT(kolory(render()).size(), 3u);  // blends of fill, outline and background
+  m.antialiased = false;
+  EXPECT_EQ(kolory(render()), (std::set<QRgb>{0xFFFF0000u, 0xFF0000FFu, 0xFFFFFFFFu}));
 }
 
 TEST_F(scene, sections_by_query_and_scale_opacity_selection_and_hooks) {
