@@ -3,24 +3,13 @@
 #include <QFileDialog>
 
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/rozmowa.h"
 #include "map/ui/tgis_frame.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
-
-namespace {
-
-/// "Pliki tekstowe .TXT|*.txt" as Qt writes filters.
-QString filtr_qt(const QString& filtr) {
-  const QStringList czesci = filtr.split('|');
-  QStringList out;
-  for (qsizetype i = 0; i + 1 < czesci.size(); i += 2) out << czesci[i] + " (" + czesci[i + 1] + ")";
-  return out.join(";;");
-}
-
-}  // namespace
 
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
   auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);

@@ -21,8 +21,6 @@
 #include "kit/io/ini.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
-#include "kit/ui/table_model.h"
-#include "kit/ui/tool_bar.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/udzialy.h"
@@ -52,46 +50,35 @@ const char* filtr_zaz = "Pliki z zaznaczeniem działek|*.zaz|Wszystkie pliki|*.*
 
 }  // namespace
 
+namespace {
+
+uklad_panelu uklad_listy() {
+  return {.nazwa = "fdzialki",
+          .nazwa_siatki = "view_dz",
+          .nazwa_paska = "barm",
+          .definicja = [](kit::mem::table& t) { def_tab_dzialki(t); },
+          .kolumny = {{.pole = "id", .tytul = "id", .widoczna = false},
+                      {.pole = "idd", .tytul = "Ident. dz.", .szerokosc = 65},
+                      {.pole = "obr", .tytul = "Obręb", .widoczna = false, .do_wyboru = false, .szerokosc = 50},
+                      {.pole = "koniec", .tytul = "koniec", .widoczna = false, .do_wyboru = false},
+                      {.pole = "idd_sort", .tytul = "idd_sort", .widoczna = false, .do_wyboru = false}},
+          .klucze_sortu = {{"idd", "idd_sort"}},
+          .sortuj = "idd",
+          .pole_filtra = true,
+          .szukanie = szukanie_panelu{},
+          .nawigator = "[RecordIndex] z [RecordCount]"};
+}
+
+}  // namespace
+
 Tdzialki_frame::Tdzialki_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
-    : QWidget(parent), m_k(std::move(k)) {
-  setObjectName("fdzialki");
-  def_tab_dzialki(tdz);
+    : panel_rejestru(uklad_listy(), parent), tdz(tabela()), m_k(std::move(k)) {
   def_tab_obreby(tobr);
-  m_model = std::make_unique<kit::ui::table_model>(tdz);
-  m_model->add_column({"id", "id", true, true});
-  m_model->add_column({"idd", "Ident. dz.", true, true});
-  m_model->add_column({"obr", "Obręb", true, true});
-  m_model->add_column({"koniec", "koniec", true, true});
-  m_model->add_column({"idd_sort", "idd_sort", true, true});
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  m_bar = new QToolBar(this);
-  m_bar->setObjectName("barm");
-  // The bar cannot be customised.
-  m_bar->setContextMenuPolicy(Qt::PreventContextMenu);
-  l->addWidget(m_bar);
-
-  view_dz = new kit::ui::grid_view(this);
-  view_dz->setObjectName("view_dz");
-  view_dz->set_model(m_model.get());
-  view_dz->set_key_field("id");
-  view_dz->set_sort_key("idd", "idd_sort");
-  for (const char* ukryta : {"id", "koniec", "idd_sort", "obr"}) view_dz->set_column_visible(ukryta, false);
-  for (const char* stala : {"koniec", "idd_sort", "obr"}) view_dz->set_column_choosable(stala, false);
-  view_dz->set_column_width("idd", 65);
-  view_dz->set_column_width("obr", 50);
-  view_dz->sort_by("idd");
-  view_dz->set_multiselect(true);
-  view_dz->show_filter_box(true);
-  view_dz->show_find_panel(true, 200, "Szukaj...", kit::ui::find_mode::search);
-  view_dz->set_navigator_text("[RecordIndex] z [RecordCount]");
+  view_dz = siatka();
   view_dz->record_filter = [this](int row) { return filtr == 0 || view_dz->is_marked(view_dz->key_of(row)); };
   view_dz->key_hook = [this](QKeyEvent* e) { return klawisz(e); };
   connect(view_dz, &kit::ui::grid_view::focused_row_changed, this, [this](int row) { fokus_zmieniony(row); });
   connect(view_dz, &kit::ui::grid_view::marks_changed, this, [this] { odswiez_nawigator(); });
-  l->addWidget(view_dz, 1);
 
   Timer1.setSingleShot(true);
   Timer1.setInterval(100);
@@ -108,145 +95,141 @@ Tdzialki_frame::Tdzialki_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* p
     search.clear();
   });
 
-  zbuduj_menu();
-  zbuduj_pasek();
+  zbuduj_polecenia();
 
-  // The other subsystems read the parcel selection through common/zaznaczenia.
-  uslugi_zaznaczen().dzialki = [this] {
-    std::vector<kit::value> out;
-    for (const int64_t id : zaznaczone_id()) out.emplace_back(id);
-    return out;
-  };
+  // The other subsystems read the parcel selection through model/zaznaczenia.
+  publikuj_zaznaczenia(uslugi_zaznaczen().dzialki);
 }
 
 Tdzialki_frame::~Tdzialki_frame() {
-  uslugi_zaznaczen().dzialki = {};
-  // The grid and the precinct box watch the tables, which go before the child widgets would.
-  delete view_dz;
-  view_dz = nullptr;
-  delete m_bar;
-  m_bar = nullptr;
+  // The precinct box watches tobr, which goes before the bar would.
+  delete cx_obr;
+  cx_obr = nullptr;
 }
 
 // --- bar and menus ---
 
-void Tdzialki_frame::zbuduj_menu() {
-  pop_menu = new QMenu("Menu", this);
-  pop_menu->setObjectName("pop_menu");
-  auto dodaj = [this](QMenu* m, const char* nazwa, const char* tekst, auto f) {
-    auto* a = m->addAction(QString::fromUtf8(tekst), this, f);
-    a->setObjectName(nazwa);
-    return a;
+void Tdzialki_frame::zbuduj_polecenia() {
+  const QString menu_g = "Menu", zaz = "Zaznaczanie i operacje na zaznaczonych działkach";
+  pop_menu = menu(menu_g, "pop_menu");
+  auto dodaj_w = [this](const QString& m, const char* nazwa, const char* tekst, auto f) {
+    return dodaj({.menu = m, .tytul = QString::fromUtf8(tekst), .nazwa = nazwa, .wykonaj = f});
   };
-  dodaj(pop_menu, "mnu_eksport_wypisow", "Eksportuj do pliku PDF wypisy dla zaznaczonych działek", [this] {
-    if (auto* p = m_k->panel_wypisu()) p->zaz_eksport(0);
-  });
-  pop_menu->addSeparator();
-  dodaj(pop_menu, "mnu_koloruj", "Wypełnij kolorem zaznaczone działki", [this] { mnu_kolorujClick(); });
-  dodaj(pop_menu, "mnu_bez_kolorow", "Usuń kolorowanie (z wszystkich działek)", [this] { mnu_bez_kolorowClick(); });
-  pop_menu->addSeparator();
-  dodaj(pop_menu, "mnu_na_mapie", "Zaznacz na mapie działki zaznaczone w tabeli", [this] { mnu_zaznacz_na_mapieClick(); });
+  dodaj({.menu = menu_g,
+         .tytul = "Eksportuj do pliku PDF wypisy dla zaznaczonych działek",
+         .nazwa = "mnu_eksport_wypisow",
+         .wykonaj = [this] { if (auto* p = m_k->panel_wypisu()) p->zaz_eksport(0); },
+         .dostepne = [this] { return m_k->panel_wypisu() != nullptr; }});
+  separator(menu_g);
+  dodaj_w(menu_g, "mnu_koloruj", "Wypełnij kolorem zaznaczone działki", [this] { mnu_kolorujClick(); });
+  dodaj_w(menu_g, "mnu_bez_kolorow", "Usuń kolorowanie (z wszystkich działek)", [this] { mnu_bez_kolorowClick(); });
+  separator(menu_g);
+  dodaj_w(menu_g, "mnu_na_mapie", "Zaznacz na mapie działki zaznaczone w tabeli", [this] { mnu_zaznacz_na_mapieClick(); });
   // The parcel-identification service is not in the program yet.
-  pop_menu->addAction("Pobierz geometrię zaznaczonych działek z usługi ULDK")->setEnabled(false);
-  pop_menu->addSeparator();
-  dodaj(pop_menu, "mnu_usun", "Usuń zaznaczone działki", [this] { mnu_usunClick(); });
-  dodaj(pop_menu, "mnu_usun_geometrie", "Usuń dane graficzne dla zaznaczonych działek", [this] { mnu_usun_geometrieClick(); });
-  pop_menu->addSeparator();
-  dodaj(pop_menu, "mnu_tp", "Zmień w danych opisowych klasoużytki na Tp (dla zaznaczonych działek)", [this] { mnu_tpClick(); });
-  dodaj(pop_menu, "mnu_rozlicz", "Rozlicz klasoużytki i oblicz nową powierzchnię ewidencyjną (dla zaznaczonych działek)",
-        [this] { mnu_rozliczClick(); });
-  pop_menu->addSeparator();
+  dodaj({.menu = menu_g, .tytul = "Pobierz geometrię zaznaczonych działek z usługi ULDK"})->setEnabled(false);
+  separator(menu_g);
+  dodaj_w(menu_g, "mnu_usun", "Usuń zaznaczone działki", [this] { mnu_usunClick(); });
+  dodaj_w(menu_g, "mnu_usun_geometrie", "Usuń dane graficzne dla zaznaczonych działek", [this] { mnu_usun_geometrieClick(); });
+  separator(menu_g);
+  dodaj_w(menu_g, "mnu_tp", "Zmień w danych opisowych klasoużytki na Tp (dla zaznaczonych działek)", [this] { mnu_tpClick(); });
+  dodaj_w(menu_g, "mnu_rozlicz", "Rozlicz klasoużytki i oblicz nową powierzchnię ewidencyjną (dla zaznaczonych działek)",
+          [this] { mnu_rozliczClick(); });
+  separator(menu_g);
   // The two settings are kept at once: a close without a project passes the panels by.
-  mnu_col_obr = dodaj(pop_menu, "mnu_col_obr", "Pokazuj kolumnę \"Obręb\"", [this] {
-    close_frame();
-    load();
-  });
-  mnu_col_obr->setCheckable(true);
-  mnu_find_filtr = dodaj(pop_menu, "mnu_find_filtr", "Pole szukania działki (pod listą działek) traktuj jako filtr", [this] {
-    close_frame();
-    view_dz->set_find_mode(mnu_find_filtr->isChecked() ? kit::ui::find_mode::filter : kit::ui::find_mode::search);
-  });
-  mnu_find_filtr->setCheckable(true);
-  connect(pop_menu, &QMenu::aboutToShow, this, [this] {
-    if (auto* a = findChild<QAction*>("mnu_eksport_wypisow")) a->setEnabled(m_k->panel_wypisu() != nullptr);
-  });
+  mnu_col_obr = dodaj({.menu = menu_g,
+                       .tytul = "Pokazuj kolumnę \"Obręb\"",
+                       .nazwa = "mnu_col_obr",
+                       .wykonaj =
+                           [this] {
+                             close_frame();
+                             load();
+                           },
+                       .zaznaczalne = true});
+  mnu_find_filtr = dodaj({.menu = menu_g,
+                          .tytul = "Pole szukania działki (pod listą działek) traktuj jako filtr",
+                          .nazwa = "mnu_find_filtr",
+                          .wykonaj =
+                              [this] {
+                                close_frame();
+                                view_dz->set_find_mode(mnu_find_filtr->isChecked() ? kit::ui::find_mode::filter
+                                                                                   : kit::ui::find_mode::search);
+                              },
+                          .zaznaczalne = true});
 
-  pop_zaz = new QMenu("Zaznaczanie i operacje na zaznaczonych działkach", this);
-  pop_zaz->setObjectName("pop_zaz");
-  auto* wszystkie = dodaj(pop_zaz, "mnu_zaz_wszystkie", "Zaznacz wszystkie", [this] { view_dz->mark_all_shown(); });
-  auto* zadne = dodaj(pop_zaz, "mnu_odznacz", "Odznacz wszystkie", [this] { view_dz->clear_marks(); });
-  zadne->setShortcut(QKeySequence("Ctrl+O"));
-  auto* odwrotnie = dodaj(pop_zaz, "mnu_odwrotnie", "Zaznacz odwrotnie", [this] { view_dz->invert_shown(); });
-  mnu_sasiad = dodaj(pop_zaz, "mnu_sasiad", "Zaznacz sąsiadujące", [this] { zaz_sasiad(false); });
-  mnu_sasiad->setShortcut(QKeySequence("Ctrl+S"));
-  dodaj(pop_zaz, "mnu_sasiad_zaz", "Zaznacz działki sąsiadujące z zaznaczonymi na liście", [this] { zaz_sasiad(true); });
-  dodaj(pop_zaz, "mnu_przec_ob", "Zaznacz przecinające się ze wskazanym na mapie obiektem", [this] { zaz_dz_przec_ob(true); });
-  dodaj(pop_zaz, "mnu_przec_war", "Zaznacz przecinające się z warstwą", [this] { zaz_warstwa(); });
-  dodaj(pop_zaz, "mnu_grupa", "Zaznacz działki grupą rejestrową", [this] { zaz_grupa(); });
-  auto* ofu = pop_zaz->addMenu("Zaznacz działki na których występuje sposób zagospodarowania (OFU)");
-  ofu->setObjectName("mnu_ofu");
+  auto* gml = dodaj({.tytul = "Edytor GML", .nazwa = "btn_edytor_gml", .wykonaj = [this] { btn_edytor_gmlClick(); }});
+  gml->setEnabled(static_cast<bool>(m_k->edytor_gml));
+
+  pop_zaz = menu(zaz, "pop_zaz");
+  auto* wszystkie = dodaj_w(zaz, "mnu_zaz_wszystkie", "Zaznacz wszystkie", [this] { view_dz->mark_all_shown(); });
+  auto* zadne = dodaj({.menu = zaz,
+                       .tytul = "Odznacz wszystkie",
+                       .nazwa = "mnu_odznacz",
+                       .skrot = QKeySequence("Ctrl+O"),
+                       .wykonaj = [this] { view_dz->clear_marks(); },
+                       .skrot_w_panelu = true});
+  auto* odwrotnie = dodaj_w(zaz, "mnu_odwrotnie", "Zaznacz odwrotnie", [this] { view_dz->invert_shown(); });
+  mnu_sasiad = dodaj({.menu = zaz,
+                      .tytul = "Zaznacz sąsiadujące",
+                      .nazwa = "mnu_sasiad",
+                      .skrot = QKeySequence("Ctrl+S"),
+                      .wykonaj = [this] { zaz_sasiad(false); },
+                      .dostepne = [this] { return view_dz->focused_row() >= 0; },
+                      .skrot_w_panelu = true});
+  dodaj_w(zaz, "mnu_sasiad_zaz", "Zaznacz działki sąsiadujące z zaznaczonymi na liście", [this] { zaz_sasiad(true); });
+  dodaj_w(zaz, "mnu_przec_ob", "Zaznacz przecinające się ze wskazanym na mapie obiektem", [this] { zaz_dz_przec_ob(true); });
+  dodaj_w(zaz, "mnu_przec_war", "Zaznacz przecinające się z warstwą", [this] { zaz_warstwa(); });
+  dodaj_w(zaz, "mnu_grupa", "Zaznacz działki grupą rejestrową", [this] { zaz_grupa(); });
+  auto* ofu = menu(zaz + "/Zaznacz działki na których występuje sposób zagospodarowania (OFU)", "mnu_ofu");
   for (const auto& kod : kody_ofu()) ofu->addAction(q(kod), this, [this, kod] { zaz_ofu(kod); });
-  dodaj(pop_zaz, "mnu_status", "Zaznacz działki na podstawie statusu właściciela (władającego)", [this] { zaz_status(); });
-  auto* mapa = dodaj(pop_zaz, "mnu_zaz_mapa", "Zaznacz w tabeli działki wybrane (zaznaczone) na mapie", [this] { zaz_mapa(); });
-  mapa->setShortcut(QKeySequence("Ctrl+M"));
-  dodaj(pop_zaz, "mnu_txt", "Zaznacz działki na podstawie identyfikatorów z pliku tekstowego", [this] { wczytaj_zaznaczenie(true); });
-  dodaj(pop_zaz, "mnu_kw", "Zaznacz działki na podstawie numeru KW", [this] { zaz_kw(); });
-  dodaj(pop_zaz, "mnu_zapisz_zaz", "Zapisz stan zaznaczenia działek", [this] { zapisz_zaznaczenie(); });
-  dodaj(pop_zaz, "mnu_wczytaj_zaz", "Wczytaj stan zaznaczenia działek", [this] { wczytaj_zaznaczenie(false); });
-  mnu_zap_zaz = dodaj(pop_zaz, "mnu_zap_zaz", "Zapamiętuj stan zaznaczenia działek przy zamykaniu programu/projektu", [this] {
-    opc_set_bool(opc_serwer, "zap_zaz_dz", mnu_zap_zaz->isChecked());
-  });
-  mnu_zap_zaz->setCheckable(true);
+  dodaj_w(zaz, "mnu_status", "Zaznacz działki na podstawie statusu właściciela (władającego)", [this] { zaz_status(); });
+  dodaj({.menu = zaz,
+         .tytul = "Zaznacz w tabeli działki wybrane (zaznaczone) na mapie",
+         .nazwa = "mnu_zaz_mapa",
+         .skrot = QKeySequence("Ctrl+M"),
+         .wykonaj = [this] { zaz_mapa(); },
+         .skrot_w_panelu = true});
+  dodaj_w(zaz, "mnu_txt", "Zaznacz działki na podstawie identyfikatorów z pliku tekstowego", [this] { wczytaj_zaznaczenie(true); });
+  dodaj_w(zaz, "mnu_kw", "Zaznacz działki na podstawie numeru KW", [this] { zaz_kw(); });
+  dodaj_w(zaz, "mnu_zapisz_zaz", "Zapisz stan zaznaczenia działek", [this] { zapisz_zaznaczenie(); });
+  dodaj_w(zaz, "mnu_wczytaj_zaz", "Wczytaj stan zaznaczenia działek", [this] { wczytaj_zaznaczenie(false); });
+  mnu_zap_zaz = dodaj({.menu = zaz,
+                       .tytul = "Zapamiętuj stan zaznaczenia działek przy zamykaniu programu/projektu",
+                       .nazwa = "mnu_zap_zaz",
+                       .wykonaj = [this] { opc_set_bool(opc_serwer, "zap_zaz_dz", mnu_zap_zaz->isChecked()); },
+                       .zaznaczalne = true});
   connect(pop_zaz, &QMenu::aboutToShow, this, [this] {
     const int row = view_dz->focused_row();
-    if (row < 0) {
-      mnu_sasiad->setText("Zaznacz sąsiadujące");
-      mnu_sasiad->setEnabled(false);
-    } else {
-      mnu_sasiad->setText("Zaznacz sąsiadujące z działką nr: " +
-                          q(id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), czesc_id::numer, session().ar_map)));
-      mnu_sasiad->setEnabled(true);
-    }
+    mnu_sasiad->setText(row < 0 ? QString("Zaznacz sąsiadujące")
+                                : "Zaznacz sąsiadujące z działką nr: " +
+                                      q(id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), czesc_id::numer,
+                                                    session().ar_map)));
     mnu_zap_zaz->setChecked(opc_get_bool(opc_serwer, "zap_zaz_dz", false));
   });
-  // The shortcuts work wherever the focus is inside the panel.
-  for (auto* a : {zadne, mnu_sasiad, mapa}) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-  }
   // The grid's context menu: the first four commands.
-  view_dz->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(view_dz->view(), &QWidget::customContextMenuRequested, this, [this, wszystkie, zadne, odwrotnie](const QPoint& p) {
-    QMenu m(this);
-    m.addActions({wszystkie, zadne, odwrotnie, mnu_sasiad});
-    const int row = view_dz->focused_row();
-    mnu_sasiad->setEnabled(row >= 0);
-    m.exec(view_dz->view()->viewport()->mapToGlobal(p));
-  });
-}
+  menu_kontekstowe({wszystkie, zadne, odwrotnie, mnu_sasiad});
 
-void Tdzialki_frame::zbuduj_pasek() {
-  auto menu_przycisk = [this](const QString& tekst, QMenu* m) { kit::ui::add_menu_button(m_bar, tekst, m); };
-  menu_przycisk("Menu", pop_menu);
-  auto* gml = m_bar->addAction("Edytor GML", this, [this] { btn_edytor_gmlClick(); });
-  gml->setObjectName("btn_edytor_gml");
-  gml->setEnabled(static_cast<bool>(m_k->edytor_gml));
-  menu_przycisk("Zaznaczanie i operacje na zaznaczonych działkach", pop_zaz);
-  auto* f = new QMenu("Filtr", this);
-  auto* wsz = f->addAction("wszystkie", this, [this] {
-    filtr = 0;
-    view_dz->refresh_filter();
-  });
-  wsz->setObjectName("mnu_filtr_wszystkie");
-  auto* zaz = f->addAction("zaznaczone", this, [this] {
-    filtr = 1;
-    view_dz->refresh_filter();
-  });
-  zaz->setObjectName("mnu_filtr_zaznaczone");
-  menu_przycisk("Filtr", f);
-  m_bar->addSeparator();
-  m_bar->addWidget(new QLabel("Obr.:", m_bar));
-  cx_obr = new kit::ui::lookup_combo(m_bar);
+  const QString filtr_m = "Filtr";
+  dodaj({.menu = filtr_m,
+         .tytul = "wszystkie",
+         .nazwa = "mnu_filtr_wszystkie",
+         .wykonaj =
+             [this] {
+               filtr = 0;
+               view_dz->refresh_filter();
+             }});
+  dodaj({.menu = filtr_m,
+         .tytul = "zaznaczone",
+         .nazwa = "mnu_filtr_zaznaczone",
+         .wykonaj =
+             [this] {
+               filtr = 1;
+               view_dz->refresh_filter();
+             }});
+
+  auto* bar = pasek();
+  separator();
+  bar->addWidget(new QLabel("Obr.:", bar));
+  cx_obr = new kit::ui::lookup_combo(bar);
   cx_obr->setObjectName("cx_obr");
   cx_obr->setToolTip("Filtr po nazwie obrębu");
   cx_obr->setFixedWidth(140);
@@ -255,9 +238,9 @@ void Tdzialki_frame::zbuduj_pasek() {
   cx_obr->set_drop_down_header(false);
   cx_obr->bind(tobr, "idobr", {"nazwa", "idobr"}, {150, 100});
   connect(cx_obr, &kit::ui::lookup_combo::key_changed, this, [this] { make_filtr(); });
-  m_bar->addWidget(cx_obr);
-  m_bar->addWidget(new QLabel(" Dz.", m_bar));
-  cx_nr = new QLineEdit(m_bar);
+  bar->addWidget(cx_obr);
+  bar->addWidget(new QLabel(" Dz.", bar));
+  cx_nr = new QLineEdit(bar);
   cx_nr->setObjectName("cx_nr");
   cx_nr->setToolTip("Filtr po numerze działki");
   cx_nr->setFixedWidth(65);
@@ -265,7 +248,7 @@ void Tdzialki_frame::zbuduj_pasek() {
   usun->setToolTip("Usuń filtr");
   connect(usun, &QAction::triggered, this, [this] { cx_nr->clear(); });
   connect(cx_nr, &QLineEdit::textChanged, this, [this] { make_filtr(); });
-  m_bar->addWidget(cx_nr);
+  bar->addWidget(cx_nr);
 }
 
 void Tdzialki_frame::odswiez_nawigator() {

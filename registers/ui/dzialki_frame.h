@@ -10,7 +10,6 @@
 // removal, land use to Tp, recomputation, the GML editor).
 
 #include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,23 +17,22 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
-class QToolBar;
 
 namespace kit::ui {
 class grid_view;
 class lookup_combo;
-class table_model;
 }  // namespace kit::ui
 
 namespace dira {
 
-class Tdzialki_frame : public QWidget {
+class Tdzialki_frame : public panel_rejestru {
  public:
   explicit Tdzialki_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent = nullptr);
   ~Tdzialki_frame() override;
@@ -111,7 +109,8 @@ class Tdzialki_frame : public QWidget {
   int filtr_ = 0;  ///< filtr saved by before_zaz
   std::string search;
   int64_t id_focused = 0;
-  kit::mem::table tdz, tobr;
+  kit::mem::table& tdz;  ///< the list (the frame's table)
+  kit::mem::table tobr;
   std::string mmo1;  ///< the text buffer of load_zaz_dz
   kit::ui::grid_view* view_dz = nullptr;
   kit::ui::lookup_combo* cx_obr = nullptr;
@@ -126,8 +125,7 @@ class Tdzialki_frame : public QWidget {
   int timer1_tag = 0;
 
  private:
-  void zbuduj_pasek();
-  void zbuduj_menu();
+  void zbuduj_polecenia();
   void fokus_zmieniony(int row);
   bool klawisz(class QKeyEvent* e);
   void odswiez_nawigator();
@@ -138,8 +136,6 @@ class Tdzialki_frame : public QWidget {
   kontekst projekt_kontekstu() const;
 
   std::shared_ptr<kontekst_rejestrow> m_k;
-  std::unique_ptr<kit::ui::table_model> m_model;
-  QToolBar* m_bar = nullptr;
 };
 
 }  // namespace dira

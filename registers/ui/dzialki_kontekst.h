@@ -1,17 +1,17 @@
 #pragma once
 // What the register panels (the parcel list, "Dane", "Powiązania") share: the main window's
 // frames, the main map, the per-user folder, the open project, and the ways they talk to the
-// user, which tests replace to answer questions and read messages.
+// user (common/ui/rozmowa.h), which tests replace to answer questions and read messages.
 
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "common/ui/rozmowa.h"
 #include "registers/ui/dzialki_mapa.h"
 #include "registers/ui/dzialki_pytania.h"
 
-class QDialog;
 class QWidget;
 
 namespace kit::db {
@@ -33,7 +33,7 @@ class panel_dzialki {
   virtual void zaz_eksport(int rodzaj) = 0;
 };
 
-struct kontekst_rejestrow {
+struct kontekst_rejestrow : rozmowa {
   rejestr_ramek* ramki = nullptr;   ///< the main window's frames; nullptr without a window
   mapa_rejestrow mapa;              ///< the main map
   std::filesystem::path dir_user;   ///< the per-user folder (opcje.ini, dz_zaz.txt)
@@ -43,17 +43,8 @@ struct kontekst_rejestrow {
   /// while the program has no editor: the commands that open it are disabled.
   std::function<bool(QWidget* parent, int64_t id)> edytor_gml;
 
-  // --- talking to the user (message boxes and toasts unless a test replaces them) ---
-  std::function<bool(const QString& pytanie)> pytanie;        ///< Tak / Nie
-  std::function<void(const QString& tekst)> informacja;
-  std::function<void(const QString& tekst)> toast;
   /// Where the questions keep their last choices (the user's options on the server).
   opcje_pytan opcje;
-  /// Runs a modal dialog; the dialog's own `ok` tells what the user chose.
-  std::function<void(QDialog& dialog)> wykonaj;
-  /// A file to write / read with the given filter ("Pliki z zaznaczeniem działek|*.zaz|Wszystkie
-  /// pliki|*.*") and default extension; "" when the user cancelled.
-  std::function<QString(const QString& filtr, const QString& rozszerzenie)> plik_zapisu, plik_odczytu;
 
   /// The register-extract panel when the window has one.
   panel_dzialki* panel_wypisu() const;

@@ -1,0 +1,135 @@
+#include "common/ui/panel_rejestru.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "kit/ui/table_model.h"
+#include "kit/ui/tool_bar.h"
+
+namespace dira {
+
+panel_rejestru::panel_rejestru(uklad_panelu u, QWidget* parent) : QWidget(parent) {
+  setObjectName(u.nazwa);
+  if (u.definicja) u.definicja(m_tabela);
+  m_model = std::make_unique<kit::ui::table_model>(m_tabela);
+  for (const auto& k : u.kolumny) m_model->add_column({k.pole, k.tytul.isEmpty() ? k.pole : k.tytul, true, k.tylko_odczyt});
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  m_pasek = new QToolBar(this);
+  m_pasek->setObjectName(u.nazwa_paska);
+  // The bar cannot be customised.
+  m_pasek->setContextMenuPolicy(Qt::PreventContextMenu);
+  l->addWidget(m_pasek);
+
+  m_siatka = new kit::ui::grid_view(this);
+  m_siatka->setObjectName(u.nazwa_siatki);
+  m_siatka->set_model(m_model.get());
+  m_siatka->set_key_field(u.klucz);
+  for (const auto& [pole, klucz] : u.klucze_sortu) m_siatka->set_sort_key(pole, klucz);
+  for (const auto& k : u.kolumny) {
+    if (!k.widoczna) m_siatka->set_column_visible(k.pole, false);
+    if (!k.do_wyboru) m_siatka->set_column_choosable(k.pole, false);
+    if (k.szerokosc > 0) m_siatka->set_column_width(k.pole, k.szerokosc);
+  }
+  if (!u.sortuj.isEmpty()) m_siatka->sort_by(u.sortuj);
+  m_siatka->set_multiselect(u.znaczniki);
+  m_siatka->show_filter_box(u.pole_filtra);
+  if (u.szukanie) m_siatka->show_find_panel(true, u.szukanie->zwloka_ms, u.szukanie->podpowiedz, u.szukanie->tryb);
+  if (!u.nawigator.isEmpty()) m_siatka->set_navigator_text(u.nawigator);
+  l->addWidget(m_siatka, 1);
+}
+
+panel_rejestru::~panel_rejestru() {
+  if (m_publikacja) *m_publikacja = {};
+  // The grid and the bar's widgets watch the table, which goes before the child widgets would.
+  delete m_siatka;
+  m_siatka = nullptr;
+  delete m_pasek;
+  m_pasek = nullptr;
+}
+
+QMenu* panel_rejestru::menu(const QString& sciezka, const char* nazwa) {
+  QMenu* m = nullptr;
+  const QStringList poziomy = sciezka.split('/', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < poziomy.size(); ++i) {
+    const QList<QAction*> akcje = m ? m->actions() : m_pasek->actions();
+    QMenu* znaleziony = nullptr;
+    for (QAction* a : akcje)
+      if (a->menu() && a->text() == poziomy[i]) znaleziony = a->menu();
+    if (!znaleziony) {
+      znaleziony = new QMenu(poziomy[i], this);
+      if (i + 1 == poziomy.size()) znaleziony->setObjectName(nazwa);
+      if (m)
+        m->addMenu(znaleziony);
+      else
+        kit::ui::add_menu_button(m_pasek, poziomy[i], znaleziony);
+      connect(znaleziony, &QMenu::aboutToShow, this, [this, znaleziony] { zastosuj_reguly(znaleziony->actions()); });
+    }
+    m = znaleziony;
+  }
+  return m;
+}
+
+QAction* panel_rejestru::dodaj(polecenie_panelu p) {
+  QAction* a = nullptr;
+  if (p.menu.isEmpty()) {
+    a = m_pasek->addAction(p.tytul);
+  } else {
+    a = menu(p.menu)->addAction(p.tytul);
+  }
+  a->setObjectName(QString::fromStdString(p.nazwa));
+  if (!p.skrot.isEmpty()) a->setShortcut(p.skrot);
+  a->setCheckable(p.zaznaczalne);
+  if (p.wykonaj) connect(a, &QAction::triggered, this, [f = std::move(p.wykonaj)] { f(); });
+  if (p.skrot_w_panelu) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
+  if (p.dostepne) m_reguly.emplace_back(a, std::move(p.dostepne));
+  return a;
+}
+
+void panel_rejestru::separator(const QString& m) {
+  if (m.isEmpty())
+    m_pasek->addSeparator();
+  else
+    menu(m)->addSeparator();
+}
+
+void panel_rejestru::zastosuj_reguly(const QList<QAction*>& akcje) {
+  for (const auto& [a, regula] : m_reguly)
+    if (akcje.contains(a)) a->setEnabled(regula());
+}
+
+void panel_rejestru::odswiez_polecenia() { zastosuj_reguly(m_pasek->actions()); }
+
+void panel_rejestru::menu_kontekstowe(std::vector<QAction*> akcje) {
+  m_siatka->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_siatka->view(), &QWidget::customContextMenuRequested, this, [this, akcje](const QPoint& p) {
+    QMenu m(this);
+    QList<QAction*> lista(akcje.begin(), akcje.end());
+    m.addActions(lista);
+    zastosuj_reguly(lista);
+    m.exec(m_siatka->view()->viewport()->mapToGlobal(p));
+  });
+}
+
+std::vector<int64_t> panel_rejestru::zaznaczone(kit::ui::selection_order kolejnosc) const {
+  return m_siatka->selected_keys(kolejnosc);
+}
+
+void panel_rejestru::publikuj_zaznaczenia(std::function<std::vector<kit::value>()>& lista) {
+  m_publikacja = &lista;
+  lista = [this] {
+    std::vector<kit::value> out;
+    for (const int64_t id : zaznaczone()) out.emplace_back(id);
+    return out;
+  };
+}
+
+}  // namespace dira
