@@ -75,6 +75,16 @@ QMenu* panel_rejestru::menu(const QString& sciezka, const char* nazwa) {
   return m;
 }
 
+QAction* panel_rejestru::akcja_menu(const QMenu* m) const {
+  const QList<QAction*> bar = m_pasek->actions();
+  for (QAction* a : bar)
+    if (a->menu() == m) return a;
+  for (const QMenu* inne : findChildren<QMenu*>())
+    for (QAction* a : inne->actions())
+      if (a->menu() == m) return a;
+  return nullptr;
+}
+
 QAction* panel_rejestru::dodaj(polecenie_panelu p) {
   QAction* a = nullptr;
   if (p.menu.isEmpty()) {
@@ -123,11 +133,12 @@ std::vector<int64_t> panel_rejestru::zaznaczone(kit::ui::selection_order kolejno
   return m_siatka->selected_keys(kolejnosc);
 }
 
-void panel_rejestru::publikuj_zaznaczenia(std::function<std::vector<kit::value>()>& lista) {
+void panel_rejestru::publikuj_zaznaczenia(std::function<std::vector<kit::value>()>& lista,
+                                          kit::ui::selection_order kolejnosc) {
   m_publikacja = &lista;
-  lista = [this] {
+  lista = [this, kolejnosc] {
     std::vector<kit::value> out;
-    for (const int64_t id : zaznaczone()) out.emplace_back(id);
+    for (const int64_t id : zaznaczone(kolejnosc)) out.emplace_back(id);
     return out;
   };
 }

@@ -101,6 +101,9 @@ class panel_rejestru : public QWidget {
   /// parent (the first level as a menu button at the end of the bar); the last level takes
   /// `nazwa` as its object name when it is made.
   QMenu* menu(const QString& sciezka, const char* nazwa = "");
+  /// The action that opens that menu from the bar or its parent menu (to name it or give it a
+  /// tip); nullptr for a menu not made here.
+  QAction* akcja_menu(const QMenu* menu) const;
   /// Adds the command at the end of its menu or of the bar; its action (owned by the panel).
   QAction* dodaj(polecenie_panelu p);
   /// A separator at the end of that menu ("" : of the bar).
@@ -113,9 +116,10 @@ class panel_rejestru : public QWidget {
   // --- marks ---
   /// The keys of the marked rows the list shows.
   std::vector<int64_t> zaznaczone(kit::ui::selection_order kolejnosc = kit::ui::selection_order::selection) const;
-  /// The marks become the program's selection of that kind: `lista` answers the marked keys
-  /// while the panel lives, and nothing after.
-  void publikuj_zaznaczenia(std::function<std::vector<kit::value>()>& lista);
+  /// The marks become the program's selection of that kind: `lista` answers the marked keys in
+  /// that order while the panel lives, and nothing after.
+  void publikuj_zaznaczenia(std::function<std::vector<kit::value>()>& lista,
+                            kit::ui::selection_order kolejnosc = kit::ui::selection_order::selection);
 
  private:
   void zastosuj_reguly(const QList<QAction*>& akcje);

@@ -35,8 +35,6 @@
 #include "kit/gis/shape.h"
 #include "kit/io/files.h"
 #include "kit/ui/grid_view.h"
-#include "kit/ui/table_model.h"
-#include "kit/ui/tool_bar.h"
 #include "map/ui/tgis_frame.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
@@ -127,43 +125,53 @@ std::function<QString(const QVariant&)> opisy_kodow(const std::array<std::string
   };
 }
 
+uklad_panelu uklad_punktow() {
+  const struct {
+    const char* pole;
+    const char* tytul;
+    int szerokosc;
+  } kolumny[] = {{"id", "id", 0},
+                 {"nr", "Numer", 170},
+                 {"kod", "Kod", 85},
+                 {"x", "X", 90},
+                 {"y", "Y", 90},
+                 {"z", "H", 65},
+                 {"spd", "SPD", 100},
+                 {"isd", "ISD", 100},
+                 {"stb", "STB", 200},
+                 {"operat", "Operat", 150},
+                 {"ozr", "Ozn. w operacie (OZR)", 140},
+                 {"kat", "Kategoria", 220},
+                 {"uwagi", "Uwagi", 200},
+                 {"dod", "Dodatkowe informacje", 160},
+                 {"data", "Data wprowadzenia", 140},
+                 {"data_mod", "Data modyfikacji", 140},
+                 {"kolor", "Kolor", 50},
+                 {"sort", "sort", 0}};
+  uklad_panelu u{.nazwa = "fpkt",
+                 .nazwa_siatki = "view",
+                 .nazwa_paska = "barm",
+                 .definicja = [](kit::mem::table& t) { make_tab_pkt(t, tabela_listy); },
+                 .klucze_sortu = {{"nr", "sort"}},
+                 .sortuj = "nr",
+                 .szukanie = szukanie_panelu{.zwloka_ms = 300, .tryb = kit::ui::find_mode::filter},
+                 .nawigator = "[RecordIndex] z [RecordCount]"};
+  for (const auto& k : kolumny) {
+    const bool ukryta = std::string_view(k.pole) == "id" || std::string_view(k.pole) == "sort";
+    u.kolumny.push_back({.pole = k.pole,
+                         .tytul = QString::fromUtf8(k.tytul),
+                         .widoczna = !ukryta,
+                         .do_wyboru = !ukryta,
+                         .szerokosc = k.szerokosc});
+  }
+  return u;
+}
+
 }  // namespace
 
 Tpunkty_frame::Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punktow u, QWidget* parent)
-    : QWidget(parent), m_k(std::move(k)), m_u(std::move(u)) {
-  setObjectName("fpkt");
-  make_tab_pkt(tt, tabela_listy);
-  m_model = std::make_unique<kit::ui::table_model>(tt);
-  const std::pair<const char*, const char*> kolumny[] = {
-      {"id", "id"},       {"nr", "Numer"},     {"kod", "Kod"},
-      {"x", "X"},         {"y", "Y"},          {"z", "H"},
-      {"spd", "SPD"},     {"isd", "ISD"},      {"stb", "STB"},
-      {"operat", "Operat"}, {"ozr", "Ozn. w operacie (OZR)"}, {"kat", "Kategoria"},
-      {"uwagi", "Uwagi"}, {"dod", "Dodatkowe informacje"}, {"data", "Data wprowadzenia"},
-      {"data_mod", "Data modyfikacji"}, {"kolor", "Kolor"}, {"sort", "sort"}};
-  for (const auto& [pole, tytul] : kolumny) m_model->add_column({pole, QString::fromUtf8(tytul), true, true});
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  m_bar = new QToolBar(this);
-  m_bar->setObjectName("barm");
-  m_bar->setContextMenuPolicy(Qt::PreventContextMenu);
-  l->addWidget(m_bar);
-
-  view = new kit::ui::grid_view(this);
-  view->setObjectName("view");
-  view->set_model(m_model.get());
-  view->set_key_field("id");
-  view->set_sort_key("nr", "sort");
-  for (const char* ukryta : {"id", "sort"}) {
-    view->set_column_visible(ukryta, false);
-    view->set_column_choosable(ukryta, false);
-  }
-  view->sort_by("nr");
-  view->set_multiselect(true);
-  view->show_find_panel(true, 300, "Szukaj...", kit::ui::find_mode::filter);
-  view->set_navigator_text("[RecordIndex] z [RecordCount]");
+    : panel_rejestru(uklad_punktow(), parent), tt(tabela()), m_k(std::move(k)), m_u(std::move(u)) {
+  view = siatka();
   view->record_filter = [this](int row) { return filtr == 0 || view->is_marked(view->key_of(row)); };
   view->key_hook = [this](QKeyEvent* e) {
     if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter && e->key() != Qt::Key_F2) return false;
@@ -173,30 +181,20 @@ Tpunkty_frame::Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punkt
   connect(view, &kit::ui::grid_view::row_double_clicked, this, [this] { edytuj_wiersz(); });
   connect(view, &kit::ui::grid_view::marks_changed, this,
           [this] { view->set_navigator_text("[RecordIndex] z [RecordCount] (zaz. [MarkedCount])"); });
-  l->addWidget(view, 1);
   ustaw_kolumny();
 
-  zbuduj_menu();
-  zbuduj_pasek();
+  zbuduj_polecenia();
 
   // Reports and bulk edits elsewhere read the points chosen here.
-  uslugi_zaznaczen().punkty = [this] {
-    std::vector<kit::value> out;
-    for (const int64_t id : zaznaczone()) out.emplace_back(id);
-    return out;
-  };
+  publikuj_zaznaczenia(uslugi_zaznaczen().punkty, kit::ui::selection_order::display);
 }
 
-Tpunkty_frame::~Tpunkty_frame() {
-  uslugi_zaznaczen().punkty = {};
-  delete view;
-  view = nullptr;
-}
+Tpunkty_frame::~Tpunkty_frame() = default;
 
 void Tpunkty_frame::ustaw_kolumny() {
   auto* tv = view->view();
-  for (int c = 0; c < m_model->columnCount(); ++c) {
-    const std::string pole = tt.field(m_model->field_of(c)).name;
+  for (int c = 0; c < model()->columnCount(); ++c) {
+    const std::string pole = tt.field(model()->field_of(c)).name;
     std::function<QString(const QVariant&)> tekst;
     if (pole == "x" || pole == "y" || pole == "z") {
       const int miejsca = pole == "z" ? 3 : 2;
@@ -214,19 +212,13 @@ void Tpunkty_frame::ustaw_kolumny() {
     }
     tv->setItemDelegateForColumn(c, new format_kolumny(tekst, pole == "kolor", tv));
   }
-  for (const auto& [pole, szerokosc] : {std::pair{"nr", 170}, {"kod", 85}, {"x", 90}, {"y", 90}, {"z", 65}, {"spd", 100},
-                                       {"isd", 100}, {"stb", 200}, {"operat", 150}, {"ozr", 140}, {"kat", 220},
-                                       {"uwagi", 200}, {"dod", 160}, {"data", 140}, {"data_mod", 140}, {"kolor", 50}})
-    view->set_column_width(pole, szerokosc);
 }
 
 // --- menus and bar ---
 
-void Tpunkty_frame::zbuduj_menu() {
-  auto dodaj = [this](QMenu* m, const char* nazwa, const char* tekst, auto f) {
-    auto* a = m->addAction(QString::fromUtf8(tekst), this, f);
-    a->setObjectName(nazwa);
-    return a;
+void Tpunkty_frame::zbuduj_polecenia() {
+  auto dodaj_w = [this](QMenu* m, const char* nazwa, const char* tekst, auto f) {
+    return dodaj({.menu = m->title(), .tytul = QString::fromUtf8(tekst), .nazwa = nazwa, .wykonaj = f});
   };
   // Entries whose work the program has not got yet.
   auto niedostepne = [](QMenu* m, const char* nazwa, const char* tekst) {
@@ -236,32 +228,39 @@ void Tpunkty_frame::zbuduj_menu() {
     a->setProperty("niedostepne", true);
     return a;
   };
-  pop_menu = new QMenu("Menu", this);
-  pop_menu->setObjectName("pop_menu");
+  pop_menu = menu("Menu", "pop_menu");
+  auto* przycisk = akcja_menu(pop_menu);
+  przycisk->setObjectName("btn_menu");
+  przycisk->setToolTip("Menu");
   mnu_import_tvex_admin = niedostepne(pop_menu, "mnu_import_tvex_admin", "import tvex admin");
-  dodaj(pop_menu, "mnu_pkt_gran", "Wczytaj punkty z warstwy \"EGB_PunktGraniczny\"",
-        [this] { importuj_punkty("EGB_PunktGraniczny", ""); });
-  dodaj(pop_menu, "mnu_mnu_wczytaj_pkt_zaz", "Wczytaj punkty zaznaczone na mapie (z warstwy \"EGB_PunktGraniczny\")",
-        [this] { mnu_mnu_wczytaj_pkt_zazClick(); });
-  dodaj(pop_menu, "mnu_import_layer", "Wczytaj punkty z wybranej warstwy", [this] { importuj_punkty("", ""); });
-  dodaj(pop_menu, "mnu_imp_pkt_z_zaz_dz", "Wczytaj punkty z zaznaczonych działek (na liście działek)",
-        [this] { imp_pkt_z_zaz_dz(false); });
-  dodaj(pop_menu, "mnu_imp_pkt_dz_dodi", "Wczytaj punkty z zaznaczonych na mapie działek, obrębów, jednostek ewidencyjnych",
-        [this] { imp_pkt_z_zaz_dz(true); });
+  dodaj_w(pop_menu, "mnu_pkt_gran", "Wczytaj punkty z warstwy \"EGB_PunktGraniczny\"",
+          [this] { importuj_punkty("EGB_PunktGraniczny", ""); });
+  dodaj_w(pop_menu, "mnu_mnu_wczytaj_pkt_zaz", "Wczytaj punkty zaznaczone na mapie (z warstwy \"EGB_PunktGraniczny\")",
+          [this] { mnu_mnu_wczytaj_pkt_zazClick(); });
+  dodaj_w(pop_menu, "mnu_import_layer", "Wczytaj punkty z wybranej warstwy", [this] { importuj_punkty("", ""); });
+  dodaj_w(pop_menu, "mnu_imp_pkt_z_zaz_dz", "Wczytaj punkty z zaznaczonych działek (na liście działek)",
+          [this] { imp_pkt_z_zaz_dz(false); });
+  dodaj_w(pop_menu, "mnu_imp_pkt_dz_dodi", "Wczytaj punkty z zaznaczonych na mapie działek, obrębów, jednostek ewidencyjnych",
+          [this] { imp_pkt_z_zaz_dz(true); });
   niedostepne(pop_menu, "mnu_imp_pkt_zal", "Wczytaj punkty załamań zaznaczonych na mapie obiektów");
-  dodaj(pop_menu, "mnu_imp_txt", "Importuj z pliku tekstowego lub XLS", [this] { mnu_imp_txtClick(); });
+  dodaj_w(pop_menu, "mnu_imp_txt", "Importuj z pliku tekstowego lub XLS", [this] { mnu_imp_txtClick(); });
   pop_menu->addSeparator();
-  dodaj(pop_menu, "mnu_exp_txt", "Eksportuj punkty do pliku tekstowego", [this] { mnu_exp_txtClick(); });
+  dodaj_w(pop_menu, "mnu_exp_txt", "Eksportuj punkty do pliku tekstowego", [this] { mnu_exp_txtClick(); });
   pop_menu->addSeparator();
   mnu_nowe_pkt_gra = niedostepne(pop_menu, "mnu_nowe_pkt_gra", "Aktualizacja punktów granicznych");
-  mnu_wstaw_pkt_zalamanuzytkow = dodaj(pop_menu, "mnu_wstaw_pkt_zalamanuzytkow", "Wstaw pkt zalaman uzytkow",
-                                       [this] { mnu_wstaw_pkt_zalamanuzytkowClick(); });
-  auto* atr = dodaj(pop_menu, "mnu_zaz_atr", "Zmień atrybuty/kategorię dla zaznaczonych punktów", [this] { mnu_zaz_atrClick(); });
-  atr->setShortcut(QKeySequence("Ctrl+Z"));
-  dodaj(pop_menu, "mnu_ustaw_kolor", "Zmień kolor dla zaznaczonych punktów", [this] { mnu_ustaw_kolorClick(); });
-  dodaj(pop_menu, "mnu_przypisz_do_dzialki", "Wstaw do kolumny \"Uwagi\" numer działki na której znajduje się punkt",
-        [this] { mnu_przypisz_do_dzialkiClick(); });
-  dodaj(pop_menu, "mnu_num_ozr", "Zanumeruj punkty w kolumnie \"Ozn. w operacie\" (OZR)", [this] { mnu_num_ozrClick(); });
+  mnu_wstaw_pkt_zalamanuzytkow = dodaj_w(pop_menu, "mnu_wstaw_pkt_zalamanuzytkow", "Wstaw pkt zalaman uzytkow",
+                                         [this] { mnu_wstaw_pkt_zalamanuzytkowClick(); });
+  // The shortcut works wherever the focus is inside the tab.
+  dodaj({.menu = "Menu",
+         .tytul = "Zmień atrybuty/kategorię dla zaznaczonych punktów",
+         .nazwa = "mnu_zaz_atr",
+         .skrot = QKeySequence("Ctrl+Z"),
+         .wykonaj = [this] { mnu_zaz_atrClick(); },
+         .skrot_w_panelu = true});
+  dodaj_w(pop_menu, "mnu_ustaw_kolor", "Zmień kolor dla zaznaczonych punktów", [this] { mnu_ustaw_kolorClick(); });
+  dodaj_w(pop_menu, "mnu_przypisz_do_dzialki", "Wstaw do kolumny \"Uwagi\" numer działki na której znajduje się punkt",
+          [this] { mnu_przypisz_do_dzialkiClick(); });
+  dodaj_w(pop_menu, "mnu_num_ozr", "Zanumeruj punkty w kolumnie \"Ozn. w operacie\" (OZR)", [this] { mnu_num_ozrClick(); });
   pop_menu->addSeparator();
   {
     auto* w = new QWidget(pop_menu);
@@ -279,9 +278,9 @@ void Tpunkty_frame::zbuduj_menu() {
     a->setDefaultWidget(w);
     pop_menu->addAction(a);
   }
-  dodaj(pop_menu, "mnu_kat", "Słownik kategorii punktu", [this] { mnu_katClick(); });
-  mnu_find = dodaj(pop_menu, "mnu_find", "Działanie pola wyszukiwania punktów: filtrowanie", [this] { mnu_findClick(); });
-  dodaj(pop_menu, "mnu_rap_man", "Zarządzanie szablonami raportów", [this] {
+  dodaj_w(pop_menu, "mnu_kat", "Słownik kategorii punktu", [this] { mnu_katClick(); });
+  mnu_find = dodaj_w(pop_menu, "mnu_find", "Działanie pola wyszukiwania punktów: filtrowanie", [this] { mnu_findClick(); });
+  dodaj_w(pop_menu, "mnu_rap_man", "Zarządzanie szablonami raportów", [this] {
     if (zarzadzaj_szablonami) zarzadzaj_szablonami(this, "rap_pkt");
   });
   connect(pop_menu, &QMenu::aboutToShow, this, [this] {
@@ -293,58 +292,44 @@ void Tpunkty_frame::zbuduj_menu() {
                           ? "Działanie pola wyszukiwania punktów: filtrowanie"
                           : "Działanie pola wyszukiwania punktów: wyszukiwanie");
   });
-  // The shortcut works wherever the focus is inside the tab.
-  atr->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(atr);
 
-  mnu_za = new QMenu("Zaznaczanie", this);
-  mnu_za->setObjectName("mnu_za");
-  dodaj(mnu_za, "mnu_zaz_all", "Zaznacz wszystkie", [this] { view->mark_all_shown(); });
-  dodaj(mnu_za, "mnu_zaz_nie", "Odznacz wszystkie", [this] { view->clear_marks(); });
-  dodaj(mnu_za, "mnu_zaz_odwr", "Zaznacz odwrotnie", [this] {
+  auto* dod = dodaj({.tytul = "+", .nazwa = "mnu_dod_pkt", .wykonaj = [this] { mnu_dod_pktClick(); }});
+  dod->setToolTip("Dodaj punkt");
+  auto* del = dodaj({.tytul = "−", .nazwa = "mnu_pkt_del", .wykonaj = [this] { mnu_pkt_delClick(); }});
+  del->setToolTip("Usuń zaznaczone punkty");
+
+  mnu_za = menu("Zaznaczanie", "mnu_za");
+  dodaj_w(mnu_za, "mnu_zaz_all", "Zaznacz wszystkie", [this] { view->mark_all_shown(); });
+  dodaj_w(mnu_za, "mnu_zaz_nie", "Odznacz wszystkie", [this] { view->clear_marks(); });
+  dodaj_w(mnu_za, "mnu_zaz_odwr", "Zaznacz odwrotnie", [this] {
     wstrzymana w(view);
     view->invert_shown();
   });
   mnu_za->addSeparator();
-  dodaj(mnu_za, "mnu_zaz_dz", "Zaznacz punkty graniczne z zaznaczonych działek", [this] { mnu_zaz_dzClick(); });
-  dodaj(mnu_za, "mnu_zaz_ob", "Zaznacz punkty położone wewnątrz obiektu zaznaczonego na mapie", [this] { mnu_zaz_obClick(); });
-  dodaj(mnu_za, "mnu_zaz_ob_dodi_odcinki",
-        "Zaznacz punkty leżące na odcinkach granic położonych wewnątrz lub przecinających się z obiektem zaznaczonym na mapie",
-        [this] { mnu_zaz_ob_dodi_odcinkiClick(); });
-  dodaj(mnu_za, "mnu_zaz_dz_z_pkt", "Zaznacz działki przecinające się z zaznaczonymi punktami", [this] { mnu_zaz_dz_z_pktClick(); });
-  dodaj(mnu_za, "mnu_zaz_txt", "Zaznacz punkty na podstawie identyfikatorów z pliku tekstowego",
-        [this] { mnu_zaz_txtClick(false); });
-  dodaj(mnu_za, "mnu_zaz_txt_nr", "Zaznacz punkty na podstawie numerów (sam numer bez terytu) z pliku tekstowego",
-        [this] { mnu_zaz_txt_nrClick(); });
-  mnu_zaz_view1 = mnu_za->addAction("Pokaż tylko zaznaczone punkty");
-  mnu_zaz_view1->setObjectName("mnu_zaz_view1");
-  mnu_zaz_view1->setCheckable(true);
-  mnu_zaz_view1->setShortcut(QKeySequence("Ctrl+Q"));
-  mnu_zaz_view1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(mnu_zaz_view1);
+  dodaj_w(mnu_za, "mnu_zaz_dz", "Zaznacz punkty graniczne z zaznaczonych działek", [this] { mnu_zaz_dzClick(); });
+  dodaj_w(mnu_za, "mnu_zaz_ob", "Zaznacz punkty położone wewnątrz obiektu zaznaczonego na mapie", [this] { mnu_zaz_obClick(); });
+  dodaj_w(mnu_za, "mnu_zaz_ob_dodi_odcinki",
+          "Zaznacz punkty leżące na odcinkach granic położonych wewnątrz lub przecinających się z obiektem zaznaczonym na mapie",
+          [this] { mnu_zaz_ob_dodi_odcinkiClick(); });
+  dodaj_w(mnu_za, "mnu_zaz_dz_z_pkt", "Zaznacz działki przecinające się z zaznaczonymi punktami", [this] { mnu_zaz_dz_z_pktClick(); });
+  dodaj_w(mnu_za, "mnu_zaz_txt", "Zaznacz punkty na podstawie identyfikatorów z pliku tekstowego",
+          [this] { mnu_zaz_txtClick(false); });
+  dodaj_w(mnu_za, "mnu_zaz_txt_nr", "Zaznacz punkty na podstawie numerów (sam numer bez terytu) z pliku tekstowego",
+          [this] { mnu_zaz_txt_nrClick(); });
+  mnu_zaz_view1 = dodaj({.menu = "Zaznaczanie",
+                         .tytul = "Pokaż tylko zaznaczone punkty",
+                         .nazwa = "mnu_zaz_view1",
+                         .skrot = QKeySequence("Ctrl+Q"),
+                         .zaznaczalne = true,
+                         .skrot_w_panelu = true});
   connect(mnu_zaz_view1, &QAction::toggled, this, [this](bool on) { mnu_zaz_view1Click(on); });
   mnu_za->addSeparator();
-  dodaj(mnu_za, "mnu_save_zaz", "Zapisz stan zaznaczenia punktów", [this] { mnu_save_zazClick(); });
-  dodaj(mnu_za, "mnu_open_zaz", "Wczytaj stan zaznaczenia punktów", [this] { mnu_zaz_txtClick(true); });
-}
-
-void Tpunkty_frame::zbuduj_pasek() {
-  auto* menu = kit::ui::add_menu_button(m_bar, "Menu", pop_menu);
-  menu->setObjectName("btn_menu");
-  menu->setToolTip("Menu");
-  auto* dod = m_bar->addAction("+", this, [this] { mnu_dod_pktClick(); });
-  dod->setObjectName("mnu_dod_pkt");
-  dod->setToolTip("Dodaj punkt");
-  auto* del = m_bar->addAction("−", this, [this] { mnu_pkt_delClick(); });
-  del->setObjectName("mnu_pkt_del");
-  del->setToolTip("Usuń zaznaczone punkty");
-  kit::ui::add_menu_button(m_bar, "Zaznaczanie", mnu_za);
-  m_bar->addAction("Pokaż na mapie", this, [this] { mnu_pokazClick(); })->setObjectName("mnu_pokaz");
-  auto* rap = m_bar->addAction("Raporty");
-  rap->setObjectName("mnu_pkt_rap");
-  rap->setEnabled(false);  // the point reports are not in the program yet
-  auto* odswiez = m_bar->addAction("Odśwież", this, [this] { zaladuj(); });
-  odswiez->setObjectName("mnu_zaladuj");
+  dodaj_w(mnu_za, "mnu_save_zaz", "Zapisz stan zaznaczenia punktów", [this] { mnu_save_zazClick(); });
+  dodaj_w(mnu_za, "mnu_open_zaz", "Wczytaj stan zaznaczenia punktów", [this] { mnu_zaz_txtClick(true); });
+  dodaj({.tytul = "Pokaż na mapie", .nazwa = "mnu_pokaz", .wykonaj = [this] { mnu_pokazClick(); }});
+  // The point reports are not in the program yet.
+  dodaj({.tytul = "Raporty", .nazwa = "mnu_pkt_rap"})->setEnabled(false);
+  auto* odswiez = dodaj({.tytul = "Odśwież", .nazwa = "mnu_zaladuj", .wykonaj = [this] { zaladuj(); }});
   odswiez->setToolTip("Odśwież");
 }
 

@@ -7,7 +7,6 @@
 // Everything a command changes is one undo group of the map's undo list; after an undo on the
 // map the list reloads.
 
-#include <QWidget>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
 #include "points/punkty_import_txt.h"
 #include "points/punkty_tabela.h"
@@ -25,11 +25,9 @@
 class QAction;
 class QMenu;
 class QSpinBox;
-class QToolBar;
 
 namespace kit::ui {
 class grid_view;
-class table_model;
 }  // namespace kit::ui
 
 namespace dira {
@@ -50,7 +48,7 @@ struct uslugi_punktow {
   std::function<QString(const QString& filtr, const QString& rozszerzenie, const QString& nazwa)> plik_zapisu;
 };
 
-class Tpunkty_frame : public QWidget {
+class Tpunkty_frame : public panel_rejestru {
  public:
   Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punktow u, QWidget* parent = nullptr);
   ~Tpunkty_frame() override;
@@ -113,7 +111,7 @@ class Tpunkty_frame : public QWidget {
   std::vector<int64_t> zaznaczone() const;
 
   // --- state the Parts name ---
-  kit::mem::table tt;
+  kit::mem::table& tt;  ///< the list (the frame's table)
   int filtr = 0;
   std::string data_imp;
   kit::ui::grid_view* view = nullptr;
@@ -127,8 +125,7 @@ class Tpunkty_frame : public QWidget {
   QSpinBox* cx_size_na_mapie = nullptr;
 
  private:
-  void zbuduj_menu();
-  void zbuduj_pasek();
+  void zbuduj_polecenia();
   void ustaw_kolumny();
   void zaznacz(const std::vector<int64_t>& ids);
   std::vector<wiersz_punktu> wiersze() const;
@@ -145,8 +142,6 @@ class Tpunkty_frame : public QWidget {
 
   std::shared_ptr<kontekst_rejestrow> m_k;
   uslugi_punktow m_u;
-  std::unique_ptr<kit::ui::table_model> m_model;
-  QToolBar* m_bar = nullptr;
   bool m_po_zapisie = false;  ///< the after-post write-back is attached
   QStringList m_kategorie;
 };

@@ -99,6 +99,8 @@ TEST(PanelRejestru, BuildsTheBarAndItsMenusFromTheCommandsInTheirOrder) {
                       "barm -",
                   }));
   EXPECT_EQ(l.menu("Menu"), l.findChild<QMenu*>("pop_menu")) << "a menu is found by its caption";
+  EXPECT_EQ(l.akcja_menu(l.menu("Menu")), l.pasek()->actions().front());
+  EXPECT_EQ(l.akcja_menu(l.menu("Menu/Układ"))->text(), "Układ");
   l.findChild<QAction*>("btn_dod")->trigger();
   EXPECT_EQ(wykonane, 1);
   EXPECT_EQ(l.objectName(), "flista");
@@ -144,6 +146,10 @@ TEST(PanelRejestru, PublishesTheMarksOfTheShownRowsWhileItLives) {
     l.siatka()->set_find_text("1");
     EXPECT_EQ(l.pokazane(), (std::vector<std::string>{"1/3", "10"}));
     EXPECT_EQ(wybor(), (std::vector<kit::value>{int64_t{1}})) << "a marked row the find hides takes no part";
+    // Published in the order the grid shows.
+    l.siatka()->clear_find();
+    l.publikuj_zaznaczenia(wybor, kit::ui::selection_order::display);
+    EXPECT_EQ(wybor(), (std::vector<kit::value>{int64_t{2}, int64_t{4}, int64_t{1}}));
   }
   EXPECT_FALSE(wybor) << "no selection is answered by a panel that is gone";
 }
