@@ -42,11 +42,13 @@ std::expected<int64_t, blad_operatu> zapisz_plik_operatu(kit::db::store& db, con
   return id;
 }
 
-double nastepny_sort_operatu(kit::db::store& db) {
+std::optional<double> ostatni_sort_operatu(kit::db::store& db) {
   const auto r = db.execute_list("select sort from dok where typ>1000 order by sort desc, id desc limit 1");
-  if (!r || r->rows.empty() || kit::is_null(r->rows[0][0])) return 10;
-  return var_float(r->rows[0][0]) + 10;
+  if (!r || r->rows.empty() || kit::is_null(r->rows[0][0])) return std::nullopt;
+  return var_float(r->rows[0][0]);
 }
+
+double nastepny_sort_operatu(kit::db::store& db) { return ostatni_sort_operatu(db).value_or(0) + 10; }
 
 namespace {
 

@@ -37,6 +37,8 @@ enum class blad_operatu {
 std::expected<int64_t, blad_operatu> zapisz_plik_operatu(kit::db::store& db, const std::filesystem::path& plik,
                                                         std::string_view nazwa, std::string_view opis, double sort,
                                                         std::string_view tag = {});
+/// The key of the last document; nothing for an empty operat (or a last document without one).
+std::optional<double> ostatni_sort_operatu(kit::db::store& db);
 /// The key after the last document: its key + 10, or 10 for an empty operat.
 double nastepny_sort_operatu(kit::db::store& db);
 

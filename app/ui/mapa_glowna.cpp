@@ -5,6 +5,7 @@
 #include "app/import_gml.h"
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/operat_zastepczy.h"
 #include "editor/ui/otworz_edytor.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/io/ini.h"
@@ -17,7 +18,6 @@
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "model/kody_sieci.h"
-#include "registers/ui/operat_zapis.h"
 #include "common/wms_obreb.h"
 #include "kit/gis/topology.h"
 

@@ -1,23 +1,23 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/operat_frame.h"
+#include "correspondence/ui/operat_zapis.h"
 #include "model/operat_linki.h"
 #include "points/ui/punkty_frame.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
-#include "registers/ui/operat_zapis.h"
 
 namespace dira {
 
 ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno,
                                                 const std::filesystem::path& dir_user) {
   ramki_korespondencji r;
+  // Panels that file into the documentation without its frame (the extract, the reports, map
+  // printing) are lent the services of correspondence/ from now on.
+  zapewniaj_uslugi_operatu();
 
   auto ka = nowy_kontekst_rejestrow(okno, dir_user);
   ka->ramki = &ramki;
@@ -78,18 +78,8 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
   fo->init();
   // Outputs saved into the survey documentation go through this frame from now on.
   auto& u = uslugi_operatu();
-  u.dialog = [fo](std::string_view proposed) -> std::optional<opis_dokumentu> {
-    Tdo_operatu_dlg dlg(fo);
-    dlg.ed_naz->setText(QString::fromStdString(std::string(proposed)));
-    dlg.ed_opis->setPlainText(QString::fromStdString(std::string(proposed)));
-    dlg.exec();
-    if (!dlg.ok) return std::nullopt;
-    return opis_dokumentu{dlg.ed_naz->text().toStdString(), dlg.ed_opis->toPlainText().toStdString()};
-  };
-  u.ostatni_sort = [ko]() -> std::optional<double> {
-    if (!ko->db || kolejnosc_operatu(*ko->db).empty()) return std::nullopt;
-    return nastepny_sort_operatu(*ko->db) - 10;
-  };
+  u.dialog = [fo](std::string_view proposed) { return zapytaj_o_dokument(fo, proposed); };
+  u.ostatni_sort = [ko]() { return ko->db ? ostatni_sort_operatu(*ko->db) : std::nullopt; };
   u.zapisz_plik = [fo](std::string_view f, std::string_view n, std::string_view o, double s, std::string_view t) {
     return fo->zapisz_plik(QString::fromStdString(std::string(f)), QString::fromStdString(std::string(n)),
                            QString::fromStdString(std::string(o)), s, QString::fromStdString(std::string(t)));

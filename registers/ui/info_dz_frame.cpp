@@ -18,6 +18,7 @@
 #include "common/session.h"
 #include "model/srv_rekordy.h"
 #include "common/ui/pasek_postepu.h"
+#include "common/ui/operat_zastepczy.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/io/ini.h"
 #include "kit/pdf/ui/pdf_view.h"
@@ -25,7 +26,6 @@
 #include "kit/report/ui/preview.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/opcje_dz_dlg.h"
-#include "registers/ui/operat_zapis.h"
 #include "registers/wypis_raport.h"
 #include "common/ui/dialog_zapisu.h"
 

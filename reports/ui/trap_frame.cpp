@@ -23,6 +23,7 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/operat_zastepczy.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/map.h"
 #include "kit/report/export.h"
@@ -34,7 +35,6 @@
 #include "model/operat_linki.h"
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"
-#include "registers/ui/operat_zapis.h"
 #include "reports/atlas_raportu.h"
 #include "reports/obraz_mapy.h"
 #include "reports/skorowidz.h"

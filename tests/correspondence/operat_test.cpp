@@ -96,7 +96,9 @@ using N = std::vector<std::string>;
 
 TEST(Operat, FilesAreStoredWholeAfterTheLastDocument) {
   projekt p;
+  EXPECT_EQ(ostatni_sort_operatu(*p.db), std::nullopt) << "an empty operat has no last key";
   for (const char* n : {"plan.pdf", "szkic.pdf", "mapa.pdf"}) EXPECT_GT(p.dodaj(n), 0);
+  EXPECT_EQ(ostatni_sort_operatu(*p.db), 30);
   const auto w = p.sqlite();
   ASSERT_EQ(w.size(), 3u);
   EXPECT_EQ(w[0].sort, 10);

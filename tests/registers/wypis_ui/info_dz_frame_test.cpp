@@ -13,10 +13,12 @@
 #include "common/katalogi.h"
 #include "model/operat_linki.h"
 #include "common/session.h"
+#include "common/ui/operat_zastepczy.h"
 #include "common/ui/pasek_postepu.h"
+#include "correspondence/operat.h"
+#include "correspondence/ui/operat_zapis.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "registers/ui/info_dz_frame.h"
-#include "registers/ui/operat_zapis.h"
 #include "kit/report/engine.h"
 #include "../wypis/projekt_wypisu.h"
 #include "model/project_model.h"
@@ -42,6 +44,7 @@ class panel_wypisu : public ::testing::Test {
     dir_user = dir.path().string() + "/";
     dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
     ids = projekt->identyfikatory();
+    zapewniaj_uslugi_operatu();
   }
   void TearDown() override {
     dir_user = stary_dir_user;
@@ -130,14 +133,15 @@ TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {
   // The next item goes after the last one.
   const double sort = kit::is_null(r->rows[0][3]) ? 0 : std::get<double>(r->rows[0][3]);
   f.zapisz_do_operatu();
-  EXPECT_EQ(dok_operatu_ostatni_sort(*projekt->db()), sort + 10);
+  EXPECT_EQ(ostatni_sort_operatu(*projekt->db()), sort + 10);
   // Cancelled: nothing stored.
   uslugi_operatu().dialog = [](std::string_view) { return std::optional<opis_dokumentu>(); };
   const auto ile = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
   f.zapisz_do_operatu();
   const auto ile2 = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
   EXPECT_EQ(std::get<int64_t>(ile->rows[0][0]), std::get<int64_t>(ile2->rows[0][0]));
-  EXPECT_EQ(dok_operatu_zapisz(*projekt->db(), (dir / "brak.pdf").string(), "x", "", 0, ""), 0);
+  zapewnij_uslugi_operatu(&f, projekt->db());
+  EXPECT_EQ(uslugi_operatu().zapisz_plik((dir / "brak.pdf").string(), "x", "", 0, ""), 0);
 }
 
 }  // namespace
@@ -217,6 +221,7 @@ TEST(uslugi_operatu_zastepcze, follow_the_project_opened_last) {
   const auto plik = dir / "r.pdf";
   test::write_file(plik, "%PDF-1.4");
   QWidget okno;
+  zapewniaj_uslugi_operatu();
   zapewnij_uslugi_operatu(&okno, a->get());
   // The shell's own dialog stays over the next lending.
   uslugi_operatu().dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), ""}); };
