@@ -9,6 +9,7 @@
 #include <QString>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,33 @@ struct pdf_options {
 
 bool export_pdf(const prepared_document& doc, const std::filesystem::path& file, const pdf_options& o = {});
 std::optional<QByteArray> export_pdf(const prepared_document& doc, const pdf_options& o = {});
+
+/// A PDF written to its file as its pages come: each document added is painted into the file at
+/// once and may be dropped then, so a run of thousands of extracts holds one extract in memory.
+/// The pages go to a temporary file beside the target; finish() puts it in the target's place.
+/// A stream destroyed unfinished (stopped, failed) removes that file and leaves the target as it
+/// was.
+class pdf_stream {
+ public:
+  explicit pdf_stream(const std::filesystem::path& file, const pdf_options& o = {});
+  ~pdf_stream();
+  pdf_stream(const pdf_stream&) = delete;
+  pdf_stream& operator=(const pdf_stream&) = delete;
+
+  /// Writes the document's pages after those written before (each page at its own size).
+  /// False when the file cannot be written (the stream is failed then and finish() refuses)
+  /// and after finish().
+  bool add(const prepared_document& doc);
+  int page_count() const;
+  bool failed() const;
+  /// Ends the file and puts it in the target's place. False, the target untouched, when no page
+  /// was written or writing failed.
+  bool finish();
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> m;
+};
 
 enum class image_format { png, jpeg, tiff };
 struct image_options {
