@@ -312,22 +312,19 @@ void Tinfo_dz_frame::showEvent(QShowEvent* e) {
   if (last_id_dz > 0 && last_id_dz != m_pokazany) ustaw_dzialke(last_id_dz, true);
 }
 
+zadanie_wypisow Tinfo_dz_frame::zadanie_wypisow_dzialek(const std::vector<int64_t>& ids) {
+  if (m_szablon.bands.empty()) ustaw_druk();
+  return {.ids = ids, .szablon = &m_szablon, .opcje = opcje(), .mapa = m_mapa};
+}
+
 bool Tinfo_dz_frame::wypisy_dzialek(const std::vector<int64_t>& ids, kit::report::prepared_document& doc,
                                     const std::function<bool(int, int)>& postep) {
-  if (m_szablon.bands.empty()) ustaw_druk();
-  const auto k = kontekst_wypisu();
-  const auto o = opcje();
-  const auto rodzaj = rodzaj_z_opisu(m_szablon.description.toStdString());
+  const auto z = zadanie_wypisow_dzialek(ids);
   doc.clear();
-  int n = 0;
-  for (const int64_t id : ids) {
-    if (postep && !postep(n, static_cast<int>(ids.size()))) return false;
-    ++n;
-    dane_wypisu d;
-    if (zbierz_wypis(k, static_cast<int>(id), rodzaj, d) != wynik_wypisu::dzialka) continue;
-    if (!przygotuj_wypis(k, d, o, m_szablon, m_mapa, doc, true)) return false;
-  }
-  return true;
+  return przygotuj_wypisy(kontekst_wypisu(), z, postep, [&doc](const kit::report::prepared_document& wypis) {
+           doc.append(wypis);
+           return true;
+         }) == wynik_wypisow::zapisany;
 }
 
 void Tinfo_dz_frame::zaz_eksport(int rodzaj) {
@@ -365,18 +362,10 @@ std::string Tinfo_dz_frame::msg_eksportu_wypisow(wynik_eksportu w, const std::fi
 
 Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_pdf(const std::vector<int64_t>& ids,
                                                                    const std::filesystem::path& plik) {
-  kit::report::prepared_document doc;
-  {
-    const bieg_paska bieg;
-    bool przerwany = false;
-    const auto postep = [&](int n, int z) {
-      przerwany = !bieg(n, z);
-      return !przerwany;
-    };
-    if (!wypisy_dzialek(ids, doc, postep)) return przerwany ? wynik_eksportu::przerwany : wynik_eksportu::blad_wypisu;
-  }
-  return kit::report::export_pdf(doc, plik, {.title = "Informacja z EGiB"}) ? wynik_eksportu::zapisany
-                                                                           : wynik_eksportu::blad_zapisu;
+  const auto z = zadanie_wypisow_dzialek(ids);
+  const bieg_paska bieg;
+  return eksportuj_wypisy_pdf(kontekst_wypisu(), z, plik, {.title = "Informacja z EGiB"},
+                              [&](int n, int wszystkie) { return bieg(n, wszystkie); });
 }
 
 bool Tinfo_dz_frame::zapisz_pdf(const std::filesystem::path& plik) const {

@@ -11,6 +11,7 @@
 #include "kit/report/engine.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/wypis_dane.h"
+#include "registers/wypisy_pdf.h"
 
 class QMenu;
 class QToolBar;
@@ -49,7 +50,8 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   /// The extracts of these parcels into one PDF, the run reporting to the main window's bar:
   /// "Przerwij" stops it before the next parcel and then nothing is written.
   /// An extract that cannot be prepared ends the run as blad_wypisu.
-  enum class wynik_eksportu { zapisany, przerwany, blad_wypisu, blad_zapisu };
+  /// The pages go to the file as each extract is made (memory stays that of one extract).
+  using wynik_eksportu = wynik_wypisow;
   wynik_eksportu eksport_wypisow_pdf(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
   /// What the user is told of the run's end, every outcome its words.
   static std::string msg_eksportu_wypisow(wynik_eksportu w, const std::filesystem::path& plik);
@@ -89,6 +91,8 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   void mnu_rodzaj_zmiendruk(const QString& caption);
   void zapisz_jako_pdf();
   opcje_wypisu opcje() const;
+  /// The run of the chosen template over these parcels with the panel's options and map.
+  zadanie_wypisow zadanie_wypisow_dzialek(const std::vector<int64_t>& ids);
   /// The shell's context with the panel's project.
   kontekst kontekst_wypisu() const;
   /// The graphic kind's settings: the user's "no_last_point" and the project's grid.

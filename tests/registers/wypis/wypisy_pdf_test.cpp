@@ -1,0 +1,85 @@
+// The extracts of many parcels into one PDF, written extract by extract: the file holds the
+// pages the whole document held when it was made in memory (the same count and the same text),
+// passes qpdf's check, and the run asks SQL no link search per parcel.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/pdf/pdf.h"
+#include "projekt_wypisu.h"
+#include "registers/wypis_raport.h"
+#include "registers/wypisy_pdf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+
+/// Counts the statements that search a link by LIKE: each is a pass over a whole class.
+struct szukania_linkow {
+  sqlite3* db;
+  int ile = 0;
+  explicit szukania_linkow(kit::db::store& s) : db(s.db().native()) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &szukania_linkow::slad, this);
+  }
+  ~szukania_linkow() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+  static int slad(unsigned, void* ja, void* stmt, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && std::string_view(sql).find("jsonget(links") != std::string_view::npos &&
+        std::string_view(sql).find(" like ") != std::string_view::npos)
+      ++static_cast<szukania_linkow*>(ja)->ile;
+    return 0;
+  }
+};
+
+TEST(wypisy_pdf, the_streamed_file_holds_the_pages_of_the_whole_document) {
+  test::projekt_wypisu p({test::shared_data("gml/county-2015/poprawiony.gml")});
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  ASSERT_TRUE(t);
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  for (const auto& idd : p.identyfikatory()) z.ids.push_back(p.dzialka(idd));
+  // A building among the parcels is passed over, as the panel's list may hold none.
+  auto bud = p.db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
+  ASSERT_TRUE(bud && !bud->rows.empty());
+  z.ids.insert(z.ids.begin() + 3, std::get<int64_t>(bud->rows[0][0]));
+  ASSERT_GT(z.ids.size(), 20u);
+
+  // Today's way: every page in one document, then the file.
+  kit::report::prepared_document razem;
+  auto wolno = z;
+  wolno.indeks_linkow = false;
+  ASSERT_EQ(przygotuj_wypisy(p.k(), wolno, {}, [&](const kit::report::prepared_document& d) {
+              razem.append(d);
+              return true;
+            }),
+            wynik_wypisow::zapisany);
+  const auto caly = p.katalog() / "caly.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(razem, caly, {.title = "Informacja z EGiB"}));
+
+  const auto plik = p.katalog() / "Wypisy.pdf";
+  std::vector<int> kroki;
+  {
+    szukania_linkow s(*p.db());
+    EXPECT_EQ(eksportuj_wypisy_pdf(p.k(), z, plik, {.title = "Informacja z EGiB"},
+                                   [&](int n, int wszystkie) {
+                                     EXPECT_EQ(wszystkie, static_cast<int>(z.ids.size()));
+                                     kroki.push_back(n);
+                                     return true;
+                                   }),
+              wynik_wypisow::zapisany);
+    EXPECT_EQ(s.ile, 0) << "the link index answers every parcel's shares, leases and buildings";
+  }
+  EXPECT_EQ(kroki.size(), z.ids.size());
+  EXPECT_TRUE(kit::pdf::check(plik));
+  EXPECT_EQ(kit::pdf::page_count(plik), razem.page_count());
+  EXPECT_GT(razem.page_count(), 20);
+  const std::string tekst = test::wyjscie("pdftotext -layout '" + plik.string() + "' -");
+  EXPECT_EQ(tekst, test::wyjscie("pdftotext -layout '" + caly.string() + "' -"));
+  EXPECT_NE(tekst.find(p.identyfikatory().back()), std::string::npos);
+}
+
+}  // namespace
