@@ -1,6 +1,8 @@
 #include "server/konta.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <ctime>
 #include <memory>
@@ -62,6 +64,44 @@ bool haslo_domyslne(const ustawienia_kont& u, store& s, int64_t id, const std::s
 
 int64_t teraz() { return static_cast<int64_t>(std::time(nullptr)); }
 
+std::string hex(const unsigned char* bytes, size_t n) {
+  static constexpr char cyfry[] = "0123456789abcdef";
+  std::string t;
+  t.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    t += cyfry[bytes[i] >> 4];
+    t += cyfry[bytes[i] & 15];
+  }
+  return t;
+}
+
+/// 256 random bits as 64 hex digits; "" on a failure of the random source.
+std::string losowy_hex() {
+  unsigned char bytes[32];
+  return RAND_bytes(bytes, sizeof bytes) == 1 ? hex(bytes, sizeof bytes) : std::string();
+}
+
+/// A sign-in token's stored form: "sha256$" and its digest. A token is 256 random bits, which
+/// no one can guess one by one, so it needs no slow hash: the remembered login of a batch run
+/// signs in without a PBKDF2 of the password's cost.
+std::string hash_tokenu(std::string_view token) {
+  unsigned char d[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), d);
+  return "sha256$" + hex(d, sizeof d);
+}
+
+/// Which of the stored forms the token gives, or -1. Every one is compared in constant time,
+/// so that the answer's time tells neither which one nor how much of it matched.
+int zgodny_token(std::string_view token, const std::vector<std::string>& zapisane) {
+  const std::string h = hash_tokenu(token);
+  int trafiony = -1;
+  for (size_t i = 0; i < zapisane.size(); ++i) {
+    const bool rowny = zapisane[i].size() == h.size() && CRYPTO_memcmp(zapisane[i].data(), h.data(), h.size()) == 0;
+    if (rowny && trafiony < 0) trafiony = static_cast<int>(i);
+  }
+  return trafiony;
+}
+
 /// What every sign-in of this server shares: the settings, the cost of a hash and the
 /// stand-ins checked in place of hashes an account does not have.
 struct logowanie {
@@ -69,11 +109,10 @@ struct logowanie {
       : ustawienia(std::move(u)),
         koszt(koszt_hasel(ustawienia)),
         zastepczy(kit::db::stand_in_hash(koszt)),
-        zastepczy_tokenu(kit::db::stand_in_hash(koszt_tokenu)) {}
+        zastepczy_tokenu("sha256$" + losowy_hex()) {}
   ustawienia_kont ustawienia;
   int koszt;
   std::string zastepczy, zastepczy_tokenu;
-  static constexpr int koszt_tokenu = 1000;  // 256 random bits need no slow hash
 };
 
 call_result konto(const request_ctx& ctx, store& s, const ustawienia_kont& ustawienia) {
@@ -143,22 +182,16 @@ call_result token(request_ctx& ctx, store& s, const logowanie& k) {
   const auto v = s.one_field_value("AuthUser", "PasswordHashHexa", "id=?", {ctx.user_id});
   if (!v) return odmowa(404, "Not Found");
   const std::string glowne = kit::to_text(*v);
-  const auto tokeny = jak_token(haslo) ? tokeny_konta(s, ctx.user_id) : std::vector<token_konta>{};
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return odmowa(500, "Not Stored");
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string t;
-  for (unsigned char b : bytes) {
-    t += hex[b >> 4];
-    t += hex[b & 15];
-  }
-  bool zgodne = false;
-  std::string hash;
-  kit::db::run_unlocked(ctx.unlocked, [&] {
-    zgodne = !haslo.empty() && kit::db::verify_password(haslo, glowne, k.koszt);
-    for (const auto& tk : tokeny) zgodne = zgodne || kit::db::verify_password(haslo, tk.hash, logowanie::koszt_tokenu);
-    if (zgodne) hash = kit::db::hash_password(t, logowanie::koszt_tokenu);
-  });
+  std::vector<std::string> tokeny;
+  if (jak_token(haslo))
+    for (auto& tk : tokeny_konta(s, ctx.user_id)) tokeny.push_back(std::move(tk.hash));
+  const std::string t = losowy_hex();
+  if (t.empty()) return odmowa(500, "Not Stored");
+  // One of the account's tokens renews itself without the password's hash.
+  bool zgodne = zgodny_token(haslo, tokeny) >= 0;
+  if (!zgodne)
+    kit::db::run_unlocked(ctx.unlocked, [&] { zgodne = !haslo.empty() && kit::db::verify_password(haslo, glowne, k.koszt); });
+  const std::string hash = hash_tokenu(t);
   if (!zgodne) {
     ctx.password_failed = true;
     return odmowa(403, "Wrong Password");
@@ -166,7 +199,7 @@ call_result token(request_ctx& ctx, store& s, const logowanie& k) {
   auto lista = tokeny_konta(s, ctx.user_id);
   lista.push_back({hash, teraz() + std::chrono::duration_cast<std::chrono::seconds>(k.ustawienia.waznosc_tokenu).count()});
   if (lista.size() > ile_tokenow) lista.erase(lista.begin(), lista.end() - ile_tokenow);
-  if (hash.empty() || !zapisz_tokeny(s, ctx.user_id, lista)) return odmowa(500, "Not Stored");
+  if (!zapisz_tokeny(s, ctx.user_id, lista)) return odmowa(500, "Not Stored");
   auto out = kit::json::doc::object();
   out.root().set_text("token", t);
   return {200, out.write()};
@@ -206,9 +239,10 @@ call_result haslo_zmien(request_ctx& ctx, store& s, const logowanie& k) {
   return {200, "1"};
 }
 
-/// The sign-in: the password against the account's hash and its mailed one, a token-shaped
-/// one also against its tokens. Every slot is checked, a missing one against a stand-in, at
-/// the same cost, outside the store's lock: an unknown login costs what a known one does.
+/// The sign-in: a token-shaped secret first against the account's tokens, by their fast hash;
+/// the password, and a token-shaped one no token gave, against the account's hash and its
+/// mailed one. Every slot is checked, a missing one against a stand-in, at the same cost,
+/// outside the store's lock: an unknown login costs what a known one does.
 std::optional<kit::db::signed_in> zaloguj(store& s, std::string_view login, std::string_view haslo,
                                           const kit::db::unlocked_runner& unlocked, const logowanie& k) {
   const std::string l(login);
@@ -221,19 +255,21 @@ std::optional<kit::db::signed_in> zaloguj(store& s, std::string_view login, std:
   const auto row = odczyt();
   const std::string glowne = row ? kit::to_text((*row)["PasswordHashHexa"]) : std::string();
   const std::string nowe = row ? kit::to_text((*row)["HasloNowe"]) : std::string();
-  std::vector<std::pair<std::string, int>> sprawdzane{{row ? glowne : k.zastepczy, k.koszt},
-                                                      {nowe.empty() ? k.zastepczy : nowe, k.koszt}};
+  int trafiony = -1;
   if (jak_token(haslo)) {
     const auto tokeny = row ? tokeny_konta(s, row->id) : std::vector<token_konta>{};
-    for (size_t i = 0; i < ile_tokenow; ++i)
-      sprawdzane.push_back({i < tokeny.size() ? tokeny[i].hash : k.zastepczy_tokenu, logowanie::koszt_tokenu});
+    std::vector<std::string> sloty;
+    for (size_t i = 0; i < ile_tokenow; ++i) sloty.push_back(i < tokeny.size() ? tokeny[i].hash : k.zastepczy_tokenu);
+    if (zgodny_token(haslo, sloty) >= 0) trafiony = 2;
   }
-  int trafiony = -1;
-  kit::db::run_unlocked(unlocked, [&] {
-    for (size_t i = 0; i < sprawdzane.size(); ++i)
-      if (kit::db::verify_password(haslo, sprawdzane[i].first, sprawdzane[i].second) && trafiony < 0)
-        trafiony = static_cast<int>(i);
-  });
+  const std::pair<std::string, int> sprawdzane[] = {{row ? glowne : k.zastepczy, k.koszt},
+                                                    {nowe.empty() ? k.zastepczy : nowe, k.koszt}};
+  if (trafiony < 0)
+    kit::db::run_unlocked(unlocked, [&] {
+      for (size_t i = 0; i < std::size(sprawdzane); ++i)
+        if (kit::db::verify_password(haslo, sprawdzane[i].first, sprawdzane[i].second) && trafiony < 0)
+          trafiony = static_cast<int>(i);
+    });
   if (!row || trafiony < 0) return std::nullopt;
   // The account as it is now: deactivated or given another password meanwhile, it refuses.
   const auto teraz_row = odczyt();

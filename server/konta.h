@@ -13,13 +13,14 @@
 // "token" (PUT, body {"haslo": the account's password or one of its tokens}): a new sign-in
 //   token for "remember me" ({"token": 64 hex digits}); 403 for a wrong password (counted like
 //   a failed sign-in). The server keeps only the hashes of the account's last five with their
-//   expiry, and the sign-in takes a token in place of the password, so that no client has to
-//   keep a password. Deactivating the account (NieAkt, by any tool) removes its tokens and its
+//   expiry (SHA-256: a random secret of 256 bits needs no slow hash), and the sign-in takes a
+//   token in place of the password, so that no client has to keep a password; a token signs
+//   in without the password's PBKDF2. Deactivating the account (NieAkt, by any tool) removes its tokens and its
 //   mailed password.
 //
 // The sign-in costs the same whatever the login: an unknown or inactive login is checked
-// against stand-in hashes, and every stored hash is checked at the cost of the default one
-// ([Konta] haslo_domyslne). Every call reads the account again (account_check): a deactivated
+// against stand-in hashes, and every stored password hash is checked at the cost of the
+// default one ([Konta] haslo_domyslne); only a token that signs in skips them. Every call reads the account again (account_check): a deactivated
 // account or a changed password ends its sessions, and an account still on its default or a
 // mailed password may do nothing but read "konto" and change its password.
 

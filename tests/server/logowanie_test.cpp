@@ -245,6 +245,36 @@ TEST_F(Logowanie, TokensExpireAndOldUndatedOnesNoLongerSignIn) {
   }
 }
 
+// A batch run signed in with its remembered token through two PBKDF2 checks of the password's
+// cost, a third of its start. A token is 256 random bits: its SHA-256 is all that is kept and
+// checked, and a token one digit off is refused at the password's full cost.
+TEST_F(Logowanie, ATokenSignsInWithoutThePasswordHashAndOnlyItsDigestIsKept) {
+  auto ctx = jako(jan);
+  ctx.body = R"({"haslo":"haslo-jana"})";
+  auto d = kit::json::doc::parse(wywolaj("token", ctx).body);
+  const std::string token = d->root().find("token")->str().value_or("");
+  ASSERT_EQ(token.size(), 64u);
+  const std::string hash = inne_konta(*baza, jan).root().find("tokeny")->at(0).find("h")->str().value_or("");
+  EXPECT_TRUE(hash.starts_with("sha256$")) << hash;
+  EXPECT_EQ(hash.find(token), std::string::npos) << "the token itself is not kept";
+
+  const auto tokenem = zaloguj("jan@biuro.pl", token);
+  EXPECT_TRUE(tokenem.zalogowany);
+  EXPECT_EQ(tokenem.razem, 0u) << "no PBKDF2 for a token that signs in";
+
+  std::string obok = token;
+  obok[10] = obok[10] == 'a' ? 'b' : 'a';
+  const auto zly = zaloguj("jan@biuro.pl", obok);
+  EXPECT_FALSE(zly.zalogowany);
+  EXPECT_EQ(zly.razem, 2u * 2000) << "a token no one issued costs what a wrong password does";
+  EXPECT_FALSE(zaloguj("Admin", token).zalogowany) << "another account's token";
+
+  const uint64_t przed = kit::db::password_rounds_spent();
+  ctx.body = R"({"haslo":")" + token + R"("})";
+  EXPECT_EQ(wywolaj("token", ctx).status, 200);
+  EXPECT_EQ(kit::db::password_rounds_spent(), przed) << "a token renews itself without the password's hash";
+}
+
 // The reminder answered 503 for an account whose mail failed and 200 for an unknown address.
 TEST_F(Logowanie, TheReminderAnswersAlikeAndDoesItsWorkAfterTheAnswer) {
   dira::test::falszywy_smtp smtp(true);  // refuses every recipient
