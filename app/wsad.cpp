@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <iostream>
 
 #include "app/projekt.h"
 #include "app/start.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/sql_mem.h"
 #include "exchange/eksport_rejestru.h"
 #include "exchange/eksport_shp_wlascicieli.h"
 #include "exchange/warstwy_eksport.h"
 #include "gml/import_linki.h"
 #include "kit/db/connection.h"
+#include "kit/db/rest.h"
 #include "kit/gis/sources.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
@@ -286,6 +289,33 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
   if (w.stan == stan_wsadu::ok && !uwagi_importu.empty())
     w.uwagi = uwagi_importu + (w.uwagi.empty() ? "" : "\n" + w.uwagi);
   return w;
+}
+
+int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user, bool serwer_map) {
+  oproznij_tmp(dir_user);
+  tab_tymcz_utworz();
+  auto& sesja = session();
+  if (sesja.db_srv) sesja.akt_user_id = static_cast<int>(sesja.db_srv->user().id);
+  projekt projekt_wsadu;
+  srodowisko_wsadu s;
+  s.dir_user = dir_user;
+  s.serwer = sesja.db_srv;
+  s.otworz = [&](const std::filesystem::path& plik) {
+    // A map server would have to run this program's queries, which it runs for no client.
+    if (serwer_map) return wynik_otwarcia::blad_otwarcia;
+    const auto w = projekt_wsadu.db_open(plik);
+    if (w != wynik_otwarcia::otwarty && w != wynik_otwarcia::brak_dostepu)
+      std::cerr << komunikat_otwarcia(w, plik) << std::endl;
+    return w;
+  };
+  s.projekt = [&] { return projekt_wsadu.Database(); };
+  s.importuj = [&](const zadanie_importu& zadanie) { return wczytaj_gml(projekt_wsadu, zadanie, interfejs_importu{}); };
+  s.zamknij = [&] { projekt_wsadu.new_ui(); };
+  const auto wynik = uruchom_wsad(p, s);
+  if (const auto tekst = komunikat_wsadu(wynik); !tekst.empty()) std::cerr << tekst << std::endl;
+  if (!wynik.uwagi.empty()) std::cerr << wynik.uwagi << std::endl;
+  projekt_wsadu.new_ui();
+  return wynik.kod_wyjscia();
 }
 
 }  // namespace dira

@@ -1,7 +1,7 @@
 #pragma once
 // The batch run (-exp): its argument checks, the project it works in, the import of the
-// source and the outcome that becomes the exit code. The main window lends what only it does
-// (opening a project with its map and frames, the map's part of an import); the rules live
+// source and the outcome that becomes the exit code. The program runs it without a window
+// (wykonaj_wsad), the user interface lending only the map's part of an import; the rules live
 // here and are tested without a window.
 
 #include <filesystem>
@@ -98,5 +98,13 @@ struct srodowisko_wsadu {
 /// are refused by the argument checks. A project file the run made is closed and deleted again
 /// when its import fails.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
+
+/// The batch run as the program starts it after the sign-in, with no window: the per-user
+/// "tmp" folder emptied, then uruchom_wsad in a project of its own that loads neither map nor
+/// frames (nothing is shown, and the exports read the project), with the import's map part
+/// that ustaw_mape_importu set; the outcome and the run's notes go to standard error, and so
+/// does why a project could not be opened. A map server's project (serwer_map) is not opened.
+/// The exit code.
+int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user, bool serwer_map);
 
 }  // namespace dira

@@ -9,12 +9,15 @@
 #include <QStatusBar>
 #include <QTranslator>
 #include <iostream>
+#include <optional>
 
 #include "app/sesja.h"
 #include "app/start.h"
 #include "app/ui/logowanie_dlg.h"
+#include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
 #include "app/wiersz_polecen.h"
+#include "app/wsad.h"
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
@@ -95,9 +98,15 @@ int uruchom_program(int argc, char* argv[]) {
   konf.serwer = konf.ustawienia.serwer_rudivi.has_value();
   const bool wsad = !przel.batch_exp(konf.ustawienia.wersja_mini).empty();
 
-  Tmainfrm okno(konf);
-  okno.statusBar();
-  session().toast = [&okno](std::string_view t) { okno.statusBar()->showMessage(QString::fromUtf8(t.data(), static_cast<int>(t.size())), 8000); };
+  // A batch run shows nothing: no window is built for it.
+  std::optional<Tmainfrm> okno;
+  if (!wsad) {
+    okno.emplace(konf);
+    okno->statusBar();
+    session().toast = [&okno](std::string_view t) {
+      okno->statusBar()->showMessage(QString::fromUtf8(t.data(), static_cast<int>(t.size())), 8000);
+    };
+  }
   ustal_katalogi();
   QApplication::restoreOverrideCursor();
 
@@ -127,14 +136,18 @@ int uruchom_program(int argc, char* argv[]) {
   kit::io::set_crash_report_line("User", dane.login);
 
   if (wsad) {
-    okno.po_pokazaniu();
-  } else {
-    okno.show();
+    // The map's part of the import (labels, redaction) without the map.
+    ustaw_mape_importu_glownej();
+    const int kod = wykonaj_wsad(przel, dir_user, konf.ustawienia.serwer_dodi.has_value());
+    ustaw_mape_importu({});
+    ustaw_serwer_sesji(nullptr);
+    return kod;
   }
+  okno->show();
   const int wynik = QApplication::exec();
   ustaw_serwer_sesji(nullptr);
   session().toast = nullptr;
-  return wynik != 0 ? wynik : okno.kod_wyjscia();
+  return wynik != 0 ? wynik : okno->kod_wyjscia();
 }
 
 }  // namespace dira

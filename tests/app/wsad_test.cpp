@@ -3,7 +3,9 @@
 // default password; and the forced password change of the interactive start.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -292,6 +294,51 @@ TEST_F(Uruchomienie, AFailedImportOrOpeningEndsWithItsMessageAndAProjectSourceIs
   w = uruchom(z(dir / "zly.kk5"));
   EXPECT_EQ(w.stan, stan_wsadu::brak_dostepu);
   EXPECT_EQ(komunikat_wsadu(w), komunikat_otwarcia(wynik_otwarcia::nie_projekt, dir / "zly.kk5"));
+}
+
+// The program's own batch run builds no window (this binary has no QApplication: a widget
+// would abort it): what the run comes to goes to standard error and becomes the exit code, a
+// project that cannot be opened is told by the opening and by the outcome, and a map server's
+// project is not opened at all.
+TEST_F(Uruchomienie, TheProgramsBatchRunNeedsNoWindowAndTellsOnStandardError) {
+  fs::create_directories(dir_user / "tmp");
+  test::write_file(dir_user / "tmp" / "stary.txt", "z poprzedniego uruchomienia");
+  struct przypadek {
+    const char* nazwa;
+    fs::path zrodlo, projekt;
+    bool serwer_map;
+    int kod;
+    std::string blad;
+    bool caly;  ///< the whole text, else a part of it
+  };
+  const fs::path zly = dir / "zly.kk5";
+  test::write_file(zly, std::string(4096, 'x'));
+  const std::string nie_projekt = komunikat_otwarcia(wynik_otwarcia::nie_projekt, zly);
+  const przypadek przypadki[] = {
+      // The file's references to boundary points it does not hold are the run's notes.
+      {"a GML into -t", dzialki(), dir / "w.kk5", false, 0, ": punktGranicyDzialki → ", false},
+      {"a project that is none", zly, {}, false, 1, nie_projekt + "\n" + nie_projekt + "\n", true},
+      {"a map server's project", dzialki(), dir / "m.kk5", true, 1,
+       komunikat_otwarcia(wynik_otwarcia::blad_otwarcia, dir / "m.kk5") + "\n", true},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    auto p = z(c.zrodlo);
+    p.d = dir.path().string();
+    p.t = c.projekt.string();
+    p.exp = "DBF";
+    std::ostringstream err;
+    auto* stary = std::cerr.rdbuf(err.rdbuf());
+    const int kod = wykonaj_wsad(p, dir_user, c.serwer_map);
+    std::cerr.rdbuf(stary);
+    EXPECT_EQ(kod, c.kod);
+    if (c.caly) EXPECT_EQ(err.str(), c.blad);
+    else EXPECT_NE(err.str().find(c.blad), std::string::npos) << err.str();
+  }
+  EXPECT_GT(dzialek(dir / "w.kk5"), 0);
+  EXPECT_TRUE(fs::exists(dir / "dzialki.dbf")) << "the export ran";
+  EXPECT_FALSE(fs::exists(dir / "m.kk5"));
+  EXPECT_FALSE(fs::exists(dir_user / "tmp" / "stary.txt")) << "the per-user tmp folder is emptied";
 }
 
 // -exp DBF / XLS: the register export into -d with the stored code page, old files replaced
