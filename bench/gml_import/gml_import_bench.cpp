@@ -1,19 +1,20 @@
 // GML import of a large generated file, timed beside a bare expat pass over the same file (the
-// floor) and GDAL's ogr2ogr into SQLite started cold (the tool a user would pick instead), and
-// the peak memory of the batch run's import (labels and redaction too) of a second, larger file.
+// floor) and GDAL's ogr2ogr into SQLite started cold (its .gfs removed before the run: the
+// tool a user would pick instead), all in the same run: the import alone in this process, and
+// the program's own batch run ("dirak5 -exp DBF", the real process: start-up, sign-in with a
+// remembered login, import with labels and redaction, register export, close) with that
+// process's own peak memory.
 //
-// Files: DIRA_BENCH_GML names an existing file for the times, else one is generated with
-// DIRA_BENCH_PARCELS parcels (default 4000, ~90 MB; 9300 give ~210 MB). DIRA_BENCH_GML_DUZY
-// names the file for the peak memory (else the same file). Generated files and projects go
-// under DIRA_BENCH_DIR (default the temporary folder) and are removed at the end; with
-// DIRA_BENCH_ZOSTAW naming a folder, copies of the two projects stay there (projekt.kk5,
-// wsad.kk5), so that the rows two builds store can be compared.
+// Files: DIRA_BENCH_GML names an existing file, else one is generated with DIRA_BENCH_PARCELS
+// parcels (default 4000, ~90 MB; 9300 give ~195 MB). Generated files, projects and the batch
+// run's home folder go under DIRA_BENCH_DIR (default the temporary folder) and are removed at
+// the end; with DIRA_BENCH_ZOSTAW naming a folder, copies of the two projects stay there
+// (projekt.kk5 of the import alone, wsad.kk5 of the batch run), so that the rows two builds
+// store can be compared.
 //
-// Goal: import <= 2x bare expat, ogr2ogr / import >= 2, batch peak < 100 MB at any size.
+// Goal: import <= 2x bare expat, ogr2ogr / batch run >= 2, batch peak < 100 MB at any size.
 #include <benchmark/benchmark.h>
 #include <expat.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,11 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/wspolne/wsad_procesu.h"
 #include "gml/import_gml.h"
-#include "gml/import_mapa.h"
-#include "gml/redakcja_mapy.h"
-#include "kit/json/doc.h"
-#include "model/etykiety_reguly.h"
 
 namespace {
 
@@ -57,13 +55,7 @@ const fs::path& plik_gml() {
   return plik;
 }
 
-fs::path plik_duzy() {
-  const char* p = std::getenv("DIRA_BENCH_GML_DUZY");
-  return p ? fs::path(p) : plik_gml();
-}
-
-double sekundy_importu = 0, sekundy_ogr = 0, sekundy_expat = 0;
-long szczyt_kib = 0;
+double sekundy_importu = 0, sekundy_ogr = 0, sekundy_expat = 0, sekundy_wsadu = 0, szczyt_wsadu_mib = 0;
 
 // A copy of a project for DIRA_BENCH_ZOSTAW.
 void zostaw(const fs::path& projekt) {
@@ -103,13 +95,14 @@ void BM_ogr2ogr_sqlite(benchmark::State& state) {
     fs::create_directories(katalog());
     const fs::path out = katalog() / "ogr.sqlite";
     fs::remove(out);
+    // ogr2ogr keeps a .gfs beside the file it read and takes it on the next run: without it
+    // the run starts cold, as a user's first one does.
+    fs::remove(fs::path(plik_gml()).replace_extension(".gfs"));
     const std::string cmd = "ogr2ogr -f SQLite '" + out.string() + "' '" + plik_gml().string() + "' >/dev/null 2>&1";
     const auto t0 = zegar::now();
     const int rc = std::system(cmd.c_str());
     sekundy_ogr = teraz_minus(t0);
     if (rc != 0) state.SkipWithError("ogr2ogr failed or is missing");
-    // ogr2ogr keeps a .gfs beside the file it read: without it every run starts cold.
-    fs::remove(fs::path(plik_gml()).replace_extension(".gfs"));
     fs::remove(out);
   }
 }
@@ -135,74 +128,29 @@ void BM_expat(benchmark::State& state) {
   }
 }
 
-// The batch run's part of the map: the redaction on the import's connection.
-struct redakcja_wsadu : dira::mapa_importu {
-  bool redakcja_mapy(kit::db::store& db, double skala, int dodi, int ob_id, bool gml2021) override {
-    dira::ustawienia_redakcji u;
-    u.skala_mapy = skala;
-    u.dodi = dodi;
-    u.ob_id = ob_id;
-    u.gml2021 = gml2021;
-    return dira::redakcja_mapy(db, u).ok;
-  }
-  void odswiez_po_imporcie() override {}
-};
-
-// The peak resident memory so far (VmHWM), in KiB.
-long szczyt_teraz() {
-  std::ifstream in("/proc/self/status");
-  std::string linia;
-  while (std::getline(in, linia))
-    if (linia.starts_with("VmHWM:")) return std::atol(linia.c_str() + 6);
-  return 0;
-}
-
-// The batch run's import (label rules and redaction) in a child process of its own, so that its
-// peak resident memory is the import's alone; the peak so far is printed at every step.
-void BM_wsad_szczyt_pamieci(benchmark::State& state) {
+// The program's own batch run into a -p project, in a home folder with a remembered login.
+void BM_wsad(benchmark::State& state) {
+  const fs::path dom = katalog() / "dom";
+  fs::create_directories(dom);
+  if (!bench_wsad::zapamietaj_logowanie(dom)) return state.SkipWithError("the remembered login could not be made");
   for (auto _ : state) {
-    fs::create_directories(katalog());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      redakcja_wsadu mapa;
-      dira::ustawienia_importu u;
-      u.mapa = &mapa;
-      u.etykieta_obj_ustal = [](std::string_view gml_id, std::string_view klasa, std::string_view kod,
-                                std::string_view attr, kit::mem::table* rzedne, dira::etykieta_rekord& r) {
-        const auto doc = kit::json::doc::parse(attr);
-        dira::pola_etykiety e{r.etykieta, r.size, r.kolor};
-        dira::etykieta_obj_ustal({}, gml_id, klasa, kod, doc ? &*doc : nullptr, rzedne, e);
-        r = {e.etykieta, e.size, e.kolor};
-      };
-      dira::zdarzenia_importu z;
-      const auto t0 = zegar::now();
-      bool czytanie = false;
-      z.krok = [&](const std::string& t) {
-        const bool odczyt = t.starts_with("Odczyt pliku - obiekt");
-        if (!odczyt || !czytanie)
-          std::fprintf(stderr, "  %7.2f s  peak %4ld MiB  %s\n", teraz_minus(t0), szczyt_teraz() / 1024, t.c_str());
-        czytanie = odczyt;
-      };
-      const auto w = dira::import_gml_do_projektu(plik_duzy(), katalog(), "wsad", u, z);
-      _exit(w.ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    szczyt_kib = ru.ru_maxrss;
-    zostaw(katalog() / "wsad.kk5");
-    fs::remove(katalog() / "wsad.kk5");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the batch import failed");
-    state.counters["szczyt_MiB"] = static_cast<double>(szczyt_kib) / 1024.0;
+    const fs::path projekt = katalog() / "wsad.kk5";
+    fs::remove(projekt);
+    const auto p = bench_wsad::uruchom(DIRAK5_EXE, dom, "DBF", plik_gml(), katalog() / "tabele", {"-p", projekt.string()});
+    sekundy_wsadu = p.sekundy;
+    szczyt_wsadu_mib = p.szczyt_mib;
+    if (p.kod != 0) state.SkipWithError("the batch run failed");
+    state.counters["szczyt_MiB"] = p.szczyt_mib;
+    zostaw(projekt);
+    fs::remove(projekt);
   }
 }
 
-// The batch import first: its child starts from a parent that has not yet imported anything.
-BENCHMARK(BM_wsad_szczyt_pamieci)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The batch run first, its process started from a bench that has not imported anything yet.
+BENCHMARK(BM_wsad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_expat)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_import_dira)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ogr2ogr_sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ogr2ogr_sqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double mb(const fs::path& p) {
   std::error_code ec;
@@ -218,17 +166,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_gml.py failed\n");
     return 1;
   }
-  std::printf("times: %s (%.1f MB); peak memory: %s (%.1f MB)\n", plik_gml().c_str(), mb(plik_gml()),
-              plik_duzy().c_str(), mb(plik_duzy()));
+  std::printf("file: %s (%.1f MB)\n", plik_gml().c_str(), mb(plik_gml()));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nimport alone %.2f s, bare expat %.2f s, cold ogr2ogr -f SQLite %.2f s\n", sekundy_importu,
-              sekundy_expat, sekundy_ogr);
+  std::printf("\nbatch run %.2f s, import alone %.2f s, bare expat %.2f s, cold ogr2ogr -f SQLite %.2f s\n",
+              sekundy_wsadu, sekundy_importu, sekundy_expat, sekundy_ogr);
   if (sekundy_expat > 0 && sekundy_importu > 0)
-    std::printf("import / bare expat   = %.2f (goal <= 2)\n", sekundy_importu / sekundy_expat);
-  if (sekundy_ogr > 0 && sekundy_importu > 0)
-    std::printf("ogr2ogr / import      = %.2f (goal >= 2)\n", sekundy_ogr / sekundy_importu);
-  if (szczyt_kib > 0) std::printf("batch import peak memory %.0f MiB (goal < 100)\n", static_cast<double>(szczyt_kib) / 1024.0);
+    std::printf("import alone / bare expat = %.2f (goal <= 2)\n", sekundy_importu / sekundy_expat);
+  if (sekundy_expat > 0 && sekundy_wsadu > 0)
+    std::printf("batch run / bare expat    = %.2f (start-up and register export included)\n", sekundy_wsadu / sekundy_expat);
+  if (sekundy_ogr > 0 && sekundy_wsadu > 0)
+    std::printf("ogr2ogr / batch run       = %.2f (goal >= 2)\n", sekundy_ogr / sekundy_wsadu);
+  if (szczyt_wsadu_mib > 0) std::printf("batch process peak memory %.0f MiB (goal < 100)\n", szczyt_wsadu_mib);
   std::error_code ec;
   fs::remove_all(katalog(), ec);
   return 0;
