@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -15,21 +16,22 @@ panel_rejestru::panel_rejestru(uklad_panelu u, QWidget* parent) : QWidget(parent
   setObjectName(u.nazwa);
   if (u.definicja) u.definicja(m_tabela);
   m_model = std::make_unique<kit::ui::table_model>(m_tabela);
-  for (const auto& k : u.kolumny) m_model->add_column({k.pole, k.tytul.isEmpty() ? k.pole : k.tytul, true, k.tylko_odczyt});
+  for (const auto& k : u.kolumny) m_model->add_column({k.pole, k.tytul, k.w_siatce, k.tylko_odczyt});
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
+  l->setSpacing(u.odstep);
   m_pasek = new QToolBar(this);
   m_pasek->setObjectName(u.nazwa_paska);
   // The bar cannot be customised.
   m_pasek->setContextMenuPolicy(Qt::PreventContextMenu);
   l->addWidget(m_pasek);
 
-  m_siatka = new kit::ui::grid_view(this);
+  if (u.podglad) m_rozdzielacz = new QSplitter(this);
+  m_siatka = new kit::ui::grid_view(m_rozdzielacz ? static_cast<QWidget*>(m_rozdzielacz) : this);
   m_siatka->setObjectName(u.nazwa_siatki);
   m_siatka->set_model(m_model.get());
-  m_siatka->set_key_field(u.klucz);
+  if (!u.klucz.isEmpty()) m_siatka->set_key_field(u.klucz);
   for (const auto& [pole, klucz] : u.klucze_sortu) m_siatka->set_sort_key(pole, klucz);
   for (const auto& k : u.kolumny) {
     if (!k.widoczna) m_siatka->set_column_visible(k.pole, false);
@@ -38,10 +40,21 @@ panel_rejestru::panel_rejestru(uklad_panelu u, QWidget* parent) : QWidget(parent
   }
   if (!u.sortuj.isEmpty()) m_siatka->sort_by(u.sortuj);
   m_siatka->set_multiselect(u.znaczniki);
-  m_siatka->show_filter_box(u.pole_filtra);
+  if (u.pole_filtra) m_siatka->show_filter_box(true);
   if (u.szukanie) m_siatka->show_find_panel(true, u.szukanie->zwloka_ms, u.szukanie->podpowiedz, u.szukanie->tryb);
   if (!u.nawigator.isEmpty()) m_siatka->set_navigator_text(u.nawigator);
-  l->addWidget(m_siatka, 1);
+  if (m_rozdzielacz) {
+    m_miejsce_podgladu = new QWidget(m_rozdzielacz);
+    auto* ml = new QVBoxLayout(m_miejsce_podgladu);
+    ml->setContentsMargins(0, 0, 0, 0);
+    m_rozdzielacz->addWidget(m_siatka);
+    m_rozdzielacz->addWidget(m_miejsce_podgladu);
+    m_rozdzielacz->setStretchFactor(0, 1);
+    m_rozdzielacz->setStretchFactor(1, 1);
+    l->addWidget(m_rozdzielacz, 1);
+  } else {
+    l->addWidget(m_siatka, 1);
+  }
 }
 
 panel_rejestru::~panel_rejestru() {

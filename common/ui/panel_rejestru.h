@@ -24,6 +24,7 @@
 
 class QAction;
 class QMenu;
+class QSplitter;
 class QToolBar;
 
 namespace kit::ui {
@@ -40,6 +41,8 @@ struct kolumna_panelu {
   bool do_wyboru = true;  ///< offered by the column chooser
   int szerokosc = 0;      ///< 0: the grid's own
   bool tylko_odczyt = true;
+  /// false: a field the panel reads that is never a column of the grid (not even a hidden one).
+  bool w_siatce = true;
 };
 
 /// The find panel under the list.
@@ -56,7 +59,7 @@ struct uklad_panelu {
   QString nazwa_paska;   ///< the bar's ("barm"); "" leaves it unnamed
   /// Defines the table's fields before the grid is put over it.
   std::function<void(kit::mem::table&)> definicja;
-  QString klucz = "id";  ///< the key column the marks are kept by
+  QString klucz = "id";  ///< the key column the marks are kept by; "" the grid's own ("id")
   std::vector<kolumna_panelu> kolumny;
   /// Columns sorted by the values of a hidden key column: (column, key column).
   std::vector<std::pair<QString, QString>> klucze_sortu;
@@ -65,6 +68,9 @@ struct uklad_panelu {
   bool pole_filtra = false;  ///< the filter box above the list
   std::optional<szukanie_panelu> szukanie;
   QString nawigator;  ///< "[RecordIndex] z [RecordCount]"; "" none
+  int odstep = 0;     ///< between the bar and the grid; -1 the style's
+  /// The grid shares its place with a preview on its right, parted by a splitter.
+  bool podglad = false;
 };
 
 /// One command of the panel: a button on its bar or an item of one of the bar's menus.
@@ -95,6 +101,10 @@ class panel_rejestru : public QWidget {
   kit::ui::table_model* model() const { return m_model.get(); }
   /// The bar, for the panel's own widgets on it (boxes, fields).
   QToolBar* pasek() const { return m_pasek; }
+  /// With a preview: the splitter and the preview's place on its right (an empty widget with a
+  /// margin-less vertical layout); nullptr without.
+  QSplitter* rozdzielacz() const { return m_rozdzielacz; }
+  QWidget* miejsce_podgladu() const { return m_miejsce_podgladu; }
 
   // --- commands ---
   /// The bar's menu of that path, each level found by its caption or made at the end of its
@@ -128,6 +138,8 @@ class panel_rejestru : public QWidget {
   std::unique_ptr<kit::ui::table_model> m_model;
   QToolBar* m_pasek = nullptr;
   kit::ui::grid_view* m_siatka = nullptr;
+  QSplitter* m_rozdzielacz = nullptr;
+  QWidget* m_miejsce_podgladu = nullptr;
   std::vector<std::pair<QAction*, std::function<bool()>>> m_reguly;
   std::function<std::vector<kit::value>()>* m_publikacja = nullptr;
 };

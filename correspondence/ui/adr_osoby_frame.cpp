@@ -33,65 +33,8 @@ namespace {
 
 const QString klucz_uzytkownika = "adr_oso_uklad";
 
-}  // namespace
 
-Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi u, QWidget* parent)
-    : QWidget(parent), m_k(std::move(k)), m_u(std::move(u)) {
-  setObjectName("fadr_oso");
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(this);
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->setContextMenuPolicy(Qt::PreventContextMenu);
-
-  auto* menu = new QMenu("Menu", this);
-  auto* lp = new QWidget(menu);
-  auto* lpl = new QHBoxLayout(lp);
-  lpl->setContentsMargins(6, 2, 6, 2);
-  lpl->addWidget(new QLabel("Początkowy numer Lp: ", lp));
-  cx_start_lp = new QSpinBox(lp);
-  cx_start_lp->setRange(1, 999999);
-  lpl->addWidget(cx_start_lp);
-  auto* lpa = new QWidgetAction(menu);
-  lpa->setDefaultWidget(lp);
-  menu->addAction(lpa);
-  menu->addAction("Wstaw wartość do zaznaczonych rekordów", this, [this] { mnu_wstaw_do_zazClick(); });
-  mnu_uklad = menu->addMenu("Układ listy adresowej");
-  auto* pelny = mnu_uklad->addAction("z grupowaniem działek głównych", this, [this] { ustaw_uklad_listy(1); });
-  auto* lite = mnu_uklad->addAction("bez grupowania", this, [this] { ustaw_uklad_listy(0); });
-  pelny->setCheckable(true);
-  lite->setCheckable(true);
-  connect(mnu_uklad, &QMenu::aboutToShow, this, [this, pelny, lite] {
-    pelny->setChecked(get_uklad_os() == 1);
-    lite->setChecked(get_uklad_os() == 0);
-  });
-  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-    for (auto* a : menu->actions()) a->setEnabled(m_k->db != nullptr);
-  });
-  kit::ui::add_menu_button(bar, "Menu", menu);
-  connect(cx_start_lp, &QSpinBox::valueChanged, this, [this](int v) {
-    wstaw_lp();
-    opc_set_int(opc_projekt, "adr_start_lp", v);
-  });
-
-  bar->addAction("Nowe", this, [this] { mnu_clsClick(); });
-  bar->addAction("Otwórz", this, [this] { dxBarButton4Click(); });
-  bar->addAction("Zapisz", this, [this] { mnu_1Click(); });
-  mnu_dod_os = bar->addAction("Działka główna", this, [this] { mnu_dod_osClick(false); });
-  mnu_dod_os_sas = bar->addAction("Działki sąsiednie", this, [this] { mnu_dod_osClick(true); });
-  bar->addAction("+", this, [this] { mnu_dod_oso_recClick(); })->setToolTip("Dodaj pusty rekord");
-  auto* zaz = new QMenu("Zaznaczanie", this);
-  zaz->addAction("Zaznacz wszystkie", this, [this] { cx_view_adr->mark_all_shown(); });
-  zaz->addAction("Odznacz wszystkie", this, [this] { cx_view_adr->clear_marks(); });
-  zaz->addAction("Zaznacz odwrotnie", this, [this] { cx_view_adr->invert_shown(); });
-  zaz->addAction("Zmień typ (główna/sąsiednia/inna) dla zaznaczonych", this, [this] { mnu_zaz_zmien_typ_adrClick(); });
-  zaz->addSeparator();
-  zaz->addAction("Zapisz stan zaznaczenia wierszy", this, [this] { mnu_zaz_saveClick(); });
-  zaz->addAction("Wczytaj stan zaznaczenia wierszy", this, [this] { mnu_zaz_openClick(); });
-  kit::ui::add_menu_button(bar, "Zaznaczanie", zaz)->setToolTip("Zaznaczanie");
-  l->addWidget(bar);
-
-  m_model = std::make_unique<kit::ui::table_model>(tadr);
+uklad_panelu uklad_listy() {
   const std::tuple<const char*, const char*, bool> kolumny[] = {
       {"id", "", false},           {"iddg", "Działka główna", false}, {"lp", "Lp", true},
       {"nr_dz", "Numer działki", true}, {"obreb", "Obręb", true},        {"typ_adr", "Typ", true},
@@ -103,15 +46,90 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
       {"uwagi", "Uwagi", true},     {"opis", "Opis dodatkowy", true},  {"data_odbioru", "Data odbioru", true},
       {"koresp", "Do wysyłki", true}, {"id_dz", "", false},           {"id_os", "", false},
       {"id_os2", "", false}};
-  for (const auto& [f, c, w] : kolumny)
-    m_model->add_column({f, QString::fromUtf8(c), w, std::string_view(f) == "lp" || std::string_view(f) == "status"});
-  cx_view_adr = new kit::ui::grid_view(this);
-  cx_view_adr->setObjectName("cx_view_adr");
-  cx_view_adr->set_model(m_model.get());
-  cx_view_adr->set_multiselect(true);
+  const std::pair<const char*, int> szerokosci[] = {{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}};
+  uklad_panelu u{.nazwa = "fadr_oso",
+                 .nazwa_siatki = "cx_view_adr",
+                 .klucz = "",
+                 .szukanie = szukanie_panelu{.zwloka_ms = 300, .podpowiedz = "Szukaj ...", .tryb = kit::ui::find_mode::filter},
+                 .nawigator = "[RecordIndex] z [RecordCount]",
+                 .odstep = -1};
+  for (const auto& [f, c, w] : kolumny) {
+    int szerokosc = 0;
+    for (const auto& [pole, sz] : szerokosci)
+      if (std::string_view(pole) == f) szerokosc = sz;
+    // Only the number and the shipment history are kept from typing; the ids are no columns.
+    u.kolumny.push_back({.pole = f,
+                         .tytul = QString::fromUtf8(c),
+                         .widoczna = w,
+                         .szerokosc = szerokosc,
+                         .tylko_odczyt = std::string_view(f) == "lp" || std::string_view(f) == "status",
+                         .w_siatce = w});
+  }
+  return u;
+}
+
+}  // namespace
+
+Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi u, QWidget* parent)
+    : panel_rejestru(uklad_listy(), parent), tadr(tabela()), m_k(std::move(k)), m_u(std::move(u)) {
+  cx_view_adr = siatka();
+  auto* bar = pasek();
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+  auto* menu_g = menu("Menu");
+  auto* lp = new QWidget(menu_g);
+  auto* lpl = new QHBoxLayout(lp);
+  lpl->setContentsMargins(6, 2, 6, 2);
+  lpl->addWidget(new QLabel("Początkowy numer Lp: ", lp));
+  cx_start_lp = new QSpinBox(lp);
+  cx_start_lp->setRange(1, 999999);
+  lpl->addWidget(cx_start_lp);
+  auto* lpa = new QWidgetAction(menu_g);
+  lpa->setDefaultWidget(lp);
+  menu_g->addAction(lpa);
+  dodaj({.menu = "Menu", .tytul = "Wstaw wartość do zaznaczonych rekordów", .wykonaj = [this] { mnu_wstaw_do_zazClick(); }});
+  mnu_uklad = menu("Menu/Układ listy adresowej");
+  auto* pelny = dodaj({.menu = "Menu/Układ listy adresowej",
+                       .tytul = "z grupowaniem działek głównych",
+                       .wykonaj = [this] { ustaw_uklad_listy(1); },
+                       .zaznaczalne = true});
+  auto* lite = dodaj({.menu = "Menu/Układ listy adresowej",
+                      .tytul = "bez grupowania",
+                      .wykonaj = [this] { ustaw_uklad_listy(0); },
+                      .zaznaczalne = true});
+  connect(mnu_uklad, &QMenu::aboutToShow, this, [this, pelny, lite] {
+    pelny->setChecked(get_uklad_os() == 1);
+    lite->setChecked(get_uklad_os() == 0);
+  });
+  // Every entry of the menu, its number box too, waits for a project.
+  connect(menu_g, &QMenu::aboutToShow, this, [this, menu_g] {
+    for (auto* a : menu_g->actions()) a->setEnabled(m_k->db != nullptr);
+  });
+  connect(cx_start_lp, &QSpinBox::valueChanged, this, [this](int v) {
+    wstaw_lp();
+    opc_set_int(opc_projekt, "adr_start_lp", v);
+  });
+
+  dodaj({.tytul = "Nowe", .wykonaj = [this] { mnu_clsClick(); }});
+  dodaj({.tytul = "Otwórz", .wykonaj = [this] { dxBarButton4Click(); }});
+  dodaj({.tytul = "Zapisz", .wykonaj = [this] { mnu_1Click(); }});
+  mnu_dod_os = dodaj({.tytul = "Działka główna", .wykonaj = [this] { mnu_dod_osClick(false); }});
+  mnu_dod_os_sas = dodaj({.tytul = "Działki sąsiednie", .wykonaj = [this] { mnu_dod_osClick(true); }});
+  dodaj({.tytul = "+", .wykonaj = [this] { mnu_dod_oso_recClick(); }})->setToolTip("Dodaj pusty rekord");
+  const QString zaz = "Zaznaczanie";
+  akcja_menu(menu(zaz))->setToolTip("Zaznaczanie");
+  dodaj({.menu = zaz, .tytul = "Zaznacz wszystkie", .wykonaj = [this] { cx_view_adr->mark_all_shown(); }});
+  dodaj({.menu = zaz, .tytul = "Odznacz wszystkie", .wykonaj = [this] { cx_view_adr->clear_marks(); }});
+  dodaj({.menu = zaz, .tytul = "Zaznacz odwrotnie", .wykonaj = [this] { cx_view_adr->invert_shown(); }});
+  dodaj({.menu = zaz,
+         .tytul = "Zmień typ (główna/sąsiednia/inna) dla zaznaczonych",
+         .wykonaj = [this] { mnu_zaz_zmien_typ_adrClick(); }});
+  separator(zaz);
+  dodaj({.menu = zaz, .tytul = "Zapisz stan zaznaczenia wierszy", .wykonaj = [this] { mnu_zaz_saveClick(); }});
+  dodaj({.menu = zaz, .tytul = "Wczytaj stan zaznaczenia wierszy", .wykonaj = [this] { mnu_zaz_openClick(); }});
+
   cx_view_adr->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                        QAbstractItemView::AnyKeyPressed);
-  for (const char* f : {"id", "iddg", "id_dz", "id_os", "id_os2"}) cx_view_adr->set_column_visible(f, false);
   cx_view_adr->set_bands({{"Działka(i)", {"lp", "nr_dz", "obreb", "typ_adr"}},
                           {"Nazwa", {"nazwa"}},
                           {"Adres", {"ulica", "nra", "nrl", "kod", "miasto", "kraj"}},
@@ -148,13 +166,9 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
   // "Status" shows its first lines in the cell and the whole history in a pop-up.
   connect(cx_view_adr->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
     const int row = cx_view_adr->focused_row();
-    const int f = m_model->field_of(i.column());
+    const int f = model()->field_of(i.column());
     if (row >= 0 && f >= 0 && tadr.active() && f == tadr.find_field("status")) pokaz_status(row);
   });
-  cx_view_adr->show_find_panel(true, 300, "Szukaj ...");
-  cx_view_adr->set_navigator_text("[RecordIndex] z [RecordCount]");
-  for (const auto& [f, w] : {std::pair{"nazwa", 220}, {"nr_dz", 90}, {"obreb", 110}, {"ulica", 130}, {"lp", 40}})
-    cx_view_adr->set_column_width(f, w);
   connect(cx_view_adr, &kit::ui::grid_view::sort_changed, this, [this] { zaladuj(); });
   // Delete removes the focused row after the question; the others are numbered anew.
   cx_view_adr->key_hook = [this](QKeyEvent* e) {
@@ -162,7 +176,6 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi
     usun_wiersz();
     return true;
   };
-  l->addWidget(cx_view_adr, 1);
 
   // Every posted row is stored at once; a store that fails is said and the post refused.
   tadr.before_post = [this](kit::mem::table& t) {
@@ -210,7 +223,7 @@ void Tadr_osoby_frame::zaladuj() {
   std::vector<sortowanie_adr> s;
   auto* h = cx_view_adr->view()->horizontalHeader();
   if (const int c = h->sortIndicatorSection(); c >= 0 && h->isSortIndicatorShown()) {
-    const int f = m_model->field_of(c);
+    const int f = model()->field_of(c);
     if (f >= 0 && tadr.active()) {
       const std::string pole = tadr.field(f).name;
       if (pole != "iddg") s.push_back({pole, h->sortIndicatorOrder() == Qt::DescendingOrder});

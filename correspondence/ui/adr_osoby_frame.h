@@ -4,31 +4,29 @@
 // stored at once, numbered in the order shown; its toolbar adds parties from the register or
 // by hand, starts a new list, saves and opens list files, marks rows and puts values into them.
 
-#include <QWidget>
-
-class QFrame;
-class QPlainTextEdit;
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
+
+class QFrame;
+class QPlainTextEdit;
 
 class QAction;
 class QMenu;
 class QSpinBox;
-class QToolBar;
 
 namespace kit::ui {
 class grid_view;
-class table_model;
 }  // namespace kit::ui
 
 namespace dira {
 
 struct kontekst_rejestrow;
 
-class Tadr_osoby_frame : public QWidget {
+class Tadr_osoby_frame : public panel_rejestru {
  public:
   struct uslugi {
     /// Row ids of the parcels marked in the parcel list.
@@ -67,7 +65,7 @@ class Tadr_osoby_frame : public QWidget {
   void mnu_zaz_openClick();
   void ustaw_uklad_listy(int uklad);
 
-  kit::mem::table tadr;
+  kit::mem::table& tadr;  ///< the list (the frame's table)
   kit::ui::grid_view* cx_view_adr = nullptr;
   QSpinBox* cx_start_lp = nullptr;
   QAction* mnu_dod_os = nullptr;
@@ -83,7 +81,6 @@ class Tadr_osoby_frame : public QWidget {
   bool jest_projekt();
   std::shared_ptr<kontekst_rejestrow> m_k;
   uslugi m_u;
-  std::unique_ptr<kit::ui::table_model> m_model;
 };
 
 }  // namespace dira

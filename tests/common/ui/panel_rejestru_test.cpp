@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLayout>
 #include <QMenu>
+#include <QSplitter>
 #include <QToolBar>
 #include <map>
 #include <memory>
@@ -152,6 +154,25 @@ TEST(PanelRejestru, PublishesTheMarksOfTheShownRowsWhileItLives) {
     EXPECT_EQ(wybor(), (std::vector<kit::value>{int64_t{2}, int64_t{4}, int64_t{1}}));
   }
   EXPECT_FALSE(wybor) << "no selection is answered by a panel that is gone";
+}
+
+// A list beside its preview: the grid and the preview's place share a splitter; a field read by
+// the panel but kept out of the grid is no column of it, not even a hidden one.
+TEST(PanelRejestru, PutsAPreviewBesideTheGridAndKeepsFieldsOutOfIt) {
+  auto u = uklad();
+  u.podglad = true;
+  u.kolumny.back().w_siatce = false;
+  panel_rejestru l(u);
+  ASSERT_NE(l.rozdzielacz(), nullptr);
+  EXPECT_EQ(l.rozdzielacz()->widget(0), l.siatka());
+  EXPECT_EQ(l.rozdzielacz()->widget(1), l.miejsce_podgladu());
+  ASSERT_NE(l.miejsce_podgladu()->layout(), nullptr);
+  EXPECT_EQ(l.model()->columnCount(), 2);
+  EXPECT_EQ(l.model()->field_of(1), l.tabela().find_field("nr"));
+  lista bez;
+  EXPECT_EQ(bez.rozdzielacz(), nullptr);
+  EXPECT_EQ(bez.miejsce_podgladu(), nullptr);
+  EXPECT_EQ(bez.model()->columnCount(), 3);
 }
 
 TEST(Rozmowa, WritesFiltersAsQtDoes) {
