@@ -31,48 +31,45 @@ namespace {
 
 constexpr const char* msg_brak_zaznaczonych = "Brak zaznaczonych dokumentów!";
 
+
+uklad_panelu uklad_operatu() {
+  return {.nazwa = "foperat",
+          .nazwa_siatki = "view_operat",
+          .klucz = "",
+          .kolumny = {{.pole = "nazwa", .tytul = "Nazwa dokumentu", .szerokosc = 200},
+                      {.pole = "opis", .tytul = "Opis dokumentu (do spisu treści)", .szerokosc = 260},
+                      {.pole = "data_dodania", .tytul = "Data dodania"},
+                      {.pole = "rozmiar_kb", .tytul = "Rozmiar w KB"},
+                      {.pole = "id", .widoczna = false, .w_siatce = false},
+                      {.pole = "sort", .tytul = "Sortowanie", .widoczna = false, .w_siatce = false}},
+          .odstep = -1,
+          .podglad = true};
+}
+
 }  // namespace
 
 Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
-    : QWidget(parent), m_k(std::move(k)) {
-  setObjectName("foperat");
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(this);
-  bar->setContextMenuPolicy(Qt::PreventContextMenu);
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto* dod = new QMenu("Dodaj", this);
-  dod->addAction("Plik PDF", this, [this] { mnu_dodClick(); });
-  kit::ui::add_menu_button(bar, "Dodaj", dod);
-  bar->addAction("Edytuj", this, [this] { mnu_editClick(); });
-  bar->addAction("Usuń", this, [this] { mnu_delClick(); });
-  auto* zap = new QMenu("Zapisz", this);
-  zap->addAction("Jako nazwy pliku użyj wartości z kolumny \"Nazwa dokumentu\"", this, [this] { zapisz_do_pliku(true); });
-  zap->addAction("Jako nazwy pliku użyj wartości z kolumny \"Opis dokumentu\"", this, [this] { zapisz_do_pliku(false); });
-  kit::ui::add_menu_button(bar, "Zapisz", zap)->setToolTip("Zapisz zaznaczone dokumenty do pliku(ów) na dysku");
-  bar->addSeparator();
-  bar->addAction("▲", this, [this] { przesun(-1); })->setToolTip("Przesuń w górę");
-  bar->addAction("▼", this, [this] { przesun(+1); })->setToolTip("Przesuń w dół");
-  l->addWidget(bar);
+    : panel_rejestru(uklad_operatu(), parent), toperat(tabela()), m_k(std::move(k)) {
+  pasek()->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  dodaj({.menu = "Dodaj", .tytul = "Plik PDF", .wykonaj = [this] { mnu_dodClick(); }});
+  dodaj({.tytul = "Edytuj", .wykonaj = [this] { mnu_editClick(); }});
+  dodaj({.tytul = "Usuń", .wykonaj = [this] { mnu_delClick(); }});
+  dodaj({.menu = "Zapisz",
+         .tytul = "Jako nazwy pliku użyj wartości z kolumny \"Nazwa dokumentu\"",
+         .wykonaj = [this] { zapisz_do_pliku(true); }});
+  dodaj({.menu = "Zapisz",
+         .tytul = "Jako nazwy pliku użyj wartości z kolumny \"Opis dokumentu\"",
+         .wykonaj = [this] { zapisz_do_pliku(false); }});
+  akcja_menu(menu("Zapisz"))->setToolTip("Zapisz zaznaczone dokumenty do pliku(ów) na dysku");
+  separator();
+  dodaj({.tytul = "▲", .wykonaj = [this] { przesun(-1); }})->setToolTip("Przesuń w górę");
+  dodaj({.tytul = "▼", .wykonaj = [this] { przesun(+1); }})->setToolTip("Przesuń w dół");
 
-  splitter = new QSplitter(this);
-  m_model = std::make_unique<kit::ui::table_model>(toperat);
-  m_model->add_column({"nazwa", "Nazwa dokumentu", true, true});
-  m_model->add_column({"opis", "Opis dokumentu (do spisu treści)", true, true});
-  m_model->add_column({"data_dodania", "Data dodania", true, true});
-  m_model->add_column({"rozmiar_kb", "Rozmiar w KB", true, true});
-  m_model->add_column({"id", "", false, true});
-  m_model->add_column({"sort", "Sortowanie", false, true});
-  view_operat = new kit::ui::grid_view(splitter);
-  view_operat->setObjectName("view_operat");
-  view_operat->set_model(m_model.get());
-  view_operat->set_multiselect(true);
+  splitter = rozdzielacz();
+  m_miejsce_podgladu = miejsce_podgladu();
+  view_operat = siatka();
   view_operat->view()->setSortingEnabled(false);
   view_operat->view()->setWordWrap(true);
-  view_operat->set_column_visible("id", false);
-  view_operat->set_column_visible("sort", false);
-  view_operat->set_column_width("nazwa", 200);
-  view_operat->set_column_width("opis", 260);
   view_operat->set_footer({{"nazwa", kit::ui::summary_kind::count, "Liczba dokumentów: %1"},
                            {"rozmiar_kb", kit::ui::summary_kind::sum, "%1", 3}});
   view_operat->set_row_drag(true);
@@ -83,14 +80,6 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
   });
   connect(view_operat, &kit::ui::grid_view::focused_row_changed, this, [this] { zaladuj_pdf(); });
   connect(view_operat, &kit::ui::grid_view::row_double_clicked, this, [this] { mnu_editClick(); });
-  m_miejsce_podgladu = new QWidget(splitter);
-  auto* ml = new QVBoxLayout(m_miejsce_podgladu);
-  ml->setContentsMargins(0, 0, 0, 0);
-  splitter->addWidget(view_operat);
-  splitter->addWidget(m_miejsce_podgladu);
-  splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 1);
-  l->addWidget(splitter, 1);
 
   wybierz_pliki = [this] { return QFileDialog::getOpenFileNames(this, "Dodaj", {}, "Pliki PDF (*.pdf)"); };
   plik_pdf_zapisu = [this](const QString& proponowana) {

@@ -5,11 +5,11 @@
 // the program file their outputs into it through the save-into-operat services.
 
 #include <QStringList>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
 
 class QAction;
@@ -20,14 +20,13 @@ class pdf_view;
 }
 namespace kit::ui {
 class grid_view;
-class table_model;
 }  // namespace kit::ui
 
 namespace dira {
 
 struct kontekst_rejestrow;
 
-class Toperat_frame : public QWidget {
+class Toperat_frame : public panel_rejestru {
  public:
   explicit Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent = nullptr);
   ~Toperat_frame() override;
@@ -59,7 +58,7 @@ class Toperat_frame : public QWidget {
   /// The description editor of "Edytuj": the new text, nothing when cancelled.
   std::function<std::optional<QString>(const QString& opis)> edytuj_opis;
 
-  kit::mem::table toperat;
+  kit::mem::table& toperat;  ///< the list (the frame's table)
   kit::ui::grid_view* view_operat = nullptr;
   /// The preview, made when the tab first shows a document (the PDF engine keeps threads that
   /// a run without a window need not start).
@@ -71,7 +70,6 @@ class Toperat_frame : public QWidget {
 
  private:
   std::shared_ptr<kontekst_rejestrow> m_k;
-  std::unique_ptr<kit::ui::table_model> m_model;
   bool m_zajety = false;
   bool m_szerokosc_ustawiona = false;
   QWidget* m_miejsce_podgladu = nullptr;
