@@ -1,7 +1,6 @@
 #include "editor/etykiety_edycji.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
@@ -56,30 +55,6 @@ int64_t red_obj_id(kit::db::store& db, int64_t id) {
   const auto v = db.one_field_value("Obj", "ID", "(redakcja=?) order by id", {id});
   return v ? static_cast<int64_t>(var_float(*v)) : -1;
 }
-
-int wysokosc_etykiety(std::string_view tekst) {
-  // A Polish decimal comma is a decimal point like any other.
-  std::string t;
-  bool kropka = false;
-  for (size_t i = 0; i < tekst.size(); ++i) {
-    const char c = tekst[i];
-    if (c >= '0' && c <= '9') {
-      t += c;
-    } else if ((c == '.' || c == ',') && !kropka) {
-      t += '.';
-      kropka = true;
-    } else if (!(i == 0 && (c == '-' || c == '+'))) {
-      break;
-    } else {
-      t += c;
-    }
-  }
-  const double v = t.empty() ? 0 : std::strtod(t.c_str(), nullptr);
-  const double mm = v == 0 || !std::isfinite(v) ? 1.8 : v;
-  return static_cast<int>(std::nearbyint(mm * 10));
-}
-
-std::string wysokosc_txt(int size) { return liczba_txt(size / 10.0, 1); }
 
 polozenie_etykiety domyslne_polozenie(const kit::db::record& o) {
   polozenie_etykiety p;

@@ -1,8 +1,8 @@
 #pragma once
 // The labels of the edited object as the editor's labels page holds them until the object is
 // saved: loading them from the project, the default label of an object (its place, position code
-// and angle on the object's shape, its text from the label rules), the height typed in the label
-// dialog, and the texts that follow attribute changes.
+// and angle on the object's shape, its text from the label rules), and the texts that follow
+// attribute changes. The label itself and its typed height are common/etykieta_edycji.
 //
 // x is the northing and y the easting, as in the arrays.
 
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/etykieta_edycji.h"
 #include "kit/db/store.h"
 #include "model/etykiety_reguly.h"
 
@@ -21,31 +22,11 @@ class table;
 
 namespace dira {
 
-struct etykieta_edycji {
-  int64_t id = 0;  ///< the stored label's row id; -1, -2, ... for a label added in the editor
-  double angle = 0;  ///< radians
-  int align = 1;     ///< position code 1..9
-  int size = 18;     ///< text height in tenths of a millimetre
-  int kolor = 0;
-  std::optional<double> x, y;
-  std::string etykieta;      ///< the text now
-  std::string etykieta_old;  ///< the text as loaded; "" for a label added in the editor
-  bool odn = false;          ///< a leader line is wanted
-  friend bool operator==(const etykieta_edycji&, const etykieta_edycji&) = default;
-};
-
 /// The labels (class "Etykieta") whose Ref is the object's GML id, in row order.
 std::vector<etykieta_edycji> wczytaj_etykiety(kit::db::store& db, std::string_view gml_id);
 
 /// The row id of the first row hanging on `id` by Redakcja (a label's leader line); -1 when none.
 int64_t red_obj_id(kit::db::store& db, int64_t id);
-
-/// The height typed in the label dialog, in millimetres with "." or "," before the decimals, read
-/// up to the first character that is no part of the number, as tenths of a millimetre rounded
-/// half to even; 18 (1.8 mm) when it reads as 0 or as nothing.
-int wysokosc_etykiety(std::string_view tekst);
-/// The height as the dialog shows it ("1.8").
-std::string wysokosc_txt(int size);
 
 /// Where the default label of an object goes: a point on its shape, position code 1 (4 on a line)
 /// and the angle of the outline segment that point lies on, folded into -100..100 grads.

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "editor/ui/ttxt_dlg.h"
+#include "common/ui/ttxt_dlg.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
 #include "model/geometria_obj.h"

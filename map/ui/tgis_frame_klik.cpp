@@ -21,7 +21,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
-#include "editor/ui/ttxt_dlg.h"
+#include "common/ui/ttxt_dlg.h"
 #include "map/geoportal.h"
 #include "map/narzedzia_klik.h"
 #include "map/punkty_narzedzi.h"

@@ -19,7 +19,7 @@
 #include "model/xsd_schema.h"
 #include "support/sesja_testowa.h"
 #include "common/konwersje.h"
-#include "editor/ui/ttxt_dlg.h"
+#include "common/ui/ttxt_dlg.h"
 #include "editor/ui/twsp_edit_frame.h"
 #include "editor_fixture.h"
 #include "kit/json/doc.h"

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "editor/etykiety_edycji.h"
+#include "common/etykieta_edycji.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "editor/ui/ttxt_dlg.h"
+#include "common/ui/ttxt_dlg.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
