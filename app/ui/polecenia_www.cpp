@@ -9,7 +9,7 @@
 #include "kit/gis/topology.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/sekcje.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"
 
@@ -20,12 +20,12 @@ namespace {
 /// The main map's visible extent in EPSG:2180 (a map without a coordinate system is taken as
 /// it stands).
 std::optional<std::array<double, 4>> zasieg_mapy_2180(Tmainfrm& okno) {
-  auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
-  if (!mapa || !mapa->GIS) return std::nullopt;
-  const kit::gis::extent e = mapa->GIS->visible_extent();
+  auto* mapa = usluga_mapy_z(okno.fgis());
+  if (!mapa) return std::nullopt;
+  const kit::gis::extent e = mapa->widok();
   if (e.empty()) return std::nullopt;
   kit::gis::point ll{e.xmin, e.ymin}, pp{e.xmax, e.ymax};
-  const int epsg = mapa->GIS->coord_system_epsg();
+  const int epsg = mapa->uklad_epsg();
   if (epsg != 0 && epsg != 2180) {
     const auto z = kit::gis::coord_system::by_epsg(epsg);
     const auto do_2180 = kit::gis::coord_system::by_epsg(2180);

@@ -29,7 +29,7 @@
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/lista_wybranych_dlg.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
@@ -44,7 +44,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-Tgis_frame* ramka(const kontekst_warstw& k) { return k.mapa ? qobject_cast<Tgis_frame*>(k.mapa()) : nullptr; }
+usluga_mapy* ramka(const kontekst_warstw& k) { return k.mapa ? k.mapa() : nullptr; }
 
 void pokaz(const kontekst_warstw& k, QWidget* okno, const QString& t, bool blad) {
   if (k.komunikat) return k.komunikat(t, blad);
@@ -63,8 +63,8 @@ void powiadom(const kontekst_warstw& k, const std::string& t) {
 std::shared_ptr<gis::vector_layer> kopia_warstwy(const kontekst_warstw& k, const char* nazwa) {
   auto* f = ramka(k);
   if (!f) return nullptr;
-  f->GIS->stop_render();
-  auto* l = f->GIS->scene().get(QString::fromLatin1(nazwa));
+  f->zatrzymaj_rysowanie();
+  auto* l = f->scena().get(QString::fromLatin1(nazwa));
   if (!l || !l->is_vector()) return nullptr;
   std::shared_ptr<gis::vector_layer> c(static_cast<gis::vector_layer*>(l->clone(l->name).release()));
   c->paint_shape = nullptr;  // the map's hook belongs to the UI thread
@@ -341,7 +341,7 @@ Texp_tif_dlg::Texp_tif_dlg(kontekst_warstw k, QWidget* parent) : QDialog(parent)
 
 gis::extent Texp_tif_dlg::zakres() const {
   auto* f = ramka(m_k);
-  return f ? f->GIS->visible_extent() : gis::extent{};
+  return f ? f->widok() : gis::extent{};
 }
 
 void Texp_tif_dlg::cx_dpiPropertiesEditValueChanged() {
@@ -375,7 +375,7 @@ bool Texp_tif_dlg::eksportuj(const fs::path& plik) {
   BitBtn2->setEnabled(false);
   // No render of the viewer runs while the raster is drawn from the same layers. A big raster
   // takes long: its progress is shown and "Anuluj" stops it between two blocks.
-  f->GIS->lock();
+  f->zablokuj();
   QProgressDialog pd("Eksport mapy do pliku " + QString::fromStdString(plik.filename().string()) + " ...", "Anuluj", 0,
                      1000, this);
   pd.setWindowTitle(m_k.tytul);
@@ -383,13 +383,13 @@ bool Texp_tif_dlg::eksportuj(const fs::path& plik) {
   pd.setMinimumDuration(500);
   pd.setAutoClose(false);
   pd.setAutoReset(false);
-  m_wynik = eksportuj_tiff(f->GIS->scene(), plik, zakres(), cx_dpi->value(), [&pd](int64_t zrobione, int64_t wszystkie) {
+  m_wynik = eksportuj_tiff(f->scena(), plik, zakres(), cx_dpi->value(), [&pd](int64_t zrobione, int64_t wszystkie) {
     pd.setValue(wszystkie > 0 ? static_cast<int>(zrobione * 1000 / wszystkie) : 0);
     QApplication::processEvents();
     return !pd.wasCanceled();
   });
   pd.close();
-  f->GIS->unlock();
+  f->odblokuj();
   BitBtn1->setEnabled(true);
   BitBtn2->setEnabled(true);
   QApplication::restoreOverrideCursor();

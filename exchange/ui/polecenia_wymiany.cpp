@@ -6,10 +6,24 @@
 #include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
+#include "exchange/warstwy_import.h"
+#include "map/usluga_mapy.h"
 
 namespace dira {
 
+void dodaj_kopie_warstw_uslug(usluga_mapy& mapa) {
+  mapa.kopia_warstwy_uslugi = [](kit::db::store& db, const kit::gis::vector_layer& wfs, const std::string& typ,
+                                 bool lokalnie) {
+    zadanie_importu_warstwy z;
+    z.typ = typ;
+    z.lokalnie = lokalnie;
+    const std::atomic<bool> stop{false};
+    return importuj_warstwe(db, wfs, z, stop).ok();
+  };
+}
+
 void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {
+  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) dodaj_kopie_warstw_uslug(*mapa);
   QMenu* plik = ramki.menu("Plik");
   auto* pasek = ramki.pasek_menu();
   if (!plik || !pasek) return;
@@ -19,7 +33,7 @@ void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {
   const kontekst_warstw kontekst_mapy{u.okno,
                                       u.projekt,
                                       u.udostepnij,
-                                      [&ramki] { return ramki.widget("fgis"); },
+                                      [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); },
                                       u.zaznaczone_dzialki,
                                       u.dir_user,
                                       u.tytul};

@@ -21,6 +21,7 @@ namespace dira {
 
 class rejestr_ramek;
 class mapa_importu;
+class usluga_mapy;
 
 /// What the commands take from the shell.
 struct uslugi_wymiany {
@@ -39,7 +40,12 @@ struct uslugi_wymiany {
   bool mini = false;  ///< the reduced configuration
 };
 
-/// Adds the exchange commands through the window's registry; "Plik" is the window's and is there
+/// The layer panel's copy of a web service's layer into the project goes through the layer
+/// import: registered on the map.
+void dodaj_kopie_warstw_uslug(usluga_mapy& mapa);
+
+/// Registers the layer import's copy on the main map ("fgis") and adds the exchange commands
+/// through the window's registry; "Plik" is the window's and is there
 /// already. The map commands work on its main map frame ("fgis").
 void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u);
 

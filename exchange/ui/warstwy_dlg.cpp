@@ -30,7 +30,7 @@
 #include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
 #include "kit/io/ini.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
@@ -45,7 +45,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-Tgis_frame* ramka(const kontekst_warstw& k) { return k.mapa ? qobject_cast<Tgis_frame*>(k.mapa()) : nullptr; }
+usluga_mapy* ramka(const kontekst_warstw& k) { return k.mapa ? k.mapa() : nullptr; }
 
 void pokaz(const kontekst_warstw& k, QWidget* okno, const QString& tekst, bool blad) {
   if (k.komunikat) return k.komunikat(tekst, blad);
@@ -152,10 +152,10 @@ std::string msg_importu(const wynik_importu_warstwy& w) {
 
 /// The layers of the map the export works on, copied on this thread: the chosen ones, the label
 /// layer and the redaction layers.
-mapa_eksportu kopie_warstw(Tgis_frame& f, const std::vector<QString>& nazwy) {
+mapa_eksportu kopie_warstw(usluga_mapy& f, const std::vector<QString>& nazwy) {
   mapa_eksportu m;
-  f.GIS->stop_render();
-  for (auto* l : f.GIS->scene().layers()) {
+  f.zatrzymaj_rysowanie();
+  for (auto* l : f.scena().layers()) {
     if (!l->is_vector()) continue;
     const bool potrzebna = std::find(nazwy.begin(), nazwy.end(), l->name) != nazwy.end() ||
                            l->name == QLatin1String("Etykieta") || l->name.startsWith(QLatin1String("RED_"));
@@ -168,9 +168,9 @@ mapa_eksportu kopie_warstw(Tgis_frame& f, const std::vector<QString>& nazwy) {
 }
 
 /// The vector layer of a chooser entry ("layer" or "layer|sub-layer").
-gis::vector_layer* warstwa_wpisu(Tgis_frame& f, const QString& wpis) {
+gis::vector_layer* warstwa_wpisu(usluga_mapy& f, const QString& wpis) {
   const int bar = wpis.indexOf('|');
-  gis::layer* l = f.GIS->scene().get(bar < 0 ? wpis : wpis.left(bar));
+  gis::layer* l = f.scena().get(bar < 0 ? wpis : wpis.left(bar));
   if (l && bar >= 0) {
     gis::layer* sub = nullptr;
     for (auto* s : l->sub_layers())
@@ -198,7 +198,7 @@ bool eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QSt
     return false;
   }
   if (nazwy.empty())
-    for (auto* l : f->GIS->scene().layers())
+    for (auto* l : f->scena().layers())
       if (l->is_vector() && l->active && !l->hide_from_legend) nazwy.push_back(l->name);
   auto mapa = std::make_shared<mapa_eksportu>(kopie_warstw(*f, nazwy));
   const zadanie_dxf z{plik, nazwy, opc_get_bool(opc_serwer, "dxf_red" + std::to_string(session().akt_user_id), false)};
@@ -246,7 +246,7 @@ void import_plikow(const kontekst_warstw& k, const QStringList& pliki) {
       continue;
     }
     f->refresh_layer(warstwa->name.toStdString(), 0);
-    f->wczytaj_stylizacje(opc_get_bool(opc_projekt, "RCW", false) ? "Rejestr cen" : "Dira", 0, false, {});
+    f->wczytaj_styl(opc_get_bool(opc_projekt, "RCW", false) ? "Rejestr cen" : "Dira");
     powiadom(k, msg_importu(w));
   }
 }
@@ -278,7 +278,7 @@ void import_z_projektu(const kontekst_warstw& k, const fs::path& p) {
   const auto zrodlo = wybierz(k, "Wskaż warstwę do importu", typy, false);
   if (!zrodlo) return;
   QStringList cele;
-  for (const auto& n : warstwy_do_wyboru(f->GIS->scene())) cele << n;
+  for (const auto& n : warstwy_do_wyboru(f->scena())) cele << n;
   const auto cel = wybierz(k, "Wskaż warstwę docelową (lub dodaj nową)", cele, true);
   if (!cel) return;
   // The worker reads the other file through a read-only connection of its own and writes ours.
@@ -297,7 +297,7 @@ void import_z_projektu(const kontekst_warstw& k, const fs::path& p) {
     return;
   }
   f->refresh_layer(ce.toStdString(), 0);
-  f->wczytaj_stylizacje("Dira", 0, false, ce);
+  f->wczytaj_styl("Dira", ce);
   powiadom(k, msg_importu(w));
 }
 
@@ -310,7 +310,7 @@ Texport_warstwy_dlg::Texport_warstwy_dlg(kontekst_warstw k, QWidget* parent) : Q
   g1->addWidget(new QLabel("Warstwa:", this));
   cx_warstwa = new QComboBox(this);
   if (auto* f = ramka(m_k))
-    for (const auto& n : warstwy_do_wyboru(f->GIS->scene())) cx_warstwa->addItem(n);
+    for (const auto& n : warstwy_do_wyboru(f->scena())) cx_warstwa->addItem(n);
   g1->addWidget(cx_warstwa, 1);
   l->addLayout(g1);
   auto* g2 = new QHBoxLayout;
@@ -506,7 +506,7 @@ void Texport_warstwy_dlg::okClick() {
     }
     zapisz_wybor(w);
   }
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   std::shared_ptr<gis::vector_layer> kopia(static_cast<gis::vector_layer*>(warstwa->clone(warstwa->name).release()));
   kopia->paint_shape = nullptr;
   zadanie_shp z{.plik = plik, .atrybuty = wybrane(w), .xy = cx_xy->isChecked(), .utf8 = cx_utf8->isChecked(),

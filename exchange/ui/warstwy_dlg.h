@@ -31,13 +31,13 @@ class map;
 
 namespace dira {
 
-class Tgis_frame;
+class usluga_mapy;
 
 struct kontekst_warstw {
   QWidget* okno = nullptr;
   std::function<kit::db::store*()> projekt;  ///< the open project, nullptr without one
   std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij;
-  std::function<QWidget*()> mapa;            ///< the main map frame (a Tgis_frame)
+  std::function<usluga_mapy*()> mapa;        ///< the main map; nullptr when there is none
   std::function<std::vector<int64_t>()> zaznaczone_dzialki;  ///< parcels chosen in the parcel list
   std::filesystem::path dir_user;
   QString tytul;

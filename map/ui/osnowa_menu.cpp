@@ -11,8 +11,6 @@
 
 namespace dira {
 
-std::function<void(Tgis_frame&, int, const std::string&, const kit::gis::extent&)> pobieranie_osnowy;
-
 namespace {
 
 constexpr const char* pytanie_teryt =
@@ -44,7 +42,7 @@ krok_osnowy mnu_osn_poz_wyzClick(Tgis_frame& f, int tag, const std::function<boo
     return krok_osnowy::brak_teryt;
   }
   const kit::gis::extent zakres = tag < 11 ? f.GIS->full_extent() : f.GIS->visible_extent();
-  if (pobieranie_osnowy) pobieranie_osnowy(f, tag < 11 ? tag : tag - 10, teryt, zakres);
+  if (f.pobieranie_osnowy) f.pobieranie_osnowy(f, tag < 11 ? tag : tag - 10, teryt, zakres);
   return krok_osnowy::pobrano;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "Pobierz punkty osnowy" of the map's "Podkład": the geodetic control points of the project's
 // county, horizontal, height or both, over the whole map or its visible part. The download
-// itself is the county download services' (points/ui), which hands its engine in here.
+// itself is the county download services' (points/ui), which registers it on the main map
+// (usluga_mapy::pobieranie_osnowy).
 
 #include <QString>
 #include <functional>
@@ -14,11 +15,6 @@ class QMenu;
 namespace dira {
 
 class Tgis_frame;
-
-/// The download of the control points of `rodzaj` (1 horizontal, 2 height, 3 both) for the
-/// project's TERYT code within `zakres` (the map's system); set by the download-services frame.
-extern std::function<void(Tgis_frame& f, int rodzaj, const std::string& teryt, const kit::gis::extent& zakres)>
-    pobieranie_osnowy;
 
 /// Adds the sub-menu with its six entries (tags 3, 1, 2 over the whole map; 13, 11, 12 over
 /// the visible part) to `menu`.

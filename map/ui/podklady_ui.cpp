@@ -40,7 +40,6 @@
 namespace dira {
 
 std::string strona_pomocy_podkladow = "https://dirak5.pl/pomoc/";
-std::function<void(QWidget*)> otworz_informacje_projektu;
 
 std::string adres_pomocy_sekcji(const std::string& strona) {
   std::string s = strona;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/blad_serwera.h"
+#include "common/ui/informacje_projektu.h"
 #include "kit/gis/sources.h"
 #include "map/podklady.h"
 #include "map/sekcje.h"
@@ -149,9 +150,6 @@ bool wczytaj_mape_nr(Tgis_frame& f, int nr);
 extern std::string strona_pomocy_podkladow;
 /// The help page of the sheet dialog under the help pages' address.
 std::string adres_pomocy_sekcji(const std::string& strona);
-/// Opens the project's "Informacje" (set by the shell; the sheet commands offer it when the
-/// project has no coordinate system).
-extern std::function<void(QWidget* okno)> otworz_informacje_projektu;
 /// The backgrounds' settings of dirak5.ini: [Podklady] geoportal (scheme and host of the
 /// geoportal's map services) and osm (the OpenStreetMap tile addresses, comma-separated), and
 /// [Program] pomoc (the help pages).

@@ -222,6 +222,25 @@ int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
 }
 
 void Tgis_frame::przerysuj() { GIS->invalidate_whole_map(); }
+void Tgis_frame::przerysuj_zaznaczenie() { GIS->invalidate_selection(); }
+void Tgis_frame::zatrzymaj_rysowanie() { GIS->stop_render(); }
+void Tgis_frame::zablokuj() { GIS->lock(); }
+void Tgis_frame::odblokuj() { GIS->unlock(); }
+gis::extent Tgis_frame::widok() const { return GIS->visible_extent(); }
+void Tgis_frame::pokaz_zasieg(const gis::extent& e) { GIS->set_visible_extent(e); }
+void Tgis_frame::wysrodkuj(const gis::point& p) { GIS->center_on(p); }
+double Tgis_frame::powiekszenie() const { return GIS->zoom(); }
+void Tgis_frame::ustaw_powiekszenie(double zoom) { GIS->set_zoom(zoom); }
+int Tgis_frame::uklad_epsg() const { return GIS->coord_system_epsg(); }
+void Tgis_frame::ustaw_uklad(int epsg) { GIS->set_coord_system(epsg); }
+
+void Tgis_frame::po_wskazaniu(QObject* odbiorca, std::function<void(int64_t id)> co) {
+  connect(this, &Tgis_frame::obiekt_wskazany, odbiorca, [co = std::move(co)](qint64 id) { co(id); });
+}
+
+void Tgis_frame::po_przywroceniu(QObject* odbiorca, std::function<void(const QStringList& klasy)> co) {
+  connect(this, &Tgis_frame::przywrocono, odbiorca, std::move(co));
+}
 
 Tgis_frame::~Tgis_frame() {
   if (dira::mapa() == static_cast<mapa_uslugi*>(this)) ustaw_mapa(nullptr);
@@ -837,7 +856,7 @@ void Tgis_frame::add_draw_obj() {
     GIS->set_mode(gis::viewer::mode::edit);
   }
   // The new object goes to the data panels as a picked one would.
-  if (panele.dane && m_mapa->dodi_map == 0) panele.dane->ustaw_dane(w.id, true);
+  if (m_panele.dane && m_mapa->dodi_map == 0) m_panele.dane->ustaw_dane(w.id, true);
   Q_EMIT obiekt_wskazany(w.id);
 }
 
@@ -1086,7 +1105,7 @@ std::optional<int64_t> Tgis_frame::wybierz_w_punkcie(QPointF ekran, bool ctrl) {
     last_click_shp = klikniety_ksztalt{c.warstwa->name, c.ksztalt->uid()};
     last_id_selected = id;
   }
-  droga_klikniecia(panele, {id, c.warstwa->name, c.ksztalt, p, dodi}, baza_zewnetrzna);
+  droga_klikniecia(m_panele, {id, c.warstwa->name, c.ksztalt, p, dodi}, baza_zewnetrzna);
   return id;
 }
 

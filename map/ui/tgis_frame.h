@@ -1,8 +1,8 @@
 #pragma once
 // The map frame: the viewer of the map kit with its legend, over the map of one project (the main
 // map or an atlas sheet). The logic lives in mapa_projektu; the frame adds the widgets, the
-// settings of opcje.ini, the undo menus and the style menu, and serves the helpers of common/
-// through mapa_uslugi.
+// settings of opcje.ini, the undo menus and the style menu, and serves the other subsystems
+// through usluga_mapy (map/usluga_mapy.h), the helpers of common/ through mapa_uslugi.
 
 #include "kit/db/store.h"
 
@@ -12,8 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include "common/mapa_uslugi.h"
-#include "common/mapa_warstwy.h"
 #include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/droga_klikniecia.h"
@@ -24,6 +22,7 @@
 #include "map/przeksztalcenia.h"
 #include "map/rysowanie.h"
 #include "map/style_zestawy.h"
+#include "map/usluga_mapy.h"
 
 class QAction;
 class QComboBox;
@@ -44,10 +43,12 @@ enum class tryb_mapy { glowna, atlas };
 /// The style folders of the running program (its data folders, common/katalogi.h).
 miejsca_stylow miejsca_stylow_programu();
 
-class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
+class Tgis_frame : public QWidget, public usluga_mapy {
   Q_OBJECT
 
  public:
+  using klikniety_ksztalt = dira::klikniety_ksztalt;
+
   explicit Tgis_frame(QWidget* parent = nullptr);
   ~Tgis_frame() override;
 
@@ -75,7 +76,7 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   void save_opc();
   void extent_do_wektora();
   /// Rebuilds the legend's groups from the map's, and widens the legend to the names it lists.
-  void odswiez_legende();
+  void odswiez_legende() override;
 
   // --- mapa_uslugi ---
   std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override;
@@ -87,6 +88,31 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
 
   // --- mapa_warstwy ---
   std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
+
+  // --- usluga_mapy ---
+  kit::gis::map& scena() override { return m_mapa->scena(); }
+  mapa_projektu& projekt() override { return *m_mapa; }
+  void wczytaj_styl(const std::string& zestaw, const QString& warstwa = {}) override {
+    wczytaj_stylizacje(zestaw, 0, false, warstwa);
+  }
+  void zatrzymaj_rysowanie() override;
+  void zablokuj() override;
+  void odblokuj() override;
+  void przerysuj_zaznaczenie() override;
+  std::optional<klikniety_ksztalt> klikniety() const override { return last_click_shp; }
+  int64_t ostatni_obiekt() const override { return last_id_selected; }
+  void ustaw_ostatni(int64_t id) override { last_id_selected = id; }
+  kit::gis::extent widok() const override;
+  void pokaz_zasieg(const kit::gis::extent& e) override;
+  void wysrodkuj(const kit::gis::point& p) override;
+  double powiekszenie() const override;
+  void ustaw_powiekszenie(double zoom) override;
+  int uklad_epsg() const override;
+  void ustaw_uklad(int epsg) override;
+  QObject* obiekt_mapy() override { return this; }
+  panele_klikniecia& panele() override { return m_panele; }
+  void po_wskazaniu(QObject* odbiorca, std::function<void(int64_t id)> co) override;
+  void po_przywroceniu(QObject* odbiorca, std::function<void(const QStringList& klasy)> co) override;
 
   // --- tools and navigation ---
   /// Brings the viewer's mode and the tool buttons into line with gis_tool; false (and
@@ -224,12 +250,6 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   std::function<void()> btn_styl_manager;
 
   // --- picking ---
-  /// The shape last clicked on the map: its layer and uid (no shape pointer that a layer reload
-  /// would leave dangling).
-  struct klikniety_ksztalt {
-    QString warstwa;
-    int64_t uid = 0;
-  };
   std::optional<klikniety_ksztalt> last_click_shp;
   /// The id of the object last shown.
   int64_t last_id_selected = 0;
@@ -237,8 +257,6 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   /// in their order, the selection they make and the click road of the chosen one. Returns the
   /// chosen shape's object id (0 for a shape without one); nothing when the click chose none.
   std::optional<int64_t> wybierz_w_punkcie(QPointF ekran, bool ctrl = false);
-  /// The panels on the click road (registered by the shell and the panels).
-  panele_klikniecia panele;
 
   // --- editing an object's attributes ---
   /// Opens the object editor on an object of the map (set by the shell): a double click on a
@@ -323,6 +341,8 @@ class Tgis_frame : public QWidget, public mapa_uslugi, public mapa_warstwy {
   };
   std::optional<przeciaganie> m_przeciaganie;
   QSplitter* m_split = nullptr;
+  /// The panels on the click road (registered by the shell and the panels).
+  panele_klikniecia m_panele;
 };
 
 }  // namespace dira

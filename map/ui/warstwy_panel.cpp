@@ -33,7 +33,6 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/tgis_war_dlg.h"
-#include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
@@ -67,16 +66,12 @@ gis::vector_layer* warstwa_wfs(gis::map& scena, const QString& nazwa) {
   return nullptr;
 }
 
-// The objects of `zrodlo` stored under the type `nowa`: a service's features imported, a
-// project layer's objects copied.
-bool kopiuj_do_projektu(kit::db::store& db, gis::vector_layer* wfs, const QString& zrodlo, const QString& nowa,
-                        bool lokalnie) {
+// The objects of `zrodlo` stored under the type `nowa`: a service's features imported by the
+// layer import the map was handed, a project layer's objects copied.
+bool kopiuj_do_projektu(Tgis_frame& f, kit::db::store& db, gis::vector_layer* wfs, const QString& zrodlo,
+                        const QString& nowa, bool lokalnie) {
   if (!wfs) return kopiuj_warstwe(db, zrodlo, nowa, lokalnie).has_value();
-  zadanie_importu_warstwy z;
-  z.typ = nowa.toStdString();
-  z.lokalnie = lokalnie;
-  const std::atomic<bool> stop{false};
-  return importuj_warstwe(db, *wfs, z, stop).ok();
+  return f.kopia_warstwy_uslugi && f.kopia_warstwy_uslugi(db, *wfs, nowa.toStdString(), lokalnie);
 }
 
 QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {
@@ -834,7 +829,7 @@ void Twarstwy_panel::mnu_leg_kopiaClick() {
   if (nowa.isEmpty()) return pokaz_info(QString::fromUtf8("Nazwa warstwy nie może być pusta."));
   if (klasa_uzywana(*db, nowa))
     return pokaz_info(QString::fromUtf8("Nazwa warstwy \"%1\" jest już używana. Wybierz inną nazwę.").arg(nowa));
-  if (!kopiuj_do_projektu(*db, warstwa_wfs(l), l->name, nowa, f.mapa().kontekst_mapy().lokalnie))
+  if (!kopiuj_do_projektu(f, *db, warstwa_wfs(l), l->name, nowa, f.mapa().kontekst_mapy().lokalnie))
     return pokaz_info(QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie."));
   odswiez_warstwe(nowa);
 }
@@ -864,7 +859,7 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
                                      QMessageBox::Yes;
     if (!tak) return;
   }
-  if (!kopiuj_do_projektu(*db, warstwa_wfs(f.GIS->scene(), *zrodlo), *zrodlo, nowa, f.mapa().kontekst_mapy().lokalnie))
+  if (!kopiuj_do_projektu(f, *db, warstwa_wfs(f.GIS->scene(), *zrodlo), *zrodlo, nowa, f.mapa().kontekst_mapy().lokalnie))
     return pokaz_info(QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie."));
   odswiez_warstwe(nowa);
 }

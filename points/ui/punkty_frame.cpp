@@ -35,7 +35,7 @@
 #include "kit/gis/shape.h"
 #include "kit/io/files.h"
 #include "kit/ui/grid_view.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/slowniki_uzytkownika.h"
@@ -494,7 +494,7 @@ void Tpunkty_frame::wykonaj_after_post(kit::mem::bookmark b) {
     f->refresh_one_obj(z.id);
     if (z.id_gran > 0) f->refresh_one_obj(z.id_gran);
     for (const int64_t id : z.przesuniete) f->refresh_one_obj(id);
-    f->GIS->invalidate_whole_map();
+    f->przerysuj();
   }
   view->locate_key(z.id);
 }

@@ -1,18 +1,18 @@
 #include "points/ui/punkty_mapa.h"
 
 #include "kit/gis/layer.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 
 namespace dira {
 
 namespace gis = kit::gis;
 
-std::vector<ksztalt_mapy> wielokaty_zaznaczone(Tgis_frame* f) {
+std::vector<ksztalt_mapy> wielokaty_zaznaczone(usluga_mapy* f) {
   std::vector<ksztalt_mapy> out;
   if (!f) return out;
-  f->GIS->stop_render();
-  const auto zasieg = f->GIS->visible_extent();
-  for (auto* l : f->GIS->scene().layers()) {
+  f->zatrzymaj_rysowanie();
+  const auto zasieg = f->widok();
+  for (auto* l : f->scena().layers()) {
     if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
     auto* v = static_cast<gis::vector_layer*>(l);
     for (auto* s : v->query({.box = zasieg, .where = "GIS_SELECTED=True"})) {
@@ -30,33 +30,33 @@ std::vector<ksztalt_mapy> wielokaty_zaznaczone(Tgis_frame* f) {
   return out;
 }
 
-void rozmiar_znacznika(Tgis_frame* f, int rozmiar) {
+void rozmiar_znacznika(usluga_mapy* f, int rozmiar) {
   if (!f) return;
-  auto* l = f->GIS->scene().get(u"Punkty");
+  auto* l = f->scena().get(u"Punkty");
   if (!l || !l->is_vector()) return;
-  f->GIS->stop_render();
-  f->GIS->lock();
+  f->zatrzymaj_rysowanie();
+  f->zablokuj();
   static_cast<gis::vector_layer*>(l)->params().at(0).marker.size.set_text("SIZE:" + std::to_string(10 * rozmiar) +
                                                                           " twips");
-  f->GIS->unlock();
-  f->GIS->invalidate_whole_map();
+  f->odblokuj();
+  f->przerysuj();
 }
 
-bool warstwa_pkt_uz(Tgis_frame* f) {
+bool warstwa_pkt_uz(usluga_mapy* f) {
   if (!f) return false;
-  auto* kontury = f->GIS->scene().get(u"EGB_KonturUzytkuGruntowego");
+  auto* kontury = f->scena().get(u"EGB_KonturUzytkuGruntowego");
   if (!kontury || !kontury->is_vector()) return false;
-  f->GIS->stop_render();
-  f->GIS->lock();
-  f->GIS->scene().remove(u"pkt_uz");
-  if (auto* nowa = f->mapa().make_layer(QStringLiteral("pkt_uz"), 0)) {
-    for (auto* s : static_cast<gis::vector_layer*>(kontury)->query({.box = f->GIS->visible_extent()}))
+  f->zatrzymaj_rysowanie();
+  f->zablokuj();
+  f->scena().remove(u"pkt_uz");
+  if (auto* nowa = f->projekt().make_layer(QStringLiteral("pkt_uz"), 0)) {
+    for (auto* s : static_cast<gis::vector_layer*>(kontury)->query({.box = f->widok()}))
       for (int p = 0; p < s->part_count(); ++p)
         for (int i = 0; i < s->part_size(p); ++i) nowa->create_shape(gis::shape_type::point)->add_point(s->get_point(p, i));
   }
-  f->GIS->unlock();
+  f->odblokuj();
   f->odswiez_legende();
-  f->GIS->invalidate_whole_map();
+  f->przerysuj();
   return true;
 }
 

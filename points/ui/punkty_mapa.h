@@ -9,15 +9,15 @@
 
 namespace dira {
 
-class Tgis_frame;
+class usluga_mapy;
 
 /// The selected polygons within the view, of the vector layers that are switched on and shown in
 /// the legend, in layer order (map coordinates: x the easting).
-std::vector<ksztalt_mapy> wielokaty_zaznaczone(Tgis_frame* f);
+std::vector<ksztalt_mapy> wielokaty_zaznaczone(usluga_mapy* f);
 /// The marker size of the layer "Punkty" (its first section): ten times `rozmiar` in twips.
-void rozmiar_znacznika(Tgis_frame* f, int rozmiar);
+void rozmiar_znacznika(usluga_mapy* f, int rozmiar);
 /// The working layer "pkt_uz" made anew: a point at every vertex of the land-use contours in
 /// view. False when the map has no contour layer.
-bool warstwa_pkt_uz(Tgis_frame* f);
+bool warstwa_pkt_uz(usluga_mapy* f);
 
 }  // namespace dira

@@ -4,7 +4,7 @@
 
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/rozmowa.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
@@ -14,7 +14,7 @@ namespace dira {
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
   auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
   k->ramki = &ramki;
-  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); });
+  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); });
   uslugi_punktow up;
   up.slownik = u.slownik;
   up.administrator = u.administrator;
@@ -48,8 +48,8 @@ Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u)
   }
   f->init();
   // An undo on the map that touched survey points changes the list's rows.
-  if (auto* mapa = ramki.znajdz<Tgis_frame>("fgis"))
-    QObject::connect(mapa, &Tgis_frame::przywrocono, f, [f](const QStringList& klasy) {
+  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis"))
+    mapa->po_przywroceniu(f, [f](const QStringList& klasy) {
       if (klasy.contains(QString::fromUtf8(warstwa_punktow.data(), static_cast<qsizetype>(warstwa_punktow.size()))))
         f->zaladuj();
     });

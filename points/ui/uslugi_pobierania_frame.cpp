@@ -33,9 +33,8 @@
 #include "kit/utf8.h"
 #include "map/podklady.h"
 #include "map/sekcje.h"
-#include "map/ui/osnowa_menu.h"
-#include "map/ui/podklady_ui.h"
-#include "map/ui/tgis_frame.h"
+#include "common/ui/informacje_projektu.h"
+#include "map/usluga_mapy.h"
 #include "model/opcje.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
@@ -274,7 +273,7 @@ void Tpkt_wms_frame::zaladuj() {
   if (const auto w = zaladuj_uslugi_pobierania(session().db_srv, tt); !w && powiadom) powiadom(komunikat(w.error()));
 }
 
-Tgis_frame* Tpkt_wms_frame::mapa_glowna() const { return ramki ? ramki->znajdz<Tgis_frame>("fgis") : nullptr; }
+usluga_mapy* Tpkt_wms_frame::mapa_glowna() const { return ramki ? ramki->znajdz<usluga_mapy>("fgis") : nullptr; }
 
 int Tpkt_wms_frame::epsg_projektu() const {
   const std::string t = opc_get_str(opc_projekt, "EPSG", "0");
@@ -285,7 +284,7 @@ int Tpkt_wms_frame::epsg_projektu() const {
 
 void Tpkt_wms_frame::uklad_2180() {
   opc_set_str(opc_projekt, "EPSG", "2180");
-  if (auto* m = mapa_glowna()) m->GIS->set_coord_system(2180);
+  if (auto* m = mapa_glowna()) m->ustaw_uklad(2180);
 }
 
 std::optional<std::vector<QString>> Tpkt_wms_frame::wybierz_warstwy(const QString& link, std::string& zapytanie) {
@@ -362,12 +361,10 @@ void Tpkt_wms_frame::btn_drukClick() {
 
   // The range of the import: the polygon last clicked on the main map.
   shp_zakres.reset();
-  if (auto* m = mapa_glowna(); m && m->last_click_shp) {
-    auto* wl = dynamic_cast<gis::vector_layer*>(m->mapa().scena().get(m->last_click_shp->warstwa));
-    if (const gis::shape* s = wl ? wl->get_shape(m->last_click_shp->uid) : nullptr;
-        s && s->type() == gis::shape_type::polygon) {
+  if (auto* m = mapa_glowna()) {
+    if (const gis::shape* s = m->ksztalt_klikniety(); s && s->type() == gis::shape_type::polygon) {
       shp_zakres = s->copy(false);
-      const auto& zrodlowy = m->mapa().scena().cs();
+      const auto& zrodlowy = m->scena().cs();
       const auto& docelowy = gis->scene().cs();
       if (zrodlowy && docelowy && zrodlowy->epsg() != docelowy->epsg()) {
         const gis::transformer t(*zrodlowy, *docelowy);
@@ -383,8 +380,8 @@ void Tpkt_wms_frame::btn_drukClick() {
   if (pusta) {
     // The service's features come with the first drawing: an empty map starts over the
     // project's view.
-    if (auto* m = mapa_glowna(); m && !m->mapa().scena().is_empty())
-      gis->set_visible_extent(m->GIS->visible_extent());
+    if (auto* m = mapa_glowna(); m && !m->scena().is_empty())
+      gis->set_visible_extent(m->widok());
     else
       gis->zoom_to_full();
   }
@@ -499,7 +496,7 @@ void Tpkt_wms_frame::import_wfs(tryb_importu tryb) {
   }
   if (auto* m = mapa_glowna()) {
     for (const auto& c : w.cele) m->refresh_layer(c, 0);
-    m->wczytaj_stylizacje("Dira", 0, false, {});
+    m->wczytaj_styl("Dira");
     m->przerysuj();
   }
   for (const auto& c : w.cele) {
@@ -686,17 +683,19 @@ Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
     delete f;
     return nullptr;
   }
-  pobieranie_osnowy = [&ramki, f](Tgis_frame& mapa, int rodzaj, const std::string& teryt,
-                                        const kit::gis::extent& e) {
+  auto* glowna = ramki.znajdz<usluga_mapy>("fgis");
+  if (!glowna) return f;
+  glowna->pobieranie_osnowy = [&ramki, f](usluga_mapy& mapa, int rodzaj, const std::string& teryt,
+                                          const kit::gis::extent& e) {
     wynik_osnowy w;
     {
       klepsydra k;
-      w = f->pobierz_osnowe(rodzaj, teryt, e.xmin, e.ymin, e.xmax, e.ymax, mapa.mapa().scena().cs());
+      w = f->pobierz_osnowe(rodzaj, teryt, e.xmin, e.ymin, e.xmax, e.ymax, mapa.scena().cs());
     }
     if (!w.dodane.empty()) {
       mapa.refresh_layer(warstwa_punktow, 0);
       if (auto* p = ramki.znajdz<Tpunkty_frame>("fpkt")) p->zaladuj();
-      mapa.wczytaj_stylizacje("Dira", 0, false, {});
+      mapa.wczytaj_styl("Dira");
       mapa.przerysuj();
     }
     if (!w.blad.isEmpty())
@@ -709,11 +708,8 @@ Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
     else
       f->powiadom("Pobrano punktów osnowy: " + std::to_string(w.zapisane));
   };
-  // The map's entries must not reach a frame that is gone (a window closed, a later one open).
-  static int pokolenie = 0;
-  QObject::connect(f, &QObject::destroyed, [moje = ++pokolenie] {
-    if (moje == pokolenie) pobieranie_osnowy = nullptr;
-  });
+  // The map's entries must not reach a frame that is gone (the connection goes with the map).
+  QObject::connect(f, &QObject::destroyed, glowna->obiekt_mapy(), [glowna] { glowna->pobieranie_osnowy = nullptr; });
   return f;
 }
 

@@ -42,7 +42,7 @@ class table_model;
 namespace dira {
 
 class rejestr_ramek;
-class Tgis_frame;
+class usluga_mapy;
 class Tgis_war_multi_dlg;
 class Tpkt_wmsf_imp_dlg;
 
@@ -146,7 +146,7 @@ class Tpkt_wms_frame : public QWidget {
   int m_radius = 0;
   bool m_tymczasowe_przesuwanie = false;
   int m_poprzedni_tryb = 0;
-  Tgis_frame* mapa_glowna() const;
+  usluga_mapy* mapa_glowna() const;
   /// The project's EPSG code; 0 when it has none.
   int epsg_projektu() const;
   /// A project without a system is given EPSG 2180, the main map too.

@@ -5,7 +5,7 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/layer.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 
 namespace dira {
 
@@ -13,15 +13,10 @@ namespace gis = kit::gis;
 
 namespace {
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 constexpr const char* legenda_kolorowania = "Kolorowanie działek";
 
-gis::vector_layer* wektorowa(Tgis_frame* f, std::string_view nazwa) {
-  if (!f) return nullptr;
-  auto* l = f->GIS->scene().get(q(nazwa));
-  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
-}
+gis::vector_layer* wektorowa(usluga_mapy* f, std::string_view nazwa) { return f ? f->wektorowa(nazwa) : nullptr; }
 
 int64_t id_obj(const gis::shape& s) { return var_int(s.get_field("id_obj")); }
 
@@ -36,35 +31,35 @@ const gis::shape* w_mapie(gis::vector_layer& l, const gis::shape& s) { return l.
 
 bool mapa_rejestrow::ma_warstwy() const {
   auto* f = frame();
-  return f && !f->GIS->scene().is_empty();
+  return f && !f->scena().is_empty();
 }
 
 bool mapa_rejestrow::ma_warstwe(std::string_view warstwa) const { return wektorowa(frame(), warstwa) != nullptr; }
 
 bool mapa_rejestrow::pokaz_obiekt(kit::db::store& db, int64_t id) {
   auto* f = frame();
-  if (!f || f->GIS->scene().is_empty()) return false;
+  if (!f || f->scena().is_empty()) return false;
   const auto r = db.retrieve("Obj", "id=?", {id}, "id,typ");
   if (!r) return false;
   auto* l = wektorowa(f, var_txt((*r)["Typ"]));
   if (!l) return false;
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   auto* s = ksztalt_obiektu(*l, id);
   if (!s) return false;
-  f->GIS->lock();
+  f->zablokuj();
   l->deselect_all();
   const gis::shape* m = w_mapie(*l, *s);
   if (!m) m = s;
   if (m->type() == gis::shape_type::point) {
-    f->GIS->center_on(m->get_point(0, 0));
+    f->wysrodkuj(m->get_point(0, 0));
   } else {
-    f->GIS->set_visible_extent(m->bounds());
-    f->GIS->set_zoom(f->GIS->zoom() * 0.8);
+    f->pokaz_zasieg(m->bounds());
+    f->ustaw_powiekszenie(f->powiekszenie() * 0.8);
   }
   s->set_selected(true);
-  f->last_id_selected = id;
-  f->GIS->unlock();
-  f->GIS->invalidate_whole_map();
+  f->ustaw_ostatni(id);
+  f->odblokuj();
+  f->przerysuj();
   return true;
 }
 
@@ -82,16 +77,16 @@ std::vector<int64_t> mapa_rejestrow::zaznacz(std::string_view warstwa, const std
   auto* f = frame();
   auto* l = wektorowa(f, warstwa);
   if (!l) return out;
-  f->GIS->stop_render();
-  f->GIS->lock();
+  f->zatrzymaj_rysowanie();
+  f->zablokuj();
   l->deselect_all();
   for (const int64_t id : ids)
     if (auto* s = ksztalt_obiektu(*l, id)) {
       s->set_selected(true);
       out.push_back(id);
     }
-  f->GIS->unlock();
-  f->GIS->invalidate_selection();
+  f->odblokuj();
+  f->przerysuj_zaznaczenie();
   return out;
 }
 
@@ -99,7 +94,7 @@ std::optional<std::vector<int64_t>> mapa_rejestrow::sasiedzi(std::string_view wa
   auto* f = frame();
   auto* l = wektorowa(f, warstwa);
   if (!l) return std::nullopt;
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   auto* zrodlo = ksztalt_obiektu(*l, id);
   if (!zrodlo) return std::nullopt;
   const gis::shape* z = w_mapie(*l, *zrodlo);
@@ -116,11 +111,12 @@ std::optional<std::vector<int64_t>> mapa_rejestrow::sasiedzi(std::string_view wa
 
 std::optional<std::vector<int64_t>> mapa_rejestrow::przecinajace_klikniety(std::string_view warstwa) const {
   auto* f = frame();
-  if (!f || !f->last_click_shp) return std::nullopt;
-  auto* kl = wektorowa(f, f->last_click_shp->warstwa.toStdString());
+  const auto kk = f ? f->klikniety() : std::nullopt;
+  if (!kk) return std::nullopt;
+  auto* kl = wektorowa(f, kk->warstwa.toStdString());
   if (!kl) return std::nullopt;
-  f->GIS->stop_render();
-  auto* klik = kl->get_shape(f->last_click_shp->uid);
+  f->zatrzymaj_rysowanie();
+  auto* klik = kl->get_shape(kk->uid);
   if (!klik || !klik->selected()) return std::nullopt;
   const gis::shape* k = w_mapie(*kl, *klik);
   std::vector<int64_t> out;
@@ -137,7 +133,7 @@ std::vector<int64_t> mapa_rejestrow::przecinajace_warstwe(std::string_view warst
   auto* l = wektorowa(f, warstwa);
   auto* o = wektorowa(f, inna);
   if (!l || !o) return out;
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   std::vector<const gis::shape*> inne;
   o->for_each([&](const gis::shape& s) {
     if (const gis::shape* m = w_mapie(*o, s)) inne.push_back(m);
@@ -158,7 +154,7 @@ std::vector<int64_t> mapa_rejestrow::przecinajace_warstwe(std::string_view warst
 std::vector<std::string> mapa_rejestrow::warstwy_legendy() const {
   std::vector<std::string> out;
   if (auto* f = frame())
-    for (auto* l : f->GIS->scene().layers())
+    for (auto* l : f->scena().layers())
       if (l->is_vector() && !l->hide_from_legend) out.push_back(l->name.toStdString());
   return out;
 }
@@ -168,7 +164,7 @@ std::vector<int64_t> mapa_rejestrow::koloruj(std::string_view warstwa, const std
   auto* f = frame();
   auto* l = wektorowa(f, warstwa);
   if (!l) return out;
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   for (const int64_t id : ids)
     if (auto* s = ksztalt_obiektu(*l, id)) {
       s->set_field("kolor", int64_t{kolor});
@@ -181,19 +177,19 @@ void mapa_rejestrow::bez_kolorow(std::string_view warstwa, int bez_koloru) {
   auto* f = frame();
   auto* l = wektorowa(f, warstwa);
   if (!l) return;
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   l->lock();
   std::vector<gis::shape*> wszystkie = l->query({});
   for (auto* s : wszystkie) s->set_field("kolor", int64_t{bez_koloru});
   l->unlock();
-  f->GIS->invalidate_whole_map();
+  f->przerysuj();
 }
 
 void mapa_rejestrow::sekcja_kolorowania(std::string_view warstwa, bool z_kolorem, bool szrafura, int bez_koloru) {
   auto* f = frame();
   auto* l = wektorowa(f, warstwa);
   if (!l) return;
-  f->GIS->stop_render();
+  f->zatrzymaj_rysowanie();
   auto& p = l->params();
   for (size_t i = p.count(); i-- > 1;)
     if (p.at(i).legend == legenda_kolorowania) {
@@ -211,7 +207,7 @@ void mapa_rejestrow::sekcja_kolorowania(std::string_view warstwa, bool z_kolorem
     s.area.color.set_text("FIELD:kolor");
     l->opacity = 50;
   }
-  f->GIS->invalidate_whole_map();
+  f->przerysuj();
 }
 
 void mapa_rejestrow::odswiez_warstwe(std::string_view warstwa) {
@@ -222,15 +218,16 @@ void mapa_rejestrow::odswiez_warstwe(std::string_view warstwa) {
 }
 
 void mapa_rejestrow::odswiez() {
-  if (auto* f = frame()) f->GIS->invalidate_whole_map();
+  if (auto* f = frame()) f->przerysuj();
 }
 
 std::optional<ksztalt_kliku> mapa_rejestrow::klikniety() const {
   auto* f = frame();
-  if (!f || !f->last_click_shp) return std::nullopt;
-  auto* l = wektorowa(f, f->last_click_shp->warstwa.toStdString());
+  const auto kk = f ? f->klikniety() : std::nullopt;
+  if (!kk) return std::nullopt;
+  auto* l = wektorowa(f, kk->warstwa.toStdString());
   if (!l) return std::nullopt;
-  const auto* s = l->get_shape(f->last_click_shp->uid);
+  const auto* s = l->get_shape(kk->uid);
   if (!s) return std::nullopt;
   ksztalt_kliku k;
   if (l->find_field("id_obj") >= 0) k.id_obj = id_obj(*s);
@@ -241,7 +238,7 @@ std::optional<ksztalt_kliku> mapa_rejestrow::klikniety() const {
 }
 
 void mapa_rejestrow::ustaw_ostatni(int64_t id) {
-  if (auto* f = frame()) f->last_id_selected = id;
+  if (auto* f = frame()) f->ustaw_ostatni(id);
 }
 
 }  // namespace dira

@@ -2,7 +2,7 @@
 // What the register panels do on the main map: show an object selected, the shapes selected on
 // it, the map relations the marking rules use (parcels touching a parcel, parcels crossing the
 // clicked object or a layer), the parcel colouring, and the clicked shape's fields. Works on the
-// map frame the getter gives when asked (none: an empty map).
+// map service the getter gives when asked (none: an empty map).
 
 #include <cstdint>
 #include <functional>
@@ -16,13 +16,13 @@
 
 namespace dira {
 
-class Tgis_frame;
+class usluga_mapy;
 
 class mapa_rejestrow {
  public:
-  explicit mapa_rejestrow(std::function<Tgis_frame*()> mapa = {}) : m_mapa(std::move(mapa)) {}
+  explicit mapa_rejestrow(std::function<usluga_mapy*()> mapa = {}) : m_mapa(std::move(mapa)) {}
 
-  Tgis_frame* frame() const { return m_mapa ? m_mapa() : nullptr; }
+  usluga_mapy* frame() const { return m_mapa ? m_mapa() : nullptr; }
   bool ma_warstwy() const;
   bool ma_warstwe(std::string_view warstwa) const;
 
@@ -60,11 +60,11 @@ class mapa_rejestrow {
 
   /// The fields of the shape last clicked on the map; nothing when none.
   std::optional<ksztalt_kliku> klikniety() const;
-  /// The id of the object last shown (the map frame's last_id_selected).
+  /// The id of the object last shown on the map.
   void ustaw_ostatni(int64_t id);
 
  private:
-  std::function<Tgis_frame*()> m_mapa;
+  std::function<usluga_mapy*()> m_mapa;
 };
 
 }  // namespace dira

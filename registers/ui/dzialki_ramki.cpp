@@ -2,7 +2,7 @@
 
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/grop_dane.h"
@@ -30,13 +30,14 @@ class panele_rejestrow_na_mapie : public QObject,
                                   public lista_dzialek_klik,
                                   public panel_wypisu_klik {
  public:
-  panele_rejestrow_na_mapie(Tgis_frame* mapa, ramki_rejestrow r) : QObject(mapa), m_mapa(mapa), m_r(std::move(r)) {
-    mapa->panele.dane = this;
-    if (m_r.dzialki) mapa->panele.dzialki = this;
-    mapa->panele.wypis = this;
+  panele_rejestrow_na_mapie(usluga_mapy* mapa, ramki_rejestrow r) : QObject(mapa->obiekt_mapy()), m_panele(mapa->panele()), m_r(std::move(r)) {
+    m_panele.dane = this;
+    if (m_r.dzialki) m_panele.dzialki = this;
+    m_panele.wypis = this;
   }
+  // Runs as the map goes too (a child of it), when its service can no longer be asked.
   ~panele_rejestrow_na_mapie() override {
-    auto& p = m_mapa->panele;
+    auto& p = m_panele;
     if (p.dane == this) p.dane = nullptr;
     if (p.dzialki == this) p.dzialki = nullptr;
     if (p.wypis == this) p.wypis = nullptr;
@@ -49,7 +50,7 @@ class panele_rejestrow_na_mapie : public QObject,
   }
 
  private:
-  Tgis_frame* m_mapa;
+  panele_klikniecia& m_panele;
   ramki_rejestrow m_r;
 };
 
@@ -60,7 +61,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
   auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
   k->ramki = &ramki;
   k->edytor_gml = u.edytor_gml;
-  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); });
+  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); });
   r.kontekst = k;
   auto zapisuj = u.zapisuj ? u.zapisuj : [] { return true; };
 
@@ -116,7 +117,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                    .zamykanie = [k] { k->db = nullptr; }},
                   linki);
 
-  if (auto* mapa = ramki.znajdz<Tgis_frame>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
+  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
   return r;
 }
 

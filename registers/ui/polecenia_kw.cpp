@@ -9,7 +9,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/map.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "map/warstwy_pomoc.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/podzial_nr_dlg.h"
@@ -26,10 +26,10 @@ void brak_projektu(QWidget* okno, const QString& tytul) {
 
 /// The layer chooser over the main map's layers, with the caption in place of "Wskaż warstwę".
 std::optional<QString> wybierz_warstwe(const kontekst_polecen_kw& k, const QString& tytul) {
-  auto* mapa = k.ramki ? k.ramki->znajdz<Tgis_frame>("fgis") : nullptr;
-  if (!mapa || !mapa->GIS) return std::nullopt;
+  auto* mapa = k.ramki ? k.ramki->znajdz<usluga_mapy>("fgis") : nullptr;
+  if (!mapa) return std::nullopt;
   QStringList lista;
-  for (const auto& n : warstwy_do_wyboru(mapa->GIS->scene())) lista << n;
+  for (const auto& n : warstwy_do_wyboru(mapa->scena())) lista << n;
   Tgis_war_dlg d(k.okno);
   d.setWindowTitle(tytul);
   d.ustaw_warstwy(lista, false);

@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "registers/powiazania.h"
 #include "registers/ui/grop_siatka.h"
 
@@ -90,7 +90,7 @@ void Tlinki_frame::btn_forwardClick() {
 
 void Tlinki_frame::dxBarButton1Click() {
   int64_t id = m_ostatni;
-  if (auto* f = m_k->mapa.frame()) id = f->last_id_selected;
+  if (auto* f = m_k->mapa.frame()) id = f->ostatni_obiekt();
   ustaw_dane(id, true);
 }
 

@@ -28,7 +28,7 @@
 #include "kit/ui/table_model.h"
 #include "kit/utf8.h"
 #include "map/mapa_projektu.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 
@@ -52,10 +52,10 @@ struct kursor_klepsydry {
 
 }  // namespace
 
-QStringList warstwy_analizy(Tgis_frame* mapa) {
+QStringList warstwy_analizy(usluga_mapy* mapa) {
   QStringList r;
-  if (!mapa || !mapa->GIS) return r;
-  for (gis::layer* l : mapa->GIS->scene().layers()) {
+  if (!mapa) return r;
+  for (gis::layer* l : mapa->scena().layers()) {
     // The map's working layers (selection, drawing, editing) are hidden from the legend.
     if (!l->is_vector() || l->hide_from_legend) continue;
     const std::string n = l->name.toStdString();
@@ -200,9 +200,9 @@ Tana_okno::~Tana_okno() {
 }
 
 gis::vector_layer* Tana_okno::warstwa_mapy(const QString& nazwa) const {
-  Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr;
-  if (!f || !f->GIS || nazwa.isEmpty()) return nullptr;
-  gis::layer* l = f->GIS->scene().get(nazwa);
+  usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
+  if (!f || nazwa.isEmpty()) return nullptr;
+  gis::layer* l = f->scena().get(nazwa);
   return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
 }
 
@@ -257,8 +257,8 @@ void Tana_okno::kopiuj(const QString& nazwa, bool pozycja) {
   kopia->params() = zrodlo->params();
   gis::layer* dodana = gis1->scene().add(std::move(kopia));
   if (pozycja) {
-    Tgis_frame* f = m_k.mapa();
-    const auto w = f->GIS->scene().layers();
+    usluga_mapy* f = m_k.mapa();
+    const auto w = f->scena().layers();
     for (size_t i = 0; i < w.size(); ++i)
       if (w[i] == zrodlo) gis1->scene().set_z_order(dodana, static_cast<int>(i));
   }
@@ -269,7 +269,7 @@ void Tana_okno::btn_1Click() {
   gis1->stop_render();
   // The analysis queries the main map's layers (a query builds a layer's index on first use) and
   // copies their shapes, while the main map's render reads them on its worker.
-  if (Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr; f && f->GIS) f->GIS->stop_render();
+  if (usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr; f) f->zatrzymaj_rysowanie();
   for (gis::layer* l : gis1->scene().layers()) gis1->scene().remove(l->name);
   tt1.set_filtered(false);
   tt1.empty();
@@ -390,18 +390,18 @@ void Tana_topo_dz_uz_dlg::analizuj() {
 void Tana_topo_dz_uz_dlg::btn_dodiClick() {
   if (tt1.record_count() == 0) return;
   gis::shape* s = ksztalt_wiersza(wiersz_biezacy());
-  Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr;
-  if (!s || !f || !f->GIS) return;
-  f->GIS->center_on(s->point_on_shape());
+  usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
+  if (!s || !f) return;
+  f->wysrodkuj(s->point_on_shape());
 }
 
 void Tana_topo_dz_uz_dlg::btn_save_obClick() {
   if (tt1.record_count() == 0) return;
   gis::shape* s = ksztalt_wiersza(wiersz_biezacy());
-  Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr;
+  usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
   if (!s || !f) return;
   const kontekst c = m_k.projekt ? m_k.projekt() : kontekst{};
-  const int64_t id = zapisz_obszar(c, cx_f->currentText().toStdString(), *s, f->mapa().dodi_map);
+  const int64_t id = zapisz_obszar(c, cx_f->currentText().toStdString(), *s, f->projekt().dodi_map);
   if (id <= 0) {
     if (m_k.komunikat) m_k.komunikat("Nie udało się zapisać obiektu w projekcie.", true);
     return;
@@ -466,17 +466,17 @@ void Tana_pkt_na_lini_dlg::analizuj() {
 void Tana_pkt_na_lini_dlg::btn_dodiClick() {
   if (tt1.record_count() == 0) return;
   if (!ksztalt_wiersza(wiersz_biezacy())) return;
-  Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr;
-  if (!f || !f->GIS) return;
+  usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
+  if (!f) return;
   const int64_t id2 = tt1.as_int("id2");
-  f->last_id_selected = id2;
+  f->ustaw_ostatni(id2);
   if (m_k.pokaz_dane) m_k.pokaz_dane(id2);
-  for (gis::layer* l : f->GIS->scene().layers())
+  for (gis::layer* l : f->scena().layers())
     if (l->is_vector()) static_cast<gis::vector_layer*>(l)->deselect_all();
   if (gis::vector_layer* w = warstwa_mapy(QString::fromStdString(tt1.as_text("war"))))
     if (gis::shape* s = w->find_first({.where = "id_obj=" + std::to_string(id2)})) s->set_selected(true);
-  f->GIS->center_on({tt1.as_float("x"), tt1.as_float("y")});
-  f->GIS->invalidate_whole_map();
+  f->wysrodkuj({tt1.as_float("x"), tt1.as_float("y")});
+  f->przerysuj();
 }
 
 void Tana_pkt_na_lini_dlg::btn_helpClick() {

@@ -33,7 +33,7 @@ class table_model;
 
 namespace dira {
 
-class Tgis_frame;
+class usluga_mapy;
 struct kontekst;
 
 /// What the windows take from the shell.
@@ -41,7 +41,7 @@ struct kontekst_analiz {
   /// The logic's context on the open project (its store may be null).
   std::function<kontekst()> projekt;
   /// The main map frame; nullptr when there is none.
-  std::function<Tgis_frame*()> mapa;
+  std::function<usluga_mapy*()> mapa;
   /// Shows an object in the data panels, with history.
   std::function<void(int64_t id)> pokaz_dane;
   /// The toast of a finished save ("Obiekt zapisany!") or of a failure.
@@ -56,7 +56,7 @@ void dodaj_analizy_przylegania(QMenu* menu, kontekst_analiz k);
 
 /// The layers the choosers offer: the main map's vector layers in drawing order, without the
 /// map's working layers and those whose names begin with "red_" in any letter case.
-QStringList warstwy_analizy(Tgis_frame* mapa);
+QStringList warstwy_analizy(usluga_mapy* mapa);
 
 /// The frame both windows share.
 class Tana_okno : public QDialog {

@@ -15,7 +15,7 @@
 #include "common/kontekst.h"
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "map/naprawa.h"
 
 namespace dira {
@@ -33,10 +33,10 @@ gis::vector_layer* warstwa_wektorowa(gis::layer* l) {
 
 }  // namespace
 
-QStringList warstwy_naprawy(Tgis_frame* mapa) {
+QStringList warstwy_naprawy(usluga_mapy* mapa) {
   QStringList r;
-  if (!mapa || !mapa->GIS) return r;
-  for (gis::layer* l : mapa->GIS->scene().layers())
+  if (!mapa) return r;
+  for (gis::layer* l : mapa->scena().layers())
     if (warstwa_wektorowa(l)) r << l->name;
   return r;
 }
@@ -84,15 +84,15 @@ Tfix_shape_dlg::Tfix_shape_dlg(kontekst_analiz k, QWidget* parent) : QDialog(par
 }
 
 void Tfix_shape_dlg::btn1Click() {
-  Tgis_frame* f = m_k.mapa ? m_k.mapa() : nullptr;
-  if (!f || !f->GIS) return;
+  usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
+  if (!f) return;
   std::vector<gis::vector_layer*> warstwy;
-  for (gis::layer* l : f->GIS->scene().layers()) {
+  for (gis::layer* l : f->scena().layers()) {
     auto* w = warstwa_wektorowa(l);
     if (w && (rb_2->isChecked() || w->name == cx_war->currentText())) warstwy.push_back(w);
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  f->GIS->stop_render();  // the shapes are repaired in place; a render may be drawing them
+  f->zatrzymaj_rysowanie();  // the shapes are repaired in place; a render may be drawing them
   const auto wynik = napraw_warstwy(m_k.projekt(), warstwy);
   QApplication::restoreOverrideCursor();
   if (!wynik.ok) {
@@ -100,24 +100,21 @@ void Tfix_shape_dlg::btn1Click() {
     return;
   }
   for (const auto& n : wynik.naprawione) cxMemo1->appendPlainText(QString::fromStdString(linia_naprawy(n)));
-  if (!wynik.naprawione.empty()) f->GIS->invalidate_whole_map();
+  if (!wynik.naprawione.empty()) f->przerysuj();
 }
 
 void napraw_klikniety(const kontekst_analiz& k) {
-  Tgis_frame* f = k.mapa ? k.mapa() : nullptr;
-  if (!f || !f->GIS || !f->last_click_shp) return;
-  auto* l = f->GIS->scene().get(f->last_click_shp->warstwa);
-  if (!l || !l->is_vector()) return;
-  auto* w = static_cast<gis::vector_layer*>(l);
-  gis::shape* s = w->get_shape(f->last_click_shp->uid);
+  usluga_mapy* f = k.mapa ? k.mapa() : nullptr;
+  gis::shape* s = f ? f->ksztalt_klikniety() : nullptr;
   if (!s) return;
-  f->GIS->stop_render();  // the shape is repaired in place; a render may be drawing it
+  auto* w = static_cast<gis::vector_layer*>(s->layer());
+  f->zatrzymaj_rysowanie();  // the shape is repaired in place; a render may be drawing it
   const auto wynik = napraw_ksztalt(k.projekt(), *w, *s);
   if (!wynik.ok) {
     if (k.komunikat) k.komunikat(msg_zapis_nieudany, true);
     return;
   }
-  if (!wynik.naprawione.empty()) f->GIS->invalidate_whole_map();
+  if (!wynik.naprawione.empty()) f->przerysuj();
   if (k.komunikat)
     k.komunikat(wynik.naprawione.empty() ? "Obiekt nie ma błędów topologicznych"
                                          : "Błędy w topologii obiektu zostały poprawione.",

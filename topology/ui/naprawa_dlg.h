@@ -33,7 +33,7 @@ class Tfix_shape_dlg : public QDialog {
 };
 
 /// The vector layers of the main map shown in its legend, in list order.
-QStringList warstwy_naprawy(Tgis_frame* mapa);
+QStringList warstwy_naprawy(usluga_mapy* mapa);
 
 /// Repairs the shape last clicked on the main map; the toast says whether it had faults.
 /// Nothing happens when no shape was clicked.

@@ -20,7 +20,7 @@
 #include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 
@@ -61,8 +61,8 @@ class wstrzymane {
 /// Waits for the main map's render before its shapes are copied or measured here: shapes and
 /// styles keep caches their first reader fills, and the render is a reader too. Nothing here
 /// asks the main map for a new render until the work is done.
-void czekaj_na_mape(Tgis_frame* f) {
-  if (f && f->GIS) f->GIS->stop_render();
+void czekaj_na_mape(usluga_mapy* f) {
+  if (f) f->zatrzymaj_rysowanie();
 }
 
 struct kursor_klepsydry {
@@ -90,7 +90,7 @@ std::unique_ptr<gis::vector_layer> warstwa_o() {
 
 /// The rows written on the main map: changed and new objects and their labels again, and the
 /// layers that lost rows rebuilt.
-void odswiez_mape(Tgis_frame* f, const wynik_operacji_topo& w) {
+void odswiez_mape(usluga_mapy* f, const wynik_operacji_topo& w) {
   if (!f) return;
   if (w.zmieniony > 0) f->refresh_one_obj(w.zmieniony);
   for (int64_t id : w.nowe) f->refresh_one_obj(id);
@@ -103,7 +103,7 @@ void odswiez_mape(Tgis_frame* f, const wynik_operacji_topo& w) {
     if (p == std::string_view::npos) break;
     reszta.remove_prefix(p + 1);
   }
-  if (f->GIS) f->GIS->invalidate_whole_map();
+  f->przerysuj();
 }
 
 void wysrodkuj(QWidget* w) {
@@ -240,9 +240,9 @@ gis::vector_layer* Ttopo_okno::warstwa_wyniku() {
 }
 
 gis::vector_layer* Ttopo_okno::warstwa_mapy(const QString& nazwa) const {
-  Tgis_frame* f = mapa();
-  if (!f || !f->GIS || nazwa.isEmpty()) return nullptr;
-  gis::layer* l = f->GIS->scene().get(nazwa);
+  usluga_mapy* f = mapa();
+  if (!f || nazwa.isEmpty()) return nullptr;
+  gis::layer* l = f->scena().get(nazwa);
   return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
 }
 
@@ -317,8 +317,8 @@ Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
 
   // A and B from the main map's selection: the lowest uid of the first layer with a selection
   // is A; B the second of that layer, else the first of the next layer with a selection.
-  if (Tgis_frame* f = mapa(); f && f->GIS)
-    for (gis::layer* l : f->GIS->scene().layers()) {
+  if (usluga_mapy* f = mapa(); f)
+    for (gis::layer* l : f->scena().layers()) {
       if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
       auto* v = static_cast<gis::vector_layer*>(l);
       const auto uidy = v->selected_uids();
@@ -340,9 +340,9 @@ std::string Ttopo_dlg::opcja_trybu() const {
 }
 
 Ttopo_dlg::wejscie Ttopo_dlg::zaznaczony_na_mapie() const {
-  Tgis_frame* f = mapa();
-  if (!f || !f->GIS) return {};
-  for (gis::layer* l : f->GIS->scene().layers()) {
+  usluga_mapy* f = mapa();
+  if (!f) return {};
+  for (gis::layer* l : f->scena().layers()) {
     if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
     auto* v = static_cast<gis::vector_layer*>(l);
     const auto uidy = v->selected_uids();
@@ -461,7 +461,7 @@ void Ttopo_dlg::btn_2Click() {
     powiedz(msg_zapis_nieudany, true);
     return;
   }
-  Tgis_frame* f = mapa();
+  usluga_mapy* f = mapa();
   // The deleted inputs' layers are rebuilt with the rest; the window forgets what is gone.
   for (int64_t id : w.usuniete) {
     for (wejscie* e : {&a, &b})
@@ -579,14 +579,14 @@ int Ttopo_war_dlg::zapisz(const std::string& typ) {
     powiedz("Nie zapisano żadnego obiektu - obiektów, z których powstał wynik, nie ma już w projekcie.", true);
     return 0;
   }
-  if (Tgis_frame* f = mapa()) {
+  if (usluga_mapy* f = mapa()) {
     if (!typ.empty()) {
       f->refresh_layer(typ, 0);
-      f->wczytaj_stylizacje("Dira", 0, false, QString::fromStdString(typ));
+      f->wczytaj_styl("Dira", QString::fromStdString(typ));
     } else {
       for (int64_t id : w.nowe) f->refresh_one_obj(id);
     }
-    if (f->GIS) f->GIS->invalidate_whole_map();
+    f->przerysuj();
   }
   powiedz(QString("Zapisano nowych obiektów: %1.").arg(w.zapisane));
   return w.zapisane;
@@ -608,10 +608,10 @@ void Ttopo_war_dlg::btn_2Click() {
   if (zapisz({}) > 0) accept();
 }
 
-QStringList warstwy_celu(Tgis_frame* f) {
+QStringList warstwy_celu(usluga_mapy* f) {
   QStringList w;
-  if (!f || !f->GIS) return w;
-  for (gis::layer* l : f->GIS->scene().layers()) {
+  if (!f) return w;
+  for (gis::layer* l : f->scena().layers()) {
     if (l->hide_from_legend) continue;
     const auto pod = l->sub_layers();
     if (pod.empty()) {

@@ -68,7 +68,7 @@ class Ttopo_okno : public QDialog {
   /// A new result layer "o" (with the field id_obj) in the result view, which is emptied first.
   /// The caller holds the view's renders off (lock()) until it has filled the layer.
   kit::gis::vector_layer* warstwa_wyniku();
-  Tgis_frame* mapa() const { return m_k.mapa ? m_k.mapa() : nullptr; }
+  usluga_mapy* mapa() const { return m_k.mapa ? m_k.mapa() : nullptr; }
   kit::gis::vector_layer* warstwa_mapy(const QString& nazwa) const;
   kontekst m_projekt() const;
   void powiedz(const QString& tekst, bool ostrzezenie = false);
@@ -142,7 +142,7 @@ class Ttopo_war_dlg : public Ttopo_okno {
 
 /// The layers a result may be written to: every vector layer of the map shown in the legend,
 /// a layer with sub-layers as "layer|sub-layer" entries.
-QStringList warstwy_celu(Tgis_frame* f);
+QStringList warstwy_celu(usluga_mapy* f);
 
 /// The four commands into the menu; each click opens a new window.
 void dodaj_operacje_topologiczne(QMenu* menu, kontekst_analiz k);

@@ -2,7 +2,7 @@
 
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
-#include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "topology/ui/analizy_dlg.h"
 #include "topology/ui/naprawa_dlg.h"
 #include "topology/ui/operacje_dlg.h"
@@ -13,7 +13,7 @@ void dodaj_polecenia_topologii(rejestr_ramek& ramki, const QString& adres_pomocy
   auto* topo = ramki.menu("Narzędzia/Operacje topologiczne", "mnu_topo");
   if (!topo) return;
   const kontekst_analiz k{[] { return static_cast<const kontekst&>(session()); },
-                          [&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); },
+                          [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); },
                           [&ramki](int64_t id) { ramki.pokaz_obiekt(static_cast<int32_t>(id), true); },
                           [](const QString& tekst, bool) { toast(tekst.toStdString()); }, adres_pomocy};
   dodaj_operacje_topologiczne(topo, k);

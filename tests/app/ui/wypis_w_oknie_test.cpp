@@ -69,7 +69,7 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
     // A building picked leaves the parcel's extract on screen.
     auto bud = db->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
     ASSERT_TRUE(bud && !bud->rows.empty());
-    droga_klikniecia(fgis->panele, {std::get<int64_t>(bud->rows[0][0]), QStringLiteral("EGB_Budynek")});
+    droga_klikniecia(fgis->panele(), {std::get<int64_t>(bud->rows[0][0]), QStringLiteral("EGB_Budynek")});
     QApplication::processEvents();
     EXPECT_EQ(wypis->dane().id, id);
     okno.new_ui();

@@ -31,12 +31,11 @@ class MenuOsnowy : public test::maly_projekt {
     f.init(m_db.get(), tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
     f.GIS->set_visible_extent({1400, 5400, 1500, 5500});
-    pobieranie_osnowy = [this](Tgis_frame&, int rodzaj, const std::string& teryt, const kit::gis::extent& e) {
+    f.pobieranie_osnowy = [this](usluga_mapy&, int rodzaj, const std::string& teryt, const kit::gis::extent& e) {
       wywolania.push_back({rodzaj, teryt, e});
     };
   }
   void TearDown() override {
-    pobieranie_osnowy = nullptr;
     opc_wyczysc();
     maly_projekt::TearDown();
   }

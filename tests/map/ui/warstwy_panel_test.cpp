@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <map>
+#include <utility>
 
 #include "common/konwersje.h"
 #include "common/ui/tgis_war_dlg.h"
@@ -24,6 +26,7 @@
 #include "kit/net/local_server.h"
 #include "support/test_support.h"
 #include "map/cofnij_lista.h"
+#include "exchange/ui/polecenia_wymiany.h"
 #include "map/ui/tgis_frame.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -231,6 +234,8 @@ TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
   srv.start();
   dira::Tgis_frame f;
   otworz(f);
+  // The service's features go into the project through the layer import, as the shell registers it.
+  dira::dodaj_kopie_warstw_uslug(f);
   auto* p = dira::panel_warstw(f);
   ASSERT_TRUE(p);
   QStringList info;
@@ -262,6 +267,13 @@ TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
     return std::optional<QString>("ms:osnowa_poz");
   };
   p->nazwa = [](const QString&, const QString&, const QString&) { return std::optional<QString>("Osnowa_z_uslugi"); };
+  // Without the layer import registered on the map nothing is stored, and the user is told.
+  auto import = std::exchange(f.kopia_warstwy_uslugi, nullptr);
+  p->mnu_layer_make_copyClick();
+  EXPECT_EQ(ile("Osnowa_z_uslugi"), 0u);
+  EXPECT_EQ(info, QStringList{QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie.")});
+  info.clear();
+  f.kopia_warstwy_uslugi = std::move(import);
   p->mnu_layer_make_copyClick();
   jak_wfs("Osnowa_z_uslugi");
   // The legend's copy of the sub-layer chosen in it.
