@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,51 @@ TEST(Warstwy, IncludesPointDown) {
   }
   // A logic library includes no widgets of a ui/ folder.
   EXPECT_EQ(opis(szukaj(logika, std::regex(R"(#include\s+"[a-z_/]*/ui/)"))), "");
+}
+
+// A subsystem's widgets reach another subsystem's only through common/ui (the shared dialogs, the
+// window's registry) and the map service (map/usluga_mapy.h, beside the map's logic); the map
+// frame and the rest of map/ui stay the map's own. app/ui, which builds the window, is the one
+// place that names every subsystem's ui/. The map links nothing above it: the layer import
+// registers its copy of a service's layer from exchange/ui, the label dialog lies in common/ui.
+TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
+  const std::vector<std::string> podsystemy = {"map",     "gml",     "registers",      "price_register",
+                                               "reports", "editor",  "correspondence", "exchange",
+                                               "points",  "topology"};
+  // The register panels used beside their own subsystem: they move onto the panel scaffold of
+  // common/ui, and each edge leaves this list as it goes. Only removals: an edge not named here
+  // fails the test, and so does a name here whose include is gone.
+  const std::set<std::string> panele_rejestrow = {
+      "correspondence/ui/adr_dialogi.cpp -> registers/ui/dzialki_kontekst.h",
+      "correspondence/ui/adr_osoby_frame.cpp -> registers/ui/dzialki_kontekst.h",
+      "correspondence/ui/operat_frame.cpp -> registers/ui/dzialki_kontekst.h",
+      "correspondence/ui/ramki_korespondencji.cpp -> points/ui/punkty_frame.h",
+      "correspondence/ui/ramki_korespondencji.cpp -> registers/ui/dzialki_frame.h",
+      "correspondence/ui/ramki_korespondencji.cpp -> registers/ui/dzialki_kontekst.h",
+      "points/ui/punkty_frame.cpp -> registers/ui/dzialki_frame.h",
+      "points/ui/punkty_frame.cpp -> registers/ui/dzialki_kontekst.h",
+      "points/ui/punkty_ramki.cpp -> registers/ui/dzialki_kontekst.h",
+      "points/ui/uslugi_pobierania_frame.cpp -> registers/ui/dzialki_frame.h",
+  };
+  std::set<std::string> krawedzie;
+  std::string obce;
+  const std::regex wlaczenie(R"re(#include\s+"(([a-z_]+)/ui/[^"]+)")re");
+  for (const auto& p : podsystemy) {
+    const auto ui = p + "/ui";
+    for (const auto& n : szukaj({ui}, wlaczenie, {}, true)) {
+      if (!n.plik.starts_with(ui + "/")) continue;
+      std::smatch m;
+      std::regex_search(n.tekst, m, wlaczenie);
+      if (m[2] == p || m[2] == "common" || m[2] == "kit") continue;
+      const std::string krawedz = n.plik + " -> " + m[1].str();
+      if (panele_rejestrow.contains(krawedz)) krawedzie.insert(krawedz);
+      else obce += n.plik + ":" + std::to_string(n.linia) + ": " + n.tekst + "\n";
+    }
+  }
+  EXPECT_EQ(obce, "");
+  for (const auto& k : panele_rejestrow) EXPECT_TRUE(krawedzie.contains(k)) << k << ": gone, take it off the list";
+
+  EXPECT_EQ(opis(szukaj({"map"}, std::regex(R"(#include\s+"(exchange|editor)/)"), {}, true)), "");
 }
 
 // One rule for Qt's keywords (QT_NO_KEYWORDS everywhere, set in the top CMakeLists.txt): the
