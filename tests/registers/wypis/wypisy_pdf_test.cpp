@@ -1,9 +1,13 @@
 // The extracts of many parcels into one PDF, written extract by extract: the file holds the
 // pages the whole document held when it was made in memory (the same count and the same text),
-// passes qpdf's check, and the run asks SQL no link search per parcel.
+// passes qpdf's check, and the run asks SQL no link search per parcel; a disk that fills half
+// way ends the run as a write error with the target as it was.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -80,6 +84,34 @@ TEST(wypisy_pdf, the_streamed_file_holds_the_pages_of_the_whole_document) {
   const std::string tekst = test::wyjscie("pdftotext -layout '" + plik.string() + "' -");
   EXPECT_EQ(tekst, test::wyjscie("pdftotext -layout '" + caly.string() + "' -"));
   EXPECT_NE(tekst.find(p.identyfikatory().back()), std::string::npos);
+}
+
+TEST(wypisy_pdf, a_disk_full_half_way_is_a_write_error_and_the_target_stays) {
+  test::projekt_wypisu p({test::shared_data("gml/county-2015/poprawiony.gml")});
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  ASSERT_TRUE(t);
+  zadanie_wypisow z{.szablon = &*t};
+  for (const auto& idd : p.identyfikatory()) z.ids.push_back(p.dzialka(idd));
+  const auto plik = p.katalog() / "Wypisy.pdf";
+  test::write_file(plik, "stary");
+  int zrobione = 0;
+  // The file size limit stands for the full disk: a few extracts fit, not all of them.
+  rlimit stary{};
+  getrlimit(RLIMIT_FSIZE, &stary);
+  const auto stary_sygnal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = stary;
+  limit.rlim_cur = 64 * 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const auto w = eksportuj_wypisy_pdf(p.k(), z, plik, {}, [&](int n, int) {
+    zrobione = n;
+    return true;
+  });
+  setrlimit(RLIMIT_FSIZE, &stary);
+  std::signal(SIGXFSZ, stary_sygnal);
+  EXPECT_EQ(w, wynik_wypisow::blad_zapisu);
+  EXPECT_GT(zrobione, 0);
+  EXPECT_LT(zrobione + 1, static_cast<int>(z.ids.size())) << "the run ends at the extract that did not fit";
+  EXPECT_EQ(test::wyjscie("cat '" + plik.string() + "'"), "stary");
 }
 
 }  // namespace
