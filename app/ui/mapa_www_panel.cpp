@@ -14,7 +14,8 @@
 #include "kit/gis/topology.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/json/iso8601.h"
-#include "map/ui/tgis_frame.h"
+#include "app/ui/mapa_wyglad.h"
+#include "map/usluga_mapy.h"
 
 namespace dira {
 
@@ -88,15 +89,12 @@ void dodaj_mape_www(Tmainfrm& okno) {
   QObject::connect(dok, &QDockWidget::visibilityChanged, f, [f](bool widoczny) {
     if (widoczny) f->init2();
   });
-  auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
-  if (!mapa || !mapa->GIS) return;
-  auto* klik = new punkt_klikniecia(mapa->GIS);
-  QObject::connect(mapa, &Tgis_frame::obiekt_wskazany, f, [f, mapa, klik](qint64) {
-    const kit::gis::shape* shp = nullptr;
-    if (mapa->last_click_shp)
-      if (auto* w = mapa->GIS->scene().get(mapa->last_click_shp->warstwa); w && w->is_vector())
-        shp = static_cast<kit::gis::vector_layer*>(w)->get_shape(mapa->last_click_shp->uid);
-    f->ustaw_google(shp, klik->punkt, mapa->GIS->coord_system_epsg());
+  auto* mapa = usluga_mapy_z(okno.fgis());
+  auto* widok = qobject_cast<kit::gis::viewer*>(przegladarka(okno.fgis()));
+  if (!mapa || !widok) return;
+  auto* klik = new punkt_klikniecia(widok);
+  mapa->po_wskazaniu(f, [f, mapa, klik](int64_t) {
+    f->ustaw_google(mapa->ksztalt_klikniety(), klik->punkt, mapa->uklad_epsg());
   });
 }
 

@@ -16,7 +16,6 @@ class QMenu;
 namespace dira {
 
 class przegladarka_strony;
-class Tgis_frame;
 class Tmainfrm;
 
 class Tgm_frame : public QWidget {

@@ -159,6 +159,19 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
   EXPECT_EQ(opis(szukaj({"map"}, std::regex(R"(#include\s+"(exchange|editor)/)"), {}, true)), "");
 }
 
+// The map frame is the map's own: beside map/ui only the shell's files that build it, set its
+// hooks and lay it out include it; every other window takes the map service.
+TEST(Warstwy, TheMapFrameIsIncludedByTheMapAndTheShellOnly) {
+  const std::vector<std::string> powloka = {"app/ui/mapa_glowna.cpp", "app/ui/mapa_wyglad.cpp",
+                                            "app/ui/opisy_mapy_menu.cpp", "app/ui/tmainfrm.cpp"};
+  std::vector<std::string> foldery = logika;
+  for (const char* f : {"topology", "price_register", "app", "server"}) foldery.push_back(f);
+  std::string poza_mapa;
+  for (const auto& n : szukaj(foldery, std::regex(R"re(#include\s+"map/ui/tgis_frame\.h")re"), powloka, true))
+    if (!n.plik.starts_with("map/ui/")) poza_mapa += n.plik + ":" + std::to_string(n.linia) + ": " + n.tekst + "\n";
+  EXPECT_EQ(poza_mapa, "");
+}
+
 // One rule for Qt's keywords (QT_NO_KEYWORDS everywhere, set in the top CMakeLists.txt): the
 // code writes Q_SIGNALS, Q_SLOTS and Q_EMIT, and no file redefines the plain words.
 TEST(Warstwy, QtKeywordsHaveOneRule) {
