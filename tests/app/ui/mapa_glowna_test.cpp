@@ -16,6 +16,7 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
 #include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "common/katalogi.h"
 #include "common/mapa_warstwy.h"
 #include "common/session.h"
@@ -97,6 +98,16 @@ TEST_F(MapaGlowna, ProjectObjectsOpenIntoLayersAndTheMapEmptiesOnClose) {
   EXPECT_EQ(ile("EGB_DzialkaEwidencyjna", {0, 0, 100, 50}), 0u);
   ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
   EXPECT_EQ(ile("EGB_Budynek", {0, 0, 100, 50}), 1u);
+}
+
+// The map's "Pobierz punkty osnowy" and the layer panel's copy of a web service's layer are the
+// county download services' and the layer import's: each registers itself on the window's map.
+TEST_F(MapaGlowna, TheSubsystemsRegisterTheirServicesOnTheMainMap) {
+  Tmainfrm okno(konf());
+  auto* mapa = usluga_mapy_z(okno.fgis());
+  ASSERT_TRUE(mapa);
+  EXPECT_TRUE(mapa->pobieranie_osnowy);
+  EXPECT_TRUE(mapa->kopia_warstwy_uslugi);
 }
 
 // The map menu's "Utwórz warstwę z numerami działek" is the main window's command of that caption:
