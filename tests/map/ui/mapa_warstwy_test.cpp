@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <filesystem>
+#include <memory>
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "map/ui/tgis_frame.h"
+#include "map/usluga_mapy.h"
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -156,6 +159,45 @@ TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
   EXPECT_EQ(wskazane, (std::vector<qint64>{a}));
   f.wczytaj_mape(m_db.get(), 0);
   EXPECT_FALSE(f.last_click_shp) << "a reload forgets the shape";
+}
+
+// What the other subsystems' windows see of the frame through its service: the shape last
+// clicked while its layer holds it, the click told to a receiver as long as the receiver lives,
+// and a picture of an extent with its world file.
+TEST_F(MapaWarstwy, TheMapServiceTellsClicksToLiveReceiversAndDrawsAnExtent) {
+  const int64_t a = prostokat("EGB_DzialkaEwidencyjna", 0, 0, 100, 100, R"({"idDzialki":"A.1"})", "a");
+  otworz();
+  dira::usluga_mapy& u = f;
+  u.pokaz_zasieg({-50, -50, 350, 150});
+  auto klik = [&](double e, double n) {
+    const QPointF p = f.GIS->map_to_screen({e, n});
+    QMouseEvent d(QEvent::MouseButtonPress, p, f.GIS->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent r(QEvent::MouseButtonRelease, p, f.GIS->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.GIS, &d);
+    QApplication::sendEvent(f.GIS, &r);
+  };
+  std::vector<int64_t> wskazane;
+  auto odbiorca = std::make_unique<QObject>();
+  u.po_wskazaniu(odbiorca.get(), [&](int64_t id) { wskazane.push_back(id); });
+
+  EXPECT_EQ(u.ksztalt_klikniety(), nullptr);
+  klik(50, 50);
+  EXPECT_EQ(wskazane, std::vector<int64_t>{a});
+  ASSERT_NE(u.ksztalt_klikniety(), nullptr);
+  EXPECT_EQ(dira::var_int(u.ksztalt_klikniety()->get_field("id_obj")), a);
+  EXPECT_EQ(u.ostatni_obiekt(), a);
+  odbiorca.reset();
+  klik(50, 50);
+  EXPECT_EQ(wskazane.size(), 1u) << "a receiver that is gone hears nothing";
+  f.wczytaj_mape(m_db.get(), 0);
+  EXPECT_EQ(u.ksztalt_klikniety(), nullptr) << "the shape went with the reload";
+
+  const auto png = std::filesystem::path(testing::TempDir()) / "mapa_uslugi.png";
+  std::filesystem::remove(png);
+  ASSERT_TRUE(u.obraz(png, {0, 0, 100, 100}, 200, 200, 96));
+  EXPECT_TRUE(std::filesystem::exists(png));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(png).replace_extension(".pgw")));
+  EXPECT_FALSE(u.obraz(png, {0, 0, 0.0001, 0.0001}, 200, 200, 96)) << "a degenerate extent draws nothing";
 }
 
 }  // namespace
