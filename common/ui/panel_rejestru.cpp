@@ -142,6 +142,10 @@ void panel_rejestru::menu_kontekstowe(std::vector<QAction*> akcje) {
   });
 }
 
+void panel_rejestru::przed_zaznaczaniem(bool) {}
+
+bool panel_rejestru::zaznacz_klucz(int64_t klucz) { return m_siatka->set_marked(klucz, true); }
+
 std::vector<int64_t> panel_rejestru::zaznaczone(kit::ui::selection_order kolejnosc) const {
   return m_siatka->selected_keys(kolejnosc);
 }

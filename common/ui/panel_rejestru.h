@@ -126,6 +126,15 @@ class panel_rejestru : public QWidget {
   // --- marks ---
   /// The keys of the marked rows the list shows.
   std::vector<int64_t> zaznaczone(kit::ui::selection_order kolejnosc = kit::ui::selection_order::selection) const;
+  /// Another panel marks rows by its own rule: przed_zaznaczaniem (asking, when `pytaj`, whether
+  /// the marks present go; a list's own filters step aside), zaznacz_klucz per key (false when
+  /// the list does not show it), po_zaznaczaniu. A list with rules of its own overrides them.
+  virtual void przed_zaznaczaniem(bool pytaj);
+  virtual bool zaznacz_klucz(int64_t klucz);
+  virtual void po_zaznaczaniu() {}
+  /// Reloads the list from the project (another panel changed what it shows).
+  virtual void zaladuj_liste() {}
+
   /// The marks become the program's selection of that kind: `lista` answers the marked keys in
   /// that order while the panel lives, and nothing after.
   void publikuj_zaznaczenia(std::function<std::vector<kit::value>()>& lista,

@@ -40,7 +40,7 @@
 #include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
 #include "model/rekordy.h"
-#include "registers/ui/dzialki_kontekst.h"
+#include "common/ui/kontekst_panelu.h"
 
 namespace dira {
 
@@ -136,7 +136,7 @@ int Tadr_wyb_dz_dlg::wybrana() const { return ok ? cx_dz->currentRow() : -1; }
 
 // ---------------------------------------------------------------- adding parties
 
-Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_rejestrow> k, int uklad, bool glowna, QString iddg,
+Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_panelu> k, int uklad, bool glowna, QString iddg,
                                        uslugi u, QWidget* parent)
     : QDialog(parent), m_k(std::move(k)), m_uklad(uklad), m_u(std::move(u)) {
   setWindowTitle("Dodawanie osób");
@@ -693,7 +693,7 @@ int Tadr_zmien_typ_adr_dlg::typ() const { return cx_typ_adr->currentIndex() < 0 
 
 // ---------------------------------------------------------------- boundary-point list
 
-Trap_prot_ust_pkt_dlg::Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_rejestrow> k, std::string naz, uslugi u,
+Trap_prot_ust_pkt_dlg::Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_panelu> k, std::string naz, uslugi u,
                                              QWidget* parent)
     : QDialog(parent), m_k(std::move(k)), m_naz(std::move(naz)), m_u(std::move(u)) {
   setWindowTitle("Punkty graniczne do ustalenia");

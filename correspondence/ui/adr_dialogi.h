@@ -35,7 +35,7 @@ class table_model;
 
 namespace dira {
 
-struct kontekst_rejestrow;
+struct kontekst_panelu;
 
 /// "Wskaż działkę": one of several parcels of the typed number.
 class Tadr_wyb_dz_dlg : public QDialog {
@@ -57,7 +57,7 @@ class Tadr_osoby_dod_dlg : public QDialog {
     /// Row ids of the parcels marked in the parcel list.
     std::function<std::vector<int64_t>()> zaznaczone_dzialki;
   };
-  Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_rejestrow> k, int uklad, bool glowna, QString iddg, uslugi u,
+  Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_panelu> k, int uklad, bool glowna, QString iddg, uslugi u,
                      QWidget* parent = nullptr);
   ~Tadr_osoby_dod_dlg() override;
 
@@ -87,7 +87,7 @@ class Tadr_osoby_dod_dlg : public QDialog {
   void ustaw_help();
   void dodaj(const dzialka_adr& d, bool glowna);
   void dodaj_sasiednie(const dzialka_adr& glowna);
-  std::shared_ptr<kontekst_rejestrow> m_k;
+  std::shared_ptr<kontekst_panelu> m_k;
   int m_uklad;
   uslugi m_u;
   std::vector<std::pair<std::string, std::string>> m_obreby;  // id, name
@@ -187,7 +187,7 @@ class Trap_prot_ust_pkt_dlg : public QDialog {
     /// The point numbers chosen on the points tab, in its order.
     std::function<std::vector<std::string>()> punkty_zakladki;
   };
-  Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_rejestrow> k, std::string naz, uslugi u, QWidget* parent = nullptr);
+  Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_panelu> k, std::string naz, uslugi u, QWidget* parent = nullptr);
   ~Trap_prot_ust_pkt_dlg() override;
   void zaladuj_dane();
   void mnu_newClick();
@@ -204,7 +204,7 @@ class Trap_prot_ust_pkt_dlg : public QDialog {
   void done(int r) override;
 
  private:
-  std::shared_ptr<kontekst_rejestrow> m_k;
+  std::shared_ptr<kontekst_panelu> m_k;
   std::string m_naz;
   uslugi m_u;
   std::unique_ptr<kit::ui::table_model> m_model;

@@ -25,7 +25,7 @@
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
-#include "registers/ui/dzialki_kontekst.h"
+#include "common/ui/kontekst_panelu.h"
 
 namespace dira {
 
@@ -70,7 +70,7 @@ uklad_panelu uklad_listy() {
 
 }  // namespace
 
-Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi u, QWidget* parent)
+Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_panelu> k, uslugi u, QWidget* parent)
     : panel_rejestru(uklad_listy(), parent), tadr(tabela()), m_k(std::move(k)), m_u(std::move(u)) {
   cx_view_adr = siatka();
   auto* bar = pasek();

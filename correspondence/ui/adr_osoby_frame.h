@@ -24,7 +24,7 @@ class grid_view;
 
 namespace dira {
 
-struct kontekst_rejestrow;
+struct kontekst_panelu;
 
 class Tadr_osoby_frame : public panel_rejestru {
  public:
@@ -34,11 +34,11 @@ class Tadr_osoby_frame : public panel_rejestru {
     /// The point numbers chosen on the points tab.
     std::function<std::vector<std::string>()> punkty_zakladki;
   };
-  Tadr_osoby_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi u, QWidget* parent = nullptr);
+  Tadr_osoby_frame(std::shared_ptr<kontekst_panelu> k, uslugi u, QWidget* parent = nullptr);
   ~Tadr_osoby_frame() override;
 
   /// What the frame talks to the user through (tests answer its questions).
-  kontekst_rejestrow& kontekst_ramki() { return *m_k; }
+  kontekst_panelu& kontekst_ramki() { return *m_k; }
 
   void init();
   void close_frame();
@@ -79,7 +79,7 @@ class Tadr_osoby_frame : public panel_rejestru {
 
  private:
   bool jest_projekt();
-  std::shared_ptr<kontekst_rejestrow> m_k;
+  std::shared_ptr<kontekst_panelu> m_k;
   uslugi m_u;
 };
 

@@ -23,7 +23,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
-#include "registers/ui/dzialki_kontekst.h"
+#include "common/ui/kontekst_panelu.h"
 
 namespace dira {
 
@@ -48,7 +48,7 @@ uklad_panelu uklad_operatu() {
 
 }  // namespace
 
-Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
+Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent)
     : panel_rejestru(uklad_operatu(), parent), toperat(tabela()), m_k(std::move(k)) {
   pasek()->setToolButtonStyle(Qt::ToolButtonTextOnly);
   dodaj({.menu = "Dodaj", .tytul = "Plik PDF", .wykonaj = [this] { mnu_dodClick(); }});

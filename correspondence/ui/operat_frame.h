@@ -24,15 +24,15 @@ class grid_view;
 
 namespace dira {
 
-struct kontekst_rejestrow;
+struct kontekst_panelu;
 
 class Toperat_frame : public panel_rejestru {
  public:
-  explicit Toperat_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent = nullptr);
+  explicit Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent = nullptr);
   ~Toperat_frame() override;
 
   /// What the frame talks to the user through (tests answer its questions).
-  kontekst_rejestrow& kontekst_ramki() { return *m_k; }
+  kontekst_panelu& kontekst_ramki() { return *m_k; }
 
   void init();
   void close_frame();
@@ -69,7 +69,7 @@ class Toperat_frame : public panel_rejestru {
   void showEvent(QShowEvent* e) override;
 
  private:
-  std::shared_ptr<kontekst_rejestrow> m_k;
+  std::shared_ptr<kontekst_panelu> m_k;
   bool m_zajety = false;
   bool m_szerokosc_ustawiona = false;
   QWidget* m_miejsce_podgladu = nullptr;

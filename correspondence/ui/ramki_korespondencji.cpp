@@ -1,14 +1,13 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 
+#include "common/ui/kontekst_panelu.h"
+#include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
 #include "model/operat_linki.h"
-#include "points/ui/punkty_frame.h"
-#include "registers/ui/dzialki_frame.h"
-#include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
 
@@ -19,19 +18,20 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
   // printing) are lent the services of correspondence/ from now on.
   zapewniaj_uslugi_operatu();
 
-  auto ka = nowy_kontekst_rejestrow(okno, dir_user);
+  auto ka = nowy_kontekst_panelu(okno, dir_user);
   ka->ramki = &ramki;
   Tadr_osoby_frame::uslugi ua;
+  // The parcel list and the points tab are reached as register lists, whatever their subsystem.
   ua.zaznaczone_dzialki = [&ramki]() -> std::vector<int64_t> {
-    auto* dz = ramki.znajdz<Tdzialki_frame>("fdzialki");
-    return dz ? dz->zaznaczone_id() : std::vector<int64_t>{};
+    auto* dz = ramki.znajdz<panel_rejestru>("fdzialki");
+    return dz ? dz->zaznaczone() : std::vector<int64_t>{};
   };
   ua.punkty_zakladki = [&ramki]() -> std::vector<std::string> {
     std::vector<std::string> nr;
-    auto* p = ramki.znajdz<Tpunkty_frame>("fpkt");
+    auto* p = ramki.znajdz<panel_rejestru>("fpkt");
     if (!p) return nr;
-    for (const int64_t id : p->zaznaczone())
-      if (p->tt.locate("id", {id})) nr.push_back(p->tt.as_text("nr"));
+    for (const int64_t id : p->zaznaczone(kit::ui::selection_order::display))
+      if (p->tabela().locate("id", {id})) nr.push_back(p->tabela().as_text("nr"));
     return nr;
   };
   auto* fa = new Tadr_osoby_frame(ka, ua);
@@ -55,7 +55,7 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     delete fa;
   }
 
-  auto ko = nowy_kontekst_rejestrow(okno, dir_user);
+  auto ko = nowy_kontekst_panelu(okno, dir_user);
   ko->ramki = &ramki;
   auto* fo = new Toperat_frame(ko);
   if (!ramki.dodaj({.nazwa = "foperat",

@@ -47,7 +47,6 @@
 #include "points/punkty_zaznaczenia.h"
 #include "points/ui/eksport_pkt_dlg.h"
 #include "points/ui/punkty_mapa.h"
-#include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/zaznaczenia_dz.h"
 
@@ -794,9 +793,10 @@ void Tpunkty_frame::mnu_zaz_dz_z_pktClick() {
   Tpytaj_o_obreb_dlg d(*m_k->db, this);
   if (m_k->wykonaj) m_k->wykonaj(d);
   if (!d.ok) return;
-  auto* lista = m_k->ramki ? m_k->ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr;
+  // The parcel list, reached as a register list: its own marking rules ask and restore.
+  auto* lista = m_k->ramki ? m_k->ramki->znajdz<panel_rejestru>("fdzialki") : nullptr;
   if (!lista) return;
-  lista->before_zaz(true);
+  lista->przed_zaznaczaniem(true);
   {
     klepsydra k;
     std::vector<wiersz_punktu> wybrane;
@@ -806,13 +806,13 @@ void Tpunkty_frame::mnu_zaz_dz_z_pktClick() {
     const auto dzialki = dzialki_przy_punktach(*mapa, wybrane);
     for (const int64_t id : dzialki.value_or(std::vector<int64_t>{})) {
       if (!d.ido.isEmpty()) {
-        const auto idd = lista->tdz.locate("id", {id}) ? lista->tdz.as_text("idd") : std::string();
+        const auto idd = lista->tabela().locate("id", {id}) ? lista->tabela().as_text("idd") : std::string();
         if (idd.size() < 13 || !d.ido.contains(q(idd.substr(0, 13)))) continue;
       }
-      lista->zaznacz_kluczem(id);
+      lista->zaznacz_klucz(id);
     }
   }
-  lista->after_zaz();
+  lista->po_zaznaczaniu();
 }
 
 void Tpunkty_frame::mnu_zaz_txtClick(bool zapisany) {

@@ -21,6 +21,7 @@
 #include "common/mem_json.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/map.h"
 #include "kit/gis/sources.h"
@@ -39,7 +40,6 @@
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/uslugi_dialogi.h"
-#include "registers/ui/dzialki_frame.h"
 
 namespace dira {
 
@@ -501,7 +501,7 @@ void Tpkt_wms_frame::import_wfs(tryb_importu tryb) {
   }
   for (const auto& c : w.cele) {
     if (c == "EGB_DzialkaEwidencyjna" && ramki)
-      if (auto* dz = ramki->znajdz<Tdzialki_frame>("fdzialki")) dz->load();
+      if (auto* dz = ramki->znajdz<panel_rejestru>("fdzialki")) dz->zaladuj_liste();
     if (c == warstwa_punktow && ramki)
       if (auto* p = ramki->znajdz<Tpunkty_frame>("fpkt")) p->zaladuj();
   }

@@ -82,6 +82,12 @@ class Tdzialki_frame : public panel_rejestru {
   void zapisz_zaznaczenie();
   void wczytaj_zaznaczenie(bool txt);
 
+  // --- marking by another panel's rule (panel_rejestru) ---
+  void przed_zaznaczaniem(bool pytaj) override { before_zaz(pytaj); }
+  bool zaznacz_klucz(int64_t klucz) override { return zaznacz_kluczem(klucz); }
+  void po_zaznaczaniu() override { after_zaz(); }
+  void zaladuj_liste() override { load(); }
+
   /// Row ids and identifiers of the marked rows the list shows, in marking order.
   std::vector<int64_t> zaznaczone_id() const;
   std::vector<std::string> zaznaczone_idd() const;

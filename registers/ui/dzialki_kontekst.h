@@ -1,14 +1,14 @@
 #pragma once
-// What the register panels (the parcel list, "Dane", "Powiązania") share: the main window's
-// frames, the main map, the per-user folder, the open project, and the ways they talk to the
-// user (common/ui/rozmowa.h), which tests replace to answer questions and read messages.
+// What the register panels (the parcel list, "Dane", "Powiązania") share beyond what every
+// register panel is handed (common/ui/kontekst_panelu.h): the main map, the GML editor, the
+// questions' remembered choices and the register-extract panel.
 
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
-#include "common/ui/rozmowa.h"
+#include "common/ui/kontekst_panelu.h"
 #include "registers/ui/dzialki_mapa.h"
 #include "registers/ui/dzialki_pytania.h"
 
@@ -33,11 +33,8 @@ class panel_dzialki {
   virtual void zaz_eksport(int rodzaj) = 0;
 };
 
-struct kontekst_rejestrow : rozmowa {
-  rejestr_ramek* ramki = nullptr;   ///< the main window's frames; nullptr without a window
-  mapa_rejestrow mapa;              ///< the main map
-  std::filesystem::path dir_user;   ///< the per-user folder (opcje.ini, dz_zaz.txt)
-  kit::db::store* db = nullptr;     ///< the open project; nullptr while none is open
+struct kontekst_rejestrow : kontekst_panelu {
+  mapa_rejestrow mapa;  ///< the main map
 
   /// The GML object editor on object `id` (edit mode): true when it saved the object. Empty
   /// while the program has no editor: the commands that open it are disabled.
@@ -48,8 +45,6 @@ struct kontekst_rejestrow : rozmowa {
 
   /// The register-extract panel when the window has one.
   panel_dzialki* panel_wypisu() const;
-  /// The window's history-recording ustaw_dane (Tmainfrm.ustaw_dane).
-  void pokaz_obiekt(int32_t id, bool historia) const;
 };
 
 /// A context whose messages are the program's message boxes, toasts and file dialogs.

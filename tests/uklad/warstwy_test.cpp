@@ -127,16 +127,8 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
   // common/ui, and each edge leaves this list as it goes. Only removals: an edge not named here
   // fails the test, and so does a name here whose include is gone.
   const std::set<std::string> panele_rejestrow = {
-      "correspondence/ui/adr_dialogi.cpp -> registers/ui/dzialki_kontekst.h",
-      "correspondence/ui/adr_osoby_frame.cpp -> registers/ui/dzialki_kontekst.h",
-      "correspondence/ui/operat_frame.cpp -> registers/ui/dzialki_kontekst.h",
-      "correspondence/ui/ramki_korespondencji.cpp -> points/ui/punkty_frame.h",
-      "correspondence/ui/ramki_korespondencji.cpp -> registers/ui/dzialki_frame.h",
-      "correspondence/ui/ramki_korespondencji.cpp -> registers/ui/dzialki_kontekst.h",
-      "points/ui/punkty_frame.cpp -> registers/ui/dzialki_frame.h",
       "points/ui/punkty_frame.cpp -> registers/ui/dzialki_kontekst.h",
       "points/ui/punkty_ramki.cpp -> registers/ui/dzialki_kontekst.h",
-      "points/ui/uslugi_pobierania_frame.cpp -> registers/ui/dzialki_frame.h",
   };
   std::set<std::string> krawedzie;
   std::string obce;

@@ -29,7 +29,7 @@
 #include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
-#include "registers/ui/dzialki_kontekst.h"
+#include "common/ui/kontekst_panelu.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ class Ramki : public ::testing::Test {
 TEST_F(Ramki, PartiesOfAMainParcelAreShownInTheirGroupAndEditsAreStored) {
   auto* f = r.adresy;
   EXPECT_EQ(f->get_uklad_os(), 1);
-  Tadr_osoby_dod_dlg d(std::shared_ptr<kontekst_rejestrow>(&f->kontekst_ramki(), [](auto*) {}), 1, true, "",
+  Tadr_osoby_dod_dlg d(std::shared_ptr<kontekst_panelu>(&f->kontekst_ramki(), [](auto*) {}), 1, true, "",
                        {.zaladuj_liste = [f] { f->zaladuj(); }}, &okno);
   d.edit1->setText("215");
   d.wstaw_z_dz(0);

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "common/session.h"
+#include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
 #include "kit/json/doc.h"
@@ -275,6 +276,33 @@ TEST_F(Panele, a_rule_asks_once_about_marks_present_and_restores_the_marked_filt
   r.dzialki->zaz_ofu("nie ma takiego");
   EXPECT_EQ(grid().marked_count(), 0);
   EXPECT_EQ(grid().shown_count(), 0) << "with the filter \"zaznaczone\" on, no mark leaves an empty list";
+}
+
+// Another subsystem's panel (the points tab) reaches the list only as a register list from
+// common/ui; the parcel list's own rules still ask about the marks present and bring the
+// marked-rows filter back, and a key the list does not show is refused.
+TEST_F(Panele, another_panel_marks_through_the_register_list_with_the_lists_own_rules) {
+  auto* lista = ramki.znajdz<panel_rejestru>("fdzialki");
+  ASSERT_EQ(lista, r.dzialki);
+  const auto wiersze = grid().display_order_rows();
+  ASSERT_GT(wiersze.size(), 3u);
+  grid().set_marked(grid().key_of(wiersze[0]), true);
+  r.dzialki->filtr = 1;
+  grid().refresh_filter();
+  odpowiedz = true;
+  lista->przed_zaznaczaniem(true);
+  ASSERT_EQ(pytania.size(), 1u);
+  EXPECT_EQ(pytania[0], "Na liście są już zaznaczone działki (1 szt.). Czy chcesz je odznaczyć?");
+  EXPECT_EQ(r.dzialki->filtr, 0) << "every row takes part while another panel marks";
+  EXPECT_TRUE(lista->zaznacz_klucz(grid().key_of(wiersze[2])));
+  EXPECT_FALSE(lista->zaznacz_klucz(-7));
+  lista->po_zaznaczaniu();
+  EXPECT_EQ(r.dzialki->filtr, 1) << "the marked-rows filter is back";
+  EXPECT_EQ(lista->zaznaczone(), (std::vector<int64_t>{grid().key_of(wiersze[2])}));
+  const auto stare = grid().key_of(wiersze[1]);
+  lista->zaladuj_liste();
+  EXPECT_EQ(grid().marked_count(), 0) << "a reload drops the marks";
+  EXPECT_GE(grid().row_of(stare), 0);
 }
 
 TEST_F(Panele, a_selection_file_read_into_a_narrower_list_marks_what_it_can_and_says_so) {
