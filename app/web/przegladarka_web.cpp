@@ -1,50 +1,48 @@
 #include "app/web/przegladarka_web.h"
 
-#include <QUrl>
+#include <dlfcn.h>
+
+#include <iostream>
 #include <memory>
 
 #include "app/ui/zakladka_www.h"
-#include "kit/ui/web/web_view.h"
 
 namespace dira {
 
 namespace {
 
-class przegladarka_web : public przegladarka_strony {
- public:
-  explicit przegladarka_web(const std::filesystem::path& folder) : m_view(std::make_unique<kit::ui::web_view>(folder)) {
-    QObject::connect(m_view.get(), &kit::ui::web_view::document_complete, m_view.get(), [this](bool ok) {
-      if (po_dokumencie) po_dokumencie(ok);
-    });
-  }
-  QWidget* widget() override { return m_view.get(); }
-  void zaladuj(const std::string& adres) override {
-    m_view->load(QUrl::fromUserInput(QString::fromStdString(adres)));
-  }
-  void wstecz() override { m_view->back(); }
-  void naprzod() override { m_view->forward(); }
-  void odswiez() override { m_view->reload(); }
-  void drukuj_pdf(const std::filesystem::path& plik, std::function<void(bool ok)> gotowe) override {
-    m_view->print_to_pdf(plik, std::move(gotowe));
-  }
-  std::optional<std::string> uruchom_js(const std::string& skrypt) override {
-    // The viewer answers within a second or two; a minute without an answer is none.
-    const auto w = m_view->run_js_sync(QString::fromStdString(skrypt), std::chrono::seconds(60));
-    if (!w) return std::nullopt;
-    return w->toStdString();
-  }
+using nowa_przegladarka_fn = przegladarka_strony* (*)(const char* folder);
 
- private:
-  std::unique_ptr<kit::ui::web_view> m_view;
-};
+// Loaded once, at the first page, and kept until the program ends.
+nowa_przegladarka_fn wczytaj_modul() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  for (const auto& plik : miejsca_modulu_web(program, DIRA_LIB_DIR)) {
+    if (!std::filesystem::exists(plik, ec)) continue;
+    void* modul = ::dlopen(plik.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!modul) {
+      std::cerr << "Nie można wczytać modułu przeglądarki " << plik.string() << ": " << ::dlerror() << std::endl;
+      return nullptr;
+    }
+    return reinterpret_cast<nowa_przegladarka_fn>(::dlsym(modul, "dira_nowa_przegladarka_web"));
+  }
+  std::cerr << "Brak modułu przeglądarki dirak5_web.so" << std::endl;
+  return nullptr;
+}
 
 }  // namespace
 
+std::vector<std::filesystem::path> miejsca_modulu_web(const std::filesystem::path& program, const std::string& lib) {
+  const auto folder = program.parent_path();
+  return {folder / "dirak5_web.so", folder.parent_path() / lib / "dirak5" / "dirak5_web.so"};
+}
+
 void ustaw_przegladarke_web() {
-  ustaw_fabryke_przegladarek(
-      [](const std::filesystem::path& folder) -> std::unique_ptr<przegladarka_strony> {
-        return std::make_unique<przegladarka_web>(folder);
-      });
+  ustaw_fabryke_przegladarek([](const std::filesystem::path& folder) -> std::unique_ptr<przegladarka_strony> {
+    static const nowa_przegladarka_fn nowa = wczytaj_modul();
+    if (!nowa) return nullptr;
+    return std::unique_ptr<przegladarka_strony>(nowa(folder.c_str()));
+  });
 }
 
 }  // namespace dira
