@@ -18,19 +18,21 @@ std::string klucz(std::string_view id) {
 }  // namespace
 
 void tabela_punktow::dodaj(std::string_view idd, std::string_view idr, punkt p) {
+  // The first point of an id is the one a vertex names.
+  const auto n = static_cast<uint32_t>(m_punkty.size());
   m_punkty.push_back(p);
-  m_idd.try_emplace(std::string(idd), m_punkty.size() - 1);
-  m_idr.try_emplace(std::string(idr), m_punkty.size() - 1);
+  m_idd.wstaw(idd, n);
+  m_idr.wstaw(idr, n);
 }
 
 const punkt* tabela_punktow::po_idd(std::string_view idd) const {
-  const auto it = m_idd.find(std::string(idd));
-  return it == m_idd.end() ? nullptr : &m_punkty[it->second];
+  const uint32_t* n = m_idd.znajdz(idd);
+  return n ? &m_punkty[*n] : nullptr;
 }
 
 const punkt* tabela_punktow::po_idr(std::string_view idr) const {
-  const auto it = m_idr.find(std::string(idr));
-  return it == m_idr.end() ? nullptr : &m_punkty[it->second];
+  const uint32_t* n = m_idr.znajdz(idr);
+  return n ? &m_punkty[*n] : nullptr;
 }
 
 void zageszczenie_luku(std::vector<punkt>& czesc, punkt p1, punkt p2, double r) {

@@ -28,7 +28,7 @@ class tabela_punktow {
 
  private:
   std::vector<punkt> m_punkty;
-  std::unordered_map<std::string, size_t> m_idd, m_idr;
+  slownik m_idd, m_idr;
 };
 
 /// An object's polygon, one part per geometry block; or a single point.

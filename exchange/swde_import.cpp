@@ -19,6 +19,9 @@ namespace {
 
 using zegar = std::chrono::steady_clock;
 
+// KiB of page cache while the objects go into a project whose indexes wait for the end.
+constexpr int k_pamiec_wierszy_kib = 4096;
+
 // A file's version is the time it was last written, in local time to the second.
 kit::date_time wersja_pliku(const std::filesystem::path& plik) {
   std::error_code ec;
@@ -44,6 +47,11 @@ bool projekt_2015(kit::db::store& db) {
       "select count(*) from (select 1 from Obj where Typ like 'EGB\\_%' escape '\\' or Typ like 'GES\\_%' escape '\\' "
       "or Typ like 'BDZ\\_%' escape '\\' or Typ like 'OT\\_%' escape '\\' limit 1)");
   return ile && !ile->rows.empty() && kit::to_text(ile->rows[0][0]) != "0";
+}
+
+int64_t liczba_obiektow(kit::db::store& db) {
+  const auto r = db.execute_list("select count(*) from Obj");
+  return r && !r->rows.empty() && std::holds_alternative<int64_t>(r->rows[0][0]) ? std::get<int64_t>(r->rows[0][0]) : -1;
 }
 
 class przebieg {
@@ -75,7 +83,7 @@ class przebieg {
   const zdarzenia_swd& m_z;
   zegar::time_point m_start;
   wynik_swd m_w;
-  const swde::plik* m_plik_swd = nullptr;
+  std::optional<swde::plik> m_plik_swd;
   const swde::konwersja* m_k = nullptr;
   swde::tozsamosc m_t;
   std::optional<zapis_importu> m_zapis;
@@ -135,11 +143,12 @@ bool przebieg::rodzaj(std::string_view typ, const std::function<bool(const swde:
     if (!f(*r)) return false;
     if (m_k && !m_k->zla_linia.empty()) {
       const std::string_view l = m_k->zla_linia;
-      return porazka(blad_swd::plik, "Nie można odczytać pliku SWD: w linii " + std::to_string(m_plik_swd->numer_linii(l)) +
+      return porazka(blad_swd::plik, "Nie można odczytać pliku SWD: w linii " + std::to_string(r->numer_linii(l)) +
                                          " („" + std::string(l.substr(0, 80)) +
                                          "”) współrzędna lub promień łuku nie jest liczbą albo leży poza zakresem.");
     }
   }
+  if (m_plik_swd->niepelny()) return porazka(blad_swd::plik, "Nie można odczytać pliku SWD: błąd odczytu pliku tymczasowego.");
   return true;
 }
 
@@ -157,10 +166,11 @@ bool przebieg::konwersje(swde::konwersja& k) {
       }, 500))
     return false;
   if (!rodzaj("DZE", [&](const swde::rekord& r) { return zapisz(swde::dzialka(k, r)); }, 100)) return false;
+  k.tklu = {};  // the classes are in their parcels
   for (const auto& rr : swde::k_rodzaje) {
     if (!rodzaj(rr.typ, [&](const swde::rekord& r) {
           const auto o = swde::obiekt_rejestru(k, r, rr.klasa, rr.dopisek);
-          if (std::string_view(rr.typ) == "JDR") k.klasy_jednostek[o.klucz] = o.typ;
+          if (std::string_view(rr.typ) == "JDR") k.klasy_jednostek.ustaw(o.klucz, o.typ);
           return zapisz(o);
         }, 1000))
       return false;
@@ -173,20 +183,44 @@ bool przebieg::w_projekcie() {
   auto tx = m_db.db().begin(kit::db::tx_kind::immediate);
   if (!tx.active()) return porazka(blad_swd::zapis, "Projekt jest zajęty: " + m_db.db().last_error());
   m_t = swde::tozsamosc_pliku(*m_plik_swd, wersja_pliku(m_plik));
-  m_zapis.emplace(m_db, true);
-  swde::konwersja k(*m_plik_swd);
-  m_k = &k;
-  auto klasa = m_db.db().prepare("select Typ from Obj where GML_Id=? limit 1");
-  k.klasa_w_projekcie = [&](std::string_view klucz) -> std::optional<std::string> {
-    klasa.bind(1, kit::value(m_t.gml_id(klucz)));
-    std::optional<std::string> out;
-    if (klasa.step() == kit::db::step_result::row) out = kit::to_text(klasa.column(0));
-    klasa.reset();
-    return out;
-  };
-  if (!konwersje(k)) return false;
+  // Into an empty or small project the indexes are built once after the objects are in, as
+  // the GML import does.
+  const int64_t wiersze = liczba_obiektow(m_db);
+  std::error_code ec;
+  const auto rozmiar = static_cast<int64_t>(std::filesystem::file_size(m_plik, ec));
+  std::optional<indeksy_po_odczycie> indeksy;
+  if (!ec && wiersze * k_bajty_na_wiersz < rozmiar) indeksy.emplace(m_db.db(), wiersze == 0);
+  std::optional<swde::punkt> pierwszy;
+  {
+    m_zapis.emplace(m_db, true);
+    swde::konwersja k(*m_plik_swd);
+    m_k = &k;
+    auto klasa = m_db.db().prepare("select Typ from Obj where GML_Id=? limit 1");
+    k.klasa_w_projekcie = [&](std::string_view klucz) -> std::optional<std::string> {
+      // A project empty before the run holds only this run's units, whose classes the run keeps.
+      if (wiersze == 0) return std::nullopt;
+      klasa.bind(1, kit::value(m_t.gml_id(klucz)));
+      std::optional<std::string> out;
+      if (klasa.step() == kit::db::step_result::row) out = kit::to_text(klasa.column(0));
+      klasa.reset();
+      return out;
+    };
+    // The rows only go in: pages filled go to the file whatever the cache holds, so without
+    // indexes to keep up a small cache does.
+    mala_pamiec_podreczna pamiec(m_db.db(), indeksy ? k_pamiec_wierszy_kib : k_pamiec_odczytu_kib);
+    if (!konwersje(k)) return false;
+    pierwszy = k.pierwszy;
+    // What the conversions kept goes before the indexes are built.
+    m_k = nullptr;
+  }
+  m_zapis.reset();
+  m_plik_swd.reset();
+  if (indeksy) {
+    krok("Indeksowanie obiektów... ");
+    if (!indeksy->odbuduj()) return porazka(blad_swd::zapis, "Błąd indeksowania obiektów: " + indeksy->blad());
+  }
   // No vertex in the whole file: the national system is the one left.
-  m_w.epsg = k.pierwszy ? epsg_z_wspolrzednych(k.pierwszy->x, k.pierwszy->y) : 2180;
+  m_w.epsg = pierwszy ? epsg_z_wspolrzednych(pierwszy->x, pierwszy->y) : 2180;
   if (!m_u.bez_redakcji && m_u.mapa) {
     krok("Redakcja mapy ...");
     if (!m_u.mapa->redakcja_mapy(m_db, 500, 0, 0, true)) return porazka(blad_swd::zapis, "Błąd redakcji mapy.");
@@ -221,8 +255,8 @@ wynik_swd przebieg::wykonaj() {
   } else if (projekt_2015(m_db)) {
     porazka(blad_swd::model_2015, msg_model_2015);
   } else {
-    m_plik_swd = &*p;
     m_w.strona_kodowa = p->strona_kodowa();
+    m_plik_swd.emplace(std::move(*p));
     m_w.ok = w_projekcie();
   }
   m_w.czas = std::chrono::duration_cast<std::chrono::milliseconds>(zegar::now() - m_start);

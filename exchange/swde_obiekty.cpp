@@ -31,10 +31,10 @@ std::string pole_ha(std::string_view wartosc) { return liczba_txt(liczba_wiodaca
 
 // An ownership document: a land-register number when its kind is 5, else the document's mark.
 void dokument_wlasnosci(const konwersja& k, std::string_view idd, obiekt& o) {
-  const rekord* r = k.p.po_idd(idd);
+  const auto r = k.p.po_idd(idd);
   if (!r) return;
   std::string kdk, syg;
-  linie_rekordu linie(*r);
+  linie_rekordu linie(**r);
   for (std::string_view l; linie.nastepna(l);) {
     const auto f = podziel_linie(l);
     if (f.kod == "G5KDK") kdk = f.wartosc;
@@ -49,7 +49,7 @@ void jednostka_rejestrowa(konwersja& k, const linia& f, obiekt& o) {
   const std::string cel = k.p.id_powiazania(f.rodzaj, "JDR", f.wartosc);
   if (cel.empty()) return;
   std::optional<std::string> klasa;
-  if (const auto it = k.klasy_jednostek.find(cel); it != k.klasy_jednostek.end()) klasa = it->second;
+  if (const auto z_pliku = k.klasy_jednostek.klasa(cel)) klasa = std::string(*z_pliku);
   else if (k.klasa_w_projekcie) klasa = k.klasa_w_projekcie(cel);
   if (!klasa) return;
   std::string nazwa;
@@ -166,6 +166,52 @@ void geometria_rekordu(konwersja& k, linie_rekordu& linie, obiekt& o) {
 }
 
 }  // namespace
+
+void klasouzytki_dzialek::dodaj(std::string_view dzialka, const klasa_uzytku& k) {
+  const auto n = static_cast<uint32_t>(m_klasy.size());
+  const auto dl = [](const std::string& t) { return static_cast<uint32_t>(t.size()); };
+  m_klasy.push_back({0, static_cast<uint32_t>(m_tekst.size()), dl(k.ofu), dl(k.ozu), dl(k.ozk), k.pole});
+  m_tekst.append(k.ofu).append(k.ozu).append(k.ozk);
+  const auto dz = static_cast<uint32_t>(m_ostatnia.size());
+  const uint32_t nr = m_dzialki.wstaw(dzialka, dz);
+  if (nr == dz) {
+    m_pierwsza.push_back(n);
+    m_ostatnia.push_back(n);
+  } else {
+    m_klasy[m_ostatnia[nr]].nastepna = n + 1;
+    m_ostatnia[nr] = n;
+  }
+}
+
+std::vector<klasa_uzytku> klasouzytki_dzialek::dzialki(std::string_view dzialka) const {
+  std::vector<klasa_uzytku> out;
+  const uint32_t* nr = m_dzialki.znajdz(dzialka);
+  if (!nr) return out;
+  for (uint32_t n = m_pierwsza[*nr] + 1; n != 0; n = m_klasy[n - 1].nastepna) {
+    const klasa& c = m_klasy[n - 1];
+    const std::string_view t = std::string_view(m_tekst).substr(c.od);
+    klasa_uzytku k;
+    k.ofu = t.substr(0, c.ofu);
+    k.ozu = t.substr(c.ofu, c.ozu);
+    k.ozk = t.substr(c.ofu + c.ozu, c.ozk);
+    k.pole = c.pole;
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+void tabela_jednostek::ustaw(std::string_view jednostka, std::string_view klasa) {
+  uint32_t i = 0;
+  while (i < m_klasy.size() && m_klasy[i] != klasa) ++i;
+  if (i == m_klasy.size()) m_klasy.emplace_back(klasa);
+  m_jednostki.wstaw(jednostka, i) = i;  // the last class given wins
+}
+
+std::optional<std::string_view> tabela_jednostek::klasa(std::string_view jednostka) const {
+  const uint32_t* i = m_jednostki.znajdz(jednostka);
+  if (!i) return std::nullopt;
+  return std::string_view(m_klasy[*i]);
+}
 
 std::string tozsamosc::lokalny_id(std::string_view klucz) const {
   return kit::json::name_guid(k_guid_swde, przestrzen + "/" + std::string(klucz));
@@ -332,7 +378,7 @@ void klasouzytek_rekordu(konwersja& k, const rekord& r) {
     else if (f.kod == "G5OZK") kl.ozk = f.wartosc;
     else if (f.kod == "G5PEW") kl.pole = liczba_wiodaca(f.wartosc) / 10000;
   }
-  k.tklu[dzialka].push_back(std::move(kl));
+  k.tklu.dodaj(dzialka, kl);
 }
 
 obiekt dzialka(konwersja& k, const rekord& r) {
@@ -363,8 +409,8 @@ obiekt dzialka(konwersja& k, const rekord& r) {
       o.atrybut(nazwa_rej(czlon_rej::id_dzialki, true), f.wartosc);
     }
   }
-  if (const auto it = k.tklu.find(o.klucz); it != k.tklu.end())
-    for (const auto& c : czlony_klasouzytkow(it->second, {.pole = zapis_pola_klasy::ha4, .puste_kody = false}))
+  if (const auto klasy = k.tklu.dzialki(o.klucz); !klasy.empty())
+    for (const auto& c : czlony_klasouzytkow(klasy, {.pole = zapis_pola_klasy::ha4, .puste_kody = false}))
       o.atrybut(c.nazwa, c.wartosc.value_or(""));
   return o;
 }

@@ -63,12 +63,43 @@ class obiekt {
   std::vector<std::pair<std::string, std::vector<std::string>>> m_linki;
 };
 
+/// The land-use classes of the parcels, by parcel key, each parcel's in file order.
+class klasouzytki_dzialek {
+ public:
+  void dodaj(std::string_view dzialka, const klasa_uzytku& k);
+  /// The classes of the parcel (codes and area; the unit is "ha").
+  std::vector<klasa_uzytku> dzialki(std::string_view dzialka) const;
+
+ private:
+  struct klasa {
+    uint32_t nastepna;  // the parcel's next class + 1; 0 for its last
+    uint32_t od;
+    uint32_t ofu, ozu, ozk;  // lengths of the codes in the text block
+    double pole;
+  };
+  slownik m_dzialki;                            // parcel key → its number
+  std::vector<uint32_t> m_pierwsza, m_ostatnia;  // by parcel number: its first and last class
+  std::vector<klasa> m_klasy;
+  std::string m_tekst;
+};
+
+/// The class each registration unit of the run was given, by the unit's key.
+class tabela_jednostek {
+ public:
+  void ustaw(std::string_view jednostka, std::string_view klasa);
+  std::optional<std::string_view> klasa(std::string_view jednostka) const;
+
+ private:
+  slownik m_jednostki;
+  std::vector<std::string> m_klasy;  // the few classes a unit can have
+};
+
 /// What the conversions share during one run.
 struct konwersja {
   const plik& p;
   tabela_punktow tp;
-  std::unordered_map<std::string, std::vector<klasa_uzytku>> tklu;  ///< parcel key → its "KLU" classes, in file order
-  std::unordered_map<std::string, std::string> klasy_jednostek;   ///< unit key → class written
+  klasouzytki_dzialek tklu;        ///< parcel key → its "KLU" classes, in file order
+  tabela_jednostek klasy_jednostek; ///< unit key → class written
   std::optional<punkt> pierwszy;  ///< the run's first vertex
   /// The line of the first coordinate or radius that is no number; the run stops at it.
   std::string_view zla_linia;

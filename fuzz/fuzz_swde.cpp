@@ -27,27 +27,27 @@ int main() {
   if (!p) return 0;
   swde::konwersja k(*p);
   const auto t = swde::tozsamosc_pliku(*p, kit::date_time{45000});
-  const auto dalej = [&] {
+  const auto dalej = [&](const swde::rekord* r) {
     if (k.zla_linia.empty()) return true;
-    if (p->numer_linii(k.zla_linia) == 0) std::abort();  // the line is always one of the file's
+    if (r->numer_linii(k.zla_linia) == 0) std::abort();  // the line is always one of the record's
     return false;
   };
   for (const auto* r : p->rodzaju("RP")) {
     const auto o = swde::punkt_graniczny(k, *r);
-    if (!dalej()) return 0;
+    if (!dalej(r)) return 0;
     if (o) sprawdz(*o, t);
   }
   for (const auto* r : p->rodzaju("KLU")) swde::klasouzytek_rekordu(k, *r);
   for (const auto* r : p->rodzaju("DZE")) {
     const auto o = swde::dzialka(k, *r);
-    if (!dalej()) return 0;
+    if (!dalej(r)) return 0;
     sprawdz(o, t);
   }
   for (const auto& rr : swde::k_rodzaje)
     for (const auto* r : p->rodzaju(rr.typ)) {
       const auto o = swde::obiekt_rejestru(k, *r, rr.klasa, rr.dopisek);
-      if (!dalej()) return 0;
-      if (std::string_view(rr.typ) == "JDR") k.klasy_jednostek[o.klucz] = o.typ;
+      if (!dalej(r)) return 0;
+      if (std::string_view(rr.typ) == "JDR") k.klasy_jednostek.ustaw(o.klucz, o.typ);
       sprawdz(o, t);
     }
   return 0;

@@ -116,11 +116,18 @@ codepage detect_codepage(std::span<const std::byte> bytes) {
 }
 
 codepage detect_polish_codepage(std::span<const std::byte> bytes) {
-  const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (s.starts_with(bom)) return codepage::utf8_bom;
+  polish_codepage_detector d;
+  d.feed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return d.result();
+}
+
+void polish_codepage_detector::feed(std::string_view s) {
+  if (!m_started && !s.empty()) {
+    m_started = true;
+    m_bom = s.starts_with(bom);
+  }
+  if (m_bom) return;
   // One pass: how often each high byte occurs; well-formedness of UTF-8 on the way.
-  std::array<int64_t, 128> ile{};
-  bool utf8 = true;
   char32_t c;
   for (size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -128,15 +135,19 @@ codepage detect_polish_codepage(std::span<const std::byte> bytes) {
       ++i;
       continue;
     }
-    size_t n = utf8 ? decode_one(s, i, c) : 0;
+    size_t n = m_utf8 ? decode_one(s, i, c) : 0;
     if (n == 0) {
-      utf8 = false;
+      m_utf8 = false;
       n = 1;
     }
-    for (size_t k = 0; k < n; ++k) ++ile[static_cast<unsigned char>(s[i + k]) - 0x80];
+    for (size_t k = 0; k < n; ++k) ++m_count[static_cast<unsigned char>(s[i + k]) - 0x80];
     i += n;
   }
-  if (utf8) return codepage::utf8;
+}
+
+codepage polish_codepage_detector::result() const {
+  if (m_bom) return codepage::utf8_bom;
+  if (m_utf8) return codepage::utf8;
   static constexpr std::u16string_view polskie = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
   // A byte that a page reads as a frame line, a block or a control character counts against
   // it: the DOS pages share many letters' bytes, and text does not hold those characters.
@@ -147,8 +158,8 @@ codepage detect_polish_codepage(std::span<const std::byte> bytes) {
     const auto& t = table_of(cp);
     int64_t n = 0;
     for (size_t k = 0; k < 128; ++k) {
-      if (polskie.find(t[k]) != std::u16string_view::npos) n += ile[k];
-      else if (obce(t[k])) n -= ile[k];
+      if (polskie.find(t[k]) != std::u16string_view::npos) n += m_count[k];
+      else if (obce(t[k])) n -= m_count[k];
     }
     if (n > najwiecej) {
       najwiecej = n;

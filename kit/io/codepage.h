@@ -3,6 +3,7 @@
 // Polish code pages of Windows, ISO, DOS and the old Macintosh.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,18 @@ codepage guess_utf8_or_cp1250(std::span<const std::byte> bytes);
 /// often frame lines, blocks or control characters); a tie, or no Polish letter at all, gives
 /// cp1250. Reads the data once, in any length.
 codepage detect_polish_codepage(std::span<const std::byte> bytes);
+
+/// The same decision over a text read a piece at a time: the pieces, given in order, must not
+/// cut a UTF-8 sequence (whole lines do not).
+class polish_codepage_detector {
+ public:
+  void feed(std::string_view piece);
+  codepage result() const;
+
+ private:
+  int64_t m_count[128] = {};
+  bool m_utf8 = true, m_bom = false, m_started = false;
+};
 
 /// Whether the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool valid_utf8(std::string_view bytes);

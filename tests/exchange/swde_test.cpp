@@ -35,6 +35,19 @@ constexpr const char* k_strony[] = {"cp1250", "iso8859_2", "mazovia", "cp852"};
 
 // --- reading ---
 
+// The records of a file as copies of their own (the file gives each one a loop step at a time).
+struct kopia {
+  std::string typ, idd, idr, tresc;
+  size_t linia = 0;
+  swde::rekord r() const { return {typ, idd, idr, tresc, linia}; }
+};
+std::vector<kopia> rekordy(const swde::plik& p) {
+  std::vector<kopia> out;
+  for (const swde::rekord* r : p.wszystkie())
+    out.push_back({std::string(r->typ), std::string(r->idd), std::string(r->idr), std::string(r->tresc), r->linia});
+  return out;
+}
+
 TEST(SwdePlik, RecordsAndLinesAsTheFormatKeepsThem) {
   const auto p = swde::plik::z_bajtow(
       "NS,DN,20240115\r\n"
@@ -56,9 +69,11 @@ TEST(SwdePlik, RecordsAndLinesAsTheFormatKeepsThem) {
       "X\r\n"
       "RO,,G5JDR,J1,31\r\n"       // the file ends inside a body that stores no line: no record
       "C,only a comment\r\n");
-  ASSERT_EQ(p.rekordy().size(), 2u);
+  const auto wszystkie = rekordy(p);
+  ASSERT_EQ(wszystkie.size(), 2u);
+  EXPECT_EQ(p.ile_rekordow(), 2u);
   EXPECT_EQ(p.strona_kodowa(), codepage::utf8);
-  const auto& d = p.rekordy()[0];
+  const auto d = wszystkie[0].r();
   EXPECT_EQ(d.typ, "DZE");
   EXPECT_EQ(d.idd, "D1");
   EXPECT_EQ(d.idr, "11");
@@ -66,7 +81,7 @@ TEST(SwdePlik, RecordsAndLinesAsTheFormatKeepsThem) {
   swde::linie_rekordu l(d);
   for (std::string_view s; l.nastepna(s);) linie.emplace_back(s);
   EXPECT_EQ(linie, (std::vector<std::string>{"D,G5IDD,,1.2.3", "D,G5NAZ,,a; b", "X"}));
-  EXPECT_EQ(p.rekordy()[1].typ, "RP");
+  EXPECT_EQ(wszystkie[1].typ, "RP");
 
   EXPECT_EQ(p.id_powiazania("D", "DZE", "D7"), "DZED7");  // by object id: as given
   EXPECT_EQ(p.id_powiazania("WL", "DZE", "11"), "DZED1");  // by record id: looked up by kind
@@ -80,6 +95,44 @@ TEST(SwdePlik, RecordsAndLinesAsTheFormatKeepsThem) {
   EXPECT_EQ(g.wartosc, "O1");
 }
 
+// A file is read in pieces of a megabyte: records and lines that cross from one piece to the
+// next, and a line longer than a piece, read as from the whole text, with their line numbers;
+// a record and a relation by record id found wherever they lie.
+TEST(SwdePlik, AFileReadInPiecesReadsAsAWhole) {
+  std::string t = "NS,DN,20240115\r\n";
+  size_t linia = 1;
+  std::vector<std::pair<std::string, size_t>> oczekiwane;  // body, line of its first line
+  for (int i = 0; i < 40000; ++i) {
+    const std::string nazwa = i == 20000 ? std::string(3 << 20, 'N') : std::string(static_cast<size_t>(i % 97), 'n');
+    t += "RD,,G5OSF,O" + std::to_string(i) + "," + std::to_string(100 + i) + "\r\n";
+    const std::string tresc = "D,G5NZW,,Ż" + nazwa + "\r\nX\r\n";
+    t += tresc;
+    oczekiwane.emplace_back(tresc, linia + 2);
+    linia += 3;
+  }
+  t += "NE\r\n";
+  const auto p = swde::plik::odczytaj(t);
+  ASSERT_TRUE(p) << p.error().text;
+  ASSERT_EQ(p->ile_rekordow(), oczekiwane.size());
+  size_t i = 0;
+  for (const swde::rekord* r : p->rodzaju("OSF")) {
+    ASSERT_LT(i, oczekiwane.size());
+    EXPECT_EQ(r->idd, "O" + std::to_string(i));
+    EXPECT_EQ(r->tresc, oczekiwane[i].first) << i;
+    const auto x = r->tresc.rfind("X");
+    EXPECT_EQ(r->numer_linii(r->tresc.substr(x)), oczekiwane[i].second + 1) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, oczekiwane.size());
+  const auto d = p->po_idd("O39999");
+  ASSERT_TRUE(d);
+  EXPECT_EQ((*d)->tresc, oczekiwane.back().first);
+  EXPECT_EQ((*d)->linia, oczekiwane.back().second);
+  EXPECT_FALSE(p->po_idd("O40000"));
+  EXPECT_EQ(p->id_powiazania("WL", "OSF", "20100"), "OSFO20000");
+  EXPECT_EQ(p->id_powiazania("WL", "JDR", "20100"), "");
+}
+
 // The page is told once for the whole file: every fixture reads to the same text in each of
 // the four pages (files whose letters the Windows and ISO pages write alike may be read as
 // either), and text that is already UTF-8 is read as it stands.
@@ -91,7 +144,7 @@ TEST(SwdePlik, OneCodePageForTheWholeFile) {
       auto p = swde::plik::wczytaj(fixture(rodzaj, strona));
       ASSERT_TRUE(p) << p.error().text;
       std::string tekst;
-      for (const auto& r : p->rekordy()) tekst += std::string(r.tresc);
+      for (const auto& r : rekordy(*p)) tekst += r.tresc;
       if (wzor.empty()) wzor = tekst;
       EXPECT_EQ(tekst, wzor) << strona;
       // "Ś" is written apart in all three pages.
@@ -109,7 +162,9 @@ TEST(SwdePlik, OneCodePageForTheWholeFile) {
   const std::string utf8 = "RD,,G5OSF,O1,1\nD,G5NZW,,Dúbravka ± ¦ Ľubica Łąka\nX\n";
   const auto p = swde::plik::z_bajtow(utf8);
   EXPECT_EQ(p.strona_kodowa(), codepage::utf8);
-  swde::linie_rekordu l(p.rekordy().at(0));
+  const auto kopie = rekordy(p);
+  const auto r = kopie.at(0).r();
+  swde::linie_rekordu l(r);
   std::string_view s;
   ASSERT_TRUE(l.nastepna(s));
   EXPECT_EQ(s, "D,G5NZW,,Dúbravka ± ¦ Ľubica Łąka");
@@ -191,7 +246,9 @@ TEST(SwdeGeometria, BlocksAreParts) {
   tp.dodaj("B", "12", {5, 0});
   swde::geometria g;
   std::optional<swde::punkt> pierwszy;
-  swde::linie_rekordu linie(p.rekordy().at(0));
+  const auto kopie = rekordy(p);
+  const auto r0 = kopie.at(0).r(), r1 = kopie.at(1).r();
+  swde::linie_rekordu linie(r0);
   for (std::string_view l; linie.nastepna(l);)
     if (l == "GL") EXPECT_TRUE(swde::wczytaj_geometrie(linie, tp, g, pierwszy));
   ASSERT_EQ(g.czesci.size(), 3u);
@@ -208,12 +265,12 @@ TEST(SwdeGeometria, BlocksAreParts) {
   EXPECT_EQ(X[2 + 4 + 1], 9);  // the second part, closed already
   EXPECT_EQ(X.size(), 2u + 4 + 2 + 4 + 2 + 14);
 
-  swde::linie_rekordu zle(p.rekordy().at(1));
+  swde::linie_rekordu zle(r1);
   std::string_view l, zla;
   ASSERT_TRUE(zle.nastepna(l));
   EXPECT_FALSE(swde::wczytaj_geometrie(zle, tp, g, pierwszy, &zla));
   EXPECT_EQ(zla, "P,G,x,1");
-  EXPECT_EQ(p.numer_linii(zla), 25u);
+  EXPECT_EQ(r1.numer_linii(zla), 25u);
 }
 
 // --- the coordinate system ---
