@@ -17,7 +17,9 @@ using zespolona = std::complex<double>;
 // out in real arithmetic: std::complex's multiply goes through the slow NaN-safe library call.
 zespolona suma_sinusow(const double (&c)[4], double a, double b) {
   const double s2a = std::sin(2 * a), c2a = std::cos(2 * a);
-  const double sh = std::sinh(2 * b), ch = std::cosh(2 * b);
+  // sinh and cosh of one exponential (expm1 keeps sinh exact near 0).
+  const double em1 = std::expm1(2 * b), e = em1 + 1;
+  const double sh = em1 * (e + 1) / (2 * e), ch = (e + 1 / e) / 2;
   const double sr = s2a * ch, si = c2a * sh;         // sin 2w
   const double kr = 2 * c2a * ch, ki = -2 * s2a * sh;  // 2 cos 2w
   double b1r = 0, b1i = 0, b2r = 0, b2i = 0;
@@ -154,16 +156,18 @@ void TPrzeliczenia::eli_na_kar() { P_kar = geodezyjne_na_kartezjanskie(P_eli, m_
 void TPrzeliczenia::kar_na_eli() { P_eli = kartezjanskie_na_geodezyjne(P_kar, m_a, 1 - m_alfa, m_e); }
 
 void TPrzeliczenia::eli_na_sfe() {
-  const double s = m_e2 * std::sin(P_eli.B);
-  P_sfe.j = 2 * std::atan(std::tan((P_eli.B + pi / 2) / 2) *
-                          std::exp((m_e2 / 2) * std::log((1 - s) / (1 + s)))) -
-            pi / 2;
+  // tan(π/4 + B/2) = (1 + sin B) / cos B: one sine and cosine for both terms.
+  const double sB = std::sin(P_eli.B), cB = std::cos(P_eli.B);
+  const double s = m_e2 * sB;
+  P_sfe.j = 2 * std::atan((1 + sB) / cB * std::exp((m_e2 / 2) * std::log((1 - s) / (1 + s)))) - pi / 2;
   P_sfe.l = P_eli.L - m_P0.L;
 }
 
 void TPrzeliczenia::sfe_na_lam() {
-  const double sc = std::sin(P_sfe.l) * std::cos(P_sfe.j);
-  P_Lam.Xl = m_R * std::atan2(std::tan(P_sfe.j), std::cos(P_sfe.l));
+  const double sl = std::sin(P_sfe.l), cl = std::cos(P_sfe.l), sj = std::sin(P_sfe.j), cj = std::cos(P_sfe.j);
+  const double sc = sl * cj;
+  // atan2(tan j, cos l) with cos j > 0 taken into the second argument.
+  P_Lam.Xl = m_R * std::atan2(sj, cj * cl);
   P_Lam.Yl = m_R / 2 * std::log((1 + sc) / (1 - sc));
 }
 
@@ -190,17 +194,27 @@ void TPrzeliczenia::qua_na_gau() {
 }
 
 void TPrzeliczenia::lam_na_sfe() {
+  // The Gudermannian g of y = Yl / R has cos g = 1 / cosh y and tan g = sinh y: one exponential
+  // for both (expm1 keeps sinh exact near 0), and cos² g - sin² c = (sinh² y + cos² c) cos² g.
   const double c = P_Lam.Xl / m_R;
-  const double g = 2 * std::atan(std::exp(P_Lam.Yl / m_R)) - pi / 2;
-  const double q = std::cos(g) * std::sin(c);
-  P_sfe.j = std::atan(q / std::sqrt(1 - q * q));
-  P_sfe.l = std::atan(std::sin(g) / (std::cos(g) * std::cos(c)));
+  const double em1 = std::expm1(P_Lam.Yl / m_R), e = em1 + 1;
+  const double sh = em1 * (e + 1) / (2 * e);
+  const double sc = std::sin(c), cc = std::cos(c);
+  P_sfe.j = std::atan(sc / std::sqrt(sh * sh + cc * cc));
+  P_sfe.l = std::atan(sh / cc);
 }
 
 void TPrzeliczenia::sfe_na_eli() {
+  // Σ k[i]·sin(2(i+1)j) by Clenshaw's recurrence: one sine and cosine for the four terms.
   const double j = P_sfe.j;
-  P_eli.B = j + m_k[0] * std::sin(2 * j) + m_k[1] * std::sin(4 * j) + m_k[2] * std::sin(6 * j) +
-            m_k[3] * std::sin(8 * j);
+  const double s2 = std::sin(2 * j), c2 = 2 * std::cos(2 * j);
+  double b1 = 0, b2 = 0;
+  for (int i = 3; i >= 0; --i) {
+    const double b0 = m_k[i] + c2 * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  P_eli.B = j + b1 * s2;
   P_eli.L = P_sfe.l + m_P0.L;
   P_eli.h = brak_wartosci;
 }
@@ -271,6 +285,10 @@ void TPrzeliczenia::w_dol(bool do_kartezjanskich) {
 
 void TPrzeliczenia::w_gore() {
   if (m_test <= 4) eli_na_sfe();
+  w_gore_od_sfery();
+}
+
+void TPrzeliczenia::w_gore_od_sfery() {
   if (m_test <= 3) sfe_na_lam();
   if (m_test <= 2) lam_na_gau();
   if (m_test <= 1) {
@@ -363,6 +381,23 @@ void TPrzeliczenia::set_z(double v) {
   w_dol(false);
   P_eli.h = v;
   eli_na_kar();
+}
+
+bool TPrzeliczenia::do_geodezyjnych(double h) {
+  if (m_test < 0 || m_test > 5 || !poziom_kompletny()) return false;
+  w_dol(false);
+  P_eli.h = h;
+  P_kar = {brak_wartosci, brak_wartosci, brak_wartosci};
+  return true;
+}
+
+void TPrzeliczenia::z_geodezyjnych(const TP_eli& g, std::optional<double> j_sfery) {
+  P_eli = g;
+  P_kar = {brak_wartosci, brak_wartosci, brak_wartosci};
+  if (m_test > 4) return;
+  if (j_sfery) P_sfe = {*j_sfery, P_eli.L - m_P0.L};
+  else eli_na_sfe();
+  w_gore_od_sfery();
 }
 
 void TPrzeliczenia::set_B(double v) {

@@ -7,6 +7,7 @@
 
 #include "uklady_typy.h"
 
+#include <optional>
 #include <string>
 
 namespace dira {
@@ -81,6 +82,20 @@ class TPrzeliczenia {
   void set_B_(double v) { P_eli.B = v; }
   void set_L_(double v) { P_eli.L = v; }
 
+  // --- one ellipsoid ---
+  /// The point at the system's level (as set_x_ and set_y_ left it) down to geodetic, with
+  /// the height h, the cartesian level left unset (1e20): all a transformation to a system on
+  /// the same ellipsoid needs. false (nothing done) for a cartesian system or an incomplete point.
+  bool do_geodezyjnych(double h);
+  /// A geodetic point of this system's ellipsoid up to the system's level, the cartesian
+  /// level left unset. The latitude on the conformal sphere depends on the ellipsoid alone:
+  /// given (from a system on the same ellipsoid that holds the point), it is not computed again.
+  void z_geodezyjnych(const TP_eli& g, std::optional<double> j_sfery = std::nullopt);
+  /// The latitude on the conformal sphere of the point, when the system's levels reach it.
+  std::optional<double> j_sfery() const {
+    return m_test <= 4 ? std::optional<double>(P_sfe.j) : std::nullopt;
+  }
+
   // --- geocentric cartesian (metres) ---
   double xk() const { return P_kar.x; }
   double yk() const { return P_kar.y; }
@@ -146,6 +161,7 @@ class TPrzeliczenia {
   bool poziom_kompletny() const;
   void w_dol(bool do_kartezjanskich);
   void w_gore();
+  void w_gore_od_sfery();
 
   TPoint_d_3D P_kar;
   TP_eli P_eli;

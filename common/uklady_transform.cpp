@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <typeinfo>
 
 namespace dira {
 namespace {
@@ -148,9 +149,14 @@ wynik_przeliczenia Ttransf_m_ukladami::przelicz_kierunek(TPrzeliczenia& z, TPrze
   }
   z.set_x_(d.x);
   z.set_y_(d.y);
-  z.set_z(d.z);
-
   const bool rozne = z.WGS() != na.WGS();
+  // On one ellipsoid the geodetic point is the same on both sides: it goes across as it is,
+  // without the geocentric round trip and its iterated inverse. The systems of a parameter
+  // file keep their own levels.
+  const bool wprost = !rozne && typeid(z) == typeid(TPrzeliczenia) && typeid(na) == typeid(TPrzeliczenia) &&
+                      na.test() <= 5 && z.do_geodezyjnych(d.z);
+  if (!wprost) z.set_z(d.z);
+
   const bool plaski_cel = na.test() != 6;
   const bool potrzebne_N =
       plaski_cel && ((m_trf_h == Ttrf_h::trf_h_old && rozne) ||
@@ -158,7 +164,9 @@ wynik_przeliczenia Ttransf_m_ukladami::przelicz_kierunek(TPrzeliczenia& z, TPrze
                      (m_trf_h == Ttrf_h::trf_h_goida && !brak(d.z)));
   const TP_eli zrodlo{z.B(), z.L(), z.h()};
   std::optional<TP_eli> drugie;  // the source point on the other ellipsoid
-  if (rozne && (potrzebne_N || plaski_cel)) drugie = z.WGS() ? grs_na_kras(zrodlo) : kras_na_grs(zrodlo);
+  // On GRS 80 also for the geoid alone, whose model is there: a Krasovsky pair needs it too.
+  if ((rozne && (potrzebne_N || plaski_cel)) || (potrzebne_N && !z.WGS()))
+    drugie = z.WGS() ? grs_na_kras(zrodlo) : kras_na_grs(zrodlo);
 
   double N = 0;
   if (potrzebne_N) {
@@ -170,11 +178,16 @@ wynik_przeliczenia Ttransf_m_ukladami::przelicz_kierunek(TPrzeliczenia& z, TPrze
   double f = 0;
   if (rozne && plaski_cel) f = drugie->h - zrodlo.h + (z.WGS() ? N : -N);
 
-  TPoint_d_3D k{z.xk(), z.yk(), z.zk()};
-  if (rozne) k = z.WGS() ? przesun_grs_na_kras(k) : przesun_kras_na_grs(k);
-  na.set_xk_(k.x);
-  na.set_yk_(k.y);
-  na.set_zk(k.z);
+  if (wprost) {
+    // The round trip read a height of 10 km or more (the marker of none included) as 0.
+    na.z_geodezyjnych({zrodlo.B, zrodlo.L, std::fabs(zrodlo.h) < 10000 ? zrodlo.h : 0}, z.j_sfery());
+  } else {
+    TPoint_d_3D k{z.xk(), z.yk(), z.zk()};
+    if (rozne) k = z.WGS() ? przesun_grs_na_kras(k) : przesun_kras_na_grs(k);
+    na.set_xk_(k.x);
+    na.set_yk_(k.y);
+    na.set_zk(k.z);
+  }
   w.p = {na.x(), na.y(), na.z()};
 
   if (plaski_cel) {

@@ -1,11 +1,17 @@
 // 1,000,000 points from the 2000 system (zone 6) to the 1992 system: our transformer beside
-// the same run through the PROJ C API. Items per second are points per second.
+// the same run through the PROJ C API. Items per second are points per second. At the end the
+// ratio of our time to PROJ's faster one; the goal is at most 1 (both GRS 80: no geocentric
+// round trip on either side).
 
 #include "common/uklady_transform.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,4 +94,31 @@ BENCHMARK(proj_2000_na_1992_po_punkcie)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The console's table, and the times kept for the ratio.
+class reporter : public benchmark::ConsoleReporter {
+ public:
+  reporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) czasy[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> czasy;
+};
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  reporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  benchmark::Shutdown();
+  const auto czas = [&r](const char* n) {
+    const auto it = r.czasy.find(n);
+    return it == r.czasy.end() ? 0.0 : it->second;
+  };
+  const double nasz = czas("dira_2000_na_1992");
+  const double proj = std::min(czas("proj_2000_na_1992_tablica"), czas("proj_2000_na_1992_po_punkcie"));
+  if (nasz > 0 && proj > 0)
+    std::printf("\n2000/6 -> 1992, 1M points: ours %.0f ms, PROJ %.0f ms (the faster of its two); ours / PROJ = %.2f "
+                "(goal at most 1: %s)\n",
+                nasz, proj, nasz / proj, nasz <= proj ? "met" : "NOT met");
+  return 0;
+}

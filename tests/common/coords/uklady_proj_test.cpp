@@ -105,6 +105,42 @@ TEST_F(peer_proj, 2000_do_1992_i_z_powrotem_zgodne_z_PROJ) {
   }
 }
 
+// On one ellipsoid the point goes across without the geocentric round trip: the 2000 zones
+// to 1992 and to each other, and geographic WGS 84 to both, agree with PROJ within 0.1 mm.
+TEST_F(peer_proj, na_jednej_elipsoidzie_zgodne_z_PROJ_co_do_dziesiatej_milimetra) {
+  struct przypadek {
+    rodzaj_ukladu z;
+    int st_z;
+    rodzaj_ukladu na;
+    int st_na;
+    const char *epsg_z, *epsg_na;
+    int strefa;  // the 2000 zone of the points
+  };
+  const przypadek przypadki[] = {
+      {rodzaj_ukladu::u2000, 0, rodzaj_ukladu::u1992, 0, "EPSG:2176", "EPSG:2180", 5},
+      {rodzaj_ukladu::u2000, 1, rodzaj_ukladu::u1992, 0, "EPSG:2177", "EPSG:2180", 6},
+      {rodzaj_ukladu::u2000, 2, rodzaj_ukladu::u1992, 0, "EPSG:2178", "EPSG:2180", 7},
+      {rodzaj_ukladu::u2000, 3, rodzaj_ukladu::u1992, 0, "EPSG:2179", "EPSG:2180", 8},
+      {rodzaj_ukladu::u1992, 0, rodzaj_ukladu::u2000, 1, "EPSG:2180", "EPSG:2177", 6},
+      {rodzaj_ukladu::u2000, 1, rodzaj_ukladu::u2000, 2, "EPSG:2177", "EPSG:2178", 6},
+      {rodzaj_ukladu::geograficzny, 0, rodzaj_ukladu::u2000, 2, "EPSG:4326", "EPSG:2178", 7},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(std::string(c.epsg_z) + " -> " + c.epsg_na);
+    const punkty geo = siatka_strefy_2000(c.strefa);
+    const auto we = std::string(c.epsg_z) == "EPSG:4326" ? std::optional<punkty>(geo) : test::cs2cs("EPSG:4326", c.epsg_z, geo);
+    ASSERT_TRUE(we);
+    const auto oczekiwane = test::cs2cs(c.epsg_z, c.epsg_na, *we);
+    ASSERT_TRUE(oczekiwane);
+    Ttransf_m_ukladami t;
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, c.z, c.st_z));
+    ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::cel, c.na, c.st_na));
+    const odchylki o = porownaj(t, *we, *oczekiwane);
+    EXPECT_LT(o.plaskie, 0.0001);
+    EXPECT_LT(o.wysokosc, 0.0001);
+  }
+}
+
 // The 1965 projection alone (Krasovsky geographic to the plane, no empirical correction)
 // against PROJ's EPSG definitions (oblique stereographic for zones 1-4, TM for zone 5).
 TEST_F(peer_proj, strefy_1965_bez_korekty_zgodne_z_EPSG) {

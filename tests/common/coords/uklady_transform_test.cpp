@@ -104,6 +104,24 @@ TEST_F(z_geoida, krasowski_do_grs_dodaje_odstep_geoidy_a_bez_pliku_mowi_o_tym) {
   EXPECT_NEAR(t.przelicz_odw({w.p.x, w.p.y, 100}).p.z, 131.25, 1e-9);
 }
 
+// Between two Krasovsky systems the geoid's separation is looked up where the point lies on
+// GRS 80, as across the ellipsoids.
+TEST_F(z_geoida, miedzy_ukladami_krasowskiego_odstep_geoidy_tez_jest) {
+  zapisz_geoide(tmp / "ggg.bbb", 31250);
+  Ttransf_m_ukladami t(&geoida);
+  ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1965, 4) &&
+              t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1942, 1));
+  const TPoint_d_3D p{1076286.1235, 370169.5751, 100};
+  t.ustaw_trf_h(Ttrf_h::trf_h_elips, 0, "");
+  auto w = t.przelicz(p);
+  EXPECT_FALSE(w.bez_geoidy);
+  EXPECT_NEAR(w.p.z, 131.25, 1e-9);
+  t.ustaw_trf_h(Ttrf_h::trf_h_goida, 0, "");
+  w = t.przelicz(p);
+  EXPECT_FALSE(w.bez_geoidy);
+  EXPECT_NEAR(w.p.z, 100 - 31.25, 1e-9);
+}
+
 TEST(Ttransf_m_ukladami, punkt_poza_ukladem_daje_znaczniki) {
   Ttransf_m_ukladami t;
   ASSERT_TRUE(t.ustaw_uklad(strona_przeliczenia::zrodlo, rodzaj_ukladu::u1965, 0) && t.ustaw_uklad(strona_przeliczenia::cel, rodzaj_ukladu::u1992, 0));
