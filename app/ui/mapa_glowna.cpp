@@ -17,6 +17,7 @@
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/kody_sieci.h"
 #include "common/wms_obreb.h"
 #include "kit/gis/topology.h"
@@ -68,28 +69,28 @@ void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db) {
   if (!fgis || !db) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
   f.init(db, tryb_mapy::glowna);
-  f.GIS->lock();
+  f.zablokuj();
   f.wczytaj_mape(db, 0);
   f.wczytaj_stylizacje("Dira", 0, false, {});
-  f.GIS->unlock();
-  f.GIS->invalidate_whole_map();
+  f.odblokuj();
+  f.przerysuj();
 }
 
 void mapa_zamknij_projekt(QWidget* fgis, bool zapisz) {
   if (!fgis) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
   if (zapisz) f.save_opc();
-  f.GIS->stop_render();
+  f.zatrzymaj_rysowanie();
   f.wczytaj_mape(nullptr, 0);
-  f.GIS->scene().close();
-  f.GIS_ControlLegend1->clear_groups();
-  f.GIS->invalidate_whole_map();
+  f.scena().close();
+  f.widgety().GIS_ControlLegend1->clear_groups();
+  f.przerysuj();
 }
 
 void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
   if (!fgis || !db) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
-  f.GIS->lock();
+  f.zablokuj();
   f.wczytaj_mape(db, 0);
   const std::string naz = rcw ? "Rejestr cen" : "Dira";
   bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz, session().gml2021);
@@ -104,8 +105,8 @@ void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
   }
   // Without a server the shipped sets stand in.
   f.wczytaj_stylizacje(naz, 0, z_serwera && session().db_srv, {});
-  f.GIS->unlock();
-  f.GIS->invalidate_whole_map();
+  f.odblokuj();
+  f.przerysuj();
 }
 
 etykieta_obj_ustal_fn etykiety_importu(const ustawienia_etykiet& u) {
@@ -168,22 +169,22 @@ void mapa_styl_dira(QWidget* fgis) {
   if (!fgis) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
   f.wczytaj_stylizacje("Dira", 0, false, {});
-  f.GIS->invalidate_whole_map();
+  f.przerysuj();
 }
 
 void mapa_uklad_projektu(QWidget* fgis, int epsg) {
   if (!fgis) return;
   auto& f = *static_cast<Tgis_frame*>(fgis);
-  f.GIS->lock();
-  if (!f.GIS->set_coord_system(epsg)) f.GIS->set_coord_system(0);
-  f.GIS->zoom_to_full();
-  f.GIS->unlock();
+  f.zablokuj();
+  if (!f.widgety().GIS->set_coord_system(epsg)) f.widgety().GIS->set_coord_system(0);
+  f.widgety().GIS->zoom_to_full();
+  f.odblokuj();
 }
 
 std::string obreb_pod_srodkiem_mapy(QWidget* fgis, int epsg) {
   if (!fgis || epsg <= 0) return {};
   auto& f = *static_cast<Tgis_frame*>(fgis);
-  const auto e = f.GIS->visible_extent();
+  const auto e = f.widok();
   if (e.empty()) return {};
   kit::gis::point p{(e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2};
   if (epsg != 2180) {

@@ -422,7 +422,7 @@ void Tmainfrm::zarejestruj_ramki() {
                                          wstaw_obraz_z_pliku(*mapa, QString::fromStdString(plik.string()));
                                        },
                                    .blokada_mapy = [mapa](bool b) {
-                                     if (mapa) b ? mapa->GIS->lock() : mapa->GIS->unlock();
+                                     if (mapa) b ? mapa->zablokuj() : mapa->odblokuj();
                                    },
                                    .strona = ustawienia().strona});
     if (mapa)

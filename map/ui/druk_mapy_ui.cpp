@@ -32,6 +32,7 @@
 #include "kit/report/ui/preview.h"
 #include "map/siatka_krzyzy.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/srv_rekordy.h"
@@ -370,7 +371,7 @@ Tsiatka_dlg::Tsiatka_dlg(Tgis_frame& f, QWidget* parent) : QDialog(parent), m_f(
 }
 
 gis::extent Tsiatka_dlg::obszar() const {
-  auto& m = m_f.GIS->scene();
+  auto& m = m_f.widgety().GIS->scene();
   return rb_dodi->isChecked() ? m.visible_extent() : m.full_extent();
 }
 
@@ -398,7 +399,7 @@ void Tsiatka_dlg::BitBtn1Click() {
   auto* db = m_f.mapa().db_map;
   if (!db) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_f.GIS->lock();
+  m_f.widgety().GIS->lock();
   const auto s = skale();
   pb->setRange(0, static_cast<int>(std::max<int64_t>(1, ile_ob)));
   pb->setValue(0);
@@ -413,11 +414,11 @@ void Tsiatka_dlg::BitBtn1Click() {
     const QString n = q(warstwa_siatki(sk));
     if (std::find(s.begin(), s.end(), sk) == s.end()) {
       // A grid of a scale not chosen was deleted: its layer, when there is one, is emptied.
-      if (m_f.GIS->scene().get(n)) m_f.refresh_layer(n.toStdString(), 0);
+      if (m_f.widgety().GIS->scene().get(n)) m_f.refresh_layer(n.toStdString(), 0);
       continue;
     }
     m_f.refresh_layer(n.toStdString(), 0);
-    if (auto* l = m_f.GIS->scene().get(n)) {
+    if (auto* l = m_f.widgety().GIS->scene().get(n)) {
       l->active = pierwsza;
       auto& P = l->params().current();
       P.line.width.set_text("SIZE:10 twips");
@@ -439,7 +440,7 @@ void Tsiatka_dlg::BitBtn1Click() {
       pierwsza = false;
     }
   }
-  m_f.GIS->unlock();
+  m_f.widgety().GIS->unlock();
   QApplication::restoreOverrideCursor();
   m_f.odswiez_legende();
   if (!w.ok) {
@@ -456,7 +457,7 @@ namespace {
 /// The description dialog for template `id`, then the preview of the print.
 bool drukuj(Tgis_frame& f, int64_t id, const rpt::report_template& t, bool ustawienia_pdf) {
   auto* db = f.mapa().db_map;
-  auto& mapa = f.GIS->scene();
+  auto& mapa = f.widgety().GIS->scene();
   zrodla_opisu z = zrodla_projektu(db);
   Tskala_wydr_dlg d(id, &t, &mapa, z, &f);
   if (d.exec() != QDialog::Accepted || !d.ok) return false;
@@ -468,7 +469,7 @@ bool drukuj(Tgis_frame& f, int64_t id, const rpt::report_template& t, bool ustaw
   zl.ramka = opc_get_int(opc_projekt, "zakres_wyr", 0) == 1;
   zl.id_sz = id;
   zl.folder_uzytkownika = std::filesystem::path(dir_user);
-  zl.blokada = [&f](bool b) { b ? f.GIS->lock() : f.GIS->unlock(); };
+  zl.blokada = [&f](bool b) { b ? f.widgety().GIS->lock() : f.widgety().GIS->unlock(); };
   auto doc = std::make_shared<rpt::prepared_document>();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool gotowe = przygotuj_druk(t, *doc, zl, d.tdruk, z);
@@ -509,9 +510,9 @@ void wstaw_ramke_druk(Tgis_frame& f) {
   auto t = pobierz_szablon(id, &f);
   if (!t) return;
   const auto [w, h] = okno_mapy(*t);
-  f.GIS->lock();
-  wstaw_ramke(f.GIS->scene(), id, nazwa, w, h, opc_get_int(opc_projekt, "skala_ramka", 500));
-  f.GIS->unlock();
+  f.widgety().GIS->lock();
+  wstaw_ramke(f.widgety().GIS->scene(), id, nazwa, w, h, opc_get_int(opc_projekt, "skala_ramka", 500));
+  f.widgety().GIS->unlock();
   f.przerysuj();
 }
 
@@ -563,13 +564,13 @@ void dodaj_druk_mapy(Tgis_frame& f) {
     QObject::connect(ramka, &QAction::triggered, &f, [&f] { wstaw_ramke_druk(f); });
   });
   // An action with a menu: on a narrow bar it moves into the bar's extension as a sub-menu.
-  f.bar_dodi->addSeparator();
-  auto* druk = f.bar_dodi->addAction("Wydruk mapy");
+  f.widgety().bar_dodi->addSeparator();
+  auto* druk = f.widgety().bar_dodi->addAction("Wydruk mapy");
   druk->setObjectName("btn_druk");
   druk->setToolTip("Wydruk mapy według szablonu");
   druk->setMenu(pop_druk);
-  if (auto* b = qobject_cast<QToolButton*>(f.bar_dodi->widgetForAction(druk))) b->setPopupMode(QToolButton::InstantPopup);
-  auto* siatka = f.bar_dodi->addAction("Siatka krzyży");
+  if (auto* b = qobject_cast<QToolButton*>(f.widgety().bar_dodi->widgetForAction(druk))) b->setPopupMode(QToolButton::InstantPopup);
+  auto* siatka = f.widgety().bar_dodi->addAction("Siatka krzyży");
   siatka->setObjectName("btn_siatka");
   siatka->setToolTip("Siatka kwadratów: krzyże arkuszy map 1:500 - 1:5000");
   QObject::connect(siatka, &QAction::triggered, &f, [&f] { siatka_krzyzy(f); });

@@ -32,6 +32,7 @@
 #include "map/odczyty.h"
 #include "map/przeciecie.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/usuwanie.h"
 #include "map/warstwy_pomoc.h"
 #include "map/wybor.h"
@@ -96,25 +97,25 @@ std::vector<QString> warstwy_obiektow(gis::map& m) {
 }  // namespace
 
 edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
-  auto* bar = f.bar_narz;
+  auto* bar = f.widgety().bar_narz;
   bar->addSeparator();
   // The vertices and the delete go with the undo at the start of the drawing's row.
   QAction* po_cofnij = nullptr;
-  for (auto* a : f.bar_rys->actions())
+  for (auto* a : f.widgety().bar_rys->actions())
     if (a->isSeparator()) {
       po_cofnij = a;
       break;
     }
-  btn_edit_corners = new QAction(QString::fromUtf8("Wierzchołki"), f.bar_rys);
+  btn_edit_corners = new QAction(QString::fromUtf8("Wierzchołki"), f.widgety().bar_rys);
   btn_edit_corners->setToolTip(QString::fromUtf8("Edycja punktów załamań obiektu (zaznaczonego na mapie)"));
   btn_edit_corners->setCheckable(true);
   connect(btn_edit_corners, &QAction::triggered, this, [this] { btn_edit_cornersClick(); });
-  btn_delete = new QAction(QString::fromUtf8("Usuń"), f.bar_rys);
+  btn_delete = new QAction(QString::fromUtf8("Usuń"), f.widgety().bar_rys);
   btn_delete->setToolTip(QString::fromUtf8("Usuń obiekty zaznaczone na mapie (klawisz Delete)"));
   connect(btn_delete, &QAction::triggered, this, [this] { btn_deleteClick(); });
-  f.bar_rys->insertSeparator(po_cofnij);
-  f.bar_rys->insertAction(po_cofnij, btn_edit_corners);
-  f.bar_rys->insertAction(po_cofnij, btn_delete);
+  f.widgety().bar_rys->insertSeparator(po_cofnij);
+  f.widgety().bar_rys->insertAction(po_cofnij, btn_edit_corners);
+  f.widgety().bar_rys->insertAction(po_cofnij, btn_delete);
 
   // The editing bar under the map.
   bar_edt = new QToolBar(&f);
@@ -151,7 +152,7 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
     const auto typ = t.t;
     // A press or a release of the button alike sets the editor's snap type.
     connect(a, &QAction::triggered, this, [this, typ] {
-      auto& e = f.GIS->edit();
+      auto& e = f.widgety().GIS->edit();
       e.set_snap(typ, e.snap_margin(), e.snaps_to_intersections());
     });
   }
@@ -159,7 +160,7 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
   m_przeciecia->setToolTip(QString::fromUtf8("Przyciągaie do punktu przecięcia linii"));
   m_przeciecia->setCheckable(true);
   connect(m_przeciecia, &QAction::toggled, this, [this](bool on) {
-    auto& e = f.GIS->edit();
+    auto& e = f.widgety().GIS->edit();
     e.set_snap(e.snap(), e.snap_margin(), on);
   });
   akcja("Warstwy", "Warstwy do przyciągania", &edycja_mapy::btn_edt_snap_layersClick);
@@ -167,13 +168,13 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
   cx_pom = new QLabel(&f);
   cx_pom->setToolTip(QString::fromUtf8("Długość lub pole rysowanego obiektu"));
   bar_edt->hide();
-  f.GIS->edit().set_snap(gis::snap_type::point, f.GIS->edit().snap_margin(), false);
-  f.GIS->edit().set_insert_mode(gis::insert_mode::after_active);
+  f.widgety().GIS->edit().set_snap(gis::snap_type::point, f.widgety().GIS->edit().snap_margin(), false);
+  f.widgety().GIS->edit().set_insert_mode(gis::insert_mode::after_active);
 
   // Every change of a vertex of the edited object is recorded for its neighbours.
-  f.GIS->edit().on_point_change = [this](gis::edit_op op, int index, gis::point& p) {
+  f.widgety().GIS->edit().on_point_change = [this](gis::edit_op op, int index, gis::point& p) {
     if (!m_edit) return;
-    auto& e = f.GIS->edit();
+    auto& e = f.widgety().GIS->edit();
     std::vector<gis::point> pts;
     for (int i = 0; i < e.point_count(); ++i) pts.push_back(e.point_at(i));
     pkt_do_przes.zapamietaj(static_cast<int>(op), index, p, pts, m_edit->uid, m_edit->warstwa);
@@ -190,10 +191,10 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
   btn_warstwa->setMenu(menu);
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(btn_warstwa))) b->setPopupMode(QToolButton::InstantPopup);
 
-  f.pop_select->addSeparator();
-  connect(f.pop_select->addAction(QString::fromUtf8("Wybierz przecięciem z warstwą/obiektem")), &QAction::triggered,
+  f.widgety().pop_select->addSeparator();
+  connect(f.widgety().pop_select->addAction(QString::fromUtf8("Wybierz przecięciem z warstwą/obiektem")), &QAction::triggered,
           this, [this] { mnu_select_warClick(); });
-  connect(f.pop_select->addAction(QString::fromUtf8("Utwórz bufor (dla zaznaczonego na mapie obiektu)")),
+  connect(f.widgety().pop_select->addAction(QString::fromUtf8("Utwórz bufor (dla zaznaczonego na mapie obiektu)")),
           &QAction::triggered, this, [this] { mnu_add_buforClick(); });
 }
 
@@ -227,7 +228,7 @@ void edycja_mapy::btn_edit_cornersClick() {
   // The shape last clicked, else the first one selected.
   std::optional<Tgis_frame::klikniety_ksztalt> k = f.last_click_shp;
   if (!k)
-    for (auto* l : f.GIS->scene().layers()) {
+    for (auto* l : f.widgety().GIS->scene().layers()) {
       if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
       if (auto* s = static_cast<gis::vector_layer*>(l)->find_first({.where = "GIS_SELECTED=True"})) {
         k = Tgis_frame::klikniety_ksztalt{l->name, s->uid()};
@@ -235,7 +236,7 @@ void edycja_mapy::btn_edit_cornersClick() {
       }
     }
   if (!k) return;
-  auto* l = f.GIS->scene().get(k->warstwa);
+  auto* l = f.widgety().GIS->scene().get(k->warstwa);
   auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(k->uid) : nullptr;
   if (!s || (s->type() != gis::shape_type::line && s->type() != gis::shape_type::polygon)) return;
   f.gis_tool = Tgis_tool_set{Tgis_tool::gtObjEditCorners};
@@ -247,14 +248,14 @@ void edycja_mapy::btn_edit_cornersClick() {
          const std::string v = opc_get_str(opc_projekt, "war_snap", "\x01");
          return v == "\x01" ? std::nullopt : std::optional<std::string>(v);
        }()))
-    if (auto* w = f.GIS->scene().get(QString::fromStdString(n)); w && w->is_vector())
+    if (auto* w = f.widgety().GIS->scene().get(QString::fromStdString(n)); w && w->is_vector())
       snap.push_back(static_cast<gis::vector_layer*>(w));
-  f.GIS->edit().set_snap_layers(std::move(snap));
-  f.GIS->edit().set_tracking_line(false);
-  f.GIS->edit().edit_shape(*static_cast<gis::vector_layer*>(l), k->uid, 0);
-  f.GIS->set_mode(gis::viewer::mode::edit);
-  f.GIS->set_mode_cursor(gis::viewer::mode::edit, QCursor(Qt::PointingHandCursor));
-  f.GIS->invalidate_editor();
+  f.widgety().GIS->edit().set_snap_layers(std::move(snap));
+  f.widgety().GIS->edit().set_tracking_line(false);
+  f.widgety().GIS->edit().edit_shape(*static_cast<gis::vector_layer*>(l), k->uid, 0);
+  f.widgety().GIS->set_mode(gis::viewer::mode::edit);
+  f.widgety().GIS->set_mode_cursor(gis::viewer::mode::edit, QCursor(Qt::PointingHandCursor));
+  f.widgety().GIS->invalidate_editor();
   btn_edit_corners->setChecked(true);
   pokaz_pasek(true);
 }
@@ -267,8 +268,8 @@ void edycja_mapy::btn_edt_saveClick() {
   }
   const auto e = *m_edit;
   m_edit.reset();
-  auto& ed = f.GIS->edit();
-  f.GIS->stop_render();
+  auto& ed = f.widgety().GIS->edit();
+  f.widgety().GIS->stop_render();
   ed.end_edit(true);
   pokaz_pasek(false);
   btn_edit_corners->setChecked(false);
@@ -286,7 +287,7 @@ void edycja_mapy::btn_edt_saveClick() {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       return r;
     };
-    const auto w = zapisz_edycje_wierzcholkow(kk, f.GIS->scene(), e.warstwa, e.uid, pkt_do_przes.lista(), wybor,
+    const auto w = zapisz_edycje_wierzcholkow(kk, f.widgety().GIS->scene(), e.warstwa, e.uid, pkt_do_przes.lista(), wybor,
                                               f.mapa().dodi_map);
     if (!w.zapisane) toast("Nie udało się zapisać zmian geometrii - projekt pozostał bez zmian.");
     // The map shows what the project holds: the objects written, the layers touched.
@@ -294,7 +295,7 @@ void edycja_mapy::btn_edt_saveClick() {
     for (const auto id : w.zmienione) f.mapa().refresh_one_obj(id);
     for (const auto id : w.nowe) f.mapa().refresh_one_obj(id);
     for (const auto& n : w.warstwy)
-      if (f.GIS->scene().get(QString::fromStdString(n))) {
+      if (f.widgety().GIS->scene().get(QString::fromStdString(n))) {
         f.mapa().refresh_layer(QString::fromStdString(n), 0);
         f.wczytaj_stylizacje("Dira", 0, false, QString::fromStdString(n));
       }
@@ -307,34 +308,34 @@ void edycja_mapy::btn_edt_saveClick() {
     Q_EMIT f.przywrocono(klasy);
   }
   f.btn_dodi_selectClick();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void edycja_mapy::btn_edt_cancelClick() {
   if (!m_edit) {
-    if (f.GIS->edit().active()) f.GIS->edit().end_edit(false);
+    if (f.widgety().GIS->edit().active()) f.widgety().GIS->edit().end_edit(false);
     pokaz_pasek(false);
     f.btn_dodi_selectClick();
     return;
   }
   m_edit.reset();
-  f.GIS->edit().end_edit(false);
+  f.widgety().GIS->edit().end_edit(false);
   pokaz_pasek(false);
   btn_edit_corners->setChecked(false);
   f.btn_dodi_selectClick();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void edycja_mapy::btn_edt_undoClick() {
-  f.GIS->edit().undo();
-  if (auto* d = f.GIS->scene().get(u"draw"); d && d->is_vector()) static_cast<gis::vector_layer*>(d)->revert_shapes();
-  f.GIS->invalidate_editor();
+  f.widgety().GIS->edit().undo();
+  if (auto* d = f.widgety().GIS->scene().get(u"draw"); d && d->is_vector()) static_cast<gis::vector_layer*>(d)->revert_shapes();
+  f.widgety().GIS->invalidate_editor();
 }
 
 void edycja_mapy::btn_edt_redoClick() {
-  f.GIS->edit().redo();
-  if (auto* d = f.GIS->scene().get(u"draw"); d && d->is_vector()) static_cast<gis::vector_layer*>(d)->revert_shapes();
-  f.GIS->invalidate_editor();
+  f.widgety().GIS->edit().redo();
+  if (auto* d = f.widgety().GIS->scene().get(u"draw"); d && d->is_vector()) static_cast<gis::vector_layer*>(d)->revert_shapes();
+  f.widgety().GIS->invalidate_editor();
 }
 
 void edycja_mapy::btn_edt_snap_layersClick() {
@@ -343,7 +344,7 @@ void edycja_mapy::btn_edt_snap_layersClick() {
   std::vector<QString> zaznaczone;
   for (const auto& n : QString::fromStdString(v).split(QLatin1Char('|'), Qt::SkipEmptyParts)) zaznaczone.push_back(n);
   std::vector<QString> lista;
-  for (auto* l : f.GIS->scene().layers())
+  for (auto* l : f.widgety().GIS->scene().layers())
     if (l->is_vector() && !l->hide_from_legend && !l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive) &&
         (!war_systemowa(l->name.toStdString()) || l->name == QLatin1String("Moje notatki")))
       lista.push_back(l->name);
@@ -352,13 +353,13 @@ void edycja_mapy::btn_edt_snap_layersClick() {
   opc_set_str(opc_projekt, "war_snap", tekst_war_snap(d.wybrane()));
   std::vector<gis::vector_layer*> snap;
   for (const auto& n : d.wybrane())
-    if (auto* w = f.GIS->scene().get(n); w && w->is_vector()) snap.push_back(static_cast<gis::vector_layer*>(w));
-  f.GIS->edit().set_snap_layers(std::move(snap));
+    if (auto* w = f.widgety().GIS->scene().get(n); w && w->is_vector()) snap.push_back(static_cast<gis::vector_layer*>(w));
+  f.widgety().GIS->edit().set_snap_layers(std::move(snap));
 }
 
 void edycja_mapy::end_edit_obj() {
   if (!m_edit) return;
-  if (f.GIS->edit().can_undo() &&
+  if (f.widgety().GIS->edit().can_undo() &&
       zapytaj(QString::fromUtf8("Zapisać zmiany w edytowanym obiekcie?")))
     btn_edt_saveClick();
   else
@@ -368,10 +369,10 @@ void edycja_mapy::end_edit_obj() {
 // ---------------------------------------------------------------- readouts
 
 void edycja_mapy::ruch(QPointF ekran) {
-  auto& e = f.GIS->edit();
+  auto& e = f.widgety().GIS->edit();
   const bool rysowanie = f.gis_tool.has(Tgis_tool::gtLine) || f.gis_tool.has(Tgis_tool::gtPoly);
-  gis::point p = f.GIS->screen_to_map(ekran);
-  if (f.GIS->current_mode() == gis::viewer::mode::edit) {
+  gis::point p = f.widgety().GIS->screen_to_map(ekran);
+  if (f.widgety().GIS->current_mode() == gis::viewer::mode::edit) {
     // The marker's colour tells what the cursor snaps to.
     if (const auto hit = e.snap_at(ekran)) {
       p = hit->at;
@@ -389,7 +390,7 @@ void edycja_mapy::ruch(QPointF ekran) {
   } else if (bar_edt->isVisible() && !m_edit) {
     pokaz_pasek(false);
   }
-  if (f.btn_dodi_xy) f.btn_dodi_xy->setText(odczyt_wspolrzednych(p, QLocale().decimalPoint().at(0)));
+  if (f.widgety().btn_dodi_xy) f.widgety().btn_dodi_xy->setText(odczyt_wspolrzednych(p, QLocale().decimalPoint().at(0)));
 }
 
 // ---------------------------------------------------------------- deleting
@@ -405,7 +406,7 @@ bool edycja_mapy::usun_archiwalneClick() {
     return false;
   }
   if (!zapytaj(pytanie_archiwalnych(n))) return false;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   QProgressDialog postep(QString::fromUtf8("Usuwanie obiektów archiwalnych..."), QStringLiteral("Przerwij"), 0,
                          std::max(n, 1), &f);
   postep.setWindowModality(Qt::WindowModal);
@@ -425,11 +426,11 @@ bool edycja_mapy::usun_archiwalneClick() {
 void edycja_mapy::btn_deleteClick() {
   auto* db = f.mapa().db_map;
   if (!db) return;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   std::vector<zaznaczony_obiekt> lista;
   std::vector<std::pair<gis::vector_layer*, int64_t>> ksztalty;
   bool atlas = false;
-  for (auto* l : f.GIS->scene().layers()) {
+  for (auto* l : f.widgety().GIS->scene().layers()) {
     if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
     auto* v = static_cast<gis::vector_layer*>(l);
     for (auto* s : v->query({.where = "GIS_SELECTED=True"})) {
@@ -456,7 +457,7 @@ void edycja_mapy::btn_deleteClick() {
   for (const auto& n : w.warstwy) {
     QString nazwa = QString::fromStdString(n);
     if (f.mapa().dodi_map > 0 && nazwa.contains(QLatin1String("_ATLAS"))) nazwa = nazwa.left(nazwa.indexOf(QLatin1String("_ATLAS")));
-    if (f.GIS->scene().get(QString::fromStdString(n))) {
+    if (f.widgety().GIS->scene().get(QString::fromStdString(n))) {
       f.mapa().refresh_layer(QString::fromStdString(n), 0);
       f.wczytaj_stylizacje("Dira", 0, false, QString::fromStdString(n));
     }
@@ -465,7 +466,7 @@ void edycja_mapy::btn_deleteClick() {
   for (const auto& z : lista) klasy << z.warstwa;
   klasy.removeDuplicates();
   f.last_click_shp.reset();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
   // The lists that show those classes (parcels, buildings, the archive) reload.
   Q_EMIT f.przywrocono(klasy);
 }
@@ -473,7 +474,7 @@ void edycja_mapy::btn_deleteClick() {
 void edycja_mapy::btn_leg_delClick() {
   auto* db = f.mapa().db_map;
   if (!db) return;
-  auto* lg = f.GIS_ControlLegend1;
+  auto* lg = f.widgety().GIS_ControlLegend1;
   std::vector<gis::layer*> warstwy;
   // A layer chosen inside a group is that layer; the group's own row is the whole group.
   auto* g = lg->selected_layer() ? nullptr : lg->selected_group();
@@ -487,12 +488,12 @@ void edycja_mapy::btn_leg_delClick() {
     if (!zapytaj(QString::fromUtf8("Na pewno usunąć warstwę \"%1\"?").arg(l->name))) return;
     warstwy.push_back(l);
   } else {
-    if (f.Panel1->isHidden()) f.Panel1->show();
+    if (f.widgety().Panel1->isHidden()) f.widgety().Panel1->show();
     informacja(QString::fromUtf8("Proszę wskazać warstwę na liście warstw (z prawej strony okna mapy)."));
     return;
   }
   klepsydra k;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   kontekst kk = f.mapa().kontekst_mapy();
   kk.Database = db;
   std::vector<QString> usuwane;
@@ -517,22 +518,22 @@ void edycja_mapy::btn_leg_delClick() {
     f.wczytaj_stylizacje("Dira", 0, false, QString::fromLatin1(n));
   }
   f.odswiez_legende();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
   QStringList klasy;
   for (const auto& n : usuwane) klasy << n;
   Q_EMIT f.przywrocono(klasy);
 }
 
 void edycja_mapy::btn_layer_zoomClick() {
-  auto* l = f.GIS_ControlLegend1->selected_layer();
+  auto* l = f.widgety().GIS_ControlLegend1->selected_layer();
   if (!l || l->name.isEmpty()) {
-    if (f.Panel1->isHidden()) f.Panel1->show();
+    if (f.widgety().Panel1->isHidden()) f.widgety().Panel1->show();
     informacja(QString::fromUtf8("Proszę wskazać warstwę na liście warstw (z prawej strony okna mapy)."));
     return;
   }
   l->recalc_extent();
   const auto e = l->projected_bounds();
-  if (!e.empty()) f.GIS->set_visible_extent(e);
+  if (!e.empty()) f.widgety().GIS->set_visible_extent(e);
 }
 
 // ---------------------------------------------------------------- intersection, buffer
@@ -543,7 +544,7 @@ void edycja_mapy::mnu_select_warClick() {
     if (f.brak_projektu) f.brak_projektu();
     return;
   }
-  const auto lista = warstwy_obiektow(f.GIS->scene());
+  const auto lista = warstwy_obiektow(f.widgety().GIS->scene());
   const std::string uzytkownik = std::to_string(session().akt_user_id);
   QDialog d(&f);
   d.setWindowTitle(QString::fromUtf8("Wybieranie obiektów na mapie przez przecięcie z obiektem/warstwą"));
@@ -586,7 +587,7 @@ void edycja_mapy::mnu_select_warClick() {
   };
   connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
   connect(b, &QDialogButtonBox::accepted, &d, [&] {
-    auto& m = f.GIS->scene();
+    auto& m = f.widgety().GIS->scene();
     // The cutters chosen before the selection is cleared.
     std::vector<std::unique_ptr<gis::shape>> kopie;
     if (rb_o_zaz->isChecked()) {
@@ -598,20 +599,20 @@ void edycja_mapy::mnu_select_warClick() {
       auto* w = m.get(cx_f->currentText());
       if (cx_f->currentText().isEmpty() || !w || !w->is_vector()) {
         odznacz_wszystko(m);
-        f.GIS->invalidate_selection();
+        f.widgety().GIS->invalidate_selection();
         return;  // no cutting layer: the dialog stays open
       }
       for (auto* s : static_cast<gis::vector_layer*>(w)->query({})) kopie.push_back(s->copy(false));
     }
     klepsydra k;
-    f.GIS->stop_render();
+    f.widgety().GIS->stop_render();
     odznacz_wszystko(m);
     std::vector<const gis::shape*> tnace;
     for (const auto& s : kopie) tnace.push_back(s.get());
     const auto cele = warstwy_docelowe(tekst_z2(), lista, rb_o_war->isChecked() ? cx_f->currentText() : QString());
     zaznacz_przecieciem(m, tnace, cele, rb_1->isChecked());
     f.last_id_selected = -1;
-    f.GIS->invalidate_selection();
+    f.widgety().GIS->invalidate_selection();
     d.accept();
   });
   d.resize(480, 520);
@@ -627,7 +628,7 @@ void edycja_mapy::mnu_add_buforClick() {
     if (f.brak_projektu) f.brak_projektu();
     return;
   }
-  auto& m = f.GIS->scene();
+  auto& m = f.widgety().GIS->scene();
   // The shape last clicked, else the first selected one of the last layer holding one.
   const gis::shape* zrodlo = nullptr;
   if (f.last_click_shp)
@@ -661,13 +662,13 @@ void edycja_mapy::mnu_add_buforClick() {
   b->addButton(QString::fromUtf8("Anuluj"), QDialogButtonBox::RejectRole);
   l->addRow(b);
   const auto przelicz = [&] {
-    f.GIS->stop_render();
+    f.widgety().GIS->stop_render();
     std::vector<int64_t> stare;
     for (auto* s : warstwa->query({})) stare.push_back(s->uid());
     for (const int64_t u : stare) warstwa->delete_shape(u);
     if (zrodlo)
       if (auto buf = bufor(*zrodlo, cx_1->value(), cx_2->value())) warstwa->add_shape(*buf, false);
-    f.GIS->invalidate_whole_map();
+    f.widgety().GIS->invalidate_whole_map();
   };
   connect(cx_1, &QDoubleSpinBox::valueChanged, &d, przelicz);
   connect(cx_2, &QSpinBox::valueChanged, &d, przelicz);
@@ -695,9 +696,9 @@ void edycja_mapy::mnu_add_buforClick() {
     d.accept();
   });
   d.exec();
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   m.remove(QStringLiteral("buffer_tmp"));
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 }  // namespace dira

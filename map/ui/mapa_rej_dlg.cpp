@@ -19,6 +19,7 @@
 #include "common/ui/klepsydra.h"
 #include "map/grupy_rej.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/cofnij_wiersze.h"
 #include "model/opcje.h"
 
@@ -156,7 +157,7 @@ void Tmapa_rej_dlg::showEvent(QShowEvent* e) {
 }
 
 kit::gis::vector_layer* Tmapa_rej_dlg::warstwa() const {
-  auto* l = m_f.GIS->scene().get(m_warstwa);
+  auto* l = m_f.widgety().GIS->scene().get(m_warstwa);
   return l && l->is_vector() ? static_cast<kit::gis::vector_layer*>(l) : nullptr;
 }
 
@@ -188,7 +189,7 @@ void Tmapa_rej_dlg::wstaw_gr_rej() {
     pb1->repaint();
   };
   // The shapes get their values while no render reads the layer.
-  m_f.GIS->lock();
+  m_f.widgety().GIS->lock();
   bool ok_zapisu = false;
   std::string lista;
   std::vector<std::pair<int64_t, std::string>> wartosci;
@@ -214,7 +215,7 @@ void Tmapa_rej_dlg::wstaw_gr_rej() {
     opc_set_str(opc_projekt, opcja, lista);
     if (auto* l = warstwa()) ustaw_grupa_rej(*l, wartosci);
   }
-  m_f.GIS->unlock();
+  m_f.widgety().GIS->unlock();
   if (!ok_zapisu) toast("Nie udało się zapisać danych działek w projekcie. Projekt pozostał bez zmian.");
 }
 
@@ -295,12 +296,12 @@ void Tmapa_rej_dlg::cxButton4Click() {
 void Tmapa_rej_dlg::BitBtn1Click() {
   ok = true;
   if (auto* l = warstwa()) {
-    m_f.GIS->stop_render();
-    m_f.GIS->lock();
+    m_f.widgety().GIS->stop_render();
+    m_f.widgety().GIS->lock();
     zapisz_kolorowanie(*l, reguly(), static_cast<wypelnienie>(std::max(0, cb_wyp->currentIndex())), rodzaj);
     // The colouring is the user's style of the layer, kept with the project.
     m_f.mapa().styl_wybrany(l->name);
-    m_f.GIS->unlock();
+    m_f.widgety().GIS->unlock();
     m_f.przerysuj();
   }
   accept();
@@ -308,7 +309,7 @@ void Tmapa_rej_dlg::BitBtn1Click() {
 
 bool otworz_mape_rejestrowa(Tgis_frame* mapa, mapa_rej rodzaj, QWidget* rodzic) {
   if (!mapa || !mapa->mapa().db_map) return false;
-  auto* l = mapa->GIS->scene().get(QString::fromUtf8(parcel_layer));
+  auto* l = mapa->widgety().GIS->scene().get(QString::fromUtf8(parcel_layer));
   if (!l || !l->is_vector()) return false;
   if (rodzaj == mapa_rej::jednostki) {
     Tmapa_jedn_dlg d(*mapa, l->name, rodzic);

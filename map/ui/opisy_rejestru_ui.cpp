@@ -24,6 +24,7 @@
 #include "common/ui/klepsydra.h"
 #include "kit/gis/layer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -112,7 +113,7 @@ kontekst kontekst_opisu(Tgis_frame& f) {
 }
 
 gis::vector_layer* warstwa_wektorowa(Tgis_frame& f, const QString& nazwa) {
-  auto* l = f.GIS->scene().get(nazwa);
+  auto* l = f.widgety().GIS->scene().get(nazwa);
   return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
 }
 
@@ -148,7 +149,7 @@ int wybor_koloru_opisu::kolor() const { return currentIndex() < 0 ? 0 : currentD
 
 QStringList warstwy_opisow(Tgis_frame& f) {
   QStringList r;
-  for (auto* l : f.GIS->scene().layers()) {
+  for (auto* l : f.widgety().GIS->scene().layers()) {
     if (!l->is_vector() || war_systemowa(l->name.toStdString()) ||
         l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive))
       continue;
@@ -263,7 +264,7 @@ void opis_rejestru_dlg::BitBtn1Click() {
   {
     klepsydra k;
     // No render may read the layers while they change.
-    m_f.GIS->lock();
+    m_f.widgety().GIS->lock();
     if (zastap) m_f.mapa().usun_warstwe(nazwa);
     w = uruchom(zastap);
     m_f.refresh_layer(nazwa.toStdString(), 0);
@@ -273,7 +274,7 @@ void opis_rejestru_dlg::BitBtn1Click() {
       // The look is the user's: the project keeps it.
       m_f.mapa().styl_wybrany(nazwa);
     }
-    m_f.GIS->unlock();
+    m_f.widgety().GIS->unlock();
   }
   m_f.przerysuj();
   if (!w.ok) {
@@ -607,7 +608,7 @@ void Tetykiety_dz_przekresl_dlg::BitBtn1Click() {
   wynik_opisu w;
   {
     klepsydra k;
-    m_f.GIS->lock();
+    m_f.widgety().GIS->lock();
     if (zastap) m_f.mapa().usun_warstwe(nazwa);
     w = przekresl_numery(kontekst_opisu(m_f), m_f, cx_f->currentText().toStdString(), nazwa.toStdString(), zastap);
     m_f.refresh_layer(nazwa.toStdString(), 0);
@@ -619,7 +620,7 @@ void Tetykiety_dz_przekresl_dlg::BitBtn1Click() {
       s.line.color.set_color(kolor_qt(cx_kolor->kolor()).rgb());
       m_f.mapa().styl_wybrany(nazwa);
     }
-    m_f.GIS->unlock();
+    m_f.widgety().GIS->unlock();
   }
   m_f.przerysuj();
   if (!w.ok) {

@@ -7,6 +7,7 @@
 #include "map/mapa_projektu.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -41,7 +42,7 @@ krok_osnowy mnu_osn_poz_wyzClick(Tgis_frame& f, int tag, const std::function<boo
     if (tak && otworz_informacje_projektu) otworz_informacje_projektu(f.window());
     return krok_osnowy::brak_teryt;
   }
-  const kit::gis::extent zakres = tag < 11 ? f.GIS->full_extent() : f.GIS->visible_extent();
+  const kit::gis::extent zakres = tag < 11 ? f.widgety().GIS->full_extent() : f.widgety().GIS->visible_extent();
   if (f.pobieranie_osnowy) f.pobieranie_osnowy(f, tag < 11 ? tag : tag - 10, teryt, zakres);
   return krok_osnowy::pobrano;
 }

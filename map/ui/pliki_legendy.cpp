@@ -9,6 +9,7 @@
 #include "map/mapa_projektu.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 
 namespace dira {
 
@@ -29,7 +30,7 @@ namespace {
 class dwuklik_legendy : public QObject {
  public:
   explicit dwuklik_legendy(Tgis_frame& f)
-      : QObject(f.Panel1), m_f(f), m_panel(f.Panel1), m_lista(f.GIS_ControlLegend1) {}
+      : QObject(f.widgety().Panel1), m_f(f), m_panel(f.widgety().Panel1), m_lista(f.widgety().GIS_ControlLegend1) {}
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -53,7 +54,7 @@ class dwuklik_legendy : public QObject {
 }  // namespace
 
 void pliki_dwuklikiem_legendy(Tgis_frame& f) {
-  if (f.Panel1) f.Panel1->installEventFilter(new dwuklik_legendy(f));
+  if (f.widgety().Panel1) f.widgety().Panel1->installEventFilter(new dwuklik_legendy(f));
 }
 
 }  // namespace dira

@@ -35,6 +35,7 @@
 #include "map/ui/osnowa_menu.h"
 #include "map/ui/pliki_legendy.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -64,7 +65,7 @@ void ustaw_adresy_podkladow(const std::filesystem::path& dirak5_ini) {
 bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
   auto* db = f.mapa().db_map;
   if (!db) return false;
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   f.wczytaj_mape(db, nr);
   f.wczytaj_stylizacje("Dira", 0, false, {});
   bool zmiana = false;
@@ -90,10 +91,10 @@ bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
     l->params().current().line.width.set_text("SIZE:28 twips");
     zmiana = true;
   }
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   f.odswiez_legende();
   if (zmiana) f.przerysuj();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
   return true;
 }
 
@@ -413,7 +414,7 @@ void Twms_dlg::btn_delClick() {
 void zastosuj_uslugi(Tgis_frame& f, const std::vector<usluga_sieciowa>& stare, const std::vector<usluga_sieciowa>& nowe) {
   opc_set_str(opc_projekt, "uslugi_sieciowe", zapisz_uslugi(nowe));
   auto& m = f.mapa();
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   for (const auto& s : stare) {
     const bool zostaje = std::any_of(nowe.begin(), nowe.end(), [&](const usluga_sieciowa& n) {
       return n.wlaczona && ta_sama(n, s);
@@ -431,7 +432,7 @@ void zastosuj_uslugi(Tgis_frame& f, const std::vector<usluga_sieciowa>& stare, c
       m.dodaj_warstwe_grupy(warstwa_uslugi(n), grupa_net, z_podkladu);
     }
   }
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   f.odswiez_legende();
   f.przerysuj();
 }
@@ -444,9 +445,9 @@ bool ustaw_mape_offline(Tgis_frame& f, const std::string& plik, QString* blad) {
   } else {
     auto l = warstwa_offline(plik, blad);
     if (!l) return false;
-    f.GIS->lock();
+    f.widgety().GIS->lock();
     m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu + 1);
-    f.GIS->unlock();
+    f.widgety().GIS->unlock();
     opc_set_str(opc_projekt, "mapa_offline", plik);
   }
   f.odswiez_legende();
@@ -538,9 +539,9 @@ bool dodaj_sekcje(Tgis_frame& f, const std::filesystem::path& plik, rodzaj_sekcj
     return false;
   }
   l->name = nazwa;
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   f.mapa().dodaj_warstwe_grupy(std::move(l), grupa_rastry, r == rodzaj_sekcji::nmt ? 9999999 : 99998);
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   std::string rastry = opc_get_str(opc_projekt, "rastry", "");
   if (rastry.find(plik.string()) == std::string::npos) opc_set_str(opc_projekt, "rastry", rastry + plik.string() + "|");
   f.odswiez_legende();
@@ -560,7 +561,7 @@ void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
     if (tak && otworz_informacje_projektu) otworz_informacje_projektu(f.window());
     return;
   }
-  const auto e = f.GIS->scene().visible_extent();
+  const auto e = f.widgety().GIS->scene().visible_extent();
   const auto srodek = do_2180(epsg, {(e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2});
   if (!srodek) {
     info("Nie mogę przeliczyć środka widoku mapy do układu 1992.");
@@ -638,7 +639,7 @@ bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::str
   const QString ta = hires ? nazwa_ortofotomapy_hires : nazwa_ortofotomapy;
   const QString druga = hires ? nazwa_ortofotomapy : nazwa_ortofotomapy_hires;
   bool ok = true;
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   if (wlacz) {
     m.usun_warstwe(druga);
     if (!m.scena().get(ta)) {
@@ -650,7 +651,7 @@ bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::str
   } else {
     m.usun_warstwe(ta);
   }
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   f.odswiez_legende();
   f.przerysuj();
   return ok;
@@ -659,18 +660,18 @@ bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::str
 bool przelacz_osm(Tgis_frame& f, bool wlacz, const std::vector<std::string>& adresy, QString* blad) {
   auto& m = f.mapa();
   // Adding or removing a background must not move the view.
-  const auto widok = f.GIS->scene().visible_extent();
+  const auto widok = f.widgety().GIS->scene().visible_extent();
   std::unique_ptr<kit::gis::layer> l;
   if (wlacz) {
     klepsydra k;
     l = warstwa_osm(adresy, std::filesystem::path(dir_user) / "tile_cache", blad);
   }
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   m.usun_warstwe(nazwa_osm_web);
   const bool ok = !wlacz || l;
   if (l) m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu);
-  f.GIS->unlock();
-  f.GIS->scene().set_visible_extent(widok);
+  f.widgety().GIS->unlock();
+  f.widgety().GIS->scene().set_visible_extent(widok);
   f.odswiez_legende();
   f.przerysuj();
   return ok;
@@ -692,9 +693,9 @@ bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad) {
   }
   l->name = nazwa_wcs_nmt;
   l->caption = nazwa_wcs_nmt;
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu);
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   f.odswiez_legende();
   f.przerysuj();
   return true;
@@ -703,7 +704,7 @@ bool dodaj_wcs_nmt(Tgis_frame& f, const std::string& adres, QString* blad) {
 int dodaj_warstwy_z_plikow(Tgis_frame& f, const QStringList& pliki, const std::function<void(const QString&)>& informacja) {
   auto& m = f.mapa();
   int n = 0;
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   for (const QString& p : pliki) {
     const std::filesystem::path plik = p.toStdString();
     if (m.scena().get(QString::fromStdString(plik.filename().string()))) {
@@ -723,7 +724,7 @@ int dodaj_warstwy_z_plikow(Tgis_frame& f, const QStringList& pliki, const std::f
     m.dodaj_warstwe_grupy(std::move(l), grupa_inne, z_warstwy_z_pliku);
     ++n;
   }
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   f.odswiez_legende();
   f.przerysuj();
   return n;
@@ -766,7 +767,7 @@ void dodaj_podklady(Tgis_frame& f) {
   auto* spr_locked = menu->addAction("Sprawdz czy mapa jest locked");
   spr_locked->setObjectName("mnu_spr_locked");
   QObject::connect(spr_locked, &QAction::triggered, &f, [&f] {
-    QMessageBox::information(&f, "Mapa", f.GIS->locked() ? "Dira jest locked" : "Dira NIE jest locked");
+    QMessageBox::information(&f, "Mapa", f.widgety().GIS->locked() ? "Dira jest locked" : "Dira NIE jest locked");
   });
   auto* pliki = menu->addAction("Dodaj warstwy z plików (DXF, SHP, GeoJSON) ...");
   pliki->setObjectName("mnu_warstwy_z_plikow");
@@ -855,9 +856,9 @@ void dodaj_podklady(Tgis_frame& f) {
       QMessageBox::information(&f, "Lokalna mapa offline", "Nie mogę otworzyć pliku! " + blad);
   });
   // Beside the view's buttons, so that a narrow map panel still shows it.
-  const auto akcje = f.bar_dodi->actions();
-  const auto i = akcje.indexOf(f.btn_dodi_zoom_all);
-  auto* btn = kit::ui::add_menu_button(f.bar_dodi, "Podkład", menu, i >= 0 && i + 1 < akcje.size() ? akcje[i + 1] : nullptr);
+  const auto akcje = f.widgety().bar_dodi->actions();
+  const auto i = akcje.indexOf(f.widgety().btn_dodi_zoom_all);
+  auto* btn = kit::ui::add_menu_button(f.widgety().bar_dodi, "Podkład", menu, i >= 0 && i + 1 < akcje.size() ? akcje[i + 1] : nullptr);
   btn->setObjectName("btn_podklad");
   btn->setToolTip("Podkłady mapy: usługi sieciowe i mapa offline");
 }

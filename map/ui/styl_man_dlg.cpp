@@ -14,6 +14,7 @@
 #include "kit/db/rest.h"
 #include "map/styl_menedzer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {
@@ -77,7 +78,7 @@ void Tstyl_man_dlg::btn_dodClick() {
                                           QLineEdit::Normal, {}, &ok);
   if (!ok || n.trimmed().isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto w = zapisz_stylizacje(session().db_srv, m_f.GIS->scene(), n.trimmed(), admin(), session().main_user_id,
+  const auto w = zapisz_stylizacje(session().db_srv, m_f.widgety().GIS->scene(), n.trimmed(), admin(), session().main_user_id,
                                    m_f.style.folder, std::filesystem::path(dir_user));
   QApplication::restoreOverrideCursor();
   if (w == wynik_zapisu_stylu::blad_wysylki || w == wynik_zapisu_stylu::blad_pakowania)

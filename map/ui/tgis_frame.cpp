@@ -39,6 +39,7 @@
 #include "map/ui/podklady_ui.h"
 #include "map/ui/warstwy_panel.h"
 #include "map/ui/wlasciciele_dlg.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 
@@ -219,6 +220,52 @@ int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
     if (const int64_t id = var_int(k.ksztalt->get_field("id_obj")); id > 0) return id;
   }
   return 0;
+}
+
+widgety_mapy Tgis_frame::widgety() const {
+  widgety_mapy w;
+  w.GIS = GIS;
+  w.GIS_ControlLegend1 = GIS_ControlLegend1;
+  w.Panel1 = Panel1;
+  w.bar_dodi = bar_dodi;
+  w.btn_dodi_select = btn_dodi_select;
+  w.btn_dodi_move = btn_dodi_move;
+  w.btn_dodi_zoom_area = btn_dodi_zoom_area;
+  w.btn_dodi_zoom_in = btn_dodi_zoom_in;
+  w.btn_dodi_zoom_out = btn_dodi_zoom_out;
+  w.btn_dodi_zoom_all = btn_dodi_zoom_all;
+  w.pop_select = pop_select;
+  w.cx_skala = cx_skala;
+  w.btn_dodi_xy = btn_dodi_xy;
+  w.bar_narz = bar_narz;
+  w.bar_rys = bar_rys;
+  w.btn_move = btn_move;
+  w.btn_scale = btn_scale;
+  w.btn_rotate = btn_rotate;
+  w.btn_draw_line = btn_draw_line;
+  w.btn_draw_poly = btn_draw_poly;
+  w.btn_draw_rect = btn_draw_rect;
+  w.btn_circle = btn_circle;
+  w.btn_arc = btn_arc;
+  w.cx_akt_layer = cx_akt_layer;
+  w.cx_edt_snap_value = cx_edt_snap_value;
+  w.btn_text = btn_text;
+  w.btn_tool_etyk = btn_tool_etyk;
+  w.btn_image = btn_image;
+  w.btn_orto = btn_orto;
+  w.btn_point = btn_point;
+  w.mnu_usl_sieciowe = mnu_usl_sieciowe;
+  w.mnu_us_pkt_wys = mnu_us_pkt_wys;
+  w.mnu_us_uldk = mnu_us_uldk;
+  w.bar_orto = bar_orto;
+  w.cx_orto_odx = cx_orto_odx;
+  w.cx_orto_ody = cx_orto_ody;
+  w.cx_orto_dox = cx_orto_dox;
+  w.cx_orto_doy = cx_orto_doy;
+  w.pop_undo = pop_undo;
+  w.pop_redo = pop_redo;
+  w.pop_styl = pop_styl;
+  return w;
 }
 
 void Tgis_frame::przerysuj() { GIS->invalidate_whole_map(); }

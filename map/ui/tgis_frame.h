@@ -35,6 +35,7 @@ class QToolBar;
 namespace dira {
 
 class edycja_mapy;
+struct widgety_mapy;
 
 /// What a map frame serves: the main map (or a comparison map: with its legend, and the first
 /// one becomes the map of common/mapa_uslugi.h), or an atlas sheet's map (no legend).
@@ -56,10 +57,10 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void init(kit::db::store* db, tryb_mapy tryb = tryb_mapy::glowna);
   void init2() {}
 
-  kit::gis::viewer* GIS = nullptr;
-  kit::gis::legend* GIS_ControlLegend1 = nullptr;
-  QWidget* Panel1 = nullptr;
   mapa_projektu& mapa() { return *m_mapa; }
+  /// The frame's widgets, for the map's own controllers and the shell's layout of the map
+  /// (map/ui/widgety_mapy.h); other windows take the map service.
+  widgety_mapy widgety() const;
 
   tryb_mapy tryb_pracy = tryb_mapy::glowna;
   bool open_map_progress = true;
@@ -148,42 +149,11 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void layers_do_akt_combo();
   /// The window's no-project message.
   std::function<void()> brak_projektu;
-  QToolBar* bar_dodi = nullptr;
-  /// The bar of the tools that change objects: move, scale, rotate, drawing, undo, vertices and
-  /// delete.
-  QToolBar* bar_narz = nullptr;
-  /// The drawing's own row, short enough to be seen whole: undo and redo, the vertex edit and the
-  /// delete, the active layer and the snapping range. The cursor's coordinates and the drawing's
-  /// length/area read-out have a status line under the map.
-  QToolBar* bar_rys = nullptr;
-  QAction* btn_dodi_select = nullptr;
-  QAction* btn_dodi_move = nullptr;
-  QAction* btn_dodi_zoom_area = nullptr;
-  QAction* btn_dodi_zoom_in = nullptr;
-  QAction* btn_dodi_zoom_out = nullptr;
-  QAction* btn_dodi_zoom_all = nullptr;
-  QAction* btn_move = nullptr;
-  QAction* btn_scale = nullptr;
-  QAction* btn_rotate = nullptr;
-  QAction* btn_draw_line = nullptr;
-  QAction* btn_draw_poly = nullptr;
-  QAction* btn_draw_rect = nullptr;
-  QAction* btn_circle = nullptr;
-  QAction* btn_arc = nullptr;
-  QMenu* pop_select = nullptr;
-  /// The layer new drawings go to ("" : the notes layer).
-  QComboBox* cx_akt_layer = nullptr;
-  /// The range of snapping in pixels.
-  QSpinBox* cx_edt_snap_value = nullptr;
   /// The look of new drawings besides their layer (line style, width in mm, colour).
   styl_rysowania styl_rys;
   /// The confirmation before objects are moved, scaled or rotated (set by the shell; unset: a
   /// question box).
   std::function<bool(const QString& pytanie)> pytanie;
-  /// The map scale: shows the viewer's, sets the one typed or chosen.
-  QComboBox* cx_skala = nullptr;
-  /// The cursor's coordinates, northing first.
-  QLabel* btn_dodi_xy = nullptr;
   /// The editing tools: vertex editing and its bar, deleting, selection by intersection, buffer.
   edycja_mapy* edycja = nullptr;
 
@@ -214,17 +184,6 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// Stores the text of `napis` / the labels of the objects at ptg_start.
   void wstaw_text();
   void wstaw_etyk();
-  QAction* btn_text = nullptr;
-  QAction* btn_tool_etyk = nullptr;
-  QAction* btn_image = nullptr;
-  QAction* btn_orto = nullptr;
-  QAction* btn_point = nullptr;
-  QAction* mnu_usl_sieciowe = nullptr;
-  QAction* mnu_us_pkt_wys = nullptr;
-  QAction* mnu_us_uldk = nullptr;
-  /// The offsets bar: the base line's "from" and "to" points (northing, easting).
-  QToolBar* bar_orto = nullptr;
-  QLineEdit *cx_orto_odx = nullptr, *cx_orto_ody = nullptr, *cx_orto_dox = nullptr, *cx_orto_doy = nullptr;
   /// Where the terrain heights and the parcels by a click are asked.
   std::string adres_nmt, adres_uldk;
   /// The text the text tool places.
@@ -243,9 +202,6 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void pop_undoPopup(QMenu* menu, int rodzaj);
   /// Fills the style menu: the sets of the server, the three grey switches, the style manager.
   void pop_stylPopup(QMenu* menu);
-  QMenu* pop_undo = nullptr;
-  QMenu* pop_redo = nullptr;
-  QMenu* pop_styl = nullptr;
   /// "Zarządzanie stylami" of the style menu (the style manager, set by the layer panel).
   std::function<void()> btn_styl_manager;
 
@@ -288,6 +244,55 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void przywrocono(const QStringList& klasy);
 
  private:
+  // --- the widgets (widgety(), map/ui/widgety_mapy.h) ---
+  kit::gis::viewer* GIS = nullptr;
+  kit::gis::legend* GIS_ControlLegend1 = nullptr;
+  QWidget* Panel1 = nullptr;
+  QToolBar* bar_dodi = nullptr;
+  /// The bar of the tools that change objects: move, scale, rotate, drawing, undo, vertices and
+  /// delete.
+  QToolBar* bar_narz = nullptr;
+  /// The drawing's own row, short enough to be seen whole: undo and redo, the vertex edit and the
+  /// delete, the active layer and the snapping range. The cursor's coordinates and the drawing's
+  /// length/area read-out have a status line under the map.
+  QToolBar* bar_rys = nullptr;
+  QAction* btn_dodi_select = nullptr;
+  QAction* btn_dodi_move = nullptr;
+  QAction* btn_dodi_zoom_area = nullptr;
+  QAction* btn_dodi_zoom_in = nullptr;
+  QAction* btn_dodi_zoom_out = nullptr;
+  QAction* btn_dodi_zoom_all = nullptr;
+  QAction* btn_move = nullptr;
+  QAction* btn_scale = nullptr;
+  QAction* btn_rotate = nullptr;
+  QAction* btn_draw_line = nullptr;
+  QAction* btn_draw_poly = nullptr;
+  QAction* btn_draw_rect = nullptr;
+  QAction* btn_circle = nullptr;
+  QAction* btn_arc = nullptr;
+  QMenu* pop_select = nullptr;
+  /// The layer new drawings go to ("" : the notes layer).
+  QComboBox* cx_akt_layer = nullptr;
+  /// The range of snapping in pixels.
+  QSpinBox* cx_edt_snap_value = nullptr;
+  /// The map scale: shows the viewer's, sets the one typed or chosen.
+  QComboBox* cx_skala = nullptr;
+  /// The cursor's coordinates, northing first.
+  QLabel* btn_dodi_xy = nullptr;
+  QAction* btn_text = nullptr;
+  QAction* btn_tool_etyk = nullptr;
+  QAction* btn_image = nullptr;
+  QAction* btn_orto = nullptr;
+  QAction* btn_point = nullptr;
+  QAction* mnu_usl_sieciowe = nullptr;
+  QAction* mnu_us_pkt_wys = nullptr;
+  QAction* mnu_us_uldk = nullptr;
+  /// The offsets bar: the base line's "from" and "to" points (northing, easting).
+  QToolBar* bar_orto = nullptr;
+  QLineEdit *cx_orto_odx = nullptr, *cx_orto_ody = nullptr, *cx_orto_dox = nullptr, *cx_orto_doy = nullptr;
+  QMenu* pop_undo = nullptr;
+  QMenu* pop_redo = nullptr;
+  QMenu* pop_styl = nullptr;
   void undoClick(int64_t undo_id);
   void zbuduj_pasek();
   void poszerz_legende();

@@ -41,6 +41,7 @@
 #include "map/ui/styl_man_dlg.h"
 #include "map/ui/test_wzde_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/warstwy_operacje.h"
 #include "map/warstwy_pomoc.h"
 #include "map/zmiana_warstwy.h"
@@ -198,7 +199,7 @@ Twar_ust_dlg::Twar_ust_dlg(Tgis_frame& f, QWidget* parent) : QDialog(parent), m_
   tt->verticalHeader()->hide();
   tt->horizontalHeader()->setStretchLastSection(true);
   std::vector<gis::layer*> warstwy;
-  for (auto* w : f.GIS->scene().layers())
+  for (auto* w : f.widgety().GIS->scene().layers())
     if (!w->hide_from_legend) warstwy.push_back(w);
   std::sort(warstwy.begin(), warstwy.end(), [](auto* a, auto* b) { return a->name < b->name; });
   const std::string p = prefiks(f);
@@ -242,7 +243,7 @@ void Twar_ust_dlg::BitBtn1Click() {
   opc_wsad = true;
   const std::string p = prefiks(m_f);
   for (int r = 0; r < tt->rowCount(); ++r) {
-    auto* w = m_f.GIS->scene().get(tt->item(r, 2)->text());
+    auto* w = m_f.widgety().GIS->scene().get(tt->item(r, 2)->text());
     if (!w || w->hide_from_legend) continue;
     const bool vis = tt->item(r, 0)->checkState() == Qt::Checked;
     if (w->active != vis) {
@@ -305,7 +306,7 @@ Tlabel_dyn_dlg::Tlabel_dyn_dlg(Tgis_frame& f, const QString& naz, QWidget* paren
 
   cx_et_dz->setCurrentIndex(std::clamp(opc_get_int(opc_projekt, "pos_et_dyn", 0), 0, 2));
   cx_h->setValue(opc_get_int(opc_projekt, "h_et_dyn", 10));
-  if (auto* ll = f.GIS->scene().get(naz); ll && ll->is_vector()) {
+  if (auto* ll = f.widgety().GIS->scene().get(naz); ll && ll->is_vector()) {
     const auto p = parametry_etykiet_warstwy(*static_cast<gis::vector_layer*>(ll));
     m_kolor = p.kolor;
     m_kolorf = p.kolor_czcionki;
@@ -333,14 +334,14 @@ void Tlabel_dyn_dlg::BitBtn1Click() {
   if (!etykiety_dzialek(k, m_naz, static_cast<etykieta_dzialki>(cx_et_dz->currentIndex()), m_f.mapa().dodi_map))
     toast("Nie udało się zapisać etykiet w projekcie.");
   m_f.refresh_layer(m_naz.toStdString(), 0);
-  if (auto* ll = m_f.GIS->scene().get(m_naz); ll && ll->is_vector()) {
+  if (auto* ll = m_f.widgety().GIS->scene().get(m_naz); ll && ll->is_vector()) {
     parametry_etykiet p{m_kolor, m_kolorf, cx_h->value(), 0, cb_alloc->isChecked()};
     for (int i = 0; i < 9; ++i)
       if (pozycje[i]->isChecked()) p.pozycje |= 2 << i;
     if (chkLabelPositionFLOW->isChecked()) p.pozycje |= gis::flow;
     ustaw_parametry_etykiet(*static_cast<gis::vector_layer*>(ll), p);
   }
-  m_f.GIS->invalidate_whole_map();
+  m_f.widgety().GIS->invalidate_whole_map();
   accept();
 }
 
@@ -351,7 +352,7 @@ Tetykiety_dyn_dlg::Tetykiety_dyn_dlg(Tgis_frame& f, QWidget* parent) : QDialog(p
   tt->setHorizontalHeaderLabels({"Etykiety", "Nazwa"});
   tt->verticalHeader()->hide();
   tt->horizontalHeader()->setStretchLastSection(true);
-  auto nazwy = warstwy_etykiet_dynamicznych(f.GIS->scene());
+  auto nazwy = warstwy_etykiet_dynamicznych(f.widgety().GIS->scene());
   nazwy.sort();
   for (const auto& n : nazwy) {
     const int r = tt->rowCount();
@@ -401,10 +402,10 @@ void Tetykiety_dyn_dlg::BitBtn1Click() {
     } else {
       for (const auto& e : *w) m_f.refresh_layer(e.warstwa.toStdString(), 0);
       for (const auto& e : *w)
-        if (auto* ll = m_f.GIS->scene().get(e.warstwa); ll && ll->is_vector())
+        if (auto* ll = m_f.widgety().GIS->scene().get(e.warstwa); ll && ll->is_vector())
           ustaw_parametry_etykiet_warstwy(*static_cast<gis::vector_layer*>(ll), e);
       m_f.save_opc();
-      m_f.GIS->invalidate_whole_map();
+      m_f.widgety().GIS->invalidate_whole_map();
     }
   }
   ok = true;
@@ -453,20 +454,20 @@ std::optional<QString> Twarstwy_panel::wybierz(const QString& tytul, const QStri
 
 void Twarstwy_panel::odswiez_warstwe(const QString& n) {
   klepsydra kl;
-  f.GIS->stop_render();
-  f.GIS->lock();
+  f.widgety().GIS->stop_render();
+  f.widgety().GIS->lock();
   f.refresh_layer(n.toStdString(), 0);
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   f.layers_do_akt_combo();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::zbuduj() {
-  auto* leg = f.GIS_ControlLegend1;
+  auto* leg = f.widgety().GIS_ControlLegend1;
   // The legend's own bar above the list.
-  bar_leg = new QToolBar(f.Panel1);
+  bar_leg = new QToolBar(f.widgety().Panel1);
   bar_leg->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  if (auto* pl = qobject_cast<QBoxLayout*>(f.Panel1->layout())) {
+  if (auto* pl = qobject_cast<QBoxLayout*>(f.widgety().Panel1->layout())) {
     auto* kol = new QVBoxLayout;
     kol->setContentsMargins(0, 0, 0, 0);
     kol->setSpacing(0);
@@ -530,10 +531,10 @@ void Twarstwy_panel::zbuduj() {
   cx_font->setValue(leg->font_size());
   bar_leg->addWidget(cx_font);
   connect(cx_font, &QSpinBox::valueChanged, this, [this](int v) {
-    f.GIS_ControlLegend1->set_font_size(v);
+    f.widgety().GIS_ControlLegend1->set_font_size(v);
     // Laid out again with the new size.
-    f.Panel1->hide();
-    f.Panel1->show();
+    f.widgety().Panel1->hide();
+    f.widgety().Panel1->show();
   });
 
   // The order menu on a right click and Ctrl with the keypad's plus and minus.
@@ -552,7 +553,7 @@ void Twarstwy_panel::zbuduj() {
     if (e->key() == Qt::Key_Plus) mnu_leg_przes_goraClick();
   };
   connect(leg, &gis::legend::key_up, this, klawisz);
-  connect(f.GIS, &gis::viewer::key_down, this, klawisz);
+  connect(f.widgety().GIS, &gis::viewer::key_down, this, klawisz);
 
   connect(leg, &gis::legend::layer_selected, this, [this](gis::layer* l) {
     if (l && f.prawa.serwis_glowny) f.window()->setWindowTitle(podpis_serwisowy(*l));
@@ -579,7 +580,7 @@ void Twarstwy_panel::zbuduj() {
                     : g->caption == QLatin1String("GESUT")                                       ? 3
                                                                                                  : 0;
     if (typ) {
-      for (auto* l : f.GIS->scene().layers())
+      for (auto* l : f.widgety().GIS->scene().layers())
         if (zbior_danych(l->name) == typ) l->active = stan;
     }
     ustaw_etykiety_redakcje(nazwy);
@@ -592,11 +593,11 @@ void Twarstwy_panel::zbuduj() {
   mnu_lay_hide->setChecked(true);
   mnu_lay_hide->setToolTip(QString::fromUtf8("Pokaż lub ukryj listę warstw"));
   connect(mnu_lay_hide, &QAction::triggered, this, [this] { mnu_lay_hideClick(); });
-  f.bar_dodi->addSeparator();
+  f.widgety().bar_dodi->addSeparator();
   // A button of its own: the bar's checked actions are its tools.
-  auto* lista = new QToolButton(f.bar_dodi);
+  auto* lista = new QToolButton(f.widgety().bar_dodi);
   lista->setDefaultAction(mnu_lay_hide);
-  f.bar_dodi->addWidget(lista);
+  f.widgety().bar_dodi->addWidget(lista);
 
   // The map menu's layer commands.
   mnu_dodi_menu = new QMenu(&f);
@@ -625,21 +626,21 @@ void Twarstwy_panel::zbuduj() {
   auto* obrys = mnu_dodi_menu->addAction(QString::fromUtf8("podświetlanie tylko obrysem"));
   obrys->setCheckable(true);
   connect(obrys, &QAction::toggled, this, [this](bool on) {
-    f.GIS->scene().selection.outline_only = on;
-    f.GIS->invalidate_whole_map();
+    f.widgety().GIS->scene().selection.outline_only = on;
+    f.widgety().GIS->invalidate_whole_map();
   });
   auto* kafelki = mnu_dodi_menu->addAction(QString::fromUtf8("Rysowanie mapy kafelkami"));
   kafelki->setCheckable(true);
   connect(kafelki, &QAction::toggled, this, [this](bool on) {
-    f.GIS->set_tiled_paint(on);
-    f.GIS->set_delayed_update(on ? 0 : 100);
-    f.GIS->invalidate_whole_map();
+    f.widgety().GIS->set_tiled_paint(on);
+    f.widgety().GIS->set_delayed_update(on ? 0 : 100);
+    f.widgety().GIS->invalidate_whole_map();
   });
   kafelki->setObjectName(QStringLiteral("mnu_tile"));
   // A developer entry: only the service accounts see it.
   connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa.serwis); });
   dodaj_test_wzde_arch(f, mnu_dodi_menu);
-  kit::ui::add_menu_button(f.bar_dodi, QStringLiteral("Menu"), mnu_dodi_menu)
+  kit::ui::add_menu_button(f.widgety().bar_dodi, QStringLiteral("Menu"), mnu_dodi_menu)
       ->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));
 
   // The style bar.
@@ -688,7 +689,7 @@ void Twarstwy_panel::zbuduj() {
   cx_text_h->addItems(wysokosci_tekstu());
   bar_style->addWidget(cx_text_h);
   bar_style->addSeparator();
-  kit::ui::add_menu_button(bar_style, QStringLiteral("Stylizacja mapy"), f.pop_styl);
+  kit::ui::add_menu_button(bar_style, QStringLiteral("Stylizacja mapy"), f.widgety().pop_styl);
   auto* war_ust = bar_style->addAction(QStringLiteral("Warstwy"));
   war_ust->setToolTip(QString::fromUtf8("Ustawienia warstw (widoczność, wybieralność)"));
   connect(war_ust, &QAction::triggered, this, [this] { btn_war_ustClick(); });
@@ -707,7 +708,7 @@ void Twarstwy_panel::zbuduj() {
     zapisz_atrybuty(atrybut_stylu::kolor);
   });
   if (auto* l = qobject_cast<QVBoxLayout*>(f.layout())) {
-    const int i = l->indexOf(f.bar_narz);
+    const int i = l->indexOf(f.widgety().bar_narz);
     l->insertWidget(i + 1, bar_style);
     // The load's progress, shown only while a map is read.
     ProgressBar = new QProgressBar(&f);
@@ -732,7 +733,7 @@ void Twarstwy_panel::zbuduj() {
 }
 
 kit::gis::layer* Twarstwy_panel::wybrana_warstwa(bool z_pokazaniem) {
-  auto* l = f.GIS_ControlLegend1->selected_layer();
+  auto* l = f.widgety().GIS_ControlLegend1->selected_layer();
   if (l && !l->name.isEmpty()) return l;
   if (z_pokazaniem) {
     pokaz_liste();
@@ -748,18 +749,18 @@ void Twarstwy_panel::po_wczytaniu() {
 }
 
 void Twarstwy_panel::pokaz_liste() {
-  if (!f.Panel1->isHidden()) return;
+  if (!f.widgety().Panel1->isHidden()) return;
   mnu_lay_hide->setChecked(true);
   mnu_lay_hideClick();
 }
 
 void Twarstwy_panel::mnu_lay_hideClick() {
   const bool on = mnu_lay_hide->isChecked();
-  f.Panel1->setVisible(on);
+  f.widgety().Panel1->setVisible(on);
   if (!on) return;
-  auto* split = qobject_cast<QSplitter*>(f.Panel1->parentWidget());
+  auto* split = qobject_cast<QSplitter*>(f.widgety().Panel1->parentWidget());
   const int ekran = f.screen() ? f.screen()->geometry().width() : 1920;
-  const int obecna = split && split->sizes().size() == 2 ? split->sizes()[0] : f.Panel1->width();
+  const int obecna = split && split->sizes().size() == 2 ? split->sizes()[0] : f.widgety().Panel1->width();
   const int nowa = szerokosc_listy(obecna, ekran);
   if (split && nowa != obecna && split->sizes().size() == 2) {
     const int razem = split->sizes()[0] + split->sizes()[1];
@@ -768,57 +769,57 @@ void Twarstwy_panel::mnu_lay_hideClick() {
 }
 
 void Twarstwy_panel::mnu_leg_przes_goraClick() {
-  const auto w = przesun_warstwe(opcje_sesji(), f.GIS->scene(), f.GIS_ControlLegend1->selected_layer(), true);
+  const auto w = przesun_warstwe(opcje_sesji(), f.widgety().GIS->scene(), f.widgety().GIS_ControlLegend1->selected_layer(), true);
   if (w != wynik_kolejnosci::przesunieta) return toast(msg_kolejnosc(w));
-  f.GIS_ControlLegend1->refresh();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS_ControlLegend1->refresh();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::mnu_leg_przes_w_dolClick() {
-  const auto w = przesun_warstwe(opcje_sesji(), f.GIS->scene(), f.GIS_ControlLegend1->selected_layer(), false);
+  const auto w = przesun_warstwe(opcje_sesji(), f.widgety().GIS->scene(), f.widgety().GIS_ControlLegend1->selected_layer(), false);
   if (w != wynik_kolejnosci::przesunieta) return toast(msg_kolejnosc(w));
-  f.GIS_ControlLegend1->refresh();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS_ControlLegend1->refresh();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::ustaw_etykiety_redakcje(const QString& warstwy) {
   if (!f.mapa().db_map) return;
   klepsydra kl;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   kontekst k = f.mapa().kontekst_mapy();
   k.Database = f.mapa().db_map;
-  const auto odswiez = dira::ustaw_etykiety_redakcje(k, f.GIS->scene(), warstwy, f.mapa().dodi_map);
-  f.GIS->lock();
+  const auto odswiez = dira::ustaw_etykiety_redakcje(k, f.widgety().GIS->scene(), warstwy, f.mapa().dodi_map);
+  f.widgety().GIS->lock();
   for (const auto& n : odswiez)
-    if (f.GIS->scene().get(n)) f.mapa().refresh_layer(n, 0);
-  f.GIS->unlock();
-  f.GIS->invalidate_whole_map();
+    if (f.widgety().GIS->scene().get(n)) f.mapa().refresh_layer(n, 0);
+  f.widgety().GIS->unlock();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::mnu_leg_etykietyClick() { ustaw_etykiety_redakcje({}); }
 
 void Twarstwy_panel::ustaw_layer_vis(int typ, bool act) {
-  for (auto* l : f.GIS->scene().layers())
+  for (auto* l : f.widgety().GIS->scene().layers())
     if (zbior_danych(l->name) == typ) l->active = act;
   if (typ == 1) f.v_egib = act;
   if (typ == 2) f.v_bdot = act;
   if (typ == 3) f.v_gesut = act;
   ustaw_etykiety_redakcje({});
-  f.GIS_ControlLegend1->refresh();
+  f.widgety().GIS_ControlLegend1->refresh();
 }
 
 void Twarstwy_panel::mnu_leg_znacznikiClick() {
-  if (f.GIS_ControlLegend1->selected_group() && f.GIS_ControlLegend1->selected_layer()) return;
+  if (f.widgety().GIS_ControlLegend1->selected_group() && f.widgety().GIS_ControlLegend1->selected_layer()) return;
   auto* l = wybrana_warstwa(true);
   if (!l || !l->is_vector()) return;
   auto& m = l->params().current().marker;
   m.style.set_text("STOCK:DIAGCROSS");
   m.size.set_text("SIZE:-1000000300");
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::mnu_leg_kopiaClick() {
-  auto* l = f.GIS_ControlLegend1->selected_layer();
+  auto* l = f.widgety().GIS_ControlLegend1->selected_layer();
   if (!l || l->name.isEmpty()) return pokaz_info(QString::fromUtf8("Proszę wskazać warstwę na liście warstw."));
   auto* db = f.mapa().db_map;
   if (!db) return;
@@ -838,7 +839,7 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
   auto* db = f.mapa().db_map;
   if (!db) return;
   QStringList lista;
-  for (auto* l : f.GIS->scene().layers()) {
+  for (auto* l : f.widgety().GIS->scene().layers()) {
     if (l->is_vector() && !l->hide_from_legend) lista << l->name;
     // A WFS service offers its feature types.
     if (!l->hide_from_legend && dynamic_cast<gis::wfs_service_layer*>(l))
@@ -850,7 +851,7 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
   const auto n = zapytaj(QString::fromUtf8("Podaj nazwę kopii warstwy"), QStringLiteral("Nazwa"), nazwa_kopii(*zrodlo));
   if (!n || n->trimmed().isEmpty()) return;
   const QString nowa = n->trimmed();
-  if (f.GIS->scene().get(nowa)) {
+  if (f.widgety().GIS->scene().get(nowa)) {
     const QString q = QString::fromUtf8("Warstwa \"%1\" istnieje!\nCzy na pewno chcesz wykonać kopię obiektów\nz warstwy "
                                         "\"%2\"\nna warstwę \"%1\"?")
                           .arg(nowa, *zrodlo);
@@ -859,13 +860,13 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
                                      QMessageBox::Yes;
     if (!tak) return;
   }
-  if (!kopiuj_do_projektu(f, *db, warstwa_wfs(f.GIS->scene(), *zrodlo), *zrodlo, nowa, f.mapa().kontekst_mapy().lokalnie))
+  if (!kopiuj_do_projektu(f, *db, warstwa_wfs(f.widgety().GIS->scene(), *zrodlo), *zrodlo, nowa, f.mapa().kontekst_mapy().lokalnie))
     return pokaz_info(QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie."));
   odswiez_warstwe(nowa);
 }
 
 void Twarstwy_panel::mnu_join_shapesClick() {
-  if (f.GIS_ControlLegend1->selected_group() && !f.GIS_ControlLegend1->selected_layer()) return;
+  if (f.widgety().GIS_ControlLegend1->selected_group() && !f.widgety().GIS_ControlLegend1->selected_layer()) return;
   auto* l = wybrana_warstwa(true);
   if (!l || !l->is_vector()) return;
   std::vector<const gis::shape*> z;
@@ -877,11 +878,11 @@ void Twarstwy_panel::mnu_join_shapesClick() {
   for (const auto& s : wynik) nowa->add_shape(*s, false);
   nowa->params().at(0).line.color.set_text("ARGB:FFFF00FF");
   nowa->params().at(0).line.width.set_text("SIZE:30 twips");
-  f.GIS->stop_render();
-  f.GIS->scene().remove(u"polaczone");
-  f.GIS->scene().add(std::move(nowa));
+  f.widgety().GIS->stop_render();
+  f.widgety().GIS->scene().remove(u"polaczone");
+  f.widgety().GIS->scene().add(std::move(nowa));
   f.odswiez_legende();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::mnu_pelikClick() {
@@ -895,12 +896,12 @@ void Twarstwy_panel::mnu_pelikClick() {
     z.push_back(&s);
     uidy.push_back(s.uid());
   });
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   auto r = policz_ciecie(z);
   // The viewer's copy of the layer only: nothing goes to the project.
   for (const int64_t u : uidy) v->delete_shape(u);
   for (const auto& s : r.ksztalty) v->add_shape(*s, false);
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
   pokaz_info(tekst_ciecia(r, QLocale().decimalPoint().at(0)));
 }
 
@@ -909,7 +910,7 @@ void Twarstwy_panel::mnu_layer_ustClick() {
   if (!l) return;
   Tlayer_ust_dlg d(l, &f);
   d.exec();
-  if (d.ok) f.GIS->invalidate_whole_map();
+  if (d.ok) f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::btn_war_ustClick() {
@@ -917,14 +918,14 @@ void Twarstwy_panel::btn_war_ustClick() {
   Twar_ust_dlg d(f, &f);
   d.exec();
   if (d.refresh_dodi) {
-    f.GIS_ControlLegend1->refresh();
-    f.GIS->invalidate_whole_map();
+    f.widgety().GIS_ControlLegend1->refresh();
+    f.widgety().GIS->invalidate_whole_map();
   }
 }
 
 void Twarstwy_panel::mnu_dyn_labelClick() {
   const QString n = QStringLiteral("EGB_DzialkaEwidencyjna");
-  if (!f.GIS->scene().get(n)) return toast("Brak warstwy EGB_DzialkaEwidencyjna!");
+  if (!f.widgety().GIS->scene().get(n)) return toast("Brak warstwy EGB_DzialkaEwidencyjna!");
   Tlabel_dyn_dlg d(f, n, &f);
   d.pozycje[2]->setChecked(false);
   d.chkLabelPositionFLOW->setChecked(true);
@@ -949,7 +950,7 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
     }
   }
   QStringList warstwy;
-  for (auto* l : f.GIS->scene().layers())
+  for (auto* l : f.widgety().GIS->scene().layers())
     if (l->is_vector() && !l->hide_from_legend) warstwy << l->name;
   const auto cel = wybierz(QString::fromUtf8("Wskaż warstwę na którą przenieść obiekt(y)"),
                            cele_zmiany_warstwy(klasy, warstwy), 0);
@@ -957,7 +958,7 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
   // The selected shapes of the shown layers, collected before anything changes.
   std::vector<int64_t> ids;
   std::vector<std::pair<gis::vector_layer*, int64_t>> ksztalty;
-  for (auto* l : f.GIS->scene().layers()) {
+  for (auto* l : f.widgety().GIS->scene().layers()) {
     if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
     auto* v = static_cast<gis::vector_layer*>(l);
     v->for_each([&](const gis::shape& s) {
@@ -976,13 +977,13 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
                                    QMessageBox::Yes;
   if (!tak) return;
   klepsydra kl;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   kontekst k = f.mapa().kontekst_mapy();
   k.Database = db;
   const auto w = zmien_warstwe(k, zmieniane, *cel, kopia, f.mapa().dodi_map);
   if (!w.zapisane) return pokaz_info(QString::fromUtf8("Nie udało się zapisać zmian w projekcie. Projekt pozostał bez zmian."));
   if (w.brak_teryt) toast("BRAK NUMERU TERYT!");
-  f.GIS->lock();
+  f.widgety().GIS->lock();
   if (!kopia)
     for (const auto& [v, uid] : ksztalty)
       if (std::find(zmieniane.begin(), zmieniane.end(), var_int(v->get_shape(uid)->get_field("id_obj"))) !=
@@ -991,25 +992,25 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
   for (const auto& n : w.klasy)
     if (n != *cel && (n.startsWith(QLatin1String("Etykieta")) || n.startsWith(QLatin1String("Odnosnik"))))
       f.mapa().refresh_layer(n, 0);
-  f.GIS->unlock();
-  if (f.GIS->scene().get(*cel))
+  f.widgety().GIS->unlock();
+  if (f.widgety().GIS->scene().get(*cel))
     for (const int64_t id : w.obiekty) f.refresh_one_obj(id);
   else
     f.refresh_layer(cel->toStdString(), 0);
   f.odswiez_legende();
   f.layers_do_akt_combo();
-  if (auto* l = f.GIS->scene().get(*cel)) f.GIS_ControlLegend1->set_selected_layer(l);
-  f.GIS->invalidate_whole_map();
+  if (auto* l = f.widgety().GIS->scene().get(*cel)) f.widgety().GIS_ControlLegend1->set_selected_layer(l);
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::read_style(int64_t id) {
   if (!f.last_click_shp || !f.mapa().db_map) return;
-  auto* l = f.GIS->scene().get(f.last_click_shp->warstwa);
+  auto* l = f.widgety().GIS->scene().get(f.last_click_shp->warstwa);
   auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(f.last_click_shp->uid) : nullptr;
   if (!s) return;
   // The bar shows the shape clicked (a label picked over its building is the label).
   if (const int64_t wlasny = var_int(s->get_field("id_obj")); wlasny > 0) id = wlasny;
-  const auto p = odczytaj_styl(*f.mapa().db_map, id, *s, f.GIS->scale_denominator());
+  const auto p = odczytaj_styl(*f.mapa().db_map, id, *s, f.widgety().GIS->scale_denominator());
   if (!p) return;
   const QSignalBlocker b1(cx_styl), b2(cx_line_style), b3(cx_size), b4(cx_text_h);
   etykieta = p->etykieta;
@@ -1036,28 +1037,28 @@ void Twarstwy_panel::ustaw_atr_enabled() {
 void Twarstwy_panel::zapisz_atrybuty(atrybut_stylu a) {
   if (!f.mapa().db_map) return;
   klepsydra kl;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   kontekst k = f.mapa().kontekst_mapy();
   k.Database = f.mapa().db_map;
   const wartosci_stylu w{cx_styl->isChecked(), cx_size->currentText(), cx_text_h->currentText(),
                          cx_line_style->currentIndex() + 1, kolor2};
-  if (!dira::zapisz_atrybuty(k, f.GIS->scene(), a, w))
+  if (!dira::zapisz_atrybuty(k, f.widgety().GIS->scene(), a, w))
     toast("Nie udało się zapisać wyglądu obiektów w projekcie.");
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::pomocnicze(bool obwodka) {
   auto* db = f.mapa().db_map;
   if (!db) return;
   std::vector<const gis::shape*> wybrane;
-  for (auto* l : f.GIS->scene().layers())
+  for (auto* l : f.widgety().GIS->scene().layers())
     if (l->is_vector() && l->active && !l->hide_from_legend)
       static_cast<gis::vector_layer*>(l)->for_each([&](const gis::shape& s) {
         if (s.selected()) wybrane.push_back(&s);
       });
   if (wybrane.empty()) return;
   klepsydra kl;
-  f.GIS->stop_render();
+  f.widgety().GIS->stop_render();
   std::vector<int64_t> ids;
   if (obwodka) {
     if (const int64_t id = dodaj_obwodke(*db, wybrane, f.mapa().dodi_map); id > 0) ids.push_back(id);
@@ -1066,18 +1067,18 @@ void Twarstwy_panel::pomocnicze(bool obwodka) {
   }
   for (const int64_t id : ids) f.refresh_one_obj(id);
   f.odswiez_legende();
-  f.GIS->invalidate_whole_map();
+  f.widgety().GIS->invalidate_whole_map();
 }
 
 void Twarstwy_panel::mnu_tools_rysuj_przekresleniaClick() {
   if (!f.mapa().db_map) return;
   const QString n = QStringLiteral("Przekreslenia");
-  if (!f.GIS->scene().get(n)) {
+  if (!f.widgety().GIS->scene().get(n)) {
     f.mapa().make_layer(n, 0);
     f.odswiez_legende();
     f.layers_do_akt_combo();
   }
-  if (f.cx_akt_layer) f.cx_akt_layer->setCurrentText(n);
+  if (f.widgety().cx_akt_layer) f.widgety().cx_akt_layer->setCurrentText(n);
   f.styl_rys.warstwa = n;
   f.styl_rys.typ_linii = QStringLiteral("9");
   cx_line_style->setCurrentIndex(8);

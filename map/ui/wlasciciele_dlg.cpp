@@ -27,6 +27,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "kit/utf8.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/ui/warstwy_panel.h"
 #include "model/opcje.h"
 
@@ -318,7 +319,7 @@ opcje_opisu_wlascicieli Texp_wlasc_dxf_dlg::opcje() const {
 bool Texp_wlasc_dxf_dlg::make_osoby(bool txt) {
   const kontekst k = session();
   if (!k.Database || !m_f.mapa().db_map) return false;
-  auto& scena = m_f.GIS->scene();
+  auto& scena = m_f.widgety().GIS->scene();
   if (!warstwa_wektorowa(scena, warstwa_dzialek)) return false;
   std::filesystem::path plik;
   if (txt) {
@@ -341,10 +342,10 @@ bool Texp_wlasc_dxf_dlg::make_osoby(bool txt) {
     }
     bieg_paska pasek;
     // The parcel layer is read while no render can walk it.
-    m_f.GIS->lock();
+    m_f.widgety().GIS->lock();
     auto* dz = warstwa_wektorowa(scena, warstwa_dzialek);
     if (dz) opisy = opisy_dzialek(k, *dz, *lista, opcje(), pasek.postep());
-    m_f.GIS->unlock();
+    m_f.widgety().GIS->unlock();
   }
   if (!opisy) return false;
 
@@ -370,13 +371,13 @@ bool Texp_wlasc_dxf_dlg::make_osoby(bool txt) {
     return false;
   }
   // The layer is built anew from the project while no render runs.
-  m_f.GIS->stop_render();
-  m_f.GIS->lock();
+  m_f.widgety().GIS->stop_render();
+  m_f.widgety().GIS->lock();
   if (stara) m_f.mapa().usun_warstwe(nazwa_mapy);
   m_f.mapa().refresh_layer(nazwa_mapy, 0);
   if (auto* l = warstwa_wektorowa(scena, nazwa_mapy))
     ustaw_wyglad_warstwy_opisow(*l, rb_fo1->isChecked(), cx_f_roz->value(), k.opcje_usera.wsp_etykiet);
-  m_f.GIS->unlock();
+  m_f.widgety().GIS->unlock();
   m_f.odswiez_legende();
   m_f.przerysuj();
   return true;
@@ -388,7 +389,7 @@ void Texp_wlasc_dxf_dlg::BitBtn1Click() {
     if (komunikat) komunikat(QString::fromUtf8("Podaj nazwę warstwy."));
     return;
   }
-  if (warstwa_o_nazwie(m_f.GIS->scene(), u8(nazwa)) &&
+  if (warstwa_o_nazwie(m_f.widgety().GIS->scene(), u8(nazwa)) &&
       !(pytanie && pytanie(QString::fromUtf8("Warstwa \"") + nazwa +
                            QString::fromUtf8("\" jest już w projekcie - chcesz ją usunąć?"))))
     return;

@@ -151,15 +151,15 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
   EXPECT_EQ(opis(szukaj({"map"}, std::regex(R"(#include\s+"(exchange|editor)/)"), {}, true)), "");
 }
 
-// The map frame is the map's own: beside map/ui only the shell's files that build it, set its
-// hooks and lay it out include it; every other window takes the map service.
+// The map frame and its widgets are the map's own: beside map/ui only the shell's files that
+// build it, set its hooks and lay it out include them; every other window takes the map service.
 TEST(Warstwy, TheMapFrameIsIncludedByTheMapAndTheShellOnly) {
   const std::vector<std::string> powloka = {"app/ui/mapa_glowna.cpp", "app/ui/mapa_wyglad.cpp",
                                             "app/ui/opisy_mapy_menu.cpp", "app/ui/tmainfrm.cpp"};
   std::vector<std::string> foldery = logika;
   for (const char* f : {"topology", "price_register", "app", "server"}) foldery.push_back(f);
   std::string poza_mapa;
-  for (const auto& n : szukaj(foldery, std::regex(R"re(#include\s+"map/ui/tgis_frame\.h")re"), powloka, true))
+  for (const auto& n : szukaj(foldery, std::regex(R"re(#include\s+"map/ui/(tgis_frame|widgety_mapy)\.h")re"), powloka, true))
     if (!n.plik.starts_with("map/ui/")) poza_mapa += n.plik + ":" + std::to_string(n.linia) + ": " + n.tekst + "\n";
   EXPECT_EQ(poza_mapa, "");
 }

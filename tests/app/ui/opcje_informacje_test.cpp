@@ -33,6 +33,7 @@
 #include "kit/json/iso8601.h"
 #include "kit/ui/property_grid.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/project_model.h"
 
 namespace dira {
@@ -370,11 +371,11 @@ TEST_F(Dialogi, AChangedCoordinateSystemOfTheProjectIsTakenByTheMapAndAnUnknownO
   auto* mapa = static_cast<Tgis_frame*>(okno.fgis());
   ASSERT_TRUE(mapa);
   mapa_uklad_projektu(okno.fgis(), 2177);
-  EXPECT_EQ(mapa->GIS->coord_system_epsg(), 2177);
-  EXPECT_FALSE(mapa->GIS->locked());
+  EXPECT_EQ(mapa->widgety().GIS->coord_system_epsg(), 2177);
+  EXPECT_FALSE(mapa->widgety().GIS->locked());
   mapa_uklad_projektu(okno.fgis(), 999999);
-  EXPECT_EQ(mapa->GIS->coord_system_epsg(), 0);
-  EXPECT_FALSE(mapa->GIS->locked());
+  EXPECT_EQ(mapa->widgety().GIS->coord_system_epsg(), 0);
+  EXPECT_FALSE(mapa->widgety().GIS->locked());
   // A project opened loads the user's own fields for the templates (none defined: no rows).
   EXPECT_TRUE(okno.tuser_info.active());
   EXPECT_EQ(okno.tuser_info.record_count(), 0);

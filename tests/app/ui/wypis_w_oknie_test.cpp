@@ -15,6 +15,7 @@
 #include "registers/ui/info_dz_frame.h"
 #include "support/test_support.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 
 
 namespace dira {
@@ -57,9 +58,9 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
       if (l->name == "EGB_DzialkaEwidencyjna")
         ksztalt = static_cast<kit::gis::vector_layer*>(l)->find_first({.where = "id_obj=" + std::to_string(id)});
     ASSERT_TRUE(ksztalt);
-    fgis->GIS->set_visible_extent(ksztalt->bounds().grown(5));
+    fgis->widgety().GIS->set_visible_extent(ksztalt->bounds().grown(5));
     QApplication::processEvents();
-    const QPointF p = fgis->GIS->map_to_screen(ksztalt->point_on_shape());
+    const QPointF p = fgis->widgety().GIS->map_to_screen(ksztalt->point_on_shape());
     const auto wskazany = fgis->wybierz_w_punkcie(p);
     ASSERT_EQ(wskazany, id);
     // The pick itself took the click road to the extract.

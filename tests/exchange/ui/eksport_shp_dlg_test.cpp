@@ -19,6 +19,7 @@
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/mapa_powiatu.h"
 #include "kit/gis/ui/viewer.h"
+#include "map/ui/widgety_mapy.h"
 
 namespace {
 
@@ -124,12 +125,12 @@ TEST(Texp_tif_dlg, TheSizeFollowsTheDpiAndTheVisibleMapIsWritten) {
   m.mapa->resize(800, 600);
   m.mapa->show();
   QApplication::processEvents();
-  auto* dz = m.mapa->GIS->scene().get(QString("EGB_DzialkaEwidencyjna"));
+  auto* dz = m.mapa->widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna"));
   ASSERT_TRUE(dz);
-  m.mapa->GIS->set_visible_extent(dz->bounds());
+  m.mapa->widgety().GIS->set_visible_extent(dz->bounds());
   Texp_tif_dlg dlg(m.kontekst());
   EXPECT_EQ(dlg.cx_dpi->value(), 300) << "the default";
-  const auto widoczny = m.mapa->GIS->visible_extent();
+  const auto widoczny = m.mapa->widgety().GIS->visible_extent();
   for (const int dpi : {300, 40}) {
     dlg.cx_dpi->setValue(dpi);
     const auto r = rozmiar_tiff(widoczny, dpi);

@@ -24,6 +24,7 @@
 #include "kit/gis/sources.h"
 #include "kit/io/dbf.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/project_model.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST(ImportWarstwMenu, FilesComeInOneByOneAndAnulujLeavesTheProjectAsItWas) {
   ASSERT_EQ(m.powiadomienia.size(), 1u);
   EXPECT_EQ(m.powiadomienia[0], "Dodano obiektów: 3.");
   EXPECT_EQ(m.liczba("maly.shp"), 3);
-  auto* l = m.mapa->GIS->scene().get(QString("maly.shp"));
+  auto* l = m.mapa->widgety().GIS->scene().get(QString("maly.shp"));
   ASSERT_TRUE(l && l->is_vector());
   EXPECT_EQ(static_cast<gis::vector_layer*>(l)->count(), 3u);
 

@@ -17,6 +17,7 @@
 #include "common/katalogi.h"
 #include "map/siatka_krzyzy.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "kit/report/ui/preview.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
@@ -107,9 +108,9 @@ TEST_F(DrukMapyUi, CrossGridDialogCountsAndInsertsTheFirstGridSwitchedOn) {
   f.resize(800, 600);
   f.init(m_db.get(), dira::tryb_mapy::glowna);
   f.wczytaj_mape(m_db.get(), 0);
-  f.GIS->scene().set_visible_extent({0, 0, 1000, 1000});
+  f.widgety().GIS->scene().set_visible_extent({0, 0, 1000, 1000});
   dira::Tsiatka_dlg d(f);
-  const gis::extent v = f.GIS->scene().visible_extent();
+  const gis::extent v = f.widgety().GIS->scene().visible_extent();
   d.cx_500->setChecked(true);
   d.cx_2000->setChecked(true);
   d.policz_ob();
@@ -117,14 +118,14 @@ TEST_F(DrukMapyUi, CrossGridDialogCountsAndInsertsTheFirstGridSwitchedOn) {
   EXPECT_TRUE(d.lb_1->text().startsWith("Obiektów do wstawienia na mapę: " + QString::number(d.ile_ob)));
   EXPECT_FALSE(d.lb_1->text().contains("UWAGA"));
   d.BitBtn1Click();
-  auto* l500 = f.GIS->scene().get(u"siatka_krzyzy_500");
-  auto* l2000 = f.GIS->scene().get(u"siatka_krzyzy_2000");
+  auto* l500 = f.widgety().GIS->scene().get(u"siatka_krzyzy_500");
+  auto* l2000 = f.widgety().GIS->scene().get(u"siatka_krzyzy_2000");
   ASSERT_TRUE(l500 && l2000);
   EXPECT_TRUE(l500->active);
   EXPECT_FALSE(l2000->active);
   EXPECT_EQ(static_cast<gis::vector_layer*>(l500)->count(), static_cast<size_t>(dira::ile_krzyzy(v, {500}) + 2));
   EXPECT_EQ(l500->params().current().marker.style.stock(), "DIAGCROSS");
-  EXPECT_FALSE(f.GIS->locked());
+  EXPECT_FALSE(f.widgety().GIS->locked());
 }
 
 /// Answers the print's modal windows in turn: the description dialog (its template id noted,
@@ -154,7 +155,7 @@ TEST_F(DrukMapyUi, FrxPrintsTheLastTemplateAgainWithoutItsFrameAndWithPdfSetting
   f.resize(800, 600);
   f.init(m_db.get(), dira::tryb_mapy::glowna);
   f.wczytaj_mape(m_db.get(), 0);
-  f.GIS->scene().set_visible_extent({0, 0, 100, 100});
+  f.widgety().GIS->scene().set_visible_extent({0, 0, 100, 100});
   dira::test::temp_dir dir;
   const std::string stary_dir_user = dira::dir_user;
   dira::dir_user = dir.path().string() + "/";
@@ -170,7 +171,7 @@ TEST_F(DrukMapyUi, FrxPrintsTheLastTemplateAgainWithoutItsFrameAndWithPdfSetting
   ASSERT_TRUE(dira::drukuj_ponownie(f));
   EXPECT_EQ(o.id_sz, (std::vector<int64_t>{wlasne.front().id, 0}));
   EXPECT_EQ(o.ustawienia_pdf, (std::vector<bool>{false, true}));
-  EXPECT_FALSE(f.GIS->locked());
+  EXPECT_FALSE(f.widgety().GIS->locked());
   dira::dir_user = stary_dir_user;
 }
 

@@ -15,6 +15,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -51,7 +52,7 @@ class EdycjaMapy : public dira::test::maly_projekt {
     f.show();
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({-5, -5, 25, 15});
+    f.widgety().GIS->set_visible_extent({-5, -5, 25, 15});
     f.pytanie = [this](const QString& q) {
       pytania << q;
       return odpowiedz;
@@ -59,10 +60,10 @@ class EdycjaMapy : public dira::test::maly_projekt {
   }
   void klawisz(int key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
   }
   gis::shape* shp(const char* warstwa, int64_t id) {
-    auto* l = static_cast<gis::vector_layer*>(f.GIS->scene().get(QString::fromLatin1(warstwa)));
+    auto* l = static_cast<gis::vector_layer*>(f.widgety().GIS->scene().get(QString::fromLatin1(warstwa)));
     return l ? l->find_first({.where = "id_obj=" + std::to_string(id)}) : nullptr;
   }
   dira::Tgis_frame f;
@@ -89,7 +90,7 @@ TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) 
   EXPECT_TRUE(f.edycja->bar_edt->isVisibleTo(&f));
   EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtObjEditCorners));
   // The user drags the corner (10 E, 10 N) to (11 E, 12 N) and presses Enter.
-  f.GIS->edit().move_point(2, {11, 12});
+  f.widgety().GIS->edit().move_point(2, {11, 12});
   int edytory = 0;
   f.edytuj_obiekt = [&](int64_t) { ++edytory; };
   klawisz(Qt::Key_Return);
@@ -112,7 +113,7 @@ TEST_F(EdycjaMapy, EscDropsTheEditAndAnotherToolAsksFirst) {
   const std::string przed = dira::var_txt(wiersz("Obj", a)["X"]);
   shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
   f.edycja->btn_edit_cornersClick();
-  f.GIS->edit().move_point(2, {11, 12});
+  f.widgety().GIS->edit().move_point(2, {11, 12});
   klawisz(Qt::Key_Escape);
   EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
   EXPECT_EQ(dira::var_txt(wiersz("Obj", a)["X"]), przed);
@@ -122,7 +123,7 @@ TEST_F(EdycjaMapy, EscDropsTheEditAndAnotherToolAsksFirst) {
   // and the chosen tool is the one in force.
   shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
   f.edycja->btn_edit_cornersClick();
-  f.GIS->edit().move_point(2, {11, 12});
+  f.widgety().GIS->edit().move_point(2, {11, 12});
   odpowiedz = false;
   f.btn_moveClick();
   EXPECT_EQ(pytania.back(), QString::fromUtf8("Zapisać zmiany w edytowanym obiekcie?"));
@@ -166,12 +167,12 @@ TEST_F(EdycjaMapy, TheLayerButtonsWantALayerChosenInTheLegend) {
   otworz();
   std::string komunikat;
   dira::session().toast = [&](std::string_view t) { komunikat = t; };
-  f.GIS_ControlLegend1->set_selected_layer(nullptr);
+  f.widgety().GIS_ControlLegend1->set_selected_layer(nullptr);
   f.edycja->btn_layer_zoomClick();
   EXPECT_EQ(komunikat, "Proszę wskazać warstwę na liście warstw (z prawej strony okna mapy).");
-  f.GIS_ControlLegend1->set_selected_layer(f.GIS->scene().get(u"EGB_Budynek"));
+  f.widgety().GIS_ControlLegend1->set_selected_layer(f.widgety().GIS->scene().get(u"EGB_Budynek"));
   f.edycja->btn_layer_zoomClick();
-  const auto v = f.GIS->visible_extent();
+  const auto v = f.widgety().GIS->visible_extent();
   EXPECT_LE(v.xmin, 2);
   EXPECT_GE(v.xmax, 304);
   // Deleting the layer after the question: its objects leave the project, others stay.
@@ -179,7 +180,7 @@ TEST_F(EdycjaMapy, TheLayerButtonsWantALayerChosenInTheLegend) {
   EXPECT_EQ(pytania.back(), QString::fromUtf8("Na pewno usunąć warstwę \"EGB_Budynek\"?"));
   EXPECT_FALSE(m_db->retrieve("Obj", "typ='EGB_Budynek'", {}));
   EXPECT_TRUE(m_db->retrieve("Obj", et));
-  EXPECT_FALSE(f.GIS->scene().get(u"EGB_Budynek"));
+  EXPECT_FALSE(f.widgety().GIS->scene().get(u"EGB_Budynek"));
   dira::session().toast = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "kit/gis/ui/legend.h"
 #include "map/etykiety_warstw.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 #include "support/test_support.h"
@@ -71,14 +72,14 @@ class LegendaPowiatu : public dira::test::maly_projekt {
 TEST_F(LegendaPowiatu, SwitchingLayersKeepsTheListedLayersAliveAndTheLabelsWhole) {
   dira::Tgis_frame f;
   otworz(f);
-  auto& lg = *f.GIS_ControlLegend1;
-  auto* etykiety = f.GIS->scene().get(u"Etykieta");
+  auto& lg = *f.widgety().GIS_ControlLegend1;
+  auto* etykiety = f.widgety().GIS->scene().get(u"Etykieta");
   ASSERT_TRUE(etykiety && etykiety->is_vector());
   ASSERT_TRUE(etykiety->params().at(0).labels.visible) << "the style set gives the labels their look";
   const std::string wyglad = etykiety->params().at(0).labels.font_size.text();
   const size_t ile_etykiet = static_cast<gis::vector_layer*>(etykiety)->count();
   ASSERT_GT(ile_etykiet, 0u);
-  ASSERT_TRUE(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  ASSERT_TRUE(f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
   ASSERT_TRUE(pozycja(lg, "Etykieta"));
 
   // Every register layer off and on, each time followed by a tick of the labels' own box.
@@ -108,18 +109,18 @@ TEST_F(LegendaPowiatu, SwitchingLayersKeepsTheListedLayersAliveAndTheLabelsWhole
   lg.tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
 
   // The label layer is the one the legend lists, with its look and all its labels.
-  auto* po = f.GIS->scene().get(u"Etykieta");
+  auto* po = f.widgety().GIS->scene().get(u"Etykieta");
   ASSERT_TRUE(po);
   EXPECT_TRUE(po->active);
   EXPECT_TRUE(po->params().at(0).labels.visible);
   EXPECT_EQ(po->params().at(0).labels.font_size.text(), wyglad);
   EXPECT_EQ(static_cast<gis::vector_layer*>(po)->count(), ile_etykiet);
   for (auto* it : pozycje_warstw(lg)) {
-    auto* l = f.GIS->scene().get(it->text(0));
+    auto* l = f.widgety().GIS->scene().get(it->text(0));
     if (!l) continue;
     EXPECT_EQ(it->checkState(0) == Qt::Checked, l->active) << it->text(0).toStdString();
   }
-  f.GIS->wait_for_render(20000);
+  f.widgety().GIS->wait_for_render(20000);
 }
 
 }  // namespace

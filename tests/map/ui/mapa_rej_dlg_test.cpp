@@ -7,6 +7,7 @@
 
 #include "common/konwersje.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
@@ -45,7 +46,7 @@ class MapaRejDlg : public dira::test::maly_projekt {
     f.wczytaj_mape(m_db.get(), 0);
   }
   kit::gis::vector_layer* dzialki() {
-    auto* l = f.GIS->scene().get(u"EGB_DzialkaEwidencyjna");
+    auto* l = f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna");
     return l && l->is_vector() ? static_cast<kit::gis::vector_layer*>(l) : nullptr;
   }
   std::vector<std::string> pola(const dira::Tmapa_rej_dlg& d) {

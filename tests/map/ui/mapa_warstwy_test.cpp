@@ -9,6 +9,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/usluga_mapy.h"
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
@@ -122,13 +123,13 @@ TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
   const int64_t a = prostokat("EGB_DzialkaEwidencyjna", 0, 0, 100, 100, R"({"idDzialki":"A.1"})", "a");
   const int64_t b = prostokat("EGB_DzialkaEwidencyjna", 200, 0, 300, 100, R"({"idDzialki":"A.2"})", "b");
   otworz();
-  f.GIS->set_visible_extent({-50, -50, 350, 150});
+  f.widgety().GIS->set_visible_extent({-50, -50, 350, 150});
   std::vector<qint64> wskazane;
   QObject::connect(&f, &dira::Tgis_frame::obiekt_wskazany, [&](qint64 id) { wskazane.push_back(id); });
-  auto ekran = [&](double e, double n) { return f.GIS->map_to_screen({e, n}); };
+  auto ekran = [&](double e, double n) { return f.widgety().GIS->map_to_screen({e, n}); };
   auto wybrane = [&] {
     std::vector<int64_t> out;
-    static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(QString("EGB_DzialkaEwidencyjna")))
+    static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna")))
         ->for_each([&](const kit::gis::shape& s) {
           if (s.selected()) out.push_back(dira::var_int(s.get_field("id_obj")));
         });
@@ -148,11 +149,11 @@ TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
 
   // A press and release at one spot in select mode is a click; a drag is not.
   auto klik = [&](QPointF od, QPointF dokad) {
-    QMouseEvent d(QEvent::MouseButtonPress, od, f.GIS->mapToGlobal(od), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent u(QEvent::MouseButtonRelease, dokad, f.GIS->mapToGlobal(dokad), Qt::LeftButton, Qt::NoButton,
+    QMouseEvent d(QEvent::MouseButtonPress, od, f.widgety().GIS->mapToGlobal(od), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent u(QEvent::MouseButtonRelease, dokad, f.widgety().GIS->mapToGlobal(dokad), Qt::LeftButton, Qt::NoButton,
                   Qt::NoModifier);
-    QApplication::sendEvent(f.GIS, &d);
-    QApplication::sendEvent(f.GIS, &u);
+    QApplication::sendEvent(f.widgety().GIS, &d);
+    QApplication::sendEvent(f.widgety().GIS, &u);
   };
   klik(ekran(50, 50), ekran(50, 50));
   klik(ekran(250, 50), ekran(250, 80));
@@ -170,11 +171,11 @@ TEST_F(MapaWarstwy, TheMapServiceTellsClicksToLiveReceiversAndDrawsAnExtent) {
   dira::usluga_mapy& u = f;
   u.pokaz_zasieg({-50, -50, 350, 150});
   auto klik = [&](double e, double n) {
-    const QPointF p = f.GIS->map_to_screen({e, n});
-    QMouseEvent d(QEvent::MouseButtonPress, p, f.GIS->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent r(QEvent::MouseButtonRelease, p, f.GIS->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(f.GIS, &d);
-    QApplication::sendEvent(f.GIS, &r);
+    const QPointF p = f.widgety().GIS->map_to_screen({e, n});
+    QMouseEvent d(QEvent::MouseButtonPress, p, f.widgety().GIS->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent r(QEvent::MouseButtonRelease, p, f.widgety().GIS->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.widgety().GIS, &d);
+    QApplication::sendEvent(f.widgety().GIS, &r);
   };
   std::vector<int64_t> wskazane;
   auto odbiorca = std::make_unique<QObject>();

@@ -17,6 +17,7 @@
 #include "common/konwersje.h"
 #include "kit/net/local_server.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
@@ -42,7 +43,7 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
     f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(), m_dir.path()};
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({0, 0, 300, 200});
+    f.widgety().GIS->set_visible_extent({0, 0, 300, 200});
   }
   void TearDown() override {
     dira::opc_wyczysc();
@@ -50,12 +51,12 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
   }
   void klik(QPointF at, Qt::MouseButton b = Qt::LeftButton) {
     for (auto t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(t, at, f.GIS->mapToGlobal(at), b, t == QEvent::MouseButtonRelease ? Qt::NoButton : b,
+      QMouseEvent e(t, at, f.widgety().GIS->mapToGlobal(at), b, t == QEvent::MouseButtonRelease ? Qt::NoButton : b,
                     Qt::NoModifier);
-      QCoreApplication::sendEvent(f.GIS, &e);
+      QCoreApplication::sendEvent(f.widgety().GIS, &e);
     }
   }
-  QPointF ekran(double e, double n) { return f.GIS->map_to_screen({e, n}); }
+  QPointF ekran(double e, double n) { return f.widgety().GIS->map_to_screen({e, n}); }
   std::vector<kit::db::record> nowe_od(int64_t id) {
     std::vector<kit::db::record> w;
     auto k = m_db->fill_prepare("Obj", "id>?", {id});
@@ -65,10 +66,10 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
   }
   int64_t ostatni() { return dira::int_or0(m_db->execute_list("select max(ID) from Obj")->rows[0][0]); }
   QString cofnij() {
-    Q_EMIT f.pop_undo->aboutToShow();
-    if (f.pop_undo->actions().isEmpty()) return {};
-    const QString t = f.pop_undo->actions().front()->text();
-    f.pop_undo->actions().front()->trigger();
+    Q_EMIT f.widgety().pop_undo->aboutToShow();
+    if (f.widgety().pop_undo->actions().isEmpty()) return {};
+    const QString t = f.widgety().pop_undo->actions().front()->text();
+    f.widgety().pop_undo->actions().front()->trigger();
     return t;
   }
   dira::Tgis_frame f;
@@ -89,20 +90,20 @@ TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
   EXPECT_EQ(dira::var_txt(n[0]["Typ"]), "Etykieta");
   EXPECT_EQ(dira::var_txt(n[0]["Etykieta"]), "Rów");
   EXPECT_NEAR(dira::tablica_obj(n[0], "Y")[2], 100, 0.5);
-  ASSERT_TRUE(f.GIS->scene().get(u"Etykieta"));
-  EXPECT_TRUE(static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"Etykieta"))
+  ASSERT_TRUE(f.widgety().GIS->scene().get(u"Etykieta"));
+  EXPECT_TRUE(static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"Etykieta"))
                   ->find_first({.where = "id_obj=" + std::to_string(n[0].id)}));
   EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie tekstu"));
   EXPECT_FALSE(m_db->retrieve("Obj", n[0].id).has_value());
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QCoreApplication::sendEvent(f.GIS, &esc);
+  QCoreApplication::sendEvent(f.widgety().GIS, &esc);
   EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect));
 
   // The label tool labels the parcel under the click with its number.
   *f.warstwy_do_etykiet = "EGB_DzialkaEwidencyjna|";
   f.gis_tool = {Tgis_tool::gtEtyk};
   ASSERT_TRUE(f.ustaw_tool());
-  EXPECT_TRUE(f.btn_tool_etyk->isChecked());
+  EXPECT_TRUE(f.widgety().btn_tool_etyk->isChecked());
   przed = ostatni();
   klik(ekran(150, 100));
   n = nowe_od(przed);
@@ -114,17 +115,17 @@ TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
 
 TEST_F(NarzedziaKlikUi, OffsetsByThreeClicks) {
   f.btn_ortoClick();
-  EXPECT_TRUE(f.btn_orto->isChecked());
-  EXPECT_FALSE(f.bar_orto->isHidden());
+  EXPECT_TRUE(f.widgety().btn_orto->isChecked());
+  EXPECT_FALSE(f.widgety().bar_orto->isHidden());
   // From the parcel's corners (0,0) and (300,0): the clicks snap to them.
   klik(ekran(0.5, 0.5));
   klik(ekran(299.5, 0.5));
-  EXPECT_EQ(f.cx_orto_odx->text(), "0.00");
-  EXPECT_EQ(f.cx_orto_doy->text(), "300.00");
-  EXPECT_EQ(f.cx_orto_dox->text(), "0.00");
+  EXPECT_EQ(f.widgety().cx_orto_odx->text(), "0.00");
+  EXPECT_EQ(f.widgety().cx_orto_doy->text(), "300.00");
+  EXPECT_EQ(f.widgety().cx_orto_dox->text(), "0.00");
   // A point exactly typed, so the measures are exact: 120 along, 40 on the left.
-  f.cx_orto_odx->setText("10");
-  f.cx_orto_dox->setText("10");
+  f.widgety().cx_orto_odx->setText("10");
+  f.widgety().cx_orto_dox->setText("10");
   const int64_t przed = ostatni();
   klik(ekran(120, 50));
   const auto n = nowe_od(przed);
@@ -136,33 +137,33 @@ TEST_F(NarzedziaKlikUi, OffsetsByThreeClicks) {
   EXPECT_EQ(cofnij(), QString::fromUtf8("Domiar"));
   for (const auto& r : n) EXPECT_FALSE(m_db->retrieve("Obj", r.id).has_value());
   // "Nowe dane": the pair emptied, a drawing not stored dropped.
-  auto* draw = dynamic_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"draw"));
+  auto* draw = dynamic_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"draw"));
   ASSERT_NE(draw, nullptr);
   const size_t w_draw = draw->count();
   draw->create_shape(kit::gis::shape_type::point)->add_point({50, 50});
   ASSERT_EQ(draw->count(), w_draw + 1);
   QAction* nowe = nullptr;
-  for (QAction* a : f.bar_orto->actions())
+  for (QAction* a : f.widgety().bar_orto->actions())
     if (a->text() == QString::fromUtf8("Nowe dane")) nowe = a;
   ASSERT_NE(nowe, nullptr);
   nowe->trigger();
-  for (auto* e : {f.cx_orto_odx, f.cx_orto_ody, f.cx_orto_dox, f.cx_orto_doy}) EXPECT_TRUE(e->text().isEmpty());
+  for (auto* e : {f.widgety().cx_orto_odx, f.widgety().cx_orto_ody, f.widgety().cx_orto_dox, f.widgety().cx_orto_doy}) EXPECT_TRUE(e->text().isEmpty());
   EXPECT_EQ(draw->count(), w_draw);
   // Another tool hides the bar.
   f.btn_dodi_selectClick();
-  EXPECT_TRUE(f.bar_orto->isHidden());
+  EXPECT_TRUE(f.widgety().bar_orto->isHidden());
 }
 
 TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
   f.btn_pointClick();
-  EXPECT_TRUE(f.btn_point->isChecked());
+  EXPECT_TRUE(f.widgety().btn_point->isChecked());
   const int64_t przed = ostatni();
   klik(ekran(50, 50));
   klik(ekran(60, 50), Qt::RightButton);  // the right button adds a point too, it does not pan
   auto n = nowe_od(przed);
   ASSERT_EQ(n.size(), 2u);
   for (const auto& r : n) EXPECT_EQ(dira::var_txt(r["Typ"]), "Punkty");
-  ASSERT_TRUE(f.GIS->scene().get(u"Punkty"));
+  ASSERT_TRUE(f.widgety().GIS->scene().get(u"Punkty"));
   EXPECT_EQ(cofnij(), QString::fromUtf8("Dodanie punktu"));
 
 
@@ -187,13 +188,13 @@ TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
 }
 
 TEST_F(NarzedziaKlikUi, TheLegendsOrderByCtrlAndTheKeypad) {
-  auto* l = f.GIS->scene().get(u"EGB_DzialkaEwidencyjna");
+  auto* l = f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna");
   ASSERT_TRUE(l);
   l->z_order = 5;
-  f.GIS_ControlLegend1->set_selected_layer(l);
+  f.widgety().GIS_ControlLegend1->set_selected_layer(l);
   const auto klawisz = [&](int key, Qt::KeyboardModifiers m) {
     QKeyEvent e(QEvent::KeyRelease, key, m);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
   };
   klawisz(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_EQ(l->z_order, 4) << "one place up";
@@ -208,10 +209,10 @@ TEST_F(NarzedziaKlikUi, TheLegendsOrderByCtrlAndTheKeypad) {
 }
 
 TEST_F(NarzedziaKlikUi, TheWebServiceToolsFollowTheRightAndStoreWhatTheServicesAnswer) {
-  EXPECT_FALSE(f.mnu_usl_sieciowe->isVisible());
+  EXPECT_FALSE(f.widgety().mnu_usl_sieciowe->isVisible());
   f.uslugi_sieciowe(true);
-  EXPECT_TRUE(f.mnu_usl_sieciowe->isVisible());
-  EXPECT_TRUE(f.mnu_us_uldk->isEnabled());
+  EXPECT_TRUE(f.widgety().mnu_usl_sieciowe->isVisible());
+  EXPECT_TRUE(f.widgety().mnu_us_uldk->isEnabled());
 
   dira::test::local_server srv;
   std::string xy;
@@ -235,8 +236,8 @@ TEST_F(NarzedziaKlikUi, TheWebServiceToolsFollowTheRightAndStoreWhatTheServicesA
   EXPECT_EQ(cofnij(), QString::fromUtf8("Działka z usługi ULDK"));
 
   f.uslugi_sieciowe(false);
-  EXPECT_FALSE(f.mnu_usl_sieciowe->isVisible());
-  EXPECT_FALSE(f.mnu_us_pkt_wys->isEnabled());
+  EXPECT_FALSE(f.widgety().mnu_usl_sieciowe->isVisible());
+  EXPECT_FALSE(f.widgety().mnu_us_pkt_wys->isEnabled());
 }
 
 }  // namespace

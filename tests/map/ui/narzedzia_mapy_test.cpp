@@ -18,6 +18,7 @@
 #include "common/konwersje.h"
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
@@ -43,7 +44,7 @@ class NarzedziaMapy : public dira::test::maly_projekt {
     f.style = {m_dir / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", m_dir.path(), m_dir.path()};
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({0, 0, 300, 200});
+    f.widgety().GIS->set_visible_extent({0, 0, 300, 200});
     f.pytanie = [this](const QString& q) {
       pytania.push_back(q);
       return true;
@@ -54,9 +55,9 @@ class NarzedziaMapy : public dira::test::maly_projekt {
     maly_projekt::TearDown();
   }
   void mysz(QEvent::Type t, QPointF at, Qt::MouseButton b = Qt::LeftButton) {
-    QMouseEvent e(t, at, f.GIS->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : b,
+    QMouseEvent e(t, at, f.widgety().GIS->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : b,
                   t == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
   }
   void klik(QPointF at) {
     mysz(QEvent::MouseButtonPress, at);
@@ -64,9 +65,9 @@ class NarzedziaMapy : public dira::test::maly_projekt {
   }
   void klawisz(int key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
   }
-  QPointF ekran(double e, double n) { return f.GIS->map_to_screen({e, n}); }
+  QPointF ekran(double e, double n) { return f.widgety().GIS->map_to_screen({e, n}); }
   /// Runs the newest entry of the undo (0) or redo (1) menu; its caption.
   QString menu(QMenu* m) {
     Q_EMIT m->aboutToShow();
@@ -81,14 +82,14 @@ class NarzedziaMapy : public dira::test::maly_projekt {
 };
 
 TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
-  f.cx_akt_layer->setEditText("Moje notatki");
+  f.widgety().cx_akt_layer->setEditText("Moje notatki");
   f.btn_draw_rectClick();
-  EXPECT_TRUE(f.btn_draw_rect->isChecked());
+  EXPECT_TRUE(f.widgety().btn_draw_rect->isChecked());
   // Two corners: (100 E, 50 N) and (160 E, 90 N); the figure follows the cursor between them.
   klik(ekran(100, 50));
   mysz(QEvent::MouseMove, ekran(150, 80));
-  ASSERT_EQ(f.GIS->preview().size(), 1u);
-  EXPECT_EQ(f.GIS->preview().front()->point_count(), 5);
+  ASSERT_EQ(f.widgety().GIS->preview().size(), 1u);
+  EXPECT_EQ(f.widgety().GIS->preview().front()->point_count(), 5);
   klik(ekran(160, 90));
   const int64_t id = ostatni();
   auto r = wiersz("Obj", id);
@@ -98,21 +99,21 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   EXPECT_NEAR(x0[2], 50, 0.5);
   EXPECT_NEAR(y0[3], 160, 0.5);
   EXPECT_EQ(f.last_id_selected, id) << "the new object is the one selected";
-  EXPECT_TRUE(f.GIS->preview().empty());
+  EXPECT_TRUE(f.widgety().GIS->preview().empty());
   // A new object is an undo group of its own.
-  Q_EMIT f.pop_undo->aboutToShow();
-  ASSERT_FALSE(f.pop_undo->actions().isEmpty());
-  EXPECT_EQ(f.pop_undo->actions().front()->text(), QString::fromUtf8("Narysowanie obiektu"));
+  Q_EMIT f.widgety().pop_undo->aboutToShow();
+  ASSERT_FALSE(f.widgety().pop_undo->actions().isEmpty());
+  EXPECT_EQ(f.widgety().pop_undo->actions().front()->text(), QString::fromUtf8("Narysowanie obiektu"));
 
   // The move tool: a drag from inside the new parcel, 40 px right and 20 px down.
   klawisz(Qt::Key_M);
-  EXPECT_TRUE(f.btn_move->isChecked());
+  EXPECT_TRUE(f.widgety().btn_move->isChecked());
   const QPointF od = ekran(130, 70), dokad = od + QPointF(40, 20);
-  const auto d = f.GIS->screen_to_map(dokad);
-  const auto o = f.GIS->screen_to_map(od);
+  const auto d = f.widgety().GIS->screen_to_map(dokad);
+  const auto o = f.widgety().GIS->screen_to_map(od);
   mysz(QEvent::MouseButtonPress, od);
   mysz(QEvent::MouseMove, od + QPointF(20, 10));
-  EXPECT_FALSE(f.GIS->preview().empty()) << "the outline follows the cursor";
+  EXPECT_FALSE(f.widgety().GIS->preview().empty()) << "the outline follows the cursor";
   mysz(QEvent::MouseMove, dokad);
   mysz(QEvent::MouseButtonRelease, dokad);
   EXPECT_EQ(pytania, QStringList{QString::fromUtf8("Przesunąć obiekt?")});
@@ -125,16 +126,16 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   // The old parcel was not selected: it stays.
   EXPECT_EQ(dira::tablica_obj(wiersz("Obj", 1), "X"), (V{1e20, 1, 0, 0, 200, 200, 0}));
 
-  EXPECT_EQ(menu(f.pop_undo), QString::fromUtf8("Przesunięcie obiektu(ów)"));
+  EXPECT_EQ(menu(f.widgety().pop_undo), QString::fromUtf8("Przesunięcie obiektu(ów)"));
   r = wiersz("Obj", id);
   EXPECT_EQ(dira::tablica_obj(r, "X"), x0) << "the arrays back to the bit";
   EXPECT_EQ(dira::tablica_obj(r, "Y"), y0);
-  EXPECT_EQ(menu(f.pop_redo), QString::fromUtf8("Przesunięcie obiektu(ów)"));
+  EXPECT_EQ(menu(f.widgety().pop_redo), QString::fromUtf8("Przesunięcie obiektu(ów)"));
   r = wiersz("Obj", id);
   EXPECT_EQ(dira::tablica_obj(r, "X"), x1);
   EXPECT_EQ(dira::tablica_obj(r, "Y"), y1);
   // The map shows the object where the project has it.
-  auto* l = static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"Moje notatki"));
+  auto* l = static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"Moje notatki"));
   ASSERT_TRUE(l);
   auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
   ASSERT_TRUE(s);
@@ -144,36 +145,36 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
 TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
   const struct {
     int key;
-    QAction* dira::Tgis_frame::*przycisk;
+    QAction* dira::widgety_mapy::*przycisk;
     Tgis_tool t;
   } klawisze[] = {
-      {Qt::Key_S, &dira::Tgis_frame::btn_scale, Tgis_tool::gtObjScale},
-      {Qt::Key_R, &dira::Tgis_frame::btn_rotate, Tgis_tool::gtObjRotate},
-      {Qt::Key_L, &dira::Tgis_frame::btn_draw_line, Tgis_tool::gtLine},
-      {Qt::Key_P, &dira::Tgis_frame::btn_draw_poly, Tgis_tool::gtPoly},
-      {Qt::Key_T, &dira::Tgis_frame::btn_draw_rect, Tgis_tool::gtRect},
-      {Qt::Key_O, &dira::Tgis_frame::btn_circle, Tgis_tool::gtCircle},
-      {Qt::Key_A, &dira::Tgis_frame::btn_arc, Tgis_tool::gtArc},
-      {Qt::Key_W, &dira::Tgis_frame::btn_dodi_select, Tgis_tool::gtSelect},
+      {Qt::Key_S, &dira::widgety_mapy::btn_scale, Tgis_tool::gtObjScale},
+      {Qt::Key_R, &dira::widgety_mapy::btn_rotate, Tgis_tool::gtObjRotate},
+      {Qt::Key_L, &dira::widgety_mapy::btn_draw_line, Tgis_tool::gtLine},
+      {Qt::Key_P, &dira::widgety_mapy::btn_draw_poly, Tgis_tool::gtPoly},
+      {Qt::Key_T, &dira::widgety_mapy::btn_draw_rect, Tgis_tool::gtRect},
+      {Qt::Key_O, &dira::widgety_mapy::btn_circle, Tgis_tool::gtCircle},
+      {Qt::Key_A, &dira::widgety_mapy::btn_arc, Tgis_tool::gtArc},
+      {Qt::Key_W, &dira::widgety_mapy::btn_dodi_select, Tgis_tool::gtSelect},
   };
   for (const auto& k : klawisze) {
     klawisz(k.key);
     EXPECT_TRUE(f.gis_tool.has(k.t)) << k.key;
-    EXPECT_TRUE((f.*k.przycisk)->isChecked()) << k.key;
+    EXPECT_TRUE((f.widgety().*k.przycisk)->isChecked()) << k.key;
     int wcisniete = 0;
-    for (auto* bar : {f.bar_dodi, f.bar_narz})
+    for (auto* bar : {f.widgety().bar_dodi, f.widgety().bar_narz})
       for (auto* a : bar->actions()) wcisniete += a->isCheckable() && a->isChecked();
     EXPECT_EQ(wcisniete, k.t == Tgis_tool::gtObjScale || k.t == Tgis_tool::gtObjRotate ? 2 : 1) << k.key;
   }
   // The line tool draws in the viewer's editor; Esc drops the line, the tool stays.
   f.btn_draw_lineClick();
-  EXPECT_EQ(f.GIS->current_mode(), kit::gis::viewer::mode::edit);
+  EXPECT_EQ(f.widgety().GIS->current_mode(), kit::gis::viewer::mode::edit);
   klik(ekran(10, 10));
   klik(ekran(50, 10));
   klik(ekran(50, 60));
-  EXPECT_EQ(f.GIS->edit().point_count(), 3);
+  EXPECT_EQ(f.widgety().GIS->edit().point_count(), 3);
   klawisz(Qt::Key_Escape);
-  EXPECT_FALSE(f.GIS->edit().active());
+  EXPECT_FALSE(f.widgety().GIS->edit().active());
   // Enter stores the line as a note and starts afresh.
   klik(ekran(10, 10));
   klik(ekran(50, 10));
@@ -181,20 +182,20 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
   auto r = wiersz("Obj", ostatni());
   EXPECT_EQ(dira::var_txt(r["Typ"]), "Moje notatki");
   EXPECT_EQ(dira::tablica_obj(r, "X").size(), 4u);
-  EXPECT_FALSE(f.GIS->edit().active());
+  EXPECT_FALSE(f.widgety().GIS->edit().active());
   EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtLine));
 
   // The snapping range sets the editor's margin and the drawing layer's marker.
-  f.cx_edt_snap_value->setValue(15);
-  EXPECT_EQ(f.GIS->edit().snap_margin(), 15);
-  EXPECT_EQ(f.GIS->scene().get(u"draw")->params().at(0).marker.size.text(), "SIZE:30 twips");
+  f.widgety().cx_edt_snap_value->setValue(15);
+  EXPECT_EQ(f.widgety().GIS->edit().snap_margin(), 15);
+  EXPECT_EQ(f.widgety().GIS->scene().get(u"draw")->params().at(0).marker.size.text(), "SIZE:30 twips");
 
   // A rectangle band selects the first parcel; a circle press without a move is a click.
   f.mnu_select_rectClick();
   EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelectRect));
   mysz(QEvent::MouseButtonPress, ekran(280, 190));
   mysz(QEvent::MouseMove, ekran(250, 150));
-  EXPECT_EQ(f.GIS->band(), kit::gis::viewer::band_kind::rectangle);
+  EXPECT_EQ(f.widgety().GIS->band(), kit::gis::viewer::band_kind::rectangle);
   mysz(QEvent::MouseButtonRelease, ekran(250, 150));
   EXPECT_EQ(f.last_id_selected, -1);
   EXPECT_EQ(f.zaznaczone("EGB_DzialkaEwidencyjna"), (std::vector<int64_t>{1}));
@@ -218,7 +219,7 @@ TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
   EXPECT_EQ(edytowane, std::vector<int64_t>{luk});
   // With nothing being drawn Enter edits the object selected last: the parcel drawn by two corners.
   edytowane.clear();
-  f.cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
+  f.widgety().cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
   f.btn_draw_rectClick();
   klik(ekran(100, 50));
   klik(ekran(160, 90));
@@ -256,11 +257,11 @@ TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
     return zapisz_jako;
   };
   // The notes layer is chosen; a pick of the parcel shows its look but leaves the choice.
-  f.cx_akt_layer->setEditText("Moje notatki");
+  f.widgety().cx_akt_layer->setEditText("Moje notatki");
   f.btn_dodi_selectClick();
   klik(ekran(150, 100));
   ASSERT_EQ(f.last_id_selected, 1);
-  EXPECT_EQ(f.cx_akt_layer->currentText().toStdString(), "Moje notatki");
+  EXPECT_EQ(f.widgety().cx_akt_layer->currentText().toStdString(), "Moje notatki");
   f.btn_draw_lineClick();
   klik(ekran(10, 10));
   klik(ekran(50, 10));
@@ -270,13 +271,13 @@ TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
 
   // A parcel drawn goes to the object editor and is stored only by it: cancelled, nothing is.
   const int64_t przed = ostatni();
-  f.cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
+  f.widgety().cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
   f.btn_draw_rectClick();
   klik(ekran(100, 50));
   klik(ekran(160, 90));
   EXPECT_EQ(do_edytora, std::vector<std::string>{"EGB_DzialkaEwidencyjna"});
   EXPECT_EQ(ostatni(), przed) << "a register object the editor did not store is not stored";
-  EXPECT_TRUE(f.GIS->preview().empty());
+  EXPECT_TRUE(f.widgety().GIS->preview().empty());
   // Without an editor to take it, it is not stored either.
   f.nowy_obiekt_rejestrowy = nullptr;
   klik(ekran(100, 50));
@@ -289,12 +290,12 @@ TEST_F(NarzedziaMapy, TheDrawingsControlsAreSeenOnAMapPanelOfAThousandPixels) {
   QCoreApplication::processEvents();
   // Nothing of the drawing sits behind a bar's arrow: its layer, snapping range, read-out and
   // the cursor's coordinates, and the tools that undo, edit vertices and delete.
-  for (QWidget* w : std::initializer_list<QWidget*>{f.cx_akt_layer, f.cx_edt_snap_value, f.btn_dodi_xy, f.edycja->cx_pom})
+  for (QWidget* w : std::initializer_list<QWidget*>{f.widgety().cx_akt_layer, f.widgety().cx_edt_snap_value, f.widgety().btn_dodi_xy, f.edycja->cx_pom})
     EXPECT_TRUE(w->isVisibleTo(&f)) << w->metaObject()->className() << " " << w->toolTip().toStdString();
   // A long read-out while drawing leaves the panel as wide as it was.
   f.edycja->cx_pom->setText(QString::fromUtf8("Długość narastająco: 12345.67; długość: 1234.56; pow.: 1234567.89 m2"));
   EXPECT_LE(f.minimumSizeHint().width(), 1000);
-  for (auto* bar : {f.bar_narz, f.bar_rys})
+  for (auto* bar : {f.widgety().bar_narz, f.widgety().bar_rys})
     for (auto* a : bar->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
       auto* w = bar->widgetForAction(a);

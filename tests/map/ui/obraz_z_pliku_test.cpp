@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 
@@ -27,18 +28,18 @@ class ObrazZPliku : public dira::test::maly_projekt {
     f.show();
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({0, 0, 300, 200});
+    f.widgety().GIS->set_visible_extent({0, 0, 300, 200});
   }
   void TearDown() override {
     dira::opc_wyczysc();
     maly_projekt::TearDown();
   }
   void klik(double e, double n) {
-    const QPointF at = f.GIS->map_to_screen({e, n});
+    const QPointF at = f.widgety().GIS->map_to_screen({e, n});
     for (auto t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent ev(t, at, f.GIS->mapToGlobal(at), Qt::LeftButton,
+      QMouseEvent ev(t, at, f.widgety().GIS->mapToGlobal(at), Qt::LeftButton,
                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(f.GIS, &ev);
+      QCoreApplication::sendEvent(f.widgety().GIS, &ev);
     }
   }
   dira::Tgis_frame f;

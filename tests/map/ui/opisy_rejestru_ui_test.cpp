@@ -15,6 +15,7 @@
 #include "common/session.h"
 #include "kit/gis/layer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
@@ -63,10 +64,10 @@ class OpisyRejestruUi : public dira::test::maly_projekt {
     f.resize(1000, 700);
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({-5, -5, 25, 15});
+    f.widgety().GIS->set_visible_extent({-5, -5, 25, 15});
   }
   gis::vector_layer* warstwa(const QString& n) {
-    auto* l = f.GIS->scene().get(n);
+    auto* l = f.widgety().GIS->scene().get(n);
     return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
   }
   int64_t ile(const std::string& typ) {
@@ -114,7 +115,7 @@ TEST_F(OpisyRejestruUi, ParcelLabelsReplaceTheirLayerOnlyWhenTheUserAgrees) {
   EXPECT_EQ(s.labels.font_size.text(), "FIELD:rozmiar:50.00 mm");
   EXPECT_EQ(s.labels.position.text(), "FIELD:just");
   EXPECT_EQ(s.marker.style.stock(), "DIAGCROSS");
-  EXPECT_FALSE(f.GIS->locked());
+  EXPECT_FALSE(f.widgety().GIS->locked());
   const auto r = m_db->retrieve("Obj", "(typ='Etykieta_nr_dz') and (ref='PL.DZ.1')", {});
   ASSERT_TRUE(r);
   EXPECT_EQ(dira::var_txt((*r)["Etykieta"]), "123/4");
@@ -215,7 +216,7 @@ TEST_F(OpisyRejestruUi, TheStrokesGetTheirLayerInTheChosenColour) {
   EXPECT_EQ(l->params().last().line.width.text(), "SIZE:20 twips");
   EXPECT_EQ(l->params().last().line.color.color(), qRgb(255, 0, 0));
   EXPECT_FALSE(l->cached_paint);
-  EXPECT_FALSE(f.GIS->locked());
+  EXPECT_FALSE(f.widgety().GIS->locked());
 }
 
 TEST_F(OpisyRejestruUi, TheToolsMenuGetsTheItemsAndWithoutAProjectSaysSo) {

@@ -10,6 +10,7 @@
 
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 
@@ -30,7 +31,7 @@ class MenuOsnowy : public test::maly_projekt {
     QApplication::processEvents();
     f.init(m_db.get(), tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({1400, 5400, 1500, 5500});
+    f.widgety().GIS->set_visible_extent({1400, 5400, 1500, 5500});
     f.pobieranie_osnowy = [this](usluga_mapy&, int rodzaj, const std::string& teryt, const kit::gis::extent& e) {
       wywolania.push_back({rodzaj, teryt, e});
     };
@@ -64,7 +65,7 @@ TEST_F(MenuOsnowy, six_entries_under_two_headings) {
 
 TEST_F(MenuOsnowy, each_entry_passes_its_kind_and_area) {
   opc_set_str(opc_projekt, "teryt", "0201052");
-  const kit::gis::extent cala = f.GIS->full_extent(), widoczna = f.GIS->visible_extent();
+  const kit::gis::extent cala = f.widgety().GIS->full_extent(), widoczna = f.widgety().GIS->visible_extent();
   ASSERT_GT(widoczna.width(), 0);
   ASSERT_LT(widoczna.width(), cala.width() / 2);
   const std::pair<int, int> wpisy[] = {{3, 3}, {1, 1}, {2, 2}, {13, 3}, {11, 1}, {12, 2}};

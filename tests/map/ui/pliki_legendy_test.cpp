@@ -11,6 +11,7 @@
 #include "kit/gis/layer.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/helpers/maly_projekt.h"
 
 namespace {
@@ -56,10 +57,10 @@ TEST_F(PlikiLegendy, a_double_click_beside_the_list_adds_the_chosen_files_as_lay
                             R"("geometry":{"type":"Point","coordinates":[600100.0,400100.0]}}]})";
   for (const char* n : {"a.geojson", "b.geojson", "c.geojson"}) test::write_file(m_dir / n, punkt);
   for (const char* n : {"a.geojson", "b.geojson", "c.geojson"}) odpowiedz << QString::fromStdString((m_dir / n).string());
-  auto* pasek = f.Panel1->findChild<QToolBar*>();
+  auto* pasek = f.widgety().Panel1->findChild<QToolBar*>();
   ASSERT_NE(pasek, nullptr);
 
-  dwuklik(f.GIS_ControlLegend1);  // the list keeps its own double click
+  dwuklik(f.widgety().GIS_ControlLegend1);  // the list keeps its own double click
   EXPECT_EQ(pytania, 0);
 
   dwuklik(pasek);

@@ -26,6 +26,7 @@
 #include "common/session.h"
 #include "kit/net/local_server.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
 
@@ -380,14 +381,14 @@ TEST_F(Podklady, openstreetmap_through_the_tile_cache_leaves_the_view_where_it_w
   const std::string stary_dir_user = dir_user;
   dir_user = (m_dir / "uzytkownik").string() + "/";
   const kit::gis::extent widok{600000, 400000, 601000, 400600};
-  f.GIS->scene().set_visible_extent(widok);
-  const auto przed = f.GIS->scene().visible_extent();
+  f.widgety().GIS->scene().set_visible_extent(widok);
+  const auto przed = f.widgety().GIS->scene().visible_extent();
   przelacz_osm(f, true, {srv.url("/osm/")});
   auto* l = dynamic_cast<kit::gis::web_tiles_layer*>(f.mapa().scena().get(nazwa_osm_web));
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(f.mapa().grupa_warstwy(nazwa_osm_web), grupa_net);
   EXPECT_EQ(l->opacity, 70);
-  EXPECT_EQ(f.GIS->scene().visible_extent(), przed);
+  EXPECT_EQ(f.widgety().GIS->scene().visible_extent(), przed);
   const QImage img = l->render({-2000000, 5000000, 3000000, 8000000}, QSize(64, 64), kit::gis::coord_system::by_epsg(3857));
   ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
   EXPECT_EQ(img.pixel(32, 32), qRgb(20, 160, 60));
@@ -400,7 +401,7 @@ TEST_F(Podklady, openstreetmap_through_the_tile_cache_leaves_the_view_where_it_w
 
   przelacz_osm(f, false, {srv.url("/osm/")});
   EXPECT_EQ(f.mapa().scena().get(nazwa_osm_web), nullptr);
-  EXPECT_EQ(f.GIS->scene().visible_extent(), przed);
+  EXPECT_EQ(f.widgety().GIS->scene().visible_extent(), przed);
   dir_user = stary_dir_user;
 }
 
@@ -571,11 +572,11 @@ TEST_F(Podklady, the_lock_check_is_for_the_service_accounts_and_counts_the_locks
     return t;
   };
   EXPECT_EQ(odpowiedz(), "Dira NIE jest locked");
-  f.GIS->lock();
-  f.GIS->lock();
-  f.GIS->unlock();
+  f.widgety().GIS->lock();
+  f.widgety().GIS->lock();
+  f.widgety().GIS->unlock();
   EXPECT_EQ(odpowiedz(), "Dira jest locked");
-  f.GIS->unlock();
+  f.widgety().GIS->unlock();
   EXPECT_EQ(odpowiedz(), "Dira NIE jest locked");
 }
 

@@ -1,4 +1,5 @@
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,12 @@ TEST_F(TgisFrame, LoadsStylesAndServesTheHelpers) {
   f.wczytaj_mape(m_db.get(), 0);
   f.wczytaj_stylizacje("Dira", 0, false, {});
 
-  auto* dzl = f.GIS->scene().get(u"EGB_DzialkaEwidencyjna");
+  auto* dzl = f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna");
   ASSERT_TRUE(dzl);
   // The shipped set's styles: black parcel outlines; their numbers come with the label objects,
   // drawn from 1:1000 on.
   EXPECT_EQ(dzl->params().at(0).area.outline_color.text(), "ARGB:FF000000");
-  auto* et = f.GIS->scene().get(u"Etykieta");
+  auto* et = f.widgety().GIS->scene().get(u"Etykieta");
   ASSERT_TRUE(et);
   EXPECT_TRUE(et->params().at(0).labels.visible);
   EXPECT_TRUE(et->fits_scale(500));
@@ -64,17 +65,17 @@ TEST_F(TgisFrame, LoadsStylesAndServesTheHelpers) {
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2015");
 
   // The legend lists the layers in their groups.
-  ASSERT_FALSE(f.GIS_ControlLegend1->groups().empty());
-  EXPECT_EQ(f.GIS_ControlLegend1->groups()[0]->caption, "EGiB");
-  EXPECT_EQ(f.GIS_ControlLegend1->groups()[0]->layers.size(), 2u);
+  ASSERT_FALSE(f.widgety().GIS_ControlLegend1->groups().empty());
+  EXPECT_EQ(f.widgety().GIS_ControlLegend1->groups()[0]->caption, "EGiB");
+  EXPECT_EQ(f.widgety().GIS_ControlLegend1->groups()[0]->layers.size(), 2u);
 
   auto k = f.obj_to_shp(wiersz("Obj", dz));
   ASSERT_TRUE(k);
   EXPECT_EQ(k->czesci.size(), 1u);
   EXPECT_FALSE(k->linia);
 
-  f.GIS->invalidate_whole_map();
-  EXPECT_TRUE(f.GIS->wait_for_render());
+  f.widgety().GIS->invalidate_whole_map();
+  EXPECT_TRUE(f.widgety().GIS->wait_for_render());
 }
 
 class Nawigacja : public TgisFrame {
@@ -89,53 +90,53 @@ class Nawigacja : public TgisFrame {
                m_dir.path()};
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
-    f.GIS->set_visible_extent({400, 400, 600, 600});
+    f.widgety().GIS->set_visible_extent({400, 400, 600, 600});
   }
   void mysz(QEvent::Type t, QPoint at, Qt::MouseButton b) {
     QMouseEvent e(t, QPointF(at), QPointF(at), t == QEvent::MouseMove ? Qt::NoButton : b,
                   t == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
   }
   bool kolko(QPoint kursor, int kat) {
     const QPointF p(kursor);
     QWheelEvent e(p, p, QPoint(), QPoint(0, kat), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
     return e.isAccepted();
   }
   void klawisz(int key, Qt::KeyboardModifiers mod = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, key, mod);
-    QCoreApplication::sendEvent(f.GIS, &e);
+    QCoreApplication::sendEvent(f.widgety().GIS, &e);
   }
-  kit::gis::point srodek() { return f.GIS->visible_extent().centre(); }
+  kit::gis::point srodek() { return f.widgety().GIS->visible_extent().centre(); }
   dira::Tgis_frame f;
 };
 
 TEST_F(Nawigacja, TheLegendIsWideEnoughForTheLayerNames) {
   kwadrat("EGB_ObiektTrwaleZwiazanyZBudynkiem", 5, 5);
   f.wczytaj_mape(m_db.get(), 0);
-  const QFontMetrics fm(f.GIS_ControlLegend1->tree()->font());
-  EXPECT_GE(f.Panel1->width(), fm.horizontalAdvance("EGB_ObiektTrwaleZwiazanyZBudynkiem"));
-  EXPECT_GE(f.Panel1->width(), f.GIS_ControlLegend1->names_width());
+  const QFontMetrics fm(f.widgety().GIS_ControlLegend1->tree()->font());
+  EXPECT_GE(f.widgety().Panel1->width(), fm.horizontalAdvance("EGB_ObiektTrwaleZwiazanyZBudynkiem"));
+  EXPECT_GE(f.widgety().Panel1->width(), f.widgety().GIS_ControlLegend1->names_width());
   // The map keeps most of the frame.
-  EXPECT_GT(f.GIS->width(), f.width() / 2);
+  EXPECT_GT(f.widgety().GIS->width(), f.width() / 2);
 }
 
 TEST_F(Nawigacja, WheelZoomsAboutTheCursor) {
   const QPoint kursor(200, 150);
-  const auto pod = f.GIS->screen_to_map(kursor);
-  const double z = f.GIS->zoom();
+  const auto pod = f.widgety().GIS->screen_to_map(kursor);
+  const double z = f.widgety().GIS->zoom();
   EXPECT_TRUE(kolko(kursor, 120));
-  EXPECT_DOUBLE_EQ(f.GIS->zoom(), z * 2.5);
+  EXPECT_DOUBLE_EQ(f.widgety().GIS->zoom(), z * 2.5);
   // The ground under the cursor stays under it.
-  EXPECT_NEAR(f.GIS->screen_to_map(kursor).x, pod.x, 1e-6);
-  EXPECT_NEAR(f.GIS->screen_to_map(kursor).y, pod.y, 1e-6);
+  EXPECT_NEAR(f.widgety().GIS->screen_to_map(kursor).x, pod.x, 1e-6);
+  EXPECT_NEAR(f.widgety().GIS->screen_to_map(kursor).y, pod.y, 1e-6);
   kolko(kursor, -120);
-  EXPECT_NEAR(f.GIS->zoom(), z, 1e-12);
+  EXPECT_NEAR(f.widgety().GIS->zoom(), z, 1e-12);
   // A touchpad's small turns add up to one step.
   for (int i = 0; i < 3; ++i) kolko(kursor, 40);
-  EXPECT_NEAR(f.GIS->zoom(), z * 2.5, 1e-9);
+  EXPECT_NEAR(f.widgety().GIS->zoom(), z * 2.5, 1e-9);
   // Over an empty map the wheel is left to others.
-  f.GIS->scene().close();
+  f.widgety().GIS->scene().close();
   EXPECT_FALSE(kolko(kursor, 120));
 }
 
@@ -143,29 +144,29 @@ TEST_F(Nawigacja, RightAndMiddleButtonsPanInAnyToolAndGiveTheToolBack) {
   for (const auto b : {Qt::MiddleButton, Qt::RightButton})
     for (const auto narzedzie : {&dira::Tgis_frame::btn_dodi_selectClick, &dira::Tgis_frame::btn_dodi_zoom_areaClick}) {
       (f.*narzedzie)();
-      const auto tryb = f.GIS->current_mode();
+      const auto tryb = f.widgety().GIS->current_mode();
       const auto c = srodek();
-      const double z = f.GIS->zoom();
+      const double z = f.widgety().GIS->zoom();
       mysz(QEvent::MouseButtonPress, {500, 350}, b);
       mysz(QEvent::MouseMove, {600, 300}, b);
       mysz(QEvent::MouseButtonRelease, {600, 300}, b);
       // 100 px right and 50 px up: the view's centre moves west and south by that ground.
       EXPECT_NEAR(srodek().x, c.x - 100 / z, 1e-6) << b;
       EXPECT_NEAR(srodek().y, c.y - 50 / z, 1e-6) << b;
-      EXPECT_DOUBLE_EQ(f.GIS->zoom(), z) << "a pan does not zoom, in the zoom tool either";
-      EXPECT_EQ(f.GIS->current_mode(), tryb);
-      EXPECT_EQ(f.GIS->mode_button(), Qt::LeftButton);
+      EXPECT_DOUBLE_EQ(f.widgety().GIS->zoom(), z) << "a pan does not zoom, in the zoom tool either";
+      EXPECT_EQ(f.widgety().GIS->current_mode(), tryb);
+      EXPECT_EQ(f.widgety().GIS->mode_button(), Qt::LeftButton);
     }
 }
 
 TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
   // The pan tool drags with the left button.
   f.btn_dodi_moveClick();
-  EXPECT_TRUE(f.btn_dodi_move->isChecked());
-  EXPECT_FALSE(f.btn_dodi_select->isChecked());
+  EXPECT_TRUE(f.widgety().btn_dodi_move->isChecked());
+  EXPECT_FALSE(f.widgety().btn_dodi_select->isChecked());
   EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtMove));
   const auto c = srodek();
-  const double z = f.GIS->zoom();
+  const double z = f.widgety().GIS->zoom();
   mysz(QEvent::MouseButtonPress, {500, 350}, Qt::LeftButton);
   mysz(QEvent::MouseMove, {450, 350}, Qt::LeftButton);
   mysz(QEvent::MouseButtonRelease, {450, 350}, Qt::LeftButton);
@@ -173,41 +174,41 @@ TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
 
   // The zoom tool zooms to a rubber rectangle.
   f.btn_dodi_zoom_areaClick();
-  EXPECT_EQ(f.GIS->current_mode(), kit::gis::viewer::mode::zoom);
+  EXPECT_EQ(f.widgety().GIS->current_mode(), kit::gis::viewer::mode::zoom);
   mysz(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
   mysz(QEvent::MouseMove, {300, 240}, Qt::LeftButton);
   mysz(QEvent::MouseButtonRelease, {300, 240}, Qt::LeftButton);
   // The 200 x 140 px rectangle fills the view.
-  EXPECT_NEAR(f.GIS->zoom(), z * std::min(f.GIS->width() / 200.0, f.GIS->height() / 140.0), 1e-9);
+  EXPECT_NEAR(f.widgety().GIS->zoom(), z * std::min(f.widgety().GIS->width() / 200.0, f.widgety().GIS->height() / 140.0), 1e-9);
   f.btn_dodi_selectClick();
-  EXPECT_EQ(f.GIS->current_mode(), kit::gis::viewer::mode::select);
+  EXPECT_EQ(f.widgety().GIS->current_mode(), kit::gis::viewer::mode::select);
 
   // + and - zoom about the middle; Ctrl+ is not a zoom.
-  const double z2 = f.GIS->zoom();
+  const double z2 = f.widgety().GIS->zoom();
   klawisz(Qt::Key_Plus);
-  EXPECT_DOUBLE_EQ(f.GIS->zoom(), z2 * 2);
+  EXPECT_DOUBLE_EQ(f.widgety().GIS->zoom(), z2 * 2);
   klawisz(Qt::Key_Minus);
   klawisz(Qt::Key_Minus);
-  EXPECT_DOUBLE_EQ(f.GIS->zoom(), z2 / 2);
+  EXPECT_DOUBLE_EQ(f.widgety().GIS->zoom(), z2 / 2);
   klawisz(Qt::Key_Plus, Qt::ControlModifier);
-  EXPECT_DOUBLE_EQ(f.GIS->zoom(), z2 / 2);
+  EXPECT_DOUBLE_EQ(f.widgety().GIS->zoom(), z2 / 2);
 
   // The whole project is in view with a margin of 5% of its longer side (100 of 2000) all
   // round, fitted to the margin on one axis; the scale box shows and sets the scale.
   f.btn_dodi_zoom_allClick();
-  const auto e = f.GIS->visible_extent();
+  const auto e = f.widgety().GIS->visible_extent();
   EXPECT_LE(e.xmin, -100.0 + 1e-6);
   EXPECT_GE(e.xmax, 2100.0 - 1e-6);
   EXPECT_LE(e.ymin, -100.0 + 1e-6);
   EXPECT_GE(e.ymax, 1100.0 - 1e-6);
   EXPECT_TRUE(std::abs(e.width() - 2200) < 1e-6 || std::abs(e.height() - 1200) < 1e-6)
       << e.width() << " x " << e.height();
-  EXPECT_EQ(f.cx_skala->currentText(), f.GIS->scale_text());
-  f.cx_skala->setEditText("1:500");
-  Q_EMIT f.cx_skala->textActivated("1:500");
-  EXPECT_EQ(f.GIS->scale_text(), "1:500");
-  Q_EMIT f.cx_skala->textActivated("skala");
-  EXPECT_EQ(f.cx_skala->currentText(), "1:500");
+  EXPECT_EQ(f.widgety().cx_skala->currentText(), f.widgety().GIS->scale_text());
+  f.widgety().cx_skala->setEditText("1:500");
+  Q_EMIT f.widgety().cx_skala->textActivated("1:500");
+  EXPECT_EQ(f.widgety().GIS->scale_text(), "1:500");
+  Q_EMIT f.widgety().cx_skala->textActivated("skala");
+  EXPECT_EQ(f.widgety().cx_skala->currentText(), "1:500");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "map/cofnij_lista.h"
 #include "exchange/ui/polecenia_wymiany.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
@@ -83,29 +84,29 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
   ASSERT_EQ(info.size(), 1);
   EXPECT_EQ(info[0], QString::fromUtf8("Proszę wskazać warstwę na liście warstw."));
 
-  auto* bud = f.GIS->scene().get(u"EGB_Budynek");
-  f.GIS_ControlLegend1->set_selected_layer(bud);
+  auto* bud = f.widgety().GIS->scene().get(u"EGB_Budynek");
+  f.widgety().GIS_ControlLegend1->set_selected_layer(bud);
   p->mnu_leg_kopiaClick();
   EXPECT_EQ(ile("EGB_Budynek_kopia"), 2u);
-  ASSERT_TRUE(f.GIS->scene().get(u"EGB_Budynek_kopia"));
+  ASSERT_TRUE(f.widgety().GIS->scene().get(u"EGB_Budynek_kopia"));
   // The same name again is refused with the name in the message.
   p->mnu_leg_kopiaClick();
   EXPECT_EQ(info.back(), QString::fromUtf8("Nazwa warstwy \"EGB_Budynek_kopia\" jest już używana. Wybierz inną nazwę."));
   EXPECT_EQ(ile("EGB_Budynek_kopia"), 2u);
 
   // The order: down is stored, up stops at the top.
-  f.GIS->scene().set_z_order(bud, 2);
+  f.widgety().GIS->scene().set_z_order(bud, 2);
   p->mnu_leg_przes_goraClick();
   EXPECT_EQ(bud->z_order, 1);
   EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 1);
   p->mnu_leg_przes_w_dolClick();
   EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 2);
   // Ctrl with the keypad's plus over the map moves the layer and leaves the zoom.
-  const double zoom = f.GIS->zoom();
+  const double zoom = f.widgety().GIS->zoom();
   QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
-  QCoreApplication::sendEvent(f.GIS, &plus);
+  QCoreApplication::sendEvent(f.widgety().GIS, &plus);
   EXPECT_EQ(bud->z_order, 1);
-  EXPECT_DOUBLE_EQ(f.GIS->zoom(), zoom);
+  EXPECT_DOUBLE_EQ(f.widgety().GIS->zoom(), zoom);
 
   // One building moved onto the parcel layer; the map's undo takes it back.
   auto* v = static_cast<kit::gis::vector_layer*>(bud);
@@ -119,7 +120,7 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
   p->zmiana_warstwy_obiektu(false);
   EXPECT_EQ(dira::var_txt(wiersz("Obj", b1)["Typ"]), "EGB_DzialkaEwidencyjna");
   EXPECT_EQ(v->count(), 1u);
-  EXPECT_EQ(static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"))->count(), 2u);
+  EXPECT_EQ(static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna"))->count(), 2u);
   const auto lista = dira::lista_cofnij(*m_db, dira::undo_cofnij, 0);
   ASSERT_FALSE(lista.empty());
   EXPECT_EQ(lista[0].nazwa, "Zmiana warstwy obiektów");
@@ -135,15 +136,15 @@ TEST_F(PanelWarstw, TheListSwitchAndTheStyleBar) {
   ASSERT_TRUE(p);
   p->mnu_lay_hide->setChecked(false);
   p->mnu_lay_hideClick();
-  EXPECT_TRUE(f.Panel1->isHidden());
+  EXPECT_TRUE(f.widgety().Panel1->isHidden());
   p->info = [](const QString&) {};
   // A command that needs a layer shows the list again.
   p->mnu_leg_znacznikiClick();
-  EXPECT_FALSE(f.Panel1->isHidden());
+  EXPECT_FALSE(f.widgety().Panel1->isHidden());
   EXPECT_TRUE(p->mnu_lay_hide->isChecked());
 
   // A click on the parcel loads the bar: its layer's look, the editors off.
-  auto* l = static_cast<kit::gis::vector_layer*>(f.GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  auto* l = static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
   ASSERT_TRUE(l);
   int64_t uid = 0;
   l->for_each([&](const kit::gis::shape& s) { uid = s.uid(); });
@@ -173,7 +174,7 @@ TEST_F(PanelWarstw, TheServiceAccountsSeeTheirEntriesAndCaption) {
   for (QAction* a : p->mnu_dodi_menu->actions())
     if (a->objectName() == "mnu_tile") kafelki = a;
   ASSERT_TRUE(kafelki);
-  auto* bud = f.GIS->scene().get(u"EGB_Budynek");
+  auto* bud = f.widgety().GIS->scene().get(u"EGB_Budynek");
   ASSERT_TRUE(bud);
   f.window()->setWindowTitle("DIRA");
 
@@ -181,22 +182,22 @@ TEST_F(PanelWarstw, TheServiceAccountsSeeTheirEntriesAndCaption) {
   EXPECT_FALSE(f.prawa.serwis);
   Q_EMIT p->mnu_dodi_menu->aboutToShow();
   EXPECT_FALSE(kafelki->isVisible());
-  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
   EXPECT_EQ(f.window()->windowTitle(), "DIRA");
 
   // A plain service account sees the entry, only the main one gets the caption.
   f.prawa.serwis = true;
   Q_EMIT p->mnu_dodi_menu->aboutToShow();
   EXPECT_TRUE(kafelki->isVisible());
-  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
   EXPECT_EQ(f.window()->windowTitle(), "DIRA");
   f.prawa.serwis_glowny = true;
-  Q_EMIT f.GIS_ControlLegend1->layer_selected(nullptr);
+  Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(nullptr);
   EXPECT_EQ(f.window()->windowTitle(), "DIRA");
-  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
   EXPECT_EQ(f.window()->windowTitle(), QStringLiteral("no top zorder: %1 items: 2").arg(bud->z_order));
   bud->topmost = true;
-  Q_EMIT f.GIS_ControlLegend1->layer_selected(bud);
+  Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
   EXPECT_TRUE(f.window()->windowTitle().startsWith("topmost zorder: "));
 }
 
@@ -246,12 +247,12 @@ TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
   auto* sub = static_cast<kit::gis::vector_layer*>(wfs->sub_layers().at(0));
   ASSERT_EQ(sub->count(), 3u);
   const auto zakres = sub->bounds();
-  f.GIS->scene().add(std::move(wfs));
-  f.GIS_ControlLegend1->refresh();
+  f.widgety().GIS->scene().add(std::move(wfs));
+  f.widgety().GIS_ControlLegend1->refresh();
 
   const auto jak_wfs = [&](const char* typ) {
     EXPECT_EQ(ile(typ), 3u) << typ;
-    auto* l = f.GIS->scene().get(QString::fromUtf8(typ));
+    auto* l = f.widgety().GIS->scene().get(QString::fromUtf8(typ));
     ASSERT_TRUE(l && l->is_vector()) << typ;
     EXPECT_EQ(static_cast<kit::gis::vector_layer*>(l)->count(), 3u) << typ;
     const auto b = l->bounds();
@@ -277,8 +278,8 @@ TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
   p->mnu_layer_make_copyClick();
   jak_wfs("Osnowa_z_uslugi");
   // The legend's copy of the sub-layer chosen in it.
-  f.GIS_ControlLegend1->set_selected_layer(sub);
-  ASSERT_EQ(f.GIS_ControlLegend1->selected_layer(), sub);
+  f.widgety().GIS_ControlLegend1->set_selected_layer(sub);
+  ASSERT_EQ(f.widgety().GIS_ControlLegend1->selected_layer(), sub);
   p->nazwa = [](const QString&, const QString&, const QString& w) { return std::optional<QString>(w); };
   p->mnu_leg_kopiaClick();
   jak_wfs("ms:osnowa_poz_kopia");
@@ -344,7 +345,7 @@ TEST_F(PanelWarstw, TheBarsDropDownsStayReachableOnANarrowPanel) {
   ASSERT_TRUE(p);
   std::map<std::pair<QToolBar*, QString>, QMenu*> menu_akcji;
   int rozwijane = 0;
-  for (QToolBar* bar : {f.bar_dodi, f.bar_narz, p->bar_leg, p->bar_style}) {
+  for (QToolBar* bar : {f.widgety().bar_dodi, f.widgety().bar_narz, p->bar_leg, p->bar_style}) {
     ASSERT_TRUE(bar);
     for (auto* b : bar->findChildren<QToolButton*>()) {
       // The bar's own overflow arrow is the one button with a menu of its own.
@@ -360,10 +361,10 @@ TEST_F(PanelWarstw, TheBarsDropDownsStayReachableOnANarrowPanel) {
       }
   }
   EXPECT_GE(rozwijane, 6);
-  EXPECT_EQ((menu_akcji[{f.bar_dodi, "Menu"}]), p->mnu_dodi_menu);
+  EXPECT_EQ((menu_akcji[{f.widgety().bar_dodi, "Menu"}]), p->mnu_dodi_menu);
   EXPECT_EQ((menu_akcji[{p->bar_leg, "Menu"}]), p->pop_menu_leg);
-  EXPECT_EQ((menu_akcji[{p->bar_style, "Stylizacja mapy"}]), f.pop_styl);
+  EXPECT_EQ((menu_akcji[{p->bar_style, "Stylizacja mapy"}]), f.widgety().pop_styl);
   EXPECT_EQ((menu_akcji[{p->bar_leg, "Dodaj"}]), p->pop_layer);
-  for (const char* n : {"Podkład", "Style", "Wydruk mapy"}) EXPECT_TRUE(menu_akcji.count({f.bar_dodi, n})) << n;
+  for (const char* n : {"Podkład", "Style", "Wydruk mapy"}) EXPECT_TRUE(menu_akcji.count({f.widgety().bar_dodi, n})) << n;
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kit/gis/map.h"
 #include "kit/io/text.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/ui/warstwy_panel.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -57,7 +58,7 @@ class WlascicieleDlg : public testing::Test {
     return r;
   }
   kit::gis::vector_layer* warstwa(const char* n) {
-    auto* l = f.GIS->scene().get(QString::fromUtf8(n));
+    auto* l = f.widgety().GIS->scene().get(QString::fromUtf8(n));
     return l && l->is_vector() ? static_cast<kit::gis::vector_layer*>(l) : nullptr;
   }
 
@@ -92,7 +93,7 @@ TEST_F(WlascicieleDlg, OkBuildsTheLayerAndAsksBeforeReplacingIt) {
   EXPECT_EQ(l->count(), 2u);
   EXPECT_EQ(l->z_order, 1);
   EXPECT_EQ(l->params().last().labels.field, "etykieta");
-  EXPECT_FALSE(f.GIS->locked());
+  EXPECT_FALSE(f.widgety().GIS->locked());
 
   // "Nie" keeps the dialog open and the layer as it was.
   auto d2 = dialog("[numer KW]");

@@ -21,6 +21,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/ui/grid_view.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "points/punkty_import.h"
@@ -155,10 +156,10 @@ TEST_F(Zakladka, an_edit_in_the_form_is_written_back_with_the_layers_question) {
   EXPECT_TRUE(toasty.empty());
 
   // Undo on the map puts the point back, and the list follows.
-  ASSERT_FALSE(mapa.pop_undo == nullptr);
-  mapa.pop_undoPopup(mapa.pop_undo, 0);
-  ASSERT_FALSE(mapa.pop_undo->actions().isEmpty());
-  mapa.pop_undo->actions().front()->trigger();
+  ASSERT_FALSE(mapa.widgety().pop_undo == nullptr);
+  mapa.pop_undoPopup(mapa.widgety().pop_undo, 0);
+  ASSERT_FALSE(mapa.widgety().pop_undo->actions().isEmpty());
+  mapa.widgety().pop_undo->actions().front()->trigger();
   EXPECT_EQ(tekst(id, "x"), "5792277.36");
   EXPECT_EQ(tekst(id, "uwagi"), "");
 }

@@ -21,6 +21,7 @@
 #include "kit/ui/grid_view.h"
 #include "map/ui/osnowa_menu.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/punkty_ramki.h"
@@ -194,7 +195,7 @@ TEST_F(UslugiPobierania, the_grid_lists_the_services_by_name_with_a_find_panel) 
 TEST_F(UslugiPobierania, the_visible_parts_control_points_come_onto_the_map_and_into_the_points_tab) {
   lista("powiat");
   // The view holds four of the five points of the service.
-  mapa.GIS->set_visible_extent({636600, 483400, 636800, 483600});
+  mapa.widgety().GIS->set_visible_extent({636600, 483400, 636800, 483600});
   pobierz(13);
   EXPECT_TRUE(informacje.empty()) << informacje.front().toStdString();
   EXPECT_EQ(toasty, std::vector<std::string>{"Pobrano punktów osnowy: 4"});
@@ -207,7 +208,7 @@ TEST_F(UslugiPobierania, the_visible_parts_control_points_come_onto_the_map_and_
 
 TEST_F(UslugiPobierania, an_http_error_or_a_county_without_service_changes_nothing) {
   lista("awaria");
-  mapa.GIS->set_visible_extent({636600, 483400, 636800, 483600});
+  mapa.widgety().GIS->set_visible_extent({636600, 483400, 636800, 483600});
   pobierz(13);
   ASSERT_EQ(informacje.size(), 1u);
   EXPECT_TRUE(informacje[0].startsWith("Nie udało się pobrać punktów osnowy; projekt nie został zmieniony.\n"));
@@ -262,7 +263,7 @@ TEST_F(UslugiPobierania, a_project_without_a_system_asks_and_takes_2180) {
   EXPECT_TRUE(pytania[0].startsWith("W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych."));
   EXPECT_EQ(opc_get_str(opc_projekt, "EPSG", ""), "2180");
   EXPECT_EQ(f->gis->coord_system_epsg(), 2180);
-  EXPECT_EQ(mapa.GIS->coord_system_epsg(), 2180);
+  EXPECT_EQ(mapa.widgety().GIS->coord_system_epsg(), 2180);
   // Asked no more once it has one.
   otworz({"ms:dzialki"});
   EXPECT_EQ(pytania.size(), 1u);

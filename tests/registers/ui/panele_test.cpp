@@ -20,6 +20,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/projekt_gml.h"
@@ -110,18 +111,18 @@ class Panele : public ::testing::Test {
   /// A press and release on the map at a point inside the parcel's shape, with the parcel layer
   /// the only one switched on (labels and contours lie over parcels).
   void klik_w_dzialke(int64_t id) {
-    auto* l = static_cast<kit::gis::vector_layer*>(mapa.GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
+    auto* l = static_cast<kit::gis::vector_layer*>(mapa.widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
     ASSERT_NE(l, nullptr);
-    for (auto* inna : mapa.GIS->scene().layers()) inna->active = inna == l;
+    for (auto* inna : mapa.widgety().GIS->scene().layers()) inna->active = inna == l;
     auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
     ASSERT_NE(s, nullptr);
     const auto* m = l->map_geometry(*s);
-    mapa.GIS->set_visible_extent(m->bounds().grown(20));
-    const QPointF e = mapa.GIS->map_to_screen(m->point_on_shape());
-    QMouseEvent d(QEvent::MouseButtonPress, e, mapa.GIS->mapToGlobal(e), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent u(QEvent::MouseButtonRelease, e, mapa.GIS->mapToGlobal(e), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(mapa.GIS, &d);
-    QApplication::sendEvent(mapa.GIS, &u);
+    mapa.widgety().GIS->set_visible_extent(m->bounds().grown(20));
+    const QPointF e = mapa.widgety().GIS->map_to_screen(m->point_on_shape());
+    QMouseEvent d(QEvent::MouseButtonPress, e, mapa.widgety().GIS->mapToGlobal(e), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent u(QEvent::MouseButtonRelease, e, mapa.widgety().GIS->mapToGlobal(e), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(mapa.widgety().GIS, &d);
+    QApplication::sendEvent(mapa.widgety().GIS, &u);
   }
 
   test::projekt_gml p{{test::powiat(), test::dzialka_34_6()}};
@@ -398,7 +399,7 @@ TEST_F(Panele, colouring_keeps_one_section_and_brak_takes_it_away) {
     k.cx_color->setCurrentIndex(k.cx_color->findText(kolor));
     k.zatwierdz();
   };
-  auto* l = mapa.GIS->scene().get(QString("EGB_DzialkaEwidencyjna"));
+  auto* l = mapa.widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna"));
   const auto sekcje = [&] {
     int n = 0;
     for (size_t i = 0; i < l->params().count(); ++i) n += l->params().at(i).legend == "Kolorowanie działek";
@@ -421,9 +422,9 @@ TEST_F(Panele, colouring_keeps_one_section_and_brak_takes_it_away) {
 TEST_F(Panele, pokaz_na_mapie_fits_a_parcel_and_centres_a_point_at_the_same_scale) {
   const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
   ASSERT_TRUE(r.dane->ustaw_mape(a));
-  auto* l = static_cast<kit::gis::vector_layer*>(mapa.GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
+  auto* l = static_cast<kit::gis::vector_layer*>(mapa.widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
   const auto* s = l->map_geometry(*l->find_first({.where = "id_obj=" + std::to_string(a)}));
-  const auto widok = mapa.GIS->visible_extent();
+  const auto widok = mapa.widgety().GIS->visible_extent();
   const auto ramka = s->bounds();
   EXPECT_TRUE(widok.contains({ramka.xmin, ramka.ymin}) && widok.contains({ramka.xmax, ramka.ymax}));
   EXPECT_GT(widok.width() * widok.height(), 1.2 * ramka.width() * ramka.height()) << "with a margin";
@@ -431,13 +432,13 @@ TEST_F(Panele, pokaz_na_mapie_fits_a_parcel_and_centres_a_point_at_the_same_scal
 
   const auto pkt = p.db().retrieve("Obj", "(typ=?)", {std::string("EGB_PunktGraniczny")}, "id");
   ASSERT_TRUE(pkt);
-  const double skala = mapa.GIS->scale_denominator();
+  const double skala = mapa.widgety().GIS->scale_denominator();
   ASSERT_TRUE(r.dane->ustaw_mape(pkt->id));
-  EXPECT_NEAR(mapa.GIS->scale_denominator(), skala, skala * 1e-9);
-  auto* pl = static_cast<kit::gis::vector_layer*>(mapa.GIS->scene().get(QString("EGB_PunktGraniczny")));
+  EXPECT_NEAR(mapa.widgety().GIS->scale_denominator(), skala, skala * 1e-9);
+  auto* pl = static_cast<kit::gis::vector_layer*>(mapa.widgety().GIS->scene().get(QString("EGB_PunktGraniczny")));
   const auto c = pl->map_geometry(*pl->find_first({.where = "id_obj=" + std::to_string(pkt->id)}))->get_point(0, 0);
-  EXPECT_NEAR(mapa.GIS->visible_extent().centre().x, c.x, 0.01);
-  EXPECT_NEAR(mapa.GIS->visible_extent().centre().y, c.y, 0.01);
+  EXPECT_NEAR(mapa.widgety().GIS->visible_extent().centre().x, c.x, 0.01);
+  EXPECT_NEAR(mapa.widgety().GIS->visible_extent().centre().y, c.y, 0.01);
   EXPECT_FALSE(r.dane->ustaw_mape(999999));
 }
 

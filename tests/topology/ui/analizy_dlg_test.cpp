@@ -16,6 +16,7 @@
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
@@ -39,7 +40,7 @@ class Analizy : public ::testing::Test {
     mapa = std::make_unique<dira::Tgis_frame>();
     mapa->init(db.get(), dira::tryb_mapy::glowna);
     mapa->resize(800, 600);
-    auto& sc = mapa->GIS->scene();
+    auto& sc = mapa->widgety().GIS->scene();
     sc.remove(u"EGB_DzialkaEwidencyjna");
     // Land-use contours: 1 and 2 overlap by 1 x 10 m; eight around a gap make one hole.
     auto* k = warstwa("EGB_KonturUzytkuGruntowego");
@@ -71,7 +72,7 @@ class Analizy : public ::testing::Test {
     auto l = std::make_unique<gis::vector_layer>();
     l->name = nazwa;
     l->add_field("id_obj", gis::field_type::number, 10);
-    return static_cast<gis::vector_layer*>(mapa->GIS->scene().add(std::move(l)));
+    return static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().add(std::move(l)));
   }
   static void dodaj(gis::vector_layer& l, int64_t id, const std::vector<gis::point>& r) {
     auto* s = l.create_shape(gis::shape_type::polygon);
@@ -187,7 +188,7 @@ TEST_F(Analizy, PointsOnBordersDiraAndTheToleranceOption) {
   p->btn_dodiClick();
   EXPECT_EQ(pokazane, (std::vector<int64_t>{21}));
   EXPECT_EQ(mapa->last_id_selected, 21);
-  auto* bud = static_cast<gis::vector_layer*>(mapa->GIS->scene().get(u"EGB_Budynek"));
+  auto* bud = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"EGB_Budynek"));
   EXPECT_EQ(bud->selected_uids().size(), 1u);
 
   p->cx_odl->setValue(0.1);

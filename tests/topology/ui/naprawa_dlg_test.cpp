@@ -13,6 +13,7 @@
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
@@ -35,7 +36,7 @@ class NaprawaOkno : public ::testing::Test {
     mapa = std::make_unique<dira::Tgis_frame>();
     mapa->init(db.get(), dira::tryb_mapy::glowna);
     mapa->resize(800, 600);
-    auto& sc = mapa->GIS->scene();
+    auto& sc = mapa->widgety().GIS->scene();
     for (gis::layer* l : sc.layers())
       if (l->is_vector() && !l->hide_from_legend) przed << l->name;
     auto* a = warstwa("A");
@@ -58,7 +59,7 @@ class NaprawaOkno : public ::testing::Test {
     auto l = std::make_unique<gis::vector_layer>();
     l->name = nazwa;
     l->add_field("id_obj", gis::field_type::number, 10);
-    return static_cast<gis::vector_layer*>(mapa->GIS->scene().add(std::move(l)));
+    return static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().add(std::move(l)));
   }
   static gis::shape* dodaj(gis::vector_layer& l, gis::shape_type t, int64_t id, const std::vector<gis::point>& r) {
     auto* s = l.create_shape(t);

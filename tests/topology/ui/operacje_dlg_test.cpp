@@ -20,6 +20,7 @@
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "common/konwersje.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -48,11 +49,11 @@ class OperacjeOkno : public ::testing::Test {
     dira::opc_wyczysc();
   }
   gis::vector_layer* warstwa(const QString& nazwa) {
-    if (auto* l = mapa->GIS->scene().get(nazwa)) return static_cast<gis::vector_layer*>(l);
+    if (auto* l = mapa->widgety().GIS->scene().get(nazwa)) return static_cast<gis::vector_layer*>(l);
     auto l = std::make_unique<gis::vector_layer>();
     l->name = nazwa;
     l->add_field("id_obj", gis::field_type::number, 10);
-    return static_cast<gis::vector_layer*>(mapa->GIS->scene().add(std::move(l)));
+    return static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().add(std::move(l)));
   }
   /// An object of the project and its shape on the map.
   gis::shape* obiekt(const QString& klasa, const std::string& wkt) {
@@ -162,7 +163,7 @@ TEST_F(OperacjeOkno, TrimTakesTheSelectionAndWritesThePickedPieceInPlace) {
   // The window forgets the deleted B and finds A on the rebuilt layer by its object.
   EXPECT_EQ(d->a.id, id_a);
   EXPECT_FALSE(d->b.wybrane());
-  auto* l = static_cast<gis::vector_layer*>(mapa->GIS->scene().get(u"Kontury"));
+  auto* l = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"Kontury"));
   ASSERT_TRUE(l);
   EXPECT_FALSE(l->find_first({.where = "id_obj=" + std::to_string(id_b)}));
   d->zaladuj_do_gis();
@@ -283,7 +284,7 @@ TEST_F(OperacjeOkno, CommonPartsOfTwoLayersAreWrittenToTheChosenLayer) {
   d->btn_2Click();
   EXPECT_EQ(licz("Wspolne"), 2);
   EXPECT_EQ(komunikaty.back(), "Zapisano nowych obiektów: 2.");
-  EXPECT_TRUE(mapa->GIS->scene().get(u"Wspolne"));
+  EXPECT_TRUE(mapa->widgety().GIS->scene().get(u"Wspolne"));
 
   // The layer cut writes new objects of the cut layer's class only in the "new object" mode.
   auto c = std::unique_ptr<dira::Ttopo_war_dlg>(okno(new dira::Ttopo_war_dlg(k(), false)));
@@ -385,7 +386,7 @@ TEST_F(OperacjeOkno, TargetLayersListSubLayersAndLeaveOutHiddenOnes) {
   warstwa("Ukryta")->hide_from_legend = true;
   auto z = std::make_unique<warstwa_z_podwarstwami>();
   z->name = "WFS";
-  mapa->GIS->scene().add(std::move(z));
+  mapa->widgety().GIS->scene().add(std::move(z));
   const QStringList w = dira::warstwy_celu(mapa.get());
   EXPECT_TRUE(w.contains("Kontury"));
   EXPECT_TRUE(w.contains("WFS|Budynki"));
