@@ -1,7 +1,8 @@
 #pragma once
-// Transformation of 3D points between two national systems through geocentric cartesian
-// coordinates, with the Krasovsky <-> GRS 80 datum shift and the height modes. Not thread-safe:
-// both systems hold the last point.
+// Transformation of 3D points between two national systems: across the ellipsoids through
+// geocentric cartesian coordinates with the Krasovsky <-> GRS 80 datum shift, on one ellipsoid
+// by its geodetic point (and conformal latitude) alone; with the height modes. Not
+// thread-safe: both systems hold the last point.
 
 #include "uklady.h"
 

@@ -244,10 +244,13 @@ bool przebieg::w_projekcie() {
 
 wynik_swd przebieg::wykonaj() {
   krok("Linia: 0");
-  auto p = swde::plik::wczytaj(m_plik, [&](int64_t n, int64_t) {
-    krok("Linia: " + std::to_string(n));
-    return true;
-  });
+  auto p = swde::plik::wczytaj(
+      m_plik,
+      [&](int64_t n, int64_t) {
+        krok("Linia: " + std::to_string(n));
+        return true;
+      },
+      m_u.katalog_tmp);
   if (!p) {
     porazka(blad_swd::plik, "Nie można odczytać pliku SWD: " + p.error().text);
   } else if (przerwano()) {

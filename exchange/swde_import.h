@@ -31,6 +31,9 @@ struct ustawienia_swd {
   bool bez_redakcji = false;     ///< the user's "imp_gml_redakcja": no map redaction
   std::string wsp_etykiet = "1.15";  ///< the user's label scale, written at the project's first import
   mapa_importu* mapa = nullptr;  ///< the redaction of the new objects; none without a map
+  /// Where the scratch file of the records goes while the import runs (the per-user data
+  /// folder; it is gone when the run ends); empty: the system's temporary folder.
+  std::filesystem::path katalog_tmp;
 };
 
 struct zdarzenia_swd {

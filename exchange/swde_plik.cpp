@@ -249,6 +249,21 @@ struct zamknij_plik {
   }
 };
 
+// A scratch file in the folder, its name removed at once: it goes when it is closed, however
+// the run ends.
+std::FILE* plik_roboczy(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto f = folder.empty() ? std::filesystem::temp_directory_path(ec) : folder;
+  if (ec) return nullptr;
+  std::string wzor = (f / "dira_swd_XXXXXX").string();
+  const int fd = ::mkstemp(wzor.data());
+  if (fd < 0) return nullptr;
+  ::unlink(wzor.c_str());
+  std::FILE* out = ::fdopen(fd, "w+b");
+  if (!out) ::close(fd);
+  return out;
+}
+
 // The record of a scratch file's bytes that start with its header.
 rekord rekord_z(const char* b) {
   naglowek n;
@@ -326,26 +341,28 @@ plik::plik(plik&&) noexcept = default;
 plik& plik::operator=(plik&&) noexcept = default;
 plik::~plik() = default;
 
-kit::result<plik> plik::wczytaj(const std::filesystem::path& sciezka, const kit::progress& postep) {
+kit::result<plik> plik::wczytaj(const std::filesystem::path& sciezka, const kit::progress& postep,
+                                const std::filesystem::path& katalog_tmp) {
   std::ifstream in(sciezka, std::ios::binary);
   if (!in) return std::unexpected(kit::error{"Nie można otworzyć pliku " + sciezka.string()});
-  auto p = czytaj(in, true, postep);
+  auto p = czytaj(in, true, postep, katalog_tmp);
   if (in.bad()) return std::unexpected(kit::error{"Błąd odczytu pliku " + sciezka.string()});
   return p;
 }
 
 kit::result<plik> plik::odczytaj(std::string bajty, const kit::progress& postep) {
   std::istringstream in(std::move(bajty));
-  return czytaj(in, true, postep);
+  return czytaj(in, true, postep, {});
 }
 
 plik plik::z_bajtow(std::string bajty, const kit::progress& postep) {
   std::istringstream in(std::move(bajty));
-  auto p = czytaj(in, false, postep);
+  auto p = czytaj(in, false, postep, {});
   return p ? std::move(*p) : plik();
 }
 
-kit::result<plik> plik::czytaj(std::istream& we, bool sprawdz, const kit::progress& postep) {
+kit::result<plik> plik::czytaj(std::istream& we, bool sprawdz, const kit::progress& postep,
+                              const std::filesystem::path& katalog_tmp) {
   // One page for the whole file: a line never decides it for itself.
   const przeglad pr = przejrzyj(we, sprawdz);
   if (!pr.blad.empty()) return std::unexpected(kit::error{pr.blad});
@@ -355,8 +372,12 @@ kit::result<plik> plik::czytaj(std::istream& we, bool sprawdz, const kit::progre
   plik p;
   dane& d = *p.m_d;
   d.strona = pr.strona;
-  d.bufor.reset(std::tmpfile());
-  if (!d.bufor) return std::unexpected(kit::error{"nie można utworzyć pliku tymczasowego."});
+  d.bufor.reset(plik_roboczy(katalog_tmp));
+  std::error_code ec;
+  if (!d.bufor)
+    return std::unexpected(kit::error{"nie można utworzyć pliku tymczasowego w folderze " +
+                                      (katalog_tmp.empty() ? std::filesystem::temp_directory_path(ec) : katalog_tmp).string() +
+                                      "."});
   std::FILE* f = d.bufor.get();
 
   czytnik_linii c(we);

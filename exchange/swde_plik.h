@@ -123,9 +123,11 @@ class plik {
     rekord m_biezacy;
   };
 
-  /// Reads and decodes the file; progress gets (lines read, 0). An error names the file, or
-  /// says why its bytes are no SWDE file (odczytaj).
-  static kit::result<plik> wczytaj(const std::filesystem::path& sciezka, const kit::progress& postep = {});
+  /// Reads and decodes the file, its records into a scratch file in katalog_tmp (empty: the
+  /// system's temporary folder), gone when the reader is; progress gets (lines read, 0). An
+  /// error names the file, or says why its bytes are no SWDE file (odczytaj).
+  static kit::result<plik> wczytaj(const std::filesystem::path& sciezka, const kit::progress& postep = {},
+                                   const std::filesystem::path& katalog_tmp = {});
   /// The bytes of a whole file: refused, with the line where it shows, when they are not text
   /// (a zero or control byte, UTF-16), do not begin with the head line "NS", do not end with
   /// the end line "NE" (a file cut short) or hold no record.
@@ -159,7 +161,8 @@ class plik {
 
  private:
   plik();
-  static kit::result<plik> czytaj(std::istream& we, bool sprawdz, const kit::progress& postep);
+  static kit::result<plik> czytaj(std::istream& we, bool sprawdz, const kit::progress& postep,
+                                  const std::filesystem::path& katalog_tmp);
 
   std::unique_ptr<dane> m_d;
 };

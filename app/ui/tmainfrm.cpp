@@ -309,12 +309,13 @@ void Tmainfrm::zbuduj_menu() {
                 .zaznaczone_dzialki =
                     [this] { return m_rejestry.dzialki ? m_rejestry.dzialki->zaznaczone_id() : std::vector<int64_t>{}; },
                 .ustawienia_importu_swd =
-                    [] {
+                    [this] {
                       const auto g = ustawienia_z_opcji({});
                       ustawienia_swd u;
                       u.lokalnie = g.lokalnie;
                       u.bez_redakcji = g.bez_redakcji;
                       u.wsp_etykiet = g.wsp_etykiet;
+                      u.katalog_tmp = m_konf.dir_user;
                       return u;
                     },
                 .mapa_swd = [](const ustawienia_swd& u) { return mapa_redakcji_importu(u.bez_redakcji); },

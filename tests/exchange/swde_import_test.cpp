@@ -411,6 +411,27 @@ TEST(ImportSwde, UnreadableFilesAreRefusedWhereTheyShowAndChangeNothing) {
   }
 }
 
+// The records wait in a scratch file of the folder given, which keeps no trace of it; a folder
+// where none can be made refuses the file and leaves the project as it was.
+TEST(ImportSwde, TheScratchFileOfTheRecordsGoesWhereToldAndLeavesNoTrace) {
+  projekt_gml p;
+  const fs::path folder = p.katalog() / "tmp";
+  fs::create_directories(folder);
+  ustawienia_swd u;
+  u.katalog_tmp = folder;
+  const auto w = importuj_swd(p.db(), fixture("dze", "cp852"), u);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  EXPECT_EQ(liczba(p.db(), "select count(*) from Obj"), 6);
+  EXPECT_TRUE(fs::is_empty(folder));
+  u.katalog_tmp = p.katalog() / "brak";
+  const auto zly = importuj_swd(p.db(), fixture("rp", "cp852"), u);
+  EXPECT_FALSE(zly.ok);
+  EXPECT_EQ(zly.blad, blad_swd::plik);
+  EXPECT_NE(zly.komunikat.find("pliku tymczasowego w folderze " + u.katalog_tmp.string()), std::string::npos)
+      << zly.komunikat;
+  EXPECT_EQ(liczba(p.db(), "select count(*) from Obj"), 6);
+}
+
 TEST(ImportSwde, TheProjectsOptionsOfTheImports) {
   projekt_gml p;
   ASSERT_TRUE(importuj_swd(p.db(), fixture("dze", "cp1250"), {}).ok);
