@@ -47,7 +47,6 @@
 #include "points/punkty_zaznaczenia.h"
 #include "points/ui/eksport_pkt_dlg.h"
 #include "points/ui/punkty_mapa.h"
-#include "registers/ui/dzialki_kontekst.h"
 #include "registers/zaznaczenia_dz.h"
 
 namespace dira {
@@ -168,7 +167,7 @@ uklad_panelu uklad_punktow() {
 
 }  // namespace
 
-Tpunkty_frame::Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punktow u, QWidget* parent)
+Tpunkty_frame::Tpunkty_frame(std::shared_ptr<kontekst_punktow> k, uslugi_punktow u, QWidget* parent)
     : panel_rejestru(uklad_punktow(), parent), tt(tabela()), m_k(std::move(k)), m_u(std::move(u)) {
   view = siatka();
   view->record_filter = [this](int row) { return filtr == 0 || view->is_marked(view->key_of(row)); };

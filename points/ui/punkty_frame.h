@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/ui/kontekst_panelu.h"
 #include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
+#include "map/mapa_listy.h"
 #include "points/punkty_import_txt.h"
 #include "points/punkty_tabela.h"
 #include "points/punkty_zaznaczenia.h"
@@ -32,10 +34,14 @@ class grid_view;
 
 namespace dira {
 
-struct kontekst_rejestrow;
 struct wybor_warstw;
 
-/// What the tab needs beyond the register panels' context.
+/// What the tab is handed: what every register panel is, and the main map.
+struct kontekst_punktow : kontekst_panelu {
+  mapa_listy mapa;  ///< the main map
+};
+
+/// What the tab needs beyond its context.
 struct uslugi_punktow {
   /// The user-dictionary dialog with its title and dictionary; true when the dictionary changed.
   std::function<bool(QWidget* parent, const QString& tytul, const std::string& slownik)> slownik;
@@ -50,7 +56,7 @@ struct uslugi_punktow {
 
 class Tpunkty_frame : public panel_rejestru {
  public:
-  Tpunkty_frame(std::shared_ptr<kontekst_rejestrow> k, uslugi_punktow u, QWidget* parent = nullptr);
+  Tpunkty_frame(std::shared_ptr<kontekst_punktow> k, uslugi_punktow u, QWidget* parent = nullptr);
   ~Tpunkty_frame() override;
 
   // --- life ---
@@ -104,7 +110,7 @@ class Tpunkty_frame : public panel_rejestru {
   void mnu_zaz_view1Click(bool wcisniety);
 
   /// What the tab talks to the user through (tests answer its questions).
-  kontekst_rejestrow& kontekst_ramki() { return *m_k; }
+  kontekst_punktow& kontekst_ramki() { return *m_k; }
   uslugi_punktow& uslugi() { return m_u; }
 
   /// The keys of the chosen rows the grid shows, in display order.
@@ -140,7 +146,7 @@ class Tpunkty_frame : public panel_rejestru {
   void po_zmianie_punktow(bool styl);
   bool gotowa() const;
 
-  std::shared_ptr<kontekst_rejestrow> m_k;
+  std::shared_ptr<kontekst_punktow> m_k;
   uslugi_punktow m_u;
   bool m_po_zapisie = false;  ///< the after-post write-back is attached
   QStringList m_kategorie;

@@ -7,14 +7,14 @@
 #include "map/usluga_mapy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
-#include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
 
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
-  auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
+  auto k = std::make_shared<kontekst_punktow>();
+  static_cast<kontekst_panelu&>(*k) = *nowy_kontekst_panelu(u.okno, u.dir_user);
   k->ramki = &ramki;
-  k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); });
+  k->mapa = mapa_listy([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); });
   uslugi_punktow up;
   up.slownik = u.slownik;
   up.administrator = u.administrator;

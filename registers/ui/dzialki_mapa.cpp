@@ -13,10 +13,7 @@ namespace gis = kit::gis;
 
 namespace {
 
-
 constexpr const char* legenda_kolorowania = "Kolorowanie działek";
-
-gis::vector_layer* wektorowa(usluga_mapy* f, std::string_view nazwa) { return f ? f->wektorowa(nazwa) : nullptr; }
 
 int64_t id_obj(const gis::shape& s) { return var_int(s.get_field("id_obj")); }
 
@@ -29,53 +26,10 @@ const gis::shape* w_mapie(gis::vector_layer& l, const gis::shape& s) { return l.
 
 }  // namespace
 
-bool mapa_rejestrow::ma_warstwy() const {
-  auto* f = frame();
-  return f && !f->scena().is_empty();
-}
-
-bool mapa_rejestrow::ma_warstwe(std::string_view warstwa) const { return wektorowa(frame(), warstwa) != nullptr; }
-
-bool mapa_rejestrow::pokaz_obiekt(kit::db::store& db, int64_t id) {
-  auto* f = frame();
-  if (!f || f->scena().is_empty()) return false;
-  const auto r = db.retrieve("Obj", "id=?", {id}, "id,typ");
-  if (!r) return false;
-  auto* l = wektorowa(f, var_txt((*r)["Typ"]));
-  if (!l) return false;
-  f->zatrzymaj_rysowanie();
-  auto* s = ksztalt_obiektu(*l, id);
-  if (!s) return false;
-  f->zablokuj();
-  l->deselect_all();
-  const gis::shape* m = w_mapie(*l, *s);
-  if (!m) m = s;
-  if (m->type() == gis::shape_type::point) {
-    f->wysrodkuj(m->get_point(0, 0));
-  } else {
-    f->pokaz_zasieg(m->bounds());
-    f->ustaw_powiekszenie(f->powiekszenie() * 0.8);
-  }
-  s->set_selected(true);
-  f->ustaw_ostatni(id);
-  f->odblokuj();
-  f->przerysuj();
-  return true;
-}
-
-std::vector<int64_t> mapa_rejestrow::zaznaczone(std::string_view warstwa) const {
-  std::vector<int64_t> out;
-  if (auto* l = wektorowa(frame(), warstwa))
-    l->for_each([&](const gis::shape& s) {
-      if (s.selected()) out.push_back(id_obj(s));
-    });
-  return out;
-}
-
 std::vector<int64_t> mapa_rejestrow::zaznacz(std::string_view warstwa, const std::vector<int64_t>& ids) {
   std::vector<int64_t> out;
   auto* f = frame();
-  auto* l = wektorowa(f, warstwa);
+  auto* l = wektorowa(warstwa);
   if (!l) return out;
   f->zatrzymaj_rysowanie();
   f->zablokuj();
@@ -92,7 +46,7 @@ std::vector<int64_t> mapa_rejestrow::zaznacz(std::string_view warstwa, const std
 
 std::optional<std::vector<int64_t>> mapa_rejestrow::sasiedzi(std::string_view warstwa, int64_t id) const {
   auto* f = frame();
-  auto* l = wektorowa(f, warstwa);
+  auto* l = wektorowa(warstwa);
   if (!l) return std::nullopt;
   f->zatrzymaj_rysowanie();
   auto* zrodlo = ksztalt_obiektu(*l, id);
@@ -113,14 +67,14 @@ std::optional<std::vector<int64_t>> mapa_rejestrow::przecinajace_klikniety(std::
   auto* f = frame();
   const auto kk = f ? f->klikniety() : std::nullopt;
   if (!kk) return std::nullopt;
-  auto* kl = wektorowa(f, kk->warstwa.toStdString());
+  auto* kl = wektorowa(kk->warstwa.toStdString());
   if (!kl) return std::nullopt;
   f->zatrzymaj_rysowanie();
   auto* klik = kl->get_shape(kk->uid);
   if (!klik || !klik->selected()) return std::nullopt;
   const gis::shape* k = w_mapie(*kl, *klik);
   std::vector<int64_t> out;
-  auto* l = wektorowa(f, warstwa);
+  auto* l = wektorowa(warstwa);
   if (!l || !k) return out;
   for (auto* s : l->query({.box = k->bounds()}))
     if (const gis::shape* m = w_mapie(*l, *s); m && m->intersects(*k)) out.push_back(id_obj(*s));
@@ -130,8 +84,8 @@ std::optional<std::vector<int64_t>> mapa_rejestrow::przecinajace_klikniety(std::
 std::vector<int64_t> mapa_rejestrow::przecinajace_warstwe(std::string_view warstwa, std::string_view inna) const {
   std::vector<int64_t> out;
   auto* f = frame();
-  auto* l = wektorowa(f, warstwa);
-  auto* o = wektorowa(f, inna);
+  auto* l = wektorowa(warstwa);
+  auto* o = wektorowa(inna);
   if (!l || !o) return out;
   f->zatrzymaj_rysowanie();
   std::vector<const gis::shape*> inne;
@@ -151,18 +105,10 @@ std::vector<int64_t> mapa_rejestrow::przecinajace_warstwe(std::string_view warst
   return out;
 }
 
-std::vector<std::string> mapa_rejestrow::warstwy_legendy() const {
-  std::vector<std::string> out;
-  if (auto* f = frame())
-    for (auto* l : f->scena().layers())
-      if (l->is_vector() && !l->hide_from_legend) out.push_back(l->name.toStdString());
-  return out;
-}
-
 std::vector<int64_t> mapa_rejestrow::koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor) {
   std::vector<int64_t> out;
   auto* f = frame();
-  auto* l = wektorowa(f, warstwa);
+  auto* l = wektorowa(warstwa);
   if (!l) return out;
   f->zatrzymaj_rysowanie();
   for (const int64_t id : ids)
@@ -175,7 +121,7 @@ std::vector<int64_t> mapa_rejestrow::koloruj(std::string_view warstwa, const std
 
 void mapa_rejestrow::bez_kolorow(std::string_view warstwa, int bez_koloru) {
   auto* f = frame();
-  auto* l = wektorowa(f, warstwa);
+  auto* l = wektorowa(warstwa);
   if (!l) return;
   f->zatrzymaj_rysowanie();
   l->lock();
@@ -187,7 +133,7 @@ void mapa_rejestrow::bez_kolorow(std::string_view warstwa, int bez_koloru) {
 
 void mapa_rejestrow::sekcja_kolorowania(std::string_view warstwa, bool z_kolorem, bool szrafura, int bez_koloru) {
   auto* f = frame();
-  auto* l = wektorowa(f, warstwa);
+  auto* l = wektorowa(warstwa);
   if (!l) return;
   f->zatrzymaj_rysowanie();
   auto& p = l->params();
@@ -210,13 +156,6 @@ void mapa_rejestrow::sekcja_kolorowania(std::string_view warstwa, bool z_kolorem
   f->przerysuj();
 }
 
-void mapa_rejestrow::odswiez_warstwe(std::string_view warstwa) {
-  if (auto* f = frame()) {
-    f->refresh_layer(warstwa, 0);
-    f->styl_warstwy(warstwa);
-  }
-}
-
 void mapa_rejestrow::odswiez() {
   if (auto* f = frame()) f->przerysuj();
 }
@@ -225,7 +164,7 @@ std::optional<ksztalt_kliku> mapa_rejestrow::klikniety() const {
   auto* f = frame();
   const auto kk = f ? f->klikniety() : std::nullopt;
   if (!kk) return std::nullopt;
-  auto* l = wektorowa(f, kk->warstwa.toStdString());
+  auto* l = wektorowa(kk->warstwa.toStdString());
   if (!l) return std::nullopt;
   const auto* s = l->get_shape(kk->uid);
   if (!s) return std::nullopt;
@@ -235,10 +174,6 @@ std::optional<ksztalt_kliku> mapa_rejestrow::klikniety() const {
   for (size_t i = 0; i < l->fields().size(); ++i)
     k.pola.emplace_back(l->fields()[i].name, kit::to_text(s->get_field(static_cast<int>(i))));
   return k;
-}
-
-void mapa_rejestrow::ustaw_ostatni(int64_t id) {
-  if (auto* f = frame()) f->ustaw_ostatni(id);
 }
 
 }  // namespace dira

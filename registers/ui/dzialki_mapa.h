@@ -1,6 +1,6 @@
 #pragma once
-// What the register panels do on the main map: show an object selected, the shapes selected on
-// it, the map relations the marking rules use (parcels touching a parcel, parcels crossing the
+// What the registers' panels do on the main map beyond every register list (map/mapa_listy.h):
+// the map relations the marking rules use (parcels touching a parcel, parcels crossing the
 // clicked object or a layer), the parcel colouring, and the clicked shape's fields. Works on the
 // map service the getter gives when asked (none: an empty map).
 
@@ -12,27 +12,19 @@
 #include <vector>
 
 #include "kit/db/store.h"
+#include "map/mapa_listy.h"
 #include "registers/grop_dane.h"
 
 namespace dira {
 
 class usluga_mapy;
 
-class mapa_rejestrow {
+/// The parcel list's and the data panels' map: the list's relations and colouring beside what
+/// every register list does on the map (map/mapa_listy.h).
+class mapa_rejestrow : public mapa_listy {
  public:
-  explicit mapa_rejestrow(std::function<usluga_mapy*()> mapa = {}) : m_mapa(std::move(mapa)) {}
+  using mapa_listy::mapa_listy;
 
-  usluga_mapy* frame() const { return m_mapa ? m_mapa() : nullptr; }
-  bool ma_warstwy() const;
-  bool ma_warstwe(std::string_view warstwa) const;
-
-  /// Shows object `id` on the map, selected alone in its layer: a point centred at the same
-  /// scale, another shape fitted and zoomed out by 0.8. False when the map, the object, its layer
-  /// or its shape is missing.
-  bool pokaz_obiekt(kit::db::store& db, int64_t id);
-
-  /// Object ids of the selected shapes of a layer (whole map), in the layer's order.
-  std::vector<int64_t> zaznaczone(std::string_view warstwa) const;
   /// Selects exactly the shapes of these objects in the layer; the ids found.
   std::vector<int64_t> zaznacz(std::string_view warstwa, const std::vector<int64_t>& ids);
   /// Object ids of the shapes touching the shape of `id` (neighbours), `id` left out; nothing
@@ -43,8 +35,6 @@ class mapa_rejestrow {
   std::optional<std::vector<int64_t>> przecinajace_klikniety(std::string_view warstwa) const;
   /// Object ids of the shapes of `warstwa` having a point in common with some shape of `inna`.
   std::vector<int64_t> przecinajace_warstwe(std::string_view warstwa, std::string_view inna) const;
-  /// Names of the vector layers shown in the legend, in map order.
-  std::vector<std::string> warstwy_legendy() const;
 
   /// Sets the field `kolor` of the shapes of these objects; the ids that have a shape.
   std::vector<int64_t> koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor);
@@ -54,17 +44,10 @@ class mapa_rejestrow {
   /// colour chosen, added anew (hatched or solid) with the layer half transparent.
   void sekcja_kolorowania(std::string_view warstwa, bool z_kolorem, bool szrafura, int bez_koloru);
 
-  /// Rebuilds a layer from the project with its style.
-  void odswiez_warstwe(std::string_view warstwa);
   void odswiez();
 
   /// The fields of the shape last clicked on the map; nothing when none.
   std::optional<ksztalt_kliku> klikniety() const;
-  /// The id of the object last shown on the map.
-  void ustaw_ostatni(int64_t id);
-
- private:
-  std::function<usluga_mapy*()> m_mapa;
 };
 
 }  // namespace dira

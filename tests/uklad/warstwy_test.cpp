@@ -123,13 +123,10 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
   const std::vector<std::string> podsystemy = {"map",     "gml",     "registers",      "price_register",
                                                "reports", "editor",  "correspondence", "exchange",
                                                "points",  "topology"};
-  // The register panels used beside their own subsystem: they move onto the panel scaffold of
-  // common/ui, and each edge leaves this list as it goes. Only removals: an edge not named here
-  // fails the test, and so does a name here whose include is gone.
-  const std::set<std::string> panele_rejestrow = {
-      "points/ui/punkty_frame.cpp -> registers/ui/dzialki_kontekst.h",
-      "points/ui/punkty_ramki.cpp -> registers/ui/dzialki_kontekst.h",
-  };
+  // The register panels used beside their own subsystem moved onto the panel scaffold of
+  // common/ui (common/ui/panel_rejestru.h, kontekst_panelu.h) edge by edge; none is left, and an
+  // edge named here would have to be an include that still exists.
+  const std::set<std::string> panele_rejestrow = {};
   std::set<std::string> krawedzie;
   std::string obce;
   const std::regex wlaczenie(R"re(#include\s+"(([a-z_]+)/ui/[^"]+)")re");

@@ -29,7 +29,6 @@
 #include "points/ui/punkty_frame.h"
 #include "points/ui/punkty_ramki.h"
 #include "registers/projekt_gml.h"
-#include "registers/ui/dzialki_kontekst.h"
 
 namespace {
 
