@@ -21,7 +21,10 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/opcje_dlg.h"
 #include "app/ui/otworz_gml.h"
+#include "app/ui/o_programie_dlg.h"
 #include "app/ui/tmainfrm.h"
+#include "app/uklad_okien.h"
+#include "app/ui/zmiana_hasla_dlg.h"
 #include "app/ustawienia.h"
 #include "app/zapisz_jako.h"
 #include "common/filtry_plikow.h"
@@ -180,8 +183,52 @@ QAction* przelacznik_panelu(QDockWidget* panel, const QString& tytul) {
 }
 
 void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok) {
+  widok->addAction("Przywróć domyślne ustawienie okien", &okno, [&okno] {
+    std::error_code ec;
+    if (!std::filesystem::exists(okno.dir_user() / "layout.ini", ec)) return;
+    usun_uklad(okno.dir_user());
+    okno.ustaw_uklad_domyslny();
+    if (QMessageBox::question(&okno, QString::fromStdString(okno.tytul()),
+                              "Aby dokończyć wymagane jest ponowne uruchomienie programu. Czy chcesz teraz zamknąć "
+                              "program?") == QMessageBox::Yes)
+      okno.close();
+  });
   widok->addAction("Zapamiętaj rozmiar i pozycję okna programu", &okno, [&okno] { zapisz_pozycje(okno); })
       ->setObjectName("mnu_save_pos");
+}
+
+void wymus_zmiane_hasla_przy_starcie(QWidget* okno) {
+  auto& s = session();
+  if (!s.db_srv) return;
+  const auto konto = wymus_zmiane_hasla(*s.db_srv, [okno, &s] {
+    Tzmiana_hasla_dlg dlg(*s.db_srv, false, okno);
+    dlg.exec();
+    return dlg.ok;
+  });
+  s.main_user_id = konto_glowne(konto.konto, s.akt_user_id);
+}
+
+void dodaj_konto(Tmainfrm& okno, QMenuBar* pasek) {
+  auto* konto = pasek->addMenu("Moje konto");
+  konto->setObjectName("mnu_konto2");
+  QAction* zmiana = konto->addAction("Zmiana hasła", &okno, [&okno] {
+    if (!session().db_srv) return;
+    Tzmiana_hasla_dlg dlg(*session().db_srv, true, &okno);
+    dlg.exec();
+  });
+  QObject::connect(konto, &QMenu::aboutToShow, zmiana, [zmiana] {
+    // A main account changes its password here; a sub-account's password is its main
+    // account's to set.
+    zmiana->setVisible(zmiana_hasla_widoczna(session().main_user_id, session().akt_user_id));
+  });
+}
+
+void dodaj_menu_powloki(Tmainfrm& okno, QMenuBar* pasek) {
+  dodaj_informacje_i_opcje(okno, pasek);
+  dodaj_pomoc(okno, pasek);
+  dodaj_o_programie(okno, pasek);
+  dodaj_konto(okno, pasek);
+  pasek->addAction("Zamknij", &okno, [&okno] { okno.close(); });
 }
 
 void dodaj_informacje_i_opcje(Tmainfrm& okno, QMenuBar* pasek) {

@@ -14,6 +14,7 @@ class QDockWidget;
 class QMenu;
 class QMenuBar;
 class QString;
+class QWidget;
 
 namespace dira {
 
@@ -24,11 +25,21 @@ void dodaj_zapisz_jako(Tmainfrm& okno, QMenu* plik);
 void dodaj_import_gml(Tmainfrm& okno, QMenu* plik);
 /// "Pomoc" with "Informacje o aktualizacjach" (the maker's news page in the web browser).
 void dodaj_pomoc(Tmainfrm& okno, QMenuBar* pasek);
+/// "Przywróć domyślne ustawienie okien" (the close then writes no layout) and "Zapamiętaj
+/// rozmiar i pozycję okna programu".
 void dodaj_polecenia_widoku(Tmainfrm& okno, QMenu* widok);
 /// A view menu's item that shows or hides the docked panel by its checked state (the panel's
 /// own toggle action stays disabled, as the panels have no close button).
 QAction* przelacznik_panelu(QDockWidget* panel, const QString& tytul);
 void dodaj_informacje_i_opcje(Tmainfrm& okno, QMenuBar* pasek);
+/// The start's forced change of a default or mailed password (the account server serves
+/// nothing else until it is changed); the session learns the main account.
+void wymus_zmiane_hasla_przy_starcie(QWidget* okno);
+/// "Moje konto" with "Zmiana hasła" (shown to a main account only).
+void dodaj_konto(Tmainfrm& okno, QMenuBar* pasek);
+/// The menu bar's menus after "Widok": "Informacje", "Opcje", "Pomoc" (with "O programie"),
+/// "Moje konto" and "Zamknij".
+void dodaj_menu_powloki(Tmainfrm& okno, QMenuBar* pasek);
 
 /// The questions and warnings of "Zapisz jako ..." (message boxes when empty).
 struct interfejs_zapisu {

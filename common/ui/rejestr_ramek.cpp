@@ -7,9 +7,25 @@
 
 namespace dira {
 
+bool rejestr_ramek::dodaj(const zakladka_okna& z) {
+  if (m_uslugi.nowa_zakladka && m_uslugi.nowa_zakladka(z)) return true;
+  m_odrzucone.push_back(z.nazwa);
+  return false;
+}
+
+bool rejestr_ramek::dodaj(const panel_okna& p) {
+  if (m_uslugi.nowy_panel && m_uslugi.nowy_panel(p)) return true;
+  m_odrzucone.push_back(p.nazwa);
+  return false;
+}
+
 bool rejestr_ramek::dodaj(ramka r) {
-  if (r.nazwa.empty() || !r.widget || jest(r.nazwa)) return false;
-  if (!r.panel.empty() && !(m_uslugi.umiesc && m_uslugi.umiesc(r.panel, r.widget))) return false;
+  const bool przyjeta = !r.nazwa.empty() && r.widget && !jest(r.nazwa) &&
+                        (r.panel.empty() || (m_uslugi.umiesc && m_uslugi.umiesc(r.panel, r.widget)));
+  if (!przyjeta) {
+    m_odrzucone.push_back(r.nazwa);
+    return false;
+  }
   if (r.widget->objectName().isEmpty()) r.widget->setObjectName(QString::fromStdString(r.nazwa));
   m_ramki.push_back(std::move(r));
   return true;
@@ -36,7 +52,10 @@ QMenu* rejestr_ramek::menu(const QString& sciezka, const char* nazwa) {
 
 QAction* rejestr_ramek::dodaj(polecenie p) {
   QMenu* m = menu(p.menu);
-  if (!m) return nullptr;
+  if (!m) {
+    if (m_uslugi.menu) m_odrzucone.push_back(p.nazwa);
+    return nullptr;
+  }
   auto* a = new QAction(p.tytul, m);
   QAction* przed = nullptr;
   if (!p.po.empty()) {

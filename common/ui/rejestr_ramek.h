@@ -1,5 +1,7 @@
 #pragma once
-// The main window's registry of contributions. Every subsystem's frame (the widget of a docked
+// The main window's registry of contributions. Every subsystem declares its tabs and docked
+// panels here (caption, dock site, default place beside another panel, "Widok" toggle), and
+// every subsystem's frame (the widget of a docked
 // panel or of a tab) registers here with what it does when a project has opened (init_framy),
 // when the data panels show another object (ustaw_dane) and before the project closes (new_ui);
 // every subsystem's command goes into the window's menus through it (menu path, object name,
@@ -50,9 +52,48 @@ struct polecenie {
   QKeySequence skrot = {};
   std::function<void()> wykonaj = {};
   /// The enable rule, asked each time its menu opens; empty: always enabled.
-  std::function<bool()> dostepne = {};  /// The object name of the command (or submenu) it follows in its menu, where another
+  std::function<bool()> dostepne = {};
+  /// The object name of the command (or submenu) it follows in its menu, where another
   /// subsystem's commands surround it; empty or not there: at the end.
   std::string po = {};
+};
+
+/// One tab page a subsystem contributes: a dock site for its docked panels, or a plain page
+/// that holds one frame.
+struct zakladka_okna {
+  std::string nazwa;  ///< the page's object name ("dock_adr", "tab_pkt"), kept in layout.ini
+  QString tytul;      ///< the tab's caption
+  /// Its place among the tabs, smaller first (the main tab is 0; see docs/architecture.md).
+  int kolejnosc = 0;
+  bool zwykla = false;       ///< a plain page for one frame instead of a dock site
+  bool tylko_pelna = false;  ///< not made in the reduced configuration
+  bool biezaca = false;      ///< the current tab when the window is built
+  /// Shown alone: the other tabs keep their pages (and their layout) without a tab; made only
+  /// in the price-register configuration.
+  bool sama = false;
+};
+
+/// Where a docked panel goes in its site when no saved layout places it.
+enum class miejsce_panelu {
+  lewo,   ///< the site's left area
+  prawo,  ///< the site's right area
+  obok,   ///< right of `wzgledem`, splitting its place
+  pod,    ///< below `wzgledem`, splitting its place
+  karta,  ///< a tab behind `wzgledem`
+};
+
+/// One docked panel a subsystem contributes.
+struct panel_okna {
+  std::string nazwa;    ///< its object name ("pnl_dz"), which its frame registers into
+  QString tytul;        ///< its title bar and its "Widok" toggle
+  std::string zakladka; ///< the dock site (zakladka_okna) it sits in
+  miejsce_panelu miejsce = miejsce_panelu::lewo;
+  std::string wzgledem = {};  ///< the panel it is placed against (obok, pod, karta)
+  int szerokosc = 0, wysokosc = 0;  ///< its default size; 0: what the split gives
+  bool ukryty = false;       ///< hidden until the user shows it
+  bool na_wierzchu = false;  ///< the front tab of its tab group
+  bool w_widoku = false;     ///< a "Widok" toggle, in the order panels are declared
+  bool tylko_pelna = false;  ///< the reduced configuration keeps it hidden, whatever a layout shows
 };
 
 /// What the window does for its frames; set by the window that holds the registry.
@@ -67,6 +108,13 @@ struct uslugi_okna {
   /// The window's menu bar, which the contributed commands go into; nullptr: a registry without
   /// menus (its commands are made and find no place).
   QMenuBar* menu = nullptr;
+  /// Makes a declared tab or panel; false when the window refuses it (a name taken, a site it
+  /// lacks, a tab of another configuration).
+  std::function<bool(const zakladka_okna&)> nowa_zakladka = {};
+  std::function<bool(const panel_okna&)> nowy_panel = {};
+  /// The price-register configuration: subsystems declare their tabs and panels (the layout
+  /// keeps them) but make no frames of the full program.
+  bool bez_ramek = false;
 };
 
 class rejestr_ramek {
@@ -89,6 +137,12 @@ class rejestr_ramek {
   /// order they registered.
   std::vector<std::string> nazwy(std::span<const std::string_view> kolejnosc = {}) const;
 
+  // --- tabs and panels (declared before the frames that fill them) ---
+  bool dodaj(const zakladka_okna& z);
+  bool dodaj(const panel_okna& p);
+  /// True in the price-register configuration: a subsystem declares its panels and stops.
+  bool bez_ramek() const { return m_uslugi.bez_ramek; }
+
   // --- commands ---
   /// The menu of that path under the menu bar, each level found by its caption or made at the
   /// end of its parent; the last level takes `nazwa` as its object name when it is made.
@@ -99,6 +153,10 @@ class rejestr_ramek {
   QMenuBar* pasek_menu() const { return m_uslugi.menu; }
   /// Adds the command at the end of its menu (or after `po`); the action (owned by the menu), nullptr without one.
   QAction* dodaj(polecenie p);
+
+  /// The names of the tabs, panels, frames and commands refused so far, in the order they came
+  /// (a command refused is one whose menu the registry's menu bar could not take).
+  const std::vector<std::string>& odrzucone() const { return m_odrzucone; }
 
   // --- events the window forwards ---
   /// init of one frame (nothing when it is absent or has no init).
@@ -117,6 +175,7 @@ class rejestr_ramek {
 
   uslugi_okna m_uslugi;
   std::vector<ramka> m_ramki;  ///< in the order they registered
+  std::vector<std::string> m_odrzucone;
 };
 
 }  // namespace dira

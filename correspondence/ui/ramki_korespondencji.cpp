@@ -14,6 +14,22 @@ namespace dira {
 ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno,
                                                 const std::filesystem::path& dir_user) {
   ramki_korespondencji r;
+  using enum miejsce_panelu;
+  ramki.dodaj(zakladka_okna{.nazwa = "dock_adr", .tytul = "Poczta", .kolejnosc = 50, .biezaca = true});
+  const panel_okna panele[] = {
+      {.nazwa = "pnl_adr_oso", .tytul = "Lista adresowa", .zakladka = "dock_adr"},
+      {.nazwa = "pnl_adr_pis", .tytul = "Korespondencja seryjna", .zakladka = "dock_adr", .miejsce = obok,
+       .wzgledem = "pnl_adr_oso"},
+      {.nazwa = "pnl_adr_poc", .tytul = "Koperty/zwrotki", .zakladka = "dock_adr", .miejsce = pod,
+       .wzgledem = "pnl_adr_pis", .na_wierzchu = true},
+      {.nazwa = "pnl_adr_rap", .tytul = "Raporty", .zakladka = "dock_adr", .miejsce = karta, .wzgledem = "pnl_adr_poc"},
+      // The documents of the operat on the main tab, behind the extract's spare panel.
+      {.nazwa = "pnl_dokumenty", .tytul = "Dokumenty", .zakladka = "dock", .miejsce = karta, .wzgledem = "pnl_test",
+       .tylko_pelna = true},
+  };
+  for (const auto& p : panele) ramki.dodaj(p);
+  ramki.dodaj(zakladka_okna{.nazwa = "tab_operat", .tytul = "Operat", .kolejnosc = 80, .zwykla = true, .tylko_pelna = true});
+  if (ramki.bez_ramek()) return r;
   // Panels that file into the documentation without its frame (the extract, the reports, map
   // printing) are lent the services of correspondence/ from now on.
   zapewniaj_uslugi_operatu();

@@ -18,7 +18,9 @@ struct ramki_korespondencji {
   Toperat_frame* operat = nullptr;
 };
 
-/// Registers the frames whose places the window has (none for a missing one).
+/// Declares the tabs "Poczta" (its four panels) and "Operat" and the main tab's "Dokumenty", then
+/// registers the frames whose places the window has (none for a missing one; none at all in the
+/// price-register configuration).
 ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno, const std::filesystem::path& dir_user);
 
 }  // namespace dira

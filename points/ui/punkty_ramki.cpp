@@ -11,6 +11,8 @@
 namespace dira {
 
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
+  ramki.dodaj(zakladka_okna{.nazwa = "tab_pkt", .tytul = "Punkty", .kolejnosc = 20, .zwykla = true, .tylko_pelna = true});
+  if (ramki.bez_ramek()) return nullptr;
   auto k = std::make_shared<kontekst_punktow>();
   static_cast<kontekst_panelu&>(*k) = *nowy_kontekst_panelu(u.okno, u.dir_user);
   k->ramki = &ramki;

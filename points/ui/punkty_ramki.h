@@ -22,7 +22,8 @@ struct uslugi_ramki_punktow {
   std::function<bool()> konto_rozszerzone;
 };
 
-/// Registers "fpkt" in "tab_pkt"; nullptr when the window has no such tab (the reduced
+/// Declares the tab "Punkty" ("tab_pkt", not in the reduced configuration) and registers "fpkt"
+/// in it; nullptr when the window has no such tab or makes no frames (the price-register
 /// configuration). The main map "fgis" is registered before.
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u);
 

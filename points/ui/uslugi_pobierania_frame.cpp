@@ -669,6 +669,9 @@ wynik_osnowy Tpkt_wms_frame::pobierz_osnowe(int tryb, const std::string& teryt, 
 }
 
 Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
+  ramki.dodaj(zakladka_okna{
+      .nazwa = "tab_wfs", .tytul = "Usługi pobierania", .kolejnosc = 90, .zwykla = true, .tylko_pelna = true});
+  if (ramki.bez_ramek()) return nullptr;
   auto* f = new Tpkt_wms_frame;
   f->ramki = &ramki;
   const bool ok = ramki.dodaj({.nazwa = "fwfs",

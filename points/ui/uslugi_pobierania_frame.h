@@ -156,7 +156,7 @@ class Tpkt_wms_frame : public QWidget {
   std::unique_ptr<kit::ui::table_model> m_model;
 };
 
-/// Registers "fwfs" in "tab_wfs" and makes it the engine of the main map's control-point
+/// Declares the tab "Usługi pobierania" ("tab_wfs"), registers "fwfs" in it and makes it the engine of the main map's control-point
 /// download (the map and the points tab refreshed after it); nullptr when the window has no
 /// such tab.
 Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki);

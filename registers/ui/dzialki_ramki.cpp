@@ -56,8 +56,39 @@ class panele_rejestrow_na_mapie : public QObject,
 
 }  // namespace
 
+namespace {
+
+/// The registers' panels on the main tab, in the order of their "Widok" toggles, and their tabs.
+void dodaj_panele_rejestrow(rejestr_ramek& ramki) {
+  using enum miejsce_panelu;
+  const panel_okna panele[] = {
+      {.nazwa = "pnl_data", .tytul = "Dane", .zakladka = "dock", .miejsce = obok, .wzgledem = "pnl_map",
+       .szerokosc = 300, .na_wierzchu = true, .w_widoku = true},
+      {.nazwa = "pnl_linki", .tytul = "Powiązania", .zakladka = "dock", .miejsce = karta, .wzgledem = "pnl_data",
+       .w_widoku = true},
+      {.nazwa = "pnl_arch", .tytul = "Archiwum", .zakladka = "dock", .miejsce = karta, .wzgledem = "pnl_linki",
+       .w_widoku = true},
+      {.nazwa = "pnl_dz", .tytul = "Działki", .zakladka = "dock", .miejsce = lewo, .szerokosc = 260, .w_widoku = true},
+      {.nazwa = "pnl_info_dz", .tytul = "Wypis", .zakladka = "dock", .miejsce = pod, .wzgledem = "pnl_data",
+       .na_wierzchu = true, .w_widoku = true},
+      {.nazwa = "pnl_osoby", .tytul = "Osoby", .zakladka = "dock", .miejsce = pod, .wzgledem = "pnl_map",
+       .wysokosc = 200, .na_wierzchu = true, .w_widoku = true},
+      {.nazwa = "pnl_bud", .tytul = "Budynki i lokale", .zakladka = "dock", .miejsce = karta, .wzgledem = "pnl_osoby",
+       .w_widoku = true},
+      {.nazwa = "pnl_budlok", .tytul = "Budynki, lokale", .zakladka = "dock_budlok"},
+      {.nazwa = "pnl_baza", .tytul = "Baza", .zakladka = "dock_baza"},
+  };
+  ramki.dodaj(zakladka_okna{.nazwa = "dock_budlok", .tytul = "Budynki, lokale", .kolejnosc = 10});
+  ramki.dodaj(zakladka_okna{.nazwa = "dock_baza", .tytul = "Baza obiektów", .kolejnosc = 60, .tylko_pelna = true});
+  for (const auto& p : panele) ramki.dodaj(p);
+}
+
+}  // namespace
+
 ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestrow u) {
   ramki_rejestrow r;
+  dodaj_panele_rejestrow(ramki);
+  if (ramki.bez_ramek()) return r;
   auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
   k->ramki = &ramki;
   k->edytor_gml = u.edytor_gml;

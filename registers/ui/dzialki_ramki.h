@@ -39,7 +39,10 @@ struct ramki_rejestrow {
   std::shared_ptr<kontekst_rejestrow> kontekst;
 };
 
-/// Registers "fdzialki" (pnl_dz), "fdane" (pnl_data) and "flinki" (pnl_linki), and puts the data
+/// Declares the registers' panels (the main tab's "Działki", "Dane", "Powiązania", "Archiwum",
+/// "Wypis", "Osoby", "Budynki i lokale"; the tabs "Budynki, lokale" and "Baza obiektów"), then,
+/// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data)
+/// and "flinki" (pnl_linki), and puts the data
 /// panels, the parcel list and the register extract on the click road of the main map "fgis"
 /// (registered before). A frame the window has no place for is
 /// left out (nullptr).

@@ -468,6 +468,11 @@ void Trap_frame::postep_koniec() {
 }
 
 Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
+  ramki.dodaj(zakladka_okna{.nazwa = "dock_rap", .tytul = "Raporty", .kolejnosc = 30, .tylko_pelna = true});
+  ramki.dodaj(panel_okna{.nazwa = "pnl_rap", .tytul = "Raporty", .zakladka = "dock_rap"});
+  ramki.dodaj(zakladka_okna{.nazwa = "dock_atlas", .tytul = "Atlas", .kolejnosc = 40, .tylko_pelna = true});
+  ramki.dodaj(panel_okna{.nazwa = "pnl_atlas", .tytul = "Atlas map", .zakladka = "dock_atlas"});
+  if (ramki.bez_ramek()) return nullptr;
   zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
     Traport_man_dlg d(okno, typ);
     d.exec();

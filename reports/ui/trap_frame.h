@@ -125,8 +125,10 @@ class Trap_frame : public QWidget {
   QPushButton* btn_stop = nullptr;
 };
 
-/// Registers the tab's frame "frap" in the page "pnl_rap"; also, with or without the page, sets
-/// the template manager of every subsystem's "Zarządzaj szablonami" and the reports' help pages.
+/// Declares the tabs "Raporty" (panel "pnl_rap") and "Atlas" (panel "pnl_atlas") and registers
+/// the frame "frap" in "pnl_rap"; also, with or without the page, sets the template manager of
+/// every subsystem's "Zarządzaj szablonami" and the reports' help pages. In the price-register
+/// configuration it declares the places only (nullptr).
 struct uslugi_raportow {
   std::function<kit::gis::map*()> mapa;
   std::function<std::string(int64_t)> dz_sas;

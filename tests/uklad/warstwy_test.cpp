@@ -2,6 +2,7 @@
 // include, where the shell's session may be read and messages shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -152,7 +153,7 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
 // build it, set its hooks and lay it out include them; every other window takes the map service.
 TEST(Warstwy, TheMapFrameIsIncludedByTheMapAndTheShellOnly) {
   const std::vector<std::string> powloka = {"app/ui/mapa_glowna.cpp", "app/ui/mapa_wyglad.cpp",
-                                            "app/ui/opisy_mapy_menu.cpp", "app/ui/tmainfrm.cpp"};
+                                            "app/ui/opisy_mapy_menu.cpp", "app/ui/podsystemy.cpp"};
   std::vector<std::string> foldery = logika;
   for (const char* f : {"topology", "price_register", "app", "server"}) foldery.push_back(f);
   std::string poza_mapa;
@@ -201,6 +202,32 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   for (const auto& n : nazwy) wzor += (wzor.empty() ? "" : "|") + n;
   // Also inside SQL text: jsonget(attr,'idDzialki').
   EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"), {}, true)), "");
+}
+
+// The main window keeps its own commands only: every caption of the window's menus (the stored
+// list of the window's commands) that is not the shell's own is contributed by its subsystem,
+// and app/ names none of them.
+TEST(Warstwy, TheShellNamesNoOtherSubsystemsMenuCaption) {
+  const std::set<std::string> wlasne = {
+      "Plik", "Nowy", "Otwórz", "Ostatnio otwierane", "Otwórz plik GML (EGiB, BDOT, GESUT, PZP) bez zakładania projektu",
+      "Importuj GML (EGiB, BDOT, GESUT, PZP)", "Zapisz jako ...", "Zakończ", "Narzędzia", "Widok", "Dira",
+      "Przywróć domyślne ustawienie okien", "Zapamiętaj rozmiar i pozycję okna programu", "Informacje", "Opcje",
+      "Pomoc", "Informacje o aktualizacjach", "O programie", "Moje konto", "Zmiana hasła", "Zamknij"};
+  std::ifstream in(zrodla / "tests/data/app/polecenia_okna.txt");
+  std::set<std::string> cudze;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.starts_with("menu > ")) continue;
+    const std::string droga = l.substr(7, l.find(" | ") - 7);
+    for (size_t od = 0, do_ = 0; od <= droga.size(); od = do_ + 3) {
+      do_ = std::min(droga.find(" > ", od), droga.size());
+      if (const auto c = droga.substr(od, do_ - od); !wlasne.contains(c)) cudze.insert(c);
+    }
+  }
+  ASSERT_GT(cudze.size(), 40u) << "the stored list was read";
+  std::string wzor;
+  const std::regex znak_wzoru(R"([.^$|()\[\]{}*+?\\/])");
+  for (const auto& c : cudze) wzor += (wzor.empty() ? "" : "|") + std::regex_replace(c, znak_wzoru, R"(\$&)");
+  EXPECT_EQ(opis(szukaj({"app"}, std::regex("\"(" + wzor + ")\""), {}, true)), "");
 }
 
 // The program's files have one name in every file dialog: the filters come from common/filtry_plikow.h.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/ui/tmainfrm.h"
+#include "common/session.h"
 #include "model/opcje.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
@@ -114,6 +115,23 @@ TEST(MainWindowCommands, EveryMenuItemAndBarButtonIsTheStoredOne) {
   const auto [ra, rb] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   EXPECT_TRUE(ra == a.end() && rb == b.end()) << "stored: " << (ra == a.end() ? "" : *ra)
                                               << "\nnow:    " << (rb == b.end() ? "" : *rb);
+}
+
+// Every tab, panel, frame and command the subsystems contribute finds its place, in the full
+// program and in the price-register configuration (which makes only the places, no frames).
+TEST(MainWindowCommands, TheRegistryRefusesNothingTheSubsystemsGive) {
+  for (const bool rcn : {false, true}) {
+    SCOPED_TRACE(rcn ? "price register" : "full program");
+    test::sesja_testowa sesja;
+    session().wersja_rcn = rcn;
+    test::temp_dir dir;
+    konfiguracja_okna k;
+    k.dir_user = dir.path();
+    Tmainfrm okno(k);
+    EXPECT_EQ(okno.ramki().odrzucone(), std::vector<std::string>{});
+    EXPECT_EQ(okno.fgis() != nullptr, !rcn);
+    opc_wyczysc();
+  }
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(RejestrRamek, RegistersFramesIntoTheirPanelsAndRefusesWhatCannotBe) {
     EXPECT_FALSE(r.dodaj(c.r));
     EXPECT_FALSE(okno.umieszczone.contains("pnl_b"));
   }
+  EXPECT_EQ(r.odrzucone(), (std::vector<std::string>{"fa", "fb", "fb", ""})) << "each refusal is recorded";
   EXPECT_EQ(r.widget("fa"), a.get());
   EXPECT_EQ(r.widget("fb"), nullptr);
   EXPECT_EQ(r.znajdz<QLabel>("fa"), a.get());

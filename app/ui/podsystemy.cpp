@@ -1,0 +1,153 @@
+#include "app/ui/podsystemy.h"
+
+#include <QMenuBar>
+
+#include "app/import_gml.h"
+#include "app/ui/mapa_glowna.h"
+#include "app/ui/opisy_mapy_menu.h"
+#include "app/ui/polecenia_www.h"
+#include "app/ui/slow_dlg.h"
+#include "app/ui/tmainfrm.h"
+#include "app/ui/zakladka_www.h"
+#include "common/session.h"
+#include "common/ui/rejestr_ramek.h"
+#include "correspondence/ui/ramki_korespondencji.h"
+#include "editor/ui/otworz_edytor.h"
+#include "exchange/ui/polecenia_wymiany.h"
+#include "kit/db/rest.h"
+#include "map/ui/obraz_z_pliku.h"
+#include "map/ui/polecenia_mapy.h"
+#include "map/ui/tgis_frame.h"
+#include "model/opcje.h"
+#include "points/ui/punkty_ramki.h"
+#include "topology/ui/polecenia_topologii.h"
+#include "points/ui/uslugi_pobierania_frame.h"
+#include "price_register/ui/panele_rejestru_cen.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/info_dz_frame.h"
+#include "registers/ui/polecenia_kw.h"
+#include "reports/ui/trap_frame.h"
+#include "reports/ui/wzde_archiwum_ui.h"
+
+namespace dira {
+
+namespace {
+
+bool administrator() { return session().db_srv && session().db_srv->user().logon == "Admin"; }
+
+/// After an SWDE import, whatever it did: the project's options read again, the schema
+/// generation and label scale it set, the map reloaded and styled, the frames reloaded.
+void po_imporcie_swd(Tmainfrm& okno, const wynik_swd& w) {
+  // The import wrote the project's options itself: the shell's copy is read again.
+  opc_wczytaj(opc_projekt);
+  if (w.ok) {
+    session().gml2021 = true;
+    if (w.wsp_etykiet) session().opcje_usera.wsp_etykiet = *w.wsp_etykiet;
+  }
+  mapa_po_imporcie(okno.fgis(), okno.proj().Database(), false);
+  okno.init_framy();
+}
+
+}  // namespace
+
+ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
+  const bool rcn = session().wersja_rcn;
+  // The price-register configuration has no frame of the full program, the map included.
+  if (!rcn) dodaj_mape_glowna(ramki, [&okno] { return !okno.tryb_wsadowy(); });
+  auto* mapa = ramki.znajdz<Tgis_frame>("fgis");
+  // The label tool's layers are the window's list, kept in opcje.ini.
+  if (mapa) mapa->warstwy_do_etykiet = &okno.warstwy_do_etykiet;
+  auto krok = [&okno](bool wstecz) -> std::optional<int32_t> {
+    int32_t id = 0;
+    if (wstecz ? okno.historia().wstecz(id) : okno.historia().naprzod(id)) return id;
+    return std::nullopt;
+  };
+  auto rejestry = dodaj_ramki_rejestrow(
+      ramki, {okno.dir_user(), &okno, [krok] { return krok(true); }, [krok] { return krok(false); },
+              [&okno] { return !okno.tryb_wsadowy(); },
+              [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; }});
+  // The reduced configuration has no "Punkty" tab: the frame then finds no place.
+  dodaj_ramke_punktow(ramki, {.dir_user = okno.dir_user(),
+                              .okno = &okno,
+                              .slownik =
+                                  [](QWidget* rodzic, const QString& tytul, const std::string& slownik) {
+                                    Tslow_dlg d(tytul.toStdString(), slownik, rodzic);
+                                    d.exec();
+                                    return d.refresh;
+                                  },
+                              .administrator = administrator,
+                              .konto_rozszerzone = administrator});
+  dodaj_ramke_uslug_pobierania(ramki);
+  if (!rcn) dodaj_panel_wypisu(ramki, [mapa]() -> const kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; });
+  dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user());
+  auto* frap = dodaj_ramke_raportow(
+      ramki, {.mapa = [mapa]() -> kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; },
+              .dz_sas = [mapa](int64_t id) { return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string(); },
+              .wstaw_na_mape =
+                  [&ramki, mapa](const std::filesystem::path& plik) {
+                    if (!mapa) return;
+                    ramki.pokaz_panel("pnl_map");
+                    wstaw_obraz_z_pliku(*mapa, QString::fromStdString(plik.string()));
+                  },
+              .blokada_mapy = [mapa](bool b) {
+                if (mapa) b ? mapa->zablokuj() : mapa->odblokuj();
+              },
+              .strona = okno.ustawienia().strona});
+  dodaj_panele_rejestru_cen(ramki);
+  if (mapa)
+    mapa->make_layer_nr_dz = [&okno] {
+      if (auto* a = okno.menuBar()->findChild<QAction*>(QStringLiteral("mnu_make_layer_nr_dz"))) a->trigger();
+    };
+  if (mapa && frap)
+    mapa->test_wzde_arch = [&ramki, frap] {
+      ramki.pokaz_panel("pnl_rap");
+      test_wzde_archiwum(*frap);
+    };
+  if (auto* www = dodaj_www(okno))
+    dodaj_wybor_kw(www->mnu_ekw_sub(), &okno, QString::fromStdString(okno.tytul()), [www](const wybrany_numer_kw& w) {
+      www->otworz_kw(w.tytul.toStdString(), w.kw.toStdString());
+    });
+  return rejestry;
+}
+
+void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rejestrow& rejestry) {
+  const QString tytul = QString::fromStdString(okno.tytul());
+  auto dzialki = [&rejestry] { return rejestry.dzialki; };
+  dodaj_polecenia_wymiany(
+      ramki, {.okno = &okno,
+              .projekt = [&okno] { return okno.proj().Database(); },
+              .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
+              .zaznaczone_dzialki = [dzialki] { return dzialki() ? dzialki()->zaznaczone_id() : std::vector<int64_t>{}; },
+              .ustawienia_importu_swd =
+                  [&okno] {
+                    const auto g = ustawienia_z_opcji({});
+                    ustawienia_swd u;
+                    u.lokalnie = g.lokalnie;
+                    u.bez_redakcji = g.bez_redakcji;
+                    u.wsp_etykiet = g.wsp_etykiet;
+                    u.katalog_tmp = okno.dir_user();
+                    return u;
+                  },
+              .mapa_swd = [](const ustawienia_swd& u) { return mapa_redakcji_importu(u.bez_redakcji); },
+              .po_imporcie_swd = [&okno](const wynik_swd& w) { po_imporcie_swd(okno, w); },
+              .dir_user = okno.dir_user(),
+              .tytul = tytul,
+              .mini = okno.ustawienia().wersja_mini});
+  // The tools that work on the open project's map.
+  QMenu* narzedzia = ramki.menu("Narzędzia", "mnu_tools");
+  dodaj_polecenia_topologii(ramki, QString::fromStdString(okno.ustawienia().pomoc));
+  dodaj_polecenia_rejestrow(ramki, {&okno, &ramki, okno.dir_user(), tytul});
+  dodaj_opisy_mapy(okno, narzedzia);
+  dodaj_polecenia_mapy(ramki, {.okno = &okno,
+                               .jest_projekt = [&okno] { return okno.proj().Database() != nullptr; },
+                               .brak_projektu = [&okno] { okno.msg_brak_proj(); },
+                               .otworz_ponownie =
+                                   [&okno] {
+                                     const std::filesystem::path plik = okno.last_db_name;
+                                     okno.new_ui();
+                                     okno.db_open(plik, true);
+                                   },
+                               .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; }});
+}
+
+}  // namespace dira

@@ -1,0 +1,36 @@
+#pragma once
+// The main window's ways into a project from a file: the project commands of "Plik" ("Nowy",
+// "Otwórz", "Ostatnio otwierane", a GML file opened without a project of its own) and the
+// project or GML file named on the command line.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/import_gml.h"
+#include "app/import_plikow.h"
+
+class QMenu;
+class QWidget;
+
+namespace dira {
+
+class Tmainfrm;
+struct przelaczniki;
+
+/// The window's own commands at the top of "Plik"; `p` the command line's switches (the GML
+/// import's swapped coordinates and price-register mode).
+void dodaj_polecenia_projektu(Tmainfrm& okno, QMenu* plik, const przelaczniki& p);
+/// The project or GML file of the command line; true when something opened.
+bool otworz_z_wiersza(Tmainfrm& okno, const przelaczniki& p, const std::string& parametry);
+/// The batch run (app/wsad) with the window's project opening and import; the window closes
+/// once the message loop runs. The run's exit code.
+int wsad_w_oknie(Tmainfrm& okno, const przelaczniki& p);
+/// The window's GML importer: the import window over the open project, then the log of a
+/// differential import. In a series (several files in one go, `seria` set) each window closes
+/// by itself and the outcomes are gathered for one summary.
+wynik_importu importuj_w_oknie(QWidget* okno, kit::db::store& db, const std::filesystem::path& plik,
+                               const ustawienia_importu& u, std::optional<std::vector<wynik_pliku_importu>>& seria);
+
+}  // namespace dira

@@ -1,0 +1,71 @@
+#include "app/ui/wyglad_okna.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWidget>
+#include <cmath>
+
+#include "app/ui/mapa_wyglad.h"
+#include "kit/io/ini.h"
+
+namespace dira {
+
+namespace {
+/// Pixels per inch of the monitor showing the widget, in device pixels.
+double dpi_monitora(const QWidget& w) {
+  const QScreen* s = w.screen();
+  return s ? s->logicalDotsPerInch() * w.devicePixelRatioF() : 96.0;
+}
+}  // namespace
+
+void przywroc_szerokosc_legendy(const QWidget& okno, QWidget* fgis, const std::filesystem::path& dir_user) {
+  // The map frame starts without a project: it takes its legend, font and painting settings
+  // now, so that a close before any project keeps them as they were.
+  inicjuj_mape(fgis);
+  const auto ini = kit::io::ini_file::load(dir_user / "opcje.ini");
+  const int w96 = ini.read_int("Wyglad", "legenda_w", -1);
+  const double dpi = dpi_monitora(okno);
+  // The map frame took the stored width as it stands, which is right at 96 dpi.
+  if (w96 < 0 || std::abs(dpi - 96.0 * okno.devicePixelRatioF()) < 0.5) return;
+  ustaw_szerokosc_legendy(fgis, static_cast<int>(std::lround(z_96dpi(w96, dpi) / okno.devicePixelRatioF())));
+}
+
+void zwez_legende(QWidget* fgis) {
+  if (const auto l = legenda(fgis); l && l->szerokosc > l->szerokosc_ramki / 3 * 2)
+    ustaw_szerokosc_legendy(fgis, l->szerokosc_ramki / 3 * 2);
+}
+
+void zapisz_wyglad_mapy(const QWidget& okno, QWidget* fgis, const std::filesystem::path& dir_user, wyglad_zamkniecia w) {
+  if (const auto l = legenda(fgis)) {
+    const double r = okno.devicePixelRatioF();
+    w.legenda = l->widoczna;
+    w.legenda_w = szerokosc_legendy_do_zapisu(l->widoczna, static_cast<int>(std::lround(l->szerokosc * r)),
+                                              static_cast<int>(std::lround(l->szerokosc_ramki * r)), dpi_monitora(okno));
+    w.legenda_fs = l->rozmiar_czcionki;
+  }
+  // The documents preview and the WWW tab's lists write their sizes here once they exist.
+  zapisz_wyglad(dir_user, w);
+}
+
+bool przekaz_kolko_mapie(const QWidget& okno, QWidget* fgis, QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel) return false;
+  auto* cel = qobject_cast<QWidget*>(watched);
+  QWidget* viewer = przegladarka(fgis);
+  if (!cel || !viewer) return false;
+  QWidget* fokus = QApplication::focusWidget();
+  if (!fokus || (fokus != viewer && !viewer->isAncestorOf(fokus))) return false;
+  if (cel == viewer || viewer->isAncestorOf(cel)) return false;
+  // Only widgets of this window (its floating panels included) hand the wheel on.
+  bool nasz = false;
+  for (QWidget* w = cel; w && !nasz; w = w->parentWidget()) nasz = w == &okno;
+  if (!nasz) return false;
+  const auto* e = static_cast<QWheelEvent*>(event);
+  const QPointF miejsce = viewer->mapFromGlobal(e->globalPosition());
+  QWheelEvent kopia(miejsce, e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(),
+                    e->phase(), e->inverted());
+  QCoreApplication::sendEvent(viewer, &kopia);
+  return true;
+}
+
+}  // namespace dira
