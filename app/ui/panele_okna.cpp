@@ -87,6 +87,17 @@ bool panele_okna::dodaj(const panel_okna& p) {
 }
 
 void panele_okna::rozmiesc() {
+  // The splits share their space by the panels' widgets: the frames step out while the panels
+  // are placed, so that the default layout does not depend on the frames' size hints.
+  std::vector<std::pair<QDockWidget*, QWidget*>> ramki;
+  for (const auto& p : m_deklaracje) {
+    QDockWidget* d = m_panele.at(p.nazwa);
+    if (m_wypelnione.contains(p.nazwa)) {
+      ramki.emplace_back(d, d->widget());
+      d->setWidget(zaslepka(p.tytul, d));
+      ramki.back().second->hide();
+    }
+  }
   std::set<std::string> umieszczone;
   auto miejsce = [this](const panel_okna& p) { return m_miejsca.at(p.zakladka); };
   auto faza = [&](std::initializer_list<miejsce_panelu> rodzaje) {
@@ -136,6 +147,11 @@ void panele_okna::rozmiesc() {
     if (!w.isEmpty()) m->resizeDocks(w, sw, Qt::Horizontal);
     if (!h.isEmpty()) m->resizeDocks(h, sh, Qt::Vertical);
   }
+  for (const auto& [d, ramka] : ramki) {
+    QWidget* z = d->widget();
+    d->setWidget(ramka);
+    delete z;
+  }
   for (const auto& z : m_zakladki)
     if (z.biezaca) m_pg1->setCurrentWidget(strona(z.nazwa));
   const auto sama = std::find_if(m_zakladki.begin(), m_zakladki.end(), [](const zakladka_okna& z) { return z.sama; });
@@ -162,6 +178,7 @@ bool panele_okna::umiesc(const std::string& nazwa, QWidget* widget) {
   if (auto* d = panel(nazwa)) {
     delete d->widget();
     d->setWidget(widget);
+    m_wypelnione.insert(nazwa);
     return true;
   }
   auto* s = m_miejsca.contains(nazwa) ? nullptr : strona(nazwa);

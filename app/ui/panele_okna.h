@@ -7,6 +7,7 @@
 #include <QString>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ class panele_okna : public QObject {
   std::vector<panel_okna> m_deklaracje;  ///< in the order they were declared
   std::map<std::string, QDockWidget*> m_panele;
   std::map<std::string, QMainWindow*> m_miejsca;
+  std::set<std::string> m_wypelnione;  ///< the panels a frame fills
 };
 
 /// The window's own tabs and panels: the main tab "Dira, dane " with the map's panel, the web
