@@ -21,7 +21,8 @@ wynik_wypisow przygotuj_wypisy_z_danymi(const kontekst& k, const zadanie_wypisow
     if (postep && !postep(n, wszystkie)) return wynik_wypisow::przerwany;
     // Every extract gathers its own object: nothing of the one before is left in `d`.
     dane_wypisu d;
-    if (zbierz_wypis(kr, static_cast<int>(z.ids[n]), rodzaj, d) != wynik_wypisu::dzialka) continue;
+    const auto w = zbierz_wypis(kr, static_cast<int>(z.ids[n]), rodzaj, d, z.graficzne);
+    if (w != wynik_wypisu::dzialka && w != wynik_wypisu::obiekt) continue;
     if (rodzaj == rodzaj_wypisu::jednostka && n < static_cast<int>(z.jednostki.size()) &&
         d.jr_gml_id != z.jednostki[n]) {
       // The parcel names this unit after another one: the extract is this unit's.

@@ -28,6 +28,7 @@ struct zadanie_wypisow {
   std::vector<std::string> jednostki;
   const kit::report::report_template* szablon = nullptr;
   opcje_wypisu opcje;
+  opcje_graficzne graficzne;  ///< the graphic kind's settings
   const kit::gis::map* mapa = nullptr;  ///< the map pictures' map (nullptr: none)
   /// The run only reads: each parcel's shares, leases and buildings come from one pass over
   /// their links; false: a query per parcel, the slow way to the same extracts.
@@ -48,7 +49,7 @@ using odbior_wypisu_z_danymi = std::function<bool(const kit::report::prepared_do
 
 /// The extracts of the parcels of `z` from the project of `k`, of the kind its template's
 /// description tells, each handed to `odbior` as soon as it is prepared; an object that is no
-/// parcel is passed over. Returns zapisany when every extract was handed on.
+/// parcel is passed over, but for the graphic kind, which takes any object. Returns zapisany when every extract was handed on.
 wynik_wypisow przygotuj_wypisy(const kontekst& k, const zadanie_wypisow& z, const postep_wypisow& postep,
                                const odbior_wypisu& odbior);
 wynik_wypisow przygotuj_wypisy_z_danymi(const kontekst& k, const zadanie_wypisow& z, const postep_wypisow& postep,

@@ -89,9 +89,37 @@ Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::m
     else m_preview->print_document();
   })->setObjectName("btn_drukuj");
   auto* zapisz = new QMenu(this);
+  zapisz->setObjectName("mnu_zapisz_jako");
   zapisz->addAction("PDF", this, &Tinfo_dz_frame::zapisz_jako_pdf);
+  zapisz->addAction("XLS", this, [this] { zapisz_jako_arkusz(true); })->setObjectName("mnu_exp_xls");
+  zapisz->addAction("XLSX", this, [this] { zapisz_jako_arkusz(false); })->setObjectName("mnu_exp_xlsx");
   zapisz->addAction("Zapisz do operatu", this, &Tinfo_dz_frame::zapisz_do_operatu)->setObjectName("mnu_do_operatu");
+  // The runs over many parcels or units.
+  zapisz->addSeparator();
+  zapisz->addAction("Zapisz do pliku PDF wypisy dla zaznaczonych działek", this, [this] { zaz_eksport(0); })
+      ->setObjectName("mnu_zap_pdf_dz");
+  zapisz->addAction("Zapisz do pliku XLS wypisy dla zaznaczonych działek", this, [this] { zaz_eksport(1); })
+      ->setObjectName("mnu_save_xls_zaz");
+  zapisz->addAction("Zapisz do pliku PDF wypisy dla zaznaczonych działek (każda działka w oddzielnym pliku)", this,
+                    &Tinfo_dz_frame::mnu_exp_pdf1Click)
+      ->setObjectName("mnu_exp_pdf1");
+  zapisz->addAction("Zapisz do pliku PDF wypisy dla jednostek rejestrowych z zaznaczonych działek", this,
+                    [this] { jr_do_pdf(true); })
+      ->setObjectName("mnu_zap_pdf_jr");
+  zapisz->addAction("Zapisz do pliku PDF wypisy dla wszystkich jednostek rejestrowych", this,
+                    [this] { jr_do_pdf(false); })
+      ->setObjectName("mnu_save_jr_all");
+  zapisz->addAction(
+            "Zapisz do pliku PDF wypisy dla jednostek rejestrowych z zaznaczonych działek (każda jednostka w oddzielnym "
+            "pliku)",
+            this, &Tinfo_dz_frame::mnu_jr_pdf1Click)
+      ->setObjectName("mnu_jr_pdf1");
   przycisk("Zapisz jako", zapisz, "btn_zapisz_jako");
+  // The unit finder is the parties' dialog, not built yet: the button waits hidden.
+  auto* szukaj_jr = m_bar->addAction("Szukaj JR");
+  szukaj_jr->setObjectName("mnu_find_jr");
+  szukaj_jr->setToolTip("Wyszukaj jednostkę rejestrową");
+  szukaj_jr->setVisible(false);
   m_bar->addSeparator();
   m_bar->addAction("Powiększ", this, [this] { widok_pdf() ? pdf()->zoom_in() : m_preview->zoom_in(); });
   m_bar->addAction("Pomniejsz", this, [this] { widok_pdf() ? pdf()->zoom_out() : m_preview->zoom_out(); });
@@ -117,6 +145,8 @@ Tinfo_dz_frame::~Tinfo_dz_frame() = default;
 
 void Tinfo_dz_frame::init() {
   last_id_dz = -1;
+  // The files of a run go first where the user last saved a file.
+  if (dir_exp.empty()) dir_exp = std::filesystem::path(propozycja_zapisu("x").toStdString()).parent_path();
   wypis_runing = false;
   last_form_egib = kit::io::ini_file::load(plik_opcji()).read("Last", "Form_egib", domyslny_szablon);
 }
@@ -290,7 +320,7 @@ void Tinfo_dz_frame::ustaw_dzialke(int32_t id, bool pokaz) {
 
 void Tinfo_dz_frame::pokaz_wypis() {
   kit::report::prepared_document doc;
-  if (m_szablon.bands.empty()) ustaw_druk();
+  wczytaj_szablon();
   przygotuj_wypis(kontekst_wypisu(), *m_dane, opcje(), m_szablon, m_mapa, doc, false);
   m_doc = std::move(doc);
   if (widok_pdf()) {
@@ -312,9 +342,15 @@ void Tinfo_dz_frame::showEvent(QShowEvent* e) {
   if (last_id_dz > 0 && last_id_dz != m_pokazany) ustaw_dzialke(last_id_dz, true);
 }
 
+void Tinfo_dz_frame::wczytaj_szablon() {
+  // A panel never shown has not read its template menu: the chosen template comes from there.
+  if (mnu_rodzaj->isEmpty()) zaladuj_szablony();
+  else if (m_szablon.bands.empty()) ustaw_druk();
+}
+
 zadanie_wypisow Tinfo_dz_frame::zadanie_wypisow_dzialek(const std::vector<int64_t>& ids) {
-  if (m_szablon.bands.empty()) ustaw_druk();
-  return {.ids = ids, .szablon = &m_szablon, .opcje = opcje(), .mapa = m_mapa};
+  wczytaj_szablon();
+  return {.ids = ids, .szablon = &m_szablon, .opcje = opcje(), .graficzne = opcje_graficzne_wypisu(), .mapa = m_mapa};
 }
 
 bool Tinfo_dz_frame::wypisy_dzialek(const std::vector<int64_t>& ids, kit::report::prepared_document& doc,
@@ -327,25 +363,182 @@ bool Tinfo_dz_frame::wypisy_dzialek(const std::vector<int64_t>& ids, kit::report
          }) == wynik_wypisow::zapisany;
 }
 
-void Tinfo_dz_frame::zaz_eksport(int rodzaj) {
-  if (rodzaj != 0 || !m_db) return;
+rodzaj_wypisu Tinfo_dz_frame::rodzaj() const { return rodzaj_z_opisu(m_szablon.description.toStdString()); }
+
+std::vector<int64_t> Tinfo_dz_frame::zaznaczone() const {
   auto* lista = ramki ? ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr;
-  const auto ids = lista ? lista->zaznaczone_id() : std::vector<int64_t>{};
-  if (ids.empty()) {
-    QMessageBox::information(this, "DIRA.k5", "Brak zaznaczonych działek.");
-    return;
-  }
-  const QString plik = plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy.pdf",
-                                                    "Pliki PDF (*.pdf)");
-  if (plik.isEmpty()) return;
-  const auto w = eksport_wypisow_pdf(ids, plik.toStdString());
-  const QString tekst = q(msg_eksportu_wypisow(w, plik.toStdString()));
+  return lista ? lista->zaznaczone_id() : std::vector<int64_t>{};
+}
+
+std::filesystem::path Tinfo_dz_frame::wybierz_katalog() {
+  const QString k = QFileDialog::getExistingDirectory(this, "Wskaż katalog dla plików PDF", q(dir_exp.string()));
+  if (k.isEmpty()) return {};
+  dir_exp = k.toStdString();
+  return dir_exp;
+}
+
+void Tinfo_dz_frame::pokaz_wynik(wynik_eksportu w, const std::filesystem::path& plik) {
+  const QString tekst = q(msg_eksportu_wypisow(w, plik));
   switch (w) {
     case wynik_eksportu::zapisany: toast(tekst.toStdString()); break;
     case wynik_eksportu::przerwany: QMessageBox::information(this, "DIRA.k5", tekst); break;
     case wynik_eksportu::blad_wypisu:
     case wynik_eksportu::blad_zapisu: QMessageBox::warning(this, "DIRA.k5", tekst); break;
   }
+}
+
+void Tinfo_dz_frame::pokaz_wynik_plikow(const pliki_wypisow& w, const std::filesystem::path& katalog) {
+  const QString tekst = q(msg_plikow(w, katalog));
+  switch (w.wynik) {
+    case wynik_eksportu::zapisany: toast(tekst.toStdString()); break;
+    case wynik_eksportu::przerwany: QMessageBox::information(this, "DIRA.k5", tekst); break;
+    case wynik_eksportu::blad_wypisu:
+    case wynik_eksportu::blad_zapisu: QMessageBox::warning(this, "DIRA.k5", tekst); break;
+  }
+}
+
+namespace {
+constexpr const char* msg_szablon_dzialki = "Proszę wybrać szablon wydruku wypisu dla działki (\"Rodzaj wydruku\").";
+constexpr const char* msg_szablon_jednostki =
+    "Proszę wybrać szablon wydruku dla jednostki rejestrowej (\"Rodzaj wydruku\").";
+constexpr const char* msg_zaznacz = "Proszę zaznaczyć działki w widoku działek!";
+}  // namespace
+
+void Tinfo_dz_frame::zaz_eksport(int rodzaj_pliku) {
+  if (rodzaj_pliku < 0 || rodzaj_pliku > 1 || !m_db) return;
+  wczytaj_szablon();
+  if (rodzaj() == rodzaj_wypisu::jednostka) {
+    QMessageBox::information(this, "DIRA.k5", msg_szablon_dzialki);
+    return;
+  }
+  const auto ids = zaznaczone();
+  if (ids.empty()) {
+    QMessageBox::information(this, "DIRA.k5", "Brak zaznaczonych działek.");
+    return;
+  }
+  const bool xlsx = rodzaj_pliku == 1;
+  const QString plik = xlsx ? plik_do_zapisu(this, "Zapisz wypisy jako XLSX", "Wypisy.xlsx", "Pliki XLSX (*.xlsx)")
+                            : plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy.pdf", "Pliki PDF (*.pdf)");
+  if (plik.isEmpty()) return;
+  pokaz_wynik(xlsx ? eksport_wypisow_xlsx(ids, plik.toStdString()) : eksport_wypisow_pdf(ids, plik.toStdString()),
+              plik.toStdString());
+}
+
+Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_xlsx(const std::vector<int64_t>& ids,
+                                                                    const std::filesystem::path& plik) {
+  // A workbook is written whole: the extracts gather into one document first.
+  kit::report::prepared_document doc;
+  const auto z = zadanie_wypisow_dzialek(ids);
+  const bieg_paska bieg;
+  const auto w = przygotuj_wypisy(kontekst_wypisu(), z, [&](int n, int wszystkie) { return bieg(n, wszystkie); },
+                                  [&doc](const kit::report::prepared_document& wypis) {
+                                    doc.append(wypis);
+                                    return true;
+                                  });
+  if (w != wynik_eksportu::zapisany) return w;
+  return doc.page_count() > 0 && kit::report::export_xlsx(doc, plik, false) ? wynik_eksportu::zapisany
+                                                                             : wynik_eksportu::blad_zapisu;
+}
+
+void Tinfo_dz_frame::mnu_exp_pdf1Click() {
+  if (!m_db) return;
+  wczytaj_szablon();
+  if (rodzaj() != rodzaj_wypisu::dzialka) {
+    QMessageBox::information(this, "DIRA.k5", msg_szablon_dzialki);
+    return;
+  }
+  const auto ids = zaznaczone();
+  if (ids.empty()) {
+    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
+    return;
+  }
+  const auto katalog = wybierz_katalog();
+  if (katalog.empty()) return;
+  pokaz_wynik_plikow(eksport_plikow_pdf(ids, katalog), katalog);
+}
+
+void Tinfo_dz_frame::jr_do_pdf(bool zaz_dz) {
+  if (!m_db) return;
+  wczytaj_szablon();
+  if (rodzaj() != rodzaj_wypisu::jednostka) {
+    QMessageBox::information(this, "DIRA.k5", msg_szablon_jednostki);
+    return;
+  }
+  const auto ids = zaznaczone();
+  if (zaz_dz && ids.empty()) {
+    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
+    return;
+  }
+  const auto jednostki = jednostki_wypisow(kontekst_wypisu(), zaz_dz ? &ids : nullptr);
+  if (jednostki.empty()) {
+    QMessageBox::information(this, "DIRA.k5", "Brak jednostek rejestrowych!");
+    return;
+  }
+  const QString plik = plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy_JR.pdf", "Pliki PDF (*.pdf)");
+  if (plik.isEmpty()) return;
+  pokaz_wynik(eksport_jednostek_pdf(jednostki, plik.toStdString()), plik.toStdString());
+}
+
+void Tinfo_dz_frame::mnu_jr_pdf1Click() {
+  if (!m_db) return;
+  wczytaj_szablon();
+  if (rodzaj() != rodzaj_wypisu::jednostka) {
+    QMessageBox::information(this, "DIRA.k5", msg_szablon_jednostki);
+    return;
+  }
+  const auto ids = zaznaczone();
+  if (ids.empty()) {
+    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
+    return;
+  }
+  const auto jednostki = jednostki_wypisow(kontekst_wypisu(), &ids);
+  if (jednostki.empty()) {
+    QMessageBox::information(this, "DIRA.k5", "Brak jednostek rejestrowych!");
+    return;
+  }
+  const auto katalog = wybierz_katalog();
+  if (katalog.empty()) return;
+  pokaz_wynik_plikow(eksport_jednostek_plikow(jednostki, katalog), katalog);
+}
+
+pliki_wypisow Tinfo_dz_frame::eksport_plikow_pdf(const std::vector<int64_t>& ids, const std::filesystem::path& katalog) {
+  const auto z = zadanie_wypisow_dzialek(ids);
+  const bieg_paska bieg;
+  return eksportuj_wypisy_pliki(kontekst_wypisu(), z, katalog, {.title = "Informacja z EGiB"},
+                                [&](int n, int wszystkie) { return bieg(n, wszystkie); });
+}
+
+Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_jednostek_pdf(const std::vector<jednostka_wypisu>& jednostki,
+                                                                     const std::filesystem::path& plik) {
+  auto z = zadanie_wypisow_dzialek({});
+  ustaw_jednostki(z, jednostki);
+  const bieg_paska bieg;
+  return eksportuj_wypisy_pdf(kontekst_wypisu(), z, plik, {.title = "Wypis dla jednostki rejestrowej"},
+                              [&](int n, int wszystkie) { return bieg(n, wszystkie); });
+}
+
+pliki_wypisow Tinfo_dz_frame::eksport_jednostek_plikow(const std::vector<jednostka_wypisu>& jednostki,
+                                                       const std::filesystem::path& katalog) {
+  auto z = zadanie_wypisow_dzialek({});
+  ustaw_jednostki(z, jednostki);
+  const bieg_paska bieg;
+  return eksportuj_wypisy_pliki(kontekst_wypisu(), z, katalog, {.title = "Wypis dla jednostki rejestrowej"},
+                                [&](int n, int wszystkie) { return bieg(n, wszystkie); });
+}
+
+std::string Tinfo_dz_frame::msg_plikow(const pliki_wypisow& w, const std::filesystem::path& katalog) {
+  const std::string ile = std::to_string(w.zapisane.size());
+  const std::string z = ile + " z " + std::to_string(w.wszystkie);
+  const std::string folder = " w folderze \"" + katalog.string() + "\".";
+  switch (w.wynik) {
+    case wynik_eksportu::zapisany: return "Eksport zakończony. Zapisano plików PDF: " + ile + folder;
+    case wynik_eksportu::przerwany: return "Eksport wypisów przerwano. Zapisano plików PDF: " + z + folder;
+    case wynik_eksportu::blad_wypisu:
+      return "Nie udało się przygotować wypisu. Zapisano plików PDF: " + z + folder;
+    case wynik_eksportu::blad_zapisu:
+      return "Nie mogę zapisać pliku \"" + w.niezapisany.string() + "\". Zapisano plików PDF: " + z + folder;
+  }
+  return {};
 }
 
 std::string Tinfo_dz_frame::msg_eksportu_wypisow(wynik_eksportu w, const std::filesystem::path& plik) {
@@ -378,6 +571,20 @@ void Tinfo_dz_frame::zapisz_jako_pdf() {
                                                     "Pliki PDF (*.pdf)");
   if (plik.isEmpty()) return;
   if (!zapisz_pdf(plik.toStdString())) QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik);
+}
+
+bool Tinfo_dz_frame::zapisz_arkusz(const std::filesystem::path& plik, bool xls) const {
+  if (m_doc.page_count() == 0) return false;
+  return xls ? kit::report::export_office(m_doc, plik, kit::report::office_format::xls)
+             : kit::report::export_xlsx(m_doc, plik);
+}
+
+void Tinfo_dz_frame::zapisz_jako_arkusz(bool xls) {
+  if (m_doc.page_count() == 0) return;
+  const QString plik = xls ? plik_do_zapisu(this, "Zapisz jako XLS", "Informacja_z_EGiB.xls", "Pliki XLS (*.xls)")
+                           : plik_do_zapisu(this, "Zapisz jako XLSX", "Informacja_z_EGiB.xlsx", "Pliki XLSX (*.xlsx)");
+  if (plik.isEmpty()) return;
+  if (!zapisz_arkusz(plik.toStdString(), xls)) QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik);
 }
 
 void Tinfo_dz_frame::zapisz_do_operatu() {

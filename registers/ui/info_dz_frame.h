@@ -10,6 +10,7 @@
 
 #include "kit/report/engine.h"
 #include "registers/ui/dzialki_kontekst.h"
+#include "registers/jednostki_wypisow.h"
 #include "registers/wypis_dane.h"
 #include "registers/wypisy_pdf.h"
 
@@ -44,15 +45,38 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   /// Offers an object to the panel. Every call records it; a hidden panel renders it when it
   /// shows. With pokaz the extract is rendered now (when the panel is visible).
   void ustaw_dzialke(int32_t id, bool pokaz) override;
-  /// The extracts of the parcels marked in the parcel list, appended into one PDF the user names
-  /// (kind 0; the other kinds are not offered).
+  /// The extracts of the parcels marked in the parcel list, appended into one document the user
+  /// names: kind 0 PDF, 1 XLSX. A unit template is refused (its extracts are the units').
   void zaz_eksport(int rodzaj) override;
+  /// "... (każda działka w oddzielnym pliku)": the marked parcels' extracts a PDF each, in a
+  /// folder the user picks; a parcel template only.
+  void mnu_exp_pdf1Click();
+  /// The units' extracts (a unit template only) into one PDF: of the marked parcels' units
+  /// (zaz_dz) or of every unit of the project, in the order of their identifiers.
+  void jr_do_pdf(bool zaz_dz);
+  /// The marked parcels' units' extracts a PDF each, in a folder the user picks.
+  void mnu_jr_pdf1Click();
+  /// The runs behind those commands, on the main window's bar ("Przerwij" stops before the next
+  /// object): the extracts of these parcels a file each, and the units' extracts into one PDF
+  /// or a file each (`zaz` nullptr: every unit). Nothing of the project is marked for them.
+  pliki_wypisow eksport_plikow_pdf(const std::vector<int64_t>& ids, const std::filesystem::path& katalog);
+  wynik_wypisow eksport_jednostek_pdf(const std::vector<jednostka_wypisu>& jednostki, const std::filesystem::path& plik);
+  pliki_wypisow eksport_jednostek_plikow(const std::vector<jednostka_wypisu>& jednostki,
+                                        const std::filesystem::path& katalog);
+  /// What the user is told of a run of a file each: how many were written, and where.
+  static std::string msg_plikow(const pliki_wypisow& w, const std::filesystem::path& katalog);
+  /// The kind of the chosen template.
+  rodzaj_wypisu rodzaj() const;
+  /// The folder the files of a run go to; the folder dialog starts there and keeps the choice.
+  std::filesystem::path dir_exp;
   /// The extracts of these parcels into one PDF, the run reporting to the main window's bar:
   /// "Przerwij" stops it before the next parcel and then nothing is written.
   /// An extract that cannot be prepared ends the run as blad_wypisu.
   /// The pages go to the file as each extract is made (memory stays that of one extract).
   using wynik_eksportu = wynik_wypisow;
   wynik_eksportu eksport_wypisow_pdf(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
+  /// The same into one XLSX workbook (no page breaks between the extracts).
+  wynik_eksportu eksport_wypisow_xlsx(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
   /// What the user is told of the run's end, every outcome its words.
   static std::string msg_eksportu_wypisow(wynik_eksportu w, const std::filesystem::path& plik);
   /// The extracts of these parcels, one after another, into one document; false when stopped.
@@ -81,15 +105,27 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   bool zapisz_pdf(const std::filesystem::path& plik) const;
   /// "Zapisz do operatu": the shown extract into the survey documentation.
   void zapisz_do_operatu();
+  /// "XLS", "XLSX": the shown extract as a workbook; false when nothing is shown or it cannot be
+  /// written.
+  bool zapisz_arkusz(const std::filesystem::path& plik, bool xls) const;
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
   void pokaz_wypis();
+  /// The chosen template, read when the panel has none yet.
+  void wczytaj_szablon();
   kit::pdf::pdf_view* pdf();
   void mnu_rodzaj_zmiendruk(const QString& caption);
   void zapisz_jako_pdf();
+  void zapisz_jako_arkusz(bool xls);
+  /// The marked parcels of the parcel list, in the order of its marks.
+  std::vector<int64_t> zaznaczone() const;
+  /// The folder dialog of a run of a file each; "" when cancelled.
+  std::filesystem::path wybierz_katalog();
+  void pokaz_wynik_plikow(const pliki_wypisow& w, const std::filesystem::path& katalog);
+  void pokaz_wynik(wynik_eksportu w, const std::filesystem::path& plik);
   opcje_wypisu opcje() const;
   /// The run of the chosen template over these parcels with the panel's options and map.
   zadanie_wypisow zadanie_wypisow_dzialek(const std::vector<int64_t>& ids);

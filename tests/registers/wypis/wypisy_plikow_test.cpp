@@ -246,3 +246,37 @@ TEST(wypisy_jednostek, units_by_whole_ids_each_of_its_own_and_the_rows_untouched
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dira;
+
+// The graphic kind takes any object: each extract is gathered from its own object and keeps it
+// until its pages are made, a building as well as a parcel.
+TEST_F(wypisy_powiatu, the_graphic_kind_makes_an_extract_of_every_object_from_its_own_object) {
+  auto t = kit::report::report_template::load(szablon_graficzny(fs::path(DIRA_SOURCE_DIR) / "data"));
+  ASSERT_TRUE(t);
+  const auto idds = p->identyfikatory();
+  auto bud = p->db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
+  ASSERT_TRUE(bud && !bud->rows.empty());
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  z.ids = {p->dzialka(idds[2]), std::get<int64_t>(bud->rows[0][0]), p->dzialka(idds[7])};
+  std::vector<QString> teksty;
+  std::vector<int> obiekty;
+  ASSERT_EQ(przygotuj_wypisy_z_danymi(p->k(), z, {},
+                                      [&](const kit::report::prepared_document& doc, const dane_wypisu& d) {
+                                        teksty.push_back(doc.texts().join("\n"));
+                                        obiekty.push_back(d.o ? static_cast<int>(d.o->id) : -1);
+                                        return true;
+                                      }),
+            wynik_wypisow::zapisany);
+  ASSERT_EQ(teksty.size(), 3u);
+  EXPECT_EQ(obiekty, (std::vector<int>{static_cast<int>(z.ids[0]), static_cast<int>(z.ids[1]), static_cast<int>(z.ids[2])}));
+  for (const auto& tx : teksty) EXPECT_TRUE(tx.contains("WYPIS Z CZĘŚCI GRAFICZNEJ")) << tx.toStdString();
+  EXPECT_TRUE(teksty[0].contains("Identyfikator działki: " + QString::fromStdString(idds[2])));
+  EXPECT_TRUE(teksty[1].contains("pow. matematyczna: ")) << teksty[1].toStdString();
+  EXPECT_TRUE(teksty[2].contains("Identyfikator działki: " + QString::fromStdString(idds[7])));
+}
+
+}  // namespace

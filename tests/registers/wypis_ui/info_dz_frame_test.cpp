@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QProgressBar>
 #include <QMetaObject>
 #include <QPushButton>
@@ -211,6 +212,74 @@ TEST_F(panel_wypisu, przerwij_on_the_main_bar_stops_the_extracts_export_and_writ
   EXPECT_EQ(pasek.main_pb->maximum(), 2);
   EXPECT_TRUE(pasek.isHidden());
   pasek_postepu::ustaw_glowny(nullptr);
+}
+
+// "Zapisz jako" offers the runs over many parcels and units after the shown extract's own
+// saves, in their order; the unit finder waits hidden for its dialog.
+TEST_F(panel_wypisu, zapisz_jako_lists_the_runs_over_many_objects_in_order) {
+  Tinfo_dz_frame f;
+  auto* menu = f.findChild<QMenu*>("mnu_zapisz_jako");
+  ASSERT_TRUE(menu);
+  QStringList teksty;
+  for (QAction* a : menu->actions()) teksty << (a->isSeparator() ? QString("-") : a->text());
+  EXPECT_EQ(teksty, (QStringList{
+                        "PDF",
+                        "XLS",
+                        "XLSX",
+                        "Zapisz do operatu",
+                        "-",
+                        "Zapisz do pliku PDF wypisy dla zaznaczonych działek",
+                        "Zapisz do pliku XLS wypisy dla zaznaczonych działek",
+                        "Zapisz do pliku PDF wypisy dla zaznaczonych działek (każda działka w oddzielnym pliku)",
+                        "Zapisz do pliku PDF wypisy dla jednostek rejestrowych z zaznaczonych działek",
+                        "Zapisz do pliku PDF wypisy dla wszystkich jednostek rejestrowych",
+                        "Zapisz do pliku PDF wypisy dla jednostek rejestrowych z zaznaczonych działek (każda "
+                        "jednostka w oddzielnym pliku)",
+                    }));
+  auto* szukaj = f.findChild<QAction*>("mnu_find_jr");
+  ASSERT_TRUE(szukaj);
+  EXPECT_FALSE(szukaj->isVisible());
+  EXPECT_EQ(szukaj->toolTip(), "Wyszukaj jednostkę rejestrową");
+}
+
+// A hidden panel writes each parcel's own extract a file each, its shown extract left as it
+// was; the run reports to the main bar, and what it wrote is said whatever its end.
+TEST_F(panel_wypisu, a_file_per_parcel_from_a_hidden_panel_each_its_own_and_told) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  f.ustaw_dzialke(dz(0), true);
+  pasek_postepu pasek;
+  pasek_postepu::ustaw_glowny(&pasek);
+  const auto w = f.eksport_plikow_pdf({dz(3), dz(4), dz(5)}, dir.path());
+  pasek_postepu::ustaw_glowny(nullptr);
+  ASSERT_EQ(w.wynik, wynik_wypisow::zapisany);
+  ASSERT_EQ(w.zapisane.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string tekst = test::wyjscie("pdftotext -layout '" + w.zapisane[i].string() + "' -");
+    EXPECT_NE(tekst.find(ids[3 + i]), std::string::npos) << ids[3 + i];
+    for (size_t j = 3; j < 6; ++j)
+      if (j != 3 + i) EXPECT_EQ(tekst.find(ids[j] + " "), std::string::npos) << "a stale extract of " << ids[j];
+  }
+  EXPECT_EQ(f.last_id_dz, dz(0));
+  EXPECT_EQ(pasek.main_pb->maximum(), 3);
+  EXPECT_TRUE(pasek.isHidden());
+
+  const std::string folder = " w folderze \"" + dir.path().string() + "\".";
+  pliki_wypisow p{.zapisane = {"a.pdf", "b.pdf"}, .wszystkie = 5};
+  struct przypadek {
+    wynik_wypisow w;
+    std::string tekst;
+  };
+  for (const auto& [wynik, tekst] : std::vector<przypadek>{
+           {wynik_wypisow::zapisany, "Eksport zakończony. Zapisano plików PDF: 2" + folder},
+           {wynik_wypisow::przerwany, "Eksport wypisów przerwano. Zapisano plików PDF: 2 z 5" + folder},
+           {wynik_wypisow::blad_wypisu, "Nie udało się przygotować wypisu. Zapisano plików PDF: 2 z 5" + folder},
+           {wynik_wypisow::blad_zapisu, "Nie mogę zapisać pliku \"c.pdf\". Zapisano plików PDF: 2 z 5" + folder}}) {
+    p.wynik = wynik;
+    p.niezapisany = "c.pdf";
+    EXPECT_EQ(Tinfo_dz_frame::msg_plikow(p, dir.path()), tekst);
+  }
 }
 
 TEST(uslugi_operatu_zastepcze, follow_the_project_opened_last) {
