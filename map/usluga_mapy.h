@@ -101,6 +101,10 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
   using kopia_warstwy_uslugi_t =
       std::function<bool(kit::db::store& db, const kit::gis::vector_layer& wfs, const std::string& typ, bool lokalnie)>;
   kopia_warstwy_uslugi_t kopia_warstwy_uslugi;
+
+  /// "Test WZDE arch" of the map menu: the change lists from the archive, which the reports
+  /// register (unset: the entry does nothing).
+  std::function<void()> test_wzde_arch;
 };
 
 /// The service of a map widget (the frame registered as "fgis"); nullptr for any other widget.

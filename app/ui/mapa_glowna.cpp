@@ -43,16 +43,20 @@ QWidget* nowa_mapa_glowna(QWidget* parent) {
   return f;
 }
 
-void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje) {
+void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje, std::string* warstwy_do_etykiet) {
   auto* f = nowa_mapa_glowna(nullptr);
-  // A double click on an object, or the bar's "Edytuj obiekt", opens the object editor.
-  static_cast<Tgis_frame*>(f)->edytuj_obiekt = [f](int64_t id) { otworz_edytor(id, f->window()); };
-  // An object drawn on a register layer is stored by the editor once it passes its checks.
-  static_cast<Tgis_frame*>(f)->nowy_obiekt_rejestrowy = [f](const kit::db::record& o) {
-    const auto w = otworz_narysowany_obiekt(o, f->window());
-    return w.ok ? w.id_nowy_ob : int64_t{0};
-  };
-  static_cast<Tgis_frame*>(f)->geometria_obiektu = [f](int64_t id) { otworz_geometrie(id, {}, f->window()); };
+  static_cast<Tgis_frame*>(f)->zarejestruj({
+      // A double click on an object, or the bar's "Edytuj obiekt", opens the object editor.
+      .edytuj_obiekt = [f](int64_t id) { otworz_edytor(id, f->window()); },
+      // An object drawn on a register layer is stored by the editor once it passes its checks.
+      .nowy_obiekt_rejestrowy =
+          [f](const kit::db::record& o) {
+            const auto w = otworz_narysowany_obiekt(o, f->window());
+            return w.ok ? w.id_nowy_ob : int64_t{0};
+          },
+      .geometria_obiektu = [f](int64_t id) { otworz_geometrie(id, {}, f->window()); },
+      .warstwy_do_etykiet = warstwy_do_etykiet,
+  });
   uslugi_operatu_druku = [](QWidget* okno, kit::db::store* db) { zapewnij_uslugi_operatu(okno, db); };
   ustaw_adresy_podkladow(folder_danych_programu(dir_prog) / "dirak5.ini");
   otworz_informacje_projektu = [](QWidget* okno) {

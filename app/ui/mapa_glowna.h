@@ -21,8 +21,9 @@ namespace dira {
 QWidget* nowa_mapa_glowna(QWidget* parent);
 
 /// Registers the main map as the frame "fgis" of the panel "pnl_map"; before a project closes
-/// it saves its layer options when `zapisz_opcje` says so (not in a batch run) and empties.
-void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje);
+/// it saves its layer options when `zapisz_opcje` says so (not in a batch run) and empties. The
+/// label tool's layers are the window's `warstwy_do_etykiet` (kept in opcje.ini).
+void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje, std::string* warstwy_do_etykiet);
 
 /// After a project opened: the map loads its objects (repainting locked) and applies "Dira".
 void mapa_otworz_projekt(QWidget* fgis, kit::db::store* db);

@@ -1,6 +1,5 @@
 #include "app/ui/podsystemy.h"
 
-#include <QMenuBar>
 
 #include "app/import_gml.h"
 #include "app/ui/mapa_glowna.h"
@@ -53,10 +52,8 @@ void po_imporcie_swd(Tmainfrm& okno, const wynik_swd& w) {
 ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   const bool rcn = session().wersja_rcn;
   // The price-register configuration has no frame of the full program, the map included.
-  if (!rcn) dodaj_mape_glowna(ramki, [&okno] { return !okno.tryb_wsadowy(); });
+  if (!rcn) dodaj_mape_glowna(ramki, [&okno] { return !okno.tryb_wsadowy(); }, &okno.warstwy_do_etykiet);
   auto* mapa = ramki.znajdz<Tgis_frame>("fgis");
-  // The label tool's layers are the window's list, kept in opcje.ini.
-  if (mapa) mapa->warstwy_do_etykiet = &okno.warstwy_do_etykiet;
   auto krok = [&okno](bool wstecz) -> std::optional<int32_t> {
     int32_t id = 0;
     if (wstecz ? okno.historia().wstecz(id) : okno.historia().naprzod(id)) return id;
@@ -94,10 +91,6 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
               },
               .strona = okno.ustawienia().strona});
   dodaj_panele_rejestru_cen(ramki);
-  if (mapa)
-    mapa->make_layer_nr_dz = [&okno] {
-      if (auto* a = okno.menuBar()->findChild<QAction*>(QStringLiteral("mnu_make_layer_nr_dz"))) a->trigger();
-    };
   if (mapa && frap)
     mapa->test_wzde_arch = [&ramki, frap] {
       ramki.pokaz_panel("pnl_rap");

@@ -518,7 +518,7 @@ void wstaw_ramke_druk(Tgis_frame& f) {
 
 void siatka_krzyzy(Tgis_frame& f) {
   if (!f.mapa().db_map) {
-    if (f.brak_projektu) f.brak_projektu();
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     return;
   }
   Tsiatka_dlg d(f, &f);

@@ -200,12 +200,12 @@ edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
 
 bool edycja_mapy::zapytaj(const QString& q) {
   if (pytanie) return pytanie(q);
-  if (f.pytanie) return f.pytanie(q);
+  if (f.powloka().pytanie) return f.powloka().pytanie(q);
   return QMessageBox::question(&f, QStringLiteral("Dira"), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void edycja_mapy::informacja(const QString& q) {
-  if (pytanie || f.pytanie) {
+  if (pytanie || f.powloka().pytanie) {
     toast(q.toStdString());
     return;
   }
@@ -541,7 +541,7 @@ void edycja_mapy::btn_layer_zoomClick() {
 void edycja_mapy::mnu_select_warClick() {
   auto* db = f.mapa().db_map;
   if (!db) {
-    if (f.brak_projektu) f.brak_projektu();
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     return;
   }
   const auto lista = warstwy_obiektow(f.widgety().GIS->scene());
@@ -625,7 +625,7 @@ void edycja_mapy::mnu_select_warClick() {
 void edycja_mapy::mnu_add_buforClick() {
   auto* db = f.mapa().db_map;
   if (!db) {
-    if (f.brak_projektu) f.brak_projektu();
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     return;
   }
   auto& m = f.widgety().GIS->scene();

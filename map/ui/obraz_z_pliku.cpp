@@ -12,7 +12,7 @@ namespace dira {
 
 bool wstaw_obraz_z_pliku(Tgis_frame& f, const QString& plik) {
   if (!f.mapa().db_map) {
-    if (f.brak_projektu) f.brak_projektu();
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     return false;
   }
   QImageReader r(plik);

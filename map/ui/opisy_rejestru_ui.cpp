@@ -598,7 +598,7 @@ Tetykiety_dz_przekresl_dlg::Tetykiety_dz_przekresl_dlg(Tgis_frame& f, QWidget* p
 
 void Tetykiety_dz_przekresl_dlg::BitBtn1Click() {
   if (!m_f.mapa().db_map) {
-    if (m_f.brak_projektu) m_f.brak_projektu();
+    if (m_f.powloka().brak_projektu) m_f.powloka().brak_projektu();
     return;
   }
   const QString nazwa = ed_w->text().trimmed();

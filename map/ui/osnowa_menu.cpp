@@ -28,7 +28,7 @@ void naglowek(QMenu* m, const QString& tekst) {
 
 krok_osnowy mnu_osn_poz_wyzClick(Tgis_frame& f, int tag, const std::function<bool(const QString&)>& pytanie) {
   if (!f.mapa().db_map) {
-    if (f.brak_projektu) f.brak_projektu();
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     else
       QMessageBox::information(&f, "Dira", "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
     return krok_osnowy::brak_projektu;

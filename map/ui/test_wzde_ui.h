@@ -10,7 +10,7 @@ namespace dira {
 class Tgis_frame;
 
 /// Adds the entry to the map menu; it shows only to the service accounts and runs the frame's
-/// `test_wzde_arch` (set by the shell).
+/// map service's `test_wzde_arch` (registered by the reports).
 QAction* dodaj_test_wzde_arch(Tgis_frame& f, QMenu* menu);
 
 }  // namespace dira

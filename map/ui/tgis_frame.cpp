@@ -140,7 +140,7 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   auto* geometria = bar_dodi->addAction(QStringLiteral("Geometria obiektu"));
   geometria->setToolTip(QString::fromUtf8("Pokaż współrzędne wybranego obiektu"));
   connect(geometria, &QAction::triggered, this, [this] {
-    if (geometria_obiektu && m_db) geometria_obiektu(last_id_selected);
+    if (m_powloka.geometria_obiektu && m_db) m_powloka.geometria_obiektu(last_id_selected);
   });
   // The sets the program ships, listed afresh at each opening.
   auto* menu_stylow = new QMenu(this);
@@ -221,6 +221,8 @@ int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
   }
   return 0;
 }
+
+void Tgis_frame::zarejestruj(powloka_mapy p) { m_powloka = std::move(p); }
 
 widgety_mapy Tgis_frame::widgety() const {
   widgety_mapy w;
@@ -533,7 +535,7 @@ void Tgis_frame::pokaz_skale() {
 
 bool Tgis_frame::ustaw_tool() {
   if (!m_mapa->db_map) {
-    if (brak_projektu) brak_projektu();
+    if (m_powloka.brak_projektu) m_powloka.brak_projektu();
     return false;
   }
   // A vertex edit with changes asks whether to keep them; the tool chosen stays chosen.
@@ -796,8 +798,8 @@ void Tgis_frame::GISDblClick(QMouseEvent* e) {
     return;
   }
   if (GIS->current_mode() == gis::viewer::mode::edit) return;
-  if (!edytuj_obiekt) return;
-  if (const int64_t id = obiekt_pod(e->position())) edytuj_obiekt(id);
+  if (!m_powloka.edytuj_obiekt) return;
+  if (const int64_t id = obiekt_pod(e->position())) m_powloka.edytuj_obiekt(id);
 }
 
 void Tgis_frame::pokaz_rysunek() {
@@ -829,7 +831,7 @@ void Tgis_frame::porzuc_rysunek() {
 }
 
 void Tgis_frame::btn_edit_atrClick() {
-  if (edytuj_obiekt && last_id_selected > 0) edytuj_obiekt(last_id_selected);
+  if (m_powloka.edytuj_obiekt && last_id_selected > 0) m_powloka.edytuj_obiekt(last_id_selected);
 }
 
 void Tgis_frame::add_draw_obj() {
@@ -870,8 +872,8 @@ void Tgis_frame::add_draw_obj() {
   if (w.do_edytora) {
     // A register object is stored by the object editor, after its checks; cancelled, it is
     // not drawn either.
-    if (!nowy_obiekt_rejestrowy) toast(msg_rysunek_bez_edytora);
-    w.id = nowy_obiekt_rejestrowy ? nowy_obiekt_rejestrowy(*w.do_edytora) : 0;
+    if (!m_powloka.nowy_obiekt_rejestrowy) toast(msg_rysunek_bez_edytora);
+    w.id = m_powloka.nowy_obiekt_rejestrowy ? m_powloka.nowy_obiekt_rejestrowy(*w.do_edytora) : 0;
     if (w.id <= 0) {
       if (edytor) GIS->edit().end_edit(false);
       porzuc_rysunek();
@@ -1013,7 +1015,7 @@ void Tgis_frame::transform_koniec(QPointF ekran) {
   bool tak = m_przeciaganie->etykieta || !r;
   if (!tak) {
     const QString q = QString::fromUtf8(pytanie_przeksztalcenia(*r));
-    tak = pytanie ? pytanie(q)
+    tak = m_powloka.pytanie ? m_powloka.pytanie(q)
                   : QMessageBox::question(this, QString::fromUtf8("Dira"), q, QMessageBox::Yes | QMessageBox::No) ==
                         QMessageBox::Yes;
   }

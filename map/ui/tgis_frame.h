@@ -41,6 +41,28 @@ struct widgety_mapy;
 /// one becomes the map of common/mapa_uslugi.h), or an atlas sheet's map (no legend).
 enum class tryb_mapy { glowna, atlas };
 
+/// What the window around a map frame lends it, handed in once (Tgis_frame::zarejestruj); every
+/// part may stay unset.
+struct powloka_mapy {
+  /// The window's no-project message.
+  std::function<void()> brak_projektu;
+  /// The confirmation before objects are moved, scaled or rotated, a layer replaced or removed
+  /// (unset: a question box).
+  std::function<bool(const QString& pytanie)> pytanie;
+  /// Opens the object editor on an object of the map: a double click on a shape, or "Edytuj
+  /// obiekt" of the bar for the object last clicked.
+  std::function<void(int64_t id_obj)> edytuj_obiekt;
+  /// Opens the object editor on an object drawn on a register layer, not yet stored; the row id
+  /// once the editor stored it, 0 when it did not. Unset: such drawings are not stored.
+  std::function<int64_t(const kit::db::record& obiekt)> nowy_obiekt_rejestrowy;
+  /// The bar's "Geometria obiektu": the coordinate editor of the object last clicked (0: none,
+  /// so that a new one can be drawn by coordinates).
+  std::function<void(int64_t id_obj)> geometria_obiektu;
+  /// The layers the label tool labels, each name followed by "|": the window's list, kept with
+  /// its options (unset: the frame's own, for as long as it lives).
+  std::string* warstwy_do_etykiet = nullptr;
+};
+
 /// The style folders of the running program (its data folders, common/katalogi.h).
 miejsca_stylow miejsca_stylow_programu();
 
@@ -58,6 +80,11 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void init2() {}
 
   mapa_projektu& mapa() { return *m_mapa; }
+  /// Takes what the window lends the map, in place of what it lent before.
+  void zarejestruj(powloka_mapy p);
+  const powloka_mapy& powloka() const { return m_powloka; }
+  /// The label tool's layers (the window's list when it lent one).
+  std::string& warstwy_do_etykiet() { return m_powloka.warstwy_do_etykiet ? *m_powloka.warstwy_do_etykiet : m_warstwy_do_etykiet; }
   /// The frame's widgets, for the map's own controllers and the shell's layout of the map
   /// (map/ui/widgety_mapy.h); other windows take the map service.
   widgety_mapy widgety() const;
@@ -147,13 +174,8 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void btn_edit_atrClick();
   /// Refills the active-layer box with the layers shown in the legend.
   void layers_do_akt_combo();
-  /// The window's no-project message.
-  std::function<void()> brak_projektu;
   /// The look of new drawings besides their layer (line style, width in mm, colour).
   styl_rysowania styl_rys;
-  /// The confirmation before objects are moved, scaled or rotated (set by the shell; unset: a
-  /// question box).
-  std::function<bool(const QString& pytanie)> pytanie;
   /// The editing tools: vertex editing and its bar, deleting, selection by intersection, buffer.
   edycja_mapy* edycja = nullptr;
 
@@ -176,11 +198,6 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void uslugi_sieciowe(bool prawo);
   /// The signed-in account's rights, read from the account server at each map load.
   prawa_konta prawa;
-  /// "Test WZDE arch" of the map menu: the change lists from the archive (set by the shell).
-  std::function<void()> test_wzde_arch;
-  /// "Utwórz warstwę z numerami działek" of the map menu: the main window's command of that
-  /// caption (set by the shell).
-  std::function<void()> make_layer_nr_dz;
   /// Stores the text of `napis` / the labels of the objects at ptg_start.
   void wstaw_text();
   void wstaw_etyk();
@@ -188,9 +205,6 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   std::string adres_nmt, adres_uldk;
   /// The text the text tool places.
   napis_t napis;
-  /// The layers the label tool labels, each name followed by "|" (the main window's list when it
-  /// hands one in).
-  std::string* warstwy_do_etykiet = &m_warstwy_do_etykiet;
   /// The picture the picture tool places and its file.
   QImage obraz;
   QString plik_obrazu;
@@ -214,17 +228,6 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// chosen shape's object id (0 for a shape without one); nothing when the click chose none.
   std::optional<int64_t> wybierz_w_punkcie(QPointF ekran, bool ctrl = false);
 
-  // --- editing an object's attributes ---
-  /// Opens the object editor on an object of the map (set by the shell): a double click on a
-  /// shape, or "Edytuj obiekt" of the bar for the object last clicked.
-  std::function<void(int64_t id_obj)> edytuj_obiekt;
-  /// Opens the object editor on an object drawn on a register layer, not yet stored (set by the
-  /// shell); the row id once the editor stored it, 0 when it did not. Unset: such drawings are
-  /// not stored.
-  std::function<int64_t(const kit::db::record& obiekt)> nowy_obiekt_rejestrowy;
-  /// The bar's "Geometria obiektu": the coordinate editor of the object last clicked (0: none,
-  /// so that a new one can be drawn by coordinates).
-  std::function<void(int64_t id_obj)> geometria_obiektu;
   /// Repairs the shape's topology and writes the repaired geometry into its object; true when
   /// something was repaired. The bar's "Popraw topologię" does it for the shape last clicked.
   /// Repairs the shape (a layer shape) and writes it into its object as a new version.
@@ -319,6 +322,7 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// A left press of the offsets, text and label tools at `pos`; true when it took the press.
   bool klik_narzedzia(QPointF pos);
   void zapisano_nowe(const std::vector<QString>& warstwy, const std::vector<int64_t>& nowe);
+  powloka_mapy m_powloka;
   std::string m_warstwy_do_etykiet;
   void pokaz_baze_domiarow();
   void pokaz_skale();

@@ -181,7 +181,7 @@ void Tgis_frame::btn_tool_etykClick() {
   l->addWidget(lista);
   std::vector<std::string> zaznaczone;
   {
-    std::string t = *warstwy_do_etykiet;
+    std::string t = warstwy_do_etykiet();
     while (!t.empty())
       if (auto n = wytnij_token(t, '|'); !n.empty()) zaznaczone.push_back(n);
   }
@@ -205,7 +205,7 @@ void Tgis_frame::btn_tool_etykClick() {
   std::string nowa;
   for (int i = 0; i < lista->count(); ++i)
     if (lista->item(i)->checkState() == Qt::Checked) nowa += lista->item(i)->text().toStdString() + "|";
-  *warstwy_do_etykiet = nowa;
+  warstwy_do_etykiet() = nowa;
   narzedzie({Tgis_tool::gtEtyk});
   if (gis_tool.has(Tgis_tool::gtEtyk)) toast("Klikaj w miejscu wstawienia etykiet");
 }
@@ -229,7 +229,7 @@ void Tgis_frame::mnu_us_uldkClick() {
 
 void Tgis_frame::btn_imageClick() {
   if (!m_mapa->db_map) {
-    if (brak_projektu) brak_projektu();
+    if (m_powloka.brak_projektu) m_powloka.brak_projektu();
     return;
   }
   const QString plik = QFileDialog::getOpenFileName(
@@ -353,7 +353,7 @@ void Tgis_frame::wstaw_etyk() {
   if (!mapa) mapa = this;
   const int dodi = m_mapa->dodi_map;
   klepsydra k;
-  const auto w = wstaw_etykiety_obiektow(kk, *mapa, *warstwy_do_etykiet, ptg_start, dodi,
+  const auto w = wstaw_etykiety_obiektow(kk, *mapa, warstwy_do_etykiet(), ptg_start, dodi,
                                          dodi > 0 ? skala_obj(m_db, dodi) : 500);
   if (w.ok) zapisano_nowe(w.warstwy, w.nowe);
 }

@@ -612,8 +612,9 @@ void Twarstwy_panel::zbuduj() {
           &QAction::triggered, this, [this] { mnu_dyn_label_allClick(); });
   auto* nr_dz = mnu_dodi_menu->addAction(QString::fromUtf8("Utwórz warstwę z numerami działek"));
   nr_dz->setObjectName(QStringLiteral("mnu_dodi_nr_dz"));
+  // The same as the window's command of that caption, where the window has one.
   connect(nr_dz, &QAction::triggered, this, [this] {
-    if (f.make_layer_nr_dz) f.make_layer_nr_dz();
+    if (auto* a = f.window()->findChild<QAction*>(QStringLiteral("mnu_make_layer_nr_dz"))) a->trigger();
   });
   mnu_dodi_menu->addSeparator();
   auto* dodatkowe = mnu_dodi_menu->addMenu(QString::fromUtf8("Narzędzia dodatkowe"));
@@ -855,7 +856,7 @@ void Twarstwy_panel::mnu_layer_make_copyClick() {
     const QString q = QString::fromUtf8("Warstwa \"%1\" istnieje!\nCzy na pewno chcesz wykonać kopię obiektów\nz warstwy "
                                         "\"%2\"\nna warstwę \"%1\"?")
                           .arg(nowa, *zrodlo);
-    const bool tak = f.pytanie ? f.pytanie(q)
+    const bool tak = f.powloka().pytanie ? f.powloka().pytanie(q)
                                : QMessageBox::question(&f, QStringLiteral("Dira"), q, QMessageBox::Yes | QMessageBox::No) ==
                                      QMessageBox::Yes;
     if (!tak) return;
@@ -972,7 +973,7 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
   const auto zmieniane = do_zmiany(*db, ids, *cel);
   if (zmieniane.empty()) return;
   const QString q = pytanie_zmiany_warstwy(*cel, kopia);
-  const bool tak = f.pytanie ? f.pytanie(q)
+  const bool tak = f.powloka().pytanie ? f.powloka().pytanie(q)
                              : QMessageBox::question(&f, QStringLiteral("Dira"), q, QMessageBox::Yes | QMessageBox::No) ==
                                    QMessageBox::Yes;
   if (!tak) return;

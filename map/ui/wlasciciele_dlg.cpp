@@ -434,7 +434,7 @@ void Texp_wlasc_dxf_dlg::btn_2Click() {
 
 void mnu_layer_osobyClick(Tgis_frame& f) {
   if (!f.mapa().db_map || !session().Database) {
-    if (f.brak_projektu) f.brak_projektu();
+    if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     return;
   }
   kit::mem::table* obreby = obreby_listy() ? obreby_listy()() : nullptr;

@@ -53,10 +53,10 @@ class EdycjaMapy : public dira::test::maly_projekt {
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
     f.widgety().GIS->set_visible_extent({-5, -5, 25, 15});
-    f.pytanie = [this](const QString& q) {
+    f.zarejestruj({.pytanie = [this](const QString& q) {
       pytania << q;
       return odpowiedz;
-    };
+    }});
   }
   void klawisz(int key) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -92,7 +92,11 @@ TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) 
   // The user drags the corner (10 E, 10 N) to (11 E, 12 N) and presses Enter.
   f.widgety().GIS->edit().move_point(2, {11, 12});
   int edytory = 0;
-  f.edytuj_obiekt = [&](int64_t) { ++edytory; };
+  {
+    auto p = f.powloka();  // the question stays lent
+    p.edytuj_obiekt = [&](int64_t) { ++edytory; };
+    f.zarejestruj(std::move(p));
+  }
   klawisz(Qt::Key_Return);
   EXPECT_EQ(edytory, 0) << "a saved vertex edit opens no object editor";
   EXPECT_FALSE(f.edycja->edycja_wierzcholkow());

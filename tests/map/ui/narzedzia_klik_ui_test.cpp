@@ -100,7 +100,7 @@ TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
   EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect));
 
   // The label tool labels the parcel under the click with its number.
-  *f.warstwy_do_etykiet = "EGB_DzialkaEwidencyjna|";
+  f.warstwy_do_etykiet() = "EGB_DzialkaEwidencyjna|";
   f.gis_tool = {Tgis_tool::gtEtyk};
   ASSERT_TRUE(f.ustaw_tool());
   EXPECT_TRUE(f.widgety().btn_tool_etyk->isChecked());

@@ -45,10 +45,16 @@ class NarzedziaMapy : public dira::test::maly_projekt {
     f.init(m_db.get(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
     f.widgety().GIS->set_visible_extent({0, 0, 300, 200});
-    f.pytanie = [this](const QString& q) {
+    f.zarejestruj({.pytanie = [this](const QString& q) {
       pytania.push_back(q);
       return true;
-    };
+    }});
+  }
+  /// Changes one part of what the frame was lent, keeping the rest.
+  void pozycz(const std::function<void(dira::powloka_mapy&)>& zmien) {
+    auto p = f.powloka();
+    zmien(p);
+    f.zarejestruj(std::move(p));
   }
   void TearDown() override {
     dira::opc_wyczysc();
@@ -203,12 +209,14 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
 
 TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
   std::vector<int64_t> edytowane;
-  f.edytuj_obiekt = [&](int64_t id) { edytowane.push_back(id); };
-  // The object editor stores a register object as drawn.
-  f.nowy_obiekt_rejestrowy = [&](const kit::db::record& o) {
-    auto r = o;
-    return m_db->add("Obj", r);
-  };
+  pozycz([&](dira::powloka_mapy& p) {
+    p.edytuj_obiekt = [&](int64_t id) { edytowane.push_back(id); };
+    // The object editor stores a register object as drawn.
+    p.nowy_obiekt_rejestrowy = [&](const kit::db::record& o) {
+      auto r = o;
+      return m_db->add("Obj", r);
+    };
+  });
   // An arc ended by Enter after two points is stored, then its editor opens.
   f.btn_arcClick();
   klik(ekran(10, 10));
@@ -251,11 +259,13 @@ TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
 TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
   std::vector<std::string> do_edytora;
   int64_t zapisz_jako = 0;
-  f.nowy_obiekt_rejestrowy = [&](const kit::db::record& o) {
-    do_edytora.push_back(dira::var_txt(o["Typ"]));
-    EXPECT_EQ(dira::tablica_obj(o, "X").size(), 7u) << "the editor gets the drawn geometry";
-    return zapisz_jako;
-  };
+  pozycz([&](dira::powloka_mapy& p) {
+    p.nowy_obiekt_rejestrowy = [&](const kit::db::record& o) {
+      do_edytora.push_back(dira::var_txt(o["Typ"]));
+      EXPECT_EQ(dira::tablica_obj(o, "X").size(), 7u) << "the editor gets the drawn geometry";
+      return zapisz_jako;
+    };
+  });
   // The notes layer is chosen; a pick of the parcel shows its look but leaves the choice.
   f.widgety().cx_akt_layer->setEditText("Moje notatki");
   f.btn_dodi_selectClick();
@@ -279,7 +289,7 @@ TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
   EXPECT_EQ(ostatni(), przed) << "a register object the editor did not store is not stored";
   EXPECT_TRUE(f.widgety().GIS->preview().empty());
   // Without an editor to take it, it is not stored either.
-  f.nowy_obiekt_rejestrowy = nullptr;
+  pozycz([](dira::powloka_mapy& p) { p.nowy_obiekt_rejestrowy = nullptr; });
   klik(ekran(100, 50));
   klik(ekran(160, 90));
   EXPECT_EQ(ostatni(), przed);

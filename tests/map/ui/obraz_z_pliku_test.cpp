@@ -83,7 +83,7 @@ TEST_F(ObrazZPliku, AnUnreadableFileOrNoProjectStartsNoTool) {
 
   dira::Tgis_frame bez;
   bool brak = false;
-  bez.brak_projektu = [&] { brak = true; };
+  bez.zarejestruj({.brak_projektu = [&] { brak = true; }});
   EXPECT_FALSE(dira::wstaw_obraz_z_pliku(bez, "x.png"));
   EXPECT_TRUE(brak);
 }

@@ -104,7 +104,7 @@ TEST_F(MenuOsnowy, without_a_teryt_code_the_question_and_no_download) {
   // Without a project: the no-project message only.
   int brak = 0;
   Tgis_frame bez;
-  bez.brak_projektu = [&brak] { ++brak; };
+  bez.zarejestruj({.brak_projektu = [&brak] { ++brak; }});
   EXPECT_EQ(mnu_osn_poz_wyzClick(bez, 3), krok_osnowy::brak_projektu);
   EXPECT_EQ(brak, 1);
   EXPECT_TRUE(wywolania.empty());

@@ -77,7 +77,7 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
   QStringList info;
   p->info = [&](const QString& t) { info << t; };
   p->nazwa = [](const QString&, const QString&, const QString& w) { return std::optional<QString>(w); };
-  f.pytanie = [](const QString&) { return true; };
+  f.zarejestruj({.pytanie = [](const QString&) { return true; }});
 
   // Nothing chosen in the legend: the list is asked for.
   p->mnu_leg_kopiaClick();

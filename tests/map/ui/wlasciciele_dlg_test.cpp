@@ -159,7 +159,7 @@ TEST_F(WlascicieleDlg, TheMenuItemsReachTheDialogOrSayThereIsNoProject) {
   EXPECT_EQ(brak, 1);
   dira::session().Database = nullptr;
   int brak_mapy = 0;
-  f.brak_projektu = [&] { ++brak_mapy; };
+  f.zarejestruj({.brak_projektu = [&] { ++brak_mapy; }});
   w_mapie->trigger();
   EXPECT_EQ(brak_mapy, 1);
 }
