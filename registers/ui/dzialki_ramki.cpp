@@ -6,6 +6,7 @@
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/grop_dane.h"
+#include "registers/ui/budlok_frame.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/grop_frame.h"
@@ -147,6 +148,22 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                        },
                    .zamykanie = [k] { k->db = nullptr; }},
                   linki);
+
+  auto* budlok = new Tbudlok_frame(k);
+  r.budlok = dodaj(ramki,
+                   {.nazwa = "fbudlok",
+                    .panel = "pnl_budlok",
+                    .init =
+                        [k, budlok](kit::db::store& db) {
+                          k->db = &db;
+                          budlok->init();
+                        },
+                    .zamykanie =
+                        [k, budlok] {
+                          budlok->zamknij();
+                          k->db = nullptr;
+                        }},
+                   budlok);
 
   if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
   return r;

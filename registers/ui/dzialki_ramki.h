@@ -14,6 +14,7 @@
 namespace dira {
 
 class rejestr_ramek;
+class Tbudlok_frame;
 class Tdzialki_frame;
 class Tgrop_frame;
 class Tlinki_frame;
@@ -36,13 +37,14 @@ struct ramki_rejestrow {
   Tdzialki_frame* dzialki = nullptr;
   Tgrop_frame* dane = nullptr;
   Tlinki_frame* linki = nullptr;
+  Tbudlok_frame* budlok = nullptr;
   std::shared_ptr<kontekst_rejestrow> kontekst;
 };
 
 /// Declares the registers' panels (the main tab's "Działki", "Dane", "Powiązania", "Archiwum",
 /// "Wypis", "Osoby", "Budynki i lokale"; the tabs "Budynki, lokale" and "Baza obiektów"), then,
-/// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data)
-/// and "flinki" (pnl_linki), and puts the data
+/// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data),
+/// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists), and puts the data
 /// panels, the parcel list and the register extract on the click road of the main map "fgis"
 /// (registered before). A frame the window has no place for is
 /// left out (nullptr).

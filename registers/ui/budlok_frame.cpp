@@ -1,0 +1,290 @@
+#include "registers/ui/budlok_frame.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "common/konwersje.h"
+#include "common/session.h"
+#include "common/ui/klepsydra.h"
+#include "common/ui/rejestr_ramek.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/lookup_combo.h"
+#include "model/budynki_lista.h"
+#include "registers/ui/dzialki_kontekst.h"
+
+namespace dira {
+
+namespace {
+
+using kit::mem::ftype;
+
+
+uklad_panelu uklad_budynkow() {
+  return {.nazwa = "lista_bud",
+          .nazwa_siatki = "view_bud",
+          .nazwa_paska = "barm",
+          .definicja = [](kit::mem::table& t) { def_tab_budynki_listy(t); },
+          .kolumny = {{.pole = "idb", .tytul = "Id. budynku", .szerokosc = 190},
+                      {.pole = "status", .tytul = "Status", .szerokosc = 110},
+                      {.pole = "funkcja", .tytul = "Główna funkcja", .widoczna = false, .do_wyboru = false},
+                      {.pole = "kst", .tytul = "Rodzaj wg KŚT", .szerokosc = 90},
+                      {.pole = "kw", .tytul = "Numer KW", .szerokosc = 130},
+                      {.pole = "pow_z", .tytul = "Pow. zabudowy", .szerokosc = 90},
+                      {.pole = "id", .widoczna = false, .do_wyboru = false},
+                      {.pole = "ijr", .tytul = "Id. jednostki rejestrowej", .szerokosc = 150},
+                      {.pole = "adrt", .tytul = "Adres", .szerokosc = 220}},
+          .klucze_sortu = {{"idb", "idb_sort"}},
+          .znaczniki = true,
+          .szukanie = szukanie_panelu{.zwloka_ms = 300},
+          .nawigator = "[RecordIndex] z [RecordCount]"};
+}
+
+uklad_panelu uklad_lokali() {
+  return {.nazwa = "lista_lok",
+          .nazwa_siatki = "view_lok",
+          .definicja = [](kit::mem::table& t) { def_tab_lokale_listy(t); },
+          .kolumny = {{.pole = "idl", .tytul = "Id. lokalu", .szerokosc = 220},
+                      {.pole = "rodzaj", .tytul = "Rodzaj lokalu", .szerokosc = 100},
+                      {.pole = "kw", .tytul = "Numer KW", .szerokosc = 130},
+                      {.pole = "pow_uz", .tytul = "Pow. użytkowa", .szerokosc = 90},
+                      {.pole = "ijr", .tytul = "Id. jednostki rejestrowej", .szerokosc = 150},
+                      {.pole = "id", .widoczna = false, .do_wyboru = false},
+                      {.pole = "adrt", .tytul = "Adres", .szerokosc = 220}},
+          .klucze_sortu = {{"idl", "idl_sort"}},
+          .znaczniki = false,
+          .szukanie = szukanie_panelu{.zwloka_ms = 300},
+          .nawigator = "[RecordIndex] z [RecordCount]"};
+}
+
+QGroupBox* grupa(const QString& tytul, const char* nazwa, QWidget* w) {
+  auto* g = new QGroupBox(tytul);
+  g->setObjectName(nazwa);
+  auto* l = new QVBoxLayout(g);
+  l->setContentsMargins(2, 2, 2, 2);
+  l->addWidget(w);
+  return g;
+}
+
+}  // namespace
+
+// --- the filter dialog ---
+
+Tbudlok_filtr_dlg::Tbudlok_filtr_dlg(const kontekst& k, QWidget* parent) : QDialog(parent) {
+  setObjectName("Tbudlok_filtr_dlg");
+  setWindowTitle("Filtr budynków/lokali");
+  tos.define({{"id", ftype::int32}, {"nazwa", ftype::text, 250}, {"ojma", ftype::text, 250}, {"adres", ftype::text, 250}});
+  tos.create();
+  for (const auto& p : podmioty_listy(k)) {
+    tos.append();
+    tos.set("id", p.id);
+    tos.set("nazwa", p.nazwa);
+    tos.set("ojma", p.rodzice);
+    tos.set("adres", p.adres);
+    tos.post();
+  }
+  tos.first();
+
+  auto* zakres = new QGroupBox("Zakres:", this);
+  auto* lz = new QVBoxLayout(zakres);
+  rb_all = new QRadioButton("wszystkie budynki/lokale", zakres);
+  rb_all->setObjectName("rb_all");
+  rb_all->setChecked(true);
+  rb_wl = new QRadioButton("będące własnością:", zakres);
+  rb_wl->setObjectName("rb_wl");
+  cx_wl = new kit::ui::lookup_combo(zakres);
+  cx_wl->setObjectName("cx_wl");
+  cx_wl->set_drop_down_rows(10);
+  cx_wl->set_drop_down_width(420);
+  cx_wl->set_incremental_contains(true);
+  cx_wl->bind(tos, "id", {"nazwa", "ojma", "adres"}, {170, 100, 150});
+  cx_wl->clear_choice();
+  cx_wl->setMinimumWidth(300);
+  auto* wl = new QHBoxLayout;
+  wl->addWidget(rb_wl);
+  wl->addWidget(cx_wl, 1);
+  lz->addWidget(rb_all);
+  lz->addLayout(wl);
+
+  auto* przyciski = new QDialogButtonBox(this);
+  auto* btn_ok = przyciski->addButton("OK", QDialogButtonBox::AcceptRole);
+  btn_ok->setObjectName("btn_ok");
+  przyciski->addButton("Anuluj", QDialogButtonBox::RejectRole)->setObjectName("btn_anuluj");
+  // "będące własnością:" without a subject would list nothing: OK waits for the choice.
+  auto odswiez = [this, btn_ok] { btn_ok->setEnabled(!rb_wl->isChecked() || cx_wl->currentIndex() >= 0); };
+  connect(rb_wl, &QRadioButton::toggled, this, odswiez);
+  connect(cx_wl, &kit::ui::lookup_combo::key_changed, this, [this, odswiez] {
+    if (cx_wl->currentIndex() >= 0) rb_wl->setChecked(true);
+    odswiez();
+  });
+  connect(przyciski, &QDialogButtonBox::accepted, this, [this] {
+    ok = true;
+    accept();
+  });
+  connect(przyciski, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(zakres);
+  l->addWidget(przyciski);
+}
+
+// The combo watches tos, which goes before the dialog's children would.
+Tbudlok_filtr_dlg::~Tbudlok_filtr_dlg() { delete cx_wl; }
+
+filtr_budynkow Tbudlok_filtr_dlg::filtr() const {
+  filtr_budynkow f;
+  f.wlasciciel = rb_wl->isChecked();
+  if (f.wlasciciel && cx_wl->currentIndex() >= 0) {
+    const int64_t id = var_int(tos.cell(cx_wl->currentIndex(), tos.find_field("id")));
+    if (id > 0) f.podmiot = id;
+  }
+  return f;
+}
+
+// --- the frame ---
+
+Tbudlok_frame::Tbudlok_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
+    : QWidget(parent), m_k(std::move(k)) {
+  setObjectName("fbudlok");
+  m_bud = new panel_rejestru(uklad_budynkow());
+  m_lok = new panel_rejestru(uklad_lokali());
+  // The premises list has no commands of its own: its bar stays out of sight.
+  m_lok->pasek()->hide();
+  for (auto* p : {m_bud, m_lok}) {
+    p->siatka()->set_value_texts("status", {{"1", "wybudowany"}, {"2", "w budowie"}, {"3", "objęty nakazem rozbiórki"},
+                                            {"4", "projektowany"}});
+  }
+  m_lok->siatka()->set_value_texts("rodzaj", {{"1", "mieszkalny"}, {"2", "niemieszkalny"}});
+  connect(m_bud->siatka(), &kit::ui::grid_view::row_double_clicked, this, [this] {
+    m_lok_fokus = false;
+    mnu_pokazClick();
+  });
+  connect(m_lok->siatka(), &kit::ui::grid_view::row_double_clicked, this, [this] {
+    m_lok_fokus = true;
+    mnu_pokazClick();
+  });
+  connect(m_bud->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this] { m_lok_fokus = false; });
+  connect(m_lok->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this] { m_lok_fokus = true; });
+
+  m_podzial = new QSplitter(Qt::Vertical, this);
+  m_podzial->setObjectName("cxspltr1");
+  m_podzial->addWidget(grupa("Budynki", "gb_bud", m_bud));
+  m_podzial->addWidget(grupa("Lokale", "gb_lok", m_lok));
+  m_podzial->setStretchFactor(0, 2);
+  m_podzial->setStretchFactor(1, 1);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(m_podzial);
+  zbuduj_polecenia();
+}
+
+Tbudlok_frame::~Tbudlok_frame() = default;
+
+void Tbudlok_frame::zbuduj_polecenia() {
+  auto& b = *m_bud;
+  auto jest_projekt = [this] { return m_k->db != nullptr; };
+  auto* wczytaj = b.dodaj({.tytul = "Wczytaj", .nazwa = "mnu_zaladuj", .wykonaj = [this] { mnu_zaladujClick(); },
+                           .dostepne = jest_projekt});
+  wczytaj->setToolTip("Załaduj dane z bazy");
+  b.dodaj({.tytul = "Pokaż na mapie", .nazwa = "mnu_pokaz", .wykonaj = [this] { mnu_pokazClick(); },
+           .dostepne = [this] { return m_k->db && tbud().active() && tbud().record_count() > 0; }});
+  b.separator();
+  // The information sheet and the list reports come with their templates: until then their
+  // items are shown disabled.
+  auto nie = [] { return false; };
+  QMenu* rap = b.menu("Raporty", "mnu_rap");
+  if (auto* a = b.akcja_menu(rap)) a->setObjectName("mnu_rap_btn");
+  b.dodaj({.menu = "Raporty", .tytul = "Zestawienie budynków", .nazwa = "mnu_rap_bud", .dostepne = nie});
+  b.dodaj({.menu = "Raporty", .tytul = "Zestawienie lokali", .nazwa = "mnu_rap_lok", .dostepne = nie});
+  b.dodaj({.menu = "Raporty", .tytul = "Podsumowanie budynków ze względu na funkcję (rodzaj wg KŚT)",
+           .nazwa = "mnu_rap_kst", .dostepne = nie});
+  auto* druk = b.dodaj({.tytul = "Drukuj", .nazwa = "mnu_druk1", .dostepne = nie});
+  druk->setToolTip("Drukuj informację o budynku/lokalu");
+  QMenu* zapis = b.menu("Zapisz", "mnu_save");
+  if (auto* a = b.akcja_menu(zapis)) a->setToolTip("Zapisz informację o budynku/lokalu do pliku");
+  b.dodaj({.menu = "Zapisz", .tytul = "PDF", .nazwa = "mnu_pdf", .dostepne = nie});
+  b.dodaj({.menu = "Zapisz", .tytul = "PDF (zaznaczone budynki)", .nazwa = "mnu_pdf_zaz", .dostepne = nie});
+  b.dodaj({.menu = "Zapisz", .tytul = "RTF", .nazwa = "mnu_rtf", .dostepne = nie});
+  b.dodaj({.menu = "Zapisz", .tytul = "DOCX", .nazwa = "mnu_docx", .dostepne = nie});
+  b.pasek()->setContextMenuPolicy(Qt::PreventContextMenu);
+  b.odswiez_polecenia();
+}
+
+kontekst Tbudlok_frame::kont() const {
+  kontekst k = session();
+  k.Database = m_k->db;
+  return k;
+}
+
+void Tbudlok_frame::init() { m_bud->odswiez_polecenia(); }
+
+void Tbudlok_frame::zamknij() {
+  tbud().close();
+  tlok().close();
+  def_tab_budynki_listy(tbud());
+  def_tab_lokale_listy(tlok());
+  m_lokale_wczytane = false;
+  m_bud->odswiez_polecenia();
+}
+
+void Tbudlok_frame::zaladuj(int64_t idbud) {
+  if (!m_k->db) {
+    if (m_k->informacja) m_k->informacja("Brak otwartego projektu!");
+    return;
+  }
+  if (idbud >= 1) return zaladuj_z_filtrem({}, idbud);
+  Tbudlok_filtr_dlg dlg(kont(), this);
+  if (m_k->wykonaj) m_k->wykonaj(dlg);
+  if (!dlg.ok) return;
+  zaladuj_z_filtrem(dlg.filtr());
+}
+
+void Tbudlok_frame::zaladuj_z_filtrem(const filtr_budynkow& f, int64_t idbud) {
+  if (!m_k->db) return;
+  klepsydra kl;
+  const kontekst k = kont();
+  const auto jednostki = jednostki_filtra(k, f);
+  bool ok = zaladuj_budynki(k, tbud(), idbud >= 1 ? std::nullopt : jednostki, idbud);
+  if (idbud < 1 || !m_lokale_wczytane) {
+    ok = zaladuj_lokale(k, tlok(), idbud >= 1 ? std::nullopt : jednostki) && ok;
+    m_lokale_wczytane = true;
+  }
+  if (!ok && m_k->toast) m_k->toast("Wystąpił błąd połączenia z bazą danych!");
+  tbud().first();
+  tlok().first();
+  m_bud->odswiez_polecenia();
+}
+
+int64_t Tbudlok_frame::budynek_lokalu() const {
+  auto& tl = const_cast<Tbudlok_frame*>(this)->tlok();
+  auto& tb = const_cast<Tbudlok_frame*>(this)->tbud();
+  const int64_t id = m_lok->siatka()->focused_key();
+  if (id <= 0 || !tl.locate("id", {kit::value(id)})) return 0;
+  const std::string bud = tl.as_text("bud");
+  if (bud.empty() || !tb.locate("gml_id", {kit::value(bud)})) return 0;
+  return tb.as_int("id");
+}
+
+void Tbudlok_frame::mnu_pokazClick() {
+  if (!m_k->db || !tbud().active() || tbud().record_count() == 0) return;
+  const int64_t id = m_lok_fokus ? budynek_lokalu() : m_bud->siatka()->focused_key();
+  if (id <= 0) return;
+  if (m_k->mapa.pokaz_obiekt(*m_k->db, id)) {
+    if (m_k->ramki) m_k->ramki->pokaz_panel("pnl_map");
+    m_k->mapa.ustaw_ostatni(id);
+    m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
+    return;
+  }
+  if (m_k->ramki) m_k->ramki->pokaz_panel("pnl_data");
+  m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
+  if (m_k->toast) m_k->toast("Na mapie brak obiektu dla wskazanego rekordu!");
+}
+
+}  // namespace dira

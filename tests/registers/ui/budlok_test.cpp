@@ -1,0 +1,166 @@
+// The tab "Budynki, lokale" over the county project: its bar in order with the captions and
+// tips the surveyor knows (the sheet and report items disabled until they come), the columns of
+// both lists, the filter dialog (a subject chosen selects "będące własnością:", which without a
+// subject lets no OK through; "Anuluj" keeps the lists), and a load that shows what the logic
+// lists.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "common/ui/rejestr_ramek.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/lookup_combo.h"
+#include "model/opcje.h"
+#include "registers/budynki_lista.h"
+#include "registers/projekt_gml.h"
+#include "registers/ui/budlok_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/dzialki_ramki.h"
+
+namespace {
+
+using namespace dira;
+
+class Budlok : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opc_wczytaj(opc_projekt);
+    r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
+    ASSERT_NE(r.budlok, nullptr);
+    r.kontekst->toast = [this](const QString& t) { toasty.push_back(t); };
+    r.kontekst->informacja = [this](const QString& t) { toasty.push_back(t); };
+    for (const char* n : {"fdzialki", "fbudlok"}) ramki.init(n, p.db());
+  }
+  void TearDown() override {
+    ramki.zamykanie();
+    opc_wyczysc();
+  }
+  std::vector<std::string> pokazane(panel_rejestru* l, const char* pole) {
+    std::vector<std::string> out;
+    for (const int row : l->siatka()->display_order_rows()) out.push_back(l->siatka()->display_text(row, pole).toStdString());
+    return out;
+  }
+
+  test::projekt_gml p{{test::powiat()}};
+  QWidget miejsce;
+  rejestr_ramek ramki{uslugi_okna{.umiesc = [this](const std::string&, QWidget* w) {
+    w->setParent(&miejsce);
+    return true;
+  }}};
+  ramki_rejestrow r;
+  std::vector<QString> toasty;
+};
+
+TEST_F(Budlok, TheBarHoldsTheCommandsInOrderWithTheSheetAndReportItemsDisabled) {
+  auto* bar = r.budlok->findChild<QToolBar*>("barm");
+  ASSERT_NE(bar, nullptr);
+  QStringList napisy;
+  for (auto* a : bar->actions())
+    if (!a->isSeparator()) napisy << a->text();
+  EXPECT_EQ(napisy, (QStringList{"Wczytaj", "Pokaż na mapie", "Raporty", "Drukuj", "Zapisz"}));
+  auto* wczytaj = r.budlok->findChild<QAction*>("mnu_zaladuj");
+  ASSERT_NE(wczytaj, nullptr);
+  EXPECT_EQ(wczytaj->toolTip(), "Załaduj dane z bazy");
+  EXPECT_TRUE(wczytaj->isEnabled());
+  EXPECT_EQ(r.budlok->findChild<QAction*>("mnu_druk1")->toolTip(), "Drukuj informację o budynku/lokalu");
+  EXPECT_FALSE(r.budlok->findChild<QAction*>("mnu_druk1")->isEnabled());
+
+  struct menu_ {
+    const char* nazwa;
+    QStringList pozycje;
+  };
+  for (const auto& m : {menu_{"mnu_rap",
+                              {"Zestawienie budynków", "Zestawienie lokali",
+                               "Podsumowanie budynków ze względu na funkcję (rodzaj wg KŚT)"}},
+                        menu_{"mnu_save", {"PDF", "PDF (zaznaczone budynki)", "RTF", "DOCX"}}}) {
+    SCOPED_TRACE(m.nazwa);
+    auto* menu = r.budlok->findChild<QMenu*>(m.nazwa);
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList pozycje;
+    for (auto* a : menu->actions()) {
+      pozycje << a->text();
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    EXPECT_EQ(pozycje, m.pozycje);
+  }
+}
+
+TEST_F(Budlok, TheListsShowTheirColumnsAndWhatTheLogicLoads) {
+  // "Anuluj" keeps the lists as they were (none loaded yet).
+  r.kontekst->wykonaj = [](QDialog& d) { d.reject(); };
+  r.budlok->mnu_zaladujClick();
+  EXPECT_EQ(r.budlok->tbud().record_count(), 0);
+
+  r.kontekst->wykonaj = [](QDialog& d) {
+    auto& f = static_cast<Tbudlok_filtr_dlg&>(d);
+    EXPECT_EQ(f.windowTitle(), "Filtr budynków/lokali");
+    EXPECT_TRUE(f.rb_all->isChecked());
+    f.findChild<QPushButton*>("btn_ok")->click();
+  };
+  r.budlok->mnu_zaladujClick();
+  kit::mem::table wzor;
+  ASSERT_TRUE(zaladuj_budynki(p.k(), wzor, std::nullopt));
+  std::vector<std::string> idb, kw, adrt;
+  for (wzor.first(); !wzor.eof(); wzor.next()) {
+    idb.push_back(wzor.as_text("idb"));
+    kw.push_back(wzor.as_text("kw"));
+    adrt.push_back(wzor.as_text("adrt"));
+  }
+  auto* bud = r.budlok->lista_budynkow();
+  EXPECT_EQ(pokazane(bud, "idb"), idb);
+  EXPECT_EQ(pokazane(bud, "kw"), kw);
+  EXPECT_EQ(pokazane(bud, "adrt"), adrt);
+  EXPECT_EQ(pokazane(bud, "status").front(), "wybudowany");
+
+  auto naglowki = [](panel_rejestru* l) {
+    QStringList out;
+    auto* h = l->siatka()->view()->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i)
+      if (const int c = h->logicalIndex(i); !h->isSectionHidden(c))
+        out << h->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+  };
+  EXPECT_EQ(naglowki(bud), (QStringList{"Id. budynku", "Status", "Rodzaj wg KŚT", "Numer KW", "Pow. zabudowy",
+                                        "Id. jednostki rejestrowej", "Adres"}));
+  EXPECT_EQ(naglowki(r.budlok->lista_lokali()),
+            (QStringList{"Id. lokalu", "Rodzaj lokalu", "Numer KW", "Pow. użytkowa", "Id. jednostki rejestrowej", "Adres"}));
+}
+
+TEST_F(Budlok, TheFilterDialogTakesASubjectOrNoOk) {
+  Tbudlok_filtr_dlg d(p.k());
+  auto* ok = d.findChild<QPushButton*>("btn_ok");
+  ASSERT_GT(d.tos.record_count(), 20);
+  d.rb_wl->setChecked(true);
+  EXPECT_FALSE(ok->isEnabled()) << "no subject chosen";
+  d.rb_all->setChecked(true);
+  EXPECT_TRUE(ok->isEnabled());
+  d.cx_wl->setCurrentIndex(0);
+  EXPECT_TRUE(d.rb_wl->isChecked()) << "a subject chosen selects \"będące własnością:\"";
+  EXPECT_TRUE(ok->isEnabled());
+  const auto f = d.filtr();
+  EXPECT_TRUE(f.wlasciciel);
+  ASSERT_TRUE(f.podmiot);
+
+  // The load of that subject shows what the logic keeps.
+  r.kontekst->wykonaj = [&](QDialog& dlg) {
+    auto& x = static_cast<Tbudlok_filtr_dlg&>(dlg);
+    x.cx_wl->set_key(QVariant::fromValue<qlonglong>(*f.podmiot));
+    x.findChild<QPushButton*>("btn_ok")->click();
+  };
+  r.budlok->mnu_zaladujClick();
+  kit::mem::table wzor;
+  ASSERT_TRUE(zaladuj_budynki(p.k(), wzor, jednostki_filtra(p.k(), f)));
+  EXPECT_EQ(r.budlok->tbud().record_count(), wzor.record_count());
+}
+
+}  // namespace
