@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "kit/civil.h"
+#include "kit/db/pg_backend.h"
 #include "kit/db/sql_functions.h"
 
 namespace kit::db {
@@ -86,11 +87,14 @@ void statement::release() {
   m_cache.reset();
 }
 
+statement::statement(std::shared_ptr<detail::pg_statement> pg) : m_pg(std::move(pg)) {}
+
 statement::statement(statement&& other) noexcept
     : m_stmt(other.m_stmt),
       m_cache(std::move(other.m_cache)),
       m_sql(std::move(other.m_sql)),
-      m_generation(other.m_generation) {
+      m_generation(other.m_generation),
+      m_pg(std::move(other.m_pg)) {
   other.m_stmt = nullptr;
 }
 
@@ -101,6 +105,7 @@ statement& statement::operator=(statement&& other) noexcept {
     m_cache = std::move(other.m_cache);
     m_sql = std::move(other.m_sql);
     m_generation = other.m_generation;
+    m_pg = std::move(other.m_pg);
     other.m_stmt = nullptr;
   }
   return *this;
@@ -108,15 +113,22 @@ statement& statement::operator=(statement&& other) noexcept {
 
 statement::~statement() { release(); }
 
-int statement::parameter_count() const { return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0; }
+bool statement::valid() const { return m_stmt != nullptr || m_pg != nullptr; }
+
+int statement::parameter_count() const {
+  if (m_pg) return m_pg->text.parameters;
+  return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
 
 bool statement::bind_text_ref(int index, std::string_view text) {
+  if (m_pg) return m_pg->bind_raw(index, text, false);
   if (!m_stmt) return false;
   return sqlite3_bind_text64(m_stmt, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC,
                              SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool statement::bind_blob_ref(int index, std::span<const std::byte> bytes) {
+  if (m_pg) return m_pg->bind_raw(index, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, true);
   if (!m_stmt) return false;
   static const std::byte empty{};
   return sqlite3_bind_blob64(m_stmt, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_STATIC) ==
@@ -124,6 +136,7 @@ bool statement::bind_blob_ref(int index, std::span<const std::byte> bytes) {
 }
 
 bool statement::bind(int index, const value& v) {
+  if (m_pg) return m_pg->bind(index, v);
   if (!m_stmt) return false;
   struct binder {
     sqlite3_stmt* s;
@@ -157,6 +170,7 @@ bool statement::bind_all(const std::vector<value>& values) {
 }
 
 step_result statement::step() {
+  if (m_pg) return m_pg->step();
   if (!m_stmt) return step_result::error;
   switch (sqlite3_step(m_stmt)) {
     case SQLITE_ROW: return step_result::row;
@@ -165,9 +179,13 @@ step_result statement::step() {
   }
 }
 
-int statement::column_count() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+int statement::column_count() const {
+  if (m_pg) return m_pg->column_count();
+  return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
 
 value statement::column(int index) const {
+  if (m_pg) return m_pg->column(index);
   switch (sqlite3_column_type(m_stmt, index)) {
     case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(m_stmt, index));
     case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, index);
@@ -185,11 +203,13 @@ value statement::column(int index) const {
 }
 
 std::string statement::column_name(int index) const {
+  if (m_pg) return m_pg->column_name(index);
   const char* n = m_stmt ? sqlite3_column_name(m_stmt, index) : nullptr;
   return n ? n : "";
 }
 
 col_kind statement::declared_kind(int index) const {
+  if (m_pg) return m_pg->declared_kind(index);
   const char* decl = m_stmt ? sqlite3_column_decltype(m_stmt, index) : nullptr;
   if (decl) {
     std::string t(decl);
@@ -214,6 +234,7 @@ col_kind statement::declared_kind(int index) const {
 }
 
 void statement::reset() {
+  if (m_pg) return m_pg->reset();
   if (!m_stmt) return;
   sqlite3_reset(m_stmt);
   sqlite3_clear_bindings(m_stmt);
@@ -280,18 +301,31 @@ result<std::unique_ptr<connection>> connection::open(const std::filesystem::path
   return db;
 }
 
+result<std::unique_ptr<connection>> connection::open_server(std::string_view conninfo, server_options options) {
+  auto link = detail::pg_connect(conninfo, options);
+  if (!link) return std::unexpected(link.error());
+  std::unique_ptr<connection> db(new connection(nullptr, {}));
+  db->m_pg = std::move(*link);
+  return db;
+}
+
 connection::~connection() {
   m_cache.reset();  // finalizes the idle statements; those still in use finalize themselves
-  sqlite3_close_v2(m_db);
+  if (m_db) sqlite3_close_v2(m_db);
 }
 
 bool connection::exec(std::string_view sql) {
+  if (m_pg) return detail::pg_exec(*m_pg, sql);
   if (m_cache) m_cache->clear();
   const std::string text(sql);
   return sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 statement connection::prepare(std::string_view sql) {
+  if (m_pg) {
+    auto s = detail::pg_prepare(m_pg, sql);
+    return s ? statement{std::move(s)} : statement{};
+  }
   if (!m_cache) m_cache = std::make_shared<detail::statement_cache>();
   std::string text(sql);
   if (changes_schema(text)) m_cache->clear();
@@ -305,6 +339,11 @@ statement connection::prepare(std::string_view sql) {
 }
 
 void connection::set_synchronous(sync_mode mode) {
+  if (m_pg) {
+    // The server's own durability stays; off lets a bulk job's commits not wait for the disk.
+    exec(mode == sync_mode::off ? "SET synchronous_commit TO off" : "SET synchronous_commit TO on");
+    return;
+  }
   switch (mode) {
     case sync_mode::off: exec("PRAGMA synchronous=OFF"); break;
     case sync_mode::normal: exec("PRAGMA synchronous=NORMAL"); break;
@@ -312,7 +351,7 @@ void connection::set_synchronous(sync_mode mode) {
   }
 }
 
-bool connection::in_transaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool connection::in_transaction() const { return m_pg ? m_pg->in_transaction() : sqlite3_get_autocommit(m_db) == 0; }
 
 transaction connection::begin(tx_kind kind) {
   if (in_transaction()) {
@@ -327,14 +366,15 @@ transaction connection::begin(tx_kind kind) {
   return transaction{exec(sql) ? this : nullptr, {}};
 }
 
-int64_t connection::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
+int64_t connection::last_insert_id() const { return m_pg ? m_pg->last_insert_id : sqlite3_last_insert_rowid(m_db); }
 
-int connection::changes() const { return sqlite3_changes(m_db); }
+int connection::changes() const { return m_pg ? m_pg->changes : sqlite3_changes(m_db); }
 
-std::string connection::last_error() const { return sqlite3_errmsg(m_db); }
+std::string connection::last_error() const { return m_pg ? m_pg->error : sqlite3_errmsg(m_db); }
 
 bool connection::backup_to(const std::filesystem::path& dest, int pages_per_step, std::chrono::milliseconds pause,
                            progress on_progress) {
+  if (m_pg) return false;  // a served project is backed up by the server's own tools
   sqlite3* target = nullptr;
   if (sqlite3_open_v2(dest.string().c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {

@@ -23,7 +23,9 @@ namespace kit::db {
 
 namespace detail {
 struct statement_cache;
-}
+struct pg_link;
+struct pg_statement;
+}  // namespace detail
 
 struct open_options {
   bool create = true;              // create the file when it is missing
@@ -31,6 +33,13 @@ struct open_options {
   bool exclusive = false;          // PRAGMA locking_mode=EXCLUSIVE
   int cache_pages = 0;             // PRAGMA cache_size when > 0 (projects: 10000)
   std::optional<int> page_size;    // PRAGMA page_size, effective on a new file (e.g. 4096)
+};
+
+/// A project served by PostgreSQL: the connection works in one schema of the database.
+struct server_options {
+  std::string schema = "public";
+  /// Make the schema, with the functions and the collation the project's SQL needs, when missing.
+  bool create = true;
 };
 
 enum class sync_mode { off, normal, full };
@@ -51,7 +60,7 @@ class statement {
   ~statement();
 
   /// False when preparing failed (the connection's last_error() says why).
-  bool valid() const { return m_stmt != nullptr; }
+  bool valid() const;
   int parameter_count() const;
 
   // --- parameters ---
@@ -77,10 +86,12 @@ class statement {
   /// Ready to run again; bindings are cleared.
   void reset();
 
+  /// nullptr on a server connection.
   sqlite3_stmt* native() { return m_stmt; }
 
  private:
   friend class connection;
+  explicit statement(std::shared_ptr<detail::pg_statement> pg);  // shared: the type stays unseen here
   explicit statement(sqlite3_stmt* s) : m_stmt(s) {}
   statement(sqlite3_stmt* s, std::weak_ptr<detail::statement_cache> cache, std::string sql, uint64_t generation)
       : m_stmt(s), m_cache(std::move(cache)), m_sql(std::move(sql)), m_generation(generation) {}
@@ -90,6 +101,7 @@ class statement {
   std::weak_ptr<detail::statement_cache> m_cache;
   std::string m_sql;
   uint64_t m_generation = 0;  // the cache's schema generation when it was prepared
+  std::shared_ptr<detail::pg_statement> m_pg;
 };
 
 class connection;
@@ -119,6 +131,12 @@ class connection {
  public:
   /// Opens (or creates) a database file; ":memory:" gives a memory database.
   static result<std::unique_ptr<connection>> open(const std::filesystem::path& file, open_options options = {});
+  /// Connects to a PostgreSQL server by libpq's conninfo ("host=... dbname=... user=...", or
+  /// a postgresql:// URI); a host other than a local socket or the loopback address is
+  /// reached with sslmode=verify-full unless the conninfo says otherwise. The statements
+  /// take the same SQL as on a file: kit/db rewrites it for the server.
+  static result<std::unique_ptr<connection>> open_server(std::string_view conninfo, server_options options = {});
+  bool is_server() const { return m_pg != nullptr; }
   ~connection();
   connection(const connection&) = delete;
   connection& operator=(const connection&) = delete;
@@ -149,7 +167,7 @@ class connection {
                  std::chrono::milliseconds pause = std::chrono::milliseconds(10), progress on_progress = {});
 
   const std::filesystem::path& file() const { return m_file; }
-  /// Escape hatch for tests only.
+  /// Escape hatch for tests only; nullptr on a server connection.
   sqlite3* native() { return m_db; }
 
  private:
@@ -159,6 +177,7 @@ class connection {
   sqlite3* m_db;
   std::filesystem::path m_file;
   int m_savepoints = 0;
+  std::shared_ptr<detail::pg_link> m_pg;
 };
 
 }  // namespace kit::db

@@ -298,8 +298,9 @@ std::optional<result_table> store::execute_list(std::string_view sql, const para
   std::vector<std::optional<col_kind>> model_kinds(static_cast<size_t>(n));
   for (int c = 0; c < n; ++c) {
     out.names.push_back(s.column_name(c));
-    const char* origin_table = sqlite3_column_table_name(s.native(), c);
-    const char* origin_column = sqlite3_column_origin_name(s.native(), c);
+    // A server says no column's origin here; the name alone then finds the model's kind.
+    const char* origin_table = s.native() ? sqlite3_column_table_name(s.native(), c) : nullptr;
+    const char* origin_column = s.native() ? sqlite3_column_origin_name(s.native(), c) : nullptr;
     const std::string name = origin_column ? origin_column : out.names.back();
     if (is_id(name)) {
       if (origin_column) model_kinds[static_cast<size_t>(c)] = col_kind::integer;
@@ -326,7 +327,7 @@ std::optional<result_table> store::execute_list(std::string_view sql, const para
   // the kind of its values, or the text would be read as a number.
   for (int c = 0; c < n; ++c) {
     auto& k = model_kinds[static_cast<size_t>(c)];
-    if (!k || sqlite3_column_origin_name(s.native(), c)) continue;
+    if (!k || (s.native() && sqlite3_column_origin_name(s.native(), c))) continue;
     if (*k != col_kind::integer && *k != col_kind::boolean && *k != col_kind::floating) continue;
     for (const auto& row : out.rows)
       if (std::holds_alternative<std::string>(row[static_cast<size_t>(c)])) {
@@ -451,6 +452,11 @@ bool store::write_blob(std::string_view table, int64_t id, std::string_view fiel
   const table_def* t = m_model.find(table);
   const int i = t ? column_index(*t, field) : -1;
   if (i < 0 || size > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+  if (m_db->is_server()) {
+    // A server's bytea goes in one piece.
+    blob bytes(static_cast<size_t>(size));
+    return (size == 0 || read_all(fd, bytes.data(), bytes.size(), 0)) && update_blob(table, id, field, bytes);
+  }
   const std::string& column = t->columns[static_cast<size_t>(i)].name;
   auto tx = m_db->begin();
   // Room first (zeroblob takes no memory), then the bytes a piece at a time.
@@ -479,6 +485,10 @@ bool store::read_blob(std::string_view table, int64_t id, std::string_view field
   const auto size = blob_size(table, id, field);
   if (!size) return false;
   if (*size == 0) return true;
+  if (m_db->is_server()) {
+    const auto bytes = retrieve_blob(table, id, field);
+    return bytes && write_all(fd, bytes->data(), bytes->size());
+  }
   blob_handle b(m_db->native(), t->name, t->columns[static_cast<size_t>(i)].name, id, false);
   if (!b) return false;
   std::vector<char> piece(std::min<uint64_t>(b.size(), blob_piece));
@@ -495,6 +505,11 @@ bool store::blob_equals(std::string_view table, int64_t id, std::string_view fie
   const int i = t ? column_index(*t, field) : -1;
   if (i < 0 || blob_size(table, id, field) != size) return false;
   if (size == 0) return true;
+  if (m_db->is_server()) {
+    const auto bytes = retrieve_blob(table, id, field);
+    blob theirs(static_cast<size_t>(size));
+    return bytes && read_all(fd, theirs.data(), theirs.size(), 0) && *bytes == theirs;
+  }
   blob_handle b(m_db->native(), t->name, t->columns[static_cast<size_t>(i)].name, id, false);
   if (!b) return false;
   std::vector<char> mine(std::min<uint64_t>(size, blob_piece)), theirs(mine.size());
@@ -517,6 +532,10 @@ bool store::copy_blob(std::string_view from_table, int64_t from_id, std::string_
   if (fi < 0 || ti < 0) return false;
   const auto size = blob_size(from_table, from_id, field);
   if (!size) return false;
+  if (m_db->is_server()) {
+    const auto bytes = retrieve_blob(from_table, from_id, field);
+    return bytes && update_blob(to_table, to_id, field, *bytes);
+  }
   const std::string& to_column = t->columns[static_cast<size_t>(ti)].name;
   auto tx = m_db->begin();
   statement s = m_db->prepare("UPDATE " + quote_identifier(t->name) + " SET " + quote_identifier(to_column) +

@@ -1,0 +1,382 @@
+#include "kit/db/pg_backend.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/civil.h"
+#include "kit/db/sql_text.h"
+
+namespace kit::db::detail {
+namespace {
+
+// Type OIDs of pg_type that the results carry.
+constexpr Oid bool_oid = 16, bytea_oid = 17, int8_oid = 20, int2_oid = 21, int4_oid = 23, oid_oid = 26,
+              float4_oid = 700, float8_oid = 701, numeric_oid = 1700;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The server prepares only queries and changes of rows; the rest runs as text when stepped.
+bool preparable(const std::string& first_word) {
+  static const char* const utility[] = {"",       "CREATE",  "ALTER", "DROP",    "BEGIN", "COMMIT",  "END",
+                                        "ROLLBACK", "SAVEPOINT", "RELEASE", "PRAGMA", "SET", "ANALYZE", "VACUUM",
+                                        "REINDEX", "DEALLOCATE"};
+  for (const char* u : utility)
+    if (first_word == u) return false;
+  return true;
+}
+
+std::string result_error(const PGresult* r, PGconn* conn) {
+  const char* m = r ? PQresultErrorMessage(r) : nullptr;
+  std::string text = m && *m ? m : PQerrorMessage(conn);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+bool local_host(std::string_view host) {
+  return host.empty() || host.front() == '/' || host == "localhost" || host == "127.0.0.1" || host == "::1";
+}
+
+}  // namespace
+
+// --- link ---
+
+pg_link::~pg_link() {
+  for (auto& [sql, p] : statements) PQclear(p.description);
+  if (conn) PQfinish(conn);
+}
+
+bool pg_link::note(PGresult* r) {
+  const auto status = PQresultStatus(r);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+    const char* n = PQcmdTuples(r);
+    changes = n && *n ? std::atoi(n) : 0;
+    return true;
+  }
+  error = result_error(r, conn);
+  return false;
+}
+
+bool pg_link::run(const std::string& sql) {
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool ok = note(r);
+  PQclear(r);
+  return ok;
+}
+
+bool pg_link::in_transaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
+bool pg_link::failed_transaction() const { return PQtransactionStatus(conn) == PQTRANS_INERROR; }
+
+bool pg_link::load_names() {
+  PGresult* r = PQexec(conn,
+                       "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                       "WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
+                       "AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
+                       "ORDER BY c.oid, a.attnum");
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    error = result_error(r, conn);
+    PQclear(r);
+    return false;
+  }
+  names = {};
+  for (int i = 0; i < PQntuples(r); ++i) {
+    const std::string table = PQgetvalue(r, i, 0), column = PQgetvalue(r, i, 1);
+    names.names.emplace(lower(table), table);
+    names.names.emplace(lower(column), column);
+    names.columns[lower(table)].emplace(lower(column), column);
+  }
+  PQclear(r);
+  return true;
+}
+
+void pg_link::schema_changed() {
+  // A plan made before may no longer fit its tables: prepare anew.
+  for (auto& [sql, p] : statements) PQclear(p.description);
+  statements.clear();
+  ++generation;
+  if (!failed_transaction()) {
+    PGresult* r = PQexec(conn, "DEALLOCATE ALL");
+    PQclear(r);
+    load_names();
+  }
+}
+
+// --- statement ---
+
+pg_statement::~pg_statement() { PQclear(result); }
+
+bool pg_statement::ensure_prepared() {
+  if (name.empty() || generation == link->generation) return true;
+  auto it = link->statements.find(text.sql);
+  if (it == link->statements.end()) {
+    const std::string id = "kit_" + std::to_string(++link->next_name);
+    PGresult* r = PQprepare(link->conn, id.c_str(), text.sql.c_str(), 0, nullptr);
+    const bool ok = link->note(r);
+    PQclear(r);
+    if (!ok) return false;
+    PGresult* d = PQdescribePrepared(link->conn, id.c_str());
+    if (PQresultStatus(d) != PGRES_COMMAND_OK) {
+      link->error = result_error(d, link->conn);
+      PQclear(d);
+      return false;
+    }
+    it = link->statements.emplace(text.sql, pg_link::prepared{id, d}).first;
+  }
+  name = it->second.name;
+  description = it->second.description;
+  generation = link->generation;
+  return true;
+}
+
+bool pg_statement::bind_raw(int index, std::string_view bytes, bool binary) {
+  if (index < 1 || index > static_cast<int>(values.size())) return false;
+  values[static_cast<size_t>(index - 1)] = std::string(bytes);
+  formats[static_cast<size_t>(index - 1)] = binary ? 1 : 0;
+  return true;
+}
+
+bool pg_statement::bind(int index, const value& v) {
+  if (index < 1 || index > static_cast<int>(values.size())) return false;
+  struct binder {
+    pg_statement& s;
+    int i;
+    bool operator()(std::monostate) const {
+      s.values[static_cast<size_t>(i - 1)].reset();
+      return true;
+    }
+    bool operator()(int64_t x) const { return s.bind_raw(i, std::to_string(x), false); }
+    bool operator()(double x) const {
+      char buf[32];
+      const int n = std::snprintf(buf, sizeof buf, "%.17g", x);
+      return s.bind_raw(i, std::string_view(buf, static_cast<size_t>(n)), false);
+    }
+    bool operator()(bool x) const { return s.bind_raw(i, x ? "1" : "0", false); }
+    bool operator()(const std::string& x) const { return s.bind_raw(i, x, false); }
+    bool operator()(date_time d) const {
+      if (d.days < 100) return (*this)(std::monostate{});
+      return s.bind_raw(i, kit::format_iso(kit::to_civil(d)), false);
+    }
+    // Blobs travel as bytes (binary format): no escaping, and a bytea parameter takes them as they are.
+    bool operator()(const blob& b) const {
+      return s.bind_raw(i, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), true);
+    }
+  };
+  return std::visit(binder{*this, index}, v);
+}
+
+step_result pg_statement::step() {
+  if (at == state::rows) {
+    if (++row < PQntuples(result)) return step_result::row;
+    at = state::finished;
+    return step_result::done;
+  }
+  // Done before: run again, as SQLite does after its last row.
+  PQclear(result);
+  result = nullptr;
+  row = -1;
+  if (!ensure_prepared()) return step_result::error;
+  std::vector<const char*> ptrs(values.size());
+  std::vector<int> lengths(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    ptrs[i] = values[i] ? values[i]->data() : nullptr;
+    lengths[i] = values[i] ? static_cast<int>(values[i]->size()) : 0;
+  }
+  const bool was_failed = link->failed_transaction();
+  if (name.empty())
+    result = PQexecParams(link->conn, text.sql.c_str(), static_cast<int>(values.size()), nullptr, ptrs.data(),
+                          lengths.data(), formats.data(), 0);
+  else
+    result = PQexecPrepared(link->conn, name.c_str(), static_cast<int>(values.size()), ptrs.data(), lengths.data(),
+                            formats.data(), 0);
+  if (!link->note(result)) {
+    at = state::finished;
+    return step_result::error;
+  }
+  // COMMIT of a transaction that failed is the server's ROLLBACK: no success.
+  if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
+    link->error = "the transaction failed before its commit and was rolled back";
+    at = state::finished;
+    return step_result::error;
+  }
+  if (text.changes_schema) link->schema_changed();
+  if (!text.returning_id.empty()) {
+    const int n = PQntuples(result);
+    if (n > 0) link->last_insert_id = std::strtoll(PQgetvalue(result, n - 1, 0), nullptr, 10);
+    link->changes = n;
+    at = state::finished;
+    return step_result::done;
+  }
+  if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+    at = state::rows;
+    row = 0;
+    return step_result::row;
+  }
+  at = state::finished;
+  return step_result::done;
+}
+
+int pg_statement::column_count() const {
+  const PGresult* r = shape();
+  return r && text.returning_id.empty() ? PQnfields(r) : 0;
+}
+
+value pg_statement::column(int index) const {
+  if (at != state::rows || index < 0 || index >= PQnfields(result) || PQgetisnull(result, row, index))
+    return std::monostate{};
+  const char* p = PQgetvalue(result, row, index);
+  const auto n = static_cast<size_t>(PQgetlength(result, row, index));
+  switch (PQftype(result, index)) {
+    case int2_oid:
+    case int4_oid:
+    case int8_oid:
+    case oid_oid: return static_cast<int64_t>(std::strtoll(p, nullptr, 10));
+    case bool_oid: return static_cast<int64_t>(p[0] == 't' ? 1 : 0);
+    case float4_oid:
+    case float8_oid: return std::strtod(p, nullptr);
+    case numeric_oid: {
+      // A sum of integers is numeric on the server and an integer on SQLite.
+      if (std::strpbrk(p, ".eEN") == nullptr) {
+        int64_t i = 0;
+        if (std::from_chars(p, p + n, i).ec == std::errc{}) return i;
+      }
+      return std::strtod(p, nullptr);
+    }
+    case bytea_oid: {
+      size_t len = 0;
+      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &len);
+      if (!bytes) return blob{};
+      blob b(reinterpret_cast<const std::byte*>(bytes), reinterpret_cast<const std::byte*>(bytes) + len);
+      PQfreemem(bytes);
+      return b;
+    }
+    default: return std::string(p, n);
+  }
+}
+
+std::string pg_statement::column_name(int index) const {
+  const PGresult* r = shape();
+  const char* n = r && index >= 0 && index < PQnfields(r) ? PQfname(r, index) : nullptr;
+  return n ? n : "";
+}
+
+col_kind pg_statement::declared_kind(int index) const {
+  const PGresult* r = shape();
+  if (!r || index < 0 || index >= PQnfields(r)) return col_kind::text;
+  switch (PQftype(r, index)) {
+    case int2_oid:
+    case int4_oid:
+    case int8_oid:
+    case oid_oid:
+    case bool_oid: return col_kind::integer;
+    case float4_oid:
+    case float8_oid:
+    case numeric_oid: return col_kind::floating;
+    case bytea_oid: return col_kind::blob;
+    default: return col_kind::text;
+  }
+}
+
+void pg_statement::reset() {
+  PQclear(result);
+  result = nullptr;
+  row = -1;
+  at = state::fresh;
+  for (auto& v : values) v.reset();
+  for (auto& f : formats) f = 0;
+}
+
+// --- opening, preparing, running ---
+
+result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const server_options& options) {
+  const std::string info(conninfo);
+  char* parse_error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(info.c_str(), &parse_error);
+  if (!parsed) {
+    std::string text = parse_error ? parse_error : "invalid connection string";
+    PQfreemem(parse_error);
+    return std::unexpected(error{text, 1});
+  }
+  bool has_sslmode = false, has_timeout = false, has_name = false, remote = false;
+  for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
+    if (!o->val) continue;
+    const std::string_view k = o->keyword;
+    if (k == "sslmode") has_sslmode = true;
+    if (k == "connect_timeout") has_timeout = true;
+    if (k == "application_name") has_name = true;
+    if (k == "host" || k == "hostaddr") {
+      std::string_view hosts = o->val;
+      while (!hosts.empty()) {
+        const size_t comma = hosts.find(',');
+        if (!local_host(hosts.substr(0, comma))) remote = true;
+        if (comma == std::string_view::npos) break;
+        hosts.remove_prefix(comma + 1);
+      }
+    }
+  }
+  PQconninfoFree(parsed);
+  // A server across the network is trusted only with its certificate checked against its name.
+  std::vector<const char*> keys{"dbname"}, vals{info.c_str()};
+  if (!has_sslmode && remote) keys.push_back("sslmode"), vals.push_back("verify-full");
+  if (!has_timeout) keys.push_back("connect_timeout"), vals.push_back("10");
+  if (!has_name) keys.push_back("application_name"), vals.push_back("dirak5");
+  keys.push_back(nullptr);
+  vals.push_back(nullptr);
+  auto link = std::make_shared<pg_link>();
+  link->conn = PQconnectdbParams(keys.data(), vals.data(), 1);
+  if (!link->conn || PQstatus(link->conn) != CONNECTION_OK)
+    return std::unexpected(error{link->conn ? result_error(nullptr, link->conn) : "out of memory", 1});
+  PQsetClientEncoding(link->conn, "UTF8");
+  // The server's notices (what a DROP ... CASCADE took with it) are no errors: not printed.
+  PQsetNoticeProcessor(link->conn, [](void*, const char*) {}, nullptr);
+  link->schema = options.schema;
+  const std::string schema = quote_identifier(options.schema);
+  if (options.create) {
+    // Made once per schema: the check keeps parallel openings from replacing each other's functions.
+    const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                        "WHERE n.nspname = $1 AND p.proname = 'kit_printf'";
+    const char* schema_name = options.schema.c_str();
+    PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
+    const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+    PQclear(r);
+    if (!ready && !link->run(pg_schema_setup(schema))) return std::unexpected(error{link->error, 1});
+  }
+  if (!link->run("SET search_path TO " + schema) || !link->load_names())
+    return std::unexpected(error{link->error, 1});
+  return link;
+}
+
+std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, std::string_view sqlite_sql) {
+  auto s = std::make_unique<pg_statement>();
+  s->link = link;
+  s->text = to_postgres(sqlite_sql, link->names);
+  s->values.assign(static_cast<size_t>(s->text.parameters), std::nullopt);
+  s->formats.assign(static_cast<size_t>(s->text.parameters), 0);
+  if (preparable(s->text.first_word)) {
+    s->name = "?";  // set by ensure_prepared
+    s->generation = link->generation + 1;
+    if (!s->ensure_prepared()) return nullptr;
+  }
+  return s;
+}
+
+bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
+  const pg_text text = to_postgres(sqlite_sql, link.names);
+  const bool was_failed = link.failed_transaction();
+  if (!link.run(text.sql)) return false;
+  if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
+    link.error = "the transaction failed before its commit and was rolled back";
+    return false;
+  }
+  if (text.changes_schema) link.schema_changed();
+  return true;
+}
+
+}  // namespace kit::db::detail

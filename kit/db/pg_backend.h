@@ -1,0 +1,85 @@
+#pragma once
+// The PostgreSQL side of a connection and its statements (kit/db's own use): a connection
+// holds a pg_link, each of its statements a pg_statement; connection.cpp hands them the
+// calls of its interface.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/db/connection.h"
+#include "kit/db/sql_dialect.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace kit::db::detail {
+
+struct pg_link {
+  pg_conn* conn = nullptr;
+  std::string schema;
+  schema_names names;
+  // Statements prepared on the server, by their rewritten text; emptied when the schema changes.
+  struct prepared {
+    std::string name;
+    pg_result* description = nullptr;
+  };
+  std::unordered_map<std::string, prepared> statements;
+  uint64_t generation = 0;
+  uint64_t next_name = 0;
+  int64_t last_insert_id = 0;
+  int changes = 0;
+  std::string error;
+
+  ~pg_link();
+  /// Runs text that returns no rows we keep; false (and error set) when the server refused it.
+  bool run(const std::string& sql);
+  bool load_names();
+  void schema_changed();
+  bool in_transaction() const;
+  bool failed_transaction() const;
+  /// Notes the outcome of a result: changes, the error. True on success.
+  bool note(pg_result* r);
+};
+
+struct pg_statement {
+  std::shared_ptr<pg_link> link;
+  pg_text text;
+  std::string name;          // empty: not preparable (DDL, transaction control): run as text
+  uint64_t generation = 0;
+  pg_result* description = nullptr;
+  std::vector<std::optional<std::string>> values;
+  std::vector<int> formats;
+  pg_result* result = nullptr;
+  int row = -1;
+  enum class state { fresh, rows, finished } at = state::fresh;
+
+  ~pg_statement();
+  step_result step();
+  bool bind(int index, const value& v);
+  bool bind_raw(int index, std::string_view bytes, bool binary);
+  int column_count() const;
+  value column(int index) const;
+  std::string column_name(int index) const;
+  col_kind declared_kind(int index) const;
+  void reset();
+
+  /// Prepared on the server (again after a change of the schema); false when refused.
+  bool ensure_prepared();
+
+ private:
+  pg_result* shape() const { return result ? result : description; }
+};
+
+/// Connects and makes the schema ready (functions, collation, catalogue views) when asked.
+result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const server_options& options);
+/// A statement of the link, prepared on the server when it can be; nullptr (error set) when refused.
+std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, std::string_view sqlite_sql);
+/// One or more statements without parameters.
+bool pg_exec(pg_link& link, std::string_view sqlite_sql);
+
+}  // namespace kit::db::detail

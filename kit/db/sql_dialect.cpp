@@ -1,0 +1,499 @@
+#include "kit/db/sql_dialect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace kit::db::detail {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool word_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
+bool word_char(char c) { return word_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$'; }
+
+std::string quoted(std::string_view name) {
+  std::string s = "\"";
+  for (char c : name) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  return s + "\"";
+}
+
+std::string literal(std::string_view text) {
+  std::string s = "'";
+  for (char c : text) {
+    if (c == '\'') s += '\'';
+    s += c;
+  }
+  return s + "'";
+}
+
+// Words of SQL itself: never taken for a table's or column's name, whatever the schema holds.
+const std::unordered_set<std::string>& keywords() {
+  static const std::unordered_set<std::string> k = {
+      "abort", "add", "all", "alter", "and", "as", "asc", "autoincrement", "begin", "between", "bigint", "blob", "by",
+      "cascade", "case", "cast", "check", "collate", "column", "commit", "conflict", "constraint", "create", "cross",
+      "current_date", "current_time", "current_timestamp", "default", "deferred", "delete", "desc", "distinct",
+      "double", "drop", "else", "end", "escape", "except", "exclusive", "exists", "false", "filter", "first", "float",
+      "foreign", "from", "full", "glob", "group", "having", "if", "ignore", "immediate", "in", "index", "inner",
+      "insert", "integer", "intersect", "into", "is", "isnull", "join", "key", "last", "left", "like", "limit", "not",
+      "notnull", "null", "nulls", "of", "offset", "on", "or", "order", "outer", "over", "partition", "pragma",
+      "precision", "primary", "real", "recursive", "references", "release", "replace", "returning", "right",
+      "rollback", "savepoint", "select", "set", "table", "temp", "temporary", "text", "then", "to", "transaction",
+      "true", "union", "unique", "update", "using", "values", "view", "virtual", "when", "where", "window", "with",
+      "without", "schema"};
+  return k;
+}
+
+struct call {
+  int depth;       // the parenthesis depth inside the call
+  int cast_args;   // how many leading arguments are cast to text (-1: all)
+  int arg = 0;
+};
+
+class rewriter {
+ public:
+  rewriter(std::string_view in, const schema_names& names) : m_in(in), m_names(names) {}
+
+  pg_text run() {
+    while (m_i < m_in.size()) step();
+    pg_text r;
+    r.parameters = m_parameters;
+    r.changes_schema = m_ddl_seen;
+    r.first_word = m_first_word;
+    if (m_statements == 1 && m_first_word == "INSERT" && !m_returning && !m_insert_table.empty()) {
+      const auto t = m_names.columns.find(m_insert_table);
+      if (t != m_names.columns.end())
+        if (const auto id = t->second.find("id"); id != t->second.end()) {
+          while (!m_out.empty() && (std::isspace(static_cast<unsigned char>(m_out.back())) || m_out.back() == ';'))
+            m_out.pop_back();
+          m_out += " RETURNING " + quoted(id->second);
+          r.returning_id = id->second;
+        }
+    }
+    r.sql = std::move(m_out);
+    return r;
+  }
+
+ private:
+  char peek(size_t ahead = 0) const { return m_i + ahead < m_in.size() ? m_in[m_i + ahead] : '\0'; }
+
+  size_t skip_space(size_t j) const {
+    while (j < m_in.size() && std::isspace(static_cast<unsigned char>(m_in[j]))) ++j;
+    return j;
+  }
+
+  std::string_view word_at(size_t j) const {
+    if (j >= m_in.size() || !word_start(m_in[j])) return {};
+    size_t e = j;
+    while (e < m_in.size() && word_char(m_in[e])) ++e;
+    return m_in.substr(j, e - j);
+  }
+
+  void new_statement_word(const std::string& w) {
+    ++m_statements;
+    m_first_word = w;
+    m_ddl = w == "CREATE" || w == "ALTER" || w == "DROP";
+    m_ddl_seen = m_ddl_seen || m_ddl;
+    // In these every double-quoted word is a name, as a savepoint's is.
+    m_names_only = m_ddl || w == "SAVEPOINT" || w == "RELEASE" || w == "ROLLBACK";
+  }
+
+  void step() {
+    const char c = m_in[m_i];
+    if (c == '\'') return copy_string('\'');
+    if (c == '"') return quoted_word();
+    if (c == '-' && peek(1) == '-') {
+      const size_t e = m_in.find('\n', m_i);
+      const size_t end = e == std::string_view::npos ? m_in.size() : e;
+      m_out.append(m_in.substr(m_i, end - m_i));
+      m_i = end;
+      return;
+    }
+    if (c == '/' && peek(1) == '*') {
+      const size_t e = m_in.find("*/", m_i + 2);
+      const size_t end = e == std::string_view::npos ? m_in.size() : e + 2;
+      m_out.append(m_in.substr(m_i, end - m_i));
+      m_i = end;
+      return;
+    }
+    if (c == '?') return parameter();
+    if (c == ';') {
+      m_at_start = true;
+      m_out += c;
+      ++m_i;
+      return;
+    }
+    if ((c == 'x' || c == 'X') && peek(1) == '\'') return blob_literal();
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      while (m_i < m_in.size() && (word_char(m_in[m_i]) || m_in[m_i] == '.')) m_out += m_in[m_i++];
+      m_prev_word.clear();
+      return;
+    }
+    if (word_start(c)) return word();
+    if (c == '(') {
+      ++m_depth;
+      m_out += c;
+      ++m_i;
+      if (!m_calls.empty() && m_calls.back().depth == m_depth) open_arg();
+      return;
+    }
+    if (c == ',' && !m_calls.empty() && m_calls.back().depth == m_depth) {
+      close_arg();
+      m_out += c;
+      ++m_i;
+      ++m_calls.back().arg;
+      open_arg();
+      return;
+    }
+    if (c == ')') {
+      if (!m_calls.empty() && m_calls.back().depth == m_depth) {
+        close_arg();
+        m_calls.pop_back();
+      }
+      --m_depth;
+      m_out += c;
+      ++m_i;
+      return;
+    }
+    if (!std::isspace(static_cast<unsigned char>(c))) m_prev_word.clear();
+    m_prev_dot = c == '.';
+    m_out += c;
+    ++m_i;
+  }
+
+  bool casting() const {
+    const call& k = m_calls.back();
+    return k.cast_args < 0 || k.arg < k.cast_args;
+  }
+  void open_arg() {
+    if (casting()) m_out += '(';
+  }
+  void close_arg() {
+    if (casting()) m_out += ")::text";
+  }
+
+  void copy_string(char quote) {
+    size_t j = m_i + 1;
+    for (; j < m_in.size(); ++j) {
+      if (m_in[j] == quote) {
+        if (j + 1 < m_in.size() && m_in[j + 1] == quote) {
+          ++j;
+          continue;
+        }
+        break;
+      }
+    }
+    const size_t end = std::min(j + 1, m_in.size());
+    m_out.append(m_in.substr(m_i, end - m_i));
+    m_i = end;
+    m_prev_word.clear();
+    m_prev_dot = false;
+  }
+
+  void parameter() {
+    ++m_i;
+    int n = 0;
+    bool numbered = false;
+    while (m_i < m_in.size() && std::isdigit(static_cast<unsigned char>(m_in[m_i]))) {
+      n = n * 10 + (m_in[m_i++] - '0');
+      numbered = true;
+    }
+    if (!numbered) n = m_parameters + 1;  // as SQLite numbers a bare '?'
+    m_parameters = std::max(m_parameters, n);
+    m_out += "$" + std::to_string(n);
+    m_prev_word.clear();
+  }
+
+  void blob_literal() {
+    const size_t e = m_in.find('\'', m_i + 2);
+    const size_t end = e == std::string_view::npos ? m_in.size() : e;
+    m_out += "'\\x";
+    m_out.append(m_in.substr(m_i + 2, end - m_i - 2));
+    m_out += "'::bytea";
+    m_i = std::min(end + 1, m_in.size());
+    m_prev_word.clear();
+  }
+
+  // The collations of the project's connections, by their SQLite names.
+  static std::string collation(std::string_view name) {
+    const std::string u = upper(name);
+    if (u == "SYSTEMNOCASE" || u == "NOCASE") return "systemnocase";
+    if (u == "BINARY" || u == "ISO8601") return "\"C\"";
+    return std::string(name);
+  }
+
+  void quoted_word() {
+    size_t j = m_i + 1;
+    std::string name;
+    for (; j < m_in.size(); ++j) {
+      if (m_in[j] == '"') {
+        if (j + 1 < m_in.size() && m_in[j + 1] == '"') {
+          name += '"';
+          ++j;
+          continue;
+        }
+        break;
+      }
+      name += m_in[j];
+    }
+    m_i = std::min(j + 1, m_in.size());
+    if (m_at_start) {
+      m_at_start = false;
+      new_statement_word(upper(name));
+    }
+    if (m_prev_word == "COLLATE") {
+      m_out += collation(name);
+    } else if (m_names_only) {
+      m_out += quoted(name);
+    } else if (const auto it = m_names.names.find(lower(name)); it != m_names.names.end()) {
+      m_out += quoted(it->second);
+    } else {
+      // SQLite's rule: a double-quoted word that names nothing is a string.
+      m_out += literal(name);
+    }
+    if (m_after_into) {
+      m_insert_table = lower(name);
+      m_after_into = false;
+    }
+    m_prev_word.clear();
+    m_prev_dot = false;
+  }
+
+  void word() {
+    const size_t start = m_i;
+    while (m_i < m_in.size() && word_char(m_in[m_i])) ++m_i;
+    const std::string_view w = m_in.substr(start, m_i - start);
+    const std::string u = upper(w);
+    const std::string l = lower(w);
+    const bool after_dot = m_prev_dot;
+    m_prev_dot = false;
+    if (m_at_start) {
+      m_at_start = false;
+      new_statement_word(u);
+      if (u == "PRAGMA") {
+        // Settings of SQLite's own; the server has its own or none.
+        const size_t e = m_in.find(';', m_i);
+        m_i = e == std::string_view::npos ? m_in.size() : e;
+        return;
+      }
+      if (u == "BEGIN") {
+        m_out += "BEGIN";
+        const size_t j = skip_space(m_i);
+        const std::string next = upper(word_at(j));
+        if (next == "IMMEDIATE" || next == "EXCLUSIVE" || next == "DEFERRED") m_i = j + next.size();
+        m_prev_word = u;
+        return;
+      }
+    }
+    const size_t after = skip_space(m_i);
+    const bool is_call = after < m_in.size() && m_in[after] == '(';
+    std::string prev = m_prev_word;
+    m_prev_word = u;
+    if (u == "RETURNING") m_returning = true;
+    if (m_first_word == "INSERT" && u == "INTO") {
+      m_after_into = true;
+      m_out.append(w);
+      return;
+    }
+    if (prev == "COLLATE") {
+      m_out += collation(w);
+      return;
+    }
+    if (u == "LIKE") {
+      // SQLite's LIKE ignores case; the server's does not, and refuses a case-insensitive
+      // collation: a plain byte collation and ILIKE instead.
+      const size_t at = prev == "NOT" ? m_prev_word_at : m_out.size();
+      m_out.insert(at, "COLLATE \"C\" ");
+      m_out += "ILIKE";
+      m_prev_word_at = m_out.size();
+      return;
+    }
+    m_prev_word_at = m_out.size();
+    if (is_call && !after_dot) {
+      if (l == "ifnull") return void(m_out += "coalesce");
+      if (l == "substr") return push_call("kit_substr", 1);
+      if (l == "printf") return push_call("kit_printf", -1);
+      if (l == "typeof") return push_call("kit_typeof", 0);
+      if (l == "zeroblob") return push_call("kit_zeroblob", 0);
+    }
+    if (m_ddl && !after_dot) {
+      if (u == "INTEGER") {
+        size_t j = skip_space(m_i);
+        if (upper(word_at(j)) == "PRIMARY") {
+          j = skip_space(j + 7);
+          if (upper(word_at(j)) == "KEY") {
+            j = skip_space(j + 3);
+            if (upper(word_at(j)) == "AUTOINCREMENT") j += 13;
+            m_i = j;
+            m_out += "bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY ";
+            return;
+          }
+        }
+        return void(m_out += "bigint");
+      }
+      if (u == "FLOAT" || u == "REAL") return void(m_out += "double precision");
+      if (u == "DOUBLE" && upper(word_at(skip_space(m_i))) != "PRECISION") return void(m_out += "double precision");
+      if (u == "BLOB") return void(m_out += "bytea");
+    }
+    if (m_after_into) {
+      m_insert_table = l;
+      m_after_into = false;
+    }
+    if (!is_call && !m_ddl && !keywords().contains(l))
+      if (const auto it = m_names.names.find(l); it != m_names.names.end()) return void(m_out += quoted(it->second));
+    m_out.append(w);
+  }
+
+  void push_call(const char* name, int cast_args) {
+    m_out += name;
+    m_calls.push_back({m_depth + 1, cast_args});
+  }
+
+  std::string_view m_in;
+  const schema_names& m_names;
+  size_t m_i = 0;
+  std::string m_out;
+  int m_parameters = 0;
+  int m_depth = 0;
+  std::vector<call> m_calls;
+  bool m_at_start = true;
+  bool m_ddl = false;
+  bool m_ddl_seen = false;
+  bool m_names_only = false;
+  bool m_returning = false;
+  bool m_after_into = false;
+  bool m_prev_dot = false;
+  int m_statements = 0;
+  std::string m_first_word;
+  std::string m_insert_table;
+  std::string m_prev_word;
+  size_t m_prev_word_at = 0;
+};
+
+}  // namespace
+
+pg_text to_postgres(std::string_view sqlite_sql, const schema_names& names) {
+  return rewriter(sqlite_sql, names).run();
+}
+
+std::string pg_schema_setup(std::string_view schema) {
+  const std::string s(schema);
+  std::string sql = "CREATE SCHEMA IF NOT EXISTS " + s + ";\n";
+  // Equal when they differ only in case; letters with and without their marks stay apart.
+  sql += "DO $$ BEGIN CREATE COLLATION " + s +
+         ".systemnocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n"
+         "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.jsonget(j text, member text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+DECLARE r record;
+BEGIN
+  IF j IS NULL OR member IS NULL THEN RETURN NULL; END IF;
+  BEGIN
+    FOR r IN SELECT key, value FROM json_each(j::json) LOOP
+      IF lower(r.key) = lower(member) THEN
+        CASE json_typeof(r.value)
+          WHEN 'null' THEN RETURN NULL;
+          WHEN 'string' THEN RETURN r.value #>> '{}';
+          WHEN 'object', 'array' THEN RETURN r.value::jsonb::text;
+          ELSE RETURN r.value::text;
+        END CASE;
+      END IF;
+    END LOOP;
+  EXCEPTION WHEN others THEN RETURN NULL;
+  END;
+  RETURN NULL;
+END $f$;
+)SQL";
+  sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.kit_substr(t text, b bigint, n bigint DEFAULT NULL) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+DECLARE l bigint := char_length(t); e bigint;
+BEGIN
+  IF t IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+  IF b < 0 THEN b := l + b + 1; END IF;
+  IF n IS NULL THEN e := l + 1; ELSIF n >= 0 THEN e := b + n; ELSE e := b; b := b + n; END IF;
+  IF b < 1 THEN b := 1; END IF;
+  IF e > l + 1 THEN e := l + 1; END IF;
+  IF e <= b THEN RETURN ''; END IF;
+  RETURN substring(t FROM b::int FOR (e - b)::int);
+END $f$;
+)SQL";
+  sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.kit_printf(VARIADIC a text[]) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+-- A case-insensitive argument must not make the format's patterns case-insensitive too.
+DECLARE f text COLLATE "C" := a[1]; o text COLLATE "C" := ''; k int := 2; m text[]; v text COLLATE "C"; w int;
+BEGIN
+  IF f IS NULL THEN RETURN NULL; END IF;
+  LOOP
+    m := regexp_match(f COLLATE "C", '^(.*?)(%(-?)(0?)([0-9]*)(?:\.([0-9]+))?([sdifq%]))', 's');
+    EXIT WHEN m IS NULL;
+    o := o || m[1];
+    f := substr(f, length(m[1]) + length(m[2]) + 1);
+    IF m[7] = '%' THEN o := o || '%'; CONTINUE; END IF;
+    v := a[k]; k := k + 1;
+    IF m[7] IN ('d', 'i') THEN v := coalesce(trunc(v::numeric)::bigint::text, '0');
+    ELSIF m[7] = 'f' THEN v := round(coalesce(v::numeric, 0), coalesce(m[6]::int, 6))::text;
+    ELSIF m[7] = 'q' THEN v := replace(coalesce(v, ''), '''', '''''');
+    ELSE v := coalesce(v, ''); IF m[6] IS NOT NULL THEN v := left(v, m[6]::int); END IF;
+    END IF;
+    w := coalesce(nullif(m[5], '')::int, 0);
+    IF length(v) < w THEN
+      IF m[3] = '-' THEN v := rpad(v, w);
+      ELSIF m[4] = '0' THEN v := lpad(v, w, '0');
+      ELSE v := lpad(v, w);
+      END IF;
+    END IF;
+    o := o || v;
+  END LOOP;
+  RETURN o || f;
+END $f$;
+)SQL";
+  // typeof: SQLite's names of its storage classes.
+  const std::pair<const char*, const char*> types[] = {
+      {"text", "text"},    {"bigint", "integer"}, {"integer", "integer"}, {"smallint", "integer"},
+      {"boolean", "integer"}, {"double precision", "real"}, {"real", "real"}, {"numeric", "real"},
+      {"bytea", "blob"}};
+  for (const auto& [pg, name] : types)
+    sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_typeof(v " + pg +
+           ") RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ SELECT CASE WHEN v IS NULL THEN 'null' ELSE '" +
+           name + "' END $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".kit_zeroblob(n bigint) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+         "$f$ SELECT decode(repeat('00', greatest(n, 0)::int), 'hex') $f$;\n";
+  // The catalogue as the schema code reads it on SQLite.
+  sql += "CREATE OR REPLACE VIEW " + s + R"SQL(.sqlite_master AS
+  SELECT 'table'::text AS type, c.relname::text AS name, c.relname::text AS tbl_name
+    FROM pg_class c
+   WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())
+     AND c.relkind IN ('r', 'p')
+  UNION ALL
+  SELECT 'index', i.indexname::text, i.tablename::text FROM pg_indexes i WHERE i.schemaname = current_schema();
+)SQL";
+  sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.pragma_table_info(t text)
+RETURNS TABLE(cid int, name text, type text, notnull int, dflt_value text, pk int)
+LANGUAGE sql STABLE AS $f$
+  SELECT (c.ordinal_position - 1)::int, c.column_name::text, upper(c.data_type::text),
+         (c.is_nullable = 'NO')::int, c.column_default::text, 0
+    FROM information_schema.columns c
+   WHERE c.table_schema = current_schema() AND lower(c.table_name::text) = lower(t)
+   ORDER BY c.ordinal_position
+$f$;
+)SQL";
+  return sql;
+}
+
+}  // namespace kit::db::detail

@@ -1,0 +1,306 @@
+// The same statements, transactions, blobs and SQL on both backends: a project file and a
+// schema of a PostgreSQL server (the cluster of DIRA_PG_TEST, which make test starts).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "db_test_util.h"
+#include "kit/db/connection.h"
+#include "kit/db/store.h"
+#include "support/test_support.h"
+
+namespace kit::db {
+namespace {
+
+using test::scalar;
+using test::texts;
+
+enum class backend { file, server };
+
+std::string backend_name(const ::testing::TestParamInfo<backend>& p) {
+  return p.param == backend::file ? "Plik" : "Serwer";
+}
+
+model doc_model() {
+  model m;
+  m.tables.push_back({"Obj",
+                      {{"Time", col_type::mod_stamp},
+                       {"Typ", col_type::text, "SYSTEMNOCASE"},
+                       {"Attr", col_type::json},
+                       {"Angle", col_type::floating},
+                       {"Tag", col_type::int32}},
+                      {"Typ"}});
+  m.tables.push_back({"Dok", {{"Nazwa", col_type::text}, {"Dok", col_type::blob}}, {}});
+  return m;
+}
+
+class Backends : public ::testing::TestWithParam<backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == backend::file) {
+      auto c = connection::open(dir / "p.kk5");
+      ASSERT_TRUE(c.has_value()) << c.error().text;
+      db = std::move(*c);
+      return;
+    }
+    const char* info = std::getenv("DIRA_PG_TEST");
+    if (!info || !*info)
+      GTEST_SKIP() << "no PostgreSQL cluster: DIRA_PG_TEST is unset. make test starts one; by hand: "
+                      "tools/pg-testowy.sh start $(mktemp -d) and export the line it prints as DIRA_PG_TEST "
+                      "(tools/pg-testowy.sh stop DIR removes it)";
+    conninfo = info;
+    std::random_device rd;
+    schema = "test_" + std::to_string(::getpid()) + "_" + std::to_string(rd() % 1000000);
+    auto c = connection::open_server(conninfo, {.schema = schema});
+    ASSERT_TRUE(c.has_value()) << c.error().text;
+    db = std::move(*c);
+  }
+  void TearDown() override {
+    if (schema.empty()) return;
+    db.reset();
+    s.reset();
+    auto c = connection::open_server(conninfo, {.schema = "public", .create = false});
+    ASSERT_TRUE(c.has_value()) << c.error().text;
+    EXPECT_TRUE((*c)->exec("DROP SCHEMA \"" + schema + "\" CASCADE")) << (*c)->last_error();
+  }
+  store& project() {
+    if (!s) {
+      EXPECT_TRUE(ensure_schema(*db, doc_model())) << db->last_error();
+      s = std::make_unique<store>(std::move(db), doc_model());
+    }
+    return *s;
+  }
+  connection& conn() { return s ? s->db() : *db; }
+
+  dira::test::temp_dir dir;
+  std::string conninfo, schema;
+  std::unique_ptr<connection> db;
+  std::unique_ptr<store> s;
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, Backends, ::testing::Values(backend::file, backend::server), backend_name);
+
+TEST_P(Backends, StatementsBindStepAndReadEveryKind) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER, x FLOAT, s TEXT, b BLOB)"))
+      << db->last_error();
+  const blob bytes{std::byte{0}, std::byte{0xFF}, std::byte{7}, std::byte{'\''}};
+  struct row_case {
+    const char* name;
+    value n, x, s, b;
+  };
+  const row_case rows[] = {
+      {"values of every kind", int64_t{1} << 40, 2.25, std::string("Żółw \"'\\"), bytes},
+      {"NULLs", std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
+      {"empty text and blob stay empty, not NULL", int64_t{-3}, -0.5, std::string(), blob{}},
+      {"bool as 1", true, 1e300, std::string("x"), blob{std::byte{1}}},
+  };
+  statement ins = db->prepare("INSERT INTO t(n, x, s, b) VALUES (?, ?, ?, ?)");
+  ASSERT_TRUE(ins.valid()) << db->last_error();
+  EXPECT_EQ(ins.parameter_count(), 4);
+  int64_t last = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ins.reset();
+    ASSERT_TRUE(ins.bind_all({r.n, r.x, r.s, r.b}));
+    ASSERT_EQ(ins.step(), step_result::done) << db->last_error();
+    EXPECT_EQ(db->changes(), 1);
+    EXPECT_GT(db->last_insert_id(), last);
+    last = db->last_insert_id();
+  }
+  statement sel = db->prepare("SELECT n, x, s, b FROM t WHERE id=?");
+  ASSERT_TRUE(sel.valid()) << db->last_error();
+  EXPECT_EQ(sel.column_count(), 4);
+  EXPECT_EQ(sel.column_name(2), "s");
+  for (int64_t id = 1; id <= 4; ++id) {
+    const auto& r = rows[id - 1];
+    SCOPED_TRACE(r.name);
+    sel.reset();
+    ASSERT_TRUE(sel.bind(1, id));
+    ASSERT_EQ(sel.step(), step_result::row) << db->last_error();
+    EXPECT_EQ(sel.column(0), std::holds_alternative<bool>(r.n) ? value(int64_t{1}) : r.n);
+    EXPECT_EQ(sel.column(1), r.x);
+    EXPECT_EQ(sel.column(2), r.s);
+    EXPECT_EQ(sel.column(3), r.b);
+    EXPECT_EQ(sel.step(), step_result::done);
+  }
+  sel.reset();
+  ASSERT_TRUE(sel.bind(1, int64_t{1}));
+  ASSERT_EQ(sel.step(), step_result::row);
+  EXPECT_EQ(sel.declared_kind(0), col_kind::integer);
+  EXPECT_EQ(sel.declared_kind(1), col_kind::floating);
+  EXPECT_EQ(sel.declared_kind(2), col_kind::text);
+  EXPECT_EQ(sel.declared_kind(3), col_kind::blob);
+
+  statement upd = db->prepare("UPDATE t SET n = n + 1 WHERE n IS NOT NULL");
+  ASSERT_EQ(upd.step(), step_result::done);
+  EXPECT_EQ(db->changes(), 3);
+  EXPECT_FALSE(db->prepare("SELEC nonsense").valid());
+  EXPECT_NE(db->last_error(), "");
+  EXPECT_FALSE(db->prepare("SELECT brak FROM t").valid());
+  statement bad = db->prepare("INSERT INTO t(n) VALUES (?)");
+  EXPECT_FALSE(bad.bind_all({int64_t{1}, int64_t{2}}));
+}
+
+TEST_P(Backends, TransactionsCommitRollBackAndNestAsSavepoints) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER)"));
+  const auto count = [&] { return scalar(*db, "SELECT count(*) FROM t"); };
+  {
+    transaction tx = db->begin(tx_kind::immediate);
+    ASSERT_TRUE(tx.active()) << db->last_error();
+    EXPECT_TRUE(db->in_transaction());
+    ASSERT_TRUE(db->exec("INSERT INTO t(n) VALUES (1)"));
+  }  // rolled back
+  EXPECT_FALSE(db->in_transaction());
+  EXPECT_EQ(count(), value(int64_t{0}));
+  {
+    transaction outer = db->begin();
+    ASSERT_TRUE(db->exec("INSERT INTO t(n) VALUES (1)"));
+    {
+      transaction inner = db->begin();
+      ASSERT_TRUE(inner.active()) << db->last_error();
+      ASSERT_TRUE(db->exec("INSERT INTO t(n) VALUES (2)"));
+      inner.rollback();
+    }
+    {
+      transaction inner = db->begin(tx_kind::exclusive);
+      ASSERT_TRUE(db->exec("INSERT INTO t(n) VALUES (3)"));
+      EXPECT_TRUE(inner.commit()) << db->last_error();
+    }
+    EXPECT_TRUE(outer.commit()) << db->last_error();
+  }
+  EXPECT_EQ(texts(*db, "SELECT n FROM t ORDER BY n"), (std::vector<std::string>{"1", "3"}));
+  // A failed nested step is undone alone; the outer work stays.
+  {
+    transaction outer = db->begin();
+    ASSERT_TRUE(db->exec("INSERT INTO t(n) VALUES (4)"));
+    {
+      transaction inner = db->begin();
+      EXPECT_FALSE(db->exec("INSERT INTO brak VALUES (1)"));
+    }
+    EXPECT_TRUE(outer.commit()) << db->last_error();
+  }
+  EXPECT_EQ(count(), value(int64_t{3}));
+}
+
+TEST_P(Backends, StoreRecordsAndBlobs) {
+  store& p = project();
+  record o = p.new_record("Obj");
+  o["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+  o["Attr"] = std::string(R"({"idDzialki":"12/3"})");
+  o["Angle"] = 12.5;
+  o["Tag"] = int64_t{7};
+  const int64_t id = p.add("Obj", o);
+  ASSERT_GT(id, 0) << p.db().last_error();
+  // The case-insensitive collation and jsonget find it as on a file.
+  const auto found = p.retrieve("Obj", R"(Typ=? and jsonget(Attr,"idDzialki")=?)",
+                                {std::string("egb_dzialkaewidencyjna"), std::string("12/3")});
+  ASSERT_TRUE(found.has_value()) << p.db().last_error();
+  EXPECT_EQ(found->id, id);
+  EXPECT_EQ((*found)["Angle"], value(12.5));
+  EXPECT_EQ((*found)["Tag"], value(int64_t{7}));
+  EXPECT_TRUE(p.update_field("Obj", id, "Tag", int64_t{8}));
+  EXPECT_EQ(p.one_field_value("Obj", "Tag", "ID=?", {id}), value(int64_t{8}));
+  const auto list = p.execute_list("select ID, Typ, Tag from Obj");
+  ASSERT_TRUE(list.has_value()) << p.db().last_error();
+  ASSERT_EQ(list->rows.size(), 1u);
+  EXPECT_EQ(list->kinds, (std::vector<col_kind>{col_kind::integer, col_kind::text, col_kind::integer}));
+
+  record d = p.new_record("Dok");
+  d["Nazwa"] = std::string("szkic.pdf");
+  const int64_t a = p.add("Dok", d);
+  const int64_t b = p.add("Dok", d);
+  ASSERT_GT(b, a);
+  blob bytes(300000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>(i * 7 % 251);
+  ASSERT_TRUE(p.update_blob("Dok", a, "Dok", bytes)) << p.db().last_error();
+  EXPECT_EQ(p.retrieve_blob("Dok", a, "Dok"), bytes);
+  EXPECT_EQ(p.blob_size("Dok", a, "Dok"), bytes.size());
+  EXPECT_EQ(p.blob_size("Dok", b, "Dok"), 0u);
+
+  const auto file = dir / "wej.bin";
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_TRUE(p.write_blob("Dok", b, "Dok", fd, bytes.size())) << p.db().last_error();
+  EXPECT_TRUE(p.blob_equals("Dok", b, "Dok", fd, bytes.size()));
+  const int out = ::open((dir / "wyj.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(out, 0);
+  EXPECT_TRUE(p.read_blob("Dok", b, "Dok", out));
+  EXPECT_TRUE(p.blob_equals("Dok", a, "Dok", out, bytes.size()));
+  const int64_t c = p.add("Dok", d);
+  EXPECT_TRUE(p.copy_blob("Dok", a, "Dok", "Dok", c));
+  EXPECT_EQ(p.retrieve_blob("Dok", c, "Dok"), bytes);
+  bytes[100] = std::byte{1};
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  EXPECT_FALSE(p.blob_equals("Dok", a, "Dok", fd, bytes.size()));
+  ::close(fd);
+  ::close(out);
+}
+
+// Each SQLite construct of the project's SQL, and what it means: the same answer on both.
+TEST_P(Backends, DialectMeansTheSameOnBoth) {
+  ASSERT_TRUE(db->exec(R"(CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, s TEXT COLLATE SYSTEMNOCASE, j TEXT);
+      INSERT INTO t(n, s, j) VALUES (1, 'Łąka', '{"idDzialki":"12/3","Nr":"7"}');
+      INSERT INTO t(n, s, j) VALUES (2, 'Zenon', '{"IDDZIALKI":"12/4"}');
+      INSERT INTO t(n, s, j) VALUES (NULL, 'b', NULL);)"))
+      << db->last_error();
+  struct dialect_case {
+    const char* construct;
+    const char* sql;
+    params p;
+    value expected;
+  };
+  const dialect_case cases[] = {
+      {"? parameters in order", "SELECT ? || '-' || ?", {std::string("a"), std::string("b")}, std::string("a-b")},
+      {"?n numbered parameters", "SELECT ?2 || ?1", {std::string("a"), std::string("b")}, std::string("ba")},
+      {"? inside strings and comments is text", "SELECT '?' || ? -- ?\n", {std::string("x")}, std::string("?x")},
+      {"quotes doubled inside literals", R"(SELECT 'it''s' || "a""b")", {}, std::string("it's" "a\"b")},
+      {"ifnull", "SELECT ifnull(n, 0) FROM t WHERE s = 'b'", {}, int64_t{0}},
+      {"ifnull of a text", "SELECT ifnull(j, 'brak') FROM t WHERE n IS NULL", {}, std::string("brak")},
+      {"printf %d and %s", "SELECT printf('%d-%s', n, s) FROM t WHERE n = 2", {}, std::string("2-Zenon")},
+      {"printf %.2f", "SELECT printf('%.2f', 2.5)", {}, std::string("2.50")},
+      {"printf zero-padded", "SELECT printf('%05d', 42)", {}, std::string("00042")},
+      {"printf left-aligned and %%", "SELECT printf('%-3s|%%', 'a')", {}, std::string("a  |%")},
+      {"substr from and length", "SELECT substr('abcdef', 2, 3)", {}, std::string("bcd")},
+      {"substr from the end", "SELECT substr('abcdef', -2)", {}, std::string("ef")},
+      {"substr of letters, not bytes", "SELECT substr(s, 2, 2) FROM t WHERE n = 1", {}, std::string("ąk")},
+      {"substr of a number", "SELECT substr(n + 12344, 2, 2) FROM t WHERE n = 1", {}, std::string("23")},
+      {"substr nested in ifnull", "SELECT ifnull(substr(j, 1, 1), '-') FROM t WHERE n IS NULL", {}, std::string("-")},
+      {"double-quoted word naming nothing is a literal", R"(SELECT "abc")", {}, std::string("abc")},
+      {"double-quoted word naming a column is the column", R"(SELECT "s" FROM t WHERE n = 2)", {},
+       std::string("Zenon")},
+      {"names in any case", "SELECT S FROM T WHERE N = 2", {}, std::string("Zenon")},
+      {"jsonget with a literal member", R"(SELECT n FROM t WHERE jsonget(j, "idDzialki") = ?)",
+       {std::string("12/4")}, int64_t{2}},
+      {"jsonget absent member", R"(SELECT jsonget(j, "brak") FROM t WHERE n = 1)", {}, std::monostate{}},
+      {"column collation SYSTEMNOCASE", "SELECT n FROM t WHERE s = 'ŁĄKA'", {}, int64_t{1}},
+      {"COLLATE SYSTEMNOCASE in an expression", "SELECT ? = ? COLLATE SYSTEMNOCASE",
+       {std::string("ŻÓŁĆ"), std::string("żółć")}, int64_t{1}},
+      {"SYSTEMNOCASE keeps letters apart", "SELECT 'Łódź' = 'Lodz' COLLATE SYSTEMNOCASE", {}, int64_t{0}},
+      {"LIKE ignores ASCII case", "SELECT n FROM t WHERE s LIKE 'zen%'", {}, int64_t{2}},
+      {"NOT LIKE", "SELECT count(*) FROM t WHERE s NOT LIKE 'zen%'", {}, int64_t{2}},
+      {"blob literal", "SELECT length(x'00ff07')", {}, int64_t{3}},
+      {"typeof integer", "SELECT typeof(n) FROM t WHERE n = 1", {}, std::string("integer")},
+      {"typeof text", "SELECT typeof(s) FROM t WHERE n = 1", {}, std::string("text")},
+      {"typeof NULL", "SELECT typeof(n) FROM t WHERE s = 'b'", {}, std::string("null")},
+      {"count is an integer", "SELECT count(*) FROM t", {}, int64_t{3}},
+      {"sum of integers is an integer", "SELECT sum(n) FROM t", {}, int64_t{3}},
+      {"text joined to a number", "SELECT 'n' || n FROM t WHERE n = 2", {}, std::string("n2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.construct);
+    EXPECT_EQ(scalar(*db, c.sql, c.p), c.expected) << c.sql << ": " << db->last_error();
+  }
+  EXPECT_EQ(texts(*db, "SELECT s FROM t WHERE s <> 'Łąka' ORDER BY s COLLATE SYSTEMNOCASE"),
+            (std::vector<std::string>{"b", "Zenon"}));
+  EXPECT_TRUE(db->exec("PRAGMA cache_size=100; UPDATE t SET n = 5 WHERE n IS NULL"));
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t WHERE n = 5"), value(int64_t{1}));
+}
+
+}  // namespace
+}  // namespace kit::db
