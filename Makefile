@@ -25,8 +25,14 @@ build-debug: deps
 	cmake -S . -B $(DEBUG) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRA_SANITIZE=ON
 	cmake --build $(DEBUG) -j $(JOBS)
 
+# The tests get a throw-away PostgreSQL cluster for their server cases (DIRA_PG_TEST); when it
+# cannot start, make test says why and those cases skip. It is stopped whatever ctest says.
 test: build-debug
-	cd $(DEBUG) && ctest --output-on-failure -j $(JOBS)
+	@pg=$$(mktemp -d /tmp/dira-pg.XXXXXX); trap 'tools/pg-testowy.sh stop $$pg; exit 130' INT TERM; \
+	if conn=$$(tools/pg-testowy.sh start $$pg </dev/null); then echo "PostgreSQL test cluster: $$pg"; \
+	else echo "No PostgreSQL test cluster (see above): the server cases are skipped"; conn=; fi; \
+	(cd $(DEBUG) && DIRA_PG_TEST="$$conn" ctest --output-on-failure -j $(JOBS)); rc=$$?; \
+	tools/pg-testowy.sh stop $$pg; exit $$rc
 
 # The worker tests under ThreadSanitizer: runs on worker threads while the main thread changes
 # options must race on nothing.
