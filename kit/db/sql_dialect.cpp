@@ -398,6 +398,22 @@ std::string pg_schema_setup(std::string_view schema) {
   sql += "DO $$ BEGIN CREATE COLLATION " + s +
          ".systemnocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n"
          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n";
+  // An array or object member as SQLite gives it: its text with the blanks between tokens taken out.
+  sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.kit_json_compact(j text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+DECLARE o text := ''; c text; inside boolean := false; escaped boolean := false;
+BEGIN
+  FOREACH c IN ARRAY regexp_split_to_array(j, '') LOOP
+    IF inside THEN
+      o := o || c;
+      IF escaped THEN escaped := false; ELSIF c = '\' THEN escaped := true; ELSIF c = '"' THEN inside := false; END IF;
+    ELSIF c = '"' THEN o := o || c; inside := true;
+    ELSIF c NOT IN (' ', E'\n', E'\r', E'\t') THEN o := o || c;
+    END IF;
+  END LOOP;
+  RETURN o;
+END $f$;
+)SQL";
   sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.jsonget(j text, member text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
 DECLARE r record;
@@ -409,7 +425,7 @@ BEGIN
         CASE json_typeof(r.value)
           WHEN 'null' THEN RETURN NULL;
           WHEN 'string' THEN RETURN r.value #>> '{}';
-          WHEN 'object', 'array' THEN RETURN r.value::jsonb::text;
+          WHEN 'object', 'array' THEN RETURN kit_json_compact(r.value::text);
           ELSE RETURN r.value::text;
         END CASE;
       END IF;
@@ -493,6 +509,8 @@ LANGUAGE sql STABLE AS $f$
    ORDER BY c.ordinal_position
 $f$;
 )SQL";
+  // Last, as the mark of a schema made whole by this version of the set-up.
+  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_2() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 2 $f$;\n";
   return sql;
 }
 

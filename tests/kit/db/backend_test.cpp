@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <random>
-
 #include "db_test_util.h"
 #include "kit/db/connection.h"
 #include "kit/db/store.h"
@@ -20,11 +17,8 @@ namespace {
 using test::scalar;
 using test::texts;
 
-enum class backend { file, server };
-
-std::string backend_name(const ::testing::TestParamInfo<backend>& p) {
-  return p.param == backend::file ? "Plik" : "Serwer";
-}
+using test::backend;
+using test::backend_name;
 
 model doc_model() {
   model m;
@@ -48,25 +42,15 @@ class Backends : public ::testing::TestWithParam<backend> {
       db = std::move(*c);
       return;
     }
-    const char* info = std::getenv("DIRA_PG_TEST");
-    if (!info || !*info)
-      GTEST_SKIP() << "no PostgreSQL cluster: DIRA_PG_TEST is unset. make test starts one; by hand: "
-                      "tools/pg-testowy.sh start $(mktemp -d) and export the line it prints as DIRA_PG_TEST "
-                      "(tools/pg-testowy.sh stop DIR removes it)";
-    conninfo = info;
-    std::random_device rd;
-    schema = "test_" + std::to_string(::getpid()) + "_" + std::to_string(rd() % 1000000);
-    auto c = connection::open_server(conninfo, {.schema = schema});
-    ASSERT_TRUE(c.has_value()) << c.error().text;
-    db = std::move(*c);
+    if (test::test_server().empty()) GTEST_SKIP() << test::no_server_message;
+    schema = std::make_unique<test::server_schema>();
+    db = schema->open();
+    ASSERT_NE(db, nullptr);
   }
   void TearDown() override {
-    if (schema.empty()) return;
-    db.reset();
     s.reset();
-    auto c = connection::open_server(conninfo, {.schema = "public", .create = false});
-    ASSERT_TRUE(c.has_value()) << c.error().text;
-    EXPECT_TRUE((*c)->exec("DROP SCHEMA \"" + schema + "\" CASCADE")) << (*c)->last_error();
+    db.reset();
+    schema.reset();
   }
   store& project() {
     if (!s) {
@@ -78,7 +62,7 @@ class Backends : public ::testing::TestWithParam<backend> {
   connection& conn() { return s ? s->db() : *db; }
 
   dira::test::temp_dir dir;
-  std::string conninfo, schema;
+  std::unique_ptr<test::server_schema> schema;
   std::unique_ptr<connection> db;
   std::unique_ptr<store> s;
 };
@@ -277,6 +261,9 @@ TEST_P(Backends, DialectMeansTheSameOnBoth) {
       {"names in any case", "SELECT S FROM T WHERE N = 2", {}, std::string("Zenon")},
       {"jsonget with a literal member", R"(SELECT n FROM t WHERE jsonget(j, "idDzialki") = ?)",
        {std::string("12/4")}, int64_t{2}},
+      {"jsonget of an array as compact text", R"(SELECT jsonget('{"a": [ "g1" , {"k" : "x y"} ]}', 'A'))", {},
+       std::string(R"(["g1",{"k":"x y"}])")},
+      {"jsonget first of repeated names", R"(SELECT jsonget('{"n":"1","N":"2"}', 'n'))", {}, std::string("1")},
       {"jsonget absent member", R"(SELECT jsonget(j, "brak") FROM t WHERE n = 1)", {}, std::monostate{}},
       {"column collation SYSTEMNOCASE", "SELECT n FROM t WHERE s = 'ŁĄKA'", {}, int64_t{1}},
       {"COLLATE SYSTEMNOCASE in an expression", "SELECT ? = ? COLLATE SYSTEMNOCASE",

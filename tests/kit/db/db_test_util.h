@@ -3,13 +3,60 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kit/db/connection.h"
 
 namespace kit::db::test {
+
+/// The two backends a test can run on: a project file, or a schema of a PostgreSQL server.
+enum class backend { file, server };
+
+inline std::string backend_name(const ::testing::TestParamInfo<backend>& p) {
+  return p.param == backend::file ? "Plik" : "Serwer";
+}
+
+/// The conninfo of the test cluster (DIRA_PG_TEST), empty when there is none.
+inline std::string test_server() {
+  const char* info = std::getenv("DIRA_PG_TEST");
+  return info ? info : "";
+}
+
+inline constexpr const char* no_server_message =
+    "no PostgreSQL cluster: DIRA_PG_TEST is unset. make test starts one; by hand: "
+    "tools/pg-testowy.sh start $(mktemp -d) and export the line it prints as DIRA_PG_TEST "
+    "(tools/pg-testowy.sh stop DIR removes it)";
+
+/// A schema of its own on the test cluster, dropped with everything in it when it goes.
+class server_schema {
+ public:
+  server_schema() {
+    std::random_device rd;
+    m_name = "test_" + std::to_string(::getpid()) + "_" + std::to_string(rd() % 1000000);
+  }
+  ~server_schema() {
+    auto c = connection::open_server(test_server(), {.schema = "public", .create = false});
+    EXPECT_TRUE(c.has_value()) << c.error().text;
+    if (c) EXPECT_TRUE((*c)->exec("DROP SCHEMA \"" + m_name + "\" CASCADE")) << (*c)->last_error();
+  }
+  server_schema(const server_schema&) = delete;
+  server_schema& operator=(const server_schema&) = delete;
+  const std::string& name() const { return m_name; }
+  std::unique_ptr<connection> open() const {
+    auto c = connection::open_server(test_server(), {.schema = m_name});
+    EXPECT_TRUE(c.has_value()) << c.error().text;
+    return c ? std::move(*c) : nullptr;
+  }
+
+ private:
+  std::string m_name;
+};
 
 inline std::unique_ptr<connection> open_memory() {
   auto db = connection::open(":memory:");

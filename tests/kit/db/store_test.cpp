@@ -28,12 +28,26 @@ model obj_model() {
   return m;
 }
 
-class StoreTest : public ::testing::Test {
+// On a project file and on a schema of the test server (skipped without one).
+class StoreTest : public ::testing::TestWithParam<test::backend> {
  protected:
   void SetUp() override {
+    if (GetParam() == test::backend::server) {
+      if (test::test_server().empty()) GTEST_SKIP() << test::no_server_message;
+      schema = std::make_unique<test::server_schema>();
+      auto c = schema->open();
+      ASSERT_NE(c, nullptr);
+      ASSERT_TRUE(ensure_schema(*c, obj_model())) << c->last_error();
+      db = std::make_unique<store>(std::move(c), obj_model());
+      return;
+    }
     auto s = store::open(dir / "p.kk5", obj_model());
     ASSERT_TRUE(s.has_value()) << s.error().text;
     db = std::move(*s);
+  }
+  void TearDown() override {
+    db.reset();
+    schema.reset();
   }
   record obj(std::string typ, std::string attr, int64_t tag = 0) {
     record r = db->new_record("Obj");
@@ -44,10 +58,18 @@ class StoreTest : public ::testing::Test {
     return r;
   }
   dira::test::temp_dir dir;
+  std::unique_ptr<test::server_schema> schema;
   std::unique_ptr<store> db;
 };
+INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values(test::backend::file, test::backend::server),
+                         test::backend_name);
 
-TEST_F(StoreTest, AddRetrieveUpdateRemove) {
+// What only a project file has: a second connection to the same file, SQLite's triggers and
+// pragmas, and jsonget's typed values (on the server a member is text).
+class StoreFileTest : public StoreTest {};
+INSTANTIATE_TEST_SUITE_P(File, StoreFileTest, ::testing::Values(test::backend::file), test::backend_name);
+
+TEST_P(StoreTest, AddRetrieveUpdateRemove) {
   record r = obj("EGB_DzialkaEwidencyjna", R"({"idDzialki":"12/3"})");
   r["X"] = encode(std::vector<double>{1e20, 0, 5.5});
   r["Angle"] = 12.5;
@@ -98,7 +120,7 @@ TEST_F(StoreTest, AddRetrieveUpdateRemove) {
   EXPECT_EQ(db->add("NoTable", r), 0);
 }
 
-TEST_F(StoreTest, WhereConditionsTakeBoundValuesOnly) {
+TEST_P(StoreTest, WhereConditionsTakeBoundValuesOnly) {
   const std::string evil = "x') OR 1=1 --";
   for (const auto& [typ, idd] : std::vector<std::pair<std::string, std::string>>{
            {"EGB_DzialkaEwidencyjna", "12/3"}, {"EGB_DzialkaEwidencyjna", evil}, {"EGB_Budynek", "12/3"}}) {
@@ -123,7 +145,7 @@ TEST_F(StoreTest, WhereConditionsTakeBoundValuesOnly) {
   EXPECT_FALSE(db->fill_prepare("Obj", "typ=?", {}).valid());  // parameter count differs
 }
 
-TEST_F(StoreTest, BlobsRoundTrip) {
+TEST_P(StoreTest, BlobsRoundTrip) {
   record d = db->new_record("Dok");
   d["Nazwa"] = std::string("skan.pdf");
   const int64_t id = db->add("Dok", d);
@@ -137,7 +159,7 @@ TEST_F(StoreTest, BlobsRoundTrip) {
   EXPECT_FALSE(db->retrieve_blob("Dok", id, "NoField").has_value());
 }
 
-TEST_F(StoreTest, ExecuteListTypesColumns) {
+TEST_P(StoreFileTest, ExecuteListTypesColumns) {
   record r = obj("EGB_Budynek", R"({"n":5,"a":["g1","g2"]})", 2);
   r["koniecObiekt"] = date_time{45360.5};
   db->add("Obj", r);
@@ -167,7 +189,7 @@ TEST_F(StoreTest, ExecuteListTypesColumns) {
   EXPECT_FALSE(db->execute_list("select nothing from nowhere").has_value());
 }
 
-TEST_F(StoreTest, BatchReturnsIdsAndCommitsPerTransaction) {
+TEST_P(StoreFileTest, BatchReturnsIdsAndCommitsPerTransaction) {
   ASSERT_TRUE(db->execute("CREATE TABLE log(n INTEGER)"));
   // Counts the commits: each transaction of the batch bumps the data version seen by a second connection.
   auto other = connection::open(dir / "p.kk5");
@@ -198,7 +220,7 @@ TEST_F(StoreTest, BatchReturnsIdsAndCommitsPerTransaction) {
   EXPECT_FALSE(db->retrieve("Obj", 4).has_value());
 }
 
-TEST_F(StoreTest, BatchErrorKeepsEarlierTransactions) {
+TEST_P(StoreFileTest, BatchErrorKeepsEarlierTransactions) {
   ASSERT_TRUE(db->execute("CREATE TRIGGER no_bad BEFORE INSERT ON Obj WHEN NEW.Typ='bad' "
                           "BEGIN SELECT RAISE(ABORT, 'bad row'); END"));
   batch b = db->start_batch("Obj", 3);
@@ -219,7 +241,7 @@ TEST_F(StoreTest, BatchErrorKeepsEarlierTransactions) {
   EXPECT_FALSE(db->start_batch("NoTable", 10).send().has_value());
 }
 
-TEST_F(StoreTest, SyncGuardRestoresFullOnEveryExit) {
+TEST_P(StoreFileTest, SyncGuardRestoresFullOnEveryExit) {
   auto sync = [&] { return scalar(db->db(), "PRAGMA synchronous"); };
   db->db().set_synchronous(sync_mode::normal);
   try {
@@ -231,7 +253,7 @@ TEST_F(StoreTest, SyncGuardRestoresFullOnEveryExit) {
   EXPECT_EQ(sync(), value(int64_t{2}));
 }
 
-TEST_F(StoreTest, RecordJsonRoundTrip) {
+TEST_P(StoreTest, RecordJsonRoundTrip) {
   record r = obj("EGB_Budynek", R"({"a":["g1"]})");
   r["X"] = encode(std::vector<double>{1.5});
   r["koniecObiekt"] = date_time{45360.5};
