@@ -51,6 +51,7 @@ bool local_host(std::string_view host) {
 
 pg_link::~pg_link() {
   for (auto& [sql, p] : statements) PQclear(p.description);
+  for (PGresult* r : retired) PQclear(r);
   if (conn) PQfinish(conn);
 }
 
@@ -99,7 +100,7 @@ bool pg_link::load_names() {
 
 void pg_link::schema_changed() {
   // A plan made before may no longer fit its tables: prepare anew.
-  for (auto& [sql, p] : statements) PQclear(p.description);
+  for (auto& [sql, p] : statements) retired.push_back(p.description);
   statements.clear();
   ++generation;
   if (!failed_transaction()) {

@@ -29,6 +29,9 @@ struct pg_link {
     pg_result* description = nullptr;
   };
   std::unordered_map<std::string, prepared> statements;
+  // Descriptions of statements prepared before a change of the schema: a statement still
+  // holding one reads its columns from it until it is prepared again.
+  std::vector<pg_result*> retired;
   uint64_t generation = 0;
   uint64_t next_name = 0;
   int64_t last_insert_id = 0;

@@ -130,6 +130,20 @@ TEST_P(Backends, StatementsBindStepAndReadEveryKind) {
   EXPECT_FALSE(bad.bind_all({int64_t{1}, int64_t{2}}));
 }
 
+TEST_P(Backends, AStatementOutlivesAChangeOfTheSchema) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER); INSERT INTO t(n) VALUES (5)"));
+  statement sel = db->prepare("SELECT id, n FROM t");
+  ASSERT_TRUE(sel.valid()) << db->last_error();
+  ASSERT_TRUE(db->exec("CREATE TABLE u(m TEXT); CREATE INDEX un ON u(m)"));
+  EXPECT_EQ(sel.column_count(), 2);
+  EXPECT_EQ(sel.column_name(1), "n");
+  ASSERT_EQ(sel.step(), step_result::row) << db->last_error();
+  EXPECT_EQ(sel.column(1), value(int64_t{5}));
+  // The new table is known by its names at once.
+  EXPECT_TRUE(db->exec(R"(INSERT INTO u(m) VALUES ("tekst"))"));
+  EXPECT_EQ(scalar(*db, R"(SELECT "M" FROM "U")"), value(std::string("tekst")));
+}
+
 TEST_P(Backends, TransactionsCommitRollBackAndNestAsSavepoints) {
   ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER)"));
   const auto count = [&] { return scalar(*db, "SELECT count(*) FROM t"); };
@@ -224,6 +238,20 @@ TEST_P(Backends, StoreRecordsAndBlobs) {
   EXPECT_FALSE(p.blob_equals("Dok", a, "Dok", fd, bytes.size()));
   ::close(fd);
   ::close(out);
+}
+
+// A server named by its host is reached only over TLS with its certificate checked; the test
+// cluster has no TLS, so the connection is refused unless the conninfo asks for less.
+TEST(ServerConnection, ANamedHostNeedsTls) {
+  const std::string info = test::test_server();
+  if (info.empty()) GTEST_SKIP() << test::no_server_message;
+  const std::string named = info + " host=dira-test.invalid hostaddr=127.0.0.1";
+  const auto refused = connection::open_server(named, {.create = false});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().text.find("SSL"), std::string::npos) << refused.error().text;
+  EXPECT_TRUE(connection::open_server(named + " sslmode=disable", {.create = false}).has_value());
+  EXPECT_TRUE(connection::open_server(info, {.create = false}).has_value());
+  EXPECT_FALSE(connection::open_server("port=notanumber =", {.create = false}).has_value());
 }
 
 // Each SQLite construct of the project's SQL, and what it means: the same answer on both.
