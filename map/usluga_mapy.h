@@ -75,6 +75,10 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
   /// The layers over extent `e` as a PNG of x × y pixels at `dpi` with its world file
   /// (exporttoimage of map/obraz_mapy); false when nothing was written.
   bool obraz(const std::filesystem::path& plik, const kit::gis::extent& e, int x, int y, int dpi);
+  /// Places a picture file on the map: the picture tool takes it and the user draws the
+  /// rectangle it goes into. False, after a message, when it cannot be read or there is no
+  /// project.
+  virtual bool umiesc_obraz(const QString& plik) = 0;
 
   // --- registrations ---
   /// The map as a QObject: the parent of a helper that lives as long as the map.

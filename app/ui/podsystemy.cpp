@@ -14,9 +14,7 @@
 #include "editor/ui/otworz_edytor.h"
 #include "exchange/ui/polecenia_wymiany.h"
 #include "kit/db/rest.h"
-#include "map/ui/obraz_z_pliku.h"
 #include "map/ui/polecenia_mapy.h"
-#include "map/ui/tgis_frame.h"
 #include "model/opcje.h"
 #include "points/ui/punkty_ramki.h"
 #include "topology/ui/polecenia_topologii.h"
@@ -26,7 +24,6 @@
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"
 #include "reports/ui/trap_frame.h"
-#include "reports/ui/wzde_archiwum_ui.h"
 
 namespace dira {
 
@@ -53,7 +50,6 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   const bool rcn = session().wersja_rcn;
   // The price-register configuration has no frame of the full program, the map included.
   if (!rcn) dodaj_mape_glowna(ramki, [&okno] { return !okno.tryb_wsadowy(); }, &okno.warstwy_do_etykiet);
-  auto* mapa = ramki.znajdz<Tgis_frame>("fgis");
   auto krok = [&okno](bool wstecz) -> std::optional<int32_t> {
     int32_t id = 0;
     if (wstecz ? okno.historia().wstecz(id) : okno.historia().naprzod(id)) return id;
@@ -75,27 +71,10 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                               .administrator = administrator,
                               .konto_rozszerzone = administrator});
   dodaj_ramke_uslug_pobierania(ramki);
-  if (!rcn) dodaj_panel_wypisu(ramki, [mapa]() -> const kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; });
+  if (!rcn) dodaj_panel_wypisu(ramki);
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user());
-  auto* frap = dodaj_ramke_raportow(
-      ramki, {.mapa = [mapa]() -> kit::gis::map* { return mapa ? &mapa->mapa().scena() : nullptr; },
-              .dz_sas = [mapa](int64_t id) { return mapa ? mapa->mapa().get_dz_sas(id).toStdString() : std::string(); },
-              .wstaw_na_mape =
-                  [&ramki, mapa](const std::filesystem::path& plik) {
-                    if (!mapa) return;
-                    ramki.pokaz_panel("pnl_map");
-                    wstaw_obraz_z_pliku(*mapa, QString::fromStdString(plik.string()));
-                  },
-              .blokada_mapy = [mapa](bool b) {
-                if (mapa) b ? mapa->zablokuj() : mapa->odblokuj();
-              },
-              .strona = okno.ustawienia().strona});
+  dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona});
   dodaj_panele_rejestru_cen(ramki);
-  if (mapa && frap)
-    mapa->test_wzde_arch = [&ramki, frap] {
-      ramki.pokaz_panel("pnl_rap");
-      test_wzde_archiwum(*frap);
-    };
   if (auto* www = dodaj_www(okno))
     dodaj_wybor_kw(www->mnu_ekw_sub(), &okno, QString::fromStdString(okno.tytul()), [www](const wybrany_numer_kw& w) {
       www->otworz_kw(w.tytul.toStdString(), w.kw.toStdString());

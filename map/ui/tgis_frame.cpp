@@ -1,4 +1,5 @@
 #include "map/ui/tgis_frame.h"
+#include "map/ui/obraz_z_pliku.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,6 +224,8 @@ int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
 }
 
 void Tgis_frame::zarejestruj(powloka_mapy p) { m_powloka = std::move(p); }
+
+bool Tgis_frame::umiesc_obraz(const QString& plik) { return wstaw_obraz_z_pliku(*this, plik); }
 
 widgety_mapy Tgis_frame::widgety() const {
   widgety_mapy w;

@@ -141,6 +141,7 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   panele_klikniecia& panele() override { return m_panele; }
   void po_wskazaniu(QObject* odbiorca, std::function<void(int64_t id)> co) override;
   void po_przywroceniu(QObject* odbiorca, std::function<void(const QStringList& klasy)> co) override;
+  bool umiesc_obraz(const QString& plik) override;
 
   // --- tools and navigation ---
   /// Brings the viewer's mode and the tool buttons into line with gis_tool; false (and

@@ -24,6 +24,7 @@
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "map/usluga_mapy.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/opcje_dz_dlg.h"
 #include "registers/wypis_raport.h"
@@ -602,7 +603,9 @@ void Tinfo_dz_frame::zapisz_do_operatu() {
     toast("Wypis zapisano w operacie.");
 }
 
-void dodaj_panel_wypisu(rejestr_ramek& ramki, std::function<const kit::gis::map*()> mapa) {
+void dodaj_panel_wypisu(rejestr_ramek& ramki) {
+  // The extract's map picture is the main map's, when it is registered.
+  auto* mapa = ramki.znajdz<usluga_mapy>("fgis");
   auto* f = new Tinfo_dz_frame(nullptr);
   f->init();
   f->ramki = &ramki;
@@ -611,7 +614,7 @@ void dodaj_panel_wypisu(rejestr_ramek& ramki, std::function<const kit::gis::map*
                                    .widget = f,
                                    .init =
                                        [f, mapa](kit::db::store& projekt) {
-                                         f->ustaw_mape(mapa ? mapa() : nullptr);
+                                         f->ustaw_mape(mapa ? &mapa->scena() : nullptr);
                                          f->init2(&projekt);
                                        },
                                    .ustaw_dane =

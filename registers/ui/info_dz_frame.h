@@ -155,7 +155,7 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
 
 /// Registers the panel with the main window as frame "finfo_dz" in the dock panel "pnl_info_dz":
 /// every object the data panels show is offered to it, and it reloads after a project opens.
-/// `mapa` gives the main map when the pictures ask for it.
-void dodaj_panel_wypisu(rejestr_ramek& ramki, std::function<const kit::gis::map*()> mapa);
+/// The pictures are of the main map (the map service of the frame "fgis", registered before).
+void dodaj_panel_wypisu(rejestr_ramek& ramki);
 
 }  // namespace dira

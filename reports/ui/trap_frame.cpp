@@ -26,6 +26,8 @@
 #include "common/ui/operat_zastepczy.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/map.h"
+#include "map/usluga_mapy.h"
+#include "reports/ui/wzde_archiwum_ui.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
 #include "kit/ui/tool_bar.h"
@@ -484,10 +486,16 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
     Trap_wzde_arch_dlg::strona_pomocy = s;
   }
   auto* f = new Trap_frame(nullptr);
-  f->mapa = std::move(u.mapa);
-  f->dz_sas = std::move(u.dz_sas);
-  f->wstaw_na_mape = std::move(u.wstaw_na_mape);
-  f->blokada_mapy = std::move(u.blokada_mapy);
+  auto* m = ramki.znajdz<usluga_mapy>("fgis");
+  if (m) {
+    f->mapa = [m] { return &m->scena(); };
+    f->dz_sas = [m](int64_t id) { return m->projekt().get_dz_sas(id).toStdString(); };
+    f->wstaw_na_mape = [&ramki, m](const std::filesystem::path& plik) {
+      ramki.pokaz_panel("pnl_map");
+      m->umiesc_obraz(QString::fromStdString(plik.string()));
+    };
+    f->blokada_mapy = [m](bool b) { b ? m->zablokuj() : m->odblokuj(); };
+  }
   // Placing a page on the map needs the map's picture tool.
   for (QAction* a : f->findChildren<QAction*>())
     if (a->objectName() == "mnu_wstaw_na_mape") a->setVisible(static_cast<bool>(f->wstaw_na_mape));
@@ -501,6 +509,11 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
     delete f;
     return nullptr;
   }
+  if (m)
+    m->test_wzde_arch = [&ramki, f] {
+      ramki.pokaz_panel("pnl_rap");
+      test_wzde_archiwum(*f);
+    };
   return f;
 }
 

@@ -127,13 +127,11 @@ class Trap_frame : public QWidget {
 
 /// Declares the tabs "Raporty" (panel "pnl_rap") and "Atlas" (panel "pnl_atlas") and registers
 /// the frame "frap" in "pnl_rap"; also, with or without the page, sets the template manager of
-/// every subsystem's "Zarządzaj szablonami" and the reports' help pages. In the price-register
-/// configuration it declares the places only (nullptr).
+/// every subsystem's "Zarządzaj szablonami" and the reports' help pages. The pictures, the
+/// neighbours of a parcel and "Wstaw na mapę" are the main map's (the map service of the frame
+/// "fgis", when registered before), and the map menu's "Test WZDE arch" runs here. In the
+/// price-register configuration it declares the places only (nullptr).
 struct uslugi_raportow {
-  std::function<kit::gis::map*()> mapa;
-  std::function<std::string(int64_t)> dz_sas;
-  std::function<void(const std::filesystem::path&)> wstaw_na_mape;
-  std::function<void(bool)> blokada_mapy;
   /// The maker's site of the settings; the help pages are under it when it is http(s).
   std::string strona = {};
 };

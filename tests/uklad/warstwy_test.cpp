@@ -153,7 +153,7 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
 // build it, set its hooks and lay it out include them; every other window takes the map service.
 TEST(Warstwy, TheMapFrameIsIncludedByTheMapAndTheShellOnly) {
   const std::vector<std::string> powloka = {"app/ui/mapa_glowna.cpp", "app/ui/mapa_wyglad.cpp",
-                                            "app/ui/opisy_mapy_menu.cpp", "app/ui/podsystemy.cpp"};
+                                            "app/ui/opisy_mapy_menu.cpp"};
   std::vector<std::string> foldery = logika;
   for (const char* f : {"topology", "price_register", "app", "server"}) foldery.push_back(f);
   std::string poza_mapa;

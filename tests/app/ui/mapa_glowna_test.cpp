@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include "app/ui/tmainfrm.h"
 #include "map/ui/tgis_frame.h"
 #include "map/usluga_mapy.h"
+#include "reports/ui/trap_frame.h"
 #include "common/katalogi.h"
 #include "common/mapa_warstwy.h"
 #include "common/session.h"
@@ -108,6 +110,27 @@ TEST_F(MapaGlowna, TheSubsystemsRegisterTheirServicesOnTheMainMap) {
   ASSERT_TRUE(mapa);
   EXPECT_TRUE(mapa->pobieranie_osnowy);
   EXPECT_TRUE(mapa->kopia_warstwy_uslugi);
+  EXPECT_TRUE(mapa->test_wzde_arch);
+}
+
+// The reports take the pictures, a parcel's neighbours and "Wstaw na mapę" from the main map's
+// service: a report page placed on the map brings the map forward with its picture tool on.
+TEST_F(MapaGlowna, TheReportsPlaceAPageOnTheMainMapThroughItsService) {
+  { ASSERT_TRUE(kit::db::store::open(dir / "maly.kk5", model_projektu()).has_value()); }
+  Tmainfrm okno(konf());
+  auto* mapa = dynamic_cast<Tgis_frame*>(okno.fgis());
+  auto* rap = okno.ramki().znajdz<Trap_frame>("frap");
+  ASSERT_TRUE(mapa && rap);
+  ASSERT_TRUE(rap->mapa && rap->dz_sas && rap->blokada_mapy && rap->wstaw_na_mape);
+  EXPECT_EQ(rap->mapa(), &mapa->scena());
+  ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
+  QImage strona(40, 30, QImage::Format_RGB32);
+  strona.fill(Qt::white);
+  const auto plik = dir / "strona.png";
+  ASSERT_TRUE(strona.save(QString::fromStdString(plik.string())));
+  rap->wstaw_na_mape(plik);
+  EXPECT_TRUE(mapa->gis_tool.has(Tgis_tool::gtImage));
+  EXPECT_EQ(mapa->obraz.size(), strona.size());
 }
 
 // The map menu's "Utwórz warstwę z numerami działek" is the main window's command of that caption:
