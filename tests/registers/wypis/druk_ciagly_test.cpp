@@ -1,0 +1,152 @@
+// The continuous print of the county's parcels: every format shows the parcels' ids in the
+// order of the marks, each parcel with its own land uses; an object that is no parcel prints
+// nothing; a stop writes no file and leaves the target as it was; the design without documents
+// prints no documents' band.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/pdf/pdf.h"
+#include "kit/report/export.h"
+#include "projekt_wypisu.h"
+#include "registers/druk_ciagly.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+
+// Where each id first shows in the text; npos for one that does not.
+std::vector<size_t> miejsca(const std::string& tekst, const std::vector<std::string>& ids) {
+  std::vector<size_t> out;
+  for (const auto& id : ids) out.push_back(tekst.find(id));
+  return out;
+}
+
+void w_kolejnosci(const std::string& tekst, const std::vector<std::string>& ids, const char* format) {
+  const auto m = miejsca(tekst, ids);
+  for (size_t i = 0; i < m.size(); ++i) {
+    EXPECT_NE(m[i], std::string::npos) << format << ": " << ids[i] << "\n" << tekst.substr(0, 3000);
+    if (i > 0) EXPECT_LT(m[i - 1], m[i]) << format << ": " << ids[i - 1] << " before " << ids[i];
+  }
+}
+
+struct druk_ciagly : ::testing::Test {
+  static void SetUpTestSuite() { p = new test::projekt_wypisu({test::shared_data("gml/county-2015/poprawiony.gml")}); }
+  static void TearDownTestSuite() {
+    delete p;
+    p = nullptr;
+  }
+  static inline test::projekt_wypisu* p = nullptr;
+  test::temp_dir dir;
+};
+
+TEST_F(druk_ciagly, every_format_shows_the_parcels_in_the_order_of_the_marks) {
+  auto t = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", true));
+  ASSERT_TRUE(t) << t.error().text;
+  const auto wszystkie = p->identyfikatory();
+  // Not in the project's order: the marks' own.
+  const std::vector<std::string> ids{wszystkie[9], wszystkie[2], wszystkie[20], wszystkie[0]};
+  auto bud = p->db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
+  ASSERT_TRUE(bud && !bud->rows.empty());
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  for (const auto& idd : ids) z.ids.push_back(p->dzialka(idd));
+  z.ids.insert(z.ids.begin() + 1, std::get<int64_t>(bud->rows[0][0]));
+
+  kit::report::prepared_document doc;
+  std::vector<int> kroki;
+  ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, doc, [&](int n, int) {
+              kroki.push_back(n);
+              return true;
+            }),
+            wynik_wypisow::zapisany);
+  EXPECT_EQ(kroki, (std::vector<int>{1, 2, 3, 4, 5}));
+  const std::string wszystko = doc.texts().join("\n").toStdString();
+  w_kolejnosci(wszystko, ids, "document");
+  // One title a parcel, none for the building.
+  EXPECT_EQ(doc.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 4);
+  EXPECT_NE(wszystko.find("KLASOUŻYTKI"), std::string::npos);
+  EXPECT_NE(wszystko.find("Suma powierzchni:"), std::string::npos);
+
+  struct przypadek {
+    format_ciagly f;
+    const char* plik;
+    const char* czytnik;  // the text of the file as another program reads it
+  };
+  const bool office = kit::report::office_available();
+  for (const auto& c : std::vector<przypadek>{
+           {format_ciagly::pdf, "c.pdf", "pdftotext -layout '%s' -"},
+           {format_ciagly::xlsx, "c.xlsx",
+            "/usr/bin/python3 -c \"import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+            "print('\\n'.join(str(c.value) for r in ws.iter_rows() for c in r if c.value))\" '%s'"},
+           {format_ciagly::docx, "c.docx", nullptr},
+           {format_ciagly::rtf, "c.rtf", nullptr}}) {
+    SCOPED_TRACE(c.plik);
+    if (!c.czytnik && !office) continue;
+    const auto plik = dir.path() / c.plik;
+    ASSERT_EQ(eksportuj_druk_ciagly(p->k(), z, plik, c.f), wynik_wypisow::zapisany);
+    std::string cmd;
+    if (c.czytnik) {
+      cmd = c.czytnik;
+      cmd.replace(cmd.find("%s"), 2, plik.string());
+    } else {
+      cmd = "cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" + (dir.path() / "lo").string() +
+            " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + (dir.path() / c.plik).string() +
+            ".d' '" + plik.string() + "' >/dev/null 2>&1 && cat '" + (dir.path() / c.plik).string() + ".d/c.txt'";
+    }
+    w_kolejnosci(test::wyjscie(cmd), ids, c.plik);
+    if (c.f == format_ciagly::pdf) EXPECT_TRUE(kit::pdf::check(plik));
+  }
+  if (!office) GTEST_SKIP() << "LibreOffice is not installed: DOCX and RTF not read";
+}
+
+TEST_F(druk_ciagly, a_stop_writes_no_file_and_the_design_without_documents_prints_none) {
+  auto t = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", true));
+  auto bez = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  ASSERT_TRUE(t && bez);
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  for (const auto& idd : p->identyfikatory()) z.ids.push_back(p->dzialka(idd));
+  ASSERT_EQ(z.ids.size(), 27u);
+
+  // Stopped at the 10th parcel, each format: no file in the target's place, an old one kept.
+  for (const auto f : {format_ciagly::pdf, format_ciagly::xlsx}) {
+    const auto plik = dir.path() / (f == format_ciagly::pdf ? "c.pdf" : "c.xlsx");
+    const auto stary = dir.path() / (f == format_ciagly::pdf ? "s.pdf" : "s.xlsx");
+    test::write_file(stary, "stary");
+    int ostatni = 0;
+    const auto stop = [&](int n, int) {
+      ostatni = n;
+      return n < 10;
+    };
+    EXPECT_EQ(eksportuj_druk_ciagly(p->k(), z, plik, f, stop), wynik_wypisow::przerwany);
+    EXPECT_EQ(ostatni, 10);
+    EXPECT_FALSE(fs::exists(plik));
+    EXPECT_EQ(eksportuj_druk_ciagly(p->k(), z, stary, f, stop), wynik_wypisow::przerwany);
+    EXPECT_EQ(test::wyjscie("cat '" + stary.string() + "'"), "stary");
+  }
+  // The one-document export of the extracts stopped at the 10th: no file either.
+  z.szablon = nullptr;
+  auto wypis = kit::report::report_template::load(fs::path(DIRA_SOURCE_DIR) / "data/raporty/wypis_dzialki_2015.rpt.xml");
+  ASSERT_TRUE(wypis);
+  z.szablon = &*wypis;
+  EXPECT_EQ(eksportuj_wypisy_pdf(p->k(), z, dir.path() / "w.pdf", {}, [](int n, int) { return n < 10; }),
+            wynik_wypisow::przerwany);
+  EXPECT_FALSE(fs::exists(dir.path() / "w.pdf"));
+
+  // With and without the documents' band, the parcels and their land uses the same.
+  kit::report::prepared_document z_dok, bez_dok;
+  z.szablon = &*t;
+  ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, z_dok), wynik_wypisow::zapisany);
+  z.szablon = &*bez;
+  ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, bez_dok), wynik_wypisow::zapisany);
+  EXPECT_GT(z_dok.texts().count("DOKUMENTY"), 0);
+  EXPECT_EQ(bez_dok.texts().count("DOKUMENTY"), 0);
+  EXPECT_EQ(z_dok.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 27);
+  EXPECT_EQ(bez_dok.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 27);
+  EXPECT_EQ(z_dok.texts().count("KLASOUŻYTKI"), bez_dok.texts().count("KLASOUŻYTKI"));
+}
+
+}  // namespace
