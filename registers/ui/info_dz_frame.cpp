@@ -101,6 +101,29 @@ Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::m
       ->setObjectName("mnu_zap_pdf_dz");
   zapisz->addAction("Zapisz do pliku XLS wypisy dla zaznaczonych działek", this, [this] { zaz_eksport(1); })
       ->setObjectName("mnu_save_xls_zaz");
+  // The continuous print: the format and whether the documents print.
+  const struct {
+    const char* tekst;
+    const char* nazwa;
+    format_ciagly format;
+    bool z_dokumentami;
+  } ciagle[] = {
+      {"Zapisz do pliku PDF wypisy dla zaznaczonych działek - wydruk ciągły", "mnu_eksp_zaz_ciagly", format_ciagly::pdf,
+       true},
+      {"Zapisz do pliku PDF wypisy dla zaznaczonych działek (bez informacji o powiązanych dokumentach) - wydruk ciągły",
+       "mnu_eksp_zaz_ciagly_bez_dok", format_ciagly::pdf, false},
+      {"Zapisz do pliku DOCX wypisy dla zaznaczonych działek (bez informacji o powiązanych dokumentach) - wydruk "
+       "ciągły",
+       "mnu_eksp_zaz_ciagly_bez_dok_docx", format_ciagly::docx, false},
+      {"Zapisz do pliku XLS wypisy dla zaznaczonych działek - wydruk ciągły", "mnu_save_xls", format_ciagly::xlsx, true},
+      {"Zapisz do pliku DOCX wypisy dla zaznaczonych działek - wydruk ciągły", "mnu_druk_ciagly_docx",
+       format_ciagly::docx, true},
+      {"Zapisz do pliku RTF wypisy dla zaznaczonych działek - wydruk ciągły", "mnu_druk_ciagly_rtf", format_ciagly::rtf,
+       true},
+  };
+  for (const auto& c : ciagle)
+    zapisz->addAction(c.tekst, this, [this, f = c.format, d = c.z_dokumentami] { mnu_eksp_zaz_ciaglyClick(f, d); })
+        ->setObjectName(c.nazwa);
   zapisz->addAction("Zapisz do pliku PDF wypisy dla zaznaczonych działek (każda działka w oddzielnym pliku)", this,
                     &Tinfo_dz_frame::mnu_exp_pdf1Click)
       ->setObjectName("mnu_exp_pdf1");
@@ -439,6 +462,44 @@ Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_xlsx(const std::v
   if (w != wynik_eksportu::zapisany) return w;
   return doc.page_count() > 0 && kit::report::export_xlsx(doc, plik, false) ? wynik_eksportu::zapisany
                                                                              : wynik_eksportu::blad_zapisu;
+}
+
+void Tinfo_dz_frame::mnu_eksp_zaz_ciaglyClick(format_ciagly format, bool z_dokumentami) {
+  if (!m_db) return;
+  wczytaj_szablon();
+  if (rodzaj() != rodzaj_wypisu::dzialka) {
+    QMessageBox::information(this, "DIRA.k5", msg_szablon_dzialki);
+    return;
+  }
+  const auto ids = zaznaczone();
+  if (ids.empty()) {
+    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
+    return;
+  }
+  QString plik;
+  switch (format) {
+    case format_ciagly::pdf: plik = plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy.pdf", "Pliki PDF (*.pdf)"); break;
+    case format_ciagly::xlsx:
+      plik = plik_do_zapisu(this, "Zapisz wypisy jako XLSX", "Wypisy.xlsx", "Pliki XLSX (*.xlsx)");
+      break;
+    case format_ciagly::docx:
+      plik = plik_do_zapisu(this, "Zapisz wypisy jako DOCX", "Wypisy.docx", "Pliki DOCX (*.docx)");
+      break;
+    case format_ciagly::rtf: plik = plik_do_zapisu(this, "Zapisz wypisy jako RTF", "Wypisy.rtf", "Pliki RTF (*.rtf)"); break;
+  }
+  if (plik.isEmpty()) return;
+  pokaz_wynik(eksport_ciagly(ids, plik.toStdString(), format, z_dokumentami), plik.toStdString());
+}
+
+Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_ciagly(const std::vector<int64_t>& ids,
+                                                              const std::filesystem::path& plik, format_ciagly format,
+                                                              bool z_dokumentami) {
+  auto t = kit::report::report_template::load(szablon_ciagly(dir_dane, z_dokumentami));
+  if (!t) return wynik_eksportu::blad_wypisu;
+  auto z = zadanie_wypisow_dzialek(ids);
+  z.szablon = &*t;
+  const bieg_paska bieg;
+  return eksportuj_druk_ciagly(kontekst_wypisu(), z, plik, format, [&](int n, int wszystkie) { return bieg(n, wszystkie); });
 }
 
 void Tinfo_dz_frame::mnu_exp_pdf1Click() {

@@ -10,6 +10,7 @@
 
 #include "kit/report/engine.h"
 #include "registers/ui/dzialki_kontekst.h"
+#include "registers/druk_ciagly.h"
 #include "registers/jednostki_wypisow.h"
 #include "registers/wypis_dane.h"
 #include "registers/wypisy_pdf.h"
@@ -48,6 +49,12 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   /// The extracts of the parcels marked in the parcel list, appended into one document the user
   /// names: kind 0 PDF, 1 XLSX. A unit template is refused (its extracts are the units').
   void zaz_eksport(int rodzaj) override;
+  /// "... - wydruk ciągły": the marked parcels' extracts in one continuous print of the program's
+  /// design (with or without the documents) into a file of that kind; a parcel template only.
+  void mnu_eksp_zaz_ciaglyClick(format_ciagly format, bool z_dokumentami);
+  /// Its run on the main window's bar.
+  wynik_wypisow eksport_ciagly(const std::vector<int64_t>& ids, const std::filesystem::path& plik, format_ciagly format,
+                               bool z_dokumentami);
   /// "... (każda działka w oddzielnym pliku)": the marked parcels' extracts a PDF each, in a
   /// folder the user picks; a parcel template only.
   void mnu_exp_pdf1Click();

@@ -230,6 +230,14 @@ TEST_F(panel_wypisu, zapisz_jako_lists_the_runs_over_many_objects_in_order) {
                         "-",
                         "Zapisz do pliku PDF wypisy dla zaznaczonych działek",
                         "Zapisz do pliku XLS wypisy dla zaznaczonych działek",
+                        "Zapisz do pliku PDF wypisy dla zaznaczonych działek - wydruk ciągły",
+                        "Zapisz do pliku PDF wypisy dla zaznaczonych działek (bez informacji o powiązanych "
+                        "dokumentach) - wydruk ciągły",
+                        "Zapisz do pliku DOCX wypisy dla zaznaczonych działek (bez informacji o powiązanych "
+                        "dokumentach) - wydruk ciągły",
+                        "Zapisz do pliku XLS wypisy dla zaznaczonych działek - wydruk ciągły",
+                        "Zapisz do pliku DOCX wypisy dla zaznaczonych działek - wydruk ciągły",
+                        "Zapisz do pliku RTF wypisy dla zaznaczonych działek - wydruk ciągły",
                         "Zapisz do pliku PDF wypisy dla zaznaczonych działek (każda działka w oddzielnym pliku)",
                         "Zapisz do pliku PDF wypisy dla jednostek rejestrowych z zaznaczonych działek",
                         "Zapisz do pliku PDF wypisy dla wszystkich jednostek rejestrowych",
@@ -280,6 +288,30 @@ TEST_F(panel_wypisu, a_file_per_parcel_from_a_hidden_panel_each_its_own_and_told
     p.niezapisany = "c.pdf";
     EXPECT_EQ(Tinfo_dz_frame::msg_plikow(p, dir.path()), tekst);
   }
+}
+
+// The continuous print from a panel never shown: each marked parcel in the order of the marks;
+// "Przerwij" on the main bar stops it and the target keeps what it held.
+TEST_F(panel_wypisu, the_continuous_print_follows_the_marks_and_przerwij_writes_nothing) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  pasek_postepu pasek;
+  pasek_postepu::ustaw_glowny(&pasek);
+  const auto plik = dir.path() / "Ciagly.pdf";
+  ASSERT_EQ(f.eksport_ciagly({dz(6), dz(1), dz(4)}, plik, format_ciagly::pdf, false), wynik_wypisow::zapisany);
+  const std::string tekst = test::wyjscie("pdftotext -layout '" + plik.string() + "' -");
+  const auto a = tekst.find(ids[6]), b = tekst.find(ids[1]), c = tekst.find(ids[4]);
+  EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos) << tekst;
+  EXPECT_TRUE(a < b && b < c) << tekst;
+  EXPECT_EQ(tekst.find("DOKUMENTY"), std::string::npos);
+  EXPECT_EQ(pasek.main_pb->maximum(), 3);
+  test::write_file(plik, "stary");
+  QMetaObject::invokeMethod(pasek.main_pb_cancel, &QPushButton::click, Qt::QueuedConnection);
+  EXPECT_EQ(f.eksport_ciagly({dz(0), dz(1), dz(2)}, plik, format_ciagly::pdf, true), wynik_wypisow::przerwany);
+  EXPECT_EQ(test::wyjscie("cat '" + plik.string() + "'"), "stary");
+  EXPECT_TRUE(pasek.isHidden());
+  pasek_postepu::ustaw_glowny(nullptr);
 }
 
 TEST(uslugi_operatu_zastepcze, follow_the_project_opened_last) {
