@@ -342,7 +342,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
   if (options.create) {
     // Made once per schema: the check keeps parallel openings from replacing each other's functions.
     const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_2'";
+                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_3'";
     const char* schema_name = options.schema.c_str();
     PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
     const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
@@ -369,14 +369,21 @@ std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, s
 }
 
 bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
-  const pg_text text = to_postgres(sqlite_sql, link.names);
-  const bool was_failed = link.failed_transaction();
-  if (!link.run(text.sql)) return false;
-  if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
-    link.error = "the transaction failed before its commit and was rolled back";
-    return false;
+  for (const std::string_view piece : split_statements(sqlite_sql)) {
+    const pg_text text = to_postgres(piece, link.names);
+    const bool was_failed = link.failed_transaction();
+    PGresult* r = PQexec(link.conn, text.sql.c_str());
+    const bool ok = link.note(r);
+    if (ok && !text.returning_id.empty() && PQntuples(r) > 0)
+      link.last_insert_id = std::strtoll(PQgetvalue(r, PQntuples(r) - 1, 0), nullptr, 10);
+    PQclear(r);
+    if (!ok) return false;
+    if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
+      link.error = "the transaction failed before its commit and was rolled back";
+      return false;
+    }
+    if (text.changes_schema) link.schema_changed();
   }
-  if (text.changes_schema) link.schema_changed();
   return true;
 }
 

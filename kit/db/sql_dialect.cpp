@@ -325,7 +325,9 @@ class rewriter {
     }
     m_prev_word_at = m_out.size();
     if (is_call && !after_dot) {
-      if (l == "ifnull") return void(m_out += "coalesce");
+      // SQLite's ifnull takes values of any two kinds; the server's coalesce wants one, and
+      // ifnull(number, 'text') is how the project shows a missing number.
+      if (l == "ifnull") return last_argument_is_text(after) ? push_call("coalesce", 1) : void(m_out += "coalesce");
       if (l == "substr") return push_call("kit_substr", 1);
       if (l == "printf") return push_call("kit_printf", -1);
       if (l == "typeof") return push_call("kit_typeof", 0);
@@ -350,13 +352,36 @@ class rewriter {
       if (u == "DOUBLE" && upper(word_at(skip_space(m_i))) != "PRECISION") return void(m_out += "double precision");
       if (u == "BLOB") return void(m_out += "bytea");
     }
+    // A table's name before its column list is no call: INSERT INTO t(...), CREATE INDEX ... ON t(...).
+    const bool table_name = m_after_into || m_ddl;
     if (m_after_into) {
       m_insert_table = l;
       m_after_into = false;
     }
-    if (!is_call && !m_ddl && !keywords().contains(l))
+    if ((!is_call || table_name) && !keywords().contains(l))
       if (const auto it = m_names.names.find(l); it != m_names.names.end()) return void(m_out += quoted(it->second));
     m_out.append(w);
+  }
+
+  /// The call's last argument (its '(' at `open`) is a string literal.
+  bool last_argument_is_text(size_t open) const {
+    int depth = 0;
+    size_t last = open + 1;
+    for (size_t j = open; j < m_in.size(); ++j) {
+      const char c = m_in[j];
+      if (c == '\'' || c == '"') {
+        const size_t e = m_in.find(c, j + 1);
+        if (e == std::string_view::npos) return false;
+        j = e;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (--depth == 0) return m_in[skip_space(last)] == '\'';
+      } else if (c == ',' && depth == 1) {
+        last = j + 1;
+      }
+    }
+    return false;
   }
 
   void push_call(const char* name, int cast_args) {
@@ -389,6 +414,41 @@ class rewriter {
 
 pg_text to_postgres(std::string_view sqlite_sql, const schema_names& names) {
   return rewriter(sqlite_sql, names).run();
+}
+
+std::vector<std::string_view> split_statements(std::string_view sql) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  const auto push = [&](size_t end) {
+    const std::string_view piece = sql.substr(start, end - start);
+    if (piece.find_first_not_of(" \t\r\n") != std::string_view::npos) out.push_back(piece);
+    start = end + 1;
+  };
+  for (size_t j = 0; j < sql.size(); ++j) {
+    const char c = sql[j];
+    if (c == '\'' || c == '"') {
+      const size_t e = sql.find(c, j + 1);  // a doubled quote is two strings back to back: the same
+      j = e == std::string_view::npos ? sql.size() : e;
+    } else if (c == '-' && j + 1 < sql.size() && sql[j + 1] == '-') {
+      const size_t e = sql.find('\n', j);
+      j = e == std::string_view::npos ? sql.size() : e;
+    } else if (c == '/' && j + 1 < sql.size() && sql[j + 1] == '*') {
+      const size_t e = sql.find("*/", j + 2);
+      j = e == std::string_view::npos ? sql.size() : e + 1;
+    } else if (c == '$' && j + 1 < sql.size() && (sql[j + 1] == '$' || word_start(sql[j + 1]))) {
+      // A dollar-quoted body ($$ ... $$, $f$ ... $f$) of the server's own SQL.
+      const size_t tag_end = sql.find('$', j + 1);
+      if (tag_end == std::string_view::npos) continue;
+      const std::string_view tag = sql.substr(j, tag_end - j + 1);
+      if (tag.size() > 2 && !std::all_of(tag.begin() + 1, tag.end() - 1, word_char)) continue;
+      const size_t e = sql.find(tag, tag_end + 1);
+      j = e == std::string_view::npos ? sql.size() : e + tag.size() - 1;
+    } else if (c == ';') {
+      push(j);
+    }
+  }
+  push(sql.size());
+  return out;
 }
 
 std::string pg_schema_setup(std::string_view schema) {
@@ -497,7 +557,9 @@ END $f$;
    WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())
      AND c.relkind IN ('r', 'p')
   UNION ALL
-  SELECT 'index', i.indexname::text, i.tablename::text FROM pg_indexes i WHERE i.schemaname = current_schema();
+  SELECT 'index', ic.relname::text, tc.relname::text
+    FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid JOIN pg_class tc ON tc.oid = x.indrelid
+   WHERE tc.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND NOT x.indisprimary;
 )SQL";
   sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.pragma_table_info(t text)
 RETURNS TABLE(cid int, name text, type text, notnull int, dflt_value text, pk int)
@@ -510,7 +572,7 @@ LANGUAGE sql STABLE AS $f$
 $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
-  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_2() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 2 $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_3() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 3 $f$;\n";
   return sql;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kit::db::detail {
 
@@ -32,6 +33,10 @@ struct pg_text {
 /// case-insensitive one of the schema), BINARY and ISO8601 ("C"); LIKE to a case-insensitive
 /// match; the column types of DDL; BEGIN IMMEDIATE/EXCLUSIVE to BEGIN; PRAGMA to nothing.
 pg_text to_postgres(std::string_view sqlite_sql, const schema_names& names);
+
+/// The statements of a text, each without its ';' (blank ones left out): run one at a time,
+/// each rewritten with the names that those before it made, as SQLite runs them.
+std::vector<std::string_view> split_statements(std::string_view sql);
 
 /// The functions, collation and catalogue views a schema gets before the project's tables
 /// (idempotent; %1 stands for the quoted schema name).

@@ -273,6 +273,8 @@ TEST_P(Backends, DialectMeansTheSameOnBoth) {
       {"? inside strings and comments is text", "SELECT '?' || ? -- ?\n", {std::string("x")}, std::string("?x")},
       {"quotes doubled inside literals", R"(SELECT 'it''s' || "a""b")", {}, std::string("it's" "a\"b")},
       {"ifnull", "SELECT ifnull(n, 0) FROM t WHERE s = 'b'", {}, int64_t{0}},
+      {"ifnull of a missing number shown as a text", "SELECT ifnull(n, 'NULL') FROM t WHERE s = 'b'", {},
+       std::string("NULL")},
       {"ifnull of a text", "SELECT ifnull(j, 'brak') FROM t WHERE n IS NULL", {}, std::string("brak")},
       {"printf %d and %s", "SELECT printf('%d-%s', n, s) FROM t WHERE n = 2", {}, std::string("2-Zenon")},
       {"printf %.2f", "SELECT printf('%.2f', 2.5)", {}, std::string("2.50")},

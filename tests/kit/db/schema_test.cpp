@@ -65,12 +65,35 @@ TEST(EnsureSchema, RunningTwiceKeepsOneIndexPerColumn) {
             value(int64_t{2 + 3}));  // Obj, Obj_box and the R-tree's three shadow tables
 }
 
-TEST(EnsureSchema, AddsMissingColumnsToAFileWithRows) {
-  auto db = open_memory();
+// On a project file and on a schema of the test server (skipped without one).
+class EnsureSchemaBoth : public ::testing::TestWithParam<test::backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == test::backend::file) {
+      db = open_memory();
+      return;
+    }
+    if (test::test_server().empty()) GTEST_SKIP() << test::no_server_message;
+    schema = std::make_unique<test::server_schema>();
+    db = schema->open();
+    ASSERT_NE(db, nullptr);
+  }
+  void TearDown() override {
+    db.reset();
+    schema.reset();
+  }
+  std::unique_ptr<test::server_schema> schema;
+  std::unique_ptr<connection> db;
+};
+INSTANTIATE_TEST_SUITE_P(Both, EnsureSchemaBoth, ::testing::Values(test::backend::file, test::backend::server),
+                         test::backend_name);
+
+TEST_P(EnsureSchemaBoth, AddsMissingColumnsToAFileWithRows) {
   ASSERT_TRUE(db->exec(R"(CREATE TABLE "Obj" ("ID" INTEGER PRIMARY KEY AUTOINCREMENT, "Typ" TEXT);
       INSERT INTO Obj(Typ) VALUES ('a'), ('b');
       CREATE TABLE "ArchObj" ("ID" INTEGER PRIMARY KEY AUTOINCREMENT, "Typ" TEXT);
-      INSERT INTO ArchObj(Typ) VALUES ('c');)"));
+      INSERT INTO ArchObj(Typ) VALUES ('c');)"))
+      << db->last_error();
   model m;
   m.tables.push_back({"Obj", {{"Typ", col_type::text}, {"Dira", col_type::int32}}, {"Typ", "Dira"}});
   m.tables.push_back({"ArchObj", {{"Typ", col_type::text}, {"Dira", col_type::int32}}, {"Typ"}});
@@ -84,8 +107,7 @@ TEST(EnsureSchema, AddsMissingColumnsToAFileWithRows) {
             std::vector<std::string>{"IndexObjDira"});
 }
 
-TEST(EnsureSchema, FailsWholeOnAnSqlError) {
-  auto db = open_memory();
+TEST_P(EnsureSchemaBoth, FailsWholeOnAnSqlError) {
   model m;
   m.tables.push_back({"Good", {{"a", col_type::text}}, {"a"}});
   m.tables.push_back({"Bad", {{"a", col_type::text}}, {"no_such_column"}});
