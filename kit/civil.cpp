@@ -1,5 +1,6 @@
 #include "kit/civil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -126,15 +127,44 @@ civil_time to_civil(date_time d) {
   return t;
 }
 
-std::string format_iso(const civil_time& t) {
-  char buf[64];
+std::size_t format_iso(const civil_time& t, char (&out)[format_iso_max]) {
+  const auto w = [](char* p, int v, int n) {
+    for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+  };
+  const auto in = [](int v, int hi) { return v >= 0 && v <= hi; };
+  // Digits written directly: a project's import formats four dates of every row it stores.
+  if (in(t.year, 9999) && in(t.month, 99) && in(t.day, 99) && in(t.hour, 99) && in(t.minute, 99) &&
+      in(t.second, 99) && in(t.millisecond, 999)) {
+    char* p = out;
+    w(p, t.year, 4);
+    p[4] = '-';
+    w(p + 5, t.month, 2);
+    p[7] = '-';
+    w(p + 8, t.day, 2);
+    p[10] = 'T';
+    w(p + 11, t.hour, 2);
+    p[13] = ':';
+    w(p + 14, t.minute, 2);
+    p[16] = ':';
+    w(p + 17, t.second, 2);
+    if (t.millisecond == 0) return 19;
+    p[19] = '.';
+    w(p + 20, t.millisecond, 3);
+    return 23;
+  }
+  int n = 0;
   if (t.millisecond != 0)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, t.millisecond);
+    n = std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second, t.millisecond);
   else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-  return buf;
+    n = std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
+  return n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof out - 1);
+}
+
+std::string format_iso(const civil_time& t) {
+  char buf[format_iso_max];
+  return std::string(buf, format_iso(t, buf));
 }
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 // the one place that does calendar arithmetic for every kit module.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,5 +35,9 @@ civil_time to_civil(date_time d);
 
 /// "YYYY-MM-DDThh:mm:ss", with ".zzz" when the milliseconds are not 0.
 std::string format_iso(const civil_time& t);
+/// The same text into out (no terminating zero), its length returned: for callers that format
+/// one per row and keep none.
+inline constexpr std::size_t format_iso_max = 64;
+std::size_t format_iso(const civil_time& t, char (&out)[format_iso_max]);
 
 }  // namespace kit

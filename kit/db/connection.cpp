@@ -150,8 +150,9 @@ bool statement::bind(int index, const value& v) {
     }
     int operator()(date_time d) const {
       if (d.days < 100) return sqlite3_bind_null(s, i);
-      const std::string text = kit::format_iso(kit::to_civil(d));
-      return sqlite3_bind_text64(s, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      char text[kit::format_iso_max];
+      const auto n = kit::format_iso(kit::to_civil(d), text);
+      return sqlite3_bind_text64(s, i, text, n, SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     int operator()(const blob& b) const {
       // A zero-length blob must stay a blob, not NULL, so never pass a null pointer.

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <rapidjson/document.h>
@@ -84,9 +86,20 @@ std::string write_value(const rapidjson::Value& v, bool compact) {
 void append_quoted(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  // Runs that need no escape (nearly all of a text) go in whole.
+  // Runs that need no escape (nearly all of a text) go in whole; they are found eight bytes at a
+  // time (a word with no control byte, quote or backslash is passed over at once).
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size()) {
+      uint64_t v;
+      std::memcpy(&v, text.data() + i, 8);
+      const uint64_t below_space = (v - ones * 0x20) & ~v & highs;
+      if (below_space | zero_byte(v ^ (ones * '"')) | zero_byte(v ^ (ones * '\\'))) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     const auto ch = static_cast<unsigned char>(text[i]);
     if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
     out.append(text.data() + run, i - run);

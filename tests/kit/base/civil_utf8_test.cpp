@@ -32,6 +32,15 @@ TEST(civil, day_counts_and_iso_texts) {
     EXPECT_EQ(kit::format_iso(*t), r.formatted);
     EXPECT_EQ(kit::to_civil(kit::to_date_time(*t)), *t);  // day counts keep the millisecond
   }
+  // Padded to four year digits, wider years and signs as they are.
+  const std::pair<kit::civil_time, const char*> edges[] = {
+      {{1, 1, 1, 0, 0, 0, 0}, "0001-01-01T00:00:00"},
+      {{9999, 12, 31, 23, 59, 59, 999}, "9999-12-31T23:59:59.999"},
+      {{10000, 1, 1, 0, 0, 0, 1}, "10000-01-01T00:00:00.001"},
+      {{-1, 1, 2, 3, 4, 5, 0}, "-001-01-02T03:04:05"},
+      {{2024, 3, 9, 7, 0, 9, 5}, "2024-03-09T07:00:09.005"},
+  };
+  for (const auto& [t, text] : edges) EXPECT_EQ(kit::format_iso(t), text);
 }
 
 TEST(utf8, folding_comparing_and_stray_bytes) {

@@ -245,3 +245,23 @@ TEST(json_doc, nesting_depth_is_limited_without_recursion) {
 }
 
 }  // namespace kit_json_depth
+
+// A quoted text reads back as itself whatever byte needs an escape and wherever it stands
+// (within the first, a middle or the last eight bytes of a long text, or alone).
+TEST(json_doc, quoted_texts_read_back_as_they_were) {
+  const std::string specials = std::string("\"\\\n\r\t\b\f\x01\x1f", 9) + std::string(1, '\0');
+  for (const char special : specials)
+    for (const size_t length : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{23}})
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = special;
+        text = "\xc5\xbc" + text;  // "ż": bytes above ASCII pass as they are
+        std::string quoted = "{\"t\":";
+        kit::json::append_quoted(quoted, text);
+        quoted += "}";
+        SCOPED_TRACE(testing::Message() << int(special) << " at " << at << " of " << length);
+        auto d = kit::json::doc::parse(quoted);
+        ASSERT_TRUE(d.has_value()) << quoted;
+        EXPECT_EQ(kit::json::text_of(d->root().find("t")), text);
+      }
+}
