@@ -25,7 +25,8 @@ std::string tekst_czlonu(const czlon_attr& c) {
     if (i) out += ',';
     json_tekst(out, c.elementy[i]);
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 // Steps 1 and 2 of the numbering: embankment ends and the land-use blocks of a parcel carry
@@ -126,7 +127,15 @@ void atrybuty_obiektu::numeruj_2021(std::string_view klasa) {
 }
 
 std::string atrybuty_obiektu::attr_json() const {
-  std::string out = "{";
+  // One allocation for most rows: the names and values with their quotes and separators.
+  size_t dlugosc = 2;
+  for (const auto& c : m_czlony) {
+    dlugosc += c.nazwa.size() + c.wartosc.size() + 6;
+    for (const auto& e : c.elementy) dlugosc += e.size() + 3;
+  }
+  std::string out;
+  out.reserve(dlugosc);
+  out += '{';
   bool pierwszy = true;
   for (const auto& c : m_czlony) {
     if (!pierwszy) out += ',';
@@ -139,7 +148,8 @@ std::string atrybuty_obiektu::attr_json() const {
       json_tekst(out, c.wartosc);
     }
   }
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 void atrybuty_obiektu::dodaj_link(std::string_view rola, std::string cel) {
@@ -154,7 +164,14 @@ void atrybuty_obiektu::dodaj_link(std::string_view rola, std::string cel) {
 
 std::string atrybuty_obiektu::links_json() const {
   if (m_linki.empty()) return {};
-  std::string out = "{";
+  size_t dlugosc = 2;
+  for (const auto& [rola, cele] : m_linki) {
+    dlugosc += rola.size() + 6;
+    for (const auto& c : cele) dlugosc += c.size() + 3;
+  }
+  std::string out;
+  out.reserve(dlugosc);
+  out += '{';
   for (size_t i = 0; i < m_linki.size(); ++i) {
     if (i) out += ',';
     json_tekst(out, m_linki[i].first);
@@ -165,7 +182,8 @@ std::string atrybuty_obiektu::links_json() const {
     }
     out += ']';
   }
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 void atrybuty_obiektu::wyczysc() {

@@ -67,16 +67,22 @@ class sax_session {
  public:
   sax_session(sax_handler& h, const sax_limits& limits)
       : m_handler(h), m_limits(limits), m_parser(XML_ParserCreate(nullptr)) {
+    m_handler.m_session = this;
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, on_start, on_end);
     XML_SetCharacterDataHandler(m_parser, on_text);
     XML_SetUnknownEncodingHandler(m_parser, unknown_encoding, nullptr);
   }
-  ~sax_session() { XML_ParserFree(m_parser); }
+  ~sax_session() {
+    m_handler.line();
+    m_handler.m_session = nullptr;
+    XML_ParserFree(m_parser);
+  }
   sax_session(const sax_session&) = delete;
   sax_session& operator=(const sax_session&) = delete;
 
   XML_Parser parser() const { return m_parser; }
+  int64_t current_line() const { return static_cast<int64_t>(XML_GetCurrentLineNumber(m_parser)); }
 
   std::string error_text() const {
     if (m_too_long)
@@ -87,7 +93,8 @@ class sax_session {
   }
 
  private:
-  void at_line() { m_handler.m_line = static_cast<int64_t>(XML_GetCurrentLineNumber(m_parser)); }
+  // Asking expat for the line at every element costs a call and a scan each time.
+  void at_line() { m_handler.m_line = -1; }
 
   void flush_text() {
     if (m_text.empty()) return;
@@ -216,6 +223,11 @@ class sax_session {
 };
 
 }  // namespace detail
+
+int64_t sax_handler::line() const {
+  if (m_line < 0) m_line = m_session ? m_session->current_line() : 0;
+  return m_line;
+}
 
 namespace {
 

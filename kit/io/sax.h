@@ -37,7 +37,7 @@ class sax_handler {
     m_canonical = std::move(uri_prefix);
   }
   /// The line of the file the event being delivered comes from (of a text: where it began).
-  int64_t line() const { return m_line; }
+  int64_t line() const;
   /// Called once when one element's text grows past the reading's max_text; the reading then
   /// stops with an error. Handlers that word their own message keep the line here.
   virtual void text_too_long(int64_t /*line*/, size_t /*max_text*/) {}
@@ -51,7 +51,10 @@ class sax_handler {
 
  private:
   friend class detail::sax_session;
-  int64_t m_line = 0;
+  // An element's line is worked out only when asked for (mostly for an error): below 0 it is
+  // still the parser's current one, which m_session gives.
+  mutable int64_t m_line = 0;
+  const detail::sax_session* m_session = nullptr;
   std::vector<std::pair<std::string, std::string>> m_canonical;
 };
 
