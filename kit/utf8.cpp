@@ -1,5 +1,7 @@
 #include "kit/utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <locale.h>
 
@@ -116,7 +118,14 @@ std::string fold_case(std::string_view s) {
 }
 
 int compare_nocase(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
+  // Keys of one index often share a long prefix (a namespace before every identifier): equal
+  // bytes fold alike, so the common run is passed eight bytes at a time, then back to just
+  // after an ASCII byte of it, where a character starts in both.
+  size_t same = 0;
+  const size_t n = std::min(a.size(), b.size());
+  while (same + 8 <= n && std::memcmp(a.data() + same, b.data() + same, 8) == 0) same += 8;
+  while (same > 0 && static_cast<unsigned char>(a[same - 1]) >= 0x80) --same;
+  size_t i = same, j = same;
   while (i < a.size() && j < b.size()) {
     const auto x = static_cast<unsigned char>(a[i]);
     const auto y = static_cast<unsigned char>(b[j]);

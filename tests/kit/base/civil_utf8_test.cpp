@@ -53,6 +53,20 @@ TEST(utf8, folding_comparing_and_stray_bytes) {
   EXPECT_EQ(kit::fold_case(std::string_view(broken)), broken);  // stray bytes survive as they were
   EXPECT_NE(kit::compare_nocase(broken, "a\xC3\x85" "b"), 0);   // and never equal a real letter
 
+  // A shared prefix of any length (ending anywhere within a letter of two bytes) leaves the
+  // order of what follows as it is.
+  const std::pair<std::string, std::string> tails[] = {
+      {"\xC4\x85", "\xC4\x84"}, {"\xC4\x85", "\xC4\x86"}, {"B", "a"}, {"x", "X"}, {"\xC5", "\xC3\x85"}, {"", "a"}};
+  const std::string prefix = "PL.PZGiK.\xC5\xBC\xC3\xB3\xC5\x82ty_";
+  for (size_t n = 0; n <= prefix.size(); ++n)
+    for (const auto& [x, y] : tails) {
+      SCOPED_TRACE(testing::Message() << n << " " << x << " " << y);
+      const auto sign = [](int v) { return (v > 0) - (v < 0); };
+      const std::string p = prefix.substr(0, n);
+      EXPECT_EQ(sign(kit::compare_nocase(p + x, p + y)), sign(kit::compare_nocase(x, y)));
+      EXPECT_EQ(sign(kit::compare_nocase(p + y, p + x)), sign(kit::compare_nocase(y, x)));
+    }
+
   std::string s = "zażółć";
   kit::utf8_cut(s, 4);
   EXPECT_EQ(s, "zażó");
