@@ -18,10 +18,8 @@
 #include "model/opcje.h"
 #include "points/ui/punkty_ramki.h"
 #include "topology/ui/polecenia_topologii.h"
-#include "points/ui/uslugi_pobierania_frame.h"
 #include "price_register/ui/panele_rejestru_cen.h"
 #include "registers/ui/dzialki_frame.h"
-#include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"
 #include "reports/ui/trap_frame.h"
 
@@ -70,8 +68,6 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                                   },
                               .administrator = administrator,
                               .konto_rozszerzone = administrator});
-  dodaj_ramke_uslug_pobierania(ramki);
-  if (!rcn) dodaj_panel_wypisu(ramki);
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user());
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona});
   dodaj_panele_rejestru_cen(ramki);

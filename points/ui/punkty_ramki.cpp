@@ -7,10 +7,13 @@
 #include "map/usluga_mapy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
+#include "points/ui/uslugi_pobierania_frame.h"
 
 namespace dira {
 
-Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
+namespace {
+
+Tpunkty_frame* dodaj_fpkt(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
   ramki.dodaj(zakladka_okna{.nazwa = "tab_pkt", .tytul = "Punkty", .kolejnosc = 20, .zwykla = true, .tylko_pelna = true});
   if (ramki.bez_ramek()) return nullptr;
   auto k = std::make_shared<kontekst_punktow>();
@@ -55,6 +58,14 @@ Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u)
       if (klasy.contains(QString::fromUtf8(warstwa_punktow.data(), static_cast<qsizetype>(warstwa_punktow.size()))))
         f->zaladuj();
     });
+  return f;
+}
+
+}  // namespace
+
+Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
+  auto* f = dodaj_fpkt(ramki, std::move(u));
+  dodaj_ramke_uslug_pobierania(ramki);
   return f;
 }
 

@@ -23,7 +23,8 @@ struct uslugi_ramki_punktow {
 };
 
 /// Declares the tab "Punkty" ("tab_pkt", not in the reduced configuration) and registers "fpkt"
-/// in it; nullptr when the window has no such tab or makes no frames (the price-register
+/// in it, then the tab "Usługi pobierania" with its frame (dodaj_ramke_uslug_pobierania); the
+/// points frame, nullptr when the window has no such tab or makes no frames (the price-register
 /// configuration). The main map "fgis" is registered before.
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u);
 

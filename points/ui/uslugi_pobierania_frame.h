@@ -158,7 +158,7 @@ class Tpkt_wms_frame : public QWidget {
 
 /// Declares the tab "Usługi pobierania" ("tab_wfs"), registers "fwfs" in it and makes it the engine of the main map's control-point
 /// download (the map and the points tab refreshed after it); nullptr when the window has no
-/// such tab.
+/// such tab. Part of dodaj_ramke_punktow.
 Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki);
 
 }  // namespace dira

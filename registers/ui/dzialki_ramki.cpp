@@ -10,6 +10,7 @@
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/grop_frame.h"
+#include "registers/ui/info_dz_frame.h"
 #include "registers/ui/powiazania_frame.h"
 
 namespace dira {
@@ -166,6 +167,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                    budlok);
 
   if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
+  dodaj_panel_wypisu(ramki);
   return r;
 }
 

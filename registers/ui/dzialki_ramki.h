@@ -46,8 +46,8 @@ struct ramki_rejestrow {
 /// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data),
 /// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists), and puts the data
 /// panels, the parcel list and the register extract on the click road of the main map "fgis"
-/// (registered before). A frame the window has no place for is
-/// left out (nullptr).
+/// (registered before), and last the extract panel "finfo_dz" (dodaj_panel_wypisu). A frame the
+/// window has no place for is left out (nullptr).
 ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestrow u);
 
 

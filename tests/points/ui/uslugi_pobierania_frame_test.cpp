@@ -105,7 +105,7 @@ class UslugiPobierania : public ::testing::Test {
     ASSERT_TRUE(ramki.dodaj({.nazwa = "fgis", .widget = &mapa}));
     pkt = dodaj_ramke_punktow(ramki, {.dir_user = p.folder().path()});
     ASSERT_NE(pkt, nullptr);
-    f = dodaj_ramke_uslug_pobierania(ramki);
+    f = ramki.znajdz<Tpkt_wms_frame>("fwfs");
     ASSERT_NE(f, nullptr);
     f->informacja = [this](const QString& t) { informacje.push_back(t); };
     f->powiadom = [this](const std::string& t) { toasty.push_back(t); };
