@@ -7,7 +7,8 @@
 // by pdfinfo against the pages the run made ("strony").
 // Sizes: DIRA_BENCH_PARCELS (default 1,000 parcels, about a 20 MB file; then 2.5 and 5 times).
 // DIRA_BENCH_DAWNIEJ=1 adds the smallest project the old way: the whole document in memory,
-// then the file, a query per parcel.
+// then the file, a query per parcel. BM_druk_ciagly: the continuous print of every parcel of the
+// smallest project, each with its outline sketch, into one PDF (goal: under 60 s).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 #include "kit/db/store.h"
 #include "kit/pdf/pdf.h"
 #include "model/project_model.h"
+#include "registers/druk_ciagly.h"
 #include "registers/wypis_raport.h"
 #include "registers/wypisy_pdf.h"
 
@@ -71,10 +73,11 @@ long szczyt_kib() {
 
 /// The child's run: every parcel's extract into `pdf`; prints "dzialki strony ms szczyt_kib".
 /// The new way is eksportuj_wypisy_pdf's own: each extract's pages into the stream as it comes.
-int jeden_bieg(const fs::path& plik_projektu, const fs::path& pdf, bool dawniej) {
+int jeden_bieg(const fs::path& plik_projektu, const fs::path& pdf, bool dawniej, bool ciagly) {
   auto db = kit::db::store::open(plik_projektu, dira::model_projektu(), {.create = false});
   if (!db) return 2;
-  auto t = kit::report::report_template::load(dira::szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", true));
+  const fs::path dane = fs::path(DIRA_SOURCE_DIR) / "data";
+  auto t = kit::report::report_template::load(ciagly ? dira::szablon_ciagly(dane, true) : dira::szablon_domyslny(dane, true));
   if (!t) return 3;
   dira::kontekst k;
   k.Database = db->get();
@@ -87,7 +90,13 @@ int jeden_bieg(const fs::path& plik_projektu, const fs::path& pdf, bool dawniej)
   const kit::report::pdf_options o{.title = "Informacja z EGiB"};
   const auto start = std::chrono::steady_clock::now();
   int strony = 0;
-  if (dawniej) {
+  if (ciagly) {
+    kit::report::prepared_document doc;
+    if (dira::przygotuj_druk_ciagly(k, z, doc) != dira::wynik_wypisow::zapisany) return 5;
+    kit::report::pdf_stream s(pdf, o);
+    if (!s.add(doc) || !s.finish()) return 5;
+    strony = s.page_count();
+  } else if (dawniej) {
     kit::report::prepared_document razem;
     const auto w = dira::przygotuj_wypisy(k, z, {}, [&](const kit::report::prepared_document& d) {
       razem.append(d);
@@ -118,16 +127,18 @@ std::string wyjscie(const std::string& cmd) {
 
 void BM_wypisy_pdf(benchmark::State& state) {
   const int promile = static_cast<int>(state.range(0));
-  const bool dawniej = state.range(1) != 0;
+  const bool dawniej = state.range(1) == 1;
+  const bool ciagly = state.range(1) == 2;
   const fs::path plik_projektu = projekt(promile);
   if (plik_projektu.empty()) return state.SkipWithError("gen_gml.py or the import failed");
-  const fs::path pdf = katalog() / ("wypisy_" + std::to_string(dzialki(promile)) + (dawniej ? "_dawniej" : "") + ".pdf");
+  const fs::path pdf = katalog() / ("wypisy_" + std::to_string(dzialki(promile)) +
+                                    (dawniej ? "_dawniej" : ciagly ? "_ciagly" : "") + ".pdf");
   long n = 0, strony = 0, kib = 0;
   double ms = 0;
   for (auto _ : state) {
     // A process of its own: its peak is this run's alone, start-up included.
     const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --jeden '" + plik_projektu.string() +
-                            "' '" + pdf.string() + "'" + (dawniej ? " dawniej" : "");
+                            "' '" + pdf.string() + "'" + (dawniej ? " dawniej" : ciagly ? " ciagly" : "");
     std::istringstream in(wyjscie(cmd));
     if (!(in >> n >> strony >> ms >> kib)) return state.SkipWithError("the extracts' run failed");
     state.SetIterationTime(ms / 1000.0);
@@ -152,6 +163,15 @@ BENCHMARK(BM_wypisy_pdf)
     ->Iterations(1)
     ->UseManualTime();
 
+// The second argument 2: the continuous print.
+BENCHMARK(BM_wypisy_pdf)
+    ->Name("BM_druk_ciagly")
+    ->ArgNames({"promile", "rodzaj"})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
 
 }  // namespace
 
@@ -160,7 +180,8 @@ int main(int argc, char** argv) {
     // Fonts and the PDF writer need the GUI's font database, no screen.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    return jeden_bieg(argv[2], argv[3], argc >= 5 && std::string(argv[4]) == "dawniej");
+    const std::string tryb = argc >= 5 ? argv[4] : "";
+    return jeden_bieg(argv[2], argv[3], tryb == "dawniej", tryb == "ciagly");
   }
   benchmark::Initialize(&argc, argv);
   if (std::getenv("DIRA_BENCH_DAWNIEJ"))
