@@ -5,14 +5,13 @@
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/memtable/table.h"
 #include "map/ui/opisy_rejestru_ui.h"
-#include "map/ui/tgis_frame.h"
 #include "registers/dzialki_lista.h"
 
 namespace dira {
 
 void dodaj_opisy_mapy(Tmainfrm& okno, QMenu* narzedzia) {
   uslugi_opisow u;
-  u.mapa = [&okno] { return dynamic_cast<Tgis_frame*>(okno.fgis()); };
+  u.mapa = mapa_z_ramek(okno.ramki());
   u.obreby = [&okno] {
     std::vector<std::pair<std::string, std::string>> r;
     auto* db = okno.proj().Database();

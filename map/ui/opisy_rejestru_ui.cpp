@@ -22,6 +22,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -632,6 +633,10 @@ void Tetykiety_dz_przekresl_dlg::BitBtn1Click() {
 }
 
 // ---------------------------------------------------------------- menu
+
+std::function<Tgis_frame*()> mapa_z_ramek(rejestr_ramek& ramki) {
+  return [&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); };
+}
 
 void dodaj_opisy_rejestru(QMenu* narzedzia, const uslugi_opisow& u) {
   // The submenu may come from another item's own call: it is found by its caption.

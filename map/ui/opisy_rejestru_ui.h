@@ -32,6 +32,7 @@ class vector_layer;
 namespace dira {
 
 class Tgis_frame;
+class rejestr_ramek;
 
 /// A colour chooser of the common colours; the value a Windows colour 0x00BBGGRR. A value
 /// outside the list is added to it.
@@ -53,6 +54,9 @@ struct uslugi_opisow {
   /// The window's no-project message.
   std::function<void()> brak_projektu;
 };
+
+/// The main map among the window's frames ("fgis"; nullptr while none), for uslugi_opisow::mapa.
+std::function<Tgis_frame*()> mapa_z_ramek(rejestr_ramek& ramki);
 
 /// What both label dialogs share: range, number form, colour, height, layer name, format, the
 /// question before a layer is replaced and the run itself.

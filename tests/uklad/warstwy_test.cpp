@@ -152,8 +152,7 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
 // The map frame and its widgets are the map's own: beside map/ui only the shell's files that
 // build it, set its hooks and lay it out include them; every other window takes the map service.
 TEST(Warstwy, TheMapFrameIsIncludedByTheMapAndTheShellOnly) {
-  const std::vector<std::string> powloka = {"app/ui/mapa_glowna.cpp", "app/ui/mapa_wyglad.cpp",
-                                            "app/ui/opisy_mapy_menu.cpp"};
+  const std::vector<std::string> powloka = {"app/ui/mapa_glowna.cpp", "app/ui/mapa_wyglad.cpp"};
   std::vector<std::string> foldery = logika;
   for (const char* f : {"topology", "price_register", "app", "server"}) foldery.push_back(f);
   std::string poza_mapa;
