@@ -32,14 +32,14 @@ uklad_panelu uklad_budynkow() {
           .nazwa_siatki = "view_bud",
           .nazwa_paska = "barm",
           .definicja = [](kit::mem::table& t) { def_tab_budynki_listy(t); },
-          .kolumny = {{.pole = "idb", .tytul = "Id. budynku", .szerokosc = 190},
-                      {.pole = "status", .tytul = "Status", .szerokosc = 110},
+          .kolumny = {{.pole = "idb", .tytul = "Id. budynku", .szerokosc = 230},
+                      {.pole = "status", .tytul = "Status", .szerokosc = 160},
                       {.pole = "funkcja", .tytul = "Główna funkcja", .widoczna = false, .do_wyboru = false},
-                      {.pole = "kst", .tytul = "Rodzaj wg KŚT", .szerokosc = 90},
+                      {.pole = "kst", .tytul = "Rodzaj wg KŚT", .szerokosc = 120},
                       {.pole = "kw", .tytul = "Numer KW", .szerokosc = 130},
-                      {.pole = "pow_z", .tytul = "Pow. zabudowy", .szerokosc = 90},
+                      {.pole = "pow_z", .tytul = "Pow. zabudowy", .szerokosc = 110},
                       {.pole = "id", .widoczna = false, .do_wyboru = false},
-                      {.pole = "ijr", .tytul = "Id. jednostki rejestrowej", .szerokosc = 150},
+                      {.pole = "ijr", .tytul = "Id. jednostki rejestrowej", .szerokosc = 200},
                       {.pole = "adrt", .tytul = "Adres", .szerokosc = 220}},
           .klucze_sortu = {{"idb", "idb_sort"}},
           .znaczniki = true,
@@ -51,11 +51,11 @@ uklad_panelu uklad_lokali() {
   return {.nazwa = "lista_lok",
           .nazwa_siatki = "view_lok",
           .definicja = [](kit::mem::table& t) { def_tab_lokale_listy(t); },
-          .kolumny = {{.pole = "idl", .tytul = "Id. lokalu", .szerokosc = 220},
+          .kolumny = {{.pole = "idl", .tytul = "Id. lokalu", .szerokosc = 260},
                       {.pole = "rodzaj", .tytul = "Rodzaj lokalu", .szerokosc = 100},
                       {.pole = "kw", .tytul = "Numer KW", .szerokosc = 130},
-                      {.pole = "pow_uz", .tytul = "Pow. użytkowa", .szerokosc = 90},
-                      {.pole = "ijr", .tytul = "Id. jednostki rejestrowej", .szerokosc = 150},
+                      {.pole = "pow_uz", .tytul = "Pow. użytkowa", .szerokosc = 110},
+                      {.pole = "ijr", .tytul = "Id. jednostki rejestrowej", .szerokosc = 200},
                       {.pole = "id", .widoczna = false, .do_wyboru = false},
                       {.pole = "adrt", .tytul = "Adres", .szerokosc = 220}},
           .klucze_sortu = {{"idl", "idl_sort"}},
@@ -87,7 +87,10 @@ Tbudlok_filtr_dlg::Tbudlok_filtr_dlg(const kontekst& k, QWidget* parent) : QDial
     tos.set("id", p.id);
     tos.set("nazwa", p.nazwa);
     tos.set("ojma", p.rodzice);
-    tos.set("adres", p.adres);
+    // One line in the drop-down.
+    QString adres = QString::fromStdString(p.adres);
+    adres.replace("\r\n", " ");
+    tos.set("adres", adres.toStdString());
     tos.post();
   }
   tos.first();
@@ -257,8 +260,10 @@ void Tbudlok_frame::zaladuj_z_filtrem(const filtr_budynkow& f, int64_t idbud) {
     m_lokale_wczytane = true;
   }
   if (!ok && m_k->toast) m_k->toast("Wystąpił błąd połączenia z bazą danych!");
-  tbud().first();
-  tlok().first();
+  // The first row of each list in focus.
+  m_bud->siatka()->focus_display_row(0);
+  m_lok->siatka()->focus_display_row(0);
+  m_lok_fokus = false;
   m_bud->odswiez_polecenia();
 }
 
