@@ -48,6 +48,39 @@ std::optional<std::pair<std::string_view, std::string_view>> pierwszy_czlon(std:
   return std::pair{nazwa, tekst};
 }
 
+/// The string of the first top-level member of that name (case-blind) of a text whose members
+/// before it are all name and string written as the reader writes them ("name":"value", no
+/// blanks, escapes or control bytes); nullopt when it is not so shaped there, for top_member
+/// to read it. found is false when the text ends first.
+std::optional<std::string_view> czlon_tekstowy(std::string_view t, std::string_view nazwa, bool& znaleziony) {
+  znaleziony = false;
+  const auto tekst = [&t](size_t& p, std::string_view& out) {
+    if (p >= t.size() || t[p] != '"') return false;
+    size_t k = p + 1;
+    while (k < t.size() && t[k] != '"') {
+      const auto c = static_cast<unsigned char>(t[k]);
+      if (c == '\\' || c < 0x20) return false;
+      ++k;
+    }
+    if (k == t.size()) return false;
+    out = t.substr(p + 1, k - p - 1);
+    p = k + 1;
+    return true;
+  };
+  if (!t.starts_with('{')) return std::nullopt;
+  size_t p = 1;
+  for (;;) {
+    std::string_view n, w;
+    if (!tekst(p, n) || p >= t.size() || t[p++] != ':' || !tekst(p, w)) return std::nullopt;
+    if (kit::json::same_name(n, nazwa)) {
+      znaleziony = true;
+      return w;
+    }
+    if (p < t.size() && t[p] == '}') return w.substr(0, 0);  // no such member
+    if (p >= t.size() || t[p++] != ',') return std::nullopt;
+  }
+}
+
 /// klucze_obiektu of an attribute text: a text that begins with its gml:id member is read up to
 /// its identifier only, without a document of all of it.
 std::vector<std::string> klucze_tekstu(std::string_view attr) {
@@ -57,8 +90,16 @@ std::vector<std::string> klucze_tekstu(std::string_view attr) {
     return klucze_obiektu(doc ? &*doc : nullptr);
   }
   std::vector<std::string> out;
-  const auto id = kit::json::top_member(attr, "identifier");
-  if (const auto* t = id ? std::get_if<std::string>(&*id) : nullptr; t && t->starts_with("urn:")) {
+  // The identifier comes third as the reader writes it: a document parser is spared for nearly
+  // every row.
+  bool znaleziony = false;
+  std::optional<std::string_view> szybko = czlon_tekstowy(attr, "identifier", znaleziony);
+  std::optional<kit::json::member_value> id;
+  if (!szybko) id = kit::json::top_member(attr, "identifier");
+  const std::string* z_dokumentu = id ? std::get_if<std::string>(&*id) : nullptr;
+  const std::optional<std::string_view> t =
+      szybko ? (znaleziony ? szybko : std::nullopt) : (z_dokumentu ? std::optional<std::string_view>(*z_dokumentu) : std::nullopt);
+  if (t && t->starts_with("urn:")) {
     std::string k = normalizuj_link(*t);
     if (const auto p = k.find(':'); p != std::string::npos) k.resize(p);
     out.push_back(std::move(k));
