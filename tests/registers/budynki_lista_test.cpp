@@ -1,11 +1,13 @@
 // The buildings list of the county file against the GML itself: identifiers, KW numbers (a
 // building's own, else its parcels'), units and address lines; the owner filter of every subject
-// against a walk of its shares made in Python; the owner filter's links matched by whole ids.
+// against a walk of its shares made in Python; the owner filter's links matched by whole ids;
+// the premises of a generated block of flats against their GML links and owners.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -68,6 +70,18 @@ for b in budynki:
     jr = hrefs(b, 'JRdlaBudynku')
     ijr = txt(objs[jr[0]], 'idJednostkiRejestrowej') if jr else ''
     print('B', txt(b, 'idBudynku'), k, ijr, '|'.join(adr), sep='\t')
+def pid(g): return g[:re.search(UUID, g).end()]
+lokale = cls('EGB_LokalSamodzielny')
+for l in lokale:
+    jr = hrefs(l, 'JRdlaLokalu')
+    ijr = txt(objs[jr[0]], 'idJednostkiRejestrowej') if jr else ''
+    adr = ''
+    for a in hrefs(l, 'adresLokalu')[:1]:
+        a = objs[a]
+        adr = txt(a, 'miejscowosc') + ' ' + txt(a, 'ulica') + ' ' + txt(a, 'numerPorzadkowy')
+        if txt(a, 'nrLokalu'): adr += '/' + txt(a, 'nrLokalu')
+    bud = hrefs(l, 'budynekZWyodrebnionymLokalem')
+    print('L', txt(l, 'idLokalu'), kw(l), ijr, adr, pid(bud[0]) if bud else '', sep='\t')
 def units_of(g):
     subj = {g}
     t = typ(objs[g])
@@ -97,13 +111,16 @@ for t in ('EGB_OsobaFizyczna', 'EGB_Instytucja', 'EGB_Malzenstwo', 'EGB_PodmiotG
                 if j:
                     if j[0] in units: keep.append(txt(b, 'idBudynku'))
                     break
+        lok = sorted(txt(l, 'idLokalu') for l in lokale if hrefs(l, 'JRdlaLokalu')[:1] and hrefs(l, 'JRdlaLokalu')[0] in units)
         # the project keeps an object's id without its version
-        g = s.get(G); print('S', g[:re.search(UUID, g).end()], ','.join(sorted(keep)), sep='\t')
+        print('S', pid(s.get(G)), ','.join(sorted(keep)), ','.join(lok), sep='\t')
 )PY";
 
 struct z_gml {
   std::map<std::string, std::string> kw, ijr, adresy;          // by idBudynku
   std::vector<std::pair<std::string, std::string>> podmioty;  // subject's gml id, its buildings
+  std::map<std::string, std::vector<std::string>> lokale;      // by idLokalu: KW, unit, address, building
+  std::map<std::string, std::string> lokale_podmiotow;         // subject's gml id: its premises
 };
 
 z_gml czytaj_gml(const std::filesystem::path& gml, const test::temp_dir& dir) {
@@ -122,21 +139,24 @@ z_gml czytaj_gml(const std::filesystem::path& gml, const test::temp_dir& dir) {
     std::string pole;
     std::istringstream l(linia);
     while (std::getline(l, pole, '\t')) p.push_back(pole);
-    p.resize(5);
+    p.resize(6);
     if (p[0] == "B") {
       out.kw[p[1]] = p[2];
       out.ijr[p[1]] = p[3];
       out.adresy[p[1]] = p[4];
     } else if (p[0] == "S") {
       out.podmioty.emplace_back(p[1], p[2]);
+      out.lokale_podmiotow[p[1]] = p[3];
+    } else if (p[0] == "L") {
+      out.lokale[p[1]] = {p[2], p[3], p[4], p[5]};
     }
   }
   return out;
 }
 
-std::string idb_po_przecinku(kit::mem::table& t) {
+std::string idb_po_przecinku(kit::mem::table& t, const char* pole = "idb") {
   std::set<std::string> s;
-  for (t.first(); !t.eof(); t.next()) s.insert(t.as_text("idb"));
+  for (t.first(); !t.eof(); t.next()) s.insert(t.as_text(pole));
   std::string out;
   for (const auto& i : s) out += (out.empty() ? "" : ",") + i;
   return out;
@@ -257,6 +277,43 @@ TEST_F(BudynkiPowiatu, TheOwnerFilterMatchesWholeIdsAndForgetsAnEarlierSubject) 
     ASSERT_TRUE(zaladuj_budynki(q.k(), t, jednostki_filtra(q.k(), c.f)));
     EXPECT_EQ(idb_po_przecinku(t), c.budynki);
   }
+}
+
+// A generated block of flats: every premises with its KW, unit, address and building as the GML
+// links them, and the owner filter of each subject keeping the premises of its shares' units.
+TEST(BudynkiLista, ThePremisesOfABlockOfFlatsFollowTheGmlLinks) {
+  test::temp_dir dir;
+  const auto gml = dir / "blok.gml";
+  const std::string gen = "python3 '" + (test::shared_dir() / "tools/gen_gml.py").string() +
+                          "' --model egib2015 --parcels 30 --seed 7 --with-subjects --quiet --out '" + gml.string() + "'";
+  ASSERT_EQ(std::system(gen.c_str()), 0);
+  const z_gml z = czytaj_gml(gml, dir);
+  ASSERT_GE(z.lokale.size(), 4u);
+  test::projekt_gml p({gml});
+  kit::mem::table t, b;
+  ASSERT_TRUE(zaladuj_lokale(p.k(), t, std::nullopt));
+  ASSERT_TRUE(zaladuj_budynki(p.k(), b, std::nullopt));
+  ASSERT_EQ(t.record_count(), static_cast<int>(z.lokale.size()));
+  for (t.first(); !t.eof(); t.next()) {
+    const std::string idl = t.as_text("idl");
+    SCOPED_TRACE(idl);
+    ASSERT_TRUE(z.lokale.contains(idl));
+    const auto& w = z.lokale.at(idl);
+    EXPECT_EQ(t.as_text("kw"), w[0]);
+    EXPECT_EQ(t.as_text("ijr"), w[1]);
+    EXPECT_EQ(t.as_text("adrt"), w[2]);
+    EXPECT_EQ(t.as_text("bud"), w[3]);
+    EXPECT_TRUE(b.locate("gml_id", {kit::value(w[3])})) << "the building is on the list";
+  }
+  int z_lokalami = 0;
+  for (const auto& [g, lokale] : z.lokale_podmiotow) {
+    SCOPED_TRACE(g);
+    kit::mem::table l;
+    ASSERT_TRUE(zaladuj_lokale(p.k(), l, jednostki_filtra(p.k(), {.wlasciciel = true, .podmiot = id_po_gml(p.db(), g)})));
+    EXPECT_EQ(idb_po_przecinku(l, "idl"), lokale);
+    z_lokalami += !lokale.empty();
+  }
+  EXPECT_GE(z_lokalami, 4) << "the walk found the premises' owners";
 }
 
 TEST(BudynkiLista, SortKeysOfIdentifiers) {
