@@ -11,6 +11,7 @@
 #include "kit/report/export.h"
 #include "projekt_wypisu.h"
 #include "registers/druk_ciagly.h"
+#include "registers/wypis_raport.h"
 
 namespace {
 
@@ -147,6 +148,39 @@ TEST_F(druk_ciagly, a_stop_writes_no_file_and_the_design_without_documents_print
   EXPECT_EQ(z_dok.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 27);
   EXPECT_EQ(bez_dok.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 27);
   EXPECT_EQ(z_dok.texts().count("KLASOUŻYTKI"), bez_dok.texts().count("KLASOUŻYTKI"));
+}
+
+// The captions that name their unit in brackets print it: "[ha]" is no field of the extract.
+TEST_F(druk_ciagly, the_shipped_designs_print_the_units_of_their_captions) {
+  const fs::path dane = fs::path(DIRA_SOURCE_DIR) / "data";
+  // A parcel with buildings, so that every band prints.
+  auto r = p->db()->execute_list(
+      "select jsonget(Attr,'idDzialki') from Obj where Typ='EGB_DzialkaEwidencyjna' and gml_id in "
+      "(select json_extract(Links,'$.dzialkaZabudowanaBudynkiem[0]') from Obj where Typ='EGB_Budynek') limit 1");
+  ASSERT_TRUE(r && !r->rows.empty());
+  const int dz = p->dzialka(kit::to_text(r->rows[0][0]));
+  ASSERT_GT(dz, 0);
+  for (const auto& plik : {szablon_domyslny(dane, false), szablon_domyslny(dane, true), szablon_ciagly(dane, true),
+                           szablon_ciagly(dane, false)}) {
+    SCOPED_TRACE(plik.filename().string());
+    auto t = kit::report::report_template::load(plik);
+    ASSERT_TRUE(t);
+    zadanie_wypisow z{.ids = {dz}, .szablon = &*t};
+    z.opcje.gml2021 = false;
+    kit::report::prepared_document doc;
+    if (t->description.startsWith("DC")) {
+      ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, doc), wynik_wypisow::zapisany);
+    } else {
+      ASSERT_EQ(przygotuj_wypisy(p->k(), z, {}, [&](const kit::report::prepared_document& d) {
+                  doc.append(d);
+                  return true;
+                }),
+                wynik_wypisow::zapisany);
+    }
+    const QStringList teksty = doc.texts();
+    for (const char* c : {"Pole pow. ewid. [ha]", "Powierzchnia [ha]", "Pow. zabudowy [m2]"})
+      EXPECT_TRUE(teksty.contains(QString::fromUtf8(c))) << c;
+  }
 }
 
 }  // namespace
