@@ -464,18 +464,38 @@ Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_xlsx(const std::v
                                                                              : wynik_eksportu::blad_zapisu;
 }
 
-void Tinfo_dz_frame::mnu_eksp_zaz_ciaglyClick(format_ciagly format, bool z_dokumentami) {
-  if (!m_db) return;
+std::vector<int64_t> Tinfo_dz_frame::dzialki_do_wypisow() {
+  if (!m_db) return {};
   wczytaj_szablon();
   if (rodzaj() != rodzaj_wypisu::dzialka) {
     QMessageBox::information(this, "DIRA.k5", msg_szablon_dzialki);
-    return;
+    return {};
+  }
+  auto ids = zaznaczone();
+  if (ids.empty()) QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
+  return ids;
+}
+
+std::vector<jednostka_wypisu> Tinfo_dz_frame::jednostki_do_wypisow(bool zaz_dz) {
+  if (!m_db) return {};
+  wczytaj_szablon();
+  if (rodzaj() != rodzaj_wypisu::jednostka) {
+    QMessageBox::information(this, "DIRA.k5", msg_szablon_jednostki);
+    return {};
   }
   const auto ids = zaznaczone();
-  if (ids.empty()) {
+  if (zaz_dz && ids.empty()) {
     QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
-    return;
+    return {};
   }
+  auto jednostki = jednostki_wypisow(kontekst_wypisu(), zaz_dz ? &ids : nullptr);
+  if (jednostki.empty()) QMessageBox::information(this, "DIRA.k5", "Brak jednostek rejestrowych!");
+  return jednostki;
+}
+
+void Tinfo_dz_frame::mnu_eksp_zaz_ciaglyClick(format_ciagly format, bool z_dokumentami) {
+  const auto ids = dzialki_do_wypisow();
+  if (ids.empty()) return;
   QString plik;
   switch (format) {
     case format_ciagly::pdf: plik = plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy.pdf", "Pliki PDF (*.pdf)"); break;
@@ -503,61 +523,24 @@ Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_ciagly(const std::vector<
 }
 
 void Tinfo_dz_frame::mnu_exp_pdf1Click() {
-  if (!m_db) return;
-  wczytaj_szablon();
-  if (rodzaj() != rodzaj_wypisu::dzialka) {
-    QMessageBox::information(this, "DIRA.k5", msg_szablon_dzialki);
-    return;
-  }
-  const auto ids = zaznaczone();
-  if (ids.empty()) {
-    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
-    return;
-  }
+  const auto ids = dzialki_do_wypisow();
+  if (ids.empty()) return;
   const auto katalog = wybierz_katalog();
   if (katalog.empty()) return;
   pokaz_wynik_plikow(eksport_plikow_pdf(ids, katalog), katalog);
 }
 
 void Tinfo_dz_frame::jr_do_pdf(bool zaz_dz) {
-  if (!m_db) return;
-  wczytaj_szablon();
-  if (rodzaj() != rodzaj_wypisu::jednostka) {
-    QMessageBox::information(this, "DIRA.k5", msg_szablon_jednostki);
-    return;
-  }
-  const auto ids = zaznaczone();
-  if (zaz_dz && ids.empty()) {
-    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
-    return;
-  }
-  const auto jednostki = jednostki_wypisow(kontekst_wypisu(), zaz_dz ? &ids : nullptr);
-  if (jednostki.empty()) {
-    QMessageBox::information(this, "DIRA.k5", "Brak jednostek rejestrowych!");
-    return;
-  }
+  const auto jednostki = jednostki_do_wypisow(zaz_dz);
+  if (jednostki.empty()) return;
   const QString plik = plik_do_zapisu(this, "Zapisz wypisy jako PDF", "Wypisy_JR.pdf", "Pliki PDF (*.pdf)");
   if (plik.isEmpty()) return;
   pokaz_wynik(eksport_jednostek_pdf(jednostki, plik.toStdString()), plik.toStdString());
 }
 
 void Tinfo_dz_frame::mnu_jr_pdf1Click() {
-  if (!m_db) return;
-  wczytaj_szablon();
-  if (rodzaj() != rodzaj_wypisu::jednostka) {
-    QMessageBox::information(this, "DIRA.k5", msg_szablon_jednostki);
-    return;
-  }
-  const auto ids = zaznaczone();
-  if (ids.empty()) {
-    QMessageBox::information(this, "DIRA.k5", msg_zaznacz);
-    return;
-  }
-  const auto jednostki = jednostki_wypisow(kontekst_wypisu(), &ids);
-  if (jednostki.empty()) {
-    QMessageBox::information(this, "DIRA.k5", "Brak jednostek rejestrowych!");
-    return;
-  }
+  const auto jednostki = jednostki_do_wypisow(true);
+  if (jednostki.empty()) return;
   const auto katalog = wybierz_katalog();
   if (katalog.empty()) return;
   pokaz_wynik_plikow(eksport_jednostek_plikow(jednostki, katalog), katalog);

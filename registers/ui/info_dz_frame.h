@@ -120,6 +120,12 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   void showEvent(QShowEvent* e) override;
 
  private:
+  /// The marked parcels of a run over them, once its template and marks have been checked (a
+  /// refusal told to the user): empty when the run cannot go.
+  std::vector<int64_t> dzialki_do_wypisow();
+  /// The registration units of a run over them (of the marked parcels, or every unit), checked
+  /// likewise.
+  std::vector<jednostka_wypisu> jednostki_do_wypisow(bool zaz_dz);
   void pokaz_wypis();
   /// The chosen template, read when the panel has none yet.
   void wczytaj_szablon();
