@@ -14,13 +14,6 @@ namespace {
 
 using kit::mem::ftype;
 
-/// The table's controls off for a scope: one reset when it ends.
-struct bez_kontrolek {
-  explicit bez_kontrolek(kit::mem::table& t) : m_t(t) { m_t.disable_controls(); }
-  ~bez_kontrolek() { m_t.enable_controls(); }
-  kit::mem::table& m_t;
-};
-
 std::optional<double> liczba(const kit::value& v) {
   if (kit::is_null(v)) return std::nullopt;
   if (const auto* d = std::get_if<double>(&v)) return *d;
@@ -71,7 +64,7 @@ void zaladuj_punkty(kit::db::store& db, kit::mem::table& tt, int typ, const std:
                     bool lokalnie) {
   int64_t byl = 0;
   if (tt.active() && tt.record_count() > 0) byl = tt.as_int("id");
-  bez_kontrolek b(tt);
+  kit::mem::controls_off b(tt);
   make_tab_pkt(tt, typ);
   tt.disable_indexes();
   std::string where = "(typ=?)";

@@ -13,12 +13,6 @@ namespace {
 
 using kit::mem::ftype;
 
-struct bez_kontrolek {
-  explicit bez_kontrolek(kit::mem::table& t) : m_t(t) { m_t.disable_controls(); }
-  ~bez_kontrolek() { m_t.enable_controls(); }
-  kit::mem::table& m_t;
-};
-
 std::string klucz_sort(std::string_view id, size_t od, size_t dlugosc, size_t zer) {
   std::string out;
   if (id.size() <= od) return out;
@@ -87,7 +81,7 @@ std::optional<std::set<std::string>> jednostki_filtra(const kontekst& k, const f
 
 bool zaladuj_budynki(const kontekst& k, kit::mem::table& t, const std::optional<std::set<std::string>>& jednostki,
                      int64_t idbud) {
-  bez_kontrolek b(t);
+  kit::mem::controls_off b(t);
   def_tab_budynki_listy(t);
   auto budynki = budynki_listy(k, idbud);
   if (!budynki) return false;
@@ -148,7 +142,7 @@ bool zaladuj_budynki(const kontekst& k, kit::mem::table& t, const std::optional<
 }
 
 bool zaladuj_lokale(const kontekst& k, kit::mem::table& t, const std::optional<std::set<std::string>>& jednostki) {
-  bez_kontrolek b(t);
+  kit::mem::controls_off b(t);
   def_tab_lokale_listy(t);
   auto lokale = lokale_listy(k);
   if (!lokale) return false;

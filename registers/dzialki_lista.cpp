@@ -17,13 +17,6 @@ namespace {
 
 using kit::mem::ftype;
 
-/// Brackets a reload so that the table's watchers see one reset.
-struct bez_kontrolek {
-  explicit bez_kontrolek(kit::mem::table& t) : m_t(t) { m_t.disable_controls(); }
-  ~bez_kontrolek() { m_t.enable_controls(); }
-  kit::mem::table& m_t;
-};
-
 std::string tekst(const kit::value& v) { return var_txt(v); }
 
 }  // namespace
@@ -48,7 +41,7 @@ void def_tab_dzialki(kit::mem::table& tdz) {
 }
 
 bool zaladuj_dzialki(kit::db::store& db, kit::mem::table& tdz, bool z_obrebem) {
-  bez_kontrolek b(tdz);
+  kit::mem::controls_off b(tdz);
   def_tab_dzialki(tdz);
   const auto rows = db.execute_list(
       "select id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, true) +
@@ -78,7 +71,7 @@ void def_tab_obreby(kit::mem::table& tobr) {
 }
 
 bool zaladuj_obreby(kit::db::store& db, kit::mem::table& tobr) {
-  bez_kontrolek b(tobr);
+  kit::mem::controls_off b(tobr);
   def_tab_obreby(tobr);
   const auto rows = db.execute_list(
       "select id, jsonget(attr,'idObrebu') idobr, jsonget(attr,'nazwaWlasna') nazwa, "

@@ -176,6 +176,18 @@ class table {
   std::unique_ptr<impl> m;
 };
 
+/// A table's controls held off for a scope (a reload, say), so that its watchers hear one reset.
+class controls_off {
+ public:
+  explicit controls_off(table& t) : m_t(t) { m_t.disable_controls(); }
+  ~controls_off() { m_t.enable_controls(); }
+  controls_off(const controls_off&) = delete;
+  controls_off& operator=(const controls_off&) = delete;
+
+ private:
+  table& m_t;
+};
+
 /// Name of a field type as the own file and CSV definitions write it ("text", "int32" ...).
 std::string_view type_name(ftype t);
 bool type_from_name(std::string_view name, ftype& out);
