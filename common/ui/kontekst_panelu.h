@@ -27,6 +27,9 @@ struct kontekst_panelu : rozmowa {
 
   /// The window's history-recording ustaw_dane (Tmainfrm.ustaw_dane); nothing without a window.
   void pokaz_obiekt(int32_t id, bool historia) const;
+  /// A list's "Pokaż na mapie" after the map was asked to show the object: the map panel when
+  /// it did, else "Dane" and a toast; either way the object becomes the shown one.
+  void pokazany_na_mapie(int64_t id, bool na_mapie) const;
 };
 
 /// A context whose messages are the program's message boxes, toasts and file dialogs over `okno`.

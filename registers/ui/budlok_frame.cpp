@@ -281,15 +281,9 @@ void Tbudlok_frame::mnu_pokazClick() {
   if (!m_k->db || !tbud().active() || tbud().record_count() == 0) return;
   const int64_t id = m_lok_fokus ? budynek_lokalu() : m_bud->siatka()->focused_key();
   if (id <= 0) return;
-  if (m_k->mapa.pokaz_obiekt(*m_k->db, id)) {
-    if (m_k->ramki) m_k->ramki->pokaz_panel("pnl_map");
-    m_k->mapa.ustaw_ostatni(id);
-    m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
-    return;
-  }
-  if (m_k->ramki) m_k->ramki->pokaz_panel("pnl_data");
-  m_k->pokaz_obiekt(static_cast<int32_t>(id), true);
-  if (m_k->toast) m_k->toast("Na mapie brak obiektu dla wskazanego rekordu!");
+  const bool na_mapie = m_k->mapa.pokaz_obiekt(*m_k->db, id);
+  if (na_mapie) m_k->mapa.ustaw_ostatni(id);
+  m_k->pokazany_na_mapie(id, na_mapie);
 }
 
 }  // namespace dira
