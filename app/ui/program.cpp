@@ -147,7 +147,7 @@ int uruchom_program(int argc, char* argv[]) {
   const int wynik = QApplication::exec();
   ustaw_serwer_sesji(nullptr);
   session().toast = nullptr;
-  return wynik != 0 ? wynik : okno->kod_wyjscia();
+  return wynik;
 }
 
 }  // namespace dira

@@ -122,25 +122,6 @@ bool otworz_z_wiersza(Tmainfrm& okno, const przelaczniki& p, const std::string& 
   return false;
 }
 
-int wsad_w_oknie(Tmainfrm& okno, const przelaczniki& p) {
-  srodowisko_wsadu srodowisko;
-  srodowisko.dir_user = okno.dir_user();
-  srodowisko.serwer = session().db_srv;
-  srodowisko.otworz = [&okno](const std::filesystem::path& plik) { return okno.otworz_projekt(plik, false); };
-  srodowisko.projekt = [&okno] { return okno.proj().Database(); };
-  srodowisko.importuj = [&okno](const zadanie_importu& zadanie) {
-    // No map is loaded: the run closes right after, and its exports read the project.
-    return wczytaj_gml(okno.proj(), zadanie, interfejs_importu{});
-  };
-  srodowisko.zamknij = [&okno] { okno.proj().new_ui(); };
-  const auto wynik = uruchom_wsad(p, srodowisko);
-  if (const auto tekst = komunikat_wsadu(wynik); !tekst.empty()) std::cerr << tekst << std::endl;
-  if (!wynik.uwagi.empty()) std::cerr << wynik.uwagi << std::endl;
-  // The run ends as soon as its work is done; the close comes once the message loop runs.
-  QMetaObject::invokeMethod(&okno, &QWidget::close, Qt::QueuedConnection);
-  return wynik.kod_wyjscia();
-}
-
 wynik_importu importuj_w_oknie(QWidget* okno, kit::db::store& db, const std::filesystem::path& plik,
                                const ustawienia_importu& u, std::optional<std::vector<wynik_pliku_importu>>& seria) {
   // The window's worker writes through its own connection to the project file.

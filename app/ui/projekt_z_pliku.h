@@ -24,9 +24,6 @@ struct przelaczniki;
 void dodaj_polecenia_projektu(Tmainfrm& okno, QMenu* plik, const przelaczniki& p);
 /// The project or GML file of the command line; true when something opened.
 bool otworz_z_wiersza(Tmainfrm& okno, const przelaczniki& p, const std::string& parametry);
-/// The batch run (app/wsad) with the window's project opening and import; the window closes
-/// once the message loop runs. The run's exit code.
-int wsad_w_oknie(Tmainfrm& okno, const przelaczniki& p);
 /// The window's GML importer: the import window over the open project, then the log of a
 /// differential import. In a series (several files in one go, `seria` set) each window closes
 /// by itself and the outcomes are gathered for one summary.

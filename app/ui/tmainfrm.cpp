@@ -285,10 +285,6 @@ void Tmainfrm::po_pokazaniu() {
   if (!session().wersja_rcn) m_panele->pierwsza_zakladka(ini_opc_bool("prace_start", false));
   auto& s = session();
   if (s.db_srv) s.akt_user_id = static_cast<int>(s.db_srv->user().id);
-  if (tryb_wsadowy()) {
-    m_kod_wyjscia = wsad_w_oknie(*this, m_przel);
-    return;
-  }
   // The server serves nothing but the change while the password is a default or mailed one:
   // then the user's options are read once the window is up and the change went through.
   const auto konto = s.db_srv ? pobierz_konto(*s.db_srv) : std::nullopt;

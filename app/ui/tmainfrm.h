@@ -86,8 +86,6 @@ class Tmainfrm : public QMainWindow {
   /// The user's server options and what the window takes from them.
   void wczytaj_opcje_usera();
   bool tryb_wsadowy() const { return !m_batch_exp.empty(); }
-  /// The batch run's outcome: 0 when its project opened.
-  int kod_wyjscia() const { return m_kod_wyjscia; }
 
   // --- layout ---
   void zapisz_uklad_okien() { m_panele->zapisz_uklad(m_konf.dir_user); }
@@ -143,7 +141,6 @@ class Tmainfrm : public QMainWindow {
   bool m_uklad_domyslny = false;
   bool m_tiledpaint = false;  ///< opcje.ini [Wyglad] tiledpaint as the map frame took it
   bool m_pokazane = false;
-  int m_kod_wyjscia = 0;
 };
 
 /// The one main window (nullptr before creation and after destruction).
