@@ -1,0 +1,275 @@
+#include "kit/text/rich_document.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "kit/io/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::StringLiterals;
+using kit::text::rich_document;
+using mv = rich_document::merge_value;
+
+/// "Szanowny Pan <nazwa>," in bold, the address field, a line in italic; a header with the
+/// work number and a footer with the date.
+void letter_template(rich_document& d) {
+  QTextCursor c(&d.body());
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  c.insertText(u"Szanowny Pan "_s, bold);
+  rich_document::insert_field(c, u"nazwa"_s, u"imię nazwisko"_s);
+  c.insertText(u","_s);
+  c.insertBlock();
+  rich_document::insert_field(c, u"adres"_s, u"adres"_s);
+  c.insertBlock();
+  QTextCharFormat italic;
+  italic.setFontItalic(true);
+  c.insertText(u"Zawiadamiam o czynnościach"_s, italic);
+  QTextCursor h(&d.header());
+  h.insertText(u"Praca "_s);
+  rich_document::insert_field(h, u"nr_pracy"_s, u"numer pracy"_s);
+  QTextCursor f(&d.footer());
+  rich_document::insert_field(f, u"akt_data"_s, u"aktualna data"_s);
+}
+
+std::string run_text(const std::string& program, const std::vector<std::string>& args) {
+  const auto r = kit::io::run(program, args, std::chrono::seconds(60), true);
+  return r.exit_code == 0 ? r.out : std::string();
+}
+
+/// The format of the first fragment holding `text`.
+std::optional<QTextCharFormat> format_of(const QTextDocument& d, const QString& text) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().text().contains(text)) return it.fragment().charFormat();
+  return std::nullopt;
+}
+
+class rich_document_test : public ::testing::Test {
+ protected:
+  dira::test::temp_dir tmp;
+};
+
+TEST_F(rich_document_test, native_round_trip_keeps_page_parts_fields_and_pictures) {
+  rich_document d;
+  letter_template(d);
+  d.page = {.width_tw = 16838, .height_tw = 11906, .left_tw = 1440, .right_tw = 720, .top_tw = 900, .bottom_tw = 1000};
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  img.save(QString::fromStdString((tmp / "a.png").string()));
+  QTextCursor c(&d.body());
+  c.movePosition(QTextCursor::End);
+  rich_document::insert_field(c, u"obrazek"_s, u"Dira"_s);
+  d.merge([&](QStringView n) -> std::optional<mv> {
+    if (n == u"obrazek") return mv{.kind = mv::kinds::image, .image = tmp / "a.png", .width_tw = 1500, .height_tw = 750};
+    return std::nullopt;  // the test only fills the picture: the other fields are gone
+  });
+  // Put the fields back after the picture was merged.
+  rich_document t;
+  letter_template(t);
+  const QByteArray bytes = t.save();
+  EXPECT_TRUE(bytes.startsWith(R"({"format":"rich-document","version":1)"));
+
+  rich_document back;
+  ASSERT_TRUE(back.load(bytes));
+  EXPECT_EQ(back.field_names(), (std::vector<QString>{u"nr_pracy"_s, u"nazwa"_s, u"adres"_s, u"akt_data"_s}));
+  EXPECT_EQ(back.body().toPlainText(), t.body().toPlainText());
+  EXPECT_EQ(back.header().toPlainText(), u"Praca numer pracy"_s);
+  // A stored field is still its whole display text, red and not underlined.
+  const auto field = format_of(back.body(), u"imię nazwisko"_s);
+  ASSERT_TRUE(field);
+  EXPECT_FALSE(field->fontUnderline());
+  EXPECT_EQ(field->foreground().color(), QColor(0xff, 0, 0));
+  rich_document merged;
+  ASSERT_TRUE(merged.load(bytes));
+  merged.merge([](QStringView n) -> std::optional<mv> { return mv{.text = n.toString().toUpper()}; });
+  EXPECT_EQ(merged.body().toPlainText(), u"Szanowny Pan NAZWA,\nADRES\nZawiadamiam o czynnościach"_s);
+  // A letter stored again unchanged stores the same text.
+  rich_document again;
+  ASSERT_TRUE(again.load(back.save()));
+  EXPECT_EQ(again.save(), back.save());
+
+  rich_document p;
+  ASSERT_TRUE(p.load(d.save()));
+  EXPECT_EQ(p.page, d.page);
+  const auto pic = format_of(p.body(), QString(QChar::ObjectReplacementCharacter));
+  ASSERT_TRUE(pic && pic->isImageFormat());
+  const QImage stored = p.body().resource(QTextDocument::ImageResource, QUrl(pic->toImageFormat().name())).value<QImage>();
+  EXPECT_EQ(stored.size(), img.size());
+  EXPECT_EQ(stored.convertToFormat(QImage::Format_RGB32).pixel(3, 3), img.pixel(3, 3)) << stored.format();
+
+  rich_document bad;
+  EXPECT_FALSE(bad.load(R"({"format":"rich-document","body":)"));
+  EXPECT_FALSE(bad.load(R"({"format":"cos-innego"})"));
+  ASSERT_TRUE(bad.load("<p>zwykły <b>HTML</b></p>"));
+  EXPECT_EQ(bad.body().toPlainText(), u"zwykły HTML"_s);
+}
+
+TEST_F(rich_document_test, merge_fills_every_field_by_kind_and_keeps_the_run_format) {
+  rich_document d;
+  letter_template(d);
+  QImage img(100, 80, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  img.save(QString::fromStdString((tmp / "rys.png").string()));
+  std::vector<QString> asked;
+  d.merge([&](QStringView n) -> std::optional<mv> {
+    asked.push_back(n.toString());
+    if (n == u"nazwa") return mv{.text = u"Żółć & <Syn>"_s};
+    if (n == u"adres") return mv{.kind = mv::kinds::html, .text = u"<i>ul. Długa 1</i><br>00-950 Łódź"_s};
+    if (n == u"nr_pracy") return mv{.text = u"P.1.2026"_s};
+    // A picture of 12 cm x 9.5 cm in the footer.
+    if (n == u"akt_data")
+      return mv{.kind = mv::kinds::image, .image = tmp / "rys.png", .width_tw = kit::text::twips_from_cm(12),
+                .height_tw = kit::text::twips_from_cm(9.5)};
+    return std::nullopt;
+  });
+  EXPECT_EQ(asked.size(), 4u);
+  EXPECT_TRUE(d.field_names().empty());
+  EXPECT_EQ(d.body().toPlainText().toStdString(), "Szanowny Pan Żółć & <Syn>,\nul. Długa 1\n00-950 Łódź\nZawiadamiam o czynnościach");
+  EXPECT_EQ(d.header().toPlainText(), u"Praca P.1.2026"_s);
+  const auto name = format_of(d.body(), u"Żółć"_s);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->fontWeight(), QFont::Bold) << "the text takes the field's bold";
+  EXPECT_FALSE(name->isAnchor());
+  EXPECT_FALSE(name->hasProperty(QTextFormat::ForegroundBrush)) << "merged text is not red";
+  const auto street = format_of(d.body(), u"Długa"_s);
+  ASSERT_TRUE(street);
+  EXPECT_TRUE(street->fontItalic());
+  const auto pic = format_of(d.footer(), QString(QChar::ObjectReplacementCharacter));
+  ASSERT_TRUE(pic && pic->isImageFormat());
+  EXPECT_EQ(kit::text::twips_from_cm(12), 6803);
+  EXPECT_EQ(kit::text::twips_from_cm(9.5), 5386);
+  EXPECT_NEAR(pic->toImageFormat().width() * 15, 6803, 0.5);
+  EXPECT_NEAR(pic->toImageFormat().height() * 15, 5386, 0.5);
+  EXPECT_TRUE(d.save(kit::text::text_format::rtf).contains("\\picwgoal6803\\pichgoal5386"));
+
+  // A field without a value leaves nothing behind, and so does a picture that cannot be read.
+  rich_document e;
+  letter_template(e);
+  e.merge([&](QStringView n) -> std::optional<mv> {
+    if (n == u"adres") return mv{.kind = mv::kinds::image, .image = tmp / "brak.png"};
+    return std::nullopt;
+  });
+  EXPECT_EQ(e.body().toPlainText(), u"Szanowny Pan ,\n\nZawiadamiam o czynnościach"_s);
+}
+
+TEST_F(rich_document_test, appended_letters_each_start_a_page) {
+  auto letter = [](const QString& who, rich_document& d) {
+    letter_template(d);
+    d.merge([&](QStringView n) -> std::optional<mv> {
+      if (n == u"nazwa") return mv{.text = who};
+      return mv{.text = u"x"_s};
+    });
+  };
+  rich_document all;
+  ASSERT_TRUE(all.empty());
+  rich_document a, b, c;
+  letter(u"Adam"_s, a);
+  letter(u"Barbara"_s, b);
+  letter(u"Celina"_s, c);
+  a.page.left_tw = 2000;
+  all.append(a);
+  EXPECT_EQ(all.page.left_tw, 2000) << "an empty document takes the first letter's page";
+  EXPECT_EQ(all.header().toPlainText(), u"Praca x"_s);
+  EXPECT_EQ(all.page_count(), 1);
+  all.append(b);
+  all.append(c);
+  EXPECT_EQ(all.page_count(), 3);
+  // The break is on the first paragraph of each appended letter, nowhere else.
+  std::vector<QString> breaks;
+  for (QTextBlock bl = all.body().begin(); bl.isValid(); bl = bl.next())
+    if (bl.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) breaks.push_back(bl.text());
+  EXPECT_EQ(breaks, (std::vector<QString>{u"Szanowny Pan Barbara,"_s, u"Szanowny Pan Celina,"_s}));
+  // They survive storage.
+  rich_document back;
+  ASSERT_TRUE(back.load(all.save()));
+  EXPECT_EQ(back.page_count(), 3);
+  EXPECT_EQ(back.save(kit::text::text_format::rtf).count("\\page"), 2);
+  // Without a break the letters share a page.
+  rich_document joined;
+  joined.append(a);
+  joined.append(b, false);
+  EXPECT_EQ(joined.page_count(), 1);
+}
+
+TEST_F(rich_document_test, pdf_holds_the_text_of_every_part_and_one_page_per_letter) {
+  if (!kit::io::find_program("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  rich_document all;
+  for (const QString& who : {u"Żaneta Źdźbło & <Spółka>"_s, u"Łukasz Ćma"_s}) {
+    rich_document d;
+    letter_template(d);
+    d.merge([&](QStringView n) -> std::optional<mv> { return mv{.text = n == u"nazwa" ? who : n.toString()}; });
+    all.append(d);
+  }
+  const fs::path pdf = tmp / "pisma.pdf";
+  ASSERT_TRUE(all.export_pdf(pdf, u"DIRA.k5"_s));
+  const std::string text = run_text("pdftotext", {"-layout", pdf.string(), "-"});
+  EXPECT_NE(text.find("Szanowny Pan Żaneta Źdźbło & <Spółka>,"), std::string::npos) << text;
+  EXPECT_NE(text.find("Szanowny Pan Łukasz Ćma,"), std::string::npos);
+  EXPECT_NE(text.find("Praca nr_pracy"), std::string::npos);
+  EXPECT_NE(text.find("akt_data"), std::string::npos);
+  EXPECT_NE(text.find("Zawiadamiam o czynnościach"), std::string::npos);
+  const std::string info = run_text("pdfinfo", {pdf.string()});
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+
+  const QImage page = all.render_page(1, 50);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(page.width(), 413);  // 11906 twips at 50 dpi
+  EXPECT_TRUE(all.render_page(2, 50).isNull());
+  const QImage cropped = kit::text::crop_to_content(page, 3);
+  EXPECT_LT(cropped.width(), page.width());
+  EXPECT_EQ(cropped.height(), page.height());
+}
+
+TEST_F(rich_document_test, rtf_read_back_by_libreoffice_keeps_text_styles_and_page) {
+  rich_document d;
+  letter_template(d);
+  d.page.left_tw = 1701;
+  d.merge([](QStringView n) -> std::optional<mv> {
+    if (n == u"nazwa") return mv{.text = u"Żółć & <Syn> {x}"_s};
+    return mv{.text = n.toString()};
+  });
+  QTextCursor c(&d.body());
+  c.movePosition(QTextCursor::End);
+  rich_document::insert_page_break(c);
+  c.insertText(u"Druga strona"_s);
+  const QByteArray rtf = d.save(kit::text::text_format::rtf);
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+  EXPECT_EQ(rtf.count("\\page"), 1);
+  for (char ch : rtf) ASSERT_LT(static_cast<unsigned char>(ch), 0x80u) << "7-bit RTF";
+  if (!kit::text::rtf_import_available()) GTEST_SKIP() << "LibreOffice is not installed";
+
+  rich_document back;
+  ASSERT_TRUE(back.load(rtf, kit::text::text_format::rtf));
+  const QString text = back.body().toPlainText();
+  EXPECT_TRUE(text.contains(u"Szanowny Pan Żółć & <Syn> {x},"_s)) << text.toStdString();
+  EXPECT_TRUE(text.contains(u"Druga strona"_s));
+  EXPECT_EQ(back.page.left_tw, 1701);
+  const auto bold = format_of(back.body(), u"Szanowny"_s);
+  ASSERT_TRUE(bold);
+  EXPECT_GE(bold->fontWeight(), QFont::DemiBold);
+  EXPECT_FALSE(bold->fontItalic());
+  const auto italic = format_of(back.body(), u"Zawiadamiam"_s);
+  ASSERT_TRUE(italic);
+  EXPECT_TRUE(italic->fontItalic());
+  EXPECT_LT(italic->fontWeight(), QFont::DemiBold);
+
+  rich_document none;
+  EXPECT_FALSE(none.load("{\\rtf1 nie", kit::text::text_format::odt));
+}
+
+}  // namespace
