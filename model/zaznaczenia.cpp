@@ -1,5 +1,6 @@
 #include "model/zaznaczenia.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -67,7 +68,9 @@ std::vector<punkt_graniczny> punkty_graniczne(kit::db::store& db) {
   return out;
 }
 
-void oznacz_po_obrysie(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik) {
+/// The boundary points of an object: `kazdy` for each, in the order of its links or of its
+/// outline's vertices (a point reached twice is given twice).
+void punkty_po_obrysie(kit::db::store& db, mapa_uslugi* map, int64_t id, const std::function<void(int64_t)>& kazdy) {
   if (!map) return;
   const auto obj = db.retrieve("Obj", "id=?", {id}, "id,Typ,X,Y,Z,M");
   if (!obj) return;
@@ -80,7 +83,7 @@ void oznacz_po_obrysie(kit::db::store& db, mapa_uslugi* map, int64_t id, int& li
       if (i > 0 && std::abs(v.x - czesc[0].x) <= 0.001 && std::abs(v.y - czesc[0].y) <= 0.001) continue;
       for (const auto& p : punkty) {
         if (std::abs(p.x - v.y) <= 0.01 && std::abs(p.y - v.x) <= 0.01) {
-          oznacz(db, p.id, licznik);
+          kazdy(p.id);
           break;
         }
       }
@@ -88,7 +91,7 @@ void oznacz_po_obrysie(kit::db::store& db, mapa_uslugi* map, int64_t id, int& li
   }
 }
 
-void oznacz_punkty_obiektu(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik) {
+void punkty_obiektu(kit::db::store& db, mapa_uslugi* map, int64_t id, const std::function<void(int64_t)>& kazdy) {
   const auto obj = db.retrieve("Obj", "id=?", {id}, "id,Links");
   if (!obj) return;
   if (auto links = kit::json::doc::parse(var_txt((*obj)["Links"]))) {
@@ -98,12 +101,16 @@ void oznacz_punkty_obiektu(kit::db::store& db, mapa_uslugi* map, int64_t id, int
       if (!lista || lista->is_null()) continue;
       for (size_t i = 0; i < lista->size(); ++i) {
         const std::string gml_id = kit::json::text_of(lista->at(i));
-        if (const auto p = db.retrieve("Obj", "(gml_id=?)", {gml_id}, "id,Tag")) oznacz(db, p->id, licznik);
+        if (const auto p = db.retrieve("Obj", "(gml_id=?)", {gml_id}, "id,Tag")) kazdy(p->id);
       }
       return;
     }
   }
-  oznacz_po_obrysie(db, map, id, licznik);
+  punkty_po_obrysie(db, map, id, kazdy);
+}
+
+void oznacz_punkty_obiektu(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik) {
+  punkty_obiektu(db, map, id, [&](int64_t p) { oznacz(db, p, licznik); });
 }
 
 void taguj_liste(const kontekst& k, const std::function<std::vector<kit::value>()>& lista) {
@@ -139,8 +146,23 @@ bool dz_zaznaczona(int64_t id) {
   return false;
 }
 
+std::vector<int64_t> zaznaczone_dz() {
+  std::vector<int64_t> out;
+  for (const auto& cell : wiersze(uslugi_zaznaczen().dzialki))
+    if (const auto id = id_wiersza(cell)) out.push_back(*id);
+  return out;
+}
+
 void taguj_zaz_dz(const kontekst& k) { taguj_liste(k, uslugi_zaznaczen().dzialki); }
 void taguj_zaz_pkt(const kontekst& k) { taguj_liste(k, uslugi_zaznaczen().punkty); }
+
+std::vector<int64_t> pkt_gran_obj(kit::db::store& db, mapa_uslugi* map, int64_t id) {
+  std::vector<int64_t> out;
+  punkty_obiektu(db, map, id, [&](int64_t p) {
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  });
+  return out;
+}
 
 void taguj_pkt_gran_obj(const kontekst& k, int64_t id) {
   int licznik = 0;

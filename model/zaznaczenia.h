@@ -28,6 +28,10 @@ listy_zaznaczen& uslugi_zaznaczen();
 /// True when a row selected in the parcel list holds that object id.
 bool dz_zaznaczona(int64_t id);
 
+/// The object ids of the rows selected in the parcel list, in the list's order: what a run
+/// over the selection takes instead of marking the project.
+std::vector<int64_t> zaznaczone_dz();
+
 // The marks are written into the project k.Database (nothing without one).
 
 /// Clears all marks and marks with 1 the objects selected in the parcel list.
@@ -44,6 +48,9 @@ void taguj_pkt_gran_obj(const kontekst& k, int64_t id);
 void taguj_pkt_gran_licz(const kontekst& k, int64_t id, int& licznik);
 /// The same on a given project, with the shapes of map `map` (nullptr: Links only).
 void taguj_pkt_gran_licz(kit::db::store& db, mapa_uslugi* map, int64_t id, int& licznik);
+/// The ids of the boundary points taguj_pkt_gran_obj would mark, each once, in the order met;
+/// no mark is written.
+std::vector<int64_t> pkt_gran_obj(kit::db::store& db, mapa_uslugi* map, int64_t id);
 /// Clears all marks, then marks the boundary points of every parcel selected in the list,
 /// numbered from 1 when `numerowane`.
 void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane);

@@ -1,6 +1,7 @@
 #include "reports/ui/trap_frame.h"
 
 #include "common/ui/zarzadzanie_szablonami.h"
+#include "reports/ui/analizy_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
@@ -187,6 +188,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
 
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });
   dodaj_wzde_archiwum(*this);
+  dodaj_analizy(*this);
 }
 
 Trap_frame::~Trap_frame() = default;

@@ -1,0 +1,63 @@
+#include "reports/ui/analizy_ui.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QRadioButton>
+
+#include "common/session.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "model/zaznaczenia.h"
+#include "reports/analiza_dzialek.h"
+#include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_simple_dlg.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* tytul = "DIRA.k5";
+constexpr const char* msg_odczyt = "Nie mogę odczytać działek projektu.";
+
+struct klepsydra {
+  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~klepsydra() { QApplication::restoreOverrideCursor(); }
+};
+
+std::string epsg_projektu() {
+  const int e = opcje_sesji().czytaj(opc::epsg);
+  return e > 0 ? std::to_string(e) : std::string();
+}
+
+void rap_analiza_dzialek(Trap_frame& f, const wywolanie_raportu& w) {
+  zakres_analizy_dz z;
+  {
+    Trap_simple_dlg dlg(&f);
+    dlg.exec();
+    if (!dlg.ok) return;
+    if (!dlg.rb_all->isChecked()) z.zaznaczone = zaznaczone_dz();
+  }
+  z.ana = w.ana;
+  z.epsg = epsg_projektu();
+  wynik_analizy_dz r;
+  {
+    klepsydra k;
+    f.postep_start("Analiza powierzchni działek", 100, true);
+    r = analiza_dzialek(f.kontekst_biegu(), f.stan(), z, [&f](int64_t i, int64_t n) {
+      if (i == 0) f.postep_start("Analiza powierzchni działek", static_cast<int>(n / 10), true);
+      return f.postep_krok();
+    });
+    f.postep_koniec();
+  }
+  if (r == wynik_analizy_dz::blad_odczytu) QMessageBox::warning(&f, tytul, msg_odczyt);
+  if (r != wynik_analizy_dz::ok) return;
+  f.pokaz_raport(false);
+}
+
+}  // namespace
+
+void dodaj_analizy(Trap_frame& f) {
+  f.dodaj_rodzaj(rodzaj_raportu::analiza_dzialek, rap_analiza_dzialek);
+}
+
+}  // namespace dira

@@ -1,0 +1,102 @@
+// The register analyses run from the template menu of the tab "Raporty" over the county's
+// project through their scope dialogs into the preview.
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "../../registers/wypis/projekt_wypisu.h"
+#include "common/katalogi.h"
+#include "common/session.h"
+#include "model/opcje.h"
+#include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_simple_dlg.h"
+#include "support/sesja_testowa.h"
+
+namespace {
+
+using namespace dira;
+
+/// Answers the next modal window of type D with `f`, a message box by accepting it.
+template <class D, class F>
+void odpowiedz(F f, int proby = 100) {
+  QTimer::singleShot(50, [=] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* d = dynamic_cast<D*>(w)) {
+      f(*d);
+    } else if (auto* m = dynamic_cast<QMessageBox*>(w)) {
+      m->accept();
+    } else if (proby > 0) {
+      odpowiedz<D>(f, proby - 1);
+    }
+  });
+}
+
+class analizy_ramki : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    projekt = new test::projekt_wypisu({test::shared_data("gml/county-2015/poprawiony.gml")});
+  }
+  static void TearDownTestSuite() {
+    delete projekt;
+    projekt = nullptr;
+  }
+  void SetUp() override {
+    session().Database = projekt->db();
+    session().db_srv = nullptr;
+    stary_dir_user = dir_user;
+    stary_dir_dane = dir_dane;
+    dir_user = dir.path().string() + "/";
+    dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+    f.init2(projekt->db());
+    opc_ustaw_projekt(projekt->db());
+  }
+  void TearDown() override {
+    opc_wyczysc();
+    dir_user = stary_dir_user;
+    dir_dane = stary_dir_dane;
+  }
+  /// The program's template of that caption, from the frame's menu.
+  QAction* pozycja(const QString& nazwa) {
+    Q_EMIT f.menu_szablonow()->aboutToShow();
+    for (QAction* a : f.menu_szablonow()->actions())
+      if (a->menu())
+        for (QAction* b : a->menu()->actions())
+          if (b->text() == nazwa) return b;
+    return nullptr;
+  }
+  static inline test::projekt_wypisu* projekt = nullptr;
+  test::sesja_testowa sesja;
+  test::temp_dir dir;
+  std::string stary_dir_user, stary_dir_dane;
+  Trap_frame f;
+};
+
+TEST_F(analizy_ramki, the_area_analysis_asks_its_scope_and_keeps_it_in_the_project) {
+  QAction* a = pozycja("Analiza powierzchni działek");
+  ASSERT_NE(a, nullptr);
+  // Cancelled: no report.
+  odpowiedz<Trap_simple_dlg>([](Trap_simple_dlg& d) { d.findChild<QPushButton*>("BitBtn2")->click(); });
+  a->trigger();
+  EXPECT_EQ(f.dokument().page_count(), 0);
+  // Without a map there is no parcel layer: no report either.
+  odpowiedz<Trap_simple_dlg>([](Trap_simple_dlg& d) {
+    EXPECT_TRUE(d.rb_all->isChecked());
+    d.rb_zaz->setChecked(true);
+    d.findChild<QPushButton*>("BitBtn1")->click();
+  });
+  a->trigger();
+  EXPECT_EQ(f.dokument().page_count(), 0);
+  odpowiedz<Trap_simple_dlg>([](Trap_simple_dlg& d) {
+    EXPECT_TRUE(d.rb_zaz->isChecked()) << "the last choice comes back";
+    EXPECT_FALSE(d.rb_all->isChecked());
+    d.findChild<QPushButton*>("BitBtn2")->click();
+  });
+  a->trigger();
+}
+
+}  // namespace
