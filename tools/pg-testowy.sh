@@ -73,7 +73,7 @@ case "$cmd" in
       </dev/null >/dev/null 2>&1 ||
       { echo "pg-testowy: the server did not start:" >&2; tail -n 20 "$dir/server.log" >&2 || true; false; }
     as_owner timeout 30 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/sock" -p "$port" -U dira_admin -d postgres \
-      -c "CREATE ROLE dira_test LOGIN PASSWORD '$password'" \
+      -c "CREATE ROLE dira_test LOGIN CREATEROLE PASSWORD '$password'" \
       -c "CREATE DATABASE dira_test OWNER dira_test" </dev/null >/dev/null ||
       { echo "pg-testowy: the test role and database could not be made" >&2; false; }
     trap - ERR

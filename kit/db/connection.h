@@ -39,8 +39,23 @@ struct open_options {
 struct server_options {
   std::string schema = "public";
   /// Make the schema, with the functions and the collation the project's SQL needs, when missing.
+  /// Without it a missing schema is refused (no_schema), and so is one whose tables the role
+  /// may not read (no_rights).
   bool create = true;
 };
+
+/// Why open_server failed, in error::code. Told from what the server answered (its error
+/// codes, not its texts, which follow the server's language) and from how far libpq got.
+enum class server_refusal : int {
+  other = 1,
+  unreachable,      ///< no answer, refused, timed out, or TLS could not be agreed or verified
+  password_needed,  ///< the server asks for a password and none was given (nor in ~/.pgpass)
+  login,            ///< the role or its password was refused
+  no_database,      ///< the database named does not exist
+  no_schema,        ///< the database holds no such schema (only without server_options::create)
+  no_rights,        ///< signed in, but the role may not use the database, the schema or its tables
+};
+inline server_refusal refusal_of(const error& e) { return static_cast<server_refusal>(e.code); }
 
 enum class sync_mode { off, normal, full };
 enum class tx_kind { deferred, immediate, exclusive };

@@ -2,8 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +44,76 @@ std::string result_error(const PGresult* r, PGconn* conn) {
   std::string text = m && *m ? m : PQerrorMessage(conn);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
+}
+
+// The SQLSTATE of a verbose error text ("... failed: FATAL:  28P01:  ..."): the first five
+// digits or capitals, a digit among them (so no severity), between ": " and ":"; "" when the
+// text has none (libpq's own failures).
+std::string sqlstate_of(std::string_view text) {
+  for (size_t at = text.find(": "); at != std::string_view::npos; at = text.find(": ", at + 1)) {
+    size_t from = at + 2;
+    while (from < text.size() && text[from] == ' ') ++from;
+    if (from + 6 > text.size() || text[from + 5] != ':') continue;
+    bool code = true, digit = false;
+    for (size_t i = from; i < from + 5; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      digit = digit || std::isdigit(c);
+      code = code && (std::isdigit(c) || std::isupper(c));
+    }
+    if (code && digit) return std::string(text.substr(from, 5));
+  }
+  return {};
+}
+
+server_refusal refusal_from(PGconn* conn, const std::string& text) {
+  if (PQconnectionNeedsPassword(conn)) return server_refusal::password_needed;
+  const std::string code = sqlstate_of(text);
+  if (code.empty()) return server_refusal::unreachable;
+  if (code == "28P01" || code == "28000") return server_refusal::login;
+  if (code == "3D000") return server_refusal::no_database;
+  if (code == "42501") return server_refusal::no_rights;
+  // Too many connections, starting up or shutting down: the server cannot take us now.
+  if (code.starts_with("53") || code.starts_with("57")) return server_refusal::unreachable;
+  return server_refusal::other;
+}
+
+// The verbose form (with the SQLSTATE) is kept for the classification; the text handed on
+// is its first line without the code, as libpq's usual form has it.
+std::string plain_text(std::string text) {
+  const std::string code = sqlstate_of(text);
+  if (!code.empty()) {
+    const size_t at = text.find(code + ":");
+    size_t end = at + code.size() + 1;
+    while (end < text.size() && text[end] == ' ') ++end;
+    text.erase(at, end - at);
+    text = text.substr(0, text.find('\n'));
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// libpq's PQconnectdb with the connection's errors verbose from the start, and its time
+// limit (connect_timeout, counted over the whole start) kept here.
+PGconn* connect_verbose(const char* const* keys, const char* const* vals, int seconds) {
+  PGconn* conn = PQconnectStartParams(keys, vals, 1);
+  if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
+  PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+  while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+    pollfd fd{PQsocket(conn), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (fd.fd < 0 || left.count() <= 0) {
+      PQfinish(conn);
+      return nullptr;
+    }
+    if (::poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+      PQfinish(conn);
+      return nullptr;
+    }
+    st = PQconnectPoll(conn);
+  }
+  return conn;
 }
 
 bool local_host(std::string_view host) {
@@ -305,12 +380,13 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
     PQfreemem(parse_error);
     return std::unexpected(error{text, 1});
   }
-  bool has_sslmode = false, has_timeout = false, has_name = false, remote = false;
+  bool has_sslmode = false, has_name = false, remote = false;
+  int timeout = 10;
   for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
     if (!o->val) continue;
     const std::string_view k = o->keyword;
     if (k == "sslmode") has_sslmode = true;
-    if (k == "connect_timeout") has_timeout = true;
+    if (k == "connect_timeout") timeout = std::max(2, std::atoi(o->val));
     if (k == "application_name") has_name = true;
     if (k == "host" || k == "hostaddr") {
       std::string_view hosts = o->val;
@@ -323,34 +399,55 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
     }
   }
   PQconninfoFree(parsed);
+  const auto refused = [](server_refusal why, std::string text) {
+    return std::unexpected(error{std::move(text), static_cast<int>(why)});
+  };
   // A server across the network is trusted only with its certificate checked against its name.
   std::vector<const char*> keys{"dbname"}, vals{info.c_str()};
   if (!has_sslmode && remote) keys.push_back("sslmode"), vals.push_back("verify-full");
-  if (!has_timeout) keys.push_back("connect_timeout"), vals.push_back("10");
   if (!has_name) keys.push_back("application_name"), vals.push_back("dirak5");
   keys.push_back(nullptr);
   vals.push_back(nullptr);
   auto link = std::make_shared<pg_link>();
-  link->conn = PQconnectdbParams(keys.data(), vals.data(), 1);
-  if (!link->conn || PQstatus(link->conn) != CONNECTION_OK)
-    return std::unexpected(error{link->conn ? result_error(nullptr, link->conn) : "out of memory", 1});
+  link->conn = connect_verbose(keys.data(), vals.data(), timeout);
+  if (!link->conn) return refused(server_refusal::unreachable, "timeout expired");
+  if (PQstatus(link->conn) != CONNECTION_OK) {
+    const std::string text = result_error(nullptr, link->conn);
+    return refused(refusal_from(link->conn, text), plain_text(text));
+  }
+  PQsetErrorVerbosity(link->conn, PQERRORS_DEFAULT);
   PQsetClientEncoding(link->conn, "UTF8");
   // The server's notices (what a DROP ... CASCADE took with it) are no errors: not printed.
   PQsetNoticeProcessor(link->conn, [](void*, const char*) {}, nullptr);
   link->schema = options.schema;
   const std::string schema = quote_identifier(options.schema);
+  const char* schema_name = options.schema.c_str();
   if (options.create) {
     // Made once per schema: the check keeps parallel openings from replacing each other's functions.
     const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                         "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_3'";
-    const char* schema_name = options.schema.c_str();
     PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
     const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
     PQclear(r);
-    if (!ready && !link->run(pg_schema_setup(schema))) return std::unexpected(error{link->error, 1});
+    if (!ready && !link->run(pg_schema_setup(schema))) return refused(server_refusal::other, link->error);
+  } else {
+    // The schema is the project: missing, or closed to this role, it is told as such rather
+    // than as the first query that fails.
+    const char* check = "SELECT has_schema_privilege(n.oid, 'USAGE'), "
+                        "(SELECT count(*) FROM pg_class c WHERE c.relnamespace = n.oid AND c.relkind IN ('r', 'p', 'v') "
+                        "AND NOT has_table_privilege(c.oid, 'SELECT')) "
+                        "FROM pg_namespace n WHERE n.nspname = $1";
+    PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
+    const bool answered = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const bool found = answered && PQntuples(r) > 0;
+    const bool usable = found && std::string_view(PQgetvalue(r, 0, 0)) == "t" && std::string_view(PQgetvalue(r, 0, 1)) == "0";
+    std::string text = answered ? "" : result_error(r, link->conn);
+    PQclear(r);
+    if (!answered) return refused(server_refusal::other, text);
+    if (!found) return refused(server_refusal::no_schema, "schema \"" + options.schema + "\" does not exist");
+    if (!usable) return refused(server_refusal::no_rights, "permission denied for schema \"" + options.schema + "\"");
   }
-  if (!link->run("SET search_path TO " + schema) || !link->load_names())
-    return std::unexpected(error{link->error, 1});
+  if (!link->run("SET search_path TO " + schema) || !link->load_names()) return refused(server_refusal::other, link->error);
   return link;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <regex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -259,7 +261,10 @@ class rewriter {
     if (m_prev_word == "COLLATE") {
       m_out += collation(name);
     } else if (m_names_only) {
-      m_out += quoted(name);
+      // A name spelled in another case than the schema's ("ref" for Ref, as SQLite allows)
+      // is the schema's name.
+      const auto it = m_names.names.find(lower(name));
+      m_out += quoted(it != m_names.names.end() ? it->second : name);
     } else if (const auto it = m_names.names.find(lower(name)); it != m_names.names.end()) {
       m_out += quoted(it->second);
     } else {
@@ -412,7 +417,33 @@ class rewriter {
 
 }  // namespace
 
+namespace {
+
+// An R-tree of SQLite is a plain table on the server: its first column the row's key, the
+// others its bounds; the box queries (minX <= ? AND maxX >= ? ...) mean the same on it.
+std::optional<std::string> rtree_as_table(std::string_view sql) {
+  static const std::regex rtree(R"(^\s*CREATE\s+VIRTUAL\s+TABLE\s+(\S+)\s+USING\s+rtree\s*\(([^)]*)\)\s*;?\s*$)",
+                                std::regex::icase);
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_match(sql.begin(), sql.end(), m, rtree)) return std::nullopt;
+  std::string out = "CREATE TABLE " + m[1].str() + " (";
+  const std::string columns = m[2].str();
+  size_t from = 0;
+  for (bool first = true; from <= columns.size(); first = false) {
+    const size_t comma = std::min(columns.find(',', from), columns.size());
+    std::string name = columns.substr(from, comma - from);
+    name.erase(0, name.find_first_not_of(" \t\r\n"));
+    name.erase(name.find_last_not_of(" \t\r\n") + 1);
+    out += (first ? "" : ", ") + name + (first ? " INTEGER PRIMARY KEY" : " REAL");
+    from = comma + 1;
+  }
+  return out + ")";
+}
+
+}  // namespace
+
 pg_text to_postgres(std::string_view sqlite_sql, const schema_names& names) {
+  if (const auto table = rtree_as_table(sqlite_sql)) return rewriter(*table, names).run();
   return rewriter(sqlite_sql, names).run();
 }
 

@@ -254,6 +254,29 @@ TEST(ServerConnection, ANamedHostNeedsTls) {
   EXPECT_FALSE(connection::open_server("port=notanumber =", {.create = false}).has_value());
 }
 
+// The map's box index: the same boxes found by the same overlap query on both, the index
+// made by the schema as the project makes it (a plain table on the server).
+TEST_P(Backends, TheBoxIndexFindsTheSameBoxes) {
+  model m;
+  m.tables.push_back({"Obj_box", {{"minX"}, {"maxX"}, {"minY"}, {"maxY"}}, {}, true});
+  ASSERT_TRUE(ensure_schema(*db, m)) << db->last_error();
+  ASSERT_TRUE(ensure_schema(*db, m)) << "a second time finds it made: " << db->last_error();
+  ASSERT_TRUE(db->exec("INSERT INTO Obj_box(ID, minX, maxX, minY, maxY) VALUES (1, 0, 10, 0, 10), (2, 20, 30, 20, 30), "
+                       "(3, 5.5, 25.5, 9.5, 9.75)"))
+      << db->last_error();
+  const auto w = [&](double x1, double x2, double y1, double y2) {
+    std::string ids;
+    statement st = db->prepare("SELECT ID FROM Obj_box WHERE minX <= ? AND maxX >= ? AND minY <= ? AND maxY >= ? ORDER BY ID");
+    EXPECT_TRUE(st.bind_all({x2, x1, y2, y1})) << db->last_error();
+    while (st.step() == step_result::row) ids += kit::to_text(st.column(0)) + " ";
+    return ids;
+  };
+  EXPECT_EQ(w(9, 11, 9, 11), "1 3 ");
+  EXPECT_EQ(w(25, 26, 25, 26), "2 ");
+  EXPECT_EQ(w(11, 19, 0, 5), "");
+  EXPECT_EQ(w(25.5, 25.5, 9.75, 9.75), "3 ") << "a box touched at its corner";
+}
+
 // Each SQLite construct of the project's SQL, and what it means: the same answer on both.
 TEST_P(Backends, DialectMeansTheSameOnBoth) {
   ASSERT_TRUE(db->exec(R"(CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, s TEXT COLLATE SYSTEMNOCASE, j TEXT);
