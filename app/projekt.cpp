@@ -8,6 +8,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "kit/db/schema.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "kit/utf8.h"
@@ -55,8 +56,61 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const std::filesystem::path
              plik.filename().string() + "\" może być otwarty tylko w folderze, w którym można zapisywać.";
     case wynik_otwarcia::blad_otwarcia:
       return "Nie można otworzyć pliku projektu \"" + plik.string() + "\".";
+    case wynik_otwarcia::brak_polaczenia: return msg_brak_polaczenia_mapy;
+    case wynik_otwarcia::potrzebne_haslo:
+    case wynik_otwarcia::blad_logowania_mapy: return msg_logowanie_mapy;
+    case wynik_otwarcia::brak_projektu: return "Na serwerze nie ma projektu \"" + plik.string() + "\".";
   }
   return {};
+}
+
+std::string komunikat_otwarcia(wynik_otwarcia wynik, const adres_serwera& serwer) {
+  switch (wynik) {
+    case wynik_otwarcia::brak_polaczenia: return msg_brak_polaczenia_mapy;
+    case wynik_otwarcia::potrzebne_haslo:
+    case wynik_otwarcia::blad_logowania_mapy:
+    case wynik_otwarcia::brak_zapisu: return msg_logowanie_mapy;
+    case wynik_otwarcia::brak_projektu:
+      return "Na serwerze " + serwer.adres + " nie ma projektu \"" + serwer.projekt + "\" w bazie danych \"" +
+             serwer.baza + "\".";
+    case wynik_otwarcia::otwarty: return {};
+    default: return "Nie można otworzyć projektu " + nazwa_projektu_serwera(serwer) + ".";
+  }
+}
+
+namespace {
+
+/// A value of a conninfo: quoted, with its quotes and backslashes escaped.
+std::string wartosc_conninfo(const std::string& v) {
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string conninfo_projektu(const adres_serwera& serwer, const std::string& haslo) {
+  std::string c = "host=" + wartosc_conninfo(serwer.adres) + " port=" + wartosc_conninfo(serwer.port) +
+                  " dbname=" + wartosc_conninfo(serwer.baza);
+  if (!serwer.login.empty()) c += " user=" + wartosc_conninfo(serwer.login);
+  // An empty password is no password: libpq then reads ~/.pgpass.
+  c += " password=" + wartosc_conninfo(haslo);
+  if (!serwer.sslmode.empty()) c += " sslmode=" + wartosc_conninfo(serwer.sslmode);
+  else if (serwer.ssl || !serwer.ca.empty()) c += " sslmode=verify-full";
+  if (!serwer.ca.empty()) c += " sslrootcert=" + wartosc_conninfo(serwer.ca);
+  return c;
+}
+
+bool serwer_odpowiada(const adres_serwera& serwer) {
+  const auto c = kit::db::connection::open_server(conninfo_projektu(serwer, ""), {.schema = serwer.projekt, .create = false});
+  return c || kit::db::refusal_of(c.error()) != kit::db::server_refusal::unreachable;
+}
+
+std::string nazwa_projektu_serwera(const adres_serwera& serwer) {
+  return serwer.projekt + " na " + serwer.adres + ":" + serwer.port + "/" + serwer.baza;
 }
 
 namespace {
@@ -101,10 +155,41 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
   if (!db) return wynik_otwarcia::blad_otwarcia;
   m_db = std::move(*db);
   m_plik = plik;
+  m_serwer.reset();
   m_istnial = istnial;
+  return po_otwarciu_bazy();
+}
+
+wynik_otwarcia projekt::db_open(const adres_serwera& serwer, const std::string& haslo) {
+  using kit::db::server_refusal;
+  // Signed in first: a refused sign-in leaves the project that was open as it was.
+  auto polaczenie = kit::db::connection::open_server(conninfo_projektu(serwer, haslo), {.schema = serwer.projekt, .create = false});
+  if (!polaczenie) {
+    switch (kit::db::refusal_of(polaczenie.error())) {
+      case server_refusal::unreachable: return wynik_otwarcia::brak_polaczenia;
+      case server_refusal::password_needed: return wynik_otwarcia::potrzebne_haslo;
+      case server_refusal::login:
+      case server_refusal::no_rights: return wynik_otwarcia::blad_logowania_mapy;
+      case server_refusal::no_database:
+      case server_refusal::no_schema: return wynik_otwarcia::brak_projektu;
+      case server_refusal::other: return wynik_otwarcia::blad_otwarcia;
+    }
+  }
+  new_ui();
+  // A project made by the program holds every table; a role that may not add the missing
+  // ones of an older project cannot work in it.
+  if (!kit::db::ensure_schema(**polaczenie, model_projektu())) return wynik_otwarcia::blad_logowania_mapy;
+  m_db = std::make_unique<kit::db::store>(std::move(*polaczenie), model_projektu());
+  m_plik = nazwa_projektu_serwera(serwer);
+  m_serwer = serwer;
+  m_istnial = true;
+  return po_otwarciu_bazy();
+}
+
+wynik_otwarcia projekt::po_otwarciu_bazy() {
   auto& s = session();
   ustaw_projekt_sesji(m_db.get());
-  s.lokalnie = true;
+  s.lokalnie = !m_serwer;
 
   opc_wczytaj(opc_projekt);
   if (opc_get_int(opc_projekt, "ver", 0) < wersja_konwersji && m_zdarzenia.konwersja && ma_obiekty(*m_db))
@@ -118,7 +203,7 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
     return wynik_otwarcia::brak_zapisu;
   }
   s.gml2021 = opc_get_bool(opc_projekt, "gml2021", false);
-  ustaw_opcje_usera(istnial);
+  ustaw_opcje_usera(m_istnial);
   // Unit and precinct names cached from the previous project must not answer for this one.
   czysc_cache_nazw();
 
@@ -139,6 +224,7 @@ void projekt::new_ui() {
 
 std::string tytul_programu(const projekt& p, const std::string& tytul_bazowy) {
   if (!p.otwarty()) return tytul_bazowy;
+  if (p.serwer()) return " - DIRA.k5";
   const std::string nazwa = p.plik().filename().string();
   if (kit::ascii_lower(std::string(nazwa)).starts_with("beznazwy")) return opc_get_str(opc_projekt, "plik_gml", "") + " - DIRA.k5";
   return nazwa + " - DIRA.k5";

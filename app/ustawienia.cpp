@@ -43,6 +43,14 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
     const auto ini = kit::io::ini_file::load(dir_prog / "serwer.ini");
     u.serwer_rudivi = czytaj_adres(ini, "Serwer", false);
     u.serwer_dodi = czytaj_adres(ini, "Serwer_dodi", false);
+    u.serwer_dodi->baza = ini.read("Serwer_dodi", "Baza", u.serwer_dodi->baza);
+    u.serwer_dodi->projekt = ini.read("Serwer_dodi", "Projekt", u.serwer_dodi->projekt);
+    u.serwer_dodi->login = ini.read("Serwer_dodi", "Login");
+    u.serwer_dodi->sslmode = ini.read("Serwer_dodi", "SSLMode");
+    // A relative CA file lies beside the settings file, as the program's own CA does.
+    u.serwer_dodi->ca = ini.read("Serwer_dodi", "CA");
+    if (!u.serwer_dodi->ca.empty() && std::filesystem::path(u.serwer_dodi->ca).is_relative())
+      u.serwer_dodi->ca = (dir_prog / u.serwer_dodi->ca).string();
     if (u.serwer_rudivi->adres.empty()) u.serwer_rudivi.reset();
     if (u.serwer_dodi->adres.empty()) u.serwer_dodi.reset();
   }
@@ -51,7 +59,22 @@ ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, con
   const auto baza = czytaj_polozenie_bazy(dir_user);
   u.ip = baza.adres;
   u.port = baza.port;
+  u.ip_baza = baza.baza;
+  u.ip_projekt = baza.projekt;
+  u.ip_login = baza.login;
   return u;
+}
+
+std::optional<adres_serwera> serwer_projektu(const ustawienia_programu& u) {
+  if (u.serwer_dodi) return u.serwer_dodi;
+  if (u.lokalnie()) return std::nullopt;
+  adres_serwera s;
+  s.adres = u.ip;
+  s.port = u.port;
+  s.baza = u.ip_baza;
+  s.projekt = u.ip_projekt;
+  s.login = u.ip_login;
+  return s;
 }
 
 size_t max_tekst_importu(const std::filesystem::path& dir_dane) {
@@ -65,6 +88,9 @@ polozenie_bazy czytaj_polozenie_bazy(const std::filesystem::path& dir_user) {
   p.lokalnie = ini.read_bool("Serwer", "Lokalnie", true);
   p.adres = ini.read("Serwer", "Adres");
   p.port = ini.read("Serwer", "Port", "8080");
+  p.baza = ini.read("Serwer", "Baza", p.baza);
+  p.projekt = ini.read("Serwer", "Projekt", p.projekt);
+  p.login = ini.read("Serwer", "Login");
   return p;
 }
 
@@ -73,6 +99,9 @@ bool zapisz_polozenie_bazy(const std::filesystem::path& dir_user, const polozeni
   ini.write("Serwer", "Lokalnie", p.lokalnie ? "1" : "0");
   ini.write("Serwer", "Adres", p.adres);
   ini.write("Serwer", "Port", p.port);
+  ini.write("Serwer", "Baza", p.baza);
+  ini.write("Serwer", "Projekt", p.projekt);
+  ini.write("Serwer", "Login", p.login);
   return ini.save(dir_user / "serwer.ini");
 }
 

@@ -6,8 +6,10 @@
 // over a file in the per-user folder; [Konta] haslo_domyslne, the stored-form hash of the
 // built-in accounts; [Poczta] as the server's settings file has it).
 // Beside the executable: serwer.ini (only in the -rudivi 1 mode: [Serwer] and [Serwer_dodi]
-// Adres, Port, SSL), wersja.ini ([Program] wersja_mini), proxy.txt (first line: the proxy).
-// In the per-user folder: serwer.ini ([Serwer] Adres, Port, Lokalnie), okno.ini ([Pos] l t h w).
+// Adres, Port, SSL; [Serwer_dodi] also Baza, Projekt, Login, CA, SSLMode of the served
+// project), wersja.ini ([Program] wersja_mini), proxy.txt (first line: the proxy).
+// In the per-user folder: serwer.ini ([Serwer] Adres, Port, Lokalnie, Baza, Projekt, Login),
+// okno.ini ([Pos] l t h w).
 
 #include <filesystem>
 #include <optional>
@@ -28,6 +30,11 @@ struct adres_serwera {
   std::string adres;
   std::string port = "443";
   bool ssl = false;
+  // A map server is the office's PostgreSQL: the project is a schema of a database there,
+  // reached as a role of the surveyor's own (its password from ~/.pgpass or asked).
+  std::string baza = "dirak5", projekt = "projekt", login;
+  std::string ca;       ///< the CA file the server's certificate is checked against ("" libpq's own)
+  std::string sslmode;  ///< libpq's sslmode when set; else verify-full with SSL or a CA
 };
 
 struct ustawienia_programu {
@@ -45,8 +52,13 @@ struct ustawienia_programu {
   /// The maker's help pages (dirak5.ini [Program] pomoc); the help buttons open pages under it.
   std::string pomoc = "https://dirak5.pl/pomoc/";
   std::string ip, port = "8080";  ///< the per-user project-data server; ip "" = lokalnie
+  std::string ip_baza = "dirak5", ip_projekt = "projekt", ip_login;  ///< its database, project and role
   bool lokalnie() const { return ip.empty(); }
 };
+
+/// The served project the settings name: the -rudivi map server first, else the per-user
+/// project-data server when an address is set; nullopt: projects are local files.
+std::optional<adres_serwera> serwer_projektu(const ustawienia_programu& u);
 
 /// Reads every file named above; a missing file or key gives its default.
 ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
@@ -60,6 +72,7 @@ size_t max_tekst_importu(const std::filesystem::path& dir_dane);
 struct polozenie_bazy {
   bool lokalnie = true;
   std::string adres, port = "8080";
+  std::string baza = "dirak5", projekt = "projekt", login;
 };
 polozenie_bazy czytaj_polozenie_bazy(const std::filesystem::path& dir_user);
 bool zapisz_polozenie_bazy(const std::filesystem::path& dir_user, const polozenie_bazy& p);

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/adres_email.h"
+#include "app/projekt.h"
 #include "app/start.h"
 #include "app/ustawienia.h"
 #include "common/session.h"
@@ -61,8 +63,11 @@ Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent, 
   BitBtn1 = new QPushButton("OK", this);
   BitBtn1->setDefault(true);
   btn_anuluj = new QPushButton("Anuluj", this);
-  btn_conf = new QPushButton(this);
-  btn_conf->setVisible(false);
+  // Where the projects lie (this computer or the office's server) is set before signing in.
+  btn_conf = new QPushButton("Konfiguracja...", this);
+  btn_conf->setObjectName("btn_conf");
+  btn_conf->setFlat(true);
+  btn_conf->setAutoDefault(false);
   btn_remind = new QPushButton("Odzyskiwanie hasła", this);
   btn_remind->setObjectName("btn_remind");
   btn_remind->setFlat(true);
@@ -82,7 +87,11 @@ Tlogowanie_dlg::Tlogowanie_dlg(std::filesystem::path dir_user, QWidget* parent, 
   auto* uklad = new QVBoxLayout(this);
   uklad->addLayout(form);
   uklad->addLayout(przyciski);
-  uklad->addWidget(btn_remind, 0, Qt::AlignLeft);
+  auto* linki = new QHBoxLayout;
+  linki->addWidget(btn_remind);
+  linki->addStretch();
+  linki->addWidget(btn_conf);
+  uklad->addLayout(linki);
 
   const auto z = czytaj_zapamietane(m_dir_user);
   save->setChecked(z.zapamietaj);
@@ -179,12 +188,30 @@ Tlogowanie_konf_dlg::Tlogowanie_konf_dlg(std::filesystem::path dir_user, QWidget
   rb2 = new QRadioButton("na serwerze", grupa);
   e_ip = new QLineEdit(grupa);
   e_port = new QLineEdit(grupa);
+  e_baza = new QLineEdit(grupa);
+  e_projekt = new QLineEdit(grupa);
+  e_login = new QLineEdit(grupa);
+  e_login->setPlaceholderText("nazwa użytkownika systemu");
   auto* form = new QFormLayout;
   form->addRow("Adres:", e_ip);
   form->addRow("Port:", e_port);
+  form->addRow("Baza danych:", e_baza);
+  form->addRow("Projekt:", e_projekt);
+  form->addRow("Użytkownik:", e_login);
   g->addWidget(rb1);
   g->addWidget(rb2);
   g->addLayout(form);
+  cxButton1 = new QPushButton("Odzyskaj hasło", grupa);
+  cxButton1->setAutoDefault(false);
+  g->addWidget(cxButton1, 0, Qt::AlignLeft);
+  podaj_login = [this]() -> std::optional<std::string> {
+    bool ok = false;
+    const QString login = QInputDialog::getText(this, "Podaj login", "Login", QLineEdit::Normal, e_login->text(), &ok);
+    if (!ok) return std::nullopt;
+    return login.toStdString();
+  };
+  informuj = [this](const std::string& t) { okno_komunikatu(this, QMessageBox::Information, t, QMessageBox::Ok); };
+  connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
   auto* okb = new QPushButton("OK", this);
   auto* anuluj = new QPushButton("Anuluj", this);
   auto* przyciski = new QHBoxLayout;
@@ -200,6 +227,9 @@ Tlogowanie_konf_dlg::Tlogowanie_konf_dlg(std::filesystem::path dir_user, QWidget
   rb2->setChecked(!p.lokalnie);
   e_ip->setText(QString::fromStdString(p.adres));
   e_port->setText(QString::fromStdString(p.port));
+  e_baza->setText(QString::fromStdString(p.baza));
+  e_projekt->setText(QString::fromStdString(p.projekt));
+  e_login->setText(QString::fromStdString(p.login));
   connect(e_port, &QLineEdit::textChanged, this, [this](const QString& t) {
     e_port->setStyleSheet(port_poprawny(t.toStdString()) ? QString() : "border: 1px solid red;");
   });
@@ -212,10 +242,32 @@ bool Tlogowanie_konf_dlg::BitBtn1Click() {
     e_port->setStyleSheet("border: 1px solid red;");
     return false;
   }
-  zapisz_polozenie_bazy(m_dir_user, {rb1->isChecked(), e_ip->text().toStdString(), e_port->text().toStdString()});
+  zapisz_polozenie_bazy(m_dir_user, {rb1->isChecked(), e_ip->text().toStdString(), e_port->text().toStdString(),
+                                     e_baza->text().toStdString(), e_projekt->text().toStdString(),
+                                     e_login->text().toStdString()});
   ok = true;
   accept();
   return true;
+}
+
+std::string Tlogowanie_konf_dlg::cxButton1Click() {
+  const auto login = podaj_login();
+  if (!login || QString::fromStdString(*login).trimmed().isEmpty()) return {};
+  const std::string ip = e_ip->text().trimmed().toStdString();
+  std::string tekst;
+  if (ip.empty()) {
+    tekst = "Podaj adres serwera.";
+  } else {
+    adres_serwera s;
+    s.adres = ip;
+    s.port = e_port->text().trimmed().toStdString();
+    s.baza = e_baza->text().trimmed().toStdString();
+    s.projekt = e_projekt->text().trimmed().toStdString();
+    s.login = *login;
+    tekst = serwer_odpowiada(s) ? msg_odzyskaj + *login + "\"." : "Nie mogę połączyć się z serwerem (IP: " + ip + ")!";
+  }
+  informuj(tekst);
+  return tekst;
 }
 
 }  // namespace dira

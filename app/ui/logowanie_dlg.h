@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -79,14 +80,28 @@ class Tlogowanie_dlg : public QDialog {
 class Tlogowanie_konf_dlg : public QDialog {
  public:
   explicit Tlogowanie_konf_dlg(std::filesystem::path dir_user, QWidget* parent = nullptr);
+  static constexpr const char* msg_odzyskaj =
+      "Hasło użytkownika projektu na serwerze nadaje administrator bazy danych biura. "
+      "Poproś go o nowe hasło dla loginu \"";
   bool ok = false;
   QRadioButton* rb1 = nullptr;
   QRadioButton* rb2 = nullptr;
   QLineEdit* e_ip = nullptr;
   QLineEdit* e_port = nullptr;
+  QLineEdit* e_baza = nullptr;     ///< the office's database
+  QLineEdit* e_projekt = nullptr;  ///< the project in it
+  QLineEdit* e_login = nullptr;    ///< the surveyor's role ("" the system user's name)
+  QPushButton* cxButton1 = nullptr;
   /// OK: writes the location when the port is a whole number; false (and the port marked)
   /// otherwise.
   bool BitBtn1Click();
+  /// "Odzyskaj hasło": asks for the login ("Podaj login"); with an address set, checks that
+  /// the server answers, else says it cannot reach it; a role's password is the office
+  /// administrator's to set anew, and the information says so. The text shown is returned.
+  std::string cxButton1Click();
+  /// The login box of "Odzyskaj hasło"; a test puts its own answer here.
+  std::function<std::optional<std::string>()> podaj_login;
+  std::function<void(const std::string&)> informuj;
 
  private:
   std::filesystem::path m_dir_user;

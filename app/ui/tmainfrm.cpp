@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -60,6 +62,15 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   if (m_konf.ustawienia.wersja_mini) m_konf.tytul = "DIRA.k5 wersja mini";
   if (session().wersja_rcn) m_konf.tytul = "DIRA.k5 wersja RCN";
   setWindowTitle(q(m_konf.tytul));
+  pytaj_haslo_mapy = [this](const adres_serwera& serwer) -> std::optional<std::string> {
+    bool ok = false;
+    const std::string kto = serwer.login.empty() ? "" : " użytkownika \"" + serwer.login + "\"";
+    const QString haslo = QInputDialog::getText(this, "Logowanie do mapy",
+                                                q("Hasło" + kto + " do projektu " + nazwa_projektu_serwera(serwer) + ":"),
+                                                QLineEdit::Password, {}, &ok);
+    if (!ok) return std::nullopt;
+    return haslo.toStdString();
+  };
 
   const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
   last_db_name = opcje.read("Opc", "last_db_name");
@@ -183,13 +194,8 @@ bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
 }
 
 wynik_otwarcia Tmainfrm::otworz_projekt(const std::filesystem::path& plik, bool komunikat) {
-  if (m_konf.ustawienia.serwer_dodi) {
-    // A project served by a map server would have the server run this program's queries;
-    // the server runs none sent by a client, so such a project is not opened at all rather
-    // than a local file of the same name in its place.
-    if (komunikat) ostrzez(q(msg_serwer_map));
-    return wynik_otwarcia::blad_otwarcia;
-  }
+  // With a map server set every opening goes to its project, never to a local file in its place.
+  if (const auto serwer = serwer_projektu(m_konf.ustawienia)) return otworz_projekt_serwera(*serwer, komunikat);
   const auto wynik = m_projekt->db_open(plik);
   if (wynik == wynik_otwarcia::otwarty) {
     po_otwarciu();
@@ -200,8 +206,33 @@ wynik_otwarcia Tmainfrm::otworz_projekt(const std::filesystem::path& plik, bool 
   return wynik;
 }
 
+wynik_otwarcia Tmainfrm::otworz_projekt_serwera(const adres_serwera& serwer, bool komunikat) {
+  auto wynik = m_projekt->db_open(serwer, m_haslo_mapy);
+  if (wynik == wynik_otwarcia::potrzebne_haslo && !tryb_wsadowy() && pytaj_haslo_mapy) {
+    const auto haslo = pytaj_haslo_mapy(serwer);
+    if (!haslo) {
+      ustaw_caption_programu();
+      return wynik;
+    }
+    wynik = m_projekt->db_open(serwer, *haslo);
+    // Kept only once the server took it: a mistyped one is asked again next time.
+    if (wynik != wynik_otwarcia::blad_logowania_mapy && wynik != wynik_otwarcia::potrzebne_haslo) m_haslo_mapy = *haslo;
+  }
+  if (wynik == wynik_otwarcia::otwarty) po_otwarciu();
+  else if (komunikat || wynik == wynik_otwarcia::nowsza_wersja) ostrzez(q(komunikat_otwarcia(wynik, serwer)));
+  ustaw_caption_programu();
+  return wynik;
+}
+
 void Tmainfrm::po_otwarciu() {
   const auto& plik = m_projekt->plik();
+  if (const auto& serwer = m_projekt->serwer()) {
+    // A served project is no file: the map panel names it and its server.
+    if (auto* d = panel("pnl_map"))
+      d->setWindowTitle(q("Dira [" + serwer->projekt + "; " + serwer->adres + ":" + serwer->port + "/" + serwer->baza + "]"));
+    if (!tryb_wsadowy()) zaladuj_informacje_usera();
+    return;
+  }
   last_db_name = plik.string();
   if (auto* d = panel("pnl_map"))
     d->setWindowTitle(q("Dira [" + plik.filename().string() + "; " + plik.parent_path().string() + "/]"));
@@ -310,7 +341,9 @@ void Tmainfrm::timer_start_tick() {
   if (std::exchange(m_opcje_po_zmianie_hasla, false)) wczytaj_opcje_usera();
   const bool otwarte = !m_konf.parametry.empty() && otworz_z_wiersza(*this, m_przel, m_konf.parametry);
   std::error_code ec;
-  if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&
+  // A surveyor of an office works in its served project: it opens at the start.
+  if (!otwarte && serwer_projektu(m_konf.ustawienia)) db_open({}, true);
+  else if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&
       !last_db_name.empty() && std::filesystem::exists(last_db_name, ec))
     db_open(last_db_name, false);
   zwez_legende(fgis());

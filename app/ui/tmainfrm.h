@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ class Tmainfrm : public QMainWindow {
   /// Opens a project; with komunikat failures are shown (a refused newer project always).
   bool db_open(const std::filesystem::path& plik, bool komunikat);
   wynik_otwarcia otworz_projekt(const std::filesystem::path& plik, bool komunikat);  ///< with the outcome
+  /// The password of the map server's role when ~/.pgpass has none: asked once per run and
+  /// kept in memory only; nullopt when the surveyor cancels. A test puts its own answer here.
+  std::function<std::optional<std::string>(const adres_serwera&)> pytaj_haslo_mapy;
   void new_ui();
   void ustaw_caption_programu();
   /// A project has just opened: it becomes the last project and names the map panel.
@@ -124,6 +128,7 @@ class Tmainfrm : public QMainWindow {
  private:
   void zbuduj_menu();
   void ostrzez(const QString& tekst);
+  wynik_otwarcia otworz_projekt_serwera(const adres_serwera& serwer, bool komunikat);
 
   konfiguracja_okna m_konf;
   przelaczniki m_przel;
@@ -138,6 +143,7 @@ class Tmainfrm : public QMainWindow {
   pasek_postepu* m_pasek = nullptr;
   QTimer m_timer_start;
   bool m_opcje_po_zmianie_hasla = false;  ///< read once the forced password change went through
+  std::string m_haslo_mapy;  ///< the map server's password the surveyor gave, for this run only
   bool m_uklad_domyslny = false;
   bool m_tiledpaint = false;  ///< opcje.ini [Wyglad] tiledpaint as the map frame took it
   bool m_pokazane = false;

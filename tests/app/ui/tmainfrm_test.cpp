@@ -211,6 +211,47 @@ TEST_F(MainWindow, LocationDialogChecksThePort) {
   EXPECT_EQ(p.adres, "10.0.0.5");
 }
 
+// The served project's database, project and role are kept with its address; "Odzyskaj
+// hasło" tells whether the server answers and who gives a role a new password.
+TEST_F(MainWindow, LocationDialogKeepsTheServedProjectAndRecoversNoPasswordItCannot) {
+  {
+    Tlogowanie_konf_dlg dlg(dir.path());
+    EXPECT_EQ(dlg.e_baza->text(), "dirak5");
+    dlg.rb2->setChecked(true);
+    dlg.e_ip->setText("127.0.0.1");
+    dlg.e_port->setText("5432");
+    dlg.e_baza->setText("egib");
+    dlg.e_projekt->setText("gmina_x");
+    dlg.e_login->setText("jan");
+    ASSERT_TRUE(dlg.BitBtn1Click());
+  }
+  const auto p = czytaj_polozenie_bazy(dir.path());
+  EXPECT_EQ(p.baza, "egib");
+  EXPECT_EQ(p.projekt, "gmina_x");
+  EXPECT_EQ(p.login, "jan");
+  Tlogowanie_konf_dlg dlg(dir.path());
+  EXPECT_EQ(dlg.e_projekt->text(), "gmina_x");
+  std::string pokazane;
+  dlg.informuj = [&](const std::string& t) { pokazane = t; };
+  std::optional<std::string> login = std::nullopt;
+  dlg.podaj_login = [&] { return login; };
+  EXPECT_EQ(dlg.cxButton1Click(), "") << "cancelled: nothing shown";
+  EXPECT_EQ(pokazane, "");
+  login = "jan";
+  dlg.e_ip->setText("");
+  EXPECT_EQ(dlg.cxButton1Click(), "Podaj adres serwera.");
+  dlg.e_ip->setText("127.0.0.1");
+  dlg.e_port->setText("1");
+  EXPECT_EQ(dlg.cxButton1Click(), "Nie mogę połączyć się z serwerem (IP: 127.0.0.1)!");
+  EXPECT_EQ(pokazane, "Nie mogę połączyć się z serwerem (IP: 127.0.0.1)!");
+  const char* klaster = std::getenv("DIRA_PG_TEST");
+  if (!klaster || !*klaster) GTEST_SKIP() << "DIRA_PG_TEST is unset: the answering server is not tried";
+  const std::string info = klaster;
+  const size_t port = info.find("port=") + 5;
+  dlg.e_port->setText(QString::fromStdString(info.substr(port, info.find(' ', port) - port)));
+  EXPECT_EQ(dlg.cxButton1Click(), std::string(Tlogowanie_konf_dlg::msg_odzyskaj) + "jan\".");
+}
+
 TEST_F(MainWindow, PasswordDialogReportsChecksAndRefusals) {
   ustawienia_programu u;
   u.haslo_domyslne = kit::db::hash_password("pierwsze", 1000);
