@@ -11,6 +11,7 @@
 #include "reports/analiza_dzialek.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_simple_dlg.h"
+#include "reports/zestawienie_osob.h"
 
 namespace dira {
 
@@ -54,10 +55,24 @@ void rap_analiza_dzialek(Trap_frame& f, const wywolanie_raportu& w) {
   f.pokaz_raport(false);
 }
 
+void rap_zest_osob(Trap_frame& f, const wywolanie_raportu&) {
+  bool ok = false;
+  {
+    klepsydra k;
+    ok = zestawienie_osob(f.kontekst_biegu(), f.stan());
+  }
+  if (!ok) {
+    QMessageBox::warning(&f, tytul, "Nie mogę odczytać osób projektu.");
+    return;
+  }
+  f.pokaz_raport(false);
+}
+
 }  // namespace
 
 void dodaj_analizy(Trap_frame& f) {
   f.dodaj_rodzaj(rodzaj_raportu::analiza_dzialek, rap_analiza_dzialek);
+  f.dodaj_rodzaj(rodzaj_raportu::zest_osob, rap_zest_osob);
 }
 
 }  // namespace dira

@@ -100,3 +100,18 @@ TEST_F(analizy_ramki, the_area_analysis_asks_its_scope_and_keeps_it_in_the_proje
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(analizy_ramki, the_list_of_persons_asks_nothing_and_shows_every_party) {
+  QAction* a = pozycja("Zestawienie osób");
+  ASSERT_NE(a, nullptr);
+  a->trigger();
+  ASSERT_GE(f.dokument().page_count(), 1);
+  const QString teksty = f.dokument().texts().join("|");
+  EXPECT_TRUE(teksty.contains("ZESTAWIENIE OSÓB"));
+  EXPECT_TRUE(teksty.contains("GMINA LESZNO"));
+  EXPECT_EQ(f.stan().trap.record_count(), 31);
+}
+
+}  // namespace
