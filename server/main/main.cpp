@@ -2,10 +2,15 @@
 //   dirak5-server <settings.ini>   serves until SIGINT or SIGTERM
 //   dirak5-server --hash           reads a password from stdin, prints its stored form
 //                                  (for the setting haslo_domyslne)
+//   dirak5-server --nowy-projekt CONNINFO PROJEKT [PLIK.kk5] [--role ROLA,ROLA...]
+//                                  makes a served project on the office's PostgreSQL (empty, or
+//                                  a copy of a local project) that the roles read and write
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/db/http_server.h"
 #include "kit/db/server.h"
@@ -13,6 +18,39 @@
 #include "server/konfiguracja.h"
 #include "server/konta.h"
 #include "model/project_model.h"
+#include "model/projekt_serwera.h"
+
+namespace {
+
+int nowy_projekt(int argc, char* argv[]) {
+  dira::nowy_projekt_serwera p;
+  std::vector<std::string> reszta;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--role" && i + 1 < argc) {
+      std::string lista = argv[++i];
+      for (size_t od = 0; od <= lista.size();) {
+        const size_t przecinek = std::min(lista.find(',', od), lista.size());
+        if (przecinek > od) p.role.push_back(lista.substr(od, przecinek - od));
+        od = przecinek + 1;
+      }
+    } else {
+      reszta.push_back(a);
+    }
+  }
+  if (reszta.size() < 2 || reszta.size() > 3) {
+    std::cerr << "użycie: dirak5-server --nowy-projekt CONNINFO PROJEKT [PLIK.kk5] [--role ROLA,ROLA...]\n";
+    return 2;
+  }
+  p.conninfo = reszta[0];
+  p.projekt = reszta[1];
+  if (reszta.size() == 3) p.z_pliku = reszta[2];
+  const auto w = dira::utworz_projekt_serwera(p);
+  (w.ok ? std::cout : std::cerr) << w.tekst << "\n";
+  return w.ok ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc == 2 && std::string(argv[1]) == "--hash") {
@@ -21,8 +59,9 @@ int main(int argc, char* argv[]) {
     std::cout << kit::db::hash_password(haslo) << "\n";
     return 0;
   }
+  if (argc >= 2 && std::string(argv[1]) == "--nowy-projekt") return nowy_projekt(argc, argv);
   if (argc != 2) {
-    std::cerr << "użycie: dirak5-server <ustawienia.ini> | --hash\n";
+    std::cerr << "użycie: dirak5-server <ustawienia.ini> | --hash | --nowy-projekt ...\n";
     return 2;
   }
   const auto ustawienia = dira::czytaj_ustawienia_serwera(argv[1]);

@@ -1,0 +1,30 @@
+#pragma once
+// A served project made on the office's PostgreSQL, so that an office can start: its schema
+// with the functions the project's SQL needs, the project's tables, the rows of a local
+// project when one is given, and the rights of the surveyors' roles. Made whole or not at all.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dira {
+
+struct nowy_projekt_serwera {
+  std::string conninfo;           ///< libpq's conninfo of a role that may create schemas in the database
+  std::string projekt;            ///< the project's name: the schema (small letters, digits, "_")
+  std::filesystem::path z_pliku;  ///< a local project copied into it; empty: an empty project
+  std::vector<std::string> role;  ///< the surveyors' roles that read and write it
+};
+
+struct wynik_projektu_serwera {
+  bool ok = false;
+  std::string tekst;     ///< what was made, or why nothing was
+  int64_t wiersze = 0;   ///< rows copied from the local project
+};
+
+/// Refuses a name that is no plain identifier, a project that is already there, a local file
+/// that is no project; on any failure the schema made so far is dropped again.
+wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p);
+
+}  // namespace dira

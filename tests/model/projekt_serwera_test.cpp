@@ -1,0 +1,107 @@
+// A served project made on the test cluster (DIRA_PG_TEST) from a local project or empty:
+// the same rows with the same IDs, new rows numbered after them, the surveyors' roles able to
+// work in it, and nothing left behind by a creation that failed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "kit/db/db_test_util.h"
+#include "kit/db/store.h"
+#include "model/project_model.h"
+#include "model/projekt_serwera.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+using kit::db::test::scalar;
+
+class ProjektNaSerwerze : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info = kit::db::test::test_server();
+    if (info.empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+    std::random_device rd;
+    sfx = std::to_string(::getpid()) + "_" + std::to_string(rd() % 100000);
+    projekt = "nowy_" + sfx;
+    rola = "geodeta_" + sfx;
+    admin = kit::db::connection::open_server(info, {.schema = "public", .create = false}).value_or(nullptr);
+    ASSERT_TRUE(admin);
+    ASSERT_TRUE(admin->exec("CREATE ROLE " + rola + " LOGIN PASSWORD 'dobre'")) << admin->last_error();
+  }
+  void TearDown() override {
+    if (!admin) return;
+    for (const auto& s : {projekt, "inny_" + sfx})
+      admin->exec("DROP SCHEMA IF EXISTS " + s + " CASCADE");
+    EXPECT_TRUE(admin->exec("DROP ROLE " + rola)) << admin->last_error();
+  }
+  int64_t liczba(kit::db::connection& db, const std::string& tabela) {
+    return std::get<int64_t>(scalar(db, "SELECT count(*) FROM " + tabela));
+  }
+
+  std::string info, sfx, projekt, rola;
+  std::unique_ptr<kit::db::connection> admin;
+  dira::test::temp_dir dir;
+};
+
+TEST_F(ProjektNaSerwerze, ALocalProjectIsCopiedWholeAndItsRolesWorkInIt) {
+  const auto plik = dir / "lokalny.kk5";
+  {
+    auto s = kit::db::store::open(plik, model_projektu());
+    ASSERT_TRUE(s.has_value());
+    auto& db = **s;
+    // IDs with gaps, as a project has them after deletions.
+    ASSERT_TRUE(db.execute("INSERT INTO Obj(ID, Typ, GML_Id) VALUES (5, 'EGB_DzialkaEwidencyjna', 'PL.1'), "
+                           "(9, 'EGB_Budynek', 'PL.2'); INSERT INTO Obj_box(ID, minX, maxX, minY, maxY) VALUES (5, 1, 2, 3, 4)"));
+    auto d = db.new_record("Dok");
+    const kit::blob tresc{std::byte{0}, std::byte{0xFF}, std::byte{'\''}};
+    d["Dok"] = tresc;
+    ASSERT_GT(db.add("Dok", d), 0);
+  }
+  const auto w = utworz_projekt_serwera({info, projekt, plik, {rola}});
+  ASSERT_TRUE(w.ok) << w.tekst;
+  EXPECT_EQ(w.wiersze, 4);
+  EXPECT_NE(w.tekst.find("(4 wierszy)"), std::string::npos) << w.tekst;
+
+  // The surveyor's role signs in and works in it as in the file.
+  const std::string jako = info + " user=" + rola + " password=dobre";
+  auto c = kit::db::connection::open_server(jako, {.schema = projekt, .create = false});
+  ASSERT_TRUE(c.has_value()) << c.error().text;
+  kit::db::store s(std::move(*c), model_projektu());
+  EXPECT_EQ(s.one_field_value("Obj", "GML_Id", "ID=?", {int64_t{9}}), kit::value(std::string("PL.2")));
+  EXPECT_EQ(s.retrieve_blob("Dok", 1, "Dok"), (kit::blob{std::byte{0}, std::byte{0xFF}, std::byte{'\''}}));
+  EXPECT_EQ(liczba(s.db(), "Obj_box"), 1);
+  auto r = s.new_record("Obj");
+  r["Typ"] = std::string("EGB_Budynek");
+  EXPECT_EQ(s.add("Obj", r), 10) << "a new row is numbered after the copied ones: " << s.db().last_error();
+}
+
+TEST_F(ProjektNaSerwerze, ARefusedCreationLeavesNothingMade) {
+  ASSERT_TRUE(utworz_projekt_serwera({info, projekt, {}, {rola}}).ok);
+  struct przypadek {
+    const char* co;
+    nowy_projekt_serwera p;
+    std::string poczatek;
+  };
+  const przypadek przypadki[] = {
+      {"a project already there", {info, projekt, {}, {}}, "Projekt \"" + projekt + "\" już jest na serwerze."},
+      {"a name that needs quoting", {info, "Zły; drop", {}, {}}, "Nazwa projektu \"Zły; drop\""},
+      {"a role that does not exist", {info, "inny_" + sfx, {}, {"nikt_" + sfx}}, "Nie udało się założyć projektu"},
+      {"a file that is no project", {info, "inny_" + sfx, dir / "brak.kk5", {}}, "Nie mogę otworzyć projektu"},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.co);
+    const auto w = utworz_projekt_serwera(c.p);
+    EXPECT_FALSE(w.ok);
+    EXPECT_TRUE(w.tekst.starts_with(c.poczatek)) << w.tekst;
+  }
+  EXPECT_EQ(std::get<int64_t>(scalar(*admin, "SELECT count(*) FROM pg_namespace WHERE nspname = ?", {"inny_" + sfx})), 0);
+  // The project there before is as it was: its tables still hold the model.
+  auto c = kit::db::connection::open_server(info, {.schema = projekt, .create = false});
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(liczba(**c, "Obj"), 0);
+}
+
+}  // namespace
+}  // namespace dira
