@@ -61,6 +61,28 @@ inline constexpr wpis_opcji<int> rap_prot_ust_lp{"rap_prot_ust_lp", projekt, 1};
 inline constexpr wpis_opcji<kit::date_time> rap_prot_data{"rap_prot_data", projekt, {}};
 inline constexpr wpis_opcji<kit::date_time> rap_prot_ust_data{"rap_prot_ust_data", projekt, {}};
 inline constexpr wpis_opcji<std::string_view> rap_prot_osr{"rap_prot_osr", projekt, ""};
+
+// --- reports: the boundary establishment protocol (struct opcje_prot_ust) ---
+inline constexpr wpis_opcji<int> rap_prot_ust_zakres{"rap_prot_ust_zakres", serwer, 2};
+inline constexpr wpis_opcji<std::string_view> rap_prot_ust_plik{"rap_prot_ust_plik", projekt, ""};
+inline constexpr wpis_opcji<bool> rap_prot_ust_id_dz{"rap_prot_ust_id_dz", projekt, false};
+inline constexpr wpis_opcji<std::string_view> rap_prot_ust_dz{"rap_prot_ust_dz", projekt, ""};
+inline constexpr wpis_opcji<bool> rap_prot_ust_1pkt{"rap_prot_ust_1pkt", serwer, false};
+inline constexpr wpis_opcji<bool> rap_prot_ust_all_lp{"rap_prot_ust_all_lp", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_grupuj{"rap_prot_ust_grupuj", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_grupuj_dz{"rap_prot_ust_grupuj_dz", serwer, false};
+inline constexpr wpis_opcji<bool> rap_prot_ust_idd{"rap_prot_ust_idd", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_adr{"rap_prot_ust_adr", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_kol5{"rap_prot_ust_kol5", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_ud{"rap_prot_ust_ud", serwer, false};
+inline constexpr wpis_opcji<bool> rap_prot_ust_rp{"rap_prot_ust_rp", serwer, false};
+/// "{}" the user id (the key the program's options dialog keeps too).
+inline constexpr wpis_opcji<bool> rap_prot_ust_ios{"rap_prot_ust_ios{}", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_wiersz{"rap_prot_ust_wiersz", serwer, false};
+inline constexpr wpis_opcji<bool> rap_prot_ust_sort_prot{"rap_prot_ust_sort_prot", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_ust_druk_dok_wla{"rap_prot_ust_druk_dok_wla", serwer, true};
+/// "{}" the user id: 0 by name, 1 by parcel number.
+inline constexpr wpis_opcji<int> rap_prot_ust_sort{"rap_prot_ust_sort{}", serwer, 0};
 inline constexpr wpis_opcji<std::string_view> rap_prot_geodeta{"rap_prot_geodeta", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw{"geodeta_nr_upraw", serwer, ""};
 

@@ -1,0 +1,561 @@
+#include "reports/protokol_ust.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/identyfikatory.h"
+#include "common/konwersje.h"
+#include "common/sql_mem.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/shape.h"
+#include "kit/json/doc.h"
+#include "model/dzialki.h"
+#include "model/kw.h"
+#include "model/opcje_wpisy.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+#include "model/slowniki.h"
+#include "model/srv_rekordy.h"
+#include "model/udzialy.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* crlf = "\r\n";
+using kit::mem::ftype;
+
+std::string blad_zapisu(const wynik_opcji& w) {
+  return "Opcje nie zostały zapisane" +
+         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
+}
+
+std::string przytnij(std::string_view s) { return obetnij_spacje(s); }
+
+/// The items of a comma list, each trimmed, empty ones left out.
+std::vector<std::string> pozycje(std::string_view lista) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p <= lista.size()) {
+    const size_t q = std::min(lista.find(',', p), lista.size());
+    std::string s = przytnij(lista.substr(p, q - p));
+    if (!s.empty()) out.push_back(std::move(s));
+    p = q + 1;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- the parcel rows
+
+/// The parcel select: the columns every scope's tables start with.
+std::string select_dzialek(const kontekst& k) {
+  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  return "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) + " ekw, " +
+         n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
+         n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
+         nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj ";
+}
+
+bool wybierz(const kontekst& k, kit::mem::table& t, const std::string& koniec, const kit::db::params& p = {}) {
+  // The land-register texts may be long: no column of the select cuts them.
+  kolumny_memo() = "ekw,nkw,adr_dz";
+  return sql_do_mem(k.Database, t, select_dzialek(k) + koniec, p).ok;
+}
+
+void ustaw_glowna(kit::mem::table& t, int64_t glowna) {
+  for (t.first(); !t.eof(); t.next()) {
+    t.edit();
+    t.set("glowna", glowna);
+    t.post();
+  }
+}
+
+/// The columns the protocol adds to the select's; every text kept whole (no size).
+void dodaj_kolumny(kit::mem::table& t) {
+  const std::pair<const char*, ftype> kolumny[] = {
+      {"glowna", ftype::int64}, {"kw", ftype::memo},      {"jr", ftype::text},
+      {"jrg2", ftype::text},    {"obreb", ftype::text},   {"pow_ew", ftype::text},
+      {"nr_dz", ftype::text},   {"wlasc_adr", ftype::memo}, {"wlasc_adr_ud_rp", ftype::memo},
+      {"wlasc", ftype::memo},   {"wlasc_ud_rp", ftype::memo}, {"jest", ftype::int32},
+      {"data", ftype::text},    {"nr_szkicu", ftype::memo}, {"operat", ftype::memo},
+      {"zpo", ftype::memo},     {"del", ftype::int32},    {"data_poczta", ftype::text}};
+  for (auto [n, typ] : kolumny)
+    if (t.find_field(n) < 0) t.add_field({n, typ, 0});
+  ustaw_glowna(t, 0);
+}
+
+/// An empty table with the protocol's columns.
+bool pusta_tabela(const kontekst& k, kit::mem::table& t) {
+  if (!wybierz(k, t, "where (typ='EGB_DzialkaEwidencyjna') limit 1")) return false;
+  t.empty();
+  dodaj_kolumny(t);
+  return true;
+}
+
+/// Appends the parcel `id` (its select's columns) with `glowna`; false when there is none.
+bool dopisz_dzialke(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna) {
+  if (!wybierz(k, s.trap4, "where id=" + std::to_string(id)) || s.trap4.record_count() == 0) return false;
+  s.trap4.first();
+  cel.append();
+  for (const auto& f : s.trap4.fields())
+    if (cel.find_field(f.name) >= 0) cel.set(f.name, s.trap4.get(f.name));
+  cel.set("glowna", glowna);
+  cel.post();
+  return true;
+}
+
+/// Register data of every row (that the filter shows): area, precinct, number, unit, land register.
+void uzupelnij_dane_dzialek(const kontekst& k, stan_raportu& s, kit::mem::table& t, bool druk_dok_wla,
+                            double* suma) {
+  const std::string jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+  for (t.first(); !t.eof(); t.next()) {
+    t.edit();
+    const std::string pew = t.as_text("pew"), drp = t.as_text("drp"), uom = t.as_text("uom");
+    t.set("pow_ew", pow_txt(k, pew, drp, uom, true));
+    if (suma) *suma += pow_liczba(k, pew, drp, uom);
+    const std::string idd = t.as_text("idd");
+    const std::string obr = idd.substr(0, std::min<size_t>(13, idd.size()));
+    std::string nazwa = obr;
+    if (s.tobr.active() && s.tobr.locate("idobr", {kit::value{obr}})) nazwa = s.tobr.as_text("nazwa");
+    t.set("obreb", nazwa);
+    t.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
+    const auto l = kit::json::doc::parse(t.as_text("links"));
+    const std::string jr = l ? link_pierwszy(&*l, jrg) : std::string();
+    if (!jr.empty()) {
+      t.set("jrg2", jr);
+      t.set("jr", jrg_nr(k, jr));
+    }
+    if (druk_dok_wla)
+      t.set("kw", kw_txt_id(k, static_cast<int>(t.as_int("id")), opcje_kw{.z_dokumentami = true}));
+    else
+      t.set("kw", przytnij(t.as_text("ekw") + " " + t.as_text("nkw")));
+    t.post();
+  }
+}
+
+// ---------------------------------------------------------------- parties
+
+/// One line of the address list that names this entry (id_os), or nothing.
+std::optional<int> wiersz_osoby(const kit::mem::table* tadr, int64_t id) {
+  if (!tadr || !tadr->active()) return std::nullopt;
+  const int f = tadr->find_field("id_os");
+  if (f < 0) return std::nullopt;
+  for (int i = 0; i < tadr->record_count(); ++i) {
+    const kit::value v = tadr->cell(i, f);
+    if (const auto* n = std::get_if<int64_t>(&v); n && *n == id) return i;
+    if (const auto* t = std::get_if<std::string>(&v); t && *t == std::to_string(id)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string tekst_komorki(const kit::mem::table& t, int wiersz, std::string_view pole) {
+  const int f = t.find_field(pole);
+  if (f < 0) return {};
+  const kit::value v = t.cell(wiersz, f);
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
+  return {};
+}
+
+std::vector<std::string> linie(std::string_view s) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < s.size()) {
+    size_t q = s.find("\r\n", p);
+    if (q == std::string_view::npos) q = s.size();
+    out.emplace_back(s.substr(p, q - p));
+    p = q + 2;
+  }
+  return out;
+}
+
+void usun_koncowe_crlf(std::string& s) {
+  if (s.ends_with(crlf)) s.resize(s.size() - 2);
+}
+
+struct strony {
+  std::string wlasc_adr, zpo;
+};
+
+strony opis_stron(const opcje_prot_ust& o, const kit::mem::table* tadr, kit::mem::table& t_wl, kit::mem::table& t_wd) {
+  strony out;
+  for (int rodzaj = 0; rodzaj < 2; ++rodzaj) {
+    kit::mem::table& t = rodzaj == 0 ? t_wl : t_wd;
+    const bool wlasciciele = rodzaj == 0;
+    for (t.first(); !t.eof(); t.next()) {
+      std::string prefiks;
+      if (o.ud && !t.as_text("ud").empty()) prefiks += t.as_text("ud") + " ";
+      if (o.rp) {
+        const std::string rp = t.as_text("rp");
+        prefiks += "[" + (wlasciciele ? rodzaj_prawa_opis(rp) : rodzaj_wladania_opis(rp)) + "] ";
+      }
+      const auto nazwy = linie(t.as_text("nazwa"));
+      const auto adresy = linie(t.as_text("adres"));
+      if (const auto w = wiersz_osoby(tadr, t.as_int("id")))
+        out.zpo += tekst_komorki(*tadr, *w, "rez1") + crlf;
+      for (size_t i = 0; i < nazwy.size(); ++i) {
+        std::string l = (i == 0 ? prefiks : std::string()) + nazwy[i];
+        if (o.adr) l += "; " + (i < adresy.size() ? adresy[i] : std::string());
+        out.wlasc_adr += l + crlf;
+        if (o.wiersz && wlasciciele) out.wlasc_adr += crlf;
+      }
+    }
+  }
+  usun_koncowe_crlf(out.wlasc_adr);
+  usun_koncowe_crlf(out.zpo);
+  return out;
+}
+
+std::string lista_nazw(const opcje_prot_ust& o, kit::mem::table& t_wl, kit::mem::table& t_wd) {
+  std::string out;
+  for (kit::mem::table* t : {&t_wl, &t_wd})
+    for (t->first(); !t->eof(); t->next()) {
+      out += t->as_text("nazwa") + crlf;
+      if (o.wiersz) out += crlf;
+    }
+  if (out.size() >= 2) out.resize(out.size() - 2);
+  return out;
+}
+
+void dodaj_wlascicieli(const kontekst& k, stan_raportu& s, const opcje_prot_ust& o, const kit::mem::table* tadr) {
+  for (kit::mem::table* t : {&s.trap2, &s.trap}) {
+    for (t->first(); !t->eof(); t->next()) {
+      const std::string jr = t->as_text("jrg2");
+      opcje_udzialow u;
+      u.z_adresami = true;
+      u.sufiks_linku = "G";
+      u.scal = o.grupuj_dz;
+      u.wlasciciele = true;
+      jr_wl_wd_ext(k, jr, u, s.t_wl);
+      u.wlasciciele = false;
+      jr_wl_wd_ext(k, jr, u, s.t_wd);
+      t->edit();
+      if (o.kol5) t->set("wlasc", lista_nazw(o, s.t_wl, s.t_wd));
+      const strony st = opis_stron(o, tadr, s.t_wl, s.t_wd);
+      t->set("wlasc_adr", st.wlasc_adr);
+      t->set("zpo", st.zpo);
+      t->set("data_poczta", data_spotkania(tadr, t->as_text("idd")));
+      t->post();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- scopes
+
+bool jest_w(const std::vector<int64_t>& v, int64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+
+/// The rows of `t` whose id is not among `ids` go.
+void zostaw_zaznaczone(kit::mem::table& t, const std::vector<int64_t>& ids) {
+  for (t.first(); !t.eof();) {
+    if (jest_w(ids, t.as_int("id"))) t.next();
+    else t.remove();
+  }
+}
+
+std::vector<int64_t> idy(kit::mem::table& t) {
+  std::vector<int64_t> out;
+  for (t.first(); !t.eof(); t.next()) out.push_back(t.as_int("id"));
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- options
+
+opcje_prot_ust czytaj_opcje_prot_ust(const magazyn_opcji& m, int user_id) {
+  const std::string u = std::to_string(user_id);
+  opcje_prot_ust o;
+  o.zakres = m.czytaj(opc::rap_prot_ust_zakres);
+  o.plik = m.czytaj(opc::rap_prot_ust_plik);
+  o.id_dz = m.czytaj(opc::rap_prot_ust_id_dz);
+  o.dz = m.czytaj(opc::rap_prot_ust_dz);
+  o.jeden_pkt = m.czytaj(opc::rap_prot_ust_1pkt);
+  o.data = m.czytaj(opc::rap_prot_ust_data);
+  o.lp = std::max(1, m.czytaj(opc::rap_prot_ust_lp));
+  o.all_lp = m.czytaj(opc::rap_prot_ust_all_lp);
+  o.grupuj = m.czytaj(opc::rap_prot_ust_grupuj);
+  o.grupuj_dz = m.czytaj(opc::rap_prot_ust_grupuj_dz);
+  o.idd = m.czytaj(opc::rap_prot_ust_idd);
+  o.adr = m.czytaj(opc::rap_prot_ust_adr);
+  o.kol5 = m.czytaj(opc::rap_prot_ust_kol5);
+  o.ud = m.czytaj(opc::rap_prot_ust_ud);
+  o.rp = m.czytaj(opc::rap_prot_ust_rp);
+  o.ios = m.czytaj(opc::rap_prot_ust_ios, u);
+  o.wiersz = m.czytaj(opc::rap_prot_ust_wiersz);
+  o.sort_prot = m.czytaj(opc::rap_prot_ust_sort_prot);
+  o.druk_dok_wla = m.czytaj(opc::rap_prot_ust_druk_dok_wla);
+  o.sort = m.czytaj(opc::rap_prot_ust_sort, u);
+  return o;
+}
+
+std::string zapisz_opcje_prot_ust(magazyn_opcji& m, int user_id, const opcje_prot_ust& o) {
+  const std::string u = std::to_string(user_id);
+  const auto w = m.razem(miejsce_opcji::serwer, [&] {
+    m.ustaw(opc::rap_prot_ust_zakres, o.zakres);
+    m.ustaw(opc::rap_prot_ust_ud, o.ud);
+    m.ustaw(opc::rap_prot_ust_rp, o.rp);
+    m.ustaw(opc::rap_prot_ust_adr, o.adr);
+    m.ustaw(opc::rap_prot_ust_kol5, o.kol5);
+    m.ustaw(opc::rap_prot_ust_druk_dok_wla, o.druk_dok_wla);
+    m.ustaw(opc::rap_prot_ust_all_lp, o.all_lp);
+    m.ustaw(opc::rap_prot_ust_grupuj, o.grupuj);
+    m.ustaw(opc::rap_prot_ust_grupuj_dz, o.grupuj_dz);
+    m.ustaw(opc::rap_prot_ust_idd, o.idd);
+    m.ustaw(opc::rap_prot_ust_1pkt, o.jeden_pkt);
+    m.ustaw(opc::rap_prot_ust_sort_prot, o.sort_prot);
+    m.ustaw(opc::rap_prot_ust_ios, o.ios, u);
+    m.ustaw(opc::rap_prot_ust_wiersz, o.wiersz);
+    m.ustaw(opc::rap_prot_ust_sort, o.sort, u);
+  });
+  if (!w) return blad_zapisu(w);
+  const auto p = m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::rap_prot_ust_data, o.data.days >= 100 ? o.data : kit::date_time{});
+    m.ustaw(opc::rap_prot_ust_lp, std::max(1, o.lp));
+    m.ustaw(opc::rap_prot_ust_plik, o.plik);
+    m.ustaw(opc::rap_prot_ust_id_dz, o.id_dz);
+    m.ustaw(opc::rap_prot_ust_dz, o.dz);
+  });
+  if (!p) return blad_zapisu(p);
+  return {};
+}
+
+// ---------------------------------------------------------------- neighbours on the map
+
+int wspolne_wierzcholki(const kit::gis::shape& a, const kit::gis::shape& b) {
+  if (a.part_count() == 0 || b.part_count() == 0) return 0;
+  auto blisko = [](kit::gis::point p, kit::gis::point q) {
+    return std::abs(p.x - q.x) < 0.0001 && std::abs(p.y - q.y) < 0.0001;
+  };
+  auto wierzcholki = [&](const kit::gis::shape& s) {
+    std::vector<kit::gis::point> v;
+    const int n = s.part_size(0);
+    for (int i = 0; i < n; ++i) v.push_back(s.get_point(0, i));
+    if (v.size() > 1 && blisko(v.front(), v.back())) v.pop_back();
+    return v;
+  };
+  const auto va = wierzcholki(a), vb = wierzcholki(b);
+  int n = 0;
+  for (const auto& p : va)
+    for (const auto& q : vb)
+      if (blisko(p, q)) ++n;
+  return n;
+}
+
+std::vector<para_dzialek> pary_z_mapy(const kit::gis::vector_layer& l, const std::vector<int64_t>& glowne,
+                                      bool jeden_pkt, const std::function<bool(int64_t)>& dopuszczona) {
+  struct ksztalt {
+    const kit::gis::shape* s;
+    int64_t id;
+    kit::gis::extent box;
+  };
+  std::vector<ksztalt> wszystkie;
+  std::map<int64_t, const kit::gis::shape*> po_id;
+  l.for_each([&](const kit::gis::shape& s) {
+    const kit::value v = s.get_field("id_obj");
+    int64_t id = 0;
+    if (const auto* n = std::get_if<int64_t>(&v)) id = *n;
+    else if (const auto* d = std::get_if<double>(&v)) id = static_cast<int64_t>(*d);
+    if (id <= 0) return;
+    wszystkie.push_back({&s, id, s.bounds()});
+    po_id.emplace(id, &s);  // the first shape of an object is its shape
+  });
+  std::vector<para_dzialek> out;
+  std::set<std::pair<int64_t, int64_t>> byly;
+  for (const int64_t g : glowne) {
+    const auto m = po_id.find(g);
+    if (m == po_id.end()) continue;
+    const kit::gis::shape& ms = *m->second;
+    const kit::gis::extent box = ms.bounds();
+    for (const auto& k : wszystkie) {
+      if (k.s == &ms || !box.meets(k.box) || !ms.touches(*k.s)) continue;
+      if (!jeden_pkt && wspolne_wierzcholki(*k.s, ms) == 1) continue;
+      if (dopuszczona && !dopuszczona(k.id)) continue;
+      const auto klucz = std::minmax(g, k.id);
+      if (!byly.insert(klucz).second) continue;
+      out.push_back({g, k.id});
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- the pairs file
+
+std::vector<linia_par> linie_pliku_par(std::string_view tekst) {
+  std::vector<linia_par> out;
+  size_t p = 0;
+  while (p < tekst.size()) {
+    size_t q = tekst.find('\n', p);
+    if (q == std::string_view::npos) q = tekst.size();
+    std::string_view l = tekst.substr(p, q - p);
+    p = q + 1;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    const size_t sr = l.find(';');
+    linia_par lp;
+    lp.idd1 = przytnij(l.substr(0, sr));
+    if (sr != std::string_view::npos) lp.idd2 = przytnij(l.substr(sr + 1));
+    if (lp.idd1.empty() && lp.idd2.empty()) continue;
+    out.push_back(std::move(lp));
+  }
+  return out;
+}
+
+pary_pliku pary_z_linii(const std::vector<linia_par>& linie,
+                        const std::function<int64_t(const std::string&)>& id_dzialki) {
+  pary_pliku out;
+  for (const auto& l : linie) {
+    int64_t glowna = 0;
+    if (!l.idd1.empty()) {
+      glowna = id_dzialki(l.idd1);
+      if (glowna > 0) out.wiersze.push_back({glowna, std::nullopt});
+      else out.brakujace.push_back(l.idd1);
+    }
+    if (l.idd2.empty()) continue;
+    const int64_t sasiad = id_dzialki(l.idd2);
+    if (sasiad <= 0) out.brakujace.push_back(l.idd2);
+    // Without its own main parcel the pair has none: the previous line's is not this line's.
+    else if (glowna > 0) out.wiersze.back().sasiad = sasiad;
+  }
+  return out;
+}
+
+std::string msg_brak_dzialek(const std::vector<std::string>& brakujace) {
+  std::string s = "W aktualnym projekcie brak działek:\r\n";
+  for (size_t i = 0; i < brakujace.size(); ++i) s += (i ? "," : "") + brakujace[i];
+  return s;
+}
+
+// ---------------------------------------------------------------- the filter and the address list
+
+void filtr_par_id(stan_raportu& s, std::string_view identyfikatory) {
+  const auto lista = pozycje(identyfikatory);
+  auto na_liscie = [&](const std::string& idd) { return std::find(lista.begin(), lista.end(), idd) != lista.end(); };
+  std::map<int64_t, std::string> idd_glownej;
+  for (s.trap2.first(); !s.trap2.eof(); s.trap2.next())
+    idd_glownej.emplace(s.trap2.as_int("id"), s.trap2.as_text("idd"));
+  std::set<int64_t> z_para, bez_pary;
+  for (s.trap.first(); !s.trap.eof();) {
+    const int64_t g = s.trap.as_int("glowna");
+    const auto m = idd_glownej.find(g);
+    if (na_liscie(s.trap.as_text("idd")) || (m != idd_glownej.end() && na_liscie(m->second))) {
+      z_para.insert(g);
+      s.trap.next();
+    } else {
+      bez_pary.insert(g);
+      s.trap.remove();
+    }
+  }
+  // A main parcel stays while one of its pairs does.
+  for (s.trap2.first(); !s.trap2.eof();) {
+    const int64_t id = s.trap2.as_int("id");
+    if (bez_pary.contains(id) && !z_para.contains(id)) s.trap2.remove();
+    else s.trap2.next();
+  }
+}
+
+std::string data_spotkania(const kit::mem::table* tadr, std::string_view idd) {
+  if (!tadr || !tadr->active() || idd.empty()) return {};
+  const int f_dz = tadr->find_field("id_dz"), f_data = tadr->find_field("data");
+  if (f_dz < 0 || f_data < 0) return {};
+  for (int i = 0; i < tadr->record_count(); ++i) {
+    const kit::value v = tadr->cell(i, f_dz);
+    const auto* t = std::get_if<std::string>(&v);
+    if (!t) continue;
+    const auto p = pozycje(*t);
+    if (std::find(p.begin(), p.end(), idd) == p.end()) continue;
+    const kit::value d = tadr->cell(i, f_data);
+    if (const auto* dt = std::get_if<kit::date_time>(&d); dt && dt->days > 100) return data_txt(*dt, 9);
+    return {};
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- the run
+
+wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const opcje_prot_ust& o,
+                                   const dane_prot_ust& d) {
+  kontekst k = k0;
+  k.rap_prot_ust_ios = o.ios;
+  wynik_prot_ust w;
+  const auto zakres = static_cast<zakres_prot_ust>(o.zakres);
+  std::string tekst_pliku;
+  if (zakres == zakres_prot_ust::plik_par) {
+    std::error_code ec;
+    if (o.plik.empty() || !std::filesystem::is_regular_file(o.plik, ec)) return {.stan = stan_prot_ust::brak_pliku};
+    std::ifstream in(o.plik, std::ios::binary);
+    std::ostringstream b;
+    b << in.rdbuf();
+    if (!in && !in.eof()) return {.stan = stan_prot_ust::blad_pliku};
+    tekst_pliku = b.str();
+  } else if (zakres != zakres_prot_ust::zaznaczone_jako_sasiednie && !d.dzialki) {
+    return {.stan = stan_prot_ust::brak_warstwy};
+  }
+  s.trap.set_filtered(false);
+  s.trap2.set_filtered(false);
+  if (!pusta_tabela(k, s.trap) || !pusta_tabela(k, s.trap2)) return {.stan = stan_prot_ust::blad_bazy};
+
+  auto glowne_z_listy = [&](bool zaznaczone) {
+    if (!zaznaczone) {
+      dopisz_dzialke(k, s, s.trap2, d.biezaca, -1);
+      return;
+    }
+    wybierz(k, s.trap2, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+    dodaj_kolumny(s.trap2);
+    zostaw_zaznaczone(s.trap2, d.zaznaczone);
+    ustaw_glowna(s.trap2, -1);
+    if (o.sort_prot) mem_sort_nr_dz(s.trap2);
+  };
+  auto sasiedzi_z_mapy = [&](bool tylko_zaznaczone) {
+    std::function<bool(int64_t)> dopuszczona;
+    if (tylko_zaznaczone) dopuszczona = [&](int64_t id) { return jest_w(d.zaznaczone, id); };
+    for (const auto& p : pary_z_mapy(*d.dzialki, idy(s.trap2), o.jeden_pkt, dopuszczona))
+      dopisz_dzialke(k, s, s.trap, p.sasiad, p.glowna);
+  };
+
+  switch (zakres) {
+    case zakres_prot_ust::zaznaczone_jako_sasiednie:
+      glowne_z_listy(false);
+      wybierz(k, s.trap, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+      dodaj_kolumny(s.trap);
+      zostaw_zaznaczone(s.trap, d.zaznaczone);
+      ustaw_glowna(s.trap, d.biezaca);
+      break;
+    case zakres_prot_ust::biezaca_z_mapy:
+      glowne_z_listy(false);
+      sasiedzi_z_mapy(false);
+      break;
+    case zakres_prot_ust::zaznaczone_z_mapy:
+    case zakres_prot_ust::wspolne_granice_zaznaczonych:
+      glowne_z_listy(true);
+      sasiedzi_z_mapy(zakres == zakres_prot_ust::wspolne_granice_zaznaczonych);
+      break;
+    case zakres_prot_ust::punkty_graniczne:
+      break;
+    case zakres_prot_ust::plik_par: {
+      const auto pary = pary_z_linii(linie_pliku_par(tekst_pliku), [&](const std::string& idd) -> int64_t {
+        return dz_id_z_idd(k, idd);
+      });
+      for (const auto& r : pary.wiersze) {
+        dopisz_dzialke(k, s, s.trap2, r.glowna, -1);
+        if (r.sasiad) dopisz_dzialke(k, s, s.trap, *r.sasiad, r.glowna);
+      }
+      w.brakujace = pary.brakujace;
+      break;
+    }
+  }
+  s.suma_pow_ew = 0;
+  uzupelnij_dane_dzialek(k, s, s.trap2, o.druk_dok_wla, &s.suma_pow_ew);
+  uzupelnij_dane_dzialek(k, s, s.trap, o.druk_dok_wla, nullptr);
+  if (o.sort_prot) mem_sort_nr_dz(s.trap);
+  if (o.id_dz && !przytnij(o.dz).empty()) filtr_par_id(s, o.dz);
+  dodaj_wlascicieli(k, s, o, d.tadr);
+  w.brak_par = s.trap.record_count() == 0;
+  s.trap.first();
+  s.trap2.first();
+  return w;
+}
+
+}  // namespace dira

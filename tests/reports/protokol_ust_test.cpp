@@ -1,0 +1,389 @@
+// The boundary establishment protocol over the county file: its neighbour pairs against GDAL's
+// reading of the same file (ST_Touches, the shared vertices counted on GDAL's rings), the pairs
+// file with its faulty lines, the identifier filter, the parties' texts and meeting dates.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "../registers/projekt_gml.h"
+#include "common/sql_mem.h"
+#include "kit/gis/layer.h"
+#include "kit/json/doc.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "reports/protokol_ust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+using para = std::pair<std::string, std::string>;
+
+std::string wyjscie(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+std::vector<std::string> kolumna(const std::string& wynik, const std::string& nazwa) {
+  std::vector<std::string> out;
+  std::istringstream in(wynik);
+  for (std::string l; std::getline(in, l);) {
+    const auto rowne = l.find(" = ");
+    if (l.rfind("  " + nazwa + " (", 0) == 0 && rowne != std::string::npos) out.push_back(l.substr(rowne + 3));
+  }
+  return out;
+}
+
+std::vector<std::pair<double, double>> wierzcholki(const std::string& wkt) {
+  std::vector<std::pair<double, double>> out;
+  const std::regex liczby(R"(([-0-9.eE]+) ([-0-9.eE]+))");
+  for (std::sregex_iterator i(wkt.begin(), wkt.end(), liczby), e; i != e; ++i)
+    out.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+  if (out.size() > 1) out.pop_back();  // the closing vertex
+  return out;
+}
+
+para nieuporzadkowana(std::string a, std::string b) { return a < b ? para{a, b} : para{b, a}; }
+
+/// The touching pairs of the file as GDAL and GEOS see them, each once, with its shared vertices.
+std::map<para, int> pary_gdal(const fs::path& gml) {
+  const std::string sql =
+      "SELECT a.idDzialki i1, b.idDzialki i2, AsText(ExteriorRing(a.geometry)) r1, AsText(ExteriorRing(b.geometry)) r2 "
+      "FROM EGB_DzialkaEwidencyjna a, EGB_DzialkaEwidencyjna b WHERE a.idDzialki<b.idDzialki AND "
+      "ST_Touches(a.geometry,b.geometry)";
+  const std::string w = wyjscie("ogrinfo -ro -q -dialect SQLite -sql \"" + sql + "\" '" + gml.string() + "' 2>&1");
+  const auto i1 = kolumna(w, "i1"), i2 = kolumna(w, "i2"), r1 = kolumna(w, "r1"), r2 = kolumna(w, "r2");
+  std::map<para, int> out;
+  for (size_t i = 0; i < i1.size(); ++i) {
+    int n = 0;
+    for (const auto& p : wierzcholki(r1.at(i)))
+      for (const auto& q : wierzcholki(r2.at(i)))
+        if (std::abs(p.first - q.first) < 0.0001 && std::abs(p.second - q.second) < 0.0001) ++n;
+    out[nieuporzadkowana(i1[i], i2[i])] = n;
+  }
+  return out;
+}
+
+class ProtokolUst : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (wyjscie("command -v ogrinfo").empty()) return;
+    s_gdal = new std::map<para, int>(pary_gdal(test::powiat()));
+  }
+  static void TearDownTestSuite() {
+    delete s_gdal;
+    s_gdal = nullptr;
+  }
+
+  void SetUp() override {
+    m_p = std::make_unique<test::projekt_gml>(std::vector<fs::path>{test::powiat()});
+    opc_wczytaj(opc_projekt);
+    dodaj_pola_warstwy(m_l);
+    auto c = m_p->db().fill_prepare("Obj", "typ='EGB_DzialkaEwidencyjna' order by id", {});
+    for (auto r = m_p->db().new_record("Obj"); c.fill_one(r);) {
+      wczytaj_shp(r, m_l, false);
+      auto a = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
+      const int64_t id = r.id;
+      m_idd[id] = a->root().find("idDzialki")->str().value_or("");
+      m_id[m_idd[id]] = id;
+      m_wszystkie.push_back(id);
+    }
+    zaladuj_obreby(m_p->k(), m_s);
+  }
+
+  std::set<para> pary_trap() {
+    std::set<para> out;
+    std::map<int64_t, std::string> glowne;
+    for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next())
+      glowne[m_s.trap2.as_int("id")] = m_s.trap2.as_text("idd");
+    for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+      EXPECT_TRUE(glowne.contains(m_s.trap.as_int("glowna"))) << m_s.trap.as_text("idd");
+      out.insert(nieuporzadkowana(glowne[m_s.trap.as_int("glowna")], m_s.trap.as_text("idd")));
+    }
+    EXPECT_EQ(out.size(), static_cast<size_t>(m_s.trap.record_count())) << "a pair listed twice";
+    return out;
+  }
+
+  static std::set<para> oczekiwane(bool jeden_pkt, const std::function<bool(const para&)>& warunek = {}) {
+    std::set<para> out;
+    for (const auto& [p, n] : *s_gdal)
+      if ((jeden_pkt || n != 1) && (!warunek || warunek(p))) out.insert(p);
+    return out;
+  }
+
+  wynik_prot_ust uruchom(opcje_prot_ust o, dane_prot_ust d = {}) {
+    d.dzialki = &m_l;
+    return protokol_ust_granic(m_p->k(), m_s, o, d);
+  }
+
+  static inline std::map<para, int>* s_gdal = nullptr;
+  std::unique_ptr<test::projekt_gml> m_p;
+  kit::gis::vector_layer m_l;
+  stan_raportu m_s;
+  std::map<int64_t, std::string> m_idd;
+  std::map<std::string, int64_t> m_id;
+  std::vector<int64_t> m_wszystkie;
+};
+
+TEST_F(ProtokolUst, NeighbourPairsFromTheMapAreGdalsTouchingPairsEachOnce) {
+  if (!s_gdal) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  ASSERT_EQ(oczekiwane(true).size(), 67u);
+  ASSERT_LT(oczekiwane(false).size(), oczekiwane(true).size()) << "the file has parcels meeting in one vertex";
+  for (const bool jeden : {false, true}) {
+    SCOPED_TRACE(jeden ? "one-vertex neighbours" : "no one-vertex neighbours");
+    opcje_prot_ust o;
+    o.jeden_pkt = jeden;
+    // Scope 3: every parcel marked, its neighbours from the map.
+    o.zakres = 3;
+    ASSERT_EQ(uruchom(o, {.zaznaczone = m_wszystkie}).stan, stan_prot_ust::ok);
+    EXPECT_EQ(pary_trap(), oczekiwane(jeden));
+    // Scope 4: the boundaries among the first half of the parcels only.
+    o.zakres = 4;
+    const std::vector<int64_t> polowa(m_wszystkie.begin(), m_wszystkie.begin() + m_wszystkie.size() / 2);
+    std::set<std::string> w_polowie;
+    for (int64_t id : polowa) w_polowie.insert(m_idd[id]);
+    ASSERT_EQ(uruchom(o, {.zaznaczone = polowa}).stan, stan_prot_ust::ok);
+    EXPECT_EQ(pary_trap(), oczekiwane(jeden, [&](const para& p) {
+                return w_polowie.contains(p.first) && w_polowie.contains(p.second);
+              }));
+    // Scope 2: the current parcel alone, its neighbours from the map.
+    o.zakres = 2;
+    const std::string idd = s_gdal->begin()->first.first;
+    ASSERT_EQ(uruchom(o, {.biezaca = m_id[idd]}).stan, stan_prot_ust::ok);
+    EXPECT_EQ(pary_trap(), oczekiwane(jeden, [&](const para& p) { return p.first == idd || p.second == idd; }));
+    EXPECT_EQ(m_s.trap2.record_count(), 1);
+  }
+}
+
+TEST_F(ProtokolUst, ScopeOnePairsTheCurrentParcelWithTheMarkedOnesWithoutTheMap) {
+  const std::vector<int64_t> zaz(m_wszystkie.begin(), m_wszystkie.begin() + 3);
+  opcje_prot_ust o;
+  o.zakres = 1;
+  const wynik_prot_ust w = protokol_ust_granic(m_p->k(), m_s, o, {.biezaca = zaz[0], .zaznaczone = zaz});
+  ASSERT_EQ(w.stan, stan_prot_ust::ok);
+  std::set<para> oczek;
+  for (int64_t id : zaz) oczek.insert(nieuporzadkowana(m_idd[zaz[0]], m_idd[id]));  // itself among them
+  EXPECT_EQ(pary_trap(), oczek);
+  // Register data of each row: the number, the precinct's name, the unit, the area.
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+    const std::string idd = m_s.trap.as_text("idd");
+    EXPECT_EQ(m_s.trap.as_text("nr_dz"), idd.substr(idd.rfind('.') + 1));
+    EXPECT_NE(m_s.trap.as_text("obreb"), idd.substr(0, 13)) << "the precinct's name, not its identifier";
+    EXPECT_FALSE(m_s.trap.as_text("jrg2").empty());
+    EXPECT_FALSE(m_s.trap.as_text("pow_ew").empty());
+  }
+}
+
+TEST_F(ProtokolUst, AMissingLayerOrFileEndsTheRunAndSaysWhy) {
+  opcje_prot_ust o;
+  o.zakres = 2;
+  EXPECT_EQ(protokol_ust_granic(m_p->k(), m_s, o, {.biezaca = m_wszystkie[0]}).stan, stan_prot_ust::brak_warstwy);
+  o.zakres = 6;
+  o.plik = (m_p->folder().path() / "nie_ma.txt").string();
+  EXPECT_EQ(uruchom(o).stan, stan_prot_ust::brak_pliku);
+}
+
+// The lines of a pairs file: a missing first parcel never lends its pair to the previous
+// line's main parcel; a line without ";" is a main parcel alone; a repeated main parcel gets a
+// row per line.
+TEST(PlikPar, LinesGiveTheirOwnMainParcelsAndListTheMissingOnes) {
+  const std::map<std::string, int64_t> projekt = {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}};
+  auto id = [&](const std::string& idd) -> int64_t {
+    const auto i = projekt.find(idd);
+    return i == projekt.end() ? 0 : i->second;
+  };
+  const struct {
+    const char* opis;
+    const char* plik;
+    std::vector<wiersz_pliku_par> wiersze;
+    std::vector<std::string> brakujace;
+  } przypadki[] = {
+      {"missing first parcel", "A;B\r\nX;C\r\n", {{1, 2}}, {"X"}},
+      {"missing first, missing second", "A;B\nX;Y\n", {{1, 2}}, {"X", "Y"}},
+      {"empty first parcel", "A;B\n ;C\n", {{1, 2}}, {}},
+      {"no semicolon", "A\nB;C\n", {{1, std::nullopt}, {2, 3}}, {}},
+      {"repeated main parcel", "A;B\nA ; D \n", {{1, 2}, {1, 4}}, {}},
+      {"missing second parcel", "A;Z\n", {{1, std::nullopt}}, {"Z"}},
+      {"blank lines", "\n\r\nA;B\n\n", {{1, 2}}, {}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.opis);
+    const pary_pliku w = pary_z_linii(linie_pliku_par(p.plik), id);
+    EXPECT_EQ(w.wiersze, p.wiersze);
+    EXPECT_EQ(w.brakujace, p.brakujace);
+  }
+  EXPECT_EQ(msg_brak_dzialek({"X", "Y"}), "W aktualnym projekcie brak działek:\r\nX,Y");
+}
+
+TEST_F(ProtokolUst, ScopeSixReadsTheFileIntoRowsOfTheProject) {
+  const std::string a = m_idd[m_wszystkie[0]], b = m_idd[m_wszystkie[1]], c = m_idd[m_wszystkie[2]];
+  const fs::path plik = m_p->folder().path() / "pary.txt";
+  test::write_file(plik, a + ";" + b + "\r\n143204_2.0033.nie_ma;" + c + "\r\n" + a + ";" + c + "\r\n" + b + "\r\n");
+  opcje_prot_ust o;
+  o.zakres = 6;
+  o.plik = plik.string();
+  const wynik_prot_ust w = uruchom(o);
+  ASSERT_EQ(w.stan, stan_prot_ust::ok);
+  EXPECT_EQ(w.brakujace, std::vector<std::string>{"143204_2.0033.nie_ma"});
+  EXPECT_EQ(m_s.trap2.record_count(), 3);  // a twice, b alone
+  EXPECT_EQ(pary_trap(), (std::set<para>{nieuporzadkowana(a, b), nieuporzadkowana(a, c)}));
+  for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next()) EXPECT_EQ(m_s.trap2.as_int("glowna"), -1);
+}
+
+// The identifier filter keeps a pair naming a listed parcel, on either side, and a main parcel
+// while one of its pairs stays.
+TEST(FiltrParId, KeepsListedPairsAndTheirMainParcels) {
+  const struct {
+    const char* opis;
+    const char* lista;
+    std::set<std::string> pary, glowne;
+  } przypadki[] = {
+      {"neighbour listed", "Y", {"X-Y"}, {"X"}},
+      {"main parcel listed", " W ", {"W-V"}, {"W"}},
+      {"one of two pairs kept", "B", {"X-B"}, {"X"}},
+      {"two listed", "Y, V", {"X-Y", "W-V"}, {"X", "W"}},
+      {"none listed", "Q", {}, {}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.opis);
+    stan_raportu s;
+    s.trap2.define({{"id", kit::mem::ftype::int64}, {"idd", kit::mem::ftype::text}});
+    s.trap2.create();
+    s.trap.define({{"id", kit::mem::ftype::int64}, {"idd", kit::mem::ftype::text}, {"glowna", kit::mem::ftype::int64}});
+    s.trap.create();
+    const std::map<std::string, int64_t> id = {{"X", 1}, {"Y", 2}, {"W", 3}, {"V", 4}, {"B", 5}};
+    for (const char* g : {"X", "W"}) {
+      s.trap2.append();
+      s.trap2.set("id", id.at(g));
+      s.trap2.set("idd", std::string(g));
+      s.trap2.post();
+    }
+    for (auto [g, n] : {std::pair{"X", "Y"}, {"W", "V"}, {"X", "B"}}) {
+      s.trap.append();
+      s.trap.set("id", id.at(n));
+      s.trap.set("idd", std::string(n));
+      s.trap.set("glowna", id.at(g));
+      s.trap.post();
+    }
+    filtr_par_id(s, p.lista);
+    std::set<std::string> pary, glowne;
+    const std::map<int64_t, std::string> idd = {{1, "X"}, {3, "W"}};
+    for (s.trap.first(); !s.trap.eof(); s.trap.next())
+      pary.insert(idd.at(s.trap.as_int("glowna")) + "-" + s.trap.as_text("idd"));
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) glowne.insert(s.trap2.as_text("idd"));
+    EXPECT_EQ(pary, p.pary);
+    EXPECT_EQ(glowne, p.glowne);
+  }
+}
+
+TEST(DataSpotkania, AParcelMatchesOneItemOfTheListsParcels) {
+  kit::mem::table tadr;
+  tadr.define({{"id_dz", kit::mem::ftype::text}, {"data", kit::mem::ftype::date_time}});
+  tadr.create();
+  const struct {
+    const char* id_dz;
+    double dzien;
+  } wiersze[] = {{"", 46000}, {"P.1, P.2,P.3", 46010}, {"P.2", 46020}, {"P.4", 50}};
+  for (const auto& w : wiersze) {
+    tadr.append();
+    tadr.set("id_dz", std::string(w.id_dz));
+    tadr.set("data", kit::date_time{w.dzien + 0.5});
+    tadr.post();
+  }
+  tadr.first();
+  const struct {
+    const char* idd;
+    const char* data;
+  } przypadki[] = {{"P.1", "19.12.2025"}, {"P.2", "19.12.2025"}, {"P.3", "19.12.2025"}, {"P.", ""}, {"P.4", ""}, {"", ""}};
+  for (const auto& p : przypadki) EXPECT_EQ(data_spotkania(&tadr, p.idd), p.data) << p.idd;
+  EXPECT_EQ(data_spotkania(nullptr, "P.1"), "");
+}
+
+}  // namespace
+
+namespace {
+
+/// Sets one text member of an object's Attr in the project.
+void ustaw_attr(kit::db::store& db, int64_t id, const std::string& czlon, const std::string& wartosc) {
+  auto r = db.retrieve("Obj", id);
+  ASSERT_TRUE(r);
+  auto a = kit::json::doc::parse(std::get<std::string>((*r)["Attr"]));
+  ASSERT_TRUE(a);
+  a->root().set_text(czlon, wartosc);
+  (*r)["Attr"] = a->root().write();
+  ASSERT_TRUE(db.update("Obj", *r, "Attr"));
+}
+
+TEST_F(ProtokolUst, PartiesCarryTheDeathInformationAsTheRunsOptionSays) {
+  auto c = m_p->db().fill_prepare("Obj", "typ='EGB_OsobaFizyczna' order by id", {});
+  auto osoba = m_p->db().new_record("Obj");
+  ASSERT_TRUE(c.fill_one(osoba));
+  ustaw_attr(m_p->db(), osoba.id, "informacjaOSmierci", "zm. 01.02.2020");
+  opcje_prot_ust o;
+  o.zakres = 1;
+  o.adr = true;
+  auto wiersze_ze_smiercia = [&] {
+    int n = 0;
+    for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+      const std::string w = m_s.trap.as_text("wlasc"), wa = m_s.trap.as_text("wlasc_adr");
+      if (w.find("zm. 01.02.2020") != std::string::npos) {
+        ++n;
+        // Every party line of the protocol's text has its address after "; ".
+        EXPECT_NE(wa.find(" zm. 01.02.2020; "), std::string::npos) << wa;
+      }
+    }
+    return n;
+  };
+  const dane_prot_ust d{.biezaca = m_wszystkie[0], .zaznaczone = m_wszystkie};
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, d).stan, stan_prot_ust::ok);
+  const int z_informacja = wiersze_ze_smiercia();
+  EXPECT_GT(z_informacja, 0);
+  // Off, and a run that stops early with it off: the next run with it on prints it again.
+  o.ios = false;
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, d).stan, stan_prot_ust::ok);
+  EXPECT_EQ(wiersze_ze_smiercia(), 0);
+  o.zakres = 6;
+  o.plik = (m_p->folder().path() / "nie_ma.txt").string();
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, d).stan, stan_prot_ust::brak_pliku);
+  o.zakres = 1;
+  o.ios = true;
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, d).stan, stan_prot_ust::ok);
+  EXPECT_EQ(wiersze_ze_smiercia(), z_informacja);
+}
+
+TEST_F(ProtokolUst, TextsLongerThanTheOldColumnsAreKeptWhole) {
+  const std::string kw(300, 'K'), obreb(60, 'O');
+  ustaw_attr(m_p->db(), m_wszystkie[0], "numerKW", kw);
+  ustaw_attr(m_p->db(), m_wszystkie[0], "numerElektronicznejKW", "");
+  const std::string idd = m_idd[m_wszystkie[0]];
+  m_s.tobr.first();
+  m_s.tobr.edit();
+  m_s.tobr.set("nazwa", obreb);
+  m_s.tobr.post();
+  opcje_prot_ust o;
+  o.zakres = 1;
+  o.druk_dok_wla = false;
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, {.biezaca = m_wszystkie[0], .zaznaczone = {m_wszystkie[0]}}).stan,
+            stan_prot_ust::ok);
+  for (auto* t : {&m_s.trap, &m_s.trap2}) {
+    ASSERT_EQ(t->record_count(), 1);
+    t->first();
+    EXPECT_EQ(t->as_text("kw"), kw);
+    EXPECT_EQ(t->as_text("obreb"), obreb);
+  }
+}
+
+}  // namespace
