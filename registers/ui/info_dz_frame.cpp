@@ -27,6 +27,7 @@
 #include "map/usluga_mapy.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/opcje_dz_dlg.h"
+#include "registers/ui/tjr_wyb_dlg.h"
 #include "registers/wypis_raport.h"
 #include "common/ui/dialog_zapisu.h"
 
@@ -139,11 +140,9 @@ Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::m
             this, &Tinfo_dz_frame::mnu_jr_pdf1Click)
       ->setObjectName("mnu_jr_pdf1");
   przycisk("Zapisz jako", zapisz, "btn_zapisz_jako");
-  // The unit finder is the parties' dialog, not built yet: the button waits hidden.
-  auto* szukaj_jr = m_bar->addAction("Szukaj JR");
+  auto* szukaj_jr = m_bar->addAction("Szukaj JR", this, &Tinfo_dz_frame::mnu_find_jrClick);
   szukaj_jr->setObjectName("mnu_find_jr");
   szukaj_jr->setToolTip("Wyszukaj jednostkę rejestrową");
-  szukaj_jr->setVisible(false);
   m_bar->addSeparator();
   m_bar->addAction("Powiększ", this, [this] { widok_pdf() ? pdf()->zoom_in() : m_preview->zoom_in(); });
   m_bar->addAction("Pomniejsz", this, [this] { widok_pdf() ? pdf()->zoom_out() : m_preview->zoom_out(); });
@@ -645,6 +644,18 @@ void Tinfo_dz_frame::zapisz_do_operatu() {
   zapewnij_uslugi_operatu(this, m_db);
   if (plik_do_operatu(plik.string(), "Wypis z rejestru gruntów dla działki " + idd) > 0)
     toast("Wypis zapisano w operacie.");
+}
+
+void Tinfo_dz_frame::mnu_find_jrClick() {
+  if (!m_db) return;
+  Tjr_wyb_dlg d(kontekst_wypisu(), this);
+  d.exec();
+  const int64_t id = d.wybrana_dzialka();
+  if (!d.ok || id <= 0) return;
+  // The parcel list follows when it shows the parcel; the extract shows it either way.
+  if (ramki)
+    if (auto* dz = ramki->znajdz<Tdzialki_frame>("fdzialki")) dz->przejdz_do(id);
+  ustaw_dzialke(static_cast<int32_t>(id), true);
 }
 
 void dodaj_panel_wypisu(rejestr_ramek& ramki) {

@@ -63,6 +63,8 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   void jr_do_pdf(bool zaz_dz);
   /// The marked parcels' units' extracts a PDF each, in a folder the user picks.
   void mnu_jr_pdf1Click();
+  /// "Szukaj JR": the unit finder; the parcel picked there becomes the list's and the extract's.
+  void mnu_find_jrClick();
   /// The runs behind those commands, on the main window's bar ("Przerwij" stops before the next
   /// object): the extracts of these parcels a file each, and the units' extracts into one PDF
   /// or a file each (`zaz` nullptr: every unit). Nothing of the project is marked for them.

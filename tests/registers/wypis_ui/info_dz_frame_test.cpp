@@ -20,6 +20,9 @@
 #include "correspondence/ui/operat_zapis.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "registers/ui/info_dz_frame.h"
+#include "registers/ui/tjr_wyb_dlg.h"
+#include "kit/ui/grid_view.h"
+#include <QTimer>
 #include "kit/report/engine.h"
 #include "../wypis/projekt_wypisu.h"
 #include "model/project_model.h"
@@ -246,8 +249,36 @@ TEST_F(panel_wypisu, zapisz_jako_lists_the_runs_over_many_objects_in_order) {
                     }));
   auto* szukaj = f.findChild<QAction*>("mnu_find_jr");
   ASSERT_TRUE(szukaj);
-  EXPECT_FALSE(szukaj->isVisible());
+  EXPECT_TRUE(szukaj->isVisible());
   EXPECT_EQ(szukaj->toolTip(), "Wyszukaj jednostkę rejestrową");
+}
+
+// "Szukaj JR" opens the unit finder; the parcel picked there by "Przejdź do działki" becomes the
+// extract's, "Anuluj" leaves the extract as it was.
+TEST_F(panel_wypisu, the_unit_finder_picks_the_parcel_of_the_extract) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  f.ustaw_dzialke(dz(0), true);
+  auto* szukaj = f.findChild<QAction*>("mnu_find_jr");
+  ASSERT_TRUE(szukaj);
+  for (const bool przejdz : {false, true}) {
+    SCOPED_TRACE(przejdz ? "Przejdź do działki" : "Anuluj");
+    int64_t wybrana = 0;
+    QTimer::singleShot(0, [&] {
+      auto* d = dynamic_cast<Tjr_wyb_dlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(d);
+      EXPECT_EQ(d->windowTitle(), "Wyszukiwanie jednostki rejestrowej");
+      EXPECT_GT(d->tjr.record_count(), 1);
+      d->vjr->focus_display_row(1);  // the parcels follow the unit in focus
+      ASSERT_GT(d->tdz.record_count(), 0);
+      wybrana = d->wybrana_dzialka();
+      (przejdz ? d->BitBtn1 : d->BitBtn2)->click();
+    });
+    szukaj->trigger();
+    ASSERT_GT(wybrana, 0);
+    EXPECT_EQ(f.last_id_dz, przejdz ? wybrana : dz(0));
+  }
 }
 
 // A hidden panel writes each parcel's own extract a file each, its shown extract left as it
