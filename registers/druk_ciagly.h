@@ -23,7 +23,18 @@ enum class format_ciagly { pdf, xlsx, docx, rtf };
 wynik_wypisow przygotuj_druk_ciagly(const kontekst& k, const zadanie_wypisow& z, kit::report::prepared_document& doc,
                                     const postep_wypisow& postep = {});
 
-/// The run into a file of that kind; stopped or failed, the file keeps what it held (a DOCX or
+/// The run page by page: each page goes to `strona` when the next begins, and the run holds
+/// one page and one parcel. The design prints the count of pages, so the parcels are laid out
+/// first without their sketches (each page of that pass to `pomiar`, if given, then dropped)
+/// and printed then: `postep` is asked after each parcel of each pass with (parcels, parcels in
+/// all), the two passes counted as one (half the parcels at the end of the first). A sink's
+/// false ends the run as blad_zapisu.
+wynik_wypisow przygotuj_druk_ciagly_strony(const kontekst& k, const zadanie_wypisow& z,
+                                           const kit::report::page_sink& strona, const postep_wypisow& postep = {},
+                                           const kit::report::page_sink& pomiar = {});
+
+/// The run into a file of that kind, a PDF or a workbook page by page (holding one page), a
+/// DOCX or RTF through the whole document; stopped or failed, the file keeps what it held (a DOCX or
 /// RTF needs LibreOffice: without it blad_zapisu).
 wynik_wypisow eksportuj_druk_ciagly(const kontekst& k, const zadanie_wypisow& z, const std::filesystem::path& plik,
                                     format_ciagly format, const postep_wypisow& postep = {});

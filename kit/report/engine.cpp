@@ -227,8 +227,12 @@ prepared_page* prepared_document::page(int i) {
 }
 
 void prepared_document::paint_page(int i, QPainter& p, const QRectF& target) const {
-  const prepared_page* pg = page(i);
-  if (!pg || pg->size_mm.isEmpty()) return;
+  if (const prepared_page* pg = page(i)) kit::report::paint_page(*pg, p, target);
+}
+
+void paint_page(const prepared_page& page, QPainter& p, const QRectF& target) {
+  const prepared_page* pg = &page;
+  if (pg->size_mm.isEmpty()) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -264,6 +268,13 @@ struct engine::run {
   std::map<QString, int> lines;     // [Line] of each data band
   QString current_band;             // for [Line]
   std::vector<const band*> reprint; // headers repeated on a new page
+  // Page by page: each finished page goes to the sink and leaves `doc`.
+  const page_sink* sink = nullptr;
+  int sent = 0;            // pages handed to the sink
+  int total_known = 0;     // what [TotalPages] prints on a page sent
+  bool numbered = true;    // false: a laying-out pass, whose pages keep the placeholders
+  bool pictures = true;    // false: picture objects stay empty (a pass that only lays out)
+  int64_t progress_base = 0, progress_factor = 1;  // the second of two walks counts on
 
   run(engine& en, const report_template& tp, prepared_document& d, kit::progress pr)
       : e(en), t(tp), doc(d), progress(std::move(pr)) {}
@@ -380,7 +391,7 @@ struct engine::run {
         it.valign = o.valign;
         it.rotation = o.rotation;
         it.wrap = o.wrap;
-      } else if (o.kind == object_kind::picture) {
+      } else if (o.kind == object_kind::picture && pictures) {
         std::optional<QImage> img;
         bool hooked = false;
         for (const auto& [prefix, fn] : e.m_hooks)
@@ -435,8 +446,29 @@ struct engine::run {
     y = saved;
   }
 
+  // The page numbers of a page in place: its number in the run and the run's count of pages.
+  static void number(prepared_page& pg, int page, int total) {
+    for (auto& it : pg.items)
+      if (it.kind == object_kind::text && it.text.contains(QChar(1))) {
+        it.text.replace(page_mark, QString::number(page));
+        it.text.replace(total_mark, QString::number(total));
+      }
+  }
+
+  // Page by page, the finished page goes: numbered when the count is known.
+  void send() {
+    if (!sink || doc.m_pages.empty()) return;
+    prepared_page pg = std::move(doc.m_pages.back());
+    doc.m_pages.clear();
+    if (stopped) return;  // a refused page ends the run: no page after it
+    ++sent;
+    if (numbered) number(pg, sent, total_known);
+    if (!(*sink)(std::move(pg))) stopped = true;
+  }
+
   void new_page() {
     finish_page();
+    send();
     prepared_page pg;
     pg.size_mm = QSizeF(t.page.page_width(), t.page.page_height());
     doc.m_pages.push_back(std::move(pg));
@@ -480,7 +512,7 @@ struct engine::run {
 
   bool tick() {
     ++rows_done;
-    if (progress && !progress(rows_done, rows_total)) {
+    if (progress && !progress(progress_base + rows_done, rows_total * progress_factor)) {
       stopped = true;
       return false;
     }
@@ -576,14 +608,10 @@ struct engine::run {
     for (const auto& b : t.bands)
       if (b.kind == band_kind::report_summary) print(b);
     finish_page();
+    send();
     // The page numbers of this run, now that it knows how many pages it made.
     const int total = static_cast<int>(doc.m_pages.size() - first_page);
-    for (size_t i = first_page; i < doc.m_pages.size(); ++i)
-      for (auto& it : doc.m_pages[i].items)
-        if (it.kind == object_kind::text && it.text.contains(QChar(1))) {
-          it.text.replace(page_mark, QString::number(static_cast<int>(i - first_page) + 1));
-          it.text.replace(total_mark, QString::number(total));
-        }
+    for (size_t i = first_page; i < doc.m_pages.size(); ++i) number(doc.m_pages[i], static_cast<int>(i - first_page) + 1, total);
     return !stopped;
   }
 };
@@ -606,6 +634,47 @@ bool engine::prepare(const report_template& tpl, prepared_document& into, bool a
   const bool ok = r.go();
   m_running = false;
   return ok;
+}
+
+bool engine::prepare_pages(const report_template& tpl, const page_sink& page, kit::progress progress,
+                           const page_sink& measure) {
+  m_stop = false;
+  m_running = true;
+  prepared_document held;  // the page being made, and no other
+  int total = 0;
+  int64_t walked = 0;
+  const bool twice = measure || prints_total_pages(tpl);
+  bool ok = true;
+  if (twice) {
+    const page_sink counted = [&](prepared_page&& pg) { return !measure || measure(std::move(pg)); };
+    run r(*this, tpl, held, progress);
+    r.sink = &counted;
+    r.pictures = false;
+    r.numbered = false;
+    r.progress_factor = 2;
+    ok = r.go();
+    total = r.sent;
+    walked = r.rows_done;
+  }
+  if (ok) {
+    run r(*this, tpl, held, std::move(progress));
+    r.sink = &page;
+    r.total_known = total;
+    if (twice) {
+      r.progress_base = walked;
+      r.progress_factor = 2;
+    }
+    ok = r.go();
+  }
+  m_running = false;
+  return ok;
+}
+
+bool prints_total_pages(const report_template& tpl) {
+  for (const auto& b : tpl.bands)
+    for (const auto& o : b.objects)
+      if (o.kind == object_kind::text && o.text.contains(QLatin1String("[TotalPages]"))) return true;
+  return false;
 }
 
 }  // namespace kit::report

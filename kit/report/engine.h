@@ -64,6 +64,15 @@ struct prepared_page {
   std::vector<prepared_item> items;
 };
 
+/// Draws a page scaled into the target rectangle of the painter's device.
+void paint_page(const prepared_page& page, QPainter& p, const QRectF& target);
+
+/// Takes a finished page of a run prepared page by page; false stops the run.
+using page_sink = std::function<bool(prepared_page&&)>;
+
+/// Whether a text of the template prints the count of pages, known only when the run ends.
+bool prints_total_pages(const report_template& tpl);
+
 class prepared_document {
  public:
   int page_count() const { return static_cast<int>(m_pages.size()); }
@@ -81,6 +90,8 @@ class prepared_document {
   static kit::result<prepared_document> load(std::string_view json);
   /// Appends the pages of another document (each keeps its own size).
   void append(const prepared_document& other);
+  /// Appends one page (of a run prepared page by page).
+  void append(prepared_page page) { m_pages.push_back(std::move(page)); }
 
  private:
   friend class engine;
@@ -106,6 +117,16 @@ class engine {
   /// the ones already there, each run with its own page set-up. False when stopped or cancelled
   /// (the pages made so far stay).
   bool prepare(const report_template& tpl, prepared_document& into, bool append, kit::progress progress = {});
+  /// Prepares the template page by page, holding one page: each, with its numbers, goes to
+  /// `page` as soon as the next begins (the last when the run ends), so that a run of
+  /// thousands of pages holds one. The count of pages is known only at the end: a template that
+  /// prints it, or a run given `measure`, is first laid out once without its pictures (no hook
+  /// is asked; a picture object is an empty item of its place and size), each page of that pass
+  /// handed to `measure` (if given) with its page numbers not yet in place, and dropped; then it
+  /// is prepared with the count. The datasets are walked twice then and `progress` counts both
+  /// walks (rows done of twice the rows). False when stopped, cancelled or a sink said false.
+  bool prepare_pages(const report_template& tpl, const page_sink& page, kit::progress progress = {},
+                     const page_sink& measure = {});
   /// Ends the run after the current band (from a callback or another thread).
   void stop() { m_stop = true; }
   bool running() const { return m_running; }

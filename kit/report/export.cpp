@@ -20,21 +20,24 @@ void set_up(QPdfWriter& w, const pdf_options& o) {
   w.setPageMargins(QMarginsF(0, 0, 0, 0));
 }
 
-/// Paints the document's pages after the `written` pages already in the writer (the painter
-/// begins with the first of all).
-bool paint(const prepared_document& doc, QPdfWriter& w, QPainter& p, int written, const pdf_options& o) {
-  for (int i = 0; i < doc.page_count(); ++i, ++written) {
-    // Accumulated runs may bring pages of other sizes.
-    w.setPageSize(page_size(doc.page_size_mm(i)));
-    if (written > 0) {
-      if (!w.newPage()) return false;
-    } else if (!p.begin(&w)) {
-      return false;
-    }
-    const QSizeF mm = doc.page_size_mm(i);
-    const double px_per_mm = o.resolution / 25.4;
-    doc.paint_page(i, p, QRectF(0, 0, mm.width() * px_per_mm, mm.height() * px_per_mm));
+/// Paints a page after the `written` pages already in the writer (the painter begins with the
+/// first of all).
+bool paint(const prepared_page& pg, QPdfWriter& w, QPainter& p, int written, const pdf_options& o) {
+  // Accumulated runs may bring pages of other sizes.
+  w.setPageSize(page_size(pg.size_mm));
+  if (written > 0) {
+    if (!w.newPage()) return false;
+  } else if (!p.begin(&w)) {
+    return false;
   }
+  const double px_per_mm = o.resolution / 25.4;
+  paint_page(pg, p, QRectF(0, 0, pg.size_mm.width() * px_per_mm, pg.size_mm.height() * px_per_mm));
+  return true;
+}
+
+bool paint(const prepared_document& doc, QPdfWriter& w, QPainter& p, int written, const pdf_options& o) {
+  for (int i = 0; i < doc.page_count(); ++i, ++written)
+    if (!paint(*doc.page(i), w, p, written, o)) return false;
   return true;
 }
 
@@ -122,6 +125,14 @@ bool pdf_stream::add(const prepared_document& doc) {
   m->pages += doc.page_count();
   // The writer puts each page out when the next begins, its pictures at once; a full disk
   // shows here, at the latest one document later.
+  if (!m->file.flush() || !m->out.ok()) m->failed = true;
+  return !m->failed;
+}
+
+bool pdf_stream::add(const prepared_page& pg) {
+  if (m->failed || !m->writer) return false;
+  if (!paint(pg, *m->writer, m->painter, m->pages, m->options)) m->failed = true;
+  ++m->pages;
   if (!m->file.flush() || !m->out.ok()) m->failed = true;
   return !m->failed;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QImage>
@@ -44,6 +45,8 @@ class pdf_stream {
   /// False when the file cannot be written (the stream is failed then and finish() refuses)
   /// and after finish().
   bool add(const prepared_document& doc);
+  /// One page after those written before: a run prepared page by page (engine::prepare_pages).
+  bool add(const prepared_page& page);
   int page_count() const;
   bool failed() const;
   /// Ends the file and puts it in the target's place. False, the target untouched, when no page
@@ -81,6 +84,33 @@ QImage page_image(const prepared_document& doc, int page, int dpi);
 /// cell shown with its printed decimals; the sheet prints on the report's paper and
 /// orientation, fitted to the page's width.
 bool export_xlsx(const prepared_document& doc, const std::filesystem::path& file, bool page_breaks = true);
+/// What a workbook's sheet takes from all of its pages before the first is written: the edges
+/// of their texts and pictures (the sheet's columns) and the first page's paper.
+struct sheet_grid {
+  std::set<double> xs;
+  QSizeF first_page;
+  int pages = 0;
+  void add(const prepared_page& page);
+};
+/// export_xlsx's workbook written page by page, holding no page: its columns come from the
+/// grid of all its pages (gathered by a pass that laid them out, engine::prepare_pages'
+/// `measure`). The workbook is written beside the target; finish() puts it in the target's
+/// place. Unfinished or failed, nothing of it is left and the target stays as it was.
+class xlsx_stream {
+ public:
+  xlsx_stream(const std::filesystem::path& file, const sheet_grid& grid, bool page_breaks = true);
+  ~xlsx_stream();
+  xlsx_stream(const xlsx_stream&) = delete;
+  xlsx_stream& operator=(const xlsx_stream&) = delete;
+  bool add(const prepared_page& page);
+  bool failed() const;
+  /// False, the target untouched, when no page was written or writing failed.
+  bool finish();
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> m;
+};
 /// Texts in rows (those beginning at one height), each in the field of the column it begins in
 /// (the columns where the document's texts begin), so an empty cell stays an empty field;
 /// fields separated by sep and quoted when needed, a row's trailing empty fields left out; a

@@ -675,49 +675,28 @@ bool export_odt(const prepared_document& doc, const fs::path& file) {
   return kit::io::zip_write(file, entries);
 }
 
-bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_breaks) {
-  if (doc.page_count() == 0) return false;
-  // One column grid for the sheet: the left and right edges of every text of every page.
-  std::vector<double> xs;
-  for (int i = 0; i < doc.page_count(); ++i)
-    for (const auto& it : doc.page(i)->items)
-      if (it.kind == object_kind::text || it.kind == object_kind::picture) {
-        xs.push_back(it.rect_mm.left());
-        xs.push_back(it.rect_mm.right());
-      }
-  xs.push_back(0);
-  const auto cols = edges(xs);
+void sheet_grid::add(const prepared_page& pg) {
+  if (pages++ == 0) first_page = pg.size_mm;
+  for (const auto& it : pg.items)
+    if (it.kind == object_kind::text || it.kind == object_kind::picture) {
+      xs.insert(it.rect_mm.left());
+      xs.insert(it.rect_mm.right());
+    }
+}
 
-  lxw_workbook_options wo{};
-  wo.constant_memory = LXW_FALSE;
-  wo.tmpdir = nullptr;
-  lxw_workbook* wb = workbook_new_opt(file.string().c_str(), &wo);
-  if (!wb) return false;
-  lxw_worksheet* ws = workbook_add_worksheet(wb, "Raport");
-  if (!ws) {
-    workbook_close(wb);
-    return false;
-  }
-  // The report's page: its paper and orientation, and the columns fitted to the page's width as
-  // they are on paper (the sheet's first column and row already hold the page's margins).
-  {
-    const QSizeF page = doc.page_size_mm(0);
-    const bool landscape = page.width() > page.height();
-    const double w = std::min(page.width(), page.height()), h = std::max(page.width(), page.height());
-    auto near = [&](double a, double b) { return std::abs(w - a) < 2 && std::abs(h - b) < 2; };
-    const uint8_t paper = near(210, 297) ? 9 : near(297, 420) ? 8 : near(148, 210) ? 11 : near(215.9, 279.4) ? 1 : 0;
-    if (paper) worksheet_set_paper(ws, paper);
-    if (landscape) worksheet_set_landscape(ws);
-    else worksheet_set_portrait(ws);
-    worksheet_set_margins(ws, 0.2, 0.2, 0.2, 0.2);
-    worksheet_fit_to_pages(ws, 1, 0);
-  }
-  for (size_t k = 0; k + 1 < cols.size(); ++k)
-    worksheet_set_column(ws, static_cast<lxw_col_t>(k), static_cast<lxw_col_t>(k), chars_of_mm(cols[k + 1] - cols[k]),
-                         nullptr);
-
+struct xlsx_stream::impl {
+  fs::path target, part;
+  lxw_workbook* wb = nullptr;
+  lxw_worksheet* ws = nullptr;
+  std::vector<double> cols;
+  bool page_breaks = true;
   std::map<QString, lxw_format*> formats;
-  auto format_of = [&](const prepared_item& it, const std::string& number_format) {
+  std::vector<lxw_row_t> breaks;
+  uint32_t row0 = 0;
+  int pages = 0;
+  bool failed = false;
+
+  lxw_format* format_of(const prepared_item& it, const std::string& number_format) {
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8%9%10%11|%12|%13")
                             .arg(it.font)
                             .arg(it.size_pt)
@@ -758,16 +737,11 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
       format_set_pattern(f, LXW_PATTERN_SOLID);
     }
     return f;
-  };
+  }
 
-  std::vector<lxw_row_t> breaks;
-  std::vector<QByteArray> keep;  // picture bytes live until the workbook is closed
-  uint32_t row0 = 0;
-  bool ok = true;
-  for (int i = 0; i < doc.page_count() && ok; ++i) {
-    const auto* pg = doc.page(i);
+  bool add(const prepared_page& pg) {
     std::vector<double> ys{0};
-    for (const auto& it : pg->items)
+    for (const auto& it : pg.items)
       if (it.kind == object_kind::text || it.kind == object_kind::picture) {
         ys.push_back(it.rect_mm.top());
         ys.push_back(it.rect_mm.bottom());
@@ -776,7 +750,8 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
     for (size_t k = 0; k + 1 < rows.size(); ++k)
       worksheet_set_row(ws, static_cast<lxw_row_t>(row0 + k), (rows[k + 1] - rows[k]) * 72 / 25.4, nullptr);
     std::map<std::pair<int, int>, bool> taken;
-    for (const auto& it : pg->items) {
+    bool ok = true;
+    for (const auto& it : pg.items) {
       const int c1 = nearest(cols, it.rect_mm.left());
       const int r1 = nearest(rows, it.rect_mm.top());
       if (it.kind == object_kind::picture && !it.image.isNull()) {
@@ -784,14 +759,14 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
         QBuffer buf(&png);
         buf.open(QIODevice::WriteOnly);
         it.image.save(&buf, "PNG");
-        keep.push_back(png);
         lxw_image_options io{};
         io.x_scale = it.rect_mm.width() * 96 / 25.4 / std::max(1, it.image.width());
         io.y_scale = it.rect_mm.height() * 96 / 25.4 / std::max(1, it.image.height());
         io.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+        // The workbook keeps its own copy of the picture's bytes.
         worksheet_insert_image_buffer_opt(ws, row0 + static_cast<uint32_t>(r1), static_cast<lxw_col_t>(c1),
-                                          reinterpret_cast<const unsigned char*>(keep.back().constData()),
-                                          static_cast<size_t>(keep.back().size()), &io);
+                                          reinterpret_cast<const unsigned char*>(png.constData()),
+                                          static_cast<size_t>(png.size()), &io);
         continue;
       }
       if (it.kind != object_kind::text) continue;
@@ -824,13 +799,96 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
       if (e != LXW_NO_ERROR) ok = false;
     }
     row0 += static_cast<uint32_t>(std::max<size_t>(1, rows.size() - 1));
-    if (page_breaks && i + 1 < doc.page_count()) breaks.push_back(row0);
+    // A break after each page; the one after the last goes at the end.
+    if (page_breaks) breaks.push_back(row0);
+    ++pages;
+    return ok;
   }
-  if (!breaks.empty()) {
-    breaks.push_back(0);
-    worksheet_set_h_pagebreaks(ws, breaks.data());
+};
+
+xlsx_stream::xlsx_stream(const fs::path& file, const sheet_grid& grid, bool page_breaks) : m(std::make_unique<impl>()) {
+  m->target = file;
+  m->part = fs::path(file.string() + ".part");
+  m->page_breaks = page_breaks;
+  // One column grid for the sheet: the left and right edges of every text of every page.
+  std::vector<double> xs(grid.xs.begin(), grid.xs.end());
+  xs.push_back(0);
+  m->cols = edges(xs);
+  lxw_workbook_options wo{};
+  wo.constant_memory = LXW_FALSE;
+  wo.tmpdir = nullptr;
+  m->wb = workbook_new_opt(m->part.string().c_str(), &wo);
+  m->ws = m->wb ? workbook_add_worksheet(m->wb, "Raport") : nullptr;
+  if (!m->ws) {
+    m->failed = true;
+    return;
   }
-  return workbook_close(wb) == LXW_NO_ERROR && ok;
+  // The report's page: its paper and orientation, and the columns fitted to the page's width as
+  // they are on paper (the sheet's first column and row already hold the page's margins).
+  const QSizeF page = grid.first_page;
+  const bool landscape = page.width() > page.height();
+  const double w = std::min(page.width(), page.height()), h = std::max(page.width(), page.height());
+  auto near = [&](double a, double b) { return std::abs(w - a) < 2 && std::abs(h - b) < 2; };
+  const uint8_t paper = near(210, 297) ? 9 : near(297, 420) ? 8 : near(148, 210) ? 11 : near(215.9, 279.4) ? 1 : 0;
+  if (paper) worksheet_set_paper(m->ws, paper);
+  if (landscape) worksheet_set_landscape(m->ws);
+  else worksheet_set_portrait(m->ws);
+  worksheet_set_margins(m->ws, 0.2, 0.2, 0.2, 0.2);
+  worksheet_fit_to_pages(m->ws, 1, 0);
+  for (size_t k = 0; k + 1 < m->cols.size(); ++k)
+    worksheet_set_column(m->ws, static_cast<lxw_col_t>(k), static_cast<lxw_col_t>(k),
+                         chars_of_mm(m->cols[k + 1] - m->cols[k]), nullptr);
+}
+
+xlsx_stream::~xlsx_stream() {
+  if (!m->wb) return;
+  // Unfinished: the workbook is freed unwritten, and nothing is left beside the target.
+  lxw_workbook_free(m->wb);
+  std::error_code ec;
+  fs::remove(m->part, ec);
+}
+
+bool xlsx_stream::add(const prepared_page& page) {
+  if (m->failed || !m->ws) return false;
+  if (!m->add(page)) m->failed = true;
+  return !m->failed;
+}
+
+bool xlsx_stream::failed() const { return m->failed; }
+
+bool xlsx_stream::finish() {
+  if (!m->wb) return false;
+  if (!m->failed && m->pages > 0) {
+    if (!m->breaks.empty()) m->breaks.back() = 0;  // none after the last page; 0 ends the list
+    if (m->breaks.size() > 1) worksheet_set_h_pagebreaks(m->ws, m->breaks.data());
+  }
+  const bool write = !m->failed && m->pages > 0;
+  lxw_workbook* wb = m->wb;
+  m->wb = nullptr;
+  std::error_code ec;
+  if (!write) {
+    lxw_workbook_free(wb);
+    fs::remove(m->part, ec);
+    return false;
+  }
+  if (workbook_close(wb) != LXW_NO_ERROR) {
+    m->failed = true;
+    fs::remove(m->part, ec);
+    return false;
+  }
+  fs::rename(m->part, m->target, ec);
+  if (ec) fs::remove(m->part, ec);
+  return !ec;
+}
+
+bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_breaks) {
+  if (doc.page_count() == 0) return false;
+  sheet_grid grid;
+  for (int i = 0; i < doc.page_count(); ++i) grid.add(*doc.page(i));
+  xlsx_stream s(file, grid, page_breaks);
+  for (int i = 0; i < doc.page_count(); ++i)
+    if (!s.add(*doc.page(i))) return false;
+  return s.finish();
 }
 
 bool office_available() { return kit::io::find_program("soffice").has_value(); }

@@ -373,6 +373,85 @@ TEST(report_engine, stop_from_a_callback_ends_the_run) {
   EXPECT_FALSE(e.running());
 }
 
+// Page by page the run gives the pages of the whole document, numbered with the count it
+// can only know at the end: a design that prints the count is laid out once without its
+// pictures, and the progress goes over both walks; without the count one walk. A sink that
+// refuses a page ends the run there.
+TEST(report_engine, pages_one_by_one_are_the_pages_of_the_whole_document) {
+  const std::string bands = R"(
+    <band kind="header" for="M" height="10" reprint-on-new-page="true"><text width="50" height="5">Lp.</text></band>
+    <band kind="master-data" name="M" dataset="m" height="10">
+      <text width="50" height="5">[m."n"]</text><picture name="szkic" left="60" width="8" height="8"/></band>
+    <band kind="page-footer" height="7"><text top="2" width="80" height="5">strona [Page]%1</text></band>)";
+  struct przypadek {
+    const char* stopka;
+    int przejscia;
+  };
+  for (const auto& c : {przypadek{" z [TotalPages]", 2}, przypadek{"", 1}}) {
+    SCOPED_TRACE(c.stopka);
+    std::string b = bands;
+    b.replace(b.find("%1"), 2, c.stopka);
+    auto t = parse(wrap(R"(<page paper="A4" margin-top="10" margin-bottom="10"/>)", b));
+    EXPECT_EQ(prints_total_pages(t), c.przejscia == 2);
+    auto rows = numbers(60);
+    auto ds = table_dataset(rows);
+    engine e;
+    e.set_dataset("m", ds.get());
+    int obrazy = 0;
+    e.add_picture_hook("szkic", [&](const picture_request&) -> std::optional<QImage> {
+      ++obrazy;
+      QImage img(10, 10, QImage::Format_RGB32);
+      img.fill(Qt::red);
+      return img;
+    });
+    prepared_document calosc;
+    ASSERT_TRUE(e.prepare(t, calosc, false));
+    ASSERT_EQ(calosc.page_count(), 3);
+    ASSERT_EQ(obrazy, 60);
+
+    obrazy = 0;
+    prepared_document po_stronie;  // the pages as they came
+    std::vector<std::pair<int64_t, int64_t>> kroki;
+    const auto do_dokumentu = [&](prepared_page&& pg) {
+      po_stronie.append(std::move(pg));
+      return true;
+    };
+    ASSERT_TRUE(e.prepare_pages(t, do_dokumentu, [&](int64_t n, int64_t z) {
+      kroki.emplace_back(n, z);
+      return true;
+    }));
+    EXPECT_EQ(obrazy, 60) << "the laying-out walk draws no picture";
+    ASSERT_EQ(po_stronie.page_count(), 3);
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(page_texts(po_stronie, p), page_texts(calosc, p)) << p;
+      ASSERT_EQ(po_stronie.page(p)->items.size(), calosc.page(p)->items.size()) << p;
+      for (size_t i = 0; i < calosc.page(p)->items.size(); ++i) {
+        EXPECT_EQ(po_stronie.page(p)->items[i].rect_mm, calosc.page(p)->items[i].rect_mm) << p << " " << i;
+        EXPECT_EQ(po_stronie.page(p)->items[i].image, calosc.page(p)->items[i].image) << p << " " << i;
+      }
+    }
+    const int64_t wiersze = 60 * c.przejscia;
+    ASSERT_EQ(kroki.size(), static_cast<size_t>(wiersze));
+    for (size_t i = 0; i < kroki.size(); ++i) EXPECT_EQ(kroki[i], std::make_pair(int64_t(i) + 1, wiersze)) << i;
+
+    // The laying-out walk's pages, to whoever measures them: the places without pictures.
+    int mierzone = 0, puste_obrazy = 0;
+    ASSERT_TRUE(e.prepare_pages(t, [](prepared_page&&) { return true; }, {}, [&](prepared_page&& pg) {
+      ++mierzone;
+      for (const auto& it : pg.items) puste_obrazy += it.kind == object_kind::picture && it.image.isNull();
+      return true;
+    }));
+    EXPECT_EQ(mierzone, 3);
+    EXPECT_EQ(puste_obrazy, 60);
+
+    // Refused at the second page: the run ends there.
+    int dane = 0;
+    EXPECT_FALSE(e.prepare_pages(t, [&](prepared_page&&) { return ++dane < 2; }));
+    EXPECT_EQ(dane, 2);
+    EXPECT_FALSE(e.running());
+  }
+}
+
 TEST(report_engine, a_page_paints_its_objects_where_the_template_puts_them) {
   auto t = parse(wrap(R"(<page width="100" height="50" margin-left="0" margin-top="0"/>)", R"(
     <band kind="report-title" height="50">

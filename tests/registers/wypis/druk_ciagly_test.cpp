@@ -4,6 +4,7 @@
 // prints no documents' band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,59 @@ TEST_F(druk_ciagly, a_stop_writes_no_file_and_the_design_without_documents_print
   EXPECT_EQ(z_dok.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 27);
   EXPECT_EQ(bez_dok.texts().count("INFORMACJA Z REJESTRU GRUNTÓW"), 27);
   EXPECT_EQ(z_dok.texts().count("KLASOUŻYTKI"), bez_dok.texts().count("KLASOUŻYTKI"));
+}
+
+// Page by page, the PDF and the workbook are those of the whole document made first: the same
+// text on the same pages ("Strona 3 z 9" included), the same cells, merges, rows and pictures.
+TEST_F(druk_ciagly, page_by_page_the_files_are_those_of_the_whole_document) {
+  auto t = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", true));
+  ASSERT_TRUE(t);
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  for (const auto& idd : p->identyfikatory()) z.ids.push_back(p->dzialka(idd));
+  kit::report::prepared_document doc;
+  ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, doc), wynik_wypisow::zapisany);
+  ASSERT_GT(doc.page_count(), 2);
+  const auto calosc_pdf = dir.path() / "calosc.pdf", calosc_xlsx = dir.path() / "calosc.xlsx";
+  ASSERT_TRUE(kit::report::export_pdf(doc, calosc_pdf, {.title = "Informacja z EGiB"}));
+  ASSERT_TRUE(kit::report::export_xlsx(doc, calosc_xlsx, false));
+  const auto pdf = dir.path() / "strony.pdf", xlsx = dir.path() / "strony.xlsx";
+  std::vector<int> kroki;
+  int razem = 0;
+  ASSERT_EQ(eksportuj_druk_ciagly(p->k(), z, pdf, format_ciagly::pdf,
+                                  [&](int n, int w) {
+                                    kroki.push_back(n);
+                                    razem = w;
+                                    return true;
+                                  }),
+            wynik_wypisow::zapisany);
+  // The design prints the count of pages: two walks over the parcels, told as one walk.
+  ASSERT_EQ(kroki.size(), 54u);
+  EXPECT_EQ(kroki[26], 13);
+  EXPECT_EQ(kroki.back(), 27);
+  EXPECT_EQ(razem, 27);
+  EXPECT_TRUE(std::is_sorted(kroki.begin(), kroki.end()));
+  ASSERT_EQ(eksportuj_druk_ciagly(p->k(), z, xlsx, format_ciagly::xlsx), wynik_wypisow::zapisany);
+  EXPECT_TRUE(kit::pdf::check(pdf));
+
+  const auto tekst = [](const fs::path& f) { return test::wyjscie("pdftotext -layout '" + f.string() + "' -"); };
+  const std::string przed = tekst(calosc_pdf);
+  EXPECT_NE(przed.find("z " + std::to_string(doc.page_count())), std::string::npos) << przed.substr(0, 2000);
+  EXPECT_EQ(tekst(pdf), przed);
+  EXPECT_EQ(std::count(przed.begin(), przed.end(), '\f'), doc.page_count());
+  const auto komorki = [](const fs::path& f) {
+    return test::wyjscie(
+        "/usr/bin/python3 -c \"import openpyxl,sys,zipfile\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "print([(c.coordinate, c.value, c.number_format, c.font.b) for r in ws.iter_rows() for c in r if c.value is not None])\n"
+        "print(sorted(str(m) for m in ws.merged_cells.ranges))\n"
+        "print([(k, d.height) for k, d in ws.row_dimensions.items()], [(k, d.width) for k, d in ws.column_dimensions.items()])\n"
+        "print([(n, zipfile.ZipFile(sys.argv[1]).getinfo(n).file_size) for n in zipfile.ZipFile(sys.argv[1]).namelist() "
+        "if n.startswith('xl/media/')])\" '" + f.string() + "'");
+  };
+  const std::string cele = komorki(calosc_xlsx);
+  EXPECT_GT(cele.size(), 10000u) << cele;
+  EXPECT_EQ(komorki(xlsx), cele);
+  EXPECT_FALSE(fs::exists(dir.path() / "strony.xlsx.part"));
 }
 
 // The captions that name their unit in brackets print it: "[ha]" is no field of the extract.
