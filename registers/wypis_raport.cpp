@@ -16,6 +16,10 @@ std::filesystem::path szablon_graficzny(const std::filesystem::path& dir_dane) {
   return dir_dane / "raporty" / "wypis_graficzny.rpt.xml";
 }
 
+std::filesystem::path szablon_jednostki(const std::filesystem::path& dir_dane) {
+  return dir_dane / "raporty" / "wypis_jednostki.rpt.xml";
+}
+
 std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d) {
   return d.o ? obj_to_shp(*d.o) : nullptr;
 }

@@ -22,6 +22,9 @@ std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bo
 /// The graphic extract shipped in the data folder (described "GR"): any object's parts and
 /// vertices with their boundary points.
 std::filesystem::path szablon_graficzny(const std::filesystem::path& dir_dane);
+/// The registration-unit extract shipped in the data folder (described "JR"): the unit's owners
+/// and holders, its parcels with their land uses, its land-use totals and its buildings.
+std::filesystem::path szablon_jednostki(const std::filesystem::path& dir_dane);
 
 /// Runs the template over `d` (its values read from the project of `k`). The map (may be nullptr) gives the map pictures; the outline
 /// sketch needs none. With append the pages go after those already in `doc`.

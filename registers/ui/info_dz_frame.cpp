@@ -37,6 +37,7 @@ namespace {
 
 constexpr const char* domyslny_szablon = "Wypis dla działki";
 constexpr const char* szablon_czesci_graficznej = "Wypis z części graficznej";
+constexpr const char* szablon_jednostki_rej = "Wypis dla jednostki rejestrowej";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -259,6 +260,7 @@ void Tinfo_dz_frame::zaladuj_szablony() {
   // The program's own form first, then the templates of kind "wypis" on the server.
   dodaj(mnu_rodzaj, domyslny_szablon, 0);
   dodaj(mnu_rodzaj, szablon_czesci_graficznej, -1);
+  dodaj(mnu_rodzaj, szablon_jednostki_rej, -2);
   if (session().db_srv)
     for (const auto& g : menu_wzorow(session().db_srv, opcje_sesji(), "wypis", true).grupy) {
       QMenu* m = g.nazwa.empty() ? mnu_rodzaj : mnu_rodzaj->addMenu(q(g.nazwa));
@@ -292,6 +294,8 @@ void Tinfo_dz_frame::ustaw_druk() {
     plik = szablon_domyslny(dir_dane, session().gml2021);
   } else if (id == -1) {
     plik = szablon_graficzny(dir_dane);
+  } else if (id == -2) {
+    plik = szablon_jednostki(dir_dane);
   } else {
     plik = wzor_fr3_pobierz(session().db_srv, id, std::filesystem::path(dir_user) / "tmp");
     if (plik.empty()) {

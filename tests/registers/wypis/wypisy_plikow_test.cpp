@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ std::vector<std::string> linie(const std::string& s) {
 }
 
 // A unit template as the server keeps them ("JR"): a page per unit, its id the first line.
-fs::path szablon_jednostki(const fs::path& katalog) {
+fs::path szablon_jednostki_probny(const fs::path& katalog) {
   const auto plik = katalog / "jr.rpt.xml";
   test::write_file(plik, R"(<?xml version="1.0" encoding="UTF-8"?>
 <report format="report" version="1" name="Wypis dla jednostki rejestrowej" description="JR" units="mm">
@@ -132,7 +134,7 @@ TEST_F(wypisy_powiatu, namesakes_apart_a_stop_and_a_failed_write_keep_and_tell_t
 }
 
 TEST_F(wypisy_powiatu, every_unit_in_one_pdf_in_the_order_of_their_ids) {
-  auto t = kit::report::report_template::load(szablon_jednostki(dir.path()));
+  auto t = kit::report::report_template::load(szablon_jednostki_probny(dir.path()));
   ASSERT_TRUE(t) << t.error().text;
   // The ids as the file has them, sorted.
   const std::string el = "*[local-name()='EGB_JednostkaRejestrowaGruntow']/*[local-name()='idJednostkiRejestrowej']";
@@ -175,6 +177,72 @@ TEST_F(wypisy_powiatu, every_unit_in_one_pdf_in_the_order_of_their_ids) {
     EXPECT_EQ(w.zapisane[i].filename(), wybrane[i].idd + ".pdf");
     EXPECT_EQ(linie(tekst_pdf(w.zapisane[i])).front().find(wybrane[i].idd), 0u);
   }
+}
+
+// The shipped unit template: each unit's extract lists the parcels the file links to that unit
+// (read from the GML by another reader), their count, its owners and holders and its land uses
+// summed; one PDF of every unit is clean, a unit's pages numbered "strona 1 z 1".
+TEST_F(wypisy_powiatu, the_shipped_unit_template_lists_each_units_parcels_owners_and_land_uses) {
+  auto t = kit::report::report_template::load(szablon_jednostki(fs::path(DIRA_SOURCE_DIR) / "data"));
+  ASSERT_TRUE(t) << t.error().text;
+  EXPECT_EQ(rodzaj_z_opisu(t->description.toStdString()), rodzaj_wypisu::jednostka);
+  // Unit id -> its parcels' ids, as the file links them (JRG2 names the unit's lokalnyId).
+  const std::string mapa = test::wyjscie(
+      "/usr/bin/python3 -c \"import sys,xml.etree.ElementTree as E\n"
+      "r=E.parse(sys.argv[1]).getroot()\nl=lambda e:e.tag.split('}')[-1]\n"
+      "u={};d={}\n"
+      "for e in r.iter():\n"
+      " if l(e)=='EGB_JednostkaRejestrowaGruntow':\n"
+      "  u[[x.text for x in e.iter() if l(x)=='lokalnyId'][0]]=[x.text for x in e.iter() if l(x)=='idJednostkiRejestrowej'][0]\n"
+      " if l(e)=='EGB_DzialkaEwidencyjna':\n"
+      "  d[[x.text for x in e.iter() if l(x)=='idDzialki'][0]]=[x.get('{http://www.w3.org/1999/xlink}href').split(':')[-1] for x in e.iter() if l(x)=='JRG2']\n"
+      "for k in sorted(u):\n print(u[k],*sorted(p for p in d if k in d[p]))\" '" + gml().string() + "'");
+  std::map<std::string, std::vector<std::string>> oczekiwane;
+  {
+    std::istringstream in(mapa);
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream w(l);
+      std::string jr, dz;
+      w >> jr;
+      while (w >> dz) oczekiwane[jr].push_back(dz);
+    }
+  }
+  ASSERT_EQ(oczekiwane.size(), 17u) << mapa;
+  const auto idds = p->identyfikatory();
+  const std::set<std::string> dzialki_powiatu(idds.begin(), idds.end());
+
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  const auto jednostki = jednostki_wypisow(p->k());
+  ustaw_jednostki(z, jednostki);
+  std::map<std::string, std::vector<std::string>> wypisane;
+  ASSERT_EQ(przygotuj_wypisy_z_danymi(p->k(), z, {},
+                                      [&](const kit::report::prepared_document& doc, const dane_wypisu& d) {
+                                        const QStringList teksty = doc.texts();
+                                        auto& dz = wypisane[d.jrg];
+                                        for (const auto& tx : teksty)
+                                          if (dzialki_powiatu.count(tx.toStdString())) dz.push_back(tx.toStdString());
+                                        std::sort(dz.begin(), dz.end());
+                                        EXPECT_TRUE(teksty.contains(QString::fromStdString(d.jrg))) << d.jrg;
+                                        EXPECT_TRUE(teksty.contains(QStringLiteral("Razem działek: %1, powierzchnia:")
+                                                                        .arg(oczekiwane[d.jrg].size())))
+                                            << d.jrg;
+                                        EXPECT_TRUE(teksty.contains("WYPIS DLA JEDNOSTKI REJESTROWEJ"));
+                                        EXPECT_TRUE(teksty.contains("1. Właściciele i władający")) << d.jrg;
+                                        EXPECT_TRUE(teksty.contains("3. Klasoużytki jednostki rejestrowej")) << d.jrg;
+                                        EXPECT_EQ(teksty.count(QStringLiteral("strona 1 z %1").arg(doc.page_count())), 1)
+                                            << d.jrg;
+                                        return true;
+                                      }),
+            wynik_wypisow::zapisany);
+  // Every unit a parcel names has its extract; those of no parcel (none here) none.
+  std::map<std::string, std::vector<std::string>> z_dzialkami;
+  for (const auto& [jr, dz] : oczekiwane)
+    if (!dz.empty()) z_dzialkami[jr] = dz;
+  EXPECT_EQ(wypisane, z_dzialkami);
+  const auto plik = dir.path() / "JR.pdf";
+  ASSERT_EQ(eksportuj_wypisy_pdf(p->k(), z, plik, {}), wynik_wypisow::zapisany);
+  EXPECT_TRUE(kit::pdf::check(plik));
 }
 
 // An empty project with objects added by hand.
@@ -221,7 +289,7 @@ TEST(wypisy_jednostek, units_by_whole_ids_each_of_its_own_and_the_rows_untouched
       {"a unit once for two parcels", {c, a}, false, {{"141201_1.0001.G0003", a}, {"141201_1.0001.G0012", a}}},
       {"no mark", {}, false, {}},
   };
-  auto t = kit::report::report_template::load(szablon_jednostki(dir.path()));
+  auto t = kit::report::report_template::load(szablon_jednostki_probny(dir.path()));
   ASSERT_TRUE(t);
   for (const auto& pr : przypadki) {
     SCOPED_TRACE(pr.opis);
