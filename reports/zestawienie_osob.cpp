@@ -15,11 +15,6 @@ namespace dira {
 
 namespace {
 
-struct osoba {
-  int64_t id = 0;
-  std::string nazwa, adres, adres_kor;
-};
-
 std::string zlacz(const std::vector<std::string>& czesci, std::string_view sep) {
   std::string out;
   for (const auto& c : czesci)
@@ -40,43 +35,52 @@ std::string adresy(const kontekst& k, const kit::json::doc* links, const std::ve
 
 }  // namespace
 
+std::optional<std::vector<podmiot_listy>> podmioty_projektu(const kontekst& k) {
+  if (!k.Database) return std::nullopt;
+  const auto wiersze = k.Database->execute_list(
+      "select id, gml_id, attr, links from obj where typ in ('EGB_OsobaFizyczna','EGB_PodmiotGrupowy',"
+      "'EGB_Instytucja') order by id");
+  if (!wiersze) return std::nullopt;
+  const std::vector<std::string> koresp = {nazwa_gml2021("adresDoKoresOsobyFiz", k.gml2021), "adresStalegoPobytu",
+                                           nazwa_gml2021("adresDoKoresInstytucji", k.gml2021)};
+  const std::vector<std::string> glowne = {"adresInstytucji", "adresOsobyFizycznej", "adresZameldowania",
+                                           "adresSiedziby", "adresPodmiotu"};
+  const auto n = [&](czlon_rej c) { return nazwa_rej(c, k.gml2021); };
+  std::vector<podmiot_listy> osoby;
+  for (const auto& w : wiersze->rows) {
+    const auto attr = kit::json::doc::parse(var_txt(w.at(2)));
+    const auto links = kit::json::doc::parse(var_txt(w.at(3)));
+    const kit::json::doc* a = attr ? &*attr : nullptr;
+    const kit::json::doc* l = links ? &*links : nullptr;
+    podmiot_listy o;
+    o.id = var_int(w.at(0));
+    o.gml_id = var_txt(w.at(1));
+    o.nazwa = zlacz({obetnij_spacje(json_txt("nazwaPelna", a)), obetnij_spacje(json_txt(n(czlon_rej::nazwisko_1), a)),
+                     obetnij_spacje(json_txt(n(czlon_rej::nazwisko_2), a)),
+                     obetnij_spacje(json_txt(n(czlon_rej::pierwsze_imie), a))},
+                    " ");
+    o.ojma = zlacz({obetnij_spacje(json_txt("imieOjca", a)), obetnij_spacje(json_txt("imieMatki", a))}, " ");
+    o.adres = adresy(k, l, glowne);
+    o.adres_kor = adresy(k, l, koresp);
+    osoby.push_back(std::move(o));
+  }
+  std::stable_sort(osoby.begin(), osoby.end(), [](const podmiot_listy& x, const podmiot_listy& y) {
+    return kit::compare_nocase(x.nazwa, y.nazwa) < 0;
+  });
+  return osoby;
+}
+
 bool zestawienie_osob(const kontekst& k, stan_raportu& s) {
-  if (!k.Database) return false;
   using kit::mem::ftype;
   s.trap.close();
   s.trap.define({{"id", ftype::int64}, {"nazwa", ftype::text, 250}, {"adres", ftype::text, 250},
                  {"adres_kor", ftype::text, 250}},
                 {{.name = "nazwa", .fields = "nazwa"}});
   s.trap.create();
-  const auto wiersze = k.Database->execute_list(
-      "select id, attr, links from obj where typ in ('EGB_OsobaFizyczna','EGB_PodmiotGrupowy','EGB_Instytucja') "
-      "order by id");
-  if (!wiersze) return false;
-  const std::vector<std::string> koresp = {nazwa_gml2021("adresDoKoresOsobyFiz", k.gml2021), "adresStalegoPobytu",
-                                           nazwa_gml2021("adresDoKoresInstytucji", k.gml2021)};
-  const std::vector<std::string> glowne = {"adresInstytucji", "adresOsobyFizycznej", "adresZameldowania",
-                                           "adresSiedziby", "adresPodmiotu"};
-  const auto n = [&](czlon_rej c) { return nazwa_rej(c, k.gml2021); };
-  std::vector<osoba> osoby;
-  for (const auto& w : wiersze->rows) {
-    const auto attr = kit::json::doc::parse(var_txt(w.at(1)));
-    const auto links = kit::json::doc::parse(var_txt(w.at(2)));
-    const kit::json::doc* a = attr ? &*attr : nullptr;
-    const kit::json::doc* l = links ? &*links : nullptr;
-    osoba o;
-    o.id = var_int(w.at(0));
-    o.nazwa = zlacz({obetnij_spacje(json_txt("nazwaPelna", a)), obetnij_spacje(json_txt(n(czlon_rej::nazwisko_1), a)),
-                     obetnij_spacje(json_txt(n(czlon_rej::nazwisko_2), a)),
-                     obetnij_spacje(json_txt(n(czlon_rej::pierwsze_imie), a))},
-                    " ");
-    o.adres = adresy(k, l, glowne);
-    o.adres_kor = adresy(k, l, koresp);
-    osoby.push_back(std::move(o));
-  }
-  std::stable_sort(osoby.begin(), osoby.end(),
-                   [](const osoba& x, const osoba& y) { return kit::compare_nocase(x.nazwa, y.nazwa) < 0; });
+  const auto osoby = podmioty_projektu(k);
+  if (!osoby) return false;
   s.trap.disable_indexes();
-  for (const auto& o : osoby) {
+  for (const auto& o : *osoby) {
     s.trap.append();
     s.trap.set("id", o.id);
     s.trap.set("nazwa", o.nazwa);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
 
 #include "common/session.h"
@@ -10,7 +12,9 @@
 #include "model/zaznaczenia.h"
 #include "reports/analiza_dzialek.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_klu_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
+#include "reports/zestawienia_klu.h"
 #include "reports/zestawienie_osob.h"
 
 namespace dira {
@@ -68,9 +72,41 @@ void rap_zest_osob(Trap_frame& f, const wywolanie_raportu&) {
   f.pokaz_raport(false);
 }
 
+/// Kinds 10 and 13: the scope asked, the classes summed, the report shown.
+void rap_klasouzytki(Trap_frame& f, bool szczegolowe) {
+  zakres_klu z;
+  {
+    Trap_klu_dlg dlg(podmioty_projektu(f.kontekst_biegu()).value_or(std::vector<podmiot_listy>{}), &f);
+    f.zaladuj_obr(dlg.cx_obr);
+    dlg.exec();
+    if (!dlg.ok) return;
+    if (dlg.cx_obr->currentIndex() > 0) z.obreb = dlg.cx_obr->currentText().toStdString();
+    if (dlg.cx_zaz->isChecked()) z.zaznaczone = zaznaczone_dz();
+    z.wlasciciel = dlg.wybrany(dlg.cx_wl);
+    z.wladajacy = dlg.wybrany(dlg.cx_wd);
+    z.uzytki = dlg.uzytki();
+  }
+  z.adr = f.get_rap_opcja("adr") == "1";
+  z.zdn = f.get_rap_opcja("zdn") == "1";
+  bool ok = false;
+  {
+    klepsydra k;
+    ok = szczegolowe ? zest_klasouzytkow_szczegolowe(f.kontekst_biegu(), f.stan(), z)
+                     : zest_klasouzytkow(f.kontekst_biegu(), f.stan(), z);
+  }
+  if (!ok) {
+    QMessageBox::warning(&f, tytul, msg_odczyt);
+    return;
+  }
+  f.pokaz_raport(false);
+}
+
 }  // namespace
 
 void dodaj_analizy(Trap_frame& f) {
+  f.dodaj_rodzaj(rodzaj_raportu::zest_klasouzytkow, [](Trap_frame& f, const wywolanie_raportu&) { rap_klasouzytki(f, false); });
+  f.dodaj_rodzaj(rodzaj_raportu::zest_klasouzytkow_szczegolowe,
+                 [](Trap_frame& f, const wywolanie_raportu&) { rap_klasouzytki(f, true); });
   f.dodaj_rodzaj(rodzaj_raportu::analiza_dzialek, rap_analiza_dzialek);
   f.dodaj_rodzaj(rodzaj_raportu::zest_osob, rap_zest_osob);
 }

@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include "common/session.h"
 #include "model/opcje.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_klu_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
 #include "support/sesja_testowa.h"
 
@@ -112,6 +116,43 @@ TEST_F(analizy_ramki, the_list_of_persons_asks_nothing_and_shows_every_party) {
   EXPECT_TRUE(teksty.contains("ZESTAWIENIE OSÓB"));
   EXPECT_TRUE(teksty.contains("GMINA LESZNO"));
   EXPECT_EQ(f.stan().trap.record_count(), 31);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(analizy_ramki, the_land_use_summaries_take_their_scope_from_the_dialog) {
+  QAction* a = pozycja("Zestawienie klasoużytków");
+  ASSERT_NE(a, nullptr);
+  odpowiedz<Trap_klu_dlg>([](Trap_klu_dlg& d) {
+    EXPECT_EQ(d.cx_obr->itemText(0), "-wszystkie-");
+    EXPECT_EQ(d.cx_uz->count(), 25);
+    EXPECT_GT(d.cx_wl->count(), 30) << "every party offered";
+    d.cx_uz->item(0)->setCheckState(Qt::Checked);  // R
+    d.findChild<QPushButton*>("BitBtn1")->click();
+  });
+  a->trigger();
+  ASSERT_GE(f.dokument().page_count(), 1);
+  EXPECT_TRUE(f.dokument().texts().join("|").contains("ZESTAWIENIE KLASOUŻYTKÓW"));
+  for (f.stan().trap.first(); !f.stan().trap.eof(); f.stan().trap.next())
+    EXPECT_TRUE(f.stan().trap.as_text("ozn").starts_with("R ")) << f.stan().trap.as_text("ozn");
+  EXPECT_GT(f.stan().trap.record_count(), 0);
+
+  // The detailed list with the first party as owner counts his parcels only.
+  QAction* b = pozycja("Szczegółowe zestawienie klasoużytków");
+  ASSERT_NE(b, nullptr);
+  odpowiedz<Trap_klu_dlg>([](Trap_klu_dlg& d) {
+    d.cx_wl->setCurrentIndex(1);
+    d.findChild<QPushButton*>("BitBtn1")->click();
+  });
+  b->trigger();
+  EXPECT_TRUE(f.dokument().texts().join("|").contains("SZCZEGÓŁOWE ZESTAWIENIE"));
+  const int z_wlascicielem = f.stan().trap.record_count();
+  odpowiedz<Trap_klu_dlg>([](Trap_klu_dlg& d) { d.findChild<QPushButton*>("BitBtn1")->click(); });
+  b->trigger();
+  EXPECT_EQ(f.stan().trap.record_count(), 48);
+  EXPECT_LT(z_wlascicielem, 48);
 }
 
 }  // namespace
