@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QMetaObject>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "common/katalogi.h"
 #include "model/operat_linki.h"
@@ -342,6 +345,154 @@ TEST_F(panel_wypisu, the_continuous_print_follows_the_marks_and_przerwij_writes_
   EXPECT_EQ(f.eksport_ciagly({dz(0), dz(1), dz(2)}, plik, format_ciagly::pdf, true), wynik_wypisow::przerwany);
   EXPECT_EQ(test::wyjscie("cat '" + plik.string() + "'"), "stary");
   EXPECT_TRUE(pasek.isHidden());
+  pasek_postepu::ustaw_glowny(nullptr);
+}
+
+/// Closes every message box that opens while it lives and keeps its text, so that a run
+/// expected to say nothing fails instead of waiting offscreen.
+class komunikaty {
+ public:
+  komunikaty() {
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      auto* box = qobject_cast<QMessageBox*>(w);
+      teksty.push_back(box ? box->text().toStdString() : "okno: " + w->windowTitle().toStdString());
+      w->close();
+    });
+    m_timer.start();
+  }
+  std::vector<std::string> teksty;
+
+ private:
+  QTimer m_timer;
+};
+
+// Each run over many objects refuses what it cannot take, in its words, before it asks for a
+// file: a template of the other kind, no marked parcels, a project without units.
+TEST_F(panel_wypisu, the_runs_refuse_a_wrong_template_or_no_marks_in_their_words) {
+  const std::string szablon_dzialki = "Proszę wybrać szablon wydruku wypisu dla działki (\"Rodzaj wydruku\").";
+  const std::string szablon_jednostki = "Proszę wybrać szablon wydruku dla jednostki rejestrowej (\"Rodzaj wydruku\").";
+  const std::string zaznacz = "Proszę zaznaczyć działki w widoku działek!";
+  struct przypadek {
+    const char* szablon;  // the caption chosen in "Rodzaj wydruku"
+    const char* polecenie;
+    std::string tekst;
+    bool pusty_projekt = false;
+  };
+  test::projekt_wypisu pusty{{}};
+  for (const auto& c : std::vector<przypadek>{
+           {"Wypis dla działki", "mnu_zap_pdf_dz", "Brak zaznaczonych działek."},
+           {"Wypis dla działki", "mnu_save_xls_zaz", "Brak zaznaczonych działek."},
+           {"Wypis dla działki", "mnu_eksp_zaz_ciagly", zaznacz},
+           {"Wypis dla działki", "mnu_save_xls", zaznacz},
+           {"Wypis dla działki", "mnu_druk_ciagly_rtf", zaznacz},
+           {"Wypis dla działki", "mnu_exp_pdf1", zaznacz},
+           {"Wypis dla działki", "mnu_zap_pdf_jr", szablon_jednostki},
+           {"Wypis dla działki", "mnu_save_jr_all", szablon_jednostki},
+           {"Wypis dla działki", "mnu_jr_pdf1", szablon_jednostki},
+           {"Wypis z części graficznej", "mnu_zap_pdf_dz", "Brak zaznaczonych działek."},
+           {"Wypis z części graficznej", "mnu_eksp_zaz_ciagly_bez_dok", szablon_dzialki},
+           {"Wypis z części graficznej", "mnu_zap_pdf_jr", szablon_jednostki},
+           {"Wypis dla jednostki rejestrowej", "mnu_zap_pdf_dz", szablon_dzialki},
+           {"Wypis dla jednostki rejestrowej", "mnu_eksp_zaz_ciagly", szablon_dzialki},
+           {"Wypis dla jednostki rejestrowej", "mnu_exp_pdf1", szablon_dzialki},
+           {"Wypis dla jednostki rejestrowej", "mnu_zap_pdf_jr", zaznacz},
+           {"Wypis dla jednostki rejestrowej", "mnu_jr_pdf1", zaznacz},
+           {"Wypis dla jednostki rejestrowej", "mnu_save_jr_all", "Brak jednostek rejestrowych!", true},
+       }) {
+    SCOPED_TRACE(std::string(c.szablon) + " / " + c.polecenie);
+    session().Database = c.pusty_projekt ? pusty.db() : projekt->db();
+    Tinfo_dz_frame f;
+    f.init();
+    f.init2(c.pusty_projekt ? pusty.db() : projekt->db());
+    // The template as the user picks it.
+    f.zaladuj_szablony();
+    auto* rodzaj = f.findChild<QMenu*>("mnu_rodzaj");
+    ASSERT_TRUE(rodzaj);
+    QAction* wybor = nullptr;
+    for (QAction* a : rodzaj->actions())
+      if (a->text() == QString::fromUtf8(c.szablon)) wybor = a;
+    ASSERT_TRUE(wybor);
+    wybor->trigger();
+    auto* polecenie = f.findChild<QAction*>(c.polecenie);
+    ASSERT_TRUE(polecenie);
+    komunikaty k;
+    polecenie->trigger();
+    EXPECT_EQ(k.teksty, std::vector<std::string>{c.tekst});
+  }
+  session().Database = projekt->db();
+}
+
+// How each run ends is said in its words: stopped, a file that cannot be written, a design that
+// cannot be read; a one-document run then leaves no file, a run of a file each tells what it
+// wrote.
+TEST_F(panel_wypisu, a_run_that_ends_badly_says_so_and_writes_nothing) {
+  Tinfo_dz_frame f;
+  f.init();
+  f.init2(projekt->db());
+  pasek_postepu pasek;
+  pasek_postepu::ustaw_glowny(&pasek);
+  const auto brak = dir.path() / "brak";  // no such folder: nothing can be written there
+  const std::vector<int64_t> dzialki{dz(0), dz(1)};
+  using w = wynik_wypisow;
+  struct przypadek {
+    const char* co;
+    std::function<w(const std::filesystem::path&)> bieg;
+    std::filesystem::path plik;
+    bool przerwij = false;
+    w wynik;
+    std::string tekst;
+  };
+  const auto ciagly = [&](format_ciagly format) {
+    return [&, format](const std::filesystem::path& plik) { return f.eksport_ciagly(dzialki, plik, format, true); };
+  };
+  const auto jeden = [&](const std::filesystem::path& plik) { return f.eksport_wypisow_pdf(dzialki, plik); };
+  const auto arkusz = [&](const std::filesystem::path& plik) { return f.eksport_wypisow_xlsx(dzialki, plik); };
+  const auto nie_zapisany = [](const std::filesystem::path& p, const char* poczatek) {
+    return poczatek + ("; plik \"" + p.string() + "\" nie został zapisany.");
+  };
+  for (const auto& c : std::vector<przypadek>{
+           {"continuous PDF stopped", ciagly(format_ciagly::pdf), dir.path() / "c.pdf", true, w::przerwany,
+            nie_zapisany(dir.path() / "c.pdf", "Eksport wypisów przerwano")},
+           {"continuous XLSX stopped", ciagly(format_ciagly::xlsx), dir.path() / "c.xlsx", true, w::przerwany,
+            nie_zapisany(dir.path() / "c.xlsx", "Eksport wypisów przerwano")},
+           {"continuous PDF, no folder", ciagly(format_ciagly::pdf), brak / "c.pdf", false, w::blad_zapisu,
+            "Nie mogę zapisać pliku \"" + (brak / "c.pdf").string() + "\"."},
+           {"continuous XLSX, no folder", ciagly(format_ciagly::xlsx), brak / "c.xlsx", false, w::blad_zapisu,
+            "Nie mogę zapisać pliku \"" + (brak / "c.xlsx").string() + "\"."},
+           {"one PDF stopped", jeden, dir.path() / "w.pdf", true, w::przerwany,
+            nie_zapisany(dir.path() / "w.pdf", "Eksport wypisów przerwano")},
+           {"one PDF, no folder", jeden, brak / "w.pdf", false, w::blad_zapisu,
+            "Nie mogę zapisać pliku \"" + (brak / "w.pdf").string() + "\"."},
+           {"one XLSX, no folder", arkusz, brak / "w.xlsx", false, w::blad_zapisu,
+            "Nie mogę zapisać pliku \"" + (brak / "w.xlsx").string() + "\"."},
+       }) {
+    SCOPED_TRACE(c.co);
+    if (c.przerwij) QMetaObject::invokeMethod(pasek.main_pb_cancel, &QPushButton::click, Qt::QueuedConnection);
+    const w wynik = c.bieg(c.plik);
+    EXPECT_EQ(wynik, c.wynik);
+    EXPECT_EQ(Tinfo_dz_frame::msg_eksportu_wypisow(wynik, c.plik), c.tekst);
+    EXPECT_FALSE(std::filesystem::exists(c.plik));
+    EXPECT_TRUE(pasek.isHidden());
+  }
+  // The continuous print's design missing from the program's data: nothing prepared.
+  const std::string dane = dir_dane;
+  dir_dane = (dir.path() / "dane").string() + "/";
+  const auto plik = dir.path() / "bez_szablonu.pdf";
+  const w bez = f.eksport_ciagly(dzialki, plik, format_ciagly::pdf, true);
+  dir_dane = dane;
+  EXPECT_EQ(bez, w::blad_wypisu);
+  EXPECT_EQ(Tinfo_dz_frame::msg_eksportu_wypisow(bez, plik), nie_zapisany(plik, "Nie udało się przygotować wypisu"));
+  EXPECT_FALSE(std::filesystem::exists(plik));
+  // A file each into a folder that is not there: the first file is named, none written.
+  const auto pliki = f.eksport_plikow_pdf(dzialki, brak);
+  EXPECT_EQ(pliki.wynik, w::blad_zapisu);
+  EXPECT_TRUE(pliki.zapisane.empty());
+  EXPECT_EQ(Tinfo_dz_frame::msg_plikow(pliki, brak),
+            "Nie mogę zapisać pliku \"" + (brak / (ids[0] + ".pdf")).string() + "\". Zapisano plików PDF: 0 z 2 w folderze \"" +
+                brak.string() + "\".");
   pasek_postepu::ustaw_glowny(nullptr);
 }
 
