@@ -1,6 +1,8 @@
 #include "registers/ui/budlok_frame.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,10 +13,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/katalogi.h"
 #include "common/konwersje.h"
+#include "common/ui/dialog_zapisu.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/pdf/ui/pdf_view.h"
+#include "kit/report/export.h"
+#include "kit/report/ui/preview.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "model/budynki_lista.h"
@@ -63,6 +70,15 @@ uklad_panelu uklad_lokali() {
           .szukanie = szukanie_panelu{.zwloka_ms = 300},
           .nawigator = "[RecordIndex] z [RecordCount]"};
 }
+
+/// The busy mark of a walk over a list.
+struct zajety {
+  bool& f;
+  explicit zajety(bool& x) : f(x) { f = true; }
+  ~zajety() { f = false; }
+  zajety(const zajety&) = delete;
+  zajety& operator=(const zajety&) = delete;
+};
 
 QGroupBox* grupa(const QString& tytul, const char* nazwa, QWidget* w) {
   auto* g = new QGroupBox(tytul);
@@ -173,8 +189,23 @@ Tbudlok_frame::Tbudlok_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
     m_lok_fokus = true;
     mnu_pokazClick();
   });
-  connect(m_bud->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this] { m_lok_fokus = false; });
-  connect(m_lok->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this] { m_lok_fokus = true; });
+  connect(m_bud->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this] {
+    if (m_zajety) return;
+    m_lok_fokus = false;
+    uzbroj(1);
+  });
+  connect(m_lok->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this] {
+    if (m_zajety) return;
+    m_lok_fokus = true;
+    uzbroj(2);
+  });
+  // Scrolling through a list builds one sheet, once the focus rests.
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(150);
+  connect(&Timer1, &QTimer::timeout, this, [this] {
+    if (m_rodzaj_karty == 1) info_bud();
+    if (m_rodzaj_karty == 2) info_lok();
+  });
 
   m_podzial = new QSplitter(Qt::Vertical, this);
   m_podzial->setObjectName("cxspltr1");
@@ -182,9 +213,19 @@ Tbudlok_frame::Tbudlok_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* par
   m_podzial->addWidget(grupa("Lokale", "gb_lok", m_lok));
   m_podzial->setStretchFactor(0, 2);
   m_podzial->setStretchFactor(1, 1);
+  m_miejsce_pdf = new QWidget(this);
+  m_miejsce_pdf->setObjectName("pnl_pdf");
+  auto* lp = new QVBoxLayout(m_miejsce_pdf);
+  lp->setContentsMargins(0, 0, 0, 0);
+  m_podzial_karty = new QSplitter(Qt::Horizontal, this);
+  // Unnamed: the lists' commands keep their place in the window's paths.
+  m_podzial_karty->addWidget(m_podzial);
+  m_podzial_karty->addWidget(m_miejsce_pdf);
+  m_podzial_karty->setStretchFactor(0, 3);
+  m_podzial_karty->setStretchFactor(1, 2);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(m_podzial);
+  l->addWidget(m_podzial_karty);
   zbuduj_polecenia();
 }
 
@@ -199,23 +240,40 @@ void Tbudlok_frame::zbuduj_polecenia() {
   b.dodaj({.tytul = "Pokaż na mapie", .nazwa = "mnu_pokaz", .wykonaj = [this] { mnu_pokazClick(); },
            .dostepne = [this] { return m_k->db && tbud().active() && tbud().record_count() > 0; }});
   b.separator();
-  // The information sheet and the list reports come with their templates: until then their
-  // items are shown disabled.
+  // The list reports come with their templates: until then their items are shown disabled.
   auto nie = [] { return false; };
+  auto jest_karta = [this] { return m_k->db && m_doc.page_count() > 0; };
   QMenu* rap = b.menu("Raporty", "mnu_rap");
   if (auto* a = b.akcja_menu(rap)) a->setObjectName("mnu_rap_btn");
   b.dodaj({.menu = "Raporty", .tytul = "Zestawienie budynków", .nazwa = "mnu_rap_bud", .dostepne = nie});
   b.dodaj({.menu = "Raporty", .tytul = "Zestawienie lokali", .nazwa = "mnu_rap_lok", .dostepne = nie});
   b.dodaj({.menu = "Raporty", .tytul = "Podsumowanie budynków ze względu na funkcję (rodzaj wg KŚT)",
            .nazwa = "mnu_rap_kst", .dostepne = nie});
-  auto* druk = b.dodaj({.tytul = "Drukuj", .nazwa = "mnu_druk1", .dostepne = nie});
+  auto* druk = b.dodaj(
+      {.tytul = "Drukuj", .nazwa = "mnu_druk1", .wykonaj = [this] { mnu_druk1Click(); }, .dostepne = jest_karta});
   druk->setToolTip("Drukuj informację o budynku/lokalu");
   QMenu* zapis = b.menu("Zapisz", "mnu_save");
   if (auto* a = b.akcja_menu(zapis)) a->setToolTip("Zapisz informację o budynku/lokalu do pliku");
-  b.dodaj({.menu = "Zapisz", .tytul = "PDF", .nazwa = "mnu_pdf", .dostepne = nie});
-  b.dodaj({.menu = "Zapisz", .tytul = "PDF (zaznaczone budynki)", .nazwa = "mnu_pdf_zaz", .dostepne = nie});
-  b.dodaj({.menu = "Zapisz", .tytul = "RTF", .nazwa = "mnu_rtf", .dostepne = nie});
-  b.dodaj({.menu = "Zapisz", .tytul = "DOCX", .nazwa = "mnu_docx", .dostepne = nie});
+  b.dodaj({.menu = "Zapisz",
+           .tytul = "PDF",
+           .nazwa = "mnu_pdf",
+           .wykonaj = [this] { zapisz_karte(format_karty::pdf); },
+           .dostepne = jest_karta});
+  b.dodaj({.menu = "Zapisz",
+           .tytul = "PDF (zaznaczone budynki)",
+           .nazwa = "mnu_pdf_zaz",
+           .wykonaj = [this] { mnu_pdf_zazClick(); },
+           .dostepne = [this] { return m_k->db && tbud().active() && tbud().record_count() > 0; }});
+  b.dodaj({.menu = "Zapisz",
+           .tytul = "RTF",
+           .nazwa = "mnu_rtf",
+           .wykonaj = [this] { zapisz_karte(format_karty::rtf); },
+           .dostepne = jest_karta});
+  b.dodaj({.menu = "Zapisz",
+           .tytul = "DOCX",
+           .nazwa = "mnu_docx",
+           .wykonaj = [this] { zapisz_karte(format_karty::docx); },
+           .dostepne = jest_karta});
   b.pasek()->setContextMenuPolicy(Qt::PreventContextMenu);
   b.odswiez_polecenia();
 }
@@ -229,6 +287,9 @@ kontekst Tbudlok_frame::kont() const {
 void Tbudlok_frame::init() { m_bud->odswiez_polecenia(); }
 
 void Tbudlok_frame::zamknij() {
+  Timer1.stop();
+  m_doc.clear();
+  if (m_pdf) m_pdf->clear();
   tbud().close();
   tlok().close();
   def_tab_budynki_listy(tbud());
@@ -254,17 +315,160 @@ void Tbudlok_frame::zaladuj_z_filtrem(const filtr_budynkow& f, int64_t idbud) {
   klepsydra kl;
   const kontekst k = kont();
   const auto jednostki = jednostki_filtra(k, f);
-  bool ok = zaladuj_budynki(k, tbud(), idbud >= 1 ? std::nullopt : jednostki, idbud);
-  if (idbud < 1 || !m_lokale_wczytane) {
-    ok = zaladuj_lokale(k, tlok(), idbud >= 1 ? std::nullopt : jednostki) && ok;
-    m_lokale_wczytane = true;
+  bool ok = true;
+  {
+    zajety z(m_zajety);
+    ok = zaladuj_budynki(k, tbud(), idbud >= 1 ? std::nullopt : jednostki, idbud);
+    if (idbud < 1 || !m_lokale_wczytane) {
+      ok = zaladuj_lokale(k, tlok(), idbud >= 1 ? std::nullopt : jednostki) && ok;
+      m_lokale_wczytane = true;
+    }
+    if (!ok && m_k->toast) m_k->toast("Wystąpił błąd połączenia z bazą danych!");
+    // The first row of each list in focus.
+    m_bud->siatka()->focus_display_row(0);
+    m_lok->siatka()->focus_display_row(0);
+    m_lok_fokus = false;
   }
-  if (!ok && m_k->toast) m_k->toast("Wystąpił błąd połączenia z bazą danych!");
-  // The first row of each list in focus.
-  m_bud->siatka()->focus_display_row(0);
-  m_lok->siatka()->focus_display_row(0);
-  m_lok_fokus = false;
+  // The first building's sheet.
+  Timer1.stop();
+  info_bud();
   m_bud->odswiez_polecenia();
+}
+
+void Tbudlok_frame::uzbroj(int rodzaj) {
+  m_rodzaj_karty = rodzaj;
+  Timer1.start();
+}
+
+void Tbudlok_frame::info_bud() {
+  if (!m_k->db || m_zajety || !tbud().active() || tbud().record_count() == 0) return;
+  const int64_t id = m_bud->siatka()->focused_key();
+  if (id <= 0 || !tbud().locate("id", {kit::value(id)})) return;
+  dane_karty_budynku(kont(), id, tbud().as_text("jrb"), m_karta);
+  pokaz_karte();
+}
+
+void Tbudlok_frame::info_lok() {
+  if (!m_k->db || m_zajety || !tlok().active() || tlok().record_count() == 0) return;
+  const int64_t id = m_lok->siatka()->focused_key();
+  if (id <= 0 || !tlok().locate("id", {kit::value(id)})) return;
+  const std::string jrl = tlok().as_text("jrl");
+  dane_karty_lokalu(kont(), id, jrl, m_karta);
+  // The buildings list follows to the premises' building without building its sheet.
+  if (const int64_t b = budynek_lokalu(); b > 0) {
+    zajety z(m_zajety);
+    m_bud->siatka()->locate_key(b);
+  }
+  pokaz_karte();
+}
+
+kit::pdf::pdf_view* Tbudlok_frame::pdf() {
+  // Made with the first sheet shown: Qt PDF keeps a loader thread for good once it is used.
+  if (!m_pdf) {
+    m_pdf = new kit::pdf::pdf_view(m_miejsce_pdf);
+    m_pdf->setObjectName("cxpdf_1");
+    m_miejsce_pdf->layout()->addWidget(m_pdf);
+  }
+  return m_pdf;
+}
+
+void Tbudlok_frame::pokaz_karte() {
+  const kontekst k = kont();
+  auto t = kit::report::report_template::load(szablon_karty(dir_dane, m_karta.lokal));
+  m_doc.clear();
+  if (!t) {
+    if (m_k->toast) m_k->toast("Brak szablonu " + QString::fromStdString(szablon_karty(dir_dane, m_karta.lokal).string()));
+    return;
+  }
+  przygotuj_karte(k, m_karta, *t, m_doc, false);
+  m_bud->odswiez_polecenia();
+  m_w_przegladarce = false;
+  odswiez_przegladarke();
+}
+
+void Tbudlok_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  odswiez_przegladarke();
+}
+
+void Tbudlok_frame::odswiez_przegladarke() {
+  // The viewer is drawn only while the tab shows.
+  if (m_w_przegladarce || m_doc.page_count() == 0 || !m_miejsce_pdf->isVisible()) return;
+  m_w_przegladarce = true;
+  if (auto bajty = kit::report::export_pdf(m_doc, {.title = "Informacja z EGiB"})) {
+    pdf()->load(std::move(*bajty));
+    pdf()->fit_width();
+  }
+}
+
+void Tbudlok_frame::mnu_druk1Click() {
+  if (m_doc.page_count() > 0) kit::report::print(m_doc, this);
+}
+
+bool Tbudlok_frame::zapisz_karte(const std::filesystem::path& plik, format_karty f) const {
+  if (m_doc.page_count() == 0) return false;
+  switch (f) {
+    case format_karty::pdf:
+      return kit::report::export_pdf(m_doc, plik, {.title = "Informacja z EGiB"});
+    case format_karty::rtf:
+      return kit::report::export_office(m_doc, plik, kit::report::office_format::rtf);
+    case format_karty::docx:
+      return kit::report::export_office(m_doc, plik, kit::report::office_format::docx);
+  }
+  return false;
+}
+
+void Tbudlok_frame::zapisz_karte(format_karty f) {
+  if (m_doc.page_count() == 0) return;
+  struct opis {
+    const char *tytul, *rozszerzenie, *filtr;
+  };
+  const opis o = f == format_karty::pdf   ? opis{"Zapisz jako PDF", ".pdf", "Pliki PDF (*.pdf)"}
+                 : f == format_karty::rtf ? opis{"Zapisz jako RTF", ".rtf", "Pliki RTF (*.rtf)"}
+                                          : opis{"Zapisz jako DOCX", ".docx", "Pliki DOCX (*.docx)"};
+  const QString plik = plik_do_zapisu(this, o.tytul, QString("Informacja_z_EGiB") + o.rozszerzenie, o.filtr);
+  if (plik.isEmpty()) return;
+  if (f != format_karty::pdf && !kit::report::office_available()) {
+    if (m_k->informacja) m_k->informacja("Zapis do tego formatu wymaga pakietu LibreOffice.");
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = zapisz_karte(plik.toStdString(), f);
+  QApplication::restoreOverrideCursor();
+  if (!ok && m_k->informacja) m_k->informacja("Nie mogę zapisać pliku " + plik);
+}
+
+int Tbudlok_frame::eksport_kart(const std::vector<int64_t>& ids, const std::filesystem::path& plik) {
+  auto t = kit::report::report_template::load(szablon_karty(dir_dane, false));
+  if (!t || !m_k->db) return 0;
+  const kontekst k = kont();
+  kit::report::prepared_document wszystkie;
+  dane_karty d;
+  for (const int64_t id : ids) {
+    const std::string jrb = tbud().locate("id", {kit::value(id)}) ? tbud().as_text("jrb") : std::string();
+    dane_karty_budynku(k, id, jrb, d);
+    if (!przygotuj_karte(k, d, *t, wszystkie, true)) return 0;
+  }
+  if (wszystkie.page_count() == 0 || !kit::report::export_pdf(wszystkie, plik, {.title = "Informacja z EGiB"})) return 0;
+  return wszystkie.page_count();
+}
+
+void Tbudlok_frame::mnu_pdf_zazClick() {
+  if (!m_k->db || !tbud().active()) return;
+  const auto ids = m_bud->zaznaczone();
+  if (ids.empty()) {
+    if (m_k->informacja) m_k->informacja("Proszę zaznaczyć budynki do wydruku!");
+    return;
+  }
+  const QString plik = m_k->plik_zapisu ? m_k->plik_zapisu("Pliki PDF|*.pdf", ".pdf") : QString();
+  if (plik.isEmpty()) return;
+  // The sheet beside the lists stays as it is meanwhile.
+  klepsydra kl;
+  if (eksport_kart(ids, plik.toStdString()) == 0) {
+    if (m_k->informacja) m_k->informacja("Nie mogę zapisać pliku " + plik);
+    return;
+  }
+  if (m_k->toast) m_k->toast("Eksport zakończony.");
 }
 
 int64_t Tbudlok_frame::budynek_lokalu() const {

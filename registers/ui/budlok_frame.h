@@ -3,10 +3,13 @@
 // with their identifiers, KW numbers, units and addresses, loaded on demand ("Wczytaj") for all
 // of them or for one subject's (the filter dialog "Filtr budynków/lokali", its subjects read
 // from the register), a building or premises shown on the map by "Pokaż na mapie" or a double
-// click. The information sheet and the list reports are not offered yet: their items stay
-// disabled.
+// click; beside the lists the information sheet of the building or premises in focus, which the
+// bar prints and saves (also the sheets of the ticked buildings into one PDF). The list reports
+// are not offered yet: their items stay disabled.
 
 #include <QDialog>
+#include <QTimer>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,10 +17,16 @@
 
 #include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
+#include "kit/report/engine.h"
+#include "registers/budynki_karty.h"
 #include "registers/budynki_lista.h"
 
 class QRadioButton;
 class QSplitter;
+
+namespace kit::pdf {
+class pdf_view;
+}
 
 namespace kit::ui {
 class lookup_combo;
@@ -60,16 +69,46 @@ class Tbudlok_frame : public QWidget {
   /// toast when the map lacks it.
   void mnu_pokazClick();
 
+  /// The sheet of the focused building, respectively premises (a premises moves the buildings
+  /// list to its building without building that one's sheet). A focus change builds it once the
+  /// focus has rested 150 ms.
+  void info_bud();
+  void info_lok();
+  /// The sheet last built (empty before the first).
+  const kit::report::prepared_document& karta() const { return m_doc; }
+  const dane_karty& dane() const { return m_karta; }
+  /// "Drukuj": the sheet through the print dialog.
+  void mnu_druk1Click();
+  /// "PDF", "RTF", "DOCX": the sheet into a file the user names ("Informacja_z_EGiB").
+  enum class format_karty { pdf, rtf, docx };
+  void zapisz_karte(format_karty f);
+  bool zapisz_karte(const std::filesystem::path& plik, format_karty f) const;
+  /// "PDF (zaznaczone budynki)": the sheets of the ticked buildings, in the order they were
+  /// ticked, one after another in one PDF the user names.
+  void mnu_pdf_zazClick();
+  /// The sheets of these buildings (row ids) into one PDF; the pages written, 0 when none.
+  int eksport_kart(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
+
   panel_rejestru* lista_budynkow() const { return m_bud; }
   panel_rejestru* lista_lokali() const { return m_lok; }
   kit::mem::table& tbud() { return m_bud->tabela(); }
   kit::mem::table& tlok() { return m_lok->tabela(); }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   void zbuduj_polecenia();
   kontekst kont() const;
   /// The building row of the focused premises (by its building link), when the list holds it.
   int64_t budynek_lokalu() const;
+  /// Arms the sheet's timer: 1 building, 2 premises.
+  void uzbroj(int rodzaj);
+  /// Runs the template over m_karta into m_doc and shows it.
+  void pokaz_karte();
+  kit::pdf::pdf_view* pdf();
+  /// The sheet into the viewer when the tab shows and the viewer lacks it.
+  void odswiez_przegladarke();
 
   std::shared_ptr<kontekst_rejestrow> m_k;
   panel_rejestru* m_bud = nullptr;
@@ -77,6 +116,17 @@ class Tbudlok_frame : public QWidget {
   QSplitter* m_podzial = nullptr;
   bool m_lokale_wczytane = false;
   bool m_lok_fokus = false;  ///< the premises list had the focus last
+  /// Set while a load or report walks a list or a premises moves the buildings list: the
+  /// focus changes build no sheet then.
+  bool m_zajety = false;
+  QTimer Timer1;
+  int m_rodzaj_karty = 0;  ///< what Timer1 builds: 1 building, 2 premises
+  dane_karty m_karta;
+  kit::report::prepared_document m_doc;
+  QWidget* m_miejsce_pdf = nullptr;
+  kit::pdf::pdf_view* m_pdf = nullptr;
+  bool m_w_przegladarce = false;  ///< the viewer shows m_doc
+  QSplitter* m_podzial_karty = nullptr;
 };
 
 }  // namespace dira
