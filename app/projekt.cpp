@@ -150,7 +150,7 @@ wynik_otwarcia projekt::db_open(const std::filesystem::path& plik) {
 
   kit::db::open_options opcje;
   opcje.exclusive = true;
-  opcje.cache_pages = 10000;
+  opcje.cache_kib = 40000;
   auto db = kit::db::store::open(plik, model_projektu(), opcje);
   if (!db) return wynik_otwarcia::blad_otwarcia;
   m_db = std::move(*db);

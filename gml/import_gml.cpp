@@ -270,7 +270,7 @@ wynik_importu import_gml_do_projektu(const std::filesystem::path& plik, const st
   std::filesystem::path projekt = folder / nazwa;
   if (projekt.extension() != ".kk5") projekt += ".kk5";
   kit::db::open_options o;
-  o.cache_pages = 10000;
+  o.cache_kib = 40000;
   auto db = kit::db::store::open(projekt, model_projektu(), o);
   if (!db) {
     wynik_importu w;

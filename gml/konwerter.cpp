@@ -102,7 +102,7 @@ raport_konwersji przebieg(const opcje_konwersji& opcje, const tabele_konwersji& 
                           raport_konwersji r) {
   kit::db::open_options oo;
   oo.exclusive = true;
-  oo.cache_pages = 10000;
+  oo.cache_kib = 40000;
   auto otwarta = kit::db::store::open(r.file_db, model_obj1521(), oo);
   if (!otwarta) {
     r.wynik = wynik_konwersji::brak_dostepu_do_bazy;

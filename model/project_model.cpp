@@ -62,6 +62,9 @@ std::vector<std::string> obj_indexes(bool with_dira) {
 kit::db::model model_projektu(std::string_view root) {
   kit::db::model m;
   m.root = root.empty() ? "root" : std::string(root);
+  // Whole-table passes (an import's index builds and link resolution, the register runs) read
+  // a page per call: at 16 KiB a county's project is read in a quarter of the calls.
+  m.page_size = 16384;
 
   m.tables.push_back({"Obj", obj_columns(), obj_indexes(true)});
   m.tables.push_back({"Obj_box", cols({{"minX", F}, {"maxX", F}, {"minY", F}, {"maxY", F}}), {}, true});

@@ -22,7 +22,7 @@ std::filesystem::path bench_file() {
 
 std::unique_ptr<kit::db::store> open_project() {
   auto s = kit::db::store::open(bench_file(), dira::model_projektu(),
-                                {.exclusive = true, .cache_pages = 10000});
+                                {.exclusive = true, .cache_kib = 40000});
   return s ? std::move(*s) : nullptr;
 }
 

@@ -45,7 +45,7 @@ fs::path generuj(const char* zmienna, const char* domyslnie, const std::string& 
 int importuj(const fs::path& plik, const fs::path& projekt) {
   // The project opened as the import dialog opens it.
   kit::db::open_options o;
-  o.cache_pages = 10000;
+  o.cache_kib = 40000;
   auto db = kit::db::store::open(projekt, dira::model_projektu(), o);
   if (!db) return 2;
   const auto t0 = zegar::now();

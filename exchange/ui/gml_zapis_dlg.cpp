@@ -329,7 +329,7 @@ void Teks_gml_dlg::eksportuj(const fs::path& plik) {
     z.przerwij = [this] { return m_stop.load(); };
     // The worker's own connection: a connection stays on the thread that opened it.
     kit::db::open_options o;
-    o.cache_pages = 10000;
+    o.cache_kib = 40000;
     o.create = false;
     auto db = kit::db::store::open(projekt, model_projektu(), o);
     if (!db) {

@@ -101,7 +101,7 @@ void Timp_swd_dlg::start() {
     z.przerwij = [this] { return m_stop.load(); };
     // The worker's own connection: a connection stays on the thread that opened it.
     kit::db::open_options o;
-    o.cache_pages = 10000;
+    o.cache_kib = 40000;
     auto db = kit::db::store::open(m_projekt, model_projektu(), o);
     if (!db) {
       m_wynik = {};

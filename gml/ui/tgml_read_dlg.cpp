@@ -107,7 +107,7 @@ void Tgml_read_dlg::start() {
       };
     // The worker's own connection: a connection stays on the thread that opened it.
     kit::db::open_options o;
-    o.cache_pages = 10000;
+    o.cache_kib = 40000;
     auto db = kit::db::store::open(projekt, model_projektu(), o);
     if (!db) {
       m_wynik = {};

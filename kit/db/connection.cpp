@@ -294,6 +294,7 @@ result<std::unique_ptr<connection>> connection::open(const std::filesystem::path
   std::string pragmas;
   if (options.page_size) pragmas += "PRAGMA page_size=" + std::to_string(*options.page_size) + ";";
   if (options.cache_pages > 0) pragmas += "PRAGMA cache_size=" + std::to_string(options.cache_pages) + ";";
+  if (options.cache_kib > 0) pragmas += "PRAGMA cache_size=-" + std::to_string(options.cache_kib) + ";";
   if (options.exclusive) pragmas += "PRAGMA locking_mode=EXCLUSIVE;";
   if (!pragmas.empty() && !db->exec(pragmas)) return std::unexpected(error{db->last_error(), sqlite3_errcode(raw)});
   // Touch the schema so a file that is no database fails here, not at the first query.

@@ -31,7 +31,8 @@ struct open_options {
   bool create = true;              // create the file when it is missing
   bool read_only = false;
   bool exclusive = false;          // PRAGMA locking_mode=EXCLUSIVE
-  int cache_pages = 0;             // PRAGMA cache_size when > 0 (projects: 10000)
+  int cache_pages = 0;             // PRAGMA cache_size when > 0, in pages
+  int cache_kib = 0;               // PRAGMA cache_size=-N when > 0: the same memory whatever the page size
   std::optional<int> page_size;    // PRAGMA page_size, effective on a new file (e.g. 4096)
 };
 

@@ -2,6 +2,7 @@
 // Record tables described by data: what a database must hold, and the
 // "add what is missing" step that makes a file hold it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct table_def {
 struct model {
   std::string root;
   std::vector<table_def> tables;
+  /// Page size of a file that store::open creates for the model (a file with pages keeps its own).
+  std::optional<int> page_size;
 
   const table_def* find(std::string_view table) const;  // ASCII-case-insensitive
 };

@@ -92,6 +92,7 @@ store::store(std::unique_ptr<connection> db, model m) : m_db(std::move(db)), m_m
 store::~store() = default;
 
 result<std::unique_ptr<store>> store::open(const std::filesystem::path& file, model m, open_options options) {
+  if (!options.page_size) options.page_size = m.page_size;
   auto db = connection::open(file, options);
   if (!db) return std::unexpected(db.error());
   if (!options.read_only && !ensure_schema(**db, m))

@@ -253,6 +253,43 @@ TEST_P(StoreFileTest, SyncGuardRestoresFullOnEveryExit) {
   EXPECT_EQ(sync(), value(int64_t{2}));
 }
 
+// A model names the page size of the files it creates; a file that already has pages keeps
+// its own (and its rows), an explicit option wins, and a cache given in KiB stays that memory.
+TEST(StoreOpen, NewFilesTakeTheModelsPageSizeExistingOnesKeepTheirs) {
+  struct przypadek {
+    const char* name;
+    std::optional<int> existing;  // page size of a file made before, with a row
+    std::optional<int> option;
+    int64_t expected;
+  };
+  const przypadek cases[] = {
+      {"new file", std::nullopt, std::nullopt, 16384},
+      {"existing file of 4 KiB pages", 4096, std::nullopt, 4096},
+      {"existing file of 8 KiB pages", 8192, std::nullopt, 8192},
+      {"new file, page size given", std::nullopt, 4096, 4096},
+  };
+  model m = obj_model();
+  m.page_size = 16384;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dira::test::temp_dir dir;
+    const auto file = dir / "p.kk5";
+    if (c.existing) {
+      auto old = store::open(file, obj_model(), {.page_size = *c.existing});
+      ASSERT_TRUE(old.has_value());
+      record r = (*old)->new_record("Obj");
+      r["Typ"] = std::string("EGB_Budynek");
+      ASSERT_GT((*old)->add("Obj", r), 0);
+    }
+    auto db = store::open(file, m, {.cache_kib = 4000, .page_size = c.option});
+    ASSERT_TRUE(db.has_value()) << db.error().text;
+    EXPECT_EQ(scalar((*db)->db(), "PRAGMA page_size"), value(c.expected));
+    EXPECT_EQ(scalar((*db)->db(), "PRAGMA cache_size"), value(int64_t{-4000}));
+    EXPECT_EQ(scalar((*db)->db(), "SELECT count(*) FROM Obj"), value(int64_t{c.existing ? 1 : 0}));
+    EXPECT_EQ(scalar((*db)->db(), "PRAGMA integrity_check"), value(std::string("ok")));
+  }
+}
+
 TEST_P(StoreTest, RecordJsonRoundTrip) {
   record r = obj("EGB_Budynek", R"({"a":["g1"]})");
   r["X"] = encode(std::vector<double>{1.5});
