@@ -1,5 +1,6 @@
-// The register exports (DBF, XLSX, parcels with owners as SHP, the parcel text) of generated
-// EGiB 2021 projects of three sizes. Each row prints its time per parcel ("ms/dzialka"), which
+// The register exports (DBF, XLSX, parcels with owners as SHP, the parcel layer as SHP with
+// every attribute as "-exp SHP2" writes it, the parcel text) of generated EGiB 2021 projects
+// of three sizes. Each row prints its time per parcel ("ms/dzialka"), which
 // stays the same from the smallest project to the largest when a run grows with the data.
 // Sizes: DIRA_BENCH_PARCELS (default 470 parcels, about a 10 MB file; then five and ten times).
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ fs::path projekt(int mnoznik) {
   return gotowe[mnoznik] = w.ok ? katalog() / (nazwa + ".kk5") : fs::path();
 }
 
-enum rodzaj { dbf, xlsx, shp, txt };
+enum rodzaj { dbf, xlsx, shp, txt, shp_warstwy };
 
 void BM_eksport(benchmark::State& state) {
   const int mnoznik = static_cast<int>(state.range(1));
@@ -93,6 +94,19 @@ void BM_eksport(benchmark::State& state) {
         n = w.obiekty;
         break;
       }
+      case shp_warstwy: {
+        const auto warstwa = dira::warstwa_z_projektu(**db, "EGB_DzialkaEwidencyjna", 0);
+        dira::zadanie_shp z;
+        z.plik = cel / "EGB_DzialkaEwidencyjna.shp";
+        // Every attribute chosen, as a user who never changed the layer's choice has it.
+        auto atrybuty = dira::atrybuty_warstwy(**db, "EGB_DzialkaEwidencyjna");
+        dira::przywroc_wybor(atrybuty, "EGB_DzialkaEwidencyjna", [](const std::string&) { return std::string(); });
+        z.atrybuty = dira::wybrane(atrybuty);
+        const auto w = dira::eksportuj_shp(**db, *warstwa, z, stop);
+        if (!w.ok()) return state.SkipWithError("the layer SHP export failed");
+        n = static_cast<int>(warstwa->count());
+        break;
+      }
       case txt: {
         dira::zadanie_dzialek_txt z;
         z.plik = cel / "dzialki.txt";
@@ -112,7 +126,7 @@ void BM_eksport(benchmark::State& state) {
 
 BENCHMARK(BM_eksport)
     ->ArgNames({"rodzaj", "rozmiar"})
-    ->ArgsProduct({{dbf, xlsx, shp, txt}, {1, 5, 10}})
+    ->ArgsProduct({{dbf, xlsx, shp, txt, shp_warstwy}, {1, 5, 10}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
