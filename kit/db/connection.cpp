@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -276,7 +278,48 @@ void transaction::rollback() {
 
 // --- connection ---
 
+namespace {
+
+// The served projects this process has reached, under the stand-in paths their connections
+// give as file(): the conninfo (its password with it) stays in memory, never in a path.
+struct served_places {
+  std::mutex lock;
+  std::vector<std::pair<std::string, std::string>> places;  // conninfo, schema; index = number
+};
+
+served_places& served() {
+  static served_places p;
+  return p;
+}
+
+constexpr std::string_view served_prefix = "pg:";
+
+std::filesystem::path served_path(const std::string& conninfo, const std::string& schema) {
+  auto& p = served();
+  const std::lock_guard guard(p.lock);
+  size_t i = 0;
+  while (i < p.places.size() && p.places[i] != std::pair{conninfo, schema}) ++i;
+  if (i == p.places.size()) p.places.emplace_back(conninfo, schema);
+  return std::string(served_prefix) + std::to_string(i) + "/" + schema;
+}
+
+std::optional<std::pair<std::string, std::string>> served_place(const std::filesystem::path& file) {
+  const std::string f = file.string();
+  if (!f.starts_with(served_prefix)) return std::nullopt;
+  const size_t i = std::strtoull(f.c_str() + served_prefix.size(), nullptr, 10);
+  auto& p = served();
+  const std::lock_guard guard(p.lock);
+  if (i >= p.places.size()) return std::nullopt;
+  return p.places[i];
+}
+
+}  // namespace
+
 result<std::unique_ptr<connection>> connection::open(const std::filesystem::path& file, open_options options) {
+  if (const auto place = served_place(file)) {
+    // Another connection to a served project (a worker's): the same server and schema.
+    return open_server(place->first, {.schema = place->second, .create = false});
+  }
   int flags = SQLITE_OPEN_NOMUTEX;
   if (options.read_only) flags |= SQLITE_OPEN_READONLY;
   else flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
@@ -306,7 +349,7 @@ result<std::unique_ptr<connection>> connection::open(const std::filesystem::path
 result<std::unique_ptr<connection>> connection::open_server(std::string_view conninfo, server_options options) {
   auto link = detail::pg_connect(conninfo, options);
   if (!link) return std::unexpected(link.error());
-  std::unique_ptr<connection> db(new connection(nullptr, {}));
+  std::unique_ptr<connection> db(new connection(nullptr, served_path(std::string(conninfo), options.schema)));
   db->m_pg = std::move(*link);
   return db;
 }

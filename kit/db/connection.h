@@ -145,7 +145,8 @@ class transaction {
 
 class connection {
  public:
-  /// Opens (or creates) a database file; ":memory:" gives a memory database.
+  /// Opens (or creates) a database file; ":memory:" gives a memory database; the file() of a
+  /// served project's connection gives another connection to it (the options do not apply).
   static result<std::unique_ptr<connection>> open(const std::filesystem::path& file, open_options options = {});
   /// Connects to a PostgreSQL server by libpq's conninfo ("host=... dbname=... user=...", or
   /// a postgresql:// URI); a host other than a local socket or the loopback address is
@@ -182,6 +183,9 @@ class connection {
   bool backup_to(const std::filesystem::path& dest, int pages_per_step = 1024,
                  std::chrono::milliseconds pause = std::chrono::milliseconds(10), progress on_progress = {});
 
+  /// The database file; for a served project a stand-in ("pg:N/schema") that open() of this
+  /// process takes for another connection to the same server and schema, as a worker opens
+  /// its own connection by the project's file.
   const std::filesystem::path& file() const { return m_file; }
   /// Escape hatch for tests only; nullptr on a server connection.
   sqlite3* native() { return m_db; }

@@ -583,12 +583,12 @@ END $f$;
          "$f$ SELECT decode(repeat('00', greatest(n, 0)::int), 'hex') $f$;\n";
   // The catalogue as the schema code reads it on SQLite.
   sql += "CREATE OR REPLACE VIEW " + s + R"SQL(.sqlite_master AS
-  SELECT 'table'::text AS type, c.relname::text AS name, c.relname::text AS tbl_name
+  SELECT 'table'::text AS type, c.relname::text AS name, c.relname::text AS tbl_name, NULL::text AS sql
     FROM pg_class c
    WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())
      AND c.relkind IN ('r', 'p')
   UNION ALL
-  SELECT 'index', ic.relname::text, tc.relname::text
+  SELECT 'index', ic.relname::text, tc.relname::text, pg_get_indexdef(x.indexrelid)
     FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid JOIN pg_class tc ON tc.oid = x.indrelid
    WHERE tc.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND NOT x.indisprimary;
 )SQL";
@@ -603,7 +603,7 @@ LANGUAGE sql STABLE AS $f$
 $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
-  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_3() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 3 $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_4() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 4 $f$;\n";
   return sql;
 }
 

@@ -254,6 +254,24 @@ TEST(ServerConnection, ANamedHostNeedsTls) {
   EXPECT_FALSE(connection::open_server("port=notanumber =", {.create = false}).has_value());
 }
 
+// A worker opens its own connection by the project's file(): for a served project that is a
+// stand-in of this process for the same server and schema, with no password in it.
+TEST_P(Backends, AConnectionOpensAgainByItsFile) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, s TEXT); INSERT INTO t(s) VALUES ('pierwszy')"))
+      << db->last_error();
+  const auto plik = db->file();
+  if (GetParam() == backend::server) {
+    EXPECT_TRUE(plik.string().starts_with("pg:")) << plik;
+    EXPECT_EQ(plik.string().find("password"), std::string::npos) << plik;
+  }
+  auto drugie = store::open(plik, doc_model(), {.create = false});
+  ASSERT_TRUE(drugie.has_value()) << drugie.error().text;
+  EXPECT_EQ(scalar((*drugie)->db(), "SELECT s FROM t"), value(std::string("pierwszy")));
+  ASSERT_TRUE((*drugie)->db().exec("INSERT INTO t(s) VALUES ('z drugiego')"));
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t"), value(int64_t{2})) << "both reach one database";
+  EXPECT_EQ((*drugie)->db().file(), plik);
+}
+
 // The map's box index: the same boxes found by the same overlap query on both, the index
 // made by the schema as the project makes it (a plain table on the server).
 TEST_P(Backends, TheBoxIndexFindsTheSameBoxes) {
