@@ -29,10 +29,12 @@ function(dira_library name)
   endif()
 endfunction()
 
-# dira_tests(<name> [QT] DEPS <targets>...): a GoogleTest binary from this folder's *.cpp;
-# QT gives it a QApplication (offscreen) for widget tests.
+# dira_tests(<name> [QT] [SERWER] DEPS <targets>...): a GoogleTest binary from this folder's *.cpp;
+# QT gives it a QApplication (offscreen) for widget tests; SERWER runs its tests a second time
+# as "Serwer/..." with DIRA_BAZA_TESTOW=serwer, their projects on the PostgreSQL test cluster
+# (DIRA_PG_TEST; skipped without one).
 function(dira_tests name)
-  cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT;SERWER" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -52,6 +54,12 @@ function(dira_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(A_SERWER)
+    gtest_discover_tests(${name}
+      TEST_PREFIX "Serwer/"
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DIRA_BAZA_TESTOW=serwer")
+  endif()
 endfunction()
 
 # dira_bench(<name> SOURCES <files> DEPS <targets>...)

@@ -226,7 +226,7 @@ void wstaw_symbole(kontekst& k) {
   const tabela_symboli tabela =
       wczytaj_symbole(k.u.definicje_symboli ? k.u.definicje_symboli() : std::string(), k.u.gml2021);
 
-  std::string sql = "select id, kod from Obj where ";
+  std::string sql = "select min(id) as id, kod from Obj where ";
   kit::db::params p;
   if (k.u.ob_id >= 1) {
     sql += "(id=?) and ";

@@ -21,10 +21,10 @@ void kopiuj_kolumny(const kit::db::record& src, kit::db::record& dst) {
 
 std::vector<wpis_cofnij> lista_cofnij(kit::db::store& db, int rodzaj, int dira) {
   std::vector<wpis_cofnij> r;
-  // max(id) picks one row per group, and SQLite takes undonazwa from that row.
+  // The last row of each group names it.
   auto t = db.execute_list(
-      "select max(id) as id, undonazwa from undo where (undotyp=?) and (ifnull(Dira,0)=?) group by undogrupa "
-      "order by id desc limit 32",
+      "select id, undonazwa from undo where id in (select max(id) from undo where (undotyp=?) and (ifnull(Dira,0)=?) "
+      "group by undogrupa) order by id desc limit 32",
       {int64_t{rodzaj}, int64_t{dira}});
   if (!t) return r;
   for (const auto& row : t->rows) {

@@ -117,7 +117,8 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
   }
 
   auto typy = db->execute_list(
-      "select id, typ from obj where (visible=1) and (ifnull(Dira,0)=?) group by typ order by typ", {int64_t{dodi}});
+      "select min(id) as id, typ from obj where (visible=1) and (ifnull(Dira,0)=?) group by typ order by typ",
+      {int64_t{dodi}});
   if (typy) {
     if (dodi == 0 || m_grupy.empty()) {
       m_grupy.clear();

@@ -578,6 +578,12 @@ END $f$;
     sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_typeof(v " + pg +
            ") RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ SELECT CASE WHEN v IS NULL THEN 'null' ELSE '" +
            name + "' END $f$;\n";
+  // SQLite's quote() of a blob and of a text: X'..' and the text as a literal.
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".quote(b bytea) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+         "$f$ SELECT 'X''' || upper(encode(b, 'hex')) || '''' $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".quote(t text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ SELECT quote_literal(t) $f$;\n";
   sql += "CREATE OR REPLACE FUNCTION " + s +
          ".kit_zeroblob(n bigint) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
          "$f$ SELECT decode(repeat('00', greatest(n, 0)::int), 'hex') $f$;\n";
@@ -603,7 +609,7 @@ LANGUAGE sql STABLE AS $f$
 $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
-  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_4() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 4 $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_5() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 5 $f$;\n";
   return sql;
 }
 

@@ -98,7 +98,7 @@ TEST_F(NarzedziaKlik, DrawingsAndClickToolsAreUndoneLikeEveryOtherChange) {
   const int64_t t = dira::jako_operacja(m_k, "Wstawienie tekstu", [&] { return dira::wstaw_tekst(m_k, n, {1, 1}); });
   ASSERT_GT(r.id, 0);
   ASSERT_GT(t, 0);
-  auto grupy = m_db->execute_list("select distinct UndoGrupa, UndoNazwa from Undo order by ID");
+  auto grupy = m_db->execute_list("select UndoGrupa, UndoNazwa from Undo group by UndoGrupa, UndoNazwa order by min(ID)");
   ASSERT_TRUE(grupy.has_value());
   ASSERT_EQ(grupy->rows.size(), 2u);
   EXPECT_EQ(std::get<std::string>(grupy->rows[0][1]), "Narysowanie obiektu");

@@ -143,6 +143,8 @@ TEST_F(cofnij, each_holder_keeps_its_own_group) {
 }
 
 TEST_F(cofnij, a_failed_write_is_reported) {
+  // The failure is made by a SQLite trigger; the server's own failures are the kit/db tests'.
+  if (na_serwerze()) GTEST_SKIP() << "a SQLite trigger makes the failure";
   const int64_t id = obiekt("Punkty");
   ASSERT_TRUE(m_db->execute("create trigger pelny before insert on Undo begin select raise(abort, 'pelny'); end"));
   ASSERT_EQ(dira::undo_start(u, *m_db, "Usunięcie"), wynik_cofania::brak_grupy);

@@ -1,13 +1,20 @@
 #pragma once
-// A small project over a temporary file, and the context that hands it to the helpers.
+// A small project over a temporary file, and the context that hands it to the helpers. With
+// DIRA_BAZA_TESTOW=serwer (ctest's "Serwer/" runs of the same tests) the project is a schema
+// of the test cluster of DIRA_PG_TEST instead, with the same expectations.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/kontekst.h"
 #include "kit/db/array_codec.h"
+#include "kit/db/db_test_util.h"
+#include "kit/db/schema.h"
 #include "kit/db/store.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
@@ -18,14 +25,27 @@ namespace dira::test {
 class maly_projekt : public testing::Test {
  protected:
   void SetUp() override {
-    auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
-    ASSERT_TRUE(s.has_value()) << s.error().text;
-    m_db = std::move(*s);
+    if (na_serwerze()) {
+      if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+      m_schemat.emplace();
+      auto c = m_schemat->open();
+      ASSERT_TRUE(c);
+      ASSERT_TRUE(kit::db::ensure_schema(*c, dira::model_projektu())) << c->last_error();
+      m_db = std::make_unique<kit::db::store>(std::move(c), dira::model_projektu());
+    } else {
+      auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+      ASSERT_TRUE(s.has_value()) << s.error().text;
+      m_db = std::move(*s);
+    }
     m_k.Database = m_db.get();
     m_k.opcje = &dira::opcje_sesji();  // the options a test sets through model/opcje
     dira::opc_ustaw_projekt(m_db.get());
   }
   void TearDown() override { dira::opc_wyczysc(); }
+  static bool na_serwerze() {
+    const char* b = std::getenv("DIRA_BAZA_TESTOW");
+    return b && std::string_view(b) == "serwer";
+  }
 
   /// Adds an object; attr and links are JSON texts ("" leaves them NULL).
   int64_t obiekt(const std::string& typ, const std::string& attr = "", const std::string& links = "",
@@ -54,6 +74,7 @@ class maly_projekt : public testing::Test {
   }
 
   dira::test::temp_dir m_dir;
+  std::optional<kit::db::test::server_schema> m_schemat;  ///< before m_db: dropped after the store closes
   std::unique_ptr<kit::db::store> m_db;
   dira::kontekst m_k;  ///< a local 2015 project
 };
