@@ -19,6 +19,8 @@ inline constexpr wpis_opcji<int> epsg{"EPSG", projekt, 0};                  ///<
 inline constexpr wpis_opcji<std::string_view> data_imp{"data_imp", projekt, ""};  ///< "date;..." of the GML imports
 /// Any project option read as text by its key (report variables "info_<key>").
 inline constexpr wpis_opcji<std::string_view> informacja_projektu{"{}", projekt, ""};
+/// Any project option read as a date by its key (letters' "data_roz", "data_zak").
+inline constexpr wpis_opcji<kit::date_time> informacja_projektu_data{"{}", projekt, {}};
 
 // --- the map (keys by layer name; "{}" the layer, with the atlas sheet's prefix where it has one) ---
 inline constexpr wpis_opcji<int> zorder{"{}_zorder", projekt, 0};
@@ -50,6 +52,12 @@ inline constexpr wpis_opcji<bool> dodi_jew_pob{"dodi_jew_pob{}", serwer, false};
 inline constexpr wpis_opcji<bool> rap_vis{"rap_vis_{}", serwer, true};
 /// A user dictionary as JSON ("{}" its name: s_kat_pkt, s_celpracy ...).
 inline constexpr wpis_opcji<std::string_view> slownik{"{}", serwer, ""};
+
+// --- letters of the address list ---
+/// The template the letters were last made from (proposes the file names).
+inline constexpr wpis_opcji<std::string_view> adr_last_sz{"adr_last_sz", projekt, "pismo"};
+/// The template the template choice stands on.
+inline constexpr wpis_opcji<std::string_view> adr_pismo{"adr_pismo", serwer, ""};
 
 // --- reports: the protocol's texts ---
 inline constexpr wpis_opcji<std::string_view> nr_pracy{"nr_pracy", projekt, ""};

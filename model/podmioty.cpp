@@ -220,6 +220,14 @@ std::string osoba_nazwa(const kontekst& k, const kit::json::doc* attr) {
   return k.opcje_usera.naz_imi ? surname + k.separator_imion + first : first + k.separator_imion + surname;
 }
 
+std::optional<imiona_rodzicow> rodzice_osoby(kit::db::store* db, int64_t id) {
+  if (!db || id <= 0) return std::nullopt;
+  const auto r = db->retrieve("Obj", id, "id,attr");
+  if (!r) return std::nullopt;
+  const auto a = kol_json(*r, "attr");
+  return imiona_rodzicow{json_txt("imieOjca", wsk(a)), json_txt("imieMatki", wsk(a))};
+}
+
 std::string osoba_nazwa(const kontekst& k, const kit::db::record& person) {
   auto attr = kol_json(person, "Attr");
   return osoba_nazwa(k, wsk(attr));

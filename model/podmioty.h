@@ -21,6 +21,12 @@ int podmiot_rodzaj(std::string_view typ);
 /// dr_drugie_imie of the context ("Nowak-Kowalska Anna").
 std::string osoba_nazwa(const kontekst& k, const kit::json::doc* attr);
 std::string osoba_nazwa(const kontekst& k, const kit::db::record& person);
+/// The father's and the mother's first names of the person with that row id of project `db`;
+/// nothing when there is no such object.
+struct imiona_rodzicow {
+  std::string ojca, matki;
+};
+std::optional<imiona_rodzicow> rodzice_osoby(kit::db::store* db, int64_t id);
 
 /// The party list being written by jr_strony.
 struct strony_stan {

@@ -1,0 +1,107 @@
+#pragma once
+// Letters of the address list: the values of a template's merge fields for a party (its row,
+// its parcels, the project's work information, the user's information fields, the other
+// parties of its letter), one merged letter per party kept in its row and in Adr.Pismo, and
+// letters joined into one document for printing and saving.
+//
+// Texts are UTF-8 throughout, and every HTML value declares UTF-8 and escapes the names and
+// addresses it holds.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/kontekst.h"
+#include "kit/memtable/table.h"
+#include "kit/text/rich_document.h"
+#include "kit/value.h"
+
+namespace dira {
+
+/// One party of a letter's group as the group fields list it.
+struct osoba_pisma {
+  int64_t id = 0;
+  std::string nazwa, adres, nr_dz, obreb;
+  kit::value godz;
+};
+
+/// The parties a letter of the current row of `tadr` speaks of, ordered by name: with
+/// `grupami` (the list grouped by main parcel) the rows of its main parcel (the same iddg,
+/// compared as a whole text), else every row. The cursor stays where it is.
+std::vector<osoba_pisma> grupa_pisma(kit::mem::table& tadr, bool grupami);
+
+/// A row's address on one line: street, house number and " m." flat, "; ", postcode, town.
+std::string adres_wiersza(std::string_view ulica, std::string_view nra, std::string_view nrl, std::string_view kod,
+                          std::string_view miasto);
+
+/// What the fields read besides the project k.Database and the option store k.opcje.
+struct zrodla_pisma {
+  /// The user-defined information fields: one row of n1/v1, n2/v2 ... (may be null).
+  kit::mem::table* tuser_info = nullptr;
+  /// Today for "akt_data"; the clock's date when below day 100.
+  kit::date_time dzis{};
+  /// The parties of the letter (grupa_pisma of the row being merged).
+  std::vector<osoba_pisma> grupa;
+  /// The map picture of a parcel object: a PNG of width x height metres with the parcel
+  /// outlined in red when asked; nothing when it cannot be drawn.
+  std::function<std::optional<std::filesystem::path>(int64_t id_obj, double szer_m, double wys_m, bool obwodka)>
+      rysunek_mapy;
+};
+
+using wartosc_pola = kit::text::rich_document::merge_value;
+
+/// The value of the merge field `nazwa` for the current row of `tadr`; nothing for a name no
+/// rule knows, and for "dz_adr", the "nr_jr" family and "dodi_" pictures whose record or
+/// picture is missing (the field then leaves nothing).
+std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& tadr, std::string_view nazwa,
+                                       const zrodla_pisma& z);
+
+/// The name of a map-picture field: "dodi_" width "_" height "_" 1 or 0, in centimetres with
+/// one decimal and a point ("dodi_12.0_9.5_0").
+std::string pole_rysunku_mapy(double szer_cm, double wys_cm, bool obwodka);
+
+// ---------------------------------------------------------------- making letters
+
+/// Whose letters a run makes (the numbers of the menu's items).
+enum class adresaci_pism { sasiednie = 0, glowne = 1, wszystkie = 2, zaznaczone = 3 };
+/// Whether a row is among those the address-list grid has marked.
+using zaznaczenie_adr = std::function<bool(int64_t id)>;
+
+/// Whether the current row belongs to a run for these addressees ("Do wysyłki" not looked at).
+bool wiersz_pism(kit::mem::table& tadr, adresaci_pism a, const zaznaczenie_adr& zaznaczona);
+/// Whether a row of the run already holds a letter.
+bool sa_pisma(kit::mem::table& tadr, adresaci_pism a, const zaznaczenie_adr& zaznaczona);
+/// Empties the letters of the run's rows in the list and in the project, without storing the
+/// rest of the rows; false when the project refused (the list is emptied anyway).
+bool usun_pisma(kit::db::store& db, kit::mem::table& tadr, adresaci_pism a, const zaznaczenie_adr& zaznaczona);
+/// Empties every letter of the list, each row stored the usual way (its before_post).
+void usun_wszystkie_pisma(kit::mem::table& tadr);
+
+struct wynik_pism {
+  int pisma = 0;         ///< letters made
+  bool zapisane = true;  ///< false when the project refused the letters (the list keeps them)
+  bool przerwane = false;
+};
+/// Merges the template for every row of the run marked "Do wysyłki", in the list's order: a
+/// row without a letter gets the merged one, a row with one gets it appended after a page
+/// break. The letters go into the project in one batch; the rest of the rows is not stored.
+/// `z.grupa` is filled per row; the cursor ends where it started.
+wynik_pism generuj_pisma(const kontekst& k, kit::mem::table& tadr, const QByteArray& szablon, adresaci_pism a,
+                         const zaznaczenie_adr& zaznaczona, bool grupami, zrodla_pisma z,
+                         const kit::progress& postep = {});
+
+/// The letters of the rows of those ids, in that order, appended to `out`, each on a new page;
+/// empty letters and unknown ids are left out. How many were joined. The cursor stays.
+int polacz_pisma(kit::mem::table& tadr, const std::vector<int64_t>& ids, kit::text::rich_document& out);
+
+/// The file with the extension `ext` (".pdf"): kept when its extension is that in any ASCII
+/// case, replaced otherwise.
+std::filesystem::path plik_z_rozszerzeniem(const std::filesystem::path& plik, std::string_view ext);
+
+}  // namespace dira
