@@ -11,6 +11,7 @@
 #include "model/project_model.h"
 #include "server/odpowiedzi.h"
 #include "server/przypomnienie_hasla.h"
+#include "server/wzor_pisma.h"
 #include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
 #include "server/uslugi_prawa.h"
@@ -307,6 +308,9 @@ bool przygotuj_konta(store& server, const ustawienia_kont& ustawienia) {
           "update AuthUser set HasloNowe = null, Inne = case when json_valid(Inne) then json_remove(Inne, '$.tokeny') "
           "end where ID = new.ID; end"))
     return false;
+  // A server without letter templates gets the default one (a failure leaves the letters
+  // panel with an empty list, not the server without accounts).
+  dodaj_wzor_pisma(server);
   const auto jest = server.one_field_value("AuthUser", "ID", "1=1 order by id", {});
   if (jest && !kit::is_null(*jest)) return true;
   if (ustawienia.haslo_domyslne.empty()) return false;

@@ -61,6 +61,7 @@ int koszt_hasel(const ustawienia_kont& ustawienia);
 
 /// A database without accounts gets the groups "Admin" and "User" and the built-in accounts
 /// "Admin" (id 1, the keeper of the shared records) and "User", both with the default hash.
+/// The default letter template is added first when the server holds none (server/wzor_pisma.h).
 /// False when the database cannot be written or the default hash is empty (no account is
 /// then made, so nobody can sign in with a password built into the program).
 bool przygotuj_konta(kit::db::store& server, const ustawienia_kont& ustawienia);

@@ -19,10 +19,13 @@
 #include "correspondence/lista_adresowa.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
+#include "kit/db/server.h"
 #include "kit/io/process.h"
 #include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "registers/wypis_dane.h"
+#include "server/konta.h"
+#include "server/wzor_pisma.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -259,6 +262,37 @@ TEST_F(mala_lista, LettersForTheRunsPartiesEachAppendedAndJoinedWithoutEmptyOnes
   EXPECT_EQ(pismo(2)->page_count(), 2);
   usun_wszystkie_pisma(tadr);
   EXPECT_FALSE(sa_pisma(tadr, adresaci_pism::wszystkie, {}));
+}
+
+// A new server's letter template: found by the letters panel's kind, once however often the
+// server starts, and merged into a letter that keeps no field.
+TEST_F(mala_lista, TheServersDefaultTemplateMergesIntoALetter) {
+  test::temp_dir dir;
+  auto s = kit::db::store::open(dir / "konta.db", model_serwera());
+  ASSERT_TRUE(s);
+  const ustawienia_kont u{.haslo_domyslne = kit::db::hash_password("dirak5")};
+  ASSERT_TRUE(przygotuj_konta(**s, u));
+  ASSERT_TRUE(przygotuj_konta(**s, u));
+  const auto lista = (*s)->execute_list("select Nazwa, User, Dok from Dokument where Typ='adr_pismo'");
+  ASSERT_TRUE(lista);
+  ASSERT_EQ(lista->rows.size(), 1u);
+  EXPECT_EQ(kit::to_text(lista->rows[0][0]), "pismo");
+  EXPECT_EQ(kit::to_text(lista->rows[0][1]), "1");
+  const auto& b = std::get<kit::blob>(lista->rows[0][2]);
+  rich_document d;
+  ASSERT_TRUE(d.load(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()))));
+  const auto pola = d.field_names();
+  for (const char* n : {"akt_data", "nazwa", "ulica_nr", "kod_miasto", "data", "godz", "m_spot", "numer_dz_z_obr",
+                        "otrzymuja", "nr_pracy"})
+    EXPECT_NE(std::find(pola.begin(), pola.end(), QString::fromLatin1(n)), pola.end()) << n;
+  tadr.locate("id", {int64_t{1}});
+  z.grupa = grupa_pisma(tadr, true);
+  d.merge([&](QStringView n) { return pole_pisma(k, tadr, n.toString().toStdString(), z); });
+  EXPECT_TRUE(d.field_names().empty());
+  const QString text = d.body().toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Kowalski & <Syn> Jan\nDługa 5/7\n00-950 Łódź"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("w dniu 03.03.2026 o godzinie 09:30 w miejscu: działka 12")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Otrzymują:\nGmina Ćmielów")));
 }
 
 TEST(PlikPisma, TheExtensionIsForcedUnlessItIsTheRightOneInAnyCase) {
