@@ -1,6 +1,7 @@
 #include "gml/import_linki.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -148,6 +149,41 @@ bool czlony_linkow(std::string_view t,
   return true;
 }
 
+/// A column's text moved out of its value (a text that is no string is written as one).
+std::string tekst_kolumny(const kit::db::statement& q, int i) {
+  kit::value v = q.column(i);
+  if (auto* t = std::get_if<std::string>(&v)) return std::move(*t);
+  return var_txt(v);
+}
+
+/// The project's identities, found by a hash of their bytes: every target of every link is looked
+/// up, mostly in one probe. Slots hold the index of an identity plus one (0: empty), 4 bytes
+/// each, at most half of them used.
+class tozsamosci_projektu {
+ public:
+  explicit tozsamosci_projektu(std::vector<std::string_view> ids) : m_ids(std::move(ids)) {
+    size_t n = 16;
+    while (n < m_ids.size() * 2) n *= 2;
+    m_sloty.assign(n, 0);
+    for (size_t i = 0; i < m_ids.size(); ++i) {
+      size_t k = skrot(m_ids[i]) & (n - 1);
+      while (m_sloty[k] != 0) k = (k + 1) & (n - 1);
+      m_sloty[k] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  bool zawiera(std::string_view id) const {
+    const size_t maska = m_sloty.size() - 1;
+    for (size_t k = skrot(id) & maska; m_sloty[k] != 0; k = (k + 1) & maska)
+      if (m_ids[m_sloty[k] - 1] == id) return true;
+    return false;
+  }
+
+ private:
+  static size_t skrot(std::string_view t) { return std::hash<std::string_view>{}(t); }
+  std::vector<std::string_view> m_ids;
+  std::vector<uint32_t> m_sloty;
+};
+
 std::string zamien_cel(std::string tekst, const std::string& z, const std::string& na) {
   const std::string a = "\"" + z + "\"", b = "\"" + na + "\"";
   for (size_t p = 0; (p = tekst.find(a, p)) != std::string::npos; p += b.size()) tekst.replace(p, a.size(), b);
@@ -177,14 +213,14 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
     }
     return s;
   };
-  // The project's identities, one after another in one buffer and sorted in a list of views:
-  // a set of strings took three times their bytes.
+  // The project's identities, one after another in one buffer, with views of them in a hash
+  // table: a set of strings took three times their bytes.
   std::string bufor;
   std::vector<std::pair<size_t, size_t>> polozenia;
   {
     auto s = c.prepare("select gml_id from obj where gml_id is not null");
     const bool ok = kazdy(s, [&](kit::db::statement& q) {
-      const std::string id = var_txt(q.column(0));
+      const std::string id = tekst_kolumny(q, 0);
       polozenia.emplace_back(bufor.size(), id.size());
       bufor += id;
     });
@@ -194,14 +230,12 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
   tozsamosci.reserve(polozenia.size());
   for (const auto& [od, ile] : polozenia) tozsamosci.push_back(std::string_view(bufor).substr(od, ile));
   std::vector<std::pair<size_t, size_t>>().swap(polozenia);
-  std::sort(tozsamosci.begin(), tozsamosci.end());
-  const auto znana = [&](std::string_view id) {
-    return std::binary_search(tozsamosci.begin(), tozsamosci.end(), id);
-  };
+  const tozsamosci_projektu projekt(std::move(tozsamosci));
+  const auto znana = [&](std::string_view id) { return projekt.zawiera(id); };
 
   // What names no object, from the run's rows as they stand.
   const auto nierozwiazane = [&](kit::db::statement& q, int typ, int gml_id, int links) {
-    const std::string tekst = var_txt(q.column(links));
+    const std::string tekst = tekst_kolumny(q, links);
     const auto dodaj = [&](std::string_view czlon, std::string cel) {
       w.nierozwiazane.push_back({var_txt(q.column(typ)), var_txt(q.column(gml_id)), std::string(czlon), std::move(cel)});
     };
@@ -229,9 +263,9 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
   {
     auto s = przebiegu("gml_id, attr, typ, links");
     const bool ok = kazdy(s, [&](kit::db::statement& q) {
-      const std::string gml_id = var_txt(q.column(0));
+      const std::string gml_id = tekst_kolumny(q, 0);
       if (!gml_id.empty())
-        for (auto& k : klucze_tekstu(var_txt(q.column(1))))
+        for (auto& k : klucze_tekstu(tekst_kolumny(q, 1)))
           if (!k.empty() && k != gml_id && !znana(k)) inne.emplace(std::move(k), gml_id);
       nierozwiazane(q, 2, 0, 3);
     });

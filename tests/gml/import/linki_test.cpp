@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "import_fixture.h"
 
@@ -42,6 +44,39 @@ TEST(LinkiImportu, ResolvedByTheIdentifierOrTheGmlIdAndTheRestListed) {
   EXPECT_NE(w.tekst_konca.find("Powiązania bez obiektu docelowego w projekcie: " +
                                std::to_string(w.linki_nierozwiazane.size())),
             std::string::npos);
+}
+
+// Among thousands of identities a reference is told to name no object exactly when none has
+// its bytes: a neighbour's whole id resolves, one a letter short or long, or of a feature the
+// file never had, is listed, each with its member and in the order of the rows.
+TEST(LinkiImportu, AmongManyObjectsOnlyTheMissingTargetsAreListed) {
+  constexpr int ile = 3000;
+  std::string obiekty;
+  std::vector<std::string> brakujace;
+  for (int i = 0; i < ile; ++i) {
+    const std::string id = "B" + std::to_string(i);
+    std::string linki = i > 0 ? "<egb:budynekSasiedni xlink:href=\"urn:pzgik:id:PL.T:B" + std::to_string(i - 1) + "\"/>" : "";
+    if (i % 500 == 7)
+      for (const std::string& cel : {id + "x", std::string("B"), "B" + std::to_string(ile + i)}) {
+        linki += "<egb:budynekSasiedni xlink:href=\"urn:pzgik:id:PL.T:" + cel + "\"/>";
+        brakujace.push_back("PL.T_" + cel);
+      }
+    obiekty += "<gml:featureMember><egb:EGB_Budynek gml:id=\"g" + id + "\"><egb:idIIP><egb:lokalnyId>" + id +
+               "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>2021-01-01T00:00:00"
+               "</egb:wersjaId></egb:idIIP>" + linki + "</egb:EGB_Budynek></gml:featureMember>\n";
+  }
+  test::projekt_testowy p;
+  const auto plik = p.katalog() / "sasiedzi.gml";
+  test::write_file(plik, test::gml_2021(obiekty));
+  const auto w = p.importuj(plik);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  ASSERT_FALSE(brakujace.empty());
+  std::vector<std::string> wymienione;
+  for (const auto& l : w.linki_nierozwiazane) {
+    EXPECT_EQ(l.czlon, "budynekSasiedni") << opis_linku(l);
+    wymienione.push_back(l.cel);
+  }
+  EXPECT_EQ(wymienione, brakujace);
 }
 
 }  // namespace
