@@ -332,6 +332,13 @@ bool Tdzialki_frame::przejdz_do(int64_t id) {
   return view_dz->locate_key(id);
 }
 
+bool Tdzialki_frame::pokaz_dzialke(int64_t id) {
+  if (!przejdz_do(id) || view_dz->focused_key() != id) return false;
+  id_focused = id;
+  ustaw_dzialke();
+  return true;
+}
+
 std::string Tdzialki_frame::last_idd_dz() const {
   const int row = view_dz->focused_row();
   return row < 0 ? std::string() : view_dz->display_text(row, "idd").toStdString();

@@ -53,6 +53,10 @@ class Tdzialki_frame : public panel_rejestru {
   /// Moves the list to the parcel of row id `id` chosen elsewhere (the map); nothing else
   /// happens, so the map is not redrawn a second time. False when the list does not show it.
   bool przejdz_do(int64_t id);
+  /// Moves the list to the parcel of row id `id` and makes it the program's current object, as a
+  /// row change of the list does (ustaw_dzialke). False, nothing changed, when the list does not
+  /// show it.
+  bool pokaz_dzialke(int64_t id);
   /// The identifier of the focused row ("" when none), kept by the project as last_idd_dz.
   std::string last_idd_dz() const;
   /// Focuses the row of that identifier; false when the list does not show it.

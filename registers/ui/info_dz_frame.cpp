@@ -656,9 +656,9 @@ void Tinfo_dz_frame::mnu_find_jrClick() {
   d.exec();
   const int64_t id = d.wybrana_dzialka();
   if (!d.ok || id <= 0) return;
-  // The parcel list follows when it shows the parcel; the extract shows it either way.
-  if (ramki)
-    if (auto* dz = ramki->znajdz<Tdzialki_frame>("fdzialki")) dz->przejdz_do(id);
+  // A parcel the list shows becomes its row and the program's current object, as the list's own
+  // row change makes it: the data panels, the map and this extract show it. Else the extract.
+  if (auto* dz = ramki ? ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr; dz && dz->pokaz_dzialke(id)) return;
   ustaw_dzialke(static_cast<int32_t>(id), true);
 }
 

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,6 +31,8 @@
 #include "registers/ui/dzialki_pytania.h"
 #include "registers/ui/dzialki_ramki.h"
 #include "registers/ui/grop_frame.h"
+#include "registers/ui/info_dz_frame.h"
+#include "registers/ui/tjr_wyb_dlg.h"
 #include "registers/ui/powiazania_frame.h"
 #include "registers/zaznaczenia_dz.h"
 
@@ -205,6 +209,42 @@ TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
   EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.194");
   EXPECT_EQ(r.dzialki->last_idd_dz(), "143204_2.0033.194");
   EXPECT_EQ(mapa.last_id_selected, b);
+}
+
+// "Szukaj JR" and "Przejdź do działki" on the extract panel: the parcel picked becomes the list's
+// row and the program's current object - "Dane" with history, the map's last selected object
+// and the extract - as a move of the list makes it.
+TEST_F(Panele, przejdz_do_dzialki_of_the_unit_finder_makes_the_parcel_current_everywhere) {
+  auto* wypis = ramki.znajdz<Tinfo_dz_frame>("finfo_dz");
+  ASSERT_TRUE(wypis);
+  wypis->init2(&p.db());
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  const int64_t b = id_dzialki(p.db(), "143204_2.0033.213/1");
+  ASSERT_TRUE(a > 0 && b > 0);
+  ASSERT_TRUE(grid().locate_key(a));
+  ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
+  pokazane.clear();
+  QTimer::singleShot(0, [&] {
+    auto* d = dynamic_cast<Tjr_wyb_dlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    // The unit of 213/1, then that parcel among its parcels.
+    bool jest = false;
+    for (int row = 0; row < d->vjr->shown_count() && !jest; ++row) {
+      d->vjr->focus_display_row(row);
+      jest = d->vdz->locate_key(b);
+    }
+    EXPECT_TRUE(jest);
+    EXPECT_EQ(d->wybrana_dzialka(), b);
+    d->BitBtn1->click();
+  });
+  auto* szukaj = wypis->findChild<QAction*>("mnu_find_jr");
+  ASSERT_TRUE(szukaj);
+  szukaj->trigger();
+  EXPECT_EQ(grid().focused_key(), b);
+  EXPECT_EQ(pokazane, (std::vector<std::pair<int32_t, bool>>{{static_cast<int32_t>(b), true}}));
+  EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.213/1");
+  EXPECT_EQ(mapa.last_id_selected, b);
+  EXPECT_EQ(wypis->last_id_dz, b);
 }
 
 TEST_F(Panele, the_precinct_column_and_the_find_mode_are_kept_in_opcje_ini) {
