@@ -1,9 +1,14 @@
 #include "model/obiekty_podmiotu.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "kit/utf8.h"
+#include "model/adresy.h"
 #include "model/nazwy_gml2021.h"
 #include "model/podmioty.h"
 #include "model/rejestr.h"
@@ -21,6 +26,55 @@ std::string_view rodzaj_txt(rodzaj_przedmiotu r) {
     case rodzaj_przedmiotu::lokal: return "lokal";
   }
   return {};
+}
+
+namespace {
+
+std::string zlacz(const std::vector<std::string>& czesci, std::string_view sep) {
+  std::string out;
+  for (const auto& c : czesci)
+    if (!c.empty()) out += (out.empty() ? "" : std::string(sep)) + c;
+  return out;
+}
+
+}  // namespace
+
+std::vector<podmiot_rejestru> podmioty_rejestru(const kontekst& k) {
+  std::vector<podmiot_rejestru> out;
+  if (!k.Database) return out;
+  const kodek_obj kod(k.gml2021);
+  // Every address a link names counts: a subject with two addresses of one kind shows both.
+  const char* adresy[] = {"adresInstytucji", "adresOsobyFizycznej", "adresSiedziby", "adresZameldowania",
+                          "adresPodmiotu"};
+  for (const auto& r : obj_lista(k.Database, "(typ=?) or (typ=?) or (typ=?) order by id",
+                                 {kit::value(std::string("EGB_OsobaFizyczna")), kit::value(std::string("EGB_PodmiotGrupowy")),
+                                  kit::value(std::string("EGB_Instytucja"))},
+                                 "id,typ,gml_id,attr,links")) {
+    const auto a = kol_json(r, "Attr");
+    const auto l = kol_json(r, "Links");
+    auto t = [&](std::string_view n) { return obetnij_spacje(json_txt(n, wsk(a))); };
+    auto c = [&](czlon_rej n) { return obetnij_spacje(kod.txt(wsk(a), n)); };
+    podmiot_rejestru p;
+    p.id = r.id;
+    p.typ = kol_txt(r, "Typ");
+    p.gml_id = kol_txt(r, "GML_Id");
+    p.nazwa = zlacz({t("nazwaPelna"), c(czlon_rej::nazwisko_1), c(czlon_rej::nazwisko_2), c(czlon_rej::pierwsze_imie)}, " ");
+    p.ojma = zlacz({t("imieOjca"), t("imieMatki")}, " ");
+    p.pesel = json_txt("pesel", wsk(a));
+    p.nip = json_txt("nip", wsk(a));
+    std::vector<std::string> teksty;
+    for (const char* n : adresy)
+      for (const auto& cel : link_cele(wsk(l), n)) {
+        std::string s = adres_podmiotu(k, cel, "", nullptr);
+        if (!s.empty() && std::ranges::find(teksty, s) == teksty.end()) teksty.push_back(std::move(s));
+      }
+    p.adres = zlacz(teksty, "; ");
+    out.push_back(std::move(p));
+  }
+  std::ranges::stable_sort(out, [](const podmiot_rejestru& x, const podmiot_rejestru& y) {
+    return kit::compare_nocase(x.nazwa, y.nazwa) < 0;
+  });
+  return out;
 }
 
 std::vector<podmiot_udzialow> podmioty_udzialow(const kontekst& k, std::string_view gml_id) {

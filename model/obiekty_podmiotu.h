@@ -15,6 +15,20 @@
 
 namespace dira {
 
+/// A subject of the register as the parties panel lists it.
+struct podmiot_rejestru {
+  int64_t id = 0;
+  std::string typ, gml_id;
+  std::string nazwa;  ///< the full name, else the surname's two parts and the first name
+  std::string ojma;   ///< the father's and the mother's first names
+  std::string pesel, nip;
+  /// The texts of every address the subject's address links name, each once, joined by "; ".
+  std::string adres;
+};
+/// The natural persons, institutions and group subjects of the project, ordered by name
+/// (letters compared without regard to case; one name keeps the project's order).
+std::vector<podmiot_rejestru> podmioty_rejestru(const kontekst& k);
+
 /// How a subject takes part in an object: through an ownership share or a holding share (in
 /// 2015 projects the shares in the holding or management of state or local-government property).
 enum class rola_udzialu { wlasciciel, wladajacy };

@@ -334,6 +334,7 @@ bool Tdzialki_frame::przejdz_do(int64_t id) {
 
 bool Tdzialki_frame::pokaz_dzialke(int64_t id) {
   if (!przejdz_do(id) || view_dz->focused_key() != id) return false;
+  Timer1.stop();
   id_focused = id;
   ustaw_dzialke();
   return true;

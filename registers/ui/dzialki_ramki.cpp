@@ -11,6 +11,7 @@
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/grop_frame.h"
 #include "registers/ui/info_dz_frame.h"
+#include "registers/ui/osoby_frame.h"
 #include "registers/ui/powiazania_frame.h"
 
 namespace dira {
@@ -165,6 +166,22 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                           k->db = nullptr;
                         }},
                    budlok);
+
+  auto* osoby = new Tosoby_frame(k);
+  r.osoby = dodaj(ramki,
+                  {.nazwa = "fosoby",
+                   .panel = "pnl_osoby",
+                   .init =
+                       [k, osoby](kit::db::store& db) {
+                         k->db = &db;
+                         osoby->init();
+                       },
+                   .zamykanie =
+                       [k, osoby] {
+                         osoby->zamknij();
+                         k->db = nullptr;
+                       }},
+                  osoby);
 
   if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
   dodaj_panel_wypisu(ramki);

@@ -18,6 +18,7 @@ class Tbudlok_frame;
 class Tdzialki_frame;
 class Tgrop_frame;
 class Tlinki_frame;
+class Tosoby_frame;
 struct kontekst_rejestrow;
 
 struct uslugi_ramek_rejestrow {
@@ -38,13 +39,14 @@ struct ramki_rejestrow {
   Tgrop_frame* dane = nullptr;
   Tlinki_frame* linki = nullptr;
   Tbudlok_frame* budlok = nullptr;
+  Tosoby_frame* osoby = nullptr;
   std::shared_ptr<kontekst_rejestrow> kontekst;
 };
 
 /// Declares the registers' panels (the main tab's "Działki", "Dane", "Powiązania", "Archiwum",
 /// "Wypis", "Osoby", "Budynki i lokale"; the tabs "Budynki, lokale" and "Baza obiektów"), then,
 /// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data),
-/// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists), and puts the data
+/// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists) and "fosoby" (pnl_osoby: the parties), and puts the data
 /// panels, the parcel list and the register extract on the click road of the main map "fgis"
 /// (registered before), and last the extract panel "finfo_dz" (dodaj_panel_wypisu). A frame the
 /// window has no place for is left out (nullptr).

@@ -134,13 +134,14 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   EXPECT_EQ(okno.panel("pnl_dz")->widget(), okno.ramki().widget("fdzialki"));
   EXPECT_TRUE(okno.ramki().jest("fdane"));
   EXPECT_TRUE(okno.ramki().jest("flinki"));
+  EXPECT_EQ(okno.panel("pnl_osoby")->widget(), okno.ramki().widget("fosoby"));
   EXPECT_EQ(okno.ramki().widget("fpkt")->parentWidget()->objectName(), "tab_pkt") << "the points tab";
   EXPECT_EQ(okno.ramki().widget("fwfs")->parentWidget()->objectName(), "tab_wfs") << "the download services";
   // Registered out of the window's order; docked panels, a tab page and a frame of no table.
-  for (auto [nazwa, panel] : {std::pair{"fprace", "tab_prace"}, {"fosoby", "pnl_osoby"}, {"fnowa", "pnl_rez1"},
+  for (auto [nazwa, panel] : {std::pair{"fprace", "tab_prace"}, {"fdok", "pnl_dokumenty"}, {"fnowa", "pnl_rez1"},
                               {"farch", "pnl_arch"}})
     ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
-  EXPECT_EQ(okno.panel("pnl_osoby")->widget(), okno.ramki().widget("fosoby"));
+  EXPECT_EQ(okno.panel("pnl_dokumenty")->widget(), okno.ramki().widget("fdok"));
   EXPECT_TRUE(okno.ramki().widget("fprace")->parentWidget()->objectName() == "tab_prace") << "inside the tab page";
   // A refused frame's widget stays the caller's.
   for (auto [nazwa, panel, dlaczego] : {std::tuple{"fx", "pnl_brak", "a place the window lacks"},
@@ -151,10 +152,10 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   }
 
   ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
-  EXPECT_EQ(slad, (std::vector<std::string>{"fosoby:init", "fprace:init", "fnowa:init", "farch:init"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fdok:init", "fprace:init", "fnowa:init", "farch:init"}));
   slad.clear();
   okno.ustaw_dane(9, true);
-  EXPECT_EQ(slad, (std::vector<std::string>{"farch:9", "fprace:9", "fosoby:9", "fnowa:9"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"farch:9", "fprace:9", "fdok:9", "fnowa:9"}));
   EXPECT_EQ(okno.historia().ile(), 1);
 
   // A frame's click goes through the window's ustaw_dane (history and panels).
@@ -166,8 +167,8 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   // Closing: every frame lets the project go, then the panels show nothing.
   slad.clear();
   okno.new_ui();
-  EXPECT_EQ(slad, (std::vector<std::string>{"fprace:zamykanie", "fosoby:zamykanie", "fnowa:zamykanie", "farch:zamykanie",
-                                            "farch:-1", "fprace:-1", "fosoby:-1", "fnowa:-1"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fprace:zamykanie", "fdok:zamykanie", "fnowa:zamykanie", "farch:zamykanie",
+                                            "farch:-1", "fprace:-1", "fdok:-1", "fnowa:-1"}));
 
   // A panel to the front brings its tab along.
   okno.ramki().pokaz_panel("tab_prace");

@@ -70,5 +70,29 @@ TEST(ObiektyPodmiotu, TheSubjectsWhoseSharesCountAreEachListedOnce) {
   EXPECT_EQ(g, (std::vector<std::string>{"OS3:1", "MAL1:3", "GR1:4"}));
 }
 
+
+// The subjects as the parties panel lists them: persons, institutions and group subjects (no
+// marriage), by name; every address an address link names, so two addresses of one kind give
+// both (a text cut out of the joined link array named none).
+TEST(ObiektyPodmiotu, TheSubjectsListWithNamesParentsAndEveryAddress) {
+  test::projekt_testowy p;
+  p.k().gml2021 = false;
+  p.dodaj("EGB_OsobaFizyczna", "OS5", R"({"pierwszyCzlonNazwiska":" Adamczyk ","pierwszeImie":"Zofia","imieMatki":"Ala"})",
+          R"({"adresOsobyFizycznej":["ADR4","ADR5"],"adresZameldowania":["ADR4"]})");
+  p.dodaj("EGB_PodmiotGrupowy", "GR1", R"({"nazwaPelna":"Spółka Wodna","nip":"123"})", R"({"adresSiedziby":["ADR3"]})");
+  std::vector<std::string> wiersze;
+  for (const auto& s : podmioty_rejestru(p.k()))
+    wiersze.push_back(s.gml_id + "|" + s.nazwa + "|" + s.ojma + "|" + s.pesel + "|" + s.nip + "|" + s.adres);
+  EXPECT_EQ(wiersze, (std::vector<std::string>{
+                         "OS5|Adamczyk Zofia|Ala|||Długa 7; 10-001 Olsztyn; Polna 2; 11-010 Tros",
+                         "INST1|Gmina Testowa|||7390001122|Rynek 1; 11-010 Barczewo",
+                         "OS2|Kowalski Piotr||75050554321||",
+                         "OS1|Nowak Kowalska Anna|Jan Ewa|80010112345||Kwiatowa 5; 00-001 Warszawa",
+                         "GR1|Spółka Wodna|||123|Rynek 1; 11-010 Barczewo",
+                         "OS4|Wiśniewska Ewa||62030322222||Tros 12; 11-010 Tros",
+                         "OS3|Wiśniewski Adam||60020211111||Tros 12; 11-010 Tros",
+                     }));
+}
+
 }  // namespace
 }  // namespace dira
