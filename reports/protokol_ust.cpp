@@ -9,12 +9,15 @@
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
+#include "common/mem_json.h"
 #include "common/sql_mem.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/shape.h"
 #include "kit/json/doc.h"
 #include "model/dzialki.h"
+#include "model/geometria_obj.h"
 #include "model/kw.h"
+#include "model/operat_linki.h"
 #include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -259,6 +262,113 @@ void zostaw_zaznaczone(kit::mem::table& t, const std::vector<int64_t>& ids) {
 std::vector<int64_t> idy(kit::mem::table& t) {
   std::vector<int64_t> out;
   for (t.first(); !t.eof(); t.next()) out.push_back(t.as_int("id"));
+  return out;
+}
+
+// ---------------------------------------------------------------- boundary points
+
+/// Appends the items of `dodaj` that `lista` ("a, b, ") does not hold yet, each with ", ".
+void scal_pozycje(kit::mem::table& t, std::string_view pole, const std::vector<std::string>& dodaj) {
+  std::string lista = t.as_text(pole);
+  auto jest = pozycje(lista);
+  bool zmiana = false;
+  for (const auto& p : dodaj)
+    if (std::find(jest.begin(), jest.end(), p) == jest.end()) {
+      lista += p + ", ";
+      jest.push_back(p);
+      zmiana = true;
+    }
+  if (!zmiana) return;
+  t.edit();
+  t.set(pole, lista);
+  t.post();
+}
+
+std::string lista_z_przecinkami(const std::vector<std::string>& v) {
+  std::string out;
+  for (const auto& p : v) out += p + ", ";
+  return out;
+}
+
+/// The point's place on the map (easting, northing) and its operat numbers, each once; nothing
+/// for a point the project lacks or that is no point.
+struct punkt_mapy_prot {
+  double x = 0, y = 0;
+  std::vector<std::string> operaty;
+};
+std::optional<punkt_mapy_prot> punkt_graniczny(const kontekst& k, const std::string& idd) {
+  if (!k.Database || idd.empty()) return std::nullopt;
+  const auto r = k.Database->retrieve("Obj", sql_attr(czlon_rej::id_punktu, k.gml2021) + "=?", {idd});
+  if (!r) return std::nullopt;
+  const auto xs = tablica_obj(*r, "X"), ys = tablica_obj(*r, "Y");
+  if (xs.size() <= 2 || ys.size() <= 2 || xs[1] != 0 || ys[2] <= 0) return std::nullopt;
+  punkt_mapy_prot p{ys[2], xs[2], {}};
+  for (auto& o : pozycje(operaty_txt(k, *r, false)))
+    if (std::find(p.operaty.begin(), p.operaty.end(), o) == p.operaty.end()) p.operaty.push_back(std::move(o));
+  return p;
+}
+
+void punkty_graniczne(const kontekst& k, stan_raportu& s, const kit::gis::vector_layer& l,
+                      const std::vector<punkt_protokolu>& punkty) {
+  // Each unordered pair once: the bookmarks of its trap row and of its main parcel's trap2 row.
+  std::map<std::pair<int64_t, int64_t>, std::pair<kit::mem::bookmark, kit::mem::bookmark>> pary;
+  std::map<int64_t, std::string> klucz_nr;
+  for (const auto& p : punkty) {
+    const auto m = punkt_graniczny(k, p.idd);
+    if (!m) continue;
+    const kit::gis::extent box{m->x - 1, m->y - 1, m->x + 1, m->y + 1};
+    std::vector<std::pair<std::string, int64_t>> dzialki;  // by parcel number, all of them
+    l.for_each([&](const kit::gis::shape& sh) {
+      if (!box.meets(sh.bounds()) || !shp_ma_pkt(sh, TPoint_d{m->y, m->x})) return;
+      const kit::value v = sh.get_field("id_obj");
+      int64_t id = 0;
+      if (const auto* n = std::get_if<int64_t>(&v)) id = *n;
+      else if (const auto* d = std::get_if<double>(&v)) id = static_cast<int64_t>(*d);
+      if (id <= 0) return;
+      auto kl = klucz_nr.find(id);
+      if (kl == klucz_nr.end()) kl = klucz_nr.emplace(id, klucz_sort_idd(dz_idd_z_id(k, static_cast<int>(id)))).first;
+      dzialki.emplace_back(kl->second, id);
+    });
+    std::sort(dzialki.begin(), dzialki.end());
+    dzialki.erase(std::unique(dzialki.begin(), dzialki.end()), dzialki.end());
+    const std::vector<std::string> szkic = p.nr.empty() ? std::vector<std::string>{} : std::vector{p.nr};
+    for (size_t i = 0; i < dzialki.size(); ++i)
+      for (size_t j = i + 1; j < dzialki.size(); ++j) {
+        const int64_t a = dzialki[i].second, b = dzialki[j].second;
+        const auto klucz = std::minmax(a, b);
+        if (const auto e = pary.find(klucz); e != pary.end()) {
+          for (auto [t, bm] : {std::pair{&s.trap, e->second.first}, {&s.trap2, e->second.second}}) {
+            t->go_to(bm);
+            scal_pozycje(*t, "nr_szkicu", szkic);
+            scal_pozycje(*t, "operat", m->operaty);
+          }
+          continue;
+        }
+        std::pair<kit::mem::bookmark, kit::mem::bookmark> bm;
+        for (auto [t, id, glowna] : {std::tuple{&s.trap2, a, int64_t{-1}}, {&s.trap, b, a}}) {
+          if (!dopisz_dzialke(k, s, *t, id, glowna)) break;
+          t->last();
+          t->edit();
+          if (!p.d.empty()) t->set("data", p.d);
+          t->set("nr_szkicu", lista_z_przecinkami(szkic));
+          t->set("operat", lista_z_przecinkami(m->operaty));
+          t->post();
+          (t == &s.trap ? bm.first : bm.second) = t->get_bookmark();
+        }
+        pary.emplace(klucz, bm);
+      }
+  }
+}
+
+std::vector<punkt_protokolu> lista_punktow(kit::db::store& db) {
+  std::vector<punkt_protokolu> out;
+  const auto r = db.retrieve("Opcje", "nazwa=?", {std::string(nazwa_listy_punktow_prot_ust)}, "id,nazwa,opc");
+  if (!r) return out;
+  auto doc = kit::json::doc::parse(var_txt((*r)["Opc"]));
+  if (!doc) return out;
+  kit::mem::table tt;
+  json_do_mem(tt, doc->root(), "idd,d,nr");
+  for (tt.first(); !tt.eof(); tt.next()) out.push_back({tt.as_text("idd"), tt.as_text("d"), tt.as_text("nr")});
   return out;
 }
 
@@ -533,6 +643,7 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
       sasiedzi_z_mapy(zakres == zakres_prot_ust::wspolne_granice_zaznaczonych);
       break;
     case zakres_prot_ust::punkty_graniczne:
+      punkty_graniczne(k, s, *d.dzialki, lista_punktow(*k.Database));
       break;
     case zakres_prot_ust::plik_par: {
       const auto pary = pary_z_linii(linie_pliku_par(tekst_pliku), [&](const std::string& idd) -> int64_t {
@@ -551,7 +662,12 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
   uzupelnij_dane_dzialek(k, s, s.trap, o.druk_dok_wla, nullptr);
   if (o.sort_prot) mem_sort_nr_dz(s.trap);
   if (o.id_dz && !przytnij(o.dz).empty()) filtr_par_id(s, o.dz);
-  dodaj_wlascicieli(k, s, o, d.tadr);
+  // Without the window's address list, the project's as the list loads it.
+  kit::mem::table adr;
+  const kit::mem::table* tadr = d.tadr;
+  if (!tadr && sql_do_mem(k.Database, adr, "select id, id_os, id_os2, id_dz, rez1, data, godz from adr order by iddg, id").ok)
+    tadr = &adr;
+  dodaj_wlascicieli(k, s, o, tadr);
   w.brak_par = s.trap.record_count() == 0;
   s.trap.first();
   s.trap2.first();

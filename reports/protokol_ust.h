@@ -52,6 +52,7 @@ struct opcje_prot_ust {
   bool sort_prot = true;     ///< neighbours (and marked main parcels) by parcel number
   bool druk_dok_wla = true;  ///< ownership documents with the land-register text
   int sort = 0;              ///< the list of persons by 0 name, 1 parcel number (per user)
+  friend bool operator==(const opcje_prot_ust&, const opcje_prot_ust&) = default;
 };
 
 /// The stored options (their defaults where the stores have none).
@@ -102,13 +103,26 @@ struct pary_pliku {
 /// missing gives no pair: its second parcel is never hung on another line's main parcel.
 pary_pliku pary_z_linii(const std::vector<linia_par>& linie, const std::function<int64_t(const std::string&)>& id_dzialki);
 
+// ---------------------------------------------------------------- boundary points
+
+/// The project's list of boundary points of the protocol (an Opcje row of that name).
+inline constexpr std::string_view nazwa_listy_punktow_prot_ust = "rap_ust_pkt";
+/// One point of the list: the boundary point's identifier, a date and a sketch number.
+struct punkt_protokolu {
+  std::string idd, d, nr;
+};
+
 // ---------------------------------------------------------------- the run
 
 struct dane_prot_ust {
   int64_t biezaca = 0;                        ///< the parcel list's current parcel (Obj id)
   std::vector<int64_t> zaznaczone;            ///< the parcels marked in the list, in its order
-  const kit::gis::vector_layer* dzialki = nullptr;  ///< the map's parcel layer (scopes 2 to 5)
-  const kit::mem::table* tadr = nullptr;      ///< the address list (ZPO, meeting dates); may be null
+  /// The map's parcel layer (scopes 2 to 5). Scope 5: every two parcels with a vertex at a
+  /// listed point make a pair, the lower parcel number its main parcel; a pair met at another
+  /// point takes that point's sketch and operat numbers.
+  const kit::gis::vector_layer* dzialki = nullptr;
+  /// The address list (ZPO, meeting dates); null: the project's.
+  const kit::mem::table* tadr = nullptr;
 };
 
 enum class stan_prot_ust {

@@ -1,9 +1,11 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 
 #include "common/ui/kontekst_panelu.h"
+#include "common/ui/lista_punktow_protokolu.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/operat.h"
+#include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
@@ -49,6 +51,11 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     for (const int64_t id : p->zaznaczone(kit::ui::selection_order::display))
       if (p->tabela().locate("id", {id})) nr.push_back(p->tabela().as_text("nr"));
     return nr;
+  };
+  // The protocols' boundary-point lists are edited in this subsystem's window.
+  lista_punktow_protokolu = [ka, pkt = ua.punkty_zakladki](QWidget* okno, const std::string& nazwa) {
+    Trap_prot_ust_pkt_dlg d(ka, nazwa, {.punkty_zakladki = pkt}, okno);
+    ka->wykonaj(d);
   };
   auto* fa = new Tadr_osoby_frame(ka, ua);
   if (ramki.dodaj({.nazwa = "fadr_oso",

@@ -2,6 +2,7 @@
 
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
+#include "reports/ui/protokol_ust_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
@@ -25,6 +26,7 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/operat_zastepczy.h"
+#include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/map.h"
 #include "map/usluga_mapy.h"
@@ -189,6 +191,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });
   dodaj_wzde_archiwum(*this);
   dodaj_analizy(*this);
+  dodaj_protokol_ust(*this);
 }
 
 Trap_frame::~Trap_frame() = default;
@@ -488,6 +491,7 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
     Trap_wzde_arch_dlg::strona_pomocy = s;
   }
   auto* f = new Trap_frame(nullptr);
+  f->lista_dzialek = [&ramki] { return ramki.znajdz<panel_rejestru>("fdzialki"); };
   auto* m = ramki.znajdz<usluga_mapy>("fgis");
   if (m) {
     f->mapa = [m] { return &m->scena(); };

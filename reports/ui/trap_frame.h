@@ -34,6 +34,7 @@ class preview;
 
 namespace dira {
 
+class panel_rejestru;
 class rejestr_ramek;
 
 class Trap_frame : public QWidget {
@@ -50,6 +51,8 @@ class Trap_frame : public QWidget {
   std::function<void(bool)> blokada_mapy;
   /// Brings the map tab to the front and lets the user place a picture file on the map.
   std::function<void(const std::filesystem::path&)> wstaw_na_mape;
+  /// The parcel list (its current row and marks), when the window has one.
+  std::function<panel_rejestru*()> lista_dzialek;
 
   /// Runs the report of a template: a server template by id (> 0), or a program's template
   /// file; `nazwa` is its menu caption.
