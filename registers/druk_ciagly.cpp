@@ -1,6 +1,7 @@
 #include "registers/druk_ciagly.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include "kit/gis/map.h"
 #include "kit/report/dataset.h"
@@ -186,12 +187,29 @@ wynik_wypisow eksportuj_druk_ciagly(const kontekst& k, const zadanie_wypisow& z,
     }
     case format_ciagly::docx:
     case format_ciagly::rtf: {
-      kit::report::prepared_document doc;
-      const auto w = przygotuj_druk_ciagly(k, z, doc, postep);
+      // An OpenDocument text page by page in a folder of the run's own, then LibreOffice's
+      // conversion of it into the target.
+      if (!kit::report::office_available()) return wynik_wypisow::blad_zapisu;
+      QTemporaryDir tmp;
+      if (!tmp.isValid()) return wynik_wypisow::blad_zapisu;
+      const std::filesystem::path odt = std::filesystem::path(tmp.path().toStdString()) / "raport.odt";
+      kit::report::text_grid siatka;
+      std::unique_ptr<kit::report::odt_stream> s;
+      const auto w = przygotuj_druk_ciagly_strony(
+          k, z,
+          [&](kit::report::prepared_page&& pg) {
+            if (!s) s = std::make_unique<kit::report::odt_stream>(odt, siatka);
+            return s->add(pg);
+          },
+          postep,
+          [&siatka](kit::report::prepared_page&& pg) {
+            siatka.add(pg);
+            return true;
+          });
       if (w != wynik_wypisow::zapisany) return w;
-      if (doc.page_count() == 0) return wynik_wypisow::blad_zapisu;
+      if (!s || !s->finish()) return wynik_wypisow::blad_zapisu;
       const auto f = format == format_ciagly::docx ? kit::report::office_format::docx : kit::report::office_format::rtf;
-      return kit::report::export_office(doc, plik, f) ? wynik_wypisow::zapisany : wynik_wypisow::blad_zapisu;
+      return kit::report::convert_office(odt, plik, f) ? wynik_wypisow::zapisany : wynik_wypisow::blad_zapisu;
     }
   }
   return wynik_wypisow::blad_zapisu;

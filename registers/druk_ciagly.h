@@ -33,8 +33,8 @@ wynik_wypisow przygotuj_druk_ciagly_strony(const kontekst& k, const zadanie_wypi
                                            const kit::report::page_sink& strona, const postep_wypisow& postep = {},
                                            const kit::report::page_sink& pomiar = {});
 
-/// The run into a file of that kind, a PDF or a workbook page by page (holding one page), a
-/// DOCX or RTF through the whole document; stopped or failed, the file keeps what it held (a DOCX or
+/// The run into a file of that kind page by page (holding one page): a PDF, a workbook, or an
+/// OpenDocument text LibreOffice converts into the DOCX or RTF; stopped or failed, the file keeps what it held (a DOCX or
 /// RTF needs LibreOffice: without it blad_zapisu).
 wynik_wypisow eksportuj_druk_ciagly(const kontekst& k, const zadanie_wypisow& z, const std::filesystem::path& plik,
                                     format_ciagly format, const postep_wypisow& postep = {});

@@ -126,12 +126,41 @@ bool export_html(const prepared_document& doc, const std::filesystem::path& file
 /// page's size and orientation, pictures where they stand on paper.
 bool export_odt(const prepared_document& doc, const std::filesystem::path& file);
 
+/// What an OpenDocument text takes from all of its pages before the first is written: the
+/// edges of their texts (its tables' columns) and the top of what they print (its margin).
+struct text_grid {
+  std::set<double> xs;
+  double top = 1e9;
+  int pages = 0;
+  void add(const prepared_page& page);
+};
+/// export_odt's document written page by page, holding no page: each page's table and pictures
+/// go to files of its own temporary folder, the archive is made of them by finish().
+class odt_stream {
+ public:
+  odt_stream(const std::filesystem::path& file, const text_grid& grid);
+  ~odt_stream();
+  odt_stream(const odt_stream&) = delete;
+  odt_stream& operator=(const odt_stream&) = delete;
+  bool add(const prepared_page& page);
+  /// False when no page was written or writing failed.
+  bool finish();
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> m;
+};
+
 enum class office_format { docx, rtf, xls };
 /// DOCX and RTF from the ODT (its tables and page kept), XLS from the XLSX, converted by `soffice --headless` started with
 /// an argument vector and its own profile folder, killed after the time-out. False when
 /// LibreOffice is not installed or the conversion failed (no file is left then).
 bool export_office(const prepared_document& doc, const std::filesystem::path& file, office_format f,
                    std::chrono::seconds timeout = std::chrono::seconds(180));
+/// The conversion of export_office for a file already written (an ODT for DOCX and RTF, an
+/// XLSX for XLS), into `file`; false, no file left, when it failed.
+bool convert_office(const std::filesystem::path& source, const std::filesystem::path& file, office_format f,
+                    std::chrono::seconds timeout = std::chrono::seconds(180));
 /// Whether LibreOffice can be started for export_office.
 bool office_available();
 

@@ -168,20 +168,6 @@ int nearest(const std::vector<double>& e, double x) {
   return best;
 }
 
-/// The column edges of the document's table-like outputs: where its texts (and, for the
-/// workbook, its pictures) begin and end, empty texts included, so that a column the header
-/// names stays a column when none of its values is filled. One grid for every page.
-std::vector<double> column_edges(const prepared_document& doc, bool pictures) {
-  std::vector<double> xs;
-  for (int i = 0; i < doc.page_count(); ++i)
-    for (const auto& it : doc.page(i)->items)
-      if (it.kind == object_kind::text || (pictures && it.kind == object_kind::picture)) {
-        xs.push_back(it.rect_mm.left());
-        xs.push_back(it.rect_mm.right());
-      }
-  return edges(xs);
-}
-
 /// The columns where texts begin: the fields of the CSV.
 std::vector<double> text_columns(const prepared_document& doc) {
   std::vector<double> xs;
@@ -520,70 +506,97 @@ class odf_styles {
 
 }  // namespace
 
-bool export_odt(const prepared_document& doc, const fs::path& file) {
-  if (doc.page_count() == 0) return false;
-  // Each page is one table over the document's column grid, each text in the cell of the
-  // column it begins in, spanning the columns it covers, so that an empty cell stays a cell
-  // and a value stays under its header; its frame and fill are the cell's. Each table begins
-  // a page of the report's size and orientation; pictures stand where they stand on paper.
-  const auto cols = column_edges(doc, false);
+void text_grid::add(const prepared_page& pg) {
+  ++pages;
+  for (const auto& it : pg.items) {
+    top = std::min(top, it.rect_mm.top());
+    if (it.kind == object_kind::text) {
+      xs.insert(it.rect_mm.left());
+      xs.insert(it.rect_mm.right());
+    }
+  }
+}
+
+namespace {
+
+const char* const odf_ns =
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\"";
+
+bool append_utf8(std::ofstream& out, const QString& s) {
+  const QByteArray u = s.toUtf8();
+  out.write(u.constData(), u.size());
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+struct odt_stream::impl {
+  fs::path target;
+  QTemporaryDir tmp;
+  fs::path dir;
+  std::ofstream body, frames;
+  std::vector<double> cols;
+  double left = 10, top = 0;
   odf_styles st;
   std::vector<QSizeF> sizes;  // the master pages, one per page size
-  auto master_of = [&](QSizeF sz) {
+  std::vector<std::string> pictures;
+  int pages = 0;
+  bool failed = false;
+
+  QString master_of(QSizeF sz) {
     for (size_t k = 0; k < sizes.size(); ++k)
       if (std::abs(sizes[k].width() - sz.width()) < 0.5 && std::abs(sizes[k].height() - sz.height()) < 0.5)
         return k == 0 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(k + 1);
     sizes.push_back(sz);
     return sizes.size() == 1 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(sizes.size());
-  };
-  const double left = cols.empty() ? 10 : cols.front();
-  double top = 1e9;
-  for (int i = 0; i < doc.page_count(); ++i)
-    for (const auto& it : doc.page(i)->items) top = std::min(top, it.rect_mm.top());
-  top = std::clamp(top, 0.0, 30.0);
+  }
 
-  QString body, frames;
-  std::vector<kit::io::zip_input> pictures;
-  for (int i = 0; i < doc.page_count(); ++i) {
-    const auto* pg = doc.page(i);
+  bool add(const prepared_page& page) {
+    const auto* pg = &page;
+    const int i = pages++;
     const QString master = master_of(pg->size_mm);
     for (const auto& it : pg->items) {
       if (it.kind != object_kind::picture || it.image.isNull()) continue;
-      QByteArray png;
-      QBuffer buf(&png);
-      buf.open(QIODevice::WriteOnly);
-      it.image.save(&buf, "PNG");
       const std::string name = "Pictures/obraz" + std::to_string(pictures.size() + 1) + ".png";
-      pictures.push_back({name, {reinterpret_cast<const std::byte*>(png.constData()),
-                                 reinterpret_cast<const std::byte*>(png.constData()) + png.size()}});
-      frames += QStringLiteral("<draw:frame draw:style-name=\"Obraz\" draw:name=\"Obraz%1\" text:anchor-type=\"page\" "
-                               "text:anchor-page-number=\"%2\" svg:x=\"%3\" svg:y=\"%4\" svg:width=\"%5\" svg:height=\"%6\" "
-                               "draw:z-index=\"%1\"><draw:image xlink:href=\"%7\" xlink:type=\"simple\" xlink:show=\"embed\" "
-                               "xlink:actuate=\"onLoad\"/></draw:frame>")
-                    .arg(pictures.size())
-                    .arg(i + 1)
-                    .arg(mm_text(it.rect_mm.left()), mm_text(it.rect_mm.top()), mm_text(it.rect_mm.width()),
-                         mm_text(it.rect_mm.height()), QString::fromStdString(name));
+      // Each picture to its file at once: the archive reads it back when it is written.
+      const fs::path f = dir / ("obraz" + std::to_string(pictures.size() + 1) + ".png");
+      if (!it.image.save(QString::fromStdString(f.string()), "PNG")) return false;
+      pictures.push_back(name);
+      if (!append_utf8(frames,
+                       QStringLiteral("<draw:frame draw:style-name=\"Obraz\" draw:name=\"Obraz%1\" text:anchor-type=\"page\" "
+                                      "text:anchor-page-number=\"%2\" svg:x=\"%3\" svg:y=\"%4\" svg:width=\"%5\" svg:height=\"%6\" "
+                                      "draw:z-index=\"%1\"><draw:image xlink:href=\"%7\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                                      "xlink:actuate=\"onLoad\"/></draw:frame>")
+                           .arg(pictures.size())
+                           .arg(i + 1)
+                           .arg(mm_text(it.rect_mm.left()), mm_text(it.rect_mm.top()), mm_text(it.rect_mm.width()),
+                                mm_text(it.rect_mm.height()), QString::fromStdString(name))))
+        return false;
     }
     const auto rows = rows_of(*pg, true);
-    if (rows.empty() || cols.size() < 2) {
-      body += QStringLiteral("<text:p text:style-name=\"%1\"/>").arg(st.page_start("paragraph", master, 0));
-      continue;
-    }
+    if (rows.empty() || cols.size() < 2)
+      return append_utf8(body, QStringLiteral("<text:p text:style-name=\"%1\"/>").arg(st.page_start("paragraph", master, 0)));
     const int ncols = static_cast<int>(cols.size()) - 1;
-    body += QStringLiteral("<table:table table:name=\"Strona%1\" table:style-name=\"%2\">")
-                .arg(i + 1)
-                .arg(st.page_start("table", master, cols.back() - cols.front()));
+    QString out = QStringLiteral("<table:table table:name=\"Strona%1\" table:style-name=\"%2\">")
+                      .arg(i + 1)
+                      .arg(st.page_start("table", master, cols.back() - cols.front()));
     for (int c = 0; c < ncols; ++c)
-      body += QStringLiteral("<table:table-column table:style-name=\"%1\"/>")
-                  .arg(st.column(cols[static_cast<size_t>(c) + 1] - cols[static_cast<size_t>(c)]));
+      out += QStringLiteral("<table:table-column table:style-name=\"%1\"/>")
+                 .arg(st.column(cols[static_cast<size_t>(c) + 1] - cols[static_cast<size_t>(c)]));
     for (size_t r = 0; r < rows.size(); ++r) {
       const auto& row = rows[r];
       double row_top = row.front()->rect_mm.top(), row_bottom = row_top;
       for (auto* t : row) row_bottom = std::max(row_bottom, t->rect_mm.bottom());
       // The row reaches the next row's top: the space between bands stays.
       const double height = r + 1 < rows.size() ? rows[r + 1].front()->rect_mm.top() - row_top : row_bottom - row_top;
-      body += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(st.row(std::max(height, 1.0)));
+      out += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(st.row(std::max(height, 1.0)));
       // Texts beginning in one column share its cell; a text ends where the next begins.
       std::vector<std::vector<const prepared_item*>> at(static_cast<size_t>(ncols));
       for (auto* t : row) at[static_cast<size_t>(std::min(nearest(cols, t->rect_mm.left()), ncols - 1))].push_back(t);
@@ -591,7 +604,7 @@ bool export_odt(const prepared_document& doc, const fs::path& file) {
       while (c < ncols) {
         const auto& here = at[static_cast<size_t>(c)];
         if (here.empty()) {
-          body += "<table:table-cell/>";
+          out += "<table:table-cell/>";
           ++c;
           continue;
         }
@@ -604,75 +617,127 @@ bool export_odt(const prepared_document& doc, const fs::path& file) {
             break;
           }
         const int span = end - c + 1;
-        body += QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\"%2>")
-                    .arg(st.cell(*here.front()), span > 1 ? QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(span) : QString());
+        out += QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\"%2>")
+                   .arg(st.cell(*here.front()), span > 1 ? QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(span) : QString());
         for (auto* t : here)
-          body += QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(st.paragraph(*t), odf_text(plain(*t)));
-        body += "</table:table-cell>";
-        for (int k = 1; k < span; ++k) body += "<table:covered-table-cell/>";
+          out += QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(st.paragraph(*t), odf_text(plain(*t)));
+        out += "</table:table-cell>";
+        for (int k = 1; k < span; ++k) out += "<table:covered-table-cell/>";
         c = end + 1;
       }
-      body += "</table:table-row>";
+      out += "</table:table-row>";
     }
-    body += "</table:table>";
+    out += "</table:table>";
+    return append_utf8(body, out);
   }
 
-  static const char* const ns =
-      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-      "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-      "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
-      "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\"";
-  const QString content = QStringLiteral(
-                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
-                              "<office:automatic-styles>%2</office:automatic-styles><office:body><office:text>%3%4"
-                              "</office:text></office:body></office:document-content>")
-                              .arg(QString::fromLatin1(ns), st.all(), frames, body);
-  QString layouts, masters;
-  for (size_t k = 0; k < sizes.size(); ++k) {
-    const QSizeF sz = sizes[k];
-    const QString name = k == 0 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(k + 1);
-    layouts += QStringLiteral("<style:page-layout style:name=\"U%1\"><style:page-layout-properties fo:page-width=\"%2\" "
-                              "fo:page-height=\"%3\" style:print-orientation=\"%4\" fo:margin-left=\"%5\" fo:margin-right=\"%6\" "
-                              "fo:margin-top=\"%7\" fo:margin-bottom=\"%8\"/></style:page-layout>")
-                   .arg(k + 1)
-                   .arg(mm_text(sz.width()), mm_text(sz.height()), sz.width() > sz.height() ? "landscape" : "portrait",
-                        mm_text(std::min(left, sz.width() / 4)), mm_text(std::clamp(sz.width() - cols.back(), 0.0, sz.width() / 4)),
-                        mm_text(top), mm_text(std::min(top, 5.0)));
-    masters += QStringLiteral("<style:master-page style:name=\"%1\" style:page-layout-name=\"U%2\"/>").arg(name).arg(k + 1);
-  }
-  const QString styles = QStringLiteral(
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles %1>"
-                             "<office:automatic-styles>%2</office:automatic-styles><office:master-styles>%3"
-                             "</office:master-styles></office:document-styles>")
-                             .arg(QString::fromLatin1(ns), layouts, masters);
-  QString manifest = QStringLiteral(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
-      "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
-      "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
-      "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
-      "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
-      "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>");
-  for (const auto& p : pictures)
-    manifest += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>")
-                    .arg(QString::fromStdString(p.name));
-  manifest += "</manifest:manifest>";
+  bool finish() {
+    body.close();
+    frames.close();
+    if (!body || !frames) return false;
+    // content.xml: the styles the pages named, then the pictures' frames and the pages' tables
+    // copied from their files.
+    const fs::path content = dir / "content.xml";
+    {
+      std::ofstream out(content, std::ios::binary);
+      append_utf8(out, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
+                                      "<office:automatic-styles>%2</office:automatic-styles><office:body><office:text>")
+                           .arg(QString::fromLatin1(odf_ns), st.all()));
+      for (const char* part : {"frames.xml", "body.xml"}) {
+        std::ifstream in(dir / part, std::ios::binary);
+        char buf[1 << 16];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) out.write(buf, in.gcount());
+      }
+      append_utf8(out, QStringLiteral("</office:text></office:body></office:document-content>"));
+      out.close();
+      if (!out) return false;
+    }
+    QString layouts, masters;
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      const QSizeF sz = sizes[k];
+      const QString name = k == 0 ? QStringLiteral("Standard") : QStringLiteral("Strona%1").arg(k + 1);
+      layouts += QStringLiteral("<style:page-layout style:name=\"U%1\"><style:page-layout-properties fo:page-width=\"%2\" "
+                                "fo:page-height=\"%3\" style:print-orientation=\"%4\" fo:margin-left=\"%5\" fo:margin-right=\"%6\" "
+                                "fo:margin-top=\"%7\" fo:margin-bottom=\"%8\"/></style:page-layout>")
+                     .arg(k + 1)
+                     .arg(mm_text(sz.width()), mm_text(sz.height()), sz.width() > sz.height() ? "landscape" : "portrait",
+                          mm_text(std::min(left, sz.width() / 4)),
+                          mm_text(std::clamp(sz.width() - (cols.empty() ? 10.0 : cols.back()), 0.0, sz.width() / 4)),
+                          mm_text(top), mm_text(std::min(top, 5.0)));
+      masters += QStringLiteral("<style:master-page style:name=\"%1\" style:page-layout-name=\"U%2\"/>").arg(name).arg(k + 1);
+    }
+    const QString styles = QStringLiteral(
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles %1>"
+                               "<office:automatic-styles>%2</office:automatic-styles><office:master-styles>%3"
+                               "</office:master-styles></office:document-styles>")
+                               .arg(QString::fromLatin1(odf_ns), layouts, masters);
+    QString manifest = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
+        "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+        "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>");
+    for (const auto& p : pictures)
+      manifest += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>")
+                      .arg(QString::fromStdString(p));
+    manifest += "</manifest:manifest>";
 
-  auto bytes = [](const QString& s) {
-    const QByteArray u = s.toUtf8();
-    return std::vector<std::byte>(reinterpret_cast<const std::byte*>(u.constData()),
-                                  reinterpret_cast<const std::byte*>(u.constData()) + u.size());
-  };
-  std::vector<kit::io::zip_input> entries;
-  entries.push_back({"mimetype", bytes("application/vnd.oasis.opendocument.text"), {}, true});
-  entries.push_back({"content.xml", bytes(content)});
-  entries.push_back({"styles.xml", bytes(styles)});
-  entries.push_back({"META-INF/manifest.xml", bytes(manifest)});
-  for (auto& p : pictures) entries.push_back(std::move(p));
-  return kit::io::zip_write(file, entries);
+    auto bytes = [](const QString& s) {
+      const QByteArray u = s.toUtf8();
+      return std::vector<std::byte>(reinterpret_cast<const std::byte*>(u.constData()),
+                                    reinterpret_cast<const std::byte*>(u.constData()) + u.size());
+    };
+    std::vector<kit::io::zip_input> entries;
+    entries.push_back({"mimetype", bytes("application/vnd.oasis.opendocument.text"), {}, true});
+    entries.push_back({"content.xml", {}, content});
+    entries.push_back({"styles.xml", bytes(styles)});
+    entries.push_back({"META-INF/manifest.xml", bytes(manifest)});
+    for (size_t k = 0; k < pictures.size(); ++k)
+      entries.push_back({pictures[k], {}, dir / ("obraz" + std::to_string(k + 1) + ".png")});
+    return kit::io::zip_write(target, entries);
+  }
+};
+
+odt_stream::odt_stream(const fs::path& file, const text_grid& grid) : m(std::make_unique<impl>()) {
+  m->target = file;
+  m->cols = edges(std::vector<double>(grid.xs.begin(), grid.xs.end()));
+  m->left = m->cols.empty() ? 10 : m->cols.front();
+  m->top = std::clamp(grid.top, 0.0, 30.0);
+  m->failed = !m->tmp.isValid();
+  if (m->failed) return;
+  m->dir = m->tmp.path().toStdString();
+  m->body.open(m->dir / "body.xml", std::ios::binary);
+  m->frames.open(m->dir / "frames.xml", std::ios::binary);
+  m->failed = !m->body || !m->frames;
+}
+
+odt_stream::~odt_stream() = default;
+
+bool odt_stream::add(const prepared_page& page) {
+  if (m->failed) return false;
+  if (!m->add(page)) m->failed = true;
+  return !m->failed;
+}
+
+bool odt_stream::finish() {
+  if (m->failed || m->pages == 0) return false;
+  m->failed = !m->finish();
+  return !m->failed;
+}
+
+bool export_odt(const prepared_document& doc, const fs::path& file) {
+  if (doc.page_count() == 0) return false;
+  // Each page is one table over the document's column grid, each text in the cell of the
+  // column it begins in, spanning the columns it covers, so that an empty cell stays a cell
+  // and a value stays under its header; its frame and fill are the cell's. Each table begins
+  // a page of the report's size and orientation; pictures stand where they stand on paper.
+  text_grid grid;
+  for (int i = 0; i < doc.page_count(); ++i) grid.add(*doc.page(i));
+  odt_stream s(file, grid);
+  for (int i = 0; i < doc.page_count(); ++i)
+    if (!s.add(*doc.page(i))) return false;
+  return s.finish();
 }
 
 void sheet_grid::add(const prepared_page& pg) {
@@ -894,14 +959,22 @@ bool export_xlsx(const prepared_document& doc, const fs::path& file, bool page_b
 bool office_available() { return kit::io::find_program("soffice").has_value(); }
 
 bool export_office(const prepared_document& doc, const fs::path& file, office_format f, std::chrono::seconds timeout) {
-  const auto soffice = kit::io::find_program("soffice");
-  if (!soffice || doc.page_count() == 0) return false;
+  if (!office_available() || doc.page_count() == 0) return false;
   QTemporaryDir tmp;
   if (!tmp.isValid()) return false;
   const fs::path dir = tmp.path().toStdString();
   const bool sheet = f == office_format::xls;
   const fs::path source = dir / (sheet ? "raport.xlsx" : "raport.odt");
   if (!(sheet ? export_xlsx(doc, source) : export_odt(doc, source))) return false;
+  return convert_office(source, file, f, timeout);
+}
+
+bool convert_office(const fs::path& source, const fs::path& file, office_format f, std::chrono::seconds timeout) {
+  const auto soffice = kit::io::find_program("soffice");
+  if (!soffice) return false;
+  QTemporaryDir tmp;
+  if (!tmp.isValid()) return false;
+  const fs::path dir = tmp.path().toStdString();
   const char* target = f == office_format::docx ? "docx:MS Word 2007 XML"
                        : f == office_format::rtf ? "rtf:Rich Text Format"
                                                  : "xls:MS Excel 97";
@@ -912,7 +985,7 @@ bool export_office(const prepared_document& doc, const fs::path& file, office_fo
                                "--convert-to", target, "--outdir", out.string(), source.string()},
                               std::chrono::duration_cast<std::chrono::milliseconds>(timeout), true);
   const char* ext = f == office_format::docx ? ".docx" : f == office_format::rtf ? ".rtf" : ".xls";
-  const fs::path made = out / (std::string("raport") + ext);
+  const fs::path made = out / (source.stem().string() + ext);
   std::error_code ec;
   if (r.timed_out || r.exit_code != 0 || !fs::exists(made, ec)) return false;
   fs::copy_file(made, file, fs::copy_options::overwrite_existing, ec);

@@ -151,8 +151,9 @@ TEST_F(druk_ciagly, a_stop_writes_no_file_and_the_design_without_documents_print
   EXPECT_EQ(z_dok.texts().count("KLASOUŻYTKI"), bez_dok.texts().count("KLASOUŻYTKI"));
 }
 
-// Page by page, the PDF and the workbook are those of the whole document made first: the same
-// text on the same pages ("Strona 3 z 9" included), the same cells, merges, rows and pictures.
+// Page by page, the PDF, the workbook and the DOCX are those of the whole document made first:
+// the same text on the same pages ("strona 3 z 21" included), the same cells, merges, rows and
+// pictures, the same words.
 TEST_F(druk_ciagly, page_by_page_the_files_are_those_of_the_whole_document) {
   auto t = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", true));
   ASSERT_TRUE(t);
@@ -202,6 +203,21 @@ TEST_F(druk_ciagly, page_by_page_the_files_are_those_of_the_whole_document) {
   EXPECT_GT(cele.size(), 10000u) << cele;
   EXPECT_EQ(komorki(xlsx), cele);
   EXPECT_FALSE(fs::exists(dir.path() / "strony.xlsx.part"));
+
+  // The DOCX: its text as LibreOffice reads it back, that of the whole document's.
+  if (!kit::report::office_available()) GTEST_SKIP() << "LibreOffice is not installed: DOCX not compared";
+  const auto calosc_docx = dir.path() / "calosc.docx", docx = dir.path() / "strony.docx";
+  ASSERT_TRUE(kit::report::export_office(doc, calosc_docx, kit::report::office_format::docx));
+  ASSERT_EQ(eksportuj_druk_ciagly(p->k(), z, docx, format_ciagly::docx), wynik_wypisow::zapisany);
+  const auto tekst_docx = [&](const fs::path& f) {
+    const auto d = dir.path() / (f.stem().string() + ".d");
+    return test::wyjscie("soffice -env:UserInstallation=file://" + (dir.path() / "lo").string() +
+                         " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + d.string() + "' '" + f.string() +
+                         "' >/dev/null 2>&1 && cat '" + (d / (f.stem().string() + ".txt")).string() + "'");
+  };
+  const std::string slowa = tekst_docx(calosc_docx);
+  EXPECT_NE(slowa.find(p->identyfikatory().back()), std::string::npos) << slowa.substr(0, 2000);
+  EXPECT_EQ(tekst_docx(docx), slowa);
 }
 
 // The captions that name their unit in brackets print it: "[ha]" is no field of the extract.
