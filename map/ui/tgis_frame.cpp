@@ -410,7 +410,16 @@ std::optional<ksztalt_mapy> Tgis_frame::obj_to_shp(const kit::db::record& obj) {
 }
 
 std::optional<std::vector<ksztalt_warstwy>> Tgis_frame::w_zasiegu(std::string_view layer, const zasieg_mapy& box) {
-  auto* l = GIS->scene().get(QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())));
+  // "layer|sub-layer", as the layer chooser names a sub-layer: that sub-layer of the layer.
+  const QString nazwa = QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size()));
+  gis::layer* l = nullptr;
+  if (const auto kreska = nazwa.indexOf('|'); kreska >= 0) {
+    if (auto* glowna = GIS->scene().get(nazwa.left(kreska)))
+      for (auto* sub : glowna->sub_layers())
+        if (sub->name == nazwa.mid(kreska + 1)) l = sub;
+  } else {
+    l = GIS->scene().get(nazwa);
+  }
   if (!l || !l->is_vector()) return std::nullopt;
   std::vector<ksztalt_warstwy> r;
   for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = gis::extent{box.xmin, box.ymin, box.xmax, box.ymax}}))

@@ -7,11 +7,15 @@
 #include <QRadioButton>
 
 #include "common/session.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/map.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "model/zaznaczenia.h"
 #include "reports/analiza_dzialek.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/analiza_klasouzytkow.h"
+#include "reports/ui/trap_ana_kl_dlg.h"
 #include "reports/ui/trap_klu_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
 #include "reports/zestawienia_klu.h"
@@ -101,9 +105,64 @@ void rap_klasouzytki(Trap_frame& f, bool szczegolowe) {
   f.pokaz_raport(false);
 }
 
+/// The map's vector layers shown in the legend; a layer with sub-layers gives "layer|sub-layer"
+/// for each of them.
+QStringList warstwy_wektorowe(const kit::gis::map* m) {
+  QStringList out;
+  if (!m) return out;
+  for (auto* l : m->layers()) {
+    if (!l->is_vector() || l->hide_from_legend) continue;
+    const auto sub = l->sub_layers();
+    if (sub.empty()) out << l->name;
+    for (auto* s : sub) out << l->name + "|" + s->name;
+  }
+  return out;
+}
+
+void rap_analiza_klasouzytkow(Trap_frame& f) {
+  kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
+  if (!m || !m->get(u"EGB_DzialkaEwidencyjna")) return;
+  auto* srv = session().db_srv;
+  const int64_t wlasciciel = session().main_user_id;
+  opcje_analizy_klu o;
+  std::vector<klasa_slownika> slownik;
+  {
+    Trap_ana_kl_dlg dlg(slownik_klu_wczytaj(srv, wlasciciel), warstwy_wektorowe(m), &f);
+    dlg.zapisz_slownik = [srv, wlasciciel](const std::vector<klasa_slownika>& v) {
+      return slownik_klu_zapisz(srv, wlasciciel, v);
+    };
+    dlg.exec();
+    if (!dlg.ok) return;
+    o = dlg.opcje();
+    if (dlg.rb_2->isChecked()) o.zaznaczone = zaznaczone_dz();
+    slownik = dlg.tslo;
+  }
+  o.epsg = epsg_projektu();
+  wynik_analizy_klu w;
+  {
+    klepsydra k;
+    f.postep_start("Analiza klasoużytków", 100, true);
+    w = analiza_klasouzytkow(f.kontekst_biegu(), f.stan(), o, slownik, [&f](int64_t i, int64_t n) {
+      if (i == 0) f.postep_start("Analiza klasoużytków", static_cast<int>(n), true);
+      return f.postep_krok();
+    });
+    f.postep_koniec();
+  }
+  if (!w.ok) {
+    QMessageBox::warning(&f, tytul, msg_odczyt);
+    return;
+  }
+  if (!w.brak_warstwy.empty()) {
+    QMessageBox::warning(&f, tytul, QString::fromStdString(msg_brak_warstwy(w.brak_warstwy)));
+    return;
+  }
+  f.pokaz_raport(false);
+}
+
 }  // namespace
 
 void dodaj_analizy(Trap_frame& f) {
+  f.dodaj_rodzaj(rodzaj_raportu::analiza_klasouzytkow, [](Trap_frame& f, const wywolanie_raportu&) { rap_analiza_klasouzytkow(f); });
   f.dodaj_rodzaj(rodzaj_raportu::zest_klasouzytkow, [](Trap_frame& f, const wywolanie_raportu&) { rap_klasouzytki(f, false); });
   f.dodaj_rodzaj(rodzaj_raportu::zest_klasouzytkow_szczegolowe,
                  [](Trap_frame& f, const wywolanie_raportu&) { rap_klasouzytki(f, true); });

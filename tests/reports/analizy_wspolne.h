@@ -66,6 +66,20 @@ inline projekt_gml& projekt_powiatu() {
   return p;
 }
 
+/// The county file copied into a GeoPackage once per binary (GDAL's joins over the GML reader
+/// repeat the first row's attributes); its geometry column is "geom". Empty without ogr2ogr.
+inline std::filesystem::path powiat_gpkg() {
+  static temp_dir dir;
+  static const std::filesystem::path p = [] {
+    const auto ogr = kit::io::find_program("ogr2ogr");
+    const auto cel = dir / "powiat.gpkg";
+    if (!ogr) return std::filesystem::path();
+    const auto r = kit::io::run(*ogr, {"-f", "GPKG", cel.string(), powiat().string()}, std::chrono::minutes(2), true);
+    return r.exit_code == 0 ? cel : std::filesystem::path();
+  }();
+  return p;
+}
+
 /// The rows of one GDAL SQLite query over a file: each row's values in column order.
 inline std::vector<std::vector<std::string>> ogr_wiersze(const std::filesystem::path& plik, const std::string& sql) {
   std::vector<std::vector<std::string>> out;

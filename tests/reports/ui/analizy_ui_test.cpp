@@ -1,6 +1,7 @@
 // The register analyses run from the template menu of the tab "Raporty" over the county's
 // project through their scope dialogs into the preview.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -16,7 +22,10 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "model/opcje.h"
+#include "model/project_model.h"
 #include "reports/ui/trap_frame.h"
+#include "common/ui/tgis_war_dlg.h"
+#include "reports/ui/trap_ana_kl_dlg.h"
 #include "reports/ui/trap_klu_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
 #include "support/sesja_testowa.h"
@@ -153,6 +162,86 @@ TEST_F(analizy_ramki, the_land_use_summaries_take_their_scope_from_the_dialog) {
   b->trigger();
   EXPECT_EQ(f.stan().trap.record_count(), 48);
   EXPECT_LT(z_wlascicielem, 48);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(analizy_ramki, the_land_use_analysis_needs_the_parcel_layer_and_keeps_its_options) {
+  // No map: no dialog, no report.
+  QAction* a = pozycja("Analiza klasoużytków");
+  ASSERT_NE(a, nullptr);
+  bool dialog = false;
+  odpowiedz<Trap_ana_kl_dlg>([&dialog](Trap_ana_kl_dlg& d) {
+    dialog = true;
+    d.reject();
+  }, 5);
+  a->trigger();
+  // The answerer gives up within the test, so that it answers no later test's window.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(dialog);
+  EXPECT_EQ(f.dokument().page_count(), 0);
+
+  // The defaults, a layer chosen, the options read back: in a project of its own.
+  auto wlasny = kit::db::store::open(dir / "opcje.kk5", model_projektu());
+  ASSERT_TRUE(wlasny);
+  opc_ustaw_projekt(wlasny->get());
+  {
+    Trap_ana_kl_dlg d({}, {"EGB_KonturUzytkuGruntowego", "Nowe|Uzytki"});
+    EXPECT_TRUE(d.rb_1->isChecked());
+    EXPECT_TRUE(d.cx_l_kl->isChecked());
+    EXPECT_FALSE(d.cx_pow_kl->isChecked());
+    EXPECT_EQ(d.cx_pow->value(), 100);
+    EXPECT_EQ(d.ed_nowe_uz->text(), "EGB_KonturUzytkuGruntowego");
+    EXPECT_EQ(d.ed_nowe_kl->text(), "EGB_KonturKlasyfikacyjny");
+    // The chooser offers the sub-layer by its full name.
+    QTimer::singleShot(50, [] {
+      auto* w = dynamic_cast<Tgis_war_dlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(w, nullptr);
+      w->lb1->setCurrentRow(1);
+      w->findChild<QPushButton*>("btn_ok")->click();
+    });
+    d.findChild<QToolButton*>("ed_nowe_uz_btn")->click();
+    EXPECT_EQ(d.ed_nowe_uz->text(), "Nowe|Uzytki");
+    d.rb_2->setChecked(true);
+    d.cx_pow_kl->setChecked(true);
+    d.cx_pow->setValue(25);
+    d.findChild<QPushButton*>("BitBtn1")->click();
+    EXPECT_TRUE(d.ok);
+    const auto o = d.opcje();
+    EXPECT_EQ(o.warstwy.uz, "Nowe|Uzytki");
+    EXPECT_EQ(o.prog, 25);
+  }
+  // The layers stay in the project (the checks are the user's, on the account server).
+  Trap_ana_kl_dlg d({}, {});
+  EXPECT_EQ(d.ed_nowe_uz->text(), "Nowe|Uzytki");
+}
+
+TEST_F(analizy_ramki, the_dictionary_editor_sorts_edits_and_stores_on_ok) {
+  std::vector<klasa_slownika> tslo{{"R", "", "IIIa"}, {"B", "R", "IVa"}, {"Ls", "", ""}};
+  Trap_slo_uz_dlg d(tslo);
+  ASSERT_EQ(d.grid->rowCount(), 3);
+  EXPECT_EQ(d.grid->item(0, 0)->text(), "B");
+  EXPECT_EQ(d.licznik->text(), "1 z 3");
+  d.grid->item(2, 2)->setText("IIIb");
+  d.findChild<QToolButton*>("btn_dodaj")->click();
+  d.grid->item(3, 0)->setText("dr");
+  d.szukaj->setText("Ls");
+  EXPECT_TRUE(d.grid->isRowHidden(0));
+  EXPECT_FALSE(d.grid->isRowHidden(1));
+  std::vector<klasa_slownika> zapisany;
+  d.zapisz = [&zapisany](const std::vector<klasa_slownika>& v) {
+    zapisany = v;
+    return true;
+  };
+  d.findChild<QPushButton*>("BitBtn1")->click();
+  EXPECT_TRUE(d.ok);
+  const std::vector<klasa_slownika> oczekiwany{{"B", "R", "IVa"}, {"Ls", "", ""}, {"R", "", "IIIb"}, {"dr", "", ""}};
+  EXPECT_EQ(zapisany, oczekiwany);
+  EXPECT_EQ(tslo, oczekiwany);
 }
 
 }  // namespace
