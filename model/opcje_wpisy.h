@@ -58,6 +58,9 @@ inline constexpr wpis_opcji<std::string_view> slownik{"{}", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> adr_last_sz{"adr_last_sz", projekt, "pismo"};
 /// The template the template choice stands on.
 inline constexpr wpis_opcji<std::string_view> adr_pismo{"adr_pismo", serwer, ""};
+/// The letter editor's as-you-type spelling and its control marks.
+inline constexpr wpis_opcji<bool> pismo_pisownia{"spell", serwer, true};
+inline constexpr wpis_opcji<bool> pismo_znaki{"rob2", serwer, false};
 
 // --- reports: the protocol's texts ---
 inline constexpr wpis_opcji<std::string_view> nr_pracy{"nr_pracy", projekt, ""};

@@ -7,6 +7,7 @@
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
 #include "model/operat_linki.h"
@@ -74,6 +75,18 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
                        }})) {
     r.adresy = fa;
     fa->init();
+    // The letters of the list's parties, beside it.
+    auto* fp = new Tadr_pisma_frame(ka, fa);
+    if (ramki.dodaj({.nazwa = "fadr_pis",
+                     .panel = "pnl_adr_pis",
+                     .widget = fp,
+                     .init = [fp](kit::db::store&) { fp->init(); },
+                     .zamykanie = [fp] { fp->init(); }})) {
+      r.pisma = fp;
+      fp->init();
+    } else {
+      delete fp;
+    }
   } else {
     delete fa;
   }

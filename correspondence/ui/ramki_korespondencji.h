@@ -11,10 +11,12 @@ namespace dira {
 
 class rejestr_ramek;
 class Tadr_osoby_frame;
+class Tadr_pisma_frame;
 class Toperat_frame;
 
 struct ramki_korespondencji {
   Tadr_osoby_frame* adresy = nullptr;
+  Tadr_pisma_frame* pisma = nullptr;
   Toperat_frame* operat = nullptr;
 };
 
