@@ -29,19 +29,6 @@ std::string bez_ostatnich_dwoch(std::string s) {
   return s;
 }
 
-/// A stored floating-point field as the sheet prints it: "" for none, else the number with
-/// the decimals it has (at most four).
-std::string liczba_pola(const kit::mem::table& t, const char* pole) {
-  if (t.is_null(pole)) return {};
-  const double v = t.as_float(pole);
-  std::string s = liczba_txt(v, 4);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  return s;
-}
-
 std::string obreb_txt(const kontekst& k, const std::string& id) {
   const std::string o = poczatek(id, 13);
   const std::string n = obr_nazwa(o, k.Database);
@@ -85,6 +72,17 @@ std::string zamien(std::string s, std::string_view co, std::string_view na) {
 }
 
 }  // namespace
+
+std::string liczba_pola(const kit::mem::table& t, std::string_view pole) {
+  if (t.is_null(pole)) return {};
+  const double v = t.as_float(pole);
+  std::string s = liczba_txt(v, 4);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  return s;
+}
 
 std::string jednostka_z_dzialek(const kontekst& k, int64_t id_budynku) {
   auto* db = k.Database;
@@ -193,7 +191,7 @@ std::optional<std::string> wartosc_karty(const kontekst& k, const dane_karty& d,
   if (n == "bgi") return wiersz ? var_tak_nie(t.get("bgi")) : std::string();
   if (n == "cwt") return txt_tak_nie(pole("czywiata"));
   if (n == "pez" || n == "puw" || n == "pun" || n == "ppb")
-    return wiersz ? liczba_pola(t, std::string(n).c_str()) : std::string();
+    return wiersz ? liczba_pola(t, n) : std::string();
   if (n == "lsl") return std::to_string(wiersz ? var_int(t.get("lsl")) : -1);
   if (n == "id_jedn_ew") return poczatek(idb, 8);
   if (n == "nr_kw") return pole("kw");

@@ -26,6 +26,10 @@ struct dane_karty {
   std::string idd2, dz, jrg;
 };
 
+/// A stored floating-point field as the sheets and reports print it: "" for none, else the
+/// number with the decimals it has (at most four).
+std::string liczba_pola(const kit::mem::table& t, std::string_view pole);
+
 /// The GML id of the land unit a building without a unit of its own takes its owners from:
 /// that of the first of its parcels (in the building's link order) whose "JRG2" names one; ""
 /// when none does.

@@ -1,6 +1,7 @@
 #include "registers/ui/budlok_frame.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QMessageBox>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include "common/ui/dialog_zapisu.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/operat_zastepczy.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
@@ -25,6 +27,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "model/budynki_lista.h"
+#include "model/operat_linki.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
@@ -167,6 +170,68 @@ filtr_budynkow Tbudlok_filtr_dlg::filtr() const {
   return f;
 }
 
+// --- the reports' dialogs ---
+
+Trap_zest_lok_dlg::Trap_zest_lok_dlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("Trap_zest_lok_dlg");
+  setWindowTitle("Zestawienie lokali");
+  rb_1 = new QRadioButton("dla budynku: ", this);
+  rb_1->setObjectName("rb_1");
+  rb_1->setChecked(true);
+  rb_2 = new QRadioButton("wszystkie lokale", this);
+  rb_2->setObjectName("rb_2");
+  cx_adr = new QCheckBox("drukuj adresy osób", this);
+  cx_adr->setObjectName("cx_adr");
+  cx_adr->setChecked(session().opcje_usera.rap_adr_os);
+  auto* przyciski = new QDialogButtonBox(this);
+  przyciski->addButton("OK", QDialogButtonBox::AcceptRole)->setObjectName("btn_ok");
+  przyciski->addButton("Anuluj", QDialogButtonBox::RejectRole)->setObjectName("btn_anuluj");
+  connect(przyciski, &QDialogButtonBox::accepted, this, [this] {
+    // The choice holds for this session's reports.
+    session().opcje_usera.rap_adr_os = cx_adr->isChecked();
+    ok = true;
+    accept();
+  });
+  connect(przyciski, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(rb_1);
+  l->addWidget(rb_2);
+  l->addWidget(cx_adr);
+  l->addWidget(przyciski);
+}
+
+Tbudlok_podglad_dlg::Tbudlok_podglad_dlg(const QString& tytul, kit::report::prepared_document& doc, kit::db::store* db,
+                                         QWidget* parent)
+    : QDialog(parent), dokument(doc) {
+  setObjectName("Tbudlok_podglad_dlg");
+  setWindowTitle(tytul);
+  resize(1150, 800);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* p = new kit::report::preview(this);
+  p->setObjectName("frxPreview");
+  l->addWidget(p);
+  p->set_export_name(tytul);
+  connect(p, &kit::report::preview::export_failed, this,
+          [this](const QString& plik) { QMessageBox::warning(this, "DIRA.k5", "Nie mogę zapisać pliku " + plik); });
+  auto* operat = p->add_toolbar_action("Zapisz do operatu");
+  operat->setObjectName("mnu_do_operatu");
+  connect(operat, &QAction::triggered, this, [this, db, tytul] {
+    if (!db || dokument.page_count() == 0) return;
+    const auto plik = std::filesystem::path(dir_user) / "tmp" / (tytul.toStdString() + ".pdf");
+    std::error_code ec;
+    std::filesystem::create_directories(plik.parent_path(), ec);
+    if (!kit::report::export_pdf(dokument, plik, {.title = tytul})) {
+      QMessageBox::warning(this, "DIRA.k5", QString::fromStdString("Nie mogę zapisać pliku " + plik.string()));
+      return;
+    }
+    zapewnij_uslugi_operatu(this, db);
+    if (plik_do_operatu(plik.string(), tytul.toStdString()) > 0) toast("Raport zapisano w operacie.");
+  });
+  p->show_document(&dokument);
+  QTimer::singleShot(0, p, &kit::report::preview::fit_page_width);
+}
+
 // --- the frame ---
 
 Tbudlok_frame::Tbudlok_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
@@ -240,15 +305,28 @@ void Tbudlok_frame::zbuduj_polecenia() {
   b.dodaj({.tytul = "Pokaż na mapie", .nazwa = "mnu_pokaz", .wykonaj = [this] { mnu_pokazClick(); },
            .dostepne = [this] { return m_k->db && tbud().active() && tbud().record_count() > 0; }});
   b.separator();
-  // The list reports come with their templates: until then their items are shown disabled.
-  auto nie = [] { return false; };
+  auto lista = [this](panel_rejestru* p) {
+    return [this, p] { return m_k->db && p->tabela().active() && p->tabela().record_count() > 0; };
+  };
   auto jest_karta = [this] { return m_k->db && m_doc.page_count() > 0; };
   QMenu* rap = b.menu("Raporty", "mnu_rap");
   if (auto* a = b.akcja_menu(rap)) a->setObjectName("mnu_rap_btn");
-  b.dodaj({.menu = "Raporty", .tytul = "Zestawienie budynków", .nazwa = "mnu_rap_bud", .dostepne = nie});
-  b.dodaj({.menu = "Raporty", .tytul = "Zestawienie lokali", .nazwa = "mnu_rap_lok", .dostepne = nie});
-  b.dodaj({.menu = "Raporty", .tytul = "Podsumowanie budynków ze względu na funkcję (rodzaj wg KŚT)",
-           .nazwa = "mnu_rap_kst", .dostepne = nie});
+  b.dodaj({.menu = "Raporty",
+           .tytul = "Zestawienie budynków",
+           .nazwa = "mnu_rap_bud",
+           .wykonaj = [this] { mnu_raportClick(); },
+           .dostepne = lista(m_bud)})
+      ->setToolTip("Zestawienie wczytanych budynków wraz z informacją o właścicielach");
+  b.dodaj({.menu = "Raporty",
+           .tytul = "Zestawienie lokali",
+           .nazwa = "mnu_rap_lok",
+           .wykonaj = [this] { mnu_rap_lokClick(); },
+           .dostepne = lista(m_lok)});
+  b.dodaj({.menu = "Raporty",
+           .tytul = "Podsumowanie budynków ze względu na funkcję (rodzaj wg KŚT)",
+           .nazwa = "mnu_rap_kst",
+           .wykonaj = [this] { mnu_rap_podsumowanieClick(); },
+           .dostepne = lista(m_bud)});
   auto* druk = b.dodaj(
       {.tytul = "Drukuj", .nazwa = "mnu_druk1", .wykonaj = [this] { mnu_druk1Click(); }, .dostepne = jest_karta});
   druk->setToolTip("Drukuj informację o budynku/lokalu");
@@ -451,6 +529,84 @@ int Tbudlok_frame::eksport_kart(const std::vector<int64_t>& ids, const std::file
   }
   if (wszystkie.page_count() == 0 || !kit::report::export_pdf(wszystkie, plik, {.title = "Informacja z EGiB"})) return 0;
   return wszystkie.page_count();
+}
+
+void Tbudlok_frame::pokaz_raport(rodzaj_raportu_budynkow r, const QString& tytul) {
+  auto t = kit::report::report_template::load(szablon_raportu_budynkow(dir_dane, r));
+  m_doc_raportu.clear();
+  if (!t) {
+    if (m_k->informacja)
+      m_k->informacja("Brak szablonu " + QString::fromStdString(szablon_raportu_budynkow(dir_dane, r).string()));
+    return;
+  }
+  przygotuj_raport_budynkow(m_raport, *t, m_doc_raportu);
+  Tbudlok_podglad_dlg dlg(tytul, m_doc_raportu, m_k->db, this);
+  if (m_k->wykonaj) m_k->wykonaj(dlg);
+}
+
+/// A report's walk over the lists: the busy mark, and each list's focused row back afterwards
+/// (the walk reloads the grids).
+struct Tbudlok_frame::przebieg_list {
+  Tbudlok_frame& f;
+  zajety z;
+  int64_t bud, lok;
+  explicit przebieg_list(Tbudlok_frame& x)
+      : f(x), z(x.m_zajety), bud(x.m_bud->siatka()->focused_key()), lok(x.m_lok->siatka()->focused_key()) {}
+  void przywroc() {
+    if (bud > 0) f.m_bud->siatka()->locate_key(bud);
+    if (lok > 0) f.m_lok->siatka()->locate_key(lok);
+  }
+};
+
+void Tbudlok_frame::mnu_raportClick() {
+  if (!m_k->db || !tbud().active() || tbud().record_count() == 0) return;
+  {
+    przebieg_list z(*this);
+    klepsydra kl;
+    zestawienie_budynkow(kont(), tbud(), m_raport);
+    z.przywroc();
+  }
+  pokaz_raport(rodzaj_raportu_budynkow::budynki, "Zestawienie budynków");
+}
+
+void Tbudlok_frame::mnu_rap_lokClick() {
+  if (!m_k->db || !tlok().active() || tlok().record_count() == 0) return;
+  Trap_zest_lok_dlg dlg(this);
+  std::string gml_bud;
+  if (tbud().active()) {
+    const int64_t id = m_bud->siatka()->focused_key();
+    if (id > 0 && tbud().locate("id", {kit::value(id)})) {
+      gml_bud = tbud().as_text("gml_id");
+      dlg.rb_1->setText("dla budynku: " + QString::fromStdString(tbud().as_text("idb")));
+    }
+  }
+  if (m_k->wykonaj) m_k->wykonaj(dlg);
+  if (!dlg.ok) return;
+  {
+    przebieg_list z(*this);
+    klepsydra kl;
+    kontekst k = kont();
+    k.opcje_usera.rap_adr_os = dlg.cx_adr->isChecked();
+    zestawienie_lokali(k, tlok(), dlg.rb_1->isChecked() ? std::optional<std::string>(gml_bud) : std::nullopt, m_raport);
+    z.przywroc();
+  }
+  pokaz_raport(rodzaj_raportu_budynkow::lokale, "Zestawienie lokali");
+}
+
+void Tbudlok_frame::mnu_rap_podsumowanieClick() {
+  if (!m_k->db || !tbud().active() || tbud().record_count() == 0) return;
+  const kontekst k = kont();
+  if (!k.gml2021) {
+    if (m_k->informacja) m_k->informacja("Raport działa tylko dla GML w wersji 2021");
+    return;
+  }
+  {
+    przebieg_list z(*this);
+    klepsydra kl;
+    podsumowanie_kst(k, tbud(), m_raport);
+    z.przywroc();
+  }
+  pokaz_raport(rodzaj_raportu_budynkow::kst, "Podsumowanie budynków wg KŚT");
 }
 
 void Tbudlok_frame::mnu_pdf_zazClick() {

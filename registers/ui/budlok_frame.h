@@ -19,8 +19,10 @@
 #include "kit/memtable/table.h"
 #include "kit/report/engine.h"
 #include "registers/budynki_karty.h"
+#include "registers/budynki_raporty.h"
 #include "registers/budynki_lista.h"
 
+class QCheckBox;
 class QRadioButton;
 class QSplitter;
 
@@ -48,6 +50,25 @@ class Tbudlok_filtr_dlg : public QDialog {
   kit::mem::table tos;  ///< the subjects: id, nazwa, ojma, adres
   /// The filter the dialog's choice makes.
   filtr_budynkow filtr() const;
+};
+
+/// "Zestawienie lokali": the premises of the building in focus or all, the owners' addresses or
+/// not.
+class Trap_zest_lok_dlg : public QDialog {
+ public:
+  explicit Trap_zest_lok_dlg(QWidget* parent = nullptr);
+  bool ok = false;
+  QRadioButton* rb_1 = nullptr;
+  QRadioButton* rb_2 = nullptr;
+  QCheckBox* cx_adr = nullptr;
+};
+
+/// The report preview window of the lists' reports: print, export, "Zapisz do operatu".
+class Tbudlok_podglad_dlg : public QDialog {
+ public:
+  Tbudlok_podglad_dlg(const QString& tytul, kit::report::prepared_document& doc, kit::db::store* db,
+                      QWidget* parent = nullptr);
+  kit::report::prepared_document& dokument;
 };
 
 class Tbudlok_frame : public QWidget {
@@ -89,6 +110,16 @@ class Tbudlok_frame : public QWidget {
   /// The sheets of these buildings (row ids) into one PDF; the pages written, 0 when none.
   int eksport_kart(const std::vector<int64_t>& ids, const std::filesystem::path& plik);
 
+  /// "Raporty": "Zestawienie budynków", "Zestawienie lokali" (asked in Trap_zest_lok_dlg) and
+  /// "Podsumowanie budynków ze względu na funkcję (rodzaj wg KŚT)" (2021 projects), each over
+  /// its loaded list, shown in the preview window; nothing for a list not loaded or empty.
+  void mnu_raportClick();
+  void mnu_rap_lokClick();
+  void mnu_rap_podsumowanieClick();
+  /// The last report's rows and pages.
+  const raport_budynkow& raport() const { return m_raport; }
+  const kit::report::prepared_document& dokument_raportu() const { return m_doc_raportu; }
+
   panel_rejestru* lista_budynkow() const { return m_bud; }
   panel_rejestru* lista_lokali() const { return m_lok; }
   kit::mem::table& tbud() { return m_bud->tabela(); }
@@ -107,6 +138,9 @@ class Tbudlok_frame : public QWidget {
   /// Runs the template over m_karta into m_doc and shows it.
   void pokaz_karte();
   kit::pdf::pdf_view* pdf();
+  struct przebieg_list;
+  /// Prepares the report's template over m_raport and shows it in the preview window.
+  void pokaz_raport(rodzaj_raportu_budynkow r, const QString& tytul);
   /// The sheet into the viewer when the tab shows and the viewer lacks it.
   void odswiez_przegladarke();
 
@@ -123,6 +157,8 @@ class Tbudlok_frame : public QWidget {
   int m_rodzaj_karty = 0;  ///< what Timer1 builds: 1 building, 2 premises
   dane_karty m_karta;
   kit::report::prepared_document m_doc;
+  raport_budynkow m_raport;
+  kit::report::prepared_document m_doc_raportu;
   QWidget* m_miejsce_pdf = nullptr;
   kit::pdf::pdf_view* m_pdf = nullptr;
   bool m_w_przegladarce = false;  ///< the viewer shows m_doc

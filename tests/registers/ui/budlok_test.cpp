@@ -3,7 +3,7 @@
 // both lists, the filter dialog (a subject chosen selects "będące własnością:", which without a
 // subject lets no OK through; "Anuluj" keeps the lists), a load that shows what the logic
 // lists; the sheet beside the lists following the focus once it rests, and the sheets of the
-// ticked buildings into one PDF.
+// ticked buildings into one PDF; the list reports over the loaded lists.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolBar>
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include "common/katalogi.h"
+#include "common/session.h"
+#include "support/sesja_testowa.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
@@ -247,6 +250,82 @@ TEST_F(Budlok, TheTickedBuildingsSheetsGoIntoOnePdf) {
   }
   EXPECT_NE(std::system(("pdftotext -f 4 -l 4 '" + plik.string() + "' /dev/null 2>/dev/null").c_str()), 0)
       << "three pages";
+}
+
+// "Raporty" over the loaded county lists: the buildings list in the preview window, the list kept
+// on its row; the KŚT summary refused in a project of the 2015 schemas; the premises list, with
+// no premises loaded, does nothing.
+TEST_F(Budlok, TheReportsRunOverTheLoadedLists) {
+  r.kontekst->wykonaj = [](QDialog& d) { d.findChild<QPushButton*>("btn_ok")->click(); };
+  r.budlok->mnu_zaladujClick();
+  auto* bud = r.budlok->lista_budynkow();
+  bud->siatka()->focus_display_row(5);
+  const int64_t w_fokusie = bud->siatka()->focused_key();
+  QStringList okna;
+  int stron = 0;
+  r.kontekst->wykonaj = [&](QDialog& d) {
+    okna << d.windowTitle();
+    if (auto* p = dynamic_cast<Tbudlok_podglad_dlg*>(&d)) stron = p->dokument.page_count();
+  };
+  auto* menu = r.budlok->findChild<QMenu*>("mnu_rap");
+  Q_EMIT menu->aboutToShow();
+  QStringList dostepne;
+  for (auto* a : menu->actions())
+    if (a->isEnabled()) dostepne << a->objectName();
+  EXPECT_EQ(dostepne, (QStringList{"mnu_rap_bud", "mnu_rap_kst"})) << "no premises in the county";
+  r.budlok->findChild<QAction*>("mnu_rap_bud")->trigger();
+  EXPECT_EQ(okna, QStringList{"Zestawienie budynków"});
+  EXPECT_EQ(stron, 1);
+  EXPECT_EQ(r.budlok->raport().trap2.record_count(), 15);
+  EXPECT_EQ(bud->siatka()->focused_key(), w_fokusie);
+  r.budlok->mnu_rap_lokClick();
+  r.budlok->mnu_rap_podsumowanieClick();
+  EXPECT_EQ(okna, QStringList{"Zestawienie budynków"});
+  EXPECT_EQ(toasty, (std::vector<QString>{"Raport działa tylko dla GML w wersji 2021"}));
+}
+
+// "Zestawienie lokali" names the building in focus, shows the user's choice of addresses and
+// keeps the new one for the session; "Anuluj" runs nothing.
+TEST_F(Budlok, ThePremisesReportAsksForItsScope) {
+  const test::sesja_testowa sesja;
+  r.kontekst->wykonaj = [](QDialog& d) { d.findChild<QPushButton*>("btn_ok")->click(); };
+  r.budlok->mnu_zaladujClick();
+  r.budlok->lista_budynkow()->siatka()->focus_display_row(0);
+  const QString idb = r.budlok->lista_budynkow()->siatka()->display_text(
+      r.budlok->lista_budynkow()->siatka()->focused_row(), "idb");
+  const bool adresy = session().opcje_usera.rap_adr_os;
+  // The premises list of a generated block of flats is what the frame walks; here the county's
+  // buildings and an empty premises list only show the dialog's rules.
+  kit::mem::table& tlok = r.budlok->tlok();
+  tlok.append();
+  tlok.set("id", int64_t{999999});
+  tlok.set("idl", std::string("143204_2.0033.1.1_BUD.1_LOK"));
+  tlok.post();
+  QStringList okna;
+  r.kontekst->wykonaj = [&](QDialog& d) {
+    okna << d.windowTitle();
+    if (auto* z = dynamic_cast<Trap_zest_lok_dlg*>(&d)) {
+      EXPECT_EQ(z->rb_1->text(), "dla budynku: " + idb);
+      EXPECT_TRUE(z->rb_1->isChecked());
+      EXPECT_EQ(z->cx_adr->isChecked(), adresy);
+      d.reject();
+    }
+  };
+  r.budlok->mnu_rap_lokClick();
+  EXPECT_EQ(okna, QStringList{"Zestawienie lokali"}) << "cancelled: no preview";
+  okna.clear();
+  r.kontekst->wykonaj = [&](QDialog& d) {
+    okna << d.windowTitle();
+    if (auto* z = dynamic_cast<Trap_zest_lok_dlg*>(&d)) {
+      z->rb_2->setChecked(true);
+      z->cx_adr->setChecked(!adresy);
+      z->findChild<QPushButton*>("btn_ok")->click();
+    }
+  };
+  r.budlok->mnu_rap_lokClick();
+  EXPECT_EQ(okna, (QStringList{"Zestawienie lokali", "Zestawienie lokali"}));
+  EXPECT_EQ(r.budlok->raport().trap2.record_count(), 1) << "every premises";
+  EXPECT_EQ(session().opcje_usera.rap_adr_os, !adresy);
 }
 
 }  // namespace
