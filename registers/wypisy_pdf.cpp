@@ -54,6 +54,29 @@ wynik_wypisow eksportuj_wypisy_pdf(const kontekst& k, const zadanie_wypisow& z, 
   return s.finish() ? wynik_wypisow::zapisany : wynik_wypisow::blad_zapisu;
 }
 
+wynik_wypisow eksportuj_wypisy_xlsx(const kontekst& k, const zadanie_wypisow& z, const std::filesystem::path& plik,
+                                    const postep_wypisow& postep) {
+  const int wszystkie = static_cast<int>(z.ids.size());
+  const auto polowa = [&](int od) {
+    return [&postep, od](int n, int w) { return !postep || postep((od + n) / 2, w); };
+  };
+  kit::report::sheet_grid siatka;
+  auto w = przygotuj_wypisy(k, z, polowa(0), [&siatka](const kit::report::prepared_document& doc) {
+    for (int i = 0; i < doc.page_count(); ++i) siatka.add(*doc.page(i));
+    return true;
+  });
+  if (w != wynik_wypisow::zapisany) return w;
+  if (siatka.pages == 0) return wynik_wypisow::blad_zapisu;
+  kit::report::xlsx_stream s(plik, siatka, false);
+  w = przygotuj_wypisy(k, z, polowa(wszystkie), [&s](const kit::report::prepared_document& doc) {
+    for (int i = 0; i < doc.page_count(); ++i)
+      if (!s.add(*doc.page(i))) return false;
+    return true;
+  });
+  if (w != wynik_wypisow::zapisany) return w;
+  return s.finish() ? wynik_wypisow::zapisany : wynik_wypisow::blad_zapisu;
+}
+
 std::string nazwa_pliku_wypisu(const kontekst& k, const dane_wypisu& d, rodzaj_wypisu rodzaj) {
   std::string id;
   if (rodzaj == rodzaj_wypisu::jednostka) {

@@ -60,6 +60,13 @@ wynik_wypisow przygotuj_wypisy_z_danymi(const kontekst& k, const zadanie_wypisow
 wynik_wypisow eksportuj_wypisy_pdf(const kontekst& k, const zadanie_wypisow& z, const std::filesystem::path& plik,
                                    const kit::report::pdf_options& pdf, const postep_wypisow& postep = {});
 
+/// The extracts into one workbook (no page break between them) written page by page, holding
+/// one extract: the sheet's columns are those of every extract's pages, so the extracts are
+/// made twice, first for their columns only; `postep` counts both walks as one (half the
+/// parcels at the end of the first). Stopped or failed, `plik` keeps what it held.
+wynik_wypisow eksportuj_wypisy_xlsx(const kontekst& k, const zadanie_wypisow& z, const std::filesystem::path& plik,
+                                    const postep_wypisow& postep = {});
+
 /// What a run of a file per extract wrote.
 struct pliki_wypisow {
   wynik_wypisow wynik = wynik_wypisow::zapisany;

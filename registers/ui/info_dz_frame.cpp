@@ -453,18 +453,9 @@ void Tinfo_dz_frame::zaz_eksport(int rodzaj_pliku) {
 
 Tinfo_dz_frame::wynik_eksportu Tinfo_dz_frame::eksport_wypisow_xlsx(const std::vector<int64_t>& ids,
                                                                     const std::filesystem::path& plik) {
-  // A workbook is written whole: the extracts gather into one document first.
-  kit::report::prepared_document doc;
   const auto z = zadanie_wypisow_dzialek(ids);
   const bieg_paska bieg;
-  const auto w = przygotuj_wypisy(kontekst_wypisu(), z, [&](int n, int wszystkie) { return bieg(n, wszystkie); },
-                                  [&doc](const kit::report::prepared_document& wypis) {
-                                    doc.append(wypis);
-                                    return true;
-                                  });
-  if (w != wynik_eksportu::zapisany) return w;
-  return doc.page_count() > 0 && kit::report::export_xlsx(doc, plik, false) ? wynik_eksportu::zapisany
-                                                                             : wynik_eksportu::blad_zapisu;
+  return eksportuj_wypisy_xlsx(kontekst_wypisu(), z, plik, [&](int n, int wszystkie) { return bieg(n, wszystkie); });
 }
 
 std::vector<int64_t> Tinfo_dz_frame::dzialki_do_wypisow() {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <string>
@@ -112,6 +113,58 @@ TEST(wypisy_pdf, a_disk_full_half_way_is_a_write_error_and_the_target_stays) {
   EXPECT_GT(zrobione, 0);
   EXPECT_LT(zrobione + 1, static_cast<int>(z.ids.size())) << "the run ends at the extract that did not fit";
   EXPECT_EQ(test::wyjscie("cat '" + plik.string() + "'"), "stary");
+}
+
+// The marked parcels' workbook, made extract by extract, is the workbook of the whole document:
+// the same cells, formats, merges, rows, columns and pictures; a stop leaves the target as it was.
+TEST(wypisy_pdf, the_workbook_extract_by_extract_is_that_of_the_whole_document) {
+  test::projekt_wypisu p({test::shared_data("gml/county-2015/poprawiony.gml")});
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  ASSERT_TRUE(t);
+  zadanie_wypisow z{.szablon = &*t};
+  z.opcje.gml2021 = false;
+  const auto idds = p.identyfikatory();
+  for (size_t i = 0; i < idds.size(); i += 3) z.ids.push_back(p.dzialka(idds[i]));
+  ASSERT_EQ(z.ids.size(), 9u);
+  kit::report::prepared_document razem;
+  ASSERT_EQ(przygotuj_wypisy(p.k(), z, {}, [&](const kit::report::prepared_document& d) {
+              razem.append(d);
+              return true;
+            }),
+            wynik_wypisow::zapisany);
+  const auto calosc = p.katalog() / "calosc.xlsx", plik = p.katalog() / "Wypisy.xlsx";
+  ASSERT_TRUE(kit::report::export_xlsx(razem, calosc, false));
+  std::vector<int> kroki;
+  ASSERT_EQ(eksportuj_wypisy_xlsx(p.k(), z, plik,
+                                  [&](int n, int w) {
+                                    EXPECT_EQ(w, 9);
+                                    kroki.push_back(n);
+                                    return true;
+                                  }),
+            wynik_wypisow::zapisany);
+  // Both walks told as one: half the parcels at the end of the first.
+  EXPECT_EQ(kroki.size(), 18u);
+  EXPECT_TRUE(std::is_sorted(kroki.begin(), kroki.end()));
+  EXPECT_EQ(kroki[9], 4);
+  const auto komorki = [](const fs::path& f) {
+    return test::wyjscie(
+        "/usr/bin/python3 -c \"import openpyxl,sys,zipfile\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "print([(c.coordinate, c.value, c.number_format, c.font.b, c.border.left.style) for r in ws.iter_rows() for c in r "
+        "if c.value is not None])\n"
+        "print(sorted(str(m) for m in ws.merged_cells.ranges))\n"
+        "print([(k, d.height) for k, d in ws.row_dimensions.items()], [(k, d.width) for k, d in ws.column_dimensions.items()])\n"
+        "print([(n, zipfile.ZipFile(sys.argv[1]).getinfo(n).file_size) for n in zipfile.ZipFile(sys.argv[1]).namelist() "
+        "if n.startswith('xl/media/')])\" '" + f.string() + "'");
+  };
+  const std::string cele = komorki(calosc);
+  EXPECT_NE(cele.find(idds[3]), std::string::npos) << cele.substr(0, 2000);
+  EXPECT_EQ(komorki(plik), cele);
+
+  // Stopped in the second walk: the file of before stays.
+  test::write_file(plik, "stary");
+  EXPECT_EQ(eksportuj_wypisy_xlsx(p.k(), z, plik, [](int n, int) { return n < 6; }), wynik_wypisow::przerwany);
+  EXPECT_EQ(test::wyjscie("cat '" + plik.string() + "'"), "stary");
+  EXPECT_FALSE(fs::exists(p.katalog() / "Wypisy.xlsx.part"));
 }
 
 }  // namespace
