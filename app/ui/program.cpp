@@ -128,6 +128,9 @@ int uruchom_program(int argc, char* argv[]) {
     dane = w.dane;
   } else if (!zaloguj_interaktywnie(klient, dir_user, dane)) {
     return 1;
+  } else {
+    // The sign-in's location dialog may have moved the projects to the office's server.
+    okno->ustaw_polozenie_bazy(czytaj_polozenie_bazy(dir_user));
   }
   // The credentials stay in memory only, to sign in again when the server drops the session.
   ponowne_logowanie() = dane;

@@ -206,6 +206,16 @@ wynik_otwarcia Tmainfrm::otworz_projekt(const std::filesystem::path& plik, bool 
   return wynik;
 }
 
+void Tmainfrm::ustaw_polozenie_bazy(const polozenie_bazy& p) {
+  auto& u = m_konf.ustawienia;
+  // The dialog's choice holds for this run ("lokalnie" with an address kept is local).
+  u.ip = p.lokalnie ? std::string() : p.adres;
+  u.port = p.port;
+  u.ip_baza = p.baza;
+  u.ip_projekt = p.projekt;
+  u.ip_login = p.login;
+}
+
 wynik_otwarcia Tmainfrm::otworz_projekt_serwera(const adres_serwera& serwer, bool komunikat) {
   auto wynik = m_projekt->db_open(serwer, m_haslo_mapy);
   if (wynik == wynik_otwarcia::potrzebne_haslo && !tryb_wsadowy() && pytaj_haslo_mapy) {

@@ -70,6 +70,8 @@ class Tmainfrm : public QMainWindow {
   void msg_brak_proj();
   const std::filesystem::path& dir_user() const { return m_konf.dir_user; }
   const ustawienia_programu& ustawienia() const { return m_konf.ustawienia; }
+  /// Where the projects lie, as the location dialog of the sign-in has just set it.
+  void ustaw_polozenie_bazy(const polozenie_bazy& p);
   const std::string& tytul() const { return m_konf.tytul; }
   /// The user's own project fields of the open project, for the templates' [inf_u_<name>].
   void zaladuj_informacje_usera();

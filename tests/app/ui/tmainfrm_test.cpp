@@ -12,9 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <map>
+#include <sstream>
 #include <tuple>
 
 #include "app/start.h"
+#include "app/ustawienia.h"
+#include "kit/db/db_test_util.h"
+#include "kit/db/schema.h"
+#include "model/project_model.h"
 #include "app/ui/logowanie_dlg.h"
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
@@ -251,6 +257,48 @@ TEST_F(MainWindow, LocationDialogKeepsTheServedProjectAndRecoversNoPasswordItCan
   const size_t port = info.find("port=") + 5;
   dlg.e_port->setText(QString::fromStdString(info.substr(port, info.find(' ', port) - port)));
   EXPECT_EQ(dlg.cxButton1Click(), std::string(Tlogowanie_konf_dlg::msg_odzyskaj) + "jan\".");
+}
+
+// The location the sign-in's dialog set holds for this run; a served project asks for the
+// role's password when ~/.pgpass has none, once: a refused one is asked again, a taken one kept.
+TEST_F(MainWindow, AServedProjectAsksForThePasswordOnceAndNamesItsServer) {
+  const std::string info = kit::db::test::test_server();
+  if (info.empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+  setenv("PGPASSFILE", "/nonexistent/pgpass", 1);
+  std::map<std::string, std::string> pola;
+  {
+    std::istringstream in(info);
+    for (std::string para; in >> para;)
+      if (const size_t r = para.find('='); r != std::string::npos) pola[para.substr(0, r)] = para.substr(r + 1);
+  }
+  kit::db::test::server_schema schemat;
+  {
+    auto c = kit::db::connection::open_server(info, {.schema = schemat.name()});
+    ASSERT_TRUE(c.has_value()) << c.error().text;
+    ASSERT_TRUE(kit::db::ensure_schema(**c, model_projektu())) << (*c)->last_error();
+  }
+  Tmainfrm okno(konf());
+  EXPECT_FALSE(serwer_projektu(okno.ustawienia()));
+  okno.ustaw_polozenie_bazy({true, pola["host"], pola["port"], pola["dbname"], schemat.name(), pola["user"]});
+  EXPECT_FALSE(serwer_projektu(okno.ustawienia())) << "\"lokalnie\" with an address kept stays local";
+  okno.ustaw_polozenie_bazy({false, pola["host"], pola["port"], pola["dbname"], schemat.name(), pola["user"]});
+  ASSERT_TRUE(serwer_projektu(okno.ustawienia()));
+  std::vector<std::string> odpowiedzi{"zle-haslo", pola["password"]};
+  int pytania = 0;
+  okno.pytaj_haslo_mapy = [&](const adres_serwera&) -> std::optional<std::string> { return odpowiedzi.at(pytania++); };
+  EXPECT_EQ(okno.otworz_projekt({}, false), wynik_otwarcia::blad_logowania_mapy);
+  EXPECT_FALSE(okno.proj().otwarty());
+  ASSERT_EQ(okno.otworz_projekt(dir / "inny.kk5", false), wynik_otwarcia::otwarty);
+  EXPECT_EQ(pytania, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "inny.kk5")) << "every opening goes to the served project";
+  EXPECT_EQ(okno.windowTitle(), " - DIRA.k5");
+  EXPECT_EQ(okno.panel("pnl_map")->windowTitle().toStdString(),
+            "Dira [" + schemat.name() + "; " + pola["host"] + ":" + pola["port"] + "/" + pola["dbname"] + "]");
+  okno.new_ui();
+  ASSERT_EQ(okno.otworz_projekt({}, false), wynik_otwarcia::otwarty);
+  EXPECT_EQ(pytania, 2) << "the password taken is not asked again";
+  okno.new_ui();
+  unsetenv("PGPASSFILE");
 }
 
 TEST_F(MainWindow, PasswordDialogReportsChecksAndRefusals) {
