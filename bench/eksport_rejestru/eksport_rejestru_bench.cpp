@@ -1,6 +1,6 @@
 // The register exports (DBF, XLSX, parcels with owners as SHP, the parcel layer as SHP with
-// every attribute as "-exp SHP2" writes it, the parcel text) of generated EGiB 2021 projects
-// of three sizes. Each row prints its time per parcel ("ms/dzialka"), which
+// every attribute as "-exp SHP2" writes it, the parcel text) and the whole map as DXF of
+// generated EGiB 2021 projects of three sizes. Each row prints its time per parcel ("ms/dzialka"), which
 // stays the same from the smallest project to the largest when a run grows with the data.
 // Sizes: DIRA_BENCH_PARCELS (default 470 parcels, about a 10 MB file; then five and ten times).
 #include <benchmark/benchmark.h>
@@ -53,7 +53,7 @@ fs::path projekt(int mnoznik) {
   return gotowe[mnoznik] = w.ok ? katalog() / (nazwa + ".kk5") : fs::path();
 }
 
-enum rodzaj { dbf, xlsx, shp, txt, shp_warstwy };
+enum rodzaj { dbf, xlsx, shp, txt, shp_warstwy, dxf };
 
 void BM_eksport(benchmark::State& state) {
   const int mnoznik = static_cast<int>(state.range(1));
@@ -107,6 +107,24 @@ void BM_eksport(benchmark::State& state) {
         n = static_cast<int>(warstwa->count());
         break;
       }
+      case dxf: {
+        // Every layer of the map, each made as the map makes it (its making is timed too).
+        dira::mapa_eksportu mapa;
+        dira::zadanie_dxf z;
+        z.plik = cel / "mapa.dxf";
+        const auto typy = (*db)->execute_list("select distinct Typ from Obj where Visible order by Typ");
+        if (!typy) return state.SkipWithError("the layers could not be listed");
+        for (const auto& w : typy->rows) {
+          const std::string typ = kit::to_text(w[0]);
+          mapa.warstwy.push_back(dira::warstwa_z_projektu(**db, typ, 0));
+          z.warstwy.push_back(QString::fromStdString(typ));
+        }
+        const auto w = dira::eksportuj_dxf(**db, mapa, z, stop);
+        if (!w.ok()) return state.SkipWithError("the DXF export failed");
+        const auto* dz = mapa.znajdz("EGB_DzialkaEwidencyjna");
+        n = dz ? static_cast<int>(dz->count()) : 0;
+        break;
+      }
       case txt: {
         dira::zadanie_dzialek_txt z;
         z.plik = cel / "dzialki.txt";
@@ -126,7 +144,7 @@ void BM_eksport(benchmark::State& state) {
 
 BENCHMARK(BM_eksport)
     ->ArgNames({"rodzaj", "rozmiar"})
-    ->ArgsProduct({{dbf, xlsx, shp, txt, shp_warstwy}, {1, 5, 10}})
+    ->ArgsProduct({{dbf, xlsx, shp, txt, shp_warstwy, dxf}, {1, 5, 10}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
