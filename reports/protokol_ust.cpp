@@ -184,12 +184,26 @@ struct strony {
   std::string wlasc_adr, zpo;
 };
 
-strony opis_stron(const opcje_prot_ust& o, const kit::mem::table* tadr, kit::mem::table& t_wl, kit::mem::table& t_wd) {
+/// The list of persons of a run: where each entry goes (null outside list mode).
+struct do_zestawienia {
+  kit::mem::table* trap3 = nullptr;
+  bool glowna = false;
+  int64_t id_dz = 0;
+  std::string idd;
+  bool ar_map = false;
+};
+
+strony opis_stron(const opcje_prot_ust& o, const kit::mem::table* tadr, kit::mem::table& t_wl, kit::mem::table& t_wd,
+                  const do_zestawienia& z) {
   strony out;
   for (int rodzaj = 0; rodzaj < 2; ++rodzaj) {
     kit::mem::table& t = rodzaj == 0 ? t_wl : t_wd;
     const bool wlasciciele = rodzaj == 0;
     for (t.first(); !t.eof(); t.next()) {
+      if (z.trap3)
+        dodaj_do_zestawienia(*z.trap3, o, tadr,
+                             {t.as_int("id"), t.as_text("nazwa"), t.as_text("idos"), z.glowna, z.id_dz, z.idd},
+                             z.ar_map);
       std::string prefiks;
       if (o.ud && !t.as_text("ud").empty()) prefiks += t.as_text("ud") + " ";
       if (o.rp) {
@@ -224,7 +238,8 @@ std::string lista_nazw(const opcje_prot_ust& o, kit::mem::table& t_wl, kit::mem:
   return out;
 }
 
-void dodaj_wlascicieli(const kontekst& k, stan_raportu& s, const opcje_prot_ust& o, const kit::mem::table* tadr) {
+void dodaj_wlascicieli(const kontekst& k, stan_raportu& s, const opcje_prot_ust& o, const kit::mem::table* tadr,
+                       bool zest) {
   for (kit::mem::table* t : {&s.trap2, &s.trap}) {
     for (t->first(); !t->eof(); t->next()) {
       const std::string jr = t->as_text("jrg2");
@@ -238,7 +253,8 @@ void dodaj_wlascicieli(const kontekst& k, stan_raportu& s, const opcje_prot_ust&
       jr_wl_wd_ext(k, jr, u, s.t_wd);
       t->edit();
       if (o.kol5) t->set("wlasc", lista_nazw(o, s.t_wl, s.t_wd));
-      const strony st = opis_stron(o, tadr, s.t_wl, s.t_wd);
+      const do_zestawienia z{zest ? &s.trap3 : nullptr, t == &s.trap2, t->as_int("id"), t->as_text("idd"), k.ar_map};
+      const strony st = opis_stron(o, tadr, s.t_wl, s.t_wd, z);
       t->set("wlasc_adr", st.wlasc_adr);
       t->set("zpo", st.zpo);
       t->set("data_poczta", data_spotkania(tadr, t->as_text("idd")));
@@ -583,10 +599,205 @@ std::string data_spotkania(const kit::mem::table* tadr, std::string_view idd) {
   return {};
 }
 
+// ---------------------------------------------------------------- the list of persons
+
+namespace {
+
+/// `lista` holds `c` as a whole item.
+bool jest_pozycja(const std::string& lista, const std::string& c) {
+  const auto p = pozycje(lista);
+  return std::find(p.begin(), p.end(), c) != p.end();
+}
+
+void dopisz(std::string& lista, const std::string& c) {
+  if (!c.empty() && !jest_pozycja(lista, c)) lista += c + ", ";
+}
+
+std::string bez_przecinka(std::string s) {
+  if (s.ends_with(", ")) s.resize(s.size() - 2);
+  return s;
+}
+
+std::string czas_txt(double dni) {
+  const double ulamek = dni - std::floor(dni);
+  const int minuty = static_cast<int>(std::lround(ulamek * 24 * 60)) % (24 * 60);
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d:%02d", minuty / 60, minuty % 60);
+  return b;
+}
+
+}  // namespace
+
+void nowe_zestawienie(kit::mem::table& trap3, bool zest, int sort) {
+  trap3.close();
+  trap3.set_filtered(false);
+  trap3.set_filter("");
+  trap3.clear_definitions();
+  using kit::mem::ftype;
+  trap3.define({{"id", ftype::autoinc},   {"id_os", ftype::text, 50},   {"zpo", ftype::text},
+                {"data_poczta", ftype::text}, {"id_rap", ftype::int64},  {"id_rap2", ftype::int64},
+                {"del", ftype::boolean},  {"lp", ftype::memo},         {"nr_szkicu", ftype::memo},
+                {"nazwa", ftype::memo},   {"idd", ftype::memo},        {"idd_sort", ftype::text}},
+               {{"nazwa", "nazwa"}, {"idd_sort", "idd_sort"}});
+  trap3.create();
+  trap3.set_index_name(zest ? (sort == 1 ? "idd_sort" : "nazwa") : "");
+}
+
+void dodaj_do_zestawienia(kit::mem::table& trap3, const opcje_prot_ust& o, const kit::mem::table* tadr,
+                          const wpis_zestawienia& w, bool ar_map) {
+  const std::string dz = o.idd ? w.idd : id_dz_czesc(w.idd, czesc_id::numer, ar_map);
+  std::string nazwy = w.nazwy, idos = w.idos;
+  for (int n = 1; !nazwy.empty(); ++n) {
+    const std::string nazwa = wytnij_token_txt(nazwy, "\r\n");
+    const std::string osoba = wytnij_token(idos, ',');
+    trap3.append();
+    trap3.set("id_os", std::to_string(w.id) + "_" + std::to_string(n));
+    trap3.set("nazwa", nazwa);
+    trap3.set("del", false);
+    trap3.set("idd_sort", klucz_sort_idd(dz));
+    trap3.set("idd", dz);
+    trap3.set(w.glowna ? "id_rap2" : "id_rap", w.id_dz);
+    if (tadr && tadr->active() && !osoba.empty()) {
+      int wiersz = -1;
+      for (const char* pole : {"id_os", "id_os2"})
+        for (int i = 0; tadr->find_field(pole) >= 0 && wiersz < 0 && i < tadr->record_count(); ++i)
+          if (tekst_komorki(*tadr, i, pole) == osoba) wiersz = i;
+      if (wiersz >= 0) {
+        trap3.set("zpo", tekst_komorki(*tadr, wiersz, "rez1"));
+        const kit::value d = tadr->cell(wiersz, tadr->find_field("data"));
+        if (const auto* dt = std::get_if<kit::date_time>(&d); dt && dt->days > 100) {
+          std::string t = data_txt(*dt, 9);
+          const int fg = tadr->find_field("godz");
+          const kit::value g = fg >= 0 ? tadr->cell(wiersz, fg) : kit::value{};
+          if (const auto* gt = std::get_if<kit::date_time>(&g); gt && gt->days > 0) t += " " + czas_txt(gt->days);
+          trap3.set("data_poczta", t);
+        }
+      }
+    }
+    trap3.post();
+  }
+}
+
+std::string scal_numery(std::string_view a, std::string_view b) {
+  std::set<long long> n;
+  for (auto l : {a, b})
+    for (const auto& p : pozycje(l)) {
+      char* e = nullptr;
+      const long long v = std::strtoll(p.c_str(), &e, 10);
+      if (e && *e == 0) n.insert(v);
+    }
+  std::string out;
+  for (const long long v : n) out += (out.empty() ? "" : ", ") + std::to_string(v);
+  return out;
+}
+
+std::string scal_teksty(std::string_view a, std::string_view b) {
+  std::vector<std::string> out = pozycje(a);
+  for (auto& p : pozycje(b))
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(std::move(p));
+  std::string s;
+  for (const auto& p : out) s += (s.empty() ? "" : ", ") + p;
+  return s;
+}
+
+void zestawienie_alf(stan_raportu& s, const opcje_prot_ust& o) {
+  kit::mem::table& t3 = s.trap3;
+  s.trap.set_filtered(false);
+  s.trap2.set_filtered(false);
+  // The entries' numbers and sketches: by neighbour parcel and by main parcel.
+  std::map<int64_t, std::vector<std::pair<int, std::string>>> po_sasiedzie, po_glownej;
+  std::map<int64_t, std::string> szkice_glownej;
+  if (s.prot_ust == 3) {
+    int nr = o.lp;
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
+      const int64_t g = s.trap2.as_int("id");
+      po_glownej[g].emplace_back(nr++, s.trap2.as_text("nr_szkicu"));
+      for (s.trap.first(); !s.trap.eof(); s.trap.next())
+        if (s.trap.as_int("glowna") == g) po_sasiedzie[s.trap.as_int("id")].emplace_back(nr++, s.trap.as_text("nr_szkicu"));
+    }
+  } else {
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next())
+      szkice_glownej.emplace(s.trap2.as_int("id"), s.trap2.as_text("nr_szkicu"));
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
+      const int nr = s.trap.rec_no() + o.lp - 1;
+      po_sasiedzie[s.trap.as_int("id")].emplace_back(nr, s.trap.as_text("nr_szkicu"));
+      const auto m = szkice_glownej.find(s.trap.as_int("glowna"));
+      if (m != szkice_glownej.end()) po_glownej[m->first].emplace_back(nr, m->second);
+    }
+  }
+  for (t3.first(); !t3.eof(); t3.next()) {
+    std::string lp, szkice;
+    const auto sas = po_sasiedzie.find(t3.as_int("id_rap"));
+    const auto gl = po_glownej.find(t3.as_int("id_rap2"));
+    const bool jako_sasiad = !t3.is_null("id_rap") && sas != po_sasiedzie.end();
+    if (s.prot_ust == 3) {
+      // The numbers in walking order: the main parcel's entries, then the neighbour's.
+      std::vector<std::pair<int, std::string>> v;
+      if (!t3.is_null("id_rap2") && gl != po_glownej.end()) v = gl->second;
+      if (jako_sasiad) v.insert(v.end(), sas->second.begin(), sas->second.end());
+      std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (const auto& [n, sz] : v) {
+        dopisz(lp, std::to_string(n));
+        for (const auto& i : pozycje(sz)) dopisz(szkice, i);
+      }
+      t3.edit();
+      t3.set("lp", bez_przecinka(lp));
+      t3.set("nr_szkicu", bez_przecinka(szkice));
+      t3.post();
+      continue;
+    }
+    if (jako_sasiad) {
+      for (const auto& [n, sz] : sas->second) {
+        dopisz(lp, std::to_string(n));
+        for (const auto& i : pozycje(sz)) dopisz(szkice, i);
+      }
+    } else if (!t3.is_null("id_rap2") && gl != po_glownej.end()) {
+      for (const auto& [n, sz] : gl->second) {
+        if (o.all_lp || lp.empty()) dopisz(lp, std::to_string(n));
+        for (const auto& i : pozycje(sz)) dopisz(szkice, i);
+      }
+    }
+    t3.edit();
+    t3.set("lp", bez_przecinka(lp));
+    t3.set("nr_szkicu", sortuj_liczby_txt(bez_przecinka(szkice)));
+    t3.post();
+  }
+
+  if (!o.grupuj && !o.grupuj_dz) return;
+  // The same person (and parcel): the first row in the list's order keeps the others' numbers,
+  // parcels and sketches; the others go.
+  std::map<std::string, kit::mem::bookmark> pierwszy;
+  std::vector<kit::mem::bookmark> zbedne;
+  struct scalone {
+    std::string lp, idd, szkice;
+  };
+  std::map<std::string, scalone> dodane;
+  for (t3.first(); !t3.eof(); t3.next()) {
+    const std::string klucz = t3.as_text("id_os") + (o.grupuj_dz ? "\t" + t3.as_text("idd") : std::string());
+    if (pierwszy.emplace(klucz, t3.get_bookmark()).second) continue;
+    auto& d = dodane[klucz];
+    for (const auto& i : pozycje(t3.as_text("lp"))) dopisz(d.lp, i);
+    d.idd += t3.as_text("idd") + ", ";
+    d.szkice += t3.as_text("nr_szkicu") + ", ";
+    zbedne.push_back(t3.get_bookmark());
+  }
+  for (const auto& [klucz, d] : dodane) {
+    t3.go_to(pierwszy[klucz]);
+    t3.edit();
+    t3.set("lp", scal_numery(t3.as_text("lp"), d.lp));
+    t3.set("idd", scal_teksty(t3.as_text("idd"), d.idd));
+    t3.set("nr_szkicu", scal_teksty(t3.as_text("nr_szkicu"), d.szkice));
+    t3.post();
+  }
+  for (const auto& b : zbedne)
+    if (t3.go_to(b)) t3.remove();
+  t3.first();
+}
+
 // ---------------------------------------------------------------- the run
 
 wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const opcje_prot_ust& o,
-                                   const dane_prot_ust& d) {
+                                   const dane_prot_ust& d, bool zest) {
   kontekst k = k0;
   k.rap_prot_ust_ios = o.ios;
   wynik_prot_ust w;
@@ -605,6 +816,7 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
   }
   s.trap.set_filtered(false);
   s.trap2.set_filtered(false);
+  nowe_zestawienie(s.trap3, zest, o.sort);
   if (!pusta_tabela(k, s.trap) || !pusta_tabela(k, s.trap2)) return {.stan = stan_prot_ust::blad_bazy};
 
   auto glowne_z_listy = [&](bool zaznaczone) {
@@ -667,7 +879,8 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
   const kit::mem::table* tadr = d.tadr;
   if (!tadr && sql_do_mem(k.Database, adr, "select id, id_os, id_os2, id_dz, rez1, data, godz from adr order by iddg, id").ok)
     tadr = &adr;
-  dodaj_wlascicieli(k, s, o, tadr);
+  dodaj_wlascicieli(k, s, o, tadr, zest);
+  if (zest) zestawienie_alf(s, o);
   w.brak_par = s.trap.record_count() == 0;
   s.trap.first();
   s.trap2.first();

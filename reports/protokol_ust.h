@@ -112,6 +112,34 @@ struct punkt_protokolu {
   std::string idd, d, nr;
 };
 
+// ---------------------------------------------------------------- the list of persons
+
+/// trap3 ("raport3") laid out anew and empty, ordered (in list mode) by parcel for `sort` 1,
+/// by name otherwise.
+void nowe_zestawienie(kit::mem::table& trap3, bool zest, int sort);
+/// One owner or holder entry of a parcel row into the list: a row per person of `nazwy` (one a
+/// line), keyed by the entry's id and the person's place ("id_1", "id_2" ...), with the parcel's
+/// identifier (or number without `o.idd`) and the ZPO number and meeting date and time of the
+/// address-list row of the person's id (its first or second person).
+struct wpis_zestawienia {
+  int64_t id = 0;        ///< the share entry
+  std::string nazwy;     ///< its persons, CR LF between them
+  std::string idos;      ///< their ids, each followed by ","
+  bool glowna = false;   ///< the parcel is a main parcel (trap2) rather than a neighbour
+  int64_t id_dz = 0;     ///< the parcel's Obj id
+  std::string idd;       ///< its identifier
+};
+void dodaj_do_zestawienia(kit::mem::table& trap3, const opcje_prot_ust& o, const kit::mem::table* tadr,
+                          const wpis_zestawienia& w, bool ar_map);
+/// The entry numbers and sketch numbers of every person from the protocol's tables - the pair
+/// layout (s.prot_ust 1) numbers the pairs, the grouped layout (3) the main parcels and their
+/// pairs in one run - then the rows of the same person (and parcel, with `o.grupuj_dz`) merged.
+void zestawienie_alf(stan_raportu& s, const opcje_prot_ust& o);
+/// The integers of both comma lists, each once, ascending, joined by ", " (other items dropped).
+std::string scal_numery(std::string_view a, std::string_view b);
+/// The items of a, then those of b that a lacks, joined by ", ".
+std::string scal_teksty(std::string_view a, std::string_view b);
+
 // ---------------------------------------------------------------- the run
 
 struct dane_prot_ust {
@@ -147,8 +175,9 @@ struct wynik_prot_ust {
 /// Fills s.trap2 and s.trap for the chosen scope, keeps only the pairs the identifier filter
 /// names, and gives every row its owners, holders, ZPO numbers and meeting date. Names carry
 /// the death information as `o.ios` says (whatever k says). Texts are kept whole.
+/// `zest`: the list of persons too (s.trap3).
 wynik_prot_ust protokol_ust_granic(const kontekst& k, stan_raportu& s, const opcje_prot_ust& o,
-                                   const dane_prot_ust& d);
+                                   const dane_prot_ust& d, bool zest = false);
 
 /// Keeps the pairs whose neighbour or main parcel is one of the comma-separated identifiers;
 /// a main parcel goes with its pairs only when none of them is kept.

@@ -64,7 +64,7 @@ void rap_protokol_ust_granic(Trap_frame& f, const wywolanie_raportu& w) {
   {
     klepsydra kl;
     if (f.blokada_mapy) f.blokada_mapy(true);
-    r = protokol_ust_granic(k, s, o, d);
+    r = protokol_ust_granic(k, s, o, d, w.zest);
     if (f.blokada_mapy) f.blokada_mapy(false);
   }
   switch (r.stan) {

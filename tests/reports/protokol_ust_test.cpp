@@ -387,3 +387,47 @@ TEST_F(ProtokolUst, TextsLongerThanTheOldColumnsAreKeptWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProtokolUst, ListModeListsEveryPersonOfEveryRowWithItsEntryNumbers) {
+  if (!s_gdal) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  opcje_prot_ust o;
+  o.zakres = 3;
+  o.grupuj = false;
+  m_s.prot_ust = 1;
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, {.zaznaczone = m_wszystkie, .dzialki = &m_l}, true).stan,
+            stan_prot_ust::ok);
+  // One list row per name line of the rows' parties.
+  int nazwy = 0;
+  for (auto* t : {&m_s.trap2, &m_s.trap})
+    for (t->first(); !t->eof(); t->next()) {
+      const std::string w = t->as_text("wlasc");
+      if (!w.empty()) nazwy += 1 + static_cast<int>(std::count(w.begin(), w.end(), '\n'));
+    }
+  ASSERT_GT(nazwy, 0);
+  EXPECT_EQ(m_s.trap3.record_count(), nazwy);
+  std::set<int64_t> z_parami;
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) z_parami.insert(m_s.trap.as_int("glowna"));
+  std::string poprzednia;
+  std::set<std::string> osoby;
+  for (m_s.trap3.first(); !m_s.trap3.eof(); m_s.trap3.next()) {
+    // Only the persons of a main parcel whose boundaries all came under earlier ones have none.
+    const bool bez_numeru = !m_s.trap3.is_null("id_rap2") && !z_parami.contains(m_s.trap3.as_int("id_rap2"));
+    EXPECT_EQ(m_s.trap3.as_text("lp").empty(), bez_numeru) << m_s.trap3.as_text("nazwa");
+    EXPECT_LE(poprzednia, m_s.trap3.as_text("nazwa")) << "by name";
+    poprzednia = m_s.trap3.as_text("nazwa");
+    osoby.insert(m_s.trap3.as_text("id_os"));
+  }
+  // Grouped: one row per person.
+  o.grupuj = true;
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, {.zaznaczone = m_wszystkie, .dzialki = &m_l}, true).stan,
+            stan_prot_ust::ok);
+  EXPECT_EQ(m_s.trap3.record_count(), static_cast<int>(osoby.size()));
+  // A protocol run leaves the list empty.
+  ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, {.zaznaczone = m_wszystkie, .dzialki = &m_l}, false).stan,
+            stan_prot_ust::ok);
+  EXPECT_EQ(m_s.trap3.record_count(), 0);
+}
+
+}  // namespace
