@@ -59,9 +59,11 @@ wynik_etykietowania etykietowanie(kit::db::store& db, const etykieta_obj_ustal_f
 
   auto& c = db.db();
   auto sel = c.prepare(
+      // One labelled object per label, the last stored under its identifier, in SQL a served
+      // project takes too (no bare columns beside a GROUP BY).
       "select o1.ID, o2.Typ, o1.Etykieta, o2.Attr, o2.GML_Id, o2.Kod, o1.Size, o1.Kolor from Obj as o1 left "
-      "outer join Obj as o2 on (o1.Ref=o2.GML_Id) where o1.Typ='Etykieta' and o1.ID>? group by o1.ID order by "
-      "o1.ID limit ?");
+      "outer join Obj as o2 on (o2.ID=(select max(o3.ID) from Obj as o3 where o3.GML_Id=o1.Ref)) "
+      "where o1.Typ='Etykieta' and o1.ID>? order by o1.ID limit ?");
   auto upd = c.prepare("update Obj set Etykieta=?, Size=?, Kolor=?, Kod=?, Time=? where ID=?");
   if (!sel.valid() || !upd.valid()) return w;
   int64_t ostatni = 0;
