@@ -198,6 +198,24 @@ class spacer {
 
 }  // namespace
 
+std::shared_ptr<const kit::db::ref_index> indeks_podmiotow(kit::db::store& db) {
+  std::vector<std::string> klasy = {"EGB_UdzialWlasnosci", "EGB_UdzialWeWlasnosci", "EGB_UdzialWeWladaniu",
+                                    "EGB_UdzialWeWladaniuNieruchomosciaSPLubJST",
+                                    "EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST", "EGB_Malzenstwo",
+                                    "EGB_PodmiotGrupowy"};
+  std::vector<std::string> linki = {"podmiotUdzialuWlasnosci", "podmiotUdzialuWeWladaniu", "osobaFizyczna2",
+                                    "osobaFizyczna3", "osobaFizyczna4", "malzenstwo3", "instytucja"};
+  for (const auto& r : rodzaje) klasy.emplace_back(r.klasa);
+  for (const bool g21 : {false, true}) {
+    for (const auto c : {czlon_rej::osoba_udzialu, czlon_rej::instytucja_udzialu, czlon_rej::malzenstwo_udzialu,
+                         czlon_rej::grupa_udzialu, czlon_rej::jrg_dzialki, czlon_rej::jr_budynku, czlon_rej::jr_lokalu})
+      linki.push_back(nazwa_rej(c, g21));
+  }
+  std::ranges::sort(linki);
+  linki.erase(std::unique(linki.begin(), linki.end()), linki.end());
+  return kit::db::ref_index::build(db, "Obj", "Typ", "Links", klasy, linki);
+}
+
 std::vector<obiekt_podmiotu> obiekty_podmiotu(const kontekst& k, std::string_view gml_id) {
   std::vector<obiekt_podmiotu> out;
   const auto podmioty = podmioty_udzialow(k, gml_id);

@@ -7,11 +7,13 @@
 // schema's names; without a project they find nothing.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/kontekst.h"
+#include "kit/db/ref_index.h"
 
 namespace dira {
 
@@ -60,6 +62,12 @@ struct obiekt_podmiotu {
   std::string jr_gml_id; ///< the unit the share names
   std::string udzial_gml_id;
 };
+
+/// The link index a run of many obiekty_podmiotu calls sets as its context's `linki` (the
+/// parties panel, from one load of the subjects to the next): the shares, marriages, group
+/// subjects, parcels, buildings and premises by the links the walk follows, in the names of
+/// either schema. nullptr when the project cannot be read.
+std::shared_ptr<const kit::db::ref_index> indeks_podmiotow(kit::db::store& db);
 
 /// The objects of the subject: the ownership shares first, then the holding shares, each share
 /// once (by row id) however many of the subject's parties it names; within a share its land,

@@ -13,6 +13,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/ui/grid_view.h"
 #include "model/geometria_obj.h"
+#include "model/obiekty_podmiotu.h"
 #include "registers/dzialki_operacje.h"
 #include "registers/osoby.h"
 #include "registers/ui/budlok_frame.h"
@@ -84,6 +85,9 @@ Tosoby_frame::Tosoby_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* paren
   Timer1.setSingleShot(true);
   connect(&Timer1, &QTimer::timeout, this, [this] {
     klepsydra kl;
+    // One pass over the links serves every later subject (a subject's objects read by SQL take
+    // a scan of the parcels per unit).
+    if (!m_linki && m_k->db) m_linki = indeks_podmiotow(*m_k->db);
     zaladuj_os_Dz();
   });
   connect(m_os->siatka(), &kit::ui::grid_view::focused_row_changed, this, [this](int) { ds_OSDataChange(); });
@@ -123,6 +127,7 @@ void Tosoby_frame::init() {
 
 void Tosoby_frame::zamknij() {
   Timer1.stop();
+  m_linki.reset();
   def_tab_osoby(tos());
   def_tab_osoby_dz(tos_dz());
   m_os->odswiez_polecenia();
@@ -143,6 +148,9 @@ void Tosoby_frame::zaladuj() {
   kontekst k = session();
   k.Database = m_k->db;
   zaladuj_osoby(k, tos());
+  // The project may have changed since the last load: the links are read again when the
+  // surveyor moves on to another subject.
+  m_linki.reset();
   m_os->siatka()->end_update();
   if (poprzedni <= 0 || !m_os->siatka()->locate_key(poprzedni)) m_os->siatka()->focus_display_row(0);
   m_laduje = false;
@@ -160,6 +168,7 @@ void Tosoby_frame::zaladuj_os_Dz() {
   m_dz->siatka()->begin_update();
   kontekst k = session();
   k.Database = m_k->db;
+  k.linki = m_linki;
   zaladuj_osoby_dz(k, m_k->db ? gml : std::string(), tos_dz());
   m_dz->siatka()->end_update();
   m_dz->siatka()->focus_display_row(0);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/ui/panel_rejestru.h"
+#include "kit/db/ref_index.h"
 #include "kit/memtable/table.h"
 
 class QSplitter;
@@ -68,6 +69,8 @@ class Tosoby_frame : public QWidget {
   panel_rejestru* m_os = nullptr;
   panel_rejestru* m_dz = nullptr;
   QSplitter* m_podzial = nullptr;
+  /// The links the per-subject loads follow, read at the first move after a load of the subjects.
+  std::shared_ptr<const kit::db::ref_index> m_linki;
   bool m_laduje = false;  ///< a load runs: focus changes do not arm the timer
 };
 

@@ -104,7 +104,12 @@ TEST(ObiektyPodmiotuPowiatu, EachSubjectsObjectsAndRolesAreThoseOfItsSharesInThe
   int z_obiektami = 0, przez_malzenstwo = 0;
   for (const auto& [g, oczekiwane] : gml) {
     SCOPED_TRACE(g);
-    const auto obiekty = obiekty_podmiotu(p.k(), g);
+    auto k = p.k();
+    const auto obiekty = obiekty_podmiotu(k, g);
+    k.linki = indeks_podmiotow(p.db());
+    const auto z_indeksu = obiekty_podmiotu(k, g);
+    ASSERT_EQ(z_indeksu.size(), obiekty.size()) << "the link index finds what SQL finds";
+    for (size_t i = 0; i < obiekty.size(); ++i) EXPECT_EQ(z_indeksu[i].id, obiekty[i].id);
     wiersze w;
     for (const auto& o : obiekty) {
       w.push_back(o.nr + "\t" + o.jr + "\t" + std::string(rola_txt(o.rola)));

@@ -55,10 +55,14 @@ TEST(ObiektyPodmiotu, SharesOfTheSubjectItsMarriageAndGroupInTheSchemasClasses) 
       {"an address is no subject", true, "ADR1", ""},
       {"a subject the project lacks", true, "OS9", ""},
   };
-  for (const auto& c : przypadki) {
-    SCOPED_TRACE(c.opis);
-    p.k().gml2021 = c.gml2021;
-    EXPECT_EQ(opis(obiekty_podmiotu(p.k(), c.podmiot)), c.obiekty);
+  // Asked of SQL, and of the link index the parties panel keeps between its loads.
+  for (const bool z_indeksem : {false, true}) {
+    p.k().linki = z_indeksem ? indeks_podmiotow(p.db()) : nullptr;
+    for (const auto& c : przypadki) {
+      SCOPED_TRACE(std::string(c.opis) + (z_indeksem ? " (index)" : ""));
+      p.k().gml2021 = c.gml2021;
+      EXPECT_EQ(opis(obiekty_podmiotu(p.k(), c.podmiot)), c.obiekty);
+    }
   }
 }
 
