@@ -16,7 +16,9 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/analiza_klasouzytkow.h"
 #include "reports/ui/trap_ana_kl_dlg.h"
+#include "reports/przeciecia.h"
 #include "reports/ui/trap_klu_dlg.h"
+#include "reports/ui/trap_przec_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
 #include "reports/zestawienia_klu.h"
 #include "reports/zestawienie_osob.h"
@@ -159,9 +161,45 @@ void rap_analiza_klasouzytkow(Trap_frame& f) {
   f.pokaz_raport(false);
 }
 
+void rap_przeciecie(Trap_frame& f) {
+  opcje_przeciecia o;
+  {
+    kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
+    QStringList warstwy;
+    if (m)
+      for (auto* l : m->layers())
+        if (l->is_vector() && !l->hide_from_legend) warstwy << l->name;
+    Trap_przec_dlg dlg(warstwy, &f);
+    dlg.exec();
+    if (!dlg.ok) return;
+    o.zakres = dlg.rb1->isChecked()      ? zakres_przeciecia::obiekt
+               : dlg.cx_zaz->isChecked() ? zakres_przeciecia::zaznaczone
+               : dlg.rb_war->isChecked() ? zakres_przeciecia::warstwa
+                                         : zakres_przeciecia::warstwa_zaznaczone;
+    o.warstwa = dlg.cx_war->currentText().toStdString();
+    o.pomin_male = dlg.cx_nie->isChecked();
+  }
+  if (o.zakres == zakres_przeciecia::obiekt && f.zaznaczony_obiekt) o.obiekt = f.zaznaczony_obiekt();
+  if (o.zakres == zakres_przeciecia::zaznaczone || o.zakres == zakres_przeciecia::warstwa_zaznaczone)
+    o.zaznaczone = zaznaczone_dz();
+  wynik_przeciecia w;
+  {
+    klepsydra k;
+    w = przeciecie_dzialek(f.kontekst_biegu(), f.stan(), o);
+  }
+  switch (w) {
+    case wynik_przeciecia::brak_obiektu: QMessageBox::information(&f, tytul, msg_brak_obiektu_przeciecia); return;
+    case wynik_przeciecia::brak_warstwy: QMessageBox::warning(&f, tytul, msg_brak_wybranej_warstwy); return;
+    case wynik_przeciecia::blad_odczytu: QMessageBox::warning(&f, tytul, msg_odczyt); return;
+    case wynik_przeciecia::ok: break;
+  }
+  f.pokaz_raport(false);
+}
+
 }  // namespace
 
 void dodaj_analizy(Trap_frame& f) {
+  f.dodaj_rodzaj(rodzaj_raportu::przeciecie, [](Trap_frame& f, const wywolanie_raportu&) { rap_przeciecie(f); });
   f.dodaj_rodzaj(rodzaj_raportu::analiza_klasouzytkow, [](Trap_frame& f, const wywolanie_raportu&) { rap_analiza_klasouzytkow(f); });
   f.dodaj_rodzaj(rodzaj_raportu::zest_klasouzytkow, [](Trap_frame& f, const wywolanie_raportu&) { rap_klasouzytki(f, false); });
   f.dodaj_rodzaj(rodzaj_raportu::zest_klasouzytkow_szczegolowe,

@@ -501,6 +501,18 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
       m->umiesc_obraz(QString::fromStdString(plik.string()));
     };
     f->blokada_mapy = [m](bool b) { b ? m->zablokuj() : m->odblokuj(); };
+    f->zaznaczony_obiekt = [m]() -> std::optional<ksztalt_mapy> {
+      const kit::gis::shape* s = m->ksztalt_klikniety();
+      if (!s || !s->selected()) return std::nullopt;
+      ksztalt_mapy k;
+      k.linia = s->type() == kit::gis::shape_type::line;
+      if (s->type() != kit::gis::shape_type::line && s->type() != kit::gis::shape_type::polygon) return std::nullopt;
+      for (int c = 0; c < s->part_count(); ++c) {
+        auto& czesc = k.czesci.emplace_back();
+        for (int i = 0; i < s->part_size(c); ++i) czesc.push_back({s->get_point(c, i).x, s->get_point(c, i).y});
+      }
+      return k;
+    };
   }
   // Placing a page on the map needs the map's picture tool.
   for (QAction* a : f->findChildren<QAction*>())

@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "common/mapa_uslugi.h"
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "reports/dane_raportu.h"
@@ -49,6 +51,8 @@ class Trap_frame : public QWidget {
   std::function<std::string(int64_t)> dz_sas;
   /// Locks (true) and unlocks (false) the viewer of that map while a picture is drawn.
   std::function<void(bool)> blokada_mapy;
+  /// The shape last clicked on the main map while it is selected (nothing otherwise).
+  std::function<std::optional<ksztalt_mapy>()> zaznaczony_obiekt;
   /// Brings the map tab to the front and lets the user place a picture file on the map.
   std::function<void(const std::filesystem::path&)> wstaw_na_mape;
   /// The parcel list (its current row and marks), when the window has one.

@@ -27,6 +27,7 @@
 #include "common/ui/tgis_war_dlg.h"
 #include "reports/ui/trap_ana_kl_dlg.h"
 #include "reports/ui/trap_klu_dlg.h"
+#include "reports/ui/trap_przec_dlg.h"
 #include "reports/ui/trap_simple_dlg.h"
 #include "support/sesja_testowa.h"
 
@@ -242,6 +243,56 @@ TEST_F(analizy_ramki, the_dictionary_editor_sorts_edits_and_stores_on_ok) {
   const std::vector<klasa_slownika> oczekiwany{{"B", "R", "IVa"}, {"Ls", "", ""}, {"R", "", "IIIb"}, {"dr", "", ""}};
   EXPECT_EQ(zapisany, oczekiwany);
   EXPECT_EQ(tslo, oczekiwany);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(analizy_ramki, the_intersection_report_says_what_it_lacks_and_lists_the_selection) {
+  QAction* a = pozycja("Raport przecięć");
+  ASSERT_NE(a, nullptr);
+  QStringList warstwy;
+  // The layer list: working and redaction layers left out, "Moje notatki" always there.
+  {
+    Trap_przec_dlg d({"EGB_Budynek", "red_EGB", "RED_x", "Moje notatki", "select_b"});
+    for (int i = 0; i < d.cx_war->count(); ++i) warstwy << d.cx_war->itemText(i);
+    EXPECT_EQ(warstwy, (QStringList{"EGB_Budynek", "Moje notatki"}));
+    EXPECT_TRUE(d.rb1->isChecked());
+  }
+  // A layer scope without a layer: the warning and no report.
+  auto tekst = std::make_shared<QString>();
+  QTimer::singleShot(50, [tekst] {
+    auto* d = dynamic_cast<Trap_przec_dlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->rb_war->setChecked(true);
+    QTimer::singleShot(100, [tekst] {
+      if (auto* m = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        *tekst = m->text();
+        m->accept();
+      }
+    });
+    d->findChild<QPushButton*>("BitBtn1")->click();
+  });
+  a->trigger();
+  EXPECT_EQ(*tekst, "Brak wybranej warstwy!");
+  EXPECT_EQ(f.dokument().page_count(), 0);
+  // The selected object scope without a selected object.
+  *tekst = "";
+  QTimer::singleShot(50, [tekst] {
+    auto* d = dynamic_cast<Trap_przec_dlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    QTimer::singleShot(100, [tekst] {
+      if (auto* m = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        *tekst = m->text();
+        m->accept();
+      }
+    });
+    d->findChild<QPushButton*>("BitBtn1")->click();
+  });
+  a->trigger();
+  EXPECT_TRUE(tekst->startsWith("Przed uruchomieniem tej opcji zaznacz obiekt")) << tekst->toStdString();
+  EXPECT_EQ(f.dokument().page_count(), 0);
 }
 
 }  // namespace
