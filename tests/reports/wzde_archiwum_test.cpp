@@ -184,6 +184,8 @@ TEST_F(wzde_archiwum_test, no_temporary_object_survives_a_run_that_ends_or_throw
 }
 
 TEST_F(wzde_archiwum_test, a_copy_that_cannot_be_stored_fails_the_run_and_leaves_nothing) {
+  // The refusal is made by a SQLite trigger; the server's own failures are the kit/db tests'.
+  if (na_serwerze()) GTEST_SKIP() << "a SQLite trigger makes the refusal";
   // The old state's copies are refused after the new state's were stored.
   ASSERT_TRUE(m_db->execute(
       "create trigger odmowa before insert on obj when new.typ='_dz_stan_dot_' begin select raise(abort, 'odmowa'); end"));
