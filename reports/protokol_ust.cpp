@@ -800,6 +800,8 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
                                    const dane_prot_ust& d, bool zest) {
   kontekst k = k0;
   k.rap_prot_ust_ios = o.ios;
+  // The run only reads: the shares of each row's unit come from one pass over the links.
+  if (!k.linki && k.Database) k.linki = indeks_linkow_rejestru(*k.Database);
   wynik_prot_ust w;
   const auto zakres = static_cast<zakres_prot_ust>(o.zakres);
   std::string tekst_pliku;
