@@ -21,6 +21,7 @@
 #include "common/ui/klepsydra.h"
 #include "common/ui/operat_zastepczy.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/io/ini.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
@@ -362,7 +363,32 @@ kontekst Tbudlok_frame::kont() const {
   return k;
 }
 
-void Tbudlok_frame::init() { m_bud->odswiez_polecenia(); }
+void Tbudlok_frame::init() {
+  m_bud->odswiez_polecenia();
+  const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+  const QWidget* okno = window();
+  int szer = ini.read_int("Wyglad", "budlok_pnl_grid", 0);
+  int wys = ini.read_int("Wyglad", "budlok_grd_lok", 0);
+  if (szer <= 0) szer = okno->width() / 3 * 2;
+  if (wys <= 0) wys = okno->height() / 3;
+  // A size that would leave no room for the sheet or the buildings stays as it is.
+  if (szer < okno->width() - 32) {
+    const int razem = std::max(m_podzial_karty->width(), okno->width());
+    m_podzial_karty->setSizes({szer, std::max(razem - szer, 1)});
+  }
+  if (wys < okno->height() - 128) {
+    const int razem = std::max(m_podzial->height(), okno->height());
+    m_podzial->setSizes({std::max(razem - wys, 1), wys});
+  }
+}
+
+void Tbudlok_frame::close_frame() {
+  const auto plik = m_k->dir_user / "opcje.ini";
+  auto ini = kit::io::ini_file::load(plik);
+  ini.write("Wyglad", "budlok_pnl_grid", std::to_string(m_podzial_karty->sizes().value(0)));
+  ini.write("Wyglad", "budlok_grd_lok", std::to_string(m_podzial->sizes().value(1)));
+  ini.save(plik);
+}
 
 void Tbudlok_frame::zamknij() {
   Timer1.stop();
@@ -411,6 +437,12 @@ void Tbudlok_frame::zaladuj_z_filtrem(const filtr_budynkow& f, int64_t idbud) {
   Timer1.stop();
   info_bud();
   m_bud->odswiez_polecenia();
+}
+
+bool Tbudlok_frame::przejdz_do(int64_t id) {
+  if (!tbud().active() || !m_bud->siatka()->locate_key(id)) return false;
+  m_lok_fokus = false;
+  return true;
 }
 
 void Tbudlok_frame::uzbroj(int rodzaj) {

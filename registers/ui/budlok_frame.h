@@ -76,13 +76,21 @@ class Tbudlok_frame : public QWidget {
   explicit Tbudlok_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent = nullptr);
   ~Tbudlok_frame() override;
 
-  /// After each project opening: the lists stay as they are (loaded on demand).
+  /// After each project opening: the lists stay as they are (loaded on demand); the sizes of
+  /// the lists' part and of the premises list are those kept in opcje.ini [Wyglad]
+  /// (budlok_pnl_grid, budlok_grd_lok; by default two thirds of the window's width and a third
+  /// of its height).
   void init();
+  /// Keeps those two sizes in opcje.ini.
+  void close_frame();
   /// The project is closing: the lists go.
   void zamknij();
   /// Loads the lists: idbud 0 asks the filter dialog (a cancel keeps the lists as they were);
   /// idbud >= 1 loads that building only and keeps a premises list already loaded.
   void zaladuj(int64_t idbud);
+  /// Moves the buildings list to the building of row id `id` (its sheet follows); false when
+  /// the list does not hold it.
+  bool przejdz_do(int64_t id);
   /// As zaladuj but with the filter given (what the dialog would answer).
   void zaladuj_z_filtrem(const filtr_budynkow& f, int64_t idbud = 0);
   void mnu_zaladujClick() { zaladuj(0); }

@@ -1,5 +1,7 @@
 #include "registers/ui/dzialki_ramki.h"
 
+#include <memory>
+
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
 #include "map/usluga_mapy.h"
@@ -27,6 +29,19 @@ T* dodaj(rejestr_ramek& ramki, ramka r, T* widget) {
   return nullptr;
 }
 
+/// The buildings list on the click road: a building clicked on the map moves the list to its row,
+/// loading that building alone when the list does not hold it.
+class lista_budynkow_na_mapie : public lista_budynkow_klik {
+ public:
+  explicit lista_budynkow_na_mapie(Tbudlok_frame* f) : m_f(f) {}
+  bool otwarta() const override { return m_f->tbud().active(); }
+  bool przejdz_do(int64_t id) override { return m_f->przejdz_do(id); }
+  void zaladuj(int64_t id) override { m_f->zaladuj(id); }
+
+ private:
+  Tbudlok_frame* m_f;
+};
+
 /// The register panels on the main map's click road; lives as long as the map frame.
 class panele_rejestrow_na_mapie : public QObject,
                                   public panel_danych_klik,
@@ -37,6 +52,10 @@ class panele_rejestrow_na_mapie : public QObject,
     m_panele.dane = this;
     if (m_r.dzialki) m_panele.dzialki = this;
     m_panele.wypis = this;
+    if (m_r.budlok) {
+      m_budynki = std::make_unique<lista_budynkow_na_mapie>(m_r.budlok);
+      m_panele.budynki = m_budynki.get();
+    }
   }
   // Runs as the map goes too (a child of it), when its service can no longer be asked.
   ~panele_rejestrow_na_mapie() override {
@@ -44,6 +63,7 @@ class panele_rejestrow_na_mapie : public QObject,
     if (p.dane == this) p.dane = nullptr;
     if (p.dzialki == this) p.dzialki = nullptr;
     if (p.wypis == this) p.wypis = nullptr;
+    if (m_budynki && p.budynki == m_budynki.get()) p.budynki = nullptr;
   }
   void ustaw_dane(int64_t id, bool) override { m_r.kontekst->pokaz_obiekt(static_cast<int32_t>(id), id > 0); }
   bool otwarta() const override { return m_r.kontekst->db != nullptr; }
@@ -55,6 +75,7 @@ class panele_rejestrow_na_mapie : public QObject,
  private:
   panele_klikniecia& m_panele;
   ramki_rejestrow m_r;
+  std::unique_ptr<lista_budynkow_na_mapie> m_budynki;
 };
 
 }  // namespace
@@ -161,7 +182,8 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                           budlok->init();
                         },
                     .zamykanie =
-                        [k, budlok] {
+                        [k, budlok, zapisuj] {
+                          if (zapisuj()) budlok->close_frame();
                           budlok->zamknij();
                           k->db = nullptr;
                         }},

@@ -3,7 +3,8 @@
 // both lists, the filter dialog (a subject chosen selects "będące własnością:", which without a
 // subject lets no OK through; "Anuluj" keeps the lists), a load that shows what the logic
 // lists; the sheet beside the lists following the focus once it rests, and the sheets of the
-// ticked buildings into one PDF; the list reports over the loaded lists.
+// ticked buildings into one PDF; the list reports over the loaded lists; the panel sizes kept in
+// opcje.ini.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +28,7 @@
 #include "common/session.h"
 #include "support/sesja_testowa.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/io/ini.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "model/opcje.h"
@@ -326,6 +329,50 @@ TEST_F(Budlok, ThePremisesReportAsksForItsScope) {
   EXPECT_EQ(okna, (QStringList{"Zestawienie lokali", "Zestawienie lokali"}));
   EXPECT_EQ(r.budlok->raport().trap2.record_count(), 1) << "every premises";
   EXPECT_EQ(session().opcje_usera.rap_adr_os, !adresy);
+}
+
+// The sizes of the lists' part and of the premises list come from opcje.ini [Wyglad] when they
+// leave room for the sheet and the buildings (by default two thirds of the window's width and a
+// third of its height), and go back there when the project closes.
+TEST_F(Budlok, ThePanelSizesAreKeptInOpcjeIni) {
+  miejsce.resize(1200, 900);
+  r.budlok->resize(1200, 900);
+  miejsce.show();
+  auto* pionowy = r.budlok->findChild<QSplitter*>("cxspltr1");
+  QSplitter* poziomy = nullptr;
+  for (auto* s : r.budlok->findChildren<QSplitter*>())
+    if (s->orientation() == Qt::Horizontal) poziomy = s;
+  ASSERT_TRUE(pionowy && poziomy);
+  const auto ini = p.folder().path() / "opcje.ini";
+  struct przypadek {
+    const char* opis;
+    std::optional<int> szer, wys;
+    int oczek_szer, oczek_wys;
+  };
+  const przypadek przypadki[] = {
+      {"kept", 500, 200, 500, 200},
+      {"absent: two thirds and a third", std::nullopt, std::nullopt, 800, 300},
+      {"no room left: the last sizes stay", 1190, 880, 800, 300},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    auto plik = kit::io::ini_file::load(ini);
+    plik.erase_key("Wyglad", "budlok_pnl_grid");
+    plik.erase_key("Wyglad", "budlok_grd_lok");
+    if (c.szer) plik.write("Wyglad", "budlok_pnl_grid", std::to_string(*c.szer));
+    if (c.wys) plik.write("Wyglad", "budlok_grd_lok", std::to_string(*c.wys));
+    ASSERT_TRUE(plik.save(ini));
+    r.budlok->init();
+    EXPECT_NEAR(poziomy->sizes().value(0), c.oczek_szer, 6) << "within the splitter handles";
+    EXPECT_NEAR(pionowy->sizes().value(1), c.oczek_wys, 6);
+  }
+  poziomy->setSizes({640, 560});
+  pionowy->setSizes({700, 180});
+  ramki.zamykanie();
+  const auto zapisany = kit::io::ini_file::load(ini);
+  EXPECT_EQ(zapisany.read_int("Wyglad", "budlok_pnl_grid", 0), poziomy->sizes().value(0));
+  EXPECT_EQ(zapisany.read_int("Wyglad", "budlok_grd_lok", 0), pionowy->sizes().value(1));
+  EXPECT_NEAR(zapisany.read_int("Wyglad", "budlok_grd_lok", 0), 180, 6);
 }
 
 }  // namespace

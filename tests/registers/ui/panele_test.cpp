@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 
+#include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
@@ -26,6 +27,7 @@
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/projekt_gml.h"
+#include "registers/ui/budlok_frame.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/dzialki_pytania.h"
@@ -114,8 +116,8 @@ class Panele : public ::testing::Test {
   }
   /// A press and release on the map at a point inside the parcel's shape, with the parcel layer
   /// the only one switched on (labels and contours lie over parcels).
-  void klik_w_dzialke(int64_t id) {
-    auto* l = static_cast<kit::gis::vector_layer*>(mapa.widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
+  void klik_w_dzialke(int64_t id, const char* warstwa = "EGB_DzialkaEwidencyjna") {
+    auto* l = static_cast<kit::gis::vector_layer*>(mapa.widgety().GIS->scene().get(QString(warstwa)));
     ASSERT_NE(l, nullptr);
     for (auto* inna : mapa.widgety().GIS->scene().layers()) inna->active = inna == l;
     auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
@@ -194,6 +196,28 @@ TEST_F(Panele, a_click_on_the_map_moves_the_list_and_fills_dane_and_powiazania) 
   r.linki->btn_backClick();
   EXPECT_EQ(r.dane->id_active, id);
   EXPECT_EQ(grid().focused_key(), id) << "following links does not move the list";
+}
+
+// A building clicked on the map: the buildings list, not loaded yet, loads that building alone;
+// loaded, it moves to the building's row.
+TEST_F(Panele, a_click_on_a_building_moves_the_buildings_list_loading_it_when_absent) {
+  ramki.init("fbudlok", p.db());
+  auto* f = r.budlok;
+  ASSERT_NE(f, nullptr);
+  const auto b = p.db().execute_list("select id from obj where typ='EGB_Budynek' order by id");
+  ASSERT_TRUE(b && b->rows.size() >= 3);
+  const int64_t pierwszy = var_int(b->rows[0][0]), trzeci = var_int(b->rows[2][0]);
+  EXPECT_FALSE(f->tbud().active() && f->tbud().record_count() > 0);
+  klik_w_dzialke(pierwszy, "EGB_Budynek");
+  EXPECT_EQ(f->tbud().record_count(), 1) << "the building alone";
+  EXPECT_EQ(f->lista_budynkow()->siatka()->focused_key(), pierwszy);
+
+  f->zaladuj_z_filtrem({});
+  const int wszystkie = f->tbud().record_count();
+  ASSERT_GT(wszystkie, 3);
+  klik_w_dzialke(trzeci, "EGB_Budynek");
+  EXPECT_EQ(f->tbud().record_count(), wszystkie) << "the list stays";
+  EXPECT_EQ(f->lista_budynkow()->siatka()->focused_key(), trzeci);
 }
 
 TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
