@@ -1,0 +1,103 @@
+// Letters merged for a list of parties, as "Wygeneruj pisma - Dla wszystkich osób" makes them:
+// the server's default template (every party's name, address, meeting and the others who
+// receive the letter), one letter per party kept in its row, groups of ten parties per main
+// parcel. DIRA_BENCH_LETTERS parties (default 1,000; goal: under 10 s). BM_laczenie joins the
+// letters into one PDF as "Zapisz do PDF (wszystkie pisma)" does.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "correspondence/pisma.h"
+#include "server/wzor_pisma.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::mem::ftype;
+
+int osob() {
+  const char* ile = std::getenv("DIRA_BENCH_LETTERS");
+  return ile ? std::atoi(ile) : 1000;
+}
+
+void lista(kit::mem::table& t, int n) {
+  t.define({{"id", ftype::int64},        {"nazwa", ftype::memo},    {"ulica", ftype::text, 100},
+            {"nra", ftype::text, 20},    {"nrl", ftype::text, 20},  {"kod", ftype::text, 10},
+            {"miasto", ftype::text, 60}, {"miejsce", ftype::text, 100}, {"data", ftype::date_time},
+            {"godz", ftype::date_time},  {"lp", ftype::int32},      {"nr_dz", ftype::memo},
+            {"obreb", ftype::text, 60},  {"typ_os", ftype::text, 30}, {"iddg", ftype::text, 60},
+            {"typ_adr", ftype::int32},   {"koresp", ftype::boolean}, {"pismo", ftype::memo}});
+  t.create();
+  for (int i = 0; i < n; ++i) {
+    t.append();
+    t.set("id", int64_t{i + 1});
+    t.set("nazwa", "Kowalski-Żółtowski Jan " + std::to_string(i));
+    t.set("ulica", std::string("Długa"));
+    t.set("nra", std::to_string(i % 120 + 1));
+    t.set("kod", std::string("00-950"));
+    t.set("miasto", std::string("Łódź"));
+    t.set("miejsce", std::string("przy kamieniu granicznym"));
+    t.set("data", kit::date_time{46084.0});
+    t.set("godz", kit::date_time{0.375 + (i % 10) / 96.0});
+    t.set("lp", int64_t{i + 1});
+    t.set("nr_dz", std::to_string(100 + i / 10) + "/" + std::to_string(i % 10 + 1));
+    t.set("obreb", std::string("Zalesie"));
+    t.set("typ_os", std::string("właściciel"));
+    t.set("iddg", "146501_1.0001." + std::to_string(100 + i / 10));
+    t.set("typ_adr", int64_t{i % 10 == 0 ? 1 : 0});
+    t.set("koresp", true);
+    t.post();
+  }
+}
+
+void BM_generowanie(benchmark::State& state) {
+  const QByteArray szablon = QByteArray::fromStdString(std::string(dira::tresc_wzoru_pisma()));
+  const dira::kontekst k;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kit::mem::table t;
+    lista(t, osob());
+    state.ResumeTiming();
+    const auto w = dira::generuj_pisma(k, t, szablon, dira::adresaci_pism::wszystkie, {}, true, {});
+    benchmark::DoNotOptimize(w.pisma);
+    state.counters["pisma"] = w.pisma;
+  }
+  state.counters["cel_s"] = 10;
+}
+BENCHMARK(BM_generowanie)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_laczenie(benchmark::State& state) {
+  const QByteArray szablon = QByteArray::fromStdString(std::string(dira::tresc_wzoru_pisma()));
+  kit::mem::table t;
+  lista(t, osob());
+  dira::generuj_pisma({}, t, szablon, dira::adresaci_pism::wszystkie, {}, true, {});
+  std::vector<int64_t> ids;
+  for (bool ok = t.first(); ok && !t.eof(); ok = t.next()) ids.push_back(t.as_int("id"));
+  const fs::path pdf = fs::temp_directory_path() / ("bench_pisma_" + std::to_string(::getpid()) + ".pdf");
+  for (auto _ : state) {
+    kit::text::rich_document razem;
+    const int n = dira::polacz_pisma(t, ids, razem);
+    razem.export_pdf(pdf);
+    state.counters["pisma"] = n;
+  }
+  std::error_code ec;
+  fs::remove(pdf, ec);
+}
+BENCHMARK(BM_laczenie)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
