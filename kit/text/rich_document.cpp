@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -150,9 +151,15 @@ void merge_part(QTextDocument& d, const rich_document::resolver& value_of) {
     const auto v = value_of(it->name);
     if (!v) continue;
     switch (v->kind) {
-      case rich_document::merge_value::kinds::text:
-        c.insertText(v->text, plain);
+      case rich_document::merge_value::kinds::text: {
+        // Lines of one value stay in the field's paragraph (its spacing not repeated), whatever
+        // the line break.
+        QString t = v->text;
+        t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        c.insertText(t, plain);
         break;
+      }
       case rich_document::merge_value::kinds::html:
         c.insertHtml(v->text);
         break;
@@ -282,7 +289,11 @@ struct laid_out {
       painter.save();
       painter.translate(at);
       painter.setClipRect(clip);
-      d.drawContents(&painter, clip);
+      // Paper is white and text without a colour of its own black, whatever the screen's colours.
+      QAbstractTextDocumentLayout::PaintContext ctx;
+      ctx.clip = clip;
+      ctx.palette.setColor(QPalette::Text, Qt::black);
+      d.documentLayout()->draw(&painter, ctx);
       painter.restore();
     };
     if (header) draw(*header, {left, top}, {0, 0, body_w, header_h});

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -156,6 +158,14 @@ TEST_F(rich_document_test, merge_fills_every_field_by_kind_and_keeps_the_run_for
   EXPECT_NEAR(pic->toImageFormat().height() * 15, 5386, 0.5);
   EXPECT_TRUE(d.save(kit::text::text_format::rtf).contains("\\picwgoal6803\\pichgoal5386"));
 
+  // A list of names with CR LF between them: one line per name, all in the field's paragraph.
+  rich_document lista;
+  QTextCursor lc(&lista.body());
+  rich_document::insert_field(lc, u"otrzymuja"_s, u"otrzymują"_s);
+  lista.merge([](QStringView) -> std::optional<mv> { return mv{.text = u"Jan\r\nEwa\r\nOla"_s}; });
+  EXPECT_EQ(lista.body().blockCount(), 1);
+  EXPECT_EQ(lista.body().toPlainText(), u"Jan\nEwa\nOla"_s);
+
   // A field without a value leaves nothing behind, and so does a picture that cannot be read.
   rich_document e;
   letter_template(e);
@@ -225,6 +235,19 @@ TEST_F(rich_document_test, pdf_holds_the_text_of_every_part_and_one_page_per_let
   const std::string info = run_text("pdfinfo", {pdf.string()});
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+
+  // Printed black on white even when the screen's colours are light on dark.
+  const QPalette screen = QGuiApplication::palette();
+  QPalette dark = screen;
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  QGuiApplication::setPalette(dark);
+  const QImage printed = all.render_page(0, 50).convertToFormat(QImage::Format_Grayscale8);
+  QGuiApplication::setPalette(screen);
+  int darkest = 255;
+  for (int y = 0; y < printed.height(); ++y)
+    for (int x = 0; x < printed.width(); ++x) darkest = std::min(darkest, int(printed.pixelColor(x, y).value()));
+  EXPECT_LT(darkest, 60);
 
   const QImage page = all.render_page(1, 50);
   ASSERT_FALSE(page.isNull());
