@@ -23,6 +23,7 @@
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/db/rest.h"
 #include "kit/text/ui/rich_editor.h"
+#include "kit/ui/grid_view.h"
 #include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
@@ -189,12 +190,24 @@ kit::mem::table* Tadr_pisma_frame::tadr() const { return m_adresy ? &m_adresy->t
 
 void Tadr_pisma_frame::init() {
   nazwa_sz = QString::fromStdString(opcje_sesji().czytaj(opc::adr_last_sz));
-  if (auto* t = tadr(); t && m_obserwator < 0)
+  if (auto* t = tadr(); t && m_obserwator < 0) {
     m_obserwator = t->add_observer([this](kit::mem::table&, kit::mem::change) {
       if (m_zajety) return;
       zapisz_edycje();
       pokaz_pismo();
     });
+    // The party focused in the grid becomes the list's current row, so its letter is shown.
+    connect(m_adresy->cx_view_adr, &kit::ui::grid_view::focused_row_changed, this, [this](int) {
+      kit::mem::table* t = tadr();
+      const int64_t id = m_adresy->cx_view_adr->focused_key();
+      if (!t || !t->active() || id <= 0 || id == m_id) return;
+      zapisz_edycje();
+      m_zajety = true;
+      t->locate("id", {id});
+      m_zajety = false;
+      pokaz_pismo();
+    });
+  }
   pokaz_pismo();
 }
 

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -51,6 +52,11 @@ rich_editor::rich_editor(QWidget* parent) : QWidget(parent) {
   m_edit->setAcceptRichText(true);
   m_edit->setLineWrapMode(QTextEdit::FixedPixelWidth);
   m_edit->installEventFilter(this);
+  // A letter is black on white paper whatever the program's colours.
+  QPalette paper = m_edit->palette();
+  paper.setColor(QPalette::Base, Qt::white);
+  paper.setColor(QPalette::Text, Qt::black);
+  m_edit->setPalette(paper);
   l->addWidget(m_edit, 1);
   m_insert = new QMenu(QStringLiteral("Wstaw"), this);
   build_tool_bar();
@@ -79,11 +85,10 @@ void rich_editor::show_part() {
   rich_document& d = m_doc ? *m_doc : m_empty;
   QTextDocument& part = d.part(m_target);
   if (m_edit->document() != &part) {
-    const bool was = modified();
     m_edit->setDocument(&part);
-    connect(&part, &QTextDocument::modificationChanged, this, [this](bool) { Q_EMIT modified_changed(modified()); },
-            Qt::UniqueConnection);
-    if (was) part.setModified(part.isModified());
+    disconnect(m_modification);
+    m_modification =
+        connect(&part, &QTextDocument::modificationChanged, this, [this](bool) { Q_EMIT modified_changed(modified()); });
   }
   // The page's width in pixels of 96 dpi, as Qt lays out the text.
   m_edit->setLineWrapColumnOrWidth(std::max(100, (d.page.width_tw - d.page.left_tw - d.page.right_tw) / 15));

@@ -77,6 +77,7 @@ class rich_editor : public QWidget {
   QChar m_decimal_tab = u',';
   QAction *m_bold = nullptr, *m_italic = nullptr, *m_underline = nullptr;
   rich_document m_empty;
+  QMetaObject::Connection m_modification;  ///< the shown part's modification signal
 };
 
 }  // namespace kit::text

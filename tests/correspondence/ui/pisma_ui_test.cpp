@@ -27,6 +27,7 @@
 #include "kit/db/store.h"
 #include "kit/io/process.h"
 #include "kit/text/ui/rich_editor.h"
+#include "kit/ui/grid_view.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "model/operat_linki.h"
@@ -121,6 +122,16 @@ TEST_F(PismaPanelu, LettersAreMadeEditedStoredAndSavedAsOnePdf) {
   EXPECT_EQ(p->lbl_adr->text(), QStringLiteral("Pismo dla osoby: ") + nazwa);
   EXPECT_EQ(p->pismo.body().toPlainText(), QStringLiteral("Szanowni Państwo ") + nazwa);
 
+  // A party focused in the grid shows its own letter.
+  tadr.first();
+  const int64_t pierwszy = tadr.as_int("id");
+  const QString pierwsza = QString::fromStdString(tadr.as_text("nazwa"));
+  tadr.last();
+  ASSERT_TRUE(r.adresy->cx_view_adr->locate_key(pierwszy));
+  EXPECT_EQ(tadr.as_int("id"), pierwszy);
+  EXPECT_EQ(p->lbl_adr->text(), QStringLiteral("Pismo dla osoby: ") + pierwsza);
+  tadr.last();
+
   // An edit goes into the row and the project when the editor is left.
   QTextCursor c(&p->pismo.body());
   c.movePosition(QTextCursor::End);
@@ -210,6 +221,8 @@ TEST_F(EdytorPisma, TheTextIsSavedIntoItsRowWithTheMapPictureField) {
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Edytor pisma"));
   EXPECT_EQ(d.dokument.body().toPlainText(), QStringLiteral("Treść pisma"));
   EXPECT_FALSE(d.edytor->modified());
+  std::vector<bool> zmiany;
+  QObject::connect(d.edytor, &kit::text::rich_editor::modified_changed, [&](bool m) { zmiany.push_back(m); });
 
   // The size question: cancelled inserts nothing, 12 x 9.5 without the outline names the field.
   bool anuluj = true;
@@ -230,6 +243,8 @@ TEST_F(EdytorPisma, TheTextIsSavedIntoItsRowWithTheMapPictureField) {
   d.mnu_rysunek_mapyClick();
   EXPECT_EQ(d.dokument.field_names(), (std::vector<QString>{QStringLiteral("dodi_12.0_9.5_0")}));
   EXPECT_TRUE(d.edytor->modified());
+  ASSERT_FALSE(zmiany.empty());
+  EXPECT_TRUE(zmiany.front()) << "the editor says it was changed";
 
   // Closing a changed text asks; No keeps the window.
   odpowiedz = false;
