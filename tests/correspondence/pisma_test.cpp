@@ -351,9 +351,17 @@ TEST(PismaPowiatu, OneLetterPerPartyOfTwentyParcelsWithTheirRegisterValues) {
   ASSERT_GT(osob, 20);
 
   // One line per field: "pole=wartość".
-  const std::vector<std::string> pola = {"nazwa", "nr_dz", "numer_dz_z_obr", "numer_dz_numer_kw", "nr_obr",
-                                         "nr_jed_ew", "nr_jr", "nr_jr_krotki", "pow_ew", "dz_uzytki1",
-                                         "forma_wla_numer_dz", "otrzymuja2", "lp"};
+  // Every field of a party, of its parcels and of the project (the HTML lists and tables and
+  // the picture are looked at elsewhere).
+  const std::vector<std::string> pola = {
+      "nazwa",         "nr_dz",       "numer_dz_z_obr", "numer_dz_numer_kw", "nr_obr",      "nr_jed_ew",
+      "nr_jr",         "nr_jr_krotki", "pow_ew",        "dz_uzytki1",        "forma_wla_numer_dz", "otrzymuja2",
+      "lp",            "nazwa_imiona_r", "ulica_nr",    "kod_miasto",        "m_spot",      "data_odb",
+      "data",          "godz",        "akt_data",       "woj",               "powiat",      "gmina",
+      "jed_ew",        "dz_adr",      "id_pracy",       "nr_pracy",          "celpracy",    "kierownik",
+      "wykonawca",     "zleceniodawca", "inf_woj",      "inf_pow",           "inf_gmi",     "inf_obr",
+      "inf_dzialka",   "inf_opis_prac", "inf_data_roz", "inf_data_zak",      "inf_u_brak",  "uwagi",
+      "opis"};
   rich_document szablon;
   QTextCursor c(&szablon.body());
   for (const auto& n : pola) {
@@ -450,6 +458,19 @@ TEST(PismaPowiatu, OneLetterPerPartyOfTwentyParcelsWithTheirRegisterValues) {
   tadr.first();
   ASSERT_NE(tadr.as_text("nazwa").find(" & <Spółka>"), std::string::npos);
   EXPECT_NE(tekst.find("nazwa=" + tadr.as_text("nazwa")), std::string::npos) << tekst.substr(0, 2000);
+  // The first letter's lines, as the document holds them, are the PDF's text.
+  {
+    rich_document d;
+    ASSERT_TRUE(d.load(QByteArray::fromStdString(tadr.as_text("pismo"))));
+    int linii = 0;
+    for (QTextBlock b = d.body().begin(); b.isValid(); b = b.next()) {
+      const std::string l = b.text().toStdString();
+      if (l.find('=') == std::string::npos || l.size() > 70) continue;
+      ++linii;
+      EXPECT_NE(tekst.find(l), std::string::npos) << l;
+    }
+    EXPECT_GT(linii, 30);
+  }
 
   // The same names through RTF, read back by LibreOffice.
   if (!kit::text::rtf_import_available()) GTEST_SKIP() << "LibreOffice is not installed";
