@@ -1,10 +1,12 @@
 // The boundary establishment protocol over the county file: its neighbour pairs against GDAL's
 // reading of the same file (ST_Touches, the shared vertices counted on GDAL's rings), the pairs
-// file with its faulty lines, the identifier filter, the parties' texts and meeting dates.
+// file with its faulty lines, the identifier filter, the parties' texts and meeting dates, and
+// the printed protocol against the owners and shares xmllint reads from the file.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -15,10 +17,14 @@
 #include "common/sql_mem.h"
 #include "kit/gis/layer.h"
 #include "kit/json/doc.h"
+#include "kit/report/engine.h"
+#include "kit/report/export.h"
+#include "kit/report/template.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "reports/protokol_ust.h"
+#include "reports/zmienne_raportu.h"
 
 namespace {
 
@@ -428,6 +434,99 @@ TEST_F(ProtokolUst, ListModeListsEveryPersonOfEveryRowWithItsEntryNumbers) {
   ASSERT_EQ(protokol_ust_granic(m_p->k(), m_s, o, {.zaznaczone = m_wszystkie, .dzialki = &m_l}, false).stan,
             stan_prot_ust::ok);
   EXPECT_EQ(m_s.trap3.record_count(), 0);
+}
+
+}  // namespace
+
+
+namespace {
+
+std::string lokalnie(const std::string& nazwa) { return "*[local-name()='" + nazwa + "']"; }
+const std::string href = "@*[local-name()='href']";
+
+std::vector<std::string> hrefy(const std::string& xpath) {
+  const std::string w = wyjscie("xmllint --xpath \"" + xpath + "\" '" + test::powiat().string() + "' 2>/dev/null");
+  std::vector<std::string> out;
+  const std::regex r("href=\"([^\"]+)\"");
+  for (std::sregex_iterator i(w.begin(), w.end(), r), e; i != e; ++i) out.push_back((*i)[1]);
+  return out;
+}
+
+std::string tekst_xpath(const std::string& xpath) {
+  std::string w = wyjscie("xmllint --xpath \"" + xpath + "\" '" + test::powiat().string() + "' 2>/dev/null");
+  while (!w.empty() && (w.back() == '\n' || w.back() == ' ')) w.pop_back();
+  return w;
+}
+
+/// The surnames (institutions: full names) of a subject the file names by `h`, marriages by their two persons.
+void nazwiska(const std::string& h, std::vector<std::string>& out) {
+  const std::string obj = "//*[starts-with(" + lokalnie("identifier") + ",'" + h + ":')]";
+  const std::string klasa = tekst_xpath("name(" + obj + ")");
+  if (klasa.ends_with("EGB_OsobaFizyczna")) out.push_back(tekst_xpath("string(" + obj + "/" + lokalnie("pierwszyCzlonNazwiska") + ")"));
+  else if (klasa.ends_with("EGB_Instytucja")) out.push_back(tekst_xpath("string(" + obj + "/" + lokalnie("nazwaPelna") + ")"));
+  else if (klasa.ends_with("EGB_Malzenstwo"))
+    for (const auto& o : hrefy(obj + "/*/" + href)) nazwiska(o, out);
+}
+
+/// The owners of a parcel as the file links them: its unit, the unit's shares, their subjects.
+std::vector<std::string> wlasciciele_z_gml(const std::string& idd, std::vector<std::string>& udzialy) {
+  std::vector<std::string> out;
+  const auto jr = hrefy("//" + lokalnie("EGB_DzialkaEwidencyjna") + "[" + lokalnie("idDzialki") + "='" + idd + "']/" +
+                        lokalnie("JRG2") + "/" + href);
+  if (jr.empty()) return out;
+  const std::string udzial = "//" + lokalnie("EGB_UdzialWlasnosci") + "[" + lokalnie("przedmiotUdzialuWlasnosci") + "/*/" +
+                             lokalnie("JRG") + "/" + href + "='" + jr[0] + "']";
+  for (const auto& h : hrefy(udzial + "/" + lokalnie("podmiotUdzialuWlasnosci") + "/*/*/" + href)) nazwiska(h, out);
+  const std::string l = tekst_xpath("string(" + udzial + "/" + lokalnie("licznikUlamkaOkreslajacegoWartoscUdzialu") + ")");
+  const std::string m = tekst_xpath("string(" + udzial + "/" + lokalnie("mianownikUlamkaOkreslajacegoWartoscUdzialu") + ")");
+  udzialy.push_back(l + "/" + m);
+  return out;
+}
+
+TEST_F(ProtokolUst, TheProtocolsPdfShowsEachPairsOwnersAndSharesAsTheFileNamesThem) {
+  if (!s_gdal || wyjscie("command -v pdftotext").empty() || wyjscie("command -v xmllint").empty())
+    GTEST_SKIP() << "pdftotext, xmllint or ogrinfo is not installed";
+  const std::string glowna = "143204_2.0033.212/3";
+  opcje_prot_ust o;
+  o.zakres = 2;
+  o.ud = true;
+  m_s.prot_ust = 1;
+  kontekst k = m_p->k();
+  ASSERT_EQ(protokol_ust_granic(k, m_s, o, {.biezaca = m_id[glowna], .dzialki = &m_l}).stan, stan_prot_ust::ok);
+  ASSERT_GT(m_s.trap.record_count(), 2);
+
+  auto t = kit::report::report_template::load(std::string(DIRA_SOURCE_DIR) +
+                                              "/data/raporty/zestawienia/protokol_ustalenia_granic.rpt.xml");
+  ASSERT_TRUE(t);
+  kit::report::engine e;
+  zbiory_raportu zb(k, m_s, e);
+  e.set_values([&](QStringView v) -> std::optional<QString> {
+    return QString::fromStdString(wartosc_zmiennej(k, m_s, v.toString().toStdString()));
+  });
+  kit::report::prepared_document doc;
+  ASSERT_TRUE(e.prepare(*t, doc, false));
+  const fs::path pdf = m_p->folder().path() / "protokol.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(doc, pdf, {}));
+  const std::string tekst = wyjscie("pdftotext -layout '" + pdf.string() + "' -");
+
+  int sprawdzone = 0;
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+    const std::string idd = m_s.trap.as_text("idd"), wa = m_s.trap.as_text("wlasc_adr");
+    SCOPED_TRACE(idd);
+    std::vector<std::string> udzialy;
+    const auto nazw = wlasciciele_z_gml(idd, udzialy);
+    if (nazw.empty()) continue;
+    ++sprawdzone;
+    EXPECT_NE(tekst.find(m_s.trap.as_text("nr_dz")), std::string::npos);
+    for (const auto& n : nazw) {
+      EXPECT_NE(wa.find(n), std::string::npos) << wa;
+      EXPECT_NE(tekst.find(n.substr(0, std::min<size_t>(n.size(), 20))), std::string::npos) << n;
+    }
+    // The share stands before the first name of its entry.
+    EXPECT_TRUE(std::any_of(udzialy.begin(), udzialy.end(), [&](const std::string& u) { return wa.starts_with(u + " "); }))
+        << wa;
+  }
+  EXPECT_GT(sprawdzone, 2);
 }
 
 }  // namespace
