@@ -97,6 +97,27 @@ inline constexpr wpis_opcji<int> rap_prot_ust_sort{"rap_prot_ust_sort{}", serwer
 inline constexpr wpis_opcji<std::string_view> rap_prot_geodeta{"rap_prot_geodeta", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw{"geodeta_nr_upraw", serwer, ""};
 
+// --- reports: the boundary acceptance protocol (struct opcje_prot_przyj) ---
+inline constexpr wpis_opcji<bool> rap_prot_pg{"rap_prot_pg", serwer, true};
+inline constexpr wpis_opcji<int> rap_prot_pg2{"rap_prot_pg2", serwer, 0};
+inline constexpr wpis_opcji<std::string_view> rap_prot_plik_id{"rap_prot_plik_id", projekt, ""};
+inline constexpr wpis_opcji<bool> rap_prot_add_gl{"rap_prot_add_gl", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_pkt_glowne_zaz{"rap_prot_pkt_glowne_zaz", serwer, false};
+inline constexpr wpis_opcji<bool> rap_prot_pkt_zbiorczy{"rap_prot_pkt_zbiorczy", serwer, false};
+inline constexpr wpis_opcji<int> rap_prot_opis_granic{"rap_prot_opis_granic", serwer, 0};
+inline constexpr wpis_opcji<int> rap_prot_opis_granic_nr{"rap_prot_opis_granic_nr", serwer, 0};
+inline constexpr wpis_opcji<int> rap_prot_opis_granic_styl{"rap_prot_opis_granic_styl", serwer, 0};
+inline constexpr wpis_opcji<bool> rap_prot_druk_dok_wla{"rap_prot_druk_dok_wla", serwer, true};
+inline constexpr wpis_opcji<bool> rap_prot_druk_dok_all{"rap_prot_druk_dok_all", serwer, false};
+/// "{}" the user id: reports print the parties' addresses.
+inline constexpr wpis_opcji<bool> rap_adr_os{"rap_adr_os{}", serwer, false};
+/// The head data of the boundary protocols kept in the project too (the user's give the default).
+inline constexpr wpis_opcji<std::string_view> rap_prot_geodeta_projektu{"rap_prot_geodeta", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw_projektu{"geodeta_nr_upraw", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> rap_prot_osr_usera{"rap_prot_osr", serwer, ""};
+/// The maker's help pages ("Pomoc" of the dialogs opens a page there).
+inline constexpr wpis_opcji<std::string_view> adres_pomocy{"adres_pomocy", serwer, "https://dira.k5.pl"};
+
 // --- reports: the list of changes of building data (struct opcje_wzde) ---
 inline constexpr wpis_opcji<std::string_view> rap_wzde_war_nowe{"rap_wzde_war_nowe", projekt, ""};
 inline constexpr wpis_opcji<std::string_view> rap_wzde_bud_war1{"rap_wzde_bud_war1", projekt, ""};

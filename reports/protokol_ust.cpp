@@ -376,9 +376,11 @@ void punkty_graniczne(const kontekst& k, stan_raportu& s, const kit::gis::vector
   }
 }
 
-std::vector<punkt_protokolu> lista_punktow(kit::db::store& db) {
+}  // namespace
+
+std::vector<punkt_protokolu> punkty_listy_protokolu(kit::db::store& db, std::string_view nazwa) {
   std::vector<punkt_protokolu> out;
-  const auto r = db.retrieve("Opcje", "nazwa=?", {std::string(nazwa_listy_punktow_prot_ust)}, "id,nazwa,opc");
+  const auto r = db.retrieve("Opcje", "nazwa=?", {std::string(nazwa)}, "id,nazwa,opc");
   if (!r) return out;
   auto doc = kit::json::doc::parse(var_txt((*r)["Opc"]));
   if (!doc) return out;
@@ -387,8 +389,6 @@ std::vector<punkt_protokolu> lista_punktow(kit::db::store& db) {
   for (tt.first(); !tt.eof(); tt.next()) out.push_back({tt.as_text("idd"), tt.as_text("d"), tt.as_text("nr")});
   return out;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- options
 
@@ -857,7 +857,7 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
       sasiedzi_z_mapy(zakres == zakres_prot_ust::wspolne_granice_zaznaczonych);
       break;
     case zakres_prot_ust::punkty_graniczne:
-      punkty_graniczne(k, s, *d.dzialki, lista_punktow(*k.Database));
+      punkty_graniczne(k, s, *d.dzialki, punkty_listy_protokolu(*k.Database, nazwa_listy_punktow_prot_ust));
       break;
     case zakres_prot_ust::plik_par: {
       const auto pary = pary_z_linii(linie_pliku_par(tekst_pliku), [&](const std::string& idd) -> int64_t {

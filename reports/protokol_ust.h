@@ -111,6 +111,8 @@ inline constexpr std::string_view nazwa_listy_punktow_prot_ust = "rap_ust_pkt";
 struct punkt_protokolu {
   std::string idd, d, nr;
 };
+/// The named point list of the project (an Opcje row), in its order; empty when there is none.
+std::vector<punkt_protokolu> punkty_listy_protokolu(kit::db::store& db, std::string_view nazwa);
 
 // ---------------------------------------------------------------- the list of persons
 

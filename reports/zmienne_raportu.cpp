@@ -480,7 +480,11 @@ struct resolver {
     if (n == "lpp_ust") v = std::to_string(ust_lp + s.lpp++ - 1);
     if (n == "lp_ust") v = std::to_string(ust_lp + (s.trap.active() ? s.trap.rec_no() : 0) - 1);
     if (n == "jp") v = metry ? "m2" : "ha";
-    if (n == "suma_pow_ew") v = liczba_txt(s.suma_pow_ew, metry ? 0 : 4);
+    if (n == "suma_pow_ew") {
+      // A protocol's sum is its main parcel's (the current raport2 row's), the run's otherwise.
+      const bool glownej = s.trap2.active() && s.trap2.find_field("suma_pow_ew") >= 0 && !s.trap2.eof();
+      v = liczba_txt(glownej ? s.trap2.as_float("suma_pow_ew") : s.suma_pow_ew, metry ? 0 : 4);
+    }
 
     // Territorial units of the current row.
     const std::string id = id_dzialki(s.trap);

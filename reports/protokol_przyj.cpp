@@ -1,0 +1,509 @@
+#include "reports/protokol_przyj.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/identyfikatory.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "common/mem_json.h"
+#include "common/sql_mem.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/shape.h"
+#include "kit/json/doc.h"
+#include "model/dokumenty.h"
+#include "model/dzialki.h"
+#include "model/geometria_obj.h"
+#include "model/kw.h"
+#include "model/operat_linki.h"
+#include "model/opcje_wpisy.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+#include "model/srv_rekordy.h"
+#include "reports/protokol_ust.h"
+
+namespace dira {
+
+namespace {
+
+using kit::mem::ftype;
+
+std::string blad_zapisu(const wynik_opcji& w) {
+  return "Opcje nie zostały zapisane" +
+         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
+}
+
+// ---------------------------------------------------------------- the parcel rows
+
+std::string select_dzialek(const kontekst& k) {
+  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  return "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) + " ekw, " +
+         n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
+         n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
+         nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj ";
+}
+
+bool wybierz(const kontekst& k, kit::mem::table& t, const std::string& koniec) {
+  kolumny_memo() = "ekw,nkw,adr_dz";
+  return sql_do_mem(k.Database, t, select_dzialek(k) + koniec, {}).ok;
+}
+
+void dodaj_kolumny(kit::mem::table& t) {
+  const std::pair<const char*, ftype> kolumny[] = {
+      {"glowna", ftype::int64}, {"kw", ftype::memo},     {"operat", ftype::memo}, {"jr", ftype::text},
+      {"jrg2", ftype::text},    {"obreb", ftype::text},  {"pow_ew", ftype::text}, {"nr_dz", ftype::text},
+      {"pkt", ftype::memo},     {"jest", ftype::int32},  {"idd_all", ftype::memo}, {"suma_pow_ew", ftype::float64},
+      {"opis_granic", ftype::memo}, {"dz_do_opisu", ftype::memo}};
+  for (auto [n, typ] : kolumny)
+    if (t.find_field(n) < 0) t.add_field({n, typ, 0});
+  for (t.first(); !t.eof(); t.next()) {
+    t.edit();
+    t.set("glowna", int64_t{0});
+    t.post();
+  }
+}
+
+bool pusta_tabela(const kontekst& k, kit::mem::table& t) {
+  if (!wybierz(k, t, "where (typ='EGB_DzialkaEwidencyjna') limit 1")) return false;
+  t.empty();
+  dodaj_kolumny(t);
+  return true;
+}
+
+/// Appends parcel `id` (the select's columns) to `cel` with `glowna`; false when there is none.
+bool dopisz(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna) {
+  if (!wybierz(k, s.trap4, "where id=" + std::to_string(id)) || s.trap4.record_count() == 0) return false;
+  s.trap4.first();
+  cel.append();
+  for (const auto& f : s.trap4.fields())
+    if (cel.find_field(f.name) >= 0) cel.set(f.name, s.trap4.get(f.name));
+  cel.set("glowna", glowna);
+  cel.post();
+  return true;
+}
+
+bool jest_w(const std::vector<int64_t>& v, int64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+
+int64_t id_ksztaltu(const kit::gis::shape& sh) {
+  const kit::value v = sh.get_field("id_obj");
+  if (const auto* n = std::get_if<int64_t>(&v)) return *n;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+  return 0;
+}
+
+const kit::gis::shape* ksztalt(const kit::gis::vector_layer& l, int64_t id) {
+  const kit::gis::shape* out = nullptr;
+  l.for_each([&](const kit::gis::shape& sh) {
+    if (!out && id_ksztaltu(sh) == id) out = &sh;
+  });
+  return out;
+}
+
+// ---------------------------------------------------------------- boundary points
+
+struct punkt_listy {
+  std::string idd;
+  double x = 0, y = 0;  ///< the point's place (the stored X and Y); 0: not in the project as a point
+};
+
+std::vector<punkt_listy> punkty_listy(const kontekst& k) {
+  std::vector<punkt_listy> out;
+  for (const auto& p : punkty_listy_protokolu(*k.Database, nazwa_listy_punktow_prot_przyj)) {
+    punkt_listy pl{p.idd};
+    if (!p.idd.empty())
+      if (const auto r = k.Database->retrieve("Obj", sql_attr(czlon_rej::id_punktu, k.gml2021) + "=?", {p.idd})) {
+        const auto xs = tablica_obj(*r, "X"), ys = tablica_obj(*r, "Y");
+        if (xs.size() >= 3 && ys.size() >= 3 && xs[1] == 0) {
+          pl.x = xs[2];
+          pl.y = ys[2];
+        }
+      }
+    out.push_back(std::move(pl));
+  }
+  return out;
+}
+
+/// The items of a ", " list.
+bool ma_pozycje(std::string_view lista, std::string_view p) {
+  size_t a = 0;
+  while (a < lista.size()) {
+    size_t b = lista.find(", ", a);
+    if (b == std::string_view::npos) b = lista.size();
+    if (lista.substr(a, b - a) == p) return true;
+    a = b + 2;
+  }
+  return false;
+}
+
+void punkty_glownej(const kontekst& k, stan_raportu& s, const kit::gis::vector_layer& l,
+                    const std::vector<punkt_listy>& punkty, int64_t glowna) {
+  const kit::gis::shape* m = ksztalt(l, glowna);
+  if (!m) return;
+  std::map<int64_t, kit::mem::bookmark> nowe;
+  for (const auto& p : punkty) {
+    if (p.y <= 0 || !shp_ma_pkt(*m, TPoint_d{p.x, p.y})) continue;
+    const kit::gis::extent box{p.y - 1, p.x - 1, p.y + 1, p.x + 1};
+    l.for_each([&](const kit::gis::shape& sh) {
+      if (!box.meets(sh.bounds()) || !shp_ma_pkt(sh, TPoint_d{p.x, p.y})) return;
+      const int64_t id = id_ksztaltu(sh);
+      if (id <= 0) return;
+      if (const auto e = nowe.find(id); e != nowe.end()) {
+        s.trap.go_to(e->second);
+        s.trap.edit();
+        s.trap.set("idd_all", s.trap.as_text("idd_all") + s.trap.as_text("idd") + ",");
+        if (!ma_pozycje(s.trap.as_text("pkt"), p.idd)) s.trap.set("pkt", s.trap.as_text("pkt") + p.idd + ", ");
+        s.trap.post();
+        return;
+      }
+      if (!dopisz(k, s, s.trap, id, 0)) return;
+      s.trap.last();
+      s.trap.edit();
+      s.trap.set("idd_all", s.trap.as_text("idd") + ",");
+      s.trap.set("pkt", p.idd + ", ");
+      s.trap.post();
+      nowe.emplace(id, s.trap.get_bookmark());
+    });
+  }
+}
+
+// ---------------------------------------------------------------- operat numbers
+
+/// The operat numbers of a parcel's boundary points, each once; `dopuszczony`, when set, must
+/// accept the point's identifier.
+std::string operaty_dzialki(const kontekst& k, std::string_view links,
+                            const std::function<bool(const std::string&)>& dopuszczony) {
+  const auto l = kit::json::doc::parse(links);
+  if (!l) return {};
+  std::vector<std::string> zebrane;
+  for (const auto& gml : link_cele(&*l, nazwa_rej(czlon_rej::punkty_granicy, k.gml2021))) {
+    const auto r = k.Database->retrieve("Obj", "gml_id=?", {gml});
+    if (!r) continue;
+    const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
+    const std::string idp = json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a ? &*a : nullptr);
+    if (idp.empty() || (dopuszczony && !dopuszczony(idp))) continue;
+    std::string op;
+    if (const auto sp = k.Database->retrieve("Obj", "(typ='Punkty') and (jsonget(attr,'Numer')=?)", {idp})) {
+      const auto sa = kit::json::doc::parse(var_txt((*sp)["Attr"]));
+      op = json_txt("Operat", sa ? &*sa : nullptr);
+    }
+    if (op.empty()) op = operaty_txt(k, *r, false);
+    std::istringstream in(op);
+    for (std::string n; std::getline(in, n, ',');) {
+      n = obetnij_spacje(n);
+      if (!n.empty() && std::find(zebrane.begin(), zebrane.end(), n) == zebrane.end()) zebrane.push_back(n);
+    }
+  }
+  std::string out;
+  for (const auto& n : zebrane) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+std::set<std::string> punkty_dzialki(const kontekst& k, std::string_view links) {
+  std::set<std::string> out;
+  const auto l = kit::json::doc::parse(links);
+  if (!l) return out;
+  for (const auto& gml : link_cele(&*l, nazwa_rej(czlon_rej::punkty_granicy, k.gml2021)))
+    if (const auto r = k.Database->retrieve("Obj", "gml_id=?", {gml})) {
+      const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
+      out.insert(json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a ? &*a : nullptr));
+    }
+  return out;
+}
+
+// ---------------------------------------------------------------- settling
+
+struct bieg {
+  const kontekst& k;
+  stan_raportu& s;
+  const opcje_prot_przyj& o;
+  const dane_prot_przyj& d;
+  const std::vector<punkt_listy>* punkty = nullptr;
+
+  /// The register data of every row still new (glowna 0), which then belongs to `glowna`.
+  void rozlicz(int64_t glowna) { rozlicz(s.trap, glowna); }
+  void rozlicz(kit::mem::table& t, int64_t glowna) {
+    const std::string jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+    std::set<std::string> punkty_m;
+    std::set<std::string> na_liscie;
+    if (d.operat && punkty) {
+      for (const auto& p : *punkty) na_liscie.insert(p.idd);
+      for (s.trap2.first(); !s.trap2.eof(); s.trap2.next())
+        if (s.trap2.as_int("id") == glowna) {
+          punkty_m = punkty_dzialki(k, s.trap2.as_text("links"));
+          break;
+        }
+    }
+    for (t.first(); !t.eof();) {
+      if (t.as_int("glowna") != 0) {
+        t.next();
+        continue;
+      }
+      t.edit();
+      const std::string idd = t.as_text("idd");
+      t.set("pow_ew", pow_txt(k, t.as_text("pew"), t.as_text("drp"), t.as_text("uom"), true));
+      const std::string obr = idd.substr(0, std::min<size_t>(13, idd.size()));
+      std::string nazwa = obr;
+      if (s.tobr.active() && s.tobr.locate("idobr", {kit::value{obr}})) nazwa = s.tobr.as_text("nazwa");
+      t.set("obreb", nazwa);
+      t.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
+      const auto l = kit::json::doc::parse(t.as_text("links"));
+      const std::string jr = l ? link_pierwszy(&*l, jrg) : std::string();
+      if (!jr.empty()) {
+        t.set("jrg2", jr);
+        t.set("jr", jrg_nr(k, jr));
+      }
+      const int id = static_cast<int>(t.as_int("id"));
+      std::string kw = o.druk_dok_wla ? kw_txt_id(k, id, opcje_kw{.z_dokumentami = true})
+                                      : obetnij_spacje(t.as_text("ekw") + " " + t.as_text("nkw"));
+      if (o.all_dok && kw.empty()) {
+        ob_dokumenty(k, id, jr, s.tmp2);
+        std::string syg;
+        for (s.tmp2.first(); !s.tmp2.eof(); s.tmp2.next()) {
+          std::string y = s.tmp2.as_text("syg");
+          if (y.empty()) continue;
+          for (size_t p; (p = y.find(", ")) != std::string::npos;) y.replace(p, 2, "\r\n");
+          syg += (syg.empty() ? "" : "\r\n") + y;
+        }
+        kw += syg;
+      }
+      t.set("kw", kw);
+      if (d.operat) {
+        std::function<bool(const std::string&)> dop;
+        if (punkty)
+          dop = [&](const std::string& p) { return na_liscie.contains(p) && punkty_m.contains(p); };
+        t.set("operat", operaty_dzialki(k, t.as_text("links"), dop));
+      }
+      std::string pkt = t.as_text("pkt");
+      if (pkt.ends_with(", ")) pkt.resize(pkt.size() - 2);
+      t.set("pkt", pkt);
+      t.set("glowna", glowna);
+      t.post();
+      // The main parcel its own points brought in stays only when asked for.
+      if (punkty && !o.add_gl && t.as_int("id") == glowna) t.remove();
+      else t.next();
+    }
+  }
+
+  /// The main parcel as a row of its own list.
+  void dodaj_glowna() {
+    if (!o.add_gl) return;
+    kit::mem::table& t = s.trap;
+    t.append();
+    for (const auto& f : s.trap2.fields())
+      if (t.find_field(f.name) >= 0) t.set(f.name, s.trap2.get(f.name));
+    t.set("glowna", int64_t{0});
+    t.set("pkt", std::string());
+    t.post();
+    rozlicz(s.trap2.as_int("id"));
+  }
+
+  void z_mapy(const std::function<bool(int64_t)>& dopuszczona) {
+    std::vector<int64_t> glowne;
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) glowne.push_back(s.trap2.as_int("id"));
+    for (const int64_t g : glowne) {
+      s.trap2.locate("id", {kit::value{g}});
+      dodaj_glowna();
+      // Each main parcel gets all its neighbours, another main parcel among them.
+      for (const auto& p : pary_z_mapy(*d.dzialki, {g}, true, dopuszczona)) dopisz(k, s, s.trap, p.sasiad, 0);
+      rozlicz(g);
+    }
+  }
+};
+
+void glowne_zaznaczone(const kontekst& k, stan_raportu& s, const dane_prot_przyj& d) {
+  wybierz(k, s.trap2, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+  dodaj_kolumny(s.trap2);
+  for (s.trap2.first(); !s.trap2.eof();) {
+    if (jest_w(d.zaznaczone, s.trap2.as_int("id"))) s.trap2.next();
+    else s.trap2.remove();
+  }
+}
+
+void glowna_biezaca(const kontekst& k, stan_raportu& s, const dane_prot_przyj& d) {
+  if (d.biezaca > 0) dopisz(k, s, s.trap2, d.biezaca, 0);
+  s.trap2.first();
+  if (!s.trap2.eof())
+    s.nazwa_raportu = "Protokol_Dz_" + id_dz_czesc(s.trap2.as_text("idd"), czesc_id::numer, k.ar_map);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- options
+
+naglowek_protokolu czytaj_naglowek_protokolu(const magazyn_opcji& m, kit::date_time dzis) {
+  naglowek_protokolu n;
+  n.data = m.czytaj(opc::rap_prot_data, {}, dzis);
+  if (n.data.days < 100) n.data = dzis;
+  n.geodeta = m.czytaj(opc::rap_prot_geodeta_projektu);
+  if (n.geodeta.empty()) n.geodeta = m.czytaj(opc::rap_prot_geodeta);
+  n.nr_upraw = m.czytaj(opc::geodeta_nr_upraw_projektu);
+  if (n.nr_upraw.empty()) n.nr_upraw = m.czytaj(opc::geodeta_nr_upraw);
+  n.osr = m.czytaj(opc::rap_prot_osr, {}, m.czytaj(opc::rap_prot_osr_usera));
+  return n;
+}
+
+void ustaw_naglowek_protokolu(magazyn_opcji& m, miejsce_opcji gdzie, const naglowek_protokolu& n) {
+  if (gdzie == miejsce_opcji::projekt) {
+    if (n.data.days >= 100) m.ustaw(opc::rap_prot_data, n.data);
+    m.ustaw(opc::rap_prot_geodeta_projektu, n.geodeta);
+    m.ustaw(opc::geodeta_nr_upraw_projektu, n.nr_upraw);
+    m.ustaw(opc::rap_prot_osr, n.osr);
+  } else {
+    m.ustaw(opc::rap_prot_geodeta, n.geodeta);
+    m.ustaw(opc::geodeta_nr_upraw, n.nr_upraw);
+    m.ustaw(opc::rap_prot_osr_usera, n.osr);
+  }
+}
+
+opcje_prot_przyj czytaj_opcje_prot_przyj(const magazyn_opcji& m, int user_id, kit::date_time dzis) {
+  opcje_prot_przyj o;
+  o.zakres = m.czytaj(opc::rap_prot_pg) ? 1 : 2;
+  if (const int z = m.czytaj(opc::rap_prot_pg2); z > 0) o.zakres = z <= 5 ? z : 0;
+  o.plik = m.czytaj(opc::rap_prot_plik_id);
+  std::error_code ec;
+  if (!o.plik.empty() && !std::filesystem::exists(o.plik, ec)) o.plik.clear();
+  o.add_gl = m.czytaj(opc::rap_prot_add_gl);
+  o.pkt_glowne_zaz = m.czytaj(opc::rap_prot_pkt_glowne_zaz);
+  o.zbiorczy = m.czytaj(opc::rap_prot_pkt_zbiorczy);
+  o.adr = m.czytaj(opc::rap_adr_os, std::to_string(user_id));
+  o.opis_granic = m.czytaj(opc::rap_prot_opis_granic);
+  o.opis_granic_nr = m.czytaj(opc::rap_prot_opis_granic_nr);
+  o.opis_granic_styl = m.czytaj(opc::rap_prot_opis_granic_styl);
+  o.druk_dok_wla = m.czytaj(opc::rap_prot_druk_dok_wla);
+  o.all_dok = m.czytaj(opc::rap_prot_druk_dok_all);
+  o.naglowek = czytaj_naglowek_protokolu(m, dzis);
+  return o;
+}
+
+std::string zapisz_opcje_prot_przyj(magazyn_opcji& m, int user_id, const opcje_prot_przyj& o) {
+  const auto p = m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::rap_prot_plik_id, o.plik);
+    ustaw_naglowek_protokolu(m, miejsce_opcji::projekt, o.naglowek);
+  });
+  if (!p) return blad_zapisu(p);
+  const auto u = m.razem(miejsce_opcji::serwer, [&] {
+    m.ustaw(opc::rap_prot_pg, o.zakres == 1);
+    m.ustaw(opc::rap_prot_add_gl, o.add_gl);
+    m.ustaw(opc::rap_prot_pkt_glowne_zaz, o.pkt_glowne_zaz);
+    m.ustaw(opc::rap_prot_pkt_zbiorczy, o.zbiorczy);
+    ustaw_naglowek_protokolu(m, miejsce_opcji::serwer, o.naglowek);
+    m.ustaw(opc::rap_prot_opis_granic, o.opis_granic);
+    m.ustaw(opc::rap_prot_opis_granic_nr, o.opis_granic_nr);
+    m.ustaw(opc::rap_prot_opis_granic_styl, o.opis_granic_styl);
+    m.ustaw(opc::rap_prot_pg2, o.zakres >= 1 && o.zakres <= 5 ? o.zakres : 0);
+    m.ustaw(opc::rap_adr_os, o.adr, std::to_string(user_id));
+    m.ustaw(opc::rap_prot_druk_dok_wla, o.druk_dok_wla);
+    m.ustaw(opc::rap_prot_druk_dok_all, o.all_dok);
+  });
+  if (!u) return blad_zapisu(u);
+  return {};
+}
+
+std::vector<std::string> linie_pliku_identyfikatorow(std::string_view tekst) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < tekst.size()) {
+    size_t q = tekst.find('\n', p);
+    if (q == std::string_view::npos) q = tekst.size();
+    std::string l = obetnij_spacje(tekst.substr(p, q - p));
+    p = q + 1;
+    // Tabs and a carriage return at the ends are no part of an identifier either.
+    while (!l.empty() && (l.back() == '\r' || l.back() == '\t' || l.back() == ' ')) l.pop_back();
+    while (!l.empty() && (l.front() == '\t' || l.front() == ' ')) l.erase(0, 1);
+    if (!l.empty()) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- the run
+
+wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const opcje_prot_przyj& o,
+                                       const dane_prot_przyj& d) {
+  const auto zakres = static_cast<zakres_prot_przyj>(o.zakres);
+  std::set<std::string> z_pliku;
+  if (zakres == zakres_prot_przyj::zaznaczone_z_mapy_plik) {
+    std::error_code ec;
+    if (o.plik.empty() || !std::filesystem::is_regular_file(o.plik, ec)) return {.stan = stan_prot_przyj::brak_pliku};
+    std::ifstream in(o.plik, std::ios::binary);
+    std::ostringstream b;
+    b << in.rdbuf();
+    for (auto& l : linie_pliku_identyfikatorow(b.str())) z_pliku.insert(std::move(l));
+  }
+  s.nazwa_raportu = nazwa_prot_przyj;
+  if (zakres != zakres_prot_przyj::zaznaczone_jako_sasiednie && !d.dzialki)
+    return {.stan = stan_prot_przyj::brak_warstwy};
+  s.trap.set_filtered(false);
+  s.trap2.set_filtered(false);
+  if (!pusta_tabela(k, s.trap) || !pusta_tabela(k, s.trap2)) return {.stan = stan_prot_przyj::blad_bazy};
+
+  bieg b{k, s, o, d};
+  switch (zakres) {
+    case zakres_prot_przyj::zaznaczone_jako_sasiednie: {
+      glowna_biezaca(k, s, d);
+      if (s.trap2.record_count() == 0) break;
+      wybierz(k, s.trap, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+      dodaj_kolumny(s.trap);
+      for (s.trap.first(); !s.trap.eof();) {
+        if (!jest_w(d.zaznaczone, s.trap.as_int("id"))) {
+          s.trap.remove();
+          continue;
+        }
+        s.trap.edit();
+        s.trap.set("jest", 1);
+        s.trap.post();
+        s.trap.next();
+      }
+      s.trap2.first();
+      b.rozlicz(s.trap2.as_int("id"));
+      b.dodaj_glowna();
+      break;
+    }
+    case zakres_prot_przyj::zaznaczone_z_mapy: glowne_zaznaczone(k, s, d); b.z_mapy({}); break;
+    case zakres_prot_przyj::biezaca_z_mapy_zaznaczone:
+      glowna_biezaca(k, s, d);
+      b.z_mapy([&](int64_t id) { return jest_w(d.zaznaczone, id); });
+      break;
+    case zakres_prot_przyj::zaznaczone_z_mapy_plik:
+      glowne_zaznaczone(k, s, d);
+      b.z_mapy([&](int64_t id) { return z_pliku.contains(dz_idd_z_id(k, static_cast<int>(id))); });
+      break;
+    case zakres_prot_przyj::punkty_graniczne: {
+      if (o.pkt_glowne_zaz) glowne_zaznaczone(k, s, d);
+      else glowna_biezaca(k, s, d);
+      s.nazwa_raportu = nazwa_prot_przyj;
+      const auto punkty = punkty_listy(k);
+      b.punkty = &punkty;
+      std::vector<int64_t> glowne;
+      for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) glowne.push_back(s.trap2.as_int("id"));
+      for (const int64_t g : glowne) {
+        punkty_glownej(k, s, *d.dzialki, punkty, g);
+        b.rozlicz(g);
+      }
+      break;
+    }
+  }
+  // The main parcels' own register data, and the area of each one's listed parcels.
+  std::map<int64_t, double> sumy;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next())
+    sumy[s.trap.as_int("glowna")] += pow_liczba(k, s.trap.as_text("pew"), s.trap.as_text("drp"), s.trap.as_text("uom"));
+  const dane_prot_przyj bez_operatow{};
+  bieg{k, s, o, bez_operatow}.rozlicz(s.trap2, -1);
+  for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
+    s.trap2.edit();
+    s.trap2.set("glowna", int64_t{0});
+    s.trap2.set("suma_pow_ew", sumy[s.trap2.as_int("id")]);
+    s.trap2.post();
+  }
+  s.suma_pow_ew = 0;
+  for (const auto& [g, v] : sumy) s.suma_pow_ew += v;
+  mem_sort_nr_dz(s.trap);
+  s.trap.first();
+  s.trap2.first();
+  return {.pusty = s.trap.record_count() == 0};
+}
+
+}  // namespace dira

@@ -1,0 +1,365 @@
+// The boundary acceptance protocol over the county file: the listed parcels of every scope
+// against GDAL's touching pairs and Python's reading of the same file (each parcel's area and
+// boundary points), the area summed per main parcel, the identifier file with blanks, the
+// options with their defaults and the head data kept in both stores.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "../registers/projekt_gml.h"
+#include "kit/gis/layer.h"
+#include "common/magazyn_opcji.h"
+#include "kit/json/doc.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "reports/protokol_przyj.h"
+#include "reports/protokol_ust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+
+std::string wyjscie(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+/// Python's reading of the file: per parcel its area in units of 0.0001 ha (a decimal, exact)
+/// and the identifiers of the boundary points it links.
+struct dzialka_py {
+  long long pow = 0;
+  std::set<std::string> punkty;
+};
+std::map<std::string, dzialka_py> dzialki_py(const fs::path& gml) {
+  const std::string skrypt = R"PY(
+import sys, xml.etree.ElementTree as ET
+from decimal import Decimal
+ns = {'egb': 'ogr:dummy'}
+t = ET.parse(sys.argv[1]).getroot()
+def lok(e):
+    return e.split(':')[-1] if e else ''
+pkt = {}
+for e in t.iter():
+    if e.tag.endswith('}EGB_PunktGraniczny'):
+        l = [x.text for x in e.iter() if x.tag.endswith('}lokalnyId')]
+        i = [x.text for x in e.iter() if x.tag.endswith('}idPunktu')]
+        if l and i: pkt[l[0]] = i[0]
+for e in t.iter():
+    if e.tag.endswith('}EGB_DzialkaEwidencyjna'):
+        idd = [x.text for x in e.iter() if x.tag.endswith('}idDzialki')][0]
+        p = [x.text for x in e.iter() if x.tag.endswith('}powierzchniaEwidencyjna')]
+        pw = int(Decimal(p[0]) * 10000) if p else 0
+        pk = [pkt.get(lok(x.get('{http://www.w3.org/1999/xlink}href')), '') for x in e.iter() if x.tag.endswith('}punktGranicyDzialki')]
+        print(idd + ';' + str(pw) + ';' + ','.join(q for q in pk if q))
+)PY";
+  const fs::path py = fs::temp_directory_path() / "protokol_przyj_test.py";
+  { std::ofstream(py) << skrypt; }
+  std::map<std::string, dzialka_py> out;
+  std::istringstream in(wyjscie("python3 '" + py.string() + "' '" + gml.string() + "'"));
+  for (std::string l; std::getline(in, l);) {
+    const auto a = l.find(';'), b = l.find(';', a + 1);
+    dzialka_py d;
+    d.pow = std::stoll(l.substr(a + 1, b - a - 1));
+    std::istringstream p(l.substr(b + 1));
+    for (std::string x; std::getline(p, x, ',');) d.punkty.insert(x);
+    out[l.substr(0, a)] = d;
+  }
+  return out;
+}
+
+/// GDAL's touching pairs (ST_Touches of GEOS), each way.
+std::map<std::string, std::set<std::string>> sasiedzi_gdal(const fs::path& gml) {
+  const std::string sql =
+      "SELECT a.idDzialki i1, b.idDzialki i2 FROM EGB_DzialkaEwidencyjna a, EGB_DzialkaEwidencyjna b "
+      "WHERE a.idDzialki<b.idDzialki AND ST_Touches(a.geometry,b.geometry)";
+  std::istringstream in(wyjscie("ogrinfo -ro -q -dialect SQLite -sql \"" + sql + "\" '" + gml.string() + "' 2>&1"));
+  std::map<std::string, std::set<std::string>> out;
+  std::string i1;
+  for (std::string l; std::getline(in, l);) {
+    const auto r = l.find(" = ");
+    if (r == std::string::npos) continue;
+    if (l.rfind("  i1 (", 0) == 0) i1 = l.substr(r + 3);
+    if (l.rfind("  i2 (", 0) == 0) {
+      out[i1].insert(l.substr(r + 3));
+      out[l.substr(r + 3)].insert(i1);
+    }
+  }
+  return out;
+}
+
+/// Options kept in memory, by store and key.
+class magazyn_testowy final : public magazyn_opcji {
+ public:
+  std::map<std::pair<miejsce_opcji, std::string>, kit::value> v;
+  int zapisy = 0;
+
+  int czytaj_int(miejsce_opcji m, std::string_view k, int def) const override {
+    const auto i = v.find({m, std::string(k)});
+    return i == v.end() ? def : static_cast<int>(std::get<int64_t>(i->second));
+  }
+  std::string czytaj_str(miejsce_opcji m, std::string_view k, std::string_view def) const override {
+    const auto i = v.find({m, std::string(k)});
+    return i == v.end() ? std::string(def) : std::get<std::string>(i->second);
+  }
+  bool czytaj_bool(miejsce_opcji m, std::string_view k, bool def) const override {
+    const auto i = v.find({m, std::string(k)});
+    return i == v.end() ? def : std::get<int64_t>(i->second) != 0;
+  }
+  kit::date_time czytaj_date(miejsce_opcji m, std::string_view k, kit::date_time def) const override {
+    const auto i = v.find({m, std::string(k)});
+    return i == v.end() ? def : std::get<kit::date_time>(i->second);
+  }
+  wynik_opcji ustaw_int(miejsce_opcji m, std::string_view k, int x) override { return ustaw(m, k, int64_t{x}); }
+  wynik_opcji ustaw_str(miejsce_opcji m, std::string_view k, std::string_view x) override {
+    return ustaw(m, k, std::string(x));
+  }
+  wynik_opcji ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time x) override { return ustaw(m, k, x); }
+  wynik_opcji razem(miejsce_opcji, const std::function<void()>& zmiany) override {
+    zmiany();
+    ++zapisy;
+    return {.zapisane = true};
+  }
+
+ private:
+  wynik_opcji ustaw(miejsce_opcji m, std::string_view k, kit::value x) {
+    v[{m, std::string(k)}] = std::move(x);
+    return {.zapisane = true};
+  }
+};
+
+class ProtokolPrzyj : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_py = new std::map<std::string, dzialka_py>(dzialki_py(test::powiat()));
+    if (!wyjscie("command -v ogrinfo").empty())
+      s_gdal = new std::map<std::string, std::set<std::string>>(sasiedzi_gdal(test::powiat()));
+  }
+  static void TearDownTestSuite() {
+    delete s_py;
+    delete s_gdal;
+    s_py = nullptr;
+    s_gdal = nullptr;
+  }
+
+  void SetUp() override {
+    m_p = std::make_unique<test::projekt_gml>(std::vector<fs::path>{test::powiat()});
+    opc_wczytaj(opc_projekt);
+    dodaj_pola_warstwy(m_l);
+    auto c = m_p->db().fill_prepare("Obj", "typ='EGB_DzialkaEwidencyjna' order by id", {});
+    for (auto r = m_p->db().new_record("Obj"); c.fill_one(r);) {
+      wczytaj_shp(r, m_l, false);
+      auto a = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
+      const int64_t id = r.id;
+      m_idd[id] = a->root().find("idDzialki")->str().value_or("");
+      m_id[m_idd[id]] = id;
+      m_wszystkie.push_back(id);
+    }
+    zaladuj_obreby(m_p->k(), m_s);
+  }
+
+  /// Per main parcel's identifier, its listed parcels' identifiers (each once).
+  std::map<std::string, std::set<std::string>> listy() {
+    std::map<int64_t, std::string> glowne;
+    for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next())
+      glowne[m_s.trap2.as_int("id")] = m_s.trap2.as_text("idd");
+    std::map<std::string, std::set<std::string>> out;
+    for (const auto& [id, idd] : glowne) out[idd];
+    int n = 0;
+    for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next(), ++n) {
+      EXPECT_TRUE(glowne.contains(m_s.trap.as_int("glowna"))) << m_s.trap.as_text("idd");
+      EXPECT_TRUE(out[glowne[m_s.trap.as_int("glowna")]].insert(m_s.trap.as_text("idd")).second)
+          << m_s.trap.as_text("idd") << " listed twice";
+    }
+    return out;
+  }
+
+  wynik_prot_przyj uruchom(const opcje_prot_przyj& o, dane_prot_przyj d = {}) {
+    d.dzialki = &m_l;
+    return protokol_przyj_granic(m_p->k(), m_s, o, d);
+  }
+
+  static inline std::map<std::string, dzialka_py>* s_py = nullptr;
+  static inline std::map<std::string, std::set<std::string>>* s_gdal = nullptr;
+  std::unique_ptr<test::projekt_gml> m_p;
+  kit::gis::vector_layer m_l;
+  stan_raportu m_s;
+  std::map<int64_t, std::string> m_idd;
+  std::map<std::string, int64_t> m_id;
+  std::vector<int64_t> m_wszystkie;
+};
+
+TEST_F(ProtokolPrzyj, ScopeTwoListsEveryTouchingParcelAndSumsTheAreaPerMainParcel) {
+  if (!s_gdal) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  ASSERT_EQ(s_py->size(), m_wszystkie.size());
+  for (const bool add_gl : {false, true}) {
+    SCOPED_TRACE(add_gl ? "main parcel listed" : "main parcel not listed");
+    opcje_prot_przyj o;
+    o.zakres = 2;
+    o.add_gl = add_gl;
+    o.druk_dok_wla = false;
+    const auto w = uruchom(o, {.zaznaczone = m_wszystkie});
+    ASSERT_EQ(w.stan, stan_prot_przyj::ok);
+    EXPECT_EQ(m_s.nazwa_raportu, nazwa_prot_przyj);
+    const auto l = listy();
+    ASSERT_EQ(l.size(), m_wszystkie.size());
+    for (const auto& [g, lista] : l) {
+      std::set<std::string> oczekiwane = s_gdal->contains(g) ? s_gdal->at(g) : std::set<std::string>{};
+      if (add_gl) oczekiwane.insert(g);
+      EXPECT_EQ(lista, oczekiwane) << g;
+    }
+    // Each main parcel's own sum, its listed parcels' areas as Python adds the decimals.
+    for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next()) {
+      long long suma = 0;
+      for (const auto& idd : l.at(m_s.trap2.as_text("idd"))) suma += s_py->at(idd).pow;
+      EXPECT_EQ(std::llround(m_s.trap2.as_float("suma_pow_ew") * 10000), suma) << m_s.trap2.as_text("idd");
+    }
+  }
+}
+
+TEST_F(ProtokolPrzyj, ScopesOneAndThreeTakeTheCurrentParcelAndTheMarkedOnes) {
+  if (!s_gdal) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  // A parcel with at least two neighbours; one of them and a far parcel marked.
+  std::string g;
+  for (const auto& [idd, s] : *s_gdal)
+    if (s.size() >= 2) {
+      g = idd;
+      break;
+    }
+  ASSERT_FALSE(g.empty());
+  const std::string sasiad = *s_gdal->at(g).begin();
+  std::string daleka;
+  for (const auto& [id, idd] : m_idd)
+    if (idd != g && !s_gdal->at(g).contains(idd)) daleka = idd;
+  const std::vector<int64_t> zaz{m_id[sasiad], m_id[daleka]};
+  struct przypadek {
+    int zakres;
+    bool add_gl;
+    std::set<std::string> lista;
+  };
+  for (const auto& c : std::vector<przypadek>{{1, false, {sasiad, daleka}},
+                                              {1, true, {sasiad, daleka, g}},
+                                              {3, false, {sasiad}},
+                                              {3, true, {sasiad, g}}}) {
+    SCOPED_TRACE("scope " + std::to_string(c.zakres) + (c.add_gl ? " with the main parcel" : ""));
+    opcje_prot_przyj o;
+    o.zakres = c.zakres;
+    o.add_gl = c.add_gl;
+    ASSERT_EQ(uruchom(o, {.biezaca = m_id[g], .zaznaczone = zaz}).stan, stan_prot_przyj::ok);
+    EXPECT_EQ(listy(), (std::map<std::string, std::set<std::string>>{{g, c.lista}}));
+    EXPECT_EQ(m_s.nazwa_raportu, "Protokol_Dz_" + g.substr(g.rfind('.') + 1));
+  }
+}
+
+TEST(PlikIdentyfikatorow, LinesAreTrimmedAndEmptyOnesLeftOut) {
+  EXPECT_EQ(linie_pliku_identyfikatorow("a.1 \r\n  b.2\n\n \t\r\nc.3\t\n d.4"),
+            (std::vector<std::string>{"a.1", "b.2", "c.3", "d.4"}));
+}
+
+TEST_F(ProtokolPrzyj, ScopeFourKeepsTheTouchingParcelsTheFileNamesWithBlanksAround) {
+  if (!s_gdal) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  opcje_prot_przyj o;
+  o.zakres = 4;
+  o.add_gl = false;
+  o.plik = (m_p->folder().path() / "nie_ma.txt").string();
+  EXPECT_EQ(uruchom(o, {.zaznaczone = m_wszystkie}).stan, stan_prot_przyj::brak_pliku);
+  // The first parcel with two neighbours: one named with blanks around, one not named.
+  std::string g;
+  for (const auto& [idd, s] : *s_gdal)
+    if (s.size() >= 2) {
+      g = idd;
+      break;
+    }
+  const std::string w_pliku = *s_gdal->at(g).begin();
+  o.plik = (m_p->folder().path() / "dzialki.txt").string();
+  { std::ofstream(o.plik, std::ios::binary) << "\r\n  " << w_pliku << "  \r\nnie.ma.takiej\r\n"; }
+  ASSERT_EQ(uruchom(o, {.zaznaczone = {m_id[g]}}).stan, stan_prot_przyj::ok);
+  EXPECT_EQ(listy(), (std::map<std::string, std::set<std::string>>{{g, {w_pliku}}}));
+}
+
+TEST_F(ProtokolPrzyj, ScopeFiveListsTheParcelsCarryingTheMainParcelsListedPoints) {
+  // The main parcel with the most boundary points; all of them listed, and one unknown point.
+  std::string g;
+  for (const auto& [idd, d] : *s_py)
+    if (g.empty() || d.punkty.size() > s_py->at(g).punkty.size()) g = idd;
+  ASSERT_GE(s_py->at(g).punkty.size(), 3u);
+  std::string json = "{";
+  int i = 0;
+  std::vector<std::string> punkty(s_py->at(g).punkty.begin(), s_py->at(g).punkty.end());
+  punkty.push_back("nie.ma.punktu");
+  for (const auto& p : punkty) {
+    json += (i ? "," : "") + std::string("\"idd") + std::to_string(i + 1) + "\":\"" + p + "\"";
+    ++i;
+  }
+  auto r = m_p->db().new_record("Opcje");
+  r["Nazwa"] = std::string(nazwa_listy_punktow_prot_przyj);
+  r["Opc"] = json + "}";
+  ASSERT_GT(m_p->db().add("Opcje", r), 0);
+  // Python's answer: every parcel linking one of those points, with the points it shares.
+  std::map<std::string, std::set<std::string>> wspolne;
+  for (const auto& [idd, d] : *s_py)
+    for (const auto& p : s_py->at(g).punkty)
+      if (d.punkty.contains(p)) wspolne[idd].insert(p);
+  for (const bool add_gl : {false, true}) {
+    SCOPED_TRACE(add_gl ? "main parcel listed" : "main parcel not listed");
+    opcje_prot_przyj o;
+    o.zakres = 5;
+    o.add_gl = add_gl;
+    ASSERT_EQ(uruchom(o, {.biezaca = m_id[g]}).stan, stan_prot_przyj::ok);
+    std::map<std::string, std::set<std::string>> pkt;
+    for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+      std::istringstream in(m_s.trap.as_text("pkt"));
+      for (std::string x; std::getline(in, x, ',');) pkt[m_s.trap.as_text("idd")].insert(x.substr(x[0] == ' '));
+    }
+    auto oczekiwane = wspolne;
+    if (!add_gl) oczekiwane.erase(g);
+    EXPECT_EQ(pkt, oczekiwane);
+  }
+}
+
+TEST(OpcjeProtPrzyj, DefaultsAndTheHeadDataInBothStores) {
+  magazyn_testowy m;
+  const kit::date_time dzis{46000};
+  const auto o = czytaj_opcje_prot_przyj(m, 7, dzis);
+  EXPECT_EQ(o.zakres, 1);
+  EXPECT_TRUE(o.add_gl && o.druk_dok_wla);
+  EXPECT_FALSE(o.pkt_glowne_zaz || o.zbiorczy || o.all_dok);
+  EXPECT_EQ(o.naglowek.data, dzis);
+  EXPECT_EQ(o.opis_granic_nr + o.opis_granic_styl, 0);
+  // A scope number the dialog never writes chooses none; a file that is gone is forgotten.
+  static_cast<magazyn_opcji&>(m).ustaw(opc::rap_prot_pg2, 6);
+  static_cast<magazyn_opcji&>(m).ustaw(opc::rap_prot_plik_id, std::string_view("/nie/ma/pliku.txt"));
+  static_cast<magazyn_opcji&>(m).ustaw(opc::rap_prot_geodeta, std::string_view("Jan Kowalski"));
+  auto o2 = czytaj_opcje_prot_przyj(m, 7, dzis);
+  EXPECT_EQ(o2.zakres, 0);
+  EXPECT_EQ(o2.plik, "");
+  EXPECT_EQ(o2.naglowek.geodeta, "Jan Kowalski") << "the user's surveyor where the project has none";
+  // Stored: the surveyor reaches the project's store; every choice reads back.
+  o2.zakres = 5;
+  o2.add_gl = false;
+  o2.opis_granic_styl = 3;
+  o2.naglowek.data = kit::date_time{45000};
+  o2.naglowek.osr = "Opolu";
+  ASSERT_EQ(zapisz_opcje_prot_przyj(m, 7, o2), "");
+  EXPECT_EQ(m.czytaj(opc::rap_prot_geodeta_projektu), "Jan Kowalski");
+  EXPECT_EQ(czytaj_opcje_prot_przyj(m, 7, dzis), o2);
+  // A cleared date keeps the stored one.
+  o2.naglowek.data = {};
+  ASSERT_EQ(zapisz_opcje_prot_przyj(m, 7, o2), "");
+  EXPECT_EQ(czytaj_opcje_prot_przyj(m, 7, dzis).naglowek.data, kit::date_time{45000});
+}
+
+}  // namespace
