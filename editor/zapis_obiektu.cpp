@@ -70,6 +70,7 @@ class zapis {
 
   bool wykonaj() {
     const std::string stamp = k.znacznik ? k.znacznik() : znacznik_czasu();
+    if (s.edit && !jak_odczytany()) return blad(blad_zapisu::zmieniony);
     if (!g.od_teraz_nowe("Obj") || !g.od_teraz_nowe("ArchObj")) return blad(blad_zapisu::baza);
     if (s.edit && !g.przed("Obj", s.o.id)) return blad(blad_zapisu::baza);
 
@@ -107,6 +108,15 @@ class zapis {
   }
 
  private:
+  /// The row still carries the modification stamp it had when the edit read it. The update
+  /// of the stamp to itself holds the row (on a server until the commit), so a second surveyor
+  /// saving the same object at the same moment waits and then finds it changed.
+  bool jak_odczytany() {
+    const int i = s.o.index_of("Time");
+    if (i < 0 || kit::is_null(s.o.v[static_cast<size_t>(i)])) return true;  // read without its stamp
+    return k.db.execute("update Obj set Time=Time where ID=? and Time=?", {s.o.id, s.o.v[static_cast<size_t>(i)]}) &&
+           k.db.db().changes() == 1;
+  }
   bool blad(blad_zapisu b) {
     w.blad = b;
     w.szczegoly = k.db.db().last_error();

@@ -23,7 +23,13 @@ struct opcje_zapisu {
   std::vector<int64_t> obiekty_wspolne;
 };
 
-enum class blad_zapisu { brak, baza, archiwum };
+/// zmieniony: the object was saved by someone else (another surveyor of a served project, or
+/// another window) after this edit read it: nothing is written and the edit stays as it is.
+enum class blad_zapisu { brak, baza, archiwum, zmieniony };
+
+inline constexpr const char* msg_obiekt_zmieniony =
+    "Obiekt został w międzyczasie zmieniony przez innego użytkownika. Zapis nie został wykonany, "
+    "a Twoje zmiany pozostały w oknie. Aby zobaczyć obecną wersję obiektu, zamknij okno i otwórz obiekt ponownie.";
 
 struct wynik_zapisu {
   bool ok = false;

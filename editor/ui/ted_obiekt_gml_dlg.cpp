@@ -468,7 +468,8 @@ bool Ted_obiekt_GML_dlg::zapisz_obiekt(bool nowa_wersja) {
 
   const auto w = zapisz_ob(m_k, m_s, opcje);
   if (!w.ok) {
-    ostrzezenie(w.blad == blad_zapisu::archiwum ? QStringLiteral("Nie udało się zapisać archiwalnej wersji obiektu")
+    ostrzezenie(w.blad == blad_zapisu::zmieniony  ? q(msg_obiekt_zmieniony)
+                : w.blad == blad_zapisu::archiwum ? QStringLiteral("Nie udało się zapisać archiwalnej wersji obiektu")
                                                   : QStringLiteral("Nie udało się zapisać obiektu"));
     return false;
   }

@@ -127,7 +127,8 @@ Twsp_edit_frame::Twsp_edit_frame(QWidget* parent) : QWidget(parent) {
     const auto w = zapisz_zmiany();
     if (!w.ok)
       QMessageBox::warning(this, QStringLiteral("Uwaga"),
-                           w.blad == blad_zapisu::archiwum
+                           w.blad == blad_zapisu::zmieniony ? QString::fromUtf8(msg_obiekt_zmieniony)
+                           : w.blad == blad_zapisu::archiwum
                                ? QStringLiteral("Nie udało się zapisać archiwalnej wersji obiektu")
                                : QStringLiteral("Nie udało się zapisać obiektu"));
   });

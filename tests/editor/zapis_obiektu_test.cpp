@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <set>
+#include <unistd.h>
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -14,6 +17,8 @@
 #include "kit/json/doc.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/projekt_serwera.h"
+#include "kit/db/db_test_util.h"
 
 namespace dira {
 namespace {
@@ -249,6 +254,75 @@ TEST_F(Zapis, AFailedStepLeavesTheProjectAsItWas) {
   EXPECT_EQ(attr(id, "dodatkoweInformacje"), stara);
   if (!przed.empty()) EXPECT_EQ(test::zrzut_tabel(p.plik()), przed);
   EXPECT_EQ(p.ile("select count(*) from ArchObj"), 0);
+}
+
+// Two surveyors edit the project at once, each through a connection of their own: changes of
+// different objects are both stored; of one object, the second save is refused with its
+// message, the first kept, and the second edit stays in its editor. On the project file and on
+// a served copy of it (the test cluster of DIRA_PG_TEST).
+TEST_F(Zapis, TheSecondSaveOfAnObjectChangedMeanwhileIsRefusedAndKeepsTheEdit) {
+  for (const bool serwer : {false, true}) {
+    SCOPED_TRACE(serwer ? "served project" : "project file");
+    std::unique_ptr<kit::db::store> a, b;
+    std::string schemat;
+    if (!serwer) {
+      a = std::make_unique<kit::db::store>(std::move(*kit::db::connection::open(p.plik())), p.db().schema());
+      b = std::make_unique<kit::db::store>(std::move(*kit::db::connection::open(p.plik())), p.db().schema());
+    } else {
+      const std::string info = kit::db::test::test_server();
+      if (info.empty()) {
+        std::cout << kit::db::test::no_server_message << "\n";
+        continue;
+      }
+      schemat = "edycja_" + std::to_string(::getpid());
+      const auto w = utworz_projekt_serwera({info, schemat, p.plik(), {}});
+      ASSERT_TRUE(w.ok) << w.tekst;
+      for (auto* s : {&a, &b}) {
+        auto c = kit::db::connection::open_server(info, {.schema = schemat, .create = false});
+        ASSERT_TRUE(c.has_value()) << c.error().text;
+        *s = std::make_unique<kit::db::store>(std::move(*c), p.db().schema());
+      }
+    }
+    auto ka = p.kontekst(), kb = p.kontekst();
+    kontekst_edycji ka2{*a, ka.txsd}, kb2{*b, kb.txsd};
+    for (auto* k : {&ka2, &kb2}) {
+      k->opcje = ka.opcje;
+      k->gml2021 = true;
+      k->epsg = "2178";
+      k->znacznik = ka.znacznik;
+    }
+    const int64_t dzialka = p.pierwszy("EGB_DzialkaEwidencyjna"), budynek = p.pierwszy("EGB_Budynek");
+    auto sa = otworz_obiekt(ka2, dzialka), sb = otworz_obiekt(kb2, dzialka), sb2 = otworz_obiekt(kb2, budynek);
+    ustaw(sa, "dodatkoweInformacje", "od geodety A");
+    ustaw(sb, "dodatkoweInformacje", "od geodety B");
+    ustaw(sb2, "dodatkoweInformacje", "budynek od B");
+    ASSERT_TRUE(zapisz_ob(ka2, sa, {}).ok);
+    ASSERT_TRUE(zapisz_ob(kb2, sb2, {}).ok) << "another object: stored beside A's change";
+    const auto w = zapisz_ob(kb2, sb, {});
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.blad, blad_zapisu::zmieniony);
+    const auto wartosc = [](kit::db::store& db, int64_t id) {
+      const auto r = db.retrieve("Obj", "id=?", {id}, "id,attr");
+      auto d = kit::json::doc::parse(var_txt((*r)["Attr"]));
+      return json_txt("dodatkoweInformacje", d ? &*d : nullptr);
+    };
+    EXPECT_EQ(wartosc(*a, dzialka), "od geodety A") << "the first save is kept";
+    EXPECT_EQ(wartosc(*a, budynek), "budynek od B");
+    const auto wiersz = std::find_if(sb.wiersze.begin(), sb.wiersze.end(), [](const auto& r) { return r.nazwa == "dodatkoweInformacje"; });
+    ASSERT_NE(wiersz, sb.wiersze.end());
+    EXPECT_EQ(wiersz->wartosc, "od geodety B") << "the refused edit stays in the editor";
+    // Read again, B's editor saves over A's change knowingly.
+    auto sb3 = otworz_obiekt(kb2, dzialka);
+    ustaw(sb3, "dodatkoweInformacje", "od geodety B");
+    ASSERT_TRUE(zapisz_ob(kb2, sb3, {}).ok);
+    EXPECT_TRUE(zapisz_ob(kb2, sb3, {}).ok) << "a second save of one's own edit is no conflict";
+    EXPECT_EQ(wartosc(*a, dzialka), "od geodety B");
+    a.reset();
+    b.reset();
+    if (serwer)
+      if (auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = "public", .create = false}))
+        (*c)->exec("DROP SCHEMA " + schemat + " CASCADE");
+  }
 }
 
 TEST_F(Zapis, SharedBoundaryPointMovesWithTheSaveAndComesBackWithItsUndo) {
