@@ -1,4 +1,5 @@
 #include "registers/ui/grop_frame.h"
+#include "registers/ui/tgrop_dod_dlg.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -41,7 +42,8 @@ Tgrop_frame::Tgrop_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
   etyk->setEnabled(false);
   mnu_ed_gml = bar->addAction("Edytor obiektu GML", this, [this] { mnu_ed_gmlClick(); });
   mnu_ed_gml->setObjectName("mnu_ed_gml");
-  bar->addAction("Dodaj atrybut")->setEnabled(false);
+  mnu_add = bar->addAction("Dodaj atrybut", this, [this] { mnu_addClick(); });
+  mnu_add->setObjectName("mnu_add");
   mnu_edit = bar->addAction("Edytuj atrybut", this, [this] { mnu_editClick(); });
   mnu_edit->setObjectName("mnu_edit");
   bar->addSeparator();
@@ -105,7 +107,16 @@ void Tgrop_frame::mnu_editClick() {
     if (m_k->toast) m_k->toast(q(blad));
     return;
   }
-  // The attribute dialog is not in the program yet.
+  atrybut(true, nazwa);
+}
+
+void Tgrop_frame::mnu_addClick() { atrybut(false, {}); }
+
+void Tgrop_frame::atrybut(bool edycja, const std::string& nazwa) {
+  if (!m_k->db || id_active <= 0) return;
+  Tgrop_dod_dlg d(m_k, edycja, obj_active, nazwa, id_active, this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (d.ok) m_k->pokaz_obiekt(static_cast<int32_t>(id_active), false);
 }
 
 void Tgrop_frame::mnu_ed_gmlClick() {

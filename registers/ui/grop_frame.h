@@ -38,6 +38,8 @@ class Tgrop_frame : public QWidget {
   void szukaj();
   /// "Edytuj atrybut" on the focused row.
   void mnu_editClick();
+  /// "Dodaj atrybut" to the object shown.
+  void mnu_addClick();
   void mnu_ed_gmlClick();
 
   std::string obj_active;     ///< the Typ of the object shown
@@ -48,8 +50,12 @@ class Tgrop_frame : public QWidget {
   QAction* btn_dodi = nullptr;
   QAction* mnu_ed_gml = nullptr;
   QAction* mnu_edit = nullptr;
+  QAction* mnu_add = nullptr;
 
  private:
+  /// "Atrybut obiektu" on the object shown; the panels show it anew after OK.
+  void atrybut(bool edycja, const std::string& nazwa);
+
   std::shared_ptr<kontekst_rejestrow> m_k;
 };
 
