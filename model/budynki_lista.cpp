@@ -106,11 +106,11 @@ std::unordered_map<std::string, std::string> jednostki_listy(const kontekst& k, 
   return out;
 }
 
-std::optional<dzialka_listy> dzialka_listy_po_gml_id(const kontekst& k, std::string_view gml_id) {
+std::optional<dzialka_budynku_listy> dzialka_listy_po_gml_id(const kontekst& k, std::string_view gml_id) {
   const auto r = obj_klasy_po_gml_id(k.Database, "EGB_DzialkaEwidencyjna", gml_id, "id,gml_id,attr,links");
   if (!r) return std::nullopt;
   const auto d = czytaj_rekord<dzialka_rek>(kodek_obj(k.gml2021), *r);
-  return dzialka_listy{d.numer_kw, d.numer_ekw, d.jrg};
+  return dzialka_budynku_listy{d.numer_kw, d.numer_ekw, d.jrg};
 }
 
 std::set<std::string> jednostki_podmiotu(const kontekst& k, std::string_view gml_id) {
@@ -165,8 +165,8 @@ std::set<std::string> jednostki_podmiotu(const kontekst& k, std::string_view gml
   return out;
 }
 
-std::vector<podmiot_listy> podmioty_listy(const kontekst& k) {
-  std::vector<podmiot_listy> out;
+std::vector<podmiot_filtra_budynkow> podmioty_listy(const kontekst& k) {
+  std::vector<podmiot_filtra_budynkow> out;
   if (!k.Database) return out;
   kit::mem::table t;
   def_tab_wlasc(t);
@@ -177,13 +177,13 @@ std::vector<podmiot_listy> podmioty_listy(const kontekst& k) {
       t.append();
       udzialy_stan u{.k = &k, .table = &t, .z_adresami = true};
       podmiot_opis(u, g, 0);
-      podmiot_listy p{id_wiersza(r), g, t.as_text("nazwa"), {}, t.as_text("adres")};
+      podmiot_filtra_budynkow p{id_wiersza(r), g, t.as_text("nazwa"), {}, t.as_text("adres")};
       const std::string oj = t.as_text("oim"), ma = t.as_text("mim");
       if (!oj.empty() || !ma.empty()) p.rodzice = oj + ", " + ma;
       t.cancel();
       out.push_back(std::move(p));
     }
-  std::stable_sort(out.begin(), out.end(), [](const podmiot_listy& a, const podmiot_listy& b) { return a.nazwa < b.nazwa; });
+  std::stable_sort(out.begin(), out.end(), [](const podmiot_filtra_budynkow& a, const podmiot_filtra_budynkow& b) { return a.nazwa < b.nazwa; });
   return out;
 }
 

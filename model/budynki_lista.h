@@ -45,11 +45,11 @@ std::unordered_map<std::string, std::string> jednostki_listy(const kontekst& k, 
 
 /// The parcel's KW numbers ("numer KW" and the electronic one) and its land registration units,
 /// read by its GML id; nothing when the project holds no such parcel.
-struct dzialka_listy {
+struct dzialka_budynku_listy {
   std::string numer_kw, numer_ekw;
   std::vector<std::string> jrg;
 };
-std::optional<dzialka_listy> dzialka_listy_po_gml_id(const kontekst& k, std::string_view gml_id);
+std::optional<dzialka_budynku_listy> dzialka_listy_po_gml_id(const kontekst& k, std::string_view gml_id);
 
 /// The registration units (GML ids) of every ownership and holding share that names the
 /// subject: its own, those of the marriages a person is a spouse in, and those of the group
@@ -58,11 +58,11 @@ std::optional<dzialka_listy> dzialka_listy_po_gml_id(const kontekst& k, std::str
 std::set<std::string> jednostki_podmiotu(const kontekst& k, std::string_view gml_id);
 
 /// A subject of the register the owner filter offers.
-struct podmiot_listy {
+struct podmiot_filtra_budynkow {
   int64_t id = 0;
   std::string gml_id, nazwa, rodzice, adres;
 };
 /// Persons, institutions, marriages and group subjects of the project, ordered by name.
-std::vector<podmiot_listy> podmioty_listy(const kontekst& k);
+std::vector<podmiot_filtra_budynkow> podmioty_listy(const kontekst& k);
 
 }  // namespace dira

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -238,3 +239,32 @@ TEST(Nazwy, FileDialogsNameTheProjectFilesOneWay) {
 }
 
 }  // namespace
+
+// A class of one namespace is defined by one header only: two headers defining one name in one
+// namespace give the program two layouts of one type, and the linker keeps one copy of each
+// template made over it (a sort over the one runs the other's moves).
+TEST(Warstwy, EachClassOfANamespaceIsDefinedByOneHeader) {
+  const std::regex ns(R"(^namespace ([A-Za-z_][\w:]*) \{)"), klasa(R"(^(struct|class) ([A-Za-z_]\w*)\s*(final\s*)?(\{|:(?!:)))");
+  std::map<std::string, std::vector<std::string>> gdzie;
+  for (const char* folder : {"kit", "common", "model", "gml", "map", "registers", "reports", "points", "correspondence",
+                             "exchange", "editor", "topology", "price_register", "app", "server"})
+    for (const auto& p : pliki(folder, true)) {
+      if (p.extension() != ".h") continue;
+      std::ifstream in(p);
+      std::string l, biezacy;
+      std::smatch m;
+      for (int n = 1; std::getline(in, l); ++n) {
+        if (std::regex_search(l, m, ns)) biezacy = m[1];
+        if (std::regex_search(l, m, klasa))
+          gdzie[biezacy + "::" + m[2].str()].push_back(fs::relative(p, zrodla).generic_string() + ":" + std::to_string(n));
+      }
+    }
+  std::string podwojne;
+  for (const auto& [nazwa, miejsca] : gdzie)
+    if (miejsca.size() > 1) {
+      podwojne += nazwa + ":";
+      for (const auto& m : miejsca) podwojne += " " + m;
+      podwojne += "\n";
+    }
+  EXPECT_EQ(podwojne, "");
+}
