@@ -1,0 +1,103 @@
+// The tab "Budynki, lokale" over a generated EGiB 2021 project of 5,000 parcels
+// (DIRA_BENCH_PARCELS): both lists loaded as "Wczytaj" loads them, for every building and
+// premises (goal 1 s), and one building's information sheet gathered (goal 50 ms).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "kit/memtable/table.h"
+#include "model/project_model.h"
+#include "registers/budynki_karty.h"
+#include "registers/budynki_lista.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path katalog() {
+  static const fs::path k = fs::temp_directory_path() / ("bench_budynki_" + std::to_string(::getpid()));
+  return k;
+}
+
+/// The project, generated and imported once.
+fs::path projekt() {
+  static fs::path gotowy;
+  if (!gotowy.empty()) return gotowy;
+  fs::create_directories(katalog());
+  const char* ile = std::getenv("DIRA_BENCH_PARCELS");
+  const fs::path gml = katalog() / "egib.gml";
+  const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model egib2021 "
+                          "--seed 1 --with-subjects --parcels " + (ile ? ile : "5000") + " --out '" + gml.string() + "'";
+  if (std::system(cmd.c_str()) != 0) return {};
+  const auto w = dira::import_gml_do_projektu(gml, katalog(), "p");
+  fs::remove(gml);
+  return gotowy = w.ok ? katalog() / "p.kk5" : fs::path();
+}
+
+struct otwarty {
+  std::unique_ptr<kit::db::store> db;
+  dira::kontekst k;
+};
+
+bool otworz(benchmark::State& state, otwarty& o) {
+  const fs::path p = projekt();
+  if (p.empty()) {
+    state.SkipWithError("gen_gml.py or the import failed");
+    return false;
+  }
+  auto db = kit::db::store::open(p, dira::model_projektu(), {.create = false});
+  if (!db) {
+    state.SkipWithError("the project did not open");
+    return false;
+  }
+  o.db = std::move(*db);
+  o.k.Database = o.db.get();
+  o.k.gml2021 = true;
+  return true;
+}
+
+void BM_listy_budynkow(benchmark::State& state) {
+  otwarty o;
+  if (!otworz(state, o)) return;
+  kit::mem::table tbud, tlok;
+  for (auto _ : state) {
+    if (!dira::zaladuj_budynki(o.k, tbud, std::nullopt) || !dira::zaladuj_lokale(o.k, tlok, std::nullopt))
+      return state.SkipWithError("a list did not load");
+  }
+  state.counters["budynki"] = tbud.record_count();
+  state.counters["lokale"] = tlok.record_count();
+  state.counters["cel_ms"] = 1000;
+}
+
+void BM_karta_budynku(benchmark::State& state) {
+  otwarty o;
+  if (!otworz(state, o)) return;
+  kit::mem::table tbud;
+  if (!dira::zaladuj_budynki(o.k, tbud, std::nullopt) || tbud.record_count() == 0)
+    return state.SkipWithError("no buildings");
+  tbud.first();
+  dira::dane_karty d;
+  for (auto _ : state) dira::dane_karty_budynku(o.k, tbud.as_int("id"), tbud.as_text("jrb"), d);
+  state.counters["wlasciciele"] = d.t_wl.record_count();
+  state.counters["cel_ms"] = 50;
+}
+
+}  // namespace
+
+BENCHMARK(BM_listy_budynkow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_karta_budynku)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code e;
+  fs::remove_all(katalog(), e);
+  return 0;
+}
