@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../registers/projekt_gml.h"
+#include "common/identyfikatory.h"
 #include "common/sql_mem.h"
 #include "kit/gis/layer.h"
 #include "kit/json/doc.h"
@@ -527,6 +528,46 @@ TEST_F(ProtokolUst, TheProtocolsPdfShowsEachPairsOwnersAndSharesAsTheFileNamesTh
         << wa;
   }
   EXPECT_GT(sprawdzone, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Every boundary point of the file listed: the pairs are those of the parcels that have a
+// vertex at a point, as the file's own coordinates give them.
+TEST_F(ProtokolUst, PairsFromEveryBoundaryPointAreThoseOfTheFilesCoordinates) {
+  if (wyjscie("command -v python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string w = wyjscie("python3 '" + std::string(DIRA_SOURCE_DIR) + "/tests/reports/dane/pary_punktow.py' '" +
+                                test::powiat().string() + "'");
+  std::istringstream in(w);
+  std::string json = "{";
+  int n = 0;
+  std::set<para> oczek;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("P ", 0) == 0) {
+      const std::string i = std::to_string(++n);
+      json += (n > 1 ? "," : "") + std::string(R"("idd)") + i + R"(":")" + l.substr(2) + R"(","d)" + i + R"(":"","nr)" + i +
+              R"(":")" + i + R"(")";
+    } else if (const auto s = l.find(';'); s != std::string::npos) {
+      oczek.insert(nieuporzadkowana(l.substr(0, s), l.substr(s + 1)));
+    }
+  }
+  ASSERT_GT(n, 100);
+  ASSERT_GT(oczek.size(), 20u);
+  auto r = m_p->db().new_record("Opcje");
+  r["Nazwa"] = std::string(nazwa_listy_punktow_prot_ust);
+  r["Opc"] = json + "}";
+  ASSERT_GT(m_p->db().add("Opcje", r), 0);
+  opcje_prot_ust o;
+  o.zakres = 5;
+  ASSERT_EQ(uruchom(o).stan, stan_prot_ust::ok);
+  EXPECT_EQ(pary_trap(), oczek);
+  // Every main parcel's number is below its neighbour's.
+  std::map<int64_t, std::string> idd_glownej;
+  for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next()) idd_glownej[m_s.trap2.as_int("id")] = m_s.trap2.as_text("idd");
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next())
+    EXPECT_LT(klucz_sort_idd(idd_glownej[m_s.trap.as_int("glowna")]), klucz_sort_idd(m_s.trap.as_text("idd")));
 }
 
 }  // namespace
