@@ -1,0 +1,41 @@
+#pragma once
+// The lists of changes of cadastral data for divided parcels: the old parcels in scope (the
+// parcel list's current parcel, its marked parcels, or those the new-state file names) into
+// `trap` with their land-register numbers, units and areas as printed, the new state read
+// from the surveyor's file into `trap3`, and the lines of the lists into `trap2`.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/kontekst.h"
+#include "reports/dane_raportu.h"
+
+namespace dira {
+
+struct opcje_wzde_podzial {
+  int zakres = 1;          ///< 1 the current parcel, 2 the marked ones, 3 those of the new-state file
+  int sort = 1;            ///< 1 parcel number, 2 land-register number, 3 registration unit
+  bool idd2 = false;       ///< new parcels printed by their full identifier
+  bool kw_dok_wl = true;   ///< the ownership document of a parcel without a land-register number
+  std::string plik;        ///< the new-state file; "" for none
+  bool exp_pdf = false;    ///< one PDF per list in dir_pdf
+  std::string dir_pdf;
+};
+
+/// The parcels of the parcel list the run is given.
+struct dzialki_listy {
+  int64_t biezaca = 0;               ///< the current row's object id; 0 without one
+  std::vector<int64_t> zaznaczone;   ///< the marked rows' object ids
+};
+
+/// Builds trap, trap2, trap3 and an empty trap4 for `wersja` (0 one list per parcel, 1 combined,
+/// 2 combined by land-register number, whatever the sort); `krok` moves the progress every 10
+/// parcels. The message the surveyor is shown when the run cannot go on.
+std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
+                                              const dzialki_listy& d, int wersja,
+                                              const std::function<void()>& krok = {});
+
+}  // namespace dira

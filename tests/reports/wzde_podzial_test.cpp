@@ -1,0 +1,147 @@
+// The lists of changes for divisions over a project of the county's GML: the scopes, the new
+// state of five parcels read from a small file, and each list's new parcels with their sums.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "model/project_model.h"
+#include "model/teryt.h"
+#include "reports/wzde_podzial.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+
+const std::string plik = std::string(DIRA_SOURCE_DIR) + "/tests/data/reports/wzde_stan_nowy_powiat.txt";
+const std::string O = "143204_2.0033.";
+
+class WzdePowiat : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new test::temp_dir;
+    auto s = kit::db::store::open(*dir / "p.kk5", model_projektu());
+    ASSERT_TRUE(s);
+    db = s->release();
+    czysc_cache_nazw_wszystkie();
+    ustawienia_importu u;
+    u.katalog_tmp = dir->path();
+    u.bez_redakcji = true;
+    czytaj_gml(*db, test::shared_data("gml/county-2015/poprawiony.gml"), u, {});
+  }
+  static void TearDownTestSuite() {
+    delete db;
+    delete dir;
+    czysc_cache_nazw_wszystkie();
+  }
+  static kontekst k() {
+    kontekst c;
+    c.Database = db;
+    return c;
+  }
+  static int64_t id(const std::string& nr) {
+    auto r = db->execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' and attr like '%\"" + O + nr +
+                              "\"%'");
+    return r && !r->rows.empty() ? std::get<int64_t>(r->rows[0][0]) : 0;
+  }
+  /// Per old parcel: "new numbers with their areas = suma_pew suma_pew2".
+  static std::map<std::string, std::string> listy(stan_raportu& s) {
+    std::map<int64_t, std::string> nr;
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) nr[s.trap.as_int("id")] = s.trap.as_text("nr_dz");
+    std::map<std::string, std::string> w;
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
+      auto& l = w[nr[s.trap2.as_int("id")]];
+      if (!s.trap2.as_text("nr_dz").empty()) l += s.trap2.as_text("nr_dz") + ":" + s.trap2.as_text("pew2") + " ";
+      if (!s.trap2.as_text("suma_pew").empty())
+        l += "= " + s.trap2.as_text("suma_pew") + " " + s.trap2.as_text("suma_pew2");
+    }
+    return w;
+  }
+  static inline test::temp_dir* dir = nullptr;
+  static inline kit::db::store* db = nullptr;
+};
+
+TEST_F(WzdePowiat, FiveParcelsOfTheNewStateFile) {
+  stan_raportu s;
+  opcje_wzde_podzial o;
+  o.zakres = 3;
+  o.plik = plik;
+  ASSERT_TRUE(wzde_podzial(k(), s, o, {}, 0).has_value());
+  EXPECT_EQ(s.trap3.record_count(), 9);
+  // The sums of the new areas, checked apart: 0.19, 0.3, 0.1051, 0.1213, 0.0967 ha.
+  EXPECT_EQ(listy(s), (std::map<std::string, std::string>{
+                          {"194", "194/1:0.1500 194/2:0.1500 = 0.30 0.3000"},
+                          {"212/2", "212/5:0.0500 212/6:0.0467 = 0.0967 0.0967"},
+                          {"214/2", "214/7:0.0600 214/8:0.0451 = 0.1051 0.1051"},
+                          {"214/5", "214/9:0.1213 = 0.1213 0.1213"},
+                          {"215", "215/1:0.10 215/2:0.09 = 0.19 0.19"},
+                      }));
+  // Printed by parcel number: 194 before 212/2 before 214/2 before 215.
+  std::vector<std::string> kolejnosc;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next()) kolejnosc.push_back(s.trap.as_text("nr_dz"));
+  EXPECT_EQ(kolejnosc, (std::vector<std::string>{"194", "212/2", "214/2", "214/5", "215"}));
+}
+
+TEST_F(WzdePowiat, ScopesOfTheParcelList) {
+  const auto d215 = id("215"), d194 = id("194");
+  ASSERT_GT(d215, 0);
+  struct przypadek {
+    const char* nazwa;
+    int zakres;
+    dzialki_listy d;
+    std::vector<std::string> numery;  // empty with a message
+  };
+  const std::vector<przypadek> przypadki = {
+      {"the current parcel alone, whatever is marked", 1, {d215, {d194}}, {"215"}},
+      {"the marked parcels, one marked twice giving one list", 2, {d215, {d194, d215, d194}}, {"194", "215"}},
+      {"nothing marked: no list", 2, {d215, {}}, {}},
+      {"no current parcel is said, not read as every parcel", 1, {0, {d194}}, {}},
+  };
+  for (const auto& p : przypadki) {
+    stan_raportu s;
+    opcje_wzde_podzial o;
+    o.zakres = p.zakres;
+    const auto w = wzde_podzial(k(), s, o, p.d, 0);
+    if (p.zakres == 1 && p.d.biezaca == 0) {
+      ASSERT_FALSE(w.has_value()) << p.nazwa;
+      EXPECT_EQ(w.error(), "Brak bieżącej działki na liście działek.");
+      continue;
+    }
+    ASSERT_TRUE(w.has_value()) << p.nazwa;
+    std::vector<std::string> n;
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) n.push_back(s.trap.as_text("nr_dz"));
+    EXPECT_EQ(n, p.numery) << p.nazwa;
+    // Without a new state every list keeps its old state on the new side.
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next())
+      EXPECT_EQ(s.trap2.as_text("ofu"), s.trap2.as_text("ofu2")) << p.nazwa;
+  }
+}
+
+TEST_F(WzdePowiat, AMissingNewStateFileIsSaid) {
+  stan_raportu s;
+  opcje_wzde_podzial o;
+  o.zakres = 1;
+  o.plik = dir->path().string() + "/brak.txt";
+  const auto w = wzde_podzial(k(), s, o, {id("215"), {}}, 0);
+  ASSERT_FALSE(w.has_value());
+  EXPECT_NE(w.error().find("brak.txt"), std::string::npos);
+}
+
+TEST_F(WzdePowiat, CombinedByLandRegisterNumberWhateverTheSort) {
+  stan_raportu s;
+  opcje_wzde_podzial o;
+  o.zakres = 3;
+  o.plik = plik;
+  o.sort = 1;
+  ASSERT_TRUE(wzde_podzial(k(), s, o, {}, 2).has_value());
+  std::vector<std::string> kw;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next()) kw.push_back(s.trap.as_text("kw"));
+  EXPECT_TRUE(std::is_sorted(kw.begin(), kw.end()));
+  EXPECT_EQ(kw.size(), 5u);
+}
+
+}  // namespace
