@@ -41,6 +41,7 @@ class server_schema {
     m_name = "test_" + std::to_string(::getpid()) + "_" + std::to_string(rd() % 1000000);
   }
   ~server_schema() {
+    if (test_server().empty()) return;  // a skipped test made nothing to drop
     auto c = connection::open_server(test_server(), {.schema = "public", .create = false});
     EXPECT_TRUE(c.has_value()) << c.error().text;
     if (c) EXPECT_TRUE((*c)->exec("DROP SCHEMA \"" + m_name + "\" CASCADE")) << (*c)->last_error();
