@@ -21,6 +21,7 @@
 #include "price_register/ui/panele_rejestru_cen.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/polecenia_kw.h"
+#include "reports/ui/baza_frame.h"
 #include "reports/ui/trap_frame.h"
 
 namespace dira {
@@ -70,6 +71,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                               .konto_rozszerzone = administrator});
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user());
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona});
+  dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
   dodaj_panele_rejestru_cen(ramki);
   if (auto* www = dodaj_www(okno))
     dodaj_wybor_kw(www->mnu_ekw_sub(), &okno, QString::fromStdString(okno.tytul()), [www](const wybrany_numer_kw& w) {

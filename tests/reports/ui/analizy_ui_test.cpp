@@ -21,8 +21,11 @@
 #include "../../registers/wypis/projekt_wypisu.h"
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/konwersje.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "kit/ui/grid_view.h"
+#include "reports/ui/baza_frame.h"
 #include "reports/ui/trap_frame.h"
 #include "common/ui/tgis_war_dlg.h"
 #include "reports/ui/trap_ana_kl_dlg.h"
@@ -293,6 +296,35 @@ TEST_F(analizy_ramki, the_intersection_report_says_what_it_lacks_and_lists_the_s
   a->trigger();
   EXPECT_TRUE(tekst->startsWith("Przed uruchomieniem tej opcji zaznacz obiekt")) << tekst->toStdString();
   EXPECT_EQ(f.dokument().page_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(analizy_ramki, the_object_browser_loads_shows_and_edits_the_current_object) {
+  Tbaza_frame b;
+  std::vector<std::pair<int64_t, bool>> pokazane;
+  std::vector<int64_t> edytowane;
+  b.pokaz_na_mapie = [](int64_t) { return false; };
+  b.pokazany = [&](int64_t id, bool na_mapie) { pokazane.emplace_back(id, na_mapie); };
+  b.edytor_gml = [&](QWidget*, int64_t id) { edytowane.push_back(id); };
+  // Before "Wczytaj" the grid is empty and the commands do nothing.
+  b.init(projekt->db());
+  b.mnu_pokazClick();
+  b.mnu_editClick();
+  EXPECT_TRUE(pokazane.empty());
+  EXPECT_TRUE(edytowane.empty());
+  b.findChild<QAction*>("mnu_zaladuj")->trigger();
+  const auto n = projekt->db()->execute_list("select count(*) from obj where typ not in ('Etykieta','Odnosnik')");
+  EXPECT_EQ(b.tbaza().record_count(), var_int(n->rows.at(0).at(0)));
+  EXPECT_EQ(b.view_baza()->model()->headerData(0, Qt::Horizontal).toString(), "Obiekt");
+  const int64_t id = b.view_baza()->focused_key();
+  ASSERT_GT(id, 0);
+  b.findChild<QAction*>("mnu_pokaz")->trigger();
+  b.findChild<QAction*>("mnu_edit")->trigger();
+  EXPECT_EQ(pokazane, (std::vector<std::pair<int64_t, bool>>{{id, false}}));
+  EXPECT_EQ(edytowane, std::vector<int64_t>{id});
 }
 
 }  // namespace
