@@ -571,3 +571,51 @@ TEST_F(ProtokolUst, PairsFromEveryBoundaryPointAreThoseOfTheFilesCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grouped template: each main parcel's entry, then its neighbours', numbered in one run.
+TEST_F(ProtokolUst, TheGroupedProtocolPrintsEachMainParcelWithItsNeighbours) {
+  if (wyjscie("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const std::vector<int64_t> glowne = {m_id["143204_2.0033.212/3"], m_id["143204_2.0033.215"]};
+  opcje_prot_ust o;
+  o.zakres = 3;
+  m_s.prot_ust = 3;
+  kontekst k = m_p->k();
+  ASSERT_EQ(protokol_ust_granic(k, m_s, o, {.zaznaczone = glowne, .dzialki = &m_l}).stan, stan_prot_ust::ok);
+  auto t = kit::report::report_template::load(std::string(DIRA_SOURCE_DIR) +
+                                              "/data/raporty/zestawienia/protokol_ustalenia_granic_dzialki.rpt.xml");
+  ASSERT_TRUE(t);
+  kit::report::engine e;
+  zbiory_raportu zb(k, m_s, e);
+  e.set_values([&](QStringView v) -> std::optional<QString> {
+    return QString::fromStdString(wartosc_zmiennej(k, m_s, v.toString().toStdString()));
+  });
+  kit::report::prepared_document doc;
+  ASSERT_TRUE(e.prepare(*t, doc, false));
+  const fs::path pdf = m_p->folder().path() / "grupy.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(doc, pdf, {}));
+  const std::string tekst = wyjscie("pdftotext -layout '" + pdf.string() + "' -");
+  // In order: the main parcel, its neighbours; the next main parcel, its neighbours.
+  size_t od = 0;
+  int wpisy = 0;
+  m_s.trap.set_filtered(false);
+  for (m_s.trap2.first(); !m_s.trap2.eof(); m_s.trap2.next()) {
+    od = tekst.find("Działka " + m_s.trap2.as_text("nr_dz") + ",", od);
+    ASSERT_NE(od, std::string::npos) << m_s.trap2.as_text("nr_dz");
+    ++wpisy;
+    for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+      if (m_s.trap.as_int("glowna") != m_s.trap2.as_int("id")) continue;
+      od = tekst.find("sąsiednia " + m_s.trap.as_text("nr_dz") + ",", od);
+      ASSERT_NE(od, std::string::npos) << m_s.trap.as_text("nr_dz");
+      ++wpisy;
+    }
+  }
+  EXPECT_GT(wpisy, 4);
+  // Each pair once, under its own main parcel only.
+  int sasiednie = 0;
+  for (size_t p = 0; (p = tekst.find("sąsiednia ", p)) != std::string::npos; ++p) ++sasiednie;
+  EXPECT_EQ(sasiednie, m_s.trap.record_count());
+}
+
+}  // namespace
