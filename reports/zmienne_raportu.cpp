@@ -20,6 +20,7 @@
 #include "model/teryt.h"
 #include "model/udzialy.h"
 #include "model/uzytki.h"
+#include "reports/protokol_przyj.h"
 
 namespace dira {
 
@@ -578,9 +579,11 @@ struct resolver {
       const auto d = opcje.czytaj(opc::rap_prot_data, {}, kit::json::now_local());
       v = d.days > 100 ? data_txt(d, 9) : std::string();
     }
-    if (n == "pg_geodeta") v = opcje.czytaj(opc::rap_prot_geodeta);
-    if (n == "geodeta_nr_upraw") v = opcje.czytaj(opc::geodeta_nr_upraw);
-    if (n == "pg_osrodek") v = opcje.czytaj(opc::rap_prot_osr);
+    // The head data of the protocols: the project's, else the user's.
+    if (n == "pg_geodeta" || n == "geodeta_nr_upraw" || n == "pg_osrodek") {
+      const naglowek_protokolu h = czytaj_naglowek_protokolu(opcje, {});
+      v = n == "pg_geodeta" ? h.geodeta : n == "geodeta_nr_upraw" ? h.nr_upraw : h.osr;
+    }
     if (n == "numery_dzialek") v = s.numery_dzialek;
     if (konczy(n, "-2") && n.size() > 2) v = kol(s.trap2, n.substr(0, n.size() - 2));
     if (n == "nr_szkicu") v = sortuj_liczby_txt(bez_przecinka(kol(s.trap, "nr_szkicu")));

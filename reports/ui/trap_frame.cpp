@@ -2,6 +2,7 @@
 
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
+#include "reports/ui/protokol_przyj_ui.h"
 #include "reports/ui/protokol_ust_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
@@ -192,6 +193,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_wzde_archiwum(*this);
   dodaj_analizy(*this);
   dodaj_protokol_ust(*this);
+  dodaj_protokol_przyj(*this);
 }
 
 Trap_frame::~Trap_frame() = default;
