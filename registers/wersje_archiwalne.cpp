@@ -1,0 +1,97 @@
+#include "registers/wersje_archiwalne.h"
+
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "model/archiwum.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+
+namespace dira {
+
+namespace {
+
+/// The GML id whose versions an object's list shows: a redaction object's source's.
+std::optional<std::string> gml_listy(kit::db::store& db, int64_t id) {
+  const auto r = db.retrieve("Obj", id, "id,gml_id,redakcja");
+  if (!r) return std::nullopt;
+  if (const int64_t zrodlo = var_int((*r)["Redakcja"]); zrodlo > 0)
+    if (const auto z = db.retrieve("Obj", zrodlo, "id,gml_id")) return kol_txt(*z, "GML_Id");
+  return kol_txt(*r, "GML_Id");
+}
+
+}  // namespace
+
+std::vector<wersja_archiwalna> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie) {
+  std::vector<wersja_archiwalna> out;
+  std::vector<kit::db::record> wiersze;
+  if (wszystkie) {
+    wiersze = obj_lista(&db, "1=1 order by id", {}, "id,typ,gml_id,attr,zgml", "ArchObj");
+  } else {
+    const auto g = gml_listy(db, id);
+    if (!g || g->empty()) return out;
+    wiersze = obj_lista(&db, "(gml_id=?) order by id", {kit::value(*g)}, "id,typ,gml_id,attr,zgml", "ArchObj");
+  }
+  const kodek_obj kod(false);
+  for (const auto& r : wiersze) {
+    const auto a = kol_json(r, "Attr");
+    wersja_archiwalna w;
+    w.id = r.id;
+    w.typ = kol_txt(r, "Typ");
+    w.gml_id = kol_txt(r, "GML_Id");
+    if (!kit::is_null(r["zGML"])) w.zgml = var_int(r["zGML"]);
+    w.wersja_id = json_txt("wersjaId", wsk(a));
+    w.start_obiekt = json_txt("startObiekt", wsk(a));
+    w.koniec_obiekt = json_txt("koniecObiekt", wsk(a));
+    w.start_wersji = json_txt("startWersjaObiekt", wsk(a));
+    w.koniec_wersji = json_txt("koniecWersjaObiekt", wsk(a));
+    for (const auto c : {czlon_rej::id_dzialki, czlon_rej::id_budynku, czlon_rej::id_punktu, czlon_rej::id_lokalu})
+      w.inne += kod.txt(wsk(a), c);
+    w.inne += json_txt("idUzytku", wsk(a)) + json_txt("idKonturu", wsk(a));
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+bool usun_wersje(kit::db::store& db, int64_t arch_id) {
+  if (!db.retrieve("ArchObj", arch_id, "id")) return false;
+  return db.remove("ArchObj", arch_id);
+}
+
+wynik_przywrocenia przywroc_wersje(const kontekst& k, int64_t arch_id, std::string_view czas) {
+  wynik_przywrocenia w;
+  if (!k.Database) return w;
+  auto& db = *k.Database;
+  const auto arch = db.retrieve("ArchObj", arch_id);
+  if (!arch) return w;
+  const std::string gml = kol_txt(*arch, "GML_Id");
+  auto zywy = db.retrieve("Obj", "(gml_id=?) and (ifnull(dira,0)=0) order by id", {kit::value(gml)});
+  kit::db::transaction tx = db.db().begin(kit::db::tx_kind::immediate);
+  kit::db::record r = zywy ? *zywy : db.new_record("Obj");
+  if (zywy && !archiwizuj_obj(db, k.gml2021, r, var_int(r["zGML"]), tryb_archiwum::zmiana, czas)) return w;
+  if (arch->def)
+    for (const auto& c : arch->def->columns)
+      if (r.index_of(c.name) >= 0) r[c.name] = (*arch)[c.name];
+  auto attr = kol_json(r, "Attr");
+  if (attr) {
+    json_ustaw("koniecWersjaObiekt", &*attr, kit::value(std::string()));
+    json_ustaw("koniecObiekt", &*attr, kit::value(std::string()));
+    r["Attr"] = kit::value(attr->write());
+  }
+  r["koniecObiekt"] = kit::value();
+  r["koniecWerObiekt"] = kit::value();
+  if (zywy) {
+    r.id = zywy->id;
+    if (!db.update("Obj", r)) return w;
+    w.id = zywy->id;
+  } else {
+    w.id = db.add("Obj", r);
+    if (w.id <= 0) return w;
+    w.nowy = true;
+  }
+  if (!tx.commit()) return {};
+  w.przywrocono = true;
+  w.typ = kol_txt(r, "Typ");
+  return w;
+}
+
+}  // namespace dira
