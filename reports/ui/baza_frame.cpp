@@ -61,6 +61,10 @@ Tbaza_frame::Tbaza_frame(QWidget* parent) : QWidget(parent) {
   m_view->set_model(m_model.get());
   m_view->show_filter_box(true);
   m_view->set_navigator_text("[RecordIndex] z [RecordCount]");
+  // Wide enough for the class names, the identifiers and the dates with their times.
+  for (auto [pole, szer] : {std::pair{"typ", 230}, {"gml_id", 470}, {"kod", 70}, {"start_ob", 160}, {"koniec_ob", 160},
+                            {"verstart", 160}, {"verkoniec", 160}, {"idm", 130}, {"id", 60}})
+    m_view->set_column_width(pole, szer);
   connect(m_view, &kit::ui::grid_view::row_double_clicked, this, [this](int) { mnu_pokazClick(); });
   lay->addWidget(m_view, 1);
 }
