@@ -4,7 +4,7 @@
 // subject lets no OK through; "Anuluj" keeps the lists), a load that shows what the logic
 // lists; the sheet beside the lists following the focus once it rests, and the sheets of the
 // ticked buildings into one PDF; the list reports over the loaded lists; the panel sizes kept in
-// opcje.ini.
+// opcje.ini; a premises' sheet moving the buildings list to its building.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -373,6 +373,58 @@ TEST_F(Budlok, ThePanelSizesAreKeptInOpcjeIni) {
   EXPECT_EQ(zapisany.read_int("Wyglad", "budlok_pnl_grid", 0), poziomy->sizes().value(0));
   EXPECT_EQ(zapisany.read_int("Wyglad", "budlok_grd_lok", 0), pionowy->sizes().value(1));
   EXPECT_NEAR(zapisany.read_int("Wyglad", "budlok_grd_lok", 0), 180, 6);
+}
+
+// A premises in focus: its sheet once the focus rests, and the buildings list moved to its
+// building without that building's sheet being built.
+TEST(BudlokLokale, APremisesSheetMovesTheBuildingsListToItsBuilding) {
+  test::temp_dir dir;
+  const auto gml = dir / "blok.gml";
+  const std::string gen = "python3 '" + (test::shared_dir() / "tools/gen_gml.py").string() +
+                          "' --model egib2015 --parcels 30 --seed 7 --with-subjects --quiet --out '" + gml.string() + "'";
+  ASSERT_EQ(std::system(gen.c_str()), 0);
+  test::projekt_gml p({gml});
+  const test::sesja_testowa sesja;
+  const std::string stary_dir_dane = dir_dane;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  auto k = nowy_kontekst_rejestrow(nullptr, dir.path());
+  k->db = &p.db();
+  k->toast = k->informacja = [](const QString&) {};
+  {
+    Tbudlok_frame f(k);
+    f.zaladuj_z_filtrem({});
+    ASSERT_GE(f.tlok().record_count(), 4);
+    auto* lok = f.lista_lokali()->siatka();
+    auto* bud = f.lista_budynkow()->siatka();
+    const int wiersz = lok->display_order_rows()[2];
+    const QString idl = lok->display_text(wiersz, "idl");
+    ASSERT_TRUE(f.tlok().locate("id", {kit::value(lok->key_of(wiersz))}));
+    ASSERT_TRUE(f.tbud().locate("gml_id", {kit::value(f.tlok().as_text("bud"))}));
+    const int64_t budynek = f.tbud().as_int("id");
+    ASSERT_NE(bud->focused_key(), budynek) << "the first building is another";
+    const QStringList przed = f.karta().texts();
+    lok->focus_display_row(2);
+    QElapsedTimer t;
+    t.start();
+    auto zawiera = [&](const QString& s) {
+      return std::ranges::any_of(f.karta().texts(), [&](const QString& x) { return x.contains(s); });
+    };
+    while (!zawiera(idl) && t.elapsed() < 5000) {
+      QEventLoop l;
+      QTimer::singleShot(20, &l, &QEventLoop::quit);
+      l.exec();
+    }
+    EXPECT_TRUE(zawiera("INFORMACJA O LOKALU"));
+    EXPECT_TRUE(zawiera(idl));
+    EXPECT_EQ(bud->focused_key(), budynek);
+    // Resting there builds nothing more: the building's move was not taken for a focus change.
+    QEventLoop l;
+    QTimer::singleShot(400, &l, &QEventLoop::quit);
+    l.exec();
+    EXPECT_TRUE(zawiera("INFORMACJA O LOKALU"));
+    EXPECT_NE(f.karta().texts(), przed);
+  }
+  dir_dane = stary_dir_dane;
 }
 
 }  // namespace
