@@ -28,8 +28,8 @@ std::vector<std::string> kolumny(kit::db::connection& db, const std::string& tab
   return out;
 }
 
-/// Copies every row of the model's tables from the file, each with its own ID, and moves the
-/// tables' ID counters past them, so rows added later take new numbers.
+/// Copies every row of the model's tables from the file, each with its own ID (the connection
+/// moves the tables' ID counters past them at the commit, so rows added later take new numbers).
 bool kopiuj(kit::db::connection& z, kit::db::connection& do_, const kit::db::model& m, int64_t& wiersze,
             std::string& tekst) {
   for (const auto& t : m.tables) {
@@ -61,15 +61,6 @@ bool kopiuj(kit::db::connection& z, kit::db::connection& do_, const kit::db::mod
       }
       pisz.reset();
       ++wiersze;
-    }
-    kit::db::statement max = do_.prepare("SELECT max(ID) FROM " + kit::db::quote_identifier(t.name));
-    if (!max.valid() || max.step() != kit::db::step_result::row) continue;
-    const auto najwiekszy = max.column(0);
-    if (kit::is_null(najwiekszy)) continue;
-    const std::string nastepny = std::to_string(std::get<int64_t>(najwiekszy) + 1);
-    if (!do_.exec("ALTER TABLE " + kit::db::quote_identifier(t.name) + " ALTER COLUMN ID RESTART WITH " + nastepny)) {
-      tekst = t.name + ": " + do_.last_error();
-      return false;
     }
   }
   return true;
@@ -112,7 +103,7 @@ wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p) {
     if (!ok) break;
     const std::string s = p.projekt;
     ok = db.exec("GRANT USAGE ON SCHEMA " + s + " TO " + r + "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " +
-                 s + " TO " + r + "; GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA " + s + " TO " + r);
+                 s + " TO " + r + "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + s + " TO " + r);
     if (!ok) tekst = r + ": " + db.last_error();
   }
   if (!ok) {

@@ -148,6 +148,51 @@ bool pg_link::run(const std::string& sql) {
   return ok;
 }
 
+bool pg_link::move_counter(const std::string& table) {
+  const auto cols = names.columns.find(lower(table));
+  if (cols == names.columns.end()) return true;
+  const auto id = cols->second.find("id");
+  if (id == cols->second.end()) return true;
+  // Only forward: another surveyor's open transaction may hold numbers above the rows seen here.
+  const std::string sql =
+      "SELECT setval(q.s, q.m) FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS s, (SELECT max(" +
+      quote_identifier(id->second) + ") FROM " + quote_identifier(table) +
+      ") AS m) q WHERE q.s IS NOT NULL AND q.m > coalesce(pg_sequence_last_value(q.s), 0)";
+  const std::string qualified = quote_identifier(schema) + "." + quote_identifier(table);
+  const char* params[] = {qualified.c_str(), id->second.c_str()};
+  PGresult* r = PQexecParams(conn, sql.c_str(), 2, nullptr, params, nullptr, nullptr, 0);
+  const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+  if (!ok) error = result_error(r, conn);
+  PQclear(r);
+  return ok;
+}
+
+bool pg_link::before(const pg_text& text) {
+  if (counters_behind.empty()) return true;
+  if ((text.first_word == "COMMIT" || text.first_word == "END") && !failed_transaction()) {
+    for (const auto& t : counters_behind)
+      if (!move_counter(t)) return false;
+    counters_behind.clear();
+  } else if (!text.returning_id.empty() && !text.gives_id && counters_behind.erase(text.insert_table)) {
+    return move_counter(text.insert_table);
+  }
+  return true;
+}
+
+bool pg_link::after(const pg_text& text, const PGresult* r) {
+  if (text.gives_id && !text.returning_id.empty() && PQntuples(r) > 0) counters_behind.insert(text.insert_table);
+  if (counters_behind.empty() || in_transaction()) return true;
+  // Out of a transaction: a rollback took the rows with it, a single statement committed them.
+  if (text.first_word == "ROLLBACK") {
+    counters_behind.clear();
+    return true;
+  }
+  bool ok = true;
+  for (const auto& t : counters_behind) ok = move_counter(t) && ok;
+  counters_behind.clear();
+  return ok;
+}
+
 bool pg_link::in_transaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
 bool pg_link::failed_transaction() const { return PQtransactionStatus(conn) == PQTRANS_INERROR; }
 
@@ -265,6 +310,10 @@ step_result pg_statement::step() {
     ptrs[i] = values[i] ? values[i]->data() : nullptr;
     lengths[i] = values[i] ? static_cast<int>(values[i]->size()) : 0;
   }
+  if (!link->before(text)) {
+    at = state::finished;
+    return step_result::error;
+  }
   const bool was_failed = link->failed_transaction();
   if (name.empty())
     result = PQexecParams(link->conn, text.sql.c_str(), static_cast<int>(values.size()), nullptr, ptrs.data(),
@@ -283,6 +332,10 @@ step_result pg_statement::step() {
     return step_result::error;
   }
   if (text.changes_schema) link->schema_changed();
+  if (!link->after(text, result)) {
+    at = state::finished;
+    return step_result::error;
+  }
   if (!text.returning_id.empty()) {
     const int n = PQntuples(result);
     if (n > 0) link->last_insert_id = std::strtoll(PQgetvalue(result, n - 1, 0), nullptr, 10);
@@ -468,11 +521,13 @@ std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, s
 bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
   for (const std::string_view piece : split_statements(sqlite_sql)) {
     const pg_text text = to_postgres(piece, link.names);
+    if (!link.before(text)) return false;
     const bool was_failed = link.failed_transaction();
     PGresult* r = PQexec(link.conn, text.sql.c_str());
-    const bool ok = link.note(r);
+    bool ok = link.note(r);
     if (ok && !text.returning_id.empty() && PQntuples(r) > 0)
       link.last_insert_id = std::strtoll(PQgetvalue(r, PQntuples(r) - 1, 0), nullptr, 10);
+    if (ok) ok = link.after(text, r);
     PQclear(r);
     if (!ok) return false;
     if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/db/connection.h"
@@ -47,6 +48,17 @@ struct pg_link {
   bool failed_transaction() const;
   /// Notes the outcome of a result: changes, the error. True on success.
   bool note(pg_result* r);
+
+  // Tables given rows with their own IDs since their counters were last moved past them. The
+  // server's identity counter does not follow such rows as SQLite's does; moving it once per
+  // table, before the commit (or before an INSERT that leaves the ID to the counter), keeps a
+  // bulk write from paying a query per row.
+  std::unordered_set<std::string> counters_behind;
+  /// Before a statement runs: false (error set) when a counter could not be moved.
+  bool before(const pg_text& text);
+  /// After a statement succeeded, with its result.
+  bool after(const pg_text& text, const pg_result* r);
+  bool move_counter(const std::string& table);
 };
 
 struct pg_statement {

@@ -85,6 +85,8 @@ class rewriter {
             m_out.pop_back();
           m_out += " RETURNING " + quoted(id->second);
           r.returning_id = id->second;
+          r.insert_table = m_names.names.at(m_insert_table);
+          r.gives_id = gives_id();
         }
     }
     r.sql = std::move(m_out);
@@ -92,6 +94,27 @@ class rewriter {
   }
 
  private:
+  /// The INSERT writes the table's ID: its column list names it, or it has none and gives
+  /// every column (VALUES or SELECT, not DEFAULT VALUES).
+  bool gives_id() const {
+    size_t j = skip_space(m_after_table);
+    if (j >= m_in.size() || m_in[j] != '(') return upper(word_at(j)) != "DEFAULT";
+    const size_t close = m_in.find(')', j);
+    std::string_view list = m_in.substr(j + 1, close == std::string_view::npos ? std::string_view::npos : close - j - 1);
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      std::string_view name = list.substr(0, comma);
+      while (!name.empty() && (std::isspace(static_cast<unsigned char>(name.front())) || name.front() == '"'))
+        name.remove_prefix(1);
+      while (!name.empty() && (std::isspace(static_cast<unsigned char>(name.back())) || name.back() == '"'))
+        name.remove_suffix(1);
+      if (lower(name) == "id") return true;
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+    return false;
+  }
+
   char peek(size_t ahead = 0) const { return m_i + ahead < m_in.size() ? m_in[m_i + ahead] : '\0'; }
 
   size_t skip_space(size_t j) const {
@@ -273,6 +296,7 @@ class rewriter {
     }
     if (m_after_into) {
       m_insert_table = lower(name);
+      m_after_table = m_i;
       m_after_into = false;
     }
     m_prev_word.clear();
@@ -361,6 +385,7 @@ class rewriter {
     const bool table_name = m_after_into || m_ddl;
     if (m_after_into) {
       m_insert_table = l;
+      m_after_table = m_i;
       m_after_into = false;
     }
     if ((!is_call || table_name) && !keywords().contains(l))
@@ -411,6 +436,7 @@ class rewriter {
   int m_statements = 0;
   std::string m_first_word;
   std::string m_insert_table;
+  size_t m_after_table = 0;  // in the input, just after the INSERT's table name
   std::string m_prev_word;
   size_t m_prev_word_at = 0;
 };

@@ -23,6 +23,8 @@ struct pg_text {
   int parameters = 0;         // the highest $n
   bool changes_schema = false;
   std::string returning_id;   // an INSERT given RETURNING of its table's ID: that column's name
+  std::string insert_table;   // and its table, as the schema spells it
+  bool gives_id = false;      // and the INSERT writes that ID itself
   std::string first_word;     // of the (last) statement, upper case: SELECT, INSERT, CREATE...
 };
 

@@ -75,6 +75,9 @@ TEST_F(ProjektNaSerwerze, ALocalProjectIsCopiedWholeAndItsRolesWorkInIt) {
   auto r = s.new_record("Obj");
   r["Typ"] = std::string("EGB_Budynek");
   EXPECT_EQ(s.add("Obj", r), 10) << "a new row is numbered after the copied ones: " << s.db().last_error();
+  // Rows the surveyor writes with their own IDs (the undo's restored ones) move the counter too.
+  ASSERT_TRUE(s.db().exec("INSERT INTO Obj(ID, Typ) VALUES (20, 'EGB_Budynek')")) << s.db().last_error();
+  EXPECT_EQ(s.add("Obj", r), 21) << s.db().last_error();
 }
 
 TEST_F(ProjektNaSerwerze, ARefusedCreationLeavesNothingMade) {

@@ -240,6 +240,48 @@ TEST_P(Backends, StoreRecordsAndBlobs) {
   ::close(out);
 }
 
+// Rows written with their own IDs (a project's copy, the undo's restored rows) move the
+// table's counter past them, whether alone, inside a transaction that adds more or as one
+// INSERT ... SELECT: a record added afterwards takes a fresh ID, as on a file.
+TEST_P(Backends, ARecordAddedAfterRowsWithTheirOwnIdsTakesAFreshId) {
+  store& p = project();
+  connection& c = p.db();
+  struct write_case {
+    const char* name;
+    bool in_transaction;
+    bool add_before_commit;
+    const char* sql;
+    int64_t highest;
+  };
+  const write_case cases[] = {
+      {"alone", false, false, "INSERT INTO Obj (ID, Typ) VALUES (50, 'a')", 50},
+      {"in a transaction", true, false, "INSERT INTO Obj (ID, Typ) VALUES (60, 'b'), (70, 'c')", 70},
+      {"added in the same transaction", true, true, "INSERT INTO \"Obj\" (\"Typ\", \"ID\") VALUES ('d', 80)", 80},
+      {"copied by a select", true, false, "INSERT INTO Obj (ID, Typ) SELECT ID + 100, Typ FROM Obj WHERE Typ <> 'nowy'", 180},
+  };
+  for (const auto& w : cases) {
+    SCOPED_TRACE(w.name);
+    std::optional<transaction> tx;
+    if (w.in_transaction) tx.emplace(c.begin());
+    ASSERT_TRUE(c.exec(w.sql)) << c.last_error();
+    if (tx && !w.add_before_commit) ASSERT_TRUE(tx->commit()) << c.last_error();
+    record o = p.new_record("Obj");
+    o["Typ"] = std::string("nowy");
+    const int64_t id = p.add("Obj", o);
+    EXPECT_GT(id, w.highest) << c.last_error();
+    if (tx && w.add_before_commit) ASSERT_TRUE(tx->commit()) << c.last_error();
+    EXPECT_EQ(scalar(c, "SELECT count(*) FROM Obj WHERE Typ = 'nowy' AND ID = ?", {id}), value(int64_t{1}));
+  }
+  // A transaction rolled back leaves the counter where it can only go forward.
+  {
+    auto tx = c.begin();
+    ASSERT_TRUE(c.exec("INSERT INTO Obj (ID, Typ) VALUES (500, 'x')")) << c.last_error();
+  }
+  record o = p.new_record("Obj");
+  const int64_t after = p.add("Obj", o);
+  EXPECT_GT(after, 180) << c.last_error();
+}
+
 // A server named by its host is reached only over TLS with its certificate checked; the test
 // cluster has no TLS, so the connection is refused unless the conninfo asks for less.
 TEST(ServerConnection, ANamedHostNeedsTls) {
