@@ -220,9 +220,11 @@ std::optional<wartosc_pola> rysunek_mapy(const kontekst& k, kit::mem::table& t, 
   const bool obwodka = std::atoi(reszta.c_str()) == 1;
   const auto dz = dzialki_wiersza(t);
   if (dz.empty() || !z.rysunek_mapy) return std::nullopt;
-  const auto r = dzialka(k, dz.front(), "id");
-  if (!r) return std::nullopt;
-  const auto plik = z.rysunek_mapy(r->id, szer / 100.0, wys / 100.0, obwodka);
+  std::vector<int64_t> ids;
+  for (const auto& idd : dz)
+    if (const auto r = dzialka(k, idd, "id")) ids.push_back(r->id);
+  if (ids.empty()) return std::nullopt;
+  const auto plik = z.rysunek_mapy(ids, szer / 100.0, wys / 100.0, obwodka);
   std::error_code ec;
   if (!plik || !fs::exists(*plik, ec)) return std::nullopt;
   wartosc_pola w{.kind = wartosc_pola::kinds::image, .image = *plik};

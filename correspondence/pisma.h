@@ -48,9 +48,10 @@ struct zrodla_pisma {
   kit::date_time dzis{};
   /// The parties of the letter (grupa_pisma of the row being merged).
   std::vector<osoba_pisma> grupa;
-  /// The map picture of a parcel object: a PNG of width x height metres with the parcel
-  /// outlined in red when asked; nothing when it cannot be drawn.
-  std::function<std::optional<std::filesystem::path>(int64_t id_obj, double szer_m, double wys_m, bool obwodka)>
+  /// The map picture of the party's parcel objects: a PNG of width x height metres on paper
+  /// with the parcels outlined in red when asked; nothing when it cannot be drawn.
+  std::function<std::optional<std::filesystem::path>(const std::vector<int64_t>& id_obj, double szer_m, double wys_m,
+                                                     bool obwodka)>
       rysunek_mapy;
 };
 

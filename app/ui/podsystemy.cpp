@@ -2,6 +2,7 @@
 
 
 #include "app/import_gml.h"
+#include "app/pisownia.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/opisy_mapy_menu.h"
 #include "app/ui/polecenia_www.h"
@@ -69,7 +70,9 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                                   },
                               .administrator = administrator,
                               .konto_rozszerzone = administrator});
-  dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user());
+  // The letters read the user's information the window loads with each project, and spell with
+  // the program's checker.
+  dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(), {.tuser_info = &okno.tuser_info, .pisownia = &pisownia()});
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona});
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
   dodaj_panele_rejestru_cen(ramki);

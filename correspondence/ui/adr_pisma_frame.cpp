@@ -22,6 +22,7 @@
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/db/rest.h"
+#include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/tool_bar.h"
@@ -102,8 +103,9 @@ void Tadr_pisma_make_dlg::done(int r) {
 
 // ---------------------------------------------------------------- the panel
 
-Tadr_pisma_frame::Tadr_pisma_frame(std::shared_ptr<kontekst_panelu> k, Tadr_osoby_frame* adresy, QWidget* parent)
-    : QWidget(parent), m_k(std::move(k)), m_adresy(adresy) {
+Tadr_pisma_frame::Tadr_pisma_frame(std::shared_ptr<kontekst_panelu> k, Tadr_osoby_frame* adresy, uslugi_pism u,
+                                   QWidget* parent)
+    : QWidget(parent), m_k(std::move(k)), m_u(std::move(u)), m_adresy(adresy) {
   setObjectName(QStringLiteral("fadr_pis"));
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +114,11 @@ Tadr_pisma_frame::Tadr_pisma_frame(std::shared_ptr<kontekst_panelu> k, Tadr_osob
   l->addWidget(bar);
   WPRichText1 = new kit::text::rich_editor(this);
   l->addWidget(WPRichText1, 1);
+  if (m_u.pisownia) {
+    // Underlining stays as the program's settings switched it.
+    WPRichText1->set_spell_checker(m_u.pisownia);
+    WPRichText1->set_spell_checking(m_u.pisownia->enabled());
+  }
 
   bar->addAction(QStringLiteral("Nowe"), this, [this] { mnu_newClick(); })
       ->setToolTip(QStringLiteral("Nowe dane (wyczyść wszystkie wygenerowane pisma)"));
@@ -281,6 +288,8 @@ void Tadr_pisma_frame::make_pisma(adresaci_pism typ) {
     kontekst k = session();
     k.Database = m_k->db;
     zrodla_pisma z;
+    z.tuser_info = m_u.tuser_info;
+    z.rysunek_mapy = m_u.rysunek_mapy;
     const auto w = generuj_pisma(k, *t, *szablon, typ, zaznaczona, m_adresy->get_uklad_os() == 1, z,
                                  [this](int64_t n, int64_t) {
                                    if (n % 100 == 0) {

@@ -24,6 +24,7 @@ class QTreeWidget;
 
 namespace kit::text {
 class rich_editor;
+class spell_checker;
 }
 
 namespace dira {
@@ -47,9 +48,20 @@ class Tadr_pisma_make_dlg : public QDialog {
   void done(int r) override;
 };
 
+/// What the window lends the letters beside the project: each may be missing.
+struct uslugi_pism {
+  /// The user's information fields of the open project (the "inf_u_" fields read them).
+  kit::mem::table* tuser_info = nullptr;
+  /// The picture of the party's parcels for the "dodi_" fields.
+  decltype(zrodla_pisma::rysunek_mapy) rysunek_mapy;
+  /// The program's spell checker, which underlines the editor's misspelt words.
+  kit::text::spell_checker* pisownia = nullptr;
+};
+
 class Tadr_pisma_frame : public QWidget {
  public:
-  Tadr_pisma_frame(std::shared_ptr<kontekst_panelu> k, Tadr_osoby_frame* adresy, QWidget* parent = nullptr);
+  Tadr_pisma_frame(std::shared_ptr<kontekst_panelu> k, Tadr_osoby_frame* adresy, uslugi_pism u = {},
+                   QWidget* parent = nullptr);
   ~Tadr_pisma_frame() override;
 
   void init();
@@ -81,6 +93,7 @@ class Tadr_pisma_frame : public QWidget {
   kit::mem::table* tadr() const;
   bool dooperatu(const std::filesystem::path& pdf);
   std::shared_ptr<kontekst_panelu> m_k;
+  uslugi_pism m_u;
   QPointer<Tadr_osoby_frame> m_adresy;  ///< may go first when the window closes
   int64_t m_id = 0;  ///< the row whose letter is shown
   bool m_zajety = false;

@@ -10,12 +10,26 @@
 #include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
+#include "correspondence/ui/rysunek_pisma.h"
+#include "map/usluga_mapy.h"
 #include "model/operat_linki.h"
 
 namespace dira {
 
+namespace {
+
+/// The main map frame's scene with its drawing stopped; nullptr without a map.
+kit::gis::map* scena_mapy_glownej(rejestr_ramek& ramki) {
+  auto* u = ramki.znajdz<usluga_mapy>("fgis");
+  if (!u) return nullptr;
+  u->zatrzymaj_rysowanie();
+  return &u->scena();
+}
+
+}  // namespace
+
 ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno,
-                                                const std::filesystem::path& dir_user) {
+                                                const std::filesystem::path& dir_user, zrodla_korespondencji zrodla) {
   ramki_korespondencji r;
   using enum miejsce_panelu;
   ramki.dodaj(zakladka_okna{.nazwa = "dock_adr", .tytul = "Poczta", .kolejnosc = 50, .biezaca = true});
@@ -76,7 +90,15 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     r.adresy = fa;
     fa->init();
     // The letters of the list's parties, beside it.
-    auto* fp = new Tadr_pisma_frame(ka, fa);
+    uslugi_pism up{.tuser_info = zrodla.tuser_info, .pisownia = zrodla.pisownia};
+    auto scena = zrodla.scena ? zrodla.scena : [&ramki] { return scena_mapy_glownej(ramki); };
+    // One picture file serves every letter: the letter keeps the picture itself.
+    up.rysunek_mapy = [scena, plik = dir_user / "pismo_mapa.png"](const std::vector<int64_t>& ids, double szer,
+                                                                   double wys, bool obwodka) {
+      kit::gis::map* m = scena();
+      return m ? rysunek_dzialek(*m, ids, szer, wys, obwodka, plik) : std::nullopt;
+    };
+    auto* fp = new Tadr_pisma_frame(ka, fa, std::move(up));
     if (ramki.dodaj({.nazwa = "fadr_pis",
                      .panel = "pnl_adr_pis",
                      .widget = fp,

@@ -4,8 +4,19 @@
 // also takes the outputs other parts of the program save into the survey documentation.
 
 #include <filesystem>
+#include <functional>
 
 class QWidget;
+
+namespace kit::gis {
+class map;
+}
+namespace kit::mem {
+class table;
+}
+namespace kit::text {
+class spell_checker;
+}
 
 namespace dira {
 
@@ -20,9 +31,21 @@ struct ramki_korespondencji {
   Toperat_frame* operat = nullptr;
 };
 
+/// What the window lends the letters panel; each may be missing.
+struct zrodla_korespondencji {
+  /// The user's information fields of the open project, which the window keeps loaded.
+  kit::mem::table* tuser_info = nullptr;
+  /// The program's spell checker for the letters' editor.
+  kit::text::spell_checker* pisownia = nullptr;
+  /// The map whose parcels the letters' map pictures show, its drawing stopped; unset: the main
+  /// map frame's ("fgis") while one is registered.
+  std::function<kit::gis::map*()> scena;
+};
+
 /// Declares the tabs "Poczta" (its four panels) and "Operat" and the main tab's "Dokumenty", then
 /// registers the frames whose places the window has (none for a missing one; none at all in the
 /// price-register configuration).
-ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno, const std::filesystem::path& dir_user);
+ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* okno, const std::filesystem::path& dir_user,
+                                                zrodla_korespondencji zrodla = {});
 
 }  // namespace dira

@@ -371,10 +371,10 @@ TEST(PismaPowiatu, OneLetterPerPartyOfTwentyParcelsWithTheirRegisterValues) {
   }
   rich_document::insert_field(c, QStringLiteral("dodi_12.0_9.5_0"), QStringLiteral("Dira"));
   zrodla_pisma z;
-  // The picture of the first parcel: a small PNG of the asked size's proportions.
+  // The picture of the party's parcels: a small PNG of the asked size's proportions.
   std::vector<std::tuple<int64_t, double, double, bool>> rysunki;
-  z.rysunek_mapy = [&](int64_t id, double sz, double wy, bool obw) -> std::optional<fs::path> {
-    rysunki.emplace_back(id, sz, wy, obw);
+  z.rysunek_mapy = [&](const std::vector<int64_t>& ids, double sz, double wy, bool obw) -> std::optional<fs::path> {
+    rysunki.emplace_back(ids.front(), sz, wy, obw);
     QImage img(120, 95, QImage::Format_RGB32);
     img.fill(Qt::gray);
     const fs::path f = p.dir / "rys.png";

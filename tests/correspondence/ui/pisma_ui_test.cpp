@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QImage>
+#include <QUrl>
 #include <QTextEdit>
 
 #include "common/ui/kontekst_panelu.h"
@@ -25,7 +28,11 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
+#include "kit/text/dictionary_fixtures.h"
 #include "kit/io/process.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/map.h"
+#include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
@@ -64,7 +71,7 @@ class PismaPanelu : public ::testing::Test {
     ASSERT_GE(dz.size(), 3u);
     for (size_t i = 0; i < 3; ++i) ASSERT_FALSE(dodaj_osoby_dzialki(k, dz[i], {}, true, true).blad_zapisu);
     uslugi_operatu() = {};
-    r = dodaj_ramki_korespondencji(ramki, &okno, dir.path());
+    r = dodaj_ramki_korespondencji(ramki, &okno, dir.path(), zrodla(dz));
     ASSERT_TRUE(r.adresy);
     ASSERT_TRUE(r.pisma);
     auto& kp = r.adresy->kontekst_ramki();
@@ -85,6 +92,8 @@ class PismaPanelu : public ::testing::Test {
     uslugi_operatu() = {};
     opc_ustaw_projekt(nullptr);
   }
+  /// What the window lends the letters: nothing here.
+  virtual zrodla_korespondencji zrodla(const std::vector<dzialka_adr>&) { return {}; }
   std::string pismo_w_projekcie(int64_t id, const fs::path& plik) {
     auto s = kit::db::store::open(plik, model_projektu());
     if (!s) return {};
@@ -196,6 +205,79 @@ TEST_F(PismaPanelu, CancellingTheTemplateChangesNoLetter) {
   p->wybierz_szablon = [] { return std::optional<std::pair<int64_t, QString>>({8, QStringLiteral("pusty")}); };
   p->make_pisma(adresaci_pism::wszystkie);
   EXPECT_FALSE(sa_pisma(r.adresy->tadr, adresaci_pism::wszystkie, {}));
+}
+
+// The window's user information, its map and its spell checker, lent as the window lends them.
+class PismaOkna : public PismaPanelu {
+ protected:
+  zrodla_korespondencji zrodla(const std::vector<dzialka_adr>& dz) override {
+    info.define({{"n1", kit::mem::ftype::text, 50}, {"v1", kit::mem::ftype::text, 100}});
+    info.create();
+    info.append();
+    info.set("n1", std::string("sygnatura"));
+    info.set("v1", std::string("GN.6830.1 & <b>"));
+    info.post();
+    // Every parcel a square of its own on the map.
+    auto l = std::make_unique<kit::gis::vector_layer>();
+    l->name = "EGB_DzialkaEwidencyjna";
+    l->add_field("id_obj", kit::gis::field_type::number, 10);
+    for (size_t i = 0; i < dz.size(); ++i) {
+      const double x = 1000.0 * static_cast<double>(i);
+      auto s = kit::gis::shape::from_wkt("POLYGON((" + std::to_string(x) + " 0," + std::to_string(x + 50) + " 0," +
+                                         std::to_string(x + 50) + " 50," + std::to_string(x) + " 50," +
+                                         std::to_string(x) + " 0))");
+      l->add_shape(*s, false)->set_field("id_obj", dz[i].id);
+    }
+    mapa.add(std::move(l));
+    kit::text::test::write_utf8_dictionary(dir.path() / "slowniki", "pl_PL");
+    EXPECT_TRUE(pisownia.add_dictionary({dir / "slowniki/pl_PL.aff", dir / "slowniki/pl_PL.dic"}));
+    return {.tuser_info = &info, .pisownia = &pisownia, .scena = [this] { return &mapa; }};
+  }
+  kit::mem::table info;
+  kit::gis::map mapa;
+  kit::text::spell_checker pisownia;
+};
+
+TEST_F(PismaOkna, LettersReadTheUsersInformationShowTheMapAndAreSpellChecked) {
+  rich_document d;
+  QTextCursor c(&d.body());
+  c.insertText(QStringLiteral("kot pies kott"));
+  c.insertBlock();
+  rich_document::insert_field(c, QStringLiteral("inf_u_sygnatura"), QStringLiteral("inf_u_sygnatura"));
+  c.insertBlock();
+  rich_document::insert_field(c, QStringLiteral("dodi_12.0_9.5_1"), QStringLiteral("Dira"));
+  p->pobierz_szablon = [q = d.save()](int64_t) { return std::optional<QByteArray>(q); };
+  p->make_pisma(adresaci_pism::wszystkie);
+
+  auto& tadr = r.adresy->tadr;
+  ASSERT_TRUE(tadr.first());
+  ASSERT_FALSE(tadr.as_text("id_dz").empty());
+  QTextDocument& body = p->pismo.body();
+  EXPECT_EQ(body.findBlockByNumber(1).text(), QStringLiteral("GN.6830.1 & <b>"));
+
+  // The party's parcels drawn at 12 x 9.5 cm: 6803 x 5386 twips, 945 x 748 pixels of 200 dpi.
+  QTextImageFormat obraz;
+  for (QTextBlock b = body.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) obraz = it.fragment().charFormat().toImageFormat();
+  ASSERT_TRUE(obraz.isValid()) << "the letter has the map picture";
+  EXPECT_NEAR(obraz.width() * 15, 6803, 1);
+  EXPECT_NEAR(obraz.height() * 15, 5386, 1);
+  const QImage img = body.resource(QTextDocument::ImageResource, QUrl(obraz.name())).value<QImage>();
+  EXPECT_EQ(img.size(), QSize(945, 748));
+  int czerwonych = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (const QColor k = img.pixelColor(x, y); k.red() > 200 && k.green() < 90 && k.blue() < 90) ++czerwonych;
+  EXPECT_GT(czerwonych, 500) << "the parcel outlined in red";
+
+  // The editor underlines the word the program's dictionaries lack, and only that.
+  ASSERT_EQ(p->WPRichText1->text_edit()->document(), &body);
+  std::vector<QString> zle;
+  const QTextBlock b = p->WPRichText1->text_edit()->document()->begin();
+  for (const auto& f : b.layout()->formats())
+    if (f.format.underlineStyle() == QTextCharFormat::WaveUnderline) zle.push_back(b.text().mid(f.start, f.length));
+  EXPECT_EQ(zle, std::vector<QString>{QStringLiteral("kott")});
 }
 
 // ---------------------------------------------------------------- the letter editor
