@@ -282,6 +282,13 @@ void spell_checker::set_enabled(bool on) {
 QSyntaxHighlighter* spell_checker::attach(QTextDocument* document) {
   if (!document) return nullptr;
   std::erase_if(m_highlighters, [](const QPointer<spell_highlighter>& h) { return h.isNull(); });
+  // An editor attaches each time it shows the document again (a letter per party in one
+  // document): the highlighter it has is checked anew, no second one is stacked on it.
+  for (const auto& h : m_highlighters)
+    if (h->document() == document) {
+      h->rehighlight();
+      return h;
+    }
   auto* h = new spell_highlighter(document, this);
   m_highlighters.emplace_back(h);
   h->rehighlight();  // at once, not on Qt's next event round

@@ -91,7 +91,8 @@ class spell_checker {
   /// Whether as-you-type underlining is on; check() and suggest() answer either way.
   bool enabled() const { return m_enabled; }
   void set_enabled(bool on);
-  /// Underlines the document's misspelt words; the highlighter belongs to the document.
+  /// Underlines the document's misspelt words; the highlighter belongs to the document. A
+  /// document attached before keeps its one highlighter, checked again.
   QSyntaxHighlighter* attach(QTextDocument* document);
 
  private:

@@ -59,6 +59,17 @@ TEST_F(spell_highlighter_test, marks_exactly_the_misspelt_words) {
   EXPECT_EQ(misspelt_marks(doc), (std::vector<mark>{{0, 4, 3}, {0, 18, 3}, {1, 0, 4}, {1, 15, 4}}));
 }
 
+TEST_F(spell_highlighter_test, attaching_a_document_again_keeps_its_one_highlighter) {
+  QSyntaxHighlighter* first = checker->attach(&doc);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(checker->attach(&doc), first);
+  EXPECT_EQ(doc.findChildren<QSyntaxHighlighter*>().size(), 1);
+  EXPECT_EQ(misspelt_marks(doc), (std::vector<mark>{{0, 4, 3}, {0, 18, 3}, {1, 0, 4}, {1, 15, 4}}));
+  QTextDocument other;
+  other.setPlainText(u"kto"_s);
+  EXPECT_NE(checker->attach(&other), first);
+  EXPECT_EQ(misspelt_marks(other), (std::vector<mark>{{0, 0, 3}}));
+}
+
 TEST_F(spell_highlighter_test, marks_follow_switching_user_words_and_the_checker_going_away) {
   checker->attach(&doc);
   checker->set_enabled(false);
