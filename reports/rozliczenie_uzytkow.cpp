@@ -143,7 +143,11 @@ wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64
   gis::topology topo;
   bool dopisano = false;
   const auto attr_obj = [&](int64_t id, const char* nazwa) { return k.Database ? attr_po_id(k.Database, id, nazwa) : ""; };
+  // Interiors that meet: a contour that only touches the shape gives no piece, and the test is
+  // cheaper than the overlay that would find so.
+  const auto wnetrza = [](const gis::shape& a, const gis::shape& b) { return a.relate(b, "T********"); };
   for (const auto& u : uzytki) {
+    if (!wnetrza(*u.ksztalt, *dzialka)) continue;
     auto reszta = powierzchnia(topo.combine(*dzialka, *u.ksztalt, gis::combine_op::intersection));
     if (!reszta) continue;
     const std::string ofu = attr_obj(u.id_obj, "OFU");
@@ -153,6 +157,8 @@ wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64
     }
     for (const auto& c : klasy) {
       if (!reszta) break;
+      // A contour that misses the piece's extent takes nothing from it.
+      if (!c.ksztalt->bounds().meets(reszta->bounds()) || !wnetrza(*c.ksztalt, *reszta)) continue;
       const auto czesc = powierzchnia(topo.combine(*reszta, *c.ksztalt, gis::combine_op::intersection));
       // Slivers of the digitised outlines are no class.
       if (!czesc || czesc->area() <= 0.49) continue;
