@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "common/geometria_plaska.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -18,6 +20,7 @@
 #include "model/dokumenty.h"
 #include "model/dzialki.h"
 #include "model/geometria_obj.h"
+#include "model/kody_punktow.h"
 #include "model/kw.h"
 #include "model/operat_linki.h"
 #include "model/opcje_wpisy.h"
@@ -330,6 +333,158 @@ void glowna_biezaca(const kontekst& k, stan_raportu& s, const dane_prot_przyj& d
     s.nazwa_raportu = "Protokol_Dz_" + id_dz_czesc(s.trap2.as_text("idd"), czesc_id::numer, k.ar_map);
 }
 
+
+// ---------------------------------------------------------------- descriptions in scope 5
+
+/// The identifiers of the boundary points at the vertices of the shape, in outline order.
+std::vector<std::string> punkty_wierzcholkow(const kontekst& k, const kit::gis::shape& sh,
+                                             const kit::gis::vector_layer& lp,
+                                             std::map<int64_t, std::string>& idp_obj) {
+  std::vector<std::string> out;
+  for (int c = 0; c < sh.part_count(); ++c) {
+    int n = sh.part_size(c);
+    if (n > 1) {
+      const auto a = sh.get_point(c, 0), b = sh.get_point(c, n - 1);
+      if (pkt_rowne(a.x, a.y, b.x, b.y)) --n;
+    }
+    for (int i = 0; i < n; ++i) {
+      const auto v = sh.get_point(c, i);
+      const kit::gis::extent box{v.x - 0.001, v.y - 0.001, v.x + 0.001, v.y + 0.001};
+      std::string znaleziony;
+      lp.for_each([&](const kit::gis::shape& p) {
+        if (!znaleziony.empty() || !box.meets(p.bounds()) || p.part_count() == 0 || p.part_size(0) == 0) return;
+        const auto q = p.get_point(0, 0);
+        if (!pkt_rowne(q.x, q.y, v.x, v.y)) return;
+        const int64_t id = id_ksztaltu(p);
+        auto e = idp_obj.find(id);
+        if (e == idp_obj.end()) {
+          std::string idp;
+          if (const auto r = k.Database->retrieve("Obj", id)) {
+            const auto at = kit::json::doc::parse(var_txt((*r)["Attr"]));
+            idp = json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), at ? &*at : nullptr);
+          }
+          e = idp_obj.emplace(id, idp).first;
+        }
+        znaleziony = e->second;
+      });
+      if (!znaleziony.empty()) out.push_back(znaleziony);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> pozycje_pkt(std::string_view pkt) {
+  std::vector<std::string> out;
+  for (const auto& r : odcinki_pkt(pkt))
+    for (const auto& p : r) out.push_back(p);
+  return out;
+}
+
+void uporzadkuj_punkty(const kontekst& k, stan_raportu& s, const kit::gis::vector_layer& dz,
+                       const kit::gis::vector_layer& lp) {
+  std::map<int64_t, std::string> idp_obj;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
+    const kit::gis::shape* sh = ksztalt(dz, s.trap.as_int("id"));
+    if (!sh) continue;
+    const std::string pkt = kolejnosc_punktow(punkty_wierzcholkow(k, *sh, lp, idp_obj), pozycje_pkt(s.trap.as_text("pkt")));
+    s.trap.edit();
+    s.trap.set("pkt", pkt);
+    s.trap.post();
+  }
+}
+
+void opisz_granice(const kontekst& k, stan_raportu& s, const opcje_prot_przyj& o) {
+  std::map<std::string, std::string> etykiety;
+  auto etykieta = [&](const std::string& idp) {
+    auto e = etykiety.find(idp);
+    if (e == etykiety.end()) e = etykiety.emplace(idp, etykieta_punktu(k, idp, o.opis_granic_nr)).first;
+    return e->second;
+  };
+  for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
+    const int64_t m = s.trap2.as_int("id");
+    const std::string idd_m = s.trap2.as_text("idd");
+    const std::string nr_m = id_dz_czesc(idd_m, czesc_id::numer, k.ar_map);
+    std::string opis, pary;
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
+      if (s.trap.as_int("glowna") != m) continue;
+      const std::string pkt = s.trap.as_text("pkt"), idd_n = s.trap.as_text("idd");
+      if (pkt.empty() || pkt == "|," || idd_n == idd_m) continue;
+      auto runs = odcinki_pkt(pkt);
+      if (runs.empty()) continue;
+      for (auto& r : runs)
+        for (auto& p : r) p = etykieta(p);
+      if (!opis.empty()) opis += "\r\n";
+      opis += zdanie_granicy(runs, o.opis_granic_styl, nr_m, id_dz_czesc(idd_n, czesc_id::numer, k.ar_map));
+      pary += idd_m + "|" + idd_n + ";";
+    }
+    s.trap2.edit();
+    s.trap2.set("opis_granic", opis);
+    s.trap2.set("dz_do_opisu", pary);
+    s.trap2.post();
+  }
+}
+
+/// Every main parcel in one protocol under the first: a boundary described from both sides
+/// once, every listed parcel once.
+void protokol_zbiorczy(stan_raportu& s) {
+  s.trap2.first();
+  if (s.trap2.eof()) return;
+  std::string idd_all, idd_all_kw, idds, opis;
+  std::set<std::pair<std::string, std::string>> byly;
+  for (; !s.trap2.eof(); s.trap2.next()) {
+    idd_all += s.trap2.as_text("idd") + ",";
+    idd_all_kw += obetnij_spacje(s.trap2.as_text("idd") + " " + s.trap2.as_text("nkw")) + ",";
+    idds += std::to_string(s.trap2.as_int("id")) + ",";
+    const std::string o = s.trap2.as_text("opis_granic"), p = s.trap2.as_text("dz_do_opisu");
+    size_t a = 0, b = 0;
+    while (a < o.size() && b < p.size()) {
+      size_t ea = o.find("\r\n", a);
+      if (ea == std::string::npos) ea = o.size();
+      size_t eb = p.find(';', b);
+      if (eb == std::string::npos) eb = p.size();
+      const std::string linia = o.substr(a, ea - a), para = p.substr(b, eb - b);
+      const size_t kreska = para.find('|');
+      const std::string x = para.substr(0, kreska), y = kreska == std::string::npos ? "" : para.substr(kreska + 1);
+      if (!byly.contains({x, y}) && !byly.contains({y, x})) {
+        byly.insert({x, y});
+        opis += linia + "\r\n";
+      }
+      a = ea + 2;
+      b = eb + 1;
+    }
+  }
+  if (opis.ends_with("\r\n")) opis.resize(opis.size() - 2);
+  s.trap2.first();
+  const int64_t pierwsza = s.trap2.as_int("id");
+  s.trap2.edit();
+  s.trap2.set("opis_granic", opis);
+  s.trap2.set("idd_all", idd_all);
+  s.trap2.set("idd_all_kw", idd_all_kw);
+  s.trap2.set("idds", idds);
+  s.trap2.post();
+  for (s.trap2.first(); !s.trap2.eof();) {
+    if (s.trap2.as_int("id") == pierwsza) s.trap2.next();
+    else s.trap2.remove();
+  }
+  std::set<int64_t> wlasne, inne;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next())
+    if (s.trap.as_int("glowna") == pierwsza) wlasne.insert(s.trap.as_int("id"));
+  for (s.trap.first(); !s.trap.eof();) {
+    if (s.trap.as_int("glowna") == pierwsza) {
+      s.trap.next();
+      continue;
+    }
+    const int64_t id = s.trap.as_int("id");
+    if (wlasne.contains(id) || !inne.insert(id).second) {
+      s.trap.remove();
+      continue;
+    }
+    s.trap.edit();
+    s.trap.set("glowna", pierwsza);
+    s.trap.post();
+    s.trap.next();
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- options
@@ -441,6 +596,7 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
   if (!pusta_tabela(k, s.trap) || !pusta_tabela(k, s.trap2)) return {.stan = stan_prot_przyj::blad_bazy};
 
   bieg b{k, s, o, d};
+  bool opis_granic = false;
   switch (zakres) {
     case zakres_prot_przyj::zaznaczone_jako_sasiednie: {
       glowna_biezaca(k, s, d);
@@ -483,6 +639,7 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
         punkty_glownej(k, s, *d.dzialki, punkty, g);
         b.rozlicz(g);
       }
+      opis_granic = true;
       break;
     }
   }
@@ -501,9 +658,115 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
   s.suma_pow_ew = 0;
   for (const auto& [g, v] : sumy) s.suma_pow_ew += v;
   mem_sort_nr_dz(s.trap);
+  if (opis_granic) {
+    if (d.punkty) uporzadkuj_punkty(k, s, *d.dzialki, *d.punkty);
+    opisz_granice(k, s, o);
+    if (o.zbiorczy) protokol_zbiorczy(s);
+  }
   s.trap.first();
   s.trap2.first();
   return {.pusty = s.trap.record_count() == 0};
+}
+
+// ---------------------------------------------------------------- boundary descriptions
+
+std::string kolejnosc_punktow(const std::vector<std::string>& wierzcholki, const std::vector<std::string>& wspolne) {
+  auto wspolny = [&](size_t i) {
+    return std::find(wspolne.begin(), wspolne.end(), wierzcholki[i]) != wspolne.end();
+  };
+  const size_t n = wierzcholki.size();
+  size_t start = 0;
+  while (start < n && wspolny(start)) ++start;
+  const bool caly = start == n;
+  const bool zawin = !caly && start > 0;
+  if (caly) start = 0;
+  std::vector<std::string> byly;
+  std::string out;
+  auto dodaj = [&](size_t i) {
+    if (std::find(byly.begin(), byly.end(), wierzcholki[i]) != byly.end()) return;
+    byly.push_back(wierzcholki[i]);
+    out += wierzcholki[i] + ",";
+  };
+  for (size_t i = start; i < n; ++i) {
+    if (wspolny(i)) dodaj(i);
+    else if (!out.ends_with("|")) out += "|";
+  }
+  if (zawin)
+    for (size_t i = 0; i < n && wspolny(i); ++i) dodaj(i);
+  if (out.starts_with("|")) out.erase(0, 1);
+  return out;
+}
+
+std::string etykieta_punktu(const kontekst& k, const std::string& idp, int rodzaj) {
+  const std::string nr = id_dz_czesc(idp, czesc_id::numer, false);
+  if (rodzaj == 0) return nr;
+  std::optional<kit::db::record> r;
+  if (rodzaj == 1 || rodzaj == 3)
+    if (auto x = k.Database->retrieve("Obj",
+                                      "(typ='EGB_PunktGraniczny') and (attr is not null) and (" +
+                                          sql_attr(czlon_rej::id_punktu, k.gml2021) + "=?)",
+                                      {idp}))
+      r = std::move(*x);
+  if (rodzaj == 1) {
+    if (!r) return nr;
+    const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
+    const std::string ozr = pkt_ozr(k, a ? &*a : nullptr);
+    return ozr.empty() ? nr : ozr;
+  }
+  if (rodzaj == 3 && r)
+    if (const std::string op = operaty_txt(k, *r, false); !op.empty()) return idp + " (" + op + ")";
+  return idp;
+}
+
+std::vector<std::vector<std::string>> odcinki_pkt(std::string_view pkt) {
+  std::vector<std::vector<std::string>> out;
+  size_t a = 0;
+  while (a <= pkt.size()) {
+    size_t b = pkt.find('|', a);
+    if (b == std::string_view::npos) b = pkt.size();
+    std::vector<std::string> run;
+    std::istringstream in{std::string(pkt.substr(a, b - a))};
+    for (std::string x; std::getline(in, x, ',');)
+      if (auto t = obetnij_spacje(x); !t.empty()) run.push_back(std::move(t));
+    if (!run.empty()) out.push_back(std::move(run));
+    a = b + 1;
+  }
+  return out;
+}
+
+std::string zdanie_granicy(const std::vector<std::vector<std::string>>& runs, int styl, std::string_view m,
+                           std::string_view n) {
+  std::string d;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const auto& run = runs[r];
+    if (r == 0) {
+      const std::string w = run.size() == 1 && runs.size() == 1 ? "Granicę" : "Granica";
+      if (styl == 0) d += "Granicę działki " + std::string(n);
+      else if (styl == 3) d += w + " działki " + std::string(m) + " z działką " + std::string(n) + " biegnie";
+      else {
+        d += w + " pomiędzy działką " + std::string(m) + " a działką " + std::string(n);
+        if (styl == 2) d += " ma w terenie następujący przebieg:";
+      }
+    }
+    const std::string& a = run.front();
+    if (run.size() >= 2) {
+      const std::string& z = run.back();
+      std::string srodek;
+      for (size_t i = 1; i + 1 < run.size(); ++i) srodek += (i > 1 ? ", " : "") + run[i];
+      const std::string przez =
+          srodek.empty() ? std::string() : std::string(" przez ") + (run.size() > 3 ? "punkty " : "punkt ") + srodek;
+      if (styl == 0) d += " przyjęto od punktu " + a + przez + " do punktu " + z;
+      else if (styl == 1) d += " łączy punkty " + a + " i " + z + przez;
+      else d += " od punktu " + a + " do punktu " + z + przez;
+    } else {
+      for (std::string_view koniec : {" ma w terenie następujący przebieg:", " biegnie"})
+        if ((styl == 2 || styl == 3) && d.ends_with(koniec)) d.resize(d.size() - koniec.size());
+      d += " stanowi punkt " + a;
+    }
+    if (!d.ends_with(" oraz")) d += " oraz";
+  }
+  if (d.ends_with(" oraz")) d.resize(d.size() - 5);
+  return d;
 }
 
 }  // namespace dira

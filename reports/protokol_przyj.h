@@ -75,6 +75,9 @@ struct dane_prot_przyj {
   std::vector<int64_t> zaznaczone;  ///< the parcels marked in the list, in its order
   const kit::gis::vector_layer* dzialki = nullptr;  ///< the map's parcel layer (scopes 2 to 5)
   bool operat = false;              ///< the template prints the rows' operat numbers
+  /// The map's boundary-point layer: scope 5 orders the shared points along each outline
+  /// (without it each parcel's points stay as found, one run).
+  const kit::gis::vector_layer* punkty = nullptr;
 };
 
 enum class stan_prot_przyj {
@@ -95,8 +98,31 @@ struct wynik_prot_przyj {
 /// Fills s.trap2 (the main parcels, in the list's order or by identifier) and s.trap (their
 /// listed parcels with glowna, ordered by parcel number) for the chosen scope, each row with
 /// its area, precinct, number, registration unit and land-register text; trap2's
-/// `suma_pow_ew` is the area of its listed parcels. Sets s.nazwa_raportu.
+/// `suma_pow_ew` is the area of its listed parcels. Scope 5 also writes each main parcel's
+/// boundary description (`opis_granic`, a sentence a neighbour; `dz_do_opisu` its pairs) and,
+/// asked for, merges everything into one collective protocol. Sets s.nazwa_raportu.
 wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const opcje_prot_przyj& o,
                                        const dane_prot_przyj& d);
+
+// ---------------------------------------------------------------- boundary descriptions
+
+/// The shared points of a parcel in the order of its outline, cut into runs of consecutive
+/// points: `wierzcholki` the boundary point at each vertex that has one (in outline order,
+/// the closing vertex left out), `wspolne` the shared ones. Each run's identifiers are followed
+/// by ",", the runs separated by "|"; a run passing over the outline's start stays one run.
+/// Example: vertices A-F, shared A, B, D, F give "D,|F,A,B,".
+std::string kolejnosc_punktow(const std::vector<std::string>& wierzcholki, const std::vector<std::string>& wspolne);
+
+/// The sentence of one neighbour: `runs` its runs of point labels, in the style (0-3) between
+/// main parcel number `m` and neighbour number `n`.
+std::string zdanie_granicy(const std::vector<std::vector<std::string>>& runs, int styl, std::string_view m,
+                           std::string_view n);
+
+/// The label of a boundary point in the descriptions (0 its number, 1 its designation in the
+/// source material, else its number, 2 the identifier, 3 the identifier with its operats).
+std::string etykieta_punktu(const kontekst& k, const std::string& idp, int rodzaj);
+
+/// The runs of a "pkt" text ("D,|F,A,B," or the unordered "A, B"), each its identifiers.
+std::vector<std::vector<std::string>> odcinki_pkt(std::string_view pkt);
 
 }  // namespace dira

@@ -68,6 +68,7 @@ void rap_protokol_przyj_granic(Trap_frame& f, const wywolanie_raportu&) {
   d.operat = drukuje_operaty(f.szablon());
   kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
   d.dzialki = m ? dynamic_cast<const kit::gis::vector_layer*>(m->get(u"EGB_DzialkaEwidencyjna")) : nullptr;
+  d.punkty = m ? dynamic_cast<const kit::gis::vector_layer*>(m->get(u"EGB_PunktGraniczny")) : nullptr;
 
   stan_raportu& s = f.stan();
   wynik_prot_przyj r;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <functional>
 #include <set>
@@ -168,7 +169,32 @@ class ProtokolPrzyj : public ::testing::Test {
       m_id[m_idd[id]] = id;
       m_wszystkie.push_back(id);
     }
+    dodaj_pola_warstwy(m_lp);
+    auto cp = m_p->db().fill_prepare("Obj", "typ='EGB_PunktGraniczny' order by id", {});
+    for (auto r = m_p->db().new_record("Obj"); cp.fill_one(r);) wczytaj_shp(r, m_lp, false);
     zaladuj_obreby(m_p->k(), m_s);
+  }
+
+  /// The project's list of the protocol's points.
+  void lista_punktow(const std::vector<std::string>& punkty) {
+    std::string json = "{";
+    for (size_t i = 0; i < punkty.size(); ++i)
+      json += (i ? "," : "") + std::string("\"idd") + std::to_string(i + 1) + "\":\"" + punkty[i] + "\"";
+    auto r = m_p->db().new_record("Opcje");
+    r["Nazwa"] = std::string(nazwa_listy_punktow_prot_przyj);
+    r["Opc"] = json + "}";
+    ASSERT_GT(m_p->db().add("Opcje", r), 0);
+  }
+
+  static std::vector<std::string> linie(const std::string& t) {
+    std::vector<std::string> out;
+    for (size_t a = 0; a <= t.size();) {
+      size_t b = t.find("\r\n", a);
+      if (b == std::string::npos) b = t.size();
+      out.push_back(t.substr(a, b - a));
+      a = b + 2;
+    }
+    return out;
   }
 
   /// Per main parcel's identifier, its listed parcels' identifiers (each once).
@@ -195,7 +221,7 @@ class ProtokolPrzyj : public ::testing::Test {
   static inline std::map<std::string, dzialka_py>* s_py = nullptr;
   static inline std::map<std::string, std::set<std::string>>* s_gdal = nullptr;
   std::unique_ptr<test::projekt_gml> m_p;
-  kit::gis::vector_layer m_l;
+  kit::gis::vector_layer m_l, m_lp;
   stan_raportu m_s;
   std::map<int64_t, std::string> m_idd;
   std::map<std::string, int64_t> m_id;
@@ -296,18 +322,9 @@ TEST_F(ProtokolPrzyj, ScopeFiveListsTheParcelsCarryingTheMainParcelsListedPoints
   for (const auto& [idd, d] : *s_py)
     if (g.empty() || d.punkty.size() > s_py->at(g).punkty.size()) g = idd;
   ASSERT_GE(s_py->at(g).punkty.size(), 3u);
-  std::string json = "{";
-  int i = 0;
   std::vector<std::string> punkty(s_py->at(g).punkty.begin(), s_py->at(g).punkty.end());
   punkty.push_back("nie.ma.punktu");
-  for (const auto& p : punkty) {
-    json += (i ? "," : "") + std::string("\"idd") + std::to_string(i + 1) + "\":\"" + p + "\"";
-    ++i;
-  }
-  auto r = m_p->db().new_record("Opcje");
-  r["Nazwa"] = std::string(nazwa_listy_punktow_prot_przyj);
-  r["Opc"] = json + "}";
-  ASSERT_GT(m_p->db().add("Opcje", r), 0);
+  lista_punktow(punkty);
   // Python's answer: every parcel linking one of those points, with the points it shares.
   std::map<std::string, std::set<std::string>> wspolne;
   for (const auto& [idd, d] : *s_py)
@@ -328,6 +345,92 @@ TEST_F(ProtokolPrzyj, ScopeFiveListsTheParcelsCarryingTheMainParcelsListedPoints
     if (!add_gl) oczekiwane.erase(g);
     EXPECT_EQ(pkt, oczekiwane);
   }
+}
+
+TEST_F(ProtokolPrzyj, ScopeFiveDescribesEachNeighboursBoundaryOnceEvenInTheCollectiveProtocol) {
+  // Two bordering parcels sharing at least two points; every point of both listed.
+  std::string a, b;
+  for (const auto& [x, dx] : *s_py) {
+    for (const auto& [y, dy] : *s_py) {
+      if (x >= y) continue;
+      int n = 0;
+      for (const auto& p : dx.punkty) n += dy.punkty.contains(p);
+      if (n >= 2) {
+        a = x;
+        b = y;
+        break;
+      }
+    }
+    if (!a.empty()) break;
+  }
+  ASSERT_FALSE(a.empty());
+  std::set<std::string> lista(s_py->at(a).punkty);
+  lista.insert(s_py->at(b).punkty.begin(), s_py->at(b).punkty.end());
+  lista_punktow({lista.begin(), lista.end()});
+  const auto nr = [](const std::string& idd) { return idd.substr(idd.rfind('.') + 1); };
+  opcje_prot_przyj o;
+  o.zakres = 5;
+  o.pkt_glowne_zaz = true;
+  o.add_gl = true;
+  o.opis_granic_styl = 1;
+  o.opis_granic_nr = 2;  // the full identifiers in the sentences
+  dane_prot_przyj d{.zaznaczone = {m_id[a], m_id[b]}};
+  d.punkty = &m_lp;
+  ASSERT_EQ(uruchom(o, d).stan, stan_prot_przyj::ok);
+  ASSERT_EQ(m_s.trap2.record_count(), 2);
+  // A's description: a sentence per neighbour sharing a point, naming every shared point.
+  m_s.trap2.first();
+  ASSERT_EQ(m_s.trap2.as_text("idd"), a);
+  const auto zdania = linie(m_s.trap2.as_text("opis_granic"));
+  std::string pary;
+  size_t n_sasiadow = 0;
+  for (const auto& [idd, d2] : *s_py) {
+    if (idd == a) continue;
+    std::vector<std::string> wsp;
+    for (const auto& p : s_py->at(a).punkty)
+      if (d2.punkty.contains(p)) wsp.push_back(p);
+    if (wsp.empty()) continue;
+    ++n_sasiadow;
+    const std::string poczatek = (wsp.size() == 1 ? "Granicę" : "Granica") + std::string(" pomiędzy działką ") + nr(a) +
+                                 " a działką " + nr(idd) + " ";
+    const auto z = std::find_if(zdania.begin(), zdania.end(), [&](const std::string& l) { return l.starts_with(poczatek); });
+    ASSERT_NE(z, zdania.end()) << poczatek;
+    for (const auto& p : wsp) EXPECT_NE(z->find(p), std::string::npos) << *z << " lacks " << p;
+    if (wsp.size() == 1) EXPECT_EQ(*z, poczatek + "stanowi punkt " + wsp[0]);
+  }
+  EXPECT_EQ(zdania.size(), n_sasiadow) << m_s.trap2.as_text("opis_granic");
+  // Collective: one protocol, the boundary of A and B described once, each parcel listed once.
+  o.zbiorczy = true;
+  ASSERT_EQ(uruchom(o, d).stan, stan_prot_przyj::ok);
+  ASSERT_EQ(m_s.trap2.record_count(), 1);
+  m_s.trap2.first();
+  EXPECT_EQ(m_s.trap2.as_text("idd_all"), a + "," + b + ",");
+  int wspolna = 0;
+  for (const auto& l : linie(m_s.trap2.as_text("opis_granic")))
+    wspolna += l.find("działką " + nr(a) + " a działką " + nr(b) + " ") != std::string::npos ||
+               l.find("działką " + nr(b) + " a działką " + nr(a) + " ") != std::string::npos;
+  EXPECT_EQ(wspolna, 1);
+  std::set<int64_t> ids;
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+    EXPECT_TRUE(ids.insert(m_s.trap.as_int("id")).second) << m_s.trap.as_text("idd") << " listed twice";
+    EXPECT_EQ(m_s.trap.as_int("glowna"), m_id[a]);
+  }
+}
+
+TEST_F(ProtokolPrzyj, PointLabelsOfTheFourKinds) {
+  // As the file has the point: its identifier and its designation in the source material.
+  struct przypadek {
+    std::string idp;
+    int rodzaj;
+    std::string etykieta;
+  };
+  for (const auto& c : std::vector<przypadek>{{"D.143204_2.0033.1128", 0, "1128"},
+                                              {"D.143204_2.0033.1128", 1, "331128"},
+                                              {"D.143204_2.0033.1128", 2, "D.143204_2.0033.1128"},
+                                              {"D.143204_2.0033.1128", 3, "D.143204_2.0033.1128"},
+                                              {"X.nie.ma.7", 1, "7"},
+                                              {"X.nie.ma.7", 3, "X.nie.ma.7"}})
+    EXPECT_EQ(etykieta_punktu(m_p->k(), c.idp, c.rodzaj), c.etykieta) << c.idp << " " << c.rodzaj;
 }
 
 TEST(OpcjeProtPrzyj, DefaultsAndTheHeadDataInBothStores) {
@@ -360,6 +463,53 @@ TEST(OpcjeProtPrzyj, DefaultsAndTheHeadDataInBothStores) {
   o2.naglowek.data = {};
   ASSERT_EQ(zapisz_opcje_prot_przyj(m, 7, o2), "");
   EXPECT_EQ(czytaj_opcje_prot_przyj(m, 7, dzis).naglowek.data, kit::date_time{45000});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpisGranic, PointsInOutlineOrderCutIntoRuns) {
+  struct przypadek {
+    std::vector<std::string> wierzcholki, wspolne;
+    std::string pkt;
+  };
+  const std::vector<przypadek> przypadki{
+      {{"A", "B", "C", "D", "E", "F"}, {"A", "B", "D", "F"}, "D,|F,A,B,"},  // across the start: one run
+      {{"A", "B", "C", "D"}, {"D", "C", "B", "A"}, "A,B,C,D,"},              // the whole outline, no wrap
+      {{"A", "B", "C", "D", "E"}, {"B", "C"}, "B,C,|"},
+      {{"A", "B", "C", "D", "E", "F"}, {"B", "E"}, "B,|E,|"},              // two stretches
+      {{"A", "B", "C"}, {"X"}, ""},                                        // none at a vertex: nothing
+  };
+  for (const auto& c : przypadki) {
+    EXPECT_EQ(kolejnosc_punktow(c.wierzcholki, c.wspolne), c.pkt) << c.pkt;
+    if (c.pkt == "D,|F,A,B,")
+      EXPECT_EQ(odcinki_pkt(c.pkt), (std::vector<std::vector<std::string>>{{"D"}, {"F", "A", "B"}}));
+  }
+}
+
+TEST(OpisGranic, TheFourStylesAndTheSinglePointForms) {
+  using runs = std::vector<std::vector<std::string>>;
+  struct przypadek {
+    runs r;
+    int styl;
+    std::string zdanie;
+  };
+  const std::vector<przypadek> przypadki{
+      {{{"1", "2", "3", "4"}}, 1, "Granica pomiędzy działką 12 a działką 13 łączy punkty 1 i 4 przez punkty 2, 3"},
+      {{{"7"}}, 2, "Granicę pomiędzy działką 12 a działką 13 stanowi punkt 7"},
+      {{{"1", "2"}, {"5", "6", "7"}}, 3,
+       "Granica działki 12 z działką 13 biegnie od punktu 1 do punktu 2 oraz od punktu 5 do punktu 7 przez punkt 6"},
+      {{{"1", "2", "3"}}, 0, "Granicę działki 13 przyjęto od punktu 1 przez punkt 2 do punktu 3"},
+      {{{"1", "2", "3", "4"}}, 2,
+       "Granica pomiędzy działką 12 a działką 13 ma w terenie następujący przebieg: od punktu 1 do punktu 4 przez "
+       "punkty 2, 3"},
+      {{{"7"}}, 0, "Granicę działki 13 stanowi punkt 7"},
+      {{{"7"}}, 1, "Granicę pomiędzy działką 12 a działką 13 stanowi punkt 7"},
+      {{{"7"}}, 3, "Granicę działki 12 z działką 13 stanowi punkt 7"},
+      {{{"7"}, {"8", "9"}}, 3, "Granica działki 12 z działką 13 stanowi punkt 7 oraz od punktu 8 do punktu 9"},
+  };
+  for (const auto& c : przypadki) EXPECT_EQ(zdanie_granicy(c.r, c.styl, "12", "13"), c.zdanie);
 }
 
 }  // namespace
