@@ -64,7 +64,8 @@ std::optional<fs::path> rysunek_dzialek(gis::map& m, const std::vector<int64_t>&
     {
       QPainter p(&img);
       p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(Qt::red, std::max(2, dpi_rysunku_pisma / 72)));
+      // 0.6 mm on paper: the parcel stands out of the map's own thin red lines.
+      p.setPen(QPen(Qt::red, std::round(0.6 / 25.4 * dpi_rysunku_pisma), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       const double sx = x / e.width(), sy = y / e.height();
       for (const auto* s : dzialki) {
         QPainterPath path;
