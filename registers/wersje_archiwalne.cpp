@@ -21,8 +21,8 @@ std::optional<std::string> gml_listy(kit::db::store& db, int64_t id) {
 
 }  // namespace
 
-std::vector<wersja_archiwalna> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie) {
-  std::vector<wersja_archiwalna> out;
+std::vector<wersja_z_archiwum> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie) {
+  std::vector<wersja_z_archiwum> out;
   std::vector<kit::db::record> wiersze;
   if (wszystkie) {
     wiersze = obj_lista(&db, "1=1 order by id", {}, "id,typ,gml_id,attr,zgml", "ArchObj");
@@ -34,7 +34,7 @@ std::vector<wersja_archiwalna> wersje_archiwalne(kit::db::store& db, int64_t id,
   const kodek_obj kod(false);
   for (const auto& r : wiersze) {
     const auto a = kol_json(r, "Attr");
-    wersja_archiwalna w;
+    wersja_z_archiwum w;
     w.id = r.id;
     w.typ = kol_txt(r, "Typ");
     w.gml_id = kol_txt(r, "GML_Id");

@@ -15,7 +15,7 @@
 
 namespace dira {
 
-struct wersja_archiwalna {
+struct wersja_z_archiwum {
   int64_t id = 0;  ///< the ArchObj row
   std::string typ, gml_id;
   std::optional<int> zgml;
@@ -25,7 +25,7 @@ struct wersja_archiwalna {
 
 /// The versions of object `id` (every object's with `wszystkie`), in row order; empty for an
 /// object the project lacks.
-std::vector<wersja_archiwalna> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie);
+std::vector<wersja_z_archiwum> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie);
 
 /// Deletes the version; false when it is gone or the delete failed. The live object stays.
 bool usun_wersje(kit::db::store& db, int64_t arch_id);
