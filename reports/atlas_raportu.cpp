@@ -30,6 +30,10 @@ int64_t zapisz_arkusz_atlasu(kit::db::store& db, int64_t id_mapy, const std::fil
   if (!in) return 0;
   const std::string bajty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string teraz = QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+  // The row and its content in one transaction: a served project never keeps a sheet's row
+  // without its picture, and the row's id is this connection's, not another surveyor's newest.
+  auto tx = db.db().begin();
+  if (!tx.active()) return 0;
   const auto jest = db.execute_list("select ID from Dok where (Typ=?) and (Idd=?) order by ID limit 1",
                                     {int64_t{4}, id_mapy});
   if (!jest) return 0;
@@ -43,12 +47,10 @@ int64_t zapisz_arkusz_atlasu(kit::db::store& db, int64_t id_mapy, const std::fil
     if (!db.execute("update Dok set Typ=4, Data=?, Rozmiar=?, Dir=?, Nazwa=?, Idd=?, Opis=? where ID=?", q)) return 0;
   } else {
     if (!db.execute("insert into Dok (Typ, Data, Rozmiar, Dir, Nazwa, Idd, Opis) values (4,?,?,?,?,?,?)", p)) return 0;
-    const auto r = db.execute_list("select max(ID) from Dok where Typ=4");
-    if (!r || r->rows.empty()) return 0;
-    id = std::get<int64_t>(r->rows[0][0]);
+    id = db.db().last_insert_id();
   }
   const auto* b = reinterpret_cast<const std::byte*>(bajty.data());
-  return db.update_blob("Dok", id, "Dok", std::span<const std::byte>(b, bajty.size())) ? id : 0;
+  return db.update_blob("Dok", id, "Dok", std::span<const std::byte>(b, bajty.size())) && tx.commit() ? id : 0;
 }
 
 }  // namespace dira

@@ -44,6 +44,7 @@
 #include "reports/atlas_raportu.h"
 #include "reports/obraz_mapy.h"
 #include "reports/skorowidz.h"
+#include "reports/szablony.h"
 #include "reports/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
@@ -414,6 +415,7 @@ void Trap_frame::mnu_atlasClick() {
   const auto png = std::filesystem::path(dir_user) / "tmp" / "rap_tmp.png";
   std::error_code ec;
   std::filesystem::create_directories(png.parent_path(), ec);
+  bool nie_zapisane = false;
   for (t.first(); !t.eof(); t.next()) {
     const std::string raport = t.as_text("raport");
     auto doc = kit::report::prepared_document::load(raport);
@@ -423,10 +425,12 @@ void Trap_frame::mnu_atlasClick() {
                     .empty())
       continue;
     const std::string idd = t.as_text("idd");
+    // A served project keeps the sheets' pictures in its database (Dir 1), a file project in the file.
     for (int64_t mapa_id : mapy_atlasu(*m_db, atlas.toStdString(), idd))
-      zapisz_arkusz_atlasu(*m_db, mapa_id, png, idd, raport, session().db_srv != nullptr && !session().lokalnie);
+      if (zapisz_arkusz_atlasu(*m_db, mapa_id, png, idd, raport, !session().lokalnie) == 0) nie_zapisane = true;
   }
   QApplication::restoreOverrideCursor();
+  if (nie_zapisane) QMessageBox::warning(this, tytul, msg_nie_zapisano);
 }
 
 void Trap_frame::mnu_wstaw_na_mapeClick() {

@@ -12,6 +12,7 @@
 #include "reports/skorowidz.h"
 #include "reports/zmienne_raportu.h"
 #include "support/test_support.h"
+#include "../model/helpers/maly_projekt.h"
 
 namespace {
 
@@ -294,31 +295,42 @@ namespace {
 using namespace dira;
 
 // Atlas sheets: the sheets of an atlas showing a parcel, and one document per sheet that a
-// second save updates.
-TEST(atlas_raportu, a_sheet_keeps_one_document) {
+// second save updates, its picture in the project (on a served one in the server's database,
+// told by Dir 1).
+class atlas_raportu : public dira::test::maly_projekt {};
+
+TEST_F(atlas_raportu, a_sheet_keeps_one_document_in_the_project) {
   dira::test::temp_dir dir;
-  auto s = kit::db::store::open(dir / "p.kk5", model_projektu());
-  ASSERT_TRUE(s);
-  auto& db = **s;
+  auto& db = *m_db;
   ASSERT_TRUE(db.execute("insert into Obj (Typ, Attr) values (?, ?)",
                          {std::string("ATLAS_A1"), std::string(R"({"idDzialki":"1.0001.5","__idMapy":7})")}));
   ASSERT_TRUE(db.execute("insert into Obj (Typ, Attr) values (?, ?)",
                          {std::string("ATLAS_B"), std::string(R"({"idDzialki":"1.0001.5","__idMapy":8})")}));
   EXPECT_EQ(mapy_atlasu(db, "A1", "1.0001.5"), std::vector<int64_t>{7});
   EXPECT_TRUE(mapy_atlasu(db, "A1", "1.0001.6").empty());
+  const bool serwer = na_serwerze();
+  // Another sheet's document beside it stays its own.
   const auto png = dir / "a.png";
+  dira::test::write_file(png, "PNG0");
+  const int64_t inny = zapisz_arkusz_atlasu(db, 8, png, "1.0001.5", "{}", serwer);
+  ASSERT_GT(inny, 0) << db.db().last_error();
   dira::test::write_file(png, "PNG1");
-  const int64_t id = zapisz_arkusz_atlasu(db, 7, png, "1.0001.5", "{}", false);
-  ASSERT_GT(id, 0);
+  const int64_t id = zapisz_arkusz_atlasu(db, 7, png, "1.0001.5", "{}", serwer);
+  ASSERT_GT(id, inny) << db.db().last_error();
   dira::test::write_file(png, "PNG22");
-  EXPECT_EQ(zapisz_arkusz_atlasu(db, 7, png, "1.0001.5", "{\"v\":2}", false), id);
-  auto r = db.execute_list("select count(*), max(Rozmiar), max(Opis), max(Nazwa) from Dok where Typ=4 and Idd=7");
+  EXPECT_EQ(zapisz_arkusz_atlasu(db, 7, png, "1.0001.5", "{\"v\":2}", serwer), id);
+  auto r = db.execute_list("select count(*), max(Rozmiar), max(Opis), max(Nazwa), max(Dir), max(ID) from Dok where Typ=4 and Idd=7");
   ASSERT_TRUE(r);
   EXPECT_EQ(kit::to_text(r->rows[0][0]), "1");
   EXPECT_EQ(kit::to_text(r->rows[0][1]), "5");
   EXPECT_EQ(kit::to_text(r->rows[0][2]), "{\"v\":2}");
   EXPECT_EQ(kit::to_text(r->rows[0][3]), "1.0001.5");
-  EXPECT_EQ(zapisz_arkusz_atlasu(db, 7, dir / "brak.png", "1.0001.5", "", false), 0);
+  EXPECT_EQ(kit::to_text(r->rows[0][4]), serwer ? "1" : "0");
+  EXPECT_EQ(kit::to_text(r->rows[0][5]), std::to_string(id));
+  const std::string tresc = "PNG22";
+  EXPECT_EQ(db.retrieve_blob("Dok", id, "Dok"),
+            kit::blob(reinterpret_cast<const std::byte*>(tresc.data()), reinterpret_cast<const std::byte*>(tresc.data()) + tresc.size()));
+  EXPECT_EQ(zapisz_arkusz_atlasu(db, 7, dir / "brak.png", "1.0001.5", "", serwer), 0);
 }
 
 }  // namespace

@@ -191,6 +191,8 @@ TEST_F(ramka_raportow, zapisz_do_atlasu_asks_for_one_of_the_maps_atlases_and_fil
   t.set("raport", strona.save());
   t.post();
 
+  // The project is a served one (as the shell marks it): the sheet's picture is the server's, Dir 1.
+  session().lokalnie = false;
   std::vector<QString> oferowane;
   QTimer::singleShot(50, [&] {
     auto* d = dynamic_cast<Tatlas_pytaj_dlg*>(QApplication::activeModalWidget());
@@ -201,8 +203,9 @@ TEST_F(ramka_raportow, zapisz_do_atlasu_asks_for_one_of_the_maps_atlases_and_fil
   });
   for (QAction* a : f.findChildren<QAction*>())
     if (a->objectName() == "mnu_atlas") a->trigger();
+  session().lokalnie = true;
   EXPECT_EQ(oferowane, (std::vector<QString>{"Arkusze", "Sekcje"}));  // as the legend lists them
-  const auto r = db->execute_list("select Idd, Nazwa, substr(Dok,2,3), Rozmiar from Dok where Typ=4");
+  const auto r = db->execute_list("select Idd, Nazwa, substr(Dok,2,3), Rozmiar, Dir from Dok where Typ=4");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->rows.size(), 1u);  // the sheet of the chosen atlas only
   EXPECT_EQ(std::get<int64_t>(r->rows[0][0]), 71);
@@ -210,6 +213,7 @@ TEST_F(ramka_raportow, zapisz_do_atlasu_asks_for_one_of_the_maps_atlases_and_fil
   const auto* png = std::get_if<kit::blob>(&r->rows[0][2]);
   ASSERT_TRUE(png);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(png->data()), png->size()), "PNG");
+  EXPECT_EQ(r->rows[0][4], kit::value(int64_t{1}));
   // Cancelled: nothing more.
   QTimer::singleShot(50, [] { QApplication::activeModalWidget()->close(); });
   for (QAction* a : f.findChildren<QAction*>())
