@@ -1,6 +1,7 @@
 #include "reports/protokol_przyj.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,13 +99,42 @@ int64_t id_ksztaltu(const kit::gis::shape& sh) {
   return 0;
 }
 
-const kit::gis::shape* ksztalt(const kit::gis::vector_layer& l, int64_t id) {
-  const kit::gis::shape* out = nullptr;
-  l.for_each([&](const kit::gis::shape& sh) {
-    if (!out && id_ksztaltu(sh) == id) out = &sh;
-  });
-  return out;
+/// A place on the map as boundary points are compared (to the centimetre).
+using klucz_pkt = std::pair<long long, long long>;
+klucz_pkt klucz(double e, double n) {
+  return {std::llround(zaokraglij(e, 2) * 100), std::llround(zaokraglij(n, 2) * 100)};
 }
+
+/// The layers looked up once for a run: each parcel's shape by its object, the parcels with a
+/// vertex at each place and the boundary point standing at each place.
+struct indeks_mapy {
+  std::map<int64_t, const kit::gis::shape*> dzialka;
+  std::map<klucz_pkt, std::vector<int64_t>> przy_wierzcholku;
+  std::map<klucz_pkt, int64_t> punkt;
+
+  indeks_mapy(const kit::gis::vector_layer& dz, const kit::gis::vector_layer* pk) {
+    dz.for_each([&](const kit::gis::shape& sh) {
+      const int64_t id = id_ksztaltu(sh);
+      if (id <= 0 || !dzialka.emplace(id, &sh).second) return;
+      for (int c = 0; c < sh.part_count(); ++c)
+        for (int i = 0; i < sh.part_size(c); ++i) {
+          const auto q = sh.get_point(c, i);
+          auto& v = przy_wierzcholku[klucz(q.x, q.y)];
+          if (v.empty() || v.back() != id) v.push_back(id);
+        }
+    });
+    if (pk)
+      pk->for_each([&](const kit::gis::shape& p) {
+        if (p.part_count() == 0 || p.part_size(0) == 0) return;
+        const auto q = p.get_point(0, 0);
+        punkt.emplace(klucz(q.x, q.y), id_ksztaltu(p));
+      });
+  }
+  const kit::gis::shape* ksztalt(int64_t id) const {
+    const auto e = dzialka.find(id);
+    return e == dzialka.end() ? nullptr : e->second;
+  }
+};
 
 // ---------------------------------------------------------------- boundary points
 
@@ -115,16 +145,26 @@ struct punkt_listy {
 
 std::vector<punkt_listy> punkty_listy(const kontekst& k) {
   std::vector<punkt_listy> out;
-  for (const auto& p : punkty_listy_protokolu(*k.Database, nazwa_listy_punktow_prot_przyj)) {
+  const auto lista = punkty_listy_protokolu(*k.Database, nazwa_listy_punktow_prot_przyj);
+  if (lista.empty()) return out;
+  // The project's boundary points read once, the first of each identifier.
+  std::map<std::string, std::pair<double, double>> miejsca;
+  const std::string nazwa = nazwa_rej(czlon_rej::id_punktu, k.gml2021);
+  auto c = k.Database->fill_prepare("Obj", "typ='EGB_PunktGraniczny' order by id", {});
+  for (auto r = k.Database->new_record("Obj"); c.fill_one(r);) {
+    const auto a = kit::json::doc::parse(var_txt(r["Attr"]));
+    const std::string idp = json_txt(nazwa, a ? &*a : nullptr);
+    if (idp.empty() || miejsca.contains(idp)) continue;
+    const auto xs = tablica_obj(r, "X"), ys = tablica_obj(r, "Y");
+    miejsca.emplace(idp, xs.size() >= 3 && ys.size() >= 3 && xs[1] == 0 ? std::pair{xs[2], ys[2]}
+                                                                          : std::pair{0.0, 0.0});
+  }
+  for (const auto& p : lista) {
     punkt_listy pl{p.idd};
-    if (!p.idd.empty())
-      if (const auto r = k.Database->retrieve("Obj", sql_attr(czlon_rej::id_punktu, k.gml2021) + "=?", {p.idd})) {
-        const auto xs = tablica_obj(*r, "X"), ys = tablica_obj(*r, "Y");
-        if (xs.size() >= 3 && ys.size() >= 3 && xs[1] == 0) {
-          pl.x = xs[2];
-          pl.y = ys[2];
-        }
-      }
+    if (const auto m = miejsca.find(p.idd); m != miejsca.end()) {
+      pl.x = m->second.first;
+      pl.y = m->second.second;
+    }
     out.push_back(std::move(pl));
   }
   return out;
@@ -142,34 +182,34 @@ bool ma_pozycje(std::string_view lista, std::string_view p) {
   return false;
 }
 
-void punkty_glownej(const kontekst& k, stan_raportu& s, const kit::gis::vector_layer& l,
+void punkty_glownej(const kontekst& k, stan_raportu& s, const indeks_mapy& ix,
                     const std::vector<punkt_listy>& punkty, int64_t glowna) {
-  const kit::gis::shape* m = ksztalt(l, glowna);
+  const kit::gis::shape* m = ix.ksztalt(glowna);
   if (!m) return;
   std::map<int64_t, kit::mem::bookmark> nowe;
   for (const auto& p : punkty) {
     if (p.y <= 0 || !shp_ma_pkt(*m, TPoint_d{p.x, p.y})) continue;
-    const kit::gis::extent box{p.y - 1, p.x - 1, p.y + 1, p.x + 1};
-    l.for_each([&](const kit::gis::shape& sh) {
-      if (!box.meets(sh.bounds()) || !shp_ma_pkt(sh, TPoint_d{p.x, p.y})) return;
-      const int64_t id = id_ksztaltu(sh);
-      if (id <= 0) return;
+    const auto at = ix.przy_wierzcholku.find(klucz(p.y, p.x));
+    if (at == ix.przy_wierzcholku.end()) continue;
+    std::set<int64_t> byly;
+    for (const int64_t id : at->second) {
+      if (!byly.insert(id).second) continue;
       if (const auto e = nowe.find(id); e != nowe.end()) {
         s.trap.go_to(e->second);
         s.trap.edit();
         s.trap.set("idd_all", s.trap.as_text("idd_all") + s.trap.as_text("idd") + ",");
         if (!ma_pozycje(s.trap.as_text("pkt"), p.idd)) s.trap.set("pkt", s.trap.as_text("pkt") + p.idd + ", ");
         s.trap.post();
-        return;
+        continue;
       }
-      if (!dopisz(k, s, s.trap, id, 0)) return;
+      if (!dopisz(k, s, s.trap, id, 0)) continue;
       s.trap.last();
       s.trap.edit();
       s.trap.set("idd_all", s.trap.as_text("idd") + ",");
       s.trap.set("pkt", p.idd + ", ");
       s.trap.post();
       nowe.emplace(id, s.trap.get_bookmark());
-    });
+    }
   }
 }
 
@@ -337,8 +377,7 @@ void glowna_biezaca(const kontekst& k, stan_raportu& s, const dane_prot_przyj& d
 // ---------------------------------------------------------------- descriptions in scope 5
 
 /// The identifiers of the boundary points at the vertices of the shape, in outline order.
-std::vector<std::string> punkty_wierzcholkow(const kontekst& k, const kit::gis::shape& sh,
-                                             const kit::gis::vector_layer& lp,
+std::vector<std::string> punkty_wierzcholkow(const kontekst& k, const kit::gis::shape& sh, const indeks_mapy& ix,
                                              std::map<int64_t, std::string>& idp_obj) {
   std::vector<std::string> out;
   for (int c = 0; c < sh.part_count(); ++c) {
@@ -349,25 +388,18 @@ std::vector<std::string> punkty_wierzcholkow(const kontekst& k, const kit::gis::
     }
     for (int i = 0; i < n; ++i) {
       const auto v = sh.get_point(c, i);
-      const kit::gis::extent box{v.x - 0.001, v.y - 0.001, v.x + 0.001, v.y + 0.001};
-      std::string znaleziony;
-      lp.for_each([&](const kit::gis::shape& p) {
-        if (!znaleziony.empty() || !box.meets(p.bounds()) || p.part_count() == 0 || p.part_size(0) == 0) return;
-        const auto q = p.get_point(0, 0);
-        if (!pkt_rowne(q.x, q.y, v.x, v.y)) return;
-        const int64_t id = id_ksztaltu(p);
-        auto e = idp_obj.find(id);
-        if (e == idp_obj.end()) {
-          std::string idp;
-          if (const auto r = k.Database->retrieve("Obj", id)) {
-            const auto at = kit::json::doc::parse(var_txt((*r)["Attr"]));
-            idp = json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), at ? &*at : nullptr);
-          }
-          e = idp_obj.emplace(id, idp).first;
+      const auto p = ix.punkt.find(klucz(v.x, v.y));
+      if (p == ix.punkt.end()) continue;
+      auto e = idp_obj.find(p->second);
+      if (e == idp_obj.end()) {
+        std::string idp;
+        if (const auto r = k.Database->retrieve("Obj", p->second)) {
+          const auto at = kit::json::doc::parse(var_txt((*r)["Attr"]));
+          idp = json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), at ? &*at : nullptr);
         }
-        znaleziony = e->second;
-      });
-      if (!znaleziony.empty()) out.push_back(znaleziony);
+        e = idp_obj.emplace(p->second, idp).first;
+      }
+      if (!e->second.empty()) out.push_back(e->second);
     }
   }
   return out;
@@ -380,13 +412,12 @@ std::vector<std::string> pozycje_pkt(std::string_view pkt) {
   return out;
 }
 
-void uporzadkuj_punkty(const kontekst& k, stan_raportu& s, const kit::gis::vector_layer& dz,
-                       const kit::gis::vector_layer& lp) {
+void uporzadkuj_punkty(const kontekst& k, stan_raportu& s, const indeks_mapy& ix) {
   std::map<int64_t, std::string> idp_obj;
   for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
-    const kit::gis::shape* sh = ksztalt(dz, s.trap.as_int("id"));
+    const kit::gis::shape* sh = ix.ksztalt(s.trap.as_int("id"));
     if (!sh) continue;
-    const std::string pkt = kolejnosc_punktow(punkty_wierzcholkow(k, *sh, lp, idp_obj), pozycje_pkt(s.trap.as_text("pkt")));
+    const std::string pkt = kolejnosc_punktow(punkty_wierzcholkow(k, *sh, ix, idp_obj), pozycje_pkt(s.trap.as_text("pkt")));
     s.trap.edit();
     s.trap.set("pkt", pkt);
     s.trap.post();
@@ -597,6 +628,7 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
 
   bieg b{k, s, o, d};
   bool opis_granic = false;
+  std::optional<indeks_mapy> ix;
   switch (zakres) {
     case zakres_prot_przyj::zaznaczone_jako_sasiednie: {
       glowna_biezaca(k, s, d);
@@ -635,8 +667,9 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
       b.punkty = &punkty;
       std::vector<int64_t> glowne;
       for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) glowne.push_back(s.trap2.as_int("id"));
+      ix.emplace(*d.dzialki, d.punkty);
       for (const int64_t g : glowne) {
-        punkty_glownej(k, s, *d.dzialki, punkty, g);
+        punkty_glownej(k, s, *ix, punkty, g);
         b.rozlicz(g);
       }
       opis_granic = true;
@@ -659,7 +692,7 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
   for (const auto& [g, v] : sumy) s.suma_pow_ew += v;
   mem_sort_nr_dz(s.trap);
   if (opis_granic) {
-    if (d.punkty) uporzadkuj_punkty(k, s, *d.dzialki, *d.punkty);
+    if (d.punkty) uporzadkuj_punkty(k, s, *ix);
     opisz_granice(k, s, o);
     if (o.zbiorczy) protokol_zbiorczy(s);
   }
