@@ -153,14 +153,27 @@ bool pg_link::move_counter(const std::string& table) {
   if (cols == names.columns.end()) return true;
   const auto id = cols->second.find("id");
   if (id == cols->second.end()) return true;
+  auto seq = counters.find(table);
+  if (seq == counters.end()) {
+    // Asked once per table: an ID that is no counter (a text key, a plain column) has none.
+    const std::string qualified = quote_identifier(schema) + "." + quote_identifier(table);
+    const char* params[] = {qualified.c_str(), id->second.c_str()};
+    PGresult* r = PQexecParams(conn, "SELECT pg_get_serial_sequence($1, $2)", 2, nullptr, params, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      error = result_error(r, conn);
+      PQclear(r);
+      return false;
+    }
+    seq = counters.emplace(table, PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "").first;
+    PQclear(r);
+  }
+  if (seq->second.empty()) return true;
   // Only forward: another surveyor's open transaction may hold numbers above the rows seen here.
-  const std::string sql =
-      "SELECT setval(q.s, q.m) FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS s, (SELECT max(" +
-      quote_identifier(id->second) + ") FROM " + quote_identifier(table) +
-      ") AS m) q WHERE q.s IS NOT NULL AND q.m > coalesce(pg_sequence_last_value(q.s), 0)";
-  const std::string qualified = quote_identifier(schema) + "." + quote_identifier(table);
-  const char* params[] = {qualified.c_str(), id->second.c_str()};
-  PGresult* r = PQexecParams(conn, sql.c_str(), 2, nullptr, params, nullptr, nullptr, 0);
+  const std::string sql = "SELECT setval($1::regclass, m) FROM (SELECT max(" + quote_identifier(id->second) +
+                          ") AS m FROM " + quote_identifier(table) +
+                          ") q WHERE m > coalesce(pg_sequence_last_value($1::regclass), 0)";
+  const char* params[] = {seq->second.c_str()};
+  PGresult* r = PQexecParams(conn, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
   const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
   if (!ok) error = result_error(r, conn);
   PQclear(r);
@@ -222,6 +235,7 @@ void pg_link::schema_changed() {
   // A plan made before may no longer fit its tables: prepare anew.
   for (auto& [sql, p] : statements) retired.push_back(p.description);
   statements.clear();
+  counters.clear();
   ++generation;
   if (!failed_transaction()) {
     PGresult* r = PQexec(conn, "DEALLOCATE ALL");

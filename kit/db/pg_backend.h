@@ -54,6 +54,7 @@ struct pg_link {
   // table, before the commit (or before an INSERT that leaves the ID to the counter), keeps a
   // bulk write from paying a query per row.
   std::unordered_set<std::string> counters_behind;
+  std::unordered_map<std::string, std::string> counters;  // table -> its ID's sequence ("" none)
   /// Before a statement runs: false (error set) when a counter could not be moved.
   bool before(const pg_text& text);
   /// After a statement succeeded, with its result.

@@ -272,6 +272,14 @@ TEST_P(Backends, ARecordAddedAfterRowsWithTheirOwnIdsTakesAFreshId) {
     if (tx && w.add_before_commit) ASSERT_TRUE(tx->commit()) << c.last_error();
     EXPECT_EQ(scalar(c, "SELECT count(*) FROM Obj WHERE Typ = 'nowy' AND ID = ?", {id}), value(int64_t{1}));
   }
+  // A table whose ID is no counter (a text key) takes its rows as before.
+  ASSERT_TRUE(c.exec("CREATE TABLE klucze(id TEXT PRIMARY KEY, n INTEGER)")) << c.last_error();
+  {
+    auto tx = c.begin();
+    ASSERT_TRUE(c.exec("INSERT INTO klucze VALUES ('a', 1); INSERT INTO klucze (id, n) VALUES ('b', 2)")) << c.last_error();
+    EXPECT_TRUE(tx.commit()) << c.last_error();
+  }
+  EXPECT_EQ(scalar(c, "SELECT count(*) FROM klucze"), value(int64_t{2}));
   // A transaction rolled back leaves the counter where it can only go forward.
   {
     auto tx = c.begin();
