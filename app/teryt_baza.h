@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/teryt_wybor.h"
+
 namespace dira {
 
 /// How an update ended.
@@ -52,12 +54,6 @@ using postep_teryt = std::function<bool(etap_teryt etap, int64_t zrobione, int64
 inline constexpr size_t max_lista_teryt = size_t{64} << 20;
 /// Redirects the download follows at most.
 inline constexpr int max_przekierowan_teryt = 5;
-
-/// One precinct row of the base, the columns of "obreby" after "id".
-struct obreb_teryt {
-  std::string kod_woj, nazwa_woj, kod_pow, nazwa_pow, kod_gmi, nazwa_gmi, jedn_ewid, kod_obr, nazwa_obr, id_obr,
-      kod_pow2, kod_gmi2, kod_jed;
-};
 
 /// Builds teryt_dat from the list's bytes (Windows-1250, or UTF-8 when they are valid UTF-8).
 wynik_teryt zbuduj_teryt(std::span<const std::byte> lista, const std::filesystem::path& teryt_dat,

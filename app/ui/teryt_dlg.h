@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/teryt_wybor.h"
+#include "model/teryt_wybor.h"
 
 class QComboBox;
 class QLineEdit;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/teryt_wybor.h"
+#include "model/teryt_wybor.h"
 #include "kit/db/connection.h"
 #include "kit/io/codepage.h"
 #include "kit/io/files.h"

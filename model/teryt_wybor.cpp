@@ -1,4 +1,4 @@
-#include "app/teryt_wybor.h"
+#include "model/teryt_wybor.h"
 
 #include <algorithm>
 #include <string_view>

@@ -13,13 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "app/teryt_baza.h"
 
 namespace kit::db {
 class connection;
 }
 
 namespace dira {
+
+/// One precinct row of the base, the columns of "obreby" after "id".
+struct obreb_teryt {
+  std::string kod_woj, nazwa_woj, kod_pow, nazwa_pow, kod_gmi, nazwa_gmi, jedn_ewid, kod_obr, nazwa_obr, id_obr,
+      kod_pow2, kod_gmi2, kod_jed;
+};
 
 /// One entry of a level's list.
 struct pozycja_teryt {
