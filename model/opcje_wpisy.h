@@ -118,6 +118,10 @@ inline constexpr wpis_opcji<std::string_view> rap_prot_osr_usera{"rap_prot_osr",
 /// The maker's help pages ("Pomoc" of the dialogs opens a page there).
 inline constexpr wpis_opcji<std::string_view> adres_pomocy{"adres_pomocy", serwer, "https://dira.k5.pl"};
 
+// --- reports: the lists of changes for divided parcels (struct opcje_wzde_podzial) ---
+inline constexpr wpis_opcji<int> rap_wzde_zakres{"rap_wzde_zakres", projekt, 1};
+inline constexpr wpis_opcji<int> rap_wzde_sort{"rap_wzde_sort", serwer, 1};
+
 // --- reports: the list of changes of building data (struct opcje_wzde) ---
 inline constexpr wpis_opcji<std::string_view> rap_wzde_war_nowe{"rap_wzde_war_nowe", projekt, ""};
 inline constexpr wpis_opcji<std::string_view> rap_wzde_bud_war1{"rap_wzde_bud_war1", projekt, ""};

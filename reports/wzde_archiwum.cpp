@@ -1,6 +1,7 @@
 #include "reports/wzde_archiwum.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "common/geometria_plaska.h"
@@ -446,6 +447,7 @@ int drukuj_wykazy(const kontekst& k, stan_raportu& s, const druk_wykazow& d, kit
   int wydrukowane = 0;
   s.trap4_wyrownanie = false;
   if (d.wersja == 0) {
+    std::set<std::filesystem::path> pliki;
     utworz_tatlas(s.tatlas);
     if (d.postep_start) d.postep_start("", ile / krok, d.mapa_w_szablonie);
     for (t.first(); t.active() && !t.eof() && ile > 0; t.next()) {
@@ -460,7 +462,13 @@ int drukuj_wykazy(const kontekst& k, stan_raportu& s, const druk_wykazow& d, kit
       s.tatlas.set("idd", idd_atlasu(k, t, wiersze ? kol(t2, "nr_dz") : std::string()));
       s.tatlas.set("raport", jeden.save());
       s.tatlas.post();
-      if (!d.katalog_pdf.empty() && d.zapisz_pdf) d.zapisz_pdf(jeden, plik_pdf_wykazu(k, d.katalog_pdf, t));
+      if (!d.katalog_pdf.empty() && d.zapisz_pdf) {
+        // Parcels of one number and land-register number in two precincts must not share a file.
+        std::filesystem::path plik = plik_pdf_wykazu(k, d.katalog_pdf, t);
+        const std::filesystem::path rdzen = plik.parent_path() / plik.stem();
+        for (int n = 2; !pliki.insert(plik).second; ++n) plik = rdzen.string() + "_" + std::to_string(n) + ".pdf";
+        d.zapisz_pdf(jeden, plik);
+      }
       suma.append(jeden);
       ++wydrukowane;
       // The stop is offered (and heard) only where every list moves the progress.

@@ -1,11 +1,13 @@
 #include "reports/wzde_podzial.h"
 
+#include <map>
 #include <set>
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
+#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
@@ -67,7 +69,74 @@ void dodaj_stary(const kontekst& k, kit::mem::table& trap, const kit::db::record
   trap.post();
 }
 
+/// What every line of a list repeats: its old parcel's land-register number and identifier,
+/// the old and the new parcels' numbers and the new parcels with their areas.
+void opisy_wykazow(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap2) {
+  std::map<int64_t, std::vector<kit::mem::bookmark>> linie;
+  for (trap2.first(); !trap2.eof(); trap2.next()) linie[trap2.as_int("id")].push_back(trap2.get_bookmark());
+  const std::string jedn = k.opcje_usera.metry ? " m2" : " ha";
+  for (trap.first(); !trap.eof(); trap.next()) {
+    const auto& l = linie[trap.as_int("id")];
+    std::string nowe, nowe_pow;
+    for (const auto& b : l) {
+      trap2.go_to(b);
+      const std::string nr = trap2.as_text("nr_dz");
+      if (nr.empty()) continue;
+      nowe += (nowe.empty() ? "" : ", ") + nr;
+      nowe_pow += (nowe_pow.empty() ? "" : ", ") + nr + " o pow. " + trap2.as_text("pew2") + jedn;
+    }
+    for (const auto& b : l) {
+      trap2.go_to(b);
+      trap2.edit();
+      trap2.set("kw_all", trap.as_text("kw"));
+      trap2.set("idd_all", trap.as_text("idd"));
+      trap2.set("dz_dot", trap.as_text("nr_dz"));
+      trap2.set("dz_nowe", nowe);
+      trap2.set("dz_nowe_pow", nowe_pow);
+      trap2.post();
+    }
+  }
+}
+
+std::string blad_zapisu(const wynik_opcji& w) {
+  return "Opcje nie zostały zapisane" +
+         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
+}
+
 }  // namespace
+
+opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m) {
+  opcje_wzde_podzial o;
+  o.zakres = m.czytaj(opc::rap_wzde_zakres);
+  o.sort = m.czytaj(opc::rap_wzde_sort);
+  o.idd2 = m.czytaj(opc::rap_wzde_idd2);
+  o.kw_dok_wl = m.czytaj(opc::rap_wzde_kw_dok_wl);
+  o.dir_pdf = m.czytaj(opc::rap_wzde_exp_pdf_dir);
+  o.exp_pdf = m.czytaj(opc::rap_wzde_exp_pdf_chk);
+  return o;
+}
+
+std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o) {
+  // The user's options go to the account server only when they changed.
+  if (m.czytaj(opc::rap_wzde_sort) != o.sort)
+    if (auto u = m.ustaw(opc::rap_wzde_sort, o.sort); !u) return blad_zapisu(u);
+  if (m.czytaj(opc::rap_wzde_kw_dok_wl) != o.kw_dok_wl)
+    if (auto u = m.ustaw(opc::rap_wzde_kw_dok_wl, o.kw_dok_wl); !u) return blad_zapisu(u);
+  const auto w = m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::rap_wzde_zakres, o.zakres);
+    m.ustaw(opc::rap_wzde_idd2, o.idd2);
+    m.ustaw(opc::rap_wzde_exp_pdf_dir, o.dir_pdf);
+    m.ustaw(opc::rap_wzde_exp_pdf_chk, o.exp_pdf);
+  });
+  return w ? std::string() : blad_zapisu(w);
+}
+
+std::filesystem::path katalog_pdf_podzialu(const opcje_wzde_podzial& o) {
+  if (!o.exp_pdf || o.dir_pdf.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path p(o.dir_pdf);
+  return std::filesystem::is_directory(p, ec) ? p : std::filesystem::path();
+}
 
 std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
                                               const dzialki_listy& d, int wersja, const std::function<void()>& krok) {
@@ -124,6 +193,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     s.trap.set_index_fields("sort;sort2");
 
   wczytaj_uzytki(k, s.trap, s.trap3, s.trap2, {z_pliku, false}, krok);
+  opisy_wykazow(k, s.trap, s.trap2);
   return {};
 }
 

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/magazyn_opcji.h"
 #include "reports/dane_raportu.h"
 
 namespace dira {
@@ -24,6 +26,13 @@ struct opcje_wzde_podzial {
   bool exp_pdf = false;    ///< one PDF per list in dir_pdf
   std::string dir_pdf;
 };
+
+/// The stored options (the sort and the ownership document the user's, the rest the project's).
+opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m);
+/// Stores them; "" when stored, else the message the user is shown.
+std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o);
+/// The folder of the run's PDFs: the dialog's folder when asked for and it exists, else none.
+std::filesystem::path katalog_pdf_podzialu(const opcje_wzde_podzial& o);
 
 /// The parcels of the parcel list the run is given.
 struct dzialki_listy {

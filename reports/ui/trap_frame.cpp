@@ -32,6 +32,7 @@
 #include "kit/gis/map.h"
 #include "map/usluga_mapy.h"
 #include "reports/ui/wzde_archiwum_ui.h"
+#include "reports/ui/wzde_podzial_ui.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
 #include "kit/ui/tool_bar.h"
@@ -192,6 +193,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
 
   dodaj_rodzaj(rodzaj_raportu::skorowidz_dz, [](Trap_frame& f, const wywolanie_raportu&) { rap_skorowidz_dz(f); });
   dodaj_wzde_archiwum(*this);
+  dodaj_wzde_podzial(*this);
   dodaj_analizy(*this);
   dodaj_protokol_ust(*this);
   dodaj_protokol_przyj(*this);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "kit/db/store.h"
 #include "model/project_model.h"
 #include "model/teryt.h"
+#include "kit/report/engine.h"
+#include "reports/wzde_archiwum.h"
 #include "reports/wzde_podzial.h"
 #include "support/test_support.h"
 
@@ -80,6 +83,12 @@ TEST_F(WzdePowiat, FiveParcelsOfTheNewStateFile) {
                           {"214/5", "214/9:0.1213 = 0.1213 0.1213"},
                           {"215", "215/1:0.10 215/2:0.09 = 0.19 0.19"},
                       }));
+  // Every line of a list names its parcel's land-register number and its new parcels.
+  for (s.trap2.first(); !s.trap2.eof(); s.trap2.next())
+    if (s.trap2.as_text("dz_dot") == "214/2") {
+      EXPECT_EQ(s.trap2.as_text("dz_nowe_pow"), "214/7 o pow. 0.0600 ha, 214/8 o pow. 0.0451 ha");
+      EXPECT_EQ(s.trap2.as_text("kw_all"), "WA1G/00000001/1");
+    }
   // Printed by parcel number: 194 before 212/2 before 214/2 before 215.
   std::vector<std::string> kolejnosc;
   for (s.trap.first(); !s.trap.eof(); s.trap.next()) kolejnosc.push_back(s.trap.as_text("nr_dz"));
@@ -142,6 +151,39 @@ TEST_F(WzdePowiat, CombinedByLandRegisterNumberWhateverTheSort) {
   for (s.trap.first(); !s.trap.eof(); s.trap.next()) kw.push_back(s.trap.as_text("kw"));
   EXPECT_TRUE(std::is_sorted(kw.begin(), kw.end()));
   EXPECT_EQ(kw.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WzdeDruk, ParcelsOfOneNumberAndRegisterInTwoPrecinctsGetTwoPdfs) {
+  using namespace dira;
+  stan_raportu s;
+  s.trap.define({{"id", kit::mem::ftype::int64, 0}, {"idd", kit::mem::ftype::text, 50}, {"kw", kit::mem::ftype::text, 70}});
+  s.trap.create();
+  for (const auto& [id, idd, kw] : {std::tuple{1, "143204_2.0033.129", "KW1/1"}, std::tuple{2, "143204_2.0034.129", "KW1/1"},
+                                    std::tuple{3, "143204_2.0033.130", "KW1/1"}}) {
+    s.trap.append();
+    s.trap.set("id", int64_t{id});
+    s.trap.set("idd", std::string(idd));
+    s.trap.set("kw", std::string(kw));
+    s.trap.post();
+  }
+  s.trap2.define({{"id", kit::mem::ftype::int64, 0}, {"nr_dz", kit::mem::ftype::text, 50}});
+  s.trap2.create();
+  std::vector<std::string> pliki;
+  druk_wykazow d;
+  d.katalog_pdf = "/tmp/pdf";
+  d.przygotuj = [](kit::report::prepared_document&) { return true; };
+  d.zapisz_pdf = [&](const kit::report::prepared_document&, const std::filesystem::path& p) {
+    pliki.push_back(p.filename().string());
+    return true;
+  };
+  kit::report::prepared_document suma;
+  EXPECT_EQ(drukuj_wykazy(kontekst{}, s, d, suma), 3);
+  EXPECT_EQ(pliki, (std::vector<std::string>{"KW1_1_dz_129.pdf", "KW1_1_dz_129_2.pdf", "KW1_1_dz_130.pdf"}));
+  EXPECT_EQ(s.tatlas.record_count(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,311 @@
+#include "reports/ui/trap_wzde_dlg.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "model/opcje.h"
+#include "reports/wzde_stan_nowy.h"
+
+namespace dira {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QLineEdit* edycja_z_przyciskiem(QWidget* w, const char* nazwa, const QIcon& ikona, std::function<void()> klik) {
+  auto* e = new QLineEdit(w);
+  e->setObjectName(nazwa);
+  QAction* a = e->addAction(ikona, QLineEdit::TrailingPosition);
+  QObject::connect(a, &QAction::triggered, w, std::move(klik));
+  return e;
+}
+
+}  // namespace
+
+Twzde_opis_pliku_dlg::Twzde_opis_pliku_dlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("Twzde_opis_pliku_dlg");
+  setWindowTitle("Opis");
+  auto* lay = new QVBoxLayout(this);
+  memo = new QPlainTextEdit(this);
+  memo->setObjectName("memo");
+  memo->setReadOnly(true);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QStringList linie;
+  for (const auto& l : opis_pliku_stanu_nowego()) linie << q(l);
+  memo->setPlainText(linie.join('\n'));
+  lay->addWidget(memo, 1);
+  auto* dol = new QHBoxLayout;
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setVisible(false);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    ok = true;
+    accept();
+  });
+  BitBtn2 = new QPushButton("Zamknij", this);
+  BitBtn2->setObjectName("BitBtn2");
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  dol->addStretch(1);
+  dol->addWidget(BitBtn1);
+  dol->addWidget(BitBtn2);
+  lay->addLayout(dol);
+  resize(760, 620);
+}
+
+Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(parent) {
+  setObjectName("Trap_wzde_dlg");
+  setWindowTitle("Raport");
+  ostrzezenie = [this](const QString& t) { QMessageBox::information(this, windowTitle(), t, QMessageBox::Ok); };
+  wybierz_plik = [this](const QString& tytul, const QString& filtr) {
+    return QFileDialog::getOpenFileName(this, tytul, QString(), filtr);
+  };
+  wybierz_katalog = [this](const QString& tytul, const QString& start) {
+    return QFileDialog::getExistingDirectory(this, tytul, start, QFileDialog::ShowDirsOnly);
+  };
+  const auto o = czytaj_opcje_wzde_podzial(opcje_sesji());
+  const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  auto* lay = new QVBoxLayout(this);
+
+  // Scope.
+  auto* gz = new QGroupBox("Zakres:", this);
+  auto* lz = new QGridLayout(gz);
+  auto radio = [&](const char* n, const QString& t) {
+    auto* r = new QRadioButton(t, gz);
+    r->setObjectName(n);
+    return r;
+  };
+  QString c1 = "wykaz dla działki nr";
+  if (!nr_dz.isEmpty()) c1.replace(c1.indexOf(" nr"), 3, " \"" + nr_dz + "\" ");
+  rb_1 = radio("rb_1", c1);
+  rb_2 = radio("rb_2", "wykazy dla zaznaczonych działek");
+  rb_3 = radio("rb_3", "wykazy dla działek z pliku dla stanu nowego:");
+  rb_4 = radio("rb_4", "rozliczenie automatyczne; warstwa z granicami nowych działek:");
+  rb_5 = radio("rb_5", "wykaz dla działek zmodyfikowanych (na podstawie archiwum ob.)");
+  rb_kk5 = radio("rb_kk5", "stan nowy z innego projektu (pliku .kk5):");
+  cx_1 = new QComboBox(gz);
+  cx_1->setObjectName("cx_1");
+  cx_obr = new QComboBox(gz);
+  cx_obr->setObjectName("cx_obr");
+  cx_zaz = new QCheckBox("tylko zaznaczone działki", gz);
+  cx_zaz->setObjectName("cx_zaz");
+  cx_arch = new QComboBox(gz);
+  cx_arch->setObjectName("cx_arch");
+  cx_arch->addItems({"wszystkie zmiany", "tylko podziały"});
+  cx_arch->setCurrentIndex(1);
+  plik_proj = edycja_z_przyciskiem(gz, "plik_proj", folder, [] {});
+  plik_proj->setReadOnly(true);
+  plik = edycja_z_przyciskiem(gz, "plik", folder, [this] { plikPropertiesButtonClick(); });
+  plik->setReadOnly(true);
+  btn_1 = new QPushButton("Opis formatu pliku", gz);
+  btn_1->setObjectName("btn_1");
+  connect(btn_1, &QPushButton::clicked, this, [this] { btn_1Click(); });
+  int w = 0;
+  lz->addWidget(rb_1, w++, 0, 1, 3);
+  lz->addWidget(rb_2, w++, 0, 1, 3);
+  lz->addWidget(rb_3, w, 0);
+  lz->addWidget(plik, w, 1);
+  lz->addWidget(btn_1, w++, 2);
+  lz->addWidget(rb_4, w, 0);
+  lz->addWidget(cx_1, w++, 1, 1, 2);
+  lz->addWidget(new QLabel("zakres działek (obręb):", gz), w, 0, Qt::AlignRight);
+  lz->addWidget(cx_obr, w, 1);
+  lz->addWidget(cx_zaz, w++, 2);
+  lz->addWidget(rb_5, w, 0);
+  lz->addWidget(new QLabel("zakres działek:", gz), w, 1, Qt::AlignRight);
+  lz->addWidget(cx_arch, w++, 2);
+  lz->addWidget(rb_kk5, w, 0);
+  lz->addWidget(plik_proj, w++, 1, 1, 2);
+  lay->addWidget(gz);
+
+  // New state and settlement of the contours.
+  auto* gn = new QGroupBox("Stan nowy/rozliczenie konturów klasoużytków:", gz->parentWidget());
+  auto* ln = new QGridLayout(gn);
+  auto pole = [&](QWidget* g, const char* n, const char* t) {
+    auto* c = new QCheckBox(t, g);
+    c->setObjectName(n);
+    return c;
+  };
+  cb_uz = pole(gn, "cb_uz", "użytki gruntowe:");
+  ed_nowe_uz = edycja_z_przyciskiem(gn, "ed_nowe_uz", folder, [] {});
+  ed_nowe_uz->setText("EGB_KonturUzytkuGruntowego");
+  cb_kl = pole(gn, "cb_kl", "klasyfikacja gruntów:");
+  ed_nowe_kl = edycja_z_przyciskiem(gn, "ed_nowe_kl", folder, [] {});
+  ed_nowe_kl->setText("EGB_KonturKlasyfikacyjny");
+  cx_nie_zmieniaj_pow_dz = pole(gn, "cx_nie_zmieniaj_pow_dz", "nie zmieniaj powierzchni ewidencyjnej działki");
+  cx_nie_zmieniaj_dok = pole(gn, "cx_nie_zmieniaj_dok", "nie zmieniaj dokładności wyznaczenia powierzchni (a/m2)");
+  cx_zmien_na_tp = pole(gn, "cx_zmien_na_tp",
+                        "zmień użytki na wartość z pola OFU_PROJ (edycja pola w oknie \"Dane\" w widoku mapy)");
+  cx_idd2 = pole(gn, "cx_idd2", "drukuj pełny identyfikator zamiast numeru działki");
+  cx_wyr_dz = pole(gn, "cx_wyr_dz", "wyrównaj pow. działek do działki dotychczasowej");
+  cx_wyr_uz = pole(gn, "cx_wyr_uz", "wyrównaj pow. użytków do pow. działki");
+  cx_nie_zmieniaj_1m = pole(gn, "cx_nie_zmieniaj_1m", "nie zmieniaj pow. ew. działki i użytków jeśli różnią się o 1m2");
+  cx_klu_ignore = new QDoubleSpinBox(gn);
+  cx_klu_ignore->setObjectName("cx_klu_ignore");
+  cx_klu_ignore->setDecimals(2);
+  cx_klu_ignore->setRange(0, 1e6);
+  cx_klu_ignore->setValue(1.0);
+  w = 0;
+  ln->addWidget(cb_uz, w, 0);
+  ln->addWidget(ed_nowe_uz, w++, 1);
+  ln->addWidget(cb_kl, w, 0);
+  ln->addWidget(ed_nowe_kl, w++, 1);
+  for (QCheckBox* c : {cx_nie_zmieniaj_pow_dz, cx_nie_zmieniaj_dok, cx_zmien_na_tp, cx_idd2, cx_wyr_dz, cx_wyr_uz,
+                       cx_nie_zmieniaj_1m})
+    ln->addWidget(c, w++, 0, 1, 2);
+  ln->addWidget(new QLabel("przy rozliczaniu pomijaj klasoużytki mniejsze niż [m2]:", gn), w, 0);
+  ln->addWidget(cx_klu_ignore, w++, 1);
+  cx_wyr_dz->setChecked(true);
+  cx_wyr_uz->setChecked(true);
+  lay->addWidget(gn);
+
+  // Options.
+  auto* go = new QGroupBox("Opcje:", this);
+  auto* lo = new QGridLayout(go);
+  auto* sortowanie = new QHBoxLayout;
+  sortowanie->addWidget(new QLabel("Sortowanie:", go));
+  rb_sort1 = new QRadioButton("nr działki", go);
+  rb_sort1->setObjectName("rb_sort1");
+  rb_sort2 = new QRadioButton("nr KW", go);
+  rb_sort2->setObjectName("rb_sort2");
+  rb_sort3 = new QRadioButton("nr JR", go);
+  rb_sort3->setObjectName("rb_sort3");
+  sortowanie->addWidget(rb_sort1);
+  sortowanie->addWidget(rb_sort2);
+  sortowanie->addWidget(rb_sort3);
+  sortowanie->addStretch(1);
+  cx_wyr = pole(go, "cx_wyr", "drukuj informacje dotyczące wyrównania działek i użytków");
+  cx_wyr->setChecked(true);
+  cx_kw_dok_wl = pole(go, "cx_kw_dok_wl", "drukuj dokument własności jeśli brak numeru KW");
+  cx_kl_odjecie = new QComboBox(go);
+  cx_kl_odjecie->setObjectName("cx_kl_odjecie");
+  cx_kl_odjecie->addItems({"rozlicz matematycznie", "wykonaj odjęcie"});
+  cx_pyt = pole(go, "cx_pyt",
+                "po wykonaniu raportu pytaj czy zapisać rozliczone powierzchnie do atrybutów działek");
+  cx_exp_pdf1 = pole(go, "cx_exp_pdf1", "zapisz każdy raport do oddzielnego pliku PDF w katalogu:");
+  dir_pdf = edycja_z_przyciskiem(go, "dir_pdf", folder, [this] { dirPropertiesButtonClick(); });
+  w = 0;
+  lo->addLayout(sortowanie, w++, 0, 1, 2);
+  lo->addWidget(cx_wyr, w++, 0, 1, 2);
+  lo->addWidget(cx_kw_dok_wl, w++, 0, 1, 2);
+  lo->addWidget(new QLabel("Rozliczenie klasoużytków w dz. > 2/3 (przy podziale przez odjęcie):", go), w, 0);
+  lo->addWidget(cx_kl_odjecie, w++, 1);
+  lo->addWidget(cx_pyt, w++, 0, 1, 2);
+  lo->addWidget(cx_exp_pdf1, w, 0);
+  lo->addWidget(dir_pdf, w++, 1);
+  lay->addWidget(go);
+
+  // Which lists.
+  auto* gw = new QGroupBox("Zakres wykazów:", this);
+  auto* lw = new QHBoxLayout(gw);
+  rb_zak_all = new QRadioButton("wszystkie", gw);
+  rb_zak_all->setObjectName("rb_zak_all");
+  rb_zak_przejsc = new QRadioButton("tylko przejściowe", gw);
+  rb_zak_przejsc->setObjectName("rb_zak_przejsc");
+  rb_zak_podz = new QRadioButton("tylko podziałowe", gw);
+  rb_zak_podz->setObjectName("rb_zak_podz");
+  rb_zak_all->setChecked(true);
+  cx_takiesame = pole(gw, "cx_takiesame",
+                      "nie generuj WZDE jeśli powierzchnie w stanie nowym są takie same jak w stanie dotychczasowym");
+  lw->addWidget(rb_zak_all);
+  lw->addWidget(rb_zak_przejsc);
+  lw->addWidget(rb_zak_podz);
+  lw->addWidget(cx_takiesame, 1);
+  lay->addWidget(gw);
+
+  auto* dol = new QHBoxLayout;
+  btn_help = new QPushButton("Pomoc", this);
+  btn_help->setObjectName("btn_help");
+  btn_help->setToolTip("Pomoc");
+  connect(btn_help, &QPushButton::clicked, this,
+          [] { QDesktopServices::openUrl(QUrl(q(strona_pomocy + "/porady/wykaz-zmian-danych-ewidencyjnych"))); });
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setDefault(true);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  BitBtn2 = new QPushButton("Anuluj", this);
+  BitBtn2->setObjectName("BitBtn2");
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  dol->addWidget(btn_help);
+  dol->addStretch(1);
+  dol->addWidget(BitBtn1);
+  dol->addWidget(BitBtn2);
+  lay->addLayout(dol);
+
+  // The steps that settle against layers, equalise, take the layer of new parcels, the archive
+  // or another project are not offered yet.
+  for (QWidget* x : std::initializer_list<QWidget*>{
+           rb_4, rb_5, rb_kk5, cx_1, cx_obr, cx_zaz, cx_arch, plik_proj, cb_uz, cb_kl, ed_nowe_uz, ed_nowe_kl,
+           cx_nie_zmieniaj_pow_dz, cx_nie_zmieniaj_dok, cx_zmien_na_tp, cx_wyr_dz, cx_wyr_uz, cx_nie_zmieniaj_1m,
+           cx_klu_ignore, cx_wyr, cx_kl_odjecie, cx_pyt, rb_zak_przejsc, rb_zak_podz, rb_zak_all, cx_takiesame})
+    x->setEnabled(false);
+
+  (o.zakres == 2 ? rb_2 : o.zakres == 3 ? rb_3 : rb_1)->setChecked(true);
+  (o.sort == 2 ? rb_sort2 : o.sort == 3 ? rb_sort3 : rb_sort1)->setChecked(true);
+  cx_idd2->setChecked(o.idd2);
+  cx_kw_dok_wl->setChecked(o.kw_dok_wl);
+  dir_pdf->setText(q(o.dir_pdf));
+  cx_exp_pdf1->setChecked(o.exp_pdf);
+}
+
+opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
+  opcje_wzde_podzial o;
+  o.zakres = rb_2->isChecked() ? 2 : rb_3->isChecked() ? 3 : 1;
+  o.sort = rb_sort2->isChecked() ? 2 : rb_sort3->isChecked() ? 3 : 1;
+  o.idd2 = cx_idd2->isChecked();
+  o.kw_dok_wl = cx_kw_dok_wl->isChecked();
+  o.plik = plik->text().toStdString();
+  o.exp_pdf = cx_exp_pdf1->isChecked();
+  o.dir_pdf = dir_pdf->text().toStdString();
+  return o;
+}
+
+void Trap_wzde_dlg::BitBtn1Click() {
+  if (rb_3->isChecked() && plik->text().isEmpty()) {
+    ostrzezenie("Proszę wskazać plik z danymi dla nowego stanu!");
+    return;
+  }
+  if (cx_exp_pdf1->isChecked() && katalog_pdf_podzialu(opcje()).empty()) {
+    ostrzezenie("Brak katalogu dla plików PDF (" + dir_pdf->text() + ")!");
+    return;
+  }
+  if (const std::string blad = zapisz_opcje_wzde_podzial(opcje_sesji(), opcje()); !blad.empty()) {
+    ostrzezenie(q(blad));
+    return;
+  }
+  ok = true;
+  accept();
+}
+
+void Trap_wzde_dlg::btn_1Click() {
+  Twzde_opis_pliku_dlg d(this);
+  d.exec();
+}
+
+void Trap_wzde_dlg::plikPropertiesButtonClick() {
+  const QString p = wybierz_plik("Otwórz", "Pliki tekstowe (*.txt);;Wszystkie pliki (*.*)");
+  if (!p.isEmpty()) plik->setText(p);
+}
+
+void Trap_wzde_dlg::dirPropertiesButtonClick() {
+  const QString k = wybierz_katalog("Wskaż katalog dla plików PDF", dir_pdf->text());
+  if (!k.isEmpty()) dir_pdf->setText(k);
+}
+
+}  // namespace dira

@@ -1,0 +1,136 @@
+// The lists of changes for divided parcels in the tab "Raporty": the options dialog keeps what
+// it shows and offers only the steps there are, and the program's template runs the lists of
+// parcels a new-state file names through the dialog into the preview, one report per parcel
+// kept for the atlas and written as a PDF of its own.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../wzde_projekt.h"
+#include "common/katalogi.h"
+#include "common/session.h"
+#include "kit/report/engine.h"
+#include "model/opcje.h"
+#include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_wzde_dlg.h"
+#include "reports/ui/wzde_podzial_ui.h"
+#include "reports/wzde_stan_nowy.h"
+#include "support/sesja_testowa.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+
+void odpowiedz(std::function<void(Trap_wzde_dlg&)> ustaw, int proby = 100) {
+  QTimer::singleShot(30, [=] {
+    if (auto* d = dynamic_cast<Trap_wzde_dlg*>(QApplication::activeModalWidget())) {
+      if (ustaw) ustaw(*d);
+      d->BitBtn1->click();
+    } else if (proby > 0) {
+      odpowiedz(ustaw, proby - 1);
+    }
+  });
+}
+
+class wzde_podzial_ui : public test::wzde_projekt {
+ protected:
+  void SetUp() override {
+    wzde_projekt::SetUp();
+    static_cast<kontekst&>(session()) = m_k;
+    m_dir_dane = dir_dane;
+    dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  }
+  void TearDown() override {
+    dir_dane = m_dir_dane;
+    wzde_projekt::TearDown();
+  }
+  test::sesja_testowa m_sesja;
+  std::string m_dir_dane;
+};
+
+TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_choices) {
+  {
+    Trap_wzde_dlg d("129/1");
+    EXPECT_EQ(d.windowTitle(), "Raport");
+    EXPECT_EQ(d.rb_1->text(), "wykaz dla działki \"129/1\" ");
+    EXPECT_TRUE(d.rb_1->isChecked());
+    EXPECT_TRUE(d.rb_sort1->isChecked());
+    EXPECT_TRUE(d.cx_kw_dok_wl->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_1, d.rb_2, d.rb_3, d.plik, d.btn_1, d.cx_idd2, d.rb_sort2,
+                                                      d.cx_exp_pdf1, d.dir_pdf})
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_4, d.rb_5, d.rb_kk5, d.cb_uz, d.cb_kl, d.cx_wyr_dz,
+                                                      d.cx_takiesame, d.cx_pyt, d.rb_zak_przejsc})
+      EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // Scope 3 asks for its file; a PDF folder that is not there is said.
+    QString powiedziane;
+    d.ostrzezenie = [&](const QString& t) { powiedziane = t; };
+    d.rb_3->setChecked(true);
+    d.BitBtn1Click();
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(powiedziane, "Proszę wskazać plik z danymi dla nowego stanu!");
+    d.plik->setText("/tmp/stan.txt");
+    d.cx_exp_pdf1->setChecked(true);
+    d.dir_pdf->setText((m_dir / "brak").string().c_str());
+    d.BitBtn1Click();
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(powiedziane.startsWith("Brak katalogu dla plików PDF")) << powiedziane.toStdString();
+    d.dir_pdf->setText(m_dir.path().string().c_str());
+    d.cx_idd2->setChecked(true);
+    d.BitBtn1Click();
+    EXPECT_TRUE(d.ok) << powiedziane.toStdString();
+  }
+  Trap_wzde_dlg d("");
+  EXPECT_EQ(d.rb_1->text(), "wykaz dla działki nr");
+  EXPECT_TRUE(d.rb_3->isChecked());
+  EXPECT_TRUE(d.cx_idd2->isChecked());
+  EXPECT_TRUE(d.cx_exp_pdf1->isChecked());
+  EXPECT_TRUE(d.plik->text().isEmpty()) << "the file is chosen anew each time";
+}
+
+TEST_F(wzde_podzial_ui, the_format_window_shows_the_description) {
+  Twzde_opis_pliku_dlg d;
+  EXPECT_EQ(d.windowTitle(), "Opis");
+  EXPECT_TRUE(d.memo->isReadOnly());
+  const QStringList linie = d.memo->toPlainText().split('\n');
+  ASSERT_EQ(linie.size(), static_cast<int>(opis_pliku_stanu_nowego().size()));
+  EXPECT_EQ(linie[6], "129/1=5000;R;R;IIIa;3000;R;R;I;2000");
+  EXPECT_FALSE(d.BitBtn1->isVisibleTo(&d));
+}
+
+TEST_F(wzde_podzial_ui, one_report_per_parcel_of_the_file_kept_for_the_atlas_and_as_pdfs) {
+  test::write_file(m_dir / "stan.txt", "[" + std::string(prefiks) + "6]\n6/1=6000;R;;V;6000\n6/2=4000;R;;V;4000\n[" +
+                                           std::string(prefiks) + "9]\n9/1,10000,Ł,,V,10000\n");
+  Trap_frame f;
+  f.init2(m_db.get());
+  odpowiedz([this](Trap_wzde_dlg& d) {
+    d.rb_3->setChecked(true);
+    d.plik->setText((m_dir / "stan.txt").string().c_str());
+    d.cx_exp_pdf1->setChecked(true);
+    d.dir_pdf->setText(m_dir.path().string().c_str());
+  });
+  f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
+              dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+  auto& s = f.stan();
+  ASSERT_TRUE(s.tatlas.active());
+  EXPECT_EQ(s.tatlas.record_count(), 2);
+  const auto& doc = f.dokument();
+  ASSERT_EQ(doc.page_count(), 2);
+  const QString tekst = doc.texts().join("|");
+  EXPECT_TRUE(tekst.contains("6/1|0.6000")) << tekst.toStdString();
+  EXPECT_TRUE(tekst.contains("6/2|0.4000"));
+  EXPECT_TRUE(tekst.contains("9/1|1.0000|ŁV|1.0000"));
+  EXPECT_TRUE(tekst.contains("Działki w stanie nowym: 6/1 o pow. 0.6000 ha, 6/2 o pow. 0.4000 ha"));
+  for (const char* pdf : {"_dz_6.pdf", "_dz_9.pdf"}) EXPECT_TRUE(std::filesystem::exists(m_dir / pdf)) << pdf;
+}
+
+}  // namespace
