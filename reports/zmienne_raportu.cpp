@@ -436,8 +436,9 @@ struct resolver {
     return {};
   }
 
+  // Polish like the engine's own formats, whatever the system's locale, so a total prints as its rows do.
   std::string liczba_lokalna(double v, int dz) const {
-    QLocale l;
+    QLocale l(QLocale::Polish);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(v, 'f', dz).toStdString();
   }

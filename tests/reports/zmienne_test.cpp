@@ -2,6 +2,8 @@
 // the report's datasets, and the running numbers of a prepared report.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/report/engine.h"
@@ -286,6 +288,36 @@ TEST(zmienne_raportu, running_numbers_and_detail_rows_in_a_prepared_report) {
   ASSERT_TRUE(e.prepare(*t, doc, false));
   EXPECT_EQ(doc.texts().join("|"), "nr 1 z 1|- 1/1|nr 2 z 1|- 2/1|- 2/2|nr 3 z 1|- 3/1|- 3/2|- 3/3");
   EXPECT_EQ(s.lpp, 4);
+}
+
+// A land-use total prints like the rows above it (the engine's Polish decimal comma), also
+// when the system's locale writes a point.
+TEST(zmienne_raportu, a_total_prints_like_its_rows_whatever_the_system_locale) {
+  const QLocale dawny;
+  QLocale::setDefault(QLocale::c());
+  stan_raportu s;
+  s.suma_kl = 1234.5;
+  s.trap.define({{"pow_ew", ftype::float64}});
+  s.trap.create();
+  s.trap.append();
+  s.trap.set("pow_ew", 1234.5);
+  s.trap.post();
+  auto t = kit::report::report_template::parse(R"(<report format="report">
+    <band kind="master-data" name="M" dataset="raport" height="6"><text width="40" height="5" format="0.0000">[raport."pow_ew"]</text></band>
+    <band kind="report-summary" height="6"><text width="40" height="5">[suma_kl]</text></band>
+  </report>)");
+  ASSERT_TRUE(t) << t.error().text;
+  kit::report::engine e;
+  kontekst k;
+  zbiory_raportu z(k, s, e);
+  e.set_values([&](QStringView v) -> std::optional<QString> {
+    return QString::fromStdString(wartosc_zmiennej(k, s, v.toString().toStdString()));
+  });
+  kit::report::prepared_document doc;
+  const bool ok = e.prepare(*t, doc, false);
+  QLocale::setDefault(dawny);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(doc.texts().join("|"), "1234,5000|1234,5000");
 }
 
 }  // namespace
