@@ -254,7 +254,7 @@ TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version)
 // The variant for a caller with its own connection: the generation it is given counts, not
 // the session's, and a failed insert comes back as an error with nothing shown.
 TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_failure_is_returned) {
-  auto drugi = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+  auto drugi = kit::db::store::open(m_db->db().file(), dira::model_projektu());  // the same project, file or served
   ASSERT_TRUE(drugi.has_value());
   m_k.gml2021 = true;
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
