@@ -15,6 +15,7 @@
 #include "kit/json/doc.h"
 #include "model/geometria_dzialek.h"
 #include "model/klasouzytki.h"
+#include "model/ksztalt_gis.h"
 #include "model/rejestr.h"
 
 namespace dira {
@@ -22,30 +23,6 @@ namespace dira {
 namespace {
 
 namespace gis = kit::gis;
-
-std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& k) {
-  auto s = std::make_unique<gis::shape>(k.linia ? gis::shape_type::line : gis::shape_type::polygon);
-  for (const auto& czesc : k.czesci) {
-    if (czesc.empty()) continue;
-    s->add_part();
-    for (const auto& p : czesc) s->add_point({p.x, p.y});
-  }
-  return s;
-}
-
-zasieg_mapy zasieg(const gis::extent& e) { return {e.xmin, e.ymin, e.xmax, e.ymax}; }
-
-/// An overlay result counts only by its area: a bare shared edge or corner is no part.
-std::unique_ptr<gis::shape> powierzchnia(std::unique_ptr<gis::shape> s) {
-  if (!s || s->type() != gis::shape_type::polygon || s->area() <= 0) return nullptr;
-  return s;
-}
-
-/// The area reduced for the grid's distortion at the centroid, in whole square metres.
-double pole_skorygowane(const gis::shape& s, std::string_view epsg) {
-  const auto c = s.centroid();
-  return zaokraglij(pole_korekta(epsg, s.area(), c.y, c.x), 0);
-}
 
 struct klasa {
   std::string ofu, ozu, ozk;
@@ -84,9 +61,9 @@ bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, st
   if (!map || !warstwy) return false;
   const auto ksztalt = map->obj_to_shp(rec);
   if (!ksztalt || ksztalt->linia) return false;
-  const auto dzialka = na_ksztalt(*ksztalt);
+  const auto dzialka = ksztalt_gis(*ksztalt);
   if (dzialka->point_count() == 0) return false;
-  const auto box = zasieg(dzialka->bounds());
+  const auto box = zasieg_gis(dzialka->bounds());
   const auto uzytki = warstwy->w_zasiegu("EGB_KonturUzytkuGruntowego", box);
   if (!uzytki) return false;
   const auto klasyfikacyjne = warstwy->w_zasiegu("EGB_KonturKlasyfikacyjny", box);
@@ -95,11 +72,11 @@ bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, st
   klasy tab;
   std::vector<std::unique_ptr<gis::shape>> kontury_kl;
   if (klasyfikacyjne)
-    for (const auto& k : *klasyfikacyjne) kontury_kl.push_back(na_ksztalt(k.ksztalt));
+    for (const auto& k : *klasyfikacyjne) kontury_kl.push_back(ksztalt_gis(k.ksztalt));
 
   for (const auto& u : *uzytki) {
-    const auto kontur = na_ksztalt(u.ksztalt);
-    auto p = powierzchnia(topo.combine(*dzialka, *kontur, gis::combine_op::intersection));
+    const auto kontur = ksztalt_gis(u.ksztalt);
+    auto p = powierzchnia_nakladki(topo.combine(*dzialka, *kontur, gis::combine_op::intersection));
     if (!p) continue;
     const std::string ofu = attr_po_id(kon.Database, u.id_obj, "OFU");
     if (!klasyfikacyjne) {
@@ -107,10 +84,10 @@ bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, st
       continue;
     }
     for (size_t i = 0; i < kontury_kl.size() && p; ++i) {
-      const auto czesc = powierzchnia(topo.combine(*p, *kontury_kl[i], gis::combine_op::intersection));
+      const auto czesc = powierzchnia_nakladki(topo.combine(*p, *kontury_kl[i], gis::combine_op::intersection));
       // Slivers of the digitised outlines are no class.
       if (!czesc || czesc->area() <= 0.49) continue;
-      p = powierzchnia(topo.combine(*p, *kontury_kl[i], gis::combine_op::difference));
+      p = powierzchnia_nakladki(topo.combine(*p, *kontury_kl[i], gis::combine_op::difference));
       const int64_t id = (*klasyfikacyjne)[i].id_obj;
       tab.dodaj(ofu, attr_po_id(kon.Database, id, "OZU"), attr_po_id(kon.Database, id, "OZK"),
                pole_skorygowane(*czesc, epsg));
@@ -148,7 +125,7 @@ std::string dz_przypisz_pkt_gr(const kontekst& k, kit::db::record& rec) {
       for (const auto& p : czesc) e = e.united(gis::point{p.x, p.y});
     if (!e.empty()) {
       auto* db = k.Database;
-      const auto pg = warstwy->w_zasiegu("EGB_PunktGraniczny", zasieg(e.grown(1)));
+      const auto pg = warstwy->w_zasiegu("EGB_PunktGraniczny", zasieg_gis(e.grown(1)));
       if (pg && db)
         for (const auto& s : *pg) {
           const auto r = db->retrieve("Obj", "(id=?)", {kit::value(s.id_obj)}, "id,x,y,gml_id");

@@ -11,6 +11,7 @@
 #include "kit/json/doc.h"
 #include "model/dzialki.h"
 #include "model/kody_punktow.h"
+#include "model/ksztalt_gis.h"
 #include "model/operat_linki.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -21,16 +22,6 @@ namespace dira {
 namespace {
 
 constexpr const char* warstwa_dzialek = "EGB_DzialkaEwidencyjna";
-
-std::unique_ptr<kit::gis::shape> na_ksztalt(const ksztalt_mapy& k) {
-  auto s = std::make_unique<kit::gis::shape>(k.linia ? kit::gis::shape_type::line : kit::gis::shape_type::polygon);
-  for (const auto& czesc : k.czesci) {
-    if (czesc.empty()) continue;
-    s->add_part();
-    for (const auto& p : czesc) s->add_point({p.x, p.y});
-  }
-  return s;
-}
 
 /// The vertices of the shape: a ring's closing point repeating its first is not counted.
 int liczba_wierzcholkow(const ksztalt_mapy& k) {
@@ -158,7 +149,7 @@ wynik_analizy_dz analiza_dzialek(const kontekst& k, stan_raportu& s, const zakre
         if (l && l->root().find(nazwa_rej(czlon_rej::punkty_granicy, k.gml2021)))
           s.trap.set("l_pow", static_cast<int64_t>(cele.size()));
       }
-      const auto shp = na_ksztalt(ks);
+      const auto shp = ksztalt_gis(ks);
       const auto c = shp->centroid();
       const double a = ks.linia ? 0 : pole_korekta(z.epsg, shp->area(), c.y, c.x);
       const double pew_mat_ha = zaokraglij(a / 10000, 4);

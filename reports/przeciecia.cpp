@@ -13,6 +13,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "model/dzialki.h"
+#include "model/ksztalt_gis.h"
 #include "model/kw.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -24,18 +25,6 @@ namespace {
 
 namespace gis = kit::gis;
 using kit::mem::ftype;
-
-std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& k) {
-  auto s = std::make_unique<gis::shape>(k.linia ? gis::shape_type::line : gis::shape_type::polygon);
-  for (const auto& czesc : k.czesci) {
-    if (czesc.empty()) continue;
-    s->add_part();
-    for (const auto& p : czesc) s->add_point({p.x, p.y});
-  }
-  return s;
-}
-
-zasieg_mapy zasieg(const gis::extent& e) { return {e.xmin, e.ymin, e.xmax, e.ymax}; }
 
 struct przeciecie {
   double dl = 0, pow = 0;
@@ -76,10 +65,10 @@ wynik_przeciecia przeciecie_dzialek(const kontekst& k, stan_raportu& s, const op
     return topo.combine(a, dz, gis::combine_op::intersection);
   };
   if (o.zakres == zakres_przeciecia::obiekt && mapa) {
-    const auto obiekt = na_ksztalt(*o.obiekt);
-    if (const auto dzialki = mapa->w_zasiegu("EGB_DzialkaEwidencyjna", zasieg(obiekt->bounds())))
+    const auto obiekt = ksztalt_gis(*o.obiekt);
+    if (const auto dzialki = mapa->w_zasiegu("EGB_DzialkaEwidencyjna", zasieg_gis(obiekt->bounds())))
       for (const auto& d : *dzialki) {
-        const auto dz = na_ksztalt(d.ksztalt);
+        const auto dz = ksztalt_gis(d.ksztalt);
         if (!obiekt->intersects(*dz)) continue;
         auto& p = przec[d.id_obj];
         if (const auto c = tnij(*obiekt, *dz)) {
@@ -92,12 +81,12 @@ wynik_przeciecia przeciecie_dzialek(const kontekst& k, stan_raportu& s, const op
     const auto warstwa = mapa->w_zasiegu(o.warstwa, {-1e12, -1e12, 1e12, 1e12});
     if (warstwa && mapa->w_zasiegu("EGB_DzialkaEwidencyjna", {0, 0, 0, 0}))
       for (const auto& w : *warstwa) {
-        const auto obiekt = na_ksztalt(w.ksztalt);
-        const auto dzialki = mapa->w_zasiegu("EGB_DzialkaEwidencyjna", zasieg(obiekt->bounds()));
+        const auto obiekt = ksztalt_gis(w.ksztalt);
+        const auto dzialki = mapa->w_zasiegu("EGB_DzialkaEwidencyjna", zasieg_gis(obiekt->bounds()));
         if (!dzialki) break;
         for (const auto& d : *dzialki) {
           if (o.zakres == zakres_przeciecia::warstwa_zaznaczone && !zaznaczona(d.id_obj)) continue;
-          const auto dz = na_ksztalt(d.ksztalt);
+          const auto dz = ksztalt_gis(d.ksztalt);
           if (!obiekt->intersects(*dz)) continue;
           auto& p = przec[d.id_obj];
           if (const auto c = tnij(*obiekt, *dz)) {

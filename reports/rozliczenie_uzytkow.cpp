@@ -10,6 +10,7 @@
 #include "kit/gis/shape.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
+#include "model/ksztalt_gis.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 
@@ -19,27 +20,6 @@ namespace {
 
 namespace gis = kit::gis;
 using kit::mem::ftype;
-
-std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& k) {
-  auto s = std::make_unique<gis::shape>(k.linia ? gis::shape_type::line : gis::shape_type::polygon);
-  for (const auto& czesc : k.czesci) {
-    if (czesc.empty()) continue;
-    s->add_part();
-    for (const auto& p : czesc) s->add_point({p.x, p.y});
-  }
-  return s;
-}
-
-/// An overlay result counts only by its area: a bare shared edge or corner is no part.
-std::unique_ptr<gis::shape> powierzchnia(std::unique_ptr<gis::shape> s) {
-  if (!s || s->type() != gis::shape_type::polygon || s->area() <= 0) return nullptr;
-  return s;
-}
-
-double pole(const gis::shape& s, std::string_view epsg) {
-  const auto c = s.centroid();
-  return zaokraglij(pole_korekta(epsg, s.area(), c.y, c.x), 0);
-}
 
 struct kontur {
   std::unique_ptr<gis::shape> ksztalt;
@@ -51,7 +31,7 @@ std::vector<kontur> kontury(mapa_warstwy& m, const std::string& warstwa, const z
   const auto w = m.w_zasiegu(warstwa, box);
   jest = w.has_value();
   if (w)
-    for (const auto& k : *w) out.push_back({na_ksztalt(k.ksztalt), k.id_obj});
+    for (const auto& k : *w) out.push_back({ksztalt_gis(k.ksztalt), k.id_obj});
   return out;
 }
 
@@ -118,7 +98,7 @@ wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64
   if (!mapa) return wynik_rozliczenia::brak_warstwy_uz;
   const std::string uz = w.uz.empty() ? "EGB_KonturUzytkuGruntowego" : w.uz;
   const std::string kl = w.kl.empty() ? "EGB_KonturKlasyfikacyjny" : w.kl;
-  const auto dzialka = na_ksztalt(ks);
+  const auto dzialka = ksztalt_gis(ks);
   const auto b = dzialka->bounds();
   // Contours whose extent misses the parcel's give no piece: only those that meet it are read.
   const zasieg_mapy box{b.xmin, b.ymin, b.xmax, b.ymax};
@@ -138,7 +118,7 @@ wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64
       d.nr = id_dz_czesc(n, czesc_id::numer, k.ar_map);
       break;
     }
-  d.pew = liczba_txt(pole(*dzialka, epsg), 0);
+  d.pew = liczba_txt(pole_skorygowane(*dzialka, epsg), 0);
 
   gis::topology topo;
   bool dopisano = false;
@@ -148,24 +128,24 @@ wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64
   const auto wnetrza = [](const gis::shape& a, const gis::shape& b) { return a.relate(b, "T********"); };
   for (const auto& u : uzytki) {
     if (!wnetrza(*u.ksztalt, *dzialka)) continue;
-    auto reszta = powierzchnia(topo.combine(*dzialka, *u.ksztalt, gis::combine_op::intersection));
+    auto reszta = powierzchnia_nakladki(topo.combine(*dzialka, *u.ksztalt, gis::combine_op::intersection));
     if (!reszta) continue;
     const std::string ofu = attr_obj(u.id_obj, "OFU");
     if (!jest_kl) {
-      dodaj(trap3, d, ofu, "", "", pole(*reszta, epsg), true, dopisano);
+      dodaj(trap3, d, ofu, "", "", pole_skorygowane(*reszta, epsg), true, dopisano);
       continue;
     }
     for (const auto& c : klasy) {
       if (!reszta) break;
       // A contour that misses the piece's extent takes nothing from it.
       if (!c.ksztalt->bounds().meets(reszta->bounds()) || !wnetrza(*c.ksztalt, *reszta)) continue;
-      const auto czesc = powierzchnia(topo.combine(*reszta, *c.ksztalt, gis::combine_op::intersection));
+      const auto czesc = powierzchnia_nakladki(topo.combine(*reszta, *c.ksztalt, gis::combine_op::intersection));
       // Slivers of the digitised outlines are no class.
       if (!czesc || czesc->area() <= 0.49) continue;
-      reszta = powierzchnia(topo.combine(*reszta, *c.ksztalt, gis::combine_op::difference));
-      dodaj(trap3, d, ofu, attr_obj(c.id_obj, "OZU"), attr_obj(c.id_obj, "OZK"), pole(*czesc, epsg), false, dopisano);
+      reszta = powierzchnia_nakladki(topo.combine(*reszta, *c.ksztalt, gis::combine_op::difference));
+      dodaj(trap3, d, ofu, attr_obj(c.id_obj, "OZU"), attr_obj(c.id_obj, "OZK"), pole_skorygowane(*czesc, epsg), false, dopisano);
     }
-    if (reszta && reszta->area() > 0.5) dodaj(trap3, d, ofu, "", "", pole(*reszta, epsg), true, dopisano);
+    if (reszta && reszta->area() > 0.5) dodaj(trap3, d, ofu, "", "", pole_skorygowane(*reszta, epsg), true, dopisano);
   }
   return dopisano ? wynik_rozliczenia::dopisano : wynik_rozliczenia::bez_nowych;
 }

@@ -1,0 +1,31 @@
+#include "model/ksztalt_gis.h"
+
+#include "common/geometria_plaska.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+std::unique_ptr<gis::shape> ksztalt_gis(const ksztalt_mapy& k) {
+  auto s = std::make_unique<gis::shape>(k.linia ? gis::shape_type::line : gis::shape_type::polygon);
+  for (const auto& czesc : k.czesci) {
+    if (czesc.empty()) continue;
+    s->add_part();
+    for (const auto& p : czesc) s->add_point({p.x, p.y});
+  }
+  return s;
+}
+
+zasieg_mapy zasieg_gis(const gis::extent& e) { return {e.xmin, e.ymin, e.xmax, e.ymax}; }
+
+std::unique_ptr<gis::shape> powierzchnia_nakladki(std::unique_ptr<gis::shape> s) {
+  if (!s || s->type() != gis::shape_type::polygon || s->area() <= 0) return nullptr;
+  return s;
+}
+
+double pole_skorygowane(const gis::shape& s, std::string_view epsg) {
+  const auto c = s.centroid();
+  return zaokraglij(pole_korekta(epsg, s.area(), c.y, c.x), 0);
+}
+
+}  // namespace dira
