@@ -36,15 +36,6 @@ char separator_linii(std::string_view l) {
 
 }  // namespace
 
-std::unique_ptr<kit::gis::shape> ksztalt_gis(const ksztalt_mapy& k) {
-  auto s = std::make_unique<kit::gis::shape>(k.linia ? kit::gis::shape_type::line : kit::gis::shape_type::polygon);
-  for (const auto& czesc : k.czesci) {
-    s->add_part();
-    for (const auto& v : czesc) s->add_point({v.x, v.y});
-  }
-  return s;
-}
-
 std::vector<int64_t> punkty_z_linii(const std::vector<std::string>& linie, const std::vector<wiersz_punktu>& wiersze) {
   std::set<std::string> numery;
   for (const auto& l : linie)

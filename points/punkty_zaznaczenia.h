@@ -19,11 +19,9 @@
 #include "common/mapa_warstwy.h"
 #include "kit/db/store.h"
 #include "kit/gis/shape.h"
+#include "model/ksztalt_gis.h"  // the points' relations test map shapes as kit/gis shapes
 
 namespace dira {
-
-/// A map shape as a shape of the map kit (a polygon unless it is a line), for its relations.
-std::unique_ptr<kit::gis::shape> ksztalt_gis(const ksztalt_mapy& k);
 
 /// A row of the points list: its key, its number and its position (northing x, easting y).
 struct wiersz_punktu {
