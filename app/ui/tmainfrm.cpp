@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -18,6 +16,7 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/podsystemy.h"
+#include "app/ui/projekt_serwera_okna.h"
 #include "app/ui/projekt_z_pliku.h"
 #include "app/ui/wyglad_okna.h"
 #include "app/ui/polecenia_powloki.h"
@@ -62,15 +61,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   if (m_konf.ustawienia.wersja_mini) m_konf.tytul = "DIRA.k5 wersja mini";
   if (session().wersja_rcn) m_konf.tytul = "DIRA.k5 wersja RCN";
   setWindowTitle(q(m_konf.tytul));
-  pytaj_haslo_mapy = [this](const adres_serwera& serwer) -> std::optional<std::string> {
-    bool ok = false;
-    const std::string kto = serwer.login.empty() ? "" : " użytkownika \"" + serwer.login + "\"";
-    const QString haslo = QInputDialog::getText(this, "Logowanie do mapy",
-                                                q("Hasło" + kto + " do projektu " + nazwa_projektu_serwera(serwer) + ":"),
-                                                QLineEdit::Password, {}, &ok);
-    if (!ok) return std::nullopt;
-    return haslo.toStdString();
-  };
+  pytaj_haslo_mapy = [this](const adres_serwera& serwer) { return pytaj_haslo_mapy_dlg(this, serwer); };
 
   const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
   last_db_name = opcje.read("Opc", "last_db_name");
@@ -195,57 +186,20 @@ bool Tmainfrm::db_open(const std::filesystem::path& plik, bool komunikat) {
 
 wynik_otwarcia Tmainfrm::otworz_projekt(const std::filesystem::path& plik, bool komunikat) {
   // With a map server set every opening goes to its project, never to a local file in its place.
-  if (const auto serwer = serwer_projektu(m_konf.ustawienia)) return otworz_projekt_serwera(*serwer, komunikat);
-  const auto wynik = m_projekt->db_open(plik);
-  if (wynik == wynik_otwarcia::otwarty) {
-    po_otwarciu();
-  } else if (komunikat || wynik != wynik_otwarcia::brak_dostepu) {
-    ostrzez(q(komunikat_otwarcia(wynik, plik)));
-  }
+  const auto serwer = serwer_projektu(m_konf.ustawienia);
+  const auto l = serwer ? zaloguj_do_mapy(*m_projekt, *serwer, m_haslo_mapy, tryb_wsadowy() ? pytanie_o_haslo{} : pytaj_haslo_mapy)
+                        : logowanie_mapy{m_projekt->db_open(plik)};
+  // A refused newer project is always told, a file's other failures but a missing access right too.
+  const bool powiedz = komunikat || l.wynik == wynik_otwarcia::nowsza_wersja || (!serwer && l.wynik != wynik_otwarcia::brak_dostepu);
+  if (l.wynik == wynik_otwarcia::otwarty) po_otwarciu();
+  else if (!l.anulowane && powiedz) ostrzez(q(serwer ? komunikat_otwarcia(l.wynik, *serwer) : komunikat_otwarcia(l.wynik, plik)));
   ustaw_caption_programu();
-  return wynik;
-}
-
-void Tmainfrm::ustaw_polozenie_bazy(const polozenie_bazy& p) {
-  auto& u = m_konf.ustawienia;
-  // The dialog's choice holds for this run ("lokalnie" with an address kept is local).
-  u.ip = p.lokalnie ? std::string() : p.adres;
-  u.port = p.port;
-  u.ip_baza = p.baza;
-  u.ip_projekt = p.projekt;
-  u.ip_login = p.login;
-}
-
-wynik_otwarcia Tmainfrm::otworz_projekt_serwera(const adres_serwera& serwer, bool komunikat) {
-  auto wynik = m_projekt->db_open(serwer, m_haslo_mapy);
-  if (wynik == wynik_otwarcia::potrzebne_haslo && !tryb_wsadowy() && pytaj_haslo_mapy) {
-    const auto haslo = pytaj_haslo_mapy(serwer);
-    if (!haslo) {
-      ustaw_caption_programu();
-      return wynik;
-    }
-    wynik = m_projekt->db_open(serwer, *haslo);
-    // Kept only once the server took it: a mistyped one is asked again next time.
-    if (wynik != wynik_otwarcia::blad_logowania_mapy && wynik != wynik_otwarcia::potrzebne_haslo) m_haslo_mapy = *haslo;
-  }
-  if (wynik == wynik_otwarcia::otwarty) po_otwarciu();
-  else if (komunikat || wynik == wynik_otwarcia::nowsza_wersja) ostrzez(q(komunikat_otwarcia(wynik, serwer)));
-  ustaw_caption_programu();
-  return wynik;
+  return l.wynik;
 }
 
 void Tmainfrm::po_otwarciu() {
-  const auto& plik = m_projekt->plik();
-  if (const auto& serwer = m_projekt->serwer()) {
-    // A served project is no file: the map panel names it and its server.
-    if (auto* d = panel("pnl_map"))
-      d->setWindowTitle(q("Dira [" + serwer->projekt + "; " + serwer->adres + ":" + serwer->port + "/" + serwer->baza + "]"));
-    if (!tryb_wsadowy()) zaladuj_informacje_usera();
-    return;
-  }
-  last_db_name = plik.string();
-  if (auto* d = panel("pnl_map"))
-    d->setWindowTitle(q("Dira [" + plik.filename().string() + "; " + plik.parent_path().string() + "/]"));
+  if (!m_projekt->serwer()) last_db_name = m_projekt->plik().string();  // a served project is no file
+  if (auto* d = panel("pnl_map")) d->setWindowTitle(q(tytul_panelu_mapy(*m_projekt)));
   if (!tryb_wsadowy()) zaladuj_informacje_usera();
 }
 

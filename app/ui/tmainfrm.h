@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "app/ustawienia.h"
 #include "app/wiersz_polecen.h"
 #include "app/ui/panele_okna.h"
+#include "app/ui/projekt_serwera_okna.h"
 #include "common/ui/rejestr_ramek.h"
 #include "registers/ui/dzialki_ramki.h"
 #include "kit/memtable/table.h"
@@ -54,7 +54,7 @@ class Tmainfrm : public QMainWindow {
   wynik_otwarcia otworz_projekt(const std::filesystem::path& plik, bool komunikat);  ///< with the outcome
   /// The password of the map server's role when ~/.pgpass has none: asked once per run and
   /// kept in memory only; nullopt when the surveyor cancels. A test puts its own answer here.
-  std::function<std::optional<std::string>(const adres_serwera&)> pytaj_haslo_mapy;
+  pytanie_o_haslo pytaj_haslo_mapy;
   void new_ui();
   void ustaw_caption_programu();
   /// A project has just opened: it becomes the last project and names the map panel.
@@ -71,7 +71,7 @@ class Tmainfrm : public QMainWindow {
   const std::filesystem::path& dir_user() const { return m_konf.dir_user; }
   const ustawienia_programu& ustawienia() const { return m_konf.ustawienia; }
   /// Where the projects lie, as the location dialog of the sign-in has just set it.
-  void ustaw_polozenie_bazy(const polozenie_bazy& p);
+  void ustaw_polozenie_bazy(const polozenie_bazy& p) { zastosuj_polozenie_bazy(m_konf.ustawienia, p); }
   const std::string& tytul() const { return m_konf.tytul; }
   /// The user's own project fields of the open project, for the templates' [inf_u_<name>].
   void zaladuj_informacje_usera();
@@ -130,7 +130,6 @@ class Tmainfrm : public QMainWindow {
  private:
   void zbuduj_menu();
   void ostrzez(const QString& tekst);
-  wynik_otwarcia otworz_projekt_serwera(const adres_serwera& serwer, bool komunikat);
 
   konfiguracja_okna m_konf;
   przelaczniki m_przel;
