@@ -28,6 +28,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"
+#include "reports/dzialki_protokolu.h"
 #include "reports/protokol_ust.h"
 
 namespace dira {
@@ -42,19 +43,6 @@ std::string blad_zapisu(const wynik_opcji& w) {
 }
 
 // ---------------------------------------------------------------- the parcel rows
-
-std::string select_dzialek(const kontekst& k) {
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
-  return "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) + " ekw, " +
-         n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
-         n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
-         nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj ";
-}
-
-bool wybierz(const kontekst& k, kit::mem::table& t, const std::string& koniec) {
-  kolumny_memo() = "ekw,nkw,adr_dz";
-  return sql_do_mem(k.Database, t, select_dzialek(k) + koniec, {}).ok;
-}
 
 void dodaj_kolumny(kit::mem::table& t) {
   const std::pair<const char*, ftype> kolumny[] = {
@@ -72,21 +60,9 @@ void dodaj_kolumny(kit::mem::table& t) {
 }
 
 bool pusta_tabela(const kontekst& k, kit::mem::table& t) {
-  if (!wybierz(k, t, "where (typ='EGB_DzialkaEwidencyjna') limit 1")) return false;
+  if (!wybierz_dzialki_protokolu(k, t, "where (typ='EGB_DzialkaEwidencyjna') limit 1")) return false;
   t.empty();
   dodaj_kolumny(t);
-  return true;
-}
-
-/// Appends parcel `id` (the select's columns) to `cel` with `glowna`; false when there is none.
-bool dopisz(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna) {
-  if (!wybierz(k, s.trap4, "where id=" + std::to_string(id)) || s.trap4.record_count() == 0) return false;
-  s.trap4.first();
-  cel.append();
-  for (const auto& f : s.trap4.fields())
-    if (cel.find_field(f.name) >= 0) cel.set(f.name, s.trap4.get(f.name));
-  cel.set("glowna", glowna);
-  cel.post();
   return true;
 }
 
@@ -202,7 +178,7 @@ void punkty_glownej(const kontekst& k, stan_raportu& s, const indeks_mapy& ix,
         s.trap.post();
         continue;
       }
-      if (!dopisz(k, s, s.trap, id, 0)) continue;
+      if (!dopisz_dzialke_protokolu(k, s, s.trap, id, 0)) continue;
       s.trap.last();
       s.trap.edit();
       s.trap.set("idd_all", s.trap.as_text("idd") + ",");
@@ -351,14 +327,14 @@ struct bieg {
       s.trap2.locate("id", {kit::value{g}});
       dodaj_glowna();
       // Each main parcel gets all its neighbours, another main parcel among them.
-      for (const auto& p : pary_z_mapy(*d.dzialki, {g}, true, dopuszczona)) dopisz(k, s, s.trap, p.sasiad, 0);
+      for (const auto& p : pary_z_mapy(*d.dzialki, {g}, true, dopuszczona)) dopisz_dzialke_protokolu(k, s, s.trap, p.sasiad, 0);
       rozlicz(g);
     }
   }
 };
 
 void glowne_zaznaczone(const kontekst& k, stan_raportu& s, const dane_prot_przyj& d) {
-  wybierz(k, s.trap2, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+  wybierz_dzialki_protokolu(k, s.trap2, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
   dodaj_kolumny(s.trap2);
   for (s.trap2.first(); !s.trap2.eof();) {
     if (jest_w(d.zaznaczone, s.trap2.as_int("id"))) s.trap2.next();
@@ -367,7 +343,7 @@ void glowne_zaznaczone(const kontekst& k, stan_raportu& s, const dane_prot_przyj
 }
 
 void glowna_biezaca(const kontekst& k, stan_raportu& s, const dane_prot_przyj& d) {
-  if (d.biezaca > 0) dopisz(k, s, s.trap2, d.biezaca, 0);
+  if (d.biezaca > 0) dopisz_dzialke_protokolu(k, s, s.trap2, d.biezaca, 0);
   s.trap2.first();
   if (!s.trap2.eof())
     s.nazwa_raportu = "Protokol_Dz_" + id_dz_czesc(s.trap2.as_text("idd"), czesc_id::numer, k.ar_map);
@@ -633,7 +609,7 @@ wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const
     case zakres_prot_przyj::zaznaczone_jako_sasiednie: {
       glowna_biezaca(k, s, d);
       if (s.trap2.record_count() == 0) break;
-      wybierz(k, s.trap, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+      wybierz_dzialki_protokolu(k, s.trap, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
       dodaj_kolumny(s.trap);
       for (s.trap.first(); !s.trap.eof();) {
         if (!jest_w(d.zaznaczone, s.trap.as_int("id"))) {

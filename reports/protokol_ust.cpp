@@ -24,6 +24,7 @@
 #include "model/slowniki.h"
 #include "model/srv_rekordy.h"
 #include "model/udzialy.h"
+#include "reports/dzialki_protokolu.h"
 
 namespace dira {
 
@@ -54,21 +55,6 @@ std::vector<std::string> pozycje(std::string_view lista) {
 
 // ---------------------------------------------------------------- the parcel rows
 
-/// The parcel select: the columns every scope's tables start with.
-std::string select_dzialek(const kontekst& k) {
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
-  return "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) + " ekw, " +
-         n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
-         n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
-         nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj ";
-}
-
-bool wybierz(const kontekst& k, kit::mem::table& t, const std::string& koniec, const kit::db::params& p = {}) {
-  // The land-register texts may be long: no column of the select cuts them.
-  kolumny_memo() = "ekw,nkw,adr_dz";
-  return sql_do_mem(k.Database, t, select_dzialek(k) + koniec, p).ok;
-}
-
 void ustaw_glowna(kit::mem::table& t, int64_t glowna) {
   for (t.first(); !t.eof(); t.next()) {
     t.edit();
@@ -93,21 +79,9 @@ void dodaj_kolumny(kit::mem::table& t) {
 
 /// An empty table with the protocol's columns.
 bool pusta_tabela(const kontekst& k, kit::mem::table& t) {
-  if (!wybierz(k, t, "where (typ='EGB_DzialkaEwidencyjna') limit 1")) return false;
+  if (!wybierz_dzialki_protokolu(k, t, "where (typ='EGB_DzialkaEwidencyjna') limit 1")) return false;
   t.empty();
   dodaj_kolumny(t);
-  return true;
-}
-
-/// Appends the parcel `id` (its select's columns) with `glowna`; false when there is none.
-bool dopisz_dzialke(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna) {
-  if (!wybierz(k, s.trap4, "where id=" + std::to_string(id)) || s.trap4.record_count() == 0) return false;
-  s.trap4.first();
-  cel.append();
-  for (const auto& f : s.trap4.fields())
-    if (cel.find_field(f.name) >= 0) cel.set(f.name, s.trap4.get(f.name));
-  cel.set("glowna", glowna);
-  cel.post();
   return true;
 }
 
@@ -362,7 +336,7 @@ void punkty_graniczne(const kontekst& k, stan_raportu& s, const kit::gis::vector
         }
         std::pair<kit::mem::bookmark, kit::mem::bookmark> bm;
         for (auto [t, id, glowna] : {std::tuple{&s.trap2, a, int64_t{-1}}, {&s.trap, b, a}}) {
-          if (!dopisz_dzialke(k, s, *t, id, glowna)) break;
+          if (!dopisz_dzialke_protokolu(k, s, *t, id, glowna)) break;
           t->last();
           t->edit();
           if (!p.d.empty()) t->set("data", p.d);
@@ -609,7 +583,7 @@ bool jest_pozycja(const std::string& lista, const std::string& c) {
   return std::find(p.begin(), p.end(), c) != p.end();
 }
 
-void dopisz(std::string& lista, const std::string& c) {
+void dopisz_dzialke_protokolu(std::string& lista, const std::string& c) {
   if (!c.empty() && !jest_pozycja(lista, c)) lista += c + ", ";
 }
 
@@ -737,8 +711,8 @@ void zestawienie_alf(stan_raportu& s, const opcje_prot_ust& o) {
       if (jako_sasiad) v.insert(v.end(), sas->second.begin(), sas->second.end());
       std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
       for (const auto& [n, sz] : v) {
-        dopisz(lp, std::to_string(n));
-        for (const auto& i : pozycje(sz)) dopisz(szkice, i);
+        dopisz_dzialke_protokolu(lp, std::to_string(n));
+        for (const auto& i : pozycje(sz)) dopisz_dzialke_protokolu(szkice, i);
       }
       t3.edit();
       t3.set("lp", bez_przecinka(lp));
@@ -748,13 +722,13 @@ void zestawienie_alf(stan_raportu& s, const opcje_prot_ust& o) {
     }
     if (jako_sasiad) {
       for (const auto& [n, sz] : sas->second) {
-        dopisz(lp, std::to_string(n));
-        for (const auto& i : pozycje(sz)) dopisz(szkice, i);
+        dopisz_dzialke_protokolu(lp, std::to_string(n));
+        for (const auto& i : pozycje(sz)) dopisz_dzialke_protokolu(szkice, i);
       }
     } else if (!t3.is_null("id_rap2") && gl != po_glownej.end()) {
       for (const auto& [n, sz] : gl->second) {
-        if (o.all_lp || lp.empty()) dopisz(lp, std::to_string(n));
-        for (const auto& i : pozycje(sz)) dopisz(szkice, i);
+        if (o.all_lp || lp.empty()) dopisz_dzialke_protokolu(lp, std::to_string(n));
+        for (const auto& i : pozycje(sz)) dopisz_dzialke_protokolu(szkice, i);
       }
     }
     t3.edit();
@@ -776,7 +750,7 @@ void zestawienie_alf(stan_raportu& s, const opcje_prot_ust& o) {
     const std::string klucz = t3.as_text("id_os") + (o.grupuj_dz ? "\t" + t3.as_text("idd") : std::string());
     if (pierwszy.emplace(klucz, t3.get_bookmark()).second) continue;
     auto& d = dodane[klucz];
-    for (const auto& i : pozycje(t3.as_text("lp"))) dopisz(d.lp, i);
+    for (const auto& i : pozycje(t3.as_text("lp"))) dopisz_dzialke_protokolu(d.lp, i);
     d.idd += t3.as_text("idd") + ", ";
     d.szkice += t3.as_text("nr_szkicu") + ", ";
     zbedne.push_back(t3.get_bookmark());
@@ -823,10 +797,10 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
 
   auto glowne_z_listy = [&](bool zaznaczone) {
     if (!zaznaczone) {
-      dopisz_dzialke(k, s, s.trap2, d.biezaca, -1);
+      dopisz_dzialke_protokolu(k, s, s.trap2, d.biezaca, -1);
       return;
     }
-    wybierz(k, s.trap2, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+    wybierz_dzialki_protokolu(k, s.trap2, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
     dodaj_kolumny(s.trap2);
     zostaw_zaznaczone(s.trap2, d.zaznaczone);
     ustaw_glowna(s.trap2, -1);
@@ -836,13 +810,13 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
     std::function<bool(int64_t)> dopuszczona;
     if (tylko_zaznaczone) dopuszczona = [&](int64_t id) { return jest_w(d.zaznaczone, id); };
     for (const auto& p : pary_z_mapy(*d.dzialki, idy(s.trap2), o.jeden_pkt, dopuszczona))
-      dopisz_dzialke(k, s, s.trap, p.sasiad, p.glowna);
+      dopisz_dzialke_protokolu(k, s, s.trap, p.sasiad, p.glowna);
   };
 
   switch (zakres) {
     case zakres_prot_ust::zaznaczone_jako_sasiednie:
       glowne_z_listy(false);
-      wybierz(k, s.trap, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
+      wybierz_dzialki_protokolu(k, s.trap, "where (typ='EGB_DzialkaEwidencyjna') order by idd");
       dodaj_kolumny(s.trap);
       zostaw_zaznaczone(s.trap, d.zaznaczone);
       ustaw_glowna(s.trap, d.biezaca);
@@ -864,8 +838,8 @@ wynik_prot_ust protokol_ust_granic(const kontekst& k0, stan_raportu& s, const op
         return dz_id_z_idd(k, idd);
       });
       for (const auto& r : pary.wiersze) {
-        dopisz_dzialke(k, s, s.trap2, r.glowna, -1);
-        if (r.sasiad) dopisz_dzialke(k, s, s.trap, *r.sasiad, r.glowna);
+        dopisz_dzialke_protokolu(k, s, s.trap2, r.glowna, -1);
+        if (r.sasiad) dopisz_dzialke_protokolu(k, s, s.trap, *r.sasiad, r.glowna);
       }
       w.brakujace = pary.brakujace;
       break;

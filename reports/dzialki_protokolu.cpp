@@ -1,0 +1,34 @@
+#include "reports/dzialki_protokolu.h"
+
+#include "common/sql_mem.h"
+#include "model/rekordy.h"
+
+namespace dira {
+
+std::string select_dzialek_protokolu(const kontekst& k) {
+  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  return "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) + " ekw, " +
+         n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
+         n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
+         nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj ";
+}
+
+bool wybierz_dzialki_protokolu(const kontekst& k, kit::mem::table& t, const std::string& koniec,
+                               const kit::db::params& p) {
+  kolumny_memo() = "ekw,nkw,adr_dz";
+  return sql_do_mem(k.Database, t, select_dzialek_protokolu(k) + koniec, p).ok;
+}
+
+bool dopisz_dzialke_protokolu(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna) {
+  if (!wybierz_dzialki_protokolu(k, s.trap4, "where id=" + std::to_string(id)) || s.trap4.record_count() == 0)
+    return false;
+  s.trap4.first();
+  cel.append();
+  for (const auto& f : s.trap4.fields())
+    if (cel.find_field(f.name) >= 0) cel.set(f.name, s.trap4.get(f.name));
+  cel.set("glowna", glowna);
+  cel.post();
+  return true;
+}
+
+}  // namespace dira
