@@ -1,10 +1,10 @@
 #include "reports/ui/wzde_archiwum_ui.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 #include "common/katalogi.h"
+#include "common/ui/klepsydra.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
 #include "kit/report/engine.h"
@@ -20,20 +20,6 @@ namespace dira {
 namespace {
 
 constexpr const char* tytul = "DIRA.k5";
-
-/// The hourglass from the collection of the states until the printing begins.
-struct klepsydra {
-  bool aktywna = false;
-  void wlacz() {
-    if (!aktywna) QApplication::setOverrideCursor(Qt::WaitCursor);
-    aktywna = true;
-  }
-  void wylacz() {
-    if (aktywna) QApplication::restoreOverrideCursor();
-    aktywna = false;
-  }
-  ~klepsydra() { wylacz(); }
-};
 
 /// Whether the main map's boundary-point layer holds a shape in the box around a vertex
 /// (map easting from the stored y, northing from x); empty without that layer.
@@ -82,7 +68,7 @@ void rap_wzde_archiwum(Trap_frame& f, int wersja) {
   p.wykaz.idd2 = o.idd2;
   p.epsg = opc_get_str(opc_projekt, "EPSG", "");
 
-  klepsydra kursor;
+  klepsydra_przelaczana kursor;
   kroki_wzde_arch kroki;
   kroki.szukaj_powiazan = [&] { szukaj_powiazan(k, s.trap, s.trap2, p); };
   kroki.przed_drukiem = [&] { kursor.wylacz(); };

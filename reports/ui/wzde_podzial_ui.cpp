@@ -1,10 +1,10 @@
 #include "reports/ui/wzde_podzial_ui.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 #include "common/identyfikatory.h"
+#include "common/ui/klepsydra.h"
 #include "common/ui/panel_rejestru.h"
 #include "kit/report/engine.h"
 #include "kit/report/export.h"
@@ -18,19 +18,6 @@ namespace dira {
 namespace {
 
 constexpr const char* tytul = "DIRA.k5";
-
-struct klepsydra {
-  bool aktywna = false;
-  void wlacz() {
-    if (!aktywna) QApplication::setOverrideCursor(Qt::WaitCursor);
-    aktywna = true;
-  }
-  void wylacz() {
-    if (aktywna) QApplication::restoreOverrideCursor();
-    aktywna = false;
-  }
-  ~klepsydra() { wylacz(); }
-};
 
 }  // namespace
 
@@ -60,7 +47,7 @@ void rap_wzde(Trap_frame& f, int wersja) {
   }
   kontekst& k = f.kontekst_biegu();
   stan_raportu& s = f.stan();
-  klepsydra kursor;
+  klepsydra_przelaczana kursor;
   kursor.wlacz();
   QString blad;
   try {
