@@ -37,6 +37,10 @@ std::expected<int64_t, blad_operatu> zapisz_plik_operatu(kit::db::store& db, con
   if (!tag.empty()) r["Tag"] = std::string(tag);
   const auto* b = reinterpret_cast<const std::byte*>(bajty->data());
   r["Dok"] = kit::blob(b, b + bajty->size());
+  // A served project keeps the content in its database: the row says so (Dir 1), as the
+  // other surveyors' programs read it. Row and content go in one statement, so neither is
+  // ever left without the other, and the id is the one this insert made.
+  r["Dir"] = int64_t{db.db().is_server() ? 1 : 0};
   const int64_t id = db.add("Dok", r);
   if (id <= 0) return std::unexpected(blad_operatu::baza);
   return id;

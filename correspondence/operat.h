@@ -27,13 +27,18 @@ inline constexpr int typ_dokumentu_operatu = 1001;
 /// nr_do the assembly fills), in Sort order (ties by id). False when the select failed.
 bool wczytaj_operat(kit::db::store& db, kit::mem::table& t);
 
+inline constexpr const char* msg_plik_operatu_zajety =
+    "Wystąpił błąd przy próbie otwarcia pliku. Być może jest on już otwarty w innym programie.";
+inline constexpr const char* msg_dokument_operatu_niezapisany = "Błąd przy próbie zapisu dokumentu!";
+
 enum class blad_operatu {
   plik,  ///< the file cannot be read
   baza   ///< the project refused the row
 };
 /// Stores the file as a new document: the file is read whole first, then the row with its
 /// bytes, size, name, description, sort key, tag and the time is added in one statement, so
-/// no row without its file is ever left. The new row's id.
+/// no row without its file is ever left; on a served project the row is marked as the
+/// server's (Dir 1). The new row's id.
 std::expected<int64_t, blad_operatu> zapisz_plik_operatu(kit::db::store& db, const std::filesystem::path& plik,
                                                         std::string_view nazwa, std::string_view opis, double sort,
                                                         std::string_view tag = {});

@@ -190,9 +190,7 @@ int64_t Toperat_frame::zapisz_plik(const QString& fn, const QString& naz, const 
   const auto w = zapisz_plik_operatu(*m_k->db, fn.toStdString(), naz.toStdString(), opis.toStdString(), sort,
                                      tag.toStdString());
   if (w) return *w;
-  m_k->informacja(w.error() == blad_operatu::plik
-                      ? "Wystąpił błąd przy próbie otwarcia pliku. Być może jest on już otwarty w innym programie."
-                      : "Nie udało się zapisać dokumentu w projekcie.");
+  m_k->informacja(w.error() == blad_operatu::plik ? msg_plik_operatu_zajety : msg_dokument_operatu_niezapisany);
   return 0;
 }
 

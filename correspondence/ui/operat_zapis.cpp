@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <string>
@@ -58,9 +59,15 @@ struct sort_zastepczy {
   std::optional<double> operator()() const { return ostatni_sort_operatu(*db); }
 };
 struct zapis_zastepczy {
+  QWidget* parent;
   kit::db::store* db;
   int64_t operator()(std::string_view f, std::string_view n, std::string_view o, double s, std::string_view t) const {
-    return zapisz_plik_operatu(*db, f, n, o, s, t).value_or(0);
+    const auto w = zapisz_plik_operatu(*db, f, n, o, s, t);
+    if (w) return *w;
+    // Without the documentation frame nobody else tells the surveyor that the report is not filed.
+    QMessageBox::warning(parent, "DIRA.k5",
+                         w.error() == blad_operatu::plik ? msg_plik_operatu_zajety : msg_dokument_operatu_niezapisany);
+    return 0;
   }
 };
 
@@ -78,7 +85,7 @@ void lacz_uslugi_operatu(QWidget* parent, kit::db::store* db) {
   if (u.zapisz_plik && !u.zapisz_plik.target<zapis_zastepczy>()) return;
   zastap(u.dialog, dialog_zastepczy{parent});
   zastap(u.ostatni_sort, sort_zastepczy{db});
-  zastap(u.zapisz_plik, zapis_zastepczy{db});
+  zastap(u.zapisz_plik, zapis_zastepczy{parent, db});
 }
 
 void zapewniaj_uslugi_operatu() { zapewnianie_uslug_operatu() = lacz_uslugi_operatu; }
