@@ -810,6 +810,7 @@ void Tgis_frame::GISDblClick(QMouseEvent* e) {
     return;
   }
   if (GIS->current_mode() == gis::viewer::mode::edit) return;
+  if (etykieta_pod(e->position())) return;
   if (!m_powloka.edytuj_obiekt) return;
   if (const int64_t id = obiekt_pod(e->position())) m_powloka.edytuj_obiekt(id);
 }

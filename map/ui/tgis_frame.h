@@ -209,6 +209,11 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// The picture the picture tool places and its file.
   QImage obraz;
   QString plik_obrazu;
+  // --- labels (tgis_frame_etykiety.cpp) ---
+  /// A double click at a screen point on a label, or on a point showing one: the label dialog
+  /// over its row, then the row and its leader line written as one undo group. True when the
+  /// click was on a label (whether or not it was changed).
+  bool etykieta_pod(QPointF ekran);
   /// Moves the layer selected in the legend one place up or down.
   void mnu_leg_przes(bool w_gore);
 
