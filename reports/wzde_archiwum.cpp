@@ -312,7 +312,7 @@ kit::result<void> wzde_archiwum(const kontekst& k, stan_raportu& s, const opcje_
   return {};
 }
 
-void usun_bez_zmian(stan_raportu& s) {
+void usun_bez_zmian(stan_raportu& s, const std::function<void()>& krok) {
   auto& t = s.trap;
   auto& t2 = s.trap2;
   static const std::pair<const char*, const char*> pary[] = {
@@ -326,6 +326,7 @@ void usun_bez_zmian(stan_raportu& s) {
       for (const auto& [a, b] : pary)
         if (kol(t2, a) != kol(t2, b)) zmiana = true;
     if (!zmiana) bez_zmian.push_back(id);
+    if (t.rec_no() % 10 == 0 && krok) krok();
   }
   bez_filtra(t2);
   for (int64_t id : bez_zmian) {

@@ -90,8 +90,8 @@ kit::result<void> wzde_archiwum(const kontekst& k, stan_raportu& s, const opcje_
 // --- finishing the report tables (trap: one row per list; trap2: the rows of all lists) ---
 
 /// Drops each list none of whose rows differs between its old and new values (compared as
-/// texts), and a list without rows, with all its rows.
-void usun_bez_zmian(stan_raportu& s);
+/// texts), and a list without rows, with all its rows; `krok` after every 10 lists looked at.
+void usun_bez_zmian(stan_raportu& s, const std::function<void()>& krok = {});
 /// The first row of each list gets `lp` 1, 2, 3, ... in the order of trap.
 void numeruj_wykazy(stan_raportu& s);
 /// Every row of a list gets the list's land-register text and first identifier (kw_all,

@@ -11,6 +11,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
+#include "reports/wzde_archiwum.h"
 #include "reports/wzde_dane.h"
 #include "reports/wzde_stan_nowy.h"
 #include "reports/wzde_uzytki.h"
@@ -139,7 +140,7 @@ std::filesystem::path katalog_pdf_podzialu(const opcje_wzde_podzial& o) {
 }
 
 std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
-                                              const dzialki_listy& d, int wersja, const std::function<void()>& krok) {
+                                              const dzialki_listy& d, int wersja, const przebieg_wzde& p) {
   if (!k.Database) return std::unexpected(std::string("Brak otwartego projektu."));
   if (o.zakres == 1 && d.biezaca <= 0) return std::unexpected(std::string("Brak bieżącej działki na liście działek."));
   otworz_trap(s.trap);
@@ -165,14 +166,15 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
   if (o.zakres == 3 && s.trap3.record_count() == 0)
     return std::unexpected(std::string("Plik z danymi dla nowego stanu nie zawiera działek."));
 
-  s.trap.disable_indexes();
+  // The parcel pass: the old parcels in scope with their columns as printed.
+  std::vector<kit::db::record> stare;
   if (o.zakres == 1 || o.zakres == 2) {
     std::vector<int64_t> ids = o.zakres == 1 ? std::vector<int64_t>{d.biezaca} : d.zaznaczone;
     std::set<int64_t> byly;
     for (const int64_t id : ids) {
       if (!byly.insert(id).second) continue;  // a parcel marked twice gets one list
       const auto r = k.Database->retrieve("Obj", "(id=?) and (typ=?)", {kit::value(id), kit::value(typ_dzialki)});
-      if (r) dodaj_stary(k, s.trap, *r, o.kw_dok_wl, s.suma_pow_ew);
+      if (r) stare.push_back(*r);
     }
   } else {
     std::set<std::string> w_pliku;
@@ -180,9 +182,16 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     s.trap3.set_filtered(false);
     for (s.trap3.first(); !s.trap3.eof(); s.trap3.next()) w_pliku.insert(s.trap3.as_text("idd"));
     s.trap3.set_filtered(f);
-    for (const auto& r : obj_lista(k.Database, "(typ=?)", {kit::value(typ_dzialki)}))
+    for (auto& r : obj_lista(k.Database, "(typ=?)", {kit::value(typ_dzialki)}))
       if (w_pliku.contains(kodek_obj(k.gml2021).txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki)))
-        dodaj_stary(k, s.trap, r, o.kw_dok_wl, s.suma_pow_ew);
+        stare.push_back(std::move(r));
+  }
+  const int n = static_cast<int>(stare.size());
+  if (p.etap) p.etap("Przygotowanie danych - lista działek", n / 10);
+  s.trap.disable_indexes();
+  for (int i = 0; i < n; ++i) {
+    dodaj_stary(k, s.trap, stare[static_cast<size_t>(i)], o.kw_dok_wl, s.suma_pow_ew);
+    if ((i + 1) % 10 == 0 && p.krok) p.krok();
   }
   s.trap.enable_indexes();
   if (wersja == 2 || o.sort == 2)
@@ -192,7 +201,17 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
   else
     s.trap.set_index_fields("sort;sort2");
 
-  wczytaj_uzytki(k, s.trap, s.trap3, s.trap2, {z_pliku, false}, krok);
+  if (p.etap) p.etap("Przygotowanie danych - klasoużytki", n / 10);
+  if (auto w = wczytaj_uzytki_zadanie(k, s.trap, s.trap3, s.trap2, {z_pliku, false}, p.uzytki); !w)
+    return std::unexpected(w.error());
+  if (p.pozycja) p.pozycja(s.trap.record_count() / 10);
+
+  if (o.takiesame) {
+    if (p.etap) p.etap("Kontrola WZDE - wykazy które uległy zmianie", s.trap.record_count() / 10);
+    usun_bez_zmian(s, p.krok);
+    numeruj_wykazy(s);
+    s.trap2.set_filtered(false);  // numbering leaves it on the last list
+  }
   opisy_wykazow(k, s.trap, s.trap2);
   return {};
 }

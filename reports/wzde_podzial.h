@@ -14,6 +14,7 @@
 #include "common/kontekst.h"
 #include "common/magazyn_opcji.h"
 #include "reports/dane_raportu.h"
+#include "reports/wzde_uzytki.h"
 
 namespace dira {
 
@@ -25,6 +26,8 @@ struct opcje_wzde_podzial {
   std::string plik;        ///< the new-state file; "" for none
   bool exp_pdf = false;    ///< one PDF per list in dir_pdf
   std::string dir_pdf;
+  /// No list for a parcel whose every line has the same old and new land use and areas.
+  bool takiesame = false;
 };
 
 /// The stored options (the sort and the ownership document the user's, the rest the project's).
@@ -40,11 +43,23 @@ struct dzialki_listy {
   std::vector<int64_t> zaznaczone;   ///< the marked rows' object ids
 };
 
+/// What a run tells of its progress and how its land-use step waits; all on the caller's thread
+/// but `uzytki.krok`, which the land-use task calls on its own.
+struct przebieg_wzde {
+  /// A step begins: its label and the bar's maximum, the bar at 0.
+  std::function<void(const std::string& etykieta, int maksimum)> etap;
+  /// The bar by one (every 10 parcels of a step).
+  std::function<void()> krok;
+  /// The bar at a position (the land-use step's end).
+  std::function<void(int pozycja)> pozycja;
+  zadanie_uzytkow uzytki;
+};
+
 /// Builds trap, trap2, trap3 and an empty trap4 for `wersja` (0 one list per parcel, 1 combined,
-/// 2 combined by land-register number, whatever the sort); `krok` moves the progress every 10
-/// parcels. The message the surveyor is shown when the run cannot go on.
+/// 2 combined by land-register number, whatever the sort): the old parcels in scope, the land
+/// uses beside their new state as a task of its own, the unchanged lists dropped when asked.
+/// The message the surveyor is shown when the run cannot go on.
 std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
-                                              const dzialki_listy& d, int wersja,
-                                              const std::function<void()>& krok = {});
+                                              const dzialki_listy& d, int wersja, const przebieg_wzde& p = {});
 
 }  // namespace dira

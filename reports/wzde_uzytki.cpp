@@ -3,13 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/geometria_plaska.h"
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
 #include "common/sql_mem.h"
+#include "kit/db/store.h"
 #include "model/dzialki.h"
 #include "model/uzytki.h"
 #include "reports/wzde_stan_nowy.h"
@@ -51,7 +54,78 @@ struct linia {
   bool prawa_pusta = true;  ///< no new land use beside it yet
 };
 
+/// `cel`'s rows replaced by those of `z` (of the same columns), all of them, in the order `z`
+/// shows them; the filters stay as they were.
+void przepisz_wiersze(kit::mem::table& z, kit::mem::table& cel) {
+  if (!z.active() || !cel.active()) return;
+  const bool f = z.filtered(), fc = cel.filtered();
+  z.set_filtered(false);
+  {
+    kit::mem::controls_off cisza(cel);
+    cel.set_filtered(false);
+    cel.empty();
+    cel.disable_indexes();
+    const int n = z.field_count();
+    for (z.first(); !z.eof() && z.record_count() > 0; z.next()) {
+      cel.append();
+      for (int i = 0; i < n; ++i) cel.set(i, z.get(i));
+      cel.post();
+    }
+    cel.enable_indexes();
+    cel.set_filtered(fc);
+    cel.first();
+  }
+  z.set_filtered(f);
+}
+
+/// A table of `z`'s columns and indexes, its active index too, holding its rows.
+kit::mem::table kopia_tabeli(kit::mem::table& z) {
+  kit::mem::table t;
+  t.define(z.fields(), z.indexes());
+  t.create();
+  przepisz_wiersze(z, t);
+  t.set_index_name(z.index_name());
+  return t;
+}
+
 }  // namespace
+
+std::expected<void, std::string> wczytaj_uzytki_zadanie(const kontekst& k, kit::mem::table& trap,
+                                                        kit::mem::table& trap3, kit::mem::table& trap2,
+                                                        const opcje_uzytkow_wzde& o, const zadanie_uzytkow& z) {
+  if (!k.Database) return std::unexpected(std::string("Brak otwartego projektu."));
+  const std::filesystem::path plik = k.Database->db().file();
+  const kit::db::model model = k.Database->schema();
+  kit::mem::table t = kopia_tabeli(trap), t3 = kopia_tabeli(trap3), t2 = kopia_tabeli(trap2);
+  kontekst kz = k;
+  kz.Database = nullptr;
+  kz.db_srv = nullptr;
+  kz.opcje = nullptr;  // everything the step reads comes in `o` and the context's flags
+  kz.mapa = nullptr;
+  std::string blad;
+  std::thread w([&] {
+    try {
+      kit::db::open_options oo;
+      oo.create = false;
+      if (auto db = kit::db::store::open(plik, model, oo); !db) {
+        blad = "Nie można ponownie otworzyć projektu (" + db.error().text + ").";
+      } else {
+        kz.Database = db->get();
+        wczytaj_uzytki(kz, t, t3, t2, o, z.krok);
+      }
+    } catch (const std::exception& e) {
+      blad = e.what();
+    }
+    if (z.koniec) z.koniec();
+  });
+  if (z.czekaj) z.czekaj();
+  w.join();
+  if (!blad.empty()) return std::unexpected(blad);
+  przepisz_wiersze(t, trap);
+  przepisz_wiersze(t3, trap3);
+  przepisz_wiersze(t2, trap2);
+  return {};
+}
 
 void wyrownaj_uzytki(kit::mem::table& t_kl, double pow_zred_m2) {
   const double T = zaokraglij(pow_zred_m2, 0);

@@ -4,7 +4,9 @@
 // new parcels from `trap3` on the right, into `trap2`, with the four area sums on the parcel's
 // last line.
 
+#include <expected>
 #include <functional>
+#include <string>
 
 #include "common/kontekst.h"
 #include "kit/memtable/table.h"
@@ -22,6 +24,27 @@ struct opcje_uzytkow_wzde {
 /// the project of `k`.
 void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap3, kit::mem::table& trap2,
                     const opcje_uzytkow_wzde& o, const std::function<void()>& krok = {});
+
+/// How the land-use step runs beside its caller: on a thread of its own, over copies of the
+/// tables and a connection of its own to the project (a connection and a table stay on the
+/// thread that made them).
+struct zadanie_uzytkow {
+  /// On the worker, every 10 old parcels: the progress (the caller queues it to its thread).
+  std::function<void()> krok;
+  /// On the worker, once, after its last write: the caller's wait may end.
+  std::function<void()> koniec;
+  /// On the caller while the worker runs, returning after `koniec`; empty: the caller blocks.
+  std::function<void()> czekaj;
+};
+
+/// wczytaj_uzytki as that task: `trap`, `trap3` and `trap2` are copied (every row, in the order
+/// each shows them), the worker opens the project of `k` again and fills the copies with no
+/// option store and no map; when it has ended the copies' rows replace the tables' (trap keeps
+/// its order). The message the surveyor is shown when the project cannot be opened again or
+/// the task failed; the tables are then as they were.
+std::expected<void, std::string> wczytaj_uzytki_zadanie(const kontekst& k, kit::mem::table& trap,
+                                                        kit::mem::table& trap3, kit::mem::table& trap2,
+                                                        const opcje_uzytkow_wzde& o, const zadanie_uzytkow& z);
 
 /// Makes the land uses of `t_kl` (def_tab_uzytki, areas in square metres) sum to the reduced
 /// area rounded to whole square metres: each in proportion, rounded, the remainder over 0.4 m2

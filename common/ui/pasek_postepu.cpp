@@ -20,10 +20,13 @@ QPointer<pasek_postepu>& pasek_okna() {
   return p;
 }
 
-/// Swallows the user's input to everything but the bar's "Przerwij" while a run reports there.
+/// Swallows the user's input to everything but the bar's "Przerwij" while a run reports there
+/// (without a button to everything: a wait that nothing may interrupt).
 class blokada_wejscia : public QObject {
  public:
-  explicit blokada_wejscia(QPushButton* przerwij) : m_przerwij(przerwij) { qApp->installEventFilter(this); }
+  explicit blokada_wejscia(QPushButton* przerwij) : m_przerwij(przerwij), m_z_przyciskiem(przerwij != nullptr) {
+    qApp->installEventFilter(this);
+  }
   ~blokada_wejscia() override { qApp->removeEventFilter(this); }
 
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -38,7 +41,7 @@ class blokada_wejscia : public QObject {
         // A window passes its input on to its widgets, which are told apart here.
         return o->isWidgetType() && !do_przerwij(o);
       case QEvent::Shortcut:  // a menu command's keys
-        return o != m_przerwij.data();
+        return !m_z_przyciskiem || o != m_przerwij.data();
       case QEvent::Close:
         if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) {
           e->ignore();
@@ -51,10 +54,12 @@ class blokada_wejscia : public QObject {
 
  private:
   bool do_przerwij(QObject* o) const {
+    if (!m_z_przyciskiem) return false;
     if (!m_przerwij) return true;
     return o == m_przerwij.data() || m_przerwij->isAncestorOf(static_cast<QWidget*>(o));
   }
   QPointer<QPushButton> m_przerwij;
+  bool m_z_przyciskiem;
 };
 
 }  // namespace
@@ -110,6 +115,17 @@ bieg_paska::bieg_paska() {
 bieg_paska::~bieg_paska() {
   m_blokada.reset();
   if (auto* p = pasek_postepu::glowny()) p->koniec();
+}
+
+void czekanie_na_watek::czekaj() {
+  if (m_koniec.load()) return;
+  const blokada_wejscia blokada(nullptr);
+  m_petla.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void czekanie_na_watek::koniec() {
+  m_koniec = true;
+  QMetaObject::invokeMethod(&m_petla, [this] { m_petla.quit(); }, Qt::QueuedConnection);
 }
 
 }  // namespace dira

@@ -4,7 +4,9 @@
 // click included) and answers false once "Przerwij" was clicked, so the run stops there. The
 // button only sets the session's cancel flag; logic sees nothing but its callback's answer.
 
+#include <QEventLoop>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "kit/value.h"
@@ -50,6 +52,25 @@ class bieg_paska {
  private:
   kit::progress m_postep;
   std::unique_ptr<QObject> m_blokada;
+};
+
+/// The UI thread waiting for a worker: the calls the worker queues to it run and the windows
+/// repaint, but the user's input is not dispatched - the system's clicks and keys wait until
+/// the end, input sent meanwhile is swallowed and no window closes under the worker.
+class czekanie_na_watek {
+ public:
+  czekanie_na_watek() = default;
+  czekanie_na_watek(const czekanie_na_watek&) = delete;
+  czekanie_na_watek& operator=(const czekanie_na_watek&) = delete;
+
+  /// Returns once koniec() was called (at once when it already was).
+  void czekaj();
+  /// From any thread, the worker's last act.
+  void koniec();
+
+ private:
+  QEventLoop m_petla;
+  std::atomic<bool> m_koniec{false};
 };
 
 }  // namespace dira

@@ -472,6 +472,13 @@ void Trap_frame::postep_opis(const QString& tekst) {
   lb_p->repaint();
 }
 
+void Trap_frame::postep_pozycja(int pozycja) {
+  pb->setValue(pozycja);
+  pb->repaint();
+}
+
+int Trap_frame::postep_pozycja() const { return pb->value(); }
+
 bool Trap_frame::przerwano() {
   QApplication::processEvents();
   return m_stop;

@@ -102,6 +102,9 @@ class Trap_frame : public QWidget {
   bool postep_krok();
   void postep_koniec();
   void postep_opis(const QString& tekst);
+  /// The bar at a position, repainted; no event is handled (a wait for a worker calls it).
+  void postep_pozycja(int pozycja);
+  int postep_pozycja() const;
   /// The events waiting are handled; true once the user pressed "Przerwij".
   bool przerwano();
 

@@ -5,6 +5,7 @@
 
 #include "common/identyfikatory.h"
 #include "common/ui/klepsydra.h"
+#include "common/ui/pasek_postepu.h"
 #include "common/ui/panel_rejestru.h"
 #include "kit/report/engine.h"
 #include "kit/report/export.h"
@@ -51,8 +52,19 @@ void rap_wzde(Trap_frame& f, int wersja) {
   kursor.wlacz();
   QString blad;
   try {
-    f.postep_start("Przygotowanie danych - klasoużytki", 0, false);
-    auto w = wzde_podzial(k, s, o, d, wersja, [&f] { f.postep_krok(); });
+    // The land uses are read by a task of their own; the main thread only waits for it, running
+    // the progress it queues, while the user's input waits.
+    czekanie_na_watek czekanie;
+    przebieg_wzde p;
+    p.etap = [&f](const std::string& t, int max) { f.postep_start(QString::fromStdString(t), max, false); };
+    p.krok = [&f] { f.postep_krok(); };
+    p.pozycja = [&f](int n) { f.postep_pozycja(n); };
+    p.uzytki.krok = [&f] {
+      QMetaObject::invokeMethod(&f, [&f] { f.postep_pozycja(f.postep_pozycja() + 1); }, Qt::QueuedConnection);
+    };
+    p.uzytki.koniec = [&czekanie] { czekanie.koniec(); };
+    p.uzytki.czekaj = [&czekanie] { czekanie.czekaj(); };
+    auto w = wzde_podzial(k, s, o, d, wersja, p);
     if (!w) {
       blad = QString::fromStdString(w.error());
     } else {

@@ -153,6 +153,45 @@ TEST_F(WzdePowiat, CombinedByLandRegisterNumberWhateverTheSort) {
   EXPECT_EQ(kw.size(), 5u);
 }
 
+// Asked not to list parcels whose new state is their old one, the run drops them after the land
+// uses and numbers the lists left from 1; the steps it tells of, in their order.
+TEST_F(WzdePowiat, UnchangedParcelsGetNoListAndTheRestAreNumberedFromOne) {
+  test::write_file(*dir / "215.txt", "[" + O + "215]\n215/1=1000;B;;;1000;a\n215/2=900;B;;;900;a\n");
+  struct przypadek {
+    const char* nazwa;
+    bool takiesame;
+    std::string plik;
+    std::vector<std::string> listy;  // "number:lp" of each list left, in order
+  };
+  const std::vector<przypadek> przypadki = {
+      {"not asked: every marked parcel", false, "", {"194:1", "214/5:2", "215:3"}},
+      {"asked, no new state: nothing changed, no list", true, "", {}},
+      {"asked, 215 divided: its list alone, number 1", true, (*dir / "215.txt").string(), {"215:1"}},
+  };
+  for (const auto& p : przypadki) {
+    stan_raportu s;
+    opcje_wzde_podzial o;
+    o.zakres = 2;
+    o.takiesame = p.takiesame;
+    o.plik = p.plik;
+    std::vector<std::string> etapy;
+    przebieg_wzde b;
+    b.etap = [&](const std::string& t, int) { etapy.push_back(t); };
+    ASSERT_TRUE(wzde_podzial(k(), s, o, {0, {id("215"), id("194"), id("214/5")}}, 0, b).has_value()) << p.nazwa;
+    std::vector<std::string> listy;
+    for (s.trap.first(); !s.trap.eof() && s.trap.record_count() > 0; s.trap.next()) {
+      std::string lp;
+      for (s.trap2.first(); !s.trap2.eof(); s.trap2.next())
+        if (s.trap2.as_int("id") == s.trap.as_int("id") && !s.trap2.as_text("lp").empty()) lp = s.trap2.as_text("lp");
+      listy.push_back(s.trap.as_text("nr_dz") + ":" + lp);
+    }
+    EXPECT_EQ(listy, p.listy) << p.nazwa;
+    std::vector<std::string> oczekiwane = {"Przygotowanie danych - lista działek", "Przygotowanie danych - klasoużytki"};
+    if (p.takiesame) oczekiwane.push_back("Kontrola WZDE - wykazy które uległy zmianie");
+    EXPECT_EQ(etapy, oczekiwane) << p.nazwa;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -3,7 +3,13 @@
 // and the transitional copies settled away with the lists numbered again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../model/helpers/maly_projekt.h"
@@ -44,6 +50,12 @@ class WzdeUzytki : public test::maly_projekt {
   void SetUp() override {
     maly_projekt::SetUp();
     m_k.gml2021 = true;
+    tabele();
+  }
+  /// The three tables defined anew, empty.
+  void tabele() {
+    m_trap.close();
+    m_trap.clear_definitions();
     std::vector<field_def_t> pola = pola_trap_wzde();
     pola.push_back({"sort", kit::mem::ftype::text, 70});
     m_trap.define(pola);
@@ -158,6 +170,88 @@ TEST_F(WzdeUzytki, TransitionalCopiesSettledAwayAndListsNumberedAgain) {
   // from the file, whose parcels are no objects, has none.
   for (m_trap2.first(); !m_trap2.eof(); m_trap2.next())
     EXPECT_EQ(m_trap2.as_text("ofu_proj"), m_trap2.as_int("id") == a ? "Bi" : "") << m_trap2.as_int("id");
+}
+
+// The step as the run takes it, a task over copies of the tables on a thread of its own with a
+// connection of its own: the same lines as on the caller's thread, the transitional copy gone
+// from the caller's trap too, its progress on the worker, and a project that cannot be opened
+// again said with the tables left as they were.
+TEST_F(WzdeUzytki, TheTaskFillsTheTablesFromAThreadOfItsOwn) {
+  const std::vector<klasa> k2 = {{"R", "R", "IIIa", "0.3000"}, {"R", "R", "IV", "0.2000"}};
+  std::vector<int64_t> ids;
+  for (int i = 1; i <= 10; ++i) ids.push_back(dzialka(std::to_string(i), "0.5000", k2, i == 3 ? "Bi" : ""));
+  const int64_t b = ids[4];
+  const std::string stan = "[" + P + "5P]\n5/1=5000;R;R;IIIa;3000;R;R;IV;2000\n[" + P + "5]\n5/1=5001;R;R;IIIa;3001;R;R;IV;2000\n[" +
+                           P + "7]\n7/1=2000;R;R;IIIa;2000\n7/2=3000;R;R;IIIa;1000;R;R;IV;2000";
+  auto stare = [&] {
+    for (int i = 1; i <= 10; ++i) {
+      const int64_t id = ids[static_cast<size_t>(i - 1)];
+      if (id == b) stary(-b, "5P", "0.5000", 3);
+      stary(id, std::to_string(i), "0.5000", id == b ? 3 : 0, id == b ? 5001.4 : 0);
+    }
+    czytaj_stan_nowy(stan, m_trap3, false);
+  };
+  auto umieszczone = [&] {
+    std::vector<int64_t> u;
+    m_trap3.set_filtered(false);
+    for (m_trap3.first(); !m_trap3.eof(); m_trap3.next()) u.push_back(m_trap3.as_int("bylo"));
+    return u;
+  };
+  stare();
+  wczytaj_uzytki(m_k, m_trap, m_trap3, m_trap2, {true, false});
+  std::vector<std::vector<std::string>> tutaj;
+  for (const int64_t id : ids) tutaj.push_back(wiersze(m_trap2, id));
+  const auto bylo = umieszczone();
+
+  tabele();
+  stare();
+  const auto watek = std::this_thread::get_id();
+  std::atomic<int> kroki{0}, poza{0};
+  std::mutex m;
+  std::condition_variable cv;
+  bool koniec = false, czekal = false;
+  zadanie_uzytkow z;
+  z.krok = [&] {
+    ++kroki;
+    if (std::this_thread::get_id() != watek) ++poza;
+  };
+  z.koniec = [&] {
+    std::lock_guard l(m);
+    koniec = true;
+    cv.notify_all();
+  };
+  z.czekaj = [&] {
+    std::unique_lock l(m);
+    czekal = true;
+    cv.wait(l, [&] { return koniec; });
+  };
+  ASSERT_TRUE(wczytaj_uzytki_zadanie(m_k, m_trap, m_trap3, m_trap2, {true, false}, z).has_value());
+  EXPECT_TRUE(czekal);
+  EXPECT_EQ(kroki.load(), 1);  // every 10 old parcels, the transitional copy among them
+  EXPECT_EQ(poza.load(), 1);
+  std::vector<std::vector<std::string>> w_tle;
+  for (const int64_t id : ids) w_tle.push_back(wiersze(m_trap2, id));
+  EXPECT_EQ(w_tle, tutaj);
+  EXPECT_EQ(w_tle[6].front(), "7|0.5000|R/R/IIIa|0.3000 > 7/1|0.2000|R/R/IIIa|0.2000");
+  EXPECT_TRUE(wiersze(m_trap2, -b).empty());
+  EXPECT_EQ(m_trap.record_count(), 10);
+  EXPECT_FALSE(m_trap.locate("id", {kit::value{-b}}));
+  // What was placed is marked in the caller's trap3.
+  EXPECT_EQ(umieszczone(), bylo);
+  EXPECT_EQ(std::count(bylo.begin(), bylo.end(), 1), 7);
+
+  // The project's file gone under the run: said, and nothing of the caller's tables changed.
+  if (na_serwerze()) return;
+  tabele();
+  stare();
+  const auto plik = m_db->db().file();
+  std::filesystem::rename(plik, plik.string() + ".x");
+  const auto w = wczytaj_uzytki_zadanie(m_k, m_trap, m_trap3, m_trap2, {true, false}, {});
+  std::filesystem::rename(plik.string() + ".x", plik);
+  ASSERT_FALSE(w.has_value());
+  EXPECT_TRUE(w.error().starts_with("Nie można ponownie otworzyć projektu")) << w.error();
+  EXPECT_EQ(m_trap2.record_count(), 0);
+  EXPECT_EQ(m_trap.record_count(), 11);
 }
 
 TEST(WzdeWyrownanie, LandUsesFollowTheReducedArea) {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <memory>
+#include <thread>
 
 #include "common/session.h"
 #include "common/ui/pasek_postepu.h"
@@ -125,6 +126,57 @@ TEST(MainProgressBar, DuringARunOnlyPrzerwijTakesTheUsersInput) {
   klik(inny);
   EXPECT_EQ(klikniecia, 1);
   pasek_postepu::ustaw_glowny(nullptr);
+}
+
+// The UI thread waiting for a worker runs what the worker queues to it, but a click sent meanwhile
+// does not press a button and the window does not close under the worker; after the wait both
+// work again. A worker that ends before the wait begins does not leave it hanging.
+TEST(WaitForAWorker, QueuedCallsRunTheUsersInputDoesNot) {
+  test::sesja_testowa sesja;
+  QWidget okno;
+  auto* uklad = new QHBoxLayout(&okno);
+  auto* przycisk = new QPushButton("Zamknij projekt", &okno);
+  uklad->addWidget(przycisk);
+  okno.show();
+  int klikniecia = 0;
+  QObject::connect(przycisk, &QPushButton::clicked, [&] { ++klikniecia; });
+  auto klik = [](QWidget* w) {
+    const QPointF p(w->rect().center());
+    QMouseEvent wcisniety(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    QMouseEvent puszczony(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(w, &wcisniety);
+    QApplication::sendEvent(w, &puszczony);
+  };
+  czekanie_na_watek czekanie;
+  int w_czasie = 0;
+  bool zamkniete = true;
+  std::thread watek([&] {
+    for (int i = 0; i < 3; ++i)
+      QMetaObject::invokeMethod(
+          &okno,
+          [&] {
+            ++w_czasie;
+            klik(przycisk);
+            zamkniete = okno.close();
+          },
+          Qt::QueuedConnection);
+    czekanie.koniec();
+  });
+  czekanie.czekaj();
+  watek.join();
+  EXPECT_EQ(w_czasie, 3);
+  EXPECT_EQ(klikniecia, 0);
+  EXPECT_FALSE(zamkniete);
+  EXPECT_TRUE(okno.isVisible());
+  klik(przycisk);
+  EXPECT_EQ(klikniecia, 1);
+
+  czekanie_na_watek juz;
+  std::thread szybki([&] { juz.koniec(); });
+  szybki.join();
+  juz.czekaj();
 }
 
 }  // namespace

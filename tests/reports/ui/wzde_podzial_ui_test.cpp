@@ -133,4 +133,43 @@ TEST_F(wzde_podzial_ui, one_report_per_parcel_of_the_file_kept_for_the_atlas_and
   for (const char* pdf : {"_dz_6.pdf", "_dz_9.pdf"}) EXPECT_TRUE(std::filesystem::exists(m_dir / pdf)) << pdf;
 }
 
+// A template with a map picture ("dodi") moves the bar at every list and offers "Przerwij": a click
+// while the second of five lists is made leaves two in the preview and for the atlas.
+TEST_F(wzde_podzial_ui, przerwij_during_the_second_of_five_lists_keeps_two) {
+  std::string stan;
+  for (const char* nr : {"5", "6", "7", "8", "9"})
+    stan += "[" + std::string(prefiks) + nr + "]\n" + nr + "/1=6000;R;;V;6000\n" + nr + "/2=4000;R;;V;4000\n";
+  test::write_file(m_dir / "stan.txt", stan);
+  std::string szablon = test::read_file(dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+  const auto naglowek = szablon.find("<text", szablon.find("kind=\"group-header\""));
+  ASSERT_NE(naglowek, std::string::npos);
+  szablon.insert(naglowek, "<picture name=\"dodi\" left=\"250\" top=\"10\" width=\"20\" height=\"15\"/>\n    ");
+  test::write_file(m_dir / "dodi.rpt.xml", szablon);
+  Trap_frame f;
+  f.init2(m_db.get());
+  odpowiedz([this](Trap_wzde_dlg& d) {
+    d.rb_3->setChecked(true);
+    d.plik->setText((m_dir / "stan.txt").string().c_str());
+    d.cx_exp_pdf1->setChecked(false);
+  });
+  auto* stop = f.findChild<QPushButton*>("btn_stop");
+  ASSERT_TRUE(stop);
+  bool widoczny = false;
+  QTimer zegar;
+  QObject::connect(&zegar, &QTimer::timeout, [&] {
+    if (f.postep_pozycja() != 2 || stop->isHidden()) return;
+    widoczny = true;
+    stop->click();
+    zegar.stop();
+  });
+  zegar.start(1);
+  f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek", m_dir / "dodi.rpt.xml");
+  EXPECT_TRUE(widoczny);
+  EXPECT_EQ(f.stan().tatlas.record_count(), 2);
+  EXPECT_EQ(f.dokument().page_count(), 2);
+  EXPECT_TRUE(f.dokument().texts().join("|").contains("6/2|0.4000"));
+  EXPECT_FALSE(f.dokument().texts().join("|").contains("7/1"));
+  EXPECT_TRUE(stop->isHidden());
+}
+
 }  // namespace
