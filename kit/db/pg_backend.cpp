@@ -39,6 +39,57 @@ bool preparable(const std::string& first_word) {
   return true;
 }
 
+// A single-row INSERT whose VALUES are its parameters in order, with nothing after them but
+// the RETURNING of the ID that the rewriting added, and which writes no ID itself: the link may
+// hold its rows back (pg_link::hold). The text up to VALUES, with the ID column put first when
+// the row leaves it to the counter, and the parameters per row; width 0 for any other shape.
+void held_shape(const pg_text& t, std::string& head, int& width) {
+  head.clear();
+  width = 0;
+  if (t.first_word != "INSERT" || t.changes_schema || t.parameters == 0 || t.gives_id) return;
+  std::string_view sql = t.sql;
+  if (!t.returning_id.empty()) {
+    const std::string r = " RETURNING " + quote_identifier(t.returning_id);
+    if (!sql.ends_with(r)) return;
+    sql.remove_suffix(r.size());
+  }
+  while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.back()))) sql.remove_suffix(1);
+  if (sql.empty() || sql.back() != ')') return;
+  const size_t open = sql.rfind('(');
+  if (open == std::string_view::npos) return;
+  // "$1, $2, ... $n" and nothing else between the parentheses.
+  int n = 0;
+  for (size_t i = open + 1; i + 1 < sql.size();) {
+    while (std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql[i] != '$') return;
+    size_t j = i + 1;
+    int k = 0;
+    while (j < sql.size() && std::isdigit(static_cast<unsigned char>(sql[j]))) k = k * 10 + (sql[j++] - '0');
+    if (j == i + 1 || k != ++n) return;
+    while (std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
+    if (sql[j] == ',') ++j;
+    else if (j + 1 != sql.size()) return;
+    i = j;
+  }
+  if (n != t.parameters) return;
+  size_t e = open;
+  while (e > 0 && std::isspace(static_cast<unsigned char>(sql[e - 1]))) --e;
+  if (e < 7 || lower(sql.substr(e - 6, 6)) != "values") return;
+  const char before = sql[e - 7];
+  if (!std::isspace(static_cast<unsigned char>(before)) && before != ')') return;
+  std::string h(sql.substr(0, e - 6));
+  int w = n;
+  if (!t.returning_id.empty()) {
+    // The ID comes from the counter ahead of the row: it becomes the first column.
+    const size_t list = h.find('(');
+    if (list == std::string::npos) return;
+    h.insert(list + 1, quote_identifier(t.returning_id) + ", ");
+    ++w;
+  }
+  head = std::move(h);
+  width = w;
+}
+
 std::string result_error(const PGresult* r, PGconn* conn) {
   const char* m = r ? PQresultErrorMessage(r) : nullptr;
   std::string text = m && *m ? m : PQerrorMessage(conn);
@@ -148,13 +199,14 @@ bool pg_link::run(const std::string& sql) {
   return ok;
 }
 
-bool pg_link::move_counter(const std::string& table) {
+bool pg_link::sequence_of(const std::string& table, std::string& seq) {
+  seq.clear();
   const auto cols = names.columns.find(lower(table));
   if (cols == names.columns.end()) return true;
   const auto id = cols->second.find("id");
   if (id == cols->second.end()) return true;
-  auto seq = counters.find(table);
-  if (seq == counters.end()) {
+  auto known = counters.find(table);
+  if (known == counters.end()) {
     // Asked once per table: an ID that is no counter (a text key, a plain column) has none.
     const std::string qualified = quote_identifier(schema) + "." + quote_identifier(table);
     const char* params[] = {qualified.c_str(), id->second.c_str()};
@@ -164,15 +216,23 @@ bool pg_link::move_counter(const std::string& table) {
       PQclear(r);
       return false;
     }
-    seq = counters.emplace(table, PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "").first;
+    known = counters.emplace(table, PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "").first;
     PQclear(r);
   }
-  if (seq->second.empty()) return true;
+  seq = known->second;
+  return true;
+}
+
+bool pg_link::move_counter(const std::string& table) {
+  std::string seq;
+  if (!sequence_of(table, seq)) return false;
+  if (seq.empty()) return true;
+  const std::string& id = names.columns.at(lower(table)).at("id");
   // Only forward: another surveyor's open transaction may hold numbers above the rows seen here.
-  const std::string sql = "SELECT setval($1::regclass, m) FROM (SELECT max(" + quote_identifier(id->second) +
+  const std::string sql = "SELECT setval($1::regclass, m) FROM (SELECT max(" + quote_identifier(id) +
                           ") AS m FROM " + quote_identifier(table) +
                           ") q WHERE m > coalesce(pg_sequence_last_value($1::regclass), 0)";
-  const char* params[] = {seq->second.c_str()};
+  const char* params[] = {seq.c_str()};
   PGresult* r = PQexecParams(conn, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
   const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
   if (!ok) error = result_error(r, conn);
@@ -209,6 +269,154 @@ bool pg_link::after(const pg_text& text, const PGresult* r) {
 bool pg_link::in_transaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
 bool pg_link::failed_transaction() const { return PQtransactionStatus(conn) == PQTRANS_INERROR; }
 
+namespace {
+
+// The most rows one statement of held rows takes: the protocol counts parameters in 16 bits,
+// and past a few hundred rows a batch saves no more time.
+int rows_per_batch(int width) { return std::clamp(65535 / std::max(width, 1), 1, 500); }
+
+std::string batch_sql(const std::string& head, int width, int rows) {
+  std::string sql = head + "VALUES ";
+  sql.reserve(sql.size() + static_cast<size_t>(rows * width) * 7);
+  int n = 0;
+  for (int r = 0; r < rows; ++r) {
+    sql += r ? ",(" : "(";
+    for (int c = 0; c < width; ++c) {
+      if (c) sql += ',';
+      sql += '$';
+      sql += std::to_string(++n);
+    }
+    sql += ')';
+  }
+  return sql;
+}
+
+}  // namespace
+
+bool pg_link::send_held() {
+  std::vector<held_rows> batches = std::move(held);
+  held.clear();
+  for (auto& b : batches) {
+    const int most = rows_per_batch(b.width);
+    for (int from = 0; from < b.rows; from += most) {
+      const int rows = std::min(most, b.rows - from);
+      const size_t first = static_cast<size_t>(from) * static_cast<size_t>(b.width);
+      const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(b.width);
+      std::vector<const char*> ptrs(count);
+      std::vector<int> lengths(count);
+      for (size_t i = 0; i < count; ++i) {
+        const auto& v = b.values[first + i];
+        ptrs[i] = v ? v->data() : nullptr;
+        lengths[i] = v ? static_cast<int>(v->size()) : 0;
+      }
+      const std::string sql = batch_sql(b.head, b.width, rows);
+      PGresult* r = nullptr;
+      if (rows == most) {
+        // Full batches come again and again in a bulk write: prepared once.
+        auto it = statements.find(sql);
+        if (it == statements.end()) {
+          const std::string id = "kit_" + std::to_string(++next_name);
+          PGresult* p = PQprepare(conn, id.c_str(), sql.c_str(), 0, nullptr);
+          const bool ok = note(p);
+          PQclear(p);
+          if (!ok) return false;
+          it = statements.emplace(sql, prepared{id, nullptr}).first;
+        }
+        r = PQexecPrepared(conn, it->second.name.c_str(), static_cast<int>(count), ptrs.data(), lengths.data(),
+                           b.formats.data() + first, 0);
+      } else {
+        r = PQexecParams(conn, sql.c_str(), static_cast<int>(count), nullptr, ptrs.data(), lengths.data(),
+                         b.formats.data() + first, 0);
+      }
+      const bool ok = note(r);
+      PQclear(r);
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
+bool pg_link::take_id(const std::string& table, const std::string& seq, int64_t& id) {
+  auto& b = reserved[table];
+  if (b.at >= b.ids.size()) {
+    // Blocks double from one ID, so a transaction of a few rows gives up few numbers.
+    b.size = std::clamp<int64_t>(b.size * 2, 1, 4096);
+    const std::string n = std::to_string(b.size);
+    const char* params[] = {seq.c_str(), n.c_str()};
+    PGresult* r = PQexecParams(conn, "SELECT nextval($1::regclass) FROM generate_series(1, $2::int)", 2, nullptr,
+                               params, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      error = result_error(r, conn);
+      PQclear(r);
+      return false;
+    }
+    b.ids.clear();
+    b.at = 0;
+    for (int i = 0; i < PQntuples(r); ++i) b.ids.push_back(std::strtoll(PQgetvalue(r, i, 0), nullptr, 10));
+    PQclear(r);
+    if (b.ids.empty()) return false;
+  }
+  id = b.ids[b.at++];
+  return true;
+}
+
+int pg_link::hold(const pg_text& text, const std::string& head, int width,
+                  const std::vector<std::optional<std::string>>& row, const std::vector<int>& row_formats) {
+  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return 0;
+  const bool reserve = !text.returning_id.empty();
+  int64_t id = 0;
+  if (reserve) {
+    // A counter behind rows with their own IDs is moved by the statement itself, at once.
+    if (counters_behind.contains(text.insert_table)) return 0;
+    std::string seq;
+    if (!sequence_of(text.insert_table, seq)) return -1;
+    if (seq.empty()) return 0;
+    if (!take_id(text.insert_table, seq, id)) return -1;
+  }
+  auto b = std::ranges::find(held, head, &held_rows::head);
+  if (b == held.end()) {
+    held.push_back({head, width, {}, {}, 0});
+    b = held.end() - 1;
+  }
+  if (reserve) {
+    b->values.emplace_back(std::to_string(id));
+    b->formats.push_back(0);
+  }
+  b->values.insert(b->values.end(), row.begin(), row.end());
+  b->formats.insert(b->formats.end(), row_formats.begin(), row_formats.end());
+  ++b->rows;
+  if (reserve) last_insert_id = id;
+  if (b->rows >= rows_per_batch(width)) {
+    held_rows full = std::move(*b);
+    held.erase(b);
+    std::vector<held_rows> others = std::move(held);
+    held.clear();
+    held.push_back(std::move(full));
+    const bool ok = send_held();
+    held = std::move(others);
+    if (!ok) {
+      held.clear();
+      return -1;
+    }
+  }
+  changes = 1;
+  return 1;
+}
+
+bool pg_link::before_any(const pg_text& text) {
+  if (text.first_word == "ROLLBACK") {
+    // What is held came after the last statement sent, so after any savepoint: the rollback takes it.
+    held.clear();
+    std::string upper = text.sql;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find(" TO ") == std::string::npos) reserved.clear();
+    return true;
+  }
+  if (!held.empty() && !send_held()) return false;
+  if (text.first_word == "COMMIT" || text.first_word == "END") reserved.clear();
+  return true;
+}
+
 bool pg_link::load_names() {
   PGresult* r = PQexec(conn,
                        "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
@@ -232,6 +440,7 @@ bool pg_link::load_names() {
 }
 
 void pg_link::schema_changed() {
+  reserved.clear();
   // A plan made before may no longer fit its tables: prepare anew.
   for (auto& [sql, p] : statements) retired.push_back(p.description);
   statements.clear();
@@ -317,6 +526,17 @@ step_result pg_statement::step() {
   PQclear(result);
   result = nullptr;
   row = -1;
+  if (held_width > 0) {
+    const int h = link->hold(text, held_head, held_width, values, formats);
+    if (h != 0) {
+      at = state::finished;
+      return h > 0 ? step_result::done : step_result::error;
+    }
+  }
+  if (!link->before_any(text)) {
+    at = state::finished;
+    return step_result::error;
+  }
   if (!ensure_prepared()) return step_result::error;
   std::vector<const char*> ptrs(values.size());
   std::vector<int> lengths(values.size());
@@ -524,6 +744,7 @@ std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, s
   s->text = to_postgres(sqlite_sql, link->names);
   s->values.assign(static_cast<size_t>(s->text.parameters), std::nullopt);
   s->formats.assign(static_cast<size_t>(s->text.parameters), 0);
+  held_shape(s->text, s->held_head, s->held_width);
   if (preparable(s->text.first_word)) {
     s->name = "?";  // set by ensure_prepared
     s->generation = link->generation + 1;
@@ -535,7 +756,7 @@ std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, s
 bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
   for (const std::string_view piece : split_statements(sqlite_sql)) {
     const pg_text text = to_postgres(piece, link.names);
-    if (!link.before(text)) return false;
+    if (!link.before_any(text) || !link.before(text)) return false;
     const bool was_failed = link.failed_transaction();
     PGresult* r = PQexec(link.conn, text.sql.c_str());
     bool ok = link.note(r);

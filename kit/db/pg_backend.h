@@ -60,6 +60,42 @@ struct pg_link {
   /// After a statement succeeded, with its result.
   bool after(const pg_text& text, const pg_result* r);
   bool move_counter(const std::string& table);
+  /// The table's ID sequence ("" when its ID is no counter), asked once per table; false (error
+  /// set) when the question failed.
+  bool sequence_of(const std::string& table, std::string& seq);
+
+  // Rows of single-row INSERTs inside a transaction are held back and sent many to a
+  // statement: a bulk write (an import) pays one round trip per batch, not per row. Any other
+  // statement on the link first sends what is held, so every read sees the rows; a refused
+  // batch fails the statement that sent it (and so the transaction's commit). IDs for rows
+  // that leave them to the counter are taken from the sequence ahead, in growing blocks, so
+  // the caller's last_insert_id is known at once; the unused rest of a block is given up when
+  // the transaction ends (a gap, as a rolled-back insert leaves).
+  struct held_rows {
+    std::string head;   // INSERT INTO t (columns) VALUES, the ID first when the rows take reserved IDs
+    int width = 0;      // parameters per row
+    std::vector<std::optional<std::string>> values;
+    std::vector<int> formats;
+    int rows = 0;
+  };
+  std::vector<held_rows> held;
+  struct id_block {
+    std::vector<int64_t> ids;  // taken from the sequence (another session's may lie between)
+    size_t at = 0;             // the next one to give
+    int64_t size = 0;          // of the last block
+  };
+  std::unordered_map<std::string, id_block> reserved;  // table -> its block
+  /// Sends the held rows; false (error set, the rows dropped) when the server refused them.
+  bool send_held();
+  /// An ID of the table's counter for a held row; false (error set) when none could be taken.
+  bool take_id(const std::string& table, const std::string& seq, int64_t& id);
+  /// Holds the statement's row when it may: 1 held, 0 it must run now, -1 refused (error set:
+  /// no ID could be taken, or the full batch it completed was refused).
+  int hold(const pg_text& text, const std::string& head, int width, const std::vector<std::optional<std::string>>& values,
+            const std::vector<int>& formats);
+  /// Before a statement of the link runs: the held rows go first, or are dropped by a
+  /// rollback. False (error set) when they were refused.
+  bool before_any(const pg_text& text);
 };
 
 struct pg_statement {
@@ -72,6 +108,11 @@ struct pg_statement {
   std::vector<int> formats;
   pg_result* result = nullptr;
   int row = -1;
+  // A single-row INSERT of parameters only, which the link may hold back: its text up to the
+  // VALUES (with the ID column first when the row leaves the ID to the counter) and its
+  // parameters per row; width 0 when it always runs at once.
+  std::string held_head;
+  int held_width = 0;
   enum class state { fresh, rows, finished } at = state::fresh;
 
   ~pg_statement();

@@ -410,5 +410,97 @@ TEST_P(Backends, DialectMeansTheSameOnBoth) {
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t WHERE n = 5"), value(int64_t{1}));
 }
 
+// A bulk write inside a transaction (what an import does): the rows stored, ids and values,
+// are those the same inserts give one at a time; reads in between see every row so far; a
+// rolled-back savepoint takes its rows; a refused row fails the transaction and leaves
+// nothing of it.
+TEST_P(Backends, RowsInsertedInATransactionAreStoredAsOneByOne) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER, x FLOAT, s TEXT, b BLOB)"));
+  ASSERT_TRUE(db->exec("CREATE TABLE u(k TEXT UNIQUE)"));  // no ID column
+  struct row {
+    int64_t id;
+    value n, x, s, b;
+  };
+  std::vector<row> written;
+  const auto kind = [](int i, value v) { return i % 7 == 3 ? value() : v; };  // NULLs among them
+  {
+    transaction tx = db->begin();
+    ASSERT_TRUE(tx.active()) << db->last_error();
+    statement ins = db->prepare("insert into t (n, x, s, b) values (?, ?, ?, ?)");
+    statement other = db->prepare("insert into u (k) values (?)");
+    ASSERT_TRUE(ins.valid() && other.valid()) << db->last_error();
+    // Over two batches' worth, the other table's rows between.
+    for (int i = 0; i < 1234; ++i) {
+      const std::string text = "wiersz '" + std::to_string(i) + "\" ąę";
+      const blob bytes{std::byte{0}, std::byte(i % 256), std::byte{'\''}};
+      row r{0, kind(i, int64_t{i * 1000003LL}), kind(i + 1, i / 8.0), kind(i + 2, text), kind(i + 4, bytes)};
+      ASSERT_TRUE(ins.bind_all({r.n, r.x, r.s, r.b}));
+      ASSERT_EQ(ins.step(), step_result::done) << i << ": " << db->last_error();
+      r.id = db->last_insert_id();
+      EXPECT_EQ(db->changes(), 1);
+      ins.reset();
+      if (!written.empty()) EXPECT_GT(r.id, written.back().id) << i;
+      written.push_back(r);
+      if (i % 10 == 0) {
+        ASSERT_TRUE(other.bind_all({value(std::to_string(i))}));
+        ASSERT_EQ(other.step(), step_result::done) << db->last_error();
+        other.reset();
+      }
+      if (i == 777) {
+        EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t"), value(int64_t{778}));
+        EXPECT_EQ(scalar(*db, "SELECT s FROM t WHERE id = ?", {written[776].id}), written[776].s);
+      }
+    }
+    // A savepoint rolled back takes the rows written since.
+    {
+      transaction inner = db->begin();
+      ASSERT_TRUE(db->exec("insert into t (n) values (-1)"));
+      statement one = db->prepare("insert into t (n, x, s, b) values (?, ?, ?, ?)");
+      ASSERT_TRUE(one.bind_all({value(int64_t{-2}), value(), value(), value()}));
+      ASSERT_EQ(one.step(), step_result::done) << db->last_error();
+    }
+    EXPECT_TRUE(tx.commit()) << db->last_error();
+  }
+  statement q = db->prepare("SELECT id, n, x, s, b FROM t ORDER BY id");
+  size_t i = 0;
+  for (; q.step() == step_result::row; ++i) {
+    ASSERT_LT(i, written.size());
+    SCOPED_TRACE(i);
+    EXPECT_EQ(q.column(0), value(written[i].id));
+    EXPECT_EQ(q.column(1), written[i].n);
+    EXPECT_EQ(q.column(2), written[i].x);
+    EXPECT_EQ(q.column(3), written[i].s);
+    EXPECT_EQ(q.column(4), written[i].b);
+  }
+  EXPECT_EQ(i, written.size());
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{124}));
+  // A row added afterwards, out of any transaction, takes an ID above all of them.
+  ASSERT_TRUE(db->exec("insert into t (n) values (5)"));
+  EXPECT_GT(db->last_insert_id(), written.back().id);
+
+  // A refused row (a key already there) is told at its insert on a file, on a server at the
+  // latest by the commit, which then fails: a writer that stops at the refusal, as an import
+  // does, leaves nothing of the transaction either way.
+  {
+    transaction tx = db->begin();
+    statement ins = db->prepare("insert into t (n, x, s, b) values (?, ?, ?, ?)");
+    statement other = db->prepare("insert into u (k) values (?)");
+    bool refused = false;
+    for (int k = 0; k < 20 && !refused; ++k) {
+      ASSERT_TRUE(ins.bind_all({value(int64_t{k}), value(), value(), value()}));
+      refused = ins.step() != step_result::done;
+      ins.reset();
+      ASSERT_TRUE(other.bind_all({value(std::to_string(k == 12 ? 0 : 5000 + k))}));
+      refused = refused || other.step() != step_result::done;
+      other.reset();
+    }
+    if (refused) tx.rollback();
+    else EXPECT_FALSE(tx.commit());
+  }
+  EXPECT_FALSE(db->in_transaction());
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t"), value(static_cast<int64_t>(written.size() + 1)));
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{124}));
+}
+
 }  // namespace
 }  // namespace kit::db
