@@ -172,4 +172,51 @@ TEST_F(wzde_podzial_ui, przerwij_during_the_second_of_five_lists_keeps_two) {
   EXPECT_TRUE(stop->isHidden());
 }
 
+// The two combined templates print every list in one report, numbered in the order printed:
+// "zbiorczy" in the dialog's order (here by parcel number), "wg nr KW" by land-register number
+// whatever the dialog says (9 has none, so it comes first).
+TEST_F(wzde_podzial_ui, the_combined_templates_print_all_lists_in_one_report) {
+  test::write_file(m_dir / "stan.txt", "[" + std::string(prefiks) + "9]\n9/1,10000,Ł,,V,10000\n[" + std::string(prefiks) +
+                                           "7]\n7/1=6000;R;;V;6000\n7/2=4000;R;;V;4000\n[" + std::string(prefiks) +
+                                           "5]\n5/1=9990;R;;V;9990\n");
+  struct przypadek {
+    const char* plik;
+    const char* nazwa;
+    QStringList kolejnosc;  // "Nr n" with its old parcel, as printed
+  };
+  const przypadek przypadki[] = {
+      {"wzde_podzial_zbiorczy.rpt.xml", "Wykaz zmian danych ewidencyjnych - podział działek (zbiorczy)",
+       {"Nr 1:5", "Nr 2:7", "Nr 3:9"}},
+      {"wzde_podzial_kw.rpt.xml", "Wykaz zmian danych ewidencyjnych - podział działek (wg nr KW)",
+       {"Nr 1:9", "Nr 2:5", "Nr 3:7"}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.plik);
+    const auto szablon = kit::report::report_template::load(dir_dane + "raporty/zestawienia/" + p.plik);
+    ASSERT_TRUE(szablon);
+    EXPECT_EQ(szablon->name, QString::fromUtf8(p.nazwa));
+    Trap_frame f;
+    f.init2(m_db.get());
+    odpowiedz([this](Trap_wzde_dlg& d) {
+      d.rb_3->setChecked(true);
+      d.rb_sort1->setChecked(true);
+      d.plik->setText((m_dir / "stan.txt").string().c_str());
+      d.cx_exp_pdf1->setChecked(false);
+    });
+    f.start_rap(0, QString::fromUtf8(p.nazwa), dir_dane + "raporty/zestawienia/" + p.plik);
+    QStringList kolejnosc;
+    QString nr;
+    for (const QString& t : f.dokument().texts()) {
+      if (t.startsWith("Nr ")) nr = t;
+      if (t.startsWith("Działki w stanie dotychczasowym: ")) kolejnosc << nr + ":" + t.mid(33);
+    }
+    EXPECT_EQ(kolejnosc, p.kolejnosc);
+    const QString tekst = f.dokument().texts().join("|");
+    EXPECT_TRUE(tekst.contains("Działki w stanie nowym: 7/1 o pow. 0.6000 ha, 7/2 o pow. 0.4000 ha")) << tekst.toStdString();
+    EXPECT_TRUE(tekst.contains("9/1|1.0000|ŁV|1.0000"));
+    EXPECT_FALSE(f.stan().tatlas.active() && f.stan().tatlas.record_count() > 0) << "one report, nothing per parcel";
+    EXPECT_LT(f.dokument().page_count(), 3) << "a list follows the one before on its page";
+  }
+}
+
 }  // namespace
