@@ -13,7 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
+#include "../../registers/wypis/projekt_wypisu.h"
 #include "../wzde_projekt.h"
 #include "common/katalogi.h"
 #include "common/session.h"
@@ -217,6 +222,84 @@ TEST_F(wzde_podzial_ui, the_combined_templates_print_all_lists_in_one_report) {
     EXPECT_FALSE(f.stan().tatlas.active() && f.stan().tatlas.record_count() > 0) << "one report, nothing per parcel";
     EXPECT_LT(f.dokument().page_count(), 3) << "a list follows the one before on its page";
   }
+}
+
+// The county's file with the new state of five divided parcels: five one-page PDFs of distinct
+// names that qpdf finds sound, five reports kept for the atlas, and in each PDF's text its new
+// parcels with their areas and the "Razem:" line worked out apart in decimal from the GML and
+// the new-state file (areas rounded half up to the are or the square metre, sums of the printed
+// areas: 1050 m2 to the are prints 0.11, so 215's new parcels add up to 0.20).
+TEST(wzde_podzial_powiat, five_pdfs_of_the_county_with_the_sums_decimal_gives) {
+  const auto gml = test::shared_data("gml/county-2015/poprawiony.gml");
+  const std::string stan = std::string(DIRA_SOURCE_DIR) + "/tests/data/reports/wzde_stan_nowy_pdf.txt";
+  test::projekt_wypisu p({gml});
+  ASSERT_TRUE(p.db());
+  test::sesja_testowa sesja(p.k());
+  opc_ustaw_projekt(p.db());
+  const std::string stary_dir = dir_dane;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  const auto pdf = p.katalog() / "pdf";
+  std::filesystem::create_directories(pdf);
+  {
+    Trap_frame f;
+    f.init2(p.db());
+    odpowiedz([&](Trap_wzde_dlg& d) {
+      d.rb_3->setChecked(true);
+      d.rb_sort1->setChecked(true);
+      d.plik->setText(QString::fromStdString(stan));
+      d.cx_exp_pdf1->setChecked(true);
+      d.dir_pdf->setText(QString::fromStdString(pdf.string()));
+    });
+    f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
+                dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+    ASSERT_TRUE(f.stan().tatlas.active());
+    EXPECT_EQ(f.stan().tatlas.record_count(), 5);
+    EXPECT_EQ(f.dokument().page_count(), 5);
+  }
+  dir_dane = stary_dir;
+  opc_wyczysc();
+
+  // What decimal arithmetic gives: per old parcel its sums, then its new parcels' areas.
+  std::map<std::string, std::string> razem;
+  std::map<std::string, std::vector<std::string>> nowe;
+  {
+    std::istringstream in(test::wyjscie("python3 '" + std::string(DIRA_SOURCE_DIR) + "/tests/reports/dane/wzde_sumy.py' '" +
+                                        gml.string() + "' '" + stan + "'"));
+    std::string stara;
+    for (std::string l; std::getline(in, l);) {
+      std::vector<std::string> c;
+      std::stringstream ls(l);
+      for (std::string x; std::getline(ls, x, '|');) c.push_back(x);
+      if (c.size() == 5) {
+        stara = c[0];
+        razem[stara] = "Razem: " + c[1] + " " + c[2] + " Razem: " + c[3] + " " + c[4];
+      } else if (c.size() == 2) {
+        nowe[stara].push_back(c[0] + " o pow. " + c[1] + " ha");
+      }
+    }
+  }
+  ASSERT_EQ(razem.size(), 5u);
+  EXPECT_EQ(razem["215"], "Razem: 0.19 0.19 Razem: 0.20 0.20");
+
+  std::set<std::string> widziane;
+  int pliki = 0;
+  for (const auto& e : std::filesystem::directory_iterator(pdf)) {
+    ++pliki;
+    const std::string f = e.path().string();
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(std::system(("qpdf --check '" + f + "' > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(test::wyjscie("qpdf --show-npages '" + f + "'"), "1\n");
+    // One line of words: pdftotext breaks the new parcels' line where the page does.
+    const std::string tekst = std::regex_replace(test::wyjscie("pdftotext -layout '" + f + "' -"), std::regex("\\s+"), " ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(tekst, m, std::regex("Działki w stanie dotychczasowym: ([0-9/]+)")));
+    const std::string stara = m[1];
+    widziane.insert(stara);
+    EXPECT_NE(tekst.find(razem[stara]), std::string::npos) << tekst;
+    for (const auto& n : nowe[stara]) EXPECT_NE(tekst.find(n), std::string::npos) << n << "\n" << tekst;
+  }
+  EXPECT_EQ(pliki, 5);
+  EXPECT_EQ(widziane, (std::set<std::string>{"194", "212/2", "214/2", "214/5", "215"}));
 }
 
 }  // namespace
