@@ -118,6 +118,18 @@ inline constexpr wpis_opcji<std::string_view> rap_prot_osr_usera{"rap_prot_osr",
 /// The maker's help pages ("Pomoc" of the dialogs opens a page there).
 inline constexpr wpis_opcji<std::string_view> adres_pomocy{"adres_pomocy", serwer, "https://dira.k5.pl"};
 
+// --- reports: the boundary-point restoration protocol (struct opcje_prot_wzn) ---
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_operat{"rap_wzn_pkt_operat", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_operat2{"rap_wzn_pkt_operat2", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_ozr{"rap_wzn_pkt_ozr", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_ozr2{"rap_wzn_pkt_ozr2", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_ozr_id{"rap_wzn_pkt_ozr_id", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_malz{"rap_wzn_pkt_malz", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_ud{"rap_wzn_pkt_ud", serwer, false};
+inline constexpr wpis_opcji<bool> rap_wzn_pkt_dz_obr{"rap_wzn_pkt_dz_obr", serwer, false};
+/// The list of an older version: one identifier a line.
+inline constexpr wpis_opcji<std::string_view> rap_wzn_pkt_id{"rap_wzn_pkt_id", projekt, ""};
+
 // --- reports: the lists of changes for divided parcels (struct opcje_wzde_podzial) ---
 inline constexpr wpis_opcji<int> rap_wzde_zakres{"rap_wzde_zakres", projekt, 1};
 inline constexpr wpis_opcji<int> rap_wzde_sort{"rap_wzde_sort", serwer, 1};

@@ -3,8 +3,10 @@
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
 #include "reports/ui/protokol_przyj_ui.h"
+#include "reports/ui/protokol_wzn_ui.h"
 #include "reports/ui/protokol_ust_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
+#include "reports/ui/trap_prot_wzn_pkt_dlg.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
 
@@ -197,6 +199,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_analizy(*this);
   dodaj_protokol_ust(*this);
   dodaj_protokol_przyj(*this);
+  dodaj_protokol_wzn(*this);
 }
 
 Trap_frame::~Trap_frame() = default;
@@ -504,6 +507,7 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
     Traport_man_dlg::strona_pomocy = s;
     Trap_bud21_dlg::strona_pomocy = s;
     Trap_wzde_arch_dlg::strona_pomocy = s;
+    Trap_prot_wzn_pkt_dlg::strona_pomocy = s;
   }
   auto* f = new Trap_frame(nullptr);
   f->lista_dzialek = [&ramki] { return ramki.znajdz<panel_rejestru>("fdzialki"); };

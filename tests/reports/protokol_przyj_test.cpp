@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../registers/projekt_gml.h"
+#include "magazyn_testowy.h"
 #include "kit/gis/layer.h"
 #include "common/magazyn_opcji.h"
 #include "kit/json/doc.h"
@@ -101,46 +102,6 @@ std::map<std::string, std::set<std::string>> sasiedzi_gdal(const fs::path& gml) 
   }
   return out;
 }
-
-/// Options kept in memory, by store and key.
-class magazyn_testowy final : public magazyn_opcji {
- public:
-  std::map<std::pair<miejsce_opcji, std::string>, kit::value> v;
-  int zapisy = 0;
-
-  int czytaj_int(miejsce_opcji m, std::string_view k, int def) const override {
-    const auto i = v.find({m, std::string(k)});
-    return i == v.end() ? def : static_cast<int>(std::get<int64_t>(i->second));
-  }
-  std::string czytaj_str(miejsce_opcji m, std::string_view k, std::string_view def) const override {
-    const auto i = v.find({m, std::string(k)});
-    return i == v.end() ? std::string(def) : std::get<std::string>(i->second);
-  }
-  bool czytaj_bool(miejsce_opcji m, std::string_view k, bool def) const override {
-    const auto i = v.find({m, std::string(k)});
-    return i == v.end() ? def : std::get<int64_t>(i->second) != 0;
-  }
-  kit::date_time czytaj_date(miejsce_opcji m, std::string_view k, kit::date_time def) const override {
-    const auto i = v.find({m, std::string(k)});
-    return i == v.end() ? def : std::get<kit::date_time>(i->second);
-  }
-  wynik_opcji ustaw_int(miejsce_opcji m, std::string_view k, int x) override { return ustaw(m, k, int64_t{x}); }
-  wynik_opcji ustaw_str(miejsce_opcji m, std::string_view k, std::string_view x) override {
-    return ustaw(m, k, std::string(x));
-  }
-  wynik_opcji ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time x) override { return ustaw(m, k, x); }
-  wynik_opcji razem(miejsce_opcji, const std::function<void()>& zmiany) override {
-    zmiany();
-    ++zapisy;
-    return {.zapisane = true};
-  }
-
- private:
-  wynik_opcji ustaw(miejsce_opcji m, std::string_view k, kit::value x) {
-    v[{m, std::string(k)}] = std::move(x);
-    return {.zapisane = true};
-  }
-};
 
 class ProtokolPrzyj : public ::testing::Test {
  protected:
@@ -434,7 +395,7 @@ TEST_F(ProtokolPrzyj, PointLabelsOfTheFourKinds) {
 }
 
 TEST(OpcjeProtPrzyj, DefaultsAndTheHeadDataInBothStores) {
-  magazyn_testowy m;
+  test::magazyn_testowy m;
   const kit::date_time dzis{46000};
   const auto o = czytaj_opcje_prot_przyj(m, 7, dzis);
   EXPECT_EQ(o.zakres, 1);
