@@ -69,7 +69,7 @@ class czytnik : public kit::io::sax_handler {
   void zapisz_obiekt(wiersz_obj& w);
   int64_t dodaj(wiersz_obj& w);
   void atrybuty_elementu(std::string_view lokalna, std::span<const kit::io::xml_attr> attrs);
-  void wartosc(std::string_view lokalna, std::string tekst);
+  void wartosc(std::string_view lokalna, std::string_view tekst);
   std::string etykieta_klasy(std::string_view klasa) const;
   void zatrzymaj(std::string b) {
     if (m_blad.empty()) m_blad = std::move(b);
@@ -123,6 +123,7 @@ class czytnik : public kit::io::sax_handler {
   geometria_obiektu m_geo;
   std::string m_typ, m_sax_el_name;
   std::string m_id_elementu;  ///< gml:id of the feature, for messages
+  std::string m_cel, m_nazwa;  ///< a link's target and an attribute's member name, storage reused
   bool m_pierwszy_element = false;
   bool m_start_grafika = false;
   bool m_first_id = true;
@@ -183,7 +184,7 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
 
   if (m_o && m_u.gml2021 &&
       (lokalna == "EGB_Klasouzytek" || lokalna == "poczatekGorySkarpy" || lokalna == "koniecGorySkarpy"))
-    m_attr.dodaj(std::string(lokalna), {});
+    m_attr.dodaj(lokalna, {});
   if (lokalna == "idMaterialu") m_idmaterialu = std::string();
 
   if (czlon_wspolnoty(q)) {
@@ -225,13 +226,14 @@ void czytnik::atrybuty_elementu(std::string_view lokalna, std::span<const kit::i
   for (const auto& a : attrs) {
     if (a.qname == "xlink:href") {
       bool urn = false;
-      std::string cel = m_u.rcw ? normalizuj_link_rcw(a.value, &urn) : normalizuj_link(a.value, &urn);
+      if (m_u.rcw) m_cel = normalizuj_link_rcw(a.value, &urn);
+      else normalizuj_link(a.value, m_cel, &urn);
       if (urn) {
         m_w.byl_link_urn = true;
         if (m_u.rcw) dopasuj_id_rcw();
       }
-      if (m_u.gml2021 && m_ob_karto && m_obk && lokalna == "obiektPrzedstawiany") m_obk->ref = cel;
-      m_attr.dodaj_link(lokalna, std::move(cel));
+      if (m_u.gml2021 && m_ob_karto && m_obk && lokalna == "obiektPrzedstawiany") m_obk->ref = m_cel;
+      m_attr.dodaj_link(lokalna, m_cel);
       continue;
     }
     if (m_u.rcw && a.qname == "gml:id" && m_o->gml_id.empty()) {
@@ -239,10 +241,8 @@ void czytnik::atrybuty_elementu(std::string_view lokalna, std::span<const kit::i
       if (m_w.byl_link_urn) dopasuj_id_rcw();
     }
     if (m_u.gml2021 && a.value == "simple") continue;
-    std::string nazwa;
-    nazwa.reserve(lokalna.size() + 1 + a.qname.size());
-    nazwa.append(lokalna).append("#").append(a.qname);
-    m_attr.dodaj(std::move(nazwa), a.value);
+    m_nazwa.assign(lokalna).append("#").append(a.qname);
+    m_attr.dodaj(m_nazwa, a.value);
   }
 }
 
@@ -265,21 +265,21 @@ void czytnik::text(std::string_view t) {
   cut = kit::trim(cut, " ");
   if (cut.empty()) return;
   if (prezentacja_czytana()) return tekst_prezentacji(cut, t);
-  if (!m_start_grafika) return wartosc(m_sax_el_name, std::string(cut));
+  if (!m_start_grafika) return wartosc(m_sax_el_name, cut);
   if ((m_sax_el_name == "posList" || m_sax_el_name == "pos") && liczba_pasuje(cut, m_sax_el_name == "pos"))
     sprawdz_wspolrzedne(m_geo.pozycje(cut, m_u.wsp, false, m_wymiar));
 }
 
-void czytnik::wartosc(std::string_view lokalna, std::string tekst) {
+void czytnik::wartosc(std::string_view lokalna, std::string_view tekst) {
   if (int i = k_indeks_daty(lokalna); i >= 0) m_o->daty[i] = data_gml(tekst);
-  if (m_u.imp_xml && lokalna == "opisDokumentu" && tekst.starts_with("<?xml")) tekst.clear();
+  if (m_u.imp_xml && lokalna == "opisDokumentu" && tekst.starts_with("<?xml")) tekst = {};
   if (m_idmaterialu) {
     if (!m_idmaterialu->empty()) *m_idmaterialu += '.';
     *m_idmaterialu += tekst;
     if (lokalna == "czwartyCzlon") m_attr.dodaj_do_tablicy("idMaterialu", *m_idmaterialu);
     return;
   }
-  m_attr.dodaj(std::string(lokalna), std::move(tekst));
+  m_attr.dodaj(lokalna, tekst);
 }
 
 void czytnik::koniec_elementu(std::string_view q) {
@@ -326,16 +326,19 @@ void czytnik::koniec_obiektu() {
   if (!m_u.rcw) {
     const czlon_attr* ns = m_attr.znajdz("przestrzenNazw");
     const czlon_attr* lid = m_attr.znajdz("lokalnyId");
-    if (ns && lid) o.gml_id = m_attr.txt("przestrzenNazw") + "_" + m_attr.txt("lokalnyId");
+    const czlon_attr* identyfikator = ns ? m_attr.znajdz("identifier") : nullptr;
+    const std::string t_ns = ns ? atrybuty_obiektu::tekst(*ns) : std::string();
+    const std::string t_lid = lid && ns ? atrybuty_obiektu::tekst(*lid) : std::string();
+    if (ns && lid) o.gml_id = t_ns + "_" + t_lid;
     // References name an object as its full identifier does ("urn:pzgik:id:" namespace ":"
     // local id ":" version): when a damaged lokalnyId disagrees with it, the identifier's
     // identity is the object's, so that what names it finds it.
-    if (ns && m_attr.znajdz("identifier")) {
-      const std::string id = m_attr.txt("identifier");
-      const std::string przed = "urn:pzgik:id:" + m_attr.txt("przestrzenNazw") + ":";
+    if (identyfikator) {
+      const std::string id = atrybuty_obiektu::tekst(*identyfikator);
+      const std::string przed = "urn:pzgik:id:" + t_ns + ":";
       if (id.starts_with(przed)) {
         const std::string lid_id = id.substr(przed.size(), id.find(':', przed.size()) - przed.size());
-        if (!lid_id.empty() && lid_id != m_attr.txt("lokalnyId")) o.gml_id = m_attr.txt("przestrzenNazw") + "_" + lid_id;
+        if (!lid_id.empty() && lid_id != t_lid) o.gml_id = t_ns + "_" + lid_id;
       }
     }
   }
@@ -495,7 +498,7 @@ void czytnik::tekst_prezentacji(std::string_view cut, std::string_view uncut) {
   } else if (el == "przestrzenNazw" && m_obk) {
     m_obk->ref = m_obk->ref.empty() ? std::string(uncut) : std::string(uncut) + "_" + m_obk->ref;
   } else if (el == "name" && m_u.wczytuj_obiekty_karto == 1) {
-    m_attr.dodaj("name", std::string(cut));
+    m_attr.dodaj("name", cut);
   }
 }
 

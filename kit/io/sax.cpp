@@ -3,7 +3,10 @@
 #include <expat.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "kit/io/codepage.h"
 #include "kit/utf8.h"
@@ -110,29 +113,29 @@ class sax_session {
     size_t n = 0;
     for (; attrs[2 * n]; ++n) {
       if (self.m_attrs.size() <= n) self.m_attrs.emplace_back();
-      self.m_attrs[n].qname.assign(attrs[2 * n]);
       self.m_attrs[n].value.assign(attrs[2 * n + 1]);
     }
     if (self.m_handler.m_canonical.empty()) {
+      for (size_t i = 0; i < n; ++i) self.m_attrs[i].qname.assign(attrs[2 * i]);
       self.m_handler.start(name, std::span<const xml_attr>(self.m_attrs.data(), n));
       return;
     }
     // The element's own declarations hold for its name and attributes.
     ++self.m_depth;
     for (size_t i = 0; i < n; ++i) {
-      const std::string& q = self.m_attrs[i].qname;
-      if (q == "xmlns") self.bind("", self.m_attrs[i].value);
-      else if (q.starts_with("xmlns:")) self.bind(q.substr(6), self.m_attrs[i].value);
+      const char* q = attrs[2 * i];
+      if (std::strncmp(q, "xmlns", 5) != 0) continue;
+      if (q[5] == '\0') self.bind("", self.m_attrs[i].value);
+      else if (q[5] == ':') self.bind(q + 6, self.m_attrs[i].value);
     }
     for (size_t i = 0; i < n; ++i) {
-      std::string& q = self.m_attrs[i].qname;
-      if (q.find(':') == std::string::npos || q.starts_with("xmlns:")) continue;
-      self.canonical(q, false, self.m_tmp);
-      q.swap(self.m_tmp);
+      const std::string_view q(attrs[2 * i]);
+      if (q.find(':') == std::string_view::npos || q.starts_with("xmlns:")) self.m_attrs[i].qname.assign(q);
+      else self.m_attrs[i].qname.assign(self.reported(q, false));
     }
     if (self.m_names.size() < self.m_depth) self.m_names.resize(self.m_depth);
     std::string& element = self.m_names[self.m_depth - 1];
-    self.canonical(name, true, element);
+    element.assign(self.reported(name, true));
     self.m_handler.start(element, std::span<const xml_attr>(self.m_attrs.data(), n));
   }
 
@@ -145,7 +148,10 @@ class sax_session {
       return;
     }
     self.m_handler.end(self.m_names[self.m_depth - 1]);
-    while (!self.m_bindings.empty() && self.m_bindings.back().depth == self.m_depth) self.m_bindings.pop_back();
+    while (!self.m_bindings.empty() && self.m_bindings.back().depth == self.m_depth) {
+      if (self.m_bindings.back().changes) self.forget_reported();
+      self.m_bindings.pop_back();
+    }
     --self.m_depth;
   }
 
@@ -155,16 +161,24 @@ class sax_session {
     std::string canonical;  // the listed prefix of its URI
     bool listed = false;
     size_t depth = 0;
+    bool changes = true;  // names are reported otherwise with it than without it
   };
 
-  void bind(std::string prefix, const std::string& uri) {
-    binding b{std::move(prefix), {}, false, m_depth};
+  void bind(std::string_view prefix, const std::string& uri) {
+    binding b{std::string(prefix), {}, false, m_depth};
     for (const auto& [u, p] : m_handler.m_canonical)
       if (u == uri) {
         b.canonical = p;
         b.listed = true;
         break;
       }
+    // A file that declares the same namespaces again on every feature keeps the names it
+    // reported: only the nearest binding of a prefix counts, and this one reports as it does.
+    const binding* before = nullptr;
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend() && !before; ++it)
+      if (it->prefix == b.prefix) before = &*it;
+    b.changes = !before || before->listed != b.listed || before->canonical != b.canonical;
+    if (b.changes) forget_reported();
     m_bindings.push_back(std::move(b));
   }
 
@@ -193,10 +207,32 @@ class sax_session {
     }
   }
 
+  // The names reported since the bindings last changed: a file binds its prefixes once, on its
+  // root, and the same few names come hundreds of thousands of times.
+  struct text_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using reported_names = std::unordered_map<std::string, std::string, text_hash, std::equal_to<>>;
+  static constexpr size_t max_reported = 4096;  // a file of ever new names is not kept whole
+
+  const std::string& reported(std::string_view q, bool element) {
+    reported_names& names = m_reported[element ? 1 : 0];
+    if (const auto it = names.find(q); it != names.end()) return it->second;
+    if (names.size() >= max_reported) names.clear();
+    std::string out;
+    canonical(q, element, out);
+    return names.emplace(std::string(q), std::move(out)).first->second;
+  }
+  void forget_reported() {
+    m_reported[0].clear();
+    m_reported[1].clear();
+  }
+
   size_t m_depth = 0;
   std::vector<binding> m_bindings;
   std::vector<std::string> m_names;  // the reported name of each open element
-  std::string m_tmp;
+  reported_names m_reported[2];      // of attributes, of elements
 
   static void XMLCALL on_text(void* self_ptr, const XML_Char* s, int len) {
     auto& self = *static_cast<sax_session*>(self_ptr);

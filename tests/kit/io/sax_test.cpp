@@ -101,6 +101,37 @@ TEST(sax, names_of_listed_namespaces_take_their_canonical_prefix) {
   EXPECT_NE(plain.log.find("<e:Dzialka xmlns:e=urn:egb id=1 l:href=#a>"), std::string::npos);
 }
 
+// The same name met again and again comes by the binding in force at each meeting: before,
+// inside and after a rebinding of its prefix, and under a declaration that repeats the one
+// above it (as a service declares its namespaces again on every member).
+TEST(sax, a_name_met_again_follows_the_binding_in_force) {
+  const std::string xml =
+      "<r xmlns:g=\"http://www.opengis.net/gml/3.2\" xmlns:x=\"http://www.w3.org/1999/xlink\">"
+      "<g:a x:href=\"1\"/>"
+      "<m xmlns:g=\"urn:inne\" xmlns:x=\"urn:inne\"><g:a x:href=\"2\"/></m>"
+      "<g:a x:href=\"3\"/>"
+      "<m xmlns:g=\"http://www.opengis.net/gml/3.2\"><g:a x:href=\"4\"/>"
+      "<n xmlns:g=\"urn:trzecia\"><g:a/></n><g:a/></m>"
+      "<m xmlns=\"http://www.opengis.net/gml/3.2\"><a/></m><a/>"
+      "<m xmlns:gml=\"urn:inne\"><gml:a/></m><gml:a/>"
+      "</r>";
+  recorder r;
+  r.set_canonical_prefixes({{"http://www.opengis.net/gml/3.2", "gml"}, {"http://www.w3.org/1999/xlink", "xlink"}});
+  ASSERT_TRUE(kit::io::sax_parse_bytes(xml, r));
+  std::string starts;  // the start events only
+  for (size_t p = 0; (p = r.log.find('<', p)) != std::string::npos; ++p)
+    if (r.log[p + 1] != '/') starts += r.log.substr(p, r.log.find('\n', p) - p) + "\n";
+  EXPECT_EQ(starts,
+            "<r xmlns:g=http://www.opengis.net/gml/3.2 xmlns:x=http://www.w3.org/1999/xlink>\n"
+            "<gml:a xlink:href=1>\n"
+            "<m xmlns:g=urn:inne xmlns:x=urn:inne>\n<g:a x:href=2>\n"
+            "<gml:a xlink:href=3>\n"
+            "<m xmlns:g=http://www.opengis.net/gml/3.2>\n<gml:a xlink:href=4>\n"
+            "<n xmlns:g=urn:trzecia>\n<g:a>\n<gml:a>\n"
+            "<gml:m xmlns=http://www.opengis.net/gml/3.2>\n<gml:a>\n<a>\n"
+            "<m xmlns:gml=urn:inne>\n<_gml:a>\n<gml:a>\n");
+}
+
 TEST(sax, iso_8859_2_declaration) {
   recorder rec;
   // 0xB1 is ą and 0xA3 is Ł in ISO 8859-2 (windows-1250 has them elsewhere).
