@@ -120,14 +120,19 @@ wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& id
 }
 
 wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie) {
+  return usun_obiekty(db, ids, klasa_dzialki, nazwa_usuniecia, gml2021, lokalnie);
+}
+
+wynik_operacji usun_obiekty(kit::db::store& db, const std::vector<int64_t>& ids, std::string_view klasa,
+                            std::string_view nazwa, bool gml2021, bool lokalnie) {
   wynik_operacji w;
   const auto kt = projekt(db, gml2021, lokalnie);
-  operacja_wierszy op(db, nazwa_usuniecia, lokalnie);
+  operacja_wierszy op(db, nazwa, lokalnie);
   for (const int64_t id : ids) {
     if (!op.ok()) break;
-    const auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)}, "id,GML_Id");
+    const auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa)}, "id,GML_Id");
     if (!obj) continue;
-    // The rows deleted with the parcel (its redaction, labels and leaders) come back with it.
+    // The rows deleted with the object (its redaction, labels and leaders) come back with it.
     std::vector<int64_t> wiersze{id};
     auto zbierz = [&](std::string_view where, const kit::value& v) {
       auto kursor = db.fill_prepare("Obj", where, {v}, "id");

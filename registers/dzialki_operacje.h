@@ -53,6 +53,10 @@ wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t
 /// Deletes the parcels with their redaction objects and the rows that refer to them (labels,
 /// leaders); the removed version archived (2021 projects), every deleted row in the undo group.
 wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie);
+/// The same for the objects of another class (a premises of the buildings panel), the undo
+/// group named `nazwa`.
+wynik_operacji usun_obiekty(kit::db::store& db, const std::vector<int64_t>& ids, std::string_view klasa,
+                            std::string_view nazwa, bool gml2021, bool lokalnie);
 
 /// Empties the geometry (X and Y) of the parcels, which stay as descriptive data.
 wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,

@@ -58,7 +58,10 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   auto rejestry = dodaj_ramki_rejestrow(
       ramki, {okno.dir_user(), &okno, [krok] { return krok(true); }, [krok] { return krok(false); },
               [&okno] { return !okno.tryb_wsadowy(); },
-              [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; }});
+              [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; },
+              [](QWidget* rodzic, const std::string& klasa, int64_t id) {
+                return otworz_nowy_obiekt(klasa, id, rodzic).ok;
+              }});
   // The reduced configuration has no "Punkty" tab: the frame then finds no place.
   dodaj_ramke_punktow(ramki, {.dir_user = okno.dir_user(),
                               .okno = &okno,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/ui/kontekst_panelu.h"
 #include "registers/ui/dzialki_mapa.h"
@@ -39,6 +40,9 @@ struct kontekst_rejestrow : kontekst_panelu {
   /// The GML object editor on object `id` (edit mode): true when it saved the object. Empty
   /// while the program has no editor: the commands that open it are disabled.
   std::function<bool(QWidget* parent, int64_t id)> edytor_gml;
+  /// The editor on a new object of the class started from object `id` (new premises of a
+  /// building): true when it saved one. Empty: "Dodaj nowy lokal" is disabled.
+  std::function<bool(QWidget* parent, const std::string& klasa, int64_t id)> nowy_obiekt_gml;
 
   /// Where the questions keep their last choices (the user's options on the server).
   opcje_pytan opcje;

@@ -5,7 +5,9 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/layer.h"
+#include "kit/gis/topology.h"
 #include "map/usluga_mapy.h"
+#include "registers/budynki_panel.h"
 
 namespace dira {
 
@@ -102,6 +104,32 @@ std::vector<int64_t> mapa_rejestrow::przecinajace_warstwe(std::string_view warst
         return;
       }
   });
+  return out;
+}
+
+std::vector<std::pair<int64_t, std::vector<int64_t>>> mapa_rejestrow::nakladki(
+    std::string_view warstwa, const std::optional<std::vector<int64_t>>& ids, std::string_view inna) const {
+  std::vector<std::pair<int64_t, std::vector<int64_t>>> out;
+  auto* f = frame();
+  auto* l = wektorowa(warstwa);
+  auto* o = wektorowa(inna);
+  if (!l || !o) return out;
+  f->zatrzymaj_rysowanie();
+  gis::topology topo;
+  auto jeden = [&](const gis::shape& s) {
+    const gis::shape* m = w_mapie(*l, s);
+    if (!m) return;
+    std::vector<ksztalt_budynku> kandydaci;
+    for (auto* c : o->query({.box = m->bounds()}))
+      if (const gis::shape* cm = w_mapie(*o, *c)) kandydaci.push_back({id_obj(*c), cm});
+    out.emplace_back(id_obj(s), dzialki_pod_budynkiem(topo, *m, kandydaci));
+  };
+  if (ids) {
+    for (const int64_t id : *ids)
+      if (auto* s = ksztalt_obiektu(*l, id)) jeden(*s);
+  } else {
+    l->for_each(jeden);
+  }
   return out;
 }
 

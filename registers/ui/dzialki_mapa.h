@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/db/store.h"
@@ -35,6 +36,13 @@ class mapa_rejestrow : public mapa_listy {
   std::optional<std::vector<int64_t>> przecinajace_klikniety(std::string_view warstwa) const;
   /// Object ids of the shapes of `warstwa` having a point in common with some shape of `inna`.
   std::vector<int64_t> przecinajace_warstwe(std::string_view warstwa, std::string_view inna) const;
+
+  /// For each shape of `warstwa` (those of the objects `ids` when given, else all) the objects of
+  /// `inna` it covers by more than min_pole_nakladki (registers/budynki_panel.h), in the layers'
+  /// order; an object without a shape is left out.
+  std::vector<std::pair<int64_t, std::vector<int64_t>>> nakladki(std::string_view warstwa,
+                                                                 const std::optional<std::vector<int64_t>>& ids,
+                                                                 std::string_view inna) const;
 
   /// Sets the field `kolor` of the shapes of these objects; the ids that have a shape.
   std::vector<int64_t> koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor);

@@ -8,6 +8,7 @@
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/grop_dane.h"
+#include "registers/ui/bud_frame.h"
 #include "registers/ui/budlok_frame.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
@@ -42,6 +43,16 @@ class lista_budynkow_na_mapie : public lista_budynkow_klik {
   Tbudlok_frame* m_f;
 };
 
+/// The buildings panel on the click road: a building clicked moves its list to the row.
+class panel_budynkow_na_mapie : public panel_budynku_klik {
+ public:
+  explicit panel_budynkow_na_mapie(Tbud_frame* f) : m_f(f) {}
+  void ustaw_bud(int64_t id) override { m_f->ustaw_bud(id); }
+
+ private:
+  Tbud_frame* m_f;
+};
+
 /// The register panels on the main map's click road; lives as long as the map frame.
 class panele_rejestrow_na_mapie : public QObject,
                                   public panel_danych_klik,
@@ -56,6 +67,10 @@ class panele_rejestrow_na_mapie : public QObject,
       m_budynki = std::make_unique<lista_budynkow_na_mapie>(m_r.budlok);
       m_panele.budynki = m_budynki.get();
     }
+    if (m_r.bud) {
+      m_budynek = std::make_unique<panel_budynkow_na_mapie>(m_r.bud);
+      m_panele.budynek = m_budynek.get();
+    }
   }
   // Runs as the map goes too (a child of it), when its service can no longer be asked.
   ~panele_rejestrow_na_mapie() override {
@@ -64,6 +79,7 @@ class panele_rejestrow_na_mapie : public QObject,
     if (p.dzialki == this) p.dzialki = nullptr;
     if (p.wypis == this) p.wypis = nullptr;
     if (m_budynki && p.budynki == m_budynki.get()) p.budynki = nullptr;
+    if (m_budynek && p.budynek == m_budynek.get()) p.budynek = nullptr;
   }
   void ustaw_dane(int64_t id, bool) override { m_r.kontekst->pokaz_obiekt(static_cast<int32_t>(id), id > 0); }
   bool otwarta() const override { return m_r.kontekst->db != nullptr; }
@@ -76,6 +92,7 @@ class panele_rejestrow_na_mapie : public QObject,
   panele_klikniecia& m_panele;
   ramki_rejestrow m_r;
   std::unique_ptr<lista_budynkow_na_mapie> m_budynki;
+  std::unique_ptr<panel_budynkow_na_mapie> m_budynek;
 };
 
 }  // namespace
@@ -116,6 +133,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
   auto k = nowy_kontekst_rejestrow(u.okno, u.dir_user);
   k->ramki = &ramki;
   k->edytor_gml = u.edytor_gml;
+  k->nowy_obiekt_gml = u.nowy_obiekt_gml;
   k->mapa = mapa_rejestrow([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); });
   r.kontekst = k;
   auto zapisuj = u.zapisuj ? u.zapisuj : [] { return true; };
@@ -188,6 +206,22 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                           k->db = nullptr;
                         }},
                    budlok);
+
+  auto* bud = new Tbud_frame(k);
+  r.bud = dodaj(ramki,
+                {.nazwa = "fbud",
+                 .panel = "pnl_bud",
+                 .init =
+                     [k, bud](kit::db::store& db) {
+                       k->db = &db;
+                       bud->init();
+                     },
+                 .zamykanie =
+                     [k, bud] {
+                       bud->zamknij();
+                       k->db = nullptr;
+                     }},
+                bud);
 
   auto* osoby = new Tosoby_frame(k);
   r.osoby = dodaj(ramki,

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace dira {
 
 class rejestr_ramek;
+class Tbud_frame;
 class Tbudlok_frame;
 class Tdzialki_frame;
 class Tgrop_frame;
@@ -32,6 +34,9 @@ struct uslugi_ramek_rejestrow {
   /// The GML object editor on object `id`: true when it saved the object; empty while the
   /// program has none (the panels' editor commands are then disabled).
   std::function<bool(QWidget* parent, int64_t id)> edytor_gml;
+  /// The editor on a new object of a class started from object `id` (premises of a building):
+  /// true when it saved one; empty while the program has none.
+  std::function<bool(QWidget* parent, const std::string& klasa, int64_t id)> nowy_obiekt_gml;
 };
 
 struct ramki_rejestrow {
@@ -39,6 +44,7 @@ struct ramki_rejestrow {
   Tgrop_frame* dane = nullptr;
   Tlinki_frame* linki = nullptr;
   Tbudlok_frame* budlok = nullptr;
+  Tbud_frame* bud = nullptr;
   Tosoby_frame* osoby = nullptr;
   std::shared_ptr<kontekst_rejestrow> kontekst;
 };
@@ -46,7 +52,8 @@ struct ramki_rejestrow {
 /// Declares the registers' panels (the main tab's "Działki", "Dane", "Powiązania", "Archiwum",
 /// "Wypis", "Osoby", "Budynki i lokale"; the tabs "Budynki, lokale" and "Baza obiektów"), then,
 /// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data),
-/// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists) and "fosoby" (pnl_osoby: the parties), and puts the data
+/// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists), "fbud"
+/// (pnl_bud: the buildings panel) and "fosoby" (pnl_osoby: the parties), and puts the data
 /// panels, the parcel list and the register extract on the click road of the main map "fgis"
 /// (registered before), and last the extract panel "finfo_dz" (dodaj_panel_wypisu). A frame the
 /// window has no place for is left out (nullptr).

@@ -1,5 +1,7 @@
 #include "registers/ui/info_dz_frame.h"
 
+#include "registers/ui/bud_frame.h"
+
 #include "common/ui/zarzadzanie_szablonami.h"
 
 #include <QAction>
@@ -342,6 +344,9 @@ void Tinfo_dz_frame::ustaw_dzialke(int32_t id, bool pokaz) {
   const auto w = zbierz_wypis(kontekst_wypisu(), id, rodzaj, *m_dane, opcje_graficzne_wypisu());
   if (w != wynik_wypisu::dzialka && w != wynik_wypisu::obiekt) return;
   m_pokazany = id;
+  // The buildings panel marks the buildings standing on the parcel.
+  if (w == wynik_wypisu::dzialka && ramki)
+    if (auto* b = ramki->znajdz<Tbud_frame>("fbud")) b->ustaw_bud_dz(m_dane->gml_id);
   if (pokaz) pokaz_wypis();
 }
 

@@ -11,6 +11,7 @@
 #include "kit/gis/map.h"
 #include "map/usluga_mapy.h"
 #include "map/warstwy_pomoc.h"
+#include "registers/ui/bud_frame.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/podzial_nr_dlg.h"
 #include "registers/ui/zmien_kw_dlg.h"
@@ -87,7 +88,17 @@ void dodaj_polecenia_rejestrow(rejestr_ramek& ramki, kontekst_polecen_kw k) {
                      if (auto* dz = ramki.znajdz<Tdzialki_frame>("fdzialki")) dz->eksport_wzde();
                    },
                .po = "mnu_eks_dz_txt"});
-  if (auto* narzedzia = ramki.menu("Narzędzia")) dodaj_polecenia_kw(narzedzia, std::move(k));
+  auto* narzedzia = ramki.menu("Narzędzia");
+  if (!narzedzia) return;
+  dodaj_polecenia_kw(narzedzia, k);
+  // The buildings panel's ids, written from its list.
+  auto* dane = podmenu(narzedzia, "mnu_op_dane", QStringLiteral("Operacje na danych"));
+  auto* idb = dane->addAction(QString::fromUtf8("Eksportuj identyfikatory budynków do pliku tekstowego"));
+  idb->setObjectName("mnu_dane_eks_idb");
+  QObject::connect(idb, &QAction::triggered, narzedzia, [k] {
+    if (!session().Database) return brak_projektu(k.okno, k.tytul);
+    if (auto* b = k.ramki ? k.ramki->znajdz<Tbud_frame>("fbud") : nullptr) b->mnu_dane_eks_idbClick();
+  });
 }
 
 void dodaj_wybor_kw(QMenu* ekw, QWidget* okno, const QString& tytul,

@@ -35,8 +35,9 @@ QMenu* podmenu(QMenu* menu, const char* nazwa, const QString& tytul);
 void dodaj_polecenia_kw(QMenu* narzedzia, kontekst_polecen_kw k);
 
 /// The registers' commands of the main window through its registry: the WZDE text of the
-/// parcels marked in the parcel list ("Eksport", after the parcels' text export) and the
-/// commands of dodaj_polecenia_kw ("Narzędzia").
+/// parcels marked in the parcel list ("Eksport", after the parcels' text export), the
+/// commands of dodaj_polecenia_kw ("Narzędzia") and the buildings panel's id file ("Narzędzia"
+/// > "Operacje na danych" > "Eksportuj identyfikatory budynków do pliku tekstowego").
 void dodaj_polecenia_rejestrow(rejestr_ramek& ramki, kontekst_polecen_kw k);
 
 /// Adds "Sprawdź KW - wybierz numer z listy" and the building and premises choosers to `ekw`;

@@ -1,0 +1,191 @@
+// The panel "Budynki i lokale" over the county project: its bar and menus with the captions the
+// surveyor knows, every building loaded at the project's opening; the extract's parcel marking
+// the buildings standing on it (whole ids, the filter "zaznaczone" kept), the marked parcels of
+// the parcel list doing so without marking anything in the project, and the answers that leave
+// things as they were ("Usuń lokal" answered No, an existing id file kept, no building for new
+// premises).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <fstream>
+
+#include "common/katalogi.h"
+#include "common/ui/rejestr_ramek.h"
+#include "kit/ui/grid_view.h"
+#include "model/opcje.h"
+#include "registers/budynki_panel.h"
+#include "registers/projekt_gml.h"
+#include "registers/ui/bud_frame.h"
+#include "registers/ui/dzialki_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
+#include "registers/ui/dzialki_ramki.h"
+
+namespace {
+
+using namespace dira;
+
+class Bud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opc_ustaw_projekt(&p.db());
+    opc_wczytaj(opc_projekt);
+    r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
+    ASSERT_NE(r.bud, nullptr);
+    r.kontekst->toast = [this](const QString& t) { toasty.push_back(t); };
+    r.kontekst->informacja = [this](const QString& t) { toasty.push_back(t); };
+    r.kontekst->pytanie = [this](const QString& t) {
+      pytania.push_back(t);
+      return odpowiedz;
+    };
+    for (const char* n : {"fdzialki", "fbud"}) ramki.init(n, p.db());
+  }
+  void TearDown() override {
+    ramki.zamykanie();
+    opc_wyczysc();
+  }
+  std::vector<int64_t> zaznaczone() { return r.bud->lista_budynkow()->zaznaczone(kit::ui::selection_order::display); }
+  std::vector<int64_t> pokazane() {
+    auto* s = r.bud->lista_budynkow()->siatka();
+    std::vector<int64_t> out;
+    for (const int row : s->display_order_rows()) out.push_back(s->key_of(row));
+    return out;
+  }
+  /// The row ids of the buildings whose parcel link names the parcel, by the project's links.
+  std::vector<int64_t> budynki_na(const std::string& gml) {
+    std::vector<int64_t> out;
+    const auto w = p.db().execute_list(
+        "select o.id from obj o, json_each(jsonget(o.links,'dzialkaZabudowanaBudynkiem')) j "
+        "where o.typ='EGB_Budynek' and j.value=? order by o.id",
+        {kit::value(gml)});
+    for (const auto& row : w->rows) out.push_back(std::get<int64_t>(row[0]));
+    return out;
+  }
+
+  test::projekt_gml p{{test::powiat()}};
+  QWidget miejsce;
+  rejestr_ramek ramki{uslugi_okna{.umiesc = [this](const std::string&, QWidget* w) {
+    w->setParent(&miejsce);
+    return true;
+  }}};
+  ramki_rejestrow r;
+  std::vector<QString> toasty, pytania;
+  bool odpowiedz = false;
+};
+
+TEST_F(Bud, TheBarsHoldTheCommandsInOrderAndTheListIsLoadedAtTheOpening) {
+  auto* bar = r.bud->findChild<QToolBar*>("barm");
+  ASSERT_NE(bar, nullptr);
+  QStringList napisy;
+  for (auto* a : bar->actions())
+    if (!a->isSeparator()) napisy << a->text();
+  EXPECT_EQ(napisy, (QStringList{"Menu", "Edytor GML", "Pokaż budynek", "Zaznaczanie", "Filtr"}));
+  struct menu_ {
+    const char* nazwa;
+    QStringList pozycje;
+  };
+  for (const auto& m :
+       {menu_{"mnu_zaznaczanie",
+              {"Zaznaczaj automatycznie budynki leżące na wybranej działce", "Zaznacz budynki leżące na zaznaczonych działkach",
+               "Zaznacz budynki posiadające wyodrębnione lokale", "", "Zaznacz w tabeli budynki zaznaczone na mapie",
+               "Zaznaczone budynki w tabeli zaznacz na mapie", "", "Zaznacz wszystkie", "Odznacz wszystkie",
+               "Zaznacz odwrotnie", "", "Zaznacz budynki leżące na więcej niż jednej działce (analiza geometrii)",
+               "Zaznacz działki na których leżą zaznaczone budynki (analiza geometrii)"}},
+        menu_{"mnu_filtr", {"wszystkie", "zaznaczone"}}}) {
+    SCOPED_TRACE(m.nazwa);
+    auto* menu = r.bud->findChild<QMenu*>(m.nazwa);
+    ASSERT_NE(menu, nullptr);
+    QStringList pozycje;
+    for (auto* a : menu->actions()) pozycje << a->text();
+    EXPECT_EQ(pozycje, m.pozycje);
+  }
+  QStringList lokale;
+  for (auto* a : r.bud->findChild<QToolBar*>("bar_lok")->actions()) lokale << a->text();
+  EXPECT_EQ(lokale, (QStringList{"Edytuj dane lokalu", "Dodaj nowy lokal", "Usuń lokal"}));
+  EXPECT_EQ(r.bud->findChild<QAction*>("mnu_lok_dod")->toolTip(), "Dodaj nowy lokal do budynku");
+  EXPECT_EQ(r.bud->tbud().record_count(), 15);
+  EXPECT_TRUE(r.bud->findChild<QAction*>("mnu_zaz_bud_dz")->isChecked());
+  EXPECT_TRUE(r.bud->findChild<QAction*>("mnu_kst_litera")->isChecked());
+}
+
+TEST_F(Bud, TheExtractsParcelMarksItsBuildingsAndTheFilterStaysOn) {
+  auto& t = r.bud->tbud();
+  ASSERT_TRUE(t.first());
+  const std::string dzzab = t.as_text("dzzab");
+  const std::string gml = dzzab.substr(0, dzzab.find(';'));
+  const auto wzor = budynki_na(gml);
+  ASSERT_FALSE(wzor.empty());
+
+  r.bud->ustaw_filtr(1);
+  EXPECT_TRUE(pokazane().empty()) << "nothing marked, nothing shown";
+  r.bud->ustaw_bud_dz(gml);
+  EXPECT_EQ(zaznaczone(), wzor);
+  EXPECT_EQ(r.bud->filtr(), 1);
+  EXPECT_EQ(pokazane(), wzor) << "the filter shows the marked buildings";
+  r.bud->ustaw_filtr(0);
+  EXPECT_EQ(pokazane().size(), 15u);
+
+  // A parcel with no building empties the marks; the batch switch and the unticked item leave
+  // them alone.
+  r.bud->ustaw_bud_dz("brak");
+  EXPECT_TRUE(zaznaczone().empty());
+  r.bud->ustaw_bud_dz_tak = false;
+  r.bud->ustaw_bud_dz(gml);
+  EXPECT_TRUE(zaznaczone().empty());
+  r.bud->ustaw_bud_dz_tak = true;
+  r.bud->findChild<QAction*>("mnu_zaz_bud_dz")->trigger();
+  EXPECT_FALSE(opc_get_bool(opc_projekt, "bud_zaz_bud_dz", true)) << "the project keeps the choice";
+  r.bud->ustaw_bud_dz(gml);
+  EXPECT_TRUE(zaznaczone().empty());
+}
+
+TEST_F(Bud, TheMarkedParcelsMarkTheirBuildingsAndNothingInTheProject) {
+  auto& t = r.bud->tbud();
+  std::set<std::string> gml;
+  std::vector<int64_t> wzor;
+  int i = 0;
+  for (t.first(); !t.eof() && i < 3; t.next(), ++i) {
+    const std::string d = t.as_text("dzzab");
+    gml.insert(d.substr(0, d.find(';')));
+  }
+  for (const auto& g : gml)
+    for (const int64_t b : budynki_na(g)) wzor.push_back(b);
+  std::ranges::sort(wzor);
+  wzor.erase(std::unique(wzor.begin(), wzor.end()), wzor.end());
+  ASSERT_GE(wzor.size(), 3u);
+  auto* dz = ramki.znajdz<Tdzialki_frame>("fdzialki");
+  ASSERT_NE(dz, nullptr);
+  for (const auto& g : gml)
+    dz->zaznacz_kluczem(p.db().retrieve("Obj", "(gml_id=?)", {kit::value(g)}, "id")->id);
+  // Marks of the project's own (Tag) are no business of the buildings.
+  ASSERT_TRUE(p.db().execute("update obj set tag=5"));
+  r.bud->findChild<QAction*>("mnu_zaz_bud_zaz_dz")->trigger();
+  auto z = zaznaczone();
+  std::ranges::sort(z);
+  EXPECT_EQ(z, wzor);
+  EXPECT_EQ(std::get<int64_t>(p.db().execute_list("select count(*) from obj where tag<>5")->rows[0][0]), 0);
+}
+
+TEST_F(Bud, AnswersNoAndAMissingBuildingLeaveThingsAsTheyWere) {
+  // "Dodaj nowy lokal" with no building.
+  r.bud->zamknij();
+  r.bud->mnu_lok_dodClick();
+  EXPECT_EQ(toasty, (std::vector<QString>{"Brak budynku!"}));
+  r.bud->zaladuj();
+
+  // The id file: an existing one answered No stays as it was; Yes writes the list.
+  test::temp_dir dir;
+  const auto plik = dir / "idb.txt";
+  { std::ofstream(plik) << "stary"; }
+  EXPECT_FALSE(r.bud->save_idb(plik));
+  EXPECT_EQ(pytania, (std::vector<QString>{"Plik istnieje. Zastąpić?"}));
+  EXPECT_EQ(test::read_file(plik), "stary");
+  odpowiedz = true;
+  EXPECT_TRUE(r.bud->save_idb(plik));
+  const std::string tekst = test::read_file(plik);
+  EXPECT_EQ(std::ranges::count(tekst, '\n'), 15);
+  EXPECT_EQ(tekst.rfind(r.bud->tbud().first() ? r.bud->tbud().as_text("idb") + "\r\n" : "", 0), 0u);
+}
+
+}  // namespace
