@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "kit/gis/shape.h"
 
@@ -36,6 +37,8 @@ struct lista_dzialek_klik {
   virtual ~lista_dzialek_klik() = default;
   virtual bool otwarta() const = 0;
   virtual void przejdz_do(int64_t id) = 0;
+  /// The parcels marked in the list, in the order they were marked.
+  virtual std::vector<int64_t> zaznaczone() const { return {}; }
 };
 /// The register extract of a parcel.
 struct panel_wypisu_klik {

@@ -156,4 +156,11 @@ inline constexpr wpis_opcji<std::string_view> rap_wzde_exp_pdf_dir{"rap_wzde_exp
 inline constexpr wpis_opcji<bool> rap_wzde_exp_pdf_chk{"rap_wzde_exp_pdf_chk", projekt, false};
 inline constexpr wpis_opcji<std::string_view> rap_wzde_czulosc{"rap_wzde_czulosc", projekt, "1.4"};
 
+// --- the map: the parcel heads (struct ustawienia_czolowek) ---
+inline constexpr wpis_opcji<int> ety_kolor{"ety_kolor", projekt, 0};
+inline constexpr wpis_opcji<std::string_view> ety_txt_h{"ety_txt_h", projekt, "1.8"};
+inline constexpr wpis_opcji<int> ety_dok{"ety_dok", projekt, 2};
+inline constexpr wpis_opcji<std::string_view> ety_txt_pm{"ety_txt_pm", projekt, "0"};
+inline constexpr wpis_opcji<bool> ety_txt_red{"ety_txt_red", projekt, true};
+
 }  // namespace dira::opc

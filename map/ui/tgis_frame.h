@@ -214,6 +214,13 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// over its row, then the row and its leader line written as one undo group. True when the
   /// click was on a label (whether or not it was changed).
   bool etykieta_pod(QPointF ekran);
+  /// "Wstaw czołówki": the settings dialog, then the lengths along the sides of the line and area
+  /// objects selected on the map (1) or of the parcels marked in the parcel list (2), as one undo
+  /// group on their own label layer.
+  void wstaw_czolowki(int typ_cz);
+  /// The objects that get heads: the selected lines and areas of the active layers listed in the
+  /// legend (1), the parcels marked in the parcel list that the map shows (2).
+  std::vector<int64_t> obiekty_czolowek(int typ_cz);
   /// Moves the layer selected in the legend one place up or down.
   void mnu_leg_przes(bool w_gore);
 

@@ -5,11 +5,17 @@
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "common/ui/ttxt_dlg.h"
+#include "map/czolowki.h"
 #include "map/edycja_etykiet.h"
+#include "map/opisy_wlascicieli.h"
+#include "map/ui/czolowki_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_pomoc.h"
 #include "map/wybor.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -59,6 +65,57 @@ bool Tgis_frame::etykieta_pod(QPointF ekran) {
   }
   GIS->invalidate_whole_map();
   return true;
+}
+
+std::vector<int64_t> Tgis_frame::obiekty_czolowek(int typ_cz) {
+  std::vector<int64_t> ids;
+  GIS->stop_render();
+  if (typ_cz == 2) {
+    // The parcels marked in the parcel list, in the order they were marked, that the map has.
+    auto* dz = m_mapa->scena().get(u"EGB_DzialkaEwidencyjna");
+    if (!dz || !dz->is_vector() || !m_panele.dzialki) return ids;
+    auto* l = static_cast<gis::vector_layer*>(dz);
+    for (const int64_t id : m_panele.dzialki->zaznaczone())
+      if (!l->query({.where = "id_obj=" + std::to_string(id)}).empty()) ids.push_back(id);
+    return ids;
+  }
+  const auto zasieg = m_mapa->scena().full_extent();
+  for (auto* w : m_mapa->scena().layers()) {
+    if (!w->is_vector() || !w->active || w->hide_from_legend) continue;
+    for (auto* s : static_cast<gis::vector_layer*>(w)->query({.box = zasieg, .where = "GIS_SELECTED=True"}))
+      if (s->type() == gis::shape_type::line || s->type() == gis::shape_type::polygon)
+        if (const int64_t id = var_int(s->get_field("id_obj")); id > 0) ids.push_back(id);
+  }
+  return ids;
+}
+
+void Tgis_frame::wstaw_czolowki(int typ_cz) {
+  if (!m_db) {
+    if (m_powloka.brak_projektu) m_powloka.brak_projektu();
+    return;
+  }
+  Tetykieta_font_dlg d(opcje_sesji(), this);
+  if (d.exec() != QDialog::Accepted && !d.ok) return;
+  auto u = d.ustawienia();
+  u.epsg = std::to_string(opcje_sesji().czytaj(opc::epsg));
+  if (GIS->edit().active()) GIS->edit().end_edit(false);
+  kontekst kk = m_mapa->kontekst_mapy();
+  kk.Database = m_db;
+  const int dodi = m_mapa->dodi_map;
+  klepsydra k;
+  const auto w = dira::wstaw_czolowki(kk, obiekty_czolowek(typ_cz), u, dodi);
+  if (!w) {
+    toast("Nie udało się zapisać czołówek w projekcie.");
+    return;
+  }
+  GIS->stop_render();
+  GIS->lock();
+  refresh_layer(w.warstwa, 0);
+  if (auto* l = m_mapa->scena().get(QString::fromStdString(w.warstwa)); l && l->is_vector())
+    ustaw_wyglad_warstwy_opisow(*static_cast<gis::vector_layer*>(l), true, 0, session().opcje_usera.wsp_etykiet);
+  GIS->unlock();
+  odswiez_legende();
+  GIS->invalidate_whole_map();
 }
 
 }  // namespace dira

@@ -39,6 +39,7 @@
 #include "kit/ui/tool_bar.h"
 #include "map/etykiety_warstw.h"
 #include "map/ui/styl_man_dlg.h"
+#include "map/ui/polecenia_ramki.h"
 #include "map/ui/test_wzde_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -640,6 +641,8 @@ void Twarstwy_panel::zbuduj() {
   kafelki->setObjectName(QStringLiteral("mnu_tile"));
   // A developer entry: only the service accounts see it.
   connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa.serwis); });
+  mnu_dodi_menu->addSeparator();
+  dodaj_polecenia_ramki(f, mnu_dodi_menu);
   dodaj_test_wzde_arch(f, mnu_dodi_menu);
   kit::ui::add_menu_button(f.widgety().bar_dodi, QStringLiteral("Menu"), mnu_dodi_menu)
       ->setToolTip(QStringLiteral("Operacje na obiektach i warstwach mapy"));
