@@ -1,0 +1,98 @@
+// The lists of changes for divisions over a generated EGiB 2021 project of about 1,100 parcels
+// (DIRA_BENCH_PARCELS): its first 1,000 parcels marked in the parcel list (scope 2) and a
+// new-state file dividing each into two new parcels, one of two land uses - the old parcels
+// read with their land-register numbers and units, the new state read, the land uses paired by
+// the task on its own connection and the lists described, as the tab "Raporty" prepares them
+// before printing. Goal: under 5 s (0.15 s). Printed: the parcels, the lists and their lines.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "common/identyfikatory.h"
+#include "common/konwersje.h"
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "kit/json/doc.h"
+#include "model/project_model.h"
+#include "reports/wzde_podzial.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+
+struct projekt {
+  std::unique_ptr<kit::db::store> db;
+  std::vector<int64_t> dzialki;
+  fs::path stan_nowy;
+};
+
+projekt& dane() {
+  static projekt* p = [] {
+    auto* w = new projekt;
+    const fs::path dir = fs::temp_directory_path() / ("bench_wzde_podzial_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
+    const std::string n = ile ? ile : "1100";
+    const fs::path gml = dir / "egib.gml";
+    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
+                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 5 --parcels " + n + " --out '" +
+                            gml.string() + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
+    fs::remove(gml);
+    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
+    if (!db) std::abort();
+    w->db = std::move(*db);
+    // Each parcel divided in two: a third of it arable land IV, the rest meadow III.
+    w->stan_nowy = dir / "stan_nowy.txt";
+    std::ofstream out(w->stan_nowy);
+    auto c = w->db->fill_prepare("Obj", "typ='EGB_DzialkaEwidencyjna' order by id", {}, "id,attr");
+    for (auto r = w->db->new_record("Obj"); c.fill_one(r);) {
+      auto a = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
+      if (!a) continue;
+      const auto idd = a->root().find("idDzialki");
+      const auto pole = a->root().find("poleEwidencyjne");
+      if (!idd || !idd->str() || !pole || !pole->str()) continue;
+      const long m2 = std::lround(txt_float(*pole->str()) * 10000);
+      if (m2 < 3 || w->dzialki.size() == 1000) continue;
+      const std::string nr = id_dz_czesc(*idd->str(), czesc_id::numer, false);
+      const long a1 = m2 / 3, a2 = m2 - a1;
+      out << "[" << *idd->str() << "]\n"
+          << nr << "/1=" << a1 << ";R;;IV;" << a1 << "\n"
+          << nr << "/2=" << a2 << ";R;;IV;" << a2 / 2 << ";Ł;;III;" << a2 - a2 / 2 << "\n";
+      w->dzialki.push_back(r.id);
+    }
+    return w;
+  }();
+  return *p;
+}
+
+void BM_wzde_podzial_zaznaczone(benchmark::State& state) {
+  projekt& p = dane();
+  kontekst k;
+  k.Database = p.db.get();
+  k.gml2021 = true;
+  opcje_wzde_podzial o;
+  o.zakres = 2;
+  o.plik = p.stan_nowy.string();
+  stan_raportu s;
+  for (auto _ : state) {
+    const auto w = wzde_podzial(k, s, o, {0, p.dzialki}, 0);
+    if (!w) state.SkipWithError(w.error().c_str());
+  }
+  state.counters["dzialki"] = static_cast<double>(p.dzialki.size());
+  state.counters["wykazy"] = s.trap.record_count();
+  state.counters["wiersze"] = s.trap2.record_count();
+}
+BENCHMARK(BM_wzde_podzial_zaznaczone)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
