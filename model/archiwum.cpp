@@ -189,11 +189,16 @@ kit::result<int64_t> archiwizuj_obj(const kontekst& k, kit::db::record& obj, int
   return archiwizuj_obj(*k.Database, k.gml2021, obj, kind, tryb, stamp);
 }
 
+int rodzaj_wersji(const kit::db::record& obj) {
+  const auto& z = obj["zGML"];
+  return kit::is_null(z) ? 0 : var_int(z);
+}
+
 kit::result<int64_t> archiwizuj_id(const kontekst& k, int64_t id, tryb_archiwum tryb, std::string_view stamp) {
   if (!k.Database) return -1;
   auto obj = k.Database->retrieve("Obj", "id=?", {id});
   if (!obj) return -1;
-  return archiwizuj_obj(k, *obj, var_int((*obj)["zGML"]), tryb, stamp);
+  return archiwizuj_obj(k, *obj, rodzaj_wersji(*obj), tryb, stamp);
 }
 
 int epsg_z_teryt(std::string_view teryt) {

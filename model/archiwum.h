@@ -63,6 +63,9 @@ kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::r
 /// The same in the project of the context (-1 without one).
 kit::result<int64_t> archiwizuj_obj(const kontekst& k, kit::db::record& obj, int kind, tryb_archiwum tryb,
                                     std::string_view stamp);
+/// The object's own version kind (zGML) as the kind to archive it with: an object the import
+/// wrote has none yet and is in its state read from GML (0).
+int rodzaj_wersji(const kit::db::record& obj);
 /// Archives the stored object `id` with its own zGML as kind (meant for removals); -1 when
 /// there is no such object or nothing was archived.
 kit::result<int64_t> archiwizuj_id(const kontekst& k, int64_t id, tryb_archiwum tryb, std::string_view stamp);

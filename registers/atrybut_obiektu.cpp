@@ -106,7 +106,7 @@ wynik_atrybutu zmien_atrybut(const kontekst& k, const std::vector<int64_t>& ids,
     const bool symbol = z.nazwa == kod;
     if (z.edycja && !symbol && (!attr || !attr->root().present(z.nazwa))) continue;
     if (!op.grupa().przed("Obj", id) ||
-        !archiwizuj_obj(db, k.gml2021, *r, var_int((*r)["zGML"]), tryb_archiwum::zmiana, z.czas)) {
+        !archiwizuj_obj(db, k.gml2021, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, z.czas)) {
       op.blad();
       break;
     }

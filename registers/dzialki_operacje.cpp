@@ -56,7 +56,7 @@ wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& id
     auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)});
     if (!obj) continue;
     if (!op.grupa().przed("Obj", id) ||
-        !archiwizuj_obj(db, gml2021, *obj, var_int((*obj)["zGML"]), tryb_archiwum::zmiana, znacznik)) {
+        !archiwizuj_obj(db, gml2021, *obj, rodzaj_wersji(*obj), tryb_archiwum::zmiana, znacznik)) {
       op.blad();
       break;
     }

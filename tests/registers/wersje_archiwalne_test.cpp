@@ -108,5 +108,18 @@ TEST_F(Wersje, ARestoreGoesOntoTheMainMapsObjectOrAddsOne) {
   EXPECT_FALSE(przywroc_wersje(p.k(), 999999, czas).przywrocono);
 }
 
+// An object as the import wrote it (no version kind yet) is in its state read from GML: its first
+// copy is of kind 0, which the archive's reports and the panel's marking look for; a restore over
+// a changed object archives the replaced version as a changed one (3).
+TEST_F(Wersje, TheFirstCopyOfAnImportedObjectIsItsStateReadFromGml) {
+  const int64_t b = budynek("BX");
+  ASSERT_EQ(sql(p, "select zgml from archobj"), "0");
+  const auto w = wersje_archiwalne(p.db(), b, false);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].zgml, 0);
+  ASSERT_TRUE(przywroc_wersje(p.k(), w[0].id, "2026-12-19T11:00:00").przywrocono);
+  EXPECT_EQ(sql(p, "select group_concat(zgml) from (select zgml from archobj order by id)"), "0,3");
+}
+
 }  // namespace
 }  // namespace dira

@@ -213,6 +213,11 @@ TEST_F(archiwum, a_removal_ends_the_copy_with_its_removal_kind) {
   EXPECT_EQ(wiersz("ArchObj", dira::archiwizuj_id(m_k, r.id, dira::tryb_archiwum::usuniecie, "2024-03-05").value())["zGML"],
             kit::value(int64_t{7}));
   EXPECT_EQ(dira::archiwizuj_id(m_k, 9999, dira::tryb_archiwum::usuniecie, "2024-03-05").value(), -1);
+  // An object as the import wrote it has no kind yet: it is removed in its state read from GML.
+  const auto wczytany = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_c"));
+  ASSERT_TRUE(kit::is_null(wczytany["zGML"]));
+  EXPECT_EQ(wiersz("ArchObj", dira::archiwizuj_id(m_k, wczytany.id, dira::tryb_archiwum::usuniecie, "2024-03-05").value())["zGML"],
+            kit::value(int64_t{6}));
 }
 
 TEST_F(archiwum, objects_outside_the_archive_rules_are_not_archived) {
