@@ -8,10 +8,7 @@
 
 namespace dira {
 
-namespace {
-
-/// The GML id whose versions an object's list shows: a redaction object's source's.
-std::optional<std::string> gml_listy(kit::db::store& db, int64_t id) {
+std::optional<std::string> gml_wersji(kit::db::store& db, int64_t id) {
   const auto r = db.retrieve("Obj", id, "id,gml_id,redakcja");
   if (!r) return std::nullopt;
   if (const int64_t zrodlo = var_int((*r)["Redakcja"]); zrodlo > 0)
@@ -19,18 +16,10 @@ std::optional<std::string> gml_listy(kit::db::store& db, int64_t id) {
   return kol_txt(*r, "GML_Id");
 }
 
-}  // namespace
+namespace {
 
-std::vector<wersja_z_archiwum> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie) {
+std::vector<wersja_z_archiwum> wersje(const std::vector<kit::db::record>& wiersze) {
   std::vector<wersja_z_archiwum> out;
-  std::vector<kit::db::record> wiersze;
-  if (wszystkie) {
-    wiersze = obj_lista(&db, "1=1 order by id", {}, "id,typ,gml_id,attr,zgml", "ArchObj");
-  } else {
-    const auto g = gml_listy(db, id);
-    if (!g || g->empty()) return out;
-    wiersze = obj_lista(&db, "(gml_id=?) order by id", {kit::value(*g)}, "id,typ,gml_id,attr,zgml", "ArchObj");
-  }
   const kodek_obj kod(false);
   for (const auto& r : wiersze) {
     const auto a = kol_json(r, "Attr");
@@ -52,6 +41,20 @@ std::vector<wersja_z_archiwum> wersje_archiwalne(kit::db::store& db, int64_t id,
   return out;
 }
 
+}  // namespace
+
+std::vector<wersja_z_archiwum> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie) {
+  if (wszystkie) return wersje(obj_lista(&db, "1=1 order by id", {}, "id,typ,gml_id,attr,zgml", "ArchObj"));
+  const auto g = gml_wersji(db, id);
+  if (!g || g->empty()) return {};
+  return wersje_gml(db, *g);
+}
+
+std::vector<wersja_z_archiwum> wersje_gml(kit::db::store& db, std::string_view gml_id) {
+  return wersje(obj_lista(&db, "(gml_id=?) order by id", {kit::value(std::string(gml_id))}, "id,typ,gml_id,attr,zgml",
+                          "ArchObj"));
+}
+
 bool usun_wersje(kit::db::store& db, int64_t arch_id) {
   if (!db.retrieve("ArchObj", arch_id, "id")) return false;
   return db.remove("ArchObj", arch_id);
@@ -67,7 +70,7 @@ wynik_przywrocenia przywroc_wersje(const kontekst& k, int64_t arch_id, std::stri
   auto zywy = db.retrieve("Obj", "(gml_id=?) and (ifnull(dira,0)=0) order by id", {kit::value(gml)});
   kit::db::transaction tx = db.db().begin(kit::db::tx_kind::immediate);
   kit::db::record r = zywy ? *zywy : db.new_record("Obj");
-  if (zywy && !archiwizuj_obj(db, k.gml2021, r, var_int(r["zGML"]), tryb_archiwum::zmiana, czas)) return w;
+  if (zywy && !archiwizuj_obj(db, k.gml2021, r, rodzaj_wersji(r), tryb_archiwum::zmiana, czas)) return w;
   if (arch->def)
     for (const auto& c : arch->def->columns)
       if (r.index_of(c.name) >= 0) r[c.name] = (*arch)[c.name];

@@ -26,6 +26,11 @@ struct wersja_z_archiwum {
 /// The versions of object `id` (every object's with `wszystkie`), in row order; empty for an
 /// object the project lacks.
 std::vector<wersja_z_archiwum> wersje_archiwalne(kit::db::store& db, int64_t id, bool wszystkie);
+/// The GML id whose versions object `id` lists (a redaction object's source's); nothing for an
+/// object the project lacks.
+std::optional<std::string> gml_wersji(kit::db::store& db, int64_t id);
+/// The versions of the objects of that whole GML id, in row order.
+std::vector<wersja_z_archiwum> wersje_gml(kit::db::store& db, std::string_view gml_id);
 
 /// Deletes the version; false when it is gone or the delete failed. The live object stays.
 bool usun_wersje(kit::db::store& db, int64_t arch_id);

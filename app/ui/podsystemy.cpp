@@ -13,6 +13,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "editor/ui/otworz_edytor.h"
+#include "editor/ui/uslugi_edytora.h"
 #include "exchange/ui/polecenia_wymiany.h"
 #include "kit/db/rest.h"
 #include "map/ui/polecenia_mapy.h"
@@ -20,7 +21,9 @@
 #include "points/ui/punkty_ramki.h"
 #include "topology/ui/polecenia_topologii.h"
 #include "price_register/ui/panele_rejestru_cen.h"
+#include "registers/ui/arch_obj_frame.h"
 #include "registers/ui/dzialki_frame.h"
+#include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/polecenia_kw.h"
 #include "reports/ui/baza_frame.h"
 #include "reports/ui/trap_frame.h"
@@ -62,6 +65,17 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
               [](QWidget* rodzic, const std::string& klasa, int64_t id) {
                 return otworz_nowy_obiekt(klasa, id, rodzic).ok;
               }});
+  // The editor's page "Wersja" lists the edited object's versions as the panel "Archiwum" does.
+  if (rejestry.kontekst)
+    uslugi_edytora_programu().wersje = [k = rejestry.kontekst](QWidget* rodzic, kit::db::store& db, int64_t id,
+                                                            std::function<void()> zmieniono) {
+      auto kw = std::make_shared<kontekst_rejestrow>(*k);
+      kw->db = &db;
+      auto* f = new Tarch_obj_frame(kw, Tarch_obj_frame::tryb::edytor, rodzic);
+      f->ustaw_dane(id, false);
+      f->zaladowano = std::move(zmieniono);
+      return static_cast<QWidget*>(f);
+    };
   // The reduced configuration has no "Punkty" tab: the frame then finds no place.
   dodaj_ramke_punktow(ramki, {.dir_user = okno.dir_user(),
                               .okno = &okno,

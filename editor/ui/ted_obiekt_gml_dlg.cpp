@@ -235,7 +235,7 @@ void Ted_obiekt_GML_dlg::zbuduj_strone_wersji(QWidget* strona) {
   m_wersje->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   m_wersje->verticalHeader()->setVisible(false);
   m_wersje->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  auto* l = new QVBoxLayout(strona);
+  auto* l = m_strona_wersji = new QVBoxLayout(strona);
   l->addLayout(f);
   l->addWidget(new QLabel(QStringLiteral("Wersje archiwalne:"), strona));
   l->addWidget(m_wersje, 1);
@@ -248,6 +248,13 @@ void Ted_obiekt_GML_dlg::pokaz_wersje() {
   m_ident->setText(q(gml_id));
   m_start->setText(q(json_txt("startObiekt", a)));
   m_wersja->setText(q(json_txt("wersjaId", a)));
+  // The program's list of the versions takes the plain table's place once the object is known.
+  if (m_uslugi->wersje && !m_lista_wersji && m_s.o.id > 0)
+    if ((m_lista_wersji = m_uslugi->wersje(m_wersje->parentWidget(), m_k.db, m_s.o.id,
+                                             [this] { pokaz_wersje(); }))) {
+      m_wersje->hide();
+      m_strona_wersji->addWidget(m_lista_wersji, 1);
+    }
   const auto wersje = wersje_archiwalne(m_k.db, gml_id);
   m_wersje->setRowCount(static_cast<int>(wersje.size()));
   for (size_t i = 0; i < wersje.size(); ++i) {

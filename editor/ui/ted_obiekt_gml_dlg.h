@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace kit::ui {
 class page_control;
@@ -119,6 +120,8 @@ class Ted_obiekt_GML_dlg : public QDialog {
   QLabel* m_start = nullptr;
   QLabel* m_wersja = nullptr;
   QTableWidget* m_wersje = nullptr;
+  QVBoxLayout* m_strona_wersji = nullptr;
+  QWidget* m_lista_wersji = nullptr;  ///< the program's list in the table's place
   int m_liczba_wersji = 0;
   bool m_brak_schematu_powiedziany = false;
 };

@@ -47,6 +47,11 @@ struct uslugi_edytora {
       QWidget* rodzic, const std::string& plik)>
       importer_tabeli;
 
+  /// The page "Wersja"'s list of the archived versions of stored object `id`, from which they are
+  /// compared with the object and deleted; `zmieniono` after each load of it (a version deleted).
+  /// Empty: a plain table of the versions.
+  std::function<QWidget*(QWidget* rodzic, kit::db::store& db, int64_t id, std::function<void()> zmieniono)> wersje;
+
   /// The web page of the help on editing GML attributes.
   std::string adres_pomocy = "https://dira.k5.pl/pomoc/edycja-obiektu-gml";
 };

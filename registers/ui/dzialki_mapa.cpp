@@ -188,6 +188,29 @@ void mapa_rejestrow::odswiez() {
   if (auto* f = frame()) f->przerysuj();
 }
 
+void mapa_rejestrow::odswiez_obiekt(int64_t id) {
+  if (auto* f = frame()) f->refresh_one_obj(id);
+}
+
+void mapa_rejestrow::odznacz_wszystko() {
+  auto* f = frame();
+  if (!f) return;
+  f->zatrzymaj_rysowanie();
+  f->zablokuj();
+  for (auto* l : f->scena().layers())
+    if (l->is_vector()) static_cast<kit::gis::vector_layer*>(l)->deselect_all();
+  f->odblokuj();
+}
+
+bool mapa_rejestrow::wysrodkuj_na(const kit::db::record& obiekt) {
+  auto* f = frame();
+  if (!f) return false;
+  const auto k = f->obj_to_shp(obiekt);
+  if (!k || !k->punkt_na_ksztalcie) return false;
+  f->wysrodkuj({k->punkt_na_ksztalcie->x, k->punkt_na_ksztalcie->y});
+  return true;
+}
+
 std::optional<ksztalt_kliku> mapa_rejestrow::klikniety() const {
   auto* f = frame();
   const auto kk = f ? f->klikniety() : std::nullopt;

@@ -53,6 +53,12 @@ class mapa_rejestrow : public mapa_listy {
   void sekcja_kolorowania(std::string_view warstwa, bool z_kolorem, bool szrafura, int bez_koloru);
 
   void odswiez();
+  /// Reloads one object's shape from the project (a restored version).
+  void odswiez_obiekt(int64_t id);
+  /// No shape of any vector layer selected.
+  void odznacz_wszystko();
+  /// Centres the map on a point lying on the object's shape; false when it has none.
+  bool wysrodkuj_na(const kit::db::record& obiekt);
 
   /// The fields of the shape last clicked on the map; nothing when none.
   std::optional<ksztalt_kliku> klikniety() const;

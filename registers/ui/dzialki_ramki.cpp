@@ -8,6 +8,7 @@
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/grop_dane.h"
+#include "registers/ui/arch_obj_frame.h"
 #include "registers/ui/bud_frame.h"
 #include "registers/ui/budlok_frame.h"
 #include "registers/ui/dzialki_frame.h"
@@ -239,6 +240,28 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                          k->db = nullptr;
                        }},
                   osoby);
+
+  auto* arch = new Tarch_obj_frame(k);
+  r.arch = dodaj(ramki,
+                 {.nazwa = "farch",
+                  .panel = "pnl_arch",
+                  .init =
+                      [k, arch](kit::db::store& db) {
+                        k->db = &db;
+                        arch->init();
+                      },
+                  // "Pokaż na mapie" keeps its list while the window shows the object it found.
+                  .ustaw_dane =
+                      [arch](int32_t id) {
+                        if (arch->blokada_ustaw) arch->blokada_ustaw = false;
+                        else arch->ustaw_dane(id, false);
+                      },
+                  .zamykanie =
+                      [k, arch] {
+                        arch->init();
+                        k->db = nullptr;
+                      }},
+                 arch);
 
   if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
   dodaj_panel_wypisu(ramki);

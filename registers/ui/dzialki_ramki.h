@@ -16,6 +16,7 @@ namespace dira {
 
 class rejestr_ramek;
 class Tbud_frame;
+class Tarch_obj_frame;
 class Tbudlok_frame;
 class Tdzialki_frame;
 class Tgrop_frame;
@@ -46,6 +47,7 @@ struct ramki_rejestrow {
   Tbudlok_frame* budlok = nullptr;
   Tbud_frame* bud = nullptr;
   Tosoby_frame* osoby = nullptr;
+  Tarch_obj_frame* arch = nullptr;
   std::shared_ptr<kontekst_rejestrow> kontekst;
 };
 
@@ -53,7 +55,8 @@ struct ramki_rejestrow {
 /// "Wypis", "Osoby", "Budynki i lokale"; the tabs "Budynki, lokale" and "Baza obiektów"), then,
 /// outside the price-register configuration, registers "fdzialki" (pnl_dz), "fdane" (pnl_data),
 /// "flinki" (pnl_linki) and "fbudlok" (pnl_budlok: the buildings and premises lists), "fbud"
-/// (pnl_bud: the buildings panel) and "fosoby" (pnl_osoby: the parties), and puts the data
+/// (pnl_bud: the buildings panel), "fosoby" (pnl_osoby: the parties) and "farch" (pnl_arch: the
+/// archived versions), and puts the data
 /// panels, the parcel list and the register extract on the click road of the main map "fgis"
 /// (registered before), and last the extract panel "finfo_dz" (dodaj_panel_wypisu). A frame the
 /// window has no place for is left out (nullptr).

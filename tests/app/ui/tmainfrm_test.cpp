@@ -25,6 +25,7 @@
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zmiana_hasla_dlg.h"
+#include "registers/ui/arch_obj_frame.h"
 #include "common/session.h"
 #include "common/ui/pasek_postepu.h"
 #include "support/sesja_testowa.h"
@@ -145,7 +146,7 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   EXPECT_EQ(okno.ramki().widget("fwfs")->parentWidget()->objectName(), "tab_wfs") << "the download services";
   // Registered out of the window's order; docked panels, a tab page and a frame of no table.
   for (auto [nazwa, panel] : {std::pair{"fprace", "tab_prace"}, {"fdok", "pnl_dokumenty"}, {"fnowa", "pnl_rez1"},
-                              {"farch", "pnl_arch"}})
+                              {"fstara", "pnl_test"}})
     ASSERT_TRUE(okno.ramki().dodaj(ramka_testowa(nazwa, panel))) << nazwa;
   EXPECT_EQ(okno.panel("pnl_dokumenty")->widget(), okno.ramki().widget("fdok"));
   EXPECT_TRUE(okno.ramki().widget("fprace")->parentWidget()->objectName() == "tab_prace") << "inside the tab page";
@@ -158,23 +159,30 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   }
 
   ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
-  EXPECT_EQ(slad, (std::vector<std::string>{"fdok:init", "fprace:init", "fnowa:init", "farch:init"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fdok:init", "fprace:init", "fnowa:init", "fstara:init"}));
   slad.clear();
+  // The archive panel is the window's own frame, among those that show the object first.
+  auto* arch = okno.ramki().znajdz<Tarch_obj_frame>("farch");
+  ASSERT_NE(arch, nullptr);
+  EXPECT_EQ(okno.panel("pnl_arch")->widget(), arch);
   okno.ustaw_dane(9, true);
-  EXPECT_EQ(slad, (std::vector<std::string>{"farch:9", "fprace:9", "fdok:9", "fnowa:9"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fprace:9", "fdok:9", "fnowa:9", "fstara:9"}));
+  EXPECT_EQ(arch->obiekt(), 9);
   EXPECT_EQ(okno.historia().ile(), 1);
 
   // A frame's click goes through the window's ustaw_dane (history and panels).
   slad.clear();
   okno.ramki().pokaz_obiekt(10, true);
   EXPECT_EQ(okno.historia().ile(), 2);
-  EXPECT_EQ(slad.front(), "farch:10");
+  EXPECT_EQ(slad.front(), "fprace:10");
+  EXPECT_EQ(arch->obiekt(), 10);
 
   // Closing: every frame lets the project go, then the panels show nothing.
   slad.clear();
   okno.new_ui();
-  EXPECT_EQ(slad, (std::vector<std::string>{"fprace:zamykanie", "fdok:zamykanie", "fnowa:zamykanie", "farch:zamykanie",
-                                            "farch:-1", "fprace:-1", "fdok:-1", "fnowa:-1"}));
+  EXPECT_EQ(slad, (std::vector<std::string>{"fprace:zamykanie", "fdok:zamykanie", "fnowa:zamykanie", "fstara:zamykanie",
+                                            "fprace:-1", "fdok:-1", "fnowa:-1", "fstara:-1"}));
+  EXPECT_EQ(arch->obiekt(), -1);
 
   // A panel to the front brings its tab along.
   okno.ramki().pokaz_panel("tab_prace");

@@ -21,6 +21,7 @@
 #include "common/konwersje.h"
 #include "common/ui/ttxt_dlg.h"
 #include "editor/ui/twsp_edit_frame.h"
+#include "editor/ui/uslugi_edytora.h"
 #include "editor_fixture.h"
 #include "kit/json/doc.h"
 #include "kit/ui/page_control.h"
@@ -110,6 +111,35 @@ TEST_F(OknoEdytora, ARowAddedAndSavedAsANewVersion) {
   auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
   EXPECT_EQ(json_txt("informacjaDodatkowa", &*a), "nowa uwaga");
   EXPECT_EQ(p.ile("select count(*) from ArchObj"), 1);
+}
+
+// The program's list of the versions takes the plain table's place on "Wersja", and the page's
+// count follows what that list changed.
+TEST_F(OknoEdytora, TheVersionsPageShowsTheProgramsListAndCountsAfterIt) {
+  const int64_t id = p.pierwszy("EGB_DzialkaEwidencyjna");
+  const auto o = p.db().retrieve("Obj", id);
+  auto kopia = p.db().new_record("ArchObj");
+  kopia["Typ"] = (*o)["Typ"];
+  kopia["GML_Id"] = (*o)["GML_Id"];
+  const int64_t arch = p.db().add("ArchObj", kopia);
+  ASSERT_GT(arch, 0);
+  uslugi_edytora u;
+  QWidget* lista = nullptr;
+  std::function<void()> zmieniono;
+  int64_t dla = 0;
+  u.wersje = [&](QWidget* rodzic, kit::db::store&, int64_t obiekt, std::function<void()> z) {
+    dla = obiekt;
+    zmieniono = std::move(z);
+    return lista = new QWidget(rodzic);
+  };
+  Ted_obiekt_GML_dlg d(*k, true, id, nullptr, &u);
+  ASSERT_NE(lista, nullptr);
+  EXPECT_EQ(dla, id);
+  EXPECT_TRUE(d.pg_1->widget(4)->isAncestorOf(lista));
+  EXPECT_EQ(d.pg_1->badge_count(4), 2);
+  ASSERT_TRUE(p.db().remove("ArchObj", arch));  // as the list's "Usuń" does
+  zmieniono();
+  EXPECT_EQ(d.pg_1->badge_count(4), 1);
 }
 
 TEST_F(OknoEdytora, AnObjectWithoutGeometryHasNoGeometryOrLabelsPage) {
