@@ -15,6 +15,15 @@
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
+#include "model/srv_rekordy.h"
+#include "registers/budynki_szablon.h"
+#include "registers/ui/budlok_frame.h"
+#include "common/katalogi.h"
+#include "common/konwersje.h"
+#include "kit/report/template.h"
+#include "kit/report/ui/preview.h"
+#include <QDate>
+#include <QMessageBox>
 #include "registers/budynki_panel.h"
 #include "registers/dzialki_lista.h"
 #include "registers/dzialki_operacje.h"
@@ -115,7 +124,9 @@ void Tbud_frame::zbuduj_polecenia() {
            .nazwa = "btn_forward",
            .wykonaj =
                [this] {
-                 if (zarzadzaj_szablonami) zarzadzaj_szablonami(this, "bud");
+                 if (!zarzadzaj_szablonami) return;
+                 zarzadzaj_szablonami(this, "bud");
+                 zaladuj_szablony();
                },
            .dostepne = [] { return session().db_srv != nullptr && static_cast<bool>(zarzadzaj_szablonami); }});
   const QString kst = "Menu/Na WZDE drukuj \"rodzaj wg KŚT\" w postaci";
@@ -135,6 +146,10 @@ void Tbud_frame::zbuduj_polecenia() {
       ->setToolTip("Edytor GML");
   b.dodaj({.tytul = "Pokaż budynek", .nazwa = "btn_pokaz_dzialke", .wykonaj = [this] { btn_pokaz_dzialkeClick(); },
            .dostepne = lista});
+  m_raporty = b.menu("Raporty", "mnu_drukuj");
+  connect(m_raporty, &QMenu::aboutToShow, this, [this] {
+    if (m_raporty->isEmpty()) zaladuj_szablony();
+  });
   const QString z = "Zaznaczanie";
   b.menu(z, "mnu_zaznaczanie");
   if (auto* a = b.akcja_menu(b.menu(z))) a->setToolTip("Zaznaczanie");
@@ -428,6 +443,63 @@ bool Tbud_frame::save_idb(const std::filesystem::path& plik) {
     return false;
   }
   return true;
+}
+
+void Tbud_frame::zaladuj_szablony() {
+  m_raporty->clear();
+  const QString wlasny = QString::fromUtf8(nazwa_wykazu_budynku);
+  m_raporty->addAction(wlasny, this, [this, wlasny] { start_druk(0, wlasny); })->setObjectName("mnu_rap_wykaz");
+  if (!session().db_srv) return;
+  for (const auto& g : menu_wzorow(session().db_srv, opcje_sesji(), "bud", false).grupy) {
+    QMenu* m = g.nazwa.empty() ? m_raporty : m_raporty->addMenu(QString::fromStdString(g.nazwa));
+    for (const auto& w : g.wzory) {
+      const QString n = QString::fromStdString(w.nazwa);
+      m->addAction(n, this, [this, id = w.id, n] { start_druk(id, n); });
+    }
+  }
+}
+
+void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
+  if (!m_k->db) return;
+  std::filesystem::path plik = szablon_wykazu_budynku(dir_dane);
+  if (id_szablonu > 0) {
+    plik = wzor_fr3_pobierz(session().db_srv, id_szablonu, m_k->dir_user / "tmp");
+    // No template: nothing printed, never the one before.
+    if (plik.empty()) {
+      if (m_k->informacja) m_k->informacja(msg_brak_dokumentu);
+      return;
+    }
+  }
+  auto t = kit::report::report_template::load(plik);
+  if (!t) {
+    if (m_k->informacja) m_k->informacja(msg_brak_dokumentu);
+    return;
+  }
+  // The buildings WZDE runs of a template ("ui" 1 and 2) come with their own report.
+  for (const QString& linia : t->description.split('\n')) {
+    const QString l = linia.trimmed();
+    if (l.startsWith("ui=") && (l.mid(3).trimmed() == "1" || l.mid(3).trimmed() == "2")) {
+      if (m_k->informacja) m_k->informacja("Raport WZDE dla budynków nie jest jeszcze dostępny.");
+      return;
+    }
+  }
+  std::vector<int64_t> ids = m_bud->zaznaczone(kit::ui::selection_order::selection);
+  if (ids.empty() && jest_lista() && m_bud->siatka()->focused_key() > 0) ids.push_back(m_bud->siatka()->focused_key());
+  std::vector<std::string> idb;
+  for (const int64_t id : ids)
+    if (tbud().locate("id", {kit::value(id)})) idb.push_back(tbud().as_text("idb"));
+  m_nazwa_raportu = nazwa_raportu_budynkow(idb);
+  opcje_raportu_budynku o{.kst_cyfra = m_kst_cyfra->isChecked(),
+                          .opcja = [](std::string_view n) { return opc_get_str(opc_projekt, n, ""); },
+                          .pole_uzytkownika = {},
+                          .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString()};
+  m_doc_raportu.clear();
+  klepsydra kl;
+  przygotuj_raport_budynkow(kont(), ids, *t, o, m_doc_raportu);
+  if (!isVisible()) return;
+  Tbudlok_podglad_dlg d(nazwa, m_doc_raportu, m_k->db, this);
+  if (auto* p = d.findChild<kit::report::preview*>()) p->set_export_name(QString::fromStdString(m_nazwa_raportu));
+  d.exec();
 }
 
 }  // namespace dira

@@ -15,6 +15,7 @@
 
 #include "common/kontekst.h"
 #include "common/ui/panel_rejestru.h"
+#include "kit/report/engine.h"
 
 class QAction;
 class QMenu;
@@ -70,6 +71,15 @@ class Tbud_frame : public QWidget {
   void mnu_lokal_delClick();
   void btn_pokaz_dzialkeClick();
 
+  // --- reports ---
+  /// "Raporty": the program's template, then the server's of kind "bud".
+  void zaladuj_szablony();
+  /// Prints the template (0: the program's) over the marked buildings in the order marked, the
+  /// focused one when none is marked; a server template that cannot be downloaded prints nothing.
+  void start_druk(int64_t id_szablonu, const QString& nazwa);
+  const kit::report::prepared_document& dokument_raportu() const { return m_doc_raportu; }
+  const std::string& nazwa_raportu() const { return m_nazwa_raportu; }
+
   panel_rejestru* lista_budynkow() const { return m_bud; }
   panel_rejestru* lista_lokali() const { return m_lok; }
   kit::mem::table& tbud() { return m_bud->tabela(); }
@@ -95,6 +105,8 @@ class Tbud_frame : public QWidget {
   QAction* m_filtr_all = nullptr;
   QAction* m_filtr_zaz = nullptr;
   QMenu* m_raporty = nullptr;
+  kit::report::prepared_document m_doc_raportu;
+  std::string m_nazwa_raportu;
   int m_filtr = 0;
   bool m_ladowanie = false;
   QTimer Timer1;

@@ -29,6 +29,9 @@ using namespace dira;
 class Bud : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program's templates of the source tree.
+    stary_dir_dane = dir_dane;
+    dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
     opc_ustaw_projekt(&p.db());
     opc_wczytaj(opc_projekt);
     r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
@@ -44,6 +47,7 @@ class Bud : public ::testing::Test {
   void TearDown() override {
     ramki.zamykanie();
     opc_wyczysc();
+    dir_dane = stary_dir_dane;
   }
   std::vector<int64_t> zaznaczone() { return r.bud->lista_budynkow()->zaznaczone(kit::ui::selection_order::display); }
   std::vector<int64_t> pokazane() {
@@ -72,6 +76,7 @@ class Bud : public ::testing::Test {
   ramki_rejestrow r;
   std::vector<QString> toasty, pytania;
   bool odpowiedz = false;
+  std::string stary_dir_dane;
 };
 
 TEST_F(Bud, TheBarsHoldTheCommandsInOrderAndTheListIsLoadedAtTheOpening) {
@@ -80,7 +85,7 @@ TEST_F(Bud, TheBarsHoldTheCommandsInOrderAndTheListIsLoadedAtTheOpening) {
   QStringList napisy;
   for (auto* a : bar->actions())
     if (!a->isSeparator()) napisy << a->text();
-  EXPECT_EQ(napisy, (QStringList{"Menu", "Edytor GML", "Pokaż budynek", "Zaznaczanie", "Filtr"}));
+  EXPECT_EQ(napisy, (QStringList{"Menu", "Edytor GML", "Pokaż budynek", "Raporty", "Zaznaczanie", "Filtr"}));
   struct menu_ {
     const char* nazwa;
     QStringList pozycje;
@@ -92,10 +97,12 @@ TEST_F(Bud, TheBarsHoldTheCommandsInOrderAndTheListIsLoadedAtTheOpening) {
                "Zaznaczone budynki w tabeli zaznacz na mapie", "", "Zaznacz wszystkie", "Odznacz wszystkie",
                "Zaznacz odwrotnie", "", "Zaznacz budynki leżące na więcej niż jednej działce (analiza geometrii)",
                "Zaznacz działki na których leżą zaznaczone budynki (analiza geometrii)"}},
-        menu_{"mnu_filtr", {"wszystkie", "zaznaczone"}}}) {
+        menu_{"mnu_filtr", {"wszystkie", "zaznaczone"}},
+        menu_{"mnu_drukuj", {"Wykaz zmian danych ewidencyjnych budynku"}}}) {
     SCOPED_TRACE(m.nazwa);
     auto* menu = r.bud->findChild<QMenu*>(m.nazwa);
     ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
     QStringList pozycje;
     for (auto* a : menu->actions()) pozycje << a->text();
     EXPECT_EQ(pozycje, m.pozycje);
@@ -186,6 +193,32 @@ TEST_F(Bud, AnswersNoAndAMissingBuildingLeaveThingsAsTheyWere) {
   const std::string tekst = test::read_file(plik);
   EXPECT_EQ(std::ranges::count(tekst, '\n'), 15);
   EXPECT_EQ(tekst.rfind(r.bud->tbud().first() ? r.bud->tbud().as_text("idb") + "\r\n" : "", 0), 0u);
+}
+
+TEST_F(Bud, AReportCoversTheMarkedBuildingsOrTheFocusedOne) {
+  auto& t = r.bud->tbud();
+  std::vector<int64_t> ids;
+  std::vector<std::string> idb;
+  for (t.last(); !t.bof() && ids.size() < 2; t.prior()) {
+    ids.push_back(t.as_int("id"));
+    idb.push_back(t.as_text("idb"));
+  }
+  auto* s = r.bud->lista_budynkow()->siatka();
+  // Marked in this order, printed in it.
+  for (const int64_t id : ids) s->set_marked(id, true);
+  r.bud->start_druk(0, "Wykaz zmian danych ewidencyjnych budynku");
+  ASSERT_EQ(r.bud->dokument_raportu().page_count(), 2);
+  const QStringList teksty = r.bud->dokument_raportu().texts();
+  EXPECT_LT(teksty.indexOf(QString::fromStdString(idb[0])), teksty.indexOf(QString::fromStdString(idb[1])));
+  EXPECT_EQ(r.bud->nazwa_raportu(), "raport_bud");
+
+  // None marked: the focused building, for this print only.
+  s->clear_marks();
+  ASSERT_TRUE(s->locate_key(ids[1]));
+  r.bud->start_druk(0, "Wykaz zmian danych ewidencyjnych budynku");
+  EXPECT_EQ(r.bud->dokument_raportu().page_count(), 1);
+  EXPECT_EQ(r.bud->nazwa_raportu(), "raport_bud_" + plik_nazwa_czysta(idb[1], true));
+  EXPECT_EQ(s->marked_count(), 0);
 }
 
 }  // namespace
