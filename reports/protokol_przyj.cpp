@@ -49,7 +49,7 @@ void dodaj_kolumny(kit::mem::table& t) {
       {"glowna", ftype::int64}, {"kw", ftype::memo},     {"operat", ftype::memo}, {"jr", ftype::text},
       {"jrg2", ftype::text},    {"obreb", ftype::text},  {"pow_ew", ftype::text}, {"nr_dz", ftype::text},
       {"pkt", ftype::memo},     {"jest", ftype::int32},  {"idd_all", ftype::memo}, {"suma_pow_ew", ftype::float64},
-      {"opis_granic", ftype::memo}, {"dz_do_opisu", ftype::memo}};
+      {"opis_granic", ftype::memo}, {"dz_do_opisu", ftype::memo}, {"pkt_druk", ftype::memo}};
   for (auto [n, typ] : kolumny)
     if (t.find_field(n) < 0) t.add_field({n, typ, 0});
   for (t.first(); !t.eof(); t.next()) {
@@ -407,6 +407,8 @@ void opisz_granice(const kontekst& k, stan_raportu& s, const opcje_prot_przyj& o
     if (e == etykiety.end()) e = etykiety.emplace(idp, etykieta_punktu(k, idp, o.opis_granic_nr)).first;
     return e->second;
   };
+  std::set<int64_t> glowne;
+  for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) glowne.insert(s.trap2.as_int("id"));
   for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
     const int64_t m = s.trap2.as_int("id");
     const std::string idd_m = s.trap2.as_text("idd");
@@ -415,11 +417,22 @@ void opisz_granice(const kontekst& k, stan_raportu& s, const opcje_prot_przyj& o
     for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
       if (s.trap.as_int("glowna") != m) continue;
       const std::string pkt = s.trap.as_text("pkt"), idd_n = s.trap.as_text("idd");
-      if (pkt.empty() || pkt == "|," || idd_n == idd_m) continue;
       auto runs = odcinki_pkt(pkt);
-      if (runs.empty()) continue;
       for (auto& r : runs)
         for (auto& p : r) p = etykieta(p);
+      // The row's points as printed: the labels of the descriptions, "; " between the runs.
+      std::string druk;
+      for (const auto& r : runs) {
+        std::string odcinek;
+        for (const auto& p : r) odcinek += (odcinek.empty() ? "" : ", ") + p;
+        druk += (druk.empty() ? "" : "; ") + odcinek;
+      }
+      s.trap.edit();
+      s.trap.set("pkt_druk", druk);
+      s.trap.post();
+      if (runs.empty() || idd_n == idd_m) continue;
+      const bool glowna = glowne.contains(s.trap.as_int("id"));
+      if ((o.opis_granic == 1 && !glowna) || (o.opis_granic == 2 && glowna)) continue;
       if (!opis.empty()) opis += "\r\n";
       opis += zdanie_granicy(runs, o.opis_granic_styl, nr_m, id_dz_czesc(idd_n, czesc_id::numer, k.ar_map));
       pary += idd_m + "|" + idd_n + ";";

@@ -52,7 +52,9 @@ struct opcje_prot_przyj {
   bool pkt_glowne_zaz = false;  ///< scope 5: the marked parcels are the main parcels
   bool zbiorczy = false;        ///< scope 5: one collective protocol
   bool adr = false;             ///< the parties printed with their addresses (per user)
-  int opis_granic = 0, opis_granic_nr = 0, opis_granic_styl = 0;  ///< the boundary descriptions
+  /// The neighbours described: 0 all, 1 only those that are main parcels too, 2 only the others.
+  int opis_granic = 0;
+  int opis_granic_nr = 0, opis_granic_styl = 0;  ///< the points' labels and the sentences' style
   bool druk_dok_wla = true;     ///< ownership documents with the land-register text
   bool all_dok = false;         ///< without a land-register text: every document's signature
   naglowek_protokolu naglowek;
@@ -99,8 +101,10 @@ struct wynik_prot_przyj {
 /// listed parcels with glowna, ordered by parcel number) for the chosen scope, each row with
 /// its area, precinct, number, registration unit and land-register text; trap2's
 /// `suma_pow_ew` is the area of its listed parcels. Scope 5 also writes each main parcel's
-/// boundary description (`opis_granic`, a sentence a neighbour; `dz_do_opisu` its pairs) and,
-/// asked for, merges everything into one collective protocol. Sets s.nazwa_raportu.
+/// boundary description (`opis_granic`, a sentence a neighbour `o.opis_granic` chooses;
+/// `dz_do_opisu` its pairs), each listed row's points as printed (`pkt_druk`: their labels, "; "
+/// between runs) and, asked for, merges everything into one collective protocol. Sets
+/// s.nazwa_raportu.
 wynik_prot_przyj protokol_przyj_granic(const kontekst& k, stan_raportu& s, const opcje_prot_przyj& o,
                                        const dane_prot_przyj& d);
 

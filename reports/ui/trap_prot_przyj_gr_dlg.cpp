@@ -127,20 +127,21 @@ Trap_prot_przyj_gr_dlg::Trap_prot_przyj_gr_dlg(const opcje_prot_przyj& o, const 
   dl->setColumnStretch(1, 1);
   dv->addLayout(dl);
   cx_adr = pole("cx_adr", "drukuj adresy osób", dane, dv);
-  // Kept and stored, read by nothing yet.
+  auto* og = new QGridLayout;
+  og->addWidget(new QLabel("Opis granic:", dane), 0, 0, 1, 2);
+  // Which neighbours get a sentence: all, those that are main parcels too, or the others.
+  og->addWidget(new QLabel("zakres:", dane), 1, 0);
   cx_opis_granic = new QComboBox(dane);
   cx_opis_granic->setObjectName("cx_opis_granic");
   cx_opis_granic->addItems({"wszystkie działki", "tylko działki główne", "tylko sąsiednie"});
-  cx_opis_granic->setVisible(false);
-  auto* og = new QGridLayout;
-  og->addWidget(new QLabel("Opis granic:", dane), 0, 0, 1, 2);
-  og->addWidget(new QLabel("numery pkt.:", dane), 1, 0);
+  og->addWidget(cx_opis_granic, 1, 1);
+  og->addWidget(new QLabel("numery pkt.:", dane), 2, 0);
   cx_opis_granic_nr = new QComboBox(dane);
   cx_opis_granic_nr->setObjectName("cx_opis_granic_nr");
   cx_opis_granic_nr->addItems({"identyfikator punktu", "OZR - ozn. w mat. źródłowym (jeśli istnieje)",
                                "pełny identyfikator punktu", "pełny identyfikator punktu+operat"});
-  og->addWidget(cx_opis_granic_nr, 1, 1);
-  og->addWidget(new QLabel("styl:", dane), 2, 0);
+  og->addWidget(cx_opis_granic_nr, 2, 1);
+  og->addWidget(new QLabel("styl:", dane), 3, 0);
   cx_opis_granic_styl = new QComboBox(dane);
   cx_opis_granic_styl->setObjectName("cx_opis_granic_styl");
   cx_opis_granic_styl->addItems(
@@ -149,7 +150,7 @@ Trap_prot_przyj_gr_dlg::Trap_prot_przyj_gr_dlg(const opcje_prot_przyj& o, const 
        "Granica pomiędzy działką X a działką Y ma w terenie następujący przebieg: od punktu A do punktu D przez "
        "punkty B, C",
        "Granica działki X z działką Y biegnie od punktu A do punktu D przez punkty B, C"});
-  og->addWidget(cx_opis_granic_styl, 2, 1);
+  og->addWidget(cx_opis_granic_styl, 3, 1);
   og->setColumnStretch(1, 1);
   dv->addLayout(og);
   cx_druk_dok_wla = pole("cx_druk_dok_wla", "drukuj dokumenty własności", dane, dv);

@@ -16,6 +16,9 @@
 #include "../registers/projekt_gml.h"
 #include "magazyn_testowy.h"
 #include "kit/gis/layer.h"
+#include "kit/report/engine.h"
+#include "kit/report/export.h"
+#include "kit/report/template.h"
 #include "common/magazyn_opcji.h"
 #include "kit/json/doc.h"
 #include "model/geometria_obj.h"
@@ -23,6 +26,7 @@
 #include "model/opcje_wpisy.h"
 #include "reports/protokol_przyj.h"
 #include "reports/protokol_ust.h"
+#include "reports/zmienne_raportu.h"
 
 namespace {
 
@@ -174,6 +178,22 @@ class ProtokolPrzyj : public ::testing::Test {
     return out;
   }
 
+  /// The first two parcels sharing at least two boundary points, every point of both listed.
+  std::pair<std::string, std::string> dwie_graniczace() {
+    for (const auto& [x, dx] : *s_py)
+      for (const auto& [y, dy] : *s_py) {
+        if (x >= y) continue;
+        int n = 0;
+        for (const auto& p : dx.punkty) n += dy.punkty.contains(p);
+        if (n < 2) continue;
+        std::set<std::string> lista(dx.punkty);
+        lista.insert(dy.punkty.begin(), dy.punkty.end());
+        lista_punktow({lista.begin(), lista.end()});
+        return {x, y};
+      }
+    return {};
+  }
+
   wynik_prot_przyj uruchom(const opcje_prot_przyj& o, dane_prot_przyj d = {}) {
     d.dzialki = &m_l;
     return protokol_przyj_granic(m_p->k(), m_s, o, d);
@@ -310,24 +330,8 @@ TEST_F(ProtokolPrzyj, ScopeFiveListsTheParcelsCarryingTheMainParcelsListedPoints
 
 TEST_F(ProtokolPrzyj, ScopeFiveDescribesEachNeighboursBoundaryOnceEvenInTheCollectiveProtocol) {
   // Two bordering parcels sharing at least two points; every point of both listed.
-  std::string a, b;
-  for (const auto& [x, dx] : *s_py) {
-    for (const auto& [y, dy] : *s_py) {
-      if (x >= y) continue;
-      int n = 0;
-      for (const auto& p : dx.punkty) n += dy.punkty.contains(p);
-      if (n >= 2) {
-        a = x;
-        b = y;
-        break;
-      }
-    }
-    if (!a.empty()) break;
-  }
+  const auto [a, b] = dwie_graniczace();
   ASSERT_FALSE(a.empty());
-  std::set<std::string> lista(s_py->at(a).punkty);
-  lista.insert(s_py->at(b).punkty.begin(), s_py->at(b).punkty.end());
-  lista_punktow({lista.begin(), lista.end()});
   const auto nr = [](const std::string& idd) { return idd.substr(idd.rfind('.') + 1); };
   opcje_prot_przyj o;
   o.zakres = 5;
@@ -392,6 +396,93 @@ TEST_F(ProtokolPrzyj, PointLabelsOfTheFourKinds) {
                                               {"X.nie.ma.7", 1, "7"},
                                               {"X.nie.ma.7", 3, "X.nie.ma.7"}})
     EXPECT_EQ(etykieta_punktu(m_p->k(), c.idp, c.rodzaj), c.etykieta) << c.idp << " " << c.rodzaj;
+}
+
+TEST_F(ProtokolPrzyj, PointLabelThreeCarriesTheOperatsOfTheSurveyPoint) {
+  // The survey point of the same number lends its operats; without one the label is the identifier.
+  auto r = m_p->db().new_record("Obj");
+  r["Typ"] = std::string("Punkty");
+  r["Attr"] = std::string(R"({"Numer":"D.143204_2.0033.1146","Operat":"P.1432.2007.5966, P.1432.2014.3332"})");
+  ASSERT_GT(m_p->db().add("Obj", r), 0);
+  EXPECT_EQ(etykieta_punktu(m_p->k(), "D.143204_2.0033.1146", 3), "D.143204_2.0033.1146 (P.1432.2007.5966, P.1432.2014.3332)");
+  EXPECT_EQ(etykieta_punktu(m_p->k(), "D.143204_2.0033.1146", 2), "D.143204_2.0033.1146");
+  EXPECT_EQ(etykieta_punktu(m_p->k(), "D.143204_2.0033.1128", 3), "D.143204_2.0033.1128");
+}
+
+TEST_F(ProtokolPrzyj, TheDescribedNeighboursFollowTheRangeAndThePrintedPointsTheirLabels) {
+  // Two bordering main parcels: B is A's neighbour and a main parcel; A's other neighbours are not.
+  const auto [a, b] = dwie_graniczace();
+  ASSERT_FALSE(a.empty());
+  const auto nr = [](const std::string& idd) { return idd.substr(idd.rfind('.') + 1); };
+  size_t inni = 0;
+  for (const auto& [idd, d2] : *s_py)
+    if (idd != a && idd != b && std::any_of(d2.punkty.begin(), d2.punkty.end(), [&](const std::string& p) {
+          return s_py->at(a).punkty.contains(p);
+        }))
+      ++inni;
+  ASSERT_GT(inni, 0u);
+  struct przypadek {
+    int zakres;
+    size_t zdan;
+    bool o_b;
+  };
+  for (const auto& c : {przypadek{0, inni + 1, true}, przypadek{1, 1, true}, przypadek{2, inni, false}}) {
+    SCOPED_TRACE("range " + std::to_string(c.zakres));
+    opcje_prot_przyj o;
+    o.zakres = 5;
+    o.pkt_glowne_zaz = true;
+    o.add_gl = false;
+    o.opis_granic = c.zakres;
+    o.opis_granic_styl = 1;
+    dane_prot_przyj d{.zaznaczone = {m_id[a], m_id[b]}};
+    d.punkty = &m_lp;
+    ASSERT_EQ(uruchom(o, d).stan, stan_prot_przyj::ok);
+    m_s.trap2.first();
+    ASSERT_EQ(m_s.trap2.as_text("idd"), a);
+    const auto zdania = linie(m_s.trap2.as_text("opis_granic"));
+    EXPECT_EQ(zdania.size(), c.zdan) << m_s.trap2.as_text("opis_granic");
+    const bool o_b = std::any_of(zdania.begin(), zdania.end(), [&](const std::string& l) {
+      return l.find(" a działką " + nr(b) + " ") != std::string::npos;
+    });
+    EXPECT_EQ(o_b, c.o_b);
+  }
+  // Printed, each row's shared points are their numbers, runs apart by "; ", none left out.
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+    SCOPED_TRACE(m_s.trap.as_text("idd"));
+    const std::string druk = m_s.trap.as_text("pkt_druk");
+    EXPECT_EQ(druk.find_first_of("|D"), std::string::npos) << druk;
+    std::set<std::string> numery, oczek;
+    std::string reszta = druk;
+    for (size_t p; (p = reszta.find("; ")) != std::string::npos;) reszta.replace(p, 2, ", ");
+    std::istringstream in(reszta);
+    for (std::string x; std::getline(in, x, ',');) numery.insert(x.substr(x[0] == ' '));
+    for (const auto& p : odcinki_pkt(m_s.trap.as_text("pkt")))
+      for (const auto& q : p) oczek.insert(nr(q));
+    EXPECT_EQ(numery, oczek);
+  }
+  // The program's template prints them so.
+  if (wyjscie("command -v pdftotext").empty()) return;
+  kontekst k = m_p->k();
+  auto t = kit::report::report_template::load(std::string(DIRA_SOURCE_DIR) +
+                                              "/data/raporty/zestawienia/protokol_przyjecia_granic.rpt.xml");
+  ASSERT_TRUE(t);
+  m_s.ui = "4";
+  kit::report::engine e;
+  zbiory_raportu zb(k, m_s, e);
+  e.set_values([&](QStringView v) -> std::optional<QString> {
+    return QString::fromStdString(wartosc_zmiennej(k, m_s, v.toString().toStdString()));
+  });
+  kit::report::prepared_document doc;
+  ASSERT_TRUE(e.prepare(*t, doc, false));
+  const fs::path pdf = m_p->folder().path() / "przyjecie.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(doc, pdf, {}));
+  std::string tekst = wyjscie("pdftotext -raw '" + pdf.string() + "' -");
+  for (size_t p; (p = tekst.find('\n')) != std::string::npos;) tekst[p] = ' ';
+  EXPECT_EQ(tekst.find('|'), std::string::npos);
+  m_s.trap.set_filtered(false);
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next())
+    for (const auto& p : odcinki_pkt(m_s.trap.as_text("pkt")))
+      EXPECT_NE(tekst.find(nr(p.front())), std::string::npos) << p.front();
 }
 
 TEST(OpcjeProtPrzyj, DefaultsAndTheHeadDataInBothStores) {

@@ -80,4 +80,13 @@ TEST(TrapProtPrzyjGrDlg, AFileGoneSinceIsLeftOutAndNoScopeIsNoneChecked) {
   EXPECT_TRUE(d.rb_1->text().startsWith("protokół dla działki - jako"));
 }
 
+TEST(TrapProtPrzyjGrDlg, TheRangeOfTheDescriptionsIsOfferedBesideTheLabelsAndTheStyle) {
+  opcje_prot_przyj o = inne_niz_domyslne("");
+  Trap_prot_przyj_gr_dlg d(o, "", {});
+  EXPECT_FALSE(d.cx_opis_granic->isHidden());
+  EXPECT_EQ(d.cx_opis_granic->currentText(), "tylko sąsiednie");
+  d.cx_opis_granic->setCurrentIndex(1);
+  EXPECT_EQ(d.opcje().opis_granic, 1);
+}
+
 }  // namespace
