@@ -245,7 +245,10 @@ bool przenies_stara_liste_prot_wzn(kit::db::store& db, const magazyn_opcji& m) {
 
 // ---------------------------------------------------------------- the run
 
-wynik_prot_wzn protokol_wzn_pkt(const kontekst& k, stan_raportu& s, const opcje_prot_wzn& o, const std::string& nr) {
+wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje_prot_wzn& o, const std::string& nr) {
+  kontekst k = k0;
+  // The run only reads: the shares of each parcel's unit come from one pass over the links.
+  if (!k.linki && k.Database) k.linki = indeks_linkow_rejestru(*k.Database);
   wynik_prot_wzn w;
   s.nazwa_raportu = nazwa_prot_wzn;
   s.numery_dzialek.clear();
