@@ -137,11 +137,19 @@ std::string store::select_sql(const table_def& t, const field_list& f, std::stri
 cursor store::fill_prepare(std::string_view table, std::string_view where, const params& p, std::string_view fields) {
   const table_def* t = m_model.find(table);
   if (!t || t->rtree) return cursor{statement{}, t, {}};
-  const auto f = select_fields(*t, fields);
-  if (!f) return cursor{statement{}, t, {}};
-  statement s = m_db->prepare(select_sql(*t, *f, where));
+  std::string key;
+  key.reserve(table.size() + where.size() + fields.size() + 2);
+  key.append(table).append(1, '\x1f').append(where).append(1, '\x1f').append(fields);
+  auto it = m_reads.find(key);
+  if (it == m_reads.end()) {
+    const auto f = select_fields(*t, fields);
+    if (!f) return cursor{statement{}, t, {}};
+    if (m_reads.size() >= max_reads) m_reads.clear();
+    it = m_reads.emplace(std::move(key), read_sql{select_sql(*t, *f, where), f->columns_at}).first;
+  }
+  statement s = m_db->prepare(it->second.sql);
   if (!s.valid() || !s.bind_all(p)) return cursor{statement{}, t, {}};
-  return cursor{std::move(s), t, f->columns_at};
+  return cursor{std::move(s), t, it->second.columns_at};
 }
 
 std::optional<record> store::retrieve(std::string_view table, std::string_view where, const params& p,

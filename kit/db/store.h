@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -147,6 +148,15 @@ class store {
 
   std::unique_ptr<connection> m_db;
   model m_model;
+  // The SELECT of each read by its table, condition and fields ("\x1f" between them): the
+  // register lists ask the same few reads once per parcel, and spelling out a table's quoted
+  // column list took longer than the read. The model does not change under a store.
+  struct read_sql {
+    std::string sql;
+    std::vector<int> columns_at;
+  };
+  std::unordered_map<std::string, read_sql> m_reads;
+  static constexpr size_t max_reads = 256;  // conditions written with their values are not all kept
 };
 
 /// Queued adds, updates and removes of one table, written one transaction per
