@@ -90,7 +90,8 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   // The letters read the user's information the window loads with each project, and spell with
   // the program's checker.
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(), {.tuser_info = &okno.tuser_info, .pisownia = &pisownia()});
-  dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona});
+  dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona,
+                               .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
   dodaj_panele_rejestru_cen(ramki);
   if (auto* www = dodaj_www(okno))

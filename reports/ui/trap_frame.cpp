@@ -511,6 +511,7 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
   }
   auto* f = new Trap_frame(nullptr);
   f->lista_dzialek = [&ramki] { return ramki.znajdz<panel_rejestru>("fdzialki"); };
+  f->udostepnij = u.udostepnij;
   auto* m = ramki.znajdz<usluga_mapy>("fgis");
   if (m) {
     f->mapa = [m] { return &m->scena(); };

@@ -57,6 +57,8 @@ class Trap_frame : public QWidget {
   std::function<void(const std::filesystem::path&)> wstaw_na_mape;
   /// The parcel list (its current row and marks), when the window has one.
   std::function<panel_rejestru*()> lista_dzialek;
+  /// Lets a second connection of this process use the project while what it returns lives.
+  std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij;
 
   /// Runs the report of a template: a server template by id (> 0), or a program's template
   /// file; `nazwa` is its menu caption.
@@ -144,6 +146,9 @@ class Trap_frame : public QWidget {
 struct uslugi_raportow {
   /// The maker's site of the settings; the help pages are under it when it is http(s).
   std::string strona = {};
+  /// While what it returns lives, a second connection of this process may use the project
+  /// (a report's task of its own); unset: the project is left as it is.
+  std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij = {};
 };
 Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u);
 

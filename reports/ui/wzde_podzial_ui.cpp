@@ -63,6 +63,8 @@ void rap_wzde(Trap_frame& f, int wersja) {
       QMetaObject::invokeMethod(&f, [&f] { f.postep_pozycja(f.postep_pozycja() + 1); }, Qt::QueuedConnection);
     };
     p.uzytki.koniec = [&czekanie] { czekanie.koniec(); };
+    // The task's connection needs the project file, which the window holds locked.
+    const auto wspolny = f.udostepnij && k.Database ? f.udostepnij(*k.Database) : nullptr;
     p.uzytki.czekaj = [&czekanie] { czekanie.czekaj(); };
     auto w = wzde_podzial(k, s, o, d, wersja, p);
     if (!w) {

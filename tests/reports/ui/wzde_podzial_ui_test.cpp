@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,52 @@ TEST_F(wzde_podzial_ui, one_report_per_parcel_of_the_file_kept_for_the_atlas_and
   for (const char* pdf : {"_dz_6.pdf", "_dz_9.pdf"}) EXPECT_TRUE(std::filesystem::exists(m_dir / pdf)) << pdf;
 }
 
+// The window holds its project file locked: the land-use task's own connection gets the file
+// only while the run lets the project be shared, and the lists come; without that it is said.
+TEST_F(wzde_podzial_ui, the_task_reads_a_project_the_window_holds_locked) {
+  test::write_file(m_dir / "stan.txt", "[" + std::string(prefiks) + "6]\n6/1=6000;R;;V;6000\n6/2=4000;R;;V;4000\n");
+  auto pragma = [this](const char* sql) {
+    ASSERT_TRUE(m_db->db().exec(sql));
+    ASSERT_TRUE(m_db->execute_list("select count(*) from sqlite_master"));
+  };
+  pragma("PRAGMA locking_mode=EXCLUSIVE");
+  ASSERT_TRUE(m_db->execute("update Obj set Visible=Visible"));  // the lock is taken by a write
+  QStringList powiedziane;
+  QTimer zegar;
+  QObject::connect(&zegar, &QTimer::timeout, [&] {
+    if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      powiedziane << m->text();
+      m->accept();
+    }
+  });
+  zegar.start(5);
+  int udostepnione = 0;
+  for (const bool wspolny : {false, true}) {
+    SCOPED_TRACE(wspolny);
+    Trap_frame f;
+    f.init2(m_db.get());
+    if (wspolny)
+      f.udostepnij = [&](kit::db::store&) -> std::shared_ptr<void> {
+        ++udostepnione;
+        pragma("PRAGMA locking_mode=NORMAL");
+        return std::shared_ptr<void>(nullptr, [&](void*) { pragma("PRAGMA locking_mode=EXCLUSIVE"); });
+      };
+    odpowiedz([this](Trap_wzde_dlg& d) {
+      d.rb_3->setChecked(true);
+      d.plik->setText((m_dir / "stan.txt").string().c_str());
+      d.cx_exp_pdf1->setChecked(false);
+    });
+    f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
+                dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+    EXPECT_EQ(f.dokument().page_count(), wspolny ? 1 : 0);
+  }
+  EXPECT_EQ(udostepnione, 1);
+  ASSERT_EQ(powiedziane.size(), 1);
+  EXPECT_TRUE(powiedziane[0].contains("Nie można ponownie otworzyć projektu")) << powiedziane[0].toStdString();
+  // The window's lock is back after the run.
+  EXPECT_EQ(m_db->execute_list("PRAGMA locking_mode")->rows.at(0).at(0), kit::value(std::string("exclusive")));
+}
+
 // A template with a map picture ("dodi") moves the bar at every list and offers "Przerwij": a click
 // while the second of five lists is made leaves two in the preview and for the atlas.
 TEST_F(wzde_podzial_ui, przerwij_during_the_second_of_five_lists_keeps_two) {
@@ -240,6 +287,17 @@ TEST(wzde_podzial_powiat, five_pdfs_of_the_county_with_the_sums_decimal_gives) {
   dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
   const auto pdf = p.katalog() / "pdf";
   std::filesystem::create_directories(pdf);
+  // Each list's old parcel with the registration unit its header names.
+  auto jednostki = [](const QStringList& teksty) {
+    std::map<QString, QString> w;
+    QString jr;
+    for (const QString& t : teksty) {
+      if (t.startsWith("Jednostka rejestrowa: ")) jr = t;
+      if (t.startsWith("Działki w stanie dotychczasowym: ")) w[t.mid(33)] = jr;
+    }
+    return w;
+  };
+  std::map<QString, QString> jednostki_osobno;
   {
     Trap_frame f;
     f.init2(p.db());
@@ -255,7 +313,22 @@ TEST(wzde_podzial_powiat, five_pdfs_of_the_county_with_the_sums_decimal_gives) {
     ASSERT_TRUE(f.stan().tatlas.active());
     EXPECT_EQ(f.stan().tatlas.record_count(), 5);
     EXPECT_EQ(f.dokument().page_count(), 5);
+    jednostki_osobno = jednostki(f.dokument().texts());
+    // The same lists in one report by land-register number: each list names its own unit
+    // (the current old parcel does not move with the lists of one report).
+    odpowiedz([&](Trap_wzde_dlg& d) {
+      d.rb_3->setChecked(true);
+      d.plik->setText(QString::fromStdString(stan));
+      d.cx_exp_pdf1->setChecked(false);
+    });
+    f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek (wg nr KW)",
+                dir_dane + "raporty/zestawienia/wzde_podzial_kw.rpt.xml");
+    EXPECT_EQ(jednostki(f.dokument().texts()), jednostki_osobno);
   }
+  EXPECT_EQ(jednostki_osobno.size(), 5u);
+  std::set<QString> rozne;
+  for (const auto& [dz, jr] : jednostki_osobno) rozne.insert(jr);
+  EXPECT_GT(rozne.size(), 1u) << "the parcels lie in units of their own";
   dir_dane = stary_dir;
   opc_wyczysc();
 
