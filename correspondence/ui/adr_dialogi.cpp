@@ -696,7 +696,8 @@ int Tadr_zmien_typ_adr_dlg::typ() const { return cx_typ_adr->currentIndex() < 0 
 Trap_prot_ust_pkt_dlg::Trap_prot_ust_pkt_dlg(std::shared_ptr<kontekst_panelu> k, std::string naz, uslugi u,
                                              QWidget* parent)
     : QDialog(parent), m_k(std::move(k)), m_naz(std::move(naz)), m_u(std::move(u)) {
-  setWindowTitle("Punkty graniczne do ustalenia");
+  // The restoration protocol's list holds points to restore, not to establish.
+  setWindowTitle(m_naz == "rap_prot_wzn" ? "Punkty graniczne" : "Punkty graniczne do ustalenia");
   auto* l = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->addAction("Nowe dane", this, [this] { mnu_newClick(); })->setToolTip("Nowe dane");
