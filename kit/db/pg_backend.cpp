@@ -712,7 +712,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
   if (options.create) {
     // Made once per schema: the check keeps parallel openings from replacing each other's functions.
     const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_5'";
+                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_6'";
     PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
     const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
     PQclear(r);

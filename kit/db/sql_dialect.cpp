@@ -613,6 +613,24 @@ END $f$;
   sql += "CREATE OR REPLACE FUNCTION " + s +
          ".kit_zeroblob(n bigint) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
          "$f$ SELECT decode(repeat('00', greatest(n, 0)::int), 'hex') $f$;\n";
+  // instr, hex and group_concat as SQLite has them (a position counted from 1, upper-case
+  // digits of the bytes, the values joined by ',' or by the separator given, NULLs left out).
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".instr(t text, p text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ SELECT strpos(t COLLATE \"C\", p COLLATE \"C\")::bigint $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".hex(b bytea) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ SELECT upper(encode(b, 'hex')) $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".hex(t text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+         "$f$ SELECT upper(encode(convert_to(t, 'UTF8'), 'hex')) $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".kit_concat_step(a text, v text, sep text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+         "$f$ SELECT CASE WHEN v IS NULL THEN a WHEN a IS NULL THEN v ELSE a || coalesce(sep, '') || v END $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s +
+         ".kit_concat_step(a text, v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+         "$f$ SELECT CASE WHEN v IS NULL THEN a WHEN a IS NULL THEN v ELSE a || ',' || v END $f$;\n";
+  sql += "CREATE OR REPLACE AGGREGATE " + s + ".group_concat(text, text) (SFUNC = " + s +
+         ".kit_concat_step, STYPE = text);\n";
+  sql += "CREATE OR REPLACE AGGREGATE " + s + ".group_concat(text) (SFUNC = " + s + ".kit_concat_step, STYPE = text);\n";
   // The catalogue as the schema code reads it on SQLite.
   sql += "CREATE OR REPLACE VIEW " + s + R"SQL(.sqlite_master AS
   SELECT 'table'::text AS type, c.relname::text AS name, c.relname::text AS tbl_name, NULL::text AS sql
@@ -635,7 +653,7 @@ LANGUAGE sql STABLE AS $f$
 $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
-  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_5() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 5 $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_6() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 6 $f$;\n";
   return sql;
 }
 

@@ -7,10 +7,7 @@
 
 namespace dira::test {
 
-projekt_testowy::projekt_testowy() : m_plik(m_dir / "projekt.kk5") {
-  auto s = kit::db::store::open(m_plik, model_projektu());
-  if (s) m_db = std::move(*s);
-}
+projekt_testowy::projekt_testowy() : m_plik(m_dir / "projekt.kk5"), m_db(m_miejsce.otworz(m_plik)) {}
 
 wynik_importu projekt_testowy::importuj(const std::filesystem::path& gml, ustawienia_importu u, zdarzenia_importu z) {
   if (u.katalog_tmp.empty()) u.katalog_tmp = m_dir.path();

@@ -9,6 +9,7 @@
 
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
+#include "support/projekt_testow.h"
 #include "support/test_support.h"
 
 namespace dira::test {
@@ -30,6 +31,7 @@ class projekt_testowy {
  private:
   temp_dir m_dir;
   std::filesystem::path m_plik;
+  miejsce_projektu m_miejsce;  ///< before m_db: a served project is dropped after its store closes
   std::unique_ptr<kit::db::store> m_db;
 };
 

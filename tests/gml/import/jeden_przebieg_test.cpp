@@ -72,7 +72,8 @@ TEST(JedenPrzebieg, BledyDalszejCzesciPlikuZatrzymujaOdczyt) {
     EXPECT_EQ(w.blad, c.blad);
     EXPECT_NE(w.komunikat.find(c.w_komunikacie), std::string::npos) << w.komunikat;
     EXPECT_EQ(prj.ile(), przed);
-    EXPECT_EQ(prj.tekst("pragma integrity_check"), "ok");
+    // The server keeps its own files whole; SQLite's check is the file's.
+    if (!test::baza_testow_na_serwerze()) EXPECT_EQ(prj.tekst("pragma integrity_check"), "ok");
     EXPECT_EQ(prj.tekst("select count(*) from sqlite_master where type='index' and tbl_name='Obj'"), "13")
         << "the indexes are back after the failed run";
   }
@@ -81,6 +82,7 @@ TEST(JedenPrzebieg, BledyDalszejCzesciPlikuZatrzymujaOdczyt) {
 // Progress by bytes; the small page cache of the reading and of the index build is the
 // connection's own again afterwards.
 TEST(JedenPrzebieg, PostepWedlugBajtowPliku) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the page cache is SQLite's";
   test::projekt_testowy prj;
   const auto plik = prj.katalog() / "a.gml";
   test::write_file(plik, test::gml_2021(wypelnienie(3000)));
@@ -123,7 +125,7 @@ TEST(JedenPrzebieg, TozsamosciWPustymProjekcieJakWProjekcieZObiektami) {
     const auto w = prj.importuj(plik);
     EXPECT_TRUE(w.ok) << w.komunikat;
     return prj.tekst("select group_concat(GML_Id || ' ' || jsonget(Attr,'wersjaId') || ' ' || zGML, '; ') from "
-                     "(select * from Obj where GML_Id<>'PL.T_Z' and Typ='EGB_Budynek' order by ID)") +
+                     "(select * from Obj where GML_Id<>'PL.T_Z' and Typ='EGB_Budynek' order by ID) q") +
            " | arch " + prj.tekst("select group_concat(GML_Id || ' ' || jsonget(Attr,'wersjaId'), '; ') from ArchObj") +
            " | " + prj.tekst("pragma integrity_check");
   };

@@ -72,6 +72,7 @@ void porownaj(const fs::path& plik) {
 }
 
 TEST(KonwersjaIImport, DzialkiTeSameObiektyWKlasachCoBezKonwersji) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the attributes are counted with SQLite's json_each";
   int ile = 0;
   for (const auto& e : fs::directory_iterator(test::shared_data("gml/egib2015-parcels")))
     if (e.path().extension() == ".gml") {
@@ -84,6 +85,7 @@ TEST(KonwersjaIImport, DzialkiTeSameObiektyWKlasachCoBezKonwersji) {
 // The county file holds every kind the converter treats: presentations with several labels
 // (lines labelled along their run), classes coded by the tables, objects it leaves out.
 TEST(KonwersjaIImport, PowiatTeSameObiektyWKlasachCoBezKonwersji) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the attributes are counted with SQLite's json_each";
   porownaj(test::shared_data("gml/county-2015/poprawiony.gml"));
 }
 

@@ -1,7 +1,19 @@
 // The county file imported into a served project (a schema of the test cluster of
 // DIRA_PG_TEST) holds what the same import holds in a project file: every object with its
-// class, identifier, attributes, links and coordinates.
+// class, identifier, attributes, links and coordinates; an import killed in its middle leaves
+// the served project as it was.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include "gml/import_gml.h"
 #include "import_fixture.h"
@@ -58,4 +70,99 @@ TEST(ImportNaSerwer, EachFileGivesTheSameProjectAsInAFile) {
 }
 
 }  // namespace
+// --- an import into a served project killed in its middle ---
+
+constexpr const char* k_plik_dziecka = "DIRA_IMPORT_SERWER_ZABIJ";
+constexpr const char* k_schemat_dziecka = "DIRA_IMPORT_SERWER_SCHEMAT";
+constexpr const char* k_potok_dziecka = "DIRA_IMPORT_SERWER_FD";
+
+// Runs only inside the child started by the test below: another surveyor's program importing
+// the file into the served project; past half the reading pass (rows sent, inside the
+// import's transaction) it tells the parent through the pipe and waits there to be killed.
+TEST(ZabiciePodczasImportuNaSerwer, Dziecko) {
+  const char* plik = std::getenv(k_plik_dziecka);
+  const char* schemat = std::getenv(k_schemat_dziecka);
+  const char* potok = std::getenv(k_potok_dziecka);
+  if (!plik || !schemat || !potok) GTEST_SKIP() << "child side of ZabiciePodczasImportuNaSerwer.ProjektCalyAlboNic";
+  auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = schemat, .create = false});
+  ASSERT_TRUE(c.has_value()) << c.error().text;
+  kit::db::store db(std::move(*c), model_projektu());
+  const int fd = std::atoi(potok);
+  zdarzenia_importu z;
+  z.postep = [&](int pozycja, int maks) {
+    if (pozycja <= 0 || pozycja < maks / 2) return;
+    const char znak = 'p';
+    if (write(fd, &znak, 1) != 1) return;
+    close(fd);
+    // The parent kills this process now; a minute later the import would go on.
+    for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  czytaj_gml(db, plik, {}, z);
+}
+
+TEST(ZabiciePodczasImportuNaSerwer, ProjektCalyAlboNic) {
+  if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+  test::temp_dir dir;
+  const auto gml = test::generuj_gml(dir.path(), "egib2021", 200);
+  if (gml.empty()) GTEST_SKIP() << "gen_gml.py not available";
+  const auto maly = test::generuj_gml(dir.path(), "egib2021", 4);
+  kit::db::test::server_schema schemat;
+  std::unique_ptr<kit::db::store> db;
+  {
+    auto c = schemat.open();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+    db = std::make_unique<kit::db::store>(std::move(c), model_projektu());
+  }
+  ASSERT_TRUE(czytaj_gml(*db, maly, {}, {}).ok);
+  const auto stan = [&] {
+    const auto r = db->execute_list("select count(*), max(ID), sum(length(X)) from Obj");
+    EXPECT_TRUE(r) << db->db().last_error();
+    std::string s;
+    if (r)
+      for (const auto& v : r->rows[0]) s += kit::to_text(v) + " ";
+    return s;
+  };
+  const std::string przed = stan();
+
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filtr = "--gtest_filter=ZabiciePodczasImportuNaSerwer.Dziecko";
+  int potok[2] = {-1, -1};
+  ASSERT_EQ(pipe2(potok, O_CLOEXEC), 0);
+  const std::string env_plik = std::string(k_plik_dziecka) + "=" + gml.string();
+  const std::string env_schemat = std::string(k_schemat_dziecka) + "=" + schemat.name();
+  const std::string env_fd = std::string(k_potok_dziecka) + "=" + std::to_string(potok[1]);
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(filtr.c_str()), nullptr};
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (const std::string* e : {&env_plik, &env_schemat, &env_fd}) envp.push_back(const_cast<char*>(e->c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t akcje;
+  posix_spawn_file_actions_init(&akcje);
+  posix_spawn_file_actions_adddup2(&akcje, potok[1], potok[1]);  // clears close-on-exec in the child
+  pid_t pid = 0;
+  const int uruchomiono = posix_spawn(&pid, exe.c_str(), &akcje, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&akcje);
+  close(potok[1]);
+  ASSERT_EQ(uruchomiono, 0);
+  pollfd p{potok[0], POLLIN, 0};
+  char znak = 0;
+  const bool dotarl = poll(&p, 1, 120000) == 1 && read(potok[0], &znak, 1) == 1;
+  close(potok[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(dotarl) << "the child never reached the middle of the reading pass";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+
+  // The project holds the first import only, and takes the next one whole: the dead
+  // program's transaction holds no row of it.
+  EXPECT_EQ(stan(), przed);
+  const auto w = czytaj_gml(*db, gml, {}, {});
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  const auto r = db->execute_list("select count(*) from Obj");
+  ASSERT_TRUE(r);
+  EXPECT_GT(std::get<int64_t>(r->rows[0][0]), std::stoll(przed) + 1000);
+}
+
 }  // namespace dira

@@ -161,6 +161,7 @@ TEST(UsterkiImportu, NowaWersjaZachowujePowiazania) {
 
 // An archive copy that cannot be written stops the import, and nothing of it stays.
 TEST(UsterkiImportu, NieudaneArchiwumZatrzymujeImport) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the failure is made by an SQLite trigger";
   test::projekt_testowy prj;
   const auto v1 = prj.katalog() / "v1.gml", v2 = prj.katalog() / "v2.gml";
   test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
@@ -181,6 +182,7 @@ TEST(UsterkiImportu, NieudaneArchiwumZatrzymujeImport) {
 // written with no journal on the disk. The run is one transaction, so the synced journal
 // costs a few syncs per import; the connection gets its own mode back afterwards.
 TEST(UsterkiImportu, DziennikZapisywanyNaDyskPodczasImportu) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the journal mode is SQLite's";
   test::projekt_testowy prj;
   const auto plik = prj.katalog() / "a.gml";
   test::write_file(plik, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));

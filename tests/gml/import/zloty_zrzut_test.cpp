@@ -101,6 +101,7 @@ std::string zrzut(projekt_testowy& p) {
 }
 
 TEST(ZlotyZrzut, ImportOfGeneratedFilesWritesTheSameRows) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the dump holds SQLite's own index texts and integrity check";
   struct przypadek {
     const char* model;
     int dzialki;

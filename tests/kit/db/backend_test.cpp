@@ -399,6 +399,14 @@ TEST_P(Backends, DialectMeansTheSameOnBoth) {
       {"count is an integer", "SELECT count(*) FROM t", {}, int64_t{3}},
       {"sum of integers is an integer", "SELECT sum(n) FROM t", {}, int64_t{3}},
       {"text joined to a number", "SELECT 'n' || n FROM t WHERE n = 2", {}, std::string("n2")},
+      {"instr from 1", R"(SELECT instr(j, '"Nr"') FROM t WHERE n = 1)", {}, int64_t{21}},
+      {"instr not found", "SELECT instr(s, 'x') FROM t WHERE n = 1", {}, int64_t{0}},
+      {"hex of a blob", "SELECT hex(x'00ff07')", {}, std::string("00FF07")},
+      {"hex of a text, its UTF-8 bytes", "SELECT hex(s) FROM t WHERE n = 1", {}, std::string("C581C4856B61")},
+      {"group_concat with ',' leaving NULLs out", "SELECT group_concat(j) FROM (SELECT j FROM t WHERE n IS NULL OR n = 2) q",
+       {}, std::string(R"({"IDDZIALKI":"12/4"})")},
+      {"group_concat with a separator", "SELECT group_concat(s, '; ') FROM (SELECT s FROM t WHERE n IS NOT NULL ORDER BY n) q",
+       {}, std::string("Łąka; Zenon")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.construct);

@@ -22,6 +22,7 @@
 #include "kit/db/store.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "support/projekt_testow.h"
 #include "support/test_support.h"
 
 namespace dira::test {
@@ -31,9 +32,8 @@ class projekt_testowy {
   static constexpr const char* prec = "280608_5.0017";
 
   projekt_testowy() {
-    auto opened = kit::db::store::open(m_dir / "projekt.kk5", model_projektu());
-    if (!opened) throw std::runtime_error("project file");
-    m_db = std::move(*opened);
+    m_db = m_miejsce.otworz(m_dir / "projekt.kk5");
+    if (!m_db) throw std::runtime_error("project");
     m_k.Database = m_db.get();
     m_k.opcje = &opcje_sesji();  // the options a test sets through model/opcje
     m_k.gml2021 = true;
@@ -163,6 +163,7 @@ class projekt_testowy {
   }
 
   temp_dir m_dir;
+  miejsce_projektu m_miejsce;  ///< before m_db: a served project is dropped after its store closes
   std::unique_ptr<kit::db::store> m_db;
   kontekst m_k;
 };
