@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
@@ -104,9 +105,23 @@ void atrybuty_obiektu::numeruj_2021(std::string_view klasa) {
   const std::span<czlon_attr> czlony(m_czlony.data(), m_ile);
   numeruj_bloki(czlony, klasa);
 
+  // Most features repeat no name: a table of the names' hashes tells so without sorting.
+  {
+    size_t rozmiar = 16;
+    while (rozmiar < czlony.size() * 2) rozmiar *= 2;
+    m_po_nazwie.assign(rozmiar, UINT32_MAX);
+    bool powtorzenie = false;
+    for (uint32_t i = 0; i < czlony.size() && !powtorzenie; ++i) {
+      size_t h = std::hash<std::string_view>{}(czlony[i].nazwa) & (rozmiar - 1);
+      for (; m_po_nazwie[h] != UINT32_MAX && !powtorzenie; h = (h + 1) & (rozmiar - 1))
+        powtorzenie = czlony[m_po_nazwie[h]].nazwa == czlony[i].nazwa;
+      m_po_nazwie[h] = i;
+    }
+    if (!powtorzenie) return;
+  }
   // Distinct names in order of first appearance; only the first 99 are counted. Found by
   // sorting the members' positions by name, ties by position (no copy of a name unless it
-  // repeats): most features repeat none.
+  // repeats).
   std::vector<uint32_t>& po_nazwie = m_po_nazwie;
   po_nazwie.resize(czlony.size());
   for (uint32_t i = 0; i < po_nazwie.size(); ++i) po_nazwie[i] = i;
@@ -114,10 +129,6 @@ void atrybuty_obiektu::numeruj_2021(std::string_view klasa) {
     const int r = czlony[a].nazwa.compare(czlony[b].nazwa);
     return r < 0 || (r == 0 && a < b);
   });
-  bool powtorzenie = false;
-  for (size_t i = 1; i < po_nazwie.size() && !powtorzenie; ++i)
-    powtorzenie = czlony[po_nazwie[i]].nazwa == czlony[po_nazwie[i - 1]].nazwa;
-  if (!powtorzenie) return;
   struct grupa {
     uint32_t pierwszy, ile;
   };
