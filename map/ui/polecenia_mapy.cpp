@@ -1,6 +1,12 @@
 #include "map/ui/polecenia_mapy.h"
 
+#include <QAction>
+#include <QMenu>
+
+#include "common/session.h"
+#include "common/ui/klepsydra.h"
 #include "common/ui/rejestr_ramek.h"
+#include "map/laczenie_dzialek.h"
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/mapa_rej_dlg.h"
 #include "map/ui/tgis_frame.h"
@@ -20,6 +26,27 @@ void dodaj_polecenia_mapy(rejestr_ramek& ramki, uslugi_polecen_mapy u) {
                      if (mapa->edycja->usun_archiwalneClick()) u.otworz_ponownie();
                    },
                .po = "mnu_op_dane"});
+  // Parcels imported twice, descriptive and graphic: one menu item in the topology's submenu and
+  // its twin in the tools' second submenu, which is not shown.
+  const auto polacz = [&ramki, u] {
+    auto* mapa = ramki.znajdz<Tgis_frame>("fgis");
+    if (!u.jest_projekt() || !mapa) return u.brak_projektu();
+    kontekst k = mapa->mapa().kontekst_mapy();
+    k.Database = mapa->mapa().db_map;
+    klepsydra kl;
+    if (!polacz_dzialki_opis_graf(k)) {
+      toast("Nie udało się połączyć działek w projekcie.");
+      return;
+    }
+    // The parcel list and the map are built anew on the joined parcels.
+    u.otworz_ponownie();
+  };
+  const QString tytul_polacz =
+      QString::fromUtf8("Połącz działki (jeśli wczytane zostały 2 pliki GML - jeden z grafiką drugi z bazą opisową)");
+  ramki.dodaj({.menu = "Narzędzia/Operacje topologiczne", .tytul = tytul_polacz, .nazwa = "mnu_topo_polacz_graf_dz",
+               .wykonaj = polacz});
+  if (auto* ukryte = ramki.menu("Narzędzia/Narzędzia", "mnu_tools_tvex")) ukryte->menuAction()->setVisible(false);
+  ramki.dodaj({.menu = "Narzędzia/Narzędzia", .tytul = tytul_polacz, .nazwa = "mnu_tool_2gml", .wykonaj = polacz});
   auto* narzedzia = ramki.menu("Narzędzia");
   if (!narzedzia) return;
   auto mapa = [&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); };

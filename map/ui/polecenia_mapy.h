@@ -1,7 +1,8 @@
 #pragma once
-// The map's commands in the main window's "Narzędzia": "Usuń obiekty archiwalne", the owners'
-// layer of "Wstawianie opisów/etykiet do obiektów mapy" and the maps of register groups and
-// units. They work on the main map frame ("fgis").
+// The map's commands in the main window's "Narzędzia": "Usuń obiekty archiwalne", the join of
+// parcels imported twice (descriptive and graphic), the owners' layer of "Wstawianie
+// opisów/etykiet do obiektów mapy" and the maps of register groups and units. They work on the
+// main map frame ("fgis").
 
 #include <functional>
 
