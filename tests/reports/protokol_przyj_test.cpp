@@ -398,6 +398,29 @@ TEST_F(ProtokolPrzyj, PointLabelsOfTheFourKinds) {
     EXPECT_EQ(etykieta_punktu(m_p->k(), c.idp, c.rodzaj), c.etykieta) << c.idp << " " << c.rodzaj;
 }
 
+TEST_F(ProtokolPrzyj, NoScopeMarksOrUnmarksTheProjectsObjects) {
+  // One mark set beforehand; the marked parcels and the points of the operats come by id.
+  const auto bud = m_p->db().retrieve("Obj", "typ='EGB_Budynek'", {}, "id");
+  ASSERT_TRUE(bud);
+  ASSERT_TRUE(m_p->db().execute("update obj set tag=1 where id=" + std::to_string(bud->id)));
+  const auto [a, b] = dwie_graniczace();
+  ASSERT_FALSE(a.empty());
+  for (const int zakres : {2, 5}) {
+    SCOPED_TRACE("scope " + std::to_string(zakres));
+    opcje_prot_przyj o;
+    o.zakres = zakres;
+    o.pkt_glowne_zaz = true;
+    dane_prot_przyj d{.zaznaczone = {m_id[a], m_id[b]}, .operat = true};
+    d.punkty = &m_lp;
+    ASSERT_EQ(uruchom(o, d).stan, stan_prot_przyj::ok);
+    ASSERT_GT(m_s.trap.record_count(), 0);
+    std::vector<int64_t> oznaczone;
+    auto c = m_p->db().fill_prepare("Obj", "tag<>0", {}, "id");
+    for (auto r = m_p->db().new_record("Obj"); c.fill_one(r);) oznaczone.push_back(r.id);
+    EXPECT_EQ(oznaczone, std::vector<int64_t>{bud->id});
+  }
+}
+
 TEST_F(ProtokolPrzyj, PointLabelThreeCarriesTheOperatsOfTheSurveyPoint) {
   // The survey point of the same number lends its operats; without one the label is the identifier.
   auto r = m_p->db().new_record("Obj");
