@@ -81,6 +81,7 @@ struct odczyt_py {
     std::string nazwa;
   };
   std::map<std::string, podmiot> podmioty;  ///< by the subject's uuid
+  std::map<std::string, std::vector<std::string>> malzenstwa;  ///< a marriage subject's persons
 };
 odczyt_py czytaj_py() {
   odczyt_py o;
@@ -97,6 +98,10 @@ odczyt_py czytaj_py() {
       std::getline(p, pk, ';');
       std::getline(p, naz);
       o.podmioty[l.substr(2, c - 2)] = {pozycje(dz, ","), pozycje(pk, ","), naz};
+    }
+    if (l.starts_with("M ")) {
+      const auto osoby = pozycje(l.substr(c + 1), ",");
+      o.malzenstwa[l.substr(2, c - 2)] = {osoby.begin(), osoby.end()};
     }
   }
   return o;
@@ -223,6 +228,29 @@ TEST_F(ProtokolWzn, TwentyCountyPointsWithTheParcelsNamingThemAndTheirSubjectsOn
     EXPECT_EQ(m_s.trap.as_text("nr_szkicu"), "3, 4, 5, 9");
   }
   EXPECT_EQ(widziane.size(), s_py->podmioty.size());
+}
+
+TEST_F(ProtokolWzn, SpousesInRowsOfTheirOwnEachPersonOnceWithAllItsParcels) {
+  ASSERT_FALSE(s_py->malzenstwa.empty());
+  lista_powiatu();
+  // The script's subjects with each marriage replaced by its two persons, merged per person.
+  std::map<std::string, std::pair<std::set<std::string>, std::set<std::string>>> oczek;
+  for (const auto& [u, p] : s_py->podmioty) {
+    const auto m = s_py->malzenstwa.find(u);
+    for (const auto& x : m == s_py->malzenstwa.end() ? std::vector<std::string>{u} : m->second) {
+      for (const auto& d : p.dzialki) oczek[x].first.insert(numer(d));
+      oczek[x].second.insert(p.punkty.begin(), p.punkty.end());
+    }
+  }
+  protokol_wzn_pkt(m_p->k(), m_s, {.malz = true});
+  std::map<std::string, std::pair<std::set<std::string>, std::set<std::string>>> wiersze;
+  for (m_s.trap.first(); !m_s.trap.eof(); m_s.trap.next()) {
+    const std::string u = uuid(gml_id(m_s.trap.as_int("ido")));
+    EXPECT_FALSE(wiersze.contains(u)) << "a person twice: " << m_s.trap.as_text("wlasc");
+    const auto pkt = linie(m_s.trap.as_text("punkty"));
+    wiersze[u] = {pozycje(m_s.trap.as_text("dzialki"), ", "), {pkt.begin(), pkt.end()}};
+  }
+  EXPECT_EQ(wiersze, oczek);
 }
 
 TEST_F(ProtokolWzn, ThePrintedProtocolShowsEveryPointItsParcelsAndEverySubjectsParcels) {

@@ -3,7 +3,8 @@
 # holding one of those parcels with its parcels, the listed points of them and its name.
 # argv: the GML file, then the point identifiers ("-" for every eighth point of the file).
 # Prints "L <idPunktu>" for each point chosen, "P <idPunktu>;<idd>,<idd>..." for each point,
-# and "S <subject uuid>;<idd>,...;<idPunktu>,...;<name>" for each subject.
+# "S <subject uuid>;<idd>,...;<idPunktu>,...;<name>" for each subject, and "M <marriage uuid>;<person
+# uuid>,<person uuid>" for each subject that is a marriage.
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -94,3 +95,7 @@ for d in parcels:
                     break
 for u, (dz, pk) in sorted(subjects.items()):
     print("S " + u + ";" + ",".join(sorted(dz)) + ";" + ",".join(sorted(pk)) + ";" + name(u))
+    f = obj.get(u)
+    if f is not None and loc(f.tag) == "EGB_Malzenstwo":
+        osoby = [uuid(x.get(XL)) for x in f.iter() if loc(x.tag).startswith("osobaFizyczna") and x.get(XL)]
+        print("M " + u + ";" + ",".join(osoby))
