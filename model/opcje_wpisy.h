@@ -97,6 +97,10 @@ inline constexpr wpis_opcji<int> rap_prot_ust_sort{"rap_prot_ust_sort{}", serwer
 inline constexpr wpis_opcji<std::string_view> rap_prot_geodeta{"rap_prot_geodeta", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw{"geodeta_nr_upraw", serwer, ""};
 
+// --- the map's boundary-marking layer: the criterion's index and the scope (1 to 4) ---
+inline constexpr wpis_opcji<int> granice_kat{"granice_kat", serwer, 0};
+inline constexpr wpis_opcji<int> granice_all_int{"granice_all_int", serwer, 1};
+
 // --- reports: the boundary acceptance protocol (struct opcje_prot_przyj) ---
 inline constexpr wpis_opcji<bool> rap_prot_pg{"rap_prot_pg", serwer, true};
 inline constexpr wpis_opcji<int> rap_prot_pg2{"rap_prot_pg2", serwer, 0};

@@ -138,7 +138,8 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                      okno.new_ui();
                                      okno.db_open(plik, true);
                                    },
-                               .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; }});
+                               .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; },
+                               .adres_pomocy = QString::fromStdString(okno.ustawienia().pomoc)});
 }
 
 }  // namespace dira

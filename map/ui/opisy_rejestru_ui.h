@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/wybor_koloru.h"
 #include "map/opisy_rejestru.h"
 
 class QCheckBox;
@@ -33,15 +34,6 @@ namespace dira {
 
 class Tgis_frame;
 class rejestr_ramek;
-
-/// A colour chooser of the common colours; the value a Windows colour 0x00BBGGRR. A value
-/// outside the list is added to it.
-class wybor_koloru_opisu : public QComboBox {
- public:
-  explicit wybor_koloru_opisu(QWidget* parent = nullptr);
-  void ustaw(int bgr);
-  int kolor() const;
-};
 
 /// What the label dialogs take from the main window.
 struct uslugi_opisow {

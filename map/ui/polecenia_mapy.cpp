@@ -10,6 +10,7 @@
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/mapa_rej_dlg.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/warstwy_kryteriow_ui.h"
 #include "map/ui/wlasciciele_dlg.h"
 
 namespace dira {
@@ -52,6 +53,7 @@ void dodaj_polecenia_mapy(rejestr_ramek& ramki, uslugi_polecen_mapy u) {
   auto mapa = [&ramki] { return ramki.znajdz<Tgis_frame>("fgis"); };
   dodaj_warstwe_osob_menu(narzedzia, {mapa, u.brak_projektu, u.obreby});
   dodaj_mapy_rejestrowe(narzedzia, u.okno, mapa);
+  dodaj_warstwy_kryteriow(narzedzia, mapa, u.brak_projektu, u.adres_pomocy);
 }
 
 }  // namespace dira

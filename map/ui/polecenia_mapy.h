@@ -1,9 +1,10 @@
 #pragma once
 // The map's commands in the main window's "Narzędzia": "Usuń obiekty archiwalne", the join of
 // parcels imported twice (descriptive and graphic), the owners' layer of "Wstawianie
-// opisów/etykiet do obiektów mapy" and the maps of register groups and units. They work on the
-// main map frame ("fgis").
+// opisów/etykiet do obiektów mapy", the maps of register groups and units, and the layers from
+// the boundary points' codes. They work on the main map frame ("fgis").
 
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -26,6 +27,8 @@ struct uslugi_polecen_mapy {
   std::function<void()> otworz_ponownie;
   /// The parcel list's precincts (nullptr while there is no list).
   std::function<kit::mem::table*()> obreby;
+  /// The maker's help pages, under which a dialog's "Pomoc" opens its page.
+  QString adres_pomocy;
 };
 
 /// Adds the map's commands through the window's registry; the purge follows "Operacje na danych"
