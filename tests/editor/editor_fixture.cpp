@@ -9,6 +9,7 @@
 #include "kit/io/sax.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/projekt_serwera.h"
 #include "model/geometria_obj.h"
 #include "model/xsd_schema.h"
 
@@ -51,6 +52,17 @@ const std::filesystem::path& wzor_projektu() {
 projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
   const auto& wzor = wzor_projektu();
   if (wzor.empty()) return;
+  if (baza_testow_na_serwerze()) {
+    // The same rows copied into a served project, as an office makes one from a local file.
+    if (kit::db::test::test_server().empty()) return;
+    m_schemat.emplace();
+    if (!utworz_projekt_serwera({kit::db::test::test_server(), m_schemat->name(), wzor, {}}).ok) return;
+    auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = m_schemat->name(), .create = false});
+    if (!c) return;
+    m_db = std::make_unique<kit::db::store>(std::move(*c), model_projektu());
+    m_plik = m_db->db().file();  // opened again by this name, as the program's workers do
+    return;
+  }
   std::filesystem::copy_file(wzor, m_plik);
   if (auto s = kit::db::store::open(m_plik, model_projektu())) m_db = std::move(*s);
 }
@@ -75,6 +87,21 @@ int projekt_edycji::ile(const std::string& sql) {
 }
 
 std::string zrzut_tabel(const std::filesystem::path& plik) {
+  if (plik.string().starts_with("pg:")) {
+    // A served project: its rows in ID order through a connection of their own.
+    auto c = kit::db::connection::open(plik);
+    if (!c) return {};
+    std::string out;
+    for (const char* tabela : {"Obj", "ArchObj"}) {
+      auto s = (*c)->prepare(std::string("select * from ") + tabela + " order by ID");
+      while (s.valid() && s.step() == kit::db::step_result::row) {
+        out += tabela;
+        for (int i = 0; i < s.column_count(); ++i) out += "|" + kit::to_text(s.column(i));
+        out += "\n";
+      }
+    }
+    return out;
+  }
   const std::string cmd = "sqlite3 -readonly '" + plik.string() + "' '.dump Obj ArchObj' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   if (!p) return {};

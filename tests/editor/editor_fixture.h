@@ -13,6 +13,7 @@
 #include "editor/edycja_obiektu.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "support/projekt_testow.h"
 #include "support/test_support.h"
 
 namespace dira::test {
@@ -34,7 +35,8 @@ class projekt_edycji {
 
  private:
   temp_dir m_dir;
-  std::filesystem::path m_plik;
+  std::filesystem::path m_plik;  ///< a served project's stand-in name on the server
+  std::optional<kit::db::test::server_schema> m_schemat;  ///< before m_db: dropped after the store closes
   std::unique_ptr<kit::db::store> m_db;
 };
 
@@ -57,7 +59,8 @@ class mapa_projektu : public mapa_uslugi, public mapa_warstwy {
 };
 
 /// `sqlite3 -readonly FILE ".dump Obj ArchObj"`, the lines of the tables' rows only; empty when
-/// the sqlite3 program is missing. The store must have no write pending.
+/// the sqlite3 program is missing; for a served project's stand-in name its rows read over a
+/// connection of their own. The store must have no write pending.
 std::string zrzut_tabel(const std::filesystem::path& plik);
 
 /// The members of a class in the order an instance writes them, read from the XSD file itself
