@@ -29,6 +29,7 @@
 #include "support/sesja_testowa.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/io/ini.h"
+#include "kit/report/export.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/lookup_combo.h"
 #include "model/opcje.h"
@@ -425,6 +426,44 @@ TEST(BudlokLokale, APremisesSheetMovesTheBuildingsListToItsBuilding) {
     EXPECT_NE(f.karta().texts(), przed);
   }
   dir_dane = stary_dir_dane;
+}
+
+}  // namespace
+
+namespace {
+
+std::string wyjscie(const std::string& polecenie) {
+  std::string out;
+  if (FILE* f = ::popen(polecenie.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+// The sheet saved as RTF and DOCX (through LibreOffice) holds what the sheet shows: its title and
+// the building's identifier; the DOCX is a Word document whose text says so.
+TEST_F(Budlok, TheSheetSavesAsRtfAndDocxWithItsText) {
+  if (!kit::report::office_available()) GTEST_SKIP() << "LibreOffice is not installed";
+  r.kontekst->wykonaj = [](QDialog& d) { d.findChild<QPushButton*>("btn_ok")->click(); };
+  r.budlok->mnu_zaladujClick();
+  ASSERT_EQ(r.budlok->karta().page_count(), 1);
+  const std::string idb = r.budlok->tbud().first() ? r.budlok->tbud().as_text("idb") : std::string();
+  ASSERT_FALSE(idb.empty());
+  test::temp_dir dir;
+  const auto rtf = dir / "karta.rtf", docx = dir / "karta.docx";
+  ASSERT_TRUE(r.budlok->zapisz_karte(rtf, Tbudlok_frame::format_karty::rtf));
+  const std::string r_tekst = test::read_file(rtf);
+  EXPECT_EQ(r_tekst.rfind("{\\rtf", 0), 0u) << "an RTF document";
+  EXPECT_NE(r_tekst.find(idb), std::string::npos);
+  EXPECT_NE(r_tekst.find("INFORMACJA O BUDYNKU"), std::string::npos);
+
+  ASSERT_TRUE(r.budlok->zapisz_karte(docx, Tbudlok_frame::format_karty::docx));
+  EXPECT_EQ(test::read_file(docx).rfind("PK", 0), 0u) << "a zip package";
+  const std::string xml = wyjscie("unzip -p '" + docx.string() + "' word/document.xml");
+  EXPECT_NE(xml.find(idb), std::string::npos);
+  EXPECT_NE(xml.find("INFORMACJA O BUDYNKU"), std::string::npos);
 }
 
 }  // namespace
