@@ -263,7 +263,14 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                       }},
                  arch);
 
-  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) new panele_rejestrow_na_mapie(mapa, r);
+  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) {
+    new panele_rejestrow_na_mapie(mapa, r);
+    // An undone deletion of premises (or a restored building) is back on the list.
+    if (r.bud)
+      mapa->po_przywroceniu(r.bud, [b = r.bud](const QStringList& klasy) {
+        if (klasy.contains("EGB_Budynek") || klasy.contains("EGB_LokalSamodzielny")) b->zaladuj();
+      });
+  }
   dodaj_panel_wypisu(ramki);
   return r;
 }

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMenu>
 #include <QToolBar>
 #include <fstream>
+#include <map>
 
 #include "common/katalogi.h"
 #include "common/ui/rejestr_ramek.h"
@@ -219,6 +222,52 @@ TEST_F(Bud, AReportCoversTheMarkedBuildingsOrTheFocusedOne) {
   EXPECT_EQ(r.bud->dokument_raportu().page_count(), 1);
   EXPECT_EQ(r.bud->nazwa_raportu(), "raport_bud_" + plik_nazwa_czysta(idb[1], true));
   EXPECT_EQ(s->marked_count(), 0);
+}
+
+// The premises follow the focused building once it rests: a generated block of flats.
+TEST(BudBlok, ThePremisesOfTheFocusedBuildingFollowItsLinks) {
+  test::temp_dir dir;
+  const auto gml = dir / "blok.gml";
+  const std::string gen = "python3 '" + (test::shared_dir() / "tools/gen_gml.py").string() +
+                          "' --model egib2015 --parcels 30 --seed 7 --with-subjects --quiet --out '" + gml.string() + "'";
+  ASSERT_EQ(std::system(gen.c_str()), 0);
+  test::projekt_gml p({gml});
+  QWidget miejsce;
+  rejestr_ramek ramki{uslugi_okna{.umiesc = [&](const std::string&, QWidget* w) {
+    w->setParent(&miejsce);
+    return true;
+  }}};
+  auto r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
+  for (const char* n : {"fdzialki", "fbud"}) ramki.init(n, p.db());
+  // Each premises by the building its link names, as the project stores the link.
+  std::map<std::string, std::vector<std::string>> wzor;
+  const auto wiersze = p.db().execute_list(
+      "select j.value, jsonget(o.attr,'idLokalu') from obj o, "
+      "json_each(json_extract(o.links,'$.budynekZWyodrebnionymLokalem')) j "
+      "where o.typ='EGB_LokalSamodzielny' order by 2");
+  ASSERT_TRUE(wiersze);
+  for (const auto& row : wiersze->rows)
+    wzor[std::get<std::string>(row[0])].push_back(std::get<std::string>(row[1]));
+  ASSERT_FALSE(wzor.empty());
+  auto* s = r.bud->lista_budynkow()->siatka();
+  for (const auto& [bud, lokale] : wzor) {
+    SCOPED_TRACE(bud);
+    const auto b = p.db().retrieve("Obj", "(gml_id=?)", {kit::value(bud)}, "id");
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(s->locate_key(b->id));
+    QEventLoop l;
+    QTimer::singleShot(400, &l, &QEventLoop::quit);
+    l.exec();
+    std::vector<std::string> idl;
+    auto& t = r.bud->tlok();
+    for (t.first(); !t.eof(); t.next()) idl.push_back(t.as_text("idl"));
+    std::ranges::sort(idl);
+    auto w = lokale;
+    std::ranges::sort(w);
+    EXPECT_EQ(idl, w);
+  }
+  ramki.zamykanie();
+  opc_wyczysc();
 }
 
 }  // namespace
