@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
@@ -276,8 +278,31 @@ bool parse_into(rapidjson::Document& d, std::string_view text, unsigned depth_li
 }
 
 std::optional<doc> doc::parse(std::string_view utf8) {
+  // The register lists read one object's attributes in several helpers, each parsing the same
+  // text again: the last few documents this thread parsed are kept, and a text met again gets
+  // a copy of its document, which costs a fraction of the parse.
+  struct kept {
+    std::string text;
+    doc d;
+  };
+  constexpr size_t kept_docs = 32, kept_bytes = 16 * 1024;
+  thread_local std::vector<kept> last;
+  thread_local size_t next = 0;
+  const bool keep = utf8.size() >= 64 && utf8.size() <= kept_bytes;
+  if (keep)
+    for (const auto& k : last)
+      if (k.text == utf8) return k.d.clone();
   doc d;
   if (!parse_into(*d.m_doc, utf8) || d.m_doc->IsNull()) return std::nullopt;
+  if (keep) {
+    if (last.size() < kept_docs) {
+      last.push_back({std::string(utf8), d.clone()});
+    } else {
+      last[next].text.assign(utf8);
+      last[next].d = d.clone();
+      next = (next + 1) % kept_docs;
+    }
+  }
   return d;
 }
 

@@ -94,6 +94,25 @@ TEST(json_doc, set_replaces_first_match_in_place_or_appends) {
   EXPECT_EQ(kit::json::text_of(r.find("lista")), R"(["PL.1_a","PL.1_b"])");
 }
 
+// The same text parsed again, as the register lists parse one object's attributes in several
+// places, gives the text's document each time: not one changed through an earlier document,
+// nor one that a later change reaches.
+TEST(json_doc, a_text_parsed_again_gives_its_own_document) {
+  const std::string tekst = R"({"idDzialki":"141201_1.0001.12/3","numerKW":["KW1","KW2"],"pole":12.5,"opis":"działka"})";
+  doc pierwszy = parsed(tekst);
+  pierwszy.root().set_text("idDzialki", "zmieniony");
+  pierwszy.root().find("numerKW")->push_back_text("KW3");
+  doc drugi = parsed(tekst);
+  EXPECT_EQ(drugi.write(), tekst);
+  drugi.root().remove("pole");
+  EXPECT_EQ(parsed(tekst).write(), tekst);
+  EXPECT_EQ(pierwszy.write(),
+            R"({"idDzialki":"zmieniony","numerKW":["KW1","KW2","KW3"],"pole":12.5,"opis":"działka"})");
+  // Between the two, other texts by the score.
+  for (int i = 0; i < 100; ++i) parsed(R"({"n":)" + std::to_string(i) + R"(,"wypelnienie":"................................................"})");
+  EXPECT_EQ(parsed(tekst).write(), tekst);
+}
+
 TEST(json_doc, texts_are_copied_exactly_as_viewed) {
   // A view into a longer text, and one holding a NUL: the value is the view, no more, no less.
   const std::string regula = "rodzaj=m|zrodlo=?zrodlo|";
