@@ -185,6 +185,8 @@ void Tarch_obj_frame::zaladuj() {
     t.enable_indexes();
   }
   g->end_update();
+  // Whole time stamps and identifiers: each column as wide as its text.
+  g->view()->resizeColumnsToContents();
   // The cursor on the last version read, whatever the grid's order shows first.
   if (ostatni > 0) g->locate_key(ostatni);
   m_lista->odswiez_polecenia();
