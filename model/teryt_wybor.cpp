@@ -71,6 +71,11 @@ std::string kod_wyboru(std::string_view woj, std::string_view pow, std::string_v
   return kod;
 }
 
+std::string identyfikator_z_wyboru(std::string_view kod, std::string_view numer) {
+  if (kod.size() <= 7) return {};
+  return std::string(kod) + "." + std::string(numer);
+}
+
 baza_teryt::baza_teryt(std::unique_ptr<kit::db::connection> db) : m_db(std::move(db)) {}
 baza_teryt::baza_teryt(baza_teryt&&) noexcept = default;
 baza_teryt& baza_teryt::operator=(baza_teryt&&) noexcept = default;

@@ -76,4 +76,8 @@ void sortuj_po_nazwie(std::vector<pozycja_teryt>& lista);
 /// precinct's identifier when a precinct is chosen after the commune.
 std::string kod_wyboru(std::string_view woj, std::string_view pow, std::string_view gmi, std::string_view obr);
 
+/// The parcel identifier the parcel picker gives: the precinct's identifier (a code of more
+/// than 7 characters: a precinct was chosen), "." and the parcel number; "" otherwise.
+std::string identyfikator_z_wyboru(std::string_view kod, std::string_view numer);
+
 }  // namespace dira

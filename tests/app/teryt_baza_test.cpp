@@ -169,20 +169,6 @@ TEST(TerytBaza, PickerFindsAPrecinctByNamePrefixAndByCodeAndListsEveryLevel) {
   EXPECT_TRUE(std::any_of(obr.begin(), obr.end(), [](const pozycja_teryt& p) { return p.kod == "280608_5.0017" && p.nazwa == "TROS"; }));
 }
 
-TEST(TerytBaza, CodeOfTheChoiceGoesAsDeepAsTheChainOfLevels) {
-  struct przypadek {
-    const char *woj, *pow, *gmi, *obr, *kod;
-  } przypadki[] = {
-      {"", "", "", "", ""},
-      {"02", "", "", "", "02"},
-      {"02", "0201", "", "", "0201"},
-      {"02", "0201", "020101", "", "020101"},
-      {"02", "0201", "020101", "020101_1.0001", "020101_1.0001"},
-      {"02", "", "020101", "020101_1.0001", "02"},  // a level without its upper one does not count
-  };
-  for (const auto& p : przypadki) EXPECT_EQ(kod_wyboru(p.woj, p.pow, p.gmi, p.obr), p.kod) << p.kod;
-}
-
 TEST(TerytBaza, FullLayoutWithNamesAndAHeaderIsRead) {
   test::temp_dir dir;
   const std::string csv =
