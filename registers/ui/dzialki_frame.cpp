@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolBar>
@@ -29,6 +30,7 @@
 #include "registers/dzialki_operacje.h"
 #include "registers/dzialki_wzde.h"
 #include "registers/zaznaczenia_dz.h"
+#include "registers/ui/uldk_id_dlg.h"
 
 namespace dira {
 
@@ -125,8 +127,7 @@ void Tdzialki_frame::zbuduj_polecenia() {
   dodaj_w(menu_g, "mnu_bez_kolorow", "Usuń kolorowanie (z wszystkich działek)", [this] { mnu_bez_kolorowClick(); });
   separator(menu_g);
   dodaj_w(menu_g, "mnu_na_mapie", "Zaznacz na mapie działki zaznaczone w tabeli", [this] { mnu_zaznacz_na_mapieClick(); });
-  // The parcel-identification service is not in the program yet.
-  dodaj({.menu = menu_g, .tytul = "Pobierz geometrię zaznaczonych działek z usługi ULDK"})->setEnabled(false);
+  dodaj_w(menu_g, "mnu_uldk_zaz", "Pobierz geometrię zaznaczonych działek z usługi ULDK", [this] { mnu_uldkClick(true); });
   separator(menu_g);
   dodaj_w(menu_g, "mnu_usun", "Usuń zaznaczone działki", [this] { mnu_usunClick(); });
   dodaj_w(menu_g, "mnu_usun_geometrie", "Usuń dane graficzne dla zaznaczonych działek", [this] { mnu_usun_geometrieClick(); });
@@ -655,6 +656,16 @@ void Tdzialki_frame::mnu_bez_kolorowClick() {
   klepsydra k;
   m_k->mapa.bez_kolorow(warstwa_dz, bez_koloru);
   usun_kolorowanie(*m_k->db);
+}
+
+void Tdzialki_frame::mnu_uldkClick(bool zaznaczone) {
+  if (!m_k->db) return;
+  Tuldk_id_dlg d(m_k, std::filesystem::path(dir_common) / "teryt.dat", this);
+  if (zaznaczone)
+    for (const auto& idd : zaznaczone_idd()) d.mem->appendPlainText(q(idd));
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  // The first parcel stored becomes the list's current one.
+  if (d.id_obj > 0) pokaz_dzialke(d.id_obj);
 }
 
 void Tdzialki_frame::mnu_zaznacz_na_mapieClick() {

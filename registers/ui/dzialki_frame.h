@@ -106,6 +106,9 @@ class Tdzialki_frame : public panel_rejestru {
   void mnu_kolorujClick();
   void mnu_bez_kolorowClick();
   void mnu_zaznacz_na_mapieClick();
+  /// "Pobierz geometrię zaznaczonych działek z usługi ULDK" (the marked parcels' identifiers on
+  /// the dialog's first page) and the tools menu's "Pobieranie działek z usługi ULDK" (none).
+  void mnu_uldkClick(bool zaznaczone);
   void mnu_usunClick();
   void mnu_usun_geometrieClick();
   void mnu_tpClick();

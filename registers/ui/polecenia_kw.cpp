@@ -91,6 +91,12 @@ void dodaj_polecenia_rejestrow(rejestr_ramek& ramki, kontekst_polecen_kw k) {
   auto* narzedzia = ramki.menu("Narzędzia");
   if (!narzedzia) return;
   dodaj_polecenia_kw(narzedzia, k);
+  auto* uldk = narzedzia->addAction(QString::fromUtf8("Pobieranie działek z usługi ULDK"));
+  uldk->setObjectName("mnu_uldk");
+  QObject::connect(uldk, &QAction::triggered, narzedzia, [k] {
+    if (!session().Database) return brak_projektu(k.okno, k.tytul);
+    if (auto* dz = k.ramki ? k.ramki->znajdz<Tdzialki_frame>("fdzialki") : nullptr) dz->mnu_uldkClick(false);
+  });
   // The buildings panel's ids, written from its list.
   auto* dane = podmenu(narzedzia, "mnu_op_dane", QStringLiteral("Operacje na danych"));
   auto* idb = dane->addAction(QString::fromUtf8("Eksportuj identyfikatory budynków do pliku tekstowego"));
