@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <map>
+#include <set>
 
 #include "common/konwersje.h"
 #include "common/session.h"
@@ -24,6 +26,7 @@
 #include "kit/ui/lookup_combo.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
+#include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/projekt_gml.h"
@@ -34,6 +37,7 @@
 #include "registers/ui/dzialki_ramki.h"
 #include "registers/ui/grop_frame.h"
 #include "registers/ui/info_dz_frame.h"
+#include "registers/ui/osoby_frame.h"
 #include "registers/ui/tjr_wyb_dlg.h"
 #include "registers/ui/powiazania_frame.h"
 #include "registers/zaznaczenia_dz.h"
@@ -481,6 +485,62 @@ TEST_F(Panele, colouring_keeps_one_section_and_brak_takes_it_away) {
   EXPECT_EQ(sekcje(), 0);
   EXPECT_EQ(l->opacity, 100);
   EXPECT_EQ(kolor_w_bazie(a), 536870911);
+}
+
+// "Osoby" > "Działki osoby" > "Wypełnij kolorem działki osoby" on the main map: the subject's
+// parcels and only they take the colour, in their shapes and rows, under one section; "Brak"
+// takes it away again.
+TEST_F(Panele, the_parties_panel_fills_the_subjects_parcels_on_the_map) {
+  ramki.init("fosoby", p.db());
+  auto* os = r.osoby->lista_osob()->siatka();
+  auto& obiekty = r.osoby->tos_dz();
+  std::set<int64_t> jego;
+  for (int i = 0; i < os->shown_count() && jego.size() < 2; ++i) {
+    os->focus_display_row(i);
+    r.osoby->zaladuj_os_Dz();
+    jego.clear();
+    for (int w = 0; w < obiekty.record_count(); ++w)
+      if (const int64_t id = int_or0(obiekty.cell(w, obiekty.find_field("idd"))); id > 0) jego.insert(id);
+  }
+  ASSERT_GE(jego.size(), 2u) << "a subject of two parcels or more";
+  QString kolor = "red";
+  r.kontekst->opcje = {[](const QString&, const QString& d) { return d; }, [](const auto&) { return true; }};
+  r.kontekst->wykonaj = [&](QDialog& d) {
+    auto& k = static_cast<Tkolor_pyt_dlg&>(d);
+    k.cx_color->setCurrentIndex(k.cx_color->findText(kolor));
+    k.zatwierdz();
+  };
+  auto* l = static_cast<kit::gis::vector_layer*>(mapa.widgety().GIS->scene().get(QString("EGB_DzialkaEwidencyjna")));
+  ASSERT_NE(l, nullptr);
+  const auto sekcje = [&] {
+    int n = 0;
+    for (size_t i = 0; i < l->params().count(); ++i) n += l->params().at(i).legend == "Kolorowanie działek";
+    return n;
+  };
+  // The colour each parcel has on the map and in the project.
+  const auto kolory = [&] {
+    std::map<int64_t, std::pair<int64_t, int64_t>> out;
+    l->for_each([&](const kit::gis::shape& sh) {
+      const int64_t id = var_int(sh.get_field("id_obj"));
+      out[id] = {int_or0(sh.get_field("kolor")), std::get<int64_t>(*p.db().one_field_value("Obj", "Kolor", "id=?", {id}))};
+    });
+    return out;
+  };
+  const auto przed = kolory();
+  r.osoby->mnu_kolor_dz_osClick();
+  r.osoby->mnu_kolor_dz_osClick();
+  EXPECT_EQ(sekcje(), 1);
+  EXPECT_EQ(l->opacity, 50);
+  for (const auto& [id, k] : kolory()) {
+    SCOPED_TRACE(id);
+    if (jego.contains(id)) EXPECT_EQ(k, std::make_pair(int64_t{0x0000FF}, int64_t{0x0000FF}));
+    else EXPECT_EQ(k, przed.at(id)) << "not the subject's";
+  }
+  kolor = "Brak";
+  r.osoby->mnu_kolor_dz_osClick();
+  EXPECT_EQ(sekcje(), 0);
+  EXPECT_EQ(l->opacity, 100);
+  for (const int64_t id : jego) EXPECT_EQ(kolory().at(id).second, 536870911);
 }
 
 TEST_F(Panele, pokaz_na_mapie_fits_a_parcel_and_centres_a_point_at_the_same_scale) {
