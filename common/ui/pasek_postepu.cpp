@@ -21,10 +21,12 @@ QPointer<pasek_postepu>& pasek_okna() {
 }
 
 /// Swallows the user's input to everything but the bar's "Przerwij" while a run reports there
-/// (without a button to everything: a wait that nothing may interrupt).
+/// (without a button to everything: a wait that nothing may interrupt). A window the run itself
+/// opens modally meanwhile (a question) takes its input as ever.
 class blokada_wejscia : public QObject {
  public:
-  explicit blokada_wejscia(QPushButton* przerwij) : m_przerwij(przerwij), m_z_przyciskiem(przerwij != nullptr) {
+  explicit blokada_wejscia(QPushButton* przerwij)
+      : m_przerwij(przerwij), m_z_przyciskiem(przerwij != nullptr), m_modalne(QApplication::activeModalWidget()) {
     qApp->installEventFilter(this);
   }
   ~blokada_wejscia() override { qApp->removeEventFilter(this); }
@@ -39,11 +41,11 @@ class blokada_wejscia : public QObject {
       case QEvent::Wheel:
       case QEvent::ContextMenu:
         // A window passes its input on to its widgets, which are told apart here.
-        return o->isWidgetType() && !do_przerwij(o);
+        return o->isWidgetType() && !do_przerwij(o) && !w_nowym_modalnym(o);
       case QEvent::Shortcut:  // a menu command's keys
         return !m_z_przyciskiem || o != m_przerwij.data();
       case QEvent::Close:
-        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) {
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !w_nowym_modalnym(o)) {
           e->ignore();
           return true;
         }
@@ -58,8 +60,15 @@ class blokada_wejscia : public QObject {
     if (!m_przerwij) return true;
     return o == m_przerwij.data() || m_przerwij->isAncestorOf(static_cast<QWidget*>(o));
   }
+  bool w_nowym_modalnym(QObject* o) const {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m == m_modalne.data()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    return w == m || m->isAncestorOf(w);
+  }
   QPointer<QPushButton> m_przerwij;
   bool m_z_przyciskiem;
+  QPointer<QWidget> m_modalne;  ///< the modal window open when the run began, if any
 };
 
 }  // namespace
@@ -116,6 +125,8 @@ bieg_paska::~bieg_paska() {
   m_blokada.reset();
   if (auto* p = pasek_postepu::glowny()) p->koniec();
 }
+
+std::unique_ptr<QObject> blokuj_wejscie(QPushButton* przerwij) { return std::make_unique<blokada_wejscia>(przerwij); }
 
 void czekanie_na_watek::czekaj() {
   if (m_koniec.load()) return;

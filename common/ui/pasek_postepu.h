@@ -11,6 +11,7 @@
 
 #include "kit/value.h"
 
+class QObject;
 class QProgressBar;
 class QPushButton;
 
@@ -53,6 +54,11 @@ class bieg_paska {
   kit::progress m_postep;
   std::unique_ptr<QObject> m_blokada;
 };
+
+/// While what it returns lives, the user's input reaches only `przerwij` (nothing with null) and
+/// a window opened modally meanwhile; no other window closes. For a run of the UI thread that
+/// lets events through to hear its stop button.
+std::unique_ptr<QObject> blokuj_wejscie(QPushButton* przerwij);
 
 /// The UI thread waiting for a worker: the calls the worker queues to it run and the windows
 /// repaint, but the user's input is not dispatched - the system's clicks and keys wait until

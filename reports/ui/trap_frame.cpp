@@ -1,5 +1,6 @@
 #include "reports/ui/trap_frame.h"
 
+#include "common/ui/pasek_postepu.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
 #include "reports/ui/protokol_przyj_ui.h"
@@ -305,9 +306,12 @@ void Trap_frame::start_rap(int64_t id, const QString& nazwa, const std::filesyst
   }
   flaga_biegu bieg(m_w_biegu);
   struct blokada {
-    kit::report::preview* p;
-    ~blokada() { p->unlock(); }
-  } b{m_preview};
+    Trap_frame* f;
+    ~blokada() {
+      f->m_preview->unlock();
+      f->m_blokada.reset();  // a kind that ended without its progress's end
+    }
+  } b{this};
   m_preview->lock();
   rodzaj->second(*this, *w);
 }
@@ -461,6 +465,7 @@ void Trap_frame::postep_start(const QString& tekst, int max, bool przerwij) {
   m_stop = false;
   btn_stop->setVisible(przerwij);
   pnl1->show();
+  if (!m_blokada) m_blokada = blokuj_wejscie(btn_stop);
   QApplication::processEvents();
 }
 
@@ -488,6 +493,7 @@ bool Trap_frame::przerwano() {
 }
 
 void Trap_frame::postep_koniec() {
+  m_blokada.reset();
   btn_stop->hide();
   pnl1->hide();
 }

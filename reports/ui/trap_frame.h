@@ -98,7 +98,8 @@ class Trap_frame : public QWidget {
   /// The context of the running report (its own copy: template options change it).
   kontekst& kontekst_biegu() { return m_k_run; }
 
-  // Progress of long report kinds.
+  // Progress of long report kinds: from its start until its end (or the report's) the user's
+  // input reaches nothing but "Przerwij" - the steps let events through to hear it.
   void postep_start(const QString& tekst, int max, bool przerwij);
   /// One step; false once the user pressed "Przerwij".
   bool postep_krok();
@@ -135,6 +136,8 @@ class Trap_frame : public QWidget {
   QProgressBar* pb = nullptr;
   QLabel* lb_p = nullptr;
   QPushButton* btn_stop = nullptr;
+  /// While the progress shows, the user's input reaches "Przerwij" only.
+  std::unique_ptr<QObject> m_blokada;
 };
 
 /// Declares the tabs "Raporty" (panel "pnl_rap") and "Atlas" (panel "pnl_atlas") and registers

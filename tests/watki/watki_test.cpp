@@ -14,6 +14,8 @@
 #include "model/opcje_wpisy.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_grupy.h"
+#include "reports/wzde_podzial.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_opti
   EXPECT_EQ(eksport.blad, blad_eksportu::brak) << eksport.szczegoly;
   EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "dzialki.dbf"));
   EXPECT_EQ(kopia.czytaj(opc::rap_wzde_arch_data_od), "20240101T000000") << "the runs' copy stayed as made";
+}
+
+// The lists of changes for divisions: their land uses are paired by a task over copies of the
+// report tables on its own connection while the caller waits - here changing options the whole
+// time, as the shell's queued calls may - and the copies come back when it ends.
+TEST_F(watki, the_land_uses_of_a_division_run_as_a_task_while_the_caller_waits) {
+  test::write_file(m_dir / "stan.txt", "[" + std::string(prefiks) + "6]\n6/1=6000;R;;V;6000\n6/2=4000;R;;V;4000\n[" +
+                                           std::string(prefiks) + "9]\n9/1,10000,Ł,,V,10000\n");
+  stan_raportu s;
+  opcje_wzde_podzial o;
+  o.zakres = 3;
+  o.plik = (m_dir / "stan.txt").string();
+  std::atomic<bool> koniec{false};
+  std::atomic<int> kroki{0};
+  przebieg_wzde p;
+  p.uzytki.krok = [&] { ++kroki; };
+  p.uzytki.koniec = [&] { koniec = true; };
+  p.uzytki.czekaj = [&] {
+    opc_wsad = true;
+    for (int i = 0; !koniec.load(); ++i) opc_set_int(opc_projekt, opc::rap_prot_ust_lp.klucz(), i);
+    opc_wsad = false;
+  };
+  ASSERT_TRUE(wzde_podzial(m_k, s, o, {}, 0, p).has_value());
+  EXPECT_EQ(s.trap.record_count(), 2);
+  std::string nowe;
+  for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) nowe += s.trap2.as_text("nr_dz") + ":" + s.trap2.as_text("pew2") + " ";
+  EXPECT_EQ(nowe, "6/1:0.6000 6/2:0.4000 9/1:1.0000 ");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <memory>
@@ -125,6 +126,38 @@ TEST(MainProgressBar, DuringARunOnlyPrzerwijTakesTheUsersInput) {
   }
   klik(inny);
   EXPECT_EQ(klikniecia, 1);
+  pasek_postepu::ustaw_glowny(nullptr);
+}
+
+// A question the run itself asks in a modal window meanwhile takes its answer: the window is
+// not the run's to guard.
+TEST(MainProgressBar, AWindowTheRunOpensModallyTakesItsInput) {
+  test::sesja_testowa sesja;
+  QWidget okno;
+  auto* uklad = new QHBoxLayout(&okno);
+  auto* pasek = new pasek_postepu(&okno);
+  uklad->addWidget(pasek);
+  okno.show();
+  pasek_postepu::ustaw_glowny(pasek);
+  {
+    const bieg_paska bieg;
+    QDialog pytanie;
+    auto* tak = new QPushButton("Tak", &pytanie);
+    int odpowiedzi = 0;
+    QObject::connect(tak, &QPushButton::clicked, [&] { ++odpowiedzi; });
+    pytanie.setModal(true);
+    pytanie.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &pytanie);
+    const QPointF p(tak->rect().center());
+    QMouseEvent wcisniety(QEvent::MouseButtonPress, p, tak->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    QMouseEvent puszczony(QEvent::MouseButtonRelease, p, tak->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(tak, &wcisniety);
+    QApplication::sendEvent(tak, &puszczony);
+    EXPECT_EQ(odpowiedzi, 1);
+    EXPECT_TRUE(pytanie.close());
+  }
   pasek_postepu::ustaw_glowny(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,12 +207,27 @@ TEST_F(wzde_podzial_ui, przerwij_during_the_second_of_five_lists_keeps_two) {
   });
   auto* stop = f.findChild<QPushButton*>("btn_stop");
   ASSERT_TRUE(stop);
+  // Meanwhile a click elsewhere (closing the project, say) is not taken; "Przerwij" is.
+  QPushButton inny("Zamknij projekt");
+  inny.show();
+  int klikniecia = 0;
+  QObject::connect(&inny, &QPushButton::clicked, [&] { ++klikniecia; });
+  auto klik = [](QWidget* w) {
+    const QPointF p(w->rect().center());
+    QMouseEvent wcisniety(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    QMouseEvent puszczony(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(w, &wcisniety);
+    QApplication::sendEvent(w, &puszczony);
+  };
   bool widoczny = false;
   QTimer zegar;
   QObject::connect(&zegar, &QTimer::timeout, [&] {
     if (f.postep_pozycja() != 2 || stop->isHidden()) return;
     widoczny = true;
-    stop->click();
+    klik(&inny);
+    klik(stop);
     zegar.stop();
   });
   zegar.start(1);
@@ -222,6 +238,9 @@ TEST_F(wzde_podzial_ui, przerwij_during_the_second_of_five_lists_keeps_two) {
   EXPECT_TRUE(f.dokument().texts().join("|").contains("6/2|0.4000"));
   EXPECT_FALSE(f.dokument().texts().join("|").contains("7/1"));
   EXPECT_TRUE(stop->isHidden());
+  EXPECT_EQ(klikniecia, 0);
+  klik(&inny);
+  EXPECT_EQ(klikniecia, 1) << "after the run the window takes clicks again";
 }
 
 // The two combined templates print every list in one report, numbered in the order printed:
