@@ -1,9 +1,10 @@
 // The panel "Budynki i lokale" over the county project: its bar and menus with the captions the
 // surveyor knows, every building loaded at the project's opening; the extract's parcel marking
 // the buildings standing on it (whole ids, the filter "zaznaczone" kept), the marked parcels of
-// the parcel list doing so without marking anything in the project, and the answers that leave
-// things as they were ("Usuń lokal" answered No, an existing id file kept, no building for new
-// premises).
+// the parcel list doing so without marking anything in the project, the answers that leave
+// things as they were (an existing id file kept, no building for new premises), the reports over
+// the marked buildings; and over a generated block of flats the premises following the focused
+// building and "Usuń lokal" answered No and Yes.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -224,7 +225,8 @@ TEST_F(Bud, AReportCoversTheMarkedBuildingsOrTheFocusedOne) {
   EXPECT_EQ(s->marked_count(), 0);
 }
 
-// The premises follow the focused building once it rests: a generated block of flats.
+// The premises follow the focused building once it rests, and "Usuń lokal" asks before it
+// deletes one: a generated block of flats.
 TEST(BudBlok, ThePremisesOfTheFocusedBuildingFollowItsLinks) {
   test::temp_dir dir;
   const auto gml = dir / "blok.gml";
@@ -266,6 +268,28 @@ TEST(BudBlok, ThePremisesOfTheFocusedBuildingFollowItsLinks) {
     std::ranges::sort(w);
     EXPECT_EQ(idl, w);
   }
+
+  // "Usuń lokal" of the focused premises: No keeps it, Yes takes it off the list and the project.
+  bool odpowiedz = false;
+  std::vector<QString> pytania;
+  r.kontekst->pytanie = [&](const QString& t) {
+    pytania.push_back(t);
+    return odpowiedz;
+  };
+  auto& t = r.bud->tlok();
+  ASSERT_GE(t.record_count(), 1);
+  const int ile = t.record_count();
+  const int64_t id = r.bud->lista_lokali()->siatka()->focused_key();
+  ASSERT_TRUE(t.locate("id", {kit::value(id)}));
+  const QString idl = QString::fromStdString(t.as_text("idl"));
+  r.bud->mnu_lokal_delClick();
+  EXPECT_EQ(pytania, (std::vector<QString>{"Na pewno chcesz usunąć lokal \"" + idl + "\"?"}));
+  EXPECT_EQ(t.record_count(), ile);
+  EXPECT_TRUE(p.db().retrieve("Obj", id, "id"));
+  odpowiedz = true;
+  r.bud->mnu_lokal_delClick();
+  EXPECT_EQ(t.record_count(), ile - 1);
+  EXPECT_FALSE(p.db().retrieve("Obj", id, "id"));
   ramki.zamykanie();
   opc_wyczysc();
 }
