@@ -193,6 +193,7 @@ bool pg_link::note(PGresult* r) {
 }
 
 bool pg_link::run(const std::string& sql) {
+  finish_batch();
   PGresult* r = PQexec(conn, sql.c_str());
   const bool ok = note(r);
   PQclear(r);
@@ -207,6 +208,7 @@ bool pg_link::sequence_of(const std::string& table, std::string& seq) {
   if (id == cols->second.end()) return true;
   auto known = counters.find(table);
   if (known == counters.end()) {
+    if (!finish_batch()) return false;
     // Asked once per table: an ID that is no counter (a text key, a plain column) has none.
     const std::string qualified = quote_identifier(schema) + "." + quote_identifier(table);
     const char* params[] = {qualified.c_str(), id->second.c_str()};
@@ -233,6 +235,7 @@ bool pg_link::move_counter(const std::string& table) {
                           ") AS m FROM " + quote_identifier(table) +
                           ") q WHERE m > coalesce(pg_sequence_last_value($1::regclass), 0)";
   const char* params[] = {seq.c_str()};
+  if (!finish_batch()) return false;
   PGresult* r = PQexecParams(conn, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
   const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
   if (!ok) error = result_error(r, conn);
@@ -293,9 +296,22 @@ std::string batch_sql(const std::string& head, int width, int rows) {
 
 }  // namespace
 
-bool pg_link::send_held() {
+bool pg_link::finish_batch() {
+  if (!batch_in_flight) return !batch_failed;
+  batch_in_flight = false;
+  bool ok = true;
+  while (PGresult* r = PQgetResult(conn)) {
+    if (ok && !note(r)) ok = false;
+    PQclear(r);
+  }
+  if (!ok) batch_failed = true;
+  return ok && !batch_failed;
+}
+
+bool pg_link::send_held(bool wait) {
   std::vector<held_rows> batches = std::move(held);
   held.clear();
+  if (!finish_batch()) return false;
   for (auto& b : batches) {
     const int most = rows_per_batch(b.width);
     for (int from = 0; from < b.rows; from += most) {
@@ -322,6 +338,16 @@ bool pg_link::send_held() {
           if (!ok) return false;
           it = statements.emplace(sql, prepared{id, nullptr}).first;
         }
+        if (!wait && batches.size() == 1 && from + rows == b.rows) {
+          // The last batch of a bulk write: the server stores it while the caller goes on.
+          if (!PQsendQueryPrepared(conn, it->second.name.c_str(), static_cast<int>(count), ptrs.data(), lengths.data(),
+                                   b.formats.data() + first, 0)) {
+            error = result_error(nullptr, conn);
+            return false;
+          }
+          batch_in_flight = true;
+          continue;
+        }
         r = PQexecPrepared(conn, it->second.name.c_str(), static_cast<int>(count), ptrs.data(), lengths.data(),
                            b.formats.data() + first, 0);
       } else {
@@ -339,6 +365,7 @@ bool pg_link::send_held() {
 bool pg_link::take_id(const std::string& table, const std::string& seq, int64_t& id) {
   auto& b = reserved[table];
   if (b.at >= b.ids.size()) {
+    if (!finish_batch()) return false;
     // Blocks double from one ID, so a transaction of a few rows gives up few numbers.
     b.size = std::clamp<int64_t>(b.size * 2, 1, 4096);
     const std::string n = std::to_string(b.size);
@@ -362,7 +389,9 @@ bool pg_link::take_id(const std::string& table, const std::string& seq, int64_t&
 
 int pg_link::hold(const pg_text& text, const std::string& head, int width,
                   const std::vector<std::optional<std::string>>& row, const std::vector<int>& row_formats) {
-  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return 0;
+  if (batch_failed) return -1;
+  const auto status = PQtransactionStatus(conn);
+  if (status != PQTRANS_INTRANS && !(status == PQTRANS_ACTIVE && batch_in_flight)) return 0;
   const bool reserve = !text.returning_id.empty();
   int64_t id = 0;
   if (reserve) {
@@ -392,7 +421,7 @@ int pg_link::hold(const pg_text& text, const std::string& head, int width,
     std::vector<held_rows> others = std::move(held);
     held.clear();
     held.push_back(std::move(full));
-    const bool ok = send_held();
+    const bool ok = send_held(false);
     held = std::move(others);
     if (!ok) {
       held.clear();
@@ -404,6 +433,8 @@ int pg_link::hold(const pg_text& text, const std::string& head, int width,
 }
 
 bool pg_link::before_any(const pg_text& text) {
+  const bool answered = finish_batch();
+  batch_failed = false;
   if (text.first_word == "ROLLBACK") {
     // What is held came after the last statement sent, so after any savepoint: the rollback takes it.
     held.clear();
@@ -412,6 +443,7 @@ bool pg_link::before_any(const pg_text& text) {
     if (upper.find(" TO ") == std::string::npos) reserved.clear();
     return true;
   }
+  if (!answered) return false;
   if (!held.empty() && !send_held()) return false;
   if (text.first_word == "COMMIT" || text.first_word == "END") reserved.clear();
   return true;
@@ -739,6 +771,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
 }
 
 std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, std::string_view sqlite_sql) {
+  link->finish_batch();  // a refusal is told by the next statement run
   auto s = std::make_unique<pg_statement>();
   s->link = link;
   s->text = to_postgres(sqlite_sql, link->names);

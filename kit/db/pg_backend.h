@@ -86,7 +86,13 @@ struct pg_link {
   };
   std::unordered_map<std::string, id_block> reserved;  // table -> its block
   /// Sends the held rows; false (error set, the rows dropped) when the server refused them.
-  bool send_held();
+  /// A full batch of a bulk write may go without waiting (`wait` false): the server stores it
+  /// while the caller makes the next, and its answer is taken before anything else is sent.
+  bool send_held(bool wait = true);
+  bool batch_in_flight = false;  // a batch sent whose answer is not read yet
+  bool batch_failed = false;     // such a batch was refused: told by the next statement
+  /// Reads the answer of a batch in flight; false (error set, batch_failed) when it was refused.
+  bool finish_batch();
   /// An ID of the table's counter for a held row; false (error set) when none could be taken.
   bool take_id(const std::string& table, const std::string& seq, int64_t& id);
   /// Holds the statement's row when it may: 1 held, 0 it must run now, -1 refused (error set:

@@ -494,7 +494,8 @@ TEST_P(Backends, RowsInsertedInATransactionAreStoredAsOneByOne) {
     statement ins = db->prepare("insert into t (n, x, s, b) values (?, ?, ?, ?)");
     statement other = db->prepare("insert into u (k) values (?)");
     bool refused = false;
-    for (int k = 0; k < 20 && !refused; ++k) {
+    // Enough rows for whole batches, the refused one in the first.
+    for (int k = 0; k < 1100 && !refused; ++k) {
       ASSERT_TRUE(ins.bind_all({value(int64_t{k}), value(), value(), value()}));
       refused = ins.step() != step_result::done;
       ins.reset();
