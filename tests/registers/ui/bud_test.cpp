@@ -171,7 +171,10 @@ TEST_F(Bud, TheMarkedParcelsMarkTheirBuildingsAndNothingInTheProject) {
     dz->zaznacz_kluczem(p.db().retrieve("Obj", "(gml_id=?)", {kit::value(g)}, "id")->id);
   // Marks of the project's own (Tag) are no business of the buildings.
   ASSERT_TRUE(p.db().execute("update obj set tag=5"));
+  r.bud->ustaw_filtr(1);
   r.bud->findChild<QAction*>("mnu_zaz_bud_zaz_dz")->trigger();
+  EXPECT_EQ(r.bud->filtr(), 0) << "this rule leaves the filter off";
+  EXPECT_TRUE(r.bud->findChild<QAction*>("mnu_filtr_all")->isChecked());
   auto z = zaznaczone();
   std::ranges::sort(z);
   EXPECT_EQ(z, wzor);
