@@ -30,7 +30,13 @@ class member_finder {
   bool Double(double d) { return scalar(d, [d](auto& w) { return w.Double(d); }); }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not enabled
   bool String(const char* s, rapidjson::SizeType n, bool) {
-    return scalar(std::string(s, n), [s, n](auto& w) { return w.String(s, n); });
+    // The text is copied only for the wanted member, not for every one passed over.
+    if (m_capturing) return m_writer.String(s, n);
+    if (m_wanted && m_depth == 1) {
+      found = member_value(std::string(s, n));
+      return false;
+    }
+    return true;
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     if (m_capturing) return m_writer.Key(s, n);
