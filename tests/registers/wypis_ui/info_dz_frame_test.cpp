@@ -35,6 +35,27 @@ namespace {
 
 using namespace dira;
 
+/// Closes every message box that opens while it lives and keeps its text, so that a run
+/// expected to say nothing fails instead of waiting offscreen.
+class komunikaty {
+ public:
+  komunikaty() {
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      auto* box = qobject_cast<QMessageBox*>(w);
+      teksty.push_back(box ? box->text().toStdString() : "okno: " + w->windowTitle().toStdString());
+      w->close();
+    });
+    m_timer.start();
+  }
+  std::vector<std::string> teksty;
+
+ private:
+  QTimer m_timer;
+};
+
 class panel_wypisu : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -148,7 +169,10 @@ TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {
   const auto ile2 = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
   EXPECT_EQ(std::get<int64_t>(ile->rows[0][0]), std::get<int64_t>(ile2->rows[0][0]));
   zapewnij_uslugi_operatu(&f, projekt->db());
+  komunikaty k;
   EXPECT_EQ(uslugi_operatu().zapisz_plik((dir / "brak.pdf").string(), "x", "", 0, ""), 0);
+  // Without the documentation frame the surveyor is still told that nothing was filed.
+  EXPECT_EQ(k.teksty, std::vector<std::string>{msg_plik_operatu_zajety});
 }
 
 }  // namespace
@@ -348,26 +372,6 @@ TEST_F(panel_wypisu, the_continuous_print_follows_the_marks_and_przerwij_writes_
   pasek_postepu::ustaw_glowny(nullptr);
 }
 
-/// Closes every message box that opens while it lives and keeps its text, so that a run
-/// expected to say nothing fails instead of waiting offscreen.
-class komunikaty {
- public:
-  komunikaty() {
-    m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
-      auto* box = qobject_cast<QMessageBox*>(w);
-      teksty.push_back(box ? box->text().toStdString() : "okno: " + w->windowTitle().toStdString());
-      w->close();
-    });
-    m_timer.start();
-  }
-  std::vector<std::string> teksty;
-
- private:
-  QTimer m_timer;
-};
 
 // Each run over many objects refuses what it cannot take, in its words, before it asks for a
 // file: a template of the other kind, no marked parcels, a project without units.
