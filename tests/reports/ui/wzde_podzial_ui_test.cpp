@@ -286,7 +286,9 @@ TEST_F(wzde_podzial_ui, the_combined_templates_print_all_lists_in_one_report) {
     EXPECT_TRUE(tekst.contains("Działki w stanie nowym: 7/1 o pow. 0.6000 ha, 7/2 o pow. 0.4000 ha")) << tekst.toStdString();
     EXPECT_TRUE(tekst.contains("9/1|1.0000|ŁV|1.0000"));
     EXPECT_FALSE(f.stan().tatlas.active() && f.stan().tatlas.record_count() > 0) << "one report, nothing per parcel";
-    EXPECT_LT(f.dokument().page_count(), 3) << "a list follows the one before on its page";
+    // Each list on a page of its own, the pages numbered within the one report.
+    ASSERT_EQ(f.dokument().page_count(), 3);
+    EXPECT_TRUE(tekst.contains("strona 3 z 3"));
   }
 }
 
@@ -343,6 +345,19 @@ TEST(wzde_podzial_powiat, five_pdfs_of_the_county_with_the_sums_decimal_gives) {
     f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek (wg nr KW)",
                 dir_dane + "raporty/zestawienia/wzde_podzial_kw.rpt.xml");
     EXPECT_EQ(jednostki(f.dokument().texts()), jednostki_osobno);
+    // No page begins with lines or a "Razem:" left without their list's header: the top text
+    // of every page is a list's title.
+    const auto& doc = f.dokument();
+    EXPECT_GT(doc.page_count(), 1);
+    for (int i = 0; i < doc.page_count(); ++i) {
+      const kit::report::prepared_item* gora = nullptr;
+      for (const auto& it : doc.page(i)->items)
+        if (it.kind == kit::report::object_kind::text && !it.text.isEmpty() &&
+            (!gora || it.rect_mm.top() < gora->rect_mm.top()))
+          gora = &it;
+      ASSERT_TRUE(gora);
+      EXPECT_EQ(gora->text, "WYKAZ ZMIAN DANYCH EWIDENCYJNYCH") << "page " << i + 1;
+    }
   }
   EXPECT_EQ(jednostki_osobno.size(), 5u);
   std::set<QString> rozne;
