@@ -140,7 +140,13 @@ dzialka_uldk pobierz_dzialke(std::string_view adres, std::string_view identyfika
   const auto odp = kit::net::send(r);
   if (!odp.ok()) {
     dzialka_uldk d;
-    d.blad = "Usługa ULDK nie odpowiada: " + odp.error;
+    // The surveyor is told in Polish; a server that answered with an error keeps its status.
+    if (odp.unreachable)
+      d.blad = "Usługa ULDK nie odpowiada - brak połączenia z serwerem lub upłynął czas oczekiwania.";
+    else if (odp.status != 0)
+      d.blad = "Usługa ULDK nie odpowiada poprawnie - błąd HTTP " + std::to_string(odp.status) + ".";
+    else
+      d.blad = "Usługa ULDK nie odpowiada - nie udało się nawiązać bezpiecznego połączenia (" + odp.error + ").";
     return d;
   }
   return czytaj_uldk(odp.body);

@@ -94,7 +94,8 @@ TEST(Geoportal, ParcelErrorAnswersAreRefused) {
   s.srv.stop();
   const auto d = dira::pobierz_dzialke(s.adres(), "", 500000, 600000, std::chrono::milliseconds{2000});
   EXPECT_FALSE(d.ksztalt);
-  EXPECT_TRUE(d.blad.starts_with("Usługa ULDK nie odpowiada"));
+  EXPECT_EQ(d.blad, "Usługa ULDK nie odpowiada - brak połączenia z serwerem lub upłynął czas oczekiwania.")
+      << "said in Polish";
 }
 
 TEST(Geoportal, TerrainHeight) {

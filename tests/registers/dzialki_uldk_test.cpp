@@ -120,7 +120,7 @@ TEST_F(Uldk, GoodAnswersAreStoredAndEveryOtherLineIsNamedWithItsReason) {
   } oczekiwane[] = {{"B.1", "Usługa ULDK nie znalazła działki."},
                     {"B.2", "Usługa ULDK zwróciła błędną odpowiedź."},
                     {"B.3", "Usługa ULDK zwróciła niepoprawną geometrię działki - działka nie została zapisana."},
-                    {"wolna", "Usługa ULDK nie odpowiada"}};
+                    {"wolna", "Usługa ULDK nie odpowiada - brak połączenia z serwerem lub upłynął czas oczekiwania."}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(w.bez_dzialki[i].linia, oczekiwane[i].linia);
     EXPECT_TRUE(w.bez_dzialki[i].powod.starts_with(oczekiwane[i].powod)) << w.bez_dzialki[i].powod;
