@@ -24,6 +24,7 @@
 #include "app/zamkniecie.h"
 #include "app/informacje_projektu.h"
 #include "common/katalogi.h"
+#include "common/konwersje.h"
 #include "common/session.h"
 #include "common/sql_mem.h"
 #include "common/ui/pasek_postepu.h"
@@ -96,8 +97,12 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   dodaj_panele_okna(m_ramki);
   m_rejestry = zarejestruj_ramki(*this, m_ramki);
   m_panele->rozmiesc();
-  // After the object editor saved, the data panels show the object as it now is.
-  ustaw_po_zapisie_edytora([this](const wynik_zapisu& w) { ustaw_dane(static_cast<int32_t>(w.id), false); });
+  // After the object editor saved, the data panels show the object as it now is and the lists
+  // of its class reload.
+  ustaw_po_zapisie_edytora([this](const wynik_zapisu& w) {
+    ustaw_dane(static_cast<int32_t>(w.id), false);
+    if (m_rejestry.po_zapisie_obiektu) m_rejestry.po_zapisie_obiektu(var_txt(w.o_n["Typ"]));
+  });
   ustaw_redakcje_jednego_obiektu();
   ustaw_mape_importu_glownej();
   zbuduj_menu();

@@ -7,6 +7,7 @@
 #include "map/usluga_mapy.h"
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
+#include "registers/budynki_panel.h"
 #include "registers/grop_dane.h"
 #include "registers/ui/arch_obj_frame.h"
 #include "registers/ui/bud_frame.h"
@@ -224,6 +225,11 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                        k->db = nullptr;
                      }},
                 bud);
+
+  if (r.bud)
+    r.po_zapisie_obiektu = [b = r.bud](const std::string& klasa) {
+      if (klasa == klasa_budynku || klasa == klasa_lokalu) b->zaladuj();
+    };
 
   auto* osoby = new Tosoby_frame(k);
   r.osoby = dodaj(ramki,

@@ -46,6 +46,9 @@ struct ramki_rejestrow {
   Tlinki_frame* linki = nullptr;
   Tbudlok_frame* budlok = nullptr;
   Tbud_frame* bud = nullptr;
+  /// After the object editor saved an object of that class: the lists that show the class
+  /// reload (the buildings panel for a building or premises).
+  std::function<void(const std::string& klasa)> po_zapisie_obiektu;
   Tosoby_frame* osoby = nullptr;
   Tarch_obj_frame* arch = nullptr;
   std::shared_ptr<kontekst_rejestrow> kontekst;

@@ -202,6 +202,30 @@ TEST_F(Bud, AnswersNoAndAMissingBuildingLeaveThingsAsTheyWere) {
   EXPECT_EQ(tekst.rfind(r.bud->tbud().first() ? r.bud->tbud().as_text("idb") + "\r\n" : "", 0), 0u);
 }
 
+// A building the object editor saved elsewhere (the map) is on the list as it now is, the focus
+// kept; an object of another class reloads nothing.
+TEST_F(Bud, AnEditorsSaveOfABuildingReloadsTheList) {
+  ASSERT_TRUE(r.po_zapisie_obiektu);
+  auto& t = r.bud->tbud();
+  ASSERT_TRUE(t.last());
+  const int64_t id = t.as_int("id");
+  ASSERT_TRUE(r.bud->lista_budynkow()->siatka()->locate_key(id));
+  auto o = p.db().retrieve("Obj", id, "id,attr");
+  ASSERT_TRUE(o);
+  auto a = std::get<std::string>((*o)["Attr"]);
+  const auto pos = a.find("\"powZabudowy\":\"");
+  ASSERT_NE(pos, std::string::npos);
+  a.insert(pos + 15, "9");
+  ASSERT_TRUE(p.db().update_field("Obj", id, "Attr", a));
+  const auto pole = [&] { return t.locate("id", {kit::value(id)}) ? t.as_text("pow_z") : std::string(); };
+  const std::string przed = pole();
+  r.po_zapisie_obiektu("EGB_DzialkaEwidencyjna");
+  EXPECT_EQ(pole(), przed);
+  r.po_zapisie_obiektu("EGB_Budynek");
+  EXPECT_EQ(pole(), "9" + przed);
+  EXPECT_EQ(r.bud->lista_budynkow()->siatka()->focused_key(), id);
+}
+
 TEST_F(Bud, AReportCoversTheMarkedBuildingsOrTheFocusedOne) {
   auto& t = r.bud->tbud();
   std::vector<int64_t> ids;
