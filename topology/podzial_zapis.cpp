@@ -1,0 +1,465 @@
+#include "topology/podzial_zapis.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "common/geometria_plaska.h"
+#include "common/identyfikatory.h"
+#include "common/json_attr.h"
+#include "common/kontekst.h"
+#include "common/konwersje.h"
+#include "kit/db/store.h"
+#include "kit/gis/topology.h"
+#include "kit/json/doc.h"
+#include "kit/utf8.h"
+#include "map/etykiety.h"
+#include "model/archiwum.h"
+#include "model/cofnij_wiersze.h"
+#include "model/geometria_dzialek.h"
+#include "model/geometria_dzialek_mapa.h"
+#include "model/geometria_obj.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+constexpr const char* klasa_dzialki = "EGB_DzialkaEwidencyjna";
+constexpr const char* klasa_punktu = "EGB_PunktGraniczny";
+
+/// Columns a new parcel does not take from the divided one: the row's identity, geometry,
+/// history and the references that tie a row to another.
+constexpr std::array<std::string_view, 19> bez_kopii{
+    "ID",     "Created", "Time", "GML_Id", "Ref",  "Redakcja",    "X",            "Y",     "Idp",           "Xp",
+    "Yp",     "Z",       "M",    "zGML",   "idOb", "startObiekt", "koniecObiekt", "Tag",   "startWerObiekt"};
+
+bool pomijana(std::string_view c) {
+  if (kit::same_name(c, "koniecWerObiekt")) return true;
+  return std::any_of(bez_kopii.begin(), bez_kopii.end(), [&](std::string_view b) { return kit::same_name(b, c); });
+}
+
+std::string numer(const std::string& id) { return id_dz_czesc(id, czesc_id::numer, false); }
+
+/// One point part: the marker, kind 0, the point (x northing).
+void punkt_obj(kit::db::record& r, double x, double y) {
+  ustaw_tablice_obj(r, "X", {1e20, 0, x});
+  ustaw_tablice_obj(r, "Y", {1e20, 0, y});
+}
+
+/// The stored geometry of a new parcel.
+bool geometria(const gis::shape& s, kit::db::record& r, bool zaok) {
+  const auto g = ksztalt_do_zapisu(s, zaok);
+  return shp_to_obj(*g, r);
+}
+
+double dl(double ax, double ay, double bx, double by) { return std::hypot(bx - ax, by - ay); }
+
+/// p lies on the segment a-b within 5 mm.
+bool na_odcinku(double px, double py, double ax, double ay, double bx, double by) {
+  const double l = dl(ax, ay, bx, by);
+  if (l <= 0) return false;
+  const double t = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / (l * l);
+  if (t <= 0 || t >= 1) return false;
+  return dl(ax + t * (bx - ax), ay + t * (by - ay), px, py) < 0.005;
+}
+
+/// The rows of a class whose shape's box holds a point, read once per class.
+class szukajka {
+ public:
+  szukajka(kit::db::store& db, const std::string& typ) {
+    auto kursor = db.fill_prepare("Obj", "typ=?", {typ}, "id,x,y");
+    kit::db::record r;
+    while (kursor.fill_one(r)) {
+      const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
+      gis::extent e;
+      for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+        if (x[i] < 1e19 && !(i >= 1 && x[i - 1] >= 1e19)) e = e.united(gis::point{y[i], x[i]});
+      if (!e.empty()) m_pudla.emplace_back(r.id, e);
+    }
+  }
+  std::vector<int64_t> przy(double x, double y) const {
+    std::vector<int64_t> w;
+    for (const auto& [id, e] : m_pudla)
+      if (e.grown(0.1).contains({y, x})) w.push_back(id);
+    return w;
+  }
+
+ private:
+  std::vector<std::pair<int64_t, gis::extent>> m_pudla;
+};
+
+}  // namespace
+
+bool wstaw_wierzcholek(std::vector<double>& x, std::vector<double>& y, double px, double py, double ax, double ay,
+                       double bx, double by) {
+  if (x.size() != y.size() || x.size() < 2) return false;
+  std::vector<double> nx{x[0]}, ny{y[0]};
+  bool wstawiony = false;
+  for (size_t i = 1; i < x.size(); ++i) {
+    const bool poprzedni = x[i - 1] < 1e19 && !(i >= 2 && x[i - 2] >= 1e19);
+    const bool biezacy = x[i] < 1e19 && !(x[i - 1] >= 1e19);
+    if (poprzedni && biezacy) {
+      // The segment is (a part of) the old one: both its ends on the line a-b.
+      const double ux = x[i - 1], uy = y[i - 1], vx = x[i], vy = y[i];
+      const auto na_starym = [&](double qx, double qy) {
+        return pkt_rowne(qx, qy, ax, ay) || pkt_rowne(qx, qy, bx, by) || na_odcinku(qx, qy, ax, ay, bx, by);
+      };
+      if (na_starym(ux, uy) && na_starym(vx, vy) && na_odcinku(px, py, ux, uy, vx, vy) && !pkt_rowne(px, py, ux, uy) &&
+          !pkt_rowne(px, py, vx, vy)) {
+        nx.push_back(px);
+        ny.push_back(py);
+        wstawiony = true;
+      }
+    }
+    nx.push_back(x[i]);
+    ny.push_back(y[i]);
+  }
+  if (wstawiony) {
+    x = std::move(nx);
+    y = std::move(ny);
+  }
+  return wstawiony;
+}
+
+namespace {
+
+/// The survey points into the caller's operation.
+void punkty_do_zakladki(const kontekst& k, operacja_wierszy& op, const std::vector<nowy_punkt>& punkty,
+                        const std::string& stamp, wynik_punktow& w) {
+  auto* db = k.Database;
+  std::set<std::string> w_tej;  // numbers of this batch: the same number twice goes in once
+  for (const auto& p : punkty) {
+    if (!op.ok()) break;
+    auto kursor = db->fill_prepare("Obj", "(typ=?) and (attr is not null) and (jsonget(attr,'Numer')=?)",
+                                   {std::string("Punkty"), p.nr}, "id,x,y");
+    kit::db::record r;
+    bool jest = false, gdzie_indziej = false;
+    while (kursor.fill_one(r)) {
+      const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
+      if (x.size() >= 3 && y.size() >= 3 && pkt_rowne(x[2], y[2], p.x, p.y))
+        jest = true;
+      else
+        gdzie_indziej = true;
+    }
+    if (jest) continue;
+    if (gdzie_indziej || (!p.nr.empty() && !w_tej.insert(p.nr).second)) {
+      w.zajete.push_back(p.nr);
+      continue;
+    }
+    auto n = db->new_record("Obj");
+    n["Typ"] = std::string("Punkty");
+    n["Kod"] = std::string("EGPGN");
+    n["TagStr"] = p.uwagi;
+    n["Visible"] = true;
+    punkt_obj(n, p.x, p.y);
+    auto a = kit::json::doc::object();
+    auto root = a.root();
+    root.set_text("Numer", p.nr);
+    root.set_text("OZR", p.ozr);
+    root.set_text("Data", stamp);
+    root.set_text("SPD", "1");
+    root.set_text("ISD", "1");
+    root.set_text("STB", "2");
+    root.set_text("KAT", "Punkty projektowane i nowo utworzone w ramach realizacji prac geodezyjnych");
+    root.set_text("IDD", p.idd_dz);
+    n["Attr"] = a.write();
+    if (db->add("Obj", n) <= 0)
+      op.blad();
+    else
+      ++w.dodane;
+  }
+}
+
+}  // namespace
+
+wynik_punktow zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& punkty, const std::string& stamp) {
+  wynik_punktow w;
+  auto* db = k.Database;
+  if (!db) return w;
+  if (punkty.empty()) {
+    w.zapisano = true;
+    return w;
+  }
+  operacja_wierszy op(*db, nazwa_grupy_podzialu, k.lokalnie);
+  punkty_do_zakladki(k, op, punkty, stamp, w);
+  w.zapisano = op.zakoncz();
+  if (!w.zapisano) w.dodane = 0;
+  return w;
+}
+
+wynik_zapisu_gml zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialka>& dzialki,
+                                 const std::vector<nowy_punkt>& punkty, const opcje_zapisu_gml& o) {
+  wynik_zapisu_gml w;
+  auto* db = k.Database;
+  if (!db) return w;
+  if (dzialki.empty()) {
+    w.komunikat = msg_brak_dzialek_zapisu;
+    return w;
+  }
+  for (const auto& p : punkty)
+    if (p.nr.empty() && p.ozr.empty()) {
+      w.komunikat = msg_brak_numeru_pkt;
+      w.brak_numeru_pkt = true;
+      return w;
+    }
+  const kodek_obj kod(k.gml2021);
+  const auto krok = [&](int n) { return !o.po_kroku || o.po_kroku(n); };
+  operacja_wierszy op(*db, nazwa_grupy_podzialu, k.lokalnie);
+  // The survey points first, as the points tab stores them.
+  punkty_do_zakladki(k, op, punkty, znacznik_czasu(), w.punkty);
+  // 1. The new boundary points.
+  for (const auto& p : punkty) {
+    if (!op.ok()) break;
+    auto r = db->new_record("Obj");
+    r["Typ"] = std::string(klasa_punktu);
+    r["Kod"] = std::string("EGPGN");
+    r["Visible"] = true;
+    r["Attr"] = std::string("{}");
+    nowy_gml_id(k, r);
+    auto attr = kol_json(r, "Attr");
+    if (!attr) attr = kit::json::doc::object();
+    kod.ustaw(*attr, czlon_rej::id_punktu, p.nr);
+    attr->root().set_text("sposobPozyskania", "1");
+    attr->root().set_text("spelnienieWarunkowDokl", "1");
+    kod.ustaw(*attr, czlon_rej::stabilizacja, "2");
+    kod.ustaw(*attr, czlon_rej::ozn_w_materiale, p.ozr);
+    r["Attr"] = attr->write();
+    punkt_obj(r, p.x, p.y);
+    const int64_t id = db->add("Obj", r);
+    if (id <= 0) op.blad();
+    w.nowe_punkty.push_back(id);
+  }
+  if (op.ok() && !krok(1)) op.blad();
+  if (!w.nowe_punkty.empty()) w.warstwy += std::string(klasa_punktu) + "|";
+
+  // 2. The new parcels, each from its divided parcel's row.
+  std::map<int64_t, std::optional<kit::db::record>> wzory;
+  for (auto& n : dzialki) {
+    if (!op.ok()) break;
+    auto [it, nowy] = wzory.try_emplace(n.id_old_dz);
+    if (nowy) it->second = db->retrieve("Obj", n.id_old_dz);
+    if (!it->second || !n.ksztalt) {
+      // Its divided parcel is gone: no parcel made of an empty row.
+      w.bez_wzoru.push_back(n.id_old);
+      w.nowe_dzialki.push_back(0);
+      continue;
+    }
+    const auto& wzor = *it->second;
+    auto r = db->new_record("Obj");
+    for (size_t i = 0; i < wzor.def->columns.size() && i < wzor.v.size(); ++i) {
+      const std::string& c = wzor.def->columns[i].name;
+      if (pomijana(c)) continue;
+      if (const int j = r.index_of(c); j >= 0) r.v[static_cast<size_t>(j)] = wzor.v[i];
+    }
+    r["GML_Id"] = var_txt(wzor["GML_Id"]);
+    auto attr = kol_json(wzor, "Attr");
+    if (!attr) attr = kit::json::doc::object();
+    for (const char* z : {"koniecWersjaObiekt", "koniecObiekt"}) attr->root().remove(z);
+    r["Attr"] = attr->write();
+    nowy_gml_id(k, r);
+    attr = kol_json(r, "Attr");
+    kod.ustaw(*attr, czlon_rej::id_dzialki, n.id_new);
+    attr->root().set_text("idDzialkiDzielonej", n.id_old);
+    r["Attr"] = attr->write();
+    r["Etykieta"] = numer(n.id_new);
+    if (!geometria(*n.ksztalt, r, o.zaok)) {
+      op.blad();
+      break;
+    }
+    dz_przypisz_pkt_gr(k, r);
+    dz_pow_z_geometrii(r, "ha", o.epsg);
+    dz_rozlicz_klu(k, r, true, o.epsg);
+    const int64_t id = db->add("Obj", r);
+    if (id <= 0) op.blad();
+    n.id_new_dz = id;
+    w.nowe_dzialki.push_back(id);
+  }
+  if (op.ok() && !krok(2)) op.blad();
+
+  // 3. Settlement by subtraction of the parts' land-use classes.
+  if (o.roz_kl_33 && op.ok()) {
+    std::map<int64_t, std::string> grupy;
+    std::map<int64_t, int> ile;
+    for (const auto& n : dzialki)
+      if (n.id_new_dz > 0) {
+        grupy[n.id_old_dz] += std::to_string(n.id_new_dz) + ",";
+        ++ile[n.id_old_dz];
+      }
+    for (const auto& [stary, nowe] : grupy)
+      if (ile[stary] >= 2) dz_podzial_1_3(k, static_cast<int>(stary), nowe, o.odjecie);
+  }
+
+  // 4. The new points into the neighbours' boundaries and the contours: every point on an old
+  // segment, each object archived once.
+  std::set<std::string> dzielone;
+  for (const auto& n : dzialki) dzielone.insert(n.id_old);
+  const auto do_sasiadow = [&](const std::string& typ, bool dzialki_typ) {
+    const std::string stamp = znacznik_czasu();
+    szukajka s(*db, typ);
+    std::set<int64_t> zarchiwizowane;
+    for (const auto& p : punkty) {
+      if (!op.ok()) return;
+      if (p.xl1 == 0 && p.yl1 == 0 && p.xl2 == 0 && p.yl2 == 0) continue;
+      for (int64_t id : s.przy(p.x, p.y)) {
+        auto r = db->retrieve("Obj", id);
+        if (!r) continue;
+        if (dzialki_typ) {
+          const auto a = kol_json(*r, "Attr");
+          if (dzielone.contains(kod.txt(a ? &*a : nullptr, czlon_rej::id_dzialki))) continue;
+        }
+        auto x = tablica_obj(*r, "X"), y = tablica_obj(*r, "Y");
+        if (!wstaw_wierzcholek(x, y, p.x, p.y, p.xl1, p.yl1, p.xl2, p.yl2)) continue;
+        if (!op.grupa().przed("Obj", id)) {
+          op.blad();
+          return;
+        }
+        if (zarchiwizowane.insert(id).second) {
+          if (!archiwizuj_obj(k, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, stamp)) {
+            op.blad();
+            return;
+          }
+          w.zmienione.push_back(id);
+        }
+        ustaw_tablice_obj(*r, "X", x);
+        ustaw_tablice_obj(*r, "Y", y);
+        if (dzialki_typ) dz_przypisz_pkt_gr(k, *r);
+        if (!db->update("Obj", *r)) {
+          op.blad();
+          return;
+        }
+      }
+    }
+    if (!zarchiwizowane.empty()) w.warstwy += typ + "|";
+  };
+  if (op.ok()) do_sasiadow(klasa_dzialki, true);
+  if (op.ok() && o.pkt_uz) {
+    do_sasiadow("EGB_KonturUzytkuGruntowego", false);
+    do_sasiadow("EGB_KonturKlasyfikacyjny", false);
+  }
+  if (op.ok() && !krok(4)) op.blad();
+
+  // 5. The divided parcels ended, with their redaction objects and labels.
+  std::vector<std::string> zakonczone;
+  std::set<int64_t> usuniete;
+  for (const auto& n : dzialki) {
+    if (!op.ok()) break;
+    if (!usuniete.insert(n.id_old_dz).second) continue;
+    const auto r = db->retrieve("Obj", n.id_old_dz, "id,gml_id");
+    if (!r) continue;
+    zakonczone.push_back(var_txt((*r)["GML_Id"]));
+    for (int64_t z : [&] {
+           std::vector<int64_t> v;
+           auto kur = db->fill_prepare("Obj", "(redakcja=?) or (ref=?)", {n.id_old_dz, zakonczone.back()}, "id");
+           kit::db::record q;
+           while (kur.fill_one(q)) v.push_back(q.id);
+           return v;
+         }())
+      if (!op.grupa().przed("Obj", z)) op.blad();
+    if (!op.grupa().przed("Obj", n.id_old_dz)) op.blad();
+    const auto u = usun_obj_red(k, n.id_old_dz, w.warstwy);
+    if (!u || u.archiwum_nieudane) op.blad();
+  }
+  w.warstwy += std::string(klasa_dzialki) + "|";
+  if (op.ok() && !krok(5)) op.blad();
+
+  // 6. Buildings on a divided parcel: linked to the parcels they stand on now, each once.
+  if (op.ok()) {
+    const std::string stamp = znacznik_czasu();
+    std::set<int64_t> budynki;
+    const std::string link = kod.nazwa(czlon_rej::dzialki_budynku);
+    for (const auto& g : zakonczone) {
+      if (g.empty()) continue;
+      for (const auto& b : obj_po_linku(k, {"EGB_Budynek"}, {link}, g, "id")) budynki.insert(b.id);
+    }
+    std::vector<std::pair<std::string, std::unique_ptr<gis::shape>>> nowe;
+    for (size_t i = 0; i < dzialki.size(); ++i)
+      if (dzialki[i].id_new_dz > 0)
+        if (auto r = db->retrieve("Obj", dzialki[i].id_new_dz, "id,gml_id,x,y"))
+          nowe.emplace_back(var_txt((*r)["GML_Id"]), obj_to_shp(*r));
+    gis::topology topo;
+    const std::set<std::string> konczone(zakonczone.begin(), zakonczone.end());
+    for (int64_t id : budynki) {
+      if (!op.ok()) break;
+      auto r = db->retrieve("Obj", id);
+      if (!r) continue;
+      const auto ksztalt = obj_to_shp(*r);
+      auto linki = kol_json(*r, "Links");
+      if (!linki) linki = kit::json::doc::object();
+      std::vector<std::string> cele;
+      for (const auto& c : kod.cele(&*linki, czlon_rej::dzialki_budynku))
+        if (!konczone.contains(c)) cele.push_back(c);
+      if (ksztalt)
+        for (const auto& [gid, s] : nowe) {
+          if (!s || !s->bounds().meets(ksztalt->bounds())) continue;
+          const auto c = topo.combine(*s, *ksztalt, gis::combine_op::intersection);
+          if (c && c->area() > 0.5) cele.push_back(gid);
+        }
+      if (!op.grupa().przed("Obj", id) || !archiwizuj_obj(k, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, stamp)) {
+        op.blad();
+        break;
+      }
+      kod.ustaw_cele(*linki, czlon_rej::dzialki_budynku, cele);
+      (*r)["Links"] = linki->write();
+      if (!db->update("Obj", *r)) op.blad();
+      w.budynki.push_back(id);
+    }
+    if (!w.budynki.empty()) w.warstwy += "EGB_Budynek|";
+  }
+  if (op.ok() && !krok(6)) op.blad();
+  w.zapisano = op.zakoncz();
+  if (!w.zapisano) {
+    for (auto& n : dzialki) n.id_new_dz = 0;
+    w = {};
+  } else {
+    w.punkty.zapisano = true;
+  }
+  return w;
+}
+
+wynik_zapisu_warstwy_podzialu zapisz_na_warstwe(const kontekst& k, const std::vector<nowa_dzialka>& dzialki,
+                                                const std::string& typ, bool zaok) {
+  wynik_zapisu_warstwy_podzialu w;
+  auto* db = k.Database;
+  if (!db) return w;
+  if (dzialki.empty()) {
+    w.komunikat = msg_brak_dzialek_zapisu;
+    return w;
+  }
+  if (typ.empty()) return w;
+  const kodek_obj kod(k.gml2021);
+  const bool gml = typ.starts_with("EGB_") || typ.starts_with("BDZ_") || typ.starts_with("OT_") || typ.starts_with("GES_");
+  operacja_wierszy op(*db, nazwa_grupy_podzialu, k.lokalnie);
+  for (const auto& n : dzialki) {
+    if (!op.ok()) break;
+    if (!n.ksztalt) continue;
+    auto r = db->new_record("Obj");
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    r["Attr"] = std::string("{}");
+    if (gml) nowy_gml_id(k, r);
+    auto attr = kol_json(r, "Attr");
+    if (!attr) attr = kit::json::doc::object();
+    kod.ustaw(*attr, czlon_rej::id_dzialki, n.id_new);
+    attr->root().set_text("idDzialkiDzielonej", n.id_old);
+    r["Attr"] = attr->write();
+    r["Etykieta"] = numer(n.id_new);
+    if (!geometria(*n.ksztalt, r, zaok)) {
+      op.blad();
+      break;
+    }
+    const int64_t id = db->add("Obj", r);
+    if (id <= 0) op.blad();
+    w.nowe.push_back(id);
+  }
+  w.zapisano = op.zakoncz();
+  if (!w.zapisano) w.nowe.clear();
+  return w;
+}
+
+}  // namespace dira
