@@ -31,7 +31,7 @@ kit::json::doc dokument(const kit::db::record& r) {
 /// Archives the boundary point as it is and records it for undo; false when that failed.
 bool przed_zmiana_gran(const kontekst& k, operacja_wierszy& op, kit::db::record& g, std::string_view znacznik) {
   return op.grupa().przed("Obj", g.id) &&
-         archiwizuj_obj(*k.Database, k.gml2021, g, var_int(g["zGML"]), tryb_archiwum::zmiana, znacznik).has_value();
+         archiwizuj_obj(*k.Database, k.gml2021, g, rodzaj_wersji(g), tryb_archiwum::zmiana, znacznik).has_value();
 }
 
 wynik_punktow koniec(operacja_wierszy& op, wynik_punktow w) {

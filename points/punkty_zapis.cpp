@@ -213,7 +213,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
   if (op.ok() && zmiana && gran) {
     wynik.id_gran = gran->id;
     if (!op.grupa().przed("Obj", gran->id) ||
-        !archiwizuj_obj(db, k.gml2021, *gran, var_int((*gran)["zGML"]), tryb_archiwum::zmiana, stamp))
+        !archiwizuj_obj(db, k.gml2021, *gran, rodzaj_wersji(*gran), tryb_archiwum::zmiana, stamp))
       op.blad();
     // A survey point without a symbol says nothing of its boundary point's symbol.
     if (!wynik.kod.empty() && kol_txt(*gran, "Kod") != wynik.kod) {
@@ -267,7 +267,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
       if (kit::db::record proba = *o; !przesun_wierzcholki(proba, ruch->stary_x, ruch->stary_y, ruch->nowy_x, ruch->nowy_y))
         continue;
       if (!op.grupa().przed("Obj", id) ||
-          !archiwizuj_obj(db, k.gml2021, *o, var_int((*o)["zGML"]), tryb_archiwum::zmiana, stamp)) {
+          !archiwizuj_obj(db, k.gml2021, *o, rodzaj_wersji(*o), tryb_archiwum::zmiana, stamp)) {
         op.blad();
         break;
       }

@@ -87,6 +87,8 @@ TEST_F(Operacje, bulk_change_sets_what_was_chosen_and_passes_codes_to_boundary_p
   EXPECT_EQ(var_txt(*p.db().one_field_value("Obj", "TagStr", "id=?", {p3})), "nowa");
   EXPECT_EQ(redakcje, (std::vector<std::pair<int64_t, std::string>>{{g1, "EGPGS"}})) << "g2 had the symbol already";
   EXPECT_EQ(archiwum(), 2);
+  EXPECT_EQ(var_txt(p.db().execute_list("select group_concat(zgml) from archobj")->rows[0][0]), "0,0")
+      << "boundary points as the import wrote them: their state read from GML";
 
   // Nothing chosen changes nothing.
   EXPECT_EQ(zmien_atrybuty(k(), {p1}, {}, stamp).zmienione, 0);
