@@ -97,8 +97,7 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   dodaj_panele_okna(m_ramki);
   m_rejestry = zarejestruj_ramki(*this, m_ramki);
   m_panele->rozmiesc();
-  // After the object editor saved, the data panels show the object as it now is and the lists
-  // of its class reload.
+  // After an editor save the data panels show the object as it now is; its class's lists reload.
   ustaw_po_zapisie_edytora([this](const wynik_zapisu& w) {
     ustaw_dane(static_cast<int32_t>(w.id), false);
     if (m_rejestry.po_zapisie_obiektu) m_rejestry.po_zapisie_obiektu(var_txt(w.o_n["Typ"]));

@@ -1,8 +1,7 @@
 #pragma once
-// Tmainfrm: the main window, one per program run (global mainfrm). Its life cycle (start-up
-// timer, batch run, shutdown), the open project, the layout of the panels the subsystems
-// declared, and the routing of the project's events and the shown object to the subsystems'
-// frames through the registry (app/ui/podsystemy joins them). Lives on the UI thread.
+// Tmainfrm: the main window, one per run (global mainfrm), on the UI thread. Its life cycle (start-up
+// timer, batch run, shutdown), the open project, the layout of the subsystems' panels, and the routing
+// of the project's events and the shown object to their frames through the registry (app/ui/podsystemy).
 
 #include <QColor>
 #include <QMainWindow>
