@@ -1,7 +1,7 @@
 # Third-party libraries, found once for the whole tree. Imported targets keep
 # their headers out of our warnings.
 find_package(Threads REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Concurrent Svg PrintSupport Pdf PdfWidgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Concurrent Svg PrintSupport Pdf PdfWidgets 3DCore 3DRender 3DExtras 3DInput)
 find_package(SQLite3 REQUIRED)
 find_package(EXPAT REQUIRED)
 find_package(CURL REQUIRED)

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "common/konwersje.h"
-#include "model/rekordy.h"
+#include "model/kondygnacje.h"
 
 namespace dira {
 
@@ -18,14 +18,11 @@ double wysokosc_budynku(std::string_view t) {
   return v * 3;
 }
 
-std::unordered_map<int64_t, double> wysokosci_budynkow(kit::db::store& db, bool gml2021) {
+std::unordered_map<int64_t, double> wysokosci_budynkow(kit::db::store& db) {
   std::unordered_map<int64_t, double> w;
-  const auto r = db.execute_list("select id, " + sql_attr(czlon_rej::kondygnacje_nadziemne, gml2021) +
-                                     " lk from obj where typ=?",
-                                 {std::string("EGB_Budynek")});
-  if (!r) return w;
-  w.reserve(r->rows.size());
-  for (const auto& row : r->rows) w.emplace(var_int(row[0]), wysokosc_budynku(var_txt(row[1])));
+  const auto lk = kondygnacje_nadziemne(db);
+  w.reserve(lk.size());
+  for (const auto& [id, t] : lk) w.emplace(id, wysokosc_budynku(t));
   return w;
 }
 

@@ -17,7 +17,7 @@ namespace dira {
 double wysokosc_budynku(std::string_view kondygnacje);
 
 /// Every building's extrusion by its row id, from one select over the project's buildings.
-std::unordered_map<int64_t, double> wysokosci_budynkow(kit::db::store& db, bool gml2021);
+std::unordered_map<int64_t, double> wysokosci_budynkow(kit::db::store& db);
 
 /// The blocks of the building layer's area shapes (their "id_obj" looked up in `wysokosci`, 3 m
 /// when not there), grey with light grey outlines, on the ground.

@@ -39,7 +39,6 @@ constexpr opis opisy[] = {
     {czlon_rej::jr_budynku, "JRdlaBudynku", true},
     {czlon_rej::dzialki_budynku, "dzialkaZabudowanaBudynkiem", true},
     {czlon_rej::adres_budynku, "adresBudynku", true},
-    {czlon_rej::kondygnacje_nadziemne, "liczbaKondygnacjiNadziemnych"},
     {czlon_rej::id_lokalu, "idLokalu"},
     {czlon_rej::nr_lokalu, "nrLokalu"},
     {czlon_rej::jr_lokalu, "JRdlaLokalu", true},

@@ -44,7 +44,6 @@ enum class czlon_rej {
   jr_budynku,           ///< link JRdlaBudynku / JRBdlaBudynku
   dzialki_budynku,      ///< link dzialkaZabudowanaBudynkiem / dzialkaZabudowana
   adres_budynku,        ///< link adresBudynku
-  kondygnacje_nadziemne, ///< liczbaKondygnacjiNadziemnych
   // premises
   id_lokalu,            ///< idLokalu
   nr_lokalu,            ///< nrLokalu / numerLokalu

@@ -26,7 +26,7 @@ TEST_F(Budynki3dProjekt, TheBlocksOfTheBuildingLayerByOneSelect) {
   const int64_t brak = obiekt("EGB_Budynek", R"({"liczbaKondygnacjiNadziemnych":"brak"})");
   const int64_t bez = obiekt("EGB_Budynek", R"({"rodzajWgKST":"110"})");
   obiekt("EGB_DzialkaEwidencyjna", R"({"liczbaKondygnacjiNadziemnych":"9"})");
-  const auto w = dira::wysokosci_budynkow(*m_db, false);
+  const auto w = dira::wysokosci_budynkow(*m_db);
   ASSERT_EQ(w.size(), 3u) << "buildings only";
   EXPECT_EQ(w.at(b4), 12);
   EXPECT_EQ(w.at(brak), 3);

@@ -291,7 +291,25 @@ void viewer::set_preview(std::vector<std::unique_ptr<shape>> shapes, const QColo
   update();
 }
 
+void viewer::set_3d(bool on) {
+  if (!on && !m_3d) return;
+  view_3d().setGeometry(rect());
+  m_3d->setVisible(on);
+  if (on) m_3d->raise();
+}
+
+bool viewer::is_3d() const { return m_3d && !m_3d->isHidden(); }
+
+view3d& viewer::view_3d() {
+  if (!m_3d) {
+    m_3d = new view3d(this);
+    m_3d->hide();
+  }
+  return *m_3d;
+}
+
 void viewer::resizeEvent(QResizeEvent*) {
+  if (m_3d) m_3d->setGeometry(rect());
   m_map->set_view_size(size());
   // A box shown whole (the whole map, say, shown before the window had its size) stays whole.
   if (m_fit) m_map->set_visible_extent(*m_fit);

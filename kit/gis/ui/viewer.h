@@ -18,6 +18,7 @@
 
 #include "kit/gis/map.h"
 #include "kit/gis/ui/editor.h"
+#include "kit/gis/ui/view3d.h"
 
 namespace kit::gis {
 
@@ -96,6 +97,13 @@ class viewer : public QWidget {
   Qt::MouseButton mode_button() const { return m_mode_button; }
   void set_mode_cursor(mode m, const QCursor& c);
   int tag = 0;
+
+  // --- 3D ---
+  /// Shows the 3D view over the plan (on) or the plan again; the view's blocks are the caller's.
+  void set_3d(bool on);
+  bool is_3d() const;
+  /// The 3D view (made at the first call) and its settings.
+  view3d& view_3d();
 
   // --- hit testing ---
   struct hit {
@@ -186,6 +194,7 @@ class viewer : public QWidget {
   int m_preview_width = 1;
   std::optional<extent> m_fit;  // the box to keep whole on a resize
   QPoint m_press, m_last;
+  view3d* m_3d = nullptr;
 };
 
 }  // namespace kit::gis
