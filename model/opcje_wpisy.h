@@ -101,6 +101,11 @@ inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw{"geodeta_nr_upraw
 inline constexpr wpis_opcji<int> granice_kat{"granice_kat", serwer, 0};
 inline constexpr wpis_opcji<int> granice_all_int{"granice_all_int", serwer, 1};
 
+// --- the labels of a whole layer: the dynamic labels' box and, per layer name, the font colour
+// (Windows colours; a layer's own colour when unset) ---
+inline constexpr wpis_opcji<int> label_r_kolor{"label_r_kolor", projekt, 0xFFFFFF};
+inline constexpr wpis_opcji<int> label_kolor{"label_kolor{}", projekt, 0};
+
 // --- reports: the boundary acceptance protocol (struct opcje_prot_przyj) ---
 inline constexpr wpis_opcji<bool> rap_prot_pg{"rap_prot_pg", serwer, true};
 inline constexpr wpis_opcji<int> rap_prot_pg2{"rap_prot_pg2", serwer, 0};

@@ -23,6 +23,7 @@
 #include "price_register/ui/panele_rejestru_cen.h"
 #include "registers/ui/arch_obj_frame.h"
 #include "registers/ui/dzialki_frame.h"
+#include "registers/ui/label_map_dlg.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/polecenia_kw.h"
 #include "reports/ui/baza_frame.h"
@@ -140,6 +141,7 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                    },
                                .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; },
                                .adres_pomocy = QString::fromStdString(okno.ustawienia().pomoc)});
+  if (rejestry.kontekst) dodaj_etykiety_warstwy_menu(narzedzia, rejestry.kontekst, [&okno] { okno.msg_brak_proj(); });
 }
 
 }  // namespace dira

@@ -1,5 +1,7 @@
 #include "registers/ui/grop_frame.h"
 #include "registers/ui/tgrop_dod_dlg.h"
+#include "registers/ui/grop_wartosci_dlg.h"
+#include "registers/ui/label_map_dlg.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -29,17 +31,17 @@ Tgrop_frame::Tgrop_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* parent)
   bar = new QToolBar(this);
   bar->setObjectName("barm");
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // The dialogs of these items (area, numbering, labelling, one attribute) are not in the
-  // program yet: their items stay disabled.
   auto* menu = new QMenu("Menu", this);
-  menu->addAction("Oblicz i zapisz powierzchnię/długość (dla wszystkich obiektów z warstwy)")->setEnabled(false);
-  menu->addAction("Zanumeruj obiekty")->setEnabled(false);
+  menu->addAction("Oblicz i zapisz powierzchnię/długość (dla wszystkich obiektów z warstwy)", this, [this] {
+        wartosci<Tgrop_policz_pow_dlg>();
+      })->setObjectName("mnu_dod_pow");
+  menu->addAction("Zanumeruj obiekty", this, [this] { wartosci<Tgrop_numeracja_dlg>(); })->setObjectName("mnu_numeracja");
   kit::ui::add_menu_button(bar, "Menu", menu);
   btn_dodi = bar->addAction("Pokaż na mapie", this, [this] { btn_dodiClick(); });
   btn_dodi->setObjectName("btn_dodi");
-  auto* etyk = bar->addAction("Etykieta");
-  etyk->setToolTip("Wstaw wybrane pole jako etykietę obiektu na mapie");
-  etyk->setEnabled(false);
+  mnu_etyk = bar->addAction("Etykieta", this, [this] { mnu_etykClick(); });
+  mnu_etyk->setObjectName("mnu_etyk");
+  mnu_etyk->setToolTip("Wstaw wybrane pole jako etykietę obiektu na mapie");
   mnu_ed_gml = bar->addAction("Edytor obiektu GML", this, [this] { mnu_ed_gmlClick(); });
   mnu_ed_gml->setObjectName("mnu_ed_gml");
   mnu_add = bar->addAction("Dodaj atrybut", this, [this] { mnu_addClick(); });
@@ -117,6 +119,23 @@ void Tgrop_frame::atrybut(bool edycja, const std::string& nazwa) {
   Tgrop_dod_dlg d(m_k, edycja, obj_active, nazwa, id_active, this);
   if (m_k->wykonaj) m_k->wykonaj(d);
   if (d.ok) m_k->pokaz_obiekt(static_cast<int32_t>(id_active), false);
+}
+
+void Tgrop_frame::mnu_etykClick() {
+  if (!m_k->db) return;
+  const int r = vdane->currentRow();
+  const std::string pole = r >= 0 && vdane->item(r, 0) ? vdane->item(r, 0)->text().toStdString() : std::string();
+  Tlabel_map_dlg d(m_k, pole, obj_active, this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+}
+
+template <class D>
+void Tgrop_frame::wartosci() {
+  if (!m_k->db || obj_active.empty()) return;
+  D d(m_k, obj_active, this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  // The values are attributes of the objects: the panel shows them anew.
+  if (d.ok && id_active > 0) m_k->pokaz_obiekt(static_cast<int32_t>(id_active), false);
 }
 
 void Tgrop_frame::mnu_ed_gmlClick() {

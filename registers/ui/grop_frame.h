@@ -41,6 +41,8 @@ class Tgrop_frame : public QWidget {
   /// "Dodaj atrybut" to the object shown.
   void mnu_addClick();
   void mnu_ed_gmlClick();
+  /// "Etykieta": the labels of the shown object's layer, the focused attribute as field 1.
+  void mnu_etykClick();
 
   std::string obj_active;     ///< the Typ of the object shown
   int64_t id_active = -1;     ///< the object shown; -1 none
@@ -51,10 +53,15 @@ class Tgrop_frame : public QWidget {
   QAction* mnu_ed_gml = nullptr;
   QAction* mnu_edit = nullptr;
   QAction* mnu_add = nullptr;
+  QAction* mnu_etyk = nullptr;
 
  private:
   /// "Atrybut obiektu" on the object shown; the panels show it anew after OK.
   void atrybut(bool edycja, const std::string& nazwa);
+  /// "Menu": the area or numbering dialog `D` on the shown object's layer; the panel shows the
+  /// object anew after OK.
+  template <class D>
+  void wartosci();
 
   std::shared_ptr<kontekst_rejestrow> m_k;
 };
