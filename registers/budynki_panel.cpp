@@ -162,6 +162,21 @@ std::vector<int64_t> dzialki_pod_budynkiem(kit::gis::topology& topo, const kit::
   return out;
 }
 
+std::vector<int64_t> budynki_wielu_dzialek(const nakladki_budynkow& n) {
+  std::vector<int64_t> out;
+  for (const auto& [bud, dz] : n)
+    if (dz.size() >= 2) out.push_back(bud);
+  return out;
+}
+
+std::vector<int64_t> dzialki_budynkow(const nakladki_budynkow& n) {
+  std::vector<int64_t> out;
+  for (const auto& [bud, dz] : n)
+    for (const int64_t d : dz)
+      if (std::ranges::find(out, d) == out.end()) out.push_back(d);
+  return out;
+}
+
 bool zapisz_idb(const std::filesystem::path& plik, const kit::mem::table& tbud) {
   std::vector<std::string> idb;
   if (tbud.active()) {

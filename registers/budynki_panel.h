@@ -63,6 +63,13 @@ inline constexpr double min_pole_nakladki = 0.5;
 std::vector<int64_t> dzialki_pod_budynkiem(kit::gis::topology& topo, const kit::gis::shape& budynek,
                                            const std::vector<ksztalt_budynku>& dzialki);
 
+/// Each building (row id) with the parcels it stands on (dzialki_pod_budynkiem).
+using nakladki_budynkow = std::vector<std::pair<int64_t, std::vector<int64_t>>>;
+/// The buildings standing on more than one parcel, in the order given.
+std::vector<int64_t> budynki_wielu_dzialek(const nakladki_budynkow& n);
+/// The parcels the buildings stand on, each once, in the order first met.
+std::vector<int64_t> dzialki_budynkow(const nakladki_budynkow& n);
+
 /// Writes the idb of every row of the list, in the list's order, one a line; false when the file
 /// cannot be written.
 bool zapisz_idb(const std::filesystem::path& plik, const kit::mem::table& tbud);

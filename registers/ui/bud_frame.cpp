@@ -334,10 +334,7 @@ void Tbud_frame::mnu_na_mapeClick() {
 void Tbud_frame::mnu_wiele_dzClick() {
   if (!jest_lista() || !m_k->mapa.ma_warstwe(warstwa_budynkow) || !m_k->mapa.ma_warstwe(warstwa_dzialek)) return;
   klepsydra kl;
-  std::vector<int64_t> ids;
-  for (const auto& [bud, dz] : m_k->mapa.nakladki(warstwa_budynkow, std::nullopt, warstwa_dzialek))
-    if (dz.size() >= 2) ids.push_back(bud);
-  zaznacz_budynki(ids, true);
+  zaznacz_budynki(budynki_wielu_dzialek(m_k->mapa.nakladki(warstwa_budynkow, std::nullopt, warstwa_dzialek)), true);
 }
 
 void Tbud_frame::mnu_dz_budynkowClick() {
@@ -345,10 +342,7 @@ void Tbud_frame::mnu_dz_budynkowClick() {
   auto* p = m_k->ramki ? m_k->ramki->znajdz<panel_rejestru>("fdzialki") : nullptr;
   if (!p) return;
   klepsydra kl;
-  std::vector<int64_t> dzialki;
-  for (const auto& [bud, dz] : m_k->mapa.nakladki(warstwa_budynkow, m_bud->zaznaczone(), warstwa_dzialek))
-    for (const int64_t d : dz)
-      if (std::ranges::find(dzialki, d) == dzialki.end()) dzialki.push_back(d);
+  const auto dzialki = dzialki_budynkow(m_k->mapa.nakladki(warstwa_budynkow, m_bud->zaznaczone(), warstwa_dzialek));
   p->przed_zaznaczaniem(true);
   for (const int64_t d : dzialki) p->zaznacz_klucz(d);
   p->po_zaznaczaniu();
