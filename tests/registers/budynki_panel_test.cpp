@@ -13,6 +13,7 @@
 #include "map/cofnij_lista.h"
 #include "map/mapa_projektu.h"
 #include "model/registers/projekt_testowy.h"
+#include "registers/budynki_lista.h"
 #include "registers/budynki_panel.h"
 #include "registers/dzialki_operacje.h"
 #include "support/test_support.h"
@@ -73,6 +74,59 @@ TEST(BudynkiPanelu, PremisesAndParcelLinksAreMatchedByWholeIds) {
     EXPECT_EQ(gml_wierszy(tbud, budynki_dzialek(tbud, c.gml)), c.budynki);
   }
   EXPECT_EQ(gml_wierszy(tbud, budynki_z_lokalami(p.k(), tbud)), (std::vector<std::string>{"B1", "B12"}));
+}
+
+// The list order of buildings and premises, one row a case in the order the lists show them: the
+// key is the id past the precinct (buildings from the 10th character, premises from the 15th),
+// each dot a run of zeros as long as 24 (34) less the id's length, at most 6 (18), so a short
+// building id keeps no numeric order ("9.1" after "12.1") and one of 24 characters or more just
+// loses its dots.
+TEST(BudynkiPanelu, TheListsFollowTheSortKeysOfTheIds) {
+  struct przypadek {
+    const char* klasa;
+    std::string id, klucz;
+  };
+  const std::string pr = test::projekt_testowy::prec;  // 280608_5.0017, the test project's B1 and B2 its own
+  const std::vector<przypadek> przypadki = {
+      {"EGB_Budynek", "280608_5", ""},
+      {"EGB_Budynek", pr + ".12.1", "0017000000120000001"},
+      {"EGB_Budynek", pr + ".9.1", "001700000090000001"},
+      {"EGB_Budynek", pr + ".123.2", "001700000123000002"},
+      {"EGB_Budynek", "143204_2.0033.9.1_BUD", "003300090001_BUD"},
+      {"EGB_Budynek", "143204_2.0033.12.1_BUD", "00330012001_BUD"},
+      {"EGB_Budynek", "143204_2.0033.123.45_BUD", "003312345_BUD"},
+      {"EGB_Budynek", "143204_2.0033.213/2.1_BUD", "0033213/21_BUD"},
+      {"EGB_LokalSamodzielny", pr, ""},
+      {"EGB_LokalSamodzielny", pr + ".12.1.2", "12000000000000001000000000000002"},
+      {"EGB_LokalSamodzielny", pr + ".12.1.3", "12000000000000001000000000000003"},
+      {"EGB_LokalSamodzielny", pr + ".12.1.10", "1200000000000001000000000000010"},
+      {"EGB_LokalSamodzielny", pr + ".12.1.10A", "12000000000000100000000000010A"},
+      {"EGB_LokalSamodzielny", pr + ".123.2.1", "1230000000000000200000000000001"},
+  };
+  test::projekt_testowy p;
+  std::vector<std::string> budynki, lokale;
+  int n = 0;
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.id);
+    const bool budynek = c.klasa == klasa_budynku;
+    EXPECT_EQ(budynek ? klucz_sort_budynku(c.id) : klucz_sort_lokalu(c.id), c.klucz);
+    (budynek ? budynki : lokale).push_back(c.id);
+    // B1 and B2 and the premises L1 and L2 of B1 are the project's own already.
+    if (p.db().execute_list("select id from obj where jsonget(attr,'" + std::string(budynek ? "idBudynku" : "idLokalu") +
+                            "')=?", {kit::value(c.id)})->rows.empty())
+      p.dodaj(c.klasa, "X" + std::to_string(++n), R"({")" + std::string(budynek ? "idBudynku" : "idLokalu") + R"(":")" + c.id + R"("})",
+              budynek ? "" : R"({"budynekZWyodrebnionymLokalem":["B1"]})");
+  }
+  kit::mem::table tbud, tlok;
+  ASSERT_TRUE(zaladuj_budynki_panelu(p.k(), tbud));
+  EXPECT_EQ(kolumna(tbud, "idb"), budynki);
+  ASSERT_TRUE(zaladuj_lokale_budynku(p.k(), tlok, "B1"));
+  EXPECT_EQ(kolumna(tlok, "idl"), lokale);
+  std::vector<std::string> klucze;
+  for (const auto& c : przypadki) klucze.push_back(c.klucz);
+  auto z_list = kolumna(tbud, "idb_sort");
+  for (const auto& k : kolumna(tlok, "idl_sort")) z_list.push_back(k);
+  EXPECT_EQ(z_list, klucze) << "the lists carry the keys they are ordered by";
 }
 
 std::unique_ptr<kit::gis::shape> prostokat(double x0, double y0, double x1, double y1) {
