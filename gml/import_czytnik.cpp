@@ -608,7 +608,12 @@ wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_import
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
                               const std::function<bool(int)>& postep, const postep_pliku_fn& postep_pliku) {
   zapis_importu zapis(db, u.gml2021);
-  return czytaj_obiekty(file, zapis, u, postep, postep_pliku);
+  auto w = czytaj_obiekty(file, zapis, u, postep, postep_pliku);
+  if (w.ok && !zapis.zapisz_oczekujace()) {
+    w.ok = false;
+    w.blad = "Błąd zapisu obiektu: " + zapis.blad();
+  }
+  return w;
 }
 
 }  // namespace dira

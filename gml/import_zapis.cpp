@@ -15,10 +15,14 @@ constexpr const char* k_kolumny_wstawiane =
     "Redakcja,LineStyle,Style,Tag,startObiekt,koniecObiekt,startWerObiekt,koniecWerObiekt,gmlver,zGML,Dira";
 constexpr int k_ile_wstawianych = 28;
 
-std::string insert_sql(const char* tabela) {
-  std::string sql = std::string("insert into ") + tabela + " (" + k_kolumny_wstawiane + ") values (";
-  for (int i = 0; i < k_ile_wstawianych; ++i) sql += i ? ",?" : "?";
-  return sql + ")";
+std::string insert_sql(const char* tabela, int wierszy) {
+  std::string sql = std::string("insert into ") + tabela + " (" + k_kolumny_wstawiane + ") values ";
+  for (int w = 0; w < wierszy; ++w) {
+    sql += w ? ",(" : "(";
+    for (int i = 0; i < k_ile_wstawianych; ++i) sql += i ? ",?" : "?";
+    sql += ")";
+  }
+  return sql;
 }
 
 kit::value tekst(std::string_view s) { return kit::value(std::string(s)); }
@@ -160,7 +164,15 @@ tryb_wsadowy::~tryb_wsadowy() {
 
 zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml2021(gml2021) {
   auto& c = db.db();
-  m_ins = c.prepare(insert_sql("Obj"));
+  m_ins = c.prepare(insert_sql("Obj", 1));
+  if (!c.is_server()) {
+    m_ins_wiele = c.prepare(insert_sql("Obj", k_wiersze_na_insert));
+    // The id AUTOINCREMENT gives the next row.
+    m_nastepny_id = c.prepare(
+        "select max(coalesce((select seq from sqlite_sequence where name='Obj'),0),"
+        "coalesce((select max(ID) from Obj),0))+1");
+    if (m_ins_wiele.valid() && m_nastepny_id.valid()) m_oczekujace.resize(k_wiersze_na_insert);
+  }
   m_karto = c.prepare("insert into ObjKarto (Ref,Kod,Angle,Kolor) values (?,?,?,?)");
   {
     auto s = c.prepare("select 1 from Obj limit 1");
@@ -182,15 +194,11 @@ zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml
 }
 
 std::string zapis_importu::blad() const {
-  return m_blad_archiwum.empty() ? m_db.db().last_error() : m_blad_archiwum;
+  return m_blad_wlasny.empty() ? m_db.db().last_error() : m_blad_wlasny;
 }
 
-bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) {
-  if (!s.valid()) return false;
-  // Texts and arrays are bound without copies: the row and the arrays live past the step.
-  const kit::blob x = kit::db::encode(std::span<const double>(w.X)), y = kit::db::encode(std::span<const double>(w.Y));
-  const int64_t teraz = kit::db::stamp_now();
-  int i = 0;
+void zapis_importu::powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, int64_t teraz, const kit::blob& x,
+                           const kit::blob& y) {
   s.bind(++i, teraz);
   s.bind(++i, teraz);
   s.bind_text_ref(++i, w.typ);
@@ -216,16 +224,80 @@ bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml) 
   s.bind(++i, w.tag);
   for (const auto& d : w.daty) s.bind(++i, d);
   s.bind(++i, int64_t{w.gmlver});
-  s.bind(++i, int64_t{zgml});
+  s.bind(++i, int64_t{w.zgml});
   s.bind(++i, int64_t{0});
+}
+
+bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w) {
+  if (!s.valid()) return false;
+  // Texts and arrays are bound without copies: the row and the arrays live past the step.
+  const kit::blob x = kit::db::encode(std::span<const double>(w.X)), y = kit::db::encode(std::span<const double>(w.Y));
+  int i = 0;
+  powiaz(s, i, w, kit::db::stamp_now(), x, y);
   return wykonaj(s);
 }
 
 int64_t zapis_importu::dodaj(const wiersz_obj& w) {
-  if (!wstaw(m_ins, w, w.zgml)) return 0;
-  const int64_t id = m_db.db().last_insert_id();
+  if (m_zepsuty) return 0;
+  if (m_oczekujace.empty()) {
+    if (!wstaw(m_ins, w)) return 0;
+    const int64_t id = m_db.db().last_insert_id();
+    if (m_pusty && !w.gml_id.empty()) m_rowidy.dodaj(w.gml_id, id);
+    return id;
+  }
+  if (m_ile_oczekujacych == 0) {
+    m_pierwszy_oczekujacy = 0;
+    if (m_nastepny_id.step() == kit::db::step_result::row) {
+      const auto v = m_nastepny_id.column(0);
+      if (std::holds_alternative<int64_t>(v)) m_pierwszy_oczekujacy = std::get<int64_t>(v);
+    }
+    m_nastepny_id.reset();
+    if (m_pierwszy_oczekujacy <= 0) return 0;
+  }
+  auto& o = m_oczekujace[m_ile_oczekujacych++];
+  o.w = w;
+  o.teraz = kit::db::stamp_now();
+  o.x = kit::db::encode(std::span<const double>(w.X));
+  o.y = kit::db::encode(std::span<const double>(w.Y));
+  const int64_t id = m_pierwszy_oczekujacy + static_cast<int64_t>(m_ile_oczekujacych) - 1;
   if (m_pusty && !w.gml_id.empty()) m_rowidy.dodaj(w.gml_id, id);
+  if (m_ile_oczekujacych == m_oczekujace.size() && !zapisz_oczekujace()) return 0;
   return id;
+}
+
+bool zapis_importu::zapisz_oczekujace() {
+  if (m_zepsuty) return false;
+  const size_t n = m_ile_oczekujacych;
+  if (n == 0) return true;
+  m_ile_oczekujacych = 0;
+  bool ok = true;
+  if (n == m_oczekujace.size()) {
+    int i = 0;
+    for (const auto& o : m_oczekujace) powiaz(m_ins_wiele, i, o.w, o.teraz, o.x, o.y);
+    ok = wykonaj(m_ins_wiele);
+  } else {
+    // The last rows of a run, or those before a read: one by one.
+    for (size_t k = 0; ok && k < n; ++k) {
+      const auto& o = m_oczekujace[k];
+      int i = 0;
+      powiaz(m_ins, i, o.w, o.teraz, o.x, o.y);
+      ok = wykonaj(m_ins);
+    }
+  }
+  const int64_t ostatni = m_pierwszy_oczekujacy + static_cast<int64_t>(n) - 1;
+  if (ok && m_db.db().last_insert_id() != ostatni) {
+    m_blad_wlasny = "Wiersz " + std::to_string(ostatni) + " zapisany pod identyfikatorem " +
+                    std::to_string(m_db.db().last_insert_id());
+    ok = false;
+  }
+  m_zepsuty = !ok;
+  return ok;
+}
+
+zapis_importu::oczekujacy* zapis_importu::oczekujacy_o_id(int64_t id) {
+  if (m_ile_oczekujacych == 0 || id < m_pierwszy_oczekujacy) return nullptr;
+  const auto k = static_cast<size_t>(id - m_pierwszy_oczekujacy);
+  return k < m_ile_oczekujacych ? &m_oczekujace[k] : nullptr;
 }
 
 int64_t zapis_importu::dodaj_karto(const wiersz_karto& k) {
@@ -255,19 +327,23 @@ std::optional<obj_zapisany> zapis_importu::wiersz_po_gml_id(kit::db::statement& 
 std::optional<obj_zapisany> zapis_importu::po_gml_id(std::string_view gml_id) {
   if (m_pusty) {
     if (!m_po_id_gml.valid()) return std::nullopt;
-    for (const int64_t id : m_rowidy.kandydaci(gml_id)) {
+    const auto kandydaci = m_rowidy.kandydaci(gml_id);
+    // Most features of a run meet no row before them: only a look-up writes the held-back rows.
+    if (!kandydaci.empty() && !zapisz_oczekujace()) return std::nullopt;
+    for (const int64_t id : kandydaci) {
       m_po_id_gml.bind(1, id);
       m_po_id_gml.bind(2, tekst(gml_id));
       if (auto z = wiersz_po_gml_id(m_po_id_gml)) return z;
     }
     return std::nullopt;
   }
-  if (!m_po_gml.valid()) return std::nullopt;
+  if (!m_po_gml.valid() || !zapisz_oczekujace()) return std::nullopt;
   m_po_gml.bind(1, tekst(gml_id));
   return wiersz_po_gml_id(m_po_gml);
 }
 
 bool zapis_importu::usun(int64_t id) {
+  if (!zapisz_oczekujace()) return false;
   if (m_pusty && m_gml_id.valid()) {
     m_gml_id.bind(1, id);
     if (m_gml_id.step() == kit::db::step_result::row) m_rowidy.usun(kit::to_text(m_gml_id.column(0)), id);
@@ -278,12 +354,22 @@ bool zapis_importu::usun(int64_t id) {
 }
 
 bool zapis_importu::ustaw_ref(int64_t id, std::string_view ref) {
+  if (m_zepsuty) return false;
+  if (auto* o = oczekujacy_o_id(id)) {
+    o->w.ref = ref;
+    return true;
+  }
   m_ref.bind(1, tekst(ref));
   m_ref.bind(2, id);
   return wykonaj(m_ref);
 }
 
 bool zapis_importu::ustaw_tag(int64_t id, int64_t tag) {
+  if (m_zepsuty) return false;
+  if (auto* o = oczekujacy_o_id(id)) {
+    o->w.tag = tag;
+    return true;
+  }
   m_tag.bind(1, tag);
   m_tag.bind(2, id);
   return wykonaj(m_tag);
@@ -298,9 +384,10 @@ bool zapis_importu::jest_w_archiwum(std::string_view gml_id, std::string_view we
 }
 
 bool zapis_importu::do_archiwum(kit::db::record& r) {
+  if (!zapisz_oczekujace()) return false;
   // Kind 2 in mode 1 makes a plain copy and leaves the row as it is, so the stamp is not used.
   const auto id = archiwizuj_obj(m_db, m_gml2021, r, 2, tryb_archiwum::zmiana, {});
-  if (!id) m_blad_archiwum = id.error().text;
+  if (!id) m_blad_wlasny = id.error().text;
   return id.has_value();
 }
 
@@ -336,15 +423,17 @@ bool zapis_importu::archiwizuj(const wiersz_obj& w) {
 
 bool zapis_importu::archiwizuj_zapisany(int64_t id) {
   if (!m_gml2021) return true;
+  if (!zapisz_oczekujace()) return false;
   auto r = m_db.retrieve("Obj", id);
   if (!r) {
-    m_blad_archiwum = "Brak obiektu " + std::to_string(id);
+    m_blad_wlasny = "Brak obiektu " + std::to_string(id);
     return false;
   }
   return do_archiwum(*r);
 }
 
 bool zapis_importu::przenies_powiazania(int64_t stary, int64_t nowy) {
+  if (!zapisz_oczekujace()) return false;
   m_red.bind(1, nowy);
   m_red.bind(2, stary);
   m_red.bind(3, nowy);
@@ -356,6 +445,7 @@ bool zapis_importu::przenies_powiazania(int64_t stary, int64_t nowy) {
 }
 
 bool zapis_importu::ma_etykiety(std::string_view ref, int64_t id_max) {
+  // The held-back rows are all of this run, above id_max: they may stay held back.
   if (id_max <= 0) return false;  // no row was stored before the run
   m_etyk.bind(1, tekst(ref));
   m_etyk.bind(2, id_max);

@@ -1,6 +1,8 @@
 #pragma once
 // The import's writes to the project: object rows, presentation rows, archived copies and
 // the few reads the feature reader needs, each through one statement prepared once per run.
+// Object rows of a local project are held back and written several to a statement; the
+// reading pass ends with zapisz_oczekujace().
 // Used on the import's own thread and connection, inside the run's transaction.
 //
 // Archived copies go through archiwizuj_obj (model/archiwum.h) with change kind 2, on the
@@ -68,9 +70,26 @@ class zapis_importu final : public odbiorca_importu {
   bool ma_etykiety(std::string_view ref, int64_t id_max) override;
 
   std::string blad() const override;
+  /// Writes the object rows still held back; the reading pass ends with it (false: blad()).
+  bool zapisz_oczekujace();
+
+  /// Object rows written by one statement into a local project: a statement per row costs more
+  /// than its row (and moves the table's sequence counter each time). A served project's
+  /// backend batches its rows itself, so it gets them one by one.
+  static constexpr int k_wiersze_na_insert = 64;
 
  private:
-  bool wstaw(kit::db::statement& s, const wiersz_obj& w, int zgml);
+  struct oczekujacy {
+    wiersz_obj w;
+    int64_t teraz = 0;
+    kit::blob x, y;
+  };
+  /// Parameters of one row from `i` on; the texts and arrays must live past the step.
+  static void powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, int64_t teraz, const kit::blob& x,
+                     const kit::blob& y);
+  bool wstaw(kit::db::statement& s, const wiersz_obj& w);
+  /// The held-back row of this id, if it is one.
+  oczekujacy* oczekujacy_o_id(int64_t id);
   bool do_archiwum(kit::db::record& r);
   std::optional<obj_zapisany> wiersz_po_gml_id(kit::db::statement& s);
   kit::db::store& m_db;
@@ -78,7 +97,16 @@ class zapis_importu final : public odbiorca_importu {
   /// Obj held no row when the run began: GML ids are looked up in m_rowidy.
   bool m_pusty = false;
   rowidy_gml_id m_rowidy;
-  std::string m_blad_archiwum;
+  std::string m_blad_wlasny;
+  /// Rows held back for the multi-row statement, ids from m_pierwszy_oczekujacy on: the ids
+  /// are known ahead (the next of the table's sequence and largest id; the run's transaction
+  /// and exclusive lock keep anyone else from writing) and checked when the rows are written.
+  /// Reads of Obj write them first; a failed write fails every later call.
+  std::vector<oczekujacy> m_oczekujace;
+  size_t m_ile_oczekujacych = 0;
+  int64_t m_pierwszy_oczekujacy = 0;
+  bool m_zepsuty = false;
+  kit::db::statement m_ins_wiele, m_nastepny_id;
   kit::db::statement m_ins, m_karto, m_po_gml, m_po_id_gml, m_gml_id, m_del, m_ref, m_tag, m_arch_jest, m_red,
       m_red_tag, m_dok, m_etyk;
 };

@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "gml/import_czytnik.h"
+#include "gml/import_zapis.h"
 #include "import_fixture.h"
 
 namespace dira {
 namespace {
 
-std::string budynek(const std::string& lokalny, const std::string& xy) {
+std::string budynek(const std::string& lokalny, const std::string& xy, const std::string& wersja = "2021-01-01T00:00:00") {
   return "<gml:featureMember><egb:EGB_Budynek gml:id=\"" + lokalny + "\"><egb:idIIP><egb:lokalnyId>" + lokalny +
-         "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>2021-01-01T00:00:00</egb:wersjaId>"
-         "</egb:idIIP><egb:startWersjaObiekt>2021-01-01T00:00:00</egb:startWersjaObiekt><egb:geometria><gml:Point "
+         "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>" + wersja +
+         "</egb:wersjaId></egb:idIIP><egb:startWersjaObiekt>" + wersja +
+         "</egb:startWersjaObiekt><egb:geometria><gml:Point "
          "srsName=\"urn:ogc:def:crs:EPSG::2178\"><gml:pos>" +
          xy + "</gml:pos></gml:Point></egb:geometria></egb:EGB_Budynek></gml:featureMember>\n";
 }
@@ -84,6 +86,69 @@ TEST(OdbiorcaImportu, AReceiverThatFailsStopsTheReadingWithItsReason) {
   EXPECT_NE(w.blad.find("pamięć pełna"), std::string::npos) << w.blad;
   EXPECT_EQ(pamiec.obiekty.size(), 1u);
   EXPECT_LT(w.ile, 3);
+}
+
+/// Buildings B1..Bn, building k at (k, 1000 + k).
+std::string budynki(int od, int ile) {
+  std::string out;
+  for (int k = od; k < od + ile; ++k) out += budynek("B" + std::to_string(k), std::to_string(k) + " " + std::to_string(1000 + k));
+  return out;
+}
+
+// The store writes its rows several to a statement: none may be lost or moved, a short last
+// group and a group of exactly one statement's rows included.
+TEST(OdbiorcaImportu, TheStoreKeepsEveryRowInFileOrderWhateverTheirCount) {
+  for (const int n : {1, zapis_importu::k_wiersze_na_insert - 1, zapis_importu::k_wiersze_na_insert,
+                      zapis_importu::k_wiersze_na_insert + 1, 2 * zapis_importu::k_wiersze_na_insert + 3}) {
+    SCOPED_TRACE(n);
+    test::projekt_testowy prj;
+    const auto plik = prj.katalog() / "b.gml";
+    test::write_file(plik, test::gml_2021(budynki(1, n)));
+    const auto w = czytaj_obiekty(plik, prj.db(), {});
+    ASSERT_TRUE(w.ok) << w.blad;
+    ASSERT_EQ(prj.ile(), n);
+    EXPECT_EQ(w.id_last - w.id_first + 1, n);
+    for (int k = 1; k <= n; ++k) {
+      const int64_t id = w.id_first + k - 1;
+      ASSERT_EQ(prj.tekst("select GML_Id from Obj where ID=" + std::to_string(id)), "PL.T_B" + std::to_string(k));
+      // A point's X: a marker first, the coordinate last.
+      ASSERT_EQ(prj.tablica(id, "X").back(), static_cast<double>(k));
+    }
+  }
+}
+
+// A feature met again with a newer version while its first row is still held back: the look-up
+// must find that row, so the project keeps one current row of it and the old one archived.
+TEST(OdbiorcaImportu, AFeatureRepeatedSoonAfterItsFirstRowReplacesThatRow) {
+  test::projekt_testowy prj;
+  const auto plik = prj.katalog() / "b.gml";
+  test::write_file(plik, test::gml_2021(budynki(1, 10) + budynek("B3", "3.5 1003.5", "2022-06-01T00:00:00") +
+                                        budynki(11, 60)));
+  const auto w = prj.importuj(plik);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  EXPECT_EQ(prj.ile(), 70);
+  ASSERT_EQ(prj.ile("GML_Id='PL.T_B3'"), 1);
+  EXPECT_NE(prj.tekst("select Attr from Obj where GML_Id='PL.T_B3'").find("2022-06-01T00:00:00"), std::string::npos);
+  EXPECT_EQ(prj.tablica(std::stoll(prj.tekst("select ID from Obj where GML_Id='PL.T_B3'")), "X").back(), 3.5);
+  EXPECT_EQ(prj.tekst("select count(*) from ArchObj where GML_Id='PL.T_B3'"), "1");
+}
+
+// A row refused in the middle of a statement's group or in the short last group: the import
+// fails with the refusal's reason and leaves no row of the file.
+TEST(OdbiorcaImportu, ARefusedRowFailsTheImportAndLeavesNoRowOfTheFile) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the refusal is an SQLite trigger";
+  for (const char* odmowa : {"B40", "B100"}) {
+    SCOPED_TRACE(odmowa);
+    test::projekt_testowy prj;
+    ASSERT_TRUE(prj.db().db().exec(std::string("create trigger odmowa before insert on Obj when new.GML_Id='PL.T_") +
+                                   odmowa + "' begin select raise(abort, 'odmowa " + odmowa + "'); end"));
+    const auto plik = prj.katalog() / "b.gml";
+    test::write_file(plik, test::gml_2021(budynki(1, 100)));
+    const auto w = prj.importuj(plik);
+    EXPECT_FALSE(w.ok);
+    EXPECT_NE(w.komunikat.find(std::string("odmowa ") + odmowa), std::string::npos) << w.komunikat;
+    EXPECT_EQ(prj.ile(), 0);
+  }
 }
 
 }  // namespace
