@@ -31,6 +31,7 @@
 #include "kit/gis/ui/legend.h"
 #include "map/odczyty.h"
 #include "map/przeciecie.h"
+#include "map/ui/part_select_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/usuwanie.h"
@@ -239,6 +240,13 @@ void edycja_mapy::btn_edit_cornersClick() {
   auto* l = f.widgety().GIS->scene().get(k->warstwa);
   auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(k->uid) : nullptr;
   if (!s || (s->type() != gis::shape_type::line && s->type() != gis::shape_type::polygon)) return;
+  // A shape of several parts: the part to edit is chosen first.
+  int czesc = 0;
+  if (s->part_count() > 1) {
+    Tpart_select_dlg d(&f, *s);
+    if (d.exec() != QDialog::Accepted && !d.ok) return;
+    czesc = d.part;
+  }
   f.gis_tool = Tgis_tool_set{Tgis_tool::gtObjEditCorners};
   if (!f.ustaw_tool()) return;
   pkt_do_przes.wyczysc();
@@ -252,7 +260,7 @@ void edycja_mapy::btn_edit_cornersClick() {
       snap.push_back(static_cast<gis::vector_layer*>(w));
   f.widgety().GIS->edit().set_snap_layers(std::move(snap));
   f.widgety().GIS->edit().set_tracking_line(false);
-  f.widgety().GIS->edit().edit_shape(*static_cast<gis::vector_layer*>(l), k->uid, 0);
+  f.widgety().GIS->edit().edit_shape(*static_cast<gis::vector_layer*>(l), k->uid, czesc);
   f.widgety().GIS->set_mode(gis::viewer::mode::edit);
   f.widgety().GIS->set_mode_cursor(gis::viewer::mode::edit, QCursor(Qt::PointingHandCursor));
   f.widgety().GIS->invalidate_editor();
