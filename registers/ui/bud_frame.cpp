@@ -455,6 +455,8 @@ void Tbud_frame::zaladuj_szablony() {
 
 void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
   if (!m_k->db) return;
+  // A template that cannot be had leaves no document: not the one of the print before.
+  m_doc_raportu.clear();
   std::filesystem::path plik = szablon_wykazu_budynku(dir_dane);
   if (id_szablonu > 0) {
     plik = wzor_fr3_pobierz(session().db_srv, id_szablonu, m_k->dir_user / "tmp");
@@ -487,7 +489,6 @@ void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
                           .opcja = [](std::string_view n) { return opc_get_str(opc_projekt, n, ""); },
                           .pole_uzytkownika = {},
                           .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString()};
-  m_doc_raportu.clear();
   klepsydra kl;
   przygotuj_raport_budynkow(kont(), ids, *t, o, m_doc_raportu);
   if (!isVisible()) return;

@@ -14,12 +14,16 @@
 #include <QToolBar>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "common/katalogi.h"
+#include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/db/rest.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
 #include "registers/budynki_panel.h"
+#include "registers/budynki_szablon.h"
 #include "registers/projekt_gml.h"
 #include "registers/ui/bud_frame.h"
 #include "registers/ui/dzialki_frame.h"
@@ -250,6 +254,65 @@ TEST_F(Bud, AReportCoversTheMarkedBuildingsOrTheFocusedOne) {
   EXPECT_EQ(r.bud->dokument_raportu().page_count(), 1);
   EXPECT_EQ(r.bud->nazwa_raportu(), "raport_bud_" + plik_nazwa_czysta(idb[1], true));
   EXPECT_EQ(s->marked_count(), 0);
+}
+
+/// The account server as far as a template goes: the templates' files it holds by id, nothing
+/// else answered.
+class serwer_wzorow : public kit::db::rest_client {
+ public:
+  std::map<int64_t, std::string> wzory;
+  kit::db::call_result get(std::string_view method, const kit::db::query_list&, std::string_view table,
+                           int64_t id) override {
+    if (method == "blob" && table == "Dokument")
+      if (const auto it = wzory.find(id); it != wzory.end()) return {200, it->second};
+    return {404, {}};
+  }
+  kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override { return {404, {}}; }
+  kit::db::call_result del(std::string_view, std::string_view, int64_t) override { return {404, {}}; }
+  bool time_sync() override { return true; }
+  bool sign_in(std::string_view, std::string_view) override { return true; }
+  const kit::db::session_user& user() const override { return m_user; }
+
+ private:
+  kit::db::session_user m_user{1, "Admin", "Admin"};
+};
+
+// A template of the server's prints the marked buildings; once it cannot be had (the server
+// has it no more, or what came is no template) nothing is printed - not the copy downloaded
+// before, still in the folder - and the surveyor is told.
+TEST_F(Bud, AServersTemplateThatCannotBeHadPrintsNothing) {
+  serwer_wzorow srv;
+  const std::string wzor = test::read_file(szablon_wykazu_budynku(dir_dane));
+  // The session's server back as it was however the test ends.
+  struct serwer_sesji {
+    kit::db::rest_client* stary = session().db_srv;
+    ~serwer_sesji() { session().db_srv = stary; }
+  } przywroc;
+  session().db_srv = &srv;
+  std::filesystem::create_directories(p.folder().path() / "tmp");
+  auto* s = r.bud->lista_budynkow()->siatka();
+  auto& t = r.bud->tbud();
+  for (t.first(); !t.eof() && s->marked_count() < 2; t.next()) s->set_marked(t.as_int("id"), true);
+
+  struct przypadek {
+    const char* opis;
+    std::optional<std::string> plik;  // what the server holds as template 7
+  };
+  for (const auto& c : {przypadek{"none any more", std::nullopt}, przypadek{"no template", std::string("to nie szablon")}}) {
+    SCOPED_TRACE(c.opis);
+    toasty.clear();
+    srv.wzory = {{7, wzor}};
+    r.bud->start_druk(7, "Wykaz z serwera");
+    ASSERT_EQ(r.bud->dokument_raportu().page_count(), 2);
+    EXPECT_TRUE(toasty.empty());
+    EXPECT_EQ(test::read_file(p.folder().path() / "tmp" / "7.fr3"), wzor) << "downloaded into the user's folder";
+
+    srv.wzory.clear();
+    if (c.plik) srv.wzory[7] = *c.plik;
+    r.bud->start_druk(7, "Wykaz z serwera");
+    EXPECT_EQ(toasty, (std::vector<QString>{"Nie mogę pobrać dokumentu!"}));
+    EXPECT_EQ(r.bud->dokument_raportu().page_count(), 0) << "nothing printed";
+  }
 }
 
 // The premises follow the focused building once it rests, and "Usuń lokal" asks before it
