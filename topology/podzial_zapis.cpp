@@ -131,7 +131,7 @@ namespace {
 
 /// The survey points into the caller's operation.
 void punkty_do_zakladki(const kontekst& k, operacja_wierszy& op, const std::vector<nowy_punkt>& punkty,
-                        const std::string& stamp, wynik_punktow& w) {
+                        const std::string& stamp, wynik_punktow_podzialu& w) {
   auto* db = k.Database;
   std::set<std::string> w_tej;  // numbers of this batch: the same number twice goes in once
   for (const auto& p : punkty) {
@@ -178,8 +178,8 @@ void punkty_do_zakladki(const kontekst& k, operacja_wierszy& op, const std::vect
 
 }  // namespace
 
-wynik_punktow zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& punkty, const std::string& stamp) {
-  wynik_punktow w;
+wynik_punktow_podzialu zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& punkty, const std::string& stamp) {
+  wynik_punktow_podzialu w;
   auto* db = k.Database;
   if (!db) return w;
   if (punkty.empty()) {
@@ -193,9 +193,9 @@ wynik_punktow zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& pu
   return w;
 }
 
-wynik_zapisu_gml zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialka>& dzialki,
-                                 const std::vector<nowy_punkt>& punkty, const opcje_zapisu_gml& o) {
-  wynik_zapisu_gml w;
+wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialka>& dzialki,
+                                 const std::vector<nowy_punkt>& punkty, const opcje_zapisu_podzialu& o) {
+  wynik_zapisu_podzialu w;
   auto* db = k.Database;
   if (!db) return w;
   if (dzialki.empty()) {

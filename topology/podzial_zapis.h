@@ -23,16 +23,16 @@ inline constexpr const char* msg_brak_numeru_pkt =
 inline constexpr const char* msg_punkty_zapisane = "Punkty zostały zapisane.";
 
 /// What storing the points in "Punkty" came to.
-struct wynik_punktow {
+struct wynik_punktow_podzialu {
   bool zapisano = false;            ///< the project took them (nothing to store counts)
   int dodane = 0;
   std::vector<std::string> zajete;  ///< numbers stored elsewhere already: not stored a second time
 };
 /// Each point as a "Punkty" object ("Numer", "OZR", "Data" = `stamp`, ...); one already stored
 /// with its number at its place is passed over, a number stored at another place is refused.
-wynik_punktow zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& punkty, const std::string& stamp);
+wynik_punktow_podzialu zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& punkty, const std::string& stamp);
 
-struct opcje_zapisu_gml {
+struct opcje_zapisu_podzialu {
   bool zaok = true;        ///< new parcels' coordinates rounded to 1 cm
   bool pkt_uz = true;      ///< the new points go into the land-use and classification contours too
   bool roz_kl_33 = false;  ///< the parts' land-use classes settled by subtraction
@@ -43,7 +43,7 @@ struct opcje_zapisu_gml {
   std::function<bool(int krok)> po_kroku;
 };
 
-struct wynik_zapisu_gml {
+struct wynik_zapisu_podzialu {
   bool zapisano = false;
   std::string komunikat;                 ///< why nothing was stored (msg_brak_...), else ""
   bool brak_numeru_pkt = false;          ///< a point without number and OZR
@@ -53,11 +53,11 @@ struct wynik_zapisu_gml {
   std::vector<int64_t> budynki;          ///< buildings relinked, each once
   std::vector<std::string> bez_wzoru;    ///< divided parcels no longer in the project: skipped
   std::string warstwy;                   ///< "class|" of the classes to rebuild
-  wynik_punktow punkty;                  ///< the survey points stored first
+  wynik_punktow_podzialu punkty;                  ///< the survey points stored first
 };
 /// The GML-conformant store. The parcels' `id_new_dz` get their new rows.
-wynik_zapisu_gml zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialka>& dzialki,
-                                 const std::vector<nowy_punkt>& punkty, const opcje_zapisu_gml& o);
+wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialka>& dzialki,
+                                 const std::vector<nowy_punkt>& punkty, const opcje_zapisu_podzialu& o);
 
 struct wynik_zapisu_warstwy_podzialu {
   bool zapisano = false;

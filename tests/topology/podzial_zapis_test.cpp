@@ -113,7 +113,7 @@ TEST_F(ZapisPodzialu, NewVersionsArchiveEachChangedObjectOnceAndAFailureLeavesTh
   // A failure forced in the last step: every table as it was.
   const std::string obj = p->zrzut("Obj"), arch = p->zrzut("ArchObj");
   odswiez();
-  dira::opcje_zapisu_gml z;
+  dira::opcje_zapisu_podzialu z;
   z.epsg = "2178";
   z.po_kroku = [](int krok) { return krok != 6; };
   auto w = dira::zapisz_jako_gml(k, r.dzialki, r.punkty, z);
@@ -232,7 +232,7 @@ TEST_F(ZapisPodzialu, AGoneDividedParcelMakesNoParcelAndTheLayerSaveGivesGmlIden
   // The divided parcel deleted meanwhile: its pieces are reported, not made of an empty row.
   const int64_t przed = licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna'");
   ASSERT_TRUE(p->db().remove("Obj", r.dzialki[0].id_old_dz));
-  dira::opcje_zapisu_gml z;
+  dira::opcje_zapisu_podzialu z;
   const auto w = dira::zapisz_jako_gml(k, r.dzialki, {}, z);
   ASSERT_TRUE(w.zapisano);
   EXPECT_FALSE(w.bez_wzoru.empty());

@@ -6,16 +6,18 @@
 #include "topology/ui/analizy_dlg.h"
 #include "topology/ui/naprawa_dlg.h"
 #include "topology/ui/operacje_dlg.h"
+#include "topology/ui/podzial_dlg.h"
 
 namespace dira {
 
 void dodaj_polecenia_topologii(rejestr_ramek& ramki, const QString& adres_pomocy) {
-  auto* topo = ramki.menu("Narzędzia/Operacje topologiczne", "mnu_topo");
-  if (!topo) return;
   const kontekst_analiz k{[] { return static_cast<const kontekst&>(session()); },
                           [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); },
                           [&ramki](int64_t id) { ramki.pokaz_obiekt(static_cast<int32_t>(id), true); },
                           [](const QString& tekst, bool) { toast(tekst.toStdString()); }, adres_pomocy};
+  dodaj_podzial_dzialek(ramki, k);
+  auto* topo = ramki.menu("Narzędzia/Operacje topologiczne", "mnu_topo");
+  if (!topo) return;
   dodaj_operacje_topologiczne(topo, k);
   dodaj_naprawe_topologii(topo, k);
   dodaj_analizy_przylegania(topo, k);

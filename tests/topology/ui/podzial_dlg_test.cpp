@@ -1,0 +1,170 @@
+// "Podział działek" over a main map frame holding two parcels of a project and a cutting line:
+// the options page and what it keeps, the results after "Dalej ", the point check before the
+// GML save, the save itself and the save on another layer.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <memory>
+
+#include "common/kontekst.h"
+#include "common/konwersje.h"
+#include "kit/db/store.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+#include "topology/podzial_zapis.h"
+#include "topology/ui/podzial_dlg.h"
+
+namespace gis = kit::gis;
+
+namespace {
+
+class PodzialOkno : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
+    ASSERT_TRUE(s);
+    db = std::move(*s);
+    dira::opc_ustaw_projekt(db.get());
+    mapa = std::make_unique<dira::Tgis_frame>();
+    mapa->init(db.get(), dira::tryb_mapy::glowna);
+    mapa->resize(800, 600);
+    auto* dz = warstwa("EGB_DzialkaEwidencyjna");
+    // Two parcels side by side, 20 m by 10 m each.
+    dzialka(*dz, "146501_1.0001.7", {{0, 0}, {0, 10}, {20, 10}, {20, 0}, {0, 0}});
+    dzialka(*dz, "146501_1.0001.8", {{20, 0}, {20, 10}, {40, 10}, {40, 0}, {20, 0}});
+    auto* l = warstwa("linie");
+    auto* c = l->create_shape(gis::shape_type::line);
+    c->add_part();
+    c->add_point({10, -1});
+    c->add_point({10, 11});
+  }
+  void TearDown() override {
+    mapa.reset();
+    dira::opc_wyczysc();
+  }
+  gis::vector_layer* warstwa(const QString& nazwa) {
+    auto l = std::make_unique<gis::vector_layer>();
+    l->name = nazwa;
+    l->add_field("id_obj", gis::field_type::number, 10);
+    return static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().add(std::move(l)));
+  }
+  void dzialka(gis::vector_layer& l, const std::string& idd, const std::vector<gis::point>& r) {
+    auto s = std::make_unique<gis::shape>(gis::shape_type::polygon);
+    s->add_part();
+    for (auto p : r) s->add_point(p);
+    auto o = db->new_record("Obj");
+    o["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    o["Attr"] = "{\"idDzialki\":\"" + idd + "\"}";
+    dira::shp_to_obj(*s, o);
+    const int64_t id = db->add("Obj", o);
+    auto* n = l.add_shape(*s, false);
+    n->set_field("id_obj", kit::value{id});
+  }
+  dira::kontekst_analiz k() {
+    dira::kontekst_analiz c;
+    c.projekt = [this] {
+      dira::kontekst x;
+      x.Database = db.get();
+      return x;
+    };
+    c.mapa = [this] { return mapa.get(); };
+    c.komunikat = [this](const QString& t, bool) { toasty << t; };
+    return c;
+  }
+  int64_t licz(const std::string& sql) { return dira::var_int(db->execute_list(sql)->rows[0][0]); }
+
+  dira::test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db;
+  std::unique_ptr<dira::Tgis_frame> mapa;
+  QStringList toasty, okna;
+};
+
+}  // namespace
+
+TEST_F(PodzialOkno, OptionsAreKeptAfterCancel) {
+  {
+    dira::Tpodzial_dlg d(k());
+    EXPECT_EQ(d.windowTitle(), "Podział działek");
+    EXPECT_TRUE(d.cx_zaok->isChecked());
+    EXPECT_TRUE(d.cx_przedluz->isChecked());
+    EXPECT_FALSE(d.cx_polacz->isChecked());
+    EXPECT_TRUE(d.rb_save_gml->isChecked());
+    EXPECT_GE(d.cx_f->findText("linie"), 0);
+    d.cx_polacz->setChecked(true);
+    d.cx_f->setCurrentText("linie");
+    d.cx_dz_1m2->setChecked(true);
+    d.rb_save_war->setChecked(true);
+    d.BitBtn2->click();
+  }
+  dira::Tpodzial_dlg d(k());
+  EXPECT_TRUE(d.cx_polacz->isChecked());
+  EXPECT_EQ(d.cx_f->currentText(), "linie");
+  EXPECT_TRUE(d.cx_dz_1m2->isChecked());
+  EXPECT_TRUE(d.rb_save_war->isChecked());
+  EXPECT_FALSE(d.rb_save_gml->isChecked());
+}
+
+TEST_F(PodzialOkno, DalejListsTheNewParcelsAndPointsAndTheGmlSaveWantsEveryPointNamed) {
+  dira::Tpodzial_dlg d(k());
+  d.komunikat = [this](const QString& t, bool) { okna << t; };
+  d.rb_o_war->setChecked(true);
+  d.cx_f->setCurrentText("linie");
+  d.cxButton1Click();
+  ASSERT_EQ(d.view->rowCount(), 2);
+  EXPECT_EQ(d.view->item(0, 0)->text(), "146501_1.0001.7");
+  EXPECT_EQ(d.view->item(0, 3)->text(), "146501_1.0001.X1");
+  EXPECT_EQ(d.view->item(0, 2)->text().toInt() + d.view->item(1, 2)->text().toInt(), 200);
+  EXPECT_EQ(d.view_tp->rowCount(), 2);
+  EXPECT_FALSE(d.BitBtn1->isHidden());
+  EXPECT_TRUE(d.btn_pkt_save->isHidden());  // the GML save stores the points itself
+  EXPECT_EQ(d.id_dz, "146501_1.0001.7");
+  // No number and no OZR: nothing saved, the points shown.
+  d.BitBtn1Click();
+  ASSERT_EQ(okna.size(), 1);
+  EXPECT_EQ(okna[0], dira::msg_brak_numeru_pkt);
+  EXPECT_EQ(d.tab_wyniki->currentIndex(), 1);
+  EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_PunktGraniczny'"), 0);
+  d.zanumeruj("nr", "P100");
+  EXPECT_EQ(d.view_tp->item(1, 0)->text(), "P101");
+  d.view->item(1, 3)->setText("146501_1.0001.7/2");
+  d.BitBtn1Click();
+  EXPECT_TRUE(d.ok);
+  EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_PunktGraniczny'"), 2);
+  EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialki')="
+                 "'146501_1.0001.7/2'"),
+            1);
+  EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialki')="
+                 "'146501_1.0001.7'"),
+            0);
+}
+
+TEST_F(PodzialOkno, TheLayerSaveAsksTheLayerAndKeepsItsName) {
+  dira::Tpodzial_dlg d(k());
+  d.rb_o_war->setChecked(true);
+  d.cx_f->setCurrentText("linie");
+  d.rb_save_war->setChecked(true);
+  d.cxButton1Click();
+  EXPECT_FALSE(d.btn_pkt_save->isHidden());
+  d.pytaj_warstwe = [] { return QString(); };
+  d.BitBtn1Click();
+  EXPECT_FALSE(d.ok);
+  EXPECT_EQ(licz("select count(*) from Obj where typ='Nowe działki'"), 0);
+  d.pytaj_warstwe = [] { return QString("Nowe działki"); };
+  d.BitBtn1Click();
+  EXPECT_TRUE(d.ok);
+  EXPECT_EQ(licz("select count(*) from Obj where typ='Nowe działki'"), 2);
+  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "war_nowe_dz", ""), "Nowe działki");
+  // The divided parcel stays.
+  EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna'"), 2);
+}

@@ -1,0 +1,554 @@
+#include "topology/ui/podzial_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <limits>
+
+#include "common/konwersje.h"
+#include "common/ui/rejestr_ramek.h"
+#include "common/ui/tgis_war_dlg.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/usluga_mapy.h"
+#include "model/archiwum.h"
+#include "model/opcje.h"
+#include "model/rekordy.h"
+#include "topology/podzial_zapis.h"
+#include "topology/ui/operacje_dlg.h"
+
+namespace dira {
+
+namespace gis = kit::gis;
+
+namespace {
+
+constexpr const char* warstwa_dzialek_mapy = "EGB_DzialkaEwidencyjna";
+/// The whole plane: layers are copied over it.
+const gis::extent swiat{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                        std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+
+struct klepsydra {
+  klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~klepsydra() { QApplication::restoreOverrideCursor(); }
+};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidgetItem* komorka(const QString& t, bool edycja) {
+  auto* i = new QTableWidgetItem(t);
+  if (!edycja) i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+  return i;
+}
+
+std::string uzytkownika(const kontekst& k, const char* klucz) { return klucz + std::to_string(k.akt_user_id); }
+
+}  // namespace
+
+Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent), m_k(std::move(k)) {
+  setObjectName("podzial_dlg");
+  setWindowTitle("Podział działek");
+  resize(1100, 700);
+  komunikat = [this](const QString& t, bool ostrz) {
+    if (ostrz)
+      QMessageBox::warning(this, windowTitle(), t);
+    else
+      QMessageBox::information(this, windowTitle(), t);
+  };
+  pytaj_wzorzec = [this] {
+    bool ok = false;
+    const QString t = QInputDialog::getText(this, "Numerowanie punktów", "Rozpocznij od (np. P100)", QLineEdit::Normal,
+                                            "1", &ok);
+    return ok ? (t.isNull() ? QString("") : t) : QString();
+  };
+  pytaj_plik = [this] {
+    return QFileDialog::getSaveFileName(this, "Zapisz plik TXT z numerami tymczasowymi działek", {},
+                                        "Pliki tekstowe (*.txt)");
+  };
+  pytaj_warstwe = [this]() -> QString {
+    Tgis_war_dlg d(this);
+    d.setWindowTitle("Wskaż warstwę");
+    d.btn_dod->show();
+    d.ustaw_warstwy(warstwy_celu(mapa()), false);
+    if (d.exec() != QDialog::Accepted || !d.ok) return {};
+    const QStringList w = d.wybrane();
+    return w.isEmpty() ? QString() : w.front();
+  };
+
+  auto* glowny = new QHBoxLayout(this);
+  strony = new QStackedWidget(this);
+  glowny->addWidget(strony, 1);
+
+  // --- the options page ---
+  auto* s1 = new QWidget;
+  auto* l1 = new QVBoxLayout(s1);
+  auto* zrodlo = new QGroupBox("Obiekty tnące");
+  auto* lz = new QGridLayout(zrodlo);
+  rb_o_war = new QRadioButton("obiekty z warstwy:");
+  rb_o_zaz = new QRadioButton("obiekty zaznaczone na mapie");
+  cx_f = new QComboBox;
+  cx_f->setObjectName("cx_f");
+  lz->addWidget(rb_o_war, 0, 0);
+  lz->addWidget(cx_f, 0, 1);
+  lz->addWidget(rb_o_zaz, 1, 0, 1, 2);
+  l1->addWidget(zrodlo);
+  auto* opcje_box = new QGroupBox("Opcje");
+  auto* lo = new QVBoxLayout(opcje_box);
+  const auto pole = [&](QCheckBox*& c, const char* nazwa, const char* tekst) {
+    c = new QCheckBox(QString::fromUtf8(tekst));
+    c->setObjectName(nazwa);
+    lo->addWidget(c);
+  };
+  pole(cx_zaok, "cx_zaok", "zaokrąglij współrzędne nowych działek do 1 cm");
+  pole(cx_przedluz, "cx_przedluz", "przedłuż linię tnącą o 5 cm z obu stron");
+  pole(cx_pkt_wew, "cx_pkt_wew", "do listy nowych punktów dodaj punkty załamań linii tnących");
+  pole(cx_polacz, "cx_polacz",
+       "połącz linie tnące w obiekty - w przypadku gdy każde załamanie linii tnącej stanowi oddzielny odcinek (co "
+       "uniemożliwia przecięcie działek)");
+  cx_polacz->setStyleSheet("QCheckBox { }");
+  pole(cx_pkt_uz, "cx_pkt_uz",
+       "dodaj nowe punkty załamań do konturów użytków i klasyfikacji (jeśli ich granice pokrywały się z granicami "
+       "dzielonych działek)");
+  pole(cx_dz_1m2, "cx_dz_1m2", "uwzględnij podziały poniżej 1m2");
+  pole(cx_roz_kl_33, "cx_roz_kl_33", "rozliczaj przez odjęcię");
+  auto* lkl = new QHBoxLayout;
+  lkl->addWidget(new QLabel("Rozliczenie klasoużytków:"));
+  cx_kl_odjecie = new QComboBox;
+  cx_kl_odjecie->addItems({"rozlicz matematycznie", "wykonaj odjęcie"});
+  lkl->addWidget(cx_kl_odjecie, 1);
+  lo->addLayout(lkl);
+  l1->addWidget(opcje_box);
+  auto* zapis = new QGroupBox("Zapis nowych działek");
+  auto* lzp = new QVBoxLayout(zapis);
+  rb_save_gml = new QRadioButton(
+      "zapisz nowe działki na warstwę EGB_DzialkaEwidencyjna i przenieś do archiwum działki dzielone (zapis zgodny z "
+      "zasadami GML)");
+  rb_save_war = new QRadioButton("zapisz nowe działki na inną warstwę (działki dzielone nie są przenoszone do archiwum)");
+  lzp->addWidget(rb_save_gml);
+  lzp->addWidget(rb_save_war);
+  l1->addWidget(zapis);
+  l1->addStretch(1);
+  for (QCheckBox* c : {cx_polacz, cx_pkt_uz}) c->setMinimumWidth(200);
+  strony->addWidget(s1);
+
+  // --- the results page ---
+  auto* s2 = new QWidget;
+  auto* l2 = new QVBoxLayout(s2);
+  tab_wyniki = new QTabWidget;
+  view = new QTableWidget(0, 4);
+  view->setObjectName("view");
+  view->setHorizontalHeaderLabels({"Ident. dz. istn.", "P. dz. istn.", "P. dz. nowej", "Ident. dz. nowej"});
+  view_tp = new QTableWidget(0, 5);
+  view_tp->setObjectName("view_tp");
+  view_tp->setHorizontalHeaderLabels({q(nazwa_rej(czlon_rej::id_punktu, false)), "OZR", "X", "Y", "Dotyczy działek"});
+  for (QTableWidget* t : {view, view_tp}) {
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->hide();
+  }
+  tab_wyniki->addTab(view, "Wydzielone działki");
+  auto* pkt = new QWidget;
+  auto* lp = new QVBoxLayout(pkt);
+  auto* lpb = new QHBoxLayout;
+  btn_pkt_num = new QToolButton;
+  btn_pkt_num->setText("Zanumeruj");
+  btn_pkt_num->setPopupMode(QToolButton::InstantPopup);
+  auto* mnu = new QMenu(btn_pkt_num);
+  QAction* mnu_num_idp = mnu->addAction("Zanumeruj idPunktu");
+  QAction* mnu_num_ozr = mnu->addAction("Zanumeruj OZR");
+  btn_pkt_num->setMenu(mnu);
+  btn_pkt_save = new QPushButton("Zapisz do zakładki \"Punkty\"");
+  lpb->addWidget(btn_pkt_num);
+  lpb->addWidget(btn_pkt_save);
+  lpb->addStretch(1);
+  lp->addLayout(lpb);
+  lp->addWidget(view_tp);
+  tab_wyniki->addTab(pkt, "Nowe punkty");
+  l2->addWidget(tab_wyniki);
+  strony->addWidget(s2);
+
+  // --- the map and the buttons ---
+  auto* prawa = new QVBoxLayout;
+  gis1 = new gis::viewer(this);
+  gis1->setObjectName("gis1");
+  gis1->scene().background = Qt::white;
+  gis1->set_mode(gis::viewer::mode::drag);
+  gis1->setMinimumSize(420, 420);
+  prawa->addWidget(gis1, 1);
+  auto* przyciski = new QHBoxLayout;
+  btn_help = new QPushButton("Pomoc");
+  btn_2 = new QPushButton("Zapisz plik TXT z numerami tymczasowymi działek");
+  cxButton1 = new QPushButton("Dalej ");
+  BitBtn1 = new QPushButton("Zapisz nowe działki");
+  BitBtn1->setToolTip("Zapisz nowe działki na mapę");
+  BitBtn2 = new QPushButton("Anuluj");
+  przyciski->addWidget(btn_help);
+  przyciski->addStretch(1);
+  for (QPushButton* b : {btn_2, cxButton1, BitBtn1, BitBtn2}) przyciski->addWidget(b);
+  prawa->addLayout(przyciski);
+  glowny->addLayout(prawa, 1);
+  BitBtn1->hide();
+  btn_2->hide();
+
+  connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
+  connect(btn_help, &QPushButton::clicked, this, [this] { btn_helpClick(); });
+  connect(btn_pkt_save, &QPushButton::clicked, this, [this] { btn_pkt_saveClick(); });
+  connect(btn_2, &QPushButton::clicked, this, [this] {
+    const QString p = pytaj_plik ? pytaj_plik() : QString();
+    if (!p.isEmpty()) btn_2Click(p);
+  });
+  const auto numeruj = [this](const char* kolumna) {
+    const QString w = pytaj_wzorzec ? pytaj_wzorzec() : QString();
+    if (!w.isNull()) zanumeruj(kolumna, w);
+  };
+  connect(mnu_num_idp, &QAction::triggered, this, [numeruj] { numeruj("nr"); });
+  connect(mnu_num_ozr, &QAction::triggered, this, [numeruj] { numeruj("ozr"); });
+
+  // The options as they were left.
+  const kontekst pk = m_projekt();
+  cx_zaok->setChecked(opc_get_bool(opc_serwer, uzytkownika(pk, "podzial_dz_zaok"), true));
+  cx_kl_odjecie->setCurrentIndex(opc_get_int(opc_serwer, uzytkownika(pk, "rap_wzde_kl_odjecie"), 0) == 1 ? 1 : 0);
+  cx_przedluz->setChecked(opc_get_bool(opc_projekt, "podzial_pkt_przedluz", true));
+  cx_pkt_wew->setChecked(opc_get_bool(opc_projekt, "podzial_pkt_wew", true));
+  cx_polacz->setChecked(opc_get_bool(opc_projekt, "podzial_polacz", false));
+  cx_pkt_uz->setChecked(opc_get_bool(opc_projekt, "podzial_pkt_uz", true));
+  cx_dz_1m2->setChecked(opc_get_bool(opc_projekt, "podzial_dz1m2", false));
+  cx_roz_kl_33->setChecked(opc_get_bool(opc_projekt, "podzial_roz_kl33", false));
+  rb_save_gml->setChecked(opc_get_bool(opc_projekt, "podzial_save_gml", true));
+  rb_save_war->setChecked(!rb_save_gml->isChecked());
+  const int typ = opc_get_int(opc_projekt, "podzial_typ", 1);
+  rb_o_war->setChecked(typ == 1);
+  rb_o_zaz->setChecked(typ == 2);
+  cx_f->addItems(warstwy_analizy(mapa()));
+  const int i = cx_f->findText(q(opc_get_str(opc_projekt, "podzial_war", "")));
+  if (i >= 0) cx_f->setCurrentIndex(i);
+  if (usluga_mapy* f = mapa(); f && f->wektorowa("Moje notatki") && cx_f->findText("Moje notatki") < 0)
+    cx_f->addItem("Moje notatki");
+  if (i < 0 && cx_f->count() > 0) cx_f->setCurrentIndex(0);
+
+  if (usluga_mapy* f = mapa())
+    if (gis::vector_layer* dz = f->wektorowa(warstwa_dzialek_mapy)) {
+      f->zatrzymaj_rysowanie();
+      auto kopia = std::make_unique<gis::vector_layer>();
+      kopia->name = warstwa_dzialek_mapy;
+      kopia->import_layer(*dz, swiat);
+      kopia->params() = dz->params();
+      kopia->deselect_all();
+      gis1->scene().add(std::move(kopia));
+      gis1->zoom_to_full();
+    }
+}
+
+Tpodzial_dlg::~Tpodzial_dlg() = default;
+
+kontekst Tpodzial_dlg::m_projekt() const { return m_k.projekt ? m_k.projekt() : kontekst{}; }
+
+opcje_podzialu Tpodzial_dlg::opcje() const {
+  opcje_podzialu o;
+  o.przedluz = cx_przedluz->isChecked();
+  o.pkt_wew = cx_pkt_wew->isChecked();
+  o.polacz = cx_polacz->isChecked();
+  o.dz_1m2 = cx_dz_1m2->isChecked();
+  o.prog = std::strtod(opc_get_str(opc_projekt, "podzial_prog", "2").c_str(), nullptr);
+  o.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  return o;
+}
+
+void Tpodzial_dlg::przetnij() {
+  usluga_mapy* f = mapa();
+  gis::vector_layer* dz = f ? f->wektorowa(warstwa_dzialek_mapy) : nullptr;
+  if (!dz) {
+    komunikat(QString("Brak warstwy \"%1\" z danymi działek!").arg(warstwa_dzialek_mapy), false);
+    return;
+  }
+  f->zatrzymaj_rysowanie();
+  gis::vector_layer lt;
+  lt.add_field("id_obj", gis::field_type::number, 10);
+  if (rb_o_zaz->isChecked()) {
+    for (gis::layer* l : f->scena().layers()) {
+      if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
+      static_cast<gis::vector_layer*>(l)->for_each([&](const gis::shape& s) {
+        if (s.selected()) lt.add_shape(s, false)->set_field("id_obj", s.get_field("id_obj"));
+      });
+    }
+    if (lt.count() == 0) {
+      komunikat("Przed uruchomieniem tej opcji zaznacz na mapie obiekt(y) liniowy lub powierzchniowy przecinający działki",
+                false);
+      return;
+    }
+  } else {
+    if (cx_f->currentText().isEmpty()) return;
+    gis::vector_layer* src = f->wektorowa(cx_f->currentText().toStdString());
+    if (!src) return;
+    lt.import_layer(*src, swiat);
+  }
+  klepsydra k;
+  f->zablokuj();
+  wynik = podziel(*dz, lt, opcje(), dane_z_projektu(m_projekt()));
+  f->odblokuj();
+  // The list of coordinates names the unit and precinct of the first divided parcel.
+  id_dz = wynik.dzialki.empty() ? std::string() : wynik.dzialki.front().id_old;
+  // The cutters and the result on the window's map.
+  auto cut = std::make_unique<gis::vector_layer>();
+  cut->name = "cut";
+  cut->import_layer(lt, swiat);
+  auto& sc = cut->params().at(0);
+  sc.line.color.set_text("ARGB:FFFF0000");
+  sc.line.width.set_text("SIZE:30 twips");
+  sc.area.color.set_text("ARGB:40FF0000");
+  auto nowe = std::make_unique<gis::vector_layer>();
+  nowe->name = "_tmp_podzial";
+  nowe->add_field("idd", gis::field_type::number, 10);
+  auto& sn = nowe->params().at(0);
+  sn.area.color.set_text("ARGB:FFFFE080");
+  sn.area.outline_color.set_text("ARGB:FF0000C0");
+  for (const auto& n : wynik.dzialki) nowe->add_shape(*n.ksztalt, false)->set_field("idd", kit::value{int64_t{n.id}});
+  auto pk = std::make_unique<gis::vector_layer>();
+  pk->name = "pkt";
+  for (const auto& p : wynik.punkty) {
+    auto* s = pk->create_shape(gis::shape_type::point);
+    s->add_part();
+    s->add_point({p.y, p.x});
+  }
+  auto& sp = pk->params().at(0);
+  sp.marker.color.set_text("ARGB:FFFF0000");
+  gis1->lock();
+  gis1->scene().add(std::move(nowe));
+  gis1->scene().add(std::move(cut));
+  gis1->scene().add(std::move(pk));
+  gis1->unlock();
+  gis1->zoom_to_full();
+}
+
+void Tpodzial_dlg::pokaz_wyniki() {
+  view->setRowCount(static_cast<int>(wynik.dzialki.size()));
+  for (int i = 0; i < view->rowCount(); ++i) {
+    const auto& n = wynik.dzialki[static_cast<size_t>(i)];
+    view->setItem(i, 0, komorka(q(n.id_old), false));
+    view->setItem(i, 1, komorka(q(liczba_txt(n.pew_old, 0)), false));
+    view->setItem(i, 2, komorka(q(liczba_txt(n.pew_new, 0)), false));
+    view->setItem(i, 3, komorka(q(n.id_new), true));
+  }
+  view_tp->setRowCount(static_cast<int>(wynik.punkty.size()));
+  for (int i = 0; i < view_tp->rowCount(); ++i) {
+    const auto& p = wynik.punkty[static_cast<size_t>(i)];
+    view_tp->setItem(i, 0, komorka(q(p.nr), true));
+    view_tp->setItem(i, 1, komorka(q(p.ozr), true));
+    view_tp->setItem(i, 2, komorka(q(liczba_txt(p.x, 2)), false));
+    view_tp->setItem(i, 3, komorka(q(liczba_txt(p.y, 2)), false));
+    auto* u = komorka(q(p.uwagi), false);
+    u->setTextAlignment(Qt::AlignCenter);
+    view_tp->setItem(i, 4, u);
+  }
+}
+
+void Tpodzial_dlg::z_tabel() {
+  for (int i = 0; i < view->rowCount() && i < static_cast<int>(wynik.dzialki.size()); ++i)
+    wynik.dzialki[static_cast<size_t>(i)].id_new = view->item(i, 3)->text().toStdString();
+  for (int i = 0; i < view_tp->rowCount() && i < static_cast<int>(wynik.punkty.size()); ++i) {
+    wynik.punkty[static_cast<size_t>(i)].nr = view_tp->item(i, 0)->text().toStdString();
+    wynik.punkty[static_cast<size_t>(i)].ozr = view_tp->item(i, 1)->text().toStdString();
+  }
+}
+
+void Tpodzial_dlg::cxButton1Click() {
+  if (rb_save_gml->isChecked()) btn_pkt_save->hide();
+  przetnij();
+  if (!wynik.dzialki.empty()) {
+    BitBtn1->show();
+    btn_2->show();
+  }
+  cxButton1->hide();
+  pokaz_wyniki();
+  strony->setCurrentIndex(1);
+  tab_wyniki->setCurrentIndex(0);
+}
+
+void Tpodzial_dlg::zanumeruj(const char* kolumna, const QString& wzorzec) {
+  z_tabel();
+  const auto n = dira::zanumeruj(wzorzec.toStdString(), wynik.punkty.size());
+  if (!n) {
+    komunikat(msg_brak_liczby, true);
+    return;
+  }
+  const bool nr = std::string_view(kolumna) == "nr";
+  for (size_t i = 0; i < wynik.punkty.size(); ++i) (nr ? wynik.punkty[i].nr : wynik.punkty[i].ozr) = (*n)[i];
+  pokaz_wyniki();
+}
+
+void Tpodzial_dlg::btn_pkt_saveClick() {
+  z_tabel();
+  if (wynik.punkty.empty()) return;
+  wynik_punktow_podzialu w;
+  {
+    klepsydra k;
+    w = zapisz_punkty(m_projekt(), wynik.punkty, znacznik_czasu());
+  }
+  if (!w.zapisano) {
+    komunikat("Nie udało się zapisać punktów.", true);
+    return;
+  }
+  if (usluga_mapy* f = mapa()) {
+    f->refresh_layer("Punkty", 0);
+    f->wczytaj_styl("Dira", "Punkty");
+  }
+  if (!w.zajete.empty()) {
+    QString t;
+    for (const auto& z : w.zajete) t += (t.isEmpty() ? "" : ", ") + q(z);
+    komunikat("Punkty o numerach już zapisanych w innym miejscu nie zostały zapisane: " + t, true);
+  }
+  if (m_k.komunikat) m_k.komunikat(msg_punkty_zapisane, false);
+}
+
+void Tpodzial_dlg::btn_2Click(const QString& plik) {
+  z_tabel();
+  QFile f(plik);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    komunikat("Nie można zapisać pliku " + plik, true);
+    return;
+  }
+  const std::string t = plik_numerow(wynik.dzialki);
+  if (f.write(t.data(), static_cast<qint64>(t.size())) != static_cast<qint64>(t.size()))
+    komunikat("Nie można zapisać pliku " + plik, true);
+}
+
+void Tpodzial_dlg::BitBtn1Click() {
+  z_tabel();
+  usluga_mapy* f = mapa();
+  if (rb_save_gml->isChecked()) {
+    opcje_zapisu_podzialu o;
+    o.zaok = cx_zaok->isChecked();
+    o.pkt_uz = cx_pkt_uz->isChecked();
+    o.roz_kl_33 = cx_roz_kl_33->isChecked();
+    o.odjecie = cx_kl_odjecie->currentIndex() == 1;
+    o.epsg = opc_get_str(opc_projekt, "EPSG", "");
+    wynik_zapisu_podzialu w;
+    {
+      klepsydra k;
+      w = zapisz_jako_gml(m_projekt(), wynik.dzialki, wynik.punkty, o);
+    }
+    if (w.brak_numeru_pkt) {
+      komunikat(w.komunikat.c_str(), false);
+      tab_wyniki->setCurrentIndex(1);
+      return;
+    }
+    if (!w.komunikat.empty()) {
+      if (m_k.komunikat) m_k.komunikat(q(w.komunikat), false);
+      return;
+    }
+    if (!w.zapisano) {
+      komunikat("Nie udało się zapisać nowych działek - projekt pozostał bez zmian.", true);
+      return;
+    }
+    if (f) {
+      std::string_view reszta = w.warstwy;
+      for (std::string_view k : {"Punkty", "EGB_KonturUzytkuGruntowego", "EGB_KonturKlasyfikacyjny"})
+        f->refresh_layer(k, 0);
+      while (!reszta.empty()) {
+        const auto p = reszta.find('|');
+        if (const auto c = reszta.substr(0, p); !c.empty()) f->refresh_layer(c, 0);
+        if (p == std::string_view::npos) break;
+        reszta.remove_prefix(p + 1);
+      }
+      f->wczytaj_styl("Dira");
+      f->przerysuj();
+    }
+    if (!w.bez_wzoru.empty())
+      komunikat("Działek dzielonych nie ma już w projekcie - ich części nie zostały zapisane: " + q(w.bez_wzoru.front()), true);
+    ok = true;
+    accept();
+    return;
+  }
+  if (wynik.dzialki.empty()) {
+    if (m_k.komunikat) m_k.komunikat(msg_brak_dzialek_zapisu, false);
+    return;
+  }
+  const QString typ = pytaj_warstwe ? pytaj_warstwe() : QString();
+  if (typ.isEmpty()) return;
+  wynik_zapisu_warstwy_podzialu w;
+  {
+    klepsydra k;
+    w = zapisz_na_warstwe(m_projekt(), wynik.dzialki, typ.toStdString(), cx_zaok->isChecked());
+  }
+  if (!w.zapisano) {
+    komunikat("Nie udało się zapisać nowych działek - projekt pozostał bez zmian.", true);
+    return;
+  }
+  opc_set_str(opc_projekt, "war_nowe_dz", typ.toStdString());
+  if (f) {
+    f->refresh_layer(typ.toStdString(), 0);
+    f->przerysuj();
+  }
+  ok = true;
+  accept();
+}
+
+void Tpodzial_dlg::btn_helpClick() {
+  QString adres = m_k.adres_pomocy;
+  if (adres.isEmpty()) return;
+  if (!adres.endsWith('/')) adres += '/';
+  QDesktopServices::openUrl(QUrl(adres + "opis-programu/narzedzia/podzial-dzialek"));
+}
+
+void Tpodzial_dlg::zapisz_opcje() {
+  if (m_opcje_zapisane) return;
+  m_opcje_zapisane = true;
+  const kontekst pk = m_projekt();
+  // The user's two options are stored whatever changed.
+  opc_set_bool(opc_serwer, uzytkownika(pk, "podzial_dz_zaok"), cx_zaok->isChecked());
+  opc_set_int(opc_serwer, uzytkownika(pk, "rap_wzde_kl_odjecie"), cx_kl_odjecie->currentIndex());
+  opc_set_str(opc_projekt, "podzial_war", cx_f->currentText().toStdString());
+  opc_set_bool(opc_projekt, "podzial_pkt_wew", cx_pkt_wew->isChecked());
+  opc_set_bool(opc_projekt, "podzial_pkt_przedluz", cx_przedluz->isChecked());
+  opc_set_bool(opc_projekt, "podzial_polacz", cx_polacz->isChecked());
+  opc_set_bool(opc_projekt, "podzial_pkt_uz", cx_pkt_uz->isChecked());
+  opc_set_bool(opc_projekt, "podzial_dz1m2", cx_dz_1m2->isChecked());
+  opc_set_int(opc_projekt, "podzial_typ", rb_o_war->isChecked() ? 1 : rb_o_zaz->isChecked() ? 2 : 0);
+  opc_set_bool(opc_projekt, "podzial_save_gml", rb_save_gml->isChecked());
+  opc_set_bool(opc_projekt, "podzial_roz_kl33", cx_roz_kl_33->isChecked());
+}
+
+void Tpodzial_dlg::done(int r) {
+  zapisz_opcje();
+  QDialog::done(r);
+}
+
+void dodaj_podzial_dzialek(rejestr_ramek& ramki, kontekst_analiz k) {
+  QMenu* narzedzia = ramki.menu("Narzędzia", "mnu_tools");
+  if (!narzedzia) return;
+  QWidget* okno = narzedzia->parentWidget();
+  ramki.dodaj({.menu = "Narzędzia",
+               .tytul = "Podziel działki",
+               .nazwa = "mnu_tools_podzial",
+               .wykonaj =
+                   [k, okno] {
+                     Tpodzial_dlg d(k, okno);
+                     d.exec();
+                     if (d.ok && k.mapa)
+                       if (usluga_mapy* f = k.mapa()) f->przerysuj();
+                   },
+               .dostepne = [k] { return k.projekt && k.projekt().Database != nullptr; }});
+}
+
+}  // namespace dira

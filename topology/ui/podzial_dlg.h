@@ -1,0 +1,93 @@
+#pragma once
+// "Podział działek": the options page (cutting layer or the objects selected on the main map,
+// rounding, lengthening, joined lines, slivers, how to save), then the results page with the
+// new parcels and the new points beside a map of the division; numbering and storing the
+// points, the text file of temporary numbers, and saving the new parcels as GML versions or on
+// another layer.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "topology/podzial.h"
+#include "topology/ui/analizy_dlg.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+
+namespace kit::gis {
+class viewer;
+}
+
+namespace dira {
+
+class rejestr_ramek;
+
+class Tpodzial_dlg : public QDialog {
+ public:
+  explicit Tpodzial_dlg(kontekst_analiz k, QWidget* parent = nullptr);
+  ~Tpodzial_dlg() override;
+
+  QCheckBox *cx_zaok = nullptr, *cx_przedluz = nullptr, *cx_pkt_wew = nullptr, *cx_polacz = nullptr,
+            *cx_pkt_uz = nullptr, *cx_dz_1m2 = nullptr, *cx_roz_kl_33 = nullptr;
+  QComboBox* cx_kl_odjecie = nullptr;
+  QComboBox* cx_f = nullptr;
+  QRadioButton *rb_o_war = nullptr, *rb_o_zaz = nullptr, *rb_save_gml = nullptr, *rb_save_war = nullptr;
+  QPushButton *cxButton1 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr, *btn_2 = nullptr, *btn_pkt_save = nullptr,
+              *btn_help = nullptr;
+  QToolButton* btn_pkt_num = nullptr;
+  QStackedWidget* strony = nullptr;
+  QTabWidget* tab_wyniki = nullptr;
+  QTableWidget* view = nullptr;
+  QTableWidget* view_tp = nullptr;
+  kit::gis::viewer* gis1 = nullptr;
+
+  /// The division as the results page shows it (identifiers and numbers as edited there).
+  wynik_podzialu wynik;
+  /// The divided parcel whose unit and precinct head the list of coordinates.
+  std::string id_dz;
+  /// The GML save or the layer save went through.
+  bool ok = false;
+
+  /// "Dalej ": the cut, then the results page.
+  void cxButton1Click();
+  void przetnij();
+  /// Numbers the column ("nr" or "ozr") of every new point from the pattern.
+  void zanumeruj(const char* kolumna, const QString& wzorzec);
+  void btn_pkt_saveClick();
+  /// The temporary numbers into `plik`.
+  void btn_2Click(const QString& plik);
+  void BitBtn1Click();
+  void btn_helpClick();
+  /// The options into the stores (also after "Anuluj").
+  void zapisz_opcje();
+
+  /// How the window tells the user; replaceable by a test.
+  std::function<void(const QString& tekst, bool ostrzezenie)> komunikat;
+  std::function<QString()> pytaj_warstwe;   ///< the layer of the layer save; "" cancels
+  std::function<QString()> pytaj_plik;      ///< the numbers file; "" cancels
+  std::function<QString()> pytaj_wzorzec;   ///< the numbering pattern; a null string cancels
+
+ protected:
+  void done(int r) override;
+
+ private:
+  void pokaz_wyniki();
+  void z_tabel();
+  opcje_podzialu opcje() const;
+  kontekst m_projekt() const;
+  usluga_mapy* mapa() const { return m_k.mapa ? m_k.mapa() : nullptr; }
+  kontekst_analiz m_k;
+  bool m_opcje_zapisane = false;
+};
+
+/// "Podziel działki" into the tools menu.
+void dodaj_podzial_dzialek(rejestr_ramek& ramki, kontekst_analiz k);
+
+}  // namespace dira
