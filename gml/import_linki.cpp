@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -49,6 +50,26 @@ std::optional<std::pair<std::string_view, std::string_view>> pierwszy_czlon(std:
   return std::pair{nazwa, tekst};
 }
 
+/// Where the first quote, backslash or control byte of t lies from `od` on (t.size(): none).
+/// Attribute texts run to kilobytes of plain bytes, passed over eight at a time.
+size_t do_znaku_specjalnego(std::string_view t, size_t od) {
+  constexpr uint64_t jedynki = 0x0101010101010101ull, wysokie = 0x8080808080808080ull;
+  const auto zerowy = [](uint64_t v) { return (v - jedynki) & ~v & wysokie; };
+  size_t k = od;
+  while (k + 8 <= t.size()) {
+    uint64_t v;
+    std::memcpy(&v, t.data() + k, 8);
+    const uint64_t ponizej_spacji = (v - jedynki * 0x20) & ~v & wysokie;
+    if (ponizej_spacji | zerowy(v ^ (jedynki * '"')) | zerowy(v ^ (jedynki * '\\'))) break;
+    k += 8;
+  }
+  for (; k < t.size(); ++k) {
+    const auto c = static_cast<unsigned char>(t[k]);
+    if (c == '"' || c == '\\' || c < 0x20) return k;
+  }
+  return k;
+}
+
 /// The string of the first top-level member of that name (case-blind) of a text whose members
 /// before it are all name and string written as the reader writes them ("name":"value", no
 /// blanks, escapes or control bytes); nullopt when it is not so shaped there, for top_member
@@ -57,13 +78,8 @@ std::optional<std::string_view> czlon_tekstowy(std::string_view t, std::string_v
   znaleziony = false;
   const auto tekst = [&t](size_t& p, std::string_view& out) {
     if (p >= t.size() || t[p] != '"') return false;
-    size_t k = p + 1;
-    while (k < t.size() && t[k] != '"') {
-      const auto c = static_cast<unsigned char>(t[k]);
-      if (c == '\\' || c < 0x20) return false;
-      ++k;
-    }
-    if (k == t.size()) return false;
+    const size_t k = do_znaku_specjalnego(t, p + 1);
+    if (k == t.size() || t[k] != '"') return false;
     out = t.substr(p + 1, k - p - 1);
     p = k + 1;
     return true;
