@@ -10,6 +10,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/odczyty_obiektow.h"
 #include "model/rekordy.h"
 
 namespace dira {
@@ -108,14 +109,9 @@ class zapis {
   }
 
  private:
-  /// The row still carries the modification stamp it had when the edit read it. The update
-  /// of the stamp to itself holds the row (on a server until the commit), so a second surveyor
-  /// saving the same object at the same moment waits and then finds it changed.
   bool jak_odczytany() {
     const int i = s.o.index_of("Time");
-    if (i < 0 || kit::is_null(s.o.v[static_cast<size_t>(i)])) return true;  // read without its stamp
-    return k.db.execute("update Obj set Time=Time where ID=? and Time=?", {s.o.id, s.o.v[static_cast<size_t>(i)]}) &&
-           k.db.db().changes() == 1;
+    return i < 0 || obiekt_jak_odczytany(k.db, s.o.id, s.o.v[static_cast<size_t>(i)]);
   }
   bool blad(blad_zapisu b) {
     w.blad = b;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/edycja_obiektu.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -26,10 +27,6 @@ struct opcje_zapisu {
 /// zmieniony: the object was saved by someone else (another surveyor of a served project, or
 /// another window) after this edit read it: nothing is written and the edit stays as it is.
 enum class blad_zapisu { brak, baza, archiwum, zmieniony };
-
-inline constexpr const char* msg_obiekt_zmieniony =
-    "Obiekt został w międzyczasie zmieniony przez innego użytkownika. Zapis nie został wykonany, "
-    "a Twoje zmiany pozostały w oknie. Aby zobaczyć obecną wersję obiektu, zamknij okno i otwórz obiekt ponownie.";
 
 struct wynik_zapisu {
   bool ok = false;

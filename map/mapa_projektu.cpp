@@ -29,8 +29,8 @@ std::string u8(const QString& s) { return s.toStdString(); }
 
 bool starts(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix)); }
 
-/// The fields the shapes of a layer need.
-constexpr const char* pola_ksztaltu = "id,visible,x,y,z,m,etykieta,kolor,size,angle,align,kod,style,linestyle,tagstr";
+/// The fields the shapes of a layer need, and the stamp of when they were read.
+constexpr const char* pola_ksztaltu = "id,visible,x,y,z,m,etykieta,kolor,size,angle,align,kod,style,linestyle,tagstr,time";
 
 }  // namespace
 
@@ -97,6 +97,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
   auto* db = k.Database;
   db_map = db;
   dodi_map = dodi;
+  m_odczyty.wyczysc();
   if (!db) return;
   egb_szary = ges_szary = ot_szary = false;
   if (na_ladowanie) na_ladowanie(true);
@@ -366,6 +367,7 @@ void mapa_projektu::wczytaj_ksztalty(gis::vector_layer& ll, const QString& typ) 
   kit::db::record r;
   while (cur.fill_one(r)) {
     if (int_or0(r["Visible"]) == 0) continue;
+    m_odczyty.zapamietaj(r.id, r["Time"]);
     if (wczytaj_shp(r, ll, ukryte) > 0 && var_txt(r["Kod"]) == "GRAFIKA") obrazy.push_back(r.id);
   }
   wczytaj_obrazy(obrazy);
@@ -471,12 +473,22 @@ void mapa_projektu::refresh_layer(const QString& naz, int kolor) {
 void mapa_projektu::refresh_one_obj(int64_t id_obj) {
   if (!db_map) return;
   auto row = db_map->retrieve("Obj", id_obj);
-  const QString typ = row ? QString::fromStdString(var_txt((*row)["Typ"])) : QString();
+  if (!row) {
+    // Gone from the project (deleted by someone else): gone from the map too.
+    m_odczyty.zapomnij(id_obj);
+    for (auto* e : m_map.layers())
+      if (e->is_vector() && static_cast<gis::vector_layer*>(e)->find_field("id_obj") >= 0)
+        usun_ksztalt_obj(*static_cast<gis::vector_layer*>(e), id_obj);
+    return;
+  }
+  const QString typ = QString::fromStdString(var_txt((*row)["Typ"]));
   if (auto* e = m_map.get(typ); e && !typ.isEmpty()) {
     if (!e->is_vector()) return;
     auto* l = static_cast<gis::vector_layer*>(e);
     usun_ksztalt_obj(*l, id_obj);
+    m_odczyty.zapomnij(id_obj);
     if (row) {
+      m_odczyty.zapamietaj(id_obj, (*row)["Time"]);
       wczytaj_shp(*row, *l, false);
       if (var_txt((*row)["Kod"]) == "GRAFIKA") wczytaj_obrazy({id_obj});
     }
@@ -491,7 +503,11 @@ void mapa_projektu::refresh_one_obj_by_typ(const QString& typ, int64_t id_obj) {
   if (!e || !e->is_vector() || !db_map) return;
   auto* l = static_cast<gis::vector_layer*>(e);
   usun_ksztalt_obj(*l, id_obj);
-  if (auto row = db_map->retrieve("Obj", "(id=?) and (typ=?)", {id_obj, u8(typ)})) wczytaj_shp(*row, *l, false);
+  m_odczyty.zapomnij(id_obj);
+  if (auto row = db_map->retrieve("Obj", "(id=?) and (typ=?)", {id_obj, u8(typ)})) {
+    m_odczyty.zapamietaj(id_obj, (*row)["Time"]);
+    wczytaj_shp(*row, *l, false);
+  }
 }
 
 QString mapa_projektu::get_dz_sas(int64_t id) {

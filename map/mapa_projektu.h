@@ -20,6 +20,7 @@
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -108,6 +109,9 @@ class mapa_projektu {
   void refresh_one_obj(int64_t id_obj);
   void refresh_one_obj_by_typ(const QString& typ, int64_t id_obj);
   QString get_dz_sas(int64_t id);
+  /// When the map read each object it shows (its stamp then): the editing tools refuse to
+  /// overwrite an object someone else stored since, and a refused object is read again.
+  const odczyty_obiektow& odczyty() const { return m_odczyty; }
   /// The layer restyled after a refresh (the frame applies the style set "Dira" to it).
   std::function<void(const QString& layer)> styl_warstwy;
 
@@ -149,6 +153,7 @@ class mapa_projektu {
   kontekst m_k;  ///< the context of the last load
   std::vector<std::pair<QString, std::vector<QString>>> m_grupy;
   std::set<QString> m_style_wybrane;
+  odczyty_obiektow m_odczyty;
   // Pictures of "GRAFIKA" frames, read on the main thread; the paint hook may run on a worker.
   std::mutex m_obrazy_lock;
   std::map<int64_t, QImage> m_obrazy;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -13,6 +14,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/odczyty_obiektow.h"
 #include "model/obj_geometry.h"
 
 namespace dira {
@@ -97,7 +99,8 @@ bool zaczyna(const std::string& s, std::string_view p) {
 }  // namespace
 
 wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<int64_t>& ids,
-                                          rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi) {
+                                          rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi,
+                                          const odczyty_obiektow* odczyty) {
   wynik_przeksztalcenia w;
   auto* db = k.Database;
   const auto a = afinicznie(r, d);
@@ -109,7 +112,13 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
   w.grupa = op.grupa().klucz();
   std::vector<std::pair<int64_t, std::string>> kody;
   std::vector<int64_t> z_etykieta;  // labelled points: their leader lines follow
+  std::set<int64_t> sprawdzone;     // stamps checked before the first write of each
   for (const int64_t id : ids) {
+    if (odczyty && sprawdzone.insert(id).second && !obiekt_jak_odczytany(*db, id, odczyty->czas(id))) {
+      w.zmieniony = id;
+      op.blad();
+      break;
+    }
     auto o = db->retrieve("Obj", id);
     if (!o) continue;
     if (!op.grupa().przed("Obj", id)) {

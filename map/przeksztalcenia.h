@@ -15,6 +15,8 @@
 
 namespace dira {
 
+class odczyty_obiektow;
+
 enum class rodzaj_przeksztalcenia { przesuniecie, skalowanie, obrot };
 
 /// The transform a tool set asks for: of move, scale and rotate the last one it holds wins;
@@ -50,6 +52,7 @@ struct wynik_przeksztalcenia {
   std::vector<int64_t> przeksztalcone;  ///< the rows rewritten, in the order given
   std::string grupa;                    ///< the key of its undo group
   std::vector<int64_t> odnosniki;       ///< leader lines redrawn to their moved labels
+  int64_t zmieniony = 0;                ///< refused: stored by someone else since it was read
 };
 
 /// Applies the drag to the objects `ids` of the project k.Database in one operation (one undo
@@ -60,9 +63,11 @@ struct wynik_przeksztalcenia {
 /// the redaction of those with a symbol code is drawn anew. Nothing is written when the drag
 /// gives no map; a failed write rolls everything back. `dodi` is the map shown. The leader line
 /// of a labelled point (the row whose Redakcja is the point) keeps its anchor and is redrawn to
-/// the label's new place, in the same group.
+/// the label's new place, in the same group. With the map's stamps `odczyty`, one object
+/// stored by someone else since the map read it refuses the whole drag (wynik.zmieniony).
 wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<int64_t>& ids,
-                                          rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi = 0);
+                                          rodzaj_przeksztalcenia r, const przeciagniecie& d, int dodi = 0,
+                                          const odczyty_obiektow* odczyty = nullptr);
 
 
 /// One shape of the outline a transform drag shows, with the extent it was listed by.

@@ -9,6 +9,7 @@
 #include "kit/utf8.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -74,7 +75,8 @@ std::string nazwa_usuwania(int liczba, const QString& warstwa) {
   return "Usunięcie obiektów (" + std::to_string(liczba) + " szt.)";
 }
 
-wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_obiekt>& lista, int dodi) {
+wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_obiekt>& lista, int dodi,
+                               const odczyty_obiektow* odczyty) {
   wynik_usuwania w;
   auto* db = k.Database;
   if (!db || lista.empty()) return w;
@@ -99,6 +101,11 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
     const auto c = cel_usuwania(*db, z.id, zaczyna_red(z.warstwa.toStdString()));
     if (c.wlasciciel) dodaj_raz(w.warstwy, c.typ);
     if (!zrobione.insert(c.id).second) continue;  // its owner or itself was already deleted
+    if (odczyty && !obiekt_jak_odczytany(*db, c.id, odczyty->czas(c.id))) {
+      w.zmieniony = c.id;
+      ok = false;
+      break;
+    }
     for (const auto& r : wiersze(*db, "(redakcja=?) and (ifnull(Dira,0)=?)", {c.id, dodi})) {
       if (zrobione.count(r.id)) continue;
       dodaj_raz(w.warstwy, r.typ);

@@ -15,6 +15,8 @@
 
 namespace dira {
 
+class odczyty_obiektow;
+
 /// One shape selected on the map: its layer and its object.
 struct zaznaczony_obiekt {
   QString warstwa;
@@ -40,6 +42,7 @@ struct wynik_usuwania {
   std::vector<int64_t> usuniete;     ///< the objects deleted (each once)
   std::vector<std::string> warstwy;  ///< the other layers touched (labels, redaction, owners)
   bool dzialki = false, budynki = false, atlas = false;
+  int64_t zmieniony = 0;  ///< refused: stored by someone else since the map read it
 };
 
 /// Deletes the selected objects of map `dodi` from the project k.Database in one operation.
@@ -49,8 +52,10 @@ struct wynik_usuwania {
 /// picture its document; it is archived once as removed (an object selected twice is deleted
 /// once). Every row deleted and every archive copy added is in the one undo group, so its
 /// restore brings back all of them exactly (the documents too). A failed write rolls everything
-/// back.
-wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_obiekt>& lista, int dodi = 0);
+/// back. With the map's stamps `odczyty`, one object stored by someone else since the map read
+/// it refuses the whole deletion (wynik.zmieniony).
+wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_obiekt>& lista, int dodi = 0,
+                               const odczyty_obiektow* odczyty = nullptr);
 
 /// What usun_obiekt did.
 struct wynik_usun_obiekt {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "common/geometria_plaska.h"
@@ -17,6 +18,7 @@
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
+#include "model/odczyty_obiektow.h"
 #include "model/rekordy.h"
 
 namespace dira {
@@ -80,8 +82,13 @@ class zapis {
   zapis(const kontekst& k, gis::map& m, operacja_wierszy& op, wynik_edycji_wierzcholkow& w, std::string stamp, int dodi)
       : k(k), db(*k.Database), m(m), op(op), w(w), stamp(std::move(stamp)), dodi(dodi) {}
 
+  /// The map's stamps of the objects it shows: an object stored by someone else since is not
+  /// overwritten (nullptr: no check).
+  const odczyty_obiektow* odczyty = nullptr;
+
   /// The edited object's own row.
   bool obiekt(const gis::shape& s, int64_t id) {
+    if (!jak_odczytany(id)) return false;
     auto o = db.retrieve("Obj", id);
     if (!o) return true;  // no row: the map shape alone changed
     if (!op.grupa().przed("Obj", id)) return false;
@@ -209,12 +216,20 @@ class zapis {
       }
   }
 
+  std::set<int64_t> m_sprawdzone;
   /// Boundary points added by this save, by their place.
   std::vector<std::pair<gis::point, int64_t>> m_nowe_punkty;
   std::string m_kod;
   int64_t m_id = 0;
 
  private:
+  /// Checked once, before this save first writes it (its own writes change the stamp).
+  bool jak_odczytany(int64_t id) {
+    if (!odczyty || !m_sprawdzone.insert(id).second || obiekt_jak_odczytany(db, id, odczyty->czas(id))) return true;
+    w.zmieniony = id;
+    return false;
+  }
+
   /// A map shape about to change, kept once as it was.
   void zapamietaj_ksztalt(const gis::vector_layer& l, const gis::shape& s) {
     for (const auto& [warstwa, uid, stary] : m_stare)
@@ -273,6 +288,7 @@ class zapis {
 
   bool zapisz_sasiada(const gis::shape& s, const zmiana_punktu& z) {
     const int64_t id = var_int(s.get_field("id_obj"));
+    if (id > 0 && !jak_odczytany(id)) return false;
     auto o = id > 0 ? db.retrieve("Obj", id) : std::nullopt;
     if (!o) return true;  // changed on the map only
     if (!op.grupa().przed("Obj", id)) return false;
@@ -463,7 +479,8 @@ std::vector<QString> warstwy_z_punktem(gis::map& m, gis::point p, const QString&
 
 wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, gis::map& m, const QString& warstwa,
                                                       int64_t uid, const std::vector<zmiana_punktu>& zmiany,
-                                                      const wybor_warstw_fn& wybor, int dodi) {
+                                                      const wybor_warstw_fn& wybor, int dodi,
+                                                      const odczyty_obiektow* odczyty) {
   wynik_edycji_wierzcholkow w;
   auto* l = m.get(warstwa);
   if (!k.Database || !l || !l->is_vector()) return w;
@@ -477,6 +494,7 @@ wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, gis::map
   operacja_wierszy op(*k.Database, "Edycja geometrii obiektu: " + typ, k.lokalnie);
   w.grupa = op.grupa().klucz();
   zapis z(k, m, op, w, stamp, dodi);
+  z.odczyty = odczyty;
   bool ok = op.ok() && (id <= 0 || z.obiekt(*s, id));
   if (ok && dodi == 0)
     for (const auto& c : zmiany) {

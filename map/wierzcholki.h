@@ -20,6 +20,8 @@
 
 namespace dira {
 
+class odczyty_obiektow;
+
 enum class rodzaj_zmiany_punktu { przesuniecie = 1, dodanie = 2, usuniecie = 3 };
 
 /// One vertex changed during an edit.
@@ -69,6 +71,9 @@ struct wynik_edycji_wierzcholkow {
   std::vector<int64_t> nowe;         ///< objects added (boundary points, survey points)
   std::vector<std::string> warstwy;  ///< layers to rebuild (redaction, points)
   bool punkty_pomiarowe = false;     ///< survey points changed: their list reloads
+  /// Refused: the object (the edited one or a neighbour) someone else stored since the map
+  /// read it; nothing was written.
+  int64_t zmieniony = 0;
 };
 
 /// Saves the edit of shape `uid` of layer `warstwa` (its geometry as the map now holds it) in
@@ -82,10 +87,13 @@ struct wynik_edycji_wierzcholkow {
 /// rebuilt; a vertex removed from a parcel loses its boundary-point link and the survey point
 /// there is marked as removed. A move that an editor step took back (the shape holds no vertex
 /// at its new place) moves nothing. A failed write rolls everything back, on the map too: the
-/// other objects' shapes are put back and no new boundary point is left on it.
+/// other objects' shapes are put back and no new boundary point is left on it. With the map's
+/// stamps `odczyty`, the edited object and each neighbour are rewritten only while they are
+/// as the map read them; else the whole save is refused (wynik.zmieniony).
 wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, kit::gis::map& m, const QString& warstwa,
                                                       int64_t uid, const std::vector<zmiana_punktu>& zmiany,
-                                                      const wybor_warstw_fn& wybor, int dodi = 0);
+                                                      const wybor_warstw_fn& wybor, int dodi = 0,
+                                                      const odczyty_obiektow* odczyty = nullptr);
 
 /// The layers that receive snapping, as the project option keeps them (each followed by "|").
 std::string tekst_war_snap(const std::vector<QString>& warstwy);

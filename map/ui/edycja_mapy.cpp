@@ -296,8 +296,13 @@ void edycja_mapy::btn_edt_saveClick() {
       return r;
     };
     const auto w = zapisz_edycje_wierzcholkow(kk, f.widgety().GIS->scene(), e.warstwa, e.uid, pkt_do_przes.lista(), wybor,
-                                              f.mapa().dodi_map);
-    if (!w.zapisane) toast("Nie udało się zapisać zmian geometrii - projekt pozostał bez zmian.");
+                                              f.mapa().dodi_map, &f.mapa().odczyty());
+    if (w.zmieniony > 0)
+      toast(msg_obiekt_zmieniony_mapa);
+    else if (!w.zapisane)
+      toast("Nie udało się zapisać zmian geometrii - projekt pozostał bez zmian.");
+    // Someone else's change is shown in place of the edit put back.
+    if (w.zmieniony > 0) f.mapa().refresh_one_obj(w.zmieniony);
     // The map shows what the project holds: the objects written, the layers touched.
     QStringList klasy;
     for (const auto id : w.zmienione) f.mapa().refresh_one_obj(id);
@@ -455,7 +460,13 @@ void edycja_mapy::btn_deleteClick() {
   klepsydra k;
   kontekst kk = f.mapa().kontekst_mapy();
   kk.Database = db;
-  const auto w = usun_zaznaczone(kk, lista, f.mapa().dodi_map);
+  const auto w = usun_zaznaczone(kk, lista, f.mapa().dodi_map, &f.mapa().odczyty());
+  if (w.zmieniony > 0) {
+    toast(msg_obiekt_zmieniony_mapa);
+    f.mapa().refresh_one_obj(w.zmieniony);
+    f.widgety().GIS->invalidate_whole_map();
+    return;
+  }
   if (!w.zapisane) {
     toast("Nie udało się usunąć obiektów - projekt pozostał bez zmian.");
     return;

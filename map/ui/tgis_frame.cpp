@@ -1048,7 +1048,11 @@ void Tgis_frame::transform_koniec(QPointF ekran) {
     kontekst kk = m_mapa->kontekst_mapy();
     kk.Database = m_db;
     const przeciagniecie d{ptg_start, ptg_end, m_przeciaganie->start.x(), static_cast<int>(std::lround(ekran.x()))};
-    const auto w = przeksztalc_obiekty(kk, ids, *r, d, m_mapa->dodi_map);
+    const auto w = przeksztalc_obiekty(kk, ids, *r, d, m_mapa->dodi_map, &m_mapa->odczyty());
+    if (w.zmieniony > 0) {
+      toast(msg_obiekt_zmieniony_mapa);
+      m_mapa->refresh_one_obj(w.zmieniony);
+    }
     for (const int64_t id : w.przeksztalcone) m_mapa->refresh_one_obj(id);
     for (const int64_t id : w.odnosniki) m_mapa->refresh_one_obj(id);
     // The objects stay selected in their new places.

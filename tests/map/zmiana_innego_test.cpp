@@ -1,0 +1,202 @@
+// The map's editing tools and another surveyor's change: a vertex edit, a move, a rotation and
+// a deletion of an object someone else stored (or deleted) since the map read it are refused,
+// nothing written; the map then reads the object again and the same edit goes through. An
+// object nobody else touched is stored, and again after the tool's own save. On the project
+// file and, as "Serwer/", on a served copy, the other surveyor on a connection of their own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "common/konwersje.h"
+#include "map/mapa_projektu.h"
+#include "map/przeksztalcenia.h"
+#include "map/usuwanie.h"
+#include "map/wierzcholki.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/project_model.h"
+
+namespace {
+
+namespace gis = kit::gis;
+using V = std::vector<double>;
+constexpr double M = 1e20;
+const QString dzialki = QStringLiteral("EGB_DzialkaEwidencyjna");
+
+enum class narzedzie { wierzcholek, wierzcholek_sasiada, przesuniecie, obrot, usuniecie };
+enum class inny { nic, zmienil, usunal };
+
+struct przypadek {
+  const char* nazwa;
+  narzedzie n;
+  inny i;
+  bool czyj_sasiad;  ///< the other surveyor works on the neighbour B, not on the edited A
+};
+
+const przypadek przypadki[] = {
+    {"wierzchołek, nikt inny", narzedzie::wierzcholek, inny::nic, false},
+    {"wierzchołek, inny zmienił", narzedzie::wierzcholek, inny::zmienil, false},
+    {"wierzchołek, inny usunął", narzedzie::wierzcholek, inny::usunal, false},
+    {"wierzchołek wspólny, inny zmienił sąsiada", narzedzie::wierzcholek_sasiada, inny::zmienil, true},
+    {"wierzchołek wspólny, nikt inny", narzedzie::wierzcholek_sasiada, inny::nic, true},
+    {"przesunięcie, nikt inny", narzedzie::przesuniecie, inny::nic, false},
+    {"przesunięcie, inny zmienił", narzedzie::przesuniecie, inny::zmienil, false},
+    {"przesunięcie, inny usunął", narzedzie::przesuniecie, inny::usunal, false},
+    {"obrót, nikt inny", narzedzie::obrot, inny::nic, false},
+    {"obrót, inny zmienił", narzedzie::obrot, inny::zmienil, false},
+    {"usunięcie, nikt inny", narzedzie::usuniecie, inny::nic, false},
+    {"usunięcie, inny zmienił", narzedzie::usuniecie, inny::zmienil, false},
+    {"usunięcie, inny usunął", narzedzie::usuniecie, inny::usunal, false},
+};
+
+class ZmianaInnego : public dira::test::maly_projekt {
+ protected:
+  int64_t dzialka(const V& x, const V& y) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = "EGB_DzialkaEwidencyjna";
+    r["Visible"] = true;
+    r["Attr"] = "{}";
+    dira::ustaw_tablice_obj(r, "X", x);
+    dira::ustaw_tablice_obj(r, "Y", y);
+    return m_db->add("Obj", r);
+  }
+  /// The other surveyor's own connection to the same project.
+  std::unique_ptr<kit::db::store> drugi() {
+    if (na_serwerze()) return std::make_unique<kit::db::store>(m_schemat->open(), dira::model_projektu());
+    auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+    EXPECT_TRUE(s.has_value()) << s.error().text;
+    return s ? std::move(*s) : nullptr;
+  }
+  /// Every stored row, the undo list and the archive, as they are.
+  std::string wszystko() {
+    std::string out;
+    for (const char* sql : {"select id, typ, quote(x), quote(y), time from Obj order by id",
+                            "select count(*) from Undo", "select count(*) from ArchObj"}) {
+      auto t = m_db->execute_list(sql);
+      EXPECT_TRUE(t.has_value()) << sql;
+      if (!t) continue;
+      for (const auto& r : t->rows) {
+        for (const auto& c : r) out += dira::var_txt(c) + "|";
+        out += "\n";
+      }
+    }
+    return out;
+  }
+  gis::shape* shp(int64_t id) {
+    auto* l = static_cast<gis::vector_layer*>(m_map.get(dzialki));
+    return l ? l->find_first({.where = "id_obj=" + std::to_string(id)}) : nullptr;
+  }
+
+  /// Runs the tool on parcel `a` as the map frame does (the vertex at the corner (10 N, 10 E)
+  /// dragged to (11 E, 12 N), and the shared one of `b` with it; a drag by 5 m east; a turn of
+  /// 90 px; the deletion); the object it refused, 0 when none; `zapisane` whether it stored.
+  int64_t wykonaj(narzedzie n, int64_t a, bool& zapisane) {
+    const auto* odczyty = &m_mapa.odczyty();
+    switch (n) {
+      case narzedzie::wierzcholek:
+      case narzedzie::wierzcholek_sasiada: {
+        auto* s = shp(a);
+        if (!s) {
+          ADD_FAILURE() << "no shape of " << a;
+          return 0;
+        }
+        std::vector<gis::point> pts;
+        for (int i = 0; i < s->part_size(0) - 1; ++i) pts.push_back(s->get_point(0, i));
+        dira::zmiany_punktow z;
+        z.zapamietaj(0, 2, {11, 12}, pts, s->uid(), dzialki);
+        s->set_point(0, 2, {11, 12});
+        const auto w = dira::zapisz_edycje_wierzcholkow(
+            m_k, m_map, dzialki, s->uid(), z.lista(),
+            [&](const std::vector<QString>& o) { return n == narzedzie::wierzcholek_sasiada ? o : std::vector<QString>{}; },
+            0, odczyty);
+        zapisane = w.zapisane;
+        // The frame shows what the project holds: the objects written, or the layer again.
+        for (const int64_t id : w.zmienione) m_mapa.refresh_one_obj(id);
+        if (!w.zapisane) m_mapa.refresh_layer(dzialki, 0);
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        return w.zmieniony;
+      }
+      case narzedzie::przesuniecie:
+      case narzedzie::obrot: {
+        const auto r = n == narzedzie::obrot ? dira::rodzaj_przeksztalcenia::obrot : dira::rodzaj_przeksztalcenia::przesuniecie;
+        const auto w = dira::przeksztalc_obiekty(m_k, {a}, r, {{0, 0}, {5, 0}, 200, 290}, 0, odczyty);
+        zapisane = w.zapisane;
+        for (const int64_t id : w.przeksztalcone) m_mapa.refresh_one_obj(id);
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        return w.zmieniony;
+      }
+      case narzedzie::usuniecie: {
+        const auto w = dira::usun_zaznaczone(m_k, {{dzialki, a}}, 0, odczyty);
+        zapisane = w.zapisane;
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        for (const int64_t id : w.usuniete) m_mapa.refresh_one_obj(id);
+        return w.zmieniony;
+      }
+    }
+    return 0;
+  }
+
+  gis::map m_map;
+  dira::mapa_projektu m_mapa{m_map};
+};
+
+TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndStoreTheRest) {
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    ASSERT_TRUE(m_db->execute("delete from Obj"));
+    // Parcel A west of easting 10, B east of it: their common vertex (10 N, 10 E).
+    const int64_t a = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+    const int64_t b = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+    m_mapa.wczytaj_mape(m_k, 0);
+    const int64_t cel = p.czyj_sasiad ? b : a;
+    if (p.i != inny::nic) {
+      // The stamps count milliseconds: the other's save comes clearly after the map's reading.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      auto db2 = drugi();
+      ASSERT_TRUE(db2);
+      if (p.i == inny::usunal) {
+        ASSERT_TRUE(db2->remove("Obj", cel));
+      } else {
+        auto r = db2->retrieve("Obj", cel);
+        ASSERT_TRUE(r);
+        dira::ustaw_tablice_obj(*r, "Y", {M, 1, 30, 30, 40, 40, 30});  // moved 30 m east
+        ASSERT_TRUE(db2->update("Obj", *r));
+      }
+    }
+    const std::string przed = wszystko();
+    bool zapisane = false;
+    const int64_t zmieniony = wykonaj(p.n, a, zapisane);
+    if (p.i == inny::nic) {
+      EXPECT_TRUE(zapisane);
+      EXPECT_EQ(zmieniony, 0);
+      EXPECT_NE(wszystko(), przed);
+      if (p.n == narzedzie::usuniecie) continue;
+      // The map took its own save's stamps: the next edit of the object is no conflict.
+      const int64_t znowu = wykonaj(p.n, a, zapisane);
+      EXPECT_TRUE(zapisane) << "a second edit of one's own change";
+      EXPECT_EQ(znowu, 0);
+      continue;
+    }
+    EXPECT_FALSE(zapisane);
+    EXPECT_EQ(zmieniony, cel);
+    EXPECT_EQ(wszystko(), przed) << "nothing written: no row, no undo entry, no archive copy";
+    // The map shows the other's change: the object where they put it, or gone.
+    if (p.i == inny::usunal) {
+      EXPECT_EQ(shp(cel), nullptr);
+      continue;
+    }
+    auto* s = shp(cel);
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(s->bounds().xmin, 30, 1e-9);
+    if (!p.czyj_sasiad) EXPECT_NEAR(s->get_point(0, 2).x, 40, 1e-9) << "the refused edit is not on the map";
+    // Read again, the same edit over the other's change is stored.
+    const int64_t znowu = wykonaj(p.n, a, zapisane);
+    EXPECT_TRUE(zapisane) << "after the map read the object again";
+    EXPECT_EQ(znowu, 0);
+  }
+}
+
+}  // namespace
