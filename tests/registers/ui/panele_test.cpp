@@ -29,7 +29,9 @@
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
+#include "registers/budynki_panel.h"
 #include "registers/projekt_gml.h"
+#include "registers/ui/bud_frame.h"
 #include "registers/ui/budlok_frame.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
@@ -425,6 +427,70 @@ TEST_F(Panele, neighbours_are_marked_from_the_map_and_the_focus_comes_back) {
   ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
   czekaj(150);
   EXPECT_EQ(pokazane.size(), 1u) << "only the first focus, not the marking's moves, makes a parcel current";
+}
+
+// The geometric rules of "Budynki i lokale" on the map's own shapes: over the county no building
+// stands on two parcels and the parcels of all the buildings are those the buildings' links name;
+// a building moved onto the middle of an edge two parcels share (a 2 x 2 m square, 2 m² on each
+// side) is marked and marks both.
+TEST_F(Panele, the_buildings_geometric_rules_work_on_the_map_shapes) {
+  ramki.init("fbud", p.db());
+  ASSERT_NE(r.bud, nullptr);
+  auto* s = r.bud->lista_budynkow()->siatka();
+  const auto zaznaczone_dzialki = [&] {
+    auto z = r.dzialki->zaznaczone();
+    std::ranges::sort(z);
+    return z;
+  };
+  r.bud->findChild<QAction*>("mnu_zaz_wiele_dz")->trigger();
+  EXPECT_EQ(s->marked_count(), 0);
+  s->mark_all_shown();
+  r.bud->findChild<QAction*>("mnu_zaz_dz_bud")->trigger();
+  std::vector<int64_t> z_linkow;
+  const auto linki = p.db().execute_list("select distinct d.id from obj b, json_each(jsonget(b.links,'dzialkaZabudowanaBudynkiem')) j, "
+                                         "obj d where b.typ='EGB_Budynek' and d.gml_id=j.value order by d.id");
+  ASSERT_TRUE(linki);
+  for (const auto& row : linki->rows) z_linkow.push_back(var_int(row[0]));
+  ASSERT_FALSE(z_linkow.empty());
+  EXPECT_EQ(zaznaczone_dzialki(), z_linkow);
+
+  // Two parcels with a shared edge of over 4 m: its middle.
+  std::vector<std::pair<int64_t, std::unique_ptr<kit::gis::shape>>> dzialki;
+  auto c = p.db().fill_prepare("Obj", "(typ=?)", {std::string(klasa_dzialki)});
+  for (kit::db::record rec; c.fill_one(rec);) dzialki.emplace_back(rec.id, obj_to_shp(rec));
+  int64_t a = 0, b = 0;
+  kit::gis::point srodek{};
+  for (size_t i = 0; i < dzialki.size() && !a; ++i)
+    for (size_t j = i + 1; j < dzialki.size() && !a; ++j) {
+      const auto& da = *dzialki[i].second;
+      const auto& db = *dzialki[j].second;
+      auto wierzcholek_b = [&](kit::gis::point q) {
+        for (int k = 0; k < db.part_size(0); ++k)
+          if (const auto w = db.get_point(0, k); std::abs(w.x - q.x) < 1e-6 && std::abs(w.y - q.y) < 1e-6) return true;
+        return false;
+      };
+      for (int k = 0; k + 1 < da.part_size(0) && !a; ++k) {
+        const auto p0 = da.get_point(0, k), p1 = da.get_point(0, k + 1);
+        if (std::hypot(p1.x - p0.x, p1.y - p0.y) > 4 && wierzcholek_b(p0) && wierzcholek_b(p1))
+          a = dzialki[i].first, b = dzialki[j].first, srodek = {(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+      }
+    }
+  ASSERT_TRUE(a && b);
+  const int64_t bud = var_int(p.db().execute_list("select min(id) from obj where typ='EGB_Budynek'")->rows[0][0]);
+  auto rec = p.db().retrieve("Obj", bud);
+  ASSERT_TRUE(rec);
+  kit::gis::shape kwadrat(kit::gis::shape_type::polygon);
+  kwadrat.add_part();
+  for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}}) kwadrat.add_point({srodek.x + dx, srodek.y + dy});
+  ASSERT_TRUE(shp_to_obj(kwadrat, *rec));
+  ASSERT_TRUE(p.db().update("Obj", *rec));
+  mapa.wczytaj_mape(&p.db(), 0);
+
+  s->clear_marks();
+  r.bud->findChild<QAction*>("mnu_zaz_wiele_dz")->trigger();
+  EXPECT_EQ(r.bud->lista_budynkow()->zaznaczone(), std::vector<int64_t>{bud});
+  r.bud->findChild<QAction*>("mnu_zaz_dz_bud")->trigger();
+  EXPECT_EQ(zaznaczone_dzialki(), (std::vector<int64_t>{std::min(a, b), std::max(a, b)}));
 }
 
 TEST_F(Panele, land_use_to_tp_on_marked_parcels_leaves_the_marked_filter_off) {
