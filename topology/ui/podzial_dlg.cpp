@@ -67,7 +67,7 @@ std::string uzytkownika(const kontekst& k, const char* klucz) { return klucz + s
 Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent), m_k(std::move(k)) {
   setObjectName("podzial_dlg");
   setWindowTitle("Podział działek");
-  resize(1100, 700);
+  resize(1500, 820);
   komunikat = [this](const QString& t, bool ostrz) {
     if (ostrz)
       QMessageBox::warning(this, windowTitle(), t);
@@ -192,9 +192,10 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   gis1->setObjectName("gis1");
   gis1->scene().background = Qt::white;
   gis1->set_mode(gis::viewer::mode::drag);
-  gis1->setMinimumSize(420, 420);
+  gis1->setMinimumSize(360, 360);
   prawa->addWidget(gis1, 1);
   auto* przyciski = new QHBoxLayout;
+  auto* przyciski_plik = new QHBoxLayout;
   btn_help = new QPushButton("Pomoc");
   btn_2 = new QPushButton("Zapisz plik TXT z numerami tymczasowymi działek");
   cxButton1 = new QPushButton("Dalej ");
@@ -203,9 +204,13 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   BitBtn2 = new QPushButton("Anuluj");
   przyciski->addWidget(btn_help);
   przyciski->addStretch(1);
-  for (QPushButton* b : {btn_2, cxButton1, BitBtn1, BitBtn2}) przyciski->addWidget(b);
+  for (QPushButton* b : {cxButton1, BitBtn1, BitBtn2}) przyciski->addWidget(b);
+  przyciski_plik->addStretch(1);
+  przyciski_plik->addWidget(btn_2);
+  prawa->addLayout(przyciski_plik);
   prawa->addLayout(przyciski);
-  glowny->addLayout(prawa, 1);
+  glowny->setStretch(0, 3);
+  glowny->addLayout(prawa, 2);
   BitBtn1->hide();
   btn_2->hide();
 
