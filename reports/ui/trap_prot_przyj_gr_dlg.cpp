@@ -19,6 +19,7 @@
 
 #include "common/session.h"
 #include "kit/civil.h"
+#include "reports/ui/naglowek_protokolu_ui.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -26,13 +27,6 @@ namespace dira {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QDate na_qt(kit::date_time d) {
-  const auto c = kit::to_civil(d);
-  return QDate(c.year, c.month, c.day);
-}
-
-kit::date_time z_qt(const QDate& d) { return kit::to_date_time({d.year(), d.month(), d.day(), 0, 0, 0, 0}); }
 
 }  // namespace
 
@@ -104,22 +98,10 @@ Trap_prot_przyj_gr_dlg::Trap_prot_przyj_gr_dlg(const opcje_prot_przyj& o, const 
   auto* dane = new QGroupBox("Opcje i dane:", this);
   auto* dv = new QVBoxLayout(dane);
   auto* dl = new QGridLayout;
-  dl->addWidget(new QLabel("Data: ", dane), 0, 0);
-  cx_data_1 = new QDateEdit(dane);
-  cx_data_1->setObjectName("cx_data_1");
-  cx_data_1->setDisplayFormat("dd.MM.yyyy");
-  cx_data_1->setCalendarPopup(true);
-  dl->addWidget(cx_data_1, 0, 1, Qt::AlignLeft);
-  dl->addWidget(new QLabel("Geodeta:", dane), 1, 0);
-  ed_geodeta = new QComboBox(dane);
-  ed_geodeta->setObjectName("ed_geodeta");
-  ed_geodeta->setEditable(true);
-  for (const auto& g : geodeci) ed_geodeta->addItem(q(g));
-  dl->addWidget(ed_geodeta, 1, 1);
-  dl->addWidget(new QLabel("Nr uprawnień:", dane), 2, 0);
-  ed_nr = new QLineEdit(dane);
-  ed_nr->setObjectName("ed_nr");
-  dl->addWidget(ed_nr, 2, 1);
+  const pola_naglowka naglowek = dodaj_pola_naglowka(dl, dane, geodeci);
+  cx_data_1 = naglowek.data;
+  ed_geodeta = naglowek.geodeta;
+  ed_nr = naglowek.nr_upraw;
   dl->addWidget(new QLabel("Powiatowy Ośrodek Dok. Geodezyjnej i Kartograficznej w:", dane), 3, 0);
   ed_osr = new QLineEdit(dane);
   ed_osr->setObjectName("ed_osr");
@@ -181,9 +163,7 @@ Trap_prot_przyj_gr_dlg::Trap_prot_przyj_gr_dlg(const opcje_prot_przyj& o, const 
   cx_adr->setChecked(o.adr);
   cx_druk_dok_wla->setChecked(o.druk_dok_wla);
   cx_all_dok->setChecked(o.all_dok);
-  cx_data_1->setDate(o.naglowek.data.days > 100 ? na_qt(o.naglowek.data) : QDate::currentDate());
-  ed_geodeta->setCurrentText(q(o.naglowek.geodeta));
-  ed_nr->setText(q(o.naglowek.nr_upraw));
+  pola_naglowka{cx_data_1, ed_geodeta, ed_nr}.ustaw(o.naglowek);
   ed_osr->setText(q(o.naglowek.osr));
   cx_opis_granic->setCurrentIndex(std::clamp(o.opis_granic, 0, 2));
   cx_opis_granic_nr->setCurrentIndex(std::clamp(o.opis_granic_nr, 0, 3));
@@ -206,9 +186,7 @@ opcje_prot_przyj Trap_prot_przyj_gr_dlg::opcje() const {
   o.opis_granic_styl = cx_opis_granic_styl->currentIndex();
   o.druk_dok_wla = cx_druk_dok_wla->isChecked();
   o.all_dok = cx_all_dok->isChecked();
-  o.naglowek.data = cx_data_1->date().isValid() ? z_qt(cx_data_1->date()) : kit::date_time{};
-  o.naglowek.geodeta = ed_geodeta->currentText().toStdString();
-  o.naglowek.nr_upraw = ed_nr->text().toStdString();
+  pola_naglowka{cx_data_1, ed_geodeta, ed_nr}.czytaj(o.naglowek);
   o.naglowek.osr = ed_osr->text().toStdString();
   return o;
 }

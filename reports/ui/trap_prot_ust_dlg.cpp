@@ -20,6 +20,7 @@
 
 #include "common/session.h"
 #include "kit/civil.h"
+#include "reports/ui/naglowek_protokolu_ui.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -27,13 +28,6 @@ namespace dira {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QDate na_qt(kit::date_time d) {
-  const auto c = kit::to_civil(d);
-  return QDate(c.year, c.month, c.day);
-}
-
-kit::date_time z_qt(const QDate& d) { return kit::to_date_time({d.year(), d.month(), d.day(), 0, 0, 0, 0}); }
 
 }  // namespace
 
@@ -176,7 +170,7 @@ Trap_prot_ust_dlg::Trap_prot_ust_dlg(const opcje_prot_ust& o, bool zest, const Q
   ed_dz->setText(q(o.dz));
   cx_1->setChecked(o.jeden_pkt);
   cx_data->setChecked(o.data.days > 100);
-  cx_data_1->setDate(o.data.days > 100 ? na_qt(o.data) : QDate::currentDate());
+  cx_data_1->setDate(o.data.days > 100 ? data_qt(o.data) : QDate::currentDate());
   cx_data_1->setEnabled(cx_data->isChecked());
   cx_lp->setValue(std::max(1, o.lp));
   cx_all_lp->setChecked(o.all_lp);
@@ -207,7 +201,7 @@ opcje_prot_ust Trap_prot_ust_dlg::opcje() const {
   o.id_dz = cx_id_dz->isChecked();
   o.dz = ed_dz->text().toStdString();
   o.jeden_pkt = cx_1->isChecked();
-  if (cx_data->isChecked()) o.data = z_qt(cx_data_1->date());
+  if (cx_data->isChecked()) o.data = data_z_qt(cx_data_1->date());
   o.lp = cx_lp->value();
   o.all_lp = cx_all_lp->isChecked();
   o.grupuj = cx_grupuj->isChecked();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "kit/civil.h"
+#include "reports/ui/naglowek_protokolu_ui.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -22,13 +23,6 @@ namespace dira {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QDate na_qt(kit::date_time d) {
-  const auto c = kit::to_civil(d);
-  return QDate(c.year, c.month, c.day);
-}
-
-kit::date_time z_qt(const QDate& d) { return kit::to_date_time({d.year(), d.month(), d.day(), 0, 0, 0, 0}); }
 
 }  // namespace
 
@@ -50,22 +44,10 @@ Trap_prot_wzn_pkt_dlg::Trap_prot_wzn_pkt_dlg(const opcje_prot_wzn& o, const std:
   // --- Dane ---
   auto* dane = new QGroupBox("Dane", this);
   auto* dl = new QGridLayout(dane);
-  dl->addWidget(new QLabel("Data: ", dane), 0, 0);
-  cx_data_1 = new QDateEdit(dane);
-  cx_data_1->setObjectName("cx_data_1");
-  cx_data_1->setDisplayFormat("dd.MM.yyyy");
-  cx_data_1->setCalendarPopup(true);
-  dl->addWidget(cx_data_1, 0, 1, Qt::AlignLeft);
-  dl->addWidget(new QLabel("Geodeta:", dane), 1, 0);
-  ed_geodeta = new QComboBox(dane);
-  ed_geodeta->setObjectName("ed_geodeta");
-  ed_geodeta->setEditable(true);
-  for (const auto& g : geodeci) ed_geodeta->addItem(q(g));
-  dl->addWidget(ed_geodeta, 1, 1);
-  dl->addWidget(new QLabel("Nr uprawnień:", dane), 2, 0);
-  ed_nr = new QLineEdit(dane);
-  ed_nr->setObjectName("ed_nr");
-  dl->addWidget(ed_nr, 2, 1);
+  const pola_naglowka naglowek = dodaj_pola_naglowka(dl, dane, geodeci);
+  cx_data_1 = naglowek.data;
+  ed_geodeta = naglowek.geodeta;
+  ed_nr = naglowek.nr_upraw;
   dl->addWidget(new QLabel("Numer protokołu (pole [nr] w szablonie):", dane), 3, 0);
   ed_nr1 = new QLineEdit(dane);
   ed_nr1->setObjectName("ed_nr1");
@@ -122,9 +104,7 @@ Trap_prot_wzn_pkt_dlg::Trap_prot_wzn_pkt_dlg(const opcje_prot_wzn& o, const std:
   cx_malz->setChecked(o.malz);
   cx_ud->setChecked(o.ud);
   cx_dz_obr->setChecked(o.dz_obr);
-  cx_data_1->setDate(o.naglowek.data.days > 100 ? na_qt(o.naglowek.data) : QDate::currentDate());
-  ed_geodeta->setCurrentText(q(o.naglowek.geodeta));
-  ed_nr->setText(q(o.naglowek.nr_upraw));
+  pola_naglowka{cx_data_1, ed_geodeta, ed_nr}.ustaw(o.naglowek);
   btn_pkt->setEnabled(false);
   setFixedSize(sizeHint());
 }
@@ -139,9 +119,7 @@ opcje_prot_wzn Trap_prot_wzn_pkt_dlg::opcje() const {
   o.malz = cx_malz->isChecked();
   o.ud = cx_ud->isChecked();
   o.dz_obr = cx_dz_obr->isChecked();
-  o.naglowek.data = cx_data_1->date().isValid() ? z_qt(cx_data_1->date()) : kit::date_time{};
-  o.naglowek.geodeta = ed_geodeta->currentText().toStdString();
-  o.naglowek.nr_upraw = ed_nr->text().toStdString();
+  pola_naglowka{cx_data_1, ed_geodeta, ed_nr}.czytaj(o.naglowek);
   return o;
 }
 
