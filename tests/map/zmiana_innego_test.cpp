@@ -17,7 +17,6 @@
 #include "map/wierzcholki.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
-#include "model/project_model.h"
 
 namespace {
 
@@ -62,13 +61,6 @@ class ZmianaInnego : public dira::test::maly_projekt {
     dira::ustaw_tablice_obj(r, "X", x);
     dira::ustaw_tablice_obj(r, "Y", y);
     return m_db->add("Obj", r);
-  }
-  /// The other surveyor's own connection to the same project.
-  std::unique_ptr<kit::db::store> drugi() {
-    if (na_serwerze()) return std::make_unique<kit::db::store>(m_schemat->open(), dira::model_projektu());
-    auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
-    EXPECT_TRUE(s.has_value()) << s.error().text;
-    return s ? std::move(*s) : nullptr;
   }
   /// Every stored row, the undo list and the archive, as they are.
   std::string wszystko() {
@@ -155,7 +147,7 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
     if (p.i != inny::nic) {
       // The stamps count milliseconds: the other's save comes clearly after the map's reading.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      auto db2 = drugi();
+      auto db2 = drugie_polaczenie();
       ASSERT_TRUE(db2);
       if (p.i == inny::usunal) {
         ASSERT_TRUE(db2->remove("Obj", cel));

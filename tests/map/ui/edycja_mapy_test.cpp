@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
+#include <chrono>
+#include <thread>
 
 #include "common/konwersje.h"
 #include "common/session.h"
@@ -158,6 +160,65 @@ TEST_F(EdycjaMapy, TheDeleteKeyRemovesTheSelectedBuildingWithItsLabel) {
   const auto n = pytania.size();
   klawisz(Qt::Key_Delete);
   EXPECT_EQ(pytania.size(), n);
+}
+
+// Another surveyor (a connection of their own) moves the parcel after this map read it: the
+// vertex edit saved with Enter and the Delete key are refused with the message, the project
+// keeps the other's change, and the map shows it in place of the edit put back.
+TEST_F(EdycjaMapy, AnEditOverAnotherSurveyorsChangeIsPutBackAndTheMapShowsTheChange) {
+  const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+  otworz();
+  std::vector<std::string> komunikaty;
+  dira::session().toast = [&](std::string_view t) { komunikaty.emplace_back(t); };
+  const V inne{M, 1, 30, 30, 40, 40, 30};
+  const auto inny_przesuwa = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // stamps count milliseconds
+    auto db2 = drugie_polaczenie();
+    ASSERT_TRUE(db2);
+    auto r = db2->retrieve("Obj", a);
+    ASSERT_TRUE(r);
+    dira::ustaw_tablice_obj(*r, "Y", inne);
+    ASSERT_TRUE(db2->update("Obj", *r));
+  };
+  const std::string msg = dira::msg_obiekt_zmieniony_mapa;
+
+  shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
+  f.edycja->btn_edit_cornersClick();
+  f.widgety().GIS->edit().move_point(2, {11, 12});
+  inny_przesuwa();
+  klawisz(Qt::Key_Return);
+  ASSERT_EQ(komunikaty.size(), 1u);
+  EXPECT_EQ(komunikaty.back(), msg);
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", a), "Y"), inne);
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", a), "X"), (V{M, 1, 0, 10, 10, 0, 0}));
+  auto* s = shp("EGB_DzialkaEwidencyjna", a);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->get_point(0, 2), (gis::point{40, 10})) << "the other's corner, not the edit";
+
+  // Moved once more by the other: Delete keeps the parcel, on the map as they left it.
+  const V jeszcze{M, 1, 50, 50, 60, 60, 50};
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    auto db2 = drugie_polaczenie();
+    auto r = db2->retrieve("Obj", a);
+    dira::ustaw_tablice_obj(*r, "Y", jeszcze);
+    ASSERT_TRUE(db2->update("Obj", *r));
+  }
+  shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
+  klawisz(Qt::Key_Delete);
+  ASSERT_EQ(komunikaty.size(), 2u);
+  EXPECT_EQ(komunikaty.back(), msg);
+  EXPECT_TRUE(m_db->retrieve("Obj", a));
+  s = shp("EGB_DzialkaEwidencyjna", a);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->get_point(0, 2), (gis::point{60, 10}));
+  // Now the map holds what the project holds: the deletion goes through.
+  s->set_selected(true);
+  klawisz(Qt::Key_Delete);
+  EXPECT_EQ(komunikaty.size(), 2u);
+  EXPECT_FALSE(m_db->retrieve("Obj", a));
+  EXPECT_FALSE(shp("EGB_DzialkaEwidencyjna", a));
+  dira::session().toast = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,13 @@ class maly_projekt : public testing::Test {
     r["Y"] = kit::db::encode(ys);
     if (!gml_id.empty()) r["GML_Id"] = gml_id;
     return m_db->add("Obj", r);
+  }
+  /// Another connection to the same project (another surveyor, another program).
+  std::unique_ptr<kit::db::store> drugie_polaczenie() {
+    if (na_serwerze()) return std::make_unique<kit::db::store>(m_schemat->open(), dira::model_projektu());
+    auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
+    EXPECT_TRUE(s.has_value()) << s.error().text;
+    return s ? std::move(*s) : nullptr;
   }
   kit::db::record wiersz(const std::string& table, int64_t id) {
     auto r = m_db->retrieve(table, id);
