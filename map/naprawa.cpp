@@ -8,6 +8,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -44,7 +45,7 @@ void sprawdz(gis::topology& topo, const std::string& warstwa, gis::shape& s, std
 }
 
 /// Stores the repairs as new versions in one operation, then repairs the shapes themselves.
-wynik_naprawy zapisz(const kontekst& k, std::vector<naprawa>& n) {
+wynik_naprawy zapisz(const kontekst& k, std::vector<naprawa>& n, const odczyty_obiektow* odczyty) {
   wynik_naprawy w;
   if (n.empty()) return w;
   if (auto* db = k.Database) {
@@ -53,6 +54,11 @@ wynik_naprawy zapisz(const kontekst& k, std::vector<naprawa>& n) {
     for (auto& r : n) {
       if (!op.ok()) break;
       if (r.id <= 0) continue;
+      if (odczyty && !obiekt_jak_odczytany(*db, r.id, odczyty->czas(r.id))) {
+        w.zmieniony = r.id;
+        op.blad();
+        break;
+      }
       auto o = db->retrieve("Obj", r.id);
       if (!o) continue;
       if (!op.grupa().przed("Obj", r.id)) {
@@ -87,7 +93,8 @@ wynik_naprawy zapisz(const kontekst& k, std::vector<naprawa>& n) {
 
 }  // namespace
 
-wynik_naprawy napraw_warstwy(const kontekst& k, std::span<gis::vector_layer* const> warstwy) {
+wynik_naprawy napraw_warstwy(const kontekst& k, std::span<gis::vector_layer* const> warstwy,
+                             const odczyty_obiektow* odczyty) {
   gis::topology topo;
   topo.force_fixing = true;
   std::vector<naprawa> n;
@@ -96,15 +103,16 @@ wynik_naprawy napraw_warstwy(const kontekst& k, std::span<gis::vector_layer* con
     const std::string nazwa = l->name.toStdString();
     l->for_each([&](gis::shape& s) { sprawdz(topo, nazwa, s, n); });
   }
-  return zapisz(k, n);
+  return zapisz(k, n, odczyty);
 }
 
-wynik_naprawy napraw_ksztalt(const kontekst& k, gis::vector_layer& warstwa, gis::shape& s) {
+wynik_naprawy napraw_ksztalt(const kontekst& k, gis::vector_layer& warstwa, gis::shape& s,
+                             const odczyty_obiektow* odczyty) {
   gis::topology topo;
   topo.force_fixing = true;
   std::vector<naprawa> n;
   sprawdz(topo, warstwa.name.toStdString(), s, n);
-  return zapisz(k, n);
+  return zapisz(k, n, odczyty);
 }
 
 std::string linia_naprawy(const naprawiony_obiekt& n) {

@@ -9,6 +9,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/kody_sieci.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -36,7 +37,7 @@ bool klasa_rejestru(const std::string& t) {
 }  // namespace
 
 wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>& ids, const QString& nowa, bool kopia,
-                                   int dodi) {
+                                   int dodi, const odczyty_obiektow* odczyty) {
   wynik_zmiany_warstwy w;
   auto* db = k.Database;
   if (!db || nowa.trimmed().isEmpty()) return w;
@@ -72,6 +73,11 @@ wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>
       }
     } else {
       klasa(stara);
+      if (odczyty && !obiekt_jak_odczytany(*db, id, odczyty->czas(id))) {
+        w.zmieniony = id;
+        op.blad();
+        break;
+      }
       if (!op.grupa().przed("Obj", id) || !db->update_field("Obj", id, "typ", n)) {
         op.blad();
         break;

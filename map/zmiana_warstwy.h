@@ -15,6 +15,8 @@
 
 namespace dira {
 
+class odczyty_obiektow;
+
 inline const char* nazwa_grupy_zmiany_warstwy = "Zmiana warstwy obiektów";
 
 /// The question asked once before the change.
@@ -29,14 +31,17 @@ struct wynik_zmiany_warstwy {
   QStringList klasy;             ///< the classes whose layers changed, each once
   bool brak_teryt = false;       ///< a new identity lacked the project's TERYT (msg_brak_teryt)
   std::string grupa;             ///< the key of its undo group
+  int64_t zmieniony = 0;         ///< refused: moved, but stored by someone else since the map read it
 };
 
 /// Moves (kopia false) or copies the objects `ids` of the project k.Database to class `nowa`;
 /// objects already of that class are skipped. A copy holds the source's X and Y, an empty
 /// Attr, Visible true and the map number `dodi` of the map it was made on. Nothing is written
-/// when a step fails.
+/// when a step fails. With the map's stamps `odczyty`, an object to move that someone else
+/// stored since the map read it refuses the whole change (a copy rewrites nothing; an object
+/// deleted meanwhile is none to change).
 wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>& ids, const QString& nowa,
-                                   bool kopia, int dodi);
+                                   bool kopia, int dodi, const odczyty_obiektow* odczyty = nullptr);
 
 /// The classes a user may choose as the target: the schema's classes with a geometry, then the
 /// map's layers not among them (working layers left out), each once.

@@ -165,6 +165,12 @@ Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
     auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(last_click_shp->uid) : nullptr;
     if (!s) return;
     const auto w = fix_shp(*s);
+    if (w.zmieniony > 0) {
+      toast(msg_obiekt_zmieniony_mapa);
+      m_mapa->refresh_one_obj(w.zmieniony);
+      GIS->invalidate_whole_map();
+      return;
+    }
     toast(!w.ok                  ? "Nie udało się zapisać naprawionych obiektów w projekcie. Projekt i mapa pozostały bez zmian."
           : w.naprawione.empty() ? "Obiekt nie ma błędów topologicznych"
                                  : "Błędy w topologii obiektu zostały poprawione.");
@@ -198,7 +204,7 @@ wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
   kk.Database = m_db;
   auto* warstwa = dynamic_cast<gis::vector_layer*>(shp.layer());
   if (!warstwa) return {};
-  auto w = napraw_ksztalt(kk, *warstwa, shp);
+  auto w = napraw_ksztalt(kk, *warstwa, shp, &m_mapa->odczyty());
   if (!w.naprawione.empty()) GIS->invalidate_whole_map();
   return w;
 }

@@ -984,7 +984,13 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
   f.widgety().GIS->stop_render();
   kontekst k = f.mapa().kontekst_mapy();
   k.Database = db;
-  const auto w = zmien_warstwe(k, zmieniane, *cel, kopia, f.mapa().dodi_map);
+  const auto w = zmien_warstwe(k, zmieniane, *cel, kopia, f.mapa().dodi_map, &f.mapa().odczyty());
+  if (w.zmieniony > 0) {
+    toast(msg_obiekt_zmieniony_mapa);
+    f.mapa().refresh_one_obj(w.zmieniony);
+    f.widgety().GIS->invalidate_whole_map();
+    return;
+  }
   if (!w.zapisane) return pokaz_info(QString::fromUtf8("Nie udało się zapisać zmian w projekcie. Projekt pozostał bez zmian."));
   if (w.brak_teryt) toast("BRAK NUMERU TERYT!");
   f.widgety().GIS->lock();

@@ -1,8 +1,9 @@
-// The map's editing tools and another surveyor's change: a vertex edit, a move, a rotation and
-// a deletion of an object someone else stored (or deleted) since the map read it are refused,
-// nothing written; the map then reads the object again and the same edit goes through. An
-// object nobody else touched is stored, and again after the tool's own save. On the project
-// file and, as "Serwer/", on a served copy, the other surveyor on a connection of their own.
+// The map's editing tools and another surveyor's change: a vertex edit, a move, a rotation, a
+// deletion, a topology repair and a change of layer of an object someone else stored (or
+// deleted) since the map read it are refused, nothing written; the map then reads the object
+// again and the same edit goes through. An object nobody else touched is stored, and again
+// after the tool's own save. On the project file and, as "Serwer/", on a served copy, the
+// other surveyor on a connection of their own.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 
 #include "common/konwersje.h"
 #include "map/mapa_projektu.h"
+#include "map/naprawa.h"
 #include "map/przeksztalcenia.h"
 #include "map/usuwanie.h"
 #include "map/wierzcholki.h"
+#include "map/zmiana_warstwy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 
@@ -25,7 +28,7 @@ using V = std::vector<double>;
 constexpr double M = 1e20;
 const QString dzialki = QStringLiteral("EGB_DzialkaEwidencyjna");
 
-enum class narzedzie { wierzcholek, wierzcholek_sasiada, przesuniecie, obrot, usuniecie };
+enum class narzedzie { wierzcholek, wierzcholek_sasiada, przesuniecie, obrot, usuniecie, naprawa, zmiana_warstwy };
 enum class inny { nic, zmienil, usunal };
 
 struct przypadek {
@@ -49,6 +52,10 @@ const przypadek przypadki[] = {
     {"usunięcie, nikt inny", narzedzie::usuniecie, inny::nic, false},
     {"usunięcie, inny zmienił", narzedzie::usuniecie, inny::zmienil, false},
     {"usunięcie, inny usunął", narzedzie::usuniecie, inny::usunal, false},
+    {"naprawa topologii, nikt inny", narzedzie::naprawa, inny::nic, false},
+    {"naprawa topologii, inny zmienił", narzedzie::naprawa, inny::zmienil, false},
+    {"zmiana warstwy, nikt inny", narzedzie::zmiana_warstwy, inny::nic, false},
+    {"zmiana warstwy, inny zmienił", narzedzie::zmiana_warstwy, inny::zmienil, false},
 };
 
 class ZmianaInnego : public dira::test::maly_projekt {
@@ -127,6 +134,28 @@ class ZmianaInnego : public dira::test::maly_projekt {
         for (const int64_t id : w.usuniete) m_mapa.refresh_one_obj(id);
         return w.zmieniony;
       }
+      case narzedzie::naprawa: {
+        auto* s = shp(a);
+        if (!s) {
+          ADD_FAILURE() << "no shape of " << a;
+          return 0;
+        }
+        const auto w = dira::napraw_ksztalt(m_k, *static_cast<gis::vector_layer*>(m_map.get(dzialki)), *s, odczyty);
+        zapisane = w.ok && !w.naprawione.empty();
+        for (const auto& n : w.naprawione) m_mapa.refresh_one_obj(n.id);
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        return w.zmieniony;
+      }
+      case narzedzie::zmiana_warstwy: {
+        // To "Moje notatki", and from there on to "Grafika".
+        const auto typ = m_db->one_field_value("Obj", "Typ", "id=?", {a});
+        const QString cel = typ && dira::var_txt(*typ) == "Moje notatki" ? QStringLiteral("Grafika") : QStringLiteral("Moje notatki");
+        const auto w = dira::zmien_warstwe(m_k, {a}, cel, false, 0, odczyty);
+        zapisane = w.zapisane;
+        for (const int64_t id : w.obiekty) m_mapa.refresh_one_obj(id);
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        return w.zmieniony;
+      }
     }
     return 0;
   }
@@ -140,7 +169,9 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
     SCOPED_TRACE(p.nazwa);
     ASSERT_TRUE(m_db->execute("delete from Obj"));
     // Parcel A west of easting 10, B east of it: their common vertex (10 N, 10 E).
-    const int64_t a = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+    // For the repair A crosses itself: its corners in the order of a bow tie.
+    const int64_t a = p.n == narzedzie::naprawa ? dzialka({M, 1, 0, 10, 0, 10, 0}, {M, 1, 0, 0, 10, 10, 0})
+                                                : dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
     const int64_t b = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
     m_mapa.wczytaj_mape(m_k, 0);
     const int64_t cel = p.czyj_sasiad ? b : a;
@@ -165,7 +196,7 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
       EXPECT_TRUE(zapisane);
       EXPECT_EQ(zmieniony, 0);
       EXPECT_NE(wszystko(), przed);
-      if (p.n == narzedzie::usuniecie) continue;
+      if (p.n == narzedzie::usuniecie || p.n == narzedzie::naprawa) continue;  // nothing left to do
       // The map took its own save's stamps: the next edit of the object is no conflict.
       const int64_t znowu = wykonaj(p.n, a, zapisane);
       EXPECT_TRUE(zapisane) << "a second edit of one's own change";
