@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "common/geometria_plaska.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "model/cofnij_wiersze.h"
@@ -43,6 +44,20 @@ bool jest_na_liscie(const std::multimap<std::string, std::pair<std::optional<dou
 /// A point object: X holds at least three elements and its geometry kind is 0.
 bool jest_punktem(const std::vector<double>& x) { return x.size() >= 3 && x[1] == 0; }
 
+/// Writes the new points as one operation.
+wynik_wczytania zapisz_nowe(kit::db::store& db, std::vector<kit::db::record>& nowe, const kontekst& k) {
+  wynik_wczytania w;
+  operacja_wierszy op(db, nazwa_importu, k.lokalnie);
+  if (op.ok() && !nowe.empty()) {
+    auto paczka = db.start_batch("Obj", 32768);
+    for (auto& r : nowe) paczka.add(r);
+    if (!paczka.send()) op.blad();
+  }
+  w.zapisano = op.zakoncz();
+  w.dodane = w.zapisano ? static_cast<int>(nowe.size()) : 0;
+  return w;
+}
+
 wynik_wczytania importuj(const kontekst& k, std::string_view where, const kit::db::params& p, bool graniczne,
                        std::string_view data_imp) {
   wynik_wczytania w;
@@ -68,14 +83,9 @@ wynik_wczytania importuj(const kontekst& k, std::string_view where, const kit::d
       }
     }
   }
-  operacja_wierszy op(db, nazwa_importu, k.lokalnie);
-  if (op.ok() && !nowe.empty()) {
-    auto paczka = db.start_batch("Obj", 32768);
-    for (auto& r : nowe) paczka.add(r);
-    if (!paczka.send()) op.blad();
-  }
-  w.zapisano = op.zakoncz();
-  w.dodane = w.zapisano ? static_cast<int>(nowe.size()) : 0;
+  const int pominiete = w.pominiete;
+  w = zapisz_nowe(db, nowe, k);
+  w.pominiete = pominiete;
   return w;
 }
 
@@ -170,6 +180,47 @@ wynik_wczytania importuj_punkty(const kontekst& k, std::string_view war, std::st
 
 wynik_wczytania importuj_oznaczone(const kontekst& k, std::string_view data_imp) {
   return importuj(k, "(typ=?) and (tag=?)", {std::string("EGB_PunktGraniczny"), int64_t{1}}, true, data_imp);
+}
+
+wynik_wczytania importuj_wierzcholki(const kontekst& k, const std::vector<ksztalt_warstwy>& ksztalty,
+                                     const schemat_numeracji& s, std::string_view data_imp) {
+  if (!k.Database) return {};
+  auto& db = *k.Database;
+  std::vector<kit::db::record> nowe;
+  int64_t licznik = s.od;
+  for (const auto& ksz : ksztalty) {
+    std::string uwagi;
+    if (!s.pole_uwag.empty())
+      if (const auto o = db.retrieve("Obj", ksz.id_obj, "id,Attr")) {
+        const auto a = kol_json(*o, "Attr");
+        uwagi = json_txt(s.pole_uwag, wsk(a));
+      }
+    for (const auto& czesc : ksz.ksztalt.czesci) {
+      const size_t n = czesc.size();
+      if (n == 0) continue;
+      // A ring stored with its closing vertex gives that corner once.
+      const size_t ostatni =
+          n >= 2 && pkt_rowne(czesc.front().x, czesc.front().y, czesc.back().x, czesc.back().y) ? n - 2 : n - 1;
+      for (size_t m = 0; m <= ostatni; ++m) {
+        kit::db::record pkt = db.new_record("Obj");
+        pkt["Typ"] = std::string(warstwa_punktow);
+        pkt["Kolor"] = int64_t{kolor_punktu};
+        auto doc = kit::json::doc::object();
+        auto root = doc.root();
+        root.set_text("Numer", s.przedrostek + std::to_string(licznik++) + s.przyrostek);
+        root.set_text("Data", data_imp);
+        if (s.dod) root.set_text("DOD", std::to_string(m + 1));
+        pkt["Attr"] = doc.write();
+        if (!s.pole_uwag.empty()) pkt["TagStr"] = uwagi;
+        pkt["TagStr2"] = std::to_string(ksz.id_obj);
+        ustaw_tablice_obj(pkt, "X", tablica_punktu(czesc[m].y));
+        ustaw_tablice_obj(pkt, "Y", tablica_punktu(czesc[m].x));
+        pkt["Visible"] = true;
+        nowe.push_back(std::move(pkt));
+      }
+    }
+  }
+  return zapisz_nowe(db, nowe, k);
 }
 
 }  // namespace dira

@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "common/kontekst.h"
+#include "common/mapa_warstwy.h"
 #include "kit/db/store.h"
 
 namespace dira {
@@ -40,6 +43,22 @@ struct wynik_wczytania {
 wynik_wczytania importuj_punkty(const kontekst& k, std::string_view war, std::string_view idpkt, std::string_view data_imp);
 /// The boundary points marked with Tag 1.
 wynik_wczytania importuj_oznaczone(const kontekst& k, std::string_view data_imp);
+
+/// How the vertex road numbers its points: prefix + running number + suffix as "Numer"; with
+/// `pole_uwag` the object's attribute of that name as remarks; with `dod` the vertex's ordinal
+/// within its part as "DOD".
+struct schemat_numeracji {
+  std::string przedrostek, przyrostek;
+  int64_t od = 1;
+  std::string pole_uwag;  ///< empty: no remarks
+  bool dod = false;
+};
+
+/// A survey point at every vertex of the shapes, in their order (map coordinates: x the easting).
+/// The running number goes on across parts and shapes; the ordinal starts at 1 in each part; a
+/// ring's closing vertex (equal to its first) is not taken again. No duplicate check.
+wynik_wczytania importuj_wierzcholki(const kontekst& k, const std::vector<ksztalt_warstwy>& ksztalty,
+                                     const schemat_numeracji& s, std::string_view data_imp);
 
 inline constexpr std::string_view nazwa_importu = "Wczytanie punktów";
 

@@ -347,6 +347,53 @@ Tpunkt_num_ozr_dlg::Tpunkt_num_ozr_dlg(QWidget* parent) : QDialog(parent) {
   }));
 }
 
+// --- vertex numbering ---
+
+Tpyt_nr_przed_przyr_dlg::Tpyt_nr_przed_przyr_dlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Numeracja punktów");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Schemat numerowania punktów:", this);
+  auto* f = new QFormLayout(g);
+  ed_przed = new QLineEdit(g);
+  ed_przed->setObjectName("ed_przed");
+  ed_przyr = new QLineEdit(g);
+  ed_przyr->setObjectName("ed_przyr");
+  cx_od = new QSpinBox(g);
+  cx_od->setObjectName("cx_od");
+  cx_od->setRange(0, 999999999);
+  cx_od->setValue(1);
+  f->addRow("Przedrostek:", ed_przed);
+  f->addRow("Przyrostek:", ed_przyr);
+  f->addRow("Zacznij nr od:", cx_od);
+  l->addWidget(g);
+  cx_uwagi = new QCheckBox(
+      "do kolumny \"Uwagi\" wstaw informacje z bazy danych obiektu - nazwa pola w bazie:", this);
+  cx_uwagi->setObjectName("cx_uwagi");
+  ed_pole = new QLineEdit(this);
+  ed_pole->setObjectName("ed_pole");
+  auto* uw = new QHBoxLayout;
+  uw->addWidget(cx_uwagi);
+  uw->addWidget(ed_pole);
+  l->addLayout(uw);
+  cx_dod = new QCheckBox("do pole \"Dodatkowe informacje\" wstaw numer kolejny punktu w obiekcie", this);
+  cx_dod->setObjectName("cx_dod");
+  l->addWidget(cx_dod);
+  l->addWidget(przyciski(this, [this] {
+    ok = true;
+    accept();
+  }));
+}
+
+schemat_numeracji Tpyt_nr_przed_przyr_dlg::schemat() const {
+  schemat_numeracji s;
+  s.przedrostek = ed_przed->text().toStdString();
+  s.przyrostek = ed_przyr->text().toStdString();
+  s.od = cx_od->value();
+  if (cx_uwagi->isChecked()) s.pole_uwag = ed_pole->text().trimmed().toStdString();
+  s.dod = cx_dod->isChecked();
+  return s;
+}
+
 // --- precincts ---
 
 Tpytaj_o_obreb_dlg::Tpytaj_o_obreb_dlg(kit::db::store& db, QWidget* parent) : QDialog(parent) {

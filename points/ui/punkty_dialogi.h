@@ -12,6 +12,7 @@
 
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "points/punkty_import.h"
 #include "points/punkty_tabela.h"
 
 class QCheckBox;
@@ -102,6 +103,18 @@ class Tpunkt_num_ozr_dlg : public QDialog {
   QRadioButton *rb_1, *rb_2, *rb_o1, *rb_o2;
   QSpinBox* cx_nr;
   QCheckBox *cx_1, *cx_brak;
+};
+
+/// "Numeracja punktów": how the vertices of the objects chosen on the map are numbered.
+class Tpyt_nr_przed_przyr_dlg : public QDialog {
+ public:
+  explicit Tpyt_nr_przed_przyr_dlg(QWidget* parent = nullptr);
+  bool ok = false;
+  QLineEdit *ed_przed, *ed_przyr, *ed_pole;
+  QSpinBox* cx_od;
+  QCheckBox *cx_uwagi, *cx_dod;
+  /// The scheme as chosen; the remarks only when ticked with a field name.
+  schemat_numeracji schemat() const;
 };
 
 /// "Wybierz": all precincts or those checked on the list (the project's precincts by name).

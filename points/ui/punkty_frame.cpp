@@ -240,7 +240,8 @@ void Tpunkty_frame::zbuduj_polecenia() {
           [this] { imp_pkt_z_zaz_dz(false); });
   dodaj_w(pop_menu, "mnu_imp_pkt_dz_dodi", "Wczytaj punkty z zaznaczonych na mapie działek, obrębów, jednostek ewidencyjnych",
           [this] { imp_pkt_z_zaz_dz(true); });
-  niedostepne(pop_menu, "mnu_imp_pkt_zal", "Wczytaj punkty załamań zaznaczonych na mapie obiektów");
+  dodaj_w(pop_menu, "mnu_imp_pkt_zal", "Wczytaj punkty załamań zaznaczonych na mapie obiektów",
+          [this] { mnu_imp_pkt_zalClick(); });
   dodaj_w(pop_menu, "mnu_imp_txt", "Importuj z pliku tekstowego lub XLS", [this] { mnu_imp_txtClick(); });
   pop_menu->addSeparator();
   dodaj_w(pop_menu, "mnu_exp_txt", "Eksportuj punkty do pliku tekstowego", [this] { mnu_exp_txtClick(); });
@@ -703,6 +704,21 @@ void Tpunkty_frame::mnu_mnu_wczytaj_pkt_zazClick() {
   const auto w = [&] {
     klepsydra k;
     return importuj_oznaczone(projekt(), data_imp);
+  }();
+  if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+  po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::mnu_imp_pkt_zalClick() {
+  if (!gotowa()) return;
+  Tpyt_nr_przed_przyr_dlg d(this);
+  d.setObjectName("Tpyt_nr_przed_przyr_dlg");
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  if (!d.ok) return;
+  data_imp = znacznik_czasu();
+  const auto w = [&] {
+    klepsydra k;
+    return importuj_wierzcholki(projekt(), ksztalty_zaznaczone(m_k->mapa.frame()), d.schemat(), data_imp);
   }();
   if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
   po_zmianie_punktow(true);

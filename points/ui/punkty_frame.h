@@ -96,6 +96,7 @@ class Tpunkty_frame : public panel_rejestru {
   /// Answers "Punkt o numerze … jest już w bazie" (unset: the program's message box).
   std::function<odpowiedz_numeru(const std::string& numer)> pytanie_numeru;
   void mnu_mnu_wczytaj_pkt_zazClick();
+  void mnu_imp_pkt_zalClick();
 
   // --- selections ---
   void mnu_zaz_dzClick();

@@ -1,5 +1,6 @@
 #include "points/ui/punkty_mapa.h"
 
+#include "common/konwersje.h"
 #include "kit/gis/layer.h"
 #include "map/usluga_mapy.h"
 
@@ -23,6 +24,27 @@ std::vector<ksztalt_mapy> wielokaty_zaznaczone(usluga_mapy* f) {
       for (int p = 0; p < m->part_count(); ++p) {
         auto& c = k.czesci.emplace_back();
         for (int i = 0; i < m->part_size(p); ++i) c.push_back({m->get_point(p, i).x, m->get_point(p, i).y});
+      }
+      out.push_back(std::move(k));
+    }
+  }
+  return out;
+}
+
+std::vector<ksztalt_warstwy> ksztalty_zaznaczone(usluga_mapy* f) {
+  std::vector<ksztalt_warstwy> out;
+  if (!f) return out;
+  f->zatrzymaj_rysowanie();
+  const auto zasieg = f->widok();
+  for (auto* l : f->scena().layers()) {
+    if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
+    for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = zasieg, .where = "GIS_SELECTED=True"})) {
+      ksztalt_warstwy k;
+      k.id_obj = var_int(s->get_field("id_obj"));
+      k.ksztalt.linia = s->type() == gis::shape_type::line;
+      for (int p = 0; p < s->part_count(); ++p) {
+        auto& c = k.ksztalt.czesci.emplace_back();
+        for (int i = 0; i < s->part_size(p); ++i) c.push_back({s->get_point(p, i).x, s->get_point(p, i).y});
       }
       out.push_back(std::move(k));
     }

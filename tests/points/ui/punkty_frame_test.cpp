@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -338,6 +340,49 @@ TEST_F(Zakladka, cancelling_the_point_list_window_adds_nothing) {
   odpowiedzi.clear();
   f->mnu_imp_txtClick();
   EXPECT_EQ(ile(""), przed);
+}
+
+TEST_F(Zakladka, the_vertices_of_a_parcel_chosen_on_the_map_become_numbered_points) {
+  const auto dz = p.db().retrieve("Obj", "(typ=?)", {std::string("EGB_DzialkaEwidencyjna")}, "id,X,Y");
+  ASSERT_TRUE(dz);
+  const auto ksztalt = obj_to_shp(*dz);
+  ASSERT_NE(ksztalt, nullptr);
+  int narozniki = 0;
+  for (int c = 0; c < ksztalt->part_count(); ++c) narozniki += ksztalt->part_size(c) - 1;  // rings stored closed
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(mapa.mapa().scena().get(u"EGB_DzialkaEwidencyjna"));
+  ASSERT_NE(l, nullptr);
+  auto* s = l->find_first({.where = "id_obj=" + std::to_string(dz->id)});
+  ASSERT_NE(s, nullptr);
+  s->set_selected(true);
+  mapa.pokaz_zasieg(s->bounds());
+  const int przed = ile("");
+
+  // Cancelled: nothing.
+  odpowiedzi["Tpyt_nr_przed_przyr_dlg"] = [](QDialog& d) { d.reject(); };
+  f->mnu_imp_pkt_zalClick();
+  EXPECT_EQ(ile(""), przed);
+
+  odpowiedzi["Tpyt_nr_przed_przyr_dlg"] = [](QDialog& d) {
+    auto& n = dynamic_cast<Tpyt_nr_przed_przyr_dlg&>(d);
+    EXPECT_EQ(n.cx_od->value(), 1);
+    n.ed_przed->setText("Z");
+    n.cx_dod->setChecked(true);
+    n.ok = true;
+    n.accept();
+  };
+  f->mnu_imp_pkt_zalClick();
+  ASSERT_GT(narozniki, 2);
+  EXPECT_EQ(ile("(typ='Punkty') and (TagStr2=?)", {std::to_string(dz->id)}), narozniki);
+  const int64_t z1 = id_punktu("Z1"), zn = id_punktu("Z" + std::to_string(narozniki));
+  ASSERT_NE(z1, 0);
+  ASSERT_NE(zn, 0);
+  EXPECT_EQ(id_punktu("Z" + std::to_string(narozniki + 1)), 0);
+  // The ordinal starts at 1 in each ring.
+  EXPECT_EQ(ile("(typ='Punkty') and (TagStr2=?) and (jsonget(attr,'DOD')='1')", {std::to_string(dz->id)}),
+            ksztalt->part_count());
+  // The list shows them at once.
+  EXPECT_NE(grid().row_of(z1), -1);
+  EXPECT_NE(grid().row_of(zn), -1);
 }
 
 }  // namespace
