@@ -144,15 +144,7 @@ wynik_granic oznacz_granice(const kontekst& k, mapa_warstwy& mapa, const oznacze
   };
 
   operacja_wierszy op(*db, "Utworzenie warstwy " + w.warstwa, k.lokalnie);
-  if (op.ok()) {
-    const auto stare = db->execute_list("select id from obj where typ=? order by id", {w.warstwa});
-    if (!stare) op.blad();
-    for (size_t i = 0; op.ok() && i < stare->rows.size(); ++i) {
-      const int64_t id = var_int(stare->rows[i][0]);
-      if (!op.grupa().przed("Obj", id) || !db->remove("Obj", id)) op.blad();
-      ++w.usunietych;
-    }
-  }
+  w.usunietych = usun_obiekty_klasy(*db, op, w.warstwa);
   if (op.ok()) {
     auto b = db->start_batch("Obj", wiersze_transakcji);
     // A boundary between two parcels is walked from both; it is written once, by its points.

@@ -30,16 +30,8 @@ wynik_punktow_kryteriow utworz_warstwe_punktow(const kontekst& k, const kryteria
   auto* db = k.Database;
   if (!db || w.warstwa.empty()) return w;
   operacja_wierszy op(*db, "Utworzenie warstwy " + w.warstwa, k.lokalnie);
-  if (op.ok()) {
-    // The old layer goes, each row recorded so that the undo brings it back.
-    const auto stare = db->execute_list("select id from obj where typ=? order by id", {w.warstwa});
-    if (!stare) op.blad();
-    for (size_t i = 0; op.ok() && i < stare->rows.size(); ++i) {
-      const int64_t id = var_int(stare->rows[i][0]);
-      if (!op.grupa().przed("Obj", id) || !db->remove("Obj", id)) op.blad();
-      ++w.usunietych;
-    }
-  }
+  // The old layer goes, each row recorded so that the undo brings it back.
+  w.usunietych = usun_obiekty_klasy(*db, op, w.warstwa);
   if (op.ok()) {
     auto b = db->start_batch("Obj", wiersze_transakcji);
     auto c = db->fill_prepare("Obj", "typ=? order by id", {std::string(klasa_punktow_kryteriow)});

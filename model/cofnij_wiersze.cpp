@@ -204,6 +204,22 @@ std::optional<std::vector<std::string>> przywroc_wiersze(kit::db::store& db, std
   return klasy;
 }
 
+int64_t usun_obiekty_klasy(kit::db::store& db, operacja_wierszy& op, std::string_view typ) {
+  if (!op.ok()) return 0;
+  const auto stare = db.execute_list("select id from obj where typ=? order by id", {std::string(typ)});
+  if (!stare) {
+    op.blad();
+    return 0;
+  }
+  int64_t n = 0;
+  for (size_t i = 0; op.ok() && i < stare->rows.size(); ++i) {
+    const int64_t id = var_int(stare->rows[i][0]);
+    if (!op.grupa().przed("Obj", id) || !db.remove("Obj", id)) op.blad();
+    ++n;
+  }
+  return n;
+}
+
 bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi) {
   std::vector<int64_t> stare;
   {

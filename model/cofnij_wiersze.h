@@ -80,6 +80,10 @@ bool grupa_wierszy(kit::db::store& db, std::string_view grupa);
 /// order; nothing when a write failed (the project is then left as it was).
 std::optional<std::vector<std::string>> przywroc_wiersze(kit::db::store& db, std::string_view grupa);
 
+/// Removes every object of class `typ` (a layer made anew), each row recorded in the operation's
+/// group so that the undo brings it back; how many went. A failed step fails the operation.
+int64_t usun_obiekty_klasy(kit::db::store& db, operacja_wierszy& op, std::string_view typ);
+
 /// Records, in the operation's group, the redaction symbols (RED_ objects) of object `id` on map
 /// `dodi` before the object's redaction is drawn anew. False when a row could not be recorded.
 bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi);
