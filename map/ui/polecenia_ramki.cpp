@@ -2,13 +2,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 
+#include "kit/gis/sources.h"
+#include "map/mapa_projektu.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/ui/widok_3d.h"
+#include "model/opcje.h"
 
 namespace dira {
 
@@ -35,6 +40,33 @@ bool dodaj_pusta_warstwe(Tgis_frame& f, const QString& nazwa) {
   return true;
 }
 
+int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki) {
+  // Below the project's classes and above the terrain model.
+  constexpr int z_rastra = 99998;
+  std::string rastry = opc_get_str(opc_projekt, "rastry", "");
+  auto* gis = f.widgety().GIS;
+  gis->lock();
+  int dodane = 0;
+  for (const QString& plik : pliki) {
+    const std::filesystem::path p = plik.toStdString();
+    QString why;
+    auto l = kit::gis::open_layer(p, nullptr, &why);
+    if (!l) {
+      QMessageBox::information(&f, QStringLiteral("DIRA.k5"), QString::fromUtf8("Nie mogę otworzyć pliku! ") + why);
+      continue;
+    }
+    l->name = QString::fromStdString(p.filename().string());
+    f.mapa().dodaj_warstwe_grupy(std::move(l), grupa_rastry, z_rastra);
+    ++dodane;
+    if (rastry.find(p.string()) == std::string::npos) rastry += p.string() + "|";
+  }
+  opc_set_str(opc_projekt, "rastry", rastry);
+  f.odswiez_legende();
+  gis->unlock_all();
+  f.przerysuj();
+  return dodane;
+}
+
 void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
   auto* czolowki = menu->addMenu(QString::fromUtf8("Wstaw czołówki"));
   czolowki->menuAction()->setObjectName(QStringLiteral("mnu_czolowki"));
@@ -58,6 +90,14 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
     const QString n = QInputDialog::getText(&f, QString::fromUtf8("Wprowadź nazwę nowej warstwy"),
                                             QStringLiteral("Nazwa"), QLineEdit::Normal, QString(), &ok);
     if (ok) dodaj_pusta_warstwe(f, n);
+  });
+  auto* raster = menu->addAction(QString::fromUtf8("Dodaj warstwę rastrową (TIF, JPG, PNG, ECW)"));
+  raster->setObjectName(QStringLiteral("mnu_add_raster_layer"));
+  QObject::connect(raster, &QAction::triggered, &f, [&f] {
+    const QStringList pliki = QFileDialog::getOpenFileNames(
+        &f, QString(), QString(),
+        QString::fromUtf8("Pliki rastrowe (*.tif *.tiff *.jpg *.jpeg *.png *.ecw);;Wszystkie pliki (*)"));
+    if (!pliki.isEmpty()) dodaj_warstwy_rastrowe(f, pliki);
   });
   auto* nr_pkt = menu->addAction(QString::fromUtf8("Utwórz warstwę z numerami punktów granicznych"));
   nr_pkt->setObjectName(QStringLiteral("mnu_add_layer_nr_pkt"));

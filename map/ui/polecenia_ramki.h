@@ -4,6 +4,7 @@
 // items of tools still to come, shown but not offered.
 
 #include <QString>
+#include <QStringList>
 
 class QMenu;
 
@@ -17,6 +18,12 @@ QString msg_warstwa_istnieje(const QString& nazwa);
 /// "Dodaj warstwę" with the name asked: an empty layer of the map made the active one; a
 /// name the map has is refused with the message. False when nothing was added.
 bool dodaj_pusta_warstwe(Tgis_frame& f, const QString& nazwa);
+
+/// "Dodaj warstwę rastrową": each file the layer factory opens becomes a layer of the group
+/// "Rastry" drawn below the map's classes, its full path kept once in the project's "rastry" so
+/// that the next load brings it back; a file that cannot be opened is said ("Nie mogę otworzyć
+/// pliku! " and why) and the others are still added. Returns how many were added.
+int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki);
 
 /// Adds the commands to the map menu of frame `f` (and the 3D switch to its top bar).
 void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu);

@@ -1,19 +1,24 @@
 // The map frame's 3D view: the buildings prepared at each switch-on, the bar's editors passed to
-// the 3D view's settings, the drag modes, and the empty layer added to the map.
+// the 3D view's settings, the drag modes, and the empty and raster layers added to the map.
 
 #include "map/ui/widok_3d.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QProcess>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 
 #include "common/konwersje.h"
 #include "kit/gis/ui/viewer.h"
+#include "map/mapa_projektu.h"
 #include "map/ui/polecenia_ramki.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -26,6 +31,27 @@ namespace {
 using V = std::vector<double>;
 constexpr double M = 1e20;
 namespace gis = kit::gis;
+
+/// Closes every message box that opens while it lives and keeps its text, so that a command
+/// expected to say nothing fails instead of waiting offscreen.
+class komunikaty {
+ public:
+  komunikaty() {
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      auto* box = qobject_cast<QMessageBox*>(w);
+      teksty.push_back(box ? box->text() : "okno: " + w->windowTitle());
+      w->close();
+    });
+    m_timer.start();
+  }
+  QStringList teksty;
+
+ private:
+  QTimer m_timer;
+};
 
 class Widok3d : public dira::test::maly_projekt {
  protected:
@@ -141,6 +167,71 @@ TEST_F(Widok3d, AnEmptyLayerBecomesTheActiveOne) {
   EXPECT_FALSE(dira::dodaj_pusta_warstwe(f, QString())) << "no name, no layer";
   EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Obj")->rows[0][0]), 0) << "nothing stored";
   EXPECT_EQ(dira::msg_warstwa_istnieje(QStringLiteral("Szkic")), QStringLiteral("Warstwa \"Szkic\" istnieje!"));
+}
+
+// A name the map has, one just added or a project class's, is refused with the message and
+// changes neither the layers nor the active one.
+TEST_F(Widok3d, ANameTheMapHasIsRefusedWithTheMessage) {
+  budynek(0, "");
+  otworz();
+  ASSERT_TRUE(f.mapa().scena().get(u"EGB_Budynek"));
+  ASSERT_TRUE(dira::dodaj_pusta_warstwe(f, QStringLiteral("Szkic")));
+  auto* akt = f.widgety().cx_akt_layer;
+  for (const QString& n : {QStringLiteral("Szkic"), QStringLiteral("EGB_Budynek")}) {
+    const auto ile = f.mapa().scena().layers().size();
+    const QString byla = akt->currentText();
+    komunikaty k;
+    EXPECT_FALSE(dira::dodaj_pusta_warstwe(f, n)) << n.toStdString();
+    EXPECT_EQ(k.teksty, QStringList{QString("Warstwa \"%1\" istnieje!").arg(n)});
+    EXPECT_EQ(f.mapa().scena().layers().size(), ile) << n.toStdString();
+    EXPECT_EQ(akt->currentText(), byla) << n.toStdString();
+  }
+}
+
+// Raster files: a file that cannot be opened is said and the next one still added; the added one
+// sits in "Rastry" below the classes, its path kept once in the project, and the next load of the
+// map brings it back.
+TEST_F(Widok3d, RasterFilesJoinTheGroupRastryAndComeBackWithTheProject) {
+  otworz();
+  // A 3 x 2 grid made into a georeferenced GeoTIFF, as an orthophoto sheet would come.
+  const auto asc = m_dir / "siatka.asc";
+  const auto tif = m_dir / "arkusz.tif";
+  const auto zly = m_dir / "zly.tif";
+  dira::test::write_file(asc, "ncols 3\nnrows 2\nxllcorner 600000\nyllcorner 400000\ncellsize 10\n"
+                              "1 2 3\n4 5 6\n");
+  dira::test::write_file(zly, "x");
+  QProcess p;
+  p.start("gdal_translate", {"-q", "-of", "GTiff", "-a_srs", "EPSG:2180", QString::fromStdString(asc.string()),
+                             QString::fromStdString(tif.string())});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QStringList pliki{QString::fromStdString(zly.string()), QString::fromStdString(tif.string())};
+  {
+    komunikaty k;
+    EXPECT_EQ(dira::dodaj_warstwy_rastrowe(f, pliki), 1);
+    ASSERT_EQ(k.teksty.size(), 1);
+    EXPECT_TRUE(k.teksty[0].startsWith(QString::fromUtf8("Nie mogę otworzyć pliku! "))) << k.teksty[0].toStdString();
+  }
+  EXPECT_FALSE(f.widgety().GIS->locked());
+  EXPECT_EQ(f.mapa().scena().get(u"zly.tif"), nullptr);
+  auto* l = f.mapa().scena().get(u"arkusz.tif");
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->kind(), gis::layer_kind::raster);
+  EXPECT_EQ(l->z_order, 99998);
+  EXPECT_EQ(f.mapa().grupa_warstwy("arkusz.tif"), dira::grupa_rastry);
+  const std::string rastry = tif.string() + "|";
+  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rastry", ""), rastry);
+
+  // Added again: still one layer of that name, the path not repeated.
+  const auto ile = f.mapa().scena().layers().size();
+  EXPECT_EQ(dira::dodaj_warstwy_rastrowe(f, {QString::fromStdString(tif.string())}), 1);
+  EXPECT_EQ(f.mapa().scena().layers().size(), ile);
+  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rastry", ""), rastry);
+
+  f.wczytaj_mape(m_db.get(), 0);
+  l = f.mapa().scena().get(u"arkusz.tif");
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->z_order, 99998);
 }
 
 }  // namespace
