@@ -33,7 +33,8 @@ Tpart_select_dlg::Tpart_select_dlg(QWidget* parent, const gis::shape& s) : QDial
   o->name = QStringLiteral("o");
   o->z_order = 10;
   o->params().current().marker.color.set_text("ARGB:FF808080");
-  o->add_shape(shp, false);
+  // The copy drops the map's selection: drawn selected it would hide the highlighted part.
+  if (auto* kopia = o->add_shape(shp, false)) kopia->set_selected(false);
   gis1->scene().add(std::move(o));
   auto zaz = std::make_unique<gis::vector_layer>();
   zaz->name = QStringLiteral("zaz");
@@ -71,7 +72,8 @@ void Tpart_select_dlg::zaz_part(int n) {
   gis1->stop_render();
   auto* z = static_cast<gis::vector_layer*>(l);
   z->clear_shapes();
-  if (const auto c = czesc(shp, n)) z->add_shape(*c, false);
+  if (const auto c = czesc(shp, n))
+    if (auto* p = z->add_shape(*c, false)) p->set_selected(false);
   gis1->invalidate_whole_map();
 }
 

@@ -45,4 +45,24 @@ TEST(PartSelectDlg, TheChosenPartIsHighlightedAndHandedBack) {
   EXPECT_EQ(d.part, 1);
 }
 
+// The shape comes selected from the map; the dialog draws neither the whole shape nor the chosen
+// part selected, or the selection's fill would cover the highlighted part.
+TEST(PartSelectDlg, TheMapsSelectionStaysOnTheMap) {
+  gis::shape s(gis::shape_type::line);
+  for (const auto& czesc : std::vector<std::vector<gis::point>>{{{0, 0}, {10, 0}}, {{0, 5}, {10, 5}}}) {
+    s.add_part();
+    for (const auto& p : czesc) s.add_point(p);
+  }
+  s.set_selected(true);
+  dira::Tpart_select_dlg d(nullptr, s);
+  d.view_el->setCurrentRow(1);
+  for (const char16_t* n : {u"o", u"zaz"}) {
+    auto* l = static_cast<gis::vector_layer*>(d.gis1->scene().get(n));
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->query({}).size(), 1u);
+    EXPECT_FALSE(l->query({})[0]->selected()) << QString::fromUtf16(n).toStdString();
+  }
+  EXPECT_TRUE(s.selected()) << "the map's own shape keeps its selection";
+}
+
 }  // namespace
