@@ -3,10 +3,12 @@
 // proj -S gives; the temporary numbers, the numbering patterns and the numbers file.
 
 #include "topology/podzial.h"
+#include "topology/podzial_wykaz.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "kit/gis/topology.h"
 #include "kit/io/process.h"
+#include "kit/report/export.h"
 #include "model/geometria_obj.h"
 #include "registers/projekt_gml.h"
 #include "support/test_support.h"
@@ -271,6 +274,57 @@ TEST_F(Podzial, TemporaryNumbersGoOnAfterTheProjectsHighestAndEndedParcelsStay) 
     dane.punkty_granicy = {{x0 + d, y0}};
     EXPECT_EQ(dira::podziel(*dzialki, tnace, o, dane).punkty.size(), r.punkty.size() - mniej);
   }
+}
+
+// The coordinate list of a cut parcel: its head names the unit and the precinct the county file
+// records for the divided parcel (143204_2 Leszno, 143204_2.0033 Zaborów), every new point is a
+// row with its number, both coordinates to the centimetre and the parcel it lies on.
+TEST_F(Podzial, CoordinateListNamesTheDividedParcelsUnitAndPrecinctAndListsThePoints) {
+  if (!kit::io::find_program("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+  const wybrana w = wybierz(*dzialki);
+  ASSERT_TRUE(w.ksztalt);
+  gis::vector_layer tnace;
+  tnace.add_shape(*linia({przesun(w.c1, w.c2, -0.5), przesun(w.c2, w.c1, -0.5)}), false);
+  auto r = dira::podziel(*dzialki, tnace, dira::opcje_podzialu{}, dane);
+  ASSERT_EQ(r.dzialki.size(), 2u);
+  ASSERT_EQ(r.punkty.size(), 2u);
+  const auto nr = dira::zanumeruj("P100", r.punkty.size());
+  ASSERT_TRUE(nr);
+  for (size_t i = 0; i < r.punkty.size(); ++i) r.punkty[i].nr = (*nr)[i];
+  const std::string idd = r.dzialki.front().id_old;
+  ASSERT_TRUE(idd.starts_with("143204_2.0033.")) << idd;
+
+  auto t = kit::report::report_template::load(dira::szablon_wykazu_wsp(std::string(DIRA_SOURCE_DIR) + "/data"));
+  ASSERT_TRUE(t);
+  kit::report::prepared_document doc;
+  ASSERT_TRUE(dira::przygotuj_wykaz_wsp(r.punkty, dira::naglowek_wykazu_wsp(k, idd), *t, doc));
+  const auto pdf = dir / "wykaz.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(doc, pdf));
+  const std::string tekst =
+      kit::io::run(*kit::io::find_program("pdftotext"), {"-layout", pdf.string(), "-"}, std::chrono::minutes(1), true)
+          .out;
+  EXPECT_NE(tekst.find("WYKAZ WSPÓŁRZĘDNYCH"), std::string::npos) << tekst;
+  EXPECT_TRUE(std::regex_search(tekst, std::regex(R"(Jedn\. ew\.: Leszno\b)"))) << tekst;
+  EXPECT_TRUE(std::regex_search(tekst, std::regex(R"(Obręb: Zaborów\b)"))) << tekst;
+  // The crossing points as the kit computes them (x easting, y northing), within the centimetre
+  // of the cut's rounding; the list prints northing first, both with 2 decimals, and each point
+  // names the divided parcel's number among its parcels.
+  const std::string numer = idd.substr(idd.rfind('.') + 1);
+  const std::regex wiersz(R"((P10[01]) +(\d+\.\d\d) +(\d+\.\d\d) +([^\n]*))");
+  std::string wiersze;
+  for (const gis::point c : {w.c1, w.c2}) {
+    SCOPED_TRACE(std::to_string(c.y) + " " + std::to_string(c.x));
+    bool jest = false;
+    for (auto it = std::sregex_iterator(tekst.begin(), tekst.end(), wiersz); it != std::sregex_iterator(); ++it) {
+      const auto& m = *it;
+      if (std::abs(std::stod(m[2]) - c.y) > 0.011 || std::abs(std::stod(m[3]) - c.x) > 0.011) continue;
+      jest = true;
+      wiersze += m[1].str();
+      EXPECT_TRUE(std::regex_search(m[4].str(), std::regex("(^|, )" + numer + "(,|$| )"))) << m[4];
+    }
+    EXPECT_TRUE(jest) << tekst;
+  }
+  EXPECT_TRUE(wiersze == "P100P101" || wiersze == "P101P100") << wiersze;
 }
 
 TEST(NumeryPodzialu, PatternsNumberFromTheirFirstDigitRunOrAfterTheLastDot) {

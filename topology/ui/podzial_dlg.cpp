@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,6 +34,9 @@
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/rekordy.h"
+#include "common/katalogi.h"
+#include "kit/report/ui/preview.h"
+#include "topology/podzial_wykaz.h"
 #include "topology/podzial_zapis.h"
 #include "topology/ui/operacje_dlg.h"
 
@@ -179,6 +183,9 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   btn_pkt_save = new QPushButton("Zapisz do zakładki \"Punkty\"");
   lpb->addWidget(btn_pkt_num);
   lpb->addWidget(btn_pkt_save);
+  btn_pkt_rap = new QPushButton("Raport");
+  btn_pkt_rap->setObjectName("btn_pkt_rap");
+  lpb->addWidget(btn_pkt_rap);
   lpb->addStretch(1);
   lp->addLayout(lpb);
   lp->addWidget(view_tp);
@@ -219,6 +226,7 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
   connect(btn_help, &QPushButton::clicked, this, [this] { btn_helpClick(); });
   connect(btn_pkt_save, &QPushButton::clicked, this, [this] { btn_pkt_saveClick(); });
+  connect(btn_pkt_rap, &QPushButton::clicked, this, [this] { btn_pkt_rapClick(); });
   connect(btn_2, &QPushButton::clicked, this, [this] {
     const QString p = pytaj_plik ? pytaj_plik() : QString();
     if (!p.isEmpty()) btn_2Click(p);
@@ -400,6 +408,34 @@ void Tpodzial_dlg::zanumeruj(const char* kolumna, const QString& wzorzec) {
   const bool nr = std::string_view(kolumna) == "nr";
   for (size_t i = 0; i < wynik.punkty.size(); ++i) (nr ? wynik.punkty[i].nr : wynik.punkty[i].ozr) = (*n)[i];
   pokaz_wyniki();
+}
+
+void Tpodzial_dlg::btn_pkt_rapClick() {
+  z_tabel();
+  const auto plik = szablon_wykazu_wsp(dir_dane);
+  auto t = kit::report::report_template::load(plik);
+  if (!t) {
+    komunikat("Brak szablonu " + QString::fromStdString(plik.string()), true);
+    return;
+  }
+  kit::report::prepared_document doc;
+  if (!przygotuj_wykaz_wsp(wynik.punkty, naglowek_wykazu_wsp(m_projekt(), id_dz), *t, doc)) return;
+  QDialog dlg(this);
+  dlg.setObjectName("frx_podzial");
+  dlg.setWindowTitle("Wykaz współrzędnych");
+  dlg.resize(1000, 800);
+  auto* l = new QVBoxLayout(&dlg);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* p = new kit::report::preview(&dlg);
+  p->setObjectName("frxPreview");
+  p->set_export_name("Wykaz współrzędnych");
+  // The export filters ask for their own options here, as in the other reports' previews.
+  p->set_pdf_settings(true);
+  l->addWidget(p);
+  p->show_document(&doc);
+  QTimer::singleShot(0, p, &kit::report::preview::fit_page_width);
+  if (pokaz_podglad) pokaz_podglad(dlg);
+  else dlg.exec();
 }
 
 void Tpodzial_dlg::btn_pkt_saveClick() {

@@ -40,7 +40,7 @@ class Tpodzial_dlg : public QDialog {
   QComboBox* cx_f = nullptr;
   QRadioButton *rb_o_war = nullptr, *rb_o_zaz = nullptr, *rb_save_gml = nullptr, *rb_save_war = nullptr;
   QPushButton *cxButton1 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr, *btn_2 = nullptr, *btn_pkt_save = nullptr,
-              *btn_help = nullptr;
+              *btn_help = nullptr, *btn_pkt_rap = nullptr;
   QToolButton* btn_pkt_num = nullptr;
   QStackedWidget* strony = nullptr;
   QTabWidget* tab_wyniki = nullptr;
@@ -61,6 +61,8 @@ class Tpodzial_dlg : public QDialog {
   /// Numbers the column ("nr" or "ozr") of every new point from the pattern.
   void zanumeruj(const char* kolumna, const QString& wzorzec);
   void btn_pkt_saveClick();
+  /// "Raport": the list of coordinates of the new points, built anew, in its preview.
+  void btn_pkt_rapClick();
   /// The temporary numbers into `plik`.
   void btn_2Click(const QString& plik);
   void BitBtn1Click();
@@ -73,6 +75,7 @@ class Tpodzial_dlg : public QDialog {
   std::function<QString()> pytaj_warstwe;   ///< the layer of the layer save; "" cancels
   std::function<QString()> pytaj_plik;      ///< the numbers file; "" cancels
   std::function<QString()> pytaj_wzorzec;   ///< the numbering pattern; a null string cancels
+  std::function<void(QDialog&)> pokaz_podglad;  ///< shows the list's preview (modal when unset)
 
  protected:
   void done(int r) override;

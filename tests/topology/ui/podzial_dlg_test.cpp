@@ -12,10 +12,12 @@
 #include <QTableWidget>
 #include <memory>
 
+#include "common/katalogi.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "kit/db/store.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/report/ui/preview.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
@@ -147,6 +149,36 @@ TEST_F(PodzialOkno, DalejListsTheNewParcelsAndPointsAndTheGmlSaveWantsEveryPoint
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialki')="
                  "'146501_1.0001.7'"),
             0);
+}
+
+// "Raport" prints the points as the table holds them then: a number edited in the table is the
+// one listed, the coordinates with 2 decimals; the list is shown in its preview.
+TEST_F(PodzialOkno, RaportListsThePointsAsTheTableHoldsThem) {
+  const std::string stary = dira::dir_dane;
+  dira::dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  dira::Tpodzial_dlg d(k());
+  d.rb_o_war->setChecked(true);
+  d.cx_f->setCurrentText("linie");
+  d.cxButton1Click();
+  ASSERT_EQ(d.view_tp->rowCount(), 2);
+  d.zanumeruj("nr", "P100");
+  d.view_tp->item(1, 0)->setText("Q7");
+  QStringList teksty;
+  QString tytul;
+  d.pokaz_podglad = [&](QDialog& dlg) {
+    tytul = dlg.windowTitle();
+    auto* p = dlg.findChild<kit::report::preview*>("frxPreview");
+    ASSERT_TRUE(p && p->document());
+    teksty = p->document()->texts();
+  };
+  d.btn_pkt_rap->click();
+  dira::dir_dane = stary;
+  EXPECT_EQ(tytul, "Wykaz współrzędnych");
+  EXPECT_TRUE(teksty.contains("WYKAZ WSPÓŁRZĘDNYCH")) << teksty.join("|").toStdString();
+  for (const char* w : {"P100", "Q7", "10.00", "Dotyczy działek"})
+    EXPECT_TRUE(teksty.contains(w)) << w << ": " << teksty.join("|").toStdString();
+  EXPECT_FALSE(teksty.contains("P101"));
+  EXPECT_TRUE(toasty.isEmpty()) << toasty.join("|").toStdString();
 }
 
 TEST_F(PodzialOkno, TheLayerSaveAsksTheLayerAndKeepsItsName) {
