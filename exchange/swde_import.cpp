@@ -192,7 +192,8 @@ bool przebieg::w_projekcie() {
   if (!ec && wiersze * k_bajty_na_wiersz < rozmiar) indeksy.emplace(m_db.db(), wiersze == 0);
   std::optional<swde::punkt> pierwszy;
   {
-    m_zapis.emplace(m_db, true);
+    // The conversions look objects up in Obj themselves while they write: every row goes in at once.
+    m_zapis.emplace(m_db, true, false);
     swde::konwersja k(*m_plik_swd);
     m_k = &k;
     auto klasa = m_db.db().prepare("select Typ from Obj where GML_Id=? limit 1");

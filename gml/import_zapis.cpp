@@ -162,10 +162,10 @@ tryb_wsadowy::~tryb_wsadowy() {
   m_c.set_synchronous(m_sync);
 }
 
-zapis_importu::zapis_importu(kit::db::store& db, bool gml2021) : m_db(db), m_gml2021(gml2021) {
+zapis_importu::zapis_importu(kit::db::store& db, bool gml2021, bool partiami) : m_db(db), m_gml2021(gml2021) {
   auto& c = db.db();
   m_ins = c.prepare(insert_sql("Obj", 1));
-  if (!c.is_server()) {
+  if (partiami && !c.is_server()) {
     m_ins_wiele = c.prepare(insert_sql("Obj", k_wiersze_na_insert));
     // The id AUTOINCREMENT gives the next row.
     m_nastepny_id = c.prepare(

@@ -48,8 +48,9 @@ class rowidy_gml_id {
 /// The receiver of every import run: the rows go into the project store.
 class zapis_importu final : public odbiorca_importu {
  public:
-  /// gml2021: archived copies are made only in 2021 projects.
-  zapis_importu(kit::db::store& db, bool gml2021);
+  /// gml2021: archived copies are made only in 2021 projects. partiami: rows may be held back
+  /// for the multi-row statement (a caller that reads Obj past this writer passes false).
+  zapis_importu(kit::db::store& db, bool gml2021, bool partiami = true);
 
   /// The new row's id; 0 on failure (the connection's error says why).
   int64_t dodaj(const wiersz_obj& w) override;
