@@ -54,6 +54,12 @@ struct wynik_opcji {
   explicit operator bool() const { return zapisane; }
 };
 
+/// What the surveyor is told when a save of options was refused.
+inline std::string blad_zapisu_opcji(const wynik_opcji& w) {
+  return "Opcje nie zostały zapisane" +
+         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
+}
+
 /// The stores of options. Getters give the default whenever the store or the member is not
 /// there; the forms of reading (a whole number, 1 for true, ISO dates) are those of model/opcje.h.
 class magazyn_opcji {

@@ -8,13 +8,6 @@
 #include "model/opcje_wpisy.h"
 
 namespace dira {
-namespace {
-
-std::string blad_zapisu(const wynik_opcji& w) {
-  return "Opcje nie zostały zapisane" + (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
-}
-
-}  // namespace
 
 std::vector<std::string> warstwy_budynkow(const kit::gis::map& m) {
   std::vector<std::string> out;
@@ -60,17 +53,17 @@ std::string zapisz_opcje_wzde(magazyn_opcji& m, const opcje_wzde& o, int user_id
     m.ustaw(opc::rap_wzde_bud_dane, o.dane);
     m.ustaw(opc::rap_wzde_bud_zmiany, o.zmiany);
   });
-  if (!w) return blad_zapisu(w);
+  if (!w) return blad_zapisu_opcji(w);
   const std::string user = std::to_string(user_id);
   if (m.czytaj(opc::rap_wzde_bud_tylko_zmiany, user) != o.tylko_zmiany) {
-    if (auto u = m.ustaw(opc::rap_wzde_bud_tylko_zmiany, o.tylko_zmiany, user); !u) return blad_zapisu(u);
+    if (auto u = m.ustaw(opc::rap_wzde_bud_tylko_zmiany, o.tylko_zmiany, user); !u) return blad_zapisu_opcji(u);
   }
   return {};
 }
 
 std::string zapisz_warstwe_nowych(magazyn_opcji& m, const std::string& war) {
   const auto w = m.ustaw(opc::rap_wzde_war_nowe, war);
-  return w ? std::string() : blad_zapisu(w);
+  return w ? std::string() : blad_zapisu_opcji(w);
 }
 
 }  // namespace dira

@@ -37,11 +37,6 @@ namespace {
 
 using kit::mem::ftype;
 
-std::string blad_zapisu(const wynik_opcji& w) {
-  return "Opcje nie zostały zapisane" +
-         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
-}
-
 // ---------------------------------------------------------------- the parcel rows
 
 void dodaj_kolumny(kit::mem::table& t) {
@@ -559,7 +554,7 @@ std::string zapisz_opcje_prot_przyj(magazyn_opcji& m, int user_id, const opcje_p
     m.ustaw(opc::rap_prot_plik_id, o.plik);
     ustaw_naglowek_protokolu(m, miejsce_opcji::projekt, o.naglowek);
   });
-  if (!p) return blad_zapisu(p);
+  if (!p) return blad_zapisu_opcji(p);
   const auto u = m.razem(miejsce_opcji::serwer, [&] {
     m.ustaw(opc::rap_prot_pg, o.zakres == 1);
     m.ustaw(opc::rap_prot_add_gl, o.add_gl);
@@ -574,7 +569,7 @@ std::string zapisz_opcje_prot_przyj(magazyn_opcji& m, int user_id, const opcje_p
     m.ustaw(opc::rap_prot_druk_dok_wla, o.druk_dok_wla);
     m.ustaw(opc::rap_prot_druk_dok_all, o.all_dok);
   });
-  if (!u) return blad_zapisu(u);
+  if (!u) return blad_zapisu_opcji(u);
   return {};
 }
 

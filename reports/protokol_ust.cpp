@@ -33,11 +33,6 @@ namespace {
 constexpr const char* crlf = "\r\n";
 using kit::mem::ftype;
 
-std::string blad_zapisu(const wynik_opcji& w) {
-  return "Opcje nie zostały zapisane" +
-         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
-}
-
 std::string przytnij(std::string_view s) { return obetnij_spacje(s); }
 
 /// The items of a comma list, each trimmed, empty ones left out.
@@ -411,7 +406,7 @@ std::string zapisz_opcje_prot_ust(magazyn_opcji& m, int user_id, const opcje_pro
     m.ustaw(opc::rap_prot_ust_wiersz, o.wiersz);
     m.ustaw(opc::rap_prot_ust_sort, o.sort, u);
   });
-  if (!w) return blad_zapisu(w);
+  if (!w) return blad_zapisu_opcji(w);
   const auto p = m.razem(miejsce_opcji::projekt, [&] {
     m.ustaw(opc::rap_prot_ust_data, o.data.days >= 100 ? o.data : kit::date_time{});
     m.ustaw(opc::rap_prot_ust_lp, std::max(1, o.lp));
@@ -419,7 +414,7 @@ std::string zapisz_opcje_prot_ust(magazyn_opcji& m, int user_id, const opcje_pro
     m.ustaw(opc::rap_prot_ust_id_dz, o.id_dz);
     m.ustaw(opc::rap_prot_ust_dz, o.dz);
   });
-  if (!p) return blad_zapisu(p);
+  if (!p) return blad_zapisu_opcji(p);
   return {};
 }
 

@@ -27,11 +27,6 @@ namespace {
 
 using kit::mem::ftype;
 
-std::string blad_zapisu(const wynik_opcji& w) {
-  return "Opcje nie zostały zapisane" +
-         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
-}
-
 void nowa_tabela(kit::mem::table& t, std::vector<kit::mem::field_def> pola, std::vector<kit::mem::index_def> ix = {}) {
   t.close();
   t.set_filtered(false);
@@ -204,20 +199,20 @@ std::string zapisz_opcje_prot_wzn(magazyn_opcji& m, const opcje_prot_wzn& o) {
     m.ustaw(opc::rap_wzn_pkt_ud, o.ud);
     m.ustaw(opc::rap_wzn_pkt_dz_obr, o.dz_obr);
   });
-  if (!u) return blad_zapisu(u);
+  if (!u) return blad_zapisu_opcji(u);
   // The centre is not asked here: the project's stays as it is.
   const auto p = m.razem(miejsce_opcji::projekt, [&] {
     if (o.naglowek.data.days >= 100) m.ustaw(opc::rap_prot_data, o.naglowek.data);
     m.ustaw(opc::rap_prot_geodeta_projektu, o.naglowek.geodeta);
     m.ustaw(opc::geodeta_nr_upraw_projektu, o.naglowek.nr_upraw);
   });
-  if (!p) return blad_zapisu(p);
+  if (!p) return blad_zapisu_opcji(p);
   return {};
 }
 
 std::string zapisz_date_prot_wzn(magazyn_opcji& m, kit::date_time data) {
   const auto p = m.razem(miejsce_opcji::projekt, [&] { m.ustaw(opc::rap_prot_data, data); });
-  return p ? std::string() : blad_zapisu(p);
+  return p ? std::string() : blad_zapisu_opcji(p);
 }
 
 bool przenies_stara_liste_prot_wzn(kit::db::store& db, const magazyn_opcji& m) {

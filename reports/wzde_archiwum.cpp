@@ -25,11 +25,6 @@ namespace {
 constexpr const char* typ_dzialki = "EGB_DzialkaEwidencyjna";
 constexpr const char* typ_punktu = "EGB_PunktGraniczny";
 
-std::string blad_zapisu(const wynik_opcji& w) {
-  return "Opcje nie zostały zapisane" +
-         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
-}
-
 /// A date of an option or attribute text: the basic or extended ISO form; 0 for anything else.
 kit::date_time data_z_tekstu(std::string_view t) {
   const auto d = kit::json::parse_iso8601(obetnij_spacje(t));
@@ -215,7 +210,7 @@ opcje_wzde_arch czytaj_opcje_wzde_arch(const magazyn_opcji& m, kit::date_time te
 
 std::string zapisz_opcje_wzde_arch(magazyn_opcji& m, const opcje_wzde_arch& o) {
   if (m.czytaj(opc::rap_wzde_kw_dok_wl) != o.kw_dok_wl)
-    if (auto u = m.ustaw(opc::rap_wzde_kw_dok_wl, o.kw_dok_wl); !u) return blad_zapisu(u);
+    if (auto u = m.ustaw(opc::rap_wzde_kw_dok_wl, o.kw_dok_wl); !u) return blad_zapisu_opcji(u);
   const auto w = m.razem(miejsce_opcji::projekt, [&] {
     m.ustaw(opc::rap_wzde_przejsc, o.przejsc);
     m.ustaw(opc::rap_wzde_przejsc1m, o.przejsc1m);
@@ -227,7 +222,7 @@ std::string zapisz_opcje_wzde_arch(magazyn_opcji& m, const opcje_wzde_arch& o) {
     m.ustaw(opc::rap_wzde_arch_data_od, kit::json::format_iso8601(o.data_od, kit::json::iso_form::basic));
     m.ustaw(opc::rap_wzde_czulosc, liczba_txt(o.czulosc, 2));
   });
-  return w ? std::string() : blad_zapisu(w);
+  return w ? std::string() : blad_zapisu_opcji(w);
 }
 
 bool usun_stany_tymczasowe(kit::db::store& db) {

@@ -99,11 +99,6 @@ void opisy_wykazow(const kontekst& k, kit::mem::table& trap, kit::mem::table& tr
   }
 }
 
-std::string blad_zapisu(const wynik_opcji& w) {
-  return "Opcje nie zostały zapisane" +
-         (w.blad ? " (" + komunikat(*w.blad) + ")." : std::string(" - brak otwartego projektu."));
-}
-
 }  // namespace
 
 opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m) {
@@ -120,16 +115,16 @@ opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m) {
 std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o) {
   // The user's options go to the account server only when they changed.
   if (m.czytaj(opc::rap_wzde_sort) != o.sort)
-    if (auto u = m.ustaw(opc::rap_wzde_sort, o.sort); !u) return blad_zapisu(u);
+    if (auto u = m.ustaw(opc::rap_wzde_sort, o.sort); !u) return blad_zapisu_opcji(u);
   if (m.czytaj(opc::rap_wzde_kw_dok_wl) != o.kw_dok_wl)
-    if (auto u = m.ustaw(opc::rap_wzde_kw_dok_wl, o.kw_dok_wl); !u) return blad_zapisu(u);
+    if (auto u = m.ustaw(opc::rap_wzde_kw_dok_wl, o.kw_dok_wl); !u) return blad_zapisu_opcji(u);
   const auto w = m.razem(miejsce_opcji::projekt, [&] {
     m.ustaw(opc::rap_wzde_zakres, o.zakres);
     m.ustaw(opc::rap_wzde_idd2, o.idd2);
     m.ustaw(opc::rap_wzde_exp_pdf_dir, o.dir_pdf);
     m.ustaw(opc::rap_wzde_exp_pdf_chk, o.exp_pdf);
   });
-  return w ? std::string() : blad_zapisu(w);
+  return w ? std::string() : blad_zapisu_opcji(w);
 }
 
 std::filesystem::path katalog_pdf_podzialu(const opcje_wzde_podzial& o) {
