@@ -13,9 +13,17 @@
 // store can be compared.
 //
 // Goal: import <= 2x bare expat, ogr2ogr / batch run >= 2, batch peak < 100 MB at any size.
+//
+// One ratio of two single runs says little on a shared machine: with --benchmark_repetitions=N
+// and --benchmark_enable_random_interleaving=true every round runs each benchmark once, and the
+// end prints the import / expat ratio of each round (wall clock and the process's CPU time,
+// user and system apart) and the medians, so that one bench run is a verdict.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -57,6 +65,38 @@ const fs::path& plik_gml() {
 
 double sekundy_importu = 0, sekundy_ogr = 0, sekundy_expat = 0, sekundy_wsadu = 0, szczyt_wsadu_mib = 0;
 
+// One run's wall clock and this process's CPU time in it.
+struct pomiar {
+  double sciana = 0, uzytkownik = 0, system = 0;
+  double cpu() const { return uzytkownik + system; }
+};
+
+// The process's user and system seconds so far.
+pomiar cpu_procesu() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {0, s(r.ru_utime), s(r.ru_stime)};
+}
+
+// Times one run from its construction to zakoncz().
+class stoper {
+ public:
+  stoper() : m_t0(zegar::now()), m_cpu0(cpu_procesu()) {}
+  pomiar zakoncz() const {
+    const pomiar c = cpu_procesu();
+    return {std::chrono::duration<double>(zegar::now() - m_t0).count(), c.uzytkownik - m_cpu0.uzytkownik,
+            c.system - m_cpu0.system};
+  }
+
+ private:
+  zegar::time_point m_t0;
+  pomiar m_cpu0;
+};
+
+// Every run of the two, in the order they ran: the i-th of each make round i.
+std::vector<pomiar> przebiegi_expat, przebiegi_importu;
+
 // A copy of a project for DIRA_BENCH_ZOSTAW.
 void zostaw(const fs::path& projekt) {
   const char* z = std::getenv("DIRA_BENCH_ZOSTAW");
@@ -72,6 +112,7 @@ void BM_import_dira(benchmark::State& state) {
     fs::create_directories(katalog());
     const fs::path projekt = katalog() / "projekt.kk5";
     fs::remove(projekt);
+    const stoper st;
     const auto t0 = zegar::now();
     // Where the time goes: the start of every step (the reading pass once).
     dira::zdarzenia_importu z;
@@ -82,7 +123,9 @@ void BM_import_dira(benchmark::State& state) {
       czytanie = odczyt;
     };
     const auto w = dira::import_gml_do_projektu(plik_gml(), katalog(), "projekt", {}, z);
-    sekundy_importu = teraz_minus(t0);
+    const pomiar p = st.zakoncz();
+    przebiegi_importu.push_back(p);
+    sekundy_importu = p.sciana;
     if (!w.ok) state.SkipWithError(w.komunikat.c_str());
     state.counters["obiekty"] = w.ile;
     zostaw(projekt);
@@ -109,7 +152,7 @@ void BM_ogr2ogr_sqlite(benchmark::State& state) {
 
 void BM_expat(benchmark::State& state) {
   for (auto _ : state) {
-    const auto t0 = zegar::now();
+    const stoper st;
     XML_Parser p = XML_ParserCreate(nullptr);
     long elementy = 0;
     XML_SetUserData(p, &elementy);
@@ -122,7 +165,9 @@ void BM_expat(benchmark::State& state) {
       ok = XML_Parse(p, buf.data(), static_cast<int>(in.gcount()), in.eof()) == XML_STATUS_OK;
     }
     XML_ParserFree(p);
-    sekundy_expat = teraz_minus(t0);
+    const pomiar m = st.zakoncz();
+    przebiegi_expat.push_back(m);
+    sekundy_expat = m.sciana;
     if (!ok) state.SkipWithError("expat error");
     state.counters["elementy"] = static_cast<double>(elementy);
   }
@@ -152,6 +197,36 @@ BENCHMARK(BM_expat)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_import_dira)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ogr2ogr_sqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double mediana(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The rounds one by one, then the medians of the ratios and of the runs.
+void drukuj_pary() {
+  const size_t n = std::min(przebiegi_expat.size(), przebiegi_importu.size());
+  if (n == 0) return;
+  std::printf("\nround  expat wall (cpu)    import wall (cpu = user + sys)   import/expat wall  cpu\n");
+  std::vector<double> wall, cpu, ew, iw, isys;
+  for (size_t i = 0; i < n; ++i) {
+    const pomiar& e = przebiegi_expat[i];
+    const pomiar& m = przebiegi_importu[i];
+    wall.push_back(m.sciana / e.sciana);
+    cpu.push_back(m.cpu() / e.cpu());
+    ew.push_back(e.sciana);
+    iw.push_back(m.sciana);
+    isys.push_back(m.system);
+    std::printf("%5zu  %6.2f s (%5.2f s)   %6.2f s (%5.2f = %5.2f + %4.2f s)      %5.2f         %5.2f\n", i + 1, e.sciana,
+                e.cpu(), m.sciana, m.cpu(), m.uzytkownik, m.system, wall.back(), cpu.back());
+  }
+  std::printf("median of %zu rounds: import/expat %.2f wall, %.2f cpu (goal <= 2); expat %.2f s, import %.2f s "
+              "(system %.2f s); wall ratios %.2f-%.2f\n",
+              n, mediana(wall), mediana(cpu), mediana(ew), mediana(iw), mediana(isys),
+              *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()));
+}
+
 double mb(const fs::path& p) {
   std::error_code ec;
   const auto n = fs::file_size(p, ec);
@@ -178,6 +253,7 @@ int main(int argc, char** argv) {
   if (sekundy_ogr > 0 && sekundy_wsadu > 0)
     std::printf("ogr2ogr / batch run       = %.2f (goal >= 2)\n", sekundy_ogr / sekundy_wsadu);
   if (szczyt_wsadu_mib > 0) std::printf("batch process peak memory %.0f MiB (goal < 100)\n", szczyt_wsadu_mib);
+  drukuj_pary();
   std::error_code ec;
   fs::remove_all(katalog(), ec);
   return 0;
