@@ -114,9 +114,18 @@ run_result run(const std::filesystem::path& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
   }
+  // A program that may be killed at the deadline gets a process group of its own, so that what
+  // it started itself (a script's children) is killed with it instead of living on.
+  posix_spawnattr_t attrs;
+  posix_spawnattr_init(&attrs);
+  if (timeout) {
+    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attrs, 0);
+  }
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, exe->c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, exe->c_str(), &actions, &attrs, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attrs);
   if (rc != 0) return r;
   r.started = true;
 
@@ -131,7 +140,7 @@ run_result run(const std::filesystem::path& program, const std::vector<std::stri
   int status = 0;
   if (in_time) in_time = wait_child(pid, status, deadline);
   if (!in_time) {
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
     wait_child(pid, status, std::nullopt);
     r.timed_out = true;
     return r;

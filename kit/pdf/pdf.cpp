@@ -1,5 +1,12 @@
 #include "kit/pdf/pdf.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QTemporaryDir>
+
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -7,9 +14,14 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <vector>
+
+#include "kit/io/process.h"
 
 namespace kit::pdf {
 
@@ -58,6 +70,95 @@ class null_parser : public QPDFObjectHandle::ParserCallbacks {
   void handleEOF() override {}
 };
 
+constexpr double pt_per_mm = 72.0 / 25.4;
+
+// The visible box of a page: the crop box, else the media box, lower-left first.
+QPDFObjectHandle::Rectangle visible_box(QPDFPageObjectHelper& page) {
+  auto r = page.getCropBox(false, false).getArrayAsRectangle();
+  return {std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury)};
+}
+
+int rotation(QPDFPageObjectHelper& page) {
+  auto r = page.getAttribute("/Rotate", false);
+  const int a = r.isInteger() ? static_cast<int>(r.getIntValue()) : 0;
+  return ((a % 360) + 360) % 360;
+}
+
+QPDFObjectHandle array_of(const QPDFObjectHandle::Rectangle& r) {
+  return QPDFObjectHandle::newArray(r);
+}
+
+std::vector<QPDFPageObjectHelper> pages_of(QPDF& pdf) { return QPDFPageDocumentHelper(pdf).getAllPages(); }
+
+bool all_in_range(std::span<const int> pages, size_t count) {
+  return std::all_of(pages.begin(), pages.end(), [&](int p) { return p >= 1 && static_cast<size_t>(p) <= count; });
+}
+
+// A name for a new entry of a resource dictionary that the page does not use yet.
+std::string free_name(QPDFObjectHandle& dict, int& counter) {
+  std::string n;
+  do n = "/DiraSt" + std::to_string(++counter);
+  while (dict.hasKey(n));
+  return n;
+}
+
+// One layer of stamps (over or under the content) drawn by Qt onto pages of the sizes of the
+// stamped pages, one overlay page for each of them.
+struct layer {
+  std::vector<int> pages;  // 0-based target pages, in overlay page order
+  fs::path file;
+};
+
+bool draw_layer(const fs::path& file, const std::vector<int>& pages, std::vector<QPDFPageObjectHelper>& target,
+                const std::function<void(QPainter&, int page)>& paint) {
+  QPdfWriter w(QString::fromStdString(file.string()));
+  w.setResolution(72);  // one painter unit is one point
+  w.setPageMargins({0, 0, 0, 0});
+  QPainter p;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const auto box = visible_box(target[static_cast<size_t>(pages[i])]);
+    const QPageSize size(QSizeF(box.urx - box.llx, box.ury - box.lly), QPageSize::Point, {}, QPageSize::ExactMatch);
+    w.setPageSize(size);
+    if (i == 0) {
+      if (!p.begin(&w)) return false;
+    } else if (!w.newPage()) return false;
+    paint(p, pages[i] + 1);
+  }
+  return p.end();
+}
+
+// Puts page i of the layer file onto each target page: over the content (the page's own
+// drawing state kept apart by q/Q) or under it.
+void apply_layer(QPDF& pdf, std::vector<QPDFPageObjectHelper>& target, const layer& l, bool under, int& counter,
+                 std::vector<std::unique_ptr<QPDF>>& keep) {
+  keep.push_back(open(l.file));
+  auto overlay_pages = pages_of(*keep.back());
+  for (size_t i = 0; i < l.pages.size(); ++i) {
+    auto& page = target[static_cast<size_t>(l.pages[i])];
+    auto fo = pdf.copyForeignObject(overlay_pages[i].getFormXObjectForPage());
+    auto page_dict = page.getObjectHandle();
+    auto resources = page.getAttribute("/Resources", true);
+    if (!resources.isDictionary()) {
+      resources = QPDFObjectHandle::newDictionary();
+      page_dict.replaceKey("/Resources", resources);
+    }
+    auto xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) {
+      xobjects = QPDFObjectHandle::newDictionary();
+      resources.replaceKey("/XObject", xobjects);
+    }
+    const std::string name = free_name(xobjects, counter);
+    xobjects.replaceKey(name, fo);
+    const std::string place = page.placeFormXObject(fo, name, visible_box(page), false, true, true);
+    if (under) {
+      page.addPageContents(QPDFObjectHandle::newStream(&pdf, place), true);
+    } else {
+      page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
+      page.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n" + place), false);
+    }
+  }
+}
+
 }  // namespace
 
 bool merge(std::span<const fs::path> inputs, const fs::path& out) {
@@ -83,6 +184,198 @@ std::optional<int> page_count(const fs::path& file) {
     return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());
   } catch (const std::exception&) {
     return std::nullopt;
+  }
+}
+
+std::optional<std::vector<QSizeF>> page_sizes_mm(const fs::path& file) {
+  try {
+    auto pdf = open(file);
+    std::vector<QSizeF> sizes;
+    for (auto& page : pages_of(*pdf)) {
+      const auto b = visible_box(page);
+      QSizeF s((b.urx - b.llx) / pt_per_mm, (b.ury - b.lly) / pt_per_mm);
+      if (rotation(page) % 180 == 90) s.transpose();
+      sizes.push_back(s);
+    }
+    return sizes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool extract_pages(const fs::path& in, const fs::path& out, std::span<const int> pages) {
+  if (pages.empty()) return false;
+  try {
+    auto src = open(in);
+    auto all = pages_of(*src);
+    if (!all_in_range(pages, all.size())) return false;
+    QPDF result;
+    result.emptyPDF();
+    QPDFPageDocumentHelper target(result);
+    // A page taken twice must be two page objects.
+    std::set<int> used;
+    for (const int p : pages) {
+      auto page = all[static_cast<size_t>(p - 1)];
+      target.addPage(used.insert(p).second ? page : page.shallowCopyPage(), false);
+    }
+    return write_to(result, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool rotate_pages(const fs::path& in, const fs::path& out, std::span<const int> pages, int degrees) {
+  if (degrees != 90 && degrees != 180 && degrees != 270) return false;
+  try {
+    auto pdf = open(in);
+    auto all = pages_of(*pdf);
+    if (!all_in_range(pages, all.size())) return false;
+    for (const int p : std::set<int>(pages.begin(), pages.end())) all[static_cast<size_t>(p - 1)].rotatePage(degrees, true);
+    return write_to(*pdf, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool normalise(const fs::path& in, const fs::path& out) {
+  try {
+    auto pdf = open(in);
+    for (auto& page : pages_of(*pdf)) {
+      page.flattenRotation();
+      const auto b = visible_box(page);
+      auto dict = page.getObjectHandle();
+      if (b.llx != 0 || b.lly != 0) {
+        // The content moved so that the visible corner is the origin; annotations with it.
+        page.addPageContents(
+            QPDFObjectHandle::newStream(pdf.get(), "q 1 0 0 1 " + QPDFObjectHandle::newReal(-b.llx, 4).unparse() + " " +
+                                                       QPDFObjectHandle::newReal(-b.lly, 4).unparse() + " cm\n"),
+            true);
+        page.addPageContents(QPDFObjectHandle::newStream(pdf.get(), "\nQ\n"), false);
+        auto annots = dict.getKey("/Annots");
+        if (annots.isArray())
+          for (auto a : annots.aitems()) {
+            if (!a.isDictionary() || !a.getKey("/Rect").isRectangle()) continue;
+            auto r = a.getKey("/Rect").getArrayAsRectangle();
+            a.replaceKey("/Rect", array_of({r.llx - b.llx, r.lly - b.lly, r.urx - b.llx, r.ury - b.lly}));
+          }
+      }
+      const auto box = array_of({0, 0, b.urx - b.llx, b.ury - b.lly});
+      dict.replaceKey("/MediaBox", box);
+      for (const char* k : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox"}) dict.removeKey(k);
+    }
+    return write_to(*pdf, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool stamp(const fs::path& in, const fs::path& out, std::span<const text_stamp> texts,
+           std::span<const image_stamp> images) {
+  try {
+    auto pdf = open(in);
+    auto target = pages_of(*pdf);
+    const auto n = static_cast<int>(target.size());
+    auto on = [](int stamp_page, int page) { return stamp_page == 0 || stamp_page == page; };
+    for (const auto& t : texts)
+      if (t.page < 0 || t.page > n) return false;
+    for (const auto& i : images)
+      if (i.page < 0 || i.page > n) return false;
+    std::vector<int> over, under;
+    for (int p = 1; p <= n; ++p) {
+      bool o = std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return on(t.page, p); });
+      bool u = false;
+      for (const auto& i : images) (i.under_content ? u : o) |= on(i.page, p);
+      if (o) over.push_back(p - 1);
+      if (u) under.push_back(p - 1);
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) return false;
+    auto paint = [&](bool layer_under) {
+      return [&, layer_under](QPainter& p, int page) {
+        for (const auto& i : images) {
+          if (i.under_content != layer_under || !on(i.page, page)) continue;
+          p.setOpacity(i.opacity);
+          p.drawImage(i.rect_pt, i.image);
+          p.setOpacity(1.0);
+        }
+        if (layer_under) return;
+        for (const auto& t : texts) {
+          if (!on(t.page, page)) continue;
+          QTextDocument doc;
+          doc.documentLayout()->setPaintDevice(p.device());
+          doc.setDocumentMargin(0);
+          QFont f = doc.defaultFont();
+          f.setPointSizeF(t.size_pt);
+          doc.setDefaultFont(f);
+          doc.setHtml(QString("<span style=\"color:%1\">%2</span>").arg(t.color.name(), t.html));
+          doc.setTextWidth(t.width_mm * pt_per_mm);
+          p.save();
+          p.translate(t.x_mm * pt_per_mm, t.y_mm * pt_per_mm);
+          doc.drawContents(&p);
+          p.restore();
+        }
+      };
+    };
+    std::vector<std::unique_ptr<QPDF>> keep;  // the layers' objects are copied at the write
+    int counter = 0;
+    const fs::path base = dir.path().toStdString();
+    if (!over.empty()) {
+      layer l{over, base / "over.pdf"};
+      if (!draw_layer(l.file, l.pages, target, paint(false))) return false;
+      apply_layer(*pdf, target, l, false, counter, keep);
+    }
+    if (!under.empty()) {
+      layer l{under, base / "under.pdf"};
+      if (!draw_layer(l.file, l.pages, target, paint(true))) return false;
+      apply_layer(*pdf, target, l, true, counter, keep);
+    }
+    return write_to(*pdf, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool set_outlines(const fs::path& in, const fs::path& out, std::span<const outline_item> items) {
+  try {
+    auto pdf = open(in);
+    auto pages = pages_of(*pdf);
+    for (const auto& i : items)
+      if (i.page < 1 || static_cast<size_t>(i.page) > pages.size()) return false;
+    auto root = pdf->getRoot();
+    if (items.empty()) {
+      root.removeKey("/Outlines");
+      return write_to(*pdf, out);
+    }
+    auto outlines = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    std::vector<QPDFObjectHandle> made;
+    for (const auto& i : items) {
+      auto& page = pages[static_cast<size_t>(i.page - 1)];
+      auto b = visible_box(page);
+      auto dest = QPDFObjectHandle::newArray();
+      dest.appendItem(page.getObjectHandle());
+      dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
+      dest.appendItem(QPDFObjectHandle::newNull());
+      dest.appendItem(QPDFObjectHandle::newReal(rotation(page) == 0 ? b.ury : b.urx, 2));
+      dest.appendItem(QPDFObjectHandle::newNull());
+      auto o = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+      o.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(i.title.toStdString()));
+      o.replaceKey("/Parent", outlines);
+      o.replaceKey("/Dest", dest);
+      if (!made.empty()) {
+        o.replaceKey("/Prev", made.back());
+        made.back().replaceKey("/Next", o);
+      }
+      made.push_back(o);
+    }
+    outlines.replaceKey("/First", made.front());
+    outlines.replaceKey("/Last", made.back());
+    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(made.size())));
+    root.replaceKey("/Outlines", outlines);
+    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+    return write_to(*pdf, out);
+  } catch (const std::exception&) {
+    return false;
   }
 }
 
@@ -138,6 +431,19 @@ bool check(const fs::path& file) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool ghostscript_pdf14(const fs::path& gs, const fs::path& in, const fs::path& out,
+                       std::chrono::milliseconds timeout) {
+  std::error_code ec;
+  fs::remove(out, ec);
+  const auto r = kit::io::run(gs,
+                              {"-q", "-dPreserveAnnots=false", "-dNoCancel", "-dAutoRotatePages=/None",
+                               "-sDEVICE=pdfwrite", "-dCompatibilityLevel=1.4", "-o", out.string(), in.string()},
+                              timeout);
+  if (r.started && !r.timed_out && r.exit_code == 0 && page_count(out)) return true;
+  fs::remove(out, ec);
+  return false;
 }
 
 }  // namespace kit::pdf

@@ -1,11 +1,18 @@
 #pragma once
-// Whole-file PDF operations on qpdf: joining files, counting pages, the document information
-// and a structural check like `qpdf --check`.
+// Whole-file PDF operations on qpdf: joining files, counting pages, taking and turning pages,
+// folding page rotation into the content, text and picture stamps, bookmarks, the document
+// information, a structural check like `qpdf --check`, and the optional Ghostscript rewrite.
 
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kit::pdf {
 
@@ -25,8 +32,57 @@ bool set_info(const fs::path& in, const fs::path& out, const doc_info& info);
 /// The entries of a file's information dictionary.
 std::optional<doc_info> get_info(const fs::path& file);
 
+/// The visible size of every page in millimetres (the crop box, turned by the page's rotation).
+std::optional<std::vector<QSizeF>> page_sizes_mm(const fs::path& file);
+
+/// The listed pages (1-based, in the order given, a page may repeat) into a new file. False,
+/// with `out` untouched, for a page the file does not have.
+bool extract_pages(const fs::path& in, const fs::path& out, std::span<const int> pages);
+/// Turns the listed pages (1-based) clockwise by 90, 180 or 270 degrees. False, with `out`
+/// untouched, for a page the file does not have or another angle.
+bool rotate_pages(const fs::path& in, const fs::path& out, std::span<const int> pages, int degrees);
+/// Folds every page's rotation into its content and moves its crop box to (0,0), so that the
+/// stamps of one page all use one frame: millimetres from the visible top-left corner.
+bool normalise(const fs::path& in, const fs::path& out);
+
+struct text_stamp {
+  int page = 0;  ///< 1-based; 0 = every page
+  double x_mm = 0, y_mm = 0;  ///< the top-left corner of the text box, from the page's top-left corner
+  double width_mm = 50;  ///< the box's width; longer text wraps
+  QString html;  ///< text with <b>, <i> and the like
+  double size_pt = 8;
+  QColor color = Qt::black;
+};
+struct image_stamp {
+  int page = 0;  ///< 1-based; 0 = every page
+  QRectF rect_pt;  ///< from the page's top-left corner, in points
+  QImage image;
+  bool under_content = false;
+  double opacity = 1.0;
+};
+/// Draws the stamps onto the pages (over the content, pictures under it when asked) and
+/// writes the result to `out` (which may be `in`). Positions are taken in the page's frame as
+/// drawn: normalise a turned page first. False, with `out` untouched, when the file cannot be
+/// read or a stamp names a page it does not have.
+bool stamp(const fs::path& in, const fs::path& out, std::span<const text_stamp> texts,
+           std::span<const image_stamp> images = {});
+
+struct outline_item {
+  QString title;
+  int page = 1;  ///< 1-based target page; the bookmark shows its top
+};
+/// Replaces the file's bookmarks by these, top level, in this order; the viewer opens with
+/// them shown. False, with `out` untouched, for a page the file does not have.
+bool set_outlines(const fs::path& in, const fs::path& out, std::span<const outline_item> items);
+
 /// True when the file reads without error or warning, every object and page content
 /// included (what `qpdf --check` tells).
 bool check(const fs::path& file);
+
+/// Rewrites `in` as PDF 1.4 into `out` with Ghostscript's console program `gs`, started with an
+/// argument vector (no shell) and killed after `timeout`. True only when it ended well within
+/// the time and `out` is a readable PDF; otherwise no `out` is left behind.
+bool ghostscript_pdf14(const fs::path& gs, const fs::path& in, const fs::path& out,
+                       std::chrono::milliseconds timeout = std::chrono::minutes(5));
 
 }  // namespace kit::pdf

@@ -101,6 +101,25 @@ TEST(process, run_with_argument_vector) {
   EXPECT_EQ(r.exit_code, -1);
 }
 
+TEST(process, a_time_out_also_ends_what_the_program_started) {
+  // A script waiting on a child of its own: killing only the script left the child running
+  // (and holding our output) long after the time-out.
+  dira::test::temp_dir dir;
+  const auto pid_file = dir / "pid";
+  const auto r = kit::io::run("sh", {"-c", "sleep 30 & echo $! > '" + pid_file.string() + "'; wait"},
+                              std::chrono::milliseconds(300));
+  EXPECT_TRUE(r.timed_out);
+  const pid_t child = std::stoi(dira::test::read_file(pid_file));
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    // Gone or a zombie waiting for its new parent: either way it runs no more.
+    const std::string st = dira::test::read_file("/proc/" + std::to_string(child) + "/stat");
+    gone = st.empty() || st.find(") Z ") != std::string::npos;
+    if (!gone) ::usleep(10000);
+  }
+  EXPECT_TRUE(gone);
+}
+
 TEST(process, find_program) {
   const auto sh = kit::io::find_program("sh");
   ASSERT_TRUE(sh);

@@ -3,12 +3,19 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "kit/pdf/pdf.h"
 #include "kit/pdf/ui/pdf_view.h"
+#include "support/pliki_pdf.h"
 #include "support/test_support.h"
 
 // Qt PDF keeps its loader thread and QPdfView its scroller until the process ends.
@@ -92,6 +99,203 @@ TEST(pdf_files, set_info_writes_the_entries_in_place_or_to_a_new_file) {
   EXPECT_EQ(kit::pdf::get_info(dir / "b.pdf")->title, "Inny");
   EXPECT_FALSE(kit::pdf::set_info(dir / "brak.pdf", dir / "c.pdf", {}));
   EXPECT_FALSE(fs::exists(dir / "c.pdf"));
+}
+
+// --- page operations, stamps, bookmarks ---
+
+using dira::test::page_text;
+
+// One page whose media box does not start at (0,0): 300 x 400 points from (100,100), the word
+// "rog" near its top-left corner. Written by hand; qpdf rebuilds the missing cross-reference.
+fs::path przesuniety_pdf(const fs::path& file) {
+  const std::string content = "BT /F1 12 Tf 110 480 Td (rog) Tj ET";
+  dira::test::write_file(file,
+                         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                         "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                         "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [100 100 400 500] "
+                         "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >> endobj\n"
+                         "4 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+                         "5 0 obj << /Length " + std::to_string(content.size()) + " >> stream\n" + content +
+                         "\nendstream endobj\ntrailer << /Root 1 0 R /Size 6 >>\n%%EOF\n");
+  return file;
+}
+
+// Where pdftotext finds a word on a page: the top-left corner of its box, in points from the
+// page's top-left corner.
+std::optional<QPointF> word_at(const fs::path& file, int page, const std::string& word) {
+  const std::string n = std::to_string(page);
+  const std::string html =
+      dira::test::command_output("pdftotext -bbox -f " + n + " -l " + n + " " + dira::test::quoted(file) + " -");
+  const auto at = html.find(">" + word + "</word>");
+  if (at == std::string::npos) return std::nullopt;
+  const auto start = html.rfind("<word", at);
+  auto num = [&](const std::string& key) {
+    const auto k = html.find(key + "=\"", start);
+    return std::stod(html.substr(k + key.size() + 2));
+  };
+  return QPointF(num("xMin"), num("yMin"));
+}
+
+QJsonObject qpdf_json(const fs::path& f) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(dira::test::command_output("qpdf --json " + dira::test::quoted(f))))
+      .object();
+}
+
+TEST(pdf_pages, extract_takes_the_pages_asked_in_their_order_and_refuses_a_missing_one) {
+  dira::test::temp_dir dir;
+  const auto in = make_pdf(dir / "a.pdf", 3, "a");
+  const int pages[] = {3, 1, 3};
+  ASSERT_TRUE(kit::pdf::extract_pages(in, dir / "b.pdf", pages));
+  EXPECT_EQ(kit::pdf::page_count(dir / "b.pdf"), 3);
+  EXPECT_NE(page_text(dir / "b.pdf", 1).find("a-3"), std::string::npos);
+  EXPECT_NE(page_text(dir / "b.pdf", 2).find("a-1"), std::string::npos);
+  EXPECT_NE(page_text(dir / "b.pdf", 3).find("a-3"), std::string::npos);
+  EXPECT_TRUE(qpdf_check(dir / "b.pdf"));
+  const int bad[] = {1, 4};
+  EXPECT_FALSE(kit::pdf::extract_pages(in, dir / "c.pdf", bad));
+  EXPECT_FALSE(fs::exists(dir / "c.pdf"));
+}
+
+TEST(pdf_pages, rotation_turns_only_the_pages_asked_and_normalise_folds_it_into_the_content) {
+  dira::test::temp_dir dir;
+  const auto in = make_pdf(dir / "a.pdf", 2, "a");  // A5 portrait, 148 x 210 mm
+  const int second[] = {2};
+  ASSERT_TRUE(kit::pdf::rotate_pages(in, dir / "r.pdf", second, 90));
+  auto s = kit::pdf::page_sizes_mm(dir / "r.pdf");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->size(), 2u);
+  EXPECT_NEAR((*s)[0].width(), 148, 0.5);
+  EXPECT_NEAR((*s)[1].width(), 210, 0.5);  // turned to landscape
+  EXPECT_NEAR((*s)[1].height(), 148, 0.5);
+  EXPECT_FALSE(kit::pdf::rotate_pages(in, dir / "x.pdf", second, 45));
+  const int third[] = {3};
+  EXPECT_FALSE(kit::pdf::rotate_pages(in, dir / "x.pdf", third, 90));
+  EXPECT_FALSE(fs::exists(dir / "x.pdf"));
+
+  ASSERT_TRUE(kit::pdf::normalise(dir / "r.pdf", dir / "n.pdf"));
+  EXPECT_TRUE(qpdf_check(dir / "n.pdf"));
+  const auto pages = qpdf_json(dir / "n.pdf")["pages"].toArray();
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_EQ(pages[1].toObject()["rotate"].toInt(), 0);  // no /Rotate left
+  s = kit::pdf::page_sizes_mm(dir / "n.pdf");
+  EXPECT_NEAR((*s)[1].width(), 210, 0.5);
+  EXPECT_NEAR((*s)[1].height(), 148, 0.5);
+  EXPECT_NE(page_text(dir / "n.pdf", 2).find("a-2"), std::string::npos);
+}
+
+TEST(pdf_stamps, text_lands_where_asked_from_the_visible_top_left_corner_even_of_a_moved_box) {
+  struct przypadek {
+    const char* nazwa;
+    bool przesuniety, obrocony;
+  };
+  for (const auto& c : {przypadek{"A5", false, false}, przypadek{"box at (100,100)", true, false},
+                        przypadek{"turned page", false, true}}) {
+    SCOPED_TRACE(c.nazwa);
+    dira::test::temp_dir dir;
+    fs::path in = c.przesuniety ? przesuniety_pdf(dir / "in.pdf") : make_pdf(dir / "in.pdf", 1, "a");
+    if (c.obrocony) {
+      const int p[] = {1};
+      ASSERT_TRUE(kit::pdf::rotate_pages(in, in, p, 90));
+    }
+    ASSERT_TRUE(kit::pdf::normalise(in, dir / "n.pdf"));
+    const kit::pdf::text_stamp t[] = {{.page = 1, .x_mm = 20, .y_mm = 30, .width_mm = 60, .html = "<b><i>-7-</i></b>",
+                                       .size_pt = 8, .color = QColor("#999999")}};
+    ASSERT_TRUE(kit::pdf::stamp(dir / "n.pdf", dir / "s.pdf", t));
+    EXPECT_TRUE(qpdf_check(dir / "s.pdf"));
+    const auto at = word_at(dir / "s.pdf", 1, "-7-");
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->x(), 20 * 72 / 25.4, 2.0);
+    EXPECT_NEAR(at->y(), 30 * 72 / 25.4, 3.0);
+    if (c.przesuniety) {
+      // The page's own text moved with its box: 10 points from the left edge still.
+      const auto rog = word_at(dir / "s.pdf", 1, "rog");
+      ASSERT_TRUE(rog);
+      EXPECT_NEAR(rog->x(), 10, 1.0);
+    }
+  }
+}
+
+TEST(pdf_stamps, every_page_or_one_page_and_the_page_keeps_its_own_text) {
+  dira::test::temp_dir dir;
+  const auto in = make_pdf(dir / "a.pdf", 3, "a");
+  const kit::pdf::text_stamp t[] = {{.page = 0, .x_mm = 5, .y_mm = 3, .html = "ID pracy: P.1465.2026.1"},
+                                    {.page = 2, .x_mm = 70, .y_mm = 200, .html = "<b>-9-</b>"}};
+  const kit::pdf::image_stamp pod[] = {{.page = 3, .rect_pt = {10, 10, 50, 50}, .image = [] {
+                                          QImage i(10, 10, QImage::Format_RGB32);
+                                          i.fill(Qt::red);
+                                          return i;
+                                        }(), .under_content = true}};
+  ASSERT_TRUE(kit::pdf::stamp(in, in, t, pod));  // in place
+  EXPECT_TRUE(qpdf_check(in));
+  for (int p = 1; p <= 3; ++p) {
+    const auto txt = page_text(in, p);
+    EXPECT_NE(txt.find("ID pracy: P.1465.2026.1"), std::string::npos) << p;
+    EXPECT_NE(txt.find("a-" + std::to_string(p)), std::string::npos) << p;
+    EXPECT_EQ(txt.find("-9-") != std::string::npos, p == 2) << p;
+  }
+  const kit::pdf::text_stamp za_daleko[] = {{.page = 4, .html = "x"}};
+  EXPECT_FALSE(kit::pdf::stamp(in, dir / "b.pdf", za_daleko));
+  EXPECT_FALSE(fs::exists(dir / "b.pdf"));
+}
+
+TEST(pdf_outlines, bookmarks_name_their_pages_in_order_and_replace_the_old_ones) {
+  dira::test::temp_dir dir;
+  const auto in = make_pdf(dir / "a.pdf", 4, "a");
+  const kit::pdf::outline_item first[] = {{"Stare", 1}};
+  ASSERT_TRUE(kit::pdf::set_outlines(in, in, first));
+  const kit::pdf::outline_item items[] = {{"Spis treści", 1}, {"Szkic polowy", 2}, {"Wykaz współrzędnych", 4}};
+  ASSERT_TRUE(kit::pdf::set_outlines(in, dir / "b.pdf", items));
+  EXPECT_TRUE(qpdf_check(dir / "b.pdf"));
+  const auto o = qpdf_json(dir / "b.pdf")["outlines"].toArray();
+  ASSERT_EQ(o.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(o[i].toObject()["title"].toString(), items[i].title);
+    EXPECT_EQ(o[i].toObject()["destpageposfrom1"].toInt(), items[i].page);
+  }
+  const kit::pdf::outline_item bad[] = {{"Brak", 5}};
+  EXPECT_FALSE(kit::pdf::set_outlines(in, dir / "c.pdf", bad));
+  EXPECT_FALSE(fs::exists(dir / "c.pdf"));
+}
+
+// --- the Ghostscript rewrite, on stand-ins that behave as the real one does or does not ---
+
+fs::path skrypt(const fs::path& file, const std::string& body) {
+  dira::test::write_file(file, "#!/bin/sh\n" + body + "\n");
+  ::chmod(file.c_str(), 0755);
+  return file;
+}
+
+TEST(pdf_ghostscript, the_rewrite_gets_its_arguments_one_by_one_and_stops_at_the_time_out) {
+  dira::test::temp_dir dir;
+  const auto in = dir / "w ej.pdf";  // a blank in a name needs no quoting
+  make_pdf(dir / "a.pdf", 2, "a");
+  ASSERT_EQ(std::system(("qpdf --force-version=1.7 " + dira::test::quoted(dir / "a.pdf") + " " + dira::test::quoted(in)).c_str()), 0);
+  ASSERT_EQ(dira::test::pdf_version(in), "1.7");
+  const auto args = dir / "args.txt";
+  // Writes what it was given one a line and then the PDF 1.4 copy, as Ghostscript would.
+  const auto dobry = skrypt(dir / "gs-dobry", "for a in \"$@\"; do echo \"$a\"; done > '" + args.string() +
+                                                  "'\nfor a in \"$@\"; do last2=$last; last=$a; done\n"
+                                                  "qpdf --force-version=1.4 \"$last\" \"$last2\"");
+  ASSERT_TRUE(kit::pdf::ghostscript_pdf14(dobry, in, dir / "o.pdf"));
+  EXPECT_EQ(dira::test::read_file(args),
+            "-q\n-dPreserveAnnots=false\n-dNoCancel\n-dAutoRotatePages=/None\n-sDEVICE=pdfwrite\n"
+            "-dCompatibilityLevel=1.4\n-o\n" + (dir / "o.pdf").string() + "\n" + in.string() + "\n");
+  EXPECT_EQ(dira::test::pdf_version(dir / "o.pdf"), "1.4");
+
+  struct przypadek {
+    const char* nazwa;
+    std::string cialo;
+  };
+  for (const auto& c : {przypadek{"hangs", "sleep 30"}, przypadek{"fails", "exit 1"},
+                        przypadek{"writes no PDF", "for a in \"$@\"; do last2=$last; last=$a; done\necho x > \"$last2\""}}) {
+    SCOPED_TRACE(c.nazwa);
+    const auto zly = skrypt(dir / "gs-zly", c.cialo);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(kit::pdf::ghostscript_pdf14(zly, in, dir / "z.pdf", std::chrono::milliseconds(500)));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_FALSE(fs::exists(dir / "z.pdf"));
+  }
+  EXPECT_FALSE(kit::pdf::ghostscript_pdf14(dir / "brak-gs", in, dir / "z.pdf"));
 }
 
 TEST(pdf_view_widget, shows_a_file_or_bytes_and_zooms) {
