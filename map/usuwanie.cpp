@@ -125,7 +125,7 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
       if (id_mapy > 0) {
         for (const auto& r : wiersze(*db, "Dira=?", {c.id})) ok = ok && usun(r.id);
         if (json_int("__ramka", &*a) == 0)
-          ok = ok && usun_dok("(typ in (4,5,6)) and (idd=?)", {static_cast<int64_t>(id_mapy)});
+          ok = ok && usun_dok("(typ in (4,5,6,7)) and (idd=?)", {static_cast<int64_t>(id_mapy)});
       }
     }
     if (!ok) break;

@@ -113,7 +113,7 @@ TEST_F(Usuwanie, AnAtlasFrameTakesItsSheetAndAPictureItsDocument) {
   m_db->update_field("Obj", ramka, "Attr", std::string(R"({"__idMapy":)" + std::to_string(ramka) + "}"));
   const int64_t na_arkuszu = wiersz_obj("Moje notatki_ATLAS", "", "", 0, ramka);
   const int64_t obraz = wiersz_obj("Grafika");
-  for (const auto& [typ, idd] : {std::pair{4, ramka}, {5, ramka}, {2, obraz}, {2, obraz + 100}}) {
+  for (const auto& [typ, idd] : {std::pair{4, ramka}, {5, ramka}, {7, ramka}, {2, obraz}, {2, obraz + 100}}) {
     auto d = m_db->new_record("Dok");
     d["Typ"] = int64_t{typ};
     d["Idd"] = idd;
