@@ -172,4 +172,27 @@ inline constexpr wpis_opcji<int> ety_dok{"ety_dok", projekt, 2};
 inline constexpr wpis_opcji<std::string_view> ety_txt_pm{"ety_txt_pm", projekt, "0"};
 inline constexpr wpis_opcji<bool> ety_txt_red{"ety_txt_red", projekt, true};
 
+// --- the operat PDF (struct opcje_operatu_pdf) ---
+inline constexpr wpis_opcji<bool> op_nr{"op_nr", serwer, true};
+inline constexpr wpis_opcji<bool> op_nr_zliczaj{"op_nr_zliczaj", serwer, true};
+inline constexpr wpis_opcji<bool> op_nr_tyt{"op_nr_tyt", serwer, false};
+inline constexpr wpis_opcji<bool> op_nr_spis{"op_nr_spis", serwer, false};
+inline constexpr wpis_opcji<bool> op_nr_drugi{"op_nr_drugi", serwer, false};
+inline constexpr wpis_opcji<int> op_nr_pocz{"op_nr_pocz", serwer, 1};
+inline constexpr wpis_opcji<int> op_nr_przes{"op_nr_przes", serwer, 0};
+inline constexpr wpis_opcji<bool> op_str_tyt{"op_str_tyt", serwer, false};
+inline constexpr wpis_opcji<bool> op_spis{"op_spis", serwer, true};
+inline constexpr wpis_opcji<int> op_spis_nr{"op_spis_nr", serwer, 1};
+inline constexpr wpis_opcji<bool> op_wstaw_spis{"op_wstaw_spis", serwer, false};
+inline constexpr wpis_opcji<bool> op_nag{"op_nag", serwer, false};
+inline constexpr wpis_opcji<std::string_view> op_nag_tekst{"op_nag_tekst", serwer, "ID pracy: [id_pracy]"};
+inline constexpr wpis_opcji<int> op_nag_size{"op_nag_size", serwer, 6};
+inline constexpr wpis_opcji<int> op_nag_przes{"op_nag_przes", serwer, 0};
+inline constexpr wpis_opcji<std::string_view> op_nag_color{"op_nag_color", serwer, "#111111"};
+inline constexpr wpis_opcji<bool> op_nag_st{"op_nag_st", serwer, false};
+inline constexpr wpis_opcji<bool> op_nag_toc{"op_nag_toc", serwer, false};
+inline constexpr wpis_opcji<bool> op_profil{"op_profil", serwer, false};
+inline constexpr wpis_opcji<bool> op_open{"op_open", serwer, true};
+inline constexpr wpis_opcji<std::string_view> toc_stopka{"toc_stopka", serwer, ""};
+
 }  // namespace dira::opc

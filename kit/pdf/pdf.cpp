@@ -44,7 +44,9 @@ bool write_to(QPDF& pdf, const fs::path& out) {
   {
     QPDFWriter w(pdf, name.c_str());
     w.setStaticID(false);
-    w.setObjectStreamMode(qpdf_o_generate);
+    // Object streams only where the input had them: they need PDF 1.5, and a file rewritten
+    // as 1.4 must stay 1.4 when its information is set afterwards.
+    w.setObjectStreamMode(qpdf_o_preserve);
     w.write();
   }
   std::error_code ec;
