@@ -53,6 +53,21 @@ inline constexpr wpis_opcji<bool> rap_vis{"rap_vis_{}", serwer, true};
 /// A user dictionary as JSON ("{}" its name: s_kat_pkt, s_celpracy ...).
 inline constexpr wpis_opcji<std::string_view> slownik{"{}", serwer, ""};
 
+// --- the WWW tab's land-register browsing ("{}" the user id) ---
+inline constexpr wpis_opcji<bool> www_kw_lok{"www_kw_lok{}", serwer, false};
+inline constexpr wpis_opcji<bool> www_klik1{"www_klik1_{}", serwer, false};
+inline constexpr wpis_opcji<bool> www_klik2{"www_klik2_{}", serwer, false};
+inline constexpr wpis_opcji<bool> www_auto_get{"www_auto_get_{}", serwer, false};
+/// The sections "Pobierz PDF" downloads: one default each, for the dialog and the download
+/// alike (section IV, the mortgages, only when asked for).
+inline constexpr wpis_opcji<bool> www_auto_1o{"www_auto_1o_{}", serwer, true};
+inline constexpr wpis_opcji<bool> www_auto_1sp{"www_auto_1sp_{}", serwer, true};
+inline constexpr wpis_opcji<bool> www_auto_2{"www_auto_2_{}", serwer, true};
+inline constexpr wpis_opcji<bool> www_auto_3{"www_auto_3_{}", serwer, true};
+inline constexpr wpis_opcji<bool> www_auto_4{"www_auto_4_{}", serwer, false};
+/// The tab's panel of downloads and the KW list shown.
+inline constexpr wpis_opcji<bool> www_pdf{"www_pdf{}", serwer, false};
+
 // --- letters of the address list ---
 /// The template the letters were last made from (proposes the file names).
 inline constexpr wpis_opcji<std::string_view> adr_last_sz{"adr_last_sz", projekt, "pismo"};
