@@ -9,6 +9,7 @@
 #include "map/usuwanie.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -74,12 +75,26 @@ std::optional<std::pair<double, double>> kotwica(kit::db::store& db, const kit::
 
 }  // namespace
 
-wynik_edycji_etykiety zapisz_etykiete_mapy(const kontekst& k, const etykieta_edycji& e, double skala, int dodi) {
+wynik_edycji_etykiety zapisz_etykiete_mapy(const kontekst& k, const etykieta_edycji& e, double skala, int dodi,
+                                           const odczyty_obiektow* odczyty) {
   wynik_edycji_etykiety w;
   auto* db = k.Database;
   if (!db || e.id <= 0) return w;
   operacja_wierszy op(*db, "Edycja etykiety", k.lokalnie);
   auto& g = op.grupa();
+  // Checked before anything is written: the label, and its leader line, which the edit lays anew
+  // or deletes.
+  const auto jak_odczytany = [&](int64_t id) {
+    if (!odczyty || obiekt_jak_odczytany(*db, id, odczyty->czas(id))) return true;
+    w.zmieniony = id;
+    return false;
+  };
+  const int64_t id_red = op.ok() ? red_obj_id(k, e.id) : 0;
+  if (op.ok() && (!jak_odczytany(e.id) || (id_red > 0 && !jak_odczytany(id_red)))) {
+    op.blad();
+    op.zakoncz();
+    return {.zmieniony = w.zmieniony};
+  }
   auto et = op.ok() ? db->retrieve("Obj", e.id) : std::nullopt;
   if (!et || !g.przed("Obj", e.id) || !g.od_teraz_nowe("Obj") || !g.od_teraz_nowe("ArchObj")) {
     op.blad();

@@ -16,6 +16,8 @@
 
 namespace dira {
 
+class odczyty_obiektow;
+
 /// A double click on this shape edits its label: a shape of a label layer ("Etykieta...") or a
 /// point shape showing a label.
 bool etykieta_do_edycji(std::string_view warstwa, kit::gis::shape_type typ, std::string_view etykieta);
@@ -39,6 +41,7 @@ struct wynik_edycji_etykiety {
   zmiana_odnosnika odnosnik = zmiana_odnosnika::bez_zmian;
   int64_t id_odnosnika = 0;  ///< the leader line made or laid anew (0 otherwise)
   std::string warstwy;       ///< the layers the deletion of the leader touched, each followed by ","
+  int64_t zmieniony = 0;     ///< refused: the label or its leader stored by someone else since the map read it
   explicit operator bool() const { return ok; }
 };
 
@@ -47,8 +50,10 @@ struct wynik_edycji_etykiety {
 /// anchor to the label's new box, or deleted (archived as removed) when no longer wanted; a new
 /// one (class "Odnosnik", "Odnosnik_ATLAS" on sheet `dodi`) starts at the point object the
 /// label describes (its Ref), at the label's own point for any other object. One operation
-/// ("Edycja etykiety") with its undo group; nothing written when the row is not there.
+/// ("Edycja etykiety") with its undo group; nothing written when the row is not there. With the
+/// map's stamps `odczyty`, a label or leader line stored or deleted by someone else since the
+/// map read it refuses the edit (wynik.zmieniony), nothing written.
 wynik_edycji_etykiety zapisz_etykiete_mapy(const kontekst& k, const etykieta_edycji& e, double skala = 500,
-                                           int dodi = 0);
+                                           int dodi = 0, const odczyty_obiektow* odczyty = nullptr);
 
 }  // namespace dira

@@ -8,6 +8,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/odczyty_obiektow.h"
 #include "model/rekordy.h"
 
 namespace dira {
@@ -46,7 +47,7 @@ void polacz_linki(kit::json::doc& opisowe, const kit::json::doc& graficzne) {
   }
 }
 
-wynik_laczenia_dzialek polacz_dzialki_opis_graf(const kontekst& k) {
+wynik_laczenia_dzialek polacz_dzialki_opis_graf(const kontekst& k, const odczyty_obiektow* odczyty) {
   wynik_laczenia_dzialek w;
   auto* db = k.Database;
   if (!db) return w;
@@ -55,10 +56,13 @@ wynik_laczenia_dzialek polacz_dzialki_opis_graf(const kontekst& k) {
   // stores for a parcel without geometry.
   std::vector<int64_t> opisowe;
   std::map<std::string, std::deque<int64_t>> graficzne;  // by parcel identifier, in row order
+  odczyty_obiektow czytane;  // the stamps as the map read them, else as read here
   {
-    auto c = db->fill_prepare("Obj", "(typ=?) order by id", {std::string(klasa_dzialki)}, "id,x,attr");
+    auto c = db->fill_prepare("Obj", "(typ=?) order by id", {std::string(klasa_dzialki)}, "id,x,attr,time");
     auto r = db->new_record("Obj");
     while (c.fill_one(r)) {
+      const auto czas = odczyty ? odczyty->czas(r.id) : kit::value{};
+      czytane.zapamietaj(r.id, kit::is_null(czas) ? r["Time"] : czas);
       if (tablica_obj(r, "X").size() < 3) {
         opisowe.push_back(r.id);
         continue;
@@ -84,6 +88,11 @@ wynik_laczenia_dzialek polacz_dzialki_opis_graf(const kontekst& k) {
     if (it == graficzne.end() || it->second.empty()) continue;
     const int64_t gid = it->second.front();
     it->second.pop_front();
+    if (const auto z = czytane.pierwszy_zmieniony(*db, {id, gid})) {
+      w.zmieniony = *z;
+      op.blad();
+      break;
+    }
     auto gr = db->retrieve("Obj", gid);
     if (!gr || !g.przed("Obj", id) || !g.przed("Obj", gid)) {
       op.blad();
@@ -128,7 +137,7 @@ wynik_laczenia_dzialek polacz_dzialki_opis_graf(const kontekst& k) {
   }
   if (op.ok() && !g.zamknij()) op.blad();
   w.ok = op.zakoncz();
-  if (!w.ok) w = {};
+  if (!w.ok) w = {.zmieniony = w.zmieniony};
   return w;
 }
 

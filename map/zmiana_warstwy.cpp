@@ -28,6 +28,18 @@ std::vector<int64_t> do_zmiany(kit::db::store& db, const std::vector<int64_t>& i
   return r;
 }
 
+std::vector<int64_t> usuniete_z_projektu(kit::db::store& db, const std::vector<int64_t>& ids) {
+  std::vector<int64_t> r;
+  std::set<int64_t> widziane;
+  for (const int64_t id : ids)
+    if (widziane.insert(id).second && !db.one_field_value("Obj", "id", "id=?", {id})) r.push_back(id);
+  return r;
+}
+
+QString komunikat_pominietych(size_t liczba) {
+  return QString::fromUtf8("Pominięto obiekty usunięte w międzyczasie przez innego użytkownika: %1.").arg(liczba);
+}
+
 namespace {
 
 bool klasa_rejestru(const std::string& t) {
@@ -42,6 +54,7 @@ wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>
   auto* db = k.Database;
   if (!db || nowa.trimmed().isEmpty()) return w;
   const std::string n = nowa.toStdString();
+  w.pominiete = usuniete_z_projektu(*db, ids);
   const auto zmieniane = do_zmiany(*db, ids, nowa);
   if (zmieniane.empty()) return w;
   operacja_wierszy op(*db, nazwa_grupy_zmiany_warstwy, k.lokalnie);
@@ -54,7 +67,10 @@ wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>
   for (const int64_t id : zmieniane) {
     if (!op.ok()) break;
     auto o = db->retrieve("Obj", id);
-    if (!o) continue;
+    if (!o) {
+      w.pominiete.push_back(id);  // deleted while the surveyor was asked
+      continue;
+    }
     const std::string stara = var_txt((*o)["Typ"]);
     int64_t cel = id;
     if (kopia) {

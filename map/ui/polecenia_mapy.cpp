@@ -12,6 +12,8 @@
 #include "map/ui/tgis_frame.h"
 #include "map/ui/warstwy_kryteriow_ui.h"
 #include "map/ui/wlasciciele_dlg.h"
+#include "map/ui/widgety_mapy.h"
+#include "model/odczyty_obiektow.h"
 
 namespace dira {
 
@@ -35,7 +37,14 @@ void dodaj_polecenia_mapy(rejestr_ramek& ramki, uslugi_polecen_mapy u) {
     kontekst k = mapa->mapa().kontekst_mapy();
     k.Database = mapa->mapa().db_map;
     klepsydra kl;
-    if (!polacz_dzialki_opis_graf(k)) {
+    const auto w = polacz_dzialki_opis_graf(k, &mapa->mapa().odczyty());
+    if (w.zmieniony > 0) {
+      toast(msg_obiekt_zmieniony_mapa);
+      mapa->mapa().refresh_one_obj(w.zmieniony);
+      mapa->widgety().GIS->invalidate_whole_map();
+      return;
+    }
+    if (!w) {
       toast("Nie udało się połączyć działek w projekcie.");
       return;
     }

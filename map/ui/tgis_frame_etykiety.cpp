@@ -14,6 +14,7 @@
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_pomoc.h"
 #include "map/wybor.h"
+#include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 
@@ -34,14 +35,30 @@ bool Tgis_frame::etykieta_pod(QPointF ekran) {
   kk.Database = m_db;
   const int dodi = m_mapa->dodi_map;
   const double skala = dodi > 0 ? skala_obj(m_db, dodi) : 500;
-  // A label whose row is gone has nothing to edit.
+  // A label whose row is gone has nothing to edit; one someone else deleted leaves the map.
   auto e = czytaj_etykiete_mapy(kk, id, skala);
-  if (!e) return true;
+  if (!e) {
+    if (!kit::is_null(m_mapa->odczyty().czas(id))) {
+      toast(msg_obiekt_zmieniony_mapa);
+      m_mapa->refresh_one_obj(id);
+      GIS->invalidate_whole_map();
+    }
+    return true;
+  }
   Ttxt_dlg d(this);
   d.ustaw(*e);
   if (d.exec() != QDialog::Accepted && !d.ok) return true;
   *e = d.odczytaj(*e);
-  const auto w = zapisz_etykiete_mapy(kk, *e, skala, dodi);
+  const auto w = zapisz_etykiete_mapy(kk, *e, skala, dodi, &m_mapa->odczyty());
+  if (w.zmieniony > 0) {
+    // The edit is not stored: the map shows the label (or its leader) as the other left it.
+    toast(msg_obiekt_zmieniony_mapa);
+    GIS->stop_render();
+    m_mapa->refresh_one_obj(w.zmieniony);
+    if (w.zmieniony != id) m_mapa->refresh_one_obj(id);
+    GIS->invalidate_whole_map();
+    return true;
+  }
   if (!w) {
     toast("Nie udało się zapisać etykiety w projekcie.");
     return true;

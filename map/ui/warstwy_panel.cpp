@@ -973,8 +973,15 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
       ksztalty.emplace_back(v, s.uid());
     });
   }
+  // What someone else deleted meanwhile leaves the map, and the surveyor is told how much.
+  const auto pominiete = [&](const std::vector<int64_t>& gone) {
+    if (gone.empty()) return;
+    for (const int64_t id : gone) f.mapa().refresh_one_obj(id);
+    toast(komunikat_pominietych(gone.size()).toStdString());
+    f.widgety().GIS->invalidate_whole_map();
+  };
   const auto zmieniane = do_zmiany(*db, ids, *cel);
-  if (zmieniane.empty()) return;
+  if (zmieniane.empty()) return pominiete(usuniete_z_projektu(*db, ids));
   const QString q = pytanie_zmiany_warstwy(*cel, kopia);
   const bool tak = f.powloka().pytanie ? f.powloka().pytanie(q)
                              : QMessageBox::question(&f, QStringLiteral("Dira"), q, QMessageBox::Yes | QMessageBox::No) ==
@@ -984,7 +991,7 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
   f.widgety().GIS->stop_render();
   kontekst k = f.mapa().kontekst_mapy();
   k.Database = db;
-  const auto w = zmien_warstwe(k, zmieniane, *cel, kopia, f.mapa().dodi_map, &f.mapa().odczyty());
+  const auto w = zmien_warstwe(k, ids, *cel, kopia, f.mapa().dodi_map, &f.mapa().odczyty());
   if (w.zmieniony > 0) {
     toast(msg_obiekt_zmieniony_mapa);
     f.mapa().refresh_one_obj(w.zmieniony);
@@ -1011,6 +1018,7 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
   f.layers_do_akt_combo();
   if (auto* l = f.widgety().GIS->scene().get(*cel)) f.widgety().GIS_ControlLegend1->set_selected_layer(l);
   f.widgety().GIS->invalidate_whole_map();
+  pominiete(w.pominiete);
 }
 
 void Twarstwy_panel::read_style(int64_t id) {

@@ -1,17 +1,21 @@
 // The map's editing tools and another surveyor's change: a vertex edit, a move, a rotation, a
-// deletion, a topology repair and a change of layer of an object someone else stored (or
-// deleted) since the map read it are refused, nothing written; the map then reads the object
-// again and the same edit goes through. An object nobody else touched is stored, and again
-// after the tool's own save. On the project file and, as "Serwer/", on a served copy, the
-// other surveyor on a connection of their own.
+// deletion, a topology repair, a change of layer, a label's edit and the join of descriptive
+// and graphic parcels over an object someone else stored (or deleted) since the map read it
+// are refused, nothing written; the map then reads the object again and the same edit goes
+// through. An object nobody else touched is stored, and again after the tool's own save. A
+// change of layer skips what someone else deleted and moves the rest. On the project file and,
+// as "Serwer/", on a served copy, the other surveyor on a connection of their own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 
 #include "common/konwersje.h"
+#include "map/edycja_etykiet.h"
+#include "map/laczenie_dzialek.h"
 #include "map/mapa_projektu.h"
 #include "map/naprawa.h"
 #include "map/przeksztalcenia.h"
@@ -28,14 +32,24 @@ using V = std::vector<double>;
 constexpr double M = 1e20;
 const QString dzialki = QStringLiteral("EGB_DzialkaEwidencyjna");
 
-enum class narzedzie { wierzcholek, wierzcholek_sasiada, przesuniecie, obrot, usuniecie, naprawa, zmiana_warstwy };
+enum class narzedzie {
+  wierzcholek,
+  wierzcholek_sasiada,
+  przesuniecie,
+  obrot,
+  usuniecie,
+  naprawa,
+  zmiana_warstwy,
+  etykieta,
+  laczenie
+};
 enum class inny { nic, zmienil, usunal };
 
 struct przypadek {
   const char* nazwa;
   narzedzie n;
   inny i;
-  bool czyj_sasiad;  ///< the other surveyor works on the neighbour B, not on the edited A
+  bool czyj_sasiad;  ///< the other surveyor works on the neighbour B (a label's leader line), not on A
 };
 
 const przypadek przypadki[] = {
@@ -56,15 +70,21 @@ const przypadek przypadki[] = {
     {"naprawa topologii, inny zmienił", narzedzie::naprawa, inny::zmienil, false},
     {"zmiana warstwy, nikt inny", narzedzie::zmiana_warstwy, inny::nic, false},
     {"zmiana warstwy, inny zmienił", narzedzie::zmiana_warstwy, inny::zmienil, false},
+    {"etykieta, nikt inny", narzedzie::etykieta, inny::nic, false},
+    {"etykieta, inny zmienił", narzedzie::etykieta, inny::zmienil, false},
+    {"etykieta, inny usunął", narzedzie::etykieta, inny::usunal, false},
+    {"etykieta, inny zmienił jej odnośnik", narzedzie::etykieta, inny::zmienil, true},
+    {"połączenie działek, nikt inny", narzedzie::laczenie, inny::nic, false},
+    {"połączenie działek, inny zmienił działkę graficzną", narzedzie::laczenie, inny::zmienil, false},
 };
 
 class ZmianaInnego : public dira::test::maly_projekt {
  protected:
-  int64_t dzialka(const V& x, const V& y) {
+  int64_t dzialka(const V& x, const V& y, const std::string& attr = "{}") {
     auto r = m_db->new_record("Obj");
     r["Typ"] = "EGB_DzialkaEwidencyjna";
     r["Visible"] = true;
-    r["Attr"] = "{}";
+    r["Attr"] = attr;
     dira::ustaw_tablice_obj(r, "X", x);
     dira::ustaw_tablice_obj(r, "Y", y);
     return m_db->add("Obj", r);
@@ -84,9 +104,31 @@ class ZmianaInnego : public dira::test::maly_projekt {
     }
     return out;
   }
+  /// The shape of object `id` on whichever layer shows it.
   gis::shape* shp(int64_t id) {
-    auto* l = static_cast<gis::vector_layer*>(m_map.get(dzialki));
-    return l ? l->find_first({.where = "id_obj=" + std::to_string(id)}) : nullptr;
+    for (auto* l : m_map.layers())
+      if (l->is_vector() && static_cast<gis::vector_layer*>(l)->find_field("id_obj") >= 0)
+        if (auto* s = static_cast<gis::vector_layer*>(l)->find_first({.where = "id_obj=" + std::to_string(id)})) return s;
+    return nullptr;
+  }
+  /// A label "12/3" at (5 N, 5 E) and its leader line.
+  std::pair<int64_t, int64_t> etykieta_z_odnosnikiem() {
+    auto e = m_db->new_record("Obj");
+    e["Typ"] = "Etykieta";
+    e["Visible"] = true;
+    e["Etykieta"] = "12/3";
+    e["Align"] = int64_t{1};
+    e["Size"] = int64_t{18};
+    dira::ustaw_tablice_obj(e, "X", {M, 0, 5});
+    dira::ustaw_tablice_obj(e, "Y", {M, 0, 5});
+    const int64_t id = m_db->add("Obj", e);
+    auto o = m_db->new_record("Obj");
+    o["Typ"] = "Odnosnik";
+    o["Visible"] = true;
+    o["Redakcja"] = id;
+    dira::ustaw_tablice_obj(o, "X", {M, 2, 4, 5});
+    dira::ustaw_tablice_obj(o, "Y", {M, 2, 4, 5});
+    return {id, m_db->add("Obj", o)};
   }
 
   /// Runs the tool on parcel `a` as the map frame does (the vertex at the corner (10 N, 10 E)
@@ -156,6 +198,24 @@ class ZmianaInnego : public dira::test::maly_projekt {
         if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
         return w.zmieniony;
       }
+      case narzedzie::etykieta: {
+        // The dialog's text with "a" added; a label gone from the project is saved as the map had it.
+        auto e = dira::czytaj_etykiete_mapy(m_k, a).value_or(dira::etykieta_edycji{.id = a});
+        e.etykieta += "a";
+        const auto w = dira::zapisz_etykiete_mapy(m_k, e, 500, 0, odczyty);
+        zapisane = w.ok;
+        for (const int64_t id : {a, w.id_odnosnika})
+          if (w.ok && id > 0) m_mapa.refresh_one_obj(id);
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        return w.zmieniony;
+      }
+      case narzedzie::laczenie: {
+        const auto w = dira::polacz_dzialki_opis_graf(m_k, odczyty);
+        zapisane = w.ok && w.polaczone > 0;
+        if (w.ok) m_mapa.wczytaj_mape(m_k, 0);  // as the window opens the project again
+        if (w.zmieniony > 0) m_mapa.refresh_one_obj(w.zmieniony);
+        return w.zmieniony;
+      }
     }
     return 0;
   }
@@ -169,10 +229,22 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
     SCOPED_TRACE(p.nazwa);
     ASSERT_TRUE(m_db->execute("delete from Obj"));
     // Parcel A west of easting 10, B east of it: their common vertex (10 N, 10 E).
-    // For the repair A crosses itself: its corners in the order of a bow tie.
-    const int64_t a = p.n == narzedzie::naprawa ? dzialka({M, 1, 0, 10, 0, 10, 0}, {M, 1, 0, 0, 10, 10, 0})
-                                                : dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
-    const int64_t b = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+    // For the repair A crosses itself: its corners in the order of a bow tie. For the join A is
+    // the graphic half of a parcel whose descriptive half has no geometry (not on the map). For
+    // a label A is the label, B its leader line.
+    const std::string idd = R"({"idDzialki":"1.0001.12/3"})";
+    int64_t a = 0, b = 0;
+    if (p.n == narzedzie::etykieta) {
+      std::tie(a, b) = etykieta_z_odnosnikiem();
+    } else {
+      a = p.n == narzedzie::naprawa ? dzialka({M, 1, 0, 10, 0, 10, 0}, {M, 1, 0, 0, 10, 10, 0})
+                                    : dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0}, idd);
+      b = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+    }
+    if (p.n == narzedzie::laczenie) {
+      const int64_t opisowa = dzialka({}, {}, idd);
+      ASSERT_TRUE(m_db->update_field("Obj", opisowa, "Visible", false));
+    }
     m_mapa.wczytaj_mape(m_k, 0);
     const int64_t cel = p.czyj_sasiad ? b : a;
     if (p.i != inny::nic) {
@@ -185,7 +257,12 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
       } else {
         auto r = db2->retrieve("Obj", cel);
         ASSERT_TRUE(r);
-        dira::ustaw_tablice_obj(*r, "Y", {M, 1, 30, 30, 40, 40, 30});  // moved 30 m east
+        // Moved east so that it starts at easting 30.
+        auto y = dira::tablica_obj(*r, "Y");
+        ASSERT_GE(y.size(), 3u);
+        const double od = *std::min_element(y.begin() + 2, y.end());
+        for (size_t i = 2; i < y.size(); ++i) y[i] += 30 - od;
+        dira::ustaw_tablice_obj(*r, "Y", y);
         ASSERT_TRUE(db2->update("Obj", *r));
       }
     }
@@ -196,7 +273,8 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
       EXPECT_TRUE(zapisane);
       EXPECT_EQ(zmieniony, 0);
       EXPECT_NE(wszystko(), przed);
-      if (p.n == narzedzie::usuniecie || p.n == narzedzie::naprawa) continue;  // nothing left to do
+      if (p.n == narzedzie::usuniecie || p.n == narzedzie::naprawa || p.n == narzedzie::laczenie)
+        continue;  // nothing left to do
       // The map took its own save's stamps: the next edit of the object is no conflict.
       const int64_t znowu = wykonaj(p.n, a, zapisane);
       EXPECT_TRUE(zapisane) << "a second edit of one's own change";
@@ -214,11 +292,61 @@ TEST_F(ZmianaInnego, TheToolsRefuseAnObjectStoredByAnotherSinceTheMapReadItAndSt
     auto* s = shp(cel);
     ASSERT_TRUE(s);
     EXPECT_NEAR(s->bounds().xmin, 30, 1e-9);
-    if (!p.czyj_sasiad) EXPECT_NEAR(s->get_point(0, 2).x, 40, 1e-9) << "the refused edit is not on the map";
+    if (!p.czyj_sasiad && s->type() == gis::shape_type::polygon)
+      EXPECT_NEAR(s->get_point(0, 2).x, 40, 1e-9) << "the refused edit is not on the map";
     // Read again, the same edit over the other's change is stored.
     const int64_t znowu = wykonaj(p.n, a, zapisane);
     EXPECT_TRUE(zapisane) << "after the map read the object again";
     EXPECT_EQ(znowu, 0);
+  }
+}
+
+// What the other surveyor deleted after the map read it is skipped by a change of layer, not
+// refused: the rest is moved (or copied), the deleted ones named for the message and gone from
+// the map; with nothing left, nothing is written.
+TEST_F(ZmianaInnego, AChangeOfLayerSkipsWhatAnotherDeletedAndChangesTheRest) {
+  const struct {
+    const char* nazwa;
+    bool kopia;
+    bool usun_a, usun_b;
+    size_t przeniesione;  // objects of "Moje notatki" afterwards
+  } przypadki[] = {
+      {"przeniesienie, nikt inny", false, false, false, 2},
+      {"przeniesienie, inny usunął jeden", false, true, false, 1},
+      {"kopia, inny usunął jeden", true, true, false, 1},
+      {"przeniesienie, inny usunął oba", false, true, true, 0},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    ASSERT_TRUE(m_db->execute("delete from Obj"));
+    const int64_t a = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
+    const int64_t b = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
+    m_mapa.wczytaj_mape(m_k, 0);
+    std::vector<int64_t> usuniete;
+    {
+      auto db2 = drugie_polaczenie();
+      ASSERT_TRUE(db2);
+      for (const auto& [id, usun] : {std::pair{a, p.usun_a}, std::pair{b, p.usun_b}})
+        if (usun) {
+          ASSERT_TRUE(db2->remove("Obj", id));
+          usuniete.push_back(id);
+        }
+    }
+    const std::string przed = wszystko();
+    const auto w = dira::zmien_warstwe(m_k, {a, b, a}, QStringLiteral("Moje notatki"), p.kopia, 0, &m_mapa.odczyty());
+    EXPECT_EQ(w.zmieniony, 0) << "skipped, not refused";
+    EXPECT_EQ(w.pominiete, usuniete);
+    EXPECT_EQ(w.obiekty.size(), p.przeniesione);
+    EXPECT_EQ(w.zapisane, p.przeniesione > 0);
+    if (p.przeniesione == 0) EXPECT_EQ(wszystko(), przed) << "nothing to change, nothing written";
+    const auto t = m_db->execute_list("select count(*) from Obj where typ='Moje notatki'");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(dira::var_int(t->rows[0][0]), static_cast<int64_t>(p.przeniesione));
+    if (!p.kopia)
+      for (const int64_t id : {a, b})
+        if (!std::count(usuniete.begin(), usuniete.end(), id)) EXPECT_EQ(dira::var_txt(wiersz("Obj", id)["Typ"]), "Moje notatki");
+    for (const int64_t id : w.pominiete) m_mapa.refresh_one_obj(id);
+    for (const int64_t id : usuniete) EXPECT_EQ(shp(id), nullptr) << id << " is gone from the map";
   }
 }
 

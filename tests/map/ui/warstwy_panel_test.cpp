@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "common/konwersje.h"
+#include "common/session.h"
 #include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/sources.h"
 #include "kit/net/local_server.h"
@@ -126,6 +127,56 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
   EXPECT_EQ(lista[0].nazwa, "Zmiana warstwy obiektów");
   dira::przywroc_grupe(f.mapa(), lista[0].id);
   EXPECT_EQ(dira::var_txt(wiersz("Obj", b1)["Typ"]), "EGB_Budynek");
+}
+
+// Two buildings selected, one deleted meanwhile by another surveyor: the other is moved, the
+// deleted one leaves the map, and the surveyor is told how many were skipped.
+TEST_F(PanelWarstw, AMoveSkipsWhatAnotherSurveyorDeletedAndSaysHowMany) {
+  const int64_t b1 = kwadrat("EGB_Budynek", 2, 2), b2 = kwadrat("EGB_Budynek", 30, 30);
+  dira::Tgis_frame f;
+  otworz(f);
+  auto* p = dira::panel_warstw(f);
+  ASSERT_TRUE(p);
+  f.zarejestruj({.pytanie = [](const QString&) { return true; }});
+  p->wybor = [](const QString&, const QStringList&, int) { return std::optional<QString>("EGB_DzialkaEwidencyjna"); };
+  std::vector<std::string> komunikaty;
+  dira::session().toast = [&](std::string_view t) { komunikaty.emplace_back(t); };
+  auto* bud = static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_Budynek"));
+  ASSERT_TRUE(bud);
+  bud->for_each([](const kit::gis::shape& s) { const_cast<kit::gis::shape&>(s).set_selected(true); });
+  ASSERT_TRUE(drugie_polaczenie()->remove("Obj", b2));
+
+  p->zmiana_warstwy_obiektu(false);
+  dira::session().toast = nullptr;
+  // The project has no TERYT number: the new identity's message comes first.
+  EXPECT_EQ(komunikaty, (std::vector<std::string>{"BRAK NUMERU TERYT!",
+                                                  "Pominięto obiekty usunięte w międzyczasie przez innego użytkownika: 1."}));
+  EXPECT_EQ(dira::var_txt(wiersz("Obj", b1)["Typ"]), "EGB_DzialkaEwidencyjna");
+  EXPECT_FALSE(m_db->retrieve("Obj", b2).has_value());
+  EXPECT_EQ(bud->count(), 0u) << "the moved building left its layer, the deleted one the map";
+  auto* dz = static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  ASSERT_TRUE(dz);
+  EXPECT_EQ(dz->count(), 1u);
+
+  // Both gone: nothing to move, the same message with their number, nothing written.
+  const int64_t b3 = kwadrat("EGB_Budynek", 50, 50), b4 = kwadrat("EGB_Budynek", 70, 70);
+  f.wczytaj_mape(m_db.get(), 0);
+  bud = static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_Budynek"));
+  ASSERT_TRUE(bud);
+  bud->for_each([](const kit::gis::shape& s) { const_cast<kit::gis::shape&>(s).set_selected(true); });
+  {
+    auto db2 = drugie_polaczenie();
+    ASSERT_TRUE(db2->remove("Obj", b3));
+    ASSERT_TRUE(db2->remove("Obj", b4));
+  }
+  const size_t undo = m_db->execute_list("select id from Undo")->rows.size();
+  komunikaty.clear();
+  dira::session().toast = [&](std::string_view t) { komunikaty.emplace_back(t); };
+  p->zmiana_warstwy_obiektu(false);
+  dira::session().toast = nullptr;
+  EXPECT_EQ(komunikaty, (std::vector<std::string>{"Pominięto obiekty usunięte w międzyczasie przez innego użytkownika: 2."}));
+  EXPECT_EQ(bud->count(), 0u);
+  EXPECT_EQ(m_db->execute_list("select id from Undo")->rows.size(), undo);
 }
 
 TEST_F(PanelWarstw, TheListSwitchAndTheStyleBar) {
