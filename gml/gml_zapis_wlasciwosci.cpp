@@ -246,7 +246,8 @@ int pisarz::klasouzytki() {
     linia("<egb:EGB_Klasouzytek>");
     for (const auto& [c, n] : {std::pair{czesc_klasy::ofu, czlon_rej::ofu}, {czesc_klasy::ozu, czlon_rej::ozu},
                                {czesc_klasy::ozk, czlon_rej::ozk}})
-      if (auto v = tekst_attr(nazwa_klasy(c, d))) {
+      // An empty code (land not classified) is no value of the code list: the element goes.
+      if (auto v = tekst_attr(nazwa_klasy(c, d)); v && !v->empty()) {
         const std::string& e = nazwa_rej(n, true);
         linia("<egb:" + e + ">" + koduj_xml(*v) + "</egb:" + e + ">");
       }

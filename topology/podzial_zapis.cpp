@@ -11,6 +11,7 @@
 #include "common/json_attr.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
+#include "common/mapa_warstwy.h"
 #include "kit/db/store.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
@@ -60,13 +61,13 @@ bool geometria(const gis::shape& s, kit::db::record& r, bool zaok) {
 
 double dl(double ax, double ay, double bx, double by) { return std::hypot(bx - ax, by - ay); }
 
-/// p lies on the segment a-b within 5 mm.
-bool na_odcinku(double px, double py, double ax, double ay, double bx, double by) {
+/// p lies on the segment a-b within `tol` metres.
+bool na_odcinku(double px, double py, double ax, double ay, double bx, double by, double tol = 0.005) {
   const double l = dl(ax, ay, bx, by);
   if (l <= 0) return false;
   const double t = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / (l * l);
   if (t <= 0 || t >= 1) return false;
-  return dl(ax + t * (bx - ax), ay + t * (by - ay), px, py) < 0.005;
+  return dl(ax + t * (bx - ax), ay + t * (by - ay), px, py) < tol;
 }
 
 /// The rows of a class whose shape's box holds a point, read once per class.
@@ -94,6 +95,62 @@ class szukajka {
   std::vector<std::pair<int64_t, gis::extent>> m_pudla;
 };
 
+/// The project's own layers as the map the save reads the boundary points and contours from.
+/// The main map does not hold the boundary points this save has just stored (nor a layer the
+/// surveyor left off it), and every vertex of a new parcel must get its point. Each class is
+/// read once, when first asked for; `zapomnij` drops it after rows of it were added.
+class mapa_zapisu final : public mapa_uslugi, public mapa_warstwy {
+ public:
+  explicit mapa_zapisu(kit::db::store& db) : m_db(db) {}
+
+  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override {
+    const auto s = dira::obj_to_shp(obj);
+    if (!s) return std::nullopt;
+    return ksztalt(*s);
+  }
+  void refresh_layer(std::string_view, int) override {}
+  void refresh_one_obj(int64_t) override {}
+  std::vector<int64_t> zaznaczone(std::string_view) override { return {}; }
+  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override {
+    auto it = m_warstwy.find(std::string(layer));
+    if (it == m_warstwy.end()) it = m_warstwy.emplace(std::string(layer), wczytaj(std::string(layer))).first;
+    if (!it->second) return std::nullopt;
+    const gis::extent b{box.xmin, box.ymin, box.xmax, box.ymax};
+    std::vector<ksztalt_warstwy> w;
+    for (const auto& o : *it->second)
+      if (o.zasieg.meets(b)) w.push_back(o.k);
+    return w;
+  }
+  void zapomnij(const std::string& typ) { m_warstwy.erase(typ); }
+
+ private:
+  struct obiekt {
+    gis::extent zasieg;
+    ksztalt_warstwy k;
+  };
+  static ksztalt_mapy ksztalt(const gis::shape& s) {
+    ksztalt_mapy k;
+    k.linia = s.type() == gis::shape_type::line;
+    for (int c = 0; c < s.part_count(); ++c) {
+      auto& czesc = k.czesci.emplace_back();
+      for (int i = 0; i < s.part_size(c); ++i) czesc.push_back({s.get_point(c, i).x, s.get_point(c, i).y});
+    }
+    return k;
+  }
+  /// Nothing for a class without rows: the map has no such layer.
+  std::optional<std::vector<obiekt>> wczytaj(const std::string& typ) {
+    std::vector<obiekt> w;
+    auto kursor = m_db.fill_prepare("Obj", "typ=?", {typ}, "id,typ,x,y");
+    kit::db::record r;
+    while (kursor.fill_one(r))
+      if (const auto s = dira::obj_to_shp(r)) w.push_back({s->bounds(), {r.id, ksztalt(*s)}});
+    if (w.empty()) return std::nullopt;
+    return w;
+  }
+  kit::db::store& m_db;
+  std::map<std::string, std::optional<std::vector<obiekt>>> m_warstwy;
+};
+
 }  // namespace
 
 bool wstaw_wierzcholek(std::vector<double>& x, std::vector<double>& y, double px, double py, double ax, double ay,
@@ -110,7 +167,8 @@ bool wstaw_wierzcholek(std::vector<double>& x, std::vector<double>& y, double px
       const auto na_starym = [&](double qx, double qy) {
         return pkt_rowne(qx, qy, ax, ay) || pkt_rowne(qx, qy, bx, by) || na_odcinku(qx, qy, ax, ay, bx, by);
       };
-      if (na_starym(ux, uy) && na_starym(vx, vy) && na_odcinku(px, py, ux, uy, vx, vy) && !pkt_rowne(px, py, ux, uy) &&
+      // A new point is rounded to 1 cm, which moves it up to 7 mm off the segment it lies on.
+      if (na_starym(ux, uy) && na_starym(vx, vy) && na_odcinku(px, py, ux, uy, vx, vy, 0.01) && !pkt_rowne(px, py, ux, uy) &&
           !pkt_rowne(px, py, vx, vy)) {
         nx.push_back(px);
         ny.push_back(py);
@@ -210,10 +268,21 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
     }
   const kodek_obj kod(k.gml2021);
   const auto krok = [&](int n) { return !o.po_kroku || o.po_kroku(n); };
+  mapa_zapisu mapa(*db);
+  kontekst km = k;
+  km.mapa = &mapa;
   operacja_wierszy op(*db, nazwa_grupy_podzialu, k.lokalnie);
   // The survey points first, as the points tab stores them.
   punkty_do_zakladki(k, op, punkty, znacznik_czasu(), w.punkty);
-  // 1. The new boundary points.
+  // 1. The new boundary points, in the namespace of the parcels they divide: without it (a
+  // project with no TERYT code) they had none, and the GML writer leaves such a point out.
+  std::string przestrzen;
+  for (const auto& n : dzialki)
+    if (const auto g = db->one_field_value("Obj", "GML_Id", "id=?", {n.id_old_dz})) {
+      const std::string t = var_txt(*g);
+      if (t.starts_with("PL")) przestrzen = t.substr(0, t.find('_'));
+      break;
+    }
   for (const auto& p : punkty) {
     if (!op.ok()) break;
     auto r = db->new_record("Obj");
@@ -221,6 +290,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
     r["Kod"] = std::string("EGPGN");
     r["Visible"] = true;
     r["Attr"] = std::string("{}");
+    if (!przestrzen.empty()) r["GML_Id"] = przestrzen + "_";
     nowy_gml_id(k, r);
     auto attr = kol_json(r, "Attr");
     if (!attr) attr = kit::json::doc::object();
@@ -236,6 +306,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
     w.nowe_punkty.push_back(id);
   }
   if (op.ok() && !krok(1)) op.blad();
+  mapa.zapomnij(klasa_punktu);
   if (!w.nowe_punkty.empty()) w.warstwy += std::string(klasa_punktu) + "|";
 
   // 2. The new parcels, each from its divided parcel's row.
@@ -272,9 +343,9 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
       op.blad();
       break;
     }
-    dz_przypisz_pkt_gr(k, r);
+    dz_przypisz_pkt_gr(km, r);
     dz_pow_z_geometrii(r, "ha", o.epsg);
-    dz_rozlicz_klu(k, r, true, o.epsg);
+    dz_rozlicz_klu(km, r, true, o.epsg);
     const int64_t id = db->add("Obj", r);
     if (id <= 0) op.blad();
     n.id_new_dz = id;
@@ -328,7 +399,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
         }
         ustaw_tablice_obj(*r, "X", x);
         ustaw_tablice_obj(*r, "Y", y);
-        if (dzialki_typ) dz_przypisz_pkt_gr(k, *r);
+        if (dzialki_typ) dz_przypisz_pkt_gr(km, *r);
         if (!db->update("Obj", *r)) {
           op.blad();
           return;

@@ -311,6 +311,8 @@ TEST(EksportGml, LandUseClassesOfAParcel) {
            {"powierzchnia_1", "0.2097"},
            {"EGB_Klasouzytek_2", ""},
            {"OFU_2", "B"},
+           {"OZU_2", ""},  // land not classified: the parcel's class settlement stores empty codes
+           {"OZK_2", ""},
            {"powierzchnia_2", "0.1613"}});
   EXPECT_NE(m.eksport().find("<egb:klasouzytek>\n<egb:EGB_Klasouzytek>\n<egb:OFU>R</egb:OFU>\n<egb:OZU>R</egb:OZU>\n"
                              "<egb:powierzchnia uom=\"ha\">0.2097</egb:powierzchnia>\n</egb:EGB_Klasouzytek>\n"

@@ -1,7 +1,8 @@
 // Storing a division of a generated 2021 project: new parcels and points, one archive copy per
 // divided parcel, neighbour and contour, one version per building standing on two divided
 // parcels; a failure in the last step leaves the project as it was; the new vertices of several
-// points on one old segment; the points tab without a second point of one number.
+// points on one old segment; the points tab without a second point of one number; the project
+// after the save written by the GML writer, valid by the schemas and consistent by check_gml.py.
 
 #include "topology/podzial_zapis.h"
 
@@ -9,16 +10,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "gml/gml_zapis.h"
+#include "gml/gml_zapis_schemat.h"
+#include "kit/io/process.h"
 #include "kit/json/doc.h"
+#include "kit/memtable/table.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "registers/projekt_gml.h"
+#include "model/xsd_schema.h"
 #include "support/test_support.h"
+#include "support/walidacja_gml.h"
 
 namespace gis = kit::gis;
 
@@ -176,6 +185,7 @@ TEST(WstawWierzcholek, EveryPointOnAnOldSegmentGoesInBetweenTheVerticesEnclosing
       {"one point", {{0, 4}}, {1e20, 1, 0, 4, 10, 10, 0, 0}},
       {"two points, the far one first", {{0, 7}, {0, 3}}, {1e20, 1, 0, 3, 7, 10, 10, 0, 0}},
       {"a point off the segment", {{1, 4}}, {1e20, 1, 0, 10, 10, 0, 0}},
+      {"a point rounded to 1 cm, 7 mm off the segment", {{0.007, 4}}, {1e20, 1, 0, 4, 10, 10, 0, 0}},
   };
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.nazwa);
@@ -244,4 +254,78 @@ TEST_F(ZapisPodzialu, AGoneDividedParcelMakesNoParcelAndTheLayerSaveGivesGmlIden
   const auto nowe = std::count_if(w.nowe_dzialki.begin(), w.nowe_dzialki.end(), [](int64_t i) { return i > 0; });
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna' or typ is null or typ=''"),
             przed - 1 - static_cast<int64_t>(inne.size()) + nowe);
+}
+
+TEST_F(ZapisPodzialu, TheDividedProjectWrittenAsGmlIsValidAndEveryVertexHasItsBoundaryPoint) {
+  // The context has no main map: the save must find the points it has just stored (which no map
+  // holds yet) and the contours in the project itself. The cut runs across two neighbouring
+  // parcels and stays inside the unit: a new point on the unit's own outline, rounded to 1 cm,
+  // leaves it by up to 7 mm, which the unit's outline does not follow.
+  auto dz = dira::warstwa_dzialek(k);
+  const auto j = p->db().execute_list("select id from Obj where typ='EGB_JednostkaEwidencyjna'");
+  ASSERT_EQ(j->rows.size(), 1u);
+  const auto jednostka = dira::obj_to_shp(*p->db().retrieve("Obj", dira::var_int(j->rows[0][0])));
+  std::vector<const gis::shape*> dzialki;
+  dz->for_each([&](const gis::shape& s) { dzialki.push_back(&s); });
+  gis::vector_layer tnace;
+  for (const auto* a : dzialki) {
+    for (const auto* b : dzialki) {
+      if (a == b || !a->relate(*b, "****1****")) continue;
+      const gis::point c1 = a->centroid(), c2 = b->centroid();
+      gis::shape l(gis::shape_type::line);
+      l.add_part();
+      l.add_point({c1.x - (c2.x - c1.x), c1.y - (c2.y - c1.y)});
+      l.add_point({c2.x + (c2.x - c1.x), c2.y + (c2.y - c1.y)});
+      if (!l.within(*jednostka)) continue;
+      tnace.add_shape(l, false);
+      break;
+    }
+    if (tnace.count() > 0) break;
+  }
+  ASSERT_EQ(tnace.count(), 1);
+  dira::opcje_podzialu o;
+  o.epsg = "2178";
+  auto r = dira::podziel(*dz, tnace, o, dira::dane_z_projektu(k));
+  ASSERT_GE(r.dzialki.size(), 4u);
+  ASSERT_FALSE(r.punkty.empty());
+  const auto numery = dira::zanumeruj("P1", r.punkty.size());
+  for (size_t i = 0; i < r.punkty.size(); ++i) r.punkty[i].nr = (*numery)[i];
+  dira::opcje_zapisu_podzialu z;
+  z.epsg = "2178";
+  ASSERT_TRUE(dira::zapisz_jako_gml(k, r.dzialki, r.punkty, z).zapisano);
+
+  kit::mem::table t;
+  dira::wczytaj_all_xsd(t, "/nonexistent", dira::test::shared_data("datafolder"));
+  const auto schemat = dira::schemat_zapisu::z_txsd(t);
+  dira::opcje_zapisu_gml g;
+  g.epsg = "2178";
+  g.usuniete = false;  // the file as the project stands now: no ended or archived versions
+  g.archiwalne = false;
+  const auto plik = dir / "po_podziale.gml";
+  const auto w = dira::zapisz_gml(p->db(), schemat, plik, g);
+  ASSERT_TRUE(w.ok) << w.szczegoly;
+  EXPECT_EQ(w.pominiete_obiekty, 0);
+  for (const auto& uw : w.uwagi) ADD_FAILURE() << uw.klasa << " " << uw.gml_id << " " << uw.element << " " << uw.wartosc;
+
+  const auto x = dira::test::sprawdz_xmllint(plik);
+  if (x.uruchomiona) EXPECT_TRUE(x.ok) << x.bledy;
+  // The checker resolves "#id" references; the writer names the target's gml:id bare.
+  const auto do_sprawdzenia = dir / "odwolania.gml";
+  dira::test::write_file(do_sprawdzenia, std::regex_replace(dira::test::read_file(plik),
+                                                            std::regex(R"re(xlink:href="([^#u"][^"]*)")re"),
+                                                            R"(xlink:href="#$1")"));
+  const auto py = kit::io::find_program("python3");
+  ASSERT_TRUE(py);
+  const auto c = kit::io::run(*py, {(dira::test::shared_dir() / "tools" / "check_gml.py").string(), do_sprawdzenia.string()},
+                              std::chrono::minutes(2), true);
+  // The new parcels tile the unit, every vertex of a new parcel and of a neighbour that got a
+  // new vertex has its boundary point, no point is stored twice, every reference resolves and
+  // the classes sum to the area. Only a new parcel's area may differ from its plane area: it is
+  // reduced for the grid's distortion, which the generator's own parcels are not.
+  ASSERT_NE(c.out.find("ERRORS:"), std::string::npos) << c.out << c.err;
+  std::istringstream bledy(c.out.substr(c.out.find("ERRORS:")));
+  std::string linia;
+  std::getline(bledy, linia);
+  while (std::getline(bledy, linia))
+    EXPECT_TRUE(linia.find("area mismatch") != std::string::npos && linia.find(".X") != std::string::npos) << linia;
 }
