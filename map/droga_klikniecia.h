@@ -39,6 +39,8 @@ struct lista_dzialek_klik {
   virtual void przejdz_do(int64_t id) = 0;
   /// The parcels marked in the list, in the order they were marked.
   virtual std::vector<int64_t> zaznaczone() const { return {}; }
+  /// Reloads the list from the project, after an operation that made or ended parcels.
+  virtual void zaladuj() {}
 };
 /// The register extract of a parcel.
 struct panel_wypisu_klik {

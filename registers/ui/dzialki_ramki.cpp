@@ -87,6 +87,7 @@ class panele_rejestrow_na_mapie : public QObject,
   bool otwarta() const override { return m_r.kontekst->db != nullptr; }
   void przejdz_do(int64_t id) override { m_r.dzialki->przejdz_do(id); }
   std::vector<int64_t> zaznaczone() const override { return m_r.dzialki->zaznaczone_id(); }
+  void zaladuj() override { m_r.dzialki->load(); }
   void ustaw_dzialke(int64_t id) override {
     if (auto* p = m_r.kontekst->panel_wypisu()) p->ustaw_dzialke(static_cast<int32_t>(id), true);
   }

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -514,6 +515,12 @@ void Tpodzial_dlg::BitBtn1Click() {
       }
       f->wczytaj_styl("Dira");
       f->przerysuj();
+      // The parcel list holds the new parcels, on the first of them.
+      if (auto* lista = f->panele().dzialki; lista && lista->otwarta()) {
+        lista->zaladuj();
+        const auto pierwsza = std::find_if(w.nowe_dzialki.begin(), w.nowe_dzialki.end(), [](int64_t id) { return id > 0; });
+        if (pierwsza != w.nowe_dzialki.end()) lista->przejdz_do(*pierwsza);
+      }
     }
     if (!w.bez_wzoru.empty())
       komunikat("Działek dzielonych nie ma już w projekcie - ich części nie zostały zapisane: " + q(w.bez_wzoru.front()), true);

@@ -18,6 +18,7 @@
 #include "kit/db/store.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/report/ui/preview.h"
+#include "map/droga_klikniecia.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
@@ -30,6 +31,18 @@
 namespace gis = kit::gis;
 
 namespace {
+
+/// The main window's parcel list as the map's click road knows it.
+struct lista_dzialek : dira::lista_dzialek_klik {
+  bool otwarta() const override { return true; }
+  void przejdz_do(int64_t id) override { wiersz = id; }
+  void zaladuj() override {
+    ++wczytania;
+    wiersz = 0;
+  }
+  int wczytania = 0;
+  int64_t wiersz = 0;
+};
 
 class PodzialOkno : public ::testing::Test {
  protected:
@@ -140,8 +153,15 @@ TEST_F(PodzialOkno, DalejListsTheNewParcelsAndPointsAndTheGmlSaveWantsEveryPoint
   d.zanumeruj("nr", "P100");
   EXPECT_EQ(d.view_tp->item(1, 0)->text(), "P101");
   d.view->item(1, 3)->setText("146501_1.0001.7/2");
+  lista_dzialek lista;
+  mapa->panele().dzialki = &lista;
   d.BitBtn1Click();
+  mapa->panele().dzialki = nullptr;
   EXPECT_TRUE(d.ok);
+  // The parcel list is read anew and stands on the first new parcel.
+  EXPECT_EQ(lista.wczytania, 1);
+  EXPECT_EQ(lista.wiersz, licz("select id from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialki')="
+                               "'146501_1.0001.X1'"));
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_PunktGraniczny'"), 2);
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialki')="
                  "'146501_1.0001.7/2'"),
