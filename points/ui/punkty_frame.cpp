@@ -33,6 +33,7 @@
 #include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/shape.h"
+#include "kit/db/connection.h"
 #include "kit/io/files.h"
 #include "kit/ui/grid_view.h"
 #include "map/usluga_mapy.h"
@@ -43,6 +44,7 @@
 #include "points/punkty_import.h"
 #include "points/punkty_import_txt.h"
 #include "points/punkty_operacje.h"
+#include "points/punkty_tvex.h"
 #include "points/punkty_zapis.h"
 #include "points/punkty_zaznaczenia.h"
 #include "points/ui/eksport_pkt_dlg.h"
@@ -230,7 +232,8 @@ void Tpunkty_frame::zbuduj_polecenia() {
   auto* przycisk = akcja_menu(pop_menu);
   przycisk->setObjectName("btn_menu");
   przycisk->setToolTip("Menu");
-  mnu_import_tvex_admin = niedostepne(pop_menu, "mnu_import_tvex_admin", "import tvex admin");
+  mnu_import_tvex_admin = dodaj_w(pop_menu, "mnu_import_tvex_admin", "import tvex admin",
+                                  [this] { mnu_import_tvex_adminClick(); });
   dodaj_w(pop_menu, "mnu_pkt_gran", "Wczytaj punkty z warstwy \"EGB_PunktGraniczny\"",
           [this] { importuj_punkty("EGB_PunktGraniczny", ""); });
   dodaj_w(pop_menu, "mnu_mnu_wczytaj_pkt_zaz", "Wczytaj punkty zaznaczone na mapie (z warstwy \"EGB_PunktGraniczny\")",
@@ -707,6 +710,50 @@ void Tpunkty_frame::mnu_mnu_wczytaj_pkt_zazClick() {
   }();
   if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
   po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::mnu_import_tvex_adminClick() {
+  global_par_pkt_tvex = std::string(parametry_tvex_admin);
+  import_tvex();
+}
+
+void Tpunkty_frame::import_tvex() {
+  if (!gotowa()) return;
+  const std::filesystem::path projekt_plik = m_k->db->db().file();
+  std::error_code ec;
+  if (projekt_plik.empty() || !std::filesystem::is_regular_file(projekt_plik, ec)) {
+    if (m_k->informacja) m_k->informacja("Import z pliku pkt.ini wymaga projektu zapisanego w pliku.");
+    return;
+  }
+  const std::filesystem::path plik = plik_tvex(projekt_plik);
+  const std::string u = std::to_string(session().akt_user_id);
+  const opcje_tvex o{.ozr1 = opc_get_bool(opc_serwer, "tvimp_pkt_ozr1" + u, false),
+                     .ozr2 = opc_get_bool(opc_serwer, "tvimp_pkt_ozr2" + u, false),
+                     .nr = opc_get_bool(opc_serwer, "tvimp_pkt_nr" + u, false)};
+  const auto w = [&] {
+    klepsydra k;
+    return importuj_tvex(projekt(), plik, sekcje_z_parametrow(global_par_pkt_tvex), o);
+  }();
+  if (!w.plik) {
+    if (m_k->informacja)
+      m_k->informacja("Brak pliku wymiany punktów programu T-Vex:\n" + QString::fromStdString(plik.string()));
+    return;
+  }
+  if (!w.zapisano) {
+    if (m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
+    return;
+  }
+  po_zmianie_punktow(true);
+  auto lista = [](const std::vector<std::string>& v) {
+    QStringList l;
+    for (const auto& s : v) l << q(s);
+    return l.join(", ");
+  };
+  QString tekst;
+  if (!w.bez_punktu.empty())
+    tekst += "Pominięto punkty, których nie ma na warstwie \"EGB_PunktGraniczny\": " + lista(w.bez_punktu) + "\n";
+  if (!w.bledne_wsp.empty()) tekst += "Pominięto punkty o błędnych współrzędnych: " + lista(w.bledne_wsp) + "\n";
+  if (!tekst.isEmpty() && m_k->informacja) m_k->informacja(tekst.trimmed());
 }
 
 void Tpunkty_frame::mnu_imp_pkt_zalClick() {

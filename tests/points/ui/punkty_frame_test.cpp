@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <fstream>
 
 #include "common/konwersje.h"
 #include "common/ui/import_tabeli_dlg.h"
@@ -383,6 +384,47 @@ TEST_F(Zakladka, the_vertices_of_a_parcel_chosen_on_the_map_become_numbered_poin
   // The list shows them at once.
   EXPECT_NE(grid().row_of(z1), -1);
   EXPECT_NE(grid().row_of(zn), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The administrator's T-Vex entry: hidden from other accounts; without pkt.ini beside the
+// project it says so; with it, the modified point comes into the list with its category.
+TEST_F(Zakladka, the_tvex_entry_reads_pkt_ini_beside_the_project_or_says_it_is_missing) {
+  auto* a = f->findChild<QAction*>("mnu_import_tvex_admin");
+  ASSERT_NE(a, nullptr);
+  Q_EMIT f->pop_menu->aboutToShow();
+  EXPECT_FALSE(a->isVisible());
+  f->uslugi().administrator = [] { return true; };
+  Q_EMIT f->pop_menu->aboutToShow();
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_TRUE(a->isEnabled());
+
+  const auto ini = p.folder().path() / "pkt.ini";
+  a->trigger();
+  ASSERT_EQ(informacje.size(), 1u);
+  EXPECT_TRUE(informacje[0].startsWith("Brak pliku wymiany punktów programu T-Vex:")) << informacje[0].toStdString();
+  EXPECT_TRUE(informacje[0].endsWith(QString::fromStdString(ini.string())));
+  informacje.clear();
+
+  const std::string nr = "D.143204_2.0033.1128";
+  const int64_t byl = id_punktu(nr);
+  const auto b = kit::io::from_utf8("[M]\r\nid1=" + nr + "\r\nx1=5792277.86\r\ny1=7478614.73\r\nSTB1=3\r\n"
+                                    "DOD1=przesunięty\r\nid2=D.143204_2.0099.1\r\nx2=1\r\ny2=1\r\n",
+                                    kit::io::codepage::cp1250);
+  std::ofstream(ini, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  a->trigger();
+  const int64_t id = id_punktu(nr);
+  ASSERT_GT(id, 0);
+  EXPECT_NE(id, byl);
+  EXPECT_EQ(tekst(id, "x"), "5792277.86");
+  EXPECT_EQ(tekst(id, "kat"), "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych");
+  EXPECT_EQ(tekst(id, "dod"), "przesunięty");
+  EXPECT_EQ(grid().shown_count(), 166);
+  ASSERT_EQ(informacje.size(), 1u);
+  EXPECT_EQ(informacje[0], "Pominięto punkty, których nie ma na warstwie \"EGB_PunktGraniczny\": M:D.143204_2.0099.1");
 }
 
 }  // namespace
