@@ -142,6 +142,7 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; },
                                .adres_pomocy = QString::fromStdString(okno.ustawienia().pomoc)});
   if (rejestry.kontekst) dodaj_etykiety_warstwy_menu(narzedzia, rejestry.kontekst, [&okno] { okno.msg_brak_proj(); });
+  dodaj_polecenia_punktow(ramki);
 }
 
 }  // namespace dira

@@ -185,6 +185,10 @@ QVariant grid_view::proxy::data(const QModelIndex& index, int role) const {
         case QMetaType::QDateTime: return v.toDateTime().toString(fmt);
         case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0)).toString(fmt);
         case QMetaType::QTime: return QDateTime(QDate(2000, 1, 1), v.toTime()).toString(fmt);
+        case QMetaType::Double:
+          // "0.00": as many decimals as the format has zeros after its point.
+          if (fmt.startsWith("0.")) return QString::number(v.toDouble(), 'f', static_cast<int>(fmt.size() - 2));
+          break;
         default: break;
       }
     }

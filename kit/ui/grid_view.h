@@ -178,7 +178,8 @@ class grid_view : public QWidget {
   /// Texts shown in place of a column's values (a code and its meaning); sorting keeps the values.
   void set_value_texts(const QString& field, std::vector<std::pair<QString, QString>> texts);
   /// How a date or time column shows its values, as a QDateTime format ("dd.MM.yyyy", "HH:mm"),
-  /// also in its editor; "" gives the locale's own again.
+  /// also in its editor; a float column "0.00", its number of decimals; "" gives the locale's
+  /// own again.
   void set_display_format(const QString& field, const QString& format);
   /// The background of a cell (source row, field); an invalid colour keeps the grid's own.
   std::function<QColor(int source_row, const QString& field)> cell_background;

@@ -48,6 +48,7 @@
 #include "points/punkty_zapis.h"
 #include "points/punkty_zaznaczenia.h"
 #include "points/ui/eksport_pkt_dlg.h"
+#include "points/ui/punkty_gra_dlg.h"
 #include "points/ui/punkty_mapa.h"
 #include "registers/zaznaczenia_dz.h"
 
@@ -220,14 +221,6 @@ void Tpunkty_frame::zbuduj_polecenia() {
   auto dodaj_w = [this](QMenu* m, const char* nazwa, const char* tekst, auto f) {
     return dodaj({.menu = m->title(), .tytul = QString::fromUtf8(tekst), .nazwa = nazwa, .wykonaj = f});
   };
-  // Entries whose work the program has not got yet.
-  auto niedostepne = [](QMenu* m, const char* nazwa, const char* tekst) {
-    auto* a = m->addAction(QString::fromUtf8(tekst));
-    a->setObjectName(nazwa);
-    a->setEnabled(false);
-    a->setProperty("niedostepne", true);
-    return a;
-  };
   pop_menu = menu("Menu", "pop_menu");
   auto* przycisk = akcja_menu(pop_menu);
   przycisk->setObjectName("btn_menu");
@@ -249,7 +242,8 @@ void Tpunkty_frame::zbuduj_polecenia() {
   pop_menu->addSeparator();
   dodaj_w(pop_menu, "mnu_exp_txt", "Eksportuj punkty do pliku tekstowego", [this] { mnu_exp_txtClick(); });
   pop_menu->addSeparator();
-  mnu_nowe_pkt_gra = niedostepne(pop_menu, "mnu_nowe_pkt_gra", "Aktualizacja punktów granicznych");
+  mnu_nowe_pkt_gra =
+      dodaj_w(pop_menu, "mnu_nowe_pkt_gra", "Aktualizacja punktów granicznych", [this] { mnu_nowe_pkt_graClick(); });
   mnu_wstaw_pkt_zalamanuzytkow = dodaj_w(pop_menu, "mnu_wstaw_pkt_zalamanuzytkow", "Wstaw pkt zalaman uzytkow",
                                          [this] { mnu_wstaw_pkt_zalamanuzytkowClick(); });
   // The shortcut works wherever the focus is inside the tab.
@@ -710,6 +704,13 @@ void Tpunkty_frame::mnu_mnu_wczytaj_pkt_zazClick() {
   }();
   if (!w.zapisano && m_k->toast) m_k->toast("Nie udało się zapisać punktów - nic nie dodano.");
   po_zmianie_punktow(true);
+}
+
+void Tpunkty_frame::mnu_nowe_pkt_graClick() {
+  if (!gotowa()) return;
+  Tpunkty_gra_dlg d(projekt(), *m_k, m_k->dir_user, this);
+  if (m_k->wykonaj) m_k->wykonaj(d);
+  else d.exec();
 }
 
 void Tpunkty_frame::mnu_import_tvex_adminClick() {

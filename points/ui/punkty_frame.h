@@ -97,6 +97,8 @@ class Tpunkty_frame : public panel_rejestru {
   std::function<odpowiedz_numeru(const std::string& numer)> pytanie_numeru;
   void mnu_mnu_wczytaj_pkt_zazClick();
   void mnu_imp_pkt_zalClick();
+  /// "Aktualizacja punktów granicznych" (also the main window's tools menu): the update window.
+  void mnu_nowe_pkt_graClick();
   /// The administrator's "import tvex admin": every section of pkt.ini beside the project file.
   void mnu_import_tvex_adminClick();
   /// Reads pkt.ini beside the project file as global_par_pkt_tvex says (a missing file is told).

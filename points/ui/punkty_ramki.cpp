@@ -63,6 +63,20 @@ Tpunkty_frame* dodaj_fpkt(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
 
 }  // namespace
 
+void dodaj_polecenia_punktow(rejestr_ramek& ramki) {
+  auto* f = ramki.znajdz<Tpunkty_frame>("fpkt");
+  if (!f) return;
+  ramki.dodaj({.menu = "Narzędzia",
+               .tytul = "Automatyczna aktualizacja współrzędnych i atrybutów punktów granicznych",
+               .nazwa = "mnu_auto_akt",
+               .wykonaj = [f] { f->mnu_nowe_pkt_graClick(); },
+               .dostepne =
+                   [f] {
+                     const auto& r = f->uslugi().konto_rozszerzone;
+                     return f->kontekst_ramki().db && r && r();
+                   }});
+}
+
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u) {
   auto* f = dodaj_fpkt(ramki, std::move(u));
   dodaj_ramke_uslug_pobierania(ramki);

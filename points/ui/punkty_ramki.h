@@ -28,4 +28,9 @@ struct uslugi_ramki_punktow {
 /// configuration). The main map "fgis" is registered before.
 Tpunkty_frame* dodaj_ramke_punktow(rejestr_ramek& ramki, uslugi_ramki_punktow u);
 
+/// The main window's "Narzędzia" > "Automatyczna aktualizacja współrzędnych i atrybutów punktów
+/// granicznych" (the points tab's update window; restricted accounts only), once the window's
+/// menus are there.
+void dodaj_polecenia_punktow(rejestr_ramek& ramki);
+
 }  // namespace dira

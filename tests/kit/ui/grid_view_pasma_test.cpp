@@ -153,6 +153,27 @@ TEST(GridFormat, ADateTimeColumnShowsItsDisplayFormat) {
   EXPECT_NE(g.display_text(0, "kiedy"), "15.01.2027");
 }
 
+// A float column with "0.00" shows two decimals, rounded, whatever the value holds.
+TEST(GridFormat, AFloatColumnShowsTheDecimalsOfItsFormat) {
+  kit::mem::table t;
+  t.define({{"id", ftype::int32}, {"dx", ftype::float64}});
+  t.create();
+  for (const double v : {-0.15999999999, 2.005001, 7.0}) {
+    t.append();
+    t.set("dx", v);
+    ASSERT_TRUE(t.post());
+  }
+  table_model m{t};
+  grid_view g;
+  g.set_model(&m);
+  g.set_display_format("dx", "0.00");
+  EXPECT_EQ(g.display_text(0, "dx"), "-0.16");
+  EXPECT_EQ(g.display_text(1, "dx"), "2.01");
+  EXPECT_EQ(g.display_text(2, "dx"), "7.00");
+  g.set_display_format("dx", "0.0");
+  EXPECT_EQ(g.display_text(0, "dx"), "-0.2");
+}
+
 TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
   g.set_footer({{"nazwa", summary_kind::count, "Liczba dokumentów: %1"}, {"rozmiar", summary_kind::sum, "%1", 3}});
   EXPECT_EQ(g.footer_text("nazwa"), "Liczba dokumentów: 4");

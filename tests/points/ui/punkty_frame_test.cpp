@@ -428,3 +428,63 @@ TEST_F(Zakladka, the_tvex_entry_reads_pkt_ini_beside_the_project_or_says_it_is_m
 }
 
 }  // namespace
+
+#include "points/ui/punkty_gra_dlg.h"
+#include "kit/ui/table_model.h"
+
+namespace {
+
+// "Aktualizacja punktów granicznych" from the tab: the survey read through the point-list
+// importer, old and new side by side with the moved cells coloured, and a new threshold
+// requalifying the rows once the surveyor agrees.
+TEST_F(Zakladka, the_boundary_point_update_window_reads_a_survey_and_requalifies_on_a_new_threshold) {
+  auto* a = f->findChild<QAction*>("mnu_nowe_pkt_gra");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->isVisible()) << "a restricted entry";
+  f->uslugi().konto_rozszerzone = [] { return true; };
+  f->init();
+  EXPECT_TRUE(a->isVisible());
+
+  const auto pomiar = p.folder() / "pomiar.txt";
+  test::write_file(pomiar, "D.143204_2.0033.1128 5792277.52 7478614.73\nD.143204_2.0033.641\n");
+  plik = QString::fromStdString(pomiar.string());
+  bool otwarte = false;
+  odpowiedzi["Tpkt_txt_import_dlg"] = [](QDialog& d) { d.accept(); };
+  odpowiedzi["Tpunkty_gra_dlg"] = [&](QDialog& d) {
+    otwarte = true;
+    auto& g = dynamic_cast<Tpunkty_gra_dlg&>(d);
+    EXPECT_EQ(g.windowTitle(), "Aktualizacja punktów granicznych");
+    EXPECT_EQ(g.cx_odch->value(), 15);
+    EXPECT_TRUE(g.mnu_operat->isChecked());
+    EXPECT_TRUE(g.mnu_kolory->isChecked());
+    for (auto* b : {g.btn_analiza, g.btn_zastosuj, g.btn_raport}) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_FALSE(g.strony->isTabEnabled(1));
+    g.btn_wczytaj->trigger();
+    ASSERT_EQ(g.tt.record_count(), 2);
+    auto& s = *g.grid;
+    const int r1 = s.row_of(1), r2 = s.row_of(2);
+    EXPECT_EQ(s.display_text(r1, "x1"), "5792277.36");
+    EXPECT_EQ(s.display_text(r1, "dx"), "-0.16");
+    EXPECT_EQ(s.display_text(r2, "uwagi"), "Punkt do usunięcia");
+    EXPECT_EQ(s.cell_background(r1, "x1"), QColor(252, 190, 190));
+    EXPECT_EQ(s.cell_background(r1, "x2"), QColor(176, 247, 199));
+    EXPECT_FALSE(s.cell_background(r1, "y1").isValid());
+    EXPECT_FALSE(s.cell_background(r1, "spd1").isValid()) << "the survey gives no SPD";
+    ASSERT_TRUE(g.tt.locate("id", {int64_t{1}}));
+    EXPECT_TRUE(g.tt.as_int("jest"));
+    g.cx_odch->setValue(20);
+    ASSERT_EQ(pytania.size(), 1u);
+    EXPECT_EQ(pytania[0], "Wykonać kwalifikację punktów do zmiany na podstawie nowej wartości odchyłki?");
+    ASSERT_TRUE(g.tt.locate("id", {int64_t{1}}));
+    EXPECT_FALSE(g.tt.as_int("jest")) << "0.16 m is within 20 cm";
+    ASSERT_TRUE(g.tt.locate("id", {int64_t{2}}));
+    EXPECT_TRUE(g.tt.as_int("jest")) << "no coordinates: to be deleted";
+    g.mnu_kolory->setChecked(false);
+    EXPECT_FALSE(s.cell_background(r1, "x1").isValid());
+  };
+  a->trigger();
+  EXPECT_TRUE(otwarte);
+  EXPECT_EQ(grid().shown_count(), 166) << "the survey points are as they were";
+}
+
+}  // namespace

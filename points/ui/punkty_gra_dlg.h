@@ -1,0 +1,65 @@
+#pragma once
+// Tpunkty_gra_dlg, "Aktualizacja punktów granicznych": a new survey of boundary points read
+// through the point-list importer (mode 2), matched with the project's boundary points and
+// qualified in the point table (points/punkty_gra.h), old and new values side by side, the
+// differing cells coloured. The threshold and the Operat setting are the user's options, stored
+// at close when changed. The analysis, the update and its report are not in the program yet:
+// their buttons and the result page stay disabled.
+
+#include <QDialog>
+#include <filesystem>
+#include <memory>
+
+#include "common/kontekst.h"
+#include "common/ui/rozmowa.h"
+#include "kit/memtable/table.h"
+
+class QAction;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+
+namespace kit::ui {
+class grid_view;
+class table_model;
+}  // namespace kit::ui
+
+namespace dira {
+
+class Tpunkty_gra_dlg : public QDialog {
+ public:
+  /// `k` the open project; `r` how it talks to the user (its plik_odczytu chooses the survey
+  /// file, its wykonaj runs the importer); `dir_user` keeps the importer's settings.
+  Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::path dir_user, QWidget* parent = nullptr);
+  ~Tpunkty_gra_dlg() override;
+
+  /// "Wczytaj punkty": a file chosen, read through the importer, matched and qualified.
+  void btn_wczytajClick();
+  /// The threshold changed: asks whether to qualify every row again.
+  void cx_odchChange();
+  void btn_pomocClick();
+  void done(int r) override;
+
+  /// The point table (`tt` of the window).
+  kit::mem::table tt;
+  kit::ui::grid_view* grid = nullptr;
+  QTabWidget* strony = nullptr;
+  QSpinBox* cx_odch = nullptr;
+  QToolButton* btn_ustawienia = nullptr;
+  QAction *mnu_kolory = nullptr, *mnu_operat = nullptr;
+  QAction *btn_wczytaj = nullptr, *btn_analiza = nullptr, *btn_zastosuj = nullptr, *btn_raport = nullptr;
+  QAction *btn_zamknij = nullptr, *btn_pomoc = nullptr;
+
+ private:
+  void zbuduj_siatke();
+  void zapisz_opcje();
+
+  kontekst m_k;
+  rozmowa m_r;
+  std::filesystem::path m_dir_user;
+  std::unique_ptr<kit::ui::table_model> m_model;
+  int m_odch_zapisana = 0;
+  bool m_operat_zapisany = true;
+};
+
+}  // namespace dira
