@@ -1,6 +1,7 @@
 #include "correspondence/operat.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -147,6 +148,15 @@ bool zapisz_dokument_do_pliku(kit::db::store& db, int64_t id, const std::filesys
   const auto b = db.retrieve_blob("Dok", id, "Dok");
   if (!b) return false;
   return kit::io::write_file_atomic(plik, std::span<const std::byte>(*b));
+}
+
+bool zapisz_plik_roboczy(kit::db::store& db, int64_t id, const std::filesystem::path& plik) {
+  const auto b = db.retrieve_blob("Dok", id, "Dok");
+  if (!b) return false;
+  std::ofstream f(plik, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(b->data()), static_cast<std::streamsize>(b->size()));
+  f.close();
+  return f.good();
 }
 
 }  // namespace dira

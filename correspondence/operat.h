@@ -71,5 +71,8 @@ bool zamien_plik_dokumentu(kit::db::store& db, int64_t id, std::span<const std::
 std::string nazwa_pliku_dokumentu(std::string_view tekst);
 /// Writes the document's file; false when it has none or the file cannot be written.
 bool zapisz_dokument_do_pliku(kit::db::store& db, int64_t id, const std::filesystem::path& plik);
+/// The same for a working file of the program's own, read back at once: not synced to the
+/// disk (two hundred documents of an assembly are not worth two hundred waits for it).
+bool zapisz_plik_roboczy(kit::db::store& db, int64_t id, const std::filesystem::path& plik);
 
 }  // namespace dira

@@ -54,7 +54,7 @@ std::expected<fs::path, blad_dokumentu> plik_pdf(kit::db::store& db, int64_t id,
   std::error_code ec;
   fs::create_directories(folder, ec);
   const fs::path f = folder / nazwa;
-  if (!zapisz_dokument_do_pliku(db, id, f)) return std::unexpected(blad_dokumentu::plik);
+  if (!zapisz_plik_roboczy(db, id, f)) return std::unexpected(blad_dokumentu::plik);
   if (!kit::pdf::page_count(f)) {
     fs::remove(f, ec);
     return std::unexpected(blad_dokumentu::nie_pdf);

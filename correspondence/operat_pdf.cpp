@@ -272,7 +272,7 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
   std::vector<std::vector<QSizeF>> rozmiary(poz.size());
   for (size_t i = 0; i < poz.size(); ++i) {
     const fs::path f = dir / (std::to_string(poz[i].id) + ".pdf");
-    if (!zapisz_dokument_do_pliku(db, poz[i].id, f)) {
+    if (!zapisz_plik_roboczy(db, poz[i].id, f)) {
       w.pominiete.push_back("Dokument \"" + poz[i].nazwa + "\" pominięty - nie mogę zapisać jego pliku.");
       continue;
     }
@@ -354,13 +354,7 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
     w.blad = "Brak dokumentów do złożenia w operat.";
     return w;
   }
-  const fs::path res = dir / "res.pdf";
-  if (!kit::pdf::merge(wejscie, res) || !kit::pdf::normalise(res, res)) {
-    w.blad = "Nie mogę połączyć dokumentów operatu.";
-    return w;
-  }
-
-  // The stamps, page by page of the merged file.
+  // The stamps, page by page of the joined file.
   std::vector<kit::pdf::text_stamp> stemple;
   const QString tekst_nag = QString::fromStdString(tekst_naglowka(o.nag_tekst, projekt(m, "id_pracy")));
   for (int i = 0; i < w.stron_tytulowej; ++i)
@@ -379,23 +373,25 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
       if (o.nag) stemple.push_back(naglowek(p.strona + s, o, tekst_nag, mm));
     }
   }
-  if (!stemple.empty() && !kit::pdf::stamp(res, res, stemple)) {
-    w.blad = "Nie mogę ponumerować stron operatu.";
-    return w;
-  }
 
   // Bookmarks: the front pages, then every document at its own first page.
   if (w.stron_tytulowej) w.zakladki.push_back({"Strona tytułowa", 1});
   if (stron_spisu) w.zakladki.push_back({"Spis treści", w.stron_tytulowej + 1});
   for (const auto& p : poz)
     if (p.strona > 0) w.zakladki.push_back({QString::fromStdString(p.opis), p.strona});
-  if (!kit::pdf::set_outlines(res, res, w.zakladki)) {
-    w.blad = "Nie mogę zapisać zakładek operatu.";
+
+  // One pass over the pages: joined, turned pages folded flat, stamped, bookmarked; the
+  // information goes in with them unless the rewrite comes after.
+  const bool przepisz = z.ghostscript && fs::exists(*z.ghostscript);
+  const fs::path res = dir / "res.pdf";
+  kit::pdf::assembly a{.texts = stemple, .outlines = w.zakladki};
+  if (!przepisz) a.info = z.informacje;
+  if (!kit::pdf::assemble(wejscie, res, a)) {
+    w.blad = "Nie mogę złożyć dokumentów operatu w jeden plik PDF.";
     return w;
   }
-
   fs::path gotowy = res;
-  if (z.ghostscript && fs::exists(*z.ghostscript)) {
+  if (przepisz) {
     const fs::path out = dir / "output.pdf";
     if (kit::pdf::ghostscript_pdf14(*z.ghostscript, res, out, z.czas_ghostscript)) {
       gotowy = out;
@@ -403,10 +399,10 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
     } else {
       w.pominiete.push_back("Przepisanie do PDF 1.4 nie powiodło się - plik pozostaje w pierwotnej wersji.");
     }
-  }
-  if (!kit::pdf::set_info(gotowy, gotowy, z.informacje)) {
-    w.blad = "Nie mogę zapisać informacji o dokumencie.";
-    return w;
+    if (!kit::pdf::set_info(gotowy, gotowy, z.informacje)) {
+      w.blad = "Nie mogę zapisać informacji o dokumencie.";
+      return w;
+    }
   }
   w.stron = kit::pdf::page_count(gotowy).value_or(0);
   fs::remove(plik, ec);

@@ -3,17 +3,31 @@
 // receive the letter), one letter per party kept in its row, groups of ten parties per main
 // parcel. DIRA_BENCH_LETTERS parties (default 1,000; goal: under 10 s). BM_laczenie joins the
 // letters into one PDF as "Zapisz do PDF (wszystkie pisma)" does.
+// BM_operat assembles an operat of DIRA_BENCH_OPERAT documents (default 200) of 5 pages each,
+// numbered behind the program's contents, as "Utwórz zbiorczy PDF" does, beside the bare join of
+// the same files by `qpdf --empty --pages`; goal: within 3 times the join ("razy_qpdf"; 1,006
+// pages in 1.05-1.2 s against 0.38-0.42 s, 2.7-3.0 times, at a load of 13 to 38).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
+#include "common/magazyn_opcji.h"
+#include "correspondence/operat.h"
+#include "correspondence/operat_pdf.h"
 #include "correspondence/pisma.h"
+#include "kit/db/store.h"
+#include "kit/report/template.h"
+#include "model/project_model.h"
 #include "server/wzor_pisma.h"
 
 namespace {
@@ -90,6 +104,49 @@ void BM_laczenie(benchmark::State& state) {
   fs::remove(pdf, ec);
 }
 BENCHMARK(BM_laczenie)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_operat(benchmark::State& state) {
+  const char* ile = std::getenv("DIRA_BENCH_OPERAT");
+  const int n = ile ? std::atoi(ile) : 200;
+  const fs::path dir = fs::temp_directory_path() / ("bench_operat_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto db = std::move(*kit::db::store::open(dir / "p.kk5", dira::model_projektu()));
+  std::string pliki;
+  for (int i = 0; i < n; ++i) {
+    const fs::path f = dir / ("dok" + std::to_string(i) + ".pdf");
+    {
+      QPdfWriter w(QString::fromStdString(f.string()));
+      w.setPageSize(QPageSize(QPageSize::A4));
+      QPainter p(&w);
+      for (int s = 0; s < 5; ++s) {
+        if (s) w.newPage();
+        for (int l = 0; l < 40; ++l) p.drawText(300, 300 + l * 220, QString("Dokument %1 strona %2 wiersz %3").arg(i).arg(s + 1).arg(l));
+      }
+    }
+    dira::zapisz_plik_operatu(*db, f, f.filename().string(), "Dokument " + std::to_string(i), (i + 1) * 10.0);
+    pliki += " '" + f.string() + "'";
+  }
+  const auto szablon = *kit::report::report_template::load(dira::szablon_spisu_tresci(DIRA_SOURCE_DIR "/data"));
+  dira::zrodla_operatu z;
+  z.szablon_spisu = &szablon;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (std::system(("qpdf --empty --pages" + pliki + " -- '" + (dir / "qpdf.pdf").string() + "'").c_str()) != 0)
+    state.SkipWithError("qpdf");
+  const double qpdf_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (auto _ : state) {
+    const auto w = dira::zloz_operat(*db, dira::opcje_albo_brak(nullptr), {}, z, dir / "tmp", dir / "operat.pdf");
+    if (!w.zapisany) state.SkipWithError(w.blad.c_str());
+    state.counters["stron"] = w.stron;
+  }
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - qpdf_s;
+  state.counters["qpdf_s"] = qpdf_s;
+  state.counters["razy_qpdf"] = s / static_cast<double>(state.iterations()) / qpdf_s;
+  state.counters["cel_razy"] = 3;
+  db.reset();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_operat)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

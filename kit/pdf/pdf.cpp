@@ -1,6 +1,7 @@
 #include "kit/pdf/pdf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -239,32 +240,194 @@ bool rotate_pages(const fs::path& in, const fs::path& out, std::span<const int> 
   }
 }
 
+namespace {
+
+// A stamp's HTML that is text with at most <b> and <i> around it (and the five entities).
+struct plain_text {
+  QString text;
+  bool bold = false, italic = false;
+};
+std::optional<plain_text> simple_text(const QString& html) {
+  plain_text t;
+  QString s = html;
+  for (const auto& [tag, flag] : {std::pair{QStringLiteral("b"), &t.bold}, std::pair{QStringLiteral("i"), &t.italic}}) {
+    const QString open = "<" + tag + ">", close = "</" + tag + ">";
+    if (s.contains(open, Qt::CaseInsensitive)) {
+      *flag = true;
+      s.remove(open, Qt::CaseInsensitive);
+      s.remove(close, Qt::CaseInsensitive);
+    }
+  }
+  if (s.contains('<') || s.contains('>')) return std::nullopt;
+  s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
+  s.replace("&amp;", "&");
+  if (s.contains('&') && s.contains(';')) return std::nullopt;  // another entity: the layout knows them
+  t.text = s;
+  return t;
+}
+
+// --- the steps on a document in memory, shared by the whole-file operations and assemble() ---
+
+void normalise_doc(QPDF& pdf) {
+  for (auto& page : pages_of(pdf)) {
+    page.flattenRotation();
+    const auto b = visible_box(page);
+    auto dict = page.getObjectHandle();
+    if (b.llx != 0 || b.lly != 0) {
+      // The content moved so that the visible corner is the origin; annotations with it.
+      page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q 1 0 0 1 " + QPDFObjectHandle::newReal(-b.llx, 4).unparse() +
+                                                                 " " + QPDFObjectHandle::newReal(-b.lly, 4).unparse() +
+                                                                 " cm\n"),
+                           true);
+      page.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n"), false);
+      auto annots = dict.getKey("/Annots");
+      if (annots.isArray())
+        for (auto a : annots.aitems()) {
+          if (!a.isDictionary() || !a.getKey("/Rect").isRectangle()) continue;
+          auto r = a.getKey("/Rect").getArrayAsRectangle();
+          a.replaceKey("/Rect", array_of({r.llx - b.llx, r.lly - b.lly, r.urx - b.llx, r.ury - b.lly}));
+        }
+    }
+    dict.replaceKey("/MediaBox", array_of({0, 0, b.urx - b.llx, b.ury - b.lly}));
+    for (const char* k : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox"}) dict.removeKey(k);
+  }
+}
+
+bool stamp_doc(QPDF& pdf, std::span<const text_stamp> texts, std::span<const image_stamp> images,
+               std::vector<std::unique_ptr<QPDF>>& keep, QTemporaryDir& dir) {
+  auto target = pages_of(pdf);
+  const auto n = static_cast<int>(target.size());
+  for (const auto& t : texts)
+    if (t.page < 0 || t.page > n) return false;
+  for (const auto& i : images)
+    if (i.page < 0 || i.page > n) return false;
+  // The stamps of each page, so that a thousand pages with a stamp each are drawn in one go.
+  std::vector<std::vector<const text_stamp*>> on_page(static_cast<size_t>(n) + 1);
+  for (const auto& t : texts) {
+    if (t.page == 0)
+      for (int p = 1; p <= n; ++p) on_page[static_cast<size_t>(p)].push_back(&t);
+    else
+      on_page[static_cast<size_t>(t.page)].push_back(&t);
+  }
+  auto on = [](int stamp_page, int page) { return stamp_page == 0 || stamp_page == page; };
+  std::vector<int> over, under;
+  for (int p = 1; p <= n; ++p) {
+    bool o = !on_page[static_cast<size_t>(p)].empty();
+    bool u = false;
+    for (const auto& i : images) (i.under_content ? u : o) |= on(i.page, p);
+    if (o) over.push_back(p - 1);
+    if (u) under.push_back(p - 1);
+  }
+  auto paint = [&](bool layer_under) {
+    return [&, layer_under](QPainter& p, int page) {
+      for (const auto& i : images) {
+        if (i.under_content != layer_under || !on(i.page, page)) continue;
+        p.setOpacity(i.opacity);
+        p.drawImage(i.rect_pt, i.image);
+        p.setOpacity(1.0);
+      }
+      if (layer_under) return;
+      for (const text_stamp* t : on_page[static_cast<size_t>(page)]) {
+        if (auto plain = simple_text(t->html)) {
+          // Bold and italic alone need no text layout: a thousand page numbers draw at once.
+          QFont f = QGuiApplication::font();
+          f.setPointSizeF(t->size_pt);
+          f.setBold(plain->bold);
+          f.setItalic(plain->italic);
+          p.setFont(f);
+          p.setPen(t->color);
+          p.drawText(QRectF(t->x_mm * pt_per_mm, t->y_mm * pt_per_mm, t->width_mm * pt_per_mm, 100000),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, plain->text);
+          continue;
+        }
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(p.device());
+        doc.setDocumentMargin(0);
+        QFont f = doc.defaultFont();
+        f.setPointSizeF(t->size_pt);
+        doc.setDefaultFont(f);
+        doc.setHtml(QString("<span style=\"color:%1\">%2</span>").arg(t->color.name(), t->html));
+        doc.setTextWidth(t->width_mm * pt_per_mm);
+        p.save();
+        p.translate(t->x_mm * pt_per_mm, t->y_mm * pt_per_mm);
+        doc.drawContents(&p);
+        p.restore();
+      }
+    };
+  };
+  int counter = 0;
+  const fs::path base = dir.path().toStdString();
+  if (!over.empty()) {
+    layer l{over, base / "over.pdf"};
+    if (!draw_layer(l.file, l.pages, target, paint(false))) return false;
+    apply_layer(pdf, target, l, false, counter, keep);
+  }
+  if (!under.empty()) {
+    layer l{under, base / "under.pdf"};
+    if (!draw_layer(l.file, l.pages, target, paint(true))) return false;
+    apply_layer(pdf, target, l, true, counter, keep);
+  }
+  return true;
+}
+
+bool outlines_doc(QPDF& pdf, std::span<const outline_item> items) {
+  auto pages = pages_of(pdf);
+  for (const auto& i : items)
+    if (i.page < 1 || static_cast<size_t>(i.page) > pages.size()) return false;
+  auto root = pdf.getRoot();
+  if (items.empty()) {
+    root.removeKey("/Outlines");
+    return true;
+  }
+  auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+  std::vector<QPDFObjectHandle> made;
+  for (const auto& i : items) {
+    auto& page = pages[static_cast<size_t>(i.page - 1)];
+    auto b = visible_box(page);
+    auto dest = QPDFObjectHandle::newArray();
+    dest.appendItem(page.getObjectHandle());
+    dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
+    dest.appendItem(QPDFObjectHandle::newNull());
+    dest.appendItem(QPDFObjectHandle::newReal(rotation(page) == 0 ? b.ury : b.urx, 2));
+    dest.appendItem(QPDFObjectHandle::newNull());
+    auto o = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    o.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(i.title.toStdString()));
+    o.replaceKey("/Parent", outlines);
+    o.replaceKey("/Dest", dest);
+    if (!made.empty()) {
+      o.replaceKey("/Prev", made.back());
+      made.back().replaceKey("/Next", o);
+    }
+    made.push_back(o);
+  }
+  outlines.replaceKey("/First", made.front());
+  outlines.replaceKey("/Last", made.back());
+  outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(made.size())));
+  root.replaceKey("/Outlines", outlines);
+  root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+  return true;
+}
+
+void info_doc(QPDF& pdf, const doc_info& info) {
+  auto trailer = pdf.getTrailer();
+  auto dict = trailer.getKey("/Info");
+  if (!dict.isDictionary()) {
+    dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    trailer.replaceKey("/Info", dict);
+  }
+  set_entry(dict, "/Author", info.author);
+  set_entry(dict, "/Creator", info.creator);
+  set_entry(dict, "/Producer", info.producer);
+  set_entry(dict, "/Title", info.title);
+}
+
+}  // namespace
+
 bool normalise(const fs::path& in, const fs::path& out) {
   try {
     auto pdf = open(in);
-    for (auto& page : pages_of(*pdf)) {
-      page.flattenRotation();
-      const auto b = visible_box(page);
-      auto dict = page.getObjectHandle();
-      if (b.llx != 0 || b.lly != 0) {
-        // The content moved so that the visible corner is the origin; annotations with it.
-        page.addPageContents(
-            QPDFObjectHandle::newStream(pdf.get(), "q 1 0 0 1 " + QPDFObjectHandle::newReal(-b.llx, 4).unparse() + " " +
-                                                       QPDFObjectHandle::newReal(-b.lly, 4).unparse() + " cm\n"),
-            true);
-        page.addPageContents(QPDFObjectHandle::newStream(pdf.get(), "\nQ\n"), false);
-        auto annots = dict.getKey("/Annots");
-        if (annots.isArray())
-          for (auto a : annots.aitems()) {
-            if (!a.isDictionary() || !a.getKey("/Rect").isRectangle()) continue;
-            auto r = a.getKey("/Rect").getArrayAsRectangle();
-            a.replaceKey("/Rect", array_of({r.llx - b.llx, r.lly - b.lly, r.urx - b.llx, r.ury - b.lly}));
-          }
-      }
-      const auto box = array_of({0, 0, b.urx - b.llx, b.ury - b.lly});
-      dict.replaceKey("/MediaBox", box);
-      for (const char* k : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox"}) dict.removeKey(k);
-    }
+    normalise_doc(*pdf);
     return write_to(*pdf, out);
   } catch (const std::exception&) {
     return false;
@@ -275,62 +438,9 @@ bool stamp(const fs::path& in, const fs::path& out, std::span<const text_stamp> 
            std::span<const image_stamp> images) {
   try {
     auto pdf = open(in);
-    auto target = pages_of(*pdf);
-    const auto n = static_cast<int>(target.size());
-    auto on = [](int stamp_page, int page) { return stamp_page == 0 || stamp_page == page; };
-    for (const auto& t : texts)
-      if (t.page < 0 || t.page > n) return false;
-    for (const auto& i : images)
-      if (i.page < 0 || i.page > n) return false;
-    std::vector<int> over, under;
-    for (int p = 1; p <= n; ++p) {
-      bool o = std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return on(t.page, p); });
-      bool u = false;
-      for (const auto& i : images) (i.under_content ? u : o) |= on(i.page, p);
-      if (o) over.push_back(p - 1);
-      if (u) under.push_back(p - 1);
-    }
-    QTemporaryDir dir;
-    if (!dir.isValid()) return false;
-    auto paint = [&](bool layer_under) {
-      return [&, layer_under](QPainter& p, int page) {
-        for (const auto& i : images) {
-          if (i.under_content != layer_under || !on(i.page, page)) continue;
-          p.setOpacity(i.opacity);
-          p.drawImage(i.rect_pt, i.image);
-          p.setOpacity(1.0);
-        }
-        if (layer_under) return;
-        for (const auto& t : texts) {
-          if (!on(t.page, page)) continue;
-          QTextDocument doc;
-          doc.documentLayout()->setPaintDevice(p.device());
-          doc.setDocumentMargin(0);
-          QFont f = doc.defaultFont();
-          f.setPointSizeF(t.size_pt);
-          doc.setDefaultFont(f);
-          doc.setHtml(QString("<span style=\"color:%1\">%2</span>").arg(t.color.name(), t.html));
-          doc.setTextWidth(t.width_mm * pt_per_mm);
-          p.save();
-          p.translate(t.x_mm * pt_per_mm, t.y_mm * pt_per_mm);
-          doc.drawContents(&p);
-          p.restore();
-        }
-      };
-    };
     std::vector<std::unique_ptr<QPDF>> keep;  // the layers' objects are copied at the write
-    int counter = 0;
-    const fs::path base = dir.path().toStdString();
-    if (!over.empty()) {
-      layer l{over, base / "over.pdf"};
-      if (!draw_layer(l.file, l.pages, target, paint(false))) return false;
-      apply_layer(*pdf, target, l, false, counter, keep);
-    }
-    if (!under.empty()) {
-      layer l{under, base / "under.pdf"};
-      if (!draw_layer(l.file, l.pages, target, paint(true))) return false;
-      apply_layer(*pdf, target, l, true, counter, keep);
-    }
+    QTemporaryDir dir;
+    if (!dir.isValid() || !stamp_doc(*pdf, texts, images, keep, dir)) return false;
     return write_to(*pdf, out);
   } catch (const std::exception&) {
     return false;
@@ -340,42 +450,7 @@ bool stamp(const fs::path& in, const fs::path& out, std::span<const text_stamp> 
 bool set_outlines(const fs::path& in, const fs::path& out, std::span<const outline_item> items) {
   try {
     auto pdf = open(in);
-    auto pages = pages_of(*pdf);
-    for (const auto& i : items)
-      if (i.page < 1 || static_cast<size_t>(i.page) > pages.size()) return false;
-    auto root = pdf->getRoot();
-    if (items.empty()) {
-      root.removeKey("/Outlines");
-      return write_to(*pdf, out);
-    }
-    auto outlines = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-    std::vector<QPDFObjectHandle> made;
-    for (const auto& i : items) {
-      auto& page = pages[static_cast<size_t>(i.page - 1)];
-      auto b = visible_box(page);
-      auto dest = QPDFObjectHandle::newArray();
-      dest.appendItem(page.getObjectHandle());
-      dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
-      dest.appendItem(QPDFObjectHandle::newNull());
-      dest.appendItem(QPDFObjectHandle::newReal(rotation(page) == 0 ? b.ury : b.urx, 2));
-      dest.appendItem(QPDFObjectHandle::newNull());
-      auto o = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-      o.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(i.title.toStdString()));
-      o.replaceKey("/Parent", outlines);
-      o.replaceKey("/Dest", dest);
-      if (!made.empty()) {
-        o.replaceKey("/Prev", made.back());
-        made.back().replaceKey("/Next", o);
-      }
-      made.push_back(o);
-    }
-    outlines.replaceKey("/First", made.front());
-    outlines.replaceKey("/Last", made.back());
-    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(made.size())));
-    root.replaceKey("/Outlines", outlines);
-    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-    return write_to(*pdf, out);
+    return outlines_doc(*pdf, items) && write_to(*pdf, out);
   } catch (const std::exception&) {
     return false;
   }
@@ -384,17 +459,31 @@ bool set_outlines(const fs::path& in, const fs::path& out, std::span<const outli
 bool set_info(const fs::path& in, const fs::path& out, const doc_info& info) {
   try {
     auto pdf = open(in);
-    auto trailer = pdf->getTrailer();
-    auto dict = trailer.getKey("/Info");
-    if (!dict.isDictionary()) {
-      dict = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-      trailer.replaceKey("/Info", dict);
-    }
-    set_entry(dict, "/Author", info.author);
-    set_entry(dict, "/Creator", info.creator);
-    set_entry(dict, "/Producer", info.producer);
-    set_entry(dict, "/Title", info.title);
+    info_doc(*pdf, info);
     return write_to(*pdf, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assembly& a) {
+  if (inputs.empty()) return false;
+  try {
+    std::vector<std::unique_ptr<QPDF>> keep;  // the sources and layers until the write
+    QPDF result;
+    result.emptyPDF();
+    QPDFPageDocumentHelper target(result);
+    for (const auto& in : inputs) {
+      keep.push_back(open(in));
+      for (auto& page : QPDFPageDocumentHelper(*keep.back()).getAllPages()) target.addPage(page, false);
+    }
+    if (a.normalise) normalise_doc(result);
+    QTemporaryDir dir;
+    if (!dir.isValid()) return false;
+    if ((!a.texts.empty() || !a.images.empty()) && !stamp_doc(result, a.texts, a.images, keep, dir)) return false;
+    if (!outlines_doc(result, a.outlines)) return false;
+    if (a.info) info_doc(result, *a.info);
+    return write_to(result, out);
   } catch (const std::exception&) {
     return false;
   }

@@ -75,6 +75,18 @@ struct outline_item {
 /// them shown. False, with `out` untouched, for a page the file does not have.
 bool set_outlines(const fs::path& in, const fs::path& out, std::span<const outline_item> items);
 
+/// What assemble() does to the joined pages, in this order.
+struct assembly {
+  bool normalise = true;                   ///< as normalise(), before the stamps
+  std::span<const text_stamp> texts;       ///< pages of the result
+  std::span<const image_stamp> images;
+  std::span<const outline_item> outlines;  ///< the result's bookmarks
+  std::optional<doc_info> info;
+};
+/// merge(), normalise(), stamp(), set_outlines() and set_info() in one write: every input read
+/// once, the result written once. False, with `out` untouched, when any step fails.
+bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assembly& a);
+
 /// True when the file reads without error or warning, every object and page content
 /// included (what `qpdf --check` tells).
 bool check(const fs::path& file);

@@ -257,6 +257,39 @@ TEST(pdf_outlines, bookmarks_name_their_pages_in_order_and_replace_the_old_ones)
   EXPECT_FALSE(fs::exists(dir / "c.pdf"));
 }
 
+TEST(pdf_assembly, one_write_joins_folds_stamps_bookmarks_and_names_the_file) {
+  dira::test::temp_dir dir;
+  const auto a = make_pdf(dir / "a.pdf", 2, "a");
+  const auto b = przesuniety_pdf(dir / "b.pdf");
+  const int first[] = {1};
+  ASSERT_TRUE(kit::pdf::rotate_pages(a, a, first, 90));
+  const kit::pdf::text_stamp t[] = {{.page = 1, .x_mm = 20, .y_mm = 30, .html = "-1-"},
+                                    {.page = 3, .x_mm = 20, .y_mm = 30, .html = "-3-"}};
+  const kit::pdf::outline_item o[] = {{"Dokument a", 1}, {"Dokument b", 3}};
+  const fs::path in[] = {a, b};
+  kit::pdf::assembly as{.texts = t, .outlines = o, .info = kit::pdf::doc_info{.producer = "DIRA k5"}};
+  ASSERT_TRUE(kit::pdf::assemble(in, dir / "razem.pdf", as));
+  const auto out = dir / "razem.pdf";
+  EXPECT_TRUE(qpdf_check(out));
+  EXPECT_EQ(kit::pdf::page_count(out), 3);
+  // The turned page is folded flat and stamped from its visible corner, as the moved box is.
+  for (int p : {1, 3}) {
+    const auto at = word_at(out, p, "-" + std::to_string(p) + "-");
+    ASSERT_TRUE(at) << p;
+    EXPECT_NEAR(at->x(), 20 * 72 / 25.4, 2.0) << p;
+    EXPECT_NEAR(at->y(), 30 * 72 / 25.4, 3.0) << p;
+  }
+  EXPECT_EQ(qpdf_json(out)["pages"].toArray()[0].toObject()["rotate"].toInt(), 0);
+  const auto ol = qpdf_json(out)["outlines"].toArray();
+  ASSERT_EQ(ol.size(), 2);
+  EXPECT_EQ(ol[1].toObject()["destpageposfrom1"].toInt(), 3);
+  EXPECT_EQ(kit::pdf::get_info(out)->producer, "DIRA k5");
+  // A stamp on a page the result does not have: nothing written.
+  const kit::pdf::text_stamp za_daleko[] = {{.page = 4, .html = "x"}};
+  EXPECT_FALSE(kit::pdf::assemble(in, dir / "zly.pdf", {.texts = za_daleko}));
+  EXPECT_FALSE(fs::exists(dir / "zly.pdf"));
+}
+
 // --- the Ghostscript rewrite, on stand-ins that behave as the real one does or does not ---
 
 fs::path skrypt(const fs::path& file, const std::string& body) {
