@@ -150,6 +150,11 @@ std::vector<strona_kw> strony_kw(kit::db::store& db) {
 
 std::string odpowiedz_strony(std::string_view odpowiedz) {
   if (odpowiedz == "null") return {};
+  // The browser answers a text as a JSON string; an answer that is no such string is taken as
+  // it stands.
+  if (odpowiedz.starts_with('"'))
+    if (auto d = kit::json::doc::parse("[" + std::string(odpowiedz) + "]"); d && d->root().size() == 1)
+      if (auto t = d->root().at(0).str()) return *t;
   std::string t(odpowiedz);
   if (t.starts_with('"')) t.erase(0, 1);
   if (t.ends_with('"')) t.pop_back();

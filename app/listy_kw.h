@@ -72,8 +72,9 @@ struct pobrana_strona {
   std::string html;    ///< the answer of the body script
 };
 
-/// A script's answer as text: "null" is nothing, one leading and one trailing double quote
-/// go, and "\u003C", "\u003e" (any case) become "<" and ">".
+/// A script's answer as text: "null" is nothing, a JSON string its text; any other answer
+/// loses one leading and one trailing double quote, and "\u003C", "\u003e" (any case) in it
+/// become "<" and ">".
 std::string odpowiedz_strony(std::string_view odpowiedz);
 /// The number the page is named by: the heading's text after its first ">" up to the next "<";
 /// the caption when that is empty.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/listy_kw.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -113,6 +114,16 @@ std::string skrypt_txt_attr(std::string_view atrybut, std::string_view wartosc) 
   return "(function getres(e){return e?unescape(e.innerHTML):null;})(" + element_atrybutu(atrybut, wartosc) + ")";
 }
 
+std::string skrypt_tytulu() {
+  return "(function get_tyt(){var e=document.getElementsByClassName('csTTytul');return e.length?e[0].innerHTML:null;})()";
+}
+
+std::string skrypt_naglowka() {
+  return "(function get_naz(){var e=document.getElementsByTagName('h2');return e.length?e[0].innerHTML:null;})()";
+}
+
+std::string skrypt_html() { return "(function get_html(){return document.body?document.body.outerHTML:null;})()"; }
+
 std::vector<std::string> skrypty_pola(std::string_view selektor, std::string_view wartosc) {
   const std::string e = element_selektora(selektor);
   auto zdarzenie = [&e](const char* nazwa) {
@@ -172,7 +183,12 @@ void automat_www::krok(strona_www& s, bool klik) {
   przegladarka_www& p = *s.przegladarka;
   auto niepowodzenie = [this, &s] {
     ++s.licznik;
-    if (s.licznik < www_proby) m_zegar.wlacz(true);
+    if (s.licznik < www_proby) {
+      m_zegar.wlacz(true);
+    } else {
+      // The page gives up: so does a run over the KW list, wherever it stopped.
+      tryb_auto = false;
+    }
   };
   // Each state sees what the earlier ones of the same tick left.
   if (s.stan == "a") {
@@ -196,11 +212,37 @@ void automat_www::krok(strona_www& s, bool klik) {
   if (s.stan == "c") {
     if (jest_element(p, "#przyciskWydrukZwykly")) {
       klik_www(p, "#przyciskWydrukZwykly");
-      // Done: the timer the search switched on in this same tick would press it again.
-      m_zegar.wlacz(false);
+      if (tryb_auto) {
+        s.licznik = 0;
+        s.stan = "auto";
+        m_zegar.wlacz(true);
+      } else {
+        // Done: the timer the search switched on in this same tick would press it again.
+        m_zegar.wlacz(false);
+      }
     } else {
       niepowodzenie();
     }
+  }
+  if (s.stan == "auto") {
+    if (get_txt_www_attr(p, "class", "csTTytul") == dzialy_kw()[0].tytul) {
+      m_zegar.wlacz(false);
+      if (pobierz) pobierz(s);
+      return;
+    }
+    niepowodzenie();
+  }
+  for (const auto& d : dzialy_kw()) {
+    if (s.stan != d.kod) continue;
+    if (get_txt_www_attr(p, "class", "csTTytul") == d.tytul) {
+      s.licznik = 0;
+      // The print's completion goes on with the chain.
+      m_zegar.wlacz(false);
+      if (drukuj) drukuj(s);
+    } else {
+      niepowodzenie();
+    }
+    break;
   }
 }
 

@@ -9,6 +9,8 @@
 // literal, so a caption can never change what a script does. Main thread only.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,12 @@ class przegladarka_www {
   /// double quotes, undefined as "null"); nullopt when no answer came. Other events of the
   /// window, a tick of the automation among them, may run meanwhile.
   virtual std::optional<std::string> uruchom_js(const std::string& skrypt) = 0;
+  /// Prints the shown page to a PDF file; `gotowe` gets whether it was written (a browser that
+  /// cannot print says no at once).
+  virtual void drukuj_pdf(const std::filesystem::path& plik, std::function<void(bool ok)> gotowe) {
+    (void)plik;
+    gotowe(false);
+  }
 };
 
 /// The automation's timer (a repeating one, as long as it is switched on).
@@ -67,6 +75,13 @@ std::string skrypt_klik(std::string_view selektor);
 std::string skrypt_klik_attr(std::string_view atrybut, std::string_view wartosc);
 /// The inner HTML of that element passed through unescape; null when there is none.
 std::string skrypt_txt_attr(std::string_view atrybut, std::string_view wartosc);
+/// The section title of a stored page: the inner HTML of the first element of class
+/// "csTTytul" (nothing without one).
+std::string skrypt_tytulu();
+/// The inner HTML of the page's first "h2" (nothing without one).
+std::string skrypt_naglowka();
+/// The page's body as HTML.
+std::string skrypt_html();
 /// The five scripts that put a value into a form field: the events focus, then the value,
 /// then input, change and blur, each a bubbling Event.
 std::vector<std::string> skrypty_pola(std::string_view selektor, std::string_view wartosc);
@@ -91,7 +106,9 @@ struct strona_www {
   std::string podpis;    ///< the page's caption
   std::string kw_egib;   ///< the number as the opener gave it (may be empty)
   int licznik = 0;       ///< failed checks in the current state
-  std::string stan;      ///< "" new, "a" wait for the form, "b" search, "c" current content
+  /// "" new, "a" wait for the form, "b" search, "c" current content, "auto" wait for section
+  /// I-O during a run over the KW list, a section's code (dzialy_kw) wait for its title
+  std::string stan;
   przegladarka_www* przegladarka = nullptr;
 };
 
@@ -110,6 +127,17 @@ class automat_www {
   /// while another runs (a script's wait lets events through) returns at once.
   void tik(strona_www* aktywna, bool klik, int los);
   bool w_tiku() const { return m_w_tiku; }
+
+  /// A run over the KW list is on: a page that shows the register's current content goes on
+  /// to section I-O and the download. Any state that gives up ends the run, so a page opened
+  /// later never runs unasked.
+  bool tryb_auto = false;
+  /// KW pages the run has opened, 1 for the first.
+  int tryb_auto_licznik = 0;
+  /// The page shows section I-O during a run: the sections are downloaded ("Pobierz PDF").
+  std::function<void(strona_www&)> pobierz;
+  /// The page shows the title of the section its state names: the page is printed and stored.
+  std::function<void(strona_www&)> drukuj;
 
  private:
   void krok(strona_www& s, bool klik);

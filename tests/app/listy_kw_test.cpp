@@ -111,7 +111,9 @@ TEST_F(ListyKw, AStoredPageKeepsItsPrintHtmlAndDataAndReplacesTheSameSection) {
 TEST(ListyKwStrony, ScriptAnswersAndTheNameOfThePage) {
   const std::pair<const char*, const char*> odpowiedzi[] = {
       {"null", ""}, {"\"\"", ""}, {"\"a\"", "a"}, {"\"\"a\"\"", "\"a\""},
-      {"\\u003Cb\\u003ex\\u003c/B\\u003E", "<b>x</B>"}, {"abc", "abc"}};
+      {"\\u003Cb\\u003ex\\u003c/B\\u003E", "<b>x</B>"}, {"abc", "abc"},
+      // The browser's JSON answer: every escape turned back.
+      {R"("a\"b\nc\u003Cd\u003e")", "a\"b\nc<d>"}};
   for (const auto& [o, t] : odpowiedzi) EXPECT_EQ(odpowiedz_strony(o), t) << o;
   const std::tuple<const char*, const char*, const char*> nazwy[] = {
       {"Księga wieczysta nr <b>PO1L/00012345/6</b>", "[x]", "PO1L/00012345/6"},
