@@ -229,7 +229,7 @@ class grid_view::mark_header : public QHeaderView {
     const bool on = m_grid.is_marked(m_grid.key_of(row));
     QRect r = rect;
     p->fillRect(rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Button));
-    if (m_grid.opens_group(logical)) r.setTop(rect.bottom() + 1 - defaultSectionSize());
+    r = m_grid.row_part(rect, logical);
     if (m_grid.indicator_text) {
       // The row's own text beside its mark, in the cell shrunk by 3 pixels; the group's part
       // above it stays without one.
@@ -247,8 +247,7 @@ class grid_view::mark_header : public QHeaderView {
     if (m_grid.opens_group(logical)) {
       // The group's own box above the row's: checked when every row of the group is marked.
       // Over the row's mark, which has its own part when a text stands beside it.
-      const QRect g(rect.left(), rect.top(), m_grid.indicator_text ? r.width() : rect.width(),
-                    rect.height() - defaultSectionSize());
+      const QRect g(rect.left(), rect.top(), m_grid.indicator_text ? r.width() : rect.width(), defaultSectionSize());
       const QString v = m_grid.group_value(row);
       int all = 0, marked = 0;
       for (const int s : m_grid.display_order_rows())
@@ -280,7 +279,7 @@ class grid_view::mark_header : public QHeaderView {
     if (logical < 0) return;
     const int row = m_grid.m_proxy->mapToSource(m_grid.m_proxy->index(logical, 0)).row();
     if (m_grid.opens_group(logical) &&
-        e->position().toPoint().y() < sectionViewportPosition(logical) + sectionSize(logical) - defaultSectionSize())
+        e->position().toPoint().y() < sectionViewportPosition(logical) + defaultSectionSize())
       m_grid.toggle_group(m_grid.group_value(row));
     else
       m_grid.toggle_mark(m_grid.key_of(row));
@@ -361,25 +360,31 @@ class grid_view::group_delegate : public QStyledItemDelegate {
     return w;
   }
 
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o = option;
+    o.rect = m_grid.row_part(option.rect, index.row());
+    QStyledItemDelegate::updateEditorGeometry(editor, o, index);
+  }
+
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!m_grid.opens_group(index.row())) return QStyledItemDelegate::paint(p, option, index);
-    const int band = option.rect.height() - m_grid.m_view->verticalHeader()->defaultSectionSize();
-    const QRect top(option.rect.left(), option.rect.top(), option.rect.width(), band);
+    const bool opens = m_grid.opens_group(index.row());
+    const bool footer = !m_grid.m_group_summaries.empty() && m_grid.closes_group(index.row());
+    if (!opens && !footer) return QStyledItemDelegate::paint(p, option, index);
     QStyleOptionViewItem rest = option;
-    rest.rect.setTop(top.bottom() + 1);
+    rest.rect = m_grid.row_part(option.rect, index.row());
     QStyledItemDelegate::paint(p, rest, index);
+    const int row = m_grid.m_proxy->mapToSource(index).row();
+    if (footer) paint_footer(p, option, index, QRect(option.rect.left(), rest.rect.bottom() + 1, option.rect.width(),
+                                                     option.rect.bottom() - rest.rect.bottom()), row);
+    if (!opens) return;
+    const QRect top(option.rect.left(), option.rect.top(), option.rect.width(), rest.rect.top() - option.rect.top());
     p->save();
     p->fillRect(top, option.palette.color(QPalette::Midlight));
     p->setClipRect(top);
     QFont f = option.font;
     f.setBold(true);
     p->setFont(f);
-    const int row = m_grid.m_proxy->mapToSource(index).row();
-    const int gc = m_grid.field_column(m_grid.m_group_field);
-    const QString caption = (!m_grid.m_group_caption.isEmpty() ? m_grid.m_group_caption
-                             : gc >= 0 ? m_grid.m_model->headerData(gc, Qt::Horizontal).toString()
-                                       : m_grid.m_group_field) +
-                            ": " + m_grid.group_value(row);
+    const QString caption = m_grid.group_caption(row);
     // Every cell draws the same text from the grid's left edge, clipped to itself.
     const int x0 = -m_grid.m_view->horizontalScrollBar()->value() + 4;
     p->drawText(QRect(x0, top.top(), 2000, top.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
@@ -389,6 +394,26 @@ class grid_view::group_delegate : public QStyledItemDelegate {
   }
 
  private:
+  /// The group's footer band under its last row: each cell its own field's summary.
+  void paint_footer(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index, const QRect& band,
+                    int row) const {
+    p->save();
+    p->fillRect(band, option.palette.color(QPalette::Button));
+    p->setPen(option.palette.color(QPalette::Mid));
+    p->drawLine(band.topLeft(), band.topRight());
+    const int f = m_grid.m_model->field_of(index.column());
+    if (f >= 0) {
+      const QString field = QString::fromStdString(m_grid.m_model->source().field(f).name);
+      for (const auto& s : m_grid.m_group_summaries)
+        if (s.field.compare(field, Qt::CaseInsensitive) == 0) {
+          p->setPen(option.palette.color(QPalette::ButtonText));
+          p->drawText(band.adjusted(3, 0, -3, 0), (s.kind == summary_kind::sum ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                      m_grid.group_footer_text(field, m_grid.group_value(row)));
+        }
+    }
+    p->restore();
+  }
+
   grid_view& m_grid;
 };
 
@@ -1153,22 +1178,61 @@ void grid_view::set_footer(std::vector<grid_summary> summaries) {
   m_footer_row->update();
 }
 
+QString grid_view::summary_text(const grid_summary& s, const std::vector<int>& rows) const {
+  if (s.kind == summary_kind::count) return QString(s.format).replace("%1", QString::number(rows.size()));
+  double sum = 0;
+  const int f = m_model ? m_model->source().find_field(s.field.toStdString()) : -1;
+  if (f >= 0)
+    for (const int r : rows) {
+      const auto v = m_model->source().cell(r, f);
+      if (const auto* i = std::get_if<int64_t>(&v)) sum += static_cast<double>(*i);
+      if (const auto* d = std::get_if<double>(&v)) sum += *d;
+    }
+  return QString(s.format).replace("%1", QLocale(QLocale::Polish).toString(sum, 'f', s.decimals));
+}
+
 QString grid_view::footer_text(const QString& field) const {
-  for (const auto& s : m_summaries) {
+  for (const auto& s : m_summaries)
+    if (s.field.compare(field, Qt::CaseInsensitive) == 0) return summary_text(s, display_order_rows());
+  return {};
+}
+
+void grid_view::set_group_footer(std::vector<grid_summary> summaries) {
+  m_group_summaries = std::move(summaries);
+  apply_group_rows();
+  m_view->viewport()->update();
+}
+
+QString grid_view::group_footer_text(const QString& field, const QString& group) const {
+  for (const auto& s : m_group_summaries) {
     if (s.field.compare(field, Qt::CaseInsensitive) != 0) continue;
-    const auto rows = display_order_rows();
-    if (s.kind == summary_kind::count) return QString(s.format).replace("%1", QString::number(rows.size()));
-    double sum = 0;
-    const int f = m_model ? m_model->source().find_field(field.toStdString()) : -1;
-    if (f >= 0)
-      for (const int r : rows) {
-        const auto v = m_model->source().cell(r, f);
-        if (const auto* i = std::get_if<int64_t>(&v)) sum += static_cast<double>(*i);
-        if (const auto* d = std::get_if<double>(&v)) sum += *d;
-      }
-    return QString(s.format).replace("%1", QLocale(QLocale::Polish).toString(sum, 'f', s.decimals));
+    auto rows = display_order_rows();
+    std::erase_if(rows, [&](int r) { return group_value(r) != group; });
+    return summary_text(s, rows);
   }
   return {};
+}
+
+QString grid_view::group_caption(int source_row) const {
+  const int gc = field_column(m_group_field);
+  const QString c = !m_group_caption.isEmpty() ? m_group_caption
+                    : gc >= 0                  ? m_model->headerData(gc, Qt::Horizontal).toString()
+                                               : m_group_field;
+  return c + ": " + display_text(source_row, m_group_field);
+}
+
+bool grid_view::closes_group(int position) const {
+  if (m_group_index < 0 || position < 0 || position >= m_proxy->rowCount()) return false;
+  if (position == m_proxy->rowCount() - 1) return true;
+  return opens_group(position + 1);
+}
+
+QRect grid_view::row_part(const QRect& section, int position) const {
+  const int h = m_header->defaultSectionSize();
+  QRect r = section;
+  if (opens_group(position)) r.setTop(section.top() + h);
+  if (!m_group_summaries.empty() && closes_group(position)) r.setBottom(section.bottom() - h);
+  return r;
 }
 
 QString grid_view::group_value(int source_row) const {
@@ -1219,7 +1283,9 @@ void grid_view::toggle_group(const QString& value) {
 
 void grid_view::apply_group_rows() {
   const int h = m_header->defaultSectionSize();
-  for (int p = 0; p < m_proxy->rowCount(); ++p) m_header->resizeSection(p, opens_group(p) ? 2 * h : h);
+  const bool stopki = !m_group_summaries.empty();
+  for (int p = 0; p < m_proxy->rowCount(); ++p)
+    m_header->resizeSection(p, h * (1 + (opens_group(p) ? 1 : 0) + (stopki && closes_group(p) ? 1 : 0)));
 }
 
 void grid_view::set_display_format(const QString& field, const QString& format) {

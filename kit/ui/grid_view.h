@@ -173,6 +173,16 @@ class grid_view : public QWidget {
   QStringList display_groups() const;
   /// Whether the shown row at that display position opens a group.
   bool opens_group(int position) const;
+  /// The caption band's text of a row's group: the caption, ": " and the group's value as its
+  /// column shows it (texts in place of values applied).
+  QString group_caption(int source_row) const;
+  /// Whether the shown row at that display position closes a group.
+  bool closes_group(int position) const;
+  /// Each group closes with a footer band under its last row holding these summaries over the
+  /// group's shown rows (beside the grid's own footer); none removes the bands.
+  void set_group_footer(std::vector<grid_summary> summaries);
+  /// The group footer's text of a field for the group of that value ("" when it has none).
+  QString group_footer_text(const QString& field, const QString& group) const;
   /// Marks (or clears, when all are marked) the shown rows of a group.
   void toggle_group(const QString& value);
   /// Texts shown in place of a column's values (a code and its meaning); sorting keeps the values.
@@ -295,6 +305,11 @@ class grid_view : public QWidget {
   footer_row* m_footer_row = nullptr;
   std::vector<grid_band> m_bands;
   std::vector<grid_summary> m_summaries;
+  std::vector<grid_summary> m_group_summaries;
+  /// The row's own part of its section at that display position: below a group's caption
+  /// band, above its footer band.
+  QRect row_part(const QRect& section, int position) const;
+  QString summary_text(const grid_summary& s, const std::vector<int>& rows) const;
   QString m_group_field;
   QString m_group_caption;  // before ": value"; the column's caption when empty
   std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> m_value_texts;

@@ -8,6 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <memory>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -68,6 +69,11 @@ TEST_F(pasma, GroupsStayAscendingAndOpenWithACaptionRow) {
   for (int p = 0; p < 4; ++p) EXPECT_EQ(g.view()->verticalHeader()->sectionSize(p), p % 2 == 0 ? 2 * h : h) << p;
   EXPECT_TRUE(g.opens_group(2));
   EXPECT_FALSE(g.opens_group(3));
+  // The caption names the group by the column's caption and its value as the column shows it.
+  EXPECT_EQ(g.group_caption(g.row_of(1)), "Działka główna: B");
+  g.set_value_texts("grupa", {{"B", "druga"}});
+  EXPECT_EQ(g.group_caption(g.row_of(1)), "Działka główna: druga");
+  g.set_value_texts("grupa", {});
 
   // A click on the group's part of the row indicator marks the group, a second clears it.
   g.show();
@@ -172,6 +178,35 @@ TEST(GridFormat, AFloatColumnShowsTheDecimalsOfItsFormat) {
   EXPECT_EQ(g.display_text(2, "dx"), "7.00");
   g.set_display_format("dx", "0.0");
   EXPECT_EQ(g.display_text(0, "dx"), "-0.2");
+}
+
+// Each group closes with its own footer band: the group's sums over its rows shown, the last
+// row of a group as tall as its band takes (a group of one row holds both bands), and an
+// editor opens over the row's own part, not over a band.
+TEST_F(pasma, AGroupsFooterSumsItsOwnRowsUnderItsLastRow) {
+  add(5, "C", "Celina", 7.0);
+  g.set_group_field("grupa");
+  g.set_group_footer({{"rozmiar", summary_kind::sum, "%1", 2}});
+  EXPECT_EQ(g.group_footer_text("rozmiar", "A"), "2,50");
+  EXPECT_EQ(g.group_footer_text("rozmiar", "B"), QString("100") + QChar(0xA0) + "001,50");
+  EXPECT_EQ(g.group_footer_text("nazwa", "A"), "");
+  const int h = g.view()->verticalHeader()->defaultSectionSize();
+  // A: rows 0-1, B: rows 2-3, C: row 4 alone.
+  const int wysokosci[] = {2 * h, 2 * h, 2 * h, 2 * h, 3 * h};
+  for (int p = 0; p < 5; ++p) {
+    EXPECT_EQ(g.closes_group(p), p == 1 || p == 3 || p == 4) << p;
+    EXPECT_EQ(g.view()->verticalHeader()->sectionSize(p), wysokosci[p]) << p;
+  }
+  g.set_find_text("Adam");
+  EXPECT_EQ(g.group_footer_text("rozmiar", "B"), QString("100") + QChar(0xA0) + "000,00");
+  g.clear_find();
+  QStyleOptionViewItem o;
+  o.rect = QRect(0, 0, 80, 3 * h);
+  QLineEdit e;
+  g.view()->itemDelegate()->updateEditorGeometry(&e, o, g.view()->model()->index(4, 1));
+  EXPECT_EQ(e.geometry(), QRect(0, h, 80, h));
+  g.set_group_footer({});
+  EXPECT_EQ(g.view()->verticalHeader()->sectionSize(1), h);
 }
 
 TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
