@@ -22,8 +22,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -31,10 +34,13 @@
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
 #include "map/usluga_mapy.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/rekordy.h"
+#include "model/srv_rekordy.h"
 #include "common/katalogi.h"
 #include "kit/report/ui/preview.h"
 #include "topology/podzial_wykaz.h"
@@ -159,17 +165,41 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   auto* s2 = new QWidget;
   auto* l2 = new QVBoxLayout(s2);
   tab_wyniki = new QTabWidget;
-  view = new QTableWidget(0, 4);
+  using kit::mem::ftype;
+  tt.define({{"id", ftype::int32},
+             {"id_old", ftype::text, 100},
+             {"pew_old", ftype::int64},
+             {"pew_new", ftype::int64},
+             {"id_new", ftype::text, 100},
+             {"sort", ftype::text, 70}});
+  tt.create();
+  m_model_tt = new kit::ui::table_model(tt, this);
+  m_model_tt->add_column({"id_old", "Ident. dz. istn.", true, true});
+  m_model_tt->add_column({"pew_old", "P. dz. istn.", true, true});
+  m_model_tt->add_column({"pew_new", "P. dz. nowej", true, true});
+  m_model_tt->add_column({"id_new", "Ident. dz. nowej", true, false});
+  m_model_tt->add_column({"sort", "", true, true});
+  view = new kit::ui::grid_view;
   view->setObjectName("view");
-  view->setHorizontalHeaderLabels({"Ident. dz. istn.", "P. dz. istn.", "P. dz. nowej", "Ident. dz. nowej"});
+  view->set_model(m_model_tt);
+  // The groups' order, never shown: the groups name their divided parcel instead.
+  view->set_column_visible("sort", false);
+  view->set_column_choosable("sort", false);
+  view->set_group_field("sort", "Działka");
+  view->set_group_footer({{"pew_new", kit::ui::summary_kind::sum, "%1", 0}});
+  view->show_find_panel(true, 300);
+  view->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+  view->set_column_width("id_old", 170);
+  view->set_column_width("pew_old", 90);
+  view->set_column_width("pew_new", 90);
+  view->set_column_width("id_new", 190);
   view_tp = new QTableWidget(0, 5);
   view_tp->setObjectName("view_tp");
   view_tp->setHorizontalHeaderLabels({q(nazwa_rej(czlon_rej::id_punktu, false)), "OZR", "X", "Y", "Dotyczy działek"});
-  for (QTableWidget* t : {view, view_tp}) {
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->verticalHeader()->hide();
-  }
+  view_tp->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  view_tp->horizontalHeader()->setStretchLastSection(true);
+  view_tp->verticalHeader()->hide();
   tab_wyniki->addTab(view, "Wydzielone działki");
   auto* pkt = new QWidget;
   auto* lp = new QVBoxLayout(pkt);
@@ -201,6 +231,19 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   gis1->scene().background = Qt::white;
   gis1->set_mode(gis::viewer::mode::drag);
   gis1->setMinimumSize(360, 360);
+  auto* powiekszenie = new QHBoxLayout;
+  btn_zoomin = new QPushButton;
+  btn_zoomin->setObjectName("btn_zoomin");
+  btn_zoomin->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  btn_zoomin->setToolTip("Powiększ");
+  btn_zoomout = new QPushButton;
+  btn_zoomout->setObjectName("btn_zoomout");
+  btn_zoomout->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  btn_zoomout->setToolTip("Pomniejsz");
+  powiekszenie->addWidget(btn_zoomin);
+  powiekszenie->addWidget(btn_zoomout);
+  powiekszenie->addStretch(1);
+  prawa->addLayout(powiekszenie);
   prawa->addWidget(gis1, 1);
   auto* przyciski = new QHBoxLayout;
   auto* przyciski_plik = new QHBoxLayout;
@@ -236,6 +279,27 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
     const QString w = pytaj_wzorzec ? pytaj_wzorzec() : QString();
     if (!w.isNull()) zanumeruj(kolumna, w);
   };
+  connect(btn_zoomin, &QPushButton::clicked, this, [this] {
+    if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() * 2);
+  });
+  connect(btn_zoomout, &QPushButton::clicked, this, [this] {
+    if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() / 2);
+  });
+  connect(gis1, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point) {
+    if (!gis1->hasFocus()) gis1->setFocus();
+  });
+  connect(gis1, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) {
+    if (gis1->scene().is_empty()) return;
+    gis1->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
+    e->accept();
+  });
+  // The window's map follows the row in focus.
+  connect(view, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) {
+    if (wiersz >= 0) pokaz_na_mapie("_tmp_podzial", var_int(tt.cell(wiersz, tt.find_field("id"))));
+  });
+  connect(view_tp, &QTableWidget::currentCellChanged, this, [this](int wiersz, int, int, int) {
+    if (wiersz >= 0) pokaz_na_mapie("pkt", wiersz + 1);
+  });
   connect(mnu_num_idp, &QAction::triggered, this, [numeruj] { numeruj("nr"); });
   connect(mnu_num_ozr, &QAction::triggered, this, [numeruj] { numeruj("ozr"); });
 
@@ -274,7 +338,12 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
     }
 }
 
-Tpodzial_dlg::~Tpodzial_dlg() = default;
+Tpodzial_dlg::~Tpodzial_dlg() {
+  // The renders read the layers, the model watches tt: both stop before the members go.
+  gis1->stop_render();
+  view->set_model(nullptr);
+  delete m_model_tt;
+}
 
 kontekst Tpodzial_dlg::m_projekt() const { return m_k.projekt ? m_k.projekt() : kontekst{}; }
 
@@ -340,10 +409,13 @@ void Tpodzial_dlg::przetnij() {
   for (const auto& n : wynik.dzialki) nowe->add_shape(*n.ksztalt, false)->set_field("idd", kit::value{int64_t{n.id}});
   auto pk = std::make_unique<gis::vector_layer>();
   pk->name = "pkt";
+  pk->add_field("idd", gis::field_type::number, 10);
+  int64_t nr = 0;
   for (const auto& p : wynik.punkty) {
     auto* s = pk->create_shape(gis::shape_type::point);
     s->add_part();
     s->add_point({p.y, p.x});
+    s->set_field("idd", kit::value{++nr});
   }
   auto& sp = pk->params().at(0);
   sp.marker.color.set_text("ARGB:FFFF0000");
@@ -356,14 +428,25 @@ void Tpodzial_dlg::przetnij() {
 }
 
 void Tpodzial_dlg::pokaz_wyniki() {
-  view->setRowCount(static_cast<int>(wynik.dzialki.size()));
-  for (int i = 0; i < view->rowCount(); ++i) {
-    const auto& n = wynik.dzialki[static_cast<size_t>(i)];
-    view->setItem(i, 0, komorka(q(n.id_old), false));
-    view->setItem(i, 1, komorka(q(liczba_txt(n.pew_old, 0)), false));
-    view->setItem(i, 2, komorka(q(liczba_txt(n.pew_new, 0)), false));
-    view->setItem(i, 3, komorka(q(n.id_new), true));
+  tt.disable_controls();
+  tt.empty();
+  for (const auto& n : wynik.dzialki) {
+    tt.append();
+    tt.set("id", kit::value{int64_t{n.id}});
+    tt.set("id_old", kit::value(n.id_old));
+    tt.set("pew_old", kit::value{static_cast<int64_t>(std::llround(n.pew_old))});
+    tt.set("pew_new", kit::value{static_cast<int64_t>(std::llround(n.pew_new))});
+    tt.set("id_new", kit::value(n.id_new));
+    tt.post();
   }
+  tt.enable_controls();
+  // Grouped by the divided parcel in parcel-number order, each group named by its identifier.
+  mem_sort_nr_dz(tt, "id_old");
+  std::vector<std::pair<QString, QString>> nazwy;
+  for (int i = 0; i < tt.record_count(); ++i)
+    nazwy.emplace_back(q(kit::to_text(tt.cell(i, tt.find_field("sort")))), q(kit::to_text(tt.cell(i, tt.find_field("id_old")))));
+  view->set_value_texts("sort", std::move(nazwy));
+  view->set_group_field("sort", "Działka");
   view_tp->setRowCount(static_cast<int>(wynik.punkty.size()));
   for (int i = 0; i < view_tp->rowCount(); ++i) {
     const auto& p = wynik.punkty[static_cast<size_t>(i)];
@@ -378,8 +461,12 @@ void Tpodzial_dlg::pokaz_wyniki() {
 }
 
 void Tpodzial_dlg::z_tabel() {
-  for (int i = 0; i < view->rowCount() && i < static_cast<int>(wynik.dzialki.size()); ++i)
-    wynik.dzialki[static_cast<size_t>(i)].id_new = view->item(i, 3)->text().toStdString();
+  const int fid = tt.find_field("id"), fnowy = tt.find_field("id_new");
+  for (int i = 0; i < tt.record_count(); ++i) {
+    const int64_t id = var_int(tt.cell(i, fid));
+    for (auto& n : wynik.dzialki)
+      if (n.id == id) n.id_new = kit::to_text(tt.cell(i, fnowy));
+  }
   for (int i = 0; i < view_tp->rowCount() && i < static_cast<int>(wynik.punkty.size()); ++i) {
     wynik.punkty[static_cast<size_t>(i)].nr = view_tp->item(i, 0)->text().toStdString();
     wynik.punkty[static_cast<size_t>(i)].ozr = view_tp->item(i, 1)->text().toStdString();
@@ -550,6 +637,20 @@ void Tpodzial_dlg::BitBtn1Click() {
   }
   ok = true;
   accept();
+}
+
+gis::shape* Tpodzial_dlg::pokaz_na_mapie(const char* warstwa, int64_t idd) {
+  gis::layer* l = gis1->scene().get(QString::fromUtf8(warstwa));
+  if (!l || !l->is_vector()) return nullptr;
+  for (const char* w : {"_tmp_podzial", "pkt"})
+    if (gis::layer* z = gis1->scene().get(QString::fromUtf8(w)); z && z->is_vector())
+      static_cast<gis::vector_layer*>(z)->deselect_all();
+  gis::shape* s = static_cast<gis::vector_layer*>(l)->find_first({.where = "idd=" + std::to_string(idd)});
+  if (!s) return nullptr;
+  gis1->center_on(s->point_on_shape());
+  s->set_selected(true);
+  gis1->invalidate_whole_map();
+  return s;
 }
 
 void Tpodzial_dlg::btn_helpClick() {

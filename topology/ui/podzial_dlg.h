@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+#include "kit/memtable/table.h"
 #include "topology/podzial.h"
 #include "topology/ui/analizy_dlg.h"
 
@@ -22,7 +23,12 @@ class QTabWidget;
 class QToolButton;
 
 namespace kit::gis {
+class shape;
 class viewer;
+}
+namespace kit::ui {
+class grid_view;
+class table_model;
 }
 
 namespace dira {
@@ -40,13 +46,17 @@ class Tpodzial_dlg : public QDialog {
   QComboBox* cx_f = nullptr;
   QRadioButton *rb_o_war = nullptr, *rb_o_zaz = nullptr, *rb_save_gml = nullptr, *rb_save_war = nullptr;
   QPushButton *cxButton1 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr, *btn_2 = nullptr, *btn_pkt_save = nullptr,
-              *btn_help = nullptr, *btn_pkt_rap = nullptr;
+              *btn_help = nullptr, *btn_pkt_rap = nullptr, *btn_zoomin = nullptr, *btn_zoomout = nullptr;
   QToolButton* btn_pkt_num = nullptr;
   QStackedWidget* strony = nullptr;
   QTabWidget* tab_wyniki = nullptr;
-  QTableWidget* view = nullptr;
+  /// The new parcels grouped by the divided parcel ("Działka: ..."), each group closed by the
+  /// sum of its new areas; only "Ident. dz. nowej" is edited.
+  kit::ui::grid_view* view = nullptr;
   QTableWidget* view_tp = nullptr;
   kit::gis::viewer* gis1 = nullptr;
+  /// The rows of `view`: id (the new parcel's), id_old, pew_old, pew_new, id_new, sort.
+  kit::mem::table tt;
 
   /// The division as the results page shows it (identifiers and numbers as edited there).
   wynik_podzialu wynik;
@@ -69,6 +79,9 @@ class Tpodzial_dlg : public QDialog {
   void btn_helpClick();
   /// The options into the stores (also after "Anuluj").
   void zapisz_opcje();
+  /// The window's map on the shape of the row (layer "_tmp_podzial" or "pkt", field idd),
+  /// selected there alone; nullptr when the layer has no such shape.
+  kit::gis::shape* pokaz_na_mapie(const char* warstwa, int64_t idd);
 
   /// How the window tells the user; replaceable by a test.
   std::function<void(const QString& tekst, bool ostrzezenie)> komunikat;
@@ -87,6 +100,7 @@ class Tpodzial_dlg : public QDialog {
   kontekst m_projekt() const;
   usluga_mapy* mapa() const { return m_k.mapa ? m_k.mapa() : nullptr; }
   kontekst_analiz m_k;
+  kit::ui::table_model* m_model_tt = nullptr;
   bool m_opcje_zapisane = false;
 };
 

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QWheelEvent>
 #include <memory>
 
 #include "common/katalogi.h"
@@ -18,6 +20,8 @@
 #include "kit/db/store.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/report/ui/preview.h"
+#include "kit/ui/grid_view.h"
+#include "kit/ui/table_model.h"
 #include "map/droga_klikniecia.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -98,6 +102,12 @@ class PodzialOkno : public ::testing::Test {
     return c;
   }
   int64_t licz(const std::string& sql) { return dira::var_int(db->execute_list(sql)->rows[0][0]); }
+  /// Types a new identifier over the one of the new parcels' row (in the grid's table order).
+  static void wpisz_id_new(dira::Tpodzial_dlg& d, int wiersz, const QString& id) {
+    auto* m = d.view->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+      if (m->field_of(c) == d.tt.find_field("id_new")) ASSERT_TRUE(m->setData(m->index(wiersz, c), id));
+  }
 
   dira::test::temp_dir dir;
   std::unique_ptr<kit::db::store> db;
@@ -136,10 +146,10 @@ TEST_F(PodzialOkno, DalejListsTheNewParcelsAndPointsAndTheGmlSaveWantsEveryPoint
   d.rb_o_war->setChecked(true);
   d.cx_f->setCurrentText("linie");
   d.cxButton1Click();
-  ASSERT_EQ(d.view->rowCount(), 2);
-  EXPECT_EQ(d.view->item(0, 0)->text(), "146501_1.0001.7");
-  EXPECT_EQ(d.view->item(0, 3)->text(), "146501_1.0001.X1");
-  EXPECT_EQ(d.view->item(0, 2)->text().toInt() + d.view->item(1, 2)->text().toInt(), 200);
+  ASSERT_EQ(d.tt.record_count(), 2);
+  EXPECT_EQ(d.view->display_text(0, "id_old"), "146501_1.0001.7");
+  EXPECT_EQ(d.view->display_text(0, "id_new"), "146501_1.0001.X1");
+  EXPECT_EQ(d.view->display_text(0, "pew_new").toInt() + d.view->display_text(1, "pew_new").toInt(), 200);
   EXPECT_EQ(d.view_tp->rowCount(), 2);
   EXPECT_FALSE(d.BitBtn1->isHidden());
   EXPECT_TRUE(d.btn_pkt_save->isHidden());  // the GML save stores the points itself
@@ -152,7 +162,7 @@ TEST_F(PodzialOkno, DalejListsTheNewParcelsAndPointsAndTheGmlSaveWantsEveryPoint
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_PunktGraniczny'"), 0);
   d.zanumeruj("nr", "P100");
   EXPECT_EQ(d.view_tp->item(1, 0)->text(), "P101");
-  d.view->item(1, 3)->setText("146501_1.0001.7/2");
+  wpisz_id_new(d, 1, "146501_1.0001.7/2");
   lista_dzialek lista;
   mapa->panele().dzialki = &lista;
   d.BitBtn1Click();
@@ -219,4 +229,73 @@ TEST_F(PodzialOkno, TheLayerSaveAsksTheLayerAndKeepsItsName) {
   EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "war_nowe_dz", ""), "Nowe działki");
   // The divided parcel stays.
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna'"), 2);
+}
+
+// Two parcels each cut in two: the grid groups the pieces under "Działka: " and the divided
+// parcel, each group closed by the sum of its new areas; the window's map follows the row in
+// focus in either table, zooms by its buttons and by the wheel about the cursor.
+TEST_F(PodzialOkno, TheNewParcelsAreGroupedWithTheirSumsAndTheMapFollowsTheRow) {
+  auto* linie = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"linie"));
+  auto* c = linie->create_shape(gis::shape_type::line);
+  c->add_part();
+  c->add_point({25, -1});
+  c->add_point({25, 11});
+  dira::Tpodzial_dlg d(k());
+  d.resize(1200, 700);
+  d.show();
+  d.rb_o_war->setChecked(true);
+  d.cx_f->setCurrentText("linie");
+  d.cxButton1Click();
+  ASSERT_EQ(d.tt.record_count(), 4);
+  QStringList grupy, sumy;
+  const auto wiersze = d.view->display_order_rows();
+  for (int p = 0; p < static_cast<int>(wiersze.size()); ++p) {
+    const int w = wiersze[static_cast<size_t>(p)];
+    if (d.view->opens_group(p)) grupy << d.view->group_caption(w);
+    if (d.view->closes_group(p)) sumy << d.view->group_footer_text("pew_new", d.view->display_groups().value(grupy.size() - 1));
+  }
+  EXPECT_EQ(grupy, (QStringList{"Działka: 146501_1.0001.7", "Działka: 146501_1.0001.8"}));
+  // 10 x 10 and 10 x 10 m of the first, 5 x 10 and 15 x 10 m of the second.
+  EXPECT_EQ(sumy, (QStringList{"200", "200"}));
+
+  const auto wybrane = [&](const char* warstwa) {
+    std::vector<int64_t> w;
+    static_cast<gis::vector_layer*>(d.gis1->scene().get(QString::fromUtf8(warstwa)))->for_each([&](const gis::shape& s) {
+      if (s.selected()) w.push_back(dira::var_int(s.get_field("idd")));
+    });
+    return w;
+  };
+  // The third row shown: its piece alone selected and in the middle of the map.
+  ASSERT_TRUE(d.view->focus_display_row(2));
+  const int64_t id = dira::var_int(d.tt.cell(wiersze[2], d.tt.find_field("id")));
+  EXPECT_EQ(wybrane("_tmp_podzial"), std::vector<int64_t>{id});
+  const gis::extent widok = d.gis1->visible_extent();
+  const gis::point srodek{(widok.xmin + widok.xmax) / 2, (widok.ymin + widok.ymax) / 2};
+  const auto* l = static_cast<gis::vector_layer*>(d.gis1->scene().get(u"_tmp_podzial"));
+  const gis::shape* kawalek = nullptr;
+  l->for_each([&](const gis::shape& s) {
+    if (dira::var_int(s.get_field("idd")) == id) kawalek = &s;
+  });
+  ASSERT_TRUE(kawalek);
+  EXPECT_TRUE(kawalek->bounds().contains(srodek)) << srodek.x << " " << srodek.y;
+  // A point's row: that point alone, no piece.
+  ASSERT_GE(d.view_tp->rowCount(), 2);
+  d.view_tp->setCurrentCell(1, 0);
+  EXPECT_EQ(wybrane("pkt"), std::vector<int64_t>{2});
+  EXPECT_TRUE(wybrane("_tmp_podzial").empty());
+
+  const double z = d.gis1->zoom();
+  d.btn_zoomin->click();
+  EXPECT_DOUBLE_EQ(d.gis1->zoom(), 2 * z);
+  d.btn_zoomout->click();
+  d.btn_zoomout->click();
+  EXPECT_DOUBLE_EQ(d.gis1->zoom(), z / 2);
+  const QPointF kursor(d.gis1->width() / 3.0, d.gis1->height() / 3.0);
+  for (const auto& [obrot, razy] : {std::pair{120, 2.5}, std::pair{-120, 0.4}}) {
+    const double przed = d.gis1->zoom();
+    QWheelEvent e(kursor, d.gis1->mapToGlobal(kursor), {}, {0, obrot}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(d.gis1, &e);
+    EXPECT_NEAR(d.gis1->zoom(), przed * razy, 1e-9 * przed) << obrot;
+  }
 }
