@@ -52,7 +52,10 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent
     : panel_rejestru(uklad_operatu(), parent), toperat(tabela()), m_k(std::move(k)) {
   pasek()->setToolButtonStyle(Qt::ToolButtonTextOnly);
   dodaj({.menu = "Dodaj", .tytul = "Plik PDF", .wykonaj = [this] { mnu_dodClick(); }});
+  zaladuj_menu_dod();
   dodaj({.tytul = "Edytuj", .wykonaj = [this] { mnu_editClick(); }});
+  dodaj({.tytul = "Edytuj treść", .nazwa = "mnu_tresc", .wykonaj = [this] { mnu_trescClick(); }})
+      ->setToolTip("Edytuj treść dokumentu utworzonego z szablonu");
   dodaj({.tytul = "Usuń", .wykonaj = [this] { mnu_delClick(); }});
   dodaj({.menu = "Zapisz",
          .tytul = "Jako nazwy pliku użyj wartości z kolumny \"Nazwa dokumentu\"",
@@ -61,6 +64,19 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent
          .tytul = "Jako nazwy pliku użyj wartości z kolumny \"Opis dokumentu\"",
          .wykonaj = [this] { zapisz_do_pliku(false); }});
   akcja_menu(menu("Zapisz"))->setToolTip("Zapisz zaznaczone dokumenty do pliku(ów) na dysku");
+  separator();
+  dodaj({.tytul = "Utwórz zbiorczy PDF", .nazwa = "mnu_pokaz", .wykonaj = [this] { mnu_pokazClick(); }})
+      ->setToolTip("Utwórz jeden plik PDF z dokumentów operatu (ponumerowany, ze spisem treści)");
+  dodaj({.tytul = "Ustawienia", .nazwa = "mnu_opcje", .wykonaj = [this] { mnu_opcjeClick(); }})
+      ->setToolTip("Ustawienia generowania operatu");
+  dodaj({.tytul = "Otwórz PDF", .nazwa = "mnu_preview", .wykonaj = [this] { mnu_previewClick(); }});
+  dodaj({.tytul = "Drukuj", .nazwa = "mnu_pdf_druk", .wykonaj = [this] { mnu_pdf_drukClick(); }})
+      ->setToolTip("Drukuj dokument");
+  separator();
+  dodaj({.tytul = "Połącz", .nazwa = "mnu_merge", .wykonaj = [this] { mnu_mergeClick(); }})
+      ->setToolTip("Połącz zaznaczone dokumenty w jeden PDF");
+  dodaj({.tytul = "Obróć", .nazwa = "mnu_rotate", .wykonaj = [this] { mnu_rotateClick(); }})
+      ->setToolTip("Obróć stronę w dokumencie PDF");
   separator();
   dodaj({.tytul = "▲", .wykonaj = [this] { przesun(-1); }})->setToolTip("Przesuń w górę");
   dodaj({.tytul = "▼", .wykonaj = [this] { przesun(+1); }})->setToolTip("Przesuń w dół");
@@ -90,6 +106,7 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
   };
   wybierz_katalog = [this] { return QFileDialog::getExistingDirectory(this, "Wybierz folder"); };
+  domyslne_polecenia_pdf();
   edytuj_opis = [this](const QString& opis) -> std::optional<QString> {
     QDialog d(this);
     d.setWindowTitle("Edycja dokumentu");

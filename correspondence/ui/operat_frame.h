@@ -4,10 +4,14 @@
 // edited, documents deleted, moved (buttons or drag) and written out to disk. Other parts of
 // the program file their outputs into it through the save-into-operat services.
 
+#include <QByteArray>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
@@ -17,6 +21,9 @@ class QSplitter;
 
 namespace kit::pdf {
 class pdf_view;
+}
+namespace kit::text {
+class rich_document;
 }
 namespace kit::ui {
 class grid_view;
@@ -48,6 +55,45 @@ class Toperat_frame : public panel_rejestru {
   void mnu_editClick();
   void przesun(int kierunek);
   void zapisz_do_pliku(bool uzyj_nazwy);
+  // --- the operat PDF and the documents' PDFs (operat_pdf_polecenia.cpp) ---
+  /// "Utwórz zbiorczy PDF": the chosen documents (all when none is) as one numbered PDF.
+  void mnu_pokazClick();
+  /// "Ustawienia": the assembly options.
+  void mnu_opcjeClick();
+  /// "Połącz zaznaczone dokumenty w jeden PDF".
+  void mnu_mergeClick();
+  /// "Obróć stronę w dokumencie PDF".
+  void mnu_rotateClick();
+  /// "Otwórz PDF": the focused document in the system's viewer.
+  void mnu_previewClick();
+  /// "Drukuj dokument": the document the preview shows.
+  void mnu_pdf_drukClick();
+  /// A document from the template `id` of "Dodaj": merged for the party the address list
+  /// stands on, stored with the last key.
+  void add_dok(int64_t id, const QString& nazwa);
+  /// "Edytuj treść": the text of a document made from a template in the letter editor, its
+  /// PDF made again from the saved text.
+  void mnu_trescClick();
+
+  /// The user's document templates ("operat_pismo"): id and name, by name.
+  std::function<std::vector<std::pair<int64_t, QString>>()> szablony_dokumentow;
+  /// A template's content: nothing when it cannot be downloaded, empty when it has none.
+  std::function<std::optional<QByteArray>(int64_t id)> tresc_szablonu;
+  /// Fills the merge fields as the letters do for the party the address list stands on (set
+  /// by the correspondence frames); without it the fields are left empty.
+  std::function<void(kit::text::rich_document&)> scal_pola;
+  /// The letter editor on a document's text; true when it saved.
+  std::function<bool(int64_t id)> edytuj_tresc;
+
+  /// The name of the joined document, `proponowana` proposed; nothing when cancelled.
+  std::function<std::optional<QString>(const QString& proponowana)> nazwa_polaczonego_pdf;
+  /// The first template of a kind of the user's template store ("toc", "operat_tyt"): its
+  /// bytes, empty when the user keeps none, nothing when the server could not be asked.
+  std::function<std::optional<QByteArray>(const QString& rodzaj)> szablon_uzytkownika;
+  /// Hands a file or an address to the system to open.
+  std::function<void(const QString& plik_lub_adres)> otworz;
+  /// The working folder of the commands (the per-user tmp/).
+  std::filesystem::path folder_roboczy() const;
 
   /// The PDF files to add ("Plik PDF"); the folder to write several documents into. Tests
   /// replace them.
@@ -69,6 +115,9 @@ class Toperat_frame : public panel_rejestru {
   void showEvent(QShowEvent* e) override;
 
  private:
+  void domyslne_polecenia_pdf();
+  /// The template part of "Dodaj", rebuilt when the menu opens.
+  void zaladuj_menu_dod();
   std::shared_ptr<kontekst_panelu> m_k;
   bool m_zajety = false;
   bool m_szerokosc_ustawiona = false;

@@ -4,7 +4,9 @@
 #include "common/ui/lista_punktow_protokolu.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/session.h"
 #include "correspondence/operat.h"
+#include "correspondence/pisma.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/adr_pisma_frame.h"
@@ -134,6 +136,21 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
   }
   r.operat = fo;
   fo->init();
+  // Documents from templates take the letters' fields, for the party the address list stands on.
+  if (auto* fa = r.adresy) {
+    fo->scal_pola = [fa, ko, tuser = zrodla.tuser_info](kit::text::rich_document& d) {
+      kontekst k = session();
+      k.Database = ko->db;
+      zrodla_pisma z;
+      z.tuser_info = tuser;
+      const bool wiersz = fa->tadr.active() && fa->tadr.record_count() > 0 && !fa->tadr.eof();
+      if (wiersz) z.grupa = grupa_pisma(fa->tadr, fa->get_uklad_os() == 1);
+      d.merge([&](QStringView n) -> std::optional<kit::text::rich_document::merge_value> {
+        if (!wiersz) return std::nullopt;
+        return pole_pisma(k, fa->tadr, n.toString().toStdString(), z);
+      });
+    };
+  }
   // Outputs saved into the survey documentation go through this frame from now on.
   auto& u = uslugi_operatu();
   u.dialog = [fo](std::string_view proposed) { return zapytaj_o_dokument(fo, proposed); };

@@ -12,8 +12,12 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableView>
+#include <QMenu>
+#include <QTextCursor>
+#include <map>
 #include <fstream>
 
+#include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/lista_adresowa.h"
@@ -27,6 +31,9 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
+#include "kit/pdf/pdf.h"
+#include "kit/text/rich_document.h"
+#include "support/pliki_pdf.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
 #include "common/ui/kontekst_panelu.h"
@@ -243,6 +250,116 @@ TEST_F(Ramki, DocumentsAreAddedDroppedIntoPlaceAndDeleted) {
   EXPECT_EQ(f->zapisz_plik(QString::fromStdString((dir / "brak.pdf").string()), "x", "x", 100, {}), 0);
   EXPECT_EQ(informacje.back(), "Wystąpił błąd przy próbie otwarcia pliku. Być może jest on już otwarty w innym programie.");
   EXPECT_EQ(kolejnosc_operatu(*db).size(), 3u);
+}
+
+TEST_F(Ramki, TheOperatBecomesOneNumberedPdfAndChosenDocumentsJoin) {
+  auto* f = r.operat;
+  auto* g = f->view_operat;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data";
+  QStringList pliki;
+  for (const auto& [nazwa, stron] : {std::pair{"a.pdf", 2}, std::pair{"b.pdf", 1}, std::pair{"c.pdf", 3}})
+    pliki << QString::fromStdString(test::make_pdf(dir / nazwa, stron, QString(nazwa).left(1)).string());
+  f->wybierz_pliki = [&] { return pliki; };
+  f->mnu_dodClick();
+  const auto ids = kolejnosc_operatu(*db);
+  ASSERT_EQ(ids.size(), 3u);
+  std::vector<QString> otwarte;
+  f->otworz = [&](const QString& p) { otwarte.push_back(p); };
+  f->szablon_uzytkownika = [](const QString&) { return QByteArray(); };  // the user keeps no templates
+
+  // "Utwórz zbiorczy PDF" over a file that is there: asked, replaced, told, opened.
+  const auto wynik = dir / "operat.pdf";
+  test::write_file(wynik, "stary");
+  QString proponowana;
+  f->plik_pdf_zapisu = [&](const QString& p) {
+    proponowana = p;
+    return QString::fromStdString(wynik.string());
+  };
+  f->mnu_pokazClick();
+  EXPECT_TRUE(proponowana.endsWith("_operat.pdf")) << proponowana.toStdString();
+  EXPECT_EQ(pytania.back(), "Plik już istnieje. Chcesz go nadpisać?");
+  EXPECT_EQ(toasty.back(), "Generowanie zbiorczego pliku PDF zakończone");
+  EXPECT_TRUE(informacje.empty()) << informacje.front().toStdString();
+  EXPECT_EQ(kit::pdf::page_count(wynik), 7);
+  EXPECT_NE(test::page_text(wynik, 1).find("SPIS TREŚCI"), std::string::npos);
+  EXPECT_NE(test::page_text(wynik, 7).find("-7-"), std::string::npos);
+  EXPECT_EQ(otwarte, std::vector<QString>{QString::fromStdString(wynik.string())});
+
+  // a.pdf and c.pdf chosen: one razem.pdf in a's place, before b.pdf.
+  g->set_marked(ids[2], true);
+  g->set_marked(ids[0], true);
+  f->nazwa_polaczonego_pdf = [](const QString& p) -> std::optional<QString> {
+    EXPECT_EQ(p, "a.pdf");
+    return QString("razem");
+  };
+  f->mnu_mergeClick();
+  const auto po = kolejnosc_operatu(*db);
+  ASSERT_EQ(po.size(), 2u);
+  EXPECT_EQ(g->display_text(g->display_order_rows()[0], "nazwa"), "razem.pdf");
+  EXPECT_EQ(g->display_text(g->display_order_rows()[1], "nazwa"), "b.pdf");
+  EXPECT_EQ(g->focused_key(), po[0]);
+
+  // A stored shell script is never handed to the system, whatever it is called.
+  test::write_file(dir / "x.sh", "#!/bin/sh\necho\n");
+  const int64_t x = f->zapisz_plik(QString::fromStdString((dir / "x.sh").string()), "x.sh", "x", 100, {});
+  f->zaladuj_operat(x);
+  f->mnu_previewClick();
+  EXPECT_EQ(otwarte.size(), 1u);
+  EXPECT_EQ(informacje.back(), "Dokument nie jest plikiem PDF - nie zostanie otwarty.");
+  // The first document opens from a .pdf of its name.
+  f->zaladuj_operat(po[0]);
+  f->mnu_previewClick();
+  ASSERT_EQ(otwarte.size(), 2u);
+  EXPECT_TRUE(otwarte.back().endsWith("/tmp/razem.pdf")) << otwarte.back().toStdString();
+}
+
+TEST_F(Ramki, ADocumentFromATemplateGoesLastAndItsEditedTextMakesItsPdf) {
+  auto* f = r.operat;
+  auto pismo = [](const QString& t) {
+    kit::text::rich_document d;
+    QTextCursor(&d.body()).insertText(t);
+    return d.save();
+  };
+  std::map<int64_t, std::optional<QByteArray>> szablony{{5, pismo("Zawiadomienie o czynnościach")}, {6, QByteArray()},
+                                                        {7, std::nullopt}};
+  f->szablony_dokumentow = [] {
+    return std::vector<std::pair<int64_t, QString>>{{5, "Zawiadomienie"}, {6, "Pusty"}, {7, "Niedostępny"}};
+  };
+  f->tresc_szablonu = [&](int64_t id) { return szablony.at(id); };
+  // The templates show in "Dodaj" under "Dokument z szablonu:" each time it opens.
+  QMenu* dodaj = f->menu("Dodaj");
+  Q_EMIT dodaj->aboutToShow();
+  Q_EMIT dodaj->aboutToShow();
+  QStringList pozycje;
+  for (auto* a : dodaj->actions()) pozycje << a->text();
+  EXPECT_EQ(pozycje, (QStringList{"Plik PDF", "Dokument z szablonu:", "Zawiadomienie", "Pusty", "Niedostępny"}));
+
+  test::make_pdf(dir / "a.pdf", 1, "a");
+  ASSERT_GT(f->zapisz_plik(QString::fromStdString((dir / "a.pdf").string()), "a.pdf", "a", 30, {}), 0);
+  f->add_dok(5, "Zawiadomienie");
+  const int64_t id = f->view_operat->focused_key();
+  ASSERT_EQ(kolejnosc_operatu(*db).back(), id);
+  EXPECT_EQ(f->view_operat->display_text(f->view_operat->focused_row(), "nazwa"), "Zawiadomienie.pdf");
+  EXPECT_EQ(db->execute_list("select sort from dok where id=?", {id})->rows[0][0], kit::value(30.0));
+  f->add_dok(6, "Pusty");
+  EXPECT_EQ(informacje.back(), "Brak treści dokumentu w wybranym szablonie!");
+  f->add_dok(7, "Niedostępny");
+  EXPECT_EQ(informacje.back(), "Nie mogę pobrać szablonu dokumentu!");
+  EXPECT_EQ(kolejnosc_operatu(*db).size(), 2u);
+
+  // "Edytuj treść": the editor saves a new text, the PDF says it.
+  f->edytuj_tresc = [&](int64_t d) {
+    return db->update_field("Dok", d, "Tag", pismo("Wezwanie - Łęczna").toStdString());
+  };
+  f->mnu_trescClick();
+  const auto plik = dir / "z.pdf";
+  ASSERT_TRUE(zapisz_dokument_do_pliku(*db, id, plik));
+  EXPECT_NE(test::page_text(plik, 1).find("Wezwanie - Łęczna"), std::string::npos);
+  // A document from a file has no text to edit.
+  f->zaladuj_operat(kolejnosc_operatu(*db).front());
+  f->edytuj_tresc = [](int64_t) -> bool { ADD_FAILURE() << "no editor for a file"; return false; };
+  f->mnu_trescClick();
+  EXPECT_EQ(toasty.back(), "Dokument nie został utworzony z szablonu - nie ma treści do edycji.");
 }
 
 }  // namespace
