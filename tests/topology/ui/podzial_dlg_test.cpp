@@ -1,6 +1,7 @@
 // "Podział działek" over a main map frame holding two parcels of a project and a cutting line:
-// the options page and what it keeps, the results after "Dalej ", the point check before the
-// GML save, the save itself and the save on another layer.
+// the options page and what it keeps (the user's two in the user's store on the account
+// server), the results after "Dalej ", the points tab and what it says, the point check before
+// the GML save, the save itself and the save on another layer.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "common/katalogi.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/report/ui/preview.h"
@@ -28,6 +31,7 @@
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "server/konta.h"
 #include "support/test_support.h"
 #include "topology/podzial_zapis.h"
 #include "topology/ui/podzial_dlg.h"
@@ -297,5 +301,90 @@ TEST_F(PodzialOkno, TheNewParcelsAreGroupedWithTheirSumsAndTheMapFollowsTheRow) 
                   false);
     QApplication::sendEvent(d.gis1, &e);
     EXPECT_NEAR(d.gis1->zoom(), przed * razy, 1e-9 * przed) << obrot;
+  }
+}
+
+// The user's two options go into the user's own store on the account server at every close,
+// also when only "Rozliczenie klasoużytków:" changed (it was stored only with the rounding), and
+// the next window opens on them; the project's store does not get them.
+TEST_F(PodzialOkno, TheUsersOptionsGoToTheUsersStoreWhateverChanged) {
+  const dira::ustawienia_kont u{kit::db::hash_password("poczatek1", 1000), {}, false};
+  {
+    auto s = kit::db::store::open(dir / "konta.db", dira::model_serwera());
+    ASSERT_TRUE(s && dira::przygotuj_konta(**s, u));
+  }
+  kit::db::service_registry uslugi;
+  dira::dodaj_uslugi_serwera(uslugi, u);
+  auto srv = kit::db::make_inprocess(dir / "konta.db", dira::model_serwera(), uslugi, true);
+  ASSERT_TRUE(srv && srv->sign_in("User", "poczatek1"));
+  ASSERT_EQ(srv->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-nowe"})").status, 200);
+  dira::opc_ustaw_serwer(srv.get());
+  dira::opc_wczytaj(dira::opc_serwer);
+  const int uid = static_cast<int>(srv->user().id);
+  auto kk = k();
+  kk.projekt = [this, uid] {
+    dira::kontekst x;
+    x.Database = db.get();
+    x.akt_user_id = uid;
+    return x;
+  };
+  const std::string zaok = "podzial_dz_zaok" + std::to_string(uid), odj = "rap_wzde_kl_odjecie" + std::to_string(uid);
+  {
+    dira::Tpodzial_dlg d(kk);
+    EXPECT_TRUE(d.cx_zaok->isChecked());
+    EXPECT_EQ(d.cx_kl_odjecie->currentIndex(), 0);
+    d.cx_kl_odjecie->setCurrentIndex(1);
+    d.BitBtn2->click();
+  }
+  // Read back from the server, not from the cache.
+  dira::opc_ustaw_serwer(nullptr);
+  dira::opc_ustaw_serwer(srv.get());
+  dira::opc_wczytaj(dira::opc_serwer);
+  EXPECT_EQ(dira::opc_get_int(dira::opc_serwer, odj, -1), 1);
+  EXPECT_EQ(dira::opc_get_int(dira::opc_serwer, zaok, -1), 1);
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, odj, -1), -1);
+  {
+    dira::Tpodzial_dlg d(kk);
+    EXPECT_EQ(d.cx_kl_odjecie->currentIndex(), 1);
+    d.cx_zaok->setChecked(false);
+    d.reject();
+  }
+  dira::Tpodzial_dlg d(kk);
+  EXPECT_FALSE(d.cx_zaok->isChecked());
+  EXPECT_EQ(d.cx_kl_odjecie->currentIndex(), 1);
+}
+
+// "Zapisz do zakładki "Punkty"": a batch the project refuses says so as a warning and not that
+// the points were saved (it said both); one that goes through says only that.
+TEST_F(PodzialOkno, ThePointsTabSaysWhetherThePointsWereSaved) {
+  const struct {
+    const char* nazwa;
+    bool odmowa;  ///< the project refuses "Punkty" rows
+    QStringList okna, toasty;
+    int64_t punkty;
+  } przypadki[] = {
+      {"refused", true, {"Nie udało się zapisać punktów."}, {}, 0},
+      {"stored", false, {}, {dira::msg_punkty_zapisane}, 2},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    okna.clear();
+    toasty.clear();
+    ASSERT_TRUE(db->execute("drop trigger if exists bez_punktow"));
+    if (c.odmowa)
+      ASSERT_TRUE(db->execute("create trigger bez_punktow before insert on Obj when new.typ='Punkty' "
+                              "begin select raise(abort, 'refused'); end"));
+    dira::Tpodzial_dlg d(k());
+    d.komunikat = [this](const QString& t, bool) { okna << t; };
+    d.rb_o_war->setChecked(true);
+    d.cx_f->setCurrentText("linie");
+    d.rb_save_war->setChecked(true);
+    d.cxButton1Click();
+    ASSERT_EQ(d.view_tp->rowCount(), 2);
+    d.zanumeruj("nr", "P100");
+    d.btn_pkt_save->click();
+    EXPECT_EQ(okna, c.okna);
+    EXPECT_EQ(toasty, c.toasty);
+    EXPECT_EQ(licz("select count(*) from Obj where typ='Punkty'"), c.punkty);
   }
 }
