@@ -199,33 +199,35 @@ std::string zapis_importu::blad() const {
 
 void zapis_importu::powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, int64_t teraz, const kit::blob& x,
                            const kit::blob& y) {
-  s.bind(++i, teraz);
-  s.bind(++i, teraz);
+  const auto tekst_lub_null = [&s](int k, const std::string& t) {
+    return t.empty() ? s.bind_null(k) : s.bind_text_ref(k, t);
+  };
+  s.bind_int64(++i, teraz);
+  s.bind_int64(++i, teraz);
   s.bind_text_ref(++i, w.typ);
   s.bind(++i, w.visible);
-  s.bind(++i, int64_t{0});
-  if (w.attr.empty()) s.bind(++i, kit::value());
-  else s.bind_text_ref(++i, w.attr);
-  if (w.links.empty()) s.bind(++i, kit::value());
-  else s.bind_text_ref(++i, w.links);
+  s.bind_int64(++i, 0);
+  tekst_lub_null(++i, w.attr);
+  tekst_lub_null(++i, w.links);
   s.bind_blob_ref(++i, x);
   s.bind_blob_ref(++i, y);
   s.bind_text_ref(++i, w.gml_id);
   s.bind_text_ref(++i, w.kod);
   s.bind_text_ref(++i, w.etykieta);
   s.bind_text_ref(++i, w.ref);
-  s.bind(++i, int64_t{w.kolor});
-  s.bind(++i, w.angle);
-  s.bind(++i, int64_t{w.align});
-  s.bind(++i, int64_t{w.size});
-  s.bind(++i, w.redakcja ? kit::value(*w.redakcja) : kit::value());
-  s.bind(++i, int64_t{0});
-  s.bind(++i, int64_t{0});
-  s.bind(++i, w.tag);
+  s.bind_int64(++i, w.kolor);
+  s.bind_double(++i, w.angle);
+  s.bind_int64(++i, w.align);
+  s.bind_int64(++i, w.size);
+  if (w.redakcja) s.bind_int64(++i, *w.redakcja);
+  else s.bind_null(++i);
+  s.bind_int64(++i, 0);
+  s.bind_int64(++i, 0);
+  s.bind_int64(++i, w.tag);
   for (const auto& d : w.daty) s.bind(++i, d);
-  s.bind(++i, int64_t{w.gmlver});
-  s.bind(++i, int64_t{w.zgml});
-  s.bind(++i, int64_t{0});
+  s.bind_int64(++i, w.gmlver);
+  s.bind_int64(++i, w.zgml);
+  s.bind_int64(++i, 0);
 }
 
 bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w) {

@@ -129,6 +129,21 @@ bool statement::bind_text_ref(int index, std::string_view text) {
                              SQLITE_UTF8) == SQLITE_OK;
 }
 
+bool statement::bind_int64(int index, int64_t v) {
+  if (m_pg) return m_pg->bind(index, value(v));
+  return m_stmt && sqlite3_bind_int64(m_stmt, index, v) == SQLITE_OK;
+}
+
+bool statement::bind_double(int index, double v) {
+  if (m_pg) return m_pg->bind(index, value(v));
+  return m_stmt && sqlite3_bind_double(m_stmt, index, v) == SQLITE_OK;
+}
+
+bool statement::bind_null(int index) {
+  if (m_pg) return m_pg->bind(index, value());
+  return m_stmt && sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+}
+
 bool statement::bind_blob_ref(int index, std::span<const std::byte> bytes) {
   if (m_pg) return m_pg->bind_raw(index, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, true);
   if (!m_stmt) return false;

@@ -89,6 +89,11 @@ class statement {
   /// statement is reset (bind, step, reset in one go, as a bulk insert does).
   bool bind_text_ref(int index, std::string_view text);
   bool bind_blob_ref(int index, std::span<const std::byte> bytes);
+  /// A number or NULL bound as bind() binds it, without a value made for it (a bulk insert
+  /// binds tens of them a row).
+  bool bind_int64(int index, int64_t v);
+  bool bind_double(int index, double v);
+  bool bind_null(int index);
 
   // --- execution and result rows ---
   step_result step();

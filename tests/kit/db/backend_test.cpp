@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "db_test_util.h"
 #include "kit/db/connection.h"
 #include "kit/db/store.h"
@@ -128,6 +131,55 @@ TEST_P(Backends, StatementsBindStepAndReadEveryKind) {
   EXPECT_FALSE(db->prepare("SELECT brak FROM t").valid());
   statement bad = db->prepare("INSERT INTO t(n) VALUES (?)");
   EXPECT_FALSE(bad.bind_all({int64_t{1}, int64_t{2}}));
+}
+
+// The direct binds of a bulk insert store what bind() of the same value stores: kind and
+// value, read back and compared in SQL.
+TEST_P(Backends, NumbersBoundDirectlyAreStoredAsBoundValues) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER, x FLOAT)")) << db->last_error();
+  struct number_case {
+    const char* name;
+    std::optional<int64_t> n;
+    std::optional<double> x;
+  };
+  const number_case cases[] = {
+      {"zero", int64_t{0}, 0.0},
+      {"extremes", std::numeric_limits<int64_t>::min(), std::numeric_limits<double>::max()},
+      {"largest integer, smallest fraction", std::numeric_limits<int64_t>::max(), 1e-300},
+      {"negative", int64_t{-3}, -0.5},
+      {"beyond 32 bits, a fraction", int64_t{1} << 40, 2.25},
+      {"NULLs", std::nullopt, std::nullopt},
+  };
+  statement ins = db->prepare("INSERT INTO t(n, x) VALUES (?, ?)");
+  ASSERT_TRUE(ins.valid()) << db->last_error();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ins.reset();
+    ASSERT_TRUE(c.n ? ins.bind_int64(1, *c.n) : ins.bind_null(1));
+    ASSERT_TRUE(c.x ? ins.bind_double(2, *c.x) : ins.bind_null(2));
+    ASSERT_EQ(ins.step(), step_result::done) << db->last_error();
+    ins.reset();
+    ASSERT_TRUE(ins.bind_all({c.n ? value(*c.n) : value(), c.x ? value(*c.x) : value()}));
+    ASSERT_EQ(ins.step(), step_result::done) << db->last_error();
+  }
+  statement sel = db->prepare("SELECT n, x FROM t WHERE id=?");
+  statement same = db->prepare(
+      "SELECT count(*) FROM t a JOIN t b ON b.id = a.id + 1 WHERE a.id % 2 = 1 AND "
+      "(a.n = b.n OR (a.n IS NULL AND b.n IS NULL)) AND (a.x = b.x OR (a.x IS NULL AND b.x IS NULL))");
+  ASSERT_TRUE(sel.valid() && same.valid()) << db->last_error();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    sel.reset();
+    ASSERT_TRUE(sel.bind_int64(1, static_cast<int64_t>(2 * i + 1)));
+    ASSERT_EQ(sel.step(), step_result::row) << db->last_error();
+    EXPECT_EQ(sel.column(0), cases[i].n ? value(*cases[i].n) : value());
+    EXPECT_EQ(sel.column(1), cases[i].x ? value(*cases[i].x) : value());
+  }
+  ASSERT_EQ(same.step(), step_result::row);
+  EXPECT_EQ(same.column(0), value(static_cast<int64_t>(std::size(cases))));
+  EXPECT_FALSE(ins.bind_int64(3, 1));
+  EXPECT_FALSE(ins.bind_double(0, 1.0));
+  EXPECT_FALSE(statement().bind_null(1));
 }
 
 TEST_P(Backends, AStatementOutlivesAChangeOfTheSchema) {
