@@ -2,11 +2,13 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "kit/io/codepage.h"
 #include "kit/utf8.h"
@@ -16,6 +18,79 @@ namespace kit::io {
 namespace {
 
 constexpr int block_size = 64 * 1024;
+
+// Names as reported, by the name as written: the same few element and attribute names come for
+// every feature, so a look-up is a hash of a few words and one probe of an open table (a node
+// map's division and pointer chase cost more than the name itself).
+class name_table {
+ public:
+  /// The reported name of q, nullptr when q is not in the table.
+  const std::string* find(std::string_view q) const {
+    if (m_slots.empty()) return nullptr;
+    const uint64_t h = hash(q);
+    for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+      const slot& s = m_slots[i];
+      if (!s.used) return nullptr;
+      if (s.hash == h && s.written == q) return &s.reported;
+    }
+  }
+  /// Adds a name not in the table; the reference holds until the next add or clear.
+  const std::string& add(std::string_view q, std::string reported) {
+    if ((m_size + 1) * 2 > m_slots.size()) grow();
+    const uint64_t h = hash(q);
+    size_t i = h & (m_slots.size() - 1);
+    while (m_slots[i].used) i = (i + 1) & (m_slots.size() - 1);
+    slot& s = m_slots[i];
+    s.used = true;
+    s.hash = h;
+    s.written.assign(q);
+    s.reported = std::move(reported);
+    ++m_size;
+    return s.reported;
+  }
+  size_t size() const { return m_size; }
+  void clear() {
+    for (auto& s : m_slots) s.used = false;
+    m_size = 0;
+  }
+
+ private:
+  struct slot {
+    bool used = false;
+    uint64_t hash = 0;
+    std::string written, reported;
+  };
+  static uint64_t hash(std::string_view q) {
+    uint64_t h = q.size() * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= q.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, q.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    if (i < q.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, q.data() + i, q.size() - i);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    return h ^ (h >> 32);
+  }
+  void grow() {
+    std::vector<slot> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(64, old.size() * 2), {});
+    m_size = 0;
+    for (auto& s : old)
+      if (s.used) {
+        size_t i = s.hash & (m_slots.size() - 1);
+        while (m_slots[i].used) i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = std::move(s);
+        ++m_size;
+      }
+  }
+  std::vector<slot> m_slots;
+  size_t m_size = 0;
+};
 
 // Single-byte encodings expat does not know itself.
 int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
@@ -209,20 +284,15 @@ class sax_session {
 
   // The names reported since the bindings last changed: a file binds its prefixes once, on its
   // root, and the same few names come hundreds of thousands of times.
-  struct text_hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using reported_names = std::unordered_map<std::string, std::string, text_hash, std::equal_to<>>;
   static constexpr size_t max_reported = 4096;  // a file of ever new names is not kept whole
 
   const std::string& reported(std::string_view q, bool element) {
-    reported_names& names = m_reported[element ? 1 : 0];
-    if (const auto it = names.find(q); it != names.end()) return it->second;
+    name_table& names = m_reported[element ? 1 : 0];
+    if (const std::string* r = names.find(q)) return *r;
     if (names.size() >= max_reported) names.clear();
     std::string out;
     canonical(q, element, out);
-    return names.emplace(std::string(q), std::move(out)).first->second;
+    return names.add(q, std::move(out));
   }
   void forget_reported() {
     m_reported[0].clear();
@@ -232,7 +302,7 @@ class sax_session {
   size_t m_depth = 0;
   std::vector<binding> m_bindings;
   std::vector<std::string> m_names;  // the reported name of each open element
-  reported_names m_reported[2];      // of attributes, of elements
+  name_table m_reported[2];          // of attributes, of elements
 
   static void XMLCALL on_text(void* self_ptr, const XML_Char* s, int len) {
     auto& self = *static_cast<sax_session*>(self_ptr);

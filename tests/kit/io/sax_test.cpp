@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "kit/io/codepage.h"
 #include "support/test_support.h"
 
@@ -130,6 +134,41 @@ TEST(sax, a_name_met_again_follows_the_binding_in_force) {
             "<n xmlns:g=urn:trzecia>\n<g:a>\n<gml:a>\n"
             "<gml:m xmlns=http://www.opengis.net/gml/3.2>\n<gml:a>\n<a>\n"
             "<m xmlns:gml=urn:inne>\n<_gml:a>\n<gml:a>\n");
+}
+
+// Names are kept as reported while the bindings stand: more names than are kept at once (the
+// table is emptied and filled again), names alike in their first bytes and prefixes of one
+// another each come by their own binding, also when met again after a rebinding.
+TEST(sax, many_names_alike_keep_their_own_reported_form) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("e" + std::to_string(i));
+  for (const char* n : {"EGB_DzialkaEwidencyjna", "EGB_DzialkaEwidencyjnaX", "EGB_Dzialka", "EGB_Dzialk", "EGB_Dz"})
+    names.push_back(n);
+  std::string xml = "<r xmlns:g=\"http://www.opengis.net/gml/3.2\">";
+  std::string expected = "<r xmlns:g=http://www.opengis.net/gml/3.2>\n";
+  const auto all = [&](const char* written, const char* reported, const char* attr) {
+    for (int twice = 0; twice < 2; ++twice)
+      for (const auto& name : names) {
+        xml += std::string("<") + written + ":" + name + " " + written + ":" + name + "=\"1\"/>";
+        expected += std::string("<") + reported + ":" + name + " " + attr + ":" + name + "=1>\n</" + reported + ":" +
+                    name + ">\n";
+      }
+  };
+  all("g", "gml", "gml");
+  xml += "<m xmlns:g=\"urn:inne\">";
+  expected += "<m xmlns:g=urn:inne>\n";
+  all("g", "g", "g");
+  xml += "</m>";
+  expected += "</m>\n";
+  all("g", "gml", "gml");
+  xml += "</r>";
+  expected += "</r>\n";
+  recorder r;
+  r.set_canonical_prefixes({{"http://www.opengis.net/gml/3.2", "gml"}});
+  ASSERT_TRUE(kit::io::sax_parse_bytes(xml, r));
+  EXPECT_TRUE(r.log == expected) << "first difference at byte "
+                                 << std::mismatch(r.log.begin(), r.log.end(), expected.begin(), expected.end()).first -
+                                        r.log.begin();
 }
 
 TEST(sax, iso_8859_2_declaration) {
