@@ -117,7 +117,9 @@ class zapis_importu final : public odbiorca_importu {
 /// built again (same names, same definitions) by odbuduj(). Both inside the run's transaction,
 /// so a failed run gets them back with its rollback. The indexes the reading pass's own
 /// queries use on a project with rows (GML_Id, Ref) stay then; those on Redakcja and Tag,
-/// cheap to keep, always stay.
+/// cheap to keep, always stay, and so do those on the columns the run's rows all get one
+/// value in (Layer, ZoomVisible, Dira, gmlver and the end dates), each row's entry going at
+/// the end of the index.
 class indeksy_po_odczycie {
  public:
   indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt);

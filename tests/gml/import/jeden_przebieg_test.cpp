@@ -138,6 +138,53 @@ TEST(JedenPrzebieg, TozsamosciWPustymProjekcieJakWProjekcieZObiektami) {
   EXPECT_EQ(obiekty.find("PL.T_C"), std::string::npos) << "the ended version's row goes: " << obiekty;
 }
 
+// After an import into an empty project Obj has every index of a new project, as it defines
+// them, each holding exactly the rows of the table: those built after the reading and those
+// kept up to date through it, also where a column kept so meets other values than most rows.
+TEST(JedenPrzebieg, IndeksyPoImporciePelneJakWNowymProjekcie) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the index texts are SQLite's";
+  test::projekt_testowy prj;
+  const std::string indeksy_sql =
+      "select group_concat(name || ': ' || sql, char(10)) from (select name, sql from sqlite_master "
+      "where type='index' and tbl_name='Obj' order by name)";
+  const std::string przed = prj.tekst(indeksy_sql);
+  const auto plik = prj.katalog() / "a.gml";
+  test::write_file(plik, test::gml_2021(wypelnienie(150) +
+                                        budynek("K", "2021-01-01T00:00:00",
+                                                "<egb:koniecWersjaObiekt>2022-05-05T00:00:00</egb:koniecWersjaObiekt>") +
+                                        budynek("L", "2021-01-01T00:00:00",
+                                                "<egb:koniecObiekt>2023-02-03T00:00:00</egb:koniecObiekt>") +
+                                        wypelnienie(70)));
+  const auto w = prj.importuj(plik);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  EXPECT_EQ(prj.tekst(indeksy_sql), przed);
+  EXPECT_EQ(prj.tekst("select count(*) from sqlite_master where type='index' and tbl_name='Obj'"), "13");
+  EXPECT_EQ(prj.tekst("pragma integrity_check"), "ok");
+  // Each index, read alone, holds the rows the table holds, with their values.
+  auto ix = prj.db().execute_list("select name, sql from sqlite_master where type='index' and tbl_name='Obj'");
+  ASSERT_TRUE(ix);
+  const std::string wiersze = std::to_string(prj.ile());
+  for (const auto& row : ix->rows) {
+    const std::string nazwa = kit::to_text(row[0]), sql = kit::to_text(row[1]);
+    SCOPED_TRACE(sql);
+    std::string kolumna = sql.substr(sql.rfind('(') + 1);
+    std::erase_if(kolumna, [](char ch) { return ch == '"' || ch == ')' || ch == ' '; });
+    const std::string wartosci = "select count(*) || ' ' || count(" + kolumna + ") || ' ' || count(distinct " +
+                                 kolumna + ") from Obj ";
+    const std::string przez_indeks = prj.tekst(wartosci + "indexed by \"" + nazwa + "\"");
+    EXPECT_EQ(przez_indeks, prj.tekst(wartosci + "not indexed"));
+    EXPECT_EQ(przez_indeks.substr(0, przez_indeks.find(' ')), wiersze);
+  }
+  EXPECT_EQ(prj.tekst("select count(koniecObiekt) from Obj"), "1") << "one row unlike the others";
+  // The ended objects' dates are found by their indexes.
+  for (const char* k : {"koniecWerObiekt", "koniecObiekt"}) {
+    const std::string kolumna = k;
+    EXPECT_EQ(prj.tekst("select group_concat(" + kolumna + ") from Obj indexed by \"IndexObj" + kolumna + "\" where " +
+                        kolumna + " is not null"),
+              prj.tekst("select group_concat(" + kolumna + ") from Obj not indexed where " + kolumna + " is not null"));
+  }
+}
+
 TEST(JedenPrzebieg, IndeksNiezbudowanyPodajeSwojPowod) {
   // A rebuild that fails (here a unique index meeting equal keys; in use a full disk) tells why:
   // putting the page cache back afterwards must not clear the reason.
