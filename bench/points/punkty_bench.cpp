@@ -1,0 +1,105 @@
+// The boundary-point update over a generated 2021 project of 5,000 parcels (DIRA_BENCH_PARCELS,
+// about 11,000 boundary points): BM_aktualizacja reads a survey of 10,000 of its boundary points
+// (a text file, number x y and every tenth with its codes, each moved by up to 0.18 m) through
+// the point-list importer into the update's point table and matches and qualifies every row.
+// Goal: under 2 s (0.52 s: 10,000 rows, all matched, 2,898 changed). Printed: the rows, the
+// matched rows and the changed ones.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "common/import_tabeli.h"
+#include "common/json_attr.h"
+#include "common/kontekst.h"
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "model/geometria_obj.h"
+#include "model/project_model.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+#include "points/punkty_gra.h"
+#include "points/punkty_tabela.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dira;
+
+constexpr int punktow = 10000;
+
+struct projekt {
+  std::unique_ptr<kit::db::store> db;
+  fs::path pomiar;
+};
+
+projekt& dane() {
+  static projekt* p = [] {
+    auto* w = new projekt;
+    const fs::path dir = fs::temp_directory_path() / ("bench_punkty_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
+    const std::string n = ile ? ile : "5000";
+    const fs::path gml = dir / "egib.gml";
+    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
+                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 11 --parcels " + n + " --out '" +
+                            gml.string() + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
+    fs::remove(gml);
+    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
+    if (!db) std::abort();
+    w->db = std::move(*db);
+    // The survey: the project's boundary points in their order, moved a little.
+    w->pomiar = dir / "pomiar.txt";
+    std::ofstream out(w->pomiar);
+    auto kursor = w->db->fill_prepare("Obj", "(typ=?)", {std::string(klasa_pkt_gr)}, "id,x,y,attr");
+    kit::db::record r;
+    int i = 0;
+    while (i < punktow && kursor.fill_one(r)) {
+      const auto x = wsp_punktu(tablica_obj(r, "X")), y = wsp_punktu(tablica_obj(r, "Y"));
+      const auto a = kol_json(r, "Attr");
+      const std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a));
+      if (!x || !y || nr.empty()) continue;
+      out << nr << ' ' << std::fixed << *x + 0.03 * (i % 7) << ' ' << *y - 0.02 * (i % 5);
+      if (i % 10 == 0) out << " 1 1 3";
+      out << '\n';
+      ++i;
+    }
+    if (i < punktow) std::abort();
+    return w;
+  }();
+  return *p;
+}
+
+void BM_aktualizacja(benchmark::State& state) {
+  projekt& p = dane();
+  kontekst k;
+  k.Database = p.db.get();
+  k.gml2021 = true;
+  ustawienia_tabeli u;
+  u.separator = separator_importu::spacja;
+  u.poz = {"1", "2", "3", "4", "5", "6", "brak", "brak", "brak"};
+  kit::mem::table imp, tt;
+  wynik_dopasowania w;
+  for (auto _ : state) {
+    if (!czytaj_tabele(p.pomiar, importer_tabeli::pkt, 2, u, imp).plik) std::abort();
+    make_tab_gra(tt);
+    dodaj_z_importu(tt, imp);
+    w = dopasuj_punkty(k, tt, odchylka_domyslna);
+  }
+  int zmienione = 0;
+  for (bool ok = tt.first(); ok && !tt.eof(); ok = tt.next()) zmienione += tt.as_int("jest") != 0;
+  state.counters["wiersze"] = tt.record_count();
+  state.counters["dopasowane"] = w.dopasowane;
+  state.counters["zmienione"] = zmienione;
+}
+BENCHMARK(BM_aktualizacja)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
