@@ -150,12 +150,14 @@ class grid_view::proxy : public QSortFilterProxyModel {
 };
 
 QVariant grid_view::proxy::data(const QModelIndex& index, int role) const {
-  if (role == Qt::BackgroundRole && m_grid.cell_background && index.isValid() && m_grid.m_model) {
+  if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && m_grid.cell_background && index.isValid() &&
+      m_grid.m_model) {
     const int f = m_grid.m_model->field_of(index.column());
     if (f >= 0) {
       const QColor c = m_grid.cell_background(mapToSource(index).row(),
                                               QString::fromStdString(m_grid.m_model->source().field(f).name));
-      if (c.isValid()) return c;
+      // The text stays readable on the cell's own colour whatever the skin's text colour.
+      if (c.isValid()) return role == Qt::BackgroundRole ? c : (c.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white));
     }
   }
   if (role == Qt::BackgroundRole && m_grid.m_multiselect && index.isValid()) {

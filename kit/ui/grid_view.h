@@ -191,7 +191,8 @@ class grid_view : public QWidget {
   /// also in its editor; a float column "0.00", its number of decimals; "" gives the locale's
   /// own again.
   void set_display_format(const QString& field, const QString& format);
-  /// The background of a cell (source row, field); an invalid colour keeps the grid's own.
+  /// The background of a cell (source row, field); an invalid colour keeps the grid's own. A
+  /// coloured cell's text is black on a light colour and white on a dark one.
   std::function<QColor(int source_row, const QString& field)> cell_background;
   /// A text drawn in a row's indicator (source row), centred beside its mark; the group's part
   /// of a row that opens a group has none. Call refresh_indicator() when the texts change.

@@ -22,6 +22,7 @@
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "points/punkty_gra.h"
+#include "points/punkty_tabela.h"
 
 namespace dira {
 
@@ -121,7 +122,7 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   connect(mnu_kolory, &QAction::toggled, this, [this] { grid->view()->viewport()->update(); });
   connect(btn_zamknij, &QAction::triggered, this, [this] { reject(); });
   connect(btn_pomoc, &QAction::triggered, this, [this] { btn_pomocClick(); });
-  resize(1400, 700);
+  resize(1660, 760);
 }
 
 Tpunkty_gra_dlg::~Tpunkty_gra_dlg() {
@@ -138,10 +139,10 @@ void Tpunkty_gra_dlg::zbuduj_siatke() {
     bool tylko_odczyt;
   };
   const kolumna kolumny[] = {
-      {"idpkt1", "Id.", true},          {"ozr1", "Ozn. w operacie (OZR)", false}, {"x1", "X", true},
+      {"idpkt1", "Id.", true},          {"ozr1", "OZR", false}, {"x1", "X", true},
       {"y1", "Y", true},                {"spd1", "SPD", true},                    {"isd1", "ISD", true},
       {"stb1", "STB", true},            {"operat1", "Operat", false},             {"idpkt2", "Id.", false},
-      {"ozr2", "Ozn. w operacie (OZR)", false}, {"x2", "X", false},               {"y2", "Y", false},
+      {"ozr2", "OZR", false}, {"x2", "X", false},               {"y2", "Y", false},
       {"spd2", "SPD", false},           {"isd2", "ISD", false},                   {"stb2", "STB", false},
       {"operat2", "Operat", false},     {"dx", "dx", true},                       {"dy", "dy", true},
       {"dl", "dl", true},               {"uwagi", "Uwagi", true},                 {"jest", "Zmiana", false}};
@@ -156,6 +157,24 @@ void Tpunkty_gra_dlg::zbuduj_siatke() {
                    {"Różnice", {"dx", "dy", "dl"}},
                    {"", {"uwagi", "jest"}}});
   grid->set_navigator_text("[RecordIndex] z [RecordCount]");
+  // One line per row: numbers like D.143204_2.0033.1128 would break at their dots.
+  grid->view()->setWordWrap(false);
+  // The codes as their descriptions, as the points tab shows them.
+  const auto opisy = [](const auto& lista) {
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& o : lista) out.emplace_back(QString::fromUtf8(o.data(), 1), QString::fromUtf8(o.data(), static_cast<qsizetype>(o.size())));
+    return out;
+  };
+  for (const char* s : {"1", "2"}) {
+    grid->set_value_texts(QString("spd") + s, opisy(opisy_spd));
+    grid->set_value_texts(QString("isd") + s, opisy(opisy_isd));
+    grid->set_value_texts(QString("stb") + s, opisy(opisy_stb));
+  }
+  const std::pair<const char*, int> szerokosci[] = {
+      {"idpkt1", 140}, {"ozr1", 60}, {"x1", 82}, {"y1", 82},  {"spd1", 75},   {"isd1", 70}, {"stb1", 90},
+      {"operat1", 80}, {"idpkt2", 140}, {"ozr2", 60}, {"x2", 82}, {"y2", 82}, {"spd2", 75}, {"isd2", 70},
+      {"stb2", 90},    {"operat2", 80}, {"dx", 48},    {"dy", 48},  {"dl", 48},  {"uwagi", 115}, {"jest", 50}};
+  for (const auto& [pole, w] : szerokosci) grid->set_column_width(pole, w);
   for (const char* pole : {"x1", "y1", "x2", "y2", "dx", "dy", "dl"}) grid->set_display_format(pole, "0.00");
   grid->cell_background = [this](int wiersz, const QString& pole) -> QColor {
     if (!mnu_kolory->isChecked() || wiersz < 0 || wiersz >= tt.record_count()) return {};

@@ -178,6 +178,12 @@ TEST(GridFormat, AFloatColumnShowsTheDecimalsOfItsFormat) {
   EXPECT_EQ(g.display_text(2, "dx"), "7.00");
   g.set_display_format("dx", "0.0");
   EXPECT_EQ(g.display_text(0, "dx"), "-0.2");
+  // A coloured cell writes in a colour that reads on it; the others keep the skin's.
+  g.cell_background = [](int row, const QString&) { return row == 0 ? QColor(252, 190, 190) : row == 1 ? QColor(20, 20, 90) : QColor(); };
+  auto* v = g.view()->model();
+  EXPECT_EQ(v->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+  EXPECT_EQ(v->index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+  EXPECT_FALSE(v->index(2, 1).data(Qt::ForegroundRole).isValid());
 }
 
 // Each group closes with its own footer band: the group's sums over its rows shown, the last
