@@ -498,6 +498,14 @@ void mapa_projektu::refresh_one_obj(int64_t id_obj) {
   if (styl_warstwy) styl_warstwy(typ);
 }
 
+bool mapa_projektu::odswiez_zmieniony(int64_t id_obj) {
+  if (!db_map || id_obj <= 0) return false;
+  const auto czas = db_map->one_field_value("Obj", "Time", "id=?", {id_obj});
+  if (czas && *czas == m_odczyty.czas(id_obj)) return false;
+  refresh_one_obj(id_obj);
+  return true;
+}
+
 void mapa_projektu::refresh_one_obj_by_typ(const QString& typ, int64_t id_obj) {
   auto* e = m_map.get(typ);
   if (!e || !e->is_vector() || !db_map) return;

@@ -108,6 +108,10 @@ class mapa_projektu {
   void refresh_layer(const QString& naz, int kolor);
   void refresh_one_obj(int64_t id_obj);
   void refresh_one_obj_by_typ(const QString& typ, int64_t id_obj);
+  /// Reads the object again when the project's row no longer carries the stamp the map read
+  /// (someone else stored or deleted it since); true when it did. A dialog that shows the
+  /// object's row calls it first, so that the map shows what the dialog shows.
+  bool odswiez_zmieniony(int64_t id_obj);
   QString get_dz_sas(int64_t id);
   /// When the map read each object it shows (its stamp then): the editing tools refuse to
   /// overwrite an object someone else stored since, and a refused object is read again.

@@ -9,6 +9,7 @@
 #include "common/ui/ttxt_dlg.h"
 #include "map/czolowki.h"
 #include "map/edycja_etykiet.h"
+#include "map/etykiety.h"
 #include "map/opisy_wlascicieli.h"
 #include "map/ui/czolowki_dlg.h"
 #include "map/ui/tgis_frame.h"
@@ -45,6 +46,11 @@ bool Tgis_frame::etykieta_pod(QPointF ekran) {
     }
     return true;
   }
+  // The dialog shows the label as the project holds it now: so does the map, and only a change
+  // someone else stores while the dialog is open refuses the save.
+  bool odswiezone = m_mapa->odswiez_zmieniony(id);
+  if (const int64_t odn = red_obj_id(kk, id); odn > 0) odswiezone = m_mapa->odswiez_zmieniony(odn) || odswiezone;
+  if (odswiezone) GIS->invalidate_whole_map();
   Ttxt_dlg d(this);
   d.ustaw(*e);
   if (d.exec() != QDialog::Accepted && !d.ok) return true;

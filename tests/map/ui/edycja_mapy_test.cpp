@@ -7,20 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <chrono>
 #include <thread>
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/ttxt_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
+#include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
 
 namespace {
@@ -224,6 +229,61 @@ TEST_F(EdycjaMapy, AnEditOverAnotherSurveyorsChangeIsPutBackAndTheMapShowsTheCha
 }  // namespace
 
 namespace {
+
+// The label dialog over another surveyor's change of the label: one stored before the double
+// click is in the dialog and on the map, and the edit over it is stored; one stored while the
+// dialog is open refuses the save with the message, the project keeps it and the map shows it.
+TEST_F(EdycjaMapy, TheLabelDialogRefusesOnlyAChangeStoredWhileItIsOpen) {
+  const struct {
+    const char* nazwa;
+    double x;               // the label's place (easting and northing)
+    const char* przed;      // stored by the other before the double click ("" nothing)
+    const char* w_trakcie;  // stored by the other while the dialog is open
+    const char* w_oknie;    // what the dialog shows
+    const char* w_projekcie;
+    bool odmowa;
+  } przypadki[] = {
+      {"nikt inny", 2, "", "", "12/3", "nowy", false},
+      {"inny zmienił przed otwarciem okna", 8, "12/3 inny", "", "12/3 inny", "nowy", false},
+      {"inny zmienił przy otwartym oknie", 14, "", "12/3 inny", "12/3", "12/3 inny", true},
+  };
+  std::vector<int64_t> ids;
+  for (const auto& c : przypadki) {
+    ids.push_back(ksztalt("Etykieta", {M, 0, 3}, {M, 0, c.x}));
+    ASSERT_TRUE(m_db->update_field("Obj", ids.back(), "Etykieta", std::string("12/3")));
+  }
+  otworz();
+  std::vector<std::string> komunikaty;
+  dira::session().toast = [&](std::string_view t) { komunikaty.emplace_back(t); };
+  const auto inny_pisze = [&](int64_t id, const std::string& t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // stamps count milliseconds
+    auto db2 = drugie_polaczenie();
+    ASSERT_TRUE(db2 && db2->update_field("Obj", id, "Etykieta", t));
+  };
+  for (size_t i = 0; i < std::size(przypadki); ++i) {
+    const auto& c = przypadki[i];
+    SCOPED_TRACE(c.nazwa);
+    komunikaty.clear();
+    if (*c.przed) inny_pisze(ids[i], c.przed);
+    std::string w_oknie;
+    QTimer::singleShot(0, [&] {
+      auto* d = dynamic_cast<dira::Ttxt_dlg*>(QApplication::activeModalWidget());
+      if (!d) return ADD_FAILURE() << "no label dialog";
+      w_oknie = d->ed_txt->toPlainText().toStdString();
+      if (*c.w_trakcie) inny_pisze(ids[i], c.w_trakcie);
+      d->ed_txt->setPlainText(QStringLiteral("nowy"));
+      d->accept();
+    });
+    EXPECT_TRUE(f.etykieta_pod(f.widgety().GIS->map_to_screen({c.x, 3})));
+    EXPECT_EQ(w_oknie, c.w_oknie);
+    EXPECT_EQ(dira::var_txt(wiersz("Obj", ids[i])["Etykieta"]), c.w_projekcie);
+    EXPECT_EQ(komunikaty, c.odmowa ? std::vector<std::string>{dira::msg_obiekt_zmieniony_mapa} : std::vector<std::string>{});
+    auto* s = shp("Etykieta", ids[i]);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(dira::var_txt(s->get_field("etykieta")), c.w_projekcie) << "the map shows what the project holds";
+  }
+  dira::session().toast = nullptr;
+}
 
 TEST_F(EdycjaMapy, TheLayerButtonsWantALayerChosenInTheLegend) {
   ksztalt("EGB_Budynek", {M, 1, 2, 4, 4, 2, 2}, {M, 1, 2, 2, 4, 4, 2});
