@@ -85,6 +85,9 @@ class Toperat_frame : public panel_rejestru {
   /// The letter editor on a document's text; true when it saved.
   std::function<bool(int64_t id)> edytuj_tresc;
 
+  /// The file the operat PDF goes to, `proponowana` proposed; "" when cancelled. An existing
+  /// file is asked about by the command, not by the dialog.
+  std::function<QString(const QString& proponowana)> plik_operatu;
   /// The name of the joined document, `proponowana` proposed; nothing when cancelled.
   std::function<std::optional<QString>(const QString& proponowana)> nazwa_polaczonego_pdf;
   /// The first template of a kind of the user's template store ("toc", "operat_tyt"): its

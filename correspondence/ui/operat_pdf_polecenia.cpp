@@ -2,6 +2,7 @@
 // and the joining, turning, opening and printing of single documents.
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -49,6 +50,14 @@ constexpr const char* strona_podpisu = "https://moj.gov.pl/nforms/signer/upload?
 fs::path Toperat_frame::folder_roboczy() const { return m_k->dir_user / "tmp"; }
 
 void Toperat_frame::domyslne_polecenia_pdf() {
+  plik_operatu = [this](const QString& proponowana) {
+    QFileDialog d(this, {}, {}, "Pliki PDF (*.pdf);;Wszystkie pliki (*.*)");
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    d.setDefaultSuffix("pdf");
+    d.selectFile(proponowana);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+  };
   nazwa_polaczonego_pdf = [this](const QString& proponowana) -> std::optional<QString> {
     bool ok = false;
     const QString n = QInputDialog::getText(this, "Nazwa połączonego PDF-a", "Nazwa", QLineEdit::Normal, proponowana, &ok);
@@ -104,7 +113,8 @@ void Toperat_frame::domyslne_polecenia_pdf() {
 
 void Toperat_frame::zaladuj_menu_dod() {
   QMenu* m = menu("Dodaj");
-  m->addSection("Dokument z szablonu:");
+  m->addSeparator();
+  m->addAction("Dokument z szablonu:")->setEnabled(false);
   // The templates are asked for each time the menu opens: one added in the template store
   // shows at once.
   connect(m, &QMenu::aboutToShow, this, [this, m] {
@@ -193,7 +203,7 @@ void Toperat_frame::mnu_pokazClick() {
   auto& m = opcje_sesji();
   const QString proponowana =
       QString::fromStdString(plik_nazwa_czysta(m.czytaj(opc::id_pracy), false) + "_operat.pdf");
-  const QString plik = plik_pdf_zapisu(proponowana);
+  const QString plik = plik_operatu(proponowana);
   if (plik.isEmpty()) return;
   const fs::path wynik = plik.toStdString();
   if (fs::exists(wynik)) {

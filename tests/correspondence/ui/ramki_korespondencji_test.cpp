@@ -271,7 +271,7 @@ TEST_F(Ramki, TheOperatBecomesOneNumberedPdfAndChosenDocumentsJoin) {
   const auto wynik = dir / "operat.pdf";
   test::write_file(wynik, "stary");
   QString proponowana;
-  f->plik_pdf_zapisu = [&](const QString& p) {
+  f->plik_operatu = [&](const QString& p) {
     proponowana = p;
     return QString::fromStdString(wynik.string());
   };
@@ -332,7 +332,7 @@ TEST_F(Ramki, ADocumentFromATemplateGoesLastAndItsEditedTextMakesItsPdf) {
   Q_EMIT dodaj->aboutToShow();
   QStringList pozycje;
   for (auto* a : dodaj->actions()) pozycje << a->text();
-  EXPECT_EQ(pozycje, (QStringList{"Plik PDF", "Dokument z szablonu:", "Zawiadomienie", "Pusty", "Niedostępny"}));
+  EXPECT_EQ(pozycje, (QStringList{"Plik PDF", "", "Dokument z szablonu:", "Zawiadomienie", "Pusty", "Niedostępny"}));
 
   test::make_pdf(dir / "a.pdf", 1, "a");
   ASSERT_GT(f->zapisz_plik(QString::fromStdString((dir / "a.pdf").string()), "a.pdf", "a", 30, {}), 0);
