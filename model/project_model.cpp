@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "kit/db/store.h"
+#include "model/geometria_serwera.h"
 
 namespace dira {
 
@@ -103,6 +104,8 @@ kit::db::model model_projektu(std::string_view root) {
     if (t.name == "Dok") undo_dok = t.columns;
   for (auto c : cols({{"UndoId", I}, {"UndoGrupa", T}, {"UndoTyp", I}, {"UndoStan", I}})) undo_dok.push_back(c);
   m.tables.push_back({"UndoDok", std::move(undo_dok), {"UndoGrupa"}});
+  // A served project shows its objects to the office's other GIS tools too.
+  m.server_extras = przygotuj_geometrie_serwera;
   return m;
 }
 

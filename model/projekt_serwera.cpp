@@ -7,6 +7,7 @@
 #include "kit/db/connection.h"
 #include "kit/db/schema.h"
 #include "kit/db/sql_text.h"
+#include "model/geometria_serwera.h"
 #include "model/project_model.h"
 
 namespace dira {
@@ -102,8 +103,14 @@ wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p) {
   for (const auto& r : p.role) {
     if (!ok) break;
     const std::string s = p.projekt;
-    ok = db.exec("GRANT USAGE ON SCHEMA " + s + " TO " + r + "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " +
-                 s + " TO " + r + "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + s + " TO " + r);
+    // The model's tables are theirs to write; the class views for other GIS tools only to read
+    // (a write there would not reach the objects' coordinates), the later ones too.
+    std::string tabele;
+    for (const auto& t : model.tables) tabele += (tabele.empty() ? "" : ", ") + s + "." + kit::db::quote_identifier(t.name);
+    ok = db.exec("GRANT USAGE ON SCHEMA " + s + " TO " + r + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + s + " TO " + r +
+                 "; GRANT INSERT, UPDATE, DELETE ON " + tabele + " TO " + r +
+                 "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + s + " TO " + r +
+                 "; ALTER DEFAULT PRIVILEGES IN SCHEMA " + s + " GRANT SELECT ON TABLES TO " + r);
     if (!ok) tekst = r + ": " + db.last_error();
   }
   if (!ok) {
@@ -115,6 +122,9 @@ wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p) {
   w.ok = true;
   w.tekst = "Założono projekt \"" + p.projekt + "\"" +
             (plik ? " z \"" + p.z_pliku.string() + "\" (" + std::to_string(w.wiersze) + " wierszy)" : std::string()) + ".";
+  // The project works without PostGIS; only the other GIS tools lose the geometry, so say so.
+  if (!ma_geometrie_serwera(db))
+    w.tekst += " " + std::string(msg_brak_postgis);
   return w;
 }
 

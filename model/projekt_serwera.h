@@ -23,6 +23,12 @@ struct wynik_projektu_serwera {
   int64_t wiersze = 0;   ///< rows copied from the local project
 };
 
+/// Told after a project made on a database without PostGIS (it works, but other GIS tools see no geometry).
+inline constexpr const char* msg_brak_postgis =
+    "Baza danych nie ma rozszerzenia PostGIS, więc inne programy GIS (QGIS, ogr) nie zobaczą geometrii obiektów; "
+    "projekt działa bez niej. Administrator bazy może dodać rozszerzenie (CREATE EXTENSION postgis), a geometria "
+    "powstanie przy najbliższym otwarciu projektu przez jego właściciela.";
+
 /// Refuses a name that is no plain identifier, a project that is already there, a local file
 /// that is no project; on any failure the schema made so far is dropped again.
 wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL cluster for the tests: `start DIR` makes a cluster in the empty
 # folder DIR (a temporary one, e.g. from mktemp -d), listening on a free port of 127.0.0.1
-# only, with a database and a role of its own, and prints the libpq conninfo that reaches
+# only, with a database and a role of its own (the database with PostGIS, and a second one,
+# dira_test_bez_postgis, without it), and prints the libpq conninfo that reaches
 # it; `stop DIR` stops it and removes DIR. Nothing waits without a time limit, and a start
 # that fails leaves no server running. Run as root (CI), the cluster belongs to the
 # `postgres` system user, since the server refuses to run as root.
@@ -74,8 +75,14 @@ case "$cmd" in
       { echo "pg-testowy: the server did not start:" >&2; tail -n 20 "$dir/server.log" >&2 || true; false; }
     as_owner timeout 30 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/sock" -p "$port" -U dira_admin -d postgres \
       -c "CREATE ROLE dira_test LOGIN CREATEROLE PASSWORD '$password'" \
-      -c "CREATE DATABASE dira_test OWNER dira_test" </dev/null >/dev/null ||
+      -c "CREATE DATABASE dira_test OWNER dira_test" -c "CREATE DATABASE dira_test_bez_postgis OWNER dira_test" \
+      </dev/null >/dev/null ||
       { echo "pg-testowy: the test role and database could not be made" >&2; false; }
+    # PostGIS is no trusted extension: the cluster's superuser adds it, to the test database only
+    # (the other one stands for an office server without it).
+    as_owner timeout 60 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/sock" -p "$port" -U dira_admin -d dira_test \
+      -c "CREATE EXTENSION IF NOT EXISTS postgis" </dev/null >/dev/null ||
+      { echo "pg-testowy: PostGIS could not be added (deps/apt.txt: postgresql-15-postgis-3)" >&2; false; }
     trap - ERR
     echo "host=127.0.0.1 port=$port dbname=dira_test user=dira_test password=$password connect_timeout=10"
     ;;

@@ -374,6 +374,8 @@ connection::~connection() {
   if (m_db) sqlite3_close_v2(m_db);
 }
 
+bool connection::exec_server_sql(const std::string& sql) { return m_pg && detail::pg_exec_native(*m_pg, sql); }
+
 bool connection::exec(std::string_view sql) {
   if (m_pg) return detail::pg_exec(*m_pg, sql);
   if (m_cache) m_cache->clear();

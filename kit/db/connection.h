@@ -166,6 +166,9 @@ class connection {
   // --- statements ---
   /// One or more statements without result rows; false on the first error.
   bool exec(std::string_view sql);
+  /// A served project only: the server's own SQL, run as written (what a model adds to its
+  /// schema beyond the tables, see model::server_extras); false on a file.
+  bool exec_server_sql(const std::string& sql);
   /// Values reach the statement only through '?' parameters; invalid statement on error.
   /// A query that reads is kept when its statement is done with and given out again for the
   /// same text: a register run asks the same few questions once per parcel, and parsing them

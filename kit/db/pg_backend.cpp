@@ -744,7 +744,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
   if (options.create) {
     // Made once per schema: the check keeps parallel openings from replacing each other's functions.
     const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_6'";
+                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_7'";
     PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
     const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
     PQclear(r);
@@ -804,6 +804,13 @@ bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
     }
     if (text.changes_schema) link.schema_changed();
   }
+  return true;
+}
+
+bool pg_exec_native(pg_link& link, const std::string& sql) {
+  pg_text none;
+  if (!link.before_any(none) || !link.run(sql)) return false;
+  link.schema_changed();
   return true;
 }
 

@@ -144,5 +144,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
 std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, std::string_view sqlite_sql);
 /// One or more statements without parameters.
 bool pg_exec(pg_link& link, std::string_view sqlite_sql);
+/// The server's own SQL as written (no rewriting), after what the link holds.
+bool pg_exec_native(pg_link& link, const std::string& sql);
 
 }  // namespace kit::db::detail

@@ -102,6 +102,7 @@ bool ensure_schema(connection& db, const model& m) {
     const bool ok = table_exists(db, t.name) ? add_missing_columns(db, t) : create_table(db, t);
     if (!ok) return false;
   }
+  if (db.is_server() && m.server_extras && !m.server_extras(db)) return false;
   return tx.commit();
 }
 

@@ -2,6 +2,7 @@
 // Record tables described by data: what a database must hold, and the
 // "add what is missing" step that makes a file hold it.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ struct model {
   std::vector<table_def> tables;
   /// Page size of a file that store::open creates for the model (a file with pages keeps its own).
   std::optional<int> page_size;
+  /// What a served project's schema gets beyond the tables (its own triggers, functions,
+  /// views), made by ensure_schema after the tables in the same transaction; false fails it.
+  /// Not called on a file.
+  std::function<bool(connection&)> server_extras;
 
   const table_def* find(std::string_view table) const;  // ASCII-case-insensitive
 };

@@ -640,7 +640,9 @@ END $f$;
   UNION ALL
   SELECT 'index', ic.relname::text, tc.relname::text, pg_get_indexdef(x.indexrelid)
     FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid JOIN pg_class tc ON tc.oid = x.indrelid
-   WHERE tc.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND NOT x.indisprimary;
+   WHERE tc.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND NOT x.indisprimary
+     -- SQLite's kind only: what the server keeps besides (a spatial index) is not the file's.
+     AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree');
 )SQL";
   sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.pragma_table_info(t text)
 RETURNS TABLE(cid int, name text, type text, notnull int, dflt_value text, pk int)
@@ -653,7 +655,7 @@ LANGUAGE sql STABLE AS $f$
 $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
-  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_6() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 6 $f$;\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_7() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 7 $f$;\n";
   return sql;
 }
 

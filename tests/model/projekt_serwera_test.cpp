@@ -2,12 +2,15 @@
 // the same rows with the same IDs, new rows numbered after them, the surveyors' roles able to
 // work in it, and nothing left behind by a creation that failed.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <cstdlib>
 #include <random>
 
 #include "kit/db/db_test_util.h"
 #include "kit/db/store.h"
+#include "model/geometria_obj.h"
+#include "model/obj_geometry.h"
 #include "model/project_model.h"
 #include "model/projekt_serwera.h"
 #include "support/test_support.h"
@@ -104,6 +107,70 @@ TEST_F(ProjektNaSerwerze, ARefusedCreationLeavesNothingMade) {
   auto c = kit::db::connection::open_server(info, {.schema = projekt, .create = false});
   ASSERT_TRUE(c.has_value());
   EXPECT_EQ(liczba(**c, "Obj"), 0);
+}
+
+TEST_F(ProjektNaSerwerze, ASurveyorsFirstObjectOfAClassGetsAViewTheOfficesGisReads) {
+  const auto plik = dir / "lokalny.kk5";
+  {
+    auto s = kit::db::store::open(plik, model_projektu());
+    ASSERT_TRUE(s.has_value());
+    ASSERT_TRUE((*s)->execute("INSERT INTO Obj(ID, Typ, GML_Id) VALUES (5, 'EGB_DzialkaEwidencyjna', 'PL.1')"));
+  }
+  ASSERT_TRUE(utworz_projekt_serwera({info, projekt, plik, {rola}}).ok);
+  const std::string jako = info + " user=" + rola + " password=dobre";
+  {
+    auto c = kit::db::connection::open_server(jako, {.schema = projekt, .create = false});
+    ASSERT_TRUE(c.has_value()) << c.error().text;
+    kit::db::store s(std::move(*c), model_projektu());
+    auto r = s.new_record("Obj");
+    r["Typ"] = std::string("EGB_Budynek");
+    ustaw_tablice_obj(r, "X", {geom_marker, 1, 0, 0, 10, 10, 0});
+    ustaw_tablice_obj(r, "Y", {geom_marker, 1, 0, 10, 10, 0, 0});
+    ASSERT_GT(s.add("Obj", r), 0) << s.db().last_error();
+  }
+  // The surveyor's own GIS tool: the new class's view, with the building's area.
+  PGconn* gis = PQconnectdb((jako + " options='-c search_path=" + projekt + ",public'").c_str());
+  ASSERT_EQ(PQstatus(gis), CONNECTION_OK) << PQerrorMessage(gis);
+  PGresult* w = PQexec(gis, "SELECT count(*), sum(ST_Area(geom)) FROM \"EGB_Budynek\"");
+  EXPECT_EQ(PQresultStatus(w), PGRES_TUPLES_OK) << PQerrorMessage(gis);
+  if (PQresultStatus(w) == PGRES_TUPLES_OK) {
+    EXPECT_STREQ(PQgetvalue(w, 0, 0), "1");
+    EXPECT_STREQ(PQgetvalue(w, 0, 1), "100");
+  }
+  PQclear(w);
+  // Read only, the copied project's classes too: a geometry written there would not be the object's.
+  for (const char* widok : {"EGB_Budynek", "EGB_DzialkaEwidencyjna"}) {
+    w = PQexec(gis, (std::string("UPDATE \"") + widok + "\" SET geom = NULL").c_str());
+    EXPECT_EQ(PQresultStatus(w), PGRES_FATAL_ERROR) << widok;
+    PQclear(w);
+  }
+  PQfinish(gis);
+}
+
+TEST_F(ProjektNaSerwerze, WithoutPostgisTheProjectIsMadeAndWorksAndSaysSo) {
+  const std::string bez = info + " dbname=dira_test_bez_postgis";
+  auto inna = kit::db::connection::open_server(bez, {.schema = "public", .create = false});
+  if (!inna) GTEST_SKIP() << "the test cluster has no database without PostGIS (tools/pg-testowy.sh makes it)";
+  // The schema and the rights it gives go before the role does.
+  struct sprzatanie {
+    kit::db::connection& c;
+    std::string schemat;
+    ~sprzatanie() { c.exec("DROP SCHEMA IF EXISTS " + schemat + " CASCADE"); }
+  } po{**inna, projekt};
+  const auto w = utworz_projekt_serwera({bez, projekt, {}, {rola}});
+  ASSERT_TRUE(w.ok) << w.tekst;
+  EXPECT_TRUE(w.tekst.ends_with(msg_brak_postgis)) << w.tekst;
+  auto c = kit::db::connection::open_server(bez + " user=" + rola + " password=dobre", {.schema = projekt, .create = false});
+  ASSERT_TRUE(c.has_value()) << c.error().text;
+  kit::db::store s(std::move(*c), model_projektu());
+  auto r = s.new_record("Obj");
+  r["Typ"] = std::string("EGB_Budynek");
+  ustaw_tablice_obj(r, "X", {geom_marker, 1, 0, 0, 10, 10, 0});
+  ustaw_tablice_obj(r, "Y", {geom_marker, 1, 0, 10, 10, 0, 0});
+  const int64_t id = s.add("Obj", r);
+  ASSERT_GT(id, 0) << s.db().last_error();
+  EXPECT_EQ(tablica_obj(*s.retrieve("Obj", id), "X"), (std::vector<double>{geom_marker, 1, 0, 0, 10, 10, 0}));
+  EXPECT_EQ(liczba(s.db(), "Obj"), 1);
 }
 
 }  // namespace

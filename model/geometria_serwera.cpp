@@ -1,0 +1,262 @@
+#include "model/geometria_serwera.h"
+
+#include <optional>
+#include <string>
+
+#include "kit/db/sql_text.h"
+
+namespace dira {
+namespace {
+
+// @s@ stands for the project's schema, @g@ for the schema of PostGIS, both quoted. The arrays are
+// read byte by byte on the server (their layout: a little-endian count and the doubles); a
+// marker is any value above 1e19 and an arc run ends at the next value at or above 1e15, as the
+// program reads them; rings are closed and a ring inside another is a hole, as on the map.
+constexpr const char* sql_geometrii = R"SQL(
+-- 8 bytes of an array as the bits of a positive double at or above `granica` (bits too); the
+-- top byte first, so coordinates (0x41 and below) are passed over at one read.
+CREATE OR REPLACE FUNCTION @s@.kit_ponad(b bytea, i int, granica bigint) RETURNS boolean
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+DECLARE o int := 4 + 8 * i; t int := get_byte(b, o + 7);
+BEGIN
+  IF t < 67 OR t > 127 THEN RETURN false; END IF;
+  RETURN (t::bigint << 56) + (get_byte(b, o + 6)::bigint << 48) + (get_byte(b, o + 5)::bigint << 40) +
+         (get_byte(b, o + 4)::bigint << 32) + (get_byte(b, o + 3)::bigint << 24) + (get_byte(b, o + 2)::bigint << 16) +
+         (get_byte(b, o + 1)::bigint << 8) + get_byte(b, o) >= granica;
+END $f$;
+CREATE OR REPLACE FUNCTION @s@.kit_wkb_int(n int) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$f$ SELECT set_byte(set_byte(set_byte(set_byte('\x00000000'::bytea, 0, n & 255), 1, (n >> 8) & 255), 2, (n >> 16) & 255), 3, (n >> 24) & 255) $f$;
+
+-- The geometry of an object row's arrays (X northings, Y eastings; parts after a marker and a
+-- code, see the project's data description): a point, a line or a polygon, arcs as circular
+-- strings, a circle as a closed circular string, (easting, northing) as GIS tools take them.
+CREATE OR REPLACE FUNCTION @s@.kit_geometria_obiektu(x bytea, y bytea) RETURNS @g@.geometry
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+DECLARE
+  znacznik constant bigint := 4891288408196988160;  -- above 1e19: a marker
+  koniec_lukow constant bigint := 4831355200913801216;  -- at or above 1e15: the end of an arc run
+  n int; kod bytea; xy bytea; i int; a int; c bytea;
+  pts bytea := ''::bytea; np int := 0;      -- the straight run of the part so far
+  luk bytea; nl int;
+  skl bytea := ''::bytea; ns int := 0;      -- the part's components when it has arcs
+  czesci bytea[] := '{}'; proste boolean := true;
+  w bytea; r float8; s @g@.geometry;
+  wielokat boolean; min_pkt int;
+BEGIN
+  IF x IS NULL OR y IS NULL OR length(x) < 4 OR length(y) <> length(x) THEN RETURN NULL; END IF;
+  n := get_byte(x, 0) + (get_byte(x, 1) << 8) + (get_byte(x, 2) << 16) + (get_byte(x, 3) << 24);
+  IF n <= 2 OR length(x) <> 4 + 8 * n OR NOT @s@.kit_ponad(x, 0, znacznik) THEN RETURN NULL; END IF;
+  kod := substring(x FROM 13 FOR 8);
+  xy := (SELECT string_agg(substring(y FROM 5 + 8 * k FOR 8) || substring(x FROM 5 + 8 * k FOR 8), ''::bytea)
+           FROM generate_series(0, n - 1) k);
+  IF kod = '\x0000000000001440'::bytea THEN  -- a circle: its centre and radius
+    IF n < 4 THEN RETURN NULL; END IF;
+    s := @g@.ST_GeomFromWKB('\x0101000000'::bytea || substring(xy FROM 33 FOR 16));
+    r := @g@.ST_X(@g@.ST_GeomFromWKB('\x0101000000'::bytea || substring(x FROM 29 FOR 8) || substring(x FROM 29 FOR 8)));
+    RETURN @g@.ST_GeomFromText(format('CIRCULARSTRING(%s %s,%s %s,%s %s)', @g@.ST_X(s) + r, @g@.ST_Y(s),
+                                      @g@.ST_X(s) - r, @g@.ST_Y(s), @g@.ST_X(s) + r, @g@.ST_Y(s)));
+  END IF;
+  IF kod = '\x0000000000000000'::bytea THEN  -- a point; a row of several holds a multipoint
+    i := 2;
+    WHILE i < n LOOP
+      IF @s@.kit_ponad(x, i, znacznik) THEN i := i + 2; CONTINUE; END IF;
+      pts := pts || '\x0101000000'::bytea || substring(xy FROM 1 + 16 * i FOR 16);
+      np := np + 1; i := i + 1;
+    END LOOP;
+    IF np = 0 THEN RETURN NULL; END IF;
+    IF np = 1 THEN RETURN @g@.ST_GeomFromWKB(pts); END IF;
+    RETURN @g@.ST_GeomFromWKB('\x0104000000'::bytea || @s@.kit_wkb_int(np) || pts);
+  END IF;
+  IF kod = '\x000000000000f03f'::bytea THEN wielokat := true; min_pkt := 4;
+  ELSIF kod = '\x0000000000000040'::bytea THEN wielokat := false; min_pkt := 2;
+  ELSE RETURN NULL;
+  END IF;
+  i := 2;
+  LOOP
+    -- the vertices up to the next marker
+    a := i;
+    WHILE i < n AND (get_byte(x, 11 + 8 * i) NOT BETWEEN 67 AND 127 OR NOT @s@.kit_ponad(x, i, znacznik)) LOOP i := i + 1; END LOOP;
+    IF i > a THEN pts := pts || substring(xy FROM 1 + 16 * a FOR 16 * (i - a)); np := np + i - a; END IF;
+    c := CASE WHEN i + 1 < n THEN substring(x FROM 5 + 8 * (i + 1) FOR 8) END;
+    IF c = '\x0000000000000840'::bytea THEN
+      -- arcs through 2k+1 points; the straight run so far goes before them, joined to their start
+      i := i + 1; a := i + 1;
+      WHILE i + 1 < n AND NOT @s@.kit_ponad(x, i + 1, koniec_lukow) LOOP i := i + 1; END LOOP;
+      nl := i - a + 1;
+      IF nl >= 3 THEN
+        nl := nl - (1 - nl % 2);
+        luk := substring(xy FROM 1 + 16 * a FOR 16 * nl);
+        IF np > 0 AND substring(pts FROM 16 * np - 15) <> substring(luk FOR 16) THEN
+          pts := pts || substring(luk FOR 16); np := np + 1;
+        END IF;
+        IF np >= 2 THEN skl := skl || '\x0102000000'::bytea || @s@.kit_wkb_int(np) || pts; ns := ns + 1; END IF;
+        skl := skl || '\x0108000000'::bytea || @s@.kit_wkb_int(nl) || luk; ns := ns + 1;
+        pts := substring(luk FROM 16 * nl - 15); np := 1;
+      END IF;
+      i := i + 1;
+      CONTINUE;
+    END IF;
+    IF i >= n - 1 OR (c = '\x0000000000002240'::bytea AND i + 1 >= 5) THEN
+      -- the part ends: a polygon's ring closed
+      IF wielokat AND np + ns > 0 THEN
+        w := CASE WHEN ns > 0 THEN substring(skl FROM 10 FOR 16) ELSE substring(pts FOR 16) END;
+        IF substring(pts FROM 16 * np - 15) <> w THEN pts := pts || w; np := np + 1; END IF;
+      END IF;
+      IF ns > 0 THEN
+        IF np >= 2 THEN skl := skl || '\x0102000000'::bytea || @s@.kit_wkb_int(np) || pts; ns := ns + 1; END IF;
+        czesci := czesci || ('\x0109000000'::bytea || @s@.kit_wkb_int(ns) || skl);
+        proste := false;
+      ELSIF np >= min_pkt THEN
+        czesci := czesci || ('\x0102000000'::bytea || @s@.kit_wkb_int(np) || pts);
+      END IF;
+      pts := ''::bytea; np := 0; skl := ''::bytea; ns := 0;
+      EXIT WHEN i >= n - 1;
+    END IF;
+    i := i + 2;  -- past the marker and its code (1 and 2 let the run go on)
+  END LOOP;
+  n := coalesce(array_length(czesci, 1), 0);
+  IF n = 0 THEN RETURN NULL; END IF;
+  IF NOT wielokat THEN
+    IF n = 1 THEN RETURN @g@.ST_GeomFromWKB(czesci[1]); END IF;
+    w := CASE WHEN proste THEN '\x0105000000'::bytea ELSE '\x010b000000'::bytea END || @s@.kit_wkb_int(n);
+    FOR i IN 1..n LOOP w := w || czesci[i]; END LOOP;
+    RETURN @g@.ST_GeomFromWKB(w);
+  END IF;
+  IF NOT proste THEN
+    -- rings with arcs: the first one the outline, the others its holes
+    w := '\x010a000000'::bytea || @s@.kit_wkb_int(n);
+    FOR i IN 1..n LOOP w := w || czesci[i]; END LOOP;
+    RETURN @g@.ST_GeomFromWKB(w);
+  END IF;
+  w := '\x0103000000'::bytea || @s@.kit_wkb_int(n);
+  FOR i IN 1..n LOOP w := w || substring(czesci[i] FROM 6); END LOOP;
+  s := @g@.ST_GeomFromWKB(w);
+  IF n = 1 THEN RETURN s; END IF;
+  -- Several rings: as on the map, a ring inside another is a hole whichever way it runs, and
+  -- rings apart are polygons of their own.
+  BEGIN
+    w := NULL;
+    SELECT @g@.ST_AsBinary(@g@.ST_BuildArea(@g@.ST_Collect(@g@.ST_GeomFromWKB(u.p))))
+      INTO w FROM unnest(czesci) u(p);
+    IF w IS NOT NULL AND NOT @g@.ST_IsEmpty(@g@.ST_GeomFromWKB(w)) THEN RETURN @g@.ST_GeomFromWKB(w); END IF;
+  EXCEPTION WHEN others THEN NULL;
+  END;
+  RETURN s;
+END $f$;
+
+-- The project's coordinate system as the column's: geometries written without one take it.
+CREATE OR REPLACE FUNCTION @s@.kit_obj_geom() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+  NEW.geom := @s@.kit_geometria_obiektu(NEW."X", NEW."Y");
+  RETURN NEW;
+END $f$;
+
+-- A view per class of the objects, made by the owner of the project for whoever adds the first
+-- object of a class; an advisory lock keeps two surveyors from making one view twice.
+CREATE OR REPLACE FUNCTION @s@.kit_widok_klasy(klasa text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, @g@ AS $f$
+BEGIN
+  IF klasa IS NULL OR klasa = '' OR octet_length(klasa) > 63 THEN RETURN; END IF;
+  PERFORM pg_advisory_xact_lock(hashtext('@s@' || '.' || klasa));
+  IF to_regclass(format('@s@.%I', klasa)) IS NOT NULL THEN RETURN; END IF;
+  EXECUTE format('CREATE VIEW @s@.%I AS SELECT "ID" AS id, "GML_Id" AS gml_id, "Kod" AS kod, "Etykieta" AS etykieta, '
+                 '"Layer" AS warstwa, "Attr" AS atrybuty, geom FROM @s@."Obj" WHERE "Typ" = %L', klasa, klasa);
+  EXECUTE format('COMMENT ON VIEW @s@.%I IS %L', klasa, 'dirak5: klasa obiektów');
+END $f$;
+
+CREATE OR REPLACE FUNCTION @s@.kit_obj_klasy() RETURNS trigger LANGUAGE plpgsql AS $f$
+DECLARE k text;
+BEGIN
+  FOR k IN SELECT DISTINCT "Typ" FROM nowe LOOP
+    IF to_regclass(format('@s@.%I', k)) IS NULL THEN PERFORM @s@.kit_widok_klasy(k); END IF;
+  END LOOP;
+  RETURN NULL;
+END $f$;
+
+-- A new coordinate system of the project (the import's metadata, the options): the column
+-- takes it, and the class views over it are made again.
+CREATE OR REPLACE FUNCTION @s@.kit_uklad_geometrii(epsg int) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, @g@ AS $f$
+DECLARE widoki text[]; v text; czekaj text;
+BEGIN
+  IF epsg IS NULL OR epsg < 0 OR epsg > 999999 THEN epsg := 0; END IF;
+  IF epsg = (SELECT @g@.postgis_typmod_srid(a.atttypmod) FROM pg_attribute a
+              WHERE a.attrelid = '@s@."Obj"'::regclass AND a.attname = 'geom') THEN RETURN; END IF;
+  SELECT array_agg(c.relname::text) INTO widoki FROM pg_class c
+   WHERE c.relnamespace = '@s@'::regnamespace AND c.relkind = 'v' AND obj_description(c.oid, 'pg_class') = 'dirak5: klasa obiektów';
+  FOREACH v IN ARRAY coalesce(widoki, '{}') LOOP EXECUTE format('DROP VIEW @s@.%I', v); END LOOP;
+  -- Another session's open transaction on the objects would hold the change up without end.
+  czekaj := current_setting('lock_timeout');
+  PERFORM set_config('lock_timeout', '20s', true);
+  EXECUTE format('ALTER TABLE @s@."Obj" ALTER COLUMN geom TYPE @g@.geometry(Geometry, %s) USING @g@.ST_SetSRID(geom, %s)', epsg, epsg);
+  PERFORM set_config('lock_timeout', czekaj, true);
+  FOREACH v IN ARRAY coalesce(widoki, '{}') LOOP PERFORM @s@.kit_widok_klasy(v); END LOOP;
+END $f$;
+
+CREATE OR REPLACE FUNCTION @s@.kit_opcje_uklad() RETURNS trigger LANGUAGE plpgsql AS $f$
+DECLARE e text := btrim(@s@.jsonget(NEW."Opc", 'EPSG'));
+BEGIN
+  PERFORM @s@.kit_uklad_geometrii(CASE WHEN e ~ '^[0-9]{1,6}$' THEN e::int ELSE 0 END);
+  RETURN NULL;
+END $f$;
+
+ALTER TABLE @s@."Obj" ADD COLUMN IF NOT EXISTS geom @g@.geometry(Geometry);
+CREATE INDEX IF NOT EXISTS "IndexObjgeom" ON @s@."Obj" USING gist (geom);
+DROP TRIGGER IF EXISTS kit_obj_geom ON @s@."Obj";
+CREATE TRIGGER kit_obj_geom BEFORE INSERT OR UPDATE OF "X", "Y" ON @s@."Obj"
+  FOR EACH ROW EXECUTE FUNCTION @s@.kit_obj_geom();
+DROP TRIGGER IF EXISTS kit_obj_klasy ON @s@."Obj";
+CREATE TRIGGER kit_obj_klasy AFTER INSERT ON @s@."Obj" REFERENCING NEW TABLE AS nowe
+  FOR EACH STATEMENT EXECUTE FUNCTION @s@.kit_obj_klasy();
+DROP TRIGGER IF EXISTS kit_opcje_uklad ON @s@."Opcje";
+CREATE TRIGGER kit_opcje_uklad AFTER INSERT OR UPDATE OF "Opc" ON @s@."Opcje"
+  FOR EACH ROW WHEN (NEW."Nazwa" = 'opc') EXECUTE FUNCTION @s@.kit_opcje_uklad();
+-- What the project held before: its geometries, its coordinate system, its classes.
+UPDATE @s@."Obj" SET geom = @s@.kit_geometria_obiektu("X", "Y");
+SELECT @s@.kit_uklad_geometrii(CASE WHEN e ~ '^[0-9]{1,6}$' THEN e::int ELSE 0 END)
+  FROM (SELECT btrim(@s@.jsonget("Opc", 'EPSG')) e FROM @s@."Opcje" WHERE "Nazwa" = 'opc' LIMIT 1) o;
+SELECT @s@.kit_widok_klasy(t) FROM (SELECT DISTINCT "Typ" t FROM @s@."Obj") k;
+CREATE OR REPLACE FUNCTION @s@.kit_geometria_1() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 1 $f$;
+)SQL";
+
+std::string wstaw(std::string tekst, const std::string& co, const std::string& czym) {
+  for (size_t i = tekst.find(co); i != std::string::npos; i = tekst.find(co, i + czym.size()))
+    tekst.replace(i, co.size(), czym);
+  return tekst;
+}
+
+std::optional<std::string> tekst(kit::db::connection& db, const char* sql) {
+  kit::db::statement s = db.prepare(sql);
+  if (!s.valid() || s.step() != kit::db::step_result::row) return std::nullopt;
+  return kit::to_text(s.column(0));
+}
+
+}  // namespace
+
+bool serwer_ma_postgis(kit::db::connection& db) {
+  return db.is_server() && tekst(db, "SELECT count(*) FROM pg_extension WHERE extname = 'postgis'") == "1";
+}
+
+bool ma_geometrie_serwera(kit::db::connection& db) {
+  return db.is_server() &&
+         tekst(db, "SELECT count(*) FROM pg_proc WHERE proname = 'kit_geometria_1' AND pronamespace = "
+                   "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())") == "1";
+}
+
+bool przygotuj_geometrie_serwera(kit::db::connection& db) {
+  if (!db.is_server()) return true;
+  const auto g = tekst(db,
+                       "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                       "WHERE e.extname = 'postgis'");
+  if (!g || ma_geometrie_serwera(db)) return true;
+  const auto wlasciciel = tekst(db,
+                                "SELECT pg_has_role(relowner, 'USAGE')::int FROM pg_class WHERE relname = 'Obj' AND "
+                                "relkind = 'r' AND relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
+  if (wlasciciel != "1") return true;
+  const auto s = tekst(db, "SELECT current_schema()");
+  if (!s) return false;
+  return db.exec_server_sql(
+      wstaw(wstaw(sql_geometrii, "@s@", kit::db::quote_identifier(*s)), "@g@", kit::db::quote_identifier(*g)));
+}
+
+}  // namespace dira

@@ -1,0 +1,22 @@
+#pragma once
+// The objects of a served project as PostGIS sees them, for the office's other GIS tools (QGIS,
+// ogr): each Obj row's geometry arrays also as a geometry column in the project's coordinate
+// system, written by the server itself from the arrays at every write of them (so in the same
+// transaction, whatever writes them), and a view per object class over it.
+
+#include "kit/db/connection.h"
+
+namespace dira {
+
+/// Makes the geometry part of the served project's schema when the database has PostGIS, the
+/// part is not there yet and the role owns the project's tables (a surveyor's role leaves it to
+/// the owner); true also when it leaves it. False when the server refused it.
+bool przygotuj_geometrie_serwera(kit::db::connection& db);
+
+/// The served project's objects have their PostGIS geometry.
+bool ma_geometrie_serwera(kit::db::connection& db);
+
+/// The database of the connection has the PostGIS extension.
+bool serwer_ma_postgis(kit::db::connection& db);
+
+}  // namespace dira

@@ -1,0 +1,115 @@
+// The county file imported into a served project, read as the office's other GIS tools read it
+// (GDAL's ogrinfo on the test cluster of DIRA_PG_TEST): a layer per object class with the
+// project's counts, and every parcel's area as the program has it; the project file of the same
+// import holds nothing of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "gml/import_gml.h"
+#include "import_fixture.h"
+#include "kit/db/db_test_util.h"
+#include "kit/db/schema.h"
+#include "kit/db/store.h"
+#include "kit/io/process.h"
+#include "model/geometria_obj.h"
+#include "model/geometria_serwera.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+std::string wyjscie(const std::string& polecenie) {
+  std::string out;
+  if (FILE* p = popen(polecenie.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+/// The values after "name (Type) = " of each feature that ogrinfo prints, by the first field.
+std::map<std::string, std::string> pary(const std::string& tekst, const std::string& klucz, const std::string& wartosc) {
+  std::map<std::string, std::string> out;
+  std::string k;
+  size_t i = 0;
+  while (i < tekst.size()) {
+    const size_t e = tekst.find('\n', i);
+    const std::string linia = tekst.substr(i, e == std::string::npos ? std::string::npos : e - i);
+    i = e == std::string::npos ? tekst.size() : e + 1;
+    const size_t rowna = linia.find(") = ");
+    if (rowna == std::string::npos) continue;
+    const std::string nazwa = linia.substr(linia.find_first_not_of(' '), linia.find(" (") - linia.find_first_not_of(' '));
+    if (nazwa == klucz) k = linia.substr(rowna + 4);
+    if (nazwa == wartosc) out[k] = linia.substr(rowna + 4);
+  }
+  return out;
+}
+
+TEST(PostgisNaSerwerze, OgrReadsTheCountysClassesAndParcelAreasAsTheProgramHasThem) {
+  if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+  const auto ogr = kit::io::find_program("ogrinfo");
+  if (!ogr) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  const auto gml = test::shared_data("gml/county-2015/poprawiony.gml");
+  test::projekt_testowy plik;
+  if (plik.db().db().is_server()) GTEST_SKIP() << "compares a served project with a project file";
+  ASSERT_TRUE(plik.importuj(gml).ok);
+
+  kit::db::test::server_schema schemat;
+  auto c = schemat.open();
+  ASSERT_TRUE(c);
+  if (!serwer_ma_postgis(*c)) GTEST_SKIP() << "the test cluster's database has no PostGIS (tools/pg-testowy.sh makes it)";
+  ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+  kit::db::store serwer(std::move(c), model_projektu());
+  const auto w = czytaj_gml(serwer, gml, {}, {});
+  ASSERT_TRUE(w.ok) << w.komunikat;
+
+  const std::string pg = "'PG:" + kit::db::test::test_server() + " schemas=" + schemat.name() + "'";
+  // Every class of the project a layer with its count (and the table of all objects one more).
+  const std::string lista = wyjscie(ogr->string() + " -ro -so -al " + pg + " 2>&1");
+  std::map<std::string, int> warstwy;
+  std::string warstwa;
+  for (size_t i = lista.find("Layer name: "); i != std::string::npos; i = lista.find("Layer name: ", i + 1)) {
+    warstwa = lista.substr(i + 12, lista.find('\n', i) - i - 12);
+    const size_t f = lista.find("Feature Count: ", i);
+    ASSERT_NE(f, std::string::npos) << lista;
+    warstwy[warstwa] = std::stoi(lista.substr(f + 15));
+    const size_t uklad = lista.find("ID[\"EPSG\",2178]", i);
+    const size_t nastepna = lista.find("Layer name: ", i + 1);
+    EXPECT_TRUE(uklad != std::string::npos && uklad < nastepna) << warstwa << " is not in EPSG:2178";
+  }
+  std::map<std::string, int> klasy = plik.klasy();
+  int razem = 0;
+  for (const auto& [k, n] : klasy) razem += n;
+  klasy["Obj"] = razem;
+  EXPECT_GT(klasy.size(), 10u);
+  EXPECT_EQ(warstwy, klasy) << lista.substr(0, 2000);
+
+  // Each parcel's area on the server is the area of the program's shape of it.
+  const std::string pola = wyjscie(ogr->string() + " -ro -q " + pg +
+                                   " -sql 'SELECT gml_id, ST_Area(geom) AS pole FROM \"EGB_DzialkaEwidencyjna\"' 2>&1");
+  const auto serwera = pary(pola, "gml_id", "pole");
+  auto dzialki = plik.db().fill_prepare("Obj", "Typ=?", {std::string("EGB_DzialkaEwidencyjna")}, "id,gml_id,x,y");
+  int ile = 0;
+  for (kit::db::record r; dzialki.fill_one(r); ++ile) {
+    const std::string id = kit::to_text(r["GML_Id"]);
+    const auto ksztalt = obj_to_shp(r);
+    ASSERT_TRUE(ksztalt) << id;
+    ASSERT_TRUE(serwera.contains(id)) << id << "\n" << pola.substr(0, 2000);
+    EXPECT_NEAR(std::stod(serwera.at(id)), ksztalt->area(), 0.01) << id;
+  }
+  EXPECT_EQ(ile, klasy["EGB_DzialkaEwidencyjna"]);
+  EXPECT_EQ(static_cast<int>(serwera.size()), ile);
+
+  // The project file has no PostGIS part: no column, trigger or view of it.
+  EXPECT_EQ(plik.tekst("SELECT count(*) FROM pragma_table_info('Obj') WHERE name = 'geom'"), "0");
+  EXPECT_EQ(plik.tekst("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger') OR sql LIKE '%geom%'"), "0");
+}
+
+}  // namespace
+}  // namespace dira
