@@ -15,6 +15,7 @@
 
 #include "correspondence/operat.h"
 #include "kit/db/store.h"
+#include "kit/io/process.h"
 #include "kit/report/template.h"
 #include "kit/text/rich_document.h"
 #include "model/project_model.h"
@@ -165,7 +166,7 @@ TEST(OperatPdf, TheContentsListsEveryDocumentWithItsPagesAndItself) {
 
 TEST(OperatPdf, TitlePageAndHeadersCarryTheProjectsInformation) {
   operat op;
-  op.m.v[{miejsce_opcji::projekt, "kierownik"}] = std::string("Jan Kowalski");
+  op.m.v[{miejsce_opcji::projekt, "kierownik"}] = std::string("Jan Żółtowski");
   kit::text::rich_document d;
   QTextCursor kursor(&d.body());
   kursor.insertText("Kierownik prac: ");
@@ -182,7 +183,7 @@ TEST(OperatPdf, TitlePageAndHeadersCarryTheProjectsInformation) {
   ASSERT_TRUE(w.zapisany) << w.blad;
   EXPECT_EQ(w.stron_tytulowej, 1);
   const std::string tyt = page_text(op.wynik(), 1);
-  EXPECT_NE(tyt.find("Kierownik prac: Jan Kowalski"), std::string::npos) << tyt;
+  EXPECT_NE(tyt.find("Kierownik prac: Jan Żółtowski"), std::string::npos) << tyt;
   EXPECT_EQ(numery(op.wynik(), 1), std::vector<int>{1});
   // Title page 1, contents 2, so the documents from 3; only the first tag is filled in.
   EXPECT_EQ(w.pozycje[0].nr, 3);
@@ -258,6 +259,18 @@ TEST(OperatPdf, TheRewriterMakesPdf14AndAHangingOneIsStopped) {
   EXPECT_TRUE(std::regex_search(info, std::regex("Producer:\\s+DIRA k5\n"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Author:\\s+Geodeta Sp. z o.o.\n"))) << info;
   EXPECT_EQ(zakladki(op.wynik()).size(), 4u);
+  // The real one, where it is installed: 1.4, the producer set after it, the bookmarks kept.
+  if (const auto gs = kit::io::find_program("gs")) {
+    z.ghostscript = *gs;
+    w = op.zloz({}, z);
+    ASSERT_TRUE(w.zapisany) << w.blad;
+    EXPECT_TRUE(w.pdf14);
+    EXPECT_EQ(test::pdf_version(op.wynik()), "1.4");
+    EXPECT_TRUE(std::regex_search(test::command_output("pdfinfo " + test::quoted(op.wynik())),
+                                  std::regex("Producer:\\s+DIRA k5\n")));
+    EXPECT_EQ(kit::pdf::page_count(op.wynik()), 7);
+    EXPECT_EQ(numery(op.wynik(), 7), std::vector<int>{7});
+  }
 
   z.ghostscript = skrypt(op.dir / "gs-wisi", "sleep 30");
   z.czas_ghostscript = std::chrono::milliseconds(500);

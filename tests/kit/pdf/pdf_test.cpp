@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "kit/io/process.h"
 #include "kit/pdf/pdf.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "support/pliki_pdf.h"
@@ -329,6 +330,20 @@ TEST(pdf_ghostscript, the_rewrite_gets_its_arguments_one_by_one_and_stops_at_the
     EXPECT_FALSE(fs::exists(dir / "z.pdf"));
   }
   EXPECT_FALSE(kit::pdf::ghostscript_pdf14(dir / "brak-gs", in, dir / "z.pdf"));
+}
+
+TEST(pdf_ghostscript, the_installed_rewriter_writes_pdf_14_with_every_page) {
+  const auto gs = kit::io::find_program("gs");
+  if (!gs) GTEST_SKIP() << "Ghostscript is not installed";
+  dira::test::temp_dir dir;
+  make_pdf(dir / "a.pdf", 2, "a");
+  ASSERT_EQ(std::system(("qpdf --force-version=1.7 " + dira::test::quoted(dir / "a.pdf") + " " +
+                         dira::test::quoted(dir / "b.pdf")).c_str()),
+            0);
+  ASSERT_TRUE(kit::pdf::ghostscript_pdf14(*gs, dir / "b.pdf", dir / "o.pdf"));
+  EXPECT_EQ(dira::test::pdf_version(dir / "o.pdf"), "1.4");
+  EXPECT_EQ(kit::pdf::page_count(dir / "o.pdf"), 2);
+  EXPECT_NE(page_text(dir / "o.pdf", 2).find("a-2"), std::string::npos);
 }
 
 TEST(pdf_view_widget, shows_a_file_or_bytes_and_zooms) {
