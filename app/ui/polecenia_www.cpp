@@ -10,6 +10,9 @@
 #include "kit/gis/ui/viewer.h"
 #include "map/sekcje.h"
 #include "map/usluga_mapy.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "registers/ui/dzialki_frame.h"
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"
 
@@ -69,6 +72,49 @@ Twww_frame* dodaj_www(Tmainfrm& okno) {
   u.pokaz = [&okno] { okno.ramki().pokaz_panel("tab_www"); };
   u.zmien_kw = [&okno](const std::string& kw_egib, const std::string& kw) {
     zmien_kw_ze_strony(&okno, QString::fromStdString(kw_egib), QString::fromStdString(kw));
+  };
+  u.panel.projekt = [&okno] { return okno.proj().Database(); };
+  u.panel.brak_projektu = [&okno] { okno.msg_brak_proj(); };
+  u.panel.dir_user = okno.dir_user();
+  u.panel.zaznaczone_dzialki = [&okno] {
+    auto* dz = okno.ramki().znajdz<Tdzialki_frame>("fdzialki");
+    return dz ? dz->zaznaczone_id() : std::vector<int64_t>{};
+  };
+  u.opcje = [] { return czytaj_opcje_www(opcje_sesji(), session().akt_user_id); };
+  u.zapisz_opcje = [](const opcje_www& o) {
+    const bool ok = zapisz_opcje_www(opcje_sesji(), session().akt_user_id, o);
+    if (!ok) toast("Opcje nie zostały zapisane.");
+    return ok;
+  };
+  u.panel_widoczny = [] { return opcje_sesji().czytaj(opc::www_pdf, std::to_string(session().akt_user_id)); };
+  u.zapisz_panel_widoczny = [](bool w) {
+    opcje_sesji().razem(miejsce_opcji::serwer,
+                        [w] { opcje_sesji().ustaw(opc::www_pdf, w, std::to_string(session().akt_user_id)); });
+  };
+  // The favourites are the account's record "www_ulu" + its id on the account server.
+  u.ulubione = [] {
+    std::optional<kit::json::node> opc;
+    std::optional<rekord_dane> r;
+    if (auto* srv = session().db_srv) {
+      auto w = opc_srv_pobierz(*srv, "www_ulu" + std::to_string(session().akt_user_id), false);
+      if (!w) toast(komunikat(w.error()));
+      else if (w->id() > 0) r = std::move(*w);
+    }
+    if (!r) return ulubione_z_opc(std::nullopt, geoportal_adres);
+    opc = r->opc();
+    return opc ? ulubione_z_opc(opc, geoportal_adres) : std::vector<ulubiona>{};
+  };
+  u.zapisz_ulubione = [](const std::vector<ulubiona>& lista) {
+    auto* srv = session().db_srv;
+    if (!srv) return false;
+    rekord_dane r;
+    r.set_typ("www_ulu" + std::to_string(session().akt_user_id));
+    auto d = opc_ulubionych(lista);
+    auto cel = r.opc_obiekt();
+    for (size_t i = 0; i < d.root().size(); ++i) cel.set(d.root().name(i), d.root().value(i));
+    const auto w = opc_srv_zapisz(*srv, r);
+    if (!w) toast(komunikat(w.error()));
+    return static_cast<bool>(w);
   };
   dodaj_mape_www(okno);
   auto* f = dodaj_zakladke_www(okno.ramki(), std::move(u));

@@ -2,17 +2,24 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QRandomGenerator>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/ui/www_dlg.h"
 #include "common/session.h"
+#include "common/ui/dialog_zapisu.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/json/iso8601.h"
 
 namespace dira {
+
+namespace fs = std::filesystem;
 
 namespace {
 fabryka_przegladarek& fabryka() {
@@ -80,6 +87,7 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
   dodaj("mnu_www_prev", "Cofnij", &Twww_frame::mnu_www_prevClick);
   dodaj("mnu_www_next", "Ponów", &Twww_frame::mnu_www_nextClick);
   dodaj("mnu_www_refresh", "Odśwież", &Twww_frame::mnu_www_refreshClick);
+  dodaj("mnu_7", "Zapisz do PDF", &Twww_frame::mnu_7Click);
   dodaj("mnu_www_zmien_kw", "Zmień KW", &Twww_frame::mnu_www_zmien_kwClick)->setVisible(bool(m_uslugi.zmien_kw));
   m_ekw = new QMenu("EKW", this);
   m_ekw->setObjectName("mnu_ekw_sub");
@@ -91,19 +99,79 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
   ekw->setVisible(false);
   m_ekw->installEventFilter(this);
   dodaj("mnu_www_geoportal", "Geoportal", &Twww_frame::mnu_www_geoportalClick);
+  m_pobieranie_ekw = m_bar->addAction("Pobieranie EKW");
+  m_pobieranie_ekw->setObjectName("mnu_www_pobieranie_ekw");
+  m_pobieranie_ekw->setToolTip("Pokaż/ukryj panel pobierania EKW");
+  m_pobieranie_ekw->setCheckable(true);
+  connect(m_pobieranie_ekw, &QAction::toggled, this, &Twww_frame::mnu_www_pobieranie_ekwClick);
+  m_ulubione = new QMenu("Ulubione", this);
+  m_ulubione->setObjectName("mnu_www_ulubione");
+  m_ulubione->menuAction()->setObjectName("mnu_www_ulubione");
+  m_bar->addAction(m_ulubione->menuAction());
+  if (auto* b = qobject_cast<QToolButton*>(m_bar->widgetForAction(m_ulubione->menuAction())))
+    b->setPopupMode(QToolButton::InstantPopup);
+  dodaj("mnu_www_opc", "Ustawienia", &Twww_frame::mnu_www_opcClick);
   dodaj("mnu_www_pomoc", "Opis działania", &Twww_frame::mnu_www_pomocClick)
       ->setEnabled(!adres_opisu_www(m_uslugi.strona).empty());
   uklad->addWidget(m_bar);
 
-  m_pg = new QTabWidget(this);
+  m_split = new QSplitter(Qt::Horizontal, this);
+  m_split->setObjectName("split_www");
+  m_pg = new QTabWidget(m_split);
   m_pg->setObjectName("pg_www");
   m_pg->setTabsClosable(true);
   m_pg->setDocumentMode(true);
   connect(m_pg, &QTabWidget::tabCloseRequested, this, &Twww_frame::zamknij_strone);
-  uklad->addWidget(m_pg, 1);
+  uslugi_panelu_kw up = m_uslugi.panel;
+  up.otworz_kw = [this](const std::string& podpis, const std::string& kw) { otworz_kw(podpis, kw); };
+  up.pobierz_pdf = [this] { btn_www_pdf_saveClick(); };
+  up.auto_10 = [this] { btn_www_auto_10Click(); };
+  m_panel = new Tpanel_kw_www(std::move(up), m_split);
+  m_split->addWidget(m_pg);
+  m_split->addWidget(m_panel);
+  m_split->setStretchFactor(0, 1);
+  m_split->setStretchFactor(1, 0);
+  m_split->setSizes({900, 360});
+  uklad->addWidget(m_split, 1);
+  const bool widoczny = m_uslugi.panel_widoczny && m_uslugi.panel_widoczny();
+  m_panel->setVisible(widoczny);
+  {
+    const QSignalBlocker b(m_pobieranie_ekw);
+    m_pobieranie_ekw->setChecked(widoczny);
+  }
 
   m_timer.setObjectName("timer_fnc");
   connect(&m_timer, &QTimer::timeout, this, &Twww_frame::timer_fncTimer);
+  m_timer_zapisu.setObjectName("timer_www_save_pdf");
+  m_timer_zapisu.setSingleShot(true);
+  m_timer_zapisu.setInterval(50);
+  connect(&m_timer_zapisu, &QTimer::timeout, this, &Twww_frame::timer_www_save_pdfTimer);
+
+  uslugi_pobierania p;
+  p.projekt = m_uslugi.panel.projekt;
+  p.opcje = [this] { return m_uslugi.opcje ? m_uslugi.opcje() : opcje_www{}; };
+  p.plik_wydruku = m_uslugi.panel.dir_user / "www.pdf";
+  p.teraz = [] { return kit::json::now_local(); };
+  p.wydrukowana = [this] { m_timer_zapisu.start(); };
+  p.zapisana = [this](const zapisana_strona& z) { m_panel->zapisana(z); };
+  p.blad_pliku = [this] { QMessageBox::warning(this, "DIRA.k5", msg_otwarcie_wydruku); };
+  p.nastepny_kw = [this] {
+    const int r = m_panel->biezacy_kw() + 1;
+    if (r >= static_cast<int>(m_panel->tt_kw().size())) return false;
+    m_panel->ustaw_wiersz_kw(r);
+    return true;
+  };
+  p.otworz_kw = [this] { m_panel->btn_kw_wwwClick(); };
+  p.numery_lokali = [this](const std::vector<std::string>& numery) {
+    const int n = m_panel->dodaj_numery(numery);
+    toast("Do własnej listy KW dodano numery KW lokali: " + std::to_string(n) + " szt.");
+  };
+  m_pobieranie = std::make_unique<pobieranie_kw>(m_automat, *m_zegar, std::move(p));
+  // The favourites come from the account server when the menu opens: nothing is asked of it
+  // before the surveyor has signed in.
+  m_ulubione->addAction("Zarządzaj listą ulubionych", this, &Twww_frame::mnu_www_ulu_manClick)
+      ->setObjectName("mnu_www_ulu_man");
+  connect(m_ulubione, &QMenu::aboutToShow, this, &Twww_frame::zaladuj_ulubione);
 }
 
 Twww_frame::~Twww_frame() {
@@ -199,7 +267,7 @@ void Twww_frame::timer_fncTimer() {
   auto* k = aktywna();
   if (!k) return;
   kursor_normalny();
-  const bool klik = m_uslugi.klik && m_uslugi.klik();
+  const bool klik = m_uslugi.opcje ? m_uslugi.opcje().klik1 : (m_uslugi.klik && m_uslugi.klik());
   m_automat.tik(&k->strona(), klik, static_cast<int>(QRandomGenerator::global()->bounded(300)));
   for (QWidget* z : std::exchange(m_zamkniete, {})) delete z;
 }
@@ -234,10 +302,72 @@ void Twww_frame::mnu_www_pomocClick() {
   if (!adres.empty()) open_www("Opis programu", adres, "");
 }
 
+void Twww_frame::mnu_7Click() {
+  const QString plik = plik_do_zapisu(this, "Zapisz do PDF", "strona.pdf", "Pliki PDF (*.pdf)");
+  if (plik.isEmpty()) return;
+  if (auto* p = SearchChromium(m_pg->currentIndex())) p->drukuj_pdf(plik.toStdString(), [](bool) {});
+}
+
+void Twww_frame::mnu_www_pobieranie_ekwClick(bool pokaz) {
+  m_panel->setVisible(pokaz);
+  if (m_uslugi.zapisz_panel_widoczny) m_uslugi.zapisz_panel_widoczny(pokaz);
+}
+
+void Twww_frame::mnu_www_opcClick() {
+  Twww_opc_dlg d(m_uslugi.opcje ? m_uslugi.opcje() : opcje_www{}, this);
+  if (d.exec() != QDialog::Accepted) return;
+  if (m_uslugi.zapisz_opcje) m_uslugi.zapisz_opcje(d.opcje());
+}
+
+void Twww_frame::zaladuj_ulubione() {
+  m_ulubione->clear();
+  m_ulubione->addAction("Zarządzaj listą ulubionych", this, &Twww_frame::mnu_www_ulu_manClick)
+      ->setObjectName("mnu_www_ulu_man");
+  if (!m_uslugi.ulubione) return;
+  for (const auto& u : m_uslugi.ulubione()) {
+    QAction* a = m_ulubione->addAction(q(u.naz));
+    a->setToolTip(q(u.link));
+    connect(a, &QAction::triggered, this, [this, u] { open_www(u.naz, u.link, ""); });
+  }
+}
+
+void Twww_frame::mnu_www_ulu_manClick() {
+  Twww_ulu_dlg d(m_uslugi.ulubione ? m_uslugi.ulubione() : std::vector<ulubiona>{}, this);
+  if (d.exec() != QDialog::Accepted) return;
+  if (m_uslugi.zapisz_ulubione) m_uslugi.zapisz_ulubione(d.lista());
+  zaladuj_ulubione();
+}
+
+void Twww_frame::btn_www_pdf_saveClick() {
+  auto* k = aktywna();
+  if (!k) return;
+  m_pobieranie->pobierz_pdf(k->strona());
+}
+
+void Twww_frame::btn_www_auto_10Click() {
+  if (m_pobieranie->start_auto()) return;
+  if (QMessageBox::question(this, "DIRA.k5",
+                            "Ta opcja wymaga włączenia automatyzacji pobierania danych w \"Ustawieniach\". Czy chcesz "
+                            "przejść do ustawień?",
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    mnu_www_opcClick();
+}
+
+void Twww_frame::timer_www_save_pdfTimer() {
+  m_timer_zapisu.stop();
+  if (auto* k = aktywna()) m_pobieranie->zapisz_wydruk(k->strona());
+}
+
 Twww_frame* dodaj_zakladke_www(rejestr_ramek& ramki, uslugi_www uslugi) {
   auto* f = new Twww_frame(std::move(uslugi));
-  // The pages live while the program runs: a project's closing leaves them open.
-  if (!ramki.dodaj({.nazwa = "fwww", .panel = "tab_www", .widget = f})) {
+  // The pages live while the program runs: a project's closing leaves them open; the panel's
+  // lists are the project's.
+  if (!ramki.dodaj({.nazwa = "fwww",
+                    .panel = "tab_www",
+                    .widget = f,
+                    .init = [f](kit::db::store& p) { f->pnl_www_pdf()->init(p); },
+                    .ustaw_dane = {},
+                    .zamykanie = [f] { f->pnl_www_pdf()->zamykanie(); }})) {
     delete f;
     return nullptr;
   }

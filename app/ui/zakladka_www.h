@@ -14,11 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "app/listy_kw.h"
+#include "app/pobieranie_kw.h"
 #include "app/strony_www.h"
+#include "app/ui/panel_kw_www.h"
 
 class QAction;
 class QMenu;
 class QTabWidget;
+class QSplitter;
 class QToolBar;
 
 namespace dira {
@@ -67,6 +71,17 @@ struct uslugi_www {
   /// "Zmień KW": the replacement of a land-register number in the project, preset with the
   /// number as stored (the page's KW text) and the page's number.
   std::function<void(const std::string& kw_egib, const std::string& kw)> zmien_kw;
+  /// The downloads' panel: its project, lists and imports (the page hooks are the tab's own).
+  uslugi_panelu_kw panel;
+  /// The signed-in user's browsing options, read and stored (false: not stored).
+  std::function<opcje_www()> opcje;
+  std::function<bool(const opcje_www&)> zapisz_opcje;
+  /// The panel shown at the last choice ("Pobieranie EKW"), read and stored.
+  std::function<bool()> panel_widoczny;
+  std::function<void(bool)> zapisz_panel_widoczny;
+  /// The user's favourites, read and stored.
+  std::function<std::vector<ulubiona>()> ulubione;
+  std::function<bool(const std::vector<ulubiona>&)> zapisz_ulubione;
 };
 
 class Twww_frame : public QWidget {
@@ -102,6 +117,22 @@ class Twww_frame : public QWidget {
   void mnu_www_zmien_kwClick();
   void mnu_www_geoportalClick();
   void mnu_www_pomocClick();
+  void mnu_7Click();
+  void mnu_www_pobieranie_ekwClick(bool pokaz);
+  void mnu_www_opcClick();
+  void mnu_www_ulu_manClick();
+  /// Rebuilds "Ulubione" from the user's favourites.
+  void zaladuj_ulubione();
+  /// "Pobierz PDF" on the active page.
+  void btn_www_pdf_saveClick();
+  /// "Pobierz 10 KW zaczynając od wskazanego na liście".
+  void btn_www_auto_10Click();
+
+  Tpanel_kw_www* pnl_www_pdf() const { return m_panel; }
+  QMenu* mnu_www_ulubione() const { return m_ulubione; }
+  pobieranie_kw& pobieranie() { return *m_pobieranie; }
+  /// The storing of a finished print (the tab's short timer; tests call it directly).
+  void timer_www_save_pdfTimer();
 
  private:
   class strona_karty;
@@ -117,9 +148,15 @@ class Twww_frame : public QWidget {
   QToolBar* m_bar = nullptr;
   QMenu* m_ekw = nullptr;
   QTabWidget* m_pg = nullptr;
+  QSplitter* m_split = nullptr;
+  Tpanel_kw_www* m_panel = nullptr;
+  QAction* m_pobieranie_ekw = nullptr;
+  QMenu* m_ulubione = nullptr;
   QTimer m_timer;
+  QTimer m_timer_zapisu;
   std::unique_ptr<zegar> m_zegar;
   automat_www m_automat;
+  std::unique_ptr<pobieranie_kw> m_pobieranie;
   bool m_klepsydra = false;
   std::vector<QWidget*> m_zamkniete;  ///< pages closed during a tick, deleted after it
 };

@@ -228,7 +228,8 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   for (QAction* a : f->bar()->actions())
     if (a->isVisible()) napisy.push_back(a->text().toStdString());
   EXPECT_EQ(napisy,
-            (std::vector<std::string>{"Cofnij", "Ponów", "Odśwież", "Zmień KW", "EKW", "Geoportal", "Opis działania"}));
+            (std::vector<std::string>{"Cofnij", "Ponów", "Odśwież", "Zapisz do PDF", "Zmień KW", "EKW", "Geoportal",
+                                      "Pobieranie EKW", "Ulubione", "Ustawienia", "Opis działania"}));
 
   // "Sprawdź KW dla aktualnie wybranej działki": the parcel the extract panel shows.
   std::vector<std::string> pozycje;
