@@ -345,6 +345,17 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
     }
     dz_przypisz_pkt_gr(km, r);
     dz_pow_z_geometrii(r, "ha", o.epsg);
+    if (!k.gml2021) {
+      // The area is set under its 2021 name; a 2015 parcel reads its own, which still held the
+      // divided parcel's area.
+      auto a = kol_json(r, "Attr");
+      const kodek_obj kod21(true);
+      if (a) {
+        kod.ustaw(*a, czlon_rej::pole_ewidencyjne, kod21.txt(&*a, czlon_rej::pole_ewidencyjne));
+        a->root().remove(nazwa_rej(czlon_rej::pole_ewidencyjne, true));
+        r["Attr"] = a->write();
+      }
+    }
     dz_rozlicz_klu(km, r, true, o.epsg);
     const int64_t id = db->add("Obj", r);
     if (id <= 0) op.blad();

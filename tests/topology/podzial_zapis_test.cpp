@@ -329,3 +329,42 @@ TEST_F(ZapisPodzialu, TheDividedProjectWrittenAsGmlIsValidAndEveryVertexHasItsBo
   while (std::getline(bledy, linia))
     EXPECT_TRUE(linia.find("area mismatch") != std::string::npos && linia.find(".X") != std::string::npos) << linia;
 }
+
+// A 2015 project (the county file) keeps a parcel's area under its own name: the new parcels
+// carry their own areas there, not the divided parcel's.
+TEST(ZapisPodzialu2015, TheNewParcelsCarryTheirOwnAreaUnderThe2015Name) {
+  dira::test::projekt_gml p({dira::test::powiat()});
+  auto k = p.k();
+  auto dz = dira::warstwa_dzialek(k);
+  const gis::shape* a = nullptr;
+  dz->for_each([&](const gis::shape& s) {
+    if (!a) a = &s;
+  });
+  ASSERT_TRUE(a);
+  const auto b = a->bounds();
+  gis::vector_layer tnace;
+  gis::shape l(gis::shape_type::line);
+  l.add_part();
+  l.add_point({(b.xmin + b.xmax) / 2, b.ymin - 1});
+  l.add_point({(b.xmin + b.xmax) / 2, b.ymax + 1});
+  tnace.add_shape(l, false);
+  dira::opcje_podzialu o;
+  o.epsg = "2178";
+  auto r = dira::podziel(*dz, tnace, o, dira::dane_z_projektu(k));
+  ASSERT_GE(r.dzialki.size(), 2u);
+  dira::opcje_zapisu_podzialu z;
+  z.epsg = "2178";
+  const auto w = dira::zapisz_jako_gml(k, r.dzialki, {}, z);
+  ASSERT_TRUE(w.zapisano);
+  const dira::kodek_obj kod(false), kod21(true);
+  for (const auto& n : r.dzialki) {
+    SCOPED_TRACE(n.id_new);
+    const auto o = p.db().retrieve("Obj", n.id_new_dz);
+    ASSERT_TRUE(o);
+    const auto attr = dira::kol_json(*o, "Attr");
+    // Within the 1 m² the stored outline's rounding to 1 cm may move it (the divided parcel's
+    // area would be off by the other pieces').
+    EXPECT_NEAR(std::stod(kod.txt(attr ? &*attr : nullptr, dira::czlon_rej::pole_ewidencyjne)) * 10000, n.pew_new, 1.0);
+    EXPECT_EQ(kod21.txt(attr ? &*attr : nullptr, dira::czlon_rej::pole_ewidencyjne), "");
+  }
+}
