@@ -602,12 +602,14 @@ void Tpodzial_dlg::BitBtn1Click() {
       }
       f->wczytaj_styl("Dira");
       f->przerysuj();
-      // The parcel list holds the new parcels, on the first of them.
+      // The parcel list holds the new parcels, on the first of them, which the data panels show
+      // in place of the divided parcel they showed.
+      const auto pierwsza = std::find_if(w.nowe_dzialki.begin(), w.nowe_dzialki.end(), [](int64_t id) { return id > 0; });
       if (auto* lista = f->panele().dzialki; lista && lista->otwarta()) {
         lista->zaladuj();
-        const auto pierwsza = std::find_if(w.nowe_dzialki.begin(), w.nowe_dzialki.end(), [](int64_t id) { return id > 0; });
         if (pierwsza != w.nowe_dzialki.end()) lista->przejdz_do(*pierwsza);
       }
+      if (pierwsza != w.nowe_dzialki.end() && m_k.pokaz_dane) m_k.pokaz_dane(*pierwsza);
     }
     if (!w.bez_wzoru.empty())
       komunikat("Działek dzielonych nie ma już w projekcie - ich części nie zostały zapisane: " + q(w.bez_wzoru.front()), true);

@@ -103,6 +103,7 @@ class PodzialOkno : public ::testing::Test {
     };
     c.mapa = [this] { return mapa.get(); };
     c.komunikat = [this](const QString& t, bool) { toasty << t; };
+    c.pokaz_dane = [this](int64_t id) { pokazane.push_back(id); };
     return c;
   }
   int64_t licz(const std::string& sql) { return dira::var_int(db->execute_list(sql)->rows[0][0]); }
@@ -117,6 +118,7 @@ class PodzialOkno : public ::testing::Test {
   std::unique_ptr<kit::db::store> db;
   std::unique_ptr<dira::Tgis_frame> mapa;
   QStringList toasty, okna;
+  std::vector<int64_t> pokazane;  ///< objects shown in the data panels
 };
 
 }  // namespace
@@ -172,8 +174,9 @@ TEST_F(PodzialOkno, DalejListsTheNewParcelsAndPointsAndTheGmlSaveWantsEveryPoint
   d.BitBtn1Click();
   mapa->panele().dzialki = nullptr;
   EXPECT_TRUE(d.ok);
-  // The parcel list is read anew and stands on the first new parcel.
+  // The parcel list is read anew and stands on the first new parcel, which the data panels show.
   EXPECT_EQ(lista.wczytania, 1);
+  EXPECT_EQ(pokazane, std::vector<int64_t>{lista.wiersz});
   EXPECT_EQ(lista.wiersz, licz("select id from Obj where typ='EGB_DzialkaEwidencyjna' and jsonget(attr,'idDzialki')="
                                "'146501_1.0001.X1'"));
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_PunktGraniczny'"), 2);
