@@ -147,7 +147,14 @@ END $f$;
 -- The project's coordinate system as the column's: geometries written without one take it.
 CREATE OR REPLACE FUNCTION @s@.kit_obj_geom() RETURNS trigger LANGUAGE plpgsql AS $f$
 BEGIN
-  NEW.geom := @s@.kit_geometria_obiektu(NEW."X", NEW."Y");
+  -- A point (most of the objects: boundary points, labels) without walking its arrays: three
+  -- values, the marker 1e20 and the kind 0.
+  IF length(NEW."X") = 28 AND length(NEW."Y") = 28 AND
+     substring(NEW."X" FOR 20) = '\x03000000408cb5781daf15440000000000000000'::bytea THEN
+    NEW.geom := @g@.ST_GeomFromWKB('\x0101000000'::bytea || substring(NEW."Y" FROM 21 FOR 8) || substring(NEW."X" FROM 21 FOR 8));
+  ELSE
+    NEW.geom := @s@.kit_geometria_obiektu(NEW."X", NEW."Y");
+  END IF;
   RETURN NEW;
 END $f$;
 

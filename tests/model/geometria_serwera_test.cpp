@@ -92,6 +92,8 @@ TEST_F(GeometriaSerwera, EachShapeAsTheMapDrawsIt) {
   };
   const przypadek przypadki[] = {
       {"point", {K, 0, 5.5}, {K, 0, 7.25}, "POINT(7.25 5.5)"},
+      {"a point row of two parts is a multipoint", {K, 0, 5.5, K, 9, 6}, {K, 0, 7.25, K, 9, 8}, "MULTIPOINT((7.25 5.5),(8 6))"},
+      {"a point after another marker", {5e19, 0, 5.5}, {5e19, 0, 7.25}, "POINT(7.25 5.5)"},
       {"line", {K, 2, 1, 2, 3}, {K, 2, 10, 20, 30}, "LINESTRING(10 1,20 2,30 3)"},
       {"negative coordinates are no markers", {K, 2, -1, -2e6}, {K, 2, -3, -4}, "LINESTRING(-3 -1,-4 -2000000)"},
       {"code 2 lets the line go on", {K, 2, 1, 2, K, 2, 3}, {K, 2, 5, 6, K, 2, 7}, "LINESTRING(5 1,6 2,7 3)"},
