@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -17,12 +18,14 @@
 #include "common/session.h"
 #include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/klepsydra.h"
+#include "kit/gis/ui/viewer.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "points/punkty_gra.h"
 #include "points/punkty_tabela.h"
+#include "points/ui/punkty_gra_mapa.h"
 
 namespace dira {
 
@@ -34,7 +37,8 @@ const QColor kolor_stary(252, 190, 190), kolor_nowy(176, 247, 199);
 
 }  // namespace
 
-Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::path dir_user, QWidget* parent)
+Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::path dir_user, usluga_mapy* mapa,
+                                 QWidget* parent)
     : QDialog(parent), m_k(k), m_r(std::move(r)), m_dir_user(std::move(dir_user)) {
   setObjectName("Tpunkty_gra_dlg");
   setWindowTitle("Aktualizacja punktów granicznych");
@@ -105,11 +109,28 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   make_tab_gra(tt);
   zbuduj_siatke();
   strony->addTab(grid, "Punkty");
-  auto* wynik = new QWidget(strony);
+  auto* wynik = new QSplitter(Qt::Vertical, strony);
   wynik->setObjectName("tab_wynik");
+  const auto widok = [wynik](const char* nazwa, const char* tytul) {
+    auto* w = new QWidget(wynik);
+    auto* wl = new QVBoxLayout(w);
+    wl->setContentsMargins(0, 0, 0, 0);
+    wl->addWidget(new QLabel(QString::fromUtf8(tytul), w));
+    auto* g = new kit::gis::viewer(w);
+    g->setObjectName(nazwa);
+    g->scene().background = Qt::white;
+    g->set_mode(kit::gis::viewer::mode::drag);
+    wl->addWidget(g, 1);
+    wynik->addWidget(w);
+    return g;
+  };
+  gis_stary = widok("gis_stary", "Stan dotychczasowy");
+  gis_nowy = widok("gis_nowy", "Stan nowy");
+  wynik->setSizes({1, 1});
+  sprzegnij_widoki(*gis_stary, *gis_nowy);
   strony->addTab(wynik, "Wynik analizy");
-  strony->setTabEnabled(1, false);
   strony->setCurrentIndex(0);
+  wczytaj_mape(*gis_stary, mapa, false);
   l->addWidget(strony, 1);
 
   m_odch_zapisana = opc_get_int(opc_serwer, klucz("odch_pkt"), odchylka_domyslna);
@@ -126,6 +147,9 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
 }
 
 Tpunkty_gra_dlg::~Tpunkty_gra_dlg() {
+  // The renders read the layers: they stop before the viewers go.
+  gis_stary->stop_render();
+  gis_nowy->stop_render();
   // The grid goes before its model.
   delete grid;
   grid = nullptr;

@@ -4,7 +4,8 @@
 // qualified in the point table (points/punkty_gra.h), old and new values side by side, the
 // differing cells coloured. The threshold and the Operat setting are the user's options, stored
 // at close when changed. The analysis, the update and its report are not in the program yet:
-// their buttons and the result page stay disabled.
+// their buttons stay disabled; the page "Wynik analizy" shows the main map's parcels, contours and
+// boundary points in "Stan dotychczasowy", beside "Stan nowy" that the analysis fills.
 
 #include <QDialog>
 #include <filesystem>
@@ -19,6 +20,10 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
+namespace kit::gis {
+class viewer;
+}  // namespace kit::gis
+
 namespace kit::ui {
 class grid_view;
 class table_model;
@@ -26,11 +31,14 @@ class table_model;
 
 namespace dira {
 
+class usluga_mapy;
+
 class Tpunkty_gra_dlg : public QDialog {
  public:
   /// `k` the open project; `r` how it talks to the user (its plik_odczytu chooses the survey
   /// file, its wykonaj runs the importer); `dir_user` keeps the importer's settings.
-  Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::path dir_user, QWidget* parent = nullptr);
+  Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::path dir_user, usluga_mapy* mapa = nullptr,
+                  QWidget* parent = nullptr);
   ~Tpunkty_gra_dlg() override;
 
   /// "Wczytaj punkty": a file chosen, read through the importer, matched and qualified.
@@ -44,6 +52,8 @@ class Tpunkty_gra_dlg : public QDialog {
   kit::mem::table tt;
   kit::ui::grid_view* grid = nullptr;
   QTabWidget* strony = nullptr;
+  /// "Stan dotychczasowy" and "Stan nowy", kept on one extent.
+  kit::gis::viewer *gis_stary = nullptr, *gis_nowy = nullptr;
   QSpinBox* cx_odch = nullptr;
   QToolButton* btn_ustawienia = nullptr;
   QAction *mnu_kolory = nullptr, *mnu_operat = nullptr;

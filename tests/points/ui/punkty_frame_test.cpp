@@ -431,6 +431,8 @@ TEST_F(Zakladka, the_tvex_entry_reads_pkt_ini_beside_the_project_or_says_it_is_m
 
 #include "points/ui/punkty_gra_dlg.h"
 #include "kit/ui/table_model.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/ui/viewer.h"
 
 namespace {
 
@@ -458,7 +460,26 @@ TEST_F(Zakladka, the_boundary_point_update_window_reads_a_survey_and_requalifies
     EXPECT_TRUE(g.mnu_operat->isChecked());
     EXPECT_TRUE(g.mnu_kolory->isChecked());
     for (auto* b : {g.btn_analiza, g.btn_zastosuj, g.btn_raport}) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    EXPECT_FALSE(g.strony->isTabEnabled(1));
+    // "Stan dotychczasowy": the main map's parcels, contours with their vertices and boundary
+    // points, shape for shape; "Stan nowy" waits for the analysis; the two keep one extent.
+    EXPECT_TRUE(g.strony->isTabEnabled(1));
+    const auto ile_w = [](kit::gis::viewer& v, const char* n) {
+      auto* l = v.scene().get(QString::fromUtf8(n));
+      return l && l->is_vector() ? static_cast<kit::gis::vector_layer*>(l)->count() : -1;
+    };
+    for (const char* n : {"EGB_DzialkaEwidencyjna", "EGB_PunktGraniczny", "EGB_KonturUzytkuGruntowego"}) {
+      SCOPED_TRACE(n);
+      ASSERT_NE(mapa.wektorowa(n), nullptr);
+      EXPECT_EQ(ile_w(*g.gis_stary, n), mapa.wektorowa(n)->count());
+    }
+    EXPECT_EQ(ile_w(*g.gis_stary, "EGB_DzialkaEwidencyjna_old"), -1) << "the old copies are the new state's";
+    EXPECT_GT(ile_w(*g.gis_stary, "EGB_KonturUzytkuGruntowego_p"), ile_w(*g.gis_stary, "EGB_KonturUzytkuGruntowego"));
+    EXPECT_TRUE(g.gis_nowy->scene().is_empty());
+    g.resize(1200, 800);
+    const auto e = g.gis_stary->full_extent();
+    g.gis_stary->set_visible_extent({e.xmin, e.ymin, (e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2});
+    EXPECT_EQ(g.gis_nowy->visible_extent().xmin, g.gis_stary->visible_extent().xmin);
+    EXPECT_EQ(g.gis_nowy->visible_extent().ymax, g.gis_stary->visible_extent().ymax);
     g.btn_wczytaj->trigger();
     ASSERT_EQ(g.tt.record_count(), 2);
     auto& s = *g.grid;
