@@ -251,7 +251,8 @@ bool przygotuj_druk(const rpt::report_template& t, rpt::prepared_document& doc, 
   return e.prepare(t, doc, false);
 }
 
-std::vector<szablon_wlasny> szablony_wlasne(const std::filesystem::path& dir_dane) {
+std::vector<szablon_wlasny> szablony_wlasne(const std::filesystem::path& dir_dane, std::string_view rodzaj,
+                                           int64_t pierwszy) {
   std::vector<szablon_wlasny> r;
   const QDir d(QString::fromStdString((dir_dane / "raporty").string()));
   for (const QString& n : d.entryList({QStringLiteral("*.rpt.xml")}, QDir::Files, QDir::Name)) {
@@ -259,8 +260,8 @@ std::vector<szablon_wlasny> szablony_wlasne(const std::filesystem::path& dir_dan
     auto t = rpt::report_template::load(plik);
     if (!t) continue;
     const auto o = t->options();
-    if (auto it = o.find("rodzaj"); it == o.end() || it->second != "dodi") continue;
-    r.push_back({-101 - static_cast<int64_t>(r.size()), t->name.isEmpty() ? n : t->name, plik});
+    if (auto it = o.find("rodzaj"); it == o.end() || it->second != rodzaj) continue;
+    r.push_back({pierwszy - static_cast<int64_t>(r.size()), t->name.isEmpty() ? n : t->name, plik});
   }
   return r;
 }

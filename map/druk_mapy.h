@@ -100,12 +100,18 @@ bool przygotuj_druk(const kit::report::report_template& t, kit::report::prepared
                     const zlecenie_druku& z, const std::vector<pole_opisu>& pola, const zrodla_opisu& zrodla);
 
 /// The program's own print templates: raporty/*.rpt.xml in the program's data folder whose
-/// option "rodzaj" is "dodi", with ids -101, -102, ... in name order (the server's are positive).
+/// option "rodzaj" is "dodi", with ids -101, -102, ... in name order (the server's are positive);
+/// those of atlas sheets are of the kind "atlas" (szablony_atlasu_wlasne).
 struct szablon_wlasny {
   int64_t id = 0;
   QString nazwa;
   std::filesystem::path plik;
 };
-std::vector<szablon_wlasny> szablony_wlasne(const std::filesystem::path& dir_dane);
+std::vector<szablon_wlasny> szablony_wlasne(const std::filesystem::path& dir_dane, std::string_view rodzaj = "dodi",
+                                           int64_t pierwszy = -101);
+/// The program's own atlas sheet templates, ids -201, -202, ... in name order.
+inline std::vector<szablon_wlasny> szablony_atlasu_wlasne(const std::filesystem::path& dir_dane) {
+  return szablony_wlasne(dir_dane, "atlas", -201);
+}
 
 }  // namespace dira

@@ -16,6 +16,7 @@
 #include "editor/ui/uslugi_edytora.h"
 #include "exchange/ui/polecenia_wymiany.h"
 #include "kit/db/rest.h"
+#include "map/ui/atlas_frame.h"
 #include "map/ui/polecenia_mapy.h"
 #include "model/opcje.h"
 #include "points/ui/punkty_ramki.h"
@@ -93,6 +94,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
   dodaj_ramki_korespondencji(ramki, &okno, okno.dir_user(), {.tuser_info = &okno.tuser_info, .pisownia = &pisownia()});
   dodaj_ramke_raportow(ramki, {.strona = okno.ustawienia().strona,
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
+  dodaj_ramke_atlasu(ramki);
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
   dodaj_panele_rejestru_cen(ramki);
   if (auto* www = dodaj_www(okno))

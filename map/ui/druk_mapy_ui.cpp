@@ -69,7 +69,7 @@ stan_druku& stan() {
 std::optional<rpt::report_template> pobierz_szablon(int64_t id, QWidget* rodzic) {
   std::filesystem::path plik;
   if (id < 0) {
-    for (const auto& s : szablony_wlasne(dir_dane))
+    for (const auto& s : id <= -201 ? szablony_atlasu_wlasne(dir_dane) : szablony_wlasne(dir_dane))
       if (s.id == id) plik = s.plik;
   } else {
     plik = wzor_fr3_pobierz(session().db_srv, id, std::filesystem::path(dir_user) / "tmp");
@@ -483,6 +483,10 @@ bool drukuj(Tgis_frame& f, int64_t id, const rpt::report_template& t, bool ustaw
 }
 
 }  // namespace
+
+std::optional<kit::report::report_template> szablon_druku(int64_t id, QWidget* rodzic) {
+  return pobierz_szablon(id, rodzic);
+}
 
 bool drukuj_mape(Tgis_frame& f, int64_t id, const QString& nazwa) {
   auto t = pobierz_szablon(id, &f);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ class Tsiatka_dlg : public QDialog {
 /// The print templates the menu and the frame dialog offer: the program's own, then the
 /// server's of the kind "dodi" that the user has not hidden.
 std::vector<szablon_wlasny> szablony_druku(bool z_serwera = true);
+
+/// The template of an id as szablony_druku and the atlas give them (the program's own file or the
+/// server's download); nothing after the message has been shown.
+std::optional<kit::report::report_template> szablon_druku(int64_t id, QWidget* rodzic);
 
 /// Adds "Wydruk mapy" and "Siatka krzyży" to the frame's bar.
 void dodaj_druk_mapy(Tgis_frame& f);

@@ -5,6 +5,9 @@
 #include "common/ui/zarzadzanie_szablonami.h"
 
 #include <QAction>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
@@ -22,11 +25,15 @@
 #include "common/ui/pasek_postepu.h"
 #include "common/ui/operat_zastepczy.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/tatlas_pytaj_dlg.h"
 #include "kit/io/ini.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "map/atlas.h"
 #include "map/usluga_mapy.h"
+#include "map/warstwy_pomoc.h"
+#include "model/dzialki.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/opcje_dz_dlg.h"
 #include "registers/ui/tjr_wyb_dlg.h"
@@ -99,6 +106,7 @@ Tinfo_dz_frame::Tinfo_dz_frame(QWidget* parent) : QWidget(parent), m_dane(std::m
   zapisz->addAction("XLS", this, [this] { zapisz_jako_arkusz(true); })->setObjectName("mnu_exp_xls");
   zapisz->addAction("XLSX", this, [this] { zapisz_jako_arkusz(false); })->setObjectName("mnu_exp_xlsx");
   zapisz->addAction("Zapisz do operatu", this, &Tinfo_dz_frame::zapisz_do_operatu)->setObjectName("mnu_do_operatu");
+  zapisz->addAction("Zapisz do atlasu", this, &Tinfo_dz_frame::mnu_save_atlasClick)->setObjectName("mnu_save_atlas");
   // The runs over many parcels or units.
   zapisz->addSeparator();
   zapisz->addAction("Zapisz do pliku PDF wypisy dla zaznaczonych działek", this, [this] { zaz_eksport(0); })
@@ -644,6 +652,83 @@ void Tinfo_dz_frame::zapisz_do_operatu() {
   zapewnij_uslugi_operatu(this, m_db);
   if (plik_do_operatu(plik.string(), "Wypis z rejestru gruntów dla działki " + idd) > 0)
     toast("Wypis zapisano w operacie.");
+}
+
+Tinfo_dz_frame::wynik_atlasu Tinfo_dz_frame::zapisz_do_atlasu(const std::string& atlas) {
+  wynik_atlasu w;
+  if (!m_db || atlas.empty()) return w;
+  // One extract per sheet: the sheet's frames share its parcel and its documents.
+  std::vector<std::pair<int64_t, std::string>> arkusze;
+  for (const auto& r : ramki_atlasu(*m_db, atlas))
+    if (std::ranges::find(arkusze, r.id_mapy, &std::pair<int64_t, std::string>::first) == arkusze.end())
+      arkusze.emplace_back(r.id_mapy, r.idd);
+  const auto png = std::filesystem::path(dir_user) / "tmp" / "rap_tmp.png";
+  std::error_code ec;
+  std::filesystem::create_directories(png.parent_path(), ec);
+  wczytaj_szablon();
+  const auto k = kontekst_wypisu();
+  const auto rodzaj = rodzaj_z_opisu(m_szablon.description.toStdString());
+  const bieg_paska bieg;
+  int n = 0;
+  for (const auto& [id_mapy, idd] : arkusze) {
+    if (!bieg(n++, static_cast<int64_t>(arkusze.size()))) {
+      w.przerwano = true;
+      break;
+    }
+    const int id = idd.empty() ? 0 : dz_id_z_idd(k, idd);
+    if (id <= 0) {
+      w.pominiete.push_back(idd);
+      continue;
+    }
+    const auto z = zbierz_wypis(k, id, rodzaj, *m_dane, opcje_graficzne_wypisu());
+    if (z != wynik_wypisu::dzialka && z != wynik_wypisu::obiekt) {
+      w.pominiete.push_back(idd);
+      continue;
+    }
+    kit::report::prepared_document doc;
+    przygotuj_wypis(k, *m_dane, opcje(), m_szablon, m_mapa, doc, false);
+    std::filesystem::remove(png, ec);
+    if (kit::report::export_images(doc, png, {.pages = "1", .dpi = 300, .crop_to_content = true, .separate_files = false})
+            .empty()) {
+      w.blad = true;
+      continue;
+    }
+    std::ifstream in(png, std::ios::binary);
+    const std::string bajty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (zapisz_dokument_arkusza(*m_db, id_mapy, dokument_arkusza::wypis, bajty, idd, idd, !k.lokalnie) > 0)
+      ++w.zapisane;
+    else
+      w.blad = true;
+  }
+  // The panel shows its own parcel again, not the last sheet's.
+  m_pokazany = -1;
+  if (last_id_dz > 0) ustaw_dzialke(last_id_dz, true);
+  return w;
+}
+
+void Tinfo_dz_frame::mnu_save_atlasClick() {
+  auto* mapa = ramki ? ramki->znajdz<usluga_mapy>("fgis") : nullptr;
+  const auto atlasy = mapa ? atlasy_lista(mapa->scena()) : std::vector<QString>{};
+  QString atlas;
+  if (wybor_atlasu) {
+    atlas = wybor_atlasu(atlasy);
+  } else {
+    Tatlas_pytaj_dlg d(atlasy, {}, this);
+    d.exec();
+    if (d.ok) atlas = d.atlas;
+  }
+  if (atlas.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto w = zapisz_do_atlasu(atlas.toStdString());
+  QApplication::restoreOverrideCursor();
+  if (w.blad) QMessageBox::warning(this, "DIRA.k5", QString::fromUtf8("Błąd przy próbie zapisu dokumentu!"));
+  if (!w.pominiete.empty()) {
+    QString lista;
+    for (const auto& p : w.pominiete) lista += "\n" + (p.empty() ? QString::fromUtf8("(bez działki)") : q(p));
+    QMessageBox::information(this, "DIRA.k5",
+                             QString::fromUtf8("Nie zapisano wypisu dla map, których działki nie ma w projekcie:") + lista);
+  }
+  if (w.zapisane > 0) toast("Zapisano wypisy do atlasu: " + std::to_string(w.zapisane));
 }
 
 void Tinfo_dz_frame::mnu_find_jrClick() {

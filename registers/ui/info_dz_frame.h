@@ -114,6 +114,23 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   bool zapisz_pdf(const std::filesystem::path& plik) const;
   /// "Zapisz do operatu": the shown extract into the survey documentation.
   void zapisz_do_operatu();
+  /// What "Zapisz do atlasu" did: the sheets stored, the parcels of those skipped because the
+  /// project has no such parcel, and whether "Przerwij" stopped it (the sheets stored stay).
+  struct wynik_atlasu {
+    int zapisane = 0;
+    std::vector<std::string> pominiete;
+    bool przerwano = false;
+    bool blad = false;  ///< a picture or a document row could not be written
+  };
+  /// The extract of each sheet's parcel of the atlas, as the chosen template renders it, stored
+  /// as the sheet's extract: page 1 cropped to its content at 300 dpi as PNG, one row per sheet,
+  /// updated on a rerun. The picture's settings are this run's own: the panel's other saves keep
+  /// theirs. The panel then shows its parcel again.
+  wynik_atlasu zapisz_do_atlasu(const std::string& atlas);
+  /// "Zapisz do atlasu": "Wybierz atlas", the run, and what was skipped told.
+  void mnu_save_atlasClick();
+  /// The atlas chosen among these (a test answers); unset: "Wybierz atlas".
+  std::function<QString(const std::vector<QString>& atlasy)> wybor_atlasu;
   /// "XLS", "XLSX": the shown extract as a workbook; false when nothing is shown or it cannot be
   /// written.
   bool zapisz_arkusz(const std::filesystem::path& plik, bool xls) const;

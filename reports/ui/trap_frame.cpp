@@ -49,7 +49,7 @@
 #include "reports/obraz_mapy.h"
 #include "reports/skorowidz.h"
 #include "reports/szablony.h"
-#include "reports/ui/tatlas_pytaj_dlg.h"
+#include "common/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
 #include "reports/zmienne_raportu.h"

@@ -21,7 +21,7 @@
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
 #include "reports/ui/trap_frame.h"
-#include "reports/ui/tatlas_pytaj_dlg.h"
+#include "common/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
 #include "kit/gis/map.h"
 #include "support/sesja_testowa.h"

@@ -1,4 +1,4 @@
-#include "reports/ui/tatlas_pytaj_dlg.h"
+#include "common/ui/tatlas_pytaj_dlg.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,0 +1,123 @@
+#pragma once
+// The tab "Atlas": the atlases of the open project (the main map's layers "ATLAS_<name>"), the
+// frames of the chosen atlas grouped by sheet, and beside them the chosen frame's own map and
+// its sheet's documents (WZDE, extract, sketch, PDF) on vertical pages; the commands that make
+// an atlas, add frames, delete a sheet or an atlas, copy a frame's map, change a sheet's
+// template, take a picture from a file, and show the frames on the main map. The sheet maps,
+// sketches and PDFs are made by their generators (their commands stay disabled here).
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/db/store.h"
+#include "kit/memtable/table.h"
+#include "map/atlas.h"
+#include "map/ramki_atlasu.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kit::pdf {
+class pdf_view;
+}
+
+namespace dira {
+
+class Tgis_frame;
+class rejestr_ramek;
+class usluga_mapy;
+
+class Tatlas_frame : public QWidget {
+ public:
+  explicit Tatlas_frame(rejestr_ramek& ramki, QWidget* parent = nullptr);
+
+  /// After a project opened: the atlas list, the current atlas's frames, the panel's map.
+  void init(kit::db::store* db);
+  /// Rebuilds the atlas list from the main map (the current atlas kept when it is still there).
+  void odswiez_atlasy();
+  /// The current atlas; "" for none.
+  QString get_naz_atlas() const;
+  /// Reloads the current atlas's frames (the current frame kept).
+  void zaladuj_tr();
+  /// Shows the map of that frame on the page "Dira" (nothing when it is shown already).
+  void zaladuj_mape(int64_t id_ramki);
+  /// A sheet is ticked whose sheet id (or a ticked frame whose row id) is `id_ramki`.
+  bool dodi_jest_zaznaczona(int64_t id_ramki) const;
+  /// Hides (or shows) the frames of every atlas on the main map.
+  void ukryj_wszystkie_ramki(bool ukryj);
+  /// Stores the picture file as the document of the sheet (kind 4 WZDE or 7 extract).
+  bool zapisz_png_do_ramki(const QString& plik, int64_t id_mapy, dokument_arkusza typ);
+  /// The sheet map's menu button (shown by the account's server right); nullptr without it.
+  QAction* menu_mapy() const;
+
+  // --- the commands ---
+  void btn_newClick();
+  void mnu_ramka_dodClick();
+  void mnu_ramka_delClick();
+  void mnu_atlas_delClick();
+  void mnu_ramka_copyClick();
+  void btn_zmien_szablonClick();
+  void btn_pokaz_na_mapieClick();
+  void btn_wzde_openClick() { obraz_z_pliku(dokument_arkusza::wzde); }
+  void btn_wypis_openClick() { obraz_z_pliku(dokument_arkusza::wypis); }
+
+  /// The questions and messages (a test answers them); unset: message boxes.
+  std::function<bool(const QString&)> pytanie;
+  std::function<void(const QString&)> informacja;
+  /// The picture file to take (a test names one); unset: the open dialog.
+  std::function<QString()> plik_obrazu;
+  /// The frame at the row of the sheet grid (its row id, sheet id); 0 when none.
+  int64_t id_focused = 0, id_focused_mapy = 0;
+  int64_t last_dodi = -1;
+
+  // --- the widgets (object names as the program has them) ---
+  QTreeWidget* view_a = nullptr;  ///< the atlases
+  QTreeWidget* view = nullptr;    ///< the frames grouped by sheet
+  QTabWidget* pg_1 = nullptr;
+  Tgis_frame* fgis = nullptr;
+  QAction *btn_new = nullptr, *mnu_atlas_del = nullptr, *btn_gen_map = nullptr, *mnu_szkice = nullptr,
+          *mnu_gen_pdf = nullptr, *mnu_szablony = nullptr, *mnu_pomoc = nullptr;
+  QAction *mnu_ramka_copy = nullptr, *mnu_ramka_dod = nullptr, *mnu_ramka_del = nullptr, *mnu_ramka_dodi = nullptr,
+          *mnu_dodi_ramki_pokaz = nullptr, *mnu_dodi_ramki_ukryj = nullptr, *mnu_ramka_zmien_sz = nullptr;
+  QLabel *img_wzde = nullptr, *img_wypis = nullptr, *img_szkic = nullptr, *pnl_wzde_info = nullptr;
+  kit::pdf::pdf_view* pdf = nullptr;
+
+ private:
+  usluga_mapy* mapa() const;
+  std::vector<ramka_atlasu> ramki() const;
+  void wybrano_atlas();
+  void wybrano_ramke();
+  void zaladuj_strone();
+  void zaladuj_dokument(QLabel* img, dokument_arkusza typ);
+  /// The sheet map's menu ("Menu" of its bar) shown by the account's server right.
+  void pokaz_menu_mapy();
+  void obraz_z_pliku(dokument_arkusza typ);
+  /// Lays frames, then rebuilds the atlas layer on the main map with its labels in the colour.
+  wynik_ramek generuj(const kit::report::report_template& t, zlecenie_ramek z);
+  bool zmien_szablon(int64_t id_mapy, int64_t id_sz);
+  void odswiez_warstwe(const std::string& atlas, int kolor);
+  bool zapytaj(const QString& s);
+  void powiedz(const QString& s);
+
+  rejestr_ramek& m_ramki;
+  kit::db::store* m_db = nullptr;
+  QTimer* Timer1 = nullptr;
+  QLineEdit* szukaj = nullptr;
+  int64_t m_tag_wzde = 0, m_tag_wypis = 0, m_tag_szkic = 0, m_tag_pdf = 0;
+  bool m_ladowanie = false;
+};
+
+/// Makes the atlas frame and registers it into the tab "Atlas" (the panel "pnl_atlas").
+Tatlas_frame* dodaj_ramke_atlasu(rejestr_ramek& ramki);
+
+}  // namespace dira

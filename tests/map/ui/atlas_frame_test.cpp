@@ -1,0 +1,216 @@
+// The tab "Atlas" over a main map: a new atlas made through its dialog with the program's atlas
+// template, its sheet listed and its frames drawn on the main map (hidden until shown, labelled
+// in the frame colour), frames added numbered on, a picture taken from a file as the sheet's
+// extract, a sheet and then the whole atlas deleted with the layer leaving the main map.
+
+#include "map/ui/atlas_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "common/katalogi.h"
+#include "common/konwersje.h"
+#include "common/ui/rejestr_ramek.h"
+#include "map/ui/atlas_dlg.h"
+#include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
+#include "model/geometria_obj.h"
+#include "model/helpers/maly_projekt.h"
+#include "model/opcje.h"
+
+namespace {
+
+class AtlasTab : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+    m_dane = dira::dir_dane;
+    m_user = dira::dir_user;
+    dira::dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+    dira::dir_user = m_dir.path().string() + "/";
+    std::filesystem::create_directories(m_dir / "tmp");
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["Visible"] = true;
+    dira::ustaw_tablice_obj(r, "X", {1e20, 1, 0, 0, 400, 400, 0});
+    dira::ustaw_tablice_obj(r, "Y", {1e20, 1, 0, 400, 400, 0, 0});
+    m_db->add("Obj", r);
+    mapa.resize(800, 600);
+    mapa.init(m_db.get(), dira::tryb_mapy::glowna);
+    mapa.wczytaj_mape(m_db.get(), 0);
+    ASSERT_TRUE(ramki.dodaj({.nazwa = "fgis", .panel = "", .widget = &mapa}));
+    tab = new dira::Tatlas_frame(ramki);
+    tab->resize(1200, 700);
+    tab->init(m_db.get());
+  }
+  void TearDown() override {
+    delete tab;
+    dira::dir_dane = m_dane;
+    dira::dir_user = m_user;
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  /// "Nowy atlas" at the view centre, the dialog filled by `wypelnij` and confirmed.
+  void nowy_atlas(const std::function<void(dira::Tatlas_ramki_dlg&)>& wypelnij) {
+    QTimer::singleShot(0, [&] {
+      auto* d = dynamic_cast<dira::Tatlas_ramki_dlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(d);
+      wypelnij(*d);
+      d->BitBtn1Click();
+      if (d->isVisible()) d->reject();
+    });
+    tab->btn_newClick();
+  }
+  kit::gis::vector_layer* warstwa(const char* n) {
+    return dynamic_cast<kit::gis::vector_layer*>(mapa.scena().get(QString::fromUtf8(n)));
+  }
+  int64_t licz(const std::string& sql) { return dira::var_int(m_db->execute_list(sql)->rows[0][0]); }
+
+  std::string m_dane, m_user;
+  dira::rejestr_ramek ramki{{.umiesc = [](const std::string&, QWidget*) { return true; }}};
+  dira::Tgis_frame mapa;
+  dira::Tatlas_frame* tab = nullptr;
+};
+
+TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    ASSERT_GT(d.cx_sz->count(), 0);
+    EXPECT_EQ(d.cx_sz->currentText(), QString::fromUtf8("Atlas A4 1:500 (szczegół 1:1000)"));
+    EXPECT_EQ(d.cx_naz->text(), d.cx_sz->currentText());  // an empty name takes the template's
+    EXPECT_TRUE(d.rb_2->isChecked());
+    EXPECT_FALSE(d.rb_3->isEnabled());
+    d.cx_naz->setText("Gmina");
+    d.ed_nr1->setText("M-");
+    d.rb_1->setChecked(true);
+  });
+  ASSERT_EQ(tab->view_a->topLevelItemCount(), 1);
+  EXPECT_EQ(tab->get_naz_atlas(), "Gmina");
+  ASSERT_EQ(tab->view->topLevelItemCount(), 1);
+  auto* arkusz = tab->view->topLevelItem(0);
+  EXPECT_EQ(arkusz->text(0), "M-1");
+  ASSERT_EQ(arkusz->childCount(), 1);
+  EXPECT_EQ(arkusz->child(0)->text(0), "M-1_1");
+  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "atlas_nr_przed_Gmina", ""), "M-");
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "atlas_ramka_color_Gmina", 0), 8061151);
+
+  auto* l = warstwa("ATLAS_Gmina");
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->count(), 2u);
+  // At the view's centre, 95 × 95 m at 1:500; hidden until "Wyświetlaj wszystkie ramki".
+  const auto w = mapa.widok();
+  bool ukryte = true;
+  l->for_each([&](kit::gis::shape& s) { ukryte = ukryte && s.hidden(); });
+  EXPECT_TRUE(ukryte);
+  EXPECT_TRUE(l->params().at(0).labels.visible);
+  EXPECT_EQ(l->params().at(0).labels.field, "etykieta");
+  EXPECT_EQ(l->params().at(0).labels.font_color.text(), "ARGB:FFDF007B");
+  tab->mnu_dodi_ramki_pokaz->trigger();
+  l->for_each([&](kit::gis::shape& s) { EXPECT_FALSE(s.hidden()); });
+  const auto r0 = wiersz("Obj", tab->id_focused);
+  const auto y = dira::tablica_obj(r0, "Y");
+  EXPECT_NEAR((y[2] + y[4]) / 2, (w.xmin + w.xmax) / 2, 1e-6);
+  EXPECT_NEAR(y[2] - y[4], 95, 1e-6);
+
+  // The sheet map's own menu is a server right's: a project file's account has none.
+  ASSERT_TRUE(tab->menu_mapy());
+  EXPECT_FALSE(tab->menu_mapy()->isVisible());
+  mapa.prawa.serwis = true;
+  tab->fgis->prawa.serwis = true;
+  tab->last_dodi = -1;
+  tab->pg_1->setCurrentIndex(0);
+  tab->zaladuj_mape(tab->id_focused);
+  EXPECT_FALSE(tab->menu_mapy()->isVisible()) << "read anew with the map";
+
+  // A second atlas of the same name is refused and the dialog stays open.
+  bool odrzucony = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = dynamic_cast<dira::Tatlas_ramki_dlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->cx_naz->setText("Gmina");
+    QTimer::singleShot(0, [&] {
+      if (auto* m = QApplication::activeModalWidget(); m && m != d) {
+        odrzucony = true;
+        m->close();
+      }
+    });
+    d->BitBtn1Click();
+    EXPECT_FALSE(d->ok);
+    d->reject();
+  });
+  tab->btn_newClick();
+  EXPECT_TRUE(odrzucony);
+  EXPECT_EQ(licz("select count(*) from Obj where Typ='ATLAS_Gmina'"), 2);
+}
+
+TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearTheMap) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  QTimer::singleShot(0, [] {
+    auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->rb_1->setChecked(true);
+    d->BitBtn1Click();
+  });
+  tab->mnu_ramka_dodClick();
+  ASSERT_EQ(tab->view->topLevelItemCount(), 2);
+  EXPECT_EQ(tab->view->topLevelItem(1)->text(0), "2");
+  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "atlas_ramka_dod_tryb", 2), 1);
+
+  // The extract of sheet 2 from a picture with a white margin, cropped.
+  QImage obraz(40, 30, QImage::Format_RGB32);
+  obraz.fill(Qt::white);
+  for (int x = 10; x < 30; ++x)
+    for (int yy = 5; yy < 15; ++yy) obraz.setPixel(x, yy, qRgb(200, 0, 0));
+  const QString plik = QString::fromStdString((m_dir / "wypis.png").string());
+  ASSERT_TRUE(obraz.save(plik));
+  tab->plik_obrazu = [plik] { return plik; };
+  tab->view->setCurrentItem(tab->view->topLevelItem(1));
+  const int64_t arkusz2 = tab->id_focused_mapy;
+  tab->pg_1->setCurrentIndex(2);  // "Wypis"
+  tab->btn_wypis_openClick();
+  auto d = m_db->execute_list("select Typ, Idd, Nazwa, Rozmiar from Dok");
+  ASSERT_EQ(d->rows.size(), 1u);
+  EXPECT_EQ(dira::var_int(d->rows[0][0]), 7);
+  EXPECT_EQ(dira::var_int(d->rows[0][1]), arkusz2);
+  EXPECT_EQ(dira::var_txt(d->rows[0][2]), "png z pliku");
+  const auto blob = m_db->retrieve_blob("Dok", 1, "Dok");
+  QImage zapisany;
+  ASSERT_TRUE(zapisany.loadFromData(reinterpret_cast<const uchar*>(blob->data()), static_cast<int>(blob->size())));
+  EXPECT_EQ(zapisany.size(), QSize(20, 10));
+  EXPECT_FALSE(tab->img_wypis->pixmap().isNull());
+
+  // Sheet 2 deleted with its extract; the layer on the main map keeps sheet 1's two frames.
+  QString pytanie;
+  tab->pytanie = [&](const QString& p) {
+    pytanie = p;
+    return true;
+  };
+  tab->mnu_ramka_delClick();
+  EXPECT_EQ(pytanie, QString::fromUtf8("Na pewno usunąć mapę nr \"2\" i wszystkie dokumenty (WZDE, szkic, PDF)?"));
+  EXPECT_EQ(licz("select count(*) from Dok"), 0);
+  EXPECT_EQ(tab->view->topLevelItemCount(), 1);
+  ASSERT_TRUE(warstwa("ATLAS_Gmina"));
+  EXPECT_EQ(warstwa("ATLAS_Gmina")->count(), 2u);
+
+  tab->mnu_atlas_delClick();
+  EXPECT_TRUE(pytanie.startsWith(QString::fromUtf8("Na pewno chcesz usunąć atlas \"Gmina\"?")));
+  EXPECT_FALSE(warstwa("ATLAS_Gmina"));
+  EXPECT_EQ(tab->view_a->topLevelItemCount(), 0);
+  EXPECT_EQ(tab->view->topLevelItemCount(), 0);
+  EXPECT_EQ(licz("select count(*) from Obj where Typ like 'ATLAS%'"), 0);
+}
+
+}  // namespace
