@@ -97,6 +97,9 @@ inline constexpr const char* msg_brak_ramki0 = "Nie znalazłem ramki mapy na gł
 /// maps and its other documents. One transaction; false when a statement failed.
 bool przenies_arkusz(kit::db::store& db, const arkusz_atlasu& stary, int64_t stare_id_mapy, int64_t nowe_id_mapy);
 
+/// A WZDE document without the report's pages (a picture from a file) cannot be edited.
+inline constexpr const char* msg_brak_raportu_wzde = "Brak danych raportu do edycji.";
+
 /// The question before a sheet is deleted.
 std::string pytanie_usuniecia_arkusza(int nr_mapy);
 /// The question before an atlas is deleted.

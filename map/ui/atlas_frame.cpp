@@ -1,6 +1,7 @@
 #include "map/ui/atlas_frame.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QDateTime>
@@ -35,6 +36,8 @@
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/pdf/ui/pdf_view.h"
+#include "kit/report/export.h"
+#include "kit/report/ui/preview.h"
 #include "map/mapa_listy.h"
 #include "map/ui/atlas_dlg.h"
 #include "map/ui/druk_mapy_ui.h"
@@ -194,7 +197,6 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   auto* btn_edit_wzde = new QPushButton("Edytuj", this);
   btn_edit_wzde->setObjectName("btn_edit_wzde");
   btn_edit_wzde->setToolTip("Edytuj raport WZDE");
-  btn_edit_wzde->setEnabled(false);  // the stored report pages are edited with the report frame's preview
   auto* btn_wzde_open = new QPushButton("Wczytaj", this);
   btn_wzde_open->setObjectName("btn_wzde_open");
   btn_wzde_open->setToolTip("Wczytaj plik w formacie PNG/JPG");
@@ -263,6 +265,7 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
     ukryj_wszystkie_ramki(true);
   });
   connect(btn_wzde_open, &QPushButton::clicked, this, &Tatlas_frame::btn_wzde_openClick);
+  connect(btn_edit_wzde, &QPushButton::clicked, this, &Tatlas_frame::btn_edit_wzdeClick);
   connect(btn_wypis_open, &QPushButton::clicked, this, &Tatlas_frame::btn_wypis_openClick);
   connect(mnu_szablony, &QAction::triggered, this, [this] {
     if (zarzadzaj_szablonami) zarzadzaj_szablonami(this, "dodi");
@@ -651,6 +654,44 @@ void Tatlas_frame::obraz_z_pliku(dokument_arkusza typ) {
   if (!obraz.copy(r).save(tmp, "PNG")) return;
   if (!zapisz_png_do_ramki(tmp, id_focused_mapy, typ)) return;
   (typ == dokument_arkusza::wzde ? m_tag_wzde : m_tag_wypis) = 0;
+  zaladuj_strone();
+}
+
+void Tatlas_frame::btn_edit_wzdeClick() {
+  if (!m_db || id_focused_mapy <= 0) return;
+  const auto r = m_db->execute_list("select Nazwa, Opis from dok where (typ=4) and (idd=?) order by id limit 1",
+                                    {id_focused_mapy});
+  const std::string opis = r && !r->rows.empty() ? var_txt(r->rows[0][1]) : std::string();
+  auto doc = kit::report::prepared_document::load(opis);
+  if (opis.empty() || !doc) return powiedz(QString::fromUtf8(msg_brak_raportu_wzde));
+  auto& d = *doc;
+  if (edycja_raportu) {
+    edycja_raportu(d);
+  } else {
+    QDialog okno(this);
+    okno.setWindowTitle("WZDE");
+    auto* l = new QVBoxLayout(&okno);
+    auto* p = new kit::report::preview(&okno);
+    l->addWidget(p);
+    p->show_document(&d);
+    p->fit_page_width();
+    okno.resize(900, 1000);
+    okno.exec();
+  }
+  const auto png = std::filesystem::path(dir_user) / "tmp" / "rap_tmp.png";
+  std::error_code ec;
+  std::filesystem::create_directories(png.parent_path(), ec);
+  std::filesystem::remove(png, ec);
+  if (kit::report::export_images(d, png, {.pages = "1", .dpi = 300, .crop_to_content = true, .separate_files = false})
+          .empty())
+    return;
+  QFile f(q(png.string()));
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QByteArray b = f.readAll();
+  if (zapisz_dokument_arkusza(*m_db, id_focused_mapy, dokument_arkusza::wzde, std::string_view(b.constData(), b.size()),
+                              var_txt(r->rows[0][0]), d.save(), !session().lokalnie) == 0)
+    QMessageBox::warning(this, tytul, QString::fromUtf8("Błąd przy próbie zapisu dokumentu!"));
+  m_tag_wzde = 0;
   zaladuj_strone();
 }
 

@@ -15,6 +15,7 @@
 
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "kit/report/engine.h"
 #include "map/atlas.h"
 #include "map/ramki_atlasu.h"
 
@@ -70,6 +71,11 @@ class Tatlas_frame : public QWidget {
   void btn_pokaz_na_mapieClick();
   void btn_wzde_openClick() { obraz_z_pliku(dokument_arkusza::wzde); }
   void btn_wypis_openClick() { obraz_z_pliku(dokument_arkusza::wypis); }
+  /// "Edytuj raport WZDE": the sheet's stored report pages in the preview, where their texts are
+  /// edited; then the pages and the picture of page 1 (300 dpi, cropped) are stored again.
+  void btn_edit_wzdeClick();
+  /// Shows the pages for editing (a test edits them); unset: the preview in a dialog.
+  std::function<void(kit::report::prepared_document&)> edycja_raportu;
 
   /// The questions and messages (a test answers them); unset: message boxes.
   std::function<bool(const QString&)> pytanie;

@@ -21,6 +21,8 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/report/engine.h"
+#include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -211,6 +213,54 @@ TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearThe
   EXPECT_EQ(tab->view_a->topLevelItemCount(), 0);
   EXPECT_EQ(tab->view->topLevelItemCount(), 0);
   EXPECT_EQ(licz("select count(*) from Obj where Typ like 'ATLAS%'"), 0);
+}
+
+TEST_F(AtlasTab, TheStoredWzdeIsEditedAndStoredAgainAPictureFromAFileCannotBe) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  auto t = kit::report::report_template::parse(
+      R"(<report format="report" version="1" name="W" units="mm"><band kind="report-title" name="b" height="20">)"
+      R"(<text name="t" left="0" top="0" width="100" height="10">WYKAZ ZMIAN DANYCH</text></band></report>)");
+  ASSERT_TRUE(t);
+  kit::report::prepared_document doc;
+  kit::report::engine e;
+  ASSERT_TRUE(e.prepare(*t, doc, false));
+  const int64_t arkusz = tab->id_focused_mapy;
+  ASSERT_GT(dira::zapisz_dokument_arkusza(*m_db, arkusz, dira::dokument_arkusza::wzde, "x", "WZDE", doc.save(), false), 0);
+  std::vector<QString> informacje;
+  tab->informacja = [&](const QString& s) { informacje.push_back(s); };
+  int stron = 0;
+  tab->edycja_raportu = [&](kit::report::prepared_document& d) { stron = d.page_count(); };
+  tab->pg_1->setCurrentIndex(1);  // "WZDE"
+  tab->btn_edit_wzdeClick();
+  EXPECT_EQ(stron, 1);
+  EXPECT_TRUE(informacje.empty());
+  const auto png = dira::dokument(*m_db, arkusz, dira::dokument_arkusza::wzde);
+  ASSERT_TRUE(png);
+  QImage obraz;
+  ASSERT_TRUE(obraz.loadFromData(QByteArray::fromStdString(*png), "PNG"));
+  EXPECT_NEAR(obraz.dotsPerMeterX() * 0.0254, 300, 0.5);
+  const auto r = m_db->execute_list("select Nazwa, Opis from Dok where Typ=4");
+  ASSERT_EQ(r->rows.size(), 1u);
+  EXPECT_EQ(dira::var_txt(r->rows[0][0]), "WZDE");
+  auto opis = kit::report::prepared_document::load(dira::var_txt(r->rows[0][1]));
+  ASSERT_TRUE(opis);
+  EXPECT_TRUE(opis->texts().contains("WYKAZ ZMIAN DANYCH"));
+  EXPECT_FALSE(tab->pnl_wzde_info->isVisible() && tab->isVisible());
+
+  // A picture from a file takes the report's place: nothing to edit any more.
+  QImage obrazek(20, 10, QImage::Format_RGB32);
+  obrazek.fill(Qt::blue);
+  const QString plik = QString::fromStdString((m_dir / "wzde.png").string());
+  ASSERT_TRUE(obrazek.save(plik));
+  tab->plik_obrazu = [plik] { return plik; };
+  tab->btn_wzde_openClick();
+  stron = 0;
+  tab->btn_edit_wzdeClick();
+  EXPECT_EQ(stron, 0);
+  EXPECT_EQ(informacje, std::vector<QString>{QString::fromUtf8("Brak danych raportu do edycji.")});
 }
 
 }  // namespace
