@@ -28,6 +28,9 @@ enum class wynik_rozliczenia {
   bez_nowych,        ///< nothing appended (no class found, or only rows already there grew)
   brak_warstwy_uz,   ///< the map has no such land-use layer: nothing written
   brak_obiektu,      ///< the shape's object is not in the project: nothing written
+  /// The parcel layer stands for contours and a covering parcel records several classes, so
+  /// which of them a piece holds cannot be told: nothing written.
+  klasy_niejednoznaczne,
 };
 
 /// Settles the parcel shape of object `id_obj`. A classification part counts when its plane
@@ -37,6 +40,25 @@ enum class wynik_rozliczenia {
 /// keyed by the parcel's identifier and the class, so settling twice adds twice.
 wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& dzialka, int64_t id_obj,
                                 const warstwy_rozliczenia& w, std::string_view epsg, kit::mem::table& trap3);
+
+/// The settlement of a division's new parcel as the run's options give it.
+struct opcje_rozlicz_uz {
+  warstwy_rozliczenia warstwy;  ///< the layers chosen in the dialog ("" the defaults)
+  /// Classification parts and remainders of at most this many plane square metres are slivers.
+  double prog_m2 = 0;
+  bool ofu_proj = false;  ///< carry the parcel's planned land use OFU_PROJ into its rows
+  std::string war_dzialki = "EGB_DzialkaEwidencyjna";
+};
+
+/// Settles the new parcel shape of object `id_obj` into the division's trap3 (definiuj_trap3_wzde)
+/// as rows keyed by old parcel, number and class. `idd_dot` is the old parcel it comes from ("P"
+/// at its end for the transitional copy; "" takes the parcel's own identifier), `nowych_dot` the
+/// number of new parcels of that old parcel: a numberless only one takes the old number, others
+/// are "X" and the run's counter `bez_numeru`. Only contours meeting the shape's extent are read.
+/// On klasy_niejednoznaczne `blad` names the parcel.
+wynik_rozliczenia rozlicz_uz(const kontekst& k, const ksztalt_mapy& dzialka, int64_t id_obj, std::string_view idd_dot,
+                             int nowych_dot, const opcje_rozlicz_uz& o, std::string_view epsg, int& bez_numeru,
+                             kit::mem::table& trap3, std::string* blad = nullptr);
 
 /// "Na mapie brak warstwy <name>." for a missing land-use layer.
 std::string msg_brak_warstwy(std::string_view nazwa);
