@@ -46,12 +46,14 @@ uint32_t znak_gml_id(std::string_view id) {
   return z ? z : 1;
 }
 
-// Columns an import's rows get one value in: Layer is not written, ZoomVisible and Dira are 0,
-// gmlver is the file's, the end dates are empty but for ended versions. A row's entry then goes
-// after all the others, at the index's last page: kept up to date so it costs less than the
-// scan of the whole table a build afterwards makes (a rarer other value only costs a descent).
+// Columns an import's rows get one value in, or nearly: Layer is not written, ZoomVisible and
+// Dira are 0, gmlver is the file's, the end dates are empty but for ended versions, Kod is
+// mostly empty until the coding after the reading, Ref is empty but for labels and leader
+// lines. A row's entry then goes after all the others, at the index's last page: kept up to
+// date so it costs less than the scan of the whole table a build afterwards makes (a rarer
+// other value only costs a descent).
 bool jedna_wartosc_importu(std::string_view kolumna) {
-  for (const char* k : {"Layer", "ZoomVisible", "Dira", "gmlver", "koniecObiekt", "koniecWerObiekt"})
+  for (const char* k : {"Layer", "ZoomVisible", "Dira", "gmlver", "koniecObiekt", "koniecWerObiekt", "Kod", "Ref"})
     if (kit::same_name(kolumna, k)) return true;
   return false;
 }
@@ -121,7 +123,7 @@ indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_proj
     std::erase_if(kolumna, [](char ch) { return ch == '"' || ch == ')' || ch == ' '; });
     const bool zostaje = kit::same_name(kolumna, "Redakcja") || kit::same_name(kolumna, "Tag") ||
                          jedna_wartosc_importu(kolumna) ||
-                         (!pusty_projekt && (kit::same_name(kolumna, "GML_Id") || kit::same_name(kolumna, "Ref")));
+                         (!pusty_projekt && kit::same_name(kolumna, "GML_Id"));
     if (zostaje) continue;
     if (!m_c.exec("drop index \"" + nazwa + "\"")) continue;
     m_sql.push_back(sql);

@@ -115,10 +115,10 @@ class zapis_importu final : public odbiorca_importu {
 /// The secondary indexes of Obj that an import into an empty or small project builds after its
 /// reading pass instead of keeping them up to date row by row: dropped by the constructor,
 /// built again (same names, same definitions) by odbuduj(). Both inside the run's transaction,
-/// so a failed run gets them back with its rollback. The indexes the reading pass's own
-/// queries use on a project with rows (GML_Id, Ref) stay then; those on Redakcja and Tag,
-/// cheap to keep, always stay, and so do those on the columns the run's rows all get one
-/// value in (Layer, ZoomVisible, Dira, gmlver and the end dates), each row's entry going at
+/// so a failed run gets them back with its rollback. The index on GML_Id, which the reading
+/// pass's own queries use on a project with rows, stays then; those on Redakcja and Tag, cheap
+/// to keep, always stay, and so do those on the columns the run's rows nearly all get one value
+/// in (Layer, ZoomVisible, Dira, gmlver, the end dates, Kod and Ref), each row's entry going at
 /// the end of the index.
 class indeksy_po_odczycie {
  public:

@@ -191,11 +191,11 @@ TEST(JedenPrzebieg, IndeksNiezbudowanyPodajeSwojPowod) {
   auto c = kit::db::connection::open(":memory:");
   ASSERT_TRUE(c);
   auto& db = **c;
-  ASSERT_TRUE(db.exec("create table Obj (ID integer primary key, Kod text); "
-                      "create unique index \"IndexObjKod\" on \"Obj\"(\"Kod\")"));
+  ASSERT_TRUE(db.exec("create table Obj (ID integer primary key, Typ text); "
+                      "create unique index \"IndexObjTyp\" on \"Obj\"(\"Typ\")"));
   indeksy_po_odczycie indeksy(db, true);
   ASSERT_EQ(indeksy.ile_odlozonych(), 1u);
-  ASSERT_TRUE(db.exec("insert into Obj (Kod) values ('x'), ('x')"));
+  ASSERT_TRUE(db.exec("insert into Obj (Typ) values ('x'), ('x')"));
   EXPECT_FALSE(indeksy.odbuduj());
   EXPECT_NE(indeksy.blad().find("UNIQUE"), std::string::npos) << indeksy.blad();
 }
