@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QWheelEvent>
 #include <fstream>
 
 #include "common/konwersje.h"
@@ -480,6 +481,16 @@ TEST_F(Zakladka, the_boundary_point_update_window_reads_a_survey_and_requalifies
     g.gis_stary->set_visible_extent({e.xmin, e.ymin, (e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2});
     EXPECT_EQ(g.gis_nowy->visible_extent().xmin, g.gis_stary->visible_extent().xmin);
     EXPECT_EQ(g.gis_nowy->visible_extent().ymax, g.gis_stary->visible_extent().ymax);
+    // The wheel zooms about the mouse, up by 2.5 and down by 0.4; the empty view ignores it.
+    const QPointF kursor(g.gis_stary->width() / 3.0, g.gis_stary->height() / 3.0);
+    for (auto* v : {g.gis_stary, g.gis_nowy})
+      for (const auto& [obrot, razy] : {std::pair{120, 2.5}, std::pair{-120, 0.4}}) {
+        const double przed = v->zoom();
+        QWheelEvent e(kursor, v->mapToGlobal(kursor), {}, {0, obrot}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(v, &e);
+        EXPECT_NEAR(v->zoom(), v == g.gis_nowy ? przed : przed * razy, 1e-9 * przed) << obrot;
+      }
     g.btn_wczytaj->trigger();
     ASSERT_EQ(g.tt.record_count(), 2);
     auto& s = *g.grid;
