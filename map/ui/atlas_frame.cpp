@@ -223,9 +223,14 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   l->addWidget(split, 1);
 
   fgis->init(nullptr, tryb_mapy::atlas);
-  // The sheet's map is drawn by its generator: no editing bars, no legend.
+  // The sheet's map is drawn by its generator: no editing bars, no legend, no object editor,
+  // coordinates, printout or 3D view of its own.
   fgis->widgety().bar_narz->hide();
   fgis->widgety().bar_rys->hide();
+  for (auto* a : fgis->widgety().bar_dodi->actions())
+    if (a->objectName() == QLatin1String("btn_druk") || a->objectName() == QLatin1String("btn_3d") ||
+        a->text() == QLatin1String("Edytuj obiekt") || a->text() == QLatin1String("Geometria obiektu"))
+      a->setVisible(false);
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
@@ -272,6 +277,11 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   });
   connect(mnu_pomoc, &QAction::triggered, this,
           [] { QDesktopServices::openUrl(QUrl(q(strona_pomocy_druku + "/opis-programu/atlas/"))); });
+}
+
+void Tatlas_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (m_db) odswiez_atlasy();
 }
 
 usluga_mapy* Tatlas_frame::mapa() const { return m_ramki.znajdz<usluga_mapy>("fgis"); }

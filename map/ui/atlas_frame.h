@@ -98,6 +98,11 @@ class Tatlas_frame : public QWidget {
   QLabel *img_wzde = nullptr, *img_wypis = nullptr, *img_szkic = nullptr, *pnl_wzde_info = nullptr;
   kit::pdf::pdf_view* pdf = nullptr;
 
+ protected:
+  /// The tab brought to the front shows the stores as they are: frames deleted or moved on the
+  /// main map meanwhile.
+  void showEvent(QShowEvent* e) override;
+
  private:
   usluga_mapy* mapa() const;
   std::vector<ramka_atlasu> ramki() const;

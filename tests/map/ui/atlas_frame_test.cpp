@@ -24,6 +24,7 @@
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"
+#include "map/usuwanie.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
@@ -206,6 +207,14 @@ TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearThe
   EXPECT_EQ(tab->view->topLevelItemCount(), 1);
   ASSERT_TRUE(warstwa("ATLAS_Gmina"));
   EXPECT_EQ(warstwa("ATLAS_Gmina")->count(), 2u);
+
+  // Sheet 1's frame 0 deleted on the main map: the tab shows what is left when it comes up.
+  auto w = dira::usun_zaznaczone(m_k, {{QStringLiteral("ATLAS_Gmina"), tab->view->topLevelItem(0)->data(0, Qt::UserRole).toLongLong()}});
+  ASSERT_TRUE(w.zapisane);
+  tab->hide();
+  tab->show();
+  ASSERT_EQ(tab->view->topLevelItemCount(), 1);
+  EXPECT_EQ(tab->view->topLevelItem(0)->text(0), "1_1");
 
   tab->mnu_atlas_delClick();
   EXPECT_TRUE(pytanie.startsWith(QString::fromUtf8("Na pewno chcesz usunąć atlas \"Gmina\"?")));
