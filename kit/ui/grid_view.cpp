@@ -364,16 +364,18 @@ class grid_view::group_delegate : public QStyledItemDelegate {
 
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem o = option;
-    o.rect = m_grid.row_part(option.rect, index.row());
+    o.rect = m_grid.row_part(option.rect, index.row(), last_row(index));
     QStyledItemDelegate::updateEditorGeometry(editor, o, index);
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool opens = m_grid.opens_group(index.row());
-    const bool footer = !m_grid.m_group_summaries.empty() && m_grid.closes_group(index.row());
+    // A merged cell ends with the last row it covers: the footer of that row's group.
+    const int last = last_row(index);
+    const bool footer = !m_grid.m_group_summaries.empty() && m_grid.closes_group(last);
     if (!opens && !footer) return QStyledItemDelegate::paint(p, option, index);
     QStyleOptionViewItem rest = option;
-    rest.rect = m_grid.row_part(option.rect, index.row());
+    rest.rect = m_grid.row_part(option.rect, index.row(), last);
     QStyledItemDelegate::paint(p, rest, index);
     const int row = m_grid.m_proxy->mapToSource(index).row();
     if (footer) paint_footer(p, option, index, QRect(option.rect.left(), rest.rect.bottom() + 1, option.rect.width(),
@@ -396,6 +398,9 @@ class grid_view::group_delegate : public QStyledItemDelegate {
   }
 
  private:
+  int last_row(const QModelIndex& index) const {
+    return index.row() + std::max(1, m_grid.m_view->rowSpan(index.row(), index.column())) - 1;
+  }
   /// The group's footer band under its last row: each cell its own field's summary.
   void paint_footer(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index, const QRect& band,
                     int row) const {
@@ -581,6 +586,8 @@ void grid_view::set_model(table_model* model) {
       // A changed group value moves its row to its group.
       if (m_group_index >= 0) {
         m_proxy->invalidate();
+        apply_group_rows();
+      } else if (!m_merged.isEmpty()) {
         apply_group_rows();
       }
     });
@@ -1229,12 +1236,18 @@ bool grid_view::closes_group(int position) const {
   return opens_group(position + 1);
 }
 
-QRect grid_view::row_part(const QRect& section, int position) const {
+QRect grid_view::row_part(const QRect& section, int position, int last) const {
   const int h = m_header->defaultSectionSize();
   QRect r = section;
   if (opens_group(position)) r.setTop(section.top() + h);
-  if (!m_group_summaries.empty() && closes_group(position)) r.setBottom(section.bottom() - h);
+  if (!m_group_summaries.empty() && closes_group(last < 0 ? position : last)) r.setBottom(section.bottom() - h);
   return r;
+}
+
+void grid_view::set_merged_fields(QStringList fields) {
+  m_merged = std::move(fields);
+  m_view->clearSpans();
+  apply_group_rows();
 }
 
 QString grid_view::group_value(int source_row) const {
@@ -1286,8 +1299,21 @@ void grid_view::toggle_group(const QString& value) {
 void grid_view::apply_group_rows() {
   const int h = m_header->defaultSectionSize();
   const bool stopki = !m_group_summaries.empty();
-  for (int p = 0; p < m_proxy->rowCount(); ++p)
+  const int n = m_proxy->rowCount();
+  for (int p = 0; p < n; ++p)
     m_header->resizeSection(p, h * (1 + (opens_group(p) ? 1 : 0) + (stopki && closes_group(p) ? 1 : 0)));
+  if (m_merged.isEmpty()) return;
+  m_view->clearSpans();
+  for (const auto& f : m_merged) {
+    const int c = field_column(f);
+    if (c < 0) continue;
+    const auto text = [&](int p) { return m_proxy->index(p, c).data(Qt::DisplayRole).toString(); };
+    for (int od = 0, p = 1; p <= n; ++p)
+      if (p == n || opens_group(p) || text(p) != text(od)) {
+        if (p - od > 1) m_view->setSpan(od, c, p - od, 1);
+        od = p;
+      }
+  }
 }
 
 void grid_view::set_display_format(const QString& field, const QString& format) {

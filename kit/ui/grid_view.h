@@ -183,6 +183,9 @@ class grid_view : public QWidget {
   void set_group_footer(std::vector<grid_summary> summaries);
   /// The group footer's text of a field for the group of that value ("" when it has none).
   QString group_footer_text(const QString& field, const QString& group) const;
+  /// Runs of neighbouring rows showing one text in these columns are merged into one cell
+  /// (never across groups); kept through sorting, filtering and reloads.
+  void set_merged_fields(QStringList fields);
   /// Marks (or clears, when all are marked) the shown rows of a group.
   void toggle_group(const QString& value);
   /// Texts shown in place of a column's values (a code and its meaning); sorting keeps the values.
@@ -309,7 +312,8 @@ class grid_view : public QWidget {
   std::vector<grid_summary> m_group_summaries;
   /// The row's own part of its section at that display position: below a group's caption
   /// band, above its footer band.
-  QRect row_part(const QRect& section, int position) const;
+  QRect row_part(const QRect& section, int position, int last = -1) const;
+  QStringList m_merged;
   QString summary_text(const grid_summary& s, const std::vector<int>& rows) const;
   QString m_group_field;
   QString m_group_caption;  // before ": value"; the column's caption when empty

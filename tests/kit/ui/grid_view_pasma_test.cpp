@@ -215,6 +215,44 @@ TEST_F(pasma, AGroupsFooterSumsItsOwnRowsUnderItsLastRow) {
   EXPECT_EQ(g.view()->verticalHeader()->sectionSize(1), h);
 }
 
+// Neighbouring rows of one text in a merged column share one cell, never across a group, and
+// the runs follow sorting and the find panel; a merged cell closing a group keeps the group's
+// footer band below it.
+TEST_F(pasma, NeighbouringEqualCellsOfAMergedColumnAreOneCell) {
+  const auto zakresy = [&](const char* pole) {
+    std::vector<int> w;
+    int c = -1;
+    for (int i = 0; i < m.columnCount(); ++i)
+      if (m.field_of(i) == t.find_field(pole)) c = i;
+    for (int p = 0; p < g.shown_count(); ++p) w.push_back(g.view()->rowSpan(p, c));
+    return w;
+  };
+  g.sort_by("grupa");
+  g.set_merged_fields({"grupa"});
+  EXPECT_EQ(zakresy("grupa"), (std::vector<int>{2, 2, 2, 2}));  // A A B B
+  EXPECT_EQ(zakresy("nazwa"), (std::vector<int>{1, 1, 1, 1}));
+  g.sort_by("nazwa");  // Adam B, Bogdan A, Ewa B, Zofia A: no neighbours alike
+  EXPECT_EQ(zakresy("grupa"), (std::vector<int>{1, 1, 1, 1}));
+  g.sort_by("grupa");
+  g.set_find_text("Adam");
+  EXPECT_EQ(zakresy("grupa"), (std::vector<int>{1}));
+  g.clear_find();
+  // Grouped by the same column: each group's run stays in the group.
+  add(5, "B", "Celina", 7.0);
+  g.set_group_field("grupa");
+  g.set_group_footer({{"rozmiar", summary_kind::sum, "%1", 2}});
+  EXPECT_EQ(zakresy("grupa"), (std::vector<int>{2, 2, 3, 3, 3}));
+  const int h = g.view()->verticalHeader()->defaultSectionSize();
+  QStyleOptionViewItem o;
+  o.rect = QRect(0, 0, 80, 6 * h);  // rows 2-4 of B: caption, three rows, footer
+  QLineEdit e;
+  int c = -1;
+  for (int i = 0; i < m.columnCount(); ++i)
+    if (m.field_of(i) == t.find_field("grupa")) c = i;
+  g.view()->itemDelegate()->updateEditorGeometry(&e, o, g.view()->model()->index(2, c));
+  EXPECT_EQ(e.geometry(), QRect(0, h, 80, 4 * h));
+}
+
 TEST_F(pasma, TheFooterSumsUpTheRowsShown) {
   g.set_footer({{"nazwa", summary_kind::count, "Liczba dokumentów: %1"}, {"rozmiar", summary_kind::sum, "%1", 3}});
   EXPECT_EQ(g.footer_text("nazwa"), "Liczba dokumentów: 4");
