@@ -187,6 +187,7 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   view->set_column_choosable("sort", false);
   view->set_group_field("sort", "Działka");
   view->set_group_footer({{"pew_new", kit::ui::summary_kind::sum, "%1", 0}});
+  view->set_merged_fields({"id_old", "pew_old"});
   view->show_find_panel(true, 300);
   view->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);

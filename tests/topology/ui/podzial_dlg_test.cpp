@@ -264,6 +264,14 @@ TEST_F(PodzialOkno, TheNewParcelsAreGroupedWithTheirSumsAndTheMapFollowsTheRow) 
   EXPECT_EQ(grupy, (QStringList{"Działka: 146501_1.0001.7", "Działka: 146501_1.0001.8"}));
   // 10 x 10 and 10 x 10 m of the first, 5 x 10 and 15 x 10 m of the second.
   EXPECT_EQ(sumy, (QStringList{"200", "200"}));
+  // The divided parcel's identifier and area stand once per group, over both its pieces.
+  for (const char* pole : {"id_old", "pew_old"}) {
+    int c = -1;
+    for (int i = 0; i < d.view->model()->columnCount(); ++i)
+      if (d.view->model()->field_of(i) == d.tt.find_field(pole)) c = i;
+    EXPECT_EQ(d.view->view()->rowSpan(0, c), 2) << pole;
+    EXPECT_EQ(d.view->view()->rowSpan(2, c), 2) << pole;
+  }
 
   const auto wybrane = [&](const char* warstwa) {
     std::vector<int64_t> w;
