@@ -37,15 +37,34 @@ class Usuwanie : public dira::test::maly_projekt {
     return m_db->add("Obj", r);
   }
   bool jest(int64_t id) { return m_db->retrieve("Obj", id).has_value(); }
+  /// A column as stored, its kind told (a blob byte for byte), on either backend.
+  static std::string tekst(const kit::value& v) {
+    if (const auto* b = std::get_if<kit::blob>(&v)) {
+      std::string h = "X'";
+      for (std::byte c : *b) {
+        static constexpr char cyfry[] = "0123456789ABCDEF";
+        h += cyfry[std::to_integer<int>(c) >> 4];
+        h += cyfry[std::to_integer<int>(c) & 15];
+      }
+      return h + "'";
+    }
+    if (std::holds_alternative<std::monostate>(v)) return "NULL";
+    if (const auto* d = std::get_if<double>(&v)) {
+      char t[40];
+      std::snprintf(t, sizeof t, "%.17g", *d);
+      return std::string("r:") + t;
+    }
+    return std::to_string(v.index()) + ":" + dira::var_txt(v);
+  }
   int64_t archiwum(const std::string& gml) {
     auto t = m_db->execute_list("select count(*) from ArchObj where GML_Id=?", {gml});
     return dira::var_int(t->rows[0][0]);
   }
   std::string wszystko() {
     std::string out;
-    auto t = m_db->execute_list("select id, typ, ifnull(gml_id,''), ifnull(ref,''), ifnull(attr,''), quote(x) from Obj order by id");
+    auto t = m_db->execute_list("select id, typ, ifnull(gml_id,''), ifnull(ref,''), ifnull(attr,''), x from Obj order by id");
     for (const auto& r : t->rows) {
-      for (const auto& c : r) out += dira::var_txt(c) + "|";
+      for (const auto& c : r) out += tekst(c) + "|";
       out += "\n";
     }
     return out;
@@ -149,10 +168,7 @@ TEST_F(Usuwanie, UndoBringsBackTheDocumentsOfAPictureAndOfAnAtlasSheetByteForByt
     std::string out;
     auto t = m_db->execute_list("select * from Dok order by id");  // every column, quoted as stored
     for (const auto& r : t->rows) {
-      for (size_t i = 0; i < r.size(); ++i) {
-        auto q = m_db->execute_list("select quote(?)", {r[i]});
-        out += dira::var_txt(q->rows[0][0]) + "|";
-      }
+      for (size_t i = 0; i < r.size(); ++i) out += tekst(r[i]) + "|";
       out += "\n";
     }
     return out;
