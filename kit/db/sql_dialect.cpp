@@ -165,7 +165,14 @@ class rewriter {
     }
     if ((c == 'x' || c == 'X') && peek(1) == '\'') return blob_literal();
     if (std::isdigit(static_cast<unsigned char>(c))) {
-      while (m_i < m_in.size() && (word_char(m_in[m_i]) || m_in[m_i] == '.')) m_out += m_in[m_i++];
+      const size_t from = m_i;
+      while (m_i < m_in.size() && (word_char(m_in[m_i]) || m_in[m_i] == '.')) ++m_i;
+      const std::string_view number = m_in.substr(from, m_i - from);
+      // SQLite takes a number for a condition ("where 1"); the server wants a truth value.
+      if (condition_word(m_prev_word) && condition_ends(m_i))
+        m_out += "(" + std::string(number) + " <> 0)";
+      else
+        m_out += number;
       m_prev_word.clear();
       return;
     }
@@ -199,6 +206,19 @@ class rewriter {
     m_prev_dot = c == '.';
     m_out += c;
     ++m_i;
+  }
+
+  static bool condition_word(const std::string& w) {
+    return w == "WHERE" || w == "AND" || w == "OR" || w == "NOT" || w == "HAVING" || w == "WHEN";
+  }
+  /// Nothing of an expression follows the text up to `at`: its end, a clause or a connective.
+  bool condition_ends(size_t at) const {
+    while (at < m_in.size() && std::isspace(static_cast<unsigned char>(m_in[at]))) ++at;
+    if (at >= m_in.size() || m_in[at] == ')' || m_in[at] == ';') return true;
+    size_t e = at;
+    while (e < m_in.size() && word_char(m_in[e])) ++e;
+    const std::string w = upper(m_in.substr(at, e - at));
+    return w == "ORDER" || w == "GROUP" || w == "LIMIT" || w == "AND" || w == "OR" || w == "THEN";
   }
 
   bool casting() const {

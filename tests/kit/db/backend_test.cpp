@@ -457,6 +457,10 @@ TEST_P(Backends, DialectMeansTheSameOnBoth) {
       {"hex of a text, its UTF-8 bytes", "SELECT hex(s) FROM t WHERE n = 1", {}, std::string("C581C4856B61")},
       {"group_concat with ',' leaving NULLs out", "SELECT group_concat(j) FROM (SELECT j FROM t WHERE n IS NULL OR n = 2) q",
        {}, std::string(R"({"IDDZIALKI":"12/4"})")},
+      {"a number alone as the condition", "SELECT count(*) FROM t WHERE 1", {}, int64_t{3}},
+      {"zero alone as the condition, then a clause", "SELECT count(*) FROM t WHERE 0 LIMIT 1", {}, int64_t{0}},
+      {"a number alone beside another condition", "SELECT count(*) FROM t WHERE n = 1 AND 1", {}, int64_t{1}},
+      {"a number compared stays a number", "SELECT count(*) FROM t WHERE 2 = n", {}, int64_t{1}},
       {"group_concat with a separator", "SELECT group_concat(s, '; ') FROM (SELECT s FROM t WHERE n IS NOT NULL ORDER BY n) q",
        {}, std::string("Łąka; Zenon")},
   };
