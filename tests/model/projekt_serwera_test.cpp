@@ -147,6 +147,41 @@ TEST_F(ProjektNaSerwerze, ASurveyorsFirstObjectOfAClassGetsAViewTheOfficesGisRea
   PQfinish(gis);
 }
 
+TEST_F(ProjektNaSerwerze, ACopiedProjectsObjectsHaveItsCoordinateSystem) {
+  // The options row comes after the objects in the copy: the objects take the system then.
+  const auto plik = dir / "lokalny.kk5";
+  {
+    auto s = kit::db::store::open(plik, model_projektu());
+    ASSERT_TRUE(s.has_value());
+    auto r = (*s)->new_record("Obj");
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    ustaw_tablice_obj(r, "X", {geom_marker, 1, 5500000, 5500000, 5500010, 5500010, 5500000});
+    ustaw_tablice_obj(r, "Y", {geom_marker, 1, 7500000, 7500010, 7500010, 7500000, 7500000});
+    ASSERT_GT((*s)->add("Obj", r), 0);
+    auto o = (*s)->new_record("Opcje");
+    o["Nazwa"] = std::string("opc");
+    o["Opc"] = std::string(R"({"ver":8,"EPSG":"2178"})");
+    ASSERT_GT((*s)->add("Opcje", o), 0);
+  }
+  const auto w = utworz_projekt_serwera({info, projekt, plik, {rola}});
+  ASSERT_TRUE(w.ok) << w.tekst;
+  PGconn* gis = PQconnectdb((info + " options='-c search_path=" + projekt + ",public'").c_str());
+  ASSERT_EQ(PQstatus(gis), CONNECTION_OK) << PQerrorMessage(gis);
+  PGresult* r = PQexec(gis, "SELECT ST_SRID(geom), ST_Area(geom), (SELECT srid FROM geometry_columns WHERE "
+                            "f_table_schema = current_schema() AND f_table_name = 'EGB_DzialkaEwidencyjna') "
+                            "FROM \"EGB_DzialkaEwidencyjna\"");
+  EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(gis);
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "2178");
+    EXPECT_STREQ(PQgetvalue(r, 0, 1), "100");
+    EXPECT_STREQ(PQgetvalue(r, 0, 2), "2178");
+  } else {
+    ADD_FAILURE() << "no parcel in the class view";
+  }
+  PQclear(r);
+  PQfinish(gis);
+}
+
 TEST_F(ProjektNaSerwerze, WithoutPostgisTheProjectIsMadeAndWorksAndSaysSo) {
   const std::string bez = info + " dbname=dira_test_bez_postgis";
   auto inna = kit::db::connection::open_server(bez, {.schema = "public", .create = false});
