@@ -124,11 +124,12 @@ Tpanel_kw_www::Tpanel_kw_www(uslugi_panelu_kw u, QWidget* parent) : QWidget(pare
     // Edits are the list's at once.
     if (m_laduje || it->column() != 0 || it->row() >= static_cast<int>(m_kw.size())) return;
     m_kw[static_cast<size_t>(it->row())].kw = it->text().toStdString();
+    zapisz_tt_kw();
   });
   ud->addWidget(m_view_kw, 1);
   podzial->setStretchFactor(0, 3);
   podzial->setStretchFactor(1, 2);
-  setMinimumWidth(280);
+  setMinimumWidth(420);
 }
 
 void Tpanel_kw_www::init(kit::db::store& projekt) {
@@ -216,6 +217,12 @@ void Tpanel_kw_www::zapisana(const zapisana_strona& z) {
 int Tpanel_kw_www::dodaj_numery(const std::vector<std::string>& numery) {
   const int biezacy = biezacy_kw();
   const int n = dodaj_numery_kw(m_kw, numery);
+  // A number whose pages the project holds comes in marked.
+  for (size_t r = m_kw.size() - static_cast<size_t>(n); r < m_kw.size(); ++r)
+    for (const auto& s : m_www) m_kw[r].p = m_kw[r].p || s.nazwa == m_kw[r].kw;
+  // Each change goes into the project at once: a program that does not close normally loses
+  // no number.
+  if (n > 0) zapisz_tt_kw();
   pokaz_kw();
   ustaw_wiersz_kw(biezacy < 0 ? 0 : biezacy);
   return n;
@@ -228,6 +235,7 @@ void Tpanel_kw_www::btn_kw_newClick() {
   }
   if (m_kw.empty() || !pytanie(this, "Na pewno usunąć wszystkie numery KW?")) return;
   m_kw.clear();
+  zapisz_tt_kw();
   pokaz_kw();
 }
 
@@ -241,6 +249,7 @@ void Tpanel_kw_www::btn_kw_addClick() {
   if (!ok) return;
   // By hand a number may be listed twice.
   m_kw.push_back({.kw = kw.toStdString()});
+  zapisz_tt_kw();
   pokaz_kw();
   ustaw_wiersz_kw(static_cast<int>(m_kw.size()) - 1);
 }

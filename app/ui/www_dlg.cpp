@@ -63,7 +63,7 @@ Twww_opc_dlg::Twww_opc_dlg(const opcje_www& o, QWidget* parent) : QDialog(parent
       "serwisu EKW. Jeśli chcesz pobierać jednorazowo większą liczbę ksiąg wyłącz powyższe opcje.",
       grupa);
   uwaga->setWordWrap(true);
-  uwaga->setStyleSheet("color: #b00000;");
+  uwaga->setStyleSheet("color: #e05050; font-weight: bold;");
   g->addWidget(uwaga);
   uklad->addWidget(grupa);
   uklad->addWidget(przyciski_ok(this));

@@ -131,14 +131,9 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
   m_split->addWidget(m_panel);
   m_split->setStretchFactor(0, 1);
   m_split->setStretchFactor(1, 0);
-  m_split->setSizes({900, 360});
+  m_split->setSizes({1200, 440});
   uklad->addWidget(m_split, 1);
-  const bool widoczny = m_uslugi.panel_widoczny && m_uslugi.panel_widoczny();
-  m_panel->setVisible(widoczny);
-  {
-    const QSignalBlocker b(m_pobieranie_ekw);
-    m_pobieranie_ekw->setChecked(widoczny);
-  }
+  pokaz_panel_z_opcji();
 
   m_timer.setObjectName("timer_fnc");
   connect(&m_timer, &QTimer::timeout, this, &Twww_frame::timer_fncTimer);
@@ -308,6 +303,13 @@ void Twww_frame::mnu_7Click() {
   if (auto* p = SearchChromium(m_pg->currentIndex())) p->drukuj_pdf(plik.toStdString(), [](bool) {});
 }
 
+void Twww_frame::pokaz_panel_z_opcji() {
+  const bool widoczny = m_uslugi.panel_widoczny && m_uslugi.panel_widoczny();
+  m_panel->setVisible(widoczny);
+  const QSignalBlocker b(m_pobieranie_ekw);
+  m_pobieranie_ekw->setChecked(widoczny);
+}
+
 void Twww_frame::mnu_www_pobieranie_ekwClick(bool pokaz) {
   m_panel->setVisible(pokaz);
   if (m_uslugi.zapisz_panel_widoczny) m_uslugi.zapisz_panel_widoczny(pokaz);
@@ -365,7 +367,11 @@ Twww_frame* dodaj_zakladke_www(rejestr_ramek& ramki, uslugi_www uslugi) {
   if (!ramki.dodaj({.nazwa = "fwww",
                     .panel = "tab_www",
                     .widget = f,
-                    .init = [f](kit::db::store& p) { f->pnl_www_pdf()->init(p); },
+                    .init =
+                        [f](kit::db::store& p) {
+                          f->pnl_www_pdf()->init(p);
+                          f->pokaz_panel_z_opcji();
+                        },
                     .ustaw_dane = {},
                     .zamykanie = [f] { f->pnl_www_pdf()->zamykanie(); }})) {
     delete f;

@@ -119,6 +119,9 @@ class Twww_frame : public QWidget {
   void mnu_www_pomocClick();
   void mnu_7Click();
   void mnu_www_pobieranie_ekwClick(bool pokaz);
+  /// The panel shown or hidden as the user left it (when a project opens: the user's options
+  /// are there only after signing in).
+  void pokaz_panel_z_opcji();
   void mnu_www_opcClick();
   void mnu_www_ulu_manClick();
   /// Rebuilds "Ulubione" from the user's favourites.

@@ -49,7 +49,9 @@ TEST_F(PanelKwWww, TheKwListComesBackWithTheProjectAndOpensTheViewerPage) {
     const auto cp = kit::io::from_utf8(tekst, kit::io::codepage::cp1250);
     test::write_file(dir / "kw.txt", std::string(reinterpret_cast<const char*>(cp.data()), cp.size()));
     EXPECT_EQ(p.wczytaj_plik_kw(dir / "kw.txt"), 3);
-    EXPECT_EQ(kolumna_kw(p), (std::vector<std::string>{"PO1L/00000001/1", "PO1L/00000002/2", "ŁD1M / 00000003 / 3"}));
+    EXPECT_EQ(zaladuj_liste_kw(*db).size(), 3u) << "in the project at once, not only when it closes";
+    // A number whose pages the project holds comes in marked.
+    EXPECT_EQ(kolumna_kw(p), (std::vector<std::string>{"PO1L/00000001/1", "PO1L/00000002/2 +", "ŁD1M / 00000003 / 3"}));
     // The viewer's page of a row: the number without spaces in brackets, as stored beside.
     p.ustaw_wiersz_kw(2);
     p.btn_kw_wwwClick();
