@@ -73,6 +73,35 @@ QTableWidgetItem* komorka(const QString& t, bool edycja) {
 
 std::string uzytkownika(const kontekst& k, const char* klucz) { return klucz + std::to_string(k.akt_user_id); }
 
+constexpr const char* warstwa_nowych = "_tmp_podzial";
+
+/// No fill, only an outline (and lines) of the colour and width: what lies under stays readable.
+void bez_wypelnienia(gis::vector_layer& l, const char* kolor, const char* szerokosc, int nieprzezroczystosc) {
+  l.params().clear_and_set_defaults();
+  auto& s = l.params().at(0);
+  s.area.pattern.set_text("STOCK:CLEAR");
+  s.area.outline_color.set_text(kolor);
+  s.area.outline_width.set_text(szerokosc);
+  s.line.color.set_text(kolor);
+  s.line.width.set_text(szerokosc);
+  l.opacity = nieprzezroczystosc;
+}
+
+/// The window's copy of the main map's parcels: black outlines under the parcel numbers, whatever
+/// look the main map gives them, so that the red cut and pieces stand out over them.
+void wyglad_dzialek(gis::vector_layer& l) {
+  bez_wypelnienia(l, "ARGB:FF000000", "SIZE:30 twips", 50);
+  auto& e = l.params().at(0).labels;
+  e.field = "etykieta";
+  e.visible = true;
+  e.position.set_text(gis::label_positions_text(gis::middle_center | gis::flow));
+  e.font_color.set_text("ARGB:FF000000");
+  e.color.set_text("ARGB:FFFFFFFF");
+  e.pattern.set_text("STOCK:SOLID");
+  e.width.set_size_code(-10000);
+  e.height.set_size_code(-10000);
+}
+
 }  // namespace
 
 Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent), m_k(std::move(k)) {
@@ -326,13 +355,27 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
     cx_f->addItem("Moje notatki");
   if (i < 0 && cx_f->count() > 0) cx_f->setCurrentIndex(0);
 
+  if (usluga_mapy* f = mapa()) {
+    // The new parcels are shown on the main map too, in a layer of their own the window takes
+    // away when it closes; one a window left there goes first.
+    f->zatrzymaj_rysowanie();
+    f->zablokuj();
+    f->projekt().usun_warstwe(warstwa_nowych);
+    auto llw = std::make_unique<gis::vector_layer>();
+    llw->name = warstwa_nowych;
+    llw->hide_from_legend = true;
+    llw->add_field("idd", gis::field_type::number, 10);
+    bez_wypelnienia(*llw, "ARGB:FFFF0000", "SIZE:10 twips", 100);
+    f->scena().add(std::move(llw));
+    f->odblokuj();
+  }
   if (usluga_mapy* f = mapa())
     if (gis::vector_layer* dz = f->wektorowa(warstwa_dzialek_mapy)) {
       f->zatrzymaj_rysowanie();
       auto kopia = std::make_unique<gis::vector_layer>();
       kopia->name = warstwa_dzialek_mapy;
       kopia->import_layer(*dz, swiat);
-      kopia->params() = dz->params();
+      wyglad_dzialek(*kopia);
       kopia->deselect_all();
       gis1->scene().add(std::move(kopia));
       gis1->zoom_to_full();
@@ -340,6 +383,7 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
 }
 
 Tpodzial_dlg::~Tpodzial_dlg() {
+  usun_z_mapy();
   // The renders read the layers, the model watches tt: both stop before the members go.
   gis1->stop_render();
   view->set_model(nullptr);
@@ -393,21 +437,29 @@ void Tpodzial_dlg::przetnij() {
   f->odblokuj();
   // The list of coordinates names the unit and precinct of the first divided parcel.
   id_dz = wynik.dzialki.empty() ? std::string() : wynik.dzialki.front().id_old;
+  if (wynik.dzialki.empty()) return;
+  // The new parcels into the main map's layer, each with the id of its row.
+  gis::vector_layer* llw = f->wektorowa(warstwa_nowych);
+  if (llw) {
+    f->zatrzymaj_rysowanie();
+    f->zablokuj();
+    for (const auto& n : wynik.dzialki) llw->add_shape(*n.ksztalt, false)->set_field("idd", kit::value{int64_t{n.id}});
+    f->odblokuj();
+    f->przerysuj();
+  }
   // The cutters and the result on the window's map.
   auto cut = std::make_unique<gis::vector_layer>();
   cut->name = "cut";
   cut->import_layer(lt, swiat);
-  auto& sc = cut->params().at(0);
-  sc.line.color.set_text("ARGB:FFFF0000");
-  sc.line.width.set_text("SIZE:30 twips");
-  sc.area.color.set_text("ARGB:40FF0000");
+  bez_wypelnienia(*cut, "ARGB:FFFF0000", "SIZE:10 twips", 50);
   auto nowe = std::make_unique<gis::vector_layer>();
-  nowe->name = "_tmp_podzial";
+  nowe->name = warstwa_nowych;
   nowe->add_field("idd", gis::field_type::number, 10);
-  auto& sn = nowe->params().at(0);
-  sn.area.color.set_text("ARGB:FFFFE080");
-  sn.area.outline_color.set_text("ARGB:FF0000C0");
-  for (const auto& n : wynik.dzialki) nowe->add_shape(*n.ksztalt, false)->set_field("idd", kit::value{int64_t{n.id}});
+  if (llw)
+    nowe->import_layer(*llw, swiat);
+  else
+    for (const auto& n : wynik.dzialki) nowe->add_shape(*n.ksztalt, false)->set_field("idd", kit::value{int64_t{n.id}});
+  bez_wypelnienia(*nowe, "ARGB:FFFF0000", "SIZE:10 twips", 100);
   auto pk = std::make_unique<gis::vector_layer>();
   pk->name = "pkt";
   pk->add_field("idd", gis::field_type::number, 10);
@@ -421,9 +473,9 @@ void Tpodzial_dlg::przetnij() {
   auto& sp = pk->params().at(0);
   sp.marker.color.set_text("ARGB:FFFF0000");
   gis1->lock();
-  gis1->scene().add(std::move(nowe));
   gis1->scene().add(std::move(cut));
   gis1->scene().add(std::move(pk));
+  gis1->scene().add(std::move(nowe));
   gis1->unlock();
   gis1->zoom_to_full();
 }
@@ -476,6 +528,21 @@ void Tpodzial_dlg::z_tabel() {
 
 void Tpodzial_dlg::cxButton1Click() {
   if (rb_save_gml->isChecked()) btn_pkt_save->hide();
+  // The cutting layer under the cut, in the look it has on the main map.
+  if (usluga_mapy* f = mapa(); f && rb_o_war->isChecked() && !cx_f->currentText().isEmpty())
+    if (gis::vector_layer* src = f->wektorowa(cx_f->currentText().toStdString());
+        src && !gis1->scene().get(cx_f->currentText())) {
+      f->zatrzymaj_rysowanie();
+      auto kopia = std::make_unique<gis::vector_layer>();
+      kopia->name = src->name;
+      kopia->import_layer(*src, swiat);
+      kopia->params() = src->params();
+      kopia->opacity = src->opacity;
+      kopia->deselect_all();
+      gis1->lock();
+      gis1->scene().add(std::move(kopia));
+      gis1->unlock();
+    }
   przetnij();
   if (!wynik.dzialki.empty()) {
     BitBtn1->show();
@@ -681,7 +748,20 @@ void Tpodzial_dlg::zapisz_opcje() {
   opc_set_bool(opc_projekt, "podzial_roz_kl33", cx_roz_kl_33->isChecked());
 }
 
+void Tpodzial_dlg::usun_z_mapy() {
+  if (m_usunieta) return;
+  m_usunieta = true;
+  if (usluga_mapy* f = mapa()) {
+    f->zatrzymaj_rysowanie();
+    f->zablokuj();
+    const bool byla = f->projekt().usun_warstwe(warstwa_nowych);
+    f->odblokuj();
+    if (byla) f->przerysuj();
+  }
+}
+
 void Tpodzial_dlg::done(int r) {
+  usun_z_mapy();
   zapisz_opcje();
   QDialog::done(r);
 }

@@ -95,6 +95,8 @@ class Tpodzial_dlg : public QDialog {
 
  private:
   void pokaz_wyniki();
+  /// Takes the layer of the new parcels off the main map (once).
+  void usun_z_mapy();
   void z_tabel();
   opcje_podzialu opcje() const;
   kontekst m_projekt() const;
@@ -102,6 +104,7 @@ class Tpodzial_dlg : public QDialog {
   kontekst_analiz m_k;
   kit::ui::table_model* m_model_tt = nullptr;
   bool m_opcje_zapisane = false;
+  bool m_usunieta = false;
 };
 
 /// "Podziel działki" into the tools menu.

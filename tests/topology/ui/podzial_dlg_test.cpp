@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWheelEvent>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "common/katalogi.h"
@@ -21,6 +23,7 @@
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/gis/export.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/report/ui/preview.h"
 #include "kit/ui/grid_view.h"
@@ -397,5 +400,139 @@ TEST_F(PodzialOkno, ThePointsTabSaysWhetherThePointsWereSaved) {
     EXPECT_EQ(okna, c.okna);
     EXPECT_EQ(toasty, c.toasty);
     EXPECT_EQ(licz("select count(*) from Obj where typ='Punkty'"), c.punkty);
+  }
+}
+
+// The window's map in its own look, whatever the main map's is: the parcels unfilled in black
+// with their numbers, the cutting layer as the main map draws it, the cut and the new pieces
+// unfilled in red; inside a piece the map stays as white as off the parcels (the copy took the
+// main map's fill, the pieces were yellow).
+TEST_F(PodzialOkno, TheWindowsMapDrawsTheParcelsAndPiecesUnfilled) {
+  auto* dz = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+  dz->add_field("etykieta", gis::field_type::text, 50);
+  dz->for_each([](gis::shape& s) { s.set_field("etykieta", kit::value{std::string("7")}); });
+  dz->params().at(0).area.color.set_text("ARGB:FF00C000");
+  dz->opacity = 100;
+  auto* linie = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"linie"));
+  linie->params().at(0).line.color.set_text("ARGB:FF0000FF");
+  linie->opacity = 80;
+  dira::Tpodzial_dlg d(k());
+  d.rb_o_war->setChecked(true);
+  d.cx_f->setCurrentText("linie");
+  d.cxButton1Click();
+  ASSERT_EQ(d.tt.record_count(), 2);
+
+  const auto* p = static_cast<gis::vector_layer*>(d.gis1->scene().get(u"EGB_DzialkaEwidencyjna"));
+  ASSERT_TRUE(p);
+  const auto& e = p->params().at(0).labels;
+  EXPECT_TRUE(e.visible);
+  EXPECT_EQ(e.field, "etykieta");
+  EXPECT_EQ(e.positions_for(nullptr), gis::middle_center | gis::flow);
+  EXPECT_EQ(e.font_color.color(), 0xFF000000u);
+  EXPECT_EQ(e.color.color(), 0xFFFFFFFFu);
+  EXPECT_EQ(e.width.size_code(), -10000);
+  EXPECT_EQ(e.height.size_code(), -10000);
+  const struct {
+    const char* warstwa;
+    QRgb kontur;
+    int szerokosc;  ///< twips
+    int nieprzezroczystosc;
+  } warstwy[] = {
+      {"EGB_DzialkaEwidencyjna", 0xFF000000u, 30, 50},
+      {"cut", 0xFFFF0000u, 10, 50},
+      {"_tmp_podzial", 0xFFFF0000u, 10, 100},
+  };
+  for (const auto& c : warstwy) {
+    SCOPED_TRACE(c.warstwa);
+    const auto* l = static_cast<gis::vector_layer*>(d.gis1->scene().get(QString::fromUtf8(c.warstwa)));
+    ASSERT_TRUE(l);
+    const auto& a = l->params().at(0).area;
+    EXPECT_EQ(a.pattern.text(), "STOCK:CLEAR");
+    EXPECT_EQ(a.outline_color.color(), c.kontur);
+    EXPECT_EQ(a.outline_width.size_code(), c.szerokosc);
+    EXPECT_EQ(l->opacity, c.nieprzezroczystosc);
+  }
+  // The cutting layer under its own name, drawn as on the main map.
+  const auto* t = static_cast<gis::vector_layer*>(d.gis1->scene().get(u"linie"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->count(), 1);
+  EXPECT_EQ(t->params().at(0).line.color.color(), 0xFF0000FFu);
+  EXPECT_EQ(t->opacity, 80);
+
+  // 10 pixels a metre over x -2..42, y -2..12.
+  d.gis1->stop_render();
+  const auto img = gis::render_image(d.gis1->scene(), {gis::extent{-2, -2, 42, 12}, 440, 140, 96});
+  ASSERT_TRUE(img);
+  const auto piksel = [&](double x, double y) { return img->pixel(int((x + 2) * 10), int((12 - y) * 10)); };
+  const QRgb tlo = piksel(-1.5, -1.5);
+  for (const auto& [x, y] : {std::pair{3.0, 2.0}, std::pair{17.0, 8.0}, std::pair{35.0, 2.0}})
+    EXPECT_EQ(piksel(x, y), tlo) << x << " " << y;
+}
+
+// In layer mode the window's map shows the cutting layer; the objects selected on the main map
+// come only as the cut.
+TEST_F(PodzialOkno, OnlyLayerModeCopiesTheCuttingLayerOntoTheWindowsMap) {
+  auto* linie = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"linie"));
+  linie->for_each([](gis::shape& s) { s.set_selected(true); });
+  for (const bool warstwa : {true, false}) {
+    SCOPED_TRACE(warstwa);
+    dira::Tpodzial_dlg d(k());
+    d.cx_f->setCurrentText("linie");
+    (warstwa ? d.rb_o_war : d.rb_o_zaz)->setChecked(true);
+    d.cxButton1Click();
+    ASSERT_EQ(d.tt.record_count(), 2);
+    EXPECT_EQ(d.gis1->scene().get(u"linie") != nullptr, warstwa);
+    ASSERT_TRUE(d.gis1->scene().get(u"cut"));
+  }
+}
+
+// The new parcels are on the main map while the window is open, in a layer left out of the
+// legend (one a window left there goes first), and leave it however the window closes.
+TEST_F(PodzialOkno, TheNewParcelsStayOnTheMainMapOnlyWhileTheWindowIsOpen) {
+  auto& scena = mapa->widgety().GIS->scene();
+  auto* stara = warstwa("_tmp_podzial");
+  auto* s = stara->create_shape(gis::shape_type::point);
+  s->add_part();
+  s->add_point({1, 1});
+  const auto nowe = [&]() { return static_cast<gis::vector_layer*>(scena.get(u"_tmp_podzial")); };
+  const struct {
+    const char* nazwa;
+    std::function<void(dira::Tpodzial_dlg&)> zamknij;
+  } przypadki[] = {
+      {"Anuluj", [](dira::Tpodzial_dlg& d) { d.BitBtn2->click(); }},
+      {"on a layer",
+       [](dira::Tpodzial_dlg& d) {
+         d.rb_save_war->setChecked(true);
+         d.pytaj_warstwe = [] { return QString("Nowe działki"); };
+         d.BitBtn1Click();
+         EXPECT_TRUE(d.ok);
+       }},
+      {"GML",
+       [](dira::Tpodzial_dlg& d) {
+         d.rb_save_gml->setChecked(true);
+         d.zanumeruj("nr", "P100");
+         d.BitBtn1Click();
+         EXPECT_TRUE(d.ok);
+       }},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    dira::Tpodzial_dlg d(k());
+    ASSERT_TRUE(nowe());
+    EXPECT_TRUE(nowe()->hide_from_legend);
+    EXPECT_EQ(nowe()->count(), 0);
+    d.rb_o_war->setChecked(true);
+    d.cx_f->setCurrentText("linie");
+    d.cxButton1Click();
+    ASSERT_EQ(d.tt.record_count(), 2);
+    ASSERT_TRUE(nowe());
+    std::vector<int64_t> idd, id;
+    nowe()->for_each([&](const gis::shape& k) { idd.push_back(dira::var_int(k.get_field("idd"))); });
+    for (int i = 0; i < d.tt.record_count(); ++i) id.push_back(dira::var_int(d.tt.cell(i, d.tt.find_field("id"))));
+    std::sort(idd.begin(), idd.end());
+    std::sort(id.begin(), id.end());
+    EXPECT_EQ(idd, id);
+    c.zamknij(d);
+    EXPECT_FALSE(nowe());
   }
 }
