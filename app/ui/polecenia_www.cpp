@@ -1,6 +1,7 @@
 #include "app/ui/polecenia_www.h"
 
 #include <QMessageBox>
+#include <QToolBar>
 
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/tmainfrm.h"
@@ -120,6 +121,21 @@ Twww_frame* dodaj_www(Tmainfrm& okno) {
   auto* f = dodaj_zakladke_www(okno.ramki(), std::move(u));
   if (!f) return nullptr;
   f->dodaj_ekw("mnu_www_ekw", "Sprawdź KW dla aktualnie wybranej działki", [&okno, f] { ekw_dzialki(okno, *f); });
+  // The extract panel's own way to the viewer, before its zoom buttons.
+  if (auto* wypis = okno.ramki().znajdz<Tinfo_dz_frame>("finfo_dz"))
+    if (auto* bar = wypis->findChild<QToolBar*>("bar_wypis")) {
+      QAction* przed = nullptr;
+      for (QAction* a : bar->actions())
+        if (a->isSeparator()) {
+          przed = a;
+          break;
+        }
+      auto* a = new QAction("EKW", bar);
+      a->setObjectName("mnu_kw");
+      a->setToolTip("Przejdź do serwisu elektronicznych ksiąg wieczystych");
+      QObject::connect(a, &QAction::triggered, f, [&okno, f] { ekw_dzialki(okno, *f); });
+      bar->insertAction(przed, a);
+    }
   return f;
 }
 

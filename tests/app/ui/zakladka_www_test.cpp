@@ -239,6 +239,13 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   ASSERT_NE(ekw, nullptr);
   ekw->trigger();  // no project: nothing
   EXPECT_EQ(f->pg_www()->count(), 0);
+  // The extract panel's "EKW" does the same.
+  auto* bar_ekw = okno.ramki().znajdz<Tinfo_dz_frame>("finfo_dz")->findChild<QAction*>("mnu_kw");
+  ASSERT_NE(bar_ekw, nullptr);
+  EXPECT_EQ(bar_ekw->text().toStdString(), "EKW");
+  EXPECT_EQ(bar_ekw->toolTip().toStdString(), "Przejdź do serwisu elektronicznych ksiąg wieczystych");
+  bar_ekw->trigger();
+  EXPECT_EQ(f->pg_www()->count(), 0);
   ASSERT_TRUE(okno.db_open(dir / "p.kk5", false));
   auto r = okno.proj().Database()->new_record("Obj");
   r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
