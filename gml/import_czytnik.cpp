@@ -126,6 +126,7 @@ class czytnik : public kit::io::sax_handler {
   std::string m_cel, m_nazwa;  ///< a link's target and an attribute's member name, storage reused
   bool m_pierwszy_element = false;
   bool m_start_grafika = false;
+  bool m_geo_z_georeferencji = false;  ///< what the geometry holds came from "georeferencja" alone
   bool m_first_id = true;
   std::optional<std::string> m_idmaterialu;
 
@@ -194,6 +195,10 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
     if (!m_start_grafika && (lokalna == "zasiegPrzestrzenny" || lokalna == "georeferencja" ||
                              ((lokalna == "geometria" || lokalna == "geometriaKarto") && !m_ob_etyk && !m_ob_od))) {
       m_start_grafika = true;
+      // A 2015 parcel or building may give its reference point before its outline: the
+      // outline is the object's geometry (kept with the point, the parcel read as a point).
+      if (m_geo_z_georeferencji && lokalna == "geometria") m_geo.wyczysc();
+      m_geo_z_georeferencji = lokalna == "georeferencja" && m_geo.X.empty();
       m_geo.nowa_wlasciwosc();
       m_wymiar = 2;
       wymiar_z_atrybutow(attrs);
@@ -219,6 +224,7 @@ void czytnik::nowy_obiekt() {
   m_wymiar = 2;
   m_attr.wyczysc();
   m_geo.wyczysc();
+  m_geo_z_georeferencji = false;
   if (m_w.ile % m_u.ile_ob100 == 0 && m_postep && !m_postep(m_w.ile)) zatrzymaj("cancelled");
 }
 

@@ -68,6 +68,42 @@ TEST(ImportPlikow, Syntetyczne2021JakOgr) {
   }
 }
 
+// A 2015 parcel may give its reference point ("georeferencja") before its outline: the
+// parcel is still its outline, first position as the file gives it, and no point part.
+TEST(ImportPlikow, Dzialki2015ZPunktemOdniesieniaSaObrysem) {
+  test::temp_dir dir;
+  const auto plik = test::generuj_gml(dir.path(), "egib2015", 20);
+  if (plik.empty()) GTEST_SKIP() << "gen_gml.py not available";
+  const std::string tekst = test::read_file(plik);
+  ASSERT_NE(tekst.find("<egb:georeferencja>"), std::string::npos) << "the fixture must carry reference points";
+  test::projekt_testowy prj;
+  const auto w = prj.importuj(plik);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  int dzialek = 0;
+  for (auto p = tekst.find("<egb:EGB_DzialkaEwidencyjna"); p != std::string::npos;
+       p = tekst.find("<egb:EGB_DzialkaEwidencyjna", p + 1)) {
+    const auto lid = tekst.find("<bt:lokalnyId>", p) + 14;
+    const std::string lokalny = tekst.substr(lid, tekst.find('<', lid) - lid);
+    const auto geo = tekst.find("<egb:geometria>", p);
+    const auto pos = tekst.find("<gml:posList>", geo) + 13;
+    std::istringstream para(tekst.substr(pos, 64));
+    double x0 = 0, y0 = 0;
+    para >> x0 >> y0;
+    SCOPED_TRACE(lokalny);
+    const auto id = std::stoll(prj.tekst("select ID from Obj where Typ = 'EGB_DzialkaEwidencyjna' and GML_Id like '%_" +
+                                         lokalny + "%'"));
+    const auto x = prj.tablica(id, "X"), y = prj.tablica(id, "Y");
+    ASSERT_GE(x.size(), 6u);
+    EXPECT_EQ(x[1], 1) << "a ring, not a point";
+    for (size_t i = 2; i + 1 < x.size(); ++i)
+      if (x[i] == 1e20) EXPECT_NE(x[i + 1], 0) << "no point part at " << i;
+    EXPECT_EQ(x[2], x0);
+    EXPECT_EQ(y[2], y0);
+    ++dzialek;
+  }
+  EXPECT_GT(dzialek, 10);
+}
+
 TEST(ImportPlikow, WspolrzedneDoOstatniejCyfry) {
   test::projekt_testowy prj;
   const auto w = prj.importuj(dane_gml("county-2015/poprawiony.gml"));
