@@ -165,6 +165,13 @@ std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_op
   return std::nullopt;
 }
 
+std::string dopisz_slowo(std::string_view opis, std::string_view slowo) {
+  std::string w(opis);
+  if (slowo.empty()) return w;
+  if (!w.empty()) w += ' ';
+  return w + std::string(slowo);
+}
+
 fs::path szablon_spisu_tresci(const fs::path& dir_dane) { return dir_dane / "raporty" / "spis_tresci.rpt.xml"; }
 
 namespace {

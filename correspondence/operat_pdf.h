@@ -92,6 +92,9 @@ QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_ope
 /// ...); nothing for another field.
 std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_opcji& m);
 
+/// The description with a dictionary word appended, a blank between them unless it was empty.
+std::string dopisz_slowo(std::string_view opis, std::string_view slowo);
+
 /// The program's contents template in the program's data folder.
 std::filesystem::path szablon_spisu_tresci(const std::filesystem::path& dir_dane);
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -197,6 +198,40 @@ opcje_operatu_pdf Toperat_opc_dlg::wynik() const {
   o.profil = cx_profil->isChecked();
   o.open = cx_open->isChecked();
   return o;
+}
+
+Toperat_edit_dlg::Toperat_edit_dlg(const QString& opis, const std::vector<std::string>& slowa, bool ma_tresc,
+                                   std::function<bool()> edytuj_tresc, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle("Edycja dokumentu");
+  auto* l = new QVBoxLayout(this);
+  auto* g = new QGroupBox("Opis", this);
+  auto* lg = new QVBoxLayout(g);
+  memo1 = new QPlainTextEdit(opis, this);
+  lg->addWidget(memo1);
+  l->addWidget(g);
+  auto* gs = new QGroupBox("Wstaw ze słownika:", this);
+  auto* ls = new QHBoxLayout(gs);
+  cx_slow = new QComboBox(this);
+  for (const auto& s : slowa) cx_slow->addItem(QString::fromStdString(s));
+  btn_wstaw = new QPushButton("Wstaw", this);
+  ls->addWidget(cx_slow, 1);
+  ls->addWidget(btn_wstaw);
+  l->addWidget(gs);
+  connect(btn_wstaw, &QPushButton::clicked, this, [this] {
+    if (cx_slow->currentIndex() < 0) return;
+    memo1->setPlainText(QString::fromStdString(
+        dopisz_slowo(memo1->toPlainText().toStdString(), cx_slow->currentText().toStdString())));
+  });
+  btn_txt = new QPushButton("Edytuj treść", this);
+  connect(btn_txt, &QPushButton::clicked, this, [this, edytuj_tresc] {
+    if (edytuj_tresc && edytuj_tresc()) byl_zapis = true;
+  });
+  auto* b = przyciski(this, ok);
+  b->addButton(btn_txt, QDialogButtonBox::ActionRole);
+  btn_txt->setVisible(ma_tresc);  // after the button box took it: it shows what it is given
+  l->addWidget(b);
+  resize(460, 300);
 }
 
 Tpdf_rotate_dlg::Tpdf_rotate_dlg(QWidget* parent) : QDialog(parent) {

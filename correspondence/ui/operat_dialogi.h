@@ -4,10 +4,14 @@
 // options struct it is given; the caller stores what `ok` says was accepted.
 
 #include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "correspondence/operat_pdf.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -60,6 +64,20 @@ class Toperat_opc_dlg : public QDialog {
 
  private:
   opcje_operatu_pdf m_o;
+};
+
+/// "Edycja dokumentu": the description of one document, words from the user's dictionary
+/// "operat_opis", and for a document made from a template "Edytuj treść" (its text in the
+/// letter editor; `byl_zapis` once it saved).
+class Toperat_edit_dlg : public QDialog {
+ public:
+  Toperat_edit_dlg(const QString& opis, const std::vector<std::string>& slowa, bool ma_tresc,
+                   std::function<bool()> edytuj_tresc, QWidget* parent = nullptr);
+  QPlainTextEdit* memo1 = nullptr;
+  QComboBox* cx_slow = nullptr;
+  QPushButton *btn_wstaw = nullptr, *btn_txt = nullptr;
+  bool ok = false;
+  bool byl_zapis = false;
 };
 
 /// "Obrót strony w pliku PDF": the page and the direction.

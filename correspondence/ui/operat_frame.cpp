@@ -107,20 +107,7 @@ Toperat_frame::Toperat_frame(std::shared_ptr<kontekst_panelu> k, QWidget* parent
   };
   wybierz_katalog = [this] { return QFileDialog::getExistingDirectory(this, "Wybierz folder"); };
   domyslne_polecenia_pdf();
-  edytuj_opis = [this](const QString& opis) -> std::optional<QString> {
-    QDialog d(this);
-    d.setWindowTitle("Edycja dokumentu");
-    auto* dl = new QVBoxLayout(&d);
-    dl->addWidget(new QLabel("Opis dokumentu (umieszczany w spisie treści)", &d));
-    auto* memo1 = new QPlainTextEdit(opis, &d);
-    dl->addWidget(memo1);
-    auto* b = new QDialogButtonBox(&d);
-    connect(b->addButton("OK", QDialogButtonBox::AcceptRole), &QPushButton::clicked, &d, &QDialog::accept);
-    connect(b->addButton("Anuluj", QDialogButtonBox::RejectRole), &QPushButton::clicked, &d, &QDialog::reject);
-    dl->addWidget(b);
-    if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return memo1->toPlainText();
-  };
+  edytuj_opis = [this](const QString& opis) -> std::optional<QString> { return edycja_dokumentu(opis); };
 }
 
 Toperat_frame::~Toperat_frame() = default;

@@ -93,6 +93,9 @@ class Toperat_frame : public panel_rejestru {
   /// The first template of a kind of the user's template store ("toc", "operat_tyt"): its
   /// bytes, empty when the user keeps none, nothing when the server could not be asked.
   std::function<std::optional<QByteArray>(const QString& rodzaj)> szablon_uzytkownika;
+  /// Ghostscript's console program when it is installed (the operat PDF is then rewritten as
+  /// PDF 1.4).
+  std::function<std::optional<std::filesystem::path>()> ghostscript;
   /// Hands a file or an address to the system to open.
   std::function<void(const QString& plik_lub_adres)> otworz;
   /// The working folder of the commands (the per-user tmp/).
@@ -119,6 +122,10 @@ class Toperat_frame : public panel_rejestru {
 
  private:
   void domyslne_polecenia_pdf();
+  /// "Edycja dokumentu" of the focused document; its PDF made again when its text was saved.
+  std::optional<QString> edycja_dokumentu(const QString& opis);
+  /// The focused document's PDF made again from its text, a failure told.
+  void odswiez_pdf(int64_t id);
   /// The template part of "Dodaj", rebuilt when the menu opens.
   void zaladuj_menu_dod();
   std::shared_ptr<kontekst_panelu> m_k;

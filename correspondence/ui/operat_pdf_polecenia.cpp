@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "model/slowniki_uzytkownika.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {
@@ -106,6 +108,7 @@ void Toperat_frame::domyslne_polecenia_pdf() {
     d.exec();
     return d.byl_zapis;
   };
+  ghostscript = [] { return kit::io::find_program("gs"); };
   otworz = [](const QString& p) {
     QDesktopServices::openUrl(p.startsWith("http") ? QUrl(p) : QUrl::fromLocalFile(p));
   };
@@ -169,6 +172,10 @@ void Toperat_frame::mnu_trescClick() {
     return;
   }
   if (!edytuj_tresc || !edytuj_tresc(id)) return;
+  odswiez_pdf(id);
+}
+
+void Toperat_frame::odswiez_pdf(int64_t id) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto w = odswiez_z_tresci(*m_k->db, id, folder_roboczy());
   QApplication::restoreOverrideCursor();
@@ -176,6 +183,20 @@ void Toperat_frame::mnu_trescClick() {
     m_k->informacja("Treść dokumentu została zapisana, ale nie udało się utworzyć z niej pliku PDF (" +
                     QString::fromStdString(komunikat(w.error())) + ") - podgląd pokazuje poprzednią wersję.");
   zaladuj_pdf();
+}
+
+std::optional<QString> Toperat_frame::edycja_dokumentu(const QString& opis) {
+  const int64_t id = view_operat->focused_key();
+  bool ma_tresc = false;
+  if (m_k->db && id > 0)
+    if (const auto r = m_k->db->execute_list("select tag from dok where id=?", {id}); r && !r->rows.empty())
+      ma_tresc = !kit::to_text(r->rows[0][0]).empty();
+  Toperat_edit_dlg d(opis, slownik_lista(opcje_sesji(), "operat_opis"), ma_tresc,
+                     [this, id] { return edytuj_tresc && edytuj_tresc(id); }, this);
+  m_k->wykonaj(d);
+  if (d.byl_zapis) odswiez_pdf(id);
+  if (!d.ok) return std::nullopt;
+  return d.memo1->toPlainText();
 }
 
 void Toperat_frame::mnu_opcjeClick() {
@@ -227,7 +248,7 @@ void Toperat_frame::mnu_pokazClick() {
     if (spis) z.szablon_spisu = &*spis;
   }
   if (o.str_tyt) z.szablon_tytulowej = szablon_uzytkownika("operat_tyt");
-  z.ghostscript = kit::io::find_program("gs");
+  z.ghostscript = ghostscript();
   z.informacje = {.creator = "DIRA k5", .producer = "DIRA k5"};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto w = zloz_operat(*m_k->db, m, o, z, folder_roboczy(), wynik);

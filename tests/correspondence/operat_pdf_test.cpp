@@ -329,6 +329,15 @@ TEST(OperatPdfOpcje, HeaderTextAndContentsPages) {
     EXPECT_EQ(strony_w_spisie(c.nr, c.nr_do, c.tryb), c.tekst) << c.nr << "-" << c.nr_do << " " << c.tryb;
 }
 
+TEST(OperatPdfOpcje, ADictionaryWordJoinsTheDescription) {
+  struct w {
+    const char *opis, *slowo, *wynik;
+  };
+  for (const auto& c : {w{"granica", "szkic", "granica szkic"}, w{"", "szkic", "szkic"}, w{"granica", "", "granica"},
+                        w{"Szkic polowy", "nr 2", "Szkic polowy nr 2"}})
+    EXPECT_EQ(dopisz_slowo(c.opis, c.slowo), c.wynik) << c.opis << "+" << c.slowo;
+}
+
 TEST(OperatPdfOpcje, ContentsVariablesOfTheProject) {
   test::magazyn_testowy m;
   auto p = [&](const char* k, std::string v) { m.v[{miejsce_opcji::projekt, k}] = std::move(v); };

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableView>
+#include <QComboBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QTextCursor>
 #include <map>
@@ -24,6 +26,7 @@
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/operat_dialogi.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
@@ -266,6 +269,7 @@ TEST_F(Ramki, TheOperatBecomesOneNumberedPdfAndChosenDocumentsJoin) {
   std::vector<QString> otwarte;
   f->otworz = [&](const QString& p) { otwarte.push_back(p); };
   f->szablon_uzytkownika = [](const QString&) { return QByteArray(); };  // the user keeps no templates
+  f->ghostscript = [] { return std::nullopt; };  // the file as the program writes it, not rewritten
 
   // "Utwórz zbiorczy PDF" over a file that is there: asked, replaced, told, opened.
   const auto wynik = dir / "operat.pdf";
@@ -281,7 +285,7 @@ TEST_F(Ramki, TheOperatBecomesOneNumberedPdfAndChosenDocumentsJoin) {
   EXPECT_EQ(toasty.back(), "Generowanie zbiorczego pliku PDF zakończone");
   EXPECT_TRUE(informacje.empty()) << informacje.front().toStdString();
   EXPECT_EQ(kit::pdf::page_count(wynik), 7);
-  EXPECT_NE(test::page_text(wynik, 1).find("SPIS TREŚCI"), std::string::npos);
+  EXPECT_NE(test::page_text(wynik, 1).find("SPIS TREŚCI"), std::string::npos) << test::page_text(wynik, 1);
   EXPECT_NE(test::page_text(wynik, 7).find("-7-"), std::string::npos);
   EXPECT_EQ(otwarte, std::vector<QString>{QString::fromStdString(wynik.string())});
 
@@ -360,6 +364,46 @@ TEST_F(Ramki, ADocumentFromATemplateGoesLastAndItsEditedTextMakesItsPdf) {
   f->edytuj_tresc = [](int64_t) -> bool { ADD_FAILURE() << "no editor for a file"; return false; };
   f->mnu_trescClick();
   EXPECT_EQ(toasty.back(), "Dokument nie został utworzony z szablonu - nie ma treści do edycji.");
+}
+
+TEST_F(Ramki, TheDocumentDialogInsertsDictionaryWordsAndEditsATemplatesText) {
+  auto* f = r.operat;
+  test::make_pdf(dir / "a.pdf", 1, "a");
+  const int64_t a = f->zapisz_plik(QString::fromStdString((dir / "a.pdf").string()), "a.pdf", "granica", 10, {});
+  kit::text::rich_document d;
+  QTextCursor(&d.body()).insertText("Zawiadomienie");
+  const QByteArray tekst = d.save();
+  const int64_t t = f->zapisz_plik(QString::fromStdString((dir / "a.pdf").string()), "z.pdf", "Zawiadomienie", 20,
+                                   QString::fromUtf8(tekst));
+  bool tresc_widoczna = true;
+  f->kontekst_ramki().wykonaj = [&](QDialog& dlg) {
+    auto* e = dynamic_cast<Toperat_edit_dlg*>(&dlg);
+    ASSERT_TRUE(e);
+    tresc_widoczna = !e->btn_txt->isHidden();
+    e->cx_slow->addItem("szkic");
+    e->cx_slow->setCurrentIndex(e->cx_slow->count() - 1);
+    e->btn_wstaw->click();
+    if (tresc_widoczna) e->btn_txt->click();
+    e->ok = true;
+  };
+  f->zaladuj_operat(a);
+  f->mnu_editClick();
+  EXPECT_FALSE(tresc_widoczna) << "a document from a file has no text to edit";
+  EXPECT_EQ(db->execute_list("select opis from dok where id=?", {a})->rows[0][0], kit::value(std::string("granica szkic")));
+
+  // "Edytuj treść" saved a new text: the PDF is made from it when the dialog closes.
+  f->edytuj_tresc = [&](int64_t id) {
+    kit::text::rich_document n;
+    QTextCursor(&n.body()).insertText("Wezwanie - Łęczna");
+    return db->update_field("Dok", id, "Tag", n.save().toStdString());
+  };
+  f->zaladuj_operat(t);
+  f->mnu_editClick();
+  EXPECT_TRUE(tresc_widoczna);
+  EXPECT_EQ(db->execute_list("select opis from dok where id=?", {t})->rows[0][0],
+            kit::value(std::string("Zawiadomienie szkic")));
+  ASSERT_TRUE(zapisz_dokument_do_pliku(*db, t, dir / "t.pdf"));
+  EXPECT_NE(test::page_text(dir / "t.pdf", 1).find("Wezwanie - Łęczna"), std::string::npos);
 }
 
 }  // namespace
