@@ -2,10 +2,13 @@
 // networks (DIRA_BENCH_PARCELS), the map's layers held as the map holds them (vector layers
 // with their box index): BM_przeciecie_warstwa, the intersection report by the layer of water
 // pipes over every parcel, and BM_analiza_klasouzytkow, the land-use class analysis of every
-// parcel (the overlay with the land-use and classification contours and the three checks).
-// Goal: under 10 s each (0.9 s and 6.4 s). Printed: the parcels, the crossed parcels, the findings.
+// parcel (the overlay with the land-use and classification contours and the three checks);
+// BM_rozlicz_uz, the land-use settlement of 1,000 of its parcels as the new parcels of a division.
+// Goal: under 10 s each for the first two (0.9 s and 6.4 s), 5 s for the settlement (1.3 s).
+// Printed: the parcels, the crossed parcels, the findings, the settled rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -23,6 +26,8 @@
 #include "model/project_model.h"
 #include "reports/analiza_klasouzytkow.h"
 #include "reports/przeciecia.h"
+#include "reports/rozliczenie_uzytkow.h"
+#include "reports/wzde_stan_nowy.h"
 
 namespace {
 
@@ -139,6 +144,23 @@ void BM_analiza_klasouzytkow(benchmark::State& state) {
   state.counters["wyniki"] = s.trap.record_count();
 }
 BENCHMARK(BM_analiza_klasouzytkow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_rozlicz_uz(benchmark::State& state) {
+  projekt& p = dane();
+  const kontekst k = kontekst_bench(p);
+  const auto dzialki = p.mapa->w_zasiegu("EGB_DzialkaEwidencyjna", {-1e12, -1e12, 1e12, 1e12});
+  const size_t n = std::min<size_t>(1000, dzialki->size());
+  kit::mem::table t;
+  for (auto _ : state) {
+    definiuj_trap3_wzde(t);
+    int bez_numeru = 0;
+    for (size_t i = 0; i < n; ++i)
+      rozlicz_uz(k, (*dzialki)[i].ksztalt, (*dzialki)[i].id_obj, "", 1, {.prog_m2 = 1}, "", bez_numeru, t);
+  }
+  state.counters["nowe"] = static_cast<double>(n);
+  state.counters["wiersze"] = t.record_count();
+}
+BENCHMARK(BM_rozlicz_uz)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
