@@ -51,11 +51,11 @@ std::vector<table_def> konta() {
   return out;
 }
 
-std::optional<int64_t> liczba(std::string_view tekst) {
+// 0 for a text that is not a whole number, as the list's filters read a missing unit.
+int64_t liczba(std::string_view tekst) {
   int64_t n = 0;
   const auto [koniec, blad] = std::from_chars(tekst.data(), tekst.data() + tekst.size(), n);
-  if (blad != std::errc{} || koniec != tekst.data() + tekst.size()) return std::nullopt;
-  return n;
+  return blad == std::errc{} && koniec == tekst.data() + tekst.size() ? n : 0;
 }
 
 }  // namespace
@@ -100,9 +100,8 @@ kit::db::model model_dzrcn(std::string_view) {
 void ustaw_jednostki_rcn(kit::db::record& transakcja) {
   const auto* teryt = std::get_if<std::string>(&transakcja["Teryt"]);
   for (const auto& [kolumna, dlugosc] : {std::pair{"Woj", 2u}, {"Pow", 4u}, {"Gmi", 6u}}) {
-    std::optional<int64_t> n;
-    if (teryt && teryt->size() >= dlugosc) n = liczba(std::string_view(*teryt).substr(0, dlugosc));
-    transakcja[kolumna] = n ? kit::value{*n} : kit::value{};
+    const auto n = teryt && teryt->size() >= dlugosc ? liczba(std::string_view(*teryt).substr(0, dlugosc)) : 0;
+    transakcja[kolumna] = kit::value{n};
   }
 }
 

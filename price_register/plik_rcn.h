@@ -24,7 +24,7 @@ kit::db::model model_rcn_serwera(std::string_view root = {});
 kit::db::model model_dzrcn(std::string_view root = {});
 
 /// Woj, Pow and Gmi of a transaction row read from the first 2, 4 and 6 characters of its
-/// Teryt ("020101_1.0001" gives 2, 201, 20101); a part that is not a whole number gives NULL.
+/// Teryt ("020101_1.0001" gives 2, 201, 20101); a part that is not a whole number gives 0.
 void ustaw_jednostki_rcn(kit::db::record& transakcja);
 
 /// One program's working file, held until the object goes: its lock file keeps other programs

@@ -129,7 +129,7 @@ TEST(PlikRcn, UnitsOfATransactionComeFromTheLeadingDigitsOfItsPrecinct) {
     kit::value teryt;
     kit::value woj, pow, gmi;
   };
-  const kit::value brak{};
+  const kit::value brak{int64_t{0}};
   const std::vector<przypadek> przypadki = {
       {std::string("020101_1.0001"), int64_t{2}, int64_t{201}, int64_t{20101}},
       {std::string("141201_1.0001"), int64_t{14}, int64_t{1412}, int64_t{141201}},
