@@ -21,6 +21,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "map/atlas.h"
+#include "map/ui/druk_mapy_ui.h"
 #include "model/opcje.h"
 #include "model/srv_rekordy.h"
 
@@ -82,21 +83,7 @@ QGroupBox* grupa_skali(QWidget* rodzic, wybor_skali_atlasu& s) {
 
 }  // namespace
 
-std::vector<szablon_wlasny> szablony_ramek() {
-  auto r = szablony_atlasu_wlasne(dir_dane);
-  if (!session().db_srv) return r;
-  kit::mem::table t;
-  if (auto w = dok_srv_lista(session().db_srv, t, "dodi", "2", "", "grupa,nazwa", "", "id#i,nazwa,grupa"); !w) {
-    toast(komunikat(w.error()));
-    return r;
-  }
-  for (bool jest = t.first(); jest; jest = t.next()) {
-    const int64_t id = var_int(t.get("id"));
-    if (!opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(id), true)) continue;
-    r.push_back({id, QString::fromStdString(t.as_text("nazwa")), {}});
-  }
-  return r;
-}
+std::vector<szablon_wlasny> szablony_ramek() { return z_szablonami_serwera(szablony_atlasu_wlasne(dir_dane)); }
 
 typ_skali wybor_skali_atlasu::typ() const {
   if (rb_skala_dop_dz->isChecked()) return typ_skali::do_dzialki;

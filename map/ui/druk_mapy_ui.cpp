@@ -276,7 +276,11 @@ void Tskala_wydr_dlg::BitBtn1Click() {
 
 std::vector<szablon_wlasny> szablony_druku(bool z_serwera) {
   auto r = szablony_wlasne(dir_dane);
-  if (!z_serwera || !session().db_srv) return r;
+  return z_serwera ? z_szablonami_serwera(std::move(r)) : r;
+}
+
+std::vector<szablon_wlasny> z_szablonami_serwera(std::vector<szablon_wlasny> r) {
+  if (!session().db_srv) return r;
   kit::mem::table t;
   if (auto w = dok_srv_lista(session().db_srv, t, "dodi", "2", "", "grupa,nazwa", "", "id#i,nazwa,grupa"); !w) {
     toast(komunikat(w.error()));

@@ -99,6 +99,9 @@ class Tsiatka_dlg : public QDialog {
 /// The print templates the menu and the frame dialog offer: the program's own, then the
 /// server's of the kind "dodi" that the user has not hidden.
 std::vector<szablon_wlasny> szablony_druku(bool z_serwera = true);
+/// The templates given followed by the server's of the kind "dodi" that the user has not hidden
+/// (a sheet frame is laid from the same server templates as a print).
+std::vector<szablon_wlasny> z_szablonami_serwera(std::vector<szablon_wlasny> r);
 
 /// The template of an id as szablony_druku and the atlas give them (the program's own file or the
 /// server's download); nothing after the message has been shown.
