@@ -374,6 +374,8 @@ connection::~connection() {
   if (m_db) sqlite3_close_v2(m_db);
 }
 
+bool connection::read_only() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
 bool connection::exec_server_sql(const std::string& sql) { return m_pg && detail::pg_exec_native(*m_pg, sql); }
 
 bool connection::exec(std::string_view sql) {

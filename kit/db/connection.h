@@ -159,6 +159,8 @@ class connection {
   /// take the same SQL as on a file: kit/db rewrites it for the server.
   static result<std::unique_ptr<connection>> open_server(std::string_view conninfo, server_options options = {});
   bool is_server() const { return m_pg != nullptr; }
+  /// A file opened read-only (SQLite refuses every write on it).
+  bool read_only() const;
   ~connection();
   connection(const connection&) = delete;
   connection& operator=(const connection&) = delete;

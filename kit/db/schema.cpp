@@ -106,4 +106,20 @@ bool ensure_schema(connection& db, const model& m) {
   return tx.commit();
 }
 
+std::vector<std::string> missing_from(connection& db, const model& m) {
+  std::vector<std::string> missing;
+  for (const auto& t : m.tables) {
+    if (!table_exists(db, t.name)) {
+      missing.push_back(t.name);
+      continue;
+    }
+    if (t.rtree) continue;
+    const auto have = existing_columns(db, t.name);
+    for (const auto& c : t.columns)
+      if (std::ranges::none_of(have, [&](const std::string& h) { return same_name(h, c.name); }))
+        missing.push_back(t.name + "." + c.name);
+  }
+  return missing;
+}
+
 }  // namespace kit::db

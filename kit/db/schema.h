@@ -60,4 +60,8 @@ struct model {
 /// added columns hold NULL. False (and nothing half-done) on an SQL error.
 bool ensure_schema(connection& db, const model& m);
 
+/// What the database lacks of the model, changing nothing: "Table" for a missing table,
+/// "Table.Column" for a missing column, in the model's order; empty when it holds it all.
+std::vector<std::string> missing_from(connection& db, const model& m);
+
 }  // namespace kit::db

@@ -100,6 +100,30 @@ result<std::unique_ptr<store>> store::open(const std::filesystem::path& file, mo
   return std::make_unique<store>(std::move(*db), std::move(m));
 }
 
+result<std::unique_ptr<store>> store::open_read_only(const std::filesystem::path& file, model m) {
+  const auto refused = [&](read_only_refusal why, const std::string& text) {
+    return std::unexpected(error{file.string() + ": " + text, static_cast<int>(why)});
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return refused(read_only_refusal::missing, "no such file");
+  auto db = connection::open(file, {.create = false, .read_only = true});
+  if (!db) {
+    switch (db.error().code & 0xff) {  // the primary SQLite code of an extended one
+      case SQLITE_NOTADB: return refused(read_only_refusal::not_database, db.error().text);
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED: return refused(read_only_refusal::busy, db.error().text);
+      default: return std::unexpected(error{db.error().text, static_cast<int>(read_only_refusal::other)});
+    }
+  }
+  const auto missing = missing_from(**db, m);
+  if (!missing.empty()) {
+    std::string names;
+    for (const auto& n : missing) names += (names.empty() ? "" : ", ") + n;
+    return refused(read_only_refusal::not_model, "lacks " + names);
+  }
+  return std::make_unique<store>(std::move(*db), std::move(m));
+}
+
 record store::new_record(std::string_view table) const {
   record r;
   r.def = m_model.find(table);

@@ -72,12 +72,27 @@ class cursor {
 
 class batch;
 
+/// Why store::open_read_only failed, in error::code.
+enum class read_only_refusal : int {
+  other = 1,
+  missing,       ///< no such file
+  not_database,  ///< the file is no SQLite database
+  busy,          ///< another program holds the file locked for itself
+  not_model,     ///< a database lacking tables or columns of the model (named in the text)
+};
+inline read_only_refusal read_only_refusal_of(const error& e) { return static_cast<read_only_refusal>(e.code); }
+
 class store {
  public:
   store(std::unique_ptr<connection> db, model m);
   ~store();
   /// Opens the file and makes its schema hold the model (ensure_schema).
   static result<std::unique_ptr<store>> open(const std::filesystem::path& file, model m, open_options options = {});
+  /// Opens an existing file to read alone, as another file is read beside the open project:
+  /// nothing is created or added to its schema, no lock is kept between reads (its own
+  /// program may hold it open), and SQLite refuses every write. A file lacking a table or
+  /// column of the model is refused, since the reads of the model's tables would fail on it.
+  static result<std::unique_ptr<store>> open_read_only(const std::filesystem::path& file, model m);
 
   connection& db() { return *m_db; }
   const model& schema() const { return m_model; }
