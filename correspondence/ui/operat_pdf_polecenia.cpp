@@ -47,6 +47,19 @@ constexpr const char* msg_nie_zapisano_pliku =
 // The government portal's page where a file is signed with the trusted profile.
 constexpr const char* strona_podpisu = "https://moj.gov.pl/nforms/signer/upload?xFormsAppName=SIGNER";
 
+// The content of a template the server wrote to a file (the file removed after reading);
+// empty for a template without content, which the server answers as a missing record.
+std::optional<QByteArray> tresc_pobranego(const std::string& plik) {
+  if (plik.empty()) return std::nullopt;
+  QFile f(QString::fromStdString(plik));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray b = f.readAll();
+  f.close();
+  f.remove();
+  if (b.left(50).contains("\"errorCode\":404,")) return QByteArray();
+  return b;
+}
+
 }  // namespace
 
 fs::path Toperat_frame::folder_roboczy() const { return m_k->dir_user / "tmp"; }
@@ -72,16 +85,7 @@ void Toperat_frame::domyslne_polecenia_pdf() {
     kit::mem::table tt;
     if (!dok_srv_lista(srv, tt, rodzaj.toStdString(), "3", "", "nazwa", "", "id#i,nazwa")) return std::nullopt;
     if (!tt.active() || !tt.first() || tt.eof()) return QByteArray();
-    const std::string plik = wzor_fr3_pobierz(srv, tt.as_int("id"), folder_roboczy());
-    if (plik.empty()) return std::nullopt;
-    QFile f(QString::fromStdString(plik));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray b = f.readAll();
-    f.close();
-    f.remove();
-    // A template without content answers as a missing record.
-    if (b.left(50).contains("\"errorCode\":404,")) return QByteArray();
-    return b;
+    return tresc_pobranego(wzor_fr3_pobierz(srv, tt.as_int("id"), folder_roboczy()));
   };
   szablony_dokumentow = []() {
     std::vector<std::pair<int64_t, QString>> w;
@@ -92,15 +96,7 @@ void Toperat_frame::domyslne_polecenia_pdf() {
     return w;
   };
   tresc_szablonu = [this](int64_t id) -> std::optional<QByteArray> {
-    const std::string plik = wzor_fr3_pobierz(session().db_srv, id, folder_roboczy());
-    if (plik.empty()) return std::nullopt;
-    QFile f(QString::fromStdString(plik));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray b = f.readAll();
-    f.close();
-    f.remove();
-    if (b.left(50).contains("\"errorCode\":404,")) return QByteArray();
-    return b;
+    return tresc_pobranego(wzor_fr3_pobierz(session().db_srv, id, folder_roboczy()));
   };
   edytuj_tresc = [this](int64_t id) {
     if (!m_k->db) return false;
