@@ -139,11 +139,7 @@ void sprzegnij_widoki(gis::viewer& a, gis::viewer& b) {
       const QSignalBlocker b(do_);
       do_.set_visible_extent(z.visible_extent());
     });
-    QObject::connect(&z, &gis::viewer::wheel, &z, [&z](QWheelEvent* e, gis::point) {
-      if (z.scene().is_empty()) return;
-      z.zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
-      e->accept();
-    });
+    gis::zoom_with_wheel(z);
     QObject::connect(&z, &gis::viewer::mouse_move, &z, [&z](QMouseEvent*, gis::point) {
       if (!z.hasFocus() && z.focusPolicy() != Qt::NoFocus) z.setFocus();
     });

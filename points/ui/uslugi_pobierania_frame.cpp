@@ -245,11 +245,7 @@ Tpkt_wms_frame::Tpkt_wms_frame(QWidget* parent) : QWidget(parent) {
   connect(gis, &gis::viewer::mouse_down, this, [this](QMouseEvent* e, gis::point) { gisMouseDown(e); });
   connect(gis, &gis::viewer::mouse_move, this, [this](QMouseEvent* e, gis::point pt) { gisMouseMove(e, pt); });
   connect(gis, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point) { gisMouseUp(e); });
-  connect(gis, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) {
-    if (gis->scene().is_empty()) return;
-    gis->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
-    e->accept();
-  });
+  gis::zoom_with_wheel(*gis);
 }
 
 Tpkt_wms_frame::~Tpkt_wms_frame() = default;

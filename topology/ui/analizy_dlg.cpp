@@ -187,11 +187,7 @@ Tana_okno::Tana_okno(kontekst_analiz k, bool dwie_warstwy, QWidget* parent) : QD
   connect(gis1, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point) {
     if (!gis1->hasFocus()) gis1->setFocus();
   });
-  connect(gis1, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) {
-    if (gis1->scene().is_empty()) return;
-    gis1->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
-    e->accept();
-  });
+  gis::zoom_with_wheel(*gis1);
 }
 
 Tana_okno::~Tana_okno() {

@@ -318,11 +318,7 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   connect(gis1, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point) {
     if (!gis1->hasFocus()) gis1->setFocus();
   });
-  connect(gis1, &gis::viewer::wheel, this, [this](QWheelEvent* e, gis::point) {
-    if (gis1->scene().is_empty()) return;
-    gis1->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
-    e->accept();
-  });
+  gis::zoom_with_wheel(*gis1);
   // The window's map follows the row in focus.
   connect(view, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) {
     if (wiersz >= 0) pokaz_na_mapie("_tmp_podzial", var_int(tt.cell(wiersz, tt.find_field("id"))));

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 #include <chrono>
 #include <thread>
@@ -421,6 +422,14 @@ std::optional<viewer::hit> viewer::locate(QPointF screen, double tolerance_px) {
       if (auto h = in_layer(sub)) return h;
   }
   return std::nullopt;
+}
+
+void zoom_with_wheel(viewer& v) {
+  QObject::connect(&v, &viewer::wheel, &v, [&v](QWheelEvent* e, point) {
+    if (v.scene().is_empty()) return;
+    v.zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
+    e->accept();
+  });
 }
 
 }  // namespace kit::gis

@@ -197,4 +197,8 @@ class viewer : public QWidget {
   view3d* m_3d = nullptr;
 };
 
+/// The wheel zooms the view about the cursor, 2.5 times in or out, while the view shows anything
+/// (the small maps of the dialogs and panels take it so).
+void zoom_with_wheel(viewer& v);
+
 }  // namespace kit::gis
