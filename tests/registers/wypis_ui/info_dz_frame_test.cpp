@@ -257,6 +257,7 @@ TEST_F(panel_wypisu, zapisz_jako_lists_the_runs_over_many_objects_in_order) {
                         "XLS",
                         "XLSX",
                         "Zapisz do operatu",
+                        "Zapisz do atlasu",
                         "-",
                         "Zapisz do pliku PDF wypisy dla zaznaczonych działek",
                         "Zapisz do pliku XLS wypisy dla zaznaczonych działek",
