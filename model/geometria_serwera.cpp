@@ -197,6 +197,10 @@ BEGIN
   PERFORM set_config('lock_timeout', '20s', true);
   EXECUTE format('ALTER TABLE @s@."Obj" ALTER COLUMN geom TYPE @g@.geometry(Geometry, %s) USING @g@.ST_SetSRID(geom, %s)', epsg, epsg);
   PERFORM set_config('lock_timeout', czekaj, true);
+  -- A session that ran the row trigger keeps its compiled copy with the column's former type,
+  -- so its next geometry would take the former system and be refused: made again, the
+  -- function is compiled anew in every session.
+  EXECUTE pg_get_functiondef('@s@.kit_obj_geom()'::regprocedure);
   FOREACH v IN ARRAY coalesce(widoki, '{}') LOOP PERFORM @s@.kit_widok_klasy(v); END LOOP;
 END $f$;
 

@@ -178,5 +178,16 @@ TEST_F(GeometriaSerwera, TheProjectsCoordinateSystemAndAViewPerClass) {
   EXPECT_EQ(gis("SELECT count(*) FROM \"Obj\" WHERE ST_SRID(geom) = 2177"), "3");
 }
 
+// An import of a file in another system, then the surveyor's next object, on the connection
+// that wrote objects under the former one.
+TEST_F(GeometriaSerwera, AnObjectAfterTheSystemChangedTakesTheNewOne) {
+  ustaw_epsg("2178");
+  dodaj("EGB_PunktGraniczny", {K, 0, 5}, {K, 0, 6});
+  ustaw_epsg("2177");
+  dodaj("EGB_PunktGraniczny", {K, 0, 7}, {K, 0, 8});
+  dodaj("EGB_DzialkaEwidencyjna", {K, 1, 0, 0, 10, 10, 0}, {K, 1, 0, 10, 10, 0, 0});
+  EXPECT_EQ(gis("SELECT count(*) FROM \"Obj\" WHERE ST_SRID(geom) = 2177"), "3");
+}
+
 }  // namespace
 }  // namespace dira
