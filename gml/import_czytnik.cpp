@@ -212,6 +212,8 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
   } else if (m_w.epsg.empty()) {
     for (const auto& a : attrs)
       if (a.qname == "srsName") m_w.epsg = epsg_z_srs(a.value);
+    if (!m_w.epsg.empty() && !m_zapis.uklad(m_w.epsg))
+      zatrzymaj("Błąd zapisu układu współrzędnych: " + m_zapis.blad());
   }
 }
 

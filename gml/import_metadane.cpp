@@ -42,6 +42,30 @@ void jednostki(kit::db::store& db, kit::json::node& opc) {
   opc.set_text("obr", nazwy);
 }
 
+// The "opc" row's id (0: none yet) and its options.
+std::pair<int64_t, kit::json::doc> opcje_projektu(kit::db::store& db) {
+  auto wiersz = db.retrieve("Opcje", "Nazwa=?", {std::string("opc")}, "ID,Opc");
+  std::optional<kit::json::doc> d;
+  if (wiersz) d = kit::json::doc::parse(kit::to_text((*wiersz)["Opc"]));
+  if (!d) d = kit::json::doc::object();
+  return {wiersz ? wiersz->id : 0, std::move(*d)};
+}
+
+void naglowek_opcji(kit::json::node& opc, const std::string& epsg) {
+  opc.set_int("fix_shape", 0);
+  opc.set_int("ver", 8);
+  if (!epsg.empty()) opc.set_text("EPSG", epsg);
+}
+
+bool zapisz_opcje(kit::db::store& db, int64_t id, const kit::json::doc& d) {
+  const std::string json = d.write();
+  if (id != 0) return db.update_field("Opcje", id, "Opc", json);
+  auto r = db.new_record("Opcje");
+  r["Nazwa"] = std::string("opc");
+  r["Opc"] = json;
+  return db.add("Opcje", r) != 0;
+}
+
 }  // namespace
 
 std::string iso_opcji(kit::date_time d) {
@@ -52,16 +76,9 @@ std::string iso_opcji(kit::date_time d) {
 
 wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m) {
   wynik_metadanych w;
-  auto wiersz = db.retrieve("Opcje", "Nazwa=?", {std::string("opc")}, "ID,Opc");
-  int64_t id = wiersz ? wiersz->id : 0;
-  std::optional<kit::json::doc> d;
-  if (wiersz) d = kit::json::doc::parse(kit::to_text((*wiersz)["Opc"]));
-  if (!d) d = kit::json::doc::object();
-  auto opc = d->root();
-
-  opc.set_int("fix_shape", 0);
-  opc.set_int("ver", 8);
-  if (!m.epsg.empty()) opc.set_text("EPSG", m.epsg);
+  auto [id, d] = opcje_projektu(db);
+  auto opc = d.root();
+  naglowek_opcji(opc, m.epsg);
   std::string lista = opcja(opc, "plik_gml");
   if (!lista.empty()) {
     lista += "; ";
@@ -86,16 +103,23 @@ wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m) 
   opc.set_int("gml2021", m.gml2021 ? 1 : 0);
   jednostki(db, opc);
 
-  const std::string json = d->write();
-  if (id == 0) {
-    auto r = db.new_record("Opcje");
-    r["Nazwa"] = std::string("opc");
-    r["Opc"] = json;
-    w.ok = db.add("Opcje", r) != 0;
-  } else {
-    w.ok = db.update_field("Opcje", id, "Opc", json);
-  }
+  w.ok = zapisz_opcje(db, id, d);
   return w;
+}
+
+bool zapisz_uklad(kit::db::store& db, const std::string& epsg) {
+  auto [id, d] = opcje_projektu(db);
+  auto opc = d.root();
+  if (epsg.empty() || opcja(opc, "EPSG") == epsg) return true;
+  // The same members in the same order as the import's final write, so the stored options are
+  // the same text whichever wrote them first.
+  naglowek_opcji(opc, epsg);
+  if (!zapisz_opcje(db, id, d)) return false;
+  // Read back: a served project's link holds a new row back until its next other statement,
+  // and the system is to be there before the objects come.
+  auto zapisane = opcje_projektu(db).second;
+  auto z = zapisane.root();
+  return opcja(z, "EPSG") == epsg;
 }
 
 }  // namespace dira

@@ -35,6 +35,9 @@ struct wynik_metadanych {
   std::optional<double> wsp_etykiet;
 };
 wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m);
+/// The coordinate system alone, as zapisz_metadane writes it (nothing when the options hold it
+/// already); false on a write error.
+bool zapisz_uklad(kit::db::store& db, const std::string& epsg);
 
 /// ISO 8601 as the options keep it: date alone without a time of day, "" for no date.
 std::string iso_opcji(kit::date_time d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gml/import_metadane.h"
 #include "kit/db/array_codec.h"
 #include "kit/utf8.h"
 #include "model/archiwum.h"
@@ -205,6 +206,8 @@ zapis_importu::zapis_importu(kit::db::store& db, bool gml2021, bool partiami) : 
   m_dok = c.prepare("update Dok set Idd=? where Idd=?");
   m_etyk = c.prepare("select 1 from Obj where Ref=? and Typ='Etykieta' and ID<=? limit 1");
 }
+
+bool zapis_importu::uklad(std::string_view epsg) { return zapisz_uklad(m_db, std::string(epsg)); }
 
 std::string zapis_importu::blad() const {
   return m_blad_wlasny.empty() ? m_db.db().last_error() : m_blad_wlasny;

@@ -69,6 +69,9 @@ class zapis_importu final : public odbiorca_importu {
   bool przenies_powiazania(int64_t stary, int64_t nowy) override;
   /// Labels of this object stored before the run (id up to id_max).
   bool ma_etykiety(std::string_view ref, int64_t id_max) override;
+  /// Into the project's options before the rows: a served project's geometry column takes the
+  /// coordinate system then, while it holds next to no rows (later it rewrites the table).
+  bool uklad(std::string_view epsg) override;
 
   std::string blad() const override;
   /// Writes the object rows still held back; the reading pass ends with it (false: blad()).

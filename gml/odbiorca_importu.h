@@ -69,6 +69,12 @@ class odbiorca_importu {
   virtual bool przenies_powiazania(int64_t stary, int64_t nowy) = 0;
   /// Labels of this object stored before the run (id up to id_max).
   virtual bool ma_etykiety(std::string_view ref, int64_t id_max) = 0;
+  /// The file's coordinate system (an EPSG code), told once, as soon as the reader meets it:
+  /// before the row of the first object with a geometry.
+  virtual bool uklad(std::string_view epsg) {
+    (void)epsg;
+    return true;
+  }
   /// Why the last call failed.
   virtual std::string blad() const = 0;
 };

@@ -29,6 +29,14 @@ class odbiorca_w_pamieci final : public odbiorca_importu {
   std::vector<wiersz_obj> obiekty;
   std::vector<wiersz_karto> karto;
   int psuj_od = 0;
+  /// Each coordinate system told, with the number of rows handed over before it.
+  std::vector<std::pair<std::string, size_t>> uklady;
+  bool odmow_ukladu = false;
+
+  bool uklad(std::string_view epsg) override {
+    uklady.emplace_back(std::string(epsg), obiekty.size());
+    return !odmow_ukladu;
+  }
 
   int64_t dodaj(const wiersz_obj& w) override {
     if (psuj_od > 0 && static_cast<int>(obiekty.size()) + 1 >= psuj_od) return 0;
@@ -86,6 +94,35 @@ TEST(OdbiorcaImportu, AReceiverThatFailsStopsTheReadingWithItsReason) {
   EXPECT_NE(w.blad.find("pamięć pełna"), std::string::npos) << w.blad;
   EXPECT_EQ(pamiec.obiekty.size(), 1u);
   EXPECT_LT(w.ile, 3);
+}
+
+/// A feature with no geometry (a person of the register).
+std::string osoba(const std::string& lokalny) {
+  return "<gml:featureMember><egb:EGB_OsobaFizyczna gml:id=\"" + lokalny + "\"><egb:idIIP><egb:lokalnyId>" + lokalny +
+         "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>2021-01-01T00:00:00</egb:wersjaId>"
+         "</egb:idIIP><egb:pierwszeImie>Jan</egb:pierwszeImie></egb:EGB_OsobaFizyczna></gml:featureMember>\n";
+}
+
+// A served project's geometry column takes the file's system before the rows with geometry
+// come (set later, it rewrites the whole table): told once, after the rows without one; a
+// receiver that cannot take it stops the reading before any such row.
+TEST(OdbiorcaImportu, TheFilesCoordinateSystemIsToldOnceBeforeTheFirstRowWithAGeometry) {
+  test::temp_dir dir;
+  const auto plik = dir / "b.gml";
+  test::write_file(plik, test::gml_2021(osoba("O1") + osoba("O2") + budynek("B1", "1 2") + budynek("B2", "3 4")));
+  odbiorca_w_pamieci pamiec;
+  const auto w = czytaj_obiekty(plik, pamiec, {});
+  ASSERT_TRUE(w.ok) << w.blad;
+  ASSERT_EQ(pamiec.obiekty.size(), 4u);
+  EXPECT_EQ(pamiec.uklady, (std::vector<std::pair<std::string, size_t>>{{"2178", 2}}));
+  EXPECT_EQ(w.epsg, "2178");
+
+  odbiorca_w_pamieci odmowa;
+  odmowa.odmow_ukladu = true;
+  const auto z = czytaj_obiekty(plik, odmowa, {});
+  EXPECT_FALSE(z.ok);
+  EXPECT_NE(z.blad.find("pamięć pełna"), std::string::npos) << z.blad;
+  EXPECT_EQ(odmowa.obiekty.size(), 2u);
 }
 
 /// Buildings B1..Bn, building k at (k, 1000 + k).

@@ -111,5 +111,48 @@ TEST(PostgisNaSerwerze, OgrReadsTheCountysClassesAndParcelAreasAsTheProgramHasTh
   EXPECT_EQ(plik.tekst("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger') OR sql LIKE '%geom%'"), "0");
 }
 
+// The file's coordinate system goes into the options while the reading pass begins, so the
+// geometry column takes it on a table of next to no rows: after that pass the import never
+// rewrites the objects' table (its storage stays the same), and the geometries have the system.
+TEST(PostgisNaSerwerze, TheImportRewritesNoObjectsToGiveTheirGeometryTheSystem) {
+  if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+  kit::db::test::server_schema schemat;
+  auto c = schemat.open();
+  ASSERT_TRUE(c);
+  if (!serwer_ma_postgis(*c)) GTEST_SKIP() << "the test cluster's database has no PostGIS (tools/pg-testowy.sh makes it)";
+  ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+  kit::db::store serwer(std::move(c), model_projektu());
+  test::temp_dir dir;
+  const auto gml = dir / "b.gml";
+  std::string budynki;
+  for (int k = 1; k <= 30; ++k)
+    budynki += "<gml:featureMember><egb:EGB_Budynek gml:id=\"B" + std::to_string(k) + "\"><egb:idIIP><egb:lokalnyId>B" +
+               std::to_string(k) + "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>"
+               "2021-01-01T00:00:00</egb:wersjaId></egb:idIIP><egb:geometria><gml:Polygon srsName=\"urn:ogc:def:crs:"
+               "EPSG::2178\"><gml:exterior><gml:LinearRing><gml:posList>0 0 0 10 10 10 10 0 0 0</gml:posList>"
+               "</gml:LinearRing></gml:exterior></gml:Polygon></egb:geometria></egb:EGB_Budynek></gml:featureMember>\n";
+  test::write_file(gml, test::gml_2021(budynki));
+  const auto magazyn = [&serwer] {
+    auto r = serwer.execute_list("SELECT pg_relation_filenode('\"Obj\"')::text");
+    return r && !r->rows.empty() ? kit::to_text(r->rows[0][0]) : std::string();
+  };
+  std::string po_odczycie;
+  zdarzenia_importu z;
+  z.krok = [&](const std::string& t) {
+    if (t.starts_with("Kodowanie obiektów")) po_odczycie = magazyn();
+  };
+  const auto w = czytaj_gml(serwer, gml, {}, z);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  ASSERT_FALSE(po_odczycie.empty());
+  EXPECT_EQ(magazyn(), po_odczycie);
+  const auto ile = serwer.execute_list(
+      "SELECT count(*)::text, count(*) FILTER (WHERE public.ST_SRID(geom) = 2178)::text, "
+      "sum(public.ST_Area(geom))::text FROM Obj WHERE Typ = 'EGB_Budynek'");
+  ASSERT_TRUE(ile && !ile->rows.empty()) << serwer.db().last_error();
+  EXPECT_EQ(kit::to_text(ile->rows[0][0]), "30");
+  EXPECT_EQ(kit::to_text(ile->rows[0][1]), "30");
+  EXPECT_EQ(kit::to_text(ile->rows[0][2]), "3000");
+}
+
 }  // namespace
 }  // namespace dira
