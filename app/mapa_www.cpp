@@ -2,6 +2,7 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/shape.h"
+#include "kit/json/doc.h"
 
 namespace dira {
 
@@ -21,6 +22,24 @@ std::string wspolrzedne(const kit::gis::shape& s, int czesc) {
 }
 
 }  // namespace
+
+std::string klucz_mapy_www(const wynik_serwera<rekord_dane>& rekord) {
+  if (!rekord || rekord->id() <= 0) return {};
+  const auto opc = rekord->opc();
+  return opc ? kit::json::text_of(opc->find("klucz")) : std::string{};
+}
+
+std::vector<usluga_mapy_www> uslugi_mapy_www(std::string_view klucz) {
+  if (klucz.empty()) return {usluga_mapy_www::osm};
+  return {usluga_mapy_www::osm, usluga_mapy_www::google};
+}
+
+std::string skrypt_uslugi(usluga_mapy_www u, std::string_view klucz) {
+  if (u == usluga_mapy_www::osm) return "dira.usluga('osm')";
+  std::string w = "dira.usluga('google',";
+  kit::json::append_quoted(w, klucz);
+  return w + ")";
+}
 
 std::vector<std::string> skrypty_ksztaltu(const kit::gis::shape& s, bool z_zoomem) {
   std::vector<std::string> w{"dira.wyczysc()"};
@@ -46,6 +65,22 @@ std::string skrypt_znacznika(double lat, double lon) {
 void mapa_www::dokument_gotowy() {
   const auto w = m_p.uruchom_js("(typeof dira==='object')?1:0");
   if (w && *w == "1" && m_stan == stan_mapy_www::niegotowa) m_stan = stan_mapy_www::gotowa;
+  // A page loaded (again) starts on OpenStreetMap: it gets the service chosen before.
+  if (m_stan != stan_mapy_www::niegotowa && m_usluga != usluga_mapy_www::osm)
+    m_p.uruchom_js(skrypt_uslugi(m_usluga, m_klucz));
+}
+
+void mapa_www::ustaw_klucz(std::string klucz) {
+  m_klucz = std::move(klucz);
+  m_usluga = usluga_mapy_www::osm;
+  if (m_stan != stan_mapy_www::niegotowa) m_p.uruchom_js(skrypt_uslugi(m_usluga, m_klucz));
+}
+
+bool mapa_www::wybierz(usluga_mapy_www u) {
+  if (u == usluga_mapy_www::google && m_klucz.empty()) return false;
+  m_usluga = u;
+  if (m_stan != stan_mapy_www::niegotowa) m_p.uruchom_js(skrypt_uslugi(m_usluga, m_klucz));
+  return true;
 }
 
 void mapa_www::ustaw_google(const kit::gis::shape* s, std::optional<std::pair<double, double>> punkt, bool widoczny) {

@@ -1,15 +1,19 @@
 #include "app/ui/mapa_www_panel.h"
 
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/ui/polecenia_powloki.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
 #include "common/katalogi.h"
+#include "common/session.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/topology.h"
 #include "kit/gis/ui/viewer.h"
@@ -24,6 +28,26 @@ Tgm_frame::Tgm_frame(std::filesystem::path folder, std::string adres_strony, QWi
   setObjectName("fgm");
   auto* uklad = new QVBoxLayout(this);
   uklad->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  auto* grupa = new QButtonGroup(this);
+  auto przycisk = [&](const char* nazwa, const char* tytul, usluga_mapy_www u) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(nazwa);
+    b->setText(QString::fromUtf8(tytul));
+    b->setCheckable(true);
+    QAction* a = bar->addWidget(b);
+    grupa->addButton(b);
+    connect(b, &QToolButton::clicked, this, [this, u] {
+      if (m_mapa) m_mapa->wybierz(u);
+    });
+    return std::pair{b, a};
+  };
+  m_osm = przycisk("btn_osm", "OSM", usluga_mapy_www::osm).first;
+  m_google = przycisk("btn_google", "Dira Google", usluga_mapy_www::google).second;
+  m_osm->setChecked(true);
+  // Offered only once the server gave a key.
+  m_google->setVisible(false);
+  uklad->addWidget(bar);
 }
 
 Tgm_frame::~Tgm_frame() {
@@ -33,13 +57,21 @@ Tgm_frame::~Tgm_frame() {
 }
 
 void Tgm_frame::init2() {
-  if (m_p) return;
-  m_p = nowa_przegladarka(m_folder);
-  if (!m_p) return;
-  m_mapa = std::make_unique<mapa_www>(*m_p);
-  layout()->addWidget(m_p->widget());
-  m_p->po_dokumencie = [this](bool) { m_mapa->dokument_gotowy(); };
-  m_p->zaladuj(m_adres);
+  if (!m_p) {
+    m_p = nowa_przegladarka(m_folder);
+    if (!m_p) return;
+    m_mapa = std::make_unique<mapa_www>(*m_p);
+    layout()->addWidget(m_p->widget());
+    m_p->po_dokumencie = [this](bool) { m_mapa->dokument_gotowy(); };
+    m_p->zaladuj(m_adres);
+  }
+  if (!m_mapa->klucz().empty()) return;
+  auto* srv = session().db_srv;
+  if (!srv) return;
+  m_mapa->ustaw_klucz(klucz_mapy_www(opc_srv_pobierz(*srv, mapa_www_rekord_klucza, true)));
+  m_osm->setChecked(true);
+  const auto uslugi = uslugi_mapy_www(m_mapa->klucz());
+  m_google->setVisible(uslugi.size() > 1);
 }
 
 void Tgm_frame::ustaw_google(const kit::gis::shape* shp, std::optional<kit::gis::point> ptg, int epsg) {
@@ -82,7 +114,13 @@ void dodaj_mape_www(Tmainfrm& okno) {
   if (!jest_przegladarka() || !dok || okno.tryb_wsadowy()) return;
   const auto strona = folder_danych_programu(QCoreApplication::applicationDirPath().toStdString()) / "mapa_www.html";
   auto* f = new Tgm_frame(okno.dir_user() / "tmp" / kit::json::new_guid(), strona.string());
-  if (!okno.ramki().dodaj({.nazwa = "fgm", .panel = "pnl_google", .widget = f})) {
+  // After each project opening the map fetches its key when it has none yet.
+  if (!okno.ramki().dodaj({.nazwa = "fgm",
+                           .panel = "pnl_google",
+                           .widget = f,
+                           .init = [f](kit::db::store&) {
+                             if (f->isVisible()) f->init2();
+                           }})) {
     delete f;
     return;
   }
