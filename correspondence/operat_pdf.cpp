@@ -172,6 +172,17 @@ std::string dopisz_slowo(std::string_view opis, std::string_view slowo) {
   return w + std::string(slowo);
 }
 
+std::string nazwa_nadawcy(const magazyn_opcji& m, int akt_user_id) {
+  const std::string id = std::to_string(akt_user_id);
+  return m.czytaj(opc::adr_nad1, m.czytaj(opc::adr_ust_user, id) != 0 ? "_" + id : std::string());
+}
+
+kit::pdf::doc_info informacje_operatu(const magazyn_opcji& m, int akt_user_id) {
+  return {.author = QString::fromStdString(nazwa_nadawcy(m, akt_user_id)),
+          .creator = "DIRA k5 - " + QString::fromStdString(m.czytaj(opc::adres_pomocy)),
+          .producer = "DIRA k5"};
+}
+
 fs::path szablon_spisu_tresci(const fs::path& dir_dane) { return dir_dane / "raporty" / "spis_tresci.rpt.xml"; }
 
 namespace {
@@ -230,7 +241,7 @@ int zrob_tytulowa(const QByteArray& szablon, const magazyn_opcji& m, const fs::p
   d.merge([&](QStringView pole) -> std::optional<kit::text::rich_document::merge_value> {
     if (auto v = pole_strony_tytulowej(pole, m)) return kit::text::rich_document::merge_value{.text = *v};
     return std::nullopt;
-  });
+  }, kit::text::rich_document::unknown_fields::kept);
   if (!d.export_pdf(plik)) return 0;
   return kit::pdf::page_count(plik).value_or(0);
 }

@@ -95,6 +95,13 @@ std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_op
 /// The description with a dictionary word appended, a blank between them unless it was empty.
 std::string dopisz_slowo(std::string_view opis, std::string_view slowo);
 
+/// The sender's name of the user's addressing settings: the user's own once saved, else the
+/// common one.
+std::string nazwa_nadawcy(const magazyn_opcji& m, int akt_user_id);
+/// The assembled PDF's information: the sender as its author, the program and the maker's
+/// address as its creator, the program as its producer.
+kit::pdf::doc_info informacje_operatu(const magazyn_opcji& m, int akt_user_id);
+
 /// The program's contents template in the program's data folder.
 std::filesystem::path szablon_spisu_tresci(const std::filesystem::path& dir_dane);
 

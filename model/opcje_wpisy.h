@@ -76,6 +76,11 @@ inline constexpr wpis_opcji<std::string_view> adr_pismo{"adr_pismo", serwer, ""}
 /// The letter editor's as-you-type spelling and its control marks.
 inline constexpr wpis_opcji<bool> pismo_pisownia{"spell", serwer, true};
 inline constexpr wpis_opcji<bool> pismo_znaki{"rob2", serwer, false};
+/// The addressing settings: "{}" the user id, read only once the user saved own settings
+/// ("adr_ust_user_{}" not 0), else the common ones with nothing after the key.
+inline constexpr wpis_opcji<int> adr_ust_user{"adr_ust_user_{}", serwer, 0};
+/// The sender's name, the first line of the sender; "{}" "_" and the user id, or nothing.
+inline constexpr wpis_opcji<std::string_view> adr_nad1{"adr_nad1{}", serwer, ""};
 
 // --- reports: the protocol's texts ---
 inline constexpr wpis_opcji<std::string_view> nr_pracy{"nr_pracy", projekt, ""};

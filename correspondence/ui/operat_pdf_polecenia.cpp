@@ -245,7 +245,7 @@ void Toperat_frame::mnu_pokazClick() {
   }
   if (o.str_tyt) z.szablon_tytulowej = szablon_uzytkownika("operat_tyt");
   z.ghostscript = ghostscript();
-  z.informacje = {.creator = "DIRA k5", .producer = "DIRA k5"};
+  z.informacje = informacje_operatu(m, session().akt_user_id);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto w = zloz_operat(*m_k->db, m, o, z, folder_roboczy(), wynik);
   QApplication::restoreOverrideCursor();

@@ -138,17 +138,18 @@ QTextCharFormat plain_of(QTextCharFormat f) {
   return f;
 }
 
-void merge_part(QTextDocument& d, const rich_document::resolver& value_of) {
+void merge_part(QTextDocument& d, const rich_document::resolver& value_of, bool keep_unknown) {
   auto fields = fields_of(d);
   // From the end, so that the positions of the fields not yet replaced stay valid.
   for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+    const auto v = value_of(it->name);
+    if (!v && keep_unknown) continue;
     QTextCursor c(&d);
     c.setPosition(it->start);
     c.setPosition(it->end, QTextCursor::KeepAnchor);
     const QTextCharFormat plain = plain_of(it->format);
     c.removeSelectedText();
     c.setCharFormat(plain);
-    const auto v = value_of(it->name);
     if (!v) continue;
     switch (v->kind) {
       case rich_document::merge_value::kinds::text: {
@@ -434,8 +435,9 @@ std::vector<QString> rich_document::field_names() const {
   return out;
 }
 
-void rich_document::merge(const resolver& value_of) {
-  for (QTextDocument* d : {m_header.get(), m_body.get(), m_footer.get()}) merge_part(*d, value_of);
+void rich_document::merge(const resolver& value_of, unknown_fields unknown) {
+  for (QTextDocument* d : {m_header.get(), m_body.get(), m_footer.get()})
+    merge_part(*d, value_of, unknown == unknown_fields::kept);
 }
 
 void rich_document::insert_page_break(QTextCursor& cursor) {

@@ -82,9 +82,12 @@ class rich_document {
     int width_tw = 0, height_tw = 0;  ///< the picture's size; its own size when either is 0
   };
   using resolver = std::function<std::optional<merge_value>(QStringView name)>;
+  /// What a merge does with a field the resolver gives nothing for.
+  enum class unknown_fields { dropped, kept };
   /// Replaces every field of header, body and footer by what the resolver gives for its name
-  /// (nothing: the field goes). Text keeps the field's font without its colour and anchor.
-  void merge(const resolver& value_of);
+  /// (nothing: the field goes, or stays as it stands when kept). Text keeps the field's font
+  /// without its colour and anchor.
+  void merge(const resolver& value_of, unknown_fields unknown = unknown_fields::dropped);
 
   // --- joining ---
   /// Appends the other document's body (after a page break when asked); the page, header and

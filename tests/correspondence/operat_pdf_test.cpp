@@ -171,6 +171,9 @@ TEST(OperatPdf, TitlePageAndHeadersCarryTheProjectsInformation) {
   QTextCursor kursor(&d.body());
   kursor.insertText("Kierownik prac: ");
   kit::text::rich_document::insert_field(kursor, "kierownik", "kierownik");
+  // A field the run does not know stays as the template has it.
+  kursor.insertText(", zlecenie ");
+  kit::text::rich_document::insert_field(kursor, "nr_zlecenia", "[nr zlecenia]");
   opcje_operatu_pdf o;
   o.str_tyt = true;
   o.nr_tyt = true;
@@ -183,7 +186,7 @@ TEST(OperatPdf, TitlePageAndHeadersCarryTheProjectsInformation) {
   ASSERT_TRUE(w.zapisany) << w.blad;
   EXPECT_EQ(w.stron_tytulowej, 1);
   const std::string tyt = page_text(op.wynik(), 1);
-  EXPECT_NE(tyt.find("Kierownik prac: Jan Żółtowski"), std::string::npos) << tyt;
+  EXPECT_NE(tyt.find("Kierownik prac: Jan Żółtowski, zlecenie [nr zlecenia]"), std::string::npos) << tyt;
   EXPECT_EQ(numery(op.wynik(), 1), std::vector<int>{1});
   // Title page 1, contents 2, so the documents from 3; only the first tag is filled in.
   EXPECT_EQ(w.pozycje[0].nr, 3);
@@ -282,6 +285,26 @@ TEST(OperatPdf, TheRewriterMakesPdf14AndAHangingOneIsStopped) {
   EXPECT_EQ(w.pominiete,
             std::vector<std::string>{"Przepisanie do PDF 1.4 nie powiodło się - plik pozostaje w pierwotnej wersji."});
   EXPECT_TRUE(test::qpdf_check(op.wynik()));
+}
+
+TEST(OperatPdf, TheInformationNamesTheSenderAndTheMaker) {
+  operat op;
+  op.m.v[{miejsce_opcji::serwer, "adr_nad1"}] = std::string("Biuro Geodezyjne Wspólne");
+  op.m.v[{miejsce_opcji::serwer, "adr_nad1_7"}] = std::string("Geodeta Łukasz Żak");
+  op.m.v[{miejsce_opcji::serwer, "adres_pomocy"}] = std::string("https://dira.example");
+  zrodla_operatu z;
+  z.informacje = informacje_operatu(op.m, 7);
+  // The user's own settings are read only once the user saved them.
+  EXPECT_EQ(z.informacje.author, "Biuro Geodezyjne Wspólne");
+  op.m.v[{miejsce_opcji::serwer, "adr_ust_user_7"}] = int64_t{1};
+  z.informacje = informacje_operatu(op.m, 7);
+  EXPECT_EQ(informacje_operatu(op.m, 8).author, "Biuro Geodezyjne Wspólne");
+  const auto w = op.zloz({}, z);
+  ASSERT_TRUE(w.zapisany) << w.blad;
+  const std::string info = test::command_output("pdfinfo " + test::quoted(op.wynik()));
+  EXPECT_TRUE(std::regex_search(info, std::regex("Author:\\s+Geodeta Łukasz Żak\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Creator:\\s+DIRA k5 - https://dira\\.example\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Producer:\\s+DIRA k5\n"))) << info;
 }
 
 // --- the options and the contents' variables ---

@@ -176,6 +176,22 @@ TEST_F(rich_document_test, merge_fills_every_field_by_kind_and_keeps_the_run_for
   EXPECT_EQ(e.body().toPlainText(), u"Szanowny Pan ,\n\nZawiadamiam o czynnościach"_s);
 }
 
+TEST_F(rich_document_test, a_merge_keeping_unknown_fields_leaves_them_as_they_stand) {
+  rich_document d;
+  letter_template(d);
+  d.merge([](QStringView n) -> std::optional<mv> {
+    if (n == u"nazwa") return mv{.text = u"Jan Nowak"_s};
+    return std::nullopt;
+  }, rich_document::unknown_fields::kept);
+  EXPECT_EQ(d.body().toPlainText(), u"Szanowny Pan Jan Nowak,\nadres\nZawiadamiam o czynnościach"_s);
+  EXPECT_EQ(d.header().toPlainText(), u"Praca numer pracy"_s);
+  // Still fields, red, to be merged by a later run.
+  EXPECT_EQ(d.field_names(), (std::vector<QString>{u"nr_pracy"_s, u"adres"_s, u"akt_data"_s}));
+  const auto adres = format_of(d.body(), u"adres"_s);
+  ASSERT_TRUE(adres);
+  EXPECT_EQ(adres->foreground().color(), QColor(0xff, 0, 0));
+}
+
 TEST_F(rich_document_test, appended_letters_each_start_a_page) {
   auto letter = [](const QString& who, rich_document& d) {
     letter_template(d);
