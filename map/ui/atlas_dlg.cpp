@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <map>
 
@@ -324,6 +325,41 @@ void wypelnij_ramki(QTreeWidget& t, const std::vector<ramka_atlasu>& ramki, bool
   t.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
+void filtruj_ramki(QTreeWidget& t, const QString& tekst) {
+  const auto pasuje = [&](const QTreeWidgetItem* it) {
+    return tekst.isEmpty() || it->text(0).contains(tekst, Qt::CaseInsensitive) ||
+           it->text(1).contains(tekst, Qt::CaseInsensitive);
+  };
+  QTreeWidgetItem* pierwszy = nullptr;
+  for (int i = 0; i < t.topLevelItemCount(); ++i) {
+    auto* a = t.topLevelItem(i);
+    bool jest = pasuje(a);
+    for (int j = 0; j < a->childCount(); ++j) {
+      const bool r = pasuje(a->child(j));
+      a->child(j)->setHidden(!r);
+      jest = jest || r;
+    }
+    a->setHidden(!jest);
+    if (jest && !pierwszy) pierwszy = a;
+  }
+  const auto* c = t.currentItem();
+  if (!c || c->isHidden() || (c->parent() && c->parent()->isHidden())) t.setCurrentItem(pierwszy);
+}
+
+QLineEdit* pole_szukania_ramek(QTreeWidget& t, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName("szukaj");
+  e->setPlaceholderText("Szukaj ...");
+  e->setClearButtonEnabled(true);
+  auto* zwloka = new QTimer(e);
+  zwloka->setObjectName("zwloka");
+  zwloka->setSingleShot(true);
+  zwloka->setInterval(300);
+  QObject::connect(e, &QLineEdit::textChanged, zwloka, qOverload<>(&QTimer::start));
+  QObject::connect(zwloka, &QTimer::timeout, e, [e, &t] { filtruj_ramki(t, e->text()); });
+  return e;
+}
+
 Tatlas_pyt_o_ramke_dlg::Tatlas_pyt_o_ramke_dlg(const QString& a, const std::vector<ramka_atlasu>& ramki,
                                                QWidget* parent)
     : QDialog(parent), atlas(a) {
@@ -335,8 +371,11 @@ Tatlas_pyt_o_ramke_dlg::Tatlas_pyt_o_ramke_dlg(const QString& a, const std::vect
   wypelnij_ramki(*view, ramki, true);
   if (view->topLevelItemCount() > 0) view->setCurrentItem(view->topLevelItem(0));
   l->addWidget(view);
+  szukaj = pole_szukania_ramek(*view, this);
+  l->addWidget(szukaj);
   auto* b = przyciski(this);
   connect(b, &QDialogButtonBox::accepted, this, [this] {
+    if (!view->currentItem()) return;  // everything filtered out: nothing to choose
     ok = true;
     accept();
   });

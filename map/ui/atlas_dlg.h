@@ -6,6 +6,7 @@
 
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QString>
 #include <QTreeWidget>
@@ -87,6 +88,13 @@ class Tatlas_zmien_szablon_dlg : public QDialog {
 /// The frames of an atlas grouped by sheet: a row per sheet (its frame 0) with its other frames
 /// under it, each item holding the frame's row id (Qt::UserRole) and sheet id (UserRole + 1).
 void wypelnij_ramki(QTreeWidget& t, const std::vector<ramka_atlasu>& ramki, bool znaczniki);
+/// Lists only the sheets whose number or parcel id, or one of whose frames', contains `tekst`
+/// (any case); under a listed sheet its frames that contain it (all for an empty text). A
+/// current row left hidden moves to the first listed sheet, so nothing unseen gets chosen.
+void filtruj_ramki(QTreeWidget& t, const QString& tekst);
+/// The find box under a frame grid ("Szukaj ..."): it filters 300 ms after the last keystroke,
+/// not on every letter of a long list.
+QLineEdit* pole_szukania_ramek(QTreeWidget& t, QWidget* parent);
 
 class Tatlas_pyt_o_ramke_dlg : public QDialog {
  public:
@@ -94,6 +102,7 @@ class Tatlas_pyt_o_ramke_dlg : public QDialog {
   bool ok = false;
   QString atlas;
   QTreeWidget* view = nullptr;
+  QLineEdit* szukaj = nullptr;
   /// The row id of the chosen frame; 0 for none.
   int64_t id() const;
 };

@@ -158,9 +158,7 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   view->setObjectName("view");
   view->setHeaderLabels({"Numer", QString::fromUtf8("Id. działki")});
   lr->addWidget(view);
-  szukaj = new QLineEdit(g_r);
-  szukaj->setObjectName("szukaj");
-  szukaj->setPlaceholderText("Szukaj ...");
+  szukaj = pole_szukania_ramek(*view, g_r);
   lr->addWidget(szukaj);
   lewa->setStretchFactor(0, 1);
   lewa->setStretchFactor(1, 3);
@@ -244,14 +242,6 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   });
   connect(view, &QTreeWidget::itemDoubleClicked, this, &Tatlas_frame::btn_pokaz_na_mapieClick);
   connect(pg_1, &QTabWidget::currentChanged, this, &Tatlas_frame::zaladuj_strone);
-  connect(szukaj, &QLineEdit::textChanged, this, [this](const QString& s) {
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-      auto* it = view->topLevelItem(i);
-      bool jest = s.isEmpty() || it->text(0).contains(s, Qt::CaseInsensitive) ||
-                  it->text(1).contains(s, Qt::CaseInsensitive);
-      it->setHidden(!jest);
-    }
-  });
   connect(btn_new, &QAction::triggered, this, &Tatlas_frame::btn_newClick);
   connect(mnu_atlas_del, &QAction::triggered, this, &Tatlas_frame::mnu_atlas_delClick);
   connect(mnu_ramka_dod, &QAction::triggered, this, &Tatlas_frame::mnu_ramka_dodClick);
@@ -347,6 +337,8 @@ void Tatlas_frame::zaladuj_tr() {
     if ((*it)->data(0, Qt::UserRole).toLongLong() == bylo) c = *it;
   if (!c && view->topLevelItemCount() > 0) c = view->topLevelItem(0);
   view->setCurrentItem(c);
+  // The reloaded list keeps the text the surveyor searched for.
+  filtruj_ramki(*view, szukaj->text());
   m_ladowanie = false;
   wybrano_ramke();
   zaladuj_strone();

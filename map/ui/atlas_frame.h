@@ -89,6 +89,7 @@ class Tatlas_frame : public QWidget {
   // --- the widgets (object names as the program has them) ---
   QTreeWidget* view_a = nullptr;  ///< the atlases
   QTreeWidget* view = nullptr;    ///< the frames grouped by sheet
+  QLineEdit* szukaj = nullptr;    ///< the find box under the frames
   QTabWidget* pg_1 = nullptr;
   Tgis_frame* fgis = nullptr;
   QAction *btn_new = nullptr, *mnu_atlas_del = nullptr, *btn_gen_map = nullptr, *mnu_szkice = nullptr,
@@ -123,7 +124,6 @@ class Tatlas_frame : public QWidget {
   rejestr_ramek& m_ramki;
   kit::db::store* m_db = nullptr;
   QTimer* Timer1 = nullptr;
-  QLineEdit* szukaj = nullptr;
   int64_t m_tag_wzde = 0, m_tag_wypis = 0, m_tag_szkic = 0, m_tag_pdf = 0;
   bool m_ladowanie = false;
 };

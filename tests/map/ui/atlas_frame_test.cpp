@@ -1,7 +1,8 @@
 // The tab "Atlas" over a main map: a new atlas made through its dialog with the program's atlas
 // template, its sheet listed and its frames drawn on the main map (hidden until shown, labelled
 // in the frame colour), frames added numbered on, a picture taken from a file as the sheet's
-// extract, a sheet and then the whole atlas deleted with the layer leaving the main map.
+// extract, a sheet and then the whole atlas deleted with the layer leaving the main map; the
+// frame chooser's find box.
 
 #include "map/ui/atlas_frame.h"
 
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,3 +276,76 @@ TEST_F(AtlasTab, TheStoredWzdeIsEditedAndStoredAgainAPictureFromAFileCannotBe) {
 }
 
 }  // namespace
+
+namespace {
+/// Waits past the find box's 300 ms delay.
+void po_zwloce() {
+  QEventLoop p;
+  QTimer::singleShot(400, &p, &QEventLoop::quit);
+  p.exec();
+}
+QStringList widoczne_arkusze(const QTreeWidget& t) {
+  QStringList w;
+  for (int i = 0; i < t.topLevelItemCount(); ++i)
+    if (!t.topLevelItem(i)->isHidden()) w << t.topLevelItem(i)->text(0);
+  return w;
+}
+}  // namespace
+
+// Two sheets of two frames each: the frame chooser's find box lists the sheets whose number or
+// frames contain the text, only after the pause in typing, and a sheet filtered out is never
+// what OK returns.
+TEST_F(AtlasTab, TheFrameChoosersFindBoxNarrowsTheSheetsAndNeverReturnsAHiddenOne) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  QTimer::singleShot(0, [] {
+    auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->rb_1->setChecked(true);
+    d->BitBtn1Click();
+  });
+  tab->mnu_ramka_dodClick();
+  ASSERT_EQ(tab->view->topLevelItemCount(), 2);
+  const int64_t ramka2 = tab->view->topLevelItem(1)->data(0, Qt::UserRole).toLongLong();
+
+  dira::Tatlas_pyt_o_ramke_dlg d("Gmina", dira::ramki_atlasu(*m_db, "Gmina"));
+  ASSERT_TRUE(d.szukaj);
+  EXPECT_EQ(d.szukaj->placeholderText(), "Szukaj ...");
+  d.szukaj->setText("2");
+  EXPECT_EQ(widoczne_arkusze(*d.view), (QStringList{"1", "2"})) << "filtered before the pause";
+
+  struct przypadek {
+    const char* tekst;
+    QStringList arkusze;
+  };
+  for (const auto& p : std::vector<przypadek>{{"2", {"2"}},           // the sheet's number
+                                              {"2_1", {"2"}},         // one of its frames
+                                              {"_1", {"1", "2"}},     // frames of both
+                                              {"", {"1", "2"}},       // cleared: all again
+                                              {"x", {}}}) {           // nothing
+    d.szukaj->setText(QString::fromUtf8(p.tekst));
+    po_zwloce();
+    EXPECT_EQ(widoczne_arkusze(*d.view), p.arkusze) << p.tekst;
+  }
+  // Nothing listed: OK chooses nothing.
+  QMetaObject::invokeMethod(d.findChild<QDialogButtonBox*>(), "accepted");
+  EXPECT_FALSE(d.ok);
+
+  // Sheet 1 current, then filtered out: the choice moves to the listed sheet 2.
+  d.szukaj->clear();
+  po_zwloce();
+  d.view->setCurrentItem(d.view->topLevelItem(0));
+  d.szukaj->setText("2");
+  po_zwloce();
+  EXPECT_EQ(d.id(), ramka2);
+  QMetaObject::invokeMethod(d.findChild<QDialogButtonBox*>(), "accepted");
+  EXPECT_TRUE(d.ok);
+
+  // The tab's own list keeps the searched text across a reload.
+  tab->szukaj->setText("2");
+  po_zwloce();
+  tab->zaladuj_tr();
+  EXPECT_EQ(widoczne_arkusze(*tab->view), (QStringList{"2"}));
+}
