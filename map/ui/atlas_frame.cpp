@@ -1,5 +1,7 @@
 #include "map/ui/atlas_frame.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QComboBox>
@@ -46,6 +48,7 @@
 #include "map/ui/warstwy_panel.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/usluga_mapy.h"
+#include "map/usuwanie.h"
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 
@@ -293,7 +296,17 @@ void Tatlas_frame::init(kit::db::store* db) {
   fgis->init(db, tryb_mapy::atlas);
   fgis->prawa = {};
   pokaz_menu_mapy();
-  if (auto* m = mapa()) fgis->ustaw_uklad(m->uklad_epsg());
+  if (auto* m = mapa()) {
+    fgis->ustaw_uklad(m->uklad_epsg());
+    // Frames deleted (or brought back by undo) on the main map: the sheet list follows at once,
+    // not only when the tab is next shown, so it never offers a sheet that is gone.
+    if (m_sluchana != m->obiekt_mapy()) {
+      m_sluchana = m->obiekt_mapy();
+      m->po_przywroceniu(this, [this](const QStringList& klasy) {
+        if (std::any_of(klasy.begin(), klasy.end(), warstwa_ramek_atlasu)) zaladuj_tr();
+      });
+    }
+  }
   odswiez_atlasy();
 }
 

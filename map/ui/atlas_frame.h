@@ -6,6 +6,7 @@
 // template, take a picture from a file, and show the frames on the main map. The sheet maps,
 // sketches and PDFs are made by their generators (their commands stay disabled here).
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -126,6 +127,8 @@ class Tatlas_frame : public QWidget {
   QTimer* Timer1 = nullptr;
   int64_t m_tag_wzde = 0, m_tag_wypis = 0, m_tag_szkic = 0, m_tag_pdf = 0;
   bool m_ladowanie = false;
+  /// The main map whose change notice this panel hears (once per map).
+  QPointer<QObject> m_sluchana;
 };
 
 /// Makes the atlas frame and registers it into the tab "Atlas" (the panel "pnl_atlas").

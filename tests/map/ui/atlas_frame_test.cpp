@@ -2,7 +2,7 @@
 // template, its sheet listed and its frames drawn on the main map (hidden until shown, labelled
 // in the frame colour), frames added numbered on, a picture taken from a file as the sheet's
 // extract, a sheet and then the whole atlas deleted with the layer leaving the main map; the
-// frame chooser's find box.
+// frame chooser's find box, and the list following frames deleted on the main map.
 
 #include "map/ui/atlas_frame.h"
 
@@ -27,6 +27,7 @@
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"
+#include "map/ui/edycja_mapy.h"
 #include "map/usuwanie.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -348,4 +349,38 @@ TEST_F(AtlasTab, TheFrameChoosersFindBoxNarrowsTheSheetsAndNeverReturnsAHiddenOn
   po_zwloce();
   tab->zaladuj_tr();
   EXPECT_EQ(widoczne_arkusze(*tab->view), (QStringList{"2"}));
+}
+
+// A sheet deleted with the main map's delete command leaves the tab's list at once, while the
+// tab is not even shown: nothing there offers the sheet that is gone.
+TEST_F(AtlasTab, ASheetDeletedOnTheMainMapLeavesTheTabsListAtOnce) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  QTimer::singleShot(0, [] {
+    auto* d = dynamic_cast<dira::Tatlas_dod_ramki_dlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->rb_1->setChecked(true);
+    d->BitBtn1Click();
+  });
+  tab->mnu_ramka_dodClick();
+  ASSERT_EQ(tab->view->topLevelItemCount(), 2);
+  ASSERT_FALSE(tab->isVisible());
+  const int64_t arkusz2 = tab->view->topLevelItem(1)->data(0, Qt::UserRole + 1).toLongLong();
+  auto* l = warstwa("ATLAS_Gmina");
+  ASSERT_TRUE(l);
+  const auto wiersze = m_db->execute_list("select id from Obj where jsonget(attr,'__idMapy')=" + std::to_string(arkusz2));
+  ASSERT_EQ(wiersze->rows.size(), 2u);
+  l->for_each([&](kit::gis::shape& s) {
+    const int64_t id = dira::var_int(s.get_field("id_obj"));
+    for (const auto& w : wiersze->rows)
+      if (dira::var_int(w[0]) == id) s.set_selected(true);
+  });
+  mapa.edycja->pytanie = [](const QString&) { return true; };
+  mapa.edycja->btn_deleteClick();
+  ASSERT_EQ(licz("select count(*) from Obj where jsonget(attr,'__idMapy')=" + std::to_string(arkusz2)), 0);
+  ASSERT_EQ(tab->view->topLevelItemCount(), 1);
+  EXPECT_EQ(tab->view->topLevelItem(0)->text(0), "1");
+  EXPECT_EQ(tab->view->topLevelItem(0)->childCount(), 1);
 }
