@@ -1,6 +1,7 @@
 #include "reports/rozliczenie_uzytkow.h"
 
 #include <array>
+#include <expected>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -156,33 +157,58 @@ struct attr_obiektu {
   std::optional<kit::json::doc> attr;
 };
 
+/// What a settlement of one parcel works on: its shape, the land-use and classification
+/// contours whose extent meets it, and its attributes.
+struct wejscie_rozliczenia {
+  std::string uz, kl;  ///< the contour layers' names
+  std::unique_ptr<gis::shape> dzialka;
+  std::vector<kontur> uzytki, klasy;
+  bool jest_kl = false;
+  std::optional<attr_obiektu> attr;
+};
+
+std::expected<wejscie_rozliczenia, wynik_rozliczenia> czytaj_wejscie(const kontekst& k, const ksztalt_mapy& ks,
+                                                                      int64_t id_obj, const warstwy_rozliczenia& w) {
+  auto* mapa = warstwy_mapy(k.mapa);
+  if (!mapa) return std::unexpected(wynik_rozliczenia::brak_warstwy_uz);
+  wejscie_rozliczenia we;
+  we.uz = w.uz.empty() ? "EGB_KonturUzytkuGruntowego" : w.uz;
+  we.kl = w.kl.empty() ? "EGB_KonturKlasyfikacyjny" : w.kl;
+  we.dzialka = ksztalt_gis(ks);
+  const auto b = we.dzialka->bounds();
+  // Contours whose extent misses the parcel's give no piece: only those that meet it are read.
+  const zasieg_mapy box{b.xmin, b.ymin, b.xmax, b.ymax};
+  bool jest_uz = false;
+  we.uzytki = kontury(*mapa, we.uz, box, jest_uz);
+  if (!jest_uz) return std::unexpected(wynik_rozliczenia::brak_warstwy_uz);
+  we.klasy = kontury(*mapa, we.kl, box, we.jest_kl);
+  we.attr.emplace(k, id_obj);
+  if (!we.attr->jest) return std::unexpected(wynik_rozliczenia::brak_obiektu);
+  return we;
+}
+
+/// The parcel's identifier as its attributes give it, the register's own name first.
+std::string identyfikator_dzialki(const kontekst& k, const kit::json::doc* a) {
+  for (const std::string& n : {json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a), json_txt("idd", a),
+                               json_txt("numer", a), json_txt("nr", a), json_txt("nr_dz", a)})
+    if (!n.empty()) return n;
+  return {};
+}
+
 }  // namespace
 
 wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64_t id_obj, const warstwy_rozliczenia& w,
                                 std::string_view epsg, kit::mem::table& trap3) {
-  auto* mapa = warstwy_mapy(k.mapa);
-  if (!mapa) return wynik_rozliczenia::brak_warstwy_uz;
-  const std::string uz = w.uz.empty() ? "EGB_KonturUzytkuGruntowego" : w.uz;
-  const std::string kl = w.kl.empty() ? "EGB_KonturKlasyfikacyjny" : w.kl;
-  const auto dzialka = ksztalt_gis(ks);
-  const auto b = dzialka->bounds();
-  // Contours whose extent misses the parcel's give no piece: only those that meet it are read.
-  const zasieg_mapy box{b.xmin, b.ymin, b.xmax, b.ymax};
-  bool jest_uz = false, jest_kl = false;
-  const auto uzytki = kontury(*mapa, uz, box, jest_uz);
-  if (!jest_uz) return wynik_rozliczenia::brak_warstwy_uz;
-  const auto klasy = kontury(*mapa, kl, box, jest_kl);
-
-  const attr_obiektu attr(k, id_obj);
-  if (!attr.jest) return wynik_rozliczenia::brak_obiektu;
-  const kit::json::doc* a = attr.wsk();
+  auto we = czytaj_wejscie(k, ks, id_obj, w);
+  if (!we) return we.error();
+  const auto& dzialka = we->dzialka;
+  const auto& uzytki = we->uzytki;
+  const auto& klasy = we->klasy;
+  const bool jest_kl = we->jest_kl;
+  const kit::json::doc* a = we->attr->wsk();
   dzialka_rozl d;
   d.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a);
-  for (const std::string& n : {d.idd, json_txt("idd", a), json_txt("numer", a), json_txt("nr", a), json_txt("nr_dz", a)})
-    if (!n.empty()) {
-      d.nr = id_dz_czesc(n, czesc_id::numer, k.ar_map);
-      break;
-    }
+  if (const std::string n = identyfikator_dzialki(k, a); !n.empty()) d.nr = id_dz_czesc(n, czesc_id::numer, k.ar_map);
   d.pew = liczba_txt(pole_skorygowane(*dzialka, epsg), 0);
 
   bool dopisano = false;
@@ -245,29 +271,19 @@ void dodaj_uz(kit::mem::table& t, const wiersz_uz& d, const std::string& ofu, co
 wynik_rozliczenia rozlicz_uz(const kontekst& k, const ksztalt_mapy& ks, int64_t id_obj, std::string_view idd_dot,
                              int nowych_dot, const opcje_rozlicz_uz& o, std::string_view epsg, int& bez_numeru,
                              kit::mem::table& trap3, std::string* blad) {
-  auto* mapa = warstwy_mapy(k.mapa);
-  if (!mapa) return wynik_rozliczenia::brak_warstwy_uz;
-  const std::string uz = o.warstwy.uz.empty() ? "EGB_KonturUzytkuGruntowego" : o.warstwy.uz;
-  const std::string kl = o.warstwy.kl.empty() ? "EGB_KonturKlasyfikacyjny" : o.warstwy.kl;
-  const auto dzialka = ksztalt_gis(ks);
-  const auto b = dzialka->bounds();
-  const zasieg_mapy box{b.xmin, b.ymin, b.xmax, b.ymax};
-  bool jest_uz = false, jest_kl = false;
-  const auto uzytki = kontury(*mapa, uz, box, jest_uz);
-  if (!jest_uz) return wynik_rozliczenia::brak_warstwy_uz;
-  const auto klasy = kontury(*mapa, kl, box, jest_kl);
-
-  const attr_obiektu attr(k, id_obj);
-  if (!attr.jest) return wynik_rozliczenia::brak_obiektu;
-  const kit::json::doc* a = attr.wsk();
+  auto we = czytaj_wejscie(k, ks, id_obj, o.warstwy);
+  if (!we) return we.error();
+  const std::string& uz = we->uz;
+  const std::string& kl = we->kl;
+  const auto& dzialka = we->dzialka;
+  const auto& uzytki = we->uzytki;
+  const auto& klasy = we->klasy;
+  const bool jest_kl = we->jest_kl;
+  const kit::json::doc* a = we->attr->wsk();
   wiersz_uz d;
   d.id_obj = id_obj;
   const std::string id_wlasny = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a);
-  for (const std::string& n : {id_wlasny, json_txt("idd", a), json_txt("numer", a), json_txt("nr", a), json_txt("nr_dz", a)})
-    if (!n.empty()) {
-      d.idd2 = n;
-      break;
-    }
+  d.idd2 = identyfikator_dzialki(k, a);
   d.nr = d.idd2.empty() ? "" : id_dz_czesc(d.idd2, czesc_id::numer, k.ar_map);
   const bool przejsciowa = idd_dot.ends_with('P');
   const std::string_view dot = przejsciowa ? idd_dot.substr(0, idd_dot.size() - 1) : idd_dot;
