@@ -12,11 +12,11 @@
 #include <map>
 #include <string>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "exchange/eksport_dzialek_txt.h"
 #include "exchange/eksport_rejestru.h"
 #include "exchange/eksport_shp_wlascicieli.h"
 #include "exchange/warstwy_eksport.h"
-#include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "model/project_model.h"
@@ -42,15 +42,9 @@ int dzialki(int mnoznik) {
 fs::path projekt(int mnoznik) {
   static std::map<int, fs::path> gotowe;
   if (auto it = gotowe.find(mnoznik); it != gotowe.end()) return it->second;
-  fs::create_directories(katalog());
   const std::string nazwa = "egib" + std::to_string(mnoznik);
-  const fs::path gml = katalog() / (nazwa + ".gml");
-  const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model egib2021 "
-                          "--seed 1 --parcels " + std::to_string(dzialki(mnoznik)) + " --out '" + gml.string() + "'";
-  if (std::system(cmd.c_str()) != 0) return {};
-  const auto w = dira::import_gml_do_projektu(gml, katalog(), nazwa);
-  fs::remove(gml);
-  return gotowe[mnoznik] = w.ok ? katalog() / (nazwa + ".kk5") : fs::path();
+  const bench_wspolne::generowanie g{.model = "egib2021", .seed = 1, .dzialek = std::to_string(dzialki(mnoznik))};
+  return gotowe[mnoznik] = bench_wspolne::zaimportuj(katalog(), nazwa, g);
 }
 
 enum rodzaj { dbf, xlsx, shp, txt, shp_warstwy, dxf };

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "gml/gml_zapis.h"
-#include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "model/project_model.h"
@@ -36,16 +36,10 @@ int dzialki(int mnoznik) {
 fs::path projekt(int mnoznik) {
   static std::map<int, fs::path> gotowe;
   if (auto it = gotowe.find(mnoznik); it != gotowe.end()) return it->second;
-  fs::create_directories(katalog());
   const std::string nazwa = "mixed" + std::to_string(mnoznik);
-  const fs::path gml = katalog() / (nazwa + ".gml");
-  const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model mixed2021 "
-                          "--seed 7 --epsg 2178 --parcels " + std::to_string(dzialki(mnoznik)) + " --out '" +
-                          gml.string() + "'";
-  if (std::system(cmd.c_str()) != 0) return {};
-  const auto w = dira::import_gml_do_projektu(gml, katalog(), nazwa);
-  fs::remove(gml);
-  return gotowe[mnoznik] = w.ok ? katalog() / (nazwa + ".kk5") : fs::path();
+  const bench_wspolne::generowanie g{.model = "mixed2021", .seed = 7,
+                                       .dzialek = std::to_string(dzialki(mnoznik)), .opcje = "--epsg 2178"};
+  return gotowe[mnoznik] = bench_wspolne::zaimportuj(katalog(), nazwa, g);
 }
 
 const dira::schemat_zapisu& schemat() {

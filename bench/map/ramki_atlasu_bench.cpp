@@ -13,9 +13,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
-#include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "map/ramki_atlasu.h"
@@ -27,69 +27,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dira;
 
-ksztalt_mapy ksztalt(const kit::gis::shape& s) {
-  ksztalt_mapy k;
-  k.linia = s.type() == kit::gis::shape_type::line;
-  for (int c = 0; c < s.part_count(); ++c) {
-    auto& czesc = k.czesci.emplace_back();
-    for (int i = 0; i < s.part_size(c); ++i) czesc.push_back({s.get_point(c, i).x, s.get_point(c, i).y});
-  }
-  return k;
-}
-
-/// The parcels and boundary points as layers of a map, each searched by its box index.
-class mapa_bench final : public mapa_uslugi, public mapa_warstwy {
- public:
-  explicit mapa_bench(kit::db::store& db) {
-    for (const char* typ : {"EGB_DzialkaEwidencyjna", "EGB_PunktGraniczny"}) {
-      auto& l = m_warstwy[typ];
-      l = std::make_unique<kit::gis::vector_layer>();
-      dodaj_pola_warstwy(*l);
-      auto c = db.fill_prepare("Obj", "typ=? order by id", {std::string(typ)});
-      for (auto r = db.new_record("Obj"); c.fill_one(r);) wczytaj_shp(r, *l, false);
-    }
-  }
-  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override {
-    const auto it = m_warstwy.find(std::string(layer));
-    if (it == m_warstwy.end()) return std::nullopt;
-    std::vector<ksztalt_warstwy> out;
-    for (auto* s : it->second->query({.box = kit::gis::extent{box.xmin, box.ymin, box.xmax, box.ymax}}))
-      out.push_back({var_int(s->get_field("id_obj")), ksztalt(*s)});
-    return out;
-  }
-  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record&) override { return std::nullopt; }
-  void refresh_layer(std::string_view, int) override {}
-  void refresh_one_obj(int64_t) override {}
-  std::vector<int64_t> zaznaczone(std::string_view) override { return {}; }
-  size_t ile(const std::string& layer) { return m_warstwy.at(layer)->count(); }
-
- private:
-  std::map<std::string, std::unique_ptr<kit::gis::vector_layer>> m_warstwy;
-};
-
 struct projekt {
   std::unique_ptr<kit::db::store> db;
-  std::unique_ptr<mapa_bench> mapa;
+  std::unique_ptr<bench_wspolne::mapa_bench> mapa;
 };
 
 projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
-    const fs::path dir = fs::temp_directory_path() / ("bench_ramki_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-    const std::string n = ile ? ile : "1000";
-    const fs::path gml = dir / "egib.gml";
-    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
-                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 7 --parcels " + n + " --out '" +
-                            gml.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
-    fs::remove(gml);
-    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
-    if (!db) std::abort();
-    w->db = std::move(*db);
-    w->mapa = std::make_unique<mapa_bench>(*w->db);
+    auto g = bench_wspolne::otworz_wygenerowany("ramki", {.model = "egib2021", .seed = 7, .dzialek = "1000"});
+    w->db = std::move(g.db);
+    w->mapa = std::make_unique<bench_wspolne::mapa_bench>(
+        *w->db, std::vector<std::string>{"EGB_DzialkaEwidencyjna", "EGB_PunktGraniczny"});
     return w;
   }();
   return *p;

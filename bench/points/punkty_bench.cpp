@@ -13,10 +13,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "common/import_tabeli.h"
 #include "common/json_attr.h"
 #include "common/kontekst.h"
-#include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
@@ -40,20 +40,9 @@ struct projekt {
 projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
-    const fs::path dir = fs::temp_directory_path() / ("bench_punkty_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-    const std::string n = ile ? ile : "5000";
-    const fs::path gml = dir / "egib.gml";
-    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
-                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 11 --parcels " + n + " --out '" +
-                            gml.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
-    fs::remove(gml);
-    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
-    if (!db) std::abort();
-    w->db = std::move(*db);
+    auto g = bench_wspolne::otworz_wygenerowany("punkty", {.model = "egib2021", .seed = 11});
+    const fs::path dir = g.katalog;
+    w->db = std::move(g.db);
     // The survey: the project's boundary points in their order, moved a little.
     w->pomiar = dir / "pomiar.txt";
     std::ofstream out(w->pomiar);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gml/import_gml.h"
+#include "bench/wspolne/projekt_generowany.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "model/obiekty_podmiotu.h"
@@ -27,15 +27,9 @@ fs::path katalog() {
 fs::path projekt() {
   static fs::path gotowy;
   if (!gotowy.empty()) return gotowy;
-  fs::create_directories(katalog());
-  const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-  const fs::path gml = katalog() / "egib.gml";
-  const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model egib2021 "
-                          "--seed 1 --with-subjects --parcels " + (ile ? ile : "5000") + " --out '" + gml.string() + "'";
-  if (std::system(cmd.c_str()) != 0) return {};
-  const auto w = dira::import_gml_do_projektu(gml, katalog(), "p");
-  fs::remove(gml);
-  return gotowy = w.ok ? katalog() / "p.kk5" : fs::path();
+  const bench_wspolne::generowanie g{.model = "egib2021", .seed = 1,
+                                       .dzialek = bench_wspolne::dzialek("5000"), .opcje = "--with-subjects"};
+  return gotowy = bench_wspolne::zaimportuj(katalog(), "p", g);
 }
 
 struct otwarty {

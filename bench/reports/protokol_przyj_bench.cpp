@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "gml/import_gml.h"
+#include "bench/wspolne/projekt_generowany.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/json/doc.h"
@@ -38,20 +38,8 @@ projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
     projekt& out = *w;
-    const fs::path dir = fs::temp_directory_path() / ("bench_protokol_przyj_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-    const std::string n = ile ? ile : "5000";
-    const fs::path gml = dir / "egib.gml";
-    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
-                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 3 --parcels " + n + " --out '" +
-                            gml.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
-    fs::remove(gml);
-    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
-    if (!db) std::abort();
-    out.db = std::move(*db);
+    auto g = bench_wspolne::otworz_wygenerowany("protokol_przyj", {.model = "egib2021", .seed = 3});
+    out.db = std::move(g.db);
     dodaj_pola_warstwy(out.dzialki);
     dodaj_pola_warstwy(out.punkty);
     // The first 1,000 points as the list, and the gml_ids they have.

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "gml/import_gml.h"
+#include "bench/wspolne/projekt_generowany.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "model/project_model.h"
@@ -30,20 +30,8 @@ struct projekt {
 projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
-    const fs::path dir = fs::temp_directory_path() / ("bench_protokol_wzn_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-    const std::string n = ile ? ile : "5000";
-    const fs::path gml = dir / "egib.gml";
-    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
-                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 5 --parcels " + n + " --out '" +
-                            gml.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
-    fs::remove(gml);
-    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
-    if (!db) std::abort();
-    w->db = std::move(*db);
+    auto g = bench_wspolne::otworz_wygenerowany("protokol_wzn", {.model = "egib2021", .seed = 5});
+    w->db = std::move(g.db);
     // The first 1,000 points as the list, each with a sketch number.
     std::string json = "{";
     auto c = w->db->fill_prepare("Obj", "typ='EGB_PunktGraniczny' order by id", {}, "id,Attr");

@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
-#include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "model/project_model.h"
@@ -36,20 +36,10 @@ struct projekt {
 projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
-    const fs::path dir = fs::temp_directory_path() / ("bench_wzde_podzial_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-    const std::string n = ile ? ile : "1100";
-    const fs::path gml = dir / "egib.gml";
-    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
-                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 5 --parcels " + n + " --out '" +
-                            gml.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
-    fs::remove(gml);
-    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
-    if (!db) std::abort();
-    w->db = std::move(*db);
+    auto g =
+        bench_wspolne::otworz_wygenerowany("wzde_podzial", {.model = "egib2021", .seed = 5, .dzialek = "1100"});
+    const fs::path dir = g.katalog;
+    w->db = std::move(g.db);
     // Each parcel divided in two: a third of it arable land IV, the rest meadow III.
     w->stan_nowy = dir / "stan_nowy.txt";
     std::ofstream out(w->stan_nowy);

@@ -12,8 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "common/kontekst.h"
-#include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "model/geometria_obj.h"
@@ -35,20 +35,8 @@ struct projekt {
 projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
-    const fs::path dir = fs::temp_directory_path() / ("bench_podzial_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const char* ile = std::getenv("DIRA_BENCH_PARCELS");
-    const std::string n = ile ? ile : "5000";
-    const fs::path gml = dir / "egib.gml";
-    const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
-                            "/tools/gen_gml.py' --quiet --model egib2021 --seed 7 --parcels " + n + " --out '" +
-                            gml.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    if (!import_gml_do_projektu(gml, dir, "p").ok) std::abort();
-    fs::remove(gml);
-    auto db = kit::db::store::open(dir / "p.kk5", model_projektu(), {.create = false});
-    if (!db) std::abort();
-    w->db = std::move(*db);
+    auto g = bench_wspolne::otworz_wygenerowany("podzial", {.model = "egib2021", .seed = 7});
+    w->db = std::move(g.db);
     kontekst k;
     k.Database = w->db.get();
     w->dzialki = warstwa_dzialek(k);

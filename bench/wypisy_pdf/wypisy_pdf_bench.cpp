@@ -27,7 +27,7 @@
 
 #include <unistd.h>
 
-#include "gml/import_gml.h"
+#include "bench/wspolne/projekt_generowany.h"
 #include "kit/db/store.h"
 #include "kit/pdf/pdf.h"
 #include "model/project_model.h"
@@ -55,15 +55,9 @@ int dzialki(int promile) {
 fs::path projekt(int promile) {
   static std::map<int, fs::path> gotowe;
   if (auto it = gotowe.find(promile); it != gotowe.end()) return it->second;
-  fs::create_directories(katalog());
   const std::string nazwa = "egib" + std::to_string(dzialki(promile));
-  const fs::path gml = katalog() / (nazwa + ".gml");
-  const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model egib2021 "
-                          "--seed 1 --parcels " + std::to_string(dzialki(promile)) + " --out '" + gml.string() + "'";
-  if (std::system(cmd.c_str()) != 0) return {};
-  const auto w = dira::import_gml_do_projektu(gml, katalog(), nazwa);
-  fs::remove(gml);
-  return gotowe[promile] = w.ok ? katalog() / (nazwa + ".kk5") : fs::path();
+  const bench_wspolne::generowanie g{.model = "egib2021", .seed = 1, .dzialek = std::to_string(dzialki(promile))};
+  return gotowe[promile] = bench_wspolne::zaimportuj(katalog(), nazwa, g);
 }
 
 // The peak resident memory of this process so far (VmHWM), in KiB.
