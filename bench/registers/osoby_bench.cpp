@@ -32,27 +32,9 @@ fs::path projekt() {
   return gotowy = bench_wspolne::zaimportuj(katalog(), "p", g);
 }
 
-struct otwarty {
-  std::unique_ptr<kit::db::store> db;
-  dira::kontekst k;
-};
+using bench_wspolne::otwarty;
 
-bool otworz(benchmark::State& state, otwarty& o) {
-  const fs::path p = projekt();
-  if (p.empty()) {
-    state.SkipWithError("gen_gml.py or the import failed");
-    return false;
-  }
-  auto db = kit::db::store::open(p, dira::model_projektu(), {.create = false});
-  if (!db) {
-    state.SkipWithError("the project did not open");
-    return false;
-  }
-  o.db = std::move(*db);
-  o.k.Database = o.db.get();
-  o.k.gml2021 = true;
-  return true;
-}
+bool otworz(benchmark::State& state, otwarty& o) { return bench_wspolne::otworz(state, projekt(), o); }
 
 void BM_podmioty(benchmark::State& state) {
   otwarty o;

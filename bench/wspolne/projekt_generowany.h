@@ -2,6 +2,7 @@
 // The benches' generated project: a file of gen_gml.py imported as the program imports it, and a
 // stand-in for the map service that holds chosen classes as the map does (vector layers with
 // their box index). One place, so every bench measures on a project made the same way.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/konwersje.h"
+#include "common/kontekst.h"
 #include "common/mapa_uslugi.h"
 #include "common/mapa_warstwy.h"
 #include "gml/import_gml.h"
@@ -70,6 +72,29 @@ inline projekt otworz_wygenerowany(const std::string& nazwa, generowanie g) {
   if (!db) std::abort();
   p.db = std::move(*db);
   return p;
+}
+
+/// A project file opened for one bench, with the context its runs take.
+struct otwarty {
+  std::unique_ptr<kit::db::store> db;
+  dira::kontekst k;
+};
+
+/// `plik` opened into `o` (a 2021 project); false with the bench skipped and told why otherwise.
+inline bool otworz(benchmark::State& state, const fs::path& plik, otwarty& o) {
+  if (plik.empty()) {
+    state.SkipWithError("gen_gml.py or the import failed");
+    return false;
+  }
+  auto db = kit::db::store::open(plik, dira::model_projektu(), {.create = false});
+  if (!db) {
+    state.SkipWithError("the project did not open");
+    return false;
+  }
+  o.db = std::move(*db);
+  o.k.Database = o.db.get();
+  o.k.gml2021 = true;
+  return true;
 }
 
 inline dira::ksztalt_mapy ksztalt(const kit::gis::shape& s) {
