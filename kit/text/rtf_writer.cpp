@@ -178,16 +178,18 @@ class writer {
     const auto constraints = tf.columnWidthConstraints();
     const int cols = t.columns();
     std::vector<int> right(cols);
-    int x = 0;
+    // Edges from the running sum, so that columns of 20 %, 30 % and 50 % end at the margin
+    // instead of a twip or two short of it.
+    double x = 0;
     for (int c = 0; c < cols; ++c) {
-      int w = m_text_width / std::max(1, cols);
+      double w = static_cast<double>(m_text_width) / std::max(1, cols);
       if (c < constraints.size()) {
         const QTextLength& l = constraints[c];
-        if (l.type() == QTextLength::PercentageLength) w = static_cast<int>(m_text_width * l.rawValue() / 100.0);
+        if (l.type() == QTextLength::PercentageLength) w = m_text_width * l.rawValue() / 100.0;
         else if (l.type() == QTextLength::FixedLength) w = twips(l.rawValue());
       }
       x += w;
-      right[c] = x;
+      right[c] = static_cast<int>(std::lround(x));
     }
     const bool border = tf.border() > 0;
     for (int r = 0; r < t.rows(); ++r) {

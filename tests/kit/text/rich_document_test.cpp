@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 
 #include <chrono>
 #include <map>
@@ -309,6 +311,115 @@ TEST_F(rich_document_test, rtf_read_back_by_libreoffice_keeps_text_styles_and_pa
 
   rich_document none;
   EXPECT_FALSE(none.load("{\\rtf1 nie", kit::text::text_format::odt));
+}
+
+/// A letter whose field "wykaz" takes an HTML document holding a numbered list and a bordered
+/// table of 20 %, 30 % and 50 % columns with a bold header row, as the letters' fields give.
+void letter_with_table(rich_document& d) {
+  QTextCursor c(&d.body());
+  c.insertText(u"Przed"_s);
+  c.insertBlock();
+  rich_document::insert_field(c, u"wykaz"_s, u"wykaz"_s);
+  c.insertBlock();
+  c.insertText(u"Po"_s);
+  d.merge([](QStringView) -> std::optional<mv> {
+    return mv{.kind = mv::kinds::html,
+              .text = u"<html><head><meta http-equiv=\"Content-type\" content=\"text/html; charset=UTF-8\"></head>"
+                      "<body><ol start=\"1\"><li><b>12/3</b> Kowalski &amp; syn</li><li>Obręb &lt;1&gt;</li></ol>"
+                      "<table border=1 cellpadding=\"2\" cellspacing=\"0\"><tr align=\"center\">"
+                      "<td width=\"20%\"><b>Lp</b></td><td width=\"30%\"><b>Działka</b></td>"
+                      "<td width=\"50%\"><b>Księga</b></td></tr><tr><td width=\"20%\">1</td>"
+                      "<td width=\"30%\">12/3</td><td width=\"50%\">KR1P/1 &amp; &lt;2&gt;</td></tr></table>"
+                      "</body></html>"_s};
+  });
+}
+
+/// The first table of the body, its column widths in percent, its border, and whether the
+/// header and body cells are bold; the first list's style and item count.
+struct table_shape {
+  std::vector<double> widths;
+  double border = 0;
+  bool header_bold = false, cell_bold = false;
+  int list_items = 0;
+  QTextListFormat::Style list_style = QTextListFormat::ListStyleUndefined;
+  QString cell;
+};
+
+table_shape shape_of(const QTextDocument& d) {
+  table_shape s;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    if (QTextList* l = b.textList(); l && s.list_items == 0) {
+      s.list_items = l->count();
+      s.list_style = l->format().style();
+    }
+  for (QTextFrame* f : d.rootFrame()->childFrames()) {
+    auto* t = qobject_cast<QTextTable*>(f);
+    if (!t) continue;
+    for (const QTextLength& l : t->format().columnWidthConstraints())
+      s.widths.push_back(l.type() == QTextLength::PercentageLength ? l.rawValue() : -1);
+    s.border = t->format().border();
+    auto bold = [t](int r, int c) {
+      const QTextTableCell cell = t->cellAt(r, c);
+      QTextCursor cur = cell.firstCursorPosition();
+      cur.movePosition(QTextCursor::NextCharacter);
+      return cur.charFormat().fontWeight() >= QFont::DemiBold;
+    };
+    s.header_bold = bold(0, 1);
+    s.cell_bold = bold(1, 1);
+    QTextCursor a = t->cellAt(1, 2).firstCursorPosition(), e = t->cellAt(1, 2).lastCursorPosition();
+    a.setPosition(e.position(), QTextCursor::KeepAnchor);
+    s.cell = a.selectedText();
+    break;
+  }
+  return s;
+}
+
+TEST_F(rich_document_test, a_merged_html_table_and_list_keep_widths_border_and_bold_through_native_pdf_and_rtf) {
+  rich_document d;
+  letter_with_table(d);
+  auto check = [](const table_shape& s, const char* where) {
+    EXPECT_EQ(s.widths, (std::vector<double>{20, 30, 50})) << where;
+    EXPECT_GT(s.border, 0) << where;
+    EXPECT_TRUE(s.header_bold) << where;
+    EXPECT_FALSE(s.cell_bold) << where;
+    EXPECT_EQ(s.list_items, 2) << where;
+    EXPECT_EQ(s.list_style, QTextListFormat::ListDecimal) << where;
+    EXPECT_EQ(s.cell, u"KR1P/1 & <2>"_s) << where;
+  };
+  check(shape_of(d.body()), "merged");
+  rich_document back;
+  ASSERT_TRUE(back.load(d.save()));
+  check(shape_of(back.body()), "native");
+  EXPECT_EQ(back.body().toPlainText(), d.body().toPlainText());
+
+  if (kit::io::find_program("pdftotext")) {
+    const fs::path pdf = tmp / "tabela.pdf";
+    ASSERT_TRUE(d.export_pdf(pdf));
+    const std::string text = run_text("pdftotext", {"-layout", pdf.string(), "-"});
+    for (const char* s : {"1.", "12/3 Kowalski & syn", "2.", "Obręb <1>", "Lp", "Działka", "Księga", "KR1P/1 & <2>"})
+      EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    EXPECT_LT(text.find("Przed"), text.find("Lp"));
+    EXPECT_LT(text.find("KR1P/1"), text.find("Po"));
+  }
+
+  // The RTF's cells end at 20 %, 50 % and 100 % of the 10,205 twips between the margins, each
+  // (rounded) with its four borders; the header is bold and the list keeps its numbers.
+  const QByteArray rtf = d.save(kit::text::text_format::rtf);
+  for (const char* s : {"\\cellx2041", "\\cellx5103", "\\cellx10205", "\\clbrdrl\\brdrs", "1.\\tab", "2.\\tab"})
+    EXPECT_TRUE(rtf.contains(s)) << s;
+  EXPECT_EQ(rtf.count("\\row"), 2);
+  const qsizetype naglowek = rtf.indexOf("Dzia");
+  ASSERT_GT(naglowek, 0);
+  EXPECT_TRUE(rtf.lastIndexOf("{", naglowek) < rtf.lastIndexOf("\\b", naglowek));
+  if (!kit::text::rtf_import_available()) return;
+  rich_document lo;
+  ASSERT_TRUE(lo.load(rtf, kit::text::text_format::rtf));
+  const table_shape s = shape_of(lo.body());
+  ASSERT_EQ(s.widths.size(), 3u) << lo.body().toHtml().toStdString();
+  EXPECT_TRUE(s.header_bold);
+  EXPECT_FALSE(s.cell_bold);
+  EXPECT_EQ(s.cell, u"KR1P/1 & <2>"_s);
+  EXPECT_TRUE(lo.body().toPlainText().contains(u"Obręb <1>"_s));
 }
 
 }  // namespace
