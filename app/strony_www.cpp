@@ -185,9 +185,10 @@ void automat_www::krok(strona_www& s, bool klik) {
     ++s.licznik;
     if (s.licznik < www_proby) {
       m_zegar.wlacz(true);
-    } else {
+    } else if (tryb_auto) {
       // The page gives up: so does a run over the KW list, wherever it stopped.
       tryb_auto = false;
+      if (przerwany) przerwany(s);
     }
   };
   // Each state sees what the earlier ones of the same tick left.
@@ -244,6 +245,13 @@ void automat_www::krok(strona_www& s, bool klik) {
     }
     break;
   }
+}
+
+std::string msg_przerwania_kw(std::string_view podpis) {
+  const auto kw = kw_w_nawiasach(podpis);
+  return "Pobieranie KW przerwane na księdze " + kw.value_or(std::string(podpis)) +
+         ": przeglądarka ksiąg wieczystych nie pokazała oczekiwanej strony w czasie " + std::to_string(www_proby) +
+         " prób. Kolejne księgi z listy nie zostały pobrane.";
 }
 
 // --- addresses and captions ---

@@ -112,8 +112,11 @@ struct strona_www {
   przegladarka_www* przegladarka = nullptr;
 };
 
-/// Checks of one state before the automation gives up on it (silently).
+/// Checks of one state before the automation gives up on it (silently, outside a run).
 inline constexpr int www_proby = 8;
+
+/// What the surveyor is told when a run over the KW list stops on the page captioned `podpis`.
+std::string msg_przerwania_kw(std::string_view podpis);
 
 class automat_www {
  public:
@@ -138,6 +141,10 @@ class automat_www {
   std::function<void(strona_www&)> pobierz;
   /// The page shows the title of the section its state names: the page is printed and stored.
   std::function<void(strona_www&)> drukuj;
+  /// A run over the KW list ended on this page because the viewer never showed what the page's
+  /// state waits for (an empty, broken or too slow answer): the surveyor is told where it
+  /// stopped (msg_przerwania_kw), for the pages after it are not downloaded.
+  std::function<void(strona_www&)> przerwany;
 
  private:
   void krok(strona_www& s, bool klik);

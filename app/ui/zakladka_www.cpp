@@ -162,6 +162,7 @@ Twww_frame::Twww_frame(uslugi_www uslugi, QWidget* parent)
     toast("Do własnej listy KW dodano numery KW lokali: " + std::to_string(n) + " szt.");
   };
   m_pobieranie = std::make_unique<pobieranie_kw>(m_automat, *m_zegar, std::move(p));
+  m_automat.przerwany = [this](strona_www& s) { toast(msg_przerwania_kw(s.podpis)); };
   // The favourites come from the account server when the menu opens: nothing is asked of it
   // before the surveyor has signed in.
   m_ulubione->addAction("Zarządzaj listą ulubionych", this, &Twww_frame::mnu_www_ulu_manClick)
