@@ -162,6 +162,18 @@ inline constexpr wpis_opcji<std::string_view> rap_wzn_pkt_id{"rap_wzn_pkt_id", p
 // --- reports: the lists of changes for divided parcels (struct opcje_wzde_podzial) ---
 inline constexpr wpis_opcji<int> rap_wzde_zakres{"rap_wzde_zakres", projekt, 1};
 inline constexpr wpis_opcji<int> rap_wzde_sort{"rap_wzde_sort", serwer, 1};
+/// The settlement choices of a confirmed list are remembered and applied to the next lists.
+inline constexpr wpis_opcji<bool> wzde_save_roz{"wzde_save_roz", projekt, true};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_nowe_uz{"rap_wzde_nowe_uz", projekt, "EGB_KonturUzytkuGruntowego"};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_nowe_kl{"rap_wzde_nowe_kl", projekt, "EGB_KonturKlasyfikacyjny"};
+inline constexpr wpis_opcji<bool> rap_wzde_nowe_uz_chk{"rap_wzde_nowe_uz_chk", projekt, false};
+inline constexpr wpis_opcji<bool> rap_wzde_nowe_kl_chk{"rap_wzde_nowe_kl_chk", projekt, false};
+/// Square metres with two decimals and ".".
+inline constexpr wpis_opcji<std::string_view> rap_wzde_klu_ignore{"rap_wzde_klu_ignore", projekt, "1.00"};
+inline constexpr wpis_opcji<bool> rap_wzde_nie_zmieniaj_pow_dz{"rap_wzde_nie_zmieniaj_pow_dz", projekt, false};
+inline constexpr wpis_opcji<std::string_view> rap_wzde_obr{"rap_wzde_obr", projekt, ""};
+/// "{}" the user id.
+inline constexpr wpis_opcji<int> rap_wzde_kl_odjecie{"rap_wzde_kl_odjecie{}", serwer, 0};
 
 // --- reports: the list of changes of building data (struct opcje_wzde) ---
 inline constexpr wpis_opcji<std::string_view> rap_wzde_war_nowe{"rap_wzde_war_nowe", projekt, ""};
