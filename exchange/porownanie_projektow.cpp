@@ -5,10 +5,15 @@
 #include <optional>
 #include <variant>
 
+#include "common/json_attr.h"
+#include "common/sql_mem.h"
 #include "kit/db/store.h"
+#include "kit/memtable/table.h"
 #include "model/nazwy_gml2021.h"
+#include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
+#include "model/udzialy.h"
 
 namespace dira {
 namespace {
@@ -65,6 +70,58 @@ std::map<std::string, obiekt> obiekty(kit::db::store& s, const std::string& waru
   return wynik;
 }
 
+/// One side of the comparison: its store read with the run's display settings, its precinct
+/// names and the owners table of its shares.
+struct strona {
+  kontekst k;
+  nazwy_obrebow obreby;
+  kit::mem::table t_wl;
+  strona(const kontekst& wzor, kit::db::store& s) : k(wzor), obreby(&s) {
+    k.Database = &s;
+    k.linki = nullptr;  // an index of A's links says nothing of B
+    def_tab_wlasc(t_wl);
+  }
+};
+
+/// The ownership step of a share's row on one side: its owners and its registration unit
+/// appended to the description, and the id to show moved to the unit's first parcel or
+/// building (by row id) when it has one. Nothing for an object of another class.
+void krok_udzialu(strona& s, const obiekt& o, const std::string& klasa_udzialu, std::string& opis, int64_t& id) {
+  if (o.typ != klasa_udzialu) return;
+  auto& db = *s.k.Database;
+  const auto udzial = db.retrieve("Obj", o.id, "GML_Id, Links");
+  if (!udzial) return;
+  const auto linki = kol_json(*udzial, "Links");
+  std::string jednostka, rodzaj;
+  for (const char* r : {"G", "B", "L"})
+    if (auto cel = link_pierwszy(wsk(linki), std::string("JR") + r); !cel.empty()) {
+      jednostka = std::move(cel);
+      rodzaj = r;
+    }
+  if (jednostka.empty()) return;
+  std::string nazwa_jr;
+  if (const auto jr = db.retrieve("Obj", "GML_Id=?", {kit::value(jednostka)}, "Attr")) {
+    const auto attr = kol_json(*jr, "Attr");
+    nazwa_jr = json_txt(nazwa_rej(czlon_rej::id_jednostki, s.k.gml2021), wsk(attr));
+  }
+  // The one share read is the row's own, by its GML_Id (its local identifier alone names no
+  // stored share).
+  opcje_udzialow ou;
+  ou.sufiks_linku = rodzaj;
+  ou.udzial_gml_id = kol_txt(*udzial, "GML_Id");
+  jr_wl_wd_ext(s.k, jednostka, ou, s.t_wl);
+  std::string wlasciciele;
+  for (bool jest = s.t_wl.first(); jest && !s.t_wl.eof(); jest = s.t_wl.next())
+    wlasciciele += s.t_wl.as_text("nazwa") + "; ";
+  opis += "\r\nPodmiot: " + wlasciciele + "\r\nPrzedmiot: " + nazwa_jr;
+  // The unit's parcel or building: a link naming the unit as a whole element.
+  const auto t = db.execute_list(
+      "select ID from Obj where (links is not null) and (" + link_warunek(nazwa_rej(czlon_rej::jrg_dzialki, s.k.gml2021)) +
+          " or " + link_warunek(nazwa_rej(czlon_rej::jr_budynku, s.k.gml2021)) + ") order by ID limit 1",
+      {kit::value(link_wzorzec(jednostka)), kit::value(link_wzorzec(jednostka))});
+  if (t && !t->rows.empty()) id = std::get<int64_t>(t->rows[0][0]);
+}
+
 bool ta_sama_chwila(const obiekt& a, const obiekt& b) {
   if (!a.chwila && !b.chwila) return a.wersja == b.wersja;  // both empty (or alike unreadable)
   if (!a.chwila || !b.chwila) return false;
@@ -82,24 +139,33 @@ const char* podpis_rodzaju(rodzaj_roznicy r) {
   return "";
 }
 
-std::vector<roznica_obiektu> porownaj_projekty(kit::db::store& a, kit::db::store& b, const opcje_porownania& o,
+std::vector<roznica_obiektu> porownaj_projekty(const kontekst& k, kit::db::store& b, const opcje_porownania& o,
                                                const std::string& nazwa_a, const std::string& nazwa_b) {
-  const std::string warunek = warunek_klas(o);
-  const auto ta = obiekty(a, warunek, o.gml2021);
-  const auto tb = obiekty(b, warunek, o.gml2021);
   std::vector<roznica_obiektu> wynik;
+  if (!k.Database) return wynik;
+  const std::string warunek = warunek_klas(o);
+  const std::string klasa_udzialu = nazwa_gml2021("EGB_UdzialWlasnosci", o.gml2021);
+  const auto ta = obiekty(*k.Database, warunek, o.gml2021);
+  const auto tb = obiekty(b, warunek, o.gml2021);
+  strona sa(k, *k.Database), sb(k, b);
   for (const auto& [klucz, oa] : ta)
-    if (!tb.contains(klucz))
-      wynik.push_back({rodzaj_roznicy::tylko_w_a, oa.id, -1, klucz, obr_nazwa(oa.idd, &a), oa.typ,
-                       nazwa_b + ": brak obiektu"});
+    if (!tb.contains(klucz)) {
+      roznica_obiektu r{rodzaj_roznicy::tylko_w_a, oa.id, -1, klucz, sa.obreby(oa.idd), oa.typ, nazwa_b + ": brak obiektu"};
+      krok_udzialu(sa, oa, klasa_udzialu, r.opis, r.id_a);
+      wynik.push_back(std::move(r));
+    }
   for (const auto& [klucz, ob] : tb) {
     const auto it = ta.find(klucz);
     if (it == ta.end()) {
-      wynik.push_back({rodzaj_roznicy::tylko_w_b, -1, ob.id, klucz, obr_nazwa(ob.idd, &b), ob.typ,
-                       nazwa_a + ": brak obiektu"});
+      roznica_obiektu r{rodzaj_roznicy::tylko_w_b, -1, ob.id, klucz, sb.obreby(ob.idd), ob.typ, nazwa_a + ": brak obiektu"};
+      krok_udzialu(sb, ob, klasa_udzialu, r.opis, r.id_b);
+      wynik.push_back(std::move(r));
     } else if (!ta_sama_chwila(it->second, ob)) {
-      wynik.push_back({rodzaj_roznicy::inna_wersja, it->second.id, ob.id, klucz, obr_nazwa(ob.idd, &b), ob.typ,
-                       "Zmiana wersji obiektu\r\nA: " + it->second.wersja + "\r\nB: " + ob.wersja});
+      roznica_obiektu r{rodzaj_roznicy::inna_wersja, it->second.id, ob.id, klucz, sb.obreby(ob.idd), ob.typ,
+                        "Zmiana wersji obiektu\r\nA: " + it->second.wersja + "\r\nB: " + ob.wersja};
+      krok_udzialu(sb, ob, klasa_udzialu, r.opis, r.id_b);
+      krok_udzialu(sa, it->second, klasa_udzialu, r.opis, r.id_a);
+      wynik.push_back(std::move(r));
     }
   }
   return wynik;

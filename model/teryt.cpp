@@ -87,14 +87,13 @@ std::string jew_nazwa(std::string_view id, kit::db::store* client) {
   return nazwa_z_projektu(client, "EGB_JednostkaEwidencyjna", "idJednostkiEwid", prefix(id, 8));
 }
 
-std::string obr_nazwa(std::string_view id, kit::db::store* client) {
-  if (id.empty()) return {};
-  const std::string id13 = prefix(id, 13);
-  std::string name;
-  if (obreby_cache().szukaj(id13, name)) return name;
-  auto* db = client;
-  name = nazwa_z_projektu(db, "EGB_ObrebEwidencyjny", "idObrebu", id13);
-  bool po_numerze = false;
+namespace {
+
+/// The precinct's name in the project, else in teryt.dat; po_numerze tells a name found by the
+/// precinct's number alone.
+std::string obr_nazwa_szukaj(const std::string& id13, kit::db::store* db, bool& po_numerze) {
+  std::string name = nazwa_z_projektu(db, "EGB_ObrebEwidencyjny", "idObrebu", id13);
+  po_numerze = false;
   if (name.empty()) {
     // Some projects record a precinct by its number alone.
     std::string rest = id13;
@@ -105,10 +104,31 @@ std::string obr_nazwa(std::string_view id, kit::db::store* client) {
     }
   }
   if (name.empty() && id13.size() > 8) name = teryt_nazwa(id13);
+  return name;
+}
+
+}  // namespace
+
+std::string obr_nazwa(std::string_view id, kit::db::store* client) {
+  if (id.empty()) return {};
+  const std::string id13 = prefix(id, 13);
+  std::string name;
+  if (obreby_cache().szukaj(id13, name)) return name;
+  bool po_numerze = false;
+  name = obr_nazwa_szukaj(id13, client, po_numerze);
   // A name found by the number alone may belong to another unit's precinct of that number:
   // it is not kept under this unit's identifier.
   if (!name.empty() && !po_numerze) obreby_cache().dodaj(id13, name, false);
   return name;
+}
+
+std::string nazwy_obrebow::operator()(std::string_view id) {
+  if (id.empty()) return {};
+  const std::string id13 = prefix(id, 13);
+  if (const auto it = m_nazwy.find(id13); it != m_nazwy.end()) return it->second;
+  // One project answers one identifier alike throughout the run, by the number alone too.
+  bool po_numerze = false;
+  return m_nazwy.emplace(id13, obr_nazwa_szukaj(id13, m_db, po_numerze)).first->second;
 }
 
 std::string gmina_nazwa(std::string_view id) {

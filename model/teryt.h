@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kit::db {
 class store;
@@ -19,6 +20,18 @@ std::string jew_nazwa(std::string_view id, kit::db::store* client);
 /// Name of the precinct of id (its first 13 characters): the project's precinct object, else
 /// teryt.dat; "" when neither knows it. Cached.
 std::string obr_nazwa(std::string_view id, kit::db::store* client);
+/// Precinct names as obr_nazwa finds them, kept for one run over one project rather than in
+/// the process-wide cache: a run that reads two projects (a comparison) names each side's
+/// precincts by that side's own objects. One thread.
+class nazwy_obrebow {
+ public:
+  explicit nazwy_obrebow(kit::db::store* client) : m_db(client) {}
+  std::string operator()(std::string_view id);
+
+ private:
+  kit::db::store* m_db;
+  std::unordered_map<std::string, std::string> m_nazwy;
+};
 /// Name of the commune of id (its first 6 characters) from teryt.dat. Cached.
 std::string gmina_nazwa(std::string_view id);
 /// TERYT name by the code's length: 2 voivodeship, 4 county, 6 commune, 8 cadastral unit,
