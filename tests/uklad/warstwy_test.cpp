@@ -13,6 +13,7 @@
 
 #include "model/klasouzytki.h"
 #include "model/rekordy.h"
+#include "model/rekordy_rcn.h"
 
 namespace {
 
@@ -202,6 +203,19 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   for (const auto& n : nazwy) wzor += (wzor.empty() ? "" : "|") + n;
   // Also inside SQL text: jsonget(attr,'idDzialki').
   EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"), {}, true)), "");
+}
+
+// The price register reads the members of the RCN and RCiWN objects through their records and
+// names (model/rekordy_rcn.h), never spelling one, also inside SQL text.
+TEST(Warstwy, PriceRegisterMemberNamesOnlyInModel) {
+  std::string wzor;
+  for (const bool g : {false, true}) {
+    for (const auto c : dira::wszystkie_czlony_rcn()) wzor += (wzor.empty() ? "" : "|") + dira::nazwa_rcn(c, g);
+    for (const auto k : {dira::klasa_rcn::transakcja, dira::klasa_rcn::dokument, dira::klasa_rcn::nieruchomosc,
+                         dira::klasa_rcn::dzialka, dira::klasa_rcn::budynek, dira::klasa_rcn::lokal})
+      wzor += "|" + dira::klasa_rcn_nazwa(k, g);
+  }
+  EXPECT_EQ(opis(szukaj({"price_register"}, std::regex("[\"'](" + wzor + ")[\"']"), {}, true)), "");
 }
 
 // The main window keeps its own commands only: every caption of the window's menus (the stored

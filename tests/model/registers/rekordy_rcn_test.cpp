@@ -1,0 +1,107 @@
+// The price-register objects of both schema generations read into one set of records: the
+// 2015 RCiWN names and the 2021 RCN names of the same transaction give the same values.
+#include "model/rekordy_rcn.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "model/registers/projekt_testowy.h"
+
+namespace {
+
+using namespace dira;
+using dira::test::projekt_testowy;
+
+struct schemat {
+  bool gml2021;
+  const char *transakcja, *dokument, *nieruchomosc, *dzialka, *budynek, *lokal;  // Typ
+  const char *t_attr, *t_links, *d_attr, *n_attr, *n_links, *dz_attr, *b_attr, *l_attr, *l_links;
+};
+
+// The same objects as a 2015 RCiWN file and a 2021 RCN file leave them in a project.
+const schemat schematy[] = {
+    {false, "RCW_Transakcja", "BT_Dokument", "RCW_Nieruchomosc", "RCW_OpisDzialki", "RCW_OpisBudynku",
+     "RCW_OpisLokalu",
+     R"({"idTransakcji":"T/1","rodzajTransakcji":"1","rodzajRynku":"2","stronaSprzedajaca":"3","stronaKupujaca":"4","cenaTransakcji":"1000","kwotaPodatkuVAT":"230"})",
+     R"({"nieruchomosc1":["N1"],"nieruchomosc2":["N2"],"podstawaPrawna1":["D1"],"podstawaPrawna2":["D2"]})",
+     R"({"tytul":"Rep. A 1/2015","nazwaTworcyDokumentu":"Notariusz","dataDokumentu":"2015-06-01"})",
+     R"({"rodzajNieruchomosci":"2","rodzajPrawaDoNieruchomosci":"1","udzialWPrawieDoNieruchomosci":"1/2","polePowierzchniNieruchomosciGruntowej":"1234","polePowierzchniNieruchomosciGruntowej#uom":"m2","opis":"Dom","cenaNieruchomosci":"900"})",
+     R"({"opisDzialki1":["DZ1"],"opisBudynku1":["B1"],"opisLokalu1":["L1","L2"]})",
+     R"({"idDzialki":"141201_1.0001.5","przeznaczenieWMPZP":"MN, U","sposobUzytkowania":"2","powierzchniaEwidencyjna":"0.1234","powierzchniaEwidencyjna#uom":"ha","cenaDzialkiEwidencyjnej":"500","dodatkoweInformacje":"Dojazd","ulica":"Polna","miejscowosc":"Wieś","numerPorzadkowy":"7"})",
+     R"({"idBudynku":"141201_1.0001.5.1_BUD","rodzajBudynku":"110","powierzchniaUzytkowaBudynkuZObmiarow":"120.5","cenaBudynku":"400"})",
+     R"({"idLokalu":"141201_1.0001.5.1_BUD.1_LOK","funkcjaLokalu":"1","liczbaIzb":"3","nrKondygnacji":"2","powUzytkowaLokalu":"55.5","powUzytkowaPomieszczenPrzynal":"4","cenaLokalu":"300"})",
+     R"({"adresLokalu":["A1"]})"},
+    {true, "RCN_Transakcja", "RCN_Dokument", "RCN_Nieruchomosc", "RCN_Dzialka", "RCN_Budynek", "RCN_Lokal",
+     R"({"oznaczenieTransakcji":"T/1","rodzajTransakcji":"1","rodzajRynku":"2","stronaSprzedajaca":"3","stronaKupujaca":"4","cenaTransakcjiBrutto":"1000","kwotaPodatkuVAT":"230"})",
+     R"({"nieruchomosc":["N1"],"nieruchomosc2":["N2"],"podstawaPrawna":["D1"],"podstawaPrawna2":["D2"]})",
+     R"({"oznaczenieDokumentu":"Rep. A 1/2015","tworcaDokumentu":"Notariusz","dataSporzadzeniaDokumentu":"2015-06-01"})",
+     R"({"rodzajNieruchomosci":"2","rodzajPrawaDoNieruchomosci":"1","udzialWPrawieDoNieruchomosci":"1/2","polePowierzchniNieruchomosciGruntowej":"1234","polePowierzchniNieruchomosciGruntowej#uom":"m2","opis":"Dom","cenaNieruchomosciBrutto":"900"})",
+     R"({"dzialka":["DZ1"],"budynek":["B1"],"lokal":["L1","L2"]})",
+     R"({"idDzialki":"141201_1.0001.5","przeznaczenieWMPZP":"MN, U","sposobUzytkowania":"2","polePowierzchniEwidencyjnej":"0.1234","polePowierzchniEwidencyjnej#uom":"ha","cenaDzialkiEwidencyjnejBrutto":"500","dodatkoweInformacje":"Dojazd","ulica":"Polna","miejscowosc":"Wieś","numerPorzadkowy":"7"})",
+     R"({"idBudynku":"141201_1.0001.5.1_BUD","rodzajBudynku":"110","powierzchniaUzytkowaBudynku":"120.5","cenaBudynkuBrutto":"400"})",
+     R"({"idLokalu":"141201_1.0001.5.1_BUD.1_LOK","funkcjaLokalu":"1","liczbaIzb":"3","nrKondygnacji":"2","powUzytkowaLokalu":"55.5","powUzytkowaPomieszczenPrzynal":"4","cenaLokaluBrutto":"300"})",
+     R"({"adresBudynkuZLokalem":["A1"]})"},
+};
+
+TEST(RekordyRcn, BothSchemasReadIntoTheSameRecords) {
+  for (const auto& s : schematy) {
+    SCOPED_TRACE(s.gml2021 ? "2021" : "2015");
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::transakcja, s.gml2021), s.transakcja);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::dokument, s.gml2021), s.dokument);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::nieruchomosc, s.gml2021), s.nieruchomosc);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::dzialka, s.gml2021), s.dzialka);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::budynek, s.gml2021), s.budynek);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::lokal, s.gml2021), s.lokal);
+
+    projekt_testowy p;
+    auto wiersz = [&](const char* typ, const char* gml, const char* attr, const char* links = "") {
+      const auto id = p.dodaj(typ, gml, attr, links);
+      return *p.db().retrieve("Obj", id, "id,typ,gml_id,attr,links");
+    };
+    const auto t = czytaj_rcn<rcn_transakcja_rek>(s.gml2021, wiersz(s.transakcja, "T1", s.t_attr, s.t_links));
+    EXPECT_EQ(t.gml_id, "T1");
+    EXPECT_EQ(t.oznaczenie, "T/1");
+    EXPECT_EQ(t.rodzaj + t.rynek + t.sprzedajacy + t.kupujacy, "1234");
+    EXPECT_EQ(t.cena, "1000");
+    EXPECT_EQ(t.vat, "230");
+    EXPECT_EQ(t.nieruchomosci, (std::vector<std::string>{"N1", "N2"})) << "both links, the first first";
+    EXPECT_EQ(t.dokumenty, (std::vector<std::string>{"D1", "D2"}));
+
+    const auto d = czytaj_rcn<rcn_dokument_rek>(s.gml2021, wiersz(s.dokument, "D1", s.d_attr));
+    EXPECT_EQ(d.oznaczenie + "|" + d.tworca + "|" + d.data, "Rep. A 1/2015|Notariusz|2015-06-01");
+
+    const auto n = czytaj_rcn<rcn_nieruchomosc_rek>(s.gml2021, wiersz(s.nieruchomosc, "N1", s.n_attr, s.n_links));
+    EXPECT_EQ(n.rodzaj + n.prawo + "|" + n.udzial + "|" + n.pole + " " + n.pole_uom + "|" + n.opis + "|" + n.cena,
+              "21|1/2|1234 m2|Dom|900");
+    EXPECT_EQ(n.dzialki, std::vector<std::string>{"DZ1"});
+    EXPECT_EQ(n.budynki, std::vector<std::string>{"B1"});
+    EXPECT_EQ(n.lokale, (std::vector<std::string>{"L1", "L2"}));
+
+    const auto dz = czytaj_rcn<rcn_dzialka_rek>(s.gml2021, wiersz(s.dzialka, "DZ1", s.dz_attr));
+    EXPECT_EQ(dz.typ, s.dzialka);
+    EXPECT_EQ(dz.id_dzialki + "|" + dz.przeznaczenie + "|" + dz.sposob + "|" + dz.pole + " " + dz.pole_uom + "|" + dz.cena,
+              "141201_1.0001.5|MN, U|2|0.1234 ha|500");
+    EXPECT_EQ(dz.informacje + "|" + dz.ulica + " " + dz.numer + ", " + dz.miejscowosc, "Dojazd|Polna 7, Wieś");
+
+    const auto b = czytaj_rcn<rcn_budynek_rek>(s.gml2021, wiersz(s.budynek, "B1", s.b_attr));
+    EXPECT_EQ(b.id_budynku + "|" + b.rodzaj + "|" + b.pow_uzytkowa + "|" + b.cena, "141201_1.0001.5.1_BUD|110|120.5|400");
+
+    const auto l = czytaj_rcn<rcn_lokal_rek>(s.gml2021, wiersz(s.lokal, "L1", s.l_attr, s.l_links));
+    EXPECT_EQ(l.id_lokalu + "|" + l.funkcja + l.liczba_izb + l.kondygnacja + "|" + l.pow_uzytkowa + "|" +
+                  l.pow_przynalezna + "|" + l.cena,
+              "141201_1.0001.5.1_BUD.1_LOK|132|55.5|4|300");
+    EXPECT_EQ(l.adresy, std::vector<std::string>{"A1"});
+  }
+}
+
+TEST(RekordyRcn, EveryMemberHasANameOfItsOwnInEachSchema) {
+  for (const bool g : {false, true}) {
+    std::set<std::string> n;
+    for (const auto c : wszystkie_czlony_rcn()) n.insert(nazwa_rcn(c, g));
+    EXPECT_EQ(n.size(), wszystkie_czlony_rcn().size()) << g;
+  }
+}
+
+}  // namespace
