@@ -1,6 +1,8 @@
 #include "price_register/plik_rcn.h"
 
 #include <charconv>
+#include <chrono>
+#include <system_error>
 #include <string>
 #include <utility>
 
@@ -131,5 +133,90 @@ kit::result<plik_rcn> plik_rcn::otworz(const std::filesystem::path& file) {
 }
 
 plik_rcn::~plik_rcn() = default;
+
+namespace {
+
+kit::error blad(const std::string& tekst) { return kit::error{tekst, 1}; }
+
+std::unique_ptr<kit::db::store> otworz_baze(const std::filesystem::path& file, std::string& blad_otwarcia) {
+  auto baza = kit::db::store::open(file, model_rcn_pliku(), {.exclusive = true, .cache_pages = 10000});
+  if (!baza) {
+    blad_otwarcia = baza.error().text;
+    return nullptr;
+  }
+  (*baza)->db().set_synchronous(kit::db::sync_mode::off);
+  return std::move(*baza);
+}
+
+bool spojny(kit::db::store& baza) {
+  const auto t = baza.execute_list("pragma integrity_check");
+  return t && t->rows.size() == 1 && std::get_if<std::string>(&t->rows[0][0]) &&
+         std::get<std::string>(t->rows[0][0]) == "ok";
+}
+
+bool ten_sam(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+kit::result<void> plik_rcn::wyczysc() {
+  if (!m_baza->execute("delete from ObjRCN") || !m_baza->execute("vacuum"))
+    return std::unexpected(blad(m_sciezka.string() + ": " + m_baza->db().last_error()));
+  return {};
+}
+
+kit::result<void> plik_rcn::wczytaj_kopie(const std::filesystem::path& wybrany) {
+  if (ten_sam(wybrany, m_sciezka)) return {};
+  if (kit::io::file_in_use(wybrany)) return std::unexpected(blad(msg_brak_dostepu_do_pliku(wybrany)));
+  // The copy is made and checked beside the working file before anything of it is touched.
+  auto nowy = m_sciezka;
+  nowy += ".nowy";
+  std::error_code ec;
+  std::filesystem::remove(nowy, ec);
+  if (!std::filesystem::copy_file(wybrany, nowy, ec))
+    return std::unexpected(blad("Nie można odczytać pliku \"" + wybrany.string() + "\": " + ec.message()));
+  {
+    std::string blad_otwarcia;
+    auto kopia = otworz_baze(nowy, blad_otwarcia);
+    if (!kopia || !spojny(*kopia)) {
+      kopia.reset();
+      std::filesystem::remove(nowy, ec);
+      return std::unexpected(blad("Plik \"" + wybrany.string() + "\" nie jest plikiem z bazą danych RCN." +
+                                  (blad_otwarcia.empty() ? std::string() : " " + blad_otwarcia)));
+    }
+  }
+  // The rows come over in one transaction: a failure leaves the working file as it was.
+  std::string kolumny;
+  const auto model = model_rcn_pliku();
+  for (const auto& c : model.tables.front().columns) kolumny += ", \"" + c.name + "\"";
+  const std::string sql = "insert into ObjRCN (ID" + kolumny + ") select ID" + kolumny + " from kopia.ObjRCN";
+  auto& db = m_baza->db();
+  bool ok = m_baza->execute("attach database ? as kopia", {nowy.string()});
+  std::string powod;
+  if (ok) {
+    {
+      auto t = db.begin();
+      ok = t.active() && m_baza->execute("delete from ObjRCN") && m_baza->execute(sql) && t.commit();
+      if (!ok) powod = db.last_error();
+    }
+    m_baza->execute("detach database kopia");
+  } else {
+    powod = db.last_error();
+  }
+  std::filesystem::remove(nowy, ec);
+  if (!ok) return std::unexpected(blad(m_sciezka.string() + ": " + powod));
+  return {};
+}
+
+kit::result<void> plik_rcn::zapisz_kopie(const std::filesystem::path& cel) {
+  if (ten_sam(cel, m_sciezka) || kit::io::file_in_use(cel)) return std::unexpected(blad(msg_brak_dostepu_do_pliku(cel)));
+  std::error_code ec;
+  std::filesystem::remove(cel, ec);
+  if (!m_baza->db().backup_to(cel, 1024, std::chrono::milliseconds(10)))
+    return std::unexpected(blad("Nie udało się zapisać pliku \"" + cel.string() + "\": " + m_baza->db().last_error()));
+  return {};
+}
 
 }  // namespace dira

@@ -45,6 +45,18 @@ class plik_rcn {
   const std::filesystem::path& sciezka() const { return m_sciezka; }
   kit::db::store& baza() { return *m_baza; }
 
+  /// "Nowe dane": every transaction removed; the file, its table and its indexes stay.
+  kit::result<void> wyczysc();
+  /// "Otwórz plik z bazą danych RCN (.rcn)": the transactions become those of a copy of the
+  /// chosen file, which is itself neither opened for writing nor changed. The copy is made and
+  /// checked first; a file that is in use, cannot be read or is no working file leaves the
+  /// transactions as they were and is told. Choosing the working file itself changes nothing.
+  kit::result<void> wczytaj_kopie(const std::filesystem::path& wybrany);
+  /// "Zapisz dane do pliku .rcn": the file copied page by page while it stays open into `cel`,
+  /// replaced when it exists (the caller asks first). A target another program holds (or the
+  /// working file itself) is refused with msg_brak_dostepu_do_pliku and left as it is.
+  kit::result<void> zapisz_kopie(const std::filesystem::path& cel);
+
  private:
   plik_rcn(kit::io::file_lock blokada, std::unique_ptr<kit::db::store> baza, std::filesystem::path sciezka)
       : m_blokada(std::move(blokada)), m_baza(std::move(baza)), m_sciezka(std::move(sciezka)) {}
