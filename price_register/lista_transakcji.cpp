@@ -1,0 +1,92 @@
+#include "price_register/lista_transakcji.h"
+
+#include "common/konwersje.h"
+#include "kit/json/doc.h"
+#include "kit/utf8.h"
+#include "model/teryt.h"
+
+namespace dira {
+
+namespace {
+
+std::string tekst(const kit::value& v) {
+  const auto* s = std::get_if<std::string>(&v);
+  return s ? *s : std::string();
+}
+
+double liczba(const kit::value& v) {
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+  return 0;
+}
+
+// The file keeps dates as ISO text; the list shows the day.
+kit::date_time data(const kit::value& v) {
+  if (const auto* d = std::get_if<kit::date_time>(&v)) return *d;
+  if (const auto* s = std::get_if<std::string>(&v); s && s->size() >= 10) return txt_data_iso(s->substr(0, 10));
+  return {};
+}
+
+std::string czlon(kit::json::node& o, std::string_view nazwa) {
+  const auto m = o.find(nazwa);
+  if (!m || m->is_null()) return {};
+  return kit::json::text_of(*m);
+}
+
+void z_atrybutow(wiersz_transakcji& w, const std::string& attr) {
+  auto d = kit::json::doc::parse(attr);
+  if (!d || d->root().type() != kit::json::kind::object) return;
+  auto r = d->root();
+  if (const auto ce = czlon(r, "ce"); !ce.empty()) w.cena = txt_float(ce);
+  w.rr = czlon(r, "rr");
+  w.rt = czlon(r, "rt");
+  w.sk = czlon(r, "sk");
+  w.sp = czlon(r, "ss");
+  w.vatk = czlon(r, "va");
+  const auto n = r.find("n");
+  if (!n || n->type() != kit::json::kind::array) return;
+  for (size_t i = 0; i < n->size(); ++i) {
+    auto nieruchomosc = n->at(i);
+    if (nieruchomosc.type() != kit::json::kind::object) continue;
+    const auto dz = nieruchomosc.find("d");
+    if (!dz || dz->type() != kit::json::kind::array) continue;
+    for (size_t j = 0; j < dz->size(); ++j) {
+      auto dzialka = dz->at(j);
+      if (dzialka.type() != kit::json::kind::object) continue;
+      if (!w.idd.empty()) w.idd += ", ";
+      w.idd += czlon(dzialka, "id");
+    }
+  }
+  kit::utf8_cut(w.idd, 100);
+}
+
+}  // namespace
+
+kit::result<std::vector<wiersz_transakcji>> lista_transakcji(kit::db::store& plik) {
+  const auto t = plik.execute_list("select ID, TId, Teryt, Data, X, Y, Attr from ObjRCN order by Data, ID");
+  if (!t) return std::unexpected(kit::error{"Wystąpił błąd połączenia z bazą danych! " + plik.db().last_error(), 1});
+  std::vector<wiersz_transakcji> out;
+  out.reserve(t->rows.size());
+  for (const auto& r : t->rows) {
+    wiersz_transakcji w;
+    if (const auto* id = std::get_if<int64_t>(&r[0])) w.id = *id;
+    w.idt = tekst(r[1]);
+    w.teryt = tekst(r[2]);
+    w.data = data(r[3]);
+    w.x = liczba(r[4]);
+    w.y = liczba(r[5]);
+    z_atrybutow(w, tekst(r[6]));
+    // The names come from the TERYT base's caches, one look-up per precinct code.
+    if (w.teryt.size() >= 13) {
+      w.obreb = obr_nazwa(w.teryt, nullptr);
+      if (!w.obreb.empty()) {
+        w.gmina = gmina_nazwa(w.teryt);
+        w.powiat = teryt_nazwa(w.teryt.substr(0, 4));
+      }
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+}  // namespace dira
