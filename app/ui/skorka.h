@@ -3,19 +3,12 @@
 // palette, default "Gloom Gloom"). A named skin is drawn by Qt's portable style with a palette
 // of our own; an empty skin name keeps the platform's style and palette.
 
-#include <QColor>
 #include <filesystem>
 #include <string>
 
-namespace dira {
+#include "common/ui/rejestr_ramek.h"
 
-/// Colours the frames take for previews and grid styles.
-struct kolory_skorki {
-  QColor skin_color;              ///< inactive surfaces (the native button face)
-  QColor skin_select_color;       ///< selection
-  QColor skin_select_text_color;  ///< text on the selection
-  QColor skin_text_color;         ///< content text
-};
+namespace dira {
 
 struct skorka {
   std::string nazwa;   ///< "" for the native look

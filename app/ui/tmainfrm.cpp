@@ -163,11 +163,8 @@ void Tmainfrm::zbuduj_menu() {
 void Tmainfrm::zastosuj_skorke(const std::string& paleta) {
   auto s = czytaj_skorke(m_konf.dir_user);
   if (!paleta.empty()) s.paleta = paleta;
-  const auto k = dira::zastosuj_skorke(s);
-  skin_color = k.skin_color;
-  skin_select_color = k.skin_select_color;
-  skin_select_text_color = k.skin_select_text_color;
-  skin_text_color = k.skin_text_color;
+  kolory = dira::zastosuj_skorke(s);
+  m_ramki.zastosuj_skorke(kolory);
 }
 
 bool Tmainfrm::eventFilter(QObject* watched, QEvent* event) {

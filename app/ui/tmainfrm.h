@@ -3,7 +3,6 @@
 // timer, batch run, shutdown), the open project, the layout of the subsystems' panels, and the routing
 // of the project's events and the shown object to their frames through the registry (app/ui/podsystemy).
 
-#include <QColor>
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
@@ -112,8 +111,8 @@ class Tmainfrm : public QMainWindow {
 
   std::string last_db_name;
   std::string warstwy_do_etykiet;  ///< opcje.ini [Opc] warstwy_do_etykiet, kept across runs
-  /// Colours of the active skin for the frames' previews and grids.
-  QColor skin_color, skin_select_color, skin_select_text_color, skin_text_color;
+  /// Colours of the active skin, which the frames hear through the registry.
+  kolory_skorki kolory;
   bool zamykamy = false;
   /// The counties of the account server, loaded when the window shows; lent to common/.
   kit::mem::table teryt_csv;

@@ -27,6 +27,7 @@ bool rejestr_ramek::dodaj(ramka r) {
     return false;
   }
   if (r.widget->objectName().isEmpty()) r.widget->setObjectName(QString::fromStdString(r.nazwa));
+  if (m_skorka && r.skorka) r.skorka(*m_skorka);
   m_ramki.push_back(std::move(r));
   return true;
 }
@@ -107,6 +108,12 @@ void rejestr_ramek::ustaw_dane(int32_t id, std::span<const std::string_view> kol
 void rejestr_ramek::zamykanie() const {
   for (const auto& r : m_ramki)
     if (r.zamykanie) r.zamykanie();
+}
+
+void rejestr_ramek::zastosuj_skorke(const kolory_skorki& k) {
+  m_skorka = k;
+  for (const auto& r : m_ramki)
+    if (r.skorka) r.skorka(k);
 }
 
 void rejestr_ramek::pokaz_obiekt(int32_t id, bool historia) const {

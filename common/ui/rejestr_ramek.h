@@ -10,11 +10,13 @@
 // (the click road, bringing a panel to the front) and other frames by name through it, so no
 // subsystem includes the main window. UI thread only.
 
+#include <QColor>
 #include <QKeySequence>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,14 @@ class store;
 
 namespace dira {
 
+/// Colours of the active skin the frames take for previews and grid styles.
+struct kolory_skorki {
+  QColor skin_color;              ///< inactive surfaces (the native button face)
+  QColor skin_select_color;       ///< selection
+  QColor skin_select_text_color;  ///< text on the selection
+  QColor skin_text_color;         ///< content text
+};
+
 /// One frame of the main window; every hook may be empty.
 struct ramka {
   std::string nazwa;           ///< the frame's name in the window: "fdzialki", "fgis", "fdane"
@@ -41,6 +51,8 @@ struct ramka {
   std::function<void(int32_t id)> ustaw_dane;
   /// Before the project closes: save what the frame holds and let the project go.
   std::function<void()> zamykanie;
+  /// The window's skin was applied (at start and whenever the surveyor changes it).
+  std::function<void(const kolory_skorki&)> skorka = {};
 };
 
 /// One command a subsystem contributes to the window's menus.
@@ -165,6 +177,8 @@ class rejestr_ramek {
   void ustaw_dane(int32_t id, std::span<const std::string_view> kolejnosc = {}) const;
   /// zamykanie of every frame that has it, in the order they registered.
   void zamykanie() const;
+  /// The skin's colours to every frame that takes them; a frame registered later gets them too.
+  void zastosuj_skorke(const kolory_skorki& k);
 
   // --- what frames ask of the window ---
   void pokaz_obiekt(int32_t id, bool historia) const;
@@ -175,6 +189,7 @@ class rejestr_ramek {
 
   uslugi_okna m_uslugi;
   std::vector<ramka> m_ramki;  ///< in the order they registered
+  std::optional<kolory_skorki> m_skorka;
   std::vector<std::string> m_odrzucone;
 };
 

@@ -118,14 +118,16 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   auto* lewa = new QSplitter(Qt::Vertical, split);
-  auto* g_a = new QGroupBox("Atlasy", lewa);
+  auto* g_a = pnl_atlasy = new QGroupBox("Atlasy", lewa);
+  g_a->setObjectName("pnl_atlasy");
   auto* la = new QVBoxLayout(g_a);
   view_a = new QTreeWidget(g_a);
   view_a->setObjectName("view_a");
   view_a->setHeaderLabels({"Nazwa"});
   view_a->setRootIsDecorated(false);
   la->addWidget(view_a);
-  auto* g_r = new QGroupBox("Ramki map", lewa);
+  auto* g_r = pnl_ramki = new QGroupBox("Ramki map", lewa);
+  g_r->setObjectName("pnl_ramki");
   auto* lr = new QVBoxLayout(g_r);
   auto* bar_r = new QToolBar(g_r);
   bar_r->setObjectName("bar_ramki");
@@ -345,6 +347,9 @@ void Tatlas_frame::zaladuj_tr() {
   const int64_t bylo = id_focused;
   m_ladowanie = true;
   wypelnij_ramki(*view, ramki(), true);
+  if (m_kolor_wierszy.isValid())
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      for (int k = 0; k < view->columnCount(); ++k) view->topLevelItem(i)->setBackground(k, m_kolor_wierszy);
   QTreeWidgetItem* c = nullptr;
   for (QTreeWidgetItemIterator it(view); *it; ++it)
     if ((*it)->data(0, Qt::UserRole).toLongLong() == bylo) c = *it;
@@ -710,11 +715,35 @@ void Tatlas_frame::btn_edit_wzdeClick() {
   zaladuj_strone();
 }
 
+void Tatlas_frame::skorka(const kolory_skorki& k) {
+  for (QGroupBox* g : {pnl_atlasy, pnl_ramki}) {
+    QPalette p = g->palette();
+    p.setColor(QPalette::Window, k.skin_select_color);
+    p.setColor(QPalette::WindowText, k.skin_select_text_color);
+    g->setPalette(p);
+    g->setAutoFillBackground(true);
+  }
+  m_kolor_wierszy = k.skin_color;
+  for (int i = 0; i < view->topLevelItemCount(); ++i)
+    for (int c = 0; c < view->columnCount(); ++c) view->topLevelItem(i)->setBackground(c, m_kolor_wierszy);
+  for (QLabel* img : {img_wzde, img_wypis, img_szkic}) {
+    // The label fills its scroll area only when the picture is small: the area's viewport too.
+    for (QWidget* w : {static_cast<QWidget*>(img), img->parentWidget()}) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::Base, k.skin_color);
+      p.setColor(QPalette::Window, k.skin_color);
+      w->setPalette(p);
+      w->setAutoFillBackground(true);
+    }
+  }
+}
+
 Tatlas_frame* dodaj_ramke_atlasu(rejestr_ramek& ramki) {
   if (ramki.bez_ramek()) return nullptr;
   auto* f = new Tatlas_frame(ramki);
   if (!ramki.dodaj({.nazwa = "fatlas", .panel = "pnl_atlas", .widget = f, .init = [f](kit::db::store& db) { f->init(&db); },
-                    .ustaw_dane = {}, .zamykanie = [f] { f->init(nullptr); }})) {
+                    .ustaw_dane = {}, .zamykanie = [f] { f->init(nullptr); },
+                    .skorka = [f](const kolory_skorki& k) { f->skorka(k); }})) {
     delete f;
     return nullptr;
   }

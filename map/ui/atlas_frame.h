@@ -6,6 +6,7 @@
 // template, take a picture from a file, and show the frames on the main map. The sheet maps,
 // sketches and PDFs are made by their generators (their commands stay disabled here).
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "map/ramki_atlasu.h"
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -38,6 +40,7 @@ namespace dira {
 class Tgis_frame;
 class rejestr_ramek;
 class usluga_mapy;
+struct kolory_skorki;
 
 class Tatlas_frame : public QWidget {
  public:
@@ -61,6 +64,9 @@ class Tatlas_frame : public QWidget {
   bool zapisz_png_do_ramki(const QString& plik, int64_t id_mapy, dokument_arkusza typ);
   /// The sheet map's menu button (shown by the account's server right); nullptr without it.
   QAction* menu_mapy() const;
+  /// The skin's colours: the panels "Atlasy" and "Ramki map" in the selection's colours, the
+  /// sheet rows and the three picture views on the skin's surface colour.
+  void skorka(const kolory_skorki& k);
 
   // --- the commands ---
   void btn_newClick();
@@ -97,6 +103,7 @@ class Tatlas_frame : public QWidget {
           *mnu_gen_pdf = nullptr, *mnu_szablony = nullptr, *mnu_pomoc = nullptr;
   QAction *mnu_ramka_copy = nullptr, *mnu_ramka_dod = nullptr, *mnu_ramka_del = nullptr, *mnu_ramka_dodi = nullptr,
           *mnu_dodi_ramki_pokaz = nullptr, *mnu_dodi_ramki_ukryj = nullptr, *mnu_ramka_zmien_sz = nullptr;
+  QGroupBox *pnl_atlasy = nullptr, *pnl_ramki = nullptr;
   QLabel *img_wzde = nullptr, *img_wypis = nullptr, *img_szkic = nullptr, *pnl_wzde_info = nullptr;
   kit::pdf::pdf_view* pdf = nullptr;
 
@@ -127,6 +134,7 @@ class Tatlas_frame : public QWidget {
   QTimer* Timer1 = nullptr;
   int64_t m_tag_wzde = 0, m_tag_wypis = 0, m_tag_szkic = 0, m_tag_pdf = 0;
   bool m_ladowanie = false;
+  QColor m_kolor_wierszy;  ///< the sheet rows' background; invalid: the grid's own
   /// The main map whose change notice this panel hears (once per map).
   QPointer<QObject> m_sluchana;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -25,6 +26,7 @@
 #include "app/ui/slow_dlg.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zmiana_hasla_dlg.h"
+#include "map/ui/atlas_frame.h"
 #include "registers/ui/arch_obj_frame.h"
 #include "common/session.h"
 #include "common/ui/pasek_postepu.h"
@@ -189,6 +191,28 @@ TEST_F(MainWindow, FramesRegisterIntoPanelsAndTabsAndHearTheProjectAndTheShownOb
   EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_prace");
   okno.ramki().pokaz_panel("pnl_dz");
   EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "dock");
+}
+
+// The skin of opcje.ini reaches the atlas tab through the registry, and so does a palette the
+// surveyor changes later; the window names no tab for it.
+TEST_F(MainWindow, TheSkinsColoursReachTheAtlasTabAndFollowAChange) {
+  test::write_file(dir / "opcje.ini", "[Wyglad]\nskin=TheBezier\n[Skin]\ncolor=Gloom Gloom\n");
+  Tmainfrm okno(konf());
+  auto* atlas = okno.ramki().znajdz<Tatlas_frame>("fatlas");
+  ASSERT_NE(atlas, nullptr);
+  const QColor gloom = okno.kolory.skin_select_color;
+  EXPECT_EQ(gloom, QApplication::palette().color(QPalette::Highlight));
+  EXPECT_EQ(atlas->pnl_ramki->palette().color(QPalette::Window), gloom);
+  EXPECT_EQ(atlas->pnl_ramki->palette().color(QPalette::WindowText), okno.kolory.skin_select_text_color);
+  EXPECT_EQ(atlas->img_szkic->parentWidget()->palette().color(QPalette::Window), okno.kolory.skin_color);
+
+  test::write_file(dir / "opcje.ini", "[Wyglad]\nskin=TheBezier\n[Skin]\ncolor=Inna\n");
+  okno.zastosuj_skorke();
+  EXPECT_NE(okno.kolory.skin_select_color, gloom);
+  EXPECT_EQ(atlas->pnl_atlasy->palette().color(QPalette::Window), okno.kolory.skin_select_color);
+  EXPECT_EQ(atlas->img_wzde->parentWidget()->palette().color(QPalette::Window), okno.kolory.skin_color);
+  okno.zastosuj_skorke("Gloom Gloom");
+  EXPECT_EQ(atlas->pnl_atlasy->palette().color(QPalette::Window), gloom) << "the palette the options dialog tries";
 }
 
 TEST_F(MainWindow, LoginDialogCorrectsTheLoginAndForgetsAtOnce) {

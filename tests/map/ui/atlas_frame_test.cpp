@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -383,4 +384,41 @@ TEST_F(AtlasTab, ASheetDeletedOnTheMainMapLeavesTheTabsListAtOnce) {
   ASSERT_EQ(tab->view->topLevelItemCount(), 1);
   EXPECT_EQ(tab->view->topLevelItem(0)->text(0), "1");
   EXPECT_EQ(tab->view->topLevelItem(0)->childCount(), 1);
+}
+
+// The tab hears the window's skin through its registration: a frame registered after the skin
+// was applied takes it too, the sheet rows of a reloaded list keep it, and a changed skin
+// replaces every colour.
+TEST_F(AtlasTab, TheTabTakesTheSkinsColoursThroughItsRegistrationAndFollowsAChange) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  const dira::kolory_skorki ciemna{QColor(0x3a, 0x3a, 0x3f), QColor(0x4a, 0x6e, 0x9a), QColor(Qt::white),
+                                   QColor(0xe6, 0xe6, 0xe6)};
+  const dira::kolory_skorki jasna{QColor(0xef, 0xef, 0xef), QColor(0x30, 0x8c, 0xc6), QColor(Qt::black),
+                                  QColor(Qt::black)};
+  ramki.zastosuj_skorke(ciemna);
+  auto* f = dira::dodaj_ramke_atlasu(ramki);
+  ASSERT_TRUE(f);
+  f->init(m_db.get());
+  ASSERT_EQ(f->view->topLevelItemCount(), 1);
+  for (const auto* skorka : {&ciemna, &jasna}) {
+    const auto& k = *skorka;
+    if (skorka == &jasna) ramki.zastosuj_skorke(jasna);
+    const auto nazwa = k.skin_color.name().toStdString();
+    for (QGroupBox* g : {f->pnl_atlasy, f->pnl_ramki}) {
+      EXPECT_EQ(g->palette().color(QPalette::Window), k.skin_select_color) << g->title().toStdString() << " " << nazwa;
+      EXPECT_EQ(g->palette().color(QPalette::WindowText), k.skin_select_text_color) << g->title().toStdString();
+      EXPECT_TRUE(g->autoFillBackground());
+    }
+    EXPECT_EQ(f->view->topLevelItem(0)->background(0).color(), k.skin_color) << nazwa;
+    for (QLabel* img : {f->img_wzde, f->img_wypis, f->img_szkic})
+      EXPECT_EQ(img->parentWidget()->palette().color(QPalette::Window), k.skin_color) << nazwa;
+    f->zaladuj_tr();
+    EXPECT_EQ(f->view->topLevelItem(0)->background(1).color(), k.skin_color) << "a reloaded list, " << nazwa;
+    EXPECT_EQ(f->view->topLevelItem(0)->child(0)->background(0).style(), Qt::NoBrush) << "frame rows keep the grid's";
+  }
+  EXPECT_EQ(tab->pnl_atlasy->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window))
+      << "a tab not registered hears nothing";
 }
