@@ -81,6 +81,29 @@ inline constexpr wpis_opcji<bool> pismo_znaki{"rob2", serwer, false};
 inline constexpr wpis_opcji<int> adr_ust_user{"adr_ust_user_{}", serwer, 0};
 /// The sender's name, the first line of the sender; "{}" "_" and the user id, or nothing.
 inline constexpr wpis_opcji<std::string_view> adr_nad1{"adr_nad1{}", serwer, ""};
+/// The rest of the addressing settings, "{}" the same suffix (the font sizes, bold flags and
+/// stamp lines put their number before it: "adr1_7", "bold_adr3_7", "adr_mem_zna10_7").
+inline constexpr wpis_opcji<std::string_view> adr_nad2{"adr_nad2{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> adr_nad3{"adr_nad3{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> adr_kod{"adr_kod{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> adr_nad4{"adr_nad4{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> adr_nad5{"adr_nad5{}", serwer, ""};
+inline constexpr wpis_opcji<bool> adr_nad{"adr_nad{}", serwer, true};
+inline constexpr wpis_opcji<bool> adr_data{"adr_data{}", serwer, true};
+inline constexpr wpis_opcji<bool> adr_sygn{"adr_sygn{}", serwer, true};
+inline constexpr wpis_opcji<std::string_view> adr_syg_akt{"adr_syg_akt{}", serwer, ""};
+inline constexpr wpis_opcji<bool> adr_pol{"adr_pol{}", serwer, true};
+inline constexpr wpis_opcji<bool> adr_pol2{"adr_pol2{}", serwer, true};
+inline constexpr wpis_opcji<bool> adr_zna{"adr_zna{}", serwer, false};
+inline constexpr wpis_opcji<std::string_view> adr_mem_zna{"adr_mem_zna{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> adr_szer{"adr_szer{}", serwer, "16.2"};
+inline constexpr wpis_opcji<std::string_view> adr_wys{"adr_wys{}", serwer, "10.4"};
+inline constexpr wpis_opcji<bool> adr_pion{"adr_pion{}", serwer, false};
+inline constexpr wpis_opcji<int> adr_czcionka{"adr{}", serwer, 2};
+inline constexpr wpis_opcji<bool> adr_bold{"bold_adr{}", serwer, false};
+inline constexpr wpis_opcji<std::string_view> adr_koperta{"adr_koperta{}", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> zwr_szablon{"zwr_szablon{}", serwer, "poczta polska - żółta"};
+inline constexpr wpis_opcji<std::string_view> zwr_data{"zwr_data{}", serwer, ""};
 
 // --- reports: the protocol's texts ---
 inline constexpr wpis_opcji<std::string_view> nr_pracy{"nr_pracy", projekt, ""};

@@ -9,11 +9,15 @@
 #include "correspondence/pisma.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
 #include "correspondence/ui/rysunek_pisma.h"
+#include "common/katalogi.h"
+#include "kit/report/ui/template_editor.h"
 #include "map/usluga_mapy.h"
+#include "model/srv_rekordy.h"
 #include "model/operat_linki.h"
 
 namespace dira {
@@ -26,6 +30,38 @@ kit::gis::map* scena_mapy_glownej(rejestr_ramek& ramki) {
   if (!u) return nullptr;
   u->zatrzymaj_rysowanie();
   return &u->scena();
+}
+
+// Envelopes, receipts and list reports beside the address list, with the user's settings on
+// the account server and the templates of the documents folder.
+void dodaj_ramki_poczty(rejestr_ramek& ramki, const std::shared_ptr<kontekst_panelu>& ka, Tadr_osoby_frame* fa) {
+  zrodla_poczty z{.dir_docs = dir_docs,
+                  .dir_dane = dir_dane,
+                  .opcje = []() -> magazyn_opcji& { return opcje_albo_brak(session().opcje); },
+                  .akt_user_id = [] { return session().akt_user_id; },
+                  .edytuj_szablon = [](QWidget* okno, const std::filesystem::path& plik) {
+                    kit::report::template_editor e(okno);
+                    return e.design(plik);
+                  }};
+  auto* fk = new Tadr_poczta_frame(ka, fa, z);
+  if (!ramki.dodaj({.nazwa = "fadr_poc", .panel = "pnl_adr_poc", .widget = fk})) delete fk;
+  Tadr_raport_frame::uslugi u;
+  u.szablony = [] {
+    std::vector<std::pair<QString, std::vector<std::pair<QString, int64_t>>>> r;
+    const auto m = menu_wzorow(session().db_srv, opcje_albo_brak(session().opcje), "adr_raport", false);
+    for (const auto& g : m.grupy) {
+      auto& w = r.emplace_back(QString::fromStdString(g.nazwa), std::vector<std::pair<QString, int64_t>>{});
+      for (const auto& p : g.wzory) w.second.emplace_back(QString::fromStdString(p.nazwa), p.id);
+    }
+    return r;
+  };
+  u.pobierz = [ka](int64_t id) -> std::optional<std::filesystem::path> {
+    const std::string f = wzor_fr3_pobierz(session().db_srv, id, ka->dir_user / "tmp");
+    if (f.empty()) return std::nullopt;
+    return std::filesystem::path(f);
+  };
+  auto* fr = new Tadr_raport_frame(ka, fa, z, std::move(u));
+  if (!ramki.dodaj({.nazwa = "fadr_rap", .panel = "pnl_adr_rap", .widget = fr})) delete fr;
 }
 
 }  // namespace
@@ -111,6 +147,7 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     } else {
       delete fp;
     }
+    dodaj_ramki_poczty(ramki, ka, fa);
   } else {
     delete fa;
   }

@@ -1,0 +1,200 @@
+// Envelopes, receipts and list reports over the address list as the window registers it: the
+// settings dialog storing the user's own keys and adding an envelope template, the parties a
+// run prints by its scope, the messages of a missing project or template, and a report whose
+// download failed running nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "common/ui/kontekst_panelu.h"
+#include "common/ui/rejestr_ramek.h"
+#include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/adr_poczta.h"
+#include "correspondence/ui/ramki_korespondencji.h"
+#include "exchange/projekt_powiatu.h"
+#include "kit/db/store.h"
+#include "kit/ui/grid_view.h"
+#include "model/opcje.h"
+#include "model/operat_linki.h"
+#include "model/project_model.h"
+#include "reports/magazyn_testowy.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+namespace fs = std::filesystem;
+
+class Poczta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* src = test::projekt_powiatu();
+    ASSERT_TRUE(src);
+    src->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
+    db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
+    sesja = std::make_unique<test::sesja_projektu>(db.get(), false);
+    opc_ustaw_projekt(db.get());
+    opc_wczytaj(opc_projekt);
+    opc_set_int(opc_projekt, "adr_oso_uklad", 0);
+    uslugi_operatu() = {};
+    r = dodaj_ramki_korespondencji(ramki, &okno, dir.path());
+    ASSERT_TRUE(r.adresy);
+    const struct {
+      const char* nazwa;
+      int koresp;
+    } osoby[] = {{"KOWALSKI JAN", 1}, {"NOWAK ANNA", 1}, {"ZIELIŃSKI PIOTR", 0}};
+    for (const auto& o : osoby)
+      db->execute("insert into Adr (Nazwa, IDDG, Typ_adr, Koresp, Ulica, Nra, Kod, Miasto, Id_dz) values "
+                  "(?,'146501_1.0001.1',1,?,'Polna','5','26-600','Radom','146501_1.0001.1')",
+                  {std::string(o.nazwa), int64_t{o.koresp}});
+    ramki.init("fadr_oso", *db);
+    k = nowy_kontekst_panelu(&okno, dir.path());
+    k->db = db.get();
+    k->informacja = [this](const QString& t) { informacje.push_back(t); };
+    k->toast = [this](const QString& t) { informacje.push_back(t); };
+    k->wykonaj = [](QDialog&) {};
+    z = {.dir_docs = dir / "docs",
+         .dir_dane = fs::path(DIRA_SOURCE_DIR) / "data",
+         .opcje = [this]() -> magazyn_opcji& { return m; },
+         .akt_user_id = [] { return 7; },
+         .edytuj_szablon = [this](QWidget*, const fs::path& p) {
+           edytowane.push_back(p);
+           return true;
+         }};
+  }
+  void TearDown() override {
+    ramki.zamykanie();
+    uslugi_operatu() = {};
+    opc_ustaw_projekt(nullptr);
+  }
+  QStringList teksty(const kit::report::prepared_document& d) { return d.texts(); }
+  int ile(const kit::report::prepared_document& d, const QString& s) {
+    int n = 0;
+    for (const auto& t : d.texts()) n += t == s;
+    return n;
+  }
+
+  test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db;
+  std::unique_ptr<test::sesja_projektu> sesja;
+  QWidget okno;
+  rejestr_ramek ramki{{.umiesc = [this](const std::string& panel, QWidget* w) {
+    w->setParent(&okno);
+    return panel == "pnl_adr_oso";
+  }}};
+  ramki_korespondencji r;
+  std::shared_ptr<kontekst_panelu> k;
+  test::magazyn_testowy m;
+  zrodla_poczty z;
+  std::vector<QString> informacje;
+  std::vector<fs::path> edytowane;
+};
+
+TEST_F(Poczta, TheSettingsDialogStoresTheUsersKeysAndAddsATemplate) {
+  Topc_adr_dlg d(k, z);
+  // An empty store shows the defaults; the first envelope item lays the envelope out.
+  EXPECT_EQ(d.ustawienia(), ustawienia_adresowania{});
+  EXPECT_EQ(d.cb_kop->itemText(0), "- twórz z ww. ustawień -");
+  EXPECT_EQ(d.cb_kop->itemText(1), "koperta 162x104");
+  EXPECT_EQ(d.cb_szablon->currentText(), "poczta polska - żółta");
+  d.nad1->setText("Geo-Biuro");
+  d.mem_znaczek->setPlainText("OPŁATA\nPOBRANA\nZNACZEK");
+  d.cb_pion->setChecked(true);
+  d.podaj_nazwe = [] { return std::optional<QString>("mała: duża/C6"); };
+  d.cx_ras_saveClick();
+  // The name made safe for a file, the list showing the file's name chosen.
+  EXPECT_TRUE(fs::exists(dir / "docs/koperty/mała_ duża_C6.rpt.xml"));
+  EXPECT_EQ(d.cb_kop->currentText(), "mała_ duża_C6");
+  EXPECT_EQ(std::get<int64_t>(m.v.at({miejsce_opcji::serwer, "adr_ust_user_7"})), 1);
+  auto t = kit::report::report_template::load(dir / "docs/koperty/mała_ duża_C6.rpt.xml");
+  ASSERT_TRUE(t);
+  EXPECT_DOUBLE_EQ(t->page.width_mm, 104);
+  d.zapisz_ust();
+  const auto u = czytaj_adresowanie(m, 7);
+  EXPECT_EQ(u.koperta, "mała_ duża_C6");
+  EXPECT_EQ(u.znaczek[2], "ZNACZEK");
+  EXPECT_EQ(u.znaczek[3], "");
+  Topc_adr_dlg ponownie(k, z);
+  EXPECT_EQ(ponownie.ustawienia(), u);
+  EXPECT_EQ(ponownie.mem_znaczek->toPlainText().split('\n').size(), 10);
+
+  // Editing the program's receipt edits the user's own copy; a template that is not there is told.
+  ponownie.sb_kop_ustClick();
+  ASSERT_EQ(edytowane.size(), 1u);
+  EXPECT_EQ(edytowane[0], dir / "docs/zwrotki/poczta polska - żółta.rpt.xml");
+  EXPECT_TRUE(fs::exists(edytowane[0]));
+  ponownie.cb_szablon->setCurrentIndex(-1);
+  ponownie.sb_kop_ustClick();
+  EXPECT_EQ(informacje, std::vector<QString>{"Brak szablonu zwrotki!"});
+}
+
+TEST_F(Poczta, EnvelopesAndReceiptsPrintThePartiesOfTheScope) {
+  Tadr_poczta_frame f(k, r.adresy, z);
+  f.mnu_kopertyClick();
+  // The parties marked "Do wysyłki", one page each.
+  EXPECT_EQ(f.dokument().page_count(), 2);
+  EXPECT_EQ(ile(f.dokument(), "KOWALSKI JAN"), 1);
+  EXPECT_EQ(ile(f.dokument(), "ZIELIŃSKI PIOTR"), 0);
+  EXPECT_EQ(ile(f.dokument(), "POLECONY"), 2);
+  EXPECT_DOUBLE_EQ(f.dokument().page_size_mm(0).width(), 162);
+  // "Zaznaczone osoby" with no row marked prints nothing.
+  f.mnu_poczta_zaz->setChecked(true);
+  f.mnu_zwrotkiClick();
+  EXPECT_TRUE(f.dokument().texts().isEmpty());
+  f.mnu_poczta_zaz->setChecked(false);
+  f.mnu_zwrotkiClick();
+  EXPECT_EQ(f.dokument().page_count(), 2);
+  EXPECT_EQ(ile(f.dokument(), "POTWIERDZENIE ODBIORU"), 2);
+  m.v[{miejsce_opcji::serwer, "zwr_szablon"}] = std::string("nie ma takiej");
+  f.mnu_zwrotkiClick();
+  EXPECT_EQ(informacje, std::vector<QString>{"Brak szablonu zwrotki!"});
+  // A template without the data band is told and prints as loaded.
+  test::write_file(dir / "docs/koperty/bez pasma.rpt.xml",
+                   R"(<report format="report" version="1" units="mm"><page paper="A4"/>
+                      <band kind="report-title" name="T" height="6"><text width="50" height="6">[nazwa]</text></band></report>)");
+  m.v[{miejsce_opcji::serwer, "adr_koperta"}] = std::string("bez pasma");
+  f.mnu_kopertyClick();
+  EXPECT_EQ(informacje.back(),
+            "Brak w szablonie koperty wstęgi danych MasterData1. Szablon nie będzie działał poprawnie.");
+  EXPECT_EQ(f.dokument().page_count(), 1);
+
+  k->db = nullptr;
+  f.mnu_kopertyClick();
+  EXPECT_EQ(informacje.back(), "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+}
+
+TEST_F(Poczta, AReportWhoseDownloadFailedRunsNothing) {
+  std::optional<fs::path> pobrany = fs::path(DIRA_SOURCE_DIR) / "data/raporty/adresy/Lista osób zawiadamianych.rpt.xml";
+  Tadr_raport_frame f(k, r.adresy, z,
+                      {.szablony = [] {
+                         return std::vector<std::pair<QString, std::vector<std::pair<QString, int64_t>>>>{
+                             {"", {{"Zawiadomienia", 12}}}};
+                       },
+                       .pobierz = [&](int64_t) { return pobrany; },
+                       .edycja_szablonow = {}});
+  f.pop_raportPopup();
+  ASSERT_FALSE(f.mnu_raport->actions().isEmpty());
+  EXPECT_EQ(f.mnu_raport->actions().first()->text(), "Zawiadomienia");
+  EXPECT_EQ(f.mnu_raport->actions().last()->text(), "Lista osób zawiadamianych");
+  f.raportClick("Zawiadomienia", 12);
+  EXPECT_EQ(ile(f.dokument(), "KOWALSKI JAN"), 1);
+  EXPECT_EQ(ile(f.dokument(), "ZIELIŃSKI PIOTR"), 0);
+  const QStringList przed = f.dokument().texts();
+  // The next download fails: told, and the previous template is not run again.
+  pobrany.reset();
+  r.adresy->cx_view_adr->mark_all_shown();
+  f.mnu_adr_rap_zaz->setChecked(true);
+  f.raportClick("Zawiadomienia", 12);
+  EXPECT_EQ(informacje, std::vector<QString>{"Nie mogę pobrać dokumentu!"});
+  EXPECT_EQ(f.dokument().texts(), przed);
+  // The selected rows whatever "Do wysyłki".
+  f.raportClick("Lista", 0, fs::path(DIRA_SOURCE_DIR) / "data/raporty/adresy/Lista osób zawiadamianych.rpt.xml");
+  EXPECT_EQ(ile(f.dokument(), "ZIELIŃSKI PIOTR"), 1);
+}
+
+}  // namespace
