@@ -12,6 +12,7 @@
 #include "common/konwersje.h"
 #include "common/magazyn_opcji.h"
 #include "common/sql_mem.h"
+#include "correspondence/pisma_wspolne.h"
 #include "kit/db/store.h"
 #include "kit/json/iso8601.h"
 #include "kit/utf8.h"
@@ -32,10 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kit::text::rich_document;
+using namespace pisma_detal;
 
-// Every HTML value is a document of its own that says it is UTF-8.
-constexpr std::string_view html_glowa =
-    "<html><head><meta http-equiv=\"Content-type\" content=\"text/html; charset=UTF-8\"></head><body>";
 
 std::string kol(kit::mem::table& t, std::string_view c) { return t.find_field(c) >= 0 ? t.as_text(c) : std::string(); }
 
@@ -61,21 +60,7 @@ std::string godzina_txt(const kit::value& v) {
   return b;
 }
 
-std::string html_txt(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (const char c : s) switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  return out;
-}
 
-/// Deletes the last two characters: the separator after the last item.
-void bez_ostatniego(std::string& s) { s.erase(s.size() >= 2 ? s.size() - 2 : 0); }
 
 std::vector<std::string> dzialki_wiersza(kit::mem::table& t) {
   std::vector<std::string> out;
@@ -87,14 +72,7 @@ std::vector<std::string> dzialki_wiersza(kit::mem::table& t) {
   return out;
 }
 
-std::optional<kit::db::record> dzialka(const kontekst& k, std::string_view idd, std::string_view kolumny) {
-  if (!k.Database || idd.empty()) return std::nullopt;
-  const int id = dz_id_z_idd(k, idd);
-  if (id <= 0) return std::nullopt;
-  return k.Database->retrieve("Obj", id, kolumny);
-}
 
-std::string numer_dz(const kontekst& k, std::string_view idd) { return id_dz_czesc(idd, czesc_id::numer, k.ar_map); }
 
 wartosc_pola tekst(std::string s) { return {.text = QString::fromStdString(s)}; }
 wartosc_pola html(std::string s) { return {.kind = wartosc_pola::kinds::html, .text = QString::fromStdString(s)}; }
@@ -219,7 +197,8 @@ std::optional<wartosc_pola> rysunek_mapy(const kontekst& k, kit::mem::table& t, 
   const double szer = std::strtod(sz.c_str(), nullptr), wys = std::strtod(wy.c_str(), nullptr);
   const bool obwodka = std::atoi(reszta.c_str()) == 1;
   const auto dz = dzialki_wiersza(t);
-  if (dz.empty() || !z.rysunek_mapy) return std::nullopt;
+  // A picture of no width or height would be a picture of nothing: none is asked for.
+  if (dz.empty() || !z.rysunek_mapy || !(szer > 0) || !(wys > 0)) return std::nullopt;
   std::vector<int64_t> ids;
   for (const auto& idd : dz)
     if (const auto r = dzialka(k, idd, "id")) ids.push_back(r->id);
@@ -227,12 +206,10 @@ std::optional<wartosc_pola> rysunek_mapy(const kontekst& k, kit::mem::table& t, 
   const auto plik = z.rysunek_mapy(ids, szer / 100.0, wys / 100.0, obwodka);
   std::error_code ec;
   if (!plik || !fs::exists(*plik, ec)) return std::nullopt;
-  wartosc_pola w{.kind = wartosc_pola::kinds::image, .image = *plik};
-  if (szer > 0 && wys > 0) {
-    w.width_tw = kit::text::twips_from_cm(szer);
-    w.height_tw = kit::text::twips_from_cm(wys);
-  }
-  return w;
+  return wartosc_pola{.kind = wartosc_pola::kinds::image,
+                      .image = *plik,
+                      .width_tw = kit::text::twips_from_cm(szer),
+                      .height_tw = kit::text::twips_from_cm(wys)};
 }
 
 bool zaczyna(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
@@ -263,7 +240,7 @@ std::vector<osoba_pisma> grupa_pisma(kit::mem::table& tadr, bool grupami) {
   const auto f = [&tadr](std::string_view n) { return tadr.find_field(n); };
   const int f_id = f("id"), f_iddg = f("iddg"), f_nazwa = f("nazwa"), f_ulica = f("ulica"), f_nra = f("nra"),
             f_nrl = f("nrl"), f_kod = f("kod"), f_miasto = f("miasto"), f_nr_dz = f("nr_dz"), f_obreb = f("obreb"),
-            f_godz = f("godz");
+            f_godz = f("godz"), f_id_dz = f("id_dz"), f_typ_adr = f("typ_adr");
   auto txt = [&tadr](int row, int field) { return field < 0 ? std::string() : kit::to_text(tadr.cell(row, field)); };
   for (int r = 0; r < tadr.record_count(); ++r) {
     // The group's key is compared as a value, never spliced into a query.
@@ -276,6 +253,9 @@ std::vector<osoba_pisma> grupa_pisma(kit::mem::table& tadr, bool grupami) {
     o.nr_dz = txt(r, f_nr_dz);
     o.obreb = txt(r, f_obreb);
     if (f_godz >= 0) o.godz = tadr.cell(r, f_godz);
+    o.id_dz = txt(r, f_id_dz);
+    if (const std::string typ = txt(r, f_typ_adr); !typ.empty()) o.typ_adr = std::atoi(typ.c_str());
+    o.poz = r;
     out.push_back(std::move(o));
   }
   std::stable_sort(out.begin(), out.end(), [](const osoba_pisma& a, const osoba_pisma& b) { return a.nazwa < b.nazwa; });
@@ -389,6 +369,8 @@ std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& t, st
     bez_ostatniego(s);
     return tekst(s);
   }
+
+  if (std::optional<wartosc_pola> g; pole_grupy(k, t, n, z, g)) return g;
 
   // The other parties of the letter.
   const int64_t id = t.find_field("id") >= 0 && !t.is_null("id") ? t.as_int("id") : 0;

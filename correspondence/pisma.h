@@ -27,7 +27,9 @@ namespace dira {
 /// One party of a letter's group as the group fields list it.
 struct osoba_pisma {
   int64_t id = 0;
-  std::string nazwa, adres, nr_dz, obreb;
+  std::string nazwa, adres, nr_dz, obreb, id_dz;
+  int typ_adr = -1;  ///< 1 a party of the main parcel, 0 of a neighbouring one
+  int poz = 0;       ///< the row's place in the list
   kit::value godz;
 };
 
@@ -40,7 +42,13 @@ std::vector<osoba_pisma> grupa_pisma(kit::mem::table& tadr, bool grupami);
 std::string adres_wiersza(std::string_view ulica, std::string_view nra, std::string_view nrl, std::string_view kod,
                           std::string_view miasto);
 
-/// What the fields read besides the project k.Database and the option store k.opcje.
+/// A row selected in the address-list grid: its main parcel, its kind and its parcel numbers.
+struct zaznaczony_adr {
+  std::string iddg, typ_adr, nr_dz;
+};
+
+/// What the fields read besides the project k.Database, the option store k.opcje and the main
+/// map k.mapa (its parcel layer for the neighbours found on the map).
 struct zrodla_pisma {
   /// The user-defined information fields: one row of n1/v1, n2/v2 ... (may be null).
   kit::mem::table* tuser_info = nullptr;
@@ -53,6 +61,10 @@ struct zrodla_pisma {
   std::function<std::optional<std::filesystem::path>(const std::vector<int64_t>& id_obj, double szer_m, double wys_m,
                                                      bool obwodka)>
       rysunek_mapy;
+  /// The rows selected in the address-list grid, in the grid's selection order.
+  std::vector<zaznaczony_adr> zaznaczone_adr;
+  /// The parcel identifiers selected in the parcel list, in its selection order.
+  std::vector<std::string> zaznaczone_dz;
 };
 
 using wartosc_pola = kit::text::rich_document::merge_value;
@@ -62,6 +74,30 @@ using wartosc_pola = kit::text::rich_document::merge_value;
 /// picture is missing (the field then leaves nothing).
 std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& tadr, std::string_view nazwa,
                                        const zrodla_pisma& z);
+
+/// A parcel of the main map's layer EGB_DzialkaEwidencyjna touching one of the parcels searched.
+struct sasiad_mapy {
+  int64_t id_obj = 0;
+  std::string szukana;  ///< the identifier of the parcel it touches
+};
+/// The parcels of the main map's parcel layer whose boundary meets that of one of the parcels
+/// `idd` while their interiors stay apart, found through the layer's box query around each:
+/// each once, in the order of the parcels searched and then of the layer; the parcels searched
+/// are never their own neighbours. Nothing without a map or a parcel layer.
+std::vector<sasiad_mapy> sasiedzi_na_mapie(const kontekst& k, const std::vector<std::string>& idd);
+
+/// A user table's definition: columns "^"-separated, each its header, cell pattern, width in
+/// percent, bold header and bold cells "|"-separated; a "|", "^" or backslash inside a text
+/// is written behind a backslash, so that it stays the text's own.
+struct kolumna_tabelki {
+  std::string nazwa, tekst;
+  int szer = 10;
+  bool nazwa_bold = false, tekst_bold = false;
+  friend bool operator==(const kolumna_tabelki&, const kolumna_tabelki&) = default;
+};
+std::string definicja_tabelki(const std::vector<kolumna_tabelki>& kolumny);
+/// The columns of a definition; a width that is no whole number is 10.
+std::vector<kolumna_tabelki> kolumny_tabelki(std::string_view definicja);
 
 /// The name of a map-picture field: "dodi_" width "_" height "_" 1 or 0, in centimetres with
 /// one decimal and a point ("dodi_12.0_9.5_0").

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
 #include <set>
 
 #include "common/katalogi.h"
@@ -290,6 +291,21 @@ void Tadr_pisma_frame::make_pisma(adresaci_pism typ) {
     zrodla_pisma z;
     z.tuser_info = m_u.tuser_info;
     z.rysunek_mapy = m_u.rysunek_mapy;
+    // The selections the fields name: the marked rows of the list, the parcel list's parcels.
+    {
+      const int f_iddg = t->find_field("iddg"), f_typ = t->find_field("typ_adr"), f_nr = t->find_field("nr_dz"),
+                f_id = t->find_field("id");
+      auto txt = [t](int r, int f) { return f < 0 ? std::string() : kit::to_text(t->cell(r, f)); };
+      std::map<int64_t, int> wiersze;
+      for (int r = 0; f_id >= 0 && r < t->record_count(); ++r) {
+        const kit::value v = t->cell(r, f_id);
+        if (const auto* i = std::get_if<int64_t>(&v)) wiersze.emplace(*i, r);
+      }
+      for (const int64_t id : m_adresy->sort_order(1, false))
+        if (const auto it = wiersze.find(id); it != wiersze.end())
+          z.zaznaczone_adr.push_back({txt(it->second, f_iddg), txt(it->second, f_typ), txt(it->second, f_nr)});
+      if (m_u.zaznaczone_dzialki) z.zaznaczone_dz = m_u.zaznaczone_dzialki();
+    }
     const auto w = generuj_pisma(k, *t, *szablon, typ, zaznaczona, m_adresy->get_uklad_os() == 1, z,
                                  [this](int64_t n, int64_t) {
                                    if (n % 100 == 0) {

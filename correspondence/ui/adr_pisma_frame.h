@@ -54,6 +54,8 @@ struct uslugi_pism {
   kit::mem::table* tuser_info = nullptr;
   /// The picture of the party's parcels for the "dodi_" fields.
   decltype(zrodla_pisma::rysunek_mapy) rysunek_mapy;
+  /// The identifiers of the parcels selected in the parcel list, in its selection order.
+  std::function<std::vector<std::string>()> zaznaczone_dzialki;
   /// The program's spell checker, which underlines the editor's misspelt words.
   kit::text::spell_checker* pisownia = nullptr;
 };

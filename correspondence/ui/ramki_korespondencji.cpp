@@ -17,6 +17,7 @@
 #include "common/katalogi.h"
 #include "kit/report/ui/template_editor.h"
 #include "map/usluga_mapy.h"
+#include "model/dzialki.h"
 #include "model/srv_rekordy.h"
 #include "model/operat_linki.h"
 
@@ -129,6 +130,15 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     fa->init();
     // The letters of the list's parties, beside it.
     uslugi_pism up{.tuser_info = zrodla.tuser_info, .pisownia = zrodla.pisownia};
+    up.zaznaczone_dzialki = [&ramki, ka]() -> std::vector<std::string> {
+      std::vector<std::string> idd;
+      auto* dz = ramki.znajdz<panel_rejestru>("fdzialki");
+      if (!dz || !ka->db) return idd;
+      kontekst k = session();
+      k.Database = ka->db;
+      for (const int64_t id : dz->zaznaczone()) idd.push_back(dz_idd_z_id(k, static_cast<int>(id)));
+      return idd;
+    };
     auto scena = zrodla.scena ? zrodla.scena : [&ramki] { return scena_mapy_glownej(ramki); };
     // One picture file serves every letter: the letter keeps the picture itself.
     up.rysunek_mapy = [scena, plik = dir_user / "pismo_mapa.png"](const std::vector<int64_t>& ids, double szer,
