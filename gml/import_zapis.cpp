@@ -6,6 +6,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/utf8.h"
 #include "model/archiwum.h"
+#include "model/geometria_serwera.h"
 
 namespace dira {
 
@@ -129,6 +130,10 @@ indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_proj
     if (!m_c.exec("drop index \"" + nazwa + "\"")) continue;
     m_sql.push_back(sql);
   }
+  // A served project's spatial index too: the server's one build sorts the geometries, kept row
+  // by row each one costs a descent with page splits.
+  if (const auto g = indeks_geometrii_serwera(c); g && m_c.exec("drop index \"" + g->nazwa + "\""))
+    m_sql.push_back(g->sql);
 }
 
 mala_pamiec_podreczna::mala_pamiec_podreczna(kit::db::connection& c, int kib) : m_c(c) {

@@ -122,7 +122,8 @@ class zapis_importu final : public odbiorca_importu {
 /// pass's own queries use on a project with rows, stays then; those on Redakcja and Tag, cheap
 /// to keep, always stay, and so do those on the columns the run's rows nearly all get one value
 /// in (Layer, ZoomVisible, Dira, gmlver, the end dates, Kod and Ref), each row's entry going at
-/// the end of the index.
+/// the end of the index. A served project's spatial index of the geometries is built after the
+/// pass too, where the run's role owns the objects' table.
 class indeksy_po_odczycie {
  public:
   indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt);

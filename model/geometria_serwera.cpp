@@ -254,6 +254,17 @@ bool ma_geometrie_serwera(kit::db::connection& db) {
                    "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())") == "1";
 }
 
+std::optional<indeks_geometrii> indeks_geometrii_serwera(kit::db::connection& db) {
+  if (!db.is_server()) return std::nullopt;
+  kit::db::statement s = db.prepare(
+      "SELECT ic.relname::text, pg_get_indexdef(x.indexrelid) FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid "
+      "JOIN pg_class tc ON tc.oid = x.indrelid WHERE tc.relname = 'Obj' AND tc.relnamespace = "
+      "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND pg_has_role(tc.relowner, 'USAGE') "
+      "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'gist') ORDER BY ic.relname LIMIT 1");
+  if (!s.valid() || s.step() != kit::db::step_result::row) return std::nullopt;
+  return indeks_geometrii{kit::to_text(s.column(0)), kit::to_text(s.column(1))};
+}
+
 bool przygotuj_geometrie_serwera(kit::db::connection& db) {
   if (!db.is_server()) return true;
   const auto g = tekst(db,

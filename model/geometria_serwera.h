@@ -4,6 +4,9 @@
 // system, written by the server itself from the arrays at every write of them (so in the same
 // transaction, whatever writes them), and a view per object class over it.
 
+#include <optional>
+#include <string>
+
 #include "kit/db/connection.h"
 
 namespace dira {
@@ -18,5 +21,15 @@ bool ma_geometrie_serwera(kit::db::connection& db);
 
 /// The database of the connection has the PostGIS extension.
 bool serwer_ma_postgis(kit::db::connection& db);
+
+/// The spatial index of the objects' geometry: its name and its definition, as the server
+/// gives them.
+struct indeks_geometrii {
+  std::string nazwa, sql;
+};
+
+/// The served project's spatial index of the objects, when the connection's role may drop it
+/// (the owner's): a bulk write may build it once after its rows rather than row by row.
+std::optional<indeks_geometrii> indeks_geometrii_serwera(kit::db::connection& db);
 
 }  // namespace dira

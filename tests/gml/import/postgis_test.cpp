@@ -51,6 +51,21 @@ std::map<std::string, std::string> pary(const std::string& tekst, const std::str
   return out;
 }
 
+/// `n` buildings of 10 m by 10 m in EPSG:2178, the k-th k * 20 m east of the first.
+std::string budynki(int n) {
+  std::string out;
+  for (int k = 1; k <= n; ++k) {
+    const std::string e = std::to_string(20 * (k - 1)), e10 = std::to_string(20 * (k - 1) + 10);
+    out += "<gml:featureMember><egb:EGB_Budynek gml:id=\"B" + std::to_string(k) + "\"><egb:idIIP><egb:lokalnyId>B" +
+           std::to_string(k) + "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>"
+           "2021-01-01T00:00:00</egb:wersjaId></egb:idIIP><egb:geometria><gml:Polygon srsName=\"urn:ogc:def:crs:"
+           "EPSG::2178\"><gml:exterior><gml:LinearRing><gml:posList>0 " + e + " 0 " + e10 + " 10 " + e10 + " 10 " + e +
+           " 0 " + e + "</gml:posList></gml:LinearRing></gml:exterior></gml:Polygon></egb:geometria></egb:EGB_Budynek>"
+           "</gml:featureMember>\n";
+  }
+  return out;
+}
+
 TEST(PostgisNaSerwerze, OgrReadsTheCountysClassesAndParcelAreasAsTheProgramHasThem) {
   if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
   const auto ogr = kit::io::find_program("ogrinfo");
@@ -124,14 +139,7 @@ TEST(PostgisNaSerwerze, TheImportRewritesNoObjectsToGiveTheirGeometryTheSystem) 
   kit::db::store serwer(std::move(c), model_projektu());
   test::temp_dir dir;
   const auto gml = dir / "b.gml";
-  std::string budynki;
-  for (int k = 1; k <= 30; ++k)
-    budynki += "<gml:featureMember><egb:EGB_Budynek gml:id=\"B" + std::to_string(k) + "\"><egb:idIIP><egb:lokalnyId>B" +
-               std::to_string(k) + "</egb:lokalnyId><egb:przestrzenNazw>PL.T</egb:przestrzenNazw><egb:wersjaId>"
-               "2021-01-01T00:00:00</egb:wersjaId></egb:idIIP><egb:geometria><gml:Polygon srsName=\"urn:ogc:def:crs:"
-               "EPSG::2178\"><gml:exterior><gml:LinearRing><gml:posList>0 0 0 10 10 10 10 0 0 0</gml:posList>"
-               "</gml:LinearRing></gml:exterior></gml:Polygon></egb:geometria></egb:EGB_Budynek></gml:featureMember>\n";
-  test::write_file(gml, test::gml_2021(budynki));
+  test::write_file(gml, test::gml_2021(budynki(30)));
   const auto magazyn = [&serwer] {
     auto r = serwer.execute_list("SELECT pg_relation_filenode('\"Obj\"')::text");
     return r && !r->rows.empty() ? kit::to_text(r->rows[0][0]) : std::string();
@@ -152,6 +160,53 @@ TEST(PostgisNaSerwerze, TheImportRewritesNoObjectsToGiveTheirGeometryTheSystem) 
   EXPECT_EQ(kit::to_text(ile->rows[0][0]), "30");
   EXPECT_EQ(kit::to_text(ile->rows[0][1]), "30");
   EXPECT_EQ(kit::to_text(ile->rows[0][2]), "3000");
+}
+
+// The spatial index of the geometries is built once after the reading pass, as the deferred
+// indexes of the table are, and is the same index afterwards; a failed import leaves it.
+TEST(PostgisNaSerwerze, TheSpatialIndexIsBuiltAfterTheReadingPass) {
+  if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+  kit::db::test::server_schema schemat;
+  auto c = schemat.open();
+  ASSERT_TRUE(c);
+  if (!serwer_ma_postgis(*c)) GTEST_SKIP() << "the test cluster's database has no PostGIS (tools/pg-testowy.sh makes it)";
+  ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+  kit::db::store serwer(std::move(c), model_projektu());
+  const auto indeks = [&serwer] {
+    auto r = serwer.execute_list(
+        "SELECT coalesce(string_agg(pg_get_indexdef(x.indexrelid) || ' ' || x.indisvalid::text, ';'), '') FROM pg_index x "
+        "JOIN pg_class ic ON ic.oid = x.indexrelid WHERE x.indrelid = '\"Obj\"'::regclass AND "
+        "ic.relam = (SELECT oid FROM pg_am WHERE amname = 'gist')");
+    return r && !r->rows.empty() ? kit::to_text(r->rows[0][0]) : std::string("?");
+  };
+  const std::string przed = indeks();
+  ASSERT_NE(przed.find("USING gist (geom) true"), std::string::npos) << przed;
+  test::temp_dir dir;
+  const auto gml = dir / "b.gml";
+  test::write_file(gml, test::gml_2021(budynki(40)));
+  // A run stopped after its reading pass takes its rows and gives the index back as it was.
+  bool stop = false;
+  zdarzenia_importu przerwij;
+  przerwij.krok = [&](const std::string& t) { stop = stop || t.starts_with("Indeksowanie obiektów"); };
+  przerwij.przerwij = [&] { return stop; };
+  EXPECT_FALSE(czytaj_gml(serwer, gml, {}, przerwij).ok);
+  EXPECT_TRUE(stop);
+  EXPECT_EQ(indeks(), przed);
+
+  std::string w_odczycie = "?";
+  zdarzenia_importu z;
+  z.krok = [&](const std::string& t) {
+    if (t.starts_with("Indeksowanie obiektów")) w_odczycie = indeks();
+  };
+  const auto w = czytaj_gml(serwer, gml, {}, z);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  EXPECT_EQ(w_odczycie, "") << "kept row by row through the reading pass";
+  EXPECT_EQ(indeks(), przed);
+  // The index answers: the buildings meeting a box over the 3rd and 4th.
+  const auto w_oknie = serwer.execute_list(
+      "SELECT count(*)::text FROM Obj WHERE geom OPERATOR(public.&&) public.ST_MakeEnvelope(45, 2, 65, 8, 2178)");
+  ASSERT_TRUE(w_oknie && !w_oknie->rows.empty()) << serwer.db().last_error();
+  EXPECT_EQ(kit::to_text(w_oknie->rows[0][0]), "2");
 }
 
 }  // namespace
