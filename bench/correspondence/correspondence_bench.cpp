@@ -7,6 +7,9 @@
 // numbered behind the program's contents, as "Utwórz zbiorczy PDF" does, beside the bare join of
 // the same files by `qpdf --empty --pages`; goal: within 3 times the join ("razy_qpdf"; 1,006
 // pages in 1.05-1.2 s against 0.38-0.42 s, 2.7-3.0 times, at a load of 13 to 38).
+// BM_dz_sas_kw: the field "dz_sas_kw" of a party of 10 parcels of a generated 5,000-parcel
+// project (DIRA_BENCH_PARCELS), its neighbours found through the map's parcel layer held as the
+// map holds it; goal: under 50 ms (39 ms: 125 neighbours of 4,839 parcels).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -29,6 +32,9 @@
 #include "kit/report/template.h"
 #include "model/project_model.h"
 #include "server/wzor_pisma.h"
+#include "bench/wspolne/projekt_generowany.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace {
 
@@ -147,6 +153,42 @@ void BM_operat(benchmark::State& state) {
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_operat)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_dz_sas_kw(benchmark::State& state) {
+  using namespace dira;
+  static auto p = bench_wspolne::otworz_wygenerowany("dz_sas_kw", {.model = "egib2021", .seed = 7});
+  static bench_wspolne::mapa_bench mapa(*p.db, {"EGB_DzialkaEwidencyjna"});
+  kontekst k;
+  k.Database = p.db.get();
+  k.gml2021 = true;
+  k.mapa = &mapa;
+  // Ten parcels spread over the project.
+  const auto wszystkie = mapa.w_zasiegu("EGB_DzialkaEwidencyjna", {-1e12, -1e12, 1e12, 1e12});
+  std::string id_dz;
+  for (size_t i = 0; i < 10 && wszystkie && !wszystkie->empty(); ++i) {
+    const auto r = p.db->retrieve("Obj", (*wszystkie)[i * wszystkie->size() / 10].id_obj, "id,attr");
+    const auto a = r ? kol_json(*r, "attr") : std::nullopt;
+    id_dz += (id_dz.empty() ? "" : ",") + kodek_obj(true).txt(wsk(a), czlon_rej::id_dzialki);
+  }
+  kit::mem::table t;
+  t.define({{"id", ftype::int64}, {"id_dz", ftype::memo}, {"nazwa", ftype::memo}});
+  t.create();
+  t.append();
+  t.set("id", int64_t{1});
+  t.set("id_dz", id_dz);
+  t.post();
+  zrodla_pisma z;
+  z.grupa = grupa_pisma(t, false);
+  qsizetype linii = 0;
+  for (auto _ : state) {
+    const auto w = pole_pisma(k, t, "dz_sas_kw", z);
+    linii = w ? w->text.count(QLatin1Char('\n')) : 0;
+  }
+  if (linii == 0) state.SkipWithError("no neighbours found");
+  state.counters["dzialki"] = static_cast<double>(mapa.ile("EGB_DzialkaEwidencyjna"));
+  state.counters["sasiedzi"] = static_cast<double>(linii);
+}
+BENCHMARK(BM_dz_sas_kw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
