@@ -1,10 +1,14 @@
 #include "reports/wzde_podzial.h"
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
+#include "common/mapa_warstwy.h"
+#include "kit/gis/shape.h"
+#include "model/ksztalt_gis.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/opcje_wpisy.h"
@@ -13,8 +17,11 @@
 #include "model/teryt.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_dane.h"
+#include "reports/wzde_przydzial.h"
 #include "reports/wzde_stan_nowy.h"
 #include "reports/wzde_uzytki.h"
+#include "reports/wzde_wybor.h"
+#include "reports/wzde_wyrownanie.h"
 
 namespace dira {
 
@@ -99,10 +106,158 @@ void opisy_wykazow(const kontekst& k, kit::mem::table& trap, kit::mem::table& tr
   }
 }
 
+constexpr zasieg_mapy caly_zasieg{-1e12, -1e12, 1e12, 1e12};
+
+opcje_rozlicz_uz opcje_rozliczenia(const opcje_wzde_podzial& o) {
+  opcje_rozlicz_uz r;
+  r.warstwy = {o.nowe_uz_chk ? o.nowe_uz : std::string(), o.nowe_kl_chk ? o.nowe_kl : std::string()};
+  r.prog_m2 = o.klu_ignore;
+  r.war_dzialki = o.war_dzialki;
+  return r;
+}
+
+std::string nazwa_warstwy(const std::string& w) { return w.substr(0, w.find('|')); }
+
+/// Scope 4 from the old parcels in trap to the new state in trap3: the new parcels of the layer
+/// matched with their old parcels, the undivided old parcels gone, the proposals, the
+/// surveyor's choices, the transitional states and the new parcels settled.
+std::expected<void, std::string> rozliczenie_automatyczne(const kontekst& k, stan_raportu& s,
+                                                          const opcje_wzde_podzial& o, const przebieg_wzde& p) {
+  mapa_warstwy* mapa = warstwy_mapy(k.mapa);
+  const auto nowe = mapa && !o.war_nowe.empty() ? mapa->w_zasiegu(o.war_nowe, caly_zasieg) : std::nullopt;
+  if (!nowe) return std::unexpected(std::string("Proszę wskazać warstwę zawierającą granice nowych działek!"));
+  if (o.epsg.empty()) return std::unexpected(std::string("Proszę wskazać układ odwzorowania mapy (menu \"Informacje\")."));
+  const std::string uz = nazwa_warstwy(o.nowe_uz_chk && !o.nowe_uz.empty() ? o.nowe_uz : "EGB_KonturUzytkuGruntowego");
+  if (const auto kontury = mapa->w_zasiegu(uz, caly_zasieg); !kontury || kontury->empty())
+    return std::unexpected(msg_brak_konturow_uzytkow());
+  const bool ta_sama = o.war_nowe == o.war_dzialki;
+  const auto stare = ta_sama ? std::optional<std::vector<ksztalt_warstwy>>(std::vector<ksztalt_warstwy>())
+                             : mapa->w_zasiegu(o.war_dzialki, caly_zasieg);
+  if (!stare) return std::unexpected(msg_brak_warstwy(o.war_dzialki));
+  auto w = przypisz_nowe_dzialki(k, *stare, *nowe, ta_sama);
+  if (!w.bez_starej.empty() && p.ostrzezenie) {
+    std::string t = "Nowe działki, których nie obejmuje żadna działka dotychczasowa (pominięte w wykazach):";
+    for (const auto& b : w.bez_starej) t += "\n" + b;
+    p.ostrzezenie(t);
+  }
+
+  // The divided old parcels stay, with their areas and the proposed settlement.
+  auto& trap = s.trap;
+  std::vector<int64_t> niepodzielone;
+  for (trap.first(); !trap.eof(); trap.next()) {
+    const auto d = w.stare.find(trap.as_int("id"));
+    if (d == w.stare.end()) {
+      niepodzielone.push_back(trap.as_int("id"));
+      continue;
+    }
+    const std::string idd = trap.as_text("idd");
+    std::vector<double> nowe_m2;
+    for (size_t j = 0; j < nowe->size() && j < w.nowe.size(); ++j)
+      if (w.nowe[j].wzde && w.nowe[j].idd_dot == idd) {
+        const auto ks = ksztalt_gis((*nowe)[j].ksztalt);
+        const auto c = ks->centroid();
+        nowe_m2.push_back(pow_zred_m2(o.epsg, {c.y, c.x, ks->area()}));
+      }
+    const int64_t ew = pow_ew_m2(trap.as_text("pew"), trap.as_text("uom"));
+    const auto prop = proponuj_rozliczenie(ew, pow_zred_m2(o.epsg, d->second), o.nie_zmieniaj_pow_dz, nowe_m2);
+    trap.edit();
+    trap.set("sort2", int64_t{1});
+    trap.set("xx", d->second.xx);
+    trap.set("yy", d->second.yy);
+    trap.set("pow_mat", d->second.pow_mat);
+    trap.set("pow_ew_m2", std::to_string(ew));
+    trap.set("pow_zred_m2", prop.pow_zred_m2);
+    trap.set("dp", prop.dp);
+    trap.set("corobic", int64_t{prop.corobic});
+    trap.post();
+  }
+  for (const int64_t id : niepodzielone)
+    if (trap.locate("id", {kit::value{id}})) trap.remove();
+  // New parcels of old parcels out of scope are not settled.
+  std::set<std::string> w_zakresie;
+  for (trap.first(); !trap.eof(); trap.next()) w_zakresie.insert(trap.as_text("idd"));
+  for (auto& n : w.nowe)
+    if (n.wzde && !w_zakresie.contains(n.idd_dot)) n.wzde = false;
+
+  if (p.wybor && !p.wybor(trap)) return std::unexpected(std::string());
+
+  const opcje_rozlicz_uz orz = opcje_rozliczenia(o);
+  const auto zrodla = utworz_kopie_przejsciowe(trap);
+  const int n = static_cast<int>(zrodla.size());
+  if (p.etap) p.etap(msg_postep_przejsciowych(0, n), n / 10);
+  std::map<int64_t, const ksztalt_warstwy*> ksztalty;
+  for (const auto& st : ta_sama ? *nowe : *stare) ksztalty.emplace(st.id_obj, &st);
+  int bez_numeru = 0;
+  for (int i = 0; i < n; ++i) {
+    const int64_t id = zrodla[static_cast<size_t>(i)];
+    if (i % 10 == 0) {
+      if (p.opis) p.opis(msg_postep_przejsciowych(i, n));
+      if (i > 0 && p.krok) p.krok();
+    }
+    const auto ks = ksztalty.find(id);
+    if (ks == ksztalty.end() || !trap.locate("id", {kit::value{-id}})) continue;
+    // A copy without a shape gets no land uses.
+    rozlicz_uz(k, ks->second->ksztalt, id, trap.as_text("idd"), 1, orz, o.epsg, bez_numeru, s.trap3);
+  }
+  if (p.etap) p.etap(msg_postep_rozliczenia(0, static_cast<int>(nowe->size()) - 1), static_cast<int>(nowe->size()) / 10);
+  const std::string blad = ustaw_trap3(k, *nowe, w, orz, o.epsg, s.trap3, [&p](int i, int m) {
+    if (p.opis) p.opis(msg_postep_rozliczenia(i, m));
+    if (i > 0 && p.krok) p.krok();
+  });
+  if (!blad.empty() && p.ostrzezenie) p.ostrzezenie(blad);
+  return {};
+}
+
+/// Scopes 1 and 2 against contour layers: every old parcel's own shape is its new state.
+std::expected<void, std::string> rozlicz_zaznaczone(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
+                                                    const przebieg_wzde& p) {
+  mapa_warstwy* mapa = warstwy_mapy(k.mapa);
+  const auto dzialki = mapa ? mapa->w_zasiegu(o.war_dzialki, caly_zasieg) : std::nullopt;
+  if (!dzialki) return std::unexpected(msg_brak_warstwy(o.war_dzialki));
+  std::set<int64_t> w_trap;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next()) w_trap.insert(s.trap.as_int("id"));
+  const opcje_rozlicz_uz orz = opcje_rozliczenia(o);
+  int bez_numeru = 0;
+  for (const auto& d : *dzialki) {
+    if (!w_trap.contains(d.id_obj)) continue;
+    std::string b;
+    const auto r = rozlicz_uz(k, d.ksztalt, d.id_obj, "", 1, orz, o.epsg, bez_numeru, s.trap3, &b);
+    if (r == wynik_rozliczenia::brak_warstwy_uz) return std::unexpected(msg_brak_warstwy(o.nowe_uz));
+    if (r == wynik_rozliczenia::klasy_niejednoznaczne && p.ostrzezenie) p.ostrzezenie(b);
+  }
+  return {};
+}
+
 }  // namespace
 
-opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m) {
+bool z_warstw_konturow(const opcje_wzde_podzial& o) {
+  return (o.nowe_uz_chk && !o.nowe_uz.empty()) || (o.nowe_kl_chk && !o.nowe_kl.empty());
+}
+
+std::string msg_brak_konturow_uzytkow() {
+  return "Brak warstwy z konturami użytków gruntowych. Rozliczenie automatyczne nie jest możliwe.\n"
+         "Jeśli granice użytków pokrywają się z granicami działek, możesz wskazać w oknie raportu, warstwę "
+         "\"EGB_DzialkaEwidencyjna\" jako kontury użytków/klasyfikacji gruntów.";
+}
+
+std::string msg_postep_przejsciowych(int i, int n) {
+  return "Wykazy przejściowe (" + std::to_string(i) + "/" + std::to_string(n) + ")";
+}
+
+opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m, int user) {
   opcje_wzde_podzial o;
+  const std::string u = std::to_string(user);
+  o.war_nowe = m.czytaj(opc::rap_wzde_war_nowe);
+  o.obr = m.czytaj(opc::rap_wzde_obr);
+  o.nowe_uz = m.czytaj(opc::rap_wzde_nowe_uz);
+  o.nowe_kl = m.czytaj(opc::rap_wzde_nowe_kl);
+  o.nowe_uz_chk = m.czytaj(opc::rap_wzde_nowe_uz_chk);
+  o.nowe_kl_chk = m.czytaj(opc::rap_wzde_nowe_kl_chk);
+  const std::string prog = m.czytaj(opc::rap_wzde_klu_ignore);
+  const double v = txt_float(prog);
+  o.klu_ignore = v > 0 || prog == "0" || prog.starts_with("0.") ? v : 1.0;
+  o.nie_zmieniaj_pow_dz = m.czytaj(opc::rap_wzde_nie_zmieniaj_pow_dz);
+  o.kl_odjecie = m.czytaj(opc::rap_wzde_kl_odjecie, u);
   o.zakres = m.czytaj(opc::rap_wzde_zakres);
   o.sort = m.czytaj(opc::rap_wzde_sort);
   o.idd2 = m.czytaj(opc::rap_wzde_idd2);
@@ -112,8 +267,11 @@ opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m) {
   return o;
 }
 
-std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o) {
+std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o, int user) {
+  const std::string u = std::to_string(user);
   // The user's options go to the account server only when they changed.
+  if (m.czytaj(opc::rap_wzde_kl_odjecie, u) != o.kl_odjecie)
+    if (auto w = m.ustaw(opc::rap_wzde_kl_odjecie, o.kl_odjecie, u); !w) return blad_zapisu_opcji(w);
   if (m.czytaj(opc::rap_wzde_sort) != o.sort)
     if (auto u = m.ustaw(opc::rap_wzde_sort, o.sort); !u) return blad_zapisu_opcji(u);
   if (m.czytaj(opc::rap_wzde_kw_dok_wl) != o.kw_dok_wl)
@@ -123,6 +281,14 @@ std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial
     m.ustaw(opc::rap_wzde_idd2, o.idd2);
     m.ustaw(opc::rap_wzde_exp_pdf_dir, o.dir_pdf);
     m.ustaw(opc::rap_wzde_exp_pdf_chk, o.exp_pdf);
+    m.ustaw(opc::rap_wzde_war_nowe, o.war_nowe);
+    m.ustaw(opc::rap_wzde_obr, o.obr);
+    m.ustaw(opc::rap_wzde_nowe_uz, o.nowe_uz);
+    m.ustaw(opc::rap_wzde_nowe_kl, o.nowe_kl);
+    m.ustaw(opc::rap_wzde_nowe_uz_chk, o.nowe_uz_chk);
+    m.ustaw(opc::rap_wzde_nowe_kl_chk, o.nowe_kl_chk);
+    m.ustaw(opc::rap_wzde_klu_ignore, liczba_txt(o.klu_ignore, 2));
+    m.ustaw(opc::rap_wzde_nie_zmieniaj_pow_dz, o.nie_zmieniaj_pow_dz);
   });
   return w ? std::string() : blad_zapisu_opcji(w);
 }
@@ -171,6 +337,20 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
       const auto r = k.Database->retrieve("Obj", "(id=?) and (typ=?)", {kit::value(id), kit::value(typ_dzialki)});
       if (r) stare.push_back(*r);
     }
+  } else if (o.zakres == 4) {
+    // Every parcel of the precinct (or the marked ones) is an old parcel until the new
+    // parcels show which of them are divided.
+    std::set<int64_t> zaznaczone;
+    if (o.tylko_zaznaczone) zaznaczone.insert(d.zaznaczone.begin(), d.zaznaczone.end());
+    for (auto& r : obj_lista(k.Database, "(typ=?)", {kit::value(o.war_dzialki)})) {
+      if (!zaznaczone.empty()) {
+        if (zaznaczone.contains(r.id)) stare.push_back(std::move(r));
+        continue;
+      }
+      if (o.obr_id.empty() ||
+          kodek_obj(k.gml2021).txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki).starts_with(o.obr_id))
+        stare.push_back(std::move(r));
+    }
   } else {
     std::set<std::string> w_pliku;
     const bool f = s.trap3.filtered();
@@ -196,10 +376,41 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
   else
     s.trap.set_index_fields("sort;sort2");
 
-  if (p.etap) p.etap("Przygotowanie danych - klasoużytki", n / 10);
+  const bool z_warstw = (o.zakres == 1 || o.zakres == 2) && z_warstw_konturow(o);
+  if (o.zakres == 4) {
+    if (auto r = rozliczenie_automatyczne(k, s, o, p); !r) return r;
+    z_pliku = true;
+    s.suma_pow_ew = 0;
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) s.suma_pow_ew += txt_float(s.trap.as_text("pow_ew"));
+  } else if (z_warstw) {
+    if (auto r = rozlicz_zaznaczone(k, s, o, p); !r) return r;
+    if (s.trap3.record_count() > 0) z_pliku = true;
+  }
+
+  if (p.etap) p.etap("Przygotowanie danych - klasoużytki", s.trap.record_count() / 10);
   if (auto w = wczytaj_uzytki_zadanie(k, s.trap, s.trap3, s.trap2, {z_pliku, false}, p.uzytki); !w)
     return std::unexpected(w.error());
   if (p.pozycja) p.pozycja(s.trap.record_count() / 10);
+
+  if (o.zakres == 4 || z_warstw) {
+    opcje_wyrownania_wykazow ow;
+    ow.j = k.opcje_usera.metry ? jedn_wykazu::m2 : jedn_wykazu::ha;
+    ow.dzialki = o.zakres == 4 || o.nie_zmieniaj_pow_dz;
+    ow.odjecie = o.zakres == 4;
+    ow.odjecie_uzytki = o.kl_odjecie == 1;
+    std::vector<opis_wyrownania> opisy;
+    std::vector<std::string> ostrzezenia;
+    wyrownaj_wykazy(s.trap, s.trap2, ow, opisy, ostrzezenia);
+    for (const auto& op : opisy) {
+      s.trap4.append();
+      s.trap4.set("idd", op.idd);
+      s.trap4.set("opis", op.opis);
+      s.trap4.post();
+    }
+    s.drukuj_wyrownanie = o.wyr;
+    if (p.ostrzezenie)
+      for (const auto& t : ostrzezenia) p.ostrzezenie(t);
+  }
 
   if (o.takiesame) {
     if (p.etap) p.etap("Kontrola WZDE - wykazy które uległy zmianie", s.trap.record_count() / 10);

@@ -13,6 +13,7 @@
 
 #include "common/kontekst.h"
 #include "common/magazyn_opcji.h"
+#include "kit/memtable/table.h"
 #include "reports/dane_raportu.h"
 #include "reports/wzde_uzytki.h"
 
@@ -28,12 +29,34 @@ struct opcje_wzde_podzial {
   std::string dir_pdf;
   /// No list for a parcel whose every line has the same old and new land use and areas.
   bool takiesame = false;
+
+  /// Scope 4, the settlement against a layer of new parcels: that layer ("" none chosen), the
+  /// precinct whose parcels are old parcels (its name as chosen, and its identifier; "" every
+  /// precinct) and, with `tylko_zaznaczone`, the parcel list's marked parcels instead when
+  /// there are any.
+  std::string war_nowe;
+  std::string obr, obr_id;
+  bool tylko_zaznaczone = false;
+  /// The new land uses and classes from contour layers (scopes 1, 2 and 4): each layer when
+  /// checked, else the default one; scopes 1 and 2 settle against layers only when one is.
+  bool nowe_uz_chk = false, nowe_kl_chk = false;
+  std::string nowe_uz = "EGB_KonturUzytkuGruntowego", nowe_kl = "EGB_KonturKlasyfikacyjny";
+  double klu_ignore = 1.0;            ///< pieces of at most this many m2 are slivers
+  bool nie_zmieniaj_pow_dz = false;   ///< keep the register area of the old parcel
+  bool wyr = true;                    ///< print the equalisation notes
+  int kl_odjecie = 0;                 ///< 1: the largest parcel's land uses by subtraction too
+  std::string epsg;                   ///< the project's coordinate system ("" none)
+  std::string war_dzialki = "EGB_DzialkaEwidencyjna";
 };
 
-/// The stored options (the sort and the ownership document the user's, the rest the project's).
-opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m);
+/// Whether scopes 1 and 2 take their new state from contour layers.
+bool z_warstw_konturow(const opcje_wzde_podzial& o);
+
+/// The stored options (the sort, the ownership document and the subtraction's land uses the
+/// user's, the last under the account `user`; the rest the project's).
+opcje_wzde_podzial czytaj_opcje_wzde_podzial(const magazyn_opcji& m, int user = 0);
 /// Stores them; "" when stored, else the message the user is shown.
-std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o);
+std::string zapisz_opcje_wzde_podzial(magazyn_opcji& m, const opcje_wzde_podzial& o, int user = 0);
 /// The folder of the run's PDFs: the dialog's folder when asked for and it exists, else none.
 std::filesystem::path katalog_pdf_podzialu(const opcje_wzde_podzial& o);
 
@@ -53,12 +76,28 @@ struct przebieg_wzde {
   /// The bar at a position (the land-use step's end).
   std::function<void(int pozycja)> pozycja;
   zadanie_uzytkow uzytki;
+  /// The label of the step under way (its progress told in its text).
+  std::function<void(const std::string& etykieta)> opis;
+  /// Scope 4: the surveyor's settlement choice of every divided old parcel (trap's corobic);
+  /// false ends the run without lists. Empty keeps the proposals.
+  std::function<bool(kit::mem::table& trap)> wybor;
+  /// A warning that does not stop the run (an old parcel the chosen rule does not fit).
+  std::function<void(const std::string&)> ostrzezenie;
 };
+
+/// The message of a layer of land-use contours that is missing or empty.
+std::string msg_brak_konturow_uzytkow();
+/// "Wykazy przejściowe (i/n)" of the transitional states' progress.
+std::string msg_postep_przejsciowych(int i, int n);
 
 /// Builds trap, trap2, trap3 and an empty trap4 for `wersja` (0 one list per parcel, 1 combined,
 /// 2 combined by land-register number, whatever the sort): the old parcels in scope, the land
 /// uses beside their new state as a task of its own, the unchanged lists dropped when asked.
-/// The message the surveyor is shown when the run cannot go on.
+/// Scope 4 matches the new parcels of the map's layer with their old parcels, lets the surveyor
+/// choose each one's settlement, settles the new parcels and the transitional states against
+/// the contour layers and equalises the lists; scopes 1 and 2 with contour layers settle each
+/// parcel's own shape against them and equalise its land uses. The message the surveyor is
+/// shown when the run cannot go on ("" when the surveyor cancelled).
 std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s, const opcje_wzde_podzial& o,
                                               const dzialki_listy& d, int wersja, const przebieg_wzde& p = {});
 

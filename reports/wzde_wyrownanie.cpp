@@ -259,4 +259,82 @@ int64_t wyrownaj_pow_dzialek(kit::mem::table& t, jedn_wykazu j, std::vector<opis
   return suma;
 }
 
+namespace {
+
+void na_liste(kit::mem::table& trap2, int64_t id) {
+  trap2.set_filter("id=" + std::to_string(id));
+  trap2.set_filtered(true);
+  trap2.first();
+}
+
+bool przejsciowa(std::string_view idd) { return !idd.empty() && idd.back() == 'P'; }
+
+/// The rows of one list (filtered) that are empty zero rows; the sums of a last such row go to
+/// the row before it.
+std::vector<int64_t> puste_wiersze(kit::mem::table& trap2) {
+  std::vector<int64_t> puste;
+  if (trap2.record_count() < 2) return puste;
+  std::vector<kit::mem::bookmark> wiersze;
+  for (trap2.first(); !trap2.eof(); trap2.next()) wiersze.push_back(trap2.get_bookmark());
+  for (size_t n = 0; n < wiersze.size(); ++n) {
+    trap2.go_to(wiersze[n]);
+    const std::string kl = trap2.as_text("kl_pew2");
+    if (kl != "0.00" && kl != "0.0000") continue;
+    bool pusty = true;
+    for (const char* f : {"pew", "pew2", "ofu", "ozu", "ozk"})
+      if (!trap2.as_text(f).empty()) pusty = false;
+    if (!pusty) continue;
+    puste.push_back(trap2.as_int("i"));
+    if (n + 1 == wiersze.size() && n > 0) {
+      std::vector<std::pair<const char*, std::string>> sumy;
+      for (const char* f : {"suma_pew", "suma_kl_pew", "suma_pew2", "suma_kl_pew2"}) sumy.emplace_back(f, trap2.as_text(f));
+      trap2.go_to(wiersze[n - 1]);
+      trap2.edit();
+      for (const auto& [f, v] : sumy) trap2.set(f, v);
+      trap2.post();
+    }
+  }
+  return puste;
+}
+
+}  // namespace
+
+void wyrownaj_wykazy(kit::mem::table& trap, kit::mem::table& trap2, const opcje_wyrownania_wykazow& o,
+                     std::vector<opis_wyrownania>& opisy, std::vector<std::string>& ostrzezenia) {
+  std::vector<int64_t> puste;
+  for (trap.first(); !trap.eof(); trap.next()) {
+    const int64_t id = trap.as_int("id");
+    const std::string idd = trap.as_text("idd");
+    na_liste(trap2, id);
+    if (trap2.record_count() == 0) continue;
+    trap2.last();
+    const int64_t stara = m2_wykazu(trap2.as_text("suma_pew"), o.j);
+    const int64_t nowa = m2_wykazu(trap2.as_text("suma_pew2"), o.j);
+    opcje_odjecia od{o.j, trap.as_text("drp") == "2", o.odjecie_uzytki, false};
+    bool odjecie = false;
+    if (o.odjecie && trap.as_int("corobic") == 4) {
+      int64_t s = 0;
+      odjecie = pow_dz_przez_odjecie(trap2, od, opisy, s) == wynik_odjecia::odjeto;
+      if (!odjecie) ostrzezenia.push_back(msg_ponad_tercje(idd));
+    }
+    if (!przejsciowa(idd) && stara != nowa && !odjecie && o.dzialki) wyrownaj_pow_dzialek(trap2, o.j, opisy);
+    if (odjecie) {
+      int64_t s = 0;
+      od.zastosuj = true;
+      pow_dz_przez_odjecie(trap2, od, opisy, s);
+    }
+    if (o.uzytki) wyrownaj_uzytki(trap2, o.j, odjecie && od.ary, opisy);
+    if (!przejsciowa(idd)) {
+      na_liste(trap2, id);
+      const auto p = puste_wiersze(trap2);
+      puste.insert(puste.end(), p.begin(), p.end());
+    }
+  }
+  trap2.set_filtered(false);
+  trap2.set_filter("");
+  for (const int64_t i : puste)
+    if (trap2.locate("i", {kit::value{i}})) trap2.remove();
+  trap.first();
+}
+
 }  // namespace dira

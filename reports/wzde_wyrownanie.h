@@ -67,4 +67,24 @@ std::string msg_ponad_tercje(std::string_view idd);
 /// two rows or no new area. Returns the new total.
 int64_t wyrownaj_pow_dzialek(kit::mem::table& trap2, jedn_wykazu j, std::vector<opis_wyrownania>& opisy);
 
+/// How the lists of a run are equalised.
+struct opcje_wyrownania_wykazow {
+  jedn_wykazu j = jedn_wykazu::ha;
+  bool dzialki = true;  ///< new parcels scaled to their old parcel (not on transitional lists)
+  bool uzytki = true;   ///< land uses equalised to their parcel
+  /// Old parcels chosen 4 are divided by subtraction (the settlement against the layer of new
+  /// parcels); elsewhere the choice is not offered and means nothing.
+  bool odjecie = false;
+  bool odjecie_uzytki = false;  ///< the largest parcel's land uses by subtraction too
+};
+
+/// Equalises the list of every old parcel of `trap` (in its order; trap2 rows of its id, in
+/// trap2's order): division by subtraction where chosen and it fits (else `ostrzezenia` gets
+/// msg_ponad_tercje and the list is scaled), otherwise the new parcels scaled to the old one
+/// when they differ, then the land uses; last, the empty zero rows of a list (a land use
+/// equalised to nothing on neither side) go, their sums moving to the row before. trap2 is
+/// left unfiltered.
+void wyrownaj_wykazy(kit::mem::table& trap, kit::mem::table& trap2, const opcje_wyrownania_wykazow& o,
+                     std::vector<opis_wyrownania>& opisy, std::vector<std::string>& ostrzezenia);
+
 }  // namespace dira

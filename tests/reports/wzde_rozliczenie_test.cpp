@@ -1,0 +1,295 @@
+// The settlement against a layer of new parcels on the county's project: five parcels cut into
+// new ones on a layer of their own go through the whole run - matched with their old parcels,
+// the proposed choices, the surveyor's choice, the transitional states, the land uses of the new
+// parcels against the county's contours and the equalised lists whose areas add up. Beside it
+// what stops the run: no layer, no coordinate system, a cancelled choice, and the new parcel no
+// old parcel holds named to the surveyor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analizy_wspolne.h"
+#include "common/konwersje.h"
+#include "gml/import_gml.h"
+#include "kit/db/store.h"
+#include "kit/gis/topology.h"
+#include "model/geometria_obj.h"
+#include "model/project_model.h"
+#include "model/teryt.h"
+#include "reports/wzde_podzial.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+
+constexpr const char* warstwa = "NOWE_DZ";
+
+class WzdeRozliczenie : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new test::temp_dir;
+    auto s = kit::db::store::open(*dir / "p.kk5", model_projektu());
+    ASSERT_TRUE(s);
+    db = s->release();
+    czysc_cache_nazw_wszystkie();
+    ustawienia_importu u;
+    u.katalog_tmp = dir->path();
+    u.bez_redakcji = true;
+    czytaj_gml(*db, test::shared_data("gml/county-2015/poprawiony.gml"), u, {});
+    mapa = new test::mapa_z_projektu(*db);
+  }
+  static void TearDownTestSuite() {
+    delete mapa;
+    delete db;
+    delete dir;
+    czysc_cache_nazw_wszystkie();
+  }
+  void TearDown() override { ASSERT_TRUE(db->execute(std::string("delete from Obj where typ='") + warstwa + "'")); }
+  static kontekst k() {
+    kontekst c;
+    c.Database = db;
+    c.mapa = mapa;
+    return c;
+  }
+  static opcje_wzde_podzial opcje() {
+    opcje_wzde_podzial o;
+    o.zakres = 4;
+    o.war_nowe = warstwa;
+    o.epsg = "2178";
+    return o;
+  }
+  /// The parcel cut at the given fractions of its width (west to east) into new parcels of the
+  /// layer, without numbers; their object ids.
+  static std::vector<int64_t> podziel(const kit::db::record& dz, const std::vector<double>& ciecia) {
+    const auto s = obj_to_shp(dz);
+    const auto b = s->bounds();
+    std::vector<double> e{b.xmin - 1};
+    for (const double c : ciecia) e.push_back(b.xmin + c * (b.xmax - b.xmin));
+    e.push_back(b.xmax + 1);
+    std::vector<int64_t> out;
+    kit::gis::topology topo;
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+      const auto pas = kit::gis::shape::from_wkt(
+          "POLYGON((" + std::to_string(e[i]) + " " + std::to_string(b.ymin - 1) + "," + std::to_string(e[i + 1]) +
+          " " + std::to_string(b.ymin - 1) + "," + std::to_string(e[i + 1]) + " " + std::to_string(b.ymax + 1) + "," +
+          std::to_string(e[i]) + " " + std::to_string(b.ymax + 1) + "," + std::to_string(e[i]) + " " +
+          std::to_string(b.ymin - 1) + "))");
+      const auto kawalek = topo.combine(*s, *pas, kit::gis::combine_op::intersection);
+      auto r = db->new_record("Obj");
+      r["Typ"] = std::string(warstwa);
+      r["Attr"] = std::string("{}");
+      EXPECT_TRUE(shp_to_obj(*kawalek, r));
+      out.push_back(db->add("Obj", r));
+    }
+    return out;
+  }
+  /// The county's current parcels of at least 1,500 m2 in id order.
+  static std::vector<kit::db::record> dzialki() {
+    std::vector<kit::db::record> out;
+    auto c = db->fill_prepare("Obj", "typ='EGB_DzialkaEwidencyjna' order by id", {});
+    kit::db::record r;
+    while (c.fill_one(r))
+      if (const auto s = obj_to_shp(r); s && s->area() >= 1500) out.push_back(r);
+    return out;
+  }
+  static int64_t m2(const std::string& ha) { return std::llround(txt_float(ha) * 10000); }
+  static inline test::temp_dir* dir = nullptr;
+  static inline kit::db::store* db = nullptr;
+  static inline test::mapa_z_projektu* mapa = nullptr;
+};
+
+TEST_F(WzdeRozliczenie, FiveCutParcelsSettleIntoListsThatAddUp) {
+  const auto d = dzialki();
+  ASSERT_GE(d.size(), 5u);
+  // Four halved a little off the middle, the fifth with two strips of a tenth each on its east.
+  for (int i = 0; i < 4; ++i) podziel(d[static_cast<size_t>(i)], {0.45});
+  podziel(d[4], {0.8, 0.9});
+  std::map<int64_t, int> proponowane;
+  std::set<int64_t> podzielone;
+  przebieg_wzde p;
+  std::vector<std::string> ostrzezenia;
+  p.ostrzezenie = [&](const std::string& t) { ostrzezenia.push_back(t); };
+  int64_t bez_przejsciowego = 0;
+  p.wybor = [&](kit::mem::table& trap) {
+    for (trap.first(); !trap.eof(); trap.next()) {
+      proponowane[trap.as_int("id")] = static_cast<int>(trap.as_int("corobic"));
+      // The register area in m2 and the reduced one beside it, their difference rounded.
+      EXPECT_EQ(trap.as_text("pow_ew_m2"), std::to_string(m2(trap.as_text("pew")))) << trap.as_text("idd");
+      EXPECT_EQ(trap.as_float("dp"), static_cast<double>(m2(trap.as_text("pew"))) - std::round(trap.as_float("pow_zred_m2")));
+    }
+    // The surveyor keeps the proposals but for the first parcel reduced without a transitional list.
+    for (trap.first(); !trap.eof(); trap.next())
+      if (trap.as_int("corobic") == 2) {
+        bez_przejsciowego = trap.as_int("id");
+        trap.edit();
+        trap.set("corobic", int64_t{3});
+        trap.post();
+        break;
+      }
+    return true;
+  };
+  stan_raportu s;
+  const auto w = wzde_podzial(k(), s, opcje(), {}, 1, p);
+  ASSERT_TRUE(w.has_value()) << w.error();
+  EXPECT_TRUE(ostrzezenia.empty()) << ostrzezenia.front();
+
+  // The five divided parcels, and no other, with the fifth divided by subtraction.
+  ASSERT_EQ(proponowane.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(proponowane.contains(d[static_cast<size_t>(i)].id)) << i;
+    EXPECT_EQ(proponowane[d[static_cast<size_t>(i)].id] == 4, i == 4) << i;
+  }
+  // Transitional copies stay only for the parcels still chosen 2.
+  std::set<int64_t> kopie;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
+    const int64_t id = s.trap.as_int("id");
+    if (id < 0) {
+      kopie.insert(-id);
+      EXPECT_TRUE(s.trap.as_text("idd").ends_with("P"));
+      EXPECT_EQ(s.trap.as_int("sort2"), 0);
+    } else {
+      podzielone.insert(id);
+    }
+  }
+  std::set<int64_t> z_dwojka;
+  for (const auto& [id, c] : proponowane)
+    if (c == 2 && id != bez_przejsciowego) z_dwojka.insert(id);
+  EXPECT_EQ(kopie, z_dwojka);
+  EXPECT_EQ(podzielone.size(), 5u);
+
+  // Every list of an old parcel: the new parcels make up its area, each new parcel's land uses
+  // make up the parcel, the new parcels are numbered X1, X2 ... across the run.
+  std::set<std::string> numery;
+  // Reduced without a transitional list: the copy went, the division starts from the reduced area.
+  ASSERT_TRUE(s.trap.locate("id", {kit::value{bez_przejsciowego}}));
+  {
+    const int64_t zred = std::llround(s.trap.as_float("pow_zred_m2"));
+    s.trap2.set_filter("id=" + std::to_string(bez_przejsciowego));
+    s.trap2.set_filtered(true);
+    s.trap2.last();
+    EXPECT_EQ(m2(s.trap2.as_text("suma_pew")), zred);
+  }
+  // A transitional list moves its parcel to the reduced area, land uses settled on its shape;
+  // its parcel's area is then "4" and the division lists start from that state.
+  ASSERT_NE(bez_przejsciowego, 0);
+  for (const int64_t id : kopie) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(s.trap.locate("id", {kit::value{id}}));
+    EXPECT_EQ(s.trap.as_text("drp"), "4");
+    const int64_t zred = std::llround(s.trap.as_float("pow_zred_m2"));
+    s.trap2.set_filter("id=" + std::to_string(-id));
+    s.trap2.set_filtered(true);
+    ASSERT_GT(s.trap2.record_count(), 0);
+    int64_t uzytki = 0;
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) uzytki += m2(s.trap2.as_text("kl_pew2"));
+    s.trap2.last();
+    EXPECT_EQ(m2(s.trap2.as_text("suma_pew2")), zred);
+    EXPECT_EQ(uzytki, zred);
+    s.trap2.set_filter("id=" + std::to_string(id));
+    s.trap2.last();
+    EXPECT_EQ(m2(s.trap2.as_text("suma_pew")), zred) << "the division list starts from the reduced area";
+  }
+  for (const int64_t id : podzielone) {
+    SCOPED_TRACE(id);
+    s.trap2.set_filter("id=" + std::to_string(id));
+    s.trap2.set_filtered(true);
+    ASSERT_GT(s.trap2.record_count(), 0);
+    int64_t nowe = 0, uzytki = 0, uzytki_dzialki = 0, pole_dzialki = -1;
+    std::vector<int64_t> pola;
+    auto zamknij = [&] {
+      if (pole_dzialki >= 0) EXPECT_EQ(uzytki_dzialki, pole_dzialki);
+    };
+    for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
+      if (!s.trap2.as_text("pew2").empty()) {
+        zamknij();
+        pole_dzialki = m2(s.trap2.as_text("pew2"));
+        pola.push_back(pole_dzialki);
+        nowe += pole_dzialki;
+        uzytki_dzialki = 0;
+        numery.insert(s.trap2.as_text("nr_dz"));
+      }
+      uzytki_dzialki += m2(s.trap2.as_text("kl_pew2"));
+      uzytki += m2(s.trap2.as_text("kl_pew2"));
+    }
+    zamknij();
+    EXPECT_GT(uzytki, 0);
+    s.trap2.last();
+    const int64_t stara = m2(s.trap2.as_text("suma_pew"));
+    EXPECT_EQ(nowe, stara);
+    EXPECT_EQ(m2(s.trap2.as_text("suma_pew2")), stara);
+    EXPECT_EQ(m2(s.trap2.as_text("suma_kl_pew2")), uzytki);
+    if (id == d[4].id) {
+      // Subtraction: the two strips keep their measured areas, the largest has the rest.
+      ASSERT_EQ(pola.size(), 3u);
+      EXPECT_EQ(pola[0], stara - pola[1] - pola[2]);
+      EXPECT_GT(pola[0], 2 * (pola[1] + pola[2]));
+    }
+  }
+  s.trap2.set_filtered(false);
+  EXPECT_EQ(numery.size(), 11u);
+  for (const auto& n : numery) EXPECT_TRUE(n.starts_with("X")) << n;
+  EXPECT_TRUE(s.drukuj_wyrownanie);
+  EXPECT_GT(s.trap4.record_count(), 0) << "the scaled parcels are noted";
+}
+
+TEST_F(WzdeRozliczenie, WhatStopsTheRunAndANewParcelOutsideEveryOldOne) {
+  const auto d = dzialki();
+  ASSERT_FALSE(d.empty());
+  struct przypadek {
+    const char* opis;
+    std::function<void(opcje_wzde_podzial&)> zmien;
+    std::string blad;
+  };
+  const przypadek przypadki[] = {
+      {"no layer chosen", [](opcje_wzde_podzial& o) { o.war_nowe.clear(); },
+       "Proszę wskazać warstwę zawierającą granice nowych działek!"},
+      {"a layer the map lacks", [](opcje_wzde_podzial& o) { o.war_nowe = "BRAK"; },
+       "Proszę wskazać warstwę zawierającą granice nowych działek!"},
+      {"no coordinate system", [](opcje_wzde_podzial& o) { o.epsg.clear(); },
+       "Proszę wskazać układ odwzorowania mapy (menu \"Informacje\")."},
+      {"no land-use contours", [](opcje_wzde_podzial& o) {
+         o.nowe_uz_chk = true;
+         o.nowe_uz = "BRAK";
+       },
+       msg_brak_konturow_uzytkow()},
+      {"the choice cancelled", [](opcje_wzde_podzial&) {}, ""},
+  };
+  podziel(d[0], {0.5});
+  // A new parcel far from every parcel.
+  auto r = db->new_record("Obj");
+  r["Typ"] = std::string(warstwa);
+  r["Attr"] = std::string("{}");
+  ASSERT_TRUE(shp_to_obj(*kit::gis::shape::from_wkt("POLYGON((0 0,10 0,10 10,0 10,0 0))"), r));
+  const int64_t daleko = db->add("Obj", r);
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    auto o = opcje();
+    c.zmien(o);
+    przebieg_wzde p;
+    std::vector<std::string> ostrzezenia;
+    int wyborow = 0;
+    p.ostrzezenie = [&](const std::string& t) { ostrzezenia.push_back(t); };
+    p.wybor = [&](kit::mem::table& trap) {
+      ++wyborow;
+      EXPECT_EQ(trap.record_count(), 1);
+      return false;
+    };
+    stan_raportu s;
+    const auto w = wzde_podzial(k(), s, o, {}, 1, p);
+    ASSERT_FALSE(w.has_value());
+    EXPECT_EQ(w.error(), c.blad);
+    EXPECT_EQ(wyborow, c.blad.empty() ? 1 : 0);
+    if (c.blad.empty()) {
+      ASSERT_EQ(ostrzezenia.size(), 1u);
+      EXPECT_NE(ostrzezenia[0].find("obiekt " + std::to_string(daleko)), std::string::npos) << ostrzezenia[0];
+    }
+  }
+}
+
+}  // namespace
