@@ -20,7 +20,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/konwersje.h"
+#include "common/session.h"
+#include "common/ui/tgis_war_dlg.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "reports/wzde_stan_nowy.h"
 
 namespace dira {
@@ -79,7 +83,13 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
   wybierz_katalog = [this](const QString& tytul, const QString& start) {
     return QFileDialog::getExistingDirectory(this, tytul, start, QFileDialog::ShowDirsOnly);
   };
-  const auto o = czytaj_opcje_wzde_podzial(opcje_sesji());
+  jest_warstwa = [this](const QString& n) { return !n.isEmpty() && cx_1->findText(n, Qt::MatchExactly) >= 0; };
+  wybierz_warstwe = [this](const QStringList& w) {
+    Tgis_war_dlg d("", w, 0, false, this);
+    d.exec();
+    return d.ok ? d.wybrana() : QString();
+  };
+  const auto o = czytaj_opcje_wzde_podzial(opcje_sesji(), session().akt_user_id);
   const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
   auto* lay = new QVBoxLayout(this);
 
@@ -143,10 +153,13 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
     return c;
   };
   cb_uz = pole(gn, "cb_uz", "użytki gruntowe:");
-  ed_nowe_uz = edycja_z_przyciskiem(gn, "ed_nowe_uz", folder, [] {});
+  connect(cb_uz, &QCheckBox::clicked, this, [this] { cb_uzClick(); });
+  ed_nowe_uz = edycja_z_przyciskiem(gn, "ed_nowe_uz", folder, [this] { ed_nowePropertiesButtonClick(true); });
+  ed_nowe_uz->setReadOnly(true);
   ed_nowe_uz->setText("EGB_KonturUzytkuGruntowego");
   cb_kl = pole(gn, "cb_kl", "klasyfikacja gruntów:");
-  ed_nowe_kl = edycja_z_przyciskiem(gn, "ed_nowe_kl", folder, [] {});
+  ed_nowe_kl = edycja_z_przyciskiem(gn, "ed_nowe_kl", folder, [this] { ed_nowePropertiesButtonClick(false); });
+  ed_nowe_kl->setReadOnly(true);
   ed_nowe_kl->setText("EGB_KonturKlasyfikacyjny");
   cx_nie_zmieniaj_pow_dz = pole(gn, "cx_nie_zmieniaj_pow_dz", "nie zmieniaj powierzchni ewidencyjnej działki");
   cx_nie_zmieniaj_dok = pole(gn, "cx_nie_zmieniaj_dok", "nie zmieniaj dokładności wyznaczenia powierzchni (a/m2)");
@@ -248,15 +261,23 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
   dol->addWidget(BitBtn2);
   lay->addLayout(dol);
 
-  // The steps that settle against layers, equalise, take the layer of new parcels, the archive
-  // or another project are not offered yet.
+  // The equalisation switches of their own, the archive, another project, the land uses from
+  // OFU_PROJ and the choice of lists are not offered yet.
   for (QWidget* x : std::initializer_list<QWidget*>{
-           rb_4, rb_5, rb_kk5, cx_1, cx_obr, cx_zaz, cx_arch, plik_proj, cb_uz, cb_kl, ed_nowe_uz, ed_nowe_kl,
-           cx_nie_zmieniaj_pow_dz, cx_nie_zmieniaj_dok, cx_zmien_na_tp, cx_wyr_dz, cx_wyr_uz, cx_nie_zmieniaj_1m,
-           cx_klu_ignore, cx_wyr, cx_kl_odjecie, cx_pyt, rb_zak_przejsc, rb_zak_podz, rb_zak_all, cx_takiesame})
+           rb_5, rb_kk5, cx_arch, plik_proj, cx_nie_zmieniaj_dok, cx_zmien_na_tp, cx_wyr_dz, cx_wyr_uz,
+           cx_nie_zmieniaj_1m, cx_pyt, rb_zak_przejsc, rb_zak_podz, rb_zak_all, cx_takiesame})
     x->setEnabled(false);
+  cx_1->setMaxVisibleItems(28);
 
-  (o.zakres == 2 ? rb_2 : o.zakres == 3 ? rb_3 : rb_1)->setChecked(true);
+  (o.zakres == 2 ? rb_2 : o.zakres == 3 ? rb_3 : o.zakres == 4 ? rb_4 : rb_1)->setChecked(true);
+  ed_nowe_uz->setText(q(o.nowe_uz));
+  ed_nowe_kl->setText(q(o.nowe_kl));
+  cb_uz->setChecked(o.nowe_uz_chk);
+  cb_kl->setChecked(o.nowe_kl_chk);
+  cx_klu_ignore->setValue(o.klu_ignore);
+  cx_nie_zmieniaj_pow_dz->setChecked(o.nie_zmieniaj_pow_dz);
+  cx_kl_odjecie->setCurrentIndex(o.kl_odjecie == 1 ? 1 : 0);
+  m_obr = o.obr;
   (o.sort == 2 ? rb_sort2 : o.sort == 3 ? rb_sort3 : rb_sort1)->setChecked(true);
   cx_idd2->setChecked(o.idd2);
   cx_kw_dok_wl->setChecked(o.kw_dok_wl);
@@ -273,10 +294,58 @@ opcje_wzde_podzial Trap_wzde_dlg::opcje() const {
   o.plik = plik->text().toStdString();
   o.exp_pdf = cx_exp_pdf1->isChecked();
   o.dir_pdf = dir_pdf->text().toStdString();
+  if (rb_4->isChecked()) o.zakres = 4;
+  o.war_nowe = cx_1->currentText().toStdString();
+  o.obr = cx_obr->currentText().toStdString();
+  o.tylko_zaznaczone = cx_zaz->isChecked();
+  o.nowe_uz_chk = cb_uz->isChecked();
+  o.nowe_kl_chk = cb_kl->isChecked();
+  o.nowe_uz = ed_nowe_uz->text().toStdString();
+  o.nowe_kl = ed_nowe_kl->text().toStdString();
+  o.klu_ignore = cx_klu_ignore->value();
+  o.nie_zmieniaj_pow_dz = cx_nie_zmieniaj_pow_dz->isChecked();
+  o.wyr = cx_wyr->isChecked();
+  o.kl_odjecie = cx_kl_odjecie->currentIndex();
+  o.war_dzialki = war_dzialki;
   return o;
 }
 
+void Trap_wzde_dlg::ustaw_warstwy(const QStringList& nowe_dzialki, const QStringList& wektorowe) {
+  QStringList w = nowe_dzialki;
+  w.sort();
+  cx_1->clear();
+  cx_1->addItems(w);
+  const QString zapisana = q(opcje_sesji().czytaj(opc::rap_wzde_war_nowe));
+  cx_1->setCurrentIndex(zapisana.isEmpty() ? -1 : cx_1->findText(zapisana, Qt::MatchExactly));
+  m_wektorowe = wektorowe;
+}
+
+void Trap_wzde_dlg::FormShow() {
+  if (!m_obr.empty())
+    if (const int i = cx_obr->findText(q(m_obr), Qt::MatchExactly); i >= 0) cx_obr->setCurrentIndex(i);
+}
+
+void Trap_wzde_dlg::showEvent(QShowEvent* e) {
+  FormShow();
+  QDialog::showEvent(e);
+}
+
+void Trap_wzde_dlg::ed_nowePropertiesButtonClick(bool uz) {
+  const QString w = wybierz_warstwe(m_wektorowe);
+  if (w.isEmpty()) return;
+  (uz ? ed_nowe_uz : ed_nowe_kl)->setText(w);
+  (uz ? cb_uz : cb_kl)->setChecked(true);
+}
+
+void Trap_wzde_dlg::cb_uzClick() {
+  if (!cb_uz->isChecked() && !cb_kl->isChecked()) cx_takiesame->setChecked(false);
+}
+
 void Trap_wzde_dlg::BitBtn1Click() {
+  if (rb_4->isChecked() && !jest_warstwa(cx_1->currentText())) {
+    ostrzezenie("Proszę wskazać warstwę zawierającą granice nowych działek!");
+    return;
+  }
   if (rb_3->isChecked() && plik->text().isEmpty()) {
     ostrzezenie("Proszę wskazać plik z danymi dla nowego stanu!");
     return;
@@ -285,7 +354,7 @@ void Trap_wzde_dlg::BitBtn1Click() {
     ostrzezenie("Brak katalogu dla plików PDF (" + dir_pdf->text() + ")!");
     return;
   }
-  if (const std::string blad = zapisz_opcje_wzde_podzial(opcje_sesji(), opcje()); !blad.empty()) {
+  if (const std::string blad = zapisz_opcje_wzde_podzial(opcje_sesji(), opcje(), session().akt_user_id); !blad.empty()) {
     ostrzezenie(q(blad));
     return;
   }

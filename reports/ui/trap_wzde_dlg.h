@@ -1,9 +1,10 @@
 #pragma once
 // "Raport": the options of the lists of changes of cadastral data for divided parcels - the
 // scope (the parcel list's current parcel, its marked parcels, the parcels of the new-state
-// file), the new-state file and its format's description, what the lists print, their order
-// and the PDFs of single lists. The settlement against contour layers, the equalisation, the
-// layer of new parcels, the archive and another project's state are shown but not offered yet.
+// file, the settlement against a layer of new parcels), the new-state file and its format's
+// description, the contour layers of the new land uses with the sliver threshold, what the
+// lists print, their order and the PDFs of single lists. The equalisation switches, the
+// archive and another project's state are shown but not offered yet.
 // "OK" stores the options and closes with `ok` set.
 
 #include <QDialog>
@@ -41,6 +42,14 @@ class Trap_wzde_dlg : public QDialog {
   void btn_1Click();
   void plikPropertiesButtonClick();
   void dirPropertiesButtonClick();
+  /// The layer chooser for ed_nowe_uz (uz) or ed_nowe_kl; a chosen layer checks its box.
+  void ed_nowePropertiesButtonClick(bool uz);
+  void cb_uzClick();
+  /// The map's layers: `nowe_dzialki` those cx_1 offers (sorted; the stored one chosen),
+  /// `wektorowe` those the layer chooser lists ("layer|sub-layer" for sub-layers).
+  void ustaw_warstwy(const QStringList& nowe_dzialki, const QStringList& wektorowe);
+  /// The stored precinct chosen in cx_obr once the caller has filled it.
+  void FormShow();
 
   /// The options the controls show.
   opcje_wzde_podzial opcje() const;
@@ -58,10 +67,21 @@ class Trap_wzde_dlg : public QDialog {
   QRadioButton *rb_sort1, *rb_sort2, *rb_sort3, *rb_zak_all, *rb_zak_przejsc, *rb_zak_podz;
 
   std::function<void(const QString&)> ostrzezenie;
+  /// Whether the main map has a layer of that name.
+  std::function<bool(const QString&)> jest_warstwa;
+  /// The layer chooser "Wskaż warstwę" over the names; "" when cancelled.
+  std::function<QString(const QStringList&)> wybierz_warstwe;
   /// Chooses a file (caption, filter) / a folder (caption, start); "" when cancelled.
   std::function<QString(const QString&, const QString&)> wybierz_plik, wybierz_katalog;
   /// The maker's site of the help pages (a setting of the program).
   static inline std::string strona_pomocy = "https://dira.pl";
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QStringList m_wektorowe;
+  std::string m_obr;
 };
 
 }  // namespace dira

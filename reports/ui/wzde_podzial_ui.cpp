@@ -1,15 +1,23 @@
 #include "reports/ui/wzde_podzial_ui.h"
 
+#include <QComboBox>
 #include <QMessageBox>
 #include <exception>
 
 #include "common/identyfikatory.h"
+#include "common/magazyn_opcji.h"
+#include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/pasek_postepu.h"
 #include "common/ui/panel_rejestru.h"
 #include "kit/report/engine.h"
+#include "kit/gis/map.h"
 #include "kit/report/export.h"
+#include "map/warstwy_pomoc.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_wzde_auto_dlg.h"
 #include "reports/ui/trap_wzde_dlg.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_podzial.h"
@@ -19,6 +27,18 @@ namespace dira {
 namespace {
 
 constexpr const char* tytul = "DIRA.k5";
+
+/// The layers a layer of new parcels may be: the map's vector layers but its working ones and
+/// those of the drawing tools ("red_..."), and the notes.
+QStringList warstwy_nowych_dzialek(const kit::gis::map* m) {
+  QStringList out;
+  if (m)
+    for (auto* l : m->layers())
+      if (l->is_vector() && !war_systemowa(l->name.toStdString()) && !l->name.toLower().startsWith("red_"))
+        out << l->name;
+  out << "Moje notatki";
+  return out;
+}
 
 }  // namespace
 
@@ -41,10 +61,25 @@ void rap_wzde(Trap_frame& f, int wersja) {
   opcje_wzde_podzial o;
   {
     Trap_wzde_dlg dlg(nr, &f);
+    kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
+    QStringList wektorowe;
+    if (m)
+      for (const auto& w : warstwy_do_wyboru(*m)) wektorowe << w;
+    dlg.ustaw_warstwy(warstwy_nowych_dzialek(m), wektorowe);
+    dlg.jest_warstwa = [m](const QString& n) { return m && !n.isEmpty() && m->get(n) != nullptr; };
     f.zaladuj_obr(dlg.cx_obr);
     dlg.exec();
     if (!dlg.ok) return;
     o = dlg.opcje();
+    if (dlg.cx_obr->currentIndex() > 0) {
+      auto& tobr = f.stan().tobr;
+      if (tobr.active() && tobr.locate("nazwa", {kit::value{o.obr}})) o.obr_id = tobr.as_text("idobr");
+    }
+  }
+  if (const int e = opcje_sesji().czytaj(opc::epsg); e > 0) o.epsg = std::to_string(e);
+  if (o.zakres == 4 && o.epsg.empty()) {
+    QMessageBox::information(&f, tytul, "Proszę wskazać układ odwzorowania mapy (menu \"Informacje\").");
+    return;
   }
   kontekst& k = f.kontekst_biegu();
   stan_raportu& s = f.stan();
@@ -66,8 +101,22 @@ void rap_wzde(Trap_frame& f, int wersja) {
     // The task's connection needs the project file, which the window holds locked.
     const auto wspolny = f.udostepnij && k.Database ? f.udostepnij(*k.Database) : nullptr;
     p.uzytki.czekaj = [&czekanie] { czekanie.czekaj(); };
+    p.opis = [&f](const std::string& t) { f.postep_opis(QString::fromStdString(t)); };
+    p.wybor = [&](kit::mem::table& trap) {
+      Trap_wzde_auto1_dlg dlg(trap, *k.Database, opcje_sesji(), k.opcje_usera.metry, &f);
+      kursor.wylacz();
+      dlg.exec();
+      kursor.wlacz();
+      return dlg.ok;
+    };
+    p.ostrzezenie = [&](const std::string& t) {
+      kursor.wylacz();
+      QMessageBox::warning(&f, tytul, QString::fromStdString(t));
+      kursor.wlacz();
+    };
     auto w = wzde_podzial(k, s, o, d, wersja, p);
     if (!w) {
+      // An empty message: the surveyor cancelled the settlement choice.
       blad = QString::fromStdString(w.error());
     } else {
       druk_wykazow p;
@@ -96,7 +145,9 @@ void rap_wzde(Trap_frame& f, int wersja) {
   }
   kursor.wylacz();
   f.postep_koniec();
-  if (!blad.isEmpty())
+  if (!blad.isEmpty() && (blad.startsWith("Proszę") || blad.startsWith("Brak warstwy")))
+    QMessageBox::warning(&f, tytul, blad);
+  else if (!blad.isEmpty())
     QMessageBox::warning(&f, tytul, "Nie udało się przygotować wykazów zmian danych ewidencyjnych.\n\n" + blad);
 }
 

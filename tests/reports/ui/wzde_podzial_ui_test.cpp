@@ -4,6 +4,8 @@
 // kept for the atlas and written as a PDF of its own.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -26,6 +28,7 @@
 #include "common/session.h"
 #include "kit/report/engine.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_wzde_dlg.h"
 #include "reports/ui/wzde_podzial_ui.h"
@@ -73,10 +76,11 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
     EXPECT_TRUE(d.rb_sort1->isChecked());
     EXPECT_TRUE(d.cx_kw_dok_wl->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{d.rb_1, d.rb_2, d.rb_3, d.plik, d.btn_1, d.cx_idd2, d.rb_sort2,
-                                                      d.cx_exp_pdf1, d.dir_pdf})
+                                                      d.cx_exp_pdf1, d.dir_pdf, d.rb_4, d.cx_1, d.cb_uz, d.cb_kl,
+                                                      d.cx_klu_ignore})
       EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_4, d.rb_5, d.rb_kk5, d.cb_uz, d.cb_kl, d.cx_wyr_dz,
-                                                      d.cx_takiesame, d.cx_pyt, d.rb_zak_przejsc})
+    for (QWidget* w : std::initializer_list<QWidget*>{d.rb_5, d.rb_kk5, d.cx_wyr_dz, d.cx_takiesame, d.cx_pyt,
+                                                      d.rb_zak_przejsc})
       EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // Scope 3 asks for its file; a PDF folder that is not there is said.
     QString powiedziane;
@@ -102,6 +106,54 @@ TEST_F(wzde_podzial_ui, the_dialog_offers_the_scopes_there_are_and_keeps_its_cho
   EXPECT_TRUE(d.cx_idd2->isChecked());
   EXPECT_TRUE(d.cx_exp_pdf1->isChecked());
   EXPECT_TRUE(d.plik->text().isEmpty()) << "the file is chosen anew each time";
+}
+
+// Scope 4 asks for a layer of the map; the layers and the threshold come back on the next
+// opening; a chosen contour layer checks its box.
+TEST_F(wzde_podzial_ui, the_layer_of_new_parcels_and_the_contour_layers_are_kept) {
+  {
+    Trap_wzde_dlg d("");
+    EXPECT_FALSE(d.cb_uz->isChecked());
+    EXPECT_FALSE(d.cb_kl->isChecked());
+    EXPECT_EQ(d.ed_nowe_uz->text(), "EGB_KonturUzytkuGruntowego");
+    EXPECT_DOUBLE_EQ(d.cx_klu_ignore->value(), 1.0);
+    EXPECT_EQ(d.cx_kl_odjecie->currentIndex(), 0);
+    d.ustaw_warstwy({"NOWE", "EGB_DzialkaEwidencyjna"}, {"EGB_KonturUzytkuGruntowego", "NOWE_KL|a"});
+    EXPECT_EQ(d.cx_1->itemText(0), "EGB_DzialkaEwidencyjna") << "sorted";
+    EXPECT_EQ(d.cx_1->currentIndex(), -1);
+    QString powiedziane;
+    d.ostrzezenie = [&](const QString& t) { powiedziane = t; };
+    d.rb_4->setChecked(true);
+    d.BitBtn1Click();
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(powiedziane, "Proszę wskazać warstwę zawierającą granice nowych działek!");
+    EXPECT_EQ(opcje_sesji().czytaj(opc::rap_wzde_zakres), 1) << "nothing stored";
+    QStringList pokazane;
+    d.wybierz_warstwe = [&](const QStringList& w) {
+      pokazane = w;
+      return QString("NOWE_KL|a");
+    };
+    d.ed_nowePropertiesButtonClick(false);
+    EXPECT_EQ(pokazane, (QStringList{"EGB_KonturUzytkuGruntowego", "NOWE_KL|a"}));
+    EXPECT_EQ(d.ed_nowe_kl->text(), "NOWE_KL|a");
+    EXPECT_TRUE(d.cb_kl->isChecked());
+    d.cx_1->setCurrentIndex(d.cx_1->findText("NOWE"));
+    d.cx_klu_ignore->setValue(2.5);
+    d.BitBtn1Click();
+    EXPECT_TRUE(d.ok) << powiedziane.toStdString();
+    const auto o = d.opcje();
+    EXPECT_EQ(o.zakres, 4);
+    EXPECT_EQ(o.war_nowe, "NOWE");
+    EXPECT_TRUE(o.nowe_kl_chk && !o.nowe_uz_chk);
+  }
+  Trap_wzde_dlg d("");
+  d.ustaw_warstwy({"EGB_DzialkaEwidencyjna", "NOWE"}, {});
+  EXPECT_TRUE(d.rb_4->isChecked());
+  EXPECT_EQ(d.cx_1->currentText(), "NOWE");
+  EXPECT_EQ(d.ed_nowe_kl->text(), "NOWE_KL|a");
+  EXPECT_TRUE(d.cb_kl->isChecked());
+  EXPECT_DOUBLE_EQ(d.cx_klu_ignore->value(), 2.5);
+  EXPECT_EQ(opcje_sesji().czytaj(opc::rap_wzde_klu_ignore), "2.50");
 }
 
 TEST_F(wzde_podzial_ui, the_format_window_shows_the_description) {
