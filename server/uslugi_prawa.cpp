@@ -32,6 +32,8 @@ void dodaj_uslugi_prawa(kit::db::service_registry& registry) {
         const bool glowne = konto_ma_prawo(s, ctx.user_id, prawo_glownego_konta_serwisowego);
         out.root().set_bool("serwis", glowne || konto_ma_prawo(s, ctx.user_id, prawo_konta_serwisowego));
         out.root().set_bool("serwis_glowny", glowne);
+        // The shared letter templates are kept by those the server lets write them.
+        out.root().set_bool("szablony_wspolne", (ctx.rights & prawo_admin) != 0);
         return kit::db::call_result{200, out.write()};
       },
       prawo_konto);

@@ -8,6 +8,8 @@
 //   "serwis": the map's developer entries (tiled painting and the like), for the right
 //   "konto_serwisowe" or "konto_serwisowe_glowne"; "serwis_glowny": the latter alone, the
 //   account that also gets the map's diagnostic texts in the window's caption.
+//   "szablony_wspolne": the session may keep the shared letter templates (the server's
+//   administrator right).
 
 #include <cstdint>
 #include <string_view>
