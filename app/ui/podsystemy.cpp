@@ -96,7 +96,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_atlasu(ramki);
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
-  dodaj_panele_rejestru_cen(ramki);
+  dodaj_panele_rejestru_cen(ramki, okno.dir_user());
   if (auto* www = dodaj_www(okno))
     dodaj_wybor_kw(www->mnu_ekw_sub(), &okno, QString::fromStdString(okno.tytul()), [www](const wybrany_numer_kw& w) {
       www->otworz_kw(w.tytul.toStdString(), w.kw.toStdString());

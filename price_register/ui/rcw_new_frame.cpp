@@ -1,0 +1,390 @@
+#include "price_register/ui/rcw_new_frame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "common/konwersje.h"
+#include "common/ui/klepsydra.h"
+#include "gml/import_gml.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/ui/viewer.h"
+#include "map/transformacja.h"
+#include "model/project_model.h"
+#include "price_register/import_transakcji.h"
+#include "price_register/slowniki_rcn.h"
+
+namespace dira {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* warstwa_transakcji = "Transakcje";
+constexpr const char* filtr_rcn = "Pliki RCN|*.rcn";
+
+struct kolumna {
+  const char* tytul;
+  bool liczba = false;
+};
+// The grid's columns in their order; the codes are shown as their words.
+const kolumna kolumny[] = {
+    {"Id. transakcji"}, {"Data dokumentu"},  {"Rodzaj rynku"},     {"Rodzaj transakcji"},
+    {"Strona kupująca"}, {"Strona sprzedająca"}, {"Kwota VAT", true}, {"Cena", true},
+    {"Id. działki"},    {"Powiat"},          {"Gmina"},            {"Obręb"},
+    {"Id. obr."},
+};
+constexpr int kol_id = 0;  // the row id rides on the first column's item
+
+// ",0.00" as the grid shows amounts: thousands parted by a space, two decimals.
+QString kwota(double v) { return QLocale(QLocale::Polish).toString(v, 'f', 2); }
+
+QStandardItem* komorka(const QString& tekst, bool liczba = false) {
+  auto* i = new QStandardItem(tekst);
+  i->setEditable(false);
+  if (liczba) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return i;
+}
+
+}  // namespace
+
+Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent)
+    : QWidget(parent), m_dir_user(std::move(dir_user)), m_rozmowa(std::move(r)) {
+  setObjectName("frcw_new");
+  zbuduj();
+  auto p = plik_rcn::zajmij(m_dir_user);
+  if (p) {
+    m_plik.emplace(std::move(*p));
+  } else {
+    // Without its working file the tab lists nothing and its file commands stay off.
+    pokaz_blad(p.error());
+  }
+  ustaw_dostepnosc();
+  zaladuj_rcn();
+}
+
+Trcw_new_frame::~Trcw_new_frame() = default;
+
+void Trcw_new_frame::zbuduj() {
+  auto* uklad = new QVBoxLayout(this);
+  uklad->setContentsMargins(0, 0, 0, 0);
+  uklad->setSpacing(0);
+
+  m_bar = new QToolBar(this);
+  m_bar->setObjectName("barm_dzialkiBar1");
+  m_bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_new = m_bar->addAction("Nowe dane", this, &Trcw_new_frame::mnu_newClick);
+  m_new->setObjectName("mnu_new");
+  auto* menu = new QMenu(this);
+  m_open_rcn = menu->addAction("Otwórz plik z bazą danych RCN (.rcn)", this, &Trcw_new_frame::mnu_open_rcnClick);
+  m_open_rcn->setObjectName("mnu_open_rcn");
+  // The server download is not offered until its operations exist.
+  m_wczytaj = menu->addAction("Importuj dane transakcji z serwera");
+  m_wczytaj->setObjectName("mnu_wczytaj");
+  m_wczytaj->setEnabled(false);
+  m_wczytaj_gml = menu->addAction("Importuj dane transakcji z pliku GML", this, &Trcw_new_frame::mnu_wczytaj_gmlClick);
+  m_wczytaj_gml->setObjectName("mnu_wczytaj_gml");
+  m_open = new QToolButton(m_bar);
+  m_open->setObjectName("mnu_open");
+  m_open->setText("Wczytaj dane");
+  m_open->setMenu(menu);
+  m_open->setPopupMode(QToolButton::InstantPopup);
+  m_bar->addWidget(m_open);
+  m_save = m_bar->addAction("Zapisz dane do pliku .rcn", this, &Trcw_new_frame::mnu_saveClick);
+  m_save->setObjectName("mnu_save");
+  m_bar->addSeparator();
+  m_bar->addWidget(new QLabel(" Szukaj: ", m_bar));
+  m_szukaj = new QLineEdit(m_bar);
+  m_szukaj->setObjectName("szukaj");
+  m_szukaj->setPlaceholderText("Szukaj ...");
+  m_szukaj->setMaximumWidth(260);
+  m_bar->addWidget(m_szukaj);
+  uklad->addWidget(m_bar);
+
+  m_model = new QStandardItemModel(this);
+  QStringList tytuly;
+  for (const auto& k : kolumny) tytuly << QString::fromUtf8(k.tytul);
+  m_model->setHorizontalHeaderLabels(tytuly);
+  m_filtr = new QSortFilterProxyModel(this);
+  m_filtr->setSourceModel(m_model);
+  m_filtr->setFilterKeyColumn(-1);
+  m_filtr->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  m_filtr->setSortRole(Qt::UserRole + 2);
+  // The find box filters 300 ms after the last keystroke.
+  m_szukaj_timer = new QTimer(this);
+  m_szukaj_timer->setSingleShot(true);
+  m_szukaj_timer->setInterval(300);
+  connect(m_szukaj, &QLineEdit::textChanged, m_szukaj_timer, qOverload<>(&QTimer::start));
+  connect(m_szukaj_timer, &QTimer::timeout, this, [this] { m_filtr->setFilterFixedString(m_szukaj->text()); });
+
+  auto* podzial = new QSplitter(Qt::Vertical, this);
+  podzial->setObjectName("cxSplitter1");
+  m_grid = new QTableView(podzial);
+  m_grid->setObjectName("grd_baza");
+  m_grid->setModel(m_filtr);
+  m_grid->setSortingEnabled(true);
+  m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_grid->verticalHeader()->setDefaultSectionSize(20);
+  m_grid->horizontalHeader()->setStretchLastSection(true);
+
+  auto* pnl_dodi = new QWidget(podzial);
+  pnl_dodi->setObjectName("pnl_dodi");
+  auto* mapa = new QHBoxLayout(pnl_dodi);
+  mapa->setContentsMargins(0, 0, 0, 0);
+  auto* bar_mapy = new QToolBar(pnl_dodi);
+  bar_mapy->setObjectName("bar_Bar1");
+  bar_mapy->setOrientation(Qt::Vertical);
+  bar_mapy->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* tryby = new QActionGroup(this);
+  m_select = bar_mapy->addAction("Wybieranie transakcji", this, &Trcw_new_frame::mnu_selectClick);
+  m_select->setObjectName("mnu_select");
+  m_drag = bar_mapy->addAction("Przesuwanie mapy", this, &Trcw_new_frame::mnu_dragClick);
+  m_drag->setObjectName("mnu_drag");
+  for (auto* a : {m_select, m_drag}) {
+    a->setCheckable(true);
+    tryby->addAction(a);
+  }
+  m_select->setChecked(true);
+  bar_mapy->addAction("Powiększ", this, [this] { zoom(2); })->setObjectName("mnu_dodi_zoomin");
+  bar_mapy->addAction("Pomniejsz", this, [this] { zoom(0.5); })->setObjectName("mnu_dodi_zoom_out");
+  mapa->addWidget(bar_mapy);
+  m_gis = new kit::gis::viewer(pnl_dodi);
+  m_gis->setObjectName("gis");
+  m_gis->set_delayed_update(100);
+  m_gis->set_progressive_update(2500);
+  m_gis->set_coord_system(2180);
+  m_gis->set_mode(kit::gis::viewer::mode::select);
+  mapa->addWidget(m_gis, 1);
+  podzial->addWidget(m_grid);
+  podzial->addWidget(pnl_dodi);
+  podzial->setStretchFactor(0, 1);
+  podzial->setStretchFactor(1, 1);
+  uklad->addWidget(podzial, 1);
+
+  // A click in select mode chooses the transaction under the mouse.
+  connect(m_gis, &kit::gis::viewer::mouse_up, this, [this](QMouseEvent* e, kit::gis::point p) {
+    if (e->button() == Qt::LeftButton && m_gis->current_mode() == kit::gis::viewer::mode::select)
+      wybierz_na_mapie(p.x, p.y);
+  });
+  connect(m_gis, &kit::gis::viewer::wheel, this, [this](QWheelEvent* e, kit::gis::point) {
+    if (m_gis->scene().is_empty()) return;
+    m_gis->zoom_by(e->angleDelta().y() > 0 ? 2.5 : 0.4, e->position());
+    e->accept();
+  });
+}
+
+void Trcw_new_frame::ustaw_dostepnosc() {
+  const bool jest = m_plik.has_value();
+  for (auto* a : {m_new, m_open_rcn, m_wczytaj_gml, m_save}) a->setEnabled(jest);
+}
+
+void Trcw_new_frame::pokaz_blad(const kit::error& e) {
+  if (m_rozmowa.informacja) m_rozmowa.informacja(QString::fromStdString(e.text));
+}
+
+void Trcw_new_frame::mnu_newClick() {
+  if (!m_plik) return;
+  if (!m_rozmowa.pytanie || !m_rozmowa.pytanie("Na pewno chcesz usunąć dane?")) return;
+  if (auto w = m_plik->wyczysc(); !w) pokaz_blad(w.error());
+  zaladuj_rcn();
+}
+
+void Trcw_new_frame::mnu_open_rcnClick() {
+  if (!m_plik || !m_rozmowa.plik_odczytu) return;
+  const QString plik = m_rozmowa.plik_odczytu(filtr_rcn, ".rcn");
+  if (plik.isEmpty()) return;
+  {
+    klepsydra k;
+    if (auto w = m_plik->wczytaj_kopie(plik.toStdString()); !w) {
+      pokaz_blad(w.error());
+      return;
+    }
+  }
+  zaladuj_rcn();
+}
+
+void Trcw_new_frame::mnu_saveClick() {
+  if (!m_plik || !m_rozmowa.plik_zapisu) return;
+  const QString plik = m_rozmowa.plik_zapisu(filtr_rcn, ".rcn");
+  if (plik.isEmpty()) return;
+  m_ostatni_zapis = plik;
+  klepsydra k;
+  if (auto w = m_plik->zapisz_kopie(plik.toStdString()); !w) pokaz_blad(w.error());
+}
+
+void Trcw_new_frame::mnu_wczytaj_gmlClick() {
+  if (!m_plik || !m_rozmowa.plik_odczytu) return;
+  const QString wybrany = m_rozmowa.plik_odczytu("Pliki GML|*.gml", "gml");
+  if (wybrany.isEmpty()) return;
+  const fs::path gml = wybrany.toStdString();
+  if (!fs::exists(gml)) {
+    if (m_rozmowa.toast) m_rozmowa.toast("BRAK pliku: " + QString::fromStdString(gml.filename().string()));
+    return;
+  }
+  std::string blad;
+  int64_t dodane = 0;
+  {
+    klepsydra k;
+    // The file is read into a project of the tab's own, beside the working file, and let go
+    // once its transactions are in: the open project is not touched.
+    const fs::path folder = m_dir_user / "tmp";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string nazwa = "rcn_import";
+    fs::remove(folder / (nazwa + ".kk5"), ec);
+    ustawienia_importu u;
+    u.rcw = true;
+    u.katalog_tmp = folder;
+    const auto w = import_gml_do_projektu(gml, folder, nazwa, u);
+    if (!w.ok) {
+      blad = w.komunikat;
+    } else if (auto p = kit::db::store::open(folder / (nazwa + ".kk5"), model_projektu()); !p) {
+      blad = p.error().text;
+    } else {
+      // The register's places come in PL-1992, whatever system the file has.
+      if (!w.epsg.empty() && w.epsg != "2180") rcn_na_1992(**p, w.epsg);
+      kontekst kx;
+      kx.Database = p->get();
+      kx.gml2021 = w.naglowek.gml2021;
+      const auto n = importuj_transakcje(kx, m_plik->baza());
+      if (n) dodane = *n;
+      else blad = n.error().text;
+    }
+    fs::remove(folder / (nazwa + ".kk5"), ec);
+  }
+  if (!blad.empty()) pokaz_blad({blad, 1});
+  else if (m_rozmowa.toast) m_rozmowa.toast("Dodano transakcji: " + QString::number(dodane));
+  zaladuj_rcn();
+}
+
+void Trcw_new_frame::mnu_selectClick() {
+  m_select->setChecked(true);
+  m_gis->set_mode(kit::gis::viewer::mode::select);
+}
+
+void Trcw_new_frame::mnu_dragClick() {
+  m_drag->setChecked(true);
+  m_gis->set_mode(kit::gis::viewer::mode::drag);
+}
+
+void Trcw_new_frame::zoom(double wspolczynnik) { m_gis->set_zoom(m_gis->zoom() * wspolczynnik); }
+
+void Trcw_new_frame::zaladuj_rcn() {
+  // On the UI thread from start to end: no second load can start while one runs, and nothing
+  // reads the list half filled.
+  klepsydra k;
+  m_wiersze.clear();
+  if (m_plik) {
+    auto l = lista_transakcji(m_plik->baza());
+    if (l) m_wiersze = std::move(*l);
+    else if (m_rozmowa.toast) m_rozmowa.toast(QString::fromStdString(l.error().text));
+  }
+  wypelnij_siatke();
+  wypelnij_mape();
+}
+
+void Trcw_new_frame::wypelnij_siatke() {
+  m_grid->setSortingEnabled(false);
+  m_model->removeRows(0, m_model->rowCount());
+  for (const auto& w : m_wiersze) {
+    QList<QStandardItem*> r;
+    auto* idt = komorka(QString::fromStdString(w.idt));
+    idt->setData(QVariant::fromValue<qlonglong>(w.id), Qt::UserRole + 1);
+    r << idt;
+    auto* data = komorka(w.data.days > 0 ? QString::fromStdString(data_txt(w.data, 2)) : QString());
+    data->setTextAlignment(Qt::AlignCenter);
+    r << data;
+    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::rodzaj_rynku, w.rr)));
+    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::rodzaj_transakcji, w.rt)));
+    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::strona, w.sk)));
+    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::strona, w.sp)));
+    r << komorka(w.vatk.empty() ? QString() : kwota(txt_float(w.vatk)), true);
+    r << komorka(w.cena ? kwota(*w.cena) : QString(), true);
+    for (const auto* t : {&w.idd, &w.powiat, &w.gmina, &w.obreb, &w.teryt}) r << komorka(QString::fromStdString(*t));
+    // Sorting goes by the values, not by their texts.
+    for (auto* i : r) i->setData(i->text(), Qt::UserRole + 2);
+    r[1]->setData(w.data.days, Qt::UserRole + 2);
+    if (w.vatk.size()) r[6]->setData(txt_float(w.vatk), Qt::UserRole + 2);
+    if (w.cena) r[7]->setData(*w.cena, Qt::UserRole + 2);
+    m_model->appendRow(r);
+  }
+  m_grid->setSortingEnabled(true);
+  m_grid->sortByColumn(-1, Qt::AscendingOrder);
+  m_grid->resizeColumnsToContents();
+  if (m_filtr->rowCount() > 0) m_grid->setCurrentIndex(m_filtr->index(0, 0));
+}
+
+void Trcw_new_frame::wypelnij_mape() {
+  auto& mapa = m_gis->scene();
+  m_gis->lock();
+  mapa.remove(QString::fromUtf8(warstwa_transakcji));
+  auto l = std::make_unique<kit::gis::vector_layer>();
+  l->name = QString::fromUtf8(warstwa_transakcji);
+  l->add_field("id_obj", kit::gis::field_type::number, 10);
+  auto& m = l->params().at(0).marker;
+  m.style.set_text("STOCK:CIRCLE");
+  m.color.set_text("ARGB:FF800080");
+  m.outline_color.set_text("ARGB:FF800080");
+  m.size.set_text("SIZE:8 px");
+  bool puste = true;
+  for (const auto& w : m_wiersze) {
+    if (!w.ma_polozenie()) continue;
+    puste = false;
+    auto* s = l->create_shape(kit::gis::shape_type::point);
+    s->add_part();
+    // The geodetic X is the northing: the map's Y.
+    s->add_point({w.y, w.x});
+    s->set_field("id_obj", kit::value{w.id});
+  }
+  mapa.add(std::move(l));
+  m_gis->unlock();
+  if (!puste) {
+    m_gis->zoom_to_full();
+    // A margin, so that points on the edge of the whole are not cut by the frame.
+    m_gis->set_zoom(m_gis->zoom() * 0.7);
+  }
+  m_gis->invalidate_whole_map();
+}
+
+int64_t Trcw_new_frame::biezacy_id() const {
+  const auto i = m_grid->currentIndex();
+  if (!i.isValid()) return -1;
+  return m_filtr->index(i.row(), kol_id).data(Qt::UserRole + 1).toLongLong();
+}
+
+bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(m_gis->scene().get(QString::fromUtf8(warstwa_transakcji)));
+  if (!l) return false;
+  auto* s = l->locate({x_mapy, y_mapy}, m_gis->pixels_to_units(5));
+  if (!s) return false;
+  const auto v = s->get_field("id_obj");
+  qlonglong szukany = -1;
+  if (const auto* i = std::get_if<int64_t>(&v)) szukany = *i;
+  else if (const auto* d = std::get_if<double>(&v)) szukany = std::llround(*d);
+  for (int r = 0; r < m_filtr->rowCount(); ++r)
+    if (m_filtr->index(r, kol_id).data(Qt::UserRole + 1).toLongLong() == szukany) {
+      m_grid->setCurrentIndex(m_filtr->index(r, 0));
+      m_grid->scrollTo(m_filtr->index(r, 0));
+      return true;
+    }
+  return false;
+}
+
+void Trcw_new_frame::close_frame() { m_plik.reset(); }
+
+}  // namespace dira

@@ -1,0 +1,87 @@
+#pragma once
+// The price register's tab "Rejestr Cen Nieruchomości" of the price-register configuration:
+// the transactions of the working file listed and mapped, the file's commands ("Nowe dane",
+// "Wczytaj dane", "Zapisz dane do pliku .rcn") and the import of an RCN GML file.
+
+#include <QWidget>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "common/ui/rozmowa.h"
+#include "price_register/lista_transakcji.h"
+#include "price_register/plik_rcn.h"
+
+class QAction;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace kit::gis {
+class viewer;
+}
+
+namespace dira {
+
+class Trcw_new_frame : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Takes the first working file of `dir_user` no other program holds and lists it; a file
+  /// that cannot be taken is told and leaves the file's commands without effect.
+  Trcw_new_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent = nullptr);
+  ~Trcw_new_frame() override;
+
+  // --- commands ---
+  void mnu_newClick();
+  void mnu_open_rcnClick();
+  void mnu_wczytaj_gmlClick();
+  void mnu_saveClick();
+  void mnu_selectClick();
+  void mnu_dragClick();
+  void zoom(double wspolczynnik);
+  /// Reads the list again and puts the located transactions on the map as "Transakcje".
+  void zaladuj_rcn();
+  /// The main window's shutdown: the working file is let go (it stays on disk).
+  void close_frame();
+
+  // --- what the tab shows (for the window and tests) ---
+  const plik_rcn* plik() const { return m_plik ? &*m_plik : nullptr; }
+  const std::vector<wiersz_transakcji>& wiersze() const { return m_wiersze; }
+  QTableView* grid() const { return m_grid; }
+  kit::gis::viewer* gis() const { return m_gis; }
+  /// The row of the grid's focus; -1 for none.
+  int64_t biezacy_id() const;
+  /// The transaction chosen by a click on the map at that map point: its grid row is focused.
+  bool wybierz_na_mapie(double x_mapy, double y_mapy);
+
+ private:
+  void zbuduj();
+  void wypelnij_siatke();
+  void wypelnij_mape();
+  void ustaw_dostepnosc();
+  void pokaz_blad(const kit::error& e);
+
+  std::filesystem::path m_dir_user;
+  rozmowa m_rozmowa;
+  std::optional<plik_rcn> m_plik;
+  std::vector<wiersz_transakcji> m_wiersze;
+  QString m_ostatni_zapis;
+
+  QToolBar* m_bar = nullptr;
+  QAction *m_new = nullptr, *m_open_rcn = nullptr, *m_wczytaj = nullptr, *m_wczytaj_gml = nullptr, *m_save = nullptr;
+  QToolButton* m_open = nullptr;
+  QLineEdit* m_szukaj = nullptr;
+  QTimer* m_szukaj_timer = nullptr;
+  QStandardItemModel* m_model = nullptr;
+  QSortFilterProxyModel* m_filtr = nullptr;
+  QTableView* m_grid = nullptr;
+  kit::gis::viewer* m_gis = nullptr;
+  QAction *m_select = nullptr, *m_drag = nullptr;
+};
+
+}  // namespace dira
