@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -48,18 +48,72 @@ const kolumna kolumny[] = {
     {"Id. działki"},    {"Powiat"},          {"Gmina"},            {"Obręb"},
     {"Id. obr."},
 };
-constexpr int kol_id = 0;  // the row id rides on the first column's item
-
-// ",0.00" as the grid shows amounts: thousands parted by a space, two decimals.
+// ",0.00" as the grid shows amounts: thousands parted, two decimals.
 QString kwota(double v) { return QLocale(QLocale::Polish).toString(v, 'f', 2); }
 
-QStandardItem* komorka(const QString& tekst, bool liczba = false) {
-  auto* i = new QStandardItem(tekst);
-  i->setEditable(false);
-  if (liczba) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return i;
-}
+}  // namespace
 
+/// The list's rows as the grid's model: texts made when the grid asks for them, so that a
+/// list of 100,000 transactions costs no item per cell.
+class model_transakcji : public QAbstractTableModel {
+ public:
+  model_transakcji(const std::vector<wiersz_transakcji>& w, QObject* rodzic) : QAbstractTableModel(rodzic), m_w(w) {}
+  void odswiez() {
+    beginResetModel();
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(m_w.size()); }
+  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(std::size(kolumny)); }
+  QVariant headerData(int c, Qt::Orientation o, int rola) const override {
+    if (o == Qt::Horizontal && rola == Qt::DisplayRole && c >= 0 && c < columnCount()) return QString::fromUtf8(kolumny[c].tytul);
+    return QAbstractTableModel::headerData(c, o, rola);
+  }
+  QVariant data(const QModelIndex& i, int rola) const override {
+    if (!i.isValid() || i.row() >= rowCount()) return {};
+    const auto& w = m_w[static_cast<size_t>(i.row())];
+    if (rola == rola_id) return QVariant::fromValue<qlonglong>(w.id);
+    if (rola == Qt::TextAlignmentRole) {
+      if (i.column() == 1) return int(Qt::AlignCenter);
+      if (kolumny[i.column()].liczba) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
+    }
+    if (rola == rola_sortowania) {
+      switch (i.column()) {
+        case 1: return w.data.days;
+        case 6: return w.vatk.empty() ? QVariant() : QVariant(txt_float(w.vatk));
+        case 7: return w.cena ? QVariant(*w.cena) : QVariant();
+        default: return tekst(w, i.column());
+      }
+    }
+    if (rola == Qt::DisplayRole) return tekst(w, i.column());
+    return {};
+  }
+  static constexpr int rola_id = Qt::UserRole + 1, rola_sortowania = Qt::UserRole + 2;
+
+ private:
+  static QString tekst(const wiersz_transakcji& w, int c) {
+    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
+    switch (c) {
+      case 0: return q(w.idt);
+      case 1: return w.data.days > 0 ? q(data_txt(w.data, 2)) : QString();
+      case 2: return q(opis_kodu(slownik_rcn::rodzaj_rynku, w.rr));
+      case 3: return q(opis_kodu(slownik_rcn::rodzaj_transakcji, w.rt));
+      case 4: return q(opis_kodu(slownik_rcn::strona, w.sk));
+      case 5: return q(opis_kodu(slownik_rcn::strona, w.sp));
+      case 6: return w.vatk.empty() ? QString() : kwota(txt_float(w.vatk));
+      case 7: return w.cena ? kwota(*w.cena) : QString();
+      case 8: return q(w.idd);
+      case 9: return q(w.powiat);
+      case 10: return q(w.gmina);
+      case 11: return q(w.obreb);
+      case 12: return q(w.teryt);
+      default: return {};
+    }
+  }
+  const std::vector<wiersz_transakcji>& m_w;
+};
+
+namespace {
 }  // namespace
 
 Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent)
@@ -115,15 +169,12 @@ void Trcw_new_frame::zbuduj() {
   m_bar->addWidget(m_szukaj);
   uklad->addWidget(m_bar);
 
-  m_model = new QStandardItemModel(this);
-  QStringList tytuly;
-  for (const auto& k : kolumny) tytuly << QString::fromUtf8(k.tytul);
-  m_model->setHorizontalHeaderLabels(tytuly);
+  m_model = new model_transakcji(m_wiersze, this);
   m_filtr = new QSortFilterProxyModel(this);
   m_filtr->setSourceModel(m_model);
   m_filtr->setFilterKeyColumn(-1);
   m_filtr->setFilterCaseSensitivity(Qt::CaseInsensitive);
-  m_filtr->setSortRole(Qt::UserRole + 2);
+  m_filtr->setSortRole(model_transakcji::rola_sortowania);
   // The find box filters 300 ms after the last keystroke.
   m_szukaj_timer = new QTimer(this);
   m_szukaj_timer->setSingleShot(true);
@@ -300,31 +351,11 @@ void Trcw_new_frame::zaladuj_rcn() {
 
 void Trcw_new_frame::wypelnij_siatke() {
   m_grid->setSortingEnabled(false);
-  m_model->removeRows(0, m_model->rowCount());
-  for (const auto& w : m_wiersze) {
-    QList<QStandardItem*> r;
-    auto* idt = komorka(QString::fromStdString(w.idt));
-    idt->setData(QVariant::fromValue<qlonglong>(w.id), Qt::UserRole + 1);
-    r << idt;
-    auto* data = komorka(w.data.days > 0 ? QString::fromStdString(data_txt(w.data, 2)) : QString());
-    data->setTextAlignment(Qt::AlignCenter);
-    r << data;
-    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::rodzaj_rynku, w.rr)));
-    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::rodzaj_transakcji, w.rt)));
-    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::strona, w.sk)));
-    r << komorka(QString::fromStdString(opis_kodu(slownik_rcn::strona, w.sp)));
-    r << komorka(w.vatk.empty() ? QString() : kwota(txt_float(w.vatk)), true);
-    r << komorka(w.cena ? kwota(*w.cena) : QString(), true);
-    for (const auto* t : {&w.idd, &w.powiat, &w.gmina, &w.obreb, &w.teryt}) r << komorka(QString::fromStdString(*t));
-    // Sorting goes by the values, not by their texts.
-    for (auto* i : r) i->setData(i->text(), Qt::UserRole + 2);
-    r[1]->setData(w.data.days, Qt::UserRole + 2);
-    if (w.vatk.size()) r[6]->setData(txt_float(w.vatk), Qt::UserRole + 2);
-    if (w.cena) r[7]->setData(*w.cena, Qt::UserRole + 2);
-    m_model->appendRow(r);
-  }
+  m_model->odswiez();
   m_grid->setSortingEnabled(true);
   m_grid->sortByColumn(-1, Qt::AscendingOrder);
+  // The widths from the first rows: measuring every row of a long list costs seconds.
+  m_grid->horizontalHeader()->setResizeContentsPrecision(200);
   m_grid->resizeColumnsToContents();
   if (m_filtr->rowCount() > 0) m_grid->setCurrentIndex(m_filtr->index(0, 0));
 }
@@ -364,7 +395,7 @@ void Trcw_new_frame::wypelnij_mape() {
 int64_t Trcw_new_frame::biezacy_id() const {
   const auto i = m_grid->currentIndex();
   if (!i.isValid()) return -1;
-  return m_filtr->index(i.row(), kol_id).data(Qt::UserRole + 1).toLongLong();
+  return m_filtr->index(i.row(), 0).data(model_transakcji::rola_id).toLongLong();
 }
 
 bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
@@ -377,7 +408,7 @@ bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
   if (const auto* i = std::get_if<int64_t>(&v)) szukany = *i;
   else if (const auto* d = std::get_if<double>(&v)) szukany = std::llround(*d);
   for (int r = 0; r < m_filtr->rowCount(); ++r)
-    if (m_filtr->index(r, kol_id).data(Qt::UserRole + 1).toLongLong() == szukany) {
+    if (m_filtr->index(r, 0).data(model_transakcji::rola_id).toLongLong() == szukany) {
       m_grid->setCurrentIndex(m_filtr->index(r, 0));
       m_grid->scrollTo(m_filtr->index(r, 0));
       return true;

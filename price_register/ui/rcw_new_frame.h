@@ -15,7 +15,6 @@
 class QAction;
 class QLineEdit;
 class QSortFilterProxyModel;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 class QToolBar;
@@ -26,6 +25,8 @@ class viewer;
 }
 
 namespace dira {
+
+class model_transakcji;
 
 class Trcw_new_frame : public QWidget {
   Q_OBJECT
@@ -77,7 +78,7 @@ class Trcw_new_frame : public QWidget {
   QToolButton* m_open = nullptr;
   QLineEdit* m_szukaj = nullptr;
   QTimer* m_szukaj_timer = nullptr;
-  QStandardItemModel* m_model = nullptr;
+  model_transakcji* m_model = nullptr;
   QSortFilterProxyModel* m_filtr = nullptr;
   QTableView* m_grid = nullptr;
   kit::gis::viewer* m_gis = nullptr;

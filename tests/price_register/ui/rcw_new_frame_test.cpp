@@ -6,6 +6,9 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <deque>
@@ -89,6 +92,21 @@ TEST(RcwNewFrame, AnImportedFileIsListedMappedAndChosenOnTheMap) {
   EXPECT_EQ(f.biezacy_id(), f.wiersze()[1].id);
   EXPECT_FALSE(f.wybierz_na_mapie(0, 0));
   EXPECT_EQ(f.biezacy_id(), f.wiersze()[1].id) << "a click on nothing leaves the focus";
+
+  // The find box keeps the rows with the text in any column, 300 ms after the last keystroke.
+  auto* szukaj = f.findChild<QLineEdit*>("szukaj");
+  ASSERT_NE(szukaj, nullptr);
+  szukaj->setText("bezprzetargowa");
+  EXPECT_EQ(f.grid()->model()->rowCount(), 2) << "not before the pause";
+  QElapsedTimer zegar;
+  zegar.start();
+  while (zegar.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(f.grid()->model()->rowCount(), 1);
+  EXPECT_EQ(wiersz(*f.grid(), 0)[0], "1412/2023/2");
+  szukaj->clear();
+  zegar.restart();
+  while (zegar.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(f.grid()->model()->rowCount(), 2);
 
   // The same file again adds nothing.
   t.pliki = {QString::fromStdString(fixture.string())};
