@@ -17,11 +17,13 @@ constexpr const char* k_kolumny_wstawiane =
     "Redakcja,LineStyle,Style,Tag,startObiekt,koniecObiekt,startWerObiekt,koniecWerObiekt,gmlver,zGML,Dira";
 constexpr int k_ile_wstawianych = 28;
 
-std::string insert_sql(const char* tabela, int wierszy) {
-  std::string sql = std::string("insert into ") + tabela + " (" + k_kolumny_wstawiane + ") values ";
+// With `geometria` the row also gets its PostGIS geometry (a served project's column).
+std::string insert_sql(const char* tabela, int wierszy, bool geometria = false) {
+  std::string sql = std::string("insert into ") + tabela + " (" + k_kolumny_wstawiane + (geometria ? ",geom" : "") +
+                    ") values ";
   for (int w = 0; w < wierszy; ++w) {
     sql += w ? ",(" : "(";
-    for (int i = 0; i < k_ile_wstawianych; ++i) sql += i ? ",?" : "?";
+    for (int i = 0; i < k_ile_wstawianych + (geometria ? 1 : 0); ++i) sql += i ? ",?" : "?";
     sql += ")";
   }
   return sql;
@@ -183,7 +185,9 @@ tryb_wsadowy::~tryb_wsadowy() {
 
 zapis_importu::zapis_importu(kit::db::store& db, bool gml2021, bool partiami) : m_db(db), m_gml2021(gml2021) {
   auto& c = db.db();
-  m_ins = c.prepare(insert_sql("Obj", 1));
+  // The server would read each row's arrays again in its row trigger (tens of µs a shape).
+  m_geometria = geometria_od_piszacego(c);
+  m_ins = c.prepare(insert_sql("Obj", 1, m_geometria));
   if (partiami && !c.is_server()) {
     m_ins_wiele = c.prepare(insert_sql("Obj", k_wiersze_na_insert));
     // The id AUTOINCREMENT gives the next row.
@@ -249,6 +253,11 @@ void zapis_importu::powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, i
   s.bind_int64(++i, w.gmlver);
   s.bind_int64(++i, w.zgml);
   s.bind_int64(++i, 0);
+  if (!m_geometria) return;
+  // Left empty (NULL) the server makes it.
+  const kit::blob g = wkb_geometrii_obiektu(w.X, w.Y);
+  if (g.empty()) s.bind_null(++i);
+  else s.bind(++i, kit::value(g));
 }
 
 bool zapis_importu::wstaw(kit::db::statement& s, const wiersz_obj& w) {

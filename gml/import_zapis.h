@@ -89,8 +89,8 @@ class zapis_importu final : public odbiorca_importu {
     kit::blob x, y;
   };
   /// Parameters of one row from `i` on; the texts and arrays must live past the step.
-  static void powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, int64_t teraz, const kit::blob& x,
-                     const kit::blob& y);
+  void powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, int64_t teraz, const kit::blob& x,
+              const kit::blob& y);
   bool wstaw(kit::db::statement& s, const wiersz_obj& w);
   /// The held-back row of this id, if it is one.
   oczekujacy* oczekujacy_o_id(int64_t id);
@@ -98,6 +98,8 @@ class zapis_importu final : public odbiorca_importu {
   std::optional<obj_zapisany> wiersz_po_gml_id(kit::db::statement& s);
   kit::db::store& m_db;
   bool m_gml2021;
+  /// The rows go with their PostGIS geometry (a served project that takes it from the writer).
+  bool m_geometria = false;
   /// Obj held no row when the run began: GML ids are looked up in m_rowidy.
   bool m_pusty = false;
   rowidy_gml_id m_rowidy;

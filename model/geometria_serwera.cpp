@@ -1,7 +1,10 @@
 #include "model/geometria_serwera.h"
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/db/sql_text.h"
 
@@ -195,7 +198,11 @@ BEGIN
   -- Another session's open transaction on the objects would hold the change up without end.
   czekaj := current_setting('lock_timeout');
   PERFORM set_config('lock_timeout', '20s', true);
+  -- The insert trigger's condition on the column holds its type: it goes for the change.
+  DROP TRIGGER IF EXISTS kit_obj_geom ON @s@."Obj";
   EXECUTE format('ALTER TABLE @s@."Obj" ALTER COLUMN geom TYPE @g@.geometry(Geometry, %s) USING @g@.ST_SetSRID(geom, %s)', epsg, epsg);
+  CREATE TRIGGER kit_obj_geom BEFORE INSERT ON @s@."Obj"
+    FOR EACH ROW WHEN (NEW.geom IS NULL AND octet_length(NEW."X") > 20) EXECUTE FUNCTION @s@.kit_obj_geom();
   PERFORM set_config('lock_timeout', czekaj, true);
   -- A session that ran the row trigger keeps its compiled copy with the column's former type,
   -- so its next geometry would take the former system and be refused: made again, the
@@ -213,8 +220,14 @@ END $f$;
 
 ALTER TABLE @s@."Obj" ADD COLUMN IF NOT EXISTS geom @g@.geometry(Geometry);
 CREATE INDEX IF NOT EXISTS "IndexObjgeom" ON @s@."Obj" USING gist (geom);
+-- A row written with its geometry keeps it: a bulk write makes it itself as this reading does
+-- (wkb_geometrii_obiektu), which spares the server the reading of its arrays; so does a row of
+-- fewer than three values, which has none.
 DROP TRIGGER IF EXISTS kit_obj_geom ON @s@."Obj";
-CREATE TRIGGER kit_obj_geom BEFORE INSERT OR UPDATE OF "X", "Y" ON @s@."Obj"
+CREATE TRIGGER kit_obj_geom BEFORE INSERT ON @s@."Obj"
+  FOR EACH ROW WHEN (NEW.geom IS NULL AND octet_length(NEW."X") > 20) EXECUTE FUNCTION @s@.kit_obj_geom();
+DROP TRIGGER IF EXISTS kit_obj_geom_zmiana ON @s@."Obj";
+CREATE TRIGGER kit_obj_geom_zmiana BEFORE UPDATE OF "X", "Y" ON @s@."Obj"
   FOR EACH ROW EXECUTE FUNCTION @s@.kit_obj_geom();
 DROP TRIGGER IF EXISTS kit_obj_klasy ON @s@."Obj";
 CREATE TRIGGER kit_obj_klasy AFTER INSERT ON @s@."Obj" REFERENCING NEW TABLE AS nowe
@@ -222,13 +235,172 @@ CREATE TRIGGER kit_obj_klasy AFTER INSERT ON @s@."Obj" REFERENCING NEW TABLE AS 
 DROP TRIGGER IF EXISTS kit_opcje_uklad ON @s@."Opcje";
 CREATE TRIGGER kit_opcje_uklad AFTER INSERT OR UPDATE OF "Opc" ON @s@."Opcje"
   FOR EACH ROW WHEN (NEW."Nazwa" = 'opc') EXECUTE FUNCTION @s@.kit_opcje_uklad();
--- What the project held before: its geometries, its coordinate system, its classes.
-UPDATE @s@."Obj" SET geom = @s@.kit_geometria_obiektu("X", "Y");
+-- What the project held before: its geometries (made by the earlier version of this part
+-- already, when there was one), its coordinate system, its classes.
+@geometrie@
 SELECT @s@.kit_uklad_geometrii(CASE WHEN e ~ '^[0-9]{1,6}$' THEN e::int ELSE 0 END)
   FROM (SELECT btrim(@s@.jsonget("Opc", 'EPSG')) e FROM @s@."Opcje" WHERE "Nazwa" = 'opc' LIMIT 1) o;
 SELECT @s@.kit_widok_klasy(t) FROM (SELECT DISTINCT "Typ" t FROM @s@."Obj") k;
-CREATE OR REPLACE FUNCTION @s@.kit_geometria_1() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 1 $f$;
+DROP FUNCTION IF EXISTS @s@.kit_geometria_1();
+CREATE OR REPLACE FUNCTION @s@.kit_geometria_2() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 2 $f$;
 )SQL";
+
+// The same reading on this side, value for value (the bits of the doubles, as the server
+// compares the bytes).
+constexpr uint64_t k_znacznik = 4891288408196988160ull;      // 1e19: a marker at or above
+constexpr uint64_t k_koniec_lukow = 4831355200913801216ull;  // 1e15: an arc run ends at or above
+constexpr uint64_t k_punkt_wprost = 0x4415af1d78b58c40ull;   // the marker 1e20 of a plain point
+
+uint64_t bity(double v) { return std::bit_cast<uint64_t>(v); }
+
+bool ponad(double v, uint64_t granica) {
+  const uint64_t b = bity(v), t = b >> 56;
+  return t >= 67 && t <= 127 && b >= granica;
+}
+
+struct pkt {
+  double e, n;  // easting, northing
+  bool operator==(const pkt& o) const { return bity(e) == bity(o.e) && bity(n) == bity(o.n); }
+};
+
+class wkb {
+ public:
+  explicit wkb(uint32_t typ) {
+    m_b.push_back(std::byte{1});
+    u32(typ);
+  }
+  wkb& u32(uint32_t v) {
+    for (int k = 0; k < 4; ++k) m_b.push_back(static_cast<std::byte>(v >> (8 * k)));
+    return *this;
+  }
+  wkb& pkty(const std::vector<pkt>& p) {
+    for (const auto& q : p) {
+      f64(q.e);
+      f64(q.n);
+    }
+    return *this;
+  }
+  wkb& bajty(std::span<const std::byte> b) {
+    m_b.insert(m_b.end(), b.begin(), b.end());
+    return *this;
+  }
+  kit::blob wez() { return std::move(m_b); }
+
+ private:
+  void f64(double v) {
+    const uint64_t b = bity(v);
+    for (int k = 0; k < 8; ++k) m_b.push_back(static_cast<std::byte>(b >> (8 * k)));
+  }
+  kit::blob m_b;
+};
+
+kit::blob ciag(uint32_t typ, const std::vector<pkt>& p) {
+  return wkb(typ).u32(static_cast<uint32_t>(p.size())).pkty(p).wez();
+}
+
+kit::blob zbior(uint32_t typ, const std::vector<kit::blob>& czesci) {
+  wkb w(typ);
+  w.u32(static_cast<uint32_t>(czesci.size()));
+  for (const auto& c : czesci) w.bajty(c);
+  return w.wez();
+}
+
+}  // namespace
+
+kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const double> y) {
+  const size_t n = x.size();
+  if (n <= 2 || y.size() != n || !ponad(x[0], k_znacznik)) return {};
+  const auto p = [&](size_t k) { return pkt{y[k], x[k]}; };
+  const auto punkt = [](pkt q) { return wkb(1).pkty({q}).wez(); };
+  const uint64_t kod = bity(x[1]);
+  // The row trigger's point of three values, whatever the third.
+  if (n == 3 && bity(x[0]) == k_punkt_wprost && kod == 0) return punkt(p(2));
+  if (kod == 0) {
+    std::vector<kit::blob> punkty;
+    for (size_t i = 2; i < n;) {
+      if (ponad(x[i], k_znacznik)) {
+        i += 2;
+        continue;
+      }
+      punkty.push_back(punkt(p(i++)));
+    }
+    if (punkty.empty()) return {};
+    return punkty.size() == 1 ? std::move(punkty[0]) : zbior(4, punkty);
+  }
+  bool wielokat = false;
+  size_t min_pkt = 0;
+  if (kod == bity(1.0)) {
+    wielokat = true;
+    min_pkt = 4;
+  } else if (kod == bity(2.0)) {
+    min_pkt = 2;
+  } else {
+    return {};  // a circle (its points made as text there) or a kind without a geometry
+  }
+  std::vector<pkt> pts;  // the straight run of the part so far
+  kit::blob skl;         // the part's components when it has arcs
+  uint32_t ns = 0;
+  pkt pierwszy_skl{};
+  const auto dodaj_skl = [&](uint32_t typ, const std::vector<pkt>& q) {
+    if (ns++ == 0) pierwszy_skl = q.front();
+    const kit::blob b = ciag(typ, q);
+    skl.insert(skl.end(), b.begin(), b.end());
+  };
+  std::vector<kit::blob> czesci;
+  bool proste = true;
+  for (size_t i = 2;;) {
+    size_t a = i;
+    while (i < n && !ponad(x[i], k_znacznik)) ++i;
+    for (size_t k = a; k < i; ++k) pts.push_back(p(k));
+    const std::optional<uint64_t> c = i + 1 < n ? std::optional(bity(x[i + 1])) : std::nullopt;
+    if (c == bity(3.0)) {
+      // arcs through 2k+1 points; the straight run so far goes before them, joined to their start
+      ++i;
+      a = i + 1;
+      while (i + 1 < n && !ponad(x[i + 1], k_koniec_lukow)) ++i;
+      size_t nl = i + 1 - a;
+      if (nl >= 3) {
+        nl -= 1 - nl % 2;
+        std::vector<pkt> luk;
+        for (size_t k = a; k < a + nl; ++k) luk.push_back(p(k));
+        if (!pts.empty() && !(pts.back() == luk.front())) pts.push_back(luk.front());
+        if (pts.size() >= 2) dodaj_skl(2, pts);
+        dodaj_skl(8, luk);
+        pts = {luk.back()};
+      }
+      ++i;
+      continue;
+    }
+    const bool koniec = i + 1 >= n;
+    if (koniec || (c == bity(9.0) && i + 1 >= 5)) {
+      // the part ends: a polygon's ring closed
+      if (wielokat && pts.size() + ns > 0) {
+        const pkt w = ns > 0 ? pierwszy_skl : pts.front();
+        if (pts.empty() || !(pts.back() == w)) pts.push_back(w);
+      }
+      if (ns > 0) {
+        if (pts.size() >= 2) dodaj_skl(2, pts);
+        czesci.push_back(wkb(9).u32(ns).bajty(skl).wez());
+        proste = false;
+      } else if (pts.size() >= min_pkt) {
+        czesci.push_back(ciag(2, pts));
+      }
+      pts.clear();
+      skl.clear();
+      ns = 0;
+      if (koniec) break;
+    }
+    i += 2;  // past the marker and its code (1 and 2 let the run go on)
+  }
+  if (czesci.empty()) return {};
+  if (!wielokat) return czesci.size() == 1 ? std::move(czesci[0]) : zbior(proste ? 5 : 11, czesci);
+  if (!proste) return zbior(10, czesci);
+  // Rings of several parts: which is a hole of which is PostGIS's finding.
+  if (czesci.size() > 1) return {};
+  return wkb(3).u32(1).bajty(std::span(czesci[0]).subspan(5)).wez();
+}
+
+namespace {
 
 std::string wstaw(std::string tekst, const std::string& co, const std::string& czym) {
   for (size_t i = tekst.find(co); i != std::string::npos; i = tekst.find(co, i + czym.size()))
@@ -248,11 +420,23 @@ bool serwer_ma_postgis(kit::db::connection& db) {
   return db.is_server() && tekst(db, "SELECT count(*) FROM pg_extension WHERE extname = 'postgis'") == "1";
 }
 
-bool ma_geometrie_serwera(kit::db::connection& db) {
-  return db.is_server() &&
-         tekst(db, "SELECT count(*) FROM pg_proc WHERE proname = 'kit_geometria_1' AND pronamespace = "
-                   "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())") == "1";
+namespace {
+
+// The version of the geometry part the schema has by its mark: 0 none, 1 the first, 2 this one.
+int wersja_geometrii(kit::db::connection& db) {
+  if (!db.is_server()) return 0;
+  const auto w = tekst(db,
+                       "SELECT proname::text FROM pg_proc WHERE proname IN ('kit_geometria_1', 'kit_geometria_2') "
+                       "AND pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
+                       "ORDER BY proname DESC LIMIT 1");
+  return !w ? 0 : w->ends_with("_2") ? 2 : 1;
 }
+
+}  // namespace
+
+bool ma_geometrie_serwera(kit::db::connection& db) { return wersja_geometrii(db) > 0; }
+
+bool geometria_od_piszacego(kit::db::connection& db) { return wersja_geometrii(db) == 2; }
 
 std::optional<indeks_geometrii> indeks_geometrii_serwera(kit::db::connection& db) {
   if (!db.is_server()) return std::nullopt;
@@ -270,15 +454,19 @@ bool przygotuj_geometrie_serwera(kit::db::connection& db) {
   const auto g = tekst(db,
                        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
                        "WHERE e.extname = 'postgis'");
-  if (!g || ma_geometrie_serwera(db)) return true;
+  const int wersja = wersja_geometrii(db);
+  if (!g || wersja == 2) return true;
   const auto wlasciciel = tekst(db,
                                 "SELECT pg_has_role(relowner, 'USAGE')::int FROM pg_class WHERE relname = 'Obj' AND "
                                 "relkind = 'r' AND relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
   if (wlasciciel != "1") return true;
   const auto s = tekst(db, "SELECT current_schema()");
   if (!s) return false;
-  return db.exec_server_sql(
-      wstaw(wstaw(sql_geometrii, "@s@", kit::db::quote_identifier(*s)), "@g@", kit::db::quote_identifier(*g)));
+  // A project of the first version gets this one's row triggers; its geometries are those the
+  // same reading made, so its objects are not written again.
+  const char* geometrie = wersja == 0 ? "UPDATE @s@.\"Obj\" SET geom = @s@.kit_geometria_obiektu(\"X\", \"Y\");" : "";
+  return db.exec_server_sql(wstaw(wstaw(wstaw(sql_geometrii, "@geometrie@", geometrie), "@s@", kit::db::quote_identifier(*s)),
+                                  "@g@", kit::db::quote_identifier(*g)));
 }
 
 }  // namespace dira

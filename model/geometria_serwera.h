@@ -5,9 +5,11 @@
 // transaction, whatever writes them), and a view per object class over it.
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "kit/db/connection.h"
+#include "kit/value.h"
 
 namespace dira {
 
@@ -21,6 +23,16 @@ bool ma_geometrie_serwera(kit::db::connection& db);
 
 /// The database of the connection has the PostGIS extension.
 bool serwer_ma_postgis(kit::db::connection& db);
+
+/// The served projects of this version take an object row's PostGIS geometry from its writer
+/// (a bulk write that makes it itself) and make it only for rows written without it.
+bool geometria_od_piszacego(kit::db::connection& db);
+
+/// The PostGIS geometry that the server makes of an object row's arrays (X northings, Y
+/// eastings), as WKB without a coordinate system (the column gives it), byte for byte as the
+/// server's own reading gives it; empty when the row is left to the server: no geometry, a
+/// circle, or rings of several parts (their holes are found by PostGIS).
+kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const double> y);
 
 /// The spatial index of the objects' geometry: its name and its definition, as the server
 /// gives them.

@@ -5,9 +5,11 @@
 #include <libpq-fe.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "kit/db/array_codec.h"
 #include "kit/db/db_test_util.h"
 #include "kit/db/schema.h"
 #include "kit/db/store.h"
@@ -187,6 +189,179 @@ TEST_F(GeometriaSerwera, AnObjectAfterTheSystemChangedTakesTheNewOne) {
   dodaj("EGB_PunktGraniczny", {K, 0, 7}, {K, 0, 8});
   dodaj("EGB_DzialkaEwidencyjna", {K, 1, 0, 0, 10, 10, 0}, {K, 1, 0, 10, 10, 0, 0});
   EXPECT_EQ(gis("SELECT count(*) FROM \"Obj\" WHERE ST_SRID(geom) = 2177"), "3");
+}
+
+// The import sends each row's geometry made on its side: it must be the server's own reading of
+// the arrays byte for byte, or be left to the server (circles, rings of several parts, none).
+TEST_F(GeometriaSerwera, TheWritersGeometryIsTheServersOwnByteForByte) {
+  // What a row written without its geometry gets from the server.
+  const auto serwera = [&](const std::vector<double>& x, const std::vector<double>& y) {
+    const kit::value v = scalar(db->db(), "SELECT public.ST_AsBinary(geom) FROM Obj WHERE ID=?", {dodaj("Test", x, y)});
+    return std::holds_alternative<kit::blob>(v) ? std::get<kit::blob>(v) : kit::blob{};
+  };
+  struct przypadek {
+    const char* co;
+    std::vector<double> x, y;
+    bool piszacy;  // made by the writer; else left to the server
+  };
+  const double nan = std::nan("");
+  const przypadek przypadki[] = {
+      {"point", {K, 0, 5.5}, {K, 0, 7.25}, true},
+      {"the trigger's plain point takes any third value", {K, 0, 2e19}, {K, 0, 3}, true},
+      {"multipoint after a marker of its own", {5e19, 0, 5.5, K, 9, 6, 1e19, 0, 7}, {5e19, 0, 7.25, K, 9, 8, 1, 0, 9}, true},
+      {"a marker of exactly 1e19", {1e19, 2, 1, 2}, {1e19, 2, 3, 4}, true},
+      {"line of two parts", {K, 2, 1, 2, K, 9, 3, 4}, {K, 2, 5, 6, K, 9, 7, 8}, true},
+      {"negative zero is no point kind", {K, -0.0, 1}, {K, -0.0, 2}, false},
+      {"a ring", {K, 1, 0, 0, 10, 10}, {K, 1, 0, 10, 10, 0}, true},
+      {"a ring whose code 9 comes too early ends nothing", {K, 1, K, 9, 0, 0, 10, 10}, {K, 1, K, 9, 0, 10, 10, 0}, true},
+      {"arcs in a ring", {K, 1, 0, 0, K, 3, 0, 5, 10, K, 1, 10, 0}, {K, 1, 0, 10, K, 3, 10, 15, 10, K, 1, 0, 0}, true},
+      {"arcs of an even count lose their last point", {K, 2, 0, K, 3, 0, 5, 10, 12, K, 2, 20}, {K, 2, 0, K, 3, 1, 6, 1, 2, K, 2, 3},
+       true},
+      {"a line starting with arcs", {K, 2, K, 3, 0, 5, 10, K, 2, 20}, {K, 2, K, 3, 0, 5, 0, K, 2, 9}, true},
+      {"an arc run ended by a value between 1e15 and 1e19", {K, 2, 0, K, 3, 0, 5, 10, 2e15, 3}, {K, 2, 0, K, 3, 1, 6, 1, 4, 5},
+       true},
+      {"an arc of two points is no arc", {K, 2, 0, 1, K, 3, 2, 3, K, 2, 4}, {K, 2, 0, 1, K, 3, 2, 3, K, 2, 4}, true},
+      {"a line of two parts, one with arcs", {K, 2, 1, 2, K, 9, 0, K, 3, 0, 5, 10}, {K, 2, 5, 6, K, 9, 0, K, 3, 1, 6, 1}, true},
+      {"two rings with arcs", {K, 1, 0, K, 3, 0, 5, 10, K, 9, 1, K, 3, 2, 3, 4}, {K, 1, 0, K, 3, 1, 6, 1, K, 9, 1, K, 3, 2, 3, 2},
+       true},
+      {"not a number is a marker", {K, 2, 1, nan, 2, 3, 4}, {K, 2, 5, 6, 7, 8, 9}, true},
+      {"two straight rings", {K, 1, 0, 0, 10, 10, 0, K, 9, 2, 2, 4, 4, 2}, {K, 1, 0, 10, 10, 0, 0, K, 9, 2, 4, 4, 2, 2}, false},
+      {"circle", {K, 5, 100, 5}, {K, 5, 200, 5}, false},
+      {"unknown kind", {K, 7, 1, 2}, {K, 7, 1, 2}, false},
+      {"no marker first", {1, 2, 1, 2}, {1, 2, 1, 2}, false},
+      {"ring of two vertices", {K, 1, 0, 1}, {K, 1, 0, 1}, false},
+      {"arrays of different lengths", {K, 2, 1, 2}, {K, 2, 1}, false},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.co);
+    const kit::blob w = wkb_geometrii_obiektu(p.x, p.y);
+    EXPECT_EQ(!w.empty(), p.piszacy);
+    if (!w.empty()) EXPECT_EQ(w, serwera(p.x, p.y));
+  }
+
+  // Arrays drawn from the pieces the program writes: parts of every kind, straight runs and arc
+  // runs, the codes that go on, end or begin a part, ends of arc runs, repeated vertices.
+  std::mt19937 los(51);
+  const auto z = [&](int n) { return static_cast<int>(los() % static_cast<unsigned>(n)); };
+  int piszacego = 0, razem = 0;
+  for (int k = 0; k < 600; ++k) {
+    std::vector<double> x{z(3) ? K : 5e19, static_cast<double>(std::vector<int>{0, 1, 1, 1, 2, 2, 2, 5}[z(8)])}, y{x[0], x[1]};
+    const auto wierzcholek = [&] {
+      const double e = z(5) == 0 && x.size() > 2 ? y.back() : z(40) - 20 + 0.25 * z(4);
+      const double n = z(5) == 0 && x.size() > 2 ? x.back() : z(40) - 20 + 0.5 * z(2);
+      x.push_back(n);
+      y.push_back(e);
+    };
+    for (int czesc = 0, czesci = 1 + z(3); czesc < czesci; ++czesc) {
+      if (czesc) {
+        x.insert(x.end(), {K, static_cast<double>(std::vector<int>{9, 9, 1, 2}[z(4)])});
+        y.insert(y.end(), {K, x.back()});
+      }
+      for (int bieg = 0, biegi = 1 + z(3); bieg < biegi; ++bieg) {
+        if (z(3) == 0) {
+          x.insert(x.end(), {K, 3});
+          y.insert(y.end(), {K, 3});
+          for (int i = 0, n = z(7); i < n; ++i) wierzcholek();
+          if (z(4) == 0) {
+            x.push_back(5e15);
+            y.push_back(1);
+          }
+          if (bieg + 1 < biegi) {
+            x.insert(x.end(), {K, 2});
+            y.insert(y.end(), {K, 2});
+          }
+        } else {
+          for (int i = 0, n = z(6); i < n; ++i) wierzcholek();
+        }
+      }
+    }
+    SCOPED_TRACE(::testing::PrintToString(x) + " " + ::testing::PrintToString(y));
+    const kit::blob w = wkb_geometrii_obiektu(x, y);
+    const kit::blob s = serwera(x, y);
+    ++razem;
+    if (w.empty()) {
+      // Left to the server: a circle or a polygon of several rings, or nothing on either side.
+      if (!s.empty()) EXPECT_TRUE(x[1] == 5 || x[1] == 1);
+      continue;
+    }
+    ++piszacego;
+    EXPECT_EQ(w, s);
+  }
+  EXPECT_GT(piszacego, razem / 2) << "most shapes are the writer's";
+}
+
+// A row written with its geometry keeps it as written, the server reads no arrays; a write of the
+// arrays makes it anew, and a row written without one gets the server's.
+TEST_F(GeometriaSerwera, ARowWrittenWithItsGeometryKeepsItUntilItsArraysChange) {
+  const std::vector<double> x{K, 1, 0, 0, 10, 10}, y{K, 1, 0, 10, 10, 0};
+  const std::vector<double> inne_x{K, 0, 1}, inne_y{K, 0, 2};
+  auto s = db->db().prepare("insert into Obj (Typ, X, Y, geom) values ('Test', ?, ?, ?)");
+  ASSERT_TRUE(s.valid()) << db->db().last_error();
+  s.bind(1, kit::db::encode(std::span(x)));
+  s.bind(2, kit::db::encode(std::span(y)));
+  s.bind(3, wkb_geometrii_obiektu(inne_x, inne_y));
+  ASSERT_EQ(s.step(), kit::db::step_result::done) << db->db().last_error();
+  const int64_t id = db->db().last_insert_id();
+  EXPECT_EQ(wkt(id), "POINT(2 1)");
+  ASSERT_TRUE(db->update_field("Obj", id, "Kod", std::string("K1")));
+  EXPECT_EQ(wkt(id), "POINT(2 1)");
+  auto r = db->retrieve("Obj", id);
+  ASSERT_TRUE(r);
+  ustaw_tablice_obj(*r, "Y", y);
+  ASSERT_TRUE(db->update("Obj", *r, "Y")) << db->db().last_error();
+  EXPECT_EQ(wkt(id), "POLYGON((0 0,10 0,10 10,0 10,0 0))");
+  EXPECT_EQ(wkt(dodaj("Test", inne_x, inne_y)), "POINT(2 1)");
+}
+
+// A project made by the first version of the geometry part (its row trigger read the arrays of
+// every write): opened by its owner, it gets this version's triggers once, its geometries kept as
+// they were and its objects not written again.
+TEST_F(GeometriaSerwera, AProjectOfTheFirstVersionIsUpgradedOnOpen) {
+  ustaw_epsg("2178");
+  const int64_t dz = dodaj("EGB_DzialkaEwidencyjna", {K, 1, 0, 0, 10, 10, 0, K, 9, 2, 2, 4, 4, 2}, {K, 1, 0, 10, 10, 0, 0, K, 9, 2, 4, 4, 2, 2});
+  dodaj("EGB_PunktGraniczny", {K, 0, 5}, {K, 0, 6});
+  dodaj("Test", {K, 2, 0, K, 3, 0, 5, 10}, {K, 2, 0, K, 3, 1, 6, 1});
+  dodaj("Test", {K, 5, 100, 5}, {K, 5, 200, 5});
+  // The first version: one row trigger for every insert and every write of the arrays, and its mark.
+  ASSERT_TRUE(db->db().exec_server_sql(
+      "DROP TRIGGER kit_obj_geom ON \"Obj\"; DROP TRIGGER kit_obj_geom_zmiana ON \"Obj\"; "
+      "CREATE TRIGGER kit_obj_geom BEFORE INSERT OR UPDATE OF \"X\", \"Y\" ON \"Obj\" FOR EACH ROW EXECUTE FUNCTION "
+      "kit_obj_geom(); DROP FUNCTION kit_geometria_2(); "
+      "CREATE FUNCTION kit_geometria_1() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 1 $f$;"))
+      << db->db().last_error();
+  const auto stan = [&] {
+    return gis("SELECT string_agg(\"ID\" || ' ' || xmin::text || ' ' || encode(ST_AsEWKB(geom), 'hex'), ';' ORDER BY \"ID\") "
+               "FROM \"Obj\"");
+  };
+  const auto wyzwalacze = [&] {
+    return gis("SELECT string_agg(tgname::text, ',' ORDER BY tgname) FROM pg_trigger WHERE tgrelid = '\"Obj\"'::regclass "
+               "AND NOT tgisinternal");
+  };
+  const std::string przed = stan();
+  EXPECT_NE(przed.find("0103000020"), std::string::npos) << "the parcel with its hole, in EPSG:2178: " << przed;
+  EXPECT_TRUE(ma_geometrie_serwera(db->db()));
+  EXPECT_FALSE(geometria_od_piszacego(db->db()));
+  EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_klasy");
+  db.reset();
+
+  auto c = schemat.open();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+  db = std::make_unique<kit::db::store>(std::move(c), model_projektu());
+  EXPECT_TRUE(geometria_od_piszacego(db->db()));
+  EXPECT_EQ(stan(), przed);
+  EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_geom_zmiana,kit_obj_klasy");
+  EXPECT_EQ(gis("SELECT string_agg(proname::text, ',') FROM pg_proc WHERE proname IN ('kit_geometria_1', 'kit_geometria_2') "
+                "AND pronamespace = current_schema()::regnamespace"),
+            "kit_geometria_2");
+  // And works as this version: the writer's geometry kept, a move of the arrays read again.
+  auto r = db->retrieve("Obj", dz);
+  ASSERT_TRUE(r);
+  ustaw_tablice_obj(*r, "X", {K, 1, 0, 0, 20, 20, 0});
+  ustaw_tablice_obj(*r, "Y", {K, 1, 0, 10, 10, 0, 0});
+  ASSERT_TRUE(db->update("Obj", *r)) << db->db().last_error();
+  EXPECT_EQ(gis("SELECT ST_Area(geom) FROM \"Obj\" WHERE \"ID\" = " + std::to_string(dz)), "200");
+  EXPECT_EQ(gis("SELECT ST_SRID(geom) FROM \"Obj\" WHERE \"ID\" = " + std::to_string(dz)), "2178");
 }
 
 }  // namespace

@@ -209,5 +209,48 @@ TEST(PostgisNaSerwerze, TheSpatialIndexIsBuiltAfterTheReadingPass) {
   EXPECT_EQ(kit::to_text(w_oknie->rows[0][0]), "2");
 }
 
+// The import sends each object's geometry made on its side, so the server reads no arrays for
+// it: with the server's insert trigger off, the county's objects still have their geometries, and
+// the server's own reading of their arrays afterwards gives each one byte for byte.
+TEST(PostgisNaSerwerze, TheImportsGeometriesAreTheServersReadingOfTheArrays) {
+  if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+  kit::db::test::server_schema schemat;
+  auto c = schemat.open();
+  ASSERT_TRUE(c);
+  if (!serwer_ma_postgis(*c)) GTEST_SKIP() << "the test cluster's database has no PostGIS (tools/pg-testowy.sh makes it)";
+  ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+  kit::db::store serwer(std::move(c), model_projektu());
+  // The row trigger's function made to keep what the row brings, and put back after the import.
+  const auto funkcja = serwer.execute_list("SELECT pg_get_functiondef('kit_obj_geom()'::regprocedure)");
+  ASSERT_TRUE(funkcja && !funkcja->rows.empty()) << serwer.db().last_error();
+  ASSERT_TRUE(serwer.db().exec_server_sql(
+      "CREATE OR REPLACE FUNCTION kit_obj_geom() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NEW; END $f$"));
+  const auto w = czytaj_gml(serwer, test::shared_data("gml/county-2015/poprawiony.gml"), {}, {});
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  ASSERT_TRUE(serwer.db().exec_server_sql(kit::to_text(funkcja->rows[0][0])));
+  // Each object's geometry as the server holds it, with its coordinate system.
+  const auto geometrie = [&serwer] {
+    std::map<int64_t, std::string> out;
+    auto r = serwer.execute_list("SELECT ID, encode(public.ST_AsEWKB(geom), 'hex') FROM Obj WHERE geom IS NOT NULL");
+    EXPECT_TRUE(r) << serwer.db().last_error();
+    if (r)
+      for (const auto& w : r->rows) out[std::get<int64_t>(w[0])] = kit::to_text(w[1]);
+    return out;
+  };
+  const auto z_importu = geometrie();
+  ASSERT_TRUE(serwer.db().exec("UPDATE Obj SET X = X")) << serwer.db().last_error();
+  const auto serwera = geometrie();
+  EXPECT_GT(serwera.size(), 900u);
+  EXPECT_GT(z_importu.size(), serwera.size() * 9 / 10) << "nearly all made by the import";
+  int rozne = 0;
+  for (const auto& [id, g] : z_importu) {
+    ASSERT_TRUE(serwera.contains(id)) << id;
+    if (serwera.at(id) != g && ++rozne <= 5) ADD_FAILURE() << id << ": " << g << " against the server's " << serwera.at(id);
+  }
+  EXPECT_EQ(rozne, 0);
+  ASSERT_FALSE(z_importu.empty());
+  EXPECT_EQ(z_importu.begin()->second.substr(10, 8), "82080000") << "EPSG:2178: " << z_importu.begin()->second;
+}
+
 }  // namespace
 }  // namespace dira
