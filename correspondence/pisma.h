@@ -86,6 +86,18 @@ struct sasiad_mapy {
 /// are never their own neighbours. Nothing without a map or a parcel layer.
 std::vector<sasiad_mapy> sasiedzi_na_mapie(const kontekst& k, const std::vector<std::string>& idd);
 
+/// The merge fields a template editor offers, by submenu: the party's parcels, the main and
+/// neighbouring parcels of its group, the parcels touching on the map, the other parties'
+/// parcels, the selections and the other parties. A field no rule fills is not offered.
+struct pole_menu {
+  std::string pole, podpis;
+};
+struct podmenu_pol {
+  std::string podpis;
+  std::vector<pole_menu> pola;
+};
+const std::vector<podmenu_pol>& menu_pol_pism();
+
 /// A user table's definition: columns "^"-separated, each its header, cell pattern, width in
 /// percent, bold header and bold cells "|"-separated; a "|", "^" or backslash inside a text
 /// is written behind a backslash, so that it stays the text's own.

@@ -30,12 +30,12 @@ std::string rekord_szablonu(std::string_view typ, std::string_view nazwa, int64_
 
 std::string nazwa_szablonu(std::string_view wpisana) { return plik_nazwa_popraw(wpisana); }
 
-wynik_serwera<void> lista_szablonow(kit::db::rest_client* srv, kit::mem::table& tsz, std::string_view typ,
+wynik_serwera<void> lista_szablonow_pism(kit::db::rest_client* srv, kit::mem::table& tsz, std::string_view typ,
                                     bool wspolne) {
   return dok_srv_lista(srv, tsz, typ, wspolne ? "1" : "3", "", "nazwa", "", "id#i,nazwa");
 }
 
-wynik_serwera<int64_t> dodaj_szablon(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
+wynik_serwera<int64_t> dodaj_szablon_pisma(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
                                      int64_t user) {
   const auto id = srv_rek_dodaj(srv, "dokument1", rekord_szablonu(typ, nazwa, user), 0);
   if (!id) return id;
@@ -57,7 +57,7 @@ wynik_serwera<void> zmien_nazwe_szablonu(kit::db::rest_client* srv, int64_t id, 
   return {};
 }
 
-wynik_serwera<void> usun_szablon(kit::db::rest_client* srv, int64_t id) {
+wynik_serwera<void> usun_szablon_pisma(kit::db::rest_client* srv, int64_t id) {
   if (!srv) return std::unexpected(blad_serwera{"dokument1-del"});
   // The content first; a record without content answers that too.
   const auto b = srv->del("blob", tabela, id);
@@ -85,11 +85,11 @@ wynik_serwera<int64_t> pobierz_szablon_wspolny(kit::db::rest_client* srv, int64_
                                                std::string_view nazwa, std::string_view typ, int64_t user) {
   const auto tresc = tresc_szablonu(srv, id_wspolnego);
   if (!tresc) return std::unexpected(tresc.error());
-  const auto id = dodaj_szablon(srv, typ, nazwa, user);
+  const auto id = dodaj_szablon_pisma(srv, typ, nazwa, user);
   if (!id) return id;
   if (const auto z = zapisz_tresc_szablonu(srv, *id, *tresc); !z) {
     // A copy without its content is no copy: the record goes again.
-    (void)usun_szablon(srv, *id);
+    (void)usun_szablon_pisma(srv, *id);
     return std::unexpected(z.error());
   }
   return id;

@@ -28,16 +28,16 @@ std::string nazwa_szablonu(std::string_view wpisana);
 
 /// The kind's templates into `tsz` (id, nazwa), by name: the user's own (scope "3") or the
 /// shared ones (scope "1"). The failed call "dok_list" leaves `tsz` as it was.
-wynik_serwera<void> lista_szablonow(kit::db::rest_client* srv, kit::mem::table& tsz, std::string_view typ,
+wynik_serwera<void> lista_szablonow_pism(kit::db::rest_client* srv, kit::mem::table& tsz, std::string_view typ,
                                     bool wspolne);
 
 /// A new template of the kind without content, owned by `user`; its id.
-wynik_serwera<int64_t> dodaj_szablon(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
+wynik_serwera<int64_t> dodaj_szablon_pisma(kit::db::rest_client* srv, std::string_view typ, std::string_view nazwa,
                                      int64_t user);
 /// The template's record fetched and stored again under the new name.
 wynik_serwera<void> zmien_nazwe_szablonu(kit::db::rest_client* srv, int64_t id, std::string_view nazwa);
 /// The template's content and record deleted; the failed call when the record stays.
-wynik_serwera<void> usun_szablon(kit::db::rest_client* srv, int64_t id);
+wynik_serwera<void> usun_szablon_pisma(kit::db::rest_client* srv, int64_t id);
 
 /// The template's content: empty for a template without one.
 wynik_serwera<QByteArray> tresc_szablonu(kit::db::rest_client* srv, int64_t id);

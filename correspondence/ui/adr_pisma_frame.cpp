@@ -22,6 +22,7 @@
 #include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/szablony_pism_dlg.h"
 #include "kit/db/rest.h"
 #include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
@@ -131,8 +132,10 @@ Tadr_pisma_frame::Tadr_pisma_frame(std::shared_ptr<kontekst_panelu> k, Tadr_osob
                  [this] { make_pisma(adresaci_pism::sasiednie); });
   gen->addAction(QStringLiteral("Tylko dla zaznaczonych osób"), this, [this] { make_pisma(adresaci_pism::zaznaczone); });
   kit::ui::add_menu_button(bar, QStringLiteral("Wygeneruj pisma"), gen);
-  // The template editor comes with the templates' own dialog.
-  bar->addAction(QStringLiteral("Edytuj szablon"))->setEnabled(false);
+  bar->addAction(QStringLiteral("Edytuj szablon"), this, [this] {
+    Twzory_dlg d(*m_k, session().db_srv, std::string(rodzaj_szablonu), session().main_user_id, this);
+    m_k->wykonaj(d);
+  })->setToolTip(QStringLiteral("Szablony pism"));
   auto* zap = new QMenu(this);
   zap->addAction(QStringLiteral("Zapisz do PDF (bieżące pismo)"), this, [this] { zapisz_biezace(false, false); });
   zap->addAction(QStringLiteral("Zapisz do PDF (pisma do zaznaczonych osób)"), this,

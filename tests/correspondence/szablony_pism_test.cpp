@@ -63,10 +63,10 @@ TEST_F(SzablonySerwera, ATemplateIsMadeRenamedFilledCopiedAndDeletedAndReopensEq
   EXPECT_FALSE(szablony_wspolne_dozwolone(nullptr));
 
   const int64_t uid = user->user().id;
-  const auto id = dodaj_szablon(user.get(), "adr_pismo", nazwa_szablonu("a: b/2"), uid);
+  const auto id = dodaj_szablon_pisma(user.get(), "adr_pismo", nazwa_szablonu("a: b/2"), uid);
   ASSERT_TRUE(id);
   kit::mem::table tsz;
-  ASSERT_TRUE(lista_szablonow(user.get(), tsz, "adr_pismo", false));
+  ASSERT_TRUE(lista_szablonow_pism(user.get(), tsz, "adr_pismo", false));
   EXPECT_EQ(wiersze(tsz), (std::vector<std::pair<int64_t, std::string>>{{*id, "a_ b_2"}}));
   const auto pusta = tresc_szablonu(user.get(), *id);
   ASSERT_TRUE(pusta);
@@ -86,28 +86,28 @@ TEST_F(SzablonySerwera, ATemplateIsMadeRenamedFilledCopiedAndDeletedAndReopensEq
   EXPECT_EQ(z.field_names(), (std::vector<QString>{QStringLiteral("dz_sas_kw")}));
 
   ASSERT_TRUE(zmien_nazwe_szablonu(user.get(), *id, "Zawiadomienie"));
-  ASSERT_TRUE(lista_szablonow(user.get(), tsz, "adr_pismo", false));
+  ASSERT_TRUE(lista_szablonow_pism(user.get(), tsz, "adr_pismo", false));
   EXPECT_EQ(wiersze(tsz), (std::vector<std::pair<int64_t, std::string>>{{*id, "Zawiadomienie"}}));
 
   // A shared template of the "_pob" kind copied by the user: its own record, the same content.
-  const auto wsp = dodaj_szablon(admin.get(), "adr_pismo_pob", "Wspólny", 1);
+  const auto wsp = dodaj_szablon_pisma(admin.get(), "adr_pismo_pob", "Wspólny", 1);
   ASSERT_TRUE(wsp);
   ASSERT_TRUE(zapisz_tresc_szablonu(admin.get(), *wsp, d.save()));
-  ASSERT_TRUE(lista_szablonow(user.get(), tsz, "adr_pismo_pob", true));
+  ASSERT_TRUE(lista_szablonow_pism(user.get(), tsz, "adr_pismo_pob", true));
   EXPECT_EQ(wiersze(tsz), (std::vector<std::pair<int64_t, std::string>>{{*wsp, "Wspólny"}}));
   const auto kopia = pobierz_szablon_wspolny(user.get(), *wsp, "Wspólny", "adr_pismo", uid);
   ASSERT_TRUE(kopia);
   EXPECT_NE(*kopia, *wsp);
   EXPECT_EQ(tresc_szablonu(user.get(), *kopia).value_or(""), d.save());
-  ASSERT_TRUE(lista_szablonow(user.get(), tsz, "adr_pismo", false));
+  ASSERT_TRUE(lista_szablonow_pism(user.get(), tsz, "adr_pismo", false));
   EXPECT_EQ(wiersze(tsz).size(), 2u);
 
-  ASSERT_TRUE(usun_szablon(user.get(), *id));
-  ASSERT_TRUE(lista_szablonow(user.get(), tsz, "adr_pismo", false));
+  ASSERT_TRUE(usun_szablon_pisma(user.get(), *id));
+  ASSERT_TRUE(lista_szablonow_pism(user.get(), tsz, "adr_pismo", false));
   EXPECT_EQ(wiersze(tsz), (std::vector<std::pair<int64_t, std::string>>{{*kopia, "Wspólny"}}));
   // Another's template is refused, and stays.
-  EXPECT_FALSE(usun_szablon(user.get(), *wsp));
-  ASSERT_TRUE(lista_szablonow(user.get(), tsz, "adr_pismo_pob", true));
+  EXPECT_FALSE(usun_szablon_pisma(user.get(), *wsp));
+  ASSERT_TRUE(lista_szablonow_pism(user.get(), tsz, "adr_pismo_pob", true));
   EXPECT_EQ(wiersze(tsz).size(), 1u);
 }
 
@@ -179,14 +179,14 @@ TEST_P(ZlySerwer, NothingFailedIsListedRemovedOrSaved) {
   tsz.post();
   const bool nic = GetParam() == odpowiedz::nic;
   // An empty answer is an empty list; a failure leaves the list as it was.
-  EXPECT_EQ(lista_szablonow(srv, tsz, "adr_pismo", false).has_value(), nic);
+  EXPECT_EQ(lista_szablonow_pism(srv, tsz, "adr_pismo", false).has_value(), nic);
   if (!nic) EXPECT_EQ(wiersze(tsz), (std::vector<std::pair<int64_t, std::string>>{{5, "przed"}}));
-  EXPECT_FALSE(dodaj_szablon(srv, "adr_pismo", "a_ b_2", 2)) << "no id, no template";
+  EXPECT_FALSE(dodaj_szablon_pisma(srv, "adr_pismo", "a_ b_2", 2)) << "no id, no template";
   EXPECT_FALSE(zmien_nazwe_szablonu(srv, 5, "nowa"));
   EXPECT_FALSE(zapisz_tresc_szablonu(srv, 5, "{}")) << "saved only when the server says it stored it";
   EXPECT_FALSE(pobierz_szablon_wspolny(srv, 5, "Wspólny", "adr_pismo", 2));
   EXPECT_EQ(tresc_szablonu(srv, 5).has_value(), nic);
-  EXPECT_EQ(usun_szablon(srv, 5).has_value(), nic);
+  EXPECT_EQ(usun_szablon_pisma(srv, 5).has_value(), nic);
   EXPECT_FALSE(szablony_wspolne_dozwolone(srv));
   ASSERT_TRUE(tabelki_zapisane(*srv, "dzialki").has_value() == nic);
   EXPECT_GT(zapytan.load(), 0);

@@ -1,0 +1,199 @@
+// "Szablony pism", "Pobieranie szablonów pism", "Edytor szablonu" and "Edytor tabelki" over the
+// account server's own code in this process: templates made, renamed, deleted, copied from the
+// shared list and edited; a server that cannot be reached lists, renames and removes nothing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "common/ui/kontekst_panelu.h"
+#include "correspondence/szablony_pism.h"
+#include "correspondence/ui/szablony_pism_dlg.h"
+#include "kit/db/rest.h"
+#include "kit/db/rest_https.h"
+#include "kit/db/server.h"
+#include "kit/db/store.h"
+#include "kit/text/ui/rich_editor.h"
+#include "model/project_model.h"
+#include "server/konta.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+
+class SzablonyUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ustawienia_kont u{kit::db::hash_password("haslo1", 1000), {}, false};
+    {
+      auto s = kit::db::store::open(dir / "konta.db", model_serwera());
+      ASSERT_TRUE(s && przygotuj_konta(**s, u));
+    }
+    dodaj_uslugi_serwera(uslugi, u);
+    for (auto* k : {&admin, &user}) {
+      *k = kit::db::make_inprocess(dir / "konta.db", model_serwera(), uslugi, true);
+      ASSERT_TRUE(*k && (*k)->sign_in(k == &admin ? "Admin" : "User", "haslo1"));
+      ASSERT_EQ((*k)->put("haslo_zmien", R"({"stare":"haslo1","haslo":"haslo2"})").status, 200);
+    }
+    kp.pytanie = [this](const QString& t) {
+      pytania.push_back(t);
+      return true;
+    };
+    kp.informacja = [this](const QString& t) { informacje.push_back(t); };
+    kp.toast = [this](const QString& t) { toasty.push_back(t); };
+    kp.wykonaj = [](QDialog&) {};
+  }
+  static pytanie_o_nazwe odpowiedz(QString t) {
+    return [t](const QString&, const QString&, const QString&) { return std::optional<QString>(t); };
+  }
+  test::temp_dir dir;
+  kit::db::service_registry uslugi;
+  std::unique_ptr<kit::db::rest_client> admin, user;
+  kontekst_panelu kp;
+  std::vector<QString> pytania, informacje, toasty;
+};
+
+TEST_F(SzablonyUi, TheListMakesRenamesCopiesAndDeletesTemplatesAndKeepsWhatTheServerRefused) {
+  const int64_t uid = user->user().id;
+  Twzory_dlg d(kp, user.get(), "adr_pismo", uid);
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Szablony pism"));
+  EXPECT_FALSE(d.btn_dod->isHidden());
+  EXPECT_FALSE(d.btn_pobierz->isHidden());
+  d.nazwa = odpowiedz(QStringLiteral("a: b/2"));
+  d.dodaj_szablon_();
+  EXPECT_EQ(d.nazwy(), (std::vector<QString>{QStringLiteral("a_ b_2")}));
+  d.nazwa = odpowiedz(QStringLiteral("Zawiadomienie"));
+  d.zmien_nazwe();
+  d.zaladuj_szablony();
+  EXPECT_EQ(d.nazwy(), (std::vector<QString>{QStringLiteral("Zawiadomienie")})) << "as the server keeps it";
+
+  // The shared list: the administrator keeps it, the user only previews and chooses.
+  const auto wsp = dodaj_szablon_pisma(admin.get(), "adr_pismo_pob", "Wspólny", 1);
+  ASSERT_TRUE(wsp);
+  kit::text::rich_document tresc;
+  QTextCursor c(&tresc.body());
+  c.insertText(QStringLiteral("Treść wspólna & <ważna>"));
+  ASSERT_TRUE(zapisz_tresc_szablonu(admin.get(), *wsp, tresc.save()));
+  {
+    Twzory_dlg w(kp, user.get(), "adr_pismo_pob", uid, nullptr, true);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pobieranie szablonów pism"));
+    EXPECT_TRUE(w.btn_dod->isHidden() && w.btn_del->isHidden() && w.btn_edit_txt->isHidden());
+    EXPECT_FALSE(w.BitBtn1->isHidden());
+    EXPECT_EQ(w.nazwy(), (std::vector<QString>{QStringLiteral("Wspólny")}));
+    EXPECT_TRUE(w.wp_1->text_edit()->toPlainText().contains(QStringLiteral("Treść wspólna & <ważna>")));
+    Twzory_dlg a(kp, admin.get(), "adr_pismo_pob", 1, nullptr, true);
+    EXPECT_FALSE(a.btn_dod->isHidden());
+  }
+  d.lista_wspolnych = [&](const std::string& typ) -> std::optional<std::pair<int64_t, QString>> {
+    EXPECT_EQ(typ, "adr_pismo_pob");
+    return std::pair{*wsp, QStringLiteral("Wspólny")};
+  };
+  d.pobierz();
+  EXPECT_EQ(toasty, (std::vector<QString>{QStringLiteral("Szablon został zapisany.")}));
+  d.zaladuj_szablony();
+  EXPECT_EQ(d.nazwy(), (std::vector<QString>{QStringLiteral("Wspólny"), QStringLiteral("Zawiadomienie")}));
+  EXPECT_TRUE(d.wp_1->text_edit()->toPlainText().contains(QStringLiteral("Treść wspólna")));
+
+  // Deleting asks first.
+  d.lista->setCurrentItem(d.lista->topLevelItem(1));
+  d.usun();
+  EXPECT_EQ(pytania.back(), QStringLiteral("Na pewno usunąć szablon \"Zawiadomienie\"?"));
+  d.zaladuj_szablony();
+  EXPECT_EQ(d.nazwy(), (std::vector<QString>{QStringLiteral("Wspólny")}));
+
+  // A server that cannot be reached: nothing added, renamed or removed, the list kept.
+  auto brak = kit::db::make_https({.host = "127.0.0.1", .root = "dodi_k5", .port = 1, .tls = false});
+  Twzory_dlg z(kp, user.get(), "adr_pismo", uid);
+  ASSERT_EQ(z.nazwy().size(), 1u);
+  Twzory_dlg zly(kp, brak.get(), "adr_pismo", uid);
+  EXPECT_EQ(toasty.back(), QStringLiteral("Błąd połączenia z serwerem (dok_list)"));
+  informacje.clear();
+  zly.nazwa = odpowiedz(QStringLiteral("Nowy"));
+  zly.dodaj_szablon_();
+  EXPECT_TRUE(zly.nazwy().empty()) << "a template the server did not make is not listed";
+  EXPECT_EQ(informacje.size(), 1u);
+  const size_t przed = toasty.size();
+  zly.lista_wspolnych = [&](const std::string&) { return std::optional(std::pair{*wsp, QStringLiteral("Wspólny")}); };
+  zly.pobierz();
+  EXPECT_TRUE(zly.nazwy().empty());
+  EXPECT_EQ(toasty.size(), przed) << "no copy told as saved";
+}
+
+TEST_F(SzablonyUi, TheEditorOffersTheFieldsThatHaveValuesAndSavesATemplateThatReopensEqual) {
+  const auto id = dodaj_szablon_pisma(user.get(), "adr_pismo", "Zawiadomienie", user->user().id);
+  ASSERT_TRUE(id);
+  Tedit_wzor_dlg e(kp, user.get(), *id, 0);
+  EXPECT_EQ(e.windowTitle(), QStringLiteral("Zawiadomienie"));
+  std::vector<QString> pola;
+  QMenu* sasiednie = nullptr;
+  for (auto* a : e.wstaw->actions())
+    if (a->menu()) {
+      if (a->text() == QStringLiteral("Działki sąsiednie (wyznaczane z mapy)")) sasiednie = a->menu();
+      for (auto* b : a->menu()->actions()) pola.push_back(b->text());
+    }
+  ASSERT_TRUE(sasiednie);
+  EXPECT_EQ(std::count(pola.begin(), pola.end(), QStringLiteral("tabelka własna ...")), 2);
+  EXPECT_EQ(std::count(pola.begin(), pola.end(), QStringLiteral("właściciele (lista)")), 0) << "never has a value";
+  EXPECT_EQ(std::count(pola.begin(), pola.end(), QStringLiteral("właściciele i władający (lista)")), 0);
+  sasiednie->actions().front()->trigger();
+  e.edytor_tabelki = [](bool osoby) { return std::optional<std::string>(osoby ? "B|[nazwisko]|90|0|0|^" : "A|[lp]|20|1|0|^"); };
+  e.wstaw_tabelke(false);
+  e.wstaw_tabelke(true);
+  EXPECT_EQ(e.dokument.field_names(),
+            (std::vector<QString>{QStringLiteral("dz_sas_kw"), QStringLiteral("tw_A|[lp]|20|1|0|^"),
+                                  QStringLiteral("two_B|[nazwisko]|90|0|0|^")}));
+  ASSERT_TRUE(e.zapisz());
+  EXPECT_EQ(toasty.back(), QStringLiteral("Szablon został zapisany."));
+  Tedit_wzor_dlg znowu(kp, user.get(), *id, 0);
+  EXPECT_EQ(znowu.dokument.save(), e.dokument.save());
+
+  auto brak = kit::db::make_https({.host = "127.0.0.1", .root = "dodi_k5", .port = 1, .tls = false});
+  Tedit_wzor_dlg zly(kp, brak.get(), *id, 0);
+  const size_t przed = toasty.size();
+  EXPECT_FALSE(zly.zapisz());
+  EXPECT_EQ(toasty.size(), przed) << "never toasted as saved";
+  EXPECT_EQ(informacje.back(), QStringLiteral("Błąd przy próbie zapisu szablonu!"));
+}
+
+TEST_F(SzablonyUi, TheTableEditorSavesByNameAndAnEmptyChoiceLeavesTheColumns) {
+  Tadr_pisma_tabelki_dlg t(kp, user.get(), "dzialki");
+  EXPECT_EQ(t.windowTitle(), QStringLiteral("Edytor tabelki"));
+  const std::vector<kolumna_tabelki> k = {{"A|1", "[lp]", 20, true, false}, {"B", "[KW]^", 80, false, true}};
+  t.ustaw_kolumny(k);
+  EXPECT_EQ(t.kolumny(), k);
+  // Nothing saved yet: OK on the empty list leaves the columns.
+  std::vector<QString> pokazane;
+  t.wybor = [&](const std::vector<QString>& n) {
+    pokazane = n;
+    return std::optional<QString>(QString());
+  };
+  t.wczytaj_nazwana();
+  EXPECT_TRUE(pokazane.empty());
+  EXPECT_EQ(t.kolumny(), k);
+  t.nazwa = odpowiedz(QStringLiteral("moja"));
+  t.zapisz_nazwana();
+  t.ustaw_kolumny({{"X", "y", 100, false, false}});
+  t.zapisz_nazwana();
+  EXPECT_EQ(pytania.back(), QStringLiteral("Tabelka o nazwie \"moja\" istnieje. Nadpisać?"));
+  t.ustaw_kolumny(k);
+  pytania.clear();
+  // Read back by name: the one saved last under it.
+  t.wybor = [&](const std::vector<QString>& n) {
+    pokazane = n;
+    return std::optional<QString>(QStringLiteral("moja"));
+  };
+  t.wczytaj_nazwana();
+  EXPECT_EQ(pokazane, (std::vector<QString>{QStringLiteral("moja")}));
+  EXPECT_EQ(t.kolumny(), (std::vector<kolumna_tabelki>{{"X", "y", 100, false, false}}));
+  t.ustaw_kolumny(k);
+  EXPECT_TRUE(t.podglad->text_edit()->toPlainText().contains(QStringLiteral("A|1")));
+}
+
+}  // namespace
