@@ -15,6 +15,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/adr_poczta.h"
+#include "correspondence/ui/adr_wymiana.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
@@ -24,6 +25,7 @@
 #include "model/project_model.h"
 #include "reports/magazyn_testowy.h"
 #include "support/test_support.h"
+#include "kit/io/codepage.h"
 
 namespace {
 
@@ -195,6 +197,22 @@ TEST_F(Poczta, AReportWhoseDownloadFailedRunsNothing) {
   // The selected rows whatever "Do wysyłki".
   f.raportClick("Lista", 0, fs::path(DIRA_SOURCE_DIR) / "data/raporty/adresy/Lista osób zawiadamianych.rpt.xml");
   EXPECT_EQ(ile(f.dokument(), "ZIELIŃSKI PIOTR"), 1);
+}
+
+// The CSV of the list: the grid's captions and the texts it shows ("główna" for the kind), the
+// party not marked "Do wysyłki" too; the DBF of the same rows by the list's columns.
+TEST_F(Poczta, TheListsFilesTakeWhatTheGridShows) {
+  k->plik_zapisu = [this](const QString&, const QString& ext) { return QString::fromStdString((dir / "lista.").string()) + ext; };
+  eksportuj_csv(*r.adresy, *k);
+  std::string csv = test::read_file(dir / "lista.csv");
+  const auto cp = kit::io::to_utf8(csv, kit::io::codepage::cp1250);
+  EXPECT_TRUE(cp.starts_with("\"Lp\";\"Numer działki\";")) << cp;
+  EXPECT_NE(cp.find("\"Nazwa/nazwisko\";"), std::string::npos);
+  EXPECT_NE(cp.find("\"główna\";\"ZIELIŃSKI PIOTR\";"), std::string::npos) << cp;
+  EXPECT_EQ(std::count(cp.begin(), cp.end(), '\n'), 4);
+  eksportuj_dbf(*r.adresy, *k);
+  EXPECT_TRUE(fs::file_size(dir / "lista.dbf") > 0);
+  EXPECT_TRUE(informacje.empty());
 }
 
 }  // namespace
