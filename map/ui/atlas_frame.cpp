@@ -42,6 +42,7 @@
 #include "kit/report/ui/preview.h"
 #include "map/mapa_listy.h"
 #include "map/ui/atlas_dlg.h"
+#include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
@@ -91,8 +92,8 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   btn_gen_map = akcja(bar, "btn_gen_map", "Generuj mapy", "Tworzenie map jednostkowych do atlasu");
   mnu_szkice = akcja(bar, "mnu_szkice", "Generuj szkice orientacyjne", nullptr);
   mnu_gen_pdf = akcja(bar, "mnu_gen_pdf", "Generuj PDF-y", nullptr);
-  // Made by the sheet-map, sketch and PDF generators, which come with their own commands.
-  for (auto* a : {btn_gen_map, mnu_szkice, mnu_gen_pdf}) a->setEnabled(false);
+  // Made by the sketch and PDF generators, which come with their own commands.
+  for (auto* a : {mnu_szkice, mnu_gen_pdf}) a->setEnabled(false);
   bar->addSeparator();
   auto* zapisz = new QMenu(this);
   zapisz->setObjectName("mnu_save_menu");
@@ -248,6 +249,7 @@ Tatlas_frame::Tatlas_frame(rejestr_ramek& ramki, QWidget* parent) : QWidget(pare
   connect(view, &QTreeWidget::itemDoubleClicked, this, &Tatlas_frame::btn_pokaz_na_mapieClick);
   connect(pg_1, &QTabWidget::currentChanged, this, &Tatlas_frame::zaladuj_strone);
   connect(btn_new, &QAction::triggered, this, &Tatlas_frame::btn_newClick);
+  connect(btn_gen_map, &QAction::triggered, this, &Tatlas_frame::btn_gen_mapClick);
   connect(mnu_atlas_del, &QAction::triggered, this, &Tatlas_frame::mnu_atlas_delClick);
   connect(mnu_ramka_dod, &QAction::triggered, this, &Tatlas_frame::mnu_ramka_dodClick);
   connect(mnu_ramka_del, &QAction::triggered, this, &Tatlas_frame::mnu_ramka_delClick);
@@ -521,6 +523,14 @@ void Tatlas_frame::btn_newClick() {
   odswiez_atlasy();
   for (int i = 0; i < view_a->topLevelItemCount(); ++i)
     if (view_a->topLevelItem(i)->text(0) == q(z.atlas)) view_a->setCurrentItem(view_a->topLevelItem(i));
+}
+
+void Tatlas_frame::btn_gen_mapClick() {
+  auto* m = mapa();
+  if (!m_db || !m) return;
+  Tatlas_gen_map_dlg d(*this, m->scena(), *m_db, session().lokalnie, this);
+  if (przygotuj_generowanie) przygotuj_generowanie(d);
+  d.exec();
 }
 
 void Tatlas_frame::mnu_ramka_dodClick() {

@@ -3,8 +3,8 @@
 // frames of the chosen atlas grouped by sheet, and beside them the chosen frame's own map and
 // its sheet's documents (WZDE, extract, sketch, PDF) on vertical pages; the commands that make
 // an atlas, add frames, delete a sheet or an atlas, copy a frame's map, change a sheet's
-// template, take a picture from a file, and show the frames on the main map. The sheet maps,
-// sketches and PDFs are made by their generators (their commands stay disabled here).
+// template, take a picture from a file, show the frames on the main map, and build the sheet
+// maps. The sketches and PDFs are made by their generators (their commands stay disabled here).
 
 #include <QColor>
 #include <QPointer>
@@ -37,6 +37,7 @@ class pdf_view;
 
 namespace dira {
 
+class Tatlas_gen_map_dlg;
 class Tgis_frame;
 class rejestr_ramek;
 class usluga_mapy;
@@ -70,6 +71,10 @@ class Tatlas_frame : public QWidget {
 
   // --- the commands ---
   void btn_newClick();
+  /// "Generuj mapy": the sheet maps' generator over the main map.
+  void btn_gen_mapClick();
+  /// Called with the generator before it shows (a test drives it from here).
+  std::function<void(Tatlas_gen_map_dlg&)> przygotuj_generowanie;
   void mnu_ramka_dodClick();
   void mnu_ramka_delClick();
   void mnu_atlas_delClick();

@@ -105,10 +105,13 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
   QObject::connect(nr_pkt, &QAction::triggered, &f, [&f] {
     if (auto* a = f.window()->findChild<QAction*>(QStringLiteral("mnu_make_layer_pkt"))) a->trigger();
   });
-  // Tools of their own still to come: shown, not offered.
+  // The atlas tab's "Generuj mapy", where the window has the tab.
   auto* atlas = menu->addAction(QString::fromUtf8("Utwórz mapy"));
   atlas->setObjectName(QStringLiteral("mnu_atlas_gen"));
-  atlas->setEnabled(false);
+  QObject::connect(atlas, &QAction::triggered, &f, [&f] {
+    if (auto* a = f.window()->findChild<QAction*>(QStringLiteral("btn_gen_map"))) a->trigger();
+  });
+  // Tools of their own still to come: shown, not offered.
   auto* pnar = menu->addAction(QString::fromUtf8("Eksport mapy do programu P-Nar v2 (aplikacja na Androida)"));
   pnar->setObjectName(QStringLiteral("mnu_android_export"));
   pnar->setEnabled(false);

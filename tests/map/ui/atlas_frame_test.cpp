@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -28,6 +30,7 @@
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"
+#include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/edycja_mapy.h"
 #include "map/usuwanie.h"
 #include "map/ui/tgis_frame.h"
@@ -421,4 +424,64 @@ TEST_F(AtlasTab, TheTabTakesTheSkinsColoursThroughItsRegistrationAndFollowsAChan
   }
   EXPECT_EQ(tab->pnl_atlasy->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window))
       << "a tab not registered hears nothing";
+}
+
+// "Generuj mapy" builds each frame's map from the main map; "Przerwij" clicked while the first
+// frame is built leaves the second as it was and keeps the dialog open with its choices
+// unstored; a run that ends by itself stores them and closes, and the tab shows the new map.
+TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  ASSERT_TRUE(tab->btn_gen_map->isEnabled());
+  ASSERT_EQ(tab->view->topLevelItemCount(), 1);
+  const int64_t r0 = tab->view->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
+  const int64_t r1 = tab->view->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toLongLong();
+  const auto mapa_ramki = [&](int64_t id) { return licz("select count(*) from Obj where Dira=" + std::to_string(id)); };
+  const auto poczekaj = [] {
+    QEventLoop p;
+    QTimer::singleShot(200, &p, &QEventLoop::quit);
+    p.exec();
+  };
+
+  bool sprawdzono = false;
+  tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
+    EXPECT_EQ(d.cx_naz->currentText(), "Gmina") << "the tab's atlas";
+    EXPECT_TRUE(d.rb_3->isChecked());
+    d.rb_1->setChecked(true);
+    d.cx_polnoc->setChecked(true);
+    QTimer::singleShot(0, &d, [&] {
+      QTimer::singleShot(0, d.BitBtn2, &QPushButton::click);  // heard before the first frame is built
+      d.BitBtn1Click();
+      poczekaj();
+      EXPECT_TRUE(d.wynik.przerwano);
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_TRUE(d.BitBtn1->isEnabled());
+      EXPECT_EQ(d.BitBtn2->text(), "Anuluj");
+      EXPECT_GT(mapa_ramki(r0), 0);
+      EXPECT_EQ(mapa_ramki(r1), 0) << "the run stopped before the second frame";
+      EXPECT_FALSE(dira::opc_get_bool(dira::opc_projekt, "atlas_polnoc", false)) << "nothing stored";
+      sprawdzono = true;
+      d.BitBtn2->click();
+    });
+  };
+  tab->btn_gen_mapClick();
+  ASSERT_TRUE(sprawdzono);
+
+  tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
+    d.cx_polnoc->setChecked(true);
+    QTimer::singleShot(0, &d, [&d] { d.BitBtn1Click(); });
+  };
+  tab->btn_gen_mapClick();
+  EXPECT_GT(mapa_ramki(r1), 0) << "range 3: the frame never built";
+  for (const int64_t id : {r0, r1}) {
+    for (const char* typ : {"EGB_DzialkaEwidencyjna_Z_ATLAS", "RED_Ramka_ATLAS", "Strzalka_polnocy_ATLAS"})
+      EXPECT_EQ(licz("select count(*) from Obj where Typ='" + std::string(typ) + "' and Dira=" + std::to_string(id)), 1)
+          << typ << " on frame " << id;
+  }
+  EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "atlas_polnoc", false));
+  EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "atlas_siatka", false));
+  // The tab shows the current frame's new map.
+  EXPECT_TRUE(tab->fgis->scena().get(u"RED_Ramka_ATLAS") || tab->fgis->scena().get(u"EGB_DzialkaEwidencyjna_Z_ATLAS"));
 }

@@ -1,0 +1,482 @@
+// The maps of atlas sheets built from the county's main map: the pieces of the parcels and
+// water pipes in a frame are those GDAL's clip of the GML gives, cut areas carry no edge along
+// the frame, buildings stay whole on request, the classes follow the scale table; each frame's
+// map is its own transaction (an interrupted run leaves the later frames as they were, a failed
+// write keeps that frame's old map and synchronous writes come back FULL), and a frame without
+// its picture name loses its map without being stamped.
+
+#include "map/mapy_atlasu.h"
+
+#include <gtest/gtest.h>
+
+#include <gdal.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../registers/projekt_gml.h"
+#include "common/json_attr.h"
+#include "common/konwersje.h"
+#include "kit/gis/gdal_glue.h"
+#include "kit/gis/map.h"
+#include "kit/io/process.h"
+#include "map/atlas.h"
+#include "map/mapa_projektu.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+
+namespace {
+
+using namespace dira;
+namespace gis = kit::gis;
+
+TEST(MapyAtlasu, TheScaleTableShowsEachClassAtItsScales) {
+  struct przypadek {
+    const char* typ;
+    const char* kod;
+    double skala;
+    bool pkt_adr, widoczny;
+  };
+  for (const auto& p : std::vector<przypadek>{
+           {"EGB_PunktGraniczny", "", 1000, false, true},
+           {"EGB_PunktGraniczny", "", 2000, false, false},
+           {"EGB_PunktGraniczny", "", 750, false, true},
+           {"EGB_DzialkaEwidencyjna", "", 5000, false, true},
+           {"GES_PrzewodWodociagowy", "", 2000, false, true},
+           {"GES_PrzewodWodociagowy", "", 3499.6, false, false},  // read as 3500
+           {"GES_PrzewodWodociagowy", "", 5000, false, false},
+           {"GES_UrzadzeniaSiecWodociagowa", "SUWR", 5000, false, true},
+           {"GES_UrzadzeniaSiecWodociagowa", "SUWU", 1000, false, true},
+           {"GES_UrzadzeniaSiecWodociagowa", "SUWU", 1500, false, false},
+           {"GES_UrzadzeniaSiecWodociagowa", "XXXX", 1000, false, true},  // a code not listed: below 1:1500
+           {"GES_UrzadzeniaSiecWodociagowa", "XXXX", 1500, false, false},
+           {"EGB_AdresNieruchomosci", "", 500, false, true},
+           {"EGB_AdresNieruchomosci", "", 1000, false, false},
+           {"EGB_AdresNieruchomosci", "", 1000, true, true},
+           {"EGB_AdresNieruchomosci", "", 2000, true, false},
+           {"APP_AktPlanowaniaPrzestrzennego", "", 5000, false, true},  // a class not listed
+           {"OT_Komunikacja", "OTKJ", 2000, false, true},
+           {"OT_Komunikacja", "OTKJ", 3500, false, false},
+       }) {
+    EXPECT_EQ(widoczny_w_skali(p.typ, p.kod, p.skala, p.pkt_adr), p.widoczny)
+        << p.typ << " " << p.kod << " 1:" << p.skala << (p.pkt_adr ? " with addresses" : "");
+  }
+  bool caly = true;
+  EXPECT_EQ(liczba_wiodaca("1000", &caly), 1000);
+  EXPECT_TRUE(caly);
+  EXPECT_EQ(liczba_wiodaca("500a", &caly), 500);
+  EXPECT_FALSE(caly);
+  EXPECT_EQ(liczba_wiodaca("", &caly), 0);
+  EXPECT_FALSE(caly);
+}
+
+/// Per source object, the measure of its copies of that type on a frame map.
+std::map<std::string, double> miary(kit::db::store& db, int64_t ramka, const std::string& typ, bool linie) {
+  std::map<std::string, double> m;
+  auto t = db.execute_list("select o.id, s.GML_Id from obj o join obj s on s.id=o.idOb where o.Dira=? and o.Typ=?",
+                           {ramka, typ});
+  for (const auto& w : t->rows) {
+    const auto r = db.retrieve("Obj", var_int(w[0]));
+    const auto s = obj_to_shp(*r);
+    m[var_txt(w[1])] += linie ? s->length() : s->area();
+  }
+  return m;
+}
+
+class MapyPowiatu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { p = new test::projekt_gml({test::powiat()}); }
+  static void TearDownTestSuite() {
+    delete p;
+    p = nullptr;
+  }
+  void SetUp() override {
+    opc_wczytaj(opc_projekt);
+    m_db = &p->db();
+  }
+  void TearDown() override { opc_wyczysc(); }
+
+  /// A frame of w × h metres at (easting, northing) of the atlas, at scale `skala`.
+  int64_t ramka(const std::string& atlas, double e, double n, double w, double h, int skala,
+                const std::string& okno = "dodi_500") {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ_atlasu(atlas);
+    r["Dira"] = int64_t{0};
+    r["Visible"] = true;
+    ustaw_tablice_obj(r, "X", {1e20, 2, n + h / 2, n - h / 2, n - h / 2, n + h / 2, n + h / 2});
+    ustaw_tablice_obj(r, "Y", {1e20, 2, e + w / 2, e + w / 2, e - w / 2, e - w / 2, e + w / 2});
+    r["Attr"] = std::string("{}");
+    const int64_t id = m_db->add("Obj", r);
+    auto a = kit::json::doc::object();
+    a.root().set_int("Skala", skala);
+    a.root().set_text("__oznRamki", okno);
+    a.root().set_text("__dataMod", "2026-01-01T10:00:00");
+    a.root().set_int("__idMapy", id);
+    m_db->update_field("Obj", id, "Attr", a.write());
+    return id;
+  }
+  /// The main map as the surveyor has it: every object layer, the atlas layers among them.
+  void wczytaj() { m_mapa.wczytaj_mape(p->k(), 0); }
+  int64_t licz(const std::string& sql, const kit::db::params& par = {}) {
+    return var_int(m_db->execute_list(sql, par)->rows[0][0]);
+  }
+  std::string attr(int64_t id, const char* n) {
+    const auto a = kit::json::doc::parse(var_txt(m_db->retrieve("Obj", id, "id,attr")->operator[]("Attr")));
+    return json_txt(n, &*a);
+  }
+  wynik_map_atlasu generuj(const std::string& atlas, const opcje_map_atlasu& o = {},
+                           zakres_map_atlasu zakres = zakres_map_atlasu::wszystkie,
+                           std::function<bool(int, int)> postep = {}) {
+    zlecenie_map_atlasu z;
+    z.atlas = atlas;
+    z.zakres = zakres;
+    z.teraz = "2026-02-02T12:00:00";
+    z.postep = std::move(postep);
+    return generuj_mapy_atlasu(*m_db, m_map, z, o);
+  }
+
+  static test::projekt_gml* p;
+  kit::db::store* m_db = nullptr;
+  gis::map m_map;
+  mapa_projektu m_mapa{m_map};
+};
+
+test::projekt_gml* MapyPowiatu::p = nullptr;
+
+/// Each object's clipped measure by its gml_id, as GDAL clips the county's GML by the frame.
+std::map<std::string, double> gdal_clip(const std::string& warstwa, const gis::shape& f, bool linie) {
+  std::map<std::string, double> m;
+  test::temp_dir dir;
+  const auto out = dir / "clip.gpkg";
+  const auto r = kit::io::run(*kit::io::find_program("ogr2ogr"),
+                              {"-f", "GPKG", out.string(), test::powiat().string(), warstwa, "-clipsrc", f.to_wkt(),
+                               "-nlt", "CONVERT_TO_LINEAR"},
+                              std::chrono::minutes(1), true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  gis::detail::gdal_init();
+  GDALDatasetUniquePtr ds(GDALDataset::Open(out.string().c_str(), GDAL_OF_VECTOR));
+  if (!ds) return m;
+  for (auto& feat : *ds->GetLayer(0)) {
+    std::vector<std::unique_ptr<gis::shape>> parts;
+    gis::detail::shapes_of(feat->GetGeometryRef(), parts);
+    double v = 0;
+    for (const auto& s : parts) v += linie ? s->length() : s->area();
+    // The project knows an object by its gml:id less "_" and the version's time.
+    const std::string g = feat->GetFieldAsString("gml_id");
+    if (v > 1e-9) m[g.substr(0, g.size() - 20)] += v;
+  }
+  return m;
+}
+
+std::unique_ptr<gis::shape> obszar(double e, double n, double w, double h) {
+  return gis::shape::from_wkt("POLYGON ((" + std::to_string(e - w / 2) + " " + std::to_string(n - h / 2) + ", " +
+                              std::to_string(e + w / 2) + " " + std::to_string(n - h / 2) + ", " +
+                              std::to_string(e + w / 2) + " " + std::to_string(n + h / 2) + ", " +
+                              std::to_string(e - w / 2) + " " + std::to_string(n + h / 2) + ", " +
+                              std::to_string(e - w / 2) + " " + std::to_string(n - h / 2) + "))");
+}
+
+TEST_F(MapyPowiatu, TheFramesPiecesAreGdalsClipOfTheGmlWithNoEdgeAlongTheFrame) {
+  if (!kit::io::find_program("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+  struct arkusz {
+    double w, h;
+    int skala;
+  };
+  const double e = 7478580, n = 5792250;
+  std::vector<std::pair<int64_t, arkusz>> ramki;
+  for (const auto a : {arkusz{90, 135, 500}, arkusz{180, 270, 1000}})
+    ramki.emplace_back(ramka("Gdal", e, n, a.w, a.h, a.skala), a);
+  wczytaj();
+  const auto w = generuj("Gdal");
+  ASSERT_FALSE(w.blad);
+  EXPECT_EQ(w.zbudowane, 2);
+  for (const auto& [id, a] : ramki) {
+    const std::string arkusz = "1:" + std::to_string(a.skala);
+    const auto f = obszar(e, n, a.w, a.h);
+    for (const auto& [klasa, typ, linie] :
+         {std::tuple{"EGB_DzialkaEwidencyjna", "EGB_DzialkaEwidencyjna_Z_ATLAS", false},
+          {"GES_PrzewodWodociagowy", "GES_PrzewodWodociagowy_ATLAS", true}}) {
+      const auto gdal = gdal_clip(klasa, *f, linie);
+      auto nasze = miary(*m_db, id, typ, linie);
+      if (!linie) {
+        // Parcels wholly inside are copied as they are, not as a cut area.
+        for (const auto& [g, v] : miary(*m_db, id, "EGB_DzialkaEwidencyjna_ATLAS", false)) nasze[g] += v;
+      }
+      ASSERT_FALSE(gdal.empty()) << arkusz << " " << klasa;
+      EXPECT_EQ(nasze.size(), gdal.size()) << arkusz << " " << klasa;
+      for (const auto& [g, v] : gdal) EXPECT_NEAR(nasze[g], v, 0.01) << arkusz << " " << klasa << " " << g;
+    }
+    // No copied line runs along the frame.
+    auto ramka_linia = std::make_unique<gis::shape>(gis::shape_type::line);
+    ramka_linia->add_part();
+    for (int i = 0; i < f->part_size(0); ++i) ramka_linia->add_point(f->get_point(0, i));
+    ASSERT_TRUE(ramka_linia);
+    int linii = 0;
+    auto t = m_db->execute_list("select id from obj where Dira=? and Typ like '%_ATLAS' and Typ not like '%Ramka_ATLAS'",
+                                {id});
+    for (const auto& r : t->rows) {
+      const auto s = obj_to_shp(*m_db->retrieve("Obj", var_int(r[0])));
+      if (!s || s->type() != gis::shape_type::line) continue;
+      ++linii;
+      for (int c = 0; c < s->part_count(); ++c)
+        for (int i = 0; i + 1 < s->part_size(c); ++i) {
+          const auto p0 = s->get_point(c, i), p1 = s->get_point(c, i + 1);
+          EXPECT_GT(ramka_linia->distance_to({(p0.x + p1.x) / 2, (p0.y + p1.y) / 2}), 1e-4) << arkusz << " row " << var_int(r[0]);
+        }
+    }
+    EXPECT_GT(linii, 10) << arkusz;
+    EXPECT_EQ(licz("select count(*) from obj where Dira=? and Typ like 'EGB_ObrebEwidencyjny_Z%'", {id}), 0)
+        << "a precinct keeps only its boundary lines";
+    EXPECT_EQ(licz("select count(*) from obj where Dira=? and Typ='RED_Ramka_ATLAS'", {id}), 1);
+    EXPECT_EQ(attr(id, "__dataMapy"), "2026-02-02T12:00:00");
+  }
+}
+
+TEST_F(MapyPowiatu, ClassesFollowTheScaleAndBuildingsStayWholeOnRequest) {
+  const double e = 7478580, n = 5792250;
+  std::map<int, int64_t> r;
+  for (int s : {1000, 2000, 5000}) r[s] = ramka("Skale", e, n, 180, 270, s);
+  wczytaj();
+  ASSERT_FALSE(generuj("Skale").blad);
+  const auto ile = [&](int s, const char* typ) {
+    return licz("select count(*) from obj where Dira=? and Typ like ?", {r[s], std::string(typ) + "%"});
+  };
+  EXPECT_GT(ile(1000, "EGB_PunktGraniczny_ATLAS"), 0);
+  EXPECT_EQ(ile(2000, "EGB_PunktGraniczny_ATLAS"), 0);
+  EXPECT_GT(ile(2000, "GES_PrzewodWodociagowy_ATLAS"), 0);
+  EXPECT_EQ(ile(5000, "GES_PrzewodWodociagowy_ATLAS"), 0);
+  for (int s : {1000, 2000, 5000}) {
+    EXPECT_GT(ile(s, "EGB_DzialkaEwidencyjna"), 0) << s;
+    EXPECT_GT(ile(s, "EGB_Budynek"), 0) << s;
+  }
+
+  // A frame whose west side runs through a building: cut, or whole with "budynki pozostaw w całości".
+  auto* bud = dynamic_cast<gis::vector_layer*>(m_map.get(u"EGB_Budynek"));
+  ASSERT_TRUE(bud);
+  const gis::shape* b = nullptr;
+  bud->for_each([&](gis::shape& s) {
+    if (!b && s.area() > 50) b = &s;
+  });
+  ASSERT_TRUE(b);
+  const auto be = b->bounds();
+  const double cx = be.centre().x + 45, cy = be.centre().y, pole = b->area();
+  const int64_t id_b = var_int(b->get_field("id_obj"));
+  const int64_t ciety = ramka("Budynki", cx, cy, 90, 135, 500);
+  wczytaj();
+  ASSERT_FALSE(generuj("Budynki").blad);
+  const auto cala = [&](int64_t ramka_id, const char* typ) {
+    double s = 0;
+    auto t = m_db->execute_list("select id from obj where Dira=? and idOb=? and Typ=?", {ramka_id, id_b, std::string(typ)});
+    for (const auto& w : t->rows) s += obj_to_shp(*m_db->retrieve("Obj", var_int(w[0])))->area();
+    return s;
+  };
+  const double w_ramce = cala(ciety, "EGB_Budynek_Z_ATLAS");
+  EXPECT_GT(w_ramce, 0.1);
+  EXPECT_LT(w_ramce, pole - 0.1) << "only the inside piece";
+  opcje_map_atlasu o;
+  o.bud_ciecie = true;
+  ASSERT_FALSE(generuj("Budynki", o).blad);
+  EXPECT_NEAR(cala(ciety, "EGB_Budynek_ATLAS"), pole, 1e-6) << "the whole building";
+  EXPECT_EQ(cala(ciety, "EGB_Budynek_Z_ATLAS"), 0);
+}
+
+TEST_F(MapyPowiatu, EachFrameIsItsOwnTransactionAndAStoppedOrFailedRunKeepsTheRest) {
+  const double e = 7478580, n = 5792250;
+  std::vector<int64_t> r;
+  for (int i = 0; i < 5; ++i) r.push_back(ramka("Piec", e - 200 + i * 90, n, 90, 135, 500));
+  // Each frame's map of an earlier run: one row it must lose when rebuilt.
+  for (const int64_t id : r) {
+    auto s = m_db->new_record("Obj");
+    s["Typ"] = std::string("Stara_ATLAS");
+    s["Dira"] = id;
+    m_db->add("Obj", s);
+  }
+  const auto stara = [&](int64_t id) { return licz("select count(*) from obj where Dira=? and Typ='Stara_ATLAS'", {id}); };
+  wczytaj();
+  // "Przerwij" clicked while frame 2 is built: its click is seen before frame 3, which is still built.
+  const auto w = generuj("Piec", {}, zakres_map_atlasu::wszystkie, [](int k, int) { return k == 3; });
+  EXPECT_TRUE(w.przerwano);
+  EXPECT_EQ(w.w_zakresie, 5);
+  EXPECT_EQ(w.zbudowane, 3);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(stara(r[i]), i < 3 ? 0 : 1) << "frame " << i + 1;
+    EXPECT_EQ(attr(r[i], "__dataMapy"), i < 3 ? "2026-02-02T12:00:00" : "") << "frame " << i + 1;
+  }
+
+  // The range of frames not yet built: 4 and 5 only.
+  const auto w3 = generuj("Piec", {}, zakres_map_atlasu::nieaktualne);
+  EXPECT_EQ(w3.w_zakresie, 2);
+  EXPECT_EQ(stara(r[3]) + stara(r[4]), 0);
+
+  // A write refused on frame 2: its old map stays, the run stops there, writes are FULL again.
+  for (const int64_t id : {r[1], r[2]}) {
+    auto s = m_db->new_record("Obj");
+    s["Typ"] = std::string("Stara_ATLAS");
+    s["Dira"] = id;
+    m_db->add("Obj", s);
+  }
+  const int64_t przed = licz("select count(*) from obj where Dira=?", {r[1]});
+  ASSERT_TRUE(m_db->execute("create trigger odmowa before insert on obj when new.Dira=" + std::to_string(r[1]) +
+                            " and new.Typ='RED_Ramka_ATLAS' begin select raise(abort, 'odmowa'); end"));
+  const auto wb = generuj("Piec");
+  EXPECT_TRUE(wb.blad);
+  EXPECT_EQ(wb.zbudowane, 1);
+  EXPECT_EQ(stara(r[1]), 1) << "the old map of the failed frame";
+  EXPECT_EQ(stara(r[2]), 1) << "the run stopped";
+  EXPECT_EQ(licz("select count(*) from obj where Dira=?", {r[1]}), przed) << "the failed frame's map as it was";
+  EXPECT_EQ(licz("pragma synchronous"), 2) << "FULL";
+  ASSERT_TRUE(m_db->execute("drop trigger odmowa"));
+
+  // A frame without its picture name: the old map goes, none comes, no stamp.
+  auto a = kit::json::doc::parse(var_txt(m_db->retrieve("Obj", r[4], "id,attr")->operator[]("Attr")));
+  json_ustaw("__oznRamki", &*a, kit::value(std::string()));
+  json_ustaw("__dataMapy", &*a, kit::value(std::string()));
+  m_db->update_field("Obj", r[4], "Attr", a->write());
+  const auto wo = generuj("Piec", {}, zakres_map_atlasu::nieaktualne);
+  EXPECT_EQ(wo.w_zakresie, 1);
+  EXPECT_EQ(licz("select count(*) from obj where Dira=?", {r[4]}), 0);
+  EXPECT_EQ(attr(r[4], "__dataMapy"), "");
+}
+
+}  // namespace
+
+namespace {
+
+/// The grid and the arrow of a frame as an independent reading of their rules computes them
+/// with shapely: "arm e0 n0 e1 n1", "label text e n align", "arrow part e n".
+constexpr const char* siatka_py = R"(
+import sys, json
+from shapely.geometry import Polygon, LineString
+s = float(sys.argv[1]); wys = float(sys.argv[2]); rogi = json.loads(sys.argv[3])
+f = Polygon(rogi)
+a = s * 0.1; r = round(a); h = s * 0.005; o = s * 0.0005
+def q(v):
+    n = round(v)
+    return int(n / r) if n >= 0 else -int(-n / r)
+minx, miny, maxx, maxy = f.bounds
+n0 = q(miny) * a; e0 = q(minx) * a
+opis = False
+for j in range(q(maxy - miny) + 2):
+    for i in range(q(maxx - minx) + 2):
+        n = n0 + j * a; e = e0 + i * a; cale = 0
+        for seg in (LineString([(e - h, n), (e + h, n)]), LineString([(e, n - h), (e, n + h)])):
+            x = f.intersection(seg)
+            if x.is_empty or x.length == 0: continue
+            c = list(x.coords)
+            print("arm %.6f %.6f %.6f %.6f" % (c[0][0], c[0][1], c[-1][0], c[-1][1]))
+            if f.covers(seg): cale += 1
+        if not opis and cale == 2 and n > miny and e > minx:
+            opis = True
+            print("label X=%d %.6f %.6f 1" % (round(n), e + o, n + o))
+            print("label Y=%d %.6f %.6f 7" % (round(e), e + o, n - o))
+d = wys / 1000 * s / 10
+if d / s > 0.03: d = s * 0.03
+g = d * 0.2
+top = rogi[0]
+for p in rogi[:4]:
+    if p[1] > top[1]: top = p
+nt = top[1] - s * 0.01
+x = top[0] - 2 * g
+for i in range(21):
+    if f.contains(LineString([(x + i * g / 5, nt), (x + i * g / 5 + g, nt)])):
+        x += i * g / 5
+        break
+else:
+    x += 4 * g
+for p in [(x + g/2, nt - d), (x + g/2, nt), (x, nt - d/2), (x + 4*g/5, nt - d/2)]: print("arrow 0 %.6f %.6f" % p)
+for p in [(x + g/4, nt - d), (x + g/4, nt - d + d/4), (x + 3*g/4, nt - d), (x + 3*g/4, nt - d + d/4)]: print("arrow 1 %.6f %.6f" % p)
+)";
+
+/// The system's Python, which has the system's shapely, before one found first in PATH.
+std::optional<std::filesystem::path> python() {
+  if (auto p = kit::io::find_program("/usr/bin/python3")) return p;
+  return kit::io::find_program("python3");
+}
+
+std::vector<std::string> linie_pythona(double skala, double wys, const std::vector<punkt_mapy>& rogi) {
+  test::temp_dir dir;
+  test::write_file(dir / "siatka.py", siatka_py);
+  std::string js = "[";
+  for (const auto& p : rogi) js += (js.size() > 1 ? "," : "") + std::string("[") + liczba_txt(p.x, 9) + "," + liczba_txt(p.y, 9) + "]";
+  js += "]";
+  const auto r = kit::io::run(*python(),
+                              {(dir / "siatka.py").string(), liczba_txt(skala, 3), liczba_txt(wys, 3), js},
+                              std::chrono::minutes(1), true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> out;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string tekst(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.6f", v);
+  return b;
+}
+
+TEST(MapyAtlasu, TheGridAndTheArrowAreThoseOfTheirRulesAsPythonReadsThem) {
+  if (!python() || kit::io::run(*python(), {"-c", "import shapely"}, std::chrono::minutes(1)).exit_code != 0)
+    GTEST_SKIP() << "python3-shapely is not installed";
+  struct przypadek {
+    int skala;
+    double w, h, wys_mm, obrot;
+    double krok, ramie, dlugosc_strzalki;
+  };
+  const double e = 7478583.4, n = 5792251.7;
+  for (const auto& p : std::vector<przypadek>{{500, 90, 135, 200, 0, 50, 2.5, 10},
+                                              {1000, 180, 270, 270, 0, 100, 5, 27},
+                                              {5000, 900, 1350, 400, 0, 500, 25, 150},
+                                              {500, 90, 135, 200, 20, 50, 2.5, 10}}) {
+    const std::string nazwa = "1:" + std::to_string(p.skala) + (p.obrot != 0 ? " turned" : "");
+    // The corners as a frame stores them: north-east, south-east, south-west, north-west.
+    std::vector<punkt_mapy> rogi;
+    const double k = p.obrot * std::numbers::pi / 180;
+    for (auto [dx, dy] : {std::pair{p.w / 2, p.h / 2}, {p.w / 2, -p.h / 2}, {-p.w / 2, -p.h / 2}, {-p.w / 2, p.h / 2},
+                          {p.w / 2, p.h / 2}})
+      rogi.push_back({e + dx * std::cos(k) - dy * std::sin(k), n + dx * std::sin(k) + dy * std::cos(k)});
+    gis::shape f(gis::shape_type::polygon);
+    f.add_part();
+    for (const auto& r : rogi) f.add_point({r.x, r.y});
+
+    std::vector<std::string> nasze;
+    const auto g = siatka_krzyzy(p.skala, f, true);
+    for (const auto& r : g.ramiona) {
+      nasze.push_back("arm " + tekst(r.a.x) + " " + tekst(r.a.y) + " " + tekst(r.b.x) + " " + tekst(r.b.y));
+      EXPECT_LE(std::hypot(r.b.x - r.a.x, r.b.y - r.a.y), 2 * p.ramie + 1e-9) << nazwa;
+    }
+    for (const auto& o : g.opisy)
+      nasze.push_back("label " + o.tekst + " " + tekst(o.p.x) + " " + tekst(o.p.y) + " " + std::to_string(o.align));
+    const auto s = strzalka_polnocy(p.skala, p.wys_mm, rogi, f);
+    ASSERT_EQ(s.size(), 2u) << nazwa;
+    for (size_t c = 0; c < s.size(); ++c)
+      for (const auto& q : s[c]) nasze.push_back("arrow " + std::to_string(c) + " " + tekst(q.x) + " " + tekst(q.y));
+    // The same rows; the labels may come after all arms.
+    auto py = linie_pythona(p.skala, p.wys_mm, rogi);
+    std::sort(py.begin(), py.end());
+    auto posortowane = nasze;
+    std::sort(posortowane.begin(), posortowane.end());
+    EXPECT_EQ(posortowane, py) << nazwa;
+
+    ASSERT_EQ(g.opisy.size(), 2u) << nazwa;
+    EXPECT_EQ(g.opisy[0].tekst.substr(0, 2), "X=");
+    EXPECT_EQ(std::fmod(txt_float(g.opisy[0].tekst.substr(2)), p.krok), 0) << nazwa << ": crosses every " << p.krok << " m";
+    EXPECT_EQ(std::fmod(txt_float(g.opisy[1].tekst.substr(2)), p.krok), 0) << nazwa;
+    EXPECT_NEAR(s[0][1].y - s[0][0].y, p.dlugosc_strzalki, 1e-9) << nazwa << ": the arrow's length";
+    if (p.obrot == 0) {
+      // Upright: 1 cm on paper below the north-east corner, its east edge one width west of the frame's.
+      const double szer = p.dlugosc_strzalki * 0.2;
+      EXPECT_NEAR(s[0][1].y, rogi[0].y - p.skala * 0.01, 1e-9) << nazwa;
+      EXPECT_NEAR(s[0][2].x + szer, rogi[0].x - szer, 1e-9) << nazwa;
+    }
+  }
+}
+
+}  // namespace
