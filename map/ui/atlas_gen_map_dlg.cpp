@@ -130,7 +130,10 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
     if (!lay->is_vector()) continue;
     const std::string n = lay->name.toStdString();
     const QString m = lay->name.toLower();
-    if ((war_systemowa(n) && m != QLatin1String("moje notatki")) || m.startsWith(QLatin1String("red_"))) continue;
+    // Nor the editor's drawing layer, which the map makes for itself.
+    if ((war_systemowa(n) && m != QLatin1String("moje notatki")) || m.startsWith(QLatin1String("red_")) ||
+        m == QLatin1String("edtlayer"))
+      continue;
     cx_war->addItem(lay->name);
     cx_war_nowe_dz->addItem(lay->name);
   }

@@ -26,6 +26,7 @@
 #include "common/konwersje.h"
 #include "kit/gis/gdal_glue.h"
 #include "kit/gis/map.h"
+#include "kit/gis/topology.h"
 #include "kit/io/process.h"
 #include "map/atlas.h"
 #include "map/mapa_projektu.h"
@@ -285,6 +286,45 @@ TEST_F(MapyPowiatu, ClassesFollowTheScaleAndBuildingsStayWholeOnRequest) {
   ASSERT_FALSE(generuj("Budynki", o).blad);
   EXPECT_NEAR(cala(ciety, "EGB_Budynek_ATLAS"), pole, 1e-6) << "the whole building";
   EXPECT_EQ(cala(ciety, "EGB_Budynek_Z_ATLAS"), 0);
+}
+
+// A frame made for a parcel: its outline and its red fill; the fill is the parcel's part in
+// the frame, whole, and the outline of a cut parcel has no line along the frame.
+TEST_F(MapyPowiatu, TheFramesParcelGetsItsOutlineAndFill) {
+  wczytaj();
+  auto* dz = dynamic_cast<gis::vector_layer*>(m_map.get(u"EGB_DzialkaEwidencyjna"));
+  ASSERT_TRUE(dz);
+  const gis::shape* d = nullptr;
+  dz->for_each([&](gis::shape& s) {
+    if (!d && s.area() > 2000) d = &s;
+  });
+  ASSERT_TRUE(d);
+  const auto dzialka = d->copy(true);  // the map's shapes go when it reloads
+  const int64_t id_dz = var_int(d->get_field("id_obj"));
+  const auto a = kit::json::doc::parse(var_txt(m_db->retrieve("Obj", id_dz, "id,attr")->operator[]("Attr")));
+  const std::string idd = json_txt("idDzialki", &*a);
+  ASSERT_FALSE(idd.empty());
+  // The frame's west side through the parcel's middle.
+  const auto b = d->bounds();
+  const double w = 90, h = 135, e = b.centre().x + w / 2, n = b.centre().y;
+  const int64_t r = ramka("Dzialka", e, n, w, h, 500);
+  auto at = kit::json::doc::parse(var_txt(m_db->retrieve("Obj", r, "id,attr")->operator[]("Attr")));
+  json_ustaw("idDzialki", &*at, kit::value(idd));
+  m_db->update_field("Obj", r, "Attr", at->write());
+  wczytaj();
+  opcje_map_atlasu o;
+  o.obwodka = o.wypelnienie = true;
+  ASSERT_FALSE(generuj("Dzialka", o).blad);
+  const auto f = obszar(e, n, w, h);
+  kit::gis::topology topo;
+  const auto w_ramce = topo.combine(*dzialka, *f, kit::gis::combine_op::intersection);
+  ASSERT_TRUE(w_ramce);
+  double wyp = 0;
+  const auto wiersze = m_db->execute_list("select id from obj where Dira=? and Typ='Wypelnienie_dzialki_ATLAS'", {r});
+  for (const auto& row : wiersze->rows) wyp += obj_to_shp(*m_db->retrieve("Obj", var_int(row[0])))->area();
+  EXPECT_NEAR(wyp, w_ramce->area(), 0.01) << "the fill: the parcel's part in the frame";
+  EXPECT_EQ(licz("select count(*) from obj where Dira=? and Typ='Obwodka_dzialki_Z_ATLAS'", {r}), 1);
+  EXPECT_GE(licz("select count(*) from obj where Dira=? and Typ='Obwodka_dzialki_ATLAS'", {r}), 1) << "its own edges";
 }
 
 TEST_F(MapyPowiatu, EachFrameIsItsOwnTransactionAndAStoppedOrFailedRunKeepsTheRest) {
