@@ -14,6 +14,7 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "editor/ui/otworz_edytor.h"
 #include "editor/ui/uslugi_edytora.h"
+#include "exchange/ui/import_txt_dlg.h"
 #include "exchange/ui/polecenia_wymiany.h"
 #include "kit/db/rest.h"
 #include "map/ui/atlas_frame.h"
@@ -131,6 +132,7 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
   QMenu* narzedzia = ramki.menu("Narzędzia", "mnu_tools");
   dodaj_polecenia_topologii(ramki, QString::fromStdString(okno.ustawienia().pomoc));
   dodaj_polecenia_rejestrow(ramki, {&okno, &ramki, okno.dir_user(), tytul});
+  dodaj_importy_txt(ramki, &okno, tytul);
   dodaj_opisy_mapy(okno, narzedzia);
   dodaj_polecenia_mapy(ramki, {.okno = &okno,
                                .jest_projekt = [&okno] { return okno.proj().Database() != nullptr; },
