@@ -136,8 +136,8 @@ call_result obrys(kit::db::request_ctx& ctx, kit::db::store& s) {
 }  // namespace
 
 void dodaj_uslugi_rcn(kit::db::service_registry& registry) {
-  registry.add("rcn_liczba", kit::db::http_verb::post, liczba, prawo_konto);
-  registry.add("rcn_transakcje", kit::db::http_verb::post, transakcje, prawo_konto);
+  registry.add("rcn_liczba", kit::db::http_verb::put, liczba, prawo_konto);
+  registry.add("rcn_transakcje", kit::db::http_verb::put, transakcje, prawo_konto);
   registry.add("rcn_powiaty", kit::db::http_verb::get, powiaty, prawo_konto);
   registry.add("rcn_obrys", kit::db::http_verb::get, obrys, prawo_konto);
 }

@@ -2,9 +2,9 @@
 // The price-register server's named operations, for the accounts whose group has the right
 // "rejestr_cen":
 //
-// "rcn_liczba" (POST, body: a filter, price_register/filtr_rcn.h): {"liczba": N}, the
+// "rcn_liczba" (PUT, body: a filter, price_register/filtr_rcn.h): {"liczba": N}, the
 //   transactions the filter chooses.
-// "rcn_transakcje" (POST, body {"filtr": {...}, "po_id": ID, "ile": N}): the next page of the
+// "rcn_transakcje" (PUT, body {"filtr": {...}, "po_id": ID, "ile": N}): the next page of the
 //   chosen transactions after the row ID (N at most 5000, 1000 when not given), ordered by row:
 //   {"wiersze": [{"ID", "TId", "Teryt", "Data", "Attr", "X", "Y", "Tag", "DataImp", "GML_id",
 //   "Woj", "Pow", "Gmi"}], "koniec": bool}. A filter choosing more than limit_pobierania

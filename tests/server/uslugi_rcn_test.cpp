@@ -71,7 +71,7 @@ class UslugiRcn : public ::testing::Test {
     return uslugi.dispatch(metoda, ctx, *baza);
   }
   int64_t liczba(const filtr_rcn& f) {
-    const auto w = wolaj("rcn_liczba", kit::db::http_verb::post, filtr_do_json(f));
+    const auto w = wolaj("rcn_liczba", kit::db::http_verb::put, filtr_do_json(f));
     if (w.status != 200) return -w.status;
     return kit::json::doc::parse(w.body)->root().find("liczba")->as_int().value_or(-1);
   }
@@ -116,8 +116,8 @@ TEST_F(UslugiRcn, FiltersArriveAsValuesTheMostPreciseLocationWins) {
                                         R"({"pow":"1412"})", R"({"woj":"14","pow":"1012"})",
                                         R"({"woj":"14","data_od":"2023-02-30"})", R"({"woj":"14","rr":"2' or '1"})",
                                         R"({"woj":"14","obreb":"141201_1.0002"})"};
-  for (const auto& b : zle) EXPECT_EQ(wolaj("rcn_liczba", kit::db::http_verb::post, b).status, 400) << b;
-  const auto w = wolaj("rcn_liczba", kit::db::http_verb::post, R"({"pow":"1412"})");
+  for (const auto& b : zle) EXPECT_EQ(wolaj("rcn_liczba", kit::db::http_verb::put, b).status, 400) << b;
+  const auto w = wolaj("rcn_liczba", kit::db::http_verb::put, R"({"pow":"1412"})");
   EXPECT_NE(w.body.find("Brak wybranego województwa."), std::string::npos) << w.body;
 }
 
@@ -125,7 +125,7 @@ TEST_F(UslugiRcn, PagesGiveEveryChosenRowOnceWithTheWhitelistedColumns) {
   std::vector<std::string> wszystkie;
   int64_t po = 0;
   for (int strona = 0; strona < 5; ++strona) {
-    const auto w = wolaj("rcn_transakcje", kit::db::http_verb::post,
+    const auto w = wolaj("rcn_transakcje", kit::db::http_verb::put,
                          R"({"filtr":{"woj":"14"},"ile":3,"po_id":)" + std::to_string(po) + "}");
     ASSERT_EQ(w.status, 200) << w.body;
     auto d = kit::json::doc::parse(w.body);
@@ -139,7 +139,7 @@ TEST_F(UslugiRcn, PagesGiveEveryChosenRowOnceWithTheWhitelistedColumns) {
   EXPECT_EQ(wszystkie, (std::vector<std::string>{"1412/1", "1412/2", "1412/3", "O'Brien\" or 1=1 --"}));
   for (const auto* b : {R"({"filtr":{"woj":"14"},"ile":5001})", R"({"filtr":{"woj":"14"},"ile":0})",
                         R"({"filtr":{"woj":"14"},"po_id":-1})", "select * from ObjRCN"})
-    EXPECT_EQ(wolaj("rcn_transakcje", kit::db::http_verb::post, b).status, 400) << b;
+    EXPECT_EQ(wolaj("rcn_transakcje", kit::db::http_verb::put, b).status, 400) << b;
 }
 
 TEST_F(UslugiRcn, AHundredThousandAreDownloadedOneMoreIsRefused) {
@@ -147,7 +147,7 @@ TEST_F(UslugiRcn, AHundredThousandAreDownloadedOneMoreIsRefused) {
       "with recursive n(i) as (select 1 union all select i+1 from n where i<99996) "
       "insert into ObjRCN(TId, Teryt, Woj, Pow, Gmi) select 'M'||i, '146501_8.0001', 14, 1465, 146501 from n"));
   const auto pobierz = [&] {
-    return wolaj("rcn_transakcje", kit::db::http_verb::post, R"({"filtr":{"woj":"14"},"ile":10})");
+    return wolaj("rcn_transakcje", kit::db::http_verb::put, R"({"filtr":{"woj":"14"},"ile":10})");
   };
   ASSERT_EQ(liczba({.woj = "14"}), 100'000);
   EXPECT_EQ(pobierz().status, 200);
@@ -184,7 +184,7 @@ TEST_F(UslugiRcn, CountiesAndOutlinesForTheRightAlone) {
 
   // Without the right on the group every operation is refused.
   for (const auto* m : {"rcn_liczba", "rcn_transakcje"})
-    EXPECT_EQ(wolaj(m, kit::db::http_verb::post, R"({"woj":"14"})", bez_prawa).status, 403) << m;
+    EXPECT_EQ(wolaj(m, kit::db::http_verb::put, R"({"woj":"14"})", bez_prawa).status, 403) << m;
   for (const auto* m : {"rcn_powiaty", "rcn_obrys"})
     EXPECT_EQ(wolaj(m, kit::db::http_verb::get, "", bez_prawa, {{"idd", "141201_1.0001.123/4"}}).status, 403) << m;
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The download from the price-register server into the working file: the count first, then the
+// chosen transactions page by page, each page written as it comes, so that a long download
+// holds no whole answer in memory and can be stopped between pages.
+
+#include <cstdint>
+
+#include "kit/db/rest.h"
+#include "kit/db/store.h"
+#include "kit/value.h"
+#include "price_register/filtr_rcn.h"
+
+namespace dira {
+
+inline constexpr const char* msg_blad_polaczenia_rcn = "Wystąpił błąd połączenia z serwerem!";
+inline constexpr const char* msg_blad_logowania_rcn = "Błąd logowania!";
+
+/// The transactions the filter chooses on the server; an error (the surveyor's message) when
+/// the server cannot be reached, refuses the account or answers something else.
+kit::result<int64_t> liczba_na_serwerze(kit::db::rest_client& serwer, const filtr_rcn& f);
+
+struct wynik_pobierania {
+  int64_t pobrane = 0;  ///< rows received
+  int64_t dodane = 0;   ///< rows the working file did not hold yet
+  bool przerwane = false;
+};
+
+/// Every transaction the filter chooses, at most limit_pobierania (more is refused with
+/// msg_za_duzo_danych before anything is fetched), added to the working file by
+/// zapisz_transakcje in pages of `strona` rows. `postep(pobrane, wszystkie)` is told after each
+/// page; false stops after it (the pages written stay). A failed page ends the download with
+/// its message; the pages before it stay written.
+kit::result<wynik_pobierania> pobierz_transakcje(kit::db::rest_client& serwer, const filtr_rcn& f, kit::db::store& plik,
+                                                 const kit::progress& postep = {}, int strona = 5000);
+
+}  // namespace dira

@@ -1,0 +1,128 @@
+// The download into the working file through the program's client of the price-register
+// server (in-process here, the same registry the HTTPS server serves): page by page, a second
+// download adding nothing, a stop between pages, and the server's refusals told.
+#include "price_register/pobieranie_rcn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/db/rest.h"
+#include "price_register/plik_rcn.h"
+#include "server/konta.h"
+#include "server/uslugi_konta.h"
+#include "server/uslugi_rcn.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+class PobieranieRcn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      auto s = kit::db::store::open(dir / "rcn.db", model_rcn_serwera());
+      ASSERT_TRUE(s) << s.error().text;
+      auto& b = **s;
+      konta.haslo_domyslne = kit::db::hash_password("poczatek1", 1000);
+      // The price-register server's accounts are its own: no letter templates beside them.
+      const auto konto = [&](const char* login, const char* prawa) {
+        auto g = b.new_record("AuthGroup");
+        g["Ident"] = std::string(login);
+        g["AccessRights"] = std::string(prawa);
+        const auto grupa = b.add("AuthGroup", g);
+        auto k = b.new_record("AuthUser");
+        k["LogonName"] = std::string(login);
+        k["GroupRights"] = grupa;
+        k["PasswordHashHexa"] = kit::db::hash_password("Tajne-haslo1", 1000);
+        b.add("AuthUser", k);
+      };
+      konto("rzeczoznawca@biuro.pl", "rejestr_cen");
+      konto("jan@biuro.pl", "raporty");
+      const std::vector<std::pair<std::string, std::string>> t = {{"1412/1", "2023-03-15"},
+                                                                  {"1412/2", "2023-12-31T16:30:00"},
+                                                                  {"1412/3", "2024-01-01"},
+                                                                  {"1412/4", "2024-02-01"}};
+      for (const auto& [tid, data] : t) {
+        auto r = b.new_record("ObjRCN");
+        r["TId"] = tid;
+        r["GML_id"] = "G" + tid;
+        r["Teryt"] = std::string("141201_1.0001");
+        ustaw_jednostki_rcn(r);
+        r["Data"] = data;
+        r["X"] = 500000.5;
+        r["Attr"] = std::string(R"({"d":[],"n":[],"rr":"2"})");
+        ASSERT_GT(b.add("ObjRCN", r), 0);
+      }
+    }
+    dodaj_uslugi_serwera(uslugi, konta);
+    dodaj_uslugi_rcn(uslugi);
+    auto p = plik_rcn::otworz(dir / "db1.rcn");
+    ASSERT_TRUE(p);
+    plik.emplace(std::move(*p));
+  }
+  std::unique_ptr<kit::db::rest_client> klient(const char* login) {
+    auto k = kit::db::make_inprocess(dir / "rcn.db", model_rcn_serwera(), uslugi, true);
+    EXPECT_TRUE(k && k->sign_in(login, "Tajne-haslo1")) << login;
+    return k;
+  }
+  std::vector<std::string> wiersze() {
+    std::vector<std::string> out;
+    if (const auto t = plik->baza().execute_list("select TId, Teryt, Gmi, Data, X, Attr from ObjRCN order by ID"))
+      for (const auto& r : t->rows) {
+        std::string w;
+        for (const auto& v : r) w += (w.empty() ? "" : "|") + kit::to_text(v);
+        out.push_back(w);
+      }
+    return out;
+  }
+  test::temp_dir dir;
+  ustawienia_kont konta;
+  kit::db::service_registry uslugi;
+  std::optional<plik_rcn> plik;
+};
+
+TEST_F(PobieranieRcn, PagesComeIntoTheWorkingFileOnceWithTheirColumns) {
+  auto k = klient("rzeczoznawca@biuro.pl");
+  std::vector<std::pair<int64_t, int64_t>> postep;
+  const auto w = pobierz_transakcje(*k, {.woj = "14", .data_od = "2023-06-01"}, plik->baza(),
+                                    [&](int64_t a, int64_t b) {
+                                      postep.emplace_back(a, b);
+                                      return true;
+                                    },
+                                    2);
+  ASSERT_TRUE(w) << w.error().text;
+  EXPECT_EQ(w->pobrane, 3);
+  EXPECT_EQ(w->dodane, 3);
+  EXPECT_EQ(postep, (std::vector<std::pair<int64_t, int64_t>>{{2, 3}, {3, 3}}));
+  EXPECT_EQ(wiersze(), (std::vector<std::string>{
+                           "1412/2|141201_1.0001|141201|2023-12-31T16:30:00|500000.5|{\"d\":[],\"n\":[],\"rr\":\"2\"}",
+                           "1412/3|141201_1.0001|141201|2024-01-01T00:00:00|500000.5|{\"d\":[],\"n\":[],\"rr\":\"2\"}",
+                           "1412/4|141201_1.0001|141201|2024-02-01T00:00:00|500000.5|{\"d\":[],\"n\":[],\"rr\":\"2\"}"}));
+  const auto znowu = pobierz_transakcje(*k, {.woj = "14"}, plik->baza(), {}, 2);
+  ASSERT_TRUE(znowu);
+  EXPECT_EQ(znowu->pobrane, 4);
+  EXPECT_EQ(znowu->dodane, 1) << "the transactions held already are not added again";
+}
+
+TEST_F(PobieranieRcn, AStopBetweenPagesKeepsWhatCameAndRefusalsAreTold) {
+  auto k = klient("rzeczoznawca@biuro.pl");
+  const auto w = pobierz_transakcje(*k, {.woj = "14"}, plik->baza(), [](int64_t, int64_t) { return false; }, 3);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->przerwane);
+  EXPECT_EQ(wiersze().size(), 3u);
+
+  const auto zly = pobierz_transakcje(*k, {.pow = "1412"}, plik->baza());
+  ASSERT_FALSE(zly);
+  EXPECT_EQ(zly.error().text, msg_brak_wojewodztwa);
+
+  auto bez_prawa = klient("jan@biuro.pl");
+  const auto odmowa = liczba_na_serwerze(*bez_prawa, {.woj = "14"});
+  ASSERT_FALSE(odmowa);
+  EXPECT_EQ(odmowa.error().text, msg_blad_logowania_rcn);
+  EXPECT_EQ(wiersze().size(), 3u);
+}
+
+}  // namespace
+}  // namespace dira
