@@ -1,25 +1,32 @@
 // The parcels of the 2015 parcel files read twice - each file split into its descriptive data
 // without geometry and its graphics under identities of their own - joined again: each parcel
 // once, with the area the original geometry has by ogrinfo's ST_Area, the labels following it,
-// and the undo bringing both halves back; the window's two menu items that do it.
+// and the undo bringing both halves back; the window's two menu items that do it, and their
+// refusal over a graphic parcel another surveyor changed after the map read it.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "common/konwersje.h"
+#include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
 #include "gml/import_gml.h"
 #include "map/laczenie_dzialek.h"
 #include "map/ui/polecenia_mapy.h"
+#include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
+#include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
 #include "support/test_support.h"
 
@@ -160,6 +167,101 @@ TEST_F(LaczenieDzialekPlikow, TheWindowsTwoMenuItemsJoinTheParcels) {
   EXPECT_EQ(brak, 1);
   EXPECT_EQ(ponownie, 0);
   EXPECT_EQ(liczba("Typ='EGB_DzialkaEwidencyjna'"), 30);
+}
+
+using V = std::vector<double>;
+constexpr double M = 1e20;
+
+// A parcel read twice on the main map, as the window has it: its graphic half on the map, its
+// descriptive half without geometry; another surveyor (another connection, on the project file
+// or a served copy) moves the graphic half after the map read it.
+class LaczenieDzialekZmianaInnego : public dira::test::maly_projekt {
+ protected:
+  void SetUp() override {
+    maly_projekt::SetUp();
+    dira::opc_wczytaj(dira::opc_projekt);
+    dira::session().toast = [this](std::string_view t) { komunikaty.emplace_back(t); };
+  }
+  void TearDown() override {
+    dira::session().toast = nullptr;
+    dira::opc_wyczysc();
+    maly_projekt::TearDown();
+  }
+  int64_t dzialka(const V& x, const V& y, bool widoczna) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = "EGB_DzialkaEwidencyjna";
+    r["Visible"] = widoczna;
+    r["Attr"] = R"({"idDzialki":"1.0001.12/3"})";
+    dira::ustaw_tablice_obj(r, "X", x);
+    dira::ustaw_tablice_obj(r, "Y", y);
+    return m_db->add("Obj", r);
+  }
+  /// Every parcel row with its arrays and stamp, and the undo list.
+  std::string stan() {
+    std::string out;
+    for (const char* sql : {"select id, visible, quote(x), quote(y), time from Obj order by id", "select count(*) from Undo"}) {
+      auto t = m_db->execute_list(sql);
+      EXPECT_TRUE(t.has_value()) << sql << ": " << m_db->db().last_error();
+      if (t)
+        for (const auto& r : t->rows) {
+          for (const auto& c : r) out += dira::var_txt(c) + "|";
+          out += "\n";
+        }
+    }
+    return out;
+  }
+  std::vector<std::string> komunikaty;
+};
+
+TEST_F(LaczenieDzialekZmianaInnego, TheMenuItemRefusesAParcelAnotherChangedAndJoinsItOnceTheMapShowsIt) {
+  const int64_t graficzna = dzialka({M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0}, true);
+  const int64_t opisowa = dzialka({}, {}, false);
+  QMainWindow okno;
+  dira::Tgis_frame f;
+  f.resize(800, 600);
+  f.init(m_db.get(), dira::tryb_mapy::glowna);
+  f.wczytaj_mape(m_db.get(), 0);
+  dira::rejestr_ramek ramki({.menu = okno.menuBar()});
+  ASSERT_TRUE(ramki.dodaj({.nazwa = "fgis", .widget = &f}));
+  int ponownie = 0, brak = 0;
+  dira::dodaj_polecenia_mapy(ramki, {.okno = &okno,
+                                     .jest_projekt = [] { return true; },
+                                     .brak_projektu = [&] { ++brak; },
+                                     .otworz_ponownie = [&] { ++ponownie; }});
+  auto* polacz = okno.findChild<QAction*>("mnu_topo_polacz_graf_dz");
+  ASSERT_TRUE(polacz);
+  const auto ksztalt = [&]() -> kit::gis::shape* {
+    auto* l = static_cast<kit::gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna"));
+    return l ? l->find_first({.where = "id_obj=" + std::to_string(graficzna)}) : nullptr;
+  };
+  ASSERT_TRUE(ksztalt());
+
+  // The stamps count milliseconds: the other's save comes clearly after the map's reading.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    auto db2 = drugie_polaczenie();
+    ASSERT_TRUE(db2);
+    ASSERT_TRUE(db2->update_field("Obj", graficzna, "Y", kit::db::encode(std::span<const double>(V{M, 1, 30, 30, 40, 40, 30}))));
+  }
+  const std::string przed = stan();
+  polacz->trigger();
+  EXPECT_EQ(komunikaty, std::vector<std::string>{dira::msg_obiekt_zmieniony_mapa});
+  EXPECT_EQ(stan(), przed) << "nothing joined, nothing in the undo list";
+  EXPECT_EQ(ponownie, 0) << "the project is not opened again";
+  EXPECT_EQ(brak, 0);
+  ASSERT_TRUE(ksztalt());
+  EXPECT_NEAR(ksztalt()->bounds().xmin, 30, 1e-9) << "the map shows the other's parcel";
+
+  // The map shows what the project holds: the join goes through, onto the other's geometry.
+  komunikaty.clear();
+  polacz->trigger();
+  EXPECT_EQ(komunikaty, std::vector<std::string>{});
+  EXPECT_EQ(ponownie, 1);
+  const auto dzialki = m_db->execute_list("select id, quote(y) from Obj where Typ='EGB_DzialkaEwidencyjna'");
+  ASSERT_TRUE(dzialki);
+  ASSERT_EQ(dzialki->rows.size(), 1u);
+  EXPECT_EQ(dira::var_int(dzialki->rows[0][0]), opisowa) << "the descriptive half keeps its row and takes the geometry";
+  EXPECT_EQ(dira::tablica_obj(wiersz("Obj", opisowa), "Y"), (V{M, 1, 30, 30, 40, 40, 30}));
 }
 
 }  // namespace
