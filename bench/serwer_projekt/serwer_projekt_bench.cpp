@@ -3,6 +3,7 @@
 // 2.5 times the file's, opening and drawing at most 2 times.
 //   DIRA_PG_TEST="host=... dbname=... user=... password=..." bench_serwer_projekt [parcels=2000]
 // (tools/pg-testowy.sh start DIR gives such a cluster; a release build is what counts).
+// 2,000 parcels make 39.6 MB of GML; 10,600 make the 210 MB file of the goal (220 MB).
 
 #include <QGuiApplication>
 #include <QImage>
