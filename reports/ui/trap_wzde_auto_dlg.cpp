@@ -40,6 +40,12 @@ class delegat_pow : public QStyledItemDelegate {
     return m_metry ? l.toString(m2, 'f', 0) : l.toString(m2 / 10000, 'f', 4);
   }
 
+ protected:
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+    QStyledItemDelegate::initStyleOption(o, i);
+    o->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+  }
+
  private:
   bool m_metry;
 };

@@ -104,12 +104,15 @@ void rap_wzde(Trap_frame& f, int wersja) {
     p.opis = [&f](const std::string& t) { f.postep_opis(QString::fromStdString(t)); };
     p.wybor = [&](kit::mem::table& trap) {
       Trap_wzde_auto1_dlg dlg(trap, *k.Database, opcje_sesji(), k.opcje_usera.metry, &f);
+      // The progress blocks the window's input; the surveyor's choice needs it.
+      f.postep_koniec();
       kursor.wylacz();
       dlg.exec();
       kursor.wlacz();
       return dlg.ok;
     };
     p.ostrzezenie = [&](const std::string& t) {
+      f.postep_koniec();
       kursor.wylacz();
       QMessageBox::warning(&f, tytul, QString::fromStdString(t));
       kursor.wlacz();

@@ -7,12 +7,15 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +26,18 @@
 #include <sstream>
 
 #include "../../registers/wypis/projekt_wypisu.h"
+#include "../analizy_wspolne.h"
 #include "../wzde_projekt.h"
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/map.h"
 #include "kit/report/engine.h"
+#include "kit/ui/grid_view.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_wzde_auto_dlg.h"
 #include "reports/ui/trap_wzde_dlg.h"
 #include "reports/ui/wzde_podzial_ui.h"
 #include "reports/wzde_stan_nowy.h"
@@ -154,6 +162,72 @@ TEST_F(wzde_podzial_ui, the_layer_of_new_parcels_and_the_contour_layers_are_kept
   EXPECT_TRUE(d.cb_kl->isChecked());
   EXPECT_DOUBLE_EQ(d.cx_klu_ignore->value(), 2.5);
   EXPECT_EQ(opcje_sesji().czytaj(opc::rap_wzde_klu_ignore), "2.50");
+}
+
+// Against a layer of new parcels the run stops for "Działki do wykazu", whose menu takes the
+// surveyor's keys (the run's progress blocked every window but the dialog itself, so its menu
+// took none), and the lists follow the choice made there.
+TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_lists_follow_it) {
+  for (const auto& [c, d] : {std::pair{600.0, 640.0}, std::pair{640.0, 700.0}}) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string("NOWE");
+    r["Attr"] = std::string("{}");
+    prostokat(r, 0, 100, c, d);
+    ASSERT_GT(m_db->add("Obj", r), 0);
+  }
+  ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, 2178));
+  test::mapa_z_projektu mapa(*m_db);
+  session().mapa = &mapa;
+  kit::gis::map widok;
+  auto l = std::make_unique<kit::gis::vector_layer>();
+  l->name = "NOWE";
+  widok.add(std::move(l));
+  Trap_frame f;
+  f.init2(m_db.get());
+  f.mapa = [&widok] { return &widok; };
+  odpowiedz([](Trap_wzde_dlg& d) {
+    d.rb_4->setChecked(true);
+    d.cx_1->setCurrentIndex(d.cx_1->findText("NOWE"));
+    d.cx_exp_pdf1->setChecked(false);
+    // The parcels stand for the contours: their boundaries are the land uses'.
+    d.cb_uz->setChecked(true);
+    d.ed_nowe_uz->setText("EGB_DzialkaEwidencyjna");
+    d.cb_kl->setChecked(true);
+    d.ed_nowe_kl->setText("EGB_DzialkaEwidencyjna");
+  });
+  std::map<std::string, int> proponowane;
+  std::function<void(int)> wybierz = [&](int proby) {
+    if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ADD_FAILURE() << m->text().toStdString();
+      m->accept();
+    }
+    auto* d = dynamic_cast<Trap_wzde_auto1_dlg*>(QApplication::activeModalWidget());
+    if (!d) {
+      if (proby > 0) QTimer::singleShot(30, [&, proby] { wybierz(proby - 1); });
+      return;
+    }
+    d->grd->focus_display_row(0);
+    proponowane[d->grd->display_text(0, "idd").toStdString()] = static_cast<int>(d->grd->key_of(0));
+    // The first item of the menu by the keyboard, as the surveyor would.
+    d->pop_1->popup(d->btn_2->mapToGlobal(QPoint(0, d->btn_2->height())));
+    for (const int k : {Qt::Key_Down, Qt::Key_Return}) {
+      QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(d->pop_1, &e);
+    }
+    d->BitBtn1->click();
+  };
+  QTimer::singleShot(30, [&] { wybierz(300); });
+  f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
+              dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+  session().mapa = nullptr;
+  ASSERT_EQ(proponowane.size(), 1u) << "the choice was asked for parcel 6 alone";
+  auto& s = f.stan();
+  ASSERT_TRUE(s.trap.locate("idd", {kit::value{std::string(prefiks) + "6"}}));
+  EXPECT_EQ(s.trap.as_int("corobic"), 1) << "the menu's first item";
+  EXPECT_EQ(f.dokument().page_count(), 1);
+  const QString tekst = f.dokument().texts().join("|");
+  EXPECT_TRUE(tekst.contains("X1|0.4000")) << tekst.toStdString();
+  EXPECT_TRUE(tekst.contains("X2|0.6000")) << tekst.toStdString();
 }
 
 TEST_F(wzde_podzial_ui, the_format_window_shows_the_description) {
