@@ -53,6 +53,12 @@ inline constexpr wpis_opcji<bool> rap_vis{"rap_vis_{}", serwer, true};
 /// A user dictionary as JSON ("{}" its name: s_kat_pkt, s_celpracy ...).
 inline constexpr wpis_opcji<std::string_view> slownik{"{}", serwer, ""};
 
+// --- the comparison of two projects: the classes compared ("{}" the user id) ---
+inline constexpr wpis_opcji<bool> diffgml_wl{"diffgml_wl{}", serwer, false};
+inline constexpr wpis_opcji<bool> diffgml_egib{"diffgml_egib{}", serwer, true};
+inline constexpr wpis_opcji<bool> diffgml_gesut{"diffgml_gesut{}", serwer, true};
+inline constexpr wpis_opcji<bool> diffgml_bdot{"diffgml_bdot{}", serwer, true};
+
 // --- the WWW tab's land-register browsing ("{}" the user id) ---
 inline constexpr wpis_opcji<bool> www_kw_lok{"www_kw_lok{}", serwer, false};
 inline constexpr wpis_opcji<bool> www_klik1{"www_klik1_{}", serwer, false};

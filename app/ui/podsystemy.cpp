@@ -146,6 +146,8 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                .obreby = [dzialki] { return dzialki() ? &dzialki()->tobr : nullptr; },
                                .adres_pomocy = QString::fromStdString(okno.ustawienia().pomoc)});
   if (rejestry.kontekst) dodaj_etykiety_warstwy_menu(narzedzia, rejestry.kontekst, [&okno] { okno.msg_brak_proj(); });
+  dodaj_porownanie_projektow(
+      ramki, &okno, [&okno] { return okno.proj().Database(); }, [&okno] { return okno.last_db_name; });
   dodaj_polecenia_punktow(ramki);
 }
 

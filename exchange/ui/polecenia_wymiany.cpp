@@ -4,6 +4,7 @@
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
+#include "exchange/ui/porownanie_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "exchange/warstwy_import.h"
@@ -20,6 +21,21 @@ void dodaj_kopie_warstw_uslug(usluga_mapy& mapa) {
     const std::atomic<bool> stop{false};
     return importuj_warstwe(db, wfs, z, stop).ok();
   };
+}
+
+void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::function<kit::db::store*()> projekt,
+                                std::function<std::string()> plik_projektu) {
+  ramki.dodaj({.menu = "Narzędzia",
+               .tytul = "Porównaj zawartość wczytanych danych z innym projektem DIRA.k5",
+               .nazwa = "mnu_tools_diff",
+               .wykonaj =
+                   [&ramki, okno, projekt, plik_projektu] {
+                     if (!projekt()) return;
+                     auto* w = new Tdiffgml_dlg(
+                         {projekt, [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); }, plik_projektu()}, okno);
+                     w->show();
+                   },
+               .dostepne = [projekt] { return projekt() != nullptr; }});
 }
 
 void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "exchange/swde_import.h"
@@ -43,6 +44,12 @@ struct uslugi_wymiany {
 /// The layer panel's copy of a web service's layer into the project goes through the layer
 /// import: registered on the map.
 void dodaj_kopie_warstw_uslug(usluga_mapy& mapa);
+
+/// "Porównaj zawartość wczytanych danych z innym projektem DIRA.k5" at the end of "Narzędzia"
+/// (enabled with a project open): a new comparison window over the window `okno` each time,
+/// which closes with it. plik_projektu gives the open project's file.
+void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::function<kit::db::store*()> projekt,
+                                std::function<std::string()> plik_projektu);
 
 /// Registers the layer import's copy on the main map ("fgis") and adds the exchange commands
 /// through the window's registry; "Plik" is the window's and is there
