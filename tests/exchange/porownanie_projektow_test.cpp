@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "exchange/drugi_projekt.h"
 #include "exchange/porownanie_projektow.h"
 #include "gml/import_gml.h"
+#include "kit/db/connection.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
 #include "model/teryt.h"
@@ -265,6 +267,54 @@ TEST_F(PorownanieProjektow, EachSidesPrecinctNamesComeFromItsOwnProject) {
   EXPECT_EQ(obreby["nowy-1"], "Obręb w B");     // B's building, named in B
   // The comparison leaves the shared cache as A's names.
   EXPECT_EQ(obr_nazwa(id_bud, a->get()), obreb_bud);
+}
+
+// Two states of a generated project, the second written from the first by a Python edit: the
+// rows are the differences Python finds between the two files by lokalnyId and version start,
+// and B's file stays byte for byte as it was, and sound.
+TEST(PorownanieStanow, RowsAreThePythonDiffOfTwoGeneratedStates) {
+  const fs::path gen = test::shared_dir() / "tools" / "gen_gml.py";
+  const fs::path stan = fs::path(DIRA_SOURCE_DIR) / "tools" / "stan_projektu.py";
+  if (!fs::exists(gen)) GTEST_SKIP() << "no generator";
+  test::temp_dir dir;
+  const std::string polecenie = "python3 '" + gen.string() + "' --quiet --model egib2021 --parcels 60 --seed 7 "
+                                "--with-subjects --out '" + (dir / "a.gml").string() + "' && python3 '" +
+                                stan.string() + "' '" + (dir / "a.gml").string() + "' '" + (dir / "b.gml").string() +
+                                "' --usun 17 --wersja 11 --nowy 19 > '" + (dir / "roznice.txt").string() + "'";
+  ASSERT_EQ(std::system(polecenie.c_str()), 0);
+  std::vector<std::pair<int, std::string>> oczekiwane;
+  {
+    std::istringstream in(test::read_file(dir / "roznice.txt"));
+    int rodzaj = 0;
+    std::string klucz;
+    while (in >> rodzaj >> klucz) oczekiwane.emplace_back(rodzaj, klucz);
+  }
+  ASSERT_GT(oczekiwane.size(), 30u);
+  for (const char* n : {"a", "b"}) {
+    const auto w = import_gml_do_projektu(dir / (std::string(n) + ".gml"), dir.path(), n);
+    ASSERT_TRUE(w.ok) << w.komunikat;
+  }
+  const std::string przed = test::read_file(dir / "b.kk5");
+  auto a = kit::db::store::open(dir / "a.kk5", model_projektu());
+  ASSERT_TRUE(a.has_value());
+  auto b = otworz_drugi_projekt(dir / "b.kk5");
+  ASSERT_TRUE(b.has_value()) << b.error();
+  kontekst k;
+  k.Database = a->get();
+  k.gml2021 = true;
+  std::vector<std::pair<int, std::string>> dostane;
+  for (const auto& r : porownaj_projekty(k, **b, {.gml2021 = true}, "a", "b"))
+    dostane.emplace_back(static_cast<int>(r.rodzaj), r.gml_id);
+  std::ranges::sort(dostane);
+  std::ranges::sort(oczekiwane);
+  EXPECT_EQ(dostane, oczekiwane);
+  b->reset();
+  EXPECT_EQ(test::read_file(dir / "b.kk5"), przed);
+  auto c = kit::db::connection::open(dir / "b.kk5");
+  ASSERT_TRUE(c.has_value());
+  auto st = (*c)->prepare("pragma integrity_check");
+  ASSERT_EQ(st.step(), kit::db::step_result::row);
+  EXPECT_EQ(kit::to_text(st.column(0)), "ok");
 }
 
 }  // namespace
