@@ -1,6 +1,7 @@
 #include "map/ui/podklady_ui.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QUrl>
@@ -23,7 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/json_attr.h"
 #include "common/katalogi.h"
+#include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "kit/gis/sources.h"
@@ -62,33 +65,101 @@ void ustaw_adresy_podkladow(const std::filesystem::path& dirak5_ini) {
   if (const auto p = ini.read("Program", "pomoc"); http(p)) strona_pomocy_podkladow = p;
 }
 
+namespace {
+
+/// The opaque ARGB text of a Windows colour value (red in the low byte).
+std::string argb_windows(int kolor) {
+  char b[24];
+  std::snprintf(b, sizeof b, "ARGB:FF%02X%02X%02X", kolor & 0xff, (kolor >> 8) & 0xff, (kolor >> 16) & 0xff);
+  return b;
+}
+
+/// The labels of the grid's and the frame description's points: their own text, size, turn,
+/// place and colour, white boxes without outline, none pushed aside by another.
+void etykiety_punktow(kit::gis::section& s) {
+  s.line.width.set_text("SIZE:10 twips");
+  s.labels.visible = true;
+  s.labels.allocator = false;
+  s.labels.field = "etykieta";
+  s.labels.font_size.set_size_code(-1000000750);
+  s.marker.style.set_stock("DIAGCROSS");
+  s.marker.size.set_size_code(-1000000300);
+  s.labels.width.set_text("SIZE:500000 twips");
+  s.labels.height.set_text("SIZE:500000 twips");
+  s.labels.rotate.set_text("FIELD:obrot:1 rad");
+  s.labels.outline_style.set_stock("CLEAR");
+  s.labels.outline_width.set_text("SIZE:20 twips");
+  s.labels.position.set_text("FIELD:just");
+  s.labels.color.set_text("ARGB:FFFFFFFF");
+  s.labels.font_color.set_text("FIELD:kolor");
+  s.labels.pattern.set_stock("TRANSPARENT");
+}
+
+}  // namespace
+
 bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
   auto* db = f.mapa().db_map;
   if (!db) return false;
   f.widgety().GIS->lock();
   f.wczytaj_mape(db, nr);
   f.wczytaj_stylizacje("Dira", 0, false, {});
+  // The sheet's own drawing layers at the sheet's scale (S, 500 when the frame gives none).
+  double skala = 500;
+  if (const auto r = db->retrieve("Obj", nr, "id,attr"))
+    if (const auto a = kit::json::doc::parse(var_txt((*r)["Attr"])))
+      if (const auto v = json_float("Skala", &*a); v && *v > 0) skala = *v;
+  auto& scena = f.mapa().scena();
+  const auto warstwa = [&](const char16_t* n) { return dynamic_cast<kit::gis::vector_layer*>(scena.get(QStringView(n))); };
   bool zmiana = false;
-  if (auto* l = dynamic_cast<kit::gis::vector_layer*>(f.mapa().scena().get(u"siatka_krzyzy_ATLAS"))) {
-    auto& s = l->params().current();
-    s.line.width.set_text("SIZE:10 twips");
-    s.labels.field = "etykieta";
-    s.labels.font_size.set_size_code(-1000000750);
-    s.marker.style.set_stock("DIAGCROSS");
-    s.marker.size.set_size_code(-1000000300);
-    s.labels.width.set_text("SIZE:500000 twips");
-    s.labels.height.set_text("SIZE:500000 twips");
-    s.labels.rotate.set_text("FIELD:obrot:1 rad");
-    s.labels.outline_style.set_stock("CLEAR");
-    s.labels.outline_width.set_text("SIZE:20 twips");
-    s.labels.position.set_text("FIELD:just");
-    s.labels.color.set_text("ARGB:FFFFFFFF");
-    s.labels.font_color.set_text("FIELD:kolor");
-    s.labels.pattern.set_stock("TRANSPARENT");
+  if (auto* l = warstwa(u"Etykieta_ATLAS")) {
+    l->min_scale = 0;
+    l->params().current().min_scale = 0;
+    l->params().current().marker.size.set_text("SIZE:" + liczba_txt(skala / 500 * 50, 0) + " cm");
     zmiana = true;
   }
-  if (auto* l = dynamic_cast<kit::gis::vector_layer*>(f.mapa().scena().get(u"Ramka_ATLAS"))) {
+  if (auto* l = warstwa(u"siatka_krzyzy_ATLAS")) {
+    etykiety_punktow(l->params().current());
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"opis_ramki_ATLAS")) {
+    etykiety_punktow(l->params().current());
+    l->params().current().labels.duplicates = true;
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"Ramka_ATLAS")) {
     l->params().current().line.width.set_text("SIZE:28 twips");
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"RED_Ramka_ATLAS")) {
+    l->params().current().line.width.set_text("SIZE:0 twips");
+    l->params().current().line.style.set_stock("CLEAR");
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"Strzalka_polnocy_ATLAS")) {
+    l->params().current().line.width.set_text("SIZE:20 twips");
+    zmiana = true;
+  }
+  // The parcel's outline and fill lie under everything else.
+  if (auto* l = warstwa(u"Obwodka_dzialki_ATLAS")) {
+    const int kolor = kit::io::ini_file::load(std::filesystem::path(dir_user) / "opcje.ini").read_int("Atlas", "color_obw", 65535);
+    auto& s = l->params().current();
+    l->opacity = 60;
+    s.line.width.set_text("SIZE:50 twips");
+    s.area.outline_width.set_text("SIZE:50 twips");
+    s.line.color.set_text(argb_windows(kolor));
+    s.area.outline_color.set_text(argb_windows(kolor));
+    s.area.pattern.set_stock("CLEAR");
+    scena.set_z_order(l, 9998);
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"Wypelnienie_dzialki_ATLAS")) {
+    auto& s = l->params().current();
+    l->opacity = 30;
+    s.line.width.set_text("SIZE:0 twips");
+    s.area.outline_width.set_text("SIZE:0 twips");
+    s.area.pattern.set_stock("SOLID");
+    s.area.color.set_text("ARGB:FFFF0000");
+    scena.set_z_order(l, 9999);
     zmiana = true;
   }
   f.widgety().GIS->unlock();

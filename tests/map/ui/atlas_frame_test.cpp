@@ -27,6 +27,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
+#include "kit/json/doc.h"
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"
@@ -469,12 +470,33 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   tab->btn_gen_mapClick();
   ASSERT_TRUE(sprawdzono);
 
+  // Both frames made for the parcel: its outline and fill come with the map.
+  // The parcel as the project now has it: 20 m square in the middle of sheet 1's frame.
+  const int64_t dz = licz("select id from Obj where Typ='EGB_DzialkaEwidencyjna'");
+  {
+    auto p = wiersz("Obj", dz);
+    const auto x = dira::tablica_obj(wiersz("Obj", r0), "X"), y = dira::tablica_obj(wiersz("Obj", r0), "Y");
+    const double n = (x[2] + x[3]) / 2, e = (y[2] + y[4]) / 2;
+    dira::ustaw_tablice_obj(p, "X", {1e20, 1, n - 10, n - 10, n + 10, n + 10, n - 10});
+    dira::ustaw_tablice_obj(p, "Y", {1e20, 1, e - 10, e + 10, e + 10, e - 10, e - 10});
+    p["Attr"] = std::string(R"({"idDzialki":"P1"})");
+    m_db->update("Obj", p, "X,Y,Attr");
+  }
+  for (const int64_t id : {r0, r1}) {
+    auto a = kit::json::doc::parse(dira::var_txt(wiersz("Obj", id)["Attr"]));
+    a->root().set_text("idDzialki", "P1");
+    m_db->update_field("Obj", id, "Attr", a->write());
+  }
   tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
     d.cx_polnoc->setChecked(true);
+    d.cx_obwodka->setChecked(true);
+    d.cx_wypelnienie->setChecked(true);
     QTimer::singleShot(0, &d, [&d] { d.BitBtn1Click(); });
   };
   tab->btn_gen_mapClick();
   EXPECT_GT(mapa_ramki(r1), 0) << "range 3: the frame never built";
+  EXPECT_EQ(licz("select count(*) from Obj where Typ='Obwodka_dzialki_ATLAS' and Dira=" + std::to_string(r0)), 0)
+      << "range 3: the frame built before is left";
   for (const int64_t id : {r0, r1}) {
     for (const char* typ : {"EGB_DzialkaEwidencyjna_Z_ATLAS", "RED_Ramka_ATLAS", "Strzalka_polnocy_ATLAS"})
       EXPECT_EQ(licz("select count(*) from Obj where Typ='" + std::string(typ) + "' and Dira=" + std::to_string(id)), 1)
@@ -482,6 +504,18 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   }
   EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "atlas_polnoc", false));
   EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "atlas_siatka", false));
-  // The tab shows the current frame's new map.
-  EXPECT_TRUE(tab->fgis->scena().get(u"RED_Ramka_ATLAS") || tab->fgis->scena().get(u"EGB_DzialkaEwidencyjna_Z_ATLAS"));
+  // The tab shows the current frame's new map, its drawing layers styled for the sheet: the grid's
+  // description shown, the parcel's outline in the outline colour and its fill under everything.
+  tab->zaladuj_mape(r1);  // the frame this run built with the parcel's outline
+  const auto l = [&](const char16_t* n) { return dynamic_cast<kit::gis::vector_layer*>(tab->fgis->scena().get(QStringView(n))); };
+  ASSERT_TRUE(l(u"RED_Ramka_ATLAS"));
+  ASSERT_TRUE(l(u"siatka_krzyzy_ATLAS"));
+  EXPECT_TRUE(l(u"siatka_krzyzy_ATLAS")->params().current().labels.visible);
+  EXPECT_EQ(l(u"RED_Ramka_ATLAS")->params().current().line.style.text(), "STOCK:CLEAR");
+  ASSERT_TRUE(l(u"Obwodka_dzialki_ATLAS"));
+  EXPECT_EQ(l(u"Obwodka_dzialki_ATLAS")->opacity, 60);
+  EXPECT_EQ(l(u"Obwodka_dzialki_ATLAS")->params().current().line.color.text(), "ARGB:FFFFFF00");
+  ASSERT_TRUE(l(u"Wypelnienie_dzialki_ATLAS"));
+  EXPECT_EQ(l(u"Wypelnienie_dzialki_ATLAS")->opacity, 30);
+  EXPECT_GT(l(u"Wypelnienie_dzialki_ATLAS")->z_order, l(u"EGB_DzialkaEwidencyjna_Z_ATLAS")->z_order) << "drawn below";
 }
