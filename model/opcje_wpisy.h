@@ -110,6 +110,9 @@ inline constexpr wpis_opcji<bool> adr_bold{"bold_adr{}", serwer, false};
 inline constexpr wpis_opcji<std::string_view> adr_koperta{"adr_koperta{}", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> zwr_szablon{"zwr_szablon{}", serwer, "poczta polska - żółta"};
 inline constexpr wpis_opcji<std::string_view> zwr_data{"zwr_data{}", serwer, ""};
+/// The hybrid-mail batch's boxes "imię i nazwisko w polu "Firma"" and "połącz pisma ...".
+inline constexpr wpis_opcji<bool> neolist_firma{"neolist_firma", serwer, false};
+inline constexpr wpis_opcji<bool> neolist_polacz{"neolist_polacz", serwer, false};
 
 // --- reports: the protocol's texts ---
 inline constexpr wpis_opcji<std::string_view> nr_pracy{"nr_pracy", projekt, ""};

@@ -16,6 +16,8 @@
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/adr_wymiana.h"
+#include "correspondence/ui/wysylka_pp_dlg.h"
+#include <QTableWidget>
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
@@ -213,6 +215,40 @@ TEST_F(Poczta, TheListsFilesTakeWhatTheGridShows) {
   eksportuj_dbf(*r.adresy, *k);
   EXPECT_TRUE(fs::file_size(dir / "lista.dbf") > 0);
   EXPECT_TRUE(informacje.empty());
+}
+
+// The hybrid-mail batch from the shared template: the parties marked "Do wysyłki" as rows from
+// the third, the template tab's "Zapisz" writing the user's own copy (the shared file stays as
+// it is), and a ZIP whose letters are missing not told as made.
+TEST_F(Poczta, TheHybridMailDialogLeavesTheSharedTemplate) {
+  const foldery_pp f{.dir_common = dir / "common", .dir_user = dir / "user"};
+  {
+    Tneolist_dlg bez(k, r.adresy, f);
+    EXPECT_EQ(informacje, std::vector<QString>{"Brak szablonu!"});
+  }
+  informacje.clear();
+  kit::io::sheet t("Arkusz1");
+  t.set_text(1, 1, "Neolist");
+  t.set_text(2, 3, "Imię");
+  t.set_text(3, 2, "domyślna");
+  fs::create_directories(dir / "common/pp");
+  ASSERT_TRUE(zapisz_arkusz(t, dir / "common/pp/szablon_neolist.xlsx"));
+  const std::string wspolny = test::read_file(dir / "common/pp/szablon_neolist.xlsx");
+  Tneolist_dlg d(k, r.adresy, f);
+  d.make_xls();
+  ASSERT_EQ(d.dane->rowCount(), 4);
+  EXPECT_EQ(d.dane->item(2, 1)->text(), "domyślna");
+  EXPECT_EQ(d.dane->item(2, 3)->text(), "KOWALSKI");
+  EXPECT_EQ(d.dane->item(3, 17)->text(), "2.pdf");
+  d.wzor->setItem(2, 1, new QTableWidgetItem("zmieniona"));
+  d.btn_saveClick();
+  EXPECT_EQ(test::read_file(dir / "common/pp/szablon_neolist.xlsx"), wspolny);
+  EXPECT_TRUE(fs::exists(dir / "user/szablon_neolist.xlsx"));
+  EXPECT_EQ(d.dane->item(2, 1)->text(), "zmieniona");
+  k->plik_zapisu = [this](const QString&, const QString&) { return QString::fromStdString((dir / "n.zip").string()); };
+  d.btn_zipClick();
+  ASSERT_EQ(informacje.size(), 1u);
+  EXPECT_TRUE(informacje[0].startsWith("Plik został utworzony bez pism: 1.pdf, 2.pdf")) << informacje[0].toStdString();
 }
 
 }  // namespace
