@@ -38,8 +38,13 @@ QToolButton* przycisk(QToolBar* bar, const QString& tekst, const QString& podpow
   b->setText(tekst);
   b->setToolTip(podpowiedz);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addWidget(b);
+  // A bar shows or hides its widgets through their actions.
+  b->setProperty("akcja", QVariant::fromValue(static_cast<QObject*>(bar->addWidget(b))));
   return b;
+}
+
+void pokaz(QToolButton* b, bool widoczny) {
+  if (auto* a = qobject_cast<QAction*>(b->property("akcja").value<QObject*>())) a->setVisible(widoczny);
 }
 
 }  // namespace
@@ -73,9 +78,9 @@ Twzory_dlg::Twzory_dlg(kontekst_panelu& k, kit::db::rest_client* srv, std::strin
   bar->addSeparator();
   BitBtn1 = przycisk(bar, wspolne ? QStringLiteral("Pobierz") : QStringLiteral("OK"), {});
   BitBtn2 = przycisk(bar, QStringLiteral("Zamknij"), {});
-  for (auto* b : {btn_dod, btn_edit, btn_del, btn_edit_txt}) b->setVisible(m_zarzadza);
-  btn_pobierz->setVisible(!wspolne);
-  BitBtn1->setVisible(wspolne);
+  for (auto* b : {btn_dod, btn_edit, btn_del, btn_edit_txt}) pokaz(b, m_zarzadza);
+  pokaz(btn_pobierz, !wspolne);
+  pokaz(BitBtn1, wspolne);
 
   auto* split = new QSplitter(this);
   auto* g1 = new QGroupBox(QStringLiteral("Lista"), split);
@@ -85,6 +90,9 @@ Twzory_dlg::Twzory_dlg(kontekst_panelu& k, kit::db::rest_client* srv, std::strin
   lista->setHeaderHidden(true);
   lista->setRootIsDecorated(false);
   lista->setColumnHidden(1, !(wspolne && m_zarzadza));
+  lista->header()->setStretchLastSection(false);
+  lista->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lista->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   l1->addWidget(lista);
   auto* g2 = new QGroupBox(QStringLiteral("Podgląd"), split);
   auto* l2 = new QVBoxLayout(g2);
@@ -124,6 +132,11 @@ Twzory_dlg::Twzory_dlg(kontekst_panelu& k, kit::db::rest_client* srv, std::strin
     if (m_zarzadza) edytuj_tresc();
   });
   zaladuj_szablony();
+}
+
+bool Twzory_dlg::widoczny(const QToolButton* b) {
+  const auto* a = qobject_cast<QAction*>(b->property("akcja").value<QObject*>());
+  return a && a->isVisible();
 }
 
 int64_t Twzory_dlg::id_biezacego() const {
@@ -362,7 +375,7 @@ Tadr_pisma_tabelki_dlg::Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest
                                                QWidget* parent)
     : QDialog(parent), rodzaj(std::move(r)), m_k(k), m_srv(srv) {
   setWindowTitle(QStringLiteral("Edytor tabelki"));
-  resize(900, 520);
+  resize(1100, 560);
   auto* l = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   l->addWidget(bar);
@@ -387,6 +400,8 @@ Tadr_pisma_tabelki_dlg::Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest
                                      QStringLiteral("Pogrubienie nazwy"), QStringLiteral("Pogrubienie zawartości")});
   tabela->horizontalHeader()->setSectionResizeMode(k_nazwa, QHeaderView::Stretch);
   tabela->horizontalHeader()->setSectionResizeMode(k_tekst, QHeaderView::Stretch);
+  for (const int k : {k_szer, k_nazwa_b, k_tekst_b})
+    tabela->horizontalHeader()->setSectionResizeMode(k, QHeaderView::ResizeToContents);
   l->addWidget(tabela, 1);
   podglad = new kit::text::rich_editor(this);
   podglad->tool_bar()->hide();

@@ -56,6 +56,8 @@ class Twzory_dlg : public QDialog {
   int64_t id_biezacego() const;
   QString nazwa_biezacego() const;
   std::vector<QString> nazwy() const;
+  /// Whether the bar shows the button (the dialog need not be shown).
+  static bool widoczny(const QToolButton* b);
 
   pytanie_o_nazwe nazwa;
   /// Opens the shared list of the kind + "_pob"; the program's runs it modally.

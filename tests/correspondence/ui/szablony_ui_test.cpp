@@ -64,8 +64,9 @@ TEST_F(SzablonyUi, TheListMakesRenamesCopiesAndDeletesTemplatesAndKeepsWhatTheSe
   const int64_t uid = user->user().id;
   Twzory_dlg d(kp, user.get(), "adr_pismo", uid);
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Szablony pism"));
-  EXPECT_FALSE(d.btn_dod->isHidden());
-  EXPECT_FALSE(d.btn_pobierz->isHidden());
+  EXPECT_TRUE(Twzory_dlg::widoczny(d.btn_dod));
+  EXPECT_TRUE(Twzory_dlg::widoczny(d.btn_pobierz));
+  EXPECT_FALSE(Twzory_dlg::widoczny(d.BitBtn1));
   d.nazwa = odpowiedz(QStringLiteral("a: b/2"));
   d.dodaj_szablon_();
   EXPECT_EQ(d.nazwy(), (std::vector<QString>{QStringLiteral("a_ b_2")}));
@@ -84,12 +85,12 @@ TEST_F(SzablonyUi, TheListMakesRenamesCopiesAndDeletesTemplatesAndKeepsWhatTheSe
   {
     Twzory_dlg w(kp, user.get(), "adr_pismo_pob", uid, nullptr, true);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Pobieranie szablonów pism"));
-    EXPECT_TRUE(w.btn_dod->isHidden() && w.btn_del->isHidden() && w.btn_edit_txt->isHidden());
-    EXPECT_FALSE(w.BitBtn1->isHidden());
+    EXPECT_FALSE(Twzory_dlg::widoczny(w.btn_dod) || Twzory_dlg::widoczny(w.btn_del) || Twzory_dlg::widoczny(w.btn_edit_txt));
+    EXPECT_TRUE(Twzory_dlg::widoczny(w.BitBtn1));
     EXPECT_EQ(w.nazwy(), (std::vector<QString>{QStringLiteral("Wspólny")}));
     EXPECT_TRUE(w.wp_1->text_edit()->toPlainText().contains(QStringLiteral("Treść wspólna & <ważna>")));
     Twzory_dlg a(kp, admin.get(), "adr_pismo_pob", 1, nullptr, true);
-    EXPECT_FALSE(a.btn_dod->isHidden());
+    EXPECT_TRUE(Twzory_dlg::widoczny(a.btn_dod));
   }
   d.lista_wspolnych = [&](const std::string& typ) -> std::optional<std::pair<int64_t, QString>> {
     EXPECT_EQ(typ, "adr_pismo_pob");
