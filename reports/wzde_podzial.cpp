@@ -388,7 +388,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
   }
 
   if (p.etap) p.etap("Przygotowanie danych - klasoużytki", s.trap.record_count() / 10);
-  if (auto w = wczytaj_uzytki_zadanie(k, s.trap, s.trap3, s.trap2, {z_pliku, false}, p.uzytki); !w)
+  if (auto w = wczytaj_uzytki_zadanie(k, s.trap, s.trap3, s.trap2, {z_pliku, o.nie_zmieniaj_pow_dz}, p.uzytki); !w)
     return std::unexpected(w.error());
   if (p.pozycja) p.pozycja(s.trap.record_count() / 10);
 

@@ -293,3 +293,44 @@ TEST_F(WzdeRozliczenie, WhatStopsTheRunAndANewParcelOutsideEveryOldOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The marked parcels against the land-use contours: each parcel's own shape is its new state,
+// its land uses adding up to it, and kept at its register area when asked.
+TEST_F(WzdeRozliczenie, MarkedParcelsSettledAgainstTheContours) {
+  const auto d = dzialki();
+  ASSERT_GE(d.size(), 2u);
+  for (const bool nie_zmieniaj : {false, true}) {
+    SCOPED_TRACE(nie_zmieniaj);
+    auto o = opcje();
+    o.zakres = 2;
+    o.war_nowe.clear();
+    o.nowe_uz_chk = true;
+    o.nie_zmieniaj_pow_dz = nie_zmieniaj;
+    stan_raportu s;
+    const auto w = wzde_podzial(k(), s, o, {0, {d[0].id, d[1].id}}, 1);
+    ASSERT_TRUE(w.has_value()) << w.error();
+    ASSERT_EQ(s.trap.record_count(), 2);
+    EXPECT_GT(s.trap3.record_count(), 0);
+    for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
+      SCOPED_TRACE(s.trap.as_text("idd"));
+      s.trap2.set_filter("id=" + std::to_string(s.trap.as_int("id")));
+      s.trap2.set_filtered(true);
+      int64_t nowa = 0, uzytki = 0;
+      std::set<std::string> numery;
+      for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
+        nowa += m2(s.trap2.as_text("pew2"));
+        uzytki += m2(s.trap2.as_text("kl_pew2"));
+        if (!s.trap2.as_text("nr_dz").empty()) numery.insert(s.trap2.as_text("nr_dz"));
+      }
+      EXPECT_EQ(numery, std::set<std::string>{s.trap.as_text("nr_dz")});
+      EXPECT_EQ(uzytki, nowa);
+      s.trap2.last();
+      if (nie_zmieniaj) EXPECT_EQ(nowa, m2(s.trap2.as_text("suma_pew")));
+      s.trap2.set_filtered(false);
+    }
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // even, so that half a square metre is where a wrong rounding shows.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,3 +251,104 @@ TEST(wzde_wyrownanie, new_parcels_scale_to_the_old_one_a_square_metre_at_a_time)
 }
 
 }  // namespace
+
+// A run's lists equalised together: the subtraction where it is chosen and fits, a warning and
+// scaling where it does not, a transitional list's parcel never scaled, and a last empty zero
+// row dropped with its sums moved up.
+TEST(wzde_wyrownanie, the_lists_of_a_run_each_as_its_choice_and_kind_ask) {
+  for (const auto j : {jedn_wykazu::ha, jedn_wykazu::m2}) {
+    SCOPED_TRACE(j == jedn_wykazu::ha ? "ha" : "m2");
+    kit::mem::table trap, t2;
+    trap.define(pola_trap_wzde());
+    trap.create();
+    definiuj_trap2_wzde(t2);
+    // id, idd, corobic; per old parcel its new parcels (area, land use area) and its area.
+    const struct {
+      int64_t id;
+      const char* idd;
+      int corobic;
+      std::vector<std::pair<int64_t, int64_t>> nowe;
+      int64_t a;
+    } listy[] = {
+        {1, "A", 4, {{8000, 8000}, {1500, 1500}}, 10000},
+        {-2, "BP", 2, {{9990, 9980}}, 10000},
+        {3, "C", 4, {{5990, 5990}, {3990, 3990}}, 10000},
+    };
+    for (const auto& l : listy) {
+      trap.append();
+      trap.set("id", l.id);
+      trap.set("idd", std::string(l.idd));
+      trap.set("corobic", int64_t{l.corobic});
+      trap.set("drp", std::string("1"));
+      trap.post();
+      for (size_t i = 0; i < l.nowe.size(); ++i) {
+        t2.append();
+        t2.set("id", l.id);
+        t2.set("idd", std::string(l.idd));
+        t2.set("nr_dz", "X" + std::to_string(i + 1));
+        t2.set("pew2", tekst_wykazu(l.nowe[i].first, j));
+        t2.set("ofu2", std::string("R"));
+        t2.set("kl_pew2", tekst_wykazu(l.nowe[i].second, j));
+        if (i + 1 == l.nowe.size()) t2.set("suma_pew", tekst_wykazu(l.a, j));
+        t2.post();
+      }
+    }
+    std::vector<opis_wyrownania> opisy;
+    std::vector<std::string> ostrzezenia;
+    wyrownaj_wykazy(trap, t2, {j, true, true, true, false}, opisy, ostrzezenia);
+    EXPECT_EQ(ostrzezenia, std::vector<std::string>{msg_ponad_tercje("C")});
+    std::map<std::string, std::vector<int64_t>> pola, uzytki;
+    for (t2.first(); !t2.eof(); t2.next()) {
+      pola[t2.as_text("idd")].push_back(m2_wykazu(t2.as_text("pew2"), j));
+      uzytki[t2.as_text("idd")].push_back(m2_wykazu(t2.as_text("kl_pew2"), j));
+    }
+    EXPECT_EQ(pola["A"], (std::vector<int64_t>{8500, 1500})) << "the largest holds the rest";
+    EXPECT_EQ(uzytki["A"], (std::vector<int64_t>{8500, 1500}));
+    EXPECT_EQ(pola["BP"], (std::vector<int64_t>{9990})) << "a transitional list is not scaled";
+    EXPECT_EQ(uzytki["BP"], (std::vector<int64_t>{9990}));
+    // 20 m2 in proportion: 12.004 and 7.996.
+    EXPECT_EQ(pola["C"], (std::vector<int64_t>{6002, 3998}));
+    EXPECT_EQ(uzytki["C"], (std::vector<int64_t>{6002, 3998}));
+    EXPECT_FALSE(t2.filtered());
+  }
+
+  // An empty zero row at a list's end goes, its sums to the row before; a list of one row stays.
+  kit::mem::table trap, t2;
+  trap.define(pola_trap_wzde());
+  trap.create();
+  definiuj_trap2_wzde(t2);
+  for (const int64_t id : {1, 2}) {
+    trap.append();
+    trap.set("id", id);
+    trap.set("idd", std::string(id == 1 ? "D" : "E"));
+    trap.set("corobic", int64_t{1});
+    trap.post();
+  }
+  auto wiersz = [&](int64_t id, const char* pew, const char* pew2, const char* ofu, const char* kl, bool sumy) {
+    t2.append();
+    t2.set("id", id);
+    t2.set("idd", std::string(id == 1 ? "D" : "E"));
+    t2.set("pew", std::string(pew));
+    t2.set("pew2", std::string(pew2));
+    t2.set("ofu", std::string(ofu));
+    t2.set("ofu2", std::string(ofu));
+    t2.set("kl_pew", std::string(kl));
+    t2.set("kl_pew2", std::string(kl));
+    if (sumy)
+      for (const char* f : {"suma_pew", "suma_kl_pew", "suma_pew2", "suma_kl_pew2"}) t2.set(f, std::string("1.0000"));
+    t2.post();
+  };
+  wiersz(1, "1.0000", "1.0000", "R", "1.0000", false);
+  wiersz(1, "", "", "", "0.0000", true);
+  wiersz(2, "", "", "", "0.00", true);
+  std::vector<opis_wyrownania> opisy;
+  std::vector<std::string> ostrzezenia;
+  wyrownaj_wykazy(trap, t2, {jedn_wykazu::ha, false, false, false, false}, opisy, ostrzezenia);
+  ASSERT_EQ(t2.record_count(), 2);
+  t2.first();
+  EXPECT_EQ(t2.as_text("idd"), "D");
+  EXPECT_EQ(t2.as_text("suma_pew"), "1.0000");
+  EXPECT_EQ(t2.as_text("suma_kl_pew2"), "1.0000");
+  t2.next();
+  EXPECT_EQ(t2.as_text("idd"), "E");
+}
