@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QAbstractTableModel>
@@ -26,7 +28,11 @@
 #include "map/transformacja.h"
 #include "model/project_model.h"
 #include "price_register/import_transakcji.h"
+#include "price_register/pobieranie_rcn.h"
 #include "price_register/slowniki_rcn.h"
+#include "price_register/ui/rcw_new_serwer_dlg.h"
+#include "kit/db/rest_https.h"
+#include "kit/io/ini.h"
 
 namespace dira {
 
@@ -35,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* warstwa_transakcji = "Transakcje";
-constexpr const char* filtr_rcn = "Pliki RCN|*.rcn";
+constexpr const char* filtr_plikow_rcn = "Pliki RCN|*.rcn";
 
 struct kolumna {
   const char* tytul;
@@ -116,8 +122,8 @@ class model_transakcji : public QAbstractTableModel {
 namespace {
 }  // namespace
 
-Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent)
-    : QWidget(parent), m_dir_user(std::move(dir_user)), m_rozmowa(std::move(r)) {
+Trcw_new_frame::Trcw_new_frame(fs::path dir_user, rozmowa r, QWidget* parent, polaczenie_rcn polacz)
+    : QWidget(parent), m_dir_user(std::move(dir_user)), m_polacz(std::move(polacz)), m_rozmowa(std::move(r)) {
   setObjectName("frcw_new");
   zbuduj();
   auto p = plik_rcn::zajmij(m_dir_user);
@@ -146,10 +152,8 @@ void Trcw_new_frame::zbuduj() {
   auto* menu = new QMenu(this);
   m_open_rcn = menu->addAction("Otwórz plik z bazą danych RCN (.rcn)", this, &Trcw_new_frame::mnu_open_rcnClick);
   m_open_rcn->setObjectName("mnu_open_rcn");
-  // The server download is not offered until its operations exist.
-  m_wczytaj = menu->addAction("Importuj dane transakcji z serwera");
+  m_wczytaj = menu->addAction("Importuj dane transakcji z serwera", this, &Trcw_new_frame::mnu_wczytajClick);
   m_wczytaj->setObjectName("mnu_wczytaj");
-  m_wczytaj->setEnabled(false);
   m_wczytaj_gml = menu->addAction("Importuj dane transakcji z pliku GML", this, &Trcw_new_frame::mnu_wczytaj_gmlClick);
   m_wczytaj_gml->setObjectName("mnu_wczytaj_gml");
   m_open = new QToolButton(m_bar);
@@ -241,7 +245,7 @@ void Trcw_new_frame::zbuduj() {
 
 void Trcw_new_frame::ustaw_dostepnosc() {
   const bool jest = m_plik.has_value();
-  for (auto* a : {m_new, m_open_rcn, m_wczytaj_gml, m_save}) a->setEnabled(jest);
+  for (auto* a : {m_new, m_open_rcn, m_wczytaj, m_wczytaj_gml, m_save}) a->setEnabled(jest);
 }
 
 void Trcw_new_frame::pokaz_blad(const kit::error& e) {
@@ -255,9 +259,59 @@ void Trcw_new_frame::mnu_newClick() {
   zaladuj_rcn();
 }
 
+kit::result<std::unique_ptr<kit::db::rest_client>> Trcw_new_frame::polacz_z_ustawien() const {
+  const auto ini = kit::io::ini_file::load(m_dir_user / "opcje.ini");
+  kit::db::https_options o;
+  o.host = ini.read("RCN", "serwer");
+  o.port = ini.read_int("RCN", "port", 443);
+  o.root = "rcn";
+  o.ca_file = ini.read("RCN", "ca");
+  const auto login = ini.read("RCN", "login"), haslo = ini.read("RCN", "haslo");
+  // No account or server is assumed: an office sets its own.
+  if (o.host.empty() || login.empty())
+    return std::unexpected(kit::error{"Brak ustawień serwera rejestru cen (opcje.ini, sekcja RCN: serwer, login, haslo).", 0});
+  auto k = kit::db::make_https(o);
+  if (!k || !k->time_sync()) return std::unexpected(kit::error{"Nie mogę połączyć się z serwerem!", 0});
+  if (!k->sign_in(login, haslo)) return std::unexpected(kit::error{msg_blad_logowania_rcn, 0});
+  return k;
+}
+
+void Trcw_new_frame::mnu_wczytajClick() {
+  if (!m_plik) return;
+  // The connection is made when OK counts the choice, and serves the download after it.
+  std::unique_ptr<kit::db::rest_client> serwer;
+  const auto policz = [&](const filtr_rcn& f) -> kit::result<int64_t> {
+    if (!serwer) {
+      auto k = m_polacz ? m_polacz() : polacz_z_ustawien();
+      if (!k) return std::unexpected(k.error());
+      serwer = std::move(*k);
+    }
+    return liczba_na_serwerze(*serwer, f);
+  };
+  Trcw_new_serwer_dlg dlg(m_dir_user / "opcje.ini", policz, m_rozmowa, this);
+  if (m_rozmowa.wykonaj) m_rozmowa.wykonaj(dlg);
+  else dlg.ok = dlg.exec() == QDialog::Accepted && dlg.ok;
+  if (!dlg.ok || !serwer) return;
+  QProgressDialog p("Pobieranie transakcji ...", "Przerwij", 0, 0, this);
+  p.setWindowModality(Qt::WindowModal);
+  p.setMinimumDuration(500);
+  // The window answers between pages, and a stop keeps the pages that came.
+  const auto w = pobierz_transakcje(*serwer, dlg.filtr(), m_plik->baza(), [&p](int64_t a, int64_t b) {
+    p.setMaximum(static_cast<int>(b));
+    p.setValue(static_cast<int>(a));
+    QCoreApplication::processEvents();
+    return !p.wasCanceled();
+  });
+  p.close();
+  if (!w) pokaz_blad(w.error());
+  else if (m_rozmowa.toast)
+    m_rozmowa.toast("Pobrano transakcji: " + QString::number(w->pobrane) + ", nowych: " + QString::number(w->dodane));
+  zaladuj_rcn();
+}
+
 void Trcw_new_frame::mnu_open_rcnClick() {
   if (!m_plik || !m_rozmowa.plik_odczytu) return;
-  const QString plik = m_rozmowa.plik_odczytu(filtr_rcn, ".rcn");
+  const QString plik = m_rozmowa.plik_odczytu(filtr_plikow_rcn, ".rcn");
   if (plik.isEmpty()) return;
   {
     klepsydra k;
@@ -271,7 +325,7 @@ void Trcw_new_frame::mnu_open_rcnClick() {
 
 void Trcw_new_frame::mnu_saveClick() {
   if (!m_plik || !m_rozmowa.plik_zapisu) return;
-  const QString plik = m_rozmowa.plik_zapisu(filtr_rcn, ".rcn");
+  const QString plik = m_rozmowa.plik_zapisu(filtr_plikow_rcn, ".rcn");
   if (plik.isEmpty()) return;
   m_ostatni_zapis = plik;
   klepsydra k;

@@ -5,8 +5,12 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "kit/db/rest.h"
 
 #include "common/ui/rozmowa.h"
 #include "price_register/lista_transakcji.h"
@@ -34,11 +38,18 @@ class Trcw_new_frame : public QWidget {
  public:
   /// Takes the first working file of `dir_user` no other program holds and lists it; a file
   /// that cannot be taken is told and leaves the file's commands without effect.
-  Trcw_new_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent = nullptr);
+  /// A signed-in connection to the price-register server, or why there is none.
+  using polaczenie_rcn = std::function<kit::result<std::unique_ptr<kit::db::rest_client>>()>;
+  /// Without `polacz` the server is the one of opcje.ini (section "RCN": serwer, port, login,
+  /// haslo), always over HTTPS with its certificate checked.
+  Trcw_new_frame(std::filesystem::path dir_user, rozmowa r, QWidget* parent = nullptr, polaczenie_rcn polacz = {});
   ~Trcw_new_frame() override;
 
   // --- commands ---
   void mnu_newClick();
+  /// "Importuj dane transakcji z serwera": the choice of "Pobieranie danych z serwera", then the
+  /// download page by page (stoppable between pages) and the list read again.
+  void mnu_wczytajClick();
   void mnu_open_rcnClick();
   void mnu_wczytaj_gmlClick();
   void mnu_saveClick();
@@ -67,7 +78,10 @@ class Trcw_new_frame : public QWidget {
   void ustaw_dostepnosc();
   void pokaz_blad(const kit::error& e);
 
+  kit::result<std::unique_ptr<kit::db::rest_client>> polacz_z_ustawien() const;
+
   std::filesystem::path m_dir_user;
+  polaczenie_rcn m_polacz;
   rozmowa m_rozmowa;
   std::optional<plik_rcn> m_plik;
   std::vector<wiersz_transakcji> m_wiersze;

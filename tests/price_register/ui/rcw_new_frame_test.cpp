@@ -166,7 +166,7 @@ TEST(RcwNewFrame, AWorkingFileThatCannotBeOpenedIsToldAndItsCommandsStayOff) {
     ASSERT_NE(a, nullptr) << n;
     EXPECT_FALSE(a->isEnabled()) << n;
   }
-  EXPECT_FALSE(f.findChild<QAction*>("mnu_wczytaj")->isEnabled()) << "no server download yet";
+  EXPECT_FALSE(f.findChild<QAction*>("mnu_wczytaj")->isEnabled()) << "the download needs the file too";
   t.odpowiedzi = {true};
   f.mnu_newClick();
   EXPECT_TRUE(t.pytania.isEmpty());

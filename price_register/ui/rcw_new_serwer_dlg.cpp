@@ -1,0 +1,189 @@
+#include "price_register/ui/rcw_new_serwer_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/ui/klepsydra.h"
+#include "kit/io/ini.h"
+#include "price_register/slowniki_rcn.h"
+
+namespace dira {
+
+namespace {
+
+constexpr const char* sekcja = "RCN";
+
+QComboBox* lista_kodow(slownik_rcn s, QWidget* rodzic) {
+  auto* c = new QComboBox(rodzic);
+  // An empty first item: the index is the code, 0 asks for none.
+  c->addItem(QString());
+  for (const auto& [kod, opis] : kody(s)) c->addItem(QString::fromStdString(opis), QString::fromStdString(kod));
+  return c;
+}
+
+std::string kod(const QComboBox* c) { return c->currentIndex() > 0 ? c->currentData().toString().toStdString() : std::string(); }
+
+}  // namespace
+
+Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent)
+    : QDialog(parent), m_ini(std::move(opcje_ini)), m_policz(std::move(policz)), m_rozmowa(std::move(r)) {
+  setObjectName("Trcw_new_serwer_dlg");
+  setWindowTitle("Pobieranie danych z serwera");
+  auto* uklad = new QVBoxLayout(this);
+
+  auto* polozenie = new QGroupBox("Położenie:", this);
+  auto* fp = new QFormLayout(polozenie);
+  const auto pole = [&](const char* nazwa, const char* podpowiedz) {
+    auto* e = new QLineEdit(polozenie);
+    e->setObjectName(nazwa);
+    e->setPlaceholderText(podpowiedz);
+    return e;
+  };
+  cx_woj = pole("cx_woj", "np. 14");
+  cx_pow = pole("cx_pow", "np. 1412");
+  cx_gmi = pole("cx_gmi", "np. 141201");
+  cx_obr = pole("cx_obr", "np. 141201_1.0001");
+  fp->addRow("Woj.:", cx_woj);
+  fp->addRow("Powiat:", cx_pow);
+  fp->addRow("Gmina:", cx_gmi);
+  fp->addRow("Obręb:", cx_obr);
+  uklad->addWidget(polozenie);
+
+  auto* daty = new QGroupBox("Zakres dat:", this);
+  auto* fd = new QVBoxLayout(daty);
+  auto* wiersz = new QHBoxLayout;
+  cb_od = new QCheckBox("Od:", daty);
+  cx_data_1 = new QDateEdit(QDate::currentDate().addYears(-1), daty);
+  cb_do = new QCheckBox("do:", daty);
+  cx_data_2 = new QDateEdit(QDate::currentDate(), daty);
+  for (auto* d : {cx_data_1, cx_data_2}) {
+    d->setCalendarPopup(true);
+    d->setDisplayFormat("yyyy-MM-dd");
+  }
+  wiersz->addWidget(cb_od);
+  wiersz->addWidget(cx_data_1);
+  wiersz->addWidget(cb_do);
+  wiersz->addWidget(cx_data_2);
+  fd->addLayout(wiersz);
+  auto* przyciski = new QHBoxLayout;
+  for (const auto& [tytul, lata] : {std::pair{"Ostatni rok", 1}, {"Dwa lata wstecz", 2}, {"Trzy lata wstecz", 3},
+                                    {"Pięć lat wstecz", 5}}) {
+    auto* b = new QPushButton(tytul, daty);
+    connect(b, &QPushButton::clicked, this, [this, lata = lata] { lata_wstecz(lata); });
+    przyciski->addWidget(b);
+  }
+  fd->addLayout(przyciski);
+  uklad->addWidget(daty);
+
+  auto* transakcja = new QGroupBox("Transakcja:", this);
+  auto* ft = new QFormLayout(transakcja);
+  cx_rr = lista_kodow(slownik_rcn::rodzaj_rynku, transakcja);
+  cx_rt = lista_kodow(slownik_rcn::rodzaj_transakcji, transakcja);
+  cx_sk = lista_kodow(slownik_rcn::strona, transakcja);
+  cx_ss = lista_kodow(slownik_rcn::strona, transakcja);
+  cx_ozn = new QLineEdit(transakcja);
+  ft->addRow("Rodzaj rynku:", cx_rr);
+  ft->addRow("Rodzaj transakcji:", cx_rt);
+  ft->addRow("Strona kupująca:", cx_sk);
+  ft->addRow("Strona sprzedająca:", cx_ss);
+  ft->addRow("Ozn. transakcji:", cx_ozn);
+  uklad->addWidget(transakcja);
+
+  auto* bb = new QDialogButtonBox(this);
+  bb->addButton("OK", QDialogButtonBox::AcceptRole)->setObjectName("BitBtn1");
+  bb->addButton("Anuluj", QDialogButtonBox::RejectRole)->setObjectName("BitBtn2");
+  connect(bb, &QDialogButtonBox::accepted, this, [this] {
+    if (zatwierdz()) accept();
+  });
+  connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  uklad->addWidget(bb);
+  wczytaj();
+}
+
+void Trcw_new_serwer_dlg::lata_wstecz(int lata) {
+  cx_data_1->setDate(QDate::currentDate().addYears(-lata));
+  cx_data_2->setDate(QDate::currentDate());
+  cb_od->setChecked(true);
+  cb_do->setChecked(true);
+}
+
+filtr_rcn Trcw_new_serwer_dlg::filtr() const {
+  filtr_rcn f;
+  f.woj = cx_woj->text().trimmed().toStdString();
+  f.pow = cx_pow->text().trimmed().toStdString();
+  f.gmi = cx_gmi->text().trimmed().toStdString();
+  f.obreb = cx_obr->text().trimmed().toStdString();
+  if (cb_od->isChecked()) f.data_od = cx_data_1->date().toString("yyyy-MM-dd").toStdString();
+  if (cb_do->isChecked()) f.data_do = cx_data_2->date().toString("yyyy-MM-dd").toStdString();
+  f.rr = kod(cx_rr);
+  f.rt = kod(cx_rt);
+  f.sk = kod(cx_sk);
+  f.ss = kod(cx_ss);
+  f.tid = cx_ozn->text().toStdString();
+  return f;
+}
+
+bool Trcw_new_serwer_dlg::zatwierdz() {
+  ok = false;
+  const auto f = filtr();
+  // Checked as the server will check it, so that a mistyped code is told before a connection.
+  if (const auto sprawdzony = filtr_z_json(filtr_do_json(f)); !sprawdzony) {
+    if (m_rozmowa.informacja) m_rozmowa.informacja(QString::fromStdString(sprawdzony.error().text));
+    return false;
+  }
+  kit::result<int64_t> n = std::unexpected(kit::error{"", 0});
+  {
+    klepsydra k;
+    n = m_policz ? m_policz(f) : n;
+  }
+  if (!n) {
+    if (m_rozmowa.informacja) m_rozmowa.informacja(QString::fromStdString(n.error().text));
+    return false;
+  }
+  if (*n > limit_pobierania) {
+    if (m_rozmowa.informacja) m_rozmowa.informacja(QString::fromStdString(msg_za_duzo_danych(*n)));
+    return false;
+  }
+  zapisz();
+  ok = true;
+  return true;
+}
+
+void Trcw_new_serwer_dlg::wczytaj() {
+  const auto ini = kit::io::ini_file::load(m_ini);
+  cx_woj->setText(QString::fromStdString(ini.read(sekcja, "woj", "02")));
+  cx_pow->setText(QString::fromStdString(ini.read(sekcja, "pow")));
+  cx_gmi->setText(QString::fromStdString(ini.read(sekcja, "gmi")));
+  for (const auto& [klucz, cb, d] : {std::tuple{"data1", cb_od, cx_data_1}, {"data2", cb_do, cx_data_2}}) {
+    const auto t = QDate::fromString(QString::fromStdString(ini.read(sekcja, klucz)), "yyyy-MM-dd");
+    cb->setChecked(t.isValid());
+    if (t.isValid()) d->setDate(t);
+  }
+  for (const auto& [klucz, c] : {std::pair{"rr1", cx_rr}, {"rt1", cx_rt}, {"sk1", cx_sk}, {"ss1", cx_ss}}) {
+    const int i = ini.read_int(sekcja, klucz, 0);
+    c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
+  }
+}
+
+void Trcw_new_serwer_dlg::zapisz() const {
+  auto ini = kit::io::ini_file::load(m_ini);
+  const auto f = filtr();
+  ini.write(sekcja, "woj", f.woj);
+  ini.write(sekcja, "pow", f.pow);
+  ini.write(sekcja, "gmi", f.gmi);
+  ini.write(sekcja, "data1", f.data_od);
+  ini.write(sekcja, "data2", f.data_do);
+  for (const auto& [klucz, c] : {std::pair{"rr1", cx_rr}, {"rt1", cx_rt}, {"sk1", cx_sk}, {"ss1", cx_ss}})
+    ini.write(sekcja, klucz, c->currentIndex() > 0 ? std::to_string(c->currentIndex()) : std::string());
+  ini.save(m_ini);
+}
+
+}  // namespace dira

@@ -1,0 +1,50 @@
+#pragma once
+// "Pobieranie danych z serwera": the location, the date range and the kinds of the
+// transactions to download, kept in opcje.ini (section "RCN") between uses. OK counts the
+// chosen transactions on the server and closes only when there are at most 100,000.
+
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+
+#include "common/ui/rozmowa.h"
+#include "kit/value.h"
+#include "price_register/filtr_rcn.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+
+namespace dira {
+
+class Trcw_new_serwer_dlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  /// `policz` asks the server how many transactions a filter chooses.
+  using licznik = std::function<kit::result<int64_t>(const filtr_rcn&)>;
+  Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent = nullptr);
+
+  /// The filter of the fields as they stand.
+  filtr_rcn filtr() const;
+  /// OK: the filter checked and counted; true (and the choice saved) when it may be downloaded.
+  bool zatwierdz();
+  bool ok = false;
+
+  QLineEdit *cx_woj = nullptr, *cx_pow = nullptr, *cx_gmi = nullptr, *cx_obr = nullptr, *cx_ozn = nullptr;
+  QCheckBox *cb_od = nullptr, *cb_do = nullptr;
+  QDateEdit *cx_data_1 = nullptr, *cx_data_2 = nullptr;
+  QComboBox *cx_rr = nullptr, *cx_rt = nullptr, *cx_sk = nullptr, *cx_ss = nullptr;
+
+ private:
+  void wczytaj();
+  void zapisz() const;
+  void lata_wstecz(int lata);
+
+  std::filesystem::path m_ini;
+  licznik m_policz;
+  rozmowa m_rozmowa;
+};
+
+}  // namespace dira

@@ -1,0 +1,112 @@
+// "Importuj dane transakcji z serwera" in the tab, against the server's registry in-process:
+// the choice of the dialog counted, kept in opcje.ini and downloaded into the list.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "kit/db/rest.h"
+#include "kit/io/ini.h"
+#include "price_register/plik_rcn.h"
+#include "price_register/ui/rcw_new_frame.h"
+#include "price_register/ui/rcw_new_serwer_dlg.h"
+#include "server/konta.h"
+#include "server/uslugi_konta.h"
+#include "server/uslugi_rcn.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+class PobieranieWZakladce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(dir / "rcn.db", model_rcn_serwera());
+    ASSERT_TRUE(s);
+    auto& b = **s;
+    auto g = b.new_record("AuthGroup");
+    g["Ident"] = std::string("Rzeczoznawcy");
+    g["AccessRights"] = std::string("rejestr_cen");
+    auto k = b.new_record("AuthUser");
+    k["LogonName"] = std::string("rzeczoznawca@biuro.pl");
+    k["GroupRights"] = b.add("AuthGroup", g);
+    k["PasswordHashHexa"] = kit::db::hash_password("Tajne-haslo1", 1000);
+    b.add("AuthUser", k);
+    for (const auto& [tid, teryt, rr] : {std::tuple{"1412/1", "141201_1.0001", "2"}, {"1412/2", "141201_1.0002", "1"},
+                                          {"1001/1", "100101_1.0001", "2"}}) {
+      auto r = b.new_record("ObjRCN");
+      r["TId"] = std::string(tid);
+      r["GML_id"] = std::string(tid);
+      r["Teryt"] = std::string(teryt);
+      ustaw_jednostki_rcn(r);
+      r["Data"] = std::string("2024-01-01");
+      r["Attr"] = std::string(R"({"d":[],"n":[],"rr":")") + rr + "\"}";
+      b.add("ObjRCN", r);
+    }
+    dodaj_uslugi_serwera(uslugi, konta);
+    dodaj_uslugi_rcn(uslugi);
+  }
+  Trcw_new_frame::polaczenie_rcn polacz() {
+    return [this]() -> kit::result<std::unique_ptr<kit::db::rest_client>> {
+      auto k = kit::db::make_inprocess(dir / "rcn.db", model_rcn_serwera(), uslugi, true);
+      if (!k || !k->sign_in("rzeczoznawca@biuro.pl", "Tajne-haslo1")) return std::unexpected(kit::error{"Błąd logowania!", 0});
+      return k;
+    };
+  }
+  rozmowa r(std::function<void(Trcw_new_serwer_dlg&)> wybor) {
+    rozmowa x;
+    x.informacja = [this](const QString& t) { informacje << t; };
+    x.toast = [this](const QString& t) { toasty << t; };
+    x.wykonaj = [wybor](QDialog& d) { wybor(static_cast<Trcw_new_serwer_dlg&>(d)); };
+    return x;
+  }
+  test::temp_dir dir;
+  ustawienia_kont konta;
+  kit::db::service_registry uslugi;
+  QStringList informacje, toasty;
+};
+
+TEST_F(PobieranieWZakladce, TheChoiceIsCountedKeptAndDownloadedIntoTheList) {
+  Trcw_new_frame f(dir.path(), r([](Trcw_new_serwer_dlg& d) {
+                     EXPECT_EQ(d.cx_woj->text(), "02") << "the first choice's voivodeship";
+                     d.cx_woj->setText("14");
+                     d.cx_rr->setCurrentIndex(2);
+                     d.zatwierdz();
+                   }),
+                   nullptr, polacz());
+  f.mnu_wczytajClick();
+  EXPECT_TRUE(informacje.isEmpty()) << informacje.join("\n").toStdString();
+  EXPECT_EQ(toasty, QStringList{"Pobrano transakcji: 1, nowych: 1"});
+  ASSERT_EQ(f.grid()->model()->rowCount(), 1);
+  EXPECT_EQ(f.grid()->model()->index(0, 0).data().toString(), "1412/1");
+  const auto ini = kit::io::ini_file::load(dir / "opcje.ini");
+  EXPECT_EQ(ini.read("RCN", "woj"), "14");
+  EXPECT_EQ(ini.read("RCN", "rr1"), "2");
+
+  // The next time the dialog opens with that choice; an empty voivodeship is told and stays.
+  Trcw_new_frame g(dir.path(), r([](Trcw_new_serwer_dlg& d) {
+                     EXPECT_EQ(d.cx_woj->text(), "14");
+                     EXPECT_EQ(d.cx_rr->currentIndex(), 2);
+                     d.cx_woj->clear();
+                     EXPECT_FALSE(d.zatwierdz());
+                   }),
+                   nullptr, polacz());
+  g.mnu_wczytajClick();
+  EXPECT_EQ(informacje, QStringList{msg_brak_wojewodztwa});
+  EXPECT_EQ(g.grid()->model()->rowCount(), 0);
+}
+
+TEST_F(PobieranieWZakladce, WithoutServerSettingsNothingIsAssumed) {
+  Trcw_new_frame f(dir.path(), r([](Trcw_new_serwer_dlg& d) {
+    d.cx_woj->setText("14");
+    EXPECT_FALSE(d.zatwierdz()) << "OK finds no server to count on";
+  }));
+  f.mnu_wczytajClick();
+  EXPECT_EQ(f.grid()->model()->rowCount(), 0);
+  ASSERT_EQ(informacje.size(), 1);
+  EXPECT_TRUE(informacje[0].startsWith("Brak ustawień serwera rejestru cen")) << informacje[0].toStdString();
+}
+
+}  // namespace
+}  // namespace dira
