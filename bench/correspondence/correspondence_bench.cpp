@@ -10,6 +10,9 @@
 // BM_dz_sas_kw: the field "dz_sas_kw" of a party of 10 parcels of a generated 5,000-parcel
 // project (DIRA_BENCH_PARCELS), its neighbours found through the map's parcel layer held as the
 // map holds it; goal: under 50 ms (39 ms: 125 neighbours of 4,839 parcels).
+// BM_neolist: the hybrid-mail ZIP of the DIRA_BENCH_LETTERS merged letters (default 1,000) as
+// "Zapisz ZIP z plikem XLS i dokumentami PDF" writes it: every letter to its PDF, the sheet,
+// the ZIP; goal: under 60 s (11.9 s: 1,000 letters, a ZIP of 19.5 MB).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -28,6 +31,7 @@
 #include "correspondence/operat.h"
 #include "correspondence/operat_pdf.h"
 #include "correspondence/pisma.h"
+#include "correspondence/wysylka_pp.h"
 #include "kit/db/store.h"
 #include "kit/report/template.h"
 #include "model/project_model.h"
@@ -189,6 +193,36 @@ void BM_dz_sas_kw(benchmark::State& state) {
   state.counters["sasiedzi"] = static_cast<double>(linii);
 }
 BENCHMARK(BM_dz_sas_kw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_neolist(benchmark::State& state) {
+  const QByteArray szablon = QByteArray::fromStdString(std::string(dira::tresc_wzoru_pisma()));
+  kit::mem::table t;
+  lista(t, osob());
+  dira::generuj_pisma({}, t, szablon, dira::adresaci_pism::wszystkie, {}, true, {});
+  const fs::path dir = fs::temp_directory_path() / ("bench_neolist_" + std::to_string(::getpid()));
+  kit::io::sheet wzor("Arkusz1");
+  wzor.set_text(1, 1, "Neolist");
+  for (int c = 1; c <= 26; ++c) wzor.set_text(3, c, "d");
+  for (auto _ : state) {
+    const auto p = dira::partia_neolist(dira::adresaci_pp(t), {.firma = false, .polacz = false, .przedrostek = "P_"});
+    auto arkusz = dira::arkusz_neolist(wzor, p, {});
+    const auto w = dira::zapisz_zip_neolist(dir / "neolist.zip", arkusz, p, dir / "tmp",
+                                            [&t](const dira::adresat_pp& a, const fs::path& f) {
+                                              if (!t.locate("id", {a.id})) return false;
+                                              kit::text::rich_document d;
+                                              return d.load(QByteArray::fromStdString(t.as_text("pismo"))) &&
+                                                     d.export_pdf(f, "DIRA.k5");
+                                            });
+    if (!w.zapisany || !w.brakujace.empty()) state.SkipWithError("the ZIP was not written whole");
+    state.counters["pisma"] = static_cast<double>(p.size());
+    std::error_code ec;
+    state.counters["MB"] = static_cast<double>(fs::file_size(dir / "neolist.zip", ec)) / 1e6;
+  }
+  state.counters["cel_s"] = 60;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_neolist)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
