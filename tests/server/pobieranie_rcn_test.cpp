@@ -126,3 +126,61 @@ TEST_F(PobieranieRcn, AStopBetweenPagesKeepsWhatCameAndRefusalsAreTold) {
 
 }  // namespace
 }  // namespace dira
+
+namespace dira {
+namespace {
+
+/// A server whose answers the test gives, one per call, in order.
+class serwer_odpowiedzi : public kit::db::rest_client {
+ public:
+  explicit serwer_odpowiedzi(std::vector<kit::db::call_result> o) : m_o(std::move(o)) {}
+  kit::db::call_result get(std::string_view, const kit::db::query_list&, std::string_view, int64_t) override { return nastepna(); }
+  kit::db::call_result put(std::string_view, std::string_view, std::string_view, int64_t) override { return nastepna(); }
+  kit::db::call_result del(std::string_view, std::string_view, int64_t) override { return nastepna(); }
+  bool time_sync() override { return true; }
+  bool sign_in(std::string_view, std::string_view) override { return true; }
+  const kit::db::session_user& user() const override { return m_u; }
+  size_t wywolania = 0;
+
+ private:
+  kit::db::call_result nastepna() { return wywolania < m_o.size() ? m_o[wywolania++] : kit::db::call_result{0, ""}; }
+  std::vector<kit::db::call_result> m_o;
+  kit::db::session_user m_u;
+};
+
+TEST(PobieranieRcnOdpowiedzi, RefusedEmptyAndMalformedAnswersStopTheDownloadWithItsPagesKept) {
+  test::temp_dir dir;
+  auto p = plik_rcn::otworz(dir / "db1.rcn");
+  ASSERT_TRUE(p);
+  const std::string strona = R"({"wiersze":[{"ID":7,"TId":"A/1","Teryt":"141201_1.0001","GML_id":"A1"}],"koniec":false})";
+  struct przypadek {
+    const char* opis;
+    std::vector<kit::db::call_result> odpowiedzi;
+    std::string komunikat;
+    int64_t w_pliku;
+  };
+  const std::vector<przypadek> przypadki = {
+      {"401", {{401, ""}}, msg_blad_logowania_rcn, 0},
+      {"no connection", {{0, ""}}, msg_blad_polaczenia_rcn, 0},
+      {"an empty count", {{200, ""}}, msg_blad_polaczenia_rcn, 0},
+      {"a count that is no number", {{200, R"({"liczba":"dużo"})"}}, msg_blad_polaczenia_rcn, 0},
+      {"over the limit", {{200, R"({"liczba":100001})"}}, msg_za_duzo_danych(100'001), 0},
+      {"a page cut off", {{200, R"({"liczba":2})"}, {200, strona}, {200, R"({"wiersze":[{"ID":8)"}}, msg_blad_polaczenia_rcn, 1},
+      {"a page going back", {{200, R"({"liczba":2})"}, {200, strona}, {200, strona}}, msg_blad_polaczenia_rcn, 1},
+      {"a page of no rows", {{200, R"({"liczba":2})"}, {200, R"({"wiersze":"nic","koniec":true})"}}, msg_blad_polaczenia_rcn, 0},
+      {"a dropped connection", {{200, R"({"liczba":2})"}, {200, strona}, {0, ""}}, msg_blad_polaczenia_rcn, 1},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    ASSERT_TRUE(p->wyczysc());
+    serwer_odpowiedzi s(c.odpowiedzi);
+    const auto w = pobierz_transakcje(s, {.woj = "14"}, p->baza(), {}, 1);
+    ASSERT_FALSE(w);
+    EXPECT_EQ(w.error().text, c.komunikat);
+    EXPECT_EQ(kit::to_text(p->baza().execute_list("select count(*) from ObjRCN")->rows[0][0]), std::to_string(c.w_pliku));
+    EXPECT_EQ(s.wywolania, c.odpowiedzi.size()) << "nothing asked after the bad answer";
+  }
+}
+
+}  // namespace
+}  // namespace dira
