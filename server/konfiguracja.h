@@ -1,9 +1,10 @@
 #pragma once
 // The settings file of dirak5-server (INI):
 //   [Serwer] adres (default 127.0.0.1), port (default 443; 0 = any free port), root
-//            (default "dodi_k5"), baza (the SQLite file, created when missing), cert and
-//            klucz (PEM files; both required: the server speaks TLS only), polaczenia
-//            (connections at once, default 256), polaczenia_z_adresu (from one address, default
+//            (default "dodi_k5"; "rcn" serves the price register), baza (the SQLite file,
+//            created when missing), cert and klucz (PEM files; both required: the server
+//            speaks TLS only), polaczenia (connections at once, default 256),
+//            polaczenia_z_adresu (from one address, default
 //            32: an office behind one address shares them), wysylki_konta (large uploads one
 //            account sends at once, default 2)
 //   [Konta]  haslo_domyslne (stored-form hash of the built-in accounts; its iteration count

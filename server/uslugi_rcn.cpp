@@ -7,6 +7,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/json/doc.h"
 #include "price_register/filtr_rcn.h"
+#include "price_register/plik_rcn.h"
 #include "server/konta.h"
 #include "server/uslugi_prawa.h"
 
@@ -134,6 +135,29 @@ call_result obrys(kit::db::request_ctx& ctx, kit::db::store& s) {
 }
 
 }  // namespace
+
+kit::db::model model_serwera_rcn() {
+  auto m = model_rcn_serwera();
+  for (const auto& t : model_dzrcn().tables)
+    if (t.name == "DzRCN") m.tables.push_back(t);
+  return m;
+}
+
+bool przygotuj_konta_rcn(kit::db::store& server, const ustawienia_kont& ustawienia) {
+  const auto jest = server.one_field_value("AuthUser", "ID", "1=1 order by id", {});
+  if (jest && !kit::is_null(*jest)) return true;
+  if (ustawienia.haslo_domyslne.empty()) return false;
+  auto g = server.new_record("AuthGroup");
+  g["Ident"] = std::string("Admin");
+  g["AccessRights"] = std::string(prawo_rejestru_cen);
+  const auto grupa = server.add("AuthGroup", g);
+  if (grupa <= 0) return false;
+  auto u = server.new_record("AuthUser");
+  u["LogonName"] = std::string("Admin");
+  u["GroupRights"] = grupa;
+  u["PasswordHashHexa"] = ustawienia.haslo_domyslne;
+  return server.add("AuthUser", u) > 0;
+}
 
 void dodaj_uslugi_rcn(kit::db::service_registry& registry) {
   registry.add("rcn_liczba", kit::db::http_verb::put, liczba, prawo_konto);

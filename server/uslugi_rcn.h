@@ -18,7 +18,9 @@
 
 #include <string_view>
 
+#include "kit/db/schema.h"
 #include "kit/db/server.h"
+#include "server/konta.h"
 
 namespace dira {
 
@@ -26,5 +28,12 @@ inline constexpr std::string_view prawo_rejestru_cen = "rejestr_cen";
 inline constexpr int rcn_strona_max = 5000;
 
 void dodaj_uslugi_rcn(kit::db::service_registry& registry);
+
+/// The tables dirak5-server keeps under the root "rcn": the server model's with the outlines.
+kit::db::model model_serwera_rcn();
+/// A server file without accounts gets "Admin" (group "Admin", with the right "rejestr_cen"),
+/// whose password is the default one and must be changed first; false when there are none
+/// and no default password either.
+bool przygotuj_konta_rcn(kit::db::store& server, const ustawienia_kont& ustawienia);
 
 }  // namespace dira

@@ -16,6 +16,7 @@
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "server/konfiguracja.h"
+#include "server/uslugi_rcn.h"
 #include "server/konta.h"
 #include "model/project_model.h"
 #include "model/projekt_serwera.h"
@@ -69,17 +70,20 @@ int main(int argc, char* argv[]) {
     std::cerr << ustawienia.error().text << "\n";
     return 2;
   }
-  auto baza = kit::db::store::open(ustawienia->baza, dira::model_serwera(ustawienia->root));
+  // The root "rcn" serves the price register: its transactions, counties and outlines.
+  const bool rcn = ustawienia->root == "rcn";
+  auto baza = kit::db::store::open(ustawienia->baza, rcn ? dira::model_serwera_rcn() : dira::model_serwera(ustawienia->root));
   if (!baza) {
     std::cerr << "Nie mogę otworzyć bazy " << ustawienia->baza << ": " << baza.error().text << "\n";
     return 1;
   }
-  if (!dira::przygotuj_konta(**baza, ustawienia->konta)) {
+  if (!(rcn ? dira::przygotuj_konta_rcn(**baza, ustawienia->konta) : dira::przygotuj_konta(**baza, ustawienia->konta))) {
     std::cerr << "Brak kont i brak ustawienia haslo_domyslne: nikt nie mógłby się zalogować.\n";
     return 1;
   }
   kit::db::service_registry uslugi;
   dira::dodaj_uslugi_serwera(uslugi, ustawienia->konta);
+  if (rcn) dira::dodaj_uslugi_rcn(uslugi);
 
   // Signals are taken by a thread of their own, so that stopping is not done in a handler.
   sigset_t sygnaly;
