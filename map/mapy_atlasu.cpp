@@ -14,6 +14,7 @@
 #include "kit/gis/layer.h"
 #include "kit/gis/topology.h"
 #include "map/atlas.h"
+#include "map/mapa_projektu.h"
 #include "model/geometria_obj.h"
 #include "model/kody_sieci.h"
 #include "model/rekordy.h"
@@ -161,7 +162,7 @@ class budowa_mapy {
     if (m_o.polnoc && !polnoc(a)) return false;
     if (m_o.obwodka && !dzialka("Obwodka_dzialki")) return false;
     if (m_o.wypelnienie && !dzialka("Wypelnienie_dzialki")) return false;
-    return linia_ramki("RED_Ramka_ATLAS");
+    return linia_ramki("RED_Ramka_ATLAS") && powieksz_symbole();
   }
 
  private:
@@ -308,11 +309,13 @@ class budowa_mapy {
     if (c.pieces.empty()) return true;
     const std::string guid = nowy_guid();
     if (c.cut && m_o.bud_ciecie && zaczyna(warstwa, "EGB_Bud"))
-      return dodaj_obiekt(warstwa, id, s, czesc::cala, guid, przebieg);
+      return dodaj_obiekt(warstwa, id, s, czesc::cala, guid, przebieg) && etykiety(id, s, false, guid);
     // A cut area is drawn as its fill and its own edges, never along the cut.
     const bool obszar = s.type() == shape_type::polygon && c.cut && warstwa != "Wypelnienie_dzialki";
     for (const auto& p : c.pieces)
-      if (!dodaj_obiekt(warstwa, id, *p, obszar ? czesc::pole : czesc::cala, guid, przebieg)) return false;
+      if (!dodaj_obiekt(warstwa, id, *p, obszar ? czesc::pole : czesc::cala, guid, przebieg) ||
+          !etykiety(id, *p, c.cut, guid))
+        return false;
     if (obszar)
       for (const auto& e : c.edges)
         if (!dodaj_obiekt(warstwa, id, *e, czesc::krawedz, guid, przebieg)) return false;
@@ -362,6 +365,129 @@ class budowa_mapy {
     return m_db.add("Obj", r) > 0;
   }
 
+  /// The main map's layer of a row's type is shown; a type without a layer counts as shown.
+  bool warstwa_aktywna(const std::string& typ) {
+    if (const auto it = m_aktywne.find(typ); it != m_aktywne.end()) return it->second;
+    const auto* l = m_glowna.get(nazwa_warstwy_typu(QString::fromStdString(typ)));
+    if (!l) return true;
+    if (m_aktywne.size() < 9) m_aktywne.emplace(typ, l->active);
+    return l->active;
+  }
+
+  /// The labels (and their leader lines) of the source object `id`, placed with the piece `geom`
+  /// of its copy whose GML id is `guid`; `ciety`: the frame cut the object.
+  bool etykiety(int64_t id, const shape& geom, bool ciety, const std::string& guid) {
+    const auto& src = zrodlo(id);
+    if (!src) return true;
+    const std::string gml = var_txt((*src)["GML_Id"]), typ = var_txt((*src)["Typ"]);
+    if (gml.empty()) return true;
+    // No building labels on sheets smaller than 1:1500.
+    if (m_skala > 1500 && (typ == "EGB_Budynek" || typ == "OT_BudynekNiewykazanyWEGIB")) return true;
+    auto kursor = m_db.fill_prepare("Obj", "(ref=?) and (ifnull(Dira,0)=0)", {gml});
+    std::vector<kit::db::record> wiersze;
+    for (kit::db::record r; kursor.fill_one(r);) wiersze.push_back(r);
+    const bool pole = (typ == "EGB_DzialkaEwidencyjna" || typ == "EGB_KonturUzytkuGruntowego" ||
+                       typ == "EGB_KonturKlasyfikacyjny" || typ == "Klasouzytki") &&
+                      geom.area() > 2;
+    for (auto& e : wiersze) {
+      const std::string tekst = var_txt(e["Etykieta"]);
+      if (tekst.empty() || !warstwa_aktywna(var_txt(e["Typ"]))) continue;
+      auto punkt = obj_to_shp(e);
+      if (!punkt) continue;
+      if (ciety && (pole || typ == "EGB_Budynek")) {
+        // Into the piece that remains: a point inside it, then off it by the class's rule.
+        const auto p = geom.point_on_shape();
+        double n = p.y;
+        int align = 5;
+        const double krok = var_float(e["Size"]) / 10000 * m_skala;
+        const auto w_kawalku = [&](double nn) {
+          shape t(shape_type::point);
+          t.add_point({p.x, nn});
+          return geom.contains(t);
+        };
+        if (typ == "Klasouzytki") {
+          align = 2;
+          n += var_float(e["Size"]) / 20000 * m_skala;
+        } else if (typ == "EGB_KonturUzytkuGruntowego") {
+          if (tekst != "dr" && tekst != "Tp" && w_kawalku(n + krok)) n += krok;
+          align = 1;
+        } else if (typ == "EGB_KonturKlasyfikacyjny") {
+          if (w_kawalku(n - krok)) n -= krok;
+          align = 7;
+        }
+        punkt = std::make_unique<shape>(shape_type::point);
+        punkt->add_point({p.x, n});
+        e["Align"] = int64_t{align};
+      } else if (ciety && !m_obszar->contains(*punkt)) {
+        continue;
+      }
+      if (!zapisz_etykiete(e, *punkt, id, typ, guid)) return false;
+    }
+    return true;
+  }
+
+  bool zapisz_etykiete(kit::db::record e, const shape& punkt, int64_t id, const std::string& typ, const std::string& guid) {
+    const int64_t id_zrodla = e.id;
+    std::string tekst = var_txt(e["Etykieta"]);
+    if (typ == "EGB_DzialkaEwidencyjna" && m_o.nr_przekr && !m_dzialka.empty()) {
+      const auto a = atrybuty((*zrodlo(id))["Attr"]);
+      if (json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a) == m_dzialka) tekst = "|" + tekst;
+    }
+    e.id = 0;
+    e["Etykieta"] = tekst;
+    e["Dira"] = m_id;
+    e["Typ"] = std::string("Etykieta_ATLAS");
+    e["Redakcja"] = int64_t{0};
+    e["Ref"] = guid;
+    e["GML_Id"] = std::string();
+    e["idOb"] = id;
+    e["Size"] = static_cast<int64_t>(std::nearbyint(var_float(e["Size"]) * m_skala / 500));
+    if (!shp_to_obj(punkt, e)) return true;
+    const int64_t nowa = m_db.add("Obj", e);
+    if (nowa <= 0) return false;
+    // Its leader line, tied to the new label.
+    auto o = m_db.retrieve("Obj", "(redakcja=?)", {id_zrodla});
+    if (!o) return true;
+    o->id = 0;
+    (*o)["Redakcja"] = nowa;
+    (*o)["Dira"] = m_id;
+    (*o)["Typ"] = std::string("Odnosnik_ATLAS");
+    (*o)["Ref"] = guid;
+    (*o)["GML_Id"] = std::string();
+    (*o)["idOb"] = id;
+    return m_db.add("Obj", *o) > 0;
+  }
+
+ public:
+  /// The map symbols of the frame map enlarged to its scale about their anchor points (1.5
+  /// times at 1:1000, 3 times at 1:2000); nothing at 1:500 and larger.
+  bool powieksz_symbole() {
+    if (m_skala <= 500) return true;
+    const double k = m_skala / 500 * 0.75;
+    const auto t = m_db.execute_list("select id from obj where (Dira=?) and (typ like ?)", {m_id, std::string("RED_%")});
+    if (!t) return false;
+    for (const auto& w : t->rows) {
+      auto r = m_db.retrieve("Obj", var_int(w[0]));
+      if (!r) continue;
+      const auto xp = tablica_obj(*r, "Xp"), yp = tablica_obj(*r, "Yp");
+      if (xp.size() < 3 || yp.size() < 3) continue;
+      auto x = tablica_obj(*r, "X"), y = tablica_obj(*r, "Y");
+      for (size_t i = 2; i < x.size() && i < y.size(); ++i) {
+        if (x[i] > 1e19) {
+          ++i;  // a marker pair
+          continue;
+        }
+        x[i] = xp[2] + k * (x[i] - xp[2]);
+        y[i] = yp[2] + k * (y[i] - yp[2]);
+      }
+      ustaw_tablice_obj(*r, "X", x);
+      ustaw_tablice_obj(*r, "Y", y);
+      if (!m_db.update("Obj", *r, "X,Y")) return false;
+    }
+    return true;
+  }
+
+ private:
   /// The row id of the copy, on this frame map, of the object `id`; 0 when it was not copied.
   int64_t kopia_obiektu(int64_t id) {
     const auto t = m_db.execute_list("select id from obj where (idob=?) and (Dira=?) limit 1", {id, m_id});
@@ -380,6 +506,7 @@ class budowa_mapy {
   std::string m_dzialka, m_pomin;
   std::unique_ptr<shape> m_obszar_ramki, m_obszar;
   std::map<int64_t, std::optional<kit::db::record>> m_zrodla;
+  std::map<std::string, bool> m_aktywne;  ///< the shown state of up to 9 label layers
 };
 
 bool w_zakresie(kit::db::store& db, const shape& s, int64_t id, const zlecenie_map_atlasu& z) {

@@ -1,8 +1,9 @@
 #pragma once
 // The maps of atlas sheets: each chosen frame's own map built anew from the main map's layers -
 // the objects in the frame copied and cut at the frame (areas without their cut edges, so no
-// border runs along the frame), the classes shown at the frame's scale only, the redaction
-// symbols tied to their copied objects, and the frame line itself. Every frame map is written in
+// border runs along the frame), the classes shown at the frame's scale only, their labels and
+// leader lines (a cut area's label moved into its piece), the redaction symbols tied to their
+// copied objects and enlarged to the frame's scale, and the frame's own drawings. Every frame map is written in
 // a transaction of its own: a failure keeps that frame's old map and ends the run. Main thread.
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct opcje_map_atlasu {
   bool obwodka = false;       ///< the outline of the frame's parcel
   bool wypelnienie = false;   ///< the red fill of the frame's parcel
   bool ramka = false;         ///< the frame line drawn as "Ramka_ATLAS"
+  bool nr_przekr = true;      ///< the frame's own parcel's number shown crossed out ("|" before it)
   bool pkt_adr = false;       ///< address numbers at 1:1000 too
   bool bud_ciecie = false;    ///< a building the frame cuts is kept whole
   bool linia_podz = true;     ///< division lines drawn from `podzial_war` (not copied)

@@ -147,9 +147,10 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
   lo->addWidget(cx_war, w++, 1);
   lo->addWidget(new QLabel(QString::fromUtf8("warstwa zawierająca nowe dz.:"), g_opcje), w, 0);
   lo->addWidget(cx_war_nowe_dz, w++, 1);
-  // The division maps' content is drawn by a step still to come: its choices are kept, not offered.
+  // The division maps' content is drawn by a step still to come: its choices are kept, not
+  // offered; the crossed-out number of the frame's parcel is the labels' own.
   for (auto* c : {cx_nr_nowe_dz, cx_pow_nowe_dz, cx_pkt_gra, cx_nr_przekr, cx_pow_dot_dz}) {
-    c->setEnabled(false);
+    c->setEnabled(c == cx_nr_przekr);
     lo->addWidget(c, w++, 0, 1, 2);
   }
   l->addWidget(g_opcje);
@@ -217,6 +218,7 @@ opcje_map_atlasu Tatlas_gen_map_dlg::opcje() const {
   o.siatka = cx_siatka->isChecked();
   o.opis_krzyza = cx_opis_krzyza->isChecked();
   o.ramka = cx_ramka->isChecked();
+  o.nr_przekr = cx_nr_przekr->isChecked();
   o.pkt_adr = cx_pkt_adr->isChecked();
   o.polnoc = cx_polnoc->isChecked();
   o.obwodka = cx_obwodka->isChecked();

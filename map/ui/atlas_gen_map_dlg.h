@@ -3,7 +3,8 @@
 // holds (grid, one described cross, frame line, north arrow, parcel outline and fill, address
 // numbers at 1:1000, whole buildings) and what it is cut to; the run goes frame by frame with
 // "Przerwij" heard between frames. The choices are stored as project options only after a run
-// that ended by itself. The division settings are kept but draw nothing yet.
+// that ended by itself. The division settings (but the frame's parcel's crossed-out number) are
+// kept but draw nothing yet.
 
 #include <QDialog>
 #include <QTimer>

@@ -327,6 +327,107 @@ TEST_F(MapyPowiatu, TheFramesParcelGetsItsOutlineAndFill) {
   EXPECT_GE(licz("select count(*) from obj where Dira=? and Typ='Obwodka_dzialki_ATLAS'", {r}), 1) << "its own edges";
 }
 
+// Labels come with their objects: a cut parcel's number moves into each piece that remains,
+// the frame's own parcel's number is crossed out, buildings lose their labels below 1:1500, and
+// the redaction symbols grow with the sheet's scale about their anchors.
+TEST_F(MapyPowiatu, LabelsFollowTheirObjectsAndSymbolsGrowWithTheScale) {
+  const double e = 7478580, n = 5792250;
+  std::map<int, int64_t> r;
+  for (int s : {500, 1000, 2000}) r[s] = ramka("Opisy", e, n, s * 0.18, s * 0.27, s);
+  // A redaction symbol of the first parcel near the frames' centre, anchored at its first point.
+  {
+    auto red = m_db->new_record("Obj");
+    red["Typ"] = std::string("RED_EGBZ01");
+    red["Visible"] = true;
+    red["Redakcja"] = var_int(m_db->execute_list("select min(id) from obj where typ='EGB_DzialkaEwidencyjna'")->rows[0][0]);
+    ustaw_tablice_obj(red, "X", {1e20, 2, n + 1, n + 2, n + 1.5});
+    ustaw_tablice_obj(red, "Y", {1e20, 2, e + 1, e + 3, e + 4});
+    ustaw_tablice_obj(red, "Xp", {1e20, 0, n});
+    ustaw_tablice_obj(red, "Yp", {1e20, 0, e});
+    m_db->add("Obj", red);
+  }
+  wczytaj();
+  // Sheet 1:500 made for the first parcel with a label in it.
+  const auto dz = m_db->execute_list(
+      "select d.id, jsonget(d.attr,'idDzialki') from obj d join obj l on l.ref=d.gml_id "
+      "where d.typ='EGB_DzialkaEwidencyjna' and ifnull(d.Dira,0)=0 and l.etykieta<>'' order by d.id");
+  ASSERT_GT(dz->rows.size(), 1u) << "parcels with labels";
+  {
+    auto a = kit::json::doc::parse(var_txt(m_db->retrieve("Obj", r[500], "id,attr")->operator[]("Attr")));
+    json_ustaw("idDzialki", &*a, dz->rows[0][1]);
+    m_db->update_field("Obj", r[500], "Attr", a->write());
+  }
+  ASSERT_FALSE(generuj("Opisy").blad);
+  const auto etykiety = [&](int64_t ramka_id, const std::string& klasa) {
+    return m_db->execute_list("select l.id, l.idOb, l.etykieta from obj l join obj s on s.id=l.idOb "
+                              "where l.Dira=? and l.typ='Etykieta_ATLAS' and s.typ=?",
+                              {ramka_id, klasa});
+  };
+  for (int s : {500, 1000}) {
+    SCOPED_TRACE(s);
+    const auto l = etykiety(r[s], "EGB_DzialkaEwidencyjna");
+    ASSERT_GT(l->rows.size(), 0u);
+    int w_kawalkach = 0;
+    for (const auto& w : l->rows) {
+      // A cut parcel (it has pieces here, all above 2 m²): each label lies in one of its pieces.
+      const auto kawalki = m_db->execute_list(
+          "select id from obj where Dira=? and idOb=? and typ='EGB_DzialkaEwidencyjna_Z_ATLAS'", {r[s], w[1]});
+      if (kawalki->rows.empty()) continue;
+      std::vector<std::unique_ptr<gis::shape>> k;
+      bool duze = true;
+      for (const auto& kw : kawalki->rows) {
+        k.push_back(obj_to_shp(*m_db->retrieve("Obj", var_int(kw[0]))));
+        duze = duze && k.back()->area() > 2;
+      }
+      if (!duze) continue;
+      const auto p = obj_to_shp(*m_db->retrieve("Obj", var_int(w[0])));
+      EXPECT_TRUE(std::any_of(k.begin(), k.end(), [&](const auto& x) { return x->contains(*p); }))
+          << "label " << var_txt(w[2]) << " of a cut parcel";
+      ++w_kawalkach;
+    }
+    EXPECT_GT(w_kawalkach, 0) << "cut parcels' labels";
+  }
+  // The frame's own parcel crossed out on its sheet only.
+  const int64_t wlasna = var_int(dz->rows[0][0]), inna = var_int(dz->rows[1][0]);
+  const auto tekst = [&](int64_t ramka_id, int64_t dzialka) {
+    const auto t = m_db->execute_list("select etykieta from obj where Dira=? and idOb=? and typ='Etykieta_ATLAS'",
+                                      {ramka_id, dzialka});
+    return t->rows.empty() ? std::string("-") : var_txt(t->rows[0][0]);
+  };
+  EXPECT_EQ(tekst(r[500], wlasna).substr(0, 1), "|");
+  EXPECT_NE(tekst(r[500], inna).substr(0, 1), "|");
+  EXPECT_NE(tekst(r[1000], wlasna).substr(0, 1), "|") << "a sheet made for no parcel";
+  EXPECT_EQ(etykiety(r[2000], "EGB_Budynek")->rows.size(), 0u) << "no building labels at 1:2000";
+  const auto b1000 = etykiety(r[1000], "EGB_Budynek")->rows.size();
+  const auto bud_z_opisem = licz("select count(*) from obj b join obj l on l.ref=b.gml_id where b.typ='EGB_Budynek' "
+                                 "and ifnull(b.Dira,0)=0 and l.etykieta<>''");
+  if (bud_z_opisem > 0) EXPECT_GT(b1000, 0u) << "building labels at 1:1000";
+
+  // Symbols: at 1:1000 every offset from the anchor is 1.5 times the main map's; at 1:500 as it is.
+  for (const auto& [s, k] : {std::pair{500, 1.0}, {1000, 1.5}}) {
+    const auto t = m_db->execute_list("select id, idOb from obj where Dira=? and typ like 'RED_%' and typ<>'RED_Ramka_ATLAS'",
+                                      {r[s]});
+    int porownane = 0;
+    for (const auto& w : t->rows) {
+      const auto c = m_db->retrieve("Obj", var_int(w[0]));
+      const auto z = m_db->retrieve("Obj", var_int(w[1]));
+      const auto xp = tablica_obj(*z, "Xp"), yp = tablica_obj(*z, "Yp");
+      const auto xs = tablica_obj(*z, "X"), ys = tablica_obj(*z, "Y"), xc = tablica_obj(*c, "X"), yc = tablica_obj(*c, "Y");
+      if (xp.size() < 3 || xs.size() != xc.size()) continue;  // no anchor, or cut by the frame
+      for (size_t i = 2; i < xs.size(); ++i) {
+        if (xs[i] > 1e19) {
+          ++i;
+          continue;
+        }
+        EXPECT_NEAR(xc[i] - xp[2], k * (xs[i] - xp[2]), 1e-6) << "1:" << s;
+        EXPECT_NEAR(yc[i] - yp[2], k * (ys[i] - yp[2]), 1e-6) << "1:" << s;
+      }
+      ++porownane;
+    }
+    EXPECT_GT(porownane, 0) << "symbols on the 1:" << s << " sheet";
+  }
+}
+
 TEST_F(MapyPowiatu, EachFrameIsItsOwnTransactionAndAStoppedOrFailedRunKeepsTheRest) {
   const double e = 7478580, n = 5792250;
   std::vector<int64_t> r;
