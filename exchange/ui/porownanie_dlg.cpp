@@ -27,6 +27,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "exchange/drugi_projekt.h"
+#include "exchange/kopia_obiektu.h"
 #include "exchange/raport_porownania.h"
 #include "kit/db/store.h"
 #include "kit/gis/ui/viewer.h"
@@ -181,6 +182,8 @@ Tdiffgml_dlg::Tdiffgml_dlg(uslugi_porownania u, QWidget* parent)
   m_zmiana = new QMenu(btn_zmiana);
   mnu_dodaj = m_zmiana->addAction("Dodaj obiekt z projektu B do projektu A");
   mnu_zastap = m_zmiana->addAction("Zastąp obiekt w projekcie A obiektem z projektu B");
+  connect(mnu_dodaj, &QAction::triggered, this, [this] { zmien_obiekt(false); });
+  connect(mnu_zastap, &QAction::triggered, this, [this] { zmien_obiekt(true); });
   connect(m_zmiana, &QMenu::aboutToShow, this, &Tdiffgml_dlg::menu_zmiany);
   menu_zmiany();
   btn_zmiana->setMenu(m_zmiana);
@@ -396,9 +399,37 @@ void Tdiffgml_dlg::po_zmianie_wiersza() {
 }
 
 void Tdiffgml_dlg::menu_zmiany() {
-  // Copying from B into A is not offered by this window yet: both stay disabled.
-  mnu_dodaj->setEnabled(false);
-  mnu_zastap->setEnabled(false);
+  // Adding is for objects A lacks: an object of another version is replaced, or A would hold
+  // two rows of one GML_Id.
+  const auto* r = lista ? biezacy() : nullptr;
+  mnu_dodaj->setEnabled(r && db2 && r->rodzaj == rodzaj_roznicy::tylko_w_b);
+  mnu_zastap->setEnabled(r && db2 && r->rodzaj == rodzaj_roznicy::inna_wersja);
+}
+
+void Tdiffgml_dlg::zmien_obiekt(bool zastap) {
+  const auto* r = biezacy();
+  kit::db::store* a = m_u.projekt ? m_u.projekt() : nullptr;
+  if (!r || !db2 || !a) return;
+  kontekst k = session();
+  k.Database = a;
+  const int64_t id1 = zastap ? r->id_a : -1;
+  wynik_kopii w;
+  {
+    klepsydra kl;
+    w = dira::zmien_obiekt(k, *db2, id1, r->id_b);
+  }
+  switch (w.stan) {
+    case stan_kopii::skopiowany: break;
+    case stan_kopii::jest_w_a: QMessageBox::information(this, "DIRA.k5", msg_obiekt_jest_w_a); return;
+    case stan_kopii::brak_w_b: QMessageBox::information(this, "DIRA.k5", msg_brak_w_b); return;
+    case stan_kopii::nieudana: QMessageBox::warning(this, "DIRA.k5", msg_kopia_nieudana); return;
+  }
+  if (auto* glowna = m_u.mapa ? m_u.mapa() : nullptr) {
+    glowna->zatrzymaj_rysowanie();
+    if (id1 >= 0) glowna->refresh_one_obj(id1);  // the replaced object's shape goes
+    for (const int64_t id : w.dodane) glowna->refresh_one_obj(id);
+    glowna->przerysuj();
+  }
 }
 
 std::vector<const roznica_obiektu*> Tdiffgml_dlg::sort_order() const {

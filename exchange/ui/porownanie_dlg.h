@@ -2,8 +2,9 @@
 // "Porównanie danych" (Tdiffgml_dlg): the open project (A) compared with another project file
 // (B) the surveyor picks - the objects of one of them alone and those of another version start,
 // grouped by kind, with a find box; B on a map of its own beside the list; the list printed or
-// saved as PDF, RTF, DOCX or XLSX; a row shown on both maps. B is opened read-only and kept
-// open until the next comparison or the window's close. Modeless, UI thread only.
+// saved as PDF, RTF, DOCX or XLSX; a row shown on both maps; B's object taken into A. B is
+// opened read-only and kept open until the next comparison or the window's close. Modeless,
+// UI thread only.
 // "Ustawienia" (Tdiff_opc_dlg): which classes are compared, kept per user.
 
 #include <QDialog>
@@ -78,6 +79,10 @@ class Tdiffgml_dlg : public QWidget {
   void zapisz(const QString& f);
   /// Picks the file B and compares (the field's button).
   void wybierz_plik();
+  /// "Dodaj obiekt z projektu B do projektu A" (zastap false, rows only in B) and "Zastąp
+  /// obiekt w projekcie A obiektem z projektu B" (rows of another version): B's object of the
+  /// current row copied into A with what its links need, the main map refreshed.
+  void zmien_obiekt(bool zastap);
   /// The current data row, nullptr on a group or with none.
   const roznica_obiektu* biezacy() const;
 

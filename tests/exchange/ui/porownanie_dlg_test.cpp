@@ -1,12 +1,14 @@
 // "Porównanie danych" over the county project (A, with its main map) and a copy with known
 // edits (B): the list grouped by kind and closed after a comparison, the rows the report walks,
 // the find box, B's own map, a row shown on both maps and a click on B's map finding its row,
-// B's file as it was after the window closed.
+// B's object added to A, B's file as it was after the window closed.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QElapsedTimer>
@@ -139,6 +141,24 @@ TEST(Tdiffgml_dlg, ListsTheOtherStatesEditsByKindShowsThemOnBothMapsAndLeavesIts
   const auto srodek = nowy_b->centroid();
   EXPECT_NEAR((widok.xmin + widok.xmax) / 2, srodek.x, 0.01);
   EXPECT_NEAR((widok.ymin + widok.ymax) / 2, srodek.y, 0.01);
+
+  // "Zmiana": adding for B's own objects, replacing for another version only (adding one A has
+  // would double its GML_Id); B's building added to A and to the main map.
+  w->lista->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
+  for (auto* m : w->findChildren<QMenu*>()) Q_EMIT m->aboutToShow();
+  EXPECT_FALSE(w->mnu_dodaj->isEnabled());
+  EXPECT_FALSE(w->mnu_zastap->isEnabled());
+  w->gis_click(nowy);
+  for (auto* m : w->findChildren<QMenu*>()) Q_EMIT m->aboutToShow();
+  EXPECT_TRUE(w->mnu_dodaj->isEnabled());
+  EXPECT_FALSE(w->mnu_zastap->isEnabled());
+  w->mnu_dodaj->trigger();
+  const auto dodany = a.execute_list("select ID from Obj where jsonget(Attr,'lokalnyId')='nowy-1'");
+  ASSERT_TRUE(dodany && dodany->rows.size() == 1);
+  m.mapa->zatrzymaj_rysowanie();
+  EXPECT_NE(warstwa(m.mapa->scena(), "EGB_Budynek")
+                ->find_first({.where = "id_obj=" + std::to_string(var_int(dodany->rows[0][0]))}),
+            nullptr);
 
   delete w;
   EXPECT_EQ(test::read_file(plik_b), przed);
