@@ -342,9 +342,7 @@ bool Tedit_wzor_dlg::zapisz() {
 }
 
 void Tedit_wzor_dlg::wstaw_pole(const QString& n, const QString& podpis) {
-  QTextCursor c = edytor->text_edit()->textCursor();
-  kit::text::rich_document::insert_field(c, n, podpis);
-  edytor->text_edit()->setTextCursor(c);
+  edytor->insert_field(n, podpis);
 }
 
 void Tedit_wzor_dlg::wstaw_tabelke(bool osoby) {

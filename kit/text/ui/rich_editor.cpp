@@ -62,6 +62,10 @@ rich_editor::rich_editor(QWidget* parent) : QWidget(parent) {
   build_tool_bar();
   set_document(nullptr);
   connect(m_edit, &QTextEdit::currentCharFormatChanged, this, [this] { sync_buttons(); });
+  // A cursor just behind a merge field takes the field's format, so what is typed there would
+  // become part of the field (and be replaced by its value); it types plain text instead.
+  connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { plain_after_field(); });
+  connect(m_edit, &QTextEdit::currentCharFormatChanged, this, [this] { plain_after_field(); });
 }
 
 rich_editor::~rich_editor() = default;
@@ -72,6 +76,28 @@ void rich_editor::set_document(rich_document* document) {
   m_edit->setReadOnly(document == nullptr);
   show_part();
   set_modified(false);
+}
+
+void rich_editor::plain_after_field() {
+  const QTextCursor c = m_edit->textCursor();
+  if (c.hasSelection()) return;
+  QTextCharFormat f = c.charFormat();
+  if (!f.anchorHref().startsWith(field_prefix)) return;
+  QTextCursor dalej(c);
+  if (!c.atBlockEnd() && dalej.movePosition(QTextCursor::NextCharacter) &&
+      dalej.charFormat().anchorHref() == f.anchorHref())
+    return;  // inside the field
+  f.setAnchor(false);
+  f.clearProperty(QTextFormat::AnchorHref);
+  f.clearForeground();
+  m_edit->setCurrentCharFormat(f);
+}
+
+void rich_editor::insert_field(const QString& name, const QString& display) {
+  QTextCursor c = m_edit->textCursor();
+  rich_document::insert_field(c, name, display);
+  m_edit->setTextCursor(c);
+  plain_after_field();
 }
 
 void rich_editor::set_read_only(bool on) { m_edit->setReadOnly(on || !m_doc); }

@@ -53,6 +53,8 @@ class rich_editor : public QWidget {
   /// Page size and margins in centimetres; false when cancelled.
   bool page_setup_dialog();
   void insert_picture(const QString& file);
+  /// A merge field at the cursor; what is typed next is plain text.
+  void insert_field(const QString& name, const QString& display);
   void find_replace();
 
  Q_SIGNALS:
@@ -66,6 +68,8 @@ class rich_editor : public QWidget {
   void merge_format(const QTextCharFormat& f);
   void show_part();
   void sync_buttons();
+  /// Behind a merge field the cursor takes its format: typing there would extend the field.
+  void plain_after_field();
 
   rich_document* m_doc = nullptr;
   edit_target m_target = edit_target::body;

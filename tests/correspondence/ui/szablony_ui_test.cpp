@@ -150,6 +150,22 @@ TEST_F(SzablonyUi, TheEditorOffersTheFieldsThatHaveValuesAndSavesATemplateThatRe
   EXPECT_EQ(e.dokument.field_names(),
             (std::vector<QString>{QStringLiteral("dz_sas_kw"), QStringLiteral("tw_A|[lp]|20|1|0|^"),
                                   QStringLiteral("two_B|[nazwisko]|90|0|0|^")}));
+  // Typed behind a field, on its line or after a line break, text stays the letter's own.
+  e.edytor->text_edit()->moveCursor(QTextCursor::End);
+  e.edytor->text_edit()->insertPlainText(QStringLiteral(" dalej"));
+  e.edytor->text_edit()->moveCursor(QTextCursor::Start);
+  e.edytor->text_edit()->moveCursor(QTextCursor::End);
+  e.edytor->text_edit()->textCursor().insertBlock();
+  e.edytor->text_edit()->moveCursor(QTextCursor::End);
+  e.edytor->text_edit()->insertPlainText(QStringLiteral("Z mapy: "));
+  EXPECT_EQ(e.dokument.field_names().size(), 3u);
+  e.dokument.merge([](QStringView) { return std::optional(kit::text::rich_document::merge_value{.text = QStringLiteral("X")}); },
+                   kit::text::rich_document::unknown_fields::dropped);
+  EXPECT_EQ(e.dokument.body().toPlainText(), QStringLiteral("XXX dalej\nZ mapy: "));
+  e.zaladuj();
+  e.wstaw_pole(QStringLiteral("dz_sas_kw"), QStringLiteral("numer z KW (lista)"));
+  e.wstaw_tabelke(false);
+  e.wstaw_tabelke(true);
   ASSERT_TRUE(e.zapisz());
   EXPECT_EQ(toasty.back(), QStringLiteral("Szablon został zapisany."));
   Tedit_wzor_dlg znowu(kp, user.get(), *id, 0);
