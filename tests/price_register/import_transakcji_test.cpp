@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path fixture = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2021.gml";
+const fs::path fixture_2015 = fs::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2015.gml";
 
 // What the fixture's two transactions with a property found must give; the third names a
 // property the file lacks and gives no row.
@@ -84,20 +85,31 @@ class ImportTransakcji : public ::testing::Test {
   std::optional<plik_rcn> plik;
 };
 
-// The fixture stands for a county's RCN file only while the schema takes it.
-TEST(ImportTransakcjiPlik, TheFixtureIsValidUnderTheRcnSchema) {
+// The fixtures stand for a county's files only while their schemas take them. The 2015 price
+// register's schema includes parts of the 2015 EGiB schema kept in its own folder: both are
+// linked into one folder for the check.
+TEST(ImportTransakcjiPlik, TheFixturesAreValidUnderTheirSchemas) {
   if (std::system("xmllint --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed";
-  const auto dane = test::shared_dir() / "data/xsd";
-  const std::string polecenie = "XML_CATALOG_FILES='" + (dane / "ogc/catalog.xml").string() +
-                                "' xmllint --nonet --noout --schema '" + (dane / "2021/RCN/RCN_1.4.xsd").string() +
-                                "' '" + fixture.string() + "' 2>&1";
-  std::string wyjscie;
-  if (FILE* f = popen(polecenie.c_str(), "r")) {
-    char buf[512];
-    while (fgets(buf, sizeof buf, f)) wyjscie += buf;
-    EXPECT_EQ(pclose(f), 0) << wyjscie;
+  test::temp_dir dir;
+  const auto xsd = test::shared_dir() / "data/xsd";
+  for (const char* folder : {"2015/EGiB", "2015/RCiWN"})
+    for (const auto& e : fs::directory_iterator(xsd / folder)) {
+      std::error_code ec;
+      fs::remove(dir / e.path().filename().string(), ec);
+      fs::create_symlink(e.path(), dir / e.path().filename().string());
+    }
+  for (const auto& [plik, schemat] : {std::pair{fixture, xsd / "2021/RCN/RCN_1.4.xsd"}, {fixture_2015, dir / "RCW_RCiWN.xsd"}}) {
+    const std::string polecenie = "XML_CATALOG_FILES='" + (xsd / "ogc/catalog.xml").string() +
+                                  "' xmllint --nonet --noout --schema '" + schemat.string() + "' '" + plik.string() +
+                                  "' 2>&1";
+    std::string wyjscie;
+    if (FILE* f = popen(polecenie.c_str(), "r")) {
+      char buf[512];
+      while (fgets(buf, sizeof buf, f)) wyjscie += buf;
+      EXPECT_EQ(pclose(f), 0) << wyjscie;
+    }
+    EXPECT_NE(wyjscie.find("validates"), std::string::npos) << wyjscie;
   }
-  EXPECT_NE(wyjscie.find("validates"), std::string::npos) << wyjscie;
 }
 
 TEST_F(ImportTransakcji, TheFixturesTransactionsBecomeRowsAreasInSquareMetresUnderEitherSetting) {
@@ -129,6 +141,40 @@ TEST_F(ImportTransakcji, AProjectThatCannotBeReadIsToldAndAddsNothing) {
   EXPECT_TRUE(wiersze().empty());
   k.Database = nullptr;
   EXPECT_FALSE(importuj_transakcje(k, plik->baza()));
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+TEST(ImportTransakcji2015, AFileOfThe2015SchemaGivesItsTransactionUnderTheSameKeys) {
+  test::temp_dir dir;
+  ustawienia_importu u;
+  u.rcw = true;
+  const auto w = import_gml_do_projektu(fixture_2015, dir.path(), "rcw", u);
+  ASSERT_TRUE(w.ok) << w.komunikat;
+  ASSERT_FALSE(w.naglowek.gml2021);
+  auto p = kit::db::store::open(dir / "rcw.kk5", model_projektu());
+  ASSERT_TRUE(p);
+  kontekst k;
+  k.Database = p->get();
+  k.gml2021 = false;
+  auto f = plik_rcn::otworz(dir / "db1.rcn");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(importuj_transakcje(k, f->baza()).value_or(-1), 1);
+  const auto t = f->baza().execute_list("select TId, GML_id, Teryt, Woj, Pow, Gmi, substr(Data,1,10), X, Attr from ObjRCN");
+  ASSERT_EQ(t->rows.size(), 1u);
+  std::vector<std::string> w1;
+  for (const auto& v : t->rows[0]) w1.push_back(kit::to_text(v));
+  // The property's 15 a and the parcel's 0.1500 ha both in square metres.
+  EXPECT_EQ(w1, (std::vector<std::string>{
+                    "1412/2015/7", "T15", "141201_1.0001", "14", "1412", "141201", "2015-04-20", "0",
+                    R"({"d":[{"oz":"Rep. A 555/2015","tw":"Notariusz Ewa Lis","da":"2015-04-20"}],)"
+                    R"("n":[{"ro":"1","rp":"","ud":"","pp":1500,"op":"Działka budowlana","ce":"120000","va":"",)"
+                    R"("d":[{"id":"141201_1.0001.88","pz":"MN","pp":"1500.0000","su":"","ce":"120000","va":"","di":"","ad":""}],)"
+                    R"("b":[],"l":[]}],"rt":"1","rr":"2","ss":"3","sk":"3","ce":"120000","va":""})"}));
 }
 
 }  // namespace
