@@ -4,6 +4,7 @@
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
 #include "reports/ui/protokol_przyj_ui.h"
+#include "reports/ui/protokol_kw_ui.h"
 #include "reports/ui/protokol_wzn_ui.h"
 #include "reports/ui/protokol_ust_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
@@ -201,6 +202,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_protokol_ust(*this);
   dodaj_protokol_przyj(*this);
   dodaj_protokol_wzn(*this);
+  dodaj_protokol_kw(*this);
 }
 
 Trap_frame::~Trap_frame() = default;
