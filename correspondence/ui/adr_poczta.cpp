@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
@@ -27,6 +26,7 @@
 #include "kit/json/iso8601.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "kit/ui/tool_bar.h"
 #include "model/opcje_wpisy.h"
 #include "model/operat_linki.h"
 #include "model/srv_rekordy.h"
@@ -56,11 +56,7 @@ QAction* menu_zakresu(QToolBar* bar, QWidget* owner) {
     g->addAction(a);
   }
   all->setChecked(true);
-  auto* b = new QToolButton(bar);
-  b->setText("Zakres");
-  b->setMenu(m);
-  b->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(b);
+  kit::ui::add_menu_button(bar, "Zakres", m);
   return zaz;
 }
 
@@ -105,11 +101,7 @@ QMenu* menu_eksportu(QToolBar* bar, kontekst_panelu& k, const kit::report::prepa
       if (!ok) k.informacja("Nie mogę zapisać pliku " + f);
     });
   }
-  auto* b = new QToolButton(bar);
-  b->setText("Zapisz");
-  b->setMenu(m);
-  b->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(b);
+  kit::ui::add_menu_button(bar, "Zapisz", m);
   return m;
 }
 
@@ -480,11 +472,7 @@ Tadr_raport_frame::Tadr_raport_frame(std::shared_ptr<kontekst_panelu> k, Tadr_os
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   mnu_raport = new QMenu("Raport", this);
   connect(mnu_raport, &QMenu::aboutToShow, this, [this] { pop_raportPopup(); });
-  auto* b = new QToolButton(bar);
-  b->setText("Raport");
-  b->setMenu(mnu_raport);
-  b->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(b);
+  kit::ui::add_menu_button(bar, "Raport", mnu_raport);
   mnu_adr_rap_zaz = menu_zakresu(bar, this);
   bar->addAction("Drukuj", this, [this] {
     if (m_doc.page_count() > 0) m_preview->print_document();
