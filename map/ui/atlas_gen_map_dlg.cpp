@@ -137,8 +137,8 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
     cx_war->addItem(lay->name);
     cx_war_nowe_dz->addItem(lay->name);
   }
-  if (const int i = cx_war->findText(QString::fromStdString(opc_get_str(opc_projekt, "podzial_war", ""))); i >= 0)
-    cx_war->setCurrentIndex(i);
+  // No division layer chosen before: none, so no layer is left out of the copy unasked.
+  cx_war->setCurrentIndex(cx_war->findText(QString::fromStdString(opc_get_str(opc_projekt, "podzial_war", ""))));
   if (const int i = cx_war_nowe_dz->findText(
           QString::fromStdString(opc_get_str(opc_projekt, "war_nowe_dz", "EGB_DzialkaEwidencyjna")));
       i >= 0)

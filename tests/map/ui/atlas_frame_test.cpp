@@ -449,6 +449,8 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   bool sprawdzono = false;
   tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
     EXPECT_EQ(d.cx_naz->currentText(), "Gmina") << "the tab's atlas";
+    EXPECT_EQ(d.cx_war->currentText(), "") << "no division layer chosen before";
+    EXPECT_EQ(d.opcje().podzial_war, "") << "so no layer is left out of the copy";
     EXPECT_TRUE(d.rb_3->isChecked());
     d.rb_1->setChecked(true);
     d.cx_polnoc->setChecked(true);
