@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/text/spell_checker.h"
@@ -285,12 +286,43 @@ void rich_editor::build_tool_bar() {
   };
   tabele->addAction(QStringLiteral("Wstaw wiersz"), this,
                     [in_table] { in_table([](QTextTable& t, QTextTableCell c) { t.insertRows(c.row() + 1, 1); }); });
-  tabele->addAction(QStringLiteral("Wstaw kolumnę"), this,
-                    [in_table] { in_table([](QTextTable& t, QTextTableCell c) { t.insertColumns(c.column() + 1, 1); }); });
+  tabele->addAction(QStringLiteral("Wstaw kolumnę"), this, [in_table] {
+    in_table([](QTextTable& t, QTextTableCell c) {
+      // Percent columns keep filling the table: the new one takes half of the current one's.
+      auto w = t.format().columnWidthConstraints();
+      const bool procenty = w.size() == t.columns() && c.column() < w.size() &&
+                            w[c.column()].type() == QTextLength::PercentageLength;
+      t.insertColumns(c.column() + 1, 1);
+      if (!procenty) return;
+      const double pol = w[c.column()].rawValue() / 2;
+      w[c.column()] = QTextLength(QTextLength::PercentageLength, pol);
+      w.insert(c.column() + 1, QTextLength(QTextLength::PercentageLength, pol));
+      QTextTableFormat f = t.format();
+      f.setColumnWidthConstraints(w);
+      t.setFormat(f);
+    });
+  });
   tabele->addAction(QStringLiteral("Usuń wiersz"), this,
                     [in_table] { in_table([](QTextTable& t, QTextTableCell c) { t.removeRows(c.row(), 1); }); });
-  tabele->addAction(QStringLiteral("Usuń kolumnę"), this,
-                    [in_table] { in_table([](QTextTable& t, QTextTableCell c) { t.removeColumns(c.column(), 1); }); });
+  tabele->addAction(QStringLiteral("Usuń kolumnę"), this, [in_table] {
+    in_table([](QTextTable& t, QTextTableCell c) {
+      // The removed percent column's width goes to the one before it (the first's to the next).
+      auto w = t.format().columnWidthConstraints();
+      const int k = c.column();
+      const bool procenty = t.columns() > 1 && w.size() == t.columns() &&
+                            std::all_of(w.begin(), w.end(), [](const QTextLength& l) {
+                              return l.type() == QTextLength::PercentageLength;
+                            });
+      t.removeColumns(k, 1);
+      if (!procenty) return;
+      const int sasiad = k > 0 ? k - 1 : 1;
+      w[sasiad] = QTextLength(QTextLength::PercentageLength, w[sasiad].rawValue() + w[k].rawValue());
+      w.remove(k);
+      QTextTableFormat f = t.format();
+      f.setColumnWidthConstraints(w);
+      t.setFormat(f);
+    });
+  });
   tabele->addAction(QStringLiteral("Połącz komórki"), this, [this] {
     QTextCursor c = m_edit->textCursor();
     if (QTextTable* t = c.currentTable()) t->mergeCells(c);
