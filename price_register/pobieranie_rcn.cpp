@@ -1,5 +1,6 @@
 #include "price_register/pobieranie_rcn.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,47 @@ kit::result<wynik_pobierania> pobierz_transakcje(kit::db::rest_client& serwer, c
   }
   if (postep && !wynik.przerwane) postep(wynik.pobrane, *wszystkie);
   return wynik;
+}
+
+std::vector<std::string> identyfikatory_obrysow(std::string_view attr) {
+  std::vector<std::string> out;
+  auto d = kit::json::doc::parse(attr);
+  if (!d || d->root().type() != kit::json::kind::object) return out;
+  const auto n = d->root().find("n");
+  if (!n || n->type() != kit::json::kind::array) return out;
+  for (const char* klucz : {"d", "b"})
+    for (size_t i = 0; i < n->size(); ++i) {
+      const auto nier = n->at(i);
+      const auto lista = nier.type() == kit::json::kind::object ? nier.find(klucz) : std::nullopt;
+      if (!lista || lista->type() != kit::json::kind::array) continue;
+      for (size_t j = 0; j < lista->size(); ++j) {
+        const auto e = lista->at(j);
+        const auto id = e.type() == kit::json::kind::object ? e.find("id") : std::nullopt;
+        const auto t = id ? id->str() : std::nullopt;
+        if (t && t->size() > 13 && std::find(out.begin(), out.end(), *t) == out.end()) out.push_back(*t);
+      }
+    }
+  return out;
+}
+
+kit::result<std::optional<obrys_rcn>> obrys_z_serwera(kit::db::rest_client& serwer, const std::string& idd) {
+  const auto w = serwer.get("rcn_obrys", {{"idd", idd}});
+  if (w.status == 404) return std::optional<obrys_rcn>{};
+  if (w.status != 200) return std::unexpected(blad(w));
+  auto d = kit::json::doc::parse(w.body);
+  if (!d || d->root().type() != kit::json::kind::object) return std::unexpected(kit::error{msg_blad_polaczenia_rcn, 0});
+  obrys_rcn o;
+  for (const auto& [nazwa, cel] : {std::pair{"X", &o.x}, {"Y", &o.y}}) {
+    const auto a = d->root().find(nazwa);
+    if (!a || a->type() != kit::json::kind::array) return std::unexpected(kit::error{msg_blad_polaczenia_rcn, 0});
+    for (size_t i = 0; i < a->size(); ++i) {
+      const auto v = a->at(i).as_double();
+      if (!v) return std::unexpected(kit::error{msg_blad_polaczenia_rcn, 0});
+      cel->push_back(*v);
+    }
+  }
+  if (o.x.size() != o.y.size()) return std::unexpected(kit::error{msg_blad_polaczenia_rcn, 0});
+  return std::optional<obrys_rcn>{std::move(o)};
 }
 
 }  // namespace dira

@@ -4,6 +4,10 @@
 // holds no whole answer in memory and can be stopped between pages.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit/db/rest.h"
 #include "kit/db/store.h"
@@ -32,5 +36,16 @@ struct wynik_pobierania {
 /// its message; the pages before it stay written.
 kit::result<wynik_pobierania> pobierz_transakcje(kit::db::rest_client& serwer, const filtr_rcn& f, kit::db::store& plik,
                                                  const kit::progress& postep = {}, int strona = 5000);
+
+/// The identifiers of a transaction's parcels and buildings (its attribute JSON) that may name
+/// an outline on the server: longer than 13 characters, each once, parcels first.
+std::vector<std::string> identyfikatory_obrysow(std::string_view attr);
+
+/// The outline the server keeps for a parcel or building: its X and Y arrays in the layout of
+/// an object's geometry; nothing when the server has none.
+struct obrys_rcn {
+  std::vector<double> x, y;
+};
+kit::result<std::optional<obrys_rcn>> obrys_z_serwera(kit::db::rest_client& serwer, const std::string& idd);
 
 }  // namespace dira

@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "common/konwersje.h"
 #include "common/ui/klepsydra.h"
@@ -26,6 +28,7 @@
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/transformacja.h"
+#include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "price_register/import_transakcji.h"
 #include "price_register/pobieranie_rcn.h"
@@ -41,6 +44,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* warstwa_transakcji = "Transakcje";
+constexpr const char* warstwa_obrysow = "dz";
 constexpr const char* filtr_plikow_rcn = "Pliki RCN|*.rcn";
 
 struct kolumna {
@@ -205,6 +209,7 @@ void Trcw_new_frame::zbuduj() {
   bar_mapy->setObjectName("bar_Bar1");
   bar_mapy->setOrientation(Qt::Vertical);
   bar_mapy->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar_mapy->addAction("Pokaż działki/budynki", this, &Trcw_new_frame::mnu_dzClick)->setObjectName("mnu_dz");
   auto* tryby = new QActionGroup(this);
   m_select = bar_mapy->addAction("Wybieranie transakcji", this, &Trcw_new_frame::mnu_selectClick);
   m_select->setObjectName("mnu_select");
@@ -452,22 +457,111 @@ int64_t Trcw_new_frame::biezacy_id() const {
   return m_filtr->index(i.row(), 0).data(model_transakcji::rola_id).toLongLong();
 }
 
+void Trcw_new_frame::mnu_dzClick() {
+  const auto id = biezacy_id();
+  const auto it = std::find_if(m_wiersze.begin(), m_wiersze.end(), [id](const wiersz_transakcji& w) { return w.id == id; });
+  if (it == m_wiersze.end()) {
+    if (m_rozmowa.toast) m_rozmowa.toast("Brak danych!");
+    return;
+  }
+  const auto attr = m_plik ? m_plik->baza().one_field_value("ObjRCN", "Attr", "ID=?", {id}) : std::nullopt;
+  const auto idd = identyfikatory_obrysow(attr ? kit::to_text(*attr) : std::string());
+  if (idd.empty()) {
+    if (m_rozmowa.toast) m_rozmowa.toast("Brak danych!");
+    return;
+  }
+  auto k = m_polacz ? m_polacz() : polacz_z_ustawien();
+  if (!k) {
+    pokaz_blad(k.error());
+    return;
+  }
+  klepsydra kl;
+  auto& mapa = m_gis->scene();
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(mapa.get(QString::fromUtf8(warstwa_obrysow)));
+  m_gis->lock();
+  if (!l) {
+    auto n = std::make_unique<kit::gis::vector_layer>();
+    n->name = QString::fromUtf8(warstwa_obrysow);
+    n->add_field("id_obj", kit::gis::field_type::number, 10);
+    n->add_field("e", kit::gis::field_type::text, 50);
+    auto& a = n->params().at(0).area;
+    a.outline_color.set_text("ARGB:FF000000");
+    a.outline_width.set_text("SIZE:30 twips");
+    a.pattern.set_text("STOCK:TRANSPARENT");
+    l = static_cast<kit::gis::vector_layer*>(mapa.add(std::move(n)));
+  }
+  // An outline shown before is not drawn a second time over itself.
+  std::set<std::string> sa;
+  l->for_each([&](const kit::gis::shape& s) { sa.insert(kit::to_text(s.get_field("e"))); });
+  std::string blad;
+  for (const auto& i : idd) {
+    if (sa.contains(i)) continue;
+    const auto o = obrys_z_serwera(**k, i);
+    if (!o) {
+      blad = o.error().text;
+      break;
+    }
+    if (!*o) continue;
+    const auto ksztalt = obj_to_shp((*o)->x, (*o)->y);
+    if (!ksztalt) continue;
+    auto* s = l->add_shape(*ksztalt, false);
+    s->set_field("id_obj", kit::value{id});
+    s->set_field("e", kit::value{i});
+    sa.insert(i);
+  }
+  m_gis->unlock();
+  m_gis->invalidate_whole_map();
+  if (!blad.empty()) pokaz_blad({blad, 0});
+}
+
 bool Trcw_new_frame::wybierz_na_mapie(double x_mapy, double y_mapy) {
-  auto* l = dynamic_cast<kit::gis::vector_layer*>(m_gis->scene().get(QString::fromUtf8(warstwa_transakcji)));
-  if (!l) return false;
-  auto* s = l->locate({x_mapy, y_mapy}, m_gis->pixels_to_units(5));
-  if (!s) return false;
-  const auto v = s->get_field("id_obj");
+  struct traf {
+    kit::gis::vector_layer* l;
+    kit::gis::shape* s;
+    double priorytet;
+  };
+  std::vector<traf> trafienia;
+  const double tol = m_gis->pixels_to_units(5);
+  const kit::gis::extent kwadrat{x_mapy - tol, y_mapy - tol, x_mapy + tol, y_mapy + tol};
+  for (const char* nazwa : {warstwa_transakcji, warstwa_obrysow}) {
+    auto* l = dynamic_cast<kit::gis::vector_layer*>(m_gis->scene().get(QString::fromUtf8(nazwa)));
+    if (!l) continue;
+    kit::gis::shape_query q;
+    q.box = kwadrat;
+    for (auto* s : l->query(q)) {
+      const bool punkt = s->type() == kit::gis::shape_type::point || s->type() == kit::gis::shape_type::multipoint;
+      // A point of the geodetic X (northing) and Y (easting) lying in the outline.
+      if (!punkt && !pkt_w_shp(TPoint_d{y_mapy, x_mapy}, *s)) continue;
+      trafienia.push_back({l, s, punkt ? 1e15 : 1e12 - s->area()});
+    }
+  }
+  if (trafienia.empty()) return false;
+  std::stable_sort(trafienia.begin(), trafienia.end(), [](const traf& a, const traf& b) { return a.priorytet > b.priorytet; });
+  // A click on the same place again moves on to the next shape there.
+  size_t k = 0;
+  for (size_t i = 0; i < trafienia.size(); ++i)
+    if (trafienia[i].l->name == m_wybor_warstwa && trafienia[i].s->uid() == m_wybor_uid) k = (i + 1) % trafienia.size();
+  const auto& t = trafienia[k];
+  for (const char* nazwa : {warstwa_transakcji, warstwa_obrysow})
+    if (auto* l = dynamic_cast<kit::gis::vector_layer*>(m_gis->scene().get(QString::fromUtf8(nazwa))))
+      l->for_each([](const kit::gis::shape& s) { const_cast<kit::gis::shape&>(s).set_selected(false); });
+  t.s->set_selected(true);
+  m_gis->invalidate_selection();
+  m_wybor_warstwa = t.l->name;
+  m_wybor_uid = t.s->uid();
+  const auto v = t.s->get_field("id_obj");
   qlonglong szukany = -1;
   if (const auto* i = std::get_if<int64_t>(&v)) szukany = *i;
   else if (const auto* d = std::get_if<double>(&v)) szukany = std::llround(*d);
+  m_wybor_opis = t.l->name == QString::fromUtf8(warstwa_obrysow) ? QString::fromStdString(kit::to_text(t.s->get_field("e")))
+                                                                  : QString::number(szukany);
   for (int r = 0; r < m_filtr->rowCount(); ++r)
     if (m_filtr->index(r, 0).data(model_transakcji::rola_id).toLongLong() == szukany) {
       m_grid->setCurrentIndex(m_filtr->index(r, 0));
       m_grid->scrollTo(m_filtr->index(r, 0));
-      return true;
+      break;
     }
-  return false;
+  return true;
 }
 
 void Trcw_new_frame::close_frame() { m_plik.reset(); }

@@ -53,6 +53,9 @@ class Trcw_new_frame : public QWidget {
   void mnu_open_rcnClick();
   void mnu_wczytaj_gmlClick();
   void mnu_saveClick();
+  /// "Pokaż działki/budynki": the outlines of the focused transaction's parcels and buildings
+  /// from the server, on the layer "dz" (each outline once, however often it is asked for).
+  void mnu_dzClick();
   void mnu_selectClick();
   void mnu_dragClick();
   void zoom(double wspolczynnik);
@@ -68,8 +71,14 @@ class Trcw_new_frame : public QWidget {
   kit::gis::viewer* gis() const { return m_gis; }
   /// The row of the grid's focus; -1 for none.
   int64_t biezacy_id() const;
-  /// The transaction chosen by a click on the map at that map point: its grid row is focused.
+  /// A click on the map at that map point: of the transaction points and outlines under it
+  /// (points first, then outlines, the smaller first) the one after the last chosen, and the
+  /// first when the last is not among them; its transaction's grid row is focused. False on
+  /// nothing.
   bool wybierz_na_mapie(double x_mapy, double y_mapy);
+  /// The layer and the identifier ("e" of an outline, the transaction's id of a point) of the
+  /// last shape chosen on the map.
+  std::pair<QString, QString> ostatni_wybor() const { return {m_wybor_warstwa, m_wybor_opis}; }
 
  private:
   void zbuduj();
@@ -97,6 +106,8 @@ class Trcw_new_frame : public QWidget {
   QTableView* m_grid = nullptr;
   kit::gis::viewer* m_gis = nullptr;
   QAction *m_select = nullptr, *m_drag = nullptr;
+  QString m_wybor_warstwa, m_wybor_opis;
+  int64_t m_wybor_uid = 0;
 };
 
 }  // namespace dira

@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "kit/db/array_codec.h"
 #include "kit/db/rest.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/ui/viewer.h"
 #include "kit/io/ini.h"
 #include "price_register/plik_rcn.h"
 #include "price_register/ui/rcw_new_frame.h"
@@ -22,7 +25,7 @@ namespace {
 class PobieranieWZakladce : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto s = kit::db::store::open(dir / "rcn.db", model_rcn_serwera());
+    auto s = kit::db::store::open(dir / "rcn.db", model_serwera_rcn());
     ASSERT_TRUE(s);
     auto& b = **s;
     auto g = b.new_record("AuthGroup");
@@ -44,12 +47,20 @@ class PobieranieWZakladce : public ::testing::Test {
       r["Attr"] = std::string(R"({"d":[],"n":[],"rr":")") + rr + "\"}";
       b.add("ObjRCN", r);
     }
+    // The outline of the fixture's first parcel, as the server keeps it.
+    auto o = b.new_record("DzRCN");
+    o["Idd"] = std::string("141201_1.0001.123/4");
+    const std::vector<double> x{1e20, 1, 500000, 500000, 500030, 500030, 500000},
+        y{1e20, 1, 600000, 600040, 600040, 600000, 600000};
+    o["X"] = kit::db::encode(x);
+    o["Y"] = kit::db::encode(y);
+    b.add("DzRCN", o);
     dodaj_uslugi_serwera(uslugi, konta);
     dodaj_uslugi_rcn(uslugi);
   }
   Trcw_new_frame::polaczenie_rcn polacz() {
     return [this]() -> kit::result<std::unique_ptr<kit::db::rest_client>> {
-      auto k = kit::db::make_inprocess(dir / "rcn.db", model_rcn_serwera(), uslugi, true);
+      auto k = kit::db::make_inprocess(dir / "rcn.db", model_serwera_rcn(), uslugi, true);
       if (!k || !k->sign_in("rzeczoznawca@biuro.pl", "Tajne-haslo1")) return std::unexpected(kit::error{"Błąd logowania!", 0});
       return k;
     };
@@ -106,6 +117,46 @@ TEST_F(PobieranieWZakladce, WithoutServerSettingsNothingIsAssumed) {
   EXPECT_EQ(f.grid()->model()->rowCount(), 0);
   ASSERT_EQ(informacje.size(), 1);
   EXPECT_TRUE(informacje[0].startsWith("Brak ustawień serwera rejestru cen")) << informacje[0].toStdString();
+}
+
+int ksztalty(Trcw_new_frame& f, const char16_t* warstwa) {
+  auto* l = dynamic_cast<kit::gis::vector_layer*>(f.gis()->scene().get(warstwa));
+  int n = 0;
+  if (l) l->for_each([&](const kit::gis::shape&) { ++n; });
+  return l ? n : -1;
+}
+
+TEST_F(PobieranieWZakladce, OutlinesComeOnceAndClicksCyclePointOutlinePoint) {
+  rozmowa x = r([](Trcw_new_serwer_dlg&) {});
+  x.plik_odczytu = [](const QString&, const QString&) {
+    return QString::fromStdString((std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/price_register/transakcje_2021.gml").string());
+  };
+  Trcw_new_frame f(dir.path(), x, nullptr, polacz());
+  f.resize(1200, 800);
+  f.mnu_wczytaj_gmlClick();
+  ASSERT_EQ(f.wiersze().size(), 2u);
+  f.grid()->setCurrentIndex(f.grid()->model()->index(0, 0));
+  ASSERT_EQ(f.biezacy_id(), f.wiersze()[0].id);
+  f.mnu_dzClick();
+  f.mnu_dzClick();
+  EXPECT_TRUE(informacje.isEmpty()) << informacje.join("\n").toStdString();
+  EXPECT_EQ(ksztalty(f, u"dz"), 1) << "the parcel's outline, once; the server knows no outline of the building";
+
+  // T1 lies at easting 600014, northing 500014, inside its parcel; the click 21 m east of it is
+  // still on the point and inside the parcel (30 m north-south, 40 m east-west).
+  const QStringList oczekiwane = {"Transakcje", "dz", "Transakcje"};
+  for (const auto& warstwa : oczekiwane) {
+    f.grid()->setCurrentIndex(f.grid()->model()->index(1, 0));
+    ASSERT_TRUE(f.wybierz_na_mapie(600035, 500014));
+    EXPECT_EQ(f.ostatni_wybor().first, warstwa);
+    EXPECT_EQ(f.biezacy_id(), f.wiersze()[0].id) << "either shape is T1's";
+  }
+  EXPECT_EQ(f.ostatni_wybor().second, QString::number(f.wiersze()[0].id));
+
+  // Without a focused transaction there is nothing to outline.
+  f.grid()->setCurrentIndex({});
+  f.mnu_dzClick();
+  EXPECT_EQ(toasty.back(), "Brak danych!");
 }
 
 }  // namespace
