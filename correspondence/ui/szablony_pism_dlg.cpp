@@ -23,6 +23,7 @@
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/pisma_wspolne.h"
 #include "correspondence/szablony_pism.h"
+#include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "kit/text/ui/rich_editor.h"
 #include "model/srv_rekordy.h"
@@ -388,6 +389,11 @@ Tadr_pisma_tabelki_dlg::Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest
   bar->addSeparator();
   bar->addAction(QStringLiteral("OK"), this, [this] {
     pole = definicja_tabelki(kolumny());
+    // The next table of the kind starts from this one.
+    const auto plik = m_k.dir_user / "opcje.ini";
+    auto ini = kit::io::ini_file::load(plik);
+    ini.write("Opcje", klucz_tabelek(rodzaj), pole);
+    ini.save(plik);
     ok = true;
     accept();
   });
@@ -415,7 +421,10 @@ Tadr_pisma_tabelki_dlg::Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest
     if (!d.ok) return std::nullopt;
     return d.nazwa_;
   };
-  dodaj_kolumne();
+  const std::string ostatnia =
+      kit::io::ini_file::load(m_k.dir_user / "opcje.ini").read("Opcje", klucz_tabelek(rodzaj));
+  if (ostatnia.empty()) dodaj_kolumne();
+  else ustaw_kolumny(kolumny_tabelki(ostatnia));
 }
 
 std::vector<kolumna_tabelki> Tadr_pisma_tabelki_dlg::kolumny() const {

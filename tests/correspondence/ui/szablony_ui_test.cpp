@@ -211,6 +211,21 @@ TEST_F(SzablonyUi, TheTableEditorSavesByNameAndAnEmptyChoiceLeavesTheColumns) {
   EXPECT_EQ(t.kolumny(), (std::vector<kolumna_tabelki>{{"X", "y", 100, false, false}}));
   t.ustaw_kolumny(k);
   EXPECT_TRUE(t.podglad->text_edit()->toPlainText().contains(QStringLiteral("A|1")));
+
+  // A table confirmed is where the next one of its kind starts; the other kind starts anew.
+  kp.dir_user = dir.path();
+  {
+    Tadr_pisma_tabelki_dlg pierwsza(kp, user.get(), "dzialki");
+    pierwsza.ustaw_kolumny(k);
+    for (QAction* a : pierwsza.findChildren<QAction*>())
+      if (a->text() == QStringLiteral("OK")) a->trigger();
+    EXPECT_TRUE(pierwsza.ok);
+    EXPECT_EQ(pierwsza.pole, definicja_tabelki(k));
+  }
+  Tadr_pisma_tabelki_dlg nastepna(kp, user.get(), "dzialki");
+  EXPECT_EQ(nastepna.kolumny(), k);
+  Tadr_pisma_tabelki_dlg osoby(kp, user.get(), "otrzymuja");
+  EXPECT_EQ(osoby.kolumny().size(), 1u);
 }
 
 }  // namespace
