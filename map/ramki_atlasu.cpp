@@ -13,6 +13,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "map/atlas.h"
+#include "map/zmiany_dzialek.h"
 #include "model/geometria_obj.h"
 #include "model/ksztalt_gis.h"
 #include "model/rekordy.h"
@@ -75,6 +76,10 @@ class generator {
         for (const auto& d : m_z.dzialki)
           if (!(ok = dzialka(d))) break;
         break;
+      case tryb_ramek::podzialy:
+        for (const auto& z : zmiany_dzialek(m_db, m_z.podzialy_od))
+          if (!(ok = zmiana(z))) break;
+        break;
     }
     if (!ok || !tx.commit()) {
       tx.rollback();
@@ -113,6 +118,39 @@ class generator {
     for (int i = 1; i <= 9; ++i) {
       double si = 0;
       if (const auto oi = szukaj_okna(m_t, i, si); oi && !ramka(*oi, i, si, c, p, nr, id_mapy)) return false;
+    }
+    return true;
+  }
+
+  /// A sheet of a division or merger around its anchor parcel.
+  bool zmiana(const zmiana_dzialek& z) {
+    const auto e = z.kotwica->bounds();
+    punkt_mapy c{(e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2};
+    double s = m_z.skala;
+    const auto o = szukaj_okna(m_t, 0, s);
+    if (!o) return true;
+    dopasuj(*z.kotwica, *o, s, c);
+    const int nr = m_z.nr_start + m_w.arkusze;
+    int64_t id_mapy = 0;
+    if (!ramka(*o, 0, s, c, z.idd, nr, id_mapy)) return false;
+    // The details of a division sit at its smallest new parcel within the anchor.
+    punkt_mapy cd = c;
+    if (z.rodzaj != rodzaj_zmiany::scalenie) {
+      kit::gis::topology topo;
+      double najm = 1e15;
+      for (const auto& n : z.nowe) {
+        const double pole = n->area();
+        if (pole >= najm) continue;
+        const auto w = topo.combine(*n, *z.kotwica, kit::gis::combine_op::intersection);
+        if (!w || std::fabs(w->area() - pole) >= 0.5) continue;
+        najm = pole;
+        const auto b = n->bounds();
+        cd = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+      }
+    }
+    for (int i = 1; i <= 9; ++i) {
+      double si = 0;
+      if (const auto oi = szukaj_okna(m_t, i, si); oi && !ramka(*oi, i, si, cd, z.idd, nr, id_mapy)) return false;
     }
     return true;
   }

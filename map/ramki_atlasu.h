@@ -16,11 +16,13 @@
 #include "common/mapa_uslugi.h"
 #include "kit/gis/shape.h"
 #include "kit/report/template.h"
+#include "kit/value.h"
 
 namespace dira {
 
 /// Where the frames go.
-enum class tryb_ramek { srodek, dzialki, zmiana_szablonu };
+/// ("podzialy": one sheet per division or merger of parcels after a date.)
+enum class tryb_ramek { srodek, dzialki, zmiana_szablonu, podzialy };
 /// The scale of frame 0 of a parcel's sheet: the window's own, fitted to the parcel or to its
 /// boundary points on the points tab (any, or the next of 1:500, 1:1000, 1:2000, 1:5000).
 enum class typ_skali { szablon = 1, do_dzialki, do_punktow, do_dzialki_szereg, do_punktow_szereg };
@@ -67,6 +69,7 @@ struct zlecenie_ramek {
   std::vector<punkt_mapy> punkty;      ///< the points tab's points (fitting to boundary points)
   std::string war_nowe_dz = "EGB_DzialkaEwidencyjna";
   std::string teraz;  ///< "__dataMod" of every frame made, ISO 8601 to the second
+  kit::date_time podzialy_od;  ///< the "podzialy" mode: the changes after this moment
 };
 
 struct wynik_ramek {
@@ -82,6 +85,9 @@ struct wynik_ramek {
 /// atlas has for the parcel and window already is not made again, and a new detail frame of a
 /// parcel whose frame 0 exists joins that sheet. A detail frame of a parcel sits at the smallest
 /// shape of layer war_nowe_dz within the parcel (k.mapa's layers), else at the parcel's centre.
+/// In the mode "podzialy" each division or merger after z.podzialy_od (map/zmiany_dzialek.h)
+/// gets a sheet around its anchor parcel, its detail frames at the smallest new parcel within
+/// the anchor (a merger's at the anchor's centre); the project is only read for the changes.
 wynik_ramek generuj_ramki(const kontekst& k, const kit::report::report_template& t, const zlecenie_ramek& z);
 
 }  // namespace dira

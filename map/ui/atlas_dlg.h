@@ -53,7 +53,9 @@ class Tatlas_ramki_dlg : public QDialog {
   wybor_skali_atlasu skala;
   /// The colour chosen as a Windows colour value (red in the low byte).
   int kolor() const;
-  tryb_ramek tryb() const { return rb_1->isChecked() ? tryb_ramek::srodek : tryb_ramek::dzialki; }
+  tryb_ramek tryb() const {
+    return rb_1->isChecked() ? tryb_ramek::srodek : rb_3->isChecked() ? tryb_ramek::podzialy : tryb_ramek::dzialki;
+  }
   void BitBtn1Click();
 
  private:

@@ -37,6 +37,7 @@
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/zarzadzanie_szablonami.h"
+#include "kit/json/iso8601.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
@@ -519,6 +520,8 @@ void Tatlas_frame::btn_newClick() {
   z.kolor = d.kolor();
   z.skala_typ = d.skala.typ();
   z.war_nowe_dz = d.cx_war_nowe_dz->currentText().toStdString();
+  if (const auto od = kit::json::parse_iso8601(d.cx_data_1->dateTime().toString(Qt::ISODate).toStdString()))
+    z.podzialy_od = *od;
   generuj(*t, z);
   odswiez_atlasy();
   for (int i = 0; i < view_a->topLevelItemCount(); ++i)

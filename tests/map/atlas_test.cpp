@@ -13,7 +13,9 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/db/array_codec.h"
+#include "kit/json/iso8601.h"
 #include "map/ramki_atlasu.h"
+#include "map/zmiany_dzialek.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 
@@ -422,3 +424,86 @@ TEST_F(Atlas, ASheetsDocumentIsOneRowUpdatedInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A parcel row of the project (`tabela` Obj or ArchObj): a rectangle of eastings e0..e1 and
+/// northings n0..n1, its identifier and GML id, the beginning or end of its version.
+int64_t dzialka_stanu(kit::db::store& db, const char* tabela, const std::string& idd, double e0, double n0, double e1,
+                      double n1, const char* poczatek, const char* koniec = nullptr, int zgml = 5) {
+  auto r = db.new_record(tabela);
+  r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+  r["Visible"] = true;
+  r["GML_Id"] = "g" + idd;
+  r["Attr"] = R"({"idDzialki":")" + idd + R"("})";
+  dira::ustaw_tablice_obj(r, "X", {1e20, 1, n0, n0, n1, n1, n0});
+  dira::ustaw_tablice_obj(r, "Y", {1e20, 1, e0, e1, e1, e0, e0});
+  if (poczatek) r["startWerObiekt"] = *kit::json::parse_iso8601(poczatek);
+  if (koniec) {
+    r["koniecWerObiekt"] = *kit::json::parse_iso8601(koniec);
+    r["zGML"] = int64_t{zgml};
+  }
+  return db.add(tabela, r);
+}
+
+}  // namespace
+
+// The "podzialy" frames: a division of 12 into 12/1 and 12/2 and a merger of 20 and 21 into 22
+// after the date get a sheet each - the division around the old 12 with its detail at its
+// first smallest new parcel, the merger around 22; an attribute change (30) and an overlap of
+// 1.4 m² (40 and 41) get none; the project gains no rows of the earlier or later state.
+TEST_F(Atlas, DivisionsAndMergersAfterTheDateGetASheetEach) {
+  auto& db = *m_db;
+  dzialka_stanu(db, "ArchObj", "12", 0, 0, 100, 100, "2020-01-01", "2024-05-01");
+  dzialka_stanu(db, "Obj", "12/1", 0, 0, 50, 100, "2024-05-01");
+  dzialka_stanu(db, "Obj", "12/2", 50, 0, 100, 100, "2024-05-01");
+  dzialka_stanu(db, "ArchObj", "20", 200, 0, 250, 50, "2020-01-01", "2024-06-01");
+  dzialka_stanu(db, "ArchObj", "21", 250, 0, 300, 50, "2020-01-01", "2024-06-01");
+  dzialka_stanu(db, "Obj", "22", 200, 0, 300, 50, "2024-06-01");
+  dzialka_stanu(db, "ArchObj", "30", 400, 0, 450, 50, "2020-01-01", "2024-06-02");
+  dzialka_stanu(db, "Obj", "30", 400, 0, 450, 50, "2024-06-02");
+  dzialka_stanu(db, "ArchObj", "40", 600, 0, 610, 10, "2020-01-01", "2024-06-03");
+  dzialka_stanu(db, "Obj", "41", 609.86, 0, 650, 10, "2024-06-03");
+  dzialka_stanu(db, "Obj", "50", 700, 0, 750, 50, "2019-01-01");  // older than the date
+
+  const auto od = dira::data_zmian("2024-01-01", "");
+  const auto zmiany = dira::zmiany_dzialek(db, od);
+  ASSERT_EQ(zmiany.size(), 2u);
+  EXPECT_EQ(zmiany[0].rodzaj, dira::rodzaj_zmiany::podzial);
+  EXPECT_EQ(zmiany[0].idd, "12");
+  EXPECT_EQ(zmiany[0].nowe_idd, (std::vector<std::string>{"12/1", "12/2"}));
+  EXPECT_EQ(zmiany[1].rodzaj, dira::rodzaj_zmiany::scalenie);
+  EXPECT_EQ(zmiany[1].idd, "22");
+  EXPECT_EQ(zmiany[1].stare_idd, (std::vector<std::string>{"20", "21"}));
+
+  auto z = zlecenie(tryb_ramek::podzialy);
+  z.podzialy_od = od;
+  const auto w = dira::generuj_ramki(m_k, dwa, z);
+  ASSERT_FALSE(w.blad);
+  EXPECT_EQ(w.arkusze, 2);
+  EXPECT_EQ(w.ramki, 4);
+  const auto ramki = dira::ramki_atlasu(db, z.atlas);
+  ASSERT_EQ(ramki.size(), 4u);
+  const auto srodek = [&](int64_t id) {
+    const auto r = wiersz("Obj", id);
+    const auto x = dira::tablica_obj(r, "X"), y = dira::tablica_obj(r, "Y");
+    return std::pair{(y[2] + y[4]) / 2, (x[2] + x[3]) / 2};
+  };
+  struct oczekiwana {
+    const char* idd;
+    int ramka;
+    double e, n;
+  };
+  const oczekiwana o[] = {{"12", 0, 50, 50}, {"12", 1, 25, 50}, {"22", 0, 250, 25}, {"22", 1, 250, 25}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(ramki[i].idd, o[i].idd) << i;
+    EXPECT_EQ(ramki[i].ramka, o[i].ramka) << i;
+    EXPECT_EQ(srodek(ramki[i].id), (std::pair{o[i].e, o[i].n})) << i;
+  }
+  EXPECT_EQ(ramki[2].nr_mapy, ramki[0].nr_mapy + 1);
+  EXPECT_EQ(dira::var_int(m_db->execute_list("select count(*) from Obj where typ like '_dz_stan_%'")->rows[0][0]), 0);
+
+  // The date: the option, else the last import's, else now.
+  EXPECT_EQ(kit::json::format_iso8601(dira::data_zmian("", "2024-02-03T10:00:00;plik.gml")), "2024-02-03T10:00:00");
+  EXPECT_GT(dira::data_zmian("", "").days, kit::json::parse_iso8601("2026-01-01")->days);
+}
