@@ -63,8 +63,10 @@ class blokada_wejscia : public QObject {
   bool w_nowym_modalnym(QObject* o) const {
     QWidget* m = QApplication::activeModalWidget();
     if (!m || m == m_modalne.data()) return false;
-    auto* w = static_cast<QWidget*>(o);
-    return w == m || m->isAncestorOf(w);
+    // Across windows too: a menu the modal window pops up is a window of its own.
+    for (auto* w = static_cast<QWidget*>(o); w; w = w->parentWidget())
+      if (w == m) return true;
+    return false;
   }
   QPointer<QPushButton> m_przerwij;
   bool m_z_przyciskiem;

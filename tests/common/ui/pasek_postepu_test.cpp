@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <memory>
 #include <thread>
@@ -156,6 +158,27 @@ TEST(MainProgressBar, AWindowTheRunOpensModallyTakesItsInput) {
     QApplication::sendEvent(tak, &wcisniety);
     QApplication::sendEvent(tak, &puszczony);
     EXPECT_EQ(odpowiedzi, 1);
+    // Its menu, a window of its own, takes the keys too.
+    QMenu menu(&pytanie);
+    int wybrane = 0;
+    QObject::connect(menu.addAction("pierwsza"), &QAction::triggered, [&] { ++wybrane; });
+    menu.popup(tak->mapToGlobal(QPoint(0, 0)));
+    for (const int k : {Qt::Key_Down, Qt::Key_Return}) {
+      QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(&menu, &e);
+    }
+    EXPECT_EQ(wybrane, 1);
+    // A menu of another window does not.
+    QWidget inne;
+    QMenu obce(&inne);
+    QObject::connect(obce.addAction("obca"), &QAction::triggered, [&] { ++wybrane; });
+    obce.popup(QPoint(0, 0));
+    for (const int k : {Qt::Key_Down, Qt::Key_Return}) {
+      QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(&obce, &e);
+    }
+    EXPECT_EQ(wybrane, 1);
+    obce.close();
     EXPECT_TRUE(pytanie.close());
   }
   pasek_postepu::ustaw_glowny(nullptr);
