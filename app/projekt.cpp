@@ -8,6 +8,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "exchange/konwersja_linkow.h"
 #include "kit/db/schema.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
@@ -60,6 +61,7 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const std::filesystem::path
     case wynik_otwarcia::potrzebne_haslo:
     case wynik_otwarcia::blad_logowania_mapy: return msg_logowanie_mapy;
     case wynik_otwarcia::brak_projektu: return "Na serwerze nie ma projektu \"" + plik.string() + "\".";
+    case wynik_otwarcia::konwersja_nieudana: return msg_konwersja_nieudana;
   }
   return {};
 }
@@ -192,8 +194,12 @@ wynik_otwarcia projekt::po_otwarciu_bazy() {
   s.lokalnie = !m_serwer;
 
   opc_wczytaj(opc_projekt);
-  if (opc_get_int(opc_projekt, "ver", 0) < wersja_konwersji && m_zdarzenia.konwersja && ma_obiekty(*m_db))
-    m_zdarzenia.konwersja();
+  if (opc_get_int(opc_projekt, "ver", 0) < wersja_konwersji && m_zdarzenia.konwersja && ma_obiekty(*m_db) &&
+      !m_zdarzenia.konwersja()) {
+    // A failed conversion must be tried again: the version is not raised.
+    new_ui();
+    return wynik_otwarcia::konwersja_nieudana;
+  }
   if (opc_get_int(opc_projekt, "ver", 0) >= wersja_nowsza) {
     new_ui();
     return wynik_otwarcia::nowsza_wersja;

@@ -39,6 +39,7 @@ enum class wynik_otwarcia {
   potrzebne_haslo,      ///< the server asks for a password that neither the caller nor ~/.pgpass gave
   blad_logowania_mapy,  ///< the role or its password refused, or the role lacks the project's grants
   brak_projektu,        ///< no such database or project (schema) on the server
+  konwersja_nieudana,   ///< the conversion of an older project failed; it is left as it was
 };
 
 inline constexpr const char* msg_brak_polaczenia_mapy = "Nie mogę połączyć się z serwerem!";
@@ -63,8 +64,10 @@ std::string nazwa_projektu_serwera(const adres_serwera& serwer);
 struct zdarzenia_projektu {
   /// Before the project closes: the map and the frames save what they hold.
   std::function<void()> zamykanie;
-  /// A project below version 6 that holds objects: the database conversion.
-  std::function<void()> konwersja;
+  /// A project below version 6 that holds objects: the database conversion; false when it
+  /// failed (the project is then not opened and keeps its format version, so the next opening
+  /// converts it again).
+  std::function<bool()> konwersja;
   /// After the version check: the map loads and every frame reloads (init_framy); false
   /// when the project could only be loaded in part.
   std::function<bool()> wczytanie;

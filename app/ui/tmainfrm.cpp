@@ -29,6 +29,7 @@
 #include "common/sql_mem.h"
 #include "common/ui/pasek_postepu.h"
 #include "editor/ui/otworz_edytor.h"
+#include "exchange/ui/konwersja_dlg.h"
 #include "kit/db/rest.h"
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
@@ -73,6 +74,9 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   zdarzenia.zamykanie = [this] {
     m_ramki.zamykanie();
     ustaw_dane(-1, false);
+  };
+  zdarzenia.konwersja = [this] {
+    return konwertuj_projekt(this, *m_projekt->Database(), session().lokalnie).ok;
   };
   zdarzenia.wczytanie = [this] {
     mapa_otworz_projekt(fgis(), m_projekt->Database());

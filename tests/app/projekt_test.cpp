@@ -9,12 +9,14 @@
 #include "app/projekt.h"
 #include "app/start.h"
 #include "common/session.h"
+#include "exchange/konwersja_linkow.h"
 #include "gml/import_metadane.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "model/opcje.h"
+#include "model/project_model.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -60,13 +62,56 @@ TEST_F(Projekt, NewerFormatIsRefusedAndLeavesNoProjectOpen) {
 
 TEST_F(Projekt, OldEmptyProjectIsStampedWithoutConversion) {
   int konwersje = 0;
-  projekt p({{}, [&] { ++konwersje; }, {}});
+  projekt p({{}, [&] {
+               ++konwersje;
+               return true;
+             },
+             {}});
   const auto plik = dir / "stary.kk5";
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
   ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 5));
   p.new_ui();
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
   EXPECT_EQ(konwersje, 0);
+  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+}
+
+// An older project with objects is converted before its version is raised; a conversion that
+// fails leaves the project closed, its identifiers and its version as they were, and the next
+// opening converts it.
+TEST_F(Projekt, AFailedConversionKeepsTheVersionAndTheDataForTheNextOpening) {
+  const auto plik = dir / "stary.kk5";
+  auto konwersja = [](projekt& p) { return konwertuj_linki_na_bez_wersji(*p.Database(), true).ok; };
+  {
+    projekt p;
+    ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+    ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 5));
+    ASSERT_TRUE(p.Database()->execute("insert into Obj(Typ, GML_Id) values('EGB_Budynek', 'PL.A_b1_2019-01-01T00-00-00')"));
+    // The object cannot be written: the conversion fails.
+    ASSERT_TRUE(p.Database()->execute(
+        "create trigger odmowa before update on Obj begin select raise(abort, 'odmowa'); end"));
+    p.new_ui();
+  }
+  {
+    projekt* pp = nullptr;
+    projekt p({{}, [&] { return konwersja(*pp); }, {}});
+    pp = &p;
+    EXPECT_EQ(p.db_open(plik), wynik_otwarcia::konwersja_nieudana);
+    EXPECT_FALSE(p.otwarty());
+    EXPECT_EQ(komunikat_otwarcia(wynik_otwarcia::konwersja_nieudana, plik), msg_konwersja_nieudana);
+  }
+  {
+    auto s = kit::db::store::open(plik, model_projektu());
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(kit::to_text((*s)->execute_list("select GML_Id from Obj")->rows[0][0]), "PL.A_b1_2019-01-01T00-00-00");
+    ASSERT_TRUE((*s)->execute("drop trigger odmowa"));
+  }
+  projekt* pp = nullptr;
+  projekt p({{}, [&] { return konwersja(*pp); }, {}});
+  pp = &p;
+  // Still below version 6: converted now.
+  ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
+  EXPECT_EQ(kit::to_text(p.Database()->execute_list("select GML_Id from Obj")->rows[0][0]), "PL.A_b1");
   EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
 }
 
