@@ -94,6 +94,26 @@ kit::result<wynik_pobierania> pobierz_transakcje(kit::db::rest_client& serwer, c
   return wynik;
 }
 
+kit::result<std::vector<powiat_rcn>> powiaty_z_serwera(kit::db::rest_client& serwer) {
+  const auto w = serwer.get("rcn_powiaty");
+  if (w.status != 200) return std::unexpected(blad(w));
+  auto d = kit::json::doc::parse(w.body);
+  const auto lista = d && d->root().type() == kit::json::kind::object ? d->root().find("powiaty") : std::nullopt;
+  if (!lista || lista->type() != kit::json::kind::array) return std::unexpected(kit::error{msg_blad_polaczenia_rcn, 0});
+  std::vector<powiat_rcn> out;
+  for (size_t i = 0; i < lista->size(); ++i) {
+    const auto o = lista->at(i);
+    if (o.type() != kit::json::kind::object) return std::unexpected(kit::error{msg_blad_polaczenia_rcn, 0});
+    const auto t = [&](const char* n) {
+      const auto m = o.find(n);
+      return m && !m->is_null() ? kit::json::text_of(*m) : std::string();
+    };
+    const auto lt = o.find("LTrans");
+    out.push_back({t("Teryt"), t("Woj"), t("Nazwa"), t("Data"), t("DataLastTrans"), lt ? lt->as_int().value_or(0) : 0});
+  }
+  return out;
+}
+
 std::vector<std::string> identyfikatory_obrysow(std::string_view attr) {
   std::vector<std::string> out;
   auto d = kit::json::doc::parse(attr);

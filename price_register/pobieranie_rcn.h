@@ -37,6 +37,14 @@ struct wynik_pobierania {
 kit::result<wynik_pobierania> pobierz_transakcje(kit::db::rest_client& serwer, const filtr_rcn& f, kit::db::store& plik,
                                                  const kit::progress& postep = {}, int strona = 5000);
 
+/// The state of one county's data on the server.
+struct powiat_rcn {
+  std::string teryt, woj, nazwa, data, data_najnowszej;
+  int64_t transakcje = 0;
+};
+/// Every county the server keeps, as it orders them.
+kit::result<std::vector<powiat_rcn>> powiaty_z_serwera(kit::db::rest_client& serwer);
+
 /// The identifiers of a transaction's parcels and buildings (its attribute JSON) that may name
 /// an outline on the server: longer than 13 characters, each once, parcels first.
 std::vector<std::string> identyfikatory_obrysow(std::string_view attr);

@@ -293,7 +293,15 @@ void Trcw_new_frame::mnu_wczytajClick() {
     }
     return liczba_na_serwerze(*serwer, f);
   };
-  Trcw_new_serwer_dlg dlg(m_dir_user / "opcje.ini", policz, m_rozmowa, this);
+  const auto powiaty = [&]() -> kit::result<std::vector<powiat_rcn>> {
+    if (!serwer) {
+      auto k = m_polacz ? m_polacz() : polacz_z_ustawien();
+      if (!k) return std::unexpected(k.error());
+      serwer = std::move(*k);
+    }
+    return powiaty_z_serwera(*serwer);
+  };
+  Trcw_new_serwer_dlg dlg(m_dir_user / "opcje.ini", policz, m_rozmowa, this, powiaty);
   if (m_rozmowa.wykonaj) m_rozmowa.wykonaj(dlg);
   else dlg.ok = dlg.exec() == QDialog::Accepted && dlg.ok;
   if (!dlg.ok || !serwer) return;

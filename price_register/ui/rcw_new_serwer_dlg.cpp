@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "common/ui/klepsydra.h"
@@ -33,8 +34,53 @@ std::string kod(const QComboBox* c) { return c->currentIndex() > 0 ? c->currentD
 
 }  // namespace
 
-Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent)
-    : QDialog(parent), m_ini(std::move(opcje_ini)), m_policz(std::move(policz)), m_rozmowa(std::move(r)) {
+Trcw_new_stan_danych_dlg::Trcw_new_stan_danych_dlg(const std::vector<powiat_rcn>& powiaty, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("Trcw_new_stan_danych_dlg");
+  setWindowTitle("Informacje o stanie danych w bazie programu Dira.k5");
+  auto* uklad = new QVBoxLayout(this);
+  auto* szukaj = new QLineEdit(this);
+  szukaj->setPlaceholderText("Szukaj ...");
+  uklad->addWidget(szukaj);
+  view_pow = new QTableWidget(static_cast<int>(powiaty.size()), 6, this);
+  view_pow->setObjectName("view_pow");
+  view_pow->setHorizontalHeaderLabels({"Województwo", "Powiat", "Teryt", "Data ost. importu", "Liczba transakcji",
+                                       "Data najnowszej transakcji"});
+  view_pow->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_pow->setSelectionBehavior(QAbstractItemView::SelectRows);
+  for (int r = 0; r < static_cast<int>(powiaty.size()); ++r) {
+    const auto& p = powiaty[static_cast<size_t>(r)];
+    const QString kolumny[] = {QString::fromStdString(p.woj), QString::fromStdString(p.nazwa),
+                               QString::fromStdString(p.teryt), QString::fromStdString(p.data.substr(0, 10)),
+                               QString::number(p.transakcje), QString::fromStdString(p.data_najnowszej.substr(0, 10))};
+    for (int c = 0; c < 6; ++c) {
+      auto* i = new QTableWidgetItem(kolumny[c]);
+      if (c == 2 || c == 3 || c == 5) i->setTextAlignment(Qt::AlignCenter);
+      if (c == 4) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      view_pow->setItem(r, c, i);
+    }
+  }
+  view_pow->resizeColumnsToContents();
+  uklad->addWidget(view_pow, 1);
+  // The find box keeps the counties with the text in any column.
+  connect(szukaj, &QLineEdit::textChanged, this, [this](const QString& t) {
+    for (int r = 0; r < view_pow->rowCount(); ++r) {
+      bool jest = t.isEmpty();
+      for (int c = 0; c < view_pow->columnCount() && !jest; ++c) jest = view_pow->item(r, c)->text().contains(t, Qt::CaseInsensitive);
+      view_pow->setRowHidden(r, !jest);
+    }
+  });
+  auto* bb = new QDialogButtonBox(this);
+  bb->addButton("Zamknij", QDialogButtonBox::RejectRole);
+  connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  uklad->addWidget(bb);
+  resize(760, 480);
+}
+
+Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent,
+                                         stan powiaty)
+    : QDialog(parent), m_ini(std::move(opcje_ini)), m_policz(std::move(policz)), m_powiaty(std::move(powiaty)),
+      m_rozmowa(std::move(r)) {
   setObjectName("Trcw_new_serwer_dlg");
   setWindowTitle("Pobieranie danych z serwera");
   auto* uklad = new QVBoxLayout(this);
@@ -98,6 +144,9 @@ Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, liczni
   uklad->addWidget(transakcja);
 
   auto* bb = new QDialogButtonBox(this);
+  auto* stan_danych = bb->addButton("Stan danych w bazie Dira.k5", QDialogButtonBox::ActionRole);
+  stan_danych->setObjectName("cxButton1");
+  connect(stan_danych, &QPushButton::clicked, this, &Trcw_new_serwer_dlg::pokaz_stan_danych);
   bb->addButton("OK", QDialogButtonBox::AcceptRole)->setObjectName("BitBtn1");
   bb->addButton("Anuluj", QDialogButtonBox::RejectRole)->setObjectName("BitBtn2");
   connect(bb, &QDialogButtonBox::accepted, this, [this] {
@@ -106,6 +155,21 @@ Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, liczni
   connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
   uklad->addWidget(bb);
   wczytaj();
+}
+
+void Trcw_new_serwer_dlg::pokaz_stan_danych() {
+  kit::result<std::vector<powiat_rcn>> p = std::unexpected(kit::error{"", 0});
+  {
+    klepsydra k;
+    if (m_powiaty) p = m_powiaty();
+  }
+  if (!p) {
+    if (m_rozmowa.informacja && !p.error().text.empty()) m_rozmowa.informacja(QString::fromStdString(p.error().text));
+    return;
+  }
+  Trcw_new_stan_danych_dlg d(*p, this);
+  if (m_rozmowa.wykonaj) m_rozmowa.wykonaj(d);
+  else d.exec();
 }
 
 void Trcw_new_serwer_dlg::lata_wstecz(int lata) {

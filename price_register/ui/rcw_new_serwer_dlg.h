@@ -10,13 +10,25 @@
 #include "common/ui/rozmowa.h"
 #include "kit/value.h"
 #include "price_register/filtr_rcn.h"
+#include "price_register/pobieranie_rcn.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QTableWidget;
 
 namespace dira {
+
+/// "Informacje o stanie danych w bazie programu Dira.k5": the server's counties, their
+/// transactions and the dates of their last import and newest transaction.
+class Trcw_new_stan_danych_dlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  Trcw_new_stan_danych_dlg(const std::vector<powiat_rcn>& powiaty, QWidget* parent = nullptr);
+  QTableWidget* view_pow = nullptr;
+};
 
 class Trcw_new_serwer_dlg : public QDialog {
   Q_OBJECT
@@ -24,7 +36,12 @@ class Trcw_new_serwer_dlg : public QDialog {
  public:
   /// `policz` asks the server how many transactions a filter chooses.
   using licznik = std::function<kit::result<int64_t>(const filtr_rcn&)>;
-  Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent = nullptr);
+  /// `powiaty` gives the counties' state for "Stan danych w bazie Dira.k5".
+  using stan = std::function<kit::result<std::vector<powiat_rcn>>()>;
+  Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent = nullptr,
+                      stan powiaty = {});
+  /// "Stan danych w bazie Dira.k5": the counties' state in its own window.
+  void pokaz_stan_danych();
 
   /// The filter of the fields as they stand.
   filtr_rcn filtr() const;
@@ -44,6 +61,7 @@ class Trcw_new_serwer_dlg : public QDialog {
 
   std::filesystem::path m_ini;
   licznik m_policz;
+  stan m_powiaty;
   rozmowa m_rozmowa;
 };
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTableWidget>
 
 #include "kit/db/array_codec.h"
 #include "kit/db/rest.h"
@@ -55,6 +56,15 @@ class PobieranieWZakladce : public ::testing::Test {
     o["X"] = kit::db::encode(x);
     o["Y"] = kit::db::encode(y);
     b.add("DzRCN", o);
+    for (const auto& [teryt, woj, nazwa, lt] : {std::tuple{"1412", "mazowieckie", "miński", 2}, {"1001", "łódzkie", "bełchatowski", 1}}) {
+      auto p = b.new_record("PowiatRCN");
+      p["Teryt"] = std::string(teryt);
+      p["Woj"] = std::string(woj);
+      p["Nazwa"] = std::string(nazwa);
+      p["LTrans"] = int64_t{lt};
+      p["DataLastTrans"] = std::string("2024-01-01");
+      b.add("PowiatRCN", p);
+    }
     dodaj_uslugi_serwera(uslugi, konta);
     dodaj_uslugi_rcn(uslugi);
   }
@@ -117,6 +127,26 @@ TEST_F(PobieranieWZakladce, WithoutServerSettingsNothingIsAssumed) {
   EXPECT_EQ(f.grid()->model()->rowCount(), 0);
   ASSERT_EQ(informacje.size(), 1);
   EXPECT_TRUE(informacje[0].startsWith("Brak ustawień serwera rejestru cen")) << informacje[0].toStdString();
+}
+
+TEST_F(PobieranieWZakladce, TheDataStateListsTheServersCounties) {
+  QStringList wiersze;
+  rozmowa x = r([&](Trcw_new_serwer_dlg& d) { d.pokaz_stan_danych(); });
+  x.wykonaj = [&](QDialog& d) {
+    if (auto* s = dynamic_cast<Trcw_new_stan_danych_dlg*>(&d)) {
+      for (int i = 0; i < s->view_pow->rowCount(); ++i) {
+        QStringList w;
+        for (int c = 0; c < s->view_pow->columnCount(); ++c) w << s->view_pow->item(i, c)->text();
+        wiersze << w.join("|");
+      }
+    } else if (auto* k = dynamic_cast<Trcw_new_serwer_dlg*>(&d)) {
+      k->pokaz_stan_danych();
+    }
+  };
+  Trcw_new_frame f(dir.path(), x, nullptr, polacz());
+  f.mnu_wczytajClick();
+  EXPECT_TRUE(informacje.isEmpty()) << informacje.join("\n").toStdString();
+  EXPECT_EQ(wiersze, (QStringList{"mazowieckie|miński|1412||2|2024-01-01", "łódzkie|bełchatowski|1001||1|2024-01-01"}));
 }
 
 int ksztalty(Trcw_new_frame& f, const char16_t* warstwa) {
