@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <set>
+
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/pisma_wspolne.h"
 #include "correspondence/szablony_pism.h"
@@ -116,6 +118,7 @@ Twzory_dlg::Twzory_dlg(kontekst_panelu& k, kit::db::rest_client* srv, std::strin
   };
   edytor = [this](int64_t id) {
     Tedit_wzor_dlg d(m_k, m_srv, id, 0, this);
+    if (typ_sz == "operat_pismo") d.dla_operatu();
     m_k.wykonaj(d);
   };
   connect(btn_dod, &QToolButton::clicked, this, [this] { dodaj_szablon_(); });
@@ -292,9 +295,13 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
   dok->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
 
   wstaw = menu->addMenu(QStringLiteral("&Wstaw"));
+  // A template of no party (typ 1) has none of the party's menus.
+  static const std::set<std::string> osobowe = {
+      "Działka(i) osoby", "Działka oznaczona na liście osób jako \"główna\"",
+      "Działki oznaczone na liście osób jako \"sąsiednia\"", "Działki sąsiednie (wyznaczane z mapy)",
+      "Działki zaznaczone na liście działek", "Otrzymują"};
   for (const auto& pm : menu_pol_pism()) {
-    // Templates of the survey documentation have no party whose parcels they name.
-    if (typ == 1 && pm.podpis != "Otrzymują" && pm.podpis.starts_with("Działk")) continue;
+    if (typ == 1 && osobowe.contains(pm.podpis)) continue;
     auto* sub = wstaw->addMenu(q(pm.podpis));
     for (const auto& p : pm.pola)
       sub->addAction(q(p.podpis), this, [this, n = q(p.pole), d = q(p.podpis)] { wstaw_pole(n, d); });
@@ -305,6 +312,9 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
   }
   wstaw->addAction(QStringLiteral("Rysunek mapy (dla pierwszej działki)"), this,
                    [this] { wstaw_pole(q(pole_rysunku_mapy(15, 10, true)), QStringLiteral("Dira")); });
+  mnu_akt_data2 = wstaw->addAction(QStringLiteral("Aktualna data"), this,
+                                   [this] { wstaw_pole(QStringLiteral("akt_data"), QStringLiteral("aktualna data")); });
+  mnu_akt_data2->setVisible(false);
   wstaw->addSeparator();
   wstaw->addAction(QStringLiteral("Znak końca strony"), this, [this] {
     QTextCursor c = edytor->text_edit()->textCursor();
@@ -318,6 +328,21 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     return d.pole;
   };
   zaladuj();
+}
+
+void Tedit_wzor_dlg::dla_operatu() {
+  // The survey documentation's letters speak of the list of persons of the tab "Poczta" only
+  // through its main and neighbouring parcels.
+  static const std::set<QString> ukryte = {QStringLiteral("Działka(i) osoby"),
+                                           QStringLiteral("Działki sąsiednie (wyznaczane z mapy)"),
+                                           QStringLiteral("Działki innych osób z listy"), QStringLiteral("Otrzymują"),
+                                           QStringLiteral("Rysunek mapy (dla pierwszej działki)")};
+  for (QAction* a : wstaw->actions()) {
+    if (ukryte.contains(a->text())) a->setVisible(false);
+    if (a->text().startsWith(QStringLiteral("Działka oznaczona")) || a->text().startsWith(QStringLiteral("Działki oznaczone")))
+      a->setText(a->text() + QStringLiteral(" (zakładka \"Poczta\")"));
+  }
+  mnu_akt_data2->setVisible(true);
 }
 
 bool Tedit_wzor_dlg::zaladuj() {

@@ -92,6 +92,9 @@ class Tedit_wzor_dlg : public QDialog {
   void wstaw_tabelke(bool osoby);
   /// Inserts a merge field at the cursor.
   void wstaw_pole(const QString& nazwa, const QString& podpis);
+  /// The menus of a survey documentation's letter template ("operat_pismo"): no party's own
+  /// parcels, the list's main and neighbouring parcels named as the tab "Poczta"'s, the date.
+  void dla_operatu();
 
   /// Runs the table editor; the definition confirmed, nothing when cancelled.
   std::function<std::optional<std::string>(bool osoby)> edytor_tabelki;
@@ -99,6 +102,7 @@ class Tedit_wzor_dlg : public QDialog {
   kit::text::rich_document dokument;
   kit::text::rich_editor* edytor = nullptr;
   QMenu* wstaw = nullptr;
+  QAction* mnu_akt_data2 = nullptr;  ///< "Aktualna data", shown on a caller's request
 
  private:
   kontekst_panelu& m_k;

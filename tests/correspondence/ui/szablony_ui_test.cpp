@@ -171,6 +171,30 @@ TEST_F(SzablonyUi, TheEditorOffersTheFieldsThatHaveValuesAndSavesATemplateThatRe
   Tedit_wzor_dlg znowu(kp, user.get(), *id, 0);
   EXPECT_EQ(znowu.dokument.save(), e.dokument.save());
 
+  // The survey documentation's letters and the templates of no party offer fewer menus.
+  auto widoczne = [](Tedit_wzor_dlg& d) {
+    std::vector<QString> out;
+    for (auto* a : d.wstaw->actions())
+      if (a->isVisible() && !a->isSeparator()) out.push_back(a->text());
+    return out;
+  };
+  Tedit_wzor_dlg operat(kp, user.get(), *id, 0);
+  EXPECT_FALSE(operat.mnu_akt_data2->isVisible());
+  operat.dla_operatu();
+  EXPECT_EQ(widoczne(operat),
+            (std::vector<QString>{
+                QStringLiteral("Działka oznaczona na liście osób jako \"główna\" (zakładka \"Poczta\")"),
+                QStringLiteral("Działki oznaczone na liście osób jako \"sąsiednia\" (zakładka \"Poczta\")"),
+                QStringLiteral("Działki osób zaznaczonych na liście adresowej"),
+                QStringLiteral("Działki zaznaczone na liście działek"), QStringLiteral("Aktualna data"),
+                QStringLiteral("Znak końca strony")}));
+  Tedit_wzor_dlg bez_osob(kp, user.get(), *id, 1);
+  EXPECT_EQ(widoczne(bez_osob),
+            (std::vector<QString>{QStringLiteral("Działki innych osób z listy"),
+                                  QStringLiteral("Działki osób zaznaczonych na liście adresowej"),
+                                  QStringLiteral("Rysunek mapy (dla pierwszej działki)"),
+                                  QStringLiteral("Znak końca strony")}));
+
   auto brak = kit::db::make_https({.host = "127.0.0.1", .root = "dodi_k5", .port = 1, .tls = false});
   Tedit_wzor_dlg zly(kp, brak.get(), *id, 0);
   const size_t przed = toasty.size();
