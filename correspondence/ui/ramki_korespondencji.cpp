@@ -12,6 +12,7 @@
 #include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/adr_wymiana.h"
 #include "correspondence/ui/wysylka_pp_dlg.h"
+#include "correspondence/ui/sledzenie_ui.h"
 #include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
@@ -132,6 +133,7 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     fa->init();
     dodaj_wymiane_adr(*fa, ka);
     dodaj_wysylke_pp(*fa, ka, {.dir_common = dir_common, .dir_user = dir_user});
+    dodaj_sledzenie(*fa, ka);
     // The letters of the list's parties, beside it.
     uslugi_pism up{.tuser_info = zrodla.tuser_info, .pisownia = zrodla.pisownia};
     up.zaznaczone_dzialki = [&ramki, ka]() -> std::vector<std::string> {

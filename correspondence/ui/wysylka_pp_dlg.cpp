@@ -18,6 +18,7 @@
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/text/rich_document.h"
+#include "correspondence/sledzenie.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje_wpisy.h"
 
@@ -280,6 +281,42 @@ void dodaj_wysylke_pp(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k, 
               if (!zapisz_envelo(p.toStdString(), linie_envelo(adresaci_pp(a->tadr), f.dir_common / "pp" / "country.json")))
                 k->informacja("Nie mogę zapisać pliku " + p);
             }});
+  a->separator(m);
+  auto numery = [a, k](uklad_numerow u) {
+    if (!a->tadr.active() || a->tadr.record_count() == 0) return;
+    const QString p = k->plik_odczytu("Pliki XLS|*.xls;*.xlsx|Wszystkie pliki|*.*", "xls");
+    if (p.isEmpty()) return;
+    const fs::path plik = p.toStdString();
+    if (!plik_dostepny(plik)) {
+      k->informacja(q(msg_brak_dostepu_do_pliku(plik)));
+      return;
+    }
+    wynik_numerow w;
+    {
+      klepsydra kl;
+      w = importuj_numery(a->tadr, plik, u);
+    }
+    if (!w.odczytany) {
+      k->informacja("Nie mogę odczytać pliku " + p);
+      return;
+    }
+    QString t = QString("Numery nadania przypisane: %1.").arg(w.nadane);
+    if (!w.nieprzypisane.empty()) {
+      QString l;
+      for (const auto& n : w.nieprzypisane) l += (l.isEmpty() ? "" : ", ") + q(n);
+      t += " Bez osoby na liście: " + l;
+    }
+    k->toast(t);
+  };
+  fa.dodaj({.menu = m,
+            .tytul = "Importuj numery nadania z pliku XLS (A-nr_nadania;B-nazwisko/nazwa;D-ulica;E-nr_adr;F-nr_lok;G-"
+                     "miasto;H-kod)",
+            .nazwa = "mnu_imp_nr_nad",
+            .wykonaj = [numery] { numery(uklad_numerow::nadawczy); }});
+  fa.dodaj({.menu = m,
+            .tytul = "Importuj numery nadania z pliku XLS zawierającego statusy wysyłki (status_report)",
+            .nazwa = "mnu_imp_nr_nad_xls_stat",
+            .wykonaj = [numery] { numery(uklad_numerow::statusy); }});
 }
 
 }  // namespace dira

@@ -17,6 +17,7 @@
 #include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/adr_wymiana.h"
 #include "correspondence/ui/wysylka_pp_dlg.h"
+#include "correspondence/ui/sledzenie_ui.h"
 #include <QTableWidget>
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
@@ -249,6 +250,27 @@ TEST_F(Poczta, TheHybridMailDialogLeavesTheSharedTemplate) {
   d.btn_zipClick();
   ASSERT_EQ(informacje.size(), 1u);
   EXPECT_TRUE(informacje[0].startsWith("Plik został utworzony bez pism: 1.pdf, 2.pdf")) << informacje[0].toStdString();
+}
+
+// The tracking service's settings: the endpoint and the account as options, the password
+// stored protected under the user's key and read back as it was typed.
+TEST_F(Poczta, TheTrackingPasswordIsStoredProtected) {
+  Tsledzenie_ust_dlg d(m, dir / "sejf.key");
+  d.ed_adres->setText(" https://tt.example/Sledzenie/services/Sledzenie.SledzenieHttpSoap11Endpoint/ ");
+  d.ed_konto->setText("geodeta");
+  d.ed_haslo->setText("Tajne-Hasło1");
+  ASSERT_TRUE(d.zapisz());
+  const auto zapisane = std::get<std::string>(m.v.at({miejsce_opcji::serwer, "sledzenie_haslo"}));
+  EXPECT_TRUE(zapisane.starts_with("v1:"));
+  EXPECT_EQ(zapisane.find("Tajne"), std::string::npos);
+  const auto u = czytaj_ustawienia_sledzenia(m, dir / "sejf.key");
+  EXPECT_EQ(u.endpoint, "https://tt.example/Sledzenie/services/Sledzenie.SledzenieHttpSoap11Endpoint/");
+  EXPECT_EQ(u.konto, "geodeta");
+  EXPECT_EQ(u.haslo, "Tajne-Hasło1");
+  // Another user's key reads no password.
+  EXPECT_EQ(czytaj_ustawienia_sledzenia(m, dir / "inny.key").haslo, "");
+  Tsledzenie_ust_dlg ponownie(m, dir / "sejf.key");
+  EXPECT_EQ(ponownie.ed_haslo->text(), "Tajne-Hasło1");
 }
 
 }  // namespace
