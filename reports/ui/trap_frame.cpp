@@ -5,6 +5,7 @@
 #include "reports/ui/analizy_ui.h"
 #include "reports/ui/protokol_przyj_ui.h"
 #include "reports/ui/protokol_kw_ui.h"
+#include "reports/ui/wniosek_kw_ui.h"
 #include "reports/ui/protokol_wzn_ui.h"
 #include "reports/ui/protokol_ust_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
@@ -240,8 +241,15 @@ void Trap_frame::pop_rap1Popup() {
     m->setObjectName("mnu_szablony_programu");
     for (const auto& [nazwa, plik] : wlasne) dodaj(m, nazwa, 0, plik);
   }
-  QAction* kw = pop_rap1->addAction("Wniosek o wpis w księdze wieczystej");
-  kw->setEnabled(false);  // the application form has no report kind here yet
+  QAction* kw = pop_rap1->addAction("Wniosek o wpis w księdze wieczystej", this, [this] {
+    if (!m_db) {
+      QMessageBox::information(this, tytul, msg_brak_projektu);
+      return;
+    }
+    m_k_run = kontekst_raportu();
+    rap_kwwpis(*this);
+  });
+  kw->setObjectName("mnu_kwwpis");
   pop_rap1->addSeparator();
   QAction* man = pop_rap1->addAction("Zarządzanie szablonami", this, [this] {
     Traport_man_dlg d(this, "raport");
@@ -329,7 +337,11 @@ void Trap_frame::pokaz_dokument() {
   m_preview->show_document(&m_doc);
 }
 
-bool Trap_frame::przygotuj(kit::report::prepared_document& doc, bool append) {
+bool Trap_frame::przygotuj(kit::report::prepared_document& doc, bool append) { return przygotuj(m_szablon, doc, append); }
+
+bool Trap_frame::przygotuj_szablon(const kit::report::report_template& t, bool append) { return przygotuj(t, m_doc, append); }
+
+bool Trap_frame::przygotuj(const kit::report::report_template& szablon, kit::report::prepared_document& doc, bool append) {
   kit::report::engine e;
   zbiory_raportu zbiory(m_k_run, m_stan, e);
   const zrodla_zmiennych zr{dz_sas, nullptr};
@@ -353,7 +365,7 @@ bool Trap_frame::przygotuj(kit::report::prepared_document& doc, bool append) {
     if (img) m_stan.skala_wyr = skala;
     return img;
   });
-  return e.prepare(m_szablon, doc, append);
+  return e.prepare(szablon, doc, append);
 }
 
 bool Trap_frame::zapisz(format_zapisu f, const std::filesystem::path& plik) {

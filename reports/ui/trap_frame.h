@@ -70,6 +70,9 @@ class Trap_frame : public QWidget {
   bool pokaz_raport(bool append = false);
   /// Prepares the loaded template over the frame's tables into `doc` (append: after its pages).
   bool przygotuj(kit::report::prepared_document& doc, bool append = false);
+  /// Prepares another template over the frame's tables into the shown document (a kind made
+  /// of several forms).
+  bool przygotuj_szablon(const kit::report::report_template& t, bool append);
   /// The document the preview shows, to be filled by a report kind, and its showing.
   kit::report::prepared_document& dokument_raportu() { return m_doc; }
   void pokaz_dokument();
@@ -112,6 +115,7 @@ class Trap_frame : public QWidget {
   bool przerwano();
 
  private:
+  bool przygotuj(const kit::report::report_template& szablon, kit::report::prepared_document& doc, bool append);
   void pop_rap1Popup();
   void zapisz_jako(format_zapisu f);
   void mnu_operatClick();

@@ -1,0 +1,144 @@
+// "Wniosek o wpis w księdze wieczystej" over the county project: one application per KW number
+// of the chosen parcels in ascending order, four form pages and one KW-WU page per applicant
+// after the second (counted by pdfinfo), the parcels' recorded areas on the form (also of a
+// 2015 project), the dialog's defaults put back into the user's copies.
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "../../registers/wypis/projekt_wypisu.h"
+#include "common/json_attr.h"
+#include "common/katalogi.h"
+#include "common/session.h"
+#include "kit/report/export.h"
+#include "model/opcje.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+#include "reports/dane_raportu.h"
+#include "reports/ui/trap_frame.h"
+#include "reports/ui/wniosek_kw_ui.h"
+#include "reports/wniosek_kw.h"
+#include "support/pliki_pdf.h"
+#include "support/sesja_testowa.h"
+
+namespace {
+
+using namespace dira;
+namespace fs = std::filesystem;
+
+/// The pages of a PDF as pdfinfo counts them.
+int stron(const fs::path& pdf) {
+  const std::string w = test::command_output("pdfinfo " + test::quoted(pdf) + " 2>/dev/null");
+  const auto p = w.find("Pages:");
+  return p == std::string::npos ? -1 : std::stoi(w.substr(p + 6));
+}
+
+class WniosekKw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session().Database = projekt.db();
+    session().db_srv = nullptr;
+    stary_user = dir_user;
+    stare_dane = dir_dane;
+    stare_docs = dir_docs;
+    dir_user = (dir / "user").string() + "/";
+    dir_docs = (dir / "docs").string() + "/";
+    fs::create_directories(dir / "user");
+    fs::create_directories(dir / "docs");
+    dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+    f.init2(projekt.db());
+    f.kontekst_biegu() = projekt.k();
+  }
+  void TearDown() override {
+    dir_user = stary_user;
+    dir_dane = stare_dane;
+    dir_docs = stare_docs;
+  }
+  /// The parcels of the county by number, and the owners of each one's unit.
+  std::map<std::string, int64_t> dzialki() {
+    std::map<std::string, int64_t> w;
+    for (const auto& r : obj_lista(projekt.db(), "typ=?", {std::string("EGB_DzialkaEwidencyjna")}, "id,attr")) {
+      const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), wsk(kol_json(r, "Attr")));
+      w[idd.substr(idd.rfind('.') + 1)] = r.id;
+    }
+    return w;
+  }
+  void ustaw_kw(int64_t id, const std::string& kw) {
+    auto r = projekt.db()->retrieve("Obj", id, "attr");
+    auto a = kol_json(*r, "Attr");
+    a->root().set_text(nazwa_rej(czlon_rej::numer_ekw, false), kw);
+    ASSERT_TRUE(projekt.db()->update_field("Obj", id, "Attr", a->write()));
+  }
+  int stron_pdf() {
+    const auto pdf = dir / "w.pdf";
+    EXPECT_TRUE(kit::report::export_pdf(f.dokument(), pdf, {}));
+    return stron(pdf);
+  }
+  test::projekt_wypisu projekt{{test::shared_data("gml/county-2015/poprawiony.gml")}};
+  test::sesja_testowa sesja;
+  test::temp_dir dir;
+  std::string stary_user, stare_dane, stare_docs;
+  Trap_frame f;
+};
+
+TEST_F(WniosekKw, OneApplicationPerNumberInOrderWithAPagePerFurtherApplicant) {
+  auto dz = dzialki();
+  stan_raportu& s = f.stan();
+  // The owners each parcel's unit has, to find units of 1, 2 and more owners.
+  std::map<int, int64_t> wg_wlascicieli;
+  for (const auto& [nr, id] : dz) {
+    dzialki_wniosku_kw(f.kontekst_biegu(), s, {id});
+    const int n = wniosek_kw(f.kontekst_biegu(), s, s.trap.as_text("kw"));
+    wg_wlascicieli.emplace(n, id);
+  }
+  ASSERT_TRUE(wg_wlascicieli.contains(2));
+  ASSERT_TRUE(wg_wlascicieli.contains(4)) << "a unit of four owners: two KW-WU pages";
+  for (const auto& [n, id] : wg_wlascicieli) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(przygotuj_wnioski_kw(f, {id}));
+    EXPECT_EQ(stron_pdf(), stron_wniosku_kw(n));
+  }
+  EXPECT_EQ(stron_wniosku_kw(2), 4);
+  EXPECT_EQ(stron_wniosku_kw(3), 5);
+  EXPECT_EQ(stron_wniosku_kw(5), 7);
+
+  // Parcels with the numbers B, A, B: A's application first, then B's with both parcels.
+  ustaw_kw(dz["212/2"], "WA1G/00000009/9");
+  ustaw_kw(dz["194"], "KR1P/00000002/2");
+  ustaw_kw(dz["212/3"], "WA1G/00000009/9");
+  ASSERT_TRUE(przygotuj_wnioski_kw(f, {dz["212/2"], dz["194"], dz["212/3"]}));
+  EXPECT_EQ(s.nazwa_raportu, "KR1P/00000002/2");
+  const auto pdf = dir / "ab.pdf";
+  ASSERT_TRUE(kit::report::export_pdf(f.dokument(), pdf, {}));
+  const std::string a = test::page_text(pdf, 1);
+  EXPECT_NE(a.find("KR1P/00000002/2"), std::string::npos) << a;
+  EXPECT_NE(a.find("działkę nr 194 o pow. 0.30 ha"), std::string::npos) << "the 2015 area: " << a;
+  int b = 0;
+  for (int i = 2; i <= stron(pdf); ++i)
+    if (test::page_text(pdf, i).find("WA1G/00000009/9") != std::string::npos && b == 0) b = i;
+  ASSERT_GT(b, 4) << "B after A's four pages";
+  const std::string tb = test::page_text(pdf, b);
+  EXPECT_NE(tb.find("212/2 o pow. 0.0967 ha"), std::string::npos) << tb;
+  EXPECT_NE(tb.find("212/3 o pow. 0.1000 ha"), std::string::npos) << tb;
+}
+
+TEST_F(WniosekKw, TheDefaultFormsComeBackAsTheUsersCopies) {
+  Trap_kwwpis_dlg dlg;
+  EXPECT_TRUE(fs::exists(dir / "docs" / "kw_wpis.rpt.xml")) << "the defaults in the shared documents";
+  std::ofstream(dir / "user" / "kw_wpis.rpt.xml") << "zmieniony";
+  EXPECT_EQ(pliki_wniosku_kw().wpis, dir / "user" / "kw_wpis.rpt.xml") << "the user's copy comes first";
+  dlg.pytaj = [] { return false; };
+  dlg.btn_4Click();
+  EXPECT_EQ(test::read_file(dir / "user" / "kw_wpis.rpt.xml"), "zmieniony");
+  dlg.pytaj = [] { return true; };
+  dlg.btn_4Click();
+  EXPECT_EQ(test::read_file(dir / "user" / "kw_wpis.rpt.xml"), test::read_file(dir / "docs" / "kw_wpis.rpt.xml"));
+  EXPECT_TRUE(fs::exists(dir / "user" / "kw_wu.rpt.xml"));
+  for (const char* b : {"btn_2", "btn_3", "btn_4", "BitBtn1", "BitBtn2"}) EXPECT_TRUE(dlg.findChild<QPushButton*>(b)) << b;
+}
+
+}  // namespace
