@@ -55,10 +55,13 @@ function(dira_tests name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(A_SERWER)
+    # One setting per property: gtest_discover_tests flattens PROPERTIES into one list, so an
+    # ENVIRONMENT of two entries would lose the second (the copy ran on a project file).
     gtest_discover_tests(${name}
       TEST_PREFIX "Serwer/"
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DIRA_BAZA_TESTOW=serwer")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 ENVIRONMENT_MODIFICATION "DIRA_BAZA_TESTOW=set:serwer")
   endif()
 endfunction()
 

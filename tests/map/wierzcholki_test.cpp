@@ -163,6 +163,7 @@ TEST_F(Wierzcholki, NoLayerChosenOrAMoveTakenBackMovesNothingElse) {
 // A write that fails half way rolls the save back, and the map with it: the neighbours that
 // had already moved on the map stand where the project still has them.
 TEST_F(Wierzcholki, AFailedSaveLeavesTheNeighboursWhereTheProjectHasThem) {
+  if (na_serwerze()) GTEST_SKIP() << "the failing write is a SQLite trigger of the project file";
   const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
   const int64_t b = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
   const int64_t bud = ksztalt("EGB_Budynek", {M, 1, 10, 14, 14, 10, 10}, {M, 1, 10, 10, 14, 14, 10});

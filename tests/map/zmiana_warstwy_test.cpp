@@ -37,6 +37,17 @@ class ZmianaWarstwy : public dira::test::maly_projekt {
     return id;
   }
   std::string zrzut() {
+    // A served project has no file for sqlite3: its rows are read through the store instead.
+    if (na_serwerze()) {
+      const auto t = m_db->execute_list("select * from Obj order by id");
+      EXPECT_TRUE(t);
+      std::string out;
+      for (const auto& w : t ? t->rows : decltype(t->rows){}) {
+        for (const auto& v : w) out += dira::var_txt(v) + '\x1f';
+        out += '\n';
+      }
+      return out;
+    }
     const auto sq = kit::io::find_program("sqlite3");
     if (!sq) return {};
     const auto r = kit::io::run(*sq, {"-readonly", (m_dir / "p.kk5").string(), ".dump Obj"}, std::chrono::minutes(1), true);

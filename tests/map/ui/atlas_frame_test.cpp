@@ -375,7 +375,7 @@ TEST_F(AtlasTab, ASheetDeletedOnTheMainMapLeavesTheTabsListAtOnce) {
   const int64_t arkusz2 = tab->view->topLevelItem(1)->data(0, Qt::UserRole + 1).toLongLong();
   auto* l = warstwa("ATLAS_Gmina");
   ASSERT_TRUE(l);
-  const auto wiersze = m_db->execute_list("select id from Obj where jsonget(attr,'__idMapy')=" + std::to_string(arkusz2));
+  const auto wiersze = m_db->execute_list("select id from Obj where cast(jsonget(attr,'__idMapy') as integer)=" + std::to_string(arkusz2));
   ASSERT_EQ(wiersze->rows.size(), 2u);
   l->for_each([&](kit::gis::shape& s) {
     const int64_t id = dira::var_int(s.get_field("id_obj"));
