@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/gis/clip.h"
@@ -153,15 +155,18 @@ class budowa_mapy {
     if (m_o.linia_podz && !m_o.podzial_war.empty() && m_o.podzial_war != m_o.war_nowe_dz)
       m_pomin += m_o.podzial_war + ";";
     m_pomin = wielkie(m_pomin);
-    for (int przebieg = 0; przebieg < 2; ++przebieg)
+    for (int przebieg = 0; przebieg < 2; ++przebieg) {
       for (auto* l : m_glowna.layers())
         if (auto* v = dynamic_cast<kit::gis::vector_layer*>(l); v && v->active)
           if (!kopiuj_warstwe(*v, przebieg)) return false;
+      if (przebieg == 0 && (!stare_z_archiwum() || !numery_nowych())) return false;
+    }
     if (m_o.siatka && !siatka(a)) return false;
     if (m_o.ramka && !linia_ramki("Ramka_ATLAS")) return false;
     if (m_o.polnoc && !polnoc(a)) return false;
     if (m_o.obwodka && !dzialka("Obwodka_dzialki")) return false;
     if (m_o.wypelnienie && !dzialka("Wypelnienie_dzialki")) return false;
+    if ((m_o.linia_podz || m_o.pkt_gra) && !linie_podzialu()) return false;
     return linia_ramki("RED_Ramka_ATLAS") && powieksz_symbole();
   }
 
@@ -275,6 +280,7 @@ class budowa_mapy {
     for (auto* s : l.query(q)) {
       const int64_t id = var_int(s->get_field("id_obj"));
       if (!widoczny(nazwa, id)) continue;
+      if (przebieg == 0 && nowa_dzialka(nazwa, id)) continue;
       if (!umiesc(nazwa, id, *s, przebieg)) return false;
     }
     return true;
@@ -363,6 +369,164 @@ class budowa_mapy {
   bool zapisz(kit::db::record r, const shape& geom) {
     if (!shp_to_obj(geom, r)) return true;
     return m_db.add("Obj", r) > 0;
+  }
+
+  // --- a divided or merged parcel's content ---
+
+  /// A new parcel of a division or merger is claimed (not copied): its old parcels and its red
+  /// number show it.
+  bool nowa_dzialka(const std::string& warstwa, int64_t id) {
+    if (!m_o.nr_nowe_dz || warstwa != m_o.war_nowe_dz) return false;
+    const auto& r = zrodlo(id);
+    if (!r) return false;
+    const auto a = atrybuty((*r)["Attr"]);
+    const std::string idd_new = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a);
+    bool wziete = false;
+    if (const std::string dz = json_txt("idDzialkiDzielonej", &a); !dz.empty()) {
+      m_nowe.push_back({id, dz, idd_new, dz == m_dzialka, false});
+      wziete = true;
+    }
+    const std::string l = json_txt("idDzialekLaczonych", &a);
+    for (size_t p = 0; !l.empty() && p <= l.size();) {
+      const size_t k = l.find(';', p);
+      std::string t = l.substr(p, k == std::string::npos ? std::string::npos : k - p);
+      t.erase(0, t.find_first_not_of(' '));
+      t.erase(t.find_last_not_of(' ') + 1);
+      if (!t.empty()) {
+        m_nowe.push_back({id, t, idd_new, idd_new == m_dzialka, true});
+        wziete = true;
+      }
+      if (k == std::string::npos) break;
+      p = k + 1;
+    }
+    return wziete;
+  }
+
+  kit::db::record numer(const std::string& tekst, int kolor) {
+    auto r = rysunek("Etykieta_ATLAS");
+    r["Etykieta"] = tekst;
+    r["Align"] = int64_t{5};
+    r["Kolor"] = int64_t{kolor};
+    r["Size"] = static_cast<int64_t>(std::nearbyint(m_skala / 500 * 20));
+    return r;
+  }
+
+  bool zapisz_numer(const std::string& tekst, const shape& kawalek, int kolor) {
+    const auto p = kawalek.point_on_shape();
+    shape pt(shape_type::point);
+    pt.add_point(p);
+    return zapisz(numer(tekst, kolor), pt);
+  }
+
+  /// The old parcels of the claimed new ones, from the archive, with their numbers once each.
+  bool stare_z_archiwum() {
+    if (m_o.war_nowe_dz != "EGB_DzialkaEwidencyjna") return true;
+    std::string ostatni;
+    const std::string warunek = "(typ=?) and (jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, false) + "')=?)";
+    for (const auto& n : m_nowe) {
+      auto r = m_db.retrieve("ArchObj", warunek + " order by koniecwerobiekt desc",
+                             {std::string("EGB_DzialkaEwidencyjna"), n.idd_old});
+      if (!r) continue;
+      const auto ksztalt = obj_to_shp(*r);
+      if (!ksztalt) continue;
+      const auto c = kit::gis::clip_to_area(*ksztalt, *m_obszar);
+      kit::db::record k = m_db.new_record("Obj");
+      k.v = r->v;
+      k.def = k.def ? k.def : r->def;
+      k.id = 0;
+      k["Dira"] = m_id;
+      k["Typ"] = var_txt((*r)["Typ"]) + "_ATLAS";
+      const auto a = atrybuty((*r)["Attr"]);
+      for (const auto& p : c.pieces) {
+        if (c.cut && p->type() == shape_type::polygon) {
+          for (const auto& e : c.edges)
+            if (!zapisz(k, *e)) return false;
+        } else if (!zapisz(k, *p)) {
+          return false;
+        }
+        std::string nr = id_dz_czesc(n.idd_old, czesc_id::numer, false);
+        if (nr == ostatni) continue;
+        ostatni = nr;
+        if (m_o.pow_dot_dz && n.idd_old == m_dzialka)
+          nr += "\r\n" + kodek_obj(m_o.gml2021).txt(&a, czlon_rej::pole_ewidencyjne) + " ha";
+        const bool przekreslony = (n.laczenie ? n.idd_new : n.idd_old) == m_dzialka;
+        if (przekreslony && m_o.nr_przekr) nr = "|" + nr;
+        if (!zapisz_numer(nr, *p, 0)) return false;
+      }
+    }
+    return true;
+  }
+
+  /// The red numbers of the frame's parcel's new parcels, one in each piece in the frame.
+  bool numery_nowych() {
+    for (const auto& n : m_nowe) {
+      if (!n.dla_ramki) continue;
+      const auto& r = zrodlo(n.id);
+      if (!r) continue;
+      const auto ksztalt = obj_to_shp(*r);
+      if (!ksztalt) continue;
+      const auto a = atrybuty((*r)["Attr"]);
+      std::string t = id_dz_czesc(n.idd_new, czesc_id::numer, false);
+      if (const std::string pw = json_txt("powWyrownana", &a); m_o.pow_nowe_dz && !pw.empty()) t += "\r\n" + pw + " ha";
+      if (const std::string ofu = json_txt("OFU_PROJ", &a); !ofu.empty()) t += "\r\n" + ofu;
+      for (const auto& p : kit::gis::clip_to_area(*ksztalt, *m_obszar).pieces)
+        if (!zapisz_numer(t, *p, 255)) return false;
+    }
+    return true;
+  }
+
+  /// The division lines within the frame's parcel and their vertices as new boundary points.
+  bool linie_podzialu() {
+    if (m_dzialka.empty() || m_o.podzial_war.empty()) return true;
+    auto* l = dynamic_cast<kit::gis::vector_layer*>(m_glowna.get(QString::fromStdString(m_o.podzial_war)));
+    const auto dz = ksztalt_dzialki(nullptr);
+    if (!l || !dz) return true;
+    kit::gis::topology topo;
+    kit::gis::shape_query q;
+    q.box = dz->bounds();
+    for (auto* s : l->query(q)) {
+      const auto w = topo.combine(*s, *dz, kit::gis::combine_op::intersection);
+      if (!w || w->point_count() == 0) continue;
+      if (m_o.linia_podz && !zapisz(rysunek("Linia_tnaca_ATLAS"), *w)) return false;
+      if (!m_o.pkt_gra) continue;
+      for (int c = 0; c < w->part_count(); ++c)
+        for (int i = 0; i < w->part_size(c); ++i) {
+          const auto p = w->get_point(c, i);
+          shape pt(shape_type::point);
+          pt.add_point(p);
+          if (!zapisz(rysunek(stabilizowany(p) ? "Nowe_punkty_graniczne_ATLAS" : "Nowe_punkty_graniczne_nie_stab_ATLAS"), pt))
+            return false;
+        }
+    }
+    return true;
+  }
+
+  /// A point stabilised by the survey points' "STB" (3 to 6), else, when none of those near it
+  /// says, by the boundary points' kind of stabilisation.
+  bool stabilizowany(kit::gis::point p) {
+    const auto pyta = [&](const char16_t* warstwa, const std::function<std::string(const kit::json::doc&)>& pole,
+                          bool& powiedzial) {
+      auto* l = dynamic_cast<kit::gis::vector_layer*>(m_glowna.get(QStringView(warstwa)));
+      if (!l) return false;
+      kit::gis::shape_query q;
+      q.box = kit::gis::extent{p.x - 0.01, p.y - 0.01, p.x + 0.01, p.y + 0.01};
+      for (auto* s : l->query(q)) {
+        const auto& r = zrodlo(var_int(s->get_field("id_obj")));
+        if (!r) continue;
+        const auto a = atrybuty((*r)["Attr"]);
+        const std::string v = pole(a);
+        if (v.empty()) continue;
+        powiedzial = true;
+        if (v == "3" || v == "4" || v == "5" || v == "6") return true;
+      }
+      return false;
+    };
+    bool powiedzial = false;
+    if (pyta(u"Punkty", [](const kit::json::doc& a) { return json_txt("STB", &a); }, powiedzial)) return true;
+    if (powiedzial) return false;
+    const kodek_obj kodek(m_o.gml2021);
+    return pyta(u"EGB_PunktGraniczny", [&](const kit::json::doc& a) { return kodek.txt(&a, czlon_rej::stabilizacja); },
+                powiedzial);
   }
 
   /// The main map's layer of a row's type is shown; a type without a layer counts as shown.
@@ -507,6 +671,12 @@ class budowa_mapy {
   std::unique_ptr<shape> m_obszar_ramki, m_obszar;
   std::map<int64_t, std::optional<kit::db::record>> m_zrodla;
   std::map<std::string, bool> m_aktywne;  ///< the shown state of up to 9 label layers
+  struct nowa {
+    int64_t id;
+    std::string idd_old, idd_new;
+    bool dla_ramki, laczenie;
+  };
+  std::vector<nowa> m_nowe;  ///< the new parcels claimed, in the order met
 };
 
 bool w_zakresie(kit::db::store& db, const shape& s, int64_t id, const zlecenie_map_atlasu& z) {

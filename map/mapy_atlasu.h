@@ -41,6 +41,12 @@ struct opcje_map_atlasu {
   bool wypelnienie = false;   ///< the red fill of the frame's parcel
   bool ramka = false;         ///< the frame line drawn as "Ramka_ATLAS"
   bool nr_przekr = true;      ///< the frame's own parcel's number shown crossed out ("|" before it)
+  // A frame made for a divided or merged parcel: the change's own content.
+  bool nr_nowe_dz = true;     ///< new parcels in red numbers, the old ones from the archive
+  bool pow_nowe_dz = false;   ///< the new numbers with their equalised areas
+  bool pow_dot_dz = false;    ///< the frame's old parcel's number with its register area
+  bool pkt_gra = true;        ///< the division lines' new boundary points
+  bool gml2021 = false;       ///< the project's schema (the register area's member name)
   bool pkt_adr = false;       ///< address numbers at 1:1000 too
   bool bud_ciecie = false;    ///< a building the frame cuts is kept whole
   bool linia_podz = true;     ///< division lines drawn from `podzial_war` (not copied)

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
+#include "common/session.h"
 #include "kit/gis/layer.h"
 #include "kit/io/ini.h"
 #include "map/atlas.h"
@@ -147,12 +148,7 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
   lo->addWidget(cx_war, w++, 1);
   lo->addWidget(new QLabel(QString::fromUtf8("warstwa zawierająca nowe dz.:"), g_opcje), w, 0);
   lo->addWidget(cx_war_nowe_dz, w++, 1);
-  // The division maps' content is drawn by a step still to come: its choices are kept, not
-  // offered; the crossed-out number of the frame's parcel is the labels' own.
-  for (auto* c : {cx_nr_nowe_dz, cx_pow_nowe_dz, cx_pkt_gra, cx_nr_przekr, cx_pow_dot_dz}) {
-    c->setEnabled(c == cx_nr_przekr);
-    lo->addWidget(c, w++, 0, 1, 2);
-  }
+  for (auto* c : {cx_nr_nowe_dz, cx_pow_nowe_dz, cx_pkt_gra, cx_nr_przekr, cx_pow_dot_dz}) lo->addWidget(c, w++, 0, 1, 2);
   l->addWidget(g_opcje);
 
   auto* g_ciecie = new QGroupBox(QString::fromUtf8("Przycięcie mapy:"), this);
@@ -219,6 +215,11 @@ opcje_map_atlasu Tatlas_gen_map_dlg::opcje() const {
   o.opis_krzyza = cx_opis_krzyza->isChecked();
   o.ramka = cx_ramka->isChecked();
   o.nr_przekr = cx_nr_przekr->isChecked();
+  o.nr_nowe_dz = cx_nr_nowe_dz->isChecked();
+  o.pow_nowe_dz = cx_pow_nowe_dz->isChecked();
+  o.pow_dot_dz = cx_pow_dot_dz->isChecked();
+  o.pkt_gra = cx_pkt_gra->isChecked();
+  o.gml2021 = session().gml2021;
   o.pkt_adr = cx_pkt_adr->isChecked();
   o.polnoc = cx_polnoc->isChecked();
   o.obwodka = cx_obwodka->isChecked();

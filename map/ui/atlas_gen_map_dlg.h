@@ -1,10 +1,9 @@
 #pragma once
 // "Generowanie map do atlasu": which frames of which atlas get their maps built, what each map
 // holds (grid, one described cross, frame line, north arrow, parcel outline and fill, address
-// numbers at 1:1000, whole buildings) and what it is cut to; the run goes frame by frame with
-// "Przerwij" heard between frames. The choices are stored as project options only after a run
-// that ended by itself. The division settings (but the frame's parcel's crossed-out number) are
-// kept but draw nothing yet.
+// numbers at 1:1000, whole buildings, a divided parcel's old and new numbers, division lines and
+// new boundary points) and what it is cut to; the run goes frame by frame with "Przerwij" heard
+// between frames. The choices are stored as project options only after a run that ended by itself.
 
 #include <QDialog>
 #include <QTimer>

@@ -31,7 +31,10 @@
 #include "map/atlas.h"
 #include "map/mapa_projektu.h"
 #include "model/geometria_obj.h"
+#include "model/rekordy.h"
+#include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
+#include "kit/json/iso8601.h"
 
 namespace {
 
@@ -621,3 +624,81 @@ TEST(MapyAtlasu, TheGridAndTheArrowAreThoseOfTheirRulesAsPythonReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame made for parcel 12, divided into 12/1 and 12/2 (already in the register, 12 only in
+// the archive) by a line of the layer "Linie": the old parcel's outline from the archive with
+// its number once, crossed out; the new parcels not copied but numbered in red; the division
+// line inside the parcel and its two ends as new boundary points, the one on a stabilised
+// boundary point marked so.
+class MapaPodzialu : public dira::test::maly_projekt {
+ protected:
+  int64_t obiekt(const char* tabela, const std::string& typ, std::vector<double> x, std::vector<double> y,
+                 const std::string& attr, int zgml = 0) {
+    auto r = m_db->new_record(tabela);
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    r["Attr"] = attr;
+    r["GML_Id"] = "g" + std::to_string(++m_n);
+    ustaw_tablice_obj(r, "X", x);
+    ustaw_tablice_obj(r, "Y", y);
+    if (zgml) {
+      r["zGML"] = int64_t{zgml};
+      r["koniecWerObiekt"] = *kit::json::parse_iso8601("2024-05-01");
+    }
+    return m_db->add(tabela, r);
+  }
+  /// A rectangle of eastings e0..e1 and northings n0..n1 (rows hold northings in X).
+  int64_t prostokat(const char* tabela, const std::string& typ, double e0, double n0, double e1, double n1,
+                    const std::string& attr, int zgml = 0) {
+    return obiekt(tabela, typ, {1e20, 1, n0, n0, n1, n1, n0}, {1e20, 1, e0, e1, e1, e0, e0}, attr, zgml);
+  }
+  int m_n = 0;
+};
+
+}  // namespace
+
+TEST_F(MapaPodzialu, ADividedParcelsSheetShowsTheOldParcelTheNewNumbersAndTheDivision) {
+  prostokat("ArchObj", "EGB_DzialkaEwidencyjna", 0, 0, 100, 100, R"({"idDzialki":"P.12"})", 5);
+  const int64_t n1 = prostokat("Obj", "EGB_DzialkaEwidencyjna", 0, 0, 50, 100,
+                               R"({"idDzialki":"P.12/1","idDzialkiDzielonej":"P.12","OFU_PROJ":"B"})");
+  prostokat("Obj", "EGB_DzialkaEwidencyjna", 50, 0, 100, 100, R"({"idDzialki":"P.12/2","idDzialkiDzielonej":"P.12"})");
+  obiekt("Obj", "Linie", {1e20, 2, -10, 110}, {1e20, 2, 50, 50}, "{}");
+  // The kind of stabilisation under this project's schema's member name.
+  const std::string stab = "{\"" + dira::nazwa_rej(dira::czlon_rej::stabilizacja, false) + "\":";
+  obiekt("Obj", "EGB_PunktGraniczny", {1e20, 0, 0}, {1e20, 0, 50}, stab + "\"4\"}");
+  obiekt("Obj", "EGB_PunktGraniczny", {1e20, 0, 100}, {1e20, 0, 50}, stab + "\"1\"}");
+  const int64_t f = obiekt("Obj", dira::typ_atlasu("P"), {1e20, 2, 117.5, -17.5, -17.5, 117.5, 117.5},
+                           {1e20, 2, 95, 95, 5, 5, 95}, "{}");
+  m_db->update_field("Obj", f, "Attr",
+                     std::string(R"({"Skala":500,"idDzialki":"P.12","__oznRamki":"dodi_500","__idMapy":)") +
+                         std::to_string(f) + "}");
+  gis::map m;
+  mapa_projektu mp(m);
+  mp.wczytaj_mape(m_k, 0);
+  zlecenie_map_atlasu z;
+  z.atlas = "P";
+  z.zakres = zakres_map_atlasu::wszystkie;
+  z.teraz = "2026-01-01T00:00:00";
+  opcje_map_atlasu o;
+  o.podzial_war = "Linie";
+  o.siatka = false;
+  ASSERT_FALSE(generuj_mapy_atlasu(*m_db, m, z, o).blad);
+  const auto licz = [&](const std::string& w) {
+    return var_int(m_db->execute_list("select count(*) from obj where Dira=" + std::to_string(f) + " and " + w)->rows[0][0]);
+  };
+  EXPECT_EQ(licz("idOb=" + std::to_string(n1)), 0) << "the new parcels are not copied";
+  EXPECT_GT(licz("typ='EGB_DzialkaEwidencyjna_ATLAS'"), 0) << "the old parcel's edges from the archive";
+  EXPECT_EQ(licz("typ='EGB_DzialkaEwidencyjna_Z_ATLAS'"), 0);
+  const auto e = m_db->execute_list("select etykieta, kolor from obj where Dira=? and typ='Etykieta_ATLAS' order by id", {f});
+  std::vector<std::pair<std::string, int64_t>> napisy;
+  for (const auto& w : e->rows) napisy.emplace_back(var_txt(w[0]), var_int(w[1]));
+  EXPECT_EQ(napisy, (std::vector<std::pair<std::string, int64_t>>{{"|12", 0}, {"12/1\r\nB", 255}, {"12/2", 255}}));
+  EXPECT_EQ(licz("typ='Linia_tnaca_ATLAS'"), 1);
+  EXPECT_EQ(licz("typ='Nowe_punkty_graniczne_ATLAS'"), 1);
+  EXPECT_EQ(licz("typ='Nowe_punkty_graniczne_nie_stab_ATLAS'"), 1);
+  // The line's part inside the parcel: 100 m.
+  const auto l = m_db->execute_list("select id from obj where Dira=? and typ='Linia_tnaca_ATLAS'", {f});
+  EXPECT_NEAR(obj_to_shp(*m_db->retrieve("Obj", var_int(l->rows[0][0])))->length(), 100, 1e-9);
+}
