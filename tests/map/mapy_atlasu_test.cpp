@@ -660,7 +660,9 @@ class MapaPodzialu : public dira::test::maly_projekt {
 }  // namespace
 
 TEST_F(MapaPodzialu, ADividedParcelsSheetShowsTheOldParcelTheNewNumbersAndTheDivision) {
-  prostokat("ArchObj", "EGB_DzialkaEwidencyjna", 0, 0, 100, 100, R"({"idDzialki":"P.12"})", 5);
+  // The old parcel's register area under the 2015 schema's member name.
+  prostokat("ArchObj", "EGB_DzialkaEwidencyjna", 0, 0, 100, 100,
+            "{\"idDzialki\":\"P.12\",\"" + dira::nazwa_rej(dira::czlon_rej::pole_ewidencyjne, false) + "\":\"1.0000\"}", 5);
   const int64_t n1 = prostokat("Obj", "EGB_DzialkaEwidencyjna", 0, 0, 50, 100,
                                R"({"idDzialki":"P.12/1","idDzialkiDzielonej":"P.12","OFU_PROJ":"B"})");
   prostokat("Obj", "EGB_DzialkaEwidencyjna", 50, 0, 100, 100, R"({"idDzialki":"P.12/2","idDzialkiDzielonej":"P.12"})");
@@ -701,4 +703,11 @@ TEST_F(MapaPodzialu, ADividedParcelsSheetShowsTheOldParcelTheNewNumbersAndTheDiv
   // The line's part inside the parcel: 100 m.
   const auto l = m_db->execute_list("select id from obj where Dira=? and typ='Linia_tnaca_ATLAS'", {f});
   EXPECT_NEAR(obj_to_shp(*m_db->retrieve("Obj", var_int(l->rows[0][0])))->length(), 100, 1e-9);
+
+  // Asked for, the old number carries the register area of a 2015 project.
+  o.pow_dot_dz = true;
+  ASSERT_FALSE(generuj_mapy_atlasu(*m_db, m, z, o).blad);
+  const auto e2 = m_db->execute_list("select etykieta from obj where Dira=? and typ='Etykieta_ATLAS' and kolor=0", {f});
+  ASSERT_EQ(e2->rows.size(), 1u);
+  EXPECT_EQ(var_txt(e2->rows[0][0]), "|12\r\n1.0000 ha");
 }
