@@ -127,6 +127,37 @@ TEST_F(ImportTransakcji, TheFixturesTransactionsBecomeRowsAreasInSquareMetresUnd
   }
 }
 
+// The rows checked apart from the import's own code: a script reads the fixture by xmllint's XPath
+// alone, builds the table the working file must hold (areas in square metres, the units from the
+// precinct) and compares it with what SQLite's shell shows, with the table's 13 columns and 10 indexes.
+TEST_F(ImportTransakcji, TheStoredRowsEqualATableReadFromTheFixtureByXPath) {
+  if (std::system("python3 --version > /dev/null 2>&1 && xmllint --version > /dev/null 2>&1 && "
+                  "sqlite3 --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3, xmllint or sqlite3 not installed";
+  const auto skrypt = fs::path(DIRA_SOURCE_DIR) / "tests/price_register/tabela_rcn.py";
+  for (const bool metry : {false, true}) {
+    SCOPED_TRACE(metry ? "areas set to m2" : "areas set to ha");
+    ASSERT_TRUE(plik->baza().execute("delete from ObjRCN"));
+    k.opcje_usera.metry = metry;
+    ASSERT_EQ(importuj_transakcje(k, plik->baza()).value_or(-1), 2);
+    plik.reset();  // the program holds its working file alone
+    const std::string polecenie =
+        "python3 '" + skrypt.string() + "' '" + fixture.string() + "' '" + (dir / "db1.rcn").string() + "' 2>&1";
+    std::string wyjscie;
+    int kod = -1;
+    if (FILE* f = popen(polecenie.c_str(), "r")) {
+      char buf[4096];
+      while (fgets(buf, sizeof buf, f)) wyjscie += buf;
+      kod = pclose(f);
+    }
+    EXPECT_EQ(kod, 0) << wyjscie;
+    EXPECT_EQ(wyjscie, "\n");
+    auto f = plik_rcn::otworz(dir / "db1.rcn");
+    ASSERT_TRUE(f) << f.error().text;
+    plik.emplace(std::move(*f));
+  }
+}
+
 TEST_F(ImportTransakcji, ReadingTheProjectAgainAddsNothing) {
   ASSERT_EQ(importuj_transakcje(k, plik->baza()).value_or(-1), 2);
   EXPECT_EQ(importuj_transakcje(k, plik->baza()).value_or(-1), 0);
