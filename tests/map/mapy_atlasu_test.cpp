@@ -348,6 +348,16 @@ TEST_F(MapyPowiatu, LabelsFollowTheirObjectsAndSymbolsGrowWithTheScale) {
     ustaw_tablice_obj(red, "Xp", {1e20, 0, n});
     ustaw_tablice_obj(red, "Yp", {1e20, 0, e});
     m_db->add("Obj", red);
+    // And one of the boundary point nearest the centre: shown with its point (to 1:1499) only.
+    red["Typ"] = std::string("RED_EGBP01");
+    int64_t punkt = 0;
+    auto c = m_db->fill_prepare("Obj", "(typ='EGB_PunktGraniczny') and (ifnull(Dira,0)=0)", {});
+    for (kit::db::record p; !punkt && c.fill_one(p);)
+      if (const auto s = obj_to_shp(p); s && std::abs(s->get_point(0, 0).x - e) < 40 && std::abs(s->get_point(0, 0).y - n) < 60)
+        punkt = p.id;
+    ASSERT_GT(punkt, 0) << "a boundary point in the 1:500 frame";
+    red["Redakcja"] = punkt;
+    m_db->add("Obj", red);
   }
   wczytaj();
   // Sheet 1:500 made for the first parcel with a label in it.
@@ -405,6 +415,22 @@ TEST_F(MapyPowiatu, LabelsFollowTheirObjectsAndSymbolsGrowWithTheScale) {
   const auto bud_z_opisem = licz("select count(*) from obj b join obj l on l.ref=b.gml_id where b.typ='EGB_Budynek' "
                                  "and ifnull(b.Dira,0)=0 and l.etykieta<>''");
   if (bud_z_opisem > 0) EXPECT_GT(b1000, 0u) << "building labels at 1:1000";
+
+  // A symbol follows its object: tied to the object's copy on the sheet (0 when it has none),
+  // and gone where its object's class does not show.
+  for (int s : {500, 1000, 2000}) {
+    const auto t = m_db->execute_list("select c.Redakcja, z.Redakcja, z.Typ from obj c join obj z on z.id=c.idOb "
+                                      "where c.Dira=? and c.typ like 'RED_EGB%'",
+                                      {r[s]});
+    int punktow = 0;
+    for (const auto& w : t->rows) {
+      const auto kopia = m_db->execute_list("select id from obj where Dira=? and idOb=? and typ not like 'RED_%'",
+                                            {r[s], w[1]});
+      EXPECT_EQ(var_int(w[0]), kopia->rows.empty() ? 0 : var_int(kopia->rows[0][0])) << "1:" << s;
+      punktow += var_txt(w[2]) == "RED_EGBP01";
+    }
+    EXPECT_EQ(punktow, s < 1500 ? 1 : 0) << "the boundary point's symbol at 1:" << s;
+  }
 
   // Symbols: at 1:1000 every offset from the anchor is 1.5 times the main map's; at 1:500 as it is.
   for (const auto& [s, k] : {std::pair{500, 1.0}, {1000, 1.5}}) {
