@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/db/rest.h"
+#include "kit/db/rest_https.h"
+#include "kit/net/local_server.h"
 #include "price_register/plik_rcn.h"
 #include "server/konta.h"
 #include "server/uslugi_konta.h"
@@ -179,6 +184,62 @@ TEST(PobieranieRcnOdpowiedzi, RefusedEmptyAndMalformedAnswersStopTheDownloadWith
     EXPECT_EQ(w.error().text, c.komunikat);
     EXPECT_EQ(kit::to_text(p->baza().execute_list("select count(*) from ObjRCN")->rows[0][0]), std::to_string(c.w_pliku));
     EXPECT_EQ(s.wywolania, c.odpowiedzi.size()) << "nothing asked after the bad answer";
+  }
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+// A server on 127.0.0.1 that answers one of its operations past the client's time-out: the
+// download stops with the connection message, keeping the pages that came, and asks nothing more.
+TEST(PobieranieRcnPowolnySerwer, AnAnswerPastTheTimeOutStopsTheDownloadCleanly) {
+  struct przypadek {
+    const char* powolna;  ///< the operation answered too late
+    int64_t w_pliku;
+    int zapytan;
+  };
+  for (const auto& c : {przypadek{"rcn_liczba", 0, 1}, {"rcn_transakcje", 1, 3}, {"rcn_powiaty", 0, 1}}) {
+    SCOPED_TRACE(c.powolna);
+    test::temp_dir dir;
+    auto p = plik_rcn::otworz(dir / "db1.rcn");
+    ASSERT_TRUE(p);
+    test::local_server s;
+    std::atomic<int> zapytan{0}, strony{0};
+    const auto odpowiedz = [&](const httplib::Request& req, httplib::Response& res) {
+      ++zapytan;
+      const auto operacja = req.path.substr(req.path.rfind('/') + 1);
+      // The pages' second comes late, every other slow operation at once.
+      const bool pozno = operacja == c.powolna && (operacja != "rcn_transakcje" || ++strony == 2);
+      if (pozno) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::string tresc = R"({"powiaty":[]})";
+      if (operacja == "rcn_liczba") tresc = R"({"liczba":2})";
+      if (operacja == "rcn_transakcje")
+        tresc = strony <= 1 ? R"({"wiersze":[{"ID":7,"TId":"A/1","Teryt":"141201_1.0001","GML_id":"A1"}],"koniec":false})"
+                            : R"({"wiersze":[{"ID":8,"TId":"A/2","Teryt":"141201_1.0001","GML_id":"A2"}],"koniec":true})";
+      res.status = 200;
+      res.set_content(tresc, "application/json");
+    };
+    s.server().Get(R"(/rcn/.*)", odpowiedz);
+    s.server().Put(R"(/rcn/.*)", odpowiedz);
+    s.start();
+    kit::db::https_options o{.host = "127.0.0.1", .root = "rcn", .port = s.port(), .tls = false};
+    o.connect = o.send = o.receive = std::chrono::milliseconds(300);
+    auto klient = kit::db::make_https(o);
+    if (std::string_view(c.powolna) == "rcn_powiaty") {
+      const auto w = powiaty_z_serwera(*klient);
+      ASSERT_FALSE(w);
+      EXPECT_EQ(w.error().text, msg_blad_polaczenia_rcn);
+    } else {
+      const auto w = pobierz_transakcje(*klient, {.woj = "14"}, p->baza(), {}, 1);
+      ASSERT_FALSE(w);
+      EXPECT_EQ(w.error().text, msg_blad_polaczenia_rcn);
+    }
+    EXPECT_EQ(kit::to_text(p->baza().execute_list("select count(*) from ObjRCN")->rows[0][0]), std::to_string(c.w_pliku));
+    s.stop();
+    EXPECT_EQ(zapytan.load(), c.zapytan) << "nothing asked after the late answer";
   }
 }
 
