@@ -1,15 +1,14 @@
 #include "reports/ui/wniosek_kw_ui.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "common/katalogi.h"
 #include "common/ui/panel_rejestru.h"
+#include "kit/report/ui/template_editor.h"
 #include "reports/dane_raportu.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/wniosek_kw.h"
@@ -30,6 +29,7 @@ fs::path wlasny(const char* plik) { return fs::path(dir_user) / plik; }
 fs::path kopia_uzytkownika(const char* plik) {
   std::error_code ec;
   const fs::path w = wlasny(plik);
+  fs::create_directories(w.parent_path(), ec);
   if (!fs::exists(w, ec)) fs::copy_file(fs::exists(wspolny(plik), ec) ? wspolny(plik) : fs::path(dir_dane) / "raporty" / plik, w, ec);
   return w;
 }
@@ -80,13 +80,14 @@ Trap_kwwpis_dlg::Trap_kwwpis_dlg(QWidget* parent) : QDialog(parent) {
   };
 }
 
-void Trap_kwwpis_dlg::btn_2Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(kopia_uzytkownika(plik_wpis).string())));
+void Trap_kwwpis_dlg::edytuj(const char* plik) {
+  kit::report::template_editor ed(this);
+  ed.design(kopia_uzytkownika(plik));
 }
 
-void Trap_kwwpis_dlg::btn_3Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(kopia_uzytkownika(plik_wu).string())));
-}
+void Trap_kwwpis_dlg::btn_2Click() { edytuj(plik_wpis); }
+
+void Trap_kwwpis_dlg::btn_3Click() { edytuj(plik_wu); }
 
 void Trap_kwwpis_dlg::btn_4Click() {
   if (!pytaj || !pytaj()) return;

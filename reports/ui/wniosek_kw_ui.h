@@ -1,7 +1,7 @@
 #pragma once
 // "Wniosek o wpis w księdze wieczystej" of the tab "Raporty": its dialog (the forms KW-WPIS and
-// KW-WU: the user's own copies, edited as files, and the defaults put back) and the making of
-// one application per KW number of the parcels chosen on the parcel list.
+// KW-WU: the user's own copies, edited in the template editor, and the defaults put back) and
+// the making of one application per KW number of the parcels chosen on the parcel list.
 
 #include <QDialog>
 #include <cstdint>
@@ -26,14 +26,17 @@ class Trap_kwwpis_dlg : public QDialog {
  public:
   explicit Trap_kwwpis_dlg(QWidget* parent = nullptr);
   bool ok = false;
-  /// "Edytuj szablon formularza KW-WPIS" / "KW-WU": the user's copy, opened in the editor of
-  /// its kind of file.
+  /// "Edytuj szablon formularza KW-WPIS" / "KW-WU": the user's copy (made from the shared one
+  /// when there is none yet) in the template editor, saved into that copy.
   void btn_2Click();
   void btn_3Click();
   /// "Przywróć domyślne wersje formularzy": after a question the shared copies replace the
   /// user's. `pytaj` answers it (a test's own answer).
   void btn_4Click();
   std::function<bool()> pytaj;
+
+ private:
+  void edytuj(const char* plik);
 };
 
 /// The applications for the parcels (object ids) into the frame's document, one per KW number

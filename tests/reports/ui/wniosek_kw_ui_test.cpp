@@ -1,13 +1,16 @@
 // "Wniosek o wpis w księdze wieczystej" over the county project: one application per KW number
 // of the chosen parcels in ascending order, four form pages and one KW-WU page per applicant
 // after the second (counted by pdfinfo), the parcels' recorded areas on the form (also of a
-// 2015 project), the dialog's defaults put back into the user's copies.
+// 2015 project), the forms edited in the template editor as the user's copies and the
+// dialog's defaults put back into them.
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "../../registers/wypis/projekt_wypisu.h"
@@ -15,6 +18,7 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "kit/report/export.h"
+#include "kit/report/ui/template_editor.h"
 #include "model/opcje.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -35,6 +39,18 @@ int stron(const fs::path& pdf) {
   const std::string w = test::command_output("pdfinfo " + test::quoted(pdf) + " 2>/dev/null");
   const auto p = w.find("Pages:");
   return p == std::string::npos ? -1 : std::stoi(w.substr(p + 6));
+}
+
+/// Runs `w_edytorze` in the next template editor opened, then closes it.
+void w_edytorze(std::function<void(kit::report::template_editor&)> w) {
+  QTimer::singleShot(30, [=] {
+    if (auto* e = dynamic_cast<kit::report::template_editor*>(QApplication::activeModalWidget())) {
+      w(*e);
+      e->reject();
+    } else {
+      w_edytorze(w);
+    }
+  });
 }
 
 class WniosekKw : public ::testing::Test {
@@ -124,6 +140,34 @@ TEST_F(WniosekKw, OneApplicationPerNumberInOrderWithAPagePerFurtherApplicant) {
   const std::string tb = test::page_text(pdf, b);
   EXPECT_NE(tb.find("212/2 o pow. 0.0967 ha"), std::string::npos) << tb;
   EXPECT_NE(tb.find("212/3 o pow. 0.1000 ha"), std::string::npos) << tb;
+}
+
+TEST_F(WniosekKw, TheFormsAreEditedInTheTemplateEditorAsTheUsersCopies) {
+  Trap_kwwpis_dlg dlg;
+  for (const auto& [przycisk, plik] : {std::pair{"btn_2", "kw_wpis.rpt.xml"}, std::pair{"btn_3", "kw_wu.rpt.xml"}}) {
+    SCOPED_TRACE(przycisk);
+    const std::string wspolny = test::read_file(dir / "docs" / plik);
+    const auto t = kit::report::report_template::parse(wspolny);
+    ASSERT_TRUE(t);
+    const size_t pasma = t->bands.size();
+    size_t otwarte = 0;
+    w_edytorze([&](kit::report::template_editor& e) {
+      otwarte = e.current().bands.size();
+      e.add_band(kit::report::band_kind::page_footer);
+      e.save_file();
+    });
+    dlg.findChild<QPushButton*>(przycisk)->click();
+    EXPECT_EQ(otwarte, pasma) << "the form itself opened";
+    const auto zapisany = kit::report::report_template::load(dir / "user" / plik);
+    ASSERT_TRUE(zapisany) << "saved as the user's copy";
+    EXPECT_EQ(zapisany->bands.size(), pasma + 1);
+    EXPECT_EQ(test::read_file(dir / "docs" / plik), wspolny) << "the shared copy unchanged";
+    // Opened again, the editor shows the user's changed copy, not the shared form.
+    w_edytorze([&](kit::report::template_editor& e) { otwarte = e.current().bands.size(); });
+    dlg.findChild<QPushButton*>(przycisk)->click();
+    EXPECT_EQ(otwarte, pasma + 1);
+  }
+  EXPECT_EQ(pliki_wniosku_kw().wu, dir / "user" / "kw_wu.rpt.xml");
 }
 
 TEST_F(WniosekKw, TheDefaultFormsComeBackAsTheUsersCopies) {
