@@ -1,8 +1,8 @@
 // "Wniosek o wpis w księdze wieczystej" over the county project: one application per KW number
 // of the chosen parcels in ascending order, four form pages and one KW-WU page per applicant
 // after the second (counted by pdfinfo), the parcels' recorded areas on the form (also of a
-// 2015 project), the forms edited in the template editor as the user's copies and the
-// dialog's defaults put back into them.
+// 2015 project), units given further owners, the forms edited in the template editor as the
+// user's copies and the dialog's defaults put back into them.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -89,6 +89,36 @@ class WniosekKw : public ::testing::Test {
     a->root().set_text(nazwa_rej(czlon_rej::numer_ekw, false), kw);
     ASSERT_TRUE(projekt.db()->update_field("Obj", id, "Attr", a->write()));
   }
+  /// Gives the unit of parcel `id` `ile` further owners: copies of its first share, each naming
+  /// one more of the county's persons alone.
+  void dodaj_wlascicieli(int64_t id, int ile) {
+    auto* db = projekt.db();
+    const auto dz = db->retrieve("Obj", id, "id,links");
+    ASSERT_TRUE(dz);
+    const std::string jrg = link_pierwszy(wsk(kol_json(*dz, "Links")), nazwa_rej(czlon_rej::jrg_dzialki, false));
+    const auto udzialy = obj_lista(db, "(typ=?) and (links like ? escape '\\')",
+                                   {std::string("EGB_UdzialWlasnosci"), link_wzorzec(jrg)});
+    ASSERT_FALSE(udzialy.empty()) << jrg;
+    const auto osoby = obj_lista(db, "typ=?", {std::string("EGB_OsobaFizyczna")}, "id,gml_id");
+    ASSERT_GE(osoby.size(), size_t(dodane + ile));
+    for (int i = 0; i < ile; ++i, ++dodane) {
+      kit::db::record r = udzialy.front();
+      auto l = kol_json(r, "Links");
+      ASSERT_TRUE(l);
+      for (const auto c : {czlon_rej::osoba_udzialu, czlon_rej::instytucja_udzialu, czlon_rej::malzenstwo_udzialu,
+                           czlon_rej::grupa_udzialu})
+        l->root().remove(nazwa_rej(c, false));
+      auto cel = l->root();
+      cel.set_null(nazwa_rej(czlon_rej::osoba_udzialu, false));
+      const std::string osoba = kol_txt(osoby[osoby.size() - 1 - dodane], "GML_Id");
+      cel.find(nazwa_rej(czlon_rej::osoba_udzialu, false))->push_back_text(osoba);
+      r["Links"] = l->write();
+      r["GML_Id"] = kol_txt(r, "GML_Id") + "_dodany" + std::to_string(dodane);
+      r.id = 0;
+      ASSERT_GT(db->add("Obj", r), 0);
+    }
+  }
+  int dodane = 0;
   int stron_pdf() {
     const auto pdf = dir / "w.pdf";
     EXPECT_TRUE(kit::report::export_pdf(f.dokument(), pdf, {}));
@@ -140,6 +170,29 @@ TEST_F(WniosekKw, OneApplicationPerNumberInOrderWithAPagePerFurtherApplicant) {
   const std::string tb = test::page_text(pdf, b);
   EXPECT_NE(tb.find("212/2 o pow. 0.0967 ha"), std::string::npos) << tb;
   EXPECT_NE(tb.find("212/3 o pow. 0.1000 ha"), std::string::npos) << tb;
+}
+
+TEST_F(WniosekKw, UnitsOfThreeAndFiveOwnersGiveFiveAndSevenPages) {
+  stan_raportu& s = f.stan();
+  auto wlascicieli = [&](int64_t id) {
+    dzialki_wniosku_kw(f.kontekst_biegu(), s, {id});
+    return wniosek_kw(f.kontekst_biegu(), s, s.trap.as_text("kw"));
+  };
+  int64_t dwoch = 0;
+  for (const auto& [nr, id] : dzialki())
+    if (!dwoch && wlascicieli(id) == 2) dwoch = id;
+  ASSERT_GT(dwoch, 0) << "a unit of two owners";
+  // The unit's owners grown from 2 to 3 and to 5: each further one adds a KW-WU page.
+  const struct {
+    int dodaj, wlascicieli, stron;
+  } przypadki[] = {{0, 2, 4}, {1, 3, 5}, {2, 5, 7}};
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.wlascicieli);
+    dodaj_wlascicieli(dwoch, p.dodaj);
+    ASSERT_EQ(wlascicieli(dwoch), p.wlascicieli);
+    ASSERT_TRUE(przygotuj_wnioski_kw(f, {dwoch}));
+    EXPECT_EQ(stron_pdf(), p.stron);
+  }
 }
 
 TEST_F(WniosekKw, TheFormsAreEditedInTheTemplateEditorAsTheUsersCopies) {
