@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,15 @@
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
 #include "kit/gis/topology.h"
+#include "kit/io/process.h"
 #include "model/geometria_obj.h"
+#include "model/ksztalt_gis.h"
 #include "model/project_model.h"
+#include "model/rejestr.h"
 #include "model/teryt.h"
+#include "reports/rozliczenie_uzytkow.h"
 #include "reports/wzde_podzial.h"
+#include "reports/wzde_stan_nowy.h"
 #include "support/test_support.h"
 
 namespace {
@@ -236,6 +243,95 @@ TEST_F(WzdeRozliczenie, FiveCutParcelsSettleIntoListsThatAddUp) {
   for (const auto& n : numery) EXPECT_TRUE(n.starts_with("X")) << n;
   EXPECT_TRUE(s.drukuj_wyrownanie);
   EXPECT_GT(s.trap4.record_count(), 0) << "the scaled parcels are noted";
+}
+
+// The new parcels of five county parcels settled against the file's 166 land-use and 74
+// classification contours: each class of each new parcel as shapely's overlay of the file
+// reduced by PROJ's areal scale, with the dialog's threshold, none, and for transitional copies.
+TEST_F(WzdeRozliczenie, NewParcelsClassesEqualShapelysOverlayOfTheFile) {
+  const std::filesystem::path python = kit::io::find_program("/usr/bin/python3").value_or("python3");
+  if (kit::io::run(python, {"-c", "import shapely"}, std::chrono::minutes(1)).exit_code != 0 ||
+      !kit::io::find_program("proj") || !kit::io::find_program("cs2cs"))
+    GTEST_SKIP() << "python3-shapely, proj-bin";
+  const auto d = dzialki();
+  ASSERT_GE(d.size(), 5u);
+  std::vector<std::vector<int64_t>> nowe;
+  for (size_t i = 0; i < 4; ++i) nowe.push_back(podziel(d[i], {0.45}));
+  nowe.push_back(podziel(d[4], {0.8, 0.9}));
+  // nr_dz, ofu, ozu, ozk; the new parcel's own area under "="
+  using klucz = std::tuple<std::string, std::string, std::string, std::string>;
+  const struct {
+    const char* opis;
+    double prog;
+    bool przejsciowe;
+  } przypadki[] = {
+      {"the dialog's threshold", 1.0, false},
+      {"no threshold: every sliver counts", 0.0, false},
+      {"a larger threshold", 25.0, false},
+      {"transitional copies", 1.0, true},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.opis);
+    kit::mem::table t3;
+    definiuj_trap3_wzde(t3);
+    int bez_numeru = 0;
+    std::string wkt;
+    std::set<std::string> stare;
+    for (size_t i = 0; i < nowe.size(); ++i) {
+      const std::string idd = attr_po_id(db, d[i].id, "idDzialki") + (p.przejsciowe ? "P" : "");
+      ASSERT_GT(idd.size(), 1u);
+      stare.insert(idd);
+      for (const int64_t id : nowe[i]) {
+        const auto ks = mapa->obj_to_shp(*db->retrieve("Obj", id));
+        ASSERT_TRUE(ks);
+        EXPECT_EQ(rozlicz_uz(k(), *ks, id, idd, static_cast<int>(nowe[i].size()), {.prog_m2 = p.prog}, "2178",
+                             bez_numeru, t3),
+                  wynik_rozliczenia::dopisano);
+        wkt += "X" + std::to_string(bez_numeru) + (p.przejsciowe ? "P" : "") + "\t" + ksztalt_gis(*ks)->to_wkt() + "\n";
+      }
+    }
+    EXPECT_EQ(bez_numeru, 11) << "numberless new parcels count on through the run";
+    std::map<klucz, int64_t> nasze;
+    for (t3.first(); !t3.eof(); t3.next()) {
+      EXPECT_TRUE(stare.contains(t3.as_text("idd"))) << t3.as_text("idd");
+      nasze[{t3.as_text("nr_dz"), t3.as_text("ofu2"), t3.as_text("ozu2"), t3.as_text("ozk2")}] =
+          std::llround(txt_float(t3.as_text("kl_pew2")));
+      nasze[{t3.as_text("nr_dz"), "=", "", ""}] = std::llround(txt_float(t3.as_text("pew2")));
+    }
+    test::write_file(*dir / "nowe.txt", wkt);
+    const auto r = kit::io::run(python,
+                                {std::string(DIRA_SOURCE_DIR) + "/tests/reports/dane/uzytki_nowych.py",
+                                 test::shared_data("gml/county-2015/poprawiony.gml").string(),
+                                 (*dir / "nowe.txt").string(), liczba_txt(p.prog, 2)},
+                                std::chrono::minutes(5), true);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::map<klucz, int64_t> shapely;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) {
+      std::vector<std::string> c;
+      std::istringstream li(l);
+      for (std::string x; std::getline(li, x, '\t');) c.push_back(x);
+      ASSERT_EQ(c.size(), 5u) << l;
+      shapely[{c[0], c[1], c[2], c[3]}] = std::stoll(c[4]);
+    }
+    ASSERT_FALSE(shapely.empty());
+    // The same parts rounded the same way: rows differ by a square metre only where a part's area
+    // lies at a half, so the differences of all rows together stay within one.
+    int64_t roznice = 0;
+    std::set<klucz> wszystkie;
+    for (const auto& [kl, v] : nasze) wszystkie.insert(kl);
+    for (const auto& [kl, v] : shapely) wszystkie.insert(kl);
+    for (const auto& kl : wszystkie) {
+      SCOPED_TRACE(std::get<0>(kl) + " " + std::get<1>(kl) + " " + std::get<2>(kl) + std::get<3>(kl));
+      // A row only one side has may be no more than the overlay's rounding noise along a shared
+      // boundary: under half a square metre.
+      if (!nasze.contains(kl)) EXPECT_EQ(shapely.at(kl), 0) << "missing";
+      else if (!shapely.contains(kl)) EXPECT_EQ(nasze.at(kl), 0) << "not in the overlay";
+      else EXPECT_NEAR(nasze.at(kl), shapely.at(kl), 1);
+      if (nasze.contains(kl) && shapely.contains(kl)) roznice += std::abs(nasze.at(kl) - shapely.at(kl));
+    }
+    EXPECT_LE(roznice, 1);
+  }
 }
 
 TEST_F(WzdeRozliczenie, WhatStopsTheRunAndANewParcelOutsideEveryOldOne) {
