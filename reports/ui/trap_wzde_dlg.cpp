@@ -354,6 +354,13 @@ void Trap_wzde_dlg::BitBtn1Click() {
     ostrzezenie("Brak katalogu dla plików PDF (" + dir_pdf->text() + ")!");
     return;
   }
+  // A contour layer the map lacks is only noted, checked or not: the run settles against what
+  // there is. A sub-layer is looked for by its layer.
+  const auto bez_podwarstwy = [](const QString& n) { return n.section('|', 0, 0); };
+  if (!jest_warstwa(bez_podwarstwy(ed_nowe_uz->text())))
+    ostrzezenie("Na mapie brak warstwy z konturami użytków (" + ed_nowe_uz->text() + ")!");
+  if (!jest_warstwa(bez_podwarstwy(ed_nowe_kl->text())))
+    ostrzezenie("Na mapie brak warstwy z konturami klasyfikacji (" + ed_nowe_kl->text() + ")!");
   if (const std::string blad = zapisz_opcje_wzde_podzial(opcje_sesji(), opcje(), session().akt_user_id); !blad.empty()) {
     ostrzezenie(q(blad));
     return;

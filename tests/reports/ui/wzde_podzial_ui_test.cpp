@@ -48,10 +48,17 @@ namespace {
 
 using namespace dira;
 
+/// The notes of missing contour layers the dialog's OK showed, answered as the surveyor would.
+QStringList s_uwagi;
+
 void odpowiedz(std::function<void(Trap_wzde_dlg&)> ustaw, int proby = 100) {
   QTimer::singleShot(30, [=] {
     if (auto* d = dynamic_cast<Trap_wzde_dlg*>(QApplication::activeModalWidget())) {
       if (ustaw) ustaw(*d);
+      d->ostrzezenie = [d, pokaz = d->ostrzezenie](const QString& t) {
+        if (t.startsWith("Na mapie brak warstwy z konturami")) s_uwagi << t;
+        else pokaz(t);
+      };
       d->BitBtn1->click();
     } else if (proby > 0) {
       odpowiedz(ustaw, proby - 1);
@@ -162,6 +169,45 @@ TEST_F(wzde_podzial_ui, the_layer_of_new_parcels_and_the_contour_layers_are_kept
   EXPECT_TRUE(d.cb_kl->isChecked());
   EXPECT_DOUBLE_EQ(d.cx_klu_ignore->value(), 2.5);
   EXPECT_EQ(opcje_sesji().czytaj(opc::rap_wzde_klu_ignore), "2.50");
+}
+
+// OK notes each contour layer the map lacks, its box checked or not, a sub-layer looked for by
+// its layer, and confirms all the same with the names kept.
+TEST_F(wzde_podzial_ui, ok_notes_the_contour_layers_the_map_lacks_and_confirms) {
+  const QString brak_uz = "Na mapie brak warstwy z konturami użytków (";
+  const QString brak_kl = "Na mapie brak warstwy z konturami klasyfikacji (";
+  const struct {
+    const char *uz, *kl;
+    bool zaznaczone;
+    QStringList uwagi;
+  } przypadki[] = {
+      {"EGB_KonturUzytkuGruntowego", "EGB_KonturKlasyfikacyjny", true, {}},
+      {"KONTURY", "EGB_KonturKlasyfikacyjny", true, {brak_uz + "KONTURY)!"}},
+      {"EGB_KonturUzytkuGruntowego", "KLASY|a", false, {brak_kl + "KLASY|a)!"}},
+      {"KONTURY", "KLASY", false, {brak_uz + "KONTURY)!", brak_kl + "KLASY)!"}},
+      {"NOWE_KL|a", "NOWE_KL|b", true, {}},
+      {"", "", false, {brak_uz + ")!", brak_kl + ")!"}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(std::string(p.uz) + " " + p.kl);
+    Trap_wzde_dlg d("");
+    d.rb_1->setChecked(true);
+    d.cx_exp_pdf1->setChecked(false);
+    d.jest_warstwa = [](const QString& n) {
+      return n == "EGB_KonturUzytkuGruntowego" || n == "EGB_KonturKlasyfikacyjny" || n == "NOWE_KL";
+    };
+    QStringList uwagi;
+    d.ostrzezenie = [&](const QString& t) { uwagi << t; };
+    d.ed_nowe_uz->setText(p.uz);
+    d.ed_nowe_kl->setText(p.kl);
+    d.cb_uz->setChecked(p.zaznaczone);
+    d.cb_kl->setChecked(p.zaznaczone);
+    d.BitBtn1Click();
+    EXPECT_EQ(uwagi, p.uwagi);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(opcje_sesji().czytaj(opc::rap_wzde_nowe_uz), p.uz);
+    EXPECT_EQ(opcje_sesji().czytaj(opc::rap_wzde_nowe_kl), p.kl);
+  }
 }
 
 // Against a layer of new parcels the run stops for "Działki do wykazu", whose menu takes the
