@@ -28,13 +28,14 @@ namespace {
 
 constexpr const char* tytul = "DIRA.k5";
 
-/// The layers a layer of new parcels may be: the map's vector layers but its working ones and
-/// those of the drawing tools ("red_..."), and the notes.
+/// The layers a layer of new parcels may be: the map's vector layers but its working ones (the
+/// editor's "edtlayer" among them) and those of the drawing tools ("red_..."), and the notes.
 QStringList warstwy_nowych_dzialek(const kit::gis::map* m) {
   QStringList out;
   if (m)
     for (auto* l : m->layers())
-      if (l->is_vector() && !war_systemowa(l->name.toStdString()) && !l->name.toLower().startsWith("red_"))
+      if (l->is_vector() && !war_systemowa(l->name.toStdString()) &&
+          l->name.compare("edtlayer", Qt::CaseInsensitive) != 0 && !l->name.toLower().startsWith("red_"))
         out << l->name;
   out << "Moje notatki";
   return out;

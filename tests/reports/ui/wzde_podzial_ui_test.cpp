@@ -210,6 +210,34 @@ TEST_F(wzde_podzial_ui, ok_notes_the_contour_layers_the_map_lacks_and_confirms) 
   }
 }
 
+// The layers offered for the new parcels: the map's vector layers but its working ones - the
+// editor's among them - and the drawing tools' "red_..."; the notes always.
+TEST_F(wzde_podzial_ui, the_layers_of_new_parcels_leave_out_the_working_layers) {
+  kit::gis::map widok;
+  for (const char* n :
+       {"NOWE", "edtlayer", "EdtLayer", "select_b", "l_tmp", "draw", "RED_x", "Red_y", "EGB_DzialkaEwidencyjna"}) {
+    auto l = std::make_unique<kit::gis::vector_layer>();
+    l->name = n;
+    widok.add(std::move(l));
+  }
+  Trap_frame f;
+  f.init2(m_db.get());
+  f.mapa = [&widok] { return &widok; };
+  QStringList oferowane;
+  std::function<void(int)> zamknij = [&](int proby) {
+    if (auto* d = dynamic_cast<Trap_wzde_dlg*>(QApplication::activeModalWidget())) {
+      for (int i = 0; i < d->cx_1->count(); ++i) oferowane << d->cx_1->itemText(i);
+      d->BitBtn2->click();
+    } else if (proby > 0) {
+      QTimer::singleShot(30, [&, proby] { zamknij(proby - 1); });
+    }
+  };
+  QTimer::singleShot(30, [&] { zamknij(100); });
+  f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
+              dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+  EXPECT_EQ(oferowane, (QStringList{"EGB_DzialkaEwidencyjna", "Moje notatki", "NOWE"}));
+}
+
 // Against a layer of new parcels the run stops for "Działki do wykazu", whose menu takes the
 // surveyor's keys (the run's progress blocked every window but the dialog itself, so its menu
 // took none), and the lists follow the choice made there.
