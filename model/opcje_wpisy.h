@@ -82,6 +82,8 @@ inline constexpr wpis_opcji<std::string_view> adr_pismo{"adr_pismo", serwer, ""}
 /// The letter editor's as-you-type spelling and its control marks.
 inline constexpr wpis_opcji<bool> pismo_pisownia{"spell", serwer, true};
 inline constexpr wpis_opcji<bool> pismo_znaki{"rob2", serwer, false};
+/// The template editor's control marks (its spelling is the letter editor's).
+inline constexpr wpis_opcji<bool> wzor_znaki{"rob", serwer, true};
 /// The addressing settings: "{}" the user id, read only once the user saved own settings
 /// ("adr_ust_user_{}" not 0), else the common ones with nothing after the key.
 inline constexpr wpis_opcji<int> adr_ust_user{"adr_ust_user_{}", serwer, 0};

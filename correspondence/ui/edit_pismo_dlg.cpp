@@ -46,6 +46,24 @@ QDoubleSpinBox* liczba_cm(QWidget* parent, double v) {
 
 }  // namespace
 
+QHBoxLayout* przyciski_edycji(kit::text::rich_editor* edytor, QWidget* okno) {
+  // Body, header and footer under the page.
+  auto* cele = new QHBoxLayout;
+  cele->setContentsMargins(4, 2, 4, 4);
+  const std::pair<const char*, kit::text::edit_target> przyciski[] = {{"Edycja dokumentu", kit::text::edit_target::body},
+                                                                        {"Edycja nagłówka", kit::text::edit_target::header},
+                                                                        {"Edycja stopki", kit::text::edit_target::footer}};
+  for (const auto& [podpowiedz, cel] : przyciski) {
+    auto* b = new QToolButton(okno);
+    b->setText(QString::fromUtf8(podpowiedz).section(' ', 1));
+    b->setToolTip(QString::fromUtf8(podpowiedz));
+    QObject::connect(b, &QToolButton::clicked, okno, [edytor, c = cel] { edytor->set_target(c); });
+    cele->addWidget(b);
+  }
+  cele->addStretch(1);
+  return cele;
+}
+
 Tpyt_sz_wys_dlg::Tpyt_sz_wys_dlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Szerokość i wysokość rysunku mapy"));
   auto* l = new QVBoxLayout(this);
@@ -186,21 +204,7 @@ Tedit_pismo_dlg::Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t
   });
   menu->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
 
-  // Body, header and footer under the page.
-  auto* cele = new QHBoxLayout;
-  cele->setContentsMargins(4, 2, 4, 4);
-  const std::pair<const char*, kit::text::edit_target> przyciski[] = {{"Edycja dokumentu", kit::text::edit_target::body},
-                                                                        {"Edycja nagłówka", kit::text::edit_target::header},
-                                                                        {"Edycja stopki", kit::text::edit_target::footer}};
-  for (const auto& [podpowiedz, cel] : przyciski) {
-    auto* b = new QToolButton(this);
-    b->setText(QString::fromUtf8(podpowiedz).section(' ', 1));
-    b->setToolTip(QString::fromUtf8(podpowiedz));
-    connect(b, &QToolButton::clicked, this, [this, c = cel] { edytor->set_target(c); });
-    cele->addWidget(b);
-  }
-  cele->addStretch(1);
-  l->addLayout(cele);
+  l->addLayout(przyciski_edycji(edytor, this));
 
   const auto& o = opcje_sesji();
   robaki->setChecked(o.czytaj(opc::pismo_znaki));

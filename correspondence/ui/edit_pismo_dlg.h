@@ -16,6 +16,7 @@
 class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 
 namespace kit::db {
 class store;
@@ -28,6 +29,10 @@ class spell_checker;
 namespace dira {
 
 struct kontekst_panelu;
+
+/// "Edycja dokumentu", "Edycja nagłówka", "Edycja stopki": the editing target of the letter
+/// and template editors.
+QHBoxLayout* przyciski_edycji(kit::text::rich_editor* edytor, QWidget* okno);
 
 /// The map picture's size in centimetres and whether the party's parcel is outlined in red.
 class Tpyt_sz_wys_dlg : public QDialog {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -17,17 +18,23 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/pisma_wspolne.h"
 #include "correspondence/szablony_pism.h"
+#include "correspondence/ui/edit_pismo_dlg.h"
 #include "kit/io/ini.h"
 #include "kit/json/doc.h"
 #include "kit/text/ui/rich_editor.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {
@@ -264,8 +271,10 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
   auto* menu = new QMenuBar(this);
   l->setMenuBar(menu);
   edytor = new kit::text::rich_editor(this);
+  edytor->set_decimal_tab_char(u',');
   l->addWidget(edytor, 1);
   menu->addAction(QStringLiteral("Zapisz"), this, [this] { zapisz(); });
+  menu->addAction(QStringLiteral("Drukuj"), this, [this] { edytor->print_dialog(); });
   auto* dok = menu->addMenu(QStringLiteral("&Dokument"));
   dok->addAction(QStringLiteral("Zapisz wzór do pliku"), this, [this] {
     const QString f = m_k.plik_zapisu(QStringLiteral("Wzory pism|*.wpt"), QStringLiteral("wpt"));
@@ -291,6 +300,9 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     edytor->set_document(&dokument);
   });
   dok->addAction(QStringLiteral("&Układ strony ..."), this, [this] { edytor->page_setup_dialog(); });
+  robaki = dok->addAction(QStringLiteral("Pokaż (ukryj) znaki sterujące"));
+  robaki->setCheckable(true);
+  connect(robaki, &QAction::toggled, this, [this](bool on) { edytor->show_control_marks(on); });
   dok->addSeparator();
   dok->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
 
@@ -321,6 +333,24 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     kit::text::rich_document::insert_page_break(c);
   });
 
+  auto* pis = menu->addMenu(QStringLiteral("Pisownia"));
+  spell = pis->addAction(QStringLiteral("Sprawdzanie pisowni"));
+  spell->setCheckable(true);
+  connect(spell, &QAction::toggled, this, [this](bool on) { edytor->set_spell_checking(on); });
+  pis->addAction(QStringLiteral("Ustawienia sprawdzania pisowni"), this, [this] {
+    if (m_ustawienia_pisowni && m_ustawienia_pisowni() && spell->isChecked()) {
+      edytor->set_spell_checking(false);
+      edytor->set_spell_checking(true);
+    }
+  });
+  menu->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
+  l->addLayout(przyciski_edycji(edytor, this));
+  setMinimumWidth(350);
+  // Templates are written with their marks shown unless the user turned them off.
+  robaki->setChecked(opcje_sesji().czytaj(opc::wzor_znaki));
+  edytor->show_control_marks(robaki->isChecked());
+  spell->setEnabled(false);
+
   edytor_tabelki = [this](bool osoby) -> std::optional<std::string> {
     Tadr_pisma_tabelki_dlg d(m_k, m_srv, osoby ? "otrzymuja" : "dzialki", this);
     m_k.wykonaj(d);
@@ -328,6 +358,37 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     return d.pole;
   };
   zaladuj();
+}
+
+void Tedit_wzor_dlg::set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia) {
+  m_ustawienia_pisowni = std::move(ustawienia);
+  edytor->set_spell_checker(checker);
+  spell->setEnabled(checker != nullptr);
+  const bool on = checker && opcje_sesji().czytaj(opc::pismo_pisownia);
+  spell->setChecked(on);
+  edytor->set_spell_checking(on);
+}
+
+void Tedit_wzor_dlg::done(int r) {
+  if (!m_zamykanie_potwierdzone && edytor->modified() &&
+      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?")))
+    return;
+  m_zamykanie_potwierdzone = false;
+  auto& o = opcje_sesji();
+  o.ustaw(opc::wzor_znaki, robaki->isChecked());
+  if (spell->isEnabled()) o.ustaw(opc::pismo_pisownia, spell->isChecked());
+  QDialog::done(r);
+}
+
+void Tedit_wzor_dlg::closeEvent(QCloseEvent* e) {
+  if (edytor->modified() &&
+      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?"))) {
+    e->ignore();
+    return;
+  }
+  // Asked once: the close that follows does not ask again.
+  m_zamykanie_potwierdzone = true;
+  QDialog::closeEvent(e);
 }
 
 void Tedit_wzor_dlg::dla_operatu() {
@@ -382,7 +443,7 @@ void Tedit_wzor_dlg::wstaw_tabelke(bool osoby) {
 
 namespace {
 
-enum kolumna { k_nazwa, k_tekst, k_szer, k_nazwa_b, k_tekst_b };
+enum kolumna { k_nazwa, k_tekst, k_szer, k_nazwa_b, k_tekst_b, k_poz };
 
 QStringList znaczniki(const std::string& rodzaj) {
   if (rodzaj == "otrzymuja")
@@ -423,13 +484,14 @@ Tadr_pisma_tabelki_dlg::Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest
     accept();
   });
   bar->addAction(QStringLiteral("Anuluj"), this, &QDialog::reject);
-  tabela = new QTableWidget(0, 5, this);
+  tabela = new QTableWidget(0, 6, this);
   tabela->setHorizontalHeaderLabels({QStringLiteral("Nazwa kolumny (wyświetlana w nagłówku)"),
                                      QStringLiteral("Zawartość"), QStringLiteral("Szerokość w %"),
-                                     QStringLiteral("Pogrubienie nazwy"), QStringLiteral("Pogrubienie zawartości")});
+                                     QStringLiteral("Pogrubienie nazwy"), QStringLiteral("Pogrubienie zawartości"),
+                                     QStringLiteral("Pozycja")});
   tabela->horizontalHeader()->setSectionResizeMode(k_nazwa, QHeaderView::Stretch);
   tabela->horizontalHeader()->setSectionResizeMode(k_tekst, QHeaderView::Stretch);
-  for (const int k : {k_szer, k_nazwa_b, k_tekst_b})
+  for (const int k : {k_szer, k_nazwa_b, k_tekst_b, k_poz})
     tabela->horizontalHeader()->setSectionResizeMode(k, QHeaderView::ResizeToContents);
   l->addWidget(tabela, 1);
   podglad = new kit::text::rich_editor(this);
@@ -452,61 +514,116 @@ Tadr_pisma_tabelki_dlg::Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest
   else ustaw_kolumny(kolumny_tabelki(ostatnia));
 }
 
+std::vector<int> Tadr_pisma_tabelki_dlg::wiersze_wg_pozycji() const {
+  std::vector<int> w(static_cast<size_t>(tabela->rowCount()));
+  std::iota(w.begin(), w.end(), 0);
+  std::stable_sort(w.begin(), w.end(), [this](int a, int b) { return pozycja(a) < pozycja(b); });
+  return w;
+}
+
+int Tadr_pisma_tabelki_dlg::pozycja(int r) const {
+  auto* s = qobject_cast<QSpinBox*>(tabela->cellWidget(r, k_poz));
+  return s ? s->value() : 0;
+}
+
 std::vector<kolumna_tabelki> Tadr_pisma_tabelki_dlg::kolumny() const {
+  // The definition follows the positions, whatever the order the rows were typed in.
   std::vector<kolumna_tabelki> out;
-  for (int r = 0; r < tabela->rowCount(); ++r) {
-    kolumna_tabelki c;
-    c.nazwa = tabela->item(r, k_nazwa) ? tabela->item(r, k_nazwa)->text().toStdString() : std::string();
-    if (auto* cb = qobject_cast<QComboBox*>(tabela->cellWidget(r, k_tekst))) c.tekst = cb->currentText().toStdString();
-    if (auto* s = qobject_cast<QSpinBox*>(tabela->cellWidget(r, k_szer))) c.szer = s->value();
-    if (auto* b = qobject_cast<QCheckBox*>(tabela->cellWidget(r, k_nazwa_b))) c.nazwa_bold = b->isChecked();
-    if (auto* b = qobject_cast<QCheckBox*>(tabela->cellWidget(r, k_tekst_b))) c.tekst_bold = b->isChecked();
-    out.push_back(std::move(c));
-  }
+  for (const int r : wiersze_wg_pozycji()) out.push_back(kolumna_wiersza(r));
   return out;
+}
+
+kolumna_tabelki Tadr_pisma_tabelki_dlg::kolumna_wiersza(int r) const {
+  kolumna_tabelki c;
+  c.nazwa = tabela->item(r, k_nazwa) ? tabela->item(r, k_nazwa)->text().toStdString() : std::string();
+  if (auto* cb = qobject_cast<QComboBox*>(tabela->cellWidget(r, k_tekst))) c.tekst = cb->currentText().toStdString();
+  if (auto* s = qobject_cast<QSpinBox*>(tabela->cellWidget(r, k_szer))) c.szer = s->value();
+  if (auto* b = qobject_cast<QCheckBox*>(tabela->cellWidget(r, k_nazwa_b))) c.nazwa_bold = b->isChecked();
+  if (auto* b = qobject_cast<QCheckBox*>(tabela->cellWidget(r, k_tekst_b))) c.tekst_bold = b->isChecked();
+  return c;
+}
+
+std::vector<int> Tadr_pisma_tabelki_dlg::pozycje() const {
+  std::vector<int> out;
+  for (int r = 0; r < tabela->rowCount(); ++r) out.push_back(pozycja(r));
+  return out;
+}
+
+void Tadr_pisma_tabelki_dlg::dopisz_wiersz(const kolumna_tabelki& c, int id, int poz) {
+  const int r = tabela->rowCount();
+  tabela->insertRow(r);
+  auto* n = new QTableWidgetItem(q(c.nazwa));
+  n->setData(Qt::UserRole, id);
+  tabela->setItem(r, k_nazwa, n);
+  auto* cb = new QComboBox(tabela);
+  cb->setEditable(true);
+  cb->addItems(znaczniki(rodzaj));
+  cb->setCurrentText(q(c.tekst));
+  connect(cb, &QComboBox::currentTextChanged, this, [this] { przerysuj(); });
+  tabela->setCellWidget(r, k_tekst, cb);
+  auto* s = new QSpinBox(tabela);
+  s->setRange(1, 100);
+  s->setValue(c.szer);
+  connect(s, &QSpinBox::valueChanged, this, [this] { przerysuj(); });
+  tabela->setCellWidget(r, k_szer, s);
+  for (const auto& [kol, wl] : {std::pair{k_nazwa_b, c.nazwa_bold}, std::pair{k_tekst_b, c.tekst_bold}}) {
+    auto* b = new QCheckBox(tabela);
+    b->setChecked(wl);
+    connect(b, &QCheckBox::toggled, this, [this] { przerysuj(); });
+    tabela->setCellWidget(r, kol, b);
+  }
+  auto* p = new QSpinBox(tabela);
+  p->setRange(0, 100);
+  // A row of no position follows the rows made before it.
+  p->setValue(poz == 0 ? id + 1 : poz);
+  connect(p, &QSpinBox::valueChanged, this, [this] { przerysuj(); });
+  // The grid follows the positions once one is typed; later, not while its spin box reports.
+  connect(p, &QSpinBox::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { uporzadkuj(); }); });
+  tabela->setCellWidget(r, k_poz, p);
 }
 
 void Tadr_pisma_tabelki_dlg::ustaw_kolumny(const std::vector<kolumna_tabelki>& k) {
   m_wypelnianie = true;
   tabela->setRowCount(0);
-  for (const auto& c : k) {
-    const int r = tabela->rowCount();
-    tabela->insertRow(r);
-    tabela->setItem(r, k_nazwa, new QTableWidgetItem(q(c.nazwa)));
-    auto* cb = new QComboBox(tabela);
-    cb->setEditable(true);
-    cb->addItems(znaczniki(rodzaj));
-    cb->setCurrentText(q(c.tekst));
-    connect(cb, &QComboBox::currentTextChanged, this, [this] { przerysuj(); });
-    tabela->setCellWidget(r, k_tekst, cb);
-    auto* s = new QSpinBox(tabela);
-    s->setRange(1, 100);
-    s->setValue(c.szer);
-    connect(s, &QSpinBox::valueChanged, this, [this] { przerysuj(); });
-    tabela->setCellWidget(r, k_szer, s);
-    for (const auto& [kol, wl] : {std::pair{k_nazwa_b, c.nazwa_bold}, std::pair{k_tekst_b, c.tekst_bold}}) {
-      auto* b = new QCheckBox(tabela);
-      b->setChecked(wl);
-      connect(b, &QCheckBox::toggled, this, [this] { przerysuj(); });
-      tabela->setCellWidget(r, kol, b);
-    }
+  for (const auto& c : k) dopisz_wiersz(c, m_nastepny_id++, 0);
+  m_wypelnianie = false;
+  przerysuj();
+}
+
+void Tadr_pisma_tabelki_dlg::uporzadkuj() {
+  struct wiersz {
+    kolumna_tabelki c;
+    int id, poz;
+  };
+  std::vector<wiersz> w;
+  for (int r = 0; r < tabela->rowCount(); ++r) {
+    const int id = tabela->item(r, k_nazwa)->data(Qt::UserRole).toInt();
+    // A position cleared to 0 is the row's own again before the rows are ordered.
+    w.push_back({kolumna_wiersza(r), id, pozycja(r) == 0 ? id + 1 : pozycja(r)});
+  }
+  std::stable_sort(w.begin(), w.end(), [](const wiersz& a, const wiersz& b) { return a.poz < b.poz; });
+  const int biezacy = tabela->currentRow() >= 0 ? tabela->item(tabela->currentRow(), k_nazwa)->data(Qt::UserRole).toInt() : -1;
+  m_wypelnianie = true;
+  tabela->setRowCount(0);
+  for (const auto& x : w) {
+    dopisz_wiersz(x.c, x.id, x.poz);
+    if (x.id == biezacy) tabela->setCurrentCell(tabela->rowCount() - 1, k_poz);
   }
   m_wypelnianie = false;
   przerysuj();
 }
 
 void Tadr_pisma_tabelki_dlg::dodaj_kolumne() {
-  auto k = kolumny();
-  k.push_back({.nazwa = k.empty() ? "Lp." : "", .tekst = k.empty() ? "[lp]" : "", .szer = 10});
-  ustaw_kolumny(k);
+  const bool pierwsza = tabela->rowCount() == 0;
+  dopisz_wiersz({.nazwa = pierwsza ? "Lp." : "", .tekst = pierwsza ? "[lp]" : "", .szer = 10}, m_nastepny_id++, 0);
+  uporzadkuj();
 }
 
 void Tadr_pisma_tabelki_dlg::usun_kolumne() {
   const int r = tabela->currentRow();
   if (r < 0) return;
-  auto k = kolumny();
-  k.erase(k.begin() + r);
-  ustaw_kolumny(k);
+  tabela->removeRow(r);
+  przerysuj();
 }
 
 void Tadr_pisma_tabelki_dlg::przerysuj() {

@@ -27,7 +27,8 @@ class rest_client;
 }
 namespace kit::text {
 class rich_editor;
-}
+class spell_checker;
+}  // namespace kit::text
 
 namespace dira {
 
@@ -88,6 +89,8 @@ class Tedit_wzor_dlg : public QDialog {
 
   bool zaladuj();
   bool zapisz();
+  /// The program's spell checker (not owned) and its settings dialog, as in the letter editor.
+  void set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia);
   /// "tabelka własna ...": the table editor, then its field at the cursor.
   void wstaw_tabelke(bool osoby);
   /// Inserts a merge field at the cursor.
@@ -103,11 +106,19 @@ class Tedit_wzor_dlg : public QDialog {
   kit::text::rich_editor* edytor = nullptr;
   QMenu* wstaw = nullptr;
   QAction* mnu_akt_data2 = nullptr;  ///< "Aktualna data", shown on a caller's request
+  QAction* robaki = nullptr;
+  QAction* spell = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void done(int r) override;
 
  private:
   kontekst_panelu& m_k;
   kit::db::rest_client* m_srv;
   int64_t m_id;
+  std::function<bool()> m_ustawienia_pisowni;
+  bool m_zamykanie_potwierdzone = false;
 };
 
 /// "Edytor tabelki": the columns of a user table over the party's parcels ("dzialki") or the
@@ -117,8 +128,13 @@ class Tadr_pisma_tabelki_dlg : public QDialog {
   Tadr_pisma_tabelki_dlg(kontekst_panelu& k, kit::db::rest_client* srv, std::string rodzaj,
                          QWidget* parent = nullptr);
 
+  /// The columns in the order of their positions ("Pozycja").
   std::vector<kolumna_tabelki> kolumny() const;
+  /// The grid's positions, row by row as shown.
+  std::vector<int> pozycje() const;
   void ustaw_kolumny(const std::vector<kolumna_tabelki>& k);
+  /// Shows the rows in the order of their positions (after a position was typed).
+  void uporzadkuj();
   void dodaj_kolumne();
   void usun_kolumne();
   /// Saves the definition under a name asked for (an existing one overwritten after "Tak").
@@ -140,8 +156,13 @@ class Tadr_pisma_tabelki_dlg : public QDialog {
  private:
   kontekst_panelu& m_k;
   kit::db::rest_client* m_srv;
+  void dopisz_wiersz(const kolumna_tabelki& c, int id, int poz);
+  int pozycja(int wiersz) const;
+  kolumna_tabelki kolumna_wiersza(int wiersz) const;
+  std::vector<int> wiersze_wg_pozycji() const;
   kit::text::rich_document m_podglad;
   bool m_wypelnianie = false;
+  int m_nastepny_id = 1;  ///< the rows' keys, as the columns table numbers them
 };
 
 /// "Wczytaj": the saved tables' names, the first one chosen.

@@ -6,11 +6,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "common/ui/kontekst_panelu.h"
 #include "correspondence/szablony_pism.h"
@@ -19,7 +22,10 @@
 #include "kit/db/rest_https.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "server/konta.h"
 #include "support/test_support.h"
@@ -250,6 +256,129 @@ TEST_F(SzablonyUi, TheTableEditorSavesByNameAndAnEmptyChoiceLeavesTheColumns) {
   EXPECT_EQ(nastepna.kolumny(), k);
   Tadr_pisma_tabelki_dlg osoby(kp, user.get(), "otrzymuja");
   EXPECT_EQ(osoby.kolumny().size(), 1u);
+}
+
+TEST_F(SzablonyUi, TheTemplateEditorKeepsItsOwnMarksTheLettersSpellingAndTheWholePage) {
+  const auto id = dodaj_szablon_pisma(user.get(), "adr_pismo", "Ze stopką", user->user().id);
+  ASSERT_TRUE(id);
+  // The options on this server, as the program keeps them for its user.
+  opc_ustaw_serwer(user.get());
+  struct bez_serwera {
+    ~bez_serwera() { opc_wyczysc(); }
+  } sprzatanie;
+  auto& o = opcje_sesji();
+  kit::text::spell_checker pisownia;
+  {
+    Tedit_wzor_dlg e(kp, user.get(), *id, 0);
+    // Marks shown unless turned off (the letter editor's start hidden); spelling only with the
+    // program's checker, then as the letters have it.
+    EXPECT_TRUE(e.robaki->isChecked());
+    EXPECT_TRUE(e.edytor->control_marks());
+    EXPECT_FALSE(e.spell->isEnabled());
+    e.set_pisownia(&pisownia, {});
+    EXPECT_TRUE(e.spell->isEnabled());
+    EXPECT_TRUE(e.spell->isChecked());
+    QToolButton* stopka = nullptr;
+    for (auto* b : e.findChildren<QToolButton*>())
+      if (b->toolTip() == QStringLiteral("Edycja stopki")) stopka = b;
+    ASSERT_TRUE(stopka);
+    stopka->click();
+    EXPECT_EQ(e.edytor->target(), kit::text::edit_target::footer);
+    e.edytor->text_edit()->insertPlainText(QStringLiteral("Stopka szablonu"));
+    // Saved while the footer is edited: the whole template, the body edited again.
+    ASSERT_TRUE(e.zapisz());
+    EXPECT_EQ(e.edytor->target(), kit::text::edit_target::body);
+    e.robaki->setChecked(false);
+    e.spell->setChecked(false);
+    static_cast<QDialog&>(e).done(QDialog::Accepted);
+    EXPECT_TRUE(pytania.empty()) << "nothing changed since saving";
+  }
+  EXPECT_FALSE(o.czytaj(opc::wzor_znaki));
+  EXPECT_FALSE(o.czytaj(opc::pismo_pisownia));
+  EXPECT_FALSE(o.czytaj(opc::pismo_znaki)) << "the letter editor's marks are its own";
+  {
+    Tedit_wzor_dlg znowu(kp, user.get(), *id, 0);
+    EXPECT_EQ(znowu.dokument.footer().toPlainText(), QStringLiteral("Stopka szablonu"));
+    EXPECT_FALSE(znowu.robaki->isChecked());
+    EXPECT_FALSE(znowu.edytor->control_marks());
+    znowu.set_pisownia(&pisownia, {});
+    EXPECT_FALSE(znowu.spell->isChecked());
+    znowu.robaki->setChecked(true);
+    znowu.spell->setChecked(true);
+    // A changed template asks before it closes; "Nie" keeps it open and the options unwritten.
+    znowu.edytor->text_edit()->insertPlainText(QStringLiteral("x"));
+    kp.pytanie = [this](const QString& t) {
+      pytania.push_back(t);
+      return false;
+    };
+    static_cast<QDialog&>(znowu).done(QDialog::Rejected);
+    ASSERT_EQ(pytania.size(), 1u);
+    EXPECT_EQ(pytania[0], QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?"));
+    EXPECT_FALSE(o.czytaj(opc::wzor_znaki));
+    kp.pytanie = [](const QString&) { return true; };
+    static_cast<QDialog&>(znowu).done(QDialog::Rejected);
+  }
+  EXPECT_TRUE(o.czytaj(opc::wzor_znaki));
+  EXPECT_TRUE(o.czytaj(opc::pismo_pisownia));
+}
+
+TEST_F(SzablonyUi, TheTableEditorKeepsItsColumnsInTheOrderOfTheirPositions) {
+  Tadr_pisma_tabelki_dlg t(kp, user.get(), "dzialki");
+  const kolumna_tabelki a{"A", "[lp]", 20, true, false}, b{"B", "[obreb]", 30, false, false},
+      c{"C", "[KW]", 50, false, true};
+  t.ustaw_kolumny({a, b, c});
+  // Rows of no position follow in the order they were made: each row's key and one.
+  const auto start = t.pozycje();
+  ASSERT_EQ(start.size(), 3u);
+  EXPECT_LT(start[0], start[1]);
+  EXPECT_LT(start[1], start[2]);
+  auto pozycja = [&](int wiersz) { return qobject_cast<QSpinBox*>(t.tabela->cellWidget(wiersz, 5)); };
+  ASSERT_TRUE(pozycja(0));
+  EXPECT_EQ(t.tabela->horizontalHeaderItem(5)->text(), QStringLiteral("Pozycja"));
+  EXPECT_EQ(pozycja(0)->maximum(), 100);
+  auto nazwy = [&] {
+    QString out;
+    for (int r = 0; r < t.tabela->rowCount(); ++r) out += t.tabela->item(r, 0)->text();
+    return out;
+  };
+  struct przypadek {
+    const char* co;
+    int wiersz, poz;
+    const char* pokazane;
+    std::vector<kolumna_tabelki> kolumny;
+  };
+  const przypadek przypadki[] = {
+      {"the last row put first", 2, 1, "CAB", {c, a, b}},
+      {"a row put behind the others", 1, 100, "CBA", {c, b, a}},
+      {"an equal position keeps the shown order", 1, 100, "CBA", {c, b, a}},
+      {"position 0 is the row's key and one again", 2, 0, "CAB", {c, a, b}},
+  };
+  for (const auto& p : przypadki) {
+    pozycja(p.wiersz)->setValue(p.poz);
+    if (p.poz != 0) EXPECT_EQ(t.kolumny(), p.kolumny) << p.co << ": the definition before the grid is redrawn";
+    t.uporzadkuj();
+    EXPECT_EQ(nazwy(), QString::fromLatin1(p.pokazane)) << p.co;
+    EXPECT_EQ(t.kolumny(), p.kolumny) << p.co;
+    const auto pz = t.pozycje();
+    EXPECT_TRUE(std::is_sorted(pz.begin(), pz.end())) << p.co;
+    EXPECT_TRUE(std::find(pz.begin(), pz.end(), 0) == pz.end()) << p.co;
+  }
+  // A column added takes its key and one; the preview and the confirmed field follow the positions.
+  t.dodaj_kolumne();
+  ASSERT_EQ(t.tabela->rowCount(), 4);
+  EXPECT_EQ(t.tabela->item(2, 0)->text(), QString()) << "the new column between A and B";
+  // Keys count every row the editor made, its first default one included.
+  EXPECT_EQ(t.pozycje(), (std::vector<int>{1, 3, 6, 100}));
+  t.tabela->setCurrentCell(2, 0);
+  t.usun_kolumne();
+  EXPECT_EQ(nazwy(), QStringLiteral("CAB"));
+  const QString podglad = t.podglad->text_edit()->toPlainText();
+  EXPECT_LT(podglad.indexOf(QLatin1Char('C')), podglad.indexOf(QLatin1Char('A'))) << podglad.toStdString();
+  EXPECT_LT(podglad.indexOf(QLatin1Char('A')), podglad.indexOf(QLatin1Char('B'))) << podglad.toStdString();
+  kp.dir_user = dir.path();
+  for (QAction* x : t.findChildren<QAction*>())
+    if (x->text() == QStringLiteral("OK")) x->trigger();
+  EXPECT_EQ(t.pole, "C|[KW]|50|0|1|^A|[lp]|20|1|0|^B|[obreb]|30|0|0|^");
 }
 
 }  // namespace
