@@ -13,12 +13,14 @@
 #include <set>
 #include <sstream>
 
+#include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
 #include "correspondence/dodawanie_osob.h"
 #include "correspondence/lista_adresowa.h"
 #include "correspondence/pisma.h"
 #include "exchange/projekt_powiatu.h"
+#include "kit/db/connection.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/io/process.h"
@@ -407,6 +409,108 @@ TEST_F(powiat_na_mapie, EveryFieldMergedForAGroupPrintsTheExpectedValues) {
     EXPECT_NE(tekst.find(n + "=" + v), std::string::npos) << n << "=" << v;
   }
   EXPECT_NE(tekst.find("& <Spółka>"), std::string::npos) << "\"&\" and \"<\" print as typed";
+  // The same fields against what the file says, read from it by hand (xmllint and Python over
+  // poprawiony.gml): the main parcel 212/3 of the precinct Zaborów (0033) in Leszno, KW
+  // WA1G/00000001/1, unit G334 owned by the spouses JXXX M and JXXX M (ŚRODKOWA 4, 05-083
+  // Zaborów); its group's neighbours 211/5 (the same unit and KW) and 211/6 (unit G4 owned by
+  // GMINA LESZNO, AL.WOJSKA POLSKIEGO 2, 05-084 Leszno; the same KW as its electronic number);
+  // on the map it touches nine parcels, in the file's order. The commune's name is TERYT's, in
+  // a teryt.dat of the one unit (the file's addresses name it).
+  ASSERT_EQ(glowna, "143204_2.0033.212/3") << "the file the table below was read from";
+  const std::string common_przed = dir_common;
+  dir_common = (dir / "wspolne").string() + "/";
+  fs::create_directories(dir / "wspolne");
+  {
+    auto t = kit::db::connection::open(dir / "wspolne/teryt.dat");
+    ASSERT_TRUE(t);
+    ASSERT_EQ((*t)->prepare("create table obreby (kod_woj text, nazwa_woj text, kod_pow2 text, nazwa_pow text, "
+                            "kod_gmi2 text, nazwa_gmi text, kod_jed text, jedn_ewid text, id_obr text, nazwa_obr text)")
+                  .step(),
+              kit::db::step_result::done);
+    ASSERT_EQ((*t)->prepare("insert into obreby values ('14', 'mazowieckie', '1432', 'warszawski zachodni', '143204', "
+                            "'Leszno', '143204_2', 'Leszno', '143204_2.0033', 'Zaborów')")
+                  .step(),
+              kit::db::step_result::done);
+  }
+  czysc_cache_nazw_wszystkie();
+  struct przywroc {
+    std::string dir;
+    ~przywroc() {
+      dir_common = dir;
+      czysc_cache_nazw_wszystkie();
+    }
+  } po_tabeli{common_przed};
+  const std::string mapa_nr = "212/2, 212/4, 211/6, 213/5, 211/5, 211/8, 213/3, 213/4, 211/7";
+  std::string mapa_gm_obr, mapa_nr1, mapa_kw;
+  for (const char* n : {"212/2", "212/4", "211/6", "213/5", "211/5", "211/8", "213/3", "213/4", "211/7"}) {
+    mapa_gm_obr += std::string(n) + " gmina Leszno, obręb Zaborów ";
+    // Every one of them has the KW, as numerKW or as numerElektronicznejKW.
+    mapa_kw += (mapa_kw.empty() ? "" : " ") + std::string(n) + " (WA1G/00000001/1)";
+    mapa_nr1 += (mapa_nr1.empty() ? "" : ", ") + std::string("143204_2.0033.") + n;
+  }
+  const std::vector<std::pair<std::string, std::string>> z_pliku = {
+      {"glowna_nr_dz", "212/3"},
+      {"glowna_idd", "143204_2.0033.212/3"},
+      {"glowna_obr", "Zaborów"},
+      {"glowna_nr_obr", "0033"},
+      {"glowna_nr_jed_ew", "143204_2"},
+      {"glowna_gmi", "Leszno"},
+      {"glowna_jed_ew", "Leszno"},
+      {"glowna_powew", "0.1000"},
+      {"glowna_kw", "WA1G/00000001/1"},
+      {"glowna_jr", "143204_2.0033.G334"},
+      {"glowna_jr_bez_teryt", "G334"},
+      {"glowna_wl", "JXXX M"},
+      {"glowna_dz_sas", "211/5, 211/6"},
+      {"glowna_dz_sas6", "Zaborów 211/5, Zaborów 211/6"},
+      {"glowna_dz_sas7", "Zaborów 211/5 własność JXXX M, JXXX M Zaborów 211/6 własność GMINA LESZNO"},
+      {"dz_sas_nr", mapa_nr},
+      {"dz_sas_nr1", mapa_nr1},
+      {"dz_sas_gm_obr", obetnij_spacje(mapa_gm_obr)},
+      {"dz_sas_nr_bez_nzaz", "211/5"},
+      {"dz_zaz_tab2", "211/5"},
+      {"glowna_dz_sas2",
+       "1. 211/5 własność JXXX M, JXXX M, Nr jedn. rej. 143204_2.0033.G334; WA1G/00000001/1 "
+       "2. 211/6 własność GMINA LESZNO, Nr jedn. rej. 143204_2.0033.G4; WA1G/00000001/1"},
+      {"glowna_dz_sas4", "1. Zaborów; 211/5; WA1G/00000001/1 2. Zaborów; 211/6; WA1G/00000001/1"},
+      {"dz_sas_kw", mapa_kw},
+      // The other parties of the group: the spouses of 212/3, again for 211/5, and the commune
+      // of 211/6; the list names the party itself too, by name with its address.
+      {"otrzymuja2", "GMINA LESZNO, JXXX M, JXXX M, JXXX M"},
+      {"otrzymuja_lista",
+       "1. GMINA LESZNO; AL.WOJSKA POLSKIEGO 2; 05-084 Leszno 2. JXXX M; ŚRODKOWA 4; 05-083 Zaborów "
+       "3. JXXX M; ŚRODKOWA 4; 05-083 Zaborów 4. JXXX M; ŚRODKOWA 4; 05-083 Zaborów "
+       "5. JXXX M & <Spółka>; ŚRODKOWA 4; 05-083 Zaborów"},
+  };
+  // Letters of a few fields each, one page apiece: a line that crosses a page end comes out
+  // of pdftotext on both pages.
+  for (size_t od_pola = 0; od_pola < z_pliku.size(); od_pola += 6) {
+    const std::vector<std::pair<std::string, std::string>> czesc(
+        z_pliku.begin() + static_cast<long>(od_pola), z_pliku.begin() + static_cast<long>(std::min(od_pola + 6, z_pliku.size())));
+    rich_document wg_pliku;
+    QTextCursor wc(&wg_pliku.body());
+    for (const auto& [n, v] : czesc) {
+      wc.insertText(QString::fromStdString(n + "="));
+      rich_document::insert_field(wc, QString::fromStdString(n), QString::fromStdString(n));
+      wc.insertBlock();
+      wc.insertText(QStringLiteral("|"));
+      wc.insertBlock();
+    }
+    wg_pliku.merge([&](QStringView n) { return pole_pisma(k, tadr, n.toString().toStdString(), z); });
+    ASSERT_TRUE(wg_pliku.export_pdf(dir / "wg_pliku.pdf"));
+    const std::string surowy =
+        kit::io::run("pdftotext", {(dir / "wg_pliku.pdf").string(), "-"}, std::chrono::seconds(60), true).out;
+    ASSERT_EQ(surowy.find('\f'), surowy.size() - 1) << "one page";
+    const std::string wydruk = jednym_odstepem(surowy);
+    for (const auto& [n, v] : czesc) {
+      const auto od = wydruk.find(n + "=");
+      ASSERT_NE(od, std::string::npos) << n;
+      const auto start = od + n.size() + 1;
+      const auto koniec = wydruk.find('|', start);
+      EXPECT_EQ(obetnij_spacje(wydruk.substr(start, koniec - start)), v) << n;
+    }
+  }
+
   // The user table over the party's parcels: a bold header, the row numbered 1 with its KW.
   const std::string tw = wartosc("tw_A|[lp]|20|1|0|^B|[KW]|80|0|1|^").text.toStdString();
   EXPECT_NE(tw.find("<b>A</b>"), std::string::npos);
