@@ -56,10 +56,12 @@ function(dira_tests name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(A_SERWER)
     # One setting per property: gtest_discover_tests flattens PROPERTIES into one list, so an
-    # ENVIRONMENT of two entries would lose the second (the copy ran on a project file).
+    # ENVIRONMENT of two entries would lose the second (the copy ran on a project file). The
+    # copy's --dira-serwer makes the test main refuse to run should the setting go missing again.
     gtest_discover_tests(${name}
       TEST_PREFIX "Serwer/"
       DISCOVERY_MODE PRE_TEST
+      EXTRA_ARGS --dira-serwer
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                  ENVIRONMENT_MODIFICATION "DIRA_BAZA_TESTOW=set:serwer")
   endif()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/lsan_suppressions.h"
+#include "support/test_support.h"
 
 DIRA_LSAN_SUPPRESSIONS
 
@@ -8,6 +9,7 @@ DIRA_LSAN_SUPPRESSIONS
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  if (!dira::test::kopia_serwerowa_ustawiona(argc, argv)) return 1;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);

@@ -1,14 +1,28 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace dira::test {
 
 namespace fs = std::filesystem;
+
+bool kopia_serwerowa_ustawiona(int argc, char** argv) {
+  const char* b = std::getenv("DIRA_BAZA_TESTOW");
+  if (b && std::string_view(b) == "serwer") return true;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--dira-serwer") {
+      std::fputs("--dira-serwer without DIRA_BAZA_TESTOW=serwer: the copy would run on a project file\n", stderr);
+      return false;
+    }
+  return true;
+}
 
 fs::path shared_dir() { return fs::path(DIRA_SHARED_DIR); }
 

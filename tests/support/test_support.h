@@ -26,6 +26,10 @@ class temp_dir {
   std::filesystem::path m_path;
 };
 
+/// False, told on stderr, when the command line marks a "Serwer/" copy (--dira-serwer) that
+/// came without DIRA_BAZA_TESTOW=serwer: such a copy would pass on a project file.
+bool kopia_serwerowa_ustawiona(int argc, char** argv);
+
 /// Whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& file);
 
