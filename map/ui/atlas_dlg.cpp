@@ -169,9 +169,6 @@ Tatlas_ramki_dlg::Tatlas_ramki_dlg(std::vector<QString> atlasy, const std::vecto
   l33->setContentsMargins(0, 0, 0, 0);
   rb_3 = new QRadioButton(QString::fromUtf8("do wykonanych podziałów po: "), w3);
   rb_3->setObjectName("rb_3");
-  // The division sheets are laid by the frames' logic (tryb_ramek::podzialy); the choice is
-  // offered once the division content of their maps is drawn too.
-  rb_3->setEnabled(false);
   cx_data_1 = new QDateTimeEdit(w3);
   cx_data_1->setObjectName("cx_data_1");
   cx_data_1->setDisplayFormat("yyyy-MM-dd HH:mm:ss");

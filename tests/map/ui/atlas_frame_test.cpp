@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -28,6 +29,8 @@
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/json/doc.h"
+#include "kit/json/iso8601.h"
+#include "map/atlas.h"
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"
@@ -101,7 +104,8 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
     EXPECT_EQ(d.cx_sz->currentText(), QString::fromUtf8("Atlas A4 1:500 (szczegół 1:1000)"));
     EXPECT_EQ(d.cx_naz->text(), d.cx_sz->currentText());  // an empty name takes the template's
     EXPECT_TRUE(d.rb_2->isChecked());
-    EXPECT_FALSE(d.rb_3->isEnabled());
+    EXPECT_TRUE(d.rb_3->isEnabled());
+    EXPECT_FALSE(d.cx_data_1->isEnabled()) << "the date belongs to the division choice";
     d.cx_naz->setText("Gmina");
     d.ed_nr1->setText("M-");
     d.rb_1->setChecked(true);
@@ -520,4 +524,48 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   ASSERT_TRUE(l(u"Wypelnienie_dzialki_ATLAS"));
   EXPECT_EQ(l(u"Wypelnienie_dzialki_ATLAS")->opacity, 30);
   EXPECT_GT(l(u"Wypelnienie_dzialki_ATLAS")->z_order, l(u"EGB_DzialkaEwidencyjna_Z_ATLAS")->z_order) << "drawn below";
+}
+
+// "do wykonanych podziałów po:" lays a sheet for each division made after the chosen date: 12
+// divided into 12/1 and 12/2 gets one around the old 12, with its detail frame at 12/1.
+TEST_F(AtlasTab, TheDivisionChoiceLaysASheetAroundADivisionMadeAfterItsDate) {
+  const auto dzialka = [&](const char* tabela, const std::string& idd, double e0, double e1, const char* poczatek,
+                           const char* koniec) {
+    auto r = m_db->new_record(tabela);
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["Visible"] = true;
+    r["GML_Id"] = "g" + idd;
+    r["Attr"] = R"({"idDzialki":")" + idd + R"("})";
+    dira::ustaw_tablice_obj(r, "X", {1e20, 1, 1000, 1000, 1100, 1100, 1000});
+    dira::ustaw_tablice_obj(r, "Y", {1e20, 1, e0, e1, e1, e0, e0});
+    r["startWerObiekt"] = *kit::json::parse_iso8601(poczatek);
+    if (koniec) {
+      r["koniecWerObiekt"] = *kit::json::parse_iso8601(koniec);
+      r["zGML"] = int64_t{5};
+    }
+    m_db->add(tabela, r);
+  };
+  dzialka("ArchObj", "12", 1000, 1100, "2020-01-01", "2024-05-01");
+  dzialka("Obj", "12/1", 1000, 1050, "2024-05-01", nullptr);
+  dzialka("Obj", "12/2", 1050, 1100, "2024-05-01", nullptr);
+
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_3->setChecked(true);
+    EXPECT_TRUE(d.cx_data_1->isEnabled());
+    d.cx_data_1->setDateTime(QDateTime::fromString("2024-01-01T00:00:00", Qt::ISODate));
+  });
+  const auto ramki = dira::ramki_atlasu(*m_db, "Gmina");
+  ASSERT_EQ(ramki.size(), 2u) << "one sheet and its detail frame";
+  const double srodki[][2] = {{1050, 1050}, {1025, 1050}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ramki[i].idd, "12") << i;
+    const auto r = wiersz("Obj", ramki[i].id);
+    const auto x = dira::tablica_obj(r, "X"), y = dira::tablica_obj(r, "Y");
+    EXPECT_NEAR((y[2] + y[4]) / 2, srodki[i][0], 1e-6) << i;
+    EXPECT_NEAR((x[2] + x[3]) / 2, srodki[i][1], 1e-6) << i;
+  }
+  EXPECT_EQ(tab->view->topLevelItemCount(), 1);
+  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rap_wzde_arch_data_od", ""), "20240101T000000");
+  EXPECT_EQ(licz("select count(*) from Obj where Typ like '_dz_stan_%'"), 0);
 }
