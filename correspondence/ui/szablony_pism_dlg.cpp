@@ -578,7 +578,11 @@ void Tadr_pisma_tabelki_dlg::dopisz_wiersz(const kolumna_tabelki& c, int id, int
   p->setValue(poz == 0 ? id + 1 : poz);
   connect(p, &QSpinBox::valueChanged, this, [this] { przerysuj(); });
   // The grid follows the positions once one is typed; later, not while its spin box reports.
-  connect(p, &QSpinBox::editingFinished, this, [this] { QTimer::singleShot(0, this, [this] { uporzadkuj(); }); });
+  connect(p, &QSpinBox::editingFinished, this, [this] {
+    // Not for a spin box that loses its focus as the grid is rebuilt: that would rebuild it again.
+    if (m_wypelnianie) return;
+    QTimer::singleShot(0, this, [this] { uporzadkuj(); });
+  });
   tabela->setCellWidget(r, k_poz, p);
 }
 
@@ -596,11 +600,16 @@ void Tadr_pisma_tabelki_dlg::uporzadkuj() {
     int id, poz;
   };
   std::vector<wiersz> w;
+  bool zera = false;
   for (int r = 0; r < tabela->rowCount(); ++r) {
     const int id = tabela->item(r, k_nazwa)->data(Qt::UserRole).toInt();
     // A position cleared to 0 is the row's own again before the rows are ordered.
+    zera = zera || pozycja(r) == 0;
     w.push_back({kolumna_wiersza(r), id, pozycja(r) == 0 ? id + 1 : pozycja(r)});
   }
+  // Rows already in order are left as they are, with the spin box being typed in.
+  if (!zera && std::is_sorted(w.begin(), w.end(), [](const wiersz& a, const wiersz& b) { return a.poz < b.poz; }))
+    return;
   std::stable_sort(w.begin(), w.end(), [](const wiersz& a, const wiersz& b) { return a.poz < b.poz; });
   const int biezacy = tabela->currentRow() >= 0 ? tabela->item(tabela->currentRow(), k_nazwa)->data(Qt::UserRole).toInt() : -1;
   m_wypelnianie = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QSpinBox>
@@ -363,6 +364,22 @@ TEST_F(SzablonyUi, TheTableEditorKeepsItsColumnsInTheOrderOfTheirPositions) {
     EXPECT_TRUE(std::is_sorted(pz.begin(), pz.end())) << p.co;
     EXPECT_TRUE(std::find(pz.begin(), pz.end(), 0) == pz.end()) << p.co;
   }
+  // Typed in the shown window: the grid is ordered once the spin box is left, then stays as it
+  // is (a spin box losing its focus to the rebuilt grid reordered it again and again).
+  t.show();
+  QApplication::setActiveWindow(&t);
+  pozycja(2)->setFocus();
+  pozycja(2)->setValue(2);
+  Q_EMIT pozycja(2)->editingFinished();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(nazwy(), QStringLiteral("CBA"));
+  QSpinBox* po = pozycja(2);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(pozycja(2), po) << "the grid settles";
+  pozycja(1)->setValue(100);
+  t.uporzadkuj();
+  EXPECT_EQ(nazwy(), QStringLiteral("CAB"));
+  t.hide();
   // A column added takes its key and one; the preview and the confirmed field follow the positions.
   t.dodaj_kolumne();
   ASSERT_EQ(t.tabela->rowCount(), 4);
