@@ -224,6 +224,14 @@ inline constexpr wpis_opcji<bool> rap_wzde_bud_zmiany{"rap_wzde_bud_zmiany", pro
 /// "{}" the user id.
 inline constexpr wpis_opcji<bool> rap_wzde_bud_tylko_zmiany{"rap_wzde_bud_tylko_zmiany{}", serwer, false};
 
+// --- reports: the changes reports of two states (struct opcje_stanow; "{}" the user id) ---
+inline constexpr wpis_opcji<int> rap_zmn_old{"rap_zmn_old{}", serwer, 2};
+inline constexpr wpis_opcji<int> rap_zmn_new{"rap_zmn_new{}", serwer, 0};
+inline constexpr wpis_opcji<bool> rap_zmn_wzd_bud_zmiany{"rap_zmn_wzd_bud_zmiany{}", serwer, true};
+inline constexpr wpis_opcji<std::string_view> rap_zmn_oldp{"rap_zmn_oldp", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> rap_zmn_newp{"rap_zmn_newp", projekt, ""};
+inline constexpr wpis_opcji<std::string_view> rap_zmn_data_od{"rap_zmn_data_od", projekt, ""};
+
 // --- reports: the change lists from the archive (struct opcje_wzde_arch) ---
 inline constexpr wpis_opcji<std::string_view> rap_wzde_arch_data_od{"rap_wzde_arch_data_od", projekt, ""};
 inline constexpr wpis_opcji<bool> rap_wzde_przejsc{"rap_wzde_przejsc", projekt, true};
