@@ -17,6 +17,7 @@
 #include "kit/gis/topology.h"
 #include "map/atlas.h"
 #include "map/mapa_projektu.h"
+#include "map/wybor.h"
 #include "model/geometria_obj.h"
 #include "model/kody_sieci.h"
 #include "model/rekordy.h"
@@ -314,6 +315,8 @@ class budowa_mapy {
     const auto c = kit::gis::clip_to_area(s, *m_obszar);
     if (c.pieces.empty()) return true;
     const std::string guid = nowy_guid();
+    // A labelled marker's size is on the sheet: it grows with the scale as the labels do.
+    m_rozmiar_w_skali = s.type() == shape_type::point && znacznik_etykiety(s);
     if (c.cut && m_o.bud_ciecie && zaczyna(warstwa, "EGB_Bud"))
       return dodaj_obiekt(warstwa, id, s, czesc::cala, guid, przebieg) && etykiety(id, s, false, guid);
     // A cut area is drawn as its fill and its own edges, never along the cut.
@@ -341,6 +344,7 @@ class budowa_mapy {
       k["Typ"] = var_txt((*src)["Typ"]) + "_ATLAS";
       k["GML_Id"] = guid;
       k["idOb"] = id;
+      if (m_rozmiar_w_skali) k["Size"] = static_cast<int64_t>(std::round(var_float((*src)["Size"]) * m_skala / 500));
       if (przebieg == 0) k["Redakcja"] = int64_t{0};
       else if (const int64_t red = var_int((*src)["Redakcja"]); red > 0) k["Redakcja"] = kopia_obiektu(red);
     } else {
@@ -667,6 +671,7 @@ class budowa_mapy {
   const kit::db::record& m_ramka;
   const shape& m_linia;
   double m_skala = 0;
+  bool m_rozmiar_w_skali = false;  // of the shape being placed
   std::string m_dzialka, m_pomin;
   std::unique_ptr<shape> m_obszar_ramki, m_obszar;
   std::map<int64_t, std::optional<kit::db::record>> m_zrodla;

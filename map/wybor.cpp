@@ -15,6 +15,11 @@ bool warstwa_etykiet(const gis::layer& l) {
   return false;
 }
 
+bool znacznik_etykiety(const gis::shape& s) {
+  if (const auto* w = s.own_params_if_any()) return w->marker.style.stock() == "DIAGCROSS";
+  return s.layer() && warstwa_etykiet(*s.layer());
+}
+
 bool ksztalt_widoczny(const gis::shape& s, double mianownik_skali) {
   if (s.hidden() || !s.layer()) return false;
   const auto& p = s.layer()->params();

@@ -31,6 +31,8 @@ double priorytet_klikniecia(const kit::gis::vector_layer& l, const kit::gis::sha
 
 /// The layer draws its points as diagonal crosses: the insertion points of labels.
 bool warstwa_etykiet(const kit::gis::layer& l);
+/// The point is drawn as a diagonal cross: by its own marker when it has one, else by its layer's.
+bool znacznik_etykiety(const kit::gis::shape& s);
 /// The shape is drawn at this scale: not hidden, and some visible section of its layer holds it.
 bool ksztalt_widoczny(const kit::gis::shape& s, double mianownik_skali);
 

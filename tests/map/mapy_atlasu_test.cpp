@@ -30,6 +30,7 @@
 #include "kit/io/process.h"
 #include "map/atlas.h"
 #include "map/mapa_projektu.h"
+#include "map/zmiany_dzialek.h"
 #include "model/geometria_obj.h"
 #include "model/rekordy.h"
 #include "model/helpers/maly_projekt.h"
@@ -736,4 +737,205 @@ TEST_F(MapaPodzialu, ADividedParcelsSheetShowsTheOldParcelTheNewNumbersAndTheDiv
   const auto e2 = m_db->execute_list("select etykieta from obj where Dira=? and typ='Etykieta_ATLAS' and kolor=0", {f});
   ASSERT_EQ(e2->rows.size(), 1u);
   EXPECT_EQ(var_txt(e2->rows[0][0]), "|12\r\n1.0000 ha");
+}
+
+// A point drawn as a diagonal cross (a labelled marker) - by its own marker, else by its layer's -
+// carries its size onto the sheet grown with the scale; other markers and lines keep theirs.
+TEST_F(MapaPodzialu, ALabelledMarkersSizeGrowsWithTheSheetsScale) {
+  struct punkt {
+    const char* warstwa;
+    const char* wlasny;  // the shape's own marker, or none
+    bool linia, skalowany;
+  };
+  const punkt punkty[] = {
+      {"EGB_Budynek", nullptr, false, true},
+      {"EGB_Budynek", "STOCK:CIRCLE", false, false},
+      {"EGB_KonturUzytkuGruntowego", nullptr, false, false},
+      {"EGB_KonturUzytkuGruntowego", "STOCK:DIAGCROSS", false, true},
+      {"EGB_Budynek", nullptr, true, false},
+  };
+  std::vector<int64_t> id;
+  for (size_t i = 0; i < std::size(punkty); ++i) {
+    const double n = 40 + i * 5;
+    id.push_back(punkty[i].linia ? obiekt("Obj", punkty[i].warstwa, {1e20, 2, n, n}, {1e20, 2, 20, 30}, "{}")
+                                 : obiekt("Obj", punkty[i].warstwa, {1e20, 0, n}, {1e20, 0, 20}, "{}"));
+    m_db->update_field("Obj", id.back(), "Size", int64_t{7});
+  }
+  const int64_t f = obiekt("Obj", dira::typ_atlasu("P"), {1e20, 2, 95, 5, 5, 95, 95}, {1e20, 2, 95, 95, 5, 5, 95}, "{}");
+  gis::map m;
+  mapa_projektu mp(m);
+  mp.wczytaj_mape(m_k, 0);
+  for (const char* w : {"EGB_Budynek", "EGB_KonturUzytkuGruntowego"}) {
+    auto* l = dynamic_cast<gis::vector_layer*>(m.get(QString::fromUtf8(w)));
+    ASSERT_TRUE(l) << w;
+    for (size_t i = 0; i < l->params().count(); ++i)
+      l->params().at(i).marker.style.set_text(std::string(w) == "EGB_Budynek" ? "STOCK:DIAGCROSS" : "STOCK:BOX");
+    l->for_each([&](gis::shape& s) {
+      for (size_t i = 0; i < id.size(); ++i)
+        if (var_int(s.get_field("id_obj")) == id[i] && punkty[i].wlasny)
+          s.own_params().marker.style.set_text(punkty[i].wlasny);
+    });
+  }
+  zlecenie_map_atlasu z;
+  z.atlas = "P";
+  z.zakres = zakres_map_atlasu::wszystkie;
+  z.teraz = "2026-01-01T00:00:00";
+  opcje_map_atlasu o;
+  o.siatka = false;
+  // 7 × 1100 / 500 = 15.4 and 7 × 2000 / 500 = 28.
+  for (const auto& [skala, rozmiar] : {std::pair{500, 7}, {1100, 15}, {2000, 28}}) {
+    m_db->update_field("Obj", f, "Attr",
+                       R"({"Skala":)" + std::to_string(skala) + R"(,"__oznRamki":"dodi_500","__idMapy":)" +
+                           std::to_string(f) + "}");
+    ASSERT_FALSE(generuj_mapy_atlasu(*m_db, m, z, o).blad) << skala;
+    for (size_t i = 0; i < id.size(); ++i) {
+      const auto k = m_db->execute_list("select Size from obj where Dira=? and idOb=?", {f, id[i]});
+      ASSERT_EQ(k->rows.size(), 1u) << skala << " " << i;
+      EXPECT_EQ(var_int(k->rows[0][0]), punkty[i].skalowany ? rozmiar : 7) << skala << " " << i;
+    }
+  }
+}
+
+namespace {
+
+// The old and new parcels' groups as networkx finds them: the components of the graph linking an
+// old and a new parcel that overlap by more than 1.49 m² (shapely), less lone parcels and
+// one-to-one pairs; each group its sorted identifiers, one line each.
+constexpr const char* grupy_py = R"(
+import sys, networkx, shapely.wkt
+stare, nowe = [], []
+for w in open(sys.argv[1], encoding='utf-8'):
+    rodzaj, idd, wkt = w.rstrip('\n').split('|')
+    (stare if rodzaj == 'old' else nowe).append((idd, shapely.wkt.loads(wkt)))
+g = networkx.Graph()
+for a, sa in stare:
+    for b, sb in nowe:
+        if sa.intersection(sb).area > 1.49:
+            g.add_edge('o' + a, 'n' + b)
+for c in networkx.connected_components(g):
+    o = [n for n in c if n[0] == 'o']
+    n = [n for n in c if n[0] == 'n']
+    if len(o) == 1 and len(n) == 1:
+        continue
+    print(','.join(sorted(x[1:] for x in c)))
+)";
+
+}  // namespace
+
+// The county with parcel "12" divided into 12/1 and 12/2 and its touching neighbours "20" and
+// "21" merged into "22" after the date: the changes' groups are networkx's components of the
+// overlaps above 1.49 m², a boundary shared by an old and a new parcel linking nothing.
+TEST(MapyAtlasu, TheChangesGroupsAreTheComponentsOfTheirOverlaps) {
+  if (!python() ||
+      kit::io::run(*python(), {"-c", "import shapely, networkx"}, std::chrono::minutes(1)).exit_code != 0)
+    GTEST_SKIP() << "python3-shapely or python3-networkx is not installed";
+  test::projekt_gml pr({test::powiat()});
+  auto& db = pr.db();
+  ASSERT_EQ(var_int(db.execute_list("select count(*) from ArchObj where typ='EGB_DzialkaEwidencyjna'")->rows[0][0]), 0)
+      << "the county's archive is empty: every old parcel is one of this test's";
+  std::vector<std::pair<int64_t, std::unique_ptr<gis::shape>>> dz;
+  {
+    const auto t = db.execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' and ifnull(Dira,0)=0");
+    for (const auto& w : t->rows)
+      if (auto s = obj_to_shp(*db.retrieve("Obj", var_int(w[0]))); s && s->type() == gis::shape_type::polygon)
+        dz.emplace_back(var_int(w[0]), std::move(s));
+  }
+  // Touching parcels share a stretch of boundary: two vertices (a ring's first counted twice).
+  const auto wierzcholki = [](const gis::shape& s) {
+    std::vector<gis::point> w;
+    for (int p = 0; p < s.part_count(); ++p)
+      for (int i = 0; i < s.part_size(p); ++i) w.push_back(s.get_point(p, i));
+    return w;
+  };
+  const auto stykaja = [&](const gis::shape& a, const gis::shape& b) {
+    int n = 0;
+    const auto wb = wierzcholki(b);
+    for (const auto& p : wierzcholki(a))
+      n += std::any_of(wb.begin(), wb.end(), [&](const gis::point& q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-3; });
+    return n >= 3;
+  };
+  int i12 = -1, i20 = -1, i21 = -1;
+  for (size_t a = 0; a < dz.size() && i12 < 0; ++a)
+    for (size_t b = a + 1; b < dz.size() && i12 < 0; ++b) {
+      if (!stykaja(*dz[a].second, *dz[b].second)) continue;
+      for (size_t c = 0; c < dz.size(); ++c)
+        if (c != a && c != b && stykaja(*dz[c].second, *dz[b].second)) {
+          i20 = static_cast<int>(a), i21 = static_cast<int>(b), i12 = static_cast<int>(c);
+          break;
+        }
+    }
+  ASSERT_GE(i12, 0) << "three touching parcels";
+  gis::topology topo;
+  const auto& s12 = *dz[i12].second;
+  const auto b = s12.bounds();
+  const double srodek = (b.xmin + b.xmax) / 2;
+  const auto pol = [&](double x0, double x1) {
+    gis::shape r(gis::shape_type::polygon);
+    r.add_part();
+    for (auto [x, y] : {std::pair{x0, b.ymin - 1}, {x1, b.ymin - 1}, {x1, b.ymax + 1}, {x0, b.ymax + 1}, {x0, b.ymin - 1}})
+      r.add_point({x, y});
+    return topo.combine(s12, r, gis::combine_op::intersection);
+  };
+  const auto scalona = topo.combine(*dz[i20].second, *dz[i21].second, gis::combine_op::union_);
+  ASSERT_TRUE(scalona);
+  const auto zapisz = [&](const char* tabela, const std::string& idd, const gis::shape& s, bool stara) {
+    auto r = db.new_record(tabela);
+    r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    r["Visible"] = true;
+    r["GML_Id"] = "g" + idd;
+    r["Attr"] = R"({"idDzialki":")" + idd + R"("})";
+    r["startWerObiekt"] = *kit::json::parse_iso8601(stara ? "2020-01-01" : "2024-05-01");
+    if (stara) {
+      r["koniecWerObiekt"] = *kit::json::parse_iso8601("2024-05-01");
+      r["zGML"] = int64_t{5};
+    }
+    ASSERT_TRUE(shp_to_obj(s, r));
+    ASSERT_GT(db.add(tabela, r), 0);
+  };
+  zapisz("ArchObj", "12", s12, true);
+  zapisz("ArchObj", "20", *dz[i20].second, true);
+  zapisz("ArchObj", "21", *dz[i21].second, true);
+  zapisz("Obj", "12/1", *pol(b.xmin - 1, srodek), false);
+  zapisz("Obj", "12/2", *pol(srodek, b.xmax + 1), false);
+  zapisz("Obj", "22", *scalona, false);
+  for (int i : {i12, i20, i21}) ASSERT_TRUE(db.remove("Obj", dz[i].first));
+
+  const auto od = *kit::json::parse_iso8601("2024-01-01");
+  std::vector<std::string> nasze;
+  for (const auto& z : zmiany_dzialek(db, od)) {
+    auto g = z.stare_idd;
+    g.insert(g.end(), z.nowe_idd.begin(), z.nowe_idd.end());
+    std::sort(g.begin(), g.end());
+    std::string t;
+    for (const auto& x : g) t += (t.empty() ? "" : ",") + x;
+    nasze.push_back(t);
+  }
+  std::sort(nasze.begin(), nasze.end());
+  EXPECT_EQ(nasze, (std::vector<std::string>{"12,12/1,12/2", "20,21,22"}));
+
+  // Python's groups from the archive's parcels and those begun after the date.
+  test::temp_dir dir;
+  std::string stany;
+  for (const char* tabela : {"ArchObj", "Obj"}) {
+    const auto t = db.execute_list(std::string("select id from ") + tabela + " where typ='EGB_DzialkaEwidencyjna'");
+    for (const auto& w : t->rows) {
+      const auto r = db.retrieve(tabela, var_int(w[0]));
+      const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
+      const auto* p = std::get_if<kit::date_time>(&(*r)["startWerObiekt"]);
+      if (std::string(tabela) == "Obj" && !(p && p->days > od.days)) continue;
+      stany += std::string(std::string(tabela) == "ArchObj" ? "old" : "new") + "|" + json_txt("idDzialki", &*a) + "|" +
+               obj_to_shp(*r)->to_wkt() + "\n";
+    }
+  }
+  test::write_file(dir / "stany.txt", stany);
+  test::write_file(dir / "grupy.py", grupy_py);
+  const auto r = kit::io::run(*python(), {(dir / "grupy.py").string(), (dir / "stany.txt").string()},
+                              std::chrono::minutes(1), true);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> py;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) py.push_back(l);
+  std::sort(py.begin(), py.end());
+  EXPECT_EQ(nasze, py);
 }
