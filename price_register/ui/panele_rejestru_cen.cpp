@@ -1,6 +1,7 @@
 #include "price_register/ui/panele_rejestru_cen.h"
 
 #include "common/ui/rejestr_ramek.h"
+#include "map/podklady.h"
 #include "price_register/ui/rcw_new_frame.h"
 
 namespace dira {
@@ -13,6 +14,8 @@ void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path
     ramki.dodaj(zakladka_okna{
         .nazwa = "tab_rcw_new", .tytul = "Rejestr Cen Nieruchomości", .kolejnosc = 120, .zwykla = true, .sama = true});
     auto* f = new Trcw_new_frame(dir_user, rozmowa_programu(nullptr));
+    // Offline the map goes without its background; the transactions still show.
+    f->init_dodi(osm_adresy);
     // The working file goes with the window; it stays on disk for the next run.
     if (!ramki.dodaj(ramka{.nazwa = "frcw_new", .panel = "tab_rcw_new", .widget = f, .zamykanie = {}})) delete f;
   }

@@ -27,6 +27,7 @@
 #include "gml/import_gml.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
+#include "map/podklady.h"
 #include "map/transformacja.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
@@ -449,14 +450,34 @@ void Trcw_new_frame::wypelnij_mape() {
     s->add_point({w.y, w.x});
     s->set_field("id_obj", kit::value{w.id});
   }
+  auto* punkty = l.get();
   mapa.add(std::move(l));
   m_gis->unlock();
   if (!puste) {
-    m_gis->zoom_to_full();
+    // The points' own extent: the background's would be the whole world.
+    m_gis->set_visible_extent(punkty->projected_bounds());
     // A margin, so that points on the edge of the whole are not cut by the frame.
     m_gis->set_zoom(m_gis->zoom() * 0.7);
   }
   m_gis->invalidate_whole_map();
+}
+
+bool Trcw_new_frame::init_dodi(const std::vector<std::string>& adresy, QString* blad) {
+  auto& mapa = m_gis->scene();
+  m_gis->lock();
+  mapa.remove(nazwa_osm_web);
+  auto l = warstwa_osm(adresy, m_dir_user / "tile_cache", blad);
+  const bool jest = l != nullptr;
+  if (l) {
+    auto* podklad = l.get();
+    mapa.add(std::move(l));
+    mapa.set_z_order(podklad, 99999);
+  }
+  auto* punkty = mapa.get(QString::fromUtf8(warstwa_transakcji));
+  if (!punkty || punkty->projected_bounds().empty()) m_gis->center_on({512200, 469880});
+  m_gis->unlock();
+  m_gis->invalidate_whole_map();
+  return jest;
 }
 
 int64_t Trcw_new_frame::biezacy_id() const {

@@ -61,6 +61,10 @@ class Trcw_new_frame : public QWidget {
   void zoom(double wspolczynnik);
   /// Reads the list again and puts the located transactions on the map as "Transakcje".
   void zaladuj_rcn();
+  /// The OpenStreetMap background "OSM_WEB" from the tile service `adresy` (mirrors), its tiles
+  /// kept in the user's folder "tile_cache"; an empty map is centred on the country. False
+  /// with the reason when no tile can be had (the map then goes without a background).
+  bool init_dodi(const std::vector<std::string>& adresy, QString* blad = nullptr);
   /// The main window's shutdown: the working file is let go (it stays on disk).
   void close_frame();
 

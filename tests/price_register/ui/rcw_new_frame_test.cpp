@@ -6,15 +6,20 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
 
+#include <atomic>
 #include <deque>
 
 #include "kit/gis/layer.h"
+#include "kit/gis/sources.h"
 #include "kit/gis/ui/viewer.h"
+#include "kit/net/local_server.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -171,6 +176,80 @@ TEST(RcwNewFrame, AWorkingFileThatCannotBeOpenedIsToldAndItsCommandsStayOff) {
   f.mnu_newClick();
   EXPECT_TRUE(t.pytania.isEmpty());
   EXPECT_EQ(test::read_file(dir / "db1.rcn"), std::string(4096, 'x'));
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+std::string png_kafla(QRgb kolor) {
+  QImage img(256, 256, QImage::Format_ARGB32);
+  img.fill(kolor);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return b.toStdString();
+}
+
+// The OpenStreetMap background from tiles served on 127.0.0.1: under the transactions, kept in
+// the user's tile cache, the empty map centred on the country and a loaded list shown whole
+// rather than the background's world; without a tile service the map goes on without it.
+TEST(RcwNewFrame, TheOpenStreetMapBackgroundComesThroughTheTileCacheUnderTheTransactions) {
+  test::temp_dir dir;
+  test::local_server srv;
+  std::atomic<int> kafle{0};
+  srv.server().Get(R"(/osm/(\d+)/(\d+)/(\d+)\.png)", [&](const httplib::Request&, httplib::Response& res) {
+    ++kafle;
+    res.set_content(png_kafla(qRgb(20, 160, 60)), "image/png");
+  });
+  srv.start();
+  rozmowa_testu t;
+  Trcw_new_frame f(dir.path(), t.r());
+  f.resize(1200, 800);
+  QString blad;
+  ASSERT_TRUE(f.init_dodi({srv.url("/osm/")}, &blad)) << blad.toStdString();
+  ASSERT_TRUE(f.init_dodi({srv.url("/osm/")}, &blad)) << "a second start-up replaces the background";
+  auto& mapa = f.gis()->scene();
+  int podklady = 0;
+  for (auto* l : mapa.layers()) podklady += l->name == "OSM_WEB";
+  EXPECT_EQ(podklady, 1);
+  auto* l = dynamic_cast<kit::gis::web_tiles_layer*>(mapa.get(u"OSM_WEB"));
+  ASSERT_NE(l, nullptr);
+  EXPECT_TRUE(l->basemap);
+  EXPECT_EQ(l->opacity, 70);
+  EXPECT_EQ(l->z_order, 99999);
+  const auto srodek = mapa.visible_extent();
+  EXPECT_NEAR((srodek.xmin + srodek.xmax) / 2, 512200, 1);
+  EXPECT_NEAR((srodek.ymin + srodek.ymax) / 2, 469880, 1);
+
+  const kit::gis::extent swiat{-2000000, 5000000, 3000000, 8000000};
+  const QImage img = l->render(swiat, QSize(64, 64), kit::gis::coord_system::by_epsg(3857));
+  ASSERT_FALSE(img.isNull()) << l->last_error().toStdString();
+  EXPECT_EQ(img.pixel(32, 32), qRgb(20, 160, 60));
+  const int pobrane = kafle;
+  EXPECT_TRUE(fs::is_directory(dir / "tile_cache/OSM_WEB"));
+  l->render(swiat, QSize(64, 64), kit::gis::coord_system::by_epsg(3857));
+  EXPECT_EQ(kafle, pobrane) << "drawn again from the cache";
+
+  t.pliki = {QString::fromStdString(fixture.string())};
+  f.mnu_wczytaj_gmlClick();
+  ASSERT_EQ(punkty(f), 2);
+  const auto widok = mapa.visible_extent();
+  EXPECT_LT(widok.xmax - widok.xmin, 100000) << "the two transactions, not the background's world";
+  EXPECT_TRUE(widok.xmin <= 600014 && widok.xmax >= 610025 && widok.ymin <= 500014 && widok.ymax >= 510010);
+  // Drawn over the background.
+  EXPECT_LT(mapa.get(u"Transakcje")->z_order, l->z_order);
+
+  srv.stop();
+  const std::string nieczynny = srv.url("/osm/");
+  fs::remove_all(dir / "tile_cache");
+  EXPECT_FALSE(f.init_dodi({nieczynny}, &blad));
+  EXPECT_FALSE(blad.isEmpty());
+  EXPECT_EQ(mapa.get(u"OSM_WEB"), nullptr);
+  EXPECT_EQ(punkty(f), 2);
 }
 
 }  // namespace
