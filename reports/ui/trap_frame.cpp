@@ -1,4 +1,5 @@
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/trap_zmiany_dlg.h"
 
 #include "common/ui/pasek_postepu.h"
 #include "common/ui/zarzadzanie_szablonami.h"
@@ -204,6 +205,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_protokol_przyj(*this);
   dodaj_protokol_wzn(*this);
   dodaj_protokol_kw(*this);
+  dodaj_raport_zmian(*this);
 }
 
 Trap_frame::~Trap_frame() = default;

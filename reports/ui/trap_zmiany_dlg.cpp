@@ -1,0 +1,203 @@
+#include "reports/ui/trap_zmiany_dlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "common/kontekst.h"
+#include "common/session.h"
+#include "kit/civil.h"
+#include "kit/json/iso8601.h"
+#include "model/opcje.h"
+#include "reports/opcje_raportu.h"
+#include "reports/ui/trap_frame.h"
+
+namespace dira {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QDateTime na_qt(kit::date_time d) {
+  const auto c = kit::to_civil(d);
+  return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second));
+}
+
+kit::date_time z_qt(const QDateTime& t) {
+  const QDate d = t.date();
+  const QTime g = t.time();
+  return kit::to_date_time({d.year(), d.month(), d.day(), g.hour(), g.minute(), g.second(), 0});
+}
+
+std::string uzytkownik() { return std::to_string(session().akt_user_id); }
+
+const char* podpis_zmian(const std::string& ui) {
+  if (ui == "24") return "tylko punkty ze zmienionymi współrzędnymi lub atrybutami";
+  if (ui == "25") return "WZDE dla lokalu generuj tylko wtedy, jeśli zmieniły się atrybuty lokalu";
+  return "WZDE dla budynku generuj tylko wtedy, jeśli zmieniły się atrybuty budynku";
+}
+
+}  // namespace
+
+std::function<bool(const stany_zmian&, const opcje_stanow&, const std::string&)>& Trap_zmiany_dlg::raport() {
+  static std::function<bool(const stany_zmian&, const opcje_stanow&, const std::string&)> f;
+  return f;
+}
+
+Trap_zmiany_dlg::Trap_zmiany_dlg(QWidget* parent, std::string ui_, const Trap_frame& f, kit::db::store* projekt)
+    : QDialog(parent), ui(std::move(ui_)), m_projekt(projekt) {
+  setObjectName("Trap_zmiany_dlg");
+  setWindowTitle("Raport zmian");
+  ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, windowTitle(), t, QMessageBox::Ok); };
+  wybierz_plik = [this] {
+    return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                        "Pliki projektów Dira.k5 (*.kk5);;Wszystkie pliki (*.*)");
+  };
+  const auto o = czytaj_opcje_stanow(opcje_sesji(), uzytkownik(), kit::json::now_local());
+
+  auto* lay = new QVBoxLayout(this);
+  auto plik = [this](QWidget* rodzic, const char* nazwa) {
+    auto* e = new QLineEdit(rodzic);
+    e->setObjectName(nazwa);
+    e->setReadOnly(true);
+    e->setMinimumWidth(360);
+    QAction* a = e->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(a, &QAction::triggered, this, [this, e] {
+      if (const QString p = wybierz_plik(); !p.isEmpty()) e->setText(p);
+    });
+    return e;
+  };
+  auto radio = [](QWidget* rodzic, const char* nazwa, const char* tekst) {
+    auto* r = new QRadioButton(tekst, rodzic);
+    r->setObjectName(nazwa);
+    return r;
+  };
+
+  auto* stary = new QGroupBox("Stan stary:", this);
+  auto* gs = new QGridLayout(stary);
+  rb_proj_old_arch = radio(stary, "rb_proj_old_arch", "archiwum obiektów - obiekty zmodyfikowane po:");
+  cx_data_1 = new QDateTimeEdit(stary);
+  cx_data_1->setObjectName("cx_data_1");
+  cx_data_1->setDisplayFormat("dd.MM.yyyy HH:mm:ss");
+  cx_data_1->setCalendarPopup(true);
+  rb_proj_old_akt = radio(stary, "rb_proj_old_akt", "bieżący projekt");
+  rb_proj_old_inny = radio(stary, "rb_proj_old_inny", "inny projekt:");
+  cx_proj_old = plik(stary, "cx_proj_old");
+  gs->addWidget(rb_proj_old_arch, 0, 0);
+  gs->addWidget(cx_data_1, 0, 1);
+  gs->addWidget(rb_proj_old_akt, 1, 0);
+  gs->addWidget(rb_proj_old_inny, 2, 0);
+  gs->addWidget(cx_proj_old, 2, 1);
+  lay->addWidget(stary);
+
+  auto* nowy = new QGroupBox("Stan nowy:", this);
+  auto* gn = new QGridLayout(nowy);
+  rb_proj_new_akt = radio(nowy, "rb_proj_new_akt", "bieżący projekt");
+  rb_proj_new_inny = radio(nowy, "rb_proj_new_inny", "inny projekt:");
+  cx_proj_new = plik(nowy, "cx_proj_new");
+  gn->addWidget(rb_proj_new_akt, 0, 0);
+  gn->addWidget(rb_proj_new_inny, 1, 0);
+  gn->addWidget(cx_proj_new, 1, 1);
+  lay->addWidget(nowy);
+
+  auto* opc = new QGroupBox("Opcje:", this);
+  auto* go = new QGridLayout(opc);
+  cx_obr = new QComboBox(opc);
+  cx_obr->setObjectName("cx_obr");
+  go->addWidget(new QLabel("Obręb:", opc), 0, 0);
+  go->addWidget(cx_obr, 0, 1);
+  cx_wzde_bud_tylko_zmiany = new QCheckBox(podpis_zmian(ui), opc);
+  cx_wzde_bud_tylko_zmiany->setObjectName("cx_wzde_bud_tylko_zmiany");
+  go->addWidget(cx_wzde_bud_tylko_zmiany, 1, 0, 1, 2);
+  go->setColumnStretch(1, 1);
+  lay->addWidget(opc);
+
+  auto* dol = new QHBoxLayout;
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setDefault(true);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  BitBtn2 = new QPushButton("Anuluj", this);
+  BitBtn2->setObjectName("BitBtn2");
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  dol->addStretch(1);
+  dol->addWidget(BitBtn1);
+  dol->addWidget(BitBtn2);
+  lay->addLayout(dol);
+
+  (o.stary == zrodlo_starego::projekt  ? rb_proj_old_akt
+   : o.stary == zrodlo_starego::inny ? rb_proj_old_inny
+                                     : rb_proj_old_arch)
+      ->setChecked(true);
+  (o.nowy == zrodlo_nowego::inny ? rb_proj_new_inny : rb_proj_new_akt)->setChecked(true);
+  cx_proj_old->setText(q(o.plik_stary.string()));
+  cx_proj_new->setText(q(o.plik_nowy.string()));
+  cx_data_1->setDateTime(na_qt(o.data));
+  cx_wzde_bud_tylko_zmiany->setChecked(o.tylko_zmiany);
+  f.zaladuj_obr(cx_obr);
+  setFixedSize(sizeHint());
+}
+
+opcje_stanow Trap_zmiany_dlg::opcje() const {
+  opcje_stanow o;
+  o.stary = rb_proj_old_akt->isChecked()    ? zrodlo_starego::projekt
+            : rb_proj_old_inny->isChecked() ? zrodlo_starego::inny
+                                            : zrodlo_starego::archiwum;
+  o.nowy = rb_proj_new_inny->isChecked() ? zrodlo_nowego::inny : zrodlo_nowego::projekt;
+  o.plik_stary = cx_proj_old->text().toStdString();
+  o.plik_nowy = cx_proj_new->text().toStdString();
+  o.data = z_qt(cx_data_1->dateTime());
+  o.tylko_zmiany = cx_wzde_bud_tylko_zmiany->isChecked();
+  return o;
+}
+
+void Trap_zmiany_dlg::BitBtn1Click() {
+  if (rb_proj_old_inny->isChecked() && cx_proj_old->text().isEmpty()) return;
+  if (const std::string b = zapisz_opcje_stanow(opcje_sesji(), uzytkownik(), opcje()); !b.empty()) {
+    ostrzezenie(q(b));
+    return;
+  }
+  ok = make_raport();
+  accept();
+}
+
+bool Trap_zmiany_dlg::make_raport() {
+  if (!m_projekt) return false;
+  const auto o = opcje();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto s = otworz_stany(*m_projekt, o, std::filesystem::temp_directory_path());
+  QApplication::restoreOverrideCursor();
+  if (!s) {
+    ostrzezenie(q(s.error()));
+    return false;
+  }
+  if (!raport()) {
+    ostrzezenie(QString("Raport rodzaju „%1” nie jest dostępny w tej wersji programu.")
+                    .arg(nazwa_rodzaju(rodzaj_raportu::zmiany2)));
+    return false;
+  }
+  return raport()(*s, o, ui);
+}
+
+void dodaj_raport_zmian(Trap_frame& f) {
+  f.dodaj_rodzaj(rodzaj_raportu::zmiany2, [](Trap_frame& fr, const wywolanie_raportu& w) {
+    Trap_zmiany_dlg d(&fr, w.ui, fr, fr.kontekst_raportu().Database);
+    d.exec();
+    if (d.ok) fr.pokaz_raport();
+  });
+}
+
+}  // namespace dira
