@@ -7,6 +7,7 @@
 #include "common/identyfikatory.h"
 #include "common/magazyn_opcji.h"
 #include "common/session.h"
+#include "common/ui/informacje_projektu.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/pasek_postepu.h"
 #include "common/ui/panel_rejestru.h"
@@ -79,8 +80,14 @@ void rap_wzde(Trap_frame& f, int wersja) {
   }
   if (const int e = opcje_sesji().czytaj(opc::epsg); e > 0) o.epsg = std::to_string(e);
   if (o.zakres == 4 && o.epsg.empty()) {
-    QMessageBox::information(&f, tytul, "Proszę wskazać układ odwzorowania mapy (menu \"Informacje\").");
-    return;
+    // The surveyor may set the system there and then; the run goes on only with one set.
+    const bool tak = QMessageBox::question(&f, tytul,
+                                           "Proszę wskazać układ odwzorowania mapy (menu \"Informacje\"). Czy chcesz "
+                                           "to zrobić teraz?",
+                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (tak && otworz_informacje_projektu) otworz_informacje_projektu(f.window());
+    if (const int e = opcje_sesji().czytaj(opc::epsg); e > 0) o.epsg = std::to_string(e);
+    if (o.epsg.empty()) return;
   }
   kontekst& k = f.kontekst_biegu();
   stan_raportu& s = f.stan();

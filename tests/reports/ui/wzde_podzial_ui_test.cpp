@@ -29,6 +29,7 @@
 #include "../analizy_wspolne.h"
 #include "../wzde_projekt.h"
 #include "common/katalogi.h"
+#include "common/ui/informacje_projektu.h"
 #include "common/session.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
@@ -302,6 +303,81 @@ TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_
   const QString tekst = f.dokument().texts().join("|");
   EXPECT_TRUE(tekst.contains("X1|0.4000")) << tekst.toStdString();
   EXPECT_TRUE(tekst.contains("X2|0.6000")) << tekst.toStdString();
+}
+
+// Scope 4 without the project's coordinate system asks whether to set it now: "Nie" stops the
+// run, "Tak" opens the project's information, and the run goes on only when a system was set
+// there.
+TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and_goes_on_only_with_one) {
+  auto r = m_db->new_record("Obj");
+  r["Typ"] = std::string("NOWE");
+  r["Attr"] = std::string("{}");
+  prostokat(r, 0, 100, 600, 640);
+  ASSERT_GT(m_db->add("Obj", r), 0);
+  test::mapa_z_projektu mapa(*m_db);
+  session().mapa = &mapa;
+  kit::gis::map widok;
+  auto l = std::make_unique<kit::gis::vector_layer>();
+  l->name = "NOWE";
+  widok.add(std::move(l));
+  const struct {
+    QMessageBox::StandardButton odpowiedz;
+    int ustawiony;  // the system the information window sets, 0 for none
+    bool otwarte, dalej;
+  } przypadki[] = {
+      {QMessageBox::No, 2178, false, false},
+      {QMessageBox::Yes, 0, true, false},
+      {QMessageBox::Yes, 2178, true, true},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(std::to_string(p.odpowiedz) + " " + std::to_string(p.ustawiony));
+    ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, 0));
+    bool otwarte = false;
+    otworz_informacje_projektu = [&](QWidget*) {
+      otwarte = true;
+      if (p.ustawiony) ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, p.ustawiony));
+    };
+    Trap_frame f;
+    f.init2(m_db.get());
+    f.mapa = [&widok] { return &widok; };
+    odpowiedz([](Trap_wzde_dlg& d) {
+      d.rb_4->setChecked(true);
+      d.cx_1->setCurrentIndex(d.cx_1->findText("NOWE"));
+      d.cx_exp_pdf1->setChecked(false);
+      d.cb_uz->setChecked(true);
+      d.ed_nowe_uz->setText("EGB_DzialkaEwidencyjna");
+      d.cb_kl->setChecked(true);
+      d.ed_nowe_kl->setText("EGB_DzialkaEwidencyjna");
+    });
+    QString pytanie;
+    bool dalej = false;
+    std::function<void(int)> odpowiadaj = [&](int proby) {
+      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (pytanie.isEmpty()) {
+          pytanie = m->text();
+          m->button(p.odpowiedz)->click();
+        } else {
+          m->accept();
+        }
+      } else if (auto* d = dynamic_cast<Trap_wzde_auto1_dlg*>(QApplication::activeModalWidget())) {
+        // The run reached its choice of settlement: it went on.
+        dalej = true;
+        d->BitBtn1->click();
+        return;
+      }
+      if (proby > 0) QTimer::singleShot(30, [&, proby] { odpowiadaj(proby - 1); });
+    };
+    QTimer::singleShot(30, [&] { odpowiadaj(200); });
+    f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
+                dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
+    EXPECT_EQ(pytanie,
+              "Proszę wskazać układ odwzorowania mapy (menu \"Informacje\"). Czy chcesz to zrobić teraz?");
+    EXPECT_EQ(otwarte, p.otwarte);
+    EXPECT_EQ(dalej, p.dalej);
+    if (!p.dalej) EXPECT_EQ(f.dokument().page_count(), 0);
+  }
+  otworz_informacje_projektu = nullptr;
+  session().mapa = nullptr;
 }
 
 TEST_F(wzde_podzial_ui, the_format_window_shows_the_description) {
