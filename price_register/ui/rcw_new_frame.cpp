@@ -480,6 +480,27 @@ bool Trcw_new_frame::init_dodi(const std::vector<std::string>& adresy, QString* 
   return jest;
 }
 
+int Trcw_new_frame::wysokosc_siatki(int wysokosc_stron) const {
+  const int h = kit::io::ini_file::load(m_dir_user / "opcje.ini").read_int("Split", "rcw", 0);
+  return h < 100 || h > wysokosc_stron - 100 ? wysokosc_stron / 2 : h;
+}
+
+void Trcw_new_frame::ustaw_wysokosc_siatki(int wysokosc_stron) {
+  auto* podzial = findChild<QSplitter*>("cxSplitter1");
+  if (!podzial) return;
+  const int h = wysokosc_siatki(wysokosc_stron);
+  // The splitter's own height first: sizes that do not add up to it are scaled.
+  if (layout()) layout()->activate();
+  podzial->setSizes({h, std::max(0, podzial->height() - h - podzial->handleWidth())});
+}
+
+void Trcw_new_frame::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (m_wysokosc_ustawiona) return;
+  m_wysokosc_ustawiona = true;
+  ustaw_wysokosc_siatki(height());
+}
+
 int64_t Trcw_new_frame::biezacy_id() const {
   const auto i = m_grid->currentIndex();
   if (!i.isValid()) return -1;

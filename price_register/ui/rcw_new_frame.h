@@ -65,6 +65,11 @@ class Trcw_new_frame : public QWidget {
   /// kept in the user's folder "tile_cache"; an empty map is centred on the country. False
   /// with the reason when no tile can be had (the map then goes without a background).
   bool init_dodi(const std::vector<std::string>& adresy, QString* blad = nullptr);
+  /// The grid's height from opcje.ini [Split] rcw, only read here: half of `wysokosc_stron`
+  /// (the height the tab has) when it is missing, below 100 or leaves under 100 for the map.
+  int wysokosc_siatki(int wysokosc_stron) const;
+  /// Sets the grid to wysokosc_siatki of the tab's height.
+  void ustaw_wysokosc_siatki(int wysokosc_stron);
   /// The main window's shutdown: the working file is let go (it stays on disk).
   void close_frame();
 
@@ -84,7 +89,12 @@ class Trcw_new_frame : public QWidget {
   /// last shape chosen on the map.
   std::pair<QString, QString> ostatni_wybor() const { return {m_wybor_warstwa, m_wybor_opis}; }
 
+ protected:
+  /// The first showing sets the grid's height, the tab's height known then.
+  void showEvent(QShowEvent* e) override;
+
  private:
+  bool m_wysokosc_ustawiona = false;
   void zbuduj();
   void wypelnij_siatke();
   void wypelnij_mape();

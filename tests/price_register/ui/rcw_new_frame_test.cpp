@@ -254,3 +254,43 @@ TEST(RcwNewFrame, TheOpenStreetMapBackgroundComesThroughTheTileCacheUnderTheTran
 
 }  // namespace
 }  // namespace dira
+
+namespace dira {
+namespace {
+
+// The grid's height stored in opcje.ini is used as it is when it leaves room for the map, half
+// the tab's height otherwise; reading it changes nothing in the file.
+TEST(RcwNewFrame, TheGridHeightComesFromTheSettingsOrIsHalfTheTab) {
+  struct przypadek {
+    const char* ini;
+    int wysokosc;
+  };
+  const przypadek przypadki[] = {
+      {"", 400}, {"[Split]\nrcw=0\n", 400}, {"[Split]\nrcw=50\n", 400}, {"[Split]\nrcw=99\n", 400},
+      {"[Split]\nrcw=100\n", 100}, {"[Split]\nrcw=300\n", 300}, {"[Split]\nrcw=700\n", 700},
+      {"[Split]\nrcw=701\n", 400}, {"[Split]\nrcw=abc\n", 400},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.ini);
+    test::temp_dir dir;
+    if (*c.ini) test::write_file(dir / "opcje.ini", c.ini);
+    rozmowa_testu t;
+    Trcw_new_frame f(dir.path(), t.r());
+    EXPECT_EQ(f.wysokosc_siatki(800), c.wysokosc);
+    if (*c.ini) EXPECT_EQ(test::read_file(dir / "opcje.ini"), c.ini);
+  }
+  // Shown in its tab, the grid takes the stored height.
+  test::temp_dir dir;
+  test::write_file(dir / "opcje.ini", "[Split]\nrcw=300\n");
+  rozmowa_testu t;
+  Trcw_new_frame f(dir.path(), t.r());
+  f.resize(1200, 800);
+  f.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.grid()->height(), 300);
+  f.close_frame();
+  EXPECT_EQ(test::read_file(dir / "opcje.ini"), "[Split]\nrcw=300\n");
+}
+
+}  // namespace
+}  // namespace dira
