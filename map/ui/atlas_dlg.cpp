@@ -1,5 +1,6 @@
 #include "map/ui/atlas_dlg.h"
 
+#include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -174,6 +175,10 @@ Tatlas_ramki_dlg::Tatlas_ramki_dlg(std::vector<QString> atlasy, const std::vecto
   cx_data_1->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
   cx_data_1->setEnabled(false);
   connect(rb_3, &QRadioButton::toggled, cx_data_1, &QWidget::setEnabled);
+  // The division choice sits beside its date, under another parent: one group keeps the three
+  // choices exclusive.
+  auto* wstaw = new QButtonGroup(g5);
+  for (auto* rb : {rb_1, rb_2, rb_3}) wstaw->addButton(rb);
   l33->addWidget(rb_3);
   l33->addWidget(cx_data_1);
   l33->addStretch();

@@ -552,6 +552,7 @@ TEST_F(AtlasTab, TheDivisionChoiceLaysASheetAroundADivisionMadeAfterItsDate) {
   nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
     d.cx_naz->setText("Gmina");
     d.rb_3->setChecked(true);
+    EXPECT_FALSE(d.rb_2->isChecked()) << "one choice at a time";
     EXPECT_TRUE(d.cx_data_1->isEnabled());
     d.cx_data_1->setDateTime(QDateTime::fromString("2024-01-01T00:00:00", Qt::ISODate));
   });
