@@ -292,7 +292,10 @@ struct laid_out {
       painter.setClipRect(clip);
       // Paper is white and text without a colour of its own black, whatever the screen's colours.
       QAbstractTextDocumentLayout::PaintContext ctx;
-      ctx.clip = clip;
+      // The layout draws every line that touches the clip, and a line ending exactly at a page end
+      // touches the next page too: its text, though clipped away, would be in the PDF twice. A pixel
+      // less at both ends (lines sit on 1/64 px) keeps each line on its own page only.
+      ctx.clip = clip.height() > 2 ? clip.adjusted(0, 1, 0, -1) : clip;
       ctx.palette.setColor(QPalette::Text, Qt::black);
       d.documentLayout()->draw(&painter, ctx);
       painter.restore();

@@ -423,3 +423,31 @@ TEST_F(rich_document_test, a_merged_html_table_and_list_keep_widths_border_and_b
 }
 
 }  // namespace
+
+TEST_F(rich_document_test, pdf_prints_a_line_at_a_page_end_on_one_page_only) {
+  if (!kit::io::find_program("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  // Enough numbered neighbours that lines reach every page end; the list carries on across pages.
+  rich_document d;
+  QTextCursor c(&d.body());
+  constexpr int lines = 150;
+  for (int i = 1; i <= lines; ++i) {
+    if (i > 1) c.insertBlock();
+    c.insertText(u"Sąsiad %1 działka %1/2"_s.arg(i));
+  }
+  const int pages = d.page_count();
+  ASSERT_GE(pages, 3);
+  const fs::path pdf = tmp / "sasiedzi.pdf";
+  ASSERT_TRUE(d.export_pdf(pdf));
+  const std::string text = run_text("pdftotext", {pdf.string(), "-"});
+  std::size_t at = 0;
+  for (int i = 1; i <= lines; ++i) {
+    const std::string line = (u"Sąsiad %1 działka %1/2\n"_s.arg(i)).toStdString();
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << line;
+    EXPECT_GE(first, at) << "out of order: " << line;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "printed twice: " << line;
+    at = first;
+  }
+  const std::string info = run_text("pdfinfo", {pdf.string()});
+  EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
+}
