@@ -1,6 +1,7 @@
 #include "correspondence/sledzenie.h"
 
 #include <QString>
+#include <cctype>
 #include <fstream>
 
 #include "common/konwersje.h"
@@ -188,7 +189,21 @@ std::optional<przesylka> przesylka_z_odpowiedzi(const kit::io::xml_node& body) {
   return p;
 }
 
+std::string odmowa_adresu_sledzenia(const ustawienia_sledzenia& u) {
+  // The account travels in the request's header: it goes nowhere but to the service itself.
+  const std::string host = kit::net::https_host(u.endpoint);
+  if (host.empty())
+    return "Adres usługi śledzenia przesyłek musi zaczynać się od https:// - konto nie zostało wysłane.";
+  std::string serwer = u.serwer;
+  for (auto& ch : serwer) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (serwer.empty() || host != serwer)
+    return "Adres usługi śledzenia przesyłek wskazuje serwer " + host + ", a nie serwer usługi " +
+           (u.serwer.empty() ? std::string("(brak)") : u.serwer) + " - konto nie zostało wysłane.";
+  return {};
+}
+
 odpowiedz_sledzenia sprawdz_przesylke(const ustawienia_sledzenia& u, std::string_view nr_nadania) {
+  if (auto o = odmowa_adresu_sledzenia(u); !o.empty()) return {.p = std::nullopt, .blad = std::move(o)};
   std::string cyfry;
   for (const char c : nr_nadania)
     if (c >= '0' && c <= '9') cyfry += c;
@@ -198,13 +213,7 @@ odpowiedz_sledzenia sprawdz_przesylke(const ustawienia_sledzenia& u, std::string
                                     "\"><ns:numer>" + cyfry + "</ns:numer></ns:sprawdzPrzesylkePl>",
                         .username_token = std::pair(u.konto, u.haslo),
                         .timeout = u.czas,
-                        .credentials_host = {}};
-  // The account goes as HTTP credentials to the configured endpoint's own host only.
-  const std::string e = u.endpoint;
-  if (e.starts_with("https://")) {
-    std::string h = e.substr(8);
-    c.credentials_host = h.substr(0, h.find_first_of(":/?#"));
-  }
+                        .credentials_host = u.serwer};
   const auto w = kit::net::soap_send(c);
   if (!w.ok) return {.p = std::nullopt, .blad = w.error};
   auto p = przesylka_z_odpowiedzi(*w.body);

@@ -62,14 +62,23 @@ struct przesylka {
 /// The "return" of sprawdzPrzesylkePl's answer body; nothing when it has none.
 std::optional<przesylka> przesylka_z_odpowiedzi(const kit::io::xml_node& body);
 
+/// The operator's host of the tracking service.
+inline constexpr std::string_view serwer_sledzenia = "tt.poczta-polska.pl";
+
 /// What the service is reached with.
 struct ustawienia_sledzenia {
   std::string endpoint;     ///< https://.../Sledzenie/services/Sledzenie.SledzenieHttpSoap11Endpoint/
+  /// The service's own host: the account goes to it alone, over verified TLS.
+  std::string serwer = std::string(serwer_sledzenia);
   std::string ns_uslugi = "http://sledzenie.pocztapolska.pl";
   std::string konto, haslo;
   std::chrono::milliseconds czas{120'000};
 };
-/// Asks for one number (its digits only); the shipment or what went wrong.
+/// Why the account may not go to this endpoint ("" : it may): an https address of the
+/// service's own host only.
+std::string odmowa_adresu_sledzenia(const ustawienia_sledzenia& u);
+/// Asks for one number (its digits only); the shipment or what went wrong. An endpoint refused
+/// is asked nothing.
 struct odpowiedz_sledzenia {
   std::optional<przesylka> p;
   std::string blad;  ///< "" when the service answered

@@ -115,9 +115,11 @@ inline constexpr wpis_opcji<std::string_view> zwr_data{"zwr_data{}", serwer, ""}
 /// The hybrid-mail batch's boxes "imię i nazwisko w polu "Firma"" and "połącz pisma ...".
 inline constexpr wpis_opcji<bool> neolist_firma{"neolist_firma", serwer, false};
 inline constexpr wpis_opcji<bool> neolist_polacz{"neolist_polacz", serwer, false};
-/// The shipment-tracking service: its endpoint, the service account and its password, the
-/// password kept protected (kit/io/sejf.h), never in plain text.
+/// The shipment-tracking service: its endpoint, the service's own host (the account goes to
+/// no other), the service account and its password, the password kept protected
+/// (kit/io/sejf.h), never in plain text.
 inline constexpr wpis_opcji<std::string_view> sledzenie_adres{"sledzenie_adres", serwer, ""};
+inline constexpr wpis_opcji<std::string_view> sledzenie_serwer{"sledzenie_serwer", serwer, "tt.poczta-polska.pl"};
 inline constexpr wpis_opcji<std::string_view> sledzenie_konto{"sledzenie_konto", serwer, ""};
 inline constexpr wpis_opcji<std::string_view> sledzenie_haslo{"sledzenie_haslo", serwer, ""};
 

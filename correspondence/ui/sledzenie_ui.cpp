@@ -27,6 +27,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 ustawienia_sledzenia czytaj_ustawienia_sledzenia(const magazyn_opcji& m, const fs::path& klucz) {
   ustawienia_sledzenia u;
   u.endpoint = m.czytaj(opc::sledzenie_adres);
+  u.serwer = m.czytaj(opc::sledzenie_serwer);
   u.konto = m.czytaj(opc::sledzenie_konto);
   u.haslo = kit::io::unprotect_text(m.czytaj(opc::sledzenie_haslo), klucz).value_or("");
   return u;
@@ -40,10 +41,13 @@ Tsledzenie_ust_dlg::Tsledzenie_ust_dlg(magazyn_opcji& m, fs::path klucz, QWidget
   ed_adres = new QLineEdit(q(u.endpoint), this);
   ed_adres->setMinimumWidth(480);
   ed_adres->setPlaceholderText("https://.../Sledzenie/services/Sledzenie.SledzenieHttpSoap11Endpoint/");
+  ed_serwer = new QLineEdit(q(u.serwer), this);
+  ed_serwer->setToolTip("Konto i hasło są wysyłane tylko do tego serwera, połączeniem https.");
   ed_konto = new QLineEdit(q(u.konto), this);
   ed_haslo = new QLineEdit(q(u.haslo), this);
   ed_haslo->setEchoMode(QLineEdit::Password);
   f->addRow("Adres usługi:", ed_adres);
+  f->addRow("Serwer usługi:", ed_serwer);
   f->addRow("Konto:", ed_konto);
   f->addRow("Hasło:", ed_haslo);
   auto* b = new QDialogButtonBox(this);
@@ -65,6 +69,7 @@ bool Tsledzenie_ust_dlg::zapisz() {
       .razem(miejsce_opcji::serwer,
              [&] {
                m_m.ustaw(opc::sledzenie_adres, ed_adres->text().trimmed().toStdString());
+               m_m.ustaw(opc::sledzenie_serwer, ed_serwer->text().trimmed().toStdString());
                m_m.ustaw(opc::sledzenie_konto, ed_konto->text().toStdString());
                m_m.ustaw(opc::sledzenie_haslo, *h);
              })
@@ -86,6 +91,11 @@ void dodaj_sledzenie(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k) {
               const auto u = czytaj_ustawienia_sledzenia(opcje_albo_brak(session().opcje), klucz());
               if (u.endpoint.empty()) {
                 k->informacja("Podaj adres usługi śledzenia przesyłek i konto.");
+                ustawienia();
+                return;
+              }
+              if (const auto o = odmowa_adresu_sledzenia(u); !o.empty()) {
+                k->informacja(q(o));
                 ustawienia();
                 return;
               }

@@ -1,6 +1,7 @@
 #pragma once
 // The address list's reading of shipment statuses from the operator's tracking service, on a
-// worker with "Przerwij", and the service's settings (endpoint, account, protected password).
+// worker with "Przerwij", and the service's settings (endpoint, its host, account, protected
+// password).
 
 #include <QDialog>
 #include <filesystem>
@@ -24,7 +25,7 @@ class Tsledzenie_ust_dlg : public QDialog {
   Tsledzenie_ust_dlg(magazyn_opcji& m, std::filesystem::path klucz, QWidget* parent = nullptr);
   /// Stores the endpoint, the account and the password protected; false when it failed.
   bool zapisz();
-  QLineEdit *ed_adres, *ed_konto, *ed_haslo;
+  QLineEdit *ed_adres, *ed_serwer, *ed_konto, *ed_haslo;
   bool ok = false;
 
  private:

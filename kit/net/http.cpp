@@ -118,6 +118,7 @@ void set_options(CURL* curl, const request& req, const std::string& method, cons
   curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, s.verify_peer ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, s.verify_peer ? 2L : 0L);
+  if (!s.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, s.ca_file.c_str());
   // An empty proxy turns the environment's proxies off: proxy.txt is the one source.
   curl_easy_setopt(curl, CURLOPT_PROXY, s.proxy.c_str());
   if (!s.proxy_bypass.empty()) curl_easy_setopt(curl, CURLOPT_NOPROXY, s.proxy_bypass.c_str());

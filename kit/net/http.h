@@ -21,6 +21,7 @@ struct net_settings {
   std::string proxy;         ///< "host:port" or a proxy URL; "" = no proxy (environment ignored)
   std::string proxy_bypass;  ///< comma list of hosts reached directly
   bool verify_peer = true;   ///< check the server's certificate against the system store
+  std::string ca_file;       ///< a CA bundle to verify against instead of the system store
   std::string user_agent;
 };
 

@@ -19,18 +19,19 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The host of an https URL ("" for another scheme).
+}  // namespace
+
 std::string https_host(std::string_view url) {
   const std::string u = lower(std::string(url));
   if (!u.starts_with("https://")) return {};
   std::string rest = u.substr(8);
   rest = rest.substr(0, rest.find_first_of("/?#"));
+  // A backslash or a blank is read differently by different URL parsers: no host at all.
+  if (rest.find_first_of("\\ \t\r\n%") != std::string::npos) return {};
   if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
   if (!rest.empty() && rest.front() == '[') return rest.substr(0, rest.find(']') + 1);
   return rest.substr(0, rest.find(':'));
 }
-
-}  // namespace
 
 std::string xml_text(std::string_view s) {
   std::string r;

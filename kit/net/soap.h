@@ -37,6 +37,9 @@ struct soap_result {
 
 /// The request's envelope as it is posted.
 std::string soap_envelope(const soap_call& c);
+/// The host of an https URL in lower case ("" for another scheme or an authority that does not
+/// read plainly as a host).
+std::string https_host(std::string_view url);
 /// Whether the call's account goes with its HTTP request as credentials.
 bool soap_offers_credentials(const soap_call& c);
 soap_result soap_send(const soap_call& c);

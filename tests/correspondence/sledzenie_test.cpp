@@ -1,7 +1,8 @@
 // Posting numbers and shipment statuses: numbers matched to parties by name and address (words
 // in another order, never a word inside another), read from XLSX, XLS and the HTML table form;
 // the tracking service on 127.0.0.1 answering with a history, without data, with nothing,
-// broken XML, a Fault or too late, and what each does to the rows' histories.
+// broken XML, a Fault or too late, and what each does to the rows' histories; the account sent
+// over verified https to the service's own host only.
 #include "correspondence/sledzenie.h"
 
 #include <gtest/gtest.h>
@@ -132,10 +133,19 @@ TEST(Sledzenie, NumberImportsFromTheOperatorsFiles) {
   }
 }
 
+// The test certificate (localhost and 127.0.0.1), trusted as the tests' CA, and another.
+const fs::path certs = fs::path(DIRA_SOURCE_DIR) / "tests/data/server";
+
+kit::net::net_settings ufaj(const std::string& ca) {
+  kit::net::net_settings n;
+  if (!ca.empty()) n.ca_file = (certs / ca).string();
+  return n;
+}
+
 class SledzenieSerwer : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::net::set_defaults({});
+    kit::net::set_defaults(ufaj("test_cert.pem"));
     srv.server().Post("/Sledzenie", [this](const httplib::Request& q, httplib::Response& r) {
       const auto a = q.body.find("<ns:numer>"), b = q.body.find("</ns:numer>");
       const std::string nr = a == std::string::npos ? "" : q.body.substr(a + 10, b - a - 10);
@@ -174,11 +184,13 @@ class SledzenieSerwer : public ::testing::Test {
     });
     srv.start();
     u.endpoint = srv.url("/Sledzenie");
+    u.serwer = "127.0.0.1";
     u.konto = "geodeta";
     u.haslo = "tajne";
     u.czas = std::chrono::milliseconds(500);
   }
-  test::local_server srv;
+  void TearDown() override { kit::net::set_defaults({}); }
+  test::local_server srv{(certs / "test_cert.pem").string(), (certs / "test_key.pem").string()};
   std::mutex m;
   std::vector<std::string> pytane;
   ustawienia_sledzenia u;
@@ -250,6 +262,64 @@ TEST_F(SledzenieSerwer, AFailureStopsTheRunAndTheRowsBeforeKeepTheirs) {
                                   [](int i, int) { return i < 1; });
   EXPECT_TRUE(s.przerwany);
   EXPECT_EQ(s.wiersze.size(), 1u);
+}
+
+// The account travels in the request's header: an endpoint that is not https, or not the
+// service's own host, is asked nothing; an https server is believed only with a certificate
+// the CA trusts.
+TEST_F(SledzenieSerwer, TheAccountGoesOnlyToTheServiceOverVerifiedTls) {
+  test::local_server jawny;  // the same service over plain http
+  jawny.server().Post("/Sledzenie", [this](const httplib::Request&, httplib::Response& r) {
+    std::lock_guard l(m);
+    pytane.push_back("http");
+    r.status = 500;
+  });
+  jawny.start();
+  const std::string port = std::to_string(srv.port());
+  const std::string nie_https =
+      "Adres usługi śledzenia przesyłek musi zaczynać się od https:// - konto nie zostało wysłane.";
+  const struct {
+    const char* opis;
+    std::string endpoint, serwer, ca;
+    bool zapytany;
+    std::string blad;  // the beginning of the error; "" : answered
+  } przypadki[] = {
+      {"trusted", srv.url("/Sledzenie"), "127.0.0.1", "test_cert.pem", true, ""},
+      {"host in capitals", "HTTPS://127.0.0.1:" + port + "/Sledzenie", "127.0.0.1", "test_cert.pem", true, ""},
+      {"self-signed, not trusted", srv.url("/Sledzenie"), "127.0.0.1", "", false, ""},
+      {"another CA", srv.url("/Sledzenie"), "127.0.0.1", "other_cert.pem", false, ""},
+      {"plain http", jawny.url("/Sledzenie"), "127.0.0.1", "test_cert.pem", false, nie_https},
+      {"no scheme", "127.0.0.1:" + port + "/Sledzenie", "127.0.0.1", "test_cert.pem", false, nie_https},
+      {"another host", srv.url("/Sledzenie", "localhost"), "127.0.0.1", "test_cert.pem", false,
+       "Adres usługi śledzenia przesyłek wskazuje serwer localhost, a nie serwer usługi 127.0.0.1 - konto nie "
+       "zostało wysłane."},
+      {"the host as a user name", "https://127.0.0.1@localhost:" + port + "/Sledzenie", "127.0.0.1", "test_cert.pem",
+       false, "Adres usługi śledzenia przesyłek wskazuje serwer localhost"},
+      {"no service host", srv.url("/Sledzenie"), "", "test_cert.pem", false,
+       "Adres usługi śledzenia przesyłek wskazuje serwer 127.0.0.1, a nie serwer usługi (brak)"},
+      {"the operator's host by default", srv.url("/Sledzenie"), std::string(serwer_sledzenia), "test_cert.pem", false,
+       "Adres usługi śledzenia przesyłek wskazuje serwer 127.0.0.1, a nie serwer usługi tt.poczta-polska.pl"},
+  };
+  EXPECT_EQ(ustawienia_sledzenia{}.serwer, "tt.poczta-polska.pl");
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    kit::net::set_defaults(ufaj(c.ca));
+    {
+      std::lock_guard l(m);
+      pytane.clear();
+    }
+    ustawienia_sledzenia v = u;
+    v.endpoint = c.endpoint;
+    v.serwer = c.serwer;
+    v.czas = std::chrono::milliseconds(3000);
+    const auto o = sprawdz_przesylke(v, "111");
+    EXPECT_EQ(o.p.has_value(), c.zapytany) << o.blad;
+    if (!c.blad.empty()) EXPECT_TRUE(o.blad.starts_with(c.blad)) << o.blad;
+    if (!c.zapytany) EXPECT_FALSE(o.blad.empty());
+    EXPECT_EQ(o.blad.find("tajne"), std::string::npos);
+    std::lock_guard l(m);
+    EXPECT_EQ(pytane.size(), c.zapytany ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -256,6 +256,8 @@ TEST_F(Poczta, TheHybridMailDialogLeavesTheSharedTemplate) {
 // stored protected under the user's key and read back as it was typed.
 TEST_F(Poczta, TheTrackingPasswordIsStoredProtected) {
   Tsledzenie_ust_dlg d(m, dir / "sejf.key");
+  EXPECT_EQ(d.ed_serwer->text(), "tt.poczta-polska.pl");  // the operator's host unless changed
+  d.ed_serwer->setText(" tt.example ");
   d.ed_adres->setText(" https://tt.example/Sledzenie/services/Sledzenie.SledzenieHttpSoap11Endpoint/ ");
   d.ed_konto->setText("geodeta");
   d.ed_haslo->setText("Tajne-Hasło1");
@@ -265,6 +267,7 @@ TEST_F(Poczta, TheTrackingPasswordIsStoredProtected) {
   EXPECT_EQ(zapisane.find("Tajne"), std::string::npos);
   const auto u = czytaj_ustawienia_sledzenia(m, dir / "sejf.key");
   EXPECT_EQ(u.endpoint, "https://tt.example/Sledzenie/services/Sledzenie.SledzenieHttpSoap11Endpoint/");
+  EXPECT_EQ(u.serwer, "tt.example");
   EXPECT_EQ(u.konto, "geodeta");
   EXPECT_EQ(u.haslo, "Tajne-Hasło1");
   // Another user's key reads no password.

@@ -1,9 +1,11 @@
 #pragma once
-// An HTTP server on 127.0.0.1 with a free port, run on its own thread for one test.
+// An HTTP server on 127.0.0.1 with a free port, run on its own thread for one test; given a
+// certificate and its key, an HTTPS one.
 
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,29 +13,34 @@ namespace dira::test {
 
 class local_server {
  public:
-  local_server() = default;
+  local_server() : m_server(std::make_unique<httplib::Server>()) {}
+  local_server(const std::string& cert, const std::string& key)
+      : m_server(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str())), m_tls(true) {}
   ~local_server() { stop(); }
   local_server(const local_server&) = delete;
   local_server& operator=(const local_server&) = delete;
 
   /// Register handlers on server() first, then start.
-  httplib::Server& server() { return m_server; }
+  httplib::Server& server() { return *m_server; }
 
   void start() {
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void stop() {
     if (!m_thread.joinable()) return;
-    m_server.stop();
+    m_server->stop();
     m_thread.join();
   }
   int port() const { return m_port; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+  std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
+    return (m_tls ? "https://" : "http://") + host + ":" + std::to_string(m_port) + path;
+  }
 
  private:
-  httplib::Server m_server;
+  std::unique_ptr<httplib::Server> m_server;
+  bool m_tls = false;
   std::thread m_thread;
   int m_port = 0;
 };

@@ -73,6 +73,8 @@ TEST(Soap, TheAccountGoesAsCredentialsToTheConfiguredHttpsHostOnly) {
       {"https://tt.poczta-polska.pl.zly.example/x", "tt.poczta-polska.pl", false},
       {"https://uzytkownik@zly.example/x", "tt.poczta-polska.pl", false},
       {"https://tt.poczta-polska.pl/x", "", false},
+      // A backslash ends the host for some parsers (then zly.example), not for others: no host.
+      {"https://zly.example\\@tt.poczta-polska.pl/x", "tt.poczta-polska.pl", false},
   };
   for (const auto& c : przypadki)
     EXPECT_EQ(kit::net::soap_offers_credentials({.endpoint = c.endpoint,
