@@ -60,6 +60,33 @@ bool mapa_listy::pokaz_obiekt(kit::db::store& db, int64_t id) {
   return true;
 }
 
+std::vector<int64_t> mapa_listy::pokaz_obiekty(kit::db::store& db, const std::vector<int64_t>& ids) {
+  std::vector<int64_t> znalezione;
+  auto* f = frame();
+  if (!f || f->scena().is_empty()) return znalezione;
+  f->zatrzymaj_rysowanie();
+  f->zablokuj();
+  gis::extent e;
+  for (const int64_t id : ids) {
+    const auto r = db.retrieve("Obj", "id=?", {id}, "id,typ");
+    if (!r) continue;
+    auto* l = wektorowa(var_txt((*r)["Typ"]));
+    auto* s = l ? ksztalt_obiektu(*l, id) : nullptr;
+    if (!s) continue;
+    const gis::shape* m = w_mapie(*l, *s);
+    e = e.united((m ? m : s)->bounds());
+    s->set_selected(true);
+    znalezione.push_back(id);
+  }
+  if (!e.empty()) {
+    f->pokaz_zasieg(e);
+    f->ustaw_powiekszenie(f->powiekszenie() * 0.8);
+  }
+  f->odblokuj();
+  f->przerysuj();
+  return znalezione;
+}
+
 std::vector<int64_t> mapa_listy::zaznaczone(std::string_view warstwa) const {
   std::vector<int64_t> out;
   if (auto* l = wektorowa(warstwa))

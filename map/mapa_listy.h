@@ -32,6 +32,9 @@ class mapa_listy {
   /// scale, another shape fitted and zoomed out by 0.8. False when the map, the object, its layer
   /// or its shape is missing.
   bool pokaz_obiekt(kit::db::store& db, int64_t id);
+  /// Shows these objects together: each one's shape selected (the layers' other selections
+  /// left), the map fitted round them all and zoomed out by 0.8. The ids found.
+  std::vector<int64_t> pokaz_obiekty(kit::db::store& db, const std::vector<int64_t>& ids);
   /// Object ids of the selected shapes of a layer (whole map), in the layer's order.
   std::vector<int64_t> zaznaczone(std::string_view warstwa) const;
   /// Names of the vector layers shown in the legend, in map order.

@@ -19,6 +19,7 @@
 #include "correspondence/ui/rysunek_pisma.h"
 #include "common/katalogi.h"
 #include "kit/report/ui/template_editor.h"
+#include "map/mapa_listy.h"
 #include "map/usluga_mapy.h"
 #include "model/dzialki.h"
 #include "model/srv_rekordy.h"
@@ -133,7 +134,7 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     fa->init();
     dodaj_wymiane_adr(*fa, ka);
     dodaj_wysylke_pp(*fa, ka, {.dir_common = dir_common, .dir_user = dir_user});
-    dodaj_sledzenie(*fa, ka);
+    dodaj_sledzenie(*fa, ka, mapa_listy([&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); }));
     // The letters of the list's parties, beside it.
     uslugi_pism up{.tuser_info = zrodla.tuser_info, .pisownia = zrodla.pisownia};
     up.zaznaczone_dzialki = [&ramki, ka]() -> std::vector<std::string> {

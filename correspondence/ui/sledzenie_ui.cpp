@@ -12,8 +12,13 @@
 #include "common/magazyn_opcji.h"
 #include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
+#include "common/ui/panel_rejestru.h"
+#include "common/ui/rejestr_ramek.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/io/sejf.h"
+#include "kit/ui/grid_view.h"
+#include "map/mapa_listy.h"
+#include "model/dzialki.h"
 #include "model/opcje_wpisy.h"
 
 namespace dira {
@@ -76,7 +81,45 @@ bool Tsledzenie_ust_dlg::zapisz() {
       .zapisane;
 }
 
-void dodaj_sledzenie(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k) {
+void pokaz_dzialki_osoby(Tadr_osoby_frame& a, kontekst_panelu& k, mapa_listy& mapa) {
+  if (!k.db) {
+    k.informacja("Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
+    return;
+  }
+  if (!a.tadr.active() || a.tadr.record_count() == 0) return;
+  const int wiersz = a.cx_view_adr->focused_row();
+
+  if (wiersz < 0 || !a.tadr.locate("id", {a.cx_view_adr->key_of(wiersz)})) return;
+  std::vector<std::string> idd;
+  const std::string lista = a.tadr.as_text("id_dz");
+  for (size_t p = 0; p <= lista.size();) {
+    size_t e = lista.find(',', p);
+    if (e == std::string::npos) e = lista.size();
+    std::string t = lista.substr(p, e - p);
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    if (!t.empty()) idd.push_back(std::move(t));
+    p = e + 1;
+  }
+  if (idd.empty()) return;
+  kontekst kk = session();
+  kk.Database = k.db;
+  const int id = dz_id_z_idd(kk, idd.front());
+  if (id == 0) return;
+  if (k.ramki) k.ramki->pokaz_panel("pnl_map");
+  mapa.ustaw_ostatni(id);
+  if (auto* dz = k.ramki ? k.ramki->znajdz<panel_rejestru>("fdzialki") : nullptr) dz->siatka()->locate_key(id);
+  k.pokaz_obiekt(id, true);
+  mapa.pokaz_obiekt(*k.db, id);
+  if (idd.size() < 2) return;
+  // A party of several parcels: all of them selected, the map round the group.
+  std::vector<int64_t> ids;
+  for (const auto& i : idd)
+    if (const int d = dz_id_z_idd(kk, i)) ids.push_back(d);
+  mapa.pokaz_obiekty(*k.db, ids);
+}
+
+void dodaj_sledzenie(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k, mapa_listy mapa) {
   Tadr_osoby_frame* a = &fa;
   auto klucz = [k] { return k->dir_user / "sejf.key"; };
   auto ustawienia = [a, k, klucz] {
@@ -133,6 +176,9 @@ void dodaj_sledzenie(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k) {
             }});
   fa.dodaj({.menu = "Menu", .tytul = "Ustawienia usługi śledzenia przesyłek", .nazwa = "mnu_sledzenie_ust",
             .wykonaj = ustawienia});
+  fa.dodaj({.tytul = "Pokaż działkę", .nazwa = "mnu_pokaz_dz", .wykonaj = [a, k, m = std::move(mapa)]() mutable {
+              pokaz_dzialki_osoby(*a, *k, m);
+            }});
 }
 
 }  // namespace dira

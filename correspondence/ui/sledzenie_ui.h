@@ -1,7 +1,7 @@
 #pragma once
 // The address list's reading of shipment statuses from the operator's tracking service, on a
-// worker with "Przerwij", and the service's settings (endpoint, its host, account, protected
-// password).
+// worker with "Przerwij", the service's settings (endpoint, its host, account, protected
+// password), and "Pokaż działkę", the current party's parcels on the map.
 
 #include <QDialog>
 #include <filesystem>
@@ -16,6 +16,7 @@ namespace dira {
 struct kontekst_panelu;
 class Tadr_osoby_frame;
 class magazyn_opcji;
+class mapa_listy;
 
 /// The settings as stored (the password unprotected with the user's key); nothing is stored here.
 ustawienia_sledzenia czytaj_ustawienia_sledzenia(const magazyn_opcji& m, const std::filesystem::path& klucz);
@@ -34,6 +35,11 @@ class Tsledzenie_ust_dlg : public QDialog {
 };
 
 /// Adds "Odczytaj statusy przesyłek ..." and the settings to the list's "Menu".
-void dodaj_sledzenie(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k);
+void dodaj_sledzenie(Tadr_osoby_frame& fa, std::shared_ptr<kontekst_panelu> k, mapa_listy mapa);
+
+/// "Pokaż działkę": the first parcel of the current party shown in the data panels, the parcel
+/// list and on the map, all its parcels selected together there; nothing for a party without
+/// a parcel of the project.
+void pokaz_dzialki_osoby(Tadr_osoby_frame& a, kontekst_panelu& k, mapa_listy& mapa);
 
 }  // namespace dira

@@ -23,6 +23,10 @@
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
 #include "kit/ui/grid_view.h"
+#include "map/mapa_listy.h"
+#include "map/ui/tgis_frame.h"
+#include "model/rejestr.h"
+#include "common/json_attr.h"
 #include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
@@ -274,6 +278,90 @@ TEST_F(Poczta, TheTrackingPasswordIsStoredProtected) {
   EXPECT_EQ(czytaj_ustawienia_sledzenia(m, dir / "inny.key").haslo, "");
   Tsledzenie_ust_dlg ponownie(m, dir / "sejf.key");
   EXPECT_EQ(ponownie.ed_haslo->text(), "Tajne-Hasło1");
+}
+
+// "Pokaż działkę": the party's first parcel goes to the data panels (recorded in the history)
+// and the map comes to the front with it as the object last shown; a party of several parcels
+// has them all selected with the map round them; a party without a parcel of the project, or
+// without parcels at all, does nothing.
+TEST_F(Poczta, ShowParcelPutsTheParcelsOfThePartyOnTheMap) {
+  std::vector<std::pair<int32_t, bool>> pokazane;
+  std::vector<std::string> panele;
+  rejestr_ramek rm{{.umiesc = [](const std::string&, QWidget*) { return true; },
+                    .pokaz_obiekt = [&](int32_t id, bool h) { pokazane.emplace_back(id, h); },
+                    .pokaz_panel = [&](const std::string& p) { panele.push_back(p); }}};
+  Tgis_frame gis;
+  gis.resize(800, 600);
+  gis.show();
+  gis.init(db.get(), tryb_mapy::glowna);
+  gis.wczytaj_mape(db.get(), 0);
+  ASSERT_TRUE(rm.dodaj({.nazwa = "fgis", .widget = &gis}));
+  k->ramki = &rm;
+  mapa_listy mapa([&rm] { return rm.znajdz<usluga_mapy>("fgis"); });
+  const auto pierwsza = db->retrieve("Obj", "(typ='EGB_DzialkaEwidencyjna') order by id", {}, "id,attr");
+  ASSERT_TRUE(pierwsza);
+  const auto inna = db->retrieve("Obj", "(typ='EGB_DzialkaEwidencyjna') and (id<>?) order by id desc",
+                                 {pierwsza->id}, "id,attr");
+  ASSERT_TRUE(inna);
+  const std::string idd = json_txt("idDzialki", wsk(kol_json(*pierwsza, "Attr")));
+  const std::string druga = json_txt("idDzialki", wsk(kol_json(*inna, "Attr")));
+  ASSERT_FALSE(idd.empty() || druga.empty());
+  const struct {
+    std::string id_dz;
+    std::vector<int64_t> zaznaczone;  // empty: nothing happens
+  } przypadki[] = {
+      {idd, {pierwsza->id}},
+      {idd + ", " + druga, {pierwsza->id, inna->id}},
+      {"146501_9.9999.999, " + druga, {}},
+      {"", {}},
+  };
+  auto* warstwa = gis.wektorowa("EGB_DzialkaEwidencyjna");
+  ASSERT_TRUE(warstwa);
+  auto& a = *r.adresy;
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.id_dz);
+    pokazane.clear();
+    panele.clear();
+    mapa.ustaw_ostatni(0);
+    warstwa->deselect_all();
+    ASSERT_TRUE(a.cx_view_adr->focus_display_row(0));
+    const int64_t klucz = a.cx_view_adr->focused_key();
+    ASSERT_TRUE(a.tadr.locate("id", {klucz}));
+    a.tadr.edit();
+    a.tadr.set("id_dz", c.id_dz);
+    a.tadr.post();
+    ASSERT_TRUE(a.cx_view_adr->locate_key(klucz));
+    pokaz_dzialki_osoby(a, *k, mapa);
+    auto zaz = mapa.zaznaczone("EGB_DzialkaEwidencyjna");
+    std::sort(zaz.begin(), zaz.end());
+    auto oczekiwane = c.zaznaczone;
+    std::sort(oczekiwane.begin(), oczekiwane.end());
+    EXPECT_EQ(zaz, oczekiwane);
+    if (c.zaznaczone.empty()) {
+      EXPECT_TRUE(pokazane.empty());
+      EXPECT_TRUE(panele.empty());
+      EXPECT_EQ(gis.ostatni_obiekt(), 0);
+      continue;
+    }
+    EXPECT_EQ(pokazane, (std::vector<std::pair<int32_t, bool>>{{static_cast<int32_t>(pierwsza->id), true}}));
+    EXPECT_EQ(panele, std::vector<std::string>{"pnl_map"});
+    EXPECT_EQ(gis.ostatni_obiekt(), pierwsza->id);
+    // The map shows every parcel of the party.
+    for (const int64_t id : c.zaznaczone) {
+      const auto* s = warstwa->find_first({.where = "id_obj=" + std::to_string(id)});
+      ASSERT_TRUE(s);
+      EXPECT_TRUE(gis.widok().meets(s->bounds()));
+    }
+  }
+  // Without a project: the message, nothing shown.
+  k->db = nullptr;
+  informacje.clear();
+  pokazane.clear();
+  pokaz_dzialki_osoby(a, *k, mapa);
+  EXPECT_EQ(informacje, std::vector<QString>{"Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący."});
+  EXPECT_TRUE(pokazane.empty());
+  k->db = db.get();
+  k->ramki = nullptr;
 }
 
 }  // namespace
