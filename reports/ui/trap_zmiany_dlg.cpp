@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/filtry_plikow.h"
 #include "common/kontekst.h"
 #include "common/session.h"
 #include "kit/civil.h"
@@ -64,7 +65,7 @@ Trap_zmiany_dlg::Trap_zmiany_dlg(QWidget* parent, std::string ui_, const Trap_fr
   ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, windowTitle(), t, QMessageBox::Ok); };
   wybierz_plik = [this] {
     return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                        "Pliki projektów Dira.k5 (*.kk5);;Wszystkie pliki (*.*)");
+                                        QString(filtr_projektu) + ";;Wszystkie pliki (*.*)");
   };
   const auto o = czytaj_opcje_stanow(opcje_sesji(), uzytkownik(), kit::json::now_local());
 
