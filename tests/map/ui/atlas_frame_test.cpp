@@ -90,7 +90,14 @@ class AtlasTab : public dira::test::maly_projekt {
   kit::gis::vector_layer* warstwa(const char* n) {
     return dynamic_cast<kit::gis::vector_layer*>(mapa.scena().get(QString::fromUtf8(n)));
   }
-  int64_t licz(const std::string& sql) { return dira::var_int(m_db->execute_list(sql)->rows[0][0]); }
+  int64_t licz(const std::string& sql) {
+    const auto r = m_db->execute_list(sql);
+    if (!r || r->rows.empty()) {
+      ADD_FAILURE() << "no answer to " << sql;
+      return -1;
+    }
+    return dira::var_int(r->rows[0][0]);
+  }
 
   std::string m_dane, m_user;
   dira::rejestr_ramek ramki{{.umiesc = [](const std::string&, QWidget*) { return true; }}};
@@ -388,7 +395,8 @@ TEST_F(AtlasTab, ASheetDeletedOnTheMainMapLeavesTheTabsListAtOnce) {
   });
   mapa.edycja->pytanie = [](const QString&) { return true; };
   mapa.edycja->btn_deleteClick();
-  ASSERT_EQ(licz("select count(*) from Obj where jsonget(attr,'__idMapy')=" + std::to_string(arkusz2)), 0);
+  ASSERT_EQ(licz("select count(*) from Obj where cast(jsonget(attr,'__idMapy') as integer)=" +
+                 std::to_string(arkusz2)), 0);
   ASSERT_EQ(tab->view->topLevelItemCount(), 1);
   EXPECT_EQ(tab->view->topLevelItem(0)->text(0), "1");
   EXPECT_EQ(tab->view->topLevelItem(0)->childCount(), 1);
