@@ -88,18 +88,80 @@ Tpyt_sz_wys_dlg::Tpyt_sz_wys_dlg(QWidget* parent) : QDialog(parent) {
   connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-Tedit_pismo_dlg::Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t id, QWidget* parent)
-    : QDialog(parent), m_k(k), m_db(db), m_id(id) {
-  setWindowTitle(QStringLiteral("Edytor pisma"));
+Tedytor_dokumentu_dlg::Tedytor_dokumentu_dlg(kontekst_panelu& k, const wpis_opcji<bool>& znaki, const QString& tytul,
+                                             QWidget* parent)
+    : QDialog(parent), m_k(k), m_znaki(znaki) {
+  setWindowTitle(tytul);
   setMinimumWidth(350);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  auto* menu = new QMenuBar(this);
-  l->setMenuBar(menu);
+  m_uklad = new QVBoxLayout(this);
+  m_uklad->setContentsMargins(0, 0, 0, 0);
+  m_menu = new QMenuBar(this);
+  m_uklad->setMenuBar(m_menu);
   edytor = new kit::text::rich_editor(this);
   edytor->set_decimal_tab_char(u',');
-  l->addWidget(edytor, 1);
+  m_uklad->addWidget(edytor, 1);
+}
 
+void Tedytor_dokumentu_dlg::dodaj_znaki_sterujace(QMenu* dok) {
+  robaki = dok->addAction(QStringLiteral("Pokaż (ukryj) znaki sterujące"));
+  robaki->setCheckable(true);
+  connect(robaki, &QAction::toggled, this, [this](bool on) { edytor->show_control_marks(on); });
+  dok->addSeparator();
+  dok->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
+}
+
+void Tedytor_dokumentu_dlg::dodaj_pisownie() {
+  auto* pis = m_menu->addMenu(QStringLiteral("Pisownia"));
+  spell = pis->addAction(QStringLiteral("Sprawdzanie pisowni"));
+  spell->setCheckable(true);
+  connect(spell, &QAction::toggled, this, [this](bool on) { edytor->set_spell_checking(on); });
+  pis->addAction(QStringLiteral("Ustawienia sprawdzania pisowni"), this, [this] {
+    if (m_ustawienia_pisowni && m_ustawienia_pisowni() && spell->isChecked()) {
+      edytor->set_spell_checking(false);
+      edytor->set_spell_checking(true);
+    }
+  });
+  m_menu->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
+  m_uklad->addLayout(przyciski_edycji(edytor, this));
+  robaki->setChecked(opcje_sesji().czytaj(m_znaki));
+  edytor->show_control_marks(robaki->isChecked());
+  spell->setEnabled(false);
+}
+
+void Tedytor_dokumentu_dlg::set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia) {
+  m_ustawienia_pisowni = std::move(ustawienia);
+  edytor->set_spell_checker(checker);
+  spell->setEnabled(checker != nullptr);
+  const bool on = checker && opcje_sesji().czytaj(opc::pismo_pisownia);
+  spell->setChecked(on);
+  edytor->set_spell_checking(on);
+}
+
+void Tedytor_dokumentu_dlg::done(int r) {
+  if (!m_zamykanie_potwierdzone && edytor->modified() &&
+      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?")))
+    return;
+  m_zamykanie_potwierdzone = false;
+  auto& o = opcje_sesji();
+  o.ustaw(m_znaki, robaki->isChecked());
+  if (spell->isEnabled()) o.ustaw(opc::pismo_pisownia, spell->isChecked());
+  QDialog::done(r);
+}
+
+void Tedytor_dokumentu_dlg::closeEvent(QCloseEvent* e) {
+  if (edytor->modified() &&
+      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?"))) {
+    e->ignore();
+    return;
+  }
+  // Asked once: the close that follows does not ask again.
+  m_zamykanie_potwierdzone = true;
+  QDialog::closeEvent(e);
+}
+
+Tedit_pismo_dlg::Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t id, QWidget* parent)
+    : Tedytor_dokumentu_dlg(k, opc::pismo_znaki, QStringLiteral("Edytor pisma"), parent), m_db(db), m_id(id) {
+  auto* menu = m_menu;
   menu->addAction(QStringLiteral("Zapisz"), this, [this] { mnu_zapiszClick(); });
   menu->addAction(QStringLiteral("Drukuj"), this, [this] { edytor->print_dialog(); });
   auto* dok = menu->addMenu(QStringLiteral("&Dokument"));
@@ -107,11 +169,7 @@ Tedit_pismo_dlg::Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t
   dok->addAction(QStringLiteral("Wczytaj z pliku"), this, [this] { open1Click(); });
   dok->addAction(QStringLiteral("&Układ strony ..."), this, [this] { edytor->page_setup_dialog(); });
   dok->addAction(QStringLiteral("Formatuj ..."));
-  robaki = dok->addAction(QStringLiteral("Pokaż (ukryj) znaki sterujące"));
-  robaki->setCheckable(true);
-  connect(robaki, &QAction::toggled, this, [this](bool on) { edytor->show_control_marks(on); });
-  dok->addSeparator();
-  dok->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
+  dodaj_znaki_sterujace(dok);
 
   auto* wst = menu->addMenu(QStringLiteral("&Wstaw"));
   wst->addAction(QStringLiteral("Rysunek mapy (dla pierwszej działki)"), this, [this] { mnu_rysunek_mapyClick(); });
@@ -192,38 +250,12 @@ Tedit_pismo_dlg::Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t
     edytor->text_edit()->textCursor().insertFrame(f);
   });
 
-  auto* pis = menu->addMenu(QStringLiteral("Pisownia"));
-  spell = pis->addAction(QStringLiteral("Sprawdzanie pisowni"));
-  spell->setCheckable(true);
-  connect(spell, &QAction::toggled, this, [this](bool on) { edytor->set_spell_checking(on); });
-  pis->addAction(QStringLiteral("Ustawienia sprawdzania pisowni"), this, [this] {
-    if (m_ustawienia_pisowni && m_ustawienia_pisowni() && spell->isChecked()) {
-      edytor->set_spell_checking(false);
-      edytor->set_spell_checking(true);
-    }
-  });
-  menu->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
-
-  l->addLayout(przyciski_edycji(edytor, this));
-
-  const auto& o = opcje_sesji();
-  robaki->setChecked(o.czytaj(opc::pismo_znaki));
-  spell->setEnabled(false);
+  dodaj_pisownie();
   if (const auto r = m_db.retrieve("Dok", m_id, "id,tag"))
     dokument.load(QByteArray::fromStdString(kit::to_text((*r)["Tag"])));
   edytor->set_document(&dokument);
-  edytor->show_control_marks(robaki->isChecked());
   edytor->set_modified(false);
   resize(900, 700);
-}
-
-void Tedit_pismo_dlg::set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia) {
-  m_ustawienia_pisowni = std::move(ustawienia);
-  edytor->set_spell_checker(checker);
-  spell->setEnabled(checker != nullptr);
-  const bool on = checker && opcje_sesji().czytaj(opc::pismo_pisownia);
-  spell->setChecked(on);
-  edytor->set_spell_checking(on);
 }
 
 void Tedit_pismo_dlg::mnu_zapiszClick() {
@@ -271,28 +303,6 @@ void Tedit_pismo_dlg::open1Click() {
   dokument.load(nowy.save());
   edytor->set_document(&dokument);
   edytor->set_modified(true);
-}
-
-void Tedit_pismo_dlg::done(int r) {
-  if (!m_zamykanie_potwierdzone && edytor->modified() &&
-      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?")))
-    return;
-  m_zamykanie_potwierdzone = false;
-  auto& o = opcje_sesji();
-  o.ustaw(opc::pismo_znaki, robaki->isChecked());
-  if (spell->isEnabled()) o.ustaw(opc::pismo_pisownia, spell->isChecked());
-  QDialog::done(r);
-}
-
-void Tedit_pismo_dlg::closeEvent(QCloseEvent* e) {
-  if (edytor->modified() &&
-      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?"))) {
-    e->ignore();
-    return;
-  }
-  // Asked once: the close that follows does not ask again.
-  m_zamykanie_potwierdzone = true;
-  QDialog::closeEvent(e);
 }
 
 }  // namespace dira

@@ -11,12 +11,16 @@
 #include <optional>
 #include <string>
 
+#include "common/magazyn_opcji.h"
 #include "kit/text/rich_document.h"
 
 class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
 class QHBoxLayout;
+class QMenu;
+class QMenuBar;
+class QVBoxLayout;
 
 namespace kit::db {
 class store;
@@ -44,14 +48,44 @@ class Tpyt_sz_wys_dlg : public QDialog {
   bool ok = false;
 };
 
-class Tedit_pismo_dlg : public QDialog {
+/// What the letter and template editors share: the document in its editor under a menu bar, the
+/// control-marks switch kept in the user's option `znaki`, spelling, and the question before a
+/// modified document is closed unsaved (asked once however the window is closed).
+class Tedytor_dokumentu_dlg : public QDialog {
  public:
-  /// The document row `id` of project `db`; a row that is not there opens an empty page.
-  Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t id, QWidget* parent = nullptr);
-
   /// The spell checker of the program (not owned) and its settings dialog; without them the
   /// spelling items are disabled.
   void set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia);
+
+  kit::text::rich_document dokument;
+  kit::text::rich_editor* edytor = nullptr;
+  QAction* robaki = nullptr;
+  QAction* spell = nullptr;
+
+ protected:
+  Tedytor_dokumentu_dlg(kontekst_panelu& k, const wpis_opcji<bool>& znaki, const QString& tytul, QWidget* parent);
+  /// "Pokaż (ukryj) znaki sterujące", then "Zamknij", at the end of the menu `dok`.
+  void dodaj_znaki_sterujace(QMenu* dok);
+  /// The menu "Pisownia", the bar's "Zamknij" and the editing-target buttons; the switches as
+  /// the user left them.
+  void dodaj_pisownie();
+  void closeEvent(QCloseEvent* e) override;
+  void done(int r) override;
+
+  kontekst_panelu& m_k;
+  QMenuBar* m_menu = nullptr;
+
+ private:
+  const wpis_opcji<bool>& m_znaki;
+  QVBoxLayout* m_uklad = nullptr;
+  std::function<bool()> m_ustawienia_pisowni;
+  bool m_zamykanie_potwierdzone = false;
+};
+
+class Tedit_pismo_dlg : public Tedytor_dokumentu_dlg {
+ public:
+  /// The document row `id` of project `db`; a row that is not there opens an empty page.
+  Tedit_pismo_dlg(kontekst_panelu& k, kit::db::store& db, int64_t id, QWidget* parent = nullptr);
 
   /// "Zapisz": the document into the row's Tag; true after any save.
   void mnu_zapiszClick();
@@ -61,21 +95,9 @@ class Tedit_pismo_dlg : public QDialog {
   void open1Click();
   bool byl_zapis = false;
 
-  kit::text::rich_document dokument;
-  kit::text::rich_editor* edytor = nullptr;
-  QAction* robaki = nullptr;
-  QAction* spell = nullptr;
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-  void done(int r) override;
-
  private:
-  kontekst_panelu& m_k;
   kit::db::store& m_db;
   int64_t m_id;
-  std::function<bool()> m_ustawienia_pisowni;
-  bool m_zamykanie_potwierdzone = false;
 };
 
 }  // namespace dira

@@ -262,17 +262,12 @@ void Twzory_dlg::pobierz() {
 
 // ---------------------------------------------------------------- the template editor
 
+// Templates are written with their marks shown unless the user turned them off (the option's
+// default).
 Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, int64_t id, int typ, QWidget* parent)
-    : QDialog(parent), m_k(k), m_srv(srv), m_id(id) {
-  setWindowTitle(QStringLiteral("Edytor szablonu"));
+    : Tedytor_dokumentu_dlg(k, opc::wzor_znaki, QStringLiteral("Edytor szablonu"), parent), m_srv(srv), m_id(id) {
   resize(1000, 720);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  auto* menu = new QMenuBar(this);
-  l->setMenuBar(menu);
-  edytor = new kit::text::rich_editor(this);
-  edytor->set_decimal_tab_char(u',');
-  l->addWidget(edytor, 1);
+  auto* menu = m_menu;
   menu->addAction(QStringLiteral("Zapisz"), this, [this] { zapisz(); });
   menu->addAction(QStringLiteral("Drukuj"), this, [this] { edytor->print_dialog(); });
   auto* dok = menu->addMenu(QStringLiteral("&Dokument"));
@@ -300,11 +295,7 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     edytor->set_document(&dokument);
   });
   dok->addAction(QStringLiteral("&Układ strony ..."), this, [this] { edytor->page_setup_dialog(); });
-  robaki = dok->addAction(QStringLiteral("Pokaż (ukryj) znaki sterujące"));
-  robaki->setCheckable(true);
-  connect(robaki, &QAction::toggled, this, [this](bool on) { edytor->show_control_marks(on); });
-  dok->addSeparator();
-  dok->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
+  dodaj_znaki_sterujace(dok);
 
   wstaw = menu->addMenu(QStringLiteral("&Wstaw"));
   // A template of no party (typ 1) has none of the party's menus.
@@ -333,23 +324,7 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     kit::text::rich_document::insert_page_break(c);
   });
 
-  auto* pis = menu->addMenu(QStringLiteral("Pisownia"));
-  spell = pis->addAction(QStringLiteral("Sprawdzanie pisowni"));
-  spell->setCheckable(true);
-  connect(spell, &QAction::toggled, this, [this](bool on) { edytor->set_spell_checking(on); });
-  pis->addAction(QStringLiteral("Ustawienia sprawdzania pisowni"), this, [this] {
-    if (m_ustawienia_pisowni && m_ustawienia_pisowni() && spell->isChecked()) {
-      edytor->set_spell_checking(false);
-      edytor->set_spell_checking(true);
-    }
-  });
-  menu->addAction(QStringLiteral("Zamknij"), this, &QDialog::close);
-  l->addLayout(przyciski_edycji(edytor, this));
-  setMinimumWidth(350);
-  // Templates are written with their marks shown unless the user turned them off.
-  robaki->setChecked(opcje_sesji().czytaj(opc::wzor_znaki));
-  edytor->show_control_marks(robaki->isChecked());
-  spell->setEnabled(false);
+  dodaj_pisownie();
 
   edytor_tabelki = [this](bool osoby) -> std::optional<std::string> {
     Tadr_pisma_tabelki_dlg d(m_k, m_srv, osoby ? "otrzymuja" : "dzialki", this);
@@ -358,37 +333,6 @@ Tedit_wzor_dlg::Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, in
     return d.pole;
   };
   zaladuj();
-}
-
-void Tedit_wzor_dlg::set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia) {
-  m_ustawienia_pisowni = std::move(ustawienia);
-  edytor->set_spell_checker(checker);
-  spell->setEnabled(checker != nullptr);
-  const bool on = checker && opcje_sesji().czytaj(opc::pismo_pisownia);
-  spell->setChecked(on);
-  edytor->set_spell_checking(on);
-}
-
-void Tedit_wzor_dlg::done(int r) {
-  if (!m_zamykanie_potwierdzone && edytor->modified() &&
-      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?")))
-    return;
-  m_zamykanie_potwierdzone = false;
-  auto& o = opcje_sesji();
-  o.ustaw(opc::wzor_znaki, robaki->isChecked());
-  if (spell->isEnabled()) o.ustaw(opc::pismo_pisownia, spell->isChecked());
-  QDialog::done(r);
-}
-
-void Tedit_wzor_dlg::closeEvent(QCloseEvent* e) {
-  if (edytor->modified() &&
-      !m_k.pytanie(QStringLiteral("Dokument został zmodyfikowany. Na pewno zamknąć okno dokumentu bez zapisu?"))) {
-    e->ignore();
-    return;
-  }
-  // Asked once: the close that follows does not ask again.
-  m_zamykanie_potwierdzone = true;
-  QDialog::closeEvent(e);
 }
 
 void Tedit_wzor_dlg::dla_operatu() {

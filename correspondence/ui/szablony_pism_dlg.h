@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "correspondence/pisma.h"
+#include "correspondence/ui/edit_pismo_dlg.h"
 #include "kit/text/rich_document.h"
 
 class QAction;
@@ -83,14 +84,12 @@ class Twzory_dlg : public QDialog {
 };
 
 /// "Edytor szablonu": the template's text from the server, saved back by "Zapisz".
-class Tedit_wzor_dlg : public QDialog {
+class Tedit_wzor_dlg : public Tedytor_dokumentu_dlg {
  public:
   Tedit_wzor_dlg(kontekst_panelu& k, kit::db::rest_client* srv, int64_t id, int typ, QWidget* parent = nullptr);
 
   bool zaladuj();
   bool zapisz();
-  /// The program's spell checker (not owned) and its settings dialog, as in the letter editor.
-  void set_pisownia(kit::text::spell_checker* checker, std::function<bool()> ustawienia);
   /// "tabelka własna ...": the table editor, then its field at the cursor.
   void wstaw_tabelke(bool osoby);
   /// Inserts a merge field at the cursor.
@@ -102,23 +101,12 @@ class Tedit_wzor_dlg : public QDialog {
   /// Runs the table editor; the definition confirmed, nothing when cancelled.
   std::function<std::optional<std::string>(bool osoby)> edytor_tabelki;
 
-  kit::text::rich_document dokument;
-  kit::text::rich_editor* edytor = nullptr;
   QMenu* wstaw = nullptr;
   QAction* mnu_akt_data2 = nullptr;  ///< "Aktualna data", shown on a caller's request
-  QAction* robaki = nullptr;
-  QAction* spell = nullptr;
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-  void done(int r) override;
 
  private:
-  kontekst_panelu& m_k;
   kit::db::rest_client* m_srv;
   int64_t m_id;
-  std::function<bool()> m_ustawienia_pisowni;
-  bool m_zamykanie_potwierdzone = false;
 };
 
 /// "Edytor tabelki": the columns of a user table over the party's parcels ("dzialki") or the
