@@ -162,6 +162,10 @@ inline constexpr wpis_opcji<std::string_view> geodeta_nr_upraw{"geodeta_nr_upraw
 inline constexpr wpis_opcji<int> granice_kat{"granice_kat", serwer, 0};
 inline constexpr wpis_opcji<int> granice_all_int{"granice_all_int", serwer, 1};
 
+// --- the mobile app's devices (common/urzadzenia_pnar.h): "pnar_id" the device chosen last,
+// "pnar_id1" ... the items of the list ---
+inline constexpr wpis_opcji<std::string_view> pnar_id{"pnar_id{}", serwer, ""};
+
 // --- the labels of a whole layer: the dynamic labels' box and, per layer name, the font colour
 // (Windows colours; a layer's own colour when unset) ---
 inline constexpr wpis_opcji<int> label_r_kolor{"label_r_kolor", projekt, 0xFFFFFF};
