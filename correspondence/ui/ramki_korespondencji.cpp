@@ -4,6 +4,7 @@
 #include "common/ui/lista_punktow_protokolu.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/zarzadzanie_szablonami.h"
 #include "common/session.h"
 #include "correspondence/operat.h"
 #include "correspondence/pisma.h"
@@ -64,6 +65,10 @@ void dodaj_ramki_poczty(rejestr_ramek& ramki, const std::shared_ptr<kontekst_pan
     const std::string f = wzor_fr3_pobierz(session().db_srv, id, ka->dir_user / "tmp");
     if (f.empty()) return std::nullopt;
     return std::filesystem::path(f);
+  };
+  // The manager is the reports' own, registered after this subsystem: reached when clicked.
+  u.edycja_szablonow = [](QWidget* okno) {
+    if (zarzadzaj_szablonami) zarzadzaj_szablonami(okno, "adr_raport");
   };
   auto* fr = new Tadr_raport_frame(ka, fa, z, std::move(u));
   if (!ramki.dodaj({.nazwa = "fadr_rap", .panel = "pnl_adr_rap", .widget = fr})) delete fr;

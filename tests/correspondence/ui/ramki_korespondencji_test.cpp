@@ -4,6 +4,7 @@
 // place, deleted after the question, and an output of another part filed after the last one.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,11 +18,14 @@
 #include <QMenu>
 #include <QTextCursor>
 #include <map>
+#include <set>
 #include <fstream>
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/zarzadzanie_szablonami.h"
+#include "correspondence/ui/adr_poczta.h"
 #include "correspondence/lista_adresowa.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_dialogi.h"
@@ -83,8 +87,9 @@ class Ramki : public ::testing::Test {
   QWidget okno;
   rejestr_ramek ramki{{.umiesc = [this](const std::string& panel, QWidget* w) {
     w->setParent(&okno);
-    return panel == "pnl_adr_oso" || panel == "tab_operat";
+    return panele.contains(panel);
   }}};
+  std::set<std::string> panele{"pnl_adr_oso", "tab_operat"};
   ramki_korespondencji r;
   std::vector<QString> pytania, informacje, toasty;
 };
@@ -212,6 +217,35 @@ TEST_F(Ramki, TheIndicatorNumbersTheRowsAndStatusOpensItsHistory) {
   // Another column opens nothing.
   Q_EMIT v->doubleClicked(v->model()->index(i.row(), 0));
   EXPECT_FALSE(f->pop_status->isVisible());
+}
+
+// With the "Raporty" panel of the tab placed too.
+class RamkiRaportow : public Ramki {
+ protected:
+  RamkiRaportow() { panele.insert("pnl_adr_rap"); }
+  void TearDown() override {
+    zarzadzaj_szablonami = {};
+    Ramki::TearDown();
+  }
+};
+
+// "Edycja szablonów" opens the template manager of the list reports, which the reports register
+// only after this subsystem has built its panels.
+TEST_F(RamkiRaportow, TemplateEditingOpensTheManagerRegisteredAfterThePanels) {
+  auto* f = ramki.znajdz<Tadr_raport_frame>("fadr_rap");
+  ASSERT_TRUE(f);
+  QAction* edycja = nullptr;
+  for (auto* a : f->findChildren<QAction*>())
+    if (a->text() == "Edycja szablonów") edycja = a;
+  ASSERT_TRUE(edycja);
+  // Nothing registered yet (a build without the reports): the click opens nothing, nor fails.
+  edycja->trigger();
+  std::vector<std::pair<QWidget*, std::string>> otwarte;
+  zarzadzaj_szablonami = [&](QWidget* w, const std::string& typ) { otwarte.emplace_back(w, typ); };
+  edycja->trigger();
+  ASSERT_EQ(otwarte.size(), 1u);
+  EXPECT_EQ(otwarte[0].first, f);
+  EXPECT_EQ(otwarte[0].second, "adr_raport");
 }
 
 TEST_F(Ramki, DocumentsAreAddedDroppedIntoPlaceAndDeleted) {
