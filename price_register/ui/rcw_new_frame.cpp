@@ -22,6 +22,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/ui/klepsydra.h"
 #include "gml/import_gml.h"
@@ -302,7 +303,8 @@ void Trcw_new_frame::mnu_wczytajClick() {
     }
     return powiaty_z_serwera(*serwer);
   };
-  Trcw_new_serwer_dlg dlg(m_dir_user / "opcje.ini", policz, m_rozmowa, this, powiaty);
+  Trcw_new_serwer_dlg dlg(m_dir_user / "opcje.ini", policz, m_rozmowa, this, powiaty,
+                          std::filesystem::path(dir_common) / "teryt.dat");
   if (m_rozmowa.wykonaj) m_rozmowa.wykonaj(dlg);
   else dlg.ok = dlg.exec() == QDialog::Accepted && dlg.ok;
   if (!dlg.ok || !serwer) return;

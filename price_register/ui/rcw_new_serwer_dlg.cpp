@@ -9,11 +9,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "common/ui/klepsydra.h"
 #include "kit/io/ini.h"
+#include "model/teryt.h"
 #include "price_register/slowniki_rcn.h"
 
 namespace dira {
@@ -31,6 +33,41 @@ QComboBox* lista_kodow(slownik_rcn s, QWidget* rodzic) {
 }
 
 std::string kod(const QComboBox* c) { return c->currentIndex() > 0 ? c->currentData().toString().toStdString() : std::string(); }
+
+/// Replaces the items of a location list by `lista`, an empty item first. A name that two
+/// entries share (a town's commune and the rural one around it) is told apart by its code.
+void wypelnij(QComboBox* c, const std::vector<pozycja_teryt>& lista) {
+  const QSignalBlocker b(c);
+  c->clear();
+  c->addItem(QString());
+  QSet<QString> nazwy, podwojne;
+  for (const auto& p : lista)
+    if (const auto n = QString::fromStdString(p.nazwa); nazwy.contains(n)) podwojne.insert(n);
+    else nazwy.insert(n);
+  for (const auto& p : lista) {
+    auto n = QString::fromStdString(p.nazwa);
+    if (podwojne.contains(n)) n += " (" + QString::fromStdString(p.kod) + ")";
+    c->addItem(n, QString::fromStdString(p.kod));
+  }
+  c->setEnabled(c->count() > 1);
+}
+
+/// The voivodeships when the TERYT base is missing: the fixed list, by name.
+std::vector<pozycja_teryt> wojewodztwa_stale() {
+  std::vector<pozycja_teryt> w;
+  for (int k = 2; k <= 32; k += 2) {
+    const std::string kod = (k < 10 ? "0" : "") + std::to_string(k);
+    w.push_back({kod, woj_nazwa(kod)});
+  }
+  sortuj_po_nazwie(w);
+  return w;
+}
+
+bool wybierz(QComboBox* c, const std::string& kod) {
+  const int i = kod.empty() ? -1 : c->findData(QString::fromStdString(kod));
+  if (i > 0) c->setCurrentIndex(i);
+  return i > 0;
+}
 
 }  // namespace
 
@@ -78,7 +115,7 @@ Trcw_new_stan_danych_dlg::Trcw_new_stan_danych_dlg(const std::vector<powiat_rcn>
 }
 
 Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, licznik policz, rozmowa r, QWidget* parent,
-                                         stan powiaty)
+                                         stan powiaty, const std::filesystem::path& teryt_dat)
     : QDialog(parent), m_ini(std::move(opcje_ini)), m_policz(std::move(policz)), m_powiaty(std::move(powiaty)),
       m_rozmowa(std::move(r)) {
   setObjectName("Trcw_new_serwer_dlg");
@@ -87,16 +124,22 @@ Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, liczni
 
   auto* polozenie = new QGroupBox("Położenie:", this);
   auto* fp = new QFormLayout(polozenie);
-  const auto pole = [&](const char* nazwa, const char* podpowiedz) {
-    auto* e = new QLineEdit(polozenie);
-    e->setObjectName(nazwa);
-    e->setPlaceholderText(podpowiedz);
-    return e;
+  if (!teryt_dat.empty()) m_teryt = baza_teryt::otworz(teryt_dat);
+  const auto lista = [&](const char* nazwa) {
+    auto* c = new QComboBox(polozenie);
+    c->setObjectName(nazwa);
+    c->setMaxVisibleItems(16);
+    c->setMinimumContentsLength(30);
+    return c;
   };
-  cx_woj = pole("cx_woj", "np. 14");
-  cx_pow = pole("cx_pow", "np. 1412");
-  cx_gmi = pole("cx_gmi", "np. 141201");
-  cx_obr = pole("cx_obr", "np. 141201_1.0001");
+  cx_woj = lista("cx_woj");
+  cx_pow = lista("cx_pow");
+  cx_gmi = lista("cx_gmi");
+  cx_obr = lista("cx_obr");
+  wypelnij(cx_woj, m_teryt ? m_teryt->wojewodztwa() : wojewodztwa_stale());
+  for (auto* c : {cx_pow, cx_gmi, cx_obr}) wypelnij(c, {});
+  for (auto* c : {cx_woj, cx_pow, cx_gmi})
+    connect(c, &QComboBox::currentIndexChanged, this, [this, c] { zawez(c); });
   fp->addRow("Woj.:", cx_woj);
   fp->addRow("Powiat:", cx_pow);
   fp->addRow("Gmina:", cx_gmi);
@@ -157,6 +200,26 @@ Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, liczni
   wczytaj();
 }
 
+Trcw_new_serwer_dlg::~Trcw_new_serwer_dlg() = default;
+
+void Trcw_new_serwer_dlg::zawez(QComboBox* c) {
+  QComboBox* const nizej = c == cx_woj ? cx_pow : c == cx_pow ? cx_gmi : cx_obr;
+  std::vector<pozycja_teryt> lista;
+  if (const std::string k = kod(c); m_teryt && !k.empty()) {
+    if (c == cx_woj) lista = m_teryt->powiaty(k);
+    else if (c == cx_pow) lista = m_teryt->gminy(k);
+    else {
+      // The commune's precincts, whatever their cadastral unit.
+      for (const auto& j : m_teryt->jednostki(k))
+        for (auto& o : m_teryt->obreby(j.kod)) lista.push_back(std::move(o));
+      sortuj_po_nazwie(lista);
+    }
+  }
+  wypelnij(nizej, lista);
+  if (nizej == cx_pow) wypelnij(cx_gmi, {});
+  if (nizej != cx_obr) wypelnij(cx_obr, {});
+}
+
 void Trcw_new_serwer_dlg::pokaz_stan_danych() {
   kit::result<std::vector<powiat_rcn>> p = std::unexpected(kit::error{"", 0});
   {
@@ -181,10 +244,10 @@ void Trcw_new_serwer_dlg::lata_wstecz(int lata) {
 
 filtr_rcn Trcw_new_serwer_dlg::filtr() const {
   filtr_rcn f;
-  f.woj = cx_woj->text().trimmed().toStdString();
-  f.pow = cx_pow->text().trimmed().toStdString();
-  f.gmi = cx_gmi->text().trimmed().toStdString();
-  f.obreb = cx_obr->text().trimmed().toStdString();
+  f.woj = kod(cx_woj);
+  f.pow = kod(cx_pow);
+  f.gmi = kod(cx_gmi);
+  f.obreb = kod(cx_obr);
   if (cb_od->isChecked()) f.data_od = cx_data_1->date().toString("yyyy-MM-dd").toStdString();
   if (cb_do->isChecked()) f.data_do = cx_data_2->date().toString("yyyy-MM-dd").toStdString();
   f.rr = kod(cx_rr);
@@ -223,9 +286,9 @@ bool Trcw_new_serwer_dlg::zatwierdz() {
 
 void Trcw_new_serwer_dlg::wczytaj() {
   const auto ini = kit::io::ini_file::load(m_ini);
-  cx_woj->setText(QString::fromStdString(ini.read(sekcja, "woj", "02")));
-  cx_pow->setText(QString::fromStdString(ini.read(sekcja, "pow")));
-  cx_gmi->setText(QString::fromStdString(ini.read(sekcja, "gmi")));
+  // Each level restored when its list, narrowed by the one above, holds it; not the precinct.
+  if (wybierz(cx_woj, ini.read(sekcja, "woj", "02")) && wybierz(cx_pow, ini.read(sekcja, "pow")))
+    wybierz(cx_gmi, ini.read(sekcja, "gmi"));
   for (const auto& [klucz, cb, d] : {std::tuple{"data1", cb_od, cx_data_1}, {"data2", cb_do, cx_data_2}}) {
     const auto t = QDate::fromString(QString::fromStdString(ini.read(sekcja, klucz)), "yyyy-MM-dd");
     cb->setChecked(t.isValid());

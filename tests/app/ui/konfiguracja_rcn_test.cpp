@@ -9,6 +9,7 @@
 
 #include "app/ui/tmainfrm.h"
 #include "common/session.h"
+#include "map/podklady.h"
 #include "model/opcje.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
@@ -35,7 +36,16 @@ class KonfiguracjaRcn : public ::testing::Test {
     k.dir_user = dir.path();
     return k;
   }
-  void TearDown() override { opc_wyczysc(); }
+  // The tab's map asks its tile service at start-up: none here, so no test reaches the network.
+  void SetUp() override {
+    adresy = osm_adresy;
+    osm_adresy.clear();
+  }
+  void TearDown() override {
+    osm_adresy = adresy;
+    opc_wyczysc();
+  }
+  std::vector<std::string> adresy;
   test::sesja_testowa sesja;
   test::temp_dir dir;
 };

@@ -12,6 +12,7 @@
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/io/ini.h"
+#include "model/registers/teryt_dat.h"
 #include "price_register/plik_rcn.h"
 #include "price_register/ui/rcw_new_frame.h"
 #include "price_register/ui/rcw_new_serwer_dlg.h"
@@ -90,8 +91,8 @@ class PobieranieWZakladce : public ::testing::Test {
 
 TEST_F(PobieranieWZakladce, TheChoiceIsCountedKeptAndDownloadedIntoTheList) {
   Trcw_new_frame f(dir.path(), r([](Trcw_new_serwer_dlg& d) {
-                     EXPECT_EQ(d.cx_woj->text(), "02") << "the first choice's voivodeship";
-                     d.cx_woj->setText("14");
+                     EXPECT_EQ(d.cx_woj->currentData().toString(), "02") << "the first choice's voivodeship";
+                     d.cx_woj->setCurrentIndex(d.cx_woj->findData("14"));
                      d.cx_rr->setCurrentIndex(2);
                      d.zatwierdz();
                    }),
@@ -107,9 +108,9 @@ TEST_F(PobieranieWZakladce, TheChoiceIsCountedKeptAndDownloadedIntoTheList) {
 
   // The next time the dialog opens with that choice; an empty voivodeship is told and stays.
   Trcw_new_frame g(dir.path(), r([](Trcw_new_serwer_dlg& d) {
-                     EXPECT_EQ(d.cx_woj->text(), "14");
+                     EXPECT_EQ(d.cx_woj->currentData().toString(), "14");
                      EXPECT_EQ(d.cx_rr->currentIndex(), 2);
-                     d.cx_woj->clear();
+                     d.cx_woj->setCurrentIndex(0);
                      EXPECT_FALSE(d.zatwierdz());
                    }),
                    nullptr, polacz());
@@ -120,7 +121,7 @@ TEST_F(PobieranieWZakladce, TheChoiceIsCountedKeptAndDownloadedIntoTheList) {
 
 TEST_F(PobieranieWZakladce, WithoutServerSettingsNothingIsAssumed) {
   Trcw_new_frame f(dir.path(), r([](Trcw_new_serwer_dlg& d) {
-    d.cx_woj->setText("14");
+    d.cx_woj->setCurrentIndex(d.cx_woj->findData("14"));
     EXPECT_FALSE(d.zatwierdz()) << "OK finds no server to count on";
   }));
   f.mnu_wczytajClick();
@@ -147,6 +148,81 @@ TEST_F(PobieranieWZakladce, TheDataStateListsTheServersCounties) {
   f.mnu_wczytajClick();
   EXPECT_TRUE(informacje.isEmpty()) << informacje.join("\n").toStdString();
   EXPECT_EQ(wiersze, (QStringList{"mazowieckie|miński|1412||2|2024-01-01", "łódzkie|bełchatowski|1001||1|2024-01-01"}));
+}
+
+QStringList pozycje(const QComboBox* c) {
+  QStringList p;
+  for (int i = 0; i < c->count(); ++i) p << c->itemText(i);
+  return p;
+}
+
+void wybierz(QComboBox* c, const char* kod) {
+  const int i = c->findData(QString(kod));
+  ASSERT_GT(i, 0) << kod;
+  c->setCurrentIndex(i);
+}
+
+// The location is picked by name from the TERYT base, each list narrowed by the level above
+// it and emptied when that level changes; the choice gives the codes the server is asked for,
+// and the next time the voivodeship, county and commune come back, not the precinct.
+TEST_F(PobieranieWZakladce, TheLocationIsPickedByNameFromTheTerytBase) {
+  test::zapisz_teryt_dat(dir / "teryt.dat",
+                         {{"141201_1.0001", "OBRĘB 1", "MAZOWIECKIE", "miński", "Mińsk Mazowiecki", "Mińsk Mazowiecki"},
+                          // the rural commune round the town has the town's name
+                          {"141208_3.0002", "ANIELINEK", "MAZOWIECKIE", "miński", "Mińsk Mazowiecki", "Mińsk Maz. gm."},
+                          {"141208_2.0001", "ZAMOŚCIE", "MAZOWIECKIE", "miński", "Mińsk Mazowiecki", "Mińsk Maz. gm."},
+                          {"141205_2.0004", "WIELGOLAS", "MAZOWIECKIE", "miński", "Latowicz", "Latowicz"},
+                          {"100101_1.0001", "BEŁCHATÓW 1", "ŁÓDZKIE", "bełchatowski", "Bełchatów", "Bełchatów"}});
+  std::vector<filtr_rcn> policzone;
+  const auto licz = [&](const filtr_rcn& f) -> kit::result<int64_t> {
+    policzone.push_back(f);
+    return 5;
+  };
+  {
+    Trcw_new_serwer_dlg d(dir / "opcje.ini", licz, r({}), nullptr, {}, dir / "teryt.dat");
+    EXPECT_EQ(pozycje(d.cx_woj), (QStringList{"", "ŁÓDZKIE", "MAZOWIECKIE"}));
+    EXPECT_EQ(d.cx_woj->currentIndex(), 0) << "the default voivodeship is not in this base";
+    EXPECT_FALSE(d.cx_pow->isEnabled());
+    wybierz(d.cx_woj, "14");
+    EXPECT_EQ(pozycje(d.cx_pow), (QStringList{"", "miński"}));
+    wybierz(d.cx_pow, "1412");
+    EXPECT_EQ(pozycje(d.cx_gmi),
+              (QStringList{"", "Latowicz", "Mińsk Mazowiecki (141201)", "Mińsk Mazowiecki (141208)"}));
+    wybierz(d.cx_gmi, "141208");
+    EXPECT_EQ(pozycje(d.cx_obr), (QStringList{"", "ANIELINEK", "ZAMOŚCIE"})) << "both units' precincts";
+    wybierz(d.cx_obr, "141208_2.0001");
+    ASSERT_TRUE(d.zatwierdz());
+    ASSERT_EQ(policzone.size(), 1u);
+    EXPECT_EQ((std::vector{policzone[0].woj, policzone[0].pow, policzone[0].gmi, policzone[0].obreb}),
+              (std::vector<std::string>{"14", "1412", "141208", "141208_2.0001"}));
+
+    // Another county empties the commune and the precinct; another voivodeship all below it.
+    wybierz(d.cx_pow, "1412");
+    d.cx_pow->setCurrentIndex(0);
+    EXPECT_EQ(pozycje(d.cx_gmi), QStringList{""});
+    EXPECT_EQ(pozycje(d.cx_obr), QStringList{""});
+    wybierz(d.cx_pow, "1412");
+    wybierz(d.cx_gmi, "141205");
+    wybierz(d.cx_woj, "10");
+    EXPECT_EQ(pozycje(d.cx_pow), (QStringList{"", "bełchatowski"}));
+    EXPECT_EQ(d.cx_pow->currentIndex(), 0);
+    EXPECT_EQ(pozycje(d.cx_gmi), QStringList{""});
+    const auto f = d.filtr();
+    EXPECT_EQ((std::vector{f.woj, f.pow, f.gmi, f.obreb}), (std::vector<std::string>{"10", "", "", ""}));
+  }
+  Trcw_new_serwer_dlg d(dir / "opcje.ini", licz, r({}), nullptr, {}, dir / "teryt.dat");
+  EXPECT_EQ(d.cx_gmi->currentText(), "Mińsk Mazowiecki (141208)");
+  EXPECT_EQ(d.cx_obr->currentIndex(), 0);
+  EXPECT_EQ(pozycje(d.cx_obr), (QStringList{"", "ANIELINEK", "ZAMOŚCIE"}));
+  const auto f = d.filtr();
+  EXPECT_EQ((std::vector{f.woj, f.pow, f.gmi, f.obreb}), (std::vector<std::string>{"14", "1412", "141208", ""}));
+
+  // Without the base the voivodeships are the fixed sixteen and nothing below can be picked.
+  Trcw_new_serwer_dlg bez(dir / "opcje.ini", licz, r({}), nullptr, {}, dir / "brak.dat");
+  EXPECT_EQ(bez.cx_woj->count(), 17);
+  EXPECT_EQ(bez.cx_woj->currentData().toString(), "14");
+  EXPECT_FALSE(bez.cx_pow->isEnabled());
+  EXPECT_EQ(bez.filtr().pow, "");
 }
 
 int ksztalty(Trcw_new_frame& f, const char16_t* warstwa) {
