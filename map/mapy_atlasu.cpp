@@ -162,6 +162,7 @@ class budowa_mapy {
           if (!kopiuj_warstwe(*v, przebieg)) return false;
       if (przebieg == 0 && (!stare_z_archiwum() || !numery_nowych())) return false;
     }
+    if (!linie_napowietrzne()) return false;
     if (m_o.siatka && !siatka(a)) return false;
     if (m_o.ramka && !linia_ramki("Ramka_ATLAS")) return false;
     if (m_o.polnoc && !polnoc(a)) return false;
@@ -624,6 +625,34 @@ class budowa_mapy {
     (*o)["GML_Id"] = std::string();
     (*o)["idOb"] = id;
     return m_db.add("Obj", *o) > 0;
+  }
+
+  /// The overhead lines of the frame map get their symbols made again at its scale (a sheet
+  /// within 100 of 1:500 keeps the copied ones). Only the frame map's rows are touched: the
+  /// project's work marks (Tag) stay as the surveyor left them.
+  bool linie_napowietrzne() {
+    if (std::abs(m_skala - 500) < 100 || !m_o.redakcja_linii) return true;
+    kit::db::params p{m_id};
+    std::string kody;
+    for (const char* k : {"SUEPN", "SUEPS", "SUEPW", "SUEPWW", "SUTPN", "SUEPN_P", "SUEPS_P", "SUEPW_P", "SUEPWW_P",
+                          "SUTPN_P"}) {
+      kody += kody.empty() ? "?" : ",?";
+      p.push_back(std::string(k));
+    }
+    const auto t = m_db.execute_list("select id, typ, kod from obj where (Dira=?) and (visible=1) and (kod in (" + kody + "))", p);
+    if (!t) return false;
+    for (const auto& w : t->rows) {
+      if (zaczyna(wielkie(var_txt(w[1])), "RED_")) continue;
+      const int64_t id = var_int(w[0]);
+      if (!m_db.execute("update obj set redakcja=null where id=?", {id}) ||
+          !m_db.execute("delete from obj where (Dira=?) and (redakcja=?) and (typ<>'Etykieta') and (typ<>'Odnosnik') and "
+                        "(upper(typ) like 'RED\\_%' escape '\\')",
+                        {m_id, id}))
+        return false;
+      if (!m_o.redakcja_linii(m_db, {.id = id, .kod = var_txt(w[2]), .skala = m_skala, .mapa = m_id, .gml2021 = m_o.gml2021}))
+        return false;
+    }
+    return true;
   }
 
  public:

@@ -32,6 +32,15 @@ enum class zakres_map_atlasu {
 /// What a sheet map is cut to.
 enum class przyciecie_mapy { do_ramki, do_dzialki, do_sasiednich };
 
+/// One overhead line of a frame map whose symbols are to be made again at the frame's scale.
+struct linia_do_redakcji {
+  int64_t id = 0;        ///< the line's row on the frame map
+  std::string kod;       ///< its symbol code ("SUEPN" ...)
+  double skala = 500;    ///< the frame's scale denominator
+  int64_t mapa = 0;      ///< the frame map (Dira of the new symbols)
+  bool gml2021 = false;  ///< the project's schema
+};
+
 /// The generator's choices (the dialog's check boxes and groups).
 struct opcje_map_atlasu {
   bool siatka = true;         ///< the cross grid
@@ -54,6 +63,10 @@ struct opcje_map_atlasu {
   std::string war_nowe_dz = "EGB_DzialkaEwidencyjna";  ///< the layer of the new parcels
   przyciecie_mapy przyciecie = przyciecie_mapy::do_ramki;
   double bufor = 0;           ///< metres around the parcel (or parcels) cut to
+  /// The map redaction of one overhead line (its ticks are spaced by the scale), run for the
+  /// lines of a frame not at 1:500 once their copied symbols are gone; false fails the frame.
+  /// The shell sets it, which owns the GML side; unset, the lines keep the main map's symbols.
+  std::function<bool(kit::db::store& db, const linia_do_redakcji& l)> redakcja_linii;
 };
 
 struct zlecenie_map_atlasu {

@@ -14,6 +14,7 @@
 #include "map/symbole_wkt.h"
 #include "app/ui/polecenia_powloki.h"
 #include "app/ui/tmainfrm.h"
+#include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
@@ -163,6 +164,17 @@ void ustaw_redakcje_jednego_obiektu() {
     u.definicje_symboli = [] { return definicje_symboli(); };
     return dira::redakcja_mapy(db, u).ok;
   });
+  // The atlas sheets' overhead lines, made again at the sheet's scale.
+  Tatlas_gen_map_dlg::redakcja_linii = [](kit::db::store& db, const linia_do_redakcji& l) {
+    ustawienia_redakcji u;
+    u.skala_mapy = l.skala;
+    u.dodi = static_cast<int>(l.mapa);
+    u.ob_id = l.id;
+    u.kod_do_redakcji = l.kod;
+    u.gml2021 = l.gml2021;
+    u.definicje_symboli = [] { return definicje_symboli(); };
+    return dira::redakcja_mapy(db, u).ok;
+  };
 }
 
 }  // namespace dira

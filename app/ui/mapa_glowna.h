@@ -65,8 +65,9 @@ void uslugi_mapy_importu(ustawienia_importu& u, mapa_importu* mapa);
 /// thread before the import starts (not at all when the user switched the redaction off).
 void ustaw_mape_importu_glownej();
 
-/// The redaction of one object (labels and redaction helpers of the map) through the GML
-/// side's map redaction, with the server's symbol definitions.
+/// The redaction of one object (labels and redaction helpers of the map), and of an atlas
+/// sheet's overhead lines at the sheet's scale, through the GML side's map redaction, with the
+/// server's symbol definitions.
 void ustaw_redakcje_jednego_obiektu();
 
 }  // namespace dira

@@ -226,6 +226,7 @@ opcje_map_atlasu Tatlas_gen_map_dlg::opcje() const {
   o.wypelnienie = cx_wypelnienie->isChecked();
   o.bud_ciecie = cx_bud_ciecie->isChecked();
   o.linia_podz = cx_linia_podz->isChecked();
+  o.redakcja_linii = redakcja_linii;
   o.podzial_war = cx_war->currentText().toStdString();
   o.war_nowe_dz = cx_war_nowe_dz->currentText().toStdString();
   if (rb_c2->isChecked()) {

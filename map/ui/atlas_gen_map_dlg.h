@@ -36,6 +36,10 @@ class Tatlas_gen_map_dlg : public QDialog {
   opcje_map_atlasu opcje() const;
   zakres_map_atlasu zakres() const;
 
+  /// The map redaction of overhead lines the generator is given (opcje_map_atlasu); set by the
+  /// shell, which owns the GML side.
+  static inline std::function<bool(kit::db::store&, const linia_do_redakcji&)> redakcja_linii;
+
   bool ok = false;
   bool przerwij = false;
   wynik_map_atlasu wynik;

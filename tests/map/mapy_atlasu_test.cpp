@@ -796,6 +796,83 @@ TEST_F(MapaPodzialu, ALabelledMarkersSizeGrowsWithTheSheetsScale) {
   }
 }
 
+// An overhead line's ticks are spaced by the scale: on a sheet not within 100 of 1:500 its
+// copy loses the symbols copied with it and is handed to the redaction, which is given the
+// copy, its code, the scale and the sheet; nothing else of the project changes, the work marks
+// (Tag) of its objects included. At 1:500 and 1:550, or with no redaction set, the copied
+// symbols stay.
+TEST_F(MapaPodzialu, OverheadLinesAreRedactedAgainAtTheSheetsScale) {
+  const int64_t linia = obiekt("Obj", "GES_PrzewodElektroenergetyczny", {1e20, 2, 50, 50}, {1e20, 2, 20, 80}, "{}");
+  m_db->update_field("Obj", linia, "Kod", std::string("SUEPN"));
+  const int64_t rura = obiekt("Obj", "GES_PrzewodWodociagowy", {1e20, 2, 60, 60}, {1e20, 2, 20, 80}, "{}");
+  m_db->update_field("Obj", rura, "Kod", std::string("SUWW"));
+  for (const int64_t zrodlo : {linia, rura}) {
+    const int64_t s = obiekt("Obj", zrodlo == linia ? "RED_SUEPN" : "RED_SUWW", {1e20, 0, 50}, {1e20, 0, 40}, "{}");
+    m_db->update_field("Obj", s, "Redakcja", zrodlo);
+  }
+  m_db->execute("update obj set tag=7");
+  const int64_t f = obiekt("Obj", dira::typ_atlasu("P"), {1e20, 2, 95, 5, 5, 95, 95}, {1e20, 2, 95, 95, 5, 5, 95}, "{}");
+  gis::map m;
+  mapa_projektu mp(m);
+  mp.wczytaj_mape(m_k, 0);
+  zlecenie_map_atlasu z;
+  z.atlas = "P";
+  z.zakres = zakres_map_atlasu::wszystkie;
+  z.teraz = "2026-01-01T00:00:00";
+  const auto kopia = [&](int64_t id) {
+    const auto t = m_db->execute_list("select id from obj where Dira=? and idOb=? and typ not like 'RED%'", {f, id});
+    return t->rows.size() == 1 ? var_int(t->rows[0][0]) : int64_t{-1};
+  };
+  const auto symbole = [&](int64_t id) {
+    return var_int(m_db->execute_list("select count(*) from obj where Dira=? and Redakcja=? and typ like 'RED%'", {f, id})
+                       ->rows[0][0]);
+  };
+  struct przypadek {
+    int skala;
+    bool z_redakcja, redagowana;
+  };
+  for (const auto& c : {przypadek{500, true, false}, {550, true, false}, {1000, false, false}, {1000, true, true},
+                        {2000, true, true}}) {
+    m_db->update_field("Obj", f, "Attr",
+                       R"({"Skala":)" + std::to_string(c.skala) + R"(,"__oznRamki":"dodi_500","__idMapy":)" +
+                           std::to_string(f) + "}");
+    std::vector<linia_do_redakcji> wezwane;
+    opcje_map_atlasu o;
+    o.siatka = false;
+    o.gml2021 = true;
+    if (c.z_redakcja)
+      o.redakcja_linii = [&](kit::db::store& db, const linia_do_redakcji& l) {
+        wezwane.push_back(l);
+        // Handed over unredacted and without its old symbols, as the redaction takes it.
+        EXPECT_FALSE(db.one_field_value("Obj", "id", "(id=?) and (Redakcja is not null)", {l.id}));
+        EXPECT_EQ(symbole(l.id), 0);
+        return true;
+      };
+    ASSERT_FALSE(generuj_mapy_atlasu(*m_db, m, z, o).blad) << c.skala;
+    const int64_t kl = kopia(linia);
+    ASSERT_GT(kl, 0) << c.skala;
+    if (c.redagowana) {
+      ASSERT_EQ(wezwane.size(), 1u) << c.skala;
+      EXPECT_EQ(wezwane[0].id, kl);
+      EXPECT_EQ(wezwane[0].kod, "SUEPN");
+      EXPECT_EQ(wezwane[0].skala, c.skala);
+      EXPECT_EQ(wezwane[0].mapa, f);
+      EXPECT_TRUE(wezwane[0].gml2021);
+      EXPECT_EQ(symbole(kl), 0);
+    } else {
+      EXPECT_TRUE(wezwane.empty()) << c.skala;
+      EXPECT_EQ(symbole(kl), 1) << c.skala;
+    }
+    EXPECT_EQ(symbole(kopia(rura)), 1) << c.skala << ": not an overhead line";
+    EXPECT_EQ(var_int(m_db->execute_list("select count(*) from obj where ifnull(Dira,0)=0 and tag<>7")->rows[0][0]), 0) << c.skala;
+  }
+  // A failed redaction fails the sheet.
+  opcje_map_atlasu o;
+  o.siatka = false;
+  o.redakcja_linii = [](kit::db::store&, const linia_do_redakcji&) { return false; };
+  EXPECT_TRUE(generuj_mapy_atlasu(*m_db, m, z, o).blad);
+}
+
 namespace {
 
 // The old and new parcels' groups as networkx finds them: the components of the graph linking an

@@ -16,16 +16,19 @@
 #include "app/projekt.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
+#include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/usluga_mapy.h"
 #include "reports/ui/trap_frame.h"
 #include "common/katalogi.h"
+#include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
 #include "common/session.h"
 #include "gml/import_gml.h"
 #include "gml/konwerter.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
+#include "model/geometria_obj.h"
 #include "model/kody_sieci.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
@@ -279,6 +282,36 @@ TEST_F(MapaGlowna, TheShellsImportsGetTheRedactionAndTheLabelRules) {
                    std::to_string(0x0000FF) + ")"),
             0);
   p.new_ui();
+}
+
+// The shell gives the atlas sheets' generator the map redaction of one overhead line: its
+// ticks spaced for the sheet's scale (10 m from each end of a 30 m line at 1:1000), on the sheet
+// and tied to the line; an unredacted line of the main map is left for its own run.
+TEST_F(MapaGlowna, TheAtlasSheetsOverheadLineIsRedactedAtTheSheetsScale) {
+  ustaw_redakcje_jednego_obiektu();
+  ASSERT_TRUE(Tatlas_gen_map_dlg::redakcja_linii);
+  auto s = kit::db::store::open(dir / "p.kk5", model_projektu());
+  ASSERT_TRUE(s);
+  auto& db = **s;
+  const auto linia = [&](int64_t dira, double e) {
+    auto r = db.new_record("Obj");
+    r["Typ"] = std::string("GES_PrzewodElektroenergetyczny_ATLAS");
+    r["Kod"] = std::string("SUEPN");
+    r["Visible"] = true;
+    r["Dira"] = dira;
+    r["X"] = kit::db::encode(std::vector<double>{M, 2, 0, 30});
+    r["Y"] = kit::db::encode(std::vector<double>{M, 2, e, e});
+    return db.add("Obj", r);
+  };
+  const int64_t na_arkuszu = linia(77, 100), glowna = linia(0, 200);
+  ASSERT_TRUE(Tatlas_gen_map_dlg::redakcja_linii(db, {.id = na_arkuszu, .kod = "SUEPN", .skala = 1000, .mapa = 77, .gml2021 = true}));
+  const auto t = db.execute_list("select id from Obj where Typ='RED_SUEPN' and Dira=77 and Redakcja=? order by id", {na_arkuszu});
+  ASSERT_EQ(t->rows.size(), 2u);
+  std::vector<double> polozenia;
+  for (const auto& w : t->rows) polozenia.push_back(tablica_obj(*db.retrieve("Obj", var_int(w[0])), "X").at(2));
+  EXPECT_EQ(polozenia, (std::vector<double>{10, 20}));
+  EXPECT_EQ(var_int(db.execute_list("select count(*) from Obj where Typ like 'RED%' and Dira<>77")->rows[0][0]), 0);
+  EXPECT_FALSE(db.one_field_value("Obj", "id", "(id=?) and (Redakcja is not null)", {glowna}));
 }
 
 TEST_F(MapaGlowna, ACountyFileImportedIntoAProjectShowsOnTheMap) {
