@@ -22,7 +22,10 @@
 #include "kit/gis/layer.h"
 #include "kit/io/ini.h"
 #include "map/atlas.h"
+#include "kit/gis/ui/viewer.h"
 #include "map/ui/atlas_frame.h"
+#include "map/ui/tgis_frame.h"
+#include "map/ui/widgety_mapy.h"
 #include "map/warstwy_pomoc.h"
 #include "model/opcje.h"
 
@@ -267,7 +270,11 @@ void Tatlas_gen_map_dlg::BitBtn1Click() {
   przerwij = false;
   m_w_toku = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The tab's map shows a frame map the run is rewriting: it draws nothing until the end.
+  kit::gis::viewer* widok = m_atlas.fgis ? m_atlas.fgis->widgety().GIS : nullptr;
+  if (widok) widok->lock();
   wynik = generuj_mapy_atlasu(m_db, m_glowna, z, opcje());
+  if (widok) widok->unlock();
   QApplication::restoreOverrideCursor();
   timer_end.start();
 }

@@ -162,6 +162,39 @@ bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
     scena.set_z_order(l, 9999);
     zmiana = true;
   }
+  // A division's new boundary points and its cutting line lie over the sheet's other drawings.
+  const std::string rozmiar = "SIZE:" + liczba_txt(skala * 50 / 500, 0) + " cm";
+  if (auto* l = warstwa(u"Nowe_punkty_graniczne_ATLAS")) {
+    auto& m = l->params().current().marker;
+    m.style.set_stock("CIRCLE");
+    m.size.set_text(rozmiar);
+    m.color.set_text("ARGB:FFFFFFFF");
+    m.outline_color.set_text("ARGB:FFFF0000");
+    m.outline_width.set_text("SIZE:10 twips");
+    scena.set_z_order(l, 1);
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"Nowe_punkty_graniczne_nie_stab_ATLAS")) {
+    auto& m = l->params().current().marker;
+    // The library's symbol of a point not stabilised; without the library a red dot.
+    m.symbol.set_text("SYMBOL:LIBSVG:m_zas:egbp04_3");
+    m.style.set_stock("CIRCLE");
+    m.size.set_text(rozmiar);
+    m.color.set_text("ARGB:FFFF0000");
+    m.outline_width.set_text("SIZE:0 twips");
+    scena.set_z_order(l, 1);
+    zmiana = true;
+  }
+  if (auto* l = warstwa(u"Linia_tnaca_ATLAS")) {
+    auto& s = l->params().current();
+    s.line.width.set_text("SIZE:12 twips");
+    s.area.outline_width.set_text("SIZE:12 twips");
+    s.line.color.set_text("ARGB:FFFF0000");
+    s.area.outline_color.set_text("ARGB:FFFF0000");
+    s.area.pattern.set_stock("CLEAR");
+    scena.set_z_order(l, 2);
+    zmiana = true;
+  }
   f.widgety().GIS->unlock();
   f.odswiez_legende();
   if (zmiana) f.przerysuj();

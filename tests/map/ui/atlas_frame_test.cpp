@@ -38,6 +38,7 @@
 #include "map/ui/edycja_mapy.h"
 #include "map/usuwanie.h"
 #include "map/ui/tgis_frame.h"
+#include "kit/gis/ui/viewer.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -174,6 +175,67 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
   tab->btn_newClick();
   EXPECT_TRUE(odrzucony);
   EXPECT_EQ(licz("select count(*) from Obj where Typ='ATLAS_Gmina'"), 2);
+}
+
+// A division's sheet map at 1:1000: its stabilised new boundary points white circles outlined in
+// red, the others the library's symbol in red (a red dot without the library), both 1 m on the
+// ground (1 mm on paper), and the cutting line red, all above the copied parcels.
+TEST_F(AtlasTab, TheSheetMapShowsADivisionsNewPointsAndCuttingLine) {
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    d.cx_naz->setText("Gmina");
+    d.rb_1->setChecked(true);
+  });
+  const int64_t r0 = tab->id_focused;
+  ASSERT_GT(r0, 0);
+  {
+    auto a = kit::json::doc::parse(dira::var_txt(wiersz("Obj", r0)["Attr"]));
+    a->root().set_int("Skala", 1000);
+    m_db->update_field("Obj", r0, "Attr", a->write());
+  }
+  const auto dodaj = [&](const char* typ, std::vector<double> x, std::vector<double> y) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string(typ);
+    r["Visible"] = true;
+    r["Dira"] = r0;
+    dira::ustaw_tablice_obj(r, "X", std::move(x));
+    dira::ustaw_tablice_obj(r, "Y", std::move(y));
+    m_db->add("Obj", r);
+  };
+  dodaj("EGB_DzialkaEwidencyjna_ATLAS", {1e20, 2, 0, 40}, {1e20, 2, 0, 0});
+  dodaj("Linia_tnaca_ATLAS", {1e20, 2, 0, 40}, {1e20, 2, 20, 20});
+  dodaj("Nowe_punkty_graniczne_ATLAS", {1e20, 0, 0}, {1e20, 0, 20});
+  dodaj("Nowe_punkty_graniczne_nie_stab_ATLAS", {1e20, 0, 40}, {1e20, 0, 20});
+  tab->last_dodi = -1;
+  tab->zaladuj_mape(r0);
+  const auto l = [&](const char* n) {
+    return dynamic_cast<kit::gis::vector_layer*>(tab->fgis->scena().get(QString::fromUtf8(n)));
+  };
+  struct punkty {
+    const char* warstwa;
+    const char* symbol;
+    const char* kolor;
+    const char* obrys;
+  };
+  for (const auto& p : {punkty{"Nowe_punkty_graniczne_ATLAS", "", "ARGB:FFFFFFFF", "SIZE:10 twips"},
+                        punkty{"Nowe_punkty_graniczne_nie_stab_ATLAS", "SYMBOL:LIBSVG:m_zas:egbp04_3", "ARGB:FFFF0000",
+                               "SIZE:0 twips"}}) {
+    ASSERT_TRUE(l(p.warstwa)) << p.warstwa;
+    const auto& m = l(p.warstwa)->params().current().marker;
+    EXPECT_EQ(m.style.text(), "STOCK:CIRCLE") << p.warstwa;
+    EXPECT_EQ(m.symbol.text(), p.symbol) << p.warstwa;
+    EXPECT_EQ(m.size.text(), "SIZE:100 cm") << p.warstwa;
+    EXPECT_EQ(m.color.text(), p.kolor) << p.warstwa;
+    EXPECT_EQ(m.outline_width.text(), p.obrys) << p.warstwa;
+    EXPECT_EQ(l(p.warstwa)->z_order, 1) << p.warstwa;
+  }
+  EXPECT_EQ(l("Nowe_punkty_graniczne_ATLAS")->params().current().marker.outline_color.text(), "ARGB:FFFF0000");
+  ASSERT_TRUE(l("Linia_tnaca_ATLAS"));
+  const auto& s = l("Linia_tnaca_ATLAS")->params().current();
+  EXPECT_EQ(s.line.width.text(), "SIZE:12 twips");
+  EXPECT_EQ(s.line.color.text(), "ARGB:FFFF0000");
+  EXPECT_EQ(l("Linia_tnaca_ATLAS")->z_order, 2);
+  ASSERT_TRUE(l("EGB_DzialkaEwidencyjna_ATLAS"));
+  EXPECT_GE(l("EGB_DzialkaEwidencyjna_ATLAS")->z_order, 2) << "the parcels drawn under them";
 }
 
 TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearTheMap) {
@@ -458,7 +520,7 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
     p.exec();
   };
 
-  bool sprawdzono = false;
+  bool sprawdzono = false, zablokowana = false;
   tab->przygotuj_generowanie = [&](dira::Tatlas_gen_map_dlg& d) {
     EXPECT_EQ(d.cx_naz->currentText(), "Gmina") << "the tab's atlas";
     EXPECT_EQ(d.cx_war->currentText(), "") << "no division layer chosen before";
@@ -467,6 +529,8 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
     d.rb_1->setChecked(true);
     d.cx_polnoc->setChecked(true);
     QTimer::singleShot(0, &d, [&] {
+      // The tab's map, showing a frame map the run rewrites, draws nothing while it goes.
+      QTimer::singleShot(0, &d, [&] { zablokowana = tab->fgis->widgety().GIS->locked(); });
       QTimer::singleShot(0, d.BitBtn2, &QPushButton::click);  // heard before the first frame is built
       d.BitBtn1Click();
       poczekaj();
@@ -483,6 +547,8 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
   };
   tab->btn_gen_mapClick();
   ASSERT_TRUE(sprawdzono);
+  EXPECT_TRUE(zablokowana);
+  EXPECT_FALSE(tab->fgis->widgety().GIS->locked()) << "and draws again after it";
 
   // Both frames made for the parcel: its outline and fill come with the map.
   // The parcel as the project now has it: 20 m square in the middle of sheet 1's frame.
