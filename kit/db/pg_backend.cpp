@@ -193,7 +193,7 @@ bool pg_link::note(PGresult* r) {
 }
 
 bool pg_link::run(const std::string& sql) {
-  finish_batch();
+  if (!finish_batch()) return false;
   PGresult* r = PQexec(conn, sql.c_str());
   const bool ok = note(r);
   PQclear(r);
@@ -309,6 +309,11 @@ bool pg_link::finish_batch() {
 }
 
 bool pg_link::send_held(bool wait) {
+  // Whatever fails here leaves the server's transaction aborted: told as a refused batch.
+  const auto refused = [this] {
+    batch_failed = true;
+    return false;
+  };
   std::vector<held_rows> batches = std::move(held);
   held.clear();
   if (!finish_batch()) return false;
@@ -335,7 +340,7 @@ bool pg_link::send_held(bool wait) {
           PGresult* p = PQprepare(conn, id.c_str(), sql.c_str(), 0, nullptr);
           const bool ok = note(p);
           PQclear(p);
-          if (!ok) return false;
+          if (!ok) return refused();
           it = statements.emplace(sql, prepared{id, nullptr}).first;
         }
         if (!wait && batches.size() == 1 && from + rows == b.rows) {
@@ -343,7 +348,7 @@ bool pg_link::send_held(bool wait) {
           if (!PQsendQueryPrepared(conn, it->second.name.c_str(), static_cast<int>(count), ptrs.data(), lengths.data(),
                                    b.formats.data() + first, 0)) {
             error = result_error(nullptr, conn);
-            return false;
+            return refused();
           }
           batch_in_flight = true;
           continue;
@@ -356,7 +361,7 @@ bool pg_link::send_held(bool wait) {
       }
       const bool ok = note(r);
       PQclear(r);
-      if (!ok) return false;
+      if (!ok) return refused();
     }
   }
   return true;
@@ -434,8 +439,8 @@ int pg_link::hold(const pg_text& text, const std::string& head, int width,
 
 bool pg_link::before_any(const pg_text& text) {
   const bool answered = finish_batch();
-  batch_failed = false;
   if (text.first_word == "ROLLBACK") {
+    batch_failed = false;
     // What is held came after the last statement sent, so after any savepoint: the rollback takes it.
     held.clear();
     std::string upper = text.sql;
@@ -443,6 +448,9 @@ bool pg_link::before_any(const pg_text& text) {
     if (upper.find(" TO ") == std::string::npos) reserved.clear();
     return true;
   }
+  // A refused batch aborted the server's transaction: every statement until the rollback is
+  // refused with the batch's own reason, which the server's "transaction is aborted" would hide
+  // from whoever tells it.
   if (!answered) return false;
   if (!held.empty() && !send_held()) return false;
   if (text.first_word == "COMMIT" || text.first_word == "END") reserved.clear();
@@ -771,7 +779,9 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
 }
 
 std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, std::string_view sqlite_sql) {
-  link->finish_batch();  // a refusal is told by the next statement run
+  // A refused batch is told by the statement's step; prepared now, the server's answer would
+  // be only that the transaction is aborted.
+  const bool answered = link->finish_batch();
   auto s = std::make_unique<pg_statement>();
   s->link = link;
   s->text = to_postgres(sqlite_sql, link->names);
@@ -781,7 +791,7 @@ std::unique_ptr<pg_statement> pg_prepare(const std::shared_ptr<pg_link>& link, s
   if (preparable(s->text.first_word)) {
     s->name = "?";  // set by ensure_prepared
     s->generation = link->generation + 1;
-    if (!s->ensure_prepared()) return nullptr;
+    if (answered && !s->ensure_prepared()) return nullptr;
   }
   return s;
 }

@@ -90,7 +90,7 @@ struct pg_link {
   /// while the caller makes the next, and its answer is taken before anything else is sent.
   bool send_held(bool wait = true);
   bool batch_in_flight = false;  // a batch sent whose answer is not read yet
-  bool batch_failed = false;     // such a batch was refused: told by the next statement
+  bool batch_failed = false;     // such a batch was refused: told by each statement until the rollback
   /// Reads the answer of a batch in flight; false (error set, batch_failed) when it was refused.
   bool finish_batch();
   /// An ID of the table's counter for a held row; false (error set) when none could be taken.

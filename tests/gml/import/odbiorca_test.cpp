@@ -10,6 +10,7 @@
 #include "gml/import_czytnik.h"
 #include "gml/import_zapis.h"
 #include "import_fixture.h"
+#include "support/odmowa_zapisu.h"
 
 namespace dira {
 namespace {
@@ -173,12 +174,12 @@ TEST(OdbiorcaImportu, AFeatureRepeatedSoonAfterItsFirstRowReplacesThatRow) {
 // A row refused in the middle of a statement's group or in the short last group: the import
 // fails with the refusal's reason and leaves no row of the file.
 TEST(OdbiorcaImportu, ARefusedRowFailsTheImportAndLeavesNoRowOfTheFile) {
-  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the refusal is an SQLite trigger";
   for (const char* odmowa : {"B40", "B100"}) {
     SCOPED_TRACE(odmowa);
     test::projekt_testowy prj;
-    ASSERT_TRUE(prj.db().db().exec(std::string("create trigger odmowa before insert on Obj when new.GML_Id='PL.T_") +
-                                   odmowa + "' begin select raise(abort, 'odmowa " + odmowa + "'); end"));
+    ASSERT_TRUE(test::odmow_zapisu(prj.db().db(), {"odmowa", "insert", "Obj", std::string("odmowa ") + odmowa, "GML_Id",
+                                                   std::string("PL.T_") + odmowa}))
+        << prj.db().db().last_error();
     const auto plik = prj.katalog() / "b.gml";
     test::write_file(plik, test::gml_2021(budynki(1, 100)));
     const auto w = prj.importuj(plik);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "import_fixture.h"
+#include "support/odmowa_zapisu.h"
 #include "model/project_model.h"
 
 extern char** environ;
@@ -161,18 +162,19 @@ TEST(UsterkiImportu, NowaWersjaZachowujePowiazania) {
 
 // An archive copy that cannot be written stops the import, and nothing of it stays.
 TEST(UsterkiImportu, NieudaneArchiwumZatrzymujeImport) {
-  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "the failure is made by an SQLite trigger";
   test::projekt_testowy prj;
   const auto v1 = prj.katalog() / "v1.gml", v2 = prj.katalog() / "v2.gml";
   test::write_file(v1, test::gml_2021(obiekt_2021("A", "2021-01-01T00:00:00", "EPSG:2178")));
   test::write_file(v2, test::gml_2021(obiekt_2021("A", "2022-05-01T00:00:00", "EPSG:2178")));
   ASSERT_TRUE(prj.importuj(v1).ok);
   const std::string stary = prj.tekst("select ID from Obj where GML_Id='PL.T_A'");
-  ASSERT_TRUE(prj.db().execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'pelny'); end"));
+  ASSERT_TRUE(test::odmow_zapisu(prj.db().db(), {"pelny", "insert", "ArchObj", "pelny"})) << prj.db().db().last_error();
 
   const auto w = prj.importuj(v2);
   EXPECT_FALSE(w.ok);
-  EXPECT_NE(w.komunikat.find("Błąd archiwum"), std::string::npos) << w.komunikat;
+  // A server takes the archive's row in a batch, told by the next write: the stage named may be
+  // a later one, the reason is the same.
+  if (!test::baza_testow_na_serwerze()) EXPECT_NE(w.komunikat.find("Błąd archiwum"), std::string::npos) << w.komunikat;
   EXPECT_NE(w.komunikat.find("pelny"), std::string::npos) << w.komunikat;
   EXPECT_EQ(prj.tekst("select ID from Obj where GML_Id='PL.T_A'"), stary);
   EXPECT_EQ(prj.tekst("select jsonget(Attr,'wersjaId') from Obj where ID=" + stary), "2021-01-01T00:00:00");

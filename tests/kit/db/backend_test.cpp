@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "db_test_util.h"
 #include "kit/db/connection.h"
@@ -565,6 +567,49 @@ TEST_P(Backends, RowsInsertedInATransactionAreStoredAsOneByOne) {
   EXPECT_FALSE(db->in_transaction());
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t"), value(static_cast<int64_t>(written.size() + 1)));
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{124}));
+}
+
+// A refused row is told with its own reason: on a file by its insert, on a server (which writes
+// rows in batches) by every statement after it until the rollback, a statement the server has no
+// use for (a file's PRAGMA) included, so the later ones do not say only that the transaction is
+// aborted. The rollback ends it, and nothing of the transaction stays.
+TEST_P(Backends, ARefusedRowIsToldWithItsOwnReasonUntilTheRollback) {
+  ASSERT_TRUE(db->exec("CREATE TABLE u(k TEXT UNIQUE)"));
+  ASSERT_TRUE(db->exec("insert into u (k) values ('a')"));
+  const auto powod = [&] {
+    std::string e = db->last_error();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e.find("unique") != std::string::npos;
+  };
+  for (const int wiersze : {3, 1500}) {  // the refused row last of a short run, and after whole batches
+    SCOPED_TRACE(wiersze);
+    transaction tx = db->begin();
+    statement ins = db->prepare("insert into u (k) values (?)");
+    bool powiedziany = false;
+    for (int i = 0; i < wiersze && !powiedziany; ++i) {
+      ASSERT_TRUE(ins.bind_all({value(i + 1 == wiersze ? std::string("a") : "b" + std::to_string(i))}));
+      powiedziany = ins.step() != step_result::done;
+      if (powiedziany) EXPECT_TRUE(powod()) << db->last_error();
+      ins.reset();
+    }
+    if (powiedziany) {
+      EXPECT_FALSE(db->is_server() && wiersze == 3) << "a short run is held until the next statement";
+      continue;
+    }
+    EXPECT_TRUE(db->is_server());
+    EXPECT_FALSE(db->exec("PRAGMA cache_size=-2000"));
+    EXPECT_TRUE(powod()) << db->last_error();
+    EXPECT_FALSE(db->exec("CREATE INDEX u_k ON u(k)"));
+    EXPECT_TRUE(powod()) << db->last_error();
+    statement q = db->prepare("SELECT count(*) FROM u");
+    EXPECT_NE(q.step(), step_result::row);
+    EXPECT_TRUE(powod()) << db->last_error();
+    EXPECT_FALSE(tx.commit());
+    EXPECT_TRUE(powod()) << db->last_error();
+  }
+  EXPECT_FALSE(db->in_transaction());
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{1}));
+  EXPECT_TRUE(db->exec("insert into u (k) values ('c')")) << "the connection writes again after the rollback";
 }
 
 }  // namespace
