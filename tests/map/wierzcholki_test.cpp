@@ -14,6 +14,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
+#include "support/odmowa_zapisu.h"
 
 namespace {
 
@@ -163,7 +164,6 @@ TEST_F(Wierzcholki, NoLayerChosenOrAMoveTakenBackMovesNothingElse) {
 // A write that fails half way rolls the save back, and the map with it: the neighbours that
 // had already moved on the map stand where the project still has them.
 TEST_F(Wierzcholki, AFailedSaveLeavesTheNeighboursWhereTheProjectHasThem) {
-  if (na_serwerze()) GTEST_SKIP() << "the failing write is a SQLite trigger of the project file";
   const int64_t a = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0});
   const int64_t b = ksztalt("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 10, 10, 20, 20, 10});
   const int64_t bud = ksztalt("EGB_Budynek", {M, 1, 10, 14, 14, 10, 10}, {M, 1, 10, 10, 14, 14, 10});
@@ -172,8 +172,8 @@ TEST_F(Wierzcholki, AFailedSaveLeavesTheNeighboursWhereTheProjectHasThem) {
   const std::string b_mapa = wkt(dzialki, b), bud_mapa = wkt(QStringLiteral("EGB_Budynek"), bud);
   const std::string przed = stan({a, b, bud});
   // The building's row cannot be written: the save fails after the parcel B moved.
-  ASSERT_TRUE(m_db->execute("create trigger zablokuj before update on Obj when old.id=" + std::to_string(bud) +
-                            " begin select raise(abort, 'zablokowany'); end"));
+  ASSERT_TRUE(dira::test::odmow_zapisu(m_db->db(), {"zablokuj", "update", "Obj", "zablokowany", "ID", std::to_string(bud)}))
+      << m_db->db().last_error();
 
   auto* sa = shp(dzialki, a);
   const std::vector<gis::point> pts{{0, 0}, {0, 10}, {10, 10}, {10, 0}};

@@ -7,6 +7,7 @@
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "maly_projekt.h"
+#include "support/odmowa_zapisu.h"
 #include "model/opcje.h"
 
 namespace {
@@ -245,10 +246,8 @@ TEST_F(archiwum, objects_outside_the_archive_rules_are_not_archived) {
 }
 
 TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version) {
-  // The failure is made by a SQLite trigger; the server's own failures are the kit/db tests'.
-  if (na_serwerze()) GTEST_SKIP() << "a SQLite trigger makes the failure";
   m_k.gml2021 = true;
-  ASSERT_TRUE(m_db->execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'x'); end"));
+  ASSERT_TRUE(dira::test::odmow_zapisu(m_db->db(), {"pelny", "insert", "ArchObj", "x"})) << m_db->db().last_error();
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
   const auto przed = r.v;
   const auto w = dira::archiwizuj_obj(m_k, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
@@ -278,9 +277,7 @@ TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_fai
   EXPECT_EQ(dira::var_int(kopia["zGML"]), 2);
   EXPECT_EQ(dira::var_txt(kopia["GML_Id"]), "PL.1_b");
 
-  // The failure is made by a SQLite trigger; the server's own failures are the kit/db tests'.
-  if (na_serwerze()) GTEST_SKIP() << "a SQLite trigger makes the failure";
-  ASSERT_TRUE(m_db->execute("create trigger pelny before insert on ArchObj begin select raise(abort, 'pelny'); end"));
+  ASSERT_TRUE(dira::test::odmow_zapisu(m_db->db(), {"pelny", "insert", "ArchObj", "pelny"})) << m_db->db().last_error();
   w = dira::archiwizuj_obj(**drugi, true, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_FALSE(w.has_value());
   EXPECT_NE(w.error().text.find("pelny"), std::string::npos) << w.error().text;

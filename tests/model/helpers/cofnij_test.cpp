@@ -2,6 +2,7 @@
 
 #include "kit/json/iso8601.h"
 #include "maly_projekt.h"
+#include "support/odmowa_zapisu.h"
 
 namespace {
 
@@ -143,10 +144,8 @@ TEST_F(cofnij, each_holder_keeps_its_own_group) {
 }
 
 TEST_F(cofnij, a_failed_write_is_reported) {
-  // The failure is made by a SQLite trigger; the server's own failures are the kit/db tests'.
-  if (na_serwerze()) GTEST_SKIP() << "a SQLite trigger makes the failure";
   const int64_t id = obiekt("Punkty");
-  ASSERT_TRUE(m_db->execute("create trigger pelny before insert on Undo begin select raise(abort, 'pelny'); end"));
+  ASSERT_TRUE(dira::test::odmow_zapisu(m_db->db(), {"pelny", "insert", "Undo", "pelny"})) << m_db->db().last_error();
   ASSERT_EQ(dira::undo_start(u, *m_db, "Usunięcie"), wynik_cofania::brak_grupy);
   ASSERT_TRUE(dira::undo_dodaj(u, *m_db, id));
   EXPECT_EQ(dira::undo_wyslij(u, m_db.get()), wynik_cofania::niezapisana);
