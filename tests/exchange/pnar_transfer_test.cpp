@@ -1,0 +1,169 @@
+// The Wi-Fi transfer of a project to the device: a Python listener on 127.0.0.1 gets the
+// empty file's and "abc"'s frames byte for byte, and a larger file whose checksum it checks
+// with zlib; a silent listener, one that hangs up and an absent one each end in a message
+// within the time-out.
+
+#include "exchange/pnar_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "kit/io/process.h"
+#include "support/test_support.h"
+
+namespace dira {
+namespace {
+
+using namespace std::chrono_literals;
+
+// mode "read": read to the end, then print the bytes in hex and whether the last 8 are the
+// zlib Adler-32 of the content; "silent": accept and wait; "hangup": accept and close at once.
+constexpr const char* sluchacz = R"(
+import socket, sys, time, zlib
+mode, port_file = sys.argv[1], sys.argv[2]
+s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)
+open(port_file + '.tmp', 'w').write(str(s.getsockname()[1]))
+import os; os.rename(port_file + '.tmp', port_file)
+c, _ = s.accept()
+if mode == 'hangup':
+    c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b'\x01\x00\x00\x00\x00\x00\x00\x00')
+    c.close(); sys.exit(0)
+if mode == 'silent':
+    time.sleep(float(sys.argv[3])); sys.exit(0)
+data = b''
+while True:
+    b = c.recv(65536)
+    if not b: break
+    data += b
+n = int.from_bytes(data[0:4], 'big')
+size = int.from_bytes(data[n + 8:n + 16], 'big')
+content = data[n + 16:n + 16 + size]
+ok = data[n + 16 + size:] == zlib.adler32(content).to_bytes(8, 'big')
+print(data.hex() if len(data) < 200 else len(data), 'zlib' if ok else 'bad')
+c.close()
+)";
+
+struct sluchacz_pythona {
+  test::temp_dir dir;
+  std::future<kit::io::run_result> wynik;
+  uint16_t port = 0;
+
+  explicit sluchacz_pythona(const std::string& tryb, const std::string& czekaj = "0") {
+    const auto plik = dir / "port";
+    wynik = std::async(std::launch::async, [=] {
+      return kit::io::run("/usr/bin/python3", {"-c", sluchacz, tryb, plik.string(), czekaj}, 30s, true);
+    });
+    for (int i = 0; i < 500 && !port; ++i) {
+      std::ifstream in(plik);
+      int p = 0;
+      if (in >> p) port = static_cast<uint16_t>(p);
+      else std::this_thread::sleep_for(10ms);
+    }
+  }
+  std::string odebrane() {
+    const auto r = wynik.get();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string out = r.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+};
+
+TEST(PnarTransfer, TheDeviceGetsTheFramesByteForByteChecksumAsZlib) {
+  test::temp_dir dir;
+  const std::string nazwa = "Działki.pnar";
+  std::string hex_nazwy;
+  for (unsigned char c : nazwa) {
+    char h[3];
+    std::snprintf(h, sizeof h, "%02x", c);
+    hex_nazwy += h;
+  }
+  const struct {
+    std::string tresc;
+    std::string oczekiwane;  // the listener's report
+  } przypadki[] = {
+      {"", "0000000d" + hex_nazwy + "fffffffe" + "0000000000000000" + "0000000000000001 zlib"},
+      {"abc", "0000000d" + hex_nazwy + "fffffffe" + "0000000000000003" + "616263" + "00000000024d0127 zlib"},
+      {std::string(300'000, '\xFF'), std::to_string(4 + 13 + 4 + 8 + 300'000 + 8) + " zlib"},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.tresc.size());
+    const auto plik = dir / nazwa;
+    std::ofstream(plik, std::ios::binary) << p.tresc;
+    sluchacz_pythona s("read");
+    ASSERT_NE(s.port, 0);
+    kit::net::tcp_client c;
+    ASSERT_TRUE(polacz_pnar(c, "127.0.0.1", 5s, s.port).ok());
+    uint64_t ostatnio = 0;
+    const auto w = wyslij_pnar(c, plik, [&](uint64_t n, uint64_t) { ostatnio = n; });
+    EXPECT_TRUE(w.ok()) << komunikat(w).toStdString();
+    EXPECT_EQ(ostatnio, p.tresc.size());
+    EXPECT_EQ(s.odebrane(), p.oczekiwane);
+  }
+}
+
+TEST(PnarTransfer, SilentHangingUpAndAbsentDevicesEndInAMessageWithinTheTimeOut) {
+  test::temp_dir dir;
+  std::ofstream(dir / "a.pnar", std::ios::binary) << "abc";
+  std::ofstream(dir / "duzy.pnar", std::ios::binary) << std::string(20'000'000, 'x');
+  const auto czas = 700ms;
+  const auto mierz = [&](auto&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const wynik_transferu w = f();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, czas + 2s);
+    return w;
+  };
+  {
+    SCOPED_TRACE("accepts and never closes: no success, though every byte was handed over");
+    sluchacz_pythona s("silent", "3");
+    kit::net::tcp_client c;
+    ASSERT_TRUE(polacz_pnar(c, "127.0.0.1", czas, s.port).ok());
+    const auto w = mierz([&] { return wyslij_pnar(c, dir / "a.pnar"); });
+    EXPECT_EQ(w.blad, blad_transferu::zamkniecie);
+    EXPECT_TRUE(komunikat(w).startsWith("Urządzenie nie potwierdziło odbioru projektu: ")) << komunikat(w).toStdString();
+  }
+  {
+    SCOPED_TRACE("accepts and reads nothing of a large file: the write times out");
+    sluchacz_pythona s("silent", "3");
+    kit::net::tcp_client c;
+    ASSERT_TRUE(polacz_pnar(c, "127.0.0.1", czas, s.port).ok());
+    const auto w = mierz([&] { return wyslij_pnar(c, dir / "duzy.pnar"); });
+    EXPECT_EQ(w.blad, blad_transferu::zapis);
+    EXPECT_EQ(w.tekst, "Connection timed out");
+  }
+  {
+    SCOPED_TRACE("hangs up at once: the write error is told, not thrown");
+    sluchacz_pythona s("hangup");
+    kit::net::tcp_client c;
+    ASSERT_TRUE(polacz_pnar(c, "127.0.0.1", czas, s.port).ok());
+    s.odebrane();
+    const auto w = mierz([&] { return wyslij_pnar(c, dir / "duzy.pnar"); });
+    EXPECT_EQ(w.blad, blad_transferu::zapis);
+    EXPECT_TRUE(komunikat(w).startsWith("Błąd w czasie wysyłania projektu: ")) << komunikat(w).toStdString();
+  }
+  {
+    SCOPED_TRACE("nobody listens");
+    uint16_t wolny = 0;
+    {
+      // a port that was just free: a listener's, gone after its one connection
+      sluchacz_pythona s("hangup");
+      wolny = s.port;
+      kit::net::tcp_client k;
+      k.connect("127.0.0.1", wolny, czas);
+      s.odebrane();
+    }
+    kit::net::tcp_client c;
+    const auto w = mierz([&] { return polacz_pnar(c, "127.0.0.1", czas, wolny); });
+    EXPECT_EQ(w.blad, blad_transferu::polaczenie);
+    EXPECT_EQ(komunikat(w), QStringLiteral("Connection Error: Connection refused"));
+    EXPECT_FALSE(c.connected());
+  }
+}
+
+}  // namespace
+}  // namespace dira
