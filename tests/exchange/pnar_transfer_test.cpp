@@ -13,66 +13,14 @@
 #include <future>
 #include <thread>
 
-#include "kit/io/process.h"
+#include "exchange/sluchacz_pnar.h"
 #include "support/test_support.h"
 
 namespace dira {
 namespace {
 
 using namespace std::chrono_literals;
-
-// mode "read": read to the end, then print the bytes in hex and whether the last 8 are the
-// zlib Adler-32 of the content; "silent": accept and wait; "hangup": accept and close at once.
-constexpr const char* sluchacz = R"(
-import socket, sys, time, zlib
-mode, port_file = sys.argv[1], sys.argv[2]
-s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)
-open(port_file + '.tmp', 'w').write(str(s.getsockname()[1]))
-import os; os.rename(port_file + '.tmp', port_file)
-c, _ = s.accept()
-if mode == 'hangup':
-    c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b'\x01\x00\x00\x00\x00\x00\x00\x00')
-    c.close(); sys.exit(0)
-if mode == 'silent':
-    time.sleep(float(sys.argv[3])); sys.exit(0)
-data = b''
-while True:
-    b = c.recv(65536)
-    if not b: break
-    data += b
-n = int.from_bytes(data[0:4], 'big')
-size = int.from_bytes(data[n + 8:n + 16], 'big')
-content = data[n + 16:n + 16 + size]
-ok = data[n + 16 + size:] == zlib.adler32(content).to_bytes(8, 'big')
-print(data.hex() if len(data) < 200 else len(data), 'zlib' if ok else 'bad')
-c.close()
-)";
-
-struct sluchacz_pythona {
-  test::temp_dir dir;
-  std::future<kit::io::run_result> wynik;
-  uint16_t port = 0;
-
-  explicit sluchacz_pythona(const std::string& tryb, const std::string& czekaj = "0") {
-    const auto plik = dir / "port";
-    wynik = std::async(std::launch::async, [=] {
-      return kit::io::run("/usr/bin/python3", {"-c", sluchacz, tryb, plik.string(), czekaj}, 30s, true);
-    });
-    for (int i = 0; i < 500 && !port; ++i) {
-      std::ifstream in(plik);
-      int p = 0;
-      if (in >> p) port = static_cast<uint16_t>(p);
-      else std::this_thread::sleep_for(10ms);
-    }
-  }
-  std::string odebrane() {
-    const auto r = wynik.get();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::string out = r.out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-};
+using test::sluchacz_pythona;
 
 TEST(PnarTransfer, TheDeviceGetsTheFramesByteForByteChecksumAsZlib) {
   test::temp_dir dir;
