@@ -6,6 +6,7 @@
 #include "reports/ui/analizy_ui.h"
 #include "reports/ui/protokol_przyj_ui.h"
 #include "reports/ui/protokol_kw_ui.h"
+#include "reports/ui/propozycje_laczenia_ui.h"
 #include "reports/ui/wniosek_kw_ui.h"
 #include "reports/ui/protokol_wzn_ui.h"
 #include "reports/ui/protokol_ust_ui.h"
@@ -206,6 +207,7 @@ Trap_frame::Trap_frame(QWidget* parent) : QWidget(parent) {
   dodaj_protokol_wzn(*this);
   dodaj_protokol_kw(*this);
   dodaj_raport_zmian(*this);
+  dodaj_propozycje_laczenia(*this);
 }
 
 Trap_frame::~Trap_frame() = default;
