@@ -4,6 +4,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "map/usluga_mapy.h"
 #include "topology/ui/analizy_dlg.h"
+#include "topology/ui/laczenie_dlg.h"
 #include "topology/ui/naprawa_dlg.h"
 #include "topology/ui/operacje_dlg.h"
 #include "topology/ui/podzial_dlg.h"
@@ -21,6 +22,7 @@ void dodaj_polecenia_topologii(rejestr_ramek& ramki, const QString& adres_pomocy
   dodaj_operacje_topologiczne(topo, k);
   dodaj_naprawe_topologii(topo, k);
   dodaj_analizy_przylegania(topo, k);
+  dodaj_laczenie_dzialek(ramki, k);
 }
 
 }  // namespace dira

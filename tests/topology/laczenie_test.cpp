@@ -1,0 +1,223 @@
+// Merging chosen parcels of the county project: the merged outline against shapely's union
+// of the parcels as GDAL reads them from the GML file, the KW warning, separate pairs and a
+// common corner refused, the boundary points inside the new parcel removed and those on its
+// outline kept (the project's points read by sqlite3 against shapely's `contains`), every
+// point linked once, and the undo giving the project back row for row.
+
+#include "topology/laczenie.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <sstream>
+
+#include "common/konwersje.h"
+#include "kit/io/process.h"
+#include "kit/json/doc.h"
+#include "model/cofnij_wiersze.h"
+#include "model/dzialki.h"
+#include "model/geometria_obj.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
+#include "registers/projekt_gml.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace dira;
+
+/// The union of the named parcels and the boundary points strictly inside it, by shapely.
+constexpr const char* unia_py = R"(
+import json, sys
+from shapely.geometry import shape
+from shapely.ops import unary_union
+dz = {f['properties']['idDzialki']: shape(f['geometry']) for f in json.load(open(sys.argv[1]))['features']}
+u = unary_union([dz[i] for i in sys.argv[3:]])
+print('area %.4f' % u.area)
+print('parts %d' % (len(u.geoms) if u.geom_type == 'MultiPolygon' else 1))
+for f in json.load(open(sys.argv[2]))['features']:
+    print(('inside ' if u.contains(shape(f['geometry'])) else 'outside ') + f['properties']['lokalnyId'])
+)";
+
+struct unia {
+  double pole = 0;
+  int czesci = 0;
+  std::set<std::string> wewnatrz, poza;  ///< lokalnyId of the boundary points
+};
+
+std::optional<std::filesystem::path> python() {
+  if (auto p = kit::io::find_program("/usr/bin/python3")) return p;
+  return kit::io::find_program("python3");
+}
+
+class LaczenieDzialek : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!python() || kit::io::run(*python(), {"-c", "import shapely"}, std::chrono::minutes(1)).exit_code != 0)
+      GTEST_SKIP() << "python3-shapely is not installed";
+    const auto ogr = kit::io::find_program("ogr2ogr");
+    if (!ogr) GTEST_SKIP() << "no ogr2ogr";
+    for (const auto& [plik, warstwa] : {std::pair{"dz.json", "EGB_DzialkaEwidencyjna"}, {"pkt.json", "EGB_PunktGraniczny"}})
+      ASSERT_EQ(kit::io::run(*ogr, {"-f", "GeoJSON", (dir / plik).string(), test::powiat().string(), warstwa},
+                             std::chrono::minutes(1))
+                    .exit_code,
+                0);
+    test::write_file(dir / "unia.py", unia_py);
+    p = std::make_unique<test::projekt_gml>(std::vector<std::filesystem::path>{test::powiat()});
+    k = p->k();
+  }
+
+  unia shapely(const std::vector<std::string>& idd) {
+    std::vector<std::string> arg{(dir / "unia.py").string(), (dir / "dz.json").string(), (dir / "pkt.json").string()};
+    arg.insert(arg.end(), idd.begin(), idd.end());
+    const auto r = kit::io::run(*python(), arg, std::chrono::minutes(1), true);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    unia u;
+    std::istringstream in(r.out);
+    for (std::string slowo, v; in >> slowo >> v;) {
+      if (slowo == "area") u.pole = std::stod(v);
+      if (slowo == "parts") u.czesci = std::stoi(v);
+      if (slowo == "inside") u.wewnatrz.insert(v);
+      if (slowo == "outside") u.poza.insert(v);
+    }
+    return u;
+  }
+
+  /// GML_Id of every boundary point of the project file, as the sqlite3 program lists them.
+  std::set<std::string> punkty_sqlite3() {
+    const auto r = kit::io::run(*kit::io::find_program("sqlite3"),
+                                {"-readonly", p->plik().string(), "select GML_Id from Obj where Typ || '' = 'EGB_PunktGraniczny'"},
+                                std::chrono::minutes(1), true);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::set<std::string> out;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) out.insert(l);
+    return out;
+  }
+
+  static bool jest(const std::set<std::string>& gml_ids, const std::string& lokalny) {
+    return std::any_of(gml_ids.begin(), gml_ids.end(), [&](const std::string& g) { return g.find(lokalny) != std::string::npos; });
+  }
+
+  /// The table as sqlite3 prints it; the project is open again afterwards.
+  std::string zrzut(const std::string& tabela) {
+    const std::string t = p->zrzut(tabela);
+    k = p->k();
+    return t;
+  }
+
+  int64_t id(const std::string& nr) { return dz_id_z_idd(k, "143204_2.0033." + nr); }
+
+  /// Sets the parcel's KW number; its Attr before.
+  std::string ustaw_kw(int64_t id, const std::string& kw) {
+    auto r = *p->db().retrieve("Obj", id);
+    const std::string byl = var_txt(r["Attr"]);
+    auto a = kol_json(r, "Attr");
+    kodek_obj(false).ustaw(*a, czlon_rej::numer_kw, kw);
+    r["Attr"] = a->write();
+    EXPECT_TRUE(p->db().update("Obj", r));
+    return byl;
+  }
+  void ustaw_attr(int64_t id, const std::string& attr) {
+    auto r = *p->db().retrieve("Obj", id);
+    r["Attr"] = attr;
+    EXPECT_TRUE(p->db().update("Obj", r));
+  }
+
+  test::temp_dir dir;
+  std::unique_ptr<test::projekt_gml> p;
+  kontekst k;
+};
+
+}  // namespace
+
+TEST_F(LaczenieDzialek, ChosenParcelsMergeIntoOneAreaOrAreRefused) {
+  struct przypadek {
+    const char* nazwa;
+    std::vector<std::string> dzialki;
+    std::vector<std::string> kw;  ///< set on the parcels in their order first ("" none)
+    std::string ostrzezenie;      ///< the KW warning
+    std::string kw_nowej;         ///< the new parcel's KW number
+    std::string blad;             ///< why refused; "" merges
+    size_t wewnatrz = 0;          ///< boundary points inside the union (shapely)
+  };
+  const std::string obr = "143204_2.0033.";
+  const przypadek przypadki[] = {
+      {"two parcels sharing a side", {"213/3", "213/2"}, {}, "", "WA1G/00000001/1", "", 2},
+      {"KW A, B, A", {"213/3", "213/2", "213/4"}, {"KW/A", "KW/B", "KW/A"},
+       "Wśród działek do połączenia występuje więcej niż jeden numer KW (KW/A,KW/B)!", "KW/A", "", 2},
+      {"two separate pairs, each sharing a side",
+       {"213/3", "213/2", "211/5", "211/8"},
+       {},
+       "",
+       "",
+       "Działki " + obr + "211/5, " + obr + "211/8" +
+           " nie przylegają do pozostałych łączonych działek - połączona działka składałaby się z kilku części!"},
+      {"a common corner only", {"214/2", "213/1"}, {}, "", "", "Działka " + obr + "214/2 nie przylega do żadnej działki!"},
+  };
+  const std::string arch = zrzut("ArchObj");
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    std::vector<int64_t> ids;
+    std::vector<std::string> idd;
+    for (const auto& d : c.dzialki) {
+      ids.push_back(id(d));
+      idd.push_back(obr + d);
+      ASSERT_GT(ids.back(), 0) << d;
+    }
+    std::vector<std::string> attr_przed;
+    for (size_t i = 0; i < c.kw.size(); ++i) attr_przed.push_back(ustaw_kw(ids[i], c.kw[i]));
+    const std::string przed_kw = zrzut("Obj");
+
+    const auto podglad = przygotuj_laczenie(k, ids);
+    EXPECT_EQ(podglad.ostrzezenie_kw(), c.ostrzezenie);
+    EXPECT_EQ(podglad.blad(), c.blad);
+    const unia u = shapely(idd);
+    const auto punkty_przed = punkty_sqlite3();
+    opcje_laczenia o{.prefiks = obr, .numer = "900", .id_laczonych = "x"};
+    const auto w = polacz_dzialki(k, podglad, o);
+    if (!c.blad.empty()) {
+      EXPECT_FALSE(podglad.wynik);
+      EXPECT_FALSE(w.zapisano);
+      EXPECT_EQ(zrzut("Obj"), przed_kw) << "nothing stored";
+    } else {
+      ASSERT_EQ(u.czesci, 1);
+      EXPECT_EQ(u.wewnatrz.size(), c.wewnatrz) << "the case has points on its dissolved boundary";
+      ASSERT_TRUE(podglad.wynik);
+      EXPECT_NEAR(podglad.wynik->area(), u.pole, 0.01);
+      ASSERT_TRUE(w.zapisano);
+      const auto nowa = *p->db().retrieve("Obj", w.nowa);
+      const auto s = obj_to_shp(nowa);
+      ASSERT_TRUE(s);
+      EXPECT_NEAR(s->area(), u.pole, 0.01);
+      const kodek_obj kod(false);
+      const auto a = kol_json(nowa, "Attr");
+      EXPECT_EQ(kod.txt(&*a, czlon_rej::id_dzialki), obr + "900");
+      EXPECT_EQ(kod.txt(&*a, czlon_rej::numer_kw), c.kw_nowej);
+      for (int64_t m : ids) EXPECT_FALSE(p->db().retrieve("Obj", m, "id")) << "merged parcel ended";
+      EXPECT_EQ(p->db().execute_list("select count(*) from ArchObj")->rows[0][0], kit::value{int64_t{0}})
+          << "a 2015 project keeps no archive copies";
+      // Every point at a vertex linked once, the ring's closing vertex naming its first point no
+      // second time.
+      const auto l = kol_json(nowa, "Links");
+      const auto linki = kod.cele(l ? &*l : nullptr, czlon_rej::punkty_granicy);
+      EXPECT_FALSE(linki.empty());
+      EXPECT_EQ(std::set<std::string>(linki.begin(), linki.end()).size(), linki.size());
+      // The points shapely puts inside are gone, every other one stays.
+      const auto po = punkty_sqlite3();
+      for (const auto& lok : u.wewnatrz) EXPECT_FALSE(jest(po, lok)) << "inner point " << lok;
+      for (const auto& lok : u.poza)
+        if (jest(punkty_przed, lok)) EXPECT_TRUE(jest(po, lok)) << "outer point " << lok;
+      EXPECT_EQ(po.size() + u.wewnatrz.size(), punkty_przed.size());
+      EXPECT_EQ(w.usuniete_punkty.size(), u.wewnatrz.size());
+
+      // One undo step gives the project back, the new rows going too.
+      ASSERT_TRUE(przywroc_wiersze(p->db(), w.grupa_cofania));
+      EXPECT_EQ(zrzut("Obj"), przed_kw);
+      EXPECT_EQ(zrzut("ArchObj"), arch);
+    }
+    for (size_t i = 0; i < attr_przed.size(); ++i) ustaw_attr(ids[i], attr_przed[i]);
+  }
+}
