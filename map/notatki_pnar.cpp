@@ -18,9 +18,10 @@ constexpr double znacznik = 1e20;
 // again only after its objects were removed (or the import undone).
 constexpr const char* czlon_wpisu = "pnar_wpis";
 
+// Blanks: spaces and control characters (line ends included).
 std::string_view przytnij(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   return s;
 }
 

@@ -157,6 +157,8 @@ kit::db::model model_serwera(std::string_view root) {
                       {"Typ", "minVer"}});
   // Earlier contents of Dokument records, kept by the server when a content is replaced.
   m.tables.push_back({"DokumentWersja", cols({{"Dokument", I}, {"Data", D}, {"Dok", BL}}), {"Dokument"}});
+  // The mobile app's note box: the entries each device left (server/uslugi_notatek.h).
+  m.tables.push_back({"NotatkiPnar", cols({{"Created", C}, {"IdDev", T}, {"Proj", T}, {"Data", T}, {"Mapa", T}}), {"IdDev"}});
   return m;
 }
 

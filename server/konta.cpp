@@ -14,6 +14,7 @@
 #include "server/wzor_pisma.h"
 #include "server/uslugi_dokumenty.h"
 #include "server/uslugi_konta.h"
+#include "server/uslugi_notatek.h"
 #include "server/uslugi_prawa.h"
 
 namespace dira {
@@ -349,6 +350,7 @@ void dodaj_uslugi_serwera(kit::db::service_registry& registry, const ustawienia_
   dodaj_uslugi_konta(registry);
   dodaj_uslugi_dokumentow(registry, ustawienia.limit_konta);
   dodaj_uslugi_prawa(registry);
+  dodaj_uslugi_notatek(registry);
 }
 
 }  // namespace dira

@@ -14,10 +14,15 @@
 
 #include "common/konwersje.h"
 #include "common/urzadzenia_pnar.h"
+#include "kit/db/http_server.h"
+#include "kit/db/server.h"
 #include "kit/net/local_server.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
+#include "model/project_model.h"
+#include "server/konta.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -121,6 +126,57 @@ TEST(NotatkiPnar, NotesOfAnEntry) {
   EXPECT_EQ(n[3].kolor, 5) << "the colour group after the text";
   EXPECT_EQ(warstwa_notatki(n[3].kolor).nazwa, std::string("Notatki1"));
   EXPECT_EQ(warstwa_notatki(std::nullopt).kolor, 0x0000FF);
+}
+
+// The program's own server as the box, over TLS on 127.0.0.1: what the app leaves is read back
+// by device, the identifier never more than a bound value.
+TEST(SkrzynkaNotatek, TheProgramsServerKeepsAndGivesEachDevicesEntries) {
+  const std::filesystem::path certs = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/server";
+  test::temp_dir dir;
+  auto baza = kit::db::store::open(dir / "konta.db", model_serwera());
+  ASSERT_TRUE(baza);
+  kit::db::service_registry uslugi;
+  dodaj_uslugi_serwera(uslugi, {});
+  kit::db::http_server_options o;
+  o.root = "dodi_k5";
+  kit::db::http_server serwer(**baza, uslugi, o);
+  const int port = serwer.start("127.0.0.1", 0, {certs / "test_cert.pem", certs / "test_key.pem"});
+  ASSERT_GT(port, 0);
+  const auto dawne = kit::net::defaults();
+  auto z_ca = dawne;
+  z_ca.ca_file = (certs / "test_cert.pem").string();
+  kit::net::set_defaults(z_ca);
+  const std::string adres = "https://127.0.0.1:" + std::to_string(port) + "/dodi_k5";
+
+  const auto zostaw = [&](const std::vector<std::pair<std::string, std::string>>& pola) {
+    auto r = zapytanie_skrzynki(adres, "", 5s);
+    r.body = kit::net::build_query(pola);
+    return kit::net::send(r).body;
+  };
+  EXPECT_EQ(zostaw({{"cmd", "write"}, {"id_dev", "ABC123"}, {"proj", "Dom"}, {"data", "2026-12-01"},
+                    {"mapa", "l[52.1,21.0,52.2,21.1]\r\nt[Płot]k[-16711936]\r\n"}}),
+            "1");
+  EXPECT_EQ(zostaw({{"cmd", "write"}, {"id_dev", "ABC123"}, {"proj", "Płot"}, {"data", "2026-12-02"}, {"mapa", "p[52.1,21.0]\r\nt[]"}}),
+            "1");
+  EXPECT_EQ(zostaw({{"cmd", "write"}, {"id_dev", "INNE"}, {"proj", "Obcy"}, {"data", "2026-12-03"}, {"mapa", ""}}), "1");
+  // A field that would break the answer's fields, no identifier, another command: the box's failure.
+  EXPECT_EQ(zostaw({{"cmd", "write"}, {"id_dev", "ABC123"}, {"proj", "a|b"}}), "!");
+  EXPECT_EQ(zostaw({{"cmd", "read"}}), "!");
+  EXPECT_EQ(zostaw({{"cmd", "drop"}, {"id_dev", "ABC123"}}), "!");
+
+  const auto o1 = czytaj_skrzynke(adres, "ABC123", 5s);
+  ASSERT_EQ(o1.stan, stan_skrzynki::ok);
+  ASSERT_EQ(o1.wpisy.size(), 2u);
+  EXPECT_EQ(o1.wpisy[0].proj, "Dom");
+  EXPECT_EQ(o1.wpisy[0].mapa, "l[52.1,21.0,52.2,21.1]\r\nt[Płot]k[-16711936]");
+  EXPECT_EQ(o1.wpisy[1].data, "2026-12-02");
+  EXPECT_EQ(czytaj_skrzynke(adres, "abc123", 5s).wpisy.size(), 2u) << "the app shows identifiers in upper case; typed in lower they still name the device";
+  EXPECT_EQ(czytaj_skrzynke(adres, "INNE", 5s).wpisy.size(), 1u);
+  const auto wstrzykniecie = czytaj_skrzynke(adres, "x') or ('1'='1", 5s);
+  EXPECT_EQ(wstrzykniecie.stan, stan_skrzynki::ok);
+  EXPECT_TRUE(wstrzykniecie.wpisy.empty()) << "a condition in the identifier is only an identifier";
+  kit::net::set_defaults(dawne);
+  serwer.stop();
 }
 
 class ImportNotatek : public test::maly_projekt {
