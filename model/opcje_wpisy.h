@@ -165,6 +165,8 @@ inline constexpr wpis_opcji<int> granice_all_int{"granice_all_int", serwer, 1};
 // --- the mobile app's devices (common/urzadzenia_pnar.h): "pnar_id" the device chosen last,
 // "pnar_id1" ... the items of the list ---
 inline constexpr wpis_opcji<std::string_view> pnar_id{"pnar_id{}", serwer, ""};
+/// The address of the app's note box (its "box3.php" beneath it).
+inline constexpr wpis_opcji<std::string_view> pnar_skrzynka{"pnar_skrzynka", serwer, "https://pnar.dira.pl/skrzynka"};
 
 // --- the labels of a whole layer: the dynamic labels' box and, per layer name, the font colour
 // (Windows colours; a layer's own colour when unset) ---

@@ -10,7 +10,9 @@
 
 #include "kit/gis/sources.h"
 #include "map/mapa_projektu.h"
+#include "common/ui/rozmowa.h"
 #include "map/ui/tgis_frame.h"
+#include "map/ui/tpnar_import_dlg.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/ui/widok_3d.h"
 #include "model/opcje.h"
@@ -110,6 +112,14 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
   atlas->setObjectName(QStringLiteral("mnu_atlas_gen"));
   QObject::connect(atlas, &QAction::triggered, &f, [&f] {
     if (auto* a = f.window()->findChild<QAction*>(QStringLiteral("btn_gen_map"))) a->trigger();
+  });
+  auto* notatki = menu->addAction(QString::fromUtf8("Import notatek z programu P-Nar"));
+  notatki->setObjectName(QStringLiteral("mnu_import_notatek"));
+  QObject::connect(notatki, &QAction::triggered, &f, [&f] {
+    kontekst k = f.mapa().kontekst_mapy();
+    k.Database = f.mapa().db_map;
+    Tpnar_import_dlg d(k, skrzynka_programu(k), rozmowa_programu(&f));
+    d.exec();
   });
   // Tools of their own still to come: shown, not offered.
   auto* pnar = menu->addAction(QString::fromUtf8("Eksport mapy do programu P-Nar v2 (aplikacja na Androida)"));
