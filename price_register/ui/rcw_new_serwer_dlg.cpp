@@ -136,7 +136,16 @@ Trcw_new_serwer_dlg::Trcw_new_serwer_dlg(std::filesystem::path opcje_ini, liczni
   cx_pow = lista("cx_pow");
   cx_gmi = lista("cx_gmi");
   cx_obr = lista("cx_obr");
-  wypelnij(cx_woj, m_teryt ? m_teryt->wojewodztwa() : wojewodztwa_stale());
+  if (m_teryt) {
+    // The national list names only the precincts: a voivodeship goes by its fixed name then.
+    auto w = m_teryt->wojewodztwa();
+    for (auto& p : w)
+      if (p.nazwa == p.kod && !woj_nazwa(p.kod).empty()) p.nazwa = woj_nazwa(p.kod);
+    sortuj_po_nazwie(w);
+    wypelnij(cx_woj, w);
+  } else {
+    wypelnij(cx_woj, wojewodztwa_stale());
+  }
   for (auto* c : {cx_pow, cx_gmi, cx_obr}) wypelnij(c, {});
   for (auto* c : {cx_woj, cx_pow, cx_gmi})
     connect(c, &QComboBox::currentIndexChanged, this, [this, c] { zawez(c); });

@@ -172,7 +172,9 @@ TEST_F(PobieranieWZakladce, TheLocationIsPickedByNameFromTheTerytBase) {
                           {"141208_3.0002", "ANIELINEK", "MAZOWIECKIE", "miński", "Mińsk Mazowiecki", "Mińsk Maz. gm."},
                           {"141208_2.0001", "ZAMOŚCIE", "MAZOWIECKIE", "miński", "Mińsk Mazowiecki", "Mińsk Maz. gm."},
                           {"141205_2.0004", "WIELGOLAS", "MAZOWIECKIE", "miński", "Latowicz", "Latowicz"},
-                          {"100101_1.0001", "BEŁCHATÓW 1", "ŁÓDZKIE", "bełchatowski", "Bełchatów", "Bełchatów"}});
+                          {"100101_1.0001", "BEŁCHATÓW 1", "ŁÓDZKIE", "bełchatowski", "Bełchatów", "Bełchatów"},
+                          // as the national list has it: the precinct's name alone
+                          {"200101_1.0001", "BIAŁYSTOK 1", "", "", "", ""}});
   std::vector<filtr_rcn> policzone;
   const auto licz = [&](const filtr_rcn& f) -> kit::result<int64_t> {
     policzone.push_back(f);
@@ -180,7 +182,8 @@ TEST_F(PobieranieWZakladce, TheLocationIsPickedByNameFromTheTerytBase) {
   };
   {
     Trcw_new_serwer_dlg d(dir / "opcje.ini", licz, r({}), nullptr, {}, dir / "teryt.dat");
-    EXPECT_EQ(pozycje(d.cx_woj), (QStringList{"", "ŁÓDZKIE", "MAZOWIECKIE"}));
+    EXPECT_EQ(pozycje(d.cx_woj), (QStringList{"", "ŁÓDZKIE", "MAZOWIECKIE", "podlaskie"}))
+        << "a voivodeship the base does not name by its fixed name";
     EXPECT_EQ(d.cx_woj->currentIndex(), 0) << "the default voivodeship is not in this base";
     EXPECT_FALSE(d.cx_pow->isEnabled());
     wybierz(d.cx_woj, "14");
@@ -209,6 +212,8 @@ TEST_F(PobieranieWZakladce, TheLocationIsPickedByNameFromTheTerytBase) {
     EXPECT_EQ(pozycje(d.cx_gmi), QStringList{""});
     const auto f = d.filtr();
     EXPECT_EQ((std::vector{f.woj, f.pow, f.gmi, f.obreb}), (std::vector<std::string>{"10", "", "", ""}));
+    wybierz(d.cx_woj, "20");
+    EXPECT_EQ(pozycje(d.cx_pow), (QStringList{"", "2001"})) << "a county the base does not name by its code";
   }
   Trcw_new_serwer_dlg d(dir / "opcje.ini", licz, r({}), nullptr, {}, dir / "teryt.dat");
   EXPECT_EQ(d.cx_gmi->currentText(), "Mińsk Mazowiecki (141208)");
