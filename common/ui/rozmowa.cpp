@@ -13,7 +13,9 @@ namespace dira {
 QString filtr_qt(const QString& filtr) {
   const QStringList czesci = filtr.split('|');
   QStringList out;
-  for (qsizetype i = 0; i + 1 < czesci.size(); i += 2) out << czesci[i] + " (" + czesci[i + 1] + ")";
+  // The patterns of one kind are parted by ";" here and by spaces in Qt's filter.
+  for (qsizetype i = 0; i + 1 < czesci.size(); i += 2)
+    out << czesci[i] + " (" + czesci[i + 1].split(';', Qt::SkipEmptyParts).replaceInStrings(" ", "").join(' ') + ")";
   return out.join(";;");
 }
 

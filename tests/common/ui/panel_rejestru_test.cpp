@@ -179,6 +179,11 @@ TEST(Rozmowa, WritesFiltersAsQtDoes) {
   EXPECT_EQ(filtr_qt("Pliki z zaznaczeniem działek|*.zaz|Wszystkie pliki|*.*"),
             "Pliki z zaznaczeniem działek (*.zaz);;Wszystkie pliki (*.*)");
   EXPECT_EQ(filtr_qt("Tekst|*.txt"), "Tekst (*.txt)");
+  // Qt parts a filter's patterns by spaces: "*.txt;*.csv" left as it is would be one pattern,
+  // and the dialog would list no file of either kind.
+  EXPECT_EQ(filtr_qt("Pliki tekstowe|*.txt;*.csv|Wszystkie pliki|*.*"),
+            "Pliki tekstowe (*.txt *.csv);;Wszystkie pliki (*.*)");
+  EXPECT_EQ(filtr_qt("Pliki XLS|*.xls; *.xlsx"), "Pliki XLS (*.xls *.xlsx)");
   EXPECT_EQ(filtr_qt(""), "");
   const rozmowa r = rozmowa_programu(nullptr);
   EXPECT_TRUE(r.pytanie && r.informacja && r.toast && r.wykonaj && r.plik_zapisu && r.plik_odczytu);
