@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
 
 #include "common/mapa_warstwy.h"
 #include "model/opcje.h"
@@ -82,7 +85,11 @@ void rap_laczenie(Trap_frame& f, const pytania_laczenia& p) {
   if (r == wynik_laczenia::blad_odczytu) QMessageBox::warning(&f, tytul, "Nie mogę odczytać działek projektu.");
   if (r == wynik_laczenia::blad_odczytu || r == wynik_laczenia::przerwano) return;
   f.pokaz_raport(false);
-  if (!wieloboki.empty()) stan_projektowany(f, p, wieloboki);
+  if (wieloboki.empty()) return;
+  // Asked once the run is over and the preview shows the proposals the question is about (the
+  // preview draws nothing while a run holds it).
+  auto w = std::make_shared<std::vector<wielobok_laczenia>>(std::move(wieloboki));
+  QTimer::singleShot(0, &f, [&f, p, w] { stan_projektowany(f, p, *w); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the surveyor says so - a new layer, a named layer kept when its replacement is refused.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -109,8 +110,13 @@ class laczenie_ui : public ::testing::Test {
     dir_user = stary_dir_user;
     dir_dane = stary_dir_dane;
   }
-  void uruchom() {
+  /// The run and the questions it asks after it, answered by `o`.
+  void uruchom(const odpowiedzi& o) {
     f.start_rap(0, "Propozycje łączenia działek", dir_dane + "raporty/zestawienia/propozycje_laczenia.rpt.xml");
+    QElapsedTimer t;
+    t.start();
+    while (!o.wszystkie() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
   }
   std::vector<int64_t> obiekty(const std::string& typ) {
     std::vector<int64_t> out;
@@ -130,13 +136,13 @@ class laczenie_ui : public ::testing::Test {
 TEST_F(laczenie_ui, the_proposals_are_shown_and_the_projected_state_stored_as_answered) {
   {
     odpowiedzi o({zakres(false)});
-    uruchom();
+    uruchom(o);
     EXPECT_TRUE(o.wszystkie());
     EXPECT_EQ(f.dokument().page_count(), 0) << "cancelled, nothing is shown";
   }
   {
     odpowiedzi o({zakres(true), pytanie(false)});
-    uruchom();
+    uruchom(o);
     EXPECT_TRUE(o.wszystkie());
     EXPECT_GT(f.dokument().page_count(), 0);
     ASSERT_EQ(o.pytania, QStringList{"Zapisać na mapę warstwę ze stanem projektowanym?"});
@@ -151,14 +157,14 @@ TEST_F(laczenie_ui, the_proposals_are_shown_and_the_projected_state_stored_as_an
   EXPECT_TRUE(obiekty("stan_testowy").empty());
   {
     odpowiedzi o({zakres(true), pytanie(true), nazwa("stan_testowy")});
-    uruchom();
+    uruchom(o);
     EXPECT_TRUE(o.wszystkie());
   }
   const auto zapisane = obiekty("stan_testowy");
   EXPECT_EQ(zapisane.size(), static_cast<size_t>(propozycje));
   {
     odpowiedzi o({zakres(true), pytanie(true), nazwa("stan_testowy"), pytanie(false)});
-    uruchom();
+    uruchom(o);
     EXPECT_TRUE(o.wszystkie());
     ASSERT_EQ(o.pytania.size(), 2);
     EXPECT_EQ(o.pytania[1], "Warstwa o nazwie \"stan_testowy\" istnieje. Czy chcesz ją zastąpić?");
@@ -166,7 +172,7 @@ TEST_F(laczenie_ui, the_proposals_are_shown_and_the_projected_state_stored_as_an
   EXPECT_EQ(obiekty("stan_testowy"), zapisane) << "refused, the layer stays as it was";
   {
     odpowiedzi o({zakres(true), pytanie(true), nazwa("stan_testowy"), pytanie(true)});
-    uruchom();
+    uruchom(o);
     EXPECT_TRUE(o.wszystkie());
   }
   const auto nowe = obiekty("stan_testowy");
