@@ -167,6 +167,13 @@ inline constexpr wpis_opcji<int> granice_all_int{"granice_all_int", serwer, 1};
 inline constexpr wpis_opcji<std::string_view> pnar_id{"pnar_id{}", serwer, ""};
 /// The address of the app's note box (its "box3.php" beneath it).
 inline constexpr wpis_opcji<std::string_view> pnar_skrzynka{"pnar_skrzynka", serwer, "https://pnar.dira.pl/skrzynka"};
+/// The map export's delivery (1 the box, 2 a file sent over Wi-Fi, 3 a file) and its points
+/// (1 all, 2 those chosen in the point list, 3 none).
+inline constexpr wpis_opcji<int> pnar_typ{"pnar_typ", serwer, 1};
+inline constexpr wpis_opcji<int> pnar_pkt{"pnar_pkt", serwer, 1};
+/// The address of the app maker's exchange box the map export sends through ("box2.php",
+/// "box_upload.php" and "box3.php" beneath it).
+inline constexpr wpis_opcji<std::string_view> pnar_wymiana{"pnar_wymiana", serwer, "https://pnar.dira.pl/wymiana"};
 
 // --- the labels of a whole layer: the dynamic labels' box and, per layer name, the font colour
 // (Windows colours; a layer's own colour when unset) ---

@@ -20,6 +20,7 @@
 #include "map/ui/atlas_frame.h"
 #include "map/ui/polecenia_mapy.h"
 #include "model/opcje.h"
+#include "points/ui/punkty_frame.h"
 #include "points/ui/punkty_ramki.h"
 #include "topology/ui/polecenia_topologii.h"
 #include "price_register/ui/panele_rejestru_cen.h"
@@ -113,6 +114,12 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
               .projekt = [&okno] { return okno.proj().Database(); },
               .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
               .zaznaczone_dzialki = [dzialki] { return dzialki() ? dzialki()->zaznaczone_id() : std::vector<int64_t>{}; },
+              .zaznaczone_punkty =
+                  [&ramki] {
+                    auto* f = ramki.znajdz<Tpunkty_frame>("fpkt");
+                    return f ? f->zaznaczone() : std::vector<int64_t>{};
+                  },
+              .plik_projektu = [&okno] { return std::filesystem::path(okno.last_db_name); },
               .ustawienia_importu_swd =
                   [&okno] {
                     const auto g = ustawienia_z_opcji({});

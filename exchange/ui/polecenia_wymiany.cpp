@@ -1,14 +1,20 @@
 #include "exchange/ui/polecenia_wymiany.h"
 
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/rozmowa.h"
+
+#include <QMenu>
+#include <set>
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/eksport_shp_dlg.h"
 #include "exchange/ui/gml_zapis_dlg.h"
+#include "exchange/ui/pnar_dlg.h"
 #include "exchange/ui/porownanie_dlg.h"
 #include "exchange/ui/swde_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "exchange/warstwy_import.h"
 #include "map/usluga_mapy.h"
+#include "model/opcje.h"
 
 namespace dira {
 
@@ -38,6 +44,34 @@ void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::functi
                .dostepne = [projekt] { return projekt() != nullptr; }});
 }
 
+void dodaj_eksport_pnar(QMenu* eksport, rejestr_ramek& ramki, const uslugi_wymiany& u) {
+  auto* a = eksport->addAction(QStringLiteral("Eksport mapy do programu P-Nar v2 (aplikacja na Androida)"));
+  a->setObjectName(QStringLiteral("mnu_eks_pnar"));
+  QObject::connect(a, &QAction::triggered, eksport, [&ramki, u] {
+    auto* db = u.projekt ? u.projekt() : nullptr;
+    auto* mapa = ramki.znajdz<usluga_mapy>("fgis");
+    if (!db || !mapa) {
+      rozmowa_programu(u.okno).informacja(QString::fromUtf8(msg_brak_projektu));
+      return;
+    }
+    uslugi_pnar p;
+    p.projekt = db;
+    p.mapa = mapa;
+    p.opcje = &opcje_sesji();
+    if (u.plik_projektu) p.plik_projektu = u.plik_projektu();
+    p.dir_user = u.dir_user;
+    p.zaznaczone_punkty = [f = u.zaznaczone_punkty] {
+      std::set<int64_t> s;
+      if (f)
+        for (auto id : f()) s.insert(id);
+      return s;
+    };
+    p.r = rozmowa_programu(u.okno);
+    Tpnar_dlg d(std::move(p), u.okno);
+    d.exec();
+  });
+}
+
 void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {
   if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) dodaj_kopie_warstw_uslug(*mapa);
   QMenu* plik = ramki.menu("Plik");
@@ -57,6 +91,7 @@ void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {
   dodaj_eksporty_shp_tiff(eksport, kontekst_mapy);
   // The GML export closes the menu.
   dodaj_eksport_gml(eksport, kontekst);
+  dodaj_eksport_pnar(eksport, ramki, u);
   dodaj_import_swd(plik, {u.okno, u.projekt, u.udostepnij, u.ustawienia_importu_swd, u.mapa_swd, u.po_imporcie_swd, u.tytul});
 }
 

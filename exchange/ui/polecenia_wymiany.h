@@ -12,6 +12,7 @@
 
 #include "exchange/swde_import.h"
 
+class QMenu;
 class QWidget;
 
 namespace kit::db {
@@ -32,6 +33,10 @@ struct uslugi_wymiany {
   std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij;
   /// The parcels marked in the parcel list.
   std::function<std::vector<int64_t>()> zaznaczone_dzialki;
+  /// The survey points chosen in the point list.
+  std::function<std::vector<int64_t>()> zaznaczone_punkty;
+  /// The open project's file.
+  std::function<std::filesystem::path()> plik_projektu;
   /// The SWDE import's settings, the map's redaction of its objects, what follows it.
   std::function<ustawienia_swd()> ustawienia_importu_swd;
   std::function<std::unique_ptr<mapa_importu>(const ustawienia_swd&)> mapa_swd;
@@ -50,6 +55,10 @@ void dodaj_kopie_warstw_uslug(usluga_mapy& mapa);
 /// which closes with it. plik_projektu gives the open project's file.
 void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::function<kit::db::store*()> projekt,
                                 std::function<std::string()> plik_projektu);
+
+/// "Eksport mapy do programu P-Nar v2 (aplikacja na Androida)" (mnu_eks_pnar) at the end of
+/// "Eksport": the export dialog over the main map, shown modally.
+void dodaj_eksport_pnar(QMenu* eksport, rejestr_ramek& ramki, const uslugi_wymiany& u);
 
 /// Registers the layer import's copy on the main map ("fgis") and adds the exchange commands
 /// through the window's registry; "Plik" is the window's and is there

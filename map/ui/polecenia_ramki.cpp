@@ -121,10 +121,12 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
     Tpnar_import_dlg d(k, skrzynka_programu(k), rozmowa_programu(&f));
     d.exec();
   });
-  // Tools of their own still to come: shown, not offered.
+  // The window's export of the main map to the mobile application, where the window has it.
   auto* pnar = menu->addAction(QString::fromUtf8("Eksport mapy do programu P-Nar v2 (aplikacja na Androida)"));
   pnar->setObjectName(QStringLiteral("mnu_android_export"));
-  pnar->setEnabled(false);
+  QObject::connect(pnar, &QAction::triggered, &f, [&f] {
+    if (auto* a = f.window()->findChild<QAction*>(QStringLiteral("mnu_eks_pnar"))) a->trigger();
+  });
 }
 
 }  // namespace dira
