@@ -213,6 +213,13 @@ inline constexpr wpis_opcji<bool> rap_wzn_pkt_dz_obr{"rap_wzn_pkt_dz_obr", serwe
 /// The list of an older version: one identifier a line.
 inline constexpr wpis_opcji<std::string_view> rap_wzn_pkt_id{"rap_wzn_pkt_id", projekt, ""};
 
+// --- parcel divisions ---
+/// The parts' land-use classes settled by subtraction (the division to an area reads it as true when unset).
+inline constexpr wpis_opcji<bool> podzial_roz_kl33{"podzial_roz_kl33", projekt, false};
+/// The last numbers given to the new points and parcels of a division to an area ("PROJ" + number).
+inline constexpr wpis_opcji<int> autonr_pkt{"autonr_pkt", projekt, 0};
+inline constexpr wpis_opcji<int> autonr_dz{"autonr_dz", projekt, 0};
+
 // --- reports: the lists of changes for divided parcels (struct opcje_wzde_podzial) ---
 inline constexpr wpis_opcji<int> rap_wzde_zakres{"rap_wzde_zakres", projekt, 1};
 inline constexpr wpis_opcji<int> rap_wzde_sort{"rap_wzde_sort", serwer, 1};

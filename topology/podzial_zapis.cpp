@@ -70,91 +70,66 @@ bool na_odcinku(double px, double py, double ax, double ay, double bx, double by
   return dl(ax + t * (bx - ax), ay + t * (by - ay), px, py) < tol;
 }
 
-/// The rows of a class whose shape's box holds a point, read once per class.
-class szukajka {
- public:
-  szukajka(kit::db::store& db, const std::string& typ) {
-    auto kursor = db.fill_prepare("Obj", "typ=?", {typ}, "id,x,y");
-    kit::db::record r;
-    while (kursor.fill_one(r)) {
-      const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
-      gis::extent e;
-      for (size_t i = 0; i < x.size() && i < y.size(); ++i)
-        if (x[i] < 1e19 && !(i >= 1 && x[i - 1] >= 1e19)) e = e.united(gis::point{y[i], x[i]});
-      if (!e.empty()) m_pudla.emplace_back(r.id, e);
-    }
-  }
-  std::vector<int64_t> przy(double x, double y) const {
-    std::vector<int64_t> w;
-    for (const auto& [id, e] : m_pudla)
-      if (e.grown(0.1).contains({y, x})) w.push_back(id);
-    return w;
-  }
-
- private:
-  std::vector<std::pair<int64_t, gis::extent>> m_pudla;
-};
-
-/// The project's own layers as the map the save reads the boundary points and contours from.
-/// The main map does not hold the boundary points this save has just stored (nor a layer the
-/// surveyor left off it), and every vertex of a new parcel must get its point. Each class is
-/// read once, when first asked for; `zapomnij` drops it after rows of it were added.
-class mapa_zapisu final : public mapa_uslugi, public mapa_warstwy {
- public:
-  explicit mapa_zapisu(kit::db::store& db) : m_db(db) {}
-
-  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override {
-    const auto s = dira::obj_to_shp(obj);
-    if (!s) return std::nullopt;
-    return ksztalt(*s);
-  }
-  void refresh_layer(std::string_view, int) override {}
-  void refresh_one_obj(int64_t) override {}
-  std::vector<int64_t> zaznaczone(std::string_view) override { return {}; }
-  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override {
-    auto it = m_warstwy.find(std::string(layer));
-    if (it == m_warstwy.end()) it = m_warstwy.emplace(std::string(layer), wczytaj(std::string(layer))).first;
-    if (!it->second) return std::nullopt;
-    const gis::extent b{box.xmin, box.ymin, box.xmax, box.ymax};
-    std::vector<ksztalt_warstwy> w;
-    for (const auto& o : *it->second)
-      if (o.zasieg.meets(b)) w.push_back(o.k);
-    return w;
-  }
-  void zapomnij(const std::string& typ) { m_warstwy.erase(typ); }
-
- private:
-  struct obiekt {
-    gis::extent zasieg;
-    ksztalt_warstwy k;
-  };
-  static ksztalt_mapy ksztalt(const gis::shape& s) {
-    ksztalt_mapy k;
-    k.linia = s.type() == gis::shape_type::line;
-    for (int c = 0; c < s.part_count(); ++c) {
-      auto& czesc = k.czesci.emplace_back();
-      for (int i = 0; i < s.part_size(c); ++i) czesc.push_back({s.get_point(c, i).x, s.get_point(c, i).y});
-    }
-    return k;
-  }
-  /// Nothing for a class without rows: the map has no such layer.
-  std::optional<std::vector<obiekt>> wczytaj(const std::string& typ) {
-    std::vector<obiekt> w;
-    auto kursor = m_db.fill_prepare("Obj", "typ=?", {typ}, "id,typ,x,y");
-    kit::db::record r;
-    while (kursor.fill_one(r))
-      if (const auto s = dira::obj_to_shp(r)) w.push_back({s->bounds(), {r.id, ksztalt(*s)}});
-    if (w.empty()) return std::nullopt;
-    return w;
-  }
-  kit::db::store& m_db;
-  std::map<std::string, std::optional<std::vector<obiekt>>> m_warstwy;
-};
-
 }  // namespace
 
+szukajka_obiektow::szukajka_obiektow(kit::db::store& db, const std::string& typ) {
+  auto kursor = db.fill_prepare("Obj", "typ=?", {typ}, "id,x,y");
+  kit::db::record r;
+  while (kursor.fill_one(r)) {
+    const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
+    gis::extent e;
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+      if (x[i] < 1e19 && !(i >= 1 && x[i - 1] >= 1e19)) e = e.united(gis::point{y[i], x[i]});
+    if (!e.empty()) m_pudla.emplace_back(r.id, e);
+  }
+}
+
+std::vector<int64_t> szukajka_obiektow::przy(double x, double y) const {
+  std::vector<int64_t> w;
+  for (const auto& [id, e] : m_pudla)
+    if (e.grown(0.1).contains({y, x})) w.push_back(id);
+  return w;
+}
+
+std::optional<ksztalt_mapy> mapa_zapisu::obj_to_shp(const kit::db::record& obj) {
+  const auto s = dira::obj_to_shp(obj);
+  if (!s) return std::nullopt;
+  return ksztalt(*s);
+}
+
+std::optional<std::vector<ksztalt_warstwy>> mapa_zapisu::w_zasiegu(std::string_view layer, const zasieg_mapy& box) {
+  auto it = m_warstwy.find(std::string(layer));
+  if (it == m_warstwy.end()) it = m_warstwy.emplace(std::string(layer), wczytaj(std::string(layer))).first;
+  if (!it->second) return std::nullopt;
+  const gis::extent b{box.xmin, box.ymin, box.xmax, box.ymax};
+  std::vector<ksztalt_warstwy> w;
+  for (const auto& o : *it->second)
+    if (o.zasieg.meets(b)) w.push_back(o.k);
+  return w;
+}
+
+ksztalt_mapy mapa_zapisu::ksztalt(const gis::shape& s) {
+  ksztalt_mapy k;
+  k.linia = s.type() == gis::shape_type::line;
+  for (int c = 0; c < s.part_count(); ++c) {
+    auto& czesc = k.czesci.emplace_back();
+    for (int i = 0; i < s.part_size(c); ++i) czesc.push_back({s.get_point(c, i).x, s.get_point(c, i).y});
+  }
+  return k;
+}
+
+std::optional<std::vector<mapa_zapisu::obiekt>> mapa_zapisu::wczytaj(const std::string& typ) {
+  std::vector<obiekt> w;
+  auto kursor = m_db.fill_prepare("Obj", "typ=?", {typ}, "id,typ,x,y");
+  kit::db::record r;
+  while (kursor.fill_one(r))
+    if (const auto s = dira::obj_to_shp(r)) w.push_back({s->bounds(), {r.id, ksztalt(*s)}});
+  if (w.empty()) return std::nullopt;
+  return w;
+}
+
 bool wstaw_wierzcholek(std::vector<double>& x, std::vector<double>& y, double px, double py, double ax, double ay,
-                       double bx, double by) {
+                       double bx, double by, bool rzut) {
   if (x.size() != y.size() || x.size() < 2) return false;
   std::vector<double> nx{x[0]}, ny{y[0]};
   bool wstawiony = false;
@@ -170,8 +145,15 @@ bool wstaw_wierzcholek(std::vector<double>& x, std::vector<double>& y, double px
       // A new point is rounded to 1 cm, which moves it up to 7 mm off the segment it lies on.
       if (na_starym(ux, uy) && na_starym(vx, vy) && na_odcinku(px, py, ux, uy, vx, vy, 0.01) && !pkt_rowne(px, py, ux, uy) &&
           !pkt_rowne(px, py, vx, vy)) {
-        nx.push_back(px);
-        ny.push_back(py);
+        if (rzut) {
+          const double l2 = (vx - ux) * (vx - ux) + (vy - uy) * (vy - uy);
+          const double t = ((px - ux) * (vx - ux) + (py - uy) * (vy - uy)) / l2;
+          nx.push_back(ux + t * (vx - ux));
+          ny.push_back(uy + t * (vy - uy));
+        } else {
+          nx.push_back(px);
+          ny.push_back(py);
+        }
         wstawiony = true;
       }
     }
@@ -235,6 +217,107 @@ void punkty_do_zakladki(const kontekst& k, operacja_wierszy& op, const std::vect
 }
 
 }  // namespace
+
+std::optional<kit::db::record> rekord_nowej_dzialki(const kontekst& k, const kontekst& km, const kit::db::record& wzor,
+                                                    const std::string& id_new, const std::string& id_old,
+                                                    const gis::shape& s, bool zaok, const std::string& epsg) {
+  auto* db = k.Database;
+  const kodek_obj kod(k.gml2021);
+  auto r = db->new_record("Obj");
+  for (size_t i = 0; i < wzor.def->columns.size() && i < wzor.v.size(); ++i) {
+    const std::string& c = wzor.def->columns[i].name;
+    if (pomijana(c)) continue;
+    if (const int j = r.index_of(c); j >= 0) r.v[static_cast<size_t>(j)] = wzor.v[i];
+  }
+  r["GML_Id"] = var_txt(wzor["GML_Id"]);
+  auto attr = kol_json(wzor, "Attr");
+  if (!attr) attr = kit::json::doc::object();
+  for (const char* z : {"koniecWersjaObiekt", "koniecObiekt"}) attr->root().remove(z);
+  r["Attr"] = attr->write();
+  nowy_gml_id(k, r);
+  attr = kol_json(r, "Attr");
+  kod.ustaw(*attr, czlon_rej::id_dzialki, id_new);
+  attr->root().set_text("idDzialkiDzielonej", id_old);
+  r["Attr"] = attr->write();
+  r["Etykieta"] = numer(id_new);
+  if (!geometria(s, r, zaok)) return std::nullopt;
+  dz_przypisz_pkt_gr(km, r);
+  dz_pow_z_geometrii(r, "ha", epsg);
+  if (!k.gml2021) {
+    // The area is set under its 2021 name; a 2015 parcel reads its own, which still held the
+    // divided parcel's area.
+    auto a = kol_json(r, "Attr");
+    const kodek_obj kod21(true);
+    if (a) {
+      kod.ustaw(*a, czlon_rej::pole_ewidencyjne, kod21.txt(&*a, czlon_rej::pole_ewidencyjne));
+      a->root().remove(nazwa_rej(czlon_rej::pole_ewidencyjne, true));
+      r["Attr"] = a->write();
+    }
+  }
+  dz_rozlicz_klu(km, r, true, epsg);
+  return r;
+}
+
+bool wstaw_do_sasiadow(const kontekst& k, const kontekst& km, operacja_wierszy& op, const std::vector<nowy_punkt>& punkty,
+                       const std::string& typ, bool dzialki_typ, const std::set<std::string>& pomin,
+                       std::vector<int64_t>& zmienione, bool rzut) {
+  auto* db = k.Database;
+  const kodek_obj kod(k.gml2021);
+  const std::string stamp = znacznik_czasu();
+  szukajka_obiektow s(*db, typ);
+  std::set<int64_t> zarchiwizowane;
+  for (const auto& p : punkty) {
+    if (!op.ok()) return false;
+    if (p.xl1 == 0 && p.yl1 == 0 && p.xl2 == 0 && p.yl2 == 0) continue;
+    for (int64_t id : s.przy(p.x, p.y)) {
+      auto r = db->retrieve("Obj", id);
+      if (!r) continue;
+      if (dzialki_typ) {
+        const auto a = kol_json(*r, "Attr");
+        if (pomin.contains(kod.txt(a ? &*a : nullptr, czlon_rej::id_dzialki))) continue;
+      }
+      auto x = tablica_obj(*r, "X"), y = tablica_obj(*r, "Y");
+      if (!wstaw_wierzcholek(x, y, p.x, p.y, p.xl1, p.yl1, p.xl2, p.yl2, rzut)) continue;
+      if (!op.grupa().przed("Obj", id)) {
+        op.blad();
+        return false;
+      }
+      if (zarchiwizowane.insert(id).second) {
+        if (!archiwizuj_obj(k, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, stamp)) {
+          op.blad();
+          return false;
+        }
+        zmienione.push_back(id);
+      }
+      ustaw_tablice_obj(*r, "X", x);
+      ustaw_tablice_obj(*r, "Y", y);
+      if (dzialki_typ) dz_przypisz_pkt_gr(km, *r);
+      if (!db->update("Obj", *r)) {
+        op.blad();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool usun_dzielona(const kontekst& k, operacja_wierszy& op, int64_t id, std::string& warstwy) {
+  auto* db = k.Database;
+  const auto r = db->retrieve("Obj", id, "id,gml_id");
+  if (!r) return true;
+  std::vector<int64_t> zalezne;
+  {
+    auto kur = db->fill_prepare("Obj", "(redakcja=?) or (ref=?)", {id, var_txt((*r)["GML_Id"])}, "id");
+    kit::db::record q;
+    while (kur.fill_one(q)) zalezne.push_back(q.id);
+  }
+  for (int64_t z : zalezne)
+    if (!op.grupa().przed("Obj", z)) op.blad();
+  if (!op.grupa().przed("Obj", id)) op.blad();
+  const auto u = usun_obj_red(k, id, warstwy);
+  if (!u || u.archiwum_nieudane) op.blad();
+  return op.ok();
+}
 
 wynik_punktow_podzialu zapisz_punkty(const kontekst& k, const std::vector<nowy_punkt>& punkty, const std::string& stamp) {
   wynik_punktow_podzialu w;
@@ -321,43 +404,12 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
       w.nowe_dzialki.push_back(0);
       continue;
     }
-    const auto& wzor = *it->second;
-    auto r = db->new_record("Obj");
-    for (size_t i = 0; i < wzor.def->columns.size() && i < wzor.v.size(); ++i) {
-      const std::string& c = wzor.def->columns[i].name;
-      if (pomijana(c)) continue;
-      if (const int j = r.index_of(c); j >= 0) r.v[static_cast<size_t>(j)] = wzor.v[i];
-    }
-    r["GML_Id"] = var_txt(wzor["GML_Id"]);
-    auto attr = kol_json(wzor, "Attr");
-    if (!attr) attr = kit::json::doc::object();
-    for (const char* z : {"koniecWersjaObiekt", "koniecObiekt"}) attr->root().remove(z);
-    r["Attr"] = attr->write();
-    nowy_gml_id(k, r);
-    attr = kol_json(r, "Attr");
-    kod.ustaw(*attr, czlon_rej::id_dzialki, n.id_new);
-    attr->root().set_text("idDzialkiDzielonej", n.id_old);
-    r["Attr"] = attr->write();
-    r["Etykieta"] = numer(n.id_new);
-    if (!geometria(*n.ksztalt, r, o.zaok)) {
+    auto r = rekord_nowej_dzialki(k, km, *it->second, n.id_new, n.id_old, *n.ksztalt, o.zaok, o.epsg);
+    if (!r) {
       op.blad();
       break;
     }
-    dz_przypisz_pkt_gr(km, r);
-    dz_pow_z_geometrii(r, "ha", o.epsg);
-    if (!k.gml2021) {
-      // The area is set under its 2021 name; a 2015 parcel reads its own, which still held the
-      // divided parcel's area.
-      auto a = kol_json(r, "Attr");
-      const kodek_obj kod21(true);
-      if (a) {
-        kod.ustaw(*a, czlon_rej::pole_ewidencyjne, kod21.txt(&*a, czlon_rej::pole_ewidencyjne));
-        a->root().remove(nazwa_rej(czlon_rej::pole_ewidencyjne, true));
-        r["Attr"] = a->write();
-      }
-    }
-    dz_rozlicz_klu(km, r, true, o.epsg);
-    const int64_t id = db->add("Obj", r);
+    const int64_t id = db->add("Obj", *r);
     if (id <= 0) op.blad();
     n.id_new_dz = id;
     w.nowe_dzialki.push_back(id);
@@ -382,42 +434,9 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
   std::set<std::string> dzielone;
   for (const auto& n : dzialki) dzielone.insert(n.id_old);
   const auto do_sasiadow = [&](const std::string& typ, bool dzialki_typ) {
-    const std::string stamp = znacznik_czasu();
-    szukajka s(*db, typ);
-    std::set<int64_t> zarchiwizowane;
-    for (const auto& p : punkty) {
-      if (!op.ok()) return;
-      if (p.xl1 == 0 && p.yl1 == 0 && p.xl2 == 0 && p.yl2 == 0) continue;
-      for (int64_t id : s.przy(p.x, p.y)) {
-        auto r = db->retrieve("Obj", id);
-        if (!r) continue;
-        if (dzialki_typ) {
-          const auto a = kol_json(*r, "Attr");
-          if (dzielone.contains(kod.txt(a ? &*a : nullptr, czlon_rej::id_dzialki))) continue;
-        }
-        auto x = tablica_obj(*r, "X"), y = tablica_obj(*r, "Y");
-        if (!wstaw_wierzcholek(x, y, p.x, p.y, p.xl1, p.yl1, p.xl2, p.yl2)) continue;
-        if (!op.grupa().przed("Obj", id)) {
-          op.blad();
-          return;
-        }
-        if (zarchiwizowane.insert(id).second) {
-          if (!archiwizuj_obj(k, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, stamp)) {
-            op.blad();
-            return;
-          }
-          w.zmienione.push_back(id);
-        }
-        ustaw_tablice_obj(*r, "X", x);
-        ustaw_tablice_obj(*r, "Y", y);
-        if (dzialki_typ) dz_przypisz_pkt_gr(km, *r);
-        if (!db->update("Obj", *r)) {
-          op.blad();
-          return;
-        }
-      }
-    }
-    if (!zarchiwizowane.empty()) w.warstwy += typ + "|";
+    const size_t przed = w.zmienione.size();
+    if (wstaw_do_sasiadow(k, km, op, punkty, typ, dzialki_typ, dzielone, w.zmienione) && w.zmienione.size() > przed)
+      w.warstwy += typ + "|";
   };
   if (op.ok()) do_sasiadow(klasa_dzialki, true);
   if (op.ok() && o.pkt_uz) {
@@ -435,17 +454,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
     const auto r = db->retrieve("Obj", n.id_old_dz, "id,gml_id");
     if (!r) continue;
     zakonczone.push_back(var_txt((*r)["GML_Id"]));
-    for (int64_t z : [&] {
-           std::vector<int64_t> v;
-           auto kur = db->fill_prepare("Obj", "(redakcja=?) or (ref=?)", {n.id_old_dz, zakonczone.back()}, "id");
-           kit::db::record q;
-           while (kur.fill_one(q)) v.push_back(q.id);
-           return v;
-         }())
-      if (!op.grupa().przed("Obj", z)) op.blad();
-    if (!op.grupa().przed("Obj", n.id_old_dz)) op.blad();
-    const auto u = usun_obj_red(k, n.id_old_dz, w.warstwy);
-    if (!u || u.archiwum_nieudane) op.blad();
+    usun_dzielona(k, op, n.id_old_dz, w.warstwy);
   }
   w.warstwy += std::string(klasa_dzialki) + "|";
   if (op.ok() && !krok(5)) op.blad();

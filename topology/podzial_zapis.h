@@ -7,9 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/mapa_uslugi.h"
+#include "common/mapa_warstwy.h"
+#include "kit/db/store.h"
 #include "topology/podzial.h"
 
 namespace dira {
@@ -69,10 +75,76 @@ struct wynik_zapisu_warstwy_podzialu {
 wynik_zapisu_warstwy_podzialu zapisz_na_warstwe(const kontekst& k, const std::vector<nowa_dzialka>& dzialki,
                                                 const std::string& typ, bool zaok);
 
+class operacja_wierszy;
+
+/// The rows of a class whose shape's box holds a point (x northing, y easting, within 0.1),
+/// the boxes read once.
+class szukajka_obiektow {
+ public:
+  szukajka_obiektow(kit::db::store& db, const std::string& typ);
+  std::vector<int64_t> przy(double x, double y) const;
+
+ private:
+  std::vector<std::pair<int64_t, kit::gis::extent>> m_pudla;
+};
+
+/// The project's own layers as the map a save reads the boundary points and contours from.
+/// The main map does not hold the boundary points a save has just stored (nor a layer the
+/// surveyor left off it), and every vertex of a new parcel must get its point. Each class is
+/// read once, when first asked for; `zapomnij` drops it after rows of it were added.
+class mapa_zapisu final : public mapa_uslugi, public mapa_warstwy {
+ public:
+  explicit mapa_zapisu(kit::db::store& db) : m_db(db) {}
+
+  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override;
+  void refresh_layer(std::string_view, int) override {}
+  void refresh_one_obj(int64_t) override {}
+  std::vector<int64_t> zaznaczone(std::string_view) override { return {}; }
+  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
+  void zapomnij(const std::string& typ) { m_warstwy.erase(typ); }
+
+ private:
+  struct obiekt {
+    kit::gis::extent zasieg;
+    ksztalt_warstwy k;
+  };
+  static ksztalt_mapy ksztalt(const kit::gis::shape& s);
+  /// Nothing for a class without rows: the map has no such layer.
+  std::optional<std::vector<obiekt>> wczytaj(const std::string& typ);
+  kit::db::store& m_db;
+  std::map<std::string, std::optional<std::vector<obiekt>>> m_warstwy;
+};
+
+/// A new parcel's row made of the divided parcel's row `wzor`: every column but identity,
+/// geometry and history copied, a new GML identity, the identifiers `id_new` and (as the
+/// divided one's) `id_old`, the label, the shape `s` as stored, its boundary points (from
+/// `km`'s map), its area ("ha" precision) and land-use classes. Nothing when the shape cannot
+/// be stored.
+std::optional<kit::db::record> rekord_nowej_dzialki(const kontekst& k, const kontekst& km, const kit::db::record& wzor,
+                                                    const std::string& id_new, const std::string& id_old,
+                                                    const kit::gis::shape& s, bool zaok, const std::string& epsg);
+
+/// The new points put into the objects of class `typ` whose boundary holds the point's old
+/// segment (xl1, yl1)-(xl2, yl2): each object changed archived once under one stamp, recorded
+/// in `op`'s group; parcels (`dzialki_typ`) whose identifier is in `pomin` are passed over and
+/// the others get their boundary-point links anew. With `rzut` each object gets the point's
+/// foot on its own segment, which keeps its area. The changed rows go into `zmienione`; false
+/// when a write failed (the operation is failed then).
+bool wstaw_do_sasiadow(const kontekst& k, const kontekst& km, operacja_wierszy& op, const std::vector<nowy_punkt>& punkty,
+                       const std::string& typ, bool dzialki_typ, const std::set<std::string>& pomin,
+                       std::vector<int64_t>& zmienione, bool rzut = false);
+
+/// The divided parcel `id` ended with its redaction objects and labels, each row recorded in
+/// `op`'s group; the classes to rebuild are added to `warstwy`. False (the operation failed)
+/// when a row could not be recorded or removed.
+bool usun_dzielona(const kontekst& k, operacja_wierszy& op, int64_t id, std::string& warstwy);
+
 /// A new vertex `p` (x easting, y northing) put into every segment of the rings that lies on
 /// the old segment a-b and holds p between its ends; true when one was put in. Several points
 /// on one old segment go in one after another, each between the two that enclose it.
+/// With `rzut` the vertex put in is p's foot on the ring's segment: a ring a few millimetres
+/// off the old segment keeps its area.
 bool wstaw_wierzcholek(std::vector<double>& x, std::vector<double>& y, double px, double py, double ax, double ay,
-                       double bx, double by);
+                       double bx, double by, bool rzut = false);
 
 }  // namespace dira
