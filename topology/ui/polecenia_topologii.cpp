@@ -8,6 +8,7 @@
 #include "topology/ui/naprawa_dlg.h"
 #include "topology/ui/operacje_dlg.h"
 #include "topology/ui/podzial_dlg.h"
+#include "topology/ui/podzial_pow_dlg.h"
 
 namespace dira {
 
@@ -18,6 +19,8 @@ void dodaj_polecenia_topologii(rejestr_ramek& ramki, const QString& adres_pomocy
                           [](const QString& tekst, bool) { toast(tekst.toStdString()); }, adres_pomocy};
   dodaj_podzial_dzialek(ramki, k);
   auto* topo = ramki.menu("Narzędzia/Operacje topologiczne", "mnu_topo");
+  // Behind "Operacje topologiczne": the divisions' submenu comes there.
+  dodaj_podzial_na_powierzchnie(ramki, k);
   if (!topo) return;
   dodaj_operacje_topologiczne(topo, k);
   dodaj_naprawe_topologii(topo, k);

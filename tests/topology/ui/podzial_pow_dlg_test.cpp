@@ -1,0 +1,178 @@
+// "Podział działki" on a project of one square parcel of 1 ha with its four boundary points and
+// a survey point: what the window loads (the pickers, the point labels, the parcel's area) with
+// every object's work mark left as it was; a division shown with both areas; a recompute that
+// finds none taking the shown division off, so that "Zapisz podział" has nothing to write; the
+// line through a point without the second picker.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "common/kontekst.h"
+#include "common/konwersje.h"
+#include "kit/db/store.h"
+#include "kit/gis/layer.h"
+#include "kit/gis/ui/viewer.h"
+#include "model/geometria_obj.h"
+#include "model/opcje.h"
+#include "model/project_model.h"
+#include "support/test_support.h"
+#include "topology/ui/podzial_pow_dlg.h"
+
+namespace gis = kit::gis;
+
+namespace {
+
+class PodzialPowOkno : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
+    ASSERT_TRUE(s);
+    db = std::move(*s);
+    dira::opc_ustaw_projekt(db.get());
+    // The corners south-west, south-east, north-east, north-west, each a boundary point.
+    const std::vector<gis::point> rogi{{7500000, 5800000}, {7500100, 5800000}, {7500100, 5800100}, {7500000, 5800100}};
+    std::string linki;
+    for (size_t i = 0; i < rogi.size(); ++i) {
+      const std::string gml = "PL.PZGIK.1.P" + std::to_string(i + 1);
+      punkt("EGB_PunktGraniczny", "{\"idPunktu\":\"G" + std::to_string(i + 1) + "\"}", rogi[i], gml);
+      linki += (linki.empty() ? "\"" : ",\"") + gml + "\"";
+    }
+    punkt("Punkty", "{\"Numer\":\"S1\"}", {7500050, 5800150}, "");
+    gis::shape ks(gis::shape_type::polygon);
+    ks.add_part();
+    for (auto p : rogi) ks.add_point(p);
+    ks.add_point(rogi[0]);
+    auto o = db->new_record("Obj");
+    o["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+    o["Attr"] = std::string("{\"idDzialki\":\"146501_1.0001.7\"}");
+    o["Links"] = "{\"punktGranicyDzialki\":[" + linki + "]}";
+    dira::shp_to_obj(ks, o);
+    ido = db->add("Obj", o);
+    // A mark of the surveyor's on another object.
+    auto inny = db->new_record("Obj");
+    inny["Typ"] = std::string("EGB_Budynek");
+    inny["Tag"] = int64_t{1};
+    db->add("Obj", inny);
+  }
+  void TearDown() override { dira::opc_wyczysc(); }
+  void punkt(const char* typ, const std::string& attr, gis::point p, const std::string& gml) {
+    auto o = db->new_record("Obj");
+    o["Typ"] = std::string(typ);
+    o["Attr"] = attr;
+    if (!gml.empty()) o["GML_Id"] = gml;
+    dira::ustaw_tablice_obj(o, "X", {1e20, 0, p.y});
+    dira::ustaw_tablice_obj(o, "Y", {1e20, 0, p.x});
+    db->add("Obj", o);
+  }
+  dira::kontekst_analiz k() {
+    dira::kontekst_analiz c;
+    c.projekt = [this] {
+      dira::kontekst x;
+      x.Database = db.get();
+      x.opcje = &dira::opcje_sesji();
+      return x;
+    };
+    c.komunikat = [this](const QString& t, bool) { toasty << t; };
+    return c;
+  }
+  std::string znaki() {
+    std::string t;
+    const auto t0 = db->execute_list("select id, coalesce(tag, 0) from Obj order by id");
+    for (const auto& w : t0->rows)
+      t += dira::var_txt(w[0]) + ":" + dira::var_txt(w[1]) + " ";
+    return t;
+  }
+  static void wybierz(QComboBox* c, const QString& nr) {
+    const int i = c->findText(nr);
+    ASSERT_GE(i, 0) << nr.toStdString();
+    c->setCurrentIndex(i);
+  }
+  bool warstwa(dira::Tpodzial_dz_dlg& d, const char16_t* nazwa) { return d.gis1->scene().get(nazwa) != nullptr; }
+
+  dira::test::temp_dir dir;
+  std::unique_ptr<kit::db::store> db;
+  int64_t ido = 0;
+  QStringList toasty;
+};
+
+}  // namespace
+
+TEST_F(PodzialPowOkno, LoadsTheParcelItsPointsAndTheSurveyPointsLeavingEveryMarkAsItWas) {
+  const std::string przed = znaki();
+  dira::Tpodzial_dz_dlg d(k());
+  d.ido = ido;
+  d.zaladuj();
+  EXPECT_EQ(d.windowTitle(), "Podział działki");
+  EXPECT_EQ(d.lb_dz->text(), "Pow. działki: 1.0000 ha");
+  QStringList nr;
+  for (int i = 0; i < d.ed_p1->count(); ++i) nr << d.ed_p1->itemText(i);
+  EXPECT_EQ(nr, (QStringList{"G1", "G2", "G3", "G4", "S1"}));
+  EXPECT_EQ(d.ed_p1->currentIndex(), -1);
+  // The vertices' labels: the boundary point at each, the closing vertex the first one's.
+  auto* pkt = static_cast<gis::vector_layer*>(d.gis1->scene().get(u"pkt"));
+  ASSERT_TRUE(pkt);
+  std::vector<std::string> etykiety;
+  pkt->for_each([&](const gis::shape& s) { etykiety.push_back(dira::var_txt(s.get_field("n"))); });
+  EXPECT_EQ(etykiety, (std::vector<std::string>{"G1", "G2", "G3", "G4", "G1"}));
+  EXPECT_TRUE(warstwa(d, u"dz"));
+  EXPECT_EQ(znaki(), przed);
+}
+
+TEST_F(PodzialPowOkno, ARecomputeThatFindsNoDivisionLeavesNothingToSave) {
+  dira::Tpodzial_dz_dlg d(k());
+  int zapisy = 0;
+  d.zapisz = [&](dira::Tpodzial_dz_dlg&) {
+    ++zapisy;
+    return false;
+  };
+  d.ido = ido;
+  d.zaladuj();
+  wybierz(d.ed_p1, "G1");
+  wybierz(d.ed_p2, "G2");
+  d.cx_pow->setValue(0.25);
+  ASSERT_TRUE(d.wynik());
+  EXPECT_EQ(d.lb_dz1->text(), "Działka 1: 0.2500 ha");
+  EXPECT_EQ(d.lb_dz2->text(), "Działka 2: 0.7500 ha");
+  EXPECT_TRUE(warstwa(d, u"p1") && warstwa(d, u"p2"));
+  // Right of G1 -> G2 (eastwards along the south side) is the south.
+  EXPECT_LT(d.wynik()->czesc1->bounds().ymax, 5800025.01);
+  d.BitBtn1Click();
+  EXPECT_EQ(zapisy, 1);
+
+  d.cx_pow->setValue(1.5);  // larger than the parcel
+  EXPECT_FALSE(d.wynik());
+  EXPECT_FALSE(warstwa(d, u"p1") || warstwa(d, u"p2"));
+  EXPECT_EQ(d.lb_dz1->text(), "Działka 1:");
+  EXPECT_EQ(d.lb_dz2->text(), "Działka 2:");
+  d.BitBtn1Click();
+  EXPECT_EQ(zapisy, 1);
+  EXPECT_EQ(toasty, QStringList{"Brak działek do zapisu!"});
+
+  // Reversed, the area is the second part's.
+  d.cx_pow->setValue(0.4);
+  d.cx_odwr->setChecked(true);
+  ASSERT_TRUE(d.wynik());
+  EXPECT_EQ(d.lb_dz1->text(), "Działka 1: 0.6000 ha");
+}
+
+TEST_F(PodzialPowOkno, TheLineThroughAPointTakesThePointAlone) {
+  dira::Tpodzial_dz_dlg d(k());
+  d.ido = ido;
+  d.zaladuj();
+  d.cx_linia->setCurrentIndex(2);
+  EXPECT_EQ(d.lb_1->text(), "punkt:");
+  EXPECT_FALSE(d.ed_p2->isEnabled());
+  wybierz(d.ed_p1, "G1");
+  d.cx_pow->setValue(0.3);
+  ASSERT_TRUE(d.wynik());
+  EXPECT_NEAR(d.wynik()->pow1, 3000, 0.1);
+  EXPECT_NEAR(d.wynik()->czesc1->area() + d.wynik()->czesc2->area(), 10000, 0.01);
+  d.cx_linia->setCurrentIndex(0);
+  EXPECT_TRUE(d.ed_p2->isEnabled());
+  EXPECT_EQ(d.lb_1->text(), "do linii wyznaczonej przez punkty:");
+}
