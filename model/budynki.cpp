@@ -92,6 +92,11 @@ void teryt_jesli_puste(kit::mem::table& t, const std::string& id) {
 
 }  // namespace
 
+std::string adres_budynku_txt(const kontekst& k, const kit::json::doc* a) {
+  const auto c = czesci(k, a);
+  return adres_txt(k, c.ulica, c.nr, c.nrl, c.kod, c.msc, "", c.nazwa, c.kraj);
+}
+
 void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& t, std::string_view nr_dz) {
   auto* db = k.Database;
   auto attr = kol_json(obj, "Attr");

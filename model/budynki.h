@@ -10,6 +10,7 @@
 #include "common/kontekst.h"
 #include "common/sql_mem.h"
 #include "kit/db/store.h"
+#include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 
 namespace dira {
@@ -27,6 +28,9 @@ void lok_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
 wynik_sql bud_lokale(const kontekst& k, kit::mem::table& table, std::string_view building_gml_id);
 /// The ancillary rooms of the premises with that row id; the table is laid out anew.
 void lok_pom_przynalezne(const kontekst& k, int premises_id, kit::mem::table& table);
+/// One line of an address object's attributes (Attr) as the building and premises lists give
+/// it, in the project's attribute names; no post office.
+std::string adres_budynku_txt(const kontekst& k, const kit::json::doc* attr);
 /// One-line text of the property address with that GML_Id; "" when none.
 std::string adres_nier_txt(const kontekst& k, std::string_view gml_id);
 

@@ -24,6 +24,7 @@
 #include "kit/json/iso8601.h"
 #include "model/opcje.h"
 #include "reports/opcje_raportu.h"
+#include "reports/wzde_budynki.h"
 #include "reports/ui/trap_frame.h"
 
 namespace dira {
@@ -53,13 +54,8 @@ const char* podpis_zmian(const std::string& ui) {
 
 }  // namespace
 
-std::function<bool(const stany_zmian&, const opcje_stanow&, const std::string&)>& Trap_zmiany_dlg::raport() {
-  static std::function<bool(const stany_zmian&, const opcje_stanow&, const std::string&)> f;
-  return f;
-}
-
-Trap_zmiany_dlg::Trap_zmiany_dlg(QWidget* parent, std::string ui_, const Trap_frame& f, kit::db::store* projekt)
-    : QDialog(parent), ui(std::move(ui_)), m_projekt(projekt) {
+Trap_zmiany_dlg::Trap_zmiany_dlg(QWidget* parent, std::string ui_, Trap_frame& f, kit::db::store* projekt)
+    : QDialog(parent), ui(std::move(ui_)), m_frame(f), m_projekt(projekt) {
   setObjectName("Trap_zmiany_dlg");
   setWindowTitle("Raport zmian");
   ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, windowTitle(), t, QMessageBox::Ok); };
@@ -185,12 +181,30 @@ bool Trap_zmiany_dlg::make_raport() {
     ostrzezenie(q(s.error()));
     return false;
   }
-  if (!raport()) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool r = raport(*s, o);
+  QApplication::restoreOverrideCursor();
+  return r;
+}
+
+bool Trap_zmiany_dlg::raport(const stany_zmian& s, const opcje_stanow& o) {
+  if (ui != "22" && ui != "25") {
     ostrzezenie(QString("Raport rodzaju „%1” nie jest dostępny w tej wersji programu.")
                     .arg(nazwa_rodzaju(rodzaj_raportu::zmiany2)));
     return false;
   }
-  return raport()(*s, o, ui);
+  opcje_wzde_bud w;
+  w.tylko_zmiany = o.tylko_zmiany;
+  w.kst_cyfra = !opc_get_bool(opc_serwer, "kst_litera", true);
+  auto& tobr = m_frame.stan().tobr;
+  if (cx_obr->currentIndex() > 0 && tobr.active() && tobr.locate("nazwa", {kit::value{cx_obr->currentText().toStdString()}}))
+    w.obreb = tobr.as_text("idobr");
+  const kontekst k = m_frame.kontekst_raportu();
+  auto& trap = m_frame.stan().trap;
+  const bool ok = ui == "22" ? raport_wzde_bud(k, s.stary(), s.nowy(), w, trap)
+                             : raport_wzde_lok(k, s.stary(), s.nowy(), w, trap);
+  if (!ok) ostrzezenie("Nie mogę odczytać obiektów jednego ze stanów projektu.");
+  return ok;
 }
 
 void dodaj_raport_zmian(Trap_frame& f) {

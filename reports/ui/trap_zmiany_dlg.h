@@ -29,8 +29,9 @@ class Trap_frame;
 
 class Trap_zmiany_dlg : public QDialog {
  public:
-  /// `ui` the template's code ("22", "24", "25"); `f` gives the precincts and the project.
-  Trap_zmiany_dlg(QWidget* parent, std::string ui, const Trap_frame& f, kit::db::store* projekt);
+  /// `ui` the template's code ("22", "24", "25"); `f` gives the precincts and takes the
+  /// report's rows.
+  Trap_zmiany_dlg(QWidget* parent, std::string ui, Trap_frame& f, kit::db::store* projekt);
   void BitBtn1Click();
 
   /// The choices the controls show.
@@ -50,11 +51,11 @@ class Trap_zmiany_dlg : public QDialog {
   std::function<void(const QString&)> ostrzezenie;
   /// Chooses a project file; "" when cancelled.
   std::function<QString()> wybierz_plik;
-  /// The report routine of a code over the opened states; none for a code whose report is
-  /// not built.
-  static std::function<bool(const stany_zmian&, const opcje_stanow&, const std::string& ui)>& raport();
 
  private:
+  /// The report routine of the code over the opened states, filling the frame's `trap`.
+  bool raport(const stany_zmian& s, const opcje_stanow& o);
+  Trap_frame& m_frame;
   kit::db::store* m_projekt;
 };
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,12 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_zmiany_dlg.h"
 #include "support/sesja_testowa.h"
+#include "kit/db/rest.h"
+#include "kit/db/server.h"
+#include "kit/report/engine.h"
+#include "server/konta.h"
+#include "support/test_support.h"
+#include "common/katalogi.h"
 
 namespace {
 
@@ -71,6 +79,62 @@ TEST_F(raport_zmian_dlg, another_project_without_a_file_leaves_the_dialog_as_it_
   EXPECT_TRUE(powiedziane.isEmpty());
   EXPECT_EQ(opc_get_str(opc_projekt, "rap_zmn_data_od", ""), "20240309T140500");
   EXPECT_EQ(d.opcje().stary, zrodlo_starego::inny);
+}
+
+// The program's template of the buildings' list reached from the tab: both states the open
+// project, every building - the list is printed with each building once, old beside new.
+TEST_F(raport_zmian_dlg, the_program_template_prints_the_buildings_list) {
+  if (na_serwerze()) GTEST_SKIP() << "the states are project files";
+  // The choices are kept in the user's store of the account server.
+  test::temp_dir konta;
+  const ustawienia_kont u{kit::db::hash_password("poczatek1", 1000), {}, false};
+  {
+    auto s = kit::db::store::open(konta / "konta.db", model_serwera());
+    ASSERT_TRUE(s && przygotuj_konta(**s, u));
+  }
+  kit::db::service_registry uslugi;
+  dodaj_uslugi_serwera(uslugi, u);
+  auto klient = kit::db::make_inprocess(konta / "konta.db", model_serwera(), uslugi, true);
+  ASSERT_TRUE(klient->sign_in("User", "poczatek1"));
+  ASSERT_EQ(klient->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-nowe"})").status, 200);
+  session().db_srv = klient.get();
+  session().akt_user_id = static_cast<int>(klient->user().id);
+  opc_ustaw_serwer(klient.get());
+  opc_wczytaj(opc_serwer);
+  for (const char* idb : {"146501_1.0001.12.1_BUD", "146501_1.0001.3.2_BUD"})
+    ASSERT_GT(obiekt("EGB_Budynek",
+                     std::string(R"({"idBudynku":")") + idb +
+                         R"(","liczbaKondygnacjiNadziemnych":"3","startWersjaObiekt":"2020-01-01T00:00:00"})",
+                     "", std::string("G_") + idb),
+              0);
+  const std::string dane = dir_dane;
+  dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
+  Trap_frame f;
+  f.init2(m_db.get());
+  std::string wynik;
+  std::function<void(int)> ok = [&](int proby) {
+    if (auto* d = dynamic_cast<Trap_zmiany_dlg*>(QApplication::activeModalWidget())) {
+      d->ostrzezenie = [&](const QString& t) { wynik = t.toStdString(); };
+      d->rb_proj_old_akt->setChecked(true);
+      d->rb_proj_new_akt->setChecked(true);
+      d->cx_wzde_bud_tylko_zmiany->setChecked(false);
+      d->BitBtn1->click();
+      if (d->isVisible()) d->BitBtn2->click();  // refused: the test fails, not hangs
+    } else if (proby > 0) {
+      QTimer::singleShot(30, [&, proby] { ok(proby - 1); });
+    }
+  };
+  QTimer::singleShot(30, [&] { ok(1000); });
+  f.start_rap(0, "Wykaz zmian danych ewidencyjnych budynków - dwa stany projektu",
+              dir_dane + "raporty/zestawienia/wzde_budynki.rpt.xml");
+  dir_dane = dane;
+  EXPECT_EQ(wynik, "");
+  EXPECT_EQ(f.stan().trap.record_count(), 2);
+  const QString tekst = f.dokument().texts().join("\n");
+  EXPECT_EQ(tekst.count("146501_1.0001.12.1_BUD"), 2) << "old beside new";
+  EXPECT_EQ(tekst.count("146501_1.0001.3.2_BUD"), 2);
+  EXPECT_LT(tekst.indexOf("146501_1.0001.3.2_BUD"), tekst.indexOf("146501_1.0001.12.1_BUD"))
+      << "in the order of the identifiers' numbers";
 }
 
 }  // namespace
