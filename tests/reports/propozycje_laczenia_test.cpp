@@ -181,6 +181,7 @@ TEST_F(laczenie_gen, groups_are_gdal_union_by_kw_and_merged_areas_are_shapely_re
 struct dzialka_testu {
   std::string nr, kw, wkt;
   bool wybrana = true;
+  std::string obreb = "0001";
 };
 
 struct przypadek {
@@ -194,7 +195,7 @@ class laczenie_male : public test::maly_projekt {
   int64_t dzialka(const dzialka_testu& d) {
     const kodek_obj kodek(false);
     auto attr = kit::json::doc::object();
-    kodek.ustaw(attr, czlon_rej::id_dzialki, "146501_1.0001." + d.nr);
+    kodek.ustaw(attr, czlon_rej::id_dzialki, "146501_1." + d.obreb + "." + d.nr);
     if (!d.kw.empty()) kodek.ustaw(attr, czlon_rej::numer_kw, d.kw);
     kodek.ustaw(attr, czlon_rej::pole_ewidencyjne, "0.0100");
     auto r = m_db->new_record("Obj");
@@ -215,7 +216,8 @@ class laczenie_male : public test::maly_projekt {
     m_db->add("Obj", r);
   }
   /// Stores the parcels beside the objects there and runs the proposals for the chosen ones.
-  wynik_laczenia uruchom(const std::vector<dzialka_testu>& dz, std::vector<wielobok_laczenia>& w) {
+  wynik_laczenia uruchom(const std::vector<dzialka_testu>& dz, std::vector<wielobok_laczenia>& w,
+                         const std::string& obreb = "") {
     std::vector<int64_t> wybrane;
     for (const auto& d : dz) {
       const int64_t id = dzialka(d);
@@ -223,7 +225,7 @@ class laczenie_male : public test::maly_projekt {
     }
     m_mapa = std::make_unique<test::mapa_z_projektu>(*m_db);
     m_k.mapa = m_mapa.get();
-    return propozycje_laczenia(m_k, m_s, {.zaznaczone = wybrane}, w);
+    return propozycje_laczenia(m_k, m_s, {.obreb = obreb, .zaznaczone = wybrane}, w);
   }
   std::unique_ptr<test::mapa_z_projektu> m_mapa;
   stan_raportu m_s;
@@ -308,6 +310,29 @@ TEST_F(laczenie_male, a_proposal_has_its_figures_on_its_first_row_and_codes_in_o
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0].nr, "X1");
   EXPECT_DOUBLE_EQ(w[1].ksztalt->area(), 300);
+}
+
+TEST_F(laczenie_male, with_a_precinct_chosen_the_others_take_no_part) {
+  const std::string A = "KR1P/00000001/1";
+  obiekt("EGB_ObrebEwidencyjny", R"({"idObrebu":"146501_1.0001","nazwaWlasna":"Jeden"})");
+  obiekt("EGB_ObrebEwidencyjny", R"({"idObrebu":"146501_1.0002","nazwaWlasna":"Dwa"})");
+  ASSERT_TRUE(zaladuj_obreby(m_k, m_s));
+  std::vector<wielobok_laczenia> w;
+  // 1 and 3 meet only through 2 of the other precinct; 4 lies beside 1.
+  ASSERT_EQ(uruchom({{"1", A, kw(0, 0, 10, 10)},
+                     {"2", A, kw(10, 0, 20, 10), true, "0002"},
+                     {"3", A, kw(20, 0, 30, 10)},
+                     {"4", A, kw(0, 10, 10, 20)}},
+                    w, "Jeden"),
+            wynik_laczenia::ok);
+  EXPECT_EQ(grupy(m_s, "nr_dz"), (grupy_t{{"1", "4"}}));
+  EXPECT_EQ(m_s.trap.record_count(), 3);
+  ASSERT_TRUE(m_s.trap2.first());
+  EXPECT_EQ(m_s.trap2.as_text("obreb"), "Jeden");
+  // The whole project with a name tobr lacks: nothing in scope.
+  ASSERT_EQ(propozycje_laczenia(m_k, m_s, {.obreb = "Trzy"}, w), wynik_laczenia::ok);
+  EXPECT_EQ(m_s.trap.record_count(), 0);
+  EXPECT_TRUE(w.empty());
 }
 
 TEST(lista_kodow, codes_each_once_in_ascending_order) {

@@ -64,10 +64,15 @@ odpowiedzi::krok zakres(bool ok) {
   };
 }
 
+/// The run has come back from the tab's dispatch, which holds the preview (it draws nothing
+/// meanwhile).
+bool bieg_zakonczony = false;
+
 odpowiedzi::krok pytanie(bool tak) {
   return [tak](QWidget* w) {
     auto* m = qobject_cast<QMessageBox*>(w);
     if (!m) return false;
+    EXPECT_TRUE(bieg_zakonczony) << "asked over a preview that shows nothing yet";
     m->button(tak ? QMessageBox::Yes : QMessageBox::No)->click();
     return true;
   };
@@ -112,7 +117,9 @@ class laczenie_ui : public ::testing::Test {
   }
   /// The run and the questions it asks after it, answered by `o`.
   void uruchom(const odpowiedzi& o) {
+    bieg_zakonczony = false;
     f.start_rap(0, "Propozycje łączenia działek", dir_dane + "raporty/zestawienia/propozycje_laczenia.rpt.xml");
+    bieg_zakonczony = true;
     QElapsedTimer t;
     t.start();
     while (!o.wszystkie() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
