@@ -242,6 +242,17 @@ TEST_F(PnarDlg, SavedFilesTheSystemCheckedAndTheChoicesComingBack) {
     d.BitBtn1->click();
     EXPECT_FALSE(m_transfer);
   }
+  {
+    SCOPED_TRACE("a file that cannot be written: told, the map given back");
+    m_komunikaty.clear();
+    Tpnar_dlg d(uslugi());
+    d.rb_3->setChecked(true);
+    m_plik_zapisu = QString::fromStdString((m.dir / "brak" / "Mapa.pnar").string());
+    d.BitBtn1->click();
+    ASSERT_EQ(m_komunikaty.size(), 1u);
+    EXPECT_TRUE(m_komunikaty[0].startsWith("Nie mogę zapisać pliku ")) << m_komunikaty[0].toStdString();
+    EXPECT_FALSE(m.mapa->widgety().GIS->locked());
+  }
   for (const auto& epsg : {kit::value{int64_t{0}}, kit::value{int64_t{4326}}}) {
     SCOPED_TRACE("no system the file can be made from");
     m_opcje.v[{projekt, "EPSG"}] = epsg;
