@@ -351,6 +351,8 @@ TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and
     });
     QString pytanie;
     bool dalej = false;
+    // The retries die with this case: a later one must not answer with this one's state.
+    QObject straz;
     std::function<void(int)> odpowiadaj = [&](int proby) {
       if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         if (pytanie.isEmpty()) {
@@ -365,9 +367,9 @@ TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and
         d->BitBtn1->click();
         return;
       }
-      if (proby > 0) QTimer::singleShot(30, [&, proby] { odpowiadaj(proby - 1); });
+      if (proby > 0) QTimer::singleShot(30, &straz, [&, proby] { odpowiadaj(proby - 1); });
     };
-    QTimer::singleShot(30, [&] { odpowiadaj(200); });
+    QTimer::singleShot(30, &straz, [&] { odpowiadaj(200); });
     f.start_rap(0, "Wykaz zmian danych ewidencyjnych - podział działek",
                 dir_dane + "raporty/zestawienia/wzde_podzial.rpt.xml");
     EXPECT_EQ(pytanie,
