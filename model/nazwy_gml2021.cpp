@@ -11,7 +11,7 @@ namespace dira {
 namespace {
 
 // 2015 name, 2021 name. No chains: a 2021 name is never looked up again.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 38> names_2021 = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 39> names_2021 = {{
     {"nrLokalu", "numerLokalu"},
     {"adresDoKoresOsobyFiz", "adresKorespondencyjnyOF"},
     {"adresDoKoresInstytucji", "adresKorespondencyjnyI"},
@@ -29,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> names_20
     {"JRdlaBudynku", "JRBdlaBudynku"},
     {"dzialkaZabudowanaBudynkiem", "dzialkaZabudowana"},
     {"powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali", "lacznaPowUzytkowaPomieszczenPrzynaleznych"},
+    {"lacznaPowUzytkLokaliNiewyodrebnionych", "lacznaPowUzytkowaLokaliNiewyodrebnionych"},
     {"kodStabilizacji", "rodzajStabilizacji"},
     {"kodStabilizacji_dot", "rodzajStabilizacji_dot"},
     {"RCW_Transakcja", "RCN_Transakcja"},

@@ -17,6 +17,7 @@
 #include "model/opcje.h"
 #include "model/srv_rekordy.h"
 #include "registers/budynki_szablon.h"
+#include "registers/budynki_wzde.h"
 #include "registers/ui/budlok_frame.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -443,6 +444,8 @@ void Tbud_frame::zaladuj_szablony() {
   m_raporty->clear();
   const QString wlasny = QString::fromUtf8(nazwa_wykazu_budynku);
   m_raporty->addAction(wlasny, this, [this, wlasny] { start_druk(0, wlasny); })->setObjectName("mnu_rap_wykaz");
+  const QString wzde = QString::fromUtf8(nazwa_wzde_budynkow);
+  m_raporty->addAction(wzde, this, [this, wzde] { start_druk(szablon_wzde, wzde); })->setObjectName("mnu_rap_wzde");
   if (!session().db_srv) return;
   for (const auto& g : menu_wzorow(session().db_srv, opcje_sesji(), "bud", false).grupy) {
     QMenu* m = g.nazwa.empty() ? m_raporty : m_raporty->addMenu(QString::fromStdString(g.nazwa));
@@ -457,7 +460,8 @@ void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
   if (!m_k->db) return;
   // A template that cannot be had leaves no document: not the one of the print before.
   m_doc_raportu.clear();
-  std::filesystem::path plik = szablon_wykazu_budynku(dir_dane);
+  std::filesystem::path plik =
+      id_szablonu == szablon_wzde ? szablon_wzde_budynkow(dir_dane) : szablon_wykazu_budynku(dir_dane);
   if (id_szablonu > 0) {
     plik = wzor_fr3_pobierz(session().db_srv, id_szablonu, m_k->dir_user / "tmp");
     // No template: nothing printed, never the one before.
@@ -471,13 +475,14 @@ void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
     if (m_k->informacja) m_k->informacja(msg_brak_dokumentu);
     return;
   }
-  // The buildings WZDE runs of a template ("ui" 1 and 2) come with their own report.
-  for (const QString& linia : t->description.split('\n')) {
-    const QString l = linia.trimmed();
-    if (l.startsWith("ui=") && (l.mid(3).trimmed() == "1" || l.mid(3).trimmed() == "2")) {
-      if (m_k->informacja) m_k->informacja("Raport WZDE dla budynków nie jest jeszcze dostępny.");
-      return;
-    }
+  // The template's own option "ui" (the last line of it counts): 2 is the buildings WZDE.
+  QString ui;
+  for (const QString& linia : t->description.split('\n'))
+    if (const QString l = linia.trimmed(); l.startsWith("ui=")) ui = l.mid(3).trimmed();
+  if (ui == "2") return raport21(*t, nazwa);
+  if (ui == "1") {
+    if (m_k->informacja) m_k->informacja("Raport WZDE dla budynków na nowych działkach nie jest jeszcze dostępny.");
+    return;
   }
   std::vector<int64_t> ids = m_bud->zaznaczone(kit::ui::selection_order::selection);
   if (ids.empty() && jest_lista() && m_bud->siatka()->focused_key() > 0) ids.push_back(m_bud->siatka()->focused_key());

@@ -15,6 +15,7 @@
 
 #include "common/kontekst.h"
 #include "common/ui/panel_rejestru.h"
+#include "kit/memtable/table.h"
 #include "kit/report/engine.h"
 
 class QAction;
@@ -74,9 +75,18 @@ class Tbud_frame : public QWidget {
   // --- reports ---
   /// "Raporty": the program's template, then the server's of kind "bud".
   void zaladuj_szablony();
-  /// Prints the template (0: the program's) over the marked buildings in the order marked, the
-  /// focused one when none is marked; a server template that cannot be downloaded prints nothing.
+  /// Prints the template (0: the program's, szablon_wzde: the program's "WZDE dla budynków")
+  /// over the marked buildings in the order marked, the focused one when none is marked; a
+  /// template whose option "ui" is 2 runs raport21; a server template that cannot be downloaded
+  /// prints nothing.
   void start_druk(int64_t id_szablonu, const QString& nazwa);
+  static constexpr int64_t szablon_wzde = -1;
+  /// "WZDE dla budynków" from the template: the options asked (nothing when not confirmed), the
+  /// records of the archive or of the buildings of the chosen range against the chosen layer,
+  /// the new parcels of the chosen layer of the map, printed in the report preview.
+  void raport21(const kit::report::report_template& t, const QString& nazwa);
+  /// The records of the last run of raport21 (dataset "frx_db21").
+  kit::mem::table& trap21() { return m_trap21; }
   const kit::report::prepared_document& dokument_raportu() const { return m_doc_raportu; }
   const std::string& nazwa_raportu() const { return m_nazwa_raportu; }
 
@@ -106,6 +116,7 @@ class Tbud_frame : public QWidget {
   QAction* m_filtr_zaz = nullptr;
   QMenu* m_raporty = nullptr;
   kit::report::prepared_document m_doc_raportu;
+  kit::mem::table m_trap21;
   std::string m_nazwa_raportu;
   int m_filtr = 0;
   bool m_ladowanie = false;

@@ -133,6 +133,17 @@ std::vector<std::pair<int64_t, std::vector<int64_t>>> mapa_rejestrow::nakladki(
   return out;
 }
 
+std::vector<ksztalt_budynku> mapa_rejestrow::ksztalty(std::string_view warstwa) const {
+  std::vector<ksztalt_budynku> out;
+  auto* l = wektorowa(warstwa);
+  if (!l) return out;
+  frame()->zatrzymaj_rysowanie();
+  l->for_each([&](const gis::shape& s) {
+    if (const gis::shape* m = w_mapie(*l, s)) out.push_back({id_obj(s), m});
+  });
+  return out;
+}
+
 std::vector<int64_t> mapa_rejestrow::koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor) {
   std::vector<int64_t> out;
   auto* f = frame();

@@ -14,6 +14,7 @@
 
 #include "kit/db/store.h"
 #include "map/mapa_listy.h"
+#include "registers/budynki_panel.h"
 #include "registers/grop_dane.h"
 
 namespace dira {
@@ -44,6 +45,9 @@ class mapa_rejestrow : public mapa_listy {
                                                                  const std::optional<std::vector<int64_t>>& ids,
                                                                  std::string_view inna) const;
 
+  /// Every shape of the layer in the map's system with its object's row id, in the layer's
+  /// order (held by the map: valid while the layer is not reloaded); none without the layer.
+  std::vector<ksztalt_budynku> ksztalty(std::string_view warstwa) const;
   /// Sets the field `kolor` of the shapes of these objects; the ids that have a shape.
   std::vector<int64_t> koloruj(std::string_view warstwa, const std::vector<int64_t>& ids, int kolor);
   /// Every shape of the layer back to no colour.

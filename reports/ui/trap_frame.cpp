@@ -2,6 +2,7 @@
 #include "reports/ui/trap_zmiany_dlg.h"
 
 #include "common/ui/pasek_postepu.h"
+#include "common/ui/opcje_wzde_budynkow.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
 #include "reports/ui/protokol_przyj_ui.h"
@@ -525,6 +526,12 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
   zarzadzaj_szablonami = [](QWidget* okno, const std::string& typ) {
     Traport_man_dlg d(okno, typ);
     d.exec();
+  };
+  pytaj_opcje_wzde_budynkow = [&ramki](QWidget* okno) {
+    auto* m = ramki.znajdz<usluga_mapy>("fgis");
+    Trap_bud21_dlg d(okno, m ? &m->scena() : nullptr);
+    d.exec();
+    return d.ok;
   };
   if (std::string s = u.strona; s.starts_with("https://") || s.starts_with("http://")) {
     while (s.ends_with('/')) s.pop_back();

@@ -24,6 +24,8 @@
 #include "model/opcje.h"
 #include "registers/budynki_panel.h"
 #include "registers/budynki_szablon.h"
+#include "common/ui/opcje_wzde_budynkow.h"
+#include "reports/opcje_wzde.h"
 #include "registers/projekt_gml.h"
 #include "registers/ui/bud_frame.h"
 #include "registers/ui/dzialki_frame.h"
@@ -106,7 +108,7 @@ TEST_F(Bud, TheBarsHoldTheCommandsInOrderAndTheListIsLoadedAtTheOpening) {
                "Zaznacz odwrotnie", "", "Zaznacz budynki leżące na więcej niż jednej działce (analiza geometrii)",
                "Zaznacz działki na których leżą zaznaczone budynki (analiza geometrii)"}},
         menu_{"mnu_filtr", {"wszystkie", "zaznaczone"}},
-        menu_{"mnu_drukuj", {"Wykaz zmian danych ewidencyjnych budynku"}}}) {
+        menu_{"mnu_drukuj", {"Wykaz zmian danych ewidencyjnych budynku", "WZDE dla budynków"}}}) {
     SCOPED_TRACE(m.nazwa);
     auto* menu = r.bud->findChild<QMenu*>(m.nazwa);
     ASSERT_NE(menu, nullptr);
@@ -254,6 +256,72 @@ TEST_F(Bud, AReportCoversTheMarkedBuildingsOrTheFocusedOne) {
   EXPECT_EQ(r.bud->dokument_raportu().page_count(), 1);
   EXPECT_EQ(r.bud->nazwa_raportu(), "raport_bud_" + plik_nazwa_czysta(idb[1], true));
   EXPECT_EQ(s->marked_count(), 0);
+}
+
+// "WZDE dla budynków" from the program's template: asked its options (the reports' dialog,
+// stood in for here by what it stores), then the chosen range of the list against the chosen
+// layer, a page per building; the archive of a project never changed has no records.
+TEST_F(Bud, WzdeForBuildingsPrintsTheRangeItsOptionsChoose) {
+  struct pytanie_opcji {
+    decltype(pytaj_opcje_wzde_budynkow) stare = pytaj_opcje_wzde_budynkow;
+    ~pytanie_opcji() { pytaj_opcje_wzde_budynkow = stare; }
+  } przywroc;
+  opcje_wzde wybor;
+  bool ok = true;
+  int zapytano = 0;
+  pytaj_opcje_wzde_budynkow = [&](QWidget*) {
+    ++zapytano;
+    if (ok) EXPECT_EQ(zapisz_opcje_wzde(opcje_sesji(), wybor, session().akt_user_id), "");
+    return ok;
+  };
+  auto* s = r.bud->lista_budynkow()->siatka();
+  auto& t = r.bud->tbud();
+  std::vector<int64_t> zaznaczone;
+  for (t.last(); !t.bof() && zaznaczone.size() < 2; t.prior()) zaznaczone.push_back(t.as_int("id"));
+  for (const int64_t id : zaznaczone) s->set_marked(id, true);
+  ASSERT_TRUE(s->locate_key(zaznaczone[0]));
+  const int wszystkie = t.record_count();
+
+  const struct {
+    const char* opis;
+    bool ok;
+    int dane, zakres;
+    bool zmiany;
+    std::vector<int64_t> rekordy;  ///< -1: every building of the list
+  } przypadki[] = {
+      {"cancelled", false, 2, 1, false, {}},
+      {"the archive of a project never changed", true, 1, 1, false, {}},
+      {"the building in focus", true, 2, 0, false, {zaznaczone[0]}},
+      {"the marked ones, in the order marked", true, 2, 2, false, zaznaczone},
+      {"every building", true, 2, 1, false, {-1}},
+      {"against themselves, only the changed ones", true, 2, 1, true, {}},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    ok = c.ok;
+    wybor = {.war2 = "EGB_Budynek", .dane = c.dane, .zakres = c.zakres, .zmiany = c.zmiany};
+    const int przed = zapytano;
+    Q_EMIT r.bud->findChild<QMenu*>("mnu_drukuj")->aboutToShow();
+    auto* a = r.bud->findChild<QAction*>("mnu_rap_wzde");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), "WZDE dla budynków");
+    a->trigger();
+    EXPECT_EQ(zapytano, przed + 1);
+    auto& w = r.bud->trap21();
+    if (!c.ok) {
+      EXPECT_EQ(r.bud->dokument_raportu().page_count(), 0);
+      continue;
+    }
+    std::vector<int64_t> ids;
+    for (w.first(); !w.eof(); w.next()) ids.push_back(w.as_int("id"));
+    if (c.rekordy == std::vector<int64_t>{-1}) {
+      EXPECT_EQ(static_cast<int>(ids.size()), wszystkie);
+      for (w.first(); !w.eof(); w.next()) EXPECT_EQ(w.get("nowy_tvex"), kit::value(false));
+    } else {
+      EXPECT_EQ(ids, c.rekordy);
+    }
+    if (!ids.empty()) EXPECT_EQ(r.bud->dokument_raportu().page_count(), static_cast<int>(ids.size()));
+  }
 }
 
 /// The account server as far as a template goes: the templates' files it holds by id, nothing
