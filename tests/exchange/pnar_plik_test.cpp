@@ -302,6 +302,19 @@ TEST_F(PnarMalaMapa, SurveyPointsOfThePointLayerByThePointsOptionWhereCs2csPutsT
   }
 }
 
+TEST_F(PnarMalaMapa, AMapWithoutActiveLayersGivesEmptyTablesAndTheTwelveSettings) {
+  dodaj(gis::shape_type::line, {{E, N}, {E + 1, N}});
+  m_l->active = false;
+  const auto w = zapisz({.teryt = "1432", .epsg = 2180});
+  ASSERT_TRUE(w.ok()) << w.tekst;
+  for (const char* t : {"tiles", "points", "lines", "txt"})
+    EXPECT_EQ(wiersze(m_plik, std::string("select count(*) from ") + t), std::vector<std::string>{"0"}) << t;
+  EXPECT_EQ(wiersze(m_plik, "select name || '=' || v_str from params where name in ('teryt','powiat') order by rowid"),
+            (std::vector<std::string>{"teryt=1432", "powiat="}));
+  EXPECT_EQ(wiersze(m_plik, "select count(*) from params"), std::vector<std::string>{"12"});
+  EXPECT_EQ(wiersze(m_plik, "select v_int from params where name='epsg'"), std::vector<std::string>{"2180"});
+}
+
 TEST_F(PnarMalaMapa, NoFileWithoutASystemTheFileCanBeMadeFrom) {
   dodaj(gis::shape_type::line, {{E, N}, {E + 1, N}});
   for (int epsg : {0, 4326, 2100}) {
