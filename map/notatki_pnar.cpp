@@ -131,6 +131,12 @@ odpowiedz_skrzynki czytaj_skrzynke(std::string_view adres, std::string_view id_d
   return rozbierz_odpowiedz_skrzynki(r.body);
 }
 
+odpowiedz_skrzynki czytaj_skrzynke_serwera(kit::db::rest_client& serwer, std::string_view id_dev) {
+  const auto r = serwer.put("box3.php", zapytanie_skrzynki("", id_dev).body);
+  if (r.status != 200) return {stan_skrzynki::brak_polaczenia, {}};
+  return rozbierz_odpowiedz_skrzynki(r.body);
+}
+
 std::vector<notatka_pnar> rozbierz_notatki(std::string_view mapa) {
   std::vector<notatka_pnar> out;
   auto l = linie(mapa);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "kit/db/rest.h"
 #include "kit/gis/shape.h"
 #include "kit/net/http.h"
 
@@ -59,6 +60,9 @@ odpowiedz_skrzynki rozbierz_odpowiedz_skrzynki(std::string_view tekst);
 /// Asks the box at `adres` for the entries of the device.
 odpowiedz_skrzynki czytaj_skrzynke(std::string_view adres, std::string_view id_dev,
                                    std::chrono::milliseconds czas = czas_skrzynki);
+
+/// Asks the box of the account server the program is signed in to.
+odpowiedz_skrzynki czytaj_skrzynke_serwera(kit::db::rest_client& serwer, std::string_view id_dev);
 
 /// One note as the app wrote it.
 struct notatka_pnar {

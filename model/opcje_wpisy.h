@@ -165,8 +165,9 @@ inline constexpr wpis_opcji<int> granice_all_int{"granice_all_int", serwer, 1};
 // --- the mobile app's devices (common/urzadzenia_pnar.h): "pnar_id" the device chosen last,
 // "pnar_id1" ... the items of the list ---
 inline constexpr wpis_opcji<std::string_view> pnar_id{"pnar_id{}", serwer, ""};
-/// The address of the app's note box (its "box3.php" beneath it).
-inline constexpr wpis_opcji<std::string_view> pnar_skrzynka{"pnar_skrzynka", serwer, "https://pnar.dira.pl/skrzynka"};
+/// The address of the app's note box (its "box3.php" beneath it); "" the box of the account server
+/// the program is signed in to.
+inline constexpr wpis_opcji<std::string_view> pnar_skrzynka{"pnar_skrzynka", serwer, ""};
 /// The map export's delivery (1 the box, 2 a file sent over Wi-Fi, 3 a file) and its points
 /// (1 all, 2 those chosen in the point list, 3 none).
 inline constexpr wpis_opcji<int> pnar_typ{"pnar_typ", serwer, 1};

@@ -95,7 +95,8 @@ void dodaj_uslugi_notatek(kit::db::service_registry& registry) {
   kit::db::method_options o;
   o.open = true;
   o.raw_body = true;
-  registry.add("box3.php", kit::db::http_verb::post, skrzynka, o);
+  // POST for the app; PUT for the program, whose server client sends its bodies so.
+  registry.add("box3.php", kit::db::http_verb::post | kit::db::http_verb::put, skrzynka, o);
 }
 
 }  // namespace dira

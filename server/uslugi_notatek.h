@@ -2,7 +2,7 @@
 // The mobile app's note box, reached without signing in (the app has no account; a device's
 // identifier is what names its entries):
 //
-// "box3.php" (POST, form fields): cmd=read&id_dev=ID answers the device's entries in the order
+// "box3.php" (POST, or PUT from the program's own client; form fields): cmd=read&id_dev=ID answers the device's entries in the order
 //   they came, each "proj|data|mapa|" (UTF-8 text; nothing for a device without entries);
 //   cmd=write&id_dev=ID&proj=..&data=..&mapa=.. keeps an entry of the device and answers "1".
 //   A request without cmd or id_dev, another cmd, a field holding "|" (which would end it in the

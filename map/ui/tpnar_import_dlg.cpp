@@ -66,7 +66,7 @@ Tpnar_import_dlg::Tpnar_import_dlg(const kontekst& k, czytanie_skrzynki czytaj, 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
   Timer1->setSingleShot(true);
-  connect(Timer1, &QTimer::timeout, this, [this] { odswiez(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { czytaj_liste(false); });
 
   urzadzenie->ustaw(czytaj_urzadzenia(opcje_albo_brak(m_k.opcje), opc::pnar_id));
 }
@@ -76,7 +76,14 @@ void Tpnar_import_dlg::showEvent(QShowEvent* e) {
   if (!e->spontaneous()) Timer1->start();
 }
 
-void Tpnar_import_dlg::odswiez() {
+void Tpnar_import_dlg::odswiez() { czytaj_liste(true); }
+
+void Tpnar_import_dlg::czytaj_liste(bool na_zadanie) {
+  // Without a device there is nothing to ask the box about; only a click is told so.
+  if (id_urzadzenia(urzadzenie->tekst().toStdString()).empty()) {
+    if (na_zadanie && m_r.informacja) m_r.informacja(QString::fromUtf8(msg_brak_urzadzenia));
+    return;
+  }
   odpowiedz_skrzynki o;
   {
     klepsydra k;
@@ -133,7 +140,11 @@ void Tpnar_import_dlg::done(int r) {
 
 Tpnar_import_dlg::czytanie_skrzynki skrzynka_programu(const kontekst& k) {
   const std::string adres = opcje_albo_brak(k.opcje).czytaj(opc::pnar_skrzynka);
-  return [adres](const std::string& id) { return czytaj_skrzynke(adres, id); };
+  if (!adres.empty()) return [adres](const std::string& id) { return czytaj_skrzynke(adres, id); };
+  auto* serwer = k.db_srv;
+  return [serwer](const std::string& id) {
+    return serwer ? czytaj_skrzynke_serwera(*serwer, id) : odpowiedz_skrzynki{stan_skrzynki::brak_polaczenia, {}};
+  };
 }
 
 }  // namespace dira

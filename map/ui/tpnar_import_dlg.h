@@ -19,6 +19,10 @@ namespace dira {
 
 class wybor_urzadzenia;
 
+/// Said on "Odśwież" while no device is chosen (the box is not asked).
+inline constexpr const char* msg_brak_urzadzenia =
+    "Wybierz urządzenie z listy lub dodaj je przyciskiem \"+\" (identyfikator wyświetla aplikacja P-Nar po eksporcie).";
+
 class Tpnar_import_dlg : public QDialog {
  public:
   /// The box's entries of a device identifier.
@@ -36,6 +40,7 @@ class Tpnar_import_dlg : public QDialog {
   QTimer* Timer1 = nullptr;                ///< the first reading, once the dialog is shown
 
   /// "Odśwież": reads the chosen device's entries; the list stays as it was when the box gives none.
+  /// Without a device chosen the box is not asked.
   void odswiez();
   /// "Wczytaj": imports the current entry.
   void wczytaj();
@@ -49,13 +54,16 @@ class Tpnar_import_dlg : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  void czytaj_liste(bool na_zadanie);
+
   kontekst m_k;
   czytanie_skrzynki m_czytaj;
   rozmowa m_r;
   std::vector<wpis_skrzynki> m_tt;
 };
 
-/// The program's way of asking the box: the address of the setting of `k`'s options.
+/// The program's way of asking the box: at the address of the setting of `k`'s options, else the
+/// account server's own box.
 Tpnar_import_dlg::czytanie_skrzynki skrzynka_programu(const kontekst& k);
 
 }  // namespace dira

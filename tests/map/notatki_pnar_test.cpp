@@ -15,6 +15,7 @@
 #include "common/konwersje.h"
 #include "common/urzadzenia_pnar.h"
 #include "kit/db/http_server.h"
+#include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/net/local_server.h"
 #include "model/geometria_obj.h"
@@ -177,6 +178,19 @@ TEST(SkrzynkaNotatek, TheProgramsServerKeepsAndGivesEachDevicesEntries) {
   EXPECT_TRUE(wstrzykniecie.wpisy.empty()) << "a condition in the identifier is only an identifier";
   kit::net::set_defaults(dawne);
   serwer.stop();
+
+  // The program's own client, with no address set: the account server's box, in process too.
+  auto klient = kit::db::make_inprocess(dir / "w_procesie.db", model_serwera(), uslugi);
+  ASSERT_TRUE(klient);
+  ASSERT_EQ(klient->put("box3.php", kit::net::build_query({{"cmd", "write"}, {"id_dev", "ABC123"}, {"proj", "Dom"},
+                                                           {"data", "2026-12-04"}, {"mapa", "p[52.1,21.0]"}}))
+                .body,
+            "1");
+  const auto o2 = czytaj_skrzynke_serwera(*klient, "ABC123");
+  ASSERT_EQ(o2.stan, stan_skrzynki::ok);
+  ASSERT_EQ(o2.wpisy.size(), 1u);
+  EXPECT_EQ(o2.wpisy[0].data, "2026-12-04");
+  EXPECT_TRUE(czytaj_skrzynke_serwera(*klient, "INNE").wpisy.empty());
 }
 
 class ImportNotatek : public test::maly_projekt {

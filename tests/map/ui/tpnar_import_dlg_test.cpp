@@ -111,6 +111,26 @@ TEST_F(ImportNotatekDlg, ReadsTheChosenDevicesEntriesImportsOneAndStoresTheDevic
   EXPECT_EQ(opcja("pnar_id2"), "") << "the list ends after its one item";
 }
 
+// With no device chosen the box is not asked: an empty identifier only ever got its failure,
+// said as a broken connection as soon as the dialog opened.
+TEST_F(ImportNotatekDlg, WithoutADeviceTheBoxIsNotAsked) {
+  m_opcje.v.clear();
+  m_k.opcje = &m_opcje;
+  int pytania = 0;
+  Tpnar_import_dlg d(m_k, [&](const std::string&) { ++pytania; return odpowiedz_skrzynki{stan_skrzynki::brak_polaczenia, {}}; }, m_r);
+  d.show();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 400) QApplication::processEvents();
+  EXPECT_EQ(pytania, 0);
+  EXPECT_TRUE(m_informacje.isEmpty()) << "nothing said on opening";
+  d.cxButton1->click();
+  EXPECT_EQ(pytania, 0);
+  ASSERT_EQ(m_informacje.size(), 1);
+  EXPECT_EQ(m_informacje[0], QString::fromUtf8("Wybierz urządzenie z listy lub dodaj je przyciskiem \"+\" (identyfikator "
+                                               "wyświetla aplikacja P-Nar po eksporcie)."));
+}
+
 TEST_F(ImportNotatekDlg, WithoutRowsWczytajDoesNothing) {
   Tpnar_import_dlg d(m_k, [](const std::string&) { return odpowiedz_skrzynki{}; }, m_r);
   d.BitBtn1->click();
