@@ -67,7 +67,7 @@ std::optional<std::pair<double, double>> punkt_obj(const kit::db::record& r) {
 Tpodzial_dz_dlg::Tpodzial_dz_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent), m_k(std::move(k)) {
   setObjectName("podzial_dz_dlg");
   setWindowTitle(QString::fromUtf8("Podział działki"));
-  resize(1100, 720);
+  resize(1280, 760);
   auto* glowny = new QHBoxLayout(this);
   auto* lewa = new QVBoxLayout;
   glowny->addLayout(lewa);
@@ -115,10 +115,10 @@ Tpodzial_dz_dlg::Tpodzial_dz_dlg(kontekst_analiz k, QWidget* parent) : QDialog(p
   auto* l_wynik = new QVBoxLayout(g_wynik);
   lb_dz1 = new QLabel(QString::fromUtf8("Działka 1:"));
   lb_dz1->setObjectName("lb_dz1");
-  lb_dz1->setStyleSheet("background-color: #ffc0c0; padding: 3px;");
+  lb_dz1->setStyleSheet("background-color: #ffc0c0; color: black; padding: 3px;");
   lb_dz2 = new QLabel(QString::fromUtf8("Działka 2:"));
   lb_dz2->setObjectName("lb_dz2");
-  lb_dz2->setStyleSheet("background-color: #c0c0ff; padding: 3px;");
+  lb_dz2->setStyleSheet("background-color: #c0c0ff; color: black; padding: 3px;");
   l_wynik->addWidget(lb_dz1);
   l_wynik->addWidget(lb_dz2);
   lewa->addWidget(g_wynik);
@@ -129,16 +129,12 @@ Tpodzial_dz_dlg::Tpodzial_dz_dlg(kontekst_analiz k, QWidget* parent) : QDialog(p
   cx_zaok = new QCheckBox(QString::fromUtf8("zaokrąglij współrzędne nowych punktów do 1 cm"));
   cx_zaok->setObjectName("cx_zaok");
   cx_zaok->setChecked(true);
-  cx_pkt_uz = new QCheckBox(QString::fromUtf8("dodaj nowe punkty załamań do konturów użytków i klasyfikacji (jeśli ich "
+  // The long caption in two lines, so that the window keeps its map wide.
+  cx_pkt_uz = new QCheckBox(QString::fromUtf8("dodaj nowe punkty załamań do konturów użytków i klasyfikacji\n(jeśli ich "
                                               "granice pokrywały się z granicami dzielonych działek)"));
   cx_pkt_uz->setObjectName("cx_pkt_uz");
   cx_pkt_uz->setChecked(true);
-  for (QCheckBox* c : {cx_del, cx_zaok, cx_pkt_uz}) {
-    c->setStyleSheet("QCheckBox { spacing: 6px; }");
-    lewa->addWidget(c);
-  }
-  cx_pkt_uz->setMaximumWidth(330);
-  cx_pkt_uz->setText(cx_pkt_uz->text());
+  for (QCheckBox* c : {cx_del, cx_zaok, cx_pkt_uz}) lewa->addWidget(c);
   auto* g_roz = new QGroupBox(QString::fromUtf8("Rozliczanie przez odjęcie:"));
   auto* l_roz = new QVBoxLayout(g_roz);
   cx_roz_kl_33 = new QCheckBox(QString::fromUtf8("rozliczaj przez odjęcię"));

@@ -2,23 +2,29 @@
 // a survey point: what the window loads (the pickers, the point labels, the parcel's area) with
 // every object's work mark left as it was; a division shown with both areas; a recompute that
 // finds none taking the shown division off, so that "Zapisz podział" has nothing to write; the
-// line through a point without the second picker.
+// line through a point without the second picker; the command without a shape clicked on the
+// map.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "common/kontekst.h"
 #include "common/konwersje.h"
+#include "common/ui/rejestr_ramek.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 #include "topology/ui/podzial_pow_dlg.h"
@@ -175,4 +181,47 @@ TEST_F(PodzialPowOkno, TheLineThroughAPointTakesThePointAlone) {
   d.cx_linia->setCurrentIndex(0);
   EXPECT_TRUE(d.ed_p2->isEnabled());
   EXPECT_EQ(d.lb_1->text(), "do linii wyznaczonej przez punkty:");
+}
+
+TEST_F(PodzialPowOkno, TheCommandWithoutAShapeClickedOnTheMapSaysSoAndOpensNothing) {
+  QMenuBar pasek;
+  dira::rejestr_ramek r({.menu = &pasek});
+  dira::dodaj_podzial_na_powierzchnie(r, k());
+  auto* podzialy = pasek.findChild<QMenu*>("mnu_tools_podzialy");
+  ASSERT_TRUE(podzialy);
+  EXPECT_EQ(podzialy->title(), "Podziały/łączenie działek");
+  QAction* a = nullptr;
+  for (QAction* x : podzialy->actions())
+    if (x->objectName() == "mnu_podziale_dz_na_pow") a = x;
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->text(), "Podział na zadaną powierzchnię");
+  EXPECT_TRUE(a->isEnabled());
+  a->trigger();  // the context has no map, so no shape was clicked
+  EXPECT_EQ(toasty, QStringList{"Zaznacz na mapie obiekt do podziału!"});
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(PodzialPowOkno, SavingWritesBothPartsAndTheTwoNewCornersAndClosesTheWindow) {
+  dira::Tpodzial_dz_dlg d(k());
+  d.ido = ido;
+  d.zaladuj();
+  wybierz(d.ed_p1, "G1");
+  wybierz(d.ed_p2, "G2");
+  d.cx_pow->setValue(0.25);
+  ASSERT_TRUE(d.wynik());
+  d.BitBtn1Click();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_TRUE(toasty.isEmpty());
+  const auto nowe = db->execute_list(
+      "select jsonget(attr,'idDzialki') from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
+  std::vector<std::string> idd;
+  for (const auto& w : nowe->rows) idd.push_back(dira::var_txt(w[0]));
+  EXPECT_EQ(idd, (std::vector<std::string>{"146501_1.0001.PROJ1", "146501_1.0001.PROJ2"}));
+  // The line 25 m north of the south side meets the east and west sides: two new corners.
+  const auto pkt = db->execute_list(
+      "select jsonget(attr,'idPunktu') from Obj where typ='EGB_PunktGraniczny' and jsonget(attr,'idPunktu') like 'PROJ%' "
+      "order by 1");
+  EXPECT_EQ(pkt->rows.size(), 2u);
+  EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_pkt), 2);
+  EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_dz), 2);
 }
