@@ -84,6 +84,7 @@ class PodzialPowOkno : public ::testing::Test {
       return x;
     };
     c.komunikat = [this](const QString& t, bool) { toasty << t; };
+    c.pokaz_dane = [this](int64_t id) { pokazane.push_back(id); };
     return c;
   }
   std::string znaki() {
@@ -104,6 +105,7 @@ class PodzialPowOkno : public ::testing::Test {
   std::unique_ptr<kit::db::store> db;
   int64_t ido = 0;
   QStringList toasty;
+  std::vector<int64_t> pokazane;  ///< objects shown in the data panels
 };
 
 }  // namespace
@@ -217,6 +219,8 @@ TEST_F(PodzialPowOkno, SavingWritesBothPartsAndTheTwoNewCornersAndClosesTheWindo
   std::vector<std::string> idd;
   for (const auto& w : nowe->rows) idd.push_back(dira::var_txt(w[0]));
   EXPECT_EQ(idd, (std::vector<std::string>{"146501_1.0001.PROJ1", "146501_1.0001.PROJ2"}));
+  const auto druga = db->execute_list("select id from Obj where jsonget(attr,'idDzialki')='146501_1.0001.PROJ2'");
+  EXPECT_EQ(pokazane, std::vector<int64_t>{dira::var_int(druga->rows.at(0).at(0))});
   // The line 25 m north of the south side meets the east and west sides: two new corners.
   const auto pkt = db->execute_list(
       "select jsonget(attr,'idPunktu') from Obj where typ='EGB_PunktGraniczny' and jsonget(attr,'idPunktu') like 'PROJ%' "
