@@ -899,9 +899,11 @@ for c in networkx.connected_components(g):
 
 }  // namespace
 
-// The county with parcel "12" divided into 12/1 and 12/2 and its touching neighbours "20" and
-// "21" merged into "22" after the date: the changes' groups are networkx's components of the
-// overlaps above 1.49 m², a boundary shared by an old and a new parcel linking nothing.
+// The county with parcel "12" divided into 12/1 and 12/2, its touching neighbours "20" and "21"
+// merged into "22", which also takes a sliver of 1.4 m² of the old "12", and two other touching
+// parcels "30" and "31" merged into "32" and that divided again into 32/1 and 32/2, all after the
+// date: the changes' groups are networkx's components of the overlaps above 1.49 m² (a boundary
+// shared or the sliver linking nothing), each anchored at its old, its new or its merged parcel.
 TEST(MapyAtlasu, TheChangesGroupsAreTheComponentsOfTheirOverlaps) {
   if (!python() ||
       kit::io::run(*python(), {"-c", "import shapely, networkx"}, std::chrono::minutes(1)).exit_code != 0)
@@ -943,28 +945,83 @@ TEST(MapyAtlasu, TheChangesGroupsAreTheComponentsOfTheirOverlaps) {
     }
   ASSERT_GE(i12, 0) << "three touching parcels";
   gis::topology topo;
-  const auto& s12 = *dz[i12].second;
-  const auto b = s12.bounds();
-  const double srodek = (b.xmin + b.xmax) / 2;
-  const auto pol = [&](double x0, double x1) {
+  const auto pole_wspolne = [&](const gis::shape& a, const gis::shape& c) {
+    const auto w = topo.combine(a, c, gis::combine_op::intersection);
+    return w ? w->area() : 0.0;
+  };
+  // The shape's part west (or east) of the middle of its bounds.
+  const auto pol = [&](const gis::shape& s, bool zachodnia) {
+    const auto b = s.bounds();
+    const double srodek = (b.xmin + b.xmax) / 2, x0 = zachodnia ? b.xmin - 1 : srodek,
+                 x1 = zachodnia ? srodek : b.xmax + 1;
     gis::shape r(gis::shape_type::polygon);
     r.add_part();
     for (auto [x, y] : {std::pair{x0, b.ymin - 1}, {x1, b.ymin - 1}, {x1, b.ymax + 1}, {x0, b.ymax + 1}, {x0, b.ymin - 1}})
       r.add_point({x, y});
-    return topo.combine(s12, r, gis::combine_op::intersection);
+    return topo.combine(s, r, gis::combine_op::intersection);
   };
-  const auto scalona = topo.combine(*dz[i20].second, *dz[i21].second, gis::combine_op::union_);
+  const auto& s12 = *dz[i12].second;
+  // The sliver: a triangle of 1.4 m² on the longest edge 12 shares with 21, reaching into 12.
+  std::unique_ptr<gis::shape> klin;
+  {
+    const auto w21 = wierzcholki(*dz[i21].second);
+    const auto wspolny = [&](const gis::point& p) {
+      return std::any_of(w21.begin(), w21.end(), [&](const gis::point& q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-3; });
+    };
+    double najdluzsza = 0;
+    gis::point p, q;
+    for (int i = 0; i + 1 < s12.part_size(0); ++i) {
+      const auto a = s12.get_point(0, i), c = s12.get_point(0, i + 1);
+      if (wspolny(a) && wspolny(c) && std::hypot(c.x - a.x, c.y - a.y) > najdluzsza)
+        najdluzsza = std::hypot(c.x - a.x, c.y - a.y), p = a, q = c;
+    }
+    ASSERT_GT(najdluzsza, 1) << "an edge of 12 along 21";
+    const double h = 2 * 1.4 / najdluzsza;
+    for (const double strona : {1.0, -1.0}) {
+      const gis::point r{(p.x + q.x) / 2 - strona * (q.y - p.y) / najdluzsza * h,
+                         (p.y + q.y) / 2 + strona * (q.x - p.x) / najdluzsza * h};
+      auto t = std::make_unique<gis::shape>(gis::shape_type::polygon);
+      t->add_part();
+      for (const auto& v : {p, q, r, p}) t->add_point(v);
+      if (std::abs(pole_wspolne(s12, *t) - 1.4) < 0.01) klin = std::move(t);
+    }
+    ASSERT_TRUE(klin) << "the sliver lies inside 12";
+  }
+  auto scalona = topo.combine(*dz[i20].second, *dz[i21].second, gis::combine_op::union_);
   ASSERT_TRUE(scalona);
-  const auto zapisz = [&](const char* tabela, const std::string& idd, const gis::shape& s, bool stara) {
+  scalona = topo.combine(*scalona, *klin, gis::combine_op::union_);
+  ASSERT_TRUE(scalona);
+  ASSERT_NEAR(pole_wspolne(s12, *scalona), 1.4, 0.01) << "22 takes the sliver of 12 alone";
+  // Two other touching parcels whose merged parcel's halves each overlap both.
+  int i30 = -1, i31 = -1;
+  std::unique_ptr<gis::shape> s32;
+  for (size_t a = 0; a < dz.size() && i30 < 0; ++a)
+    for (size_t c = a + 1; c < dz.size() && i30 < 0; ++c) {
+      const auto inna = [&](size_t i) { return static_cast<int>(i) != i12 && static_cast<int>(i) != i20 && static_cast<int>(i) != i21; };
+      if (!inna(a) || !inna(c) || !stykaja(*dz[a].second, *dz[c].second)) continue;
+      auto u = topo.combine(*dz[a].second, *dz[c].second, gis::combine_op::union_);
+      if (!u) continue;
+      const auto zach = pol(*u, true), wsch = pol(*u, false);
+      if (!zach || !wsch) continue;
+      bool obie = true;
+      for (const auto* stara : {dz[a].second.get(), dz[c].second.get()})
+        for (const auto* nowa : {zach.get(), wsch.get()}) obie = obie && pole_wspolne(*stara, *nowa) > 10;
+      if (!obie) continue;
+      i30 = static_cast<int>(a), i31 = static_cast<int>(c);
+      s32 = std::move(u);
+    }
+  ASSERT_GE(i30, 0) << "two more touching parcels";
+  const auto zapisz = [&](const char* tabela, const std::string& idd, const gis::shape& s, bool stara,
+                          const char* poczatek = "2020-01-01", int zgml = 5, const std::string& laczone = {}) {
     auto r = db.new_record(tabela);
     r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
     r["Visible"] = true;
     r["GML_Id"] = "g" + idd;
-    r["Attr"] = R"({"idDzialki":")" + idd + R"("})";
-    r["startWerObiekt"] = *kit::json::parse_iso8601(stara ? "2020-01-01" : "2024-05-01");
+    r["Attr"] = R"({"idDzialki":")" + idd + "\"" + (laczone.empty() ? "" : R"(,"idDzialekLaczonych":")" + laczone + "\"") + "}";
+    r["startWerObiekt"] = *kit::json::parse_iso8601(stara ? poczatek : "2024-05-01");
     if (stara) {
       r["koniecWerObiekt"] = *kit::json::parse_iso8601("2024-05-01");
-      r["zGML"] = int64_t{5};
+      r["zGML"] = int64_t{zgml};
     }
     ASSERT_TRUE(shp_to_obj(s, r));
     ASSERT_GT(db.add(tabela, r), 0);
@@ -972,13 +1029,20 @@ TEST(MapyAtlasu, TheChangesGroupsAreTheComponentsOfTheirOverlaps) {
   zapisz("ArchObj", "12", s12, true);
   zapisz("ArchObj", "20", *dz[i20].second, true);
   zapisz("ArchObj", "21", *dz[i21].second, true);
-  zapisz("Obj", "12/1", *pol(b.xmin - 1, srodek), false);
-  zapisz("Obj", "12/2", *pol(srodek, b.xmax + 1), false);
+  zapisz("ArchObj", "30", *dz[i30].second, true);
+  zapisz("ArchObj", "31", *dz[i31].second, true);
+  // The merged parcel lived between the date and its division.
+  zapisz("ArchObj", "32", *s32, true, "2024-03-01", 7, "30; 31");
+  zapisz("Obj", "12/1", *pol(s12, true), false);
+  zapisz("Obj", "12/2", *pol(s12, false), false);
   zapisz("Obj", "22", *scalona, false);
-  for (int i : {i12, i20, i21}) ASSERT_TRUE(db.remove("Obj", dz[i].first));
+  zapisz("Obj", "32/1", *pol(*s32, true), false);
+  zapisz("Obj", "32/2", *pol(*s32, false), false);
+  for (int i : {i12, i20, i21, i30, i31}) ASSERT_TRUE(db.remove("Obj", dz[i].first));
 
   const auto od = *kit::json::parse_iso8601("2024-01-01");
   std::vector<std::string> nasze;
+  std::map<std::string, std::pair<rodzaj_zmiany, std::string>> kotwice;
   for (const auto& z : zmiany_dzialek(db, od)) {
     auto g = z.stare_idd;
     g.insert(g.end(), z.nowe_idd.begin(), z.nowe_idd.end());
@@ -986,11 +1050,18 @@ TEST(MapyAtlasu, TheChangesGroupsAreTheComponentsOfTheirOverlaps) {
     std::string t;
     for (const auto& x : g) t += (t.empty() ? "" : ",") + x;
     nasze.push_back(t);
+    kotwice[t] = {z.rodzaj, z.idd};
+    EXPECT_TRUE(z.kotwica) << t;
   }
   std::sort(nasze.begin(), nasze.end());
-  EXPECT_EQ(nasze, (std::vector<std::string>{"12,12/1,12/2", "20,21,22"}));
+  EXPECT_EQ(nasze, (std::vector<std::string>{"12,12/1,12/2", "20,21,22", "30,31,32/1,32/2"}));
+  EXPECT_EQ(kotwice, (std::map<std::string, std::pair<rodzaj_zmiany, std::string>>{
+                         {"12,12/1,12/2", {rodzaj_zmiany::podzial, "12"}},
+                         {"20,21,22", {rodzaj_zmiany::scalenie, "22"}},
+                         {"30,31,32/1,32/2", {rodzaj_zmiany::scalenie_i_podzial, "32"}}}));
 
-  // Python's groups from the archive's parcels and those begun after the date.
+  // Python's groups from the archive's parcels begun before the date (the state before) and the
+  // current ones begun after it (the state after).
   test::temp_dir dir;
   std::string stany;
   for (const char* tabela : {"ArchObj", "Obj"}) {
@@ -999,7 +1070,8 @@ TEST(MapyAtlasu, TheChangesGroupsAreTheComponentsOfTheirOverlaps) {
       const auto r = db.retrieve(tabela, var_int(w[0]));
       const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
       const auto* p = std::get_if<kit::date_time>(&(*r)["startWerObiekt"]);
-      if (std::string(tabela) == "Obj" && !(p && p->days > od.days)) continue;
+      const bool po = p && p->days > od.days;
+      if (std::string(tabela) == "Obj" ? !po : po) continue;
       stany += std::string(std::string(tabela) == "ArchObj" ? "old" : "new") + "|" + json_txt("idDzialki", &*a) + "|" +
                obj_to_shp(*r)->to_wkt() + "\n";
     }
