@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gml/import_gml.h"
@@ -50,6 +51,26 @@ const std::vector<wiersz> oczekiwane = {
     {"1412/2023/1", "T1", "141201_1.0001", "14", "1412", "141201", "2023-03-15", "500014", "600014", attr_t1},
     {"1412/2023/2", "T2", "141205_2.0004", "14", "1412", "141205", "2024-01-05", "510010", "610025", attr_t2},
 };
+
+bool narzedzia_xpath() {
+  return std::system("python3 --version > /dev/null 2>&1 && xmllint --version > /dev/null 2>&1 && "
+                     "sqlite3 --version > /dev/null 2>&1") == 0;
+}
+
+/// The script's exit code and what it printed: the differences between the working file and the
+/// table it reads from the GML by XPath.
+std::pair<int, std::string> tabela_xpath(const fs::path& gml, const fs::path& rcn) {
+  const auto skrypt = fs::path(DIRA_SOURCE_DIR) / "tests/price_register/tabela_rcn.py";
+  const std::string polecenie = "python3 '" + skrypt.string() + "' '" + gml.string() + "' '" + rcn.string() + "' 2>&1";
+  std::string wyjscie;
+  int kod = -1;
+  if (FILE* f = popen(polecenie.c_str(), "r")) {
+    char buf[4096];
+    while (fgets(buf, sizeof buf, f)) wyjscie += buf;
+    kod = pclose(f);
+  }
+  return {kod, wyjscie};
+}
 
 class ImportTransakcji : public ::testing::Test {
  protected:
@@ -131,25 +152,14 @@ TEST_F(ImportTransakcji, TheFixturesTransactionsBecomeRowsAreasInSquareMetresUnd
 // alone, builds the table the working file must hold (areas in square metres, the units from the
 // precinct) and compares it with what SQLite's shell shows, with the table's 13 columns and 10 indexes.
 TEST_F(ImportTransakcji, TheStoredRowsEqualATableReadFromTheFixtureByXPath) {
-  if (std::system("python3 --version > /dev/null 2>&1 && xmllint --version > /dev/null 2>&1 && "
-                  "sqlite3 --version > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3, xmllint or sqlite3 not installed";
-  const auto skrypt = fs::path(DIRA_SOURCE_DIR) / "tests/price_register/tabela_rcn.py";
+  if (!narzedzia_xpath()) GTEST_SKIP() << "python3, xmllint or sqlite3 not installed";
   for (const bool metry : {false, true}) {
     SCOPED_TRACE(metry ? "areas set to m2" : "areas set to ha");
     ASSERT_TRUE(plik->baza().execute("delete from ObjRCN"));
     k.opcje_usera.metry = metry;
     ASSERT_EQ(importuj_transakcje(k, plik->baza()).value_or(-1), 2);
     plik.reset();  // the program holds its working file alone
-    const std::string polecenie =
-        "python3 '" + skrypt.string() + "' '" + fixture.string() + "' '" + (dir / "db1.rcn").string() + "' 2>&1";
-    std::string wyjscie;
-    int kod = -1;
-    if (FILE* f = popen(polecenie.c_str(), "r")) {
-      char buf[4096];
-      while (fgets(buf, sizeof buf, f)) wyjscie += buf;
-      kod = pclose(f);
-    }
+    const auto [kod, wyjscie] = tabela_xpath(fixture, dir / "db1.rcn");
     EXPECT_EQ(kod, 0) << wyjscie;
     EXPECT_EQ(wyjscie, "\n");
     auto f = plik_rcn::otworz(dir / "db1.rcn");
@@ -206,6 +216,34 @@ TEST(ImportTransakcji2015, AFileOfThe2015SchemaGivesItsTransactionUnderTheSameKe
                     R"("n":[{"ro":"1","rp":"","ud":"","pp":1500,"op":"Działka budowlana","ce":"120000","va":"",)"
                     R"("d":[{"id":"141201_1.0001.88","pz":"MN","pp":"1500.0000","su":"","ce":"120000","va":"","di":"","ad":""}],)"
                     R"("b":[],"l":[]}],"rt":"1","rr":"2","ss":"3","sk":"3","ce":"120000","va":""})"}));
+}
+
+// The 2015 file's members under their own names (the title, the area in ares and hectares, the
+// numbered links) read by XPath apart from the import give the same table.
+TEST(ImportTransakcji2015, TheStoredRowsEqualATableReadFromTheFixtureByXPath) {
+  if (!narzedzia_xpath()) GTEST_SKIP() << "python3, xmllint or sqlite3 not installed";
+  test::temp_dir dir;
+  ustawienia_importu u;
+  u.rcw = true;
+  ASSERT_TRUE(import_gml_do_projektu(fixture_2015, dir.path(), "rcw", u).ok);
+  auto p = kit::db::store::open(dir / "rcw.kk5", model_projektu());
+  ASSERT_TRUE(p);
+  kontekst k;
+  k.Database = p->get();
+  k.gml2021 = false;
+  for (const bool metry : {false, true}) {
+    SCOPED_TRACE(metry ? "areas set to m2" : "areas set to ha");
+    k.opcje_usera.metry = metry;
+    {
+      auto f = plik_rcn::otworz(dir / "db1.rcn");
+      ASSERT_TRUE(f);
+      ASSERT_TRUE(f->baza().execute("delete from ObjRCN"));
+      ASSERT_EQ(importuj_transakcje(k, f->baza()).value_or(-1), 1);
+    }
+    const auto [kod, wyjscie] = tabela_xpath(fixture_2015, dir / "db1.rcn");
+    EXPECT_EQ(kod, 0) << wyjscie;
+    EXPECT_EQ(wyjscie, "\n");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The rows an RCN file (2021 schema) must give in the working file, read from the file by
-xmllint's XPath alone, compared with what SQLite's own shell shows of the working file.
+"""The rows an RCN file (2021 or 2015 schema) must give in the working file, read from the file
+by xmllint's XPath alone, compared with what SQLite's own shell shows of the working file.
 
 Usage: tabela_rcn.py FILE.gml WORKING.rcn
 Prints every difference and exits 1 when there is one."""
@@ -10,6 +10,24 @@ import sys
 
 GML, RCN = sys.argv[1], sys.argv[2]
 M2 = {"m2": 1.0, "a": 100.0, "ha": 10000.0}
+
+# The members each schema names its own way (the 2015 file links its objects by numbered members).
+NAZWY = {
+    2021: {"transakcja": "RCN_Transakcja", "oznaczenie": "oznaczenieTransakcji", "cena": "cenaTransakcjiBrutto",
+           "nieruchomosc": "nieruchomosc", "podstawa": "podstawaPrawna", "dok_oz": "oznaczenieDokumentu",
+           "dok_tw": "tworcaDokumentu", "dok_da": "dataSporzadzeniaDokumentu", "lokal": "lokal",
+           "budynek": "budynek", "dzialka": "dzialka", "cena_n": "cenaNieruchomosciBrutto",
+           "cena_l": "cenaLokaluBrutto", "cena_b": "cenaBudynkuBrutto", "cena_d": "cenaDzialkiEwidencyjnejBrutto",
+           "pow_b": "powierzchniaUzytkowaBudynku", "pow_d": "polePowierzchniEwidencyjnej",
+           "adres_l": "adresBudynkuZLokalem"},
+    2015: {"transakcja": "RCW_Transakcja", "oznaczenie": "idTransakcji", "cena": "cenaTransakcji",
+           "nieruchomosc": "nieruchomosc1", "podstawa": "podstawaPrawna1", "dok_oz": "tytul",
+           "dok_tw": "nazwaTworcyDokumentu", "dok_da": "dataDokumentu", "lokal": "opisLokalu1",
+           "budynek": "opisBudynku1", "dzialka": "opisDzialki1", "cena_n": "cenaNieruchomosci",
+           "cena_l": "cenaLokalu", "cena_b": "cenaBudynku", "cena_d": "cenaDzialkiEwidencyjnej",
+           "pow_b": "powierzchniaUzytkowaBudynkuZObmiarow", "pow_d": "powierzchniaEwidencyjna",
+           "adres_l": "adresLokalu"},
+}
 
 
 def xp(expr):
@@ -87,46 +105,47 @@ class Teryt:
 
 def oczekiwane():
     wiersze = []
-    transakcje = "//" + el("RCN_Transakcja")
+    N = NAZWY[2015 if ile("//" + el(NAZWY[2015]["transakcja"])) else 2021]
+    transakcje = "//" + el(N["transakcja"])
     for i in range(1, ile(transakcje) + 1):
         t = "(" + transakcje + ")[" + str(i) + "]"
-        nieruchomosci = odnosniki(t, "nieruchomosc")
+        nieruchomosci = odnosniki(t, N["nieruchomosc"])
         if not nieruchomosci:
             continue
-        dok = [{"oz": txt(d, "oznaczenieDokumentu"), "tw": txt(d, "tworcaDokumentu"),
-                "da": txt(d, "dataSporzadzeniaDokumentu")} for d in odnosniki(t, "podstawaPrawna")]
+        dok = [{"oz": txt(d, N["dok_oz"]), "tw": txt(d, N["dok_tw"]),
+                "da": txt(d, N["dok_da"])} for d in odnosniki(t, N["podstawa"])]
         teryt = Teryt()
         n = []
         for o in nieruchomosci:
             lokale = []
-            for lo in odnosniki(o, "lokal"):
+            for lo in odnosniki(o, N["lokal"]):
                 lokale.append({"id": txt(lo, "idLokalu"), "fu": txt(lo, "funkcjaLokalu"), "li": txt(lo, "liczbaIzb"),
                                "nk": txt(lo, "nrKondygnacji"), "pp": "%.2f" % m2(lo, "powUzytkowaLokalu"),
                                "pn": txt(lo, "powUzytkowaPomieszczenPrzynal"),
-                               **wspolne(lo, "cenaLokaluBrutto", "adresBudynkuZLokalem")})
+                               **wspolne(lo, N["cena_l"], N["adres_l"])})
                 teryt.zaproponuj(txt(lo, "idLokalu"))
             budynki = []
-            for b in odnosniki(o, "budynek"):
+            for b in odnosniki(o, N["budynek"]):
                 budynki.append({"id": txt(b, "idBudynku"), "rb": txt(b, "rodzajBudynku"),
-                                "pp": "%.2f" % m2(b, "powierzchniaUzytkowaBudynku"),
-                                **wspolne(b, "cenaBudynkuBrutto", "adresBudynku"), "pz": "%d" % pole_obrysu(b)})
+                                "pp": "%.2f" % m2(b, N["pow_b"]),
+                                **wspolne(b, N["cena_b"], "adresBudynku"), "pz": "%d" % pole_obrysu(b)})
                 teryt.zaproponuj(txt(b, "idBudynku"))
             dzialki = []
-            for d in odnosniki(o, "dzialka"):
+            for d in odnosniki(o, N["dzialka"]):
                 dzialki.append({"id": txt(d, "idDzialki"), "pz": ", ".join(lista(d, "przeznaczenieWMPZP")),
-                                "pp": "%.4f" % m2(d, "polePowierzchniEwidencyjnej"), "su": txt(d, "sposobUzytkowania"),
-                                **wspolne(d, "cenaDzialkiEwidencyjnejBrutto", "adresDzialki")})
+                                "pp": "%.4f" % m2(d, N["pow_d"]), "su": txt(d, "sposobUzytkowania"),
+                                **wspolne(d, N["cena_d"], "adresDzialki")})
                 teryt.zaproponuj(txt(d, "idDzialki"))
             n.append({"ro": txt(o, "rodzajNieruchomosci"), "rp": txt(o, "rodzajPrawaDoNieruchomosci"),
                       "ud": txt(o, "udzialWPrawieDoNieruchomosci"),
                       "pp": round(m2(o, "polePowierzchniNieruchomosciGruntowej")), "op": txt(o, "opis"),
-                      "ce": txt(o, "cenaNieruchomosciBrutto"), "va": txt(o, "kwotaPodatkuVAT"),
+                      "ce": txt(o, N["cena_n"]), "va": txt(o, "kwotaPodatkuVAT"),
                       "d": dzialki, "b": budynki, "l": lokale})
         attr = {"d": dok, "n": n, "rt": txt(t, "rodzajTransakcji"), "rr": txt(t, "rodzajRynku"),
                 "ss": txt(t, "stronaSprzedajaca"), "sk": txt(t, "stronaKupujaca"),
-                "ce": txt(t, "cenaTransakcjiBrutto"), "va": txt(t, "kwotaPodatkuVAT")}
+                "ce": txt(t, N["cena"]), "va": txt(t, "kwotaPodatkuVAT")}
         w = teryt.teryt
-        wiersze.append({"TId": txt(t, "oznaczenieTransakcji"), "GML_id": xp(t + "/@*[local-name()='id']"),
+        wiersze.append({"TId": txt(t, N["oznaczenie"]), "GML_id": xp(t + "/@*[local-name()='id']"),
                         "Teryt": w, "Woj": int(w[:2]), "Pow": int(w[:4]), "Gmi": int(w[:6]),
                         "Data": dok[0]["da"] if dok else None, "Attr": attr})
     return wiersze
