@@ -26,7 +26,8 @@ TEST_F(WzdeBudynkow, TheReportPrintsAPagePerBuildingWithBothStates) {
   EXPECT_EQ(doc.page_count(), 8);
   const QString tekst = doc.texts().join("\n");
   for (const char* s : {"WYKAZ ZMIAN DANYCH EWIDENCYJNYCH BUDYNKU", "Sporządził: J. Kowalski", "Data: 19.12.2026",
-                        "Jedn. ew., identyfikator: 143204_2", "144", "151", "ŚRODKOWA 3; Zaborów", "5792274.91 7478579.90"})
+                        "Gmina: Leszno", "Jedn. ew., identyfikator: 143204_2", "144", "151", "ŚRODKOWA 3; Zaborów",
+                        "5792274.91 7478579.90"})
     EXPECT_TRUE(tekst.contains(QString::fromUtf8(s))) << s;
 }
 
