@@ -7,7 +7,11 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <fstream>
+#include <iterator>
 
+#include "common/katalogi.h"
+#include "kit/gis/params.h"
 #include "kit/gis/sources.h"
 #include "map/mapa_projektu.h"
 #include "common/ui/rozmowa.h"
@@ -69,6 +73,25 @@ int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki) {
   return dodane;
 }
 
+int styl_warstw_notatek(Tgis_frame& f, const std::filesystem::path& plik) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(plik, ec)) return 0;
+  std::ifstream in(plik, std::ios::binary);
+  const std::string dokument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read once first: a file that is no style document must not leave the layers at the defaults.
+  kit::gis::params_list wzor;
+  if (!wzor.load(dokument)) return 0;
+  int n = 0;
+  for (const auto& w : warstwy_notatek) {
+    auto* l = f.mapa().scena().get(QString::fromUtf8(w.nazwa));
+    if (!l) continue;
+    l->params().clear_and_set_defaults();
+    l->params().load(dokument);
+    ++n;
+  }
+  return n;
+}
+
 void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
   auto* czolowki = menu->addMenu(QString::fromUtf8("Wstaw czołówki"));
   czolowki->menuAction()->setObjectName(QStringLiteral("mnu_czolowki"));
@@ -119,6 +142,7 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
     kontekst k = f.mapa().kontekst_mapy();
     k.Database = f.mapa().db_map;
     Tpnar_import_dlg d(k, skrzynka_programu(k), rozmowa_programu(&f));
+    d.po_imporcie = [&f] { styl_warstw_notatek(f, std::filesystem::path(dir_docs) / "notatki1_def.ini"); };
     d.exec();
   });
   // The window's export of the main map to the mobile application, where the window has it.

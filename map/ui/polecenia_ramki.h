@@ -4,6 +4,7 @@
 // items of tools still to come, shown but not offered.
 
 #include <QString>
+#include <filesystem>
 #include <QStringList>
 
 class QMenu;
@@ -24,6 +25,12 @@ bool dodaj_pusta_warstwe(Tgis_frame& f, const QString& nazwa);
 /// that the next load brings it back; a file that cannot be opened is said ("Nie mogę otworzyć
 /// pliku! " and why) and the others are still added. Returns how many were added.
 int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki);
+
+/// The style of the note layers after an import: each of "Notatki1" .. "Notatki3" on the map is
+/// reset to the defaults and given the layer style document of `plik` (the common documents'
+/// "notatki1_def.ini"). No file, or one that is no style document, leaves the layers as they are.
+/// The layers styled.
+int styl_warstw_notatek(Tgis_frame& f, const std::filesystem::path& plik);
 
 /// Adds the commands to the map menu of frame `f` (and the 3D switch to its top bar).
 void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu);

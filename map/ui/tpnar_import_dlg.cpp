@@ -126,6 +126,7 @@ void Tpnar_import_dlg::wczytaj() {
     r = importuj_notatki(m_k, *w);
     if (r.stan == stan_importu_notatek::ok && m_k.mapa) {
       for (const auto& l : warstwy_notatek) m_k.mapa->refresh_layer(l.nazwa, l.kolor);
+      if (po_imporcie) po_imporcie();
       m_k.mapa->przerysuj();
     }
   }

@@ -38,6 +38,9 @@ class Tpnar_import_dlg : public QDialog {
   QPushButton* BitBtn2 = nullptr;          ///< "Zamknij"
   QPushButton* cxButton1 = nullptr;        ///< "Odśwież"
   QTimer* Timer1 = nullptr;                ///< the first reading, once the dialog is shown
+  /// Run after an import once the note layers were reloaded, before the map is repainted (the
+  /// map menu styles them from the common documents' file).
+  std::function<void()> po_imporcie;
 
   /// "Odśwież": reads the chosen device's entries; the list stays as it was when the box gives none.
   /// Without a device chosen the box is not asked.

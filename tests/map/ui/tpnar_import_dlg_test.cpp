@@ -83,7 +83,15 @@ TEST_F(ImportNotatekDlg, ReadsTheChosenDevicesEntriesImportsOneAndStoresTheDevic
   ASSERT_TRUE(d.biezacy());
   EXPECT_EQ(d.biezacy()->proj, "Płot") << "the answer's last entry is the current one";
 
+  // The map menu's styling runs on the reloaded layers, before the repaint.
+  int po_imporcie = 0;
+  d.po_imporcie = [&] {
+    ++po_imporcie;
+    EXPECT_EQ(m_mapa.odswiezone.size(), 3u);
+    EXPECT_EQ(m_mapa.przerysowania, 0);
+  };
   d.BitBtn1->click();
+  EXPECT_EQ(po_imporcie, 1);
   ASSERT_EQ(m_informacje.size(), 1);
   EXPECT_EQ(m_informacje.back(), QString::fromUtf8("Import zakończony (obiekty: 1; teksty: 1)"));
   const auto n = m_db->execute_list("select count(*) from Obj where typ='Notatki2'");
@@ -92,6 +100,7 @@ TEST_F(ImportNotatekDlg, ReadsTheChosenDevicesEntriesImportsOneAndStoresTheDevic
             (std::vector<std::pair<std::string, int>>{{"Notatki1", 0x0000FF}, {"Notatki2", 0x008000}, {"Notatki3", 0xFF0000}}));
   EXPECT_EQ(m_mapa.przerysowania, 1);
   d.BitBtn1->click();
+  EXPECT_EQ(po_imporcie, 1) << "nothing imported, nothing restyled";
   EXPECT_EQ(m_informacje.back(),
             QString::fromUtf8("Te notatki zostały już wczytane do projektu - nie zostaną dodane drugi raz."));
 
