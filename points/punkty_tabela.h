@@ -16,6 +16,7 @@
 
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "model/tabela_punktow.h"
 
 namespace dira {
 
@@ -40,14 +41,6 @@ inline constexpr std::array<std::string_view, 2> opisy_isd{"1-spełnia", "2-nie 
 inline constexpr std::array<std::string_view, 6> opisy_stb{
     "1-brak informacji",      "2-niestabilizowany", "3-znak naziemny",
     "4-naziemny i podziemny", "5-znak podziemny",   "6-szczegół terenowy I gr. dokł."};
-
-/// Kind 1 is the comparison table of the reports (the previous state of each point beside it);
-/// every other value builds the list kind 0 of the points tab.
-inline constexpr int tabela_listy = 0;
-inline constexpr int tabela_porownania = 1;
-
-/// Closes the table and defines it anew, empty, as kind `typ`.
-void make_tab_pkt(kit::mem::table& tt, int typ);
 
 /// Rebuilds `tt` as kind `typ` and fills it with the project's survey points (no grid hears of
 /// it until the end; the table stays on the point it was on when that point is still there).

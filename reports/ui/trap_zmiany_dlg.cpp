@@ -25,6 +25,7 @@
 #include "model/opcje.h"
 #include "reports/opcje_raportu.h"
 #include "reports/wzde_budynki.h"
+#include "reports/zmiany_punktow.h"
 #include "reports/ui/trap_frame.h"
 
 namespace dira {
@@ -188,21 +189,21 @@ bool Trap_zmiany_dlg::make_raport() {
 }
 
 bool Trap_zmiany_dlg::raport(const stany_zmian& s, const opcje_stanow& o) {
-  if (ui != "22" && ui != "25") {
-    ostrzezenie(QString("Raport rodzaju „%1” nie jest dostępny w tej wersji programu.")
-                    .arg(nazwa_rodzaju(rodzaj_raportu::zmiany2)));
-    return false;
-  }
-  opcje_wzde_bud w;
-  w.tylko_zmiany = o.tylko_zmiany;
-  w.kst_cyfra = !opc_get_bool(opc_serwer, "kst_litera", true);
-  auto& tobr = m_frame.stan().tobr;
-  if (cx_obr->currentIndex() > 0 && tobr.active() && tobr.locate("nazwa", {kit::value{cx_obr->currentText().toStdString()}}))
-    w.obreb = tobr.as_text("idobr");
   const kontekst k = m_frame.kontekst_raportu();
   auto& trap = m_frame.stan().trap;
-  const bool ok = ui == "22" ? raport_wzde_bud(k, s.stary(), s.nowy(), w, trap)
-                             : raport_wzde_lok(k, s.stary(), s.nowy(), w, trap);
+  bool ok = false;
+  if (ui == "24") {
+    ok = raport_zmian_pkt(k, s.stary(), s.nowy(), o.tylko_zmiany, trap);
+  } else {
+    opcje_wzde_bud w;
+    w.tylko_zmiany = o.tylko_zmiany;
+    w.kst_cyfra = !opc_get_bool(opc_serwer, "kst_litera", true);
+    auto& tobr = m_frame.stan().tobr;
+    if (cx_obr->currentIndex() > 0 && tobr.active() &&
+        tobr.locate("nazwa", {kit::value{cx_obr->currentText().toStdString()}}))
+      w.obreb = tobr.as_text("idobr");
+    ok = ui == "25" ? raport_wzde_lok(k, s.stary(), s.nowy(), w, trap) : raport_wzde_bud(k, s.stary(), s.nowy(), w, trap);
+  }
   if (!ok) ostrzezenie("Nie mogę odczytać obiektów jednego ze stanów projektu.");
   return ok;
 }

@@ -17,6 +17,7 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_zmiany_dlg.h"
 #include "support/sesja_testowa.h"
+#include "kit/db/array_codec.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/report/engine.h"
@@ -81,9 +82,10 @@ TEST_F(raport_zmian_dlg, another_project_without_a_file_leaves_the_dialog_as_it_
   EXPECT_EQ(d.opcje().stary, zrodlo_starego::inny);
 }
 
-// The program's template of the buildings' list reached from the tab: both states the open
-// project, every building - the list is printed with each building once, old beside new.
-TEST_F(raport_zmian_dlg, the_program_template_prints_the_buildings_list) {
+// The program's templates of the changes reports reached from the tab: both states the open
+// project, every object - each list prints its objects once, old beside new, in the order of
+// their numbers.
+TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
   if (na_serwerze()) GTEST_SKIP() << "the states are project files";
   // The choices are kept in the user's store of the account server.
   test::temp_dir konta;
@@ -107,34 +109,51 @@ TEST_F(raport_zmian_dlg, the_program_template_prints_the_buildings_list) {
                          R"(","liczbaKondygnacjiNadziemnych":"3","startWersjaObiekt":"2020-01-01T00:00:00"})",
                      "", std::string("G_") + idb),
               0);
+  for (const char* nr : {"146501_1.0001.120", "146501_1.0001.31"}) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = std::string("EGB_PunktGraniczny");
+    r["GML_Id"] = std::string("P_") + nr;
+    r["Attr"] = std::string(R"({"idPunktu":")") + nr + R"(","startWersjaObiekt":"2020-01-01T00:00:00"})";
+    r["X"] = kit::db::encode(std::vector<double>{1e20, 0, 5800100.25});
+    r["Y"] = kit::db::encode(std::vector<double>{1e20, 0, 7400200.5});
+    ASSERT_GT(m_db->add("Obj", r), 0);
+  }
+  const struct {
+    const char *plik, *nazwa, *pierwszy, *drugi;
+  } przypadki[] = {
+      {"wzde_budynki.rpt.xml", "Wykaz zmian danych ewidencyjnych budynków - dwa stany projektu",
+       "146501_1.0001.3.2_BUD", "146501_1.0001.12.1_BUD"},
+      {"zmiany_punktow.rpt.xml", "Raport zmian punktów granicznych - dwa stany projektu", "146501_1.0001.31",
+       "146501_1.0001.120"},
+  };
   const std::string dane = dir_dane;
   dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
-  Trap_frame f;
-  f.init2(m_db.get());
-  std::string wynik;
-  std::function<void(int)> ok = [&](int proby) {
-    if (auto* d = dynamic_cast<Trap_zmiany_dlg*>(QApplication::activeModalWidget())) {
-      d->ostrzezenie = [&](const QString& t) { wynik = t.toStdString(); };
-      d->rb_proj_old_akt->setChecked(true);
-      d->rb_proj_new_akt->setChecked(true);
-      d->cx_wzde_bud_tylko_zmiany->setChecked(false);
-      d->BitBtn1->click();
-      if (d->isVisible()) d->BitBtn2->click();  // refused: the test fails, not hangs
-    } else if (proby > 0) {
-      QTimer::singleShot(30, [&, proby] { ok(proby - 1); });
-    }
-  };
-  QTimer::singleShot(30, [&] { ok(1000); });
-  f.start_rap(0, "Wykaz zmian danych ewidencyjnych budynków - dwa stany projektu",
-              dir_dane + "raporty/zestawienia/wzde_budynki.rpt.xml");
+  for (const auto& p : przypadki) {
+    Trap_frame f;
+    f.init2(m_db.get());
+    std::string wynik;
+    std::function<void(int)> ok = [&](int proby) {
+      if (auto* d = dynamic_cast<Trap_zmiany_dlg*>(QApplication::activeModalWidget())) {
+        d->ostrzezenie = [&](const QString& t) { wynik = t.toStdString(); };
+        d->rb_proj_old_akt->setChecked(true);
+        d->rb_proj_new_akt->setChecked(true);
+        d->cx_wzde_bud_tylko_zmiany->setChecked(false);
+        d->BitBtn1->click();
+        if (d->isVisible()) d->BitBtn2->click();  // refused: the test fails, not hangs
+      } else if (proby > 0) {
+        QTimer::singleShot(30, [&, proby] { ok(proby - 1); });
+      }
+    };
+    QTimer::singleShot(30, [&] { ok(1000); });
+    f.start_rap(0, p.nazwa, dir_dane + "raporty/zestawienia/" + p.plik);
+    EXPECT_EQ(wynik, "") << p.plik;
+    EXPECT_EQ(f.stan().trap.record_count(), 2) << p.plik;
+    const QStringList teksty = f.dokument().texts();
+    EXPECT_EQ(teksty.count(p.pierwszy), 2) << p.plik << ": old beside new";
+    EXPECT_EQ(teksty.count(p.drugi), 2) << p.plik;
+    EXPECT_LT(teksty.indexOf(p.pierwszy), teksty.indexOf(p.drugi)) << p.plik << ": in the order of the numbers";
+  }
   dir_dane = dane;
-  EXPECT_EQ(wynik, "");
-  EXPECT_EQ(f.stan().trap.record_count(), 2);
-  const QString tekst = f.dokument().texts().join("\n");
-  EXPECT_EQ(tekst.count("146501_1.0001.12.1_BUD"), 2) << "old beside new";
-  EXPECT_EQ(tekst.count("146501_1.0001.3.2_BUD"), 2);
-  EXPECT_LT(tekst.indexOf("146501_1.0001.3.2_BUD"), tekst.indexOf("146501_1.0001.12.1_BUD"))
-      << "in the order of the identifiers' numbers";
 }
 
 }  // namespace
