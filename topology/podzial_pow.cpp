@@ -91,7 +91,7 @@ obliczenie_podzialu_pow podziel_na_powierzchnie(const gis::shape& dz, const zada
     if (linia) {
       const gis::extent e = dz.bounds();
       const double t = z.p1 == z.p2 ? 0 : rad(azymut(z.p1->y, z.p1->x, z.p2->y, z.p2->x));
-      w.kwadrat = kwadrat(dz.centroid(), 4 * std::hypot(e.width(), e.height()),
+      w.kwadrat = kwadrat(e.centre(), 4 * std::hypot(e.width(), e.height()),
                           z.linia == linia_podzialu_pow::prostopadla ? t + std::numbers::pi / 2 : t, 0);
     }
     return w;
@@ -104,7 +104,9 @@ obliczenie_podzialu_pow podziel_na_powierzchnie(const gis::shape& dz, const zada
     // Azimuth 0 for one point chosen twice: a north-south line.
     double t = z.p1 == z.p2 ? 0 : rad(azymut(z.p1->y, z.p1->x, z.p2->y, z.p2->x));
     if (z.linia == linia_podzialu_pow::prostopadla) t += std::numbers::pi / 2;
-    const gis::point c = dz.centroid();
+    // The square about the box's centre: any point near the parcel serves, and the box's centre
+    // is exact where a centroid summed far from the grid's origin is not.
+    const gis::point c = e.centre();
     w.kwadrat = kwadrat(c, l, t, 0);
     // Moved by 0 the square covers the whole parcel, moved by l nothing; the part between
     // shrinks as it moves.

@@ -1,7 +1,7 @@
 // Division of a parcel to a given area: the three kinds of line over a table of targets on a
 // concave parcel, each part checked by shapely (the first part's area, both parts covering the
 // parcel without overlap, the line's direction, side or point); the grid's reduction; targets
-// no line reaches and inputs that are missing.
+// no line reaches and inputs that are missing; the county's parcels, each cut by the three kinds.
 
 #include "topology/podzial_pow.h"
 
@@ -13,7 +13,9 @@
 #include "common/konwersje.h"
 #include "kit/gis/topology.h"
 #include "kit/io/process.h"
+#include "registers/projekt_gml.h"
 #include "support/test_support.h"
+#include "topology/podzial.h"
 
 namespace gis = kit::gis;
 using dira::linia_podzialu_pow;
@@ -66,9 +68,38 @@ for w in open(sys.argv[1]):
 
 std::string txt(gis::point p) { return dira::liczba_txt(p.x, 6) + " " + dira::liczba_txt(p.y, 6); }
 
+struct pomiar {
+  double pole = 0, suma = 0, wspolne = 0;
+  int ok = 0;
+};
+
+/// One row of the shapely check for a division.
+std::string wiersz(const gis::shape& dz, const dira::wynik_podzialu_pow& w, gis::point p1, gis::point p2,
+                   linia_podzialu_pow l) {
+  return dz.to_wkt() + "|" + w.czesc1->to_wkt() + "|" + w.czesc2->to_wkt() + "|" + txt(p1) + "|" + txt(p2) + "|" +
+         std::to_string(int(l)) + "\n";
+}
+
+/// What shapely measures of the rows, one per row.
+std::vector<pomiar> shapely(const std::string& wiersze) {
+  dira::test::temp_dir dir;
+  dira::test::write_file(dir / "przypadki.txt", wiersze);
+  dira::test::write_file(dir / "sprawdz.py", sprawdz_py);
+  const auto r = kit::io::run(*python(), {(dir / "sprawdz.py").string(), (dir / "przypadki.txt").string()},
+                              std::chrono::minutes(2), true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<pomiar> w;
+  std::istringstream in(r.out);
+  for (pomiar m; in >> m.pole >> m.suma >> m.wspolne >> m.ok;) w.push_back(m);
+  return w;
+}
+
+bool jest_shapely() {
+  return python() && kit::io::run(*python(), {"-c", "import shapely"}, std::chrono::minutes(1)).exit_code == 0;
+}
+
 TEST(PodzialPow, EachLineKindReachesTheTargetAsShapelyMeasuresIt) {
-  if (!python() || kit::io::run(*python(), {"-c", "import shapely"}, std::chrono::minutes(1)).exit_code != 0)
-    GTEST_SKIP() << "python3-shapely is not installed";
+  if (!jest_shapely()) GTEST_SKIP() << "python3-shapely is not installed";
   const auto dz = dzialka();
   const gis::point a = dz->get_point(0, 0), b = dz->get_point(0, 1), c = dz->get_point(0, 2), f = dz->get_point(0, 5);
   struct przypadek {
@@ -93,7 +124,6 @@ TEST(PodzialPow, EachLineKindReachesTheTargetAsShapelyMeasuresIt) {
       {linia_podzialu_pow::przez_punkt, 0.3, true, f, {}, 5850},
   };
   gis::topology topo;
-  dira::test::temp_dir dir;
   std::string wiersze;
   for (const auto& p : tabela) {
     dira::zadanie_podzialu_pow z{.pow_ha = p.ha, .odwrotnie = p.odwrotnie, .linia = p.linia, .p1 = p.p1};
@@ -103,24 +133,63 @@ TEST(PodzialPow, EachLineKindReachesTheTargetAsShapelyMeasuresIt) {
     ASSERT_TRUE(w.wynik);
     EXPECT_NEAR(w.wynik->pow1, p.oczekiwane, 0.1);
     EXPECT_NEAR(w.wynik->pow2, 8850 - p.oczekiwane, 0.1);
-    wiersze += dz->to_wkt() + "|" + w.wynik->czesc1->to_wkt() + "|" + w.wynik->czesc2->to_wkt() + "|" + txt(p.p1) + "|" +
-               txt(p.p2) + "|" + std::to_string(int(p.linia)) + "\n";
+    wiersze += wiersz(*dz, *w.wynik, p.p1, p.p2, p.linia);
   }
-  dira::test::write_file(dir / "przypadki.txt", wiersze);
-  dira::test::write_file(dir / "sprawdz.py", sprawdz_py);
-  const auto r = kit::io::run(*python(), {(dir / "sprawdz.py").string(), (dir / "przypadki.txt").string()},
-                              std::chrono::minutes(1), true);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  std::istringstream in(r.out);
-  for (const auto& p : tabela) {
-    double pole = 0, suma = 0, wspolne = 0;
-    int ok = 0;
-    ASSERT_TRUE(in >> pole >> suma >> wspolne >> ok);
+  const auto m = shapely(wiersze);
+  ASSERT_EQ(m.size(), tabela.size());
+  for (size_t i = 0; i < tabela.size(); ++i) {
+    const auto& p = tabela[i];
     SCOPED_TRACE(std::to_string(int(p.linia)) + " " + std::to_string(p.ha) + (p.odwrotnie ? " odwrotnie" : ""));
-    EXPECT_NEAR(pole, p.oczekiwane, 0.1);
-    EXPECT_NEAR(suma, 8850, 0.01);
-    EXPECT_LT(wspolne, 0.01);
-    EXPECT_EQ(ok, 1);
+    EXPECT_NEAR(m[i].pole, p.oczekiwane, 0.1);
+    EXPECT_NEAR(m[i].suma, 8850, 0.01);
+    EXPECT_LT(m[i].wspolne, 0.01);
+    EXPECT_EQ(m[i].ok, 1);
+  }
+}
+
+TEST(PodzialPow, TheCountysParcelsDivideAsShapelyMeasures) {
+  if (!jest_shapely()) GTEST_SKIP() << "python3-shapely is not installed";
+  dira::test::projekt_gml p({dira::test::powiat()});
+  const auto dzialki = dira::warstwa_dzialek(p.k());
+  gis::topology topo;
+  struct przypadek {
+    const gis::shape* dz;
+    linia_podzialu_pow linia;
+    double cel;  ///< m²
+    gis::point p1, p2;
+  };
+  std::vector<przypadek> tabela;
+  int przez_punkt = 0;
+  std::string wiersze;
+  dzialki->for_each([&](const gis::shape& s) {
+    const double a = s.area();
+    if (a < 100) return;
+    // Parallel to the first side at a third, perpendicular to it at a half, through the first
+    // vertex at a quarter of the area.
+    const gis::point v0 = s.get_point(0, 0), v1 = s.get_point(0, 1);
+    for (const auto& [l, u] : {std::pair{linia_podzialu_pow::rownolegla, 1.0 / 3}, {linia_podzialu_pow::prostopadla, 0.5},
+                               {linia_podzialu_pow::przez_punkt, 0.25}}) {
+      dira::zadanie_podzialu_pow z{.pow_ha = std::round(a * u) / 10000, .linia = l, .p1 = v0};
+      if (l != linia_podzialu_pow::przez_punkt) z.p2 = v1;
+      const auto w = dira::podziel_na_powierzchnie(s, z, topo);
+      // A line turned about a corner of a concave parcel may not reach every area; the line modes always do.
+      if (l == linia_podzialu_pow::przez_punkt && !w.wynik) continue;
+      ASSERT_TRUE(w.wynik) << int(l) << " " << s.to_wkt();
+      przez_punkt += l == linia_podzialu_pow::przez_punkt;
+      tabela.push_back({&s, l, z.pow_ha * 10000, v0, v1});
+      wiersze += wiersz(s, *w.wynik, v0, v1, l);
+    }
+  });
+  ASSERT_GE(tabela.size(), 40u);
+  EXPECT_GE(przez_punkt, 10);
+  const auto m = shapely(wiersze);
+  ASSERT_EQ(m.size(), tabela.size());
+  for (size_t i = 0; i < tabela.size(); ++i) {
+    SCOPED_TRACE(std::to_string(int(tabela[i].linia)) + " " + tabela[i].dz->to_wkt(2));
+    EXPECT_NEAR(m[i].pole, tabela[i].cel, 0.1);
+    EXPECT_NEAR(m[i].suma, tabela[i].dz->area(), 0.01);
+    EXPECT_LT(m[i].wspolne, 0.01);
+    EXPECT_EQ(m[i].ok, 1);
   }
 }
 
