@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -57,41 +58,19 @@ std::string polacz(const std::vector<std::string>& v, const char* sep) {
   return out;
 }
 
-/// A boundary point as the project stores it: x the northing, y the easting.
-struct punkt_gr {
-  int64_t id = 0;
-  double x = 0, y = 0;
-  std::string gml_id;
-};
-
-std::vector<punkt_gr> wczytaj_punkty_gr(kit::db::store& db) {
-  std::vector<punkt_gr> out;
-  auto kursor = db.fill_prepare("Obj", "typ=?", {std::string(klasa_punktu)}, "id,gml_id,x,y");
-  kit::db::record r;
-  while (kursor.fill_one(r)) {
-    const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
-    if (x.size() >= 3 && y.size() >= 3 && x[1] == 0) out.push_back({r.id, x[2], y[2], var_txt(r["GML_Id"])});
-  }
-  return out;
-}
-
-/// The point at the vertex (x easting, y northing of the map), closer than 1 cm in both
-/// coordinates; nullptr when none.
-const punkt_gr* punkt_przy_wierzcholku(const std::vector<punkt_gr>& punkty, gis::point v) {
-  for (const auto& p : punkty)
-    if (std::abs(p.x - v.y) < 0.01 && std::abs(p.y - v.x) < 0.01) return &p;
-  return nullptr;
+int64_t komorka(double x, double y) {
+  return (static_cast<int64_t>(std::floor(x)) << 32) ^ (static_cast<int64_t>(std::floor(y)) & 0xffffffff);
 }
 
 /// The points at the outline's vertices, in vertex order; a ring's closing vertex repeats its
 /// first and names no point a second time.
-std::vector<std::string> linki_punktow(const std::vector<punkt_gr>& punkty, const gis::shape& s) {
+std::vector<std::string> linki_punktow(const punkty_granicy& punkty, const gis::shape& s) {
   std::vector<std::string> out;
   for (int c = 0; c < s.part_count(); ++c) {
     int n = s.part_size(c);
     if (n > 1 && s.get_point(c, 0) == s.get_point(c, n - 1)) --n;
     for (int i = 0; i < n; ++i)
-      if (const auto* p = punkt_przy_wierzcholku(punkty, s.get_point(c, i))) out.push_back(p->gml_id);
+      if (const auto* p = punkty.przy(s.get_point(c, i))) out.push_back(p->gml_id);
   }
   return out;
 }
@@ -143,6 +122,35 @@ std::string pierwszy_link(const kit::json::doc* linki, std::string_view nazwa) {
 }
 
 }  // namespace
+
+punkty_granicy::punkty_granicy(kit::db::store& db) {
+  auto kursor = db.fill_prepare("Obj", "typ=?", {std::string(klasa_punktu)}, "id,gml_id,x,y");
+  kit::db::record r;
+  while (kursor.fill_one(r)) {
+    const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
+    if (x.size() < 3 || y.size() < 3 || x[1] != 0) continue;
+    m_siatka[komorka(x[2], y[2])].push_back(m_punkty.size());
+    m_punkty.push_back({r.id, x[2], y[2], var_txt(r["GML_Id"])});
+  }
+}
+
+const punkty_granicy::punkt* punkty_granicy::przy(gis::point v) const {
+  const punkt* best = nullptr;
+  size_t best_i = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      const auto it = m_siatka.find(komorka(v.y + dx, v.x + dy));
+      if (it == m_siatka.end()) continue;
+      for (size_t i : it->second) {
+        const punkt& p = m_punkty[i];
+        if (std::abs(p.x - v.y) < 0.01 && std::abs(p.y - v.x) < 0.01 && (!best || i < best_i)) {
+          best = &p;
+          best_i = i;
+        }
+      }
+    }
+  return best;
+}
 
 std::vector<dzialka_laczona> czytaj_laczone(const kontekst& k, const std::vector<int64_t>& ids) {
   std::vector<dzialka_laczona> out;
@@ -317,7 +325,9 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
       }
   }
   attr->root().set_text("idDzialekLaczonych", n.id_laczonych);
-  if (const auto pkt = linki_punktow(wczytaj_punkty_gr(*db), ksztalt); !pkt.empty())
+  std::optional<punkty_granicy> wlasne;
+  const punkty_granicy& punkty = n.punkty ? *n.punkty : wlasne.emplace(*db);
+  if (const auto pkt = linki_punktow(punkty, ksztalt); !pkt.empty())
     kod.ustaw_cele(linki, czlon_rej::punkty_granicy, pkt);
   r["Attr"] = attr->write();
   if (linki.root().size() > 0) r["Links"] = linki.write();
@@ -371,7 +381,8 @@ std::vector<int64_t> punkty_wewnatrz(const kontekst& k, const gis::shape& ksztal
   std::vector<gis::point> wierzcholki;
   for (int c = 0; c < ksztalt.part_count(); ++c)
     for (int i = 0; i < ksztalt.part_size(c); ++i) wierzcholki.push_back(ksztalt.get_point(c, i));
-  for (const auto& p : wczytaj_punkty_gr(*k.Database)) {
+  const punkty_granicy punkty(*k.Database);
+  for (const auto& p : punkty.wszystkie()) {
     const gis::point v{p.y, p.x};
     if (!e.contains(v)) continue;
     gis::shape s(gis::shape_type::point);
@@ -413,6 +424,17 @@ wynik_polaczenia polacz_dzialki(const kontekst& k, const podglad_laczenia& p, co
   w.zapisano = op.zakoncz();
   if (!w.zapisano) w = {};
   return w;
+}
+
+std::set<std::string> idd_dzialek(const kontekst& k) {
+  std::set<std::string> out;
+  if (!k.Database) return out;
+  const kodek_obj kod(k.gml2021);
+  auto kursor = k.Database->fill_prepare("Obj", "typ=?", {std::string(klasa_dzialki)}, "id,attr");
+  kit::db::record r;
+  while (kursor.fill_one(r))
+    if (const auto a = kol_json(r, "Attr")) out.insert(kod.txt(&*a, czlon_rej::id_dzialki));
+  return out;
 }
 
 bool idd_zajety(const kontekst& k, const std::string& idd) {

@@ -8,11 +8,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/gis/shape.h"
 #include "model/klasouzytki.h"
+
+namespace kit::db {
+class store;
+}
 
 namespace dira {
 
@@ -71,6 +77,25 @@ enum class pole_laczenia {
   rozlicz,  ///< computed from the new boundary, the classes from the contours of the map
 };
 
+/// The project's boundary points stored as points, read once and found by their place.
+class punkty_granicy {
+ public:
+  struct punkt {
+    int64_t id = 0;
+    double x = 0, y = 0;  ///< as stored: x the northing, y the easting
+    std::string gml_id;
+  };
+  explicit punkty_granicy(kit::db::store& db);
+  /// The first point (in the project's order) closer than 1 cm in both coordinates to the
+  /// vertex (x easting, y northing of the map); nullptr when none.
+  const punkt* przy(kit::gis::point v) const;
+  const std::vector<punkt>& wszystkie() const { return m_punkty; }
+
+ private:
+  std::vector<punkt> m_punkty;
+  std::unordered_map<int64_t, std::vector<size_t>> m_siatka;  ///< 1 m cells
+};
+
 /// What a new parcel is made of (the shared steps of both merges).
 struct nowa_dzialka_laczenia {
   std::string gml_id_wzoru;  ///< its namespace comes from this GML_Id
@@ -83,6 +108,8 @@ struct nowa_dzialka_laczenia {
   pole_laczenia pole = pole_laczenia::suma;
   std::string epsg;          ///< the grid's EPSG code (areas reduced for its distortion)
   std::string czas;          ///< the merge time, ISO 8601
+  /// The boundary points read once for a run of several parcels; nullptr: read for this one.
+  const punkty_granicy* punkty = nullptr;
 };
 /// Stores the new parcel of `ksztalt` within the caller's operation: its identity, attributes,
 /// land-use classes (2015: class objects of their own), links to its registration unit and to
@@ -123,5 +150,7 @@ wynik_polaczenia polacz_dzialki(const kontekst& k, const podglad_laczenia& p, co
 
 /// The identifier is a live parcel's of the project already.
 bool idd_zajety(const kontekst& k, const std::string& idd);
+/// The identifiers of every parcel of the project, read in one pass.
+std::set<std::string> idd_dzialek(const kontekst& k);
 
 }  // namespace dira

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -225,7 +226,7 @@ void otworz_laczenie(rejestr_ramek& ramki, QWidget* okno, const QString& tytul,
 void dodaj_laczenie_dzialek(rejestr_ramek& ramki, kontekst_analiz k) {
   QMenu* podzialy = menu_podzialow(ramki);
   if (!podzialy) return;
-  QWidget* okno = podzialy->parentWidget();
+  QWidget* okno = ramki.pasek_menu() ? ramki.pasek_menu()->window() : nullptr;
   auto* a = podzialy->addAction(QString::fromUtf8("Połącz działki"));
   a->setObjectName("mnu_tools_laczenie_dzialek");
   QObject::connect(a, &QAction::triggered, podzialy, [k, okno, &ramki] {

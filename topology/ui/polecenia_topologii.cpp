@@ -4,6 +4,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "map/usluga_mapy.h"
 #include "topology/ui/analizy_dlg.h"
+#include "topology/ui/laczenie_auto_dlg.h"
 #include "topology/ui/laczenie_dlg.h"
 #include "topology/ui/naprawa_dlg.h"
 #include "topology/ui/operacje_dlg.h"
@@ -26,6 +27,7 @@ void dodaj_polecenia_topologii(rejestr_ramek& ramki, const QString& adres_pomocy
   dodaj_naprawe_topologii(topo, k);
   dodaj_analizy_przylegania(topo, k);
   dodaj_laczenie_dzialek(ramki, k);
+  dodaj_laczenie_auto(ramki, k);
 }
 
 }  // namespace dira
