@@ -72,7 +72,9 @@ for e in t.iter():
         pk = [pkt.get(lok(x.get('{http://www.w3.org/1999/xlink}href')), '') for x in e.iter() if x.tag.endswith('}punktGranicyDzialki')]
         print(idd + ';' + str(pw) + ';' + ','.join(q for q in pk if q))
 )PY";
-  const fs::path py = fs::temp_directory_path() / "protokol_przyj_test.py";
+  // A folder of this process's own: the served copy of these tests runs beside them.
+  const test::temp_dir dir;
+  const fs::path py = dir / "protokol_przyj_test.py";
   { std::ofstream(py) << skrypt; }
   std::map<std::string, dzialka_py> out;
   std::istringstream in(wyjscie("python3 '" + py.string() + "' '" + gml.string() + "'"));
