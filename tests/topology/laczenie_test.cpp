@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
 #include "common/konwersje.h"
+#include "kit/gis/boundary.h"
 #include "kit/io/process.h"
 #include "kit/json/doc.h"
 #include "model/cofnij_wiersze.h"
@@ -220,4 +222,52 @@ TEST_F(LaczenieDzialek, ChosenParcelsMergeIntoOneAreaOrAreRefused) {
     }
     for (size_t i = 0; i < attr_przed.size(); ++i) ustaw_attr(ids[i], attr_przed[i]);
   }
+}
+
+// A 2021 project: each merged parcel leaves one ended copy in the archive, the areas computed
+// from the new boundary are its area to the ten-thousandth of a hectare with accuracy "1", and
+// the undo step takes the archive copies back as well.
+TEST(LaczenieDzialek2021, TheMergedPartsArchivedAndTheAreaFromTheBoundaryUndoneInOneStep) {
+  test::temp_dir dir;
+  const auto gml = dir / "egib.gml";
+  const auto tool = test::shared_dir() / "tools" / "gen_gml.py";
+  const std::string cmd = "python3 '" + tool.string() + "' --quiet --model egib2021 --parcels 30 --seed 5 --epsg 2178 --out '" +
+                          gml.string() + "'";
+  if (!std::filesystem::exists(tool) || std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no generator";
+  test::projekt_gml p({gml});
+  kontekst k = p.k();
+  k.gml2021 = true;
+  // Two parcels with a common side, found by the map kit's own rule.
+  std::vector<int64_t> para;
+  {
+    const auto t = p.db().execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
+    std::vector<int64_t> ids;
+    for (const auto& w : t->rows) ids.push_back(var_int(w[0]));
+    const auto d = czytaj_laczone(k, ids);
+    for (size_t i = 0; i < d.size() && para.empty(); ++i)
+      for (size_t j = i + 1; j < d.size() && para.empty(); ++j)
+        if (d[i].ksztalt && d[j].ksztalt && kit::gis::shared_boundary_length(*d[i].ksztalt, *d[j].ksztalt) > 5)
+          para = {d[i].id, d[j].id};
+  }
+  ASSERT_EQ(para.size(), 2u);
+  const std::string obj = p.zrzut("Obj"), arch = p.zrzut("ArchObj");
+  k.Database = &p.db();
+  const auto podglad = przygotuj_laczenie(k, para);
+  ASSERT_TRUE(podglad.wynik) << podglad.blad();
+  const auto w = polacz_dzialki(k, podglad, {.prefiks = "x.", .numer = "900", .pole = pole_laczenia::rozlicz, .id_laczonych = "a;b"});
+  ASSERT_TRUE(w.zapisano);
+  const auto archiwum = p.db().execute_list("select typ, count(*) from ArchObj group by typ order by typ");
+  std::string typy;
+  for (const auto& r : archiwum->rows) typy += var_txt(r[0]) + " " + std::to_string(var_int(r[1])) + "; ";
+  // One ended copy per merged parcel, and per boundary point removed from inside the new one.
+  EXPECT_EQ(typy, "EGB_DzialkaEwidencyjna 2; " +
+                      (w.usuniete_punkty.empty() ? std::string() : "EGB_PunktGraniczny " + std::to_string(w.usuniete_punkty.size()) + "; "));
+  const auto a = kol_json(*p.db().retrieve("Obj", w.nowa), "Attr");
+  const kodek_obj kod(true);
+  EXPECT_EQ(kod.txt(&*a, czlon_rej::dokladnosc_pola), "1");
+  // No grid given: the plane area, to 4 decimals of a hectare.
+  EXPECT_NEAR(std::stod(kod.txt(&*a, czlon_rej::pole_ewidencyjne)), podglad.wynik->area() / 10000, 0.00005);
+  ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
+  EXPECT_EQ(p.zrzut("Obj"), obj);
+  EXPECT_EQ(p.zrzut("ArchObj"), arch);
 }
