@@ -286,6 +286,32 @@ TEST_F(WzdeBudynki, TheOldStateIsTheProjectBeforeItsEditsFromTheArchive) {
   EXPECT_EQ(lkn[b[1].idb].second, "");
 }
 
+// A building standing on three parcels in the old state: the land-register numbers once each,
+// whole numbers compared (one that is the end of another is a number of its own), the parcels
+// in the order of their numbers.
+TEST_F(WzdeBudynki, TheOldKwListAndTheParcelsOfSeveralParcels) {
+  const auto dz = m_a->execute_list(
+      "select GML_Id from Obj where Typ='EGB_DzialkaEwidencyjna' and GML_Id<>'' order by ID limit 3");
+  ASSERT_TRUE(dz && dz->rows.size() == 3);
+  const char* numery[][2] = {{"146501_1.0001.35", "AB1A/00000001/1"},
+                             {"146501_1.0001.100/2", "B1A/00000001/1"},
+                             {"146501_1.0001.7", "AB1A/00000001/1"}};
+  std::string cele;
+  for (int i = 0; i < 3; ++i) {
+    const std::string g = var_txt(dz->rows[i][0]);
+    ASSERT_TRUE(m_a->execute("update Obj set Attr=json_set(Attr,'$.idDzialki',?,'$.numerKW',?) where GML_Id=?",
+                             {std::string(numery[i][0]), std::string(numery[i][1]), g}));
+    cele += (cele.empty() ? "\"" : ",\"") + g + "\"";
+  }
+  ASSERT_TRUE(m_a->execute("update Obj set Attr=json_remove(Attr,'$.numerKW'), Links=json_set(ifnull(Links,'{}'),"
+                           "'$.dzialkaZabudowanaBudynkiem',json(?)) where ID=?",
+                           {"[" + cele + "]", b[0].id}));
+  ASSERT_TRUE(raport_wzde_bud(k, *m_a, *m_b, {.tylko_zmiany = false}, trap));
+  ASSERT_TRUE(trap.locate("idb", {kit::value{b[0].idb}}));
+  EXPECT_EQ(trap.as_text("kw"), "AB1A/00000001/1, B1A/00000001/1");
+  EXPECT_EQ(trap.as_text("idd"), "146501_1.0001.7, 146501_1.0001.35, 146501_1.0001.100/2");
+}
+
 // Premises of a building of the county, with their ancillary rooms, in A and in B.
 TEST_F(WzdeBudynki, PremisesByTheirKindsRoomsAndBuildings) {
   auto lokal = [&](kit::db::store& s, const std::string& gml, const std::string& attr, const std::string& links) {
