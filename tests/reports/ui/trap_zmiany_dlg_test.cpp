@@ -106,7 +106,7 @@ TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
   for (const char* idb : {"146501_1.0001.12.1_BUD", "146501_1.0001.3.2_BUD"})
     ASSERT_GT(obiekt("EGB_Budynek",
                      std::string(R"({"idBudynku":")") + idb +
-                         R"(","liczbaKondygnacjiNadziemnych":"3","startWersjaObiekt":"2020-01-01T00:00:00"})",
+                         R"(","rodzajWgKST":"m","liczbaKondygnacjiNadziemnych":"3","startWersjaObiekt":"2020-01-01T00:00:00"})",
                      "", std::string("G_") + idb),
               0);
   for (const char* nr : {"146501_1.0001.120", "146501_1.0001.31"}) {
@@ -118,13 +118,23 @@ TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
     r["Y"] = kit::db::encode(std::vector<double>{1e20, 0, 7400200.5});
     ASSERT_GT(m_db->add("Obj", r), 0);
   }
+  for (const char* idl : {"146501_1.0001.12.1_BUD.2_LOK", "146501_1.0001.12.1_BUD.10_LOK"})
+    ASSERT_GT(obiekt("EGB_LokalSamodzielny",
+                     std::string(R"({"idLokalu":")") + idl +
+                         R"(","rodzajLokalu":"1","startWersjaObiekt":"2020-01-01T00:00:00"})",
+                     R"({"budynekZWyodrebnionymLokalem":["G_146501_1.0001.12.1_BUD"]})", std::string("G_") + idl),
+              0);
+  // The buildings panel's choice of the digit form of the building kind.
+  ASSERT_TRUE(opc_set_bool(opc_serwer, "kst_litera", false));
   const struct {
-    const char *plik, *nazwa, *pierwszy, *drugi;
+    const char *plik, *nazwa, *pierwszy, *drugi, *inny;
   } przypadki[] = {
       {"wzde_budynki.rpt.xml", "Wykaz zmian danych ewidencyjnych budynków - dwa stany projektu",
-       "146501_1.0001.3.2_BUD", "146501_1.0001.12.1_BUD"},
+       "146501_1.0001.3.2_BUD", "146501_1.0001.12.1_BUD", "110"},
       {"zmiany_punktow.rpt.xml", "Raport zmian punktów granicznych - dwa stany projektu", "146501_1.0001.31",
-       "146501_1.0001.120"},
+       "146501_1.0001.120", "5800100,25"},
+      {"wzde_lokale.rpt.xml", "Wykaz zmian danych ewidencyjnych lokali - dwa stany projektu",
+       "146501_1.0001.12.1_BUD.2_LOK", "146501_1.0001.12.1_BUD.10_LOK", "mieszkalny"},
   };
   const std::string dane = dir_dane;
   dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
@@ -152,6 +162,7 @@ TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
     EXPECT_EQ(teksty.count(p.pierwszy), 2) << p.plik << ": old beside new";
     EXPECT_EQ(teksty.count(p.drugi), 2) << p.plik;
     EXPECT_LT(teksty.indexOf(p.pierwszy), teksty.indexOf(p.drugi)) << p.plik << ": in the order of the numbers";
+    EXPECT_EQ(teksty.count(p.inny), 4) << p.plik << ": " << p.inny << " twice in each";
   }
   dir_dane = dane;
 }
