@@ -1,0 +1,108 @@
+// "Łączenie działek" over the county project and a parcel list of its parcels: the marked
+// identifiers and the prefix on opening, a refused choice disabling OK with its message, the
+// number asked for and checked free, a paste naming a missing identifier, and the merge stored.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <string>
+#include <vector>
+
+#include "common/kontekst.h"
+#include "common/ui/panel_rejestru.h"
+#include "model/dzialki.h"
+#include "registers/projekt_gml.h"
+#include "topology/ui/laczenie_dlg.h"
+
+namespace dira {
+namespace {
+
+/// The parcel list: one row per parcel of the project, marked by its object id.
+struct lista : panel_rejestru {
+  explicit lista(const kontekst& k)
+      : panel_rejestru({.nazwa = "fdzialki",
+                        .definicja =
+                            [](kit::mem::table& t) {
+                              t.define({{"id", kit::mem::ftype::int32}, {"idd", kit::mem::ftype::text, 60}});
+                              t.create();
+                            },
+                        .kolumny = {{.pole = "id", .widoczna = false}, {.pole = "idd", .tytul = "Ident. dz."}},
+                        .sortuj = "idd"}) {
+    const auto t = k.Database->execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
+    for (const auto& w : t->rows) {
+      tabela().append();
+      tabela().set("id", {w[0]});
+      tabela().set("idd", {dz_idd_z_id(k, static_cast<int>(std::get<int64_t>(w[0])))});
+      tabela().post();
+    }
+  }
+  void przed_zaznaczaniem(bool) override {
+    for (int64_t id : zaznaczone()) siatka()->set_marked(id, false);
+  }
+};
+
+class LaczenieOkno : public testing::Test {
+ protected:
+  void SetUp() override {
+    p = std::make_unique<test::projekt_gml>(std::vector<std::filesystem::path>{test::powiat()});
+    l = std::make_unique<lista>(p->k());
+    k.projekt = [this] { return p->k(); };
+  }
+  int64_t id(const std::string& nr) { return dz_id_z_idd(p->k(), obr + nr); }
+  /// The window over the marked parcels, shown, its messages collected.
+  std::unique_ptr<Tdz_laczenie_dlg> okno(const std::vector<std::string>& nr) {
+    for (const auto& n : nr) l->zaznacz_klucz(id(n));
+    auto d = std::make_unique<Tdz_laczenie_dlg>(k, l.get());
+    d->komunikat = [this](const QString& t, bool) { komunikaty.push_back(t.toStdString()); };
+    d->show();
+    return d;
+  }
+  const std::string obr = "143204_2.0033.";
+  std::unique_ptr<test::projekt_gml> p;
+  std::unique_ptr<lista> l;
+  kontekst_analiz k;
+  std::vector<std::string> komunikaty;
+};
+
+TEST_F(LaczenieOkno, TwoNeighboursMergeUnderAFreeNumber) {
+  auto d = okno({"213/3", "213/2"});
+  EXPECT_EQ(d->cxm1->toPlainText().toStdString(), obr + "213/2\n" + obr + "213/3");
+  EXPECT_EQ(d->lb_nr->text().toStdString(), obr);
+  EXPECT_TRUE(d->rb_suma->isChecked());
+  EXPECT_TRUE(d->BitBtn1->isEnabled());
+  EXPECT_TRUE(komunikaty.empty());
+
+  d->BitBtn1Click();
+  EXPECT_EQ(komunikaty, std::vector<std::string>{msg_numer_nowej_dzialki});
+  d->ed_nr->setText("213/4");
+  d->BitBtn1Click();
+  EXPECT_EQ(komunikaty.back(), "Działka " + obr + "213/4 już istnieje w projekcie - wprowadź inny numer nowej działki.");
+  EXPECT_FALSE(d->wynik.zapisano);
+
+  d->ed_nr->setText("300");
+  d->rb_rozlicz->setChecked(true);
+  d->BitBtn1Click();
+  ASSERT_TRUE(d->wynik.zapisano);
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_GT(id("300"), 0);
+  EXPECT_EQ(id("213/3"), 0);
+}
+
+TEST_F(LaczenieOkno, ARefusedChoiceDisablesOkAndAPasteNamesWhatIsMissing) {
+  auto d = okno({"214/2", "213/1"});
+  EXPECT_FALSE(d->BitBtn1->isEnabled());
+  EXPECT_EQ(komunikaty, std::vector<std::string>{"Działka " + obr + "213/1 nie przylega do żadnej działki!"});
+  komunikaty.clear();
+  d->wklej(QString::fromStdString(obr + "213/3\n  " + obr + "213/2 \n\n" + obr + "999"));
+  EXPECT_EQ(komunikaty, std::vector<std::string>{"Brak niektórych identyfikatorów na liście działek: " + obr + "999"});
+  EXPECT_EQ(l->zaznaczone().size(), 2u);
+  EXPECT_TRUE(d->podglad().wynik) << "the pasted neighbours make one area";
+  EXPECT_FALSE(d->BitBtn1->isEnabled()) << "OK stays disabled once refused";
+}
+
+}  // namespace
+}  // namespace dira
