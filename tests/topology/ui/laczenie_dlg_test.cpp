@@ -1,6 +1,7 @@
 // "Łączenie działek" over the county project and a parcel list of its parcels: the marked
 // identifiers and the prefix on opening, a refused choice disabling OK with its message, the
-// number asked for and checked free, a paste naming a missing identifier, and the merge stored.
+// number asked for and checked free, a paste naming a missing identifier, and the merge stored;
+// "Łączenie działek automatyczne" with its groups in the grid, one unticked and one renumbered.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <string>
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/konwersje.h"
 #include "common/ui/panel_rejestru.h"
 #include "model/dzialki.h"
+#include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "registers/projekt_gml.h"
+#include "topology/ui/laczenie_auto_dlg.h"
 #include "topology/ui/laczenie_dlg.h"
 
 namespace dira {
@@ -102,6 +108,47 @@ TEST_F(LaczenieOkno, ARefusedChoiceDisablesOkAndAPasteNamesWhatIsMissing) {
   EXPECT_EQ(l->zaznaczone().size(), 2u);
   EXPECT_TRUE(d->podglad().wynik) << "the pasted neighbours make one area";
   EXPECT_FALSE(d->BitBtn1->isEnabled()) << "OK stays disabled once refused";
+}
+
+}  // namespace
+}  // namespace dira
+
+namespace dira {
+namespace {
+
+TEST_F(LaczenieOkno, TheAutomaticWindowMergesTheTickedGroupsUnderTheirEditedNumbers) {
+  // A second KW run beside the county's own (211/5, 212/3, 213/3 of WA1G/00000001/1).
+  for (const char* nr : {"214/3", "214/4"}) {
+    auto r = *p->db().retrieve("Obj", id(nr));
+    auto a = kol_json(r, "Attr");
+    kodek_obj(false).ustaw(*a, czlon_rej::numer_kw, "KW/2");
+    r["Attr"] = a->write();
+    ASSERT_TRUE(p->db().update("Obj", r));
+  }
+  const auto t = p->db().execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna'");
+  for (const auto& w : t->rows) l->zaznacz_klucz(std::get<int64_t>(w[0]));
+  Tdz_laczenie_auto_dlg d(k, l.get());
+  d.komunikat = [this](const QString& m, bool) { komunikaty.push_back(m.toStdString()); };
+  d.show();
+  ASSERT_EQ(d.view->rowCount(), 2);
+  EXPECT_EQ(d.view->item(0, 0)->text().toStdString(), obr + "211/5\n" + obr + "212/3\n" + obr + "213/3");
+  EXPECT_EQ(d.view->item(0, 1)->text().toStdString(), "WA1G/00000001/1");
+  EXPECT_EQ(d.view->item(0, 2)->text().toStdString(), "X1");
+  EXPECT_EQ(d.view->item(1, 2)->text().toStdString(), "X2");
+
+  d.view->item(0, 3)->setCheckState(Qt::Unchecked);
+  d.view->item(1, 2)->setText("500");
+  d.BitBtn1Click();
+  ASSERT_TRUE(d.wynik.zapisano);
+  EXPECT_TRUE(komunikaty.empty());
+  for (const char* nr : {"211/5", "212/3", "213/3"}) EXPECT_GT(id(nr), 0) << nr << " of the unticked group stays";
+  EXPECT_EQ(id("214/3"), 0);
+  const int64_t nowa = id("500");
+  ASSERT_GT(nowa, 0);
+  const auto g = p->db().one_field_value("Obj", "GML_Id", "id=?", {nowa});
+  const auto e = p->db().retrieve("Obj", "(typ=?) and (ref=?)", {std::string("Etykieta"), var_txt(*g)});
+  ASSERT_TRUE(e);
+  EXPECT_EQ(var_txt((*e)["Etykieta"]), "500");
 }
 
 }  // namespace
