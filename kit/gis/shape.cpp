@@ -237,6 +237,9 @@ double shape::length() const {
 point shape::centroid() const {
   if (m_points.empty()) return {};
   if (m_type == shape_type::polygon) {
+    // Sums taken about the first vertex: about the grid's origin, a small parcel millions of
+    // metres out loses its centroid to the cancellation of products of 1e13 (tens of metres).
+    const point o{m_points[0].x, m_points[0].y};
     double a = 0, cx = 0, cy = 0;
     for (int i = 0; i < part_count(); ++i) {
       const point4* p = part_data(i);
@@ -245,9 +248,10 @@ point shape::centroid() const {
       if (ra == 0) continue;
       double sx = 0, sy = 0;
       for (int k = 0, j = n - 1; k < n; j = k++) {
-        double f = p[j].x * p[k].y - p[k].x * p[j].y;
-        sx += (p[j].x + p[k].x) * f;
-        sy += (p[j].y + p[k].y) * f;
+        const double xj = p[j].x - o.x, yj = p[j].y - o.y, xk = p[k].x - o.x, yk = p[k].y - o.y;
+        double f = xj * yk - xk * yj;
+        sx += (xj + xk) * f;
+        sy += (yj + yk) * f;
       }
       // sx / (6 ra) is the ring's centroid; weight by the ring's signed contribution.
       double w = part_status(i) * std::abs(ra);
@@ -255,7 +259,7 @@ point shape::centroid() const {
       cy += sy / (6 * ra) * w;
       a += w;
     }
-    if (a != 0) return {cx / a, cy / a};
+    if (a != 0) return {o.x + cx / a, o.y + cy / a};
   }
   if (m_type == shape_type::line || m_type == shape_type::polygon) {
     double l = 0, cx = 0, cy = 0;

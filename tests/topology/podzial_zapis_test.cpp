@@ -274,6 +274,9 @@ TEST_F(ZapisPodzialu, TheDividedProjectWrittenAsGmlIsValidAndEveryVertexHasItsBo
       const gis::point c1 = a->centroid(), c2 = b->centroid();
       gis::shape l(gis::shape_type::line);
       l.add_part();
+      // Parcels side by side: a parcel filling the other's hole has its centroid beside the
+      // other's, and the line between them stays inside it.
+      if (a->bounds().contains(c2) || b->bounds().contains(c1)) continue;
       l.add_point({c1.x - (c2.x - c1.x), c1.y - (c2.y - c1.y)});
       l.add_point({c2.x + (c2.x - c1.x), c2.y + (c2.y - c1.y)});
       if (!l.within(*jednostka)) continue;

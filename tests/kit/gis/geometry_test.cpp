@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/gis/geos_glue.h"
+
 #include "kit/gis/shape.h"
 #include "kit/gis/topology.h"
 
@@ -109,6 +111,31 @@ TEST(gis_shape, measures) {
   }
   auto s = wkt("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
   EXPECT_EQ(s->bounds(), (extent{0, 0, 10, 10}));
+}
+
+TEST(gis_shape, a_small_polygon_far_from_the_origin_keeps_its_centroid) {
+  // A 100 m² parcel of the 2000/6 grid (and a square with a hole there): the centroid within a
+  // millimetre of GEOS's, where sums about the origin put it some 200 m away.
+  struct row {
+    const char* name;
+    const char* text;
+  };
+  const row rows[] = {
+      {"parcel", "POLYGON ((7478600.32 5792215.88, 7478620.76 5792211.03, 7478619.71 5792206.38, 7478599.24 5792211.24, "
+                 "7478600.32 5792215.88))"},
+      {"square with hole", "POLYGON ((7478600 5792200, 7478610 5792200, 7478610 5792210, 7478600 5792210, 7478600 5792200), "
+                           "(7478600 5792200, 7478605 5792200, 7478605 5792210, 7478600 5792210, 7478600 5792200))"},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto s = wkt(r.text);
+    const auto g = kit::gis::detail::to_geos(*s);
+    kit::gis::detail::geom_ptr c(GEOSGetCentroid_r(kit::gis::detail::geos(), g.get()));
+    double x = 0, y = 0;
+    ASSERT_TRUE(GEOSGeomGetX_r(kit::gis::detail::geos(), c.get(), &x) && GEOSGeomGetY_r(kit::gis::detail::geos(), c.get(), &y));
+    EXPECT_NEAR(s->centroid().x, x, 0.001);
+    EXPECT_NEAR(s->centroid().y, y, 0.001);
+  }
 }
 
 TEST(gis_shape, point_on_shape_lies_inside_a_concave_polygon) {
