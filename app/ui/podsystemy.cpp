@@ -154,7 +154,10 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
                                .adres_pomocy = QString::fromStdString(okno.ustawienia().pomoc)});
   if (rejestry.kontekst) dodaj_etykiety_warstwy_menu(narzedzia, rejestry.kontekst, [&okno] { okno.msg_brak_proj(); });
   dodaj_porownanie_projektow(
-      ramki, &okno, [&okno] { return okno.proj().Database(); }, [&okno] { return okno.last_db_name; });
+      ramki, &okno, [&okno] { return okno.proj().Database(); }, [&okno] { return okno.last_db_name; },
+      [&rejestry](const std::string& klasa, int64_t stary, int64_t nowy) {
+        if (rejestry.po_zastapieniu_obiektu) rejestry.po_zastapieniu_obiektu(klasa, stary, nowy);
+      });
   dodaj_polecenia_punktow(ramki);
 }
 

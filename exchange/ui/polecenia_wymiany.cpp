@@ -30,15 +30,17 @@ void dodaj_kopie_warstw_uslug(usluga_mapy& mapa) {
 }
 
 void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::function<kit::db::store*()> projekt,
-                                std::function<std::string()> plik_projektu) {
+                                std::function<std::string()> plik_projektu,
+                                std::function<void(const std::string&, int64_t, int64_t)> po_zastapieniu) {
   ramki.dodaj({.menu = "Narzędzia",
                .tytul = "Porównaj zawartość wczytanych danych z innym projektem DIRA.k5",
                .nazwa = "mnu_tools_diff",
                .wykonaj =
-                   [&ramki, okno, projekt, plik_projektu] {
+                   [&ramki, okno, projekt, plik_projektu, po_zastapieniu] {
                      if (!projekt()) return;
-                     auto* w = new Tdiffgml_dlg(
-                         {projekt, [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); }, plik_projektu()}, okno);
+                     auto* w = new Tdiffgml_dlg({projekt, [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); },
+                                                 plik_projektu(), po_zastapieniu},
+                                                okno);
                      w->show();
                    },
                .dostepne = [projekt] { return projekt() != nullptr; }});

@@ -52,9 +52,11 @@ void dodaj_kopie_warstw_uslug(usluga_mapy& mapa);
 
 /// "Porównaj zawartość wczytanych danych z innym projektem DIRA.k5" at the end of "Narzędzia"
 /// (enabled with a project open): a new comparison window over the window `okno` each time,
-/// which closes with it. plik_projektu gives the open project's file.
+/// which closes with it. plik_projektu gives the open project's file; po_zastapieniu is told
+/// of each object the window replaced (uslugi_porownania).
 void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::function<kit::db::store*()> projekt,
-                                std::function<std::string()> plik_projektu);
+                                std::function<std::string()> plik_projektu,
+                                std::function<void(const std::string&, int64_t, int64_t)> po_zastapieniu = {});
 
 /// "Eksport mapy do programu P-Nar v2 (aplikacja na Androida)" (mnu_eks_pnar) at the end of
 /// "Eksport": the export dialog over the main map, shown modally.

@@ -424,6 +424,11 @@ void Tdiffgml_dlg::zmien_obiekt(bool zastap) {
     case stan_kopii::brak_w_b: QMessageBox::information(this, "DIRA.k5", msg_brak_w_b); return;
     case stan_kopii::nieudana: QMessageBox::warning(this, "DIRA.k5", msg_kopia_nieudana); return;
   }
+  // The replaced row is gone: what pointed at it takes the copy (by the copy's own class - a
+  // share's row replaces its parcel or building).
+  if (id1 >= 0 && m_u.po_zastapieniu)
+    if (const auto kopia = a->retrieve("Obj", w.kopia, "id,Typ"))
+      m_u.po_zastapieniu(var_txt((*kopia)["Typ"]), id1, w.kopia);
   if (auto* glowna = m_u.mapa ? m_u.mapa() : nullptr) {
     glowna->zatrzymaj_rysowanie();
     if (id1 >= 0) glowna->refresh_one_obj(id1);  // the replaced object's shape goes

@@ -44,6 +44,8 @@ struct uslugi_porownania {
   std::function<kit::db::store*()> projekt;  ///< A, nullptr without an open project
   std::function<usluga_mapy*()> mapa;        ///< the main map, nullptr without one
   std::string plik_projektu;                 ///< A's file
+  /// A's object `stary` of that class replaced by the copy `nowy`: the lists that show it follow.
+  std::function<void(const std::string& klasa, int64_t stary, int64_t nowy)> po_zastapieniu = {};
 };
 
 class Tdiff_opc_dlg : public QDialog {

@@ -740,6 +740,34 @@ void Tdzialki_frame::btn_edytor_gmlClick() {
   tdz.post();
 }
 
+bool Tdzialki_frame::zastap_id(int64_t stary, int64_t nowy) {
+  if (!tdz.active()) return false;
+  const int64_t biezacy = view_dz->focused_key();
+  const bool zaznaczony = view_dz->is_marked(stary);
+  {
+    // The list does not follow the table meanwhile: no row change shows another parcel.
+    kit::mem::controls_off b(tdz);
+    const auto zakladka = tdz.get_bookmark();
+    if (!tdz.locate("id", {kit::value(stary)})) return false;
+    tdz.edit();
+    tdz.set("id", kit::value(nowy));
+    if (!tdz.post()) {
+      tdz.cancel();
+      tdz.go_to(zakladka);
+      return false;
+    }
+    tdz.go_to(zakladka);
+  }
+  if (zaznaczony) {
+    view_dz->set_marked(stary, false);
+    view_dz->set_marked(nowy, true);
+  }
+  if (id_focused == stary) id_focused = nowy;
+  const int64_t wroc = biezacy == stary ? nowy : biezacy;
+  if (wroc > 0 && view_dz->focused_key() != wroc) przejdz_do(wroc);
+  return true;
+}
+
 void Tdzialki_frame::eksport_wzde() {
   if (!m_k->db) {
     return;

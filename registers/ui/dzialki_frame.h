@@ -57,6 +57,10 @@ class Tdzialki_frame : public panel_rejestru {
   /// row change of the list does (ustaw_dzialke). False, nothing changed, when the list does not
   /// show it.
   bool pokaz_dzialke(int64_t id);
+  /// The parcel of row `stary` was replaced by the object `nowy` (its copy from another project):
+  /// the row takes the new id, its mark with it, and the list stays on the row it was on. False
+  /// when the list does not show `stary`.
+  bool zastap_id(int64_t stary, int64_t nowy);
   /// The identifier of the focused row ("" when none), kept by the project as last_idd_dz.
   std::string last_idd_dz() const;
   /// Focuses the row of that identifier; false when the list does not show it.

@@ -227,6 +227,10 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                      }},
                 bud);
 
+  if (r.dzialki)
+    r.po_zastapieniu_obiektu = [d = r.dzialki](const std::string& klasa, int64_t stary, int64_t nowy) {
+      if (klasa == klasa_dzialki) d->zastap_id(stary, nowy);
+    };
   if (r.bud)
     r.po_zapisie_obiektu = [b = r.bud](const std::string& klasa) {
       if (klasa == klasa_budynku || klasa == klasa_lokalu) b->zaladuj();

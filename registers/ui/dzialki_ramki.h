@@ -49,6 +49,9 @@ struct ramki_rejestrow {
   /// After the object editor saved an object of that class: the lists that show the class
   /// reload (the buildings panel for a building or premises).
   std::function<void(const std::string& klasa)> po_zapisie_obiektu;
+  /// An object of the project was replaced by another row (its copy from a compared project,
+  /// "Zastąp" of "Porównanie danych"): the parcel list's row of a parcel takes the new id.
+  std::function<void(const std::string& klasa, int64_t stary, int64_t nowy)> po_zastapieniu_obiektu;
   Tosoby_frame* osoby = nullptr;
   Tarch_obj_frame* arch = nullptr;
   std::shared_ptr<kontekst_rejestrow> kontekst;

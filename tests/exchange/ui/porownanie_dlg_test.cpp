@@ -13,6 +13,10 @@
 #include <QStandardItemModel>
 #include <QElapsedTimer>
 #include <QTreeView>
+#include <QMessageBox>
+#include <QTimer>
+#include <set>
+#include <tuple>
 
 #include "common/konwersje.h"
 #include "exchange/raport_porownania.h"
@@ -166,6 +170,72 @@ TEST(Tdiffgml_dlg, ListsTheOtherStatesEditsByKindShowsThemOnBothMapsAndLeavesIts
   auto b = kit::db::store::open(plik_b, model_projektu());
   ASSERT_TRUE(b.has_value());
   EXPECT_TRUE((*b)->execute("delete from Obj where ID=?", {nowy}));
+}
+
+// "Zastąp" on a parcel of another version in B: A's row goes, the copy comes with a new row id,
+// and the window tells the lists which object took the place of which (the parcel list's row
+// follows it); a building replaced is told by its own class.
+TEST(Tdiffgml_dlg, AReplacementTellsWhichObjectTookThePlaceOfWhich) {
+  test::mapa_powiatu m;
+  if (!m.db) GTEST_SKIP() << "no county file";
+  test::sesja_projektu s(m.db.get(), false);
+  kit::db::store& a = *m.db;
+  const fs::path plik_b = m.dir / "stan B.kk5";
+  ASSERT_TRUE(a.execute("vacuum into '" + plik_b.string() + "'"));
+  const int64_t dzialka = pierwszy(a, "EGB_DzialkaEwidencyjna");
+  const int64_t budynek = pierwszy(a, "EGB_Budynek");
+  {
+    auto b = kit::db::store::open(plik_b, model_projektu());
+    ASSERT_TRUE(b.has_value());
+    for (const int64_t id : {dzialka, budynek})
+      ASSERT_TRUE((*b)->execute(
+          "update Obj set startWerObiekt='2024-05-06T07:08:09', "
+          "Attr=json_set(Attr,'$.startWersjaObiekt','2024-05-06T07:08:09') where ID=?",
+          {id}));
+  }
+  std::vector<std::tuple<std::string, int64_t, int64_t>> powiadomienia;
+  auto* w = new Tdiffgml_dlg({[&] { return m.db.get(); }, [&] { return static_cast<usluga_mapy*>(m.mapa.get()); },
+                              (m.dir / "p.kk5").string(),
+                              [&](const std::string& klasa, int64_t stary, int64_t nowy) {
+                                powiadomienia.emplace_back(klasa, stary, nowy);
+                              }});
+  // A message box would say the copy failed: closed and kept, so that the test says it.
+  QStringList komunikaty;
+  QTimer straz;
+  QObject::connect(&straz, &QTimer::timeout, [&] {
+    if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      komunikaty << mb->text();
+      mb->accept();
+    }
+  });
+  straz.start(20);
+  w->file2 = plik_b.string();
+  w->porownaj_dane(false);
+  ASSERT_EQ(w->tt.size(), 2u);
+  w->lista->expandAll();
+  auto* model = static_cast<QStandardItemModel*>(w->lista->model());
+  std::vector<std::tuple<std::string, int64_t, int64_t>> oczekiwane;
+  for (int r = 0; r < model->rowCount(model->index(0, 0)); ++r) {
+    w->lista->setCurrentIndex(model->index(r, 0, model->index(0, 0)));
+    const auto* row = w->biezacy();
+    ASSERT_NE(row, nullptr);
+    for (auto* menu : w->findChildren<QMenu*>()) Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(w->mnu_zastap->isEnabled()) << row->gml_id;
+    const int64_t stary = row->id_a;
+    const auto gml_id = a.execute_list("select GML_Id from Obj where ID=?", {kit::value(stary)});
+    ASSERT_TRUE(gml_id && gml_id->rows.size() == 1);
+    w->mnu_zastap->trigger();
+    const auto kopia = a.execute_list("select ID from Obj where GML_Id=?", {gml_id->rows[0][0]});
+    ASSERT_TRUE(kopia && kopia->rows.size() == 1);
+    oczekiwane.emplace_back(row->klasa, stary, var_int(kopia->rows[0][0]));
+    EXPECT_FALSE(a.retrieve("Obj", stary, "id")) << "A's row replaced";
+  }
+  EXPECT_EQ(komunikaty, QStringList{});
+  EXPECT_EQ(powiadomienia, oczekiwane);
+  std::set<std::string> klasy;
+  for (const auto& [k, st, n] : powiadomienia) klasy.insert(k);
+  EXPECT_EQ(klasy, (std::set<std::string>{"EGB_Budynek", "EGB_DzialkaEwidencyjna"}));
+  delete w;
 }
 
 }  // namespace

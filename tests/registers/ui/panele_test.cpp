@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -664,6 +665,59 @@ TEST_F(Panele, powiazania_cut_an_association_at_100_until_refreshed) {
   EXPECT_TRUE(r.linki->dx_lbl_1->isHidden());
   r.linki->btn_forwardClick();
   EXPECT_TRUE(pokazane.empty()) << "forward at the newest entry with no target found does nothing";
+}
+
+// A parcel replaced by its copy from a compared project ("Zastąp" of "Porównanie danych"): its
+// row takes the copy's id with its mark, the list stays on its row and shows no other parcel;
+// another class or a row the list lacks leaves the list alone.
+TEST_F(Panele, a_parcel_replaced_from_another_project_keeps_its_row_under_the_copys_id) {
+  const int64_t a = id_dzialki(p.db(), "143204_2.0033.215");
+  const int64_t b = id_dzialki(p.db(), "143204_2.0033.194");
+  const auto zastap = [&](int64_t stary) {
+    auto o = p.db().retrieve("Obj", stary);
+    EXPECT_TRUE(o);
+    const int64_t nowy = p.db().add("Obj", *o);
+    EXPECT_TRUE(p.db().remove("Obj", stary));
+    return nowy;
+  };
+  const auto wiersze = [&] {
+    std::vector<int64_t> ids;
+    for (const int row : grid().display_order_rows()) ids.push_back(grid().key_of(row));
+    return ids;
+  };
+  ASSERT_TRUE(grid().set_marked(a, true));
+  ASSERT_TRUE(grid().locate_key(b));
+  ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
+  czekaj(100);
+  pokazane.clear();
+  const auto przed = pokazane_idd();
+  auto ids = wiersze();
+
+  const int64_t kopia = zastap(a);
+  r.po_zastapieniu_obiektu("EGB_DzialkaEwidencyjna", a, kopia);
+  std::ranges::replace(ids, a, kopia);
+  EXPECT_EQ(wiersze(), ids) << "the row in its place, under the copy's id";
+  EXPECT_EQ(pokazane_idd(), przed);
+  EXPECT_TRUE(grid().is_marked(kopia));
+  EXPECT_EQ(grid().marked_count(), 1);
+  EXPECT_EQ(grid().focused_key(), b);
+  czekaj(300);
+  EXPECT_TRUE(pokazane.empty()) << "no other parcel shown";
+
+  // The focused parcel itself: the list stays on it, under its new id.
+  ASSERT_TRUE(grid().locate_key(kopia));
+  ASSERT_TRUE(czekaj_az([&] { return !pokazane.empty(); }));
+  const int64_t druga = zastap(kopia);
+  r.po_zastapieniu_obiektu("EGB_DzialkaEwidencyjna", kopia, druga);
+  EXPECT_EQ(grid().focused_key(), druga);
+  EXPECT_EQ(r.dzialki->id_focused, druga);
+  EXPECT_EQ(r.dzialki->last_idd_dz(), "143204_2.0033.215");
+
+  // Another class, a row the list lacks: nothing.
+  std::ranges::replace(ids, kopia, druga);
+  r.po_zastapieniu_obiektu("EGB_Budynek", b, 999999);
+  r.po_zastapieniu_obiektu("EGB_DzialkaEwidencyjna", 999998, 999999);
+  EXPECT_EQ(wiersze(), ids);
 }
 
 }  // namespace
