@@ -116,13 +116,15 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
   struct liczba {
     const char *col, *member;
   };
-  for (auto [col, member] : {liczba{"pun", "lacznaPowUzytkowaLokaliNiewyodrebnionych"},
+  // By their 2015 names: a 2021 project keeps some under new ones (the 2015 schema spells the
+  // non-separated premises' area short).
+  for (auto [col, member] : {liczba{"pun", "lacznaPowUzytkLokaliNiewyodrebnionych"},
                              {"puw", "lacznaPowUzytkowaLokaliWyodrebnionych"},
                              {"peb", "powierzchniaUzytkowaBudynkuZObmiarow"},
                              {"pebp", "powierzchniaUzytkowaBudynkuWgProjektuBudowlanego"},
                              {"pez", "powZabudowy"},
                              {"wrt", "wartoscBudynku"}})
-    t.set(col, opt(json_float(member, a)));
+    t.set(col, opt(json_float(nazwa_gml2021(member, k.gml2021), a)));
   t.set("ppb", opt(json_float(nazwa_gml2021("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali", k.gml2021), a)));
   for (auto [col, member] : {liczba{"rpb", "rokZakonczeniaPrzebudowy"}, {"wbb", "wiekZakonczeniaBudowy"},
                              {"wpb", "wiekZakonczeniaPrzebudowy"}, {"zpb", "zakresPrzebudowy"},

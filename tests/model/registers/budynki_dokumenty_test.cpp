@@ -62,6 +62,37 @@ TEST(dz_budynki, buildings_of_a_parcel_by_whole_identifier) {
   EXPECT_EQ(t.record_count(), 0);
 }
 
+// The areas of a building row under the names of the project's schema: the usable area of
+// non-separated premises is spelled short in 2015 and in full in 2021.
+TEST(bud_wiersz, areas_under_the_names_of_the_projects_schema) {
+  projekt_testowy p;
+  const struct {
+    bool gml2021;
+    const char* attr;
+    const char* pun;  ///< "" for none
+  } przypadki[] = {
+      {false, R"({"lacznaPowUzytkLokaliNiewyodrebnionych":"12.5","powZabudowy":"80"})", "12.5"},
+      {true, R"({"lacznaPowUzytkowaLokaliNiewyodrebnionych":"12.5","powZabudowy":"80"})", "12.5"},
+      // each schema's name is its own: the other one is no area of this project
+      {false, R"({"lacznaPowUzytkowaLokaliNiewyodrebnionych":"12.5","powZabudowy":"80"})", ""},
+      {true, R"({"lacznaPowUzytkLokaliNiewyodrebnionych":"12.5","powZabudowy":"80"})", ""},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.attr);
+    p.k().gml2021 = c.gml2021;
+    const int64_t id = p.dodaj("EGB_Budynek", "", c.attr);
+    const auto o = p.db().retrieve("Obj", id);
+    ASSERT_TRUE(o);
+    kit::mem::table t;
+    def_tab_bud(t);
+    bud_wiersz(p.k(), *o, t, "");
+    t.first();
+    EXPECT_EQ(t.is_null("pun") ? std::string() : t.as_text("pun"), c.pun);
+    EXPECT_DOUBLE_EQ(t.as_float("pez"), 80);
+  }
+  p.k().gml2021 = false;
+}
+
 TEST(bud_lokale, premises_rows_and_rooms) {
   projekt_testowy p;
   kit::mem::table t;
