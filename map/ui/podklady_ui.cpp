@@ -114,7 +114,12 @@ bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
   if (auto* l = warstwa(u"Etykieta_ATLAS")) {
     l->min_scale = 0;
     l->params().current().min_scale = 0;
-    l->params().current().marker.size.set_text("SIZE:" + liczba_txt(skala / 500 * 50, 0) + " cm");
+    auto& m = l->params().current().marker;
+    m.size.set_text("SIZE:" + liczba_txt(skala / 500 * 50, 0) + " cm");
+    // The anchor keeps its size but is not drawn: a dot of that size blots the middle of the
+    // sheet's parcel numbers.
+    m.color.set_text("ARGB:00000000");
+    m.outline_width.set_text("SIZE:0 twips");
     zmiana = true;
   }
   if (auto* l = warstwa(u"siatka_krzyzy_ATLAS")) {

@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -179,7 +180,8 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
 
 // A division's sheet map at 1:1000: its stabilised new boundary points white circles outlined in
 // red, the others the library's symbol in red (a red dot without the library), both 1 m on the
-// ground (1 mm on paper), and the cutting line red, all above the copied parcels.
+// ground (1 mm on paper), and the cutting line red, all above the copied parcels. A parcel
+// number's anchor draws nothing: its 1 m dot used to blot the middle of the red numbers.
 TEST_F(AtlasTab, TheSheetMapShowsADivisionsNewPointsAndCuttingLine) {
   nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
     d.cx_naz->setText("Gmina");
@@ -205,6 +207,7 @@ TEST_F(AtlasTab, TheSheetMapShowsADivisionsNewPointsAndCuttingLine) {
   dodaj("Linia_tnaca_ATLAS", {1e20, 2, 0, 40}, {1e20, 2, 20, 20});
   dodaj("Nowe_punkty_graniczne_ATLAS", {1e20, 0, 0}, {1e20, 0, 20});
   dodaj("Nowe_punkty_graniczne_nie_stab_ATLAS", {1e20, 0, 40}, {1e20, 0, 20});
+  dodaj("Etykieta_ATLAS", {1e20, 0, 100}, {1e20, 0, 100});  // a number without its text
   tab->last_dodi = -1;
   tab->zaladuj_mape(r0);
   const auto l = [&](const char* n) {
@@ -236,6 +239,20 @@ TEST_F(AtlasTab, TheSheetMapShowsADivisionsNewPointsAndCuttingLine) {
   EXPECT_EQ(l("Linia_tnaca_ATLAS")->z_order, 2);
   ASSERT_TRUE(l("EGB_DzialkaEwidencyjna_ATLAS"));
   EXPECT_GE(l("EGB_DzialkaEwidencyjna_ATLAS")->z_order, 2) << "the parcels drawn under them";
+
+  // 10 m around the label's anchor, 10 pixels a metre: all white.
+  ASSERT_TRUE(l("Etykieta_ATLAS"));
+  EXPECT_EQ(l("Etykieta_ATLAS")->params().current().marker.size.text(), "SIZE:100 cm");
+  QImage obraz(100, 100, QImage::Format_RGB32);
+  obraz.fill(Qt::white);
+  {
+    QPainter p(&obraz);
+    tab->fgis->scena().render(p, obraz.rect(), kit::gis::extent{95, 95, 105, 105}, 254);
+  }
+  int ciemne = 0;
+  for (int y = 0; y < obraz.height(); ++y)
+    for (int x = 0; x < obraz.width(); ++x) ciemne += qGray(obraz.pixel(x, y)) < 250;
+  EXPECT_EQ(ciemne, 0) << "pixels drawn around the number's anchor";
 }
 
 TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearTheMap) {
