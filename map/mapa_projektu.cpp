@@ -47,6 +47,9 @@ std::vector<kolejnosc_warstwy> czytaj_kolejnosc(const fs::path& plik) {
 }
 
 QString nazwa_warstwy_typu(const QString& typ) {
+  // An atlas's frames are found by their layer's name; the atlas's own name may hold a scale
+  // ("Atlas A4 1:500"), which is no prefix.
+  if (typ.startsWith(QLatin1String("ATLAS_"))) return typ;
   const int c = typ.indexOf(':');
   if (c >= 0) {
     const QString po = typ.mid(c + 1).trimmed();

@@ -42,7 +42,8 @@ struct kolejnosc_warstwy {
 /// Sections "war1", "war2" ... up to the first without "nazwa" (at most 256).
 std::vector<kolejnosc_warstwy> czytaj_kolejnosc(const std::filesystem::path& plik);
 
-/// The layer a stored type goes into: the trimmed text after the first ':' when not empty.
+/// The layer a stored type goes into: the trimmed text after the first ':' when not empty; an atlas's
+/// frames ("ATLAS_" and its name) keep the whole type.
 QString nazwa_warstwy_typu(const QString& typ);
 
 class mapa_projektu {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/gis/map.h"
+#include "map/atlas.h"
+#include "map/mapa_projektu.h"
 #include "map/narzedzia.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
@@ -67,6 +74,32 @@ TEST_F(SkalaObj, ScaleOfAnAtlasSheet) {
   EXPECT_EQ(dira::skala_obj(m_db.get(), b), 500);
   EXPECT_EQ(dira::skala_obj(m_db.get(), c), 500);
   EXPECT_EQ(dira::skala_obj(m_db.get(), 99999), 500);
+}
+
+// A project's map loaded again gives back its atlases under their own names, a template's name
+// with its scale ("1:500") too, which the layer naming by a type's part after ":" took for a
+// prefix: "Atlas A4 1:500 ..." came back as a layer "500 ..." and left the Atlas tab. A prefixed
+// type still names its layer by its part after ":".
+TEST_F(SkalaObj, TheAtlasesOfAReloadedMapKeepTheirNamesWithAColon) {
+  const auto dodaj = [&](const std::string& typ, double x) {
+    auto r = m_db->new_record("Obj");
+    r["Typ"] = typ;
+    r["Visible"] = true;
+    r["X"] = kit::db::encode(std::vector<double>{1e20, 0, x});
+    r["Y"] = kit::db::encode(std::vector<double>{1e20, 0, x});
+    ASSERT_GT(m_db->add("Obj", r), 0);
+  };
+  dodaj(dira::typ_atlasu("Atlas A4 1:500 (szczegół 1:1000)"), 10);
+  dodaj(dira::typ_atlasu("Gmina"), 20);
+  dodaj("egb:Linie", 30);
+  kit::gis::map m;
+  dira::mapa_projektu mp(m);
+  mp.wczytaj_mape(m_k, 0);
+  std::vector<std::string> atlasy;
+  for (const auto& a : dira::atlasy_lista(m)) atlasy.push_back(a.toStdString());
+  std::sort(atlasy.begin(), atlasy.end());
+  EXPECT_EQ(atlasy, (std::vector<std::string>{"Atlas A4 1:500 (szczegół 1:1000)", "Gmina"}));
+  EXPECT_NE(m.get(u"Linie"), nullptr);
 }
 
 }  // namespace
