@@ -138,9 +138,9 @@ std::optional<std::string> wartosc_raportu_budynku(const kontekst& k, const dane
   if (n == "id_pracy" || n == "nr_pracy" || n == "wykonawca" || n == "kierownik") return opcja(n);
   if (n == "sporzadzil") return opcja("sporzadzajacy");
   if (n == "data") return o.data;
-  if (n == "idd2_nowa_dz") return std::string();
-  if (n == "geometria") return geometria_budynku(d.x, d.y);
   const auto& tt = d.karta.trap;
+  if (n == "idd2_nowa_dz") return o.nowe_dzialki && tt.active() && !tt.eof() ? o.nowe_dzialki(tt.as_int("id")) : "";
+  if (n == "geometria") return geometria_budynku(d.x, d.y);
   const std::string idb = pole(tt, "idb");
   if (n == "fuz") {
     const std::string f = pole(tt, "fuz");

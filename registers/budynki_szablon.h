@@ -30,6 +30,8 @@ struct opcje_raportu_budynku {
   /// The project's user information field of that name ("" when none).
   std::function<std::string(std::string_view)> pole_uzytkownika;
   std::string data;  ///< today's date in the short Polish form ("19.12.2026")
+  /// "idd2_nowa_dz": the new parcels under the building of that row id ("" when none).
+  std::function<std::string(int64_t id)> nowe_dzialki;
 };
 
 /// One building of the report.

@@ -1,6 +1,7 @@
 #include "registers/budynki_wzde.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -247,7 +248,8 @@ void dopisz(std::string& lista, const std::string& numer) {
 std::map<int64_t, nowe_dzialki_budynku> budynki_na_nowych_dzialkach(const kontekst& k, kit::gis::topology& topo,
                                                                    const std::vector<ksztalt_budynku>& budynki,
                                                                    const std::vector<ksztalt_budynku>& nowe,
-                                                                   const std::vector<ksztalt_budynku>& dzialki) {
+                                                                   const std::vector<ksztalt_budynku>& dzialki,
+                                                                   bool wzde) {
   std::map<int64_t, nowe_dzialki_budynku> out;
   for (const auto& b : budynki) {
     if (!b.ksztalt) continue;
@@ -256,6 +258,7 @@ std::map<int64_t, nowe_dzialki_budynku> budynki_na_nowych_dzialkach(const kontek
       const auto c = czesc_wspolna(topo, *b.ksztalt, *n.ksztalt);
       if (!c) continue;
       auto& w = out[b.id];
+      w.pow_bud = b.ksztalt->area();
       dopisz(w.nowa_dz, numer_nowej(k, n.id));
       w.pow_przec += c->area();
     }
@@ -263,7 +266,9 @@ std::map<int64_t, nowe_dzialki_budynku> budynki_na_nowych_dzialkach(const kontek
   // The parts of a building outside the new parcels keep the current parcels they lie on.
   for (const auto& b : budynki) {
     const auto it = out.find(b.id);
-    if (it == out.end() || it->second.pow_przec <= 0.4) continue;
+    if (it == out.end()) continue;
+    const auto& w = it->second;
+    if (wzde ? w.pow_przec <= 0.4 : std::abs(w.pow_bud - w.pow_przec) <= 0.4) continue;
     for (const auto& d : dzialki) {
       if (!d.ksztalt) continue;
       const auto c = czesc_wspolna(topo, *b.ksztalt, *d.ksztalt);

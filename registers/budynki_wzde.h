@@ -65,6 +65,7 @@ void wyczysc_niezmienione(rekord_wzde_budynku& r);
 /// What the new-parcel analysis finds under a building.
 struct nowe_dzialki_budynku {
   std::string nowa_dz;   ///< the numbers, ", " between
+  double pow_bud = 0;    ///< the building's area
   double pow_przec = 0;  ///< the area the new parcels cover
 };
 /// The overlap above which a new parcel counts, in square metres.
@@ -72,12 +73,14 @@ inline constexpr double min_pole_nowej = 0.49;
 /// The new-parcel analysis over shapes in one system: for each building the new parcels that
 /// cover more than min_pole_nowej of it (their first number of idDzialki, id_dzialki, idd,
 /// numer, nr, nr_dz, in the order given) and the area they cover; then, for a building covered
-/// by more than 0.4 m², the current parcels whose part under the building no new parcel covers
-/// by more than min_pole_nowej. A building no new parcel covers is left out.
+/// by more than 0.4 m² (`wzde`; else, for the building report, one whose covered area differs
+/// from its own by more than 0.4 m²), the current parcels whose part under the building no new
+/// parcel covers by more than min_pole_nowej. A building no new parcel covers is left out.
 std::map<int64_t, nowe_dzialki_budynku> budynki_na_nowych_dzialkach(const kontekst& k, kit::gis::topology& topo,
                                                                    const std::vector<ksztalt_budynku>& budynki,
                                                                    const std::vector<ksztalt_budynku>& nowe,
-                                                                   const std::vector<ksztalt_budynku>& dzialki);
+                                                                   const std::vector<ksztalt_budynku>& dzialki,
+                                                                   bool wzde = true);
 
 /// The new-parcel analysis' results taken in: `nowa_dz` where the building has new parcels,
 /// and those replacing the new state's parcels.

@@ -6,9 +6,13 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 namespace dira {
 
 inline std::function<bool(QWidget* parent)> pytaj_opcje_wzde_budynkow;
+/// The layer of new parcels of the report on the buildings standing on them, asked the same way
+/// (its dialog keeps the choice); "" when cancelled.
+inline std::function<std::string(QWidget* parent)> pytaj_warstwe_nowych_dzialek;
 
 }  // namespace dira

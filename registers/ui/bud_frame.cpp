@@ -480,10 +480,7 @@ void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
   for (const QString& linia : t->description.split('\n'))
     if (const QString l = linia.trimmed(); l.startsWith("ui=")) ui = l.mid(3).trimmed();
   if (ui == "2") return raport21(*t, nazwa);
-  if (ui == "1") {
-    if (m_k->informacja) m_k->informacja("Raport WZDE dla budynków na nowych działkach nie jest jeszcze dostępny.");
-    return;
-  }
+  if (ui == "1") return raport_nowe_dz(*t, nazwa);
   std::vector<int64_t> ids = m_bud->zaznaczone(kit::ui::selection_order::selection);
   if (ids.empty() && jest_lista() && m_bud->siatka()->focused_key() > 0) ids.push_back(m_bud->siatka()->focused_key());
   std::vector<std::string> idb;

@@ -85,6 +85,10 @@ class Tbud_frame : public QWidget {
   /// records of the archive or of the buildings of the chosen range against the chosen layer,
   /// the new parcels of the chosen layer of the map, printed in the report preview.
   void raport21(const kit::report::report_template& t, const QString& nazwa);
+  /// The template (its option "ui" 1) over the buildings standing on the objects of a layer of
+  /// new parcels, asked first: a page per building with its new parcels ("idd2_nowa_dz"), in the
+  /// layer's order; none standing on them is said.
+  void raport_nowe_dz(const kit::report::report_template& t, const QString& nazwa);
   /// The records of the last run of raport21 (dataset "frx_db21").
   kit::mem::table& trap21() { return m_trap21; }
   const kit::report::prepared_document& dokument_raportu() const { return m_doc_raportu; }

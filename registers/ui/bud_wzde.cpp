@@ -1,6 +1,8 @@
 // "WZDE dla budynków" of the panel "Budynki i lokale": its options asked, its records gathered,
-// the new parcels of the chosen layer of the map taken in, the report shown.
+// the new parcels of the chosen layer of the map taken in, the report shown; and the building
+// report over the buildings standing on a layer of new parcels.
 #include <QDate>
+#include <map>
 
 #include "common/katalogi.h"
 #include "common/session.h"
@@ -62,6 +64,53 @@ void Tbud_frame::raport21(const kit::report::report_template& t, const QString& 
                                 .pole_uzytkownika = {},
                                 .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString()};
   przygotuj_wzde_budynkow(k, m_trap21, t, w, o.archiwum, m_doc_raportu);
+  if (!isVisible()) return;
+  Tbudlok_podglad_dlg d(nazwa, m_doc_raportu, m_k->db, this);
+  if (auto* p = d.findChild<kit::report::preview*>()) p->set_export_name(QString::fromStdString(m_nazwa_raportu));
+  d.exec();
+}
+
+void Tbud_frame::raport_nowe_dz(const kit::report::report_template& t, const QString& nazwa) {
+  m_doc_raportu.clear();
+  if (!m_k->db || !pytaj_warstwe_nowych_dzialek) return;
+  const std::string warstwa = pytaj_warstwe_nowych_dzialek(this);
+  if (warstwa.empty()) return;
+  const kontekst k = kont();
+  std::vector<int64_t> ids;
+  std::map<int64_t, std::string> nowe;
+  {
+    klepsydra kl;
+    if (m_k->mapa.ma_warstwe(warstwa) && m_k->mapa.ma_warstwe(klasa_budynku)) {
+      kit::gis::topology topo;
+      const auto budynki = m_k->mapa.ksztalty(klasa_budynku);
+      const auto w = budynki_na_nowych_dzialkach(k, topo, budynki, m_k->mapa.ksztalty(warstwa),
+                                                 m_k->mapa.ksztalty(warstwa_dzialek), false);
+      // In the layer's order, each building once.
+      for (const auto& b : budynki)
+        if (const auto it = w.find(b.id); it != w.end() && !nowe.contains(b.id)) {
+          ids.push_back(b.id);
+          nowe[b.id] = it->second.nowa_dz;
+        }
+    }
+  }
+  if (ids.empty()) {
+    if (m_k->informacja)
+      m_k->informacja("Brak budynków położonych na obiektach z warstwy \"" + QString::fromStdString(warstwa) + "\".");
+    return;
+  }
+  m_nazwa_raportu = "raport_bud";
+  opcje_raportu_budynku o{.kst_cyfra = m_kst_cyfra->isChecked(),
+                          .opcja = [](std::string_view n) { return opc_get_str(opc_projekt, n, ""); },
+                          .pole_uzytkownika = {},
+                          .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString(),
+                          .nowe_dzialki = [&nowe](int64_t id) {
+                            const auto it = nowe.find(id);
+                            return it == nowe.end() ? std::string() : it->second;
+                          }};
+  {
+    klepsydra kl;
+    przygotuj_raport_budynkow(k, ids, t, o, m_doc_raportu);
+  }
   if (!isVisible()) return;
   Tbudlok_podglad_dlg d(nazwa, m_doc_raportu, m_k->db, this);
   if (auto* p = d.findChild<kit::report::preview*>()) p->set_export_name(QString::fromStdString(m_nazwa_raportu));

@@ -533,6 +533,12 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
     d.exec();
     return d.ok;
   };
+  pytaj_warstwe_nowych_dzialek = [&ramki](QWidget* okno) {
+    auto* m = ramki.znajdz<usluga_mapy>("fgis");
+    Trap_bud_wzde_nowe_dz_dlg d(okno, m ? &m->scena() : nullptr);
+    d.exec();
+    return d.ok ? d.war : std::string();
+  };
   if (std::string s = u.strona; s.starts_with("https://") || s.starts_with("http://")) {
     while (s.ends_with('/')) s.pop_back();
     Traport_man_dlg::strona_pomocy = s;

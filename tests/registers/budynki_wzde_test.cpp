@@ -218,6 +218,11 @@ TEST(WzdeBudynkowNoweDzialki, TheNewParcelsUnderABuildingAndThePartsOutsideThem)
   ASSERT_FALSE(pole.empty());
   EXPECT_NEAR(w.at(b).pow_przec, std::stod(pole), 0.01);
 
+  // The building report's rule: a building whose covered area differs from its own by more
+  // than 0.4 m² names the current parcels too; its own area beside.
+  const auto r = budynki_na_nowych_dzialkach(p.k(), topo, budynki, nowe, dzialki, false);
+  EXPECT_EQ(r.at(b).nowa_dz, "N.1, N.2, D.2");
+  EXPECT_NEAR(r.at(b).pow_bud, 102, 1e-9);  // the shoelace area of (0,0) (10,2) (9,12) (-1,10)
   // Wholly on the new parcels: no current parcel; no new parcel under it: left out.
   const auto caly = budynki_na_nowych_dzialkach(p.k(), topo, {ksztalt(2, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}})},
                                                 nowe, dzialki);

@@ -383,6 +383,42 @@ TEST_F(Bud, AServersTemplateThatCannotBeHadPrintsNothing) {
   }
 }
 
+// A template whose option "ui" is 1 asks for the layer of new parcels first: cancelled, nothing;
+// a layer no building stands on, said.
+TEST_F(Bud, ATemplateOfBuildingsOnNewParcelsAsksTheLayerFirst) {
+  serwer_wzorow srv;
+  std::string wzor = test::read_file(szablon_wykazu_budynku(dir_dane));
+  const auto nazwa = wzor.find("name=");
+  ASSERT_NE(nazwa, std::string::npos);
+  wzor.insert(nazwa, "description=\"ui=1\" ");
+  struct serwer_sesji {
+    kit::db::rest_client* stary = session().db_srv;
+    decltype(pytaj_warstwe_nowych_dzialek) stare = pytaj_warstwe_nowych_dzialek;
+    ~serwer_sesji() {
+      session().db_srv = stary;
+      pytaj_warstwe_nowych_dzialek = stare;
+    }
+  } przywroc;
+  session().db_srv = &srv;
+  srv.wzory = {{8, wzor}};
+  std::filesystem::create_directories(p.folder().path() / "tmp");
+  std::string warstwa;
+  int zapytano = 0;
+  pytaj_warstwe_nowych_dzialek = [&](QWidget*) {
+    ++zapytano;
+    return warstwa;
+  };
+  r.bud->start_druk(8, "Budynki na nowych działkach");
+  EXPECT_EQ(zapytano, 1);
+  EXPECT_TRUE(toasty.empty());
+  EXPECT_EQ(r.bud->dokument_raportu().page_count(), 0);
+  warstwa = "nowe_dzialki";
+  r.bud->start_druk(8, "Budynki na nowych działkach");
+  EXPECT_EQ(zapytano, 2);
+  EXPECT_EQ(toasty, (std::vector<QString>{"Brak budynków położonych na obiektach z warstwy \"nowe_dzialki\"."}));
+  EXPECT_EQ(r.bud->dokument_raportu().page_count(), 0);
+}
+
 // The premises follow the focused building once it rests, and "Usuń lokal" asks before it
 // deletes one: a generated block of flats.
 TEST(BudBlok, ThePremisesOfTheFocusedBuildingFollowItsLinks) {

@@ -19,6 +19,7 @@
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/opcje_wzde_budynkow.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
@@ -31,6 +32,8 @@
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/budynki_panel.h"
+#include "registers/budynki_szablon.h"
+#include "kit/report/template.h"
 #include "registers/projekt_gml.h"
 #include "registers/ui/bud_frame.h"
 #include "registers/ui/budlok_frame.h"
@@ -718,6 +721,50 @@ TEST_F(Panele, a_parcel_replaced_from_another_project_keeps_its_row_under_the_co
   r.po_zastapieniu_obiektu("EGB_Budynek", b, 999999);
   r.po_zastapieniu_obiektu("EGB_DzialkaEwidencyjna", 999998, 999999);
   EXPECT_EQ(wiersze(), ids);
+}
+
+// The building report over the buildings standing on a layer of new parcels, on the map's own
+// parcels as that layer: every building of the county once, in the layer's order, its new parcels
+// one of the parcels it names as its own (each stands on one).
+TEST_F(Panele, the_buildings_on_a_layer_of_new_parcels_print_a_page_each_with_their_parcels) {
+  ramki.init("fbud", p.db());
+  struct pytanie {
+    decltype(pytaj_warstwe_nowych_dzialek) stare = pytaj_warstwe_nowych_dzialek;
+    ~pytanie() { pytaj_warstwe_nowych_dzialek = stare; }
+  } przywroc;
+  pytaj_warstwe_nowych_dzialek = [](QWidget*) { return std::string("EGB_DzialkaEwidencyjna"); };
+  auto t = kit::report::report_template::load(szablon_wykazu_budynku(std::string(DIRA_SOURCE_DIR) + "/data"));
+  ASSERT_TRUE(t);
+  kit::report::report_object nowe;
+  nowe.text = "NOWE: [idd2_nowa_dz]";
+  nowe.rect_mm = QRectF(0, 0, 190, 5);
+  t->bands.front().objects.push_back(nowe);
+  r.bud->raport_nowe_dz(*t, "Budynki na nowych działkach");
+  const auto& doc = r.bud->dokument_raportu();
+  const auto budynki = p.db().execute_list("select ID, Links from Obj where Typ='EGB_Budynek' order by ID");
+  ASSERT_EQ(doc.page_count(), static_cast<int>(budynki->rows.size()));
+  std::set<std::string> strony;
+  for (int i = 0; i < doc.page_count(); ++i) {
+    std::string idb, nowa;
+    for (const auto& it : doc.page(i)->items) {
+      const std::string tekst = it.text.toStdString();
+      if (tekst.starts_with("NOWE: ")) nowa = tekst.substr(6);
+      if (tekst.ends_with("_BUD")) idb = tekst;
+    }
+    SCOPED_TRACE(idb);
+    strony.insert(idb);
+    const auto b = p.db().retrieve("Obj", "(typ=?) and (jsonget(attr,'idBudynku')=?)", {std::string("EGB_Budynek"), idb},
+                                   "id,links");
+    ASSERT_TRUE(b);
+    const auto wlasne = p.db().execute_list(
+        "select jsonget(d.Attr,'idDzialki') from Obj d, json_each(jsonget(?,'dzialkaZabudowanaBudynkiem')) j "
+        "where d.GML_Id=j.value",
+        {(*b)["Links"]});
+    std::set<std::string> idd;
+    for (const auto& w : wlasne->rows) idd.insert(var_txt(w[0]));
+    EXPECT_TRUE(idd.contains(nowa)) << nowa;
+  }
+  EXPECT_EQ(strony.size(), budynki->rows.size()) << "each building once";
 }
 
 }  // namespace
