@@ -113,6 +113,37 @@ TEST(WzdeBudynkowWartosci, TheReportsVariables) {
   for (const auto& c : przypadki) EXPECT_EQ(wartosc_wzde_budynku(p.k(), t, o, c.archiwum, c.nazwa), c.wartosc) << c.nazwa;
 }
 
+// The old state's KW numbers: its own, else its parcels' each once, a number that ends another
+// one still its own; its unit by its link; parcels in their link order, a missing one left out.
+TEST(WzdeBudynkowWartosci, TheKwNumbersOfTheParcelsTheUnitAndTheParcels) {
+  test::projekt_gml p({test::powiat()});
+  const auto dodaj = [&](const std::string& typ, const std::string& gml_id, const std::string& attr,
+                         const std::string& links = "") {
+    auto r = p.db().new_record("Obj");
+    r["Typ"] = typ;
+    r["GML_Id"] = gml_id;
+    r["Attr"] = attr;
+    if (!links.empty()) r["Links"] = links;
+    return p.db().add("Obj", r);
+  };
+  dodaj("EGB_DzialkaEwidencyjna", "T.D1", R"({"idDzialki":"T.1","numerKW":"WA1M/00000001/10"})");
+  dodaj("EGB_DzialkaEwidencyjna", "T.D2", R"({"idDzialki":"T.2","numerKW":"WA1M/00000001/1"})");
+  dodaj("EGB_DzialkaEwidencyjna", "T.D3", R"({"idDzialki":"T.3","numerKW":"WA1M/00000001/1"})");
+  dodaj("EGB_JednostkaRejestrowaBudynkow", "T.J", R"({"idJednostkiRejestrowej":"T.B7"})");
+  const std::string linki = R"({"dzialkaZabudowanaBudynkiem":["T.D1","T.brak","T.D2","T.D3"],"JRdlaBudynku":["T.J"]})";
+  const int64_t bez_kw = dodaj("EGB_Budynek", "T.B1", R"({"idBudynku":"T.1.1_BUD"})", linki);
+  const int64_t z_kw = dodaj("EGB_Budynek", "T.B2", R"({"idBudynku":"T.1.2_BUD","numerKW":"OL1O/00000002/2"})", linki);
+  const auto w = rekordy_wzde_budynkow(p.k(), {.archiwum = false, .klasa_nowa = "BUD_NOWE"}, {bez_kw, z_kw});
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0].kw, "WA1M/00000001/10, WA1M/00000001/1");
+  EXPECT_EQ(w[1].kw, "OL1O/00000002/2");
+  for (const auto& r : w) {
+    EXPECT_EQ(r.stary.idd, "T.1, T.2, T.3");
+    EXPECT_EQ(r.jr_bud, "T.B7");
+    EXPECT_EQ(r.nowy.idb, "") << "no object of the new class";
+  }
+}
+
 TEST(WzdeBudynkowWierzcholki, VerticesCompareWholeToTheCentimetre) {
   const auto lista = [](std::vector<std::pair<double, double>> v) {
     std::vector<double> x{1, 0}, y{0, 0};  // the arrays' header
