@@ -33,6 +33,8 @@
 #include "registers/dzialki_lista.h"
 #include "registers/budynki_panel.h"
 #include "registers/budynki_szablon.h"
+#include "registers/budynki_wzde.h"
+#include "reports/opcje_wzde.h"
 #include "kit/report/template.h"
 #include "registers/projekt_gml.h"
 #include "registers/ui/bud_frame.h"
@@ -765,6 +767,38 @@ TEST_F(Panele, the_buildings_on_a_layer_of_new_parcels_print_a_page_each_with_th
     EXPECT_TRUE(idd.contains(nowa)) << nowa;
   }
   EXPECT_EQ(strony.size(), budynki->rows.size()) << "each building once";
+}
+
+// "WZDE dla budynków" of two layers with a layer of new parcels on the map (the map's own
+// parcels): each building's new parcels replace its new state's parcels, one of those it names.
+TEST_F(Panele, the_wzde_of_two_layers_takes_the_new_parcels_of_the_map) {
+  // The options are the project's.
+  opc_ustaw_projekt(&p.db());
+  ramki.init("fbud", p.db());
+  struct pytanie {
+    decltype(pytaj_opcje_wzde_budynkow) stare = pytaj_opcje_wzde_budynkow;
+    ~pytanie() { pytaj_opcje_wzde_budynkow = stare; }
+  } przywroc;
+  pytaj_opcje_wzde_budynkow = [](QWidget*) {
+    const opcje_wzde o{.war_nowe = "EGB_DzialkaEwidencyjna", .war2 = "EGB_Budynek", .dane = 2, .zakres = 1};
+    EXPECT_EQ(zapisz_opcje_wzde(opcje_sesji(), o, session().akt_user_id), "");
+    return true;
+  };
+  auto tpl = kit::report::report_template::load(szablon_wzde_budynkow(std::string(DIRA_SOURCE_DIR) + "/data"));
+  ASSERT_TRUE(tpl);
+  r.bud->raport21(*tpl, "WZDE dla budynków");
+  auto& t = r.bud->trap21();
+  ASSERT_EQ(t.record_count(), r.bud->tbud().record_count());
+  for (t.first(); !t.eof(); t.next()) {
+    SCOPED_TRACE(t.as_text("idb"));
+    const std::string nowa = t.as_text("nowa_dz");
+    EXPECT_FALSE(nowa.empty());
+    EXPECT_EQ(t.as_text("idd_n"), nowa);
+    EXPECT_GT(t.as_float("pow_przec"), 0.49);
+    const std::string wlasne = ", " + t.as_text("idd") + ", ";
+    EXPECT_NE(wlasne.find(", " + nowa + ", "), std::string::npos) << wlasne;
+  }
+  EXPECT_EQ(r.bud->dokument_raportu().page_count(), t.record_count());
 }
 
 }  // namespace
