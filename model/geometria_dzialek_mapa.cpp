@@ -55,17 +55,18 @@ void wyrownaj_do(std::vector<klasa>& w, double b) {
 
 }  // namespace
 
-bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, std::string_view epsg) {
+std::optional<std::vector<klasa_uzytku>> dz_klasy_z_konturow(const kontekst& kon, const kit::db::record& rec,
+                                                             bool wyrownaj, std::string_view epsg) {
   auto* map = kon.mapa;
   auto* warstwy = warstwy_mapy(map);
-  if (!map || !warstwy) return false;
+  if (!map || !warstwy) return std::nullopt;
   const auto ksztalt = map->obj_to_shp(rec);
-  if (!ksztalt || ksztalt->linia) return false;
+  if (!ksztalt || ksztalt->linia) return std::nullopt;
   const auto dzialka = ksztalt_gis(*ksztalt);
-  if (dzialka->point_count() == 0) return false;
+  if (dzialka->point_count() == 0) return std::nullopt;
   const auto box = zasieg_gis(dzialka->bounds());
   const auto uzytki = warstwy->w_zasiegu("EGB_KonturUzytkuGruntowego", box);
-  if (!uzytki) return false;
+  if (!uzytki) return std::nullopt;
   const auto klasyfikacyjne = warstwy->w_zasiegu("EGB_KonturKlasyfikacyjny", box);
 
   gis::topology topo;
@@ -95,14 +96,19 @@ bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, st
     if (p && p->area() > 0.5) tab.dodaj(ofu, "", "", pole_skorygowane(*p, epsg));
   }
   auto& w = tab.wiersze();
-  if (w.empty()) return false;
+  if (w.empty()) return std::nullopt;
   if (wyrownaj) wyrownaj_do(w, pole_skorygowane(*dzialka, epsg));
-
-  auto attr = kol_json(rec, "Attr");
-  if (!attr) attr = kit::json::doc::object();
   std::vector<klasa_uzytku> klasy;
   for (const auto& k : w) klasy.push_back({.ofu = k.ofu, .ozu = k.ozu, .ozk = k.ozk, .pole = k.pew / 10000});
-  zapisz_klasouzytki(*attr, klasy, {.pole = zapis_pola_klasy::ha4});
+  return klasy;
+}
+
+bool dz_rozlicz_klu(const kontekst& kon, kit::db::record& rec, bool wyrownaj, std::string_view epsg) {
+  const auto klasy = dz_klasy_z_konturow(kon, rec, wyrownaj, epsg);
+  if (!klasy) return false;
+  auto attr = kol_json(rec, "Attr");
+  if (!attr) attr = kit::json::doc::object();
+  zapisz_klasouzytki(*attr, *klasy, {.pole = zapis_pola_klasy::ha4});
   rec["Attr"] = attr->write();
   return true;
 }

@@ -4,11 +4,14 @@
 // vertices. Both change only the row in memory; saving it is the caller's. The objects behind
 // the map's shapes are read from the project k.Database.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/kontekst.h"
 #include "kit/db/store.h"
+#include "model/klasouzytki.h"
 
 namespace dira {
 
@@ -17,6 +20,11 @@ namespace dira {
 /// scales the classes to the parcel's own area. False, with the row untouched, when the map has
 /// no land-use layer, the row no polygon on the map, or no class was found.
 bool dz_rozlicz_klu(const kontekst& k, kit::db::record& rec, bool wyrownaj, std::string_view epsg);
+/// The same classes without writing them (hectares, whole square metres once `wyrownaj`), for a
+/// caller that stores them its own way (2015: class objects); nullopt when dz_rozlicz_klu would
+/// leave the row untouched.
+std::optional<std::vector<klasa_uzytku>> dz_klasy_z_konturow(const kontekst& k, const kit::db::record& rec,
+                                                             bool wyrownaj, std::string_view epsg);
 
 /// Replaces the row's punktGranicyDzialki links by the boundary points lying at the vertices
 /// of its shape, in vertex order; returns one "Brak punktu granicznego (x, y)" line (CR LF) per

@@ -308,8 +308,18 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
       zapisz_klasouzytki(*attr, suma.klasy,
                          {.pole = zapis_pola_klasy::wg_dokladnosci, .dokladnosc_2 = suma.info_o_dok == "2"});
   } else {
+    // A 2015 parcel's classes are objects of their own: those from the new boundary are made
+    // here, the flat members the recompute below writes are no 2015 parcel's.
+    suma_laczenia wg_granicy;
+    const suma_laczenia* s = &suma;
+    if (n.pole == pole_laczenia::rozlicz)
+      if (auto z = dz_klasy_z_konturow(k, r, true, n.epsg)) {
+        wg_granicy.info_o_dok = "1";
+        wg_granicy.klasy = std::move(*z);
+        s = &wg_granicy;
+      }
     std::vector<std::string> klasy;
-    if (!klasouzytki_obj(k, op, suma, n, klasy)) return 0;
+    if (!klasouzytki_obj(k, op, *s, n, klasy)) return 0;
     if (!klasy.empty()) kod.ustaw_cele(linki, czlon_rej::klasouzytki_2015, klasy);
   }
   if (const auto wzor = db->retrieve("Obj", n.wzor_linkow, "id,links")) {
@@ -345,7 +355,7 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
         r["Attr"] = a->write();
       }
     }
-    dz_rozlicz_klu(k, r, true, n.epsg);
+    if (k.gml2021) dz_rozlicz_klu(k, r, true, n.epsg);
   }
   const int64_t id = db->add("Obj", r);
   if (id <= 0) {
