@@ -64,6 +64,8 @@ class Tpunkty_frame : public panel_rejestru {
   void init();
   /// Reloads the list from the project; the focused point stays focused.
   void zaladuj();
+  /// Another window wrote survey points (a division's new corners): the same reload.
+  void zaladuj_liste() override { zaladuj(); }
   void close_frame() {}
 
   // --- editing ---

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/memtable/table.h"
@@ -48,6 +49,9 @@ struct kontekst_analiz {
   std::function<void(const QString& tekst, bool blad)> komunikat;
   /// The maker's help pages (a setting); "Pomoc" opens a page under it.
   QString adres_pomocy;
+  /// Reloads a list of the window whose rows a save changed behind it ("fpkt", the points tab,
+  /// after new survey points); empty: no such list.
+  std::function<void(const std::string& panel)> zaladuj_liste;
 };
 
 /// "Sprawdź przyleganie obiektów na warstwie" and "Sprawdź przyleganie między dwoma warstwami dla

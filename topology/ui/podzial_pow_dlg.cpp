@@ -452,6 +452,8 @@ bool Tpodzial_dz_dlg::zapisz_wynik() {
       if (!w.nowe_dzialki.empty()) lista->przejdz_do(w.nowe_dzialki.back());
     }
   }
+  // The new corners are survey points too: the points tab lists them.
+  if (m_k.zaladuj_liste && !w.nowe_punkty.empty()) m_k.zaladuj_liste("fpkt");
   // The data panels show the second new parcel in place of the divided one, which may be gone.
   if (m_k.pokaz_dane && !w.nowe_dzialki.empty()) m_k.pokaz_dane(w.nowe_dzialki.back());
   return true;

@@ -520,3 +520,30 @@ TEST_F(Zakladka, the_boundary_point_update_window_reads_a_survey_and_requalifies
 }
 
 }  // namespace
+
+namespace {
+
+// Another window that writes survey points (a division's new corners) reloads the tab through
+// the window's frames as a register list: the new point is listed and the focus stays put.
+TEST_F(Zakladka, a_reload_asked_through_the_frames_lists_points_written_behind_the_tab) {
+  const int64_t byl = id_punktu("D.143204_2.0033.1128");
+  ASSERT_TRUE(grid().locate_key(byl));
+  auto o = p.db().new_record("Obj");
+  o["Typ"] = std::string("Punkty");
+  o["Attr"] = std::string(R"({"Numer":"PROJ1","KAT":"Punkty projektowane i nowo utworzone w ramach realizacji prac geodezyjnych"})");
+  ustaw_tablice_obj(o, "X", {1e20, 0, 5792280.25});
+  ustaw_tablice_obj(o, "Y", {1e20, 0, 7478620.0});
+  const int64_t nowy = p.db().add("Obj", o);
+  ASSERT_GT(nowy, 0);
+  EXPECT_EQ(grid().shown_count(), 166) << "nothing told the tab yet";
+
+  auto* lista = ramki.znajdz<panel_rejestru>("fpkt");
+  ASSERT_EQ(lista, f);
+  lista->zaladuj_liste();
+  EXPECT_EQ(grid().shown_count(), 167);
+  EXPECT_EQ(tekst(nowy, "nr"), "PROJ1");
+  EXPECT_EQ(tekst(nowy, "x"), "5792280.25");
+  EXPECT_EQ(grid().focused_key(), byl);
+}
+
+}  // namespace

@@ -85,6 +85,7 @@ class PodzialPowOkno : public ::testing::Test {
     };
     c.komunikat = [this](const QString& t, bool) { toasty << t; };
     c.pokaz_dane = [this](int64_t id) { pokazane.push_back(id); };
+    c.zaladuj_liste = [this](const std::string& panel) { przeladowane.push_back(panel); };
     return c;
   }
   std::string znaki() {
@@ -106,6 +107,7 @@ class PodzialPowOkno : public ::testing::Test {
   int64_t ido = 0;
   QStringList toasty;
   std::vector<int64_t> pokazane;  ///< objects shown in the data panels
+  std::vector<std::string> przeladowane;  ///< the window's lists asked to reload
 };
 
 }  // namespace
@@ -226,6 +228,10 @@ TEST_F(PodzialPowOkno, SavingWritesBothPartsAndTheTwoNewCornersAndClosesTheWindo
       "select jsonget(attr,'idPunktu') from Obj where typ='EGB_PunktGraniczny' and jsonget(attr,'idPunktu') like 'PROJ%' "
       "order by 1");
   EXPECT_EQ(pkt->rows.size(), 2u);
+  // They are survey points too, so the points tab reloads once.
+  const auto pomiarowe = db->execute_list("select count(*) from Obj where typ='Punkty' and jsonget(attr,'Numer') like 'PROJ%'");
+  EXPECT_EQ(dira::var_int(pomiarowe->rows.at(0).at(0)), 2);
+  EXPECT_EQ(przeladowane, std::vector<std::string>{"fpkt"});
   EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_pkt), 2);
   EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_dz), 2);
 }
