@@ -26,6 +26,7 @@
 #include "model/opcje_wpisy.h"
 #include "reports/protokol_ust.h"
 #include "reports/zmienne_raportu.h"
+#include "powiat_testowy.h"
 
 namespace {
 
@@ -33,16 +34,7 @@ namespace fs = std::filesystem;
 using namespace dira;
 using para = std::pair<std::string, std::string>;
 
-std::string wyjscie(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
+using test::wyjscie;
 
 std::vector<std::string> kolumna(const std::string& wynik, const std::string& nazwa) {
   std::vector<std::string> out;

@@ -25,22 +25,14 @@
 #include "reports/protokol_ust.h"
 #include "reports/protokol_wzn.h"
 #include "reports/zmienne_raportu.h"
+#include "powiat_testowy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dira;
 
-std::string wyjscie(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
+using test::wyjscie;
 
 std::set<std::string> pozycje(const std::string& t, const std::string& sep) {
   std::set<std::string> out;

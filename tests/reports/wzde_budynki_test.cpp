@@ -26,34 +26,14 @@
 #include "reports/stany_zmian.h"
 #include "reports/wzde_budynki.h"
 #include "support/test_support.h"
+#include "powiat_testowy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dira;
 
-std::string wyjscie(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
-
-/// The county project imported once for the suite.
-const fs::path& wzor() {
-  static test::temp_dir dir;
-  static const fs::path plik = [] {
-    const fs::path gml = test::shared_data("gml/county-2015/poprawiony.gml");
-    if (!fs::exists(gml)) return fs::path();
-    const auto w = import_gml_do_projektu(gml, dir.path(), "A");
-    return w.ok ? dir / "A.kk5" : fs::path();
-  }();
-  return plik;
-}
+using test::wyjscie;
 
 using wiersz_t = std::map<std::string, std::string>;
 
@@ -95,9 +75,9 @@ class WzdeBudynki : public ::testing::Test {
   };
 
   void SetUp() override {
-    if (wzor().empty()) GTEST_SKIP() << "no county file";
-    fs::copy_file(wzor(), dir / "A.kk5");
-    fs::copy_file(wzor(), dir / "B.kk5");
+    if (test::projekt_powiatu().empty()) GTEST_SKIP() << "no county file";
+    fs::copy_file(test::projekt_powiatu(), dir / "A.kk5");
+    fs::copy_file(test::projekt_powiatu(), dir / "B.kk5");
     m_a = otworz(dir / "A.kk5");
     m_b = otworz(dir / "B.kk5");
     const auto t = m_a->execute_list(

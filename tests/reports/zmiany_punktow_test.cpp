@@ -21,33 +21,14 @@
 #include "model/rejestr.h"
 #include "reports/zmiany_punktow.h"
 #include "support/test_support.h"
+#include "powiat_testowy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dira;
 
-std::string wyjscie(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
-
-const fs::path& wzor() {
-  static test::temp_dir dir;
-  static const fs::path plik = [] {
-    const fs::path gml = test::shared_data("gml/county-2015/poprawiony.gml");
-    if (!fs::exists(gml)) return fs::path();
-    const auto w = import_gml_do_projektu(gml, dir.path(), "A");
-    return w.ok ? dir / "A.kk5" : fs::path();
-  }();
-  return plik;
-}
+using test::wyjscie;
 
 std::string f3(const kit::mem::table& t, const char* k) {
   if (t.is_null(k)) return "";
@@ -64,9 +45,9 @@ class ZmianyPunktow : public ::testing::Test {
   };
 
   void SetUp() override {
-    if (wzor().empty()) GTEST_SKIP() << "no county file";
-    fs::copy_file(wzor(), dir / "A.kk5");
-    fs::copy_file(wzor(), dir / "B.kk5");
+    if (test::projekt_powiatu().empty()) GTEST_SKIP() << "no county file";
+    fs::copy_file(test::projekt_powiatu(), dir / "A.kk5");
+    fs::copy_file(test::projekt_powiatu(), dir / "B.kk5");
     m_a = otworz(dir / "A.kk5");
     m_b = otworz(dir / "B.kk5");
     const auto t = m_a->execute_list(

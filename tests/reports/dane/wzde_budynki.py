@@ -16,7 +16,10 @@ import argparse
 import datetime
 import json
 import sqlite3
-import struct
+import sys
+
+sys.dont_write_bytecode = True  # no cache folder beside the sources
+from obiekty_kk5 import chwila, liczby  # noqa: E402
 
 KLASA = "EGB_Budynek"
 ATRYBUTY = {
@@ -37,21 +40,6 @@ def tekst(v):
     if isinstance(v, bool):
         return "True" if v else "False"
     return v if isinstance(v, str) else json.dumps(v)
-
-
-def chwila(t):
-    try:
-        d = datetime.datetime.fromisoformat(t)
-        return d if d.year > 1900 else None
-    except (TypeError, ValueError):
-        return None
-
-
-def liczby(b):
-    if not b:
-        return []
-    (n,) = struct.unpack_from("<I", b)
-    return list(struct.unpack_from("<%dd" % n, b, 4))
 
 
 def cele(links, nazwa):

@@ -13,24 +13,15 @@ import datetime
 import json
 import math
 import sqlite3
-import struct
 import sys
 
-
-def chwila(t):
-    try:
-        d = datetime.datetime.fromisoformat(t)
-        return d if d.year > 1900 else None
-    except (TypeError, ValueError):
-        return None
+sys.dont_write_bytecode = True  # no cache folder beside the sources
+from obiekty_kk5 import chwila, liczby  # noqa: E402
 
 
 def wsp(b):
-    if not b:
-        return None
-    (n,) = struct.unpack_from("<I", b)
-    v = struct.unpack_from("<%dd" % n, b, 4)
-    return v[2] if n >= 3 else None
+    v = liczby(b)
+    return v[2] if len(v) >= 3 else None
 
 
 def punkty(plik):
