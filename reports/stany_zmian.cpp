@@ -1,16 +1,23 @@
 #include "reports/stany_zmian.h"
 
+#include <cmath>
+#include <map>
 #include <random>
+#include <unordered_set>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "common/json_attr.h"
+#include "common/konwersje.h"
 #include "exchange/drugi_projekt.h"
 #include "kit/db/store.h"
+#include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "common/magazyn_opcji.h"
 #include "model/opcje_wpisy.h"
 #include "model/project_model.h"
+#include "model/rejestr.h"
 
 namespace dira {
 
@@ -171,6 +178,58 @@ std::expected<stany_zmian, std::string> otworz_stany(kit::db::store& projekt, co
     s.m_nowy = s.m_wlasny_nowy.get();
   }
   return s;
+}
+
+namespace {
+
+/// A version start to the second; nothing for an absent or unreadable one.
+std::optional<int64_t> wersja(const std::string& t) {
+  const auto d = kit::json::parse_iso8601(t);
+  if (!d || kit::json::no_date(*d)) return std::nullopt;
+  return std::llround(d->days * 86400.0);
+}
+
+struct wpis_starego {
+  int64_t id = 0;
+  std::optional<int64_t> wer;
+};
+
+}  // namespace
+
+bool paruj_stany(kit::db::store& stary, kit::db::store& nowy, std::string_view klasa, bool rowne,
+                 const std::function<bool(const kit::json::doc*)>& bierz,
+                 const std::function<void(std::optional<int64_t>, std::optional<int64_t>)>& para) {
+  const auto t1 = stary.execute_list(
+      "select id, gml_id, jsonget(attr,'startWersjaObiekt') wer from obj where (typ=?)", {std::string(klasa)});
+  const auto nowe = nowy.execute_list("select id, gml_id, attr from obj where (typ=?)", {std::string(klasa)});
+  if (!t1 || !nowe) return false;
+  std::map<std::string, wpis_starego> stare;
+  for (const auto& w : t1->rows) {
+    const std::string g = var_txt(w[1]);
+    if (!stare.contains(g)) stare[g] = {std::get<int64_t>(w[0]), wersja(var_txt(w[2]))};
+  }
+  std::unordered_set<std::string> w_nowym;
+  for (const auto& w : nowe->rows) {
+    const std::string g = var_txt(w[1]);
+    w_nowym.insert(g);
+    const auto attr = kit::json::doc::parse(var_txt(w[2]));
+    if (bierz && !bierz(wsk(attr))) continue;
+    const auto s = stare.find(g);
+    const std::optional<int64_t> wo = s != stare.end() ? s->second.wer : std::nullopt;
+    const std::optional<int64_t> wn = wersja(json_txt("startWersjaObiekt", wsk(attr)));
+    const int64_t id = std::get<int64_t>(w[0]);
+    // An absent date counts as the earliest of all.
+    const int64_t n = wn.value_or(INT64_MIN), o = wo.value_or(INT64_MIN);
+    if (n > o) para(wo ? std::optional(s->second.id) : std::nullopt, id);
+    else if (n == o && rowne) para(s != stare.end() ? std::optional(s->second.id) : std::nullopt, id);
+  }
+  for (const auto& [g, s] : stare) {
+    if (w_nowym.contains(g)) continue;
+    auto r0 = stary.retrieve("Obj", s.id, "id,gml_id,attr");
+    if (!r0) continue;
+    if (!bierz || bierz(wsk(kol_json(*r0, "Attr")))) para(s.id, std::nullopt);
+  }
+  return true;
 }
 
 }  // namespace dira

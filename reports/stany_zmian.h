@@ -6,14 +6,21 @@
 // removed when the states are let go.
 
 #include <expected>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/value.h"
 
 namespace kit::db {
 class store;
+}
+namespace kit::json {
+class doc;
 }
 
 namespace dira {
@@ -73,5 +80,15 @@ std::expected<stany_zmian, std::string> otworz_stany(kit::db::store& projekt, co
 /// of every live row of its GML_Id, and the objects begun after it go. Moments are compared
 /// as moments, whatever form of ISO 8601 text holds them. The number of versions restored.
 kit::result<int> cofnij_do_daty(kit::db::store& kopia, kit::date_time data);
+
+/// The rows of a changes report of the objects of `klasa`, as pairs of ids in the old and the
+/// new state (nothing for a side without one), matched by GML_Id (the old state's first row of
+/// it). A new object whose version start is later than its old one's (an absent start is the
+/// earliest) pairs with that one when it has a start, else stands alone; equal starts pair only
+/// when `rowne`; an old object the new state lacks stands alone. `bierz`, when given, keeps only
+/// the objects whose attributes it accepts. False when a state cannot be read.
+bool paruj_stany(kit::db::store& stary, kit::db::store& nowy, std::string_view klasa, bool rowne,
+                 const std::function<bool(const kit::json::doc*)>& bierz,
+                 const std::function<void(std::optional<int64_t> id_stary, std::optional<int64_t> id_nowy)>& para);
 
 }  // namespace dira

@@ -5,13 +5,11 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <unordered_set>
 
 #include "common/geometria_plaska.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "kit/json/iso8601.h"
 #include "model/budynki.h"
 #include "model/geometria_obj.h"
 #include "model/nazwy_gml2021.h"
@@ -20,6 +18,7 @@
 #include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
+#include "reports/stany_zmian.h"
 
 namespace dira {
 
@@ -28,13 +27,6 @@ using kit::mem::ftype;
 namespace {
 
 constexpr const char* crlf = "\r\n";
-
-/// A version start to the second; nothing for an absent or unreadable one (the lists' 0).
-std::optional<int64_t> wersja(const std::string& t) {
-  const auto d = kit::json::parse_iso8601(t);
-  if (!d || kit::json::no_date(*d)) return std::nullopt;
-  return std::llround(d->days * 86400.0);
-}
 
 void jesli_puste(kit::mem::table& t, const char* pole, const std::string& v) {
   if (t.as_text(pole).empty() && !v.empty()) t.set(pole, v);
@@ -235,11 +227,6 @@ bool zmieniony_lok(const kit::mem::table& t) {
   return false;
 }
 
-struct wpis_starego {
-  int64_t id = 0;
-  std::optional<int64_t> wer;
-};
-
 bool raport(const kontekst& k, kit::db::store& stary_db, kit::db::store& nowy_db, const opcje_wzde_bud& o,
             kit::mem::table& trap, const rodzaj_listy& r) {
   const bool budynki = r.identyfikator == czlon_rej::id_budynku;
@@ -249,16 +236,6 @@ bool raport(const kontekst& k, kit::db::store& stary_db, kit::db::store& nowy_db
   auto w_obrebie = [&](const kit::json::doc* a) {
     return o.obreb.empty() || kod.txt(a, r.identyfikator).starts_with(o.obreb);
   };
-
-  const auto t1 = stary_db.execute_list(
-      "select id, gml_id, jsonget(attr,'startWersjaObiekt') wer from obj where (typ=?)", {std::string(r.klasa)});
-  const auto nowe = nowy_db.execute_list("select id, gml_id, attr from obj where (typ=?)", {std::string(r.klasa)});
-  if (!t1 || !nowe) return false;
-  std::map<std::string, wpis_starego> stare;
-  for (const auto& w : t1->rows) {
-    const std::string g = var_txt(w[1]);
-    if (!stare.contains(g)) stare[g] = {std::get<int64_t>(w[0]), wersja(var_txt(w[2]))};
-  }
 
   auto dodaj_wiersz = [&](std::optional<int64_t> id_stary, std::optional<int64_t> id_nowy) {
     trap.append();
@@ -273,28 +250,9 @@ bool raport(const kontekst& k, kit::db::store& stary_db, kit::db::store& nowy_db
   };
 
   trap.disable_indexes();
-  std::unordered_set<std::string> w_nowym;
-  for (const auto& w : nowe->rows) {
-    const std::string g = var_txt(w[1]);
-    w_nowym.insert(g);
-    const auto attr = kit::json::doc::parse(var_txt(w[2]));
-    if (!w_obrebie(wsk(attr))) continue;
-    const auto s = stare.find(g);
-    const std::optional<int64_t> wo = s != stare.end() ? s->second.wer : std::nullopt;
-    const std::optional<int64_t> wn = wersja(json_txt("startWersjaObiekt", wsk(attr)));
-    const int64_t id = std::get<int64_t>(w[0]);
-    // An absent date counts as the earliest of all.
-    const int64_t n = wn.value_or(INT64_MIN), st = wo.value_or(INT64_MIN);
-    if (n > st) dodaj_wiersz(wo ? std::optional(s->second.id) : std::nullopt, id);
-    else if (n == st && !o.tylko_zmiany)
-      dodaj_wiersz(s != stare.end() ? std::optional(s->second.id) : std::nullopt, id);
-  }
-  for (const auto& [g, s] : stare) {
-    if (w_nowym.contains(g)) continue;
-    auto r0 = stary_db.retrieve("Obj", s.id, "id,gml_id,attr");
-    if (!r0) continue;
-    const auto attr = kol_json(*r0, "Attr");
-    if (w_obrebie(wsk(attr))) dodaj_wiersz(s.id, std::nullopt);
+  if (!paruj_stany(stary_db, nowy_db, r.klasa, !o.tylko_zmiany, w_obrebie, dodaj_wiersz)) {
+    trap.enable_indexes();
+    return false;
   }
   trap.update_indexes();
   trap.enable_indexes();
@@ -303,27 +261,21 @@ bool raport(const kontekst& k, kit::db::store& stary_db, kit::db::store& nowy_db
   return true;
 }
 
-}  // namespace
+/// A compared value's two columns: the old state's, then the new one's ("_n").
+void para_kolumn(std::vector<kit::mem::field_def>& p, const char* n, ftype typ, int rozmiar) {
+  p.push_back({n, typ, rozmiar});
+  p.push_back({std::string(n) + "_n", typ, rozmiar});
+}
 
-void tabela_wzde_bud(kit::mem::table& t) {
+/// Makes `t` anew of the list's own columns `p` and those both lists end with: the land
+/// registers (`wlasne` names the object's own: "bud" or "lok"), the address and the precinct,
+/// sorted by "sort".
+void utworz_tabele(kit::mem::table& t, std::vector<kit::mem::field_def> p, const std::string& wlasne) {
   t.close();
   t.clear_definitions();
-  std::vector<kit::mem::field_def> p{{"id", ftype::int64},       {"gml_id", ftype::text, 100},
-                                     {"nowa_dz", ftype::text, 200}, {"pow_bud", ftype::float64},
-                                     {"pow_przec", ftype::float64}};
-  auto para = [&](const char* n, ftype typ, int rozmiar) {
-    p.push_back({n, typ, rozmiar});
-    p.push_back({std::string(n) + "_n", typ, rozmiar});
-  };
-  para("idb", ftype::text, 60);
-  para("fuz", ftype::text, 60);
-  para("lkn", ftype::text, 20);
-  para("lkp", ftype::text, 20);
-  for (const char* n : {"pez", "puw", "pun", "ppb"}) para(n, ftype::text, 30);
-  for (const char* n : {"dob", "geo", "idd"}) para(n, ftype::memo, 0);
   p.insert(p.end(), {{"kw", ftype::memo},
-                     {"kw_bud", ftype::text, 60},
-                     {"jr_bud", ftype::text, 60},
+                     {"kw_" + wlasne, ftype::text, 60},
+                     {"jr_" + wlasne, ftype::text, 60},
                      {"adr", ftype::memo},
                      {"gmi", ftype::text, 50},
                      {"nowy_tvex", ftype::boolean},
@@ -336,14 +288,25 @@ void tabela_wzde_bud(kit::mem::table& t) {
   t.create();
 }
 
+}  // namespace
+
+void tabela_wzde_bud(kit::mem::table& t) {
+  std::vector<kit::mem::field_def> p{{"id", ftype::int64},       {"gml_id", ftype::text, 100},
+                                     {"nowa_dz", ftype::text, 200}, {"pow_bud", ftype::float64},
+                                     {"pow_przec", ftype::float64}};
+  auto para = [&](const char* n, ftype typ, int rozmiar) { para_kolumn(p, n, typ, rozmiar); };
+  para("idb", ftype::text, 60);
+  para("fuz", ftype::text, 60);
+  para("lkn", ftype::text, 20);
+  para("lkp", ftype::text, 20);
+  for (const char* n : {"pez", "puw", "pun", "ppb"}) para(n, ftype::text, 30);
+  for (const char* n : {"dob", "geo", "idd"}) para(n, ftype::memo, 0);
+  utworz_tabele(t, std::move(p), "bud");
+}
+
 void tabela_wzde_lok(kit::mem::table& t) {
-  t.close();
-  t.clear_definitions();
   std::vector<kit::mem::field_def> p{{"id", ftype::int64}, {"gml_id", ftype::text, 100}};
-  auto para = [&](const char* n, ftype typ, int rozmiar) {
-    p.push_back({n, typ, rozmiar});
-    p.push_back({std::string(n) + "_n", typ, rozmiar});
-  };
+  auto para = [&](const char* n, ftype typ, int rozmiar) { para_kolumn(p, n, typ, rozmiar); };
   para("idl", ftype::text, 60);
   para("idb", ftype::text, 60);
   para("rodzaj", ftype::text, 60);
@@ -352,19 +315,7 @@ void tabela_wzde_lok(kit::mem::table& t) {
   para("l_pom", ftype::text, 10);
   para("pow_pom", ftype::text, 30);
   for (const char* n : {"dod_inf", "pp", "idd"}) para(n, ftype::memo, 0);
-  p.insert(p.end(), {{"kw", ftype::memo},
-                     {"kw_lok", ftype::text, 60},
-                     {"jr_lok", ftype::text, 60},
-                     {"adr", ftype::memo},
-                     {"gmi", ftype::text, 50},
-                     {"nowy_tvex", ftype::boolean},
-                     {"lokalnyid", ftype::text, 100},
-                     {"id_jew", ftype::text, 20},
-                     {"id_obr", ftype::text, 20},
-                     {"obr", ftype::text, 80},
-                     {"sort", ftype::text, 80}});
-  t.define(std::move(p), {{.name = "sort", .fields = "sort"}});
-  t.create();
+  utworz_tabele(t, std::move(p), "lok");
 }
 
 bool raport_wzde_bud(const kontekst& k, kit::db::store& stary, kit::db::store& nowy, const opcje_wzde_bud& o,

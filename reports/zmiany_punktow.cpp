@@ -1,34 +1,25 @@
 #include "reports/zmiany_punktow.h"
 
 #include <cmath>
-#include <map>
 #include <optional>
-#include <unordered_set>
 
 #include "common/geometria_plaska.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "kit/json/iso8601.h"
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
 #include "model/operat_linki.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/tabela_punktow.h"
+#include "reports/stany_zmian.h"
 
 namespace dira {
 
 namespace {
 
 constexpr const char* klasa = "EGB_PunktGraniczny";
-
-/// A version start to the second; nothing for an absent or unreadable one.
-std::optional<int64_t> wersja(const std::string& t) {
-  const auto d = kit::json::parse_iso8601(t);
-  if (!d || kit::json::no_date(*d)) return std::nullopt;
-  return std::llround(d->days * 86400.0);
-}
 
 /// The coordinate a point's array holds: its element 2.
 std::optional<double> wsp(const std::vector<double>& t) {
@@ -73,11 +64,6 @@ bool zmieniony_pkt(const kit::mem::table& t) {
   return false;
 }
 
-struct wpis_starego {
-  int64_t id = 0;
-  std::optional<int64_t> wer;
-};
-
 }  // namespace
 
 bool raport_zmian_pkt(const kontekst& k, kit::db::store& stary_db, kit::db::store& nowy_db, bool tylko_zmiany,
@@ -87,16 +73,6 @@ bool raport_zmian_pkt(const kontekst& k, kit::db::store& stary_db, kit::db::stor
   kontekst ks = k, kn = k;
   ks.Database = &stary_db;
   kn.Database = &nowy_db;
-
-  const auto t1 = stary_db.execute_list(
-      "select id, gml_id, jsonget(attr,'startWersjaObiekt') wer from obj where (typ=?)", {std::string(klasa)});
-  const auto nowe = nowy_db.execute_list("select id, gml_id, attr from obj where (typ=?)", {std::string(klasa)});
-  if (!t1 || !nowe) return false;
-  std::map<std::string, wpis_starego> stare;
-  for (const auto& w : t1->rows) {
-    const std::string g = var_txt(w[1]);
-    if (!stare.contains(g)) stare[g] = {std::get<int64_t>(w[0]), wersja(var_txt(w[2]))};
-  }
 
   auto dodaj_wiersz = [&](std::optional<int64_t> id_stary, std::optional<int64_t> id_nowy) {
     trap.append();
@@ -109,21 +85,10 @@ bool raport_zmian_pkt(const kontekst& k, kit::db::store& stary_db, kit::db::stor
   };
 
   trap.disable_indexes();
-  std::unordered_set<std::string> w_nowym;
-  for (const auto& w : nowe->rows) {
-    const std::string g = var_txt(w[1]);
-    w_nowym.insert(g);
-    const auto attr = kit::json::doc::parse(var_txt(w[2]));
-    const auto s = stare.find(g);
-    const std::optional<int64_t> wo = s != stare.end() ? s->second.wer : std::nullopt;
-    const std::optional<int64_t> wn = wersja(json_txt("startWersjaObiekt", attr ? &*attr : nullptr));
-    const int64_t id = std::get<int64_t>(w[0]);
-    const int64_t n = wn.value_or(INT64_MIN), o = wo.value_or(INT64_MIN);
-    if (n > o) dodaj_wiersz(wo ? std::optional(s->second.id) : std::nullopt, id);
-    else if (n == o && !tylko_zmiany) dodaj_wiersz(s != stare.end() ? std::optional(s->second.id) : std::nullopt, id);
+  if (!paruj_stany(stary_db, nowy_db, klasa, !tylko_zmiany, nullptr, dodaj_wiersz)) {
+    trap.enable_indexes();
+    return false;
   }
-  for (const auto& [g, s] : stare)
-    if (!w_nowym.contains(g) && stary_db.retrieve("Obj", s.id, "id,gml_id,attr")) dodaj_wiersz(s.id, std::nullopt);
   trap.update_indexes();
   trap.enable_indexes();
   trap.set_index_name("sort");
