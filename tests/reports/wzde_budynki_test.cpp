@@ -67,7 +67,7 @@ std::multiset<std::string> wiersze_trap(kit::mem::table& t, const std::vector<st
   return w;
 }
 
-class WzdeBudynki : public ::testing::Test {
+class WzdeBudynki : public test::dwa_stany_powiatu {
  protected:
   struct budynek {
     int64_t id = 0;
@@ -75,23 +75,14 @@ class WzdeBudynki : public ::testing::Test {
   };
 
   void SetUp() override {
-    if (test::projekt_powiatu().empty()) GTEST_SKIP() << "no county file";
-    fs::copy_file(test::projekt_powiatu(), dir / "A.kk5");
-    fs::copy_file(test::projekt_powiatu(), dir / "B.kk5");
-    m_a = otworz(dir / "A.kk5");
-    m_b = otworz(dir / "B.kk5");
+    test::dwa_stany_powiatu::SetUp();
+    if (IsSkipped()) return;
     const auto t = m_a->execute_list(
         "select ID, GML_Id, jsonget(Attr,'idBudynku') from Obj where Typ='EGB_Budynek' order by ID");
     ASSERT_TRUE(t);
     for (const auto& r : t->rows) b.push_back({std::get<int64_t>(r[0]), var_txt(r[1]), var_txt(r[2])});
     ASSERT_GE(b.size(), 8u);
     k.gml2021 = false;
-  }
-
-  static std::unique_ptr<kit::db::store> otworz(const fs::path& p) {
-    auto s = kit::db::store::open(p, model_projektu());
-    EXPECT_TRUE(s);
-    return s ? std::move(*s) : nullptr;
   }
 
   void attr(kit::db::store& s, int64_t id, const std::string& sciezka, const std::string& v) {
@@ -142,8 +133,6 @@ class WzdeBudynki : public ::testing::Test {
     return w;
   }
 
-  test::temp_dir dir;
-  std::unique_ptr<kit::db::store> m_a, m_b;
   std::vector<budynek> b;
   kontekst k;
   kit::mem::table trap;

@@ -37,7 +37,7 @@ std::string f3(const kit::mem::table& t, const char* k) {
   return b;
 }
 
-class ZmianyPunktow : public ::testing::Test {
+class ZmianyPunktow : public test::dwa_stany_powiatu {
  protected:
   struct punkt {
     int64_t id = 0;
@@ -45,21 +45,13 @@ class ZmianyPunktow : public ::testing::Test {
   };
 
   void SetUp() override {
-    if (test::projekt_powiatu().empty()) GTEST_SKIP() << "no county file";
-    fs::copy_file(test::projekt_powiatu(), dir / "A.kk5");
-    fs::copy_file(test::projekt_powiatu(), dir / "B.kk5");
-    m_a = otworz(dir / "A.kk5");
-    m_b = otworz(dir / "B.kk5");
+    test::dwa_stany_powiatu::SetUp();
+    if (IsSkipped()) return;
     const auto t = m_a->execute_list(
         "select ID, jsonget(Attr,'idPunktu') from Obj where Typ='EGB_PunktGraniczny' and X is not null order by ID");
     ASSERT_TRUE(t);
     for (const auto& r : t->rows) p.push_back({std::get<int64_t>(r[0]), var_txt(r[1])});
     ASSERT_GE(p.size(), 8u);
-  }
-  static std::unique_ptr<kit::db::store> otworz(const fs::path& f) {
-    auto s = kit::db::store::open(f, model_projektu());
-    EXPECT_TRUE(s);
-    return s ? std::move(*s) : nullptr;
   }
   void attr(int64_t id, const std::string& sciezka, const std::string& v) {
     ASSERT_TRUE(m_b->execute("update Obj set Attr=json_set(Attr,?,?) where ID=?", {sciezka, v, id}));
@@ -104,8 +96,6 @@ class ZmianyPunktow : public ::testing::Test {
     ASSERT_GT(m_b->add("Obj", sp), 0);
   }
 
-  test::temp_dir dir;
-  std::unique_ptr<kit::db::store> m_a, m_b;
   std::vector<punkt> p;
   std::string isd_a7, isd_b7;
   kontekst k;
