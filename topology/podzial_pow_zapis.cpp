@@ -131,22 +131,7 @@ wynik_zapisu_podzialu_pow zapisz_podzial_pow(const kontekst& k, int64_t ido, con
       punkt_obj(s, np.x, np.y);
       if (db->add("Obj", s) <= 0) op.blad();
 
-      auto r = db->new_record("Obj");
-      r["Typ"] = std::string(klasa_punktu);
-      r["Kod"] = std::string("EGPGN");
-      r["Visible"] = true;
-      r["Attr"] = std::string("{}");
-      if (!przestrzen.empty()) r["GML_Id"] = przestrzen + "_";
-      nowy_gml_id(k, r);
-      auto attr = kol_json(r, "Attr");
-      if (!attr) attr = kit::json::doc::object();
-      kod.ustaw(*attr, czlon_rej::id_punktu, np.nr);
-      attr->root().set_text("sposobPozyskania", "1");
-      attr->root().set_text("spelnienieWarunkowDokl", "1");
-      kod.ustaw(*attr, czlon_rej::stabilizacja, "2");
-      r["Attr"] = attr->write();
-      punkt_obj(r, np.x, np.y);
-      const int64_t id = db->add("Obj", r);
+      const int64_t id = dodaj_punkt_graniczny(k, przestrzen, np.nr, nullptr, np.x, np.y);
       if (id <= 0) op.blad();
       w.nowe_punkty.push_back(id);
       nowe.push_back(std::move(np));

@@ -72,6 +72,29 @@ bool na_odcinku(double px, double py, double ax, double ay, double bx, double by
 
 }  // namespace
 
+int64_t dodaj_punkt_graniczny(const kontekst& k, const std::string& przestrzen, const std::string& nr,
+                              const std::string* ozr, double x, double y) {
+  auto& db = *k.Database;
+  const kodek_obj kod(k.gml2021);
+  auto r = db.new_record("Obj");
+  r["Typ"] = std::string(klasa_punktu);
+  r["Kod"] = std::string("EGPGN");
+  r["Visible"] = true;
+  r["Attr"] = std::string("{}");
+  if (!przestrzen.empty()) r["GML_Id"] = przestrzen + "_";
+  nowy_gml_id(k, r);
+  auto attr = kol_json(r, "Attr");
+  if (!attr) attr = kit::json::doc::object();
+  kod.ustaw(*attr, czlon_rej::id_punktu, nr);
+  attr->root().set_text("sposobPozyskania", "1");
+  attr->root().set_text("spelnienieWarunkowDokl", "1");
+  kod.ustaw(*attr, czlon_rej::stabilizacja, "2");
+  if (ozr) kod.ustaw(*attr, czlon_rej::ozn_w_materiale, *ozr);
+  r["Attr"] = attr->write();
+  punkt_obj(r, x, y);
+  return db.add("Obj", r);
+}
+
 szukajka_obiektow::szukajka_obiektow(kit::db::store& db, const std::string& typ) {
   auto kursor = db.fill_prepare("Obj", "typ=?", {typ}, "id,x,y");
   kit::db::record r;
@@ -368,23 +391,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
     }
   for (const auto& p : punkty) {
     if (!op.ok()) break;
-    auto r = db->new_record("Obj");
-    r["Typ"] = std::string(klasa_punktu);
-    r["Kod"] = std::string("EGPGN");
-    r["Visible"] = true;
-    r["Attr"] = std::string("{}");
-    if (!przestrzen.empty()) r["GML_Id"] = przestrzen + "_";
-    nowy_gml_id(k, r);
-    auto attr = kol_json(r, "Attr");
-    if (!attr) attr = kit::json::doc::object();
-    kod.ustaw(*attr, czlon_rej::id_punktu, p.nr);
-    attr->root().set_text("sposobPozyskania", "1");
-    attr->root().set_text("spelnienieWarunkowDokl", "1");
-    kod.ustaw(*attr, czlon_rej::stabilizacja, "2");
-    kod.ustaw(*attr, czlon_rej::ozn_w_materiale, p.ozr);
-    r["Attr"] = attr->write();
-    punkt_obj(r, p.x, p.y);
-    const int64_t id = db->add("Obj", r);
+    const int64_t id = dodaj_punkt_graniczny(k, przestrzen, p.nr, &p.ozr, p.x, p.y);
     if (id <= 0) op.blad();
     w.nowe_punkty.push_back(id);
   }

@@ -77,6 +77,12 @@ wynik_zapisu_warstwy_podzialu zapisz_na_warstwe(const kontekst& k, const std::ve
 
 class operacja_wierszy;
 
+/// A new boundary point of number `nr` at x (northing), y: measured, meeting the accuracy rules,
+/// stabilised, in the GML namespace `przestrzen` ("" none) and, where `ozr` is given, with that mark
+/// in the survey material. Its id, <= 0 if the project did not take it.
+int64_t dodaj_punkt_graniczny(const kontekst& k, const std::string& przestrzen, const std::string& nr,
+                              const std::string* ozr, double x, double y);
+
 /// The rows of a class whose shape's box holds a point (x northing, y easting, within 0.1),
 /// the boxes read once.
 class szukajka_obiektow {

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -64,12 +63,7 @@ Tdz_laczenie_auto_dlg::Tdz_laczenie_auto_dlg(kontekst_analiz k, panel_rejestru* 
   setObjectName("dz_laczenie_auto_dlg");
   setWindowTitle(QString::fromUtf8("Łączenie działek automatyczne"));
   resize(1100, 640);
-  komunikat = [this](const QString& t, bool ostrz) {
-    if (ostrz)
-      QMessageBox::warning(this, windowTitle(), t);
-    else
-      QMessageBox::information(this, windowTitle(), t);
-  };
+  komunikat = komunikaty_okna(this);
   auto* glowny = new QVBoxLayout(this);
   auto* srodek = new QHBoxLayout;
   glowny->addLayout(srodek, 1);

@@ -46,12 +46,7 @@ Tdz_laczenie_dlg::Tdz_laczenie_dlg(kontekst_analiz k, panel_rejestru* lista, QWi
   setObjectName("dz_laczenie_dlg");
   setWindowTitle(QString::fromUtf8("Łączenie działek"));
   resize(900, 620);
-  komunikat = [this](const QString& t, bool ostrz) {
-    if (ostrz)
-      QMessageBox::warning(this, windowTitle(), t);
-    else
-      QMessageBox::information(this, windowTitle(), t);
-  };
+  komunikat = komunikaty_okna(this);
 
   auto* glowny = new QHBoxLayout(this);
   auto* lewa = new QVBoxLayout;

@@ -1,6 +1,6 @@
 #include "topology/ui/laczenie_wspolne.h"
 
-#include <QMouseEvent>
+#include <QMessageBox>
 
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
@@ -11,17 +11,13 @@ namespace dira {
 
 namespace gis = kit::gis;
 
-gis::viewer* nowa_mapa_podgladu(QWidget* parent) {
-  auto* v = new gis::viewer(parent);
-  v->setObjectName("gis1");
-  v->scene().background = Qt::white;
-  v->set_mode(gis::viewer::mode::drag);
-  v->setMinimumSize(360, 360);
-  gis::zoom_with_wheel(*v);
-  QObject::connect(v, &gis::viewer::mouse_move, v, [v](QMouseEvent*, gis::point) {
-    if (!v->hasFocus()) v->setFocus();
-  });
-  return v;
+std::function<void(const QString&, bool)> komunikaty_okna(QWidget* okno) {
+  return [okno](const QString& t, bool ostrz) {
+    if (ostrz)
+      QMessageBox::warning(okno, okno->windowTitle(), t);
+    else
+      QMessageBox::information(okno, okno->windowTitle(), t);
+  };
 }
 
 void pokaz_laczone(gis::viewer& v, const std::vector<dzialka_laczona>& dzialki, const gis::shape* wynik) {

@@ -3,13 +3,16 @@
 // on it, and the main map and the parcel list brought up to date
 // after a merge. Main thread.
 
+#include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "topology/laczenie.h"
 #include "topology/ui/analizy_dlg.h"
+#include "topology/ui/mapa_podgladu.h"
 
 namespace kit::gis {
 class shape;
@@ -19,8 +22,8 @@ class viewer;
 namespace dira {
 
 
-/// A white map view that pans by dragging and zooms by the wheel about the cursor.
-kit::gis::viewer* nowa_mapa_podgladu(QWidget* parent);
+/// Message boxes titled as `okno` is: a warning (true) or information.
+std::function<void(const QString& tekst, bool ostrzezenie)> komunikaty_okna(QWidget* okno);
 
 /// The view's layers made anew: "o" the parcels (idd, id), "pkt" their vertices in grey and
 /// "n" the merged outline in red, unfilled (nothing when `wynik` is null); zoomed to the whole.

@@ -45,6 +45,7 @@
 #include "kit/report/ui/preview.h"
 #include "topology/podzial_wykaz.h"
 #include "topology/podzial_zapis.h"
+#include "topology/ui/mapa_podgladu.h"
 #include "topology/ui/operacje_dlg.h"
 
 namespace dira {
@@ -256,25 +257,10 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
 
   // --- the map and the buttons ---
   auto* prawa = new QVBoxLayout;
-  gis1 = new gis::viewer(this);
-  gis1->setObjectName("gis1");
-  gis1->scene().background = Qt::white;
-  gis1->set_mode(gis::viewer::mode::drag);
-  gis1->setMinimumSize(360, 360);
-  auto* powiekszenie = new QHBoxLayout;
-  btn_zoomin = new QPushButton;
-  btn_zoomin->setObjectName("btn_zoomin");
-  btn_zoomin->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-  btn_zoomin->setToolTip("Powiększ");
-  btn_zoomout = new QPushButton;
-  btn_zoomout->setObjectName("btn_zoomout");
-  btn_zoomout->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-  btn_zoomout->setToolTip("Pomniejsz");
-  powiekszenie->addWidget(btn_zoomin);
-  powiekszenie->addWidget(btn_zoomout);
-  powiekszenie->addStretch(1);
-  prawa->addLayout(powiekszenie);
-  prawa->addWidget(gis1, 1);
+  {
+    const auto m = nowa_mapa_z_powiekszeniem(this, *prawa, 360);
+    gis1 = m.mapa, btn_zoomin = m.zoomin, btn_zoomout = m.zoomout;
+  }
   auto* przyciski = new QHBoxLayout;
   auto* przyciski_plik = new QHBoxLayout;
   btn_help = new QPushButton("Pomoc");
@@ -309,16 +295,6 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
     const QString w = pytaj_wzorzec ? pytaj_wzorzec() : QString();
     if (!w.isNull()) zanumeruj(kolumna, w);
   };
-  connect(btn_zoomin, &QPushButton::clicked, this, [this] {
-    if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() * 2);
-  });
-  connect(btn_zoomout, &QPushButton::clicked, this, [this] {
-    if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() / 2);
-  });
-  connect(gis1, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point) {
-    if (!gis1->hasFocus()) gis1->setFocus();
-  });
-  gis::zoom_with_wheel(*gis1);
   // The window's map follows the row in focus.
   connect(view, &kit::ui::grid_view::focused_row_changed, this, [this](int wiersz) {
     if (wiersz >= 0) pokaz_na_mapie("_tmp_podzial", var_int(tt.cell(wiersz, tt.find_field("id"))));

@@ -2,6 +2,7 @@
 
 #include "topology/podzial_pow_zapis.h"
 #include "topology/ui/laczenie_dlg.h"
+#include "topology/ui/mapa_podgladu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,25 +163,10 @@ Tpodzial_dz_dlg::Tpodzial_dz_dlg(kontekst_analiz k, QWidget* parent) : QDialog(p
 
   auto* prawa = new QVBoxLayout;
   glowny->addLayout(prawa, 1);
-  auto* powiekszenie = new QHBoxLayout;
-  btn_zoomin = new QPushButton;
-  btn_zoomin->setObjectName("btn_zoomin");
-  btn_zoomin->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-  btn_zoomin->setToolTip(QString::fromUtf8("Powiększ"));
-  btn_zoomout = new QPushButton;
-  btn_zoomout->setObjectName("btn_zoomout");
-  btn_zoomout->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-  btn_zoomout->setToolTip("Pomniejsz");
-  powiekszenie->addWidget(btn_zoomin);
-  powiekszenie->addWidget(btn_zoomout);
-  powiekszenie->addStretch(1);
-  prawa->addLayout(powiekszenie);
-  gis1 = new gis::viewer(this);
-  gis1->setObjectName("gis1");
-  gis1->scene().background = Qt::white;
-  gis1->set_mode(gis::viewer::mode::drag);
-  gis1->setMinimumSize(480, 480);
-  prawa->addWidget(gis1, 1);
+  {
+    const auto m = nowa_mapa_z_powiekszeniem(this, *prawa, 480);
+    gis1 = m.mapa, btn_zoomin = m.zoomin, btn_zoomout = m.zoomout;
+  }
 
   using kit::mem::ftype;
   tpkt.define({{"id", ftype::int64}, {"punkty", ftype::int32}, {"nr", ftype::text, 50}, {"x", ftype::float64},
@@ -210,16 +196,6 @@ Tpodzial_dz_dlg::Tpodzial_dz_dlg(kontekst_analiz k, QWidget* parent) : QDialog(p
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(btn_help, &QPushButton::clicked, this, [this] { btn_helpClick(); });
-  connect(btn_zoomin, &QPushButton::clicked, this, [this] {
-    if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() * 2);
-  });
-  connect(btn_zoomout, &QPushButton::clicked, this, [this] {
-    if (!gis1->scene().is_empty()) gis1->set_zoom(gis1->zoom() / 2);
-  });
-  connect(gis1, &gis::viewer::mouse_move, this, [this](QMouseEvent*, gis::point) {
-    if (!gis1->hasFocus()) gis1->setFocus();
-  });
-  gis::zoom_with_wheel(*gis1);
 }
 
 Tpodzial_dz_dlg::~Tpodzial_dz_dlg() = default;
