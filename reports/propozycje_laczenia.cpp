@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <unordered_map>
 
 #include "common/geometria_plaska.h"
@@ -11,7 +10,6 @@
 #include "common/konwersje.h"
 #include "common/mapa_warstwy.h"
 #include "common/sql_mem.h"
-#include "kit/gis/boundary.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "model/budynki.h"
@@ -21,6 +19,7 @@
 #include "model/kody_punktow.h"
 #include "model/ksztalt_gis.h"
 #include "model/rekordy.h"
+#include "model/sasiedzi_kw.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {
@@ -53,21 +52,6 @@ struct dzialka_mapy {
   int64_t id = 0;
   std::string kw;  ///< "" outside the scope: such a parcel never merges
   std::unique_ptr<gis::shape> ksztalt;
-};
-
-/// Union-find over the parcels' indexes.
-struct zbiory {
-  std::vector<size_t> rodzic;
-  explicit zbiory(size_t n) : rodzic(n) { std::iota(rodzic.begin(), rodzic.end(), size_t{0}); }
-  size_t korzen(size_t i) {
-    while (rodzic[i] != i) i = rodzic[i] = rodzic[rodzic[i]];
-    return i;
-  }
-  void polacz(size_t a, size_t b) {
-    a = korzen(a);
-    b = korzen(b);
-    if (a != b) rodzic[std::max(a, b)] = std::min(a, b);
-  }
 };
 
 /// The identifier of a building less its first two dot-separated parts (unit and precinct).
@@ -259,29 +243,18 @@ wynik_laczenia propozycje_laczenia(const kontekst& k, stan_raportu& s, const zak
 
   // Parcels of one KW linked by a shared boundary make one group: merging them pair by pair
   // until no pair is left gives the same polygons.
-  std::map<std::string, std::vector<size_t>> po_kw;
-  for (size_t i = 0; i < dz.size(); ++i)
-    if (!dz[i].kw.empty()) po_kw[dz[i].kw].push_back(i);
-  zbiory grupy(dz.size());
+  std::vector<const gis::shape*> ksztalty_dz;
+  std::vector<std::string> kw_dz;
+  for (const auto& d : dz) ksztalty_dz.push_back(d.ksztalt.get()), kw_dz.push_back(d.kw);
   const int64_t razem = s.trap.record_count() / 100;
   int64_t krok = 0;
-  for (const auto& [kw, lista] : po_kw) {
-    if (postep && ++krok % 100 == 0 && !postep(krok / 100, razem)) return wynik_laczenia::przerwano;
-    for (size_t a = 0; a < lista.size(); ++a) {
-      const auto box = dz[lista[a]].ksztalt->bounds().grown(10);
-      for (size_t b = a + 1; b < lista.size(); ++b) {
-        const auto& B = *dz[lista[b]].ksztalt;
-        if (!box.meets(B.bounds()) || grupy.korzen(lista[a]) == grupy.korzen(lista[b])) continue;
-        // A common stretch of edge longer than a centimetre, not two common vertices.
-        if (gis::share_boundary(*dz[lista[a]].ksztalt, B)) grupy.polacz(lista[a], lista[b]);
-      }
-    }
-  }
+  const auto grupy = grupy_jednego_kw(ksztalty_dz, kw_dz, [&] { return !postep || ++krok % 100 != 0 || postep(krok / 100, razem); });
+  if (!grupy) return wynik_laczenia::przerwano;
 
   // The groups of two or more parcels, in the order of their first parcel by number.
   std::map<size_t, std::vector<size_t>> czlonkowie;
   for (size_t i = 0; i < dz.size(); ++i)
-    if (!dz[i].kw.empty()) czlonkowie[grupy.korzen(i)].push_back(i);
+    if (!dz[i].kw.empty()) czlonkowie[(*grupy)[i]].push_back(i);
   std::vector<std::vector<int64_t>> propozycje;  // object ids of each group in trap order
   std::unordered_map<int64_t, size_t> grupa_dzialki;
   for (const auto& [korzen, v] : czlonkowie)

@@ -2,55 +2,23 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
 #include <set>
 
 #include "common/identyfikatory.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "kit/db/store.h"
-#include "kit/gis/boundary.h"
 #include "kit/gis/topology.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/sasiedzi_kw.h"
 
 namespace dira {
 
 namespace gis = kit::gis;
 
 namespace {
-
-/// How far apart two boxes may lie and still hold a common edge (the shared-boundary tolerance).
-constexpr double tolerancja = 0.01;
-
-struct zbiory {
-  std::vector<size_t> rodzic;
-  explicit zbiory(size_t n) : rodzic(n) { std::iota(rodzic.begin(), rodzic.end(), size_t{0}); }
-  size_t korzen(size_t i) {
-    while (rodzic[i] != i) i = rodzic[i] = rodzic[rodzic[i]];
-    return i;
-  }
-  void polacz(size_t a, size_t b) {
-    a = korzen(a);
-    b = korzen(b);
-    if (a != b) rodzic[std::max(a, b)] = std::min(a, b);
-  }
-};
-
-/// Pairs of one KW number sharing a boundary united: a sweep over the boxes along x.
-void polacz_sasiadow(const std::vector<dzialka_laczona>& d, const std::vector<size_t>& jednego_kw, zbiory& z) {
-  std::vector<size_t> po_x = jednego_kw;
-  std::vector<gis::extent> pudla(d.size());
-  for (size_t i : po_x) pudla[i] = d[i].ksztalt->bounds().grown(tolerancja);
-  std::sort(po_x.begin(), po_x.end(), [&](size_t a, size_t b) { return pudla[a].xmin < pudla[b].xmin; });
-  for (size_t a = 0; a < po_x.size(); ++a)
-    for (size_t b = a + 1; b < po_x.size() && pudla[po_x[b]].xmin <= pudla[po_x[a]].xmax; ++b) {
-      const size_t i = po_x[a], j = po_x[b];
-      if (pudla[i].meets(pudla[j]) && z.korzen(i) != z.korzen(j) && gis::share_boundary(*d[i].ksztalt, *d[j].ksztalt))
-        z.polacz(i, j);
-    }
-}
 
 /// The provisional numbers: "X" and the next number whose identifier is free, in the project
 /// and among the groups.
@@ -92,14 +60,14 @@ std::vector<grupa_laczenia> grupuj_po_kw(std::vector<dzialka_laczona> d) {
   std::vector<grupa_laczenia> grupy;
   std::erase_if(d, [](const dzialka_laczona& x) { return x.kw.empty() || !x.ksztalt; });
   std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.idd < b.idd; });
-  std::map<std::string, std::vector<size_t>> po_kw;
-  for (size_t i = 0; i < d.size(); ++i) po_kw[d[i].kw].push_back(i);
-  zbiory z(d.size());
-  for (const auto& [kw, jednego] : po_kw) polacz_sasiadow(d, jednego, z);
+  std::vector<const gis::shape*> ksztalty_d;
+  std::vector<std::string> kw_d;
+  for (const auto& x : d) ksztalty_d.push_back(x.ksztalt.get()), kw_d.push_back(x.kw);
+  const std::vector<size_t> korzen = *grupy_jednego_kw(ksztalty_d, kw_d);
   std::map<size_t, size_t> grupa_korzenia;
   std::vector<std::vector<size_t>> czlonkowie;
   for (size_t i = 0; i < d.size(); ++i) {
-    auto [it, nowa] = grupa_korzenia.try_emplace(z.korzen(i), czlonkowie.size());
+    auto [it, nowa] = grupa_korzenia.try_emplace(korzen[i], czlonkowie.size());
     if (nowa) czlonkowie.emplace_back();
     czlonkowie[it->second].push_back(i);
   }
