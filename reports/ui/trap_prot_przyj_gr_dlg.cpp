@@ -20,6 +20,7 @@
 #include "common/session.h"
 #include "kit/civil.h"
 #include "reports/ui/naglowek_protokolu_ui.h"
+#include "reports/ui/przyciski_dialogu.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -139,18 +140,7 @@ Trap_prot_przyj_gr_dlg::Trap_prot_przyj_gr_dlg(const opcje_prot_przyj& o, const 
   cx_all_dok = pole("cx_all_dok", "drukuj sygnatury wszystkich dokumentów", dane, dv);
   lay->addWidget(dane);
 
-  auto* dol = new QHBoxLayout;
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  dol->addStretch(1);
-  dol->addWidget(BitBtn1);
-  dol->addWidget(BitBtn2);
-  lay->addLayout(dol);
+  lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2));
 
   // --- the stored options ---
   QRadioButton* rb[] = {rb_1, rb_2, rb_3, rb_4, rb_5};

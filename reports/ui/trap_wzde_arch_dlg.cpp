@@ -1,4 +1,5 @@
 #include "reports/ui/trap_wzde_arch_dlg.h"
+#include "reports/ui/przyciski_dialogu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -104,22 +105,10 @@ Trap_wzde_arch_dlg::Trap_wzde_arch_dlg(QWidget* parent) : QDialog(parent) {
   gl->addWidget(dir_pdf);
   lay->addWidget(grupa);
 
-  auto* dol = new QHBoxLayout;
   btn_help2 = new QPushButton("Pomoc", this);
   btn_help2->setObjectName("btn_help2");
   connect(btn_help2, &QPushButton::clicked, this, [] { otworz(strona_pomocy + "/porady/wzde-z-danych-archiwalnych"); });
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  dol->addWidget(btn_help2);
-  dol->addStretch(1);
-  dol->addWidget(BitBtn1);
-  dol->addWidget(BitBtn2);
-  lay->addLayout(dol);
+  lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2, btn_help2));
   setFixedSize(sizeHint());
 
   cx_przejsc->setChecked(o.przejsc);

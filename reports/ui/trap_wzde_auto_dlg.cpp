@@ -1,4 +1,5 @@
 #include "reports/ui/trap_wzde_auto_dlg.h"
+#include "reports/ui/przyciski_dialogu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,19 +82,8 @@ Trap_wzde_auto_open_dlg::Trap_wzde_auto_open_dlg(kit::db::store& db, QWidget* pa
   for (const auto& n : nazwy_zestawow_wyboru(db)) lb_1->addItem(QString::fromStdString(n));
   if (lb_1->count() > 0) lb_1->setCurrentRow(0);
   lay->addWidget(lb_1, 1);
-  auto* dol = new QHBoxLayout;
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2));
   connect(lb_1, &QListWidget::itemDoubleClicked, this, [this] { BitBtn1Click(); });
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  dol->addStretch(1);
-  dol->addWidget(BitBtn1);
-  dol->addWidget(BitBtn2);
-  lay->addLayout(dol);
   resize(276, 283);
 }
 

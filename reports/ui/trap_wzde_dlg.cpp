@@ -1,4 +1,5 @@
 #include "reports/ui/trap_wzde_dlg.h"
+#include "reports/ui/przyciski_dialogu.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -242,24 +243,12 @@ Trap_wzde_dlg::Trap_wzde_dlg(const QString& nr_dz, QWidget* parent) : QDialog(pa
   lw->addWidget(cx_takiesame, 1);
   lay->addWidget(gw);
 
-  auto* dol = new QHBoxLayout;
   btn_help = new QPushButton("Pomoc", this);
   btn_help->setObjectName("btn_help");
   btn_help->setToolTip("Pomoc");
   connect(btn_help, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(q(strona_pomocy + "/porady/wykaz-zmian-danych-ewidencyjnych"))); });
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  dol->addWidget(btn_help);
-  dol->addStretch(1);
-  dol->addWidget(BitBtn1);
-  dol->addWidget(BitBtn2);
-  lay->addLayout(dol);
+  lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2, btn_help));
 
   // The equalisation switches of their own, the archive, another project, the land uses from
   // OFU_PROJ and the choice of lists are not offered yet.

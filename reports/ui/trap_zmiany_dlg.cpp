@@ -27,6 +27,7 @@
 #include "reports/wzde_budynki.h"
 #include "reports/zmiany_punktow.h"
 #include "reports/ui/trap_frame.h"
+#include "reports/ui/przyciski_dialogu.h"
 
 namespace dira {
 
@@ -123,18 +124,7 @@ Trap_zmiany_dlg::Trap_zmiany_dlg(QWidget* parent, std::string ui_, Trap_frame& f
   go->setColumnStretch(1, 1);
   lay->addWidget(opc);
 
-  auto* dol = new QHBoxLayout;
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  BitBtn2 = new QPushButton("Anuluj", this);
-  BitBtn2->setObjectName("BitBtn2");
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  dol->addStretch(1);
-  dol->addWidget(BitBtn1);
-  dol->addWidget(BitBtn2);
-  lay->addLayout(dol);
+  lay->addLayout(przyciski_ok_anuluj(this, [this] { BitBtn1Click(); }, BitBtn1, BitBtn2));
 
   (o.stary == zrodlo_starego::projekt  ? rb_proj_old_akt
    : o.stary == zrodlo_starego::inny ? rb_proj_old_inny
