@@ -194,19 +194,13 @@ void Tdz_laczenie_auto_dlg::BitBtn1Click() {
 }
 
 void dodaj_laczenie_auto(rejestr_ramek& ramki, kontekst_analiz k) {
-  QMenu* podzialy = menu_podzialow(ramki);
-  if (!podzialy) return;
-  QWidget* okno = ramki.pasek_menu() ? ramki.pasek_menu()->window() : nullptr;
-  auto* a = podzialy->addAction(
-      QString::fromUtf8("Połącz działki - łączenie automatyczne zaznaczonych działek o tym samym KW"));
-  a->setObjectName("mnu_tools_polacz_dz_auto");
-  QObject::connect(a, &QAction::triggered, podzialy, [k, okno, &ramki] {
-    if (!k.projekt || !k.projekt().Database) return;
-    otworz_laczenie(ramki, okno, QString::fromUtf8("Łączenie działek automatyczne"), [&](panel_rejestru* lista) {
-      Tdz_laczenie_auto_dlg d(k, lista, okno);
-      d.exec();
-    });
-  });
+  dodaj_polecenie_laczenia(
+      ramki, k, QString::fromUtf8("Połącz działki - łączenie automatyczne zaznaczonych działek o tym samym KW"),
+      "mnu_tools_polacz_dz_auto", QString::fromUtf8("Łączenie działek automatyczne"),
+      [](const kontekst_analiz& kk, panel_rejestru* lista, QWidget* okno) {
+        Tdz_laczenie_auto_dlg d(kk, lista, okno);
+        d.exec();
+      });
 }
 
 }  // namespace dira

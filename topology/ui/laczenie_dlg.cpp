@@ -208,29 +208,32 @@ QMenu* menu_podzialow(rejestr_ramek& ramki) {
   return m;
 }
 
-void otworz_laczenie(rejestr_ramek& ramki, QWidget* okno, const QString& tytul,
-                     const std::function<void(panel_rejestru*)>& otworz) {
-  auto* lista = ramki.znajdz<panel_rejestru>("fdzialki");
-  if (!lista || lista->zaznaczone().size() < 2) {
-    QMessageBox::information(okno, tytul, msg_zaznacz_2_dzialki);
-    return;
-  }
-  otworz(lista);
-}
-
-void dodaj_laczenie_dzialek(rejestr_ramek& ramki, kontekst_analiz k) {
+void dodaj_polecenie_laczenia(rejestr_ramek& ramki, const kontekst_analiz& k, const QString& podpis, const char* nazwa,
+                              const QString& tytul,
+                              std::function<void(const kontekst_analiz&, panel_rejestru*, QWidget*)> otworz) {
   QMenu* podzialy = menu_podzialow(ramki);
   if (!podzialy) return;
   QWidget* okno = ramki.pasek_menu() ? ramki.pasek_menu()->window() : nullptr;
-  auto* a = podzialy->addAction(QString::fromUtf8("Połącz działki"));
-  a->setObjectName("mnu_tools_laczenie_dzialek");
-  QObject::connect(a, &QAction::triggered, podzialy, [k, okno, &ramki] {
+  auto* a = podzialy->addAction(podpis);
+  a->setObjectName(nazwa);
+  QObject::connect(a, &QAction::triggered, podzialy, [k, okno, &ramki, tytul, otworz = std::move(otworz)] {
     if (!k.projekt || !k.projekt().Database) return;
-    otworz_laczenie(ramki, okno, QString::fromUtf8("Łączenie działek"), [&](panel_rejestru* lista) {
-      Tdz_laczenie_dlg d(k, lista, okno);
-      d.exec();
-    });
+    auto* lista = ramki.znajdz<panel_rejestru>("fdzialki");
+    if (!lista || lista->zaznaczone().size() < 2) {
+      QMessageBox::information(okno, tytul, msg_zaznacz_2_dzialki);
+      return;
+    }
+    otworz(k, lista, okno);
   });
+}
+
+void dodaj_laczenie_dzialek(rejestr_ramek& ramki, kontekst_analiz k) {
+  dodaj_polecenie_laczenia(ramki, k, QString::fromUtf8("Połącz działki"), "mnu_tools_laczenie_dzialek",
+                           QString::fromUtf8("Łączenie działek"),
+                           [](const kontekst_analiz& kk, panel_rejestru* lista, QWidget* okno) {
+                             Tdz_laczenie_dlg d(kk, lista, okno);
+                             d.exec();
+                           });
 }
 
 }  // namespace dira

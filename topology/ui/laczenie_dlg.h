@@ -71,10 +71,12 @@ class Tdz_laczenie_dlg : public QDialog {
 
 /// "Narzędzia" > "Podziały/łączenie działek", found or made.
 QMenu* menu_podzialow(rejestr_ramek& ramki);
-/// Runs `otworz` on the parcel list when at least two of its parcels are marked; otherwise says
-/// msg_zaznacz_2_dzialki.
-void otworz_laczenie(rejestr_ramek& ramki, QWidget* okno, const QString& tytul,
-                     const std::function<void(panel_rejestru*)>& otworz);
+/// A merging command `podpis` (object name `nazwa`) of "Podziały/łączenie działek": with a project
+/// open, runs `otworz` on the parcel list (the window's parent given) when at least two of its
+/// parcels are marked; otherwise says msg_zaznacz_2_dzialki under `tytul`.
+void dodaj_polecenie_laczenia(rejestr_ramek& ramki, const kontekst_analiz& k, const QString& podpis, const char* nazwa,
+                              const QString& tytul,
+                              std::function<void(const kontekst_analiz&, panel_rejestru*, QWidget*)> otworz);
 
 /// "Narzędzia" > "Podziały/łączenie działek" > "Połącz działki": opens the window when at least
 /// two parcels are marked in the list.
