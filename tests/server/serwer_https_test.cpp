@@ -20,6 +20,7 @@
 #include "server/konfiguracja.h"
 #include "server/konta.h"
 #include "server/przypomnienie_hasla.h"
+#include "serwer_procesu.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -27,41 +28,7 @@ namespace {
 
 const std::filesystem::path certs = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/server";
 
-/// dirak5-server as a child process; its first output line names the port it bound.
-class serwer_procesu {
- public:
-  explicit serwer_procesu(const std::filesystem::path& ustawienia) {
-    int rura[2];
-    if (pipe(rura) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(rura[1], STDOUT_FILENO);
-      close(rura[0]);
-      execl(DIRAK5_SERVER, DIRAK5_SERVER, ustawienia.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(rura[1]);
-    FILE* out = fdopen(rura[0], "r");
-    char linia[512] = {};
-    if (out && std::fgets(linia, sizeof linia, out)) {
-      const std::string l(linia);
-      const auto dwukropek = l.rfind(':');
-      if (dwukropek != std::string::npos) m_port = std::atoi(l.c_str() + dwukropek + 1);
-    }
-    if (out) std::fclose(out);
-  }
-  ~serwer_procesu() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-  }
-  int port() const { return m_port; }
-
- private:
-  pid_t m_pid = -1;
-  int m_port = 0;
-};
+using test::serwer_procesu;
 
 class SerwerHttps : public ::testing::Test {
  protected:

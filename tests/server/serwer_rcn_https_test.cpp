@@ -13,6 +13,7 @@
 #include "price_register/pobieranie_rcn.h"
 #include "price_register/plik_rcn.h"
 #include "server/uslugi_rcn.h"
+#include "serwer_procesu.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -20,40 +21,7 @@ namespace {
 
 const std::filesystem::path certs = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/server";
 
-/// dirak5-server as a child process; its first output line names the port it bound.
-class serwer_rcn {
- public:
-  explicit serwer_rcn(const std::filesystem::path& ustawienia) {
-    int rura[2];
-    if (pipe(rura) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(rura[1], STDOUT_FILENO);
-      close(rura[0]);
-      execl(DIRAK5_SERVER, DIRAK5_SERVER, ustawienia.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(rura[1]);
-    FILE* out = fdopen(rura[0], "r");
-    char linia[512] = {};
-    if (out && std::fgets(linia, sizeof linia, out)) {
-      const std::string l(linia);
-      if (const auto d = l.rfind(':'); d != std::string::npos) m_port = std::atoi(l.c_str() + d + 1);
-    }
-    if (out) std::fclose(out);
-  }
-  ~serwer_rcn() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-  }
-  int port() const { return m_port; }
-
- private:
-  pid_t m_pid = -1;
-  int m_port = 0;
-};
+using test::serwer_procesu;
 
 TEST(SerwerRcnHttps, TheDownloadTravelsOverTlsWithItsFilterAsValues) {
   test::temp_dir dir;
@@ -83,7 +51,7 @@ TEST(SerwerRcnHttps, TheDownloadTravelsOverTlsWithItsFilterAsValues) {
   test::write_file(dir / "serwer.ini", "[Serwer]\nadres=127.0.0.1\nport=0\nroot=rcn\nbaza=rcn.db\ncert=" +
                                            (certs / "test_cert.pem").string() + "\nklucz=" +
                                            (certs / "test_key.pem").string() + "\n");
-  serwer_rcn serwer(dir / "serwer.ini");
+  serwer_procesu serwer(dir / "serwer.ini");
   ASSERT_GT(serwer.port(), 0);
   const auto klient = [&](const char* haslo) {
     kit::db::https_options o;

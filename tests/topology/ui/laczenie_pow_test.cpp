@@ -31,6 +31,7 @@
 #include "support/test_support.h"
 #include "topology/laczenie.h"
 #include "topology/ui/laczenie_dlg.h"
+#include "lista_dzialek.h"
 
 namespace dira {
 namespace {
@@ -71,26 +72,7 @@ klasy_m2 w_m2(const std::vector<klasa_uzytku>& k) {
   return m;
 }
 
-/// The parcel list: one row per parcel of the project, marked by its object id.
-struct lista : panel_rejestru {
-  explicit lista(const kontekst& k)
-      : panel_rejestru({.nazwa = "fdzialki",
-                        .definicja =
-                            [](kit::mem::table& t) {
-                              t.define({{"id", kit::mem::ftype::int32}, {"idd", kit::mem::ftype::text, 60}});
-                              t.create();
-                            },
-                        .kolumny = {{.pole = "id", .widoczna = false}, {.pole = "idd", .tytul = "Ident. dz."}},
-                        .sortuj = "idd"}) {
-    const auto t = k.Database->execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
-    for (const auto& w : t->rows) {
-      tabela().append();
-      tabela().set("id", {w[0]});
-      tabela().set("idd", {dz_idd_z_id(k, static_cast<int>(std::get<int64_t>(w[0])))});
-      tabela().post();
-    }
-  }
-};
+using lista = test::lista_dzialek;
 
 class LaczeniePowierzchni : public testing::Test {
  protected:
