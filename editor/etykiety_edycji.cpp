@@ -4,7 +4,7 @@
 
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/geometria_obj.h"
 
 namespace dira {

@@ -10,7 +10,7 @@
 #include "common/mapa_warstwy.h"
 #include "kit/json/doc.h"
 #include "kit/gis/topology.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 
 namespace dira {

@@ -6,7 +6,7 @@
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"

@@ -14,7 +14,7 @@
 #include "kit/io/dxf.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 
 namespace dira {

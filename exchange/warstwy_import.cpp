@@ -10,7 +10,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"

@@ -5,7 +5,7 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/shape.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "map/usuwanie.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"

@@ -11,7 +11,7 @@
 #include "kit/io/ini.h"
 #include "kit/utf8.h"
 #include "map/podklady.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje_wpisy.h"
 

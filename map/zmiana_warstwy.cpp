@@ -4,8 +4,8 @@
 #include <set>
 
 #include "common/konwersje.h"
-#include "map/etykiety.h"
-#include "map/warstwy_pomoc.h"
+#include "model/etykiety.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/kody_sieci.h"

@@ -5,7 +5,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/utf8.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"

@@ -8,7 +8,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/utf8.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"

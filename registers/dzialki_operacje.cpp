@@ -9,7 +9,7 @@
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/cofnij.h"
 #include "model/cofnij_wiersze.h"

@@ -7,7 +7,7 @@
 #include "common/konwersje.h"
 #include "kit/db/store.h"
 #include "kit/utf8.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/cofnij_wiersze.h"
 
 namespace dira {

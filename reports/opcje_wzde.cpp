@@ -4,7 +4,7 @@
 
 #include "kit/gis/layer.h"
 #include "kit/utf8.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/opcje_wpisy.h"
 
 namespace dira {

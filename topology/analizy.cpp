@@ -10,7 +10,7 @@
 #include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "kit/gis/topology.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
 #include "model/kody_sieci.h"

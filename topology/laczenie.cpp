@@ -18,7 +18,7 @@
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "kit/memtable/table.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/dzialki.h"

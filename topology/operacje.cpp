@@ -13,7 +13,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_dzialek.h"

@@ -9,7 +9,7 @@
 #include "editor/ui/otworz_edytor.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/io/ini.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "map/style_zestawy.h"
 #include "map/symbole_wkt.h"
 #include "app/ui/polecenia_powloki.h"

@@ -13,7 +13,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 
 namespace dira {
 

@@ -19,7 +19,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "kit/json/iso8601.h"
 #include "app/ui/mapa_wyglad.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 

@@ -10,7 +10,7 @@
 #include "kit/gis/topology.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/sekcje.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "registers/ui/dzialki_frame.h"

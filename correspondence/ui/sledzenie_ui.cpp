@@ -17,7 +17,7 @@
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/io/sejf.h"
 #include "kit/ui/grid_view.h"
-#include "map/mapa_listy.h"
+#include "map_service/mapa_listy.h"
 #include "model/dzialki.h"
 #include "model/opcje_wpisy.h"
 

@@ -9,7 +9,7 @@
 #include "editor/ui/twsp_edit_frame.h"
 #include "editor/ui/uslugi_edytora.h"
 #include "kit/memtable/table.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 

@@ -29,7 +29,7 @@
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/lista_wybranych_dlg.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"

@@ -15,7 +15,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/io/files.h"
 #include "kit/json/iso8601.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 
 namespace dira {

@@ -24,7 +24,7 @@
 #include "exchange/pnar_plik.h"
 #include "exchange/pnar_skrzynka.h"
 #include "exchange/ui/transfer_dlg.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje_wpisy.h"
 
 namespace dira {

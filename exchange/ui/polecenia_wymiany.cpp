@@ -13,7 +13,7 @@
 #include "exchange/ui/swde_dlg.h"
 #include "exchange/ui/warstwy_dlg.h"
 #include "exchange/warstwy_import.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 
 namespace dira {

@@ -35,7 +35,7 @@
 #include "kit/report/ui/preview.h"
 #include "map/mapa_projektu.h"
 #include "map/style_zestawy.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/nazwy_gml2021.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"

@@ -41,7 +41,7 @@
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
-#include "map/mapa_listy.h"
+#include "map_service/mapa_listy.h"
 #include "map/ui/atlas_dlg.h"
 #include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/druk_mapy_ui.h"
@@ -49,9 +49,9 @@
 #include "map/ui/tgis_frame.h"
 #include "map/ui/warstwy_panel.h"
 #include "map/ui/widgety_mapy.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "map/usuwanie.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -587,7 +587,7 @@ void Tatlas_frame::mnu_atlas_delClick() {
   const bool ok = usun_atlas(*m_db, atlas.toStdString());
   if (auto* m = mapa(); ok && m) {
     m->zablokuj();
-    m->projekt().usun_warstwe(q(typ_atlasu(atlas.toStdString())));
+    m->usun_warstwe(q(typ_atlasu(atlas.toStdString())));
     m->odblokuj();
     m->odswiez_legende();
     m->przerysuj();

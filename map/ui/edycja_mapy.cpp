@@ -35,7 +35,7 @@
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/usuwanie.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "map/wybor.h"
 #include "model/opcje.h"
 

@@ -33,7 +33,7 @@ bool wstaw_obraz_z_pliku(Tgis_frame& f, const QString& plik) {
     p.end();
     img = biale;
   }
-  f.obraz = img;
+  f.obraz_wstawiany = img;
   f.plik_obrazu = plik;
   f.gis_tool = {Tgis_tool::gtImage};
   if (!f.ustaw_tool()) return false;

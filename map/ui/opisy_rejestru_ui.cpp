@@ -26,7 +26,7 @@
 #include "kit/gis/layer.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/zaznaczenia.h"

@@ -31,10 +31,11 @@
 #include "kit/ui/tool_bar.h"
 #include "map/cofnij_lista.h"
 #include "map/narzedzia_klik.h"
+#include "map/obraz_mapy.h"
 #include "map/obrazy.h"
 #include "map/style_zestawy.h"
 #include "map/wybor.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/edycja_mapy.h"
 #include "map/ui/podklady_ui.h"
@@ -232,6 +233,11 @@ int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
 void Tgis_frame::zarejestruj(powloka_mapy p) { m_powloka = std::move(p); }
 
 bool Tgis_frame::umiesc_obraz(const QString& plik) { return wstaw_obraz_z_pliku(*this, plik); }
+
+bool Tgis_frame::obraz(const std::filesystem::path& plik, const gis::extent& e, int x, int y, int dpi) {
+  GIS->stop_render();
+  return exporttoimage(GIS->scene(), plik, e, x, y, dpi);
+}
 
 widgety_mapy Tgis_frame::widgety() const {
   widgety_mapy w;
@@ -875,7 +881,7 @@ void Tgis_frame::add_draw_obj() {
     // The picture takes the rectangle's top edge and width.
     gis::extent r;
     for (const auto& p : pts) r = r.united(p);
-    const auto o = wstaw_obraz(kk, obraz, plik_obrazu, r, m_mapa->dodi_map);
+    const auto o = wstaw_obraz(kk, obraz_wstawiany, plik_obrazu, r, m_mapa->dodi_map);
     porzuc_rysunek();
     if (o.id_obj <= 0) {
       toast("Nie udało się wstawić obrazu do projektu.");

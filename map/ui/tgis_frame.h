@@ -14,7 +14,7 @@
 
 #include "kit/gis/ui/legend.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/droga_klikniecia.h"
+#include "map_service/droga_klikniecia.h"
 #include "map/mapa_projektu.h"
 #include "map/narzedzia_klik.h"
 #include "map/naprawa.h"
@@ -22,7 +22,7 @@
 #include "map/przeksztalcenia.h"
 #include "map/rysowanie.h"
 #include "map/style_zestawy.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 class QAction;
 class QComboBox;
@@ -119,7 +119,11 @@ class Tgis_frame : public QWidget, public usluga_mapy {
 
   // --- usluga_mapy ---
   kit::gis::map& scena() override { return m_mapa->scena(); }
-  mapa_projektu& projekt() override { return *m_mapa; }
+  int nr_mapy() const override { return m_mapa->dodi_map; }
+  kit::gis::vector_layer* nowa_warstwa(const QString& nazwa, int kolor) override { return m_mapa->make_layer(nazwa, kolor); }
+  bool usun_warstwe(const QString& nazwa) override { return m_mapa->usun_warstwe(nazwa); }
+  QString sasiedzi_dzialki(int64_t id) override { return m_mapa->get_dz_sas(id); }
+  bool obraz(const std::filesystem::path& plik, const kit::gis::extent& e, int x, int y, int dpi) override;
   void wczytaj_styl(const std::string& zestaw, const QString& warstwa = {}) override {
     wczytaj_stylizacje(zestaw, 0, false, warstwa);
   }
@@ -207,7 +211,7 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// The text the text tool places.
   napis_t napis;
   /// The picture the picture tool places and its file.
-  QImage obraz;
+  QImage obraz_wstawiany;
   QString plik_obrazu;
   // --- labels (tgis_frame_etykiety.cpp) ---
   /// A double click at a screen point on a label, or on a point showing one: the label dialog

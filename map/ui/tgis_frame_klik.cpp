@@ -29,7 +29,7 @@
 #include "map/ui/obraz_z_pliku.h"
 #include "map/ui/tgis_frame.h"
 #include "map/warstwy_operacje.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 
 namespace dira {

@@ -44,7 +44,7 @@
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/warstwy_operacje.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "map/zmiana_warstwy.h"
 #include "model/opcje.h"
 

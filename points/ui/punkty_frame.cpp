@@ -36,7 +36,7 @@
 #include "kit/db/connection.h"
 #include "kit/io/files.h"
 #include "kit/ui/grid_view.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/slowniki_uzytkownika.h"

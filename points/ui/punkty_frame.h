@@ -18,7 +18,7 @@
 #include "common/ui/kontekst_panelu.h"
 #include "common/ui/panel_rejestru.h"
 #include "kit/memtable/table.h"
-#include "map/mapa_listy.h"
+#include "map_service/mapa_listy.h"
 #include "points/punkty_import_txt.h"
 #include "points/punkty_tabela.h"
 #include "points/punkty_zaznaczenia.h"

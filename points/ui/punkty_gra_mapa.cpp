@@ -7,7 +7,7 @@
 
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 

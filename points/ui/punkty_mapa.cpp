@@ -2,7 +2,7 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/layer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -71,7 +71,7 @@ bool warstwa_pkt_uz(usluga_mapy* f) {
   f->zatrzymaj_rysowanie();
   f->zablokuj();
   f->scena().remove(u"pkt_uz");
-  if (auto* nowa = f->projekt().make_layer(QStringLiteral("pkt_uz"), 0)) {
+  if (auto* nowa = f->nowa_warstwa(QStringLiteral("pkt_uz"), 0)) {
     for (auto* s : static_cast<gis::vector_layer*>(kontury)->query({.box = f->widok()}))
       for (int p = 0; p < s->part_count(); ++p)
         for (int i = 0; i < s->part_size(p); ++i) nowa->create_shape(gis::shape_type::point)->add_point(s->get_point(p, i));

@@ -4,7 +4,7 @@
 
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/rozmowa.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/uslugi_pobierania_frame.h"

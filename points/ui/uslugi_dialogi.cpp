@@ -13,7 +13,7 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "kit/utf8.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "points/uslugi_pobierania.h"
 
 namespace dira {

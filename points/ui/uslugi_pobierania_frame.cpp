@@ -35,7 +35,7 @@
 #include "map/podklady.h"
 #include "map/sekcje.h"
 #include "common/ui/informacje_projektu.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"

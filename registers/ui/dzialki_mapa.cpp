@@ -6,7 +6,7 @@
 #include "common/konwersje.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/topology.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "registers/budynki_panel.h"
 
 namespace dira {

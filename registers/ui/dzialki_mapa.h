@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kit/db/store.h"
-#include "map/mapa_listy.h"
+#include "map_service/mapa_listy.h"
 #include "registers/budynki_panel.h"
 #include "registers/grop_dane.h"
 

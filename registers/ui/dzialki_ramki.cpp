@@ -4,7 +4,7 @@
 
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "registers/dzialki_lista.h"
 #include "registers/budynki_panel.h"

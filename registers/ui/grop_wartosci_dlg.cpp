@@ -11,7 +11,7 @@
 
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/wartosci_warstwy.h"

@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "registers/powiazania.h"
 #include "registers/ui/grop_siatka.h"
 

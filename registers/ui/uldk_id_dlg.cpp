@@ -12,7 +12,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/rejestr_ramek.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"

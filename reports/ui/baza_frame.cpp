@@ -12,8 +12,8 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
-#include "map/mapa_listy.h"
-#include "map/usluga_mapy.h"
+#include "map_service/mapa_listy.h"
+#include "map_service/usluga_mapy.h"
 #include "reports/baza_obiektow.h"
 
 namespace dira {

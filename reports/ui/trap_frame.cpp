@@ -38,13 +38,13 @@
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/map.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "reports/ui/wzde_archiwum_ui.h"
 #include "reports/ui/wzde_podzial_ui.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
 #include "kit/ui/tool_bar.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/operat_linki.h"
@@ -552,7 +552,7 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
   auto* m = ramki.znajdz<usluga_mapy>("fgis");
   if (m) {
     f->mapa = [m] { return &m->scena(); };
-    f->dz_sas = [m](int64_t id) { return m->projekt().get_dz_sas(id).toStdString(); };
+    f->dz_sas = [m](int64_t id) { return m->sasiedzi_dzialki(id).toStdString(); };
     f->wstaw_na_mape = [&ramki, m](const std::filesystem::path& plik) {
       ramki.pokaz_panel("pnl_map");
       m->umiesc_obraz(QString::fromStdString(plik.string()));

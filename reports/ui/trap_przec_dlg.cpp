@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 
 namespace dira {
 

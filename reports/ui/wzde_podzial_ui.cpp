@@ -14,7 +14,7 @@
 #include "kit/report/engine.h"
 #include "kit/gis/map.h"
 #include "kit/report/export.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "reports/ui/trap_frame.h"

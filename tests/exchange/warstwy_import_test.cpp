@@ -18,7 +18,7 @@
 #include "kit/io/dxf.h"
 #include "kit/io/process.h"
 #include "kit/json/doc.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"

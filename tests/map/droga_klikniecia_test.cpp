@@ -1,7 +1,7 @@
 // The click road over the panels' registered interfaces, with fake panels that write down
 // what they were told.
 
-#include "map/droga_klikniecia.h"
+#include "map_service/droga_klikniecia.h"
 
 #include <gtest/gtest.h>
 

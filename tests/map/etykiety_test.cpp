@@ -1,4 +1,4 @@
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 
 #include <gtest/gtest.h>
 

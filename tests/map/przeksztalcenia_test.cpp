@@ -4,7 +4,7 @@
 #include "map/naprawa.h"
 #include "map/przeksztalcenia.h"
 
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "map/warstwy_pomoc.h"
+#include "map_service/warstwy_pomoc.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "model/archiwum.h"
 #include "common/konwersje.h"
 #include "gml/import_gml.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/geometria_obj.h"
 #include "points/punkty_fixture.h"
 #include "points/punkty_import.h"

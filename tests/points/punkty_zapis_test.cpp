@@ -5,7 +5,7 @@
 
 #include "common/konwersje.h"
 #include "kit/db/array_codec.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
 #include "points/punkty_fixture.h"

@@ -69,7 +69,7 @@ std::string opis(const std::vector<naruszenie>& n) {
   return s;
 }
 
-const std::vector<std::string> logika = {"common", "model", "map", "gml", "registers", "price_register",
+const std::vector<std::string> logika = {"common", "model", "map_service", "map", "gml", "registers", "price_register",
                                          "reports", "correspondence", "exchange", "editor", "points"};
 
 TEST(Warstwy, LogicReadsNoSessionAndShowsNoMessage) {
@@ -103,9 +103,11 @@ TEST(Warstwy, IncludesPointDown) {
     const char* warstwa;
     const char* zakazane;  ///< folders the layer must not include from
   } reguly[] = {
-      {"kit", R"(#include\s+"(common|model|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app|server)/)"},
-      {"common", R"(#include\s+"(model|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
-      {"model", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
+      {"kit", R"(#include\s+"(common|model|map_service|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app|server)/)"},
+      {"common", R"(#include\s+"(model|map_service|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
+      {"model", R"(#include\s+"(map_service|map|gml|registers|price_register|reports|correspondence|exchange|editor|points|app)/)"},
+      // The map service and what the subsystems share of the map: below every subsystem.
+      {"map_service", R"(#include\s+"(map|gml|registers|price_register|reports|correspondence|exchange|editor|points|topology|app)/)"},
       {"map", R"(#include\s+"(gml|app)/)"},
       {"gml", R"(#include\s+"(map|app)/)"},
   };
@@ -187,7 +189,7 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   const std::vector<std::string> bez_nazw = {"gml",      "points",  "correspondence", "registers",
                                              "exchange", "reports", "topology",       "price_register",
                                              "map",      "editor",  "common",         "app",
-                                             "server"};
+                                             "server",   "map_service"};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())
@@ -246,7 +248,7 @@ TEST(Warstwy, TheShellNamesNoOtherSubsystemsMenuCaption) {
 
 // The program's files have one name in every file dialog: the filters come from common/filtry_plikow.h.
 TEST(Nazwy, FileDialogsNameTheProjectFilesOneWay) {
-  const std::vector<std::string> wszystko = {"kit", "common", "model", "map", "gml", "registers", "price_register",
+  const std::vector<std::string> wszystko = {"kit", "common", "model", "map_service", "map", "gml", "registers", "price_register",
                                              "reports", "correspondence", "exchange", "editor", "points", "topology",
                                              "app", "server"};
   EXPECT_EQ(opis(szukaj(wszystko, std::regex(R"(Pliki\s+Dodi_k5|\(\*\.kk5)"), {"common/filtry_plikow.h"}, true)), "");
@@ -260,7 +262,7 @@ TEST(Nazwy, FileDialogsNameTheProjectFilesOneWay) {
 TEST(Warstwy, EachClassOfANamespaceIsDefinedByOneHeader) {
   const std::regex ns(R"(^namespace ([A-Za-z_][\w:]*) \{)"), klasa(R"(^(struct|class) ([A-Za-z_]\w*)\s*(final\s*)?(\{|:(?!:)))");
   std::map<std::string, std::vector<std::string>> gdzie;
-  for (const char* folder : {"kit", "common", "model", "gml", "map", "registers", "reports", "points", "correspondence",
+  for (const char* folder : {"kit", "common", "model", "map_service", "gml", "map", "registers", "reports", "points", "correspondence",
                              "exchange", "editor", "topology", "price_register", "app", "server"})
     for (const auto& p : pliki(folder, true)) {
       if (p.extension() != ".h") continue;

@@ -27,9 +27,8 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "kit/utf8.h"
-#include "map/mapa_projektu.h"
-#include "map/usluga_mapy.h"
-#include "map/warstwy_pomoc.h"
+#include "map_service/usluga_mapy.h"
+#include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -397,7 +396,7 @@ void Tana_topo_dz_uz_dlg::btn_save_obClick() {
   usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
   if (!s || !f) return;
   const kontekst c = m_k.projekt ? m_k.projekt() : kontekst{};
-  const int64_t id = zapisz_obszar(c, cx_f->currentText().toStdString(), *s, f->projekt().dodi_map);
+  const int64_t id = zapisz_obszar(c, cx_f->currentText().toStdString(), *s, f->nr_mapy());
   if (id <= 0) {
     if (m_k.komunikat) m_k.komunikat("Nie udało się zapisać obiektu w projekcie.", true);
     return;

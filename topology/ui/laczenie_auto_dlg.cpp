@@ -17,7 +17,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "topology/ui/laczenie_dlg.h"
 #include "topology/ui/laczenie_wspolne.h"
 

@@ -24,7 +24,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/dzialki.h"
 #include "model/opcje.h"
 #include "topology/ui/laczenie_wspolne.h"

@@ -4,8 +4,8 @@
 
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/droga_klikniecia.h"
-#include "map/usluga_mapy.h"
+#include "map_service/droga_klikniecia.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 

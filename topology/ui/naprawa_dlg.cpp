@@ -15,7 +15,7 @@
 #include "common/kontekst.h"
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "map/naprawa.h"
 
 namespace dira {

@@ -20,7 +20,7 @@
 #include "common/ui/tgis_war_dlg.h"
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 

@@ -36,7 +36,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
 #include "model/rekordy.h"
@@ -332,7 +332,7 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
     // away when it closes; one a window left there goes first.
     f->zatrzymaj_rysowanie();
     f->zablokuj();
-    f->projekt().usun_warstwe(warstwa_nowych);
+    f->usun_warstwe(warstwa_nowych);
     auto llw = std::make_unique<gis::vector_layer>();
     llw->name = warstwa_nowych;
     llw->hide_from_legend = true;
@@ -726,7 +726,7 @@ void Tpodzial_dlg::usun_z_mapy() {
   if (usluga_mapy* f = mapa()) {
     f->zatrzymaj_rysowanie();
     f->zablokuj();
-    const bool byla = f->projekt().usun_warstwe(warstwa_nowych);
+    const bool byla = f->usun_warstwe(warstwa_nowych);
     f->odblokuj();
     if (byla) f->przerysuj();
   }

@@ -3,7 +3,7 @@
 #include "common/session.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "topology/ui/analizy_dlg.h"
 #include "topology/ui/laczenie_auto_dlg.h"
 #include "topology/ui/laczenie_dlg.h"

@@ -18,7 +18,7 @@
 #include "app/ui/tmainfrm.h"
 #include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/tgis_frame.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "reports/ui/trap_frame.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -133,7 +133,7 @@ TEST_F(MapaGlowna, TheReportsPlaceAPageOnTheMainMapThroughItsService) {
   ASSERT_TRUE(strona.save(QString::fromStdString(plik.string())));
   rap->wstaw_na_mape(plik);
   EXPECT_TRUE(mapa->gis_tool.has(Tgis_tool::gtImage));
-  EXPECT_EQ(mapa->obraz.size(), strona.size());
+  EXPECT_EQ(mapa->obraz_wstawiany.size(), strona.size());
 }
 
 // The map menu's "Utwórz warstwę z numerami działek" is the main window's command of that caption:

@@ -23,7 +23,7 @@
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
 #include "kit/ui/grid_view.h"
-#include "map/mapa_listy.h"
+#include "map_service/mapa_listy.h"
 #include "map/ui/tgis_frame.h"
 #include "model/rejestr.h"
 #include "common/json_attr.h"

@@ -7,7 +7,7 @@
 #include "gml/import_etykiety.h"
 #include "import_fixture.h"
 #include "kit/memtable/table.h"
-#include "map/etykiety.h"
+#include "model/etykiety.h"
 
 namespace dira {
 namespace {

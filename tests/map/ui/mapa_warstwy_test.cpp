@@ -10,7 +10,7 @@
 #include "common/konwersje.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 #include "model/geometria_dzialek_mapa.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"

@@ -168,8 +168,8 @@ TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
 
 
   // A picture twice as wide as high, placed by two corners: 100 wide, so 50 high.
-  f.obraz = QImage(200, 100, QImage::Format_RGB32);
-  f.obraz.fill(Qt::blue);
+  f.obraz_wstawiany = QImage(200, 100, QImage::Format_RGB32);
+  f.obraz_wstawiany.fill(Qt::blue);
   f.plik_obrazu = "/tmp/szkic.png";
   f.gis_tool = {Tgis_tool::gtImage};
   ASSERT_TRUE(f.ustaw_tool());

@@ -28,7 +28,7 @@
 #include "kit/report/ui/preview.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
-#include "map/droga_klikniecia.h"
+#include "map_service/droga_klikniecia.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"

@@ -1,8 +1,8 @@
-#include "map/mapa_listy.h"
+#include "map_service/mapa_listy.h"
 
 #include "common/konwersje.h"
 #include "kit/gis/layer.h"
-#include "map/usluga_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 

@@ -1,6 +1,4 @@
-#include "map/usluga_mapy.h"
-
-#include "map/obraz_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -14,11 +12,6 @@ kit::gis::shape* usluga_mapy::ksztalt_klikniety() {
   if (!k) return nullptr;
   auto* l = scena().get(k->warstwa);
   return l && l->is_vector() ? static_cast<kit::gis::vector_layer*>(l)->get_shape(k->uid) : nullptr;
-}
-
-bool usluga_mapy::obraz(const std::filesystem::path& plik, const kit::gis::extent& e, int x, int y, int dpi) {
-  zatrzymaj_rysowanie();
-  return exporttoimage(scena(), plik, e, x, y, dpi);
 }
 
 }  // namespace dira

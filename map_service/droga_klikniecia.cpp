@@ -1,4 +1,4 @@
-#include "map/droga_klikniecia.h"
+#include "map_service/droga_klikniecia.h"
 
 namespace dira {
 

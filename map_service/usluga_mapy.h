@@ -19,8 +19,7 @@
 #include "common/mapa_warstwy.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
-#include "map/droga_klikniecia.h"
-#include "map/mapa_projektu.h"
+#include "map_service/droga_klikniecia.h"
 
 namespace dira {
 
@@ -37,8 +36,13 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
   /// The map's layers. The viewer draws them on a worker: stop it before reading shapes, and
   /// change layers or shapes only between zablokuj() and odblokuj().
   virtual kit::gis::map& scena() = 0;
-  /// The project's map under the layers: its store, its atlas number, its working layers.
-  virtual mapa_projektu& projekt() = 0;
+  /// 0 for the main map, else the id of the atlas sheet whose map this is.
+  virtual int nr_mapy() const = 0;
+  /// The project's working layer of that name, made empty with the plain look when there is
+  /// none; nullptr when a layer of that name is no vector layer.
+  virtual kit::gis::vector_layer* nowa_warstwa(const QString& nazwa, int kolor) = 0;
+  /// Removes the layer from the map and from its legend group; false when there was none.
+  virtual bool usun_warstwe(const QString& nazwa) = 0;
   /// The vector layer of that name; nullptr when there is none or it is no vector layer.
   kit::gis::vector_layer* wektorowa(std::string_view nazwa);
   /// Applies a style set to every layer, or to the one named.
@@ -60,6 +64,8 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
   /// The object last shown on the map (0: none).
   virtual int64_t ostatni_obiekt() const = 0;
   virtual void ustaw_ostatni(int64_t id) = 0;
+  /// The neighbours of parcel `id` on the map's parcel layer, as the reports list them.
+  virtual QString sasiedzi_dzialki(int64_t id) = 0;
 
   // --- the extent in view ---
   virtual kit::gis::extent widok() const = 0;
@@ -74,7 +80,7 @@ class usluga_mapy : public mapa_uslugi, public mapa_warstwy {
   // --- a picture ---
   /// The layers over extent `e` as a PNG of x × y pixels at `dpi` with its world file
   /// (exporttoimage of map/obraz_mapy); false when nothing was written.
-  bool obraz(const std::filesystem::path& plik, const kit::gis::extent& e, int x, int y, int dpi);
+  virtual bool obraz(const std::filesystem::path& plik, const kit::gis::extent& e, int x, int y, int dpi) = 0;
   /// Places a picture file on the map: the picture tool takes it and the user draws the
   /// rectangle it goes into. False, after a message, when it cannot be read or there is no
   /// project.
