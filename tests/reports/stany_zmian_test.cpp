@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-
 #include "../model/helpers/maly_projekt.h"
 #include "kit/json/iso8601.h"
 #include "model/archiwum.h"
 #include "magazyn_testowy.h"
 #include "model/opcje.h"
+#include "support/porownanie_plikow.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -22,16 +21,6 @@ kit::date_time iso(const char* t) { return *kit::json::parse_iso8601(t); }
 kit::value pierwsza(kit::db::store& db, const std::string& sql) {
   const auto t = db.execute_list(sql);
   return t && !t->rows.empty() && !t->rows[0].empty() ? t->rows[0][0] : kit::value(std::string("brak"));
-}
-
-std::string wyjscie(const std::string& polecenie) {
-  std::string w;
-  FILE* p = popen(polecenie.c_str(), "r");
-  if (!p) return "popen failed";
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) w.append(buf, n);
-  pclose(p);
-  return w;
 }
 
 class stany_zmian_test : public test::maly_projekt {
@@ -72,13 +61,13 @@ class stany_zmian_test : public test::maly_projekt {
     ASSERT_TRUE(m_db->remove("Obj", r.id));
   }
   /// The objects of a file as a table keyed by GML_Id, the version-end markers a restored row
-  /// carries left out, so that sqldiff compares states.
+  /// carries left out, so that the files compare as states.
   static void tabela_stanu(const std::filesystem::path& plik) {
     auto s = kit::db::store::open(plik, model_projektu());
     ASSERT_TRUE(s);
     ASSERT_TRUE((*s)->execute(
         "drop table if exists stan; create table stan (gml_id text primary key, typ, attr, x, y, links, "
-        "startobiekt, startwerobiekt, ile); insert into stan select gml_id, typ, "
+        "startobiekt, startwerobiekt, ile) without rowid; insert into stan select gml_id, typ, "
         "json_remove(attr,'$.koniecWersjaObiekt','$.koniecObiekt'), x, y, links, startobiekt, startwerobiekt, count(*) "
         "from obj group by gml_id"));
   }
@@ -117,7 +106,7 @@ TEST_F(stany_zmian_test, the_archive_state_equals_the_project_as_it_was_at_the_m
   }
   EXPECT_FALSE(std::filesystem::exists(kopia));
 
-  // The same rollback on a copy kept for sqldiff.
+  // The same rollback on a copy kept for the comparison.
   const auto cofniety = m_dir / "cofniety.kk5";
   ASSERT_TRUE(m_db->db().backup_to(cofniety));
   {
@@ -130,7 +119,7 @@ TEST_F(stany_zmian_test, the_archive_state_equals_the_project_as_it_was_at_the_m
   }
   tabela_stanu(migawka);
   tabela_stanu(cofniety);
-  EXPECT_EQ(wyjscie("sqldiff --table stan '" + migawka.string() + "' '" + cofniety.string() + "' 2>&1"), "");
+  EXPECT_EQ(test::roznice_plikow(migawka, cofniety, {"stan"}), "");
 }
 
 // Moments compared as moments: a version end or a start written as a date alone is that day's
@@ -209,7 +198,7 @@ TEST_F(stany_zmian_test, other_files_are_read_as_they_are) {
   dodaj("PL.1", "2020-01-01T08:00:00", "1.0000");
   const auto b = m_dir / "b.kk5";
   ASSERT_TRUE(m_db->db().backup_to(b));
-  const auto przed = wyjscie("sha256sum '" + b.string() + "'");
+  const auto przed = test::read_file(b);
   {
     opcje_stanow o;
     o.stary = zrodlo_starego::inny;
@@ -223,7 +212,7 @@ TEST_F(stany_zmian_test, other_files_are_read_as_they_are) {
     EXPECT_EQ(pierwsza(s->stary(), "select count(*) from obj"), kit::value(int64_t{1}));
     EXPECT_FALSE(s->nowy().execute("delete from obj"));
   }
-  EXPECT_EQ(wyjscie("sha256sum '" + b.string() + "'"), przed);
+  EXPECT_EQ(test::read_file(b), przed);
   opcje_stanow o;
   o.stary = zrodlo_starego::inny;
   o.plik_stary = m_dir / "brak.kk5";

@@ -3,7 +3,7 @@
 // classification contours stay gap-free (shapely: each layer's union area unchanged, no
 // overlap, every vertex lying on another object's boundary a vertex of it too); the numbers
 // go past those already taken and a second division goes on from the stored counters; a
-// failure forced at each step leaves the project file as it was (sqldiff), counters included;
+// failure forced at each step leaves the project file as it was, every table and counter;
 // the undo takes back every row.
 
 #include "topology/podzial_pow_zapis.h"
@@ -24,6 +24,7 @@
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
 #include "registers/projekt_gml.h"
+#include "support/porownanie_plikow.h"
 #include "support/test_support.h"
 #include "topology/podzial.h"
 #include "topology/podzial_pow.h"
@@ -149,29 +150,18 @@ class ZapisPodzialuPow : public testing::Test {
     while (in >> klasa >> s.suma_unii >> s.suma_pol >> s.luki) w[klasa] = s;
     return w;
   }
-  /// A copy of the file without the program's collation, which sqldiff does not know.
-  std::filesystem::path bez_kolacji(const std::filesystem::path& plik, const std::string& nazwa) {
-    const auto c = dir / nazwa;
-    std::filesystem::remove(c);
-    const std::string cmd = "sqlite3 '" + plik.string() + "' .dump | sed -E 's/COLLATE \"?(SYSTEMNOCASE|ISO8601)\"?//Ig' | sqlite3 '" + c.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return c;
-  }
-  std::string sqldiff(const std::filesystem::path& a, const std::vector<std::string>& opcje = {}) {
+  /// What differs between the file `a` and the project's file now (of `tabele` alone when given).
+  std::string roznice(const std::filesystem::path& a, const std::vector<std::string>& tabele = {}) {
     p->zamknij();
-    std::vector<std::string> arg = opcje;
-    arg.push_back(a.string());
-    arg.push_back(bez_kolacji(p->plik(), "teraz.kk5").string());
-    const auto r = kit::io::run("sqldiff", arg, std::chrono::minutes(1), true);
+    auto r = dira::test::roznice_plikow(a, p->plik(), tabele);
     p->otworz();
     odswiez();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    return r.out;
+    return r;
   }
   std::filesystem::path kopia(const std::string& nazwa) {
     p->zamknij();
     const auto c = dir / nazwa;
-    bez_kolacji(p->plik(), nazwa);
+    std::filesystem::copy_file(p->plik(), c, std::filesystem::copy_options::overwrite_existing);
     p->otworz();
     odswiez();
     return c;
@@ -266,14 +256,14 @@ TEST_F(ZapisPodzialuPow, AFailureAtAnyStepLeavesTheFileAsItWasAndTheUndoTakesBac
     EXPECT_FALSE(w.zapisano);
     EXPECT_TRUE(w.nowe_dzialki.empty());
     EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_pkt), 0);
-    EXPECT_EQ(sqldiff(przed), "");
+    EXPECT_EQ(roznice(przed), "");
   }
   // The save that goes through, undone: every object and archive row back (the counters stay,
   // so that the numbers are not given again).
   const auto w = dira::zapisz_podzial_pow(k, u.ido, *u.dz, *u.w.czesc1, *u.w.czesc2, u.punkty, {.epsg = "2178"});
   ASSERT_TRUE(w.zapisano);
   ASSERT_TRUE(dira::przywroc_wiersze(p->db(), w.grupa));
-  for (const char* t : {"Obj", "ArchObj"}) EXPECT_EQ(sqldiff(przed, {"--table", t}), "") << t;
+  EXPECT_EQ(roznice(przed, {"Obj", "ArchObj"}), "");
   EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_dz), 2);
 }
 
