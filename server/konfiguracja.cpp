@@ -28,12 +28,12 @@ kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem:
   if (!std::filesystem::exists(plik)) return std::unexpected(kit::error{"Brak pliku ustawień " + plik.string()});
   const auto ini = kit::io::ini_file::load(plik);
   const auto folder = plik.parent_path();
-  auto sciezka = [&](std::string_view key) -> std::filesystem::path {
-    const std::string v = ini.read("Serwer", key);
+  auto sciezka_z = [&](const std::string& v) -> std::filesystem::path {
     if (v.empty()) return {};
     const std::filesystem::path p(v);
     return p.is_absolute() ? p : folder / p;
   };
+  auto sciezka = [&](std::string_view key) { return sciezka_z(ini.read("Serwer", key)); };
   ustawienia_serwera u;
   u.adres = ini.read("Serwer", "adres", u.adres);
   u.port = ini.read_int("Serwer", "port", u.port);
@@ -42,6 +42,12 @@ kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem:
   u.cert = sciezka("cert");
   u.klucz = sciezka("klucz");
   u.konta.haslo_domyslne = ini.read("Konta", "haslo_domyslne");
+  const auto plik_hasla = sciezka_z(ini.read("Konta", "haslo_domyslne_plik"));
+  if (u.konta.haslo_domyslne.empty() && !plik_hasla.empty()) {
+    auto hash = kit::net::read_secret_file(plik_hasla);
+    if (!hash) return std::unexpected(hash.error());
+    u.konta.haslo_domyslne = std::move(*hash);
+  }
   u.konta.wersja_dostepna = ini.read("Konta", "wersja_dostepna");
   u.konta.aktualizacja_wymagana = ini.read_bool("Konta", "aktualizacja_wymagana", false);
   u.konta.waznosc_tokenu = std::chrono::days(std::max(1, ini.read_int("Konta", "waznosc_tokenu_dni", 30)));

@@ -8,7 +8,9 @@
 //            32: an office behind one address shares them), wysylki_konta (large uploads one
 //            account sends at once, default 2)
 //   [Konta]  haslo_domyslne (stored-form hash of the built-in accounts; its iteration count
-//            is the cost of every password hash), wersja_dostepna, aktualizacja_wymagana (0/1),
+//            is the cost of every password hash), or haslo_domyslne_plik (a file whose first
+//            line is that stored form: an installation makes a random first password and keeps
+//            its hash beside settings it may not rewrite), wersja_dostepna, aktualizacja_wymagana (0/1),
 //            waznosc_tokenu_dni ("remember me" tokens, default 30), limit_mb (megabytes an
 //            account's documents and their versions may take, default 1024; 0 = no limit)
 //   [Poczta] url (smtps://host:465 or smtp://host:587 with STARTTLS; empty = no password
@@ -38,7 +40,7 @@ struct ustawienia_serwera {
   ustawienia_kont konta;
 };
 
-/// The settings, or an error naming what is missing (baza, cert, klucz).
+/// The settings, or an error naming what is missing (baza, cert, klucz) or cannot be read.
 kit::result<ustawienia_serwera> czytaj_ustawienia_serwera(const std::filesystem::path& plik);
 
 /// [Poczta] of a settings file (relative paths from folder): nothing when url is empty; an

@@ -1,5 +1,6 @@
 // dirak5-server: the account server behind HTTPS.
 //   dirak5-server <settings.ini>   serves until SIGINT or SIGTERM
+//   dirak5-server --help           the command line, on standard output
 //   dirak5-server --hash           reads a password from stdin, prints its stored form
 //                                  (for the setting haslo_domyslne)
 //   dirak5-server --nowy-projekt CONNINFO PROJEKT [PLIK.kk5] [--role ROLA,ROLA...]
@@ -22,6 +23,16 @@
 #include "model/projekt_serwera.h"
 
 namespace {
+
+constexpr const char* uzycie =
+    "użycie: dirak5-server USTAWIENIA.ini\n"
+    "          serwer kont i dokumentów (HTTPS) do sygnału SIGINT lub SIGTERM\n"
+    "        dirak5-server --hash\n"
+    "          czyta hasło ze standardowego wejścia i wypisuje jego postać do ustawienia haslo_domyslne\n"
+    "        dirak5-server --nowy-projekt CONNINFO PROJEKT [PLIK.kk5] [--role ROLA,ROLA...]\n"
+    "          zakłada projekt na serwerze PostgreSQL biura (pusty albo kopię projektu lokalnego)\n"
+    "        dirak5-server --help\n"
+    "          ta pomoc\n";
 
 int nowy_projekt(int argc, char* argv[]) {
   dira::nowy_projekt_serwera p;
@@ -54,6 +65,10 @@ int nowy_projekt(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << uzycie;
+    return 0;
+  }
   if (argc == 2 && std::string(argv[1]) == "--hash") {
     std::string haslo;
     std::getline(std::cin, haslo);
@@ -61,8 +76,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (argc >= 2 && std::string(argv[1]) == "--nowy-projekt") return nowy_projekt(argc, argv);
-  if (argc != 2) {
-    std::cerr << "użycie: dirak5-server <ustawienia.ini> | --hash | --nowy-projekt ...\n";
+  if (argc != 2 || argv[1][0] == '-') {
+    std::cerr << uzycie;
     return 2;
   }
   const auto ustawienia = dira::czytaj_ustawienia_serwera(argv[1]);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "../kit/db/surowy_klient.h"
@@ -84,6 +85,25 @@ class SerwerHttpsPoczta : public SerwerHttps {
   }
   dira::test::falszywy_smtp smtp;
 };
+
+/// The server whose settings name the built-in accounts' first password by a file of its hash,
+/// as the package's installation leaves it.
+class SerwerHttpsHasloZPliku : public SerwerHttps {
+ protected:
+  void SetUp() override {
+    dira::test::write_file(dir / "haslo_domyslne", haslo_domyslne + "\n");
+    haslo_domyslne.clear();
+    uruchom("haslo_domyslne_plik=haslo_domyslne\n");
+  }
+};
+
+TEST_F(SerwerHttpsHasloZPliku, TheBuiltInAccountsSignInWithThePasswordOfTheFile) {
+  for (const char* login : {"Admin", "User"}) {
+    auto k = klient();
+    EXPECT_TRUE(k->sign_in(login, "poczatek1")) << login;
+    EXPECT_EQ(pole(k->get("konto"), "haslo_domyslne"), "true") << "the first password must be changed";
+  }
+}
 
 TEST_F(SerwerHttps, RefusesEveryCallWithoutASession) {
   auto k = klient();
@@ -341,6 +361,57 @@ TEST_F(SerwerHttpsPrawdziwyKoszt, ParallelWrongLoginsDoNotHoldUpOtherUsers) {
   koniec = true;
   for (auto& t : zgadujacy) t.join();
   EXPECT_LT(najdluzej, std::chrono::milliseconds(2000));
+}
+
+// --help tells the command line on standard output and succeeds; an unknown switch is no
+// settings file: the same text on the error output and exit code 2.
+TEST(SerwerWierszPolecen, HelpAndAnUnknownSwitch) {
+  const struct {
+    const char* argumenty;
+    int kod;
+    bool na_wyjsciu;
+  } przypadki[] = {{"--help", 0, true}, {"-h", 0, true}, {"--nieznany", 2, false}, {"", 2, false}};
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.argumenty);
+    const std::string polecenie =
+        std::string(DIRAK5_SERVER) + " " + p.argumenty + (p.na_wyjsciu ? " 2>/dev/null" : " 2>&1 >/dev/null");
+    FILE* out = popen(polecenie.c_str(), "r");
+    ASSERT_TRUE(out);
+    std::string tekst;
+    for (char bufor[256]; std::fgets(bufor, sizeof bufor, out);) tekst += bufor;
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), p.kod);
+    for (const char* forma : {"dirak5-server USTAWIENIA.ini", "dirak5-server --hash",
+                              "dirak5-server --nowy-projekt CONNINFO", "dirak5-server --help"})
+      EXPECT_NE(tekst.find(forma), std::string::npos) << forma;
+  }
+}
+
+TEST(UstawieniaSerwera, TheFirstPasswordsStoredFormIsReadFromItsFile) {
+  dira::test::temp_dir dir;
+  const std::string serwer = "[Serwer]\nbaza=k.db\ncert=c.pem\nklucz=k.pem\n[Konta]\n";
+  const std::string hash = kit::db::hash_password("pierwsze1", 1000);
+  dira::test::write_file(dir / "haslo_domyslne", hash + "\r\n");
+  const struct {
+    const char* nazwa;
+    std::string konta;
+    std::optional<std::string> haslo_domyslne;  ///< none: the settings are refused
+  } przypadki[] = {
+      {"beside the settings", "haslo_domyslne_plik=haslo_domyslne\n", hash},
+      {"an absolute path", "haslo_domyslne_plik=" + (dir / "haslo_domyslne").string() + "\n", hash},
+      {"the setting itself goes first", "haslo_domyslne=pbkdf2$1000$AA==$AA==\nhaslo_domyslne_plik=haslo_domyslne\n",
+       "pbkdf2$1000$AA==$AA=="},
+      {"a file that cannot be read", "haslo_domyslne_plik=brak\n", std::nullopt},
+      {"neither", "", ""},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.nazwa);
+    dira::test::write_file(dir / "s.ini", serwer + p.konta);
+    const auto u = czytaj_ustawienia_serwera(dir / "s.ini");
+    ASSERT_EQ(u.has_value(), p.haslo_domyslne.has_value());
+    if (u) EXPECT_EQ(u->konta.haslo_domyslne, *p.haslo_domyslne);
+  }
 }
 
 TEST(UstawieniaSerwera, ThePostSectionReadsTheSmtpPasswordFromItsFile) {
