@@ -124,7 +124,7 @@ ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   u.k_etykiet = s.opcje_usera.wsp_etykiet;
   u.katalog_tmp = dir_user;
   u.katalog_tabel = dir_dane;
-  u.max_tekst = max_tekst_importu(dir_dane);
+  u.max_tekst = max_tekst_importu(plik_ustawien_programu(dir_prog));
   return u;
 }
 

@@ -24,16 +24,17 @@ adres_serwera czytaj_adres(const kit::io::ini_file& ini, std::string_view sekcja
 ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
                                       bool rudivi) {
   ustawienia_programu u;
-  // dirak5.ini ships with the program's data (beside it in the build tree, share/ once installed).
-  const std::filesystem::path dir_dane = folder_danych_programu(dir_prog);
-  const auto program = kit::io::ini_file::load(dir_dane / "dirak5.ini");
+  // dirak5.ini: beside the program in the build tree, under etc/ once installed.
+  const std::filesystem::path plik = plik_ustawien_programu(dir_prog);
+  const std::filesystem::path folder = plik.parent_path();
+  const auto program = kit::io::ini_file::load(plik);
   u.konta = czytaj_adres(program, "Serwer", true);
   // A relative CA path is the settings file's neighbour, wherever the program was started from.
   u.ca = program.read("Serwer", "CA");
-  if (!u.ca.empty() && std::filesystem::path(u.ca).is_relative()) u.ca = (dir_dane / u.ca).string();
+  if (!u.ca.empty() && std::filesystem::path(u.ca).is_relative()) u.ca = (folder / u.ca).string();
   u.haslo_domyslne = program.read("Konta", "haslo_domyslne");
   u.pomoc = program.read("Program", "pomoc", u.pomoc);
-  if (auto poczta = czytaj_ustawienia_poczty(program, dir_dane)) u.poczta = *poczta;
+  if (auto poczta = czytaj_ustawienia_poczty(program, folder)) u.poczta = *poczta;
   u.serwer_pobierania = program.read("Pobieranie", "serwer");
   u.strona = program.read("Strona", "adres");
   if (std::string ekw = program.read("WWW", "ekw"); !ekw.empty()) u.ekw = std::move(ekw);
@@ -77,8 +78,8 @@ std::optional<adres_serwera> serwer_projektu(const ustawienia_programu& u) {
   return s;
 }
 
-size_t max_tekst_importu(const std::filesystem::path& dir_dane) {
-  const int mb = kit::io::ini_file::load(dir_dane / "dirak5.ini").read_int("Import", "max_tekst_mb", 64);
+size_t max_tekst_importu(const std::filesystem::path& ustawienia) {
+  const int mb = kit::io::ini_file::load(ustawienia).read_int("Import", "max_tekst_mb", 64);
   return static_cast<size_t>(std::clamp(mb, 1, 4096)) << 20;
 }
 

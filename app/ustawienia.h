@@ -1,7 +1,8 @@
 #pragma once
 // The small settings files the start-up reads, and the program's own settings.
 //
-// With the program's shipped files (folder_danych_programu): dirak5.ini (the program's
+// The program's settings file (plik_ustawien_programu: beside it in the build tree, under etc/
+// once installed): dirak5.ini (the program's
 // settings: [Serwer] Adres, Port, CA of the account server, empty Adres = the in-process server
 // over a file in the per-user folder; [Konta] haslo_domyslne, the stored-form hash of the
 // built-in accounts; [Poczta] as the server's settings file has it).
@@ -64,9 +65,10 @@ std::optional<adres_serwera> serwer_projektu(const ustawienia_programu& u);
 ustawienia_programu czytaj_ustawienia(const std::filesystem::path& dir_prog, const std::filesystem::path& dir_user,
                                       bool rudivi);
 
-/// dirak5.ini [Import] max_tekst_mb in the program's data folder: the longest text of one GML
-/// element an import holds, in bytes (64 MB when unset; a file with a longer one is refused).
-size_t max_tekst_importu(const std::filesystem::path& dir_dane);
+/// [Import] max_tekst_mb of the program's settings file (plik_ustawien_programu): the longest
+/// text of one GML element an import holds, in bytes (64 MB when unset; a file with a longer one
+/// is refused).
+size_t max_tekst_importu(const std::filesystem::path& ustawienia);
 
 /// The per-user serwer.ini as the location dialog keeps it.
 struct polozenie_bazy {

@@ -76,3 +76,16 @@ function(dira_bench name)
   target_compile_definitions(${name} PRIVATE DIRA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# dira_man_page(<page.1> <component>): docs/man/<page.1> compressed as Debian keeps man pages
+# (gzip -9n: the best compression, no name or time stamp) and installed into share/man/man1.
+function(dira_man_page page component)
+  include(GNUInstallDirs)
+  set(kopia ${PROJECT_BINARY_DIR}/man/${page})
+  add_custom_command(OUTPUT ${kopia}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/man/${page} ${kopia}
+    COMMAND gzip -9nf ${kopia}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page} VERBATIM)
+  add_custom_target(man_${page} ALL DEPENDS ${kopia}.gz)
+  install(FILES ${kopia}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endfunction()

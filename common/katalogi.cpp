@@ -99,6 +99,13 @@ fs::path folder_danych_programu(const fs::path& program) {
   return prog;
 }
 
+fs::path plik_ustawien_programu(const fs::path& program) {
+  const fs::path prog = program.has_filename() ? program : program.parent_path();
+  if (folder_danych_programu(prog) == prog) return prog / "dirak5.ini";
+  const fs::path prefix = prog.parent_path();
+  return (prefix.filename() == "usr" ? prefix.parent_path() : prefix) / "etc" / "dirak5" / "dirak5.ini";
+}
+
 kit::result<void> ustal_katalogi() { return ustal_katalogi(foldery_systemu_linux()); }
 
 kit::result<void> ustal_katalogi(const foldery_systemu& system) {

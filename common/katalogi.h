@@ -22,8 +22,8 @@ extern std::string dir_prog;    ///< the folder of the running executable
 extern std::string dir_user;    ///< per-user data: opcje.ini, layout.ini, tmp/, styl/ ...
 extern std::string dir_common;  ///< common data: teryt.dat, xsd/, pp/
 extern std::string dir_docs;    ///< common documents: dxf_def.ini, ggg.bbb, koperty/, mpzp/ ...
-/// The files the program ships (dirak5.ini, style sets, the layer order file, conversion tables):
-/// beside the executable in the build tree, <prefix>/share/dirak5/ once installed.
+/// The files the program ships (style sets, templates, schemas, the layer order file, conversion
+/// tables): beside the executable in the build tree, <prefix>/share/dirak5/ once installed.
 extern std::string dir_dane;
 
 /// The system folders the data folders are made under; empty when unknown.
@@ -41,6 +41,12 @@ foldery_systemu foldery_systemu_linux();
 /// it holds the style sets (the build tree, a folder copied whole), else ../share/dirak5 when
 /// that holds them (the layout of cmake --install), else the folder itself.
 std::filesystem::path folder_danych_programu(const std::filesystem::path& program);
+
+/// The program's settings file, dirak5.ini, for an executable in `program`: beside the shipped
+/// files in the build tree (or a folder copied whole); once installed it is configuration, kept
+/// by an upgrade, in etc/dirak5/ of the prefix, the etc/ beside a prefix named usr (/usr/bin
+/// reads /etc/dirak5/dirak5.ini).
+std::filesystem::path plik_ustawien_programu(const std::filesystem::path& program);
 
 /// Sets the four folders and dir_dane, creating "DODI_k5" under each shell folder when missing. With
 /// "DODI_k5/dxf_def.ini" under the program folder, dir_common and dir_docs become that

@@ -59,7 +59,7 @@ void dodaj_mape_glowna(rejestr_ramek& ramki, std::function<bool()> zapisz_opcje,
       .warstwy_do_etykiet = warstwy_do_etykiet,
   });
   uslugi_operatu_druku = [](QWidget* okno, kit::db::store* db) { zapewnij_uslugi_operatu(okno, db); };
-  ustaw_adresy_podkladow(folder_danych_programu(dir_prog) / "dirak5.ini");
+  ustaw_adresy_podkladow(plik_ustawien_programu(dir_prog));
   otworz_informacje_projektu = [](QWidget* okno) {
     if (auto* m = dynamic_cast<Tmainfrm*>(okno)) mnu_info_o_proj(*m);
   };

@@ -98,11 +98,11 @@ TEST(UstawieniaImportu, StartValuesHoldUntilTheUsersOptionsAreRead) {
 
 TEST(UstawieniaImportu, TheTextCapComesFromTheProgramSettings) {
   test::temp_dir dane;
-  EXPECT_EQ(max_tekst_importu(dane.path()), size_t{64} << 20) << "no dirak5.ini: the default";
+  EXPECT_EQ(max_tekst_importu(dane / "dirak5.ini"), size_t{64} << 20) << "no dirak5.ini: the default";
   test::write_file(dane / "dirak5.ini", "[Import]\nmax_tekst_mb=5\n");
-  EXPECT_EQ(max_tekst_importu(dane.path()), size_t{5} << 20);
+  EXPECT_EQ(max_tekst_importu(dane / "dirak5.ini"), size_t{5} << 20);
   // The shipped file names the default too.
-  EXPECT_EQ(max_tekst_importu(fs::path(DIRA_SOURCE_DIR) / "data"), size_t{64} << 20);
+  EXPECT_EQ(max_tekst_importu(fs::path(DIRA_SOURCE_DIR) / "data" / "dirak5.ini"), size_t{64} << 20);
 }
 
 TEST_F(ImportWPowloce, ASuccessfulImportHandsItsOptionsGenerationAndLabelScaleToTheSession) {

@@ -21,19 +21,29 @@ const fs::path certs = fs::path(DIRA_SOURCE_DIR) / "tests/data/server";
 
 TEST(Polaczenie, ARelativeCaFileLiesBesideTheSettingsFile) {
   test::temp_dir dir;
-  // The build tree (settings beside the program) and an installation (share/dirak5).
+  // The build tree (settings beside the program) and installations (shipped files in
+  // share/dirak5, the settings in etc/dirak5: beside a prefix named usr, else inside it). A
+  // settings file left in share/dirak5 by an older installation is not read.
   fs::create_directories(dir / "build" / "style");
   test::write_file(dir / "build" / "dirak5.ini", "[Serwer]\nAdres=serwer\nCA=certyfikaty/ca.pem\n");
   fs::create_directories(dir / "usr" / "bin");
   fs::create_directories(dir / "usr" / "share" / "dirak5" / "style");
-  test::write_file(dir / "usr" / "share" / "dirak5" / "dirak5.ini", "[Serwer]\nAdres=serwer\nCA=ca.pem\n");
+  test::write_file(dir / "usr" / "share" / "dirak5" / "dirak5.ini", "[Serwer]\nAdres=stary\nCA=stary.pem\n");
+  test::write_file(dir / "etc" / "dirak5" / "dirak5.ini", "[Serwer]\nAdres=serwer\nCA=ca.pem\n");
+  fs::create_directories(dir / "opt" / "bin");
+  fs::create_directories(dir / "opt" / "share" / "dirak5" / "style");
+  test::write_file(dir / "opt" / "etc" / "dirak5" / "dirak5.ini", "[Serwer]\nAdres=serwer\nCA=ca.pem\n");
   fs::create_directories(dir / "abs");
   test::write_file(dir / "abs" / "dirak5.ini", "[Serwer]\nAdres=serwer\nCA=/etc/ssl/ca.pem\n");
   // Started from another folder: the current folder plays no part.
   const auto bylo = fs::current_path();
   fs::current_path(dir / "usr");
   EXPECT_EQ(czytaj_ustawienia(dir / "build", dir.path(), false).ca, (dir / "build" / "certyfikaty" / "ca.pem").string());
-  EXPECT_EQ(czytaj_ustawienia(dir / "usr" / "bin", dir.path(), false).ca, (dir / "usr" / "share" / "dirak5" / "ca.pem").string());
+  const auto usr = czytaj_ustawienia(dir / "usr" / "bin", dir.path(), false);
+  EXPECT_EQ(usr.konta.adres, "serwer");
+  EXPECT_EQ(usr.ca, (dir / "etc" / "dirak5" / "ca.pem").string());
+  EXPECT_EQ(czytaj_ustawienia(dir / "opt" / "bin", dir.path(), false).ca,
+            (dir / "opt" / "etc" / "dirak5" / "ca.pem").string());
   EXPECT_EQ(czytaj_ustawienia(dir / "abs", dir.path(), false).ca, "/etc/ssl/ca.pem");
   fs::current_path(bylo);
 }

@@ -42,17 +42,26 @@ TEST(katalogi, shipped_files_are_found_in_the_build_tree_and_installed) {
   fs::create_directories(tmp / "both/share/dirak5/style");
   // Nothing shipped anywhere: the executable's folder.
   fs::create_directories(tmp / "bare/bin");
+  // Another prefix than usr.
+  fs::create_directories(tmp / "opt/bin");
+  fs::create_directories(tmp / "opt/share/dirak5/style");
+  // The settings lie beside the program where the shipped files are; installed, in etc/dirak5
+  // of the prefix, beside it for a prefix named usr (/usr/bin reads /etc/dirak5/dirak5.ini).
   const struct {
-    fs::path program, expected;
+    fs::path program, dane, ustawienia;
   } cases[] = {
-      {tmp / "build/app", tmp / "build/app"},
-      {tmp / "build/app/", tmp / "build/app"},
-      {tmp / "usr/bin", tmp / "usr/share/dirak5"},
-      {tmp / "usr/bin/", tmp / "usr/share/dirak5"},
-      {tmp / "both/bin", tmp / "both/bin"},
-      {tmp / "bare/bin", tmp / "bare/bin"},
+      {tmp / "build/app", tmp / "build/app", tmp / "build/app/dirak5.ini"},
+      {tmp / "build/app/", tmp / "build/app", tmp / "build/app/dirak5.ini"},
+      {tmp / "usr/bin", tmp / "usr/share/dirak5", tmp / "etc/dirak5/dirak5.ini"},
+      {tmp / "usr/bin/", tmp / "usr/share/dirak5", tmp / "etc/dirak5/dirak5.ini"},
+      {tmp / "opt/bin", tmp / "opt/share/dirak5", tmp / "opt/etc/dirak5/dirak5.ini"},
+      {tmp / "both/bin", tmp / "both/bin", tmp / "both/bin/dirak5.ini"},
+      {tmp / "bare/bin", tmp / "bare/bin", tmp / "bare/bin/dirak5.ini"},
   };
-  for (const auto& c : cases) EXPECT_EQ(folder_danych_programu(c.program), c.expected) << c.program;
+  for (const auto& c : cases) {
+    EXPECT_EQ(folder_danych_programu(c.program), c.dane) << c.program;
+    EXPECT_EQ(plik_ustawien_programu(c.program), c.ustawienia) << c.program;
+  }
 
   auto system = system_under(tmp);
   system.program = tmp / "usr/bin";
