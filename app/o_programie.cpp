@@ -12,7 +12,8 @@ tekst_o_programie o_programie(int wersja, bool mini, std::string_view data_kompi
   t.lb_1 = std::string("Wersja") + (mini ? " [mini]" : "") + ": " + std::to_string(wersja) +
            "\nKompilacja z dnia: " + std::string(data_kompilacji) + "\nInformacje o programie: " + std::string(strona);
   if (wersja < wersja_dostepna) {
-    t.lb_1 += "\nDostępna jest aktualizacja do wersji: " + std::to_string(wersja_dostepna);
+    t.lb_1 += "\nDostępna jest aktualizacja do wersji: " + std::to_string(wersja_dostepna) + "\n" +
+              msg_aktualizacja_z_pakietow;
     t.aktualizacja = true;
   }
   return t;

@@ -1,11 +1,15 @@
 #pragma once
 // What "O programie" says: the version (with " [mini]" in the reduced configuration), the
-// build date, the maker's site and, when the account server offers a newer version, that one.
+// build date, the maker's site and, when the account server offers a newer version, that one
+// and that it comes from the system's package manager (the program downloads no installer).
 
 #include <string>
 #include <string_view>
 
 namespace dira {
+
+inline constexpr const char* msg_aktualizacja_z_pakietow =
+    "Aktualizację zainstaluj menedżerem pakietów systemu (np. sudo apt update && sudo apt upgrade).";
 
 struct tekst_o_programie {
   std::string lb_1;          ///< the lines, separated by "\n"

@@ -29,7 +29,8 @@ TEST(OProgramie, TheLinesAndTheNewerVersion) {
        "Wersja [mini]: 71\nKompilacja z dnia: 2026-05-28\nInformacje o programie: https://dira.example", false},
       {"a newer offered", 71, true, 72,
        "Wersja [mini]: 71\nKompilacja z dnia: 2026-05-28\nInformacje o programie: https://dira.example\n"
-       "Dostępna jest aktualizacja do wersji: 72",
+       "Dostępna jest aktualizacja do wersji: 72\n"
+       "Aktualizację zainstaluj menedżerem pakietów systemu (np. sudo apt update && sudo apt upgrade).",
        true},
   };
   for (const auto& p : przypadki) {

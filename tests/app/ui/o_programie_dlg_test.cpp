@@ -43,7 +43,9 @@ TEST_F(OProgramieDlg, TheAboutBoxTellsOfANewerVersionOnly) {
   } przypadki[] = {
       {0, "Informacje o programie: https://dira.example"},
       {wersja_glowna(), "Informacje o programie: https://dira.example"},
-      {wersja_glowna() + 1, "Dostępna jest aktualizacja do wersji: " + std::to_string(wersja_glowna() + 1)},
+      {wersja_glowna() + 1, "Dostępna jest aktualizacja do wersji: " + std::to_string(wersja_glowna() + 1) +
+                                "\nAktualizację zainstaluj menedżerem pakietów systemu (np. sudo apt update && sudo "
+                                "apt upgrade)."},
   };
   for (const auto& p : przypadki) {
     session().wersja_dostepna = p.dostepna;
