@@ -9,7 +9,7 @@ FUZZ_TARGETS := fuzz_json fuzz_filter fuzz_gml fuzz_zip fuzz_swde fuzz_warstwy f
 
 WATKI := build/tsan
 
-.PHONY: run test test-watki deps build-release build-debug bench fuzz build-fuzz clean
+.PHONY: run test test-watki deps build-release build-debug deb bench fuzz build-fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,6 +24,17 @@ run: build-release
 build-debug: deps
 	cmake -S . -B $(DEBUG) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIRA_SANITIZE=ON
 	cmake --build $(DEBUG) -j $(JOBS)
+
+# The Debian packages dirak5 and dirak5-server (build/deb/) from the release build, installed
+# under /usr (the program's module in the system's library folder), then checked: no lintian
+# error, a valid menu entry and metainfo.
+deb: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRA_TESTS=OFF -DDIRA_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(RELEASE) -j $(JOBS)
+	rm -rf build/deb
+	cd $(RELEASE) && cpack -G DEB
+	tools/sprawdz_pakiety.sh build/deb
 
 # The tests get a throw-away PostgreSQL cluster for their server cases (DIRA_PG_TEST); when it
 # cannot start, make test says why and those cases skip. It is stopped whatever ctest says.

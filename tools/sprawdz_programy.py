@@ -29,7 +29,9 @@ from pathlib import Path
 SCIEZKA = ["/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"] + \
     sorted(str(p) for p in Path("/usr/lib/postgresql").glob("*/bin"))
 
-POMIJANE_FOLDERY = {".git", "build", "node_modules", "docs", ".cache"}
+# packaging/ holds the Debian packages' maintainer scripts: dpkg runs them on the machine that
+# installs a package, whose programs come from that package's Depends, not from deps/apt.txt.
+POMIJANE_FOLDERY = {".git", "build", "node_modules", "docs", ".cache", "packaging"}
 CPP = {".cpp", ".h", ".hpp", ".cc"}
 
 # Words in a shell command's place that start no program of a package.
