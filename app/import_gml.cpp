@@ -10,7 +10,7 @@
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "kit/utf8.h"
-#include "map/transformacja.h"
+#include "model/transformacja.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 

@@ -5,6 +5,7 @@
 
 #include "kit/gis/export.h"
 #include "kit/gis/layer.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -23,10 +24,10 @@ namespace {
 // What the export changes on the map, to be put back whatever happens.
 class bez_zaznaczen_i_krzyzykow {
  public:
-  explicit bez_zaznaczen_i_krzyzykow(gis::map& m) {
-    for (auto* l : m.layers()) {
-      if (!l->is_vector()) continue;
-      auto* v = static_cast<gis::vector_layer*>(l);
+  explicit bez_zaznaczen_i_krzyzykow(usluga_mapy& m) {
+    for (const auto& n : m.nazwy_warstw({.wektorowe = true})) {
+      auto* v = m.wektorowa(QStringView(n));
+      if (!v) continue;
       v->lock();
       zaznaczone.push_back({v, v->selected_uids()});
       v->deselect_all();
@@ -65,7 +66,7 @@ class bez_zaznaczen_i_krzyzykow {
 
 }  // namespace
 
-wynik_tiff eksportuj_tiff(gis::map& mapa, const std::filesystem::path& plik, const gis::extent& zakres, int dpi,
+wynik_tiff eksportuj_tiff(usluga_mapy& mapa, const std::filesystem::path& plik, const gis::extent& zakres, int dpi,
                           const gis::raster_progress& postep) {
   wynik_tiff w;
   w.plik = plik;
@@ -86,7 +87,7 @@ wynik_tiff eksportuj_tiff(gis::map& mapa, const std::filesystem::path& plik, con
       przerwany = postep && !postep(zrobione, wszystkie);
       return !przerwany;
     };
-    if (!gis::export_geotiff(mapa, plik, zadanie, {.rgb = true, .lzw = true, .jpeg_quality = 90}, licz)) {
+    if (!mapa.geotiff(plik, zadanie, {.rgb = true, .lzw = true, .jpeg_quality = 90}, licz)) {
       w.blad = przerwany ? blad_tiff::przerwany : blad_tiff::zapis;
       return w;
     }

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "kit/gis/export.h"
-#include "kit/gis/map.h"
 
 namespace dira {
+
+class usluga_mapy;
 
 /// The raster's size: whole inches of paper at 1:500 (12.7 m of ground) times the dpi, each
 /// way; an extent narrower than half an inch still gets one inch, one without width or height
@@ -38,7 +39,7 @@ struct wynik_tiff {
 /// other follows from the extent (equal sizes keep the height), so the raster covers the extent
 /// exactly. The caller holds the map still (no render of a viewer runs meanwhile). `postep` is
 /// told the pixels done after each block; its false stops the export.
-wynik_tiff eksportuj_tiff(kit::gis::map& mapa, const std::filesystem::path& plik, const kit::gis::extent& zakres,
+wynik_tiff eksportuj_tiff(usluga_mapy& mapa, const std::filesystem::path& plik, const kit::gis::extent& zakres,
                           int dpi, const kit::gis::raster_progress& postep = {});
 
 }  // namespace dira

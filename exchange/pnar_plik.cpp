@@ -79,7 +79,7 @@ class pisarz {
   }
 
   bool utworz_plik(const fs::path& plik);
-  bool zapisz(gis::map& mapa);
+  bool zapisz(usluga_mapy& mapa);
   std::string blad() const { return m_blad.empty() && m_plik ? m_plik->last_error() : m_blad; }
   wynik_pnar liczby() const { return {blad_pnar::brak, {}, m_punkty, m_odcinki, m_napisy}; }
 
@@ -91,7 +91,7 @@ class pisarz {
   bool zapisz_etykiety_obiektu(const gis::shape& s);
   bool zapisz_napisy_warstwy(const QString& warstwa);
   bool zapisz_napis(const kit::db::record& o);
-  bool zapisz_parametry(gis::map& mapa);
+  bool zapisz_parametry(usluga_mapy& mapa);
   bool wstaw(kit::db::statement& st) {
     const bool ok = st.step() == kit::db::step_result::done;
     st.reset();
@@ -152,10 +152,10 @@ bool pisarz::utworz_plik(const fs::path& plik) {
   return m_points.valid() && m_lines.valid() && m_txt.valid();
 }
 
-bool pisarz::zapisz(gis::map& mapa) {
+bool pisarz::zapisz(usluga_mapy& mapa) {
   std::vector<gis::vector_layer*> warstwy;
-  for (auto* l : mapa.layers())
-    if (l->active && l->is_vector()) warstwy.push_back(static_cast<gis::vector_layer*>(l));
+  for (const auto& n : mapa.nazwy_warstw({.wektorowe = true, .aktywne = true}))
+    if (auto* l = mapa.wektorowa(QStringView(n))) warstwy.push_back(l);
   for (auto* l : warstwy) {
     if (l->name == QLatin1String("Etykieta")) continue;
     if (m_postep.etykieta) m_postep.etykieta(QStringLiteral("Eksport warstwy: ") + l->name);
@@ -354,7 +354,7 @@ bool pisarz::zapisz_napis(const kit::db::record& o) {
   return wiersz(u.p1, std::string_view(tekst).substr(0, cr)) && wiersz(u.p2, reszta);
 }
 
-bool pisarz::zapisz_parametry(gis::map& mapa) {
+bool pisarz::zapisz_parametry(usluga_mapy& mapa) {
   auto st = m_plik->prepare("INSERT INTO params VALUES (?, ?, ?, ?);");
   if (!st.valid()) return false;
   auto wiersz = [&](std::string_view nazwa, std::string_view tekst, std::optional<double> f, int64_t i) {
@@ -365,7 +365,7 @@ bool pisarz::zapisz_parametry(gis::map& mapa) {
     st.bind_int64(4, i);
     return wstaw(st);
   };
-  const auto e = mapa.full_extent();
+  const auto e = mapa.zasieg_calosci();
   std::optional<gis::point> ll, ur;  // (lat, lon)
   if (!e.empty()) {
     ll = do_wgs84(e.ymin, e.xmin);
@@ -381,14 +381,14 @@ bool pisarz::zapisz_parametry(gis::map& mapa) {
 
 }  // namespace
 
-wynik_pnar zapisz_pnar(const fs::path& plik, kit::db::store& db, gis::map& mapa, const opcje_pnar& opcje,
+wynik_pnar zapisz_pnar(const fs::path& plik, kit::db::store& db, usluga_mapy& mapa, const opcje_pnar& opcje,
                        const postep_pnar& postep) {
   const auto uklad = uklad_pnar(opcje.epsg);
   if (!uklad) return {blad_pnar::uklad};
   auto p = std::make_unique<pisarz>(db, opcje, *uklad, postep);
   if (!p->transformuje()) return {blad_pnar::transformacja};
-  auto box = mapa.visible_extent();
-  if (box.empty()) box = mapa.full_extent();
+  auto box = mapa.widok();
+  if (box.empty()) box = mapa.zasieg_calosci();
   if (!box.empty() && !p->do_wgs84(box.ymin, box.xmin)) return {blad_pnar::transformacja};
   if (!p->utworz_plik(plik) || !p->zapisz(mapa)) {
     wynik_pnar w{blad_pnar::zapis, p->blad()};

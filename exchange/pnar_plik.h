@@ -15,6 +15,7 @@
 
 #include "kit/db/store.h"
 #include "kit/gis/map.h"
+#include "map_service/usluga_mapy.h"
 #include "kit/gis/topology.h"
 
 namespace dira {
@@ -73,7 +74,7 @@ struct postep_pnar {
 /// on blad_pnar::uklad or transformacja no file is made. A file at the path is replaced. The
 /// map's scale is not touched: the look is resolved at 1:500 directly. The caller keeps the
 /// viewer from drawing meanwhile.
-wynik_pnar zapisz_pnar(const std::filesystem::path& plik, kit::db::store& db, kit::gis::map& mapa,
+wynik_pnar zapisz_pnar(const std::filesystem::path& plik, kit::db::store& db, usluga_mapy& mapa,
                        const opcje_pnar& opcje, const postep_pnar& postep = {});
 
 }  // namespace dira

@@ -10,7 +10,7 @@
 #include "common/identyfikatory.h"
 #include "common/wms_obreb.h"
 #include "kit/gis/topology.h"
-#include "map/obraz_mapy.h"
+#include "map_service/obraz_mapy.h"
 
 namespace dira {
 

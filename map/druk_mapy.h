@@ -17,11 +17,10 @@
 #include "kit/gis/map.h"
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
+#include "map_service/warstwy_pomoc.h"
 
 namespace dira {
 
-/// The layer holding the print frames of templates.
-inline const QString warstwa_ramek = QStringLiteral("Ramka szablonu druku");
 
 /// The map picture of a window of paper szer_mm × wys_mm at the scale 1:skala.
 struct plan_obrazu {

@@ -10,7 +10,7 @@
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/utf8.h"
-#include "map/podklady.h"
+#include "map_service/podklady.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje_wpisy.h"
@@ -209,7 +209,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
     m_map.add(std::move(l));
     dodaj_do_grupy(grupa_rastry, n);
   }
-  if (dodi == 0) wczytaj_podklady(*this);
+  if (dodi == 0) wczytaj_podklady();
   m_map.unlock();
   warstwy_robocze();
   fix_all_shape();
@@ -286,6 +286,15 @@ void mapa_projektu::warstwy_robocze() {
     m_map.add(std::move(l));
   }
   m_map.unlock();
+}
+
+void mapa_projektu::wczytaj_podklady() {
+  const auto& opcje = opcje_albo_brak(m_k.opcje);
+  for (const auto& u : czytaj_uslugi(opcje.czytaj(opc::uslugi_sieciowe)))
+    if (u.wlaczona) dodaj_warstwe_grupy(warstwa_uslugi(u), grupa_net, z_podkladu);
+  const std::string offline = opcje.czytaj(opc::mapa_offline);
+  if (!offline.empty())
+    if (auto l = warstwa_offline(offline)) dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu + 1);
 }
 
 gis::vector_layer* mapa_projektu::make_layer(const QString& naz, int kolor) {

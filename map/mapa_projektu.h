@@ -149,6 +149,8 @@ class mapa_projektu {
   void wczytaj_ksztalty(kit::gis::vector_layer& l, const QString& typ);
   void dodaj_do_grupy(const QString& grupa, const QString& warstwa);
   void warstwy_robocze();
+  /// The project's enabled web services and its offline background, under its own layers.
+  void wczytaj_podklady();
   void wczytaj_obrazy(const std::vector<int64_t>& ids);
   std::string prefiks_mapy() const;
 

@@ -15,7 +15,7 @@
 #include "kit/gis/clip.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/topology.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/mapa_projektu.h"
 #include "map/wybor.h"
 #include "model/geometria_obj.h"

@@ -59,14 +59,6 @@ std::unique_ptr<gis::shape> na_ksztalt(const ksztalt_mapy& s) {
 
 // ---------------------------------------------------------------- labels of the objects under a click
 
-int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::function<int64_t()>& zapis) {
-  if (!k.Database) return 0;
-  operacja_wierszy op(*k.Database, nazwa, k.lokalnie);
-  const int64_t id = op.ok() ? zapis() : 0;
-  if (id <= 0) op.blad();
-  return op.zakoncz() ? id : 0;
-}
-
 prawa_konta czytaj_prawa_konta(kit::db::rest_client* srv) {
   prawa_konta p;
   if (!srv) return p;

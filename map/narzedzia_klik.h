@@ -13,6 +13,7 @@
 
 #include "common/kontekst.h"
 #include "common/mapa_warstwy.h"
+#include "model/cofnij_wiersze.h"
 #include "kit/db/rest.h"
 #include "kit/gis/shape.h"
 
@@ -29,11 +30,6 @@ struct wynik_klikniecia {
   std::vector<QString> warstwy; ///< their layers, each once
   std::string grupa;            ///< the key of the undo group
 };
-
-/// Runs `zapis`, which adds rows to k.Database and answers the first new row's id (0 when it
-/// failed), as one operation with its undo group `nazwa`: the id when it was committed; 0 and
-/// nothing stored otherwise.
-int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::function<int64_t()>& zapis);
 
 /// The account server lets the signed-in account use the map's web-service tools (its answer
 /// to "prawa"); false without a server or a clear yes.

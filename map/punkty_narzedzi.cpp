@@ -117,29 +117,6 @@ int64_t dodaj_punkt(const kontekst& k, gis::point p, std::optional<double> h, in
   return id > 0 ? id : 0;
 }
 
-int64_t zapisz_dzialke(const kontekst& k, const gis::shape& ksztalt_2180, const std::string& teryt,
-                       const std::string& epsg) {
-  auto* db = k.Database;
-  if (!db) return 0;
-  auto s = ksztalt_2180.copy(false);
-  const int kod = txt_int(epsg);
-  if (kod > 0 && kod != 2180) {
-    const auto z = gis::coord_system::by_epsg(2180), do_ = gis::coord_system::by_epsg(kod);
-    if (!z || !do_) return 0;
-    gis::transformer t(*z, *do_);
-    if (!t.valid() || !t.forward(*s)) return 0;
-  }
-  auto r = db->new_record("Obj");
-  r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
-  r["Visible"] = true;
-  auto a = kit::json::doc::object();
-  json_ustaw(nazwa_rej(czlon_rej::id_dzialki, true), &a, teryt);
-  r["Attr"] = a.write();
-  if (!shp_to_obj(*s, r)) return 0;
-  const int64_t id = db->add("Obj", r);
-  return id > 0 ? id : 0;
-}
-
 std::optional<domiar> oblicz_domiar(gis::point a, gis::point b, gis::point p) {
   const double d = std::hypot(a.x - b.x, a.y - b.y);
   if (d <= 1e-20) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "common/kontekst.h"
 #include "kit/gis/map.h"
 #include "kit/gis/shape.h"
+#include "map_service/geoportal.h"
 
 namespace dira {
 
@@ -38,12 +39,6 @@ std::optional<przyciagniecie_nacisku> przyciagnij_nacisk(kit::gis::map& m, kit::
 /// empty, "Data" now and, when given, the height "H"; on an atlas sheet with its id. The new
 /// row's id; 0 when nothing was stored.
 int64_t dodaj_punkt(const kontekst& k, kit::gis::point p, std::optional<double> h, int dodi = 0);
-
-/// Stores a parcel found by a click: its outline (EPSG 2180) in the project's system `epsg`
-/// ("" or 2180: as it is) as an "EGB_DzialkaEwidencyjna" with "idDzialki". 0 when it could not
-/// be converted or stored.
-int64_t zapisz_dzialke(const kontekst& k, const kit::gis::shape& ksztalt_2180, const std::string& teryt,
-                       const std::string& epsg);
 
 // --- offsets ---
 

@@ -12,7 +12,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/zmiany_dzialek.h"
 #include "model/geometria_obj.h"
 #include "model/ksztalt_gis.h"

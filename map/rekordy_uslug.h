@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/blad_serwera.h"
-#include "map/podklady.h"
+#include "map_service/podklady.h"
 
 namespace kit::db {
 class rest_client;

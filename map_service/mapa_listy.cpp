@@ -28,14 +28,14 @@ gis::vector_layer* mapa_listy::wektorowa(std::string_view nazwa) const {
 
 bool mapa_listy::ma_warstwy() const {
   auto* f = frame();
-  return f && !f->scena().is_empty();
+  return f && !f->pusta();
 }
 
 bool mapa_listy::ma_warstwe(std::string_view warstwa) const { return wektorowa(warstwa) != nullptr; }
 
 bool mapa_listy::pokaz_obiekt(kit::db::store& db, int64_t id) {
   auto* f = frame();
-  if (!f || f->scena().is_empty()) return false;
+  if (!f || f->pusta()) return false;
   const auto r = db.retrieve("Obj", "id=?", {id}, "id,typ");
   if (!r) return false;
   auto* l = wektorowa(var_txt((*r)["Typ"]));
@@ -63,7 +63,7 @@ bool mapa_listy::pokaz_obiekt(kit::db::store& db, int64_t id) {
 std::vector<int64_t> mapa_listy::pokaz_obiekty(kit::db::store& db, const std::vector<int64_t>& ids) {
   std::vector<int64_t> znalezione;
   auto* f = frame();
-  if (!f || f->scena().is_empty()) return znalezione;
+  if (!f || f->pusta()) return znalezione;
   f->zatrzymaj_rysowanie();
   f->zablokuj();
   gis::extent e;
@@ -99,8 +99,7 @@ std::vector<int64_t> mapa_listy::zaznaczone(std::string_view warstwa) const {
 std::vector<std::string> mapa_listy::warstwy_legendy() const {
   std::vector<std::string> out;
   if (auto* f = frame())
-    for (auto* l : f->scena().layers())
-      if (l->is_vector() && !l->hide_from_legend) out.push_back(l->name.toStdString());
+    for (const auto& n : f->nazwy_warstw({.wektorowe = true, .w_legendzie = true})) out.push_back(n.toStdString());
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -37,24 +38,23 @@ std::string linia_styl_kod(int nr) {
   }
 }
 
-std::vector<QString> atlasy_lista(const kit::gis::map& m) {
+std::vector<QString> atlasy_lista(usluga_mapy& m) {
   std::vector<QString> r;
-  for (auto* l : m.layers())
-    if (l->is_vector() && !l->hide_from_legend && l->name.startsWith(QLatin1String("ATLAS_"), Qt::CaseSensitive))
-      r.push_back(l->name.mid(6));
+  for (const auto& n : m.nazwy_warstw({.wektorowe = true, .w_legendzie = true}))
+    if (n.startsWith(QLatin1String("ATLAS_"), Qt::CaseSensitive)) r.push_back(n.mid(6));
   return r;
 }
 
-std::vector<QString> warstwy_do_wyboru(const kit::gis::map& m) {
+std::vector<QString> warstwy_do_wyboru(usluga_mapy& m) {
   std::vector<QString> r;
-  for (auto* l : m.layers()) {
-    if (l->hide_from_legend || !l->is_vector()) continue;
-    auto subs = l->sub_layers();
+  for (const auto& n : m.nazwy_warstw({.wektorowe = true, .w_legendzie = true})) {
+    auto* l = m.warstwa(n);
+    const auto subs = l ? l->sub_layers() : std::vector<kit::gis::layer*>{};
     if (subs.empty()) {
-      r.push_back(l->name);
+      r.push_back(n);
       continue;
     }
-    for (auto* s : subs) r.push_back(l->name + '|' + s->name);
+    for (auto* s : subs) r.push_back(n + '|' + s->name);
   }
   return r;
 }

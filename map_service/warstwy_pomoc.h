@@ -14,6 +14,11 @@
 
 namespace dira {
 
+class usluga_mapy;
+
+/// The layer holding the print frames of templates.
+inline const QString warstwa_ramek = QStringLiteral("Ramka szablonu druku");
+
 /// The map's own working layers ("select_b", "draw", "Moje notatki" ...), letters A-Z compared
 /// in lower case.
 bool war_systemowa(std::string_view nazwa);
@@ -21,10 +26,10 @@ bool war_systemowa(std::string_view nazwa);
 std::string linia_styl_kod(int nr);
 
 /// Atlas names: vector layers listed in the legend whose name starts with "ATLAS_", without it.
-std::vector<QString> atlasy_lista(const kit::gis::map& m);
+std::vector<QString> atlasy_lista(usluga_mapy& m);
 /// The entries a user may pick as a layer: vector layers listed in the legend, a layer with
 /// sub-layers as "layer|sub" per sub-layer.
-std::vector<QString> warstwy_do_wyboru(const kit::gis::map& m);
+std::vector<QString> warstwy_do_wyboru(usluga_mapy& m);
 /// The scale denominator of an atlas sheet object of project `db` (its attribute "Skala"); 500
 /// when absent or without a project.
 double skala_obj(kit::db::store* db, int64_t id);

@@ -235,4 +235,12 @@ bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, i
   return true;
 }
 
+int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::function<int64_t()>& zapis) {
+  if (!k.Database) return 0;
+  operacja_wierszy op(*k.Database, nazwa, k.lokalnie);
+  const int64_t id = op.ok() ? zapis() : 0;
+  if (id <= 0) op.blad();
+  return op.zakoncz() ? id : 0;
+}
+
 }  // namespace dira

@@ -12,6 +12,7 @@
 // The caller runs the operation and the recording in one transaction of its own. Main thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/kontekst.h"
 #include "kit/db/store.h"
 
 namespace dira {
@@ -87,5 +89,10 @@ int64_t usun_obiekty_klasy(kit::db::store& db, operacja_wierszy& op, std::string
 /// Records, in the operation's group, the redaction symbols (RED_ objects) of object `id` on map
 /// `dodi` before the object's redaction is drawn anew. False when a row could not be recorded.
 bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, int dodi);
+
+/// Runs `zapis`, which adds rows to k.Database and answers the first new row's id (0 when it
+/// failed), as one operation with its undo group `nazwa`: the id when it was committed; 0 and
+/// nothing stored otherwise.
+int64_t jako_operacja(const kontekst& k, std::string_view nazwa, const std::function<int64_t()>& zapis);
 
 }  // namespace dira

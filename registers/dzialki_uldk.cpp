@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "kit/gis/shape.h"
-#include "map/narzedzia_klik.h"
-#include "map/punkty_narzedzi.h"
-#include "map/sekcje.h"
+#include "map_service/geoportal.h"
+#include "map_service/sekcje.h"
+#include "model/cofnij_wiersze.h"
 
 namespace dira {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Parcel outlines from the national parcel-identification service (ULDK) stored in the project:
 // one request per line - a parcel identifier, or a point "X,Y" (northing, easting) of the
-// project's system, sent in PL-1992 - each answer checked before it is used (map/geoportal.h),
+// project's system, sent in PL-1992 - each answer checked before it is used (map_service/geoportal.h),
 // the parcels found stored as "EGB_DzialkaEwidencyjna" objects in the project's system in one
 // operation with one undo group. Every line that found nothing is named with its reason. The
 // service is reached over verified TLS; an address of plain HTTP is taken only on the loopback
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
-#include "map/geoportal.h"
+#include "map_service/geoportal.h"
 
 namespace dira {
 

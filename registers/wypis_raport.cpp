@@ -25,7 +25,7 @@ std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d) {
 }
 
 bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
-                     const kit::report::report_template& t, const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append) {
+                     const kit::report::report_template& t, usluga_mapy* mapa, kit::report::prepared_document& doc, bool append) {
   using namespace kit::report;
   const std::pair<const char*, kit::mem::table*> zbiory[] = {
       {"frx_db_wlasc", &d.t_wl},       {"frx_db_wlad", &d.t_wd},      {"frx_db_klu", &d.t_kl},

@@ -10,11 +10,9 @@
 #include "kit/report/engine.h"
 #include "registers/wypis_dane.h"
 
-namespace kit::gis {
-class map;
-}
-
 namespace dira {
+
+class usluga_mapy;
 
 /// The default extract templates shipped in the data folder: the form of the 2021 regulation,
 /// and the 2015 variant for projects of the 2015 schemas.
@@ -29,7 +27,7 @@ std::filesystem::path szablon_jednostki(const std::filesystem::path& dir_dane);
 /// Runs the template over `d` (its values read from the project of `k`). The map (may be nullptr) gives the map pictures; the outline
 /// sketch needs none. With append the pages go after those already in `doc`.
 bool przygotuj_wypis(const kontekst& k, dane_wypisu& d, const opcje_wypisu& o,
-                     const kit::report::report_template& t, const kit::gis::map* mapa, kit::report::prepared_document& doc, bool append);
+                     const kit::report::report_template& t, usluga_mapy* mapa, kit::report::prepared_document& doc, bool append);
 
 /// The parcel's shape, from its row.
 std::unique_ptr<kit::gis::shape> ksztalt_dzialki(const dane_wypisu& d);

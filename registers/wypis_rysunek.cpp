@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "kit/gis/export.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -123,16 +124,16 @@ bool zapisz_zarys_svg(const zarys& z, const std::filesystem::path& plik) {
   return p.end() && std::filesystem::exists(plik, ec);
 }
 
-std::optional<QImage> mapa_do_ramki(const kit::gis::map& m, const kit::gis::extent& box, double szer_mm,
+std::optional<QImage> mapa_do_ramki(usluga_mapy& m, const kit::gis::extent& box, double szer_mm,
                                     double wys_mm, double skala, double margines, int dpi) {
   if (box.empty()) return std::nullopt;
   const kit::gis::extent b = margines > 0 ? box.grown(margines) : box;
   const auto r = rozdzielczosc_rysunku(szer_mm, wys_mm);
   kit::gis::sheet_request q{b, szer_mm, wys_mm, skala, dpi > 0 ? dpi : r.dpi_calk};
-  return kit::gis::render_sheet(m, q);
+  return m.arkusz(q);
 }
 
-bool make_rys_dodi(const kit::gis::map& m, const kit::gis::shape* dzialka, double szer_m, double wys_m,
+bool make_rys_dodi(usluga_mapy& m, const kit::gis::shape* dzialka, double szer_m, double wys_m,
                    const std::filesystem::path& plik) {
   std::error_code ec;
   std::filesystem::remove(plik, ec);

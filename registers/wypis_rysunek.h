@@ -11,11 +11,9 @@
 
 #include "kit/gis/shape.h"
 
-namespace kit::gis {
-class map;
-}
-
 namespace dira {
+
+class usluga_mapy;
 
 /// The resolution rule of report pictures: dpi = sqrt(1e8 / (w_in · h_in)), at most 400; the
 /// picture measures nint(w_in · dpi) × nint(h_in · dpi) pixels and is drawn at nint(dpi).
@@ -46,14 +44,14 @@ bool zapisz_zarys_svg(const zarys& z, const std::filesystem::path& plik);
 /// The map around an extent on a sheet of the size in mm: at the scale denominator, or (0) at
 /// the scale that fits the extent grown by `margines` metres on every side; by the resolution
 /// rule, or at `dpi` when given.
-std::optional<QImage> mapa_do_ramki(const kit::gis::map& m, const kit::gis::extent& box, double szer_mm, double wys_mm,
+std::optional<QImage> mapa_do_ramki(usluga_mapy& m, const kit::gis::extent& box, double szer_mm, double wys_mm,
                                     double skala, double margines, int dpi = 0);
 
 /// The map picture of a parcel for letters ("rys_tmp2.png"): the parcel's extent grown by 10 m
 /// on every side, fitted at the scale that shows it whole to a sheet of szer × wys metres, drawn
 /// by the resolution rule and written as PNG. The file is deleted first; false, and no file,
 /// without a shape or for an empty sheet.
-bool make_rys_dodi(const kit::gis::map& m, const kit::gis::shape* dzialka, double szer_m, double wys_m,
+bool make_rys_dodi(usluga_mapy& m, const kit::gis::shape* dzialka, double szer_m, double wys_m,
                    const std::filesystem::path& plik);
 
 }  // namespace dira

@@ -13,11 +13,9 @@
 #include "kit/report/export.h"
 #include "registers/wypis_dane.h"
 
-namespace kit::gis {
-class map;
-}
-
 namespace dira {
+
+class usluga_mapy;
 
 /// What the extracts of the parcels are made of.
 struct zadanie_wypisow {
@@ -29,7 +27,7 @@ struct zadanie_wypisow {
   const kit::report::report_template* szablon = nullptr;
   opcje_wypisu opcje;
   opcje_graficzne graficzne;  ///< the graphic kind's settings
-  const kit::gis::map* mapa = nullptr;  ///< the map pictures' map (nullptr: none)
+  usluga_mapy* mapa = nullptr;  ///< the map pictures' map (nullptr: none)
   /// The run only reads: each parcel's shares, leases and buildings come from one pass over
   /// their links; false: a query per parcel, the slow way to the same extracts.
   bool indeks_linkow = true;

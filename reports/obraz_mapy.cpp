@@ -5,8 +5,8 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/export.h"
-#include "kit/gis/map.h"
-#include "map/druk_mapy.h"
+#include "map_service/usluga_mapy.h"
+#include "map_service/warstwy_pomoc.h"
 
 namespace dira {
 
@@ -46,21 +46,21 @@ siatka_krzyzy siatka(double skala, const kit::gis::extent& e) {
   return s;
 }
 
-bez_zaznaczen_na_obrazie::bez_zaznaczen_na_obrazie(kit::gis::map& m, std::function<void(bool)> blokada)
+bez_zaznaczen_na_obrazie::bez_zaznaczen_na_obrazie(usluga_mapy& m, std::function<void(bool)> blokada)
     : m_mapa(m), m_blokada(std::move(blokada)) {
   // Locked first: a render running in the viewer must not meet the changes below.
-  m_blokada ? m_blokada(true) : m_mapa.lock();
-  if (auto* l = m_mapa.get(warstwa_ramek)) {
+  m_blokada ? m_blokada(true) : m_mapa.zablokuj();
+  if (auto* l = m_mapa.warstwa(warstwa_ramek)) {
     m_ramka = l->active;
     l->active = false;
   }
-  if (auto* l = m_mapa.get(u"Etykieta")) {
+  if (auto* l = m_mapa.warstwa(u"Etykieta")) {
     m_etykieta_skala = l->min_scale;
     l->min_scale = 0;
     for (size_t i = 0; i < l->params().count(); ++i) m_etykieta_czcionka.push_back(l->params().at(i).labels.font_size.text());
   }
   m_markery = ukryj_markery(m_mapa);
-  if (auto* l = m_mapa.get(u"Punkty")) {
+  if (auto* l = m_mapa.warstwa(u"Punkty")) {
     m_punkty = l->active;
     l->active = false;
   }
@@ -68,17 +68,17 @@ bez_zaznaczen_na_obrazie::bez_zaznaczen_na_obrazie(kit::gis::map& m, std::functi
 
 bez_zaznaczen_na_obrazie::~bez_zaznaczen_na_obrazie() {
   przywroc_markery(m_mapa, m_markery);
-  if (auto* l = m_mapa.get(u"Etykieta")) {
+  if (auto* l = m_mapa.warstwa(u"Etykieta")) {
     if (m_etykieta_skala) l->min_scale = *m_etykieta_skala;
     for (size_t i = 0; i < l->params().count() && i < m_etykieta_czcionka.size(); ++i)
       l->params().at(i).labels.font_size.set_text(m_etykieta_czcionka[i]);
   }
-  if (auto* l = m_mapa.get(warstwa_ramek); l && m_ramka) l->active = *m_ramka;
-  if (auto* l = m_mapa.get(u"Punkty"); l && m_punkty) l->active = *m_punkty;
-  m_blokada ? m_blokada(false) : m_mapa.unlock();
+  if (auto* l = m_mapa.warstwa(warstwa_ramek); l && m_ramka) l->active = *m_ramka;
+  if (auto* l = m_mapa.warstwa(u"Punkty"); l && m_punkty) l->active = *m_punkty;
+  m_blokada ? m_blokada(false) : m_mapa.odblokuj();
 }
 
-std::optional<QImage> obraz_dodi(const kit::gis::map& m, const std::optional<kit::gis::extent>& srodek,
+std::optional<QImage> obraz_dodi(usluga_mapy& m, const std::optional<kit::gis::extent>& srodek,
                                  const kit::gis::extent& widok, double szer_mm, double wys_mm, double* skala) {
   const double w = szer_mm / 1000, h = wys_mm / 1000;
   if (w <= 0 || h <= 0) return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<QImage> obraz_dodi(const kit::gis::map& m, const std::optional<kit
   const double dpi = dpi_obrazu(w, h);
   kit::gis::image_request r{z, static_cast<int>(std::lround(w / 0.0254 * dpi)),
                             static_cast<int>(std::lround(h / 0.0254 * dpi)), static_cast<int>(std::lround(dpi))};
-  auto img = kit::gis::render_image(m, r);
+  auto img = m.obraz(r);
   if (!img) return std::nullopt;
   // The grid: black crosses of 0.18 mm strokes, the node's coordinates in 2 mm letters.
   const auto g = siatka(s, z);

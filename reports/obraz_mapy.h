@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "kit/gis/shape.h"
-#include "map/obraz_mapy.h"
-
-namespace kit::gis {
-class map;
-}
+#include "map_service/obraz_mapy.h"
 
 namespace dira {
+
+class usluga_mapy;
 
 /// The first of 250, 500, 1000, 2000, 5000 at which the extent fits (strictly) into a picture
 /// of szer_m × wys_m metres on paper; 10000 otherwise.
@@ -44,13 +42,13 @@ siatka_krzyzy siatka(double skala, const kit::gis::extent& e);
 /// after a drawing that failed or threw.
 class bez_zaznaczen_na_obrazie {
  public:
-  explicit bez_zaznaczen_na_obrazie(kit::gis::map& m, std::function<void(bool)> blokada = {});
+  explicit bez_zaznaczen_na_obrazie(usluga_mapy& m, std::function<void(bool)> blokada = {});
   ~bez_zaznaczen_na_obrazie();
   bez_zaznaczen_na_obrazie(const bez_zaznaczen_na_obrazie&) = delete;
   bez_zaznaczen_na_obrazie& operator=(const bez_zaznaczen_na_obrazie&) = delete;
 
  private:
-  kit::gis::map& m_mapa;
+  usluga_mapy& m_mapa;
   std::function<void(bool)> m_blokada;
   std::optional<bool> m_ramka, m_punkty;
   std::optional<double> m_etykieta_skala;
@@ -61,7 +59,7 @@ class bez_zaznaczen_na_obrazie {
 /// The picture of a frame szer_mm × wys_mm: the map around `srodek` (the parcel's extent, made
 /// 1 % larger like a zoom to it; or, for nothing, the view `widok`) at skala_obrazu with the
 /// cross grid; `skala` gets the scale. Nothing for an empty frame or extent.
-std::optional<QImage> obraz_dodi(const kit::gis::map& m, const std::optional<kit::gis::extent>& srodek,
+std::optional<QImage> obraz_dodi(usluga_mapy& m, const std::optional<kit::gis::extent>& srodek,
                                  const kit::gis::extent& widok, double szer_mm, double wys_mm, double* skala = nullptr);
 
 }  // namespace dira

@@ -9,11 +9,10 @@
 
 namespace dira {
 
-std::vector<std::string> warstwy_budynkow(const kit::gis::map& m) {
+std::vector<std::string> warstwy_budynkow(usluga_mapy& m) {
   std::vector<std::string> out;
-  for (const auto* l : m.layers()) {
-    if (!l->is_vector()) continue;
-    const std::string n = l->name.toStdString();
+  for (const auto& nazwa : m.nazwy_warstw({.wektorowe = true})) {
+    const std::string n = nazwa.toStdString();
     if (war_systemowa(n) || kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
     out.push_back(n);
   }
@@ -22,7 +21,7 @@ std::vector<std::string> warstwy_budynkow(const kit::gis::map& m) {
   return out;
 }
 
-std::vector<std::string> warstwy_nowych_dzialek(const kit::gis::map& m) {
+std::vector<std::string> warstwy_nowych_dzialek(usluga_mapy& m) {
   auto w = warstwy_budynkow(m);
   w.push_back("Moje notatki");
   std::sort(w.begin(), w.end());

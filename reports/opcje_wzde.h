@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/magazyn_opcji.h"
-#include "kit/gis/map.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -15,9 +15,9 @@ inline constexpr const char* brak_warstwy = "-brak-";
 
 /// Vector layers of the map that are neither working layers nor redaction layers ("red_..."),
 /// sorted alphabetically.
-std::vector<std::string> warstwy_budynkow(const kit::gis::map& m);
+std::vector<std::string> warstwy_budynkow(usluga_mapy& m);
 /// "-brak-", then those layers and "Moje notatki", sorted alphabetically.
-std::vector<std::string> warstwy_nowych_dzialek(const kit::gis::map& m);
+std::vector<std::string> warstwy_nowych_dzialek(usluga_mapy& m);
 
 struct opcje_wzde {
   std::string war_nowe;            ///< "" = none

@@ -9,7 +9,7 @@
 #include "common/session.h"
 #include "kit/gis/topology.h"
 #include "kit/gis/ui/viewer.h"
-#include "map/sekcje.h"
+#include "map_service/sekcje.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"

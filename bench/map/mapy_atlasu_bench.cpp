@@ -13,7 +13,7 @@
 #include "bench/wspolne/projekt_generowany.h"
 #include "common/konwersje.h"
 #include "kit/gis/map.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/mapa_projektu.h"
 #include "map/mapy_atlasu.h"
 #include "model/geometria_obj.h"

@@ -30,14 +30,6 @@ namespace dira {
 
 namespace {
 
-/// The main map frame's scene with its drawing stopped; nullptr without a map.
-kit::gis::map* scena_mapy_glownej(rejestr_ramek& ramki) {
-  auto* u = ramki.znajdz<usluga_mapy>("fgis");
-  if (!u) return nullptr;
-  u->zatrzymaj_rysowanie();
-  return &u->scena();
-}
-
 // Envelopes, receipts and list reports beside the address list, with the user's settings on
 // the account server and the templates of the documents folder.
 void dodaj_ramki_poczty(rejestr_ramek& ramki, const std::shared_ptr<kontekst_panelu>& ka, Tadr_osoby_frame* fa) {
@@ -151,11 +143,11 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
       for (const int64_t id : dz->zaznaczone()) idd.push_back(dz_idd_z_id(k, static_cast<int>(id)));
       return idd;
     };
-    auto scena = zrodla.scena ? zrodla.scena : [&ramki] { return scena_mapy_glownej(ramki); };
+    auto mapa = zrodla.mapa ? zrodla.mapa : [&ramki] { return ramki.znajdz<usluga_mapy>("fgis"); };
     // One picture file serves every letter: the letter keeps the picture itself.
-    up.rysunek_mapy = [scena, plik = dir_user / "pismo_mapa.png"](const std::vector<int64_t>& ids, double szer,
-                                                                   double wys, bool obwodka) {
-      kit::gis::map* m = scena();
+    up.rysunek_mapy = [mapa, plik = dir_user / "pismo_mapa.png"](const std::vector<int64_t>& ids, double szer,
+                                                                  double wys, bool obwodka) {
+      usluga_mapy* m = mapa();
       return m ? rysunek_dzialek(*m, ids, szer, wys, obwodka, plik) : std::nullopt;
     };
     auto* fp = new Tadr_pisma_frame(ka, fa, std::move(up));

@@ -8,9 +8,6 @@
 
 class QWidget;
 
-namespace kit::gis {
-class map;
-}
 namespace kit::mem {
 class table;
 }
@@ -21,6 +18,7 @@ class spell_checker;
 namespace dira {
 
 class rejestr_ramek;
+class usluga_mapy;
 class Tadr_osoby_frame;
 class Tadr_pisma_frame;
 class Toperat_frame;
@@ -37,9 +35,9 @@ struct zrodla_korespondencji {
   kit::mem::table* tuser_info = nullptr;
   /// The program's spell checker for the letters' editor.
   kit::text::spell_checker* pisownia = nullptr;
-  /// The map whose parcels the letters' map pictures show, its drawing stopped; unset: the main
-  /// map frame's ("fgis") while one is registered.
-  std::function<kit::gis::map*()> scena;
+  /// The map whose parcels the letters' map pictures show; unset: the main map frame's ("fgis")
+  /// while one is registered.
+  std::function<usluga_mapy*()> mapa;
 };
 
 /// Declares the tabs "Poczta" (its four panels) and "Operat" and the main tab's "Dokumenty", then

@@ -11,8 +11,7 @@
 
 #include "common/konwersje.h"
 #include "kit/gis/layer.h"
-#include "kit/gis/map.h"
-#include "map/obraz_mapy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -38,9 +37,9 @@ gis::extent w_proporcjach(const gis::extent& e, int x, int y) {
 
 }  // namespace
 
-std::optional<fs::path> rysunek_dzialek(gis::map& m, const std::vector<int64_t>& ids, double szer_m, double wys_m,
+std::optional<fs::path> rysunek_dzialek(usluga_mapy& m, const std::vector<int64_t>& ids, double szer_m, double wys_m,
                                         bool obwodka, const fs::path& plik) {
-  auto* l = dynamic_cast<gis::vector_layer*>(m.get(QString::fromLatin1(warstwa_dzialek)));
+  auto* l = m.wektorowa(warstwa_dzialek);
   const int x = static_cast<int>(std::lround(szer_m * cale_na_metr * dpi_rysunku_pisma));
   const int y = static_cast<int>(std::lround(wys_m * cale_na_metr * dpi_rysunku_pisma));
   if (!l || x <= 0 || y <= 0) return std::nullopt;
@@ -57,7 +56,7 @@ std::optional<fs::path> rysunek_dzialek(gis::map& m, const std::vector<int64_t>&
   // A single point or a line along an axis still gets some surroundings.
   const double bok = std::max({e.width(), e.height(), 10.0});
   e = w_proporcjach(e.grown(bok / 5), x, y);
-  if (!exporttoimage(m, plik, e, x, y, dpi_rysunku_pisma)) return std::nullopt;
+  if (!m.obraz(plik, e, x, y, dpi_rysunku_pisma)) return std::nullopt;
   if (obwodka) {
     QImage img(QString::fromStdString(plik.string()));
     if (img.isNull()) return std::nullopt;

@@ -64,8 +64,8 @@ std::shared_ptr<gis::vector_layer> kopia_warstwy(const kontekst_warstw& k, const
   auto* f = ramka(k);
   if (!f) return nullptr;
   f->zatrzymaj_rysowanie();
-  auto* l = f->scena().get(QString::fromLatin1(nazwa));
-  if (!l || !l->is_vector()) return nullptr;
+  auto* l = f->wektorowa(nazwa);
+  if (!l) return nullptr;
   std::shared_ptr<gis::vector_layer> c(static_cast<gis::vector_layer*>(l->clone(l->name).release()));
   c->paint_shape = nullptr;  // the map's hook belongs to the UI thread
   return c;
@@ -383,7 +383,7 @@ bool Texp_tif_dlg::eksportuj(const fs::path& plik) {
   pd.setMinimumDuration(500);
   pd.setAutoClose(false);
   pd.setAutoReset(false);
-  m_wynik = eksportuj_tiff(f->scena(), plik, zakres(), cx_dpi->value(), [&pd](int64_t zrobione, int64_t wszystkie) {
+  m_wynik = eksportuj_tiff(*f, plik, zakres(), cx_dpi->value(), [&pd](int64_t zrobione, int64_t wszystkie) {
     pd.setValue(wszystkie > 0 ? static_cast<int>(zrobione * 1000 / wszystkie) : 0);
     QApplication::processEvents();
     return !pd.wasCanceled();

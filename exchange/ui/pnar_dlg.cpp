@@ -231,7 +231,7 @@ void Tpnar_dlg::eksportuj() {
       pb1->setValue(std::min(poz, pb1->maximum()));
       pb1->repaint();
     };
-    w = zapisz_pnar(plik, *m_u.projekt, m_u.mapa->scena(), o, p);
+    w = zapisz_pnar(plik, *m_u.projekt, *m_u.mapa, o, p);
   }
   switch (w.blad) {
     case blad_pnar::brak: break;

@@ -18,15 +18,15 @@
 
 namespace dira {
 
-void dodaj_kopie_warstw_uslug(usluga_mapy& mapa) {
-  mapa.kopia_warstwy_uslugi = [](kit::db::store& db, const kit::gis::vector_layer& wfs, const std::string& typ,
-                                 bool lokalnie) {
+void dodaj_kopie_warstw_uslug(usluga_mapy& mapa, QObject* wlasciciel) {
+  mapa.kopia_warstwy_uslugi().zarejestruj(wlasciciel, [](kit::db::store& db, const kit::gis::vector_layer& wfs,
+                                                         const std::string& typ, bool lokalnie) {
     zadanie_importu_warstwy z;
     z.typ = typ;
     z.lokalnie = lokalnie;
     const std::atomic<bool> stop{false};
     return importuj_warstwe(db, wfs, z, stop).ok();
-  };
+  });
 }
 
 void dodaj_porownanie_projektow(rejestr_ramek& ramki, QWidget* okno, std::function<kit::db::store*()> projekt,
@@ -75,7 +75,7 @@ void dodaj_eksport_pnar(QMenu* eksport, rejestr_ramek& ramki, const uslugi_wymia
 }
 
 void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {
-  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) dodaj_kopie_warstw_uslug(*mapa);
+  if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) dodaj_kopie_warstw_uslug(*mapa, u.okno);
   QMenu* plik = ramki.menu("Plik");
   auto* pasek = ramki.pasek_menu();
   if (!plik || !pasek) return;

@@ -13,6 +13,7 @@
 #include "exchange/swde_import.h"
 
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace kit::db {
@@ -47,8 +48,8 @@ struct uslugi_wymiany {
 };
 
 /// The layer panel's copy of a web service's layer into the project goes through the layer
-/// import: registered on the map.
-void dodaj_kopie_warstw_uslug(usluga_mapy& mapa);
+/// import: registered on the map for `wlasciciel`, as long as it lives.
+void dodaj_kopie_warstw_uslug(usluga_mapy& mapa, QObject* wlasciciel);
 
 /// "Porównaj zawartość wczytanych danych z innym projektem DIRA.k5" at the end of "Narzędzia"
 /// (enabled with a project open): a new comparison window over the window `okno` each time,

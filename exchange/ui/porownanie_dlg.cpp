@@ -33,8 +33,6 @@
 #include "kit/gis/ui/viewer.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
-#include "map/mapa_projektu.h"
-#include "map/style_zestawy.h"
 #include "map_service/usluga_mapy.h"
 #include "model/nazwy_gml2021.h"
 #include "model/opcje.h"
@@ -61,14 +59,9 @@ std::string nazwa_bez_rozszerzenia(const std::string& plik) {
   return n.size() > 4 ? n.substr(0, n.size() - 4) : n;
 }
 
-gis::vector_layer* warstwa(gis::map& m, const std::string& nazwa) {
-  return dynamic_cast<gis::vector_layer*>(m.get(q(nazwa)));
-}
-
 /// The object's shape on the layer selected alone there, and its centroid in the map's
 /// system; nothing when the layer lacks it.
-std::optional<gis::point> zaznacz(gis::map& m, const std::string& nazwa, int64_t id) {
-  auto* l = warstwa(m, nazwa);
+std::optional<gis::point> zaznacz(gis::vector_layer* l, int64_t id) {
   if (!l || id < 0) return std::nullopt;
   auto* s = l->find_first({.where = "id_obj=" + std::to_string(id)});
   if (!s) return std::nullopt;
@@ -242,7 +235,6 @@ Tdiffgml_dlg::Tdiffgml_dlg(uslugi_porownania u, QWidget* parent)
   gis->setMinimumSize(320, 240);
   pv->addWidget(gis, 1);
   gis::zoom_with_wheel(*gis);
-  m_mapa = std::make_unique<mapa_projektu>(gis->scene());
   connect(gis, &gis::viewer::mouse_up, this, [this](QMouseEvent* e, gis::point) {
     if (e->button() != Qt::LeftButton) return;
     gis->stop_render();
@@ -279,7 +271,7 @@ void Tdiffgml_dlg::wybierz_plik() {
 void Tdiffgml_dlg::porownaj_dane(bool kom) {
   // The map shows no object of the B that closes now.
   gis->stop_render();
-  m_mapa->wczytaj_mape(kontekst{}, 0);
+  m_mapa.reset();
   gis->invalidate_whole_map();
   db2.reset();
   plik_dod.clear();
@@ -314,12 +306,10 @@ void Tdiffgml_dlg::porownaj_dane(bool kom) {
     kb.opcje = nullptr;
     kb.mapa = nullptr;
     kb.linki = nullptr;
-    m_mapa->plik_projektu = file2;
-    m_mapa->wczytaj_mape(kb, 0);
-    const miejsca_stylow style{fs::path(dir_user) / "styl", fs::path(dir_dane) / "style", fs::path(dir_docs),
-                               fs::path(dir_user)};
-    if (auto blad = wczytaj_stylizacje(kb, *m_mapa, "Dira", 0, false, {}, style)) toast(*blad);
     auto* glowna = m_u.mapa ? m_u.mapa() : nullptr;
+    std::string blad_stylu;
+    if (glowna) m_mapa = glowna->wczytaj_inny_projekt(gis->scene(), kb, file2, &blad_stylu);
+    if (!blad_stylu.empty()) toast(blad_stylu);
     const auto widok = glowna ? glowna->widok() : gis::extent{};
     if (glowna && !widok.empty()) {
       gis->set_zoom(glowna->powiekszenie());
@@ -474,7 +464,7 @@ void Tdiffgml_dlg::pokaz_na_mapach() {
   auto* glowna = m_u.mapa ? m_u.mapa() : nullptr;
   if (glowna && r->rodzaj != rodzaj_roznicy::tylko_w_b) {
     glowna->zatrzymaj_rysowanie();
-    if (const auto p = zaznacz(glowna->scena(), nazwa, r->id_a)) {
+    if (const auto p = zaznacz(glowna->wektorowa(nazwa), r->id_a)) {
       glowna->wysrodkuj(*p);
       gis->center_on(*p);
       glowna->przerysuj_zaznaczenie();
@@ -483,7 +473,7 @@ void Tdiffgml_dlg::pokaz_na_mapach() {
   }
   if (r->rodzaj != rodzaj_roznicy::tylko_w_a) {
     gis->stop_render();
-    if (const auto p = zaznacz(gis->scene(), nazwa, r->id_b)) {
+    if (const auto p = zaznacz(dynamic_cast<gis::vector_layer*>(gis->scene().get(q(nazwa))), r->id_b)) {
       if (glowna) glowna->wysrodkuj(*p);
       gis->center_on(*p);
     }

@@ -36,7 +36,7 @@ class viewer;
 
 namespace dira {
 
-class mapa_projektu;
+class mapa_innego_projektu;
 class usluga_mapy;
 
 /// What the window takes from the shell.
@@ -108,7 +108,7 @@ class Tdiffgml_dlg : public QWidget {
   void po_zmianie_wiersza();
   void menu_zmiany();
   std::unique_ptr<kit::db::store> db2;
-  std::unique_ptr<mapa_projektu> m_mapa;  // after db2: it goes first, holding B's store
+  std::unique_ptr<mapa_innego_projektu> m_mapa;  // after db2: it goes first, holding B's store
   uslugi_porownania m_u;
   QStandardItemModel* m_model = nullptr;
   QMenu* m_zmiana = nullptr;

@@ -155,8 +155,9 @@ std::string msg_importu(const wynik_importu_warstwy& w) {
 mapa_eksportu kopie_warstw(usluga_mapy& f, const std::vector<QString>& nazwy) {
   mapa_eksportu m;
   f.zatrzymaj_rysowanie();
-  for (auto* l : f.scena().layers()) {
-    if (!l->is_vector()) continue;
+  for (const auto& n : f.nazwy_warstw({.wektorowe = true})) {
+    auto* l = f.wektorowa(QStringView(n));
+    if (!l) continue;
     const bool potrzebna = std::find(nazwy.begin(), nazwy.end(), l->name) != nazwy.end() ||
                            l->name == QLatin1String("Etykieta") || l->name.startsWith(QLatin1String("RED_"));
     if (!potrzebna) continue;
@@ -168,20 +169,7 @@ mapa_eksportu kopie_warstw(usluga_mapy& f, const std::vector<QString>& nazwy) {
 }
 
 /// The vector layer of a chooser entry ("layer" or "layer|sub-layer").
-gis::vector_layer* warstwa_wpisu(usluga_mapy& f, const QString& wpis) {
-  const int bar = wpis.indexOf('|');
-  gis::layer* l = f.scena().get(bar < 0 ? wpis : wpis.left(bar));
-  if (l && bar >= 0) {
-    gis::layer* sub = nullptr;
-    for (auto* s : l->sub_layers())
-      if (s->name == wpis.mid(bar + 1)) {
-        sub = s;
-        break;
-      }
-    l = sub;
-  }
-  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
-}
+gis::vector_layer* warstwa_wpisu(usluga_mapy& f, const QString& wpis) { return f.wektorowa(QStringView(wpis)); }
 
 int epsg_warstwy(const gis::layer& l) { return l.cs.epsg() > 0 ? l.cs.epsg() : opc_get_int(opc_projekt, "EPSG", 0); }
 
@@ -197,9 +185,7 @@ bool eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QSt
     pokaz(k, k.okno, q(msg_brak_dostepu_do_pliku(plik)), false);
     return false;
   }
-  if (nazwy.empty())
-    for (auto* l : f->scena().layers())
-      if (l->is_vector() && l->active && !l->hide_from_legend) nazwy.push_back(l->name);
+  if (nazwy.empty()) nazwy = f->nazwy_warstw({.wektorowe = true, .w_legendzie = true, .aktywne = true});
   auto mapa = std::make_shared<mapa_eksportu>(kopie_warstw(*f, nazwy));
   const zadanie_dxf z{plik, nazwy, opc_get_bool(opc_serwer, "dxf_red" + std::to_string(session().akt_user_id), false)};
   const auto w = w_tle<wynik_warstw>(
@@ -278,7 +264,7 @@ void import_z_projektu(const kontekst_warstw& k, const fs::path& p) {
   const auto zrodlo = wybierz(k, "Wskaż warstwę do importu", typy, false);
   if (!zrodlo) return;
   QStringList cele;
-  for (const auto& n : warstwy_do_wyboru(f->scena())) cele << n;
+  for (const auto& n : warstwy_do_wyboru(*f)) cele << n;
   const auto cel = wybierz(k, "Wskaż warstwę docelową (lub dodaj nową)", cele, true);
   if (!cel) return;
   // The worker reads the other file through a read-only connection of its own and writes ours.
@@ -310,7 +296,7 @@ Texport_warstwy_dlg::Texport_warstwy_dlg(kontekst_warstw k, QWidget* parent) : Q
   g1->addWidget(new QLabel("Warstwa:", this));
   cx_warstwa = new QComboBox(this);
   if (auto* f = ramka(m_k))
-    for (const auto& n : warstwy_do_wyboru(f->scena())) cx_warstwa->addItem(n);
+    for (const auto& n : warstwy_do_wyboru(*f)) cx_warstwa->addItem(n);
   g1->addWidget(cx_warstwa, 1);
   l->addLayout(g1);
   auto* g2 = new QHBoxLayout;

@@ -22,7 +22,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "model/opcje.h"
 #include "model/srv_rekordy.h"

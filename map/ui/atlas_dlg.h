@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/druk_mapy.h"
 #include "map/ramki_atlasu.h"
 

@@ -282,7 +282,7 @@ void Tatlas_frame::showEvent(QShowEvent* e) {
   if (m_db) odswiez_atlasy();
 }
 
-usluga_mapy* Tatlas_frame::mapa() const { return m_ramki.znajdz<usluga_mapy>("fgis"); }
+Tgis_frame* Tatlas_frame::mapa() const { return m_ramki.znajdz<Tgis_frame>("fgis"); }
 
 bool Tatlas_frame::zapytaj(const QString& s) {
   if (pytanie) return pytanie(s);
@@ -321,7 +321,7 @@ void Tatlas_frame::odswiez_atlasy() {
   view_a->clear();
   auto* m = mapa();
   if (m && m_db)
-    for (const auto& a : atlasy_lista(m->scena())) new QTreeWidgetItem(view_a, QStringList{a});
+    for (const auto& a : atlasy_lista(*m)) new QTreeWidgetItem(view_a, QStringList{a});
   QTreeWidgetItem* c = nullptr;
   for (int i = 0; i < view_a->topLevelItemCount(); ++i)
     if (view_a->topLevelItem(i)->text(0) == biezacy) c = view_a->topLevelItem(i);
@@ -506,7 +506,7 @@ void Tatlas_frame::btn_newClick() {
   if (auto* m = mapa())
     for (auto* l : m->scena().layers())
       if (l->is_vector() && !l->name.startsWith(QLatin1String("ATLAS_"))) warstwy.push_back(l->name);
-  Tatlas_ramki_dlg d(mapa() ? atlasy_lista(mapa()->scena()) : std::vector<QString>{}, warstwy, this);
+  Tatlas_ramki_dlg d(mapa() ? atlasy_lista(*mapa()) : std::vector<QString>{}, warstwy, this);
   if (d.exec() != QDialog::Accepted || !d.ok) return;
   const auto t = szablon_druku(d.cx_sz->currentData().toLongLong(), this);
   if (!t) return;

@@ -18,7 +18,7 @@
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "kit/report/engine.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/ramki_atlasu.h"
 
 class QAction;
@@ -118,7 +118,7 @@ class Tatlas_frame : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
-  usluga_mapy* mapa() const;
+  Tgis_frame* mapa() const;
   std::vector<ramka_atlasu> ramki() const;
   void wybrano_atlas();
   void wybrano_ramke();

@@ -21,10 +21,11 @@
 #include "common/session.h"
 #include "kit/gis/layer.h"
 #include "kit/io/ini.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "kit/gis/ui/viewer.h"
 #include "map/ui/atlas_frame.h"
 #include "map/ui/tgis_frame.h"
+#include "map_service/usluga_sceny.h"
 #include "map/ui/widgety_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
@@ -86,7 +87,8 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
   cx_naz = new QComboBox(g_naz);
   cx_naz->setObjectName("cx_naz");
   (new QVBoxLayout(g_naz))->addWidget(cx_naz);
-  for (const auto& a : atlasy_lista(glowna)) cx_naz->addItem(a);
+  usluga_sceny mapa_glowna(&glowna);
+  for (const auto& a : atlasy_lista(mapa_glowna)) cx_naz->addItem(a);
   if (const int i = cx_naz->findText(atlas.get_naz_atlas()); i >= 0) cx_naz->setCurrentIndex(i);
   else if (cx_naz->count() > 0) cx_naz->setCurrentIndex(0);
   l->addWidget(g_naz);

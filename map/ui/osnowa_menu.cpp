@@ -43,7 +43,7 @@ krok_osnowy mnu_osn_poz_wyzClick(Tgis_frame& f, int tag, const std::function<boo
     return krok_osnowy::brak_teryt;
   }
   const kit::gis::extent zakres = tag < 11 ? f.widgety().GIS->full_extent() : f.widgety().GIS->visible_extent();
-  if (f.pobieranie_osnowy) f.pobieranie_osnowy(f, tag < 11 ? tag : tag - 10, teryt, zakres);
+  if (f.pobieranie_osnowy()) f.pobieranie_osnowy()(f, tag < 11 ? tag : tag - 10, teryt, zakres);
   return krok_osnowy::pobrano;
 }
 

@@ -13,8 +13,8 @@
 #include "common/blad_serwera.h"
 #include "common/ui/informacje_projektu.h"
 #include "kit/gis/sources.h"
-#include "map/podklady.h"
-#include "map/sekcje.h"
+#include "map_service/podklady.h"
+#include "map_service/sekcje.h"
 
 class QComboBox;
 class QLabel;

@@ -11,7 +11,7 @@ QAction* dodaj_test_wzde_arch(Tgis_frame& f, QMenu* menu) {
   auto* a = menu->addAction(QStringLiteral("Test WZDE arch"));
   a->setObjectName(QStringLiteral("mnu_test_wzde_arch"));
   QObject::connect(a, &QAction::triggered, &f, [&f] {
-    if (f.test_wzde_arch) f.test_wzde_arch();
+    if (f.test_wzde_arch()) f.test_wzde_arch()();
   });
   QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, a] { a->setVisible(f.prawa.serwis); });
   a->setVisible(false);

@@ -31,7 +31,7 @@
 #include "kit/ui/tool_bar.h"
 #include "map/cofnij_lista.h"
 #include "map/narzedzia_klik.h"
-#include "map/obraz_mapy.h"
+#include "map_service/obraz_mapy.h"
 #include "map/obrazy.h"
 #include "map/style_zestawy.h"
 #include "map/wybor.h"
@@ -54,28 +54,9 @@ miejsca_stylow miejsca_stylow_programu() {
   return {fs::path(dir_user) / "styl", fs::path(dir_dane) / "style", fs::path(dir_docs), fs::path(dir_user)};
 }
 
-namespace {
-
-/// The parts of a map shape as the helpers of common/ see them.
-ksztalt_mapy ksztalt_z_shp(const gis::shape& s) {
-  ksztalt_mapy k;
-  k.linia = s.type() == gis::shape_type::line;
-  for (int p = 0; p < s.part_count(); ++p) {
-    auto& c = k.czesci.emplace_back();
-    for (int i = 0; i < s.part_size(p); ++i) {
-      const auto q = s.get_point(p, i);
-      c.push_back({q.x, q.y});
-    }
-  }
-  const auto pos = s.point_on_shape();
-  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
-  return k;
-}
-
-}  // namespace
-
 Tgis_frame::Tgis_frame(QWidget* parent) : QWidget(parent) {
   GIS = new gis::viewer(this);
+  ustaw_scene(GIS->scene());
   Panel1 = new QWidget(this);
   GIS_ControlLegend1 = new gis::legend(Panel1);
   auto* pl = new QHBoxLayout(Panel1);
@@ -212,7 +193,7 @@ wynik_naprawy Tgis_frame::fix_shp(gis::shape& shp) {
 
 void Tgis_frame::deselect_all() {
   GIS->stop_render();
-  odznacz_wszystko(GIS->scene());
+  dira::odznacz_wszystko(GIS->scene());
   GIS->invalidate_selection();
 }
 
@@ -234,9 +215,37 @@ void Tgis_frame::zarejestruj(powloka_mapy p) { m_powloka = std::move(p); }
 
 bool Tgis_frame::umiesc_obraz(const QString& plik) { return wstaw_obraz_z_pliku(*this, plik); }
 
-bool Tgis_frame::obraz(const std::filesystem::path& plik, const gis::extent& e, int x, int y, int dpi) {
-  GIS->stop_render();
-  return exporttoimage(GIS->scene(), plik, e, x, y, dpi);
+gis::layer* Tgis_frame::dodaj_warstwe(std::unique_ptr<gis::layer> l) {
+  m_mapa->usun_warstwe(l->name);
+  return GIS->scene().add(std::move(l));
+}
+
+namespace {
+
+/// Another project's map over a scene of its window: the project's map and its layers, which
+/// go with it (their paint hook is the project map's).
+class mapa_obca final : public mapa_innego_projektu {
+ public:
+  explicit mapa_obca(gis::map& scena) : m_scena(scena), m_mapa(scena) {}
+  ~mapa_obca() override { m_scena.close(); }
+  mapa_projektu& mapa() { return m_mapa; }
+
+ private:
+  gis::map& m_scena;
+  mapa_projektu m_mapa;
+};
+
+}  // namespace
+
+std::unique_ptr<mapa_innego_projektu> Tgis_frame::wczytaj_inny_projekt(gis::map& scena, const kontekst& k,
+                                                                       const std::filesystem::path& plik,
+                                                                       std::string* blad_stylu) {
+  auto m = std::make_unique<mapa_obca>(scena);
+  m->mapa().plik_projektu = plik;
+  m->mapa().wczytaj_mape(k, 0);
+  if (auto blad = dira::wczytaj_stylizacje(k, m->mapa(), "Dira", 0, false, {}, miejsca_stylow_programu()); blad && blad_stylu)
+    *blad_stylu = *blad;
+  return m;
 }
 
 widgety_mapy Tgis_frame::widgety() const {
@@ -415,30 +424,6 @@ void Tgis_frame::save_opc() {
   m_mapa->save_opc(v_egib, v_bdot, v_gesut);
 }
 
-std::optional<ksztalt_mapy> Tgis_frame::obj_to_shp(const kit::db::record& obj) {
-  auto s = dira::obj_to_shp(obj);
-  if (!s) return std::nullopt;
-  return ksztalt_z_shp(*s);
-}
-
-std::optional<std::vector<ksztalt_warstwy>> Tgis_frame::w_zasiegu(std::string_view layer, const zasieg_mapy& box) {
-  // "layer|sub-layer", as the layer chooser names a sub-layer: that sub-layer of the layer.
-  const QString nazwa = QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size()));
-  gis::layer* l = nullptr;
-  if (const auto kreska = nazwa.indexOf('|'); kreska >= 0) {
-    if (auto* glowna = GIS->scene().get(nazwa.left(kreska)))
-      for (auto* sub : glowna->sub_layers())
-        if (sub->name == nazwa.mid(kreska + 1)) l = sub;
-  } else {
-    l = GIS->scene().get(nazwa);
-  }
-  if (!l || !l->is_vector()) return std::nullopt;
-  std::vector<ksztalt_warstwy> r;
-  for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = gis::extent{box.xmin, box.ymin, box.xmax, box.ymax}}))
-    r.push_back({static_cast<int64_t>(var_int(s->get_field("id_obj"))), ksztalt_z_shp(*s)});
-  return r;
-}
-
 void Tgis_frame::refresh_layer(std::string_view layer, int colour) {
   GIS->stop_render();
   m_mapa->refresh_layer(QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())), colour);
@@ -448,15 +433,6 @@ void Tgis_frame::refresh_layer(std::string_view layer, int colour) {
 void Tgis_frame::refresh_one_obj(int64_t id) {
   GIS->stop_render();
   m_mapa->refresh_one_obj(id);
-}
-
-std::vector<int64_t> Tgis_frame::zaznaczone(std::string_view layer) {
-  std::vector<int64_t> r;
-  auto* l = GIS->scene().get(QString::fromUtf8(layer.data(), static_cast<qsizetype>(layer.size())));
-  if (!l || !l->is_vector()) return r;
-  for (auto* s : static_cast<gis::vector_layer*>(l)->query({.box = GIS->visible_extent(), .where = "GIS_SELECTED=True"}))
-    r.push_back(var_int(s->get_field("id_obj")));
-  return r;
 }
 
 void Tgis_frame::styl_warstwy(std::string_view layer) {
@@ -918,7 +894,7 @@ void Tgis_frame::add_draw_obj() {
   else
     refresh_layer(warstwa.toStdString(), 0);
   last_id_selected = w.id;
-  odznacz_wszystko(GIS->scene());
+  dira::odznacz_wszystko(GIS->scene());
   if (auto* l = GIS->scene().get(warstwa); l && l->is_vector())
     if (auto* s = static_cast<gis::vector_layer*>(l)->find_first({.where = "id_obj=" + std::to_string(w.id)})) {
       s->set_selected(true);
@@ -930,7 +906,7 @@ void Tgis_frame::add_draw_obj() {
     GIS->set_mode(gis::viewer::mode::edit);
   }
   // The new object goes to the data panels as a picked one would.
-  if (m_panele.dane && m_mapa->dodi_map == 0) m_panele.dane->ustaw_dane(w.id, true);
+  if (panele().dane && m_mapa->dodi_map == 0) panele().dane->ustaw_dane(w.id, true);
   Q_EMIT obiekt_wskazany(w.id);
 }
 
@@ -1183,7 +1159,7 @@ std::optional<int64_t> Tgis_frame::wybierz_w_punkcie(QPointF ekran, bool ctrl) {
     last_click_shp = klikniety_ksztalt{c.warstwa->name, c.ksztalt->uid()};
     last_id_selected = id;
   }
-  droga_klikniecia(m_panele, {id, c.warstwa->name, c.ksztalt, p, dodi}, baza_zewnetrzna);
+  droga_klikniecia(panele(), {id, c.warstwa->name, c.ksztalt, p, dodi}, baza_zewnetrzna);
   return id;
 }
 

@@ -17,12 +17,12 @@
 #include "map_service/droga_klikniecia.h"
 #include "map/mapa_projektu.h"
 #include "map/narzedzia_klik.h"
-#include "map/naprawa.h"
+#include "map_service/naprawa.h"
 #include "map/narzedzia.h"
 #include "map/przeksztalcenia.h"
 #include "map/rysowanie.h"
 #include "map/style_zestawy.h"
-#include "map_service/usluga_mapy.h"
+#include "map_service/usluga_sceny.h"
 
 class QAction;
 class QComboBox;
@@ -66,7 +66,7 @@ struct powloka_mapy {
 /// The style folders of the running program (its data folders, common/katalogi.h).
 miejsca_stylow miejsca_stylow_programu();
 
-class Tgis_frame : public QWidget, public usluga_mapy {
+class Tgis_frame : public QWidget, public usluga_sceny {
   Q_OBJECT
 
  public:
@@ -106,34 +106,28 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   /// Rebuilds the legend's groups from the map's, and widens the legend to the names it lists.
   void odswiez_legende() override;
 
-  // --- mapa_uslugi ---
-  std::optional<ksztalt_mapy> obj_to_shp(const kit::db::record& obj) override;
+  // --- the map service (map_service/usluga_mapy.h) over the viewer and the project's map ---
+  /// The viewer's map, for the map's own controllers and tests; other windows take the service.
+  using usluga_sceny::scena;
   void refresh_layer(std::string_view layer, int colour) override;
   void refresh_one_obj(int64_t id) override;
-  std::vector<int64_t> zaznaczone(std::string_view layer) override;
   void styl_warstwy(std::string_view layer) override;
   void przerysuj() override;
-
-  // --- mapa_warstwy ---
-  std::optional<std::vector<ksztalt_warstwy>> w_zasiegu(std::string_view layer, const zasieg_mapy& box) override;
-
-  // --- usluga_mapy ---
-  kit::gis::map& scena() override { return m_mapa->scena(); }
-  int nr_mapy() const override { return m_mapa->dodi_map; }
+  kit::gis::layer* dodaj_warstwe(std::unique_ptr<kit::gis::layer> l) override;
   kit::gis::vector_layer* nowa_warstwa(const QString& nazwa, int kolor) override { return m_mapa->make_layer(nazwa, kolor); }
   bool usun_warstwe(const QString& nazwa) override { return m_mapa->usun_warstwe(nazwa); }
-  QString sasiedzi_dzialki(int64_t id) override { return m_mapa->get_dz_sas(id); }
-  bool obraz(const std::filesystem::path& plik, const kit::gis::extent& e, int x, int y, int dpi) override;
   void wczytaj_styl(const std::string& zestaw, const QString& warstwa = {}) override {
     wczytaj_stylizacje(zestaw, 0, false, warstwa);
   }
   void zatrzymaj_rysowanie() override;
   void zablokuj() override;
   void odblokuj() override;
+  int nr_mapy() const override { return m_mapa->dodi_map; }
   void przerysuj_zaznaczenie() override;
   std::optional<klikniety_ksztalt> klikniety() const override { return last_click_shp; }
   int64_t ostatni_obiekt() const override { return last_id_selected; }
   void ustaw_ostatni(int64_t id) override { last_id_selected = id; }
+  QString sasiedzi_dzialki(int64_t id) override { return m_mapa->get_dz_sas(id); }
   kit::gis::extent widok() const override;
   void pokaz_zasieg(const kit::gis::extent& e) override;
   void wysrodkuj(const kit::gis::point& p) override;
@@ -141,11 +135,13 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   void ustaw_powiekszenie(double zoom) override;
   int uklad_epsg() const override;
   void ustaw_uklad(int epsg) override;
+  bool umiesc_obraz(const QString& plik) override;
+  std::unique_ptr<mapa_innego_projektu> wczytaj_inny_projekt(kit::gis::map& scena, const kontekst& k,
+                                                             const std::filesystem::path& plik,
+                                                             std::string* blad_stylu) override;
   QObject* obiekt_mapy() override { return this; }
-  panele_klikniecia& panele() override { return m_panele; }
   void po_wskazaniu(QObject* odbiorca, std::function<void(int64_t id)> co) override;
   void po_przywroceniu(QObject* odbiorca, std::function<void(const QStringList& klasy)> co) override;
-  bool umiesc_obraz(const QString& plik) override;
 
   // --- tools and navigation ---
   /// Brings the viewer's mode and the tool buttons into line with gis_tool; false (and
@@ -367,8 +363,6 @@ class Tgis_frame : public QWidget, public usluga_mapy {
   };
   std::optional<przeciaganie> m_przeciaganie;
   QSplitter* m_split = nullptr;
-  /// The panels on the click road (registered by the shell and the panels).
-  panele_klikniecia m_panele;
 };
 
 }  // namespace dira

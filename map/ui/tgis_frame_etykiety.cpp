@@ -96,9 +96,9 @@ std::vector<int64_t> Tgis_frame::obiekty_czolowek(int typ_cz) {
   if (typ_cz == 2) {
     // The parcels marked in the parcel list, in the order they were marked, that the map has.
     auto* dz = m_mapa->scena().get(u"EGB_DzialkaEwidencyjna");
-    if (!dz || !dz->is_vector() || !m_panele.dzialki) return ids;
+    if (!dz || !dz->is_vector() || !panele().dzialki) return ids;
     auto* l = static_cast<gis::vector_layer*>(dz);
-    for (const int64_t id : m_panele.dzialki->zaznaczone())
+    for (const int64_t id : panele().dzialki->zaznaczone())
       if (!l->query({.where = "id_obj=" + std::to_string(id)}).empty()) ids.push_back(id);
     return ids;
   }

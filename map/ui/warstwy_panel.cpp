@@ -37,7 +37,7 @@
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
 #include "kit/ui/tool_bar.h"
-#include "map/etykiety_warstw.h"
+#include "map_service/etykiety_warstw.h"
 #include "map/ui/styl_man_dlg.h"
 #include "map/ui/polecenia_ramki.h"
 #include "map/ui/test_wzde_ui.h"
@@ -73,7 +73,7 @@ gis::vector_layer* warstwa_wfs(gis::map& scena, const QString& nazwa) {
 bool kopiuj_do_projektu(Tgis_frame& f, kit::db::store& db, gis::vector_layer* wfs, const QString& zrodlo,
                         const QString& nowa, bool lokalnie) {
   if (!wfs) return kopiuj_warstwe(db, zrodlo, nowa, lokalnie).has_value();
-  return f.kopia_warstwy_uslugi && f.kopia_warstwy_uslugi(db, *wfs, nowa.toStdString(), lokalnie);
+  return f.kopia_warstwy_uslugi() && f.kopia_warstwy_uslugi()(db, *wfs, nowa.toStdString(), lokalnie);
 }
 
 QDialogButtonBox* przyciski(QDialog* d, const std::function<void()>& ok) {

@@ -32,8 +32,8 @@
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
 #include "kit/utf8.h"
-#include "map/podklady.h"
-#include "map/sekcje.h"
+#include "map_service/podklady.h"
+#include "map_service/sekcje.h"
 #include "common/ui/informacje_projektu.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
@@ -360,7 +360,7 @@ void Tpkt_wms_frame::btn_drukClick() {
   if (auto* m = mapa_glowna()) {
     if (const gis::shape* s = m->ksztalt_klikniety(); s && s->type() == gis::shape_type::polygon) {
       shp_zakres = s->copy(false);
-      const auto& zrodlowy = m->scena().cs();
+      const auto& zrodlowy = m->uklad();
       const auto& docelowy = gis->scene().cs();
       if (zrodlowy && docelowy && zrodlowy->epsg() != docelowy->epsg()) {
         const gis::transformer t(*zrodlowy, *docelowy);
@@ -376,7 +376,7 @@ void Tpkt_wms_frame::btn_drukClick() {
   if (pusta) {
     // The service's features come with the first drawing: an empty map starts over the
     // project's view.
-    if (auto* m = mapa_glowna(); m && !m->scena().is_empty())
+    if (auto* m = mapa_glowna(); m && !m->pusta())
       gis->set_visible_extent(m->widok());
     else
       gis->zoom_to_full();
@@ -684,12 +684,13 @@ Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
   }
   auto* glowna = ramki.znajdz<usluga_mapy>("fgis");
   if (!glowna) return f;
-  glowna->pobieranie_osnowy = [&ramki, f](usluga_mapy& mapa, int rodzaj, const std::string& teryt,
-                                          const kit::gis::extent& e) {
+  // The frame serves the map's "Pobierz punkty osnowy" for as long as it lives.
+  glowna->pobieranie_osnowy().zarejestruj(f, [&ramki, f](usluga_mapy& mapa, int rodzaj, const std::string& teryt,
+                                                         const kit::gis::extent& e) {
     wynik_osnowy w;
     {
       klepsydra k;
-      w = f->pobierz_osnowe(rodzaj, teryt, e.xmin, e.ymin, e.xmax, e.ymax, mapa.scena().cs());
+      w = f->pobierz_osnowe(rodzaj, teryt, e.xmin, e.ymin, e.xmax, e.ymax, mapa.uklad());
     }
     if (!w.dodane.empty()) {
       mapa.refresh_layer(warstwa_punktow, 0);
@@ -706,9 +707,7 @@ Tpkt_wms_frame* dodaj_ramke_uslug_pobierania(rejestr_ramek& ramki) {
       f->informacja("Usługa pobierania powiatu nie udostępnia punktów osnowy.");
     else
       f->powiadom("Pobrano punktów osnowy: " + std::to_string(w.zapisane));
-  };
-  // The map's entries must not reach a frame that is gone (the connection goes with the map).
-  QObject::connect(f, &QObject::destroyed, glowna->obiekt_mapy(), [glowna] { glowna->pobieranie_osnowy = nullptr; });
+  });
   return f;
 }
 

@@ -1,7 +1,7 @@
 #include "price_register/ui/panele_rejestru_cen.h"
 
 #include "common/ui/rejestr_ramek.h"
-#include "map/podklady.h"
+#include "map_service/podklady.h"
 #include "price_register/ui/rcw_new_frame.h"
 
 namespace dira {

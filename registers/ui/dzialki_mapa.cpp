@@ -206,11 +206,7 @@ void mapa_rejestrow::odswiez_obiekt(int64_t id) {
 void mapa_rejestrow::odznacz_wszystko() {
   auto* f = frame();
   if (!f) return;
-  f->zatrzymaj_rysowanie();
-  f->zablokuj();
-  for (auto* l : f->scena().layers())
-    if (l->is_vector()) static_cast<kit::gis::vector_layer*>(l)->deselect_all();
-  f->odblokuj();
+  f->odznacz_wszystko();
 }
 
 bool mapa_rejestrow::wysrodkuj_na(const kit::db::record& obiekt) {

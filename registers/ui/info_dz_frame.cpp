@@ -30,7 +30,7 @@
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map_service/usluga_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/dzialki.h"
@@ -708,7 +708,7 @@ Tinfo_dz_frame::wynik_atlasu Tinfo_dz_frame::zapisz_do_atlasu(const std::string&
 
 void Tinfo_dz_frame::mnu_save_atlasClick() {
   auto* mapa = ramki ? ramki->znajdz<usluga_mapy>("fgis") : nullptr;
-  const auto atlasy = mapa ? atlasy_lista(mapa->scena()) : std::vector<QString>{};
+  const auto atlasy = mapa ? atlasy_lista(*mapa) : std::vector<QString>{};
   QString atlas;
   if (wybor_atlasu) {
     atlas = wybor_atlasu(atlasy);
@@ -754,7 +754,7 @@ void dodaj_panel_wypisu(rejestr_ramek& ramki) {
                                    .widget = f,
                                    .init =
                                        [f, mapa](kit::db::store& projekt) {
-                                         f->ustaw_mape(mapa ? &mapa->scena() : nullptr);
+                                         f->ustaw_mape(mapa);
                                          f->init2(&projekt);
                                        },
                                    .ustaw_dane =

@@ -20,9 +20,6 @@ class QToolBar;
 class QToolButton;
 class QStackedWidget;
 
-namespace kit::gis {
-class map;
-}
 namespace kit::pdf {
 class pdf_view;
 }
@@ -31,6 +28,8 @@ class preview;
 }
 
 namespace dira {
+
+class usluga_mapy;
 
 class rejestr_ramek;
 
@@ -94,7 +93,7 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   /// The frames of the window (the parcel list's marks); set at registration.
   rejestr_ramek* ramki = nullptr;
   /// The main map whose pictures the extracts use (may be nullptr).
-  void ustaw_mape(const kit::gis::map* mapa) { m_mapa = mapa; }
+  void ustaw_mape(usluga_mapy* mapa) { m_mapa = mapa; }
 
   void zaladuj_szablony();
   /// "Opcje": the extract's options; the last object is rendered again with them.
@@ -167,7 +166,7 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   opcje_graficzne opcje_graficzne_wypisu() const;
 
   kit::db::store* m_db = nullptr;
-  const kit::gis::map* m_mapa = nullptr;
+  usluga_mapy* m_mapa = nullptr;
   std::unique_ptr<dane_wypisu> m_dane;
   kit::report::report_template m_szablon;
   kit::report::prepared_document m_doc;

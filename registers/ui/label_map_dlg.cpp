@@ -21,7 +21,7 @@
 #include "common/ui/wybor_koloru.h"
 #include "kit/gis/layer.h"
 #include "kit/io/ini.h"
-#include "map/etykiety_warstw.h"
+#include "map_service/etykiety_warstw.h"
 #include "map_service/usluga_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
@@ -187,10 +187,8 @@ Tlabel_map_dlg::Tlabel_map_dlg(std::shared_ptr<kontekst_rejestrow> k, std::strin
       for (int i = 0; i < 9; ++i) pozycja[i]->setChecked(bity & bity_pozycji[i]);
       chkLabelPositionFLOW->setChecked(bity & gis::flow);
     }
-    for (auto* w : m->scena().layers())
-      if (w->is_vector() && !war_systemowa(w->name.toStdString()) &&
-          !w->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive))
-        cx_war->addItem(w->name);
+    for (const auto& n : m->nazwy_warstw({.wektorowe = true}))
+      if (!war_systemowa(n.toStdString()) && !n.startsWith(QLatin1String("red_"), Qt::CaseInsensitive)) cx_war->addItem(n);
   }
   cx_war->setCurrentIndex(naz_war.empty() ? -1 : cx_war->findText(q(naz_war)));
   if (cx_war->currentIndex() >= 0) zaladuj_atr(cx_war->currentText());

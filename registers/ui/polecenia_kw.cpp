@@ -30,7 +30,7 @@ std::optional<QString> wybierz_warstwe(const kontekst_polecen_kw& k, const QStri
   auto* mapa = k.ramki ? k.ramki->znajdz<usluga_mapy>("fgis") : nullptr;
   if (!mapa) return std::nullopt;
   QStringList lista;
-  for (const auto& n : warstwy_do_wyboru(mapa->scena())) lista << n;
+  for (const auto& n : warstwy_do_wyboru(*mapa)) lista << n;
   Tgis_war_dlg d(k.okno);
   d.setWindowTitle(tytul);
   d.ustaw_warstwy(lista, false);

@@ -22,6 +22,8 @@
 #include "reports/ui/trap_simple_dlg.h"
 #include "reports/zestawienia_klu.h"
 #include "reports/zestawienie_osob.h"
+#include "map_service/usluga_mapy.h"
+#include "map_service/warstwy_pomoc.h"
 
 namespace dira {
 
@@ -109,21 +111,16 @@ void rap_klasouzytki(Trap_frame& f, bool szczegolowe) {
 
 /// The map's vector layers shown in the legend; a layer with sub-layers gives "layer|sub-layer"
 /// for each of them.
-QStringList warstwy_wektorowe(const kit::gis::map* m) {
+QStringList warstwy_wektorowe(usluga_mapy* m) {
   QStringList out;
-  if (!m) return out;
-  for (auto* l : m->layers()) {
-    if (!l->is_vector() || l->hide_from_legend) continue;
-    const auto sub = l->sub_layers();
-    if (sub.empty()) out << l->name;
-    for (auto* s : sub) out << l->name + "|" + s->name;
-  }
+  if (m)
+    for (const auto& n : warstwy_do_wyboru(*m)) out << n;
   return out;
 }
 
 void rap_analiza_klasouzytkow(Trap_frame& f) {
-  kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
-  if (!m || !m->get(u"EGB_DzialkaEwidencyjna")) return;
+  usluga_mapy* m = f.mapa ? f.mapa() : nullptr;
+  if (!m || !m->warstwa(u"EGB_DzialkaEwidencyjna")) return;
   auto* srv = session().db_srv;
   const int64_t wlasciciel = session().main_user_id;
   opcje_analizy_klu o;
@@ -164,11 +161,10 @@ void rap_analiza_klasouzytkow(Trap_frame& f) {
 void rap_przeciecie(Trap_frame& f) {
   opcje_przeciecia o;
   {
-    kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
+    usluga_mapy* m = f.mapa ? f.mapa() : nullptr;
     QStringList warstwy;
     if (m)
-      for (auto* l : m->layers())
-        if (l->is_vector() && !l->hide_from_legend) warstwy << l->name;
+      for (const auto& n : m->nazwy_warstw({.wektorowe = true, .w_legendzie = true})) warstwy << n;
     Trap_przec_dlg dlg(warstwy, &f);
     dlg.exec();
     if (!dlg.ok) return;

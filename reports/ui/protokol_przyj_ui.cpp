@@ -18,6 +18,7 @@
 #include "reports/protokol_ust.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_prot_przyj_gr_dlg.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -66,9 +67,9 @@ void rap_protokol_przyj_granic(Trap_frame& f, const wywolanie_raportu&) {
   kontekst& k = f.kontekst_biegu();
   k.opcje_usera.rap_adr_os = o.adr;
   d.operat = drukuje_operaty(f.szablon());
-  kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
-  d.dzialki = m ? dynamic_cast<const kit::gis::vector_layer*>(m->get(u"EGB_DzialkaEwidencyjna")) : nullptr;
-  d.punkty = m ? dynamic_cast<const kit::gis::vector_layer*>(m->get(u"EGB_PunktGraniczny")) : nullptr;
+  usluga_mapy* m = f.mapa ? f.mapa() : nullptr;
+  d.dzialki = m ? m->wektorowa(u"EGB_DzialkaEwidencyjna") : nullptr;
+  d.punkty = m ? m->wektorowa(u"EGB_PunktGraniczny") : nullptr;
 
   stan_raportu& s = f.stan();
   wynik_prot_przyj r;

@@ -14,6 +14,7 @@
 #include "reports/protokol_ust.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_prot_ust_dlg.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -51,8 +52,8 @@ void rap_protokol_ust_granic(Trap_frame& f, const wywolanie_raportu& w) {
     if (!dlg.ok) return;
     o = dlg.opcje();
   }
-  kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
-  d.dzialki = m ? dynamic_cast<const kit::gis::vector_layer*>(m->get(u"EGB_DzialkaEwidencyjna")) : nullptr;
+  usluga_mapy* m = f.mapa ? f.mapa() : nullptr;
+  d.dzialki = m ? m->wektorowa(u"EGB_DzialkaEwidencyjna") : nullptr;
 
   stan_raportu& s = f.stan();
   s.prot_ust = w.prot_ust;

@@ -41,7 +41,7 @@ QDialogButtonBox* przyciski(QDialog* d) {
 
 }  // namespace
 
-Trap_bud21_dlg::Trap_bud21_dlg(QWidget* parent, const kit::gis::map* mapa) : QDialog(parent) {
+Trap_bud21_dlg::Trap_bud21_dlg(QWidget* parent, usluga_mapy* mapa) : QDialog(parent) {
   setWindowTitle("WZDE dla budynków");
   setObjectName("Trap_bud21_dlg");
   ostrzezenie = [this](const QString& t) { QMessageBox::warning(this, windowTitle(), t, QMessageBox::Ok); };
@@ -144,7 +144,7 @@ void Trap_bud21_dlg::btn_okClick() {
   accept();
 }
 
-Trap_bud_wzde_nowe_dz_dlg::Trap_bud_wzde_nowe_dz_dlg(QWidget* parent, const kit::gis::map* mapa)
+Trap_bud_wzde_nowe_dz_dlg::Trap_bud_wzde_nowe_dz_dlg(QWidget* parent, usluga_mapy* mapa)
     : QDialog(parent), m_mapa(mapa) {
   setWindowTitle("WZDE dla budynków położonych na nowych działkach");
   setObjectName("Trap_bud_wzde_nowe_dz_dlg");
@@ -165,7 +165,7 @@ Trap_bud_wzde_nowe_dz_dlg::Trap_bud_wzde_nowe_dz_dlg(QWidget* parent, const kit:
 
 void Trap_bud_wzde_nowe_dz_dlg::btn_okClick() {
   const QString t = cx_1->currentText();
-  if (t.isEmpty() || t == brak_warstwy || !m_mapa || !m_mapa->get(t)) {
+  if (t.isEmpty() || t == brak_warstwy || !m_mapa || !m_mapa->warstwa(t)) {
     informacja("Proszę wskazać warstwę zawierającą granice nowych działek!");
     return;
   }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/gis/map.h"
+#include "map_service/usluga_mapy.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +20,7 @@ namespace dira {
 class Trap_bud21_dlg : public QDialog {
  public:
   /// `mapa`: the main map whose layers are offered (nullptr: none).
-  Trap_bud21_dlg(QWidget* parent, const kit::gis::map* mapa);
+  Trap_bud21_dlg(QWidget* parent, usluga_mapy* mapa);
   void btn_okClick();
 
   bool ok = false;
@@ -38,7 +38,7 @@ class Trap_bud21_dlg : public QDialog {
 
 class Trap_bud_wzde_nowe_dz_dlg : public QDialog {
  public:
-  Trap_bud_wzde_nowe_dz_dlg(QWidget* parent, const kit::gis::map* mapa);
+  Trap_bud_wzde_nowe_dz_dlg(QWidget* parent, usluga_mapy* mapa);
   void btn_okClick();
 
   bool ok = false;
@@ -47,7 +47,7 @@ class Trap_bud_wzde_nowe_dz_dlg : public QDialog {
   std::function<void(const QString&)> informacja;
 
  private:
-  const kit::gis::map* m_mapa;
+  usluga_mapy* m_mapa;
 };
 
 }  // namespace dira

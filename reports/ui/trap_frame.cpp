@@ -354,7 +354,7 @@ bool Trap_frame::przygotuj(const kit::report::report_template& szablon, kit::rep
     return QString::fromStdString(wartosc_zmiennej(m_k_run, m_stan, v.toString().toStdString(), zr));
   });
   e.add_picture_hook("dodi", [this](const kit::report::picture_request& r) -> std::optional<QImage> {
-    kit::gis::map* m = mapa ? mapa() : nullptr;
+    usluga_mapy* m = mapa ? mapa() : nullptr;
     if (!m) return std::nullopt;
     const std::string idd = m_stan.trap2.active() && m_stan.trap2.find_field("idd") >= 0 && m_stan.trap2.record_count() > 0
                                 ? m_stan.trap2.as_text("idd")
@@ -364,7 +364,7 @@ bool Trap_frame::przygotuj(const kit::report::report_template& szablon, kit::rep
     std::optional<QImage> img;
     {
       bez_zaznaczen_na_obrazie ukryte(*m, blokada_mapy);
-      img = obraz_dodi(*m, zasieg_dzialki(m_db, idd), m->visible_extent(), r.width_mm, r.height_mm, &skala);
+      img = obraz_dodi(*m, zasieg_dzialki(m_db, idd), m->widok(), r.width_mm, r.height_mm, &skala);
     }
     QApplication::restoreOverrideCursor();
     if (img) m_stan.skala_wyr = skala;
@@ -434,7 +434,7 @@ void Trap_frame::mnu_atlasClick() {
                              "działka na oddzielnej kartce).");
     return;
   }
-  const kit::gis::map* m = mapa ? mapa() : nullptr;
+  usluga_mapy* m = mapa ? mapa() : nullptr;
   Tatlas_pytaj_dlg dlg(m ? atlasy_lista(*m) : std::vector<QString>{}, {}, this);
   dlg.exec();
   const QString atlas = dlg.ok ? dlg.atlas : QString();
@@ -529,13 +529,13 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
   };
   pytaj_opcje_wzde_budynkow = [&ramki](QWidget* okno) {
     auto* m = ramki.znajdz<usluga_mapy>("fgis");
-    Trap_bud21_dlg d(okno, m ? &m->scena() : nullptr);
+    Trap_bud21_dlg d(okno, m);
     d.exec();
     return d.ok;
   };
   pytaj_warstwe_nowych_dzialek = [&ramki](QWidget* okno) {
     auto* m = ramki.znajdz<usluga_mapy>("fgis");
-    Trap_bud_wzde_nowe_dz_dlg d(okno, m ? &m->scena() : nullptr);
+    Trap_bud_wzde_nowe_dz_dlg d(okno, m);
     d.exec();
     return d.ok ? d.war : std::string();
   };
@@ -551,7 +551,7 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
   f->udostepnij = u.udostepnij;
   auto* m = ramki.znajdz<usluga_mapy>("fgis");
   if (m) {
-    f->mapa = [m] { return &m->scena(); };
+    f->mapa = [m] { return m; };
     f->dz_sas = [m](int64_t id) { return m->sasiedzi_dzialki(id).toStdString(); };
     f->wstaw_na_mape = [&ramki, m](const std::filesystem::path& plik) {
       ramki.pokaz_panel("pnl_map");
@@ -585,10 +585,10 @@ Trap_frame* dodaj_ramke_raportow(rejestr_ramek& ramki, uslugi_raportow u) {
     return nullptr;
   }
   if (m)
-    m->test_wzde_arch = [&ramki, f] {
+    m->test_wzde_arch().zarejestruj(f, [&ramki, f] {
       ramki.pokaz_panel("pnl_rap");
       test_wzde_archiwum(*f);
-    };
+    });
   return f;
 }
 

@@ -27,9 +27,6 @@ class QPushButton;
 class QToolBar;
 class QWidget;
 
-namespace kit::gis {
-class map;
-}
 namespace kit::report {
 class preview;
 }
@@ -38,6 +35,7 @@ namespace dira {
 
 class panel_rejestru;
 class rejestr_ramek;
+class usluga_mapy;
 
 class Trap_frame : public QWidget {
  public:
@@ -47,7 +45,7 @@ class Trap_frame : public QWidget {
   /// After each project opening (nullptr when it closes).
   void init2(kit::db::store* projekt);
   /// The main map the pictures of reports show, and its neighbour search (both may be empty).
-  std::function<kit::gis::map*()> mapa;
+  std::function<usluga_mapy*()> mapa;
   std::function<std::string(int64_t)> dz_sas;
   /// Locks (true) and unlocks (false) the viewer of that map while a picture is drawn.
   std::function<void(bool)> blokada_mapy;

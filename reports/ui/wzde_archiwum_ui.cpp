@@ -14,6 +14,7 @@
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_grupy.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -23,9 +24,9 @@ constexpr const char* tytul = "DIRA.k5";
 
 /// Whether the main map's boundary-point layer holds a shape in the box around a vertex
 /// (map easting from the stored y, northing from x); empty without that layer.
-punkt_obecny_fn punkty_mapy(kit::gis::map* m) {
+punkt_obecny_fn punkty_mapy(usluga_mapy* m) {
   if (!m) return {};
-  auto* l = dynamic_cast<kit::gis::vector_layer*>(m->get(u"EGB_PunktGraniczny"));
+  auto* l = m->wektorowa(u"EGB_PunktGraniczny");
   if (!l) return {};
   return [l](double x, double y) {
     kit::gis::shape_query z;
@@ -57,8 +58,8 @@ void rap_wzde_archiwum(Trap_frame& f, int wersja) {
   }
   kontekst& k = f.kontekst_biegu();
   stan_raportu& s = f.stan();
-  kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
-  if (m) m->remove(u"_dz_stan_dot_");
+  usluga_mapy* m = f.mapa ? f.mapa() : nullptr;
+  if (m) m->usun_warstwe(QStringLiteral("_dz_stan_dot_"));
 
   opcje_powiazan p;
   p.czulosc = o.czulosc;

@@ -22,6 +22,7 @@
 #include "reports/ui/trap_wzde_dlg.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_podzial.h"
+#include "map_service/usluga_mapy.h"
 
 namespace dira {
 
@@ -31,13 +32,13 @@ constexpr const char* tytul = "DIRA.k5";
 
 /// The layers a layer of new parcels may be: the map's vector layers but its working ones (the
 /// editor's "edtlayer" among them) and those of the drawing tools ("red_..."), and the notes.
-QStringList warstwy_nowych_dzialek(const kit::gis::map* m) {
+QStringList warstwy_nowych_dzialek(usluga_mapy* m) {
   QStringList out;
   if (m)
-    for (auto* l : m->layers())
-      if (l->is_vector() && !war_systemowa(l->name.toStdString()) &&
-          l->name.compare("edtlayer", Qt::CaseInsensitive) != 0 && !l->name.toLower().startsWith("red_"))
-        out << l->name;
+    for (const auto& n : m->nazwy_warstw({.wektorowe = true}))
+      if (!war_systemowa(n.toStdString()) && n.compare("edtlayer", Qt::CaseInsensitive) != 0 &&
+          !n.toLower().startsWith("red_"))
+        out << n;
   out << "Moje notatki";
   return out;
 }
@@ -63,12 +64,12 @@ void rap_wzde(Trap_frame& f, int wersja) {
   opcje_wzde_podzial o;
   {
     Trap_wzde_dlg dlg(nr, &f);
-    kit::gis::map* m = f.mapa ? f.mapa() : nullptr;
+    usluga_mapy* m = f.mapa ? f.mapa() : nullptr;
     QStringList wektorowe;
     if (m)
       for (const auto& w : warstwy_do_wyboru(*m)) wektorowe << w;
     dlg.ustaw_warstwy(warstwy_nowych_dzialek(m), wektorowe);
-    dlg.jest_warstwa = [m](const QString& n) { return m && !n.isEmpty() && m->get(n) != nullptr; };
+    dlg.jest_warstwa = [m](const QString& n) { return m && !n.isEmpty() && m->warstwa(n) != nullptr; };
     f.zaladuj_obr(dlg.cx_obr);
     dlg.exec();
     if (!dlg.ok) return;

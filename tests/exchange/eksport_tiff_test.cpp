@@ -12,6 +12,7 @@
 #include "exchange/warstwy_eksport.h"
 #include "kit/gis/export.h"
 #include "kit/gis/layer.h"
+#include "map_service/usluga_sceny.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -116,7 +117,8 @@ TEST(EksportTiff, TheCountyMapWithItsGeoreferenceWithoutSelectionAndCrosses) {
 
   test::temp_dir dir;
   const int dpi = 50;
-  const auto w = eksportuj_tiff(mapa, dir / "mapa.tif", zakres, dpi);
+  usluga_sceny usluga(&mapa);
+  const auto w = eksportuj_tiff(usluga, dir / "mapa.tif", zakres, dpi);
   ASSERT_TRUE(w.ok());
   const auto r = czytaj(dir / "mapa.tif");
   const auto rozmiar = rozmiar_tiff(zakres, dpi);
@@ -140,10 +142,10 @@ TEST(EksportTiff, TheCountyMapWithItsGeoreferenceWithoutSelectionAndCrosses) {
   EXPECT_TRUE(dzialki->get_shape(uid)->selected());
   EXPECT_EQ(krzyzyki->params().at(0).marker.size.text(), "SIZE:600 twips");
 
-  EXPECT_EQ(eksportuj_tiff(mapa, dir / "nic.tif", {10, 10, 10, 10}, dpi).blad, blad_tiff::pusty_zakres);
-  EXPECT_EQ(eksportuj_tiff(mapa, dir / "brak" / "x.tif", zakres, dpi).blad, blad_tiff::zapis);
+  EXPECT_EQ(eksportuj_tiff(usluga, dir / "nic.tif", {10, 10, 10, 10}, dpi).blad, blad_tiff::pusty_zakres);
+  EXPECT_EQ(eksportuj_tiff(usluga, dir / "brak" / "x.tif", zakres, dpi).blad, blad_tiff::zapis);
   // Stopped after its first block: no file, and the map as it was.
-  const auto przerwany = eksportuj_tiff(mapa, dir / "duzy.tif", zakres, 600, [](int64_t, int64_t) { return false; });
+  const auto przerwany = eksportuj_tiff(usluga, dir / "duzy.tif", zakres, 600, [](int64_t, int64_t) { return false; });
   EXPECT_EQ(przerwany.blad, blad_tiff::przerwany);
   EXPECT_FALSE(std::filesystem::exists(dir / "duzy.tif"));
   EXPECT_TRUE(dzialki->get_shape(uid)->selected());

@@ -20,6 +20,7 @@
 #include "kit/gis/layer.h"
 #include "kit/io/process.h"
 #include "map/mapa_projektu.h"
+#include "map_service/usluga_sceny.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
@@ -109,7 +110,10 @@ class PnarMalaMapa : public ::testing::Test {
     for (auto q : p) s->add_point(q);
     return s;
   }
-  wynik_pnar zapisz(const opcje_pnar& o = {.epsg = 2178}) { return zapisz_pnar(m_plik, *m_db, m_map, o); }
+  wynik_pnar zapisz(const opcje_pnar& o = {.epsg = 2178}) {
+    usluga_sceny mapa(&m_map);
+    return zapisz_pnar(m_plik, *m_db, mapa, o);
+  }
 
   test::temp_dir m_dir;
   std::filesystem::path m_plik = m_dir / "m.pnar";
@@ -353,13 +357,14 @@ class PnarPowiat : public ::testing::Test {
   kontekst m_k;
   gis::map m_map;
   mapa_projektu m_mapa{m_map};
+  usluga_sceny m_usluga{&m_map};
   test::temp_dir m_dir;
 };
 
 TEST_F(PnarPowiat, TheCountyFileAsSqlite3ReadsIt) {
   const auto plik = m_dir / "Powiat.pnar";
   std::ofstream(plik) << "an older file";
-  const auto w = zapisz_pnar(plik, *m_db, m_map,
+  const auto w = zapisz_pnar(plik, *m_db, m_usluga,
                              {.teryt = "0201", .powiat = "Powiat", .gmina = "Gmina", .obreb = "Obręb", .epsg = 2178});
   ASSERT_TRUE(w.ok()) << w.tekst;
   EXPECT_GT(w.odcinki, 1000);
@@ -407,7 +412,7 @@ TEST_F(PnarPowiat, ParcelSegmentsAreShapelysEdgesWhereCs2csPutsThem) {
     dzialki->for_each([&](const gis::shape& s) { o << s.to_wkt() << '\n'; });
   }
   const auto plik = m_dir / "d.pnar";
-  ASSERT_TRUE(zapisz_pnar(plik, *m_db, m_map, {.epsg = 2178}).ok());
+  ASSERT_TRUE(zapisz_pnar(plik, *m_db, m_usluga, {.epsg = 2178}).ok());
   static const char* const skrypt = R"(
 import sys
 from shapely import wkt

@@ -3,7 +3,7 @@
 // copying a frame's map, changing a sheet's template and storing a sheet's document do to the
 // project's rows - on a project file and on a served copy.
 
-#include "map/atlas.h"
+#include "model/atlas.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "kit/net/local_server.h"
 #include "kit/io/process.h"
 #include "kit/report/export.h"
-#include "map/obraz_mapy.h"
+#include "map_service/obraz_mapy.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // visibility on its own map only, the texts of the dynamic parcel labels, and the label
 // parameters given to labelled layers.
 
-#include "map/etykiety_warstw.h"
+#include "map_service/etykiety_warstw.h"
 
 #include <gtest/gtest.h>
 

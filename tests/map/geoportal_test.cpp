@@ -1,7 +1,7 @@
 // The terrain-height and parcel look-ups against recorded answers of a server on 127.0.0.1:
 // the requests as sent, the good answers, and every error answer refused with a reason.
 
-#include "map/geoportal.h"
+#include "map_service/geoportal.h"
 
 #include <gtest/gtest.h>
 

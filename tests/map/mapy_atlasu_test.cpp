@@ -28,7 +28,7 @@
 #include "kit/gis/map.h"
 #include "kit/gis/topology.h"
 #include "kit/io/process.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/mapa_projektu.h"
 #include "map/zmiany_dzialek.h"
 #include "model/geometria_obj.h"

@@ -1,7 +1,7 @@
 // Moving, scaling and rotating objects by a drag: the affine maps of the drags, the arrays
 // carried through them, and the write-back as one operation that an undo takes back exactly.
 
-#include "map/naprawa.h"
+#include "map_service/naprawa.h"
 #include "map/przeksztalcenia.h"
 
 #include "model/etykiety.h"

@@ -1,7 +1,7 @@
 // The sheet index of orthophoto and terrain-model sheets: the centre of the view in EPSG:2180
 // (checked against cs2cs), the sheets of a recorded index answer that hold it, their file names
 // and their download from a server on 127.0.0.1 (the HTTP status checked).
-#include "map/sekcje.h"
+#include "map_service/sekcje.h"
 
 #include <gtest/gtest.h>
 

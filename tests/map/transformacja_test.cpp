@@ -1,7 +1,7 @@
 // Price-register objects brought from PL-2000 into PL-1992, checked against PROJ
 // (cs2cs EPSG:2177 EPSG:2180, both northing first), so a swap of the axes cannot pass.
 
-#include "map/transformacja.h"
+#include "model/transformacja.h"
 
 #include <gtest/gtest.h>
 

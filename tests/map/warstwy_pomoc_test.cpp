@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "kit/gis/map.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/mapa_projektu.h"
 #include "map/narzedzia.h"
+#include "map_service/usluga_sceny.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 
@@ -51,10 +52,11 @@ TEST(WarstwyPomoc, AtlasesAndPickableLayers) {
   add("ATLAS_x", true);
   add("atlas_y", false);
   add("EGB_Budynek", false);
-  auto atlasy = dira::atlasy_lista(m);
+  dira::usluga_sceny mapa(&m);
+  auto atlasy = dira::atlasy_lista(mapa);
   ASSERT_EQ(atlasy.size(), 1u);
   EXPECT_EQ(atlasy[0], "a");
-  auto wybor = dira::warstwy_do_wyboru(m);
+  auto wybor = dira::warstwy_do_wyboru(mapa);
   EXPECT_EQ(wybor.size(), 3u);
 }
 
@@ -96,7 +98,8 @@ TEST_F(SkalaObj, TheAtlasesOfAReloadedMapKeepTheirNamesWithAColon) {
   dira::mapa_projektu mp(m);
   mp.wczytaj_mape(m_k, 0);
   std::vector<std::string> atlasy;
-  for (const auto& a : dira::atlasy_lista(m)) atlasy.push_back(a.toStdString());
+  dira::usluga_sceny mapa(&m);
+  for (const auto& a : dira::atlasy_lista(mapa)) atlasy.push_back(a.toStdString());
   std::sort(atlasy.begin(), atlasy.end());
   EXPECT_EQ(atlasy, (std::vector<std::string>{"Atlas A4 1:500 (szczegół 1:1000)", "Gmina"}));
   EXPECT_NE(m.get(u"Linie"), nullptr);

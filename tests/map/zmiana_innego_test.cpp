@@ -17,7 +17,7 @@
 #include "map/edycja_etykiet.h"
 #include "map/laczenie_dzialek.h"
 #include "map/mapa_projektu.h"
-#include "map/naprawa.h"
+#include "map_service/naprawa.h"
 #include "map/przeksztalcenia.h"
 #include "map/usuwanie.h"
 #include "map/wierzcholki.h"

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/gis/map.h"
-#include "map/druk_mapy.h"
+#include "map_service/usluga_sceny.h"
+#include "map_service/warstwy_pomoc.h"
 #include "reports/obraz_mapy.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(obraz_mapy, the_grid_of_crosses) {
 }
 
 TEST(obraz_mapy, the_picture_has_the_size_of_the_rule_and_its_crosses) {
-  kit::gis::map m;
+  kit::gis::map scena;
+  usluga_sceny m(&scena);
   double skala = 0;
   const auto img = obraz_dodi(m, extent{0, 0, 40, 30}, extent{}, 100, 80, &skala);
   ASSERT_TRUE(img);
@@ -85,10 +87,11 @@ TEST(obraz_mapy, drawn_without_frames_points_markers_and_selections_all_put_back
   auto* dzialki = warstwa("EGB_DzialkaEwidencyjna");
   dzialki->add_shape(*kit::gis::shape::from_wkt("POINT(1 1)"))->set_selected(true);
   punkty->active = false;  // off before: stays off
+  usluga_sceny usluga(&m);
 
   std::vector<bool> blokady;
   try {
-    bez_zaznaczen_na_obrazie b(m, [&](bool on) { blokady.push_back(on); });
+    bez_zaznaczen_na_obrazie b(usluga, [&](bool on) { blokady.push_back(on); });
     EXPECT_FALSE(ramki->active);
     EXPECT_FALSE(punkty->active);
     EXPECT_EQ(etykiety->min_scale, 0);
@@ -107,7 +110,7 @@ TEST(obraz_mapy, drawn_without_frames_points_markers_and_selections_all_put_back
   EXPECT_TRUE(dzialki->selected_uids().empty());
   // Without a lock of its own the map's lock is taken and given back.
   {
-    bez_zaznaczen_na_obrazie b(m);
+    bez_zaznaczen_na_obrazie b(usluga);
     EXPECT_TRUE(m.locked());
   }
   EXPECT_FALSE(m.locked());

@@ -1,7 +1,7 @@
 // Shape repair: what is repaired and reported, the stored repair as a new version that an undo
 // takes back exactly, and repaired spatial-plan shapes that GDAL's SQLite dialect finds valid.
 
-#include "map/naprawa.h"
+#include "map_service/naprawa.h"
 
 #include <gtest/gtest.h>
 

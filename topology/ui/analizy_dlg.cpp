@@ -54,13 +54,12 @@ struct kursor_klepsydry {
 QStringList warstwy_analizy(usluga_mapy* mapa) {
   QStringList r;
   if (!mapa) return r;
-  for (gis::layer* l : mapa->scena().layers()) {
-    // The map's working layers (selection, drawing, editing) are hidden from the legend.
-    if (!l->is_vector() || l->hide_from_legend) continue;
-    const std::string n = l->name.toStdString();
+  // The map's working layers (selection, drawing, editing) are hidden from the legend.
+  for (const auto& nazwa : mapa->nazwy_warstw({.wektorowe = true, .w_legendzie = true})) {
+    const std::string n = nazwa.toStdString();
     if (war_systemowa(n)) continue;
     if (kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
-    r << l->name;
+    r << nazwa;
   }
   return r;
 }
@@ -197,8 +196,7 @@ Tana_okno::~Tana_okno() {
 gis::vector_layer* Tana_okno::warstwa_mapy(const QString& nazwa) const {
   usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
   if (!f || nazwa.isEmpty()) return nullptr;
-  gis::layer* l = f->scena().get(nazwa);
-  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
+  return f->wektorowa(QStringView(nazwa));
 }
 
 gis::vector_layer* Tana_okno::warstwa_p(bool punkty) {
@@ -252,10 +250,9 @@ void Tana_okno::kopiuj(const QString& nazwa, bool pozycja) {
   kopia->params() = zrodlo->params();
   gis::layer* dodana = gis1->scene().add(std::move(kopia));
   if (pozycja) {
-    usluga_mapy* f = m_k.mapa();
-    const auto w = f->scena().layers();
+    const auto w = m_k.mapa()->nazwy_warstw();
     for (size_t i = 0; i < w.size(); ++i)
-      if (w[i] == zrodlo) gis1->scene().set_z_order(dodana, static_cast<int>(i));
+      if (w[i] == zrodlo->name) gis1->scene().set_z_order(dodana, static_cast<int>(i));
   }
 }
 
@@ -466,8 +463,7 @@ void Tana_pkt_na_lini_dlg::btn_dodiClick() {
   const int64_t id2 = tt1.as_int("id2");
   f->ustaw_ostatni(id2);
   if (m_k.pokaz_dane) m_k.pokaz_dane(id2);
-  for (gis::layer* l : f->scena().layers())
-    if (l->is_vector()) static_cast<gis::vector_layer*>(l)->deselect_all();
+  f->odznacz_wszystko();
   if (gis::vector_layer* w = warstwa_mapy(QString::fromStdString(tt1.as_text("war"))))
     if (gis::shape* s = w->find_first({.where = "id_obj=" + std::to_string(id2)})) s->set_selected(true);
   f->wysrodkuj({tt1.as_float("x"), tt1.as_float("y")});

@@ -16,7 +16,7 @@
 #include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
 #include "map_service/usluga_mapy.h"
-#include "map/naprawa.h"
+#include "map_service/naprawa.h"
 
 namespace dira {
 
@@ -36,8 +36,8 @@ gis::vector_layer* warstwa_wektorowa(gis::layer* l) {
 QStringList warstwy_naprawy(usluga_mapy* mapa) {
   QStringList r;
   if (!mapa) return r;
-  for (gis::layer* l : mapa->scena().layers())
-    if (warstwa_wektorowa(l)) r << l->name;
+  for (const auto& n : mapa->nazwy_warstw())
+    if (warstwa_wektorowa(mapa->warstwa(n))) r << n;
   return r;
 }
 
@@ -87,8 +87,8 @@ void Tfix_shape_dlg::btn1Click() {
   usluga_mapy* f = m_k.mapa ? m_k.mapa() : nullptr;
   if (!f) return;
   std::vector<gis::vector_layer*> warstwy;
-  for (gis::layer* l : f->scena().layers()) {
-    auto* w = warstwa_wektorowa(l);
+  for (const auto& n : f->nazwy_warstw()) {
+    auto* w = warstwa_wektorowa(f->warstwa(n));
     if (w && (rb_2->isChecked() || w->name == cx_war->currentText())) warstwy.push_back(w);
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -242,8 +242,7 @@ gis::vector_layer* Ttopo_okno::warstwa_wyniku() {
 gis::vector_layer* Ttopo_okno::warstwa_mapy(const QString& nazwa) const {
   usluga_mapy* f = mapa();
   if (!f || nazwa.isEmpty()) return nullptr;
-  gis::layer* l = f->scena().get(nazwa);
-  return l && l->is_vector() ? static_cast<gis::vector_layer*>(l) : nullptr;
+  return f->wektorowa(QStringView(nazwa));
 }
 
 kontekst Ttopo_okno::m_projekt() const { return m_k.projekt ? m_k.projekt() : kontekst{}; }
@@ -318,9 +317,9 @@ Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
   // A and B from the main map's selection: the lowest uid of the first layer with a selection
   // is A; B the second of that layer, else the first of the next layer with a selection.
   if (usluga_mapy* f = mapa(); f)
-    for (gis::layer* l : f->scena().layers()) {
-      if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
-      auto* v = static_cast<gis::vector_layer*>(l);
+    for (const auto& n : f->nazwy_warstw({.wektorowe = true, .w_legendzie = true, .aktywne = true})) {
+      auto* v = f->wektorowa(QStringView(n));
+      if (!v) continue;
       const auto uidy = v->selected_uids();
       if (uidy.empty()) continue;
       auto wez = [&](int64_t uid) {
@@ -342,9 +341,9 @@ std::string Ttopo_dlg::opcja_trybu() const {
 Ttopo_dlg::wejscie Ttopo_dlg::zaznaczony_na_mapie() const {
   usluga_mapy* f = mapa();
   if (!f) return {};
-  for (gis::layer* l : f->scena().layers()) {
-    if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
-    auto* v = static_cast<gis::vector_layer*>(l);
+  for (const auto& n : f->nazwy_warstw({.wektorowe = true, .w_legendzie = true, .aktywne = true})) {
+    auto* v = f->wektorowa(QStringView(n));
+    if (!v) continue;
     const auto uidy = v->selected_uids();
     if (uidy.empty()) continue;
     const gis::shape* s = v->get_shape(uidy.front());
@@ -611,8 +610,9 @@ void Ttopo_war_dlg::btn_2Click() {
 QStringList warstwy_celu(usluga_mapy* f) {
   QStringList w;
   if (!f) return w;
-  for (gis::layer* l : f->scena().layers()) {
-    if (l->hide_from_legend) continue;
+  for (const auto& n : f->nazwy_warstw({.w_legendzie = true})) {
+    gis::layer* l = f->warstwa(n);
+    if (!l) continue;
     const auto pod = l->sub_layers();
     if (pod.empty()) {
       if (l->is_vector()) w << l->name;

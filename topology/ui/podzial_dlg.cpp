@@ -332,13 +332,12 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
     // away when it closes; one a window left there goes first.
     f->zatrzymaj_rysowanie();
     f->zablokuj();
-    f->usun_warstwe(warstwa_nowych);
     auto llw = std::make_unique<gis::vector_layer>();
     llw->name = warstwa_nowych;
     llw->hide_from_legend = true;
     llw->add_field("idd", gis::field_type::number, 10);
     bez_wypelnienia(*llw, "ARGB:FFFF0000", "SIZE:10 twips", 100);
-    f->scena().add(std::move(llw));
+    f->dodaj_warstwe(std::move(llw));
     f->odblokuj();
   }
   if (usluga_mapy* f = mapa())
@@ -386,12 +385,11 @@ void Tpodzial_dlg::przetnij() {
   gis::vector_layer lt;
   lt.add_field("id_obj", gis::field_type::number, 10);
   if (rb_o_zaz->isChecked()) {
-    for (gis::layer* l : f->scena().layers()) {
-      if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
-      static_cast<gis::vector_layer*>(l)->for_each([&](const gis::shape& s) {
-        if (s.selected()) lt.add_shape(s, false)->set_field("id_obj", s.get_field("id_obj"));
-      });
-    }
+    for (const auto& n : f->nazwy_warstw({.wektorowe = true, .w_legendzie = true, .aktywne = true}))
+      if (auto* l = f->wektorowa(QStringView(n)))
+        l->for_each([&](const gis::shape& s) {
+          if (s.selected()) lt.add_shape(s, false)->set_field("id_obj", s.get_field("id_obj"));
+        });
     if (lt.count() == 0) {
       komunikat("Przed uruchomieniem tej opcji zaznacz na mapie obiekt(y) liniowy lub powierzchniowy przecinający działki",
                 false);

@@ -9,7 +9,7 @@
 
 #include "app/ui/tmainfrm.h"
 #include "common/session.h"
-#include "map/podklady.h"
+#include "map_service/podklady.h"
 #include "model/opcje.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"

@@ -111,9 +111,9 @@ TEST_F(MapaGlowna, TheSubsystemsRegisterTheirServicesOnTheMainMap) {
   Tmainfrm okno(konf());
   auto* mapa = usluga_mapy_z(okno.fgis());
   ASSERT_TRUE(mapa);
-  EXPECT_TRUE(mapa->pobieranie_osnowy);
-  EXPECT_TRUE(mapa->kopia_warstwy_uslugi);
-  EXPECT_TRUE(mapa->test_wzde_arch);
+  EXPECT_TRUE(mapa->pobieranie_osnowy());
+  EXPECT_TRUE(mapa->kopia_warstwy_uslugi());
+  EXPECT_TRUE(mapa->test_wzde_arch());
 }
 
 // The reports take the pictures, a parcel's neighbours and "Wstaw na mapę" from the main map's
@@ -125,7 +125,7 @@ TEST_F(MapaGlowna, TheReportsPlaceAPageOnTheMainMapThroughItsService) {
   auto* rap = okno.ramki().znajdz<Trap_frame>("frap");
   ASSERT_TRUE(mapa && rap);
   ASSERT_TRUE(rap->mapa && rap->dz_sas && rap->blokada_mapy && rap->wstaw_na_mape);
-  EXPECT_EQ(rap->mapa(), &mapa->scena());
+  EXPECT_EQ(rap->mapa(), static_cast<usluga_mapy*>(mapa));
   ASSERT_TRUE(okno.db_open(dir / "maly.kk5", false));
   QImage strona(40, 30, QImage::Format_RGB32);
   strona.fill(Qt::white);

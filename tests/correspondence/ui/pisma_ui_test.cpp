@@ -32,6 +32,7 @@
 #include "kit/io/process.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
+#include "map_service/usluga_sceny.h"
 #include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
 #include "kit/ui/grid_view.h"
@@ -231,10 +232,11 @@ class PismaOkna : public PismaPanelu {
     mapa.add(std::move(l));
     kit::text::test::write_utf8_dictionary(dir.path() / "slowniki", "pl_PL");
     EXPECT_TRUE(pisownia.add_dictionary({dir / "slowniki/pl_PL.aff", dir / "slowniki/pl_PL.dic"}));
-    return {.tuser_info = &info, .pisownia = &pisownia, .scena = [this] { return &mapa; }};
+    return {.tuser_info = &info, .pisownia = &pisownia, .mapa = [this] { return &usluga; }};
   }
   kit::mem::table info;
   kit::gis::map mapa;
+  dira::usluga_sceny usluga{&mapa};
   kit::text::spell_checker pisownia;
 };
 

@@ -12,6 +12,7 @@
 #include "correspondence/ui/rysunek_pisma.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
+#include "map_service/usluga_sceny.h"
 #include "support/test_support.h"
 
 namespace {
@@ -56,6 +57,7 @@ class RysunekPisma : public ::testing::Test {
     for (const auto& d : dzialki) w->add_shape(*gis::shape::from_wkt(d.wkt), false)->set_field("id_obj", d.id);
   }
   gis::map m;
+  dira::usluga_sceny u{&m};  // the map as the letters reach it
   dira::test::temp_dir dir;
 };
 
@@ -76,7 +78,7 @@ TEST_F(RysunekPisma, TheParcelsFillThePictureOfThePaperSizeWithAMargin) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const fs::path plik = dir / "rys.png";
-    const auto w = dira::rysunek_dzialek(m, p.ids, 0.12, 0.095, true, plik);
+    const auto w = dira::rysunek_dzialek(u, p.ids, 0.12, 0.095, true, plik);
     ASSERT_TRUE(w);
     const QImage img(QString::fromStdString(w->string()));
     ASSERT_EQ(img.width(), 945);
@@ -92,16 +94,17 @@ TEST_F(RysunekPisma, TheParcelsFillThePictureOfThePaperSizeWithAMargin) {
 }
 
 TEST_F(RysunekPisma, NoOutlineUnlessAskedAndNoPictureWithoutTheParcels) {
-  const auto w = dira::rysunek_dzialek(m, {8}, 0.05, 0.05, false, dir / "bez.png");
+  const auto w = dira::rysunek_dzialek(u, {8}, 0.05, 0.05, false, dir / "bez.png");
   ASSERT_TRUE(w);
   const QImage img(QString::fromStdString(w->string()));
   EXPECT_EQ(img.size(), QSize(394, 394));
   EXPECT_FALSE(czerwone(img).jest());
 
-  EXPECT_FALSE(dira::rysunek_dzialek(m, {12345}, 0.12, 0.095, true, dir / "brak.png"));
-  EXPECT_FALSE(dira::rysunek_dzialek(m, {}, 0.12, 0.095, true, dir / "brak.png"));
+  EXPECT_FALSE(dira::rysunek_dzialek(u, {12345}, 0.12, 0.095, true, dir / "brak.png"));
+  EXPECT_FALSE(dira::rysunek_dzialek(u, {}, 0.12, 0.095, true, dir / "brak.png"));
   gis::map pusta;
-  EXPECT_FALSE(dira::rysunek_dzialek(pusta, {7}, 0.12, 0.095, true, dir / "brak.png"));
+  dira::usluga_sceny bez_warstw{&pusta};
+  EXPECT_FALSE(dira::rysunek_dzialek(bez_warstw, {7}, 0.12, 0.095, true, dir / "brak.png"));
   EXPECT_FALSE(fs::exists(dir / "brak.png"));
 }
 

@@ -31,7 +31,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "kit/report/engine.h"
 #include "kit/report/template.h"
 #include "map/ui/atlas_dlg.h"

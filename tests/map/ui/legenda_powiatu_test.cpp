@@ -11,7 +11,7 @@
 #include "gml/import_gml.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/gis/ui/legend.h"
-#include "map/etykiety_warstw.h"
+#include "map_service/etykiety_warstw.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/helpers/maly_projekt.h"

@@ -32,9 +32,8 @@ class MenuOsnowy : public test::maly_projekt {
     f.init(m_db.get(), tryb_mapy::glowna);
     f.wczytaj_mape(m_db.get(), 0);
     f.widgety().GIS->set_visible_extent({1400, 5400, 1500, 5500});
-    f.pobieranie_osnowy = [this](usluga_mapy&, int rodzaj, const std::string& teryt, const kit::gis::extent& e) {
-      wywolania.push_back({rodzaj, teryt, e});
-    };
+    f.pobieranie_osnowy().zarejestruj(&f, [this](usluga_mapy&, int rodzaj, const std::string& teryt,
+                                                 const kit::gis::extent& e) { wywolania.push_back({rodzaj, teryt, e}); });
   }
   void TearDown() override {
     opc_wyczysc();

@@ -264,7 +264,7 @@ TEST_F(PanelWarstw, TheArchiveChangeListTestIsForTheServiceAccountsOnly) {
   ASSERT_TRUE(test);
   EXPECT_EQ(test->text(), "Test WZDE arch");
   int uruchomienia = 0;
-  f.test_wzde_arch = [&] { ++uruchomienia; };
+  f.test_wzde_arch().zarejestruj(&f, [&] { ++uruchomienia; });
   for (bool serwis : {false, true, false}) {
     f.prawa.serwis = serwis;
     Q_EMIT p->mnu_dodi_menu->aboutToShow();
@@ -287,7 +287,7 @@ TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
   dira::Tgis_frame f;
   otworz(f);
   // The service's features go into the project through the layer import, as the shell registers it.
-  dira::dodaj_kopie_warstw_uslug(f);
+  dira::dodaj_kopie_warstw_uslug(f, &f);
   auto* p = dira::panel_warstw(f);
   ASSERT_TRUE(p);
   QStringList info;
@@ -320,12 +320,12 @@ TEST_F(PanelWarstw, AWfsFeatureTypeIsCopiedIntoTheProject) {
   };
   p->nazwa = [](const QString&, const QString&, const QString&) { return std::optional<QString>("Osnowa_z_uslugi"); };
   // Without the layer import registered on the map nothing is stored, and the user is told.
-  auto import = std::exchange(f.kopia_warstwy_uslugi, nullptr);
+  ASSERT_TRUE(f.kopia_warstwy_uslugi().wyrejestruj(&f));
   p->mnu_layer_make_copyClick();
   EXPECT_EQ(ile("Osnowa_z_uslugi"), 0u);
   EXPECT_EQ(info, QStringList{QString::fromUtf8("Nie udało się zapisać kopii warstwy w projekcie.")});
   info.clear();
-  f.kopia_warstwy_uslugi = std::move(import);
+  dira::dodaj_kopie_warstw_uslug(f, &f);
   p->mnu_layer_make_copyClick();
   jak_wfs("Osnowa_z_uslugi");
   // The legend's copy of the sub-layer chosen in it.

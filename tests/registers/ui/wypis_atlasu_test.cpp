@@ -13,7 +13,7 @@
 
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
-#include "map/atlas.h"
+#include "model/atlas.h"
 #include "map/ramki_atlasu.h"
 #include "map/ui/tgis_frame.h"
 #include "model/opcje.h"

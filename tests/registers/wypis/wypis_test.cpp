@@ -10,6 +10,7 @@
 #include "kit/gis/map.h"
 #include "kit/pdf/pdf.h"
 #include "kit/report/export.h"
+#include "map_service/usluga_sceny.h"
 #include "model/udzialy.h"
 #include "projekt_wypisu.h"
 #include "registers/wypis_raport.h"
@@ -353,14 +354,15 @@ TEST(wypis_rysunek, the_letters_map_picture_of_a_parcel) {
   auto dz = kit::gis::shape::from_wkt("POLYGON((1000 2000,1040 2000,1040 2020,1000 2020,1000 2000))");
   l->add_shape(*dz);
   m.add(std::move(l));
+  usluga_sceny mapa(&m);
   const auto plik = dir / "rys_tmp2.png";
-  ASSERT_TRUE(make_rys_dodi(m, dz.get(), 0.08, 0.05, plik));
+  ASSERT_TRUE(make_rys_dodi(mapa, dz.get(), 0.08, 0.05, plik));
   QImage img(QString::fromStdString(plik.string()));
   const auto r = rozdzielczosc_rysunku(80, 50);
   EXPECT_EQ(img.size(), QSize(r.szer_px, r.wys_px));
   EXPECT_EQ(std::lround(img.dotsPerMeterX() * 0.0254), r.dpi_calk);
   EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() / 2), QColor(Qt::red));
-  EXPECT_FALSE(make_rys_dodi(m, nullptr, 0.08, 0.05, plik));
+  EXPECT_FALSE(make_rys_dodi(mapa, nullptr, 0.08, 0.05, plik));
   EXPECT_FALSE(std::filesystem::exists(plik));  // the old picture does not stay behind
 }
 

@@ -17,6 +17,7 @@
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
+#include "map_service/usluga_sceny.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "registers/ui/opcje_dz_dlg.h"
@@ -86,10 +87,11 @@ class OpcjeRaportow : public ::testing::Test {
   std::unique_ptr<kit::db::rest_client> admin, user;
   bool awaria = false;
   kit::gis::map mapa;
+  usluga_sceny usluga{&mapa};  // the dialogs' map
 };
 
 TEST_F(OpcjeRaportow, WzdeOpensOnItsDefaultsWithTheMapsOwnLayers) {
-  Trap_bud21_dlg d(nullptr, &mapa);
+  Trap_bud21_dlg d(nullptr, &usluga);
   EXPECT_EQ(pozycje(d.cx_1), (QStringList{"-brak-", "Archiwum", "EGB_Budynek", "Moje notatki", "nowe_dzialki"}));
   EXPECT_EQ(pozycje(d.cx_war1), (QStringList{"Archiwum", "EGB_Budynek", "nowe_dzialki"}));
   EXPECT_EQ(d.cx_1->currentText(), "-brak-");
@@ -105,7 +107,7 @@ TEST_F(OpcjeRaportow, WzdeOpensOnItsDefaultsWithTheMapsOwnLayers) {
 
 TEST_F(OpcjeRaportow, WzdeKeepsTheProjectsChoiceAndEachUsersOwn) {
   {
-    Trap_bud21_dlg d(nullptr, &mapa);
+    Trap_bud21_dlg d(nullptr, &usluga);
     d.rb_2->setChecked(true);
     d.cx_1->setCurrentText("nowe_dzialki");
     d.cx_war1->setCurrentText("Archiwum");
@@ -119,20 +121,20 @@ TEST_F(OpcjeRaportow, WzdeKeepsTheProjectsChoiceAndEachUsersOwn) {
   EXPECT_EQ(opc_get_int(opc_projekt, "rap_wzde_bud_zak", -1), 2);
   EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_bud_war1", ""), "Archiwum");
   {
-    Trap_bud21_dlg d(nullptr, &mapa);
+    Trap_bud21_dlg d(nullptr, &usluga);
     EXPECT_EQ(d.cx_1->currentText(), "nowe_dzialki");
     EXPECT_TRUE(d.rb_2->isChecked());
     EXPECT_TRUE(d.cb_tylko_zmiany->isChecked());
   }
   jako(admin.get());
   {
-    Trap_bud21_dlg d(nullptr, &mapa);
+    Trap_bud21_dlg d(nullptr, &usluga);
     EXPECT_TRUE(d.cb_zmiany->isChecked()) << "the project's";
     EXPECT_FALSE(d.cb_tylko_zmiany->isChecked()) << "another user's own";
   }
   // A stored layer the map no longer has leaves "-brak-".
   mapa.remove(u"nowe_dzialki");
-  Trap_bud21_dlg d(nullptr, &mapa);
+  Trap_bud21_dlg d(nullptr, &usluga);
   EXPECT_EQ(d.cx_1->currentText(), "-brak-");
 
   // Without a project nothing can be stored: said, and the dialog stays.
@@ -145,7 +147,7 @@ TEST_F(OpcjeRaportow, WzdeKeepsTheProjectsChoiceAndEachUsersOwn) {
 }
 
 TEST_F(OpcjeRaportow, TheNewParcelsLayerMustBeChosen) {
-  Trap_bud_wzde_nowe_dz_dlg d(nullptr, &mapa);
+  Trap_bud_wzde_nowe_dz_dlg d(nullptr, &usluga);
   QString powiedziano;
   d.informacja = [&](const QString& t) { powiedziano = t; };
   EXPECT_EQ(d.cx_1->currentText(), "-brak-");

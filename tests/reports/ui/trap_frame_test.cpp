@@ -25,6 +25,7 @@
 #include "reports/ui/trap_wyk_dlg.h"
 #include "kit/gis/map.h"
 #include "support/sesja_testowa.h"
+#include "map_service/usluga_sceny.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ TEST_F(ramka_raportow, zapisz_do_atlasu_asks_for_one_of_the_maps_atlases_and_fil
     l->name = n;
     m.add(std::move(l));
   }
-  f.mapa = [&m] { return &m; };
+  usluga_sceny usluga(&m);
+  f.mapa = [&usluga] { return &usluga; };
   auto* db = projekt->db();
   ASSERT_TRUE(db->execute("insert into Obj (Typ, Attr) values ('ATLAS_Arkusze', ?), ('ATLAS_Sekcje', ?)",
                           {std::string(R"({"idDzialki":"X.1","__idMapy":71})"),

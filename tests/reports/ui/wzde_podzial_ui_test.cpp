@@ -44,6 +44,7 @@
 #include "reports/wzde_stan_nowy.h"
 #include "support/sesja_testowa.h"
 #include "support/test_support.h"
+#include "map_service/usluga_sceny.h"
 
 namespace {
 
@@ -223,7 +224,8 @@ TEST_F(wzde_podzial_ui, the_layers_of_new_parcels_leave_out_the_working_layers) 
   }
   Trap_frame f;
   f.init2(m_db.get());
-  f.mapa = [&widok] { return &widok; };
+  usluga_sceny usluga(&widok);
+  f.mapa = [&usluga] { return &usluga; };
   QStringList oferowane;
   std::function<void(int)> zamknij = [&](int proby) {
     if (auto* d = dynamic_cast<Trap_wzde_dlg*>(QApplication::activeModalWidget())) {
@@ -259,7 +261,8 @@ TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_
   widok.add(std::move(l));
   Trap_frame f;
   f.init2(m_db.get());
-  f.mapa = [&widok] { return &widok; };
+  usluga_sceny usluga(&widok);
+  f.mapa = [&usluga] { return &usluga; };
   odpowiedz([](Trap_wzde_dlg& d) {
     d.rb_4->setChecked(true);
     d.cx_1->setCurrentIndex(d.cx_1->findText("NOWE"));
@@ -339,7 +342,8 @@ TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and
     };
     Trap_frame f;
     f.init2(m_db.get());
-    f.mapa = [&widok] { return &widok; };
+    usluga_sceny usluga(&widok);
+    f.mapa = [&usluga] { return &usluga; };
     odpowiedz([](Trap_wzde_dlg& d) {
       d.rb_4->setChecked(true);
       d.cx_1->setCurrentIndex(d.cx_1->findText("NOWE"));

@@ -1,11 +1,16 @@
-#include "map/geoportal.h"
+#include "map_service/geoportal.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "common/json_attr.h"
+#include "common/konwersje.h"
 #include "kit/gis/topology.h"
+#include "kit/json/doc.h"
 #include "kit/net/http.h"
+#include "model/geometria_obj.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -150,6 +155,29 @@ dzialka_uldk pobierz_dzialke(std::string_view adres, std::string_view identyfika
     return d;
   }
   return czytaj_uldk(odp.body);
+}
+
+int64_t zapisz_dzialke(const kontekst& k, const gis::shape& ksztalt_2180, const std::string& teryt,
+                       const std::string& epsg) {
+  auto* db = k.Database;
+  if (!db) return 0;
+  auto s = ksztalt_2180.copy(false);
+  const int kod = txt_int(epsg);
+  if (kod > 0 && kod != 2180) {
+    const auto z = gis::coord_system::by_epsg(2180), do_ = gis::coord_system::by_epsg(kod);
+    if (!z || !do_) return 0;
+    gis::transformer t(*z, *do_);
+    if (!t.valid() || !t.forward(*s)) return 0;
+  }
+  auto r = db->new_record("Obj");
+  r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
+  r["Visible"] = true;
+  auto a = kit::json::doc::object();
+  json_ustaw(nazwa_rej(czlon_rej::id_dzialki, true), &a, teryt);
+  r["Attr"] = a.write();
+  if (!shp_to_obj(*s, r)) return 0;
+  const int64_t id = db->add("Obj", r);
+  return id > 0 ? id : 0;
 }
 
 }  // namespace dira

@@ -1,4 +1,4 @@
-#include "map/obraz_mapy.h"
+#include "map_service/obraz_mapy.h"
 
 #include <QFile>
 #include <QImage>
@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "kit/gis/export.h"
+#include "map_service/usluga_sceny.h"
 
 namespace dira {
 
@@ -75,11 +76,12 @@ std::string pamiec_markerow::tekst() const {
   return t;
 }
 
-pamiec_markerow ukryj_markery(gis::map& m) {
+pamiec_markerow ukryj_markery(usluga_mapy& m) {
   pamiec_markerow p;
-  for (auto* l : m.layers()) {
-    if (!l->is_vector()) continue;
-    static_cast<gis::vector_layer*>(l)->deselect_all();
+  for (const auto& n : m.nazwy_warstw({.wektorowe = true})) {
+    auto* l = m.wektorowa(QStringView(n));
+    if (!l) continue;
+    l->deselect_all();
     auto& P = l->params();
     if (P.current().marker.style.stock() != "DIAGCROSS") continue;
     pamiec_markerow::wpis w{l->name, {}};
@@ -92,13 +94,23 @@ pamiec_markerow ukryj_markery(gis::map& m) {
   return p;
 }
 
-void przywroc_markery(gis::map& m, const pamiec_markerow& p) {
+pamiec_markerow ukryj_markery(gis::map& m) {
+  usluga_sceny s(&m);
+  return ukryj_markery(s);
+}
+
+void przywroc_markery(usluga_mapy& m, const pamiec_markerow& p) {
   for (const auto& w : p.wpisy) {
-    auto* l = m.get(w.warstwa);
+    auto* l = m.warstwa(w.warstwa);
     if (!l) continue;
     auto& P = l->params();
     for (size_t i = 0; i < P.count() && i < w.rozmiary.size(); ++i) P.at(i).marker.size.set_text(w.rozmiary[i]);
   }
+}
+
+void przywroc_markery(gis::map& m, const pamiec_markerow& p) {
+  usluga_sceny s(&m);
+  przywroc_markery(s, p);
 }
 
 }  // namespace dira

@@ -4,14 +4,17 @@
 // parcel's TERYT identifier and its outline as WKT in EPSG 2180). Every answer is checked
 // before it is used: a height must be a number a height can be, a parcel a valid polygon in
 // the PL-1992 range; anything else is refused with a Polish reason. Blocking HTTP through
-// kit/net; the addresses are settings.
+// kit/net; the addresses are settings. A parcel found is stored by zapisz_dzialke, for the
+// map's parcel tool and the registers' parcels by identifier alike.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/kontekst.h"
 #include "kit/gis/shape.h"
 
 namespace dira {
@@ -59,5 +62,11 @@ dzialka_uldk czytaj_uldk(std::string_view body);
 /// One request to the service at `adres`.
 dzialka_uldk pobierz_dzialke(std::string_view adres, std::string_view identyfikator, double x, double y,
                              std::chrono::milliseconds czas = std::chrono::milliseconds{20'000});
+
+/// Stores a parcel found by a click: its outline (EPSG 2180) in the project's system `epsg`
+/// ("" or 2180: as it is) as an "EGB_DzialkaEwidencyjna" with "idDzialki". 0 when it could not
+/// be converted or stored.
+int64_t zapisz_dzialke(const kontekst& k, const kit::gis::shape& ksztalt_2180, const std::string& teryt,
+                       const std::string& epsg);
 
 }  // namespace dira

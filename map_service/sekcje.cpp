@@ -1,4 +1,4 @@
-#include "map/sekcje.h"
+#include "map_service/sekcje.h"
 
 #include <QByteArray>
 #include <QStringList>

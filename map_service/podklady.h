@@ -22,8 +22,6 @@
 
 namespace dira {
 
-class mapa_projektu;
-
 /// One web map service of the project.
 struct usluga_sieciowa {
   int64_t id = 0;               ///< unique within the project (names its map layer)
@@ -93,8 +91,5 @@ inline const QString nazwa_mapy_offline = QStringLiteral("OSM");
 /// as a raster.
 std::unique_ptr<kit::gis::layer> warstwa_offline(const std::filesystem::path& plik, QString* blad = nullptr);
 
-/// Adds the project's enabled services and its offline background to the map just loaded
-/// (called by mapa_projektu at the end of a load of the main map).
-void wczytaj_podklady(mapa_projektu& m);
 
 }  // namespace dira

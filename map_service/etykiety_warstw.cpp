@@ -1,4 +1,4 @@
-#include "map/etykiety_warstw.h"
+#include "map_service/etykiety_warstw.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "map/naprawa.h"
+#include "map_service/naprawa.h"
 
 #include <memory>
 #include <variant>

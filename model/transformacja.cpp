@@ -1,4 +1,4 @@
-#include "map/transformacja.h"
+#include "model/transformacja.h"
 
 #include <cmath>
 #include <cstdint>

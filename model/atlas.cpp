@@ -1,4 +1,4 @@
-#include "map/atlas.h"
+#include "model/atlas.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "map/podklady.h"
+#include "map_service/podklady.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -6,8 +6,6 @@
 
 #include "kit/gis/sources.h"
 #include "kit/json/doc.h"
-#include "map/mapa_projektu.h"
-#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -219,15 +217,6 @@ std::unique_ptr<kit::gis::layer> warstwa_offline(const std::filesystem::path& pl
   l->path = QString::fromStdString(plik.string());
   l->basemap = true;
   return l;
-}
-
-void wczytaj_podklady(mapa_projektu& m) {
-  const auto& opcje = opcje_albo_brak(m.kontekst_mapy().opcje);
-  for (const auto& u : czytaj_uslugi(opcje.czytaj(opc::uslugi_sieciowe)))
-    if (u.wlaczona) m.dodaj_warstwe_grupy(warstwa_uslugi(u), grupa_net, z_podkladu);
-  const std::string offline = opcje.czytaj(opc::mapa_offline);
-  if (!offline.empty())
-    if (auto l = warstwa_offline(offline)) m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu + 1);
 }
 
 }  // namespace dira

@@ -12,6 +12,8 @@
 
 namespace dira {
 
+class usluga_mapy;
+
 /// The extent a picture of roz_x × roz_y pixels shows: a square picture gets the extent made
 /// square about its centre (the shorter side grown to the longer one); otherwise it stays.
 kit::gis::extent zasieg_obrazu(const kit::gis::extent& ex, int roz_x, int roz_y);
@@ -40,8 +42,10 @@ struct pamiec_markerow {
 };
 /// Clears the selection of every vector layer and sets the marker size of the layers drawn
 /// with diagonal crosses to 0.
+pamiec_markerow ukryj_markery(usluga_mapy& m);
 pamiec_markerow ukryj_markery(kit::gis::map& m);
 /// Gives the layers their marker sizes back (selections are not restored).
+void przywroc_markery(usluga_mapy& m, const pamiec_markerow& p);
 void przywroc_markery(kit::gis::map& m, const pamiec_markerow& p);
 
 }  // namespace dira
