@@ -7,6 +7,7 @@
 #include "bench/wspolne/projekt_generowany.h"
 #include "exchange/pnar_plik.h"
 #include "map/mapa_projektu.h"
+#include "map_service/usluga_sceny.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ void BM_plik_pnar(benchmark::State& state) {
   kit::gis::map m;
   dira::mapa_projektu mapa(m);
   mapa.wczytaj_mape(k, 0);
+  dira::usluga_sceny usluga(&m);
   const auto plik = p.katalog / "p.pnar";
   dira::wynik_pnar w;
   for (auto _ : state) {
-    w = dira::zapisz_pnar(plik, *p.db, m, {.epsg = 2178});
+    w = dira::zapisz_pnar(plik, *p.db, usluga, {.epsg = 2178});
     if (!w.ok()) return state.SkipWithError(w.tekst.c_str());
   }
   state.counters["odcinki"] = static_cast<double>(w.odcinki);
