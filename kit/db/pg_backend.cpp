@@ -188,8 +188,27 @@ bool pg_link::note(PGresult* r) {
     changes = n && *n ? std::atoi(n) : 0;
     return true;
   }
-  error = result_error(r, conn);
+  note_failure(r);
   return false;
+}
+
+void pg_link::note_failure(const PGresult* r) {
+  const std::string text = result_error(r, conn);
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  // A transaction the server aborted refuses every later statement with "current transaction
+  // is aborted": the one that failed first is the cause worth telling.
+  if (state && std::string_view(state) == "25P02" && !first_failure.empty()) {
+    error = first_failure;
+    return;
+  }
+  error = text;
+  first_failure = text;
+}
+
+std::string pg_link::rolled_back() const {
+  std::string text = "the transaction failed before its commit and was rolled back";
+  if (!first_failure.empty()) text += ": " + first_failure;
+  return text;
 }
 
 bool pg_link::run(const std::string& sql) {
@@ -214,7 +233,7 @@ bool pg_link::sequence_of(const std::string& table, std::string& seq) {
     const char* params[] = {qualified.c_str(), id->second.c_str()};
     PGresult* r = PQexecParams(conn, "SELECT pg_get_serial_sequence($1, $2)", 2, nullptr, params, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-      error = result_error(r, conn);
+      note_failure(r);
       PQclear(r);
       return false;
     }
@@ -238,7 +257,7 @@ bool pg_link::move_counter(const std::string& table) {
   if (!finish_batch()) return false;
   PGresult* r = PQexecParams(conn, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
   const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-  if (!ok) error = result_error(r, conn);
+  if (!ok) note_failure(r);
   PQclear(r);
   return ok;
 }
@@ -378,7 +397,7 @@ bool pg_link::take_id(const std::string& table, const std::string& seq, int64_t&
     PGresult* r = PQexecParams(conn, "SELECT nextval($1::regclass) FROM generate_series(1, $2::int)", 2, nullptr,
                                params, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-      error = result_error(r, conn);
+      note_failure(r);
       PQclear(r);
       return false;
     }
@@ -464,7 +483,7 @@ bool pg_link::load_names() {
                        "AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
                        "ORDER BY c.oid, a.attnum");
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-    error = result_error(r, conn);
+    note_failure(r);
     PQclear(r);
     return false;
   }
@@ -508,7 +527,7 @@ bool pg_statement::ensure_prepared() {
     if (!ok) return false;
     PGresult* d = PQdescribePrepared(link->conn, id.c_str());
     if (PQresultStatus(d) != PGRES_COMMAND_OK) {
-      link->error = result_error(d, link->conn);
+      link->note_failure(d);
       PQclear(d);
       return false;
     }
@@ -601,7 +620,7 @@ step_result pg_statement::step() {
   }
   // COMMIT of a transaction that failed is the server's ROLLBACK: no success.
   if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
-    link->error = "the transaction failed before its commit and was rolled back";
+    link->error = link->rolled_back();
     at = state::finished;
     return step_result::error;
   }
@@ -809,7 +828,7 @@ bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
     PQclear(r);
     if (!ok) return false;
     if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
-      link.error = "the transaction failed before its commit and was rolled back";
+      link.error = link.rolled_back();
       return false;
     }
     if (text.changes_schema) link.schema_changed();

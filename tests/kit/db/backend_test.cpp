@@ -612,5 +612,38 @@ TEST_P(Backends, ARefusedRowIsToldWithItsOwnReasonUntilTheRollback) {
   EXPECT_TRUE(db->exec("insert into u (k) values ('c')")) << "the connection writes again after the rollback";
 }
 
+// A statement the server refuses inside a transaction aborts it there: every later statement
+// (run as text, prepared, stepped) and the commit are told that statement's reason, not that
+// the transaction is aborted. A file's transaction goes on after a refused statement.
+TEST_P(Backends, AStatementRefusedInATransactionIsToldByEveryLaterOne) {
+  ASSERT_TRUE(db->exec("CREATE TABLE u(k TEXT UNIQUE); insert into u (k) values ('a'); insert into u (k) values ('b')"));
+  const auto powod = [&] {
+    std::string e = db->last_error();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e.find("unique") != std::string::npos && e.find("aborted") == std::string::npos;
+  };
+  transaction tx = db->begin();
+  ASSERT_TRUE(tx.active());
+  EXPECT_FALSE(db->exec("update u set k = 'a' where k = 'b'"));
+  EXPECT_TRUE(powod()) << db->last_error();
+  if (!db->is_server()) {
+    EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{2}));
+    EXPECT_TRUE(tx.commit()) << db->last_error();
+    return;
+  }
+  EXPECT_FALSE(db->exec("insert into u (k) values ('c')"));
+  EXPECT_TRUE(powod()) << db->last_error();
+  statement q = db->prepare("SELECT k FROM u WHERE k = ?");
+  EXPECT_FALSE(q.valid());
+  EXPECT_TRUE(powod()) << db->last_error();
+  EXPECT_FALSE(tx.commit());
+  EXPECT_TRUE(powod()) << db->last_error();
+  // A refusal of the next transaction is told as its own.
+  transaction tx2 = db->begin();
+  EXPECT_FALSE(db->exec("insert into brak (k) values ('c')"));
+  EXPECT_FALSE(db->exec("insert into u (k) values ('c')"));
+  EXPECT_NE(db->last_error().find("brak"), std::string::npos) << db->last_error();
+}
+
 }  // namespace
 }  // namespace kit::db
