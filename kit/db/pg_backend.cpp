@@ -171,6 +171,27 @@ bool local_host(std::string_view host) {
   return host.empty() || host.front() == '/' || host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
 
+// The schema has the functions of this version of the set-up.
+bool set_up(pg_link& link, const char* schema_name) {
+  const std::string check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                            "WHERE n.nspname = $1 AND p.proname = '" + std::string(pg_dialect_mark) + "'";
+  PGresult* r = PQexecParams(link.conn, check.c_str(), 1, nullptr, &schema_name, nullptr, nullptr, 0);
+  const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  return ready;
+}
+
+// A schema set up by an earlier version: its owner replaces the functions; any other role, who
+// may not, keeps its queries off parallel plans, in which the former jsonget failed.
+bool bring_up_to_date(pg_link& link, const char* schema_name, const std::string& schema) {
+  const char* owner = "SELECT 1 FROM pg_namespace WHERE nspname = $1 AND pg_has_role(nspowner, 'USAGE')";
+  PGresult* r = PQexecParams(link.conn, owner, 1, nullptr, &schema_name, nullptr, nullptr, 0);
+  const bool owns = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  if (owns && link.run(pg_schema_setup(schema))) return true;
+  return link.run("SET max_parallel_workers_per_gather = 0");
+}
+
 }  // namespace
 
 // --- link ---
@@ -770,12 +791,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
   const char* schema_name = options.schema.c_str();
   if (options.create) {
     // Made once per schema: the check keeps parallel openings from replacing each other's functions.
-    const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_7'";
-    PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
-    const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
-    PQclear(r);
-    if (!ready && !link->run(pg_schema_setup(schema))) return refused(server_refusal::other, link->error);
+    if (!set_up(*link, schema_name) && !link->run(pg_schema_setup(schema))) return refused(server_refusal::other, link->error);
   } else {
     // The schema is the project: missing, or closed to this role, it is told as such rather
     // than as the first query that fails.
@@ -792,6 +808,8 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
     if (!answered) return refused(server_refusal::other, text);
     if (!found) return refused(server_refusal::no_schema, "schema \"" + options.schema + "\" does not exist");
     if (!usable) return refused(server_refusal::no_rights, "permission denied for schema \"" + options.schema + "\"");
+    if (!set_up(*link, schema_name) && !bring_up_to_date(*link, schema_name, schema))
+      return refused(server_refusal::other, link->error);
   }
   if (!link->run("SET search_path TO " + schema) || !link->load_names()) return refused(server_refusal::other, link->error);
   return link;

@@ -645,5 +645,53 @@ TEST_P(Backends, AStatementRefusedInATransactionIsToldByEveryLaterOne) {
   EXPECT_NE(db->last_error().find("brak"), std::string::npos) << db->last_error();
 }
 
+// A query reading members runs where the server chooses parallel plans (a large project): on a
+// schema set up now, and on one set up by the former version, whose jsonget could not run in
+// them. Its owner's next opening replaces the functions; a surveyor, who may not, reads on.
+TEST(ServerConnection, MembersAreReadUnderParallelPlansOnNewAndFormerSchemas) {
+  if (test::test_server().empty()) GTEST_SKIP() << test::no_server_message;
+  const char* zapytanie = "SELECT count(*) FROM t WHERE jsonget(j, 'a') <> ''";
+  const auto rownolegle = [](connection& c) {
+    std::string plan;
+    for (const auto& linia : texts(c, "EXPLAIN SELECT count(*) FROM t")) plan += linia + "\n";
+    return plan.find("Gather") != std::string::npos;
+  };
+  for (const bool dawny : {false, true}) {
+    SCOPED_TRACE(dawny ? "former schema" : "schema of now");
+    test::server_schema schema;
+    {
+      auto c = schema.open();
+      ASSERT_TRUE(c);
+      ASSERT_TRUE(c->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, j TEXT)"));
+      ASSERT_TRUE(c->exec("INSERT INTO t(j) VALUES ('{\"a\":\"1\"}'), ('{\"a\":\"\"}'), ('nie json'), (NULL)"));
+      ASSERT_TRUE(c->exec_server_sql("GRANT USAGE ON SCHEMA \"" + schema.name() + "\" TO " + test::surveyor_role +
+                                     "; GRANT SELECT ON ALL TABLES IN SCHEMA \"" + schema.name() + "\" TO " + test::surveyor_role));
+      if (dawny)
+        ASSERT_TRUE(c->exec_server_sql(
+            "CREATE OR REPLACE FUNCTION jsonget(j text, member text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
+            "PARALLEL SAFE AS $f$ DECLARE r record; BEGIN IF j IS NULL OR member IS NULL THEN RETURN NULL; END IF; "
+            "BEGIN FOR r IN SELECT key, value FROM json_each(j::json) LOOP IF lower(r.key) = lower(member) THEN "
+            "RETURN r.value #>> '{}'; END IF; END LOOP; EXCEPTION WHEN others THEN RETURN NULL; END; RETURN NULL; "
+            "END $f$; DROP FUNCTION kit_dialect_8(); "
+            "CREATE FUNCTION kit_dialect_7() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 7 $f$"))
+            << c->last_error();
+    }
+    for (const bool geodeta : {true, false}) {
+      SCOPED_TRACE(geodeta ? "a surveyor" : "the owner");
+      auto c = connection::open_server((geodeta ? test::surveyor_server() : test::test_server()) + test::parallel_plans_forced,
+                                       {.schema = schema.name(), .create = false});
+      ASSERT_TRUE(c.has_value()) << c.error().text;
+      EXPECT_EQ(scalar(**c, zapytanie), value(int64_t{1})) << (*c)->last_error();
+      if (!dawny) EXPECT_TRUE(rownolegle(**c)) << "the server chooses parallel plans here";
+    }
+    // The owner replaced the former functions: every role's queries may run in parallel again.
+    auto c = connection::open_server(test::surveyor_server() + test::parallel_plans_forced,
+                                     {.schema = schema.name(), .create = false});
+    ASSERT_TRUE(c.has_value()) << c.error().text;
+    EXPECT_TRUE(rownolegle(**c));
+    EXPECT_EQ(scalar(**c, zapytanie), value(int64_t{1})) << (*c)->last_error();
+  }
+}
+
 }  // namespace
 }  // namespace kit::db
