@@ -168,7 +168,9 @@ PGconn* connect_verbose(const char* const* keys, const char* const* vals, int se
 }
 
 bool local_host(std::string_view host) {
-  return host.empty() || host.front() == '/' || host == "localhost" || host == "127.0.0.1" || host == "::1";
+  // Only the IPv4 loopback address and a local socket pass unchecked; "localhost" is a name the
+  // resolver may answer for otherwise, and "::1" gets no exception of its own.
+  return host.empty() || host.front() == '/' || host == "127.0.0.1";
 }
 
 // The schema has the functions of this version of the set-up.

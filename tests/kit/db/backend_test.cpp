@@ -344,16 +344,20 @@ TEST_P(Backends, ARecordAddedAfterRowsWithTheirOwnIdsTakesAFreshId) {
   EXPECT_GT(after, 180) << c.last_error();
 }
 
-// A server named by its host is reached only over TLS with its certificate checked; the test
-// cluster has no TLS, so the connection is refused unless the conninfo asks for less.
+// A server named by its host is reached only over TLS with its certificate checked, "localhost"
+// and "::1" too; only 127.0.0.1 and a local socket are not. The test cluster has no TLS, so
+// the connection is refused unless the conninfo asks for less.
 TEST(ServerConnection, ANamedHostNeedsTls) {
   const std::string info = test::test_server();
   if (info.empty()) GTEST_SKIP() << test::no_server_message;
-  const std::string named = info + " host=dira-test.invalid hostaddr=127.0.0.1";
-  const auto refused = connection::open_server(named, {.create = false});
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().text.find("SSL"), std::string::npos) << refused.error().text;
-  EXPECT_TRUE(connection::open_server(named + " sslmode=disable", {.create = false}).has_value());
+  for (const char* host : {"dira-test.invalid", "localhost", "::1"}) {
+    SCOPED_TRACE(host);
+    const std::string named = info + " host=" + host + " hostaddr=127.0.0.1";
+    const auto refused = connection::open_server(named, {.create = false});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().text.find("SSL"), std::string::npos) << refused.error().text;
+    EXPECT_TRUE(connection::open_server(named + " sslmode=disable", {.create = false}).has_value());
+  }
   EXPECT_TRUE(connection::open_server(info, {.create = false}).has_value());
   EXPECT_FALSE(connection::open_server("port=notanumber =", {.create = false}).has_value());
 }
