@@ -15,6 +15,7 @@
 #include "kit/utf8.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 
 namespace dira {
@@ -59,7 +60,6 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const std::filesystem::path
       return "Nie można otworzyć pliku projektu \"" + plik.string() + "\".";
     case wynik_otwarcia::brak_polaczenia: return msg_brak_polaczenia_mapy;
     case wynik_otwarcia::potrzebne_haslo:
-    case wynik_otwarcia::bledne_haslo:
     case wynik_otwarcia::blad_logowania_mapy: return msg_logowanie_mapy;
     case wynik_otwarcia::brak_projektu: return "Na serwerze nie ma projektu \"" + plik.string() + "\".";
     case wynik_otwarcia::konwersja_nieudana: return msg_konwersja_nieudana;
@@ -71,7 +71,6 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const adres_serwera& serwer
   switch (wynik) {
     case wynik_otwarcia::brak_polaczenia: return msg_brak_polaczenia_mapy;
     case wynik_otwarcia::potrzebne_haslo:
-    case wynik_otwarcia::bledne_haslo:
     case wynik_otwarcia::blad_logowania_mapy:
     case wynik_otwarcia::brak_zapisu: return msg_logowanie_mapy;
     case wynik_otwarcia::brak_projektu:
@@ -172,7 +171,7 @@ wynik_otwarcia projekt::db_open(const adres_serwera& serwer, const std::string& 
     switch (kit::db::refusal_of(polaczenie.error())) {
       case server_refusal::unreachable: return wynik_otwarcia::brak_polaczenia;
       case server_refusal::password_needed: return wynik_otwarcia::potrzebne_haslo;
-      case server_refusal::login: return wynik_otwarcia::bledne_haslo;
+      case server_refusal::login:
       case server_refusal::no_rights: return wynik_otwarcia::blad_logowania_mapy;
       case server_refusal::no_database:
       case server_refusal::no_schema: return wynik_otwarcia::brak_projektu;
@@ -210,7 +209,7 @@ wynik_otwarcia projekt::po_otwarciu_bazy() {
     new_ui();
     return wynik_otwarcia::brak_zapisu;
   }
-  s.gml2021 = opc_get_bool(opc_projekt, "gml2021", false);
+  s.schemat = &schemat_z_opcji(opcje_sesji());
   ustaw_opcje_usera(m_istnial);
   // Unit and precinct names cached from the previous project must not answer for this one.
   czysc_cache_nazw();

@@ -33,7 +33,7 @@ constexpr const char* k_potoki = "DIRA_EDYCJA_FD";        // "to parent,from par
 kontekst_edycji kontekst(kit::db::store& db) {
   kontekst_edycji k{db, test::txsd_oficjalne()};
   k.opcje = &opcje_sesji();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   k.epsg = "2178";
   k.znacznik = [] { return std::string("2024-05-06T07:08:09"); };
   return k;
@@ -55,7 +55,7 @@ std::string wartosc(const stan_edytora& s, const std::string& nazwa) {
 }
 
 std::unique_ptr<kit::db::store> otworz(const std::string& schemat) {
-  auto c = kit::db::connection::open_server(kit::db::test::surveyor_server(), {.schema = schemat, .create = false});
+  auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = schemat, .create = false});
   if (!c) return nullptr;
   return std::make_unique<kit::db::store>(std::move(*c), model_projektu());
 }
@@ -93,8 +93,7 @@ TEST(DwaProgramy, JedenProjektNaSerwerze) {
   test::projekt_edycji p;
   if (!p.gotowy()) GTEST_SKIP() << "gen_gml.py or python3 not available";
   kit::db::test::server_schema schemat;
-  const auto utworzony =
-      utworz_projekt_serwera({kit::db::test::test_server(), schemat.name(), p.plik(), {kit::db::test::surveyor_role}});
+  const auto utworzony = utworz_projekt_serwera({kit::db::test::test_server(), schemat.name(), p.plik(), {}});
   ASSERT_TRUE(utworzony.ok) << utworzony.tekst;
   const int64_t dzialka = p.pierwszy("EGB_DzialkaEwidencyjna"), budynek = p.pierwszy("EGB_Budynek");
   ASSERT_GT(dzialka, 0);

@@ -56,9 +56,8 @@ projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
     // The same rows copied into a served project, as an office makes one from a local file.
     if (kit::db::test::test_server().empty()) return;
     m_schemat.emplace();
-    if (!utworz_projekt_serwera({kit::db::test::test_server(), m_schemat->name(), wzor, {kit::db::test::surveyor_role}}).ok)
-      return;
-    auto c = kit::db::connection::open_server(kit::db::test::surveyor_server(), {.schema = m_schemat->name(), .create = false});
+    if (!utworz_projekt_serwera({kit::db::test::test_server(), m_schemat->name(), wzor, {}}).ok) return;
+    auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = m_schemat->name(), .create = false});
     if (!c) return;
     m_db = std::make_unique<kit::db::store>(std::move(*c), model_projektu());
     m_plik = m_db->db().file();  // opened again by this name, as the program's workers do
@@ -71,7 +70,7 @@ projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
 kontekst_edycji projekt_edycji::kontekst() {
   kontekst_edycji k{*m_db, txsd_oficjalne()};
   k.opcje = &opcje_sesji();  // the options a test sets through model/opcje
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   k.epsg = "2178";
   k.znacznik = [] { return std::string("2024-05-06T07:08:09"); };
   return k;

@@ -80,7 +80,7 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
   dir_prog = stare[1];
   dir_common = stare[2];
   dir_dane = stare[3];
-  session().gml2021 = false;
+  session().schemat = &kodek_obj::schemat_2015();
 }
 
 }  // namespace

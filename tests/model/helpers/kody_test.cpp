@@ -33,7 +33,7 @@ TEST_F(kody, boundary_point_codes_follow_the_schema) {
   } rows[] = {{false, "1", "2", "5", "5", ""}, {true, "", "", "", "", ""}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.gml2021);
-    m_k.gml2021 = r.gml2021;
+    m_k.schemat = &dira::kodek_obj::dla(r.gml2021);
     EXPECT_EQ(dira::pkt_spd(m_k, &p2015), r.spd);
     EXPECT_EQ(dira::pkt_isd(m_k, &p2015), r.isd);
     EXPECT_EQ(dira::pkt_stb(m_k, &p2015), r.stb);
@@ -182,8 +182,7 @@ TEST_F(kody, elevation_table_failed_select) {
   kit::mem::table t;
   ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
   // The server's geometry views depend on the table.
-  if (na_serwerze()) ASSERT_TRUE(kit::db::test::owner_of(m_db->db())->exec("drop table obj cascade"));
-  else ASSERT_TRUE(m_db->execute("drop table obj"));
+  ASSERT_TRUE(m_db->execute(na_serwerze() ? "drop table obj cascade" : "drop table obj"));
   // Reported to the caller, whose ui/ code tells the user.
   EXPECT_FALSE(dira::tab_rzednych_ges(*m_db, t));
   EXPECT_EQ(t.record_count(), 0);
