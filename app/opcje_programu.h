@@ -12,7 +12,6 @@
 
 #include "app/start.h"
 #include "model/opcje.h"
-#include "model/rekordy.h"
 
 namespace dira {
 
@@ -21,7 +20,7 @@ struct opcje_programu {
   bool nazwa_wlasna = true;  ///< "nazwa_wlasna"
   int jednostki = 1;         ///< "pow": 0 metres, 1 hectares
   bool imiona_r = false, dr_drugie_imie = false, dr_nip = false, dr_pesel = false, dr_do = false, naz_skr = false;
-  const kodek_obj* schemat = &kodek_obj::schemat_2015();  ///< the project's schema (its option)
+  bool gml2021 = false;       ///< project "gml2021"
   double wsp_etykiet = 1.15;  ///< "wsp_etykiet"+id and project "wsp_etykiet"
   bool naz_imi = true;        ///< "naz_imi"+id: surname first
   bool rap_prot_ust_ios = true, ar_map = true, sort_os = false;

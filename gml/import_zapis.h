@@ -17,7 +17,6 @@
 
 #include "gml/odbiorca_importu.h"
 #include "kit/db/store.h"
-#include "model/rekordy.h"
 
 namespace dira {
 
@@ -49,10 +48,9 @@ class rowidy_gml_id {
 /// The receiver of every import run: the rows go into the project store.
 class zapis_importu final : public odbiorca_importu {
  public:
-  /// schemat: the data's schema, which says whether archived copies are made. partiami: rows may
-  /// be held back for the multi-row statement (a caller that reads Obj past this writer passes
-  /// false).
-  zapis_importu(kit::db::store& db, const kodek_obj& schemat, bool partiami = true);
+  /// gml2021: archived copies are made only in 2021 projects. partiami: rows may be held back
+  /// for the multi-row statement (a caller that reads Obj past this writer passes false).
+  zapis_importu(kit::db::store& db, bool gml2021, bool partiami = true);
 
   /// The new row's id; 0 on failure (the connection's error says why).
   int64_t dodaj(const wiersz_obj& w) override;
@@ -99,7 +97,7 @@ class zapis_importu final : public odbiorca_importu {
   bool do_archiwum(kit::db::record& r);
   std::optional<obj_zapisany> wiersz_po_gml_id(kit::db::statement& s);
   kit::db::store& m_db;
-  const kodek_obj& m_schemat;
+  bool m_gml2021;
   /// The rows go with their PostGIS geometry (a served project that takes it from the writer).
   bool m_geometria = false;
   /// Obj held no row when the run began: GML ids are looked up in m_rowidy.

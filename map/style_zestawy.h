@@ -5,7 +5,6 @@
 // note layers; applying a set styles the layers of a map and then runs the fixed rules.
 
 #include "map/mapa_projektu.h"
-#include "model/rekordy.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,7 +25,7 @@ struct miejsca_stylow {
 };
 
 /// The set name "Dira" stands for "Dira 2021" or "Dira 2015" by the project's schema generation.
-std::string nazwa_zestawu(std::string_view naz, const kodek_obj& schemat);
+std::string nazwa_zestawu(std::string_view naz, bool gml2021);
 
 /// What pobierz_zestaw came to.
 struct wynik_zestawu {

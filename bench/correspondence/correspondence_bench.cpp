@@ -164,7 +164,7 @@ void BM_dz_sas_kw(benchmark::State& state) {
   static bench_wspolne::mapa_bench mapa(*p.db, {"EGB_DzialkaEwidencyjna"});
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.gml2021 = true;
   k.mapa = &mapa;
   // Ten parcels spread over the project.
   const auto wszystkie = mapa.w_zasiegu("EGB_DzialkaEwidencyjna", {-1e12, -1e12, 1e12, 1e12});

@@ -17,7 +17,6 @@
 #include "kit/db/store.h"
 #include "model/cofnij_wiersze.h"
 #include "model/project_model.h"
-#include "model/rekordy.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -63,7 +62,7 @@ struct dwa_stany {
     a = std::move(*sa);
     b = std::move(*sb);
     k.Database = a.get();
-    k.schemat = &dira::kodek_obj::dla(gml2021);
+    k.gml2021 = gml2021;
     return true;
   }
 };

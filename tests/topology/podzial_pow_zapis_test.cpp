@@ -87,7 +87,7 @@ class ZapisPodzialuPow : public testing::Test {
   void TearDown() override { dira::opc_wyczysc(); }
   void odswiez() {
     k = p->k();
-    k.schemat = &dira::kodek_obj::schemat_2021();
+    k.gml2021 = true;
     dira::opc_ustaw_projekt(&p->db());
     (void)dira::opc_wczytaj(dira::opc_projekt);
   }
