@@ -55,7 +55,7 @@ bool na_liscie(const std::string& lista, const std::string& nazwa) {
 wynik_importu po_imporcie(projekt& p, const zadanie_importu& zadanie, wynik_importu wynik,
                           const interfejs_importu& ui) {
   auto& s = session();
-  s.gml2021 = wynik.naglowek.gml2021;
+  s.schemat = wynik.naglowek.schemat;
   if (wynik.wsp_etykiet) s.opcje_usera.wsp_etykiet = *wynik.wsp_etykiet;
   if (zadanie.wlacz_rcn) s.wersja_rcn = true;
   if (s.wersja_rcn) {

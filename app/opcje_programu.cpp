@@ -3,6 +3,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "kit/io/ini.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -56,7 +57,7 @@ opcje_programu czytaj_opcje_programu(const std::filesystem::path& dir_user, int 
   o.jednostki = opc_get_int(opc_serwer, "pow", 1);
   o.wsp_etykiet = txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
   o.zakladki = zakladki_z_opcji(opc_get_int(opc_serwer, "zakladki", 1));
-  o.gml2021 = opc_get_bool(opc_projekt, "gml2021", false);
+  o.schemat = &schemat_z_opcji(opcje_sesji());
   o.imp_gml_zamien_xy = opc_get_bool(opc_projekt, "imp_gml_zamien_xy", false);
 
   const auto ini = kit::io::ini_file::load(dir_user / "opcje.ini");
@@ -87,7 +88,7 @@ wynik_zapisu_opcji zapisz_opcje_programu(const opcje_programu& o, const std::fil
   opc_set_str(opc_serwer, "wsp_etykiet" + id, liczba_txt(x, 2));
   for (const auto& f : flagi_usera) opc_set_bool(opc_serwer, klucz(f, id), o.*f.pole);
   opc_set_int(opc_serwer, "pow", o.jednostki);
-  opc_set_bool(opc_projekt, "gml2021", o.gml2021);
+  zapisz_schemat(opcje_sesji(), *o.schemat);
   opc_set_bool(opc_projekt, "imp_gml_zamien_xy", o.imp_gml_zamien_xy);
   if (o.zakladki) opc_set_int(opc_serwer, "zakladki", static_cast<int>(*o.zakladki));
   wynik_zapisu_opcji w;
@@ -104,7 +105,7 @@ wynik_zapisu_opcji zapisz_opcje_programu(const opcje_programu& o, const std::fil
   s.ar_map = o.ar_map;
   s.gml_etyk = o.gml_etyk;
   s.sort_os = o.sort_os;
-  s.gml2021 = o.gml2021;
+  s.schemat = o.schemat;
   s.imiona_r = o.imiona_r;
   s.dr_drugie_imie = o.dr_drugie_imie;
   s.naz_skr = o.naz_skr;

@@ -12,6 +12,7 @@
 
 #include "app/start.h"
 #include "model/opcje.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -20,7 +21,7 @@ struct opcje_programu {
   bool nazwa_wlasna = true;  ///< "nazwa_wlasna"
   int jednostki = 1;         ///< "pow": 0 metres, 1 hectares
   bool imiona_r = false, dr_drugie_imie = false, dr_nip = false, dr_pesel = false, dr_do = false, naz_skr = false;
-  bool gml2021 = false;       ///< project "gml2021"
+  const kodek_obj* schemat = &kodek_obj::schemat_2015();  ///< the project's schema (its option)
   double wsp_etykiet = 1.15;  ///< "wsp_etykiet"+id and project "wsp_etykiet"
   bool naz_imi = true;        ///< "naz_imi"+id: surname first
   bool rap_prot_ust_ios = true, ar_map = true, sort_os = false;

@@ -15,6 +15,7 @@
 #include "kit/utf8.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 
 namespace dira {
@@ -208,7 +209,7 @@ wynik_otwarcia projekt::po_otwarciu_bazy() {
     new_ui();
     return wynik_otwarcia::brak_zapisu;
   }
-  s.gml2021 = opc_get_bool(opc_projekt, "gml2021", false);
+  s.schemat = &schemat_z_opcji(opcje_sesji());
   ustaw_opcje_usera(m_istnial);
   // Unit and precinct names cached from the previous project must not answer for this one.
   czysc_cache_nazw();

@@ -298,7 +298,7 @@ std::optional<kw_dzialki> kw_dzialki_strony(kit::db::store& db, int64_t id, bool
   const std::string tekst = kw_txt(wsk(attr));
   w.zapisany = obetnij_spacje(tekst.substr(0, tekst.find_first_of(",;")));
   w.roboczy = w.zapisany;
-  const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr));
+  const std::string idd = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), wsk(attr));
   w.etykieta = id_dz_czesc(idd, czesc_id::numer, ar_map);
   if (pelny_numer(w.roboczy)) {
     if (const std::string f = kw_formatuj(w.roboczy); f != w.roboczy) w.wyliczony = f;
@@ -311,7 +311,7 @@ std::optional<kw_dzialki> kw_dzialki_strony(kit::db::store& db, int64_t id, bool
   std::string sad;
   // The neighbours of the same cadastral unit, in the order the database gives them; the
   // identifier's "_" is no wildcard.
-  for (const auto& r : obj_lista(&db, "(typ=?) and (" + sql_attr(czlon_rej::id_dzialki, true) + " like ? escape '\\')",
+  for (const auto& r : obj_lista(&db, "(typ=?) and (" + kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) + " like ? escape '\\')",
                                  {std::string("EGB_DzialkaEwidencyjna"), wzorzec_prefiksu(idd.substr(0, 8))},
                                  "id,attr")) {
     std::string kw = kw_txt(wsk(kol_json(r, "Attr")));

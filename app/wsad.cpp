@@ -21,6 +21,7 @@
 #include "kit/io/ini.h"
 #include "map/grupy_rej.h"
 #include "model/opcje.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -140,6 +141,14 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
   return ok;
 }
 
+/// The register export's settings in a batch run: the defaults, in the schema of the session's
+/// project.
+kontekst schemat_sesji() {
+  kontekst k;
+  k.schemat = session().schemat;
+  return k;
+}
+
 std::string opis_bledu(const wynik_eksportu_rejestru& e) {
   const std::string plik = "\"" + e.plik.string() + "\"";
   switch (e.blad) {
@@ -203,7 +212,7 @@ wynik_wsadu eksportuj_dzialki(const przelaczniki& p, const srodowisko_wsadu& s) 
   const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
   const bool grupy = p.grupyrej == "1";
   if (grupy) {
-    const auto g = wstaw_grupy_rej(*db, session().gml2021, opc_get_str(opc_projekt, "grupy_rej", ""), nullptr);
+    const auto g = wstaw_grupy_rej(*db, kodek(session()), opc_get_str(opc_projekt, "grupy_rej", ""), nullptr);
     if (!g.ok) return {stan_wsadu::blad_eksportu, p.s, "nie mogę zapisać grup rejestrowych działek (" + g.blad + ")"};
     opc_set_str(opc_projekt, "grupy_rej", g.grupy);
   }
@@ -256,7 +265,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
          "nie mogę zastąpić istniejących plików - prawdopodobnie są one otwarte w innym programie"};
   } else {
     std::atomic<bool> stop{false};
-    const auto e = eksportuj_rejestr(*db, {p.d, format, strona_z_indeksu(opcje.pol_dbf), {}, session().gml2021}, stop);
+    const auto e = eksportuj_rejestr(*db, {p.d, format, strona_z_indeksu(opcje.pol_dbf), {}, schemat_sesji()}, stop);
     if (!e.ok() || !e.zajete.empty()) w = {stan_wsadu::blad_eksportu, e.plik, opis_bledu(e)};
     else w.uwagi = opis_przycietych(e.przyciete);
   }

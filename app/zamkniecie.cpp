@@ -49,7 +49,7 @@ std::string biezaca_dzialka(const historia_obiektow& historia, kit::db::store& d
     const auto* attr = std::get_if<std::string>(&(*row)["Attr"]);
     if (!attr) return {};
     auto doc = kit::json::doc::parse(*attr);
-    return doc ? json_txt(nazwa_rej(czlon_rej::id_dzialki, true), &*doc) : std::string();
+    return doc ? json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), &*doc) : std::string();
   }
   return {};
 }

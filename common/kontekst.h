@@ -19,6 +19,7 @@ namespace dira {
 
 class magazyn_opcji;
 class mapa_uslugi;
+class schemat_projektu;
 
 /// Per-user report settings, filled when the main window is shown.
 struct opcje_usera_t {
@@ -39,7 +40,10 @@ struct kontekst {
   bool lokalnie = true;                    ///< the project is a local file
   int akt_user_id = 0;                     ///< the signed-in account
   int main_user_id = 0;                    ///< the account owning the shared records
-  bool gml2021 = false;                    ///< the project uses the 2021 schema names
+  /// The project's register schema (common/schemat_projektu.h; asked through model/'s codec,
+  /// `kodek(k)`); nullptr reads as the 2015 schema. It points at an immutable object that lives
+  /// as long as the program, so every copy of the context may hold it.
+  const schemat_projektu* schemat = nullptr;
   /// The option stores (common/magazyn_opcji.h); nullptr: every option reads as its default and
   /// nothing is stored.
   magazyn_opcji* opcje = nullptr;

@@ -227,7 +227,7 @@ std::string txt_tak_nie(std::string_view text) {
 
 double kat_z_gml(std::string_view text, opcje_kata o) {
   const double number = parse_float(text).value_or(0);
-  if (o.gml2021 && o.direct) return o.negate ? -number : number;
+  if (o.zapis_wprost && o.direct) return o.negate ? -number : number;
   return (number - 90) * 0.0174532925199432;
 }
 

@@ -65,11 +65,11 @@ double txt_float(std::string_view text);
 std::string txt_tak_nie(std::string_view text);
 /// How kat_z_gml reads an angle.
 struct opcje_kata {
-  bool gml2021 = false;  ///< the project is of the 2021 schemas
-  bool direct = false;   ///< the 2021 angle is taken as it stands
+  bool zapis_wprost = false;  ///< the file's schema writes angles as they stand (the schema's codec says)
+  bool direct = false;        ///< ... and the angle is taken so
   bool negate = false;   ///< ... and negated
 };
-/// A label angle from a GML file: in a 2021 project with `direct` the number itself (negated
+/// A label angle from a GML file: with `zapis_wprost` and `direct` the number itself (negated
 /// on `negate`), otherwise (number - 90) degrees in radians.
 double kat_z_gml(std::string_view text, opcje_kata o);
 /// "yyyy-mm-dd" (characters 5 and 8 unchecked); 0 days when no valid date.

@@ -91,7 +91,7 @@ std::vector<dzialka_adr> sasiednie_dzialki(kit::db::store& db, int64_t id, const
       p.push_back(n);
     }
     const auto pkt = db.execute_list(
-        "select id from obj where typ='EGB_PunktGraniczny' and " + sql_attr(czlon_rej::id_punktu, true) + " in (" +
+        "select id from obj where typ='EGB_PunktGraniczny' and " + kodek_obj::schemat_2021().sql(czlon_rej::id_punktu) + " in (" +
             lista + ")",
         p);
     const auto w = wierzcholki(*glowna);

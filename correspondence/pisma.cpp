@@ -278,7 +278,7 @@ std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& t, st
     const auto d = dzialki_wiersza(t);
     return d.empty() ? std::string() : d.front();
   };
-  const kodek_obj kodek(k.gml2021);
+  const kodek_obj& kodek = dira::kodek(k);
 
   if (n == "nazwa_imiona_r") return tekst(imiona_r(k, t));
   if (n == "ulica_nr") {

@@ -77,7 +77,7 @@ std::string pierwszy(std::string_view id_dz) {
 /// The registration unit of a parcel row: its gml_id, "" without one.
 std::string jednostka(const kontekst& k, const kit::db::record& r) {
   const auto l = kol_json(r, "links");
-  const auto jrg = kodek_obj(k.gml2021).cele(wsk(l), czlon_rej::jrg_dzialki);
+  const auto jrg = kodek(k).cele(wsk(l), czlon_rej::jrg_dzialki);
   return jrg.empty() ? std::string() : jrg.front();
 }
 
@@ -317,7 +317,7 @@ std::string tabela_zaznaczonych_dz(const kontekst& k, const zrodla_pisma& z) {
        "<td width=\"25%\" align=\"center\">Nr działki</td></tr>";
   int lp = 0;
   kit::mem::table tmp;
-  const kodek_obj kodek(k.gml2021);
+  const kodek_obj& kodek = dira::kodek(k);
   for (const auto& idd : z.zaznaczone_dz) {
     const auto r = dzialka(k, idd, "id,attr,links");
     if (!r) continue;
@@ -355,7 +355,7 @@ std::optional<wartosc_pola> pole_sasiadow_mapy(const kontekst& k, kit::mem::tabl
   std::string s;
   if (wl_jed)
     s = std::string(html_glowa) + "<br>" + (n == "dz_sas_kw_wl_jed" ? "<ul>" : "<ol start=\"1\">");
-  const kodek_obj kodek(k.gml2021);
+  const kodek_obj& kodek = dira::kodek(k);
   std::map<std::string, std::pair<std::string, std::string>> miejsca;  // commune and precinct of a parcel
   for (const auto& sas : sasiedzi_na_mapie(k, elementy(id_dz))) {
     const auto r = k.Database ? k.Database->retrieve("Obj", sas.id_obj, "id,attr,links") : std::nullopt;

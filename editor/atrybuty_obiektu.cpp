@@ -167,7 +167,7 @@ std::vector<wiersz_atrybutu> wiersze_obiektu(const klasa_edytora& k, const kit::
   };
   for (const auto& c : k.czlonki) {
     if (c.name == "poliliniaKierunkowa") {
-      dodaj(c, json_txt("posList", &attr), true);
+      dodaj(c, json_txt(kodek_obj::wspolna(czlon_rej::pos_list), &attr), true);
     } else if (c.name == "poczatekGorySkarpy" || c.name == "koniecGorySkarpy") {
       dodaj(c, json_txt(c.name == "poczatekGorySkarpy" ? "pos_1" : "pos_2", &attr), true);
     } else if (c.link) {
@@ -228,8 +228,8 @@ std::string wartosc_wiersza(const std::vector<wiersz_atrybutu>& wiersze, std::st
 
 tozsamosc_obiektu tozsamosc(const kit::db::record& o) {
   auto attr = dokument(o, "Attr");
-  return {var_txt(o["GML_Id"]),          json_txt("lokalnyId", &attr),   json_txt("przestrzenNazw", &attr),
-          json_txt("wersjaId", &attr),   json_txt("startObiekt", &attr), json_txt("startWersjaObiekt", &attr)};
+  return {var_txt(o["GML_Id"]),          json_txt(kodek_obj::wspolna(czlon_rej::lokalny_id), &attr),   json_txt(kodek_obj::wspolna(czlon_rej::przestrzen_nazw), &attr),
+          json_txt(kodek_obj::wspolna(czlon_rej::wersja_id), &attr),   json_txt(kodek_obj::wspolna(czlon_rej::start_obiekt), &attr), json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), &attr)};
 }
 
 dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wiersz_atrybutu>& wiersze,
@@ -240,7 +240,7 @@ dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wie
   const auto stary = [&](const std::string& n) { return json_txt(n, &stary_attr); };
   const bool dzialka = k.klasa == "EGB_DzialkaEwidencyjna";
   const std::string dokladnosc =
-      wartosc_wiersza(wiersze, nazwa_rej(czlon_rej::dokladnosc_pola, true)) == "2" ? "2" : "1";
+      wartosc_wiersza(wiersze, kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola)) == "2" ? "2" : "1";
 
   std::vector<czlon> attr;
   const std::string klucz_id = k.klasa + "#gml:id";

@@ -112,7 +112,7 @@ std::string suma_txt(double suma) { return liczba_txt(zaokraglij(suma, 2), 2); }
 /// The premises that name the building in "budynekZWyodrebnionymLokalem".
 std::vector<kit::db::record> lokale_budynku(kit::db::store& db, const std::string& gml_id) {
   if (gml_id.empty()) return {};
-  return obj_lista(&db, "(typ=?) and " + link_warunek(nazwa_rej(czlon_rej::budynek_lokalu, true)),
+  return obj_lista(&db, "(typ=?) and " + link_warunek(kodek_obj::schemat_2021().nazwa(czlon_rej::budynek_lokalu)),
                    {std::string("EGB_LokalSamodzielny"), link_wzorzec(gml_id)}, "id,typ,gml_id,attr");
 }
 
@@ -148,14 +148,15 @@ bool akcja_oferowana(const opis_akcji_auto& a, std::string_view klasa) {
 }
 
 bool auto_bud_dz(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) {
-  bool zmiana = usun_wiersze(s, nazwa_rej(czlon_rej::dzialki_budynku, true)) > 0;
+  const std::string& dzialki_budynku = kodek(k).nazwa(czlon_rej::dzialki_budynku);
+  bool zmiana = usun_wiersze(s, dzialki_budynku) > 0;
   const auto bud = ksztalt(k, s);
   if (!bud) return zmiana;
   const auto dzialki = nakladajace(*bud, mapa, "EGB_DzialkaEwidencyjna");
   if (!dzialki) return zmiana;
   for (const int64_t id : *dzialki)
     if (const std::string g = gml_id_wiersza(k.db, id); !g.empty()) {
-      dodaj_link(s, nazwa_rej(czlon_rej::dzialki_budynku, true), g);
+      dodaj_link(s, dzialki_budynku, g);
       zmiana = true;
     }
   return zmiana;
@@ -163,26 +164,26 @@ bool auto_bud_dz(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) 
 
 bool auto_bud_id(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa,
                  const std::function<bool(const std::string&, const std::string&)>& zastap) {
-  if (const auto* w = pierwszy(s, nazwa_rej(czlon_rej::dzialki_budynku, true)); !w || w->wartosc.empty())
+  if (const auto* w = pierwszy(s, kodek(k).nazwa(czlon_rej::dzialki_budynku)); !w || w->wartosc.empty())
     auto_bud_dz(k, s, mapa);
-  const auto* dz = pierwszy(s, nazwa_rej(czlon_rej::dzialki_budynku, true));
+  const auto* dz = pierwszy(s, kodek(k).nazwa(czlon_rej::dzialki_budynku));
   if (!dz || dz->wartosc.empty()) return false;
-  const std::string idd = attr_po_gml_id(&k.db, dz->wartosc, nazwa_rej(czlon_rej::id_dzialki, true));
+  const std::string idd = attr_po_gml_id(&k.db, dz->wartosc, kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki));
   if (idd.empty()) return false;
   const std::string prefiks = idd.substr(0, 13);
   int n = 0;
   for (const auto& r : obj_lista(&k.db,
-                                 "(typ=?) and (" + sql_attr(czlon_rej::id_budynku, true) + " like ? escape '\\')",
+                                 "(typ=?) and (" + kodek_obj::schemat_2021().sql(czlon_rej::id_budynku) + " like ? escape '\\')",
                                  {std::string("EGB_Budynek"), like_escape(prefiks) + "%"}, "id,attr"))
     n = std::max(n,
-                 txt_int_wiodacy(id_dz_czesc(json_txt(nazwa_rej(czlon_rej::id_budynku, true), wsk(kol_json(r, "Attr"))),
+                 txt_int_wiodacy(id_dz_czesc(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku), wsk(kol_json(r, "Attr"))),
                                              czesc_id::numer, false)));
   if (n == 0) return false;
   const std::string nowy = prefiks + "." + std::to_string(n + 1) + "_BUD";
-  auto* w = pierwszy(s, nazwa_rej(czlon_rej::id_budynku, true));
+  auto* w = pierwszy(s, kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku));
   if (!w || w->wartosc == nowy) return false;
   if (!w->wartosc.empty() && !(zastap && zastap(w->wartosc, nowy))) return false;
-  return ustaw(s, nazwa_rej(czlon_rej::id_budynku, true), nowy);
+  return ustaw(s, kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku), nowy);
 }
 
 bool auto_dz_obr(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) {
@@ -199,7 +200,7 @@ bool auto_dz_obr(const kontekst_edycji& k, stan_edytora& s, mapa_warstwy* mapa) 
 }
 
 std::string link_punktow_granicy(std::string_view klasa) {
-  return klasa == "EGB_ObrebEwidencyjny" ? "punktGranicyObrebu" : nazwa_rej(czlon_rej::punkty_granicy, true);
+  return klasa == "EGB_ObrebEwidencyjny" ? "punktGranicyObrebu" : kodek_obj::schemat_2021().nazwa(czlon_rej::punkty_granicy);
 }
 
 std::vector<brak_punktu> auto_dz_pkt_gra(const kontekst_edycji& k, stan_edytora& s) {
@@ -284,39 +285,41 @@ bool auto_rozlicz_kl(const kontekst_edycji& k, stan_edytora& s, mapa_uslugi* map
   auto o = obiekt(k, s);
   kontekst projekt;
   projekt.Database = &k.db;
-  projekt.gml2021 = k.gml2021;
+  projekt.schemat = k.schemat;
   projekt.mapa = mapa;
   dz_rozlicz_klu(projekt, o, true, k.epsg);
-  dz_pow_z_geometrii(o, "m2", k.epsg);
+  dz_pow_z_geometrii(kodek(k), o, "m2", k.epsg);
   const auto przed = s.wiersze;
   przeladuj(s, o);
   return s.wiersze != przed;
 }
 
 bool auto_bud_pow_zab(const kontekst_edycji& k, stan_edytora& s) {
-  if (!pierwszy(s, "powZabudowy")) return false;
-  return ustaw(s, "powZabudowy", liczba_txt(zaokraglij(zmierz(s.geometria, k.epsg).pow_mat, 0), 0));
+  const std::string& pow = kodek(k).nazwa(czlon_rej::pow_zabudowy);
+  if (!pierwszy(s, pow)) return false;
+  return ustaw(s, pow, liczba_txt(zaokraglij(zmierz(s.geometria, k.epsg).pow_mat, 0), 0));
 }
 
 bool auto_bud_pow_lokali(const kontekst_edycji& k, stan_edytora& s) {
-  if (!pierwszy(s, "lacznaPowUzytkowaLokaliWyodrebnionych")) return false;
+  const std::string& pow = kodek(k).nazwa(czlon_rej::pow_lokali_wyodr);
+  if (!pierwszy(s, pow)) return false;
   double suma = 0;
   for (const auto& r : lokale_budynku(k.db, var_txt(s.o["GML_Id"])))
-    suma += json_float("powUzytkowaLokalu", wsk(kol_json(r, "Attr"))).value_or(0);
-  return ustaw(s, "lacznaPowUzytkowaLokaliWyodrebnionych", suma_txt(suma));
+    suma += json_float(kodek_obj::wspolna(czlon_rej::pow_lokalu), wsk(kol_json(r, "Attr"))).value_or(0);
+  return ustaw(s, pow, suma_txt(suma));
 }
 
 bool auto_bud_pow_pp(const kontekst_edycji& k, stan_edytora& s) {
-  const auto* idb = pierwszy(s, nazwa_rej(czlon_rej::id_budynku, true));
-  if (!idb || !pierwszy(s, "lacznaPowUzytkowaPomieszczenPrzynaleznych")) return false;
+  const auto* idb = pierwszy(s, kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku));
+  if (!idb || !pierwszy(s, kodek(k).nazwa(czlon_rej::pow_pom_budynku))) return false;
   double suma = 0;
-  for (const auto& r : obj_lista(&k.db, "(typ=?) and (ifnull(" + sql_attr(czlon_rej::id_budynku, true) + ",'')=?)",
+  for (const auto& r : obj_lista(&k.db, "(typ=?) and (ifnull(" + kodek_obj::schemat_2021().sql(czlon_rej::id_budynku) + ",'')=?)",
                                  {std::string("EGB_PomieszczeniePrzynalezneDoLokalu"), idb->wartosc}, "id,attr"))
-    suma += json_float("powierzchniaPomieszczeniaPrzynaleznego", wsk(kol_json(r, "Attr"))).value_or(0);
+    suma += json_float(kodek_obj::wspolna(czlon_rej::pow_pomieszczenia), wsk(kol_json(r, "Attr"))).value_or(0);
   // Rooms of the premises that name no building: those are not counted above.
   kontekst projekt;
   projekt.Database = &k.db;
-  projekt.gml2021 = k.gml2021;
+  projekt.schemat = k.schemat;
   kit::mem::table pom;
   for (const auto& lok : lokale_budynku(k.db, var_txt(s.o["GML_Id"]))) {
     lok_pom_przynalezne(projekt, static_cast<int>(lok.id), pom);
@@ -325,7 +328,7 @@ bool auto_bud_pow_pp(const kontekst_edycji& k, stan_edytora& s) {
       suma += liczba_importu(pom.as_text("pew_str")).value_or(0);
     }
   }
-  return ustaw(s, "lacznaPowUzytkowaPomieszczenPrzynaleznych", suma_txt(suma));
+  return ustaw(s, kodek(k).nazwa(czlon_rej::pow_pom_budynku), suma_txt(suma));
 }
 
 bool auto_pom_przy(const kontekst_edycji& k, stan_edytora& s) {
@@ -337,12 +340,12 @@ bool auto_pom_przy(const kontekst_edycji& k, stan_edytora& s) {
     const auto r = obj_po_gml_id(&k.db, g, "id,attr");
     if (!r) continue;
     ++ile;
-    suma += json_float("powierzchniaPomieszczeniaPrzynaleznego", wsk(kol_json(*r, "Attr"))).value_or(0);
+    suma += json_float(kodek_obj::wspolna(czlon_rej::pow_pomieszczenia), wsk(kol_json(*r, "Attr"))).value_or(0);
   }
   auto attr = kol_json(o, "Attr");
   if (!attr) attr = kit::json::doc::object();
-  json_ustaw("powPomieszczenPrzynaleznychDoLokalu", &*attr, ile > 0 ? suma_txt(suma) : std::string());
-  json_ustaw("liczbaPomieszczenPrzynaleznych", &*attr, ile > 0 ? std::to_string(ile) : std::string());
+  json_ustaw(kodek_obj::wspolna(czlon_rej::pow_pom_przyn), &*attr, ile > 0 ? suma_txt(suma) : std::string());
+  json_ustaw(kodek_obj::wspolna(czlon_rej::liczba_pom_przyn), &*attr, ile > 0 ? std::to_string(ile) : std::string());
   o["Attr"] = attr->write();
   const auto przed = s.wiersze;
   przeladuj(s, o);

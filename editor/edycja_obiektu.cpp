@@ -54,7 +54,7 @@ stan_edytora otworz_obiekt(const kontekst_edycji& k, int64_t id, bool edit) {
     s.nowy_ob_bez_attr = bez_atrybutow(o);
     if (s.typ_ob_start == "EGB_DzialkaEwidencyjna") {
       const auto attr = kit::json::doc::parse(var_txt(o["Attr"]));
-      s.iddzialki_old = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
+      s.iddzialki_old = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr);
     }
   }
   init_obiekt(k, s, std::move(o));
@@ -75,7 +75,7 @@ void init_obiekt(const kontekst_edycji& k, stan_edytora& s, kit::db::record o) {
   const bool pusty = std::all_of(s.wiersze.begin(), s.wiersze.end(), [](const auto& w) { return w.wartosc.empty(); });
   if (pusty && var_txt(s.o["Typ"]) == "EGB_DzialkaEwidencyjna")
     for (auto& w : s.wiersze)
-      if (w.nazwa == nazwa_rej(czlon_rej::dokladnosc_pola, true)) {
+      if (w.nazwa == kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola)) {
         w.wartosc = "1";
         break;
       }

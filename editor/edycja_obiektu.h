@@ -30,7 +30,7 @@ class magazyn_opcji;
 struct kontekst_edycji {
   kit::db::store& db;
   const kit::mem::table& txsd;
-  bool gml2021 = true;            ///< the project holds data of the 2021 schemas
+  const kodek_obj* schemat = &kodek_obj::schemat_2021();  ///< the schema of the project's data
   std::string epsg;               ///< the project's system (option "EPSG"), for the reduced area
   /// The option stores (the project's TERYT code of new identities); nullptr: none.
   magazyn_opcji* opcje = nullptr;
@@ -42,6 +42,9 @@ struct kontekst_edycji {
   /// The time stamp of versions and archive copies ("2024-03-05T14:07:00"); the clock when unset.
   std::function<std::string()> znacznik;
 };
+
+/// The codec of the edited project's schema.
+inline const kodek_obj& kodek(const kontekst_edycji& k) { return *k.schemat; }
 
 /// One object being edited.
 struct stan_edytora {
@@ -66,7 +69,7 @@ struct stan_edytora {
   int dod_etyk_licznik = 0;                ///< labels added in the editor get -1, -2, ...
 
   /// The precision code in the grid ("dokladnoscReprezentacjiPola", the last such row).
-  std::string dokladnosc() const { return wartosc_wiersza(wiersze, nazwa_rej(czlon_rej::dokladnosc_pola, true)); }
+  std::string dokladnosc() const { return wartosc_wiersza(wiersze, kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola)); }
 };
 
 /// Opens the row `id` (edit) or starts an empty object; an id that matches no row gives an

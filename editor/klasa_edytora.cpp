@@ -115,10 +115,10 @@ std::vector<std::string> czlonki_do_dodania(const klasa_edytora& k) {
 }
 
 int miejsca_liczby(std::string_view czlonek, std::string_view dokladnosc) {
-  if (czlonek == nazwa_rej(czlon_rej::pole_ewidencyjne, false) ||
-      czlonek == nazwa_rej(czlon_rej::pole_ewidencyjne, true) || czlonek == "powierzchnia")
+  if (czlonek == kodek_obj::schemat_2015().nazwa(czlon_rej::pole_ewidencyjne) ||
+      czlonek == kodek_obj::schemat_2021().nazwa(czlon_rej::pole_ewidencyjne) || czlonek == "powierzchnia")
     return dokladnosc == "2" ? 2 : 4;
-  if (czlonek == "powZabudowy") return 0;
+  if (czlonek == kodek_obj::wspolna(czlon_rej::pow_zabudowy)) return 0;
   return 2;
 }
 

@@ -10,6 +10,7 @@
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
 #include "model/archiwum.h"
+#include "model/czlony_wlasne.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 
@@ -172,25 +173,25 @@ start_obiektu start_obiekt(const kontekst_edycji& k, stan_edytora& s, std::strin
     if (const auto bud = k.db.retrieve("Obj", "id=?", {id}); bud && var_txt((*bud)["Typ"]) == "EGB_Budynek") {
       w.budynek = true;
       const std::string gml_bud = var_txt((*bud)["GML_Id"]);
-      links.root().set(nazwa_rej(czlon_rej::budynek_lokalu, true), jedna_tablica(gml_bud).root());
+      links.root().set(kodek_obj::schemat_2021().nazwa(czlon_rej::budynek_lokalu), jedna_tablica(gml_bud).root());
 
       std::vector<std::string> numery;
-      for (const auto& r : obj_lista(&k.db, "(typ=?) and " + link_warunek(nazwa_rej(czlon_rej::budynek_lokalu, true)),
+      for (const auto& r : obj_lista(&k.db, "(typ=?) and " + link_warunek(kodek_obj::schemat_2021().nazwa(czlon_rej::budynek_lokalu)),
                                      {std::string("EGB_LokalSamodzielny"), link_wzorzec(gml_bud)}, "id,attr"))
-        numery.push_back(json_txt(nazwa_rej(czlon_rej::id_lokalu, true), wsk(kol_json(r, "Attr"))));
+        numery.push_back(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_lokalu), wsk(kol_json(r, "Attr"))));
       const auto bud_attr = dokument(*bud, "Attr");
-      json_ustaw(nazwa_rej(czlon_rej::id_lokalu, true), &attr,
-                 json_txt(nazwa_rej(czlon_rej::id_budynku, true), &bud_attr) + "." +
+      json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::id_lokalu), &attr,
+                 json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku), &bud_attr) + "." +
                      std::to_string(najwyzszy_numer(numery) + 1) + "_LOK");
 
       // The premises get their own copy of the first of the building's addresses still there.
       auto bud_links = dokument(*bud, "Links");
-      for (const auto& adr : link_cele(&bud_links, nazwa_rej(czlon_rej::adres_budynku, true))) {
+      for (const auto& adr : link_cele(&bud_links, kodek_obj::schemat_2021().nazwa(czlon_rej::adres_budynku))) {
         auto a = k.db.retrieve("Obj", "gml_id=?", {adr});
         if (!a) continue;
         kontekst projekt;
         projekt.Database = &k.db;
-        projekt.gml2021 = k.gml2021;
+        projekt.schemat = k.schemat;
         projekt.opcje = k.opcje;
         a->id = 0;
         const auto t = nowy_gml_id(projekt, *a);
@@ -212,12 +213,12 @@ start_obiektu start_obiekt(const kontekst_edycji& k, stan_edytora& s, std::strin
 
 const std::vector<wartosc_z_punktu>& punkt_na_graniczny() {
   static const std::vector<wartosc_z_punktu> p{
-      {nazwa_rej(czlon_rej::id_punktu, true), "Numer"},
-      {"sposobPozyskania", "SPD"},
-      {"spelnienieWarunkowDokl", "ISD"},
-      {nazwa_rej(czlon_rej::stabilizacja, true), "STB"},
-      {nazwa_rej(czlon_rej::ozn_w_materiale, true), "OZR"},
-      {"numerOperatuTechnicznego", "Operat"}};
+      {kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), std::string(czl::numer)},
+      {kodek_obj::wspolna(czlon_rej::sposob_pozyskania), std::string(czl::spd)},
+      {kodek_obj::wspolna(czlon_rej::spelnienie_warunkow), std::string(czl::isd)},
+      {kodek_obj::schemat_2021().nazwa(czlon_rej::stabilizacja), std::string(czl::stb)},
+      {kodek_obj::schemat_2021().nazwa(czlon_rej::ozn_w_materiale), std::string(czl::ozr)},
+      {kodek_obj::wspolna(czlon_rej::numer_operatu), std::string(czl::operat)}};
   return p;
 }
 

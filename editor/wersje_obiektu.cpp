@@ -4,6 +4,7 @@
 #include "common/konwersje.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -15,7 +16,7 @@ std::vector<wersja_archiwalna> wersje_archiwalne(kit::db::store& db, std::string
   while (c.fill_one(r)) {
     auto a = kit::json::doc::parse(var_txt(r["Attr"]));
     const kit::json::doc* d = a ? &*a : nullptr;
-    out.push_back({r.id, json_txt("wersjaId", d), json_txt("startWersjaObiekt", d), json_txt("koniecWersjaObiekt", d),
+    out.push_back({r.id, json_txt(kodek_obj::wspolna(czlon_rej::wersja_id), d), json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), d), json_txt(kodek_obj::wspolna(czlon_rej::koniec_wersji), d),
                    var_int(r["zGML"])});
   }
   return out;

@@ -54,7 +54,7 @@ class zapis {
     if (!grupa.od_teraz_nowe("Obj") || !grupa.od_teraz_nowe("ArchObj") || !grupa.przed("Obj", o.id))
       return blad(blad_zapisu::baza);
     const auto ruch = przesuniecie_punktu_granicznego(o, zbuduj_tablice(g));
-    if (!archiwizuj_obj(k.db, k.gml2021, o, static_cast<int>(var_float(o["zGML"])), tryb_archiwum::zmiana, stamp))
+    if (!archiwizuj_obj(k.db, kodek(k), o, static_cast<int>(var_float(o["zGML"])), tryb_archiwum::zmiana, stamp))
       return blad(blad_zapisu::archiwum);
     zapisz_geometrie(g, o);
     if (kat) o["Angle"] = *kat / stopnie_na_radiany;
@@ -68,7 +68,7 @@ class zapis {
         auto r = k.db.retrieve("Obj", "id=?", {id});
         if (!r) continue;
         if (!grupa.przed("Obj", id)) return blad(blad_zapisu::baza);
-        if (!archiwizuj_obj(k.db, k.gml2021, *r, static_cast<int>(var_float((*r)["zGML"])), tryb_archiwum::zmiana,
+        if (!archiwizuj_obj(k.db, kodek(k), *r, static_cast<int>(var_float((*r)["zGML"])), tryb_archiwum::zmiana,
                             stamp))
           return blad(blad_zapisu::archiwum);
         przesun_wierzcholki(*r, *ruch);

@@ -37,8 +37,8 @@ std::string nazwa_grupy(const kit::db::record& o) {
   const std::string typ = var_txt(o["Typ"]);
   auto a = attr_doc(o);
   std::string klucz;
-  if (typ == "EGB_DzialkaEwidencyjna") klucz = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), &a);
-  if (typ == "EGB_Budynek") klucz = json_txt(nazwa_rej(czlon_rej::id_budynku, true), &a);
+  if (typ == "EGB_DzialkaEwidencyjna") klucz = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), &a);
+  if (typ == "EGB_Budynek") klucz = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku), &a);
   return "Edycja obiektu GML: " + typ + (klucz.empty() ? "" : " " + klucz);
 }
 
@@ -77,10 +77,10 @@ class zapis {
 
     kit::db::record o_n = s.o;
     if (op.nowa_wersja && s.edit && !nowa_wersja(o_n, stamp)) return false;
-    if (auto a = attr_doc(o_n); json_txt("lokalnyId", &a).empty()) {
+    if (auto a = attr_doc(o_n); json_txt(kodek_obj::wspolna(czlon_rej::lokalny_id), &a).empty()) {
       kontekst projekt;
       projekt.Database = &k.db;
-      projekt.gml2021 = k.gml2021;
+      projekt.schemat = k.schemat;
       projekt.opcje = k.opcje;
       const auto t = nowy_gml_id(projekt, o_n);
       w.brak_teryt = t.brak_teryt;
@@ -125,7 +125,7 @@ class zapis {
 
   bool nowa_wersja(kit::db::record& o_n, const std::string& stamp) {
     if (s.typ_ob_start == var_txt(o_n["Typ"]) && s.typ_ob_start == s.klasa.klasa) {
-      const auto a = archiwizuj_obj(k.db, k.gml2021, o_n, static_cast<int>(var_float(o_n["zGML"])), tryb_archiwum::zmiana, stamp);
+      const auto a = archiwizuj_obj(k.db, kodek(k), o_n, static_cast<int>(var_float(o_n["zGML"])), tryb_archiwum::zmiana, stamp);
       if (!a) return blad(blad_zapisu::archiwum);
       w.id_archiwum = *a;
       return true;
@@ -156,7 +156,7 @@ class zapis {
       auto r = k.db.retrieve("Obj", "id=?", {id});
       if (!r) continue;
       if (!g.przed("Obj", id)) return blad(blad_zapisu::baza);
-      if (!archiwizuj_obj(k.db, k.gml2021, *r, static_cast<int>(var_float((*r)["zGML"])), tryb_archiwum::zmiana, stamp))
+      if (!archiwizuj_obj(k.db, kodek(k), *r, static_cast<int>(var_float((*r)["zGML"])), tryb_archiwum::zmiana, stamp))
         return blad(blad_zapisu::archiwum);
       przesun_wierzcholki(*r, *op.przesuniecie);
       if (!k.db.update("Obj", *r)) return blad(blad_zapisu::baza);

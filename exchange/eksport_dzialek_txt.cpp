@@ -57,7 +57,6 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
   w.plik = z.plik;
   kontekst kon = z.ustawienia;
   kon.Database = &db;
-  kon.gml2021 = z.gml2021;
   if (z.indeks_linkow) kon.linki = indeks_linkow_rejestru(db);  // the run only reads
   // Collected and written at the end, so that a stopped run keeps the old file.
   std::string tekst;
@@ -69,7 +68,7 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
   if (z.tytuly)
     out.line(std::string("obreb\tam\tnumer\tiddzialki\tKW\tJR\tpow_ew\t") +
              (z.wiersz_na_uzytek ? "uzytek\tpow_uz" : "uzytki") + "\twlasciciel\twladajacy");
-  const kodek_obj kod(z.gml2021);
+  const kodek_obj& kod = kodek(kon);
   const auto q = db.execute_list(
       "select id, gml_id, jsonget(attr,'" + kod.nazwa(czlon_rej::id_dzialki) + "') idd, jsonget(attr,'" +
           kod.nazwa(czlon_rej::numer_ekw) + "') ekw, jsonget(attr,'" + kod.nazwa(czlon_rej::numer_kw) +

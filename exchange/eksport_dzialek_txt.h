@@ -21,9 +21,8 @@ struct zadanie_dzialek_txt {
   bool wiersz_na_uzytek = true;  ///< one line per land use
   bool tytuly = true;            ///< a header line
   bool status = true;            ///< the subject status in the party lists
-  bool gml2021 = false;
-  /// The user's settings as the run starts: a copy, since the run may be on a worker; its
-  /// project is the connection the run is given.
+  /// The user's settings and the project's schema as the run starts: a copy, since the run may
+  /// be on a worker; its project is the connection the run is given.
   kontekst ustawienia;
   /// The shares, leases and buildings of every parcel found from one pass over their links;
   /// false: a query per parcel, the slow way to the same files.

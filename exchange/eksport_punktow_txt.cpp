@@ -65,7 +65,7 @@ struct dzialki_mapy {
       }
       auto attr = kol_json(r, "Attr");
       const auto zasieg = s->bounds();
-      lista.push_back({r.id, json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr)), std::move(s), zasieg});
+      lista.push_back({r.id, json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), wsk(attr)), std::move(s), zasieg});
     }
   }
 
@@ -142,19 +142,19 @@ class eksport_punktow {
       }
       l += czysta + m_z.separator;
     };
-    kol(k.numer, numer_pkt(json_txt(nazwa_rej(czlon_rej::id_punktu, true), a), m_z.forma), false);
+    kol(k.numer, numer_pkt(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), a), m_z.forma), false);
     kol(k.x, jest ? wsp_txt(x[2]) : std::string(), false);
     kol(k.y, jest ? wsp_txt(y[2]) : std::string(), false);
     kol(k.z, zz.size() >= 3 && zz[2] < 1e19 ? wsp_txt(zz[2]) : std::string(), false);
     kol(k.ozr, pkt_ozr(m_kon, a), false);
-    kol(k.rzg, json_txt("kodRzeduGranicy", a), true);
-    kol(k.zrd, json_txt("zrodloDanychZRD", a), true);
-    kol(k.bpp, json_txt("bladPolozeniaWzgledemOsnowy", a), true);
+    kol(k.rzg, json_txt(kodek_obj::wspolna(czlon_rej::rzad_granicy), a), true);
+    kol(k.zrd, json_txt(kodek_obj::wspolna(czlon_rej::zrodlo_danych), a), true);
+    kol(k.bpp, json_txt(kodek_obj::wspolna(czlon_rej::blad_polozenia), a), true);
     kol(k.spd, pkt_spd(m_kon, a), true);
     kol(k.isd, pkt_isd(m_kon, a), true);
     kol(k.stb, pkt_stb(m_kon, a), true);
-    kol(k.spg, json_txt("czyPunktNalezyDoSpornejGranicy", a), false);
-    kol(k.dod, json_txt("dodatkoweInformacje", a), false);
+    kol(k.spg, json_txt(kodek_obj::wspolna(czlon_rej::sporna_granica), a), false);
+    kol(k.dod, json_txt(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), a), false);
     if (k.idd) {
       std::string d = idd;
       if (d.empty() && jest) {

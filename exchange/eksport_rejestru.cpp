@@ -157,7 +157,6 @@ class eksport {
       : m_db(db), m_z(z), m_stop(stop), m_postep(postep) {
     m_k = z.ustawienia;
     m_k.Database = &db;
-    m_k.gml2021 = z.gml2021;
     // The run only reads: the shares, leases and buildings of each parcel come from one pass.
     if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);
   }
@@ -205,7 +204,7 @@ bool eksport::przygotuj() {
   const kodowanie_dbf k = kodowanie(m_z.strona);
   for (const char* n : {"dzialki", "uzytki", "dokumenty", "budynki", "budynki_wlasc", "lokale", "lokale_wlasc", "wlasc",
                         "wlad", "dzierz"}) {
-    if (m_z.gml2021 && std::string_view(n) == "dzierz") continue;
+    if (!kodek(m_k).cechy().dzierzawy && std::string_view(n) == "dzierz") continue;
     auto t = std::make_unique<tabela_eksportu>(n, uklad_tabeli(n), m_z.format);
     if (m_z.format == format_eksportu::dbf && !t->otworz_dbf(plik(n), k)) {
       blad(blad_eksportu::tworzenie, *t);
@@ -264,7 +263,7 @@ bool eksport::budynki(int64_t id_dz, const std::string& idd, const std::string& 
   for (bud.first(); !bud.eof(); bud.next()) {
     const int64_t id = bud.as_int("id");
     const std::string idb = bud.as_text("idb");
-    if (!dodaj("budynki", {num(id), num(id_dz), txt(idd), txt(idb), txt(bud_funkcja15_opis(bud.as_text("fuz"), m_k.gml2021)),
+    if (!dodaj("budynki", {num(id), num(id_dz), txt(idd), txt(idb), txt(bud_funkcja15_opis(bud.as_text("fuz"), kodek(m_k))),
                            txt(int_txt(bud, "rbb")), txt(int_txt(bud, "lkn")), txt(int_txt(bud, "lkp")),
                            bud.is_null("pez") ? value(0.0) : value(bud.as_float("pez")), float_lub_null(bud, "puw"),
                            float_lub_null(bud, "pun"), float_lub_null(bud, "ppb"), txt(bud.as_text("rzn")),
@@ -298,7 +297,7 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   if (auto l = m_db.retrieve("Obj", id, "id,attr,links")) {
     auto links = kol_json(*l, "Links");
     auto attr = kol_json(*l, "Attr");
-    auto dz = czytaj_rekord<dzialka_rek>(kodek_obj(m_k.gml2021), *l);
+    auto dz = czytaj_rekord<dzialka_rek>(kodek(m_k), *l);
     for (const auto& a : dz.adresy) adres += adres_nier_txt(m_k, a) + "; ";
     if (adres.size() >= 2) adres.resize(adres.size() - 2);
     jr = std::move(dz.jrg);
@@ -372,7 +371,7 @@ bool eksport::dzialka(const wiersz_dzialki& r) {
   if (!strony("wlasc", wl, [](const std::string& rp) { return rodzaj_prawa_opis(rp); })) return false;
   if (!strony("wlad", wd, [](const std::string& rp) { return rodzaj_wladania_opis(rp); })) return false;
 
-  if (!m_z.gml2021) {
+  if (kodek(m_k).cechy().dzierzawy) {
     std::string opis;
     dz_dzierzawy(m_k, opis, gml_id, m_ts);
     if (!opis.empty() && !strony("dzierz", strony_tabeli(m_ts), [](const std::string&) { return std::string("dzierżawa"); }))
@@ -443,10 +442,10 @@ wynik_eksportu_rejestru eksport::uruchom() {
     zakoncz();
     return m_w;
   }
-  const kodek_obj kod(m_z.gml2021);
+  const kodek_obj& kod = kodek(m_k);
   std::string sql = "select id, gml_id, jsonget(attr,'" + kod.nazwa(czlon_rej::id_dzialki) + "') idd, jsonget(attr,'" +
                     kod.nazwa(czlon_rej::numer_ekw) + "') ekw, jsonget(attr,'" + kod.nazwa(czlon_rej::numer_kw) +
-                    "') nkw, jsonget(attr,'dodatkoweInformacje') uwagi, jsonget(attr,'" +
+                    "') nkw, " + kod.sql(czlon_rej::dodatkowe_informacje) + " uwagi, jsonget(attr,'" +
                     kod.nazwa(czlon_rej::pole_ewidencyjne) + "') pew, jsonget(attr,'" +
                     kod.nazwa(czlon_rej::dokladnosc_pola) + "') drp, jsonget(attr,'" +
                     kod.nazwa(czlon_rej::pole_ewidencyjne_uom) + "') uom from obj where (typ=?)";

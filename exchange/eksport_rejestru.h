@@ -47,9 +47,9 @@ struct zadanie_eksportu_rejestru {
   format_eksportu format = format_eksportu::dbf;
   strona_kodowa_dbf strona = strona_kodowa_dbf::plk852;
   std::string prefiks;   ///< only parcels whose identifier starts so ("%" and "_" are wildcards)
-  bool gml2021 = false;  ///< no lessee table in 2021 projects
-  /// The user's settings as the run starts: a copy, since the run may be on a worker; its
-  /// project is the connection the run is given.
+  /// The user's settings and the project's schema (which says whether leases have a table) as
+  /// the run starts: a copy, since the run may be on a worker; its project is the connection
+  /// the run is given.
   kontekst ustawienia;
   /// The shares, leases and buildings of every parcel found from one pass over their links;
   /// false: a query per parcel, the slow way to the same files.

@@ -269,7 +269,7 @@ class eksport_dzialek {
 };
 
 bool eksport_dzialek::wczytaj_dzialki() {
-  const kodek_obj kod(m_k.gml2021);
+  const kodek_obj& kod = kodek(m_k);
   std::string sql = "select id, gml_id";
   for (const czlon_rej c : {czlon_rej::id_dzialki, czlon_rej::numer_ekw, czlon_rej::numer_kw,
                             czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola, czlon_rej::pole_ewidencyjne_uom})
@@ -298,7 +298,7 @@ bool eksport_dzialek::wczytaj_dzialki() {
     d.drp = var_txt(row[6]);
     d.uom = var_txt(row[7]);
     auto links = kit::json::doc::parse(var_txt(row[8]));
-    d.jrg = link_cele(links ? &*links : nullptr, nazwa_rej(czlon_rej::jrg_dzialki, m_k.gml2021));
+    d.jrg = link_cele(links ? &*links : nullptr, kodek(m_k).nazwa(czlon_rej::jrg_dzialki));
     m_dzialki.emplace(d.id, std::move(d));
   }
   return true;
@@ -368,7 +368,7 @@ void eksport_dzialek::strony(zapis_rekordow& zr, const gis::shape& s, const dzia
       std::string adr;
       if (auto o = m_db.retrieve("Obj", d.id, "id,links")) {
         auto links = kol_json(*o, "Links");
-        for (const auto& a : link_cele(wsk(links), nazwa_rej(czlon_rej::adres_dzialki, m_k.gml2021)))
+        for (const auto& a : link_cele(wsk(links), kodek(m_k).nazwa(czlon_rej::adres_dzialki)))
           adr += adres_nier_txt(m_k, a) + "; ";
         if (adr.size() >= 2) adr.resize(adr.size() - 2);
       }
@@ -498,12 +498,11 @@ class eksport_budynkow {
 
 std::unordered_map<std::string, std::string> eksport_budynkow::adresy() {
   std::unordered_map<std::string, std::string> r;
-  const bool n21 = m_k.gml2021;
-  const std::string sql = std::string("select gml_id, jsonget(attr,'") + (n21 ? "nazwaMiejscowosci" : "miejscowosc") +
-                          "'), jsonget(attr,'" + (n21 ? "nazwaUlicy" : "ulica") +
-                          "'), jsonget(attr,'numerPorzadkowy'), jsonget(attr,'" + nazwa_rej(czlon_rej::nr_lokalu, n21) +
-                          "') from obj where typ=?";
-  const auto rows = m_db.execute_list(sql, {kit::value(std::string(n21 ? "EGB_AdresNieruchomosci" : "EGB_Adres"))});
+  const kodek_obj& kod = kodek(m_k);
+  const std::string sql = "select gml_id, " + kod.sql(czlon_rej::miejscowosc) + ", " + kod.sql(czlon_rej::ulica) + ", " +
+                          kod.sql(czlon_rej::numer_porzadkowy) + ", " + kod.sql(czlon_rej::nr_lokalu) +
+                          " from obj where typ=?";
+  const auto rows = m_db.execute_list(sql, {kit::value(kod.klasa(klasa_rej::adres_nieruchomosci))});
   if (!rows) return r;
   for (const auto& row : rows->rows) {
     std::string t = var_txt(row[1]) + " " + var_txt(row[2]) + " " + var_txt(row[3]);
@@ -515,15 +514,16 @@ std::unordered_map<std::string, std::string> eksport_budynkow::adresy() {
 
 bool eksport_budynkow::wczytaj_budynki() {
   const auto rows = m_db.execute_list(
-      "select id, gml_id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_budynku, m_k.gml2021) + "'), jsonget(attr,'" +
-          nazwa_rej(czlon_rej::numer_kw, m_k.gml2021) + "'), jsonget(attr,'" +
-          nazwa_rej(czlon_rej::numer_ekw, m_k.gml2021) + "'), "
-      "jsonget(attr,'rodzajWgKST'), jsonget(attr,'statusBudynku'), jsonget(attr,'powZabudowy'), "
-      "jsonget(attr,'liczbaKondygnacjiNadziemnych'), jsonget(attr,'liczbaKondygnacjiPodziemnych'), links "
+      "select id, gml_id, jsonget(attr,'" + kodek(m_k).nazwa(czlon_rej::id_budynku) + "'), jsonget(attr,'" +
+          kodek(m_k).nazwa(czlon_rej::numer_kw) + "'), jsonget(attr,'" +
+          kodek(m_k).nazwa(czlon_rej::numer_ekw) + "'), " +
+      kodek(m_k).sql(czlon_rej::rodzaj_kst) + ", " + kodek(m_k).sql(czlon_rej::status_budynku) + ", " +
+      kodek(m_k).sql(czlon_rej::pow_zabudowy) + ", " + kodek(m_k).sql(czlon_rej::kondygnacje_nadziemne) + ", " +
+      kodek(m_k).sql(czlon_rej::kondygnacje_podziemne) + ", links "
       "from obj where typ=?" +
           std::string(m_z.obreb.empty()
                           ? ""
-                          : " and (jsonget(attr,'" + nazwa_rej(czlon_rej::id_budynku, m_k.gml2021) + "') like ?)"),
+                          : " and (jsonget(attr,'" + kodek(m_k).nazwa(czlon_rej::id_budynku) + "') like ?)"),
       m_z.obreb.empty() ? kit::db::params{kit::value(std::string("EGB_Budynek"))}
                         : kit::db::params{kit::value(std::string("EGB_Budynek")), kit::value(m_z.obreb + "%")});
   if (!rows) {
@@ -550,10 +550,10 @@ bool eksport_budynkow::wczytaj_budynki() {
     b.lkp = var_txt(row[9]);
     auto links = kit::json::doc::parse(var_txt(row[10]));
     const auto* l = links ? &*links : nullptr;
-    b.dzzab = link_cele(l, nazwa_rej(czlon_rej::dzialki_budynku, m_k.gml2021));
-    b.jrb = link_cele(l, nazwa_rej(czlon_rej::jr_budynku, m_k.gml2021));
+    b.dzzab = link_cele(l, kodek(m_k).nazwa(czlon_rej::dzialki_budynku));
+    b.jrb = link_cele(l, kodek(m_k).nazwa(czlon_rej::jr_budynku));
     // An address only when the building names exactly one.
-    if (const auto a = link_cele(l, nazwa_rej(czlon_rej::adres_budynku, m_k.gml2021)); a.size() == 1)
+    if (const auto a = link_cele(l, kodek(m_k).nazwa(czlon_rej::adres_budynku)); a.size() == 1)
       if (const auto it = adr.find(a.front()); it != adr.end()) b.adrt = it->second;
     if (m_z.zaznaczone_id_dzialek &&
         std::none_of(b.dzzab.begin(), b.dzzab.end(), [&](const std::string& g) { return dzialki.count(g) > 0; }))
@@ -569,7 +569,7 @@ std::string eksport_budynkow::kw_dzialek(const budynek& b) {
     auto o = obj_po_gml_id(&m_db, g, "id,attr");
     if (!o) continue;
     auto a = kol_json(*o, "Attr");
-    const kodek_obj kod(m_k.gml2021);
+    const kodek_obj& kod = kodek(m_k);
     const std::string kw =
         obetnij_spacje(kod.txt(wsk(a), czlon_rej::numer_kw) + " " + kod.txt(wsk(a), czlon_rej::numer_ekw));
     if (!kw.empty() && std::find(lista.begin(), lista.end(), kw) == lista.end()) lista.push_back(kw);
@@ -589,7 +589,7 @@ void eksport_budynkow::rekordy(const gis::shape& s, const budynek& b) {
       auto o = obj_po_gml_id(&m_db, g, "id,links");
       if (!o) continue;
       auto l = kol_json(*o, "Links");
-      if (const std::string jr = link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, m_k.gml2021)); !jr.empty()) {
+      if (const std::string jr = link_pierwszy(wsk(l), kodek(m_k).nazwa(czlon_rej::jrg_dzialki)); !jr.empty()) {
         jednostki.push_back(jr);
         break;
       }

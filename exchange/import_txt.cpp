@@ -49,10 +49,10 @@ kit::json::doc atrybuty(const kit::db::record& r) {
 /// The land-register number written into the object's attributes.
 void ustaw_kw(kit::json::doc& attr, std::string_view kw, const opcje_importu_txt& o) {
   auto root = attr.root();
-  const std::string& numer = nazwa_rej(czlon_rej::numer_kw, o.gml2021);
+  const std::string& numer = o.schemat->nazwa(czlon_rej::numer_kw);
   if (o.stary_kw) {
     root.set_text("numerKWzGML", kw_txt(&attr));
-    for (const std::string& n : {nazwa_rej(czlon_rej::numer_ekw, o.gml2021), numer})
+    for (const std::string& n : {o.schemat->nazwa(czlon_rej::numer_ekw), numer})
       if (root.present(n)) root.set_text(n, "");
   }
   root.set_text(numer, kw);
@@ -90,7 +90,7 @@ kit::result<wynik_importu_obiektow> importuj_txt(kit::db::store& db, import_txt 
   for (const auto& l : wiersze) {
     const cel_importu c = cel(rodzaj, l.klucz);
     std::optional<kit::db::record> obj;
-    for (auto& r : obj_lista(&db, "(typ=?) and (attr is not null) and (" + sql_attr(c.czlon, o.gml2021) + "=?) order by id",
+    for (auto& r : obj_lista(&db, "(typ=?) and (attr is not null) and (" + o.schemat->sql(c.czlon) + "=?) order by id",
                              {std::string(c.klasa), l.klucz}, "*"))
       if (!zmienione.contains(r.id)) {
         obj = std::move(r);
@@ -99,12 +99,12 @@ kit::result<wynik_importu_obiektow> importuj_txt(kit::db::store& db, import_txt 
     if (!obj) {
       // A number for an object already changed in this run overwrites its earlier one.
       if (rodzaj == import_txt::kw) {
-        const auto znow = obj_lista(&db, "(typ=?) and (attr is not null) and (" + sql_attr(c.czlon, o.gml2021) + "=?) order by id",
+        const auto znow = obj_lista(&db, "(typ=?) and (attr is not null) and (" + o.schemat->sql(c.czlon) + "=?) order by id",
                                     {std::string(c.klasa), l.klucz}, "*");
         if (!znow.empty()) {
           auto r = znow.front();
           auto attr = atrybuty(r);
-          attr.root().set_text(nazwa_rej(czlon_rej::numer_kw, o.gml2021), l.wartosc);
+          attr.root().set_text(o.schemat->nazwa(czlon_rej::numer_kw), l.wartosc);
           r["Attr"] = attr.write();
           if (!db.update("Obj", r)) return std::unexpected(kit::error{db.db().last_error()});
           continue;
@@ -115,13 +115,13 @@ kit::result<wynik_importu_obiektow> importuj_txt(kit::db::store& db, import_txt 
     }
     auto& r = *obj;
     if (archiwum)
-      if (const auto a = archiwizuj_obj(db, o.gml2021, r, rodzaj_wersji(r), tryb_archiwum::zmiana, o.stempel); !a)
+      if (const auto a = archiwizuj_obj(db, *o.schemat, r, rodzaj_wersji(r), tryb_archiwum::zmiana, o.stempel); !a)
         return std::unexpected(a.error());
     auto attr = atrybuty(r);
     if (rodzaj == import_txt::kw)
       ustaw_kw(attr, l.wartosc, o);
     else
-      attr.root().set_text(nazwa_rej(c.czlon, o.gml2021), l.wartosc);
+      attr.root().set_text(o.schemat->nazwa(c.czlon), l.wartosc);
     r["Attr"] = attr.write();
     r["Tag"] = int64_t{1};
     if (!db.update("Obj", r)) return std::unexpected(kit::error{db.db().last_error()});

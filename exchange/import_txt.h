@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/value.h"
+#include "model/rekordy.h"
 
 namespace kit::db {
 class store;
@@ -34,7 +35,7 @@ std::vector<wiersz_importu_txt> wiersze_importu_txt(std::span<const std::byte> b
 enum class import_txt { kw, id_dzialek, id_budynkow };
 
 struct opcje_importu_txt {
-  bool gml2021 = false;
+  const kodek_obj* schemat = &kodek_obj::schemat_2015();  ///< the project's schema
   bool lokalnie = true;  ///< a local project file: written with synchronous OFF meanwhile
   /// KW: the number the object had goes into "numerKWzGML", its KW members are emptied.
   bool stary_kw = true;

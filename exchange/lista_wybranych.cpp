@@ -264,7 +264,7 @@ namespace {
 
 // Parents' names of a subject: father's, ", ", mother's; nothing when both are missing.
 std::string rodzice(const kit::json::doc* a) {
-  std::string r = obetnij_spacje(json_txt("imieOjca", a) + ", " + json_txt("imieMatki", a));
+  std::string r = obetnij_spacje(json_txt(kodek_obj::wspolna(czlon_rej::imie_ojca), a) + ", " + json_txt(kodek_obj::wspolna(czlon_rej::imie_matki), a));
   return r == "," ? std::string() : r;
 }
 
@@ -363,7 +363,7 @@ int dodaj_osoby(const kontekst& k, const dzialka_wybrana& d, const opcje_dodawan
       if (ulica.empty() && o.brak_ulicy) ulica = t.as_text("msc");
       std::string nra = t.as_text("nra");
       if (!t.as_text("nrl").empty()) nra += "/" + t.as_text("nrl");
-      const kodek_obj kod(true);  // the person's names are the same in both schemas
+      const kodek_obj& kod = kodek_obj::schemat_2021();  // the person's names are the same in both schemas
       std::string nzw = kod.txt(wsk(a), czlon_rej::nazwisko_1);
       if (const std::string drugi = kod.txt(wsk(a), czlon_rej::nazwisko_2); !drugi.empty()) nzw += "-" + drugi;
       const int64_t typ = t.is_null("typ") ? 0 : t.as_int("typ");
@@ -373,9 +373,9 @@ int dodaj_osoby(const kontekst& k, const dzialka_wybrana& d, const opcje_dodawan
       tl.set("nzw", nzw);
       tl.set("pim", kod.txt(wsk(a), czlon_rej::pierwsze_imie));
       tl.set("dim", kod.txt(wsk(a), czlon_rej::drugie_imie));
-      tl.set("pesel", json_txt("pesel", wsk(a)));
-      tl.set("nip", json_txt("nip", wsk(a)));
-      tl.set("regon", json_txt("regon", wsk(a)));
+      tl.set("pesel", json_txt(kodek_obj::wspolna(czlon_rej::pesel), wsk(a)));
+      tl.set("nip", json_txt(kodek_obj::wspolna(czlon_rej::nip), wsk(a)));
+      tl.set("regon", json_txt(kodek_obj::wspolna(czlon_rej::regon), wsk(a)));
       tl.set("rodzice", rodz);
       tl.set("jr", jr_nr);
       tl.set("nr_dz", nr);

@@ -12,6 +12,7 @@
 #include "kit/gis/layer.h"
 #include "kit/gis/params.h"
 #include "kit/json/doc.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 
 namespace dira {
@@ -209,7 +210,7 @@ bool pisarz::add_shp(gis::vector_layer& l, const gis::shape& s) {
       if (auto o = m_db.retrieve("Obj", id_obj, "id,attr,kod")) {
         const auto doc = kit::json::doc::parse(var_txt((*o)["Attr"]));
         const kit::json::doc* d = doc ? &*doc : nullptr;
-        if (!zapisz_punkt(json_txt("Numer", d), var_txt((*o)["Kod"]), p.y, p.x, json_float("H", d))) return false;
+        if (!zapisz_punkt(json_txt(czl::numer, d), var_txt((*o)["Kod"]), p.y, p.x, json_float(czl::wysokosc, d))) return false;
       }
     }
   } else if (s.type() == gis::shape_type::line || s.type() == gis::shape_type::polygon) {

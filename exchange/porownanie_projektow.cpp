@@ -28,7 +28,7 @@ struct obiekt {
 
 /// The class condition of the comparison's options ("" for every class).
 std::string warunek_klas(const opcje_porownania& o) {
-  if (o.tylko_udzialy) return " AND (Typ='" + nazwa_gml2021("EGB_UdzialWlasnosci", o.gml2021) + "')";
+  if (o.tylko_udzialy) return " AND (Typ='" + o.schemat->klasa(klasa_rej::udzial_wlasnosci) + "')";
   std::string w;
   int ile = 0;
   for (const auto& [wlaczona, wzor] : {std::pair{o.egib, "EGB_%"}, std::pair{o.gesut, "GES_%"}, std::pair{o.bdot, "OT_%"}})
@@ -43,15 +43,15 @@ std::string warunek_klas(const opcje_porownania& o) {
 std::string tekst(const kit::value& v) { return kit::to_text(v); }
 
 /// The register objects of one side by key; of several with one key the first by id counts.
-std::map<std::string, obiekt> obiekty(kit::db::store& s, const std::string& warunek, bool gml2021) {
+std::map<std::string, obiekt> obiekty(kit::db::store& s, const std::string& warunek, const kodek_obj& schemat) {
   std::map<std::string, obiekt> wynik;
   // julianday reads a date alone and a date with its time alike; the key as text whatever
   // JSON type it was written with.
   const auto t = s.execute_list(
-      "select ID, cast(jsonget(Attr,'lokalnyId') as text), "
-      "coalesce(" + sql_attr(czlon_rej::id_dzialki, gml2021) + ",'')||coalesce(jsonget(Attr,'idUzytku'),'')||"
-      "coalesce(jsonget(Attr,'idKonturu'),'')||coalesce(" + sql_attr(czlon_rej::id_budynku, gml2021) + ",'')||"
-      "coalesce(" + sql_attr(czlon_rej::id_lokalu, gml2021) + ",''), Typ, cast(startWerObiekt as text), "
+      "select ID, cast(" + schemat.sql(czlon_rej::lokalny_id) + " as text), "
+      "coalesce(" + schemat.sql(czlon_rej::id_dzialki) + ",'')||coalesce(" + schemat.sql(czlon_rej::id_uzytku) + ",'')||"
+      "coalesce(" + schemat.sql(czlon_rej::id_konturu) + ",'')||coalesce(" + schemat.sql(czlon_rej::id_budynku) + ",'')||"
+      "coalesce(" + schemat.sql(czlon_rej::id_lokalu) + ",''), Typ, cast(startWerObiekt as text), "
       "julianday(startWerObiekt) "
       "from Obj where GML_Id<>''" +
       warunek + " order by ID");
@@ -102,7 +102,7 @@ void krok_udzialu(strona& s, const obiekt& o, const std::string& klasa_udzialu, 
   std::string nazwa_jr;
   if (const auto jr = db.retrieve("Obj", "GML_Id=?", {kit::value(jednostka)}, "Attr")) {
     const auto attr = kol_json(*jr, "Attr");
-    nazwa_jr = json_txt(nazwa_rej(czlon_rej::id_jednostki, s.k.gml2021), wsk(attr));
+    nazwa_jr = json_txt(kodek(s.k).nazwa(czlon_rej::id_jednostki), wsk(attr));
   }
   // The one share read is the row's own, by its GML_Id (its local identifier alone names no
   // stored share).
@@ -116,8 +116,8 @@ void krok_udzialu(strona& s, const obiekt& o, const std::string& klasa_udzialu, 
   opis += "\r\nPodmiot: " + wlasciciele + "\r\nPrzedmiot: " + nazwa_jr;
   // The unit's parcel or building: a link naming the unit as a whole element.
   const auto t = db.execute_list(
-      "select ID from Obj where (links is not null) and (" + link_warunek(nazwa_rej(czlon_rej::jrg_dzialki, s.k.gml2021)) +
-          " or " + link_warunek(nazwa_rej(czlon_rej::jr_budynku, s.k.gml2021)) + ") order by ID limit 1",
+      "select ID from Obj where (links is not null) and (" + link_warunek(kodek(s.k).nazwa(czlon_rej::jrg_dzialki)) +
+          " or " + link_warunek(kodek(s.k).nazwa(czlon_rej::jr_budynku)) + ") order by ID limit 1",
       {kit::value(link_wzorzec(jednostka)), kit::value(link_wzorzec(jednostka))});
   if (t && !t->rows.empty()) id = std::get<int64_t>(t->rows[0][0]);
 }
@@ -144,9 +144,9 @@ std::vector<roznica_obiektu> porownaj_projekty(const kontekst& k, kit::db::store
   std::vector<roznica_obiektu> wynik;
   if (!k.Database) return wynik;
   const std::string warunek = warunek_klas(o);
-  const std::string klasa_udzialu = nazwa_gml2021("EGB_UdzialWlasnosci", o.gml2021);
-  const auto ta = obiekty(*k.Database, warunek, o.gml2021);
-  const auto tb = obiekty(b, warunek, o.gml2021);
+  const std::string klasa_udzialu = o.schemat->klasa(klasa_rej::udzial_wlasnosci);
+  const auto ta = obiekty(*k.Database, warunek, *o.schemat);
+  const auto tb = obiekty(b, warunek, *o.schemat);
   strona sa(k, *k.Database), sb(k, b);
   for (const auto& [klucz, oa] : ta)
     if (!tb.contains(klucz)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "model/rekordy.h"
 
 namespace kit::db {
 class store;
@@ -24,7 +25,7 @@ struct opcje_porownania {
   bool egib = true;            ///< classes EGB_*
   bool gesut = true;           ///< classes GES_*
   bool bdot = true;            ///< classes OT_*
-  bool gml2021 = false;        ///< the projects follow the 2021 model (the share class's name)
+  const kodek_obj* schemat = &kodek_obj::schemat_2015();  ///< the projects' schema (the share class's name)
 };
 
 enum class rodzaj_roznicy : int {

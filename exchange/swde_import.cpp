@@ -22,6 +22,9 @@ using zegar = std::chrono::steady_clock;
 // KiB of page cache while the objects go into a project whose indexes wait for the end.
 constexpr int k_pamiec_wierszy_kib = 4096;
 
+/// An SWDE file's objects are stored as objects of the 2021 schemas.
+const kodek_obj& schemat_swde = kodek_obj::schemat_2021();
+
 // A file's version is the time it was last written, in local time to the second.
 kit::date_time wersja_pliku(const std::filesystem::path& plik) {
   std::error_code ec;
@@ -41,8 +44,7 @@ bool projekt_2015(kit::db::store& db) {
   if (!wiersz) return false;
   auto d = kit::json::doc::parse(kit::to_text((*wiersz)["Opc"]));
   if (!d) return false;
-  const auto g = d->root().find("gml2021");
-  if (!g || kit::json::text_of(g) != "0") return false;
+  if (!opcje_schematu_2015(*d)) return false;
   const auto ile = db.execute_list(
       "select count(*) from (select 1 from Obj where Typ like 'EGB\\_%' escape '\\' or Typ like 'GES\\_%' escape '\\' "
       "or Typ like 'BDZ\\_%' escape '\\' or Typ like 'OT\\_%' escape '\\' limit 1)");
@@ -193,7 +195,7 @@ bool przebieg::w_projekcie() {
   std::optional<swde::punkt> pierwszy;
   {
     // The conversions look objects up in Obj themselves while they write: every row goes in at once.
-    m_zapis.emplace(m_db, true, false);
+    m_zapis.emplace(m_db, schemat_swde, false);
     swde::konwersja k(*m_plik_swd);
     m_k = &k;
     auto klasa = m_db.db().prepare("select Typ from Obj where GML_Id=? limit 1");
@@ -224,7 +226,7 @@ bool przebieg::w_projekcie() {
   m_w.epsg = pierwszy ? epsg_z_wspolrzednych(pierwszy->x, pierwszy->y) : 2180;
   if (!m_u.bez_redakcji && m_u.mapa) {
     krok("Redakcja mapy ...");
-    if (!m_u.mapa->redakcja_mapy(m_db, 500, 0, 0, true)) return porazka(blad_swd::zapis, "Błąd redakcji mapy.");
+    if (!m_u.mapa->redakcja_mapy(m_db, 500, 0, 0, schemat_swde)) return porazka(blad_swd::zapis, "Błąd redakcji mapy.");
   }
   metadane_importu m;
   m.plik = m_plik.filename().string();
@@ -234,7 +236,7 @@ bool przebieg::w_projekcie() {
   m.teraz = kit::json::now_local();
   m.id_first = m_id_first;
   m.id_last = m_id_last;
-  m.gml2021 = true;
+  m.schemat = &schemat_swde;
   m.wsp_etykiet = m_u.wsp_etykiet;
   const auto meta = zapisz_metadane(m_db, m);
   if (!meta.ok) return porazka(blad_swd::zapis, "Błąd zapisu opcji projektu: " + m_db.db().last_error());

@@ -40,7 +40,7 @@ void dokument_wlasnosci(const konwersja& k, std::string_view idd, obiekt& o) {
     if (f.kod == "G5KDK") kdk = f.wartosc;
     if (f.kod == "G5SYG") syg = f.wartosc;
   }
-  o.atrybut(kdk == "5" ? nazwa_rej(czlon_rej::numer_kw, true) : "dokumentWlasnosci", syg);
+  o.atrybut(kdk == "5" ? kodek_obj::schemat_2021().nazwa(czlon_rej::numer_kw) : kodek_obj::schemat_2021().nazwa(czlon_rej::dokument_wlasnosci), syg);
 }
 
 // A relation to a registration unit: the link's name follows the unit's class and the
@@ -56,8 +56,8 @@ void jednostka_rejestrowa(konwersja& k, const linia& f, obiekt& o) {
   if (f.kod == "G5RWLD" || o.typ.find("Udzial") != std::string::npos)
     nazwa = klasa->find("Budy") != std::string::npos ? "JRB" : klasa->find("Loka") != std::string::npos ? "JRL" : "JRG";
   if (f.kod == "G5RWLS") {
-    if (o.typ.find("EGB_Bud") != std::string::npos) nazwa = nazwa_rej(czlon_rej::jr_budynku, true);
-    else if (o.typ.find("EGB_Lok") != std::string::npos) nazwa = nazwa_rej(czlon_rej::jr_lokalu, true);
+    if (o.typ.find("EGB_Bud") != std::string::npos) nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::jr_budynku);
+    else if (o.typ.find("EGB_Lok") != std::string::npos) nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::jr_lokalu);
   }
   // A unit named by an object of no such class has no role to go under.
   if (!nazwa.empty()) o.link(nazwa, cel);
@@ -65,10 +65,10 @@ void jednostka_rejestrowa(konwersja& k, const linia& f, obiekt& o) {
 
 void podmiot(konwersja& k, const linia& f, obiekt& o) {
   static const std::array<std::pair<std::string_view, std::string_view>, 4> rodzaje{
-      {{"OSF", nazwa_rej(czlon_rej::osoba_udzialu, true)},
-       {"MLZ", nazwa_rej(czlon_rej::malzenstwo_udzialu, true)},
-       {"INS", nazwa_rej(czlon_rej::instytucja_udzialu, true)},
-       {"OSZ", nazwa_rej(czlon_rej::grupa_udzialu, true)}}};
+      {{"OSF", kodek_obj::schemat_2021().nazwa(czlon_rej::osoba_udzialu)},
+       {"MLZ", kodek_obj::schemat_2021().nazwa(czlon_rej::malzenstwo_udzialu)},
+       {"INS", kodek_obj::schemat_2021().nazwa(czlon_rej::instytucja_udzialu)},
+       {"OSZ", kodek_obj::schemat_2021().nazwa(czlon_rej::grupa_udzialu)}}};
   for (const auto& [typ, rola] : rodzaje) {
     if (f.rodzaj == "WL") o.link(rola, k.p.id_powiazania(f.rodzaj, typ, f.wartosc));
     else if (f.trzecie == "G5" + std::string(typ)) o.link(rola, std::string(typ) + std::string(f.wartosc));
@@ -89,17 +89,17 @@ void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt&
     if (o.typ == "EGB_AdresNieruchomosci" && !nieruchomosci.empty()) o.atrybut(nieruchomosci, v);
   };
   static const std::unordered_map<std::string_view, std::string_view> proste{
-      {"G5IDT", "idUzytku"},     {"G5IDK", "idKonturu"},      {"G5OZU", "OZU"},
-      {"G5OZK", "OZK"},          {"G5IJR", nazwa_rej(czlon_rej::id_jednostki, true)}, {"G5RWL", "rodzajPrawa"},
-      {"G5NZW", nazwa_rej(czlon_rej::nazwisko_1, true)},
-      {"G5PIM", nazwa_rej(czlon_rej::pierwsze_imie, true)},
-      {"G5DIM", nazwa_rej(czlon_rej::drugie_imie, true)},
-      {"G5OIM", "imieOjca"},     {"G5MIM", "imieMatki"},      {"G5PLC", "plec"},
-      {"G5PSL", "pesel"},        {"G5RGN", "regon"},          {"G5NPE", "nazwaPelna"},
+      {"G5IDT", kodek_obj::schemat_2021().nazwa(czlon_rej::id_uzytku)}, {"G5IDK", kodek_obj::schemat_2021().nazwa(czlon_rej::id_konturu)},      {"G5OZU", "OZU"},
+      {"G5OZK", "OZK"},          {"G5IJR", kodek_obj::schemat_2021().nazwa(czlon_rej::id_jednostki)}, {"G5RWL", "rodzajPrawa"},
+      {"G5NZW", kodek_obj::schemat_2021().nazwa(czlon_rej::nazwisko_1)},
+      {"G5PIM", kodek_obj::schemat_2021().nazwa(czlon_rej::pierwsze_imie)},
+      {"G5DIM", kodek_obj::schemat_2021().nazwa(czlon_rej::drugie_imie)},
+      {"G5OIM", kodek_obj::schemat_2021().nazwa(czlon_rej::imie_ojca)}, {"G5MIM", kodek_obj::schemat_2021().nazwa(czlon_rej::imie_matki)},      {"G5PLC", "plec"},
+      {"G5PSL", "pesel"},        {"G5RGN", "regon"},          {"G5NPE", kodek_obj::schemat_2021().nazwa(czlon_rej::nazwa_pelna)},
       {"G5NSK", "nazwaSkrocona"}, {"G5NAZ", "nazwaWlasna"},   {"G5NRO", "idObrebu"},
-      {"G5IDJ", "idJednostkiEwid"}, {"G5IDB", nazwa_rej(czlon_rej::id_budynku, true)},
-      {"G5LKP", "liczbaKondygnacjiPodziemnych"},
-      {"G5LKN", "liczbaKondygnacjiNadziemnych"}};
+      {"G5IDJ", "idJednostkiEwid"}, {"G5IDB", kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku)},
+      {"G5LKP", kodek_obj::schemat_2021().nazwa(czlon_rej::kondygnacje_podziemne)},
+      {"G5LKN", kodek_obj::schemat_2021().nazwa(czlon_rej::kondygnacje_nadziemne)}};
   if (const auto it = proste.find(kod); it != proste.end()) {
     o.atrybut(it->second, v);
   } else if (kod == "G5OFU") {
@@ -107,11 +107,11 @@ void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt&
     o.etykieta = v;
   } else if (kod == "G5PEW") {
     if (o.typ == "EGB_Budynek") {
-      o.atrybut("powZabudowy", liczba_txt(liczba_wiodaca(v), 2));
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::pow_zabudowy), liczba_txt(liczba_wiodaca(v), 2));
       o.atrybut("powZabudowy#uom", "m2");
     } else {
-      o.atrybut(nazwa_rej(czlon_rej::pole_ewidencyjne, true), pole_ha(v));
-      o.atrybut(nazwa_rej(czlon_rej::pole_ewidencyjne_uom, true), "ha");
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::pole_ewidencyjne), pole_ha(v));
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::pole_ewidencyjne_uom), "ha");
     }
   } else if (kod == "G5TJR") {
     o.typ = v == "2" ? "EGB_JednostkaRejestrowaBudynkow"
@@ -120,9 +120,9 @@ void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt&
   } else if (kod == "G5UD") {
     std::string_view reszta = v;
     const auto p = reszta.find('/');
-    o.atrybut(nazwa_rej(czlon_rej::licznik_udzialu, true), reszta.substr(0, p));
+    o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::licznik_udzialu), reszta.substr(0, p));
     reszta = p == std::string_view::npos ? std::string_view() : reszta.substr(p + 1);
-    o.atrybut(nazwa_rej(czlon_rej::mianownik_udzialu, true), reszta.substr(0, reszta.find('/')));
+    o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::mianownik_udzialu), reszta.substr(0, reszta.find('/')));
   } else if (kod == "G5RWLS" || kod == "G5RWLD") {
     jednostka_rejestrowa(k, f, o);
   } else if (kod == "G5RPOD") {
@@ -134,7 +134,7 @@ void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt&
     if (o.typ == "EGB_OsobaFizyczna") o.link("adresOsobyFizycznej", cel);
     else if (o.typ == "EGB_Instytucja") o.link("adresInstytucji", cel);
     else if (o.typ == "EGB_PodmiotGrupowy") o.link("adresPodmiotuGrupowego", cel);
-    else if (o.typ == "EGB_Budynek" && !cel.empty()) o.link(nazwa_rej(czlon_rej::adres_budynku, true), cel + "n");
+    else if (o.typ == "EGB_Budynek" && !cel.empty()) o.link(kodek_obj::schemat_2021().nazwa(czlon_rej::adres_budynku), cel + "n");
   } else if (kod == "G5RZONA") {
     o.link("osobaFizyczna2", k.p.id_powiazania(f.rodzaj, "OSF", v));
   } else if (kod == "G5RMAZ") {
@@ -147,14 +147,14 @@ void mapuj_atrybut(konwersja& k, const linia& f, const std::string& kod, obiekt&
     adres("ulica", "nazwaUlicy");
   } else if (kod == "G5KOD" || kod == "G5NRA" || kod == "G5NRL") {
     const std::string_view n = kod == "G5KOD"   ? "kodPocztowy"
-                               : kod == "G5NRA" ? "numerPorzadkowy"
-                                                : std::string_view(nazwa_rej(czlon_rej::nr_lokalu, true));
+                               : kod == "G5NRA" ? std::string_view(kodek_obj::schemat_2021().nazwa(czlon_rej::numer_porzadkowy))
+                                                : std::string_view(kodek_obj::schemat_2021().nazwa(czlon_rej::nr_lokalu));
     adres(n, n);
   } else if (kod == "G5FUZ") {
-    o.atrybut("rodzajWgKST", przeklad(v, {{"1", "m"}, {"2", "p"}, {"3", "t"}, {"4", "h"}, {"5", "s"}, {"6", "b"},
+    o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::rodzaj_kst), przeklad(v, {{"1", "m"}, {"2", "p"}, {"3", "t"}, {"4", "h"}, {"5", "s"}, {"6", "b"},
                                           {"7", "z"}, {"8", "k"}, {"9", "g"}, {"10", "i"}}));
   } else if (kod == "G5RDZE") {
-    o.link(nazwa_rej(czlon_rej::dzialki_budynku, true), k.p.id_powiazania(f.rodzaj, "DZE", v));
+    o.link(kodek_obj::schemat_2021().nazwa(czlon_rej::dzialki_budynku), k.p.id_powiazania(f.rodzaj, "DZE", v));
   } else if (kod == "G5RPWL") {
     dokument_wlasnosci(k, v, o);
   }
@@ -358,11 +358,11 @@ std::optional<obiekt> punkt_graniczny(konwersja& k, const rekord& r) {
   o.kod = stb == "3" || stb == "4" || stb == "5" || stb == "6" ? "EGPGS" : "EGPGN";
   o.geo.czesci.push_back({{x, y}});
   o.geo.punktowa = true;
-  o.atrybut(nazwa_rej(czlon_rej::id_punktu, true), idpkt);
-  o.atrybut(nazwa_rej(czlon_rej::ozn_w_materiale, true), ozr);
-  o.atrybut("sposobPozyskania", zrd_na_spd(zrd));
-  o.atrybut("spelnienieWarunkowDokl", bpo_na_isd(bpp));
-  o.atrybut(nazwa_rej(czlon_rej::stabilizacja, true), stb);
+  o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), idpkt);
+  o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::ozn_w_materiale), ozr);
+  o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::sposob_pozyskania), zrd_na_spd(zrd));
+  o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::spelnienie_warunkow), bpo_na_isd(bpp));
+  o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::stabilizacja), stb);
   return o;
 }
 
@@ -394,19 +394,19 @@ obiekt dzialka(konwersja& k, const rekord& r) {
     const auto f = podziel_linie(l);
     const std::string kod = kod_bez_liter(f.kod, true);
     if (kod == "G5RJDR") {
-      o.link(nazwa_rej(czlon_rej::jrg_dzialki, true), k.p.id_powiazania(f.rodzaj, "JDR", f.wartosc));
+      o.link(kodek_obj::schemat_2021().nazwa(czlon_rej::jrg_dzialki), k.p.id_powiazania(f.rodzaj, "JDR", f.wartosc));
     } else if (kod == "G5RADR") {
       const std::string cel = k.p.id_powiazania(f.rodzaj, "ADR", f.wartosc);
-      if (!cel.empty()) o.link(nazwa_rej(czlon_rej::adres_dzialki, true), cel + "n");
+      if (!cel.empty()) o.link(kodek_obj::schemat_2021().nazwa(czlon_rej::adres_dzialki), cel + "n");
     } else if (kod == "G5RPWL") {
       dokument_wlasnosci(k, f.wartosc, o);
     } else if (kod == "G5PEW") {
-      o.atrybut(nazwa_rej(czlon_rej::pole_ewidencyjne, true), pole_ha(f.wartosc));
-      o.atrybut(nazwa_rej(czlon_rej::pole_ewidencyjne_uom, true), "ha");
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::pole_ewidencyjne), pole_ha(f.wartosc));
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::pole_ewidencyjne_uom), "ha");
     } else if (kod == "G5DZP") {
-      o.atrybut(nazwa_rej(czlon_rej::dokladnosc_pola, true), f.wartosc);
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola), f.wartosc);
     } else if (kod.find("IDD") != std::string::npos) {
-      o.atrybut(nazwa_rej(czlon_rej::id_dzialki, true), f.wartosc);
+      o.atrybut(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), f.wartosc);
     }
   }
   if (const auto klasy = k.tklu.dzialki(o.klucz); !klasy.empty())

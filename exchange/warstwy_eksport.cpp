@@ -16,6 +16,7 @@
 #include "kit/utf8.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -423,7 +424,7 @@ std::string warstwa_sieci(const std::string& warstwa, const std::string& attr_js
   const kit::json::doc* d = doc ? &*doc : nullptr;
   std::string r = warstwa;
   if (const auto t = json_txt(rodzaj, d); !t.empty()) r += "_" + t;
-  if (const auto s = json_txt("status", d); !s.empty()) r += "_" + s;
+  if (const auto s = json_txt(kodek_obj::wspolna(czlon_rej::status_obiektu), d); !s.empty()) r += "_" + s;
   return r;
 }
 

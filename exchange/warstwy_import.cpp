@@ -121,7 +121,7 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
   const std::string typ = z.typ.empty() ? warstwa.name.toStdString() : z.typ;
   const bool dxf = warstwa.find_field("DXF_LAYER") >= 0;
   const bool tryb_dzialek =
-      z.kontr_dz && typ == "EGB_DzialkaEwidencyjna" && warstwa.find_field(nazwa_rej(czlon_rej::id_dzialki, true)) >= 0;
+      z.kontr_dz && typ == "EGB_DzialkaEwidencyjna" && warstwa.find_field(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki)) >= 0;
   bool trojwymiar = false;
   // A layer of a service or a tool has not passed the file reader's check: a coordinate that
   // is no place refuses the import before anything is written.
@@ -144,7 +144,7 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
   std::unordered_map<std::string, int64_t> dzialki;
   if (tryb_dzialek) {
     auto r = db.execute_list(
-        "select id, jsonget(attr, '" + nazwa_rej(czlon_rej::id_dzialki, true) +
+        "select id, jsonget(attr, '" + kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki) +
         "') from obj where typ='EGB_DzialkaEwidencyjna' order by id");
     if (r)
       for (const auto& row : r->rows) dzialki.emplace(var_txt(row[1]), var_int(row[0]));
@@ -178,7 +178,7 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
     const gis::shape& g = naprawiony ? *naprawiony : s;
 
     if (tryb_dzialek) {
-      const std::string idd = var_txt(s.get_field(nazwa_rej(czlon_rej::id_dzialki, true)));
+      const std::string idd = var_txt(s.get_field(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki)));
       if (const auto it = dzialki.find(idd); !idd.empty() && it != dzialki.end()) {
         dopisz_geometrie(g, false, geometria_dzialek[it->second]);
         return;
@@ -228,8 +228,8 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
       }
       if (kit::is_null(v)) continue;
       std::string nazwa = f.name;
-      if (kit::same_name(nazwa, "IDDZIALKI")) nazwa = nazwa_rej(czlon_rej::id_dzialki, true);
-      if (nazwa == "dokladnoscReprezentacjiPo") nazwa = nazwa_rej(czlon_rej::dokladnosc_pola, true);
+      if (kit::same_name(nazwa, "IDDZIALKI")) nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki);
+      if (nazwa == "dokladnoscReprezentacjiPo") nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola);
       if (const auto* d = std::get_if<double>(&v)) {
         if (f.type == gis::field_type::floating && pole_powierzchni(nazwa))
           root.set_text(nazwa, liczba_txt(*d, 4));

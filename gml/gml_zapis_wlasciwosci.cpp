@@ -39,7 +39,7 @@ bool miara(std::string_view typ) {
 }
 
 std::string jednostka_domyslna(const element_schematu& e) {
-  if (e.nazwa == nazwa_rej(czlon_rej::pole_ewidencyjne, true)) return "ha";  // the register's unit of parcel areas
+  if (e.nazwa == kodek_obj::schemat_2021().nazwa(czlon_rej::pole_ewidencyjne)) return "ha";  // the register's unit of parcel areas
   if (e.typ == "gml:AreaType") return "m2";
   if (e.typ == "gml:VolumeType") return "m3";
   if (e.typ == "gml:AngleType") return "deg";
@@ -248,7 +248,7 @@ int pisarz::klasouzytki() {
                                {czesc_klasy::ozk, czlon_rej::ozk}})
       // An empty code (land not classified) is no value of the code list: the element goes.
       if (auto v = tekst_attr(nazwa_klasy(c, d)); v && !v->empty()) {
-        const std::string& e = nazwa_rej(n, true);
+        const std::string& e = kodek_obj::schemat_2021().nazwa(n);
         linia("<egb:" + e + ">" + koduj_xml(*v) + "</egb:" + e + ">");
       }
     const std::string uom = tekst_attr(nazwa_klasy(czesc_klasy::jednostka, d)).value_or("ha");
@@ -381,10 +381,10 @@ int pisarz::zapisz_linki(const element_schematu& e) {
   const char* klasa = podmiot ? "EGB_Podmiot" : "EGB_JednostkaRejestrowa";
   const bool opakowanie = m_schemat.ma_klase(klasa);
   const std::vector<std::string_view> rodzaje =
-      podmiot ? std::vector<std::string_view>{nazwa_rej(czlon_rej::osoba_udzialu, true),
-                                              nazwa_rej(czlon_rej::malzenstwo_udzialu, true),
-                                              nazwa_rej(czlon_rej::grupa_udzialu, true),
-                                              nazwa_rej(czlon_rej::instytucja_udzialu, true), "wspolnotaGruntowa"}
+      podmiot ? std::vector<std::string_view>{kodek_obj::schemat_2021().nazwa(czlon_rej::osoba_udzialu),
+                                              kodek_obj::schemat_2021().nazwa(czlon_rej::malzenstwo_udzialu),
+                                              kodek_obj::schemat_2021().nazwa(czlon_rej::grupa_udzialu),
+                                              kodek_obj::schemat_2021().nazwa(czlon_rej::instytucja_udzialu), "wspolnotaGruntowa"}
               : std::vector<std::string_view>{"JRG", "JRB", "JRL"};
   for (size_t i = 0; i < root.size(); ++i) {
     const std::string_view nazwa = root.name(i);

@@ -131,7 +131,7 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file, size_t kawalek) 
       data_znaleziona = true;
     }
     if (zawiera(l, "obiektyinstrukcjik1")) k1 = true;
-    if (zawiera(l, "egb_ogolnyobiekt") || zawiera(l, "rejestrceniwartoscinieruchomosci")) n.gml2021 = false;
+    if (zawiera(l, "egb_ogolnyobiekt") || zawiera(l, "rejestrceniwartoscinieruchomosci")) n.schemat = &kodek_obj::schemat_2015();
     if (zawiera(l, "rejestrcennieruchomosci")) rcn2021 = true;
     if (zawiera(l, "ges2021") || zawiera(l, "ot2021")) n.geomatyka = true;
     // The first feature (whatever prefix the file gives GML) ends the head.
@@ -141,8 +141,8 @@ naglowek_gml skanuj_naglowek(const std::filesystem::path& file, size_t kawalek) 
     n.blad = "Błąd odczytu pliku: " + file.string();
     return n;
   }
-  if (rcn2021) n.gml2021 = true;
-  if (n.gml2021 && !data_znaleziona && k1 && !rcn2021) {
+  if (rcn2021) n.schemat = &kodek_obj::schemat_2021();
+  if (n.schemat->cechy().gml_data_w_komentarzu && !data_znaleziona && k1 && !rcn2021) {
     std::ifstream again(file, std::ios::binary);
     linie_w_kawalkach od_nowa(again, kawalek);
     while (od_nowa.nastepny(linia, poczatek)) {

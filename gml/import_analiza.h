@@ -1,6 +1,6 @@
 #pragma once
 // The two looks at a GML file before its features are read: the pre-scan of the file head
-// (schema generation, export date) and the analysis (smallest presentation scale, reference
+// (its schema, export date) and the analysis (smallest presentation scale, reference
 // form, whether presentation geometry becomes objects, whether a 2021 file still needs the
 // 2015 conversion). The analysis of a 2021 file reads only up to the first register-class
 // element, where all it tells is settled; only a 2015 file, whose smallest scale any feature
@@ -12,13 +12,14 @@
 #include <string_view>
 
 #include "kit/value.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
 struct naglowek_gml {
   bool ok = false;
   std::string blad;                  ///< why the file could not be read
-  bool gml2021 = true;               ///< the file is of the 2021 schema generation
+  const kodek_obj* schemat = &kodek_obj::schemat_2021();  ///< the schema the file is of
   bool geomatyka = false;            ///< the head names a 2021 utility or topographic schema
   kit::date_time data_utworzenia{};  ///< export date; 0 days when none was found
 };

@@ -16,7 +16,7 @@ namespace {
 // Names whose repeated values are also kept joined under the plain name, for the register
 // panels that show one line per attribute.
 bool nazwa_laczona(std::string_view n) {
-  return n == "numerOperatuTechnicznego" || n == "dokumentWlasnosci" || n == nazwa_rej(czlon_rej::numer_kw, false) ||
+  return n == kodek_obj::wspolna(czlon_rej::numer_operatu) || n == kodek_obj::wspolna(czlon_rej::dokument_wlasnosci) || n == kodek_obj::schemat_2015().nazwa(czlon_rej::numer_kw) ||
          n == "przeznaczenieWMPZP";
 }
 
@@ -38,8 +38,8 @@ void numeruj_bloki(std::span<czlon_attr> czlony, std::string_view klasa) {
       if (c.nazwa == "EGB_Klasouzytek") {
         sufiks = "_" + std::to_string(++k);
         c.nazwa += sufiks;
-      } else if (c.nazwa == nazwa_rej(czlon_rej::ofu, true) || c.nazwa == nazwa_rej(czlon_rej::ozu, true) ||
-                 c.nazwa == nazwa_rej(czlon_rej::ozk, true) || c.nazwa == "powierzchnia" ||
+      } else if (c.nazwa == kodek_obj::schemat_2021().nazwa(czlon_rej::ofu) || c.nazwa == kodek_obj::schemat_2021().nazwa(czlon_rej::ozu) ||
+                 c.nazwa == kodek_obj::schemat_2021().nazwa(czlon_rej::ozk) || c.nazwa == "powierzchnia" ||
                  c.nazwa == "powierzchnia#uom") {
         c.nazwa += sufiks;
       }

@@ -100,7 +100,7 @@ class czytnik : public kit::io::sax_handler {
 
   // --- presentations ---
   bool prezentacja_czytana() const {
-    return m_ob_karto && (m_u.gml2021 || m_skala == m_u.min_ob_kart_skala_str);
+    return m_ob_karto && (m_u.schemat->cechy().gml_kazda_skala || m_skala == m_u.min_ob_kart_skala_str);
   }
   void start_prezentacji(std::string_view lokalna);
   void start_etykiety(std::string_view lokalna);
@@ -183,7 +183,7 @@ void czytnik::start_elementu(std::string_view q, std::span<const kit::io::xml_at
   if (lokalna == "KR_Etykieta" || lokalna == "Etykieta") return start_etykiety(lokalna);
   if (lokalna == "odnosnik") return start_odnosnika();
 
-  if (m_o && m_u.gml2021 &&
+  if (m_o && m_u.schemat->cechy().gml_znaczniki_grup &&
       (lokalna == "EGB_Klasouzytek" || lokalna == "poczatekGorySkarpy" || lokalna == "koniecGorySkarpy"))
     m_attr.dodaj(lokalna, {});
   if (lokalna == "idMaterialu") m_idmaterialu = std::string();
@@ -240,7 +240,7 @@ void czytnik::atrybuty_elementu(std::string_view lokalna, std::span<const kit::i
         m_w.byl_link_urn = true;
         if (m_u.rcw) dopasuj_id_rcw();
       }
-      if (m_u.gml2021 && m_ob_karto && m_obk && lokalna == "obiektPrzedstawiany") m_obk->ref = m_cel;
+      if (m_u.schemat->cechy().gml_obiekt_przedstawiany && m_ob_karto && m_obk && lokalna == "obiektPrzedstawiany") m_obk->ref = m_cel;
       m_attr.dodaj_link(lokalna, m_cel);
       continue;
     }
@@ -248,7 +248,7 @@ void czytnik::atrybuty_elementu(std::string_view lokalna, std::span<const kit::i
       m_o->gml_id = a.value;
       if (m_w.byl_link_urn) dopasuj_id_rcw();
     }
-    if (m_u.gml2021 && a.value == "simple") continue;
+    if (m_u.schemat->cechy().gml_bez_xlink_simple && a.value == "simple") continue;
     m_nazwa.assign(lokalna).append("#").append(a.qname);
     m_attr.dodaj(m_nazwa, a.value);
   }
@@ -307,12 +307,13 @@ void czytnik::koniec_elementu(std::string_view q) {
 
 std::string czytnik::etykieta_klasy(std::string_view klasa) const {
   if (klasa == "EGB_DzialkaEwidencyjna")
-    return id_dz_czesc(m_attr.txt(nazwa_rej(czlon_rej::id_dzialki, m_u.gml2021)), czesc_id::numer, m_u.ar_map);
-  if (klasa == "EGB_KonturUzytkuGruntowego") return m_attr.txt(nazwa_rej(czlon_rej::ofu, m_u.gml2021));
+    return id_dz_czesc(m_attr.txt(m_u.schemat->nazwa(czlon_rej::id_dzialki)), czesc_id::numer, m_u.ar_map);
+  if (klasa == "EGB_KonturUzytkuGruntowego") return m_attr.txt(m_u.schemat->nazwa(czlon_rej::ofu));
   if (klasa == "EGB_KonturKlasyfikacyjny")
-    return m_attr.txt(nazwa_rej(czlon_rej::ozu, m_u.gml2021)) + m_attr.txt(nazwa_rej(czlon_rej::ozk, m_u.gml2021));
+    return m_attr.txt(m_u.schemat->nazwa(czlon_rej::ozu)) + m_attr.txt(m_u.schemat->nazwa(czlon_rej::ozk));
   if (klasa == "EGB_Budynek")
-    return bud_funkcja_litera(m_attr.txt("rodzajWgKST")) + m_attr.txt("liczbaKondygnacjiNadziemnych");
+    return bud_funkcja_litera(m_attr.txt(m_u.schemat->nazwa(czlon_rej::rodzaj_kst))) +
+           m_attr.txt(m_u.schemat->nazwa(czlon_rej::kondygnacje_nadziemne));
   return {};
 }
 
@@ -328,7 +329,7 @@ void czytnik::koniec_obiektu() {
   } else {
     o.typ = m_typ;
   }
-  if (m_u.gml2021) m_attr.numeruj_2021(o.typ);
+  if (m_u.schemat->cechy().gml_numerowane) m_attr.numeruj_2021(o.typ);
   o.attr = m_attr.attr_json();
   o.links = m_attr.links_json();
   if (!m_u.rcw) {
@@ -353,7 +354,7 @@ void czytnik::koniec_obiektu() {
   const bool byla_grafika = m_geo.X.size() >= 3;
   o.visible = byla_grafika;
   if (byla_grafika) o.etykieta = etykieta_klasy(o.typ);
-  if (m_u.gml2021 && o.typ == "obKarto") return;
+  if (m_u.schemat->cechy().gml_prezentacja_bez_klasy && o.typ == "obKarto") return;
   if (byla_grafika && std::lround(m_geo.X[1]) == 1 && o.typ != "OT_Skarpa") m_geo.orientuj_pierwszy_pierscien();
   o.X = std::move(m_geo.X);
   o.Y = std::move(m_geo.Y);
@@ -460,7 +461,7 @@ std::vector<double> czytnik::pozycja(std::string_view text) {
 
 void czytnik::tekst_prezentacji(std::string_view cut, std::string_view uncut) {
   const std::string& el = m_sax_el_name;
-  const bool bezposrednio = m_u.gml2021 && m_o && m_o->gmlver == 1;
+  const bool bezposrednio = m_u.schemat->cechy().gml_kat_wprost && m_o && m_o->gmlver == 1;
   if (el == "mianownikSkali") {
     m_skala = cut;
   } else if (el == "katObrotu") {
@@ -513,7 +514,7 @@ void czytnik::tekst_prezentacji(std::string_view cut, std::string_view uncut) {
 void czytnik::koniec_odnosnika() {
   m_ob_od = false;
   if (m_obk) m_od.kolor = m_obk->kolor;
-  if (!m_u.gml2021) {
+  if (!m_u.schemat->cechy().gml_odnosniki_etykiet) {
     m_elementy.push_back({std::move(m_od), false, -1});
   } else if (m_od.X.size() >= 2) {
     m_odnosnik_etykiety = static_cast<int>(m_elementy.size());
@@ -537,11 +538,11 @@ void czytnik::koniec_etykiety() {
         for (char ch : m_attr.txt("name"))
           m_etyk.etykieta += ch == '|' ? std::string_view("\r\n") : std::string_view(&ch, 1);
       }
-      if (kod == "EGDE") m_attr.dodaj(nazwa_rej(czlon_rej::id_dzialki, m_u.gml2021), m_etyk.etykieta);
+      if (kod == "EGDE") m_attr.dodaj(m_u.schemat->nazwa(czlon_rej::id_dzialki), m_etyk.etykieta);
     }
     const int indeks = static_cast<int>(m_elementy.size());
     m_elementy.push_back({std::move(m_etyk), true, -1});
-    if (m_u.gml2021 && m_odnosnik_etykiety >= 0) m_elementy[m_odnosnik_etykiety].etykieta_odnosnika = indeks;
+    if (m_u.schemat->cechy().gml_odnosniki_etykiet && m_odnosnik_etykiety >= 0) m_elementy[m_odnosnik_etykiety].etykieta_odnosnika = indeks;
   }
   m_etyk = wiersz_obj{};
 }
@@ -560,7 +561,7 @@ void czytnik::koniec_prezentacji() {
   std::vector<int64_t> ids(m_elementy.size(), 0);
   for (size_t i = 0; i < m_elementy.size(); ++i) {
     wiersz_obj& w = m_elementy[i].w;
-    if (m_elementy[i].etykieta || !m_u.gml2021) w.ref = ref;
+    if (m_elementy[i].etykieta || !m_u.schemat->cechy().gml_odnosniki_etykiet) w.ref = ref;
     ids[i] = m_zapis.dodaj(w);
     if (ids[i] == 0) return zatrzymaj("Błąd zapisu etykiety: " + m_zapis.blad());
   }
@@ -615,7 +616,7 @@ wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_import
 
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, kit::db::store& db, const ustawienia_czytnika& u,
                               const std::function<bool(int)>& postep, const postep_pliku_fn& postep_pliku) {
-  zapis_importu zapis(db, u.gml2021);
+  zapis_importu zapis(db, *u.schemat);
   auto w = czytaj_obiekty(file, zapis, u, postep, postep_pliku);
   if (w.ok && !zapis.zapisz_oczekujace()) {
     w.ok = false;

@@ -38,7 +38,7 @@ inline constexpr int nie_zmieniony = 0, dodany = 1, nowa_wersja = 2, edytowany_b
 }
 
 struct ustawienia_czytnika {
-  bool gml2021 = true;
+  const kodek_obj* schemat = &kodek_obj::schemat_2021();  ///< the file's schema
   bool rcw = false;           ///< price-register file: identity from gml:id
   bool roznicowy = false;     ///< log every stored feature
   bool imp_xml = false;       ///< drop embedded XML documents of "opisDokumentu"

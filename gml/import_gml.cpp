@@ -83,7 +83,7 @@ bool przebieg::przygotuj() {
         krok("Analiza pliku - obiekt: " + std::to_string(ile));
         return !przerwano();
       },
-      m_u.max_tekst, m_w.naglowek.gml2021 ? zakres_analizy::naglowek : zakres_analizy::caly_plik);
+      m_u.max_tekst, m_w.naglowek.schemat->cechy().gml_tylko_naglowek ? zakres_analizy::naglowek : zakres_analizy::caly_plik);
   if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
   if (!m_w.analiza.ok) return porazka(blad_importu::analiza, "Błąd w pliku GML: " + m_w.analiza.blad);
   // A well-formed file without features would import nothing and look like a success. (A
@@ -115,10 +115,10 @@ bool przebieg::konwersja() {
 }
 
 bool przebieg::kroki_po_odczycie(int64_t id_karto_przed) {
-  const bool gml2021 = m_w.naglowek.gml2021;
+  const kodek_obj& schemat = *m_w.naglowek.schemat;
   krok("Kodowanie obiektów... ");
   if (!kodowanie_obiektow(m_db, id_karto_przed)) return porazka(blad_importu::zapis, "Błąd kodowania obiektów.");
-  if (gml2021) {
+  if (schemat.cechy().gml_symbole_i_etykiety) {
     if (!kodowanie_symboli(m_db)) return porazka(blad_importu::zapis, "Błąd kodowania symboli.");
     krok("Etykietowanie... ");
     const auto etykiety = etykietowanie(m_db, m_u.etykieta_obj_ustal);
@@ -128,7 +128,7 @@ bool przebieg::kroki_po_odczycie(int64_t id_karto_przed) {
     if (!odnosniki(m_db, m_u.k_etykiet)) return porazka(blad_importu::zapis, "Błąd odnośników.");
   }
   krok("Redakcja mapy... ");
-  if (!m_u.bez_redakcji && m_u.mapa && !m_u.mapa->redakcja_mapy(m_db, 500, 0, 0, gml2021))
+  if (!m_u.bez_redakcji && m_u.mapa && !m_u.mapa->redakcja_mapy(m_db, 500, 0, 0, schemat))
     return porazka(blad_importu::zapis, "Błąd redakcji mapy.");
   if (przerwano()) return porazka(blad_importu::przerwano, "Import przerwany.");
   if (m_u.roznicowy) {
@@ -149,7 +149,7 @@ bool przebieg::kroki_po_odczycie(int64_t id_karto_przed) {
   m.teraz = kit::json::now_local();
   m.id_first = m_w.id_first;
   m.id_last = m_w.id_last;
-  m.gml2021 = gml2021;
+  m.schemat = &schemat;
   m.wsp_etykiet = m_u.wsp_etykiet;
   const auto meta = zapisz_metadane(m_db, m);
   if (!meta.ok) return porazka(blad_importu::zapis, "Błąd zapisu opcji projektu: " + m_db.db().last_error());
@@ -165,7 +165,7 @@ bool przebieg::zapis_w_projekcie() {
   if (!tx.active()) return porazka(blad_importu::zapis, "Projekt jest zajęty: " + m_db.db().last_error());
 
   ustawienia_czytnika c;
-  c.gml2021 = m_w.naglowek.gml2021;
+  c.schemat = m_w.naglowek.schemat;
   c.rcw = m_u.rcw;
   c.roznicowy = m_u.roznicowy;
   c.imp_xml = m_u.imp_xml;

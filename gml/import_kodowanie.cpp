@@ -4,6 +4,7 @@
 
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -11,9 +12,9 @@ namespace {
 
 using kit::db::step_result;
 
-std::string a(const char* nazwa) { return std::string("jsonget(Attr,'") + nazwa + "')"; }
-std::string niepusty(const char* nazwa) { return "coalesce(" + a(nazwa) + ",'')<>''"; }
-std::string duze(const char* nazwa) { return "upper(" + a(nazwa) + ")"; }
+std::string a(std::string_view nazwa) { return "jsonget(Attr,'" + std::string(nazwa) + "')"; }
+std::string niepusty(std::string_view nazwa) { return "coalesce(" + a(nazwa) + ",'')<>''"; }
+std::string duze(std::string_view nazwa) { return "upper(" + a(nazwa) + ")"; }
 
 const std::string k_kolor_sieci = "case " + a("rodzajSieci") +
                                   " when 'w' then 16711680 when 't' then 37375 when 'k' then 13184 when 'e' then "
@@ -61,7 +62,7 @@ std::vector<polecenie> polecenia_kodowania() {
   p.push_back({"'SUNP'", "", {"GES_PrzewodNiezidentyfikowany"}});
 
   const std::string podziemny =
-      a("liczbaKondygnacjiNadziemnych") + "='0' and " + a("liczbaKondygnacjiPodziemnych") + ">'0'";
+      a(kodek_obj::wspolna(czlon_rej::kondygnacje_nadziemne)) + "='0' and " + a(kodek_obj::wspolna(czlon_rej::kondygnacje_podziemne)) + ">'0'";
   const std::string bez_kodu = "Kod='' or Kod is null";
   p.push_back({"case when " + podziemny + " then 'EGBUP' else 'EGBU' end", bez_kodu, {"EGB_Budynek"}});
   p.push_back({"case when " + a("status") + "='b' then 'OTBB' when " + podziemny +
@@ -69,10 +70,10 @@ std::vector<polecenie> polecenia_kodowania() {
                bez_kodu,
                {"OT_BudynekNiewykazanyWEGIB"}});
 
-  p.push_back({"'EGB'||" + duze("rodzajBloku"), niepusty("rodzajBloku"), {"EGB_BlokBudynku"}});
-  p.push_back({"'OTB'||" + duze("rodzajBloku"), niepusty("rodzajBloku"), {"OT_BlokBudynku"}});
-  p.push_back({"case when " + niepusty("rodzajObiektuZwiazanegoZBudynkiem") + " then 'EGB'||" +
-                   duze("rodzajObiektuZwiazanegoZBudynkiem") + " else Kod end",
+  p.push_back({"'EGB'||" + duze(kodek_obj::wspolna(czlon_rej::rodzaj_bloku)), niepusty(kodek_obj::wspolna(czlon_rej::rodzaj_bloku)), {"EGB_BlokBudynku"}});
+  p.push_back({"'OTB'||" + duze(kodek_obj::wspolna(czlon_rej::rodzaj_bloku)), niepusty(kodek_obj::wspolna(czlon_rej::rodzaj_bloku)), {"OT_BlokBudynku"}});
+  p.push_back({"case when " + niepusty(kodek_obj::wspolna(czlon_rej::rodzaj_obiektu_zw)) + " then 'EGB'||" +
+                   duze(kodek_obj::wspolna(czlon_rej::rodzaj_obiektu_zw)) + " else Kod end",
                "",
                {"EGB_ObiektTrwaleZwiazanyZBudynkiem"}});
   p.push_back({"case when " + niepusty("rodzajObiektu") + " then 'OTB'||" + duze("rodzajObiektu") + " else Kod end",

@@ -13,6 +13,7 @@
 #include "gml/import_atrybuty.h"
 #include "kit/json/doc.h"
 #include "kit/json/member.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -23,7 +24,7 @@ namespace {
 std::vector<std::string> klucze_obiektu(const kit::json::doc* attr) {
   std::vector<std::string> out;
   if (!attr) return out;
-  if (const std::string id = json_txt("identifier", attr); id.starts_with("urn:")) {
+  if (const std::string id = json_txt(kodek_obj::wspolna(czlon_rej::identyfikator), attr); id.starts_with("urn:")) {
     std::string k = normalizuj_link(id);
     if (const auto p = k.find(':'); p != std::string::npos) k.resize(p);
     out.push_back(std::move(k));

@@ -9,13 +9,15 @@ class store;
 
 namespace dira {
 
+class kodek_obj;
+
 class mapa_importu {
  public:
   virtual ~mapa_importu() = default;
   /// Redaction objects for the visible objects that have none yet. Runs on the import's
-  /// thread inside its transaction, on its connection; false fails the import. gml2021 is the
-  /// schema generation of the file being imported, which the project takes on with it.
-  virtual bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, bool gml2021) = 0;
+  /// thread inside its transaction, on its connection; false fails the import. `schemat` is the
+  /// schema of the file being imported, which the project takes on with it.
+  virtual bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, const kodek_obj& schemat) = 0;
   /// The import committed: layers are to be reloaded. Called on the import's thread; the
   /// frame hands the work to its own thread.
   virtual void odswiez_po_imporcie() = 0;

@@ -24,7 +24,7 @@ void dopisz_bez_powtorzen(kit::json::node& opc, std::string_view nazwa, const st
 
 void jednostki(kit::db::store& db, kit::json::node& opc) {
   auto dz = db.execute_list(
-      "select id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, true) +
+      "select id, jsonget(attr,'" + kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki) +
           "') idd from obj where (typ='EGB_DzialkaEwidencyjna') order by id desc "
       "limit 1");
   if (!dz || dz->rows.empty()) return;
@@ -100,7 +100,7 @@ wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m) 
   z += teraz + ";" + m.plik + ";" + iso_opcji(m.data_utworzenia) + ";" + std::to_string(m.id_first) + ";" +
        std::to_string(m.id_last);
   opc.set_text("zakres_id", z);
-  opc.set_int("gml2021", m.gml2021 ? 1 : 0);
+  zapisz_schemat(opc, *m.schemat);
   jednostki(db, opc);
 
   w.ok = zapisz_opcje(db, id, d);

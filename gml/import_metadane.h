@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/value.h"
+#include "model/rekordy.h"
 
 namespace kit::db {
 class store;
@@ -23,7 +24,7 @@ struct metadane_importu {
   kit::date_time data_utworzenia{};
   kit::date_time teraz{};
   int64_t id_first = 0, id_last = 0;
-  bool gml2021 = true;
+  const kodek_obj* schemat = &kodek_obj::schemat_2021();  ///< the imported data's schema
   /// The user's label scale factor as text ("1.15"), written at the first import only.
   std::string wsp_etykiet = "1.15";
 };

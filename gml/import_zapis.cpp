@@ -183,7 +183,8 @@ tryb_wsadowy::~tryb_wsadowy() {
   m_c.set_synchronous(m_sync);
 }
 
-zapis_importu::zapis_importu(kit::db::store& db, bool gml2021, bool partiami) : m_db(db), m_gml2021(gml2021) {
+zapis_importu::zapis_importu(kit::db::store& db, const kodek_obj& schemat, bool partiami)
+    : m_db(db), m_schemat(schemat) {
   auto& c = db.db();
   // The server would read each row's arrays again in its row trigger (tens of µs a shape).
   m_geometria = geometria_od_piszacego(c);
@@ -418,13 +419,13 @@ bool zapis_importu::jest_w_archiwum(std::string_view gml_id, std::string_view we
 bool zapis_importu::do_archiwum(kit::db::record& r) {
   if (!zapisz_oczekujace()) return false;
   // Kind 2 in mode 1 makes a plain copy and leaves the row as it is, so the stamp is not used.
-  const auto id = archiwizuj_obj(m_db, m_gml2021, r, 2, tryb_archiwum::zmiana, {});
+  const auto id = archiwizuj_obj(m_db, m_schemat, r, 2, tryb_archiwum::zmiana, {});
   if (!id) m_blad_wlasny = id.error().text;
   return id.has_value();
 }
 
 bool zapis_importu::archiwizuj(const wiersz_obj& w) {
-  if (!m_gml2021) return true;
+  if (!m_schemat.cechy().archiwum_wersji) return true;
   auto r = m_db.new_record("Obj");
   r["Created"] = r["Time"] = kit::db::stamp_now();
   r["Typ"] = w.typ;
@@ -454,7 +455,7 @@ bool zapis_importu::archiwizuj(const wiersz_obj& w) {
 }
 
 bool zapis_importu::archiwizuj_zapisany(int64_t id) {
-  if (!m_gml2021) return true;
+  if (!m_schemat.cechy().archiwum_wersji) return true;
   if (!zapisz_oczekujace()) return false;
   auto r = m_db.retrieve("Obj", id);
   if (!r) {

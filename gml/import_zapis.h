@@ -17,6 +17,7 @@
 
 #include "gml/odbiorca_importu.h"
 #include "kit/db/store.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -48,9 +49,10 @@ class rowidy_gml_id {
 /// The receiver of every import run: the rows go into the project store.
 class zapis_importu final : public odbiorca_importu {
  public:
-  /// gml2021: archived copies are made only in 2021 projects. partiami: rows may be held back
-  /// for the multi-row statement (a caller that reads Obj past this writer passes false).
-  zapis_importu(kit::db::store& db, bool gml2021, bool partiami = true);
+  /// schemat: the data's schema, which says whether archived copies are made. partiami: rows may
+  /// be held back for the multi-row statement (a caller that reads Obj past this writer passes
+  /// false).
+  zapis_importu(kit::db::store& db, const kodek_obj& schemat, bool partiami = true);
 
   /// The new row's id; 0 on failure (the connection's error says why).
   int64_t dodaj(const wiersz_obj& w) override;
@@ -97,7 +99,7 @@ class zapis_importu final : public odbiorca_importu {
   bool do_archiwum(kit::db::record& r);
   std::optional<obj_zapisany> wiersz_po_gml_id(kit::db::statement& s);
   kit::db::store& m_db;
-  bool m_gml2021;
+  const kodek_obj& m_schemat;
   /// The rows go with their PostGIS geometry (a served project that takes it from the writer).
   bool m_geometria = false;
   /// Obj held no row when the run began: GML ids are looked up in m_rowidy.

@@ -121,14 +121,14 @@ kit::result<konwersja_2015> konwersja_2015::dla_projektu(kit::db::store& db, con
           if (auto s = a.at(j).str(); s && adresy.contains(*s)) kto[*s] |= strona;
       }
       if (typ == "EGB_DzialkaEwidencyjna")
-        for (auto& t : cele(links, nazwa_rej(czlon_rej::klasouzytki_2015, false))) k.m_klasouzytki_w_dzialkach.insert(std::move(t));
+        for (auto& t : cele(links, kodek_obj::schemat_2015().nazwa(czlon_rej::klasouzytki_2015))) k.m_klasouzytki_w_dzialkach.insert(std::move(t));
       // The register group of a unit is carried by its shares in 2015: a group without
       // subgroups as the group, the others by their subgroup.
       if (typ.starts_with("EGB_Udzial")) {
         const auto attr = kit::json::doc::parse(tekst(r["attr"]));
-        std::string g = wartosc(attr, nazwa_rej(czlon_rej::grupa_rejestrowa, false)).value_or("");
+        std::string g = wartosc(attr, kodek_obj::schemat_2015().nazwa(czlon_rej::grupa_rejestrowa)).value_or("");
         if (g.empty()) g = wartosc(attr, "podgrupaRej").value_or("");
-        const wiersz_ts* w = g.empty() ? nullptr : tabele.ts_znajdz(nazwa_rej(czlon_rej::grupa_rejestrowa, false), g);
+        const wiersz_ts* w = g.empty() ? nullptr : tabele.ts_znajdz(kodek_obj::schemat_2015().nazwa(czlon_rej::grupa_rejestrowa), g);
         if (w == nullptr || w->v21.empty()) continue;
         for (const char* jr : {"JRG", "JRB", "JRL"})
           for (auto& t : cele(links, jr)) grupy[std::move(t)].insert(w->v21);
@@ -176,15 +176,15 @@ const wiersz_tt* konwersja_2015::regula(const obiekt_projektu& o, std::string& k
 }
 
 void konwersja_2015::klasouzytki(obiekt_projektu& o) {
-  const auto cele_dzialki = cele(o.links, nazwa_rej(czlon_rej::klasouzytki_2015, false));
+  const auto cele_dzialki = cele(o.links, kodek_obj::schemat_2015().nazwa(czlon_rej::klasouzytki_2015));
   if (cele_dzialki.empty() || !o.attr) return;
   auto root = o.attr->root();
   // The classes join those the parcel holds already, numbered after them.
-  const kodek_obj kod(true);
+  const kodek_obj& kod = kodek_obj::schemat_2021();
   const int stare = static_cast<int>(kod.klasy(&*o.attr).size());
   const std::string pole(kodek_obj::nazwa_2015(czlon_rej::pole_klasy_2015));
   const auto txt = [&](const std::optional<kit::json::doc>& k, czlon_rej c) {
-    return wartosc(k, nazwa_rej(c, false)).value_or("");
+    return wartosc(k, kodek_obj::schemat_2015().nazwa(c)).value_or("");
   };
   std::vector<klasa_uzytku> klasy;
   for (const auto& cel : cele_dzialki) {
@@ -209,7 +209,7 @@ bool konwersja_2015::przenies(obiekt_projektu& o) {
   if (!o.attr) return true;
   if (o.typ == "EGB_Adres" && m_adresy_podmiotow.contains(o.gml_id)) o.typ = "EGB_AdresPodmiotu";
   if (o.typ == "EGB_DzialkaEwidencyjna") klasouzytki(o);
-  const std::string& grupa = nazwa_rej(czlon_rej::grupa_rejestrowa, false);
+  const std::string& grupa = kodek_obj::schemat_2015().nazwa(czlon_rej::grupa_rejestrowa);
   if (jednostka_rejestrowa(o.typ) && !wartosc(o.attr, grupa))
     if (auto it = m_grupy.find(o.gml_id); it != m_grupy.end()) o.attr->root().set_text(grupa, it->second);
 

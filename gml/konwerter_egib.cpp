@@ -138,7 +138,7 @@ bool klasouzytki_w_dzialkach(kit::db::store& db) {
       k.blok.dodaj("e_" + nazwa, "");
     };
     for (const czlon_rej c : {czlon_rej::ofu, czlon_rej::ozu, czlon_rej::ozk}) {
-      const std::string& n = nazwa_rej(c, true);
+      const std::string& n = kodek_obj::schemat_2021().nazwa(c);
       if (const std::string v = a.wartosc("v_" + n); !v.empty()) element(n, "", v);
     }
     const std::string pole_2015(kodek_obj::nazwa_2015(czlon_rej::pole_klasy_2015));
@@ -177,7 +177,7 @@ bool klasouzytki_w_dzialkach(kit::db::store& db) {
 }
 
 bool grupy_rejestrowe(kit::db::store& db, const tabele_konwersji& tabele) {
-  const std::string& grupa = nazwa_rej(czlon_rej::grupa_rejestrowa, false);
+  const std::string& grupa = kodek_obj::schemat_2015().nazwa(czlon_rej::grupa_rejestrowa);
   std::unordered_map<std::string, std::set<std::string>> grupy;
   bool ok = kazdy_wiersz(db, "typ like 'EGB\\_Udzial%' escape '\\'", {}, [&](kit::db::record& r) {
     if (w_2021(r)) return true;

@@ -6,6 +6,7 @@
 #include "gml/konwerter_egib.h"
 #include "gml/konwerter_odczyt.h"
 #include "kit/json/doc.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -151,7 +152,7 @@ bool przejdz_klase(przebieg& p, const wiersz_tt& m) {
 bool wlasciciel(kit::db::store& db, kit::db::record& r) {
   const auto attr = lista_czlonow::z_json(tekst(r["Attr"]));
   if (!attr) return true;
-  static constexpr std::string_view usuwane[] = {"GES_DaneOsoby", "nazwaPelna", "nazwaSkrocona", "adres"};
+  static const std::string_view usuwane[] = {"GES_DaneOsoby", kodek_obj::wspolna(czlon_rej::nazwa_pelna), "nazwaSkrocona", "adres"};
   std::string n, a, tekst_wl, prefiks;
   bool wewnatrz = false;
   lista_czlonow nowa;

@@ -161,7 +161,7 @@ wynik_redakcji redakcja_mapy(kit::db::store& db, const ustawienia_redakcji& u) {
   etap(red::symbole_w_wierzcholkach);
   etap(red::symbol_w_srodku);
   etap(red::kody_punktow_granicznych);
-  if (u.gml2021) {
+  if (u.schemat->cechy().redakcja_linii) {
     etap(red::linie_odsuniete);
     etap(red::kreskowanie_wzdluz_bazy);
     etap(red::kreskowanie_skarp);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/uklady_typy.h"
+#include "model/rekordy.h"
 
 namespace kit::db {
 class store;
@@ -31,8 +32,8 @@ struct ustawienia_redakcji {
   int64_t ob_id = 0;
   /// When not empty, symbol placement handles only this code; the other stages ignore it.
   std::string kod_do_redakcji;
-  /// The project holds data of the 2021 schemas.
-  bool gml2021 = false;
+  /// The schema of the project's data (its codec, model/rekordy.h).
+  const kodek_obj* schemat = &kodek_obj::schemat_2015();
   /// The symbol definitions: the text of member "symb" of the option record of server account 1.
   /// Empty or unset: no symbols are placed (the fetch shows its own toast when it fails).
   std::function<std::string()> definicje_symboli;

@@ -51,7 +51,7 @@ std::optional<double> liczba_txt(std::string_view& t) {
 
 }  // namespace
 
-tabela_symboli wczytaj_symbole(std::string_view tekst, bool gml2021) {
+tabela_symboli wczytaj_symbole(std::string_view tekst, const kodek_obj& schemat) {
   tabela_symboli surowa;
   while (!tekst.empty()) {
     symbol_red s;
@@ -66,7 +66,7 @@ tabela_symboli wczytaj_symbole(std::string_view tekst, bool gml2021) {
     surowa.dodaj(std::move(s));
     if (druga) surowa.dodaj(std::move(*druga));
   }
-  if (!gml2021) return surowa;
+  if (!schemat.cechy().aliasy_symboli) return surowa;
   tabela_symboli t;
   for (const auto& a : aliasy_symboli_2021()) {
     const auto* s = surowa.znajdz(a.kod_2015);
@@ -224,7 +224,7 @@ class symbole_obiektu {
 
 void wstaw_symbole(kontekst& k) {
   const tabela_symboli tabela =
-      wczytaj_symbole(k.u.definicje_symboli ? k.u.definicje_symboli() : std::string(), k.u.gml2021);
+      wczytaj_symbole(k.u.definicje_symboli ? k.u.definicje_symboli() : std::string(), *k.u.schemat);
 
   std::string sql = "select min(id) as id, kod from Obj where ";
   kit::db::params p;

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/rekordy.h"
+
 namespace kit::json {
 class node;
 }
@@ -38,8 +40,9 @@ class tabela_symboli {
 
 /// The table of a definition text. A code whose part after the first "_" ends with "a" or "b"
 /// is also stored as head + "_0" + rest (EGBP04_2a also as EGBP04_02a). A 2015 project gets
-/// every row; a 2021 project only the alias rows of the 2015 codes present.
-tabela_symboli wczytaj_symbole(std::string_view tekst, bool gml2021);
+/// every row; a 2021 project (its schema's aliasy_symboli) only the alias rows of the 2015 codes
+/// present.
+tabela_symboli wczytaj_symbole(std::string_view tekst, const kodek_obj& schemat);
 
 /// The text of member "symb" of an option record's Opc; "" when Opc is missing or has none.
 std::string symbole_z_opc(const std::optional<kit::json::node>& opc);

@@ -43,7 +43,7 @@ wynik_dzialek_rej wstaw_wartosci_dzialek(kit::db::store& db, std::string_view po
     std::string v = json_txt(pole, &*attr);
     if (v.empty()) {
       auto links = kol_json(d, "Links");
-      const std::string jr = link_pierwszy(wsk(links), nazwa_rej(czlon_rej::jrg_dzialki, true));
+      const std::string jr = link_pierwszy(wsk(links), kodek_obj::schemat_2021().nazwa(czlon_rej::jrg_dzialki));
       if (jr.empty()) continue;
       v = z_jednostki(jr);
       if (v.empty()) continue;
@@ -71,13 +71,13 @@ int ustaw_grupa_rej(kit::gis::vector_layer& warstwa, const std::vector<std::pair
   return static_cast<int>(ksztalty.size());
 }
 
-wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string grupy, kit::gis::vector_layer* warstwa,
+wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, const kodek_obj& schemat, std::string grupy, kit::gis::vector_layer* warstwa,
                                const std::function<bool(int64_t id)>& przed,
                                const std::function<void(int64_t done, int64_t total)>& postep) {
   if (grupy.empty()) grupy = " ";
   kontekst k;
   k.Database = &db;
-  k.gml2021 = gml2021;
+  k.schemat = &schemat;
   const auto z_jednostki = [&](const std::string& jr) {
     std::string g;
     for (const auto& v : grupy_rejestrowe_jednostki(k, jr)) {

@@ -13,6 +13,7 @@
 
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -50,7 +51,7 @@ struct wynik_grup_rej : wynik_dzialek_rej {
 /// layer of the map, which gets the field grupa_rej when it lacks it. `przed` (when set) is
 /// told of each parcel before its row is written (the caller's undo record; false stops the
 /// run as failed); `postep` hears of the parcels done out of all, every 50.
-wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, bool gml2021, std::string grupy, kit::gis::vector_layer* warstwa,
+wynik_grup_rej wstaw_grupy_rej(kit::db::store& db, const kodek_obj& schemat, std::string grupy, kit::gis::vector_layer* warstwa,
                                const std::function<bool(int64_t id)>& przed = {},
                                const std::function<void(int64_t done, int64_t total)>& postep = {});
 

@@ -51,7 +51,7 @@ wynik_laczenia_dzialek polacz_dzialki_opis_graf(const kontekst& k, const odczyty
   wynik_laczenia_dzialek w;
   auto* db = k.Database;
   if (!db) return w;
-  const kodek_obj kodek(k.gml2021);
+  const kodek_obj& kodek = dira::kodek(k);
   // A parcel of the descriptive file has no coordinates: a null X, or the empty list the import
   // stores for a parcel without geometry.
   std::vector<int64_t> opisowe;

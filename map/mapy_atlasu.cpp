@@ -18,6 +18,7 @@
 #include "model/atlas.h"
 #include "map/mapa_projektu.h"
 #include "map/wybor.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/kody_sieci.h"
 #include "model/rekordy.h"
@@ -145,8 +146,8 @@ class budowa_mapy {
 
   bool zbuduj() {
     const auto a = atrybuty(m_ramka["Attr"]);
-    m_skala = liczba_wiodaca(json_txt("Skala", &a));
-    m_dzialka = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a);
+    m_skala = liczba_wiodaca(json_txt(czl::skala, &a));
+    m_dzialka = json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), &a);
     m_obszar_ramki = obszar_linii(m_linia);
     m_obszar = m_obszar_ramki->copy(false);
     if (m_o.przyciecie != przyciecie_mapy::do_ramki)
@@ -176,7 +177,7 @@ class budowa_mapy {
   /// The frame's parcel as it is, else its newest archived version; nullptr without either.
   std::unique_ptr<shape> ksztalt_dzialki(int64_t* id) {
     if (m_dzialka.empty()) return nullptr;
-    const std::string warunek = "(typ=?) and (jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, false) + "')=?)";
+    const std::string warunek = "(typ=?) and (jsonget(attr,'" + kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki) + "')=?)";
     const kit::db::params p{std::string("EGB_DzialkaEwidencyjna"), m_dzialka};
     auto r = m_db.retrieve("Obj", warunek, p);
     if (r && id) *id = r->id;
@@ -222,7 +223,7 @@ class budowa_mapy {
 
   bool siatka(const kit::json::doc& a) {
     bool caly = false;
-    const double s = liczba_wiodaca(json_txt("Skala", &a), &caly);
+    const double s = liczba_wiodaca(json_txt(czl::skala, &a), &caly);
     if (!caly) return true;
     const auto g = siatka_krzyzy(s, *m_obszar_ramki, m_o.opis_krzyza);
     for (const auto& r : g.ramiona) {
@@ -255,7 +256,7 @@ class budowa_mapy {
     const auto x = tablica_obj(m_ramka, "X"), y = tablica_obj(m_ramka, "Y");
     std::vector<punkt_mapy> rogi;
     for (size_t i = 2; i <= 5 && i < x.size() && i < y.size(); ++i) rogi.push_back({y[i], x[i]});
-    const auto czesci = strzalka_polnocy(liczba_wiodaca(json_txt("Skala", &a)), liczba_wiodaca(json_txt("__wyRamki", &a)),
+    const auto czesci = strzalka_polnocy(liczba_wiodaca(json_txt(czl::skala, &a)), liczba_wiodaca(json_txt(czl::wys_ramki, &a)),
                                          rogi, *m_obszar_ramki);
     if (czesci.empty()) return true;
     shape l(shape_type::line);
@@ -385,13 +386,13 @@ class budowa_mapy {
     const auto& r = zrodlo(id);
     if (!r) return false;
     const auto a = atrybuty((*r)["Attr"]);
-    const std::string idd_new = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a);
+    const std::string idd_new = json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), &a);
     bool wziete = false;
-    if (const std::string dz = json_txt("idDzialkiDzielonej", &a); !dz.empty()) {
+    if (const std::string dz = json_txt(czl::dzialka_dzielona, &a); !dz.empty()) {
       m_nowe.push_back({id, dz, idd_new, dz == m_dzialka, false});
       wziete = true;
     }
-    const std::string l = json_txt("idDzialekLaczonych", &a);
+    const std::string l = json_txt(czl::dzialki_laczone, &a);
     for (size_t p = 0; !l.empty() && p <= l.size();) {
       const size_t k = l.find(';', p);
       std::string t = l.substr(p, k == std::string::npos ? std::string::npos : k - p);
@@ -427,7 +428,7 @@ class budowa_mapy {
   bool stare_z_archiwum() {
     if (m_o.war_nowe_dz != "EGB_DzialkaEwidencyjna") return true;
     std::string ostatni;
-    const std::string warunek = "(typ=?) and (jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, false) + "')=?)";
+    const std::string warunek = "(typ=?) and (jsonget(attr,'" + kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki) + "')=?)";
     for (const auto& n : m_nowe) {
       auto r = m_db.retrieve("ArchObj", warunek + " order by koniecwerobiekt desc",
                              {std::string("EGB_DzialkaEwidencyjna"), n.idd_old});
@@ -453,7 +454,7 @@ class budowa_mapy {
         if (nr == ostatni) continue;
         ostatni = nr;
         if (m_o.pow_dot_dz && n.idd_old == m_dzialka)
-          nr += "\r\n" + kodek_obj(m_o.gml2021).txt(&a, czlon_rej::pole_ewidencyjne) + " ha";
+          nr += "\r\n" + m_o.schemat->txt(&a, czlon_rej::pole_ewidencyjne) + " ha";
         const bool przekreslony = (n.laczenie ? n.idd_new : n.idd_old) == m_dzialka;
         if (przekreslony && m_o.nr_przekr) nr = "|" + nr;
         if (!zapisz_numer(nr, *p, 0)) return false;
@@ -472,8 +473,8 @@ class budowa_mapy {
       if (!ksztalt) continue;
       const auto a = atrybuty((*r)["Attr"]);
       std::string t = id_dz_czesc(n.idd_new, czesc_id::numer, false);
-      if (const std::string pw = json_txt("powWyrownana", &a); m_o.pow_nowe_dz && !pw.empty()) t += "\r\n" + pw + " ha";
-      if (const std::string ofu = json_txt("OFU_PROJ", &a); !ofu.empty()) t += "\r\n" + ofu;
+      if (const std::string pw = json_txt(czl::pow_wyrownana, &a); m_o.pow_nowe_dz && !pw.empty()) t += "\r\n" + pw + " ha";
+      if (const std::string ofu = json_txt(czl::ofu_projektu, &a); !ofu.empty()) t += "\r\n" + ofu;
       for (const auto& p : kit::gis::clip_to_area(*ksztalt, *m_obszar).pieces)
         if (!zapisz_numer(t, *p, 255)) return false;
     }
@@ -527,9 +528,9 @@ class budowa_mapy {
       return false;
     };
     bool powiedzial = false;
-    if (pyta(u"Punkty", [](const kit::json::doc& a) { return json_txt("STB", &a); }, powiedzial)) return true;
+    if (pyta(u"Punkty", [](const kit::json::doc& a) { return json_txt(czl::stb, &a); }, powiedzial)) return true;
     if (powiedzial) return false;
-    const kodek_obj kodek(m_o.gml2021);
+    const kodek_obj& kodek = *m_o.schemat;
     return pyta(u"EGB_PunktGraniczny", [&](const kit::json::doc& a) { return kodek.txt(&a, czlon_rej::stabilizacja); },
                 powiedzial);
   }
@@ -600,7 +601,7 @@ class budowa_mapy {
     std::string tekst = var_txt(e["Etykieta"]);
     if (typ == "EGB_DzialkaEwidencyjna" && m_o.nr_przekr && !m_dzialka.empty()) {
       const auto a = atrybuty((*zrodlo(id))["Attr"]);
-      if (json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a) == m_dzialka) tekst = "|" + tekst;
+      if (json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), &a) == m_dzialka) tekst = "|" + tekst;
     }
     e.id = 0;
     e["Etykieta"] = tekst;
@@ -649,7 +650,7 @@ class budowa_mapy {
                         "(upper(typ) like 'RED\\_%' escape '\\')",
                         {m_id, id}))
         return false;
-      if (!m_o.redakcja_linii(m_db, {.id = id, .kod = var_txt(w[2]), .skala = m_skala, .mapa = m_id, .gml2021 = m_o.gml2021}))
+      if (!m_o.redakcja_linii(m_db, {.id = id, .kod = var_txt(w[2]), .skala = m_skala, .mapa = m_id, .schemat = m_o.schemat}))
         return false;
     }
     return true;
@@ -723,8 +724,8 @@ bool w_zakresie(kit::db::store& db, const shape& s, int64_t id, const zlecenie_m
       const auto r = db.retrieve("Obj", id, "id,attr");
       if (!r) return true;
       const auto a = atrybuty((*r)["Attr"]);
-      const std::string mapy = json_txt("__dataMapy", &a);
-      return mapy.empty() || json_txt("__dataMod", &a) > mapy;
+      const std::string mapy = json_txt(czl::data_mapy, &a);
+      return mapy.empty() || json_txt(czl::data_zmiany, &a) > mapy;
     }
   }
   return true;
@@ -848,15 +849,15 @@ wynik_map_atlasu generuj_mapy_atlasu(kit::db::store& db, kit::gis::map& glowna, 
     auto obj = db.retrieve("Obj", r.id);
     if (!obj) continue;
     auto a = atrybuty((*obj)["Attr"]);
-    if (json_txt("__idMapy", &a).empty()) continue;
+    if (json_txt(czl::id_mapy, &a).empty()) continue;
     auto tx = db.db().begin(kit::db::tx_kind::immediate);
     bool ok = tx.active() && db.execute("delete from obj where Dira=?", {r.id});
     // Without its picture name the frame has no map to show: the old one goes, none is built
     // and the frame does not count as built.
-    const bool ma_okno = !json_txt("__oznRamki", &a).empty();
+    const bool ma_okno = !json_txt(czl::ozn_ramki, &a).empty();
     if (ok && ma_okno) ok = budowa_mapy(db, glowna, o, r.id, *obj, *r.linia).zbuduj();
     if (ok && ma_okno) {
-      json_ustaw("__dataMapy", &a, kit::value(z.teraz));
+      json_ustaw(czl::data_mapy, &a, kit::value(z.teraz));
       ok = db.update_field("Obj", r.id, "Attr", a.write());
     }
     if (!ok || !tx.commit()) {

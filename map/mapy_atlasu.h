@@ -17,6 +17,7 @@
 #include "kit/db/store.h"
 #include "kit/gis/map.h"
 #include "kit/gis/shape.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -38,7 +39,7 @@ struct linia_do_redakcji {
   std::string kod;       ///< its symbol code ("SUEPN" ...)
   double skala = 500;    ///< the frame's scale denominator
   int64_t mapa = 0;      ///< the frame map (Dira of the new symbols)
-  bool gml2021 = false;  ///< the project's schema
+  const kodek_obj* schemat = &kodek_obj::schemat_2015();  ///< the project's schema
 };
 
 /// The generator's choices (the dialog's check boxes and groups).
@@ -55,7 +56,7 @@ struct opcje_map_atlasu {
   bool pow_nowe_dz = false;   ///< the new numbers with their equalised areas
   bool pow_dot_dz = false;    ///< the frame's old parcel's number with its register area
   bool pkt_gra = true;        ///< the division lines' new boundary points
-  bool gml2021 = false;       ///< the project's schema (the register area's member name)
+  const kodek_obj* schemat = &kodek_obj::schemat_2015();  ///< the project's schema (the register area's member name)
   bool pkt_adr = false;       ///< address numbers at 1:1000 too
   bool bud_ciecie = false;    ///< a building the frame cuts is kept whole
   bool linia_podz = true;     ///< division lines drawn from `podzial_war` (not copied)

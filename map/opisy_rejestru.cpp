@@ -93,7 +93,7 @@ std::vector<int64_t> dzialki_obrebu(kit::db::store& db, const std::string& obreb
   std::vector<int64_t> ids;
   if (obreb.empty()) return ids;
   const auto t = db.execute_list(
-      "select id from obj where (typ=?) and (substr(ifnull(" + sql_attr(czlon_rej::id_dzialki, true) +
+      "select id from obj where (typ=?) and (substr(ifnull(" + kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) +
           ",''),1,?)=?) order by id",
       {std::string(warstwa_dzialek_opisu), static_cast<int64_t>(obreb.size()), obreb});
   if (t)
@@ -204,10 +204,10 @@ wynik_opisu opisz_dzialki(const kontekst& k, mapa_warstwy& mapa, const opis_dzia
   };
   std::vector<dzialka> tdz;
   if (warstwa) {
-    const std::string pole = nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021);
+    const std::string pole = kodek(k).nazwa(czlon_rej::pole_ewidencyjne);
     const auto t = db->execute_list(
-        "select id, gml_id, " + sql_attr(czlon_rej::id_dzialki, k.gml2021) + " idd, " +
-            sql_attr(czlon_rej::numer_ekw, k.gml2021) + " ekw, " + sql_attr(czlon_rej::numer_kw, k.gml2021) +
+        "select id, gml_id, " + kodek(k).sql(czlon_rej::id_dzialki) + " idd, " +
+            kodek(k).sql(czlon_rej::numer_ekw) + " ekw, " + kodek(k).sql(czlon_rej::numer_kw) +
             " nkw, jsonget(attr,'powWyrownana') pew_wyr, jsonget(attr,?) pew from obj where (tag=1) order by id",
         {pole});
     if (!t) return {};
@@ -287,22 +287,20 @@ wynik_opisu opisz_punkty(const kontekst& k, mapa_warstwy& mapa, const opis_punkt
       const auto attr = kit::json::doc::parse(var_txt((*o)["Attr"]));
       const kit::json::doc* a = attr ? &*attr : nullptr;
       std::string isd = pkt_isd(k, a), spd = pkt_spd(k, a);
-      if (isd.empty() && !k.gml2021) isd = bpo_na_isd(json_txt("bladPolozeniaWzgledemOsnowy", a));
-      if (spd.empty() && !k.gml2021) spd = zrd_na_spd(json_txt("zrodloDanychZRD", a));
       if (u.tylko_isd && isd != std::to_string(*u.tylko_isd)) continue;
       if (u.tylko_spd && spd != std::to_string(*u.tylko_spd)) continue;
       const auto x = tablica_obj(*o, "X"), y = tablica_obj(*o, "Y");
       // The label needs the point's own coordinate pair.
       if (x.size() < 3 || y.size() < 3 || std::abs(x[2]) > 1e19 || std::abs(y[2]) > 1e19) continue;
       std::vector<std::string> l;
-      if (u.numer) l.push_back(numer_w_postaci(json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a), u.postac));
+      if (u.numer) l.push_back(numer_w_postaci(json_txt(kodek(k).nazwa(czlon_rej::id_punktu), a), u.postac));
       if (u.spd) l.push_back("SPD: " + spd);
       if (u.isd) l.push_back("ISD: " + isd);
       if (u.stb) l.push_back("STB: " + pkt_stb(k, a));
       if (u.ozr) l.push_back("OZR: " + pkt_ozr(k, a));
       if (u.operat) l.push_back(operaty_txt(k, *o, false));
       if (u.dodatkowe)
-        if (const std::string d = json_txt("dodatkoweInformacje", a); !d.empty()) l.push_back(d);
+        if (const std::string d = json_txt(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), a); !d.empty()) l.push_back(d);
       auto r = wiersz_opisu(*db, u, var_txt((*o)["GML_Id"]), x[2], y[2], u.align, size, linie(l));
       b.add(r);
       ++w.etykiet;

@@ -225,13 +225,13 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
   // The three area attributes by the project's schema come first in the statement.
   kit::db::params p;
   for (const czlon_rej c : {czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola, czlon_rej::pole_ewidencyjne_uom})
-    p.emplace_back(nazwa_rej(c, k.gml2021));
+    p.emplace_back(kodek(k).nazwa(c));
   p.emplace_back(std::string(klasa_dzialki));
   std::string where = "(typ=?)";
   switch (zakres) {
     case zakres_opisu::wszystkie: break;
     case zakres_opisu::obreb:
-      where += " and (" + sql_attr(czlon_rej::id_dzialki, k.gml2021) + " like ? escape '\\')";
+      where += " and (" + kodek(k).sql(czlon_rej::id_dzialki) + " like ? escape '\\')";
       p.emplace_back(like_escape(idobr) + "%");
       break;
     case zakres_opisu::zaznaczone:
@@ -259,9 +259,9 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
     }
   }
   const auto rows = db->execute_list(
-      "select id, gml_id, " + sql_attr(czlon_rej::id_dzialki, k.gml2021) + ", links, " +
-          sql_attr(czlon_rej::numer_ekw, k.gml2021) + ", " + sql_attr(czlon_rej::numer_kw, k.gml2021) +
-          ", jsonget(attr,'dokumentWlasnosci'), jsonget(attr,?), jsonget(attr,?), jsonget(attr,?) from obj where " +
+      "select id, gml_id, " + kodek(k).sql(czlon_rej::id_dzialki) + ", links, " +
+          kodek(k).sql(czlon_rej::numer_ekw) + ", " + kodek(k).sql(czlon_rej::numer_kw) +
+          ", " + kodek(k).sql(czlon_rej::dokument_wlasnosci) + ", jsonget(attr,?), jsonget(attr,?), jsonget(attr,?) from obj where " +
           where + " order by id",
       p);
   if (!rows) return std::nullopt;
@@ -273,7 +273,7 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
     d.gml_id = var_txt(r[1]);
     d.idd = var_txt(r[2]);
     if (auto links = kit::json::doc::parse(var_txt(r[3])))
-      d.jrg = link_pierwszy(&*links, nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+      d.jrg = link_pierwszy(&*links, kodek(k).nazwa(czlon_rej::jrg_dzialki));
     d.ekw = var_txt(r[4]);
     d.nkw = var_txt(r[5]);
     d.dok_wl = var_txt(r[6]);

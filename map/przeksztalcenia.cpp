@@ -10,6 +10,7 @@
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
+#include "model/czlony_wlasne.h"
 #include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
@@ -145,10 +146,10 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
     if (zaczyna(typ, "ATLAS_")) {
       auto doc = kit::json::doc::parse(var_txt((*o)["Attr"]));
       if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
-      json_ustaw("__dataMod", &*doc, stamp);
+      json_ustaw(czl::data_zmiany, &*doc, stamp);
       if (r == rodzaj_przeksztalcenia::obrot)
-        json_ustaw("__obrot", &*doc,
-                   std::to_string(json_int("__obrot", &*doc) + (d.koniec_px - d.start_px)));
+        json_ustaw(czl::obrot, &*doc,
+                   std::to_string(json_int(czl::obrot, &*doc) + (d.koniec_px - d.start_px)));
       (*o)["Attr"] = doc->write();
     }
     (*o)["Redakcja"] = kit::value{};

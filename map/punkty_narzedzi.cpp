@@ -13,6 +13,7 @@
 #include "kit/json/doc.h"
 #include "map/rysowanie.h"
 #include "map/wybor.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rekordy.h"
 
@@ -107,9 +108,9 @@ int64_t dodaj_punkt(const kontekst& k, gis::point p, std::optional<double> h, in
   r["Visible"] = true;
   if (dodi > 0) r["Dira"] = int64_t{dodi};
   auto a = kit::json::doc::object();
-  json_ustaw("Numer", &a, std::string());
-  json_ustaw("Data", &a, QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
-  if (h) json_ustaw("H", &a, *h);
+  json_ustaw(czl::numer, &a, std::string());
+  json_ustaw(czl::data, &a, QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
+  if (h) json_ustaw(czl::wysokosc, &a, *h);
   r["Attr"] = a.write();
   ustaw_tablice_obj(r, "X", {znacznik, 0, zaokraglij_fmt(p.y, 2)});
   ustaw_tablice_obj(r, "Y", {znacznik, 0, zaokraglij_fmt(p.x, 2)});

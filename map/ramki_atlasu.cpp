@@ -14,6 +14,7 @@
 #include "kit/json/doc.h"
 #include "model/atlas.h"
 #include "map/zmiany_dzialek.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/ksztalt_gis.h"
 #include "model/rekordy.h"
@@ -57,7 +58,7 @@ struct arkusz_dzialki {
 class generator {
  public:
   generator(const kontekst& k, const kit::report::report_template& t, const zlecenie_ramek& z)
-      : m_db(*k.Database), m_k(k), m_t(t), m_z(z), m_idd(nazwa_rej(czlon_rej::id_dzialki, false)) {}
+      : m_db(*k.Database), m_k(k), m_t(t), m_z(z), m_idd(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki)) {}
 
   wynik_ramek uruchom() {
     double s = 0;
@@ -101,7 +102,7 @@ class generator {
       if (r.ramka == 0 && !r.idd.empty()) {
         const auto t = m_db.retrieve("Obj", r.id, "id,attr");
         const auto a = t ? kit::json::doc::parse(var_txt((*t)["Attr"])) : std::nullopt;
-        m_arkusze[r.idd] = {r.id_mapy, r.nr_mapy, a ? json_txt("Numer", &*a) : std::string()};
+        m_arkusze[r.idd] = {r.id_mapy, r.nr_mapy, a ? json_txt(czl::numer, &*a) : std::string()};
       }
     }
   }
@@ -161,9 +162,9 @@ class generator {
     const auto shp = obj_to_shp(*r);
     if (!shp || shp->point_count() == 0) return true;  // no shape on the map: no number used
     const auto attr = kit::json::doc::parse(var_txt((*r)["Attr"]));
-    std::string p = d.idd.empty() ? kodek_obj(m_k.gml2021).txt(attr ? &*attr : nullptr, czlon_rej::id_dzialki) : d.idd;
+    std::string p = d.idd.empty() ? kodek(m_k).txt(attr ? &*attr : nullptr, czlon_rej::id_dzialki) : d.idd;
     // A parcel divided from another stands for it, in the frames and in the check for frames made.
-    if (const std::string dzielona = attr ? json_txt("idDzialkiDzielonej", &*attr) : std::string(); !dzielona.empty())
+    if (const std::string dzielona = attr ? json_txt(czl::dzialka_dzielona, &*attr) : std::string(); !dzielona.empty())
       p = dzielona;
     const auto e = shp->bounds();
     punkt_mapy c{(e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2};

@@ -84,8 +84,8 @@ std::string rozmiar_etykiet(const kontekst& k, double skala) {
 
 }  // namespace
 
-std::string nazwa_zestawu(std::string_view naz, bool gml2021) {
-  if (naz == "Dira") return gml2021 ? "Dira 2021" : "Dira 2015";
+std::string nazwa_zestawu(std::string_view naz, const kodek_obj& schemat) {
+  if (naz == "Dira") return std::string(schemat.cechy().zestaw_stylow);
   return std::string(naz);
 }
 
@@ -150,7 +150,7 @@ std::vector<std::string> wpisy_folderu_stylow(const fs::path& folder) {
 std::optional<std::string> wczytaj_stylizacje(const kontekst& k, mapa_projektu& mapa, std::string naz, int id_styl,
                                               bool read_from_serwer, QString layer, const miejsca_stylow& m) {
   if (naz == "Dira" && id_styl < 300) id_styl = 0;
-  naz = nazwa_zestawu(naz, k.gml2021);
+  naz = nazwa_zestawu(naz, kodek(k));
   if (int i = layer.indexOf(QLatin1String("_ATLAS")); i >= 0) layer = layer.left(i);
   std::error_code ec;
   fs::create_directories(m.folder, ec);

@@ -5,6 +5,7 @@
 // note layers; applying a set styles the layers of a map and then runs the fixed rules.
 
 #include "map/mapa_projektu.h"
+#include "model/rekordy.h"
 
 #include <filesystem>
 #include <optional>
@@ -25,7 +26,7 @@ struct miejsca_stylow {
 };
 
 /// The set name "Dira" stands for "Dira 2021" or "Dira 2015" by the project's schema generation.
-std::string nazwa_zestawu(std::string_view naz, bool gml2021);
+std::string nazwa_zestawu(std::string_view naz, const kodek_obj& schemat);
 
 /// What pobierz_zestaw came to.
 struct wynik_zestawu {

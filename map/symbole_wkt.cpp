@@ -200,7 +200,7 @@ wynik_serwera<std::string> definicje_symboli_serwera(kit::db::rest_client* srv) 
   return s ? s->str().value_or(std::string()) : std::string();
 }
 
-void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst_wej, bool gml2021) {
+void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst_wej, const kodek_obj& schemat) {
   kit::mem::table surowa;
   uklad_tabeli(surowa);
   uklad_tabeli(tabela);
@@ -215,7 +215,7 @@ void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst_wej, bool g
     }
   }
   tabela.disable_indexes();
-  if (gml2021) {
+  if (schemat.cechy().aliasy_symboli) {
     for (const auto& a : aliasy_symboli_2021()) {
       if (!surowa.locate("kod", {kit::value(std::string(a.kod_2015))})) continue;
       const std::string wkt = surowa.as_text("wkt"), wktp = surowa.as_text("wktp");
@@ -234,7 +234,7 @@ int symbol_wkt_generuj(const kontekst& k, int64_t id, const std::string& kod, st
   auto* db = k.Database;
   if (!db) return 0;
   kit::mem::table symbole;
-  symbole_wczytaj(symbole, tekst, k.gml2021);
+  symbole_wczytaj(symbole, tekst, kodek(k));
   if (!symbole.locate("kod", {kit::value(kod)})) return 0;
   const std::string wkt = symbole.as_text("wkt"), wktp = symbole.as_text("wktp");
 

@@ -12,6 +12,7 @@
 #include "common/blad_serwera.h"
 #include "common/kontekst.h"
 #include "kit/memtable/table.h"
+#include "model/rekordy.h"
 
 namespace kit::db {
 class rest_client;
@@ -27,7 +28,7 @@ wynik_serwera<std::string> definicje_symboli_serwera(kit::db::rest_client* srv);
 /// (code, line part, polygon part). A code whose part behind its first "_" ends with "a" or
 /// "b" is also stored as head + "_0" + rest. In a 2021 project only the 2021 codes of the
 /// fixed table, each with the definition of its 2015 code.
-void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst, bool gml2021);
+void symbole_wczytaj(kit::mem::table& tabela, std::string_view tekst, const kodek_obj& schemat);
 
 /// Places the symbol of `kod` at every point of the stored object `id` of the project
 /// k.Database (of k's schema generation), with the definitions of `tekst`; objects that are not

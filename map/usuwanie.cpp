@@ -9,6 +9,7 @@
 #include "kit/utf8.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
+#include "model/czlony_wlasne.h"
 #include "model/odczyty_obiektow.h"
 
 namespace dira {
@@ -121,10 +122,10 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
       w.atlas = true;
       auto o = db->retrieve("Obj", c.id, "id,attr");
       auto a = o ? kit::json::doc::parse(var_txt((*o)["Attr"])) : std::nullopt;
-      const int id_mapy = a ? json_int("__idMapy", &*a) : 0;
+      const int id_mapy = a ? json_int(czl::id_mapy, &*a) : 0;
       if (id_mapy > 0) {
         for (const auto& r : wiersze(*db, "Dira=?", {c.id})) ok = ok && usun(r.id);
-        if (json_int("__ramka", &*a) == 0)
+        if (json_int(czl::ramka, &*a) == 0)
           ok = ok && usun_dok("(typ in (4,5,6,7)) and (idd=?)", {static_cast<int64_t>(id_mapy)});
       }
     }

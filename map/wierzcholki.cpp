@@ -11,6 +11,7 @@
 #include "common/mapa_uslugi.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
+#include "model/czlony_wlasne.h"
 #include "model/etykiety.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/archiwum.h"
@@ -147,15 +148,13 @@ class zapis {
       if (const int64_t sp = pkt_pomiarowy_w_miejscu(z.pnew); sp > 0)
         if (auto r = db.retrieve("Obj", sp)) {
           const auto a = dokument((*r)["Attr"]);
-          const std::string stb = json_txt("STB", &a);
-          std::string kod = (stb == "3" || stb == "4" || stb == "5" || stb == "6") ? "EGPGS" : "EGPGN";
-          if (!k.gml2021) kod = kod == "EGPGS" ? "EGBP04_02" : "EGBP04_03";
-          p["Kod"] = kod;
+          const std::string stb = json_txt(czl::stb, &a);
+          p["Kod"] = kod_znaku_ze_stabilizacji(kodek(k), stb);
           auto pa = dokument(p["Attr"]);
-          json_ustaw(nazwa_rej(czlon_rej::id_punktu, true), &pa, json_txt("Numer", &a));
-          json_ustaw("sposobPozyskania", &pa, json_txt("SPD", &a));
-          json_ustaw("spelnienieWarunkowDokl", &pa, json_txt("ISD", &a));
-          json_ustaw(nazwa_rej(czlon_rej::stabilizacja, true), &pa, json_txt("STB", &a));
+          json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), &pa, json_txt(czl::numer, &a));
+          json_ustaw(kodek_obj::wspolna(czlon_rej::sposob_pozyskania), &pa, json_txt(czl::spd, &a));
+          json_ustaw(kodek_obj::wspolna(czlon_rej::spelnienie_warunkow), &pa, json_txt(czl::isd, &a));
+          json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::stabilizacja), &pa, json_txt(czl::stb, &a));
           p["Attr"] = pa.write();
         }
       const int64_t id = db.add("Obj", p);
@@ -179,7 +178,7 @@ class zapis {
     auto o = db.retrieve("Obj", id);
     if (!o) return true;
     auto linki = dokument((*o)["Links"]);
-    const auto tab = linki.root().find(nazwa_rej(czlon_rej::punkty_granicy, true));
+    const auto tab = linki.root().find(kodek_obj::schemat_2021().nazwa(czlon_rej::punkty_granicy));
     if (!tab || tab->type() != kit::json::kind::array) return true;
     std::optional<kit::db::record> punkt;
     for (size_t i = 0; i < tab->size(); ++i) {
@@ -191,7 +190,7 @@ class zapis {
       kit::json::doc nowa = kit::json::doc::array();
       for (size_t j = 0; j < tab->size(); ++j)
         if (j != i) nowa.root().push_back(tab->at(j));
-      linki.root().set(nazwa_rej(czlon_rej::punkty_granicy, true), nowa.root());
+      linki.root().set(kodek_obj::schemat_2021().nazwa(czlon_rej::punkty_granicy), nowa.root());
       punkt = std::move(r);
       break;
     }
@@ -326,13 +325,13 @@ class zapis {
   /// the undo of the edit leaves the two in step).
   bool punkt_pomiarowy(const kit::db::record& graniczny) {
     const auto a = dokument(graniczny["Attr"]);
-    const std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), &a);
+    const std::string nr = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), &a);
     if (nr.empty()) return true;
     auto sp = db.retrieve("Obj", "(typ='Punkty') and (jsonget(attr,'Numer')=?)", {nr});
     if (!sp) return true;
     if (!op.grupa().przed("Obj", sp->id)) return false;
     auto sa = dokument((*sp)["Attr"]);
-    json_ustaw("KAT", &sa, std::string("Punkty zmodyfikowane w ramach realizacji prac geodezyjnych"));
+    json_ustaw(czl::kat, &sa, std::string("Punkty zmodyfikowane w ramach realizacji prac geodezyjnych"));
     (*sp)["Attr"] = sa.write();
     ustaw_tablice_obj(*sp, "X", tablica_obj(graniczny, "X"));
     ustaw_tablice_obj(*sp, "Y", tablica_obj(graniczny, "Y"));
@@ -379,21 +378,21 @@ class zapis {
       auto r = db.retrieve("Obj", sp);
       if (!r || !op.grupa().przed("Obj", sp)) return false;
       auto a = dokument((*r)["Attr"]);
-      json_ustaw("KAT", &a, std::string(kat));
+      json_ustaw(czl::kat, &a, std::string(kat));
       (*r)["Attr"] = a.write();
       if (!db.update("Obj", *r)) return false;
       w.zmienione.push_back(sp);
     } else {
       const auto ga = dokument(graniczny["Attr"]);
       auto a = kit::json::doc::object();
-      json_ustaw("KAT", &a, std::string(kat));
-      json_ustaw("Numer", &a, json_txt(nazwa_rej(czlon_rej::id_punktu, true), &ga));
-      json_ustaw("SPD", &a, pkt_spd(k, &ga));
-      json_ustaw("ISD", &a, pkt_isd(k, &ga));
-      json_ustaw("STB", &a, pkt_stb(k, &ga));
-      json_ustaw("OZR", &a, pkt_ozr(k, &ga));
-      json_ustaw("Operat", &a, json_txt("numerOperatuTechnicznego", &ga));
-      json_ustaw("data", &a, stamp);
+      json_ustaw(czl::kat, &a, std::string(kat));
+      json_ustaw(czl::numer, &a, json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), &ga));
+      json_ustaw(czl::spd, &a, pkt_spd(k, &ga));
+      json_ustaw(czl::isd, &a, pkt_isd(k, &ga));
+      json_ustaw(czl::stb, &a, pkt_stb(k, &ga));
+      json_ustaw(czl::ozr, &a, pkt_ozr(k, &ga));
+      json_ustaw(czl::operat, &a, json_txt(kodek_obj::wspolna(czlon_rej::numer_operatu), &ga));
+      json_ustaw(czl::data, &a, stamp);
       auto r = db.new_record("Obj");
       r["Typ"] = std::string("Punkty");
       r["Visible"] = true;
@@ -521,7 +520,7 @@ wynik_edycji_wierzcholkow zapisz_edycje_wierzcholkow(const kontekst& k, gis::map
     w.zmienione.clear();
     w.nowe.clear();
   }
-  dodaj_raz(w.warstwy, k.gml2021 ? "RED_EGPGS" : "RED_EGBP04_02");
+  dodaj_raz(w.warstwy, warstwa_znakow_stabilizowanych(kodek(k)));
   return w;
 }
 

@@ -10,6 +10,7 @@
 #include "common/konwersje.h"
 #include "kit/gis/topology.h"
 #include "kit/json/iso8601.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rekordy.h"
 #include "model/uzytki.h"
@@ -35,7 +36,7 @@ std::optional<kit::date_time> data(const kit::value& v) {
 std::optional<kit::date_time> poczatek_wersji(const kit::db::record& r) {
   if (auto d = data(r["startWerObiekt"])) return d;
   const auto a = atrybuty(r["Attr"]);
-  return kit::json::parse_iso8601(json_txt("startWersjaObiekt", &a));
+  return kit::json::parse_iso8601(json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), &a));
 }
 
 struct stan {
@@ -50,7 +51,7 @@ std::string przyciete(std::string s) {
 
 std::string idd(const kit::db::record& r) {
   const auto a = atrybuty(r["Attr"]);
-  return json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a);
+  return json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), &a);
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ std::vector<zmiana_dzialek> zmiany_dzialek(kit::db::store& db, kit::date_time od
       for (kit::db::record r; m.fill_one(r);) {
         const auto a = atrybuty(r["Attr"]);
         std::vector<std::string> laczone;
-        std::string t = json_txt("idDzialekLaczonych", &a);
+        std::string t = json_txt(czl::dzialki_laczone, &a);
         for (size_t p = 0; p <= t.size();) {
           const size_t k = t.find_first_of(";,", p);
           const std::string s = przyciete(t.substr(p, k == std::string::npos ? std::string::npos : k - p));

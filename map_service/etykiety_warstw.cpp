@@ -111,7 +111,7 @@ bool etykiety_dzialek(const kontekst& k, const QString& warstwa, etykieta_dzialk
       auto e = db->new_record("Obj");
       e.id = r.id;
       e["Etykieta"] =
-          tekst_etykiety_dzialki(kodek_obj(k.gml2021).txt(attr ? &*attr : nullptr, czlon_rej::id_dzialki), rodzaj);
+          tekst_etykiety_dzialki(kodek(k).txt(attr ? &*attr : nullptr, czlon_rej::id_dzialki), rodzaj);
       wsad.update(e, "Etykieta");
     }
   }

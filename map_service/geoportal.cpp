@@ -173,7 +173,7 @@ int64_t zapisz_dzialke(const kontekst& k, const gis::shape& ksztalt_2180, const 
   r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
   r["Visible"] = true;
   auto a = kit::json::doc::object();
-  json_ustaw(nazwa_rej(czlon_rej::id_dzialki, true), &a, teryt);
+  json_ustaw(kodek_obj::wspolna(czlon_rej::id_dzialki), &a, teryt);
   r["Attr"] = a.write();
   if (!shp_to_obj(*s, r)) return 0;
   const int64_t id = db->add("Obj", r);

@@ -10,6 +10,7 @@
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
 #include "map_service/usluga_mapy.h"
+#include "model/czlony_wlasne.h"
 
 namespace dira {
 
@@ -67,7 +68,7 @@ double skala_obj(kit::db::store* db, int64_t id) {
   if (attr.empty()) return 500;
   auto doc = kit::json::doc::parse(attr);
   if (!doc) return 500;
-  const std::string s = json_txt("Skala", &*doc);
+  const std::string s = json_txt(czl::skala, &*doc);
   double v = 0;
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, v);

@@ -56,7 +56,7 @@ znalezione znajdz_adresy(const kontekst& k, std::string_view gml_id, std::string
     z.glowny = pierwszy_z_roli(rola, links);
   }
   for (auto r : role_koresp)
-    if (z.koresp = pierwszy_z_roli(nazwa_gml2021(r, k.gml2021), links); !z.koresp.empty()) break;
+    if (z.koresp = pierwszy_z_roli(nazwa_gml2021(r, kodek(k).gml2021()), links); !z.koresp.empty()) break;
   return z;
 }
 
@@ -94,7 +94,7 @@ czesci czesci_adresu(const kontekst& k, const adres_obj& a, std::string_view fla
   }
   c.ulica = json_txt("ulica", d);
   c.nr = json_txt("numerPorzadkowy", d);
-  c.nrl = json_txt(flat_name.empty() ? nazwa_rej(czlon_rej::nr_lokalu, k.gml2021) : std::string(flat_name), d);
+  c.nrl = json_txt(flat_name.empty() ? kodek(k).nazwa(czlon_rej::nr_lokalu) : std::string(flat_name), d);
   c.kod = json_txt("kodPocztowy", d);
   c.msc = json_txt("miejscowosc", d);
   c.nazwa = json_txt("nazwaWlasna", d);

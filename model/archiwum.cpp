@@ -143,9 +143,9 @@ nowa_tozsamosc nowy_gml_id(const kontekst& k, kit::db::record& obj) {
   return w;
 }
 
-kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind,
+kit::result<int64_t> archiwizuj_obj(kit::db::store& db, const kodek_obj& schemat, kit::db::record& obj, int kind,
                                     tryb_archiwum tryb, std::string_view stamp) {
-  if (!do_archiwum(obj, gml2021)) return -1;
+  if (!do_archiwum(obj, schemat.gml2021())) return -1;
   auto kopia = db.new_record("ArchObj");
   if (!kopia.def) return std::unexpected(kit::error{"Brak tabeli ArchObj"});
   kopiuj_kolumny(obj, kopia);
@@ -186,7 +186,7 @@ kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::r
 kit::result<int64_t> archiwizuj_obj(const kontekst& k, kit::db::record& obj, int kind, tryb_archiwum tryb,
                                     std::string_view stamp) {
   if (!k.Database) return -1;
-  return archiwizuj_obj(*k.Database, k.gml2021, obj, kind, tryb, stamp);
+  return archiwizuj_obj(*k.Database, kodek(k), obj, kind, tryb, stamp);
 }
 
 int rodzaj_wersji(const kit::db::record& obj) {

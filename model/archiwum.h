@@ -15,6 +15,7 @@
 #include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -58,7 +59,7 @@ nowa_tozsamosc nowy_gml_id(const kontekst& k, kit::db::record& obj);
 /// the rules archive nothing (not a 2021 project, no GML_Id, an atlas-map copy, no
 /// startWersjaObiekt); an error when the insert failed (the live object then left unchanged,
 /// the user told msg_archiwum_nieudane where the caller has one to tell).
-kit::result<int64_t> archiwizuj_obj(kit::db::store& db, bool gml2021, kit::db::record& obj, int kind,
+kit::result<int64_t> archiwizuj_obj(kit::db::store& db, const kodek_obj& schemat, kit::db::record& obj, int kind,
                                     tryb_archiwum tryb, std::string_view stamp);
 /// The same in the project of the context (-1 without one).
 kit::result<int64_t> archiwizuj_obj(const kontekst& k, kit::db::record& obj, int kind, tryb_archiwum tryb,

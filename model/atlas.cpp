@@ -7,6 +7,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rekordy.h"
 
@@ -27,17 +28,17 @@ kit::json::doc atrybuty(const kit::value& v) {
 ramka_atlasu ramka_z(int64_t id, const kit::json::doc& a) {
   ramka_atlasu r;
   r.id = id;
-  r.id_sz = json_int("__idSzablonu", &a);
-  r.nr_mapy = json_int("__Nr", &a);
-  r.id_mapy = json_int("__idMapy", &a);
-  r.ramka = json_int("__ramka", &a);
-  r.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a);
-  r.nr = json_txt("Numer", &a);
+  r.id_sz = json_int(czl::id_szablonu, &a);
+  r.nr_mapy = json_int(czl::nr_arkusza, &a);
+  r.id_mapy = json_int(czl::id_mapy, &a);
+  r.ramka = json_int(czl::ramka, &a);
+  r.idd = json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), &a);
+  r.nr = json_txt(czl::numer, &a);
   if (r.ramka > 0) r.nr += "_" + std::to_string(r.ramka);
-  r.datamapy = json_txt("__dataMapy", &a);
-  r.datamod = json_txt("__dataMod", &a);
-  r.skala = json_float("Skala", &a).value_or(500);
-  r.ozn_ramki = json_txt("__oznRamki", &a);
+  r.datamapy = json_txt(czl::data_mapy, &a);
+  r.datamod = json_txt(czl::data_zmiany, &a);
+  r.skala = json_float(czl::skala, &a).value_or(500);
+  r.ozn_ramki = json_txt(czl::ozn_ramki, &a);
   return r;
 }
 
@@ -81,7 +82,7 @@ std::string typ_atlasu(std::string_view atlas) { return "ATLAS_" + std::string(a
 std::vector<ramka_atlasu> ramki_atlasu(kit::db::store& db, std::string_view atlas) {
   std::vector<ramka_atlasu> out;
   for (const auto& [id, a] : wiersze_attr(db, "typ=?", {typ_atlasu(atlas)}))
-    if (!json_txt("__idMapy", &a).empty()) out.push_back(ramka_z(id, a));
+    if (!json_txt(czl::id_mapy, &a).empty()) out.push_back(ramka_z(id, a));
   return out;
 }
 
@@ -169,7 +170,7 @@ bool usun_arkusz(kit::db::store& db, int64_t id_mapy) {
   const auto ramki = wiersze_attr(db, "substr(typ,1,6)='ATLAS_'", {});
   return w_transakcji(db, [&] {
     for (const auto& [id, a] : ramki)
-      if (json_int("__idMapy", &a) == id_mapy && !usun_ramke(db, id)) return false;
+      if (json_int(czl::id_mapy, &a) == id_mapy && !usun_ramke(db, id)) return false;
     return usun_dokumenty(db, id_mapy, true);
   });
 }
@@ -179,9 +180,9 @@ bool usun_atlas(kit::db::store& db, std::string_view atlas) {
   const auto ramki = wiersze_attr(db, "typ=?", {typ});
   return w_transakcji(db, [&] {
     for (const auto& [id, a] : ramki) {
-      if (json_int("__idMapy", &a) < 1) continue;
+      if (json_int(czl::id_mapy, &a) < 1) continue;
       if (!db.execute("delete from obj where Dira=?", {id})) return false;
-      if (json_int("__ramka", &a) == 0 && !usun_dokumenty(db, id, true)) return false;
+      if (json_int(czl::ramka, &a) == 0 && !usun_dokumenty(db, id, true)) return false;
     }
     // The layer's labels and leader lines first, while their owners are there.
     return db.execute("delete from obj as o1 where (ref<>'') and (ifnull(Dira,0)=0) and "
@@ -233,15 +234,15 @@ wynik_kopii kopiuj_mape_ramki(kit::db::store& db, int64_t zrodlo, int64_t cel) {
 
 std::optional<arkusz_atlasu> arkusz(kit::db::store& db, int64_t id_mapy) {
   for (const auto& [id, a] : wiersze_attr(db, "substr(typ,1,6)='ATLAS_'", {})) {
-    if (json_int("__idMapy", &a) != id_mapy || json_int("__ramka", &a) != 0) continue;
+    if (json_int(czl::id_mapy, &a) != id_mapy || json_int(czl::ramka, &a) != 0) continue;
     const auto o = db.retrieve("Obj", id, "id,typ,x,y,kolor");
     if (!o) return std::nullopt;
     arkusz_atlasu w;
     w.id_ramki0 = id;
     w.atlas = var_txt((*o)["Typ"]).substr(6);
-    w.nr = json_int("__Nr", &a);
-    w.numer = json_txt("Numer", &a);
-    w.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), &a);
+    w.nr = json_int(czl::nr_arkusza, &a);
+    w.numer = json_txt(czl::numer, &a);
+    w.idd = json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), &a);
     w.kolor = static_cast<int>(int_or0((*o)["Kolor"]));
     if (const auto s = obj_to_shp(*o)) {
       const auto e = s->bounds();
@@ -256,13 +257,13 @@ std::optional<arkusz_atlasu> arkusz(kit::db::store& db, int64_t id_mapy) {
 bool przenies_arkusz(kit::db::store& db, const arkusz_atlasu& stary, int64_t stare_id_mapy, int64_t nowe_id_mapy) {
   if (stare_id_mapy == nowe_id_mapy || nowe_id_mapy <= 0) return false;
   auto wszystkie = wiersze_attr(db, "typ=?", {typ_atlasu(stary.atlas)});
-  const std::string idd = nazwa_rej(czlon_rej::id_dzialki, false);
+  const std::string idd = kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki);
   return w_transakcji(db, [&] {
     for (auto& [id, a] : wszystkie) {
-      const int64_t m = json_int("__idMapy", &a);
+      const int64_t m = json_int(czl::id_mapy, &a);
       if (m == nowe_id_mapy) {
-        json_ustaw("__Nr", &a, kit::value(int64_t{stary.nr}));
-        json_ustaw("Numer", &a, kit::value(stary.numer));
+        json_ustaw(czl::nr_arkusza, &a, kit::value(int64_t{stary.nr}));
+        json_ustaw(czl::numer, &a, kit::value(stary.numer));
         json_ustaw(idd, &a, kit::value(stary.idd));
         if (!db.execute("update obj set Attr=?, Etykieta=? where id=?", {a.write(), stary.numer, id})) return false;
       } else if (m == stare_id_mapy && !usun_ramke(db, id)) {

@@ -46,7 +46,7 @@ struct adres_bud {
 };
 
 adres_bud czesci(const kontekst& k, const kit::json::doc* a) {
-  const bool g21 = k.gml2021;
+  const bool g21 = kodek(k).gml2021();
   return {json_txt(g21 ? "nazwaUlicy" : "ulica", a), json_txt("numerPorzadkowy", a),
           json_txt(g21 ? "numerLokalu" : "nrLokalu", a), json_txt("kodPocztowy", a),
           json_txt(g21 ? "nazwaMiejscowosci" : "miejscowosc", a), json_txt("nazwaWlasna", a), json_txt("kraj", a),
@@ -124,8 +124,8 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
                              {"pebp", "powierzchniaUzytkowaBudynkuWgProjektuBudowlanego"},
                              {"pez", "powZabudowy"},
                              {"wrt", "wartoscBudynku"}})
-    t.set(col, opt(json_float(nazwa_gml2021(member, k.gml2021), a)));
-  t.set("ppb", opt(json_float(nazwa_gml2021("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali", k.gml2021), a)));
+    t.set(col, opt(json_float(nazwa_gml2021(member, kodek(k).gml2021()), a)));
+  t.set("ppb", opt(json_float(nazwa_gml2021("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali", kodek(k).gml2021()), a)));
   for (auto [col, member] : {liczba{"rpb", "rokZakonczeniaPrzebudowy"}, {"wbb", "wiekZakonczeniaBudowy"},
                              {"wpb", "wiekZakonczeniaPrzebudowy"}, {"zpb", "zakresPrzebudowy"},
                              {"pzr", "stopienPewnosciUstaleniaDatyPrzebudowy"}, {"ifs", "innaFunkcjaBudynku"},
@@ -150,7 +150,7 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
   auto links = kol_json(obj, "Links");
   if (links && db) {
     lista kw, numery;
-    for (const auto& g : link_cele(&*links, nazwa_rej(czlon_rej::dzialki_budynku, k.gml2021))) {
+    for (const auto& g : link_cele(&*links, kodek(k).nazwa(czlon_rej::dzialki_budynku))) {
       auto d = obj_po_gml_id(db, g, "id,attr");
       if (!d) continue;
       auto da = kol_json(*d, "Attr");
@@ -160,7 +160,7 @@ void bud_wiersz(const kontekst& k, const kit::db::record& obj, kit::mem::table& 
     t.set("nr_dz_zlink", numery.txt(", "));
     t.set("kw_dz", kw.txt(", "));
     if (kw_bud.empty()) t.set("kw", kw.txt(", "));
-    const std::string jr = link_pierwszy(&*links, nazwa_rej(czlon_rej::jr_budynku, k.gml2021));
+    const std::string jr = link_pierwszy(&*links, kodek(k).nazwa(czlon_rej::jr_budynku));
     if (!jr.empty()) {
       t.set("gml_id_jr", jr);
       if (auto u = obj_po_gml_id(db, jr, "attr")) {
@@ -182,7 +182,7 @@ void dz_budynki(const kontekst& k, std::string_view parcel_gml_id, kit::mem::tab
   const std::string key = parcel_gml_id.size() >= 10 ? std::string(parcel_gml_id) : std::string("aaabbbxxx");
   if (db)
     for (const auto& b :
-         obj_po_linku(k, {"EGB_Budynek"}, {nazwa_rej(czlon_rej::dzialki_budynku, k.gml2021)}, key))
+         obj_po_linku(k, {"EGB_Budynek"}, {kodek(k).nazwa(czlon_rej::dzialki_budynku)}, key))
       bud_wiersz(k, b, table, nr_dz);
   table.first();
   table.enable_controls();
@@ -303,7 +303,7 @@ void lok_pom_przynalezne(const kontekst& k, int premises_id, kit::mem::table& ta
 std::string adres_nier_txt(const kontekst& k, std::string_view gml_id) {
   auto* db = k.Database;
   if (!db) return {};
-  const bool g21 = k.gml2021;
+  const bool g21 = kodek(k).gml2021();
   auto r = obj_klasy_po_gml_id(db, g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres", gml_id, "attr");
   if (!r) return {};
   auto attr = kol_json(*r, "Attr");

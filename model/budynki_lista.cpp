@@ -30,7 +30,7 @@ int64_t id_wiersza(const kit::db::record& r) { return r.id; }
 
 std::optional<std::vector<budynek_listy>> budynki_listy(const kontekst& k, int64_t id) {
   if (!k.Database) return std::nullopt;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   std::vector<budynek_listy> out;
   for (const auto& r : obiekty(k, "EGB_Budynek", id)) {
     const auto a = kol_json(r, "Attr");
@@ -56,7 +56,7 @@ std::optional<std::vector<budynek_listy>> budynki_listy(const kontekst& k, int64
 
 std::optional<std::vector<lokal_listy>> lokale_listy(const kontekst& k) {
   if (!k.Database) return std::nullopt;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   std::vector<lokal_listy> out;
   for (const auto& r : obiekty(k, "EGB_LokalSamodzielny")) {
     const auto a = kol_json(r, "Attr");
@@ -74,7 +74,7 @@ std::optional<std::vector<lokal_listy>> lokale_listy(const kontekst& k) {
     p.l_pom = json_txt("liczbaPomieszczenPrzynaleznych", wsk(a));
     p.pow_pom = json_txt("powPomieszczenPrzynaleznychDoLokalu", wsk(a));
     p.dod_inf = json_txt("dodatkoweInformacje", wsk(a));
-    p.adresy = link_cele(wsk(l), nazwa_gml2021("adresLokalu", k.gml2021));
+    p.adresy = link_cele(wsk(l), nazwa_gml2021("adresLokalu", kodek(k).gml2021()));
     p.jr = rek.jr;
     p.budynek = rek.budynek;
     out.push_back(std::move(p));
@@ -84,7 +84,7 @@ std::optional<std::vector<lokal_listy>> lokale_listy(const kontekst& k) {
 
 std::unordered_map<std::string, adres_listy> adresy_listy(const kontekst& k) {
   std::unordered_map<std::string, adres_listy> out;
-  const bool g21 = k.gml2021;
+  const bool g21 = kodek(k).gml2021();
   for (const auto& r : obiekty(k, g21 ? "EGB_AdresNieruchomosci" : "EGB_Adres")) {
     const auto a = kol_json(r, "Attr");
     out.emplace(kol_txt(r, "GML_Id"),
@@ -97,7 +97,7 @@ std::unordered_map<std::string, adres_listy> adresy_listy(const kontekst& k) {
 
 std::unordered_map<std::string, std::string> jednostki_listy(const kontekst& k, bool lokali) {
   std::unordered_map<std::string, std::string> out;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   for (const auto& r :
        obiekty(k, lokali ? "EGB_JednostkaRejestrowaLokali" : "EGB_JednostkaRejestrowaBudynkow")) {
     const auto a = kol_json(r, "Attr");
@@ -109,7 +109,7 @@ std::unordered_map<std::string, std::string> jednostki_listy(const kontekst& k, 
 std::optional<dzialka_budynku_listy> dzialka_listy_po_gml_id(const kontekst& k, std::string_view gml_id) {
   const auto r = obj_klasy_po_gml_id(k.Database, "EGB_DzialkaEwidencyjna", gml_id, "id,gml_id,attr,links");
   if (!r) return std::nullopt;
-  const auto d = czytaj_rekord<dzialka_rek>(kodek_obj(k.gml2021), *r);
+  const auto d = czytaj_rekord<dzialka_rek>(kodek(k), *r);
   return dzialka_budynku_listy{d.numer_kw, d.numer_ekw, d.jrg};
 }
 
@@ -137,16 +137,16 @@ std::set<std::string> jednostki_podmiotu(const kontekst& k, std::string_view gml
 
   auto link_podmiotu = [&](int r) {
     switch (r) {
-      case 1: return nazwa_rej(czlon_rej::osoba_udzialu, k.gml2021);
-      case 2: return nazwa_rej(czlon_rej::instytucja_udzialu, k.gml2021);
-      case 3: return nazwa_rej(czlon_rej::malzenstwo_udzialu, k.gml2021);
-      default: return nazwa_rej(czlon_rej::grupa_udzialu, k.gml2021);
+      case 1: return kodek(k).nazwa(czlon_rej::osoba_udzialu);
+      case 2: return kodek(k).nazwa(czlon_rej::instytucja_udzialu);
+      case 3: return kodek(k).nazwa(czlon_rej::malzenstwo_udzialu);
+      default: return kodek(k).nazwa(czlon_rej::grupa_udzialu);
     }
   };
-  const std::string wlasnosc = nazwa_gml2021("EGB_UdzialWlasnosci", k.gml2021);
+  const std::string wlasnosc = nazwa_gml2021("EGB_UdzialWlasnosci", kodek(k).gml2021());
   const std::vector<std::vector<std::string_view>> klasy = {
       {wlasnosc},
-      k.gml2021 ? std::vector<std::string_view>{"EGB_UdzialWeWladaniu"}
+      kodek(k).gml2021() ? std::vector<std::string_view>{"EGB_UdzialWeWladaniu"}
                 : std::vector<std::string_view>{"EGB_UdzialWeWladaniuNieruchomosciaSPLubJST",
                                                 "EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST"}};
   for (size_t w = 0; w < klasy.size(); ++w) {

@@ -5,6 +5,7 @@
 #include "common/sql_mem.h"
 #include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -50,7 +51,7 @@ void dodaj(kit::db::store* db, kit::mem::table& t, const std::string& gml_id, bo
 /// The documents and surveys of the first basis object named by the links.
 void podstawa(const kontekst& k, kit::mem::table& t, const kit::json::doc* links) {
   auto* db = k.Database;
-  const std::string basis = link_pierwszy(links, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", k.gml2021));
+  const std::string basis = link_pierwszy(links, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", kodek(k).gml2021()));
   if (basis.empty()) return;
   auto b = obj_po_gml_id(db, basis, "id,attr,links");
   if (!b) return;
@@ -59,7 +60,7 @@ void podstawa(const kontekst& k, kit::mem::table& t, const kit::json::doc* links
   auto ba = kol_json(*b, "Attr");
   const std::string akc = json_txt("dataAkceptacjiZmiany", wsk(ba)), opis = json_txt("opisZmiany", wsk(ba));
   for (const auto& g : link_cele(&*bl, "dokument1")) dodaj(db, t, g, false, akc, opis);
-  for (const auto& g : link_cele(&*bl, nazwa_gml2021("operatTechniczny", k.gml2021))) dodaj(db, t, g, true, akc, opis);
+  for (const auto& g : link_cele(&*bl, nazwa_gml2021("operatTechniczny", kodek(k).gml2021()))) dodaj(db, t, g, true, akc, opis);
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ std::string pow_txt(const kontekst& k, std::string_view value, std::string_view 
 std::string dz_pow_txt(const kontekst& k, const kit::db::record& obj) {
   auto attr = kol_json(obj, "Attr");
   const auto* d = wsk(attr);
-  return pow_txt(k, json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021), d),
-                 json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, k.gml2021), d),
-                 json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne_uom, k.gml2021), d), true);
+  return pow_txt(k, json_txt(kodek(k).nazwa(czlon_rej::pole_ewidencyjne), d),
+                 json_txt(kodek(k).nazwa(czlon_rej::dokladnosc_pola), d),
+                 json_txt(kodek(k).nazwa(czlon_rej::pole_ewidencyjne_uom), d), true);
 }
 
 double pow_liczba(const kontekst& k, std::string_view value, std::string_view precision, std::string_view unit) {

@@ -77,7 +77,7 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
   } else if (largest < new_ids.size()) {
     a = klu_do_tablicy(kon, new_ids[largest], scratch);
   }
-  const double t = txt_float_wiodacy(json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne, kon.gml2021), &d));
+  const double t = txt_float_wiodacy(json_txt(kodek(kon).nazwa(czlon_rej::pole_ewidencyjne), &d));
   {
     // Hectares to the areas' own 4 decimals.
     std::vector<double> pola;
@@ -87,7 +87,7 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
   }
   const zapis_klasouzytkow zapis{
       .pole = zapis_pola_klasy::po_podziale,
-      .dokladnosc_2 = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, kon.gml2021), divided_attr) == "2"};
+      .dokladnosc_2 = json_txt(kodek(kon).nazwa(czlon_rej::dokladnosc_pola), divided_attr) == "2"};
   std::vector<klasa_uzytku> klasy;
   for (const auto& k : a) {
     // The area is read back from its text, so a class that rounds away is left out.
@@ -101,8 +101,8 @@ void klu_po_podziale(const kontekst& kon, int divided_id, const kit::json::doc* 
 void dz_podzial_1_3(const kontekst& k, int divided_id, std::string_view new_ids, bool odejmij) {
   auto* db = k.Database;
   if (!db) return;
-  const std::string pow_name = nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021);
-  const std::string prec_name = nazwa_rej(czlon_rej::dokladnosc_pola, k.gml2021);
+  const std::string pow_name = kodek(k).nazwa(czlon_rej::pole_ewidencyjne);
+  const std::string prec_name = kodek(k).nazwa(czlon_rej::dokladnosc_pola);
   std::vector<int> ids;
   std::vector<double> areas;
   std::string rest(new_ids);
@@ -145,7 +145,8 @@ void dz_podzial_1_3(const kontekst& k, int divided_id, std::string_view new_ids,
   db->update("Obj", *divided, "attr");
 }
 
-void dz_pow_z_geometrii(kit::db::record& rec, std::string_view dokladnosc, std::string_view epsg) {
+void dz_pow_z_geometrii(const kodek_obj& schemat, kit::db::record& rec, std::string_view dokladnosc,
+                        std::string_view epsg) {
   auto attr = kol_json(rec, "Attr");
   if (!attr) return;
   const auto x = tablica(rec["X"]), y = tablica(rec["Y"]);
@@ -162,13 +163,12 @@ void dz_pow_z_geometrii(kit::db::record& rec, std::string_view dokladnosc, std::
   if (area == 0) return;
   const auto c = s.centroid();
   const double d = zaokraglij(pole_korekta(epsg, area, c.x, c.y), 0);
-  auto root = attr->root();
   if (dokladnosc == "a") {
-    root.set_text("poleEwidencyjne", liczba_txt(zaokraglij(d / 10000, 2), 2));
-    root.set_text("dokladnoscReprezentacjiPola", "2");
+    schemat.ustaw(*attr, czlon_rej::pole_ewidencyjne, liczba_txt(zaokraglij(d / 10000, 2), 2));
+    schemat.ustaw(*attr, czlon_rej::dokladnosc_pola, "2");
   } else {
-    root.set_text("poleEwidencyjne", liczba_txt(d / 10000, 4));
-    root.set_text("dokladnoscReprezentacjiPola", "1");
+    schemat.ustaw(*attr, czlon_rej::pole_ewidencyjne, liczba_txt(d / 10000, 4));
+    schemat.ustaw(*attr, czlon_rej::dokladnosc_pola, "1");
   }
   rec["Attr"] = attr->write();
 }

@@ -10,6 +10,7 @@
 #include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -30,10 +31,12 @@ void klu_po_podziale(const kontekst& k, int divided_id, const kit::json::doc* di
 /// area and recomputed classes, and the divided parcel is marked "podzial" = "1/3".
 void dz_podzial_1_3(const kontekst& k, int divided_id, std::string_view new_ids, bool odejmij);
 
-/// Sets poleEwidencyjne and dokladnoscReprezentacjiPola from the area of the row's polygon,
-/// reduced for the distortion of the grid `epsg`: "a" gives hectares to 2 decimals and
-/// precision "2", anything else 4 decimals and "1". Nothing without a polygon or attributes.
-void dz_pow_z_geometrii(kit::db::record& rec, std::string_view dokladnosc, std::string_view epsg);
+/// Sets the parcel's register area and its precision (under the names of `schemat`) from the
+/// area of the row's polygon, reduced for the distortion of the grid `epsg`: "a" gives hectares
+/// to 2 decimals and precision "2", anything else 4 decimals and "1". Nothing without a polygon
+/// or attributes.
+void dz_pow_z_geometrii(const kodek_obj& schemat, kit::db::record& rec, std::string_view dokladnosc,
+                        std::string_view epsg);
 
 /// Removes the link member `nazwa` from the row's Links (nothing when absent).
 void ob_usun_link(kit::db::record& rec, std::string_view nazwa);

@@ -42,7 +42,7 @@ std::string zlacz(const std::vector<std::string>& czesci, std::string_view sep) 
 std::vector<podmiot_rejestru> podmioty_rejestru(const kontekst& k) {
   std::vector<podmiot_rejestru> out;
   if (!k.Database) return out;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   // Every address a link names counts: a subject with two addresses of one kind shows both.
   const char* adresy[] = {"adresInstytucji", "adresOsobyFizycznej", "adresSiedziby", "adresZameldowania",
                           "adresPodmiotu"};
@@ -131,7 +131,7 @@ constexpr rodzaj_jednostki rodzaje[] = {
 // The walk over one subject's shares; the unit identifiers and precinct names it met are kept.
 class spacer {
  public:
-  spacer(const kontekst& k, std::vector<obiekt_podmiotu>& out) : m_k(k), m_kod(k.gml2021), m_out(out) {}
+  spacer(const kontekst& k, std::vector<obiekt_podmiotu>& out) : m_k(k), m_kod(kodek(k).gml2021()), m_out(out) {}
 
   void udzialy(const std::vector<podmiot_udzialow>& podmioty, const std::vector<std::string>& klasy, rola_udzialu rola) {
     const bool wl = rola == rola_udzialu::wlasciciel;
@@ -221,9 +221,9 @@ std::vector<obiekt_podmiotu> obiekty_podmiotu(const kontekst& k, std::string_vie
   const auto podmioty = podmioty_udzialow(k, gml_id);
   if (podmioty.empty()) return out;
   spacer s(k, out);
-  s.udzialy(podmioty, {nazwa_gml2021("EGB_UdzialWlasnosci", k.gml2021)}, rola_udzialu::wlasciciel);
+  s.udzialy(podmioty, {nazwa_gml2021("EGB_UdzialWlasnosci", kodek(k).gml2021())}, rola_udzialu::wlasciciel);
   s.udzialy(podmioty,
-            k.gml2021 ? std::vector<std::string>{"EGB_UdzialWeWladaniu"}
+            kodek(k).gml2021() ? std::vector<std::string>{"EGB_UdzialWeWladaniu"}
                       : std::vector<std::string>{"EGB_UdzialWeWladaniuNieruchomosciaSPLubJST",
                                                  "EGB_UdzialGospodarowaniaNieruchomosciaSPLubJST"},
             rola_udzialu::wladajacy);

@@ -16,6 +16,8 @@ using enum miejsce_opcji;
 // --- the project ---
 inline constexpr wpis_opcji<std::string_view> teryt{"teryt", projekt, ""};  ///< the county's TERYT code
 inline constexpr wpis_opcji<int> epsg{"EPSG", projekt, 0};                  ///< the project's coordinate system
+/// The project's data follow the 2021 schemas (read and written as its codec, model/rekordy.h).
+inline constexpr wpis_opcji<bool> gml2021{"gml2021", projekt, false};
 inline constexpr wpis_opcji<std::string_view> data_imp{"data_imp", projekt, ""};  ///< "date;..." of the GML imports
 /// Any project option read as text by its key (report variables "info_<key>").
 inline constexpr wpis_opcji<std::string_view> informacja_projektu{"{}", projekt, ""};

@@ -7,6 +7,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "model/nazwy_gml2021.h"
+#include "model/rekordy.h"
 
 namespace dira {
 namespace {
@@ -69,7 +70,7 @@ std::string operaty_txt(const kontekst& k, const kit::db::record& obj, bool bez_
   if (!bez_punktu)
     if (std::string operat = operat_punktu(*db, *attr); !operat.empty()) return operat;
 
-  const bool gml2021 = k.gml2021;
+  const bool gml2021 = kodek(k).gml2021();
   std::vector<std::string> lista;
   if (gml2021) dodaj(lista, json_txt("numerOperatuTechnicznego", &*attr));
   auto links = obj.index_of("Links") >= 0 ? dokument(obj["Links"]) : std::nullopt;

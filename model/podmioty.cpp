@@ -8,6 +8,7 @@
 #include "common/konwersje.h"
 #include "model/adresy.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -65,7 +66,7 @@ bool adres_pusty(kit::mem::table& t) {
 }
 
 void adres_instytucji(strony_stan& s, const obiekt& o, bool zawsze_podmiotu) {
-  if (s.k->gml2021 || zawsze_podmiotu) {
+  if (kodek(*s.k).gml2021() || zawsze_podmiotu) {
     adres_do_wlasc(*s.k, "", "adresPodmiotu", o.l(), *s.table, s.koresp);
     if (adres_pusty(*s.table) && s.udzial) {
       auto sl = kol_json(*s.udzial, "Links");
@@ -94,7 +95,7 @@ void strony_dodaj_osobe(strony_stan& s, const obiekt& o, bool drugi, int kind) {
   if (k.imiona_r && s.imiona_rodzicow) name += " (" + o.txt("imieOjca") + ", " + o.txt("imieMatki") + ")";
   const std::string ios = smierc(o);
   if (k.rap_prot_ust_ios && !ios.empty()) name += " " + ios;
-  const bool g21 = k.gml2021;
+  const bool g21 = kodek(k).gml2021();
   const std::string rola = g21 ? "adresPodmiotu" : "adresOsobyFizycznej";
   auto share_links = s.udzial ? kol_json(*s.udzial, "Links") : std::nullopt;
   std::string adres = adres_podmiotu(k, "", rola, o.l());
@@ -141,7 +142,7 @@ void dopisz(kit::mem::table& t, const char* field, const std::string& text) {
 }
 
 std::string adres_opisu(udzialy_stan& u, const obiekt& o, std::string_view rola2015, bool fallback) {
-  if (!u.k->gml2021) return adres_podmiotu(*u.k, "", rola2015, o.l());
+  if (!kodek(*u.k).gml2021()) return adres_podmiotu(*u.k, "", rola2015, o.l());
   std::string a = adres_podmiotu(*u.k, "", "adresPodmiotu", o.l());
   if (a.empty() && fallback) {
     auto sl = linki_udzialu(u.udzial);

@@ -1,9 +1,11 @@
 #include "model/rekordy.h"
 
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "common/json_attr.h"
+#include "model/opcje_wpisy.h"
 #include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 
@@ -11,10 +13,14 @@ namespace dira {
 
 namespace {
 
+/// Which schemas have a member.
+enum class w_schemacie { oba, s2015, s2021 };
+
 struct opis {
   czlon_rej c;
-  std::string_view nazwa;  ///< 2015
+  std::string_view nazwa;  ///< 2015 (a member of the 2021 schema only: its 2021 name)
   bool link = false;
+  w_schemacie schematy = w_schemacie::oba;
 };
 
 // The program's names of the members; their 2021 names come from nazwa_gml2021, the one table
@@ -61,6 +67,101 @@ constexpr opis opisy[] = {
     {czlon_rej::id_transakcji, "idTransakcji"},
     {czlon_rej::cena_transakcji, "cenaTransakcji"},
     {czlon_rej::nieruchomosc, "nieruchomosc1", true},
+    {czlon_rej::lokalny_id, "lokalnyId"},
+    {czlon_rej::przestrzen_nazw, "przestrzenNazw"},
+    {czlon_rej::wersja_id, "wersjaId"},
+    {czlon_rej::identyfikator, "identifier"},
+    {czlon_rej::start_obiekt, "startObiekt"},
+    {czlon_rej::koniec_obiekt, "koniecObiekt"},
+    {czlon_rej::start_wersji, "startWersjaObiekt"},
+    {czlon_rej::koniec_wersji, "koniecWersjaObiekt"},
+    {czlon_rej::podstawa_wersji, "podstawaPrawnaUtworzeniaWersjiObiektu", true},
+    {czlon_rej::dodatkowe_informacje, "dodatkoweInformacje"},
+    {czlon_rej::dokument_wlasnosci, "dokumentWlasnosci", false, w_schemacie::s2021},
+    {czlon_rej::nr_rejestru_zabytkow, "nrRejestruZabytkow", false, w_schemacie::s2015},
+    {czlon_rej::id_rejonu_stat, "idRejonuStatystycznego", false, w_schemacie::s2015},
+    {czlon_rej::wartosc_gruntu, "wartoscGruntu", false, w_schemacie::s2015},
+    {czlon_rej::id_uzytku, "idUzytku"},
+    {czlon_rej::id_konturu, "idKonturu"},
+    {czlon_rej::rodzaj_kst, "rodzajWgKST"},
+    {czlon_rej::status_budynku, "statusBudynku", false, w_schemacie::s2015},
+    {czlon_rej::kondygnacje_nadziemne, "liczbaKondygnacjiNadziemnych"},
+    {czlon_rej::kondygnacje_podziemne, "liczbaKondygnacjiPodziemnych"},
+    {czlon_rej::pow_zabudowy, "powZabudowy"},
+    {czlon_rej::pow_lokali_wyodr, "lacznaPowUzytkowaLokaliWyodrebnionych"},
+    {czlon_rej::pow_lokali_niewyodr, "lacznaPowUzytkLokaliNiewyodrebnionych"},
+    {czlon_rej::pow_pom_budynku, "powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali"},
+    {czlon_rej::rodzaj_obiektu_zw, "rodzajObiektuZwiazanegoZBudynkiem"},
+    {czlon_rej::rodzaj_bloku, "rodzajBloku"},
+    {czlon_rej::rodzaj_lokalu, "rodzajLokalu"},
+    {czlon_rej::nr_kondygnacji, "nrKondygnacji"},
+    {czlon_rej::pow_lokalu, "powUzytkowaLokalu"},
+    {czlon_rej::liczba_pom_przyn, "liczbaPomieszczenPrzynaleznych"},
+    {czlon_rej::pow_pom_przyn, "powPomieszczenPrzynaleznychDoLokalu"},
+    {czlon_rej::pow_pomieszczenia, "powierzchniaPomieszczeniaPrzynaleznego"},
+    {czlon_rej::rzad_granicy, "kodRzeduGranicy", false, w_schemacie::s2015},
+    {czlon_rej::zrodlo_danych, "zrodloDanychZRD", false, w_schemacie::s2015},
+    {czlon_rej::blad_polozenia, "bladPolozeniaWzgledemOsnowy", false, w_schemacie::s2015},
+    {czlon_rej::sporna_granica, "czyPunktNalezyDoSpornejGranicy", false, w_schemacie::s2015},
+    {czlon_rej::sposob_pozyskania, "sposobPozyskania", false, w_schemacie::s2021},
+    {czlon_rej::spelnienie_warunkow, "spelnienieWarunkowDokl", false, w_schemacie::s2021},
+    {czlon_rej::numer_operatu, "numerOperatuTechnicznego", false, w_schemacie::s2021},
+    {czlon_rej::imie_ojca, "imieOjca"},
+    {czlon_rej::imie_matki, "imieMatki"},
+    {czlon_rej::pesel, "pesel"},
+    {czlon_rej::nip, "nip", false, w_schemacie::s2015},
+    {czlon_rej::regon, "regon"},
+    {czlon_rej::nazwa_pelna, "nazwaPelna"},
+    {czlon_rej::adres_koresp_osoby, "adresDoKoresOsobyFiz", true, w_schemacie::s2015},
+    {czlon_rej::adres_koresp_instytucji, "adresDoKoresInstytucji", true, w_schemacie::s2015},
+    {czlon_rej::adres_stalego_pobytu, "adresStalegoPobytu", true, w_schemacie::s2021},
+    {czlon_rej::miejscowosc, "miejscowosc"},
+    {czlon_rej::ulica, "ulica"},
+    {czlon_rej::numer_porzadkowy, "numerPorzadkowy"},
+    {czlon_rej::gmina, "gmina", false, w_schemacie::s2015},
+    {czlon_rej::status_obiektu, "status"},
+    {czlon_rej::pos_list, "posList", false, w_schemacie::s2021},
+};
+
+// The names an address of a property is read by in the 2021 schema (the 2015 address is one
+// class of both kinds).
+constexpr std::pair<czlon_rej, std::string_view> nazwy_adresu_2021[] = {
+    {czlon_rej::miejscowosc, "nazwaMiejscowosci"},
+    {czlon_rej::ulica, "nazwaUlicy"},
+};
+
+constexpr std::string_view klasy_2015[] = {"EGB_UdzialWlasnosci", "EGB_Adres"};
+constexpr std::string_view klasy_2021[] = {"EGB_UdzialWeWlasnosci", "EGB_AdresNieruchomosci"};
+
+constexpr cechy_schematu cechy_2015{
+    .nazwa = "2015",
+    .dzierzawy = true,
+    .kod_dzialki = "EGBD03",
+    .szablon_wypisu = "wypis_dzialki_2015.rpt.xml",
+    .zestaw_stylow = "Dira 2015",
+    .gml_przez_konwersje = true,
+};
+constexpr cechy_schematu cechy_2021{
+    .nazwa = "2021",
+    .archiwum_wersji = true,
+    .klasy_w_dzialce = true,
+    .rodzaj_budynku_kst = true,
+    .kod_dzialki = "EGDE",
+    .szablon_wypisu = "wypis_dzialki_2021.rpt.xml",
+    .zestaw_stylow = "Dira 2021",
+    .gml_tylko_naglowek = true,
+    .gml_data_w_komentarzu = true,
+    .gml_kazda_skala = true,
+    .gml_znaczniki_grup = true,
+    .gml_obiekt_przedstawiany = true,
+    .gml_bez_xlink_simple = true,
+    .gml_numerowane = true,
+    .gml_prezentacja_bez_klasy = true,
+    .gml_kat_wprost = true,
+    .gml_odnosniki_etykiet = true,
+    .gml_symbole_i_etykiety = true,
+    .redakcja_linii = true,
+    .aliasy_symboli = true,
 };
 constexpr size_t liczba = std::size(opisy);
 
@@ -69,7 +170,7 @@ constexpr bool w_kolejnosci() {
     if (static_cast<size_t>(opisy[i].c) != i) return false;
   return true;
 }
-static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rej::nieruchomosc) + 1 == liczba,
+static_assert(w_kolejnosci() && static_cast<size_t>(czlon_rej::pos_list) + 1 == liczba,
               "one line per member, in the enumeration's order");
 
 const opis& o(czlon_rej c) { return opisy[static_cast<size_t>(c)]; }
@@ -79,6 +180,8 @@ const std::array<std::string, liczba>& nazwy(bool gml2021) {
   static const auto zrob = [](bool g) {
     std::array<std::string, liczba> out;
     for (size_t i = 0; i < liczba; ++i) out[i] = nazwa_gml2021(opisy[i].nazwa, g);
+    if (g)
+      for (const auto& [c, n] : nazwy_adresu_2021) out[static_cast<size_t>(c)] = n;
     return out;
   };
   static const std::array<std::string, liczba> n2015 = zrob(false), n2021 = zrob(true);
@@ -187,11 +290,53 @@ const std::string& nazwa_rej(czlon_rej c, bool gml2021) { return nazwy(gml2021)[
 
 std::string sql_attr(czlon_rej c, bool gml2021) { return "jsonget(attr,'" + nazwa_rej(c, gml2021) + "')"; }
 
+const kodek_obj& kodek_obj::schemat_2015() {
+  static const kodek_obj k(false);
+  return k;
+}
+
+const kodek_obj& kodek_obj::schemat_2021() {
+  static const kodek_obj k(true);
+  return k;
+}
+
+const kodek_obj& kodek_obj::dla(bool gml2021) { return gml2021 ? schemat_2021() : schemat_2015(); }
+
+const std::array<const kodek_obj*, 2>& kodek_obj::schematy() {
+  static const std::array<const kodek_obj*, 2> s{&schemat_2015(), &schemat_2021()};
+  return s;
+}
+
+const cechy_schematu& kodek_obj::cechy() const { return m_gml2021 ? cechy_2021 : cechy_2015; }
+
+bool kodek_obj::ma(czlon_rej c) const { return o(c).schematy == w_schemacie::oba || (o(c).schematy == w_schemacie::s2021) == m_gml2021; }
+
+const std::string& kodek_obj::klasa(klasa_rej c) const {
+  static const auto zrob = [](const auto& t) {
+    std::array<std::string, std::size(klasy_2015)> out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = t[i];
+    return out;
+  };
+  static const auto k2015 = zrob(klasy_2015), k2021 = zrob(klasy_2021);
+  return (m_gml2021 ? k2021 : k2015)[static_cast<size_t>(c)];
+}
+
+std::string kodek_obj::sql(czlon_rej c) const { return "jsonget(attr,'" + nazwa(c) + "')"; }
+
+std::string kodek_obj::sql_linku(czlon_rej c) const { return "jsonget(links,'" + nazwa(c) + "')"; }
+
 const std::string& kodek_obj::nazwa(czlon_rej c) const { return nazwy(m_gml2021)[static_cast<size_t>(c)]; }
 
 std::string kodek_obj::nazwa(czlon_rej c, int n) const { return nazwa(c) + "_" + std::to_string(n); }
 
 std::string_view kodek_obj::nazwa_2015(czlon_rej c) { return o(c).nazwa; }
+
+const std::string& kodek_obj::wspolna(czlon_rej c) {
+  const std::string& n = nazwy(false)[static_cast<size_t>(c)];
+  // A member the schemas name apart is asked of the project's codec.
+  if (n != nazwy(true)[static_cast<size_t>(c)]) std::abort();
+  return n;
+}
 
 bool kodek_obj::link(czlon_rej c) { return o(c).link; }
 
@@ -230,6 +375,11 @@ void kodek_obj::ustaw_cele(kit::json::doc& links, czlon_rej c, const std::vector
   root.set(nazwa(c), tablica.root());
 }
 
+std::string kodek_obj::operat_punktu(std::string operat, const kit::json::doc* attr) const {
+  if (operat.empty() && !m_gml2021) operat = txt(attr, czlon_rej::dodatkowe_informacje);
+  return operat;
+}
+
 std::vector<klasa_uzytku> kodek_obj::klasy(const kit::json::doc* attr) const {
   std::vector<klasa_uzytku> out;
   if (!m_gml2021 || !attr) return out;
@@ -246,6 +396,19 @@ std::vector<klasa_uzytku> kodek_obj::klasy(const kit::json::doc* attr) const {
     out.push_back(std::move(k));
   }
   return out;
+}
+
+const kodek_obj& schemat_z_opcji(const magazyn_opcji& m) { return kodek_obj::dla(m.czytaj(opc::gml2021)); }
+
+wynik_opcji zapisz_schemat(magazyn_opcji& m, const kodek_obj& schemat) { return m.ustaw(opc::gml2021, schemat.gml2021()); }
+
+void zapisz_schemat(kit::json::node opcje, const kodek_obj& schemat) {
+  opcje.set_int(opc::gml2021.nazwa, schemat.gml2021() ? 1 : 0);
+}
+
+bool opcje_schematu_2015(const kit::json::doc& opcje) {
+  const auto g = const_cast<kit::json::doc&>(opcje).root().find(opc::gml2021.nazwa);
+  return g && kit::json::text_of(g) == "0";
 }
 
 template <class R>

@@ -97,8 +97,8 @@ class czytnik {
  public:
   czytnik(bool gml2021, const kit::db::record& w)
       : m_g(gml2021), m_attr(kol_json(w, "Attr")), m_links(kol_json(w, "Links")) {}
-  std::string txt(czlon_rcn c) const { return json_txt(nazwa_rcn(c, m_g), wsk(m_attr)); }
-  std::vector<std::string> cele(czlon_rcn c) const { return link_cele(wsk(m_links), nazwa_rcn(c, m_g)); }
+  std::string txt(czlon_rcn c) const { return json_txt(nazwa_rcn(c, kodek_obj::dla(m_g)), wsk(m_attr)); }
+  std::vector<std::string> cele(czlon_rcn c) const { return link_cele(wsk(m_links), nazwa_rcn(c, kodek_obj::dla(m_g))); }
   std::vector<std::string> cele(czlon_rcn a, czlon_rcn b) const {
     auto out = cele(a);
     for (auto& t : cele(b)) out.push_back(std::move(t));
@@ -131,16 +131,16 @@ void element(rcn_element_rek& r, const czytnik& c, const kit::db::record& w, czl
 
 }  // namespace
 
-const std::string& nazwa_rcn(czlon_rcn c, bool gml2021) { return nazwy(gml2021)[static_cast<size_t>(c)]; }
+const std::string& nazwa_rcn(czlon_rcn c, const kodek_obj& schemat) { return nazwy(schemat.gml2021())[static_cast<size_t>(c)]; }
 
-const std::string& klasa_rcn_nazwa(klasa_rcn k, bool gml2021) {
+const std::string& klasa_rcn_nazwa(klasa_rcn k, const kodek_obj& schemat) {
   static const auto zrob = [](bool g) {
     std::array<std::string, std::size(klasy_2015)> out;
     for (size_t i = 0; i < out.size(); ++i) out[i] = nazwa_gml2021(klasy_2015[i], g);
     return out;
   };
   static const auto k2015 = zrob(false), k2021 = zrob(true);
-  return (gml2021 ? k2021 : k2015)[static_cast<size_t>(k)];
+  return (schemat.gml2021() ? k2021 : k2015)[static_cast<size_t>(k)];
 }
 
 const std::vector<czlon_rcn>& wszystkie_czlony_rcn() {
@@ -153,7 +153,8 @@ const std::vector<czlon_rcn>& wszystkie_czlony_rcn() {
 }
 
 template <>
-rcn_transakcja_rek czytaj_rcn(bool g, const kit::db::record& w) {
+rcn_transakcja_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const bool g = schemat.gml2021();
   const czytnik c(g, w);
   auto r = tozsamosc<rcn_transakcja_rek>(w);
   r.oznaczenie = c.txt(czlon_rcn::oznaczenie_transakcji);
@@ -169,7 +170,8 @@ rcn_transakcja_rek czytaj_rcn(bool g, const kit::db::record& w) {
 }
 
 template <>
-rcn_dokument_rek czytaj_rcn(bool g, const kit::db::record& w) {
+rcn_dokument_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const bool g = schemat.gml2021();
   const czytnik c(g, w);
   auto r = tozsamosc<rcn_dokument_rek>(w);
   r.oznaczenie = c.txt(czlon_rcn::oznaczenie_dokumentu);
@@ -179,7 +181,8 @@ rcn_dokument_rek czytaj_rcn(bool g, const kit::db::record& w) {
 }
 
 template <>
-rcn_nieruchomosc_rek czytaj_rcn(bool g, const kit::db::record& w) {
+rcn_nieruchomosc_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const bool g = schemat.gml2021();
   const czytnik c(g, w);
   auto r = tozsamosc<rcn_nieruchomosc_rek>(w);
   r.rodzaj = c.txt(czlon_rcn::rodzaj_nieruchomosci);
@@ -197,7 +200,8 @@ rcn_nieruchomosc_rek czytaj_rcn(bool g, const kit::db::record& w) {
 }
 
 template <>
-rcn_dzialka_rek czytaj_rcn(bool g, const kit::db::record& w) {
+rcn_dzialka_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const bool g = schemat.gml2021();
   const czytnik c(g, w);
   auto r = tozsamosc<rcn_dzialka_rek>(w);
   element(r, c, w, czlon_rcn::cena_dzialki, czlon_rcn::adres_dzialki);
@@ -210,7 +214,8 @@ rcn_dzialka_rek czytaj_rcn(bool g, const kit::db::record& w) {
 }
 
 template <>
-rcn_budynek_rek czytaj_rcn(bool g, const kit::db::record& w) {
+rcn_budynek_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const bool g = schemat.gml2021();
   const czytnik c(g, w);
   auto r = tozsamosc<rcn_budynek_rek>(w);
   element(r, c, w, czlon_rcn::cena_budynku, czlon_rcn::adres_budynku);
@@ -221,7 +226,8 @@ rcn_budynek_rek czytaj_rcn(bool g, const kit::db::record& w) {
 }
 
 template <>
-rcn_lokal_rek czytaj_rcn(bool g, const kit::db::record& w) {
+rcn_lokal_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& w) {
+  const bool g = schemat.gml2021();
   const czytnik c(g, w);
   auto r = tozsamosc<rcn_lokal_rek>(w);
   element(r, c, w, czlon_rcn::cena_lokalu, czlon_rcn::adres_lokalu);

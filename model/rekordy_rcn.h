@@ -76,9 +76,9 @@ enum class czlon_rcn {
 };
 
 /// The member's name in a project of that schema.
-const std::string& nazwa_rcn(czlon_rcn c, bool gml2021);
+const std::string& nazwa_rcn(czlon_rcn c, const kodek_obj& schemat);
 /// The class's name (Typ) in a project of that schema: RCW_Transakcja / RCN_Transakcja ...
-const std::string& klasa_rcn_nazwa(klasa_rcn k, bool gml2021);
+const std::string& klasa_rcn_nazwa(klasa_rcn k, const kodek_obj& schemat);
 /// Every member, in the enumeration's order.
 const std::vector<czlon_rcn>& wszystkie_czlony_rcn();
 
@@ -112,18 +112,18 @@ struct rcn_lokal_rek : rcn_element_rek {
 /// A record read from an object row (columns id, GML_Id, Typ, Attr, Links as far as the row
 /// has them); an absent member reads as an empty text or list.
 template <class R>
-R czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+R czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
-rcn_transakcja_rek czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+rcn_transakcja_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
-rcn_dokument_rek czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+rcn_dokument_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
-rcn_nieruchomosc_rek czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+rcn_nieruchomosc_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
-rcn_dzialka_rek czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+rcn_dzialka_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
-rcn_budynek_rek czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+rcn_budynek_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 template <>
-rcn_lokal_rek czytaj_rcn(bool gml2021, const kit::db::record& wiersz);
+rcn_lokal_rek czytaj_rcn(const kodek_obj& schemat, const kit::db::record& wiersz);
 
 }  // namespace dira

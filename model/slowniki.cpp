@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/konwersje.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -266,18 +267,18 @@ std::string pom_rodzaj_opis(std::string_view code) {
   return szukaj(t, code);
 }
 
-std::string bud_funkcja15_opis(std::string_view code, bool gml2021) {
-  if (gml2021 || !txt_jest_int(code)) return std::string(code);
+std::string bud_funkcja15_opis(std::string_view code, const kodek_obj& schemat) {
+  if (schemat.gml2021() || !txt_jest_int(code)) return std::string(code);
   return szukaj(funkcje15, std::to_string(txt_int(code)));
 }
 
-std::string bud_rodzaj_opis(std::string_view code, bool gml2021) {
+std::string bud_rodzaj_opis(std::string_view code, const kodek_obj& schemat) {
   // The 2021 schema writes the kind as the letter of the KŚT class the 2015 code stood for.
-  if (gml2021) {
+  if (schemat.gml2021()) {
     const std::string kod = szukaj(litery_odwr, code);
     return kod.empty() ? std::string(code) : szukaj(funkcje15, kod);
   }
-  return bud_funkcja15_opis(code, false);
+  return bud_funkcja15_opis(code, schemat);
 }
 
 std::string bud_pewnosc_daty_opis(std::string_view code) {

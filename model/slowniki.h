@@ -7,6 +7,8 @@
 
 namespace dira {
 
+class kodek_obj;
+
 // --- land use ---
 /// "Ls-RIIIa": ofu, "-" and ozu when ozu differs from ofu, then ozk.
 std::string klu_symbol(std::string_view ofu, std::string_view ozu, std::string_view ozk);
@@ -33,12 +35,11 @@ std::string bud_litera_funkcja(std::string_view letter);
 std::string bud_material_opis(int code);
 std::string bud_status_opis(int code);
 std::string pom_rodzaj_opis(std::string_view code);
-/// 2015 building function code to text (in a project of the 2021 schemas, gml2021, the code
-/// unchanged).
-std::string bud_funkcja15_opis(std::string_view code, bool gml2021);
+/// 2015 building function code to text (in a project of the 2021 schemas the code unchanged).
+std::string bud_funkcja15_opis(std::string_view code, const kodek_obj& schemat);
 /// The text of a building's kind ("rodzajWgKST") in either schema generation: a 2015 code
 /// ("110") or a 2021 letter ("m") gives "budynek mieszkalny"; anything else comes back as is.
-std::string bud_rodzaj_opis(std::string_view code, bool gml2021);
+std::string bud_rodzaj_opis(std::string_view code, const kodek_obj& schemat);
 std::string bud_pewnosc_daty_opis(std::string_view code);
 std::string bud_przyczyna_rozbiorki_opis(std::string_view code);
 std::string bud_stan_uzytkowania_opis(std::string_view code);

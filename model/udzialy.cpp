@@ -32,7 +32,7 @@ std::string jr_link(std::string_view suffix) {
   return "JR" + std::string(suffix);
 }
 
-std::string klasa_wlasnosci(const kontekst& k) { return nazwa_gml2021("EGB_UdzialWlasnosci", k.gml2021); }
+std::string klasa_wlasnosci(const kontekst& k) { return nazwa_gml2021("EGB_UdzialWlasnosci", kodek(k).gml2021()); }
 
 std::vector<kit::db::record> udzialy(const kontekst& k, std::string_view unit, bool owners, std::string_view suffix,
                                      std::string_view share_gml_id = {}) {
@@ -42,7 +42,7 @@ std::vector<kit::db::record> udzialy(const kontekst& k, std::string_view unit, b
     return obj_lista(db, "(typ=?) and (gml_id=?)", {v(klasa_wlasnosci(k)), v(share_gml_id)});
   const std::string klasa = klasa_wlasnosci(k);
   if (owners) return obj_po_linku(k, {klasa}, {"przedmiotUdzialuWlasnosci", jr}, unit);
-  if (k.gml2021) return obj_po_linku(k, {"EGB_UdzialWeWladaniu"}, {"przedmiotUdzialuWladania", jr}, unit);
+  if (kodek(k).gml2021()) return obj_po_linku(k, {"EGB_UdzialWeWladaniu"}, {"przedmiotUdzialuWladania", jr}, unit);
   return obj_po_linku(k, {hold2015_1, hold2015_2}, {jr}, unit);
 }
 
@@ -55,11 +55,11 @@ std::vector<std::pair<std::string, int>> linki_podmiotow(const kontekst& k, bool
   const bool wszystkie = ktore == linki_udzialu::wszystkie;
   std::vector<std::pair<std::string, int>> out;
   if (wszystkie) out.emplace_back(owners ? "podmiotUdzialuWlasnosci" : "podmiotUdzialuWeWladaniu", 0);
-  out.emplace_back(nazwa_rej(czlon_rej::osoba_udzialu, k.gml2021), 1);
-  out.emplace_back(nazwa_rej(czlon_rej::instytucja_udzialu, k.gml2021), 2);
-  out.emplace_back(nazwa_rej(czlon_rej::malzenstwo_udzialu, k.gml2021), 3);
-  out.emplace_back(nazwa_rej(czlon_rej::grupa_udzialu, k.gml2021), 4);
-  if (wszystkie) out.emplace_back(nazwa_gml2021("wspolnotaGruntowa", k.gml2021), 5);
+  out.emplace_back(kodek(k).nazwa(czlon_rej::osoba_udzialu), 1);
+  out.emplace_back(kodek(k).nazwa(czlon_rej::instytucja_udzialu), 2);
+  out.emplace_back(kodek(k).nazwa(czlon_rej::malzenstwo_udzialu), 3);
+  out.emplace_back(kodek(k).nazwa(czlon_rej::grupa_udzialu), 4);
+  if (wszystkie) out.emplace_back(nazwa_gml2021("wspolnotaGruntowa", kodek(k).gml2021()), 5);
   return out;
 }
 
@@ -69,7 +69,7 @@ std::string ud_txt(const kit::json::doc* a) {
 }
 
 std::string rp_txt(const kontekst& k, const kit::db::record& share, const kit::json::doc* a, bool owners) {
-  if (!k.gml2021 && kol_txt(share, "Typ") == hold2015_2) return "991";
+  if (!kodek(k).gml2021() && kol_txt(share, "Typ") == hold2015_2) return "991";
   return json_txt(owners ? "rodzajPrawa" : "rodzajWladania", a);
 }
 
@@ -93,7 +93,7 @@ void kolumny_udzialu(const kontekst& k, kit::mem::table& t, const kit::db::recor
   t.set("ud", licz + "/" + mian);
   t.set("lud", int64_t{txt_int_wiodacy(licz)});
   t.set("mud", int64_t{txt_int_wiodacy(mian)});
-  if (k.gml2021) {
+  if (kodek(k).gml2021()) {
     if (grupa_jr) t.set("grr", *grupa_jr);
   } else {
     t.set("grr", json_txt("grupaRejestrowa", a));
@@ -164,7 +164,7 @@ struct eksport {
   }
 
   std::string adres_osoby(const obj& o) {
-    return k.gml2021 ? adres(o, "adresPodmiotu", true) : adres(o, "adresOsobyFizycznej", false);
+    return kodek(k).gml2021() ? adres(o, "adresPodmiotu", true) : adres(o, "adresOsobyFizycznej", false);
   }
 
   void osoba(const obj& o, int kind, int64_t malzenstwo = 0) {
@@ -193,7 +193,7 @@ struct eksport {
     t.set("nip", o.txt("nip"));
     t.set("rgn", o.txt("regon"));
     t.set("sti", o.txt("status"));
-    t.set("adres", adres(o, k.gml2021 ? "adresPodmiotu" : rola2015, false));
+    t.set("adres", adres(o, kodek(k).gml2021() ? "adresPodmiotu" : rola2015, false));
     t.post();
   }
 
@@ -222,7 +222,7 @@ struct eksport {
             adr += crlf + a;
           }
       };
-      const std::string rola_inst = k.gml2021 ? "adresPodmiotu" : "adresInstytucji";
+      const std::string rola_inst = kodek(k).gml2021() ? "adresPodmiotu" : "adresInstytucji";
       grupa("SpolkaZarzadajaca", "Spółka zarządzająca: ", [&](const obj& x) {
         std::string a;
         if (with_addresses) a = adres_podmiotu(k, "", rola_inst, wsk(x.links));
@@ -301,7 +301,7 @@ void jr_wl_wd_ext(const kontekst& k, std::string_view unit_gml_id, const opcje_u
   table.empty();
   if (k.Database) {
     const bool owners = o.wlasciciele;
-    const auto grupa_jr = !o.tylko_id && k.gml2021 ? grupa_jednostki(k, unit_gml_id) : std::nullopt;
+    const auto grupa_jr = !o.tylko_id && kodek(k).gml2021() ? grupa_jednostki(k, unit_gml_id) : std::nullopt;
     for (const auto& share : udzialy(k, unit_gml_id, owners, o.sufiks_linku, o.udzial_gml_id)) {
       table.append();
       table.set("osfiz", false);
@@ -336,7 +336,7 @@ void jr_wl_wd_eksport(const kontekst& k, std::string_view unit_gml_id, const opc
   table.disable_indexes();
   table.empty();
   if (k.Database) {
-    const auto grupa_jr = k.gml2021 ? grupa_jednostki(k, unit_gml_id) : std::nullopt;
+    const auto grupa_jr = kodek(k).gml2021() ? grupa_jednostki(k, unit_gml_id) : std::nullopt;
     for (const auto& share : udzialy(k, unit_gml_id, o.wlasciciele, o.sufiks_linku)) {
       auto links = kol_json(share, "Links");
       if (!links) continue;
@@ -491,7 +491,7 @@ std::string dz_grupy_rej(const kontekst& k, int parcel_id) {
 
 void dz_dzierzawy(const kontekst& k, std::string& result, std::string_view parcel_gml_id, kit::mem::table& table) {
   result.clear();
-  if (k.gml2021 || !k.Database) return;
+  if (kodek(k).gml2021() || !k.Database) return;
   const auto leases = dzierzawy(k, parcel_gml_id);
   if (leases.empty()) return;
   table.disable_controls();

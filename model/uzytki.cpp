@@ -24,7 +24,7 @@ std::string klucz(const std::string& ofu, const std::string& ozu, const std::str
 }
 
 std::string dzp(const kontekst& k, const kit::json::doc* attr) {
-  const std::string v = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, k.gml2021), attr);
+  const std::string v = json_txt(kodek(k).nazwa(czlon_rej::dokladnosc_pola), attr);
   return v.empty() ? "1" : v;
 }
 
@@ -79,7 +79,7 @@ void dz_klu_wer(const kontekst& k, int id, kit::mem::table& table, int arch_id) 
   table.disable_controls();
   table.disable_indexes();
   const bool arch = arch_id > 0;
-  if (k.gml2021) {
+  if (kodek(k).gml2021()) {
     auto row = client->retrieve(arch ? "ArchObj" : "Obj", "(id=?)", {kit::value(int64_t{arch ? arch_id : id})}, "id,attr");
     if (row) {
       auto attr = kol_json(*row, "Attr");

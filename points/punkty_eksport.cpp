@@ -9,6 +9,7 @@
 #include "common/konwersje.h"
 #include "kit/io/csv.h"
 #include "kit/io/files.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -63,7 +64,7 @@ std::string tekst_eksportu_pkt(kit::db::store& db, const zadanie_eksportu_pkt& z
     kit::db::record r;
     while (kursor.fill_one(r)) {
       const auto a = kol_json(r, "Attr");
-      lokalne.emplace(json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a)), json_txt("lokalnyId", wsk(a)));
+      lokalne.emplace(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), wsk(a)), json_txt(kodek_obj::wspolna(czlon_rej::lokalny_id), wsk(a)));
     }
   }
   const std::set<int64_t> wybrane = z.zaznaczone ? std::set<int64_t>(z.zaznaczone->begin(), z.zaznaczone->end())
@@ -75,7 +76,7 @@ std::string tekst_eksportu_pkt(kit::db::store& db, const zadanie_eksportu_pkt& z
     if (z.zaznaczone && !wybrane.count(r.id)) continue;
     const auto a = kol_json(r, "Attr");
     const auto* d = wsk(a);
-    const std::string nr = json_txt("Numer", d);
+    const std::string nr = json_txt(czl::numer, d);
     const auto x = tablica_obj(r, "X"), y = tablica_obj(r, "Y");
     const bool jest = x.size() >= 3;
     const auto lok = lokalne.find(nr);
@@ -83,16 +84,16 @@ std::string tekst_eksportu_pkt(kit::db::store& db, const zadanie_eksportu_pkt& z
                                     kol_txt(r, "Kod"),
                                     jest ? wsp_txt(wsp_punktu(x), 2) : std::string(),
                                     jest ? wsp_txt(wsp_punktu(y), 2) : std::string(),
-                                    wsp_txt(json_float("H", d), 3),
-                                    json_txt("SPD", d),
-                                    json_txt("ISD", d),
-                                    json_txt("STB", d),
-                                    json_txt("OZR", d),
-                                    json_txt("Operat", d),
+                                    wsp_txt(json_float(czl::wysokosc, d), 3),
+                                    json_txt(czl::spd, d),
+                                    json_txt(czl::isd, d),
+                                    json_txt(czl::stb, d),
+                                    json_txt(czl::ozr, d),
+                                    json_txt(czl::operat, d),
                                     kol_txt(r, "TagStr"),
-                                    json_txt("KAT", d),
+                                    json_txt(czl::kat, d),
                                     lok == lokalne.end() ? std::string() : lok->second,
-                                    json_txt("DOD", d)};
+                                    json_txt(czl::dod, d)};
     std::vector<std::string> l;
     for (size_t i = 0; i < std::size(kolumny); ++i)
       if (kolumny[i].first) l.push_back(wartosci[i]);

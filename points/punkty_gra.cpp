@@ -9,6 +9,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/db/store.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
 #include "model/rejestr.h"
@@ -76,7 +77,7 @@ class dopasowanie {
     for (bool ok = tt.first(); ok && !tt.eof(); ok = tt.next())
       if (const std::string nr = tt.as_text("idpkt2"); !nr.empty()) m_punkty.emplace(nr, punkt_rejestru{});
     if (m_punkty.empty()) return;
-    const std::string& id_pkt = nazwa_rej(czlon_rej::id_punktu, m_k.gml2021);
+    const std::string& id_pkt = kodek(m_k).nazwa(czlon_rej::id_punktu);
     auto kursor = m_db.fill_prepare("Obj", "(typ=?) order by id", {std::string(klasa_pkt_gr)}, "id,x,y,attr,links");
     kit::db::record r;
     while (kursor.fill_one(r)) {
@@ -101,8 +102,8 @@ class dopasowanie {
       while (kursor.fill_one(r)) {
         const auto a = kol_json(r, "Attr");
         const auto* d = wsk(a);
-        m_kody->emplace(json_txt("Numer", d), kody_punktu{json_txt("SPD", d), json_txt("ISD", d), json_txt("STB", d),
-                                                          json_txt("OZR", d)});
+        m_kody->emplace(json_txt(czl::numer, d), kody_punktu{json_txt(czl::spd, d), json_txt(czl::isd, d), json_txt(czl::stb, d),
+                                                          json_txt(czl::ozr, d)});
       }
     }
     const auto it = m_kody->find(nr);
@@ -125,7 +126,7 @@ void ustaw_stare(dopasowanie& d, kit::mem::table& tt, const kit::db::record& bp)
   const auto* attr = wsk(a);
   const auto x = tablica_obj(bp, "X"), y = tablica_obj(bp, "Y");
   tt.set("ido", bp.id);
-  tt.set("idpkt1", json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), attr));
+  tt.set("idpkt1", json_txt(kodek(k).nazwa(czlon_rej::id_punktu), attr));
   if (x.size() >= 3 && y.size() >= 3 && x[1] == 0) {
     const double x1 = zaokraglij(x[2], 2), y1 = zaokraglij(y[2], 2);
     tt.set("x1", x1);
@@ -155,8 +156,7 @@ void ustaw_stare(dopasowanie& d, kit::mem::table& tt, const kit::db::record& bp)
                                    {"stb1", kod(pkt_stb_wl(k, attr), &kody_punktu::stb)},
                                    {"ozr1", kod(pkt_ozr_wl(k, attr), &kody_punktu::ozr)}})
     if (!v.empty()) tt.set(kolumna, v);
-  std::string operat = bez_odstepow_po_przecinku(get_kerg(k, bp, true, false));
-  if (operat.empty() && !k.gml2021) operat = json_txt("dodatkoweInformacje", attr);
+  const std::string operat = kodek(k).operat_punktu(bez_odstepow_po_przecinku(get_kerg(k, bp, true, false)), attr);
   if (!operat.empty()) tt.set("operat1", operat);
 }
 

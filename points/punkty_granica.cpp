@@ -15,32 +15,23 @@ namespace dira {
 
 std::optional<kit::db::record> pkt_gran(kit::db::store& db, std::string_view nr, std::string_view ozr) {
   if (!nr.empty())
-    return db.retrieve("Obj", "(typ=?) and (" + sql_attr(czlon_rej::id_punktu, true) + "=?)",
+    return db.retrieve("Obj", "(typ=?) and (" + kodek_obj::schemat_2021().sql(czlon_rej::id_punktu) + "=?)",
                        {std::string(klasa_pkt_gr), std::string(nr)});
   if (!ozr.empty())
-    return db.retrieve("Obj", "(typ=?) and (" + sql_attr(czlon_rej::ozn_w_materiale, true) + "=?)",
+    return db.retrieve("Obj", "(typ=?) and (" + kodek_obj::schemat_2021().sql(czlon_rej::ozn_w_materiale) + "=?)",
                        {std::string(klasa_pkt_gr), std::string(ozr)});
   return std::nullopt;
-}
-
-std::string kod_punktu(std::string_view spd, std::string_view isd, std::string_view stb, bool gml2021) {
-  if (stb.empty()) return {};
-  if (gml2021) return pkt_gr_znak(stb);
-  const bool s34 = stb == "3" || stb == "4", s12 = stb == "1" || stb == "2";
-  if (spd == "1" && isd == "1") return s34 ? "EGBP04_02" : s12 ? "EGBP04_03" : "";
-  if (spd == "2" && isd == "2") return s34 ? "EGBP04_2a" : s12 ? "EGBP04_3a" : "";
-  return {};
 }
 
 void ustaw_atrybuty_gran(kit::db::record& pkt, const atrybuty_gran& a) {
   auto doc = kol_json(pkt, "Attr");
   if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
-  json_ustaw("sposobPozyskania", &*doc, a.spd);
-  json_ustaw("spelnienieWarunkowDokl", &*doc, a.isd);
-  json_ustaw(nazwa_rej(czlon_rej::stabilizacja, true), &*doc, a.stb);
-  json_ustaw(nazwa_rej(czlon_rej::ozn_w_materiale, true), &*doc, a.ozr);
-  json_ustaw("numerOperatuTechnicznego", &*doc, a.operat);
-  json_ustaw("dodatkoweInformacje", &*doc, a.dod);
+  json_ustaw(kodek_obj::wspolna(czlon_rej::sposob_pozyskania), &*doc, a.spd);
+  json_ustaw(kodek_obj::wspolna(czlon_rej::spelnienie_warunkow), &*doc, a.isd);
+  json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::stabilizacja), &*doc, a.stb);
+  json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::ozn_w_materiale), &*doc, a.ozr);
+  json_ustaw(kodek_obj::wspolna(czlon_rej::numer_operatu), &*doc, a.operat);
+  json_ustaw(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), &*doc, a.dod);
   pkt["Attr"] = doc->write();
 }
 

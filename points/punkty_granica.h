@@ -18,13 +18,6 @@ namespace dira {
 /// "oznWMaterialeZrodlowym" is `ozr`; nothing when both are empty or none matches.
 std::optional<kit::db::record> pkt_gran(kit::db::store& db, std::string_view nr, std::string_view ozr = {});
 
-/// The map symbol code of a boundary point with these codes, by the rule the GML import codes
-/// boundary points with in a project of that schema generation: in a 2021 project "EGPGS" for
-/// stabilisation 3 to 6 and "EGPGN" for another; in a 2015 project the "EGBP04_" codes of the
-/// 2015 symbols (data source, accuracy and stabilisation read as their 2015 groups). "" when the
-/// codes give none (no stabilisation code, or a 2015 combination without a symbol).
-std::string kod_punktu(std::string_view spd, std::string_view isd, std::string_view stb, bool gml2021);
-
 /// The six register attributes a survey point gives its boundary point.
 struct atrybuty_gran {
   std::string spd, isd, stb, ozr, operat, dod;

@@ -8,6 +8,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "model/cofnij_wiersze.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/kody_punktow.h"
 #include "model/operat_linki.h"
@@ -26,7 +27,7 @@ std::multimap<std::string, std::pair<std::optional<double>, std::optional<double
   kit::db::record r;
   while (kursor.fill_one(r)) {
     const auto a = kol_json(r, "Attr");
-    out.emplace(json_txt("Numer", wsk(a)), std::pair{wsp_punktu(tablica_obj(r, "X")), wsp_punktu(tablica_obj(r, "Y"))});
+    out.emplace(json_txt(czl::numer, wsk(a)), std::pair{wsp_punktu(tablica_obj(r, "X")), wsp_punktu(tablica_obj(r, "Y"))});
   }
   return out;
 }
@@ -73,7 +74,7 @@ wynik_wczytania importuj(const kontekst& k, std::string_view where, const kit::d
       if (!jest_punktem(x) || y.size() < 3) continue;
       if (graniczne) {
         const auto a = kol_json(o, "Attr");
-        if (jest_na_liscie(lista, json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a)), x[2], y[2])) {
+        if (jest_na_liscie(lista, json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), wsk(a)), x[2], y[2])) {
           ++w.pominiete;
           continue;
         }
@@ -121,10 +122,9 @@ kit::db::record importuj_punkt_gra(const kontekst& k, const kit::db::record& o, 
   pkt["Kolor"] = int64_t{kolor_punktu};
   const auto a = kol_json(o, "Attr");
   const auto* d = wsk(a);
-  std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), d);
-  if (nr.empty()) nr = json_txt("Numer", d);
-  std::string operat = get_kerg(k, o, false, false);
-  if (operat.empty() && !k.gml2021) operat = json_txt("dodatkoweInformacje", d);
+  std::string nr = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), d);
+  if (nr.empty()) nr = json_txt(czl::numer, d);
+  const std::string operat = kodek(k).operat_punktu(get_kerg(k, o, false, false), d);
   auto doc = kit::json::doc::object();
   auto root = doc.root();
   root.set_text("Numer", nr);
@@ -133,7 +133,7 @@ kit::db::record importuj_punkt_gra(const kontekst& k, const kit::db::record& o, 
   root.set_text("ISD", pkt_isd(k, d));
   root.set_text("STB", pkt_stb(k, d));
   root.set_text("OZR", pkt_ozr(k, d));
-  root.set_text("DOD", json_txt("dodatkoweInformacje", d));
+  root.set_text("DOD", json_txt(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), d));
   root.set_text("Operat", operat);
   pkt["Attr"] = doc.write();
   pkt["TagStr2"] = std::to_string(o.id);
@@ -150,8 +150,8 @@ kit::db::record punkt_z_warstwy(kit::db::store& db, const kit::db::record& o, st
   pkt["Kolor"] = int64_t{kolor_punktu};
   const auto a = kol_json(o, "Attr");
   const auto* d = wsk(a);
-  std::string nr = json_txt(nazwa_rej(czlon_rej::id_punktu, true), d);
-  if (nr.empty()) nr = json_txt("Numer", d);
+  std::string nr = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), d);
+  if (nr.empty()) nr = json_txt(czl::numer, d);
   auto doc = kit::json::doc::object();
   auto root = doc.root();
   root.set_text("Numer", nr);
@@ -173,7 +173,7 @@ wynik_wczytania importuj_punkty(const kontekst& k, std::string_view war, std::st
                               std::string_view data_imp) {
   const bool graniczne = war == "EGB_PunktGraniczny";
   if (!idpkt.empty())
-    return importuj(k, "(typ=?) and (" + sql_attr(czlon_rej::id_punktu, true) + "=?)",
+    return importuj(k, "(typ=?) and (" + kodek_obj::schemat_2021().sql(czlon_rej::id_punktu) + "=?)",
                     {std::string(war), std::string(idpkt)}, graniczne, data_imp);
   return importuj(k, "(typ=?)", {std::string(war)}, graniczne, data_imp);
 }

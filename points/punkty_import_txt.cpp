@@ -7,7 +7,9 @@
 #include "common/konwersje.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
+#include "model/kody_punktow.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "points/punkty_granica.h"
@@ -105,11 +107,11 @@ wynik_importu_txt importuj_punkty_txt(const kontekst& k, kit::mem::table& tt, bo
       if (r.kod) (*o)["Kod"] = *r.kod;
       auto doc = kol_json(*o, "Attr");
       if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
-      if (r.h) json_ustaw("H", &*doc, wysokosc(*r.h));
+      if (r.h) json_ustaw(czl::wysokosc, &*doc, wysokosc(*r.h));
       for (const auto& [czlon, v] : {std::pair{"SPD", &r.spd}, {"ISD", &r.isd}, {"STB", &r.stb}, {"OZR", &r.ozr},
                                      {"Operat", &r.operat}, {"KAT", &r.kat}, {"DOD", &r.dod}})
         ustaw(*doc, czlon, *v, false);
-      json_ustaw("Data_mod", &*doc, stamp);
+      json_ustaw(czl::data_mod, &*doc, stamp);
       (*o)["Attr"] = doc->write();
       ustaw_tablice_obj(*o, "X", tablica_punktu(r.x));
       ustaw_tablice_obj(*o, "Y", tablica_punktu(r.y));
@@ -122,15 +124,15 @@ wynik_importu_txt importuj_punkty_txt(const kontekst& k, kit::mem::table& tt, bo
     o["Typ"] = std::string(warstwa_punktow);
     o["Kolor"] = int64_t{kolor_punktu};
     auto doc = kit::json::doc::object();
-    json_ustaw("Numer", &doc, r.numer);
-    if (r.h) json_ustaw("H", &doc, wysokosc(*r.h));
+    json_ustaw(czl::numer, &doc, r.numer);
+    if (r.h) json_ustaw(czl::wysokosc, &doc, wysokosc(*r.h));
     for (const auto& [czlon, v] : {std::pair{"SPD", &r.spd}, {"ISD", &r.isd}, {"STB", &r.stb}, {"OZR", &r.ozr},
                                    {"Operat", &r.operat}, {"KAT", &r.kat}, {"DOD", &r.dod}})
       ustaw(doc, czlon, *v, true);
-    json_ustaw("Data", &doc, stamp);
+    json_ustaw(czl::data, &doc, stamp);
     o["Attr"] = doc.write();
     // The codes give the map symbol; a code the list names holds otherwise.
-    const std::string znak = kod_punktu(r.spd.value_or(""), r.isd.value_or(""), r.stb.value_or(""), k.gml2021);
+    const std::string znak = kod_znaku_z_kodow(kodek(k), r.spd.value_or(""), r.isd.value_or(""), r.stb.value_or(""));
     const std::string kod = !znak.empty() ? znak : r.kod.value_or("");
     o["Kod"] = kod;
     ustaw_tablice_obj(o, "X", tablica_punktu(r.x));
@@ -144,7 +146,7 @@ wynik_importu_txt importuj_punkty_txt(const kontekst& k, kit::mem::table& tt, bo
       nowy_gml_id(k, g);
       auto gdoc = kol_json(g, "Attr");
       if (!gdoc) gdoc = kit::json::doc::object();
-      json_ustaw(nazwa_rej(czlon_rej::id_punktu, true), &*gdoc, r.numer);
+      json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), &*gdoc, r.numer);
       g["Attr"] = gdoc->write();
       ustaw_atrybuty_gran(g, {r.spd.value_or(""), r.isd.value_or(""), r.stb.value_or(""), r.ozr.value_or(""),
                               r.operat.value_or(""), r.dod.value_or("")});

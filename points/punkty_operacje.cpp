@@ -8,8 +8,10 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/gis/shape.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/dzialki.h"
+#include "model/kody_punktow.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
@@ -31,7 +33,7 @@ kit::json::doc dokument(const kit::db::record& r) {
 /// Archives the boundary point as it is and records it for undo; false when that failed.
 bool przed_zmiana_gran(const kontekst& k, operacja_wierszy& op, kit::db::record& g, std::string_view znacznik) {
   return op.grupa().przed("Obj", g.id) &&
-         archiwizuj_obj(*k.Database, k.gml2021, g, rodzaj_wersji(g), tryb_archiwum::zmiana, znacznik).has_value();
+         archiwizuj_obj(*k.Database, kodek(k), g, rodzaj_wersji(g), tryb_archiwum::zmiana, znacznik).has_value();
 }
 
 wynik_punktow koniec(operacja_wierszy& op, wynik_punktow w) {
@@ -57,16 +59,16 @@ wynik_punktow zmien_atrybuty(const kontekst& k, const std::vector<int64_t>& ids,
       break;
     }
     auto doc = dokument(*obj);
-    if (z.spd > 0) json_ustaw("SPD", &doc, std::to_string(z.spd));
-    if (z.isd > 0) json_ustaw("ISD", &doc, std::to_string(z.isd));
-    if (z.stb > 0) json_ustaw("STB", &doc, std::to_string(z.stb));
-    if (!z.operat.empty()) json_ustaw("Operat", &doc, z.operat);
-    if (!z.kat.empty()) json_ustaw("KAT", &doc, z.kat);
-    json_ustaw("Data_mod", &doc, std::string(znacznik));
+    if (z.spd > 0) json_ustaw(czl::spd, &doc, std::to_string(z.spd));
+    if (z.isd > 0) json_ustaw(czl::isd, &doc, std::to_string(z.isd));
+    if (z.stb > 0) json_ustaw(czl::stb, &doc, std::to_string(z.stb));
+    if (!z.operat.empty()) json_ustaw(czl::operat, &doc, z.operat);
+    if (!z.kat.empty()) json_ustaw(czl::kat, &doc, z.kat);
+    json_ustaw(czl::data_mod, &doc, std::string(znacznik));
     (*obj)["Attr"] = doc.write();
     if (!z.uwagi.empty()) (*obj)["TagStr"] = z.uwagi;
     if (z.stb > 0)
-      if (const auto kod = kod_punktu(json_txt("SPD", &doc), json_txt("ISD", &doc), json_txt("STB", &doc), k.gml2021);
+      if (const auto kod = kod_znaku_z_kodow(kodek(k), json_txt(czl::spd, &doc), json_txt(czl::isd, &doc), json_txt(czl::stb, &doc));
           !kod.empty())
         (*obj)["Kod"] = kod;
     if (!db.update("Obj", *obj)) {
@@ -77,7 +79,7 @@ wynik_punktow zmien_atrybuty(const kontekst& k, const std::vector<int64_t>& ids,
     if (z.spd <= 0 && z.isd <= 0 && z.stb <= 0 && z.operat.empty()) continue;
 
     // The boundary point of the same number takes the point's codes.
-    auto g = pkt_gran(db, json_txt("Numer", &doc));
+    auto g = pkt_gran(db, json_txt(czl::numer, &doc));
     if (!g) continue;
     if (!przed_zmiana_gran(k, op, *g, znacznik)) {
       op.blad();
@@ -91,8 +93,8 @@ wynik_punktow zmien_atrybuty(const kontekst& k, const std::vector<int64_t>& ids,
       (*g)["Redakcja"] = kit::value{};
       (*g)["Tag"] = g->id;
     }
-    ustaw_atrybuty_gran(*g, {json_txt("SPD", &doc), json_txt("ISD", &doc), json_txt("STB", &doc),
-                             json_txt("OZR", &doc), json_txt("Operat", &doc), json_txt("DOD", &doc)});
+    ustaw_atrybuty_gran(*g, {json_txt(czl::spd, &doc), json_txt(czl::isd, &doc), json_txt(czl::stb, &doc),
+                             json_txt(czl::ozr, &doc), json_txt(czl::operat, &doc), json_txt(czl::dod, &doc)});
     if (!db.update("Obj", *g) || (symbol && !redakcja_w_operacji(k, op, g->id, kod))) {
       op.blad();
       break;
@@ -195,9 +197,9 @@ wynik_punktow zapisz_ozr(const kontekst& k, const std::vector<nadany_ozr>& warto
     auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(warstwa_punktow)});
     if (!obj) continue;
     auto doc = dokument(*obj);
-    const std::string nr = json_txt("Numer", &doc), stary = json_txt("OZR", &doc);
-    json_ustaw("OZR", &doc, ozr);
-    json_ustaw("Data_mod", &doc, std::string(znacznik));
+    const std::string nr = json_txt(czl::numer, &doc), stary = json_txt(czl::ozr, &doc);
+    json_ustaw(czl::ozr, &doc, ozr);
+    json_ustaw(czl::data_mod, &doc, std::string(znacznik));
     (*obj)["Attr"] = doc.write();
     if (!op.grupa().przed("Obj", id) || !db.update("Obj", *obj)) {
       op.blad();
@@ -212,7 +214,7 @@ wynik_punktow zapisz_ozr(const kontekst& k, const std::vector<nadany_ozr>& warto
       break;
     }
     auto gdoc = dokument(*g);
-    json_ustaw(nazwa_rej(czlon_rej::ozn_w_materiale, true), &gdoc, ozr);
+    json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::ozn_w_materiale), &gdoc, ozr);
     (*g)["Attr"] = gdoc.write();
     if (!db.update("Obj", *g)) {
       op.blad();

@@ -5,6 +5,7 @@
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
 
@@ -53,10 +54,10 @@ void zaladuj_punkty(kit::db::store& db, kit::mem::table& tt, int typ, const std:
     tt.append();
     tt.set("id", r.id);
     tt.set("kolor", r["Kolor"]);
-    const std::string nr = json_txt("Numer", a);
+    const std::string nr = json_txt(czl::numer, a);
     tt.set("nr", nr);
     tt.set("sort", klucz_sort_pkt(nr));
-    if (const auto z = json_float("H", a)) tt.set("z", *z);
+    if (const auto z = json_float(czl::wysokosc, a)) tt.set("z", *z);
     tt.set("kod", kol_txt(r, "Kod"));
     tt.set("uwagi", kol_txt(r, "TagStr"));
     for (const auto& [pole, czlon] : {std::pair{"data_mod", "Data_mod"},

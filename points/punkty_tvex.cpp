@@ -72,7 +72,7 @@ int64_t punkt_numeru(kit::db::store& db, const std::string& nr) {
 
 std::optional<kit::db::record> punkt_graniczny(kit::db::store& db, const std::string& nr, const std::string& gml) {
   const std::string pola = "id,x,y,attr,kod,links";
-  const std::string id_sql = sql_attr(czlon_rej::id_punktu, true);
+  const std::string id_sql = kodek_obj::schemat_2021().sql(czlon_rej::id_punktu);
   if (!gml.empty())
     return db.retrieve("Obj", "(typ=?) and ((" + id_sql + "=?) or (jsonget(attr,'lokalnyId')=?)) order by id",
                        {std::string(klasa_pkt_gr), nr, gml}, pola);
@@ -83,9 +83,7 @@ std::optional<kit::db::record> punkt_graniczny(kit::db::store& db, const std::st
 /// The documents of a boundary point as the register holds them (a 2015 project without
 /// linked documents keeps them in its remarks).
 std::string operat_rejestru(const kontekst& k, const kit::db::record& bp, const kit::json::doc* a, bool bez_punktu) {
-  std::string o = get_kerg(k, bp, bez_punktu, false);
-  if (o.empty() && !k.gml2021) o = json_txt("dodatkoweInformacje", a);
-  return o;
+  return kodek(k).operat_punktu(get_kerg(k, bp, bez_punktu, false), a);
 }
 
 kit::db::record nowy_punkt(kit::db::store& db) {
@@ -116,7 +114,7 @@ std::string atrybuty_wpisu(const wpis_tvex& w, const std::string& nr, std::strin
 bool jak_w_rejestrze(const kontekst& k, const wpis_tvex& w, const kit::db::record& bp, const kit::json::doc* a) {
   // The register's own codes: the survey point of the number is the one being replaced.
   if (w.spd != pkt_spd_wl(k, a) || w.isd != pkt_isd_wl(k, a) || w.stb != pkt_stb_wl(k, a)) return false;
-  if (w.nr != json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a)) return false;
+  if (w.nr != json_txt(kodek(k).nazwa(czlon_rej::id_punktu), a)) return false;
   if (w.ope != operat_rejestru(k, bp, a, true)) return false;
   if (w.ozr != pkt_ozr_wl(k, a)) return false;
   const auto bx = wsp_punktu(tablica_obj(bp, "X")), by = wsp_punktu(tablica_obj(bp, "Y"));
@@ -149,12 +147,12 @@ class import_tvex {
       auto p = nowy_punkt(m_db);
       auto doc = kit::json::doc::object();
       auto root = doc.root();
-      root.set_text("Numer", json_txt(nazwa_rej(czlon_rej::id_punktu, m_k.gml2021), d));
+      root.set_text("Numer", json_txt(kodek(m_k).nazwa(czlon_rej::id_punktu), d));
       root.set_text("SPD", pkt_spd(m_k, d));
       root.set_text("ISD", pkt_isd(m_k, d));
       root.set_text("STB", pkt_stb(m_k, d));
       root.set_text("OZR", pkt_ozr(m_k, d));
-      root.set_text("DOD", json_txt("dodatkoweInformacje", d));
+      root.set_text("DOD", json_txt(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), d));
       root.set_text("KAT", kat_d);
       root.set_text("Operat", operat_rejestru(m_k, *bp, d, false));
       p["Attr"] = doc.write();
@@ -186,7 +184,7 @@ class import_tvex {
         continue;
       }
       // An entry known by its GML identifier alone is the boundary point's number.
-      const std::string nr = w.nr.empty() ? json_txt(nazwa_rej(czlon_rej::id_punktu, m_k.gml2021), wsk(a)) : w.nr;
+      const std::string nr = w.nr.empty() ? json_txt(kodek(m_k).nazwa(czlon_rej::id_punktu), wsk(a)) : w.nr;
       zastap(nr);
       auto p = nowy_punkt(m_db);
       p["Kod"] = w.kod;

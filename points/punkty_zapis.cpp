@@ -10,7 +10,9 @@
 #include "kit/utf8.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/cofnij_wiersze.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
+#include "model/kody_punktow.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
@@ -127,7 +129,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
   const bool nowy = !stary;
   kit::db::record obj = nowy ? db.new_record("Obj") : *stary;
   // The symbol follows the codes where the project's symbol rule gives one.
-  const std::string kod = kod_punktu(w.spd, w.isd, w.stb, k.gml2021);
+  const std::string kod = kod_znaku_z_kodow(kodek(k), w.spd, w.isd, w.stb);
   wynik.kod = kod.empty() ? w.kod : kod;
   auto doc = kol_json(obj, "Attr");
   if (!doc || doc->root().type() != kit::json::kind::object) doc = kit::json::doc::object();
@@ -143,7 +145,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
     // A coordinate cleared is no change; one entered or moved is.
     const auto sx = wsp_punktu(tablica_obj(obj, "X")), sy = wsp_punktu(tablica_obj(obj, "Y"));
     if ((w.x && rozne(w.x, sx)) || (w.y && rozne(w.y, sy))) zmiana = true;
-    if (w.z && h != json_txt("H", &*doc)) zmiana = true;
+    if (w.z && h != json_txt(czl::wysokosc, &*doc)) zmiana = true;
   }
   wynik.zmieniony = zmiana;
 
@@ -189,10 +191,10 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
                                        {"H", &h}})
     json_ustaw(czlon, &*doc, *wartosc);
   if (nowy) {
-    json_ustaw("Data", &*doc, stamp);
+    json_ustaw(czl::data, &*doc, stamp);
     wynik.data = stamp;
   } else if (zmiana) {
-    json_ustaw("Data_mod", &*doc, stamp);
+    json_ustaw(czl::data_mod, &*doc, stamp);
     wynik.data_mod = stamp;
   }
   obj["Attr"] = doc->write();
@@ -213,7 +215,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
   if (op.ok() && zmiana && gran) {
     wynik.id_gran = gran->id;
     if (!op.grupa().przed("Obj", gran->id) ||
-        !archiwizuj_obj(db, k.gml2021, *gran, rodzaj_wersji(*gran), tryb_archiwum::zmiana, stamp))
+        !archiwizuj_obj(db, kodek(k), *gran, rodzaj_wersji(*gran), tryb_archiwum::zmiana, stamp))
       op.blad();
     // A survey point without a symbol says nothing of its boundary point's symbol.
     if (!wynik.kod.empty() && kol_txt(*gran, "Kod") != wynik.kod) {
@@ -243,7 +245,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
     wynik.tozsamosc = nowy_gml_id(k, g);
     auto gdoc = kol_json(g, "Attr");
     if (!gdoc) gdoc = kit::json::doc::object();
-    json_ustaw(nazwa_rej(czlon_rej::id_punktu, true), &*gdoc, w.nr);
+    json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), &*gdoc, w.nr);
     g["Attr"] = gdoc->write();
     ustaw_atrybuty_gran(g, atr);
     ustaw_tablice_obj(g, "X", tablica_punktu(*w.x));
@@ -267,7 +269,7 @@ wynik_zapisu_punktu zapisz_punkt(const kontekst& k, const punkt_wiersz& w, std::
       if (kit::db::record proba = *o; !przesun_wierzcholki(proba, ruch->stary_x, ruch->stary_y, ruch->nowy_x, ruch->nowy_y))
         continue;
       if (!op.grupa().przed("Obj", id) ||
-          !archiwizuj_obj(db, k.gml2021, *o, rodzaj_wersji(*o), tryb_archiwum::zmiana, stamp)) {
+          !archiwizuj_obj(db, kodek(k), *o, rodzaj_wersji(*o), tryb_archiwum::zmiana, stamp)) {
         op.blad();
         break;
       }

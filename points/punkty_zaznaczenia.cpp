@@ -77,7 +77,7 @@ std::vector<std::string> numery_oznaczonych_gran(kit::db::store& db) {
   kit::db::record r;
   while (kursor.fill_one(r)) {
     const auto a = kol_json(r, "Attr");
-    out.push_back(json_txt(nazwa_rej(czlon_rej::id_punktu, true), wsk(a)));
+    out.push_back(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_punktu), wsk(a)));
   }
   return out;
 }

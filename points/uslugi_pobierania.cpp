@@ -245,7 +245,7 @@ std::vector<gis::shape*> obiekty_do_importu(gis::vector_layer& l, tryb_importu t
 }
 
 void nazwy_pol_punktu(gis::vector_layer& l) {
-  jako_tekst(l, "id_dzialki", nazwa_rej(czlon_rej::id_dzialki, true).c_str(), 50, false);
+  jako_tekst(l, "id_dzialki", kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki).c_str(), 50, false);
   jako_tekst(l, "nr_punktu", "Numer", 50, false);
   jako_tekst(l, "H_PLEVRF2007NH", "H", 20, true);
 }

@@ -81,7 +81,7 @@ int64_t pole_obrysu(const kit::db::record& o, const std::string& klasa_budynku) 
 
 class czytanie {
  public:
-  explicit czytanie(const kontekst& k) : m_k(k), m_db(*k.Database), m_g(k.gml2021), m_m2(k) {
+  explicit czytanie(const kontekst& k) : m_k(k), m_db(*k.Database), m_g(kodek(k)), m_m2(k) {
     // Areas in square metres whatever the user reads them in: a working file is shared.
     m_m2.opcje_usera.metry = true;
   }
@@ -230,7 +230,7 @@ class czytanie {
 
   const kontekst& m_k;
   kit::db::store& m_db;
-  bool m_g;
+  const kodek_obj& m_g;
   kontekst m_m2;
 };
 
@@ -240,7 +240,7 @@ kit::result<std::vector<kit::db::record>> transakcje_projektu(const kontekst& k,
                                                              const postep_transakcji& postep) {
   if (!k.Database) return std::unexpected(kit::error{"Brak otwartego projektu.", 1});
   auto& db = *k.Database;
-  const auto& klasa = klasa_rcn_nazwa(klasa_rcn::transakcja, k.gml2021);
+  const auto& klasa = klasa_rcn_nazwa(klasa_rcn::transakcja, kodek(k));
   const auto ile = db.execute_list("select count(*) from Obj where typ=?", {klasa});
   if (!ile || ile->rows.empty()) return std::unexpected(blad_projektu(db));
   const int64_t setek = int_or0(ile->rows[0][0]) / 100;
@@ -251,7 +251,7 @@ kit::result<std::vector<kit::db::record>> transakcje_projektu(const kontekst& k,
   {
     auto c = db.fill_prepare("Obj", "typ=? order by id", {klasa}, pola_obiektu);
     if (!c.valid()) return std::unexpected(blad_projektu(db));
-    for (kit::db::record r; c.fill_one(r);) transakcje.push_back(czytaj_rcn<rcn_transakcja_rek>(k.gml2021, r));
+    for (kit::db::record r; c.fill_one(r);) transakcje.push_back(czytaj_rcn<rcn_transakcja_rek>(kodek(k), r));
   }
   czytanie cz(k);
   std::vector<kit::db::record> out;

@@ -17,7 +17,7 @@ namespace dira {
 /// Told after every 100th transaction walked: the hundreds walked and the hundreds there are.
 using postep_transakcji = std::function<void(int64_t setki, int64_t z_setek)>;
 
-/// The ObjRCN rows of the project k.Database (its schema by k.gml2021), in the project's order:
+/// The ObjRCN rows of the project k.Database (its schema by its codec, kodek(k)), in the project's order:
 /// one per transaction that has an identifier and at least one property found. Areas ("pp") are
 /// in square metres whatever the user's area setting, so that one file reads alike for
 /// everyone. A transaction whose elements name no precinct gets an empty Teryt. An error when

@@ -9,6 +9,7 @@
 #include "kit/db/array_codec.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
+#include "model/czlony_wlasne.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 
@@ -38,7 +39,7 @@ std::vector<double> tablica(const kit::db::record& r, const char* kolumna) {
 /// (millimetres) times the scale around the centre of the frame's extent. False when the scale
 /// or a size is no positive number or the frame has no vertices.
 bool przerysuj_ramke(kit::db::record& r, const kit::json::doc* attr, std::string_view skala) {
-  const auto s = liczba(skala), sz = liczba(json_txt("__szRamki", attr)), wy = liczba(json_txt("__wyRamki", attr));
+  const auto s = liczba(skala), sz = liczba(json_txt(czl::szer_ramki, attr)), wy = liczba(json_txt(czl::wys_ramki, attr));
   if (!s || !sz || !wy || *s <= 0 || *sz <= 0 || *wy <= 0) return false;
   const auto x = tablica(r, "X"), y = tablica(r, "Y");
   double min_n = 1e300, max_n = -1e300, min_e = 1e300, max_e = -1e300;
@@ -71,7 +72,7 @@ std::vector<std::string> nazwy_atrybutow(const kit::mem::table* txsd, std::strin
   if (fo < 0 || fn < 0 || ft < 0) return out;
   static constexpr std::string_view pomijane[] = {"geometria", "idIIP", "startObiekt", "startWersjaObiekt",
                                                  "koniecWersjaObiekt", "koniecObiekt"};
-  const std::string id_dzialki = nazwa_rej(czlon_rej::id_dzialki, false);
+  const std::string id_dzialki = kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki);
   bool dzialka = false;
   for (int i = 0; i < txsd->record_count(); ++i) {
     if (var_txt(txsd->cell(i, fo)) != typ) continue;
@@ -106,7 +107,7 @@ wynik_atrybutu zmien_atrybut(const kontekst& k, const std::vector<int64_t>& ids,
     const bool symbol = z.nazwa == kod;
     if (z.edycja && !symbol && (!attr || !attr->root().present(z.nazwa))) continue;
     if (!op.grupa().przed("Obj", id) ||
-        !archiwizuj_obj(db, k.gml2021, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, z.czas)) {
+        !archiwizuj_obj(db, kodek(k), *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, z.czas)) {
       op.blad();
       break;
     }
@@ -117,10 +118,10 @@ wynik_atrybutu zmien_atrybut(const kontekst& k, const std::vector<int64_t>& ids,
       (*r)["Kod"] = kit::value(z.wartosc);
     } else {
       const std::string typ = var_txt((*r)["Typ"]);
-      if (typ.starts_with("ATLAS_") && z.nazwa == "Skala" && json_txt("Skala", &*attr) != z.wartosc &&
+      if (typ.starts_with("ATLAS_") && z.nazwa == "Skala" && json_txt(czl::skala, &*attr) != z.wartosc &&
           przerysuj_ramke(*r, &*attr, z.wartosc)) {
-        json_ustaw("__dataMod", &*attr, kit::value(z.czas));
-        json_ustaw("__obrot", &*attr, kit::value(std::string("0")));
+        json_ustaw(czl::data_zmiany, &*attr, kit::value(z.czas));
+        json_ustaw(czl::obrot, &*attr, kit::value(std::string("0")));
         w.ramki.push_back(id);
       }
       json_ustaw(z.nazwa, &*attr, kit::value(z.wartosc));

@@ -90,11 +90,11 @@ std::string jednostka_z_dzialek(const kontekst& k, int64_t id_budynku) {
   auto b = db->retrieve("Obj", id_budynku, "links");
   if (!b) return {};
   auto links = kol_json(*b, "Links");
-  for (const auto& g : link_cele(wsk(links), nazwa_rej(czlon_rej::dzialki_budynku, k.gml2021))) {
+  for (const auto& g : link_cele(wsk(links), kodek(k).nazwa(czlon_rej::dzialki_budynku))) {
     auto p = obj_po_gml_id(db, g, "id,links");
     if (!p) continue;
     auto pl = kol_json(*p, "Links");
-    const std::string jr = link_pierwszy(wsk(pl), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+    const std::string jr = link_pierwszy(wsk(pl), kodek(k).nazwa(czlon_rej::jrg_dzialki));
     if (!jr.empty()) return jr;
   }
   return {};
@@ -115,17 +115,17 @@ void dane_karty_budynku(const kontekst& k, int64_t id, std::string_view jrb, dan
   // The parcels the building stands on, in its link order.
   if (obj && db) {
     auto links = kol_json(*obj, "Links");
-    for (const auto& g : link_cele(wsk(links), nazwa_rej(czlon_rej::dzialki_budynku, k.gml2021))) {
+    for (const auto& g : link_cele(wsk(links), kodek(k).nazwa(czlon_rej::dzialki_budynku))) {
       auto p = obj_po_gml_id(db, g, "id,attr,links");
       if (!p) continue;
       auto pa = kol_json(*p, "Attr");
-      const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), wsk(pa));
+      const std::string idd = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), wsk(pa));
       d.idd2 += idd + ", ";
       std::string nr = idd;
       const std::string arkusz = idd_nr_arkusz(nr);
       d.dz += obetnij_spacje(nr) + " " + arkusz + "\r\n" + obreb_txt(k, idd) + "\r\n";
       auto pl = kol_json(*p, "Links");
-      const auto jr = link_cele(wsk(pl), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+      const auto jr = link_cele(wsk(pl), kodek(k).nazwa(czlon_rej::jrg_dzialki));
       if (!jr.empty()) d.jrg += jrg_nr(k, jr.front()) + ", ";
     }
   }
@@ -166,8 +166,8 @@ std::optional<std::string> wartosc_karty(const kontekst& k, const dane_karty& d,
       auto o = obj_po_gml_id(k.Database, u, "attr");
       if (u.empty() || !o) return std::string();
       auto a = kol_json(*o, "Attr");
-      return json_txt(nazwa_rej(czlon_rej::licznik_udzialu, k.gml2021), wsk(a)) + "/" +
-             json_txt(nazwa_rej(czlon_rej::mianownik_udzialu, k.gml2021), wsk(a));
+      return json_txt(kodek(k).nazwa(czlon_rej::licznik_udzialu), wsk(a)) + "/" +
+             json_txt(kodek(k).nazwa(czlon_rej::mianownik_udzialu), wsk(a));
     }
     if (n == "adr") return pole("adr");
     if (n == "id_jedn_ew") return poczatek(idl, 8);
@@ -185,7 +185,7 @@ std::optional<std::string> wartosc_karty(const kontekst& k, const dane_karty& d,
   if (n == "idd2") return d.idd2;
   if (n == "jrg") return d.jrg;
   if (n == "adr") return zamien(pole("adr"), "; \r\n", ", ");
-  if (n == "fuz") return bud_funkcja15_opis(pole("fuz"), k.gml2021);
+  if (n == "fuz") return bud_funkcja15_opis(pole("fuz"), kodek(k));
   if (n == "lkn" || n == "lkp" || n == "jr_bud")
     return wiersz ? var_txt(t.get(n == "jr_bud" ? std::string_view("jrb") : n)) : std::string();
   if (n == "bgi") return wiersz ? var_tak_nie(t.get("bgi")) : std::string();

@@ -7,6 +7,7 @@
 #include "kit/gis/topology.h"
 #include "model/budynki_lista.h"
 #include "model/ksztalt_gis.h"
+#include "model/rekordy.h"
 #include "registers/budynki_lista.h"
 #include "registers/zaznaczenia_dz.h"
 
@@ -86,7 +87,7 @@ bool zaladuj_budynki_panelu(const kontekst& k, kit::mem::table& t) {
     t.set("idb", x.idb);
     t.set("idb_sort", klucz_sort_budynku(x.idb));
     t.set("kw", kw_txt(x.numer_kw, x.numer_ekw));
-    t.set("funkcja", k.gml2021 ? x.kst : x.funkcja);
+    t.set("funkcja", kodek(k).cechy().rodzaj_budynku_kst ? x.kst : x.funkcja);
     t.set("status", x.status);
     t.set("pow_z", x.pow_z);
     t.set("pow_uz", x.pow_uz);

@@ -9,6 +9,7 @@
 #include "kit/db/store.h"
 #include "kit/report/dataset.h"
 #include "model/geometria_obj.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
 
@@ -145,7 +146,7 @@ std::optional<std::string> wartosc_raportu_budynku(const kontekst& k, const dane
   if (n == "fuz") {
     const std::string f = pole(tt, "fuz");
     if (o.kst_cyfra) return f.empty() ? std::string() : bud_litera_funkcja(f.substr(0, 1));
-    return bud_funkcja15_opis(f, k.gml2021);
+    return bud_funkcja15_opis(f, kodek(k));
   }
   if (n == "fuz_id") return fuz_id(pole(tt, "fuz"));
   if (n == "bud_opis_poszerzony") return opis_poszerzony(tt);

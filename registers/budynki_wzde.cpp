@@ -54,22 +54,20 @@ struct lista {
 /// they have one, those of the new state the current ones.
 void czytaj_stan(const kontekst& k, const kit::db::record& obj, bool stary, bool kst_cyfra, stan_budynku_wzde& s,
                  lista* kw) {
-  const bool g21 = k.gml2021;
-  const kodek_obj kod(g21);
+  const kodek_obj& kod = kodek(k);
   const auto attr = kol_json(obj, "Attr");
   const auto* a = wsk(attr);
-  const auto txt = [&](std::string_view n) { return json_txt(nazwa_gml2021(n, g21), a); };
-  s.idb = kod.txt(a, czlon_rej::id_budynku);
-  s.fuz = txt("rodzajWgKST");
+  const auto txt = [&](czlon_rej c) { return kod.txt(a, c); };
+  s.idb = txt(czlon_rej::id_budynku);
+  s.fuz = txt(czlon_rej::rodzaj_kst);
   if (kst_cyfra) s.fuz = s.fuz.empty() ? std::string() : bud_litera_funkcja(s.fuz.substr(0, 1));
-  s.lkn = txt("liczbaKondygnacjiNadziemnych");
-  s.lkp = txt("liczbaKondygnacjiPodziemnych");
-  s.pez = txt_zaokr(txt("powZabudowy"), 0);
-  s.puw = txt_zaokr(txt("lacznaPowUzytkowaLokaliWyodrebnionych"), 2);
-  // The 2015 schema spells it short, the 2021 one in full.
-  s.pun = txt_zaokr(txt("lacznaPowUzytkLokaliNiewyodrebnionych"), 2);
-  s.ppb = txt_zaokr(txt("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali"), 2);
-  s.dob = txt("dodatkoweInformacje");
+  s.lkn = txt(czlon_rej::kondygnacje_nadziemne);
+  s.lkp = txt(czlon_rej::kondygnacje_podziemne);
+  s.pez = txt_zaokr(txt(czlon_rej::pow_zabudowy), 0);
+  s.puw = txt_zaokr(txt(czlon_rej::pow_lokali_wyodr), 2);
+  s.pun = txt_zaokr(txt(czlon_rej::pow_lokali_niewyodr), 2);
+  s.ppb = txt_zaokr(txt(czlon_rej::pow_pom_budynku), 2);
+  s.dob = txt(czlon_rej::dodatkowe_informacje);
   s.geo = geometria_budynku(tablica_obj(obj, "X"), tablica_obj(obj, "Y"));
   const auto links = kol_json(obj, "Links");
   lista idd;
@@ -88,7 +86,7 @@ void czytaj_stan(const kontekst& k, const kit::db::record& obj, bool stary, bool
 /// The old state: its values, then its KW numbers (its own, else its parcels'), unit and
 /// addresses.
 void czytaj_stary(const kontekst& k, const kit::db::record& obj, bool kst_cyfra, rekord_wzde_budynku& r) {
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   const auto attr = kol_json(obj, "Attr");
   r.kw = kod.txt(wsk(attr), czlon_rej::numer_kw);
   lista kw;
@@ -107,7 +105,7 @@ void czytaj_stary(const kontekst& k, const kit::db::record& obj, bool kst_cyfra,
     if (!ad) continue;
     const auto aa = kol_json(*ad, "Attr");
     adr.dodaj(adres_budynku_txt(k, wsk(aa)), true);
-    if (r.gmi.empty()) r.gmi = json_txt("gmina", wsk(aa));
+    if (r.gmi.empty()) r.gmi = json_txt(kodek_obj::wspolna(czlon_rej::gmina), wsk(aa));
   }
   r.adr = adr.txt("\r\n");
 }
@@ -153,7 +151,7 @@ void rekordy_warstw(const kontekst& k, const opcje_wzde_budynkow& o, const std::
     czytaj_stary(k, *stary, o.kst_cyfra, r);
     std::optional<kit::db::record> nowy;
     if (!r.stary.idb.empty())
-      nowy = db->retrieve("Obj", "(typ=?) and (" + sql_attr(czlon_rej::id_budynku, k.gml2021) + "=?) order by id",
+      nowy = db->retrieve("Obj", "(typ=?) and (" + kodek(k).sql(czlon_rej::id_budynku) + "=?) order by id",
                           {o.klasa_nowa, r.stary.idb}, pola_obiektu);
     if (!nowy && !r.lokalnyid.empty())
       nowy = db->retrieve("Obj", std::string("(typ=?) and (jsonget(attr,'") + lokalny_id + "')=?) order by id",
@@ -225,7 +223,7 @@ std::string numer_nowej(const kontekst& k, int64_t id) {
   if (!o) return {};
   const auto attr = kol_json(*o, "Attr");
   const auto* a = wsk(attr);
-  if (std::string n = kodek_obj(k.gml2021).txt(a, czlon_rej::id_dzialki); !n.empty()) return n;
+  if (std::string n = kodek(k).txt(a, czlon_rej::id_dzialki); !n.empty()) return n;
   for (const char* n : {"id_dzialki", "idd", "numer", "nr", "nr_dz"})
     if (std::string v = json_txt(n, a); !v.empty()) return v;
   return {};

@@ -44,7 +44,7 @@ bool zaladuj_dzialki(kit::db::store& db, kit::mem::table& tdz, bool z_obrebem) {
   kit::mem::controls_off b(tdz);
   def_tab_dzialki(tdz);
   const auto rows = db.execute_list(
-      "select id, jsonget(attr,'" + nazwa_rej(czlon_rej::id_dzialki, true) +
+      "select id, jsonget(attr,'" + kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki) +
           "') idd, jsonget(attr,'koniecWersjaObiekt') koniec from obj "
       "where (typ=?) order by idd",
       {std::string(klasa_dzialki)});

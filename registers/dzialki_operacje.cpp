@@ -33,11 +33,11 @@ struct bez_synchronizacji {
   std::optional<kit::db::sync_guard> m_guard;
 };
 
-/// The context of the queries: this project of that schema generation.
-kontekst projekt(kit::db::store& db, bool gml2021, bool lokalnie = true) {
+/// The context of the queries: this project of that schema.
+kontekst projekt(kit::db::store& db, const kodek_obj& schemat, bool lokalnie = true) {
   kontekst k;
   k.Database = &db;
-  k.gml2021 = gml2021;
+  k.schemat = &schemat;
   k.lokalnie = lokalnie;
   return k;
 }
@@ -45,7 +45,7 @@ kontekst projekt(kit::db::store& db, bool gml2021, bool lokalnie = true) {
 /// Runs `zmien` on every parcel of `ids` that exists, each recorded for undo and its ending
 /// version archived first, and writes the changed columns.
 template <class F>
-wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                               std::string_view nazwa, std::string_view znacznik, std::string_view pola, F&& zmien) {
   wynik_operacji w;
   operacja_wierszy op(db, nazwa, lokalnie);
@@ -56,7 +56,7 @@ wynik_operacji zmiana_dzialek(kit::db::store& db, const std::vector<int64_t>& id
     auto obj = db.retrieve("Obj", "(id=?) and (typ=?)", {id, std::string(klasa_dzialki)});
     if (!obj) continue;
     if (!op.grupa().przed("Obj", id) ||
-        !archiwizuj_obj(db, gml2021, *obj, rodzaj_wersji(*obj), tryb_archiwum::zmiana, znacznik)) {
+        !archiwizuj_obj(db, schemat, *obj, rodzaj_wersji(*obj), tryb_archiwum::zmiana, znacznik)) {
       op.blad();
       break;
     }
@@ -77,56 +77,56 @@ double ha(double wartosc, std::string_view jednostka) {
 
 }  // namespace
 
-std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool gml2021) {
+std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, const kodek_obj& schemat) {
   auto doc = kit::json::doc::parse(attr);
   if (!doc) doc = kit::json::doc::object();
   // The sum in hectares: classes kept in other units are converted, not added as they stand.
   kit::mem::table klasy;
-  dz_klu(projekt(db, gml2021), static_cast<int>(id), klasy);
+  dz_klu(projekt(db, schemat), static_cast<int>(id), klasy);
   double suma = 0;
   for (bool ok = klasy.first(); ok && !klasy.eof(); ok = klasy.next())
     suma += ha(klasy.as_float("PEW"), klasy.as_text("UOM"));
 
-  const bool dokladnosc_2 = kodek_obj(gml2021).txt(&*doc, czlon_rej::dokladnosc_pola) == "2";
+  const bool dokladnosc_2 = schemat.txt(&*doc, czlon_rej::dokladnosc_pola) == "2";
   const klasa_uzytku tp{.ofu = "Tp", .pole = suma};
   zapisz_klasouzytki(*doc, {&tp, 1}, {.pole = zapis_pola_klasy::wg_dokladnosci, .dokladnosc_2 = dokladnosc_2});
   return doc->write();
 }
 
-wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                                  std::string_view znacznik) {
-  return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_tp, znacznik, "Attr", [&](kit::db::record& obj) {
-    obj["Attr"] = attr_tp(db, obj.id, var_txt(obj["Attr"]), gml2021);
+  return zmiana_dzialek(db, ids, schemat, lokalnie, nazwa_tp, znacznik, "Attr", [&](kit::db::record& obj) {
+    obj["Attr"] = attr_tp(db, obj.id, var_txt(obj["Attr"]), schemat);
   });
 }
 
-wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                                    std::string_view znacznik, std::string_view epsg, mapa_uslugi* mapa) {
-  auto k = projekt(db, gml2021, lokalnie);
+  auto k = projekt(db, schemat, lokalnie);
   k.mapa = mapa;
-  return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_rozliczenia, znacznik, "Attr", [&](kit::db::record& obj) {
+  return zmiana_dzialek(db, ids, schemat, lokalnie, nazwa_rozliczenia, znacznik, "Attr", [&](kit::db::record& obj) {
     dz_rozlicz_klu(k, obj, true, epsg);
-    dz_pow_z_geometrii(obj, "m2", epsg);
+    dz_pow_z_geometrii(schemat, obj, "m2", epsg);
   });
 }
 
-wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                               std::string_view znacznik) {
-  return zmiana_dzialek(db, ids, gml2021, lokalnie, nazwa_usuniecia_geometrii, znacznik, "X,Y",
+  return zmiana_dzialek(db, ids, schemat, lokalnie, nazwa_usuniecia_geometrii, znacznik, "X,Y",
                         [](kit::db::record& obj) {
                           obj["X"] = kit::value{};
                           obj["Y"] = kit::value{};
                         });
 }
 
-wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie) {
-  return usun_obiekty(db, ids, klasa_dzialki, nazwa_usuniecia, gml2021, lokalnie);
+wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie) {
+  return usun_obiekty(db, ids, klasa_dzialki, nazwa_usuniecia, schemat, lokalnie);
 }
 
 wynik_operacji usun_obiekty(kit::db::store& db, const std::vector<int64_t>& ids, std::string_view klasa,
-                            std::string_view nazwa, bool gml2021, bool lokalnie) {
+                            std::string_view nazwa, const kodek_obj& schemat, bool lokalnie) {
   wynik_operacji w;
-  const auto kt = projekt(db, gml2021, lokalnie);
+  const auto kt = projekt(db, schemat, lokalnie);
   operacja_wierszy op(db, nazwa, lokalnie);
   for (const int64_t id : ids) {
     if (!op.ok()) break;
@@ -182,7 +182,7 @@ std::optional<idd_dzialki> idd_po_edycji(kit::db::store& db, int64_t id) {
   if (!obj) return std::nullopt;
   const auto attr = kit::json::doc::parse(var_txt((*obj)["Attr"]));
   idd_dzialki d;
-  d.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
+  d.idd = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr);
   d.klucz = klucz_sort_listy(d.idd);
   return d;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/db/store.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -39,27 +40,27 @@ struct wynik_operacji {
 
 /// Replaces the land-use classes of each parcel by one class "Tp" holding the sum of the old
 /// areas (in hectares, 2 decimals for area precision "2", else 4).
-wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji klasouzytki_na_tp(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                                  std::string_view znacznik);
 /// The new attribute document of klasouzytki_na_tp for one parcel (its classes read from `db`).
-std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, bool gml2021);
+std::string attr_tp(kit::db::store& db, int64_t id, std::string_view attr, const kodek_obj& schemat);
 
 /// Recomputes each parcel's land-use classes from the contour layers of the map (scaled to its
 /// area) and its area from its geometry, in hectares to 4 decimals, for the grid `epsg`; the
 /// contours are those of `mapa` (nullptr: no classes).
-wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji rozlicz_klasouzytki(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                                    std::string_view znacznik, std::string_view epsg, mapa_uslugi* mapa);
 
 /// Deletes the parcels with their redaction objects and the rows that refer to them (labels,
 /// leaders); the removed version archived (2021 projects), every deleted row in the undo group.
-wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie);
+wynik_operacji usun_dzialki(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie);
 /// The same for the objects of another class (a premises of the buildings panel), the undo
 /// group named `nazwa`.
 wynik_operacji usun_obiekty(kit::db::store& db, const std::vector<int64_t>& ids, std::string_view klasa,
-                            std::string_view nazwa, bool gml2021, bool lokalnie);
+                            std::string_view nazwa, const kodek_obj& schemat, bool lokalnie);
 
 /// Empties the geometry (X and Y) of the parcels, which stay as descriptive data.
-wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, bool gml2021, bool lokalnie,
+wynik_operacji usun_geometrie(kit::db::store& db, const std::vector<int64_t>& ids, const kodek_obj& schemat, bool lokalnie,
                               std::string_view znacznik);
 
 /// Writes the colour (bez_koloru for none) into the Kolor column of the parcels.

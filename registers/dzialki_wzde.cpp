@@ -29,11 +29,10 @@ long long m2_wzde(std::string_view wartosc, std::string_view jednostka, std::str
 std::vector<std::string> linie_wzde(const kontekst& k, const std::vector<int64_t>& ids) {
   if (!k.Database) return {};
   auto& db = *k.Database;
-  const bool gml2021 = k.gml2021;
   std::vector<int64_t> kolejne = ids;
   std::sort(kolejne.begin(), kolejne.end());
   kolejne.erase(std::unique(kolejne.begin(), kolejne.end()), kolejne.end());
-  const kodek_obj kod(gml2021);
+  const kodek_obj& kod = kodek(k);
   std::vector<std::string> out;
   kit::mem::table klasy;
   for (const int64_t id : kolejne) {

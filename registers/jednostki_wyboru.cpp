@@ -25,7 +25,7 @@ std::vector<pozycja_wyboru> pozycje(const kodek_obj& kod, const std::vector<kit:
 
 std::vector<pozycja_wyboru> jednostki_gruntow(const kontekst& k) {
   if (!k.Database) return {};
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   return pozycje(kod,
                  obj_lista(k.Database, "(typ=?) order by id", {kit::value(std::string("EGB_JednostkaRejestrowaGruntow"))},
                            "id,gml_id,attr"),
@@ -34,7 +34,7 @@ std::vector<pozycja_wyboru> jednostki_gruntow(const kontekst& k) {
 
 std::vector<pozycja_wyboru> dzialki_jednostki(const kontekst& k, std::string_view jednostka_gml_id) {
   if (!k.Database || jednostka_gml_id.empty()) return {};
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   return pozycje(kod,
                  obj_po_linku(k, {"EGB_DzialkaEwidencyjna"}, {kod.nazwa(czlon_rej::jrg_dzialki)}, jednostka_gml_id,
                               "id,gml_id,attr"),

@@ -12,7 +12,7 @@ namespace dira {
 std::vector<jednostka_wypisu> jednostki_wypisow(const kontekst& k, const std::vector<int64_t>* zaznaczone) {
   std::vector<jednostka_wypisu> out;
   if (!k.Database) return out;
-  const kodek_obj kodek(k.gml2021);
+  const kodek_obj& kodek = dira::kodek(k);
   // One pass over the parcels' links: each unit's first parcel and the units of the marks.
   std::map<std::string, int64_t> pierwsza;
   std::set<std::string> wybrane;

@@ -9,6 +9,7 @@
 #include "common/konwersje.h"
 #include "kit/json/doc.h"
 #include "model/cofnij_wiersze.h"
+#include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -49,8 +50,8 @@ void wczytaj_numery_dzialek(kit::db::store& db, std::string_view warstwa, kit::m
   kit::db::record r;
   while (kursor.fill_one(r)) {
     const auto attr = kol_json(r, "Attr");
-    const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr));
-    const std::string dzielona = json_txt("idDzialkiDzielonej", wsk(attr));
+    const std::string idd = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), wsk(attr));
+    const std::string dzielona = json_txt(czl::dzialka_dzielona, wsk(attr));
     if (idd.empty() || dzielona.empty()) continue;
     tt.append();
     tt.set("ido", kit::value(r.id));
@@ -154,7 +155,7 @@ wynik_numerow_dzialek zapisz_numery_dzialek(kit::db::store& db, std::string_view
     if (!obj) continue;
     auto attr = kol_json(*obj, "Attr");
     if (!attr) attr = kit::json::doc::object();
-    json_ustaw(nazwa_rej(czlon_rej::id_dzialki, true), &*attr, idd);
+    json_ustaw(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), &*attr, idd);
     (*obj)["Attr"] = attr->write();
     if (!op.grupa().przed("Obj", id) || !db.update("Obj", *obj, "Attr")) {
       op.blad();

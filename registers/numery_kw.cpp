@@ -32,16 +32,16 @@ std::string_view klasa(obiekty_kw r) {
 std::string_view pole_id(obiekty_kw r) {
   switch (r) {
     case obiekty_kw::dzialki: break;
-    case obiekty_kw::budynki: return nazwa_rej(czlon_rej::id_budynku, true);
-    case obiekty_kw::lokale: return nazwa_rej(czlon_rej::id_lokalu, true);
+    case obiekty_kw::budynki: return kodek_obj::schemat_2021().nazwa(czlon_rej::id_budynku);
+    case obiekty_kw::lokale: return kodek_obj::schemat_2021().nazwa(czlon_rej::id_lokalu);
   }
-  return nazwa_rej(czlon_rej::id_dzialki, true);
+  return kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki);
 }
 
 std::string tekst_kw(obiekty_kw r, const kit::json::doc* attr) {
   if (r == obiekty_kw::dzialki) return kw_txt(attr);
-  return obetnij_spacje(json_txt(nazwa_rej(czlon_rej::numer_kw, true), attr) + " " +
-                        json_txt(nazwa_rej(czlon_rej::numer_ekw, true), attr));
+  return obetnij_spacje(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::numer_kw), attr) + " " +
+                        json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::numer_ekw), attr));
 }
 
 int ile_ukosnikow(std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), '/')); }
@@ -56,7 +56,7 @@ std::string do_8_cyfr(std::string_view tekst) {
 /// premises' identifier begins with the unit like a parcel's).
 std::string jednostka(const kit::json::doc* attr) {
   for (const czlon_rej c : {czlon_rej::id_dzialki, czlon_rej::id_budynku, czlon_rej::id_lokalu}) {
-    const std::string id = json_txt(nazwa_rej(c, true), attr);
+    const std::string id = json_txt(kodek_obj::schemat_2021().nazwa(c), attr);
     if (!id.empty()) return id.substr(0, 8);
   }
   return {};
@@ -66,7 +66,7 @@ std::string jednostka(const kit::json::doc* attr) {
 std::string sad_jednostki(kit::db::store& db, const std::string& jedn) {
   auto kursor = db.fill_prepare("Obj",
                                 "(typ=?) and (attr is not null) and (substr(jsonget(attr,'" +
-                                    nazwa_rej(czlon_rej::id_dzialki, true) +
+                                    kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki) +
                                     "'),1,?)=?) "
                                 "order by id",
                                 {std::string(klasa_dz), static_cast<int64_t>(jedn.size()), jedn}, "id,attr");
@@ -191,7 +191,7 @@ wynik_zamiany_kw zamien_kw(kit::db::store& db, std::string_view stary, std::stri
     auto attr = kol_json(*obj, "Attr");
     if (!attr) continue;
     bool zmiana = false;
-    for (const std::string& pole : {nazwa_rej(czlon_rej::numer_ekw, true), nazwa_rej(czlon_rej::numer_kw, true)}) {
+    for (const std::string& pole : {kodek_obj::schemat_2021().nazwa(czlon_rej::numer_ekw), kodek_obj::schemat_2021().nazwa(czlon_rej::numer_kw)}) {
       if (json_txt(pole, &*attr) != stary) continue;
       json_ustaw(pole, &*attr, std::string(nowy));
       zmiana = true;

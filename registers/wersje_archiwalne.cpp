@@ -20,7 +20,7 @@ namespace {
 
 std::vector<wersja_z_archiwum> wersje(const std::vector<kit::db::record>& wiersze) {
   std::vector<wersja_z_archiwum> out;
-  const kodek_obj kod(false);
+  const kodek_obj& kod = kodek_obj::schemat_2015();
   for (const auto& r : wiersze) {
     const auto a = kol_json(r, "Attr");
     wersja_z_archiwum w;
@@ -28,14 +28,14 @@ std::vector<wersja_z_archiwum> wersje(const std::vector<kit::db::record>& wiersz
     w.typ = kol_txt(r, "Typ");
     w.gml_id = kol_txt(r, "GML_Id");
     if (!kit::is_null(r["zGML"])) w.zgml = var_int(r["zGML"]);
-    w.wersja_id = json_txt("wersjaId", wsk(a));
-    w.start_obiekt = json_txt("startObiekt", wsk(a));
-    w.koniec_obiekt = json_txt("koniecObiekt", wsk(a));
-    w.start_wersji = json_txt("startWersjaObiekt", wsk(a));
-    w.koniec_wersji = json_txt("koniecWersjaObiekt", wsk(a));
+    w.wersja_id = json_txt(kodek_obj::wspolna(czlon_rej::wersja_id), wsk(a));
+    w.start_obiekt = json_txt(kodek_obj::wspolna(czlon_rej::start_obiekt), wsk(a));
+    w.koniec_obiekt = json_txt(kodek_obj::wspolna(czlon_rej::koniec_obiekt), wsk(a));
+    w.start_wersji = json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), wsk(a));
+    w.koniec_wersji = json_txt(kodek_obj::wspolna(czlon_rej::koniec_wersji), wsk(a));
     for (const auto c : {czlon_rej::id_dzialki, czlon_rej::id_budynku, czlon_rej::id_punktu, czlon_rej::id_lokalu})
       w.inne += kod.txt(wsk(a), c);
-    w.inne += json_txt("idUzytku", wsk(a)) + json_txt("idKonturu", wsk(a));
+    w.inne += json_txt(kodek_obj::wspolna(czlon_rej::id_uzytku), wsk(a)) + json_txt(kodek_obj::wspolna(czlon_rej::id_konturu), wsk(a));
     out.push_back(std::move(w));
   }
   return out;
@@ -70,14 +70,14 @@ wynik_przywrocenia przywroc_wersje(const kontekst& k, int64_t arch_id, std::stri
   auto zywy = db.retrieve("Obj", "(gml_id=?) and (ifnull(dira,0)=0) order by id", {kit::value(gml)});
   kit::db::transaction tx = db.db().begin(kit::db::tx_kind::immediate);
   kit::db::record r = zywy ? *zywy : db.new_record("Obj");
-  if (zywy && !archiwizuj_obj(db, k.gml2021, r, rodzaj_wersji(r), tryb_archiwum::zmiana, czas)) return w;
+  if (zywy && !archiwizuj_obj(db, kodek(k), r, rodzaj_wersji(r), tryb_archiwum::zmiana, czas)) return w;
   if (arch->def)
     for (const auto& c : arch->def->columns)
       if (r.index_of(c.name) >= 0) r[c.name] = (*arch)[c.name];
   auto attr = kol_json(r, "Attr");
   if (attr) {
-    json_ustaw("koniecWersjaObiekt", &*attr, kit::value(std::string()));
-    json_ustaw("koniecObiekt", &*attr, kit::value(std::string()));
+    json_ustaw(kodek_obj::wspolna(czlon_rej::koniec_wersji), &*attr, kit::value(std::string()));
+    json_ustaw(kodek_obj::wspolna(czlon_rej::koniec_obiekt), &*attr, kit::value(std::string()));
     r["Attr"] = kit::value(attr->write());
   }
   r["koniecObiekt"] = kit::value();

@@ -16,6 +16,7 @@
 #include "kit/memtable/sql.h"
 #include "kit/utf8.h"
 #include "model/budynki.h"
+#include "model/czlony_wlasne.h"
 #include "model/dokumenty.h"
 #include "model/dzialki.h"
 #include "model/geometria_obj.h"
@@ -96,10 +97,10 @@ std::string stopka(const dane_wypisu& d, const opcje_wypisu& o) {
 std::string kw_tekst(const kit::db::record& o) {
   const auto a = kol_json(o, "Attr");
   std::string s = kw_txt(wsk(a));
-  std::string dok = json_txt("dokumentWlasnosci", wsk(a));
+  std::string dok = json_txt(kodek_obj::wspolna(czlon_rej::dokument_wlasnosci), wsk(a));
   if (dok.empty())
     for (int i = 1;; ++i) {
-      const std::string v = json_txt("dokumentWlasnosci_" + std::to_string(i), wsk(a));
+      const std::string v = json_txt(kodek_obj::wspolna(czlon_rej::dokument_wlasnosci) + "_" + std::to_string(i), wsk(a));
       if (v.empty()) break;
       dok = dolacz_srednik(dok, v);
     }
@@ -113,14 +114,14 @@ std::string kw_tekst(const kit::db::record& o) {
 std::string adresy_dzialki(const kontekst& k, const kit::db::record& o) {
   const auto l = kol_json(o, "Links");
   std::string s;
-  for (const auto& id : kodek_obj(k.gml2021).cele(wsk(l), czlon_rej::adres_dzialki)) s += adres_nier_txt(k, id) + crlf;
+  for (const auto& id : kodek(k).cele(wsk(l), czlon_rej::adres_dzialki)) s += adres_nier_txt(k, id) + crlf;
   usun_ostatni_crlf(s);
   return s;
 }
 
 std::string uwagi(const kit::db::record& o) {
-  std::string s = attr(o, "dodatkoweInformacje");
-  const std::string zab = attr(o, "nrRejestruZabytkow");
+  std::string s = attr(o, kodek_obj::wspolna(czlon_rej::dodatkowe_informacje));
+  const std::string zab = attr(o, kodek_obj::wspolna(czlon_rej::nr_rejestru_zabytkow));
   if (!zab.empty()) {
     if (!s.empty()) s += crlf;
     s += "Nr rej. zabytków: " + zab;
@@ -137,10 +138,10 @@ std::string idb_tekst(std::string_view idb) {
   return std::string(idb.substr(0, kropka + 1)) + crlf + std::string(idb.substr(kropka + 1, 100));
 }
 
-std::string bud(const kit::mem::table& t, std::string_view name, bool gml2021) {
+std::string bud(const kit::mem::table& t, std::string_view name, const kodek_obj& schemat) {
   if (t.record_count() == 0) return {};
   if (name == "idb") return idb_tekst(t.as_text("IDB"));
-  if (name == "funkcja_bud") return bud_rodzaj_opis(t.as_text("FUZ"), gml2021);
+  if (name == "funkcja_bud") return bud_rodzaj_opis(t.as_text("FUZ"), schemat);
   if (name == "status") return t.is_null("STS") ? std::string() : bud_status_opis(static_cast<int>(t.as_int("STS")));
   if (name == "mat_scian") return t.is_null("SCN") ? std::string() : bud_material_opis(static_cast<int>(t.as_int("SCN")));
   if (name == "kw_bud") return dolacz_srednik(t.as_text("EKW"), t.as_text("NKW"));
@@ -284,21 +285,22 @@ void dodaj_punkt(const kontekst& k, const kit::db::record& p, kit::mem::table& t
   tp.append();
   tp.set("id", p.id);
   tp.set("kerg", operaty_txt(k, p, false));
-  tp.set("nr", json_txt(punkty ? std::string("Numer") : nazwa_rej(czlon_rej::id_punktu, k.gml2021), a));
-  tp.set("ozr", punkty ? json_txt("OZR", a) : pkt_ozr(k, a));
-  if (!punkty) tp.set("zrd", json_txt("zrodloDanychZRD", a));
-  tp.set("stb", punkty ? json_txt("STB", a) : pkt_stb(k, a));
-  tp.set("spd", punkty ? json_txt("SPD", a) : pkt_spd(k, a));
-  tp.set("isd", punkty ? json_txt("ISD", a) : pkt_isd(k, a));
+  tp.set("nr", json_txt(punkty ? std::string("Numer") : kodek(k).nazwa(czlon_rej::id_punktu), a));
+  tp.set("ozr", punkty ? json_txt(czl::ozr, a) : pkt_ozr(k, a));
+  if (!punkty) tp.set("zrd", json_txt(kodek_obj::wspolna(czlon_rej::zrodlo_danych), a));
+  tp.set("stb", punkty ? json_txt(czl::stb, a) : pkt_stb(k, a));
+  tp.set("spd", punkty ? json_txt(czl::spd, a) : pkt_spd(k, a));
+  tp.set("isd", punkty ? json_txt(czl::isd, a) : pkt_isd(k, a));
   std::string spg;
-  if (!k.gml2021) {
-    tp.set("bpp", json_txt("bladPolozeniaWzgledemOsnowy", a));
-    tp.set("rzg", json_txt("kodRzeduGranicy", a));
-    spg = json_txt("czyPunktNalezyDoSpornejGranicy", a);
+  const kodek_obj& kod = kodek(k);
+  if (kod.ma(czlon_rej::blad_polozenia)) {
+    tp.set("bpp", kod.txt(a, czlon_rej::blad_polozenia));
+    tp.set("rzg", kod.txt(a, czlon_rej::rzad_granicy));
+    spg = kod.txt(a, czlon_rej::sporna_granica);
   }
   const std::string male = kit::ascii_lower(spg);
   tp.set("spg", male == "true" ? std::string("TAK") : male == "false" ? std::string("NIE") : spg);
-  tp.set("dod", json_txt("dodatkoweInformacje", a));
+  tp.set("dod", json_txt(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), a));
   const auto x = tablica_obj(p, "X"), y = tablica_obj(p, "Y");
   if (x.size() >= 3 && y.size() >= 3) {
     tp.set("x", x[2]);
@@ -330,7 +332,7 @@ void zbierz_graficzny(const kontekst& k, dane_wypisu& d, const opcje_graficzne& 
   if (typ == "EGB_PunktGraniczny") dodaj_punkt(k, *d.o, d.tp);
   const auto links = kol_json(*d.o, "Links");
   const auto attr = kol_json(*d.o, "Attr");
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   if (!links) {
     if (!kod.txt(wsk(attr), czlon_rej::id_dzialki).empty()) punkty_w_obszarze(k, ksztalt->bounds(), d.tp);
   } else if (auto n = const_cast<kit::json::doc&>(*links).root().find(kod.nazwa(czlon_rej::punkty_granicy));
@@ -412,7 +414,7 @@ wynik_wypisu zbierz_wypis(const kontekst& k, int id, rodzaj_wypisu rodzaj, dane_
   d.jr_gml_id.clear();
   d.jrg.clear();
   const auto l = kol_json(*d.o, "Links");
-  d.jr_gml_id = link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+  d.jr_gml_id = link_pierwszy(wsk(l), kodek(k).nazwa(czlon_rej::jrg_dzialki));
   if (!d.jr_gml_id.empty()) d.jrg = jrg_nr(k, d.jr_gml_id);
   if (rodzaj == rodzaj_wypisu::jednostka) {
     zbierz_jednostke(k, d);
@@ -451,12 +453,12 @@ void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
   jr_wl_wd(k, d.jr_gml_id, {.wlasciciele = false, .z_adresami = true}, d.t_wd);
   kopiuj_wiersze(d.t_wd, d.twl_wd);
   // Whole ids in the link array: a unit ...1 must not take the parcels of a unit ...12.
-  const auto dzialki = obj_lista(db, "(typ=?) and " + link_warunek(nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021)),
+  const auto dzialki = obj_lista(db, "(typ=?) and " + link_warunek(kodek(k).nazwa(czlon_rej::jrg_dzialki)),
                                  {std::string(klasa_dzialki), link_wzorzec(d.jr_gml_id)});
   bool pierwsza = true;
   for (const auto& dz : dzialki) {
     const auto a = kol_json(dz, "Attr");
-    const std::string idd = kodek_obj(k.gml2021).txt(wsk(a), czlon_rej::id_dzialki);
+    const std::string idd = kodek(k).txt(wsk(a), czlon_rej::id_dzialki);
     d.tdz_jdr.append();
     d.tdz_jdr.set("id", dz.id);
     d.tdz_jdr.set("idd", idd);
@@ -471,8 +473,8 @@ void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
     d.tdz_jdr.set("pew_str", pew);
     d.tdz_jdr.set("pew", txt_float_wiodacy(pew));
     // The precision code under the name of either schema generation.
-    std::string dzp = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, true), wsk(a));
-    if (dzp.empty()) dzp = json_txt(nazwa_rej(czlon_rej::dokladnosc_pola, false), wsk(a));
+    std::string dzp = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola), wsk(a));
+    if (dzp.empty()) dzp = json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::dokladnosc_pola), wsk(a));
     d.tdz_jdr.set("dzp", dzp);
     const std::string nr = idd_czesc(idd, 1);
     if (pierwsza) {
@@ -489,7 +491,7 @@ void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
     }
     ob_dokumenty(k, static_cast<int>(dz.id), d.jr_gml_id, d.t_dok);
     std::string dok = kw_txt(wsk(a));
-    const std::string wl = json_txt("dokumentWlasnosci", wsk(a));
+    const std::string wl = json_txt(kodek_obj::wspolna(czlon_rej::dokument_wlasnosci), wsk(a));
     if (!wl.empty()) dok = dok.empty() ? wl : dok + crlf + wl;
     if (dok.empty()) {
       for (bool ok = d.t_dok.first(); ok && !d.t_dok.eof(); ok = d.t_dok.next())
@@ -497,9 +499,9 @@ void zbierz_jednostke(const kontekst& k, dane_wypisu& d) {
       usun_ostatni_crlf(dok);
     }
     d.tdz_jdr.set("dok", dok);
-    d.tdz_jdr.set("zab", json_txt("nrRejestruZabytkow", wsk(a)));
-    d.tdz_jdr.set("nos", json_txt("idRejonuStatystycznego", wsk(a)));
-    d.tdz_jdr.set("wrt", json_txt("wartoscGruntu", wsk(a)));
+    d.tdz_jdr.set("zab", json_txt(kodek_obj::wspolna(czlon_rej::nr_rejestru_zabytkow), wsk(a)));
+    d.tdz_jdr.set("nos", json_txt(kodek_obj::wspolna(czlon_rej::id_rejonu_stat), wsk(a)));
+    d.tdz_jdr.set("wrt", json_txt(kodek_obj::wspolna(czlon_rej::wartosc_gruntu), wsk(a)));
     d.tdz_jdr.post();
   }
   for (auto* t : {&d.tdz_jdr, &d.twl_wd, &d.tklu_jdr, &d.tbud_jdr}) t->first();
@@ -528,11 +530,11 @@ std::string oznaczenie_jednostki(std::string_view id_jednostki) {
 std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_wypisu& o, std::string_view n) {
   // The extract's own schema generation and area unit stand for the queries too.
   kontekst k = projekt;
-  k.gml2021 = o.gml2021;
+  k.schemat = o.schemat;
   k.opcje_usera.metry = o.metry;
   auto* db = k.Database;
   const kit::db::record* ob = d.o ? &*d.o : nullptr;
-  const std::string idd = ob ? attr(*ob, nazwa_rej(czlon_rej::id_dzialki, k.gml2021)) : std::string();
+  const std::string idd = ob ? attr(*ob, kodek(k).nazwa(czlon_rej::id_dzialki)) : std::string();
   if (n.starts_with("o_")) return ob ? attr(*ob, n.substr(2)) : std::string();
   if (n.starts_with("adr_")) {
     if (idd.size() <= 5) return {};
@@ -571,7 +573,7 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   if (n == "ozn_nr_rej") {
     if (!o.dod_ozn || d.jr_gml_id.empty()) return {};
     const auto jr = obj_klasy_po_gml_id(db, "EGB_JednostkaRejestrowaGruntow", d.jr_gml_id);
-    return jr ? oznaczenie_jednostki(attr(*jr, nazwa_rej(czlon_rej::id_jednostki, k.gml2021))) : std::string();
+    return jr ? oznaczenie_jednostki(attr(*jr, kodek(k).nazwa(czlon_rej::id_jednostki))) : std::string();
   }
   if (n == "ozn_nr_dz") return o.dod_ozn ? po_ostatniej_kropce(idd) : std::string();
   if (n == "jedn_rej1") return d.jrg.empty() ? std::string() : do_ostatniej_kropki(d.jrg);
@@ -620,12 +622,12 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
   // buildings
   if (n == "idb" || n == "funkcja_bud" || n == "status" || n == "mat_scian" || n == "kw_bud" || n == "LKN" ||
       n == "LKP" || n == "RBB" || n == "PEB" || n == "PEZ")
-    return bud(d.t_bud, n, k.gml2021);
+    return bud(d.t_bud, n, kodek(k));
   if (n.ends_with("_jdr")) {
     const std::string_view base = n.substr(0, n.size() - 4);
     if (base == "idb" || base == "funkcja_bud" || base == "status" || base == "mat_scian" || base == "kw_bud" ||
         base == "LKN" || base == "LKP" || base == "RBB" || base == "PEB" || base == "PEZ")
-      return bud(d.tbud_jdr, base, k.gml2021);
+      return bud(d.tbud_jdr, base, kodek(k));
   }
   if (n == "dzierzawa") {
     std::string opis;

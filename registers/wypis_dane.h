@@ -10,6 +10,7 @@
 #include "common/kontekst.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -20,7 +21,7 @@ rodzaj_wypisu rodzaj_z_opisu(std::string_view opis);
 /// The settings the extract reads; the panel fills them from the user's options on the server
 /// and the project's options.
 struct opcje_wypisu {
-  bool gml2021 = true;      ///< the project's schema generation
+  const kodek_obj* schemat = &kodek_obj::schemat_2021();  ///< the project's schema
   bool metry = false;       ///< areas in whole square metres
   bool dod_ozn = true;      ///< the unit and parcel marks in the corner ("dod_ozn")
   bool data_gml = false;    ///< the date of the GML export instead of today ("data_gml")

@@ -8,8 +8,8 @@
 
 namespace dira {
 
-std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bool gml2021) {
-  return dir_dane / "raporty" / (gml2021 ? "wypis_dzialki_2021.rpt.xml" : "wypis_dzialki_2015.rpt.xml");
+std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, const kodek_obj& schemat) {
+  return dir_dane / "raporty" / schemat.cechy().szablon_wypisu;
 }
 
 std::filesystem::path szablon_graficzny(const std::filesystem::path& dir_dane) {

@@ -16,7 +16,7 @@ class usluga_mapy;
 
 /// The default extract templates shipped in the data folder: the form of the 2021 regulation,
 /// and the 2015 variant for projects of the 2015 schemas.
-std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, bool gml2021);
+std::filesystem::path szablon_domyslny(const std::filesystem::path& dir_dane, const kodek_obj& schemat);
 /// The graphic extract shipped in the data folder (described "GR"): any object's parts and
 /// vertices with their boundary points.
 std::filesystem::path szablon_graficzny(const std::filesystem::path& dir_dane);

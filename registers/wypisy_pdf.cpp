@@ -83,7 +83,7 @@ std::string nazwa_pliku_wypisu(const kontekst& k, const dane_wypisu& d, rodzaj_w
     id = d.jrg;
   } else if (d.o) {
     const auto a = kol_json(*d.o, "Attr");
-    id = kodek_obj(k.gml2021).txt(wsk(a), czlon_rej::id_dzialki);
+    id = kodek(k).txt(wsk(a), czlon_rej::id_dzialki);
     if (id.empty()) id = d.gml_id;
   }
   id = plik_nazwa_popraw(id);

@@ -268,7 +268,7 @@ bool dzialka_ma_status(const kontekst& k, int64_t id, std::string_view kody_wl, 
   if (!r) return false;
   auto links = dokument((*r)["Links"]);
   if (!links) return false;
-  const auto jrg = links->root().find(nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+  const auto jrg = links->root().find(kodek(k).nazwa(czlon_rej::jrg_dzialki));
   if (!jrg || jrg->size() == 0) return false;
   std::string jednostka = kit::json::text_of(jrg->at(0));
   if (!jednostka.empty() && jednostka.front() == '#') jednostka.erase(0, 1);

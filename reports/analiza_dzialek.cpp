@@ -98,7 +98,7 @@ wynik_analizy_dz analiza_dzialek(const kontekst& k, stan_raportu& s, const zakre
   // The first shape of an object counts, as a search of the layer would find it.
   for (const auto& w : *ksztalty) po_id.emplace(w.id_obj, &w.ksztalt);
 
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).sql(c); };
   std::string sql = "select id, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
                     n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) +
                     " uom from obj where (typ='EGB_DzialkaEwidencyjna')";
@@ -145,8 +145,8 @@ wynik_analizy_dz analiza_dzialek(const kontekst& k, stan_raportu& s, const zakre
         s.trap.set("l_gra", int64_t{liczba_wierzcholkow(ks)});
         const auto links = k.Database->one_field_value("Obj", "links", "id=?", {id});
         auto l = links ? kit::json::doc::parse(var_txt(*links)) : std::nullopt;
-        const auto cele = link_cele(l ? &*l : nullptr, nazwa_rej(czlon_rej::punkty_granicy, k.gml2021));
-        if (l && l->root().find(nazwa_rej(czlon_rej::punkty_granicy, k.gml2021)))
+        const auto cele = link_cele(l ? &*l : nullptr, kodek(k).nazwa(czlon_rej::punkty_granicy));
+        if (l && l->root().find(kodek(k).nazwa(czlon_rej::punkty_granicy)))
           s.trap.set("l_pow", static_cast<int64_t>(cele.size()));
       }
       const auto shp = ksztalt_gis(ks);

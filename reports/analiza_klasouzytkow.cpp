@@ -66,7 +66,7 @@ wynik_analizy_klu analiza_klasouzytkow(const kontekst& k, stan_raportu& s, const
   std::unordered_map<int64_t, const ksztalt_mapy*> po_id;
   for (const auto& x : *ksztalty) po_id.emplace(x.id_obj, &x.ksztalt);
 
-  std::string sql = "select id, " + sql_attr(czlon_rej::id_dzialki, k.gml2021) +
+  std::string sql = "select id, " + kodek(k).sql(czlon_rej::id_dzialki) +
                     " idd from obj where (typ='EGB_DzialkaEwidencyjna')";
   if (o.zaznaczone) {
     std::string ids;

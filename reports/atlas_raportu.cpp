@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/json_attr.h"
+#include "model/czlony_wlasne.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 
@@ -12,14 +13,14 @@ namespace dira {
 
 std::vector<int64_t> mapy_atlasu(kit::db::store& db, std::string_view atlas, std::string_view idd) {
   std::vector<int64_t> out;
-  const auto r = db.execute_list("select Attr from Obj where (Typ=?) and (" + sql_attr(czlon_rej::id_dzialki, true) +
+  const auto r = db.execute_list("select Attr from Obj where (Typ=?) and (" + kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) +
                                      "=?)",
                                  {"ATLAS_" + std::string(atlas), std::string(idd)});
   if (!r) return out;
   for (const auto& row : r->rows) {
     const auto a = kit::json::doc::parse(kit::to_text(row[0]));
     if (!a) continue;
-    if (const int id = json_int("__idMapy", &*a)) out.push_back(id);
+    if (const int id = json_int(czl::id_mapy, &*a)) out.push_back(id);
   }
   return out;
 }

@@ -6,11 +6,11 @@
 namespace dira {
 
 std::string select_dzialek_protokolu(const kontekst& k) {
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).sql(c); };
   return "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) + " ekw, " +
          n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
          n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
-         nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj ";
+         kodek(k).nazwa(czlon_rej::adres_dzialki) + "') adr_dz from obj ";
 }
 
 bool wybierz_dzialki_protokolu(const kontekst& k, kit::mem::table& t, const std::string& koniec,

@@ -172,12 +172,12 @@ std::string lista_kodow(std::vector<std::string> kody) {
 wynik_laczenia propozycje_laczenia(const kontekst& k, stan_raportu& s, const zakres_laczenia& z,
                                    std::vector<wielobok_laczenia>& wieloboki, const kit::progress& postep) {
   wieloboki.clear();
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).sql(c); };
   std::string sql = "select id, links, gml_id, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) +
-                    " ekw, " + n(czlon_rej::numer_kw) + " nkw, jsonget(attr,'dokumentWlasnosci') dok_wl, " +
+                    " ekw, " + n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::dokument_wlasnosci) + " dok_wl, " +
                     n(czlon_rej::pole_ewidencyjne) + " pew, " + n(czlon_rej::dokladnosc_pola) + " drp, " +
                     n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
-                    nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz from obj where (typ='" +
+                    kodek(k).nazwa(czlon_rej::adres_dzialki) + "') adr_dz from obj where (typ='" +
                     warstwa_dzialek + "')";
   // An empty selection lists nothing: "id in ()" would not parse.
   if (z.zaznaczone) sql += " and (id in (" + (z.zaznaczone->empty() ? std::string("0") : lista_id(*z.zaznaczone)) + "))";
@@ -347,7 +347,7 @@ wynik_stanu_projektowanego zapisz_stan_projektowany(const kontekst& k, const std
   operacja_wierszy op(*db, "Stan projektowany: " + typ, k.lokalnie);
   if (zastap) w.usuniete = usun_obiekty_klasy(*db, op, typ);
   if (op.ok() && !op.grupa().od_teraz_nowe("Obj")) op.blad();
-  const kodek_obj kodek(k.gml2021);
+  const kodek_obj& kodek = dira::kodek(k);
   if (op.ok()) {
     auto b = db->start_batch("Obj", 32768);
     for (const auto& p : wieloboki) {

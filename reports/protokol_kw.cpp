@@ -35,11 +35,11 @@ std::vector<dzialka_rej> dzialki_projektu(const kontekst& k) {
     const auto attr = kol_json(r, "Attr");
     dzialka_rej d;
     d.id = r.id;
-    d.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), wsk(attr));
-    d.pew = json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021), wsk(attr));
+    d.idd = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), wsk(attr));
+    d.pew = json_txt(kodek(k).nazwa(czlon_rej::pole_ewidencyjne), wsk(attr));
     d.kw = kw_numery(wsk(attr)).wszystkie();
     if (auto l = kol_json(r, "Links"); l && l->root().type() == kit::json::kind::object)
-      if (const auto jrg = l->root().find(nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+      if (const auto jrg = l->root().find(kodek(k).nazwa(czlon_rej::jrg_dzialki));
           jrg && jrg->type() == kit::json::kind::array && jrg->size() > 0)
         d.jrg = kit::json::text_of(jrg->at(0));
     w.push_back(std::move(d));

@@ -18,6 +18,7 @@
 #include "kit/gis/layer.h"
 #include "kit/gis/shape.h"
 #include "kit/json/doc.h"
+#include "model/czlony_wlasne.h"
 #include "model/dokumenty.h"
 #include "model/dzialki.h"
 #include "model/geometria_obj.h"
@@ -120,7 +121,7 @@ std::vector<punkt_listy> punkty_listy(const kontekst& k) {
   if (lista.empty()) return out;
   // The project's boundary points read once, the first of each identifier.
   std::map<std::string, std::pair<double, double>> miejsca;
-  const std::string nazwa = nazwa_rej(czlon_rej::id_punktu, k.gml2021);
+  const std::string nazwa = kodek(k).nazwa(czlon_rej::id_punktu);
   auto c = k.Database->fill_prepare("Obj", "typ='EGB_PunktGraniczny' order by id", {});
   for (auto r = k.Database->new_record("Obj"); c.fill_one(r);) {
     const auto a = kit::json::doc::parse(var_txt(r["Attr"]));
@@ -193,16 +194,16 @@ std::string operaty_dzialki(const kontekst& k, std::string_view links,
   const auto l = kit::json::doc::parse(links);
   if (!l) return {};
   std::vector<std::string> zebrane;
-  for (const auto& gml : link_cele(&*l, nazwa_rej(czlon_rej::punkty_granicy, k.gml2021))) {
+  for (const auto& gml : link_cele(&*l, kodek(k).nazwa(czlon_rej::punkty_granicy))) {
     const auto r = k.Database->retrieve("Obj", "gml_id=?", {gml});
     if (!r) continue;
     const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
-    const std::string idp = json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a ? &*a : nullptr);
+    const std::string idp = json_txt(kodek(k).nazwa(czlon_rej::id_punktu), a ? &*a : nullptr);
     if (idp.empty() || (dopuszczony && !dopuszczony(idp))) continue;
     std::string op;
     if (const auto sp = k.Database->retrieve("Obj", "(typ='Punkty') and (jsonget(attr,'Numer')=?)", {idp})) {
       const auto sa = kit::json::doc::parse(var_txt((*sp)["Attr"]));
-      op = json_txt("Operat", sa ? &*sa : nullptr);
+      op = json_txt(czl::operat, sa ? &*sa : nullptr);
     }
     if (op.empty()) op = operaty_txt(k, *r, false);
     std::istringstream in(op);
@@ -220,10 +221,10 @@ std::set<std::string> punkty_dzialki(const kontekst& k, std::string_view links) 
   std::set<std::string> out;
   const auto l = kit::json::doc::parse(links);
   if (!l) return out;
-  for (const auto& gml : link_cele(&*l, nazwa_rej(czlon_rej::punkty_granicy, k.gml2021)))
+  for (const auto& gml : link_cele(&*l, kodek(k).nazwa(czlon_rej::punkty_granicy)))
     if (const auto r = k.Database->retrieve("Obj", "gml_id=?", {gml})) {
       const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
-      out.insert(json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), a ? &*a : nullptr));
+      out.insert(json_txt(kodek(k).nazwa(czlon_rej::id_punktu), a ? &*a : nullptr));
     }
   return out;
 }
@@ -240,7 +241,7 @@ struct bieg {
   /// The register data of every row still new (glowna 0), which then belongs to `glowna`.
   void rozlicz(int64_t glowna) { rozlicz(s.trap, glowna); }
   void rozlicz(kit::mem::table& t, int64_t glowna) {
-    const std::string jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+    const std::string jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
     std::set<std::string> punkty_m;
     std::set<std::string> na_liscie;
     if (d.operat && punkty) {
@@ -366,7 +367,7 @@ std::vector<std::string> punkty_wierzcholkow(const kontekst& k, const kit::gis::
         std::string idp;
         if (const auto r = k.Database->retrieve("Obj", p->second)) {
           const auto at = kit::json::doc::parse(var_txt((*r)["Attr"]));
-          idp = json_txt(nazwa_rej(czlon_rej::id_punktu, k.gml2021), at ? &*at : nullptr);
+          idp = json_txt(kodek(k).nazwa(czlon_rej::id_punktu), at ? &*at : nullptr);
         }
         e = idp_obj.emplace(p->second, idp).first;
       }
@@ -721,7 +722,7 @@ std::string etykieta_punktu(const kontekst& k, const std::string& idp, int rodza
   if (rodzaj == 1 || rodzaj == 3)
     if (auto x = k.Database->retrieve("Obj",
                                       "(typ='EGB_PunktGraniczny') and (attr is not null) and (" +
-                                          sql_attr(czlon_rej::id_punktu, k.gml2021) + "=?)",
+                                          kodek(k).sql(czlon_rej::id_punktu) + "=?)",
                                       {idp}))
       r = std::move(*x);
   if (rodzaj == 1) {

@@ -83,7 +83,7 @@ bool pusta_tabela(const kontekst& k, kit::mem::table& t) {
 /// Register data of every row (that the filter shows): area, precinct, number, unit, land register.
 void uzupelnij_dane_dzialek(const kontekst& k, stan_raportu& s, kit::mem::table& t, bool druk_dok_wla,
                             double* suma) {
-  const std::string jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+  const std::string jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
   for (t.first(); !t.eof(); t.next()) {
     t.edit();
     const std::string pew = t.as_text("pew"), drp = t.as_text("drp"), uom = t.as_text("uom");
@@ -283,7 +283,7 @@ struct punkt_mapy_prot {
 };
 std::optional<punkt_mapy_prot> punkt_graniczny(const kontekst& k, const std::string& idd) {
   if (!k.Database || idd.empty()) return std::nullopt;
-  const auto r = k.Database->retrieve("Obj", sql_attr(czlon_rej::id_punktu, k.gml2021) + "=?", {idd});
+  const auto r = k.Database->retrieve("Obj", kodek(k).sql(czlon_rej::id_punktu) + "=?", {idd});
   if (!r) return std::nullopt;
   const auto xs = tablica_obj(*r, "X"), ys = tablica_obj(*r, "Y");
   if (xs.size() <= 2 || ys.size() <= 2 || xs[1] != 0 || ys[2] <= 0) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "common/mem_json.h"
 #include "common/sql_mem.h"
 #include "kit/json/doc.h"
+#include "model/czlony_wlasne.h"
 #include "model/kody_punktow.h"
 #include "model/operat_linki.h"
 #include "model/opcje_wpisy.h"
@@ -94,23 +95,23 @@ struct obiekty_projektu {
 
   explicit obiekty_projektu(const kontekst& k) {
     kit::db::store& db = *k.Database;
-    const std::string n_idp = nazwa_rej(czlon_rej::id_punktu, k.gml2021);
+    const std::string n_idp = kodek(k).nazwa(czlon_rej::id_punktu);
     auto cp = db.fill_prepare("Obj", "typ=? order by id", {std::string("EGB_PunktGraniczny")}, "id,GML_Id,Attr");
     for (auto r = db.new_record("Obj"); cp.fill_one(r);) {
       const auto a = kit::json::doc::parse(var_txt(r["Attr"]));
       const std::string idp = json_txt(n_idp, a ? &*a : nullptr);
       if (!idp.empty()) punkty.try_emplace(idp, punkt{r.id, var_txt(r["GML_Id"])});
     }
-    const std::string n_pkt = nazwa_rej(czlon_rej::punkty_granicy, k.gml2021);
-    const std::string n_jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+    const std::string n_pkt = kodek(k).nazwa(czlon_rej::punkty_granicy);
+    const std::string n_jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
     auto cd = db.fill_prepare("Obj", "typ=? order by id", {std::string("EGB_DzialkaEwidencyjna")}, "id,GML_Id,Attr,Links");
     for (auto r = db.new_record("Obj"); cd.fill_one(r);) {
       const auto a = kit::json::doc::parse(var_txt(r["Attr"]));
       const auto l = kit::json::doc::parse(var_txt(r["Links"]));
       const auto* at = a ? &*a : nullptr;
-      dzialka d{r.id, var_txt(r["GML_Id"]), json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), at), {}, {}};
-      d.kw = obetnij_spacje(json_txt(nazwa_rej(czlon_rej::numer_ekw, k.gml2021), at) + " " +
-                            json_txt(nazwa_rej(czlon_rej::numer_kw, k.gml2021), at));
+      dzialka d{r.id, var_txt(r["GML_Id"]), json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), at), {}, {}};
+      d.kw = obetnij_spacje(json_txt(kodek(k).nazwa(czlon_rej::numer_ekw), at) + " " +
+                            json_txt(kodek(k).nazwa(czlon_rej::numer_kw), at));
       d.jrg2 = l ? link_pierwszy(&*l, n_jrg) : std::string();
       // Each point once for its parcel, by its whole gml_id.
       std::set<std::string> byly;
@@ -122,9 +123,9 @@ struct obiekty_projektu {
     auto cs = db.fill_prepare("Obj", "typ=? order by id", {std::string("Punkty")}, "id,Attr,TagStr");
     for (auto r = db.new_record("Obj"); cs.fill_one(r);) {
       const auto a = kit::json::doc::parse(var_txt(r["Attr"]));
-      const std::string nr = json_txt("Numer", a ? &*a : nullptr);
+      const std::string nr = json_txt(czl::numer, a ? &*a : nullptr);
       if (nr.empty()) continue;
-      pomiarowe.try_emplace(nr, punkt_pomiarowy{json_txt("OZR", a ? &*a : nullptr), json_txt("Operat", a ? &*a : nullptr),
+      pomiarowe.try_emplace(nr, punkt_pomiarowy{json_txt(czl::ozr, a ? &*a : nullptr), json_txt(czl::operat, a ? &*a : nullptr),
                                                 var_txt(r["TagStr"])});
     }
   }

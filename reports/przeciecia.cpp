@@ -39,11 +39,11 @@ wynik_przeciecia przeciecie_dzialek(const kontekst& k, stan_raportu& s, const op
     return wynik_przeciecia::brak_obiektu;
   if (po_warstwie && o.warstwa.empty()) return wynik_przeciecia::brak_warstwy;
 
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).sql(c); };
   const std::string sql = "select id, links, gml_id, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::numer_ekw) +
                           " ekw, " + n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::pole_ewidencyjne) + " pew, " +
                           n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::pole_ewidencyjne_uom) +
-                          " uom, jsonget(links,'" + nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) +
+                          " uom, jsonget(links,'" + kodek(k).nazwa(czlon_rej::adres_dzialki) +
                           "') adr_dz from obj where (typ='EGB_DzialkaEwidencyjna') order by idd";
   if (!sql_do_mem(k.Database, s.trap, sql).ok) return wynik_przeciecia::blad_odczytu;
   for (auto [kol, dl] : {std::pair{"kw", 250}, {"jr", 40}, {"jrg2", 100}, {"obreb", 40}, {"pow_ew", 20}, {"pow_ew_ha", 20},
@@ -100,7 +100,7 @@ wynik_przeciecia przeciecie_dzialek(const kontekst& k, stan_raportu& s, const op
   kontekst ha = k;
   ha.opcje_usera.metry = false;
   s.suma_pow_ew = 0;
-  const std::string jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+  const std::string jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
   for (s.trap.first(); !s.trap.eof();) {
     const int64_t id = s.trap.as_int("id");
     const auto it = przec.find(id);

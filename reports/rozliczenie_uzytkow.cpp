@@ -17,6 +17,7 @@
 #include "kit/gis/shape.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
+#include "model/czlony_wlasne.h"
 #include "model/ksztalt_gis.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -189,9 +190,9 @@ std::expected<wejscie_rozliczenia, wynik_rozliczenia> czytaj_wejscie(const konte
 
 /// The parcel's identifier as its attributes give it, the register's own name first.
 std::string identyfikator_dzialki(const kontekst& k, const kit::json::doc* a) {
-  for (const std::string& n : {json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a), json_txt("idd", a),
-                               json_txt("numer", a), json_txt("nr", a), json_txt("nr_dz", a)})
-    if (!n.empty()) return n;
+  if (std::string n = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), a); !n.empty()) return n;
+  for (const auto nazwa : czl::identyfikatory_dzialki_warstwy)
+    if (std::string n = json_txt(nazwa, a); !n.empty()) return n;
   return {};
 }
 
@@ -207,7 +208,7 @@ wynik_rozliczenia rozlicz_uz_dz(const kontekst& k, const ksztalt_mapy& ks, int64
   const bool jest_kl = we->jest_kl;
   const kit::json::doc* a = we->attr->wsk();
   dzialka_rozl d;
-  d.idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a);
+  d.idd = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), a);
   if (const std::string n = identyfikator_dzialki(k, a); !n.empty()) d.nr = id_dz_czesc(n, czesc_id::numer, k.ar_map);
   d.pew = liczba_txt(pole_skorygowane(*dzialka, epsg), 0);
 
@@ -282,7 +283,7 @@ wynik_rozliczenia rozlicz_uz(const kontekst& k, const ksztalt_mapy& ks, int64_t 
   const kit::json::doc* a = we->attr->wsk();
   wiersz_uz d;
   d.id_obj = id_obj;
-  const std::string id_wlasny = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a);
+  const std::string id_wlasny = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), a);
   d.idd2 = identyfikator_dzialki(k, a);
   d.nr = d.idd2.empty() ? "" : id_dz_czesc(d.idd2, czesc_id::numer, k.ar_map);
   const bool przejsciowa = idd_dot.ends_with('P');
@@ -350,7 +351,7 @@ wynik_rozliczenia rozlicz_uz(const kontekst& k, const ksztalt_mapy& ks, int64_t 
   });
   if (niejednoznaczna) {
     if (blad)
-      *blad = "Działka " + attr_obj(niejednoznaczna, nazwa_rej(czlon_rej::id_dzialki, k.gml2021).c_str()) +
+      *blad = "Działka " + attr_obj(niejednoznaczna, kodek(k).nazwa(czlon_rej::id_dzialki).c_str()) +
               " ma kilka klasoużytków, a ich granic nie ma na mapie: wybierz warstwę konturów.";
     return wynik_rozliczenia::klasy_niejednoznaczne;
   }

@@ -13,13 +13,13 @@
 namespace dira {
 
 bool skorowidz_dzialek(const kontekst& k, stan_raportu& s, const zakres_skorowidza& z) {
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).sql(c); };
   std::string sql = "select id, links, " + n(czlon_rej::id_dzialki) + " idd_txt, " + n(czlon_rej::numer_ekw) +
                     " ekw, " +
-                    n(czlon_rej::numer_kw) + " nkw, jsonget(attr,'dokumentWlasnosci') dok_wl, " +
+                    n(czlon_rej::numer_kw) + " nkw, " + n(czlon_rej::dokument_wlasnosci) + " dok_wl, " +
                     n(czlon_rej::pole_ewidencyjne) + " pew, " + n(czlon_rej::dokladnosc_pola) + " drp, " +
                     n(czlon_rej::pole_ewidencyjne_uom) + " uom, jsonget(links,'" +
-                    nazwa_rej(czlon_rej::adres_dzialki, k.gml2021) + "') adr_dz";
+                    kodek(k).nazwa(czlon_rej::adres_dzialki) + "') adr_dz";
   if (z.grupa_rej) sql += ", jsonget(attr,'grupaRej') grupa_rej";
   if (z.tylko_zaznaczone) {
     taguj_zaz_dz(k);
@@ -55,7 +55,7 @@ bool skorowidz_dzialek(const kontekst& k, stan_raportu& s, const zakres_skorowid
     s.trap.set("obreb", nazwa_obr);
     s.trap.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
     const auto l = kit::json::doc::parse(s.trap.as_text("links"));
-    const std::string jr = l ? link_pierwszy(&*l, nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021)) : std::string();
+    const std::string jr = l ? link_pierwszy(&*l, kodek(k).nazwa(czlon_rej::jrg_dzialki)) : std::string();
     if (!jr.empty()) {
       s.trap.set("jrg2", jr);
       s.trap.set("jr", jrg_nr(k, jr));

@@ -18,6 +18,7 @@
 #include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -216,7 +217,7 @@ bool paruj_stany(kit::db::store& stary, kit::db::store& nowy, std::string_view k
     if (bierz && !bierz(wsk(attr))) continue;
     const auto s = stare.find(g);
     const std::optional<int64_t> wo = s != stare.end() ? s->second.wer : std::nullopt;
-    const std::optional<int64_t> wn = wersja(json_txt("startWersjaObiekt", wsk(attr)));
+    const std::optional<int64_t> wn = wersja(json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), wsk(attr)));
     const int64_t id = std::get<int64_t>(w[0]);
     // An absent date counts as the earliest of all.
     const int64_t n = wn.value_or(INT64_MIN), o = wo.value_or(INT64_MIN);

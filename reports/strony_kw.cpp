@@ -468,8 +468,8 @@ void czytaj_strone_kw(wiersz_trap_kw& w, std::string_view html, std::string_view
 std::string identyfikator_z_projektu(kit::db::store& db, std::string_view kw, std::string_view nr) {
   if (kw.empty()) return {};
   for (const auto& r : obj_lista(&db,
-                                 "(typ=?) and ((" + sql_attr(czlon_rej::numer_kw, false) + " like ?) or (" +
-                                     sql_attr(czlon_rej::numer_ekw, false) + " like ?))",
+                                 "(typ=?) and ((" + kodek_obj::schemat_2015().sql(czlon_rej::numer_kw) + " like ?) or (" +
+                                     kodek_obj::schemat_2015().sql(czlon_rej::numer_ekw) + " like ?))",
                                  {std::string("EGB_DzialkaEwidencyjna"), "%" + std::string(kw) + "%",
                                   "%" + std::string(kw) + "%"},
                                  "id,attr")) {
@@ -478,7 +478,7 @@ std::string identyfikator_z_projektu(kit::db::store& db, std::string_view kw, st
     const bool ma = std::ranges::count(numery.starsze, std::string(kw)) > 0 ||
                     std::ranges::count(numery.elektroniczne, std::string(kw)) > 0;
     if (!ma) continue;
-    const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, false), wsk(attr));
+    const std::string idd = json_txt(kodek_obj::schemat_2015().nazwa(czlon_rej::id_dzialki), wsk(attr));
     if (id_dz_czesc(idd, czesc_id::numer, true) == nr || id_dz_czesc(idd, czesc_id::numer, false) == nr) return idd;
   }
   return {};

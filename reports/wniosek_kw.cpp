@@ -31,12 +31,12 @@ std::vector<std::string> dzialki_wniosku_kw(const kontekst& k, stan_raportu& s, 
     if (k.Database && id > 0)
       if (const auto r = k.Database->retrieve("Obj", "id=?", {id}, "id,attr,links")) {
         const auto attr = kol_json(*r, "Attr");
-        s.trap.set("idd", json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), wsk(attr)));
+        s.trap.set("idd", json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), wsk(attr)));
         kw = kw_txt(wsk(attr));
         // The area by the project's own member name (2015 and 2021 name it differently).
-        s.trap.set("pow", json_txt(nazwa_rej(czlon_rej::pole_ewidencyjne, k.gml2021), wsk(attr)));
+        s.trap.set("pow", json_txt(kodek(k).nazwa(czlon_rej::pole_ewidencyjne), wsk(attr)));
         if (auto l = kol_json(*r, "Links"); l && l->root().type() == kit::json::kind::object)
-          if (const auto jrg = l->root().find(nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+          if (const auto jrg = l->root().find(kodek(k).nazwa(czlon_rej::jrg_dzialki));
               jrg && jrg->type() == kit::json::kind::array && jrg->size() > 0)
             s.trap.set("jrg", kit::json::text_of(jrg->at(0)));
       }

@@ -126,7 +126,7 @@ void z_wersji_usunietej(kit::db::store& db, const kit::db::record& a, kit::db::r
   n["X"] = (*r)["X"];
   n["Y"] = (*r)["Y"];
   const auto attr = kol_json(*r, "Attr");
-  const kodek_obj kod(true);  // "podzial" and "numerKW" are the same in both schemas
+  const kodek_obj& kod = kodek_obj::schemat_2021();  // "podzial" and "numerKW" are the same in both schemas
   if (kod.txt(wsk(attr), czlon_rej::podzial) == "1/3") ustaw_attr(n, kod.nazwa(czlon_rej::podzial), "1/3");
   if (const std::string kw = kod.txt(wsk(attr), czlon_rej::numer_kw); !kw.empty())
     ustaw_attr(n, kod.nazwa(czlon_rej::numer_kw), kw);
@@ -145,8 +145,8 @@ kit::result<bool> dodaj_stan_dot(kit::db::store& db, const kit::db::record& a, c
     n["X"] = (*obecna)["X"];
     n["Y"] = (*obecna)["Y"];
     const auto attr = kol_json(*obecna, "Attr");
-    if (const std::string kw = json_txt(nazwa_rej(czlon_rej::numer_kw, true), wsk(attr)); !kw.empty())
-      ustaw_attr(n, nazwa_rej(czlon_rej::numer_kw, true), kw);
+    if (const std::string kw = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::numer_kw), wsk(attr)); !kw.empty())
+      ustaw_attr(n, kodek_obj::schemat_2021().nazwa(czlon_rej::numer_kw), kw);
   } else {
     z_wersji_usunietej(db, a, n);
     przesun_do_punktow(db, n, punkt_obecny, archiwum);
@@ -241,7 +241,7 @@ kit::result<int> zbierz_stan_nowy(kit::db::store& db, kit::date_time data_od) {
     kit::db::record r;
     while (c.fill_one(r)) {
       const auto attr = kol_json(r, "Attr");
-      if (data_z_tekstu(json_txt("startWersjaObiekt", wsk(attr))).days > data_od.days) ids.push_back(r.id);
+      if (data_z_tekstu(json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), wsk(attr))).days > data_od.days) ids.push_back(r.id);
     }
   }
   int ile = 0;

@@ -69,7 +69,7 @@ void adresy(stan& st, const std::vector<std::string>& cele, kit::mem::table& t) 
     if (!ad) continue;
     const auto a = kol_json(*ad, "Attr");
     linie.dodaj(adres_budynku_txt(st.k, wsk(a)));
-    jesli_puste(t, "gmi", json_txt("gmina", wsk(a)));
+    jesli_puste(t, "gmi", json_txt(kodek_obj::wspolna(czlon_rej::gmina), wsk(a)));
   }
   t.set("adr", linie.txt(crlf));
 }
@@ -91,7 +91,7 @@ std::string jednostka(stan& st, const std::vector<std::string>& cele, const kode
 }
 
 void wypelnij_stan_bud(stan& st, const kit::db::record& o, const opcje_wzde_bud& op, kit::mem::table& t) {
-  const kodek_obj kod(st.k.gml2021);
+  const kodek_obj& kod = kodek(st.k);
   const auto attr = kol_json(o, "Attr");
   const auto* a = wsk(attr);
   const std::string kw = kod.txt(a, czlon_rej::numer_kw);
@@ -101,21 +101,18 @@ void wypelnij_stan_bud(stan& st, const kit::db::record& o, const opcje_wzde_bud&
   t.set(st.s("idb"), idb);
   if (!idb.empty()) t.set("sort", klucz_sort_idd(idb));
   obreb(st, idb, t);
-  const std::string kst = json_txt("rodzajWgKST", a);
+  const std::string kst = kod.txt(a, czlon_rej::rodzaj_kst);
   t.set(st.s("fuz"), op.kst_cyfra && !kst.empty() ? bud_litera_funkcja(kst.substr(0, 1)) : kst);
   const struct {
     const char* kolumna;
-    std::string czlon;
+    czlon_rej czlon;
   } atrybuty[] = {
-      {"lkn", "liczbaKondygnacjiNadziemnych"},
-      {"lkp", "liczbaKondygnacjiPodziemnych"},
-      {"pez", "powZabudowy"},
-      {"puw", "lacznaPowUzytkowaLokaliWyodrebnionych"},
-      {"pun", "lacznaPowUzytkLokaliNiewyodrebnionych"},
-      {"ppb", nazwa_gml2021("powierzchniaUzytkowaPomieszczenPrzynaleznychDoLokali", st.k.gml2021)},
-      {"dob", "dodatkoweInformacje"},
+      {"lkn", czlon_rej::kondygnacje_nadziemne}, {"lkp", czlon_rej::kondygnacje_podziemne},
+      {"pez", czlon_rej::pow_zabudowy},          {"puw", czlon_rej::pow_lokali_wyodr},
+      {"pun", czlon_rej::pow_lokali_niewyodr},   {"ppb", czlon_rej::pow_pom_budynku},
+      {"dob", czlon_rej::dodatkowe_informacje},
   };
-  for (const auto& p : atrybuty) t.set(st.s(p.kolumna), json_txt(p.czlon, a));
+  for (const auto& p : atrybuty) t.set(st.s(p.kolumna), kod.txt(a, p.czlon));
   t.set(st.s("geo"), geometria_txt(tablica_obj(o, "X"), tablica_obj(o, "Y")));
 
   const auto links = kol_json(o, "Links");
@@ -143,7 +140,7 @@ std::string rodzaj_lokalu(const std::string& kod) {
 }
 
 void wypelnij_stan_lok(stan& st, const kit::db::record& o, kit::mem::table& t) {
-  const kodek_obj kod(st.k.gml2021);
+  const kodek_obj& kod = kodek(st.k);
   const auto attr = kol_json(o, "Attr");
   const auto* a = wsk(attr);
   const std::string kw = kod.txt(a, czlon_rej::numer_kw);
@@ -153,12 +150,12 @@ void wypelnij_stan_lok(stan& st, const kit::db::record& o, kit::mem::table& t) {
   t.set(st.s("idl"), idl);
   if (!idl.empty()) t.set("sort", klucz_sort_idd(idl));
   obreb(st, idl, t);
-  t.set(st.s("rodzaj"), rodzaj_lokalu(json_txt("rodzajLokalu", a)));
-  t.set(st.s("kond"), json_txt("nrKondygnacji", a));
-  t.set(st.s("pow_uz"), json_txt("powUzytkowaLokalu", a));
-  t.set(st.s("l_pom"), json_txt("liczbaPomieszczenPrzynaleznych", a));
-  t.set(st.s("pow_pom"), json_txt("powPomieszczenPrzynaleznychDoLokalu", a));
-  t.set(st.s("dod_inf"), json_txt("dodatkoweInformacje", a));
+  t.set(st.s("rodzaj"), rodzaj_lokalu(json_txt(kodek_obj::wspolna(czlon_rej::rodzaj_lokalu), a)));
+  t.set(st.s("kond"), json_txt(kodek_obj::wspolna(czlon_rej::nr_kondygnacji), a));
+  t.set(st.s("pow_uz"), json_txt(kodek_obj::wspolna(czlon_rej::pow_lokalu), a));
+  t.set(st.s("l_pom"), json_txt(kodek_obj::wspolna(czlon_rej::liczba_pom_przyn), a));
+  t.set(st.s("pow_pom"), json_txt(kodek_obj::wspolna(czlon_rej::pow_pom_przyn), a));
+  t.set(st.s("dod_inf"), json_txt(kodek_obj::wspolna(czlon_rej::dodatkowe_informacje), a));
 
   kit::mem::table pp;
   lok_pom_przynalezne(st.k, static_cast<int>(o.id), pp);
@@ -232,7 +229,7 @@ bool raport(const kontekst& k, kit::db::store& stary_db, kit::db::store& nowy_db
   const bool budynki = r.identyfikator == czlon_rej::id_budynku;
   budynki ? tabela_wzde_bud(trap) : tabela_wzde_lok(trap);
   stan stary(k, stary_db, false), nowy(k, nowy_db, true);
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   auto w_obrebie = [&](const kit::json::doc* a) {
     return o.obreb.empty() || kod.txt(a, r.identyfikator).starts_with(o.obreb);
   };

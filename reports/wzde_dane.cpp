@@ -110,7 +110,7 @@ std::string idd_obiektu(const kontekst& k, int64_t id) {
   const auto r = k.Database->retrieve("Obj", "(id=?)", {kit::value(id)}, "id,attr");
   if (!r) return {};
   const auto attr = kol_json(*r, "Attr");
-  return kodek_obj(k.gml2021).txt(wsk(attr), czlon_rej::id_dzialki);
+  return kodek(k).txt(wsk(attr), czlon_rej::id_dzialki);
 }
 
 std::optional<dzialka_wykazu> czytaj_dzialke_wykazu(const kontekst& k, int64_t id, const opcje_wykazu& o) {
@@ -120,7 +120,7 @@ std::optional<dzialka_wykazu> czytaj_dzialke_wykazu(const kontekst& k, int64_t i
   const auto attr = kol_json(*r, "Attr");
   const auto* a = wsk(attr);
   // The area under the project schema's own names: the codec reads a 2015 parcel's as well.
-  const auto dz = czytaj_rekord<dzialka_rek>(kodek_obj(k.gml2021), *r);
+  const auto dz = czytaj_rekord<dzialka_rek>(kodek(k), *r);
   dzialka_wykazu d;
   d.idd = dz.idd;
   d.pew = dz.pole;

@@ -143,7 +143,7 @@ std::vector<dzialka_stanu> dzialki_stanu(kit::db::store& db, std::string_view ty
     auto ksztalt = obj_to_shp(r);
     if (!ksztalt || ksztalt->type() != kit::gis::shape_type::polygon) continue;
     const auto attr = kol_json(r, "Attr");
-    wynik.push_back({r.id, json_txt(nazwa_rej(czlon_rej::id_dzialki, true), wsk(attr)),
+    wynik.push_back({r.id, json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), wsk(attr)),
                      std::shared_ptr<const kit::gis::shape>(std::move(ksztalt))});
   }
   return wynik;
@@ -159,7 +159,7 @@ std::string lista_txt(const std::vector<int64_t>& ids) {
 
 void przelicz_domyslnie(const kontekst& k, kit::db::record& r, const std::string& epsg) {
   dz_rozlicz_klu(k, r, true, epsg);
-  dz_pow_z_geometrii(r, "m2", epsg);
+  dz_pow_z_geometrii(kodek(k), r, "m2", epsg);
 }
 
 /// A copy of the row added to the project under the transitional type; its new row id, or 0.
@@ -180,7 +180,7 @@ int wykazy_przejsciowe(const kontekst& k, kit::mem::table& trap, kit::mem::table
     const auto zapisany = k.Database->retrieve("Obj", id);
     if (!zapisany) continue;
     const auto attr = kol_json(*zapisany, "Attr");
-    if (json_txt(nazwa_rej(czlon_rej::podzial, true), wsk(attr)) == "1/3") continue;
+    if (json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::podzial), wsk(attr)) == "1/3") continue;
     kit::db::record przeliczony = *zapisany;
     if (o.przelicz) o.przelicz(k, przeliczony);
     else przelicz_domyslnie(k, przeliczony, o.epsg);

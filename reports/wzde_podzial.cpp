@@ -46,7 +46,7 @@ void otworz_trap(kit::mem::table& t) {
 void dodaj_stary(const kontekst& k, kit::mem::table& trap, const kit::db::record& r, bool kw_dok_wl, double& suma) {
   const auto attr = kol_json(r, "Attr");
   const auto* a = wsk(attr);
-  const auto dz = czytaj_rekord<dzialka_rek>(kodek_obj(k.gml2021), r);
+  const auto dz = czytaj_rekord<dzialka_rek>(kodek(k), r);
   trap.append();
   trap.set("id", r.id);
   trap.set("gml_id", r["GML_Id"]);
@@ -348,7 +348,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
         continue;
       }
       if (o.obr_id.empty() ||
-          kodek_obj(k.gml2021).txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki).starts_with(o.obr_id))
+          kodek(k).txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki).starts_with(o.obr_id))
         stare.push_back(std::move(r));
     }
   } else {
@@ -358,7 +358,7 @@ std::expected<void, std::string> wzde_podzial(const kontekst& k, stan_raportu& s
     for (s.trap3.first(); !s.trap3.eof(); s.trap3.next()) w_pliku.insert(s.trap3.as_text("idd"));
     s.trap3.set_filtered(f);
     for (auto& r : obj_lista(k.Database, "(typ=?)", {kit::value(typ_dzialki)}))
-      if (w_pliku.contains(kodek_obj(k.gml2021).txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki)))
+      if (w_pliku.contains(kodek(k).txt(wsk(kol_json(r, "Attr")), czlon_rej::id_dzialki)))
         stare.push_back(std::move(r));
   }
   const int n = static_cast<int>(stare.size());

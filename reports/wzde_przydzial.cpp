@@ -24,8 +24,8 @@ std::optional<std::string> biezaca(const kontekst& k, int64_t id) {
   if (!obj) return std::nullopt;
   const auto attr = kol_json(*obj, "Attr");
   const kit::json::doc* a = attr ? &*attr : nullptr;
-  if (!json_txt("koniecWersjaObiekt", a).empty()) return std::nullopt;
-  return json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), a);
+  if (!json_txt(kodek_obj::wspolna(czlon_rej::koniec_wersji), a).empty()) return std::nullopt;
+  return json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), a);
 }
 
 podzielona_dzialka opis_starej(const gis::shape& s) {
@@ -80,7 +80,7 @@ wynik_przydzialu przypisz_nowe_dzialki(const kontekst& k, const std::vector<kszt
     if (!w.nowe[i].wzde) {
       const auto obj = k.Database ? k.Database->retrieve("Obj", "id=?", {nowe[i].id_obj}, "id,Attr") : std::nullopt;
       const auto attr = obj ? kol_json(*obj, "Attr") : std::nullopt;
-      const std::string idd = json_txt(nazwa_rej(czlon_rej::id_dzialki, k.gml2021), attr ? &*attr : nullptr);
+      const std::string idd = json_txt(kodek(k).nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr);
       w.bez_starej.push_back(idd.empty() ? "obiekt " + std::to_string(nowe[i].id_obj) : idd);
     }
   return w;

@@ -85,7 +85,7 @@ const std::vector<std::string>& kody_uzytkow_zestawien() {
 }
 
 bool zest_klasouzytkow(const kontekst& k, stan_raportu& s, const zakres_klu& z) {
-  const std::string sql = "select id, " + sql_attr(czlon_rej::id_dzialki, k.gml2021) +
+  const std::string sql = "select id, " + kodek(k).sql(czlon_rej::id_dzialki) +
                           " idd from obj where (typ='EGB_DzialkaEwidencyjna')";
   if (!sql_do_mem(k.Database, s.trap2, sql).ok) return false;
   s.trap.close();
@@ -120,15 +120,15 @@ bool zest_klasouzytkow(const kontekst& k, stan_raportu& s, const zakres_klu& z) 
 }
 
 bool zest_klasouzytkow_szczegolowe(const kontekst& k, stan_raportu& s, const zakres_klu& z) {
-  const auto n = [&](czlon_rej c) { return sql_attr(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).sql(c); };
   const std::string sql = "select id, links, " + n(czlon_rej::id_dzialki) + " idd, " + n(czlon_rej::pole_ewidencyjne) +
                           " pew, " + n(czlon_rej::dokladnosc_pola) + " drp, " + n(czlon_rej::numer_ekw) + " ekw, " +
-                          n(czlon_rej::numer_kw) + " nkw, coalesce(jsonget(attr,'dokumentWlasnosci'),'') dok_wl, " +
+                          n(czlon_rej::numer_kw) + " nkw, coalesce(" + n(czlon_rej::dokument_wlasnosci) + ",'') dok_wl, " +
                           n(czlon_rej::pole_ewidencyjne_uom) + " uom from obj where (typ='EGB_DzialkaEwidencyjna')";
   if (!sql_do_mem(k.Database, s.trap2, sql).ok) return false;
   s.trap2.add_field({"jr", ftype::text, 40});
   s.trap2.add_field({"jrg2", ftype::text, 100});
-  const std::string jrg = nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021);
+  const std::string jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
   for (s.trap2.first(); !s.trap2.eof(); s.trap2.next()) {
     const auto l = kit::json::doc::parse(s.trap2.as_text("links"));
     const std::string jr = l ? link_pierwszy(&*l, jrg) : std::string();
@@ -150,7 +150,7 @@ bool zest_klasouzytkow_szczegolowe(const kontekst& k, stan_raportu& s, const zak
   s.suma_kl = 0;
   const auto podm = dzialki_podmiotow(k, z);
   const std::string idobr = id_obrebu(s, z.obreb);
-  const std::string adr_dz = nazwa_rej(czlon_rej::adres_dzialki, k.gml2021);
+  const std::string adr_dz = kodek(k).nazwa(czlon_rej::adres_dzialki);
 
   struct wiersz {
     std::vector<std::pair<const char*, std::string>> pola;

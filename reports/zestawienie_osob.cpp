@@ -41,11 +41,12 @@ std::optional<std::vector<podmiot_listy>> podmioty_projektu(const kontekst& k) {
       "select id, gml_id, attr, links from obj where typ in ('EGB_OsobaFizyczna','EGB_PodmiotGrupowy',"
       "'EGB_Instytucja') order by id");
   if (!wiersze) return std::nullopt;
-  const std::vector<std::string> koresp = {nazwa_gml2021("adresDoKoresOsobyFiz", k.gml2021), "adresStalegoPobytu",
-                                           nazwa_gml2021("adresDoKoresInstytucji", k.gml2021)};
+  const kodek_obj& kod = kodek(k);
+  const std::vector<std::string> koresp = {kod.nazwa(czlon_rej::adres_koresp_osoby), kod.nazwa(czlon_rej::adres_stalego_pobytu),
+                                           kod.nazwa(czlon_rej::adres_koresp_instytucji)};
   const std::vector<std::string> glowne = {"adresInstytucji", "adresOsobyFizycznej", "adresZameldowania",
                                            "adresSiedziby", "adresPodmiotu"};
-  const auto n = [&](czlon_rej c) { return nazwa_rej(c, k.gml2021); };
+  const auto n = [&](czlon_rej c) { return kodek(k).nazwa(c); };
   std::vector<podmiot_listy> osoby;
   for (const auto& w : wiersze->rows) {
     const auto attr = kit::json::doc::parse(var_txt(w.at(2)));
@@ -55,11 +56,11 @@ std::optional<std::vector<podmiot_listy>> podmioty_projektu(const kontekst& k) {
     podmiot_listy o;
     o.id = var_int(w.at(0));
     o.gml_id = var_txt(w.at(1));
-    o.nazwa = zlacz({obetnij_spacje(json_txt("nazwaPelna", a)), obetnij_spacje(json_txt(n(czlon_rej::nazwisko_1), a)),
+    o.nazwa = zlacz({obetnij_spacje(json_txt(kodek_obj::wspolna(czlon_rej::nazwa_pelna), a)), obetnij_spacje(json_txt(n(czlon_rej::nazwisko_1), a)),
                      obetnij_spacje(json_txt(n(czlon_rej::nazwisko_2), a)),
                      obetnij_spacje(json_txt(n(czlon_rej::pierwsze_imie), a))},
                     " ");
-    o.ojma = zlacz({obetnij_spacje(json_txt("imieOjca", a)), obetnij_spacje(json_txt("imieMatki", a))}, " ");
+    o.ojma = zlacz({obetnij_spacje(json_txt(kodek_obj::wspolna(czlon_rej::imie_ojca), a)), obetnij_spacje(json_txt(kodek_obj::wspolna(czlon_rej::imie_matki), a))}, " ");
     o.adres = adresy(k, l, glowne);
     o.adres_kor = adresy(k, l, koresp);
     osoby.push_back(std::move(o));

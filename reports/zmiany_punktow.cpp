@@ -28,7 +28,7 @@ std::optional<double> wsp(const std::vector<double>& t) {
 
 void wypelnij_stan_pkt(const kontekst& k, bool nowy, const kit::db::record& o, kit::mem::table& t) {
   const std::string s = nowy ? "" : "_dot";
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   const auto attr = kol_json(o, "Attr");
   const auto* a = wsk(attr);
   const std::string nr = kod.txt(a, czlon_rej::id_punktu);

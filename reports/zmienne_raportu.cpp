@@ -216,7 +216,7 @@ struct resolver {
     auto o = obiekt(id, "id,attr,links");
     if (!o) return false;
     auto l = kol_json(*o, "Links");
-    const std::string jr = link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021));
+    const std::string jr = link_pierwszy(wsk(l), kodek(k).nazwa(czlon_rej::jrg_dzialki));
     if (jr.empty()) return false;
     def_tab_wlasc(s.tmp);
     opcje_udzialow u;
@@ -249,8 +249,8 @@ struct resolver {
     auto a = kol_json(*o, "Attr");
     auto l = kol_json(*o, "Links");
     std::string w;
-    if (auto dw = json_txt("dokumentWlasnosci", wsk(a)); !dw.empty()) w = "Dok. własności: " + dw + crlf;
-    ob_dokumenty(k, static_cast<int>(id), link_pierwszy(wsk(l), nazwa_rej(czlon_rej::jrg_dzialki, k.gml2021)), s.tmp);
+    if (auto dw = json_txt(kodek_obj::wspolna(czlon_rej::dokument_wlasnosci), wsk(a)); !dw.empty()) w = "Dok. własności: " + dw + crlf;
+    ob_dokumenty(k, static_cast<int>(id), link_pierwszy(wsk(l), kodek(k).nazwa(czlon_rej::jrg_dzialki)), s.tmp);
     if (s.tmp.active())
       for (s.tmp.first(); !s.tmp.eof() && s.tmp.record_count() > 0; s.tmp.next()) {
         const std::string syg = s.tmp.as_text("syg");
@@ -533,15 +533,10 @@ struct resolver {
 
     if (zaczyna(n, "wlasciciel")) v = wlasciciele(n);
     if (zaczyna(n, "wladajacy")) v = wladajacy(n);
-    if (n == "grupa_rej") {
-      if (k.gml2021) {
-        v = kol(s.t_wl, "grr");
-        if (v.empty()) v = kol(s.t_wd, "grr");
-      } else {
-        for (auto [t, c] : {std::pair{&s.t_wl, "pgr"}, {&s.t_wl, "grr"}, {&s.t_wd, "pgr"}, {&s.t_wd, "grr"}})
-          if (v.empty()) v = kol(*t, c);
-      }
-    }
+    // The subgroup ("pgr") comes first where the register has one (2015 shares).
+    if (n == "grupa_rej")
+      for (auto [t, c] : {std::pair{&s.t_wl, "pgr"}, {&s.t_wl, "grr"}, {&s.t_wd, "pgr"}, {&s.t_wd, "grr"}})
+        if (v.empty()) v = kol(*t, c);
     if (n == "gruparej") v = obetnij_spacje(kol(s.trap, "grupa_rej"));
     if (n == "adr_dz") {
       std::string a = kol(s.trap, "adr_dz");

@@ -85,7 +85,7 @@ int czesci_zewnetrzne(const gis::shape& s) {
 bool klasouzytki_obj(const kontekst& k, operacja_wierszy& op, const suma_laczenia& suma,
                      const nowa_dzialka_laczenia& n, std::vector<std::string>& linki) {
   auto* db = k.Database;
-  const kodek_obj kod(false);
+  const kodek_obj& kod = kodek(k);
   const std::string przestrzen = n.gml_id_wzoru.substr(0, n.gml_id_wzoru.find('_'));
   const zapis_klasouzytkow z{.pole = zapis_pola_klasy::wg_dokladnosci, .dokladnosc_2 = suma.info_o_dok == "2"};
   for (const auto& kl : suma.klasy) {
@@ -156,7 +156,7 @@ std::vector<dzialka_laczona> czytaj_laczone(const kontekst& k, const std::vector
   std::vector<dzialka_laczona> out;
   auto* db = k.Database;
   if (!db) return out;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   gis::topology topo;
   for (int64_t id : ids) {
     const auto r = db->retrieve("Obj", id, "id,typ,gml_id,attr,x,y");
@@ -181,7 +181,7 @@ suma_laczenia sumuj_laczone(const kontekst& k, const std::vector<dzialka_laczona
   auto* db = k.Database;
   if (!db) return s;
   const kontekst h = w_hektarach(k);
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   bool dokl_2 = true;
   double pole = 0;
   std::map<std::tuple<std::string, std::string, std::string>, size_t> klasy;
@@ -280,7 +280,7 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
                             const suma_laczenia& suma, const nowa_dzialka_laczenia& n) {
   auto* db = k.Database;
   if (!db || !op.ok()) return 0;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   auto r = db->new_record("Obj");
   r["Typ"] = std::string(klasa_dzialki);
   r["Visible"] = true;
@@ -289,7 +289,7 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
   r["GML_Id"] = n.gml_id_wzoru;
   r["Attr"] = std::string("{}");
   nowy_gml_id(k, r);
-  r["Kod"] = std::string(k.gml2021 ? "EGDE" : "EGBD03");
+  r["Kod"] = std::string(kod.cechy().kod_dzialki);
   r["Etykieta"] = n.etykieta;
   if (!shp_to_obj(ksztalt, r)) {
     op.blad();
@@ -303,7 +303,7 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
   kod.ustaw(*attr, czlon_rej::dokladnosc_pola, suma.info_o_dok);
   kod.ustaw(*attr, czlon_rej::pole_ewidencyjne, suma.pow_suma);
   auto linki = kit::json::doc::object();
-  if (k.gml2021) {
+  if (kod.cechy().klasy_w_dzialce) {
     if (n.pole == pole_laczenia::suma)
       zapisz_klasouzytki(*attr, suma.klasy,
                          {.pole = zapis_pola_klasy::wg_dokladnosci, .dokladnosc_2 = suma.info_o_dok == "2"});
@@ -342,20 +342,8 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
   r["Attr"] = attr->write();
   if (linki.root().size() > 0) r["Links"] = linki.write();
   if (n.pole == pole_laczenia::rozlicz) {
-    dz_pow_z_geometrii(r, "", n.epsg);
-    if (!k.gml2021) {
-      // The area is set under its 2021 names; a 2015 parcel keeps its own.
-      const kodek_obj kod21(true);
-      if (auto a = kol_json(r, "Attr")) {
-        for (const auto c : {czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola}) {
-          const std::string v = kod21.txt(&*a, c);
-          a->root().remove(nazwa_rej(c, true));
-          kod.ustaw(*a, c, v);
-        }
-        r["Attr"] = a->write();
-      }
-    }
-    if (k.gml2021) dz_rozlicz_klu(k, r, true, n.epsg);
+    dz_pow_z_geometrii(kod, r, "", n.epsg);
+    if (kod.cechy().klasy_w_dzialce) dz_rozlicz_klu(k, r, true, n.epsg);
   }
   const int64_t id = db->add("Obj", r);
   if (id <= 0) {
@@ -439,7 +427,7 @@ wynik_polaczenia polacz_dzialki(const kontekst& k, const podglad_laczenia& p, co
 std::set<std::string> idd_dzialek(const kontekst& k) {
   std::set<std::string> out;
   if (!k.Database) return out;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   auto kursor = k.Database->fill_prepare("Obj", "typ=?", {std::string(klasa_dzialki)}, "id,attr");
   kit::db::record r;
   while (kursor.fill_one(r))
@@ -450,7 +438,7 @@ std::set<std::string> idd_dzialek(const kontekst& k) {
 bool idd_zajety(const kontekst& k, const std::string& idd) {
   if (!k.Database || idd.empty()) return false;
   const auto v = k.Database->one_field_value(
-      "Obj", "ID", "(typ=?) and (attr is not null) and (" + sql_attr(czlon_rej::id_dzialki, k.gml2021) + "=?)",
+      "Obj", "ID", "(typ=?) and (attr is not null) and (" + kodek(k).sql(czlon_rej::id_dzialki) + "=?)",
       {std::string(klasa_dzialki), idd});
   return v.has_value();
 }

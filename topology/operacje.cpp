@@ -83,24 +83,8 @@ std::optional<kit::db::record> nowy_obiekt(const kontekst& k, const kit::db::rec
 void kroki_dzialki(const kontekst& k, kit::db::record& r, const std::string& epsg, std::string* raport) {
   if (var_txt(r["Typ"]) != klasa_dzialki) return;
   dz_rozlicz_klu(k, r, true, epsg);
-  dz_pow_z_geometrii(r, "m2", epsg);
-  // The area is computed under the 2021 names; a project of the older schema keeps its own.
-  if (!k.gml2021)
-    if (auto attr = kol_json(r, "Attr"); attr && attr->root().type() == kit::json::kind::object) {
-      auto root = attr->root();
-      for (const czlon_rej c : {czlon_rej::pole_ewidencyjne, czlon_rej::dokladnosc_pola}) {
-        const std::string& nazwa = nazwa_rej(c, false);
-        const std::string& nowa = nazwa_rej(c, true);
-        if (const auto v = root.find(nowa); v && v->str()) {
-          root.set_text(nazwa, *v->str());
-          root.remove(nowa);
-        }
-      }
-      if (root.present(nazwa_rej(czlon_rej::pole_ewidencyjne, false)))
-        root.set_text(nazwa_rej(czlon_rej::pole_ewidencyjne_uom, false), "ha");
-      r["Attr"] = attr->write();
-    }
-  ob_usun_link(r, nazwa_gml2021("podstawaPrawnaUtworzeniaWersjiObiektu", k.gml2021));
+  dz_pow_z_geometrii(kodek(k), r, "m2", epsg);
+  ob_usun_link(r, kodek(k).nazwa(czlon_rej::podstawa_wersji));
   const std::string brak = dz_przypisz_pkt_gr(k, r);
   if (raport) *raport += brak;
 }
@@ -316,14 +300,14 @@ std::optional<powtorzony_numer> powtorzone_numery(const kontekst& k, size_t kawa
     const auto o = db->retrieve("Obj", id);
     if (!o || var_txt((*o)["Typ"]) != klasa_dzialki) return {};
     const auto attr = kol_json(*o, "Attr");
-    return json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
+    return json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr);
   };
   const std::string n = numer(z.id_a);
   if (n.empty()) return std::nullopt;
   const bool nowy = z.tryb == tryb_zapisu::nowy || z.tryb == tryb_zapisu::nowy_usun_oba;
   const bool w_a = z.tryb == tryb_zapisu::w_miejsce_a || z.tryb == tryb_zapisu::w_miejsce_a_usun_b;
   const auto t = db->execute_list("select count(*) from Obj where (typ=?) and (attr is not null) and (" +
-                                      sql_attr(czlon_rej::id_dzialki, true) + "=?)",
+                                      kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) + "=?)",
                                   {std::string(klasa_dzialki), n});
   int ile = t && !t->rows.empty() ? static_cast<int>(int_or0(t->rows[0][0])) : 0;
   // Written in place, one piece goes into its target; every other piece is a new parcel of A's.
@@ -343,7 +327,7 @@ std::string tytul_wejscia(const std::string& podpis, const kontekst& k, int64_t 
   const std::string typ = var_txt((*o)["Typ"]);
   if (typ == klasa_dzialki) {
     const auto attr = kol_json(*o, "Attr");
-    const std::string n = json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr);
+    const std::string n = json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr);
     if (!n.empty()) return podpis + ": działka " + n.substr(n.rfind('.') + 1) + " (" + n + ")";
   }
   return podpis + ": " + typ + " (id " + std::to_string(id) + ")";

@@ -345,14 +345,14 @@ dane_podzialu dane_z_projektu(const kontekst& k) {
     bool koniec = false;
   };
   auto mapa = std::make_shared<std::map<int64_t, dz>>();
-  const std::string idd = nazwa_rej(czlon_rej::id_dzialki, k.gml2021);
+  const std::string idd = kodek(k).nazwa(czlon_rej::id_dzialki);
   {
     auto kursor = db->fill_prepare("Obj", "typ=?", {std::string(klasa_dzialki)}, "id,attr");
     kit::db::record r;
     while (kursor.fill_one(r)) {
       const auto attr = kol_json(r, "Attr");
       const kit::json::doc* a = attr ? &*attr : nullptr;
-      dz x{json_txt(idd, a), !json_txt("koniecWersjaObiekt", a).empty()};
+      dz x{json_txt(idd, a), !json_txt(kodek_obj::wspolna(czlon_rej::koniec_wersji), a).empty()};
       // The highest temporary number: "X" and a whole number after the last dot.
       const std::string n = numer(x.idd);
       if (n.size() > 1 && n[0] == 'X')

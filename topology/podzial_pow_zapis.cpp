@@ -60,7 +60,7 @@ wynik_zapisu_podzialu_pow zapisz_podzial_pow(const kontekst& k, int64_t ido, con
   if (!db) return w;
   const auto wzor = db->retrieve("Obj", ido);
   if (!wzor) return w;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   const auto aw = kol_json(*wzor, "Attr");
   const std::string idd = kod.txt(aw ? &*aw : nullptr, czlon_rej::id_dzialki);
   const std::string prefiks = id_dz_czesc(idd, czesc_id::prefiks, false);
@@ -84,7 +84,7 @@ wynik_zapisu_podzialu_pow zapisz_podzial_pow(const kontekst& k, int64_t ido, con
   // 1. A new point at every corner of the first part without a boundary point of the parcel:
   // each a survey point and a boundary point of one number, a number nothing holds yet.
   const std::string gdzie_pkt = "(attr is not null) and (((typ='Punkty') and (jsonget(attr,'Numer')=?)) or ((typ='" +
-                                std::string(klasa_punktu) + "') and (" + sql_attr(czlon_rej::id_punktu, k.gml2021) +
+                                std::string(klasa_punktu) + "') and (" + kodek(k).sql(czlon_rej::id_punktu) +
                                 "=?)))";
   const auto zajety_pkt = [&](const std::string& n) { return jest(*db, gdzie_pkt, {n, n}); };
   std::string przestrzen;
@@ -142,7 +142,7 @@ wynik_zapisu_podzialu_pow zapisz_podzial_pow(const kontekst& k, int64_t ido, con
 
   // 2. The two parts as new parcels of the divided one's row, numbered past every taken number.
   const std::string gdzie_dz = "(typ='" + std::string(klasa_dzialki) + "') and (attr is not null) and (" +
-                               sql_attr(czlon_rej::id_dzialki, k.gml2021) + "=?)";
+                               kodek(k).sql(czlon_rej::id_dzialki) + "=?)";
   const auto zajety_dz = [&](const std::string& n) { return jest(*db, gdzie_dz, {prefiks + n}); };
   std::string idy;
   for (const gis::shape* s : {&czesc1, &czesc2}) {

@@ -75,7 +75,7 @@ bool na_odcinku(double px, double py, double ax, double ay, double bx, double by
 int64_t dodaj_punkt_graniczny(const kontekst& k, const std::string& przestrzen, const std::string& nr,
                               const std::string* ozr, double x, double y) {
   auto& db = *k.Database;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   auto r = db.new_record("Obj");
   r["Typ"] = std::string(klasa_punktu);
   r["Kod"] = std::string("EGPGN");
@@ -86,8 +86,8 @@ int64_t dodaj_punkt_graniczny(const kontekst& k, const std::string& przestrzen, 
   auto attr = kol_json(r, "Attr");
   if (!attr) attr = kit::json::doc::object();
   kod.ustaw(*attr, czlon_rej::id_punktu, nr);
-  attr->root().set_text("sposobPozyskania", "1");
-  attr->root().set_text("spelnienieWarunkowDokl", "1");
+  attr->root().set_text(kodek_obj::wspolna(czlon_rej::sposob_pozyskania), "1");
+  attr->root().set_text(kodek_obj::wspolna(czlon_rej::spelnienie_warunkow), "1");
   kod.ustaw(*attr, czlon_rej::stabilizacja, "2");
   if (ozr) kod.ustaw(*attr, czlon_rej::ozn_w_materiale, *ozr);
   r["Attr"] = attr->write();
@@ -245,7 +245,7 @@ std::optional<kit::db::record> rekord_nowej_dzialki(const kontekst& k, const kon
                                                     const std::string& id_new, const std::string& id_old,
                                                     const gis::shape& s, bool zaok, const std::string& epsg) {
   auto* db = k.Database;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   auto r = db->new_record("Obj");
   for (size_t i = 0; i < wzor.def->columns.size() && i < wzor.v.size(); ++i) {
     const std::string& c = wzor.def->columns[i].name;
@@ -265,18 +265,7 @@ std::optional<kit::db::record> rekord_nowej_dzialki(const kontekst& k, const kon
   r["Etykieta"] = numer(id_new);
   if (!geometria(s, r, zaok)) return std::nullopt;
   dz_przypisz_pkt_gr(km, r);
-  dz_pow_z_geometrii(r, "ha", epsg);
-  if (!k.gml2021) {
-    // The area is set under its 2021 name; a 2015 parcel reads its own, which still held the
-    // divided parcel's area.
-    auto a = kol_json(r, "Attr");
-    const kodek_obj kod21(true);
-    if (a) {
-      kod.ustaw(*a, czlon_rej::pole_ewidencyjne, kod21.txt(&*a, czlon_rej::pole_ewidencyjne));
-      a->root().remove(nazwa_rej(czlon_rej::pole_ewidencyjne, true));
-      r["Attr"] = a->write();
-    }
-  }
+  dz_pow_z_geometrii(kod, r, "ha", epsg);
   dz_rozlicz_klu(km, r, true, epsg);
   return r;
 }
@@ -285,7 +274,7 @@ bool wstaw_do_sasiadow(const kontekst& k, const kontekst& km, operacja_wierszy& 
                        const std::string& typ, bool dzialki_typ, const std::set<std::string>& pomin,
                        std::vector<int64_t>& zmienione, bool rzut) {
   auto* db = k.Database;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   const std::string stamp = znacznik_czasu();
   szukajka_obiektow s(*db, typ);
   std::set<int64_t> zarchiwizowane;
@@ -372,7 +361,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
       w.brak_numeru_pkt = true;
       return w;
     }
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   const auto krok = [&](int n) { return !o.po_kroku || o.po_kroku(n); };
   mapa_zapisu mapa(*db);
   kontekst km = k;
@@ -530,7 +519,7 @@ wynik_zapisu_warstwy_podzialu zapisz_na_warstwe(const kontekst& k, const std::ve
     return w;
   }
   if (typ.empty()) return w;
-  const kodek_obj kod(k.gml2021);
+  const kodek_obj& kod = kodek(k);
   const bool gml = typ.starts_with("EGB_") || typ.starts_with("BDZ_") || typ.starts_with("OT_") || typ.starts_with("GES_");
   operacja_wierszy op(*db, nazwa_grupy_podzialu, k.lokalnie);
   for (const auto& n : dzialki) {

@@ -98,7 +98,7 @@ void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
   f.zablokuj();
   f.wczytaj_mape(db, 0);
   const std::string naz = rcw ? "Rejestr cen" : "Dira";
-  bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz, session().gml2021);
+  bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz, kodek(session()));
   if (!rcw) {
     const auto plik = std::filesystem::path(dir_user) / "opcje.ini";
     auto ini = kit::io::ini_file::load(plik);
@@ -126,12 +126,13 @@ etykieta_obj_ustal_fn etykiety_importu(const ustawienia_etykiet& u) {
   };
 }
 
-bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, bool gml2021) {
+bool mapa_importu_glowna::redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id,
+                                        const kodek_obj& schemat) {
   ustawienia_redakcji u;
   u.skala_mapy = skala_mapy;
   u.dodi = dodi;
   u.ob_id = ob_id;
-  u.gml2021 = gml2021;
+  u.schemat = &schemat;
   u.definicje_symboli = [s = m_symbole] { return s; };
   return dira::redakcja_mapy(db, u).ok;
 }
@@ -160,7 +161,7 @@ void ustaw_redakcje_jednego_obiektu() {
     u.skala_mapy = 500;
     u.ob_id = id;
     u.kod_do_redakcji = kod;
-    u.gml2021 = session().gml2021;
+    u.schemat = &kodek(session());
     u.definicje_symboli = [] { return definicje_symboli(); };
     return dira::redakcja_mapy(db, u).ok;
   });
@@ -171,7 +172,7 @@ void ustaw_redakcje_jednego_obiektu() {
     u.dodi = static_cast<int>(l.mapa);
     u.ob_id = l.id;
     u.kod_do_redakcji = l.kod;
-    u.gml2021 = l.gml2021;
+    u.schemat = l.schemat;
     u.definicje_symboli = [] { return definicje_symboli(); };
     return dira::redakcja_mapy(db, u).ok;
   };

@@ -43,7 +43,7 @@ etykieta_obj_ustal_fn etykiety_importu(const ustawienia_etykiet& u);
 class mapa_importu_glowna : public mapa_importu {
  public:
   explicit mapa_importu_glowna(std::string definicje_symboli) : m_symbole(std::move(definicje_symboli)) {}
-  bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, bool gml2021) override;
+  bool redakcja_mapy(kit::db::store& db, double skala_mapy, int dodi, int ob_id, const kodek_obj& schemat) override;
   /// The shell reloads the map on its own thread once the import has returned.
   void odswiez_po_imporcie() override {}
 

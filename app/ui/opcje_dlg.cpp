@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "common/session.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -75,8 +76,10 @@ Topcje_dlg::Topcje_dlg(kontekst_opcji k, QWidget* parent) : QDialog(parent), m_k
   auto* f2 = new QFormLayout;
   cx_gmlver = new QComboBox(s1);
   cx_gmlver->setObjectName("cx_gmlver");
-  cx_gmlver->addItems({"2015", "2021"});
-  cx_gmlver->setCurrentIndex(opcje.gml2021 ? 1 : 0);
+  for (const kodek_obj* s : kodek_obj::schematy()) {
+    cx_gmlver->addItem(QString::fromUtf8(s->cechy().nazwa.data(), static_cast<qsizetype>(s->cechy().nazwa.size())));
+    if (s == opcje.schemat) cx_gmlver->setCurrentIndex(cx_gmlver->count() - 1);
+  }
   f2->addRow("Aktualnie wczytane dane interpretuj zgodnie z rozporządzeniem:", cx_gmlver);
   cx_wsp_etykieta = new QDoubleSpinBox(s1);
   cx_wsp_etykieta->setObjectName("cx_wsp_etykieta");
@@ -206,7 +209,7 @@ Topcje_dlg::Topcje_dlg(kontekst_opcji k, QWidget* parent) : QDialog(parent), m_k
 void Topcje_dlg::do_opcji() {
   for (const auto& [c, pole] : m_checki) opcje.*pole = c->isChecked();
   opcje.jednostki = cx_jedp->currentIndex();
-  opcje.gml2021 = cx_gmlver->currentIndex() == 1;
+  opcje.schemat = kodek_obj::schematy().at(static_cast<size_t>(cx_gmlver->currentIndex()));
   opcje.wsp_etykiet = cx_wsp_etykieta->value();
   opcje.naz_imi = cb_naz_imi->currentIndex() == 0;
   opcje.xsd = cx_xsd->currentData().toString().toStdString();

@@ -20,6 +20,7 @@
 #include "map/ui/atlas_frame.h"
 #include "map/ui/polecenia_mapy.h"
 #include "model/opcje.h"
+#include "model/rekordy.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/punkty_ramki.h"
 #include "topology/ui/polecenia_topologii.h"
@@ -44,7 +45,7 @@ void po_imporcie_swd(Tmainfrm& okno, const wynik_swd& w) {
   // The import wrote the project's options itself: the shell's copy is read again.
   opc_wczytaj(opc_projekt);
   if (w.ok) {
-    session().gml2021 = true;
+    session().schemat = &schemat_z_opcji(opcje_sesji());
     if (w.wsp_etykiet) session().opcje_usera.wsp_etykiet = *w.wsp_etykiet;
   }
   mapa_po_imporcie(okno.fgis(), okno.proj().Database(), false);

@@ -18,6 +18,7 @@
 #include "map/style_zestawy.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     dira::kontekst k;
     k.Database = db->get();
     k.opcje = &dira::opcje_sesji();
-    k.gml2021 = dira::opc_get_bool(dira::opc_projekt, "gml2021", false);
+    k.schemat = &dira::schemat_z_opcji(dira::opcje_sesji());
 
     kit::gis::map scene;
     dira::mapa_projektu mapa(scene);

@@ -164,7 +164,7 @@ void BM_dz_sas_kw(benchmark::State& state) {
   static bench_wspolne::mapa_bench mapa(*p.db, {"EGB_DzialkaEwidencyjna"});
   kontekst k;
   k.Database = p.db.get();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   k.mapa = &mapa;
   // Ten parcels spread over the project.
   const auto wszystkie = mapa.w_zasiegu("EGB_DzialkaEwidencyjna", {-1e12, -1e12, 1e12, 1e12});

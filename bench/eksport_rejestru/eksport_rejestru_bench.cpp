@@ -59,7 +59,7 @@ void BM_eksport(benchmark::State& state) {
   fs::create_directories(cel);
   dira::kontekst k;
   k.Database = db->get();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   std::atomic<bool> stop{false};
   int n = 0;
   double ms = 0;
@@ -71,7 +71,6 @@ void BM_eksport(benchmark::State& state) {
         dira::zadanie_eksportu_rejestru z;
         z.katalog = cel;
         z.format = state.range(0) == dbf ? dira::format_eksportu::dbf : dira::format_eksportu::xlsx;
-        z.gml2021 = true;
         z.ustawienia = k;
         const auto w = dira::eksportuj_rejestr(**db, z, stop);
         if (!w.ok()) return state.SkipWithError("the register export failed");
@@ -122,7 +121,6 @@ void BM_eksport(benchmark::State& state) {
       case txt: {
         dira::zadanie_dzialek_txt z;
         z.plik = cel / "dzialki.txt";
-        z.gml2021 = true;
         z.ustawienia = k;
         const auto w = dira::eksportuj_dzialki_txt(**db, z, stop);
         if (!w.ok()) return state.SkipWithError("the parcel text export failed");

@@ -57,7 +57,7 @@ void BM_laczenie_auto(benchmark::State& state) {
   auto& d = dane();
   kontekst k;
   k.Database = d.db.get();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   size_t grupy = 0, nowe = 0, usuniete = 0;
   for (auto _ : state) {
     const auto g = grupuj_po_kw(k, d.ids);

@@ -74,13 +74,13 @@ int jeden_bieg(const fs::path& plik_projektu, const fs::path& pdf, bool dawniej,
   auto db = kit::db::store::open(plik_projektu, dira::model_projektu(), {.create = false});
   if (!db) return 2;
   const fs::path dane = fs::path(DIRA_SOURCE_DIR) / "data";
-  auto t = kit::report::report_template::load(ciagly ? dira::szablon_ciagly(dane, true) : dira::szablon_domyslny(dane, true));
+  auto t = kit::report::report_template::load(ciagly ? dira::szablon_ciagly(dane, true) : dira::szablon_domyslny(dane, dira::kodek_obj(true)));
   if (!t) return 3;
   dira::kontekst k;
   k.Database = db->get();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   dira::zadanie_wypisow z{.szablon = &*t, .indeks_linkow = ciagly || !dawniej};
-  z.opcje.gml2021 = true;
+  z.opcje.schemat = &kodek_obj::schemat_2021();
   const auto ids = (*db)->execute_list("select ID from Obj where Typ='EGB_DzialkaEwidencyjna' order by ID");
   if (!ids) return 4;
   for (const auto& r : ids->rows) z.ids.push_back(std::get<int64_t>(r[0]));

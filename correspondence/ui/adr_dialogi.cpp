@@ -399,7 +399,7 @@ Tadr_osoby_dod_free_dlg::Tadr_osoby_dod_free_dlg(kit::db::store& db, QWidget* pa
   cx_g->setEditable(true);
   cx_g->setInsertPolicy(QComboBox::NoInsert);
   if (const auto r = db.execute_list(
-          "select " + sql_attr(czlon_rej::id_dzialki, true) +
+          "select " + kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) +
           " idd from obj where typ='EGB_DzialkaEwidencyjna' order by idd"))
     for (const auto& row : r->rows) cx_g->addItem(q(var_txt(row[0])));
   cx_g->setCurrentIndex(-1);

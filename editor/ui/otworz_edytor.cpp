@@ -41,9 +41,10 @@ void ustaw_po_zapisie_edytora(std::function<void(const wynik_zapisu&)> f) { po_z
 kontekst_edycji kontekst_programu(kit::db::store& db) {
   static const kit::mem::table bez_schematu;
   // The project is checked against the schemas of the model it was read with.
-  const kit::mem::table* schemat = session().gml2021 ? session().txsd : session().txsd2015;
+  const kodek_obj& projektu = kodek(session());
+  const kit::mem::table* schemat = projektu.wedlug_schematu(session().txsd2015, session().txsd);
   kontekst_edycji k{db, schemat ? *schemat : bez_schematu};
-  k.gml2021 = session().gml2021;
+  k.schemat = &projektu;
   k.epsg = opc_get_str(opc_projekt, "EPSG", "");
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
   k.etykiety = ustawienia_etykiet_z(session());

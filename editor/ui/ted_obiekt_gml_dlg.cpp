@@ -246,8 +246,8 @@ void Ted_obiekt_GML_dlg::pokaz_wersje() {
   auto attr = kit::json::doc::parse(var_txt(m_s.o["Attr"]));
   const kit::json::doc* a = attr ? &*attr : nullptr;
   m_ident->setText(q(gml_id));
-  m_start->setText(q(json_txt("startObiekt", a)));
-  m_wersja->setText(q(json_txt("wersjaId", a)));
+  m_start->setText(q(json_txt(kodek_obj::wspolna(czlon_rej::start_obiekt), a)));
+  m_wersja->setText(q(json_txt(kodek_obj::wspolna(czlon_rej::wersja_id), a)));
   // The program's list of the versions takes the plain table's place once the object is known.
   if (m_uslugi->wersje && !m_lista_wersji && m_s.o.id > 0)
     if ((m_lista_wersji = m_uslugi->wersje(m_wersje->parentWidget(), m_k.db, m_s.o.id,
@@ -346,7 +346,7 @@ bool Ted_obiekt_GML_dlg::usun_wiersz(bool pytaj) {
 void Ted_obiekt_GML_dlg::wartosc_zmieniona(int row) {
   if (row < 0 || row >= static_cast<int>(m_s.wiersze.size())) return;
   m_s.wiersze[static_cast<size_t>(row)].wartosc = vdane->value(row).toStdString();
-  if (vdane->caption(row) == QString::fromStdString(nazwa_rej(czlon_rej::dokladnosc_pola, true))) ustaw_dok_area();
+  if (vdane->caption(row) == QString::fromStdString(kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola))) ustaw_dok_area();
   m_s.do_zmien_etykiety = true;
 }
 

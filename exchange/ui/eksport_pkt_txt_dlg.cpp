@@ -38,7 +38,7 @@ struct opcja {
 
 std::vector<dzialka_listy> dzialki_listy(kit::db::store& db) {
   std::vector<dzialka_listy> out;
-  const auto q = db.execute_list("select id, " + sql_attr(czlon_rej::id_dzialki, true) +
+  const auto q = db.execute_list("select id, " + kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) +
                                  " from obj where typ='EGB_DzialkaEwidencyjna'");
   if (q)
     for (const auto& r : q->rows) out.push_back({var_int(r[0]), var_txt(r[1])});
@@ -55,7 +55,7 @@ std::vector<dzialka_listy> dzialki_zaznaczone(kit::db::store& db) {
     if (id <= 0) continue;
     auto r = db.retrieve("Obj", id, "id,attr");
     auto attr = r ? kit::json::doc::parse(var_txt((*r)["Attr"])) : std::nullopt;
-    out.push_back({id, json_txt(nazwa_rej(czlon_rej::id_dzialki, true), attr ? &*attr : nullptr)});
+    out.push_back({id, json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), attr ? &*attr : nullptr)});
   }
   return out;
 }

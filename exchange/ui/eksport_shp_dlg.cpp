@@ -181,7 +181,7 @@ zadanie_shp_wlascicieli Texp_shp_wl_dlg::zadanie(const fs::path& plik) const {
         for (const int64_t id : ids)
           if (auto o = db->retrieve("Obj", id, "id,attr")) {
             auto a = kit::json::doc::parse(var_txt((*o)["Attr"]));
-            z.zaznaczone_dzialki->insert(json_txt(nazwa_rej(czlon_rej::id_dzialki, true), a ? &*a : nullptr));
+            z.zaznaczone_dzialki->insert(json_txt(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki), a ? &*a : nullptr));
           }
     }
   }

@@ -8,6 +8,7 @@
 #include "kit/memtable/table.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "model/xsd_schema.h"
 #include "common/ui/dialog_zapisu.h"
 
@@ -294,7 +295,7 @@ void Teks_gml_dlg::eksportuj(const fs::path& plik) {
   }
   m_opcje = opcje();
   // A project of 2015 data is written in its 2021 form by the converter's rules.
-  if (!session().gml2021) {
+  if (kodek(session()).cechy().gml_przez_konwersje) {
     if (!m_tabele_2015) {
       auto t = tabele_konwersji::zaladuj(dir_dane);
       if (!t) {

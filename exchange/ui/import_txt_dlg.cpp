@@ -17,6 +17,7 @@
 #include "kit/json/iso8601.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -99,7 +100,7 @@ void Timport_txt_dlg::BitBtn1Click() {
   const auto bajty = kit::io::read_file_bytes(filename);
   if (!bajty) return;
   opcje_importu_txt o;
-  o.gml2021 = session().gml2021;
+  o.schemat = &kodek(session());
   o.lokalnie = session().lokalnie;
   o.stary_kw = cx_old && cx_old->isChecked();
   o.archiwum = !cx_arch || cx_arch->isChecked();

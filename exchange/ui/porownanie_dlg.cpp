@@ -37,6 +37,7 @@
 #include "model/nazwy_gml2021.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "model/rekordy.h"
 
 namespace dira {
 
@@ -81,7 +82,7 @@ opcje_porownania czytaj_opcje_porownania() {
   o.egib = m.czytaj(opc::diffgml_egib, u);
   o.gesut = m.czytaj(opc::diffgml_gesut, u);
   o.bdot = m.czytaj(opc::diffgml_bdot, u);
-  o.gml2021 = session().gml2021;
+  o.schemat = &kodek(session());
   return o;
 }
 
@@ -460,7 +461,7 @@ void Tdiffgml_dlg::pokaz_na_mapach() {
   const auto* r = biezacy();
   if (!r) return;
   const std::string nazwa =
-      r->klasa == nazwa_gml2021("EGB_UdzialWlasnosci", session().gml2021) ? "EGB_DzialkaEwidencyjna" : r->klasa;
+      r->klasa == kodek(session()).klasa(klasa_rej::udzial_wlasnosci) ? "EGB_DzialkaEwidencyjna" : r->klasa;
   auto* glowna = m_u.mapa ? m_u.mapa() : nullptr;
   if (glowna && r->rodzaj != rodzaj_roznicy::tylko_w_b) {
     glowna->zatrzymaj_rysowanie();

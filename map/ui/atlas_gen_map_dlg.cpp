@@ -224,7 +224,7 @@ opcje_map_atlasu Tatlas_gen_map_dlg::opcje() const {
   o.pow_nowe_dz = cx_pow_nowe_dz->isChecked();
   o.pow_dot_dz = cx_pow_dot_dz->isChecked();
   o.pkt_gra = cx_pkt_gra->isChecked();
-  o.gml2021 = session().gml2021;
+  o.schemat = &kodek(session());
   o.pkt_adr = cx_pkt_adr->isChecked();
   o.polnoc = cx_polnoc->isChecked();
   o.obwodka = cx_obwodka->isChecked();

@@ -10,7 +10,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -32,7 +31,6 @@
 #include "kit/gis/ui/legend.h"
 #include "map/odczyty.h"
 #include "map/przeciecie.h"
-#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/part_select_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -99,7 +97,7 @@ std::vector<QString> warstwy_obiektow(gis::map& m) {
 
 }  // namespace
 
-edycja_mapy::edycja_mapy(Tgis_frame& fr) : narzedzie_mapy(fr) {
+edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
   auto* bar = f.widgety().bar_narz;
   bar->addSeparator();
   // The vertices and the delete go with the undo at the start of the drawing's row.
@@ -229,7 +227,7 @@ void edycja_mapy::btn_edit_cornersClick() {
   }
   btn_edit_corners->setChecked(false);
   // The shape last clicked, else the first one selected.
-  std::optional<klikniety_ksztalt> k = f.klikniety();
+  std::optional<Tgis_frame::klikniety_ksztalt> k = f.last_click_shp;
   if (!k)
     for (auto* l : f.widgety().GIS->scene().layers()) {
       if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
@@ -249,7 +247,8 @@ void edycja_mapy::btn_edit_cornersClick() {
     if (d.exec() != QDialog::Accepted && !d.ok) return;
     czesc = d.part;
   }
-  if (!f.wybierz_narzedzie({Tgis_tool::gtObjEditCorners})) return;
+  f.gis_tool = Tgis_tool_set{Tgis_tool::gtObjEditCorners};
+  if (!f.ustaw_tool()) return;
   pkt_do_przes.wyczysc();
   m_edit = edycja{k->warstwa, k->uid};
   std::vector<gis::vector_layer*> snap;
@@ -272,7 +271,7 @@ void edycja_mapy::btn_edit_cornersClick() {
 void edycja_mapy::btn_edt_saveClick() {
   if (!m_edit) {
     // A drawing: the frame stores it.
-    if (auto* r = f.narzedzia().znajdz<narzedzia_rysowania>()) r->zapisz();
+    f.add_draw_obj();
     return;
   }
   const auto e = *m_edit;
@@ -321,7 +320,7 @@ void edycja_mapy::btn_edt_saveClick() {
     for (const auto& n : w.warstwy) klasy << QString::fromStdString(n);
     Q_EMIT f.przywrocono(klasy);
   }
-  f.wybierz_narzedzie({Tgis_tool::gtSelect});
+  f.btn_dodi_selectClick();
   f.widgety().GIS->invalidate_whole_map();
 }
 
@@ -329,14 +328,14 @@ void edycja_mapy::btn_edt_cancelClick() {
   if (!m_edit) {
     if (f.widgety().GIS->edit().active()) f.widgety().GIS->edit().end_edit(false);
     pokaz_pasek(false);
-    f.wybierz_narzedzie({Tgis_tool::gtSelect});
+    f.btn_dodi_selectClick();
     return;
   }
   m_edit.reset();
   f.widgety().GIS->edit().end_edit(false);
   pokaz_pasek(false);
   btn_edit_corners->setChecked(false);
-  f.wybierz_narzedzie({Tgis_tool::gtSelect});
+  f.btn_dodi_selectClick();
   f.widgety().GIS->invalidate_whole_map();
 }
 
@@ -384,7 +383,7 @@ void edycja_mapy::end_edit_obj() {
 
 void edycja_mapy::ruch(QPointF ekran) {
   auto& e = f.widgety().GIS->edit();
-  const bool rysowanie = f.narzedzie().has(Tgis_tool::gtLine) || f.narzedzie().has(Tgis_tool::gtPoly);
+  const bool rysowanie = f.gis_tool.has(Tgis_tool::gtLine) || f.gis_tool.has(Tgis_tool::gtPoly);
   gis::point p = f.widgety().GIS->screen_to_map(ekran);
   if (f.widgety().GIS->current_mode() == gis::viewer::mode::edit) {
     // The marker's colour tells what the cursor snaps to.
@@ -399,7 +398,7 @@ void edycja_mapy::ruch(QPointF ekran) {
       std::vector<gis::point> pts;
       if (e.active() && e.drawing())
         for (int i = 0; i < e.point_count(); ++i) pts.push_back(e.point_at(i));
-      if (const auto t = odczyt_dlugosci(pts, p, f.narzedzie().has(Tgis_tool::gtPoly))) cx_pom->setText(*t);
+      if (const auto t = odczyt_dlugosci(pts, p, f.gis_tool.has(Tgis_tool::gtPoly))) cx_pom->setText(*t);
     }
   } else if (bar_edt->isVisible() && !m_edit) {
     pokaz_pasek(false);
@@ -409,14 +408,31 @@ void edycja_mapy::ruch(QPointF ekran) {
 
 // ---------------------------------------------------------------- deleting
 
-bool edycja_mapy::klawisz(QKeyEvent* e) {
-  if (!edycja_wierzcholkow()) return false;
-  if (e->key() == Qt::Key_Escape)
-    btn_edt_cancelClick();
-  else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-    btn_edt_saveClick();
-  else
+bool edycja_mapy::usun_archiwalneClick() {
+  auto* db = f.mapa().db_map;
+  if (!db) return false;
+  kontekst kk = f.mapa().kontekst_mapy();
+  kk.Database = db;
+  const int n = liczba_archiwalnych(kk);
+  if (n < 0) {
+    toast("Nie udało się policzyć obiektów archiwalnych.");
     return false;
+  }
+  if (!zapytaj(pytanie_archiwalnych(n))) return false;
+  f.widgety().GIS->stop_render();
+  QProgressDialog postep(QString::fromUtf8("Usuwanie obiektów archiwalnych..."), QStringLiteral("Przerwij"), 0,
+                         std::max(n, 1), &f);
+  postep.setWindowModality(Qt::WindowModal);
+  postep.setMinimumDuration(500);
+  const int usuniete = usun_archiwalne(kk, [&postep](int zrobione, int) {
+    postep.setValue(zrobione);
+    return !postep.wasCanceled();
+  });
+  postep.reset();
+  if (usuniete < 0) {
+    toast("Nie udało się usunąć obiektów archiwalnych - projekt pozostał bez zmian.");
+    return false;
+  }
   return true;
 }
 
@@ -468,7 +484,7 @@ void edycja_mapy::btn_deleteClick() {
   }
   for (const auto& z : lista) klasy << z.warstwa;
   klasy.removeDuplicates();
-  f.ustaw_klikniety(std::nullopt);
+  f.last_click_shp.reset();
   f.widgety().GIS->invalidate_whole_map();
   // The lists that show those classes (parcels, buildings, the archive) reload.
   Q_EMIT f.przywrocono(klasy);
@@ -614,7 +630,7 @@ void edycja_mapy::mnu_select_warClick() {
     for (const auto& s : kopie) tnace.push_back(s.get());
     const auto cele = warstwy_docelowe(tekst_z2(), lista, rb_o_war->isChecked() ? cx_f->currentText() : QString());
     zaznacz_przecieciem(m, tnace, cele, rb_1->isChecked());
-    f.ustaw_ostatni(-1);
+    f.last_id_selected = -1;
     f.widgety().GIS->invalidate_selection();
     d.accept();
   });
@@ -634,8 +650,9 @@ void edycja_mapy::mnu_add_buforClick() {
   auto& m = f.widgety().GIS->scene();
   // The shape last clicked, else the first selected one of the last layer holding one.
   const gis::shape* zrodlo = nullptr;
-  if (const auto k = f.klikniety())
-    if (auto* w = m.get(k->warstwa); w && w->is_vector()) zrodlo = static_cast<gis::vector_layer*>(w)->get_shape(k->uid);
+  if (f.last_click_shp)
+    if (auto* w = m.get(f.last_click_shp->warstwa); w && w->is_vector())
+      zrodlo = static_cast<gis::vector_layer*>(w)->get_shape(f.last_click_shp->uid);
   if (!zrodlo)
     for (auto* w : m.layers()) {
       if (!w->is_vector() || !w->active || w->hide_from_legend) continue;

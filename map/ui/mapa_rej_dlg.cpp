@@ -203,7 +203,7 @@ void Tmapa_rej_dlg::wstaw_gr_rej() {
         lista = std::move(w.jednostki);
         wartosci = std::move(w.wartosci);
       } else {
-        auto w = wstaw_grupy_rej(*db, km.gml2021, opc_get_str(opc_projekt, opcja, " "), nullptr, przed, postep);
+        auto w = wstaw_grupy_rej(*db, kodek(km), opc_get_str(opc_projekt, opcja, " "), nullptr, przed, postep);
         if (!w.ok) op.blad();
         lista = std::move(w.grupy);
         wartosci = std::move(w.wartosci);

@@ -39,6 +39,7 @@
 #include "map/ui/pliki_legendy.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
+#include "model/czlony_wlasne.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -107,7 +108,7 @@ bool wczytaj_mape_nr(Tgis_frame& f, int nr) {
   double skala = 500;
   if (const auto r = db->retrieve("Obj", nr, "id,attr"))
     if (const auto a = kit::json::doc::parse(var_txt((*r)["Attr"])))
-      if (const auto v = json_float("Skala", &*a); v && *v > 0) skala = *v;
+      if (const auto v = json_float(czl::skala, &*a); v && *v > 0) skala = *v;
   auto& scena = f.mapa().scena();
   const auto warstwa = [&](const char16_t* n) { return dynamic_cast<kit::gis::vector_layer*>(scena.get(QStringView(n))); };
   bool zmiana = false;
@@ -892,8 +893,8 @@ void dodaj_podklady(Tgis_frame& f) {
     const bool projekt = f.mapa().db_map != nullptr;
     for (QAction* a : menu->actions()) a->setEnabled(projekt);
     // The service accounts are named by the account server's rights, read with the map.
-    mapa_nr->setVisible(f.prawa().serwis);
-    spr_locked->setVisible(f.prawa().serwis);
+    mapa_nr->setVisible(f.prawa.serwis);
+    spr_locked->setVisible(f.prawa.serwis);
     spr_locked->setEnabled(true);
     // The switches show what the map holds.
     const std::pair<const char*, QString> stany[] = {{"mnu_dodi_offline", nazwa_mapy_offline},

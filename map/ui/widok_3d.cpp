@@ -121,8 +121,7 @@ void widok_3d::btn_3dClick() {
   auto* GIS = f.widgety().GIS;
   const bool wlacz = !GIS->is_3d();
   if (wlacz) {
-    f.odznacz_wszystko();
-    f.przerysuj_zaznaczenie();
+    f.deselect_all();
     przygotuj_budynki_3d();
   }
   GIS->set_3d(wlacz);

@@ -381,7 +381,7 @@ void Trcw_new_frame::mnu_wczytaj_gmlClick() {
       if (!w.epsg.empty() && w.epsg != "2180") rcn_na_1992(**p, w.epsg);
       kontekst kx;
       kx.Database = p->get();
-      kx.gml2021 = w.naglowek.gml2021;
+      kx.schemat = w.naglowek.schemat;
       const auto n = importuj_transakcje(kx, m_plik->baza());
       if (n) dodane = *n;
       else blad = n.error().text;

@@ -413,7 +413,7 @@ void Tbud_frame::mnu_lokal_delClick() {
   if (!m_k->pytanie || !m_k->pytanie(pytanie)) return;
   const kontekst k = kont();
   // One undo group; the premises' last version goes to the archive.
-  const auto w = usun_obiekty(*m_k->db, {id}, klasa_lokalu, nazwa_usuniecia_lokalu, k.gml2021, k.lokalnie);
+  const auto w = usun_obiekty(*m_k->db, {id}, klasa_lokalu, nazwa_usuniecia_lokalu, kodek(k), k.lokalnie);
   if (!w.zapisano && m_k->informacja) m_k->informacja("Nie udało się usunąć lokalu.");
   for (size_t od = 0, p; (p = w.warstwy.find('|', od)) != std::string::npos; od = p + 1)
     m_k->mapa.odswiez_warstwe(w.warstwy.substr(od, p - od));

@@ -29,6 +29,7 @@
 #include "kit/ui/lookup_combo.h"
 #include "model/budynki_lista.h"
 #include "model/operat_linki.h"
+#include "model/rekordy.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {
@@ -628,7 +629,7 @@ void Tbudlok_frame::mnu_rap_lokClick() {
 void Tbudlok_frame::mnu_rap_podsumowanieClick() {
   if (!m_k->db || !tbud().active() || tbud().record_count() == 0) return;
   const kontekst k = kont();
-  if (!k.gml2021) {
+  if (!kodek(k).cechy().rodzaj_budynku_kst) {
     if (m_k->informacja) m_k->informacja("Raport działa tylko dla GML w wersji 2021");
     return;
   }

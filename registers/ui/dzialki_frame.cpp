@@ -681,7 +681,7 @@ void Tdzialki_frame::mnu_usunClick() {
                                      " szt.)?"))
     return;
   klepsydra k;
-  const auto w = usun_dzialki(*m_k->db, ids, session().gml2021, session().lokalnie);
+  const auto w = usun_dzialki(*m_k->db, ids, kodek(session()), session().lokalnie);
   m_k->mapa.odswiez_warstwe(warstwa_dz);
   for (size_t a = 0, b; a < w.warstwy.size(); a = b + 1) {
     b = w.warstwy.find('|', a);
@@ -700,7 +700,7 @@ void Tdzialki_frame::mnu_usun_geometrieClick() {
                                      QString::number(ids.size()) + " szt.)?"))
     return;
   klepsydra k;
-  const auto w = usun_geometrie(*m_k->db, ids, session().gml2021, session().lokalnie, znacznik_czasu());
+  const auto w = usun_geometrie(*m_k->db, ids, kodek(session()), session().lokalnie, znacznik_czasu());
   m_k->mapa.odswiez_warstwe(warstwa_dz);
   if (!w.zapisano && m_k->toast) m_k->toast("Nie wszystkie zmiany działek zostały zapisane!");
 }
@@ -710,7 +710,7 @@ void Tdzialki_frame::mnu_tpClick() {
   klepsydra k;
   bez_filtra_zaznaczonych();
   const auto w = klasouzytki_na_tp(*m_k->db, view_dz->selected_keys(kit::ui::selection_order::display),
-                                   session().gml2021, session().lokalnie, znacznik_czasu());
+                                   kodek(session()), session().lokalnie, znacznik_czasu());
   if (!w.zapisano && m_k->toast) m_k->toast("Nie wszystkie zmiany działek zostały zapisane!");
   ustaw_dzialke();
 }
@@ -721,7 +721,7 @@ void Tdzialki_frame::mnu_rozliczClick() {
   const std::string stamp = znacznik_czasu();
   bez_filtra_zaznaczonych();
   const auto w = rozlicz_klasouzytki(*m_k->db, view_dz->selected_keys(kit::ui::selection_order::display),
-                                     session().gml2021, session().lokalnie, stamp, opc_get_str(opc_projekt, "EPSG", ""),
+                                     kodek(session()), session().lokalnie, stamp, opc_get_str(opc_projekt, "EPSG", ""),
                                      session().mapa);
   if (!w.zapisano && m_k->toast) m_k->toast("Nie wszystkie zmiany działek zostały zapisane!");
   ustaw_dzialke();

@@ -1,5 +1,6 @@
 #include "registers/ui/info_dz_frame.h"
 
+#include "model/rekordy.h"
 #include "registers/ui/bud_frame.h"
 
 #include "common/ui/zarzadzanie_szablonami.h"
@@ -225,7 +226,7 @@ kontekst Tinfo_dz_frame::kontekst_wypisu() const {
 opcje_wypisu Tinfo_dz_frame::opcje() const {
   opcje_wypisu o;
   const auto& s = session();
-  o.gml2021 = s.gml2021;
+  o.schemat = &kodek(s);
   o.metry = s.opcje_usera.metry;
   o.tyt_dz = s.opcje_usera.tyt_dz;
   o.tyt_jed = s.opcje_usera.tyt_jed;
@@ -301,7 +302,7 @@ void Tinfo_dz_frame::ustaw_druk() {
   const int64_t id = a->data().toLongLong();
   std::filesystem::path plik;
   if (id == 0) {
-    plik = szablon_domyslny(dir_dane, session().gml2021);
+    plik = szablon_domyslny(dir_dane, kodek(session()));
   } else if (id == -1) {
     plik = szablon_graficzny(dir_dane);
   } else if (id == -2) {

@@ -94,7 +94,7 @@ std::optional<kit::gis::extent> zasieg_dzialki(kit::db::store* db, std::string i
   for (const char* tabela : {"Obj", "ArchObj"}) {
     auto r = db->retrieve(tabela,
                           "(typ='EGB_DzialkaEwidencyjna') and (attr is not null) and (" +
-                              sql_attr(czlon_rej::id_dzialki, true) + "=?)",
+                              kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) + "=?)",
                           {idd});
     if (!r) continue;
     if (auto s = obj_to_shp(*r)) return s->bounds();

@@ -107,11 +107,11 @@ TEST(UstawieniaImportu, TheTextCapComesFromTheProgramSettings) {
 
 TEST_F(ImportWPowloce, ASuccessfulImportHandsItsOptionsGenerationAndLabelScaleToTheSession) {
   ASSERT_EQ(p.db_open(dir / "i.kk5"), wynik_otwarcia::otwarty);
-  session().gml2021 = true;
+  session().schemat = &kodek_obj::schemat_2021();
   session().opcje_usera.wsp_etykiet = 3.0;
   const auto w = wczytaj_gml(p, {dzialki()}, {});
   ASSERT_TRUE(w.ok) << w.komunikat;
-  EXPECT_FALSE(session().gml2021) << "a 2015 file";
+  EXPECT_FALSE(kodek(session()).gml2021()) << "a 2015 file";
   ASSERT_TRUE(w.wsp_etykiet.has_value()) << "the project's first import";
   EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, *w.wsp_etykiet);
   EXPECT_EQ(opc_get_str(opc_projekt, "plik_gml", ""), dzialki().filename().string());
@@ -125,7 +125,7 @@ TEST_F(ImportWPowloce, AFailedImportLeavesProjectAndSessionAsTheyWere) {
   ASSERT_TRUE(wczytaj_gml(p, {dzialki()}, {}).ok);
   const auto przed = klasy(*p.Database());
   const std::string pliki = opc_get_str(opc_projekt, "plik_gml", "");
-  session().gml2021 = true;
+  session().schemat = &kodek_obj::schemat_2021();
   session().opcje_usera.wsp_etykiet = 3.0;
   bool po_imporcie = false;
   interfejs_importu ui;
@@ -137,7 +137,7 @@ TEST_F(ImportWPowloce, AFailedImportLeavesProjectAndSessionAsTheyWere) {
   EXPECT_FALSE(po_imporcie);
   EXPECT_EQ(klasy(*p.Database()), przed);
   EXPECT_EQ(opc_get_str(opc_projekt, "plik_gml", ""), pliki);
-  EXPECT_TRUE(session().gml2021);
+  EXPECT_TRUE(kodek(session()).gml2021());
   EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, 3.0);
 }
 

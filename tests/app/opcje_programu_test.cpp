@@ -66,7 +66,7 @@ TEST_F(OpcjeProgramu, EveryOptionComesBackFromItsStoreAndTheSessionTakesThem) {
   o.zap_zaz_dz = o.hint_wer_gml = o.dxf_red = true;
   o.open_last = false;
   o.jednostki = 0;
-  o.gml2021 = true;
+  o.schemat = &kodek_obj::schemat_2021();
   o.xsd = "egib_2015";
   o.zakladki = polozenie_zakladek::prawo;
   o.paleta = "Jasna";
@@ -85,7 +85,7 @@ TEST_F(OpcjeProgramu, EveryOptionComesBackFromItsStoreAndTheSessionTakesThem) {
               z.imp_gml_xml && z.imp_gml_redakcja && z.dodi_obr_pob && z.dodi_jew_pob && z.zap_zaz_dz &&
               z.hint_wer_gml && z.dxf_red);
   EXPECT_EQ(z.jednostki, 0);
-  EXPECT_TRUE(z.gml2021);
+  EXPECT_TRUE(z.schemat->gml2021());
   EXPECT_EQ(z.xsd, "egib_2015");
   EXPECT_EQ(z.zakladki, polozenie_zakladek::prawo);
   EXPECT_EQ(z.paleta, "Jasna");
@@ -106,7 +106,7 @@ TEST_F(OpcjeProgramu, EveryOptionComesBackFromItsStoreAndTheSessionTakesThem) {
   EXPECT_FALSE(s.ar_map);
   EXPECT_FALSE(s.gml_etyk);
   EXPECT_TRUE(s.sort_os);
-  EXPECT_TRUE(s.gml2021);
+  EXPECT_TRUE(dira::kodek(s).gml2021());
   EXPECT_TRUE(s.dr_pesel && s.dr_nip && s.dr_do && s.imiona_r && s.naz_skr && s.dr_drugie_imie);
 }
 
@@ -136,7 +136,7 @@ TEST_F(OpcjeProgramu, WithoutAProjectItsOptionsShowTheirDefaultsAndTheUsersAreSt
   ASSERT_TRUE(opc_set_bool(opc_projekt, "imp_gml_zamien_xy", true));
   ustaw_projekt_sesji(nullptr);
   auto o = czytaj_opcje_programu(dir.path(), session().akt_user_id);
-  EXPECT_FALSE(o.gml2021);
+  EXPECT_FALSE(o.schemat->gml2021());
   EXPECT_FALSE(o.imp_gml_zamien_xy);
   o.sort_os = true;
   const auto w = zapisz_opcje_programu(o, dir.path(), session().akt_user_id);

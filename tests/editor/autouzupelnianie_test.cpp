@@ -19,6 +19,7 @@
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
 #include "model/rejestr.h"
+#include "model/xsd_schema.h"
 
 namespace dira {
 namespace {
@@ -59,7 +60,9 @@ class PowiatAuto : public ::testing::Test {
     if (!db) GTEST_SKIP() << "the county file or its import is missing";
     mapa.emplace(*db);
     k.emplace(kontekst_edycji{*db, test::txsd_oficjalne()});
-    k->gml2021 = false;
+    // The editor's rows are those of the 2021 schemas' table: the objects are read and
+    // written under its names.
+    k->schemat = &kodek_obj::schemat_2021();
     k->epsg = "2178";
   }
   std::vector<kit::db::record> obiekty(const char* typ) {
@@ -151,6 +154,33 @@ TEST_F(PowiatAuto, ABuildingNumberIsTheNextOfItsPrecinct) {
   EXPECT_EQ(wartosci(s, "idBudynku"), std::vector<std::string>{"143204_2.0033.213/2.1_BUD"});
   EXPECT_TRUE(auto_bud_id(*k, s, &*mapa, [](const std::string&, const std::string&) { return true; }));
   EXPECT_EQ(wartosci(s, "idBudynku"), std::vector<std::string>{"143204_2.0033.4_BUD"});
+}
+
+// The county project read as what it is, a 2015 project, with the 2015 schemas' table the
+// program opens its objects with: the parcels under a building go into its 2015 link (they went
+// into a 2021 link beside it, which the 2015 building does not have, and the old one stayed).
+TEST(PowiatAuto2015, TheParcelsUnderABuildingGoIntoItsOwnLink) {
+  auto* db = test::projekt_powiatu();
+  if (!db) GTEST_SKIP() << "the county file or its import is missing";
+  test::mapa_projektu mapa(*db);
+  kit::mem::table t2015;
+  wczytaj_xsd_2015(t2015, {std::filesystem::path(DIRA_SOURCE_DIR) / "data/xsd"});
+  kontekst_edycji k{*db, t2015};
+  k.schemat = &kodek_obj::schemat_2015();
+  k.epsg = "2178";
+  const auto dzialki = obj_lista(db, "typ=? order by id", {std::string("EGB_DzialkaEwidencyjna")});
+  const auto budynki = obj_lista(db, "typ=? order by id", {std::string("EGB_Budynek")});
+  ASSERT_FALSE(budynki.empty());
+  for (const auto& o : budynki) {
+    auto s = otworz_obiekt(k, o.id);
+    SCOPED_TRACE(json_txt("idBudynku", wsk(kol_json(o, "Attr"))));
+    std::multiset<std::string> pod;
+    for (const auto& d : dzialki)
+      if (geos_pole_wspolne(*obj_to_shp(o), *obj_to_shp(d)) > 0.5) pod.insert(var_txt(d["GML_Id"]));
+    EXPECT_TRUE(auto_bud_dz(k, s, &mapa));
+    EXPECT_EQ(zbior(wartosci(s, "dzialkaZabudowanaBudynkiem")), pod);
+    EXPECT_TRUE(wartosci(s, "dzialkaZabudowana").empty());
+  }
 }
 
 // The generated county project (2021 model): the elevations of utility objects, the premises of

@@ -33,7 +33,7 @@ constexpr const char* k_potoki = "DIRA_EDYCJA_FD";        // "to parent,from par
 kontekst_edycji kontekst(kit::db::store& db) {
   kontekst_edycji k{db, test::txsd_oficjalne()};
   k.opcje = &opcje_sesji();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   k.epsg = "2178";
   k.znacznik = [] { return std::string("2024-05-06T07:08:09"); };
   return k;

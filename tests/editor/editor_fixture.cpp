@@ -70,7 +70,7 @@ projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
 kontekst_edycji projekt_edycji::kontekst() {
   kontekst_edycji k{*m_db, txsd_oficjalne()};
   k.opcje = &opcje_sesji();  // the options a test sets through model/opcje
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   k.epsg = "2178";
   k.znacznik = [] { return std::string("2024-05-06T07:08:09"); };
   return k;

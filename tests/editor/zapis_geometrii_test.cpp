@@ -23,7 +23,7 @@ class ZapisGeometrii : public ::testing::Test {
       ustawienia_redakcji u;
       u.ob_id = id;
       u.kod_do_redakcji = kod;
-      u.gml2021 = true;
+      u.schemat = &kodek_obj::schemat_2021();
       return redakcja_mapy(db, u).ok;
     };
   }

@@ -52,7 +52,7 @@ kontekst_edycji z_redakcja(kontekst_edycji k) {
     ustawienia_redakcji u;
     u.ob_id = id;
     u.kod_do_redakcji = kod;
-    u.gml2021 = true;
+    u.schemat = &kodek_obj::schemat_2021();
     return redakcja_mapy(db, u).ok;
   };
   return k;
@@ -287,7 +287,7 @@ TEST_F(Zapis, TheSecondSaveOfAnObjectChangedMeanwhileIsRefusedAndKeepsTheEdit) {
     kontekst_edycji ka2{*a, ka.txsd}, kb2{*b, kb.txsd};
     for (auto* k : {&ka2, &kb2}) {
       k->opcje = ka.opcje;
-      k->gml2021 = true;
+      k->schemat = &kodek_obj::schemat_2021();
       k->epsg = "2178";
       k->znacznik = ka.znacznik;
     }

@@ -54,7 +54,9 @@ wynik_eksportu_rejestru eksportuj(kit::db::store& db, const fs::path& katalog, f
                                   strona_kodowa_dbf s = strona_kodowa_dbf::plk852, std::string prefiks = {},
                                   bool gml2021 = false, const raport_eksportu& postep = {}) {
   std::atomic<bool> stop{false};
-  return eksportuj_rejestr(db, {katalog, f, s, std::move(prefiks), gml2021}, stop, postep);
+  zadanie_eksportu_rejestru z{katalog, f, s, std::move(prefiks)};
+  z.ustawienia.schemat = &kodek_obj::dla(gml2021);
+  return eksportuj_rejestr(db, z, stop, postep);
 }
 
 // The county project in every code page: the header byte, the Polish letters and the same
@@ -205,7 +207,8 @@ TEST(eksport_rejestru, premises_do_not_hang_on_the_first_parcel) {
     fs::create_directory(kat);
     std::atomic<bool> stop{false};
     std::vector<etap_eksportu> etapy;
-    zadanie_eksportu_rejestru z{kat, f, strona_kodowa_dbf::plk852, "", true};
+    zadanie_eksportu_rejestru z{kat, f, strona_kodowa_dbf::plk852, ""};
+    z.ustawienia.schemat = &kodek_obj::schemat_2021();
     w = eksportuj_rejestr(*db, z, stop, [&](const postep_eksportu& p) {
       etapy.push_back(p.etap);
       stop = true;  // the first report comes from the premises

@@ -326,7 +326,7 @@ TEST(EksportShpDzialek, RegisterGroupsOfTheParcels) {
   test::projekt_powiatu()->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
   auto db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
   auto warstwa = warstwa_z_projektu(*db, "EGB_DzialkaEwidencyjna", 2178);
-  const auto w = wstaw_grupy_rej(*db, false, "", warstwa.get());
+  const auto w = wstaw_grupy_rej(*db, dira::kodek_obj(false), "", warstwa.get());
   ASSERT_TRUE(w.ok) << w.blad;
   EXPECT_EQ(w.dzialki, 27) << "the nine parcels of a commune's units, whose shares name no group, get the commune's";
   const auto grupa = [&](const std::string& idd) {
@@ -351,7 +351,7 @@ TEST(EksportShpDzialek, RegisterGroupsOfTheParcels) {
   // A parcel that holds its group keeps it, and adds nothing to the list.
   db->execute("update obj set attr=json_set(attr,'$.grupaRej','9.9') where typ='EGB_DzialkaEwidencyjna' and "
               "jsonget(attr,'idDzialki')='143204_2.0033.215'");
-  const auto w2 = wstaw_grupy_rej(*db, false, w.grupy, nullptr);
+  const auto w2 = wstaw_grupy_rej(*db, dira::kodek_obj(false), w.grupy, nullptr);
   EXPECT_EQ(std::get<1>(grupa("143204_2.0033.215")), "9.9");
   EXPECT_EQ(w2.grupy, w.grupy);
 }
@@ -368,7 +368,7 @@ TEST(EksportShpDzialek, OneRegisterGroupOfAParcelInEveryFile) {
   auto db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
   std::atomic<bool> stop{false};
   fs::create_directory(dir / "dbf");
-  ASSERT_TRUE(eksportuj_rejestr(*db, {dir / "dbf", format_eksportu::dbf, strona_kodowa_dbf::ee1250, "", false}, stop).ok());
+  ASSERT_TRUE(eksportuj_rejestr(*db, {dir / "dbf", format_eksportu::dbf, strona_kodowa_dbf::ee1250, ""}, stop).ok());
   const auto dbf = kit::io::dbf_read(dir / "dbf" / "dzialki.dbf", kit::io::codepage::cp1250);
   ASSERT_TRUE(dbf);
   std::map<std::string, std::string> w_dbf;
@@ -382,7 +382,7 @@ TEST(EksportShpDzialek, OneRegisterGroupOfAParcelInEveryFile) {
   for (const auto& r : dbf->rows) w_dbf[kit::to_text(r[ident])] = kit::to_text(r[grupa]);
 
   auto warstwa = warstwa_z_projektu(*db, "EGB_DzialkaEwidencyjna", 2178);
-  ASSERT_TRUE(wstaw_grupy_rej(*db, false, "", warstwa.get()).ok);
+  ASSERT_TRUE(wstaw_grupy_rej(*db, dira::kodek_obj(false), "", warstwa.get()).ok);
   kontekst k;
   k.Database = db.get();
   const struct {

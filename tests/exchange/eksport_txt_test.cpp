@@ -10,12 +10,19 @@
 #include "kit/db/array_codec.h"
 #include "kit/io/process.h"
 #include "model/registers/projekt_testowy.h"
+#include "model/rekordy.h"
 
 namespace {
 
 using namespace dira;
 namespace fs = std::filesystem;
 using dira::test::temp_dir;
+
+/// The export of a 2021 project.
+zadanie_dzialek_txt zadanie_2021(zadanie_dzialek_txt z) {
+  z.ustawienia.schemat = &kodek_obj::schemat_2021();
+  return z;
+}
 
 // The file as a person's editor shows it: through iconv from Windows-1250.
 std::string z_cp1250(const fs::path& f) {
@@ -94,7 +101,7 @@ TEST(eksport_txt, parcel_lines) {
   for (const auto& c : {przypadek{true, true, true, 11, 4}, przypadek{false, true, false, 10, 3},
                         przypadek{true, false, true, 11, 3}}) {
     SCOPED_TRACE(std::to_string(c.na_uzytek) + std::to_string(c.tytuly) + std::to_string(c.status));
-    ASSERT_TRUE(eksportuj_dzialki_txt(p.db(), {f, c.na_uzytek, c.tytuly, c.status, true}, stop).ok());
+    ASSERT_TRUE(eksportuj_dzialki_txt(p.db(), zadanie_2021({f, c.na_uzytek, c.tytuly, c.status}), stop).ok());
     const auto l = linie(z_cp1250(f));
     ASSERT_EQ(l.size(), c.wiersze);
     for (const auto& x : l) EXPECT_EQ(pola(x), c.kolumny) << x;
@@ -107,7 +114,7 @@ TEST(eksport_txt, parcel_lines) {
     EXPECT_EQ(ostatnia.find('\n'), std::string::npos);
   }
   // Without a line per land use the uses are listed in one column.
-  ASSERT_TRUE(eksportuj_dzialki_txt(p.db(), {f, false, false, true, true}, stop).ok());
+  ASSERT_TRUE(eksportuj_dzialki_txt(p.db(), zadanie_2021({f, false, false, true}), stop).ok());
   EXPECT_NE(z_cp1250(f).find("\tB 0.0234, RIIIa 0.1000, \t"), std::string::npos);
 
   // A stopped run keeps the old file.

@@ -139,7 +139,7 @@ TEST_F(ImportTxt, EachImportChangesItsObjectsOnceAndListsTheKeysFoundNowhere) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const auto w = importuj_txt(*db, p.rodzaj, wiersze_importu_txt(bajty(p.plik)),
-                                {.gml2021 = true, .lokalnie = true, .stary_kw = p.stary_kw, .archiwum = true,
+                                {.schemat = &kodek_obj::schemat_2021(), .lokalnie = true, .stary_kw = p.stary_kw, .archiwum = true,
                                  .stempel = "2026-12-19T20:00:00"});
     ASSERT_TRUE(w);
     for (const auto& [id, czlon, wartosc] : p.po) EXPECT_EQ(attr(id, czlon), wartosc) << id << " " << czlon;
@@ -169,7 +169,7 @@ TEST_F(ImportTxt, EachImportChangesItsObjectsOnceAndListsTheKeysFoundNowhere) {
 TEST_F(ImportTxt, ParcelLabelsShowTheNewNumberAndSynchronousWritingComesBack) {
   const auto w = importuj_txt(*db, import_txt::id_dzialek,
                               wiersze_importu_txt(bajty("146501_1.0001.1;146501_1.0001.21/4\n146501_1.0001.2;146501_1.0001.3")),
-                              {.gml2021 = true, .lokalnie = true, .stempel = "2026-12-19T20:00:00"});
+                              {.schemat = &kodek_obj::schemat_2021(), .lokalnie = true, .stempel = "2026-12-19T20:00:00"});
   ASSERT_TRUE(w);
   EXPECT_EQ(sqlite("select id,etykieta from obj where etykieta is not null order by id"), "5|21/4\n6|3\n")
       << "also a label edited by hand";
@@ -177,7 +177,7 @@ TEST_F(ImportTxt, ParcelLabelsShowTheNewNumberAndSynchronousWritingComesBack) {
   // A write that fails ends the import with the database writing synchronously again.
   ASSERT_TRUE(db->execute("drop table archobj"));
   EXPECT_FALSE(importuj_txt(*db, import_txt::id_budynkow, wiersze_importu_txt(bajty("146501_1.0001.1_BUD;B_BUD")),
-                            {.gml2021 = true, .lokalnie = true, .stempel = "2026-12-19T20:00:00"}));
+                            {.schemat = &kodek_obj::schemat_2021(), .lokalnie = true, .stempel = "2026-12-19T20:00:00"}));
   EXPECT_EQ(std::get<int64_t>(db->execute_list("pragma synchronous")->rows[0][0]), 2) << "FULL";
   EXPECT_EQ(msg_importu_txt(0), "Import zakończony (0 szt.)");
 }

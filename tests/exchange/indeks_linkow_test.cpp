@@ -16,6 +16,7 @@
 #include "exchange/projekt_powiatu.h"
 #include "exchange/warstwy_eksport.h"
 #include "kit/io/zip.h"
+#include "model/rekordy.h"
 
 #include <sqlite3.h>
 
@@ -57,14 +58,13 @@ enum class rodzaj { dbf, xlsx, shp, txt };
 bool eksportuj(kit::db::store& db, bool gml2021, rodzaj r, const fs::path& katalog, bool indeks) {
   std::atomic<bool> stop{false};
   kontekst k;
-  k.gml2021 = gml2021;
+  k.schemat = &dira::kodek_obj::dla(gml2021);
   switch (r) {
     case rodzaj::dbf:
     case rodzaj::xlsx: {
       zadanie_eksportu_rejestru z;
       z.katalog = katalog;
       z.format = r == rodzaj::dbf ? format_eksportu::dbf : format_eksportu::xlsx;
-      z.gml2021 = gml2021;
       z.indeks_linkow = indeks;
       z.ustawienia = k;
       return eksportuj_rejestr(db, z, stop).ok();
@@ -83,7 +83,6 @@ bool eksportuj(kit::db::store& db, bool gml2021, rodzaj r, const fs::path& katal
     case rodzaj::txt: {
       zadanie_dzialek_txt z;
       z.plik = katalog / "dzialki.txt";
-      z.gml2021 = gml2021;
       z.indeks_linkow = indeks;
       z.ustawienia = k;
       return eksportuj_dzialki_txt(db, z, stop).ok();

@@ -17,6 +17,7 @@
 #include "kit/db/store.h"
 #include "model/cofnij_wiersze.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -62,7 +63,7 @@ struct dwa_stany {
     a = std::move(*sa);
     b = std::move(*sb);
     k.Database = a.get();
-    k.gml2021 = gml2021;
+    k.schemat = &dira::kodek_obj::dla(gml2021);
     return true;
   }
 };

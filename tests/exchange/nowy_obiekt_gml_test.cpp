@@ -51,7 +51,7 @@ TEST(NowyObiektWGml, NewPremisesAndAnObjectWithoutGeometryPassTheSchemas) {
   ASSERT_TRUE(opc_set_str(opc_projekt, "teryt", "1402"));
   kontekst_edycji k{*db, txsd_2021()};
   k.opcje = &opcje_sesji();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   k.epsg = "2178";
 
   // The block of flats and one of its premises as the pattern.

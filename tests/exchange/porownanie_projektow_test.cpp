@@ -301,9 +301,9 @@ TEST(PorownanieStanow, RowsAreThePythonDiffOfTwoGeneratedStates) {
   ASSERT_TRUE(b.has_value()) << b.error();
   kontekst k;
   k.Database = a->get();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   std::vector<std::pair<int, std::string>> dostane;
-  for (const auto& r : porownaj_projekty(k, **b, {.gml2021 = true}, "a", "b"))
+  for (const auto& r : porownaj_projekty(k, **b, {.schemat = &kodek_obj::schemat_2021()}, "a", "b"))
     dostane.emplace_back(static_cast<int>(r.rodzaj), r.gml_id);
   std::ranges::sort(dostane);
   std::ranges::sort(oczekiwane);

@@ -40,7 +40,7 @@ cache_projektu::~cache_projektu() { czysc_cache_nazw_wszystkie(); }
 kontekst sesja_projektu::kontekst_projektu(kit::db::store* db, bool gml2021) {
   kontekst k;
   k.Database = db;
-  k.gml2021 = gml2021;
+  k.schemat = &kodek_obj::dla(gml2021);
   return k;
 }
 

@@ -839,7 +839,7 @@ TEST_F(MapaPodzialu, OverheadLinesAreRedactedAgainAtTheSheetsScale) {
     std::vector<linia_do_redakcji> wezwane;
     opcje_map_atlasu o;
     o.siatka = false;
-    o.gml2021 = true;
+    o.schemat = &kodek_obj::schemat_2021();
     if (c.z_redakcja)
       o.redakcja_linii = [&](kit::db::store& db, const linia_do_redakcji& l) {
         wezwane.push_back(l);
@@ -857,7 +857,7 @@ TEST_F(MapaPodzialu, OverheadLinesAreRedactedAgainAtTheSheetsScale) {
       EXPECT_EQ(wezwane[0].kod, "SUEPN");
       EXPECT_EQ(wezwane[0].skala, c.skala);
       EXPECT_EQ(wezwane[0].mapa, f);
-      EXPECT_TRUE(wezwane[0].gml2021);
+      EXPECT_TRUE(wezwane[0].schemat->gml2021());
       EXPECT_EQ(symbole(kl), 0);
     } else {
       EXPECT_TRUE(wezwane.empty()) << c.skala;

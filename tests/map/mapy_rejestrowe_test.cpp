@@ -108,7 +108,7 @@ TEST_F(MapyRejestrowe, UnitsOfTheParcelsIntoParcelsLayerAndList) {
 }
 
 TEST_F(MapyRejestrowe, GroupsOfTheParcelsAndAFailedRecordStopsTheRun) {
-  const auto w = dira::wstaw_grupy_rej(*m_db, false, "", nullptr);
+  const auto w = dira::wstaw_grupy_rej(*m_db, dira::kodek_obj(false), "", nullptr);
   ASSERT_TRUE(w.ok) << w.blad;
   dira::ustaw_grupa_rej(*warstwa, w.wartosci);
   const struct {
@@ -126,7 +126,7 @@ TEST_F(MapyRejestrowe, GroupsOfTheParcelsAndAFailedRecordStopsTheRun) {
 
   // An undo record that cannot be made stops the run before the parcel is written.
   m_db->execute("update obj set attr='{}', tagstr=null where typ='EGB_DzialkaEwidencyjna'");
-  const auto zly = dira::wstaw_grupy_rej(*m_db, false, "", nullptr, [](int64_t) { return false; });
+  const auto zly = dira::wstaw_grupy_rej(*m_db, dira::kodek_obj(false), "", nullptr, [](int64_t) { return false; });
   EXPECT_FALSE(zly.ok);
   EXPECT_EQ(tag("pierwsza w J1"), "");
 }

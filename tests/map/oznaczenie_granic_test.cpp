@@ -77,7 +77,7 @@ class GraniceMale : public test::maly_projekt {
   }
   void SetUp() override {
     test::maly_projekt::SetUp();
-    m_k.gml2021 = true;
+    m_k.schemat = &kodek_obj::schemat_2021();
     // Two squares side by side sharing the edge (10,0)-(10,10); the left one a ring of five
     // vertices stored open, with a point half-way up its left side; the right one closed.
     pkt(0, 0, "1", "1"), pkt(10, 0, "1", "1"), pkt(10, 10, "1", "1"), pkt(0, 10, "1", "1"), pkt(0, 5, "1", "1");
@@ -212,7 +212,7 @@ TEST(OznaczenieGranic, on_a_generated_file_the_segments_are_shapelys_distinct_se
   ASSERT_EQ(oczekiwane.size(), 7u);
   test::projekt_gml p({gml});
   auto k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   test::mapa_z_projektu mapa(p.db());
   int64_t razem = 0;
   for (int kr = 0; kr < 7; ++kr) {

@@ -18,6 +18,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
+#include "model/rekordy.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ class Zapis : public dira::test::maly_projekt {
 };
 
 TEST_F(Zapis, OneOperationKeptRowForRowAndArchived) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const int64_t dz = obiekt_xy("EGB_DzialkaEwidencyjna", kx, ky, R"({"startWersjaObiekt":"2020-01-01T00:00:00"})");
   const int64_t et = obiekt_xy("Etykieta", {M, 0, 110}, {M, 0, 205});
   m_db->update_field("Obj", et, "Angle", 0.5);

@@ -75,7 +75,7 @@ std::string sqlite3(test::projekt_gml& p, const std::string& sql) {
 /// The project's context as a 2021 project (taken anew after sqlite3 reopened the project).
 kontekst k2021(test::projekt_gml& p) {
   auto k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   return k;
 }
 

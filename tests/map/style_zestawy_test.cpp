@@ -44,7 +44,7 @@ class StyleZestawy : public dira::test::maly_projekt {
 };
 
 TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   ASSERT_FALSE(dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 250, false, "EGB_Budynek_ATLAS", m_miejsca));
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2021");
   for (const char* n : {"EGB_Budynek", "EGB_Budynek_ATLAS", "EGB_Budynek_Z_ATLAS"}) EXPECT_EQ(kolor(n), "ARGB:FF112233") << n;
@@ -65,13 +65,13 @@ TEST_F(StyleZestawy, SetFilesProjectRowsAndFixedRules) {
   EXPECT_EQ(kolor("EGB_Budynek"), "ARGB:FF112233");
 
   // A 2015 project takes the other set.
-  m_k.gml2021 = false;
+  m_k.schemat = &dira::kodek_obj::schemat_2015();
   dira::wczytaj_stylizacje(m_k, m_mapa, "Dira", 0, false, "EGB_Budynek_Z_ATLAS", m_miejsca);
   EXPECT_EQ(dira::zestaw_w_folderze(m_dir / "styl"), "Dira 2015");
 }
 
 TEST_F(StyleZestawy, ANewVersionOfAShippedSetReplacesItsCopyInTheStyleFolder) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const auto wersja = [&](const char* created, const char* colour) {
     dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "set.json",
                            std::string(R"({"format":"layer-style-set","version":1,"name":"Dira 2021","created":")") +
@@ -117,7 +117,7 @@ TEST_F(StyleZestawy, LabelObjectsHaveTheHeightTheirSizeGives) {
 }
 
 TEST_F(StyleZestawy, OnlyStylesTheUserChoseAreStoredInTheProject) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const auto wiersze = [&] {
     auto r = m_db->execute_list("select nazwa from opcje where nazwa like 'styl_ttk_%' order by nazwa");
     std::vector<std::string> n;

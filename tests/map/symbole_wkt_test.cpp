@@ -120,17 +120,17 @@ TEST(SymboleWczytaj, CodesOfEachSchemaGeneration) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(std::string(p.kod) + (p.gml2021 ? " 2021" : " 2015"));
     kit::mem::table t;
-    dira::symbole_wczytaj(t, definicje, p.gml2021);
+    dira::symbole_wczytaj(t, definicje, dira::kodek_obj(p.gml2021));
     EXPECT_EQ(t.locate("kod", {kit::value(std::string(p.kod))}), p.jest);
   }
   kit::mem::table t;
-  dira::symbole_wczytaj(t, definicje, true);
+  dira::symbole_wczytaj(t, definicje, dira::kodek_obj(true));
   ASSERT_TRUE(t.locate("kod", {kit::value(std::string("SUWW"))}));
   EXPECT_EQ(t.as_text("wkt"), "LINESTRING (0 0, 0 1) LINESTRING (1 0, 1 1)");
 }
 
 TEST_F(SymboleWkt, In2021ProjectsTheAliasCarriesTheSymbol) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const int64_t id = obiekt_pkt("SUWW", {M, 0, 100}, {M, 0, 10});
   EXPECT_EQ(dira::symbol_wkt_generuj(m_k, id, "SUWW", definicje), 1);
   const int64_t stary = obiekt_pkt("SUUS25", {M, 0, 100}, {M, 0, 10});

@@ -14,6 +14,7 @@
 #include "model/geometria_obj.h"
 #include "map/obrazy.h"
 #include "model/helpers/maly_projekt.h"
+#include "model/rekordy.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class Usuwanie : public dira::test::maly_projekt {
 };
 
 TEST_F(Usuwanie, TheSelectionGoesWithItsLabelsAndRedactionAndOneUndoBringsAllBack) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const std::string wersja = R"({"startWersjaObiekt":"2020-01-01T00:00:00"})";
   const int64_t bud = wiersz_obj("EGB_Budynek", "PL.B.1", "", 0, 0, wersja);
   const int64_t red = wiersz_obj("RED_EGBB01", "", "", bud);

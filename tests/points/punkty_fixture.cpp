@@ -38,7 +38,7 @@ std::optional<std::vector<ksztalt_warstwy>> mapa_projektu_testowa::w_zasiegu(std
 kontekst kontekst_projektu(projekt_gml& p, bool gml2021) {
   kontekst k;
   k.Database = &p.db();
-  k.gml2021 = gml2021;
+  k.schemat = &kodek_obj::dla(gml2021);
   return k;
 }
 

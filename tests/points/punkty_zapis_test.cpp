@@ -8,6 +8,7 @@
 #include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
+#include "model/kody_punktow.h"
 #include "points/punkty_fixture.h"
 #include "points/punkty_granica.h"
 #include "points/punkty_zapis.h"
@@ -269,7 +270,7 @@ TEST(zapis_punktu, the_symbol_follows_the_rule_of_the_projects_schemas) {
       {"1", "1", "4", true, "EGPGS"},      {"", "", "2", true, "EGPGN"},       {"1", "1", "", true, ""},
   };
   for (const auto& c : przypadki)
-    EXPECT_EQ(kod_punktu(c.spd, c.isd, c.stb, c.gml2021), c.kod) << c.spd << c.isd << c.stb << c.gml2021;
+    EXPECT_EQ(kod_znaku_z_kodow(kodek_obj(c.gml2021), c.spd, c.isd, c.stb), c.kod) << c.spd << c.isd << c.stb << c.gml2021;
 }
 
 TEST_F(Zapis, a_remark_edited_in_a_2015_project_leaves_the_2015_symbol) {

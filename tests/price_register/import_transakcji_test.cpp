@@ -83,7 +83,7 @@ class ImportTransakcji : public ::testing::Test {
     ASSERT_TRUE(p) << p.error().text;
     projekt = std::move(*p);
     k.Database = projekt.get();
-    k.gml2021 = true;
+    k.schemat = &kodek_obj::schemat_2021();
     auto f = plik_rcn::otworz(dir / "db1.rcn");
     ASSERT_TRUE(f) << f.error().text;
     plik.emplace(std::move(*f));
@@ -196,12 +196,12 @@ TEST(ImportTransakcji2015, AFileOfThe2015SchemaGivesItsTransactionUnderTheSameKe
   u.rcw = true;
   const auto w = import_gml_do_projektu(fixture_2015, dir.path(), "rcw", u);
   ASSERT_TRUE(w.ok) << w.komunikat;
-  ASSERT_FALSE(w.naglowek.gml2021);
+  ASSERT_FALSE(w.naglowek.schemat->gml2021());
   auto p = kit::db::store::open(dir / "rcw.kk5", model_projektu());
   ASSERT_TRUE(p);
   kontekst k;
   k.Database = p->get();
-  k.gml2021 = false;
+  k.schemat = &kodek_obj::schemat_2015();
   auto f = plik_rcn::otworz(dir / "db1.rcn");
   ASSERT_TRUE(f);
   ASSERT_EQ(importuj_transakcje(k, f->baza()).value_or(-1), 1);
@@ -230,7 +230,7 @@ TEST(ImportTransakcji2015, TheStoredRowsEqualATableReadFromTheFixtureByXPath) {
   ASSERT_TRUE(p);
   kontekst k;
   k.Database = p->get();
-  k.gml2021 = false;
+  k.schemat = &kodek_obj::schemat_2015();
   for (const bool metry : {false, true}) {
     SCOPED_TRACE(metry ? "areas set to m2" : "areas set to ha");
     k.opcje_usera.metry = metry;

@@ -10,6 +10,7 @@
 
 #include "kit/db/array_codec.h"
 #include "model/cofnij_wiersze.h"
+#include "model/rekordy.h"
 #include "registers/atrybut_obiektu.h"
 #include "support/test_support.h"
 #include "tests/model/registers/projekt_testowy.h"
@@ -92,7 +93,7 @@ TEST_F(Atrybut, AMemberChangedAddedOrLeftAloneWithItsArchiveAndUndo) {
 }
 
 TEST_F(Atrybut, A2015ProjectKeepsNoArchiveCopy) {
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
   const auto w = zmien_atrybut(p.k(), {bud}, {.edycja = true, .nazwa = "statusBudynku", .wartosc = "2", .czas = czas});
   ASSERT_TRUE(w.zapisano);
   EXPECT_EQ(sql(p, "select json_extract(attr,'$.statusBudynku') from obj where id=" + std::to_string(bud)), "2");

@@ -198,7 +198,7 @@ TEST(BudynkiPanelu, DeletingAPremisesTakesAnUndoGroupAndAnArchiveCopy) {
   const auto przed = obj();
   const auto archiwum = licz("select count(*) from archobj");
 
-  const auto w = usun_obiekty(p.db(), {l1}, klasa_lokalu, nazwa_usuniecia_lokalu, true, true);
+  const auto w = usun_obiekty(p.db(), {l1}, klasa_lokalu, nazwa_usuniecia_lokalu, dira::kodek_obj(true), true);
   EXPECT_TRUE(w.zapisano);
   EXPECT_EQ(w.zmienione, 1);
   EXPECT_EQ(p.id("L3"), 0);

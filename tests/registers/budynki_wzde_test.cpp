@@ -190,7 +190,7 @@ TEST(WzdeBudynkowWartosci, UsableAreaOfNonSeparatedPremisesInEitherSchema) {
     r["Attr"] = std::string(R"({")") + c.czlon + R"(":"12.346","idBudynku":"x"})";
     const int64_t id = p.db().add("Obj", r);
     kontekst k = p.k();
-    k.gml2021 = c.gml2021;
+    k.schemat = &kodek_obj::dla(c.gml2021);
     const auto w = rekordy_wzde_budynkow(k, {.archiwum = false, .klasa_nowa = "BUD_NOWE"}, {id});
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].stary.pun, c.pun) << c.gml2021 << " " << c.czlon;

@@ -3,6 +3,7 @@
 // before by the sqlite3 program.
 #include <gtest/gtest.h>
 
+#include "kit/db/array_codec.h"
 #include "kit/gis/map.h"
 #include "kit/json/doc.h"
 #include "map/cofnij_lista.h"
@@ -51,7 +52,7 @@ TEST(operacje, tp_replaces_every_class_by_one_holding_the_sum) {
   doc->root().set_text("powierzchnia#uom_3", "a");
   const std::string przed = doc->write();
   ASSERT_TRUE(p.db().update_field("Obj", d12, "Attr", przed));
-  auto po = kit::json::doc::parse(attr_tp(p.db(), d12, przed, true));
+  auto po = kit::json::doc::parse(attr_tp(p.db(), d12, przed, dira::kodek_obj(true)));
   ASSERT_TRUE(po);
   auto r = po->root();
   EXPECT_EQ(kit::json::text_of(r.find("OFU_1")), "Tp");
@@ -64,7 +65,7 @@ TEST(operacje, tp_replaces_every_class_by_one_holding_the_sum) {
 
   const auto d123 = p.id("PL.D.280608_5.0017.123");
   // Precision "2": two decimals.
-  auto dwa = kit::json::doc::parse(attr_tp(p.db(), d123, attr(p.db(), d123), true));
+  auto dwa = kit::json::doc::parse(attr_tp(p.db(), d123, attr(p.db(), d123), kodek_obj(true)));
   ASSERT_TRUE(dwa);
   EXPECT_EQ(kit::json::text_of(dwa->root().find("powierzchnia_1")), "0.00");
 }
@@ -77,7 +78,7 @@ TEST(operacje, tp_and_its_undo_leave_a_real_project_as_it_was) {
 
   const auto ids = ids_dzialek(p.db(), {"143204_2.0033.215", "143204_2.0033.214/2", "221101_1.0001.34/6"});
   ASSERT_EQ(ids.size(), 3u);
-  const auto w = klasouzytki_na_tp(p.db(), ids, false, true, znacznik_czasu());
+  const auto w = klasouzytki_na_tp(p.db(), ids, dira::kodek_obj(false), true, znacznik_czasu());
   EXPECT_EQ(w.zmienione, 3);
   EXPECT_TRUE(w.zapisano);
   EXPECT_NE(p.zrzut("Obj"), obj_przed);
@@ -98,7 +99,7 @@ TEST(operacje, removing_geometry_and_deleting_parcels_come_back_with_undo) {
   const auto ids = ids_dzialek(p.db(), {"143204_2.0033.215", "143204_2.0033.194"});
   ASSERT_EQ(ids.size(), 2u);
 
-  EXPECT_EQ(usun_geometrie(p.db(), ids, false, true, znacznik_czasu()).zmienione, 2);
+  EXPECT_EQ(usun_geometrie(p.db(), ids, dira::kodek_obj(false), true, znacznik_czasu()).zmienione, 2);
   EXPECT_TRUE(std::holds_alternative<std::monostate>((*p.db().retrieve("Obj", ids[0], "id,X"))["X"]));
   EXPECT_EQ(ids_dzialek(p.db(), {"143204_2.0033.215"}).size(), 1u) << "the parcel stays";
   cofnij(p.db());
@@ -112,7 +113,7 @@ TEST(operacje, removing_geometry_and_deleting_parcels_come_back_with_undo) {
   }();
   const auto ile = [&] { return std::get<int64_t>(p.db().execute_list("select count(*) from obj")->rows[0][0]); };
   const auto przed = ile();
-  const auto w = usun_dzialki(p.db(), ids, true, true);
+  const auto w = usun_dzialki(p.db(), ids, dira::kodek_obj(true), true);
   EXPECT_EQ(w.zmienione, 2);
   EXPECT_TRUE(w.zapisano);
   EXPECT_EQ(ile(), przed - 2 - etykiety);
@@ -131,7 +132,7 @@ TEST(operacje, in_a_2021_project_each_change_archives_the_version_and_undo_takes
   const auto archiwum = [&] { return std::get<int64_t>(p.db().execute_list("select count(*) from archobj")->rows[0][0]); };
   const auto przed = attr(p.db(), d);
 
-  const auto w = klasouzytki_na_tp(p.db(), {d}, true, true, "2024-05-06T07:08:09");
+  const auto w = klasouzytki_na_tp(p.db(), {d}, dira::kodek_obj(true), true, "2024-05-06T07:08:09");
   EXPECT_TRUE(w.zapisano);
   EXPECT_EQ(archiwum(), 1);
   const auto arch = p.db().retrieve("ArchObj", "(gml_id=?)", {std::string("PL.PZGiK.1_D1")}, "id,attr,zGML");
@@ -146,6 +147,35 @@ TEST(operacje, in_a_2021_project_each_change_archives_the_version_and_undo_takes
   cofnij(p.db());
   EXPECT_EQ(attr(p.db(), d), przed);
   EXPECT_EQ(archiwum(), 0);
+}
+
+// "Rozlicz klasoużytki" writes the area from the geometry under the names of the project's
+// schema: a 2015 parcel got the 2021 members beside its own, which kept the old area.
+TEST(operacje, the_area_from_the_geometry_is_written_under_the_projects_names) {
+  const struct {
+    const kodek_obj& schemat;
+    const char *pole, *dokladnosc, *obce;
+  } przypadki[] = {
+      {kodek_obj::schemat_2015(), "powierzchniaEwidencyjna", "informacjaODokladnReprezentacjiPola", "poleEwidencyjne"},
+      {kodek_obj::schemat_2021(), "poleEwidencyjne", "dokladnoscReprezentacjiPola", "powierzchniaEwidencyjna"},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.pole);
+    test::projekt_testowy p;
+    const auto d = p.dodaj("EGB_DzialkaEwidencyjna", "PL.PZGiK.1_D2",
+                           std::string(R"({"idDzialki":"x.2",")") + c.pole + R"(":"0.1000",")" + c.dokladnosc + R"(":"2"})");
+    // A 100 m x 123.45 m rectangle, northing first: 12,345 m2.
+    const std::vector<double> x = {1e20, 1, 5000000, 5000100, 5000100, 5000000, 5000000};
+    const std::vector<double> y = {1e20, 1, 6500000, 6500000, 6500123.45, 6500123.45, 6500000};
+    ASSERT_TRUE(p.db().update_field("Obj", d, "X", kit::db::encode(x)));
+    ASSERT_TRUE(p.db().update_field("Obj", d, "Y", kit::db::encode(y)));
+    EXPECT_TRUE(rozlicz_klasouzytki(p.db(), {d}, c.schemat, true, "2024-05-06T07:08:09", "", nullptr).zapisano);
+    auto a = kit::json::doc::parse(attr(p.db(), d));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(kit::json::text_of(a->root().find(c.pole)), "1.2345");
+    EXPECT_EQ(kit::json::text_of(a->root().find(c.dokladnosc)), "1");
+    EXPECT_FALSE(a->root().find(c.obce));
+  }
 }
 
 TEST(operacje, colouring_writes_only_parcels_and_is_removed_for_all) {

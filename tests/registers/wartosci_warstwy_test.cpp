@@ -151,7 +151,7 @@ TEST(WartosciWarstwy2021, each_changed_object_leaves_its_version_in_the_archive_
   test::projekt_gml p({gml});
   const std::string obj = p.zrzut("Obj"), arch = p.zrzut("ArchObj");
   auto k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   const auto ksztalty = *test::mapa_z_projektu(p.db()).w_zasiegu(dz, {-1e15, -1e15, 1e15, 1e15});
   const auto ile = [&] { return var_int(p.db().execute_list("select count(*) from archobj")->rows[0][0]); };
   const int64_t archiwalnych = ile();

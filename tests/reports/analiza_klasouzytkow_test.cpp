@@ -16,7 +16,7 @@ class analiza_klu : public test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    m_k.gml2021 = true;
+    m_k.schemat = &kodek_obj::schemat_2021();
     m_mapa = std::make_unique<test::mapa_z_projektu>(*m_db);
     m_k.mapa = m_mapa.get();
     // Land use R over the west half, B over the east; soil class IIIa over the west half.

@@ -284,7 +284,7 @@ TEST_F(rozliczenie_male, slivers_at_the_dialog_threshold_stay_in_the_remainder_o
 }
 
 TEST_F(rozliczenie_male, the_parcel_layer_as_contours_gives_a_class_only_where_one_is_recorded) {
-  m_k.gml2021 = true;
+  m_k.schemat = &kodek_obj::schemat_2021();
   // Old parcels as the land-use layer: the west one records one class, the east one two.
   prostokat("EGB_DzialkaEwidencyjna", R"({"idDzialki":"146501_1.0001.8","OFU_1":"Ls","powierzchnia_1":"0.0500"})",
             -5, 50, -5, 15);

@@ -51,13 +51,13 @@ class stany_zmian_test : public test::maly_projekt {
   }
   void zmien(const std::string& gml_id, const std::string& kiedy, const std::string& pole) {
     auto r = wiersz_gml(gml_id);
-    ASSERT_TRUE(archiwizuj_obj(*m_db, true, r, 0, tryb_archiwum::zmiana, kiedy));
+    ASSERT_TRUE(archiwizuj_obj(*m_db, dira::kodek_obj(true), r, 0, tryb_archiwum::zmiana, kiedy));
     r["Attr"] = R"({"poleEwidencyjne":")" + pole + R"(","startWersjaObiekt":")" + kiedy + R"("})";
     ASSERT_TRUE(m_db->update("Obj", r));
   }
   void usun(const std::string& gml_id, const std::string& kiedy) {
     auto r = wiersz_gml(gml_id);
-    ASSERT_TRUE(archiwizuj_obj(*m_db, true, r, 0, tryb_archiwum::usuniecie, kiedy));
+    ASSERT_TRUE(archiwizuj_obj(*m_db, dira::kodek_obj(true), r, 0, tryb_archiwum::usuniecie, kiedy));
     ASSERT_TRUE(m_db->remove("Obj", r.id));
   }
   /// The objects of a file as a table keyed by GML_Id, the version-end markers a restored row

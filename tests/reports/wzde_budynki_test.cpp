@@ -82,7 +82,7 @@ class WzdeBudynki : public test::dwa_stany_powiatu {
     ASSERT_TRUE(t);
     for (const auto& r : t->rows) b.push_back({std::get<int64_t>(r[0]), var_txt(r[1]), var_txt(r[2])});
     ASSERT_GE(b.size(), 8u);
-    k.gml2021 = false;
+    k.schemat = &kodek_obj::schemat_2015();
   }
 
   void attr(kit::db::store& s, int64_t id, const std::string& sciezka, const std::string& v) {
@@ -177,6 +177,32 @@ TEST_F(WzdeBudynki, WhichBuildingsGetARowByTheirVersionStarts) {
   }
 }
 
+// The usable area of a building's premises not separated is read under the name of the
+// project's schema (the 2015 one spells it short): a 2021 project's row had none.
+TEST_F(WzdeBudynki, TheAreaOfPremisesNotSeparatedIsReadUnderTheProjectsName) {
+  for (const kodek_obj* schemat : kodek_obj::schematy()) {
+    SCOPED_TRACE(schemat->cechy().nazwa);
+    const std::string czlon = schemat->nazwa(czlon_rej::pow_lokali_niewyodr);
+    for (auto* s : {m_a.get(), m_b.get()}) {
+      // The building holds the member under this schema's name alone.
+      ASSERT_TRUE(s->execute("update Obj set Attr=json_remove(Attr,?,?) where ID=?",
+                             {"$." + kodek_obj::schemat_2015().nazwa(czlon_rej::pow_lokali_niewyodr),
+                              "$." + kodek_obj::schemat_2021().nazwa(czlon_rej::pow_lokali_niewyodr), b[0].id}));
+      attr(*s, b[0].id, "$." + czlon, "12.5");
+    }
+    k.schemat = schemat;
+    ASSERT_TRUE(raport_wzde_bud(k, *m_a, *m_b, {.tylko_zmiany = false}, trap));
+    bool jest = false;
+    for (trap.first(); !trap.eof() && trap.record_count() > 0; trap.next())
+      if (trap.as_text("idb") == b[0].idb) {
+        jest = true;
+        EXPECT_EQ(trap.as_text("pun"), "12.5");
+        EXPECT_EQ(trap.as_text("pun_n"), "12.5");
+      }
+    EXPECT_TRUE(jest);
+  }
+}
+
 TEST_F(WzdeBudynki, RowsAreThoseOfAReadingOfBothFiles) {
   if (wyjscie("command -v python3").empty()) GTEST_SKIP() << "python3 is not installed";
   edytuj_b();
@@ -223,7 +249,7 @@ TEST_F(WzdeBudynki, TheOldStateIsTheProjectBeforeItsEditsFromTheArchive) {
   auto zmien = [&](int64_t id, const char* kiedy, const char* lkn) {
     auto r = m_a->retrieve("Obj", id);
     ASSERT_TRUE(r);
-    ASSERT_TRUE(archiwizuj_obj(*m_a, true, *r, 0, tryb_archiwum::zmiana, kiedy));
+    ASSERT_TRUE(archiwizuj_obj(*m_a, dira::kodek_obj(true), *r, 0, tryb_archiwum::zmiana, kiedy));
     attr(*m_a, id, "$.liczbaKondygnacjiNadziemnych", lkn);
     attr(*m_a, id, "$.startWersjaObiekt", kiedy);
   };
@@ -233,7 +259,7 @@ TEST_F(WzdeBudynki, TheOldStateIsTheProjectBeforeItsEditsFromTheArchive) {
   {
     auto r = m_a->retrieve("Obj", b[1].id);
     ASSERT_TRUE(r);
-    ASSERT_TRUE(archiwizuj_obj(*m_a, true, *r, 0, tryb_archiwum::usuniecie, "2024-04-01T10:00:00"));
+    ASSERT_TRUE(archiwizuj_obj(*m_a, dira::kodek_obj(true), *r, 0, tryb_archiwum::usuniecie, "2024-04-01T10:00:00"));
     ASSERT_TRUE(m_a->remove("Obj", b[1].id));
   }
   opcje_stanow o;

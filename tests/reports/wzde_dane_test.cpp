@@ -12,6 +12,7 @@
 #include "kit/json/doc.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 #include "reports/wzde_dane.h"
 #include "reports/wzde_grupy.h"
@@ -184,7 +185,7 @@ class projekt {
     if (!s) throw std::runtime_error("project");
     m_db = std::move(*s);
     m_k.Database = m_db.get();
-    m_k.gml2021 = gml2021;
+    m_k.schemat = &dira::kodek_obj::dla(gml2021);
     czysc_cache_nazw();
     obiekt("EGB_ObrebEwidencyjny", R"({"idObrebu":"146501_1.0001","nazwaWlasna":"Tros"})", "", "OBR1");
     obiekt("EGB_JednostkaRejestrowaGruntow", R"({"idJednostkiRejestrowej":"146501_1.0001.G7"})", "", "JRG7");

@@ -34,7 +34,7 @@ class wzde_projekt : public maly_projekt {
 
   void SetUp() override {
     maly_projekt::SetUp();
-    m_k.gml2021 = true;
+    m_k.schemat = &kodek_obj::schemat_2021();
     dira::opc_wczytaj(dira::opc_projekt);
     buduj();
   }
@@ -84,7 +84,7 @@ class wzde_projekt : public maly_projekt {
   template <class F>
   void zmien(const std::string& nr, const std::string& kiedy, F zmien) {
     auto r = obj(nr);
-    ASSERT_TRUE(dira::archiwizuj_obj(*m_db, true, r, static_cast<int>(int_or0(r["zGML"])),
+    ASSERT_TRUE(dira::archiwizuj_obj(*m_db, dira::kodek_obj(true), r, static_cast<int>(int_or0(r["zGML"])),
                                      dira::tryb_archiwum::zmiana, kiedy));
     auto a = kol_json(r, "Attr");
     zmien(a->root());
@@ -93,7 +93,7 @@ class wzde_projekt : public maly_projekt {
   }
   void usun(const std::string& nr, const std::string& kiedy) {
     auto r = obj(nr);
-    ASSERT_TRUE(dira::archiwizuj_obj(*m_db, true, r, static_cast<int>(int_or0(r["zGML"])),
+    ASSERT_TRUE(dira::archiwizuj_obj(*m_db, dira::kodek_obj(true), r, static_cast<int>(int_or0(r["zGML"])),
                                      dira::tryb_archiwum::usuniecie, kiedy));
     ASSERT_TRUE(m_db->remove("Obj", r.id));
   }
@@ -119,7 +119,7 @@ class wzde_projekt : public maly_projekt {
       ustaw_tablice_obj(p, "X", {1e20, 0, x0 + 100});
       ustaw_tablice_obj(p, "Y", {1e20, 0, y0 + 300});
       m_id["pkt1"] = m_db->add("Obj", p);
-      ASSERT_TRUE(dira::archiwizuj_obj(*m_db, true, p, 0, dira::tryb_archiwum::zmiana, "2024-02-01T10:00:00"));
+      ASSERT_TRUE(dira::archiwizuj_obj(*m_db, dira::kodek_obj(true), p, 0, dira::tryb_archiwum::zmiana, "2024-02-01T10:00:00"));
       ustaw_tablice_obj(p, "X", {1e20, 0, x0 + 100.2});
       ustaw_tablice_obj(p, "Y", {1e20, 0, y0 + 300.1});
       ASSERT_TRUE(m_db->update("Obj", p));

@@ -15,6 +15,7 @@
 #include "../model/helpers/maly_projekt.h"
 #include "common/identyfikatory.h"
 #include "common/sql_mem.h"
+#include "model/rekordy.h"
 #include "reports/wzde_dane.h"
 #include "reports/wzde_stan_nowy.h"
 #include "reports/wzde_uzytki.h"
@@ -49,7 +50,7 @@ class WzdeUzytki : public test::maly_projekt {
 
   void SetUp() override {
     maly_projekt::SetUp();
-    m_k.gml2021 = true;
+    m_k.schemat = &dira::kodek_obj::schemat_2021();
     tabele();
   }
   /// The three tables defined anew, empty.

@@ -93,7 +93,7 @@ class zestawienia_klu_male : public test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    m_k.gml2021 = true;
+    m_k.schemat = &kodek_obj::schemat_2021();
     obiekt("EGB_ObrebEwidencyjny", R"({"idObrebu":"146501_1.0001","nazwaWlasna":"Zaborów"})");
   }
   struct klasa {

@@ -163,7 +163,7 @@ TEST(LaczenieAuto, TheGroupsOfAGeneratedCountyAreGdalsUnionsByKwOverCommonEdges)
 
   test::projekt_gml p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   std::vector<int64_t> ids;
   const auto t = p.db().execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna'");
   for (const auto& w : t->rows) ids.push_back(var_int(w[0]));

@@ -236,7 +236,7 @@ TEST(LaczenieDzialek2021, TheMergedPartsArchivedAndTheAreaFromTheBoundaryUndoneI
   if (!std::filesystem::exists(tool) || std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no generator";
   test::projekt_gml p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   // Two parcels with a common side, found by the map kit's own rule.
   std::vector<int64_t> para;
   {

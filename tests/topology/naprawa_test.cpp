@@ -16,6 +16,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
+#include "model/rekordy.h"
 #include "support/test_support.h"
 
 namespace gis = kit::gis;
@@ -57,7 +58,7 @@ class Naprawa : public dira::test::maly_projekt {
 }  // namespace
 
 TEST_F(Naprawa, RepairIsANewVersionThatAnUndoTakesBackExactly) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   gis::vector_layer l;
   l.name = "EGB_KonturUzytkuGruntowego";
   l.add_field("id_obj", gis::field_type::number, 10);

@@ -2,6 +2,7 @@
 // and on spatial-plan files, and the writes of their results (in place as a new version with an
 // archive copy, new objects with identities of their own, deleted inputs, one undo group).
 
+#include "model/rekordy.h"
 #include "topology/operacje.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +254,7 @@ class ZapisWyniku : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    m_k.gml2021 = true;
+    m_k.schemat = &dira::kodek_obj::schemat_2021();
   }
   int64_t obiekt_ksztalt(const std::string& typ, const std::string& t, const std::string& gml_id,
                          const std::string& attr = R"({"startWersjaObiekt":"2020-01-01T00:00:00","lokalnyId":"x"})") {
@@ -369,7 +370,7 @@ TEST_F(ZapisWyniku, ParcelsGetTheirAreaFromTheNewShapeEitherWay) {
 }
 
 TEST_F(ZapisWyniku, ParcelsOfTheOlderSchemaKeepTheirOwnNames) {
-  m_k.gml2021 = false;
+  m_k.schemat = &dira::kodek_obj::schemat_2015();
   const int64_t a = obiekt_ksztalt(
       "EGB_DzialkaEwidencyjna", "POLYGON((0 0,0 100,100 100,100 0,0 0))", "PL.PZGIK.1_d",
       R"({"idDzialki":"1","powierzchniaEwidencyjna":"0.0100","powierzchniaEwidencyjna#uom":"ha","informacjaODokladnReprezentacjiPola":"2"})");

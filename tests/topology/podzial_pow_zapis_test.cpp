@@ -87,7 +87,7 @@ class ZapisPodzialuPow : public testing::Test {
   void TearDown() override { dira::opc_wyczysc(); }
   void odswiez() {
     k = p->k();
-    k.gml2021 = true;
+    k.schemat = &dira::kodek_obj::schemat_2021();
     dira::opc_ustaw_projekt(&p->db());
     (void)dira::opc_wczytaj(dira::opc_projekt);
   }

@@ -47,7 +47,7 @@ class ZapisPodzialu : public testing::Test {
   /// The context of the store as it is open now (a dump reopens it).
   void odswiez() {
     k = p->k();
-    k.gml2021 = true;
+    k.schemat = &dira::kodek_obj::schemat_2021();
   }
   int64_t licz(const std::string& sql) { return dira::var_int(p->db().execute_list(sql)->rows[0][0]); }
 

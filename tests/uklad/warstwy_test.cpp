@@ -190,12 +190,22 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
                                              "exchange", "reports", "topology",       "price_register",
                                              "map",      "editor",  "common",         "app",
                                              "server",   "map_service"};
+  // Words that are also the program's own names of columns and template fields, or the base
+  // model's words every GML file spells alike: "OFU", "OZU" and "OZK" name the land-use tables'
+  // columns (def_tab_uzytki); the subjects' and addresses' plain words the owners tables', the
+  // lists' and the letters' fields; the identity and version members are also columns of Obj
+  // and elements the GML reader and writer meet in every class, as posList in every geometry.
+  using dira::czlon_rej;
+  const std::set<czlon_rej> slowa_wspolne = {
+      czlon_rej::ofu,         czlon_rej::ozu,           czlon_rej::ozk,          czlon_rej::pesel,
+      czlon_rej::nip,         czlon_rej::regon,         czlon_rej::gmina,        czlon_rej::miejscowosc,
+      czlon_rej::ulica,       czlon_rej::status_obiektu, czlon_rej::lokalny_id,  czlon_rej::przestrzen_nazw,
+      czlon_rej::wersja_id,   czlon_rej::identyfikator, czlon_rej::start_obiekt, czlon_rej::koniec_obiekt,
+      czlon_rej::start_wersji, czlon_rej::koniec_wersji, czlon_rej::pos_list};
   std::vector<std::string> nazwy;
   for (const bool g : {false, true})
     for (const auto c : dira::wszystkie_czlony())
-      // "OFU", "OZU" and "OZK" also name the columns of the land-use tables (def_tab_uzytki).
-      if (c != dira::czlon_rej::ofu && c != dira::czlon_rej::ozu && c != dira::czlon_rej::ozk)
-        nazwy.push_back(dira::nazwa_rej(c, g));
+      if (!slowa_wspolne.contains(c)) nazwy.push_back(dira::nazwa_rej(c, g));
   // The land-use groups' prefixes: a name that starts with one is a land-use member.
   for (const char* p : {"EGB_Klasouzytek_", "OFU_", "OZU_", "OZK_", "powierzchnia#uom_", "powierzchnia_"}) {
     ASSERT_TRUE(dira::czlon_klasouzytku(p));
@@ -205,6 +215,29 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
   for (const auto& n : nazwy) wzor += (wzor.empty() ? "" : "|") + n;
   // Also inside SQL text: jsonget(attr,'idDzialki').
   EXPECT_EQ(opis(szukaj(bez_nazw, std::regex("[\"'](" + wzor + ")[\"']"), {}, true)), "");
+  // No member of a stored object is spelled where a document is read or written: a register
+  // member comes from the codec, a member of the program's own objects from
+  // model/czlony_wlasne.h.
+  EXPECT_EQ(opis(szukaj(bez_nazw, std::regex(R"(\bjson_\w+\(\s*"[A-Za-z_#0-9]+")"), {}, true)), "");
+}
+
+// The project's schema is one object (kontekst::schemat, model/rekordy.h): only model/ knows
+// which schema a project is of and turns it into names and rules; every other folder asks the
+// codec, and no codec is made from a bare flag (code that works on one schema names it:
+// kodek_obj::schemat_2021()). kodek_obj is the one implementation of the context's interface.
+TEST(Warstwy, TheSchemaIsDecidedInModelOnly) {
+  const std::vector<std::string> poza_modelem = {"gml",      "points",  "correspondence", "registers",
+                                                 "exchange", "reports", "topology",       "price_register",
+                                                 "map",      "editor",  "common",         "app",
+                                                 "server",   "map_service"};
+  EXPECT_EQ(opis(szukaj(poza_modelem, std::regex(R"(\bgml2021\b)"), {}, true)), "");
+  EXPECT_EQ(opis(szukaj(poza_modelem, std::regex(R"(\b(nazwa_rej|sql_attr)\s*\(|\bkodek_obj\s*(\w+\s*)?\(\s*(true|false)\b|kodek_obj::dla\b)"), {}, true)), "");
+  const std::vector<std::string> wszystkie = {"kit", "model", "gml", "points", "correspondence", "registers",
+                                              "exchange", "reports", "topology", "price_register", "map",
+                                              "editor", "common", "app", "server", "map_service"};
+  const auto implementacje = szukaj(wszystkie, std::regex(R"(:\s*(public\s+)?(dira::)?schemat_projektu\b)"), {}, true);
+  ASSERT_EQ(implementacje.size(), 1u) << opis(implementacje);
+  EXPECT_EQ(implementacje[0].plik, "model/rekordy.h");
 }
 
 // The price register reads the members of the RCN and RCiWN objects through their records and
@@ -212,10 +245,10 @@ TEST(Warstwy, RegisterMemberNamesOnlyInModel) {
 TEST(Warstwy, PriceRegisterMemberNamesOnlyInModel) {
   std::string wzor;
   for (const bool g : {false, true}) {
-    for (const auto c : dira::wszystkie_czlony_rcn()) wzor += (wzor.empty() ? "" : "|") + dira::nazwa_rcn(c, g);
+    for (const auto c : dira::wszystkie_czlony_rcn()) wzor += (wzor.empty() ? "" : "|") + dira::nazwa_rcn(c, dira::kodek_obj(g));
     for (const auto k : {dira::klasa_rcn::transakcja, dira::klasa_rcn::dokument, dira::klasa_rcn::nieruchomosc,
                          dira::klasa_rcn::dzialka, dira::klasa_rcn::budynek, dira::klasa_rcn::lokal})
-      wzor += "|" + dira::klasa_rcn_nazwa(k, g);
+      wzor += "|" + dira::klasa_rcn_nazwa(k, dira::kodek_obj(g));
   }
   EXPECT_EQ(opis(szukaj({"price_register"}, std::regex("[\"'](" + wzor + ")[\"']"), {}, true)), "");
 }

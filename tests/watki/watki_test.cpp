@@ -50,7 +50,7 @@ TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_opti
   auto db_eksportu = polaczenie("kopia.kk5");
   ASSERT_TRUE(db_wykazu && db_eksportu);
   const kontekst k_wykazu = kontekst_watku(*db_wykazu, kopia);
-  zadanie_eksportu_rejestru z{m_dir.path(), format_eksportu::dbf, strona_kodowa_dbf::plk852, "", true,
+  zadanie_eksportu_rejestru z{m_dir.path(), format_eksportu::dbf, strona_kodowa_dbf::plk852, "",
                               kontekst_watku(*db_eksportu, kopia)};
 
   std::atomic<int> skonczone{0};

@@ -227,7 +227,7 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
   view->set_column_width("id_new", 190);
   view_tp = new QTableWidget(0, 5);
   view_tp->setObjectName("view_tp");
-  view_tp->setHorizontalHeaderLabels({q(nazwa_rej(czlon_rej::id_punktu, false)), "OZR", "X", "Y", "Dotyczy działek"});
+  view_tp->setHorizontalHeaderLabels({q(kodek_obj::schemat_2015().nazwa(czlon_rej::id_punktu)), "OZR", "X", "Y", "Dotyczy działek"});
   view_tp->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   view_tp->horizontalHeader()->setStretchLastSection(true);
   view_tp->verticalHeader()->hide();

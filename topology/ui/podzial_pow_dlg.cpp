@@ -1,5 +1,6 @@
 #include "topology/ui/podzial_pow_dlg.h"
 
+#include "model/czlony_wlasne.h"
 #include "topology/podzial_pow_zapis.h"
 #include "topology/ui/laczenie_dlg.h"
 #include "topology/ui/mapa_podgladu.h"
@@ -237,7 +238,7 @@ void Tpodzial_dz_dlg::zaladuj() {
 
   // The object's boundary points, found without marking anything: the marks of the other
   // objects are the surveyor's.
-  const kodek_obj kod(pk.gml2021);
+  const kodek_obj& kod = kodek(pk);
   const auto dopisz = [&](const kit::db::record& r, int punkty, const std::string& nr) {
     tpkt.append();
     tpkt.set("id", kit::value{r.id});
@@ -293,7 +294,7 @@ void Tpodzial_dz_dlg::zaladuj() {
     kit::db::record r;
     while (kursor.fill_one(r)) {
       const auto a = kol_json(r, "Attr");
-      dopisz(r, 1, json_txt("Numer", a ? &*a : nullptr));
+      dopisz(r, 1, json_txt(czl::numer, a ? &*a : nullptr));
     }
   }
   for (bool ok = tpkt.first(); ok; ok = tpkt.next()) {

@@ -17,7 +17,6 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
 #include "map/ui/atlas_gen_map_dlg.h"
-#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/tgis_frame.h"
 #include "map_service/usluga_mapy.h"
 #include "reports/ui/trap_frame.h"
@@ -133,8 +132,8 @@ TEST_F(MapaGlowna, TheReportsPlaceAPageOnTheMainMapThroughItsService) {
   const auto plik = dir / "strona.png";
   ASSERT_TRUE(strona.save(QString::fromStdString(plik.string())));
   rap->wstaw_na_mape(plik);
-  EXPECT_TRUE(mapa->narzedzie().has(Tgis_tool::gtImage));
-  EXPECT_EQ(mapa->narzedzia().znajdz<narzedzia_rysowania>()->obraz.size(), strona.size());
+  EXPECT_TRUE(mapa->gis_tool.has(Tgis_tool::gtImage));
+  EXPECT_EQ(mapa->obraz_wstawiany.size(), strona.size());
 }
 
 // The map menu's "Utwórz warstwę z numerami działek" is the main window's command of that caption:
@@ -233,7 +232,7 @@ TEST_F(MapaGlowna, TheShellsImportsGetTheRedactionAndTheLabelRules) {
   };
   const std::string red = "Typ like 'RED\\_%' escape '\\'";
   auto redakcja = [&] {
-    SCOPED_TRACE(session().gml2021 ? "2021" : "2015");
+    SCOPED_TRACE(kodek(session()).gml2021() ? "2021" : "2015");
     EXPECT_GT(liczba("select count(*) from Obj where " + red), 0);
     EXPECT_GT(liczba("select count(*) from Obj where " + red + " and (Redakcja>0 or Tag>0)"), 0);
     // A drawing hangs on its register object: a point symbol by Tag, any other drawing by
@@ -248,7 +247,7 @@ TEST_F(MapaGlowna, TheShellsImportsGetTheRedactionAndTheLabelRules) {
 
   const auto w15 = wczytaj_gml_bezposrednio(p, dir.path(), {gml}, {});
   ASSERT_TRUE(w15.ok) << w15.komunikat;
-  EXPECT_FALSE(session().gml2021);
+  EXPECT_FALSE(kodek(session()).gml2021());
   redakcja();
   // A 2015 project keeps the labels as the file wrote them.
   EXPECT_EQ(liczba("select count(*) from Obj where Typ='Etykieta'"), 392);
@@ -260,7 +259,7 @@ TEST_F(MapaGlowna, TheShellsImportsGetTheRedactionAndTheLabelRules) {
   ASSERT_EQ(konwertuj({gml, kopia, kopia.parent_path(), 0, false}, *tabele).wynik, wynik_konwersji::skonwertowano);
   const auto w21 = wczytaj_gml_bezposrednio(p, dir.path(), {kopia}, {});
   ASSERT_TRUE(w21.ok) << w21.komunikat;
-  EXPECT_TRUE(session().gml2021);
+  EXPECT_TRUE(kodek(session()).gml2021());
   redakcja();
   EXPECT_GT(liczba("select count(*) from Obj where Redakcja=0 and not " + red), 0) << "the handled sources are marked";
   EXPECT_EQ(liczba("select count(*) from Obj where Typ='Etykieta'"), 392);
@@ -305,7 +304,7 @@ TEST_F(MapaGlowna, TheAtlasSheetsOverheadLineIsRedactedAtTheSheetsScale) {
     return db.add("Obj", r);
   };
   const int64_t na_arkuszu = linia(77, 100), glowna = linia(0, 200);
-  ASSERT_TRUE(Tatlas_gen_map_dlg::redakcja_linii(db, {.id = na_arkuszu, .kod = "SUEPN", .skala = 1000, .mapa = 77, .gml2021 = true}));
+  ASSERT_TRUE(Tatlas_gen_map_dlg::redakcja_linii(db, {.id = na_arkuszu, .kod = "SUEPN", .skala = 1000, .mapa = 77, .schemat = &kodek_obj::schemat_2021()}));
   const auto t = db.execute_list("select id from Obj where Typ='RED_SUEPN' and Dira=77 and Redakcja=? order by id", {na_arkuszu});
   ASSERT_EQ(t->rows.size(), 2u);
   std::vector<double> polozenia;

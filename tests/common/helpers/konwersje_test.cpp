@@ -150,10 +150,10 @@ TEST(konwersje, kat_z_gml_follows_the_schema_generation) {
   EXPECT_NEAR(kat_z_gml("90", {}), 0, 1e-12);
   EXPECT_NEAR(kat_z_gml("180", {}), 1.5707963, 1e-7);
   EXPECT_NEAR(kat_z_gml("180", {.direct = true, .negate = true}), 1.5707963, 1e-7);  // direct only counts in 2021
-  EXPECT_DOUBLE_EQ(kat_z_gml("30", {.gml2021 = true, .direct = true, .negate = true}), -30);
-  EXPECT_DOUBLE_EQ(kat_z_gml("30", {.gml2021 = true, .direct = true}), 30);
-  EXPECT_NEAR(kat_z_gml("90", {.gml2021 = true, .negate = true}), 0, 1e-12);
-  EXPECT_DOUBLE_EQ(kat_z_gml("30,5", {.gml2021 = true, .direct = true}), 0);  // no comma replacement here
+  EXPECT_DOUBLE_EQ(kat_z_gml("30", {.zapis_wprost = true, .direct = true, .negate = true}), -30);
+  EXPECT_DOUBLE_EQ(kat_z_gml("30", {.zapis_wprost = true, .direct = true}), 30);
+  EXPECT_NEAR(kat_z_gml("90", {.zapis_wprost = true, .negate = true}), 0, 1e-12);
+  EXPECT_DOUBLE_EQ(kat_z_gml("30,5", {.zapis_wprost = true, .direct = true}), 0);  // no comma replacement here
 }
 
 TEST(konwersje, dates_from_text) {

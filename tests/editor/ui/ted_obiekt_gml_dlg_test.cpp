@@ -205,7 +205,7 @@ TEST(OknoEdytora2015, AParcelOf2015FilesIsEditedByThe2015Schema) {
   wczytaj_xsd_2015(t2015, {std::filesystem::path(DIRA_SOURCE_DIR) / "data/xsd"});
   kontekst projekt = session();
   projekt.Database = db;
-  projekt.gml2021 = false;
+  projekt.schemat = &kodek_obj::schemat_2015();
   test::sesja_testowa sesja(projekt);
   session().txsd = &t2021;
   session().txsd2015 = &t2015;

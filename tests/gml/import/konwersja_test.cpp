@@ -58,14 +58,14 @@ void porownaj(const fs::path& plik) {
   test::projekt_testowy wprost, skonwertowany;
   const auto a = wprost.importuj(plik);
   ASSERT_TRUE(a.ok) << a.komunikat;
-  ASSERT_FALSE(a.naglowek.gml2021);
+  ASSERT_FALSE(a.naglowek.schemat->gml2021());
 
   const auto wy = skonwertowany.katalog() / plik.filename();
   const auto r = konwertuj({plik, wy, skonwertowany.katalog().path(), 0, false}, tabele());
   ASSERT_EQ(r.wynik, wynik_konwersji::skonwertowano) << r.szczegoly;
   const auto b = skonwertowany.importuj(wy);
   ASSERT_TRUE(b.ok) << b.komunikat;
-  EXPECT_TRUE(b.naglowek.gml2021) << "the converted copy reads as a 2021 file";
+  EXPECT_TRUE(b.naglowek.schemat->gml2021()) << "the converted copy reads as a 2021 file";
 
   EXPECT_EQ(po_konwersji(skonwertowany), oczekiwane(wprost));
   EXPECT_EQ(skonwertowany.tekst("select count(*) from ObjKarto"), wprost.tekst("select count(*) from ObjKarto"));

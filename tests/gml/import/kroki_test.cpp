@@ -58,7 +58,7 @@ TEST(NaglowekGml, GeneracjaIDataEksportu) {
     test::write_file(plik, p.glowa + "<gml:featureMember></gml:featureMember>\n");
     const auto n = skanuj_naglowek(plik);
     ASSERT_TRUE(n.ok);
-    EXPECT_EQ(n.gml2021, p.gml2021);
+    EXPECT_EQ(n.schemat->gml2021(), p.gml2021);
     if (!p.data.empty()) EXPECT_EQ(iso(n.data_utworzenia), p.data);
     else EXPECT_GT(n.data_utworzenia.days, 40000);  // the file's modification time
   }
@@ -104,14 +104,14 @@ TEST(NaglowekGml, AFileOnOneLineIsReadInPiecesAndNoWordIsLostAtACut) {
                                std::string(3 * kawalek, 'x') + "</gml:featureMember></a>");
     const auto n = skanuj_naglowek(plik, kawalek);
     ASSERT_TRUE(n.ok);
-    EXPECT_FALSE(n.gml2021);
+    EXPECT_FALSE(n.schemat->gml2021());
   }
   // 8 MB on one line with the first feature at its end: nothing near that size is held.
   test::write_file(plik, "<a xmlns:x=\"EGB_OgolnyObiekt.xsd\">" + std::string(size_t{8} << 20, ' ') +
                              "<gml:featureMember/></a>");
   naglowek_gml n;
   const auto najwieksza = najwieksza_alokacja_w([&] { n = skanuj_naglowek(plik); });
-  EXPECT_TRUE(n.ok && !n.gml2021);
+  EXPECT_TRUE(n.ok && !n.schemat->gml2021());
   if (!najwieksza) GTEST_SKIP() << "no allocation hooks in this build";
   EXPECT_LT(*najwieksza, size_t{1} << 20);
 }

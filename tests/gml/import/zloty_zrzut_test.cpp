@@ -23,12 +23,12 @@ namespace {
 const std::filesystem::path zloty_plik = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/gml/zrzut_importu.txt";
 
 struct redakcja_bez_serwera : mapa_importu {
-  bool redakcja_mapy(kit::db::store& db, double skala, int dodi, int ob_id, bool gml2021) override {
+  bool redakcja_mapy(kit::db::store& db, double skala, int dodi, int ob_id, const kodek_obj& schemat) override {
     ustawienia_redakcji u;
     u.skala_mapy = skala;
     u.dodi = dodi;
     u.ob_id = ob_id;
-    u.gml2021 = gml2021;
+    u.schemat = &schemat;
     return dira::redakcja_mapy(db, u).ok;
   }
   void odswiez_po_imporcie() override {}

@@ -54,7 +54,7 @@ TEST_F(Kody, CodeFromTheAttributes) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const int64_t id = dodaj({.typ = p.typ, .g = punkt(1, 1), .attr = p.attr});
-    uruchom({.gml2021 = p.gml2021});
+    uruchom({.schemat = &kodek_obj::dla(p.gml2021)});
     EXPECT_EQ(kod(id), p.kod);
     db().execute("delete from Obj");
   }
@@ -65,7 +65,7 @@ TEST_F(Kody, HiddenAndRedactedObjectsAreCodedButAFilledCodeIsKept) {
   const int64_t zredagowany = dodaj({.typ = "EGB_PunktGraniczny", .g = punkt(1, 1), .redakcja = 0});
   const int64_t z_kodem = dodaj({.typ = "EGB_PunktGraniczny", .kod = "XYZ", .g = punkt(1, 1),
                                  .attr = R"({"rodzajStabilizacji":"6"})"});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   EXPECT_EQ(kod(ukryty), "EGPGN");
   EXPECT_EQ(kod(zredagowany), "EGPGN");
   EXPECT_EQ(kod(z_kodem), "XYZ");
@@ -74,7 +74,7 @@ TEST_F(Kody, HiddenAndRedactedObjectsAreCodedButAFilledCodeIsKept) {
 TEST_F(Kody, OneObjectRunCodesOnlyThatObject) {
   const int64_t a = dodaj({.typ = "EGB_PunktGraniczny", .g = punkt(1, 1)});
   const int64_t b = dodaj({.typ = "EGB_PunktGraniczny", .g = punkt(2, 2)});
-  uruchom({.ob_id = b, .gml2021 = true});
+  uruchom({.ob_id = b, .schemat = &kodek_obj::schemat_2021()});
   EXPECT_EQ(kod(a), "");
   EXPECT_EQ(kod(b), "EGPGN");
 }

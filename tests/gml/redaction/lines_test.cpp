@@ -50,7 +50,7 @@ TEST_F(Odsuniete, SquareGetsAClosedLineInsideAtItsCodesDistance) {
     const geometria g = p.zgodnie ? obszar({{100, 200}, {110, 200}, {110, 210}, {100, 210}, {100, 200}})
                                   : obszar({{100, 200}, {100, 210}, {110, 210}, {110, 200}, {100, 200}});
     const int64_t id = dodaj({.kod = p.kod, .g = g, .kolor = 5});
-    uruchom({.gml2021 = true});
+    uruchom({.schemat = &kodek_obj::schemat_2021()});
     const auto r = red();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].typ, std::string("RED_") + p.kod);
@@ -75,7 +75,7 @@ TEST_F(Odsuniete, SquareGetsAClosedLineInsideAtItsCodesDistance) {
 TEST_F(Odsuniete, SelfIntersectingOutlineIsRepairedAndSavedBack) {
   // A bow tie: the repair splits it into two triangles.
   const int64_t id = dodaj({.kod = "OTBB", .g = obszar({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}})});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   const auto zrodlo = red("id=" + std::to_string(id));
   ASSERT_EQ(zrodlo.size(), 1u);
   EXPECT_NE(zrodlo[0].x, (wsp{1e20, 1, 0, 10, 10, 0, 0}));
@@ -88,12 +88,12 @@ TEST_F(Odsuniete, SelfIntersectingOutlineIsRepairedAndSavedBack) {
 TEST_F(Odsuniete, TooSmallOutlineIsMarkedWithoutALineAndASecondRunLeavesItAlone) {
   const int64_t maly = dodaj({.kod = "OTDK", .g = obszar({{0, 0}, {0, 1.5}, {1.5, 1.5}, {1.5, 0}, {0, 0}})});
   const int64_t duzy = dodaj({.kod = "OTBI", .g = obszar({{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}})});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   EXPECT_EQ(redakcja_zrodla(maly), 0);
   const auto r = red();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].redakcja, duzy);
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   EXPECT_EQ(red().size(), 1u);
 }
 
@@ -115,7 +115,7 @@ TEST_F(Kreskowanie, StrokesEveryHalfMetreAlongTheBaseLine) {
   const int64_t id = dodaj({.kod = "EGBS",
                             .g = obszar({{100, 500}, {103, 500}, {103, 502}, {100, 502}, {100, 500}}),
                             .attr = R"({"pos_1":"100 500","pos_2":"103 500"})"});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   const auto r = red();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].redakcja, id);
@@ -131,7 +131,7 @@ TEST_F(Kreskowanie, AtMost99Strokes) {
   dodaj({.kod = "OTKS",
          .g = obszar({{0, 500}, {80, 500}, {80, 501}, {0, 501}, {0, 500}}),
          .attr = R"({"posList":"0 500 80 500"})"});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   const auto r = red();
   ASSERT_EQ(r.size(), 1u);
   const auto x = kreski_x(r[0]);
@@ -144,7 +144,7 @@ TEST_F(Kreskowanie, ConcaveOutlineGivesTwoSegmentsForOneStroke) {
   dodaj({.kod = "OTBS",
          .g = obszar({{0, 500}, {0, 506}, {4, 506}, {4, 504}, {1, 504}, {1, 502}, {4, 502}, {4, 500}, {0, 500}}),
          .attr = R"({"pos_1":"0 500","pos_2":"4 500"})"});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   const auto r = red();
   ASSERT_EQ(r.size(), 1u);
   const auto x = kreski_x(r[0]);
@@ -170,7 +170,7 @@ TEST_F(Kreskowanie, BaseLineEndsFromTheAttributes) {
     const int64_t id = dodaj({.kod = "EGBS",
                               .g = obszar({{100, 500}, {103, 500}, {103, 502}, {100, 502}, {100, 500}}),
                               .attr = p.attr});
-    uruchom({.gml2021 = true});
+    uruchom({.schemat = &kodek_obj::schemat_2021()});
     const auto r = red();
     if (p.kresek == 0) {
       EXPECT_TRUE(r.empty());
@@ -201,7 +201,7 @@ TEST_F(Skarpy, TicksSpacedByTheMeasuredWidthAlternatingFullAndHalf) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const int64_t id = dodaj({.kod = "OTRU", .g = p.g, .attr = R"({"pos_1":"0 500","pos_2":"20 500"})"});
-    uruchom({.gml2021 = true});
+    uruchom({.schemat = &kodek_obj::schemat_2021()});
     const auto r = red();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].kod, "OTRU");
@@ -235,7 +235,7 @@ TEST_F(Skarpy, NothingWhenTheEndsMatchTheSameVertexOrNone) {
     const int64_t id = dodaj({.kod = "OTRU",
                               .g = obszar({{0, 500}, {20, 500}, {20, 504}, {0, 504}, {0, 500}}),
                               .attr = p.attr});
-    uruchom({.gml2021 = true});
+    uruchom({.schemat = &kodek_obj::schemat_2021()});
     EXPECT_TRUE(red().empty());
     EXPECT_EQ(redakcja_zrodla(id), 0);
     db().execute("delete from Obj");
@@ -248,7 +248,7 @@ TEST_F(Skarpy, ShortSegmentIsSkippedWhileMeasuringButTickedWhenDrawing) {
          .g = obszar({{0, 500}, {11, 500}, {11, 501.5}, {21, 501.5}, {21, 505.5}, {11, 505.5}, {11, 504}, {0, 504},
                       {0, 500}}),
          .attr = R"({"pos_1":"0 500","pos_2":"21 501.5"})"});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   const auto r = red();
   ASSERT_EQ(r.size(), 1u);
   const auto c = czesci(r[0]);

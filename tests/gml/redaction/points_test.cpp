@@ -143,7 +143,7 @@ TEST_F(LinieNapowietrzne, TicksFromBothEndsTowardsTheMiddle) {
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
     const int64_t id = dodaj({.kod = p.kod, .g = linia({{0, 100}, {30, 100}}), .kolor = 7});
-    uruchom({.skala_mapy = p.skala, .gml2021 = true});
+    uruchom({.skala_mapy = p.skala, .schemat = &kodek_obj::schemat_2021()});
     const auto r = red();
     std::vector<double> x;
     for (const auto& s : r) {
@@ -163,21 +163,21 @@ TEST_F(LinieNapowietrzne, TicksFromBothEndsTowardsTheMiddle) {
 
 TEST_F(LinieNapowietrzne, ShortSegmentGetsNoTickButIsMarked) {
   const int64_t id = dodaj({.kod = "SUEPN", .g = linia({{0, 0}, {10, 0}})});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   EXPECT_TRUE(red().empty());
   EXPECT_EQ(redakcja_zrodla(id), 0);
 }
 
 TEST_F(LinieNapowietrzne, ScaleOfZeroLeavesTheLinesForALaterRun) {
   const int64_t id = dodaj({.kod = "SUEPN", .g = linia({{0, 0}, {30, 0}})});
-  uruchom({.skala_mapy = 0, .gml2021 = true});
+  uruchom({.skala_mapy = 0, .schemat = &kodek_obj::schemat_2021()});
   EXPECT_TRUE(red().empty());
   EXPECT_FALSE(redakcja_zrodla(id));
 }
 
 TEST_F(LinieNapowietrzne, TwoSegmentStructureGetsASymbolBesideEachStart) {
   const int64_t id = dodaj({.kod = "OTDA", .g = linia({{0, 0}, {10, 0}, {10, 10}})});
-  uruchom({.gml2021 = true});
+  uruchom({.schemat = &kodek_obj::schemat_2021()});
   const auto r = red();
   ASSERT_EQ(r.size(), 2u);
   // First segment runs north: 0.25 along it, 0.25 to its right (east).

@@ -13,13 +13,13 @@ TEST_F(Przebieg, OneObjectOrTheWholeProject) {
   const int64_t a = dodaj({.kod = "OTBB", .g = kwadrat});
   const int64_t b = dodaj({.kod = "OTBB", .g = kwadrat});
   const int64_t oznaczony = dodaj({.kod = "OTBB", .g = kwadrat, .redakcja = 0});
-  auto w = uruchom({.ob_id = b, .gml2021 = true});
+  auto w = uruchom({.ob_id = b, .schemat = &kodek_obj::schemat_2021()});
   EXPECT_EQ(w.dodane, 1);
   ASSERT_EQ(red().size(), 1u);
   EXPECT_EQ(red()[0].redakcja, b);
   EXPECT_FALSE(redakcja_zrodla(a));
-  EXPECT_EQ(uruchom({.ob_id = oznaczony, .gml2021 = true}).dodane, 0);
-  EXPECT_EQ(uruchom({.gml2021 = true}).dodane, 1);  // a, the last one left
+  EXPECT_EQ(uruchom({.ob_id = oznaczony, .schemat = &kodek_obj::schemat_2021()}).dodane, 0);
+  EXPECT_EQ(uruchom({.schemat = &kodek_obj::schemat_2021()}).dodane, 1);  // a, the last one left
   EXPECT_EQ(redakcja_zrodla(a), 0);
 }
 
@@ -34,7 +34,7 @@ TEST_F(Przebieg, MapIndexStampedOnNewObjectsOnly) {
     dodaj({.kod = "OTBB", .g = kwadrat});
     dodaj({.kod = "SUSM06", .g = punkt(1, 1)});
     dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
-    uruchom({.dodi = p.dodi, .gml2021 = true});
+    uruchom({.dodi = p.dodi, .schemat = &kodek_obj::schemat_2021()});
     const auto r = red();
     ASSERT_EQ(r.size(), 3u);
     for (const auto& s : r) EXPECT_EQ(s.dira, p.dira);
@@ -84,7 +84,7 @@ TEST_F(Przebieg, StagesOfEachSchema) {
     dodaj({.kod = "SUEPN", .g = linia({{0, 0}, {30, 0}})});
     dodaj({.kod = "OTDA", .g = linia({{0, 0}, {30, 0}})});
     const int64_t budynek = dodaj({.typ = "EGB_Budynek", .g = kwadrat});
-    uruchom({.gml2021 = p.gml2021});
+    uruchom({.schemat = &kodek_obj::dla(p.gml2021)});
     EXPECT_EQ(red("typ in ('RED_OTBB','RED_EGBS','RED_OTRU')").size() + red("typ='RED_SUEPN'").size() +
                   red("typ='RED_OTDA'").size(),
               p.rysunkow);
@@ -98,7 +98,7 @@ TEST_F(Przebieg, CodeToRedactLimitsOnlySymbolPlacement) {
   dodaj({.kod = "OTBB", .g = kwadrat});
   dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
   ustawienia_redakcji u;
-  u.gml2021 = true;
+  u.schemat = &kodek_obj::schemat_2021();
   u.kod_do_redakcji = "EGPGS";
   uruchom(u);
   EXPECT_EQ(kod(pkt), "EGPGN");

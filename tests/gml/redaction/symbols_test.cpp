@@ -46,10 +46,10 @@ TEST(TabelaSymboli, RowsOfAProjectOfEachSchema) {
   };
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.nazwa);
-    const auto t = wczytaj_symbole(tekst, p.gml2021);
+    const auto t = wczytaj_symbole(tekst, dira::kodek_obj(p.gml2021));
     EXPECT_EQ(kody(t), p.kody);
   }
-  const auto t21 = wczytaj_symbole(tekst, true);
+  const auto t21 = wczytaj_symbole(tekst, dira::kodek_obj(true));
   ASSERT_TRUE(t21.znajdz("OTSZ"));
   EXPECT_EQ(t21.znajdz("OTSZ")->wkt, "LINESTRING(1 1,2 2)");
   EXPECT_EQ(t21.znajdz("OTSZ")->wktp, "POLYGON((0 0,1 0,0 1,0 0))");
@@ -60,14 +60,14 @@ TEST(TabelaSymboli, RowsOfAProjectOfEachSchema) {
 TEST(TabelaSymboli, TwoRowsOfOneCodeFindTheFirst) {
   const auto t = wczytaj_symbole(definicje({{"SUUS25", "LINESTRING(0 0,0 1)", ""},
                                             {"SUUS15_01", "LINESTRING(9 9,8 8)", ""}}),
-                                 true);
+                                 dira::kodek_obj(true));
   ASSERT_TRUE(t.znajdz("OTZI"));
   EXPECT_EQ(t.znajdz("OTZI")->wkt, "LINESTRING(0 0,0 1)");
 }
 
 TEST(TabelaSymboli, MissingOrShortTexts) {
-  EXPECT_TRUE(wczytaj_symbole("", false).empty());
-  const auto t = wczytaj_symbole("ABC\r\nLINESTRING(0 0,1 1)", false);
+  EXPECT_TRUE(wczytaj_symbole("", dira::kodek_obj(false)).empty());
+  const auto t = wczytaj_symbole("ABC\r\nLINESTRING(0 0,1 1)", dira::kodek_obj(false));
   ASSERT_TRUE(t.znajdz("ABC"));
   EXPECT_EQ(t.znajdz("ABC")->wktp, "");
   auto opc = kit::json::doc::parse(R"({"x":1,"symb":"A\r\n\r\n"})");
@@ -96,7 +96,7 @@ using Symbole = RedakcjaTest;
 
 ustawienia_redakcji z_symbolami(std::string tekst, bool gml2021 = false) {
   ustawienia_redakcji u;
-  u.gml2021 = gml2021;
+  u.schemat = &kodek_obj::dla(gml2021);
   u.definicje_symboli = [tekst] { return tekst; };
   return u;
 }
@@ -220,15 +220,15 @@ TEST(AliasySymboli, TheMapAndTheRedactionReadOneTable) {
   int n = 0;
   for (const auto& a : aliasy_symboli_2021())
     tekst += std::string(a.kod_2015) + "\r\nLINESTRING(0 0," + std::to_string(++n) + " 0)\r\n\r\n";
-  const auto redakcja = wczytaj_symbole(tekst, true);
+  const auto redakcja = wczytaj_symbole(tekst, dira::kodek_obj(true));
   kit::mem::table mapa;
-  symbole_wczytaj(mapa, tekst, true);
+  symbole_wczytaj(mapa, tekst, dira::kodek_obj(true));
   mapa.set_index_name("");
   std::vector<std::pair<std::string, std::string>> z_mapy, z_redakcji;
   for (bool ok = mapa.first(); ok; ok = mapa.next()) z_mapy.emplace_back(mapa.as_text("kod"), mapa.as_text("wkt"));
   for (const auto& w : redakcja.wiersze()) {
     kit::mem::table jeden;
-    symbole_wczytaj(jeden, std::string(w.kod) + "\r\n" + w.wkt + "\r\n\r\n", false);
+    symbole_wczytaj(jeden, std::string(w.kod) + "\r\n" + w.wkt + "\r\n\r\n", dira::kodek_obj(false));
     z_redakcji.emplace_back(w.kod, jeden.first() ? jeden.as_text("wkt") : std::string());
   }
   EXPECT_EQ(z_mapy, z_redakcji);

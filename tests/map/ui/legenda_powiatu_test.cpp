@@ -25,12 +25,12 @@ namespace gis = kit::gis;
 /// The import's map: the redaction of the new objects, as the main window runs it.
 class redakcja_testowa : public dira::mapa_importu {
  public:
-  bool redakcja_mapy(kit::db::store& db, double skala, int dodi, int ob_id, bool gml2021) override {
+  bool redakcja_mapy(kit::db::store& db, double skala, int dodi, int ob_id, const dira::kodek_obj& schemat) override {
     dira::ustawienia_redakcji u;
     u.skala_mapy = skala;
     u.dodi = dodi;
     u.ob_id = ob_id;
-    u.gml2021 = gml2021;
+    u.schemat = &schemat;
     return dira::redakcja_mapy(db, u).ok;
   }
   void odswiez_po_imporcie() override {}

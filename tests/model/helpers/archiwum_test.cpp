@@ -146,7 +146,7 @@ TEST_F(archiwum, a_missing_teryt_is_asked_for_when_teryt_dat_exists) {
 }
 
 TEST_F(archiwum, a_copy_keeps_every_column_of_the_object) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const int64_t id = obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01T00:00:00","idBudynku":"B"})",
                             R"({"adresBudynku":["A1"]})", "PL.1_b");
   auto r = wiersz("Obj", id);
@@ -166,7 +166,7 @@ TEST_F(archiwum, a_copy_keeps_every_column_of_the_object) {
 }
 
 TEST_F(archiwum, a_change_opens_a_new_version) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01T00:00:00","wersjaId":"v1"})",
                                 "", "PL.1_b"));
   r["zGML"] = int64_t{0};
@@ -191,7 +191,7 @@ TEST_F(archiwum, a_change_opens_a_new_version) {
 }
 
 TEST_F(archiwum, a_removal_ends_the_copy_with_its_removal_kind) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   const struct {
     int kind;
     int64_t zgml;
@@ -237,7 +237,7 @@ TEST_F(archiwum, objects_outside_the_archive_rules_are_not_archived) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    m_k.gml2021 = row.gml2021;
+    m_k.schemat = &dira::kodek_obj::dla(row.gml2021);
     auto r = nowy("EGB_Budynek", row.gml_id, row.attr);
     r["Dira"] = row.dira;
     EXPECT_EQ(dira::archiwizuj_obj(m_k, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05").value(), -1);
@@ -246,7 +246,7 @@ TEST_F(archiwum, objects_outside_the_archive_rules_are_not_archived) {
 }
 
 TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version) {
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   ASSERT_TRUE(dira::test::odmow_zapisu(m_db->db(), {"pelny", "insert", "ArchObj", "x"})) << m_db->db().last_error();
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
   const auto przed = r.v;
@@ -260,16 +260,16 @@ TEST_F(archiwum, a_failed_archive_insert_is_reported_and_keeps_the_live_version)
 TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_failure_is_returned) {
   auto drugi = kit::db::store::open(m_db->db().file(), dira::model_projektu());  // the same project, file or served
   ASSERT_TRUE(drugi.has_value());
-  m_k.gml2021 = true;
+  m_k.schemat = &dira::kodek_obj::schemat_2021();
   auto r = wiersz("Obj", obiekt("EGB_Budynek", R"({"startWersjaObiekt":"2020-01-01"})", "", "PL.1_b"));
   const auto przed = r.v;
 
-  auto w = dira::archiwizuj_obj(**drugi, false, r, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
+  auto w = dira::archiwizuj_obj(**drugi, dira::kodek_obj(false), r, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_TRUE(w.has_value());
   EXPECT_EQ(*w, -1) << "a 2015 project keeps no archive";
 
-  m_k.gml2021 = false;
-  w = dira::archiwizuj_obj(**drugi, true, r, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
+  m_k.schemat = &dira::kodek_obj::schemat_2015();
+  w = dira::archiwizuj_obj(**drugi, dira::kodek_obj(true), r, 2, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_TRUE(w.has_value());
   ASSERT_GT(*w, 0);
   EXPECT_EQ(r.v, przed) << "kind 2 only copies";
@@ -278,7 +278,7 @@ TEST_F(archiwum, on_the_callers_connection_the_given_generation_counts_and_a_fai
   EXPECT_EQ(dira::var_txt(kopia["GML_Id"]), "PL.1_b");
 
   ASSERT_TRUE(dira::test::odmow_zapisu(m_db->db(), {"pelny", "insert", "ArchObj", "pelny"})) << m_db->db().last_error();
-  w = dira::archiwizuj_obj(**drugi, true, r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
+  w = dira::archiwizuj_obj(**drugi, dira::kodek_obj(true), r, 0, dira::tryb_archiwum::zmiana, "2024-03-05T14:07:00");
   ASSERT_FALSE(w.has_value());
   EXPECT_NE(w.error().text.find("pelny"), std::string::npos) << w.error().text;
   EXPECT_EQ(r.v, przed);

@@ -33,7 +33,7 @@ TEST_F(kody, boundary_point_codes_follow_the_schema) {
   } rows[] = {{false, "1", "2", "5", "5", ""}, {true, "", "", "", "", ""}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.gml2021);
-    m_k.gml2021 = r.gml2021;
+    m_k.schemat = &dira::kodek_obj::dla(r.gml2021);
     EXPECT_EQ(dira::pkt_spd(m_k, &p2015), r.spd);
     EXPECT_EQ(dira::pkt_isd(m_k, &p2015), r.isd);
     EXPECT_EQ(dira::pkt_stb(m_k, &p2015), r.stb);

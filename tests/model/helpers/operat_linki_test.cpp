@@ -1,4 +1,5 @@
 #include "model/operat_linki.h"
+#include "model/rekordy.h"
 
 #include "maly_projekt.h"
 
@@ -46,7 +47,7 @@ TEST_F(operat_linki, identifiers_of_an_object) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    m_k.gml2021 = r.gml2021;
+    m_k.schemat = &dira::kodek_obj::dla(r.gml2021);
     EXPECT_EQ(dira::operaty_txt(m_k, rekord(r.attr, r.links), r.bez_punktu), r.expected);
   }
 }

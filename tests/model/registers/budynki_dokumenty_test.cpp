@@ -8,6 +8,7 @@
 #include "model/budynki.h"
 #include "model/dokumenty.h"
 #include "model/registers/projekt_testowy.h"
+#include "model/rekordy.h"
 #include "model/teryt.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(bud_wiersz, areas_under_the_names_of_the_projects_schema) {
   };
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.attr);
-    p.k().gml2021 = c.gml2021;
+    p.k().schemat = &dira::kodek_obj::dla(c.gml2021);
     const int64_t id = p.dodaj("EGB_Budynek", "", c.attr);
     const auto o = p.db().retrieve("Obj", id);
     ASSERT_TRUE(o);
@@ -90,7 +91,7 @@ TEST(bud_wiersz, areas_under_the_names_of_the_projects_schema) {
     EXPECT_EQ(t.is_null("pun") ? std::string() : t.as_text("pun"), c.pun);
     EXPECT_DOUBLE_EQ(t.as_float("pez"), 80);
   }
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
 }
 
 TEST(bud_lokale, premises_rows_and_rooms) {
@@ -141,7 +142,7 @@ TEST(adres_nier_txt, property_addresses) {
   EXPECT_EQ(adres_nier_txt(p.k(), "AN1"), "Kwiatowa 5, Tros");
   EXPECT_EQ(adres_nier_txt(p.k(), "AN3"), "Tros");
   EXPECT_EQ(adres_nier_txt(p.k(), "ADR1"), "");
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
   EXPECT_EQ(adres_nier_txt(p.k(), "ADR3"), "Rynek 1, 11-010 Barczewo");
 }
 
@@ -162,7 +163,7 @@ TEST(ob_dokumenty, documents_of_object_and_unit) {
   t.first();
   EXPECT_FALSE(t.is_null("DTD"));
   // 2015 names: the basis is not found under its 2021 name; the own survey stays.
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
   ob_dokumenty(p.k(), static_cast<int>(p.id("PL.D." + P + ".12")), "JRG1", t);
   EXPECT_EQ(t.record_count(), 1);
   ob_dokumenty(p.k(), 0, "", t);

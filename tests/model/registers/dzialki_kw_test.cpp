@@ -7,6 +7,7 @@
 #include "model/kw.h"
 #include "model/registers/projekt_testowy.h"
 #include "model/rejestr.h"
+#include "model/rekordy.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(parcel_lookups, fixture_project) {
   EXPECT_EQ(dz_pow_txt(p.k(), *row123), "0.12");  // 12 a, precision 2
   p.k().opcje_usera.metry = true;
   EXPECT_EQ(dz_pow_txt(p.k(), *row123), "1200");
-  p.k().gml2021 = false;  // 2015 names: the 2021 area members are not read
+  p.k().schemat = &dira::kodek_obj::schemat_2015();  // 2015 names: the 2021 area members are not read
   EXPECT_EQ(dz_pow_txt(p.k(), *row), "");
 }
 

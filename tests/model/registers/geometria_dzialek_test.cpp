@@ -129,7 +129,7 @@ TEST(dz_pow_z_geometrii, a_ring_inside_another_is_a_hole_however_it_is_wound) {
     r["X"] = kit::db::encode(c.g.first);
     r["Y"] = kit::db::encode(c.g.second);
     r["Attr"] = std::string("{}");
-    dz_pow_z_geometrii(r, "", "");
+    dz_pow_z_geometrii(kodek_obj::schemat_2021(), r, "", "");
     auto d = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
     EXPECT_EQ(json_txt("poleEwidencyjne", &*d), c.pole);
   }
@@ -144,11 +144,11 @@ TEST(dz_pow_z_geometrii, area_from_the_polygon) {
   r["X"] = kit::db::encode(x);
   r["Y"] = kit::db::encode(y);
   r["Attr"] = std::string(R"({"idDzialki":"A.1"})");
-  dz_pow_z_geometrii(r, "a", "");
+  dz_pow_z_geometrii(kodek_obj::schemat_2021(), r, "a", "");
   auto d = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
   EXPECT_EQ(json_txt("poleEwidencyjne", &*d), "1.23");
   EXPECT_EQ(json_txt("dokladnoscReprezentacjiPola", &*d), "2");
-  dz_pow_z_geometrii(r, "", "");
+  dz_pow_z_geometrii(kodek_obj::schemat_2021(), r, "", "");
   d = kit::json::doc::parse(std::get<std::string>(r["Attr"]));
   EXPECT_EQ(json_txt("poleEwidencyjne", &*d), "1.2345");
   EXPECT_EQ(json_txt("dokladnoscReprezentacjiPola", &*d), "1");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/obiekty_podmiotu.h"
+#include "model/rekordy.h"
 #include "tests/model/registers/projekt_testowy.h"
 
 namespace dira {
@@ -60,7 +61,7 @@ TEST(ObiektyPodmiotu, SharesOfTheSubjectItsMarriageAndGroupInTheSchemasClasses) 
     p.k().linki = z_indeksem ? indeks_podmiotow(p.db()) : nullptr;
     for (const auto& c : przypadki) {
       SCOPED_TRACE(std::string(c.opis) + (z_indeksem ? " (index)" : ""));
-      p.k().gml2021 = c.gml2021;
+      p.k().schemat = &dira::kodek_obj::dla(c.gml2021);
       EXPECT_EQ(opis(obiekty_podmiotu(p.k(), c.podmiot)), c.obiekty);
     }
   }
@@ -80,7 +81,7 @@ TEST(ObiektyPodmiotu, TheSubjectsWhoseSharesCountAreEachListedOnce) {
 // both (a text cut out of the joined link array named none).
 TEST(ObiektyPodmiotu, TheSubjectsListWithNamesParentsAndEveryAddress) {
   test::projekt_testowy p;
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
   p.dodaj("EGB_OsobaFizyczna", "OS5", R"({"pierwszyCzlonNazwiska":" Adamczyk ","pierwszeImie":"Zofia","imieMatki":"Ala"})",
           R"({"adresOsobyFizycznej":["ADR4","ADR5"],"adresZameldowania":["ADR4"]})");
   p.dodaj("EGB_PodmiotGrupowy", "GR1", R"({"nazwaPelna":"Spółka Wodna","nip":"123"})", R"({"adresSiedziby":["ADR3"]})");

@@ -22,6 +22,7 @@
 #include "kit/db/store.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/rekordy.h"
 #include "support/projekt_testow.h"
 #include "support/test_support.h"
 
@@ -36,7 +37,7 @@ class projekt_testowy {
     if (!m_db) throw std::runtime_error("project");
     m_k.Database = m_db.get();
     m_k.opcje = &opcje_sesji();  // the options a test sets through model/opcje
-    m_k.gml2021 = true;
+    m_k.schemat = &dira::kodek_obj::schemat_2021();
     wypelnij();
   }
   projekt_testowy(const projekt_testowy&) = delete;

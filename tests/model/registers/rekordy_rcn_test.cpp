@@ -48,19 +48,19 @@ const schemat schematy[] = {
 TEST(RekordyRcn, BothSchemasReadIntoTheSameRecords) {
   for (const auto& s : schematy) {
     SCOPED_TRACE(s.gml2021 ? "2021" : "2015");
-    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::transakcja, s.gml2021), s.transakcja);
-    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::dokument, s.gml2021), s.dokument);
-    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::nieruchomosc, s.gml2021), s.nieruchomosc);
-    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::dzialka, s.gml2021), s.dzialka);
-    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::budynek, s.gml2021), s.budynek);
-    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::lokal, s.gml2021), s.lokal);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::transakcja, dira::kodek_obj(s.gml2021)), s.transakcja);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::dokument, dira::kodek_obj(s.gml2021)), s.dokument);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::nieruchomosc, dira::kodek_obj(s.gml2021)), s.nieruchomosc);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::dzialka, dira::kodek_obj(s.gml2021)), s.dzialka);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::budynek, dira::kodek_obj(s.gml2021)), s.budynek);
+    EXPECT_EQ(klasa_rcn_nazwa(klasa_rcn::lokal, dira::kodek_obj(s.gml2021)), s.lokal);
 
     projekt_testowy p;
     auto wiersz = [&](const char* typ, const char* gml, const char* attr, const char* links = "") {
       const auto id = p.dodaj(typ, gml, attr, links);
       return *p.db().retrieve("Obj", id, "id,typ,gml_id,attr,links");
     };
-    const auto t = czytaj_rcn<rcn_transakcja_rek>(s.gml2021, wiersz(s.transakcja, "T1", s.t_attr, s.t_links));
+    const auto t = czytaj_rcn<rcn_transakcja_rek>(dira::kodek_obj(s.gml2021), wiersz(s.transakcja, "T1", s.t_attr, s.t_links));
     EXPECT_EQ(t.gml_id, "T1");
     EXPECT_EQ(t.oznaczenie, "T/1");
     EXPECT_EQ(t.rodzaj + t.rynek + t.sprzedajacy + t.kupujacy, "1234");
@@ -69,26 +69,26 @@ TEST(RekordyRcn, BothSchemasReadIntoTheSameRecords) {
     EXPECT_EQ(t.nieruchomosci, (std::vector<std::string>{"N1", "N2"})) << "both links, the first first";
     EXPECT_EQ(t.dokumenty, (std::vector<std::string>{"D1", "D2"}));
 
-    const auto d = czytaj_rcn<rcn_dokument_rek>(s.gml2021, wiersz(s.dokument, "D1", s.d_attr));
+    const auto d = czytaj_rcn<rcn_dokument_rek>(dira::kodek_obj(s.gml2021), wiersz(s.dokument, "D1", s.d_attr));
     EXPECT_EQ(d.oznaczenie + "|" + d.tworca + "|" + d.data, "Rep. A 1/2015|Notariusz|2015-06-01");
 
-    const auto n = czytaj_rcn<rcn_nieruchomosc_rek>(s.gml2021, wiersz(s.nieruchomosc, "N1", s.n_attr, s.n_links));
+    const auto n = czytaj_rcn<rcn_nieruchomosc_rek>(dira::kodek_obj(s.gml2021), wiersz(s.nieruchomosc, "N1", s.n_attr, s.n_links));
     EXPECT_EQ(n.rodzaj + n.prawo + "|" + n.udzial + "|" + n.pole + " " + n.pole_uom + "|" + n.opis + "|" + n.cena,
               "21|1/2|1234 m2|Dom|900");
     EXPECT_EQ(n.dzialki, std::vector<std::string>{"DZ1"});
     EXPECT_EQ(n.budynki, std::vector<std::string>{"B1"});
     EXPECT_EQ(n.lokale, (std::vector<std::string>{"L1", "L2"}));
 
-    const auto dz = czytaj_rcn<rcn_dzialka_rek>(s.gml2021, wiersz(s.dzialka, "DZ1", s.dz_attr));
+    const auto dz = czytaj_rcn<rcn_dzialka_rek>(dira::kodek_obj(s.gml2021), wiersz(s.dzialka, "DZ1", s.dz_attr));
     EXPECT_EQ(dz.typ, s.dzialka);
     EXPECT_EQ(dz.id_dzialki + "|" + dz.przeznaczenie + "|" + dz.sposob + "|" + dz.pole + " " + dz.pole_uom + "|" + dz.cena,
               "141201_1.0001.5|MN, U|2|0.1234 ha|500");
     EXPECT_EQ(dz.informacje + "|" + dz.ulica + " " + dz.numer + ", " + dz.miejscowosc, "Dojazd|Polna 7, Wieś");
 
-    const auto b = czytaj_rcn<rcn_budynek_rek>(s.gml2021, wiersz(s.budynek, "B1", s.b_attr));
+    const auto b = czytaj_rcn<rcn_budynek_rek>(dira::kodek_obj(s.gml2021), wiersz(s.budynek, "B1", s.b_attr));
     EXPECT_EQ(b.id_budynku + "|" + b.rodzaj + "|" + b.pow_uzytkowa + "|" + b.cena, "141201_1.0001.5.1_BUD|110|120.5|400");
 
-    const auto l = czytaj_rcn<rcn_lokal_rek>(s.gml2021, wiersz(s.lokal, "L1", s.l_attr, s.l_links));
+    const auto l = czytaj_rcn<rcn_lokal_rek>(dira::kodek_obj(s.gml2021), wiersz(s.lokal, "L1", s.l_attr, s.l_links));
     EXPECT_EQ(l.id_lokalu + "|" + l.funkcja + l.liczba_izb + l.kondygnacja + "|" + l.pow_uzytkowa + "|" +
                   l.pow_przynalezna + "|" + l.cena,
               "141201_1.0001.5.1_BUD.1_LOK|132|55.5|4|300");
@@ -99,7 +99,7 @@ TEST(RekordyRcn, BothSchemasReadIntoTheSameRecords) {
 TEST(RekordyRcn, EveryMemberHasANameOfItsOwnInEachSchema) {
   for (const bool g : {false, true}) {
     std::set<std::string> n;
-    for (const auto c : wszystkie_czlony_rcn()) n.insert(nazwa_rcn(c, g));
+    for (const auto c : wszystkie_czlony_rcn()) n.insert(nazwa_rcn(c, dira::kodek_obj(g)));
     EXPECT_EQ(n.size(), wszystkie_czlony_rcn().size()) << g;
   }
 }

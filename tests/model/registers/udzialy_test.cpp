@@ -7,6 +7,7 @@
 #include "kit/memtable/table.h"
 #include "model/podmioty.h"
 #include "model/registers/projekt_testowy.h"
+#include "model/rekordy.h"
 #include "model/udzialy.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST_F(udzialy_projekt, leases_of_a_2015_parcel) {
   std::string text = "x";
   dz_dzierzawy(p.k(), text, "PL.D.280608_5.0017.12", t);
   EXPECT_EQ(text, "");  // 2021 project
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
   const std::string parcel = "PL.D.280608_5.0017.12";
   p.dodaj("EGB_Dzierzawa", "DZ1", R"({"idDzierzawy":"1/2020","waznoscOd":"2020-01-01","waznoscDo":"2025-12-31","powGruntowDzierzawy":"0.1","powGruntowDzierzawy#uom":"ha"})",
           R"({"dzialkaObjetaDzierzawa":[")" + parcel + R"("]})");

@@ -4,6 +4,7 @@
 
 #include "kit/memtable/table.h"
 #include "model/registers/projekt_testowy.h"
+#include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/uzytki.h"
 
@@ -81,7 +82,7 @@ TEST(dz_klu, stop_rule_sort_keys_and_archive) {
 
 TEST(dz_klu, classes_of_a_2015_parcel_by_links) {
   projekt_testowy p;
-  p.k().gml2021 = false;
+  p.k().schemat = &dira::kodek_obj::schemat_2015();
   p.dodaj("EGB_Klasouzytek", "K1", R"({"OFU":"R","OZK":"IVa","powierzchniaEwidencyjnaKlasouzytku":"0.2","powierzchniaEwidencyjnaKlasouzytku#uom":"ha"})");
   p.dodaj("EGB_Klasouzytek", "K3", R"({"OFU":"Ls","OZU":"R","OZK":"V"})");
   const auto id = p.dodaj("EGB_DzialkaEwidencyjna", "X15", R"({"informacjaODokladnReprezentacjiPola":"2"})",
@@ -197,11 +198,11 @@ TEST(slowniki, building_codes) {
   EXPECT_EQ(bud_pewnosc_daty_opis("3"), "data szacowana");
   EXPECT_EQ(bud_przyczyna_rozbiorki_opis("2"), "kolizja z nową inwestycją budowlaną");
   EXPECT_EQ(bud_stan_uzytkowania_opis("2"), "budynek oddany do użytkowania w części");
-  EXPECT_EQ(bud_funkcja15_opis("110", false), "budynek mieszkalny");
-  EXPECT_EQ(bud_funkcja15_opis("103", false), "budynek handlowo- usługowy");
-  EXPECT_EQ(bud_funkcja15_opis("111", false), "");
-  EXPECT_EQ(bud_funkcja15_opis("m", false), "m");
-  EXPECT_EQ(bud_funkcja15_opis("110", true), "110");
+  EXPECT_EQ(bud_funkcja15_opis("110", dira::kodek_obj(false)), "budynek mieszkalny");
+  EXPECT_EQ(bud_funkcja15_opis("103", dira::kodek_obj(false)), "budynek handlowo- usługowy");
+  EXPECT_EQ(bud_funkcja15_opis("111", dira::kodek_obj(false)), "");
+  EXPECT_EQ(bud_funkcja15_opis("m", dira::kodek_obj(false)), "m");
+  EXPECT_EQ(bud_funkcja15_opis("110", dira::kodek_obj(true)), "110");
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST(KartyBudynkow, ThePremisesOfABlockOfFlatsShowTheirBuildingUnitAndRooms) {
   const auto z = czytaj_gml(gml, dir);
   test::projekt_gml p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   kit::mem::table tlok;
   ASSERT_TRUE(zaladuj_lokale(k, tlok, std::nullopt));
   ASSERT_GE(tlok.record_count(), 4);

@@ -137,7 +137,7 @@ TEST(RaportyBudynkow, TheKstSummaryCountsEachPrecinctsKindsAsTheProjectHoldsThem
   ASSERT_EQ(std::system(gen.c_str()), 0);
   test::projekt_gml p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   kit::mem::table tbud;
   ASSERT_TRUE(zaladuj_budynki(k, tbud, std::nullopt));
   // Two buildings the summary does not count: no kind, and a kind of no letter.
@@ -209,7 +209,7 @@ TEST(RaportyBudynkow, ThePremisesListOfOneBuildingOrAll) {
   ASSERT_EQ(std::system(gen.c_str()), 0);
   test::projekt_gml p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   kit::mem::table tlok, tbud;
   ASSERT_TRUE(zaladuj_lokale(k, tlok, std::nullopt));
   ASSERT_TRUE(zaladuj_budynki(k, tbud, std::nullopt));

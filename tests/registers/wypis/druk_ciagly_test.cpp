@@ -53,7 +53,7 @@ TEST_F(druk_ciagly, every_format_shows_the_parcels_in_the_order_of_the_marks) {
   auto bud = p->db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
   ASSERT_TRUE(bud && !bud->rows.empty());
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   for (const auto& idd : ids) z.ids.push_back(p->dzialka(idd));
   z.ids.insert(z.ids.begin() + 1, std::get<int64_t>(bud->rows[0][0]));
 
@@ -109,7 +109,7 @@ TEST_F(druk_ciagly, a_stop_writes_no_file_and_the_design_without_documents_print
   auto bez = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", false));
   ASSERT_TRUE(t && bez);
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   for (const auto& idd : p->identyfikatory()) z.ids.push_back(p->dzialka(idd));
   ASSERT_EQ(z.ids.size(), 27u);
 
@@ -158,7 +158,7 @@ TEST_F(druk_ciagly, page_by_page_the_files_are_those_of_the_whole_document) {
   auto t = kit::report::report_template::load(szablon_ciagly(fs::path(DIRA_SOURCE_DIR) / "data", true));
   ASSERT_TRUE(t);
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   for (const auto& idd : p->identyfikatory()) z.ids.push_back(p->dzialka(idd));
   kit::report::prepared_document doc;
   ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, doc), wynik_wypisow::zapisany);
@@ -230,13 +230,13 @@ TEST_F(druk_ciagly, the_shipped_designs_print_the_units_of_their_captions) {
   ASSERT_TRUE(r && !r->rows.empty());
   const int dz = p->dzialka(kit::to_text(r->rows[0][0]));
   ASSERT_GT(dz, 0);
-  for (const auto& plik : {szablon_domyslny(dane, false), szablon_domyslny(dane, true), szablon_ciagly(dane, true),
+  for (const auto& plik : {szablon_domyslny(dane, dira::kodek_obj(false)), szablon_domyslny(dane, dira::kodek_obj(true)), szablon_ciagly(dane, true),
                            szablon_ciagly(dane, false)}) {
     SCOPED_TRACE(plik.filename().string());
     auto t = kit::report::report_template::load(plik);
     ASSERT_TRUE(t);
     zadanie_wypisow z{.ids = {dz}, .szablon = &*t};
-    z.opcje.gml2021 = false;
+    z.opcje.schemat = &kodek_obj::schemat_2015();
     kit::report::prepared_document doc;
     if (t->description.startsWith("DC")) {
       ASSERT_EQ(przygotuj_druk_ciagly(p->k(), z, doc), wynik_wypisow::zapisany);

@@ -77,7 +77,7 @@ TEST(wypis_graficzny, an_enclaves_parts_vertices_and_sides_match_gdal) {
 
   test::projekt_wypisu p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   auto r = p.db()->execute_list(
       "select ID from Obj where Typ='EGB_DzialkaEwidencyjna' and jsonget(Attr,'idDzialki')=?", {idd});
   ASSERT_TRUE(r && !r->rows.empty());

@@ -44,7 +44,7 @@ wypis zbierz(const kontekst& k, int id, const kit::report::report_template& t) {
   EXPECT_EQ(zbierz_wypis(k, id, rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
   w.dane = zrzut(d);
   opcje_wypisu o;
-  o.gml2021 = k.gml2021;
+  o.schemat = &kodek(k);
   kit::report::prepared_document doc;
   EXPECT_TRUE(przygotuj_wypis(k, d, o, t, nullptr, doc, false));
   w.teksty = doc.texts();
@@ -54,7 +54,7 @@ wypis zbierz(const kontekst& k, int id, const kit::report::report_template& t) {
 // Compares every parcel's extract; returns how many parcels had owners, so that a project whose
 // look-ups find nothing cannot pass unseen.
 int porownaj(test::projekt_wypisu& p, const kontekst& zapytania) {
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", zapytania.gml2021));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", kodek(zapytania)));
   EXPECT_TRUE(t);
   if (!t) return 0;
   kontekst indeks = zapytania;
@@ -87,7 +87,7 @@ TEST(wypis_indeks, generated_2021_extracts_are_those_of_a_query_per_parcel) {
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 or gen_gml.py is missing";
   test::projekt_wypisu p({gml});
   kontekst k = p.k();
-  k.gml2021 = true;
+  k.schemat = &kodek_obj::schemat_2021();
   EXPECT_GT(porownaj(p, k), 20);
 }
 

@@ -111,11 +111,11 @@ struct sprawdzone {
 // Counts what was compared, so that a reader of the GML that finds nothing cannot pass unseen.
 sprawdzone sprawdz_wypisy(test::projekt_wypisu& p, const fs::path& gml, const std::vector<std::string>& idds) {
   sprawdzone ile;
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", p.k().gml2021));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", kodek(p.k())));
   EXPECT_TRUE(t) << t.error().text;
   if (!t) return ile;
   opcje_wypisu opc;
-  opc.gml2021 = p.k().gml2021;
+  opc.schemat = &kodek(p.k());
   for (const auto& idd : idds) {
     SCOPED_TRACE(idd);
     const auto ocz = z_gml(gml, idd);

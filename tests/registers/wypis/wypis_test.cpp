@@ -148,11 +148,11 @@ TEST(wypis_dane, header_names_and_buildings_of_imported_parcels) {
     SCOPED_TRACE(p.plik.filename().string());
     test::projekt_wypisu proj({p.plik});
     kontekst k = proj.k();
-    k.gml2021 = p.gml2021;
+    k.schemat = &kodek_obj::dla(p.gml2021);
     dane_wypisu d;
     ASSERT_EQ(zbierz_wypis(k, proj.dzialka(p.idd), rodzaj_wypisu::dzialka, d), wynik_wypisu::dzialka);
     opcje_wypisu o;
-    o.gml2021 = p.gml2021;
+    o.schemat = &kodek_obj::dla(p.gml2021);
     for (const auto& [nazwa, oczekiwana] : p.wartosci) EXPECT_EQ(wartosc_wypisu(k, d, o, nazwa), oczekiwana) << nazwa;
   }
 }
@@ -174,7 +174,7 @@ TEST(wypis_dane, register_group_of_the_header_and_of_the_marking) {
       {"143204_2.0033.213/1", "4", {"4"}, {"7"}},
   };
   opcje_wypisu o;
-  o.gml2021 = false;
+  o.schemat = &kodek_obj::schemat_2015();
   for (const auto& p : przypadki) {
     SCOPED_TRACE(p.idd);
     const int id = proj.dzialka(p.idd);
@@ -257,7 +257,7 @@ TEST(wypis_raport, the_graphic_extract_of_a_building) {
   d.tp1.set("y", 2.0);
   d.tp1.post();
   opcje_wypisu o;
-  o.gml2021 = false;
+  o.schemat = &kodek_obj::schemat_2015();
   kit::report::prepared_document doc;
   ASSERT_TRUE(przygotuj_wypis(proj.k(), d, o, *t, nullptr, doc, false));
   ASSERT_GE(doc.page_count(), 1);
@@ -371,12 +371,12 @@ TEST(wypis_rysunek, the_letters_map_picture_of_a_parcel) {
 TEST(wypis_raport, three_parcels_accumulate_into_one_pdf) {
   const auto gml = test::shared_data("gml/county-2015/poprawiony.gml");
   test::projekt_wypisu p({gml});
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", dira::kodek_obj(false)));
   ASSERT_TRUE(t) << t.error().text;
   const auto ids = p.identyfikatory();
   ASSERT_GE(ids.size(), 3u);
   opcje_wypisu o;
-  o.gml2021 = false;
+  o.schemat = &kodek_obj::schemat_2015();
   kit::report::prepared_document razem;
   int suma = 0;
   for (int i = 0; i < 3; ++i) {

@@ -42,10 +42,10 @@ struct szukania_linkow {
 
 TEST(wypisy_pdf, the_streamed_file_holds_the_pages_of_the_whole_document) {
   test::projekt_wypisu p({test::shared_data("gml/county-2015/poprawiony.gml")});
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", dira::kodek_obj(false)));
   ASSERT_TRUE(t);
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   for (const auto& idd : p.identyfikatory()) z.ids.push_back(p.dzialka(idd));
   // A building among the parcels is passed over, as the panel's list may hold none.
   auto bud = p.db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
@@ -89,7 +89,7 @@ TEST(wypisy_pdf, the_streamed_file_holds_the_pages_of_the_whole_document) {
 
 TEST(wypisy_pdf, a_disk_full_half_way_is_a_write_error_and_the_target_stays) {
   test::projekt_wypisu p({test::shared_data("gml/county-2015/poprawiony.gml")});
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", dira::kodek_obj(false)));
   ASSERT_TRUE(t);
   zadanie_wypisow z{.szablon = &*t};
   for (const auto& idd : p.identyfikatory()) z.ids.push_back(p.dzialka(idd));
@@ -119,10 +119,10 @@ TEST(wypisy_pdf, a_disk_full_half_way_is_a_write_error_and_the_target_stays) {
 // the same cells, formats, merges, rows, columns and pictures; a stop leaves the target as it was.
 TEST(wypisy_pdf, the_workbook_extract_by_extract_is_that_of_the_whole_document) {
   test::projekt_wypisu p({test::shared_data("gml/county-2015/poprawiony.gml")});
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", dira::kodek_obj(false)));
   ASSERT_TRUE(t);
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   const auto idds = p.identyfikatory();
   for (size_t i = 0; i < idds.size(); i += 3) z.ids.push_back(p.dzialka(idds[i]));
   ASSERT_EQ(z.ids.size(), 9u);

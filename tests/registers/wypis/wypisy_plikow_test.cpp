@@ -62,7 +62,7 @@ struct wypisy_powiatu : ::testing::Test {
   static fs::path gml() { return test::shared_data("gml/county-2015/poprawiony.gml"); }
   zadanie_wypisow dzialki(const kit::report::report_template& t) {
     zadanie_wypisow z{.szablon = &t};
-    z.opcje.gml2021 = false;
+    z.opcje.schemat = &kodek_obj::schemat_2015();
     for (const auto& idd : p->identyfikatory()) z.ids.push_back(p->dzialka(idd));
     return z;
   }
@@ -71,7 +71,7 @@ struct wypisy_powiatu : ::testing::Test {
 };
 
 TEST_F(wypisy_powiatu, a_file_per_parcel_named_by_its_id_each_clean_and_showing_it) {
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", dira::kodek_obj(false)));
   ASSERT_TRUE(t);
   const auto idds = p->identyfikatory();
   ASSERT_EQ(idds.size(), 27u);
@@ -96,7 +96,7 @@ TEST_F(wypisy_powiatu, a_file_per_parcel_named_by_its_id_each_clean_and_showing_
 
 // Each case a run's end: what stays in the folder and what the run tells of it.
 TEST_F(wypisy_powiatu, namesakes_apart_a_stop_and_a_failed_write_keep_and_tell_the_files_written) {
-  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", false));
+  auto t = kit::report::report_template::load(szablon_domyslny(fs::path(DIRA_SOURCE_DIR) / "data", dira::kodek_obj(false)));
   ASSERT_TRUE(t);
   const auto idds = p->identyfikatory();
   std::string pierwsza = idds[0];
@@ -150,7 +150,7 @@ TEST_F(wypisy_powiatu, every_unit_in_one_pdf_in_the_order_of_their_ids) {
   EXPECT_EQ(idd, oczekiwane);
 
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   ustaw_jednostki(z, jednostki);
   const auto plik = dir.path() / "Jednostki.pdf";
   ASSERT_EQ(eksportuj_wypisy_pdf(p->k(), z, plik, {}), wynik_wypisow::zapisany);
@@ -212,7 +212,7 @@ TEST_F(wypisy_powiatu, the_shipped_unit_template_lists_each_units_parcels_owners
   const std::set<std::string> dzialki_powiatu(idds.begin(), idds.end());
 
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   const auto jednostki = jednostki_wypisow(p->k());
   ustaw_jednostki(z, jednostki);
   std::map<std::string, std::vector<std::string>> wypisane;
@@ -328,7 +328,7 @@ TEST_F(wypisy_powiatu, the_graphic_kind_makes_an_extract_of_every_object_from_it
   auto bud = p->db()->execute_list("select min(ID) from Obj where Typ='EGB_Budynek'");
   ASSERT_TRUE(bud && !bud->rows.empty());
   zadanie_wypisow z{.szablon = &*t};
-  z.opcje.gml2021 = false;
+  z.opcje.schemat = &kodek_obj::schemat_2015();
   z.ids = {p->dzialka(idds[2]), std::get<int64_t>(bud->rows[0][0]), p->dzialka(idds[7])};
   std::vector<QString> teksty;
   std::vector<int> obiekty;
