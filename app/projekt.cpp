@@ -60,6 +60,7 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const std::filesystem::path
       return "Nie można otworzyć pliku projektu \"" + plik.string() + "\".";
     case wynik_otwarcia::brak_polaczenia: return msg_brak_polaczenia_mapy;
     case wynik_otwarcia::potrzebne_haslo:
+    case wynik_otwarcia::bledne_haslo:
     case wynik_otwarcia::blad_logowania_mapy: return msg_logowanie_mapy;
     case wynik_otwarcia::brak_projektu: return "Na serwerze nie ma projektu \"" + plik.string() + "\".";
     case wynik_otwarcia::konwersja_nieudana: return msg_konwersja_nieudana;
@@ -71,6 +72,7 @@ std::string komunikat_otwarcia(wynik_otwarcia wynik, const adres_serwera& serwer
   switch (wynik) {
     case wynik_otwarcia::brak_polaczenia: return msg_brak_polaczenia_mapy;
     case wynik_otwarcia::potrzebne_haslo:
+    case wynik_otwarcia::bledne_haslo:
     case wynik_otwarcia::blad_logowania_mapy:
     case wynik_otwarcia::brak_zapisu: return msg_logowanie_mapy;
     case wynik_otwarcia::brak_projektu:
@@ -171,7 +173,7 @@ wynik_otwarcia projekt::db_open(const adres_serwera& serwer, const std::string& 
     switch (kit::db::refusal_of(polaczenie.error())) {
       case server_refusal::unreachable: return wynik_otwarcia::brak_polaczenia;
       case server_refusal::password_needed: return wynik_otwarcia::potrzebne_haslo;
-      case server_refusal::login:
+      case server_refusal::login: return wynik_otwarcia::bledne_haslo;
       case server_refusal::no_rights: return wynik_otwarcia::blad_logowania_mapy;
       case server_refusal::no_database:
       case server_refusal::no_schema: return wynik_otwarcia::brak_projektu;

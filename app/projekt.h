@@ -37,7 +37,8 @@ enum class wynik_otwarcia {
   // A served project:
   brak_polaczenia,      ///< the server did not answer, or its certificate is not trusted
   potrzebne_haslo,      ///< the server asks for a password that neither the caller nor ~/.pgpass gave
-  blad_logowania_mapy,  ///< the role or its password refused, or the role lacks the project's grants
+  bledne_haslo,         ///< the server refused the role or its password
+  blad_logowania_mapy,  ///< the role lacks the project's grants
   brak_projektu,        ///< no such database or project (schema) on the server
   konwersja_nieudana,   ///< the conversion of an older project failed; it is left as it was
 };

@@ -300,7 +300,7 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
   return w;
 }
 
-int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user, bool serwer_map) {
+int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user) {
   oproznij_tmp(dir_user);
   tab_tymcz_utworz();
   auto& sesja = session();
@@ -309,9 +309,9 @@ int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user, b
   srodowisko_wsadu s;
   s.dir_user = dir_user;
   s.serwer = sesja.db_srv;
+  // The run works in a project file of its own (-p, -t or a temporary one) whatever project the
+  // window would open: a served project of -rudivi is not its source.
   s.otworz = [&](const std::filesystem::path& plik) {
-    // A map server would have to run this program's queries, which it runs for no client.
-    if (serwer_map) return wynik_otwarcia::blad_otwarcia;
     const auto w = projekt_wsadu.db_open(plik);
     if (w != wynik_otwarcia::otwarty && w != wynik_otwarcia::brak_dostepu)
       std::cerr << komunikat_otwarcia(w, plik) << std::endl;

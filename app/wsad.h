@@ -103,8 +103,8 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 /// "tmp" folder emptied, then uruchom_wsad in a project of its own that loads neither map nor
 /// frames (nothing is shown, and the exports read the project), with the import's map part
 /// that ustaw_mape_importu set; the outcome and the run's notes go to standard error, and so
-/// does why a project could not be opened. A map server's project (serwer_map) is not opened.
-/// The exit code.
-int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user, bool serwer_map);
+/// does why a project could not be opened. With -rudivi 1 it works in its project file as
+/// without it (a served project the settings name is not its source). The exit code.
+int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user);
 
 }  // namespace dira

@@ -98,7 +98,13 @@ kit::db::record zloz_obiekt(const kontekst_edycji&, const stan_edytora& s, kit::
   o["Style"] = int64_t{0};
   o["Visible"] = s.klasa.jest_geo;
   o["Redakcja"] = kit::value{};
+  // The code the object has stays unless what it is made of changed (the class, or an attribute
+  // the code is read from): a 2015 project's parcel keeps "EGBD03", which the table would
+  // make "EGDE".
+  kod_obj_ustal(poprzedni);
+  const kit::value kod = o["Kod"];
   kod_obj_ustal(o);
+  if (s.edit && !var_txt(kod).empty() && var_txt(poprzedni["Kod"]) == var_txt(o["Kod"])) o["Kod"] = kod;
   return o;
 }
 

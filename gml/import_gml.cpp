@@ -207,7 +207,7 @@ bool przebieg::zapis_w_projekcie() {
     return porazka(blad_importu::odczyt, "Błąd odczytu pliku GML: " + r.blad);
   }
   if (r.ile == 0 && !m_u.roznicowy) return porazka(blad_importu::brak_obiektow, msg_brak_obiektow);
-  if (indeksy) {
+  if (indeksy && indeksy->ile_odlozonych() > 0) {
     krok("Indeksowanie obiektów... ");
     if (!indeksy->odbuduj()) return porazka(blad_importu::zapis, "Błąd indeksowania obiektów: " + indeksy->blad());
   }

@@ -113,6 +113,9 @@ std::vector<int64_t> rowidy_gml_id::kandydaci(std::string_view gml_id) const {
 }
 
 indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt) : m_c(c) {
+  // A served project keeps them: dropping an index locks the table against every other
+  // surveyor's reads until the run commits, and only the tables' owner may do it.
+  if (c.is_server()) return;
   std::vector<std::pair<std::string, std::string>> indeksy;
   {
     auto s = c.prepare("select name, sql from sqlite_master where type='index' and tbl_name='Obj' and sql is not null "
@@ -132,10 +135,6 @@ indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_proj
     if (!m_c.exec("drop index \"" + nazwa + "\"")) continue;
     m_sql.push_back(sql);
   }
-  // A served project's spatial index too: the server's one build sorts the geometries, kept row
-  // by row each one costs a descent with page splits.
-  if (const auto g = indeks_geometrii_serwera(c); g && m_c.exec("drop index \"" + g->nazwa + "\""))
-    m_sql.push_back(g->sql);
 }
 
 mala_pamiec_podreczna::mala_pamiec_podreczna(kit::db::connection& c, int kib) : m_c(c) {
@@ -188,6 +187,7 @@ zapis_importu::zapis_importu(kit::db::store& db, const kodek_obj& schemat, bool 
   auto& c = db.db();
   // The server would read each row's arrays again in its row trigger (tens of µs a shape).
   m_geometria = geometria_od_piszacego(c);
+  if (m_geometria) m_srid = uklad_geometrii_serwera(c);
   m_ins = c.prepare(insert_sql("Obj", 1, m_geometria));
   if (partiami && !c.is_server()) {
     m_ins_wiele = c.prepare(insert_sql("Obj", k_wiersze_na_insert));
@@ -217,7 +217,13 @@ zapis_importu::zapis_importu(kit::db::store& db, const kodek_obj& schemat, bool 
   m_etyk = c.prepare("select 1 from Obj where Ref=? and Typ='Etykieta' and ID<=? limit 1");
 }
 
-bool zapis_importu::uklad(std::string_view epsg) { return zapisz_uklad(m_db, std::string(epsg)); }
+bool zapis_importu::uklad(std::string_view epsg) {
+  if (!zapisz_uklad(m_db, std::string(epsg))) return false;
+  // The rows bring their geometries in the system the server gives them now, so it need not
+  // touch them.
+  if (m_geometria) m_srid = uklad_geometrii_serwera(m_db.db());
+  return true;
+}
 
 std::string zapis_importu::blad() const {
   return m_blad_wlasny.empty() ? m_db.db().last_error() : m_blad_wlasny;
@@ -256,7 +262,7 @@ void zapis_importu::powiaz(kit::db::statement& s, int& i, const wiersz_obj& w, i
   s.bind_int64(++i, 0);
   if (!m_geometria) return;
   // Left empty (NULL) the server makes it.
-  const kit::blob g = wkb_geometrii_obiektu(w.X, w.Y);
+  const kit::blob g = wkb_geometrii_obiektu(w.X, w.Y, m_srid);
   if (g.empty()) s.bind_null(++i);
   else s.bind(++i, kit::value(g));
 }

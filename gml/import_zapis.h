@@ -102,6 +102,7 @@ class zapis_importu final : public odbiorca_importu {
   const kodek_obj& m_schemat;
   /// The rows go with their PostGIS geometry (a served project that takes it from the writer).
   bool m_geometria = false;
+  int m_srid = 0;  ///< the coordinate system of those geometries
   /// Obj held no row when the run began: GML ids are looked up in m_rowidy.
   bool m_pusty = false;
   rowidy_gml_id m_rowidy;
@@ -126,8 +127,7 @@ class zapis_importu final : public odbiorca_importu {
 /// pass's own queries use on a project with rows, stays then; those on Redakcja and Tag, cheap
 /// to keep, always stay, and so do those on the columns the run's rows nearly all get one value
 /// in (Layer, ZoomVisible, Dira, gmlver, the end dates, Kod and Ref), each row's entry going at
-/// the end of the index. A served project's spatial index of the geometries is built after the
-/// pass too, where the run's role owns the objects' table.
+/// the end of the index. A served project keeps every index up to date.
 class indeksy_po_odczycie {
  public:
   indeksy_po_odczycie(kit::db::connection& c, bool pusty_projekt);

@@ -33,8 +33,9 @@ $f$ SELECT set_byte(set_byte(set_byte(set_byte('\x00000000'::bytea, 0, n & 255),
 -- The geometry of an object row's arrays (X northings, Y eastings; parts after a marker and a
 -- code, see the project's data description): a point, a line or a polygon, arcs as circular
 -- strings, a circle as a closed circular string, (easting, northing) as GIS tools take them.
+-- (A block of its own catches PostGIS's refusal of odd rings: no parallel plan may run it.)
 CREATE OR REPLACE FUNCTION @s@.kit_geometria_obiektu(x bytea, y bytea) RETURNS @g@.geometry
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+LANGUAGE plpgsql IMMUTABLE PARALLEL UNSAFE AS $f$
 DECLARE
   znacznik constant bigint := 4891288408196988160;  -- above 1e19: a marker
   koniec_lukow constant bigint := 4831355200913801216;  -- at or above 1e15: the end of an arc run
@@ -147,30 +148,57 @@ BEGIN
   RETURN s;
 END $f$;
 
--- The project's coordinate system as the column's: geometries written without one take it.
+-- The project's coordinate system, which every geometry of the objects carries; the column
+-- itself names none, so that a new system never rewrites the table (which would lock out every
+-- other surveyor's reads until the change commits).
+CREATE OR REPLACE FUNCTION @s@.kit_epsg() RETURNS int LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$ BEGIN RETURN 0; END $f$;
+
+-- A row's geometry made from its arrays, or, written with one of no system, given the project's.
 CREATE OR REPLACE FUNCTION @s@.kit_obj_geom() RETURNS trigger LANGUAGE plpgsql AS $f$
 BEGIN
+  IF TG_OP = 'INSERT' AND NEW.geom IS NOT NULL THEN
+    NEW.geom := @g@.ST_SetSRID(NEW.geom, @s@.kit_epsg());
   -- A point (most of the objects: boundary points, labels) without walking its arrays: three
   -- values, the marker 1e20 and the kind 0.
-  IF length(NEW."X") = 28 AND length(NEW."Y") = 28 AND
+  ELSIF length(NEW."X") = 28 AND length(NEW."Y") = 28 AND
      substring(NEW."X" FOR 20) = '\x03000000408cb5781daf15440000000000000000'::bytea THEN
-    NEW.geom := @g@.ST_GeomFromWKB('\x0101000000'::bytea || substring(NEW."Y" FROM 21 FOR 8) || substring(NEW."X" FROM 21 FOR 8));
+    NEW.geom := @g@.ST_GeomFromWKB('\x0101000000'::bytea || substring(NEW."Y" FROM 21 FOR 8) || substring(NEW."X" FROM 21 FOR 8),
+                                   @s@.kit_epsg());
   ELSE
-    NEW.geom := @s@.kit_geometria_obiektu(NEW."X", NEW."Y");
+    NEW.geom := @g@.ST_SetSRID(@s@.kit_geometria_obiektu(NEW."X", NEW."Y"), @s@.kit_epsg());
   END IF;
   RETURN NEW;
 END $f$;
 
 -- A view per class of the objects, made by the owner of the project for whoever adds the first
--- object of a class; an advisory lock keeps two surveyors from making one view twice.
-CREATE OR REPLACE FUNCTION @s@.kit_widok_klasy(klasa text) RETURNS void
+-- object of a class; an advisory lock keeps two surveyors from making one view twice. Its key
+-- is the object's ID, under the name GIS tools take as a view's key (ogc_fid), and its geometry
+-- has one type and the project's system, so that they add it asking for neither: the type of
+-- most of the class's shapes, each as a multi-part one with its arcs (a shape of another kind
+-- shows without geometry); a class without shapes has no geometry column until its first one
+-- (`od_nowa`: the view made again).
+DROP FUNCTION IF EXISTS @s@.kit_widok_klasy(text);
+CREATE OR REPLACE FUNCTION @s@.kit_widok_klasy(klasa text, od_nowa boolean DEFAULT false) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, @g@ AS $f$
+DECLARE wymiar int; typ text; geometria text := ''; v regclass;
 BEGIN
   IF klasa IS NULL OR klasa = '' OR octet_length(klasa) > 63 THEN RETURN; END IF;
   PERFORM pg_advisory_xact_lock(hashtext('@s@' || '.' || klasa));
-  IF to_regclass(format('@s@.%I', klasa)) IS NOT NULL THEN RETURN; END IF;
-  EXECUTE format('CREATE VIEW @s@.%I AS SELECT "ID" AS id, "GML_Id" AS gml_id, "Kod" AS kod, "Etykieta" AS etykieta, '
-                 '"Layer" AS warstwa, "Attr" AS atrybuty, geom FROM @s@."Obj" WHERE "Typ" = %L', klasa, klasa);
+  v := to_regclass(format('@s@.%I', klasa));
+  IF v IS NOT NULL AND od_nowa AND obj_description(v, 'pg_class') = 'dirak5: klasa obiektów' THEN
+    EXECUTE format('DROP VIEW @s@.%I', klasa);
+  ELSIF v IS NOT NULL THEN
+    RETURN;
+  END IF;
+  SELECT ST_Dimension(geom) INTO wymiar FROM @s@."Obj" WHERE "Typ" = klasa AND geom IS NOT NULL
+   GROUP BY 1 ORDER BY count(*) DESC, 1 DESC LIMIT 1;
+  typ := CASE wymiar WHEN 0 THEN 'MultiPoint' WHEN 1 THEN 'MultiCurve' WHEN 2 THEN 'MultiSurface' END;
+  IF typ IS NOT NULL THEN
+    geometria := format(', (CASE WHEN @g@.ST_Dimension(geom) = %s THEN @g@.ST_Multi(@g@.ST_ForceCurve(geom)) END)::@g@.geometry(%s, %s) AS geom',
+                        wymiar, typ, @s@.kit_epsg());
+  END IF;
+  EXECUTE format('CREATE VIEW @s@.%I AS SELECT "ID" AS ogc_fid, "GML_Id" AS gml_id, "Kod" AS kod, "Etykieta" AS etykieta, '
+                 '"Layer" AS warstwa, "Attr" AS atrybuty%s FROM @s@."Obj" WHERE "Typ" = %L', klasa, geometria, klasa);
   EXECUTE format('COMMENT ON VIEW @s@.%I IS %L', klasa, 'dirak5: klasa obiektów');
 END $f$;
 
@@ -178,37 +206,44 @@ CREATE OR REPLACE FUNCTION @s@.kit_obj_klasy() RETURNS trigger LANGUAGE plpgsql 
 DECLARE k text;
 BEGIN
   FOR k IN SELECT DISTINCT "Typ" FROM nowe LOOP
-    IF to_regclass(format('@s@.%I', k)) IS NULL THEN PERFORM @s@.kit_widok_klasy(k); END IF;
+    IF to_regclass(format('@s@.%I', k)) IS NULL THEN
+      PERFORM @s@.kit_widok_klasy(k);
+    ELSIF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass(format('@s@.%I', k)) AND attname = 'geom')
+          AND EXISTS (SELECT 1 FROM nowe WHERE "Typ" = k AND geom IS NOT NULL) THEN
+      PERFORM @s@.kit_widok_klasy(k, true);
+    END IF;
   END LOOP;
   RETURN NULL;
 END $f$;
 
--- A new coordinate system of the project (the import's metadata, the options): the column
--- takes it, and the class views over it are made again.
-CREATE OR REPLACE FUNCTION @s@.kit_uklad_geometrii(epsg int) RETURNS void
+-- The class views, made again (after a change of the system, or of their shape).
+CREATE OR REPLACE FUNCTION @s@.kit_widoki_klas() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, @g@ AS $f$
-DECLARE widoki text[]; v text; czekaj text;
+DECLARE widoki text[]; v text;
 BEGIN
-  IF epsg IS NULL OR epsg < 0 OR epsg > 999999 THEN epsg := 0; END IF;
-  IF epsg = (SELECT @g@.postgis_typmod_srid(a.atttypmod) FROM pg_attribute a
-              WHERE a.attrelid = '@s@."Obj"'::regclass AND a.attname = 'geom') THEN RETURN; END IF;
   SELECT array_agg(c.relname::text) INTO widoki FROM pg_class c
    WHERE c.relnamespace = '@s@'::regnamespace AND c.relkind = 'v' AND obj_description(c.oid, 'pg_class') = 'dirak5: klasa obiektów';
   FOREACH v IN ARRAY coalesce(widoki, '{}') LOOP EXECUTE format('DROP VIEW @s@.%I', v); END LOOP;
-  -- Another session's open transaction on the objects would hold the change up without end.
+  PERFORM @s@.kit_widok_klasy(t) FROM (SELECT DISTINCT "Typ" t FROM @s@."Obj") k;
+END $f$;
+
+-- A new coordinate system of the project (the import's metadata, the options): the geometries
+-- and the class views take it. The objects' rows are written only where they had another one,
+-- so other surveyors read on (a first import into an empty project writes none).
+CREATE OR REPLACE FUNCTION @s@.kit_uklad_geometrii(epsg int) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, @g@ AS $f$
+DECLARE czekaj text;
+BEGIN
+  IF epsg IS NULL OR epsg < 0 OR epsg > 999999 THEN epsg := 0; END IF;
+  IF epsg = @s@.kit_epsg() THEN RETURN; END IF;
+  EXECUTE format('CREATE OR REPLACE FUNCTION @s@.kit_epsg() RETURNS int LANGUAGE plpgsql STABLE PARALLEL SAFE AS '
+                 '$e$ BEGIN RETURN %s; END $e$', epsg);
+  -- Another session's open transaction on an object or a view would hold the change up without end.
   czekaj := current_setting('lock_timeout');
   PERFORM set_config('lock_timeout', '20s', true);
-  -- The insert trigger's condition on the column holds its type: it goes for the change.
-  DROP TRIGGER IF EXISTS kit_obj_geom ON @s@."Obj";
-  EXECUTE format('ALTER TABLE @s@."Obj" ALTER COLUMN geom TYPE @g@.geometry(Geometry, %s) USING @g@.ST_SetSRID(geom, %s)', epsg, epsg);
-  CREATE TRIGGER kit_obj_geom BEFORE INSERT ON @s@."Obj"
-    FOR EACH ROW WHEN (NEW.geom IS NULL AND octet_length(NEW."X") > 20) EXECUTE FUNCTION @s@.kit_obj_geom();
+  UPDATE @s@."Obj" SET geom = ST_SetSRID(geom, epsg) WHERE geom IS NOT NULL AND ST_SRID(geom) <> epsg;
+  PERFORM @s@.kit_widoki_klas();
   PERFORM set_config('lock_timeout', czekaj, true);
-  -- A session that ran the row trigger keeps its compiled copy with the column's former type,
-  -- so its next geometry would take the former system and be refused: made again, the
-  -- function is compiled anew in every session.
-  EXECUTE pg_get_functiondef('@s@.kit_obj_geom()'::regprocedure);
-  FOREACH v IN ARRAY coalesce(widoki, '{}') LOOP PERFORM @s@.kit_widok_klasy(v); END LOOP;
 END $f$;
 
 CREATE OR REPLACE FUNCTION @s@.kit_opcje_uklad() RETURNS trigger LANGUAGE plpgsql AS $f$
@@ -218,14 +253,26 @@ BEGIN
   RETURN NULL;
 END $f$;
 
-ALTER TABLE @s@."Obj" ADD COLUMN IF NOT EXISTS geom @g@.geometry(Geometry);
-CREATE INDEX IF NOT EXISTS "IndexObjgeom" ON @s@."Obj" USING gist (geom);
--- A row written with its geometry keeps it: a bulk write makes it itself as this reading does
--- (wkb_geometrii_obiektu), which spares the server the reading of its arrays; so does a row of
--- fewer than three values, which has none.
+-- What the project held before: its class views go (they are made again below, and an earlier
+-- column they read may change its type), its geometries of the column's earlier system keep it.
+DO $d$
+DECLARE v text;
+BEGIN
+  FOR v IN SELECT c.relname::text FROM pg_class c WHERE c.relnamespace = '@s@'::regnamespace AND c.relkind = 'v'
+             AND obj_description(c.oid, 'pg_class') = 'dirak5: klasa obiektów' LOOP
+    EXECUTE format('DROP VIEW @s@.%I', v);
+  END LOOP;
+END $d$;
 DROP TRIGGER IF EXISTS kit_obj_geom ON @s@."Obj";
+ALTER TABLE @s@."Obj" ADD COLUMN IF NOT EXISTS geom @g@.geometry(Geometry);
+ALTER TABLE @s@."Obj" ALTER COLUMN geom TYPE @g@.geometry(Geometry);
+CREATE INDEX IF NOT EXISTS "IndexObjgeom" ON @s@."Obj" USING gist (geom);
+-- A row written with its geometry keeps it (given the project's system when it has none): a
+-- bulk write makes it itself as this reading does (wkb_geometrii_obiektu), which spares the
+-- server the reading of its arrays; so does a row of fewer than three values, which has none.
 CREATE TRIGGER kit_obj_geom BEFORE INSERT ON @s@."Obj"
-  FOR EACH ROW WHEN (NEW.geom IS NULL AND octet_length(NEW."X") > 20) EXECUTE FUNCTION @s@.kit_obj_geom();
+  FOR EACH ROW WHEN ((NEW.geom IS NULL AND octet_length(NEW."X") > 20) OR @g@.ST_SRID(NEW.geom) = 0)
+  EXECUTE FUNCTION @s@.kit_obj_geom();
 DROP TRIGGER IF EXISTS kit_obj_geom_zmiana ON @s@."Obj";
 CREATE TRIGGER kit_obj_geom_zmiana BEFORE UPDATE OF "X", "Y" ON @s@."Obj"
   FOR EACH ROW EXECUTE FUNCTION @s@.kit_obj_geom();
@@ -235,14 +282,14 @@ CREATE TRIGGER kit_obj_klasy AFTER INSERT ON @s@."Obj" REFERENCING NEW TABLE AS 
 DROP TRIGGER IF EXISTS kit_opcje_uklad ON @s@."Opcje";
 CREATE TRIGGER kit_opcje_uklad AFTER INSERT OR UPDATE OF "Opc" ON @s@."Opcje"
   FOR EACH ROW WHEN (NEW."Nazwa" = 'opc') EXECUTE FUNCTION @s@.kit_opcje_uklad();
--- What the project held before: its geometries (made by the earlier version of this part
--- already, when there was one), its coordinate system, its classes.
 @geometrie@
+-- The project's system as its options have it (made from 0, so the views are made too).
 SELECT @s@.kit_uklad_geometrii(CASE WHEN e ~ '^[0-9]{1,6}$' THEN e::int ELSE 0 END)
   FROM (SELECT btrim(@s@.jsonget("Opc", 'EPSG')) e FROM @s@."Opcje" WHERE "Nazwa" = 'opc' LIMIT 1) o;
-SELECT @s@.kit_widok_klasy(t) FROM (SELECT DISTINCT "Typ" t FROM @s@."Obj") k;
+SELECT @s@.kit_widoki_klas() WHERE @s@.kit_epsg() = 0;
 DROP FUNCTION IF EXISTS @s@.kit_geometria_1();
-CREATE OR REPLACE FUNCTION @s@.kit_geometria_2() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 2 $f$;
+DROP FUNCTION IF EXISTS @s@.kit_geometria_2();
+CREATE OR REPLACE FUNCTION @s@.kit_geometria_3() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 3 $f$;
 )SQL";
 
 // The same reading on this side, value for value (the bits of the doubles, as the server
@@ -307,7 +354,26 @@ kit::blob zbior(uint32_t typ, const std::vector<kit::blob>& czesci) {
 
 }  // namespace
 
-kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const double> y) {
+namespace {
+
+kit::blob wkb_bez_ukladu(std::span<const double> x, std::span<const double> y);
+
+}  // namespace
+
+kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const double> y, int srid) {
+  kit::blob b = wkb_bez_ukladu(x, y);
+  if (b.empty() || srid <= 0) return b;
+  // Extended WKB: the flag of a system in the type, the system after it.
+  b[4] |= std::byte{0x20};
+  const auto s = static_cast<uint32_t>(srid);
+  const std::byte u[4] = {std::byte(s & 0xFF), std::byte((s >> 8) & 0xFF), std::byte((s >> 16) & 0xFF), std::byte(s >> 24)};
+  b.insert(b.begin() + 5, std::begin(u), std::end(u));
+  return b;
+}
+
+namespace {
+
+kit::blob wkb_bez_ukladu(std::span<const double> x, std::span<const double> y) {
   const size_t n = x.size();
   if (n <= 2 || y.size() != n || !ponad(x[0], k_znacznik)) return {};
   const auto p = [&](size_t k) { return pkt{y[k], x[k]}; };
@@ -400,6 +466,8 @@ kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const doubl
   return wkb(3).u32(1).bajty(std::span(czesci[0]).subspan(5)).wez();
 }
 
+}  // namespace
+
 namespace {
 
 std::string wstaw(std::string tekst, const std::string& co, const std::string& czym) {
@@ -422,31 +490,27 @@ bool serwer_ma_postgis(kit::db::connection& db) {
 
 namespace {
 
-// The version of the geometry part the schema has by its mark: 0 none, 1 the first, 2 this one.
+// The version of the geometry part the schema has by its mark (kit_geometria_N): 0 none.
+constexpr int k_wersja_geometrii = 3;
+
 int wersja_geometrii(kit::db::connection& db) {
   if (!db.is_server()) return 0;
   const auto w = tekst(db,
-                       "SELECT proname::text FROM pg_proc WHERE proname IN ('kit_geometria_1', 'kit_geometria_2') "
-                       "AND pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
-                       "ORDER BY proname DESC LIMIT 1");
-  return !w ? 0 : w->ends_with("_2") ? 2 : 1;
+                       "SELECT max(substr(proname, 15)::int)::text FROM pg_proc WHERE proname ~ '^kit_geometria_[0-9]+$' "
+                       "AND pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
+  return w && !w->empty() ? std::stoi(*w) : 0;
 }
 
 }  // namespace
 
 bool ma_geometrie_serwera(kit::db::connection& db) { return wersja_geometrii(db) > 0; }
 
-bool geometria_od_piszacego(kit::db::connection& db) { return wersja_geometrii(db) == 2; }
+bool geometria_od_piszacego(kit::db::connection& db) { return wersja_geometrii(db) >= 2; }
 
-std::optional<indeks_geometrii> indeks_geometrii_serwera(kit::db::connection& db) {
-  if (!db.is_server()) return std::nullopt;
-  kit::db::statement s = db.prepare(
-      "SELECT ic.relname::text, pg_get_indexdef(x.indexrelid) FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid "
-      "JOIN pg_class tc ON tc.oid = x.indrelid WHERE tc.relname = 'Obj' AND tc.relnamespace = "
-      "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND pg_has_role(tc.relowner, 'USAGE') "
-      "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'gist') ORDER BY ic.relname LIMIT 1");
-  if (!s.valid() || s.step() != kit::db::step_result::row) return std::nullopt;
-  return indeks_geometrii{kit::to_text(s.column(0)), kit::to_text(s.column(1))};
+int uklad_geometrii_serwera(kit::db::connection& db) {
+  if (wersja_geometrii(db) < 3) return 0;
+  const auto e = tekst(db, "SELECT kit_epsg()::text");
+  return e && !e->empty() ? std::stoi(*e) : 0;
 }
 
 bool przygotuj_geometrie_serwera(kit::db::connection& db) {
@@ -455,15 +519,15 @@ bool przygotuj_geometrie_serwera(kit::db::connection& db) {
                        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
                        "WHERE e.extname = 'postgis'");
   const int wersja = wersja_geometrii(db);
-  if (!g || wersja == 2) return true;
+  if (!g || wersja >= k_wersja_geometrii) return true;
   const auto wlasciciel = tekst(db,
                                 "SELECT pg_has_role(relowner, 'USAGE')::int FROM pg_class WHERE relname = 'Obj' AND "
                                 "relkind = 'r' AND relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
   if (wlasciciel != "1") return true;
   const auto s = tekst(db, "SELECT current_schema()");
   if (!s) return false;
-  // A project of the first version gets this one's row triggers; its geometries are those the
-  // same reading made, so its objects are not written again.
+  // A project of an earlier version gets this one's triggers and views; its geometries are those
+  // the same reading made, so its objects are not written again.
   const char* geometrie = wersja == 0 ? "UPDATE @s@.\"Obj\" SET geom = @s@.kit_geometria_obiektu(\"X\", \"Y\");" : "";
   return db.exec_server_sql(wstaw(wstaw(wstaw(sql_geometrii, "@geometrie@", geometrie), "@s@", kit::db::quote_identifier(*s)),
                                   "@g@", kit::db::quote_identifier(*g)));

@@ -4,7 +4,6 @@
 // system, written by the server itself from the arrays at every write of them (so in the same
 // transaction, whatever writes them), and a view per object class over it.
 
-#include <optional>
 #include <span>
 #include <string>
 
@@ -29,19 +28,13 @@ bool serwer_ma_postgis(kit::db::connection& db);
 bool geometria_od_piszacego(kit::db::connection& db);
 
 /// The PostGIS geometry that the server makes of an object row's arrays (X northings, Y
-/// eastings), as WKB without a coordinate system (the column gives it), byte for byte as the
-/// server's own reading gives it; empty when the row is left to the server: no geometry, a
-/// circle, or rings of several parts (their holes are found by PostGIS).
-kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const double> y);
+/// eastings), byte for byte as the server's own reading gives it: WKB, or with a coordinate
+/// system `srid` > 0 the server's extended WKB; empty when the row is left to the server: no
+/// geometry, a circle, or rings of several parts (their holes are found by PostGIS).
+kit::blob wkb_geometrii_obiektu(std::span<const double> x, std::span<const double> y, int srid = 0);
 
-/// The spatial index of the objects' geometry: its name and its definition, as the server
-/// gives them.
-struct indeks_geometrii {
-  std::string nazwa, sql;
-};
-
-/// The served project's spatial index of the objects, when the connection's role may drop it
-/// (the owner's): a bulk write may build it once after its rows rather than row by row.
-std::optional<indeks_geometrii> indeks_geometrii_serwera(kit::db::connection& db);
+/// The coordinate system the served project's geometries carry now (in the connection's
+/// transaction): 0 when none, or the schema has no geometry of this version.
+int uklad_geometrii_serwera(kit::db::connection& db);
 
 }  // namespace dira

@@ -69,6 +69,21 @@ bool kopiuj(kit::db::connection& z, kit::db::connection& do_, const kit::db::mod
 
 }  // namespace
 
+bool nadaj_prawa_geodety(kit::db::connection& db, const std::string& projekt, const std::string& rola) {
+  if (!prosta_nazwa(projekt) || !prosta_nazwa(rola)) return false;
+  const std::string& s = projekt;
+  const std::string& r = rola;
+  // The model's tables are theirs to write; the class views for other GIS tools only to read
+  // (a write there would not reach the objects' coordinates), the later ones too.
+  std::string tabele;
+  for (const auto& t : model_projektu().tables)
+    tabele += (tabele.empty() ? "" : ", ") + s + "." + kit::db::quote_identifier(t.name);
+  return db.exec("GRANT USAGE ON SCHEMA " + s + " TO " + r + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + s + " TO " + r +
+                 "; GRANT INSERT, UPDATE, DELETE ON " + tabele + " TO " + r +
+                 "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + s + " TO " + r +
+                 "; ALTER DEFAULT PRIVILEGES IN SCHEMA " + s + " GRANT SELECT ON TABLES TO " + r);
+}
+
 wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p) {
   using kit::db::server_refusal;
   if (!prosta_nazwa(p.projekt))
@@ -102,15 +117,7 @@ wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p) {
   }
   for (const auto& r : p.role) {
     if (!ok) break;
-    const std::string s = p.projekt;
-    // The model's tables are theirs to write; the class views for other GIS tools only to read
-    // (a write there would not reach the objects' coordinates), the later ones too.
-    std::string tabele;
-    for (const auto& t : model.tables) tabele += (tabele.empty() ? "" : ", ") + s + "." + kit::db::quote_identifier(t.name);
-    ok = db.exec("GRANT USAGE ON SCHEMA " + s + " TO " + r + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + s + " TO " + r +
-                 "; GRANT INSERT, UPDATE, DELETE ON " + tabele + " TO " + r +
-                 "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + s + " TO " + r +
-                 "; ALTER DEFAULT PRIVILEGES IN SCHEMA " + s + " GRANT SELECT ON TABLES TO " + r);
+    ok = nadaj_prawa_geodety(db, p.projekt, r);
     if (!ok) tekst = r + ": " + db.last_error();
   }
   if (!ok) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/connection.h"
+
 namespace dira {
 
 struct nowy_projekt_serwera {
@@ -28,6 +30,11 @@ inline constexpr const char* msg_brak_postgis =
     "Baza danych nie ma rozszerzenia PostGIS, więc inne programy GIS (QGIS, ogr) nie zobaczą geometrii obiektów; "
     "projekt działa bez niej. Administrator bazy może dodać rozszerzenie (CREATE EXTENSION postgis), a geometria "
     "powstanie przy najbliższym otwarciu projektu przez jego właściciela.";
+
+/// Lets a surveyor's role read and write the served project (the schema `projekt`) made by
+/// the connection's role: its tables, their ID counters, and read the class views, the later
+/// ones too. False when the server refused it or a name is no plain identifier.
+bool nadaj_prawa_geodety(kit::db::connection& db, const std::string& projekt, const std::string& rola);
 
 /// Refuses a name that is no plain identifier, a project that is already there, a local file
 /// that is no project; on any failure the schema made so far is dropped again.

@@ -3,7 +3,9 @@
 # folder DIR (a temporary one, e.g. from mktemp -d), listening on a free port of 127.0.0.1
 # only, with a database and a role of its own (the database with PostGIS, and a second one,
 # dira_test_bez_postgis, without it), and prints the libpq conninfo that reaches
-# it; `stop DIR` stops it and removes DIR. Nothing waits without a time limit, and a start
+# it; the role dira_geodeta, with the same password, stands for a surveyor, who owns none of
+# the projects' tables and works in them by the rights their owner grants; `stop DIR` stops it
+# and removes DIR. Nothing waits without a time limit, and a start
 # that fails leaves no server running. Run as root (CI), the cluster belongs to the
 # `postgres` system user, since the server refuses to run as root.
 set -euo pipefail
@@ -75,6 +77,7 @@ case "$cmd" in
       { echo "pg-testowy: the server did not start:" >&2; tail -n 20 "$dir/server.log" >&2 || true; false; }
     as_owner timeout 30 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/sock" -p "$port" -U dira_admin -d postgres \
       -c "CREATE ROLE dira_test LOGIN CREATEROLE PASSWORD '$password'" \
+      -c "CREATE ROLE dira_geodeta LOGIN PASSWORD '$password'" \
       -c "CREATE DATABASE dira_test OWNER dira_test" -c "CREATE DATABASE dira_test_bez_postgis OWNER dira_test" \
       </dev/null >/dev/null ||
       { echo "pg-testowy: the test role and database could not be made" >&2; false; }

@@ -141,7 +141,7 @@ int uruchom_program(int argc, char* argv[]) {
   if (wsad) {
     // The map's part of the import (labels, redaction) without the map.
     ustaw_mape_importu_glownej();
-    const int kod = wykonaj_wsad(przel, dir_user, konf.ustawienia.serwer_dodi.has_value());
+    const int kod = wykonaj_wsad(przel, dir_user);
     ustaw_mape_importu({});
     ustaw_serwer_sesji(nullptr);
     return kod;

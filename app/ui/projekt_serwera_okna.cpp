@@ -8,24 +8,25 @@ namespace dira {
 logowanie_mapy zaloguj_do_mapy(projekt& p, const adres_serwera& serwer, std::string& haslo_przebiegu,
                                const pytanie_o_haslo& pytaj) {
   logowanie_mapy l{p.db_open(serwer, haslo_przebiegu)};
-  if (l.wynik != wynik_otwarcia::potrzebne_haslo || !pytaj) return l;
-  const auto haslo = pytaj(serwer);
-  if (!haslo) {
-    l.anulowane = true;
-    return l;
+  while (pytaj && (l.wynik == wynik_otwarcia::potrzebne_haslo || l.wynik == wynik_otwarcia::bledne_haslo)) {
+    const auto haslo = pytaj(serwer, l.wynik == wynik_otwarcia::bledne_haslo);
+    if (!haslo) {
+      l.anulowane = true;
+      return l;
+    }
+    l.wynik = p.db_open(serwer, *haslo);
+    if (l.wynik != wynik_otwarcia::bledne_haslo && l.wynik != wynik_otwarcia::potrzebne_haslo) haslo_przebiegu = *haslo;
   }
-  l.wynik = p.db_open(serwer, *haslo);
-  if (l.wynik != wynik_otwarcia::blad_logowania_mapy && l.wynik != wynik_otwarcia::potrzebne_haslo)
-    haslo_przebiegu = *haslo;
   return l;
 }
 
-std::optional<std::string> pytaj_haslo_mapy_dlg(QWidget* rodzic, const adres_serwera& serwer) {
+std::optional<std::string> pytaj_haslo_mapy_dlg(QWidget* rodzic, const adres_serwera& serwer, bool odrzucone) {
   bool ok = false;
   const std::string kto = serwer.login.empty() ? "" : " użytkownika \"" + serwer.login + "\"";
+  const std::string przed = odrzucone ? "Serwer nie przyjął hasła. Wpisz je ponownie.\n" : "";
   const QString haslo = QInputDialog::getText(
       rodzic, "Logowanie do mapy",
-      QString::fromStdString("Hasło" + kto + " do projektu " + nazwa_projektu_serwera(serwer) + ":"),
+      QString::fromStdString(przed + "Hasło" + kto + " do projektu " + nazwa_projektu_serwera(serwer) + ":"),
       QLineEdit::Password, {}, &ok);
   if (!ok) return std::nullopt;
   return haslo.toStdString();

@@ -14,8 +14,9 @@ class QWidget;
 
 namespace dira {
 
-/// Asks the password of the server's role; nullopt when the surveyor cancels.
-using pytanie_o_haslo = std::function<std::optional<std::string>(const adres_serwera&)>;
+/// Asks the password of the server's role, saying so when the server refused the one before
+/// (`odrzucone`); nullopt when the surveyor cancels.
+using pytanie_o_haslo = std::function<std::optional<std::string>(const adres_serwera&, bool odrzucone)>;
 
 struct logowanie_mapy {
   wynik_otwarcia wynik = wynik_otwarcia::blad_otwarcia;
@@ -23,13 +24,13 @@ struct logowanie_mapy {
 };
 
 /// Opens the served project with the password given earlier in this run (else ~/.pgpass); one
-/// the server asks for is asked once through `pytaj` (none in a batch run) and kept in
-/// `haslo_przebiegu` only once the server took it, so a mistyped one is asked again.
+/// the server asks for, or refused, is asked through `pytaj` (none in a batch run) until the
+/// server takes it or the surveyor cancels, and kept in `haslo_przebiegu` once taken.
 logowanie_mapy zaloguj_do_mapy(projekt& p, const adres_serwera& serwer, std::string& haslo_przebiegu,
                                const pytanie_o_haslo& pytaj);
 
 /// The password dialog "Logowanie do mapy" over `rodzic`.
-std::optional<std::string> pytaj_haslo_mapy_dlg(QWidget* rodzic, const adres_serwera& serwer);
+std::optional<std::string> pytaj_haslo_mapy_dlg(QWidget* rodzic, const adres_serwera& serwer, bool odrzucone);
 
 /// The location the sign-in's dialog has just set, for this run ("lokalnie" with an address
 /// kept is local).

@@ -63,7 +63,9 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   if (m_konf.ustawienia.wersja_mini) m_konf.tytul = "DIRA.k5 wersja mini";
   if (session().wersja_rcn) m_konf.tytul = "DIRA.k5 wersja RCN";
   setWindowTitle(q(m_konf.tytul));
-  pytaj_haslo_mapy = [this](const adres_serwera& serwer) { return pytaj_haslo_mapy_dlg(this, serwer); };
+  pytaj_haslo_mapy = [this](const adres_serwera& serwer, bool odrzucone) {
+    return pytaj_haslo_mapy_dlg(this, serwer, odrzucone);
+  };
 
   const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
   last_db_name = opcje.read("Opc", "last_db_name");

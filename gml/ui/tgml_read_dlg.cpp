@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -141,7 +142,14 @@ void Tgml_read_dlg::koniec() {
     for (const auto& l : m_wynik.linki_nierozwiazane) linie << QString::fromStdString(opis_linku(l));
     m_linki->setPlainText(linie.join('\n'));
     m_linki->setVisible(true);
-    resize(std::max(width(), 1150), std::max(height(), 360));
+    // Grown for the list, the window stays on its screen: it grew rightwards from where it stood.
+    const QRect ekran = screen() ? screen()->availableGeometry() : QRect(0, 0, 1150, 360);
+    const QSize ramka = frameGeometry().size() - size();
+    resize(std::min(std::max(width(), 1150), ekran.width() - ramka.width()),
+           std::min(std::max(height(), 360), ekran.height() - ramka.height()));
+    const QRect r = frameGeometry();
+    move(std::clamp(r.left(), ekran.left(), ekran.right() + 1 - r.width()),
+         std::clamp(r.top(), ekran.top(), ekran.bottom() + 1 - r.height()));
     return;
   }
   if (!admin) QTimer::singleShot(50, this, &QDialog::accept);

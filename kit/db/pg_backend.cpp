@@ -168,7 +168,30 @@ PGconn* connect_verbose(const char* const* keys, const char* const* vals, int se
 }
 
 bool local_host(std::string_view host) {
-  return host.empty() || host.front() == '/' || host == "localhost" || host == "127.0.0.1" || host == "::1";
+  // Only the IPv4 loopback address and a local socket pass unchecked; "localhost" is a name the
+  // resolver may answer for otherwise, and "::1" gets no exception of its own.
+  return host.empty() || host.front() == '/' || host == "127.0.0.1";
+}
+
+// The schema has the functions of this version of the set-up.
+bool set_up(pg_link& link, const char* schema_name) {
+  const std::string check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                            "WHERE n.nspname = $1 AND p.proname = '" + std::string(pg_dialect_mark) + "'";
+  PGresult* r = PQexecParams(link.conn, check.c_str(), 1, nullptr, &schema_name, nullptr, nullptr, 0);
+  const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  return ready;
+}
+
+// A schema set up by an earlier version: its owner replaces the functions; any other role, who
+// may not, keeps its queries off parallel plans, in which the former jsonget failed.
+bool bring_up_to_date(pg_link& link, const char* schema_name, const std::string& schema) {
+  const char* owner = "SELECT 1 FROM pg_namespace WHERE nspname = $1 AND pg_has_role(nspowner, 'USAGE')";
+  PGresult* r = PQexecParams(link.conn, owner, 1, nullptr, &schema_name, nullptr, nullptr, 0);
+  const bool owns = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  if (owns && link.run(pg_schema_setup(schema))) return true;
+  return link.run("SET max_parallel_workers_per_gather = 0");
 }
 
 }  // namespace
@@ -188,8 +211,27 @@ bool pg_link::note(PGresult* r) {
     changes = n && *n ? std::atoi(n) : 0;
     return true;
   }
-  error = result_error(r, conn);
+  note_failure(r);
   return false;
+}
+
+void pg_link::note_failure(const PGresult* r) {
+  const std::string text = result_error(r, conn);
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  // A transaction the server aborted refuses every later statement with "current transaction
+  // is aborted": the one that failed first is the cause worth telling.
+  if (state && std::string_view(state) == "25P02" && !first_failure.empty()) {
+    error = first_failure;
+    return;
+  }
+  error = text;
+  first_failure = text;
+}
+
+std::string pg_link::rolled_back() const {
+  std::string text = "the transaction failed before its commit and was rolled back";
+  if (!first_failure.empty()) text += ": " + first_failure;
+  return text;
 }
 
 bool pg_link::run(const std::string& sql) {
@@ -214,7 +256,7 @@ bool pg_link::sequence_of(const std::string& table, std::string& seq) {
     const char* params[] = {qualified.c_str(), id->second.c_str()};
     PGresult* r = PQexecParams(conn, "SELECT pg_get_serial_sequence($1, $2)", 2, nullptr, params, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-      error = result_error(r, conn);
+      note_failure(r);
       PQclear(r);
       return false;
     }
@@ -238,7 +280,7 @@ bool pg_link::move_counter(const std::string& table) {
   if (!finish_batch()) return false;
   PGresult* r = PQexecParams(conn, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
   const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-  if (!ok) error = result_error(r, conn);
+  if (!ok) note_failure(r);
   PQclear(r);
   return ok;
 }
@@ -378,7 +420,7 @@ bool pg_link::take_id(const std::string& table, const std::string& seq, int64_t&
     PGresult* r = PQexecParams(conn, "SELECT nextval($1::regclass) FROM generate_series(1, $2::int)", 2, nullptr,
                                params, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-      error = result_error(r, conn);
+      note_failure(r);
       PQclear(r);
       return false;
     }
@@ -464,7 +506,7 @@ bool pg_link::load_names() {
                        "AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
                        "ORDER BY c.oid, a.attnum");
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-    error = result_error(r, conn);
+    note_failure(r);
     PQclear(r);
     return false;
   }
@@ -508,7 +550,7 @@ bool pg_statement::ensure_prepared() {
     if (!ok) return false;
     PGresult* d = PQdescribePrepared(link->conn, id.c_str());
     if (PQresultStatus(d) != PGRES_COMMAND_OK) {
-      link->error = result_error(d, link->conn);
+      link->note_failure(d);
       PQclear(d);
       return false;
     }
@@ -601,7 +643,7 @@ step_result pg_statement::step() {
   }
   // COMMIT of a transaction that failed is the server's ROLLBACK: no success.
   if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
-    link->error = "the transaction failed before its commit and was rolled back";
+    link->error = link->rolled_back();
     at = state::finished;
     return step_result::error;
   }
@@ -751,12 +793,7 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
   const char* schema_name = options.schema.c_str();
   if (options.create) {
     // Made once per schema: the check keeps parallel openings from replacing each other's functions.
-    const char* check = "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                        "WHERE n.nspname = $1 AND p.proname = 'kit_dialect_7'";
-    PGresult* r = PQexecParams(link->conn, check, 1, nullptr, &schema_name, nullptr, nullptr, 0);
-    const bool ready = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
-    PQclear(r);
-    if (!ready && !link->run(pg_schema_setup(schema))) return refused(server_refusal::other, link->error);
+    if (!set_up(*link, schema_name) && !link->run(pg_schema_setup(schema))) return refused(server_refusal::other, link->error);
   } else {
     // The schema is the project: missing, or closed to this role, it is told as such rather
     // than as the first query that fails.
@@ -773,6 +810,8 @@ result<std::shared_ptr<pg_link>> pg_connect(std::string_view conninfo, const ser
     if (!answered) return refused(server_refusal::other, text);
     if (!found) return refused(server_refusal::no_schema, "schema \"" + options.schema + "\" does not exist");
     if (!usable) return refused(server_refusal::no_rights, "permission denied for schema \"" + options.schema + "\"");
+    if (!set_up(*link, schema_name) && !bring_up_to_date(*link, schema_name, schema))
+      return refused(server_refusal::other, link->error);
   }
   if (!link->run("SET search_path TO " + schema) || !link->load_names()) return refused(server_refusal::other, link->error);
   return link;
@@ -809,7 +848,7 @@ bool pg_exec(pg_link& link, std::string_view sqlite_sql) {
     PQclear(r);
     if (!ok) return false;
     if (was_failed && (text.first_word == "COMMIT" || text.first_word == "END")) {
-      link.error = "the transaction failed before its commit and was rolled back";
+      link.error = link.rolled_back();
       return false;
     }
     if (text.changes_schema) link.schema_changed();

@@ -48,6 +48,12 @@ struct pg_link {
   bool failed_transaction() const;
   /// Notes the outcome of a result: changes, the error. True on success.
   bool note(pg_result* r);
+  /// The error of a refused result: the first refusal of the transaction when the server
+  /// tells only that the transaction is aborted.
+  void note_failure(const pg_result* r);
+  std::string first_failure;
+  /// What a commit of a failed transaction is told, with its first refusal.
+  std::string rolled_back() const;
 
   // Tables given rows with their own IDs since their counters were last moved past them. The
   // server's identity counter does not follow such rows as SQLite's does; moving it once per

@@ -551,8 +551,11 @@ BEGIN
   RETURN o;
 END $f$;
 )SQL";
+  // Text that is no JSON object gives NULL, as on a file; only a block of its own can catch the
+  // parser's refusal, and such a block may not run in a parallel plan (PostgreSQL 15 has no
+  // parser that tells without raising), so a query reading members runs without workers.
   sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.jsonget(j text, member text) RETURNS text
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
+LANGUAGE plpgsql IMMUTABLE PARALLEL UNSAFE AS $f$
 DECLARE r record;
 BEGIN
   IF j IS NULL OR member IS NULL THEN RETURN NULL; END IF;
@@ -675,7 +678,9 @@ LANGUAGE sql STABLE AS $f$
 $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
-  sql += "CREATE OR REPLACE FUNCTION " + s + ".kit_dialect_7() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 7 $f$;\n";
+  sql += "DROP FUNCTION IF EXISTS " + s + ".kit_dialect_7();\n";
+  sql += "CREATE OR REPLACE FUNCTION " + s + "." + std::string(pg_dialect_mark) +
+         "() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 8 $f$;\n";
   return sql;
 }
 

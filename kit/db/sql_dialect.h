@@ -44,4 +44,7 @@ std::vector<std::string_view> split_statements(std::string_view sql);
 /// (idempotent; %1 stands for the quoted schema name).
 std::string pg_schema_setup(std::string_view quoted_schema);
 
+/// The function whose presence marks a schema set up by this version of pg_schema_setup.
+inline constexpr const char* pg_dialect_mark = "kit_dialect_8";
+
 }  // namespace kit::db::detail

@@ -103,7 +103,7 @@ TEST_F(ProjektSerwera, AFailedSignInTellsWhyAndLeavesTheOpenProjectAsItWas) {
   auto zatrzymany = serwer;
   zatrzymany.port = std::to_string(wolny_port());
   const przypadek przypadki[] = {
-      {"a wrong password", zle, "zle-haslo", wynik_otwarcia::blad_logowania_mapy, "Wystąpił problem z logowaniem do mapy."},
+      {"a wrong password", zle, "zle-haslo", wynik_otwarcia::bledne_haslo, "Wystąpił problem z logowaniem do mapy."},
       {"no password and none in ~/.pgpass", zle, "", wynik_otwarcia::potrzebne_haslo, "Wystąpił problem z logowaniem do mapy."},
       {"a missing project", brak, haslo, wynik_otwarcia::brak_projektu,
        "Na serwerze " + serwer.adres + " nie ma projektu \"" + brak.projekt + "\" w bazie danych \"" + serwer.baza + "\"."},

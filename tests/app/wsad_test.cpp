@@ -298,15 +298,16 @@ TEST_F(Uruchomienie, AFailedImportOrOpeningEndsWithItsMessageAndAProjectSourceIs
 
 // The program's own batch run builds no window (this binary has no QApplication: a widget
 // would abort it): what the run comes to goes to standard error and becomes the exit code, a
-// project that cannot be opened is told by the opening and by the outcome, and a map server's
-// project is not opened at all.
+// project that cannot be opened is told by the opening and by the outcome, and a run with
+// -rudivi 1 (a served project in the settings) works in its project file as any other, writing
+// the parcel layer beside the register tables.
 TEST_F(Uruchomienie, TheProgramsBatchRunNeedsNoWindowAndTellsOnStandardError) {
   fs::create_directories(dir_user / "tmp");
   test::write_file(dir_user / "tmp" / "stary.txt", "z poprzedniego uruchomienia");
   struct przypadek {
     const char* nazwa;
     fs::path zrodlo, projekt;
-    bool serwer_map;
+    bool rudivi;
     int kod;
     std::string blad;
     bool caly;  ///< the whole text, else a part of it
@@ -318,8 +319,7 @@ TEST_F(Uruchomienie, TheProgramsBatchRunNeedsNoWindowAndTellsOnStandardError) {
       // The file's references to boundary points it does not hold are the run's notes.
       {"a GML into -t", dzialki(), dir / "w.kk5", false, 0, ": punktGranicyDzialki → ", false},
       {"a project that is none", zly, {}, false, 1, nie_projekt + "\n" + nie_projekt + "\n", true},
-      {"a map server's project", dzialki(), dir / "m.kk5", true, 1,
-       komunikat_otwarcia(wynik_otwarcia::blad_otwarcia, dir / "m.kk5") + "\n", true},
+      {"with -rudivi 1", dzialki(), dir / "m.kk5", true, 0, ": punktGranicyDzialki → ", false},
   };
   for (const auto& c : przypadki) {
     SCOPED_TRACE(c.nazwa);
@@ -327,9 +327,10 @@ TEST_F(Uruchomienie, TheProgramsBatchRunNeedsNoWindowAndTellsOnStandardError) {
     p.d = dir.path().string();
     p.t = c.projekt.string();
     p.exp = "DBF";
+    if (c.rudivi) p.rudivi = "1";
     std::ostringstream err;
     auto* stary = std::cerr.rdbuf(err.rdbuf());
-    const int kod = wykonaj_wsad(p, dir_user, c.serwer_map);
+    const int kod = wykonaj_wsad(p, dir_user);
     std::cerr.rdbuf(stary);
     EXPECT_EQ(kod, c.kod);
     if (c.caly) EXPECT_EQ(err.str(), c.blad);
@@ -337,7 +338,8 @@ TEST_F(Uruchomienie, TheProgramsBatchRunNeedsNoWindowAndTellsOnStandardError) {
   }
   EXPECT_GT(dzialek(dir / "w.kk5"), 0);
   EXPECT_TRUE(fs::exists(dir / "dzialki.dbf")) << "the export ran";
-  EXPECT_FALSE(fs::exists(dir / "m.kk5"));
+  EXPECT_EQ(dzialek(dir / "m.kk5"), dzialek(dir / "w.kk5"));
+  EXPECT_TRUE(fs::exists(dir / "egb_dzialki.shp")) << "the parcel layer of a -rudivi run";
   EXPECT_FALSE(fs::exists(dir_user / "tmp" / "stary.txt")) << "the per-user tmp folder is emptied";
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "correspondence/operat.h"
+#include "kit/db/db_test_util.h"
 #include "kit/io/files.h"
 #include "support/test_support.h"
 #include "../model/helpers/maly_projekt.h"
@@ -64,7 +65,8 @@ TEST_F(OperatProjektu, AFailedSaveLeavesNoRowAndSaysWhichPartFailed) {
   EXPECT_EQ(brak.error(), blad_operatu::plik);
   EXPECT_EQ(kolejnosc_operatu(*m_db).size(), 0u);
   // A project that refuses the row (here: no document table at all) is the database's failure.
-  ASSERT_TRUE(m_db->execute("drop table Dok"));
+  if (m_db->db().is_server()) ASSERT_TRUE(kit::db::test::owner_of(m_db->db())->exec("drop table Dok"));
+  else ASSERT_TRUE(m_db->execute("drop table Dok"));
   const auto odmowa = zapisz_plik_operatu(*m_db, plik("plan.pdf", "%PDF"), "plan.pdf", "Plan", 10);
   ASSERT_FALSE(odmowa);
   EXPECT_EQ(odmowa.error(), blad_operatu::baza);

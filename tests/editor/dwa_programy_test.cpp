@@ -55,7 +55,7 @@ std::string wartosc(const stan_edytora& s, const std::string& nazwa) {
 }
 
 std::unique_ptr<kit::db::store> otworz(const std::string& schemat) {
-  auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = schemat, .create = false});
+  auto c = kit::db::connection::open_server(kit::db::test::surveyor_server(), {.schema = schemat, .create = false});
   if (!c) return nullptr;
   return std::make_unique<kit::db::store>(std::move(*c), model_projektu());
 }
@@ -93,7 +93,8 @@ TEST(DwaProgramy, JedenProjektNaSerwerze) {
   test::projekt_edycji p;
   if (!p.gotowy()) GTEST_SKIP() << "gen_gml.py or python3 not available";
   kit::db::test::server_schema schemat;
-  const auto utworzony = utworz_projekt_serwera({kit::db::test::test_server(), schemat.name(), p.plik(), {}});
+  const auto utworzony =
+      utworz_projekt_serwera({kit::db::test::test_server(), schemat.name(), p.plik(), {kit::db::test::surveyor_role}});
   ASSERT_TRUE(utworzony.ok) << utworzony.tekst;
   const int64_t dzialka = p.pierwszy("EGB_DzialkaEwidencyjna"), budynek = p.pierwszy("EGB_Budynek");
   ASSERT_GT(dzialka, 0);

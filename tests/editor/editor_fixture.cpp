@@ -56,8 +56,9 @@ projekt_edycji::projekt_edycji() : m_plik(m_dir / "projekt.kk5") {
     // The same rows copied into a served project, as an office makes one from a local file.
     if (kit::db::test::test_server().empty()) return;
     m_schemat.emplace();
-    if (!utworz_projekt_serwera({kit::db::test::test_server(), m_schemat->name(), wzor, {}}).ok) return;
-    auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = m_schemat->name(), .create = false});
+    if (!utworz_projekt_serwera({kit::db::test::test_server(), m_schemat->name(), wzor, {kit::db::test::surveyor_role}}).ok)
+      return;
+    auto c = kit::db::connection::open_server(kit::db::test::surveyor_server(), {.schema = m_schemat->name(), .create = false});
     if (!c) return;
     m_db = std::make_unique<kit::db::store>(std::move(*c), model_projektu());
     m_plik = m_db->db().file();  // opened again by this name, as the program's workers do

@@ -12,6 +12,7 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "editor/nowy_obiekt.h"
 #include "editor_fixture.h"
 #include "gml/redakcja_mapy.h"
 #include "kit/json/doc.h"
@@ -192,6 +193,49 @@ TEST_F(Zapis, EditSaveUndoRedoOfParcelBuildingAndUtilityLine) {
     EXPECT_EQ(test::zrzut_tabel(p.plik()), po);
     ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
     EXPECT_EQ(test::zrzut_tabel(p.plik()), przed);
+  }
+}
+
+// The symbol code an object has stays through a save unless what it is made of changes: a
+// 2015 project's parcel code, an unknown building code; an attribute the code is read from
+// ("EGBU" a building with no storey above ground and two below: "EGBUP") or a new class (a
+// survey point with stabilisation 3 becoming a boundary point: "EGPGS") give the table's code.
+TEST_F(Zapis, ASaveKeepsTheSymbolCodeUnlessItsClassOrItsAttributesChangeIt) {
+  const auto k = p.kontekst();
+  auto pkt = p.db().new_record("Obj");
+  pkt["Typ"] = std::string("Punkty");
+  pkt["Kod"] = std::string("PKT1");
+  pkt["Attr"] = std::string(R"({"Numer":"1207","STB":"3"})");
+  ustaw_tablice_obj(pkt, "X", {1e20, 0, 5781300.12});
+  ustaw_tablice_obj(pkt, "Y", {1e20, 0, 7523100.34});
+  const int64_t punkt = p.db().add("Obj", pkt);
+  ASSERT_GT(punkt, 0);
+  const struct {
+    const char* opis;
+    int64_t id;
+    const char* kod;
+    std::vector<std::pair<const char*, const char*>> zmiany;
+    const char* klasa;  // a class the object takes, or nullptr
+    const char* kod_po;
+  } przypadki[] = {
+      {"parcel of a 2015 project", p.pierwszy("EGB_DzialkaEwidencyjna"), "EGBD03", {{"dodatkoweInformacje", "zmiana"}},
+       nullptr, "EGBD03"},
+      {"building, a remark", p.pierwszy("EGB_Budynek"), "BUD_STARY", {{"dodatkoweInformacje", "zmiana"}}, nullptr,
+       "BUD_STARY"},
+      {"building, its storeys", p.pierwszy("EGB_Budynek", "id>" + std::to_string(p.pierwszy("EGB_Budynek"))),
+       "BUD_STARY", {{"liczbaKondygnacjiNadziemnych", "0"}, {"liczbaKondygnacjiPodziemnych", "2"}}, nullptr, "EGBUP"},
+      {"survey point made a boundary point", punkt, "PKT1", {}, "EGB_PunktGraniczny", "EGPGS"},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.opis);
+    ASSERT_GT(c.id, 0);
+    ASSERT_TRUE(p.db().execute("update Obj set Kod=? where id=?", {std::string(c.kod), c.id}));
+    auto s = otworz_obiekt(k, c.id);
+    if (c.klasa) zmien_klase(k, s, c.klasa);
+    for (const auto& [nazwa, v] : c.zmiany) ustaw(s, nazwa, v);
+    const auto w = zapisz_ob(k, s, {.nowa_wersja = true});
+    ASSERT_TRUE(w.ok) << w.szczegoly;
+    EXPECT_EQ(var_txt(p.db().one_field_value("Obj", "Kod", "id=?", {c.id}).value_or(kit::value{})), c.kod_po);
   }
 }
 

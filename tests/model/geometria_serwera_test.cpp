@@ -171,13 +171,54 @@ TEST_F(GeometriaSerwera, TheProjectsCoordinateSystemAndAViewPerClass) {
   EXPECT_EQ(srid("EGB_DzialkaEwidencyjna"), "0") << "no coordinate system before the import's metadata";
   ustaw_epsg("2178");
   dodaj("EGB_PunktGraniczny", {K, 0, 7}, {K, 0, 8});
-  for (const char* widok : {"Obj", "EGB_DzialkaEwidencyjna", "EGB_PunktGraniczny"}) EXPECT_EQ(srid(widok), "2178") << widok;
+  for (const char* widok : {"EGB_DzialkaEwidencyjna", "EGB_PunktGraniczny"}) EXPECT_EQ(srid(widok), "2178") << widok;
+  // The objects' column names no system (a change of it never rewrites the table); each
+  // geometry carries the project's.
+  EXPECT_EQ(srid("Obj"), "0");
   EXPECT_EQ(gis("SELECT count(*) FROM \"Obj\" WHERE ST_SRID(geom) = 2178"), "3");
   EXPECT_EQ(gis("SELECT count(*) FROM \"EGB_PunktGraniczny\""), "2");
-  EXPECT_EQ(gis("SELECT id FROM \"EGB_DzialkaEwidencyjna\""), std::to_string(dz));
+  EXPECT_EQ(gis("SELECT ogc_fid FROM \"EGB_DzialkaEwidencyjna\""), std::to_string(dz));
   ustaw_epsg("2177");
   EXPECT_EQ(srid("EGB_DzialkaEwidencyjna"), "2177");
   EXPECT_EQ(gis("SELECT count(*) FROM \"Obj\" WHERE ST_SRID(geom) = 2177"), "3");
+  EXPECT_EQ(gis("SELECT ST_SRID(geom) FROM \"EGB_PunktGraniczny\" LIMIT 1"), "2177");
+}
+
+// Each class view names one geometry type (the type of most of its shapes, each made a
+// multi-part one with its arcs) beside the system, so GIS tools add it without asking; a shape
+// of another kind shows without geometry, and a class without shapes has no geometry column.
+TEST_F(GeometriaSerwera, EachClassViewNamesItsGeometryType) {
+  ustaw_epsg("2178");
+  dodaj("EGB_DzialkaEwidencyjna", {K, 1, 0, 0, 10, 10, 0}, {K, 1, 0, 10, 10, 0, 0});
+  dodaj("EGB_DzialkaEwidencyjna", {K, 1, 0, 0, K, 3, 0, 5, 10, K, 1, 10, 0}, {K, 1, 0, 10, K, 3, 10, 15, 10, K, 1, 0, 0});
+  dodaj("EGB_PunktGraniczny", {K, 0, 5}, {K, 0, 6});
+  dodaj("GES_PrzewodWodociagowy", {K, 2, 1, 2, 3}, {K, 2, 10, 20, 30});
+  dodaj("GES_PrzewodWodociagowy", {K, 2, 1, 2, 3}, {K, 2, 10, 20, 30});
+  dodaj("GES_PrzewodWodociagowy", {K, 0, 5}, {K, 0, 6});
+  auto osoba = db->new_record("Obj");
+  osoba["Typ"] = std::string("EGB_OsobaFizyczna");
+  ASSERT_GT(db->add("Obj", osoba), 0);
+  const auto typ = [&](const char* widok) {
+    return gis("SELECT type || ' ' || srid FROM geometry_columns WHERE f_table_schema = current_schema() AND "
+               "f_table_name = '" + std::string(widok) + "'");
+  };
+  EXPECT_EQ(typ("EGB_DzialkaEwidencyjna"), "MULTISURFACE 2178");
+  EXPECT_EQ(typ("EGB_PunktGraniczny"), "MULTIPOINT 2178");
+  EXPECT_EQ(typ("GES_PrzewodWodociagowy"), "MULTICURVE 2178");
+  EXPECT_EQ(typ("EGB_OsobaFizyczna"), "");
+  EXPECT_EQ(gis("SELECT count(*) FROM \"EGB_OsobaFizyczna\""), "1");
+  // The first shape of a class without any gives its view the geometry.
+  auto adres = db->new_record("Obj");
+  adres["Typ"] = std::string("EGB_AdresNieruchomosci");
+  ASSERT_GT(db->add("Obj", adres), 0);
+  EXPECT_EQ(typ("EGB_AdresNieruchomosci"), "");
+  dodaj("EGB_AdresNieruchomosci", {K, 0, 5}, {K, 0, 6});
+  EXPECT_EQ(typ("EGB_AdresNieruchomosci"), "MULTIPOINT 2178");
+  EXPECT_EQ(gis("SELECT count(*) || ' ' || count(geom) FROM \"EGB_AdresNieruchomosci\""), "2 1");
+  EXPECT_EQ(gis("SELECT count(*) || ' ' || count(geom) FROM \"GES_PrzewodWodociagowy\""), "3 2");
+  EXPECT_EQ(gis("SELECT string_agg(ST_AsText(geom), ';' ORDER BY ogc_fid) FROM \"EGB_DzialkaEwidencyjna\""),
+            "MULTISURFACE(CURVEPOLYGON((0 0,10 0,10 10,0 10,0 0)));"
+            "MULTISURFACE(CURVEPOLYGON(COMPOUNDCURVE((0 0,10 0),CIRCULARSTRING(10 0,15 5,10 10),(10 10,0 10,0 0))))");
 }
 
 // An import of a file in another system, then the surveyor's next object, on the connection
@@ -326,7 +367,7 @@ TEST_F(GeometriaSerwera, AProjectOfTheFirstVersionIsUpgradedOnOpen) {
   ASSERT_TRUE(db->db().exec_server_sql(
       "DROP TRIGGER kit_obj_geom ON \"Obj\"; DROP TRIGGER kit_obj_geom_zmiana ON \"Obj\"; "
       "CREATE TRIGGER kit_obj_geom BEFORE INSERT OR UPDATE OF \"X\", \"Y\" ON \"Obj\" FOR EACH ROW EXECUTE FUNCTION "
-      "kit_obj_geom(); DROP FUNCTION kit_geometria_2(); "
+      "kit_obj_geom(); DROP FUNCTION kit_geometria_3(); "
       "CREATE FUNCTION kit_geometria_1() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 1 $f$;"))
       << db->db().last_error();
   const auto stan = [&] {
@@ -351,9 +392,9 @@ TEST_F(GeometriaSerwera, AProjectOfTheFirstVersionIsUpgradedOnOpen) {
   EXPECT_TRUE(geometria_od_piszacego(db->db()));
   EXPECT_EQ(stan(), przed);
   EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_geom_zmiana,kit_obj_klasy");
-  EXPECT_EQ(gis("SELECT string_agg(proname::text, ',') FROM pg_proc WHERE proname IN ('kit_geometria_1', 'kit_geometria_2') "
+  EXPECT_EQ(gis("SELECT string_agg(proname::text, ',') FROM pg_proc WHERE proname ~ '^kit_geometria_[0-9]+$' "
                 "AND pronamespace = current_schema()::regnamespace"),
-            "kit_geometria_2");
+            "kit_geometria_3");
   // And works as this version: the writer's geometry kept, a move of the arrays read again.
   auto r = db->retrieve("Obj", dz);
   ASSERT_TRUE(r);
@@ -362,6 +403,48 @@ TEST_F(GeometriaSerwera, AProjectOfTheFirstVersionIsUpgradedOnOpen) {
   ASSERT_TRUE(db->update("Obj", *r)) << db->db().last_error();
   EXPECT_EQ(gis("SELECT ST_Area(geom) FROM \"Obj\" WHERE \"ID\" = " + std::to_string(dz)), "200");
   EXPECT_EQ(gis("SELECT ST_SRID(geom) FROM \"Obj\" WHERE \"ID\" = " + std::to_string(dz)), "2178");
+}
+
+// A project of the second version: its column named the project's system and its class views
+// had neither key nor geometry type. Opened by its owner, the column names none, each geometry
+// keeps its system, and the views get both.
+TEST_F(GeometriaSerwera, AProjectOfTheSecondVersionIsUpgradedOnOpen) {
+  ustaw_epsg("2178");
+  dodaj("EGB_DzialkaEwidencyjna", {K, 1, 0, 0, 10, 10, 0, K, 9, 2, 2, 4, 4, 2}, {K, 1, 0, 10, 10, 0, 0, K, 9, 2, 4, 4, 2, 2});
+  dodaj("EGB_PunktGraniczny", {K, 0, 5}, {K, 0, 6});
+  ASSERT_TRUE(db->db().exec_server_sql(
+      "DROP VIEW \"EGB_DzialkaEwidencyjna\"; DROP VIEW \"EGB_PunktGraniczny\"; DROP TRIGGER kit_obj_geom ON \"Obj\"; "
+      "ALTER TABLE \"Obj\" ALTER COLUMN geom TYPE public.geometry(Geometry, 2178); "
+      "CREATE TRIGGER kit_obj_geom BEFORE INSERT ON \"Obj\" FOR EACH ROW WHEN (NEW.geom IS NULL AND "
+      "octet_length(NEW.\"X\") > 20) EXECUTE FUNCTION kit_obj_geom(); "
+      "CREATE VIEW \"EGB_DzialkaEwidencyjna\" AS SELECT \"ID\" AS id, \"GML_Id\" AS gml_id, geom FROM \"Obj\" "
+      "WHERE \"Typ\" = 'EGB_DzialkaEwidencyjna'; "
+      "COMMENT ON VIEW \"EGB_DzialkaEwidencyjna\" IS 'dirak5: klasa obiektów'; "
+      "DROP FUNCTION kit_geometria_3(); CREATE FUNCTION kit_geometria_2() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 2 $f$;"))
+      << db->db().last_error();
+  const auto typ = [&](const char* tabela) {
+    return gis("SELECT type || ' ' || srid FROM geometry_columns WHERE f_table_schema = current_schema() AND "
+               "f_table_name = '" + std::string(tabela) + "'");
+  };
+  const auto geometrie = [&] {
+    return gis("SELECT string_agg(\"ID\" || ' ' || encode(ST_AsEWKB(geom), 'hex'), ';' ORDER BY \"ID\") FROM \"Obj\"");
+  };
+  ASSERT_EQ(typ("Obj"), "GEOMETRY 2178");
+  const std::string przed = geometrie();
+  db.reset();
+
+  auto c = schemat.open();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
+  db = std::make_unique<kit::db::store>(std::move(c), model_projektu());
+  EXPECT_EQ(typ("Obj"), "GEOMETRY 0");
+  EXPECT_EQ(geometrie(), przed);
+  EXPECT_EQ(typ("EGB_DzialkaEwidencyjna"), "MULTISURFACE 2178");
+  EXPECT_EQ(typ("EGB_PunktGraniczny"), "MULTIPOINT 2178");
+  EXPECT_EQ(gis("SELECT count(ogc_fid) FROM \"EGB_DzialkaEwidencyjna\""), "1");
+  EXPECT_EQ(gis("SELECT ST_SRID(geom) FROM \"Obj\" WHERE \"ID\" = " +
+                std::to_string(dodaj("EGB_PunktGraniczny", {K, 0, 7}, {K, 0, 8}))),
+            "2178");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/db/connection.h"
+#include "kit/db/db_test_util.h"
 
 namespace dira::test {
 
@@ -30,7 +31,9 @@ inline bool odmow_zapisu(kit::db::connection& c, const odmowa_zapisu& o) {
   }
   const std::string kiedy =
       o.kolumna.empty() ? "" : " WHEN (" + wiersz + ".\"" + o.kolumna + "\" = " + literal(o.wartosc) + ")";
-  return c.exec_server_sql("CREATE FUNCTION " + o.nazwa + "_f() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
+  // Made by the project's owner: the surveyor's role of the test copies may not.
+  auto wlasciciel = kit::db::test::owner_of(c);
+  return wlasciciel && wlasciciel->exec_server_sql("CREATE FUNCTION " + o.nazwa + "_f() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
                            "RAISE EXCEPTION " + literal(o.komunikat) + "; END $f$; CREATE TRIGGER " + o.nazwa +
                            " BEFORE " + o.kiedy + " ON \"" + o.tabela + "\" FOR EACH ROW" + kiedy +
                            " EXECUTE FUNCTION " + o.nazwa + "_f();");

@@ -1,7 +1,8 @@
 #pragma once
 // Where a test's project lives: a file in the test's folder or, under DIRA_BAZA_TESTOW=serwer
 // (ctest's "Serwer/" runs of the same tests), a schema of its own on the test cluster of
-// DIRA_PG_TEST, with the same expectations. The schema goes with this object, so it is
+// DIRA_PG_TEST, made by the test role and worked in by the surveyors' role, with the same
+// expectations. The schema goes with this object, so it is
 // declared before the store it holds.
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "kit/db/schema.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
+#include "model/projekt_serwera.h"
 
 namespace dira::test {
 
@@ -46,9 +48,16 @@ class miejsce_projektu {
       return s ? std::move(*s) : nullptr;
     }
     if (kit::db::test::test_server().empty()) return nullptr;
-    if (!m_schemat) m_schemat.emplace();
-    auto c = m_schemat->open();
-    if (!c || !kit::db::ensure_schema(*c, model_projektu())) return nullptr;
+    if (!m_schemat) {
+      // Made by its owner; worked in, as in an office, by a surveyor's role that owns no table.
+      m_schemat.emplace();
+      auto wlasciciel = m_schemat->open();
+      if (!wlasciciel || !kit::db::ensure_schema(*wlasciciel, model_projektu()) ||
+          !nadaj_prawa_geodety(*wlasciciel, m_schemat->name(), kit::db::test::surveyor_role))
+        return nullptr;
+    }
+    auto c = m_schemat->open_as_surveyor();
+    if (!c) return nullptr;
     return std::make_unique<kit::db::store>(std::move(c), model_projektu());
   }
 

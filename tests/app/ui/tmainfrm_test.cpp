@@ -292,7 +292,8 @@ TEST_F(MainWindow, LocationDialogKeepsTheServedProjectAndRecoversNoPasswordItCan
 }
 
 // The location the sign-in's dialog set holds for this run; a served project asks for the
-// role's password when ~/.pgpass has none, once: a refused one is asked again, a taken one kept.
+// role's password when ~/.pgpass has none: a refused one is asked again at once, saying so,
+// until the server takes one or the surveyor cancels; a taken one is kept for the run.
 TEST_F(MainWindow, AServedProjectAsksForThePasswordOnceAndNamesItsServer) {
   const std::string info = kit::db::test::test_server();
   if (info.empty()) GTEST_SKIP() << kit::db::test::no_server_message;
@@ -315,20 +316,25 @@ TEST_F(MainWindow, AServedProjectAsksForThePasswordOnceAndNamesItsServer) {
   EXPECT_FALSE(serwer_projektu(okno.ustawienia())) << "\"lokalnie\" with an address kept stays local";
   okno.ustaw_polozenie_bazy({false, pola["host"], pola["port"], pola["dbname"], schemat.name(), pola["user"]});
   ASSERT_TRUE(serwer_projektu(okno.ustawienia()));
-  std::vector<std::string> odpowiedzi{"zle-haslo", pola["password"]};
-  int pytania = 0;
-  okno.pytaj_haslo_mapy = [&](const adres_serwera&) -> std::optional<std::string> { return odpowiedzi.at(pytania++); };
-  EXPECT_EQ(okno.otworz_projekt({}, false), wynik_otwarcia::blad_logowania_mapy);
+  std::vector<std::optional<std::string>> odpowiedzi{"zle-haslo", std::nullopt, "znow-zle", pola["password"]};
+  std::vector<bool> odrzucone;
+  okno.pytaj_haslo_mapy = [&](const adres_serwera&, bool po_odmowie) {
+    odrzucone.push_back(po_odmowie);
+    return odpowiedzi.at(odrzucone.size() - 1);
+  };
+  EXPECT_EQ(okno.otworz_projekt({}, false), wynik_otwarcia::bledne_haslo) << "cancelled after a refusal";
   EXPECT_FALSE(okno.proj().otwarty());
+  EXPECT_EQ(odrzucone, (std::vector<bool>{false, true}));
   ASSERT_EQ(okno.otworz_projekt(dir / "inny.kk5", false), wynik_otwarcia::otwarty);
-  EXPECT_EQ(pytania, 2);
+  EXPECT_EQ(odrzucone, (std::vector<bool>{false, true, false, true}));
+  const size_t pytania = odrzucone.size();
   EXPECT_FALSE(std::filesystem::exists(dir / "inny.kk5")) << "every opening goes to the served project";
   EXPECT_EQ(okno.windowTitle(), " - DIRA.k5");
   EXPECT_EQ(okno.panel("pnl_map")->windowTitle().toStdString(),
             "Dira [" + schemat.name() + "; " + pola["host"] + ":" + pola["port"] + "/" + pola["dbname"] + "]");
   okno.new_ui();
   ASSERT_EQ(okno.otworz_projekt({}, false), wynik_otwarcia::otwarty);
-  EXPECT_EQ(pytania, 2) << "the password taken is not asked again";
+  EXPECT_EQ(odrzucone.size(), pytania) << "the password taken is not asked again";
   okno.new_ui();
   unsetenv("PGPASSFILE");
 }

@@ -85,22 +85,36 @@ TEST(PostgisNaSerwerze, OgrReadsTheCountysClassesAndParcelAreasAsTheProgramHasTh
   ASSERT_TRUE(w.ok) << w.komunikat;
 
   const std::string pg = "'PG:" + kit::db::test::test_server() + " schemas=" + schemat.name() + "'";
-  // Every class of the project a layer with its count (and the table of all objects one more).
+  // Every class of the project with shapes a layer with its count (and the table of all objects
+  // one more); each class's layer with its key (the object's ID) and one known geometry type.
   const std::string lista = wyjscie(ogr->string() + " -ro -so -al " + pg + " 2>&1");
   std::map<std::string, int> warstwy;
   std::string warstwa;
   for (size_t i = lista.find("Layer name: "); i != std::string::npos; i = lista.find("Layer name: ", i + 1)) {
     warstwa = lista.substr(i + 12, lista.find('\n', i) - i - 12);
-    const size_t f = lista.find("Feature Count: ", i);
-    ASSERT_NE(f, std::string::npos) << lista;
-    warstwy[warstwa] = std::stoi(lista.substr(f + 15));
-    const size_t uklad = lista.find("ID[\"EPSG\",2178]", i);
     const size_t nastepna = lista.find("Layer name: ", i + 1);
-    EXPECT_TRUE(uklad != std::string::npos && uklad < nastepna) << warstwa << " is not in EPSG:2178";
+    const std::string opis = lista.substr(i, nastepna == std::string::npos ? std::string::npos : nastepna - i);
+    const size_t f = opis.find("Feature Count: ");
+    ASSERT_NE(f, std::string::npos) << lista;
+    warstwy[warstwa] = std::stoi(opis.substr(f + 15));
+    EXPECT_NE(opis.find("ID[\"EPSG\",2178]"), std::string::npos) << warstwa << " is not in EPSG:2178";
+    if (warstwa == "Obj") continue;
+    EXPECT_NE(opis.find("FID Column = ogc_fid"), std::string::npos) << opis;
+    const size_t g = opis.find("Geometry: ");
+    ASSERT_NE(g, std::string::npos) << opis;
+    const std::string typ = opis.substr(g + 10, opis.find('\n', g) - g - 10);
+    EXPECT_TRUE(typ == "Multi Surface" || typ == "Multi Curve" || typ == "Multi Point") << warstwa << ": " << typ;
+    if (warstwa == "EGB_DzialkaEwidencyjna" || warstwa == "EGB_Budynek") EXPECT_EQ(typ, "Multi Surface") << warstwa;
+    if (warstwa == "EGB_PunktGraniczny") EXPECT_EQ(typ, "Multi Point");
   }
-  std::map<std::string, int> klasy = plik.klasy();
+  std::map<std::string, int> klasy;
+  {
+    auto t = plik.db().execute_list("select Typ, count(*) from Obj group by Typ having max(length(X)) > 20");
+    ASSERT_TRUE(t);
+    for (const auto& r : t->rows) klasy[kit::to_text(r[0])] = static_cast<int>(std::get<int64_t>(r[1]));
+  }
   int razem = 0;
-  for (const auto& [k, n] : klasy) razem += n;
+  for (const auto& [k, n] : plik.klasy()) razem += n;
   klasy["Obj"] = razem;
   EXPECT_GT(klasy.size(), 10u);
   EXPECT_EQ(warstwy, klasy) << lista.substr(0, 2000);
@@ -162,9 +176,10 @@ TEST(PostgisNaSerwerze, TheImportRewritesNoObjectsToGiveTheirGeometryTheSystem) 
   EXPECT_EQ(kit::to_text(ile->rows[0][2]), "3000");
 }
 
-// The spatial index of the geometries is built once after the reading pass, as the deferred
-// indexes of the table are, and is the same index afterwards; a failed import leaves it.
-TEST(PostgisNaSerwerze, TheSpatialIndexIsBuiltAfterTheReadingPass) {
+// The spatial index of the geometries is kept up to date through the reading pass (dropped, it
+// would lock the objects against every other surveyor's reads until the commit), is the same
+// index afterwards and answers; a failed import leaves it.
+TEST(PostgisNaSerwerze, TheSpatialIndexIsKeptThroughTheImport) {
   if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
   kit::db::test::server_schema schemat;
   auto c = schemat.open();
@@ -187,7 +202,7 @@ TEST(PostgisNaSerwerze, TheSpatialIndexIsBuiltAfterTheReadingPass) {
   // A run stopped after its reading pass takes its rows and gives the index back as it was.
   bool stop = false;
   zdarzenia_importu przerwij;
-  przerwij.krok = [&](const std::string& t) { stop = stop || t.starts_with("Indeksowanie obiektów"); };
+  przerwij.krok = [&](const std::string& t) { stop = stop || t.starts_with("Powiązania obiektów"); };
   przerwij.przerwij = [&] { return stop; };
   EXPECT_FALSE(czytaj_gml(serwer, gml, {}, przerwij).ok);
   EXPECT_TRUE(stop);
@@ -196,11 +211,11 @@ TEST(PostgisNaSerwerze, TheSpatialIndexIsBuiltAfterTheReadingPass) {
   std::string w_odczycie = "?";
   zdarzenia_importu z;
   z.krok = [&](const std::string& t) {
-    if (t.starts_with("Indeksowanie obiektów")) w_odczycie = indeks();
+    if (t.starts_with("Powiązania obiektów")) w_odczycie = indeks();
   };
   const auto w = czytaj_gml(serwer, gml, {}, z);
   ASSERT_TRUE(w.ok) << w.komunikat;
-  EXPECT_EQ(w_odczycie, "") << "kept row by row through the reading pass";
+  EXPECT_EQ(w_odczycie, przed) << "kept row by row through the reading pass";
   EXPECT_EQ(indeks(), przed);
   // The index answers: the buildings meeting a box over the 3rd and 4th.
   const auto w_oknie = serwer.execute_list(

@@ -1,7 +1,7 @@
 // The county file imported into a served project (a schema of the test cluster of
-// DIRA_PG_TEST) holds what the same import holds in a project file: every object with its
-// class, identifier, attributes, links and coordinates; an import killed in its middle leaves
-// the served project as it was.
+// DIRA_PG_TEST) by a surveyor holds what the same import holds in a project file: every object
+// with its class, identifier, attributes, links and coordinates; an import killed in its middle
+// leaves the served project as it was.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include "kit/db/schema.h"
 #include "kit/db/store.h"
 #include "model/project_model.h"
+#include "model/projekt_serwera.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -41,6 +42,10 @@ std::vector<std::string> obiekty(kit::db::store& db) {
   return out;
 }
 
+// Imported by a surveyor's role, which owns none of the tables, as in an office. While the
+// import runs, another surveyor reads the objects (as they were before it) without waiting for
+// it: a lock of the import would hold the read until the import's commit, which cannot come
+// while the import waits in its own progress report, so the read's lock wait is bounded by 1 s.
 TEST(ImportNaSerwer, EachFileGivesTheSameProjectAsInAFile) {
   if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
   test::temp_dir dir;
@@ -54,12 +59,26 @@ TEST(ImportNaSerwer, EachFileGivesTheSameProjectAsInAFile) {
     ASSERT_TRUE(w_pliku.ok) << w_pliku.komunikat;
 
     kit::db::test::server_schema schemat;
-    auto c = schemat.open();
-    ASSERT_TRUE(c);
-    ASSERT_TRUE(kit::db::ensure_schema(*c, model_projektu())) << c->last_error();
-    kit::db::store serwer(std::move(c), model_projektu());
-    const auto w_serwera = czytaj_gml(serwer, gml, {}, {});
+    {
+      auto wlasciciel = schemat.open();
+      ASSERT_TRUE(wlasciciel);
+      ASSERT_TRUE(kit::db::ensure_schema(*wlasciciel, model_projektu())) << wlasciciel->last_error();
+      ASSERT_TRUE(nadaj_prawa_geodety(*wlasciciel, schemat.name(), kit::db::test::surveyor_role))
+          << wlasciciel->last_error();
+    }
+    kit::db::store serwer(schemat.open_as_surveyor(), model_projektu());
+    auto czytelnik = schemat.open_as_surveyor();
+    ASSERT_TRUE(czytelnik && czytelnik->exec("SET lock_timeout = '1s'"));
+    std::vector<std::string> odczyty;
+    zdarzenia_importu z;
+    z.postep = [&](int pozycja, int maks) {
+      if (pozycja < maks / 2 || !odczyty.empty()) return;
+      const auto ile = kit::db::test::scalar(*czytelnik, "select count(*) from \"Obj\"");
+      odczyty.push_back(kit::to_text(ile) + " " + czytelnik->last_error());
+    };
+    const auto w_serwera = czytaj_gml(serwer, gml, {}, z);
     ASSERT_TRUE(w_serwera.ok) << w_serwera.komunikat;
+    EXPECT_EQ(odczyty, std::vector<std::string>{"0 "}) << "read during the import";
     EXPECT_EQ(w_serwera.linki_nierozwiazane.size(), w_pliku.linki_nierozwiazane.size());
 
     const auto a = obiekty(plik.db()), b = obiekty(serwer);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include "kit/db/store.h"
@@ -86,6 +87,30 @@ TEST(OknoImportu, AWindowOfASeriesClosesByItselfEvenForAFailedFileOrTheAdmin) {
     EXPECT_EQ(dlg.wynik().ok, std::string(plik) == "caly.gml");
     EXPECT_FALSE(dlg.tekst().isEmpty());
   }
+}
+
+// The window grows to list the references that found no object; standing near the right edge
+// of the screen, it stays within the screen (as a 1680-pixel one) whole.
+TEST(OknoImportu, AWindowGrownForItsListStaysOnTheScreen) {
+  dira::test::temp_dir dir;
+  const auto projekt = dir / "p.kk5";
+  ASSERT_TRUE(kit::db::store::open(projekt, dira::model_projektu()).has_value());
+  dira::Tgml_read_dlg dlg(nullptr, 0);
+  dlg.file_name = dira::test::shared_data("gml/egib2015-parcels/221101_1.0001.733.gml");
+  dlg.projekt = projekt;
+  ASSERT_NE(dlg.screen(), nullptr);
+  const QRect ekran = dlg.screen()->availableGeometry();
+  dlg.move(ekran.right() - 450, ekran.top() + 40);
+  dlg.show();
+  QElapsedTimer zegar;
+  zegar.start();
+  while (!dlg.zakonczony() && zegar.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(dlg.zakonczony());
+  ASSERT_TRUE(dlg.wynik().ok) << dlg.wynik().komunikat;
+  ASSERT_FALSE(dlg.linki().isEmpty()) << "the file's references to boundary points it lacks";
+  EXPECT_TRUE(ekran.contains(dlg.frameGeometry())) << dlg.frameGeometry().x() << "+" << dlg.frameGeometry().width()
+                                                   << " on " << ekran.width();
+  EXPECT_GT(dlg.width(), 419);
 }
 
 }  // namespace

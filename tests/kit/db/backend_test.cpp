@@ -344,16 +344,20 @@ TEST_P(Backends, ARecordAddedAfterRowsWithTheirOwnIdsTakesAFreshId) {
   EXPECT_GT(after, 180) << c.last_error();
 }
 
-// A server named by its host is reached only over TLS with its certificate checked; the test
-// cluster has no TLS, so the connection is refused unless the conninfo asks for less.
+// A server named by its host is reached only over TLS with its certificate checked, "localhost"
+// and "::1" too; only 127.0.0.1 and a local socket are not. The test cluster has no TLS, so
+// the connection is refused unless the conninfo asks for less.
 TEST(ServerConnection, ANamedHostNeedsTls) {
   const std::string info = test::test_server();
   if (info.empty()) GTEST_SKIP() << test::no_server_message;
-  const std::string named = info + " host=dira-test.invalid hostaddr=127.0.0.1";
-  const auto refused = connection::open_server(named, {.create = false});
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().text.find("SSL"), std::string::npos) << refused.error().text;
-  EXPECT_TRUE(connection::open_server(named + " sslmode=disable", {.create = false}).has_value());
+  for (const char* host : {"dira-test.invalid", "localhost", "::1"}) {
+    SCOPED_TRACE(host);
+    const std::string named = info + " host=" + host + " hostaddr=127.0.0.1";
+    const auto refused = connection::open_server(named, {.create = false});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().text.find("SSL"), std::string::npos) << refused.error().text;
+    EXPECT_TRUE(connection::open_server(named + " sslmode=disable", {.create = false}).has_value());
+  }
   EXPECT_TRUE(connection::open_server(info, {.create = false}).has_value());
   EXPECT_FALSE(connection::open_server("port=notanumber =", {.create = false}).has_value());
 }
@@ -610,6 +614,87 @@ TEST_P(Backends, ARefusedRowIsToldWithItsOwnReasonUntilTheRollback) {
   EXPECT_FALSE(db->in_transaction());
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{1}));
   EXPECT_TRUE(db->exec("insert into u (k) values ('c')")) << "the connection writes again after the rollback";
+}
+
+// A statement the server refuses inside a transaction aborts it there: every later statement
+// (run as text, prepared, stepped) and the commit are told that statement's reason, not that
+// the transaction is aborted. A file's transaction goes on after a refused statement.
+TEST_P(Backends, AStatementRefusedInATransactionIsToldByEveryLaterOne) {
+  ASSERT_TRUE(db->exec("CREATE TABLE u(k TEXT UNIQUE); insert into u (k) values ('a'); insert into u (k) values ('b')"));
+  const auto powod = [&] {
+    std::string e = db->last_error();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e.find("unique") != std::string::npos && e.find("aborted") == std::string::npos;
+  };
+  transaction tx = db->begin();
+  ASSERT_TRUE(tx.active());
+  EXPECT_FALSE(db->exec("update u set k = 'a' where k = 'b'"));
+  EXPECT_TRUE(powod()) << db->last_error();
+  if (!db->is_server()) {
+    EXPECT_EQ(scalar(*db, "SELECT count(*) FROM u"), value(int64_t{2}));
+    EXPECT_TRUE(tx.commit()) << db->last_error();
+    return;
+  }
+  EXPECT_FALSE(db->exec("insert into u (k) values ('c')"));
+  EXPECT_TRUE(powod()) << db->last_error();
+  statement q = db->prepare("SELECT k FROM u WHERE k = ?");
+  EXPECT_FALSE(q.valid());
+  EXPECT_TRUE(powod()) << db->last_error();
+  EXPECT_FALSE(tx.commit());
+  EXPECT_TRUE(powod()) << db->last_error();
+  // A refusal of the next transaction is told as its own.
+  transaction tx2 = db->begin();
+  EXPECT_FALSE(db->exec("insert into brak (k) values ('c')"));
+  EXPECT_FALSE(db->exec("insert into u (k) values ('c')"));
+  EXPECT_NE(db->last_error().find("brak"), std::string::npos) << db->last_error();
+}
+
+// A query reading members runs where the server chooses parallel plans (a large project): on a
+// schema set up now, and on one set up by the former version, whose jsonget could not run in
+// them. Its owner's next opening replaces the functions; a surveyor, who may not, reads on.
+TEST(ServerConnection, MembersAreReadUnderParallelPlansOnNewAndFormerSchemas) {
+  if (test::test_server().empty()) GTEST_SKIP() << test::no_server_message;
+  const char* zapytanie = "SELECT count(*) FROM t WHERE jsonget(j, 'a') <> ''";
+  const auto rownolegle = [](connection& c) {
+    std::string plan;
+    for (const auto& linia : texts(c, "EXPLAIN SELECT count(*) FROM t")) plan += linia + "\n";
+    return plan.find("Gather") != std::string::npos;
+  };
+  for (const bool dawny : {false, true}) {
+    SCOPED_TRACE(dawny ? "former schema" : "schema of now");
+    test::server_schema schema;
+    {
+      auto c = schema.open();
+      ASSERT_TRUE(c);
+      ASSERT_TRUE(c->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, j TEXT)"));
+      ASSERT_TRUE(c->exec("INSERT INTO t(j) VALUES ('{\"a\":\"1\"}'), ('{\"a\":\"\"}'), ('nie json'), (NULL)"));
+      ASSERT_TRUE(c->exec_server_sql("GRANT USAGE ON SCHEMA \"" + schema.name() + "\" TO " + test::surveyor_role +
+                                     "; GRANT SELECT ON ALL TABLES IN SCHEMA \"" + schema.name() + "\" TO " + test::surveyor_role));
+      if (dawny)
+        ASSERT_TRUE(c->exec_server_sql(
+            "CREATE OR REPLACE FUNCTION jsonget(j text, member text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
+            "PARALLEL SAFE AS $f$ DECLARE r record; BEGIN IF j IS NULL OR member IS NULL THEN RETURN NULL; END IF; "
+            "BEGIN FOR r IN SELECT key, value FROM json_each(j::json) LOOP IF lower(r.key) = lower(member) THEN "
+            "RETURN r.value #>> '{}'; END IF; END LOOP; EXCEPTION WHEN others THEN RETURN NULL; END; RETURN NULL; "
+            "END $f$; DROP FUNCTION kit_dialect_8(); "
+            "CREATE FUNCTION kit_dialect_7() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 7 $f$"))
+            << c->last_error();
+    }
+    for (const bool geodeta : {true, false}) {
+      SCOPED_TRACE(geodeta ? "a surveyor" : "the owner");
+      auto c = connection::open_server((geodeta ? test::surveyor_server() : test::test_server()) + test::parallel_plans_forced,
+                                       {.schema = schema.name(), .create = false});
+      ASSERT_TRUE(c.has_value()) << c.error().text;
+      EXPECT_EQ(scalar(**c, zapytanie), value(int64_t{1})) << (*c)->last_error();
+      if (!dawny) EXPECT_TRUE(rownolegle(**c)) << "the server chooses parallel plans here";
+    }
+    // The owner replaced the former functions: every role's queries may run in parallel again.
+    auto c = connection::open_server(test::surveyor_server() + test::parallel_plans_forced,
+                                     {.schema = schema.name(), .create = false});
+    ASSERT_TRUE(c.has_value()) << c.error().text;
+    EXPECT_TRUE(rownolegle(**c));
+    EXPECT_EQ(scalar(**c, zapytanie), value(int64_t{1})) << (*c)->last_error();
+  }
 }
 
 }  // namespace

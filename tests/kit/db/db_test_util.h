@@ -28,6 +28,18 @@ inline std::string test_server() {
   return info ? info : "";
 }
 
+/// The surveyors' role of the test cluster (tools/pg-testowy.sh): it owns no table and works in
+/// a project by the rights the project's owner grants it.
+inline constexpr const char* surveyor_role = "dira_geodeta";
+
+/// The test cluster signed in as the surveyors' role, empty when there is no cluster.
+inline std::string surveyor_server() { return test_server().empty() ? "" : test_server() + " user=" + surveyor_role; }
+
+/// What a conninfo gets for the server to choose parallel plans wherever it may, as it does on
+/// a large project.
+inline constexpr const char* parallel_plans_forced =
+    " options='-c parallel_setup_cost=0 -c parallel_tuple_cost=0 -c min_parallel_table_scan_size=0'";
+
 inline constexpr const char* no_server_message =
     "no PostgreSQL cluster: DIRA_PG_TEST is unset. make test starts one; by hand: "
     "tools/pg-testowy.sh start $(mktemp -d) and export the line it prints as DIRA_PG_TEST "
@@ -54,10 +66,29 @@ class server_schema {
     EXPECT_TRUE(c.has_value()) << c.error().text;
     return c ? std::move(*c) : nullptr;
   }
+  /// The schema as the surveyors' role sees it, once its owner granted it the rights.
+  std::unique_ptr<connection> open_as_surveyor() const {
+    auto c = connection::open_server(surveyor_server(), {.schema = m_name, .create = false});
+    EXPECT_TRUE(c.has_value()) << c.error().text << " (a cluster of tools/pg-testowy.sh has the role " << surveyor_role
+                               << ")";
+    return c ? std::move(*c) : nullptr;
+  }
 
  private:
   std::string m_name;
 };
+
+/// The owner's connection to the served project a surveyor's connection works in (the test
+/// role made it), for what only the tables' owner may do: a trigger that refuses writes, a
+/// table dropped. nullptr (and a failure) when it cannot be opened.
+inline std::unique_ptr<connection> owner_of(connection& c) {
+  statement s = c.prepare("SELECT current_schema()");
+  EXPECT_TRUE(s.valid() && s.step() == step_result::row) << c.last_error();
+  if (!s.valid()) return nullptr;
+  auto o = connection::open_server(test_server(), {.schema = kit::to_text(s.column(0)), .create = false});
+  EXPECT_TRUE(o.has_value()) << o.error().text;
+  return o ? std::move(*o) : nullptr;
+}
 
 inline std::unique_ptr<connection> open_memory() {
   auto db = connection::open(":memory:");

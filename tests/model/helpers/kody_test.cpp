@@ -182,7 +182,8 @@ TEST_F(kody, elevation_table_failed_select) {
   kit::mem::table t;
   ASSERT_TRUE(dira::tab_rzednych_ges(*m_db, t));
   // The server's geometry views depend on the table.
-  ASSERT_TRUE(m_db->execute(na_serwerze() ? "drop table obj cascade" : "drop table obj"));
+  if (na_serwerze()) ASSERT_TRUE(kit::db::test::owner_of(m_db->db())->exec("drop table obj cascade"));
+  else ASSERT_TRUE(m_db->execute("drop table obj"));
   // Reported to the caller, whose ui/ code tells the user.
   EXPECT_FALSE(dira::tab_rzednych_ges(*m_db, t));
   EXPECT_EQ(t.record_count(), 0);

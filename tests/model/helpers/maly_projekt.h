@@ -19,6 +19,7 @@
 #include "kit/db/store.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "model/projekt_serwera.h"
 #include "support/test_support.h"
 
 namespace dira::test {
@@ -28,11 +29,15 @@ class maly_projekt : public testing::Test {
   void SetUp() override {
     if (na_serwerze()) {
       if (kit::db::test::test_server().empty()) GTEST_SKIP() << kit::db::test::no_server_message;
+      // Made by its owner, worked in by a surveyor's role that owns no table, as in an office.
       m_schemat.emplace();
       auto c = m_schemat->open();
       ASSERT_TRUE(c);
       ASSERT_TRUE(kit::db::ensure_schema(*c, dira::model_projektu())) << c->last_error();
-      m_db = std::make_unique<kit::db::store>(std::move(c), dira::model_projektu());
+      ASSERT_TRUE(dira::nadaj_prawa_geodety(*c, m_schemat->name(), kit::db::test::surveyor_role)) << c->last_error();
+      auto g = m_schemat->open_as_surveyor();
+      ASSERT_TRUE(g);
+      m_db = std::make_unique<kit::db::store>(std::move(g), dira::model_projektu());
     } else {
       auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
       ASSERT_TRUE(s.has_value()) << s.error().text;
@@ -70,7 +75,7 @@ class maly_projekt : public testing::Test {
   }
   /// Another connection to the same project (another surveyor, another program).
   std::unique_ptr<kit::db::store> drugie_polaczenie() {
-    if (na_serwerze()) return std::make_unique<kit::db::store>(m_schemat->open(), dira::model_projektu());
+    if (na_serwerze()) return std::make_unique<kit::db::store>(m_schemat->open_as_surveyor(), dira::model_projektu());
     auto s = kit::db::store::open(m_dir / "p.kk5", dira::model_projektu());
     EXPECT_TRUE(s.has_value()) << s.error().text;
     return s ? std::move(*s) : nullptr;
