@@ -164,7 +164,7 @@ void BM_dz_sas_kw(benchmark::State& state) {
   static bench_wspolne::mapa_bench mapa(*p.db, {"EGB_DzialkaEwidencyjna"});
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   k.mapa = &mapa;
   // Ten parcels spread over the project.
   const auto wszystkie = mapa.w_zasiegu("EGB_DzialkaEwidencyjna", {-1e12, -1e12, 1e12, 1e12});
@@ -172,7 +172,7 @@ void BM_dz_sas_kw(benchmark::State& state) {
   for (size_t i = 0; i < 10 && wszystkie && !wszystkie->empty(); ++i) {
     const auto r = p.db->retrieve("Obj", (*wszystkie)[i * wszystkie->size() / 10].id_obj, "id,attr");
     const auto a = r ? kol_json(*r, "attr") : std::nullopt;
-    id_dz += (id_dz.empty() ? "" : ",") + kodek_obj(true).txt(wsk(a), czlon_rej::id_dzialki);
+    id_dz += (id_dz.empty() ? "" : ",") + dira::kodek_obj(true).txt(wsk(a), czlon_rej::id_dzialki);
   }
   kit::mem::table t;
   t.define({{"id", ftype::int64}, {"id_dz", ftype::memo}, {"nazwa", ftype::memo}});

@@ -59,7 +59,7 @@ void BM_eksport(benchmark::State& state) {
   fs::create_directories(cel);
   dira::kontekst k;
   k.Database = db->get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   std::atomic<bool> stop{false};
   int n = 0;
   double ms = 0;

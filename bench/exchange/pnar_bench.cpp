@@ -15,7 +15,7 @@ void BM_plik_pnar(benchmark::State& state) {
   static auto p = bench_wspolne::otworz_wygenerowany("pnar", {.model = "egib2021", .seed = 5, .opcje = "--epsg 2178"});
   dira::kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   kit::gis::map m;
   dira::mapa_projektu mapa(m);
   mapa.wczytaj_mape(k, 0);

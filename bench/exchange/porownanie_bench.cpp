@@ -67,10 +67,10 @@ void BM_porownanie_stanow(benchmark::State& state) {
   if (!a || !b) return state.SkipWithError("a project did not open");
   dira::kontekst k;
   k.Database = a->get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   std::vector<dira::roznica_obiektu> r;
   for (auto _ : state) {
-    r = dira::porownaj_projekty(k, **b, {.schemat = &kodek_obj::schemat_2021()}, "a", "b");
+    r = dira::porownaj_projekty(k, **b, {.schemat = &dira::kodek_obj::schemat_2021()}, "a", "b");
     benchmark::DoNotOptimize(r.data());
   }
   std::vector<std::pair<int, std::string>> dostane;

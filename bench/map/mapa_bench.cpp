@@ -65,7 +65,7 @@ void BM_czolowki(benchmark::State& state) {
   projekt& p = dane(1000);
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   k.lokalnie = true;
   ustawienia_czolowek u;
   u.epsg = "2178";

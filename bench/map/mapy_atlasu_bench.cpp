@@ -54,7 +54,7 @@ projekt& dane() {
     w->mapa = std::make_unique<mapa_projektu>(w->map);
     kontekst k;
     k.Database = w->db.get();
-    k.schemat = &kodek_obj::schemat_2021();
+    k.schemat = &dira::kodek_obj::schemat_2021();
     w->mapa->wczytaj_mape(k, 0);
     return w;
   }();

@@ -47,7 +47,7 @@ void BM_oznaczenie_granic(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   k.lokalnie = true;
   wynik_granic w;
   for (auto _ : state) {

@@ -48,7 +48,7 @@ void BM_ramki_atlasu(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   k.lokalnie = true;
   k.mapa = p.mapa.get();
   auto t = kit::report::report_template::parse(

@@ -69,7 +69,7 @@ void BM_aktualizacja(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   ustawienia_tabeli u;
   u.separator = separator_importu::spacja;
   u.poz = {"1", "2", "3", "4", "5", "6", "brak", "brak", "brak"};

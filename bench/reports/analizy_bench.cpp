@@ -55,7 +55,7 @@ projekt& dane() {
 kontekst kontekst_bench(projekt& p) {
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   k.mapa = p.mapa.get();
   return k;
 }

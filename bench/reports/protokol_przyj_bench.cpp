@@ -81,7 +81,7 @@ void BM_punkty_graniczne(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   opcje_prot_przyj o;
   o.zakres = 5;
   o.pkt_glowne_zaz = true;

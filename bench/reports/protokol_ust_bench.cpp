@@ -50,7 +50,7 @@ void przebieg(benchmark::State& state, bool zest) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   const std::vector<int64_t> zaz(p.ids.begin(), p.ids.begin() + std::min<size_t>(1000, p.ids.size()));
   opcje_prot_ust o;
   o.zakres = 3;

@@ -56,7 +56,7 @@ void BM_protokol_wznowienia(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   stan_raportu s;
   for (auto _ : state) {
     const auto w = protokol_wzn_pkt(k, s, {.ud = true});

@@ -68,7 +68,7 @@ void BM_wzde_podzial_zaznaczone(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   opcje_wzde_podzial o;
   o.zakres = 2;
   o.plik = p.stan_nowy.string();

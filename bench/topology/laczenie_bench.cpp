@@ -34,7 +34,7 @@ dane_laczenia& dane() {
     auto g = bench_wspolne::otworz_wygenerowany(
         "laczenie", {.model = "egib2021", .seed = 3, .dzialek = bench_wspolne::dzialek("5000")});
     w->db = std::move(g.db);
-    const kodek_obj kod(true);
+    const dira::kodek_obj kod(true);
     const auto t = w->db->execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
     kit::db::transaction tx = w->db->db().begin(kit::db::tx_kind::immediate);
     size_t n = 0;
@@ -57,7 +57,7 @@ void BM_laczenie_auto(benchmark::State& state) {
   auto& d = dane();
   kontekst k;
   k.Database = d.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   size_t grupy = 0, nowe = 0, usuniete = 0;
   for (auto _ : state) {
     const auto g = grupuj_po_kw(k, d.ids);

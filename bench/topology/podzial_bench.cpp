@@ -60,7 +60,7 @@ void BM_podzial(benchmark::State& state) {
   projekt& p = dane();
   kontekst k;
   k.Database = p.db.get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   const auto d = dane_z_projektu(k);
   opcje_podzialu o;
   o.epsg = "2178";

@@ -93,7 +93,7 @@ inline bool otworz(benchmark::State& state, const fs::path& plik, otwarty& o) {
   }
   o.db = std::move(*db);
   o.k.Database = o.db.get();
-  o.k.schemat = &kodek_obj::schemat_2021();
+  o.k.schemat = &dira::kodek_obj::schemat_2021();
   return true;
 }
 

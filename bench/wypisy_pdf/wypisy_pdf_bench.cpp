@@ -78,9 +78,9 @@ int jeden_bieg(const fs::path& plik_projektu, const fs::path& pdf, bool dawniej,
   if (!t) return 3;
   dira::kontekst k;
   k.Database = db->get();
-  k.schemat = &kodek_obj::schemat_2021();
+  k.schemat = &dira::kodek_obj::schemat_2021();
   dira::zadanie_wypisow z{.szablon = &*t, .indeks_linkow = ciagly || !dawniej};
-  z.opcje.schemat = &kodek_obj::schemat_2021();
+  z.opcje.schemat = &dira::kodek_obj::schemat_2021();
   const auto ids = (*db)->execute_list("select ID from Obj where Typ='EGB_DzialkaEwidencyjna' order by ID");
   if (!ids) return 4;
   for (const auto& r : ids->rows) z.ids.push_back(std::get<int64_t>(r[0]));
