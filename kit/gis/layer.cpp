@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 #include "kit/gis/geos_glue.h"
@@ -393,8 +394,13 @@ struct vector_layer::index {
   std::vector<int64_t> uids;                // entry uids in level-0 order
   std::vector<int64_t> pending;
   std::vector<char> is_pending;             // by uid
+  // The viewer draws on its own thread while the main thread asks the same layer (a pick, a
+  // sheet's picture): the first question of each builds the tree, so the build and the search
+  // go one at a time (two builds at once lost a level's buffer).
+  std::mutex guard;
 
   void mark(int64_t uid) {
+    std::lock_guard g(guard);
     if (!built) return;
     if (is_pending.size() <= static_cast<size_t>(uid)) is_pending.resize(uid + 1 + uid / 2, 0);
     if (!is_pending[uid]) {
@@ -696,6 +702,7 @@ const shape* vector_layer::map_geometry(const shape& s) {
 
 void vector_layer::candidates(const extent& box, std::vector<int64_t>& out) {
   index& ix = *m_index;
+  std::lock_guard g(ix.guard);
   if (!ix.built || ix.pending.size() > 1024 + m_count / 8) ix.build(m_shapes);
   size_t first = out.size();
   ix.search(box, out);

@@ -1,4 +1,5 @@
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,30 @@ TEST(gis_layer, params_as_drawn_takes_the_last_matching_section) {
   d = l.params_as_drawn(*s, 500);
   EXPECT_NEAR(d.line_width_twips, 30, 1e-9);
   EXPECT_EQ(d.line_width, "FIELD:rozmiar:1 twips");
+}
+
+
+// The viewer draws on a thread of its own while the main thread asks the same layer: the first
+// question of each builds the index, which two threads did at once (a level's buffer was lost).
+TEST(layer_threads, the_first_questions_of_two_threads_at_once_find_the_same_cells) {
+  for (int round = 0; round < 200; ++round) {
+    vector_layer l;
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 10; ++c) {
+        shape* s = l.create_shape(shape_type::polygon);
+        for (point p : {point{double(c), double(r)}, point{c + 1.0, double(r)}, point{c + 1.0, r + 1.0},
+                        point{double(c), r + 1.0}, point{double(c), double(r)}})
+          s->add_point(p);
+      }
+    // cells (0..2) x (0..2) by hand: uids 1-3, 11-13, 21-23
+    const shape_query q{.box = extent{0.2, 0.2, 2.8, 2.8}};
+    size_t a = 0, b = 0;
+    std::thread t([&] { a = l.query(q).size(); });
+    b = l.query(q).size();
+    t.join();
+    ASSERT_EQ(a, 9u) << round;
+    ASSERT_EQ(b, 9u) << round;
+  }
 }
 
 }  // namespace
