@@ -107,6 +107,15 @@ std::string msg_plik_juz_wczytany(const std::string& nazwa, const std::filesyste
          "\"; nie wczytano go ponownie (wskaż inny projekt parametrem -t lub nowy parametrem -p)";
 }
 
+gml_w_projekcie czytaj_gml_rcn(const std::filesystem::path& gml, const std::filesystem::path& folder,
+                               const std::string& nazwa) {
+  ustawienia_importu u;
+  u.rcw = true;
+  u.katalog_tmp = folder;
+  const auto w = import_gml_do_projektu(gml, folder, nazwa, u);
+  return {.ok = w.ok, .komunikat = w.komunikat, .epsg = w.epsg, .schemat = w.naglowek.schemat};
+}
+
 ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   const auto& s = session();
   const std::string id = std::to_string(s.akt_user_id);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gml/import_gml.h"
+#include "price_register/czytanie_gml.h"
 
 namespace kit::db {
 class store;
@@ -51,6 +52,11 @@ void ustaw_mape_importu(mapa_dla_importu mapa);
 /// wsp_etykiet, the label scale in force, the per-user folder for a converted copy and the
 /// program folder for the conversion tables.
 ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie);
+
+/// The price register's reading of a GML file: the price-register import into the new project
+/// file `folder`/`nazwa`.kk5 (which also holds its converted copy, if any).
+gml_w_projekcie czytaj_gml_rcn(const std::filesystem::path& gml, const std::filesystem::path& folder,
+                               const std::string& nazwa);
 
 /// While it lives a second connection of this process may use the project file (the import
 /// window's worker): the project connection leaves its exclusive locking mode and lets its

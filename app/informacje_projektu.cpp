@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "common/konwersje.h"
-#include "gml/import_metadane.h"
+#include "common/session.h"
 #include "kit/civil.h"
 #include "kit/db/rest.h"
 #include "kit/db/store.h"
@@ -12,22 +12,9 @@
 #include "kit/memtable/table.h"
 #include "kit/utf8.h"
 #include "model/archiwum.h"
+#include "model/import_metadane.h"
 
 namespace dira {
-
-const std::vector<std::string> cele_pracy = {
-    "sporządzenie mapy do celów projektowych",
-    "geodezyjna inwentaryzacja powykonawcza obiektów budowlanych",
-    "wznowienie znaków granicznych, wyznaczenie punktów granicznych lub ustalenie przebiegu granic działek "
-    "ewidencyjnych",
-    "sporządzenie mapy z projektem podziału nieruchomości",
-    "sporządzenie projektu scalenia i podziału nieruchomości",
-    "sporządzenie innej mapy do celów prawnych",
-    "sporządzenie projektu scalenia lub wymiany gruntów",
-    "sporządzenie dokumentacji geodezyjnej na potrzeby rozgraniczenia nieruchomości",
-    "wykonanie innych czynności niż wymienione powyżej lub dokumentacji geodezyjnej w postaci map, rejestrów lub "
-    "wykazów...",
-};
 
 const std::vector<std::string> typy_pol = {"Tekst",           "Opis",           "Data",
                                            "Lista",           "Lista edytowalna", "Liczba całkowita",
@@ -124,7 +111,7 @@ void wstaw_teryt(informacje_projektu& info, const std::string& kod, const std::s
   if (!gmi.empty()) info.gmi = gmi;
   if (!obr.empty()) info.obr = obr;
   if (info.epsg.empty())
-    if (const int epsg = epsg_z_teryt(info.teryt); epsg > 0) info.epsg = std::to_string(epsg);
+    if (const int epsg = epsg_z_teryt(session(), info.teryt); epsg > 0) info.epsg = std::to_string(epsg);
 }
 
 void wstaw_z_pracy(informacje_projektu& info, const praca_zrodlowa& praca) {

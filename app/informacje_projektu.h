@@ -39,8 +39,6 @@ struct informacje_projektu {
 inline constexpr std::pair<const char*, const char*> uklady_projektu[] = {
     {"2000/15", "2176"}, {"2000/18", "2177"}, {"2000/21", "2178"}, {"2000/24", "2179"}, {"65/1", "3120"},
     {"65/2", "2172"},    {"65/3", "2173"},    {"65/4", "2174"},    {"65/5", "2175"},    {"1992", "2180"}};
-/// The purposes of a survey work offered (any other text may be typed).
-extern const std::vector<std::string> cele_pracy;
 
 /// The options of the open project (their defaults without one).
 informacje_projektu czytaj_informacje_projektu();

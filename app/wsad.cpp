@@ -141,14 +141,6 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
   return ok;
 }
 
-/// The register export's settings in a batch run: the defaults, in the schema of the session's
-/// project.
-kontekst schemat_sesji() {
-  kontekst k;
-  k.schemat = session().schemat;
-  return k;
-}
-
 std::string opis_bledu(const wynik_eksportu_rejestru& e) {
   const std::string plik = "\"" + e.plik.string() + "\"";
   switch (e.blad) {
@@ -224,7 +216,7 @@ wynik_wsadu eksportuj_dzialki(const przelaczniki& p, const srodowisko_wsadu& s) 
   z.przecinek = opc_get_int(opc_serwer, "exp_shp_sep", 0) == 1;
   z.grupa_rej = grupy;
   z.epsg = epsg;
-  z.ustawienia = session();
+  z.ustawienia = kontekst_watku(session());
   std::atomic<bool> stop{false};
   const auto w = eksportuj_dzialki_shp(*db, warstwa.get(), z, stop);
   if (!w.ok())
@@ -247,6 +239,16 @@ wynik_wsadu zapisz_warstwe_dzialek(const przelaczniki& p, kit::db::store& db) {
   return {};
 }
 
+}  // namespace
+
+zadanie_eksportu_rejestru zadanie_rejestru_wsadu(const przelaczniki& p, const std::filesystem::path& dir_user) {
+  const auto opcje = czytaj_opcje_dbf(dir_user / "opcje.ini");
+  const auto format = p.batch_exp(false) == "XLS" ? format_eksportu::xlsx : format_eksportu::dbf;
+  return zadanie_rejestru(session(), p.d, format, strona_z_indeksu(opcje.pol_dbf));
+}
+
+namespace {
+
 // The register export of a batch run: as the dialog with no question, on this thread.
 wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
   const std::string exp = p.batch_exp(false);
@@ -265,7 +267,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
          "nie mogę zastąpić istniejących plików - prawdopodobnie są one otwarte w innym programie"};
   } else {
     std::atomic<bool> stop{false};
-    const auto e = eksportuj_rejestr(*db, {p.d, format, strona_z_indeksu(opcje.pol_dbf), {}, schemat_sesji()}, stop);
+    const auto e = eksportuj_rejestr(*db, zadanie_rejestru_wsadu(p, s.dir_user), stop);
     if (!e.ok() || !e.zajete.empty()) w = {stan_wsadu::blad_eksportu, e.plik, opis_bledu(e)};
     else w.uwagi = opis_przycietych(e.przyciete);
   }

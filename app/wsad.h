@@ -11,6 +11,7 @@
 #include "app/import_gml.h"
 #include "app/projekt.h"
 #include "app/wiersz_polecen.h"
+#include "exchange/eksport_rejestru.h"
 
 namespace kit::db {
 class rest_client;
@@ -98,6 +99,11 @@ struct srodowisko_wsadu {
 /// are refused by the argument checks. A project file the run made is closed and deleted again
 /// when its import fails.
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
+
+/// The task of "-exp DBF" / "XLS": the -d folder, the code page of opcje.ini [DBF] in the
+/// per-user folder, and the worker's copy of the session's context made as the export's dialog
+/// makes it, so both run with the same user flags.
+zadanie_eksportu_rejestru zadanie_rejestru_wsadu(const przelaczniki& p, const std::filesystem::path& dir_user);
 
 /// The batch run as the program starts it after the sign-in, with no window: the per-user
 /// "tmp" folder emptied, then uruchom_wsad in a project of its own that loads neither map nor

@@ -2,9 +2,8 @@
 // What logic works on: the open project, the account server, the settings in force and the
 // services of the running program (the option stores, the main map), in one value handed in by
 // the caller. The shell keeps the program's own (session(), read in app/ and the ui/ libraries
-// only) and passes it down; a test builds its own; a worker thread gets a copy of what it
-// reads, never a reference to the shell's: its `opcje` a migawka_opcji (model/opcje.h), its
-// `mapa` null.
+// only) and passes it down; a test builds its own; a worker thread gets a kontekst_watku (below),
+// never a reference to the shell's.
 
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@ namespace dira {
 class magazyn_opcji;
 class mapa_uslugi;
 class schemat_projektu;
+struct uslugi_programu;
 
 /// Per-user report settings, filled when the main window is shown.
 struct opcje_usera_t {
@@ -50,6 +50,10 @@ struct kontekst {
   /// The main map's services (common/mapa_uslugi.h) while a map frame is registered; nullptr:
   /// logic works as with an empty map. Main thread only.
   mapa_uslugi* mapa = nullptr;
+  /// The other services of the running program (common/uslugi_programu.h: the rows chosen in
+  /// the lists, the filing into the survey documentation, the archive's county table, the
+  /// redaction of one object); nullptr: none of them. Main thread only.
+  uslugi_programu* uslugi = nullptr;
   // Per-user flags, filled from the user's options when the main window is shown.
   bool gml_etyk = true;           ///< a label text the imported object carries wins over the rule's
   bool ar_map = false;            ///< parcel numbers shown with their map sheet ("AR_")
@@ -67,6 +71,36 @@ struct kontekst {
   /// Set only by a run that reads and does not write (an export, over its own connection): the
   /// objects that link to a unit, parcel or building, looked up without a pass over the table.
   std::shared_ptr<const kit::db::ref_index> linki;
+};
+
+/// What a worker thread is handed: the user's settings of a context and a copy of its option
+/// stores (magazyn_opcji::kopia), both made on the thread that owns the context before the
+/// worker starts. It holds no project store, server client, map, link index or service of the
+/// running program, so none of the main thread's can reach the worker: the worker opens its own
+/// connection and works on the context w_polaczeniu gives over it. Every run of a task makes it
+/// from its caller's context the same way, so a dialog and a batch run of one task run with
+/// the same user flags.
+class kontekst_watku {
+ public:
+  kontekst_watku();
+  explicit kontekst_watku(const kontekst& k);
+  kontekst_watku(const kontekst_watku& o);
+  kontekst_watku& operator=(const kontekst_watku& o);
+  kontekst_watku(kontekst_watku&&) noexcept;
+  kontekst_watku& operator=(kontekst_watku&&) noexcept;
+  ~kontekst_watku();
+
+  /// The context of the worker's logic: these settings and options over its own connection
+  /// `db` (which must outlive it, as this copy must).
+  kontekst w_polaczeniu(kit::db::store& db) const;
+  /// The settings alone: every pointer of the context null.
+  const kontekst& ustawienia() const { return m_k; }
+  /// The copy of the option stores; nullptr when the context had none.
+  magazyn_opcji* opcje() const { return m_opcje.get(); }
+
+ private:
+  kontekst m_k;
+  std::unique_ptr<magazyn_opcji> m_opcje;
 };
 
 }  // namespace dira

@@ -18,6 +18,7 @@ class brak_opcji final : public magazyn_opcji {
     zmiany();
     return {};
   }
+  std::unique_ptr<magazyn_opcji> kopia() const override { return std::make_unique<brak_opcji>(); }
 };
 
 }  // namespace

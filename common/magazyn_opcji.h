@@ -6,6 +6,7 @@
 // opcje_sesji) is for the main thread, a worker gets a copy made there (migawka_opcji).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ class magazyn_opcji {
   /// The changes `zmiany` makes to store `m` written in one save, over the store reloaded
   /// first; after a failed save the store is reloaded again.
   virtual wynik_opcji razem(miejsce_opcji m, const std::function<void()>& zmiany) = 0;
+  /// A copy of what the store holds now, which a worker thread may read and change while this
+  /// store goes on changing on its own thread; made on the thread that owns this store.
+  virtual std::unique_ptr<magazyn_opcji> kopia() const = 0;
 
   /// The entry's value (its own default, or `def`).
   template <class T>

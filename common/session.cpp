@@ -1,11 +1,21 @@
 #include "common/session.h"
 
 #include "common/mapa_uslugi.h"
+#include "common/uslugi_programu.h"
 
 namespace dira {
 
+uslugi_programu& uslugi_sesji() {
+  static uslugi_programu uslugi;
+  return uslugi;
+}
+
 session_state& session() {
-  static session_state state;
+  static session_state state = [] {
+    session_state s;
+    s.uslugi = &uslugi_sesji();
+    return s;
+  }();
   return state;
 }
 

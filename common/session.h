@@ -36,6 +36,10 @@ struct session_state : kontekst {
 /// The one session of the process (app/ and the ui/ libraries only).
 session_state& session();
 
+/// The shell's services, lent to logic as the session's kontekst::uslugi: the ui/ libraries
+/// fill them as their frames are made. UI thread only.
+uslugi_programu& uslugi_sesji();
+
 /// Shows a passing notification when the shell has set one up (app/ and the ui/ libraries only).
 void toast(std::string_view text);
 

@@ -137,11 +137,6 @@ std::array<std::unique_ptr<kit::mem::table>, 2>& work_tables() {
 
 }  // namespace
 
-std::string& kolumny_memo() {
-  static thread_local std::string list;  // exports fill tables on worker threads
-  return list;
-}
-
 wynik_sql sql_do_mem(kit::db::store* client, kit::mem::table& table, std::string_view sql, const kit::db::params& p) {
   return sql_do_mem_rest(client, table, sql, {}, {}, p);
 }
@@ -157,7 +152,8 @@ wynik_sql sql_do_mem_kol(kit::db::store* client, kit::mem::table& table, std::st
 }
 
 wynik_sql sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql,
-                          std::string_view indexes, std::string_view extra, const kit::db::params& p) {
+                          std::string_view indexes, std::string_view extra, const kit::db::params& p,
+                          std::string_view memo) {
   if (!client) {
     table.close();
     table.clear_definitions();
@@ -166,7 +162,7 @@ wynik_sql sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::s
   auto result = client->execute_list(sql, p);
   if (!result) return {.blad_bazy = true};
 
-  const std::string memo_upper = upper_ascii(kolumny_memo());
+  const std::string memo_upper = upper_ascii(memo);
   std::vector<field_def> fields;
   std::vector<int> source;  // per field: the result column it comes from
   std::vector<bool> stamps;
@@ -197,7 +193,6 @@ wynik_sql sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::s
   table.enable_indexes();
   table.first();
   table.enable_controls();
-  kolumny_memo().clear();
   return {.ok = true};
 }
 

@@ -9,10 +9,6 @@
 
 namespace dira {
 
-/// Names of result columns that the next load makes memo columns (a column is memo when its
-/// upper-cased name occurs anywhere in the upper-cased list). A successful load empties it.
-std::string& kolumny_memo();
-
 /// What a load of a select into a memory table came to.
 struct wynik_sql {
   bool ok = false;
@@ -34,12 +30,14 @@ wynik_sql sql_do_mem_kol(kit::db::store* client, kit::mem::table& table, std::st
                          std::string_view indexes, std::string_view extra, const kit::db::params& p = {});
 
 /// The worker of the three above. No store: the table is closed with no columns, not ok. A
-/// failed select (blad_bazy) leaves the table (and kolumny_memo) as it was.
+/// failed select (blad_bazy) leaves the table as it was.
 /// Texts become text columns of 250 characters (memo for "attr", "links", names beginning
-/// "m_" and kolumny_memo); integers 32-bit integers; JSON memo; modification stamps
-/// date-times; creation stamps and arrays get no column.
+/// "m_" and the names of `memo`: a column is memo when its upper-cased name occurs anywhere in
+/// the upper-cased list "nazwa,adres"); integers 32-bit integers; JSON memo; modification
+/// stamps date-times; creation stamps and arrays get no column.
 wynik_sql sql_do_mem_rest(kit::db::store* client, kit::mem::table& table, std::string_view sql,
-                          std::string_view indexes, std::string_view extra, const kit::db::params& p = {});
+                          std::string_view indexes, std::string_view extra, const kit::db::params& p = {},
+                          std::string_view memo = {});
 
 // --- fixed layouts: each closes the table, lays it out and opens it empty ---
 void def_tab_wlasc(kit::mem::table& table);   ///< owners and other parties

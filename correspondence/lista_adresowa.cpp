@@ -30,10 +30,9 @@ bool zaladuj_adr(kit::db::store& db, kit::mem::table& tadr, std::string_view kol
   // The load stores nothing: the defaults it sets stay in memory until a row is next posted.
   auto zapis = std::move(tadr.before_post);
   tadr.before_post = nullptr;
-  kolumny_memo() = "nazwa,id_dz,nr_dz,uwagi,pismo,nrdz_daty,kw,status";
-  const auto w = sql_do_mem_idx(&db, tadr, "select " + std::string(kolumny_adr) + " from Adr order by " +
-                                               std::string(kolejnosc),
-                                "#id,iddg");
+  const auto w = sql_do_mem_rest(&db, tadr, "select " + std::string(kolumny_adr) + " from Adr order by " +
+                                                std::string(kolejnosc),
+                                 "#id,iddg", {}, {}, "nazwa,id_dz,nr_dz,uwagi,pismo,nrdz_daty,kw,status");
   if (w && tadr.active()) {
     for (bool ok = tadr.first(); ok && !tadr.eof(); ok = tadr.next())
       if (tadr.is_null("koresp")) {

@@ -6,6 +6,7 @@
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -85,7 +86,7 @@ class zapis {
   /// The object's drawings of the map redaction made anew for its new shape.
   bool redakcja(grupa_cofania_wierszy& grupa, const kit::db::record& o) {
     std::vector<int64_t> stare;
-    if (auto t = k.db.execute_list("select id, typ from Obj where (redakcja=?) and (typ like 'RED_%')", {o.id}))
+    if (auto t = k.db.execute_list("select id, typ from Obj where (redakcja=?) and " + std::string(sql_wiersz_redakcji), {o.id}))
       for (const auto& r : t->rows) {
         stare.push_back(static_cast<int64_t>(var_float(r[0])));
         dodaj_raz(w.warstwy, var_txt(r[1]));
@@ -103,7 +104,8 @@ class zapis {
     }
     if (!k.redakcja(k.db, o.id, kod)) return blad(blad_zapisu::baza);
     if (auto t =
-            k.db.execute_list("select typ from Obj where (redakcja=?) and (typ like 'RED_%') group by typ", {o.id}))
+            k.db.execute_list("select typ from Obj where (redakcja=?) and " + std::string(sql_wiersz_redakcji) + " group by typ",
+                              {o.id}))
       for (const auto& r : t->rows) dodaj_raz(w.warstwy, var_txt(r[0]));
     return true;
   }

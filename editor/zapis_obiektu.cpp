@@ -12,6 +12,7 @@
 #include "model/geometria_obj.h"
 #include "model/odczyty_obiektow.h"
 #include "model/rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -175,10 +176,7 @@ class zapis {
       kit::db::record r;
       while (c.fill_one(r)) {
         const std::string typ = var_txt(r["Typ"]);
-        std::string duze = typ;
-        for (auto& ch : duze)
-          if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        if (!duze.starts_with("RED_")) continue;
+        if (!wiersz_redakcji(typ)) continue;
         stare.push_back(r.id);
         dodaj_raz(w.warstwy, typ);
       }
@@ -195,7 +193,8 @@ class zapis {
     }
     if (!k.redakcja(k.db, o_n.id, kod)) return blad(blad_zapisu::baza);
     // The layers the new drawings went to (a code without drawings makes no layer).
-    if (auto t = k.db.execute_list("select typ from Obj where (redakcja=?) and (typ like 'RED_%') group by typ", {o_n.id}))
+    if (auto t = k.db.execute_list(
+            "select typ from Obj where (redakcja=?) and " + std::string(sql_wiersz_redakcji) + " group by typ", {o_n.id}))
       for (const auto& r : t->rows) dodaj_raz(w.warstwy, var_txt(r[0]));
     return true;
   }

@@ -55,8 +55,7 @@ wynik_txt eksportuj_dzialki_txt(kit::db::store& db, const zadanie_dzialek_txt& z
                                 const postep_txt& postep) {
   wynik_txt w;
   w.plik = z.plik;
-  kontekst kon = z.ustawienia;
-  kon.Database = &db;
+  kontekst kon = z.ustawienia.w_polaczeniu(db);
   if (z.indeks_linkow) kon.linki = indeks_linkow_rejestru(db);  // the run only reads
   // Collected and written at the end, so that a stopped run keeps the old file.
   std::string tekst;

@@ -21,9 +21,9 @@ struct zadanie_dzialek_txt {
   bool wiersz_na_uzytek = true;  ///< one line per land use
   bool tytuly = true;            ///< a header line
   bool status = true;            ///< the subject status in the party lists
-  /// The user's settings and the project's schema as the run starts: a copy, since the run may
-  /// be on a worker; its project is the connection the run is given.
-  kontekst ustawienia;
+  /// The user's settings and the project's schema as the run starts: a worker's copy, since the
+  /// run may be on a worker; its project is the connection the run is given.
+  kontekst_watku ustawienia;
   /// The shares, leases and buildings of every parcel found from one pass over their links;
   /// false: a query per parcel, the slow way to the same files.
   bool indeks_linkow = true;

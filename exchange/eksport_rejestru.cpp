@@ -155,8 +155,7 @@ class eksport {
   eksport(kit::db::store& db, const zadanie_eksportu_rejestru& z, const std::atomic<bool>& stop,
           const raport_eksportu& postep)
       : m_db(db), m_z(z), m_stop(stop), m_postep(postep) {
-    m_k = z.ustawienia;
-    m_k.Database = &db;
+    m_k = z.ustawienia.w_polaczeniu(db);
     // The run only reads: the shares, leases and buildings of each parcel come from one pass.
     if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);
   }
@@ -567,6 +566,15 @@ usuwanie_plikow usun_pliki_rejestru(const std::filesystem::path& katalog, format
     if (kit::io::file_in_use(p) || !std::filesystem::remove(p, ec)) otwarte = true;
   }
   return otwarte ? usuwanie_plikow::otwarte : usuwanie_plikow::usuniete;
+}
+
+zadanie_eksportu_rejestru zadanie_rejestru(const kontekst& k, std::filesystem::path katalog, format_eksportu format,
+                                           strona_kodowa_dbf strona, std::string prefiks) {
+  return {.katalog = std::move(katalog),
+          .format = format,
+          .strona = strona,
+          .prefiks = std::move(prefiks),
+          .ustawienia = kontekst_watku(k)};
 }
 
 wynik_eksportu_rejestru eksportuj_rejestr(kit::db::store& db, const zadanie_eksportu_rejestru& z,

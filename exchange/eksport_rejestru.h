@@ -48,13 +48,19 @@ struct zadanie_eksportu_rejestru {
   strona_kodowa_dbf strona = strona_kodowa_dbf::plk852;
   std::string prefiks;   ///< only parcels whose identifier starts so ("%" and "_" are wildcards)
   /// The user's settings and the project's schema (which says whether leases have a table) as
-  /// the run starts: a copy, since the run may be on a worker; its project is the connection
-  /// the run is given.
-  kontekst ustawienia;
+  /// the run starts: a worker's copy, since the run may be on a worker; its project is the
+  /// connection the run is given.
+  kontekst_watku ustawienia;
   /// The shares, leases and buildings of every parcel found from one pass over their links;
   /// false: a query per parcel, the slow way to the same files.
   bool indeks_linkow = true;
 };
+
+/// The task as the export's dialog and the batch run both make it, from the context `k` of
+/// their caller (the session's) on the calling thread: its settings and options copied for the
+/// run, the project's schema generation its own.
+zadanie_eksportu_rejestru zadanie_rejestru(const kontekst& k, std::filesystem::path katalog, format_eksportu format,
+                                           strona_kodowa_dbf strona, std::string prefiks = {});
 
 /// The overwrite check: whether dzialki.<ext> is in the folder.
 bool pliki_rejestru_istnieja(const std::filesystem::path& katalog, format_eksportu f);

@@ -240,8 +240,7 @@ class eksport_dzialek {
   eksport_dzialek(kit::db::store& db, const zadanie_shp_wlascicieli& z, const std::atomic<bool>& stop,
                   const postep_shp_wlascicieli& postep)
       : m_db(db), m_z(z), m_stop(stop), m_postep{postep} {
-    m_k = z.ustawienia;
-    m_k.Database = &db;
+    m_k = z.ustawienia.w_polaczeniu(db);
     if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);  // the run only reads
     // A person's death note does not belong in the surname column.
     if (z.wariant == 5) m_k.rap_prot_ust_ios = false;
@@ -474,8 +473,7 @@ class eksport_budynkow {
   eksport_budynkow(kit::db::store& db, const zadanie_shp_wlascicieli& z, const std::atomic<bool>& stop,
                    const postep_shp_wlascicieli& postep)
       : m_db(db), m_z(z), m_stop(stop), m_postep{postep} {
-    m_k = z.ustawienia;
-    m_k.Database = &db;
+    m_k = z.ustawienia.w_polaczeniu(db);
     if (z.indeks_linkow) m_k.linki = indeks_linkow_rejestru(db);  // the run only reads
   }
   wynik_shp_wlascicieli uruchom(const gis::vector_layer* warstwa);

@@ -45,8 +45,9 @@ struct zadanie_shp_wlascicieli {
   bool przecinek = false;   ///< marriages' and groups' members joined by ", " instead of CR LF
   bool grupa_rej = false;   ///< parcels keep the map's register group (batch -grupyrej 1)
   int epsg = 0;             ///< the coordinate system written (.prj); 0: the layer's
-  /// The user's settings as the run starts; its project is the store the run is given.
-  kontekst ustawienia;
+  /// The user's settings as the run starts, a worker's copy; its project is the store the run
+  /// is given.
+  kontekst_watku ustawienia;
   /// The shares, leases and buildings of every parcel found from one pass over their links;
   /// false: a query per parcel, the slow way to the same files.
   bool indeks_linkow = true;

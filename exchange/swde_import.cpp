@@ -3,15 +3,15 @@
 #include <cmath>
 #include <ctime>
 
-#include "model/kody_sieci.h"
 #include "exchange/swde_obiekty.h"
-#include "gml/import_mapa.h"
-#include "gml/import_metadane.h"
-#include "gml/import_zapis.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
+#include "model/import_mapa.h"
+#include "model/import_metadane.h"
+#include "model/import_zapis.h"
+#include "model/kody_sieci.h"
 
 namespace dira {
 

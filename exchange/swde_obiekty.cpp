@@ -3,10 +3,10 @@
 #include <array>
 
 #include "common/konwersje.h"
-#include "gml/import_geometria.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "model/nazwy_gml2021.h"
+#include "model/obj_geometry.h"
 #include "model/rekordy.h"
 
 namespace dira::swde {
@@ -311,11 +311,8 @@ wiersz_obj obiekt::wiersz(const tozsamosc& t) const {
   w.daty[2] = t.data;  // startWerObiekt
   if (!geo.czesci.empty()) {
     // The first ring clockwise, as GML imports store it.
-    geometria_obiektu g;
-    swde::na_tablice(geo, g.X, g.Y);
-    g.orientuj_pierwszy_pierscien();
-    w.X = std::move(g.X);
-    w.Y = std::move(g.Y);
+    swde::na_tablice(geo, w.X, w.Y);
+    orientuj_pierwszy_pierscien_obj(w.X, w.Y);
     w.visible = true;
   }
   return w;

@@ -18,8 +18,8 @@
 
 #include "exchange/swde_geometria.h"
 #include "exchange/swde_plik.h"
-#include "gml/import_zapis.h"
 #include "kit/value.h"
+#include "model/import_zapis.h"
 #include "model/klasouzytki.h"
 
 namespace dira::swde {

@@ -7,11 +7,11 @@
 
 #include "common/identyfikatory.h"
 #include "common/konwersje.h"
-#include "gml/import_zapis.h"
 #include "gml/przestrzenie_nazw.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
 #include "kit/utf8.h"
+#include "model/import_zapis.h"
 #include "model/kody_sieci.h"
 #include "model/obj_geometry.h"
 #include "model/rekordy.h"

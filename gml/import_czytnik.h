@@ -2,7 +2,7 @@
 // The reading pass of the GML import: a SAX handler that turns every feature member into an
 // object row (class, identity, Attr, Links, geometry, life-cycle dates) and every cartographic
 // presentation into a presentation row with its labels and leader lines, writing each as soon
-// as it is complete, to a receiver (gml/odbiorca_importu.h). Runs on the import's thread inside
+// as it is complete, to a receiver (model/odbiorca_importu.h). Runs on the import's thread inside
 // the run's transaction.
 
 #include <cstdint>
@@ -15,8 +15,8 @@
 #include "gml/import_analiza.h"
 #include "gml/import_atrybuty.h"
 #include "gml/import_geometria.h"
-#include "gml/odbiorca_importu.h"
 #include "kit/io/sax.h"
+#include "model/odbiorca_importu.h"
 
 namespace kit::db {
 class store;
@@ -69,7 +69,7 @@ struct wynik_czytnika {
 /// returning false stops the pass like postep.
 using postep_pliku_fn = std::function<bool(int ile, int64_t pozycja, int64_t rozmiar)>;
 
-/// Reads the file, handing every row to `cel` (gml/odbiorca_importu.h). postep(features met)
+/// Reads the file, handing every row to `cel` (model/odbiorca_importu.h). postep(features met)
 /// every ile_ob100 features; returning false stops the pass (ok false, blad "cancelled"). A
 /// call of the receiver that fails stops it too, with the receiver's blad().
 wynik_czytnika czytaj_obiekty(const std::filesystem::path& file, odbiorca_importu& cel, const ustawienia_czytnika& u,

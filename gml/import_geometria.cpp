@@ -162,23 +162,7 @@ std::optional<std::string> geometria_obiektu::pozycje(std::string_view text, con
   return std::nullopt;
 }
 
-void geometria_obiektu::orientuj_pierwszy_pierscien() {
-  if (X.size() < 6 || std::lround(X[1]) != k_pierscien) return;
-  size_t koniec = 2;
-  while (koniec < X.size() && !is_geom_marker(X[koniec])) ++koniec;
-  if (koniec - 2 < 2) return;
-  std::vector<double> x(X.begin() + 2, X.begin() + static_cast<long>(koniec));
-  std::vector<double> y(Y.begin() + 2, Y.begin() + static_cast<long>(koniec));
-  if (std::abs(x.front() - x.back()) > 0.001 || std::abs(y.front() - y.back()) > 0.001) {
-    x.push_back(x.front());
-    y.push_back(y.front());
-  }
-  double s = 0;
-  for (size_t i = 0; i + 1 < x.size(); ++i) s += (y[i + 1] - y[i]) * (x[i + 1] + x[i]);
-  if (s >= 0) return;
-  std::reverse(X.begin() + 2, X.begin() + static_cast<long>(koniec));
-  std::reverse(Y.begin() + 2, Y.begin() + static_cast<long>(koniec));
-}
+void geometria_obiektu::orientuj_pierwszy_pierscien() { orientuj_pierwszy_pierscien_obj(X, Y); }
 
 void geometria_obiektu::popraw_prezentacje(std::string_view kod) {
   if (X.size() < 4) return;

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "gml/import_kodowanie.h"
-#include "gml/import_metadane.h"
-#include "gml/import_zapis.h"
 #include "gml/konwerter.h"
 #include "kit/db/store.h"
 #include "kit/json/iso8601.h"
+#include "model/import_metadane.h"
+#include "model/import_zapis.h"
 #include "model/project_model.h"
 
 namespace dira {

@@ -24,8 +24,8 @@
 #include "gml/import_czytnik.h"
 #include "gml/import_etykiety.h"
 #include "gml/import_linki.h"
-#include "gml/import_mapa.h"
 #include "gml/import_roznicowy.h"
+#include "model/import_mapa.h"
 
 namespace kit::db {
 class store;

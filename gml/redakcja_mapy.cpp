@@ -5,6 +5,7 @@
 #include "common/konwersje.h"
 #include "gml/redakcja_wspolne.h"
 #include "model/geometria_obj.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -61,7 +62,7 @@ std::string kontekst::kody_sql(const std::vector<std::string_view>& kody, kit::d
 
 kit::db::record kontekst::nowy(std::string_view kod_zrodla) const {
   auto r = db.new_record("Obj");
-  r["Typ"] = "RED_" + std::string(kod_zrodla);
+  r["Typ"] = klasa_redakcji(kod_zrodla);
   r["Visible"] = true;
   if (u.dodi > 0) r["Dira"] = int64_t{u.dodi};
   return r;

@@ -22,6 +22,7 @@
 #include "model/geometria_obj.h"
 #include "model/kody_sieci.h"
 #include "model/rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -275,7 +276,7 @@ class budowa_mapy {
 
   bool kopiuj_warstwe(kit::gis::vector_layer& l, int przebieg) {
     const std::string nazwa = l.name.toStdString();
-    if ((przebieg == 0) == zaczyna(nazwa, "RED_")) return true;
+    if ((przebieg == 0) == wiersz_redakcji(nazwa)) return true;
     if (nazwa.find("ATLAS_") != std::string::npos) return true;
     if (m_pomin.find(";" + wielkie(nazwa) + ";") != std::string::npos) return true;
     kit::gis::shape_query q;
@@ -297,7 +298,7 @@ class budowa_mapy {
     auto r = zrodlo(id);
     if (!r) return std::round(m_skala) < 1500;
     kit::db::record o = *r;
-    if (zaczyna(var_txt(o["Typ"]), "RED_"))
+    if (wiersz_redakcji(var_txt(o["Typ"])))
       if (auto w = zrodlo(var_int(o["Redakcja"]))) o = *w;
     kod_obj_ustal(o);
     return widoczny_w_skali(var_txt(o["Typ"]), var_txt(o["Kod"]), m_skala, m_o.pkt_adr);
@@ -643,7 +644,7 @@ class budowa_mapy {
     const auto t = m_db.execute_list("select id, typ, kod from obj where (Dira=?) and (visible=1) and (kod in (" + kody + "))", p);
     if (!t) return false;
     for (const auto& w : t->rows) {
-      if (zaczyna(wielkie(var_txt(w[1])), "RED_")) continue;
+      if (wiersz_redakcji(var_txt(w[1]))) continue;
       const int64_t id = var_int(w[0]);
       if (!m_db.execute("update obj set redakcja=null where id=?", {id}) ||
           !m_db.execute("delete from obj where (Dira=?) and (redakcja=?) and (typ<>'Etykieta') and (typ<>'Odnosnik') and "
@@ -662,7 +663,7 @@ class budowa_mapy {
   bool powieksz_symbole() {
     if (m_skala <= 500) return true;
     const double k = m_skala / 500 * 0.75;
-    const auto t = m_db.execute_list("select id from obj where (Dira=?) and (typ like ?)", {m_id, std::string("RED_%")});
+    const auto t = m_db.execute_list("select id from obj where (Dira=?) and " + std::string(sql_wiersz_redakcji), {m_id});
     if (!t) return false;
     for (const auto& w : t->rows) {
       auto r = m_db.retrieve("Obj", var_int(w[0]));

@@ -184,11 +184,10 @@ wynik_przeksztalcenia przeksztalc_obiekty(const kontekst& k, const std::vector<i
   if (op.ok() && kody.size() < 10)
     for (const auto& [id, kod] : kody) {
       if (kod.empty()) continue;
-      if (!zapamietaj_redakcje(*db, op, id, dodi)) {
+      if (!redakcja_obj_odswiez(k, op, id, kod, dodi)) {
         op.blad();
         break;
       }
-      redakcja_obj_odswiez(k, id, kod, dodi);
     }
   w.zapisane = op.zakoncz();
   if (!w.zapisane) {

@@ -10,6 +10,7 @@
 #include "model/aliasy_symboli.h"
 #include "model/geometria_obj.h"
 #include "model/srv_rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -244,7 +245,7 @@ int symbol_wkt_generuj(const kontekst& k, int64_t id, const std::string& kod, st
                    tablica_obj(*r, "Y")};
   if (o.x.size() < 3 || o.x[1] != 0.0) return 0;
 
-  generator g(*db, o, "RED_" + kod);
+  generator g(*db, o, klasa_redakcji(kod));
   if (kod == "SUPP" && o.x.size() >= 4) g.supp_polacz();
   if (!wkt.empty()) g.linie(wkt);
   if (!wktp.empty()) g.poligony(wktp);

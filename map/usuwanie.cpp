@@ -11,6 +11,7 @@
 #include "model/cofnij_wiersze.h"
 #include "model/czlony_wlasne.h"
 #include "model/odczyty_obiektow.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -19,8 +20,6 @@ namespace {
 void dodaj_raz(std::vector<std::string>& v, const std::string& s) {
   if (!s.empty() && std::find(v.begin(), v.end(), s) == v.end()) v.push_back(s);
 }
-
-bool zaczyna_red(std::string_view t) { return t.size() >= 4 && kit::same_name(t.substr(0, 4), "RED_"); }
 
 struct wiersz {
   int64_t id = 0;
@@ -48,7 +47,7 @@ cel cel_usuwania(kit::db::store& db, int64_t id, bool z_warstwy_red) {
   if (!o) return c;
   c.typ = var_txt((*o)["Typ"]);
   const int64_t red = var_int((*o)["Redakcja"]);
-  if ((z_warstwy_red || zaczyna_red(c.typ)) && red > 0) {
+  if ((z_warstwy_red || wiersz_redakcji(c.typ)) && red > 0) {
     c.id = red;
     c.wlasciciel = true;
     auto w = db.retrieve("Obj", red, "id,typ,gml_id");
@@ -99,7 +98,7 @@ wynik_usuwania usun_zaznaczone(const kontekst& k, const std::vector<zaznaczony_o
     if (!ok) break;
     if (z.warstwa == QLatin1String("EGB_DzialkaEwidencyjna")) w.dzialki = true;
     if (z.warstwa == QLatin1String("EGB_Budynek")) w.budynki = true;
-    const auto c = cel_usuwania(*db, z.id, zaczyna_red(z.warstwa.toStdString()));
+    const auto c = cel_usuwania(*db, z.id, wiersz_redakcji(z.warstwa.toStdString()));
     if (c.wlasciciel) dodaj_raz(w.warstwy, c.typ);
     if (!zrobione.insert(c.id).second) continue;  // its owner or itself was already deleted
     if (odczyty && !obiekt_jak_odczytany(*db, c.id, odczyty->czas(c.id))) {

@@ -245,18 +245,7 @@ class zapis {
   }
 
   /// The redaction drawings of the object kept before they are drawn anew.
-  bool redakcja_przed(int64_t id) {
-    std::vector<int64_t> stare;
-    {
-      auto c = db.fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=?)", {id, dodi}, "id,typ");
-      kit::db::record r;
-      while (c.fill_one(r))
-        if (kit::same_name(std::string_view(var_txt(r["Typ"])).substr(0, 4), "RED_")) stare.push_back(r.id);
-    }
-    for (const int64_t s : stare)
-      if (!op.grupa().przed("Obj", s)) return false;
-    return true;
-  }
+  bool redakcja_przed(int64_t id) { return zapamietaj_redakcje(db, op, id, dodi); }
 
   /// Shifts the redaction drawings of an object by the vertex's displacement.
   bool przesun_redakcje(int64_t id, double dn, double de) {

@@ -142,11 +142,10 @@ wynik_zmiany_warstwy zmien_warstwe(const kontekst& k, const std::vector<int64_t>
   }
   for (const auto& [id, kod] : redakcje) {
     if (!op.ok()) break;
-    if (!zapamietaj_redakcje(*db, op, id, dodi)) {
+    if (!redakcja_obj_odswiez(k, op, id, kod, dodi)) {
       op.blad();
       break;
     }
-    redakcja_obj_odswiez(k, id, kod, dodi);
   }
   w.zapisane = op.zakoncz();
   if (!w.zapisane) {

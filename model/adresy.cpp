@@ -118,11 +118,6 @@ void pisz(kit::mem::table& t, const char* ulc, const char* nra, const char* nrl,
 
 }  // namespace
 
-adres_czesci& ostatni_adres() {
-  thread_local adres_czesci last;
-  return last;
-}
-
 std::string adres_txt(const kontekst& k, std::string_view ulica_in, std::string_view nr, std::string_view nrl, std::string_view kod,
                       std::string_view msc, std::string_view poczta, std::string_view nazwa_wlasna,
                       std::string_view kraj) {
@@ -155,14 +150,14 @@ std::string adres_txt(const kontekst& k, std::string_view ulica_in, std::string_
 }
 
 std::string adres_podmiotu(const kontekst& k, std::string_view gml_id, std::string_view rola,
-                           const kit::json::doc* links) {
+                           const kit::json::doc* links, adres_czesci* czesci_glownego) {
   auto* client = k.Database;
-  ostatni_adres() = {};
+  if (czesci_glownego) *czesci_glownego = {};
   const auto z = znajdz_adresy(k, gml_id, rola, links);
   std::string wynik;
   if (auto a = czytaj(client, z.glowny)) {
     const auto c = czesci_adresu(k, *a);
-    ostatni_adres() = {c.ulica, c.nr, c.nrl, c.kod, c.msc};
+    if (czesci_glownego) *czesci_glownego = {c.ulica, c.nr, c.nrl, c.kod, c.msc};
     wynik = linia(k, c);
   }
   if (auto kor = czytaj(client, z.koresp)) {

@@ -15,12 +15,10 @@ class table;
 
 namespace dira {
 
-/// The parts of the main address that adres_podmiotu formatted last (per thread); emptied at
-/// the start of each call. The price-register exports read them right after the call.
+/// The parts of the main address adres_podmiotu formatted, for a caller that wants them apart.
 struct adres_czesci {
   std::string ulica, nr, nrl, kod, msc;
 };
-adres_czesci& ostatni_adres();
 
 /// The address as one line: "Kwiatowa 5 m.3; 00-001 Warszawa". A street containing "brak
 /// ulicy" counts as none; a country other than Polska is appended; an empty result gives the
@@ -33,9 +31,10 @@ std::string adres_txt(const kontekst& k, std::string_view ulica, std::string_vie
 /// The party's address line, followed by "; koresp.: " and its correspondence address when it
 /// has one. With an empty gml_id the addresses are found through the party's links by role
 /// (for "adresPodmiotu" every main-address role is tried); with a gml_id no correspondence
-/// address is looked for. Reads the project k.Database ("" without one).
+/// address is looked for. Reads the project k.Database ("" without one). `czesci`, when given,
+/// gets the parts of the main address (all empty when it has none).
 std::string adres_podmiotu(const kontekst& k, std::string_view gml_id, std::string_view rola,
-                           const kit::json::doc* links);
+                           const kit::json::doc* links, adres_czesci* czesci = nullptr);
 
 /// Writes the address columns of the table's current row (ulc, nra, nrl, kod, msc, nzwlasna,
 /// kraj and the correspondence columns ulck ... krajk); the caller appends and posts the row.

@@ -32,8 +32,8 @@ const rodzina* rodzina_klasy(std::string_view typ) {
 }
 
 /// The county row of the code's first four characters, the table's cursor on it.
-kit::mem::table* wiersz_powiatu(std::string_view teryt) {
-  auto* t = uslugi_archiwum().teryt_csv;
+kit::mem::table* wiersz_powiatu(const kontekst& k, std::string_view teryt) {
+  auto* t = k.uslugi ? k.uslugi->archiwum.teryt_csv : nullptr;
   if (!t || !t->active() || t->find_field("ter") < 0) return nullptr;
   if (!t->locate("ter", {kit::value(std::string(teryt.substr(0, 4)))})) return nullptr;
   return t;
@@ -43,8 +43,8 @@ std::string teryt_projektu(const kontekst& k) {
   auto& opcje = opcje_albo_brak(k.opcje);
   std::string teryt = opcje.czytaj(opc::teryt);
   if (!teryt.empty() || !std::filesystem::exists(dir_common + "teryt.dat")) return teryt;
-  auto& pytaj = uslugi_archiwum().pytaj_teryt;
-  if (!pytaj) return teryt;
+  if (!k.uslugi || !k.uslugi->archiwum.pytaj_teryt) return teryt;
+  const auto& pytaj = k.uslugi->archiwum.pytaj_teryt;
   if (auto wybrany = pytaj("Wprowadź numer teryt - jest on niezbędny przy dodawaniu obiektów")) {
     teryt = *wybrany;
     opcje.ustaw(opc::teryt, teryt);
@@ -60,7 +60,7 @@ std::string przestrzen_powiatu(const kontekst& k, const rodzina& r, std::string_
     w.brak_teryt = true;
     return {};
   }
-  if (auto* t = wiersz_powiatu(teryt); t && t->find_field(r.kolumna) >= 0)
+  if (auto* t = wiersz_powiatu(k, teryt); t && t->find_field(r.kolumna) >= 0)
     return t->as_text(r.kolumna) + std::string(r.sufiks);
   auto* db = k.Database;
   if (!db) return {};
@@ -95,11 +95,6 @@ bool do_archiwum(const kit::db::record& obj, bool gml2021) {
 }
 
 }  // namespace
-
-archiwum_uslugi& uslugi_archiwum() {
-  static archiwum_uslugi u;
-  return u;
-}
 
 std::string znacznik_czasu() { return kit::json::format_iso8601(kit::json::now_local()); }
 
@@ -201,8 +196,8 @@ kit::result<int64_t> archiwizuj_id(const kontekst& k, int64_t id, tryb_archiwum 
   return archiwizuj_obj(k, *obj, rodzaj_wersji(*obj), tryb, stamp);
 }
 
-int epsg_z_teryt(std::string_view teryt) {
-  auto* t = wiersz_powiatu(teryt);
+int epsg_z_teryt(const kontekst& k, std::string_view teryt) {
+  auto* t = wiersz_powiatu(k, teryt);
   if (!t || t->find_field("uk") < 0) return 0;
   const std::string uk = obetnij_spacje(t->as_text("uk"));
   if (uk == "15") return 2176;

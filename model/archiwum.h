@@ -3,8 +3,9 @@
 // + GUID) with the version attributes of the 2021 schemas, archive copies in ArchObj when an
 // object is changed or removed, and the PL-2000 zone of a county.
 //
-// The county table and the TERYT dialog are supplied by the shell through archiwum_uslugi;
-// what went wrong on the way comes back to the caller, whose ui/ code tells the user.
+// The county table and the TERYT dialog are supplied by the shell through the context's
+// archiwum_uslugi (k.uslugi->archiwum, common/uslugi_programu.h); what went wrong on the way
+// comes back to the caller, whose ui/ code tells the user.
 
 #include <cstdint>
 #include <functional>
@@ -13,21 +14,12 @@
 #include <string_view>
 
 #include "common/kontekst.h"
+#include "common/uslugi_programu.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "model/rekordy.h"
 
 namespace dira {
-
-/// What the shell lends to this module.
-struct archiwum_uslugi {
-  /// The county table (columns pow, ter, bdt, ges, egb, bds, uk, uks, o); nullptr or closed
-  /// when it could not be filled.
-  kit::mem::table* teryt_csv = nullptr;
-  /// The TERYT dialog with its caption: the code the user confirmed, nothing when cancelled.
-  std::function<std::optional<std::string>(std::string_view caption)> pytaj_teryt;
-};
-archiwum_uslugi& uslugi_archiwum();
 
 /// How archiwizuj_obj archives.
 enum class tryb_archiwum {
@@ -73,8 +65,9 @@ kit::result<int64_t> archiwizuj_id(const kontekst& k, int64_t id, tryb_archiwum 
 inline constexpr const char* msg_archiwum_nieudane = "Nie udało się zapisać archiwalnej wersji obiektu";
 
 /// The EPSG code of the PL-2000 zone of the county named by the code's first four
-/// characters (2176..2179); 0 for an unknown county, another meridian or no county table.
-int epsg_z_teryt(std::string_view teryt);
+/// characters (2176..2179) by the context's county table; 0 for an unknown county, another
+/// meridian or no county table.
+int epsg_z_teryt(const kontekst& k, std::string_view teryt);
 
 /// The current local date-time as archiving stamps it ("2024-03-05T14:07:00").
 std::string znacznik_czasu();

@@ -237,8 +237,7 @@ wynik_sql bud_lokale(const kontekst& k, kit::mem::table& table, std::string_view
     p.push_back(kit::value(link_wzorzec(building_gml_id)));
   }
   sql += " order by idl_sort";
-  kolumny_memo() = "adr,idjr,dod_inf";
-  const auto wynik = sql_do_mem(k.Database, table, sql, p);
+  const auto wynik = sql_do_mem_rest(k.Database, table, sql, {}, {}, p, "adr,idjr,dod_inf");
   if (!wynik) {
     table.enable_controls();
     return wynik;

@@ -6,6 +6,7 @@
 #include "kit/db/sql_text.h"
 #include "kit/db/store.h"
 #include "kit/utf8.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -227,7 +228,7 @@ bool zapamietaj_redakcje(kit::db::store& db, operacja_wierszy& op, int64_t id, i
     kit::db::record r;
     while (kursor.fill_one(r)) {
       const std::string typ = var_txt(r["Typ"]);
-      if (typ.size() >= 4 && kit::same_name(std::string_view(typ).substr(0, 4), "RED_")) stare.push_back(r.id);
+      if (wiersz_redakcji(typ)) stare.push_back(r.id);
     }
   }
   for (const int64_t s : stare)

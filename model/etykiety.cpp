@@ -15,9 +15,11 @@
 #include "common/mapa_uslugi.h"
 #include "model/archiwum.h"
 #include "model/cofnij.h"
+#include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/kody_sieci.h"
 #include "model/slowniki.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -25,17 +27,6 @@ namespace {
 
 constexpr double M = 1e20;
 constexpr double grady_na_radiany = 63.66197723675813;
-
-redakcja_obiektu_fn& redakcja_hook() {
-  static redakcja_obiektu_fn f;
-  return f;
-}
-
-std::string duze_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 double odl_od_odcinka(double px, double py, double ax, double ay, double bx, double by) {
   const double dx = bx - ax, dy = by - ay;
@@ -175,10 +166,6 @@ int64_t red_obj_id(const kontekst& k, int64_t id) {
   return v ? static_cast<int64_t>(var_float(*v)) : -1;
 }
 
-void ustaw_redakcje_obiektu(redakcja_obiektu_fn fn) { redakcja_hook() = std::move(fn); }
-
-const redakcja_obiektu_fn& redakcja_obiektu() { return redakcja_hook(); }
-
 void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod, int mapa_nr) {
   auto* db = k.Database;
   if (!db) return;
@@ -195,7 +182,7 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
     kit::db::record r;
     while (kursor.fill_one(r)) {
       const std::string typ = var_txt(r["Typ"]);
-      if (!duze_ascii(typ).starts_with("RED_")) continue;
+      if (!wiersz_redakcji(typ)) continue;
       ids.push_back(r.id);
       if (std::find(klasy.begin(), klasy.end(), typ) == klasy.end()) klasy.push_back(typ);
     }
@@ -206,8 +193,8 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
   // Its marks go too: the redaction draws only for an object without them.
   db->execute("update obj set tag=0, redakcja=null where id=?", {id});
 
-  if (redakcja_hook()) redakcja_hook()(*db, id, kod);
-  if (!kod.empty() && std::find(klasy.begin(), klasy.end(), "RED_" + kod) == klasy.end()) klasy.push_back("RED_" + kod);
+  if (k.uslugi && k.uslugi->redakcja) k.uslugi->redakcja(*db, id, kod);
+  if (!kod.empty() && std::find(klasy.begin(), klasy.end(), klasa_redakcji(kod)) == klasy.end()) klasy.push_back(klasa_redakcji(kod));
 
   if (auto* m = k.mapa) {
     for (const auto& kl : klasy) {
@@ -218,6 +205,12 @@ void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod,
     if (auto o = db->retrieve("Obj", id, "id,typ,x"); o && tablica_obj(*o, "X").size() > 2)
       m->styl_warstwy(var_txt((*o)["Typ"]));
   }
+}
+
+bool redakcja_obj_odswiez(const kontekst& k, operacja_wierszy& op, int64_t id, const std::string& kod, int mapa_nr) {
+  if (!k.Database || !zapamietaj_redakcje(*k.Database, op, id, mapa_nr)) return false;
+  redakcja_obj_odswiez(k, id, kod, mapa_nr);
+  return true;
 }
 
 wynik_usuniecia usun_obj_red_undo(const kontekst& k, int64_t id, std::string& warstwy, cofanie* undo) {

@@ -12,12 +12,15 @@
 #include <string_view>
 
 #include "common/kontekst.h"
+#include "common/uslugi_programu.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/memtable/table.h"
 #include "model/etykiety_reguly.h"
 
 namespace dira {
+
+class operacja_wierszy;
 
 class cofanie;
 
@@ -47,16 +50,13 @@ void odnosnik_geometria(const kontekst& k, kit::db::record& odnosnik, double x, 
 int64_t red_obj_id(const kontekst& k, int64_t id);
 
 /// Regenerates the redaction of one object: its "RED_" rows of the given map go, the map
-/// redaction runs for the object alone (through the hook below) and the affected layers of the
-/// main map are reloaded and restyled.
+/// redaction runs for the object alone (the program's service k.uslugi->redakcja; without it
+/// nothing new is drawn) and the affected layers of the main map are reloaded and restyled.
 void redakcja_obj_odswiez(const kontekst& k, int64_t id, const std::string& kod, int mapa);
+/// The same inside a row-for-row operation: the object's redaction rows of that map are kept in
+/// the operation's undo group first; false, and nothing regenerated, when they cannot be.
+bool redakcja_obj_odswiez(const kontekst& k, operacja_wierszy& op, int64_t id, const std::string& kod, int mapa);
 
-/// The map redaction of one object (db, object id, symbol code); set by the shell, which owns
-/// the GML side. Unset: the old redaction is removed and nothing new is drawn.
-using redakcja_obiektu_fn = std::function<bool(kit::db::store& db, int64_t id, const std::string& kod)>;
-void ustaw_redakcje_obiektu(redakcja_obiektu_fn fn);
-/// The redaction of one object the shell has set (empty when none).
-const redakcja_obiektu_fn& redakcja_obiektu();
 
 /// What a removal came to.
 struct wynik_usuniecia {

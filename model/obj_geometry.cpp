@@ -1,5 +1,8 @@
 #include "model/obj_geometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace dira {
 
 namespace {
@@ -72,6 +75,24 @@ obj_geometry read_geometry(std::span<const double> x, std::span<const double> y,
   std::erase_if(g.parts, [](const geom_part& p) { return p.runs.empty(); });
   if (g.parts.empty()) g.kind = geom_kind::none;
   return g;
+}
+
+void orientuj_pierwszy_pierscien_obj(std::vector<double>& X, std::vector<double>& Y) {
+  if (X.size() < 6 || kind_of_code(std::round(X[1])) != geom_kind::polygon) return;
+  size_t koniec = 2;
+  while (koniec < X.size() && !is_geom_marker(X[koniec])) ++koniec;
+  if (koniec - 2 < 2) return;
+  std::vector<double> x(X.begin() + 2, X.begin() + static_cast<long>(koniec));
+  std::vector<double> y(Y.begin() + 2, Y.begin() + static_cast<long>(koniec));
+  if (std::abs(x.front() - x.back()) > 0.001 || std::abs(y.front() - y.back()) > 0.001) {
+    x.push_back(x.front());
+    y.push_back(y.front());
+  }
+  double s = 0;
+  for (size_t i = 0; i + 1 < x.size(); ++i) s += (y[i + 1] - y[i]) * (x[i + 1] + x[i]);
+  if (s >= 0) return;
+  std::reverse(X.begin() + 2, X.begin() + static_cast<long>(koniec));
+  std::reverse(Y.begin() + 2, Y.begin() + static_cast<long>(koniec));
 }
 
 }  // namespace dira

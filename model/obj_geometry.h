@@ -48,4 +48,9 @@ struct obj_geometry {
 obj_geometry read_geometry(std::span<const double> x, std::span<const double> y,
                            std::span<const double> z = {}, std::span<const double> m = {});
 
+/// The first ring of a polygon's arrays turned to run clockwise as seen on the map (X north,
+/// Y east), as every import stores it; nothing when the arrays hold no polygon or the ring is
+/// too short.
+void orientuj_pierwszy_pierscien_obj(std::vector<double>& X, std::vector<double>& Y);
+
 }  // namespace dira

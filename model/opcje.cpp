@@ -351,9 +351,11 @@ class magazyn_sesji final : public magazyn_opcji {
     if (!w) opc_wczytaj(srv);
     return w;
   }
+  /// The shell's caches as they stand: a worker reads them while the main thread changes them.
+  std::unique_ptr<magazyn_opcji> kopia() const override { return std::make_unique<migawka_opcji>(); }
 };
 
-std::optional<kit::json::doc> kopia(const std::optional<kit::json::node>& opc) {
+std::optional<kit::json::doc> kopia_opcji(const std::optional<kit::json::node>& opc) {
   if (!opc) return std::nullopt;
   return kit::json::doc::parse(opc->write());
 }
@@ -365,7 +367,17 @@ magazyn_opcji& opcje_sesji() {
   return m;
 }
 
-migawka_opcji::migawka_opcji() : m_projekt(kopia(opcje(opc_projekt))), m_serwer(kopia(opcje(opc_serwer))) {}
+migawka_opcji::migawka_opcji() : m_projekt(kopia_opcji(opcje(opc_projekt))), m_serwer(kopia_opcji(opcje(opc_serwer))) {}
+
+migawka_opcji::migawka_opcji(std::optional<kit::json::doc> projekt, std::optional<kit::json::doc> serwer)
+    : m_projekt(std::move(projekt)), m_serwer(std::move(serwer)) {}
+
+std::unique_ptr<magazyn_opcji> migawka_opcji::kopia() const {
+  const auto klon = [](const std::optional<kit::json::doc>& d) {
+    return d ? std::optional<kit::json::doc>(d->clone()) : std::nullopt;
+  };
+  return std::unique_ptr<magazyn_opcji>(new migawka_opcji(klon(m_projekt), klon(m_serwer)));
+}
 
 std::optional<kit::json::node> migawka_opcji::czlon(miejsce_opcji m, std::string_view klucz) const {
   if (m == miejsce_opcji::ini) return std::nullopt;

@@ -100,8 +100,10 @@ class migawka_opcji final : public magazyn_opcji {
   wynik_opcji ustaw_str(miejsce_opcji m, std::string_view klucz, std::string_view v) override;
   wynik_opcji ustaw_date(miejsce_opcji m, std::string_view klucz, kit::date_time v) override;
   wynik_opcji razem(miejsce_opcji m, const std::function<void()>& zmiany) override;
+  std::unique_ptr<magazyn_opcji> kopia() const override;
 
  private:
+  migawka_opcji(std::optional<kit::json::doc> projekt, std::optional<kit::json::doc> serwer);
   std::optional<kit::json::node> czlon(miejsce_opcji m, std::string_view klucz) const;
   mutable std::optional<kit::json::doc> m_projekt, m_serwer;
 };

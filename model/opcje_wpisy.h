@@ -2,7 +2,7 @@
 // The options logic reads and writes, each declared once: its key, where it is kept, its type
 // and its default (common/magazyn_opcji.h). Logic reads them from the store it is handed
 // (kontekst::opcje or a parameter), the feature's options as one struct where it has one
-// (reports/opcje_wzde, reports/wzde_archiwum). The keys are those the stores have always held.
+// (model/opcje_wzde, reports/wzde_archiwum). The keys are those the stores have always held.
 
 #include <string_view>
 

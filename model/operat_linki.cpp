@@ -57,11 +57,6 @@ std::string polacz(const std::vector<std::string>& lista) {
 
 }  // namespace
 
-operat_uslugi& uslugi_operatu() {
-  static operat_uslugi u;
-  return u;
-}
-
 std::string operaty_txt(const kontekst& k, const kit::db::record& obj, bool bez_punktu) {
   auto* db = k.Database;
   if (!db || obj.index_of("Attr") < 0) return {};
@@ -87,8 +82,9 @@ std::string operaty_txt(const kontekst& k, const kit::db::record& obj, bool bez_
   return polacz(lista);
 }
 
-int64_t plik_do_operatu(std::string_view file, std::string_view proposed) {
-  const auto& u = uslugi_operatu();
+int64_t plik_do_operatu(const kontekst& k, std::string_view file, std::string_view proposed) {
+  if (!k.uslugi) return 0;
+  const auto& u = k.uslugi->operat;
   if (!u.dialog || !u.zapisz_plik) return 0;
   const auto opis = u.dialog(proposed);
   if (!opis) return 0;

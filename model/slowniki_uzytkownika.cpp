@@ -14,21 +14,9 @@ const std::vector<std::string>* domyslne(std::string_view nazwa) {
       "Punkty projektowane i nowo utworzone w ramach realizacji prac geodezyjnych", "Punkty usunięte z zasobu"};
   static const std::vector<std::string> org_status = {"Zlecenie przyjęte", "Kompletowanie materiałów", "W trakcie",
                                                       "W weryfikacji", "Zakończona"};
-  static const std::vector<std::string> celpracy = {
-      "sporządzenie mapy do celów projektowych",
-      "geodezyjna inwentaryzacja powykonawcza obiektów budowlanych",
-      "wznowienie znaków granicznych, wyznaczenie punktów granicznych lub ustalenie przebiegu granic działek "
-      "ewidencyjnych",
-      "sporządzenie mapy z projektem podziału nieruchomości",
-      "sporządzenie projektu scalenia i podziału nieruchomości",
-      "sporządzenie innej mapy do celów prawnych",
-      "sporządzenie projektu scalenia lub wymiany gruntów",
-      "sporządzenie dokumentacji geodezyjnej na potrzeby rozgraniczenia nieruchomości",
-      "wykonanie innych czynności niż wymienione powyżej lub dokumentacji geodezyjnej w postaci map, rejestrów lub "
-      "wykazów..."};
   if (nazwa == "s_kat_pkt") return &kat_pkt;
   if (nazwa == "s_org_status") return &org_status;
-  if (nazwa == "s_celpracy") return &celpracy;
+  if (nazwa == "s_celpracy") return &cele_pracy();
   return nullptr;
 }
 
@@ -51,6 +39,22 @@ void slownik_wczytaj(const magazyn_opcji& opcje, kit::mem::table& tabela, std::s
 
 wynik_opcji slownik_zapisz(magazyn_opcji& opcje, kit::mem::table& tabela, std::string_view nazwa) {
   return opcje.ustaw(opc::slownik, mem_do_json(tabela).write(), nazwa);
+}
+
+const std::vector<std::string>& cele_pracy() {
+  static const std::vector<std::string> c = {
+      "sporządzenie mapy do celów projektowych",
+      "geodezyjna inwentaryzacja powykonawcza obiektów budowlanych",
+      "wznowienie znaków granicznych, wyznaczenie punktów granicznych lub ustalenie przebiegu granic działek "
+      "ewidencyjnych",
+      "sporządzenie mapy z projektem podziału nieruchomości",
+      "sporządzenie projektu scalenia i podziału nieruchomości",
+      "sporządzenie innej mapy do celów prawnych",
+      "sporządzenie projektu scalenia lub wymiany gruntów",
+      "sporządzenie dokumentacji geodezyjnej na potrzeby rozgraniczenia nieruchomości",
+      "wykonanie innych czynności niż wymienione powyżej lub dokumentacji geodezyjnej w postaci map, rejestrów lub "
+      "wykazów..."};
+  return c;
 }
 
 std::vector<std::string> slownik_lista(magazyn_opcji& opcje, std::string_view nazwa) {

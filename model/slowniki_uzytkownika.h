@@ -17,6 +17,10 @@ namespace dira {
 /// saved back. A save that fails leaves the list as given.
 std::vector<std::string> slownik_lista(magazyn_opcji& opcje, std::string_view nazwa);
 
+/// The purposes of a survey work the regulation names: the default of "s_celpracy" and what
+/// the project's data offer (any other text may be typed).
+const std::vector<std::string>& cele_pracy();
+
 /// The dictionary as a table "n#m,k#i" (no defaults made here); an option that is no valid
 /// JSON gives an empty table.
 void slownik_wczytaj(const magazyn_opcji& opcje, kit::mem::table& tabela, std::string_view nazwa);

@@ -31,6 +31,12 @@ std::vector<kit::value> wiersze(const std::function<std::vector<kit::value>()>& 
   return lista ? lista() : std::vector<kit::value>{};
 }
 
+/// The program's list selections; none without its services.
+const listy_zaznaczen& listy(const kontekst& k) {
+  static const listy_zaznaczen brak;
+  return k.uslugi ? k.uslugi->zaznaczenia : brak;
+}
+
 /// Runs the loop with synchronous writes off for a local project.
 template <class F>
 void bez_synchronizacji(const kontekst& k, kit::db::store& db, F&& f) {
@@ -135,26 +141,21 @@ void taguj_punkty(const kontekst& k, const std::vector<int64_t>& ids, bool numer
 
 }  // namespace
 
-listy_zaznaczen& uslugi_zaznaczen() {
-  static listy_zaznaczen l;
-  return l;
-}
-
-bool dz_zaznaczona(int64_t id) {
-  for (const auto& cell : wiersze(uslugi_zaznaczen().dzialki))
+bool dz_zaznaczona(const kontekst& k, int64_t id) {
+  for (const auto& cell : wiersze(listy(k).dzialki))
     if (id_wiersza(cell) == id) return true;
   return false;
 }
 
-std::vector<int64_t> zaznaczone_dz() {
+std::vector<int64_t> zaznaczone_dz(const kontekst& k) {
   std::vector<int64_t> out;
-  for (const auto& cell : wiersze(uslugi_zaznaczen().dzialki))
+  for (const auto& cell : wiersze(listy(k).dzialki))
     if (const auto id = id_wiersza(cell)) out.push_back(*id);
   return out;
 }
 
-void taguj_zaz_dz(const kontekst& k) { taguj_liste(k, uslugi_zaznaczen().dzialki); }
-void taguj_zaz_pkt(const kontekst& k) { taguj_liste(k, uslugi_zaznaczen().punkty); }
+void taguj_zaz_dz(const kontekst& k) { taguj_liste(k, listy(k).dzialki); }
+void taguj_zaz_pkt(const kontekst& k) { taguj_liste(k, listy(k).punkty); }
 
 std::vector<int64_t> pkt_gran_obj(kit::db::store& db, mapa_uslugi* map, int64_t id) {
   std::vector<int64_t> out;
@@ -179,7 +180,7 @@ void taguj_pkt_gran_licz(kit::db::store& db, mapa_uslugi* map, int64_t id, int& 
 
 void taguj_pkt_zaz_dz(const kontekst& k, bool numerowane) {
   std::vector<int64_t> ids;
-  for (const auto& cell : wiersze(uslugi_zaznaczen().dzialki))
+  for (const auto& cell : wiersze(listy(k).dzialki))
     if (const auto id = id_wiersza(cell)) ids.push_back(*id);
   taguj_punkty(k, ids, numerowane);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/kontekst.h"
+#include "common/uslugi_programu.h"
 #include "kit/value.h"
 
 namespace kit::db {
@@ -17,20 +18,15 @@ class store;
 
 namespace dira {
 
-/// The list selections the shell lends: the id cells of the selected rows of the parcel
-/// list and of the survey-points list, in the order the grids keep them.
-struct listy_zaznaczen {
-  std::function<std::vector<kit::value>()> dzialki;
-  std::function<std::vector<kit::value>()> punkty;
-};
-listy_zaznaczen& uslugi_zaznaczen();
+// The list selections come from the service the program lends (k.uslugi->zaznaczenia,
+// common/uslugi_programu.h): without it no row is selected.
 
 /// True when a row selected in the parcel list holds that object id.
-bool dz_zaznaczona(int64_t id);
+bool dz_zaznaczona(const kontekst& k, int64_t id);
 
 /// The object ids of the rows selected in the parcel list, in the list's order: what a run
 /// over the selection takes instead of marking the project.
-std::vector<int64_t> zaznaczone_dz();
+std::vector<int64_t> zaznaczone_dz(const kontekst& k);
 
 // The marks are written into the project k.Database (nothing without one).
 

@@ -5,6 +5,7 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/utf8.h"
+#include "model/cofnij_wiersze.h"
 #include "model/etykiety.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
@@ -37,20 +38,9 @@ void ustaw_atrybuty_gran(kit::db::record& pkt, const atrybuty_gran& a) {
 
 bool redakcja_w_operacji(const kontekst& k, operacja_wierszy& op, int64_t id, const std::string& kod) {
   auto* db = k.Database;
-  if (!db) return false;
-  // The rows the regeneration deletes: the object's redaction symbols on the main map.
-  std::vector<int64_t> stare;
-  {
-    auto kursor = db->fill_prepare("Obj", "(redakcja=?) and (ifnull(Dira,0)=0)", {id}, "id,typ");
-    kit::db::record r;
-    while (kursor.fill_one(r)) {
-      const std::string typ = var_txt(r["Typ"]);
-      if (typ.size() >= 4 && kit::same_name(std::string_view(typ).substr(0, 4), "RED_")) stare.push_back(r.id);
-    }
-  }
-  for (const int64_t s : stare)
-    if (!op.grupa().przed("Obj", s)) return false;
-  if (!op.grupa().przed("Obj", id)) return false;
+  // The rows the regeneration deletes (the object's redaction symbols on the main map), then the
+  // object, whose marks it clears.
+  if (!db || !zapamietaj_redakcje(*db, op, id, 0) || !op.grupa().przed("Obj", id)) return false;
   redakcja_obj_odswiez(k, id, kod, 0);
   return true;
 }

@@ -10,11 +10,11 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
-#include "exchange/drugi_projekt.h"
+#include "common/magazyn_opcji.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
-#include "common/magazyn_opcji.h"
+#include "model/drugi_projekt.h"
 #include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/rejestr.h"

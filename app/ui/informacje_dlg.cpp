@@ -60,7 +60,7 @@ kit::ui::editor_kind edytor_wiersza(std::string_view nazwa) {
   }
   if (nazwa == "v_celpracy") {
     QStringList cele;
-    for (const auto& c : cele_pracy) cele << q(c);
+    for (const auto& c : cele_pracy()) cele << q(c);
     return editor_kind::editable_combo(cele);
   }
   if (nazwa == "v_kierownik" || nazwa == "v_wykonawca" || nazwa == "v_sporzadzajacy")

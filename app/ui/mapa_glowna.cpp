@@ -3,25 +3,26 @@
 #include <filesystem>
 
 #include "app/import_gml.h"
+#include "app/ui/polecenia_powloki.h"
+#include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/operat_zastepczy.h"
+#include "common/uslugi_programu.h"
+#include "common/wms_obreb.h"
 #include "editor/ui/otworz_edytor.h"
 #include "gml/redakcja_mapy.h"
+#include "kit/gis/topology.h"
 #include "kit/io/ini.h"
 #include "model/etykiety.h"
 #include "map/style_zestawy.h"
 #include "map/symbole_wkt.h"
-#include "app/ui/polecenia_powloki.h"
-#include "app/ui/tmainfrm.h"
 #include "map/ui/atlas_gen_map_dlg.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "map/ui/podklady_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/kody_sieci.h"
-#include "common/wms_obreb.h"
-#include "kit/gis/topology.h"
 
 namespace dira {
 namespace {
@@ -156,7 +157,7 @@ void ustaw_mape_importu_glownej() {
 }
 
 void ustaw_redakcje_jednego_obiektu() {
-  ustaw_redakcje_obiektu([](kit::db::store& db, int64_t id, const std::string& kod) {
+  uslugi_sesji().redakcja = [](kit::db::store& db, int64_t id, const std::string& kod) {
     ustawienia_redakcji u;
     u.skala_mapy = 500;
     u.ob_id = id;
@@ -164,7 +165,7 @@ void ustaw_redakcje_jednego_obiektu() {
     u.schemat = &kodek(session());
     u.definicje_symboli = [] { return definicje_symboli(); };
     return dira::redakcja_mapy(db, u).ok;
-  });
+  };
   // The atlas sheets' overhead lines, made again at the sheet's scale.
   Tatlas_gen_map_dlg::redakcja_linii = [](kit::db::store& db, const linia_do_redakcji& l) {
     ustawienia_redakcji u;

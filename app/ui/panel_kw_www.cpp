@@ -370,7 +370,7 @@ void Tpanel_kw_www::btn_www_save_operatClick() {
   const fs::path robocze = m_u.dir_user / "tmp" / "badanie_kw.pdf";
   if (!zapisz_zbiorczy(robocze)) return;
   std::error_code ec;
-  if (plik_do_operatu(robocze.string(), tytul_badania_kw(m_www)) > 0) {
+  if (plik_do_operatu(session(), robocze.string(), tytul_badania_kw(m_www)) > 0) {
     const fs::path rap = m_u.dir_user / "rap.pdf";
     fs::remove(rap, ec);
     fs::rename(robocze, rap, ec);

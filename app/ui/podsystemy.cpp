@@ -16,6 +16,7 @@
 #include "editor/ui/uslugi_edytora.h"
 #include "exchange/ui/import_txt_dlg.h"
 #include "exchange/ui/polecenia_wymiany.h"
+#include "gml/ui/gml_zapis_dlg.h"
 #include "kit/db/rest.h"
 #include "map/ui/atlas_frame.h"
 #include "map/ui/polecenia_mapy.h"
@@ -99,7 +100,7 @@ ramki_rejestrow zarejestruj_ramki(Tmainfrm& okno, rejestr_ramek& ramki) {
                                .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); }});
   dodaj_ramke_atlasu(ramki);
   dodaj_ramke_bazy(ramki, [](QWidget* rodzic, int64_t id) { return otworz_edytor(id, rodzic).ok; });
-  dodaj_panele_rejestru_cen(ramki, okno.dir_user());
+  dodaj_panele_rejestru_cen(ramki, okno.dir_user(), czytaj_gml_rcn);
   if (auto* www = dodaj_www(okno))
     dodaj_wybor_kw(www->mnu_ekw_sub(), &okno, QString::fromStdString(okno.tytul()), [www](const wybrany_numer_kw& w) {
       www->otworz_kw(w.tytul.toStdString(), w.kw.toStdString());
@@ -136,6 +137,10 @@ void zarejestruj_polecenia(Tmainfrm& okno, rejestr_ramek& ramki, const ramki_rej
               .dir_user = okno.dir_user(),
               .tytul = tytul,
               .mini = okno.ustawienia().wersja_mini});
+  dodaj_eksport_gml(ramki, {.okno = &okno,
+                            .projekt = [&okno] { return okno.proj().Database(); },
+                            .udostepnij = [](kit::db::store& db) { return std::make_shared<udostepniony_projekt>(db); },
+                            .tytul = tytul});
   // The tools that work on the open project's map.
   QMenu* narzedzia = ramki.menu("Narzędzia", "mnu_tools");
   dodaj_polecenia_topologii(ramki, QString::fromStdString(okno.ustawienia().pomoc));

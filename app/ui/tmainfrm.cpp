@@ -10,24 +10,25 @@
 #include <iostream>
 #include <utility>
 
+#include "app/informacje_projektu.h"
 #include "app/pisownia.h"
 #include "app/powiaty.h"
 #include "app/start.h"
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/podsystemy.h"
+#include "app/ui/polecenia_powloki.h"
 #include "app/ui/projekt_serwera_okna.h"
 #include "app/ui/projekt_z_pliku.h"
-#include "app/ui/wyglad_okna.h"
-#include "app/ui/polecenia_powloki.h"
 #include "app/ui/skorka.h"
+#include "app/ui/wyglad_okna.h"
 #include "app/zamkniecie.h"
-#include "app/informacje_projektu.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/sql_mem.h"
 #include "common/ui/pasek_postepu.h"
+#include "common/uslugi_programu.h"
 #include "editor/ui/otworz_edytor.h"
 #include "exchange/ui/konwersja_dlg.h"
 #include "kit/db/rest.h"
@@ -134,7 +135,7 @@ Tmainfrm::~Tmainfrm() {
   if (!tryb_wsadowy()) ustaw_importer_gml({});
   ustaw_mape_importu({});
   m_projekt->new_ui();
-  if (uslugi_archiwum().teryt_csv == &teryt_csv) uslugi_archiwum().teryt_csv = nullptr;
+  if (uslugi_sesji().archiwum.teryt_csv == &teryt_csv) uslugi_sesji().archiwum.teryt_csv = nullptr;
   if (session().txsd == &txsd) session().txsd = nullptr;
   if (session().txsd2015 == &txsd2015) session().txsd2015 = nullptr;
   ustaw_po_zapisie_edytora({});
@@ -293,7 +294,7 @@ void Tmainfrm::po_pokazaniu() {
   m_opcje_po_zmianie_hasla = konto && konto->haslo_domyslne;
   s.wersja_dostepna = konto ? konto->wersja_dostepna : 0;
   if (!m_opcje_po_zmianie_hasla) wczytaj_opcje_usera();
-  uslugi_archiwum().teryt_csv = &teryt_csv;
+  uslugi_sesji().archiwum.teryt_csv = &teryt_csv;
   m_timer_start.start();
 }
 

@@ -71,7 +71,7 @@ void BM_eksport(benchmark::State& state) {
         dira::zadanie_eksportu_rejestru z;
         z.katalog = cel;
         z.format = state.range(0) == dbf ? dira::format_eksportu::dbf : dira::format_eksportu::xlsx;
-        z.ustawienia = k;
+        z.ustawienia = dira::kontekst_watku(k);
         const auto w = dira::eksportuj_rejestr(**db, z, stop);
         if (!w.ok()) return state.SkipWithError("the register export failed");
         n = w.dzialki;
@@ -81,7 +81,7 @@ void BM_eksport(benchmark::State& state) {
         const auto warstwa = dira::warstwa_z_projektu(**db, "EGB_DzialkaEwidencyjna", 0);
         dira::zadanie_shp_wlascicieli z;
         z.plik = cel / "dzialki_shp.shp";
-        z.ustawienia = k;
+        z.ustawienia = dira::kontekst_watku(k);
         const auto w = dira::eksportuj_dzialki_shp(**db, warstwa.get(), z, stop);
         if (!w.ok()) return state.SkipWithError("the SHP export failed");
         n = w.obiekty;
@@ -121,7 +121,7 @@ void BM_eksport(benchmark::State& state) {
       case txt: {
         dira::zadanie_dzialek_txt z;
         z.plik = cel / "dzialki.txt";
-        z.ustawienia = k;
+        z.ustawienia = dira::kontekst_watku(k);
         const auto w = dira::eksportuj_dzialki_txt(**db, z, stop);
         if (!w.ok()) return state.SkipWithError("the parcel text export failed");
         n = w.wiersze;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench/wspolne/projekt_generowany.h"
-#include "exchange/drugi_projekt.h"
 #include "exchange/porownanie_projektow.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
+#include "model/drugi_projekt.h"
 #include "model/project_model.h"
 
 namespace {

@@ -23,6 +23,10 @@ struct rozmowa {
   std::function<QString(const QString& filtr, const QString& rozszerzenie)> plik_zapisu, plik_odczytu;
 };
 
+/// What a command of the window's menus says when no project is open.
+inline constexpr const char* msg_brak_projektu =
+    "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.";
+
 /// The program's way over window `okno` (its boxes close with it: a window gone leaves them
 /// without a parent).
 rozmowa rozmowa_programu(QWidget* okno);

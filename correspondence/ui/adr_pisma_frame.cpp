@@ -21,6 +21,7 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
+#include "common/ui/rozmowa.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/szablony_pism_dlg.h"
 #include "kit/db/rest.h"
@@ -38,9 +39,6 @@ namespace dira {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* msg_brak_projektu =
-    "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.";
 
 /// The letter templates' kind on the server.
 constexpr std::string_view rodzaj_szablonu = "adr_pismo";
@@ -326,7 +324,7 @@ void Tadr_pisma_frame::make_pisma(adresaci_pism typ) {
 }
 
 bool Tadr_pisma_frame::dooperatu(const fs::path& pdf) {
-  return plik_do_operatu(pdf.string(), plik_nazwa_popraw(nazwa_sz.toStdString())) > 0;
+  return plik_do_operatu(session(), pdf.string(), plik_nazwa_popraw(nazwa_sz.toStdString())) > 0;
 }
 
 void Tadr_pisma_frame::zapisz_biezace(bool rtf, bool operat) {

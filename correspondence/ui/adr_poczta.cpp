@@ -562,7 +562,7 @@ void Tadr_raport_frame::zapisz_do_operatu() {
     m_k->informacja("Nie mogę zapisać pliku " + QString::fromStdString(plik.string()));
     return;
   }
-  plik_do_operatu(plik.string(), s8(m_eksport_nazwa.isEmpty() ? QString("Raport") : m_eksport_nazwa));
+  plik_do_operatu(session(), plik.string(), s8(m_eksport_nazwa.isEmpty() ? QString("Raport") : m_eksport_nazwa));
 }
 
 }  // namespace dira

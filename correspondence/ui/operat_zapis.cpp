@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "common/session.h"
 #include "common/ui/operat_zastepczy.h"
+#include "common/uslugi_programu.h"
 #include "correspondence/operat.h"
 
 namespace dira {
@@ -79,7 +81,7 @@ void zastap(std::function<F>& fn, T nowa) {
 }  // namespace
 
 void lacz_uslugi_operatu(QWidget* parent, kit::db::store* db) {
-  auto& u = uslugi_operatu();
+  auto& u = uslugi_sesji().operat;
   if (!db) return;
   // The documentation frame's own services stay.
   if (u.zapisz_plik && !u.zapisz_plik.target<zapis_zastepczy>()) return;

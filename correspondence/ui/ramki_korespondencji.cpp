@@ -1,30 +1,31 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 
+#include "common/katalogi.h"
+#include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
 #include "common/ui/lista_punktow_protokolu.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/zarzadzanie_szablonami.h"
-#include "common/session.h"
+#include "common/uslugi_programu.h"
 #include "correspondence/operat.h"
 #include "correspondence/pisma.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/adr_wymiana.h"
-#include "correspondence/ui/wysylka_pp_dlg.h"
-#include "correspondence/ui/sledzenie_ui.h"
-#include "correspondence/ui/adr_pisma_frame.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/operat_zapis.h"
 #include "correspondence/ui/rysunek_pisma.h"
-#include "common/katalogi.h"
+#include "correspondence/ui/sledzenie_ui.h"
+#include "correspondence/ui/wysylka_pp_dlg.h"
 #include "kit/report/ui/template_editor.h"
 #include "map_service/mapa_listy.h"
 #include "map_service/usluga_mapy.h"
 #include "model/dzialki.h"
-#include "model/srv_rekordy.h"
 #include "model/operat_linki.h"
+#include "model/srv_rekordy.h"
 
 namespace dira {
 
@@ -203,7 +204,7 @@ ramki_korespondencji dodaj_ramki_korespondencji(rejestr_ramek& ramki, QWidget* o
     };
   }
   // Outputs saved into the survey documentation go through this frame from now on.
-  auto& u = uslugi_operatu();
+  auto& u = uslugi_sesji().operat;
   u.dialog = [fo](std::string_view proposed) { return zapytaj_o_dokument(fo, proposed); };
   u.ostatni_sort = [ko]() { return ko->db ? ostatni_sort_operatu(*ko->db) : std::nullopt; };
   u.zapisz_plik = [fo](std::string_view f, std::string_view n, std::string_view o, double s, std::string_view t) {

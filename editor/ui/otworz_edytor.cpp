@@ -4,6 +4,7 @@
 
 #include "common/mapa_uslugi.h"
 #include "common/session.h"
+#include "common/uslugi_programu.h"
 #include "editor/ui/ted_obiekt_gml_dlg.h"
 #include "editor/ui/twsp_dlg_frm.h"
 #include "editor/ui/twsp_edit_frame.h"
@@ -48,7 +49,7 @@ kontekst_edycji kontekst_programu(kit::db::store& db) {
   k.epsg = opc_get_str(opc_projekt, "EPSG", "");
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
   k.etykiety = ustawienia_etykiet_z(session());
-  k.redakcja = redakcja_obiektu();
+  k.redakcja = uslugi_sesji().redakcja;
   k.opcje = &opcje_sesji();
   return k;
 }

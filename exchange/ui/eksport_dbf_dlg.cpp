@@ -114,8 +114,9 @@ void Texp_dbf_dlg::wybierz_katalog() {
 }
 
 zadanie_eksportu_rejestru Texp_dbf_dlg::zadanie() const {
-  return {dir->text().toStdString(), rb_xls->isChecked() ? format_eksportu::xlsx : format_eksportu::dbf,
-          strona_z_indeksu(cb1->currentIndex()), ed_t->text().toStdString(), session()};
+  return zadanie_rejestru(session(), dir->text().toStdString(),
+                          rb_xls->isChecked() ? format_eksportu::xlsx : format_eksportu::dbf,
+                          strona_z_indeksu(cb1->currentIndex()), ed_t->text().toStdString());
 }
 
 void Texp_dbf_dlg::SpeedButton4Click() {

@@ -43,6 +43,8 @@ class Texp_dbf_dlg : public QDialog {
   bool trwa() const { return m_watek != nullptr; }
   /// The last run's outcome (tests).
   const wynik_eksportu_rejestru& wynik() const { return m_wynik; }
+  /// The run "OK" starts, as the controls say, with the worker's copy of the session's context.
+  zadanie_eksportu_rejestru zadanie() const;
 
  protected:
   void done(int r) override;
@@ -50,7 +52,6 @@ class Texp_dbf_dlg : public QDialog {
 
  private:
   void wybierz_katalog();
-  zadanie_eksportu_rejestru zadanie() const;
   void postep(const postep_eksportu& p);
   void fTaskCompleted();
   void zatrzymaj();

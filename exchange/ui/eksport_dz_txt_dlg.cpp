@@ -100,7 +100,7 @@ void Texp_dz_txt_dlg::SpeedButton4Click() {
   m_stop = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const zadanie_dzialek_txt z{dir->text().toStdString(), cx_uz_row->isChecked(), cx_tyt->isChecked(),
-                              cx_sti->isChecked(), session()};
+                              cx_sti->isChecked(), kontekst_watku(session())};
   const auto plik = m_projekt.db().file();
   m_watek = QThread::create([this, z, plik] {
     auto db = kit::db::store::open(plik, model_projektu(), {.create = false});

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/ui/rozmowa.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -27,9 +29,6 @@ struct kontekst_eksportu {
   std::filesystem::path dir_user;  ///< where opcje.ini is
   QString tytul;                   ///< of the message boxes
 };
-
-inline constexpr const char* msg_brak_projektu =
-    "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.";
 
 /// The menu bar's "Eksport" sub-menu (mnu_eksp), made when it is not there yet. Its items are
 /// enabled only while `jest_projekt` says a project is open; in the reduced configuration

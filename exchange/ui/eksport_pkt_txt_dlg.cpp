@@ -17,13 +17,14 @@
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "common/ui/dialog_zapisu.h"
+#include "common/uslugi_programu.h"
 #include "exchange/ui/eksport_komunikaty.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "model/opcje.h"
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
-#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
@@ -49,8 +50,9 @@ std::vector<dzialka_listy> dzialki_listy(kit::db::store& db) {
 
 std::vector<dzialka_listy> dzialki_zaznaczone(kit::db::store& db) {
   std::vector<dzialka_listy> out;
-  if (!uslugi_zaznaczen().dzialki) return out;
-  for (const auto& cell : uslugi_zaznaczen().dzialki()) {
+  const auto& dzialki = uslugi_sesji().zaznaczenia.dzialki;
+  if (!dzialki) return out;
+  for (const auto& cell : dzialki()) {
     const int id = var_int(cell);
     if (id <= 0) continue;
     auto r = db.retrieve("Obj", id, "id,attr");

@@ -190,7 +190,7 @@ zadanie_shp_wlascicieli Texp_shp_wl_dlg::zadanie(const fs::path& plik) const {
   z.dzierzawcy = !m_budynki && cx_dz->isChecked();
   z.przecinek = rb_przec->isChecked();
   z.epsg = opc_get_int(opc_projekt, "EPSG", 0);
-  z.ustawienia = session();
+  z.ustawienia = kontekst_watku(session());
   return z;
 }
 

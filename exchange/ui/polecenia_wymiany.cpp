@@ -7,7 +7,6 @@
 #include <set>
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/ui/eksport_shp_dlg.h"
-#include "exchange/ui/gml_zapis_dlg.h"
 #include "exchange/ui/pnar_dlg.h"
 #include "exchange/ui/porownanie_dlg.h"
 #include "exchange/ui/swde_dlg.h"
@@ -91,8 +90,7 @@ void dodaj_polecenia_wymiany(rejestr_ramek& ramki, const uslugi_wymiany& u) {
                                       u.tytul};
   dodaj_eksporty_warstw(eksport, plik, kontekst_mapy);
   dodaj_eksporty_shp_tiff(eksport, kontekst_mapy);
-  // The GML export closes the menu.
-  dodaj_eksport_gml(eksport, kontekst);
+  // "Eksport do GML" (gml/ui) follows the TIFF export.
   dodaj_eksport_pnar(eksport, ramki, u);
   dodaj_import_swd(plik, {u.okno, u.projekt, u.udostepnij, u.ustawienia_importu_swd, u.mapa_swd, u.po_imporcie_swd, u.tytul});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The exchange subsystem's contribution to the main window: the menu "Eksport" (the register
-// texts, the layers, SHP and TIFF, GML) and the imports of "Plik" (DXF and SHP, a layer of
-// another project, SWDE).
+// texts, the layers, SHP and TIFF; the GML writer's command goes in from gml/ui) and the imports
+// of "Plik" (DXF and SHP, a layer of another project, SWDE).
 
 #include <QString>
 #include <filesystem>

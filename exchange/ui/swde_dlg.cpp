@@ -13,8 +13,8 @@
 
 #include "common/katalogi.h"
 #include "exchange/ui/eksport_menu.h"
-#include "gml/import_mapa.h"
 #include "kit/io/files.h"
+#include "model/import_mapa.h"
 #include "model/project_model.h"
 
 namespace dira {

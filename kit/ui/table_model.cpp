@@ -6,6 +6,8 @@
 #include <QTime>
 #include <cmath>
 
+#include "kit/civil.h"
+
 namespace kit::ui {
 
 using kit::mem::ftype;
@@ -45,6 +47,17 @@ QVariant to_variant(const kit::value& v, ftype t) {
     }
   }
   return {};
+}
+
+QDateTime to_qdatetime(kit::date_time d) {
+  const auto c = kit::to_civil(d);
+  return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second));
+}
+
+kit::date_time from_qdatetime(const QDateTime& t) {
+  const QDate d = t.date();
+  const QTime g = t.time();
+  return kit::to_date_time({d.year(), d.month(), d.day(), g.hour(), g.minute(), g.second(), 0});
 }
 
 kit::value from_variant(const QVariant& v, ftype t) {

@@ -6,6 +6,7 @@
 // cursor moves.
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -67,5 +68,9 @@ class table_model : public QAbstractTableModel {
 QVariant to_variant(const kit::value& v, kit::mem::ftype t);
 /// Back from an editor's value; an invalid or empty QVariant gives NULL.
 kit::value from_variant(const QVariant& v, kit::mem::ftype t);
+
+/// A date-time to the second as a date-time editor holds it, and back (no milliseconds).
+QDateTime to_qdatetime(kit::date_time d);
+kit::date_time from_qdatetime(const QDateTime& t);
 
 }  // namespace kit::ui

@@ -142,7 +142,7 @@ void pokaz_podglad(std::shared_ptr<rpt::prepared_document> doc, kit::db::store* 
       return;
     }
     if (uslugi_operatu_druku) uslugi_operatu_druku(&okno, db);
-    if (plik_do_operatu(plik.string(), stan().nazwa_szablonu_druku.toStdString()) > 0) toast("Wydruk zapisano w operacie.");
+    if (plik_do_operatu(session(), plik.string(), stan().nazwa_szablonu_druku.toStdString()) > 0) toast("Wydruk zapisano w operacie.");
   });
   p->show_document(doc.get());
   // The whole page once the window has its size.

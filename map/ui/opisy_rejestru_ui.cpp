@@ -23,6 +23,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/uslugi_programu.h"
 #include "kit/gis/layer.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -181,8 +182,8 @@ void opis_rejestru_dlg::wspolne(opis_wspolny& o) const {
              : rb_4->isChecked() ? zakres_opisu::lista_adresowa
                                  : zakres_opisu::wszystkie;
   if (cx_obr1->currentIndex() >= 0) o.obreb = cx_obr1->currentData().toString().toStdString();
-  if (o.zakres == zakres_opisu::zaznaczone && uslugi_zaznaczen().dzialki)
-    for (const auto& v : uslugi_zaznaczen().dzialki())
+  if (const auto& dzialki = uslugi_sesji().zaznaczenia.dzialki; o.zakres == zakres_opisu::zaznaczone && dzialki)
+    for (const auto& v : dzialki())
       if (const int id = var_int(v); id > 0) o.zaznaczone.push_back(id);
   if (o.zakres == zakres_opisu::lista_adresowa && m_u.lista_adresowa) o.lista_adresowa = m_u.lista_adresowa();
   o.postac = postac();

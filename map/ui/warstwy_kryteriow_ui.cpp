@@ -210,7 +210,7 @@ void Tgranice_dlg::BitBtn1Click() {
   u.kolor = cx_kolor->kolor();
   const int zakres = rb_zaz->isChecked() ? 2 : rb_przec->isChecked() ? 3 : rb_gra->isChecked() ? 4 : 1;
   u.zakres = static_cast<zakres_granic>(zakres);
-  if (u.zakres == zakres_granic::zaznaczone) u.zaznaczone = zaznaczone_dz();
+  if (u.zakres == zakres_granic::zaznaczone) u.zaznaczone = zaznaczone_dz(session());
   if (u.zakres == zakres_granic::przecinajace || u.zakres == zakres_granic::odcinki) {
     if (const auto* s = m_f.ksztalt_klikniety(); s && s->selected()) {
       ksztalt_mapy km;

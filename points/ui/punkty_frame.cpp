@@ -3,6 +3,7 @@
 #include "common/ui/tgis_war_dlg.h"
 #include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "common/ui/zarzadzanie_szablonami.h"
+#include "common/uslugi_programu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,11 +30,12 @@
 #include "common/identyfikatory.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
+#include "common/pliki_zaznaczen.h"
 #include "common/session.h"
 #include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/rejestr_ramek.h"
-#include "kit/gis/shape.h"
 #include "kit/db/connection.h"
+#include "kit/gis/shape.h"
 #include "kit/io/files.h"
 #include "kit/ui/grid_view.h"
 #include "map_service/usluga_mapy.h"
@@ -50,7 +52,6 @@
 #include "points/ui/eksport_pkt_dlg.h"
 #include "points/ui/punkty_gra_dlg.h"
 #include "points/ui/punkty_mapa.h"
-#include "registers/zaznaczenia_dz.h"
 
 namespace dira {
 
@@ -187,7 +188,7 @@ Tpunkty_frame::Tpunkty_frame(std::shared_ptr<kontekst_punktow> k, uslugi_punktow
   zbuduj_polecenia();
 
   // Reports and bulk edits elsewhere read the points chosen here.
-  publikuj_zaznaczenia(uslugi_zaznaczen().punkty, kit::ui::selection_order::display);
+  publikuj_zaznaczenia(uslugi_sesji().zaznaczenia.punkty, kit::ui::selection_order::display);
 }
 
 Tpunkty_frame::~Tpunkty_frame() = default;

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 
+#include "price_register/czytanie_gml.h"
+
 namespace dira {
 
 class rejestr_ramek;
 
-/// In the price-register configuration the tab's frame takes its working file in `dir_user`.
-void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& dir_user);
+/// In the price-register configuration the tab's frame takes its working file in `dir_user` and
+/// reads GML files with the import the shell lends (`czytaj_gml`).
+void dodaj_panele_rejestru_cen(rejestr_ramek& ramki, const std::filesystem::path& dir_user, czytanie_gml czytaj_gml);
 
 }  // namespace dira

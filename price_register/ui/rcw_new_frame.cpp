@@ -25,7 +25,6 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/ui/klepsydra.h"
-#include "gml/import_gml.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/ui/viewer.h"
 #include "map_service/podklady.h"
@@ -349,7 +348,7 @@ void Trcw_new_frame::mnu_saveClick() {
 }
 
 void Trcw_new_frame::mnu_wczytaj_gmlClick() {
-  if (!m_plik || !m_rozmowa.plik_odczytu) return;
+  if (!m_plik || !m_rozmowa.plik_odczytu || !czytaj_gml) return;
   const QString wybrany = m_rozmowa.plik_odczytu("Pliki GML|*.gml", "gml");
   if (wybrany.isEmpty()) return;
   const fs::path gml = wybrany.toStdString();
@@ -368,10 +367,7 @@ void Trcw_new_frame::mnu_wczytaj_gmlClick() {
     fs::create_directories(folder, ec);
     const std::string nazwa = "rcn_import";
     fs::remove(folder / (nazwa + ".kk5"), ec);
-    ustawienia_importu u;
-    u.rcw = true;
-    u.katalog_tmp = folder;
-    const auto w = import_gml_do_projektu(gml, folder, nazwa, u);
+    const auto w = czytaj_gml(gml, folder, nazwa);
     if (!w.ok) {
       blad = w.komunikat;
     } else if (auto p = kit::db::store::open(folder / (nazwa + ".kk5"), model_projektu()); !p) {
@@ -381,7 +377,7 @@ void Trcw_new_frame::mnu_wczytaj_gmlClick() {
       if (!w.epsg.empty() && w.epsg != "2180") rcn_na_1992(**p, w.epsg);
       kontekst kx;
       kx.Database = p->get();
-      kx.schemat = w.naglowek.schemat;
+      kx.schemat = w.schemat;
       const auto n = importuj_transakcje(kx, m_plik->baza());
       if (n) dodane = *n;
       else blad = n.error().text;

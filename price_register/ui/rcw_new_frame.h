@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/db/rest.h"
 
 #include "common/ui/rozmowa.h"
+#include "price_register/czytanie_gml.h"
 #include "price_register/lista_transakcji.h"
 #include "price_register/plik_rcn.h"
 
@@ -72,6 +74,10 @@ class Trcw_new_frame : public QWidget {
   void ustaw_wysokosc_siatki(int wysokosc_stron);
   /// The main window's shutdown: the working file is let go (it stays on disk).
   void close_frame();
+
+  /// The GML import "Wczytaj dane z pliku GML" reads the file with; unset, the command does
+  /// nothing.
+  czytanie_gml czytaj_gml;
 
   // --- what the tab shows (for the window and tests) ---
   const plik_rcn* plik() const { return m_plik ? &*m_plik : nullptr; }

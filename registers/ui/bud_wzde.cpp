@@ -12,11 +12,11 @@
 #include "kit/report/ui/preview.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
+#include "model/opcje_wzde.h"
 #include "registers/budynki_wzde.h"
 #include "registers/ui/bud_frame.h"
 #include "registers/ui/budlok_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
-#include "reports/opcje_wzde.h"
 
 namespace dira {
 

@@ -228,7 +228,7 @@ Tbudlok_podglad_dlg::Tbudlok_podglad_dlg(const QString& tytul, kit::report::prep
       return;
     }
     zapewnij_uslugi_operatu(this, db);
-    if (plik_do_operatu(plik.string(), tytul.toStdString()) > 0) toast("Raport zapisano w operacie.");
+    if (plik_do_operatu(session(), plik.string(), tytul.toStdString()) > 0) toast("Raport zapisano w operacie.");
   });
   p->show_document(&dokument);
   QTimer::singleShot(0, p, &kit::report::preview::fit_page_width);

@@ -18,6 +18,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/tgis_war_dlg.h"
+#include "common/uslugi_programu.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/ui/grid_view.h"
@@ -29,8 +30,8 @@
 #include "registers/dzialki_lista.h"
 #include "registers/dzialki_operacje.h"
 #include "registers/dzialki_wzde.h"
-#include "registers/zaznaczenia_dz.h"
 #include "registers/ui/uldk_id_dlg.h"
+#include "registers/zaznaczenia_dz.h"
 
 namespace dira {
 
@@ -100,7 +101,7 @@ Tdzialki_frame::Tdzialki_frame(std::shared_ptr<kontekst_rejestrow> k, QWidget* p
   zbuduj_polecenia();
 
   // The other subsystems read the parcel selection through model/zaznaczenia.
-  publikuj_zaznaczenia(uslugi_zaznaczen().dzialki);
+  publikuj_zaznaczenia(uslugi_sesji().zaznaczenia.dzialki);
 }
 
 Tdzialki_frame::~Tdzialki_frame() {

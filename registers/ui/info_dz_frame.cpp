@@ -651,7 +651,7 @@ void Tinfo_dz_frame::zapisz_do_operatu() {
   }
   const std::string idd = m_dane->o ? wartosc_wypisu(kontekst_wypisu(), *m_dane, opcje(), "g5idd") : std::string();
   zapewnij_uslugi_operatu(this, m_db);
-  if (plik_do_operatu(plik.string(), "Wypis z rejestru gruntów dla działki " + idd) > 0)
+  if (plik_do_operatu(session(), plik.string(), "Wypis z rejestru gruntów dla działki " + idd) > 0)
     toast("Wypis zapisano w operacie.");
 }
 

@@ -48,7 +48,7 @@ void rap_analiza_dzialek(Trap_frame& f, const wywolanie_raportu& w) {
     Trap_simple_dlg dlg(&f);
     dlg.exec();
     if (!dlg.ok) return;
-    if (!dlg.rb_all->isChecked()) z.zaznaczone = zaznaczone_dz();
+    if (!dlg.rb_all->isChecked()) z.zaznaczone = zaznaczone_dz(session());
   }
   z.ana = w.ana;
   z.epsg = epsg_projektu();
@@ -89,7 +89,7 @@ void rap_klasouzytki(Trap_frame& f, bool szczegolowe) {
     dlg.exec();
     if (!dlg.ok) return;
     if (dlg.cx_obr->currentIndex() > 0) z.obreb = dlg.cx_obr->currentText().toStdString();
-    if (dlg.cx_zaz->isChecked()) z.zaznaczone = zaznaczone_dz();
+    if (dlg.cx_zaz->isChecked()) z.zaznaczone = zaznaczone_dz(session());
     z.wlasciciel = dlg.wybrany(dlg.cx_wl);
     z.wladajacy = dlg.wybrany(dlg.cx_wd);
     z.uzytki = dlg.uzytki();
@@ -133,7 +133,7 @@ void rap_analiza_klasouzytkow(Trap_frame& f) {
     dlg.exec();
     if (!dlg.ok) return;
     o = dlg.opcje();
-    if (dlg.rb_2->isChecked()) o.zaznaczone = zaznaczone_dz();
+    if (dlg.rb_2->isChecked()) o.zaznaczone = zaznaczone_dz(session());
     slownik = dlg.tslo;
   }
   o.epsg = epsg_projektu();
@@ -177,7 +177,7 @@ void rap_przeciecie(Trap_frame& f) {
   }
   if (o.zakres == zakres_przeciecia::obiekt && f.zaznaczony_obiekt) o.obiekt = f.zaznaczony_obiekt();
   if (o.zakres == zakres_przeciecia::zaznaczone || o.zakres == zakres_przeciecia::warstwa_zaznaczone)
-    o.zaznaczone = zaznaczone_dz();
+    o.zaznaczone = zaznaczone_dz(session());
   wynik_przeciecia w;
   {
     klepsydra k;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/mapa_warstwy.h"
+#include "common/session.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "model/zaznaczenia.h"
@@ -64,7 +65,7 @@ void rap_laczenie(Trap_frame& f, const pytania_laczenia& p) {
     dlg.exec();
     if (!dlg.ok) return;
     if (dlg.cx_obr->currentIndex() > 0) z.obreb = dlg.cx_obr->currentText().toStdString();
-    if (dlg.cx_zaz->isChecked()) z.zaznaczone = zaznaczone_dz();
+    if (dlg.cx_zaz->isChecked()) z.zaznaczone = zaznaczone_dz(session());
   }
   const int e = opcje_sesji().czytaj(opc::epsg);
   if (e > 0) z.epsg = std::to_string(e);

@@ -36,7 +36,7 @@ void rap_KW(Trap_frame& f, const wywolanie_raportu&) {
     if (!dlg.ok) return;
     if (dlg.rb_zaz->isChecked()) {
       o.tylko_zaznaczone = true;
-      o.zaznaczone = zaznaczone_dz();
+      o.zaznaczone = zaznaczone_dz(session());
     }
     if (dlg.cb_obr->isChecked() && dlg.cx_obr->currentIndex() > 0 &&
         s.tobr.locate("nazwa", {dlg.cx_obr->currentText().toStdString()}))

@@ -14,7 +14,8 @@
 
 #include "common/session.h"
 #include "model/opcje.h"
-#include "reports/opcje_wzde.h"
+#include "model/opcje_wzde.h"
+#include "reports/warstwy_wzde.h"
 
 namespace dira {
 namespace {

@@ -1,20 +1,21 @@
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_zmiany_dlg.h"
 
-#include "common/ui/pasek_postepu.h"
 #include "common/ui/opcje_wzde_budynkow.h"
+#include "common/ui/pasek_postepu.h"
+#include "common/ui/rozmowa.h"
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "reports/ui/analizy_ui.h"
-#include "reports/ui/protokol_przyj_ui.h"
-#include "reports/ui/protokol_kw_ui.h"
 #include "reports/ui/propozycje_laczenia_ui.h"
-#include "reports/ui/wniosek_kw_ui.h"
-#include "reports/ui/protokol_wzn_ui.h"
+#include "reports/ui/protokol_kw_ui.h"
+#include "reports/ui/protokol_przyj_ui.h"
 #include "reports/ui/protokol_ust_ui.h"
+#include "reports/ui/protokol_wzn_ui.h"
 #include "reports/ui/trap_bud_dlg.h"
 #include "reports/ui/trap_prot_wzn_pkt_dlg.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/traport_man_dlg.h"
+#include "reports/ui/wniosek_kw_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,16 +35,16 @@
 
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/dialog_zapisu.h"
 #include "common/ui/operat_zastepczy.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/ui/tatlas_pytaj_dlg.h"
 #include "kit/gis/map.h"
-#include "map_service/usluga_mapy.h"
-#include "reports/ui/wzde_archiwum_ui.h"
-#include "reports/ui/wzde_podzial_ui.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
 #include "kit/ui/tool_bar.h"
+#include "map_service/usluga_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
@@ -54,18 +55,16 @@
 #include "reports/obraz_mapy.h"
 #include "reports/skorowidz.h"
 #include "reports/szablony.h"
-#include "common/ui/tatlas_pytaj_dlg.h"
 #include "reports/ui/trap_wyk_dlg.h"
 #include "reports/ui/wzde_archiwum_ui.h"
+#include "reports/ui/wzde_podzial_ui.h"
 #include "reports/zmienne_raportu.h"
-#include "common/ui/dialog_zapisu.h"
 
 namespace dira {
 
 namespace {
 
 constexpr const char* tytul = "DIRA.k5";
-constexpr const char* msg_brak_projektu = "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -423,7 +422,7 @@ void Trap_frame::mnu_operatClick() {
   }
   zapewnij_uslugi_operatu(this, m_db);
   const std::string nazwa = m_stan.nazwa_raportu.empty() ? "Raport" : m_stan.nazwa_raportu;
-  if (plik_do_operatu(plik.string(), nazwa) > 0) toast("Raport zapisano w operacie.");
+  if (plik_do_operatu(session(), plik.string(), nazwa) > 0) toast("Raport zapisano w operacie.");
 }
 
 void Trap_frame::mnu_atlasClick() {

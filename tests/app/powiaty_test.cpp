@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/sesja.h"
+#include "common/session.h"
+#include "common/uslugi_programu.h"
 #include "konto_testowe.h"
 #include "model/archiwum.h"
 
@@ -32,9 +34,9 @@ TEST_F(Powiaty, TheSharedRecordBecomesTheCountyTable) {
   EXPECT_EQ(t.as_text("pow"), "krakowski");
   EXPECT_EQ(t.as_text("egb"), "PL.PZGIK.206");
   // The helpers read the zone through the table the shell lends them.
-  uslugi_archiwum().teryt_csv = &t;
-  EXPECT_EQ(epsg_z_teryt("120601_1"), 2178);
-  uslugi_archiwum().teryt_csv = nullptr;
+  uslugi_sesji().archiwum.teryt_csv = &t;
+  EXPECT_EQ(epsg_z_teryt(session(), "120601_1"), 2178);
+  uslugi_sesji().archiwum.teryt_csv = nullptr;
 }
 
 TEST_F(Powiaty, WithoutTheRecordTheTableIsEmpty) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/konwersje.h"
+#include "common/sql_mem.h"
 #include "kit/db/store.h"
 #include "kit/io/codepage.h"
 #include "kit/io/files.h"
@@ -76,6 +77,23 @@ TEST(ListaAdresowa, TheLoadOrdersByMainParcelThenTheSortedColumns) {
   p.tadr.first();
   EXPECT_EQ(p.tadr.as_int("koresp"), 1);
   EXPECT_EQ(p.kolumna(p.tadr.as_int("id"), "Koresp"), "");
+}
+
+// The list's long columns (the names among them) are its load's own: a failed load (an order by
+// a column the table lacks) leaves them to no later load of anything else.
+TEST(ListaAdresowa, AFailedLoadLeavesItsColumnsToNoLaterLoad) {
+  projekt p;
+  p.dodaj("Adam", "A");
+  EXPECT_FALSE(zaladuj_adr(*p.db, p.tadr, "brak_kolumny"));
+  kit::mem::table t;
+  ASSERT_TRUE(sql_do_mem(p.db.get(), t, "select nazwa, uwagi from Adr"));
+  ASSERT_EQ(t.field_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(t.field(i).type, kit::mem::ftype::text) << t.field(i).name;
+    EXPECT_EQ(t.field(i).size, 250) << t.field(i).name;
+  }
+  ASSERT_TRUE(zaladuj_adr(*p.db, p.tadr, "iddg,id"));
+  EXPECT_EQ(p.tadr.field(p.tadr.find_field("nazwa")).type, kit::mem::ftype::memo);
 }
 
 TEST(ListaAdresowa, PostedRowsAreStoredAndAFailedStoreIsNotTakenForStored) {

@@ -59,6 +59,7 @@ class opcje_testowe final : public magazyn_opcji {
     daty[std::string(k)] = v;
     return {true};
   }
+  std::unique_ptr<magazyn_opcji> kopia() const override { return std::make_unique<opcje_testowe>(*this); }
   wynik_opcji razem(miejsce_opcji, const std::function<void()>& z) override {
     z();
     return {true};

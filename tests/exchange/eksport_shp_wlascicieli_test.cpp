@@ -82,7 +82,6 @@ struct powiat {
     zadanie_shp_wlascicieli z;
     z.plik = plik;
     z.wariant = wariant;
-    z.ustawienia.Database = db;
     return z;
   }
 };

@@ -66,7 +66,7 @@ bool eksportuj(kit::db::store& db, bool gml2021, rodzaj r, const fs::path& katal
       z.katalog = katalog;
       z.format = r == rodzaj::dbf ? format_eksportu::dbf : format_eksportu::xlsx;
       z.indeks_linkow = indeks;
-      z.ustawienia = k;
+      z.ustawienia = kontekst_watku(k);
       return eksportuj_rejestr(db, z, stop).ok();
     }
     case rodzaj::shp: {
@@ -74,7 +74,7 @@ bool eksportuj(kit::db::store& db, bool gml2021, rodzaj r, const fs::path& katal
       const auto budynki = warstwa_z_projektu(db, "EGB_Budynek", 0);
       zadanie_shp_wlascicieli z;
       z.indeks_linkow = indeks;
-      z.ustawienia = k;
+      z.ustawienia = kontekst_watku(k);
       z.plik = katalog / "dzialki.shp";
       if (!eksportuj_dzialki_shp(db, dzialki.get(), z, stop).ok()) return false;
       z.plik = katalog / "budynki.shp";
@@ -84,7 +84,7 @@ bool eksportuj(kit::db::store& db, bool gml2021, rodzaj r, const fs::path& katal
       zadanie_dzialek_txt z;
       z.plik = katalog / "dzialki.txt";
       z.indeks_linkow = indeks;
-      z.ustawienia = k;
+      z.ustawienia = kontekst_watku(k);
       return eksportuj_dzialki_txt(db, z, stop).ok();
     }
   }

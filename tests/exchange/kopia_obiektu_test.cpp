@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "exchange/drugi_projekt.h"
 #include "exchange/kopia_obiektu.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
 #include "model/cofnij_wiersze.h"
+#include "model/drugi_projekt.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 #include "support/test_support.h"

@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "exchange/drugi_projekt.h"
 #include "exchange/porownanie_projektow.h"
 #include "gml/import_gml.h"
 #include "kit/db/connection.h"
 #include "kit/db/store.h"
+#include "model/drugi_projekt.h"
 #include "model/project_model.h"
 #include "model/teryt.h"
 #include "support/test_support.h"

@@ -182,10 +182,6 @@ class EtykietyProjektu : public dira::test::maly_projekt {
     maly_projekt::SetUp();
     m_k.opcje_usera.wsp_etykiet = 1.15;
   }
-  void TearDown() override {
-    dira::ustaw_redakcje_obiektu(nullptr);
-    maly_projekt::TearDown();
-  }
   int64_t linia(const std::string& typ, std::vector<double> x, std::vector<double> y, const std::string& attr,
                 const std::string& gml_id) {
     auto r = m_db->new_record("Obj");
@@ -315,7 +311,7 @@ TEST_F(EtykietyProjektu, RedactionRefreshReplacesOnlyRedRowsOfTheMapAndReloadsTh
   mapa_zapis mapa;
   m_k.mapa = &mapa;
   std::vector<std::pair<int64_t, std::string>> wywolania;
-  dira::ustaw_redakcje_obiektu([&](kit::db::store& db, int64_t ob, const std::string& kod) {
+  m_uslugi.redakcja = [&](kit::db::store& db, int64_t ob, const std::string& kod) {
     wywolania.emplace_back(ob, kod);
     // The redaction takes only objects without a mark.
     EXPECT_TRUE(std::holds_alternative<std::monostate>(db.retrieve("Obj", ob, "id,redakcja")->operator[]("Redakcja")));
@@ -323,7 +319,7 @@ TEST_F(EtykietyProjektu, RedactionRefreshReplacesOnlyRedRowsOfTheMapAndReloadsTh
     r["Typ"] = std::string("RED_SUWU");
     r["Redakcja"] = ob;
     return db.add("Obj", r) > 0;
-  });
+  };
   dira::redakcja_obj_odswiez(m_k, id, "SUWU", 0);
 
   EXPECT_FALSE(m_db->retrieve("Obj", stary));

@@ -28,13 +28,17 @@ std::string attr_gran(const std::string& id) {
 class Operacje : public ::testing::Test {
  protected:
   void SetUp() override {
-    ustaw_redakcje_obiektu([this](kit::db::store&, int64_t id, const std::string& kod) {
+    uslugi.redakcja = [this](kit::db::store&, int64_t id, const std::string& kod) {
       redakcje.emplace_back(id, kod);
       return true;
-    });
+    };
   }
-  void TearDown() override { ustaw_redakcje_obiektu(nullptr); }
-  kontekst k() { return test::kontekst_projektu(p, true); }
+  kontekst k() {
+    auto c = test::kontekst_projektu(p, true);
+    c.uslugi = &uslugi;
+    return c;
+  }
+  uslugi_programu uslugi;
   int64_t gran(const std::string& nr, double x, double y, const std::string& kod = "EGPGN") {
     const int64_t id = test::dodaj_punkt(p.db(), attr_gran(nr), x, y, "EGB_PunktGraniczny", kod);
     p.db().update_field("Obj", id, "GML_Id", "PL.G_" + nr);

@@ -29,17 +29,21 @@ class Zapis : public ::testing::Test {
  protected:
   void SetUp() override {
     // The map redaction of one object: one symbol row per call, as the real one adds rows.
-    ustaw_redakcje_obiektu([this](kit::db::store& db, int64_t id, const std::string& kod) {
+    uslugi.redakcja = [this](kit::db::store& db, int64_t id, const std::string& kod) {
       redakcje.emplace_back(id, kod);
       auto r = db.new_record("Obj");
       r["Typ"] = "RED_" + kod;
       r["Redakcja"] = id;
       return db.add("Obj", r) > 0;
-    });
+    };
   }
-  void TearDown() override { ustaw_redakcje_obiektu(nullptr); }
 
-  kontekst k() { return test::kontekst_projektu(p, true); }
+  kontekst k() {
+    auto c = test::kontekst_projektu(p, true);
+    c.uslugi = &uslugi;
+    return c;
+  }
+  uslugi_programu uslugi;
   int64_t gran(const std::string& attr, double x, double y) {
     const int64_t id = test::dodaj_punkt(p.db(), attr, x, y, "EGB_PunktGraniczny", "EGPGN");
     p.db().update_field("Obj", id, "GML_Id", "PL.G_" + std::to_string(id));

@@ -11,8 +11,12 @@ namespace dira::test {
 class sesja_testowa {
  public:
   sesja_testowa() : m_stara(session()) {}
-  /// The session's context replaced by `k` (the shell's own fields stay).
-  explicit sesja_testowa(const kontekst& k) : sesja_testowa() { static_cast<kontekst&>(session()) = k; }
+  /// The session's context replaced by `k` (the shell's own fields stay, and so do its
+  /// services unless `k` brings its own).
+  explicit sesja_testowa(const kontekst& k) : sesja_testowa() {
+    static_cast<kontekst&>(session()) = k;
+    if (!k.uslugi) session().uslugi = m_stara.uslugi;
+  }
   ~sesja_testowa() { session() = m_stara; }
   sesja_testowa(const sesja_testowa&) = delete;
   sesja_testowa& operator=(const sesja_testowa&) = delete;

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/klasouzytki.h"
@@ -94,6 +96,8 @@ TEST(Warstwy, LogicIsHandedTheProgramsState) {
             "");
   const std::vector<std::string> mapa = {"common/mapa_uslugi.h", "common/mapa_warstwy.h", "common/session.cpp"};
   EXPECT_EQ(opis(szukaj(foldery, std::regex(R"((^|[^\w.>:])(mapa|warstwy_mapy)\s*\(\s*\))"), mapa)), "");
+  // The program's services reach logic as kontekst::uslugi, never from the session's own.
+  EXPECT_EQ(opis(szukaj(foldery, std::regex(R"(\buslugi_sesji\b)"), {"common/session.h", "common/session.cpp"})), "");
   const std::vector<std::string> katalogi = {"common/katalogi.h", "common/katalogi.cpp", "model/opcje.cpp"};
   EXPECT_EQ(opis(szukaj(foldery, std::regex(R"((^|[^\w.>])dir_user\b)"), katalogi)), "");
 }
@@ -151,6 +155,61 @@ TEST(Warstwy, UiLibrariesMeetThroughCommonUiAndTheMapService) {
   for (const auto& k : panele_rejestrow) EXPECT_TRUE(krawedzie.contains(k)) << k << ": gone, take it off the list";
 
   EXPECT_EQ(opis(szukaj({"map"}, std::regex(R"(#include\s+"(exchange|editor)/)"), {}, true)), "");
+}
+
+// The subsystems stand on one floor: none includes another's headers (logic or ui/) and none
+// links another's libraries. What two of them share lies below them (model/, common/); a call
+// the other way goes through an interface the shell registers or a service of kontekst. A new
+// top folder with a CMakeLists.txt is a subsystem too.
+TEST(Warstwy, NoSubsystemIncludesOrLinksAnother) {
+  // Below the subsystems (map_service: the map service and what they share of the map) or above them.
+  const std::set<std::string> pod_podsystemami = {"kit", "common", "model", "map_service", "app", "server",
+                                                  "tests", "bench", "fuzz"};
+  std::set<std::string> podsystemy;
+  for (const auto& e : fs::directory_iterator(zrodla))
+    if (const auto n = e.path().filename().string();
+        e.is_directory() && fs::exists(e.path() / "CMakeLists.txt") && !pod_podsystemami.contains(n) && !n.starts_with("build"))
+      podsystemy.insert(n);
+  for (const char* p : {"map", "gml", "registers", "points", "exchange", "editor", "price_register", "reports",
+                        "correspondence", "topology"})
+    ASSERT_TRUE(podsystemy.contains(p)) << p;
+  // The one link that stays: the points read a service's layers through the layer import and
+  // write their text files through the register text export (exchange's logic, not its ui/).
+  const std::set<std::pair<std::string, std::string>> dozwolone = {{"points", "exchange"}};
+
+  const std::regex wlaczenie(R"re(#include\s+"([a-z_]+)/([^"]+)")re");
+  std::string obce;
+  for (const auto& p : podsystemy)
+    for (const auto& n : szukaj({p}, wlaczenie, {}, true)) {
+      std::smatch m;
+      std::regex_search(n.tekst, m, wlaczenie);
+      const std::string cel = m[1];
+      if (cel == p || !podsystemy.contains(cel)) continue;
+      if (dozwolone.contains({p, cel}) && !m[2].str().starts_with("ui/")) continue;
+      obce += n.plik + ":" + std::to_string(n.linia) + ": " + n.tekst + "\n";
+    }
+  EXPECT_EQ(obce, "");
+
+  // The link lines follow: a subsystem's library names no other subsystem's.
+  const std::regex biblioteka(R"((dira_library|target_link_libraries)\s*\(([^)]*)\))");
+  const std::regex slowo(R"([A-Za-z0-9_:]+)");
+  std::string linki;
+  for (const auto& p : podsystemy)
+    for (const std::string& folder : {p, p + "/ui"}) {
+      std::ifstream in(zrodla / folder / "CMakeLists.txt");
+      const std::string tekst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::sregex_iterator l(tekst.begin(), tekst.end(), biblioteka), koniec; l != koniec; ++l) {
+        const std::string lista = (*l)[2];
+        for (std::sregex_iterator w(lista.begin(), lista.end(), slowo); w != koniec; ++w) {
+          std::string cel = w->str();
+          if (cel.ends_with("_ui")) cel.resize(cel.size() - 3);
+          if (cel == p || !podsystemy.contains(cel)) continue;
+          if (dozwolone.contains({p, cel}) && w->str() == cel) continue;
+          linki += folder + "/CMakeLists.txt: " + w->str() + "\n";
+        }
+      }
+    }
+  EXPECT_EQ(linki, "");
 }
 
 // The map frame and its widgets are the map's own: beside map/ui only the shell's files that

@@ -1,6 +1,7 @@
 // Runs on worker threads while the main thread changes the options: a change list from the
-// archive and the register export, each on a thread of its own with its own connection, a
-// context made on the main thread before they start (a copy of the options, no map). Built
+// archive and the register export, each on a thread of its own with its own connection and the
+// worker's copy of the session's context made on the main thread before they start, as the
+// export's dialog makes it (the options copied, no map, no store of the main thread). Built
 // with ThreadSanitizer by `make test-watki`, which must report nothing.
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ using namespace dira;
 
 class watki : public test::wzde_projekt {
  protected:
-  /// The context of a worker: its own connection, the options as they are now, no map.
-  kontekst kontekst_watku(kit::db::store& db, magazyn_opcji& opcje) {
-    kontekst k = m_k;
-    k.Database = &db;
-    k.opcje = &opcje;
-    k.mapa = nullptr;
-    return k;
-  }
   std::unique_ptr<kit::db::store> polaczenie(const std::string& plik) {
     auto s = kit::db::store::open(m_dir / plik, model_projektu());
     EXPECT_TRUE(s.has_value());
@@ -42,16 +35,19 @@ TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_opti
   // The run's own options, read on the main thread as the dialog reads them.
   ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_arch_data_od", "20240101T000000"));
   const opcje_wzde_arch o = czytaj_opcje_wzde_arch(opcje_sesji(), kit::json::now_local());
-  migawka_opcji kopia;
+  // The session-like context of the fixture: the shell's option stores, the test's map.
+  ASSERT_EQ(m_k.opcje, &opcje_sesji());
+  const kontekst_watku dla_wykazu(m_k);
   // The export reads a copy of the project: the list writes its temporary objects meanwhile,
   // and SQLite's file lock is not what this test is about.
   std::filesystem::copy_file(m_dir / "p.kk5", m_dir / "kopia.kk5");
   auto db_wykazu = polaczenie("p.kk5");
   auto db_eksportu = polaczenie("kopia.kk5");
   ASSERT_TRUE(db_wykazu && db_eksportu);
-  const kontekst k_wykazu = kontekst_watku(*db_wykazu, kopia);
-  zadanie_eksportu_rejestru z{m_dir.path(), format_eksportu::dbf, strona_kodowa_dbf::plk852, "",
-                              kontekst_watku(*db_eksportu, kopia)};
+  const kontekst k_wykazu = dla_wykazu.w_polaczeniu(*db_wykazu);
+  // The register export's task as its dialog makes it from the session's context.
+  const zadanie_eksportu_rejestru z =
+      zadanie_rejestru(m_k, m_dir.path(), format_eksportu::dbf, strona_kodowa_dbf::plk852);
 
   std::atomic<int> skonczone{0};
   kit::result<void> wykaz = kit::result<void>{};
@@ -89,7 +85,8 @@ TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_opti
   EXPECT_GT(wykazow, 0) << "the lists were made";
   EXPECT_EQ(eksport.blad, blad_eksportu::brak) << eksport.szczegoly;
   EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "dzialki.dbf"));
-  EXPECT_EQ(kopia.czytaj(opc::rap_wzde_arch_data_od), "20240101T000000") << "the runs' copy stayed as made";
+  EXPECT_EQ(dla_wykazu.opcje()->czytaj(opc::rap_wzde_arch_data_od), "20240101T000000") << "the runs' copy stayed as made";
+  EXPECT_EQ(z.ustawienia.opcje()->czytaj(opc::rap_wzde_arch_data_od), "20240101T000000");
 }
 
 // The lists of changes for divisions: their land uses are paired by a task over copies of the

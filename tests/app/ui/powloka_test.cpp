@@ -20,6 +20,8 @@
 #include "app/ui/skorka.h"
 #include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
+#include "common/session.h"
+#include "common/uslugi_programu.h"
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
@@ -249,10 +251,10 @@ TEST_F(PoPokazaniu, TheCountyTableIsLoadedAndLentToTheHelpersWhileTheWindowLives
     Tmainfrm okno(konf());
     okno.po_pokazaniu();
     EXPECT_EQ(okno.teryt_csv.record_count(), 1);
-    EXPECT_EQ(uslugi_archiwum().teryt_csv, &okno.teryt_csv);
-    EXPECT_EQ(epsg_z_teryt("1206"), 2178);
+    EXPECT_EQ(uslugi_sesji().archiwum.teryt_csv, &okno.teryt_csv);
+    EXPECT_EQ(epsg_z_teryt(session(), "1206"), 2178);
   }
-  EXPECT_EQ(uslugi_archiwum().teryt_csv, nullptr);
+  EXPECT_EQ(uslugi_sesji().archiwum.teryt_csv, nullptr);
 }
 
 // The first sign-in: the server serves nothing but the password change, so the window asks it

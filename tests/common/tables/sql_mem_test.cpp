@@ -24,8 +24,6 @@ class sql_mem : public testing::Test {
     obj["X"] = kit::value(kit::blob{});
     ASSERT_GT(m_store->add("Obj", obj), 0);
   }
-  void TearDown() override { dira::kolumny_memo().clear(); }
-
   dira::test::temp_dir m_dir;
   std::unique_ptr<kit::db::store> m_store;
 };
@@ -81,11 +79,9 @@ TEST_F(sql_mem, columns_follow_the_result) {
 
 TEST_F(sql_mem, memo_list_applies_to_one_load) {
   kit::mem::table t;
-  dira::kolumny_memo() = "nazwa,adres";
   const char* sql = "select typ as nazwa, typ as adres, typ as nazw, typ as inna from obj";
-  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, sql));
+  ASSERT_TRUE(dira::sql_do_mem_rest(m_store.get(), t, sql, {}, {}, {}, "nazwa,adres"));
   expect_columns(t, {{"nazwa", ftype::memo}, {"adres", ftype::memo}, {"nazw", ftype::memo}, {"inna", ftype::text, 250}});
-  EXPECT_EQ(dira::kolumny_memo(), "");
   ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, sql));
   EXPECT_EQ(t.field(0).type, ftype::text);
 }
@@ -132,12 +128,14 @@ TEST_F(sql_mem, a_computed_text_named_like_an_integer_column_stays_text) {
 TEST_F(sql_mem, failures_keep_the_table) {
   kit::mem::table t;
   ASSERT_TRUE(dira::sql_do_mem(m_store.get(), t, "select gml_id from obj"));
-  dira::kolumny_memo() = "gml_id";
-  const auto zle = dira::sql_do_mem(m_store.get(), t, "select nonsense from nowhere");
+  const auto zle = dira::sql_do_mem_rest(m_store.get(), t, "select nonsense from nowhere", {}, {}, {}, "gml_id");
   EXPECT_FALSE(zle);
   EXPECT_TRUE(zle.blad_bazy);
   EXPECT_EQ(t.record_count(), 3);
-  EXPECT_EQ(dira::kolumny_memo(), "gml_id");
+  // The failed load's memo columns were its own: the next load lays its texts out as texts.
+  kit::mem::table u;
+  ASSERT_TRUE(dira::sql_do_mem(m_store.get(), u, "select gml_id from obj"));
+  expect_columns(u, {{"GML_Id", ftype::text, 250}});
 
   const auto bez = dira::sql_do_mem_rest(nullptr, t, "select 1", {}, {});
   EXPECT_FALSE(bez);

@@ -18,8 +18,10 @@
 #include <QUrl>
 #include <QTextEdit>
 
+#include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
 #include "common/ui/rejestr_ramek.h"
+#include "common/uslugi_programu.h"
 #include "correspondence/dodawanie_osob.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_osoby_frame.h"
@@ -28,14 +30,14 @@
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
-#include "kit/text/dictionary_fixtures.h"
-#include "kit/io/process.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/map.h"
-#include "map_service/usluga_sceny.h"
+#include "kit/io/process.h"
+#include "kit/text/dictionary_fixtures.h"
 #include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
 #include "kit/ui/grid_view.h"
+#include "map_service/usluga_sceny.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
 #include "model/operat_linki.h"
@@ -71,7 +73,7 @@ class PismaPanelu : public ::testing::Test {
     const auto dz = dzialki_adr(*db, "*");
     ASSERT_GE(dz.size(), 3u);
     for (size_t i = 0; i < 3; ++i) ASSERT_FALSE(dodaj_osoby_dzialki(k, dz[i], {}, true, true).blad_zapisu);
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
     r = dodaj_ramki_korespondencji(ramki, &okno, dir.path(), zrodla(dz));
     ASSERT_TRUE(r.adresy);
     ASSERT_TRUE(r.pisma);
@@ -90,7 +92,7 @@ class PismaPanelu : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
     opc_ustaw_projekt(nullptr);
   }
   /// What the window lends the letters: nothing here.
@@ -178,7 +180,7 @@ TEST_F(PismaPanelu, LettersAreMadeEditedStoredAndSavedAsOnePdf) {
 
   // Filed into the survey documentation under the template's name.
   std::string nazwa_dok;
-  auto& u = uslugi_operatu();
+  auto& u = uslugi_sesji().operat;
   u.dialog = [&](std::string_view proposed) {
     nazwa_dok = proposed;
     return std::optional<opis_dokumentu>({std::string(proposed), "pisma"});

@@ -11,28 +11,30 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
 #include "common/ui/rejestr_ramek.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/adr_wymiana.h"
-#include "correspondence/ui/wysylka_pp_dlg.h"
 #include "correspondence/ui/sledzenie_ui.h"
+#include "correspondence/ui/wysylka_pp_dlg.h"
 #include <QTableWidget>
+#include "common/json_attr.h"
+#include "common/uslugi_programu.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
+#include "kit/io/codepage.h"
 #include "kit/ui/grid_view.h"
 #include "map_service/mapa_listy.h"
 #include "map/ui/tgis_frame.h"
-#include "model/rejestr.h"
-#include "common/json_attr.h"
 #include "model/opcje.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
+#include "model/rejestr.h"
 #include "reports/magazyn_testowy.h"
 #include "support/test_support.h"
-#include "kit/io/codepage.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ class Poczta : public ::testing::Test {
     opc_ustaw_projekt(db.get());
     opc_wczytaj(opc_projekt);
     opc_set_int(opc_projekt, "adr_oso_uklad", 0);
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
     r = dodaj_ramki_korespondencji(ramki, &okno, dir.path());
     ASSERT_TRUE(r.adresy);
     const struct {
@@ -78,7 +80,7 @@ class Poczta : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
     opc_ustaw_projekt(nullptr);
   }
   QStringList teksty(const kit::report::prepared_document& d) { return d.texts(); }

@@ -23,27 +23,29 @@
 
 #include "common/katalogi.h"
 #include "common/konwersje.h"
+#include "common/session.h"
+#include "common/ui/kontekst_panelu.h"
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/zarzadzanie_szablonami.h"
-#include "correspondence/ui/adr_poczta.h"
+#include "common/uslugi_programu.h"
 #include "correspondence/lista_adresowa.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "correspondence/ui/adr_osoby_frame.h"
+#include "correspondence/ui/adr_poczta.h"
 #include "correspondence/ui/operat_dialogi.h"
 #include "correspondence/ui/operat_frame.h"
 #include "correspondence/ui/ramki_korespondencji.h"
 #include "exchange/projekt_powiatu.h"
 #include "kit/db/store.h"
+#include "kit/pdf/pdf.h"
+#include "kit/text/rich_document.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
-#include "kit/pdf/pdf.h"
-#include "kit/text/rich_document.h"
-#include "support/pliki_pdf.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
-#include "common/ui/kontekst_panelu.h"
+#include "support/pliki_pdf.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ class Ramki : public ::testing::Test {
     opc_ustaw_projekt(db.get());
     opc_wczytaj(opc_projekt);
     opc_set_int(opc_projekt, "adr_oso_uklad", 1);
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
     r = dodaj_ramki_korespondencji(ramki, &okno, dir.path());
     ASSERT_TRUE(r.adresy);
     ASSERT_TRUE(r.operat);
@@ -77,7 +79,7 @@ class Ramki : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
     opc_ustaw_projekt(nullptr);
   }
 
@@ -276,9 +278,9 @@ TEST_F(Ramki, DocumentsAreAddedDroppedIntoPlaceAndDeleted) {
   EXPECT_EQ(kolejnosc_operatu(*db), (std::vector<int64_t>{ids[2], ids[1]}));
 
   // An output of another part is filed after the last document and shown.
-  uslugi_operatu().dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), "Wypis"}); };
+  uslugi_sesji().operat.dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), "Wypis"}); };
   std::ofstream(dir / "wypis.pdf", std::ios::binary) << "%PDF-1.4 wypis";
-  const int64_t nowy = plik_do_operatu((dir / "wypis.pdf").string(), "wypis.pdf");
+  const int64_t nowy = plik_do_operatu(session(), (dir / "wypis.pdf").string(), "wypis.pdf");
   ASSERT_GT(nowy, 0);
   EXPECT_EQ(kolejnosc_operatu(*db).back(), nowy);
   EXPECT_EQ(g->focused_key(), nowy);

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "gml/import_analiza.h"
-#include "gml/import_zapis.h"
 #include "import_fixture.h"
+#include "model/import_zapis.h"
 
 namespace dira {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gml/import_czytnik.h"
-#include "gml/import_zapis.h"
 #include "import_fixture.h"
+#include "model/import_zapis.h"
 #include "support/odmowa_zapisu.h"
 
 namespace dira {

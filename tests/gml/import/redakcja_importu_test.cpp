@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gml/import_mapa.h"
 #include "gml/redakcja_mapy.h"
 #include "import_fixture.h"
+#include "model/import_mapa.h"
 
 namespace dira::test {
 namespace {

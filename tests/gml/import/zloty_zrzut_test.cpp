@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "gml/import_mapa.h"
 #include "gml/redakcja_mapy.h"
 #include "import_fixture.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
 #include "model/etykiety_reguly.h"
+#include "model/import_mapa.h"
 
 namespace dira::test {
 namespace {

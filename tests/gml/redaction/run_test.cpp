@@ -2,6 +2,8 @@
 
 #include "redaction_fixture.h"
 
+#include "model/wiersze_redakcji.h"
+
 namespace dira::test {
 namespace {
 
@@ -104,6 +106,24 @@ TEST_F(Przebieg, CodeToRedactLimitsOnlySymbolPlacement) {
   EXPECT_EQ(kod(pkt), "EGPGN");
   EXPECT_EQ(red("typ='RED_OTBB'").size(), 1u);
   EXPECT_EQ(red("typ='RED_SUSM06'").size(), 2u);
+}
+
+// What a run writes for an object is what the one rule calls a redaction row (its class "RED_"
+// and the symbol code), and nothing else of the project is.
+TEST_F(Przebieg, TheRowsARunWritesAreTheRedactionRowsOfTheOneRule) {
+  dodaj({.kod = "OTBB", .g = kwadrat});
+  dodaj({.kod = "SUSM06", .g = linia({{0, 0}, {3, 3}})});
+  dodaj({.typ = "OT_Redakcyjny", .kod = "XXXX", .g = kwadrat});
+  const auto w = uruchom({.schemat = &kodek_obj::schemat_2021()});
+  ASSERT_GT(w.dodane, 0);
+  int redakcji = 0;
+  for (const auto& r : red("1=1")) {
+    SCOPED_TRACE(r.typ);
+    const bool narysowany = r.redakcja.has_value() && r.typ != "Etykieta" && r.typ != "Odnosnik" && r.redakcja != 0;
+    EXPECT_EQ(wiersz_redakcji(r.typ), narysowany);
+    redakcji += narysowany;
+  }
+  EXPECT_EQ(redakcji, w.dodane);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class archiwum : public dira::test::maly_projekt {
       m_powiaty.set("uk", std::string(uk));
       ASSERT_TRUE(m_powiaty.post());
     }
-    auto& u = dira::uslugi_archiwum();
+    auto& u = m_uslugi.archiwum;
     u.teryt_csv = &m_powiaty;
     u.pytaj_teryt = [this](std::string_view caption) {
       m_pytania.emplace_back(caption);
@@ -48,7 +48,6 @@ class archiwum : public dira::test::maly_projekt {
     dira::opc_wczytaj(dira::opc_projekt);
   }
   void TearDown() override {
-    dira::uslugi_archiwum() = {};
     dira::dir_common = m_old_common;
     dira::opc_wyczysc();
     maly_projekt::TearDown();
@@ -291,10 +290,10 @@ TEST_F(archiwum, the_pl2000_zone_of_a_county) {
   } rows[] = {{"0201011", 2176}, {"1261", 2177}, {"146501_1", 2178}, {"0661", 2179}, {"9999", 0}, {"1234", 0}, {"", 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.teryt);
-    EXPECT_EQ(dira::epsg_z_teryt(row.teryt), row.epsg);
+    EXPECT_EQ(dira::epsg_z_teryt(m_k, row.teryt), row.epsg);
   }
   m_powiaty.close();
-  EXPECT_EQ(dira::epsg_z_teryt("1465"), 0);
+  EXPECT_EQ(dira::epsg_z_teryt(m_k, "1465"), 0);
 }
 
 }  // namespace

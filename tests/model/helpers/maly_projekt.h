@@ -17,6 +17,7 @@
 #include "kit/db/db_test_util.h"
 #include "kit/db/schema.h"
 #include "kit/db/store.h"
+#include "common/uslugi_programu.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/projekt_serwera.h"
@@ -45,6 +46,7 @@ class maly_projekt : public testing::Test {
     }
     m_k.Database = m_db.get();
     m_k.opcje = &dira::opcje_sesji();  // the options a test sets through model/opcje
+    m_k.uslugi = &m_uslugi;            // the program's services a test lends
     dira::opc_ustaw_projekt(m_db.get());
   }
   void TearDown() override { dira::opc_wyczysc(); }
@@ -90,6 +92,7 @@ class maly_projekt : public testing::Test {
   std::optional<kit::db::test::server_schema> m_schemat;  ///< before m_db: dropped after the store closes
   std::unique_ptr<kit::db::store> m_db;
   dira::kontekst m_k;  ///< a local 2015 project
+  dira::uslugi_programu m_uslugi;  ///< m_k's services of the program, none until a test lends one
 };
 
 }  // namespace dira::test

@@ -15,10 +15,6 @@ class operat_linki : public dira::test::maly_projekt {
     obiekt("EGB_OperatTechniczny", R"({"identyfikatorOperatuWgPZGIK":"P.1465.2015.1"})", "", "OP3");
     obiekt("EGB_Dokument", "{}", R"({"operatTechniczny1":["OP1","OP2"],"operatTechniczny":["OP3"]})", "DOK");
   }
-  void TearDown() override {
-    dira::uslugi_operatu() = {};
-    maly_projekt::TearDown();
-  }
   kit::db::record rekord(const std::string& attr, const std::string& links) {
     auto r = m_db->new_record("Obj");
     if (!attr.empty()) r["Attr"] = attr;
@@ -62,7 +58,7 @@ TEST_F(operat_linki, a_file_goes_after_the_last_document) {
   std::optional<double> ostatni;
   std::optional<dira::opis_dokumentu> odpowiedz;
   std::string zaproponowana;
-  auto& u = dira::uslugi_operatu();
+  auto& u = m_uslugi.operat;
   u.dialog = [&](std::string_view proposed) {
     zaproponowana = proposed;
     return odpowiedz;
@@ -75,14 +71,14 @@ TEST_F(operat_linki, a_file_goes_after_the_last_document) {
   };
   u.zaladuj_operat = [&](int64_t id) { zaladowane.push_back(id); };
 
-  EXPECT_EQ(dira::plik_do_operatu("/tmp/a.pdf", "arkusz 1"), 0);  // cancelled
+  EXPECT_EQ(dira::plik_do_operatu(m_k, "/tmp/a.pdf", "arkusz 1"), 0);  // cancelled
   EXPECT_EQ(zaproponowana, "arkusz 1");
   EXPECT_TRUE(zapisy.empty());
 
   odpowiedz = dira::opis_dokumentu{"mapa 1:500", "Mapa do celów projektowych"};
-  EXPECT_EQ(dira::plik_do_operatu("/tmp/a.pdf", "arkusz 1"), 101);
+  EXPECT_EQ(dira::plik_do_operatu(m_k, "/tmp/a.pdf", "arkusz 1"), 101);
   ostatni = 40;
-  EXPECT_EQ(dira::plik_do_operatu("/tmp/b.pdf", "arkusz 2"), 102);
+  EXPECT_EQ(dira::plik_do_operatu(m_k, "/tmp/b.pdf", "arkusz 2"), 102);
   ASSERT_EQ(zapisy.size(), 2u);
   EXPECT_EQ(zapisy[0].name, "mapa 1_500");
   EXPECT_EQ(zapisy[0].description, "Mapa do celów projektowych");

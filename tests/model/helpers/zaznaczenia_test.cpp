@@ -43,8 +43,8 @@ class zaznaczenia : public dira::test::maly_projekt {
   void SetUp() override {
     maly_projekt::SetUp();
     m_k.mapa = &m_mapa;
-    dira::uslugi_zaznaczen().dzialki = [this] { return m_dzialki; };
-    dira::uslugi_zaznaczen().punkty = [this] { return m_punkty; };
+    m_uslugi.zaznaczenia.dzialki = [this] { return m_dzialki; };
+    m_uslugi.zaznaczenia.punkty = [this] { return m_punkty; };
     // Boundary points on a 10 m square and one beside it.
     p1 = punkt("EGB_PunktGraniczny", 100, 200, "P1");
     p2 = punkt("EGB_PunktGraniczny", 100, 210, "P2");
@@ -52,10 +52,6 @@ class zaznaczenia : public dira::test::maly_projekt {
     p4 = punkt("EGB_PunktGraniczny", 110, 200, "P4");
     p5 = punkt("EGB_PunktGraniczny", 120, 210, "P5");
     obok = punkt("EGB_PunktGraniczny", 110.02, 200, "P6");
-  }
-  void TearDown() override {
-    dira::uslugi_zaznaczen() = {};
-    maly_projekt::TearDown();
   }
   /// A parcel drawn as one ring through the given (northing, easting) vertices, closed.
   int64_t dzialka_z_obrysem(std::vector<std::pair<double, double>> ring, const std::string& links = "") {
@@ -143,9 +139,9 @@ TEST_F(zaznaczenia, list_selections_mark_their_rows) {
   m_dzialki = {kit::value(std::to_string(dz)), kit::value(std::string("abc")), kit::value{}, kit::value(p1)};
   dira::taguj_zaz_dz(m_k);
   EXPECT_EQ(tagi({dz, p1, p2, p5}), (std::vector<int64_t>{1, 1, 0, 0}));
-  EXPECT_TRUE(dira::dz_zaznaczona(dz));
-  EXPECT_TRUE(dira::dz_zaznaczona(p1));
-  EXPECT_FALSE(dira::dz_zaznaczona(p2));
+  EXPECT_TRUE(dira::dz_zaznaczona(m_k, dz));
+  EXPECT_TRUE(dira::dz_zaznaczona(m_k, p1));
+  EXPECT_FALSE(dira::dz_zaznaczona(m_k, p2));
 
   m_punkty = {kit::value(p2)};
   dira::taguj_zaz_pkt(m_k);

@@ -56,15 +56,17 @@ class adresy_projekt : public ::testing::Test {
 
 TEST_F(adresy_projekt, party_address_with_correspondence) {
   auto l = links("OS1");
-  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", &l), "Kwiatowa 5 m.3; 00-001 Warszawa; koresp.: Długa 7; 10-001 Olsztyn");
-  EXPECT_EQ(ostatni_adres().ulica, "Kwiatowa");
-  EXPECT_EQ(ostatni_adres().msc, "Warszawa");
+  adres_czesci czesci{.ulica = "z poprzedniego", .msc = "z poprzedniego"};
+  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", &l, &czesci),
+            "Kwiatowa 5 m.3; 00-001 Warszawa; koresp.: Długa 7; 10-001 Olsztyn");
+  EXPECT_EQ(czesci.ulica, "Kwiatowa");
+  EXPECT_EQ(czesci.msc, "Warszawa");
   // A given address id: no correspondence address.
   EXPECT_EQ(adres_podmiotu(p.k(), "ADR3", "adresPodmiotu", &l), "Rynek 1; 11-010 Barczewo");
   // A property address has no own name or country; nothing found empties the last parts.
   EXPECT_EQ(adres_podmiotu(p.k(), "AN2", "", nullptr), "Kwiatowa 7; 11-010 Tros");
-  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", nullptr), "");
-  EXPECT_EQ(ostatni_adres().ulica, "");
+  EXPECT_EQ(adres_podmiotu(p.k(), "", "adresPodmiotu", nullptr, &czesci), "");
+  EXPECT_EQ(czesci.ulica, "");
 }
 
 TEST_F(adresy_projekt, other_main_roles_are_tried_for_adresPodmiotu) {

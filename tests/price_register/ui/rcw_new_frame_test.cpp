@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 
+#include "app/import_gml.h"
 #include "kit/gis/layer.h"
 #include "kit/gis/sources.h"
 #include "kit/gis/ui/viewer.h"
@@ -73,6 +74,7 @@ TEST(RcwNewFrame, AnImportedFileIsListedMappedAndChosenOnTheMap) {
   test::temp_dir dir;
   rozmowa_testu t;
   Trcw_new_frame f(dir.path(), t.r());
+  f.czytaj_gml = czytaj_gml_rcn;  // the program's GML import, as the shell lends it
   f.resize(1200, 800);
   ASSERT_NE(f.plik(), nullptr);
   EXPECT_EQ(f.plik()->sciezka(), dir / "db1.rcn");
@@ -128,6 +130,7 @@ TEST(RcwNewFrame, TheFilesCommandsAskAndKeepTheTransactionsWhenTheyCannotWork) {
   test::temp_dir dir;
   rozmowa_testu t;
   Trcw_new_frame f(dir.path(), t.r());
+  f.czytaj_gml = czytaj_gml_rcn;  // the program's GML import, as the shell lends it
   t.pliki = {QString::fromStdString(fixture.string()), QString::fromStdString((dir / "kopia.rcn").string())};
   f.mnu_wczytaj_gmlClick();
   f.mnu_saveClick();
@@ -208,6 +211,7 @@ TEST(RcwNewFrame, TheOpenStreetMapBackgroundComesThroughTheTileCacheUnderTheTran
   srv.start();
   rozmowa_testu t;
   Trcw_new_frame f(dir.path(), t.r());
+  f.czytaj_gml = czytaj_gml_rcn;  // the program's GML import, as the shell lends it
   f.resize(1200, 800);
   QString blad;
   ASSERT_TRUE(f.init_dodi({srv.url("/osm/")}, &blad)) << blad.toStdString();

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include "app/import_gml.h"
 #include "kit/db/array_codec.h"
 #include "kit/db/rest.h"
 #include "kit/gis/layer.h"
@@ -244,6 +245,7 @@ TEST_F(PobieranieWZakladce, OutlinesComeOnceAndClicksCyclePointOutlinePoint) {
   };
   Trcw_new_frame f(dir.path(), x, nullptr, polacz());
   f.resize(1200, 800);
+  f.czytaj_gml = czytaj_gml_rcn;  // the program's GML import, as the shell lends it
   f.mnu_wczytaj_gmlClick();
   ASSERT_EQ(f.wiersze().size(), 2u);
   f.grid()->setCurrentIndex(f.grid()->model()->index(0, 0));

@@ -15,19 +15,20 @@
 #include <functional>
 
 #include "common/katalogi.h"
-#include "model/operat_linki.h"
 #include "common/session.h"
 #include "common/ui/operat_zastepczy.h"
 #include "common/ui/pasek_postepu.h"
+#include "common/uslugi_programu.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/operat_zapis.h"
 #include "kit/pdf/ui/pdf_view.h"
+#include "kit/ui/grid_view.h"
+#include "model/operat_linki.h"
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/tjr_wyb_dlg.h"
-#include "kit/ui/grid_view.h"
 #include <QTimer>
-#include "kit/report/engine.h"
 #include "../wypis/projekt_wypisu.h"
+#include "kit/report/engine.h"
 #include "model/project_model.h"
 
 
@@ -77,7 +78,7 @@ class panel_wypisu : public ::testing::Test {
   void TearDown() override {
     dir_user = stary_dir_user;
     dir_dane = stary_dir_dane;
-    uslugi_operatu() = {};
+    uslugi_sesji().operat = {};
   }
   int dz(size_t i) { return projekt->dzialka(ids.at(i)); }
   static inline test::projekt_wypisu* projekt = nullptr;
@@ -143,7 +144,7 @@ TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {
   ASSERT_GT(f.dokument().page_count(), 0);
   zapewnij_uslugi_operatu(&f, projekt->db());
   std::string zaproponowano;
-  uslugi_operatu().dialog = [&](std::string_view p) -> std::optional<opis_dokumentu> {
+  uslugi_sesji().operat.dialog = [&](std::string_view p) -> std::optional<opis_dokumentu> {
     zaproponowano = p;
     return opis_dokumentu{"Wypis dz. 1", "wypis z rejestru"};
   };
@@ -163,14 +164,14 @@ TEST_F(panel_wypisu, zapisz_do_operatu_files_the_pdf_as_an_operat_item) {
   f.zapisz_do_operatu();
   EXPECT_EQ(ostatni_sort_operatu(*projekt->db()), sort + 10);
   // Cancelled: nothing stored.
-  uslugi_operatu().dialog = [](std::string_view) { return std::optional<opis_dokumentu>(); };
+  uslugi_sesji().operat.dialog = [](std::string_view) { return std::optional<opis_dokumentu>(); };
   const auto ile = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
   f.zapisz_do_operatu();
   const auto ile2 = projekt->db()->execute_list("select count(*) from Dok where Typ=1001");
   EXPECT_EQ(std::get<int64_t>(ile->rows[0][0]), std::get<int64_t>(ile2->rows[0][0]));
   zapewnij_uslugi_operatu(&f, projekt->db());
   komunikaty k;
-  EXPECT_EQ(uslugi_operatu().zapisz_plik((dir / "brak.pdf").string(), "x", "", 0, ""), 0);
+  EXPECT_EQ(uslugi_sesji().operat.zapisz_plik((dir / "brak.pdf").string(), "x", "", 0, ""), 0);
   // Without the documentation frame the surveyor is still told that nothing was filed.
   EXPECT_EQ(k.teksty, std::vector<std::string>{msg_plik_operatu_zajety});
 }
@@ -512,21 +513,21 @@ TEST(uslugi_operatu_zastepcze, follow_the_project_opened_last) {
   zapewniaj_uslugi_operatu();
   zapewnij_uslugi_operatu(&okno, a->get());
   // The shell's own dialog stays over the next lending.
-  uslugi_operatu().dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), ""}); };
+  uslugi_sesji().operat.dialog = [](std::string_view p) { return std::optional<opis_dokumentu>({std::string(p), ""}); };
   a->reset();  // the first project closed, another opened
   zapewnij_uslugi_operatu(&okno, b->get());
-  EXPECT_GT(plik_do_operatu(plik.string(), "Raport"), 0);
+  EXPECT_GT(plik_do_operatu(session(), plik.string(), "Raport"), 0);
   const auto r = (*b)->execute_list("select Nazwa from Dok where Typ=1001");
   ASSERT_TRUE(r && r->rows.size() == 1);
   EXPECT_EQ(kit::to_text(r->rows[0][0]), "Raport");
   // A frame's own services are never replaced.
   int64_t wlasne = 0;
-  uslugi_operatu().zapisz_plik = [&](std::string_view, std::string_view, std::string_view, double, std::string_view) {
+  uslugi_sesji().operat.zapisz_plik = [&](std::string_view, std::string_view, std::string_view, double, std::string_view) {
     return ++wlasne;
   };
   zapewnij_uslugi_operatu(&okno, b->get());
-  EXPECT_EQ(plik_do_operatu(plik.string(), "Raport"), 1);
-  uslugi_operatu() = {};
+  EXPECT_EQ(plik_do_operatu(session(), plik.string(), "Raport"), 1);
+  uslugi_sesji().operat = {};
 }
 
 }  // namespace

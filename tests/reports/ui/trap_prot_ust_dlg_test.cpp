@@ -50,6 +50,7 @@ class magazyn_testowy final : public magazyn_opcji {
     return ustaw(m, k, std::string(x));
   }
   wynik_opcji ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time x) override { return ustaw(m, k, x); }
+  std::unique_ptr<magazyn_opcji> kopia() const override { return std::make_unique<magazyn_testowy>(*this); }
   wynik_opcji razem(miejsce_opcji, const std::function<void()>& zmiany) override {
     zmiany();
     ++zapisy;

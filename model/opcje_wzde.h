@@ -1,23 +1,14 @@
 #pragma once
 // The options of the list of changes of building data (WZDE): the layers it reads and its
 // range, kept in the project's option store (one option, "rap_wzde_bud_tylko_zmiany" + user
-// id, in the user's server store), and the layers the dialogs offer.
+// id, in the user's server store). The reports' dialog stores them and the buildings panel of
+// the registers reads them.
 
 #include <string>
-#include <vector>
 
 #include "common/magazyn_opcji.h"
-#include "map_service/usluga_mapy.h"
 
 namespace dira {
-
-inline constexpr const char* brak_warstwy = "-brak-";
-
-/// Vector layers of the map that are neither working layers nor redaction layers ("red_..."),
-/// sorted alphabetically.
-std::vector<std::string> warstwy_budynkow(usluga_mapy& m);
-/// "-brak-", then those layers and "Moje notatki", sorted alphabetically.
-std::vector<std::string> warstwy_nowych_dzialek(usluga_mapy& m);
 
 struct opcje_wzde {
   std::string war_nowe;            ///< "" = none

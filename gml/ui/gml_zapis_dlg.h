@@ -13,13 +13,13 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "gml/konwerter_tabele.h"
 
 class QCheckBox;
 class QDateTimeEdit;
-class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -31,7 +31,7 @@ class store;
 
 namespace dira {
 
-struct kontekst_eksportu;
+class rejestr_ramek;
 
 class Teks_gml_dlg : public QDialog {
  public:
@@ -98,7 +98,18 @@ struct komunikat_gml {
 };
 komunikat_gml komunikat_zapisu_gml(const wynik_zapisu_gml& w);
 
-/// The menu item "Eksport do GML" (mnu_eks_gml).
-void dodaj_eksport_gml(QMenu* menu, const kontekst_eksportu& k);
+/// What the command takes from the shell.
+struct uslugi_eksportu_gml {
+  QWidget* okno = nullptr;
+  std::function<kit::db::store*()> projekt;  ///< the open project, nullptr without one
+  /// While the returned guard lives a worker may open the project file itself.
+  std::function<std::shared_ptr<void>(kit::db::store&)> udostepnij;
+  QString tytul;  ///< of the message boxes
+};
+
+/// The command "Eksport do GML" (mnu_eks_gml) in the window's "Eksport", after the map's TIFF
+/// export; the menu's own rules enable it with a project and leave it out of the reduced
+/// configuration.
+void dodaj_eksport_gml(rejestr_ramek& ramki, uslugi_eksportu_gml u);
 
 }  // namespace dira

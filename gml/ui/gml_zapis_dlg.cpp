@@ -1,16 +1,18 @@
-#include "exchange/ui/gml_zapis_dlg.h"
+#include "gml/ui/gml_zapis_dlg.h"
 
 #include "common/katalogi.h"
 #include "common/session.h"
-#include "exchange/ui/eksport_menu.h"
+#include "common/ui/dialog_zapisu.h"
+#include "common/ui/rejestr_ramek.h"
+#include "common/ui/rozmowa.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
+#include "kit/ui/table_model.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 #include "model/xsd_schema.h"
-#include "common/ui/dialog_zapisu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,15 +42,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string id_usera() { return std::to_string(session().akt_user_id); }
 
-QDateTime na_qt(kit::date_time d) {
-  const auto c = kit::to_civil(d);
-  return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second));
-}
-
-kit::date_time z_qt(const QDateTime& t) {
-  return kit::to_date_time({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                            t.time().second()});
-}
+QDateTime na_qt(kit::date_time d) { return kit::ui::to_qdatetime(d); }
+kit::date_time z_qt(const QDateTime& t) { return kit::ui::from_qdatetime(t); }
 
 kit::date_time z_tekstu(const std::string& s) {
   const auto c = kit::parse_iso(s);
@@ -385,19 +380,22 @@ void Teks_gml_dlg::done(int r) {
   QDialog::done(r);
 }
 
-void dodaj_eksport_gml(QMenu* menu, const kontekst_eksportu& k) {
-  auto* a = menu->addAction("Eksport do GML");
-  a->setObjectName("mnu_eks_gml");
-  QObject::connect(a, &QAction::triggered, menu, [k] {
-    auto* db = k.projekt ? k.projekt() : nullptr;
-    if (!db) {
-      QMessageBox::information(k.okno, k.tytul, msg_brak_projektu);
-      return;
-    }
-    const auto wspolny = k.udostepnij ? k.udostepnij(*db) : nullptr;
-    Teks_gml_dlg dlg(*db, k.okno);
-    dlg.exec();
-  });
+void dodaj_eksport_gml(rejestr_ramek& ramki, uslugi_eksportu_gml u) {
+  ramki.dodaj({.menu = "Eksport",
+               .tytul = "Eksport do GML",
+               .nazwa = "mnu_eks_gml",
+               .wykonaj =
+                   [u] {
+                     auto* db = u.projekt ? u.projekt() : nullptr;
+                     if (!db) {
+                       QMessageBox::information(u.okno, u.tytul, msg_brak_projektu);
+                       return;
+                     }
+                     const auto wspolny = u.udostepnij ? u.udostepnij(*db) : nullptr;
+                     Teks_gml_dlg dlg(*db, u.okno);
+                     dlg.exec();
+                   },
+               .po = "mnu_exp_tiff"});
 }
 
 }  // namespace dira

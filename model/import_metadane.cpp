@@ -1,4 +1,4 @@
-#include "gml/import_metadane.h"
+#include "model/import_metadane.h"
 
 #include <cmath>
 

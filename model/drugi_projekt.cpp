@@ -1,4 +1,4 @@
-#include "exchange/drugi_projekt.h"
+#include "model/drugi_projekt.h"
 
 #include "kit/db/store.h"
 #include "model/project_model.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/drugi_projekt.h"
 #include "kit/db/store.h"
+#include "model/drugi_projekt.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
 

@@ -1,33 +1,8 @@
-#include "reports/opcje_wzde.h"
+#include "model/opcje_wzde.h"
 
-#include <algorithm>
-
-#include "kit/gis/layer.h"
-#include "kit/utf8.h"
-#include "map_service/warstwy_pomoc.h"
 #include "model/opcje_wpisy.h"
 
 namespace dira {
-
-std::vector<std::string> warstwy_budynkow(usluga_mapy& m) {
-  std::vector<std::string> out;
-  for (const auto& nazwa : m.nazwy_warstw({.wektorowe = true})) {
-    const std::string n = nazwa.toStdString();
-    if (war_systemowa(n) || kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
-    out.push_back(n);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
-std::vector<std::string> warstwy_nowych_dzialek(usluga_mapy& m) {
-  auto w = warstwy_budynkow(m);
-  w.push_back("Moje notatki");
-  std::sort(w.begin(), w.end());
-  w.insert(w.begin(), brak_warstwy);
-  return w;
-}
 
 opcje_wzde czytaj_opcje_wzde(const magazyn_opcji& m, int user_id) {
   opcje_wzde o;

@@ -12,7 +12,7 @@
 
 #include "common/katalogi.h"
 #include "exchange/projekt_powiatu.h"
-#include "exchange/ui/gml_zapis_dlg.h"
+#include "gml/ui/gml_zapis_dlg.h"
 #include "kit/memtable/table.h"
 #include "model/opcje.h"
 #include "model/xsd_schema.h"

@@ -1,6 +1,6 @@
 #pragma once
-// What the GML import asks of the map: the redaction of the new objects and a refresh when
-// the import has finished. The map frame implements it; without a frame (the batch import,
+// What an import (GML or SWDE) asks of the map: the redaction of the new objects and a refresh
+// when the import has finished. The map frame implements it; without a frame (the batch import,
 // tests) nothing is drawn and the redaction is left for the next opening of the map.
 
 namespace kit::db {

@@ -1,12 +1,12 @@
-#include "gml/import_zapis.h"
+#include "model/import_zapis.h"
 
 #include <algorithm>
 
-#include "gml/import_metadane.h"
 #include "kit/db/array_codec.h"
 #include "kit/utf8.h"
 #include "model/archiwum.h"
 #include "model/geometria_serwera.h"
+#include "model/import_metadane.h"
 
 namespace dira {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gml/odbiorca_importu.h"
 #include "kit/db/store.h"
+#include "model/odbiorca_importu.h"
 #include "model/rekordy.h"
 
 namespace dira {

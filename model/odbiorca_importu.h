@@ -1,10 +1,11 @@
 #pragma once
-// What the GML reader hands over: the receiver of its rows. The reader (czytaj_obiekty in
-// gml/import_czytnik) builds one object or presentation row at a time and gives it to a
-// receiver; it asks the receiver only the few questions a re-import needs (the stored row of
-// a gml:id, an archived version, labels already stored). The import into a project store
-// (zapis_importu, gml/import_zapis) is the receiver of every run; a test or a future reader of
-// the file into something else implements this interface instead of parsing GML a second time.
+// What an import's reader hands over: the receiver of its rows. The GML reader (czytaj_obiekty in
+// gml/import_czytnik) and the SWDE import build one object or presentation row at a time and
+// give it to a receiver; the reader asks the receiver only the few questions a re-import needs
+// (the stored row of a gml:id, an archived version, labels already stored). The import into a
+// project store (zapis_importu, model/import_zapis) is the receiver of every run; a test or a
+// future reader of the file into something else implements this interface instead of parsing
+// GML a second time.
 //
 // Calls come on the reading thread, in file order, one at a time. A method that fails returns
 // 0 / false / nullopt and blad() says why; the reader then stops with that text.
