@@ -137,75 +137,38 @@ adres_adr adres_z_nazwy(std::string_view nazwa_wlasna) {
   return a;
 }
 
-wynik_dodawania dodaj_osoby_dzialki(const kontekst& k, const dzialka_adr& d, const opcje_dodawania_osob& o,
-                                    bool grupowanie, bool glowna, std::string_view iddg) {
-  wynik_dodawania w;
-  auto* db = k.Database;
-  if (!db) return w;
-  if (grupowanie && glowna) {
-    const auto g = glowne_adr(*db);
-    if (std::find(g.begin(), g.end(), d.idd) != g.end()) {
-      w.glowna_jest = true;
-      return w;
-    }
-  }
-  kit::mem::table t_wl;
-  def_tab_wlasc(t_wl);
-  jr_strony(k, d.gml_id, d.jr_gml_id,
-            {.wlasciciele = o.wlasciciele && !d.jr_gml_id.empty(),
-             .wladajacy = o.wladajacy && !d.jr_gml_id.empty(),
-             .dzierzawcy = o.dzierzawcy,
-             .lacz_malzenstwa = o.lacz,
-             .koresp = o.adr_kor},
-            t_wl);
+namespace {
 
-  const std::string nr = id_dz_czesc(d.idd, czesc_id::numer, false);
-  const std::string obreb = obr_nazwa(d.idd, db);
-  std::string kw;
-  if (o.kw)
-    if (const auto dz = db->retrieve("Obj", d.id, "id,attr")) {
-      const auto a = kol_json(*dz, "Attr");
-      kw = kw_txt_opc(wsk(a), {.z_dokumentami = true, .zawsze = true, .uklad = uklad_kw::wiersze});
-    }
-  auto dopisz_kw = [&](kit::db::record& r) {
+/// What the rows of one parcel's parties say of the parcel.
+struct strony_dzialki {
+  const dzialka_adr& d;
+  const opcje_dodawania_osob& o;
+  bool grupowanie, glowna;
+  std::string iddg;  ///< the group's main parcel the rows belong to
+  std::string nr, obreb;
+  std::string kw;  ///< the parcel's KW numbers for the notes; "" unless asked for
+
+  void dopisz_kw(kit::db::record& r) const {
     const std::string u = txt(r, "Uwagi");
     if (!kw.empty() && u.find(kw) == std::string::npos) r["Uwagi"] = dopisz(u, kw);
-  };
-  const std::string iddg_wiersza = glowna ? d.idd : std::string(iddg);
+  }
 
-  auto tx = db->db().begin();
-  for (bool ok = t_wl.first(); ok && !t_wl.eof(); ok = t_wl.next()) {
-    const int64_t id_os = t_wl.is_null("id") ? 0 : t_wl.as_int("id");
+  /// A party's row already on the list gets this parcel too. Parcels are compared as whole
+  /// identifiers: 1.2 is not a part of 1.23.
+  void rozszerz(kit::db::record& r, const kit::mem::table& t_wl, const std::string& rwd) const {
+    if (jest_elementem(txt(r, "Id_dz"), d.idd)) return;
+    r["Nr_dz"] = dopisz(txt(r, "Nr_dz"), nr);
+    r["Id_dz"] = dopisz(txt(r, "Id_dz"), d.idd);
+    r["Udzial"] = dopisz(txt(r, "Udzial"), t_wl.as_text("ud"));
+    r["RWD"] = txt(r, "RWD") + rwd;
+    dopisz_kw(r);
+    if (!jest_elementem(txt(r, "Obreb"), obreb)) r["Obreb"] = dopisz(txt(r, "Obreb"), obreb);
+  }
+
+  /// The new row of the party in the current row of `t_wl` (over the one on the list, if any).
+  kit::db::record nowy(kit::db::store& db, kit::db::record r, const kit::mem::table& t_wl, int64_t id_os,
+                       const std::string& rwd) const {
     const int64_t wl = t_wl.is_null("wlasnosc") ? 0 : t_wl.as_int("wlasnosc");
-    const std::string rwd = d.idd + ";" + t_wl.as_text("rp") + ";";
-
-    std::optional<kit::db::record> jest;
-    if (!(grupowanie && glowna) && id_os > 0) {
-      if (grupowanie)
-        jest = db->retrieve("Adr", "Id_os=? and IDDG=? and Typ_adr=0", {id_os, iddg_wiersza});
-      else
-        jest = db->retrieve("Adr", "Id_os=?", {id_os});
-    }
-    if (jest && o.dopisz_dz) {
-      auto& r = *jest;
-      // Parcels are compared as whole identifiers: 1.2 is not a part of 1.23.
-      if (!jest_elementem(txt(r, "Id_dz"), d.idd)) {
-        r["Nr_dz"] = dopisz(txt(r, "Nr_dz"), nr);
-        r["Id_dz"] = dopisz(txt(r, "Id_dz"), d.idd);
-        r["Udzial"] = dopisz(txt(r, "Udzial"), t_wl.as_text("ud"));
-        r["RWD"] = txt(r, "RWD") + rwd;
-        dopisz_kw(r);
-        if (!jest_elementem(txt(r, "Obreb"), obreb)) r["Obreb"] = dopisz(txt(r, "Obreb"), obreb);
-      }
-      if (!db->update("Adr", r)) {
-        w.blad_zapisu = true;
-        break;
-      }
-      ++w.rozszerzone;
-      continue;
-    }
-
-    kit::db::record r = jest ? *jest : db->new_record("Adr");
     r.id = 0;
     r["Id_dz"] = d.idd;
     r["Nr_dz"] = nr;
@@ -229,7 +192,7 @@ wynik_dodawania dodaj_osoby_dzialki(const kontekst& k, const dzialka_adr& d, con
     r["Koresp"] = true;
     dopisz_kw(r);
     r["typ_os"] = std::string(wl == 1 ? "właściciel" : wl == 2 ? "władający" : wl == 3 ? "dzierżawca" : "");
-    if (grupowanie) r["IDDG"] = iddg_wiersza;
+    if (grupowanie) r["IDDG"] = iddg;
     if (ulica.empty() && t_wl.as_text("msc").empty() && t_wl.as_text("kod").empty()) {
       const auto a = adres_z_nazwy(t_wl.as_text("nzwlasna"));
       r["Kod"] = a.kod;
@@ -238,8 +201,71 @@ wynik_dodawania dodaj_osoby_dzialki(const kontekst& k, const dzialka_adr& d, con
     }
     if (o.brak_ulicy && txt(r, "Ulica").empty()) r["Ulica"] = txt(r, "Miasto");
     if (grupowanie && !glowna && o.do_wysylki && id_os > 0 &&
-        db->retrieve("Adr", "Id_os=? and IDDG=? and Typ_adr=1", {id_os, iddg_wiersza}))
+        db.retrieve("Adr", "Id_os=? and IDDG=? and Typ_adr=1", {id_os, iddg}))
       r["Koresp"] = false;
+    return r;
+  }
+};
+
+/// The parcel's KW numbers as the notes give them.
+std::string kw_do_uwag(kit::db::store& db, int64_t id) {
+  const auto dz = db.retrieve("Obj", id, "id,attr");
+  if (!dz) return {};
+  const auto a = kol_json(*dz, "Attr");
+  return kw_txt_opc(wsk(a), {.z_dokumentami = true, .zawsze = true, .uklad = uklad_kw::wiersze});
+}
+
+}  // namespace
+
+wynik_dodawania dodaj_osoby_dzialki(const kontekst& k, const dzialka_adr& d, const opcje_dodawania_osob& o,
+                                    bool grupowanie, bool glowna, std::string_view iddg) {
+  wynik_dodawania w;
+  auto* db = k.Database;
+  if (!db) return w;
+  if (grupowanie && glowna) {
+    const auto g = glowne_adr(*db);
+    if (std::find(g.begin(), g.end(), d.idd) != g.end()) {
+      w.glowna_jest = true;
+      return w;
+    }
+  }
+  kit::mem::table t_wl;
+  def_tab_wlasc(t_wl);
+  jr_strony(k, d.gml_id, d.jr_gml_id,
+            {.wlasciciele = o.wlasciciele && !d.jr_gml_id.empty(),
+             .wladajacy = o.wladajacy && !d.jr_gml_id.empty(),
+             .dzierzawcy = o.dzierzawcy,
+             .lacz_malzenstwa = o.lacz,
+             .koresp = o.adr_kor},
+            t_wl);
+  const strony_dzialki rd{.d = d,
+                        .o = o,
+                        .grupowanie = grupowanie,
+                        .glowna = glowna,
+                        .iddg = glowna ? d.idd : std::string(iddg),
+                        .nr = id_dz_czesc(d.idd, czesc_id::numer, false),
+                        .obreb = obr_nazwa(d.idd, db),
+                        .kw = o.kw ? kw_do_uwag(*db, d.id) : std::string()};
+
+  auto tx = db->db().begin();
+  for (bool ok = t_wl.first(); ok && !t_wl.eof(); ok = t_wl.next()) {
+    const int64_t id_os = t_wl.is_null("id") ? 0 : t_wl.as_int("id");
+    const std::string rwd = d.idd + ";" + t_wl.as_text("rp") + ";";
+    std::optional<kit::db::record> jest;
+    if (!(grupowanie && glowna) && id_os > 0) {
+      if (grupowanie) jest = db->retrieve("Adr", "Id_os=? and IDDG=? and Typ_adr=0", {id_os, rd.iddg});
+      else jest = db->retrieve("Adr", "Id_os=?", {id_os});
+    }
+    if (jest && o.dopisz_dz) {
+      rd.rozszerz(*jest, t_wl, rwd);
+      if (!db->update("Adr", *jest)) {
+        w.blad_zapisu = true;
+        break;
+      }
+      ++w.rozszerzone;
+      continue;
+    }
+    auto r = rd.nowy(*db, jest ? *jest : db->new_record("Adr"), t_wl, id_os, rwd);
     if (db->add("Adr", r) <= 0) {
       w.blad_zapisu = true;
       break;

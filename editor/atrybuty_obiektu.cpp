@@ -232,128 +232,143 @@ tozsamosc_obiektu tozsamosc(const kit::db::record& o) {
           json_txt(kodek_obj::wspolna(czlon_rej::wersja_id), &attr),   json_txt(kodek_obj::wspolna(czlon_rej::start_obiekt), &attr), json_txt(kodek_obj::wspolna(czlon_rej::start_wersji), &attr)};
 }
 
-dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wiersz_atrybutu>& wiersze,
-                                   const kit::db::record& poprzedni, const tozsamosc_obiektu& id) {
-  const bool ta_sama_klasa = var_txt(poprzedni["Typ"]) == k.klasa;
-  auto stary_attr = ta_sama_klasa ? dokument(poprzedni, "Attr") : kit::json::doc::object();
-  auto stare_links = ta_sama_klasa ? dokument(poprzedni, "Links") : kit::json::doc::object();
-  const auto stary = [&](const std::string& n) { return json_txt(n, &stary_attr); };
-  const bool dzialka = k.klasa == "EGB_DzialkaEwidencyjna";
-  const std::string dokladnosc =
-      wartosc_wiersza(wiersze, kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola)) == "2" ? "2" : "1";
+namespace {
 
-  std::vector<czlon> attr;
-  const std::string klucz_id = k.klasa + "#gml:id";
-  ustaw(attr, klucz_id, id.gml_id);
-  ustaw(attr, "lokalnyId", id.lokalny_id);
-  ustaw(attr, "przestrzenNazw", id.przestrzen_nazw);
-  ustaw(attr, "wersjaId", id.wersja_id);
-  ustaw(attr, "startObiekt", id.start_obiekt);
-  ustaw(attr, "startWersjaObiekt", id.start_wersja_obiekt);
-  std::vector<czlon> links;
+/// The members of the documents as the editor's rows give them, over the stored documents of
+/// the same class (their units, nil reasons and unknown members kept).
+class budowa_dokumentow {
+ public:
+  budowa_dokumentow(const klasa_edytora& k, const std::vector<wiersz_atrybutu>& wiersze, const kit::db::record& poprzedni)
+      : k(k),
+        wiersze(wiersze),
+        stary_attr(stary_dokument(k, poprzedni, "Attr")),
+        stare_links(stary_dokument(k, poprzedni, "Links")),
+        dwa_miejsca(wartosc_wiersza(wiersze, kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola)) == "2") {}
 
-  for (size_t ic = 0; ic < k.czlonki.size(); ++ic) {
-    const auto& c = k.czlonki[ic];
-    const int gr = static_cast<int>(ic);
-    const auto ustaw_c = [&](const std::string& nazwa, std::optional<std::string> tekst) {
-      ustaw(attr, nazwa, std::move(tekst), gr);
-    };
+  dokumenty_obiektu zbuduj(const tozsamosc_obiektu& id) {
+    ustaw(attr, klucz_id(), id.gml_id);
+    ustaw(attr, "lokalnyId", id.lokalny_id);
+    ustaw(attr, "przestrzenNazw", id.przestrzen_nazw);
+    ustaw(attr, "wersjaId", id.wersja_id);
+    ustaw(attr, "startObiekt", id.start_obiekt);
+    ustaw(attr, "startWersjaObiekt", id.start_wersja_obiekt);
+    for (size_t ic = 0; ic < k.czlonki.size(); ++ic) wpisz(k.czlonki[ic], static_cast<int>(ic));
+    wstaw_zachowane(attr, stary_attr, [&](std::string_view nazwa) { return znany_attr(nazwa); });
+    wstaw_zachowane(links, stare_links, [&](std::string_view nazwa) {
+      return std::any_of(k.czlonki.begin(), k.czlonki.end(),
+                         [&](const czlonek_klasy& c) { return c.link && c.name == nazwa; });
+    });
+    return {.attr = zapisz(attr), .links = dokument_linkow()};
+  }
+
+ private:
+  /// The stored document of an object of the same class; an empty one for another class.
+  static kit::json::doc stary_dokument(const klasa_edytora& k, const kit::db::record& poprzedni, std::string_view kolumna) {
+    return var_txt(poprzedni["Typ"]) == k.klasa ? dokument(poprzedni, kolumna) : kit::json::doc::object();
+  }
+  std::string klucz_id() const { return k.klasa + "#gml:id"; }
+  std::string stary(const std::string& n) const { return json_txt(n, &stary_attr); }
+
+  /// One member of the class, from its rows.
+  void wpisz(const czlonek_klasy& c, int gr) {
     std::vector<const wiersz_atrybutu*> rows;
     for (const auto& w : wiersze)
       if (w.nazwa == c.name) rows.push_back(&w);
-    const auto n = c.name;
+    const auto ustaw_c = [&](const std::string& nazwa, std::optional<std::string> tekst) {
+      ustaw(attr, nazwa, std::move(tekst), gr);
+    };
+    const auto& n = c.name;
+    const std::string pierwszy = rows.empty() ? std::string() : rows.front()->wartosc;
     if (c.link) {
-      // Every target is kept, also those after a row left empty.
-      std::vector<std::string> cele;
-      for (const auto* w : rows)
-        if (!w->wartosc.empty()) cele.push_back(w->wartosc);
-      if (!cele.empty()) {
-        auto tablica = kit::json::doc::array();
-        for (const auto& t : cele) tablica.root().push_back_text(t);
-        links.push_back({n, tablica.write(), std::nullopt, gr});
-      }
-      continue;
-    }
-    if (n == "poliliniaKierunkowa") {
+      link(n, rows, gr);
+    } else if (n == "poliliniaKierunkowa") {
       ustaw_c(n, std::nullopt);
-      ustaw_c("posList", rows.empty() ? std::string() : rows.front()->wartosc);
-      continue;
-    }
-    if (n == "poczatekGorySkarpy" || n == "koniecGorySkarpy") {
+      ustaw_c("posList", pierwszy);
+    } else if (n == "poczatekGorySkarpy" || n == "koniecGorySkarpy") {
       const std::string nr = n == "poczatekGorySkarpy" ? "_1" : "_2";
       ustaw_c(n, std::nullopt);
       for (std::string_view p : {"Point#gml:id", "Point#srsName", "Point#srsDimension"})
         if (const auto v = stary(std::string(p) + nr); !v.empty()) ustaw_c(std::string(p) + nr, v);
-      ustaw_c("pos" + nr, rows.empty() ? std::string() : rows.front()->wartosc);
-      continue;
-    }
-    if (n == "klasouzytek") {
-      std::vector<klasa_uzytku> klasy;
-      for (const auto* row : rows) {
-        std::string t = row->wartosc;
-        const std::string ofu = wytnij_token(t, ';'), ozu = wytnij_token(t, ';'), ozk = wytnij_token(t, ';');
-        // A row left empty is no land-use class.
-        if (ofu.empty() && ozu.empty() && ozk.empty() && t.empty()) continue;
-        // The unit the class of this number had before.
-        const std::string uom = stary(nazwa_klasy(czesc_klasy::jednostka, static_cast<int>(klasy.size()) + 1));
-        klasy.push_back({.ofu = ofu, .ozu = ozu, .ozk = ozk, .pole_txt = t, .jednostka = uom});
+      ustaw_c("pos" + nr, pierwszy);
+    } else if (n == "klasouzytek") {
+      klasouzytki(rows, gr);
+    } else if (rows.size() == 1) {
+      wartosc(c, *rows.front(), gr);
+    } else {
+      const bool pole = zawiera(c.type, "AreaType");
+      for (size_t j = 0; j < rows.size(); ++j) {
+        const std::string s = std::to_string(j + 1);
+        if (pole) {
+          const std::string u = stary(n + "#uom_" + s);
+          ustaw_c(n + "#uom_" + s, u.empty() ? jednostka_domyslna() : u);
+        }
+        ustaw_c(n + "_" + s, rows[j]->wartosc);
       }
-      for (auto& m : czlony_klasouzytkow(
-               klasy, {.pole = zapis_pola_klasy::jak_podano, .puste_kody = false, .znacznik_null = true}))
-        ustaw_c(m.nazwa, std::move(m.wartosc));
-      continue;
-    }
-    const bool pole = zawiera(c.type, "AreaType");
-    const bool liczbowy = pole || c.type == "double";
-    const std::string jednostka_domyslna = dzialka ? "ha" : "m2";
-    if (rows.size() == 1) {
-      std::string v = rows.front()->wartosc;
-      if (v.empty()) {
-        // An element stored as nil, its row left empty, stays nil with its reason.
-        for (const char* nil : {"#xsi:nil", "#nilReason"})
-          if (const auto w = stary(n + nil); !w.empty()) ustaw_c(n + nil, w);
-        continue;
-      }
-      const std::string u = stary(n + "#uom").empty() ? jednostka_domyslna : stary(n + "#uom");
-      if (liczbowy) {
-        // A value left as it was stored stays as it was, also when it is no number.
-        if (rows.front()->zmieniony()) std::replace(v.begin(), v.end(), ',', '.');
-        double liczba = 0;
-        if (u == "ha" && liczba_z_kropka(v, liczba)) v = liczba_txt(liczba, dokladnosc == "2" ? 2 : 4);
-      }
-      if (pole) ustaw_c(n + "#uom", u);
-      ustaw_c(n, v);
-      continue;
-    }
-    for (size_t j = 0; j < rows.size(); ++j) {
-      const std::string s = std::to_string(j + 1);
-      if (pole) {
-        const std::string u = stary(n + "#uom_" + s);
-        ustaw_c(n + "#uom_" + s, u.empty() ? jednostka_domyslna : u);
-      }
-      ustaw_c(n + "_" + s, rows[j]->wartosc);
     }
   }
 
-  const auto znany_attr = [&](std::string_view nazwa) {
-    if (nazwa == klucz_id) return true;
+  /// Every target is kept, also those after a row left empty.
+  void link(const std::string& n, const std::vector<const wiersz_atrybutu*>& rows, int gr) {
+    std::vector<std::string> cele;
+    for (const auto* w : rows)
+      if (!w->wartosc.empty()) cele.push_back(w->wartosc);
+    if (cele.empty()) return;
+    auto tablica = kit::json::doc::array();
+    for (const auto& t : cele) tablica.root().push_back_text(t);
+    links.push_back({n, tablica.write(), std::nullopt, gr});
+  }
+
+  void klasouzytki(const std::vector<const wiersz_atrybutu*>& rows, int gr) {
+    std::vector<klasa_uzytku> klasy;
+    for (const auto* row : rows) {
+      std::string t = row->wartosc;
+      const std::string ofu = wytnij_token(t, ';'), ozu = wytnij_token(t, ';'), ozk = wytnij_token(t, ';');
+      // A row left empty is no land-use class.
+      if (ofu.empty() && ozu.empty() && ozk.empty() && t.empty()) continue;
+      // The unit the class of this number had before.
+      const std::string uom = stary(nazwa_klasy(czesc_klasy::jednostka, static_cast<int>(klasy.size()) + 1));
+      klasy.push_back({.ofu = ofu, .ozu = ozu, .ozk = ozk, .pole_txt = t, .jednostka = uom});
+    }
+    for (auto& m :
+         czlony_klasouzytkow(klasy, {.pole = zapis_pola_klasy::jak_podano, .puste_kody = false, .znacznik_null = true}))
+      ustaw(attr, m.nazwa, std::move(m.wartosc), gr);
+  }
+
+  /// A member of one row: a number with its unit, an area in hectares to the parcel's
+  /// precision, a nil element's reason kept.
+  void wartosc(const czlonek_klasy& c, const wiersz_atrybutu& w, int gr) {
+    const auto& n = c.name;
+    std::string v = w.wartosc;
+    if (v.empty()) {
+      // An element stored as nil, its row left empty, stays nil with its reason.
+      for (const char* nil : {"#xsi:nil", "#nilReason"})
+        if (const auto s = stary(n + nil); !s.empty()) ustaw(attr, n + nil, s, gr);
+      return;
+    }
+    const bool pole = zawiera(c.type, "AreaType");
+    const std::string u = stary(n + "#uom").empty() ? jednostka_domyslna() : stary(n + "#uom");
+    if (pole || c.type == "double") {
+      // A value left as it was stored stays as it was, also when it is no number.
+      if (w.zmieniony()) std::replace(v.begin(), v.end(), ',', '.');
+      double liczba = 0;
+      if (u == "ha" && liczba_z_kropka(v, liczba)) v = liczba_txt(liczba, dwa_miejsca ? 2 : 4);
+    }
+    if (pole) ustaw(attr, n + "#uom", u, gr);
+    ustaw(attr, n, v, gr);
+  }
+
+  std::string jednostka_domyslna() const { return k.klasa == "EGB_DzialkaEwidencyjna" ? "ha" : "m2"; }
+
+  bool znany_attr(std::string_view nazwa) const {
+    if (nazwa == klucz_id()) return true;
     for (std::string_view p : {"lokalnyId", "przestrzenNazw", "wersjaId", "startObiekt", "startWersjaObiekt"})
       if (nazwa == p) return true;
     return std::any_of(k.czlonki.begin(), k.czlonki.end(), [&](const czlonek_klasy& c) { return nalezy_do(nazwa, c); });
-  };
-  const auto znany_link = [&](std::string_view nazwa) {
-    return std::any_of(k.czlonki.begin(), k.czlonki.end(),
-                       [&](const czlonek_klasy& c) { return c.link && c.name == nazwa; });
-  };
-  wstaw_zachowane(attr, stary_attr, znany_attr);
-  wstaw_zachowane(links, stare_links, znany_link);
+  }
 
-  dokumenty_obiektu d;
-  d.attr = zapisz(attr);
-  if (links.empty()) {
-    d.links = "null";
-  } else {
-    // A link array goes in as JSON, not as the text of its JSON.
+  /// A link array goes in as JSON, not as the text of its JSON.
+  std::string dokument_linkow() const {
+    if (links.empty()) return "null";
     auto ld = kit::json::doc::object();
     for (const auto& c : links) {
       if (c.stary) {
@@ -362,9 +377,21 @@ dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wie
         ld.root().set(c.nazwa, t->root());
       }
     }
-    d.links = ld.write();
+    return ld.write();
   }
-  return d;
+
+  const klasa_edytora& k;
+  const std::vector<wiersz_atrybutu>& wiersze;
+  kit::json::doc stary_attr, stare_links;
+  const bool dwa_miejsca;  ///< a parcel's area of 2 decimals
+  std::vector<czlon> attr, links;
+};
+
+}  // namespace
+
+dokumenty_obiektu zbuduj_dokumenty(const klasa_edytora& k, const std::vector<wiersz_atrybutu>& wiersze,
+                                   const kit::db::record& poprzedni, const tozsamosc_obiektu& id) {
+  return budowa_dokumentow(k, wiersze, poprzedni).zbuduj(id);
 }
 
 std::vector<std::string> wartosci_wladajacego(kit::db::store& db, std::string_view klasa) {

@@ -290,6 +290,105 @@ std::vector<dzialka_wybrana> znajdz_dzialki(kit::db::store& db, std::string_view
 
 std::optional<dzialka_wybrana> dzialka_o_id(kit::db::store& db, int64_t id) { return dzialka_numeru_o_id(db, id); }
 
+namespace {
+
+/// What a row of the list says of the parcel it was added for (one unit's parties at a time).
+struct dzialka_wiersza {
+  const dzialka_wybrana& d;
+  std::string nr, obreb;
+  double pow = 0;
+  std::string kw, jr_nr;
+};
+
+/// The parcel's KW numbers; without them, with `z_dokumentu`, the first land-register document
+/// of the unit `jr`.
+std::string kw_dzialki(const kontekst& k, const dzialka_wybrana& d, const kit::json::doc* attr, const std::string& jr,
+                       bool z_dokumentu) {
+  std::string kw = kw_txt_dok(attr, true);
+  if (!kw.empty() || !z_dokumentu) return kw;
+  kit::mem::table dok;
+  def_tab_dok(dok);
+  ob_dokumenty(k, static_cast<int>(d.id), jr, dok);
+  for (bool ok = dok.first(); ok && !dok.eof(); ok = dok.next())
+    if (!dok.is_null("KDK") && dok.as_int("KDK") < 5 && !dok.as_text("SYG").empty()) return dok.as_text("SYG");
+  return kw;
+}
+
+/// The person's row of this kind takes the parcel (its numbers, areas, land registers and
+/// units) unless it names it already; false when the list has no such row. `dodane` counts a
+/// row that changed.
+bool dopisz_do_osoby(kit::mem::table& tl, int64_t id_os, const std::string& typ_os, const dzialka_wiersza& p,
+                     int& dodane) {
+  for (bool r = tl.first(); r && !tl.eof(); r = tl.next()) {
+    if (tl.is_null("id_os") || tl.as_int("id_os") != id_os || tl.as_text("typ_os") != typ_os) continue;
+    const auto numery = lista_przecinkow(tl.as_text("nr_dz"));
+    const bool ta_sama = tl.as_text("id_dz") == p.d.idd ||
+                         (std::find(numery.begin(), numery.end(), p.nr) != numery.end() &&
+                          tl.as_text("obreb").find(p.obreb) != std::string::npos);
+    if (!ta_sama) {
+      tl.edit();
+      tl.set("nr_dz", tl.as_text("nr_dz") + ", " + p.nr);
+      tl.set("pow", (tl.is_null("pow") ? 0.0 : tl.as_float("pow")) + p.pow);
+      tl.set("kw", dopisz_rozne(tl.as_text("kw"), p.kw));
+      tl.set("jr", dopisz_rozne(tl.as_text("jr"), p.jr_nr));
+      tl.set("obreb", dopisz_rozne(tl.as_text("obreb"), p.obreb));
+      tl.post();
+      ++dodane;
+    }
+    return true;
+  }
+  return false;
+}
+
+/// A new row of the list for the party in the current row of `t`.
+void nowa_osoba(kit::db::store& db, const kit::mem::table& t, const opcje_dodawania& o, const dzialka_wiersza& p,
+                int64_t id_os, int64_t wl, const std::string& typ_os, kit::mem::table& tl) {
+  const auto os = db.retrieve("Obj", id_os, "id,attr");
+  const auto a = os ? kol_json(*os, "Attr") : std::nullopt;
+  std::string rodz = rodzice(wsk(a));
+  if (const int64_t id2 = t.is_null("id2") ? 0 : t.as_int("id2"); id2 > 0)
+    if (auto drugi = db.retrieve("Obj", id2, "id,attr")) {
+      auto a2 = kol_json(*drugi, "Attr");
+      rodz += "; " + rodzice(wsk(a2));
+    }
+  std::string ulica = t.as_text("ulc");
+  if (kit::ascii_lower(ulica).find("brak ulicy") != std::string::npos) ulica.clear();
+  if (ulica.empty() && o.brak_ulicy) ulica = t.as_text("msc");
+  std::string nra = t.as_text("nra");
+  if (!t.as_text("nrl").empty()) nra += "/" + t.as_text("nrl");
+  const kodek_obj& kod = kodek_obj::schemat_2021();  // the person's names are the same in both schemas
+  std::string nzw = kod.txt(wsk(a), czlon_rej::nazwisko_1);
+  if (const std::string drugi = kod.txt(wsk(a), czlon_rej::nazwisko_2); !drugi.empty()) nzw += "-" + drugi;
+  const int64_t typ = t.is_null("typ") ? 0 : t.as_int("typ");
+  tl.append();
+  tl.set("kw", p.kw);
+  tl.set("pow", p.pow);
+  tl.set("nzw", nzw);
+  tl.set("pim", kod.txt(wsk(a), czlon_rej::pierwsze_imie));
+  tl.set("dim", kod.txt(wsk(a), czlon_rej::drugie_imie));
+  tl.set("pesel", json_txt(kodek_obj::wspolna(czlon_rej::pesel), wsk(a)));
+  tl.set("nip", json_txt(kodek_obj::wspolna(czlon_rej::nip), wsk(a)));
+  tl.set("regon", json_txt(kodek_obj::wspolna(czlon_rej::regon), wsk(a)));
+  tl.set("rodzice", rodz);
+  tl.set("jr", p.jr_nr);
+  tl.set("nr_dz", p.nr);
+  tl.set("id_dz", p.d.idd);
+  tl.set("udzial", t.as_text("ud"));
+  tl.set("nazwa", t.as_text("nazwa"));
+  tl.set("ulica", obetnij_spacje(ulica + " " + nra));
+  tl.set("miasto", obetnij_spacje(t.as_text("kod") + " " + t.as_text("msc")));
+  tl.set("obreb", p.obreb);
+  tl.set("id_os", id_os);
+  tl.set("typ", typ);
+  if (const auto s = kod_rodzaju_osoby(typ); !s.empty()) tl.set("typ_s", s);
+  tl.set("typ_os", typ_os);
+  if (wl == 1) tl.set("typ_os_dod", rodzaj_prawa_opis(t.as_text("rp")));
+  if (wl == 2) tl.set("typ_os_dod", rodzaj_wladania_opis(t.as_text("rp")));
+  tl.post();
+}
+
+}  // namespace
+
 int dodaj_osoby(const kontekst& k, const dzialka_wybrana& d, const opcje_dodawania& o, kit::mem::table& tl) {
   auto* db = k.Database;
   if (!db) return 0;
@@ -310,88 +409,18 @@ int dodaj_osoby(const kontekst& k, const dzialka_wybrana& d, const opcje_dodawan
               {.wlasciciele = o.wlasciciele && !jr.empty(), .wladajacy = o.wladajacy && !jr.empty(),
                .dzierzawcy = o.dzierzawcy, .lacz_malzenstwa = o.lacz, .koresp = o.adr_kor},
               t);
-    std::string kw = kw_txt_dok(wsk(dz_attr), true);
-    if (kw.empty() && o.kw_dokument) {
-      kit::mem::table dok;
-      def_tab_dok(dok);
-      ob_dokumenty(k, static_cast<int>(d.id), jr, dok);
-      for (bool ok = dok.first(); ok && !dok.eof(); ok = dok.next())
-        if (!dok.is_null("KDK") && dok.as_int("KDK") < 5 && !dok.as_text("SYG").empty()) {
-          kw = dok.as_text("SYG");
-          break;
-        }
-    }
-    const std::string jr_nr = jr.empty() ? std::string() : jrg_nr(k, jr);
+    const dzialka_wiersza p{.d = d,
+                            .nr = nr,
+                            .obreb = obreb,
+                            .pow = pow,
+                            .kw = kw_dzialki(k, d, wsk(dz_attr), jr, o.kw_dokument),
+                            .jr_nr = jr.empty() ? std::string() : jrg_nr(k, jr)};
     for (bool ok = t.first(); ok && !t.eof(); ok = t.next()) {
       const int64_t id_os = t.is_null("id") ? 0 : t.as_int("id");
       const int64_t wl = t.is_null("wlasnosc") ? 0 : t.as_int("wlasnosc");
       const std::string typ_os = wl == 1 ? "właściciel" : wl == 2 ? "władający" : wl == 3 ? "dzierżawca" : "";
-      if (o.dopisz_dz && id_os > 0) {
-        // The person's row takes the parcel: its numbers, areas, land registers and units.
-        bool jest = false;
-        for (bool r = tl.first(); r && !tl.eof(); r = tl.next()) {
-          if (tl.is_null("id_os") || tl.as_int("id_os") != id_os || tl.as_text("typ_os") != typ_os) continue;
-          jest = true;
-          const auto numery = lista_przecinkow(tl.as_text("nr_dz"));
-          const bool ta_sama = tl.as_text("id_dz") == d.idd ||
-                               (std::find(numery.begin(), numery.end(), nr) != numery.end() &&
-                                tl.as_text("obreb").find(obreb) != std::string::npos);
-          if (!ta_sama) {
-            tl.edit();
-            tl.set("nr_dz", tl.as_text("nr_dz") + ", " + nr);
-            tl.set("pow", (tl.is_null("pow") ? 0.0 : tl.as_float("pow")) + pow);
-            tl.set("kw", dopisz_rozne(tl.as_text("kw"), kw));
-            tl.set("jr", dopisz_rozne(tl.as_text("jr"), jr_nr));
-            tl.set("obreb", dopisz_rozne(tl.as_text("obreb"), obreb));
-            tl.post();
-            ++dodane;
-          }
-          break;
-        }
-        if (jest) continue;
-      }
-      const auto os = db->retrieve("Obj", id_os, "id,attr");
-      const auto a = os ? kol_json(*os, "Attr") : std::nullopt;
-      std::string rodz = rodzice(wsk(a));
-      if (const int64_t id2 = t.is_null("id2") ? 0 : t.as_int("id2"); id2 > 0)
-        if (auto drugi = db->retrieve("Obj", id2, "id,attr")) {
-          auto a2 = kol_json(*drugi, "Attr");
-          rodz += "; " + rodzice(wsk(a2));
-        }
-      std::string ulica = t.as_text("ulc");
-      if (kit::ascii_lower(ulica).find("brak ulicy") != std::string::npos) ulica.clear();
-      if (ulica.empty() && o.brak_ulicy) ulica = t.as_text("msc");
-      std::string nra = t.as_text("nra");
-      if (!t.as_text("nrl").empty()) nra += "/" + t.as_text("nrl");
-      const kodek_obj& kod = kodek_obj::schemat_2021();  // the person's names are the same in both schemas
-      std::string nzw = kod.txt(wsk(a), czlon_rej::nazwisko_1);
-      if (const std::string drugi = kod.txt(wsk(a), czlon_rej::nazwisko_2); !drugi.empty()) nzw += "-" + drugi;
-      const int64_t typ = t.is_null("typ") ? 0 : t.as_int("typ");
-      tl.append();
-      tl.set("kw", kw);
-      tl.set("pow", pow);
-      tl.set("nzw", nzw);
-      tl.set("pim", kod.txt(wsk(a), czlon_rej::pierwsze_imie));
-      tl.set("dim", kod.txt(wsk(a), czlon_rej::drugie_imie));
-      tl.set("pesel", json_txt(kodek_obj::wspolna(czlon_rej::pesel), wsk(a)));
-      tl.set("nip", json_txt(kodek_obj::wspolna(czlon_rej::nip), wsk(a)));
-      tl.set("regon", json_txt(kodek_obj::wspolna(czlon_rej::regon), wsk(a)));
-      tl.set("rodzice", rodz);
-      tl.set("jr", jr_nr);
-      tl.set("nr_dz", nr);
-      tl.set("id_dz", d.idd);
-      tl.set("udzial", t.as_text("ud"));
-      tl.set("nazwa", t.as_text("nazwa"));
-      tl.set("ulica", obetnij_spacje(ulica + " " + nra));
-      tl.set("miasto", obetnij_spacje(t.as_text("kod") + " " + t.as_text("msc")));
-      tl.set("obreb", obreb);
-      tl.set("id_os", id_os);
-      tl.set("typ", typ);
-      if (const auto s = kod_rodzaju_osoby(typ); !s.empty()) tl.set("typ_s", s);
-      tl.set("typ_os", typ_os);
-      if (wl == 1) tl.set("typ_os_dod", rodzaj_prawa_opis(t.as_text("rp")));
-      if (wl == 2) tl.set("typ_os_dod", rodzaj_wladania_opis(t.as_text("rp")));
-      tl.post();
+      if (o.dopisz_dz && id_os > 0 && dopisz_do_osoby(tl, id_os, typ_os, p, dodane)) continue;
+      nowa_osoba(*db, t, o, p, id_os, wl, typ_os, tl);
       ++dodane;
     }
   }

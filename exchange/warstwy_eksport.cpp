@@ -9,6 +9,7 @@
 #include "common/json_attr.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
+#include "exchange/przebieg_warstwy.h"
 #include "kit/gis/sources.h"
 #include "kit/io/csv.h"
 #include "kit/io/dxf.h"
@@ -247,18 +248,45 @@ int rodzaj_nr(gis::shape_type t) {
   }
 }
 
+/// An output layer of one kind of shape (`k`: 0 areas, 1 lines, 2 points, as rodzaj_nr) of
+/// the export of `warstwa`: the chosen attributes first, the point's x/y, then the layer's own
+/// fields (the register group's only when asked for).
+std::unique_ptr<gis::vector_layer> warstwa_wyjscia(const gis::vector_layer& warstwa, const zadanie_shp& z, bool grupa,
+                                                   int k) {
+  auto l = std::make_unique<gis::vector_layer>();
+  l->name = warstwa.name;
+  l->cs = warstwa.cs;
+  if (z.epsg > 0)
+    if (auto cs = gis::coord_system::by_epsg(z.epsg)) l->cs = *cs;
+  l->code_page = z.utf8 ? "UTF-8" : "CP1250";
+  for (const auto& [atr, pole] : z.atrybuty)
+    if (!prezentacyjne(pole, grupa)) l->add_field(pole, gis::field_type::text, 254);
+  if (k == 2 && z.xy) {
+    l->add_field("x", gis::field_type::floating, 0);
+    l->add_field("y", gis::field_type::floating, 0);
+  }
+  for (const auto& f : warstwa.fields())
+    if (!prezentacyjne(f.name, grupa)) l->add_field(f.name, f.type, f.width, f.decimals);
+  return l;
+}
+
+/// The outcome of an export into a folder that is not there; nothing when it is.
+std::optional<wynik_warstw> brak_katalogu(const fs::path& plik) {
+  std::error_code ec;
+  const fs::path katalog = plik.parent_path().empty() ? fs::path(".") : plik.parent_path();
+  if (fs::is_directory(katalog, ec)) return std::nullopt;
+  wynik_warstw w;
+  w.blad = blad_warstw::brak_katalogu;
+  w.plik = katalog;
+  return w;
+}
+
 }  // namespace
 
 wynik_warstw eksportuj_shp(kit::db::store& db, const gis::vector_layer& warstwa, const zadanie_shp& z,
                            const std::atomic<bool>& stop, const postep_warstw& postep) {
   wynik_warstw w;
-  std::error_code ec;
-  const fs::path katalog = z.plik.parent_path().empty() ? fs::path(".") : z.plik.parent_path();
-  if (!fs::is_directory(katalog, ec)) {
-    w.blad = blad_warstw::brak_katalogu;
-    w.plik = katalog;
-    return w;
-  }
+  if (auto brak = brak_katalogu(z.plik)) return *brak;
   // The chosen parcels filter the parcel layer only: other layers of the same export keep
   // all their objects.
   const bool filtr = z.tylko_zaznaczone && warstwa.name == QLatin1String("EGB_DzialkaEwidencyjna");
@@ -278,17 +306,8 @@ wynik_warstw eksportuj_shp(kit::db::store& db, const gis::vector_layer& warstwa,
 
   std::vector<std::unique_ptr<gis::vector_layer>> wyjscie(3);
   std::vector<std::map<std::string, size_t>> dlugosci(3);  // longest value per chosen field
-  const int64_t razem = static_cast<int64_t>(warstwa.count());
-  int64_t zrobione = 0;
-  bool przerwano = false;
   const auto zrodlo_pola = warstwa.fields();
-  warstwa.for_each([&](const gis::shape& s) {
-    if (przerwano) return;
-    if (stop) {
-      przerwano = true;
-      return;
-    }
-    if (postep && ++zrobione % 100 == 0) postep(zrobione, razem);
+  const bool caly = kazdy_ksztalt(warstwa, stop, postep, [&](const gis::shape& s) {
     const int k = rodzaj_nr(s.type());
     if (k < 0 || s.point_count() == 0) return;
     const int64_t id = var_int(s.get_field("id_obj"));
@@ -296,22 +315,7 @@ wynik_warstw eksportuj_shp(kit::db::store& db, const gis::vector_layer& warstwa,
     const auto a = attr.find(id);
     if (a == attr.end()) return;  // the object is no longer in the project
     auto& l = wyjscie[static_cast<size_t>(k)];
-    if (!l) {
-      l = std::make_unique<gis::vector_layer>();
-      l->name = warstwa.name;
-      l->cs = warstwa.cs;
-      if (z.epsg > 0)
-        if (auto cs = gis::coord_system::by_epsg(z.epsg)) l->cs = *cs;
-      l->code_page = z.utf8 ? "UTF-8" : "CP1250";
-      for (const auto& [atr, pole] : z.atrybuty)
-        if (!prezentacyjne(pole, grupa)) l->add_field(pole, gis::field_type::text, 254);
-      if (k == 2 && z.xy) {
-        l->add_field("x", gis::field_type::floating, 0);
-        l->add_field("y", gis::field_type::floating, 0);
-      }
-      for (const auto& f : zrodlo_pola)
-        if (!prezentacyjne(f.name, grupa)) l->add_field(f.name, f.type, f.width, f.decimals);
-    }
+    if (!l) l = warstwa_wyjscia(warstwa, z, grupa, k);
     gis::shape kopia(s.type());
     kopia.copy_geometry(s);
     gis::shape* n = l->add_shape(kopia, false);
@@ -333,7 +337,7 @@ wynik_warstw eksportuj_shp(kit::db::store& db, const gis::vector_layer& warstwa,
     }
     ++w.obiekty;
   });
-  if (przerwano) {
+  if (!caly) {
     w.blad = blad_warstw::przerwany;
     return w;
   }
@@ -366,20 +370,14 @@ wynik_warstw eksportuj_shp(kit::db::store& db, const gis::vector_layer& warstwa,
     pliki.push_back(p);
   }
   w.pliki = std::move(pliki);
-  if (postep) postep(razem, razem);
+  if (const auto razem = static_cast<int64_t>(warstwa.count()); postep) postep(razem, razem);
   return w;
 }
 
 wynik_warstw eksportuj_plik_warstwy(const gis::vector_layer& warstwa, const fs::path& plik, int epsg,
                                     const std::atomic<bool>& stop) {
   wynik_warstw w;
-  std::error_code ec;
-  const fs::path katalog = plik.parent_path().empty() ? fs::path(".") : plik.parent_path();
-  if (!fs::is_directory(katalog, ec)) {
-    w.blad = blad_warstw::brak_katalogu;
-    w.plik = katalog;
-    return w;
-  }
+  if (auto brak = brak_katalogu(plik)) return *brak;
   if (warstwa.count() == 0) {
     w.blad = blad_warstw::pusta;
     w.plik = plik;
@@ -659,13 +657,7 @@ class pisarz_dxf {
 wynik_warstw eksportuj_dxf(kit::db::store& db, const mapa_eksportu& mapa, const zadanie_dxf& z,
                            const std::atomic<bool>& stop, const postep_warstw& postep) {
   wynik_warstw w;
-  std::error_code ec;
-  const fs::path katalog = z.plik.parent_path().empty() ? fs::path(".") : z.plik.parent_path();
-  if (!fs::is_directory(katalog, ec)) {
-    w.blad = blad_warstw::brak_katalogu;
-    w.plik = katalog;
-    return w;
-  }
+  if (auto brak = brak_katalogu(z.plik)) return *brak;
   kit::io::dxf_writer dxf;
   dxf.add_linetype("L_1X1", "- - - -", {1.0, -1.0});
   dxf.add_linetype("L_2X1", "-- -- --", {2.0, -1.0});

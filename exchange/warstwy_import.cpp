@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
+#include "exchange/przebieg_warstwy.h"
 #include "kit/gis/topology.h"
 #include "kit/json/doc.h"
 #include "kit/utf8.h"
@@ -114,6 +116,137 @@ int kolor_dxf(int64_t aci) {
   return it == tab.end() ? 0 : it->second;
 }
 
+namespace {
+
+/// A layer of a service or a tool has not passed the file reader's check: the message of its
+/// first coordinate that is no place, nothing when every one is.
+std::optional<std::string> zla_wspolrzedna(const gis::vector_layer& warstwa) {
+  int64_t nr = 0;
+  std::optional<gis::point4> zly;
+  warstwa.for_each([&](const gis::shape& s) {
+    if (zly) return;
+    ++nr;
+    zly = gis::bad_vertex(s);
+  });
+  if (!zly) return std::nullopt;
+  return "Niepoprawna współrzędna (" + kit::to_text(kit::value(zly->x)) + " " + kit::to_text(kit::value(zly->y)) +
+         ") w obiekcie nr " + std::to_string(nr) + " warstwy " + warstwa.name.toStdString() + ".";
+}
+
+bool trojwymiarowa(const gis::vector_layer& warstwa) {
+  bool t = false;
+  warstwa.for_each([&](const gis::shape& s) { t = t || s.has_z() || s.has_m(); });
+  return t;
+}
+
+/// The project's parcels by their identifier, for the parcel mode.
+std::unordered_map<std::string, int64_t> dzialki_wg_identyfikatora(kit::db::store& db) {
+  std::unordered_map<std::string, int64_t> dzialki;
+  auto r = db.execute_list("select id, jsonget(attr, '" + kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki) +
+                           "') from obj where typ='EGB_DzialkaEwidencyjna' order by id");
+  if (r)
+    for (const auto& row : r->rows) dzialki.emplace(var_txt(row[1]), var_int(row[0]));
+  return dzialki;
+}
+
+/// The look a DXF drawing gives its object: the text of a labelled point, the line weight, the
+/// angle, the colour when the layer's style has none.
+void wyglad_dxf(kit::db::record& r, const gis::shape& s, int& kolor) {
+  const std::string etykieta = var_txt(s.get_field("DXF_LABEL"));
+  if (s.type() == gis::shape_type::point && !etykieta.empty()) {
+    r["Etykieta"] = etykieta;
+    const double wys = var_float(s.get_field("DXF_LABEL_HEIGHT"));
+    r["Size"] = wys > 0 ? zaokraglij_parzyscie(wys * 20) : int64_t{20};
+    const kit::value kotwica = s.get_field("DXF_LABEL_ANCHOR");
+    r["Align"] = int64_t{kit::is_null(kotwica) ? just_nr("") : wyrownanie_dxf(var_int(kotwica))};
+  } else {
+    const kit::value waga = s.get_field("DXF_WEIGHT");
+    const int64_t wg = kit::is_null(waga) ? -1 : var_int(waga);
+    r["Size"] = wg < 0 ? int64_t{10} : int64_t{mm_na_twipy((static_cast<double>(wg) + 1) / 100)};
+  }
+  r["Angle"] = var_float(s.get_field("DXF_LABEL_ANGLE")) * -1 / 57.29577951308232;
+  if (kolor == 0) kolor = kolor_dxf(var_int(s.get_field("DXF_COLOR")));
+}
+
+/// The shape's fields as the object's attributes (the register's names for the parcel
+/// identifier and the area's precision, areas as texts of 4 decimals); "KOD" goes to `kod`.
+std::string atrybuty_ksztaltu(const gis::shape& s, const std::vector<gis::field_info>& pola, std::string& kod) {
+  auto attr = kit::json::doc::object();
+  auto root = attr.root();
+  for (const auto& f : pola) {
+    const kit::value v = s.get_field(f.name);
+    if (kit::same_name(f.name, "KOD")) {
+      kod = var_txt(v);
+      continue;
+    }
+    if (kit::is_null(v)) continue;
+    std::string nazwa = f.name;
+    if (kit::same_name(nazwa, "IDDZIALKI")) nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki);
+    if (nazwa == "dokladnoscReprezentacjiPo") nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola);
+    if (const auto* d = std::get_if<double>(&v)) {
+      if (f.type == gis::field_type::floating && pole_powierzchni(nazwa))
+        root.set_text(nazwa, liczba_txt(*d, 4));
+      else
+        root.set_double(nazwa, *d);
+    } else if (const auto* i = std::get_if<int64_t>(&v)) {
+      root.set_int(nazwa, *i);
+    } else if (const auto* t = std::get_if<std::string>(&v)) {
+      root.set_text(nazwa, *t);
+    } else if (const auto* bo = std::get_if<bool>(&v)) {
+      root.set_bool(nazwa, *bo);
+    } else {
+      root.set_text(nazwa, kit::to_text(v));
+    }
+  }
+  return attr.write();
+}
+
+/// The object row of one shape of the layer (its repaired geometry `g`), of class `typ`.
+kit::db::record wiersz_ksztaltu(kit::db::store& db, const gis::vector_layer& warstwa, const gis::shape& s,
+                                const gis::shape& g, const std::string& typ, const zadanie_importu_warstwy& z, bool dxf,
+                                bool trojwymiar) {
+  auto r = db.new_record("Obj");
+  r["Typ"] = typ;
+  r["GML_Id"] = z.nadaj_gml_id ? nowy_guid() : std::string();
+  r["Visible"] = true;
+  const auto dp = warstwa.params_as_drawn(s, 500);
+  int kolor = 0;
+  switch (s.type()) {
+    case gis::shape_type::line: kolor = gis::color_to_bgr(dp.line_color); break;
+    case gis::shape_type::polygon: kolor = gis::color_to_bgr(dp.area_outline_color); break;
+    default: kolor = gis::color_to_bgr(dp.marker_color); break;
+  }
+  const bool liniowy = s.type() == gis::shape_type::line || s.type() == gis::shape_type::polygon;
+  if (liniowy)
+    r["LineStyle"] = int64_t{dxf ? styl_linii_dxf(var_txt(s.get_field("DXF_LINETYPE")), var_txt(s.get_field("DXF_PATTERN")))
+                                 : 1};
+  if (dxf) wyglad_dxf(r, s, kolor);
+  r["Kolor"] = int64_t{kolor};
+  std::string kod;
+  r["Attr"] = atrybuty_ksztaltu(s, warstwa.fields(), kod);
+  r["Kod"] = kod;
+  tablice t;
+  dopisz_geometrie(g, trojwymiar, t);
+  zapisz_tablice(r, t, trojwymiar);
+  return r;
+}
+
+/// Parcels get the geometry of this import in place of what they held; false on a write error.
+bool wstaw_geometrie_dzialek(kit::db::store& db, std::map<int64_t, tablice>& geometria_dzialek,
+                             wynik_importu_warstwy& w) {
+  for (auto& [id, t] : geometria_dzialek) {
+    auto r = db.retrieve("Obj", id, "id,visible,x,y");
+    if (!r) continue;
+    (*r)["Visible"] = true;
+    zapisz_tablice(*r, t, false);
+    if (!db.update("Obj", *r, "visible,x,y")) return false;
+    w.uzupelnione.push_back(id);
+  }
+  return true;
+}
+
+}  // namespace
+
 wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_layer& warstwa,
                                        const zadanie_importu_warstwy& z, const std::atomic<bool>& stop,
                                        const postep_importu_warstwy& postep) {
@@ -122,61 +255,31 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
   const bool dxf = warstwa.find_field("DXF_LAYER") >= 0;
   const bool tryb_dzialek =
       z.kontr_dz && typ == "EGB_DzialkaEwidencyjna" && warstwa.find_field(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki)) >= 0;
-  bool trojwymiar = false;
-  // A layer of a service or a tool has not passed the file reader's check: a coordinate that
-  // is no place refuses the import before anything is written.
-  int64_t nr = 0;
-  std::optional<gis::point4> zly;
-  warstwa.for_each([&](const gis::shape& s) {
-    trojwymiar = trojwymiar || s.has_z() || s.has_m();
-    if (zly) return;
-    ++nr;
-    zly = gis::bad_vertex(s);
-  });
-  if (zly) {
+  // A coordinate that is no place refuses the import before anything is written.
+  if (auto zla = zla_wspolrzedna(warstwa)) {
     w.blad = blad_importu_warstwy::wspolrzedna;
-    w.szczegoly = "Niepoprawna współrzędna (" + kit::to_text(kit::value(zly->x)) + " " + kit::to_text(kit::value(zly->y)) +
-                  ") w obiekcie nr " + std::to_string(nr) + " warstwy " + warstwa.name.toStdString() + ".";
+    w.szczegoly = std::move(*zla);
     return w;
   }
-
-  // The project's parcels by their identifier, for the parcel mode.
-  std::unordered_map<std::string, int64_t> dzialki;
-  if (tryb_dzialek) {
-    auto r = db.execute_list(
-        "select id, jsonget(attr, '" + kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki) +
-        "') from obj where typ='EGB_DzialkaEwidencyjna' order by id");
-    if (r)
-      for (const auto& row : r->rows) dzialki.emplace(var_txt(row[1]), var_int(row[0]));
-  }
+  const bool trojwymiar = trojwymiarowa(warstwa);
+  const auto dzialki = tryb_dzialek ? dzialki_wg_identyfikatora(db) : std::unordered_map<std::string, int64_t>{};
+  auto blad_zapisu = [&] {
+    w.blad = blad_importu_warstwy::zapis;
+    w.szczegoly = db.db().last_error();
+    return w;
+  };
 
   std::unique_ptr<kit::db::sync_guard> sg;
   if (z.lokalnie) sg = std::make_unique<kit::db::sync_guard>(db);
   auto tx = db.db().begin(kit::db::tx_kind::immediate);
-  if (!tx.active()) {
-    w.blad = blad_importu_warstwy::zapis;
-    w.szczegoly = db.db().last_error();
-    return w;
-  }
+  if (!tx.active()) return blad_zapisu();
   auto b = db.start_batch("Obj", 1000);
   gis::topology topo;
-  const auto& pola = warstwa.fields();
   std::map<int64_t, tablice> geometria_dzialek;  // parcels given geometry by this import
-  const int64_t razem = static_cast<int64_t>(warstwa.count());
-  int64_t zrobione = 0;
-  bool przerwano = false;
-
-  warstwa.for_each([&](const gis::shape& s) {
-    if (przerwano) return;
-    if (stop) {
-      przerwano = true;
-      return;
-    }
-    if (postep && ++zrobione % 100 == 0) postep(zrobione, razem);
+  const bool caly = kazdy_ksztalt(warstwa, stop, postep, [&](const gis::shape& s) {
     // A repaired copy: the project keeps only valid geometry.
     std::unique_ptr<gis::shape> naprawiony = topo.fix(s);
     const gis::shape& g = naprawiony ? *naprawiony : s;
-
     if (tryb_dzialek) {
       const std::string idd = var_txt(s.get_field(kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki)));
       if (const auto it = dzialki.find(idd); !idd.empty() && it != dzialki.end()) {
@@ -184,105 +287,18 @@ wynik_importu_warstwy importuj_warstwe(kit::db::store& db, const gis::vector_lay
         return;
       }
     }
-
-    auto r = db.new_record("Obj");
-    r["Typ"] = typ;
-    r["GML_Id"] = z.nadaj_gml_id ? nowy_guid() : std::string();
-    r["Visible"] = true;
-    const auto dp = warstwa.params_as_drawn(s, 500);
-    int kolor = 0;
-    switch (s.type()) {
-      case gis::shape_type::line: kolor = gis::color_to_bgr(dp.line_color); break;
-      case gis::shape_type::polygon: kolor = gis::color_to_bgr(dp.area_outline_color); break;
-      default: kolor = gis::color_to_bgr(dp.marker_color); break;
-    }
-    const bool liniowy = s.type() == gis::shape_type::line || s.type() == gis::shape_type::polygon;
-    if (liniowy)
-      r["LineStyle"] = int64_t{dxf ? styl_linii_dxf(var_txt(s.get_field("DXF_LINETYPE")), var_txt(s.get_field("DXF_PATTERN")))
-                                   : 1};
-    if (dxf) {
-      const std::string etykieta = var_txt(s.get_field("DXF_LABEL"));
-      if (s.type() == gis::shape_type::point && !etykieta.empty()) {
-        r["Etykieta"] = etykieta;
-        const double wys = var_float(s.get_field("DXF_LABEL_HEIGHT"));
-        r["Size"] = wys > 0 ? zaokraglij_parzyscie(wys * 20) : int64_t{20};
-        const kit::value kotwica = s.get_field("DXF_LABEL_ANCHOR");
-        r["Align"] = int64_t{kit::is_null(kotwica) ? just_nr("") : wyrownanie_dxf(var_int(kotwica))};
-      } else {
-        const kit::value waga = s.get_field("DXF_WEIGHT");
-        const int64_t wg = kit::is_null(waga) ? -1 : var_int(waga);
-        r["Size"] = wg < 0 ? int64_t{10} : int64_t{mm_na_twipy((static_cast<double>(wg) + 1) / 100)};
-      }
-      r["Angle"] = var_float(s.get_field("DXF_LABEL_ANGLE")) * -1 / 57.29577951308232;
-      if (kolor == 0) kolor = kolor_dxf(var_int(s.get_field("DXF_COLOR")));
-    }
-    r["Kolor"] = int64_t{kolor};
-    auto attr = kit::json::doc::object();
-    auto root = attr.root();
-    std::string kod;
-    for (const auto& f : pola) {
-      const kit::value v = s.get_field(f.name);
-      if (kit::same_name(f.name, "KOD")) {
-        kod = var_txt(v);
-        continue;
-      }
-      if (kit::is_null(v)) continue;
-      std::string nazwa = f.name;
-      if (kit::same_name(nazwa, "IDDZIALKI")) nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::id_dzialki);
-      if (nazwa == "dokladnoscReprezentacjiPo") nazwa = kodek_obj::schemat_2021().nazwa(czlon_rej::dokladnosc_pola);
-      if (const auto* d = std::get_if<double>(&v)) {
-        if (f.type == gis::field_type::floating && pole_powierzchni(nazwa))
-          root.set_text(nazwa, liczba_txt(*d, 4));
-        else
-          root.set_double(nazwa, *d);
-      } else if (const auto* i = std::get_if<int64_t>(&v)) {
-        root.set_int(nazwa, *i);
-      } else if (const auto* t = std::get_if<std::string>(&v)) {
-        root.set_text(nazwa, *t);
-      } else if (const auto* bo = std::get_if<bool>(&v)) {
-        root.set_bool(nazwa, *bo);
-      } else {
-        root.set_text(nazwa, kit::to_text(v));
-      }
-    }
-    r["Kod"] = kod;
-    r["Attr"] = attr.write();
-    tablice t;
-    dopisz_geometrie(g, trojwymiar, t);
-    zapisz_tablice(r, t, trojwymiar);
+    auto r = wiersz_ksztaltu(db, warstwa, s, g, typ, z, dxf, trojwymiar);
     b.add(r);
   });
-  if (przerwano) {
+  if (!caly) {
     w.blad = blad_importu_warstwy::przerwany;
     return w;  // the transaction rolls back
   }
   auto ids = b.send();
-  if (!ids) {
-    w.blad = blad_importu_warstwy::zapis;
-    w.szczegoly = db.db().last_error();
-    return w;
-  }
-  // Parcels get the geometry of this import in place of what they held.
-  for (auto& [id, t] : geometria_dzialek) {
-    auto r = db.retrieve("Obj", id, "id,visible,x,y");
-    if (!r) continue;
-    (*r)["Visible"] = true;
-    zapisz_tablice(*r, t, false);
-    if (!db.update("Obj", *r, "visible,x,y")) {
-      w.blad = blad_importu_warstwy::zapis;
-      w.szczegoly = db.db().last_error();
-      return w;
-    }
-    w.uzupelnione.push_back(id);
-  }
-  if (!tx.commit()) {
-    w.blad = blad_importu_warstwy::zapis;
-    w.szczegoly = db.db().last_error();
-    return w;
-  }
+  if (!ids || !wstaw_geometrie_dzialek(db, geometria_dzialek, w) || !tx.commit()) return blad_zapisu();
   w.dodane = std::move(*ids);
   if (!w.dodane.empty()) w.pierwszy = w.dodane.front();
-  if (postep) postep(razem, razem);
+  if (const auto razem = static_cast<int64_t>(warstwa.count()); postep) postep(razem, razem);
   return w;
 }
 

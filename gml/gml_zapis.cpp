@@ -126,6 +126,55 @@ std::vector<fs::path> pliki_zapisu_gml(const fs::path& plik, const opcje_zapisu_
   return out;
 }
 
+namespace {
+
+/// The objects of the chosen bases (and of their 2015 classes) as a condition of SQL.
+std::string warunek_klas(const opcje_zapisu_gml& o) {
+  std::string warunek;
+  for (const auto& b : k_bazy) {
+    if (!(o.*b.wybrana)) continue;
+    warunek += std::string(warunek.empty() ? "" : " or ") + "(typ like '" + b.wzorzec + "')";
+    if (o.tabele_2015)
+      for (const auto& w : wzorce_klas_2015(b.prefiks)) warunek += " or (typ like '" + w + "')";
+  }
+  return warunek;
+}
+
+/// One file of the run: where it goes, the temporary name it is written under, its bases.
+struct plik_bazy {
+  fs::path docelowy, tymczasowy;
+  std::vector<const char*> prefiksy;
+};
+
+/// Which base goes to which file. A file of one base that another program holds is left out
+/// and listed in `zajete`; nothing when the one file of every base is held.
+std::optional<std::vector<plik_bazy>> pliki_baz(const fs::path& plik, const opcje_zapisu_gml& o,
+                                                const zdarzenia_zapisu_gml& z, std::vector<fs::path>& zajete) {
+  std::vector<plik_bazy> pliki;
+  if (o.jeden_plik) {
+    if (!dostepny(z, plik)) return std::nullopt;
+    plik_bazy p{plik, plik_tymczasowy(plik), {}};
+    for (const auto& b : k_bazy)
+      if (o.*b.wybrana) p.prefiksy.push_back(b.prefiks);
+    pliki.push_back(std::move(p));
+    return pliki;
+  }
+  const auto nazwy = pliki_zapisu_gml(plik, o);
+  size_t i = 0;
+  for (const auto& b : k_bazy) {
+    if (!(o.*b.wybrana)) continue;
+    const fs::path& nazwa = nazwy[i++];
+    if (!dostepny(z, nazwa)) {
+      zajete.push_back(nazwa);
+      continue;
+    }
+    pliki.push_back({nazwa, plik_tymczasowy(nazwa), {b.prefiks}});
+  }
+  return pliki;
+}
+
+}  // namespace
+
 wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, const fs::path& plik,
                             const opcje_zapisu_gml& o, const zdarzenia_zapisu_gml& z) {
   const auto start = std::chrono::steady_clock::now();
@@ -140,13 +189,7 @@ wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, c
     return w;
   };
 
-  std::string warunek;
-  for (const auto& b : k_bazy) {
-    if (!(o.*b.wybrana)) continue;
-    warunek += std::string(warunek.empty() ? "" : " or ") + "(typ like '" + b.wzorzec + "')";
-    if (o.tabele_2015)
-      for (const auto& w : wzorce_klas_2015(b.prefiks)) warunek += " or (typ like '" + w + "')";
-  }
+  const std::string warunek = warunek_klas(o);
   int ile_ob = 0;
   if (!warunek.empty()) {
     const auto r = db.execute_list("select count(id) from Obj where " + warunek);
@@ -159,31 +202,9 @@ wynik_zapisu_gml zapisz_gml(kit::db::store& db, const schemat_zapisu& schemat, c
   std::unique_ptr<kit::db::sync_guard> szybko;
   if (o.lokalnie) szybko = std::make_unique<kit::db::sync_guard>(db.db());
 
-  // Which base goes to which file.
-  struct plik_bazy {
-    fs::path docelowy, tymczasowy;
-    std::vector<const char*> prefiksy;
-  };
-  std::vector<plik_bazy> pliki;
-  if (o.jeden_plik) {
-    if (!dostepny(z, plik)) return koniec(blad_zapisu_gml::plik_zajety, plik);
-    plik_bazy p{plik, plik_tymczasowy(plik), {}};
-    for (const auto& b : k_bazy)
-      if (o.*b.wybrana) p.prefiksy.push_back(b.prefiks);
-    pliki.push_back(std::move(p));
-  } else {
-    const auto nazwy = pliki_zapisu_gml(plik, o);
-    size_t i = 0;
-    for (const auto& b : k_bazy) {
-      if (!(o.*b.wybrana)) continue;
-      const fs::path& nazwa = nazwy[i++];
-      if (!dostepny(z, nazwa)) {
-        w.zajete.push_back(nazwa);
-        continue;
-      }
-      pliki.push_back({nazwa, plik_tymczasowy(nazwa), {b.prefiks}});
-    }
-  }
+  const auto baz = pliki_baz(plik, o, z, w.zajete);
+  if (!baz) return koniec(blad_zapisu_gml::plik_zajety, plik);
+  const std::vector<plik_bazy>& pliki = *baz;
 
   for (const auto& f : pliki) usun_porzucone(f.docelowy, poczatek);
 

@@ -207,21 +207,99 @@ std::string zamien_cel(std::string tekst, const std::string& z, const std::strin
   return tekst;
 }
 
+/// Every query is read row by row: a county's run holds far more attributes and links than the
+/// import's memory may grow by.
+template <class F>
+bool kazdy_wiersz(kit::db::statement& s, const F& f) {
+  if (!s.valid()) return false;
+  kit::db::step_result r;
+  while ((r = s.step()) == kit::db::step_result::row) f(s);
+  s.reset();
+  return r == kit::db::step_result::done;
+}
+
+/// The project's identities, one after another in one buffer, with views of them in a hash
+/// table: a set of strings took three times their bytes.
+class identyfikatory_projektu {
+ public:
+  identyfikatory_projektu() = default;
+  identyfikatory_projektu(const identyfikatory_projektu&) = delete;
+  identyfikatory_projektu& operator=(const identyfikatory_projektu&) = delete;
+
+  bool wczytaj(kit::db::connection& c) {
+    std::vector<std::pair<size_t, size_t>> polozenia;
+    auto s = c.prepare("select gml_id from obj where gml_id is not null");
+    const bool ok = kazdy_wiersz(s, [&](kit::db::statement& q) {
+      const std::string id = tekst_kolumny(q, 0);
+      polozenia.emplace_back(m_bufor.size(), id.size());
+      m_bufor += id;
+    });
+    if (!ok) return false;
+    std::vector<std::string_view> tozsamosci;
+    tozsamosci.reserve(polozenia.size());
+    for (const auto& [od, ile] : polozenia) tozsamosci.push_back(std::string_view(m_bufor).substr(od, ile));
+    m_tabela.emplace(std::move(tozsamosci));
+    return true;
+  }
+  bool zawiera(std::string_view id) const { return m_tabela && m_tabela->zawiera(id); }
+
+ private:
+  std::string m_bufor;
+  std::optional<tozsamosci_projektu> m_tabela;
+};
+
+/// What the links of the statement's row (its columns typ, gml_id and links) name that is no
+/// object of the project.
+void dopisz_nierozwiazane(kit::db::statement& q, int typ, int gml_id, int links, const identyfikatory_projektu& projekt,
+                          std::vector<link_nierozwiazany>& out) {
+  const std::string tekst = tekst_kolumny(q, links);
+  const auto dodaj = [&](std::string_view czlon, std::string cel) {
+    out.push_back({var_txt(q.column(typ)), var_txt(q.column(gml_id)), std::string(czlon), std::move(cel)});
+  };
+  const bool przeczytany = czlony_linkow(tekst, [&](std::string_view czlon, std::string_view cel) {
+    if (!cel.empty() && !projekt.zawiera(cel)) dodaj(czlon, std::string(cel));
+  });
+  if (przeczytany) return;
+  const auto doc = kit::json::doc::parse(tekst);
+  if (!doc) return;
+  auto root = const_cast<kit::json::doc&>(*doc).root();
+  if (root.type() != kit::json::kind::object) return;
+  for (size_t i = 0; i < root.size(); ++i) {
+    const auto cele = root.value(i);
+    if (cele.type() != kit::json::kind::array) continue;
+    for (size_t j = 0; j < cele.size(); ++j) {
+      std::string cel = kit::json::text_of(cele.at(j));
+      if (!cel.empty() && !projekt.zawiera(cel)) dodaj(root.name(i), std::move(cel));
+    }
+  }
+}
+
+/// The references to `klucz` rewritten to `gml_id`, counted in `poprawione`; false when a row
+/// could not be read or written. The rows to rewrite are gathered first, so that no row is
+/// written under the reading query.
+bool przepisz_cel(kit::db::store& db, const std::string& klucz, const std::string& gml_id, int& poprawione) {
+  std::vector<std::pair<int64_t, std::string>> do_zmiany;
+  auto s = db.db().prepare("select id, links from obj where links like ?");
+  if (s.valid()) s.bind(1, kit::value("%\"" + klucz + "\"%"));
+  const bool ok = kazdy_wiersz(s, [&](kit::db::statement& q) {
+    const std::string stare = var_txt(q.column(1));
+    std::string nowe = zamien_cel(stare, klucz, gml_id);
+    if (nowe != stare) do_zmiany.emplace_back(std::get<int64_t>(q.column(0)), std::move(nowe));
+  });
+  if (!ok) return false;
+  for (auto& [id, nowe] : do_zmiany) {
+    if (!db.execute("update obj set links=? where id=?", {kit::value(std::move(nowe)), kit::value(id)})) return false;
+    ++poprawione;
+  }
+  return true;
+}
+
 }  // namespace
 
 wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last) {
   wynik_linkow w;
   if (id_first <= 0 || id_last < id_first) return w;
   auto& c = db.db();
-  // Every query is read row by row: a county's run holds far more attributes and links than
-  // the import's memory may grow by.
-  const auto kazdy = [](kit::db::statement& s, const auto& f) {
-    if (!s.valid()) return false;
-    kit::db::step_result r;
-    while ((r = s.step()) == kit::db::step_result::row) f(s);
-    s.reset();
-    return r == kit::db::step_result::done;
-  };
   const auto przebiegu = [&](const char* kolumny) {
     auto s = c.prepare(std::string("select ") + kolumny + " from obj where id between ? and ?");
     if (s.valid()) {
@@ -230,86 +308,31 @@ wynik_linkow rozwiaz_linki(kit::db::store& db, int64_t id_first, int64_t id_last
     }
     return s;
   };
-  // The project's identities, one after another in one buffer, with views of them in a hash
-  // table: a set of strings took three times their bytes.
-  std::string bufor;
-  std::vector<std::pair<size_t, size_t>> polozenia;
-  {
-    auto s = c.prepare("select gml_id from obj where gml_id is not null");
-    const bool ok = kazdy(s, [&](kit::db::statement& q) {
-      const std::string id = tekst_kolumny(q, 0);
-      polozenia.emplace_back(bufor.size(), id.size());
-      bufor += id;
-    });
-    if (!ok) return {.ok = false};
-  }
-  std::vector<std::string_view> tozsamosci;
-  tozsamosci.reserve(polozenia.size());
-  for (const auto& [od, ile] : polozenia) tozsamosci.push_back(std::string_view(bufor).substr(od, ile));
-  std::vector<std::pair<size_t, size_t>>().swap(polozenia);
-  const tozsamosci_projektu projekt(std::move(tozsamosci));
-  const auto znana = [&](std::string_view id) { return projekt.zawiera(id); };
-
-  // What names no object, from the run's rows as they stand.
-  const auto nierozwiazane = [&](kit::db::statement& q, int typ, int gml_id, int links) {
-    const std::string tekst = tekst_kolumny(q, links);
-    const auto dodaj = [&](std::string_view czlon, std::string cel) {
-      w.nierozwiazane.push_back({var_txt(q.column(typ)), var_txt(q.column(gml_id)), std::string(czlon), std::move(cel)});
-    };
-    const bool przeczytany = czlony_linkow(tekst, [&](std::string_view czlon, std::string_view cel) {
-      if (!cel.empty() && !znana(cel)) dodaj(czlon, std::string(cel));
-    });
-    if (przeczytany) return;
-    const auto doc = kit::json::doc::parse(tekst);
-    if (!doc) return;
-    auto root = const_cast<kit::json::doc&>(*doc).root();
-    if (root.type() != kit::json::kind::object) return;
-    for (size_t i = 0; i < root.size(); ++i) {
-      const auto cele = root.value(i);
-      if (cele.type() != kit::json::kind::array) continue;
-      for (size_t j = 0; j < cele.size(); ++j) {
-        std::string cel = kit::json::text_of(cele.at(j));
-        if (!cel.empty() && !znana(cel)) dodaj(root.name(i), std::move(cel));
-      }
-    }
-  };
+  identyfikatory_projektu projekt;
+  if (!projekt.wczytaj(c)) return {.ok = false};
 
   // Identities under which references name objects stored under another one. The same pass
   // lists what names no object: that holds unless some references are rewritten.
   std::unordered_map<std::string, std::string> inne;
   {
     auto s = przebiegu("gml_id, attr, typ, links");
-    const bool ok = kazdy(s, [&](kit::db::statement& q) {
+    const bool ok = kazdy_wiersz(s, [&](kit::db::statement& q) {
       const std::string gml_id = tekst_kolumny(q, 0);
       if (!gml_id.empty())
         for (auto& k : klucze_tekstu(tekst_kolumny(q, 1)))
-          if (!k.empty() && k != gml_id && !znana(k)) inne.emplace(std::move(k), gml_id);
-      nierozwiazane(q, 2, 0, 3);
+          if (!k.empty() && k != gml_id && !projekt.zawiera(k)) inne.emplace(std::move(k), gml_id);
+      dopisz_nierozwiazane(q, 2, 0, 3, projekt, w.nierozwiazane);
     });
     if (!ok) return {.ok = false};
   }
-  for (const auto& [klucz, gml_id] : inne) {
-    // The rows to rewrite are gathered first, so that no row is written under the reading query.
-    std::vector<std::pair<int64_t, std::string>> do_zmiany;
-    auto s = c.prepare("select id, links from obj where links like ?");
-    if (s.valid()) s.bind(1, kit::value("%\"" + klucz + "\"%"));
-    const bool ok = kazdy(s, [&](kit::db::statement& q) {
-      const std::string stare = var_txt(q.column(1));
-      std::string nowe = zamien_cel(stare, klucz, gml_id);
-      if (nowe != stare) do_zmiany.emplace_back(std::get<int64_t>(q.column(0)), std::move(nowe));
-    });
-    if (!ok) return {.ok = false};
-    for (auto& [id, nowe] : do_zmiany) {
-      if (!db.execute("update obj set links=? where id=?", {kit::value(std::move(nowe)), kit::value(id)}))
-        return {.ok = false};
-      ++w.poprawione;
-    }
-  }
+  for (const auto& [klucz, gml_id] : inne)
+    if (!przepisz_cel(db, klucz, gml_id, w.poprawione)) return {.ok = false};
 
   if (w.poprawione > 0) {
     w.nierozwiazane.clear();
     auto s = przebiegu("typ, gml_id, links");
-    if (!kazdy(s, [&](kit::db::statement& q) { nierozwiazane(q, 0, 1, 2); })) return {.ok = false};
+    if (!kazdy_wiersz(s, [&](kit::db::statement& q) { dopisz_nierozwiazane(q, 0, 1, 2, projekt, w.nierozwiazane); }))
+      return {.ok = false};
   }
   return w;
 }

@@ -69,170 +69,204 @@ double liczba_poczatku(std::string_view s) {
   return minus ? -v : v;
 }
 
-void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
-                        std::string_view kod, const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e) {
-  const std::string wejscie = e.etykieta;
-  auto a = [attr](std::string_view n) { return json_txt(n, attr); };
-  auto ustaw = [&e](std::string t, int size, int kolor) {
+namespace {
+
+/// One object's label as its class's rule makes it: its attributes and the label's fields.
+struct regula_etykiety {
+  const kit::json::doc* attr;
+  pola_etykiety& e;
+
+  std::string a(std::string_view n) const { return json_txt(n, attr); }
+  void ustaw(std::string t, int size, int kolor) const {
     e.etykieta = std::move(t);
     e.size = size;
     e.kolor = kolor;
-  };
-  // The status step of the device rows: "proj." before whatever the row produced.
-  auto status = [&](std::optional<std::string> tekst) {
+  }
+  /// The status step of the device rows: "proj." before whatever the row produced.
+  void status(const std::optional<std::string>& tekst) const {
     if (a("status") == "p") e.etykieta = "proj." + tekst.value_or("");
-  };
+  }
+};
 
-  const bool przewod = klasa.starts_with("GES_Przewod");
+/// The register's classes: parcels, land uses, buildings, addresses, units and precincts.
+bool etykieta_ewidencji(const regula_etykiety& r, const ustawienia_etykiet& u, std::string_view klasa,
+                        std::string_view kod) {
+  auto a = [&r](std::string_view n) { return r.a(n); };
   if (klasa == "EGB_DzialkaEwidencyjna") {
-    ustaw(id_dz_czesc(a("IdDzialki"), czesc_id::numer, u.ar_map), 20, 0);
+    r.ustaw(id_dz_czesc(a("IdDzialki"), czesc_id::numer, u.ar_map), 20, 0);
   } else if (klasa == "EGB_KonturUzytkuGruntowego") {
-    ustaw(a("OFU"), 20, 0x8000);
+    r.ustaw(a("OFU"), 20, 0x8000);
   } else if (klasa == "Klasouzytki") {
-    ustaw(a("Numer_uzytku"), 20, 0x8000);
+    r.ustaw(a("Numer_uzytku"), 20, 0x8000);
   } else if (klasa == "EGB_KonturKlasyfikacyjny") {
-    ustaw(a("OZU") + a("OZK"), 20, 0x24BC24);
-  } else if (przewod && klasa != "GES_PrzewodKanalizacyjny" &&
-             jeden_z(klasa, {"GES_PrzewodWodociagowy", "GES_PrzewodElektroenergetyczny",
-                             "GES_PrzewodTelekomunikacyjny", "GES_PrzewodGazowy", "GES_PrzewodSpecjalny",
-                             "GES_PrzewodNiezidentyfikowany", "GES_PrzewodCieplowniczy"})) {
-    const std::string S = a("status") == "p" ? "proj." : "";
-    std::string Z = a("zrodlo");
-    if (Z == "O") Z.clear();
-    const std::string E = a("eksploatacja") == "n" ? "-niecz." : "";
-    std::string T = a("typPrzewodu");
-    const std::string D = a("srednica");
-    if (klasa == "GES_PrzewodWodociagowy") ustaw(S + "w" + T + Z + D + E, 15, 0xFF0000);
-    else if (klasa == "GES_PrzewodElektroenergetyczny") ustaw(S + "e" + duze_ascii(T) + Z + E, 15, 0x0000FF);
-    else if (klasa == "GES_PrzewodTelekomunikacyjny") ustaw(S + "t" + (T == "i" ? "" : T) + Z + E, 15, 0x0091FF);
-    else if (klasa == "GES_PrzewodGazowy") ustaw(S + "g" + T + Z + D + E, 15, 0x00BFBF);
-    else if (klasa == "GES_PrzewodSpecjalny") ustaw(S + "s" + T + Z + D + E, 15, 0);
-    else if (klasa == "GES_PrzewodNiezidentyfikowany") ustaw(S + "x" + T + Z + D + E, 15, 0);
-    else ustaw(S + "c" + T + Z + D + E, 15, 0xD200D2);
-  } else if (klasa == "GES_PrzewodKanalizacyjny") {
-    const std::string S = a("status") == "p" ? "proj." : "";
-    std::string Z = a("zrodlo");
-    if (Z == "O") Z.clear();
-    const std::string E = a("eksploatacja") == "n" ? "-niecz." : "";
-    const std::string pion = a("wymiarPionowy");
-    const std::string W = !pion.empty() ? pion + "/" + a("wymiarPoziomy") : a("srednica");
-    ustaw(S + "k" + a("typPrzewodu") + Z + W + E, 15, 0x003380);
-  } else if (klasa == "GES_Rzedna") {
-    std::string t = a("rzedna");
-    if (t.empty()) {
-      t = a("rzednaGory");
-      if (const std::string dol = a("rzednaDolu"); !dol.empty()) t += crlf + dol;
-    }
-    e.etykieta = t;
-    e.size = 15;
-    if (const auto k = kolor_rzednej(gml_id, rzedne)) e.kolor = *k;
-  } else if (klasa == "GES_InneUrzadzeniaTowarzyszace") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUPW", "SUPWK", "SUPWO", "SUPWP"})) ustaw(*(t = a("rodzajSieci")), 15, 0);
-    else if (kod == "SUPK") ustaw(*(t = a("rodzajSieci")), 15, kolor_sieci(a("rodzajSieci")));
-    else if (kod == "SUPB") ustaw(*(t = "BP"), 20, 0);
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecElektroenergetyczna") {
-    std::optional<std::string> t;
-    if (kod == "SUET") ustaw(*(t = "Tr"), 15, kolor_sieci("e"));
-    else if (kod == "SUEA") ustaw(*(t = "T"), 15, 0);
-    else ustaw(*(t = "e"), 15, kolor_sieci("e"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecWodociagowa") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUWU", "SUWW"})) ustaw(*(t = "w"), 15, kolor_sieci("w"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecKanalizacyjna") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUKU", "SUKW", "SUKS", "SUKK"})) t = "k";
-    else if (kod == "SUKM") t = "kl";
-    else if (kod == "SUKD") t = "sc";
-    else if (kod == "SUKN") t = "P";
-    if (t) ustaw(*t, 15, kolor_sieci("k"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecGazowa") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUGU", "SUGW", "SUGS"})) t = "g";
-    else if (kod == "SUGN") t = "G";
-    else if (kod == "SUGV") t = "zg";
-    if (t) ustaw(*t, 15, kolor_sieci("g"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecCieplownicza") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUCU", "SUCW"})) ustaw(*(t = "c"), 15, kolor_sieci("c"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaSiecTelekomunikacyjna") {
-    std::optional<std::string> t;
-    if (jeden_z(kod, {"SUTU", "SUTS"})) ustaw(*(t = "t"), 15, kolor_sieci("t"));
-    else if (kod == "SUTW") ustaw(*(t = "WT"), 25, 0);
-    else if (kod == "SUTK") ustaw(*(t = "ts"), 15, kolor_sieci("t"));
-    status(t);
-  } else if (klasa == "GES_UrzadzeniaTechniczneSieciSpecjalnej") {
-    ustaw("s", 15, 0);
-    status(std::string("s"));
-  } else if (klasa == "GES_UrzadzenieNiezidentyfikowane") {
-    ustaw("x", 15, 0);
-  } else if (klasa == "GES_UrzadzeniaTowarzyszczaceLiniowe") {
-    std::optional<std::string> t;
-    if (kod == "SULL") ustaw(*(t = "KT"), 15, 0);
-    else if (kod == "SULO") ustaw(*(t = a("rodzajSieci")), 15, kolor_sieci(a("rodzajSieci")));
-    status(t);
+    r.ustaw(a("OZU") + a("OZK"), 20, 0x24BC24);
   } else if (klasa == "EGB_ObiektTrwaleZwiazanyZBudynkiem") {
-    if (kod == "EGBR") ustaw("rmp", 15, 0);
-    else if (kod == "EGBD") ustaw("n", 15, 0);
+    if (kod == "EGBR") r.ustaw("rmp", 15, 0);
+    else if (kod == "EGBD") r.ustaw("n", 15, 0);
   } else if (klasa == "EGB_Budynek" || klasa == "OT_BudynekNiewykazanyWEGIB") {
     std::string N = a("liczbaKondygnacjiNadziemnych");
     const std::string P = a("liczbaKondygnacjiPodziemnych");
     if (N == "0" && P > std::string("0")) N = "-" + P;
     const std::string F = bud_funkcja_litera(a("rodzajWgKST"));
-    ustaw(static_cast<int64_t>(liczba_poczatku(N)) == 1 ? F : F + N, 20, 0);
-  } else if (klasa == "OT_Rzedna") {
-    if (kod == "OTRS") ustaw(str_liczby_obc(liczba_poczatku(a("rzedna")), 2, 0), 15, 0);
-    else if (kod == "OTRN") ustaw(str_liczby_obc(liczba_poczatku(a("rzedna")), 1, 0), 15, 0);
+    r.ustaw(static_cast<int64_t>(liczba_poczatku(N)) == 1 ? F : F + N, 20, 0);
+  } else if (klasa == "OT_BlokBudynku" || klasa == "EGB_BlokBudynku") {
+    const std::string dol = a("numerNajnizszejKondygnacji"), gora = a("numerNajwyzszejKondygnacji");
+    if (jeden_z(kod, {"OTBY", "EGBY"})) r.ustaw(!dol.empty() && dol != "0" ? dol : gora, 20, 0);
+    else if (jeden_z(kod, {"OTBA", "OTBL", "EGBA", "EGBL"})) r.ustaw(dol + "/" + gora, 20, 0);
+    else if (jeden_z(kod, {"OTBN", "EGBN"})) r.ustaw(gora, 20, 0);
+    else if (jeden_z(kod, {"OTBP", "EGBP"})) r.ustaw(dol.starts_with('-') ? dol : "-" + dol, 20, 0);
+  } else if (klasa == "EGB_AdresNieruchomosci") {
+    r.ustaw(a("numerPorzadkowy"), 20, 0);
+  } else if (klasa == "EGB_JednostkaEwidencyjna") {
+    r.ustaw(a("idJednostkiEwid") + " " + a("nazwaWlasna"), 35, 0);
+  } else if (klasa == "EGB_ObrebEwidencyjny") {
+    r.ustaw(id_dz_czesc(a("idObrebu"), czesc_id::numer, u.ar_map) + " " + a("nazwaWlasna"), 35, 0);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+/// The utility lines: the network's letter, type, source, size and state.
+bool etykieta_przewodu(const regula_etykiety& r, std::string_view klasa) {
+  if (!klasa.starts_with("GES_Przewod")) return false;
+  auto a = [&r](std::string_view n) { return r.a(n); };
+  const std::string S = a("status") == "p" ? "proj." : "";
+  std::string Z = a("zrodlo");
+  if (Z == "O") Z.clear();
+  const std::string E = a("eksploatacja") == "n" ? "-niecz." : "";
+  if (klasa == "GES_PrzewodKanalizacyjny") {
+    const std::string pion = a("wymiarPionowy");
+    const std::string W = !pion.empty() ? pion + "/" + a("wymiarPoziomy") : a("srednica");
+    r.ustaw(S + "k" + a("typPrzewodu") + Z + W + E, 15, 0x003380);
+    return true;
+  }
+  if (!jeden_z(klasa, {"GES_PrzewodWodociagowy", "GES_PrzewodElektroenergetyczny", "GES_PrzewodTelekomunikacyjny",
+                       "GES_PrzewodGazowy", "GES_PrzewodSpecjalny", "GES_PrzewodNiezidentyfikowany",
+                       "GES_PrzewodCieplowniczy"}))
+    return false;
+  std::string T = a("typPrzewodu");
+  const std::string D = a("srednica");
+  if (klasa == "GES_PrzewodWodociagowy") r.ustaw(S + "w" + T + Z + D + E, 15, 0xFF0000);
+  else if (klasa == "GES_PrzewodElektroenergetyczny") r.ustaw(S + "e" + duze_ascii(T) + Z + E, 15, 0x0000FF);
+  else if (klasa == "GES_PrzewodTelekomunikacyjny") r.ustaw(S + "t" + (T == "i" ? "" : T) + Z + E, 15, 0x0091FF);
+  else if (klasa == "GES_PrzewodGazowy") r.ustaw(S + "g" + T + Z + D + E, 15, 0x00BFBF);
+  else if (klasa == "GES_PrzewodSpecjalny") r.ustaw(S + "s" + T + Z + D + E, 15, 0);
+  else if (klasa == "GES_PrzewodNiezidentyfikowany") r.ustaw(S + "x" + T + Z + D + E, 15, 0);
+  else r.ustaw(S + "c" + T + Z + D + E, 15, 0xD200D2);
+  return true;
+}
+
+/// The utilities' elevations and devices: the network's letters and colour, "proj." before a
+/// planned one's.
+bool etykieta_urzadzenia(const regula_etykiety& r, std::string_view gml_id, std::string_view klasa,
+                         std::string_view kod, kit::mem::table* rzedne) {
+  auto a = [&r](std::string_view n) { return r.a(n); };
+  std::optional<std::string> t;
+  if (klasa == "GES_Rzedna") {
+    std::string z = a("rzedna");
+    if (z.empty()) {
+      z = a("rzednaGory");
+      if (const std::string dol = a("rzednaDolu"); !dol.empty()) z += crlf + dol;
+    }
+    r.e.etykieta = z;
+    r.e.size = 15;
+    if (const auto k = kolor_rzednej(gml_id, rzedne)) r.e.kolor = *k;
+    return true;
+  }
+  if (klasa == "GES_UrzadzenieNiezidentyfikowane") {
+    r.ustaw("x", 15, 0);
+    return true;
+  }
+  if (klasa == "GES_InneUrzadzeniaTowarzyszace") {
+    if (jeden_z(kod, {"SUPW", "SUPWK", "SUPWO", "SUPWP"})) r.ustaw(*(t = a("rodzajSieci")), 15, 0);
+    else if (kod == "SUPK") r.ustaw(*(t = a("rodzajSieci")), 15, kolor_sieci(a("rodzajSieci")));
+    else if (kod == "SUPB") r.ustaw(*(t = "BP"), 20, 0);
+  } else if (klasa == "GES_UrzadzeniaSiecElektroenergetyczna") {
+    if (kod == "SUET") r.ustaw(*(t = "Tr"), 15, kolor_sieci("e"));
+    else if (kod == "SUEA") r.ustaw(*(t = "T"), 15, 0);
+    else r.ustaw(*(t = "e"), 15, kolor_sieci("e"));
+  } else if (klasa == "GES_UrzadzeniaSiecWodociagowa") {
+    if (jeden_z(kod, {"SUWU", "SUWW"})) r.ustaw(*(t = "w"), 15, kolor_sieci("w"));
+  } else if (klasa == "GES_UrzadzeniaSiecKanalizacyjna") {
+    if (jeden_z(kod, {"SUKU", "SUKW", "SUKS", "SUKK"})) t = "k";
+    else if (kod == "SUKM") t = "kl";
+    else if (kod == "SUKD") t = "sc";
+    else if (kod == "SUKN") t = "P";
+    if (t) r.ustaw(*t, 15, kolor_sieci("k"));
+  } else if (klasa == "GES_UrzadzeniaSiecGazowa") {
+    if (jeden_z(kod, {"SUGU", "SUGW", "SUGS"})) t = "g";
+    else if (kod == "SUGN") t = "G";
+    else if (kod == "SUGV") t = "zg";
+    if (t) r.ustaw(*t, 15, kolor_sieci("g"));
+  } else if (klasa == "GES_UrzadzeniaSiecCieplownicza") {
+    if (jeden_z(kod, {"SUCU", "SUCW"})) r.ustaw(*(t = "c"), 15, kolor_sieci("c"));
+  } else if (klasa == "GES_UrzadzeniaSiecTelekomunikacyjna") {
+    if (jeden_z(kod, {"SUTU", "SUTS"})) r.ustaw(*(t = "t"), 15, kolor_sieci("t"));
+    else if (kod == "SUTW") r.ustaw(*(t = "WT"), 25, 0);
+    else if (kod == "SUTK") r.ustaw(*(t = "ts"), 15, kolor_sieci("t"));
+  } else if (klasa == "GES_UrzadzeniaTechniczneSieciSpecjalnej") {
+    r.ustaw(*(t = "s"), 15, 0);
+  } else if (klasa == "GES_UrzadzeniaTowarzyszczaceLiniowe") {
+    if (kod == "SULL") r.ustaw(*(t = "KT"), 15, 0);
+    else if (kod == "SULO") r.ustaw(*(t = a("rodzajSieci")), 15, kolor_sieci(a("rodzajSieci")));
+  } else {
+    return false;
+  }
+  r.status(t);
+  return true;
+}
+
+/// The topographic objects: elevations, waters, sport, land development, roads, structures.
+bool etykieta_topografii(const regula_etykiety& r, std::string_view klasa, std::string_view kod) {
+  auto a = [&r](std::string_view n) { return r.a(n); };
+  if (klasa == "OT_Rzedna") {
+    if (kod == "OTRS") r.ustaw(str_liczby_obc(liczba_poczatku(a("rzedna")), 2, 0), 15, 0);
+    else if (kod == "OTRN") r.ustaw(str_liczby_obc(liczba_poczatku(a("rzedna")), 1, 0), 15, 0);
   } else if (klasa == "OT_Wody") {
-    if (kod == "OTWO") ustaw("molo", 15, 0);
-    else if (kod == "OTWJ") ustaw("jaz", 15, 0);
-    else if (kod == "OTWM") ustaw("w.", 15, 0);
-    else if (kod == "OTWS") ustaw(a("nazwaWlasna").empty() ? "w." : a("nazwaWlasna"), 25, 0xFFD959);
-    else if (kod == "OTWP") ustaw(a("nazwaWlasna"), 25, 0xFFD959);
-    else if (kod == "OTWL") ustaw("śl", 15, 0);
+    if (kod == "OTWO") r.ustaw("molo", 15, 0);
+    else if (kod == "OTWJ") r.ustaw("jaz", 15, 0);
+    else if (kod == "OTWM") r.ustaw("w.", 15, 0);
+    else if (kod == "OTWS") r.ustaw(a("nazwaWlasna").empty() ? "w." : a("nazwaWlasna"), 25, 0xFFD959);
+    else if (kod == "OTWP") r.ustaw(a("nazwaWlasna"), 25, 0xFFD959);
+    else if (kod == "OTWL") r.ustaw("śl", 15, 0);
   } else if (klasa == "OT_SportIRekreacja") {
-    if (kod == "OTSB") ustaw("bas.", 15, 0);
+    if (kod == "OTSB") r.ustaw("bas.", 15, 0);
   } else if (klasa == "OT_ZagospodarowanieTerenu") {
-    if (kod == "OTZI") ustaw("it", 15, 0);
+    if (kod == "OTZI") r.ustaw("it", 15, 0);
   } else if (klasa == "OT_Komunikacja") {
     const std::string nawierzchnia = a("rodzajNawierzchni");
-    if (kod == "OTKI") ustaw("ok", 15, 0);
-    else if (kod == "OTKA") ustaw("rmp", 15, 0);
-    else if (kod == "OTKN") ustaw("per", 15, 0);
-    else if (kod == "OTKR") ustaw("w.", 15, 0);
-    else if (kod == "OTKU") ustaw(nawierzchnia + ".", 15, 0);
-    else if (kod == "OTKG") ustaw("r", 15, 0);
-    else if (kod == "OTKC") ustaw(nawierzchnia.empty() ? "ch." : "ch." + nawierzchnia + ".", 15, 0);
-    else if (kod == "OTKJ") ustaw(nawierzchnia.empty() ? "j." : "j." + nawierzchnia + ".", 15, 0);
+    if (kod == "OTKI") r.ustaw("ok", 15, 0);
+    else if (kod == "OTKA") r.ustaw("rmp", 15, 0);
+    else if (kod == "OTKN") r.ustaw("per", 15, 0);
+    else if (kod == "OTKR") r.ustaw("w.", 15, 0);
+    else if (kod == "OTKU") r.ustaw(nawierzchnia + ".", 15, 0);
+    else if (kod == "OTKG") r.ustaw("r", 15, 0);
+    else if (kod == "OTKC") r.ustaw(nawierzchnia.empty() ? "ch." : "ch." + nawierzchnia + ".", 15, 0);
+    else if (kod == "OTKJ") r.ustaw(nawierzchnia.empty() ? "j." : "j." + nawierzchnia + ".", 15, 0);
   } else if (klasa == "OT_Budowle") {
     static const std::pair<std::string_view, const char*> budowle[] = {
         {"OTDI", "ib"}, {"OTDM", "sm"}, {"OTDB", "zb"},  {"OTDW", "wid"},
         {"OTDS", "sk"}, {"OTDZ", "poż"}, {"OTDC", "cis"}, {"OTDR", "zab"}};
     for (const auto& [k, t] : budowle)
-      if (kod == k) ustaw(t, 15, 0);
+      if (kod == k) r.ustaw(t, 15, 0);
   } else if (klasa == "OT_ObiektTrwaleZwiazanyZBudynkami") {
-    if (kod == "OTBD") ustaw("n", 15, 0);
-    else if (kod == "OTBR") ustaw("rmp", 15, 0);
-  } else if (klasa == "OT_BlokBudynku" || klasa == "EGB_BlokBudynku") {
-    const std::string dol = a("numerNajnizszejKondygnacji"), gora = a("numerNajwyzszejKondygnacji");
-    if (jeden_z(kod, {"OTBY", "EGBY"})) ustaw(!dol.empty() && dol != "0" ? dol : gora, 20, 0);
-    else if (jeden_z(kod, {"OTBA", "OTBL", "EGBA", "EGBL"})) ustaw(dol + "/" + gora, 20, 0);
-    else if (jeden_z(kod, {"OTBN", "EGBN"})) ustaw(gora, 20, 0);
-    else if (jeden_z(kod, {"OTBP", "EGBP"})) ustaw(dol.starts_with('-') ? dol : "-" + dol, 20, 0);
-  } else if (klasa == "EGB_AdresNieruchomosci") {
-    ustaw(a("numerPorzadkowy"), 20, 0);
-  } else if (klasa == "EGB_JednostkaEwidencyjna") {
-    ustaw(a("idJednostkiEwid") + " " + a("nazwaWlasna"), 35, 0);
-  } else if (klasa == "EGB_ObrebEwidencyjny") {
-    ustaw(id_dz_czesc(a("idObrebu"), czesc_id::numer, u.ar_map) + " " + a("nazwaWlasna"), 35, 0);
+    if (kod == "OTBD") r.ustaw("n", 15, 0);
+    else if (kod == "OTBR") r.ustaw("rmp", 15, 0);
+  } else {
+    return false;
   }
+  return true;
+}
 
+}  // namespace
+
+void etykieta_obj_ustal(const ustawienia_etykiet& u, std::string_view gml_id, std::string_view klasa,
+                        std::string_view kod, const kit::json::doc* attr, kit::mem::table* rzedne, pola_etykiety& e) {
+  const std::string wejscie = e.etykieta;
+  const regula_etykiety r{attr, e};
+  if (!etykieta_ewidencji(r, u, klasa, kod) && !etykieta_przewodu(r, klasa))
+    if (!etykieta_urzadzenia(r, gml_id, klasa, kod, rzedne)) etykieta_topografii(r, klasa, kod);
   if (u.gml_etyk && !wejscie.empty()) e.etykieta = wejscie;
 }
 

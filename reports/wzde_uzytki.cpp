@@ -97,11 +97,8 @@ std::expected<void, std::string> wczytaj_uzytki_zadanie(const kontekst& k, kit::
   const std::filesystem::path plik = k.Database->db().file();
   const kit::db::model model = k.Database->schema();
   kit::mem::table t = kopia_tabeli(trap), t3 = kopia_tabeli(trap3), t2 = kopia_tabeli(trap2);
-  kontekst kz = k;
-  kz.Database = nullptr;
-  kz.db_srv = nullptr;
-  kz.opcje = nullptr;  // everything the step reads comes in `o` and the context's flags
-  kz.mapa = nullptr;
+  // Everything the step reads comes in `o` and the context's flags.
+  const kontekst_watku kz(k);
   std::string blad;
   std::thread w([&] {
     try {
@@ -110,8 +107,7 @@ std::expected<void, std::string> wczytaj_uzytki_zadanie(const kontekst& k, kit::
       if (auto db = kit::db::store::open(plik, model, oo); !db) {
         blad = "Nie można ponownie otworzyć projektu (" + db.error().text + ").";
       } else {
-        kz.Database = db->get();
-        wczytaj_uzytki(kz, t, t3, t2, o, z.krok);
+        wczytaj_uzytki(kz.w_polaczeniu(**db), t, t3, t2, o, z.krok);
       }
     } catch (const std::exception& e) {
       blad = e.what();
@@ -156,94 +152,118 @@ void wyrownaj_uzytki(kit::mem::table& t_kl, double pow_zred_m2) {
   }
 }
 
-void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap3, kit::mem::table& trap2,
-                    const opcje_uzytkow_wzde& o, const std::function<void()>& krok) {
-  const std::string jedn = k.opcje_usera.metry ? "m2" : "ha";
-  auto pow = [&](std::string_view v, std::string_view dok, std::string_view uom) {
+namespace {
+
+/// The lines of one old parcel (the current row of `trap`) in `trap2`: its old land uses on the
+/// left, the new parcels' on the right, then the sums and the planned land use.
+class uzytki_dzialki {
+ public:
+  uzytki_dzialki(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap2, const opcje_uzytkow_wzde& o, int& lp)
+      : k(k), trap(trap), trap2(trap2), o(o), lp(lp), jedn(k.opcje_usera.metry ? "m2" : "ha") {}
+
+  /// The parcel's lines; `nowe` the new land uses by old parcel (the placed ones marked).
+  void wypelnij(std::map<std::string, std::vector<nowy_uzytek>>& nowe) {
+    id = trap.as_int("id");
+    corobic = static_cast<int>(trap.as_int("corobic"));
+    idd = trap.as_text("idd");
+    pow_ew = trap.as_text("pow_ew");
+    przejsciowy = (corobic == 2 || corobic == 3) && id >= 1;
+    if (przejsciowy) stare_przejsciowego(nowe[idd + "P"]);
+    else stare_z_rejestru();
+    nowy_stan(nowe[idd]);
+    linie_starych();
+    pierwszej_bez_pary();
+    innych_dzialek();
+    sumy();
+    przeznaczenie();
+  }
+  /// The transitional parcel that goes: its lines are removed at the end.
+  bool do_usuniecia() const { return corobic == 3 && id < 0; }
+
+ private:
+  std::string pow(std::string_view v, std::string_view dok, std::string_view uom) const {
     return pow_txt(k, v, dok, uom, true);
-  };
-  auto nowe = nowe_wg_dzialki(trap3);
-  std::vector<int64_t> do_usuniecia;
-  int lp = 0, wiersz = 0;
-  kit::mem::table t_kl;
-  trap2.set_filtered(false);
-  for (trap.first(); !trap.eof(); trap.next()) {
-    if (++wiersz % 10 == 0 && krok) krok();
-    const int64_t id = trap.as_int("id");
-    const int corobic = static_cast<int>(trap.as_int("corobic"));
-    const std::string idd = trap.as_text("idd");
-    const std::string pow_ew = trap.as_text("pow_ew");
-    const bool przejsciowy = (corobic == 2 || corobic == 3) && id >= 1;
+  }
 
-    // The old land uses: the transitional state's, equalised to the reduced area, or the
-    // register's (of the archived version when there is one).
-    std::string pew_przejsciowego;
-    if (przejsciowy) {
-      def_tab_uzytki(t_kl);
-      t_kl.create();
-      for (const auto& u : nowe[idd + "P"]) {
-        t_kl.append();
-        t_kl.set("id", u.id3);
-        t_kl.set("OFU", u.ofu2);
-        t_kl.set("OZU", u.ozu2);
-        t_kl.set("OZK", u.ozk2);
-        t_kl.set("PEW_STR", u.kl_pew2);
-        t_kl.set("PEW", txt_float(u.kl_pew2));
-        t_kl.set("UOM", std::string("m2"));
-        t_kl.set("DZP", std::string("1"));
-        t_kl.post();
-        pew_przejsciowego = u.pew2;
-      }
-      wyrownaj_uzytki(t_kl, trap.as_float("pow_zred_m2"));
-    } else {
-      const int64_t arch = trap.as_int("id_arch");
-      dz_klu_wer(k, static_cast<int>(std::llabs(id)), t_kl, arch >= 1 ? static_cast<int>(arch) : 0);
+  /// The old land uses of the register (of the archived version when there is one).
+  void stare_z_rejestru() {
+    const int64_t arch = trap.as_int("id_arch");
+    dz_klu_wer(k, static_cast<int>(std::llabs(id)), t_kl, arch >= 1 ? static_cast<int>(arch) : 0);
+  }
+  /// The old land uses of a transitional parcel: the transitional state's, equalised to the
+  /// reduced area.
+  void stare_przejsciowego(const std::vector<nowy_uzytek>& przejsciowe) {
+    def_tab_uzytki(t_kl);
+    t_kl.create();
+    for (const auto& u : przejsciowe) {
+      t_kl.append();
+      t_kl.set("id", u.id3);
+      t_kl.set("OFU", u.ofu2);
+      t_kl.set("OZU", u.ozu2);
+      t_kl.set("OZK", u.ozk2);
+      t_kl.set("PEW_STR", u.kl_pew2);
+      t_kl.set("PEW", txt_float(u.kl_pew2));
+      t_kl.set("UOM", std::string("m2"));
+      t_kl.set("DZP", std::string("1"));
+      t_kl.post();
+      pew_przejsciowego = u.pew2;
     }
+    wyrownaj_uzytki(t_kl, trap.as_float("pow_zred_m2"));
+  }
 
-    double suma_pew = 0, suma_pew2 = 0;
-    std::vector<nowy_uzytek>& stan = nowe[idd];
-    std::string P = "4";
-    if (!stan.empty()) {
+  /// The new state of the parcel: the precision of its sums, its first new parcel's land uses
+  /// and the other new parcels'.
+  void nowy_stan(std::vector<nowy_uzytek>& s) {
+    stan = &s;
+    if (!s.empty()) {
       P = "2";
-      for (const auto& u : stan)
+      for (const auto& u : s)
         if (u.dok != 2) P = "4";
     }
-    const std::string pierwsza = stan.empty() ? std::string() : stan.front().nr_dz;
-    std::vector<nowy_uzytek*> pierwszej, innych;
-    for (auto& u : stan) (u.nr_dz == pierwsza ? pierwszej : innych).push_back(&u);
+    const std::string pierwsza = s.empty() ? std::string() : s.front().nr_dz;
+    for (auto& u : s) (u.nr_dz == pierwsza ? pierwszej : innych).push_back(&u);
+  }
 
-    std::vector<linia> linie;
-    bool pierwszy = true, naglowek = true;
-    double suma_stara = 0, suma_nowa = 0;
-    auto nowa_linia = [&] {
-      trap2.append();
-      trap2.set("id", id);
-      trap2.set("bylo_odjecie_uz", 0);
-    };
-    auto glowa = [&] {
-      trap2.set("lp", std::to_string(++lp));
-      for (const char* c : {"obreb", "kw", "jr", "idd", "idd_arch"}) trap2.set(c, trap.as_text(c));
-    };
-    auto zapisz = [&](int64_t id_obj, bool prawa_pusta) {
-      trap2.post();
-      linie.push_back({trap2.get_bookmark(), id_obj, prawa_pusta});
-    };
-    auto postaw = [&](nowy_uzytek& u) {  // the new land use `u` on the current line
-      if (naglowek) {
-        trap2.set("nr_dz", u.nr_dz);
-        const std::string p2 = pow(u.pew2, kod_dok(u.dok), "m2");
-        trap2.set("pew2", p2);
-        suma_pew2 += txt_float(p2);
-      }
-      trap2.set("id_obj", u.id_obj);
-      trap2.set("ofu2", u.ofu2);
-      trap2.set("ozu2", u.ozu2);
-      trap2.set("ozk2", u.ozk2);
-      if (!u.kl_pew2.empty()) trap2.set("kl_pew2", pow(u.kl_pew2, kod_dok(u.dok), "m2"));
-      u.bylo = true;
-    };
+  void nowa_linia() {
+    trap2.append();
+    trap2.set("id", id);
+    trap2.set("bylo_odjecie_uz", 0);
+  }
+  void glowa() {
+    trap2.set("lp", std::to_string(++lp));
+    for (const char* c : {"obreb", "kw", "jr", "idd", "idd_arch"}) trap2.set(c, trap.as_text(c));
+  }
+  void zapisz(int64_t id_obj, bool prawa_pusta) {
+    trap2.post();
+    linie.push_back({trap2.get_bookmark(), id_obj, prawa_pusta});
+  }
+  /// The new land use `u` on the current line.
+  void postaw(nowy_uzytek& u) {
+    if (naglowek) {
+      trap2.set("nr_dz", u.nr_dz);
+      const std::string p2 = pow(u.pew2, kod_dok(u.dok), "m2");
+      trap2.set("pew2", p2);
+      suma_pew2 += txt_float(p2);
+    }
+    trap2.set("id_obj", u.id_obj);
+    trap2.set("ofu2", u.ofu2);
+    trap2.set("ozu2", u.ozu2);
+    trap2.set("ozk2", u.ozk2);
+    if (!u.kl_pew2.empty()) trap2.set("kl_pew2", pow(u.kl_pew2, kod_dok(u.dok), "m2"));
+    u.bylo = true;
+  }
+  /// The first new parcel's land use for the old one: of the same classes, else the next unplaced.
+  nowy_uzytek* para(const std::string& ofu, const std::string& ozu, const std::string& ozk) const {
+    for (auto* c : pierwszej)
+      if (!c->bylo && c->ofu2 == ofu && c->ozu2 == ozu && c->ozk2 == ozk) return c;
+    for (auto* c : pierwszej)
+      if (!c->bylo) return c;
+    return nullptr;
+  }
 
-    std::string dzp_ost;
+  /// A line for each old land use, with its pair of the first new parcel beside it (or the old
+  /// one again when the parcel has no new state).
+  void linie_starych() {
     for (t_kl.first(); !t_kl.eof(); t_kl.next()) {
       nowa_linia();
       if (pierwszy) {
@@ -272,34 +292,25 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
         trap2.set("ozk2", ozk);
         kl_pew2 = kl_pew;
       } else {
-        nowy_uzytek* u = nullptr;
-        for (auto* c : pierwszej)
-          if (!c->bylo && c->ofu2 == ofu && c->ozu2 == ozu && c->ozk2 == ozk) {
-            u = c;
-            break;
-          }
-        if (!u)
-          for (auto* c : pierwszej)
-            if (!c->bylo) {
-              u = c;
-              break;
-            }
+        nowy_uzytek* u = para(ofu, ozu, ozk);
         if (u) {
           postaw(*u);
           trap2.set("idd2", u->idd2);
           id_obj = u->id_obj;
         }
         pusta = !u;
+        kl_pew2 = trap2.as_text("kl_pew2");
       }
-      if (!pierwszej.empty()) kl_pew2 = trap2.as_text("kl_pew2");
       trap2.set("kl_pew2", kl_pew2);
       suma_stara += txt_float(kl_pew);
       suma_nowa += txt_float(kl_pew2);
       zapisz(id_obj, pusta);
       pierwszy = naglowek = false;
     }
+  }
 
-    // The first new parcel's land uses that found no old one beside them.
+  /// The first new parcel's land uses that found no old one beside them.
+  void pierwszej_bez_pary() {
     for (auto* u : pierwszej) {
       if (u->bylo) continue;
       nowa_linia();
@@ -325,8 +336,10 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
       u->bylo = true;
       zapisz(u->id_obj, false);
     }
+  }
 
-    // The other new parcels: beside the lines still empty on the right, then on lines of their own.
+  /// The other new parcels: beside the lines still empty on the right, then on lines of their own.
+  void innych_dzialek() {
     std::string poprzedni;
     bool jest_poprzedni = false;
     for (auto* u : innych) {
@@ -367,23 +380,26 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
         zapisz(u->id_obj, false);
       }
     }
+  }
 
-    if (!linie.empty()) {
-      // A parcel with no new state keeps its register area on the new side too.
-      if (!o.stan_nowy_z_pliku || stan.empty()) suma_pew2 = suma_pew;
-      const bool f = o.stan_nowy_z_pliku;
-      trap2.go_to(linie.back().bm);
-      trap2.edit();
-      trap2.set("suma_kl_pew", pow(liczba_txt(suma_stara, 4), f ? trap.as_text("drp") : dzp_ost, jedn));
-      trap2.set("suma_kl_pew2", pow(liczba_txt(suma_nowa, 4), f ? P : dzp_ost, jedn));
-      trap2.set("suma_pew", pow(liczba_txt(suma_pew, 4), trap.as_text("drp"), jedn));
-      trap2.set("suma_pew2", pow(liczba_txt(suma_pew2, 4), f ? P : dzp_ost, jedn));
-      trap2.post();
-    }
-    if (corobic == 3 && id < 0) do_usuniecia.push_back(id);
+  /// The sums on the parcel's last line. A parcel with no new state keeps its register area on
+  /// the new side too.
+  void sumy() {
+    if (linie.empty()) return;
+    if (!o.stan_nowy_z_pliku || stan->empty()) suma_pew2 = suma_pew;
+    const bool f = o.stan_nowy_z_pliku;
+    trap2.go_to(linie.back().bm);
+    trap2.edit();
+    trap2.set("suma_kl_pew", pow(liczba_txt(suma_stara, 4), f ? trap.as_text("drp") : dzp_ost, jedn));
+    trap2.set("suma_kl_pew2", pow(liczba_txt(suma_nowa, 4), f ? P : dzp_ost, jedn));
+    trap2.set("suma_pew", pow(liczba_txt(suma_pew, 4), trap.as_text("drp"), jedn));
+    trap2.set("suma_pew2", pow(liczba_txt(suma_pew2, 4), f ? P : dzp_ost, jedn));
+    trap2.post();
+  }
 
-    // The planned land use: the object's own when it has no new state, else the new parcels'.
-    if (stan.empty()) {
+  /// The planned land use: the object's own when it has no new state, else the new parcels'.
+  void przeznaczenie() {
+    if (stan->empty()) {
       if (const std::string op = get_ofu_proj(k, id); !op.empty())
         for (const auto& l : linie) {
           trap2.go_to(l.bm);
@@ -391,25 +407,46 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
           trap2.set("ofu_proj", op);
           trap2.post();
         }
-    } else {
-      for (const auto& u : stan) {
-        if (u.id_obj <= 0) continue;
-        for (const auto& l : linie) {
-          if (l.id_obj != u.id_obj) continue;
-          trap2.go_to(l.bm);
-          trap2.edit();
-          trap2.set("ofu_proj", u.ofu_proj);
-          if (innych.empty() && o.nie_zmieniaj_pow_dz) {
-            trap2.set("suma_pew2", trap2.as_text("suma_pew"));
-            trap2.set("pew2", trap2.as_text("pew"));
-          }
-          trap2.post();
+      return;
+    }
+    for (const auto& u : *stan) {
+      if (u.id_obj <= 0) continue;
+      for (const auto& l : linie) {
+        if (l.id_obj != u.id_obj) continue;
+        trap2.go_to(l.bm);
+        trap2.edit();
+        trap2.set("ofu_proj", u.ofu_proj);
+        if (innych.empty() && o.nie_zmieniaj_pow_dz) {
+          trap2.set("suma_pew2", trap2.as_text("suma_pew"));
+          trap2.set("pew2", trap2.as_text("pew"));
         }
+        trap2.post();
       }
     }
   }
 
-  // What was placed is marked in trap3 too.
+  const kontekst& k;
+  kit::mem::table& trap;
+  kit::mem::table& trap2;
+  const opcje_uzytkow_wzde& o;
+  int& lp;
+  const std::string jedn;
+
+  int64_t id = 0;
+  int corobic = 0;
+  std::string idd, pow_ew, pew_przejsciowego, dzp_ost;
+  bool przejsciowy = false;
+  kit::mem::table t_kl;
+  std::vector<nowy_uzytek>* stan = nullptr;
+  std::string P = "4";
+  std::vector<nowy_uzytek*> pierwszej, innych;
+  std::vector<linia> linie;
+  bool pierwszy = true, naglowek = true;
+  double suma_pew = 0, suma_pew2 = 0, suma_stara = 0, suma_nowa = 0;
+};
+
+/// What was placed is marked in trap3 too.
+void oznacz_umieszczone(const std::map<std::string, std::vector<nowy_uzytek>>& nowe, kit::mem::table& trap3) {
   for (const auto& [idd, lista] : nowe)
     for (const auto& u : lista)
       if (u.bylo && trap3.go_to(u.bm)) {
@@ -417,8 +454,11 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
         trap3.set("bylo", 1);
         trap3.post();
       }
+}
 
-  if (do_usuniecia.empty()) return;
+/// The lines of the transitional parcels that go are removed, and the rest numbered again
+/// without gaps: the first line of each remaining parcel.
+void usun_przejsciowe(kit::mem::table& trap, kit::mem::table& trap2, const std::vector<int64_t>& do_usuniecia) {
   for (const int64_t id : do_usuniecia) {
     for (trap2.first(); !trap2.eof();)
       if (trap2.as_int("id") == id) trap2.remove();
@@ -427,10 +467,9 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
       if (trap.as_int("id") == id) trap.remove();
       else trap.next();
   }
-  // Numbered again without gaps: the first line of each remaining parcel.
   std::map<int64_t, kit::mem::bookmark> pierwsze;
   for (trap2.first(); !trap2.eof(); trap2.next()) pierwsze.try_emplace(trap2.as_int("id"), trap2.get_bookmark());
-  lp = 0;
+  int lp = 0;
   for (trap.first(); !trap.eof(); trap.next()) {
     const auto p = pierwsze.find(trap.as_int("id"));
     if (p == pierwsze.end() || !trap2.go_to(p->second)) continue;
@@ -438,6 +477,24 @@ void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& t
     trap2.set("lp", std::to_string(++lp));
     trap2.post();
   }
+}
+
+}  // namespace
+
+void wczytaj_uzytki(const kontekst& k, kit::mem::table& trap, kit::mem::table& trap3, kit::mem::table& trap2,
+                    const opcje_uzytkow_wzde& o, const std::function<void()>& krok) {
+  auto nowe = nowe_wg_dzialki(trap3);
+  std::vector<int64_t> do_usuniecia;
+  int lp = 0, wiersz = 0;
+  trap2.set_filtered(false);
+  for (trap.first(); !trap.eof(); trap.next()) {
+    if (++wiersz % 10 == 0 && krok) krok();
+    uzytki_dzialki d(k, trap, trap2, o, lp);
+    d.wypelnij(nowe);
+    if (d.do_usuniecia()) do_usuniecia.push_back(trap.as_int("id"));
+  }
+  oznacz_umieszczone(nowe, trap3);
+  if (!do_usuniecia.empty()) usun_przejsciowe(trap, trap2, do_usuniecia);
 }
 
 }  // namespace dira
