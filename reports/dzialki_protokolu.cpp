@@ -1,6 +1,10 @@
 #include "reports/dzialki_protokolu.h"
 
+#include "common/identyfikatory.h"
 #include "common/sql_mem.h"
+#include "kit/json/doc.h"
+#include "model/dzialki.h"
+#include "model/rejestr.h"
 #include "model/rekordy.h"
 
 namespace dira {
@@ -15,8 +19,7 @@ std::string select_dzialek_protokolu(const kontekst& k) {
 
 bool wybierz_dzialki_protokolu(const kontekst& k, kit::mem::table& t, const std::string& koniec,
                                const kit::db::params& p) {
-  kolumny_memo() = "ekw,nkw,adr_dz";
-  return sql_do_mem(k.Database, t, select_dzialek_protokolu(k) + koniec, p).ok;
+  return sql_do_mem_rest(k.Database, t, select_dzialek_protokolu(k) + koniec, {}, {}, p, "ekw,nkw,adr_dz").ok;
 }
 
 bool dopisz_dzialke_protokolu(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna) {
@@ -29,6 +32,22 @@ bool dopisz_dzialke_protokolu(const kontekst& k, stan_raportu& s, kit::mem::tabl
   cel.set("glowna", glowna);
   cel.post();
   return true;
+}
+
+std::string opisz_dzialke_protokolu(const kontekst& k, stan_raportu& s, kit::mem::table& t) {
+  const std::string idd = t.as_text("idd");
+  const std::string obr = idd.substr(0, std::min<size_t>(13, idd.size()));
+  std::string nazwa = obr;
+  if (s.tobr.active() && s.tobr.locate("idobr", {kit::value{obr}})) nazwa = s.tobr.as_text("nazwa");
+  t.set("obreb", nazwa);
+  t.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
+  const auto l = kit::json::doc::parse(t.as_text("links"));
+  const std::string jr = l ? link_pierwszy(&*l, kodek(k).nazwa(czlon_rej::jrg_dzialki)) : std::string();
+  if (!jr.empty()) {
+    t.set("jrg2", jr);
+    t.set("jr", jrg_nr(k, jr));
+  }
+  return jr;
 }
 
 }  // namespace dira

@@ -24,4 +24,9 @@ bool wybierz_dzialki_protokolu(const kontekst& k, kit::mem::table& t, const std:
 /// false when there is none.
 bool dopisz_dzialke_protokolu(const kontekst& k, stan_raportu& s, kit::mem::table& cel, int64_t id, int64_t glowna);
 
+/// The current row of `t` (being edited; columns idd, links) gets its precinct's name (from
+/// s.tobr, else its key), its parcel number and its registration unit (jrg2, its number jr);
+/// the unit's GML id, "" when the parcel names none.
+std::string opisz_dzialke_protokolu(const kontekst& k, stan_raportu& s, kit::mem::table& t);
+
 }  // namespace dira

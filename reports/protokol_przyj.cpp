@@ -241,7 +241,6 @@ struct bieg {
   /// The register data of every row still new (glowna 0), which then belongs to `glowna`.
   void rozlicz(int64_t glowna) { rozlicz(s.trap, glowna); }
   void rozlicz(kit::mem::table& t, int64_t glowna) {
-    const std::string jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
     std::set<std::string> punkty_m;
     std::set<std::string> na_liscie;
     if (d.operat && punkty) {
@@ -258,19 +257,8 @@ struct bieg {
         continue;
       }
       t.edit();
-      const std::string idd = t.as_text("idd");
       t.set("pow_ew", pow_txt(k, t.as_text("pew"), t.as_text("drp"), t.as_text("uom"), true));
-      const std::string obr = idd.substr(0, std::min<size_t>(13, idd.size()));
-      std::string nazwa = obr;
-      if (s.tobr.active() && s.tobr.locate("idobr", {kit::value{obr}})) nazwa = s.tobr.as_text("nazwa");
-      t.set("obreb", nazwa);
-      t.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
-      const auto l = kit::json::doc::parse(t.as_text("links"));
-      const std::string jr = l ? link_pierwszy(&*l, jrg) : std::string();
-      if (!jr.empty()) {
-        t.set("jrg2", jr);
-        t.set("jr", jrg_nr(k, jr));
-      }
+      const std::string jr = opisz_dzialke_protokolu(k, s, t);
       const int id = static_cast<int>(t.as_int("id"));
       std::string kw = o.druk_dok_wla ? kw_txt_id(k, id, opcje_kw{.z_dokumentami = true})
                                       : obetnij_spacje(t.as_text("ekw") + " " + t.as_text("nkw"));

@@ -83,24 +83,12 @@ bool pusta_tabela(const kontekst& k, kit::mem::table& t) {
 /// Register data of every row (that the filter shows): area, precinct, number, unit, land register.
 void uzupelnij_dane_dzialek(const kontekst& k, stan_raportu& s, kit::mem::table& t, bool druk_dok_wla,
                             double* suma) {
-  const std::string jrg = kodek(k).nazwa(czlon_rej::jrg_dzialki);
   for (t.first(); !t.eof(); t.next()) {
     t.edit();
     const std::string pew = t.as_text("pew"), drp = t.as_text("drp"), uom = t.as_text("uom");
     t.set("pow_ew", pow_txt(k, pew, drp, uom, true));
     if (suma) *suma += pow_liczba(k, pew, drp, uom);
-    const std::string idd = t.as_text("idd");
-    const std::string obr = idd.substr(0, std::min<size_t>(13, idd.size()));
-    std::string nazwa = obr;
-    if (s.tobr.active() && s.tobr.locate("idobr", {kit::value{obr}})) nazwa = s.tobr.as_text("nazwa");
-    t.set("obreb", nazwa);
-    t.set("nr_dz", id_dz_czesc(idd, czesc_id::numer, k.ar_map));
-    const auto l = kit::json::doc::parse(t.as_text("links"));
-    const std::string jr = l ? link_pierwszy(&*l, jrg) : std::string();
-    if (!jr.empty()) {
-      t.set("jrg2", jr);
-      t.set("jr", jrg_nr(k, jr));
-    }
+    opisz_dzialke_protokolu(k, s, t);
     if (druk_dok_wla)
       t.set("kw", kw_txt_id(k, static_cast<int>(t.as_int("id")), opcje_kw{.z_dokumentami = true}));
     else

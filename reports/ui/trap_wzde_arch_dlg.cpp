@@ -1,5 +1,5 @@
-#include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/ui/przyciski_dialogu.h"
+#include "reports/ui/trap_wzde_arch_dlg.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 
 #include "kit/civil.h"
 #include "kit/json/iso8601.h"
+#include "kit/ui/table_model.h"
 #include "model/opcje.h"
 
 namespace dira {
@@ -29,16 +30,8 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QDateTime na_qt(kit::date_time d) {
-  const auto c = kit::to_civil(d);
-  return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second));
-}
-
-kit::date_time z_qt(const QDateTime& t) {
-  const QDate d = t.date();
-  const QTime g = t.time();
-  return kit::to_date_time({d.year(), d.month(), d.day(), g.hour(), g.minute(), g.second(), 0});
-}
+QDateTime na_qt(kit::date_time d) { return kit::ui::to_qdatetime(d); }
+kit::date_time z_qt(const QDateTime& t) { return kit::ui::from_qdatetime(t); }
 
 void otworz(const std::string& strona) { QDesktopServices::openUrl(QUrl(q(strona))); }
 

@@ -22,12 +22,13 @@
 #include "common/session.h"
 #include "kit/civil.h"
 #include "kit/json/iso8601.h"
+#include "kit/ui/table_model.h"
 #include "model/opcje.h"
 #include "reports/opcje_raportu.h"
+#include "reports/ui/przyciski_dialogu.h"
+#include "reports/ui/trap_frame.h"
 #include "reports/wzde_budynki.h"
 #include "reports/zmiany_punktow.h"
-#include "reports/ui/trap_frame.h"
-#include "reports/ui/przyciski_dialogu.h"
 
 namespace dira {
 
@@ -35,16 +36,8 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QDateTime na_qt(kit::date_time d) {
-  const auto c = kit::to_civil(d);
-  return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second));
-}
-
-kit::date_time z_qt(const QDateTime& t) {
-  const QDate d = t.date();
-  const QTime g = t.time();
-  return kit::to_date_time({d.year(), d.month(), d.day(), g.hour(), g.minute(), g.second(), 0});
-}
+QDateTime na_qt(kit::date_time d) { return kit::ui::to_qdatetime(d); }
+kit::date_time z_qt(const QDateTime& t) { return kit::ui::from_qdatetime(t); }
 
 std::string uzytkownik() { return std::to_string(session().akt_user_id); }
 
