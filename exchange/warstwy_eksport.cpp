@@ -18,6 +18,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -669,7 +670,7 @@ wynik_warstw eksportuj_dxf(kit::db::store& db, const mapa_eksportu& mapa, const 
   for (const auto& n : z.warstwy) {
     const auto* l = mapa.znajdz(n);
     if (!l) continue;
-    if (n.startsWith(QLatin1String("RED_")) && !z.dxf_red) continue;
+    if (wiersz_redakcji(n.toStdString()) && !z.dxf_red) continue;
     warstwy.push_back(l);
     razem += static_cast<int64_t>(l->count());
   }

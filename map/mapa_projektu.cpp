@@ -14,6 +14,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje_wpisy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -186,7 +187,7 @@ void mapa_projektu::wczytaj_mape(const kontekst& k, int dodi) {
       // layers stay above at 0), so that a move up or down takes the neighbouring place; the
       // place the user gave a layer is kept.
       l->z_order = w.zapisana != 0 ? w.zapisana : static_cast<int>(rows.size() - i);
-      if (!konto_serwisowe && starts(w.naz, "RED_")) l->hide_from_legend = true;
+      if (!konto_serwisowe && wiersz_redakcji(w.naz.toStdString())) l->hide_from_legend = true;
       dodaj_war3(*l, w.typ);
       if (postep) postep(++krok, static_cast<int>(rows.size()));
     }

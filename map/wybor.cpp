@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "common/konwersje.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -35,7 +36,7 @@ double priorytet_klikniecia(const gis::vector_layer& l, const gis::shape& s, boo
   double p;
   if (!podwarstwa && t == gis::shape_type::point && warstwa_etykiet(l))
     p = 1e19;
-  else if (!podwarstwa && l.name.startsWith(QLatin1String("RED_")))
+  else if (!podwarstwa && wiersz_redakcji(l.name.toStdString()))
     p = 1e16;
   else if (pkt)
     p = 1e15;

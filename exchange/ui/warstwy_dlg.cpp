@@ -25,6 +25,7 @@
 #include "common/filtry_plikow.h"
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "common/ui/dialog_zapisu.h"
 #include "common/ui/tgis_war_dlg.h"
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/warstwy_import.h"
@@ -34,7 +35,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
-#include "common/ui/dialog_zapisu.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -159,7 +160,7 @@ mapa_eksportu kopie_warstw(usluga_mapy& f, const std::vector<QString>& nazwy) {
     auto* l = f.wektorowa(QStringView(n));
     if (!l) continue;
     const bool potrzebna = std::find(nazwy.begin(), nazwy.end(), l->name) != nazwy.end() ||
-                           l->name == QLatin1String("Etykieta") || l->name.startsWith(QLatin1String("RED_"));
+                           l->name == QLatin1String("Etykieta") || wiersz_redakcji(l->name.toStdString());
     if (!potrzebna) continue;
     auto c = l->clone(l->name);
     c->paint_shape = nullptr;  // the map's hook belongs to the UI thread
