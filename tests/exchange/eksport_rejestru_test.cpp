@@ -55,7 +55,7 @@ wynik_eksportu_rejestru eksportuj(kit::db::store& db, const fs::path& katalog, f
                                   bool gml2021 = false, const raport_eksportu& postep = {}) {
   std::atomic<bool> stop{false};
   zadanie_eksportu_rejestru z{katalog, f, s, std::move(prefiks)};
-  z.ustawienia.schemat = &kodek_obj::dla(gml2021);
+  z.ustawienia = kontekst_watku(kontekst{.schemat = &kodek_obj::dla(gml2021)});
   return eksportuj_rejestr(db, z, stop, postep);
 }
 
@@ -208,7 +208,7 @@ TEST(eksport_rejestru, premises_do_not_hang_on_the_first_parcel) {
     std::atomic<bool> stop{false};
     std::vector<etap_eksportu> etapy;
     zadanie_eksportu_rejestru z{kat, f, strona_kodowa_dbf::plk852, ""};
-    z.ustawienia.schemat = &kodek_obj::schemat_2021();
+    z.ustawienia = kontekst_watku(kontekst{.schemat = &kodek_obj::schemat_2021()});
     w = eksportuj_rejestr(*db, z, stop, [&](const postep_eksportu& p) {
       etapy.push_back(p.etap);
       stop = true;  // the first report comes from the premises

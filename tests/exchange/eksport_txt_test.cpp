@@ -20,7 +20,7 @@ using dira::test::temp_dir;
 
 /// The export of a 2021 project.
 zadanie_dzialek_txt zadanie_2021(zadanie_dzialek_txt z) {
-  z.ustawienia.schemat = &kodek_obj::schemat_2021();
+  z.ustawienia = kontekst_watku(kontekst{.schemat = &kodek_obj::schemat_2021()});
   return z;
 }
 
