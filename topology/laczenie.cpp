@@ -19,6 +19,7 @@
 #include "kit/json/iso8601.h"
 #include "kit/memtable/table.h"
 #include "model/etykiety.h"
+#include "model/klasouzytki.h"
 #include "model/archiwum.h"
 #include "model/cofnij_wiersze.h"
 #include "model/dzialki.h"
@@ -211,6 +212,12 @@ std::string podglad_laczenia::ostrzezenie_kw() const {
   return "Wśród działek do połączenia występuje więcej niż jeden numer KW (" + polacz(numery_kw, ",") + ")!";
 }
 
+std::string podglad_laczenia::ostrzezenie_roznic() const {
+  if (rozne.empty()) return {};
+  return "Łączone działki różnią się danymi: " + polacz(rozne, ", ") +
+         ". Nowa działka ich nie przejmuje - uzupełnij je w danych nowej działki.";
+}
+
 std::string podglad_laczenia::blad() const {
   if (!nieprzylegla.empty()) return "Działka " + nieprzylegla + " nie przylega do żadnej działki!";
   if (!oddzielne.empty())
@@ -229,6 +236,11 @@ podglad_laczenia przygotuj_laczenie(const kontekst& k, const std::vector<int64_t
   }
   if (!p.numery_kw.empty()) p.kw = p.numery_kw.front();
   p.suma = sumuj_laczone(k, p.dzialki);
+  {
+    std::vector<int64_t> czytane;
+    for (const auto& d : p.dzialki) czytane.push_back(d.id);
+    p.rozne = czlony_wspolne(k, czytane).rozne;
+  }
 
   // Neighbours share a stretch of boundary; the parcels must make one connected area.
   std::vector<const dzialka_laczona*> z_ksztaltem;
@@ -276,6 +288,59 @@ podglad_laczenia przygotuj_laczenie(const kontekst& k, const std::vector<int64_t
   return p;
 }
 
+czlony_laczonych czlony_wspolne(const kontekst& k, const std::vector<int64_t>& ids) {
+  czlony_laczonych w;
+  auto* db = k.Database;
+  if (!db) return w;
+  const kodek_obj& kod = kodek(k);
+  // What the merge sets itself; the identity is renewed by nowy_gml_id, the identifier and
+  // the element's id only when the parcels carry them.
+  std::set<std::string> wlasne{"lokalnyId", "przestrzenNazw", "wersjaId", "startObiekt", "startWersjaObiekt",
+                               "koniecObiekt", "koniecWersjaObiekt", "idDzialekLaczonych"};
+  for (czlon_rej c : {czlon_rej::id_dzialki, czlon_rej::numer_kw, czlon_rej::pole_ewidencyjne_uom,
+                      czlon_rej::dokladnosc_pola, czlon_rej::pole_ewidencyjne})
+    wlasne.insert(kod.nazwa(c));
+  const std::set<std::string> odnawiane{"identifier", std::string(klasa_dzialki) + "#gml:id"};
+  std::set<std::string> wlasne_linki;
+  for (czlon_rej c : {czlon_rej::punkty_granicy, czlon_rej::klasouzytki_2015, czlon_rej::jrg_dzialki})
+    wlasne_linki.insert(kod.nazwa(c));
+
+  std::vector<kit::json::doc> attr, linki;
+  for (int64_t id : ids)
+    if (const auto r = db->retrieve("Obj", id, "id,attr,links")) {
+      auto a = kol_json(*r, "Attr");
+      auto l = kol_json(*r, "Links");
+      attr.push_back(a && a->root().type() == kit::json::kind::object ? std::move(*a) : kit::json::doc::object());
+      linki.push_back(l && l->root().type() == kit::json::kind::object ? std::move(*l) : kit::json::doc::object());
+    }
+  if (attr.empty()) return w;
+  // Every member of any parcel, in the order first met, compared by its written value.
+  const auto porownaj = [&w](std::vector<kit::json::doc>& docs, kit::json::doc& cel, const auto& pomin,
+                             const std::set<std::string>& tylko_obecne) {
+    std::vector<std::string> nazwy;
+    for (auto& d : docs)
+      for (size_t i = 0; i < d.root().size(); ++i)
+        if (const std::string n(d.root().name(i)); std::find(nazwy.begin(), nazwy.end(), n) == nazwy.end())
+          nazwy.push_back(n);
+    for (const auto& n : nazwy) {
+      if (pomin(n)) continue;
+      const auto pierwszy = docs.front().root().find(n);
+      bool zgodne = pierwszy.has_value();
+      for (size_t i = 1; zgodne && i < docs.size(); ++i) {
+        const auto v = docs[i].root().find(n);
+        zgodne = v && (tylko_obecne.contains(n) || v->write() == pierwszy->write());
+      }
+      if (zgodne)
+        cel.root().set(n, *pierwszy);
+      else if (!tylko_obecne.contains(n))
+        w.rozne.push_back(n);
+    }
+  };
+  porownaj(attr, w.attr, [&](const std::string& n) { return wlasne.contains(n) || czlon_klasouzytku(n); }, odnawiane);
+  porownaj(linki, w.linki, [&](const std::string& n) { return wlasne_linki.contains(n); }, std::set<std::string>{});
+  return w;
+}
+
 int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::shape& ksztalt,
                             const suma_laczenia& suma, const nowa_dzialka_laczenia& n) {
   auto* db = k.Database;
@@ -287,7 +352,8 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
   r["Kolor"] = int64_t{0x1FFFFFFF};
   r["Size"] = int64_t{0};
   r["GML_Id"] = n.gml_id_wzoru;
-  r["Attr"] = std::string("{}");
+  const czlony_laczonych wspolne = czlony_wspolne(k, n.zrodla);
+  r["Attr"] = wspolne.attr.write();
   nowy_gml_id(k, r);
   r["Kod"] = std::string(kod.cechy().kod_dzialki);
   r["Etykieta"] = n.etykieta;
@@ -302,7 +368,7 @@ int64_t zapisz_nowa_dzialke(const kontekst& k, operacja_wierszy& op, const gis::
   kod.ustaw(*attr, czlon_rej::pole_ewidencyjne_uom, "ha");
   kod.ustaw(*attr, czlon_rej::dokladnosc_pola, suma.info_o_dok);
   kod.ustaw(*attr, czlon_rej::pole_ewidencyjne, suma.pow_suma);
-  auto linki = kit::json::doc::object();
+  auto linki = wspolne.linki.clone();
   if (kod.cechy().klasy_w_dzialce) {
     if (n.pole == pole_laczenia::suma)
       zapisz_klasouzytki(*attr, suma.klasy,
@@ -405,6 +471,7 @@ wynik_polaczenia polacz_dzialki(const kontekst& k, const podglad_laczenia& p, co
   n.kw = p.kw;
   n.id_laczonych = o.id_laczonych;
   n.wzor_linkow = p.dzialki.empty() ? 0 : p.dzialki.front().id;
+  for (const auto& d : p.dzialki) n.zrodla.push_back(d.id);
   n.pole = o.pole;
   n.epsg = o.epsg;
   n.czas = znacznik_czasu();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/gis/shape.h"
+#include "kit/json/doc.h"
 #include "model/klasouzytki.h"
 
 namespace kit::db {
@@ -68,6 +69,11 @@ struct podglad_laczenia {
   std::string ostrzezenie_kw() const;
   /// Why the merge is refused ("Działka ... nie przylega do żadnej działki!"), or "".
   std::string blad() const;
+  /// The register members the parcels hold differently (or not all of them), in the order met:
+  /// the new parcel does not take them, the surveyor fills them in.
+  std::vector<std::string> rozne;
+  /// "Łączone działki różnią się danymi: ..." or "".
+  std::string ostrzezenie_roznic() const;
 };
 podglad_laczenia przygotuj_laczenie(const kontekst& k, const std::vector<int64_t>& ids);
 
@@ -96,6 +102,17 @@ class punkty_granicy {
   std::unordered_map<int64_t, std::vector<size_t>> m_siatka;  ///< 1 m cells
 };
 
+/// The register members of the merged parcels: those every parcel holds alike (attributes and
+/// links), and the names of those they hold differently. What the merge derives (identity,
+/// identifier, KW number, areas, land-use classes, boundary points, registration unit) is in
+/// neither: the identifier members are kept only to be renewed for the new parcel.
+struct czlony_laczonych {
+  kit::json::doc attr = kit::json::doc::object();
+  kit::json::doc linki = kit::json::doc::object();
+  std::vector<std::string> rozne;
+};
+czlony_laczonych czlony_wspolne(const kontekst& k, const std::vector<int64_t>& ids);
+
 /// What a new parcel is made of (the shared steps of both merges).
 struct nowa_dzialka_laczenia {
   std::string gml_id_wzoru;  ///< its namespace comes from this GML_Id
@@ -110,6 +127,8 @@ struct nowa_dzialka_laczenia {
   std::string czas;          ///< the merge time, ISO 8601
   /// The boundary points read once for a run of several parcels; nullptr: read for this one.
   const punkty_granicy* punkty = nullptr;
+  /// The merged parcels: the members they all hold alike go to the new parcel.
+  std::vector<int64_t> zrodla;
 };
 /// Stores the new parcel of `ksztalt` within the caller's operation: its identity, attributes,
 /// land-use classes (2015: class objects of their own), links to its registration unit and to

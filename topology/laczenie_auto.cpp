@@ -123,6 +123,7 @@ wynik_laczenia_auto polacz_grupy(const kontekst& k, const std::vector<grupa_lacz
     n.kw = g.kw;
     for (const auto& i : g.idd) n.id_laczonych += (n.id_laczonych.empty() ? "" : ";") + i;
     n.wzor_linkow = czlonkowie.front().id;
+    for (const auto& c : czlonkowie) n.zrodla.push_back(c.id);
     n.lokalizacja = true;
     n.czas = czas;
     n.punkty = &punkty;

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "kit/gis/boundary.h"
 #include "kit/io/process.h"
@@ -270,4 +271,53 @@ TEST(LaczenieDzialek2021, TheMergedPartsArchivedAndTheAreaFromTheBoundaryUndoneI
   ASSERT_TRUE(przywroc_wiersze(p.db(), w.grupa_cofania));
   EXPECT_EQ(p.zrzut("Obj"), obj);
   EXPECT_EQ(p.zrzut("ArchObj"), arch);
+}
+// 213/3 and 213/2 of the county file (members read off the GML): the new parcel keeps what both
+// hold alike, a new identity in place of theirs, and the members they hold differently are
+// named for the surveyor, not stored from one of them.
+TEST_F(LaczenieDzialek, TheNewParcelKeepsTheMembersBothSourcesHoldAlike) {
+  const std::vector<int64_t> ids{id("213/3"), id("213/2")};
+  const auto podglad = przygotuj_laczenie(k, ids);
+  ASSERT_TRUE(podglad.blad().empty());
+  EXPECT_EQ(podglad.rozne, (std::vector<std::string>{"dodatkoweInformacje", "numerElektronicznejKW",
+                                                     "podstawaPrawnaUtworzeniaWersjiObiektu", "adresDzialki"}));
+  EXPECT_NE(podglad.ostrzezenie_roznic().find("dodatkoweInformacje"), std::string::npos);
+  const auto w = polacz_dzialki(k, podglad, {.prefiks = "143204_2.0033.", .numer = "900", .id_laczonych = "x"});
+  ASSERT_TRUE(w.zapisano);
+  const auto nowa = *p->db().retrieve("Obj", w.nowa);
+  auto a = kol_json(nowa, "Attr");
+  auto l = kol_json(nowa, "Links");
+  ASSERT_TRUE(a && l);
+  const std::pair<const char*, const char*> wspolne[] = {
+      {"idRejonuStatystycznego", "143204_2.RS.016330"},
+      {"wartoscGruntu", "0.00"},
+      {"identifier#codeSpace", "http://iip.gov.pl"},
+      {"waznoscOd#nilReason", "unknown"},
+      {"waznoscDo#nilReason", "inapplicable"},
+      {"dataWyceny#xsi:nil", "true"},
+      {"nrRejestruZabytkow#nilReason", "missing"},
+      {"dzialkaObjetaFormaOchronyPrzyrody#nilReason", "missing"},
+      {"idDzialki", "143204_2.0033.900"},
+      {"numerKW", "WA1G/00000001/1"},
+  };
+  for (const auto& [czlon, wartosc] : wspolne) EXPECT_EQ(json_txt(czlon, &*a), wartosc) << czlon;
+  for (const char* czlon : {"dodatkoweInformacje", "numerElektronicznejKW"})
+    EXPECT_FALSE(a->root().present(czlon)) << czlon;
+  // The national identifier and the element's id name the new parcel, not a source.
+  const std::string lokalny = json_txt("lokalnyId", &*a);
+  EXPECT_NE(lokalny, "5fda32b8-4770-432c-a7db-610431c3d6a7");
+  EXPECT_NE(json_txt("identifier", &*a).find(lokalny), std::string::npos);
+  EXPECT_NE(json_txt("EGB_DzialkaEwidencyjna#gml:id", &*a).find(lokalny), std::string::npos);
+  const auto cel = [&](const char* czlon) {
+    std::vector<std::string> out;
+    if (const auto t = l->root().find(czlon))
+      for (size_t i = 0; i < t->size(); ++i) out.push_back(*t->at(i).str());
+    return out;
+  };
+  EXPECT_EQ(cel("lokalizacjaDzialki2"), (std::vector<std::string>{"PL.PZGiK.179.EGiB_616e7d21-7850-4a91-bd11-5d107addf62c"}));
+  EXPECT_EQ(cel("JRG2"), (std::vector<std::string>{"PL.PZGiK.179.EGiB_c3425982-6fd0-4be0-9d24-c8d03704d48d"}))
+      << "the first parcel's unit";
+  EXPECT_TRUE(cel("adresDzialki").empty());
+  EXPECT_TRUE(cel("podstawaPrawnaUtworzeniaWersjiObiektu").empty());
+  EXPECT_FALSE(cel("punktGranicyDzialki").empty());
 }

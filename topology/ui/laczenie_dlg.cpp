@@ -89,6 +89,13 @@ Tdz_laczenie_dlg::Tdz_laczenie_dlg(kontekst_analiz k, panel_rejestru* lista, QWi
   l_pow->addWidget(rb_rozlicz);
   lewa->addWidget(gr_pow);
 
+  // The members the parcels hold differently: the surveyor fills them in on the new parcel.
+  lb_rozne = new QLabel;
+  lb_rozne->setObjectName("lb_rozne");
+  lb_rozne->setWordWrap(true);
+  lb_rozne->setVisible(false);
+  lewa->addWidget(lb_rozne);
+
   auto* przyciski = new QHBoxLayout;
   BitBtn1 = new QPushButton("OK");
   BitBtn1->setObjectName("BitBtn1");
@@ -143,6 +150,8 @@ void Tdz_laczenie_dlg::grafika() {
   m_podglad = przygotuj_laczenie(projekt(), zaznaczone());
   pokaz_laczone(*gis1, m_podglad.dzialki, m_podglad.wynik.get());
   if (const auto w = m_podglad.ostrzezenie_kw(); !w.empty()) komunikat(q(w), true);
+  lb_rozne->setText(q(m_podglad.ostrzezenie_roznic()));
+  lb_rozne->setVisible(!m_podglad.rozne.empty());
   if (const auto b = m_podglad.blad(); !b.empty()) {
     BitBtn1->setEnabled(false);
     komunikat(q(b), true);

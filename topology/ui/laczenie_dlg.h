@@ -37,6 +37,8 @@ class Tdz_laczenie_dlg : public QDialog {
   QPlainTextEdit* cxm1 = nullptr;
   QToolButton* btn_paste = nullptr;
   QLabel* lb_nr = nullptr;
+  /// What the parcels hold differently (hidden when they agree).
+  QLabel* lb_rozne = nullptr;
   QLineEdit* ed_nr = nullptr;
   kit::gis::viewer* gis1 = nullptr;
   QRadioButton *rb_suma = nullptr, *rb_rozlicz = nullptr;
