@@ -39,6 +39,9 @@ namespace dira {
 struct klikniety_ksztalt {
   QString warstwa;
   int64_t uid = 0;
+  /// The map point of the click that picked it; none where the shape came otherwise (drawn,
+  /// chosen from a list).
+  std::optional<kit::gis::point> punkt;
 };
 
 /// Which layers nazwy_warstw() names; every layer when nothing is asked.

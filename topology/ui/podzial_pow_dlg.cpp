@@ -443,6 +443,26 @@ void Tpodzial_dz_dlg::btn_helpClick() {
   QDesktopServices::openUrl(QUrl(adres + "/opis-programu/narzedzia/podzial-dzialki-na-zadana-powierzchnie"));
 }
 
+gis::shape* dzialka_kliknieta(usluga_mapy& mapa) {
+  const auto k = mapa.klikniety();
+  gis::shape* s = mapa.ksztalt_klikniety();
+  if (!k || !s) return nullptr;
+  static constexpr std::string_view klasa = "EGB_DzialkaEwidencyjna";
+  if (k->warstwa.compare(QLatin1String(klasa.data(), static_cast<qsizetype>(klasa.size())), Qt::CaseInsensitive) == 0)
+    return s;
+  auto* dzialki = mapa.wektorowa(klasa);
+  if (!dzialki) return nullptr;
+  gis::shape wskazanie(gis::shape_type::point);
+  if (k->punkt) {
+    wskazanie.add_part();
+    wskazanie.add_point(*k->punkt);
+  }
+  const gis::shape& szukany = k->punkt ? wskazanie : *s;
+  for (gis::shape* d : dzialki->query({.box = szukany.bounds()}))
+    if (d->type() == gis::shape_type::polygon && d->contains(szukany)) return d;
+  return nullptr;
+}
+
 void dodaj_podzial_na_powierzchnie(rejestr_ramek& ramki, kontekst_analiz k) {
   QMenu* podzialy = menu_podzialow(ramki);
   if (!podzialy) return;
@@ -453,9 +473,13 @@ void dodaj_podzial_na_powierzchnie(rejestr_ramek& ramki, kontekst_analiz k) {
   a->setObjectName("mnu_podziale_dz_na_pow");
   QObject::connect(a, &QAction::triggered, podzialy, [k, okno] {
     usluga_mapy* f = k.mapa ? k.mapa() : nullptr;
-    gis::shape* s = f ? f->ksztalt_klikniety() : nullptr;
-    if (!s) {
+    if (!f || !f->ksztalt_klikniety()) {
       if (k.komunikat) k.komunikat(QString::fromUtf8(msg_zaznacz_obiekt_podzialu), true);
+      return;
+    }
+    gis::shape* s = dzialka_kliknieta(*f);
+    if (!s) {
+      if (k.komunikat) k.komunikat(QString::fromUtf8(msg_brak_dzialki_podzialu), true);
       return;
     }
     Tpodzial_dz_dlg d(k, okno);

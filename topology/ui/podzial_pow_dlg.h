@@ -88,6 +88,15 @@ class Tpodzial_dz_dlg : public QDialog {
 };
 
 inline constexpr const char* msg_zaznacz_obiekt_podzialu = "Zaznacz na mapie obiekt do podziału!";
+inline constexpr const char* msg_brak_dzialki_podzialu =
+    "W miejscu kliknięcia nie ma działki - wskaż na mapie działkę do podziału!";
+
+class usluga_mapy;
+/// The parcel a click chose for division: the shape clicked when it is a parcel, else the
+/// parcel of the map's parcel layer under the click point (a pick over a parcel may take its
+/// contour, its precinct or its locality), or, where the click point is not known, the parcel
+/// holding the whole shape clicked. nullptr when no parcel is there.
+kit::gis::shape* dzialka_kliknieta(usluga_mapy& mapa);
 
 /// "Podział na zadaną powierzchnię" into "Narzędzia" > "Podziały/łączenie działek".
 void dodaj_podzial_na_powierzchnie(rejestr_ramek& ramki, kontekst_analiz k);

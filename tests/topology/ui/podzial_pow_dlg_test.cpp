@@ -3,7 +3,7 @@
 // every object's work mark left as it was; a division shown with both areas; a recompute that
 // finds none taking the shown division off, so that "Zapisz podział" has nothing to write; the
 // line through a point without the second picker; the command without a shape clicked on the
-// map.
+// map; the parcel under the click taken whatever the pick took.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
+
+#include <map>
 
 #include "common/kontekst.h"
 #include "common/konwersje.h"
 #include "common/ui/rejestr_ramek.h"
 #include "kit/db/store.h"
 #include "kit/gis/layer.h"
+#include "kit/gis/map.h"
 #include "kit/gis/ui/viewer.h"
+#include "map_service/usluga_sceny.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
@@ -234,4 +239,101 @@ TEST_F(PodzialPowOkno, SavingWritesBothPartsAndTheTwoNewCornersAndClosesTheWindo
   EXPECT_EQ(przeladowane, std::vector<std::string>{"fpkt"});
   EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_pkt), 2);
   EXPECT_EQ(dira::opcje_sesji().czytaj(dira::opc::autonr_dz), 2);
+}
+
+namespace {
+
+/// A map of the fixture's parcel with a contour inside it and a precinct around it, on which
+/// the test says what the last click picked.
+struct MapaKlikniecia : dira::usluga_sceny {
+  MapaKlikniecia() : dira::usluga_sceny(&m) {
+    const auto kwadrat = [](gis::vector_layer& l, gis::point sw, double bok, int64_t id_obj) {
+      auto* s = l.create_shape(gis::shape_type::polygon);
+      s->add_part();
+      for (gis::point p : {sw, gis::point{sw.x + bok, sw.y}, gis::point{sw.x + bok, sw.y + bok},
+                           gis::point{sw.x, sw.y + bok}, sw})
+        s->add_point(p);
+      s->set_field("id_obj", kit::value{id_obj});
+      return s;
+    };
+    for (const char* n : {"EGB_ObrebEwidencyjny", "EGB_DzialkaEwidencyjna", "EGB_KonturKlasyfikacyjny"}) {
+      auto l = std::make_unique<gis::vector_layer>();
+      l->name = n;
+      l->add_field("id_obj", gis::field_type::number, 10);
+      warstwy[n] = static_cast<gis::vector_layer*>(m.add(std::move(l)));
+    }
+    obreb = kwadrat(*warstwy["EGB_ObrebEwidencyjny"], {7499000, 5799000}, 3000, 9001);
+    kontur = kwadrat(*warstwy["EGB_KonturKlasyfikacyjny"], {7500010, 5800010}, 30, 9002);
+  }
+  std::optional<dira::klikniety_ksztalt> klikniety() const override { return k; }
+  void kliknij(const char* warstwa, const gis::shape* s, std::optional<gis::point> p) {
+    k = dira::klikniety_ksztalt{warstwa, s->uid(), p};
+  }
+  gis::map m;
+  std::map<std::string, gis::vector_layer*> warstwy;
+  gis::shape *obreb = nullptr, *kontur = nullptr;
+  std::optional<dira::klikniety_ksztalt> k;
+};
+
+}  // namespace
+
+// A pick over a parcel may take its contour or its precinct: the division takes the parcel
+// under the click, and a click with no parcel under it divides nothing.
+TEST_F(PodzialPowOkno, TheDivisionTakesTheParcelUnderTheClickWhateverThePickTook) {
+  MapaKlikniecia mapa;
+  gis::shape* dz = nullptr;
+  {
+    const auto r = db->retrieve("Obj", ido);
+    ASSERT_TRUE(r);
+    dz = mapa.warstwy["EGB_DzialkaEwidencyjna"]->add_shape(*dira::obj_to_shp(*r), false);
+    dz->set_field("id_obj", kit::value{ido});
+  }
+  struct przypadek {
+    const char* nazwa;
+    const char* warstwa;
+    const gis::shape* klikniety;
+    std::optional<gis::point> punkt;
+    const gis::shape* dzialka;  ///< nullptr: no parcel
+  };
+  const przypadek przypadki[] = {
+      {"the contour inside the parcel", "EGB_KonturKlasyfikacyjny", mapa.kontur, gis::point{7500020, 5800020}, dz},
+      {"the precinct at a point of the parcel", "EGB_ObrebEwidencyjny", mapa.obreb, gis::point{7500090, 5800090}, dz},
+      {"the parcel itself", "EGB_DzialkaEwidencyjna", dz, gis::point{7500050, 5800050}, dz},
+      {"the precinct outside every parcel", "EGB_ObrebEwidencyjny", mapa.obreb, gis::point{7499500, 5799500}, nullptr},
+      {"the contour, the click point not known", "EGB_KonturKlasyfikacyjny", mapa.kontur, std::nullopt, dz},
+      {"the precinct, the click point not known", "EGB_ObrebEwidencyjny", mapa.obreb, std::nullopt, nullptr},
+  };
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    mapa.kliknij(c.warstwa, c.klikniety, c.punkt);
+    EXPECT_EQ(dira::dzialka_kliknieta(mapa), c.dzialka);
+  }
+
+  // Through the menu: the window opens on the parcel for a click on its contour; the precinct
+  // outside the parcels opens nothing and says why.
+  QMenuBar pasek;
+  dira::rejestr_ramek r({.menu = &pasek});
+  auto kk = k();
+  kk.mapa = [&mapa] { return static_cast<dira::usluga_mapy*>(&mapa); };
+  dira::dodaj_podzial_na_powierzchnie(r, kk);
+  QAction* a = pasek.findChild<QAction*>("mnu_podziale_dz_na_pow");
+  ASSERT_TRUE(a);
+  int64_t otwarty = 0;
+  QTimer zamknij;
+  QObject::connect(&zamknij, &QTimer::timeout, [&] {
+    if (auto* d = dynamic_cast<dira::Tpodzial_dz_dlg*>(QApplication::activeModalWidget())) {
+      otwarty = d->ido;
+      d->reject();
+    }
+  });
+  zamknij.start(10);
+  mapa.kliknij("EGB_KonturKlasyfikacyjny", mapa.kontur, gis::point{7500020, 5800020});
+  a->trigger();
+  EXPECT_EQ(otwarty, ido);
+  EXPECT_TRUE(toasty.isEmpty());
+  otwarty = 0;
+  mapa.kliknij("EGB_ObrebEwidencyjny", mapa.obreb, gis::point{7499500, 5799500});
+  a->trigger();
+  EXPECT_EQ(otwarty, 0);
+  EXPECT_EQ(toasty, QStringList{"W miejscu kliknięcia nie ma działki - wskaż na mapie działkę do podziału!"});
 }
