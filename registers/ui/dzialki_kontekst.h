@@ -32,6 +32,9 @@ class panel_dzialki {
   virtual void ustaw_dzialke(int32_t id, bool pokaz) = 0;
   /// Exports the extracts of the parcels marked in the list (kind 0: one PDF).
   virtual void zaz_eksport(int rodzaj) = 0;
+  /// The project's rows changed behind the panel (an undo or redo): the extract of parcel `id`
+  /// is made anew, or for 0 the panel shows none.
+  virtual void od_nowa(int32_t id) = 0;
 };
 
 struct kontekst_rejestrow : kontekst_panelu {

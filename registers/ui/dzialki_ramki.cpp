@@ -99,6 +99,26 @@ class panele_rejestrow_na_mapie : public QObject,
   std::unique_ptr<panel_budynkow_na_mapie> m_budynek;
 };
 
+/// After an undo or redo that touched parcels: the list reloaded and on the parcel it stood on
+/// while that is still there (else on the row it now has), "Dane" on its object while that is
+/// there (else on the list's parcel), the extract made anew for the list's parcel. The map keeps
+/// its view.
+void po_przywroceniu_dzialek(const ramki_rejestrow& r) {
+  auto& k = *r.kontekst;
+  if (!k.db || !r.dzialki) return;
+  const auto jest = [&k](int64_t id) { return id > 0 && k.db->retrieve("Obj", id, "id").has_value(); };
+  Tdzialki_frame& lista = *r.dzialki;
+  const int64_t byl = lista.id_focused;
+  lista.load();
+  int64_t dz = byl > 0 && lista.przejdz_do(byl) ? byl : lista.view_dz->focused_key();
+  if (!jest(dz)) dz = 0;
+  lista.id_focused = dz;
+  int64_t dane = r.dane ? r.dane->id_active : 0;
+  if (!jest(dane)) dane = dz;
+  k.pokaz_obiekt(static_cast<int32_t>(dane), false);
+  if (auto* p = k.panel_wypisu()) p->od_nowa(static_cast<int32_t>(dz));
+}
+
 }  // namespace
 
 namespace {
@@ -276,6 +296,13 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
 
   if (auto* mapa = ramki.znajdz<usluga_mapy>("fgis")) {
     new panele_rejestrow_na_mapie(mapa, r);
+    // The panels follow an undone or redone map operation (a division, a merge) as they
+    // followed the operation.
+    if (r.dzialki)
+      mapa->po_przywroceniu(r.dzialki, [r](const QStringList& klasy) {
+        if (klasy.contains(QLatin1String(klasa_dzialki.data(), static_cast<qsizetype>(klasa_dzialki.size()))))
+          po_przywroceniu_dzialek(r);
+      });
     // An undone deletion of premises (or a restored building) is back on the list.
     if (r.bud)
       mapa->po_przywroceniu(r.bud, [b = r.bud](const QStringList& klasy) {

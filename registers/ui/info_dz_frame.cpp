@@ -359,6 +359,19 @@ void Tinfo_dz_frame::ustaw_dzialke(int32_t id, bool pokaz) {
   if (pokaz) pokaz_wypis();
 }
 
+void Tinfo_dz_frame::od_nowa(int32_t id) {
+  // What is on screen was made from rows that may be gone or changed.
+  m_pokazany = -1;
+  if (id > 0) {
+    ustaw_dzialke(id, true);
+    return;
+  }
+  last_id_dz = save_id = -1;
+  m_doc = {};
+  m_preview->show_document(&m_doc);
+  m_widoki->setCurrentWidget(m_preview);
+}
+
 void Tinfo_dz_frame::pokaz_wypis() {
   kit::report::prepared_document doc;
   wczytaj_szablon();

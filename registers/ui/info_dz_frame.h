@@ -48,6 +48,7 @@ class Tinfo_dz_frame : public QWidget, public panel_dzialki {
   /// The extracts of the parcels marked in the parcel list, appended into one document the user
   /// names: kind 0 PDF, 1 XLSX. A unit template is refused (its extracts are the units').
   void zaz_eksport(int rodzaj) override;
+  void od_nowa(int32_t id) override;
   /// "... - wydruk ciągły": the marked parcels' extracts in one continuous print of the program's
   /// design (with or without the documents) into a file of that kind; a parcel template only.
   void mnu_eksp_zaz_ciaglyClick(format_ciagly format, bool z_dokumentami);

@@ -29,6 +29,7 @@
 #include "kit/ui/lookup_combo.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
+#include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
 #include "model/opcje_wzde.h"
@@ -802,3 +803,72 @@ TEST_F(Panele, the_wzde_of_two_layers_takes_the_new_parcels_of_the_map) {
 }
 
 }  // namespace
+
+// A division of 213/2 into two parcels stored in one undo group, the list on the second new
+// parcel as after the division; its undo and redo through the map's restore: the list, "Dane"
+// and the extract show the parcels the project's table holds, none the restore took away.
+TEST_F(Panele, an_undone_and_redone_division_leaves_the_list_dane_and_the_extract_on_the_projects_parcels) {
+  auto* wypis = ramki.znajdz<Tinfo_dz_frame>("finfo_dz");
+  ASSERT_NE(wypis, nullptr);
+  const int64_t stara = id_dzialki(p.db(), "143204_2.0033.213/2");
+  ASSERT_GT(stara, 0);
+  std::vector<int64_t> nowe;
+  std::string klucz;
+  {
+    operacja_wierszy op(p.db(), "Podział działki", true);
+    const auto wzor = p.db().retrieve("Obj", stara);
+    ASSERT_TRUE(wzor);
+    for (const char* nr : {"PROJ5", "PROJ6"}) {
+      auto n = p.db().new_record("Obj");
+      n["Typ"] = std::string(klasa_dzialki);
+      n["Attr"] = std::string(R"({"idDzialki":"143204_2.0033.)") + nr + R"(","powierzchniaEwidencyjna":"0.0500"})";
+      for (const char* c : {"X", "Y", "Idp", "Xp", "Yp"}) n[c] = (*wzor)[c];
+      nowe.push_back(p.db().add("Obj", n));
+      ASSERT_GT(nowe.back(), 0);
+    }
+    ASSERT_TRUE(op.grupa().przed("Obj", stara));
+    ASSERT_TRUE(p.db().remove("Obj", stara));
+    klucz = op.grupa().klucz();
+    ASSERT_TRUE(op.zakoncz());
+  }
+  r.dzialki->load();
+  ASSERT_TRUE(r.dzialki->pokaz_dzialke(nowe[1]));
+  ASSERT_EQ(r.dane->id_active, nowe[1]);
+  ASSERT_EQ(wypis->last_id_dz, nowe[1]);
+
+  const auto w_tabeli = [&] {
+    std::vector<int64_t> ids;
+    const auto t = p.db().execute_list("select id from Obj where typ = ? order by id", {std::string(klasa_dzialki)});
+    for (const auto& w : t->rows) ids.push_back(var_int(w[0]));
+    return ids;
+  };
+  const auto na_liscie = [&] {
+    std::vector<int64_t> ids;
+    for (const int row : grid().display_order_rows()) ids.push_back(grid().key_of(row));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  const auto istnieje = [&](int64_t id) { return id > 0 && p.db().retrieve("Obj", id, "id").has_value(); };
+  const size_t przed = w_tabeli().size();
+  for (const char* krok : {"undo", "redo"}) {
+    SCOPED_TRACE(krok);
+    const auto klasy = przywroc_wiersze(p.db(), klucz);
+    ASSERT_TRUE(klasy);
+    QStringList k;
+    for (const auto& c : *klasy) k << QString::fromStdString(c);
+    Q_EMIT mapa.przywrocono(k);
+    EXPECT_EQ(na_liscie(), w_tabeli());
+    EXPECT_EQ(w_tabeli().size(), std::string(krok) == "undo" ? przed - 1 : przed);
+    EXPECT_TRUE(grid().navigator_text().endsWith(QString(" z %1").arg(w_tabeli().size())))
+        << grid().navigator_text().toStdString();
+    // No panel shows a parcel the table lacks: the one each showed while it is there, else none.
+    EXPECT_TRUE(r.dane->id_active <= 0 || istnieje(r.dane->id_active)) << r.dane->id_active;
+    EXPECT_TRUE(wypis->last_id_dz <= 0 || istnieje(wypis->last_id_dz)) << wypis->last_id_dz;
+    EXPECT_EQ(std::max<int64_t>(wypis->last_id_dz, 0), r.dzialki->id_focused);
+    if (std::string(krok) == "undo") {
+      EXPECT_NE(r.dane->id_active, nowe[1]);
+      EXPECT_EQ(wypis->last_id_dz, -1) << "the extract of the parcel gone is taken off";
+      EXPECT_EQ(wypis->dokument().page_count(), 0);
+    }
+  }
+}
