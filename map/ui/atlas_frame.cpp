@@ -485,6 +485,11 @@ wynik_ramek Tatlas_frame::generuj(const kit::report::report_template& t, zleceni
   if (z.tryb == tryb_ramek::dzialki)
     if (auto* dz = m_ramki.znajdz<panel_rejestru>("fdzialki"))
       for (int64_t id : dz->zaznaczone()) z.dzialki.push_back({id, ""});
+  // Frames for the ticked parcels with none ticked would make an empty atlas without a word.
+  if (z.tryb == tryb_ramek::dzialki && z.dzialki.empty()) {
+    powiedz(QString::fromUtf8(msg_brak_zaznaczonych_dzialek));
+    return {};
+  }
   if (auto* pkt = m_ramki.znajdz<panel_rejestru>("fpkt"); pkt && pkt->tabela().active()) {
     auto& tt = pkt->tabela();
     const int fx = tt.find_field("x"), fy = tt.find_field("y");

@@ -37,6 +37,9 @@ class pdf_view;
 
 namespace dira {
 
+inline constexpr const char* msg_brak_zaznaczonych_dzialek =
+    "Nie zaznaczono żadnej działki na liście działek - ramki nie zostały utworzone.";
+
 class Tatlas_gen_map_dlg;
 class Tgis_frame;
 class rejestr_ramek;

@@ -661,3 +661,18 @@ TEST_F(AtlasTab, TheDivisionChoiceLaysASheetAroundADivisionMadeAfterItsDate) {
   EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rap_wzde_arch_data_od", ""), "20240101T000000");
   EXPECT_EQ(licz("select count(*) from Obj where Typ like '_dz_stan_%'"), 0);
 }
+
+// "do zaznaczonych działek" with no parcel ticked (the window has no parcel list here) says so
+// and makes no atlas.
+TEST_F(AtlasTab, FramesForTickedParcelsWithNoneTickedSaySoAndMakeNoAtlas) {
+  std::vector<QString> powiedziane;
+  tab->informacja = [&](const QString& s) { powiedziane.push_back(s); };
+  nowy_atlas([](dira::Tatlas_ramki_dlg& d) {
+    EXPECT_TRUE(d.rb_2->isChecked());
+    d.cx_naz->setText("Puste");
+  });
+  EXPECT_EQ(powiedziane, std::vector<QString>{QString::fromUtf8(
+                             "Nie zaznaczono żadnej działki na liście działek - ramki nie zostały utworzone.")});
+  EXPECT_EQ(tab->view_a->topLevelItemCount(), 0);
+  EXPECT_EQ(licz("select count(*) from Obj where Typ like 'ATLAS%'"), 0);
+}
