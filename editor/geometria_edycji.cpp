@@ -12,6 +12,7 @@
 #include "kit/gis/topology.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -274,7 +275,7 @@ bool ma_punkt(const ksztalt_mapy& k, const przesuniecie_punktu& p) {
 
 bool warstwa_do_przesuniecia(const std::string& w) {
   const std::string m = male(w);
-  if (w == "EGB_PunktGraniczny" || m.starts_with("red_") || m == "punkty") return false;
+  if (w == "EGB_PunktGraniczny" || wiersz_redakcji(w) || m == "punkty") return false;
   return !war_systemowa(w) || m == "moje notatki";
 }
 

@@ -21,6 +21,7 @@
 #include "model/kody_punktow.h"
 #include "model/odczyty_obiektow.h"
 #include "model/rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -33,8 +34,6 @@ constexpr const char* punkty_graniczne = "EGB_PunktGraniczny";
 
 /// Two map points are one vertex when they agree to the centimetre.
 bool rowne(gis::point a, gis::point b) { return pkt_rowne(a.x, a.y, b.x, b.y); }
-
-bool zaczyna_male(const QString& s, const char* p) { return s.startsWith(QLatin1String(p), Qt::CaseInsensitive); }
 
 /// The distinct vertices of a part: a closing vertex that repeats the first is left out.
 int rozne_wierzcholki(const gis::shape& s, int c) {
@@ -56,7 +55,7 @@ bool inny_ksztalt(const gis::vector_layer& l, const gis::shape& s, const QString
 
 bool warstwa_kandydat(const gis::layer& l) {
   if (!l.is_vector() || l.hide_from_legend) return false;
-  if (l.name.endsWith(QLatin1String("_ATLAS")) || zaczyna_male(l.name, "red_")) return false;
+  if (l.name.endsWith(QLatin1String("_ATLAS")) || wiersz_redakcji(l.name.toStdString())) return false;
   return !war_systemowa(l.name.toStdString()) || l.name == QLatin1String("Moje notatki");
 }
 

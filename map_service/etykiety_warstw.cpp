@@ -12,6 +12,7 @@
 #include "model/etykiety_reguly.h"
 #include "model/kody_sieci.h"
 #include "model/rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -72,7 +73,7 @@ std::vector<QString> ustaw_etykiety_redakcje(const kontekst& k, gis::map& m, con
         wsad.update(e, "Visible");
       }
     }
-    for (const auto& kod : kody) red.emplace_back(QStringLiteral("RED_") + QString::fromStdString(kod) + sufiks, stan);
+    for (const auto& kod : kody) red.emplace_back(QString::fromStdString(klasa_redakcji(kod)) + sufiks, stan);
   }
   if (!wsad.send() || !tx.commit()) return {};
   for (const auto& [n, stan] : red)

@@ -6,6 +6,7 @@
 #include "common/konwersje.h"
 #include "model/slowniki.h"
 #include "kit/db/store.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 namespace {
@@ -80,7 +81,7 @@ std::string kod_znaku_ze_stabilizacji(const kodek_obj& schemat, std::string_view
 }
 
 std::string warstwa_znakow_stabilizowanych(const kodek_obj& schemat) {
-  return "RED_" + kod_znaku_ze_stabilizacji(schemat, "3");
+  return klasa_redakcji(kod_znaku_ze_stabilizacji(schemat, "3"));
 }
 
 std::string pkt_spd(const kontekst& k, const kit::json::doc* attr) {

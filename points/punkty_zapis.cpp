@@ -109,7 +109,7 @@ obiekty_warstw obiekty_do_przesuniecia(const wybor_warstw& wybor, const przesuni
 bool warstwa_wierzcholkow(std::string_view nazwa) {
   const std::string m = male_ascii(nazwa);
   if (war_systemowa(nazwa) && m != "moje notatki") return false;
-  return !m.starts_with("red_") && m != "punkty" && nazwa != klasa_pkt_gr;
+  return !wiersz_redakcji(nazwa) && m != "punkty" && nazwa != klasa_pkt_gr;
 }
 
 std::string nazwa_zapisu(std::string_view nr) {

@@ -4,6 +4,7 @@
 
 #include "kit/utf8.h"
 #include "map_service/warstwy_pomoc.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -11,7 +12,7 @@ std::vector<std::string> warstwy_budynkow(usluga_mapy& m) {
   std::vector<std::string> out;
   for (const auto& nazwa : m.nazwy_warstw({.wektorowe = true})) {
     const std::string n = nazwa.toStdString();
-    if (war_systemowa(n) || kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
+    if (war_systemowa(n) || wiersz_redakcji(n)) continue;
     out.push_back(n);
   }
   std::sort(out.begin(), out.end());

@@ -26,6 +26,7 @@
 #include "map/ui/druk_mapy_ui.h"
 #include "model/opcje.h"
 #include "model/srv_rekordy.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -150,8 +151,7 @@ Tatlas_ramki_dlg::Tatlas_ramki_dlg(std::vector<QString> atlasy, const std::vecto
   cx_war_nowe_dz = new QComboBox(g4);
   cx_war_nowe_dz->setObjectName("cx_war_nowe_dz");
   for (const auto& w : warstwy) {
-    const QString m = w.toLower();
-    if (m.startsWith(QLatin1String("red_"))) continue;
+    if (wiersz_redakcji(w.toStdString())) continue;
     cx_war_nowe_dz->addItem(w);
   }
   std::string nowe = opc_get_str(opc_projekt, "war_nowe_dz", "");

@@ -29,6 +29,7 @@
 #include "map/ui/widgety_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -137,7 +138,7 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
     const std::string n = lay->name.toStdString();
     const QString m = lay->name.toLower();
     // Nor the editor's drawing layer, which the map makes for itself.
-    if ((war_systemowa(n) && m != QLatin1String("moje notatki")) || m.startsWith(QLatin1String("red_")) ||
+    if ((war_systemowa(n) && m != QLatin1String("moje notatki")) || wiersz_redakcji(n) ||
         m == QLatin1String("edtlayer"))
       continue;
     cx_war->addItem(lay->name);

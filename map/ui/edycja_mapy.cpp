@@ -38,6 +38,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "map/wybor.h"
 #include "model/opcje.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -88,7 +89,7 @@ std::vector<QString> warstwy_obiektow(gis::map& m) {
   std::vector<QString> r;
   for (auto* l : m.layers()) {
     if (!l->is_vector() || war_systemowa(l->name.toStdString()) ||
-        l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive) || l->hide_from_legend)
+        wiersz_redakcji(l->name.toStdString()) || l->hide_from_legend)
       continue;
     r.push_back(l->name);
   }
@@ -358,7 +359,7 @@ void edycja_mapy::btn_edt_snap_layersClick() {
   for (const auto& n : QString::fromStdString(v).split(QLatin1Char('|'), Qt::SkipEmptyParts)) zaznaczone.push_back(n);
   std::vector<QString> lista;
   for (auto* l : f.widgety().GIS->scene().layers())
-    if (l->is_vector() && !l->hide_from_legend && !l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive) &&
+    if (l->is_vector() && !l->hide_from_legend && !wiersz_redakcji(l->name.toStdString()) &&
         (!war_systemowa(l->name.toStdString()) || l->name == QLatin1String("Moje notatki")))
       lista.push_back(l->name);
   lista_warstw_dlg d(QString::fromUtf8("Warstwy do przyciągania"), {}, lista, zaznaczone, &f);

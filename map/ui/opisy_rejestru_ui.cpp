@@ -30,6 +30,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
+#include "model/wiersze_redakcji.h"
 #include "model/zaznaczenia.h"
 
 namespace dira {
@@ -125,7 +126,7 @@ QStringList warstwy_opisow(Tgis_frame& f) {
   QStringList r;
   for (auto* l : f.widgety().GIS->scene().layers()) {
     if (!l->is_vector() || war_systemowa(l->name.toStdString()) ||
-        l->name.startsWith(QLatin1String("red_"), Qt::CaseInsensitive))
+        wiersz_redakcji(l->name.toStdString()))
       continue;
     r << l->name;
   }

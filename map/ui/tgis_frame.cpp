@@ -44,6 +44,7 @@
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -204,7 +205,7 @@ int64_t Tgis_frame::obiekt_pod(QPointF ekran) {
                                  GIS->scale_denominator())) {
     const QString n = k.warstwa->name.toUpper();
     if (n.startsWith(QLatin1String("ETYKIETA")) || n.startsWith(QLatin1String("ODNOSNIK")) ||
-        n.startsWith(QLatin1String("RED_")) || war_systemowa(k.warstwa->name.toStdString()))
+        wiersz_redakcji(n.toStdString()) || war_systemowa(k.warstwa->name.toStdString()))
       continue;
     if (const int64_t id = var_int(k.ksztalt->get_field("id_obj")); id > 0) return id;
   }

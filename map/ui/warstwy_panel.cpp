@@ -47,6 +47,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "map/zmiana_warstwy.h"
 #include "model/opcje.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -111,7 +112,7 @@ int zbior_danych(const QString& n) {
   if (n.startsWith(QLatin1String("EGB_")) || n.startsWith(QLatin1String("RED_EG"))) return 1;
   if (n.startsWith(QLatin1String("GES_")) || n.startsWith(QLatin1String("RED_SU"))) return 3;
   if (n.startsWith(QLatin1String("BDZ_")) || n.startsWith(QLatin1String("OT_")) ||
-      (n.startsWith(QLatin1String("RED_")) && !n.contains(QLatin1String("RED_EG")) && !n.contains(QLatin1String("RED_SU"))))
+      (wiersz_redakcji(n.toStdString()) && !n.contains(QLatin1String("RED_EG")) && !n.contains(QLatin1String("RED_SU"))))
     return 2;
   return 0;
 }

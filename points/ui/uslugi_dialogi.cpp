@@ -14,6 +14,7 @@
 #include "kit/ui/table_model.h"
 #include "kit/utf8.h"
 #include "map_service/warstwy_pomoc.h"
+#include "model/wiersze_redakcji.h"
 #include "points/uslugi_pobierania.h"
 
 namespace dira {
@@ -40,7 +41,7 @@ std::vector<QString> warstwy_do_wyboru(kit::gis::map& mapa) {
     if (l->hide_from_legend || !l->is_vector()) continue;
     const std::string n = l->name.toStdString();
     if (war_systemowa(n) && n != "Moje notatki") continue;
-    if (kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
+    if (wiersz_redakcji(n)) continue;
     w.push_back(l->name);
   }
   return w;

@@ -26,6 +26,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "model/wiersze_redakcji.h"
 #include "registers/etykiety_obiektow.h"
 #include "registers/ui/dzialki_kontekst.h"
 
@@ -188,7 +189,7 @@ Tlabel_map_dlg::Tlabel_map_dlg(std::shared_ptr<kontekst_rejestrow> k, std::strin
       chkLabelPositionFLOW->setChecked(bity & gis::flow);
     }
     for (const auto& n : m->nazwy_warstw({.wektorowe = true}))
-      if (!war_systemowa(n.toStdString()) && !n.startsWith(QLatin1String("red_"), Qt::CaseInsensitive)) cx_war->addItem(n);
+      if (!war_systemowa(n.toStdString()) && !wiersz_redakcji(n.toStdString())) cx_war->addItem(n);
   }
   cx_war->setCurrentIndex(naz_war.empty() ? -1 : cx_war->findText(q(naz_war)));
   if (cx_war->currentIndex() >= 0) zaladuj_atr(cx_war->currentText());

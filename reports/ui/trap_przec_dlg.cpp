@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "map_service/warstwy_pomoc.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -33,7 +34,7 @@ Trap_przec_dlg::Trap_przec_dlg(const QStringList& warstwy, QWidget* parent) : QD
   cx_war->setMinimumWidth(300);
   QStringList lista;
   for (const QString& w : warstwy)
-    if (!war_systemowa(w.toStdString()) && !w.startsWith("red_", Qt::CaseInsensitive)) lista << w;
+    if (!war_systemowa(w.toStdString()) && !wiersz_redakcji(w.toStdString())) lista << w;
   if (!lista.contains("Moje notatki")) lista << "Moje notatki";
   lista.sort(Qt::CaseInsensitive);
   cx_war->addItems(lista);

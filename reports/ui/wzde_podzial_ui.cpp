@@ -17,6 +17,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "model/wiersze_redakcji.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_wzde_auto_dlg.h"
 #include "reports/ui/trap_wzde_dlg.h"
@@ -37,7 +38,7 @@ QStringList warstwy_nowych_dzialek(usluga_mapy* m) {
   if (m)
     for (const auto& n : m->nazwy_warstw({.wektorowe = true}))
       if (!war_systemowa(n.toStdString()) && n.compare("edtlayer", Qt::CaseInsensitive) != 0 &&
-          !n.toLower().startsWith("red_"))
+          !wiersz_redakcji(n.toStdString()))
         out << n;
   out << "Moje notatki";
   return out;

@@ -235,6 +235,15 @@ TEST(Warstwy, QtKeywordsHaveOneRule) {
             "");
 }
 
+// "Is this a redaction row or layer" is one rule (model/wiersze_redakcji.h): no file spells the
+// prefix to test a name against it, in whichever case of its letters.
+TEST(Warstwy, TheRedactionPrefixIsSpelledByItsRuleOnly) {
+  std::vector<std::string> wszystkie = logika;
+  for (const char* f : {"topology", "app", "server"}) wszystkie.push_back(f);
+  const std::vector<std::string> regula = {"model/wiersze_redakcji.h"};
+  EXPECT_EQ(opis(szukaj(wszystkie, std::regex(R"re("[Rr][Ee][Dd]_")re"), regula, true)), "");
+}
+
 // A test that changes the shell's session puts it back with test::sesja_testowa, not by hand.
 TEST(Warstwy, TestsKeepTheSessionWithTheGuard) {
   const std::vector<std::string> straz = {"tests/support/sesja_testowa.h"};

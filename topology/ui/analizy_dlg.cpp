@@ -30,6 +30,7 @@
 #include "map_service/usluga_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
+#include "model/wiersze_redakcji.h"
 
 namespace dira {
 
@@ -58,7 +59,7 @@ QStringList warstwy_analizy(usluga_mapy* mapa) {
   for (const auto& nazwa : mapa->nazwy_warstw({.wektorowe = true, .w_legendzie = true})) {
     const std::string n = nazwa.toStdString();
     if (war_systemowa(n)) continue;
-    if (kit::ascii_lower(n.substr(0, 4)) == "red_") continue;
+    if (wiersz_redakcji(n)) continue;
     r << nazwa;
   }
   return r;
