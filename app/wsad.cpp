@@ -304,7 +304,6 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
 
 int wykonaj_wsad(const przelaczniki& p, const std::filesystem::path& dir_user) {
   oproznij_tmp(dir_user);
-  tab_tymcz_utworz();
   auto& sesja = session();
   if (sesja.db_srv) sesja.akt_user_id = static_cast<int>(sesja.db_srv->user().id);
   projekt projekt_wsadu;

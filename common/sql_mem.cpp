@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <initializer_list>
-#include <memory>
 
 #include "common/konwersje.h"
 #include "common/mem_json.h"
@@ -130,11 +129,6 @@ field_def memo(const char* n) { return {n, ftype::memo, 0}; }
 field_def date(const char* n) { return {n, ftype::date, 0}; }
 field_def yes_no(const char* n) { return {n, ftype::boolean, 0}; }
 
-std::array<std::unique_ptr<kit::mem::table>, 2>& work_tables() {
-  static std::array<std::unique_ptr<kit::mem::table>, 2> tables;
-  return tables;
-}
-
 }  // namespace
 
 wynik_sql sql_do_mem(kit::db::store* client, kit::mem::table& table, std::string_view sql, const kit::db::params& p) {
@@ -255,21 +249,6 @@ void def_tab_lok(kit::mem::table& t) {
               txt("POW_UZ", 20), txt("L_POM", 20), txt("POW_POM", 20), txt("KOND", 20), memo("DOD_INF"), memo("ADR"),
               txt("JRL", 70), txt("WJD", 50), txt("PWJ", 50), txt("GMI", 50), txt("MSC", 70), txt("ULC", 70),
               txt("NRA", 20), txt("NRL", 20), txt("IDB", 70)});
-}
-
-void tab_tymcz_utworz() {
-  for (auto& t : work_tables())
-    if (!t) t = std::make_unique<kit::mem::table>();
-}
-
-void tab_tymcz_zamknij() {
-  for (auto& t : work_tables())
-    if (t) t->close();
-}
-
-kit::mem::table& tab_tymcz(int which) {
-  tab_tymcz_utworz();
-  return *work_tables()[static_cast<size_t>(which != 0)];
 }
 
 }  // namespace dira

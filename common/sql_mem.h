@@ -47,11 +47,4 @@ void def_tab_dok(kit::mem::table& table);     ///< documents of objects, ordered
 void def_tab_bud(kit::mem::table& table);     ///< buildings
 void def_tab_lok(kit::mem::table& table);     ///< premises
 
-// --- the two work tables kept for the whole run ---
-void tab_tymcz_utworz();
-/// Closes them; nothing when they were never created.
-void tab_tymcz_zamknij();
-/// Work table 0 or 1 (created on first use).
-kit::mem::table& tab_tymcz(int which);
-
 }  // namespace dira

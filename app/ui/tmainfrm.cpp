@@ -89,7 +89,6 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   m_projekt = std::make_unique<projekt>(std::move(zdarzenia));
 
   oproznij_tmp(m_konf.dir_user);
-  tab_tymcz_utworz();
   // The letter editors check spelling with the dictionaries of the documents folder; a batch run
   // opens no editor, and reading the dictionaries took most of its start.
   if (!dir_docs.empty() && !tryb_wsadowy()) ustaw_pisownie(dir_docs, m_konf.dir_user);
@@ -336,7 +335,6 @@ void Tmainfrm::closeEvent(QCloseEvent* event) {
     if (!idd.empty()) opc_set_str(opc_projekt, "last_idd_dz", idd);
   }
   zamykamy = true;
-  tab_tymcz_zamknij();
   if (!m_uklad_domyslny) zapisz_uklad_okien();
   // The price-register configuration leaves the user's opcje.ini as it found it.
   if (!rcn)
