@@ -241,34 +241,32 @@ bool przenies_stara_liste_prot_wzn(kit::db::store& db, const magazyn_opcji& m) {
 
 // ---------------------------------------------------------------- the run
 
-wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje_prot_wzn& o, const std::string& nr) {
-  kontekst k = k0;
-  // The run only reads: the shares of each parcel's unit come from one pass over the links.
-  if (!k.linki && k.Database) k.linki = indeks_linkow_rejestru(*k.Database);
-  wynik_prot_wzn w;
-  s.nazwa_raportu = nazwa_prot_wzn;
-  s.numery_dzialek.clear();
-  s.rap_nr = nr;
-  tabela_punktow(s.trap2);
-  tabela_stron(s.trap);
-  const czesc_id forma = o.dz_obr ? czesc_id::obreb_i_numer : czesc_id::numer;
-  const auto numer = [&](const std::string& idd) { return id_dz_czesc(idd, forma, k.ar_map); };
-  if (!k.Database) {
-    w.brak_wlascicieli = w.brak_punktow = true;
-    return w;
-  }
-  const obiekty_projektu p(k);
+namespace {
 
-  // --- the points pass ---
+/// What the points pass found: the sketches and parcel numbers named, each once, the parcels met
+/// (each once, in the order met) and the listed points with their parcels.
+struct punkty_protokolu {
   std::vector<std::string> szkice, numery;
-  std::vector<size_t> spotkane;  ///< the parcels met, each once, in the order met
+  std::vector<size_t> spotkane;
   std::vector<punkt_protokolu_wzn> znalezione;
+  std::optional<kit::date_time> data_listy;
+};
+
+std::string numer_dzialki(const kontekst& k, czesc_id forma, const std::string& idd) {
+  return id_dz_czesc(idd, forma, k.ar_map);
+}
+
+/// The points pass: the list's points that the project holds, a row of s.trap2 each, with the
+/// parcels they lie on.
+punkty_protokolu przebieg_punktow(const kontekst& k, const obiekty_projektu& p, const opcje_prot_wzn& o,
+                                  czesc_id forma, stan_raportu& s) {
+  punkty_protokolu out;
   for (const auto& wiersz : punkty_listy_protokolu(*k.Database, nazwa_listy_punktow_prot_wzn)) {
     if (!wiersz.d.empty())
-      if (const auto d = txt_data(wiersz.d); d.days > 0) w.data_listy = d;
+      if (const auto d = txt_data(wiersz.d); d.days > 0) out.data_listy = d;
     std::string nr_l = wiersz.nr;
     while (!nr_l.empty())
-      if (const std::string x = obetnij_spacje(wytnij_token(nr_l, ',')); !x.empty()) dodaj_raz(szkice, x);
+      if (const std::string x = obetnij_spacje(wytnij_token(nr_l, ',')); !x.empty()) dodaj_raz(out.szkice, x);
     const auto pk = p.punkty.find(wiersz.idd);
     if (pk == p.punkty.end()) continue;
     const auto r = k.Database->retrieve("Obj", pk->second.id);
@@ -278,10 +276,10 @@ wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje
     if (const auto dz = p.dzialki_punktu.find(pk->second.gml_id); dz != p.dzialki_punktu.end())
       for (const size_t i : dz->second) {
         const auto& d = p.dzialki[i];
-        nry.push_back(numer(d.idd));
-        dodaj_raz(numery, numer(d.idd));
+        nry.push_back(numer_dzialki(k, forma, d.idd));
+        dodaj_raz(out.numery, numer_dzialki(k, forma, d.idd));
         idd.push_back(d.idd);
-        if (std::find(spotkane.begin(), spotkane.end(), i) == spotkane.end()) spotkane.push_back(i);
+        if (std::find(out.spotkane.begin(), out.spotkane.end(), i) == out.spotkane.end()) out.spotkane.push_back(i);
         z.dzialki.push_back(i);
       }
     const auto a = kit::json::doc::parse(var_txt((*r)["Attr"]));
@@ -299,21 +297,41 @@ wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje
     s.trap2.set("nr_szkicu", wiersz.nr);
     s.trap2.set("uwagi", sp ? sp->uwagi : std::string());
     s.trap2.post();
-    znalezione.push_back(std::move(z));
+    out.znalezione.push_back(std::move(z));
   }
-  const std::string lista_szkicow = polacz(szkice, ", ");
-  s.numery_dzialek = polacz(numery, ", ");
+  return out;
+}
 
+/// The owners and holders of parcel `d` into s.t_wl and s.t_wd, as the options ask for them.
+void strony_dzialki(const kontekst& k, const opcje_prot_wzn& o, const obiekty_projektu::dzialka& d, stan_raportu& s) {
+  if (o.malz) {
+    jr_strony(k, d.gml_id, d.jrg2, {.wlasciciele = true}, s.t_wl);
+    jr_strony(k, d.gml_id, d.jrg2, {.wladajacy = true}, s.t_wd);
+    return;
+  }
+  opcje_udzialow u;
+  u.z_adresami = true;
+  u.sufiks_linku = "G";
+  u.wlasciciele = true;
+  jr_wl_wd(k, d.jrg2, u, s.t_wl);
+  u.wlasciciele = false;
+  jr_wl_wd(k, d.jrg2, u, s.t_wd);
+}
+
+/// The parties pass: a row of s.trap for every party of the parcels met, in the project's order;
+/// a party met again keeps its first description and gets the parcel and its points added.
+void przebieg_stron(const kontekst& k, const obiekty_projektu& p, const opcje_prot_wzn& o, czesc_id forma,
+                    const punkty_protokolu& pp, stan_raportu& s) {
   // The listed points of each parcel met, in the list's order (a point listed twice stays twice
   // here; a party's text takes it once).
   std::map<size_t, std::vector<std::string>> linie_pkt, linie_op;
-  for (const auto& z : znalezione)
+  for (const auto& z : pp.znalezione)
     for (const size_t i : z.dzialki) {
       linie_pkt[i].push_back(z.idp);
       linie_op[i].push_back(z.idp + " / " + z.operat);
     }
-
-  // --- the parties pass: the parcels met, in the project's order ---
+  const std::string lista_szkicow = polacz(pp.szkice, ", ");
+  std::vector<size_t> spotkane = pp.spotkane;
   std::sort(spotkane.begin(), spotkane.end());
   std::map<int64_t, kit::mem::bookmark> wiersz_strony;
   std::map<int64_t, strona> juz;
@@ -322,19 +340,8 @@ wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje
   for (const size_t i : spotkane) {
     const auto& d = p.dzialki[i];
     if (d.jrg2.empty()) continue;
-    if (o.malz) {
-      jr_strony(k, d.gml_id, d.jrg2, {.wlasciciele = true}, s.t_wl);
-      jr_strony(k, d.gml_id, d.jrg2, {.wladajacy = true}, s.t_wd);
-    } else {
-      opcje_udzialow u;
-      u.z_adresami = true;
-      u.sufiks_linku = "G";
-      u.wlasciciele = true;
-      jr_wl_wd(k, d.jrg2, u, s.t_wl);
-      u.wlasciciele = false;
-      jr_wl_wd(k, d.jrg2, u, s.t_wd);
-    }
-    const std::string nr_d = numer(d.idd);
+    strony_dzialki(k, o, d, s);
+    const std::string nr_d = numer_dzialki(k, forma, d.idd);
     for (const bool wlasciciel : {true, false}) {
       kit::mem::table& t = wlasciciel ? s.t_wl : s.t_wd;
       for (t.first(); !t.eof(); t.next()) {
@@ -344,7 +351,6 @@ wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje
         dopisz_punkty(pkt, st.punkty, linie_pkt[i]);
         dopisz_punkty(pkt_op, st.punkty_operaty, linie_op[i]);
         if (const auto e = wiersz_strony.find(ido); e != wiersz_strony.end()) {
-          // Met before: its first description stays, the parcel and its points are added.
           s.trap.go_to(e->second);
           s.trap.edit();
           if (!ma_pozycje(s.trap.as_text("dzialki"), nr_d)) {
@@ -375,6 +381,7 @@ wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje
       }
     }
   }
+  // The points' texts end without the line break that joined the last one.
   for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
     s.trap.edit();
     for (const char* kol : {"punkty", "punkty_operaty"}) {
@@ -384,6 +391,30 @@ wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje
     }
     s.trap.post();
   }
+}
+
+}  // namespace
+
+wynik_prot_wzn protokol_wzn_pkt(const kontekst& k0, stan_raportu& s, const opcje_prot_wzn& o, const std::string& nr) {
+  kontekst k = k0;
+  // The run only reads: the shares of each parcel's unit come from one pass over the links.
+  if (!k.linki && k.Database) k.linki = indeks_linkow_rejestru(*k.Database);
+  wynik_prot_wzn w;
+  s.nazwa_raportu = nazwa_prot_wzn;
+  s.numery_dzialek.clear();
+  s.rap_nr = nr;
+  tabela_punktow(s.trap2);
+  tabela_stron(s.trap);
+  const czesc_id forma = o.dz_obr ? czesc_id::obreb_i_numer : czesc_id::numer;
+  if (!k.Database) {
+    w.brak_wlascicieli = w.brak_punktow = true;
+    return w;
+  }
+  const obiekty_projektu p(k);
+  const punkty_protokolu pp = przebieg_punktow(k, p, o, forma, s);
+  w.data_listy = pp.data_listy;
+  s.numery_dzialek = polacz(pp.numery, ", ");
+  przebieg_stron(k, p, o, forma, pp, s);
   s.trap.set_index_name("sort");
   s.trap.first();
   s.trap2.first();

@@ -346,6 +346,127 @@ wynik_punktow_podzialu zapisz_punkty(const kontekst& k, const std::vector<nowy_p
   return w;
 }
 
+namespace {
+
+/// The namespace of the identities of the parcels divided (that of the first one that has one):
+/// the new boundary points are given it, as a point without one is left out of the GML.
+std::string przestrzen_dzielonych(kit::db::store& db, const std::vector<nowa_dzialka>& dzialki) {
+  for (const auto& n : dzialki)
+    if (const auto g = db.one_field_value("Obj", "GML_Id", "id=?", {n.id_old_dz})) {
+      const std::string t = var_txt(*g);
+      return t.starts_with("PL") ? t.substr(0, t.find('_')) : std::string();
+    }
+  return {};
+}
+
+/// The new parcels, each from its divided parcel's row; one whose divided parcel is gone is
+/// listed and made of nothing.
+void dodaj_nowe_dzialki(const kontekst& k, const kontekst& km, operacja_wierszy& op, std::vector<nowa_dzialka>& dzialki,
+                        const opcje_zapisu_podzialu& o, wynik_zapisu_podzialu& w) {
+  auto& db = *k.Database;
+  std::map<int64_t, std::optional<kit::db::record>> wzory;
+  for (auto& n : dzialki) {
+    if (!op.ok()) break;
+    auto [it, nowy] = wzory.try_emplace(n.id_old_dz);
+    if (nowy) it->second = db.retrieve("Obj", n.id_old_dz);
+    if (!it->second || !n.ksztalt) {
+      w.bez_wzoru.push_back(n.id_old);
+      w.nowe_dzialki.push_back(0);
+      continue;
+    }
+    auto r = rekord_nowej_dzialki(k, km, *it->second, n.id_new, n.id_old, *n.ksztalt, o.zaok, o.epsg);
+    if (!r) {
+      op.blad();
+      break;
+    }
+    const int64_t id = db.add("Obj", *r);
+    if (id <= 0) op.blad();
+    n.id_new_dz = id;
+    w.nowe_dzialki.push_back(id);
+  }
+}
+
+/// Settlement by subtraction of the parts' land-use classes, for every parcel divided in two or more.
+void rozlicz_klasouzytki_podzialu(const kontekst& k, const std::vector<nowa_dzialka>& dzialki, bool odjecie) {
+  std::map<int64_t, std::string> grupy;
+  std::map<int64_t, int> ile;
+  for (const auto& n : dzialki)
+    if (n.id_new_dz > 0) {
+      grupy[n.id_old_dz] += std::to_string(n.id_new_dz) + ",";
+      ++ile[n.id_old_dz];
+    }
+  for (const auto& [stary, nowe] : grupy)
+    if (ile[stary] >= 2) dz_podzial_1_3(k, static_cast<int>(stary), nowe, odjecie);
+}
+
+/// The divided parcels ended, each once, with their redaction objects and labels; their
+/// identities, for the buildings that named them.
+std::vector<std::string> zakoncz_dzielone(const kontekst& k, operacja_wierszy& op, const std::vector<nowa_dzialka>& dzialki,
+                                          wynik_zapisu_podzialu& w) {
+  std::vector<std::string> zakonczone;
+  std::set<int64_t> usuniete;
+  for (const auto& n : dzialki) {
+    if (!op.ok()) break;
+    if (!usuniete.insert(n.id_old_dz).second) continue;
+    const auto r = k.Database->retrieve("Obj", n.id_old_dz, "id,gml_id");
+    if (!r) continue;
+    zakonczone.push_back(var_txt((*r)["GML_Id"]));
+    usun_dzielona(k, op, n.id_old_dz, w.warstwy);
+  }
+  w.warstwy += std::string(klasa_dzialki) + "|";
+  return zakonczone;
+}
+
+/// Buildings on a divided parcel linked to the parcels they stand on now (more than half a
+/// square metre of their footprint), each archived once; the ended parcels leave their links.
+void polacz_budynki(const kontekst& k, operacja_wierszy& op, const std::vector<nowa_dzialka>& dzialki,
+                    const std::vector<std::string>& zakonczone, wynik_zapisu_podzialu& w) {
+  auto& db = *k.Database;
+  const kodek_obj& kod = kodek(k);
+  const std::string stamp = znacznik_czasu();
+  std::set<int64_t> budynki;
+  const std::string link = kod.nazwa(czlon_rej::dzialki_budynku);
+  for (const auto& g : zakonczone) {
+    if (g.empty()) continue;
+    for (const auto& b : obj_po_linku(k, {"EGB_Budynek"}, {link}, g, "id")) budynki.insert(b.id);
+  }
+  std::vector<std::pair<std::string, std::unique_ptr<gis::shape>>> nowe;
+  for (size_t i = 0; i < dzialki.size(); ++i)
+    if (dzialki[i].id_new_dz > 0)
+      if (auto r = db.retrieve("Obj", dzialki[i].id_new_dz, "id,gml_id,x,y"))
+        nowe.emplace_back(var_txt((*r)["GML_Id"]), obj_to_shp(*r));
+  gis::topology topo;
+  const std::set<std::string> konczone(zakonczone.begin(), zakonczone.end());
+  for (int64_t id : budynki) {
+    if (!op.ok()) break;
+    auto r = db.retrieve("Obj", id);
+    if (!r) continue;
+    const auto ksztalt = obj_to_shp(*r);
+    auto linki = kol_json(*r, "Links");
+    if (!linki) linki = kit::json::doc::object();
+    std::vector<std::string> cele;
+    for (const auto& c : kod.cele(&*linki, czlon_rej::dzialki_budynku))
+      if (!konczone.contains(c)) cele.push_back(c);
+    if (ksztalt)
+      for (const auto& [gid, s] : nowe) {
+        if (!s || !s->bounds().meets(ksztalt->bounds())) continue;
+        const auto c = topo.combine(*s, *ksztalt, gis::combine_op::intersection);
+        if (c && c->area() > 0.5) cele.push_back(gid);
+      }
+    if (!op.grupa().przed("Obj", id) || !archiwizuj_obj(k, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, stamp)) {
+      op.blad();
+      break;
+    }
+    kod.ustaw_cele(*linki, czlon_rej::dzialki_budynku, cele);
+    (*r)["Links"] = linki->write();
+    if (!db.update("Obj", *r)) op.blad();
+    w.budynki.push_back(id);
+  }
+  if (!w.budynki.empty()) w.warstwy += "EGB_Budynek|";
+}
+
+}  // namespace
+
 wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialka>& dzialki,
                                  const std::vector<nowy_punkt>& punkty, const opcje_zapisu_podzialu& o) {
   wynik_zapisu_podzialu w;
@@ -361,7 +482,6 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
       w.brak_numeru_pkt = true;
       return w;
     }
-  const kodek_obj& kod = kodek(k);
   const auto krok = [&](int n) { return !o.po_kroku || o.po_kroku(n); };
   mapa_zapisu mapa(*db);
   kontekst km = k;
@@ -371,13 +491,7 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
   punkty_do_zakladki(k, op, punkty, znacznik_czasu(), w.punkty);
   // 1. The new boundary points, in the namespace of the parcels they divide: without it (a
   // project with no TERYT code) they had none, and the GML writer leaves such a point out.
-  std::string przestrzen;
-  for (const auto& n : dzialki)
-    if (const auto g = db->one_field_value("Obj", "GML_Id", "id=?", {n.id_old_dz})) {
-      const std::string t = var_txt(*g);
-      if (t.starts_with("PL")) przestrzen = t.substr(0, t.find('_'));
-      break;
-    }
+  const std::string przestrzen = przestrzen_dzielonych(*db, dzialki);
   for (const auto& p : punkty) {
     if (!op.ok()) break;
     const int64_t id = dodaj_punkt_graniczny(k, przestrzen, p.nr, &p.ozr, p.x, p.y);
@@ -388,42 +502,12 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
   mapa.zapomnij(klasa_punktu);
   if (!w.nowe_punkty.empty()) w.warstwy += std::string(klasa_punktu) + "|";
 
-  // 2. The new parcels, each from its divided parcel's row.
-  std::map<int64_t, std::optional<kit::db::record>> wzory;
-  for (auto& n : dzialki) {
-    if (!op.ok()) break;
-    auto [it, nowy] = wzory.try_emplace(n.id_old_dz);
-    if (nowy) it->second = db->retrieve("Obj", n.id_old_dz);
-    if (!it->second || !n.ksztalt) {
-      // Its divided parcel is gone: no parcel made of an empty row.
-      w.bez_wzoru.push_back(n.id_old);
-      w.nowe_dzialki.push_back(0);
-      continue;
-    }
-    auto r = rekord_nowej_dzialki(k, km, *it->second, n.id_new, n.id_old, *n.ksztalt, o.zaok, o.epsg);
-    if (!r) {
-      op.blad();
-      break;
-    }
-    const int64_t id = db->add("Obj", *r);
-    if (id <= 0) op.blad();
-    n.id_new_dz = id;
-    w.nowe_dzialki.push_back(id);
-  }
+  // 2. The new parcels.
+  dodaj_nowe_dzialki(k, km, op, dzialki, o, w);
   if (op.ok() && !krok(2)) op.blad();
 
   // 3. Settlement by subtraction of the parts' land-use classes.
-  if (o.roz_kl_33 && op.ok()) {
-    std::map<int64_t, std::string> grupy;
-    std::map<int64_t, int> ile;
-    for (const auto& n : dzialki)
-      if (n.id_new_dz > 0) {
-        grupy[n.id_old_dz] += std::to_string(n.id_new_dz) + ",";
-        ++ile[n.id_old_dz];
-      }
-    for (const auto& [stary, nowe] : grupy)
-      if (ile[stary] >= 2) dz_podzial_1_3(k, static_cast<int>(stary), nowe, o.odjecie);
-  }
+  if (o.roz_kl_33 && op.ok()) rozlicz_klasouzytki_podzialu(k, dzialki, o.odjecie);
 
   // 4. The new points into the neighbours' boundaries and the contours: every point on an old
   // segment, each object archived once.
@@ -441,63 +525,12 @@ wynik_zapisu_podzialu zapisz_jako_gml(const kontekst& k, std::vector<nowa_dzialk
   }
   if (op.ok() && !krok(4)) op.blad();
 
-  // 5. The divided parcels ended, with their redaction objects and labels.
-  std::vector<std::string> zakonczone;
-  std::set<int64_t> usuniete;
-  for (const auto& n : dzialki) {
-    if (!op.ok()) break;
-    if (!usuniete.insert(n.id_old_dz).second) continue;
-    const auto r = db->retrieve("Obj", n.id_old_dz, "id,gml_id");
-    if (!r) continue;
-    zakonczone.push_back(var_txt((*r)["GML_Id"]));
-    usun_dzielona(k, op, n.id_old_dz, w.warstwy);
-  }
-  w.warstwy += std::string(klasa_dzialki) + "|";
+  // 5. The divided parcels ended.
+  const std::vector<std::string> zakonczone = zakoncz_dzielone(k, op, dzialki, w);
   if (op.ok() && !krok(5)) op.blad();
 
-  // 6. Buildings on a divided parcel: linked to the parcels they stand on now, each once.
-  if (op.ok()) {
-    const std::string stamp = znacznik_czasu();
-    std::set<int64_t> budynki;
-    const std::string link = kod.nazwa(czlon_rej::dzialki_budynku);
-    for (const auto& g : zakonczone) {
-      if (g.empty()) continue;
-      for (const auto& b : obj_po_linku(k, {"EGB_Budynek"}, {link}, g, "id")) budynki.insert(b.id);
-    }
-    std::vector<std::pair<std::string, std::unique_ptr<gis::shape>>> nowe;
-    for (size_t i = 0; i < dzialki.size(); ++i)
-      if (dzialki[i].id_new_dz > 0)
-        if (auto r = db->retrieve("Obj", dzialki[i].id_new_dz, "id,gml_id,x,y"))
-          nowe.emplace_back(var_txt((*r)["GML_Id"]), obj_to_shp(*r));
-    gis::topology topo;
-    const std::set<std::string> konczone(zakonczone.begin(), zakonczone.end());
-    for (int64_t id : budynki) {
-      if (!op.ok()) break;
-      auto r = db->retrieve("Obj", id);
-      if (!r) continue;
-      const auto ksztalt = obj_to_shp(*r);
-      auto linki = kol_json(*r, "Links");
-      if (!linki) linki = kit::json::doc::object();
-      std::vector<std::string> cele;
-      for (const auto& c : kod.cele(&*linki, czlon_rej::dzialki_budynku))
-        if (!konczone.contains(c)) cele.push_back(c);
-      if (ksztalt)
-        for (const auto& [gid, s] : nowe) {
-          if (!s || !s->bounds().meets(ksztalt->bounds())) continue;
-          const auto c = topo.combine(*s, *ksztalt, gis::combine_op::intersection);
-          if (c && c->area() > 0.5) cele.push_back(gid);
-        }
-      if (!op.grupa().przed("Obj", id) || !archiwizuj_obj(k, *r, rodzaj_wersji(*r), tryb_archiwum::zmiana, stamp)) {
-        op.blad();
-        break;
-      }
-      kod.ustaw_cele(*linki, czlon_rej::dzialki_budynku, cele);
-      (*r)["Links"] = linki->write();
-      if (!db->update("Obj", *r)) op.blad();
-      w.budynki.push_back(id);
-    }
-    if (!w.budynki.empty()) w.warstwy += "EGB_Budynek|";
-  }
+  // 6. Buildings on a divided parcel linked to the new ones.
+  if (op.ok()) polacz_budynki(k, op, dzialki, zakonczone, w);
   if (op.ok() && !krok(6)) op.blad();
   w.zapisano = op.zakoncz();
   if (!w.zapisano) {
