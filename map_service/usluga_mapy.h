@@ -44,6 +44,9 @@ struct klikniety_ksztalt {
   std::optional<kit::gis::point> punkt;
 };
 
+/// The parts of a map shape as common/'s helpers see them, with a point on it.
+ksztalt_mapy ksztalt_z_shp(const kit::gis::shape& s);
+
 /// Which layers nazwy_warstw() names; every layer when nothing is asked.
 struct filtr_warstw {
   bool wektorowe = false;    ///< vector layers only

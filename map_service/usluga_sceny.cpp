@@ -10,25 +10,6 @@ namespace dira {
 
 namespace gis = kit::gis;
 
-namespace {
-
-ksztalt_mapy ksztalt_z_shp(const gis::shape& s) {
-  ksztalt_mapy k;
-  k.linia = s.type() == gis::shape_type::line;
-  for (int p = 0; p < s.part_count(); ++p) {
-    auto& c = k.czesci.emplace_back();
-    for (int i = 0; i < s.part_size(p); ++i) {
-      const auto pt = s.get_point(p, i);
-      c.push_back({pt.x, pt.y});
-    }
-  }
-  const auto pos = s.point_on_shape();
-  k.punkt_na_ksztalcie = punkt_mapy{pos.x, pos.y};
-  return k;
-}
-
-}  // namespace
-
 std::optional<ksztalt_mapy> usluga_sceny::obj_to_shp(const kit::db::record& obj) {
   auto s = dira::obj_to_shp(obj);
   if (!s) return std::nullopt;

@@ -299,7 +299,6 @@ void Tatlas_frame::init(kit::db::store* db) {
   last_dodi = -1;
   m_tag_wzde = m_tag_wypis = m_tag_szkic = m_tag_pdf = 0;
   fgis->init(db, tryb_mapy::atlas);
-  fgis->prawa = {};
   pokaz_menu_mapy();
   if (auto* m = mapa()) {
     fgis->ustaw_uklad(m->uklad_epsg());
@@ -429,7 +428,7 @@ QAction* Tatlas_frame::menu_mapy() const {
 void Tatlas_frame::pokaz_menu_mapy() {
   // The sheet map's menu changes the sheet's objects and layers: the account's server right,
   // read with the map, shows it (never an account's number).
-  if (auto* a = menu_mapy()) a->setVisible(fgis->prawa.serwis);
+  if (auto* a = menu_mapy()) a->setVisible(fgis->prawa().serwis);
 }
 
 bool Tatlas_frame::dodi_jest_zaznaczona(int64_t id_ramki) const {
@@ -651,7 +650,8 @@ void Tatlas_frame::btn_zmien_szablonClick() {
 void Tatlas_frame::btn_pokaz_na_mapieClick() {
   auto* m = mapa();
   if (!m || !m_db || id_focused <= 0) return;
-  if (auto* f = dynamic_cast<Tgis_frame*>(m)) f->deselect_all();
+  m->odznacz_wszystko();
+  m->przerysuj_zaznaczenie();
   mapa_listy ml([m] { return m; });
   if (!ml.pokaz_obiekt(*m_db, id_focused)) return;
   m->ustaw_ostatni(id_focused);

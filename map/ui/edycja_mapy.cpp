@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -31,6 +32,7 @@
 #include "kit/gis/ui/legend.h"
 #include "map/odczyty.h"
 #include "map/przeciecie.h"
+#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/part_select_dlg.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
@@ -98,7 +100,7 @@ std::vector<QString> warstwy_obiektow(gis::map& m) {
 
 }  // namespace
 
-edycja_mapy::edycja_mapy(Tgis_frame& fr) : QObject(&fr), f(fr) {
+edycja_mapy::edycja_mapy(Tgis_frame& fr) : narzedzie_mapy(fr) {
   auto* bar = f.widgety().bar_narz;
   bar->addSeparator();
   // The vertices and the delete go with the undo at the start of the drawing's row.
@@ -228,7 +230,7 @@ void edycja_mapy::btn_edit_cornersClick() {
   }
   btn_edit_corners->setChecked(false);
   // The shape last clicked, else the first one selected.
-  std::optional<Tgis_frame::klikniety_ksztalt> k = f.last_click_shp;
+  std::optional<klikniety_ksztalt> k = f.klikniety();
   if (!k)
     for (auto* l : f.widgety().GIS->scene().layers()) {
       if (!l->is_vector() || !l->active || l->hide_from_legend) continue;
@@ -248,8 +250,7 @@ void edycja_mapy::btn_edit_cornersClick() {
     if (d.exec() != QDialog::Accepted && !d.ok) return;
     czesc = d.part;
   }
-  f.gis_tool = Tgis_tool_set{Tgis_tool::gtObjEditCorners};
-  if (!f.ustaw_tool()) return;
+  if (!f.wybierz_narzedzie({Tgis_tool::gtObjEditCorners})) return;
   pkt_do_przes.wyczysc();
   m_edit = edycja{k->warstwa, k->uid};
   std::vector<gis::vector_layer*> snap;
@@ -272,7 +273,7 @@ void edycja_mapy::btn_edit_cornersClick() {
 void edycja_mapy::btn_edt_saveClick() {
   if (!m_edit) {
     // A drawing: the frame stores it.
-    f.add_draw_obj();
+    if (auto* r = f.narzedzia().znajdz<narzedzia_rysowania>()) r->zapisz();
     return;
   }
   const auto e = *m_edit;
@@ -321,7 +322,7 @@ void edycja_mapy::btn_edt_saveClick() {
     for (const auto& n : w.warstwy) klasy << QString::fromStdString(n);
     Q_EMIT f.przywrocono(klasy);
   }
-  f.btn_dodi_selectClick();
+  f.wybierz_narzedzie({Tgis_tool::gtSelect});
   f.widgety().GIS->invalidate_whole_map();
 }
 
@@ -329,14 +330,14 @@ void edycja_mapy::btn_edt_cancelClick() {
   if (!m_edit) {
     if (f.widgety().GIS->edit().active()) f.widgety().GIS->edit().end_edit(false);
     pokaz_pasek(false);
-    f.btn_dodi_selectClick();
+    f.wybierz_narzedzie({Tgis_tool::gtSelect});
     return;
   }
   m_edit.reset();
   f.widgety().GIS->edit().end_edit(false);
   pokaz_pasek(false);
   btn_edit_corners->setChecked(false);
-  f.btn_dodi_selectClick();
+  f.wybierz_narzedzie({Tgis_tool::gtSelect});
   f.widgety().GIS->invalidate_whole_map();
 }
 
@@ -384,7 +385,7 @@ void edycja_mapy::end_edit_obj() {
 
 void edycja_mapy::ruch(QPointF ekran) {
   auto& e = f.widgety().GIS->edit();
-  const bool rysowanie = f.gis_tool.has(Tgis_tool::gtLine) || f.gis_tool.has(Tgis_tool::gtPoly);
+  const bool rysowanie = f.narzedzie().has(Tgis_tool::gtLine) || f.narzedzie().has(Tgis_tool::gtPoly);
   gis::point p = f.widgety().GIS->screen_to_map(ekran);
   if (f.widgety().GIS->current_mode() == gis::viewer::mode::edit) {
     // The marker's colour tells what the cursor snaps to.
@@ -399,7 +400,7 @@ void edycja_mapy::ruch(QPointF ekran) {
       std::vector<gis::point> pts;
       if (e.active() && e.drawing())
         for (int i = 0; i < e.point_count(); ++i) pts.push_back(e.point_at(i));
-      if (const auto t = odczyt_dlugosci(pts, p, f.gis_tool.has(Tgis_tool::gtPoly))) cx_pom->setText(*t);
+      if (const auto t = odczyt_dlugosci(pts, p, f.narzedzie().has(Tgis_tool::gtPoly))) cx_pom->setText(*t);
     }
   } else if (bar_edt->isVisible() && !m_edit) {
     pokaz_pasek(false);
@@ -409,31 +410,14 @@ void edycja_mapy::ruch(QPointF ekran) {
 
 // ---------------------------------------------------------------- deleting
 
-bool edycja_mapy::usun_archiwalneClick() {
-  auto* db = f.mapa().db_map;
-  if (!db) return false;
-  kontekst kk = f.mapa().kontekst_mapy();
-  kk.Database = db;
-  const int n = liczba_archiwalnych(kk);
-  if (n < 0) {
-    toast("Nie udało się policzyć obiektów archiwalnych.");
+bool edycja_mapy::klawisz(QKeyEvent* e) {
+  if (!edycja_wierzcholkow()) return false;
+  if (e->key() == Qt::Key_Escape)
+    btn_edt_cancelClick();
+  else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+    btn_edt_saveClick();
+  else
     return false;
-  }
-  if (!zapytaj(pytanie_archiwalnych(n))) return false;
-  f.widgety().GIS->stop_render();
-  QProgressDialog postep(QString::fromUtf8("Usuwanie obiektów archiwalnych..."), QStringLiteral("Przerwij"), 0,
-                         std::max(n, 1), &f);
-  postep.setWindowModality(Qt::WindowModal);
-  postep.setMinimumDuration(500);
-  const int usuniete = usun_archiwalne(kk, [&postep](int zrobione, int) {
-    postep.setValue(zrobione);
-    return !postep.wasCanceled();
-  });
-  postep.reset();
-  if (usuniete < 0) {
-    toast("Nie udało się usunąć obiektów archiwalnych - projekt pozostał bez zmian.");
-    return false;
-  }
   return true;
 }
 
@@ -485,7 +469,7 @@ void edycja_mapy::btn_deleteClick() {
   }
   for (const auto& z : lista) klasy << z.warstwa;
   klasy.removeDuplicates();
-  f.last_click_shp.reset();
+  f.ustaw_klikniety(std::nullopt);
   f.widgety().GIS->invalidate_whole_map();
   // The lists that show those classes (parcels, buildings, the archive) reload.
   Q_EMIT f.przywrocono(klasy);
@@ -631,7 +615,7 @@ void edycja_mapy::mnu_select_warClick() {
     for (const auto& s : kopie) tnace.push_back(s.get());
     const auto cele = warstwy_docelowe(tekst_z2(), lista, rb_o_war->isChecked() ? cx_f->currentText() : QString());
     zaznacz_przecieciem(m, tnace, cele, rb_1->isChecked());
-    f.last_id_selected = -1;
+    f.ustaw_ostatni(-1);
     f.widgety().GIS->invalidate_selection();
     d.accept();
   });
@@ -651,9 +635,8 @@ void edycja_mapy::mnu_add_buforClick() {
   auto& m = f.widgety().GIS->scene();
   // The shape last clicked, else the first selected one of the last layer holding one.
   const gis::shape* zrodlo = nullptr;
-  if (f.last_click_shp)
-    if (auto* w = m.get(f.last_click_shp->warstwa); w && w->is_vector())
-      zrodlo = static_cast<gis::vector_layer*>(w)->get_shape(f.last_click_shp->uid);
+  if (const auto k = f.klikniety())
+    if (auto* w = m.get(k->warstwa); w && w->is_vector()) zrodlo = static_cast<gis::vector_layer*>(w)->get_shape(k->uid);
   if (!zrodlo)
     for (auto* w : m.layers()) {
       if (!w->is_vector() || !w->active || w->hide_from_legend) continue;

@@ -3,7 +3,8 @@
 // bar (save, cancel, editor steps, snap modes, snap layers, the length readout) and the choice
 // of the neighbouring layers a shared vertex moves in; deleting the selected objects (the bar's
 // "Usuń" and the Delete key) and the layer chosen in the legend; selection by intersection and
-// the buffer of the selected object. Owned by the frame; UI thread.
+// the buffer of the selected object. The vertex edit is the controller of its tool; the frame
+// keeps it in the registry of its tools and hands it Esc and Enter first. UI thread.
 
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "map/ui/narzedzie_mapy.h"
 #include "map/wierzcholki.h"
 
 class QAction;
@@ -22,10 +24,14 @@ namespace dira {
 
 class Tgis_frame;
 
-class edycja_mapy : public QObject {
+class edycja_mapy : public QObject, public narzedzie_mapy {
   Q_OBJECT
  public:
   explicit edycja_mapy(Tgis_frame& f);
+
+  bool obsluguje(Tgis_tool t) const override { return t == Tgis_tool::gtObjEditCorners; }
+  /// Esc cancels and Enter saves a running vertex edit.
+  bool klawisz(QKeyEvent* e) override;
 
   // --- vertex editing ---
   void btn_edit_cornersClick();
@@ -57,9 +63,6 @@ class edycja_mapy : public QObject {
   // --- deleting ---
   void btn_deleteClick();
   void btn_leg_delClick();
-  /// "Usuń obiekty archiwalne": the count asked about, then the purge with its progress (which
-  /// can be stopped). True when rows went and the project is to be opened again.
-  bool usun_archiwalneClick();
   /// Zooms to the layer selected in the legend; without one, the no-layer answer.
   void btn_layer_zoomClick();
   /// The menu of the layer chosen in the legend: zoom to it, delete it (or its group).
@@ -77,7 +80,6 @@ class edycja_mapy : public QObject {
     QString warstwa;
     int64_t uid = 0;
   };
-  Tgis_frame& f;
   std::optional<edycja> m_edit;
   QActionGroup* m_snap = nullptr;
   QAction* m_przeciecia = nullptr;

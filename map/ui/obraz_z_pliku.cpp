@@ -6,12 +6,13 @@
 #include <QPainter>
 
 #include "common/session.h"
+#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/tgis_frame.h"
 
 namespace dira {
 
 bool wstaw_obraz_z_pliku(Tgis_frame& f, const QString& plik) {
-  if (!f.mapa().db_map) {
+  if (!f.db()) {
     if (f.powloka().brak_projektu) f.powloka().brak_projektu();
     return false;
   }
@@ -33,10 +34,11 @@ bool wstaw_obraz_z_pliku(Tgis_frame& f, const QString& plik) {
     p.end();
     img = biale;
   }
-  f.obraz_wstawiany = img;
-  f.plik_obrazu = plik;
-  f.gis_tool = {Tgis_tool::gtImage};
-  if (!f.ustaw_tool()) return false;
+  auto* rysowanie = f.narzedzia().znajdz<narzedzia_rysowania>();
+  if (!rysowanie) return false;
+  rysowanie->obraz = img;
+  rysowanie->plik_obrazu = plik;
+  if (!f.wybierz_narzedzie({Tgis_tool::gtImage})) return false;
   toast("Wskaż dwa narożniki prostokąta, w którym zostanie wstawiony obraz");
   return true;
 }

@@ -335,7 +335,7 @@ Tetykiety_dz_dlg::Tetykiety_dz_dlg(Tgis_frame& f, const uslugi_opisow& u, QWidge
 
 bool Tetykiety_dz_dlg::sprawdz() {
   if (!rb_f1->isChecked() || !cx_poz_ob->isChecked()) return true;
-  const auto& k = m_f.last_click_shp;
+  const auto k = m_f.klikniety();
   const gis::shape* s = nullptr;
   if (k)
     if (auto* l = warstwa_wektorowa(m_f, k->warstwa)) s = l->get_shape(k->uid);
@@ -357,9 +357,9 @@ wynik_opisu Tetykiety_dz_dlg::uruchom(bool zastap) {
   o.pow_wyr = cx_pow_wyr->isChecked();
   o.kw = cx_kw->isChecked();
   // Standard labels only: a dynamic label has no place on the sheet to keep inside a shape.
-  if (rb_f1->isChecked() && cx_poz_ob->isChecked() && m_f.last_click_shp)
-    if (auto* l = warstwa_wektorowa(m_f, m_f.last_click_shp->warstwa))
-      if (const auto* s = l->get_shape(m_f.last_click_shp->uid)) {
+  if (const auto k = m_f.klikniety(); rb_f1->isChecked() && cx_poz_ob->isChecked() && k)
+    if (auto* l = warstwa_wektorowa(m_f, k->warstwa))
+      if (const auto* s = l->get_shape(k->uid)) {
         ksztalt_mapy km;
         for (int p = 0; p < s->part_count(); ++p) {
           auto& c = km.czesci.emplace_back();
@@ -646,7 +646,7 @@ void dodaj_opisy_rejestru(QMenu* narzedzia, const uslugi_opisow& u) {
   // Shown to the service accounts only, as the account server names them.
   QObject::connect(narzedzia, &QMenu::aboutToShow, przekr, [u, przekr] {
     Tgis_frame* f = u.mapa ? u.mapa() : nullptr;
-    przekr->setVisible(f && f->prawa.serwis);
+    przekr->setVisible(f && f->prawa().serwis);
   });
 }
 

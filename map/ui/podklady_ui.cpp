@@ -893,8 +893,8 @@ void dodaj_podklady(Tgis_frame& f) {
     const bool projekt = f.mapa().db_map != nullptr;
     for (QAction* a : menu->actions()) a->setEnabled(projekt);
     // The service accounts are named by the account server's rights, read with the map.
-    mapa_nr->setVisible(f.prawa.serwis);
-    spr_locked->setVisible(f.prawa.serwis);
+    mapa_nr->setVisible(f.prawa().serwis);
+    spr_locked->setVisible(f.prawa().serwis);
     spr_locked->setEnabled(true);
     // The switches show what the map holds.
     const std::pair<const char*, QString> stany[] = {{"mnu_dodi_offline", nazwa_mapy_offline},

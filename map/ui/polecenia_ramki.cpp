@@ -15,6 +15,7 @@
 #include "kit/gis/sources.h"
 #include "map/mapa_projektu.h"
 #include "common/ui/rozmowa.h"
+#include "map/ui/czolowki_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/tpnar_import_dlg.h"
 #include "map/ui/widgety_mapy.h"
@@ -97,10 +98,10 @@ void dodaj_polecenia_ramki(Tgis_frame& f, QMenu* menu) {
   czolowki->menuAction()->setObjectName(QStringLiteral("mnu_czolowki"));
   auto* ob = czolowki->addAction(QString::fromUtf8("Wstaw dla obiektów zaznaczonych na mapie"));
   ob->setObjectName(QStringLiteral("mnu_czolowki_ob_dodi"));
-  QObject::connect(ob, &QAction::triggered, &f, [&f] { f.wstaw_czolowki(1); });
+  QObject::connect(ob, &QAction::triggered, &f, [&f] { czolowki_na_mapie(f, 1); });
   auto* dz = czolowki->addAction(QString::fromUtf8("Wstaw dla działek zaznaczonych na liście"));
   dz->setObjectName(QStringLiteral("mnu_czolowki_dz"));
-  QObject::connect(dz, &QAction::triggered, &f, [&f] { f.wstaw_czolowki(2); });
+  QObject::connect(dz, &QAction::triggered, &f, [&f] { czolowki_na_mapie(f, 2); });
 
   auto* w3d = new widok_3d(f);
   auto* mnu_3d = menu->addAction(QString::fromUtf8("Widok 3d"));

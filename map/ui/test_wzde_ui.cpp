@@ -13,7 +13,7 @@ QAction* dodaj_test_wzde_arch(Tgis_frame& f, QMenu* menu) {
   QObject::connect(a, &QAction::triggered, &f, [&f] {
     if (f.test_wzde_arch()) f.test_wzde_arch()();
   });
-  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, a] { a->setVisible(f.prawa.serwis); });
+  QObject::connect(menu, &QMenu::aboutToShow, &f, [&f, a] { a->setVisible(f.prawa().serwis); });
   a->setVisible(false);
   return a;
 }

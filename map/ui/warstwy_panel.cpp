@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "common/konwersje.h"
 #include "common/session.h"
@@ -38,6 +39,7 @@
 #include "kit/memtable/table.h"
 #include "kit/ui/tool_bar.h"
 #include "map_service/etykiety_warstw.h"
+#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/styl_man_dlg.h"
 #include "map/ui/polecenia_ramki.h"
 #include "map/ui/test_wzde_ui.h"
@@ -549,16 +551,25 @@ void Twarstwy_panel::zbuduj() {
     if (e->button() == Qt::RightButton) pop_legenda->popup(leg->mapToGlobal(e->position().toPoint()));
     byl_clik_w_layer = false;
   });
+  // Ctrl with the keypad's plus or minus moves the legend's layer one place per keystroke: on its
+  // press over the map, on its release in the legend (which reports releases only).
   const auto klawisz = [this](QKeyEvent* e) {
-    if (e->modifiers() != (Qt::ControlModifier | Qt::KeypadModifier)) return;
-    if (e->key() == Qt::Key_Minus) mnu_leg_przes_w_dolClick();
-    if (e->key() == Qt::Key_Plus) mnu_leg_przes_goraClick();
+    const bool wcisniecie = e->type() == QEvent::KeyPress;
+    const int klucz = e->key();
+    const bool po_wcisnieciu = !wcisniecie && std::exchange(m_klawisz_kolejnosci, 0) == klucz;
+    if (e->modifiers() != (Qt::ControlModifier | Qt::KeypadModifier) || (klucz != Qt::Key_Minus && klucz != Qt::Key_Plus))
+      return;
+    if (po_wcisnieciu) return;  // the press moved it
+    if (wcisniecie) m_klawisz_kolejnosci = klucz;
+    klucz == Qt::Key_Minus ? mnu_leg_przes_w_dolClick() : mnu_leg_przes_goraClick();
+    e->accept();
   };
   connect(leg, &gis::legend::key_up, this, klawisz);
   connect(f.widgety().GIS, &gis::viewer::key_down, this, klawisz);
+  connect(f.widgety().GIS, &gis::viewer::key_up, this, klawisz);
 
   connect(leg, &gis::legend::layer_selected, this, [this](gis::layer* l) {
-    if (l && f.prawa.serwis_glowny) f.window()->setWindowTitle(podpis_serwisowy(*l));
+    if (l && f.prawa().serwis_glowny) f.window()->setWindowTitle(podpis_serwisowy(*l));
   });
 
   // Switching a layer or a group takes its labels and redaction along.
@@ -641,7 +652,7 @@ void Twarstwy_panel::zbuduj() {
   });
   kafelki->setObjectName(QStringLiteral("mnu_tile"));
   // A developer entry: only the service accounts see it.
-  connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa.serwis); });
+  connect(mnu_dodi_menu, &QMenu::aboutToShow, this, [this, kafelki] { kafelki->setVisible(f.prawa().serwis); });
   mnu_dodi_menu->addSeparator();
   dodaj_polecenia_ramki(f, mnu_dodi_menu);
   dodaj_test_wzde_arch(f, mnu_dodi_menu);
@@ -1023,9 +1034,8 @@ void Twarstwy_panel::zmiana_warstwy_obiektu(bool kopia) {
 }
 
 void Twarstwy_panel::read_style(int64_t id) {
-  if (!f.last_click_shp || !f.mapa().db_map) return;
-  auto* l = f.widgety().GIS->scene().get(f.last_click_shp->warstwa);
-  auto* s = l && l->is_vector() ? static_cast<gis::vector_layer*>(l)->get_shape(f.last_click_shp->uid) : nullptr;
+  if (!f.klikniety() || !f.mapa().db_map) return;
+  auto* s = f.ksztalt_klikniety();
   if (!s) return;
   // The bar shows the shape clicked (a label picked over its building is the label).
   if (const int64_t wlasny = var_int(s->get_field("id_obj")); wlasny > 0) id = wlasny;
@@ -1046,7 +1056,7 @@ void Twarstwy_panel::read_style(int64_t id) {
 }
 
 void Twarstwy_panel::ustaw_atr_enabled() {
-  const auto e = dira::ustaw_atr_enabled(cx_styl->isChecked(), f.last_click_shp ? etykieta : std::nullopt);
+  const auto e = dira::ustaw_atr_enabled(cx_styl->isChecked(), f.klikniety() ? etykieta : std::nullopt);
   cx_line_style->setEnabled(e.styl_linii);
   cx_color2->setEnabled(e.kolor);
   cx_size->setEnabled(e.grubosc);
@@ -1098,10 +1108,11 @@ void Twarstwy_panel::mnu_tools_rysuj_przekresleniaClick() {
     f.layers_do_akt_combo();
   }
   if (f.widgety().cx_akt_layer) f.widgety().cx_akt_layer->setCurrentText(n);
-  f.styl_rys.warstwa = n;
-  f.styl_rys.typ_linii = QStringLiteral("9");
+  auto& styl = f.narzedzia().znajdz<narzedzia_rysowania>()->styl;
+  styl.warstwa = n;
+  styl.typ_linii = QStringLiteral("9");
   cx_line_style->setCurrentIndex(8);
-  f.btn_draw_lineClick();
+  f.wybierz_narzedzie({Tgis_tool::gtLine});
 }
 
 }  // namespace dira

@@ -100,6 +100,8 @@ class Twarstwy_panel : public QObject {
  public:
   explicit Twarstwy_panel(Tgis_frame& f);
   Tgis_frame& f;
+  /// The key of the legend's order whose press moved the layer (its release does not again).
+  int m_klawisz_kolejnosci = 0;
 
   QAction* mnu_lay_hide = nullptr;  ///< "Lista warstw"
   QToolBar* bar_leg = nullptr;

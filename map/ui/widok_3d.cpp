@@ -121,7 +121,8 @@ void widok_3d::btn_3dClick() {
   auto* GIS = f.widgety().GIS;
   const bool wlacz = !GIS->is_3d();
   if (wlacz) {
-    f.deselect_all();
+    f.odznacz_wszystko();
+    f.przerysuj_zaznaczenie();
     przygotuj_budynki_3d();
   }
   GIS->set_3d(wlacz);

@@ -8,20 +8,6 @@ namespace dira {
 
 namespace gis = kit::gis;
 
-namespace {
-
-ksztalt_mapy czesci(const gis::shape& s) {
-  ksztalt_mapy k;
-  k.linia = s.type() == gis::shape_type::line;
-  for (int p = 0; p < s.part_count(); ++p) {
-    auto& c = k.czesci.emplace_back();
-    for (int i = 0; i < s.part_size(p); ++i) c.push_back({s.get_point(p, i).x, s.get_point(p, i).y});
-  }
-  return k;
-}
-
-}  // namespace
-
 std::vector<ksztalt_mapy> wielokaty_zaznaczone(usluga_mapy* f) {
   std::vector<ksztalt_mapy> out;
   if (!f) return out;
@@ -29,7 +15,7 @@ std::vector<ksztalt_mapy> wielokaty_zaznaczone(usluga_mapy* f) {
     const gis::shape* m = v->map_geometry(*s);
     if (!m) m = s;
     if (m->type() != gis::shape_type::polygon) continue;
-    out.push_back(czesci(*m));
+    out.push_back(ksztalt_z_shp(*m));
   }
   return out;
 }
@@ -37,7 +23,7 @@ std::vector<ksztalt_mapy> wielokaty_zaznaczone(usluga_mapy* f) {
 std::vector<ksztalt_warstwy> ksztalty_zaznaczone(usluga_mapy* f) {
   std::vector<ksztalt_warstwy> out;
   if (!f) return out;
-  for (const auto& [v, s] : f->zaznaczone_w_widoku()) out.push_back({var_int(s->get_field("id_obj")), czesci(*s)});
+  for (const auto& [v, s] : f->zaznaczone_w_widoku()) out.push_back({var_int(s->get_field("id_obj")), ksztalt_z_shp(*s)});
   return out;
 }
 

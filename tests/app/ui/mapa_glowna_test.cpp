@@ -17,6 +17,7 @@
 #include "app/ui/mapa_glowna.h"
 #include "app/ui/tmainfrm.h"
 #include "map/ui/atlas_gen_map_dlg.h"
+#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/tgis_frame.h"
 #include "map_service/usluga_mapy.h"
 #include "reports/ui/trap_frame.h"
@@ -132,8 +133,8 @@ TEST_F(MapaGlowna, TheReportsPlaceAPageOnTheMainMapThroughItsService) {
   const auto plik = dir / "strona.png";
   ASSERT_TRUE(strona.save(QString::fromStdString(plik.string())));
   rap->wstaw_na_mape(plik);
-  EXPECT_TRUE(mapa->gis_tool.has(Tgis_tool::gtImage));
-  EXPECT_EQ(mapa->obraz_wstawiany.size(), strona.size());
+  EXPECT_TRUE(mapa->narzedzie().has(Tgis_tool::gtImage));
+  EXPECT_EQ(mapa->narzedzia().znajdz<narzedzia_rysowania>()->obraz.size(), strona.size());
 }
 
 // The map menu's "Utwórz warstwę z numerami działek" is the main window's command of that caption:

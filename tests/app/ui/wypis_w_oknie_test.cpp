@@ -14,6 +14,7 @@
 #include "gml/import_gml.h"
 #include "registers/ui/info_dz_frame.h"
 #include "support/test_support.h"
+#include "map/ui/narzedzia_wyboru.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 
@@ -61,7 +62,7 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
     fgis->widgety().GIS->set_visible_extent(ksztalt->bounds().grown(5));
     QApplication::processEvents();
     const QPointF p = fgis->widgety().GIS->map_to_screen(ksztalt->point_on_shape());
-    const auto wskazany = fgis->wybierz_w_punkcie(p);
+    const auto wskazany = fgis->narzedzia().znajdz<dira::narzedzia_wyboru>()->wybierz_w_punkcie(p);
     ASSERT_EQ(wskazany, id);
     // The pick itself took the click road to the extract.
     QApplication::processEvents();

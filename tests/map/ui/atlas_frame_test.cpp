@@ -150,8 +150,8 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
   // The sheet map's own menu is a server right's: a project file's account has none.
   ASSERT_TRUE(tab->menu_mapy());
   EXPECT_FALSE(tab->menu_mapy()->isVisible());
-  mapa.prawa.serwis = true;
-  tab->fgis->prawa.serwis = true;
+  mapa.ustaw_prawa({.serwis = true});
+  tab->fgis->ustaw_prawa({.serwis = true});
   tab->last_dodi = -1;
   tab->pg_1->setCurrentIndex(0);
   tab->zaladuj_mape(tab->id_focused);
@@ -472,8 +472,8 @@ TEST_F(AtlasTab, ASheetDeletedOnTheMainMapLeavesTheTabsListAtOnce) {
     for (const auto& w : wiersze->rows)
       if (dira::var_int(w[0]) == id) s.set_selected(true);
   });
-  mapa.edycja->pytanie = [](const QString&) { return true; };
-  mapa.edycja->btn_deleteClick();
+  mapa.edycja().pytanie = [](const QString&) { return true; };
+  mapa.edycja().btn_deleteClick();
   ASSERT_EQ(licz("select count(*) from Obj where cast(jsonget(attr,'__idMapy') as integer)=" +
                  std::to_string(arkusz2)), 0);
   ASSERT_EQ(tab->view->topLevelItemCount(), 1);

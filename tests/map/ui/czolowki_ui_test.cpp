@@ -20,6 +20,7 @@
 #include "gml/import_gml.h"
 #include "map/czolowki.h"
 #include "map/ui/czolowki_dlg.h"
+#include "map/ui/czolowki_ui.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
@@ -158,21 +159,21 @@ TEST_F(CzolowkiPowiatu, TheObjectsOfTheMapsSelectionAndOfTheParcelList) {
   auto* pkt = static_cast<gis::vector_layer*>(f.widgety().GIS->scene().get(u"EGB_PunktGraniczny"));
   ASSERT_TRUE(pkt);
   pkt->find_first({})->set_selected(true);
-  auto z = f.obiekty_czolowek(1);
+  auto z = obiekty_czolowek(f, 1);
   std::sort(z.begin(), z.end());
   std::vector<int64_t> oczekiwane{m_dzialki[3].second, m_dzialki[1].second};
   std::sort(oczekiwane.begin(), oczekiwane.end());
   EXPECT_EQ(z, oczekiwane);
   // A layer switched off keeps its selection out.
   dz->active = false;
-  EXPECT_TRUE(f.obiekty_czolowek(1).empty());
+  EXPECT_TRUE(obiekty_czolowek(f, 1).empty());
 
   lista_testowa lista;
-  EXPECT_TRUE(f.obiekty_czolowek(2).empty()) << "no parcel list";
+  EXPECT_TRUE(obiekty_czolowek(f, 2).empty()) << "no parcel list";
   f.panele().dzialki = &lista;
   const int64_t bez_mapy = obiekt("EGB_DzialkaEwidencyjna");
   lista.ids = {m_dzialki[4].second, bez_mapy, m_dzialki[0].second};
-  EXPECT_EQ(f.obiekty_czolowek(2), (std::vector<int64_t>{m_dzialki[4].second, m_dzialki[0].second}))
+  EXPECT_EQ(obiekty_czolowek(f, 2), (std::vector<int64_t>{m_dzialki[4].second, m_dzialki[0].second}))
       << "in the order marked, those on the map";
   f.panele().dzialki = nullptr;
 }

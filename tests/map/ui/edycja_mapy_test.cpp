@@ -20,6 +20,7 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/ttxt_dlg.h"
+#include "map/ui/narzedzia_klikniec.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/cofnij_wiersze.h"
@@ -85,17 +86,17 @@ TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) 
   m_db->update_field("Obj", a, "Kod", std::string("EGBD03"));
   otworz();
   std::vector<QString> oferowane;
-  f.edycja->wybor_warstw = [&](const std::vector<QString>& o) {
+  f.edycja().wybor_warstw = [&](const std::vector<QString>& o) {
     oferowane = o;
     return o;
   };
   auto* sa = shp("EGB_DzialkaEwidencyjna", a);
   ASSERT_TRUE(sa);
   sa->set_selected(true);
-  f.edycja->btn_edit_cornersClick();
-  ASSERT_TRUE(f.edycja->edycja_wierzcholkow());
-  EXPECT_TRUE(f.edycja->bar_edt->isVisibleTo(&f));
-  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtObjEditCorners));
+  f.edycja().btn_edit_cornersClick();
+  ASSERT_TRUE(f.edycja().edycja_wierzcholkow());
+  EXPECT_TRUE(f.edycja().bar_edt->isVisibleTo(&f));
+  EXPECT_TRUE(f.narzedzie().has(dira::Tgis_tool::gtObjEditCorners));
   // The user drags the corner (10 E, 10 N) to (11 E, 12 N) and presses Enter.
   f.widgety().GIS->edit().move_point(2, {11, 12});
   int edytory = 0;
@@ -106,9 +107,9 @@ TEST_F(EdycjaMapy, AVertexEditSavedWithEnterMovesTheSharedVertexOfTheNeighbour) 
   }
   klawisz(Qt::Key_Return);
   EXPECT_EQ(edytory, 0) << "a saved vertex edit opens no object editor";
-  EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
-  EXPECT_FALSE(f.edycja->bar_edt->isVisibleTo(&f));
-  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtSelect));
+  EXPECT_FALSE(f.edycja().edycja_wierzcholkow());
+  EXPECT_FALSE(f.edycja().bar_edt->isVisibleTo(&f));
+  EXPECT_TRUE(f.narzedzie().has(dira::Tgis_tool::gtSelect));
   EXPECT_EQ(oferowane, (std::vector<QString>{QStringLiteral("EGB_DzialkaEwidencyjna")}));
   EXPECT_EQ(dira::tablica_obj(wiersz("Obj", a), "Y"), (V{M, 1, 0, 0, 11, 10, 0}));
   EXPECT_EQ(dira::tablica_obj(wiersz("Obj", b), "Y"), (V{M, 1, 10, 11, 20, 20, 10}));
@@ -123,23 +124,23 @@ TEST_F(EdycjaMapy, EscDropsTheEditAndAnotherToolAsksFirst) {
   otworz();
   const std::string przed = dira::var_txt(wiersz("Obj", a)["X"]);
   shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
-  f.edycja->btn_edit_cornersClick();
+  f.edycja().btn_edit_cornersClick();
   f.widgety().GIS->edit().move_point(2, {11, 12});
   klawisz(Qt::Key_Escape);
-  EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
+  EXPECT_FALSE(f.edycja().edycja_wierzcholkow());
   EXPECT_EQ(dira::var_txt(wiersz("Obj", a)["X"]), przed);
   EXPECT_EQ(shp("EGB_DzialkaEwidencyjna", a)->get_point(0, 2), (gis::point{10, 10}));
 
   // Another tool during an edit with a change: the question, then the answer No keeps nothing
   // and the chosen tool is the one in force.
   shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
-  f.edycja->btn_edit_cornersClick();
+  f.edycja().btn_edit_cornersClick();
   f.widgety().GIS->edit().move_point(2, {11, 12});
   odpowiedz = false;
-  f.btn_moveClick();
+  f.widgety().btn_move->trigger();
   EXPECT_EQ(pytania.back(), QString::fromUtf8("Zapisać zmiany w edytowanym obiekcie?"));
-  EXPECT_FALSE(f.edycja->edycja_wierzcholkow());
-  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtObjMove));
+  EXPECT_FALSE(f.edycja().edycja_wierzcholkow());
+  EXPECT_TRUE(f.narzedzie().has(dira::Tgis_tool::gtObjMove));
   EXPECT_EQ(dira::var_txt(wiersz("Obj", a)["X"]), przed);
 }
 
@@ -188,7 +189,7 @@ TEST_F(EdycjaMapy, AnEditOverAnotherSurveyorsChangeIsPutBackAndTheMapShowsTheCha
   const std::string msg = dira::msg_obiekt_zmieniony_mapa;
 
   shp("EGB_DzialkaEwidencyjna", a)->set_selected(true);
-  f.edycja->btn_edit_cornersClick();
+  f.edycja().btn_edit_cornersClick();
   f.widgety().GIS->edit().move_point(2, {11, 12});
   inny_przesuwa();
   klawisz(Qt::Key_Return);
@@ -274,7 +275,7 @@ TEST_F(EdycjaMapy, TheLabelDialogRefusesOnlyAChangeStoredWhileItIsOpen) {
       d->ed_txt->setPlainText(QStringLiteral("nowy"));
       d->accept();
     });
-    EXPECT_TRUE(f.etykieta_pod(f.widgety().GIS->map_to_screen({c.x, 3})));
+    EXPECT_TRUE(f.narzedzia().znajdz<dira::narzedzia_klikniec>()->etykieta_pod(f.widgety().GIS->map_to_screen({c.x, 3})));
     EXPECT_EQ(w_oknie, c.w_oknie);
     EXPECT_EQ(dira::var_txt(wiersz("Obj", ids[i])["Etykieta"]), c.w_projekcie);
     EXPECT_EQ(komunikaty, c.odmowa ? std::vector<std::string>{dira::msg_obiekt_zmieniony_mapa} : std::vector<std::string>{});
@@ -293,15 +294,15 @@ TEST_F(EdycjaMapy, TheLayerButtonsWantALayerChosenInTheLegend) {
   std::string komunikat;
   dira::session().toast = [&](std::string_view t) { komunikat = t; };
   f.widgety().GIS_ControlLegend1->set_selected_layer(nullptr);
-  f.edycja->btn_layer_zoomClick();
+  f.edycja().btn_layer_zoomClick();
   EXPECT_EQ(komunikat, "Proszę wskazać warstwę na liście warstw (z prawej strony okna mapy).");
   f.widgety().GIS_ControlLegend1->set_selected_layer(f.widgety().GIS->scene().get(u"EGB_Budynek"));
-  f.edycja->btn_layer_zoomClick();
+  f.edycja().btn_layer_zoomClick();
   const auto v = f.widgety().GIS->visible_extent();
   EXPECT_LE(v.xmin, 2);
   EXPECT_GE(v.xmax, 304);
   // Deleting the layer after the question: its objects leave the project, others stay.
-  f.edycja->btn_leg_delClick();
+  f.edycja().btn_leg_delClick();
   EXPECT_EQ(pytania.back(), QString::fromUtf8("Na pewno usunąć warstwę \"EGB_Budynek\"?"));
   EXPECT_FALSE(m_db->retrieve("Obj", "typ='EGB_Budynek'", {}));
   EXPECT_TRUE(m_db->retrieve("Obj", et));

@@ -8,6 +8,7 @@
 
 #include "common/json_attr.h"
 #include "common/konwersje.h"
+#include "map/ui/narzedzia_wyboru.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map_service/usluga_mapy.h"
@@ -136,16 +137,16 @@ TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
     return out;
   };
 
-  EXPECT_EQ(f.wybierz_w_punkcie(ekran(50, 50)), a);
+  EXPECT_EQ(f.narzedzia().znajdz<dira::narzedzia_wyboru>()->wybierz_w_punkcie(ekran(50, 50)), a);
   EXPECT_EQ(wybrane(), (std::vector<int64_t>{a}));
-  ASSERT_TRUE(f.last_click_shp);
-  EXPECT_EQ(f.last_click_shp->warstwa, "EGB_DzialkaEwidencyjna");
-  EXPECT_EQ(f.last_id_selected, a);
-  EXPECT_EQ(f.wybierz_w_punkcie(ekran(250, 50)), b);
+  ASSERT_TRUE(f.klikniety());
+  EXPECT_EQ(f.klikniety()->warstwa, "EGB_DzialkaEwidencyjna");
+  EXPECT_EQ(f.ostatni_obiekt(), a);
+  EXPECT_EQ(f.narzedzia().znajdz<dira::narzedzia_wyboru>()->wybierz_w_punkcie(ekran(250, 50)), b);
   EXPECT_EQ(wybrane(), (std::vector<int64_t>{b})) << "the earlier pick is no longer selected";
-  EXPECT_FALSE(f.wybierz_w_punkcie(ekran(150, 50))) << "nothing under the point";
+  EXPECT_FALSE(f.narzedzia().znajdz<dira::narzedzia_wyboru>()->wybierz_w_punkcie(ekran(150, 50))) << "nothing under the point";
   EXPECT_TRUE(wybrane().empty());
-  EXPECT_FALSE(f.last_click_shp);
+  EXPECT_FALSE(f.klikniety());
 
   // A press and release at one spot in select mode is a click; a drag is not.
   auto klik = [&](QPointF od, QPointF dokad) {
@@ -159,7 +160,7 @@ TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
   klik(ekran(250, 50), ekran(250, 80));
   EXPECT_EQ(wskazane, (std::vector<qint64>{a}));
   f.wczytaj_mape(m_db.get(), 0);
-  EXPECT_FALSE(f.last_click_shp) << "a reload forgets the shape";
+  EXPECT_FALSE(f.klikniety()) << "a reload forgets the shape";
 }
 
 // What the other subsystems' windows see of the frame through its service: the shape last

@@ -16,6 +16,11 @@
 
 #include "common/konwersje.h"
 #include "kit/net/local_server.h"
+#include <QTreeWidget>
+
+#include "kit/gis/ui/legend.h"
+#include "map/ui/narzedzia_klikniec.h"
+#include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/geometria_obj.h"
@@ -49,6 +54,8 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
     dira::opc_wyczysc();
     maly_projekt::TearDown();
   }
+  dira::narzedzia_klikniec& klik() { return *f.narzedzia().znajdz<dira::narzedzia_klikniec>(); }
+  dira::narzedzia_rysowania& rysowanie() { return *f.narzedzia().znajdz<dira::narzedzia_rysowania>(); }
   void klik(QPointF at, Qt::MouseButton b = Qt::LeftButton) {
     for (auto t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent e(t, at, f.widgety().GIS->mapToGlobal(at), b, t == QEvent::MouseButtonRelease ? Qt::NoButton : b,
@@ -78,11 +85,10 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
 
 TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
   // The text tool after its dialog: the text goes where the map is clicked, Esc ends the tool.
-  f.napis.txt = "Rów";
-  f.napis.h = 30;
-  f.napis.just = 6;
-  f.gis_tool = {Tgis_tool::gtText};
-  ASSERT_TRUE(f.ustaw_tool());
+  klik().napis.txt = "Rów";
+  klik().napis.h = 30;
+  klik().napis.just = 6;
+    ASSERT_TRUE(f.wybierz_narzedzie({Tgis_tool::gtText}));
   int64_t przed = ostatni();
   klik(ekran(100, 50));
   auto n = nowe_od(przed);
@@ -97,12 +103,11 @@ TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
   EXPECT_FALSE(m_db->retrieve("Obj", n[0].id).has_value());
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(f.widgety().GIS, &esc);
-  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect));
+  EXPECT_TRUE(f.narzedzie().has(Tgis_tool::gtSelect));
 
   // The label tool labels the parcel under the click with its number.
   f.warstwy_do_etykiet() = "EGB_DzialkaEwidencyjna|";
-  f.gis_tool = {Tgis_tool::gtEtyk};
-  ASSERT_TRUE(f.ustaw_tool());
+    ASSERT_TRUE(f.wybierz_narzedzie({Tgis_tool::gtEtyk}));
   EXPECT_TRUE(f.widgety().btn_tool_etyk->isChecked());
   przed = ostatni();
   klik(ekran(150, 100));
@@ -114,7 +119,7 @@ TEST_F(NarzedziaKlikUi, ATextAndTheLabelsOfTheObjectsUnderAClick) {
 }
 
 TEST_F(NarzedziaKlikUi, OffsetsByThreeClicks) {
-  f.btn_ortoClick();
+  f.widgety().btn_orto->trigger();
   EXPECT_TRUE(f.widgety().btn_orto->isChecked());
   EXPECT_FALSE(f.widgety().bar_orto->isHidden());
   // From the parcel's corners (0,0) and (300,0): the clicks snap to them.
@@ -150,12 +155,12 @@ TEST_F(NarzedziaKlikUi, OffsetsByThreeClicks) {
   for (auto* e : {f.widgety().cx_orto_odx, f.widgety().cx_orto_ody, f.widgety().cx_orto_dox, f.widgety().cx_orto_doy}) EXPECT_TRUE(e->text().isEmpty());
   EXPECT_EQ(draw->count(), w_draw);
   // Another tool hides the bar.
-  f.btn_dodi_selectClick();
+  f.widgety().btn_dodi_select->trigger();
   EXPECT_TRUE(f.widgety().bar_orto->isHidden());
 }
 
 TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
-  f.btn_pointClick();
+  f.widgety().btn_point->trigger();
   EXPECT_TRUE(f.widgety().btn_point->isChecked());
   const int64_t przed = ostatni();
   klik(ekran(50, 50));
@@ -168,11 +173,10 @@ TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
 
 
   // A picture twice as wide as high, placed by two corners: 100 wide, so 50 high.
-  f.obraz_wstawiany = QImage(200, 100, QImage::Format_RGB32);
-  f.obraz_wstawiany.fill(Qt::blue);
-  f.plik_obrazu = "/tmp/szkic.png";
-  f.gis_tool = {Tgis_tool::gtImage};
-  ASSERT_TRUE(f.ustaw_tool());
+  rysowanie().obraz = QImage(200, 100, QImage::Format_RGB32);
+  rysowanie().obraz.fill(Qt::blue);
+  rysowanie().plik_obrazu = "/tmp/szkic.png";
+    ASSERT_TRUE(f.wybierz_narzedzie({Tgis_tool::gtImage}));
   klik(ekran(100, 150));
   klik(ekran(200, 120));
   const auto o = wiersz("Obj", ostatni());
@@ -182,7 +186,7 @@ TEST_F(NarzedziaKlikUi, PointsByEitherButtonAndAPicture) {
   EXPECT_NEAR(x[2], 150, 0.5);
   EXPECT_NEAR(x[2] - x[4], 50, 0.5);
   EXPECT_TRUE(m_db->retrieve("Dok", "(typ=2) and (idd=?)", {o.id}, "id").has_value());
-  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelect)) << "after a picture the select tool";
+  EXPECT_TRUE(f.narzedzie().has(Tgis_tool::gtSelect)) << "after a picture the select tool";
   EXPECT_TRUE(f.zaznaczone("EGB_DzialkaEwidencyjna").empty()) << "the placing click selects nothing under it";
   EXPECT_EQ(cofnij(), QString::fromUtf8("Wstawienie obrazu"));
 }
@@ -208,9 +212,40 @@ TEST_F(NarzedziaKlikUi, TheLegendsOrderByCtrlAndTheKeypad) {
   EXPECT_EQ(l->z_order, 6);
 }
 
+// A keystroke is a press and a release: over the map and in the legend it moves the layer one
+// place (the press over the map and the release after it moved it twice).
+TEST_F(NarzedziaKlikUi, AKeystrokeMovesTheLegendsLayerOnePlace) {
+  auto* l = f.widgety().GIS->scene().get(u"EGB_DzialkaEwidencyjna");
+  ASSERT_TRUE(l);
+  l->z_order = 5;
+  f.widgety().GIS_ControlLegend1->set_selected_layer(l);
+  const auto nacisnij = [&](QObject* gdzie, int key) {
+    for (auto t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(t, key, Qt::ControlModifier | Qt::KeypadModifier);
+      QCoreApplication::sendEvent(gdzie, &e);
+    }
+  };
+  const struct {
+    const char* gdzie;
+    QObject* cel;
+    int klawisz;
+    int z_order;
+  } przypadki[] = {
+      {"over the map, up", f.widgety().GIS, Qt::Key_Plus, 4},
+      {"over the map, down", f.widgety().GIS, Qt::Key_Minus, 5},
+      {"in the legend, up", f.widgety().GIS_ControlLegend1->tree(), Qt::Key_Plus, 4},
+      {"in the legend, down", f.widgety().GIS_ControlLegend1->tree(), Qt::Key_Minus, 5},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.gdzie);
+    nacisnij(p.cel, p.klawisz);
+    EXPECT_EQ(l->z_order, p.z_order);
+  }
+}
+
 TEST_F(NarzedziaKlikUi, TheWebServiceToolsFollowTheRightAndStoreWhatTheServicesAnswer) {
   EXPECT_FALSE(f.widgety().mnu_usl_sieciowe->isVisible());
-  f.uslugi_sieciowe(true);
+  klik().uslugi_sieciowe(true);
   EXPECT_TRUE(f.widgety().mnu_usl_sieciowe->isVisible());
   EXPECT_TRUE(f.widgety().mnu_us_uldk->isEnabled());
 
@@ -223,9 +258,9 @@ TEST_F(NarzedziaKlikUi, TheWebServiceToolsFollowTheRightAndStoreWhatTheServicesA
                     "text/plain");
   });
   srv.start();
-  f.adres_uldk = srv.url("/");
-  f.mnu_us_uldkClick();
-  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtULDK));
+  klik().adres_uldk = srv.url("/");
+  f.widgety().mnu_us_uldk->trigger();
+  EXPECT_TRUE(f.narzedzie().has(Tgis_tool::gtULDK));
   const int64_t przed = ostatni();
   klik(ekran(150, 100), Qt::RightButton);
   EXPECT_FALSE(xy.empty()) << "the service was asked";
@@ -235,7 +270,7 @@ TEST_F(NarzedziaKlikUi, TheWebServiceToolsFollowTheRightAndStoreWhatTheServicesA
   EXPECT_NE(dira::var_txt(n[0]["Attr"]).find("141201_1.0001.9"), std::string::npos);
   EXPECT_EQ(cofnij(), QString::fromUtf8("Działka z usługi ULDK"));
 
-  f.uslugi_sieciowe(false);
+  klik().uslugi_sieciowe(false);
   EXPECT_FALSE(f.widgety().mnu_usl_sieciowe->isVisible());
   EXPECT_FALSE(f.widgety().mnu_us_pkt_wys->isEnabled());
 }

@@ -89,7 +89,7 @@ class NarzedziaMapy : public dira::test::maly_projekt {
 
 TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   f.widgety().cx_akt_layer->setEditText("Moje notatki");
-  f.btn_draw_rectClick();
+  f.widgety().btn_draw_rect->trigger();
   EXPECT_TRUE(f.widgety().btn_draw_rect->isChecked());
   // Two corners: (100 E, 50 N) and (160 E, 90 N); the figure follows the cursor between them.
   klik(ekran(100, 50));
@@ -104,7 +104,7 @@ TEST_F(NarzedziaMapy, DrawMoveUndoRedo) {
   ASSERT_EQ(x0.size(), 7u);
   EXPECT_NEAR(x0[2], 50, 0.5);
   EXPECT_NEAR(y0[3], 160, 0.5);
-  EXPECT_EQ(f.last_id_selected, id) << "the new object is the one selected";
+  EXPECT_EQ(f.ostatni_obiekt(), id) << "the new object is the one selected";
   EXPECT_TRUE(f.widgety().GIS->preview().empty());
   // A new object is an undo group of its own.
   Q_EMIT f.widgety().pop_undo->aboutToShow();
@@ -165,7 +165,7 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
   };
   for (const auto& k : klawisze) {
     klawisz(k.key);
-    EXPECT_TRUE(f.gis_tool.has(k.t)) << k.key;
+    EXPECT_TRUE(f.narzedzie().has(k.t)) << k.key;
     EXPECT_TRUE((f.widgety().*k.przycisk)->isChecked()) << k.key;
     int wcisniete = 0;
     for (auto* bar : {f.widgety().bar_dodi, f.widgety().bar_narz})
@@ -173,7 +173,7 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
     EXPECT_EQ(wcisniete, k.t == Tgis_tool::gtObjScale || k.t == Tgis_tool::gtObjRotate ? 2 : 1) << k.key;
   }
   // The line tool draws in the viewer's editor; Esc drops the line, the tool stays.
-  f.btn_draw_lineClick();
+  f.widgety().btn_draw_line->trigger();
   EXPECT_EQ(f.widgety().GIS->current_mode(), kit::gis::viewer::mode::edit);
   klik(ekran(10, 10));
   klik(ekran(50, 10));
@@ -189,7 +189,7 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
   EXPECT_EQ(dira::var_txt(r["Typ"]), "Moje notatki");
   EXPECT_EQ(dira::tablica_obj(r, "X").size(), 4u);
   EXPECT_FALSE(f.widgety().GIS->edit().active());
-  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtLine));
+  EXPECT_TRUE(f.narzedzie().has(Tgis_tool::gtLine));
 
   // The snapping range sets the editor's margin and the drawing layer's marker.
   f.widgety().cx_edt_snap_value->setValue(15);
@@ -197,13 +197,13 @@ TEST_F(NarzedziaMapy, ToolsFromTheBarAndTheKeys) {
   EXPECT_EQ(f.widgety().GIS->scene().get(u"draw")->params().at(0).marker.size.text(), "SIZE:30 twips");
 
   // A rectangle band selects the first parcel; a circle press without a move is a click.
-  f.mnu_select_rectClick();
-  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtSelectRect));
+  f.widgety().pop_select->actions().at(1)->trigger();
+  EXPECT_TRUE(f.narzedzie().has(Tgis_tool::gtSelectRect));
   mysz(QEvent::MouseButtonPress, ekran(280, 190));
   mysz(QEvent::MouseMove, ekran(250, 150));
   EXPECT_EQ(f.widgety().GIS->band(), kit::gis::viewer::band_kind::rectangle);
   mysz(QEvent::MouseButtonRelease, ekran(250, 150));
-  EXPECT_EQ(f.last_id_selected, -1);
+  EXPECT_EQ(f.ostatni_obiekt(), -1);
   EXPECT_EQ(f.zaznaczone("EGB_DzialkaEwidencyjna"), (std::vector<int64_t>{1}));
 }
 
@@ -218,7 +218,7 @@ TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
     };
   });
   // An arc ended by Enter after two points is stored, then its editor opens.
-  f.btn_arcClick();
+  f.widgety().btn_arc->trigger();
   klik(ekran(10, 10));
   klik(ekran(60, 40));
   klawisz(Qt::Key_Return);
@@ -228,7 +228,7 @@ TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
   // With nothing being drawn Enter edits the object selected last: the parcel drawn by two corners.
   edytowane.clear();
   f.widgety().cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
-  f.btn_draw_rectClick();
+  f.widgety().btn_draw_rect->trigger();
   klik(ekran(100, 50));
   klik(ekran(160, 90));
   const int64_t dzialka = ostatni();
@@ -239,19 +239,19 @@ TEST_F(NarzedziaMapy, EnterGoesOnToTheObjectEditorOnTheMainMap) {
   EXPECT_EQ(ostatni(), dzialka) << "nothing more stored";
   // A line ended by Enter is only stored; so is everything on an atlas sheet.
   edytowane.clear();
-  f.btn_draw_lineClick();
+  f.widgety().btn_draw_line->trigger();
   klik(ekran(10, 10));
   klik(ekran(50, 10));
   klawisz(Qt::Key_Return);
   EXPECT_GT(ostatni(), dzialka);
-  f.btn_dodi_selectClick();
-  f.last_id_selected = dzialka;
+  f.widgety().btn_dodi_select->trigger();
+  f.ustaw_ostatni(dzialka);
   f.mapa().dodi_map = 1;
   klawisz(Qt::Key_Return);
   f.mapa().dodi_map = 0;
   EXPECT_TRUE(edytowane.empty());
   // Nothing selected: no editor.
-  f.last_id_selected = -1;
+  f.ustaw_ostatni(-1);
   klawisz(Qt::Key_Return);
   EXPECT_TRUE(edytowane.empty());
 }
@@ -268,11 +268,11 @@ TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
   });
   // The notes layer is chosen; a pick of the parcel shows its look but leaves the choice.
   f.widgety().cx_akt_layer->setEditText("Moje notatki");
-  f.btn_dodi_selectClick();
+  f.widgety().btn_dodi_select->trigger();
   klik(ekran(150, 100));
-  ASSERT_EQ(f.last_id_selected, 1);
+  ASSERT_EQ(f.ostatni_obiekt(), 1);
   EXPECT_EQ(f.widgety().cx_akt_layer->currentText().toStdString(), "Moje notatki");
-  f.btn_draw_lineClick();
+  f.widgety().btn_draw_line->trigger();
   klik(ekran(10, 10));
   klik(ekran(50, 10));
   klawisz(Qt::Key_Return);
@@ -282,7 +282,7 @@ TEST_F(NarzedziaMapy, ADrawingGoesToTheLayerChosenNotToTheObjectPicked) {
   // A parcel drawn goes to the object editor and is stored only by it: cancelled, nothing is.
   const int64_t przed = ostatni();
   f.widgety().cx_akt_layer->setEditText("EGB_DzialkaEwidencyjna");
-  f.btn_draw_rectClick();
+  f.widgety().btn_draw_rect->trigger();
   klik(ekran(100, 50));
   klik(ekran(160, 90));
   EXPECT_EQ(do_edytora, std::vector<std::string>{"EGB_DzialkaEwidencyjna"});
@@ -300,10 +300,10 @@ TEST_F(NarzedziaMapy, TheDrawingsControlsAreSeenOnAMapPanelOfAThousandPixels) {
   QCoreApplication::processEvents();
   // Nothing of the drawing sits behind a bar's arrow: its layer, snapping range, read-out and
   // the cursor's coordinates, and the tools that undo, edit vertices and delete.
-  for (QWidget* w : std::initializer_list<QWidget*>{f.widgety().cx_akt_layer, f.widgety().cx_edt_snap_value, f.widgety().btn_dodi_xy, f.edycja->cx_pom})
+  for (QWidget* w : std::initializer_list<QWidget*>{f.widgety().cx_akt_layer, f.widgety().cx_edt_snap_value, f.widgety().btn_dodi_xy, f.edycja().cx_pom})
     EXPECT_TRUE(w->isVisibleTo(&f)) << w->metaObject()->className() << " " << w->toolTip().toStdString();
   // A long read-out while drawing leaves the panel as wide as it was.
-  f.edycja->cx_pom->setText(QString::fromUtf8("Długość narastająco: 12345.67; długość: 1234.56; pow.: 1234567.89 m2"));
+  f.edycja().cx_pom->setText(QString::fromUtf8("Długość narastająco: 12345.67; długość: 1234.56; pow.: 1234567.89 m2"));
   EXPECT_LE(f.minimumSizeHint().width(), 1000);
   for (auto* bar : {f.widgety().bar_narz, f.widgety().bar_rys})
     for (auto* a : bar->actions()) {

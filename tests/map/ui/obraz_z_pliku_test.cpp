@@ -53,7 +53,7 @@ TEST_F(ObrazZPliku, APageFileIsPlacedByTwoCornersWithItsTransparencyWhite) {
   const QString plik = QString::fromStdString((m_dir / "rap_tmp.png").string());
   ASSERT_TRUE(strona.save(plik));
   ASSERT_TRUE(dira::wstaw_obraz_z_pliku(f, plik));
-  EXPECT_TRUE(f.gis_tool.has(Tgis_tool::gtImage));
+  EXPECT_TRUE(f.narzedzie().has(Tgis_tool::gtImage));
   klik(100, 150);
   klik(200, 120);
   const auto r = m_db->execute_list(
@@ -79,7 +79,7 @@ TEST_F(ObrazZPliku, AnUnreadableFileOrNoProjectStartsNoTool) {
   });
   EXPECT_FALSE(dira::wstaw_obraz_z_pliku(f, QString::fromStdString((m_dir / "brak.png").string())));
   EXPECT_TRUE(komunikat);
-  EXPECT_FALSE(f.gis_tool.has(Tgis_tool::gtImage));
+  EXPECT_FALSE(f.narzedzie().has(Tgis_tool::gtImage));
 
   dira::Tgis_frame bez;
   bool brak = false;

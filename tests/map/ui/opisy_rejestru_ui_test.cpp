@@ -237,7 +237,7 @@ TEST_F(OpisyRejestruUi, TheToolsMenuGetsTheItemsAndWithoutAProjectSaysSo) {
   EXPECT_EQ(przekr->text(), "Utwórz warstwę z przekreśleniami numerów działek");
   Q_EMIT narzedzia.aboutToShow();
   EXPECT_FALSE(przekr->isVisible());
-  f.prawa.serwis = true;
+  f.ustaw_prawa({.serwis = true});
   Q_EMIT narzedzia.aboutToShow();
   EXPECT_TRUE(przekr->isVisible());
   // No project on the map: the window's message, no dialog.

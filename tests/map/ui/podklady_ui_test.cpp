@@ -556,7 +556,7 @@ TEST_F(Podklady, the_lock_check_is_for_the_service_accounts_and_counts_the_locks
   auto* menu = qobject_cast<QMenu*>(a->parent());
   ASSERT_NE(menu, nullptr);
   for (const bool serwis : {false, true}) {
-    f.prawa.serwis = serwis;
+    f.ustaw_prawa({.serwis = serwis});
     Q_EMIT menu->aboutToShow();
     EXPECT_EQ(a->isVisible(), serwis);
   }

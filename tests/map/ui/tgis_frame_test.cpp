@@ -142,8 +142,8 @@ TEST_F(Nawigacja, WheelZoomsAboutTheCursor) {
 
 TEST_F(Nawigacja, RightAndMiddleButtonsPanInAnyToolAndGiveTheToolBack) {
   for (const auto b : {Qt::MiddleButton, Qt::RightButton})
-    for (const auto narzedzie : {&dira::Tgis_frame::btn_dodi_selectClick, &dira::Tgis_frame::btn_dodi_zoom_areaClick}) {
-      (f.*narzedzie)();
+    for (const auto narzedzie : {&dira::widgety_mapy::btn_dodi_select, &dira::widgety_mapy::btn_dodi_zoom_area}) {
+      (f.widgety().*narzedzie)->trigger();
       const auto tryb = f.widgety().GIS->current_mode();
       const auto c = srodek();
       const double z = f.widgety().GIS->zoom();
@@ -161,10 +161,10 @@ TEST_F(Nawigacja, RightAndMiddleButtonsPanInAnyToolAndGiveTheToolBack) {
 
 TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
   // The pan tool drags with the left button.
-  f.btn_dodi_moveClick();
+  f.widgety().btn_dodi_move->trigger();
   EXPECT_TRUE(f.widgety().btn_dodi_move->isChecked());
   EXPECT_FALSE(f.widgety().btn_dodi_select->isChecked());
-  EXPECT_TRUE(f.gis_tool.has(dira::Tgis_tool::gtMove));
+  EXPECT_TRUE(f.narzedzie().has(dira::Tgis_tool::gtMove));
   const auto c = srodek();
   const double z = f.widgety().GIS->zoom();
   mysz(QEvent::MouseButtonPress, {500, 350}, Qt::LeftButton);
@@ -173,14 +173,14 @@ TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
   EXPECT_NEAR(srodek().x, c.x + 50 / z, 1e-6);
 
   // The zoom tool zooms to a rubber rectangle.
-  f.btn_dodi_zoom_areaClick();
+  f.widgety().btn_dodi_zoom_area->trigger();
   EXPECT_EQ(f.widgety().GIS->current_mode(), kit::gis::viewer::mode::zoom);
   mysz(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
   mysz(QEvent::MouseMove, {300, 240}, Qt::LeftButton);
   mysz(QEvent::MouseButtonRelease, {300, 240}, Qt::LeftButton);
   // The 200 x 140 px rectangle fills the view.
   EXPECT_NEAR(f.widgety().GIS->zoom(), z * std::min(f.widgety().GIS->width() / 200.0, f.widgety().GIS->height() / 140.0), 1e-9);
-  f.btn_dodi_selectClick();
+  f.widgety().btn_dodi_select->trigger();
   EXPECT_EQ(f.widgety().GIS->current_mode(), kit::gis::viewer::mode::select);
 
   // + and - zoom about the middle; Ctrl+ is not a zoom.
@@ -195,7 +195,7 @@ TEST_F(Nawigacja, ToolButtonsKeysAndTheWholeProject) {
 
   // The whole project is in view with a margin of 5% of its longer side (100 of 2000) all
   // round, fitted to the margin on one axis; the scale box shows and sets the scale.
-  f.btn_dodi_zoom_allClick();
+  f.widgety().btn_dodi_zoom_all->trigger();
   const auto e = f.widgety().GIS->visible_extent();
   EXPECT_LE(e.xmin, -100.0 + 1e-6);
   EXPECT_GE(e.xmax, 2100.0 - 1e-6);

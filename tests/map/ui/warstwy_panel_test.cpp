@@ -199,7 +199,7 @@ TEST_F(PanelWarstw, TheListSwitchAndTheStyleBar) {
   ASSERT_TRUE(l);
   int64_t uid = 0;
   l->for_each([&](const kit::gis::shape& s) { uid = s.uid(); });
-  f.last_click_shp = dira::Tgis_frame::klikniety_ksztalt{l->name, uid};
+  f.ustaw_klikniety(dira::Tgis_frame::klikniety_ksztalt{l->name, uid});
   p->read_style(dz);
   EXPECT_TRUE(p->cx_styl->isChecked());
   EXPECT_FALSE(p->cx_size->isEnabled());
@@ -230,19 +230,19 @@ TEST_F(PanelWarstw, TheServiceAccountsSeeTheirEntriesAndCaption) {
   f.window()->setWindowTitle("DIRA");
 
   // Without a server no right: the entry hidden, the caption left alone.
-  EXPECT_FALSE(f.prawa.serwis);
+  EXPECT_FALSE(f.prawa().serwis);
   Q_EMIT p->mnu_dodi_menu->aboutToShow();
   EXPECT_FALSE(kafelki->isVisible());
   Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
   EXPECT_EQ(f.window()->windowTitle(), "DIRA");
 
   // A plain service account sees the entry, only the main one gets the caption.
-  f.prawa.serwis = true;
+  f.ustaw_prawa({.serwis = true});
   Q_EMIT p->mnu_dodi_menu->aboutToShow();
   EXPECT_TRUE(kafelki->isVisible());
   Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
   EXPECT_EQ(f.window()->windowTitle(), "DIRA");
-  f.prawa.serwis_glowny = true;
+  f.ustaw_prawa({.serwis = true, .serwis_glowny = true});
   Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(nullptr);
   EXPECT_EQ(f.window()->windowTitle(), "DIRA");
   Q_EMIT f.widgety().GIS_ControlLegend1->layer_selected(bud);
@@ -266,7 +266,7 @@ TEST_F(PanelWarstw, TheArchiveChangeListTestIsForTheServiceAccountsOnly) {
   int uruchomienia = 0;
   f.test_wzde_arch().zarejestruj(&f, [&] { ++uruchomienia; });
   for (bool serwis : {false, true, false}) {
-    f.prawa.serwis = serwis;
+    f.ustaw_prawa({.serwis = serwis});
     Q_EMIT p->mnu_dodi_menu->aboutToShow();
     EXPECT_EQ(test->isVisible(), serwis);
   }

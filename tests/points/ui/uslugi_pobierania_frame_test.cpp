@@ -341,7 +341,7 @@ TEST_F(UslugiPobierania, the_polygon_clicked_on_the_main_map_is_the_range_of_the
   auto wielokat = kit::gis::shape::from_wkt("POLYGON((636600 483400,636600 483450,636650 483450,636650 483400,636600 483400))");
   auto* s = l->add_shape(*wielokat, false);
   s->set_selected(true);
-  mapa.last_click_shp = Tgis_frame::klikniety_ksztalt{"Zaznaczona", s->uid()};
+  mapa.ustaw_klikniety(Tgis_frame::klikniety_ksztalt{"Zaznaczona", s->uid()});
   mapa.mapa().scena().add(std::move(l));
   otworz({"ms:dzialki", "ms:osnowa_pozioma"});
   auto* zakres = dynamic_cast<kit::gis::vector_layer*>(f->gis->scene().get(u"Zakres"));
@@ -357,7 +357,7 @@ TEST_F(UslugiPobierania, the_polygon_clicked_on_the_main_map_is_the_range_of_the
   EXPECT_EQ(obiektow("EGB_DzialkaEwidencyjna"), 1);
   EXPECT_EQ(obiektow("Punkty"), 1);
   // A later opening with nothing clicked has no range.
-  mapa.last_click_shp.reset();
+  mapa.ustaw_klikniety(std::nullopt);
   otworz({"ms:dzialki"});
   EXPECT_EQ(f->gis->scene().get(u"Zakres"), nullptr);
   EXPECT_EQ(f->shp_zakres, nullptr);

@@ -245,7 +245,7 @@ TEST_F(Panele, the_focused_row_becomes_current_once_after_a_pause) {
   EXPECT_EQ(pokazane[0].first, b);
   EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.194");
   EXPECT_EQ(r.dzialki->last_idd_dz(), "143204_2.0033.194");
-  EXPECT_EQ(mapa.last_id_selected, b);
+  EXPECT_EQ(mapa.ostatni_obiekt(), b);
 }
 
 // "Szukaj JR" and "Przejdź do działki" on the extract panel: the parcel picked becomes the list's
@@ -280,7 +280,7 @@ TEST_F(Panele, przejdz_do_dzialki_of_the_unit_finder_makes_the_parcel_current_ev
   EXPECT_EQ(grid().focused_key(), b);
   EXPECT_EQ(pokazane, (std::vector<std::pair<int32_t, bool>>{{static_cast<int32_t>(b), true}}));
   EXPECT_EQ(dane().at("idDzialki"), "143204_2.0033.213/1");
-  EXPECT_EQ(mapa.last_id_selected, b);
+  EXPECT_EQ(mapa.ostatni_obiekt(), b);
   EXPECT_EQ(wypis->last_id_dz, b);
 }
 

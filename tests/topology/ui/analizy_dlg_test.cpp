@@ -187,7 +187,7 @@ TEST_F(Analizy, PointsOnBordersDiraAndTheToleranceOption) {
 
   p->btn_dodiClick();
   EXPECT_EQ(pokazane, (std::vector<int64_t>{21}));
-  EXPECT_EQ(mapa->last_id_selected, 21);
+  EXPECT_EQ(mapa->ostatni_obiekt(), 21);
   auto* bud = static_cast<gis::vector_layer*>(mapa->widgety().GIS->scene().get(u"EGB_Budynek"));
   EXPECT_EQ(bud->selected_uids().size(), 1u);
 

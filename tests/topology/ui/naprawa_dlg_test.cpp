@@ -111,7 +111,7 @@ TEST_F(NaprawaOkno, OneLayerThenAllLayersAppendToTheLog) {
 TEST_F(NaprawaOkno, TheClickedShapeAndItsToast) {
   dira::napraw_klikniety(k());
   EXPECT_TRUE(komunikaty.empty());
-  mapa->last_click_shp = dira::Tgis_frame::klikniety_ksztalt{"B", uid_b};
+  mapa->ustaw_klikniety(dira::Tgis_frame::klikniety_ksztalt{"B", uid_b});
   dira::napraw_klikniety(k());
   dira::napraw_klikniety(k());
   ASSERT_EQ(komunikaty.size(), 2u);
