@@ -61,7 +61,7 @@ void wypelnij_menu(Tgis_frame& f, QMenu* menu) {
   }
   menu->addSeparator();
   QObject::connect(menu->addAction(QString::fromUtf8("Zarządzanie stylami")), &QAction::triggered, &f, [&f] {
-    if (f.btn_styl_manager) f.btn_styl_manager();
+    if (f.menedzer_stylow()) f.menedzer_stylow()();
   });
 }
 

@@ -140,7 +140,8 @@ std::optional<int64_t> narzedzia_wyboru::wybierz_w_punkcie(QPointF ekran, bool c
   const auto& c = *w.wybrany;
   const int64_t id = c.warstwa->find_field("id_obj") >= 0 ? var_int(c.ksztalt->get_field("id_obj")) : 0;
   if (!f.baza_zewnetrzna) {
-    f.ustaw_klikniety(klikniety_ksztalt{c.warstwa->name, c.ksztalt->uid()});
+    // With the click's point: a pick that took a contour over a parcel still tells where it was.
+    f.ustaw_klikniety(klikniety_ksztalt{c.warstwa->name, c.ksztalt->uid(), p});
     f.ustaw_ostatni(id);
   }
   droga_klikniecia(f.panele(), {id, c.warstwa->name, c.ksztalt, p, dodi}, f.baza_zewnetrzna);

@@ -150,8 +150,9 @@ class Tgis_frame : public QWidget, public usluga_sceny {
   void odswiez_legende() override;
   /// Fills the undo (0) or redo (1) menu with the newest groups of this map.
   void pop_undoPopup(QMenu* menu, int rodzaj);
-  /// "Zarządzanie stylami" of the style menu (the style manager, set by the layer panel).
-  std::function<void()> btn_styl_manager;
+  /// "Zarządzanie stylami" of the style menu: the style manager, served by the layer panel while
+  /// it lives (no other party replaces it).
+  usluga_wlasciciela<std::function<void()>>& menedzer_stylow() { return m_menedzer_stylow; }
 
   // --- the map service (map_service/usluga_mapy.h) over the viewer and the project's map ---
   /// The viewer's map, for the map's own controllers and tests; other windows take the service.
@@ -216,6 +217,7 @@ class Tgis_frame : public QWidget, public usluga_sceny {
   powloka_mapy m_powloka;
   std::string m_warstwy_do_etykiet;
   prawa_konta m_prawa;
+  usluga_wlasciciela<std::function<void()>> m_menedzer_stylow;
   kit::db::store* m_db = nullptr;
   std::unique_ptr<mapa_projektu> m_mapa;
   std::optional<klikniety_ksztalt> m_klikniety;

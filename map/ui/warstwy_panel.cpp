@@ -740,10 +740,10 @@ void Twarstwy_panel::zbuduj() {
     ProgressBar->setVisible(zrobione < razem);
     if (zrobione == 1 || zrobione % 16 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
-  f.btn_styl_manager = [this] {
+  f.menedzer_stylow().zarejestruj(this, [this] {
     Tstyl_man_dlg d(f, QStringLiteral("stylzip"), &f);
     d.exec();
-  };
+  });
   connect(&f, &Tgis_frame::obiekt_wskazany, this, [this](qint64 id) { read_style(id); });
   ustaw_atr_enabled();
 }

@@ -141,6 +141,11 @@ TEST_F(MapaWarstwy, AClickPicksTheShapeUnderItAloneAndNamesItsObject) {
   EXPECT_EQ(wybrane(), (std::vector<int64_t>{a}));
   ASSERT_TRUE(f.klikniety());
   EXPECT_EQ(f.klikniety()->warstwa, "EGB_DzialkaEwidencyjna");
+  // The pick carries the map point clicked, to within a pixel.
+  ASSERT_TRUE(f.klikniety()->punkt);
+  const double piksel = f.widgety().GIS->pixels_to_units(1);
+  EXPECT_NEAR(f.klikniety()->punkt->x, 50, piksel);
+  EXPECT_NEAR(f.klikniety()->punkt->y, 50, piksel);
   EXPECT_EQ(f.ostatni_obiekt(), a);
   EXPECT_EQ(f.narzedzia().znajdz<dira::narzedzia_wyboru>()->wybierz_w_punkcie(ekran(250, 50)), b);
   EXPECT_EQ(wybrane(), (std::vector<int64_t>{b})) << "the earlier pick is no longer selected";

@@ -214,6 +214,21 @@ TEST_F(PanelWarstw, TheListSwitchAndTheStyleBar) {
   EXPECT_EQ(dira::var_int(wiersz("Obj", dz)["Size"]), 28);
 }
 
+// "Zarządzanie stylami" of the style menu opens the layer panel's style manager; no other party
+// takes the entry over while the panel serves it.
+TEST_F(PanelWarstw, TheStyleManagerIsThePanelsAndNoOneElseReplacesIt) {
+  dira::Tgis_frame f;
+  otworz(f);
+  ASSERT_TRUE(dira::panel_warstw(f));
+  EXPECT_TRUE(static_cast<bool>(f.menedzer_stylow()));
+  QObject obcy;
+  bool wywolany = false;
+  EXPECT_FALSE(f.menedzer_stylow().zarejestruj(&obcy, [&wywolany] { wywolany = true; }));
+  EXPECT_FALSE(f.menedzer_stylow().wyrejestruj(&obcy));
+  EXPECT_TRUE(static_cast<bool>(f.menedzer_stylow()));
+  EXPECT_FALSE(wywolany);
+}
+
 TEST_F(PanelWarstw, TheServiceAccountsSeeTheirEntriesAndCaption) {
   kwadrat("EGB_Budynek", 0, 0);
   kwadrat("EGB_Budynek", 20, 0);
