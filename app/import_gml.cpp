@@ -3,15 +3,18 @@
 #include <fstream>
 #include <regex>
 
+#include "app/opcje_wpisy.h"
 #include "app/projekt.h"
 #include "app/ustawienia.h"
 #include "common/katalogi.h"
 #include "common/session.h"
+#include "gml/opcje_wpisy.h"
 #include "kit/db/store.h"
 #include "kit/io/files.h"
 #include "kit/utf8.h"
 #include "model/transformacja.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 
 namespace dira {
@@ -60,7 +63,7 @@ wynik_importu po_imporcie(projekt& p, const zadanie_importu& zadanie, wynik_impo
   if (zadanie.wlacz_rcn) s.wersja_rcn = true;
   if (s.wersja_rcn) {
     // The price register is kept in PL-1992 whatever system the project's other data use.
-    const std::string epsg = opc_get_str(opc_projekt, "EPSG", "");
+    const std::string epsg = opcje_sesji().czytaj(opc::epsg);
     if (!epsg.empty() && epsg != "2180") {
       const auto r = rcn_na_1992(*p.Database(), epsg);
       if (!r.wyslane || r.poza_ukladem > 0) {
@@ -73,7 +76,7 @@ wynik_importu po_imporcie(projekt& p, const zadanie_importu& zadanie, wynik_impo
     }
     return wynik;
   }
-  opc_set_bool(opc_projekt, "RCW", zadanie.rcw);
+  opcje_sesji().ustaw(opc::rcw, zadanie.rcw);
   if (ui.po_imporcie) ui.po_imporcie();
   return wynik;
 }
@@ -122,14 +125,14 @@ ustawienia_importu ustawienia_z_opcji(const zadanie_importu& zadanie) {
   ustawienia_importu u;
   u.rcw = zadanie.rcw;
   u.roznicowy = zadanie.roznicowy;
-  u.zamien_xy = zadanie.zamien_xy || opc_get_bool(opc_projekt, "imp_gml_zamien_xy", false);
-  u.zaok_xy = opc_get_bool(opc_serwer, "imp_gml_zaok_xy", false);
-  u.imp_xml = opc_get_bool(opc_serwer, "imp_gml_xml" + id, false);
-  u.imp_gml_arch = opc_get_bool(opc_serwer, "imp_gml_arch" + id, false);
-  u.bez_redakcji = opc_get_bool(opc_serwer, "imp_gml_redakcja" + id, false);
+  u.zamien_xy = zadanie.zamien_xy || opcje_sesji().czytaj(opc::imp_gml_zamien_xy);
+  u.zaok_xy = opcje_sesji().czytaj(opc::imp_gml_zaok_xy);
+  u.imp_xml = opcje_sesji().czytaj(opc::imp_gml_xml, id);
+  u.imp_gml_arch = opcje_sesji().czytaj(opc::imp_gml_arch, id);
+  u.bez_redakcji = opcje_sesji().czytaj(opc::imp_gml_redakcja, id);
   u.lokalnie = s.lokalnie;
   u.ar_map = s.ar_map;
-  u.wsp_etykiet = opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15");
+  u.wsp_etykiet = opcje_sesji().czytaj(opc::wsp_etykiet, id);
   u.k_etykiet = s.opcje_usera.wsp_etykiet;
   u.katalog_tmp = dir_user;
   u.katalog_tabel = dir_dane;
@@ -154,7 +157,7 @@ udostepniony_projekt::~udostepniony_projekt() {
 wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_importu& ui) {
   if (!p.otwarty()) return porazka(blad_importu::plik, "Brak otwartego projektu.");
   const std::string nazwa = zadanie.plik.filename().string();
-  if (na_liscie(opc_get_str(opc_projekt, "plik_gml", ""), nazwa)) {
+  if (na_liscie(opcje_sesji().czytaj(opc::plik_gml), nazwa)) {
     // Without anyone to ask (a batch run) the file is not imported twice, and the outcome says why.
     if (!ui.potwierdz) return porazka(blad_importu::odmowa, msg_plik_juz_wczytany(nazwa, p.plik()));
     if (!ui.potwierdz(pytanie_duplikat(nazwa))) return porazka(blad_importu::odmowa, {});
@@ -164,7 +167,7 @@ wynik_importu wczytaj_gml(projekt& p, zadanie_importu zadanie, const interfejs_i
   const std::unique_ptr<mapa_importu> mapa = mapa_importu_powloki() ? mapa_importu_powloki()(u) : nullptr;
   auto wynik = importer() ? importer()(*p.Database(), zadanie.plik, u) : czytaj_gml(*p.Database(), zadanie.plik, u);
   // The import wrote the project's options on its own; the shell's copy is read again.
-  opc_wczytaj(opc_projekt);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
   if (!wynik.ok) return wynik;
   return po_imporcie(p, zadanie, std::move(wynik), ui);
 }
@@ -210,7 +213,7 @@ wynik_importu wczytaj_gml_bezposrednio(projekt& p, const std::filesystem::path& 
   }
   if (p.db_open(nowy) != wynik_otwarcia::otwarty)
     return porazka(blad_importu::zapis, "Nie można otworzyć projektu " + nowy.string());
-  opc_wczytaj(opc_projekt);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
   return po_imporcie(p, zadanie, std::move(wynik), ui);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/opcje_wpisy.h"
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "kit/civil.h"
@@ -13,6 +14,8 @@
 #include "kit/utf8.h"
 #include "model/archiwum.h"
 #include "model/import_metadane.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -23,22 +26,22 @@ const std::vector<std::string> typy_pol = {"Tekst",           "Opis",           
 namespace {
 
 /// The text options of the project with their members of informacje_projektu.
-constexpr std::pair<const char*, std::string informacje_projektu::*> teksty[] = {
-    {"id_pracy", &informacje_projektu::id_pracy},
-    {"nr_pracy", &informacje_projektu::nr_pracy},
-    {"EPSG", &informacje_projektu::epsg},
-    {"teryt", &informacje_projektu::teryt},
-    {"woj", &informacje_projektu::woj},
-    {"pow", &informacje_projektu::pow},
-    {"gmi", &informacje_projektu::gmi},
-    {"obr", &informacje_projektu::obr},
-    {"celpracy", &informacje_projektu::celpracy},
-    {"kierownik", &informacje_projektu::kierownik},
-    {"wykonawca", &informacje_projektu::wykonawca},
-    {"sporzadzajacy", &informacje_projektu::sporzadzajacy},
-    {"zleceniodawca", &informacje_projektu::zleceniodawca},
-    {"dzialka", &informacje_projektu::dzialka},
-    {"opis_prac", &informacje_projektu::opis_prac},
+constexpr std::pair<const wpis_opcji<std::string_view>*, std::string informacje_projektu::*> teksty[] = {
+    {&opc::id_pracy, &informacje_projektu::id_pracy},
+    {&opc::nr_pracy, &informacje_projektu::nr_pracy},
+    {&opc::epsg, &informacje_projektu::epsg},
+    {&opc::teryt, &informacje_projektu::teryt},
+    {&opc::wojewodztwo, &informacje_projektu::woj},
+    {&opc::powiat, &informacje_projektu::pow},
+    {&opc::gmina, &informacje_projektu::gmi},
+    {&opc::obreb, &informacje_projektu::obr},
+    {&opc::cel_pracy, &informacje_projektu::celpracy},
+    {&opc::kierownik, &informacje_projektu::kierownik},
+    {&opc::wykonawca, &informacje_projektu::wykonawca},
+    {&opc::sporzadzajacy, &informacje_projektu::sporzadzajacy},
+    {&opc::zleceniodawca, &informacje_projektu::zleceniodawca},
+    {&opc::dzialka, &informacje_projektu::dzialka},
+    {&opc::opis_prac, &informacje_projektu::opis_prac},
 };
 
 constexpr int max_pol = 999;
@@ -83,24 +86,23 @@ std::string txt(int i) { return std::to_string(i); }
 
 informacje_projektu czytaj_informacje_projektu() {
   informacje_projektu info;
-  info.skala = opc_get_int(opc_projekt, "skala", 500);
-  for (const auto& [klucz, pole] : teksty) info.*pole = opc_get_str(opc_projekt, klucz, "");
-  info.data_roz = opc_get_data(opc_projekt, "data_roz", {});
-  info.data_zak = opc_get_data(opc_projekt, "data_zak", {});
-  info.plik_gml = opc_get_str(opc_projekt, "plik_gml", "");
-  info.data_imp = opc_get_str(opc_projekt, "data_imp", "");
+  info.skala = opcje_sesji().czytaj(opc::skala);
+  for (const auto& [wpis, pole] : teksty) info.*pole = opcje_sesji().czytaj(*wpis);
+  info.data_roz = opcje_sesji().czytaj(opc::data_roz);
+  info.data_zak = opcje_sesji().czytaj(opc::data_zak);
+  info.plik_gml = opcje_sesji().czytaj(opc::plik_gml);
+  info.data_imp = opcje_sesji().czytaj(opc::data_imp);
   return info;
 }
 
 wynik_opcji zapisz_informacje_projektu(const informacje_projektu& info) {
-  if (const auto w = opc_wczytaj(opc_projekt); !w) return {false, w.error()};
-  opc_wsad = true;
-  opc_set_int(opc_projekt, "skala", info.skala);
-  for (const auto& [klucz, pole] : teksty) opc_set_str(opc_projekt, klucz, info.*pole);
-  opc_set_data(opc_projekt, "data_zak", info.data_zak);
-  opc_set_data(opc_projekt, "data_roz", info.data_roz);
-  opc_wsad = false;
-  return opc_zapisz(opc_projekt);
+  auto& m = opcje_sesji();
+  return m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::skala, info.skala);
+    for (const auto& [wpis, pole] : teksty) m.ustaw(*wpis, info.*pole);
+    m.ustaw(opc::data_zak, info.data_zak);
+    m.ustaw(opc::data_roz, info.data_roz);
+  });
 }
 
 void wstaw_teryt(informacje_projektu& info, const std::string& kod, const std::string& woj, const std::string& pow,

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/dzialy_kw.h"
+#include "app/opcje_wpisy.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
 #include "common/magazyn_opcji.h"
@@ -12,7 +13,6 @@
 #include "kit/io/codepage.h"
 #include "kit/memtable/table.h"
 #include "model/kw.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 
 namespace dira {

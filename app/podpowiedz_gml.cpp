@@ -1,6 +1,7 @@
 #include "app/podpowiedz_gml.h"
 
 #include "app/import_gml.h"
+#include "app/opcje_wpisy.h"
 #include "common/session.h"
 #include "model/opcje.h"
 
@@ -14,7 +15,7 @@ std::string pierwsza_nazwa_pliku(std::string_view pole) {
 }
 
 std::optional<podpowiedz_gml> podpowiedz_wersji_gml(const std::filesystem::path& folder, std::string_view pole) {
-  if (!opc_get_bool(opc_serwer, "hint_wer_gml" + std::to_string(session().akt_user_id), false)) return std::nullopt;
+  if (!opcje_sesji().czytaj(opc::hint_wer_gml, std::to_string(session().akt_user_id))) return std::nullopt;
   const std::filesystem::path nazwa = pierwsza_nazwa_pliku(pole);
   if (nazwa.empty()) return std::nullopt;
   const auto plik = nazwa.is_absolute() ? nazwa : folder / nazwa;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/opcje_wpisy.h"
 #include "app/sesja.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -14,6 +15,7 @@
 #include "kit/io/files.h"
 #include "kit/utf8.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
@@ -30,9 +32,11 @@ bool ma_obiekty(kit::db::store& db) {
 void ustaw_opcje_usera(bool istnial) {
   auto& s = session();
   const std::string id = std::to_string(s.akt_user_id);
-  s.opcje_usera.naz_imi = opc_get_bool(opc_serwer, "naz_imi" + id, true);
-  double skala = txt_float(opc_get_str(opc_projekt, "wsp_etykiet", "999"));
-  if (skala > 99) skala = istnial ? 1.0 : txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
+  s.opcje_usera.naz_imi = opcje_sesji().czytaj(opc::naz_imi, id);
+  // A project without its own scale (or with an unusable one) takes the user's or 1.0.
+  const std::string wlasna = opcje_sesji().czytaj(opc::wsp_etykiet_projektu);
+  double skala = wlasna.empty() ? 999 : txt_float(wlasna);
+  if (skala > 99) skala = istnial ? 1.0 : txt_float(opcje_sesji().czytaj(opc::wsp_etykiet, id));
   s.opcje_usera.wsp_etykiet = skala;
 }
 
@@ -196,18 +200,18 @@ wynik_otwarcia projekt::po_otwarciu_bazy() {
   ustaw_projekt_sesji(m_db.get());
   s.lokalnie = !m_serwer;
 
-  opc_wczytaj(opc_projekt);
-  if (opc_get_int(opc_projekt, "ver", 0) < wersja_konwersji && m_zdarzenia.konwersja && ma_obiekty(*m_db) &&
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  if (opcje_sesji().czytaj(opc::ver) < wersja_konwersji && m_zdarzenia.konwersja && ma_obiekty(*m_db) &&
       !m_zdarzenia.konwersja()) {
     // A failed conversion must be tried again: the version is not raised.
     new_ui();
     return wynik_otwarcia::konwersja_nieudana;
   }
-  if (opc_get_int(opc_projekt, "ver", 0) >= wersja_nowsza) {
+  if (opcje_sesji().czytaj(opc::ver) >= wersja_nowsza) {
     new_ui();
     return wynik_otwarcia::nowsza_wersja;
   }
-  if (!opc_set_int(opc_projekt, "ver", wersja_formatu)) {
+  if (!opcje_sesji().ustaw(opc::ver, wersja_formatu)) {
     new_ui();
     return wynik_otwarcia::brak_zapisu;
   }
@@ -235,7 +239,7 @@ std::string tytul_programu(const projekt& p, const std::string& tytul_bazowy) {
   if (!p.otwarty()) return tytul_bazowy;
   if (p.serwer()) return " - DIRA.k5";
   const std::string nazwa = p.plik().filename().string();
-  if (kit::ascii_lower(std::string(nazwa)).starts_with("beznazwy")) return opc_get_str(opc_projekt, "plik_gml", "") + " - DIRA.k5";
+  if (kit::ascii_lower(std::string(nazwa)).starts_with("beznazwy")) return opcje_sesji().czytaj(opc::plik_gml) + " - DIRA.k5";
   return nazwa + " - DIRA.k5";
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/o_programie.h"
+#include "app/opcje_wpisy.h"
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "kit/db/rest.h"
@@ -14,6 +15,8 @@
 #include "kit/json/doc.h"
 #include "model/opcje.h"
 #include "model/project_model.h"
+#include "registers/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "server/konta.h"
 
 namespace dira {
@@ -253,20 +256,20 @@ void odnow_zapamietany_token(kit::db::rest_client& klient, const std::filesystem
 void czytaj_opcje_usera() {
   auto& s = session();
   const std::string id = std::to_string(s.akt_user_id);
-  s.opcje_usera.nazwa_wlasna = opc_get_bool(opc_serwer, "nazwa_wlasna", true);
-  s.rap_prot_ust_ios = opc_get_bool(opc_serwer, "rap_prot_ust_ios" + id, true);
-  s.gml_etyk = opc_get_bool(opc_serwer, "gml_etyk" + id, true);
-  s.sort_os = opc_get_bool(opc_serwer, "sort_os" + id, false);
-  s.ar_map = opc_get_bool(opc_serwer, "ar_map" + id, true);
-  s.opcje_usera.metry = opc_get_int(opc_serwer, "pow", 1) != 1;
-  s.opcje_usera.tyt_dz = opc_get_str(opc_serwer, "tyt_dz", "INFORMACJA Z REJESTRU GRUNTÓW");
-  s.opcje_usera.tyt_jed = opc_get_str(opc_serwer, "tyt_jed", "WYPIS DLA JEDNOSTKI REJESTROWEJ");
+  s.opcje_usera.nazwa_wlasna = opcje_sesji().czytaj(opc::nazwa_wlasna);
+  s.rap_prot_ust_ios = opcje_sesji().czytaj(opc::rap_prot_ust_ios, id);
+  s.gml_etyk = opcje_sesji().czytaj(opc::gml_etyk, id);
+  s.sort_os = opcje_sesji().czytaj(opc::sort_os, id);
+  s.ar_map = opcje_sesji().czytaj(opc::ar_map, id);
+  s.opcje_usera.metry = opcje_sesji().czytaj(opc::jednostki_pola) != 1;
+  s.opcje_usera.tyt_dz = opcje_sesji().czytaj(opc::tyt_dz);
+  s.opcje_usera.tyt_jed = opcje_sesji().czytaj(opc::tyt_jed);
   // The extract panel reads this one again when it starts; read here so it is the user's
   // value from the first show on.
-  s.opcje_usera.no_last_point = opc_get_bool(opc_serwer, "no_last_point", true);
-  s.opcje_usera.rap_adr_os = opc_get_bool(opc_serwer, "rap_adr_os" + id, false);
-  s.opcje_usera.wypis_skala_auto = opc_get_bool(opc_serwer, "wypis_skala_auto" + id, false);
-  s.opcje_usera.wsp_etykiet = txt_float(opc_get_str(opc_serwer, "wsp_etykiet" + id, "1.15"));
+  s.opcje_usera.no_last_point = opcje_sesji().czytaj(opc::no_last_point);
+  s.opcje_usera.rap_adr_os = opcje_sesji().czytaj(opc::rap_adr_os, id);
+  s.opcje_usera.wypis_skala_auto = opcje_sesji().czytaj(opc::wypis_skala_auto, id);
+  s.opcje_usera.wsp_etykiet = txt_float(opcje_sesji().czytaj(opc::wsp_etykiet, id));
 }
 
 std::optional<polozenie_zakladek> zakladki_z_opcji(int tryb) {
@@ -274,6 +277,6 @@ std::optional<polozenie_zakladek> zakladki_z_opcji(int tryb) {
   return static_cast<polozenie_zakladek>(tryb);
 }
 
-std::optional<polozenie_zakladek> tryb_zakladek() { return zakladki_z_opcji(opc_get_int(opc_serwer, "zakladki", 1)); }
+std::optional<polozenie_zakladek> tryb_zakladek() { return zakladki_z_opcji(opcje_sesji().czytaj(opc::zakladki)); }
 
 }  // namespace dira

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/listy_kw.h"
+#include "app/opcje_wpisy.h"
 #include "common/identyfikatory.h"
 #include "common/json_attr.h"
 #include "common/konwersje.h"
@@ -323,6 +324,6 @@ std::optional<kw_dzialki> kw_dzialki_strony(kit::db::store& db, int64_t id, bool
   return w;
 }
 
-bool www_klik(int akt_user_id) { return opc_get_bool(opc_serwer, "www_klik1_" + std::to_string(akt_user_id), false); }
+bool www_klik(int akt_user_id) { return opcje_sesji().czytaj(opc::www_klik1, std::to_string(akt_user_id)); }
 
 }  // namespace dira

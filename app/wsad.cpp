@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/opcje_wpisy.h"
 #include "app/projekt.h"
 #include "app/start.h"
 #include "common/konwersje.h"
@@ -12,6 +13,7 @@
 #include "common/sql_mem.h"
 #include "exchange/eksport_rejestru.h"
 #include "exchange/eksport_shp_wlascicieli.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/warstwy_eksport.h"
 #include "gml/import_linki.h"
 #include "kit/db/connection.h"
@@ -20,7 +22,9 @@
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "map/grupy_rej.h"
+#include "map/opcje_wpisy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
 
 namespace dira {
@@ -62,7 +66,7 @@ bool projekt_z_wsadu(const std::filesystem::path& plik) {
   auto c = kit::db::connection::open(plik, {.create = false, .read_only = true});
   if (!c) return false;
   auto st = (*c)->prepare("select jsonget(Opc,?) from Opcje where Nazwa='opc'");
-  if (!st.valid() || !st.bind(1, kit::value(std::string(opcja_projektu_wsadu))) || st.step() != kit::db::step_result::row)
+  if (!st.valid() || !st.bind(1, kit::value(std::string(opc::projekt_wsadu.nazwa))) || st.step() != kit::db::step_result::row)
     return false;
   const std::string v = kit::to_text(st.column(0));
   return v == "1" || v == "true";
@@ -134,7 +138,7 @@ wynik_wsadu importuj_zrodlo(const przelaczniki& p, const srodowisko_wsadu& s) {
     return {stan_wsadu::blad_importu, zrodlo, w.komunikat};
   }
   // The next run with this -p may build it again.
-  if (!p.p.empty()) opc_set_bool(opc_projekt, opcja_projektu_wsadu, true);
+  if (!p.p.empty()) s.opcje->ustaw(opc::projekt_wsadu, true);
   // The references that found no object are told, as the import window lists them.
   wynik_wsadu ok;
   ok.uwagi = opis_linkow(w.linki_nierozwiazane);
@@ -161,8 +165,8 @@ std::string opis_bledu(const wynik_eksportu_rejestru& e) {
 wynik_wsadu eksportuj_warstwy(const przelaczniki& p, const srodowisko_wsadu& s) {
   auto* db = s.projekt ? s.projekt() : nullptr;
   if (!db) return {stan_wsadu::brak_dostepu};
-  const auto ini = kit::io::ini_file::load(s.dir_user / "opcje.ini");
-  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  const opcje_z_ini ini(s.dir_user / "opcje.ini");
+  const int epsg = s.opcje->czytaj_liczbe(opc::epsg);
   std::string lista = p.war;
   int zapisane = 0;
   while (!lista.empty()) {
@@ -173,13 +177,13 @@ wynik_wsadu eksportuj_warstwy(const przelaczniki& p, const srodowisko_wsadu& s) 
     auto warstwa = warstwa_z_projektu(*db, nazwa, epsg);
     if (warstwa->count() == 0) continue;
     auto atrybuty = atrybuty_warstwy(*db, nazwa);
-    przywroc_wybor(atrybuty, nazwa, [](const std::string& n) { return opc_get_str(opc_serwer, n, ""); });
+    przywroc_wybor(atrybuty, nazwa, *s.opcje);
     std::atomic<bool> stop{false};
     const auto w = eksportuj_shp(*db, *warstwa,
                                  {.plik = plik_wsadowy(p.d, nazwa),
                                   .atrybuty = wybrane(atrybuty),
-                                  .xy = ini.read_bool("opc", "exp_shp_xy", false),
-                                  .utf8 = ini.read_bool("opc", "exp_shp_utf8", false),
+                                  .xy = ini.czytaj(opc::exp_shp_xy),
+                                  .utf8 = ini.czytaj(opc::exp_shp_utf8),
                                   .grupa_rej = p.grupyrej == "1",
                                   .epsg = epsg},
                                  stop);
@@ -201,19 +205,19 @@ wynik_wsadu eksportuj_warstwy(const przelaczniki& p, const srodowisko_wsadu& s) 
 wynik_wsadu eksportuj_dzialki(const przelaczniki& p, const srodowisko_wsadu& s) {
   auto* db = s.projekt ? s.projekt() : nullptr;
   if (!db) return {stan_wsadu::brak_dostepu};
-  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  const int epsg = s.opcje->czytaj_liczbe(opc::epsg);
   const bool grupy = p.grupyrej == "1";
   if (grupy) {
-    const auto g = wstaw_grupy_rej(*db, kodek(session()), opc_get_str(opc_projekt, "grupy_rej", ""), nullptr);
+    const auto g = wstaw_grupy_rej(*db, kodek(session()), s.opcje->czytaj(opc::grupy_rej), nullptr);
     if (!g.ok) return {stan_wsadu::blad_eksportu, p.s, "nie mogę zapisać grup rejestrowych działek (" + g.blad + ")"};
-    opc_set_str(opc_projekt, "grupy_rej", g.grupy);
+    s.opcje->ustaw(opc::grupy_rej, g.grupy);
   }
   const auto warstwa = warstwa_z_projektu(*db, "EGB_DzialkaEwidencyjna", epsg);
   if (warstwa->count() == 0) return {stan_wsadu::blad_eksportu, p.s, "projekt nie ma działek na mapie"};
   zadanie_shp_wlascicieli z;
   z.plik = plik_shp_wsadu(p.d);
-  z.wariant = std::clamp(opc_get_int(opc_serwer, "exp_shp_war", 0), 0, 5);
-  z.przecinek = opc_get_int(opc_serwer, "exp_shp_sep", 0) == 1;
+  z.wariant = std::clamp(s.opcje->czytaj(opc::exp_shp_war), 0, 5);
+  z.przecinek = s.opcje->czytaj(opc::exp_shp_sep) == 1;
   z.grupa_rej = grupy;
   z.epsg = epsg;
   z.ustawienia = kontekst_watku(session());
@@ -226,8 +230,7 @@ wynik_wsadu eksportuj_dzialki(const przelaczniki& p, const srodowisko_wsadu& s) 
 }
 
 // The parcel layer beside the register tables of a -rudivi run, for the map server's side.
-wynik_wsadu zapisz_warstwe_dzialek(const przelaczniki& p, kit::db::store& db) {
-  const int epsg = opc_get_int(opc_projekt, "EPSG", 0);
+wynik_wsadu zapisz_warstwe_dzialek(const przelaczniki& p, kit::db::store& db, int epsg) {
   auto warstwa = warstwa_z_projektu(db, "EGB_DzialkaEwidencyjna", epsg);
   if (warstwa->count() == 0) return {};
   warstwa->code_page = "CP1250";
@@ -272,7 +275,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
     else w.uwagi = opis_przycietych(e.przyciete);
   }
   zapisz_opcje_dbf(ini, opcje);
-  if (w.stan == stan_wsadu::ok && exp == "DBF" && p.rudivi == "1") w = zapisz_warstwe_dzialek(p, *db);
+  if (w.stan == stan_wsadu::ok && exp == "DBF" && p.rudivi == "1") w = zapisz_warstwe_dzialek(p, *db, s.opcje->czytaj_liczbe(opc::epsg));
   return w;
 }
 
@@ -280,7 +283,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
 
 wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s) {
   if (auto w = sprawdz_argumenty_wsadu(p); w.stan != stan_wsadu::ok) return w;
-  opc_wczytaj(opc_serwer);
+  s.opcje->wczytaj(miejsce_opcji::serwer);
   if (s.serwer) {
     // A batch run shows no dialog: a default password ends it and says why.
     const auto konto = wymus_zmiane_hasla(*s.serwer, {});

@@ -12,6 +12,7 @@
 #include "app/projekt.h"
 #include "app/wiersz_polecen.h"
 #include "exchange/eksport_rejestru.h"
+#include "model/opcje.h"
 
 namespace kit::db {
 class rest_client;
@@ -55,9 +56,6 @@ wynik_wsadu sprawdz_argumenty_wsadu(const przelaczniki& p);
 /// A project the program made itself: "exp_tmp<n>.kk5" or "beznazwy<n>.kk5" in dir_user.
 bool wlasny_plik_tymczasowy(const std::filesystem::path& plik, const std::filesystem::path& dir_user);
 
-/// The project option that marks a project a -p batch run built: the next run with the same
-/// -p may build it again.
-inline constexpr const char* opcja_projektu_wsadu = "projekt_wsadu";
 /// Whether the file is a project an earlier -p batch run built (read without changing it).
 bool projekt_z_wsadu(const std::filesystem::path& plik);
 
@@ -79,6 +77,9 @@ struct srodowisko_wsadu {
   std::function<kit::db::store*()> projekt;
   /// Closes the open project (a batch run saves nothing).
   std::function<void()> zamknij;
+  /// The option stores the run reads and writes, whose clients are the project that `otworz`
+  /// opens and the account server: the shell's, unless the run brings its own.
+  magazyn_sesji* opcje = &opcje_sesji();
 };
 
 /// The run after the sign-in: the argument checks, the server's options into the option

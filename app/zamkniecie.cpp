@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/opcje_wpisy.h"
 #include "common/json_attr.h"
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
@@ -33,8 +34,8 @@ bool zapisz_wyglad(const std::filesystem::path& dir_user, const wyglad_zamknieci
   if (w.dok_podglad_w) ini.write("Wyglad", "dok_podglad_w", std::to_string(*w.dok_podglad_w));
   if (w.pnlwww_down) ini.write("Wyglad", "pnlwww_down", std::to_string(*w.pnlwww_down));
   ini.write("Wyglad", "legenda_fs", std::to_string(w.legenda_fs));
-  ini.write("Opc", "last_db_name", w.last_db_name);
-  ini.write("Opc", "warstwy_do_etykiet", w.warstwy_do_etykiet);
+  ini.write(sekcja_opcji_ini, opc::last_db_name.nazwa, w.last_db_name);
+  ini.write(sekcja_opcji_ini, opc::warstwy_do_etykiet.nazwa, w.warstwy_do_etykiet);
   return ini.save(plik);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/opcje_wpisy.h"
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 
@@ -287,7 +288,7 @@ folder_pracy_t folder_pracy(const dane_pracy& praca, const ustawienia_folderu_pr
 }
 
 fs::path katalog_zapisu(const fs::path& opcje_ini, const fs::path& dir_user, const fs::path& domyslny) {
-  const std::string zapisany = kit::io::ini_file::load(opcje_ini).read("opc", "katalog_zapisu");
+  const std::string zapisany = opcje_z_ini(opcje_ini).czytaj(opc::katalog_zapisu);
   std::error_code ec;
   if (zapisany.empty() || !fs::is_directory(zapisany, ec)) return domyslny;
   // A folder under the per-user data folder is the program's own, never the user's choice.
@@ -308,10 +309,9 @@ bool w_katalogu_uzytkownika(const fs::path& katalog, const fs::path& dir_user) {
 void zapamietaj_katalog_zapisu(const fs::path& opcje_ini, const fs::path& plik) {
   const fs::path katalog = plik.parent_path();
   if (katalog.empty()) return;
-  auto ini = kit::io::ini_file::load(opcje_ini);
-  if (ini.read("opc", "katalog_zapisu") == katalog.string()) return;
-  ini.write("opc", "katalog_zapisu", katalog.string());
-  ini.save(opcje_ini);
+  opcje_z_ini ini(opcje_ini);
+  if (ini.czytaj(opc::katalog_zapisu) == katalog.string()) return;
+  ini.ustaw(opc::katalog_zapisu, katalog.string());
 }
 
 int wersja_glowna() { return DIRA_VERSION_MAJOR; }

@@ -2,7 +2,7 @@
 // The mobile app's devices the surveyor sends maps to and reads notes from: items
 // "description [IDENTIFIER]", kept in the account's options under one family of keys - the key
 // itself holds the item chosen last, the key followed by 1, 2, ... the items in order, and the
-// first empty one ends the list. The caller names the family (the entry of model/opcje_wpisy.h).
+// first empty one ends the list. The caller names the family (opc::pnar_id of common/opcje_wpisy.h).
 
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/konwersje.h"
+#include "correspondence/opcje_wpisy.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
 #include "model/opcje_wpisy.h"
@@ -479,7 +480,7 @@ std::optional<std::string> zmienna_raportu_adr(const kontekst& k, kit::mem::tabl
     const std::string u = obetnij_spacje(kol(t, "ulica")).empty() ? kol(t, "miasto") : kol(t, "ulica");
     return obetnij_spacje(u + " " + obetnij_spacje(nr));
   }
-  if (n == "id_pracy" || n == "nr_pracy") return opcje_albo_brak(k.opcje).czytaj(opc::informacja_projektu, n);
+  if (n == "id_pracy" || n == "nr_pracy") return opcje_albo_brak(k.opcje).czytaj(n == "id_pracy" ? opc::id_pracy : opc::nr_pracy);
   if (n == "lista_lp") return std::string();
   if (n == "osoba_lp") return std::to_string(kol_int(t, "lp"));
   if (n == "nrdz2") {

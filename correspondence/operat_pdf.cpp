@@ -9,6 +9,8 @@
 
 #include "common/konwersje.h"
 #include "common/magazyn_opcji.h"
+#include "common/opcje_wpisy.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/operat.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
@@ -134,9 +136,9 @@ QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_ope
   if (n == "stopka") return q(o.toc_stopka);
   if (n == "liczba_stron") return QString::number(liczba_stron);
   if (n == "liczba_wierszy") return QString::number(liczba_wierszy);
-  if (n == "ident_zgl" || n == "id_pracy") return q(projekt(m, "id_pracy"));
-  if (n == "data_roz" || n == "data_zak") return q(data_txt(m.czytaj(opc::informacja_projektu_data, n), 9));
-  const std::string teryt = projekt(m, "teryt");
+  if (n == "ident_zgl" || n == "id_pracy") return q(m.czytaj(opc::id_pracy));
+  if (n == "data_roz" || n == "data_zak") return q(data_txt(m.czytaj(n == "data_roz" ? opc::data_roz : opc::data_zak), 9));
+  const std::string teryt = m.czytaj(opc::teryt);
   auto czesc = [&](size_t od, size_t ile) { return q(teryt.size() > od ? teryt.substr(od, ile) : std::string()); };
   if (n == "jedn_ew") return q(teryt_nazwa(teryt.substr(0, std::min<size_t>(8, teryt.size()))));
   if (n == "id_jedn_ew") return czesc(0, 8);
@@ -144,24 +146,24 @@ QString zmienna_spisu(QStringView nazwa, const magazyn_opcji& m, const opcje_ope
   if (n == "id_powiat") return czesc(0, 4);
   if (n == "id_gmina") return czesc(0, 6);
   if (n == "id_obreb") return czesc(9, 4);
-  static const std::pair<const char*, const char*> nazwy[] = {{"woj", "woj"},       {"powiat", "pow"},
-                                                               {"gmina", "gmi"},     {"obreb", "obr"},
-                                                               {"dzialki", "dzialka"}};
-  for (const auto& [zmienna, klucz] : nazwy)
-    if (n == zmienna) return q(projekt(m, klucz));
-  for (const char* wprost : {"teryt", "opis_prac", "nr_pracy", "wykonawca", "zleceniodawca", "kierownik"})
-    if (n == wprost) return q(projekt(m, n));
+  static const std::pair<const char*, const wpis_opcji<std::string_view>*> nazwy[] = {
+      {"woj", &opc::wojewodztwo},   {"powiat", &opc::powiat},       {"gmina", &opc::gmina},
+      {"obreb", &opc::obreb},       {"dzialki", &opc::dzialka},     {"teryt", &opc::teryt},
+      {"opis_prac", &opc::opis_prac}, {"nr_pracy", &opc::nr_pracy}, {"wykonawca", &opc::wykonawca},
+      {"zleceniodawca", &opc::zleceniodawca}, {"kierownik", &opc::kierownik}};
+  for (const auto& [zmienna, wpis] : nazwy)
+    if (n == zmienna) return q(m.czytaj(*wpis));
   return {};
 }
 
 std::optional<QString> pole_strony_tytulowej(QStringView nazwa, const magazyn_opcji& m) {
-  static const std::pair<const char16_t*, const char*> pola[] = {
-      {u"id_pracy", "id_pracy"}, {u"celpracy", "celpracy"}, {u"kierownik", "kierownik"},
-      {u"wykonawca", "wykonawca"}, {u"inf_woj", "woj"},       {u"inf_pow", "pow"},
-      {u"inf_gmi", "gmi"},         {u"inf_obr", "obr"},       {u"inf_dzialka", "dzialka"},
-      {u"inf_opis_prac", "opis_prac"}};
-  for (const auto& [pole, klucz] : pola)
-    if (nazwa == QStringView(pole)) return q(projekt(m, klucz));
+  static const std::pair<const char16_t*, const wpis_opcji<std::string_view>*> pola[] = {
+      {u"id_pracy", &opc::id_pracy},  {u"celpracy", &opc::cel_pracy}, {u"kierownik", &opc::kierownik},
+      {u"wykonawca", &opc::wykonawca}, {u"inf_woj", &opc::wojewodztwo}, {u"inf_pow", &opc::powiat},
+      {u"inf_gmi", &opc::gmina},       {u"inf_obr", &opc::obreb},       {u"inf_dzialka", &opc::dzialka},
+      {u"inf_opis_prac", &opc::opis_prac}};
+  for (const auto& [pole, wpis] : pola)
+    if (nazwa == QStringView(pole)) return q(m.czytaj(*wpis));
   return std::nullopt;
 }
 

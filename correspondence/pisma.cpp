@@ -383,16 +383,15 @@ std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& t, st
   if (n == "otrzymuja_lista_godz") return html(lista_z_adresem(z, true));
 
   // The project's work information.
-  static const std::map<std::string_view, std::string_view> praca = {
-      {"id_pracy", "id_pracy"}, {"nr_pracy", "nr_pracy"},     {"celpracy", "celpracy"},
-      {"kierownik", "kierownik"}, {"wykonawca", "wykonawca"}, {"zleceniodawca", "zleceniodawca"},
-      {"inf_woj", "woj"},       {"inf_pow", "pow"},           {"inf_gmi", "gmi"},
-      {"inf_obr", "obr"},       {"inf_dzialka", "dzialka"},   {"inf_opis_prac", "opis_prac"}};
+  static const std::map<std::string_view, const wpis_opcji<std::string_view>*> praca = {
+      {"id_pracy", &opc::id_pracy},     {"nr_pracy", &opc::nr_pracy},   {"celpracy", &opc::cel_pracy},
+      {"kierownik", &opc::kierownik},   {"wykonawca", &opc::wykonawca}, {"zleceniodawca", &opc::zleceniodawca},
+      {"inf_woj", &opc::wojewodztwo},   {"inf_pow", &opc::powiat},      {"inf_gmi", &opc::gmina},
+      {"inf_obr", &opc::obreb},         {"inf_dzialka", &opc::dzialka}, {"inf_opis_prac", &opc::opis_prac}};
   const auto& opcje = opcje_albo_brak(k.opcje);
-  if (const auto it = praca.find(n); it != praca.end())
-    return tekst(std::string(opcje.czytaj(opc::informacja_projektu, it->second)));
+  if (const auto it = praca.find(n); it != praca.end()) return tekst(opcje.czytaj(*it->second));
   if (n == "inf_data_roz" || n == "inf_data_zak")
-    return tekst(data_txt(opcje.czytaj(opc::informacja_projektu_data, n == "inf_data_roz" ? "data_roz" : "data_zak"), 9));
+    return tekst(data_txt(opcje.czytaj(n == "inf_data_roz" ? opc::data_roz : opc::data_zak), 9));
 
   if (zaczyna(n, "dodi_")) return rysunek_mapy(k, t, n, z);
   return w;

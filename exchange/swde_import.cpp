@@ -12,6 +12,7 @@
 #include "model/import_metadane.h"
 #include "model/import_zapis.h"
 #include "model/kody_sieci.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 

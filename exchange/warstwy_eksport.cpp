@@ -9,6 +9,7 @@
 #include "common/json_attr.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/przebieg_warstwy.h"
 #include "kit/gis/sources.h"
 #include "kit/io/csv.h"
@@ -88,25 +89,21 @@ std::string oczysc_nazwe_pola(std::string_view nazwa) {
 
 std::string domyslna_nazwa_pola(std::string_view nazwa) { return oczysc_nazwe_pola(pierwsze_litery(nazwa, 10)); }
 
-std::string opcja_nazwy_pola(const std::string& war, const std::string& nazwa) { return war + "__" + nazwa; }
-std::string opcja_wyboru_pola(const std::string& war, const std::string& nazwa) { return war + "_chk_" + nazwa; }
-
-void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& war,
-                    const std::function<std::string(const std::string&)>& opcja) {
-  const auto zapisana = [&](const std::string& nazwa) { return opcja ? opcja(nazwa) : std::string(); };
+void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& war, const magazyn_opcji& opcje) {
+  const auto wybor = [&](const std::string& nazwa) { return opcje.czytaj(opc::pole_shp_wybrane, {war, nazwa}); };
   // A layer whose choice was never stored exports every attribute: a file without the
   // parcel's number is no default.
   const bool wybor_zapisany = std::any_of(wiersze.begin(), wiersze.end(), [&](const atrybut_eksportu& w) {
-    return !zapisana(opcja_wyboru_pola(war, w.nazwa)).empty();
+    return wybor(w.nazwa) != opc::pole_shp_wybrane.domyslna;
   });
   std::set<std::string> zajete;  // field names given so far, compared as a shapefile does
   std::vector<bool> wlasna(wiersze.size());
   for (size_t i = 0; i < wiersze.size(); ++i) {
     auto& w = wiersze[i];
-    const std::string nazwa = zapisana(opcja_nazwy_pola(war, w.nazwa));
+    const std::string nazwa = opcje.czytaj(opc::pole_shp_nazwa, {war, w.nazwa});
     wlasna[i] = !nazwa.empty();
     w.nazwashp = oczysc_nazwe_pola(nazwa.empty() ? pierwsze_litery(w.nazwa, 10) : nazwa);
-    w.wybrany = wybor_zapisany ? zapisana(opcja_wyboru_pola(war, w.nazwa)) == "1" : true;
+    w.wybrany = wybor_zapisany ? wybor(w.nazwa) == 1 : true;
     if (wlasna[i]) zajete.insert(dolne(w.nazwashp));
   }
   // Names cut to ten letters meet ("powierzchniaEwidencyjna", "powierzchniaGeometryczna",
@@ -131,6 +128,14 @@ void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& w
     }
     w.nazwashp = n;
     zajete.insert(dolne(n));
+  }
+}
+
+void zapisz_wybor(const std::vector<atrybut_eksportu>& wiersze, const std::string& war, magazyn_opcji& opcje) {
+  for (const auto& a : wiersze) {
+    if (a.nazwashp.empty()) continue;
+    opcje.ustaw(opc::pole_shp_nazwa, a.nazwashp, {war, a.nazwa});
+    opcje.ustaw(opc::pole_shp_wybrane, a.wybrany ? 1 : 0, {war, a.nazwa});
   }
 }
 

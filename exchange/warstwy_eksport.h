@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/magazyn_opcji.h"
 #include "kit/gis/layer.h"
 
 namespace dira {
@@ -46,17 +47,13 @@ std::string oczysc_nazwe_pola(std::string_view nazwa);
 /// The first 10 characters (letters, not bytes) of the name, cleaned.
 std::string domyslna_nazwa_pola(std::string_view nazwa);
 
-/// Names of the user's options of a layer's choice: war + "__" + attribute (the field name)
-/// and war + "_chk_" + attribute (chosen).
-std::string opcja_nazwy_pola(const std::string& war, const std::string& nazwa);
-std::string opcja_wyboru_pola(const std::string& war, const std::string& nazwa);
-
 /// Fills each row's field name (the stored one, else the default) and choice from the user's
-/// options, read through `opcja` ("" when absent). Default names that meet get a number
-/// ("powierzc_1"), all but the one of the shortest name without "#"; with no choice stored for
-/// the layer every row is chosen.
-void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& war,
-                    const std::function<std::string(const std::string&)>& opcja);
+/// options of the layer (opc::pole_shp_nazwa, opc::pole_shp_wybrane). Default names that meet
+/// get a number ("powierzc_1"), all but the one of the shortest name without "#"; with no
+/// choice stored for the layer every row is chosen.
+void przywroc_wybor(std::vector<atrybut_eksportu>& wiersze, const std::string& war, const magazyn_opcji& opcje);
+/// Stores the choice of the rows with a field name into the user's options of the layer.
+void zapisz_wybor(const std::vector<atrybut_eksportu>& wiersze, const std::string& war, magazyn_opcji& opcje);
 
 /// Field names that two or more chosen rows share, each once, in order (names cleaned first).
 std::vector<std::string> powtorzone_nazwy(const std::vector<atrybut_eksportu>& wiersze);

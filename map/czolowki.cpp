@@ -7,10 +7,10 @@
 #include "common/geometria_plaska.h"
 #include "common/konwersje.h"
 #include "kit/gis/shape.h"
+#include "map/opcje_wpisy.h"
 #include "model/cofnij_wiersze.h"
 #include "model/etykiety_reguly.h"
 #include "model/geometria_obj.h"
-#include "model/opcje_wpisy.h"
 
 namespace dira {
 

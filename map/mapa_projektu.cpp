@@ -10,6 +10,7 @@
 #include "kit/io/files.h"
 #include "kit/io/ini.h"
 #include "kit/utf8.h"
+#include "map/opcje_wpisy.h"
 #include "map_service/podklady.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/geometria_obj.h"
@@ -312,7 +313,7 @@ gis::vector_layer* mapa_projektu::make_layer(const QString& naz, int kolor) {
   s.marker.size.set_size_code(-6);
   s.marker.color.set_text("ARGB:FFC0C0C0");
   s.p3d.mode = "off";
-  const int epsg = opcje().czytaj(opc::epsg);
+  const int epsg = opcje().czytaj_liczbe(opc::epsg);
   if (epsg > 0) {
     if (auto cs = gis::coord_system::by_epsg(epsg)) {
       l->cs = *cs;
@@ -549,16 +550,16 @@ QString mapa_projektu::get_dz_sas(int64_t id) {
 
 bool mapa_projektu::przelacz_szary(int tag) {
   bool* flag = nullptr;
-  const char* nazwa = nullptr;
+  const wpis_opcji<bool>* opcja = nullptr;
   const char *klasa = nullptr, *red = nullptr;
   switch (tag) {
-    case 0: flag = &egb_szary, nazwa = "egb_szary", klasa = "EGB_", red = "RED_E"; break;
-    case 1: flag = &ot_szary, nazwa = "ot_szary", klasa = "OT_", red = "RED_O"; break;
-    case 2: flag = &ges_szary, nazwa = "ges_szary", klasa = "GES_", red = "RED_S"; break;
+    case 0: flag = &egb_szary, opcja = &opc::egb_szary, klasa = "EGB_", red = "RED_E"; break;
+    case 1: flag = &ot_szary, opcja = &opc::ot_szary, klasa = "OT_", red = "RED_O"; break;
+    case 2: flag = &ges_szary, opcja = &opc::ges_szary, klasa = "GES_", red = "RED_S"; break;
     default: return false;
   }
   *flag = !*flag;
-  opcje().ustaw(opc::grupa_widoczna, *flag, std::string(nazwa) + (dodi_map > 0 ? "TAK" : "NIE"));
+  opcje().ustaw(*opcja, *flag, dodi_map > 0 ? "TAK" : "NIE");
   if (!*flag) {
     m_map.lock();
     for (auto* l : m_map.layers()) {

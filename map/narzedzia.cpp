@@ -1,4 +1,5 @@
 #include "map/narzedzia.h"
+#include "map/opcje_wpisy.h"
 
 #include <algorithm>
 
@@ -63,7 +64,7 @@ bool narzedzie_rysowania(Tgis_tool_set t) {
 }
 
 std::vector<std::string> warstwy_przyciagania(const std::optional<std::string>& war_snap) {
-  const std::string tekst = war_snap ? *war_snap : std::string("EGB_PunktGraniczny|Punkty|EGB_DzialkaEwidencyjna|");
+  const std::string tekst(war_snap ? std::string_view(*war_snap) : opc::war_snap.domyslna);
   std::vector<std::string> w;
   size_t a = 0;
   while (a < tekst.size()) {

@@ -289,7 +289,7 @@ wynik_importu_notatek importuj_notatki(const kontekst& k, const wpis_skrzynki& w
     w.stan = stan_importu_notatek::brak_projektu;
     return w;
   }
-  w.epsg = opcje_albo_brak(k.opcje).czytaj(opc::epsg);
+  w.epsg = opcje_albo_brak(k.opcje).czytaj_liczbe(opc::epsg);
   if (w.epsg == 0) {
     w.stan = stan_importu_notatek::brak_ukladu;
     return w;

@@ -9,6 +9,7 @@
 #include "kit/io/ini.h"
 #include "kit/io/zip.h"
 #include "kit/json/doc.h"
+#include "map/opcje_wpisy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje_wpisy.h"
 

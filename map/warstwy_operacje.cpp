@@ -5,8 +5,8 @@
 
 #include "common/geometria_plaska.h"
 #include "kit/gis/topology.h"
+#include "map/opcje_wpisy.h"
 #include "model/geometria_obj.h"
-#include "model/opcje_wpisy.h"
 
 namespace dira {
 

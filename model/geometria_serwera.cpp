@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "kit/db/sql_text.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
 
-// @s@ stands for the project's schema, @g@ for the schema of PostGIS, both quoted. The arrays are
+// @s@ stands for the project's schema, @g@ for the schema of PostGIS, both quoted, @epsg@ for the key of
+// the project's coordinate system in its options (opc::epsg). The arrays are
 // read byte by byte on the server (their layout: a little-endian count and the doubles); a
 // marker is any value above 1e19 and an arc run ends at the next value at or above 1e15, as the
 // program reads them; rings are closed and a ring inside another is a hole, as on the map.
@@ -247,7 +249,7 @@ BEGIN
 END $f$;
 
 CREATE OR REPLACE FUNCTION @s@.kit_opcje_uklad() RETURNS trigger LANGUAGE plpgsql AS $f$
-DECLARE e text := btrim(@s@.jsonget(NEW."Opc", 'EPSG'));
+DECLARE e text := btrim(@s@.jsonget(NEW."Opc", '@epsg@'));
 BEGIN
   PERFORM @s@.kit_uklad_geometrii(CASE WHEN e ~ '^[0-9]{1,6}$' THEN e::int ELSE 0 END);
   RETURN NULL;
@@ -285,7 +287,7 @@ CREATE TRIGGER kit_opcje_uklad AFTER INSERT OR UPDATE OF "Opc" ON @s@."Opcje"
 @geometrie@
 -- The project's system as its options have it (made from 0, so the views are made too).
 SELECT @s@.kit_uklad_geometrii(CASE WHEN e ~ '^[0-9]{1,6}$' THEN e::int ELSE 0 END)
-  FROM (SELECT btrim(@s@.jsonget("Opc", 'EPSG')) e FROM @s@."Opcje" WHERE "Nazwa" = 'opc' LIMIT 1) o;
+  FROM (SELECT btrim(@s@.jsonget("Opc", '@epsg@')) e FROM @s@."Opcje" WHERE "Nazwa" = 'opc' LIMIT 1) o;
 SELECT @s@.kit_widoki_klas() WHERE @s@.kit_epsg() = 0;
 DROP FUNCTION IF EXISTS @s@.kit_geometria_1();
 DROP FUNCTION IF EXISTS @s@.kit_geometria_2();
@@ -529,8 +531,9 @@ bool przygotuj_geometrie_serwera(kit::db::connection& db) {
   // A project of an earlier version gets this one's triggers and views; its geometries are those
   // the same reading made, so its objects are not written again.
   const char* geometrie = wersja == 0 ? "UPDATE @s@.\"Obj\" SET geom = @s@.kit_geometria_obiektu(\"X\", \"Y\");" : "";
-  return db.exec_server_sql(wstaw(wstaw(wstaw(sql_geometrii, "@geometrie@", geometrie), "@s@", kit::db::quote_identifier(*s)),
-                                  "@g@", kit::db::quote_identifier(*g)));
+  // The option's key holds no quote: it stands in the SQL as it is.
+  const std::string sql = wstaw(wstaw(sql_geometrii, "@geometrie@", geometrie), "@epsg@", std::string(opc::epsg.nazwa));
+  return db.exec_server_sql(wstaw(wstaw(sql, "@s@", kit::db::quote_identifier(*s)), "@g@", kit::db::quote_identifier(*g)));
 }
 
 }  // namespace dira

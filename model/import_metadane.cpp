@@ -6,6 +6,7 @@
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
 #include "kit/json/iso8601.h"
+#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
 
@@ -29,17 +30,18 @@ void jednostki(kit::db::store& db, kit::json::node& opc) {
       "limit 1");
   if (!dz || dz->rows.empty()) return;
   const std::string r = kit::to_text(dz->rows[0][1]).substr(0, 13);
-  std::string teryt = opcja(opc, "teryt");
-  if (teryt.find(r) == std::string::npos) opc.set_text("teryt", teryt.empty() ? r : teryt + ", " + r);
-  const std::pair<const char*, size_t> poziomy[] = {{"woj", 2}, {"pow", 4}, {"gmi", 6}};
-  for (const auto& [nazwa, n] : poziomy)
-    dopisz_bez_powtorzen(opc, nazwa, teryt_nazwa(r.substr(0, n)));
+  std::string teryt = opcja(opc, opc::teryt.nazwa);
+  if (teryt.find(r) == std::string::npos) opc.set_text(opc::teryt.nazwa, teryt.empty() ? r : teryt + ", " + r);
+  const std::pair<const wpis_opcji<std::string_view>*, size_t> poziomy[] = {
+      {&opc::wojewodztwo, 2}, {&opc::powiat, 4}, {&opc::gmina, 6}};
+  for (const auto& [wpis, n] : poziomy)
+    dopisz_bez_powtorzen(opc, wpis->nazwa, teryt_nazwa(r.substr(0, n)));
   auto obr = db.execute_list(
       "select id, jsonget(attr,'nazwaWlasna') idd from obj where (typ='EGB_ObrebEwidencyjny') order by idd");
   std::string nazwy;
   if (obr)
     for (size_t i = 0; i < obr->rows.size(); ++i) nazwy += (i ? ", " : "") + kit::to_text(obr->rows[i][1]);
-  opc.set_text("obr", nazwy);
+  opc.set_text(opc::obreb.nazwa, nazwy);
 }
 
 // The "opc" row's id (0: none yet) and its options.
@@ -52,9 +54,9 @@ std::pair<int64_t, kit::json::doc> opcje_projektu(kit::db::store& db) {
 }
 
 void naglowek_opcji(kit::json::node& opc, const std::string& epsg) {
-  opc.set_int("fix_shape", 0);
-  opc.set_int("ver", 8);
-  if (!epsg.empty()) opc.set_text("EPSG", epsg);
+  opc.set_int(opc::fix_shape.nazwa, 0);
+  opc.set_int(opc::ver.nazwa, 8);
+  if (!epsg.empty()) opc.set_text(opc::epsg.nazwa, epsg);
 }
 
 bool zapisz_opcje(kit::db::store& db, int64_t id, const kit::json::doc& d) {
@@ -79,27 +81,27 @@ wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m) 
   auto [id, d] = opcje_projektu(db);
   auto opc = d.root();
   naglowek_opcji(opc, m.epsg);
-  std::string lista = opcja(opc, "plik_gml");
+  std::string lista = opcja(opc, opc::plik_gml.nazwa);
   if (!lista.empty()) {
     lista += "; ";
   } else {
     w.wsp_etykiet = txt_float(m.wsp_etykiet);
-    opc.set_text("wsp_etykiet", m.wsp_etykiet);
+    opc.set_text(opc::wsp_etykiet_projektu.nazwa, m.wsp_etykiet);
   }
   const std::string teraz = iso_opcji(m.teraz);
   if (m.roznicowy) {
-    opc.set_text("plik_gml", m.plik);
-    opc.set_text("data_imp", teraz);
+    opc.set_text(opc::plik_gml.nazwa, m.plik);
+    opc.set_text(opc::data_imp.nazwa, teraz);
   } else {
-    opc.set_text("plik_gml", lista + m.plik);
-    std::string daty = opcja(opc, "data_imp");
-    opc.set_text("data_imp", (daty.empty() ? daty : daty + "; ") + teraz);
+    opc.set_text(opc::plik_gml.nazwa, lista + m.plik);
+    std::string daty = opcja(opc, opc::data_imp.nazwa);
+    opc.set_text(opc::data_imp.nazwa, (daty.empty() ? daty : daty + "; ") + teraz);
   }
-  std::string z = opcja(opc, "zakres_id");
+  std::string z = opcja(opc, opc::zakres_id.nazwa);
   if (!z.empty() && z.back() != '|') z += '|';
   z += teraz + ";" + m.plik + ";" + iso_opcji(m.data_utworzenia) + ";" + std::to_string(m.id_first) + ";" +
        std::to_string(m.id_last);
-  opc.set_text("zakres_id", z);
+  opc.set_text(opc::zakres_id.nazwa, z);
   zapisz_schemat(opc, *m.schemat);
   jednostki(db, opc);
 
@@ -110,7 +112,7 @@ wynik_metadanych zapisz_metadane(kit::db::store& db, const metadane_importu& m) 
 bool zapisz_uklad(kit::db::store& db, const std::string& epsg) {
   auto [id, d] = opcje_projektu(db);
   auto opc = d.root();
-  if (epsg.empty() || opcja(opc, "EPSG") == epsg) return true;
+  if (epsg.empty() || opcja(opc, opc::epsg.nazwa) == epsg) return true;
   // The same members in the same order as the import's final write, so the stored options are
   // the same text whichever wrote them first.
   naglowek_opcji(opc, epsg);
@@ -119,7 +121,7 @@ bool zapisz_uklad(kit::db::store& db, const std::string& epsg) {
   // and the system is to be there before the objects come.
   auto zapisane = opcje_projektu(db).second;
   auto z = zapisane.root();
-  return opcja(z, "EPSG") == epsg;
+  return opcja(z, opc::epsg.nazwa) == epsg;
 }
 
 }  // namespace dira

@@ -8,67 +8,15 @@
 #include "common/konwersje.h"
 #include "kit/db/rest.h"
 #include "kit/db/store.h"
-#include "kit/io/ini.h"
 #include "kit/json/iso8601.h"
 
 namespace dira {
-
-bool opc_wsad = false;
 
 namespace {
 
 constexpr std::string_view tabela_opcji = "Opcje";
 constexpr std::string_view nazwa_opcji = "opc";
 constexpr std::string_view tabela_dane = "Dane";
-
-/// The project store: the Opcje row and its Opc parsed.
-struct cache_projektu {
-  kit::db::record row;
-  std::optional<kit::json::doc> opc;
-};
-
-std::optional<cache_projektu>& cache_proj() {
-  static std::optional<cache_projektu> c;
-  return c;
-}
-
-std::optional<rekord_dane>& cache_srv() {
-  static std::optional<rekord_dane> c;
-  return c;
-}
-
-kit::db::store*& klient_projektu() {
-  static kit::db::store* k = nullptr;
-  return k;
-}
-
-kit::db::rest_client*& klient_serwera() {
-  static kit::db::rest_client* k = nullptr;
-  return k;
-}
-
-bool klient(bool srv) { return srv ? klient_serwera() != nullptr : klient_projektu() != nullptr; }
-
-/// The options object of a usable cache.
-std::optional<kit::json::node> opcje(bool srv) {
-  if (!klient(srv)) return std::nullopt;
-  if (srv) {
-    if (!cache_srv()) return std::nullopt;
-    auto opc = cache_srv()->opc();
-    if (!opc || opc->type() != kit::json::kind::object) return std::nullopt;
-    return opc;
-  }
-  auto& c = cache_proj();
-  if (!c || !c->opc || c->opc->root().type() != kit::json::kind::object) return std::nullopt;
-  return c->opc->root();
-}
-
-/// The member, a null member as a null node; nullopt when it or the store is not there.
-std::optional<kit::json::node> czlon(bool srv, std::string_view name) {
-  const auto opc = opcje(srv);
-  if (!opc) return std::nullopt;
-  return opc->find(name);
-}
 
 std::optional<int64_t> cala_liczba(std::string_view text) {
   if (!txt_jest_int(text)) return std::nullopt;
@@ -100,35 +48,6 @@ std::optional<kit::date_time> czas_txt(std::string_view text) {
   return kit::date_time{(h * 3600.0 + m * 60.0 + s) / 86400.0};
 }
 
-/// The common path of the setters: change(options) edits the cache and says whether it did.
-template <class F>
-wynik_opcji ustaw(bool srv, F&& change) {
-  if (!klient(srv)) return {};
-  if (!opc_wsad)
-    if (auto w = opc_wczytaj(srv); !w) return {.blad = w.error()};
-  auto opc = opcje(srv);
-  if (!opc) return {};
-  if (!change(*opc)) return {.zapisane = true};  // already as asked: nothing to write
-  if (opc_wsad) return {.zapisane = true};
-  return opc_zapisz(srv);
-}
-
-void wczytaj_projekt() {
-  auto* db = klient_projektu();
-  cache_proj().reset();
-  auto row = db->retrieve(tabela_opcji, "(nazwa=?) order by id", {std::string(nazwa_opcji)});
-  if (!row) {
-    row = db->new_record(tabela_opcji);
-    if (!row->def) return;
-    (*row)["Nazwa"] = std::string(nazwa_opcji);
-    (*row)["Opc"] = std::string("{}");
-    if (db->add(tabela_opcji, *row) <= 0) return;
-  }
-  cache_projektu c{std::move(*row), std::nullopt};
-  if (const auto* text = std::get_if<std::string>(&c.row["Opc"])) c.opc = kit::json::doc::parse(*text);
-  cache_proj() = std::move(c);
-}
-
 std::optional<rekord_dane> rekord_z_odpowiedzi(std::string_view body) {
   auto obj = kit::json::doc::parse(body);
   if (obj && obj->root().type() == kit::json::kind::array) {
@@ -139,12 +58,40 @@ std::optional<rekord_dane> rekord_z_odpowiedzi(std::string_view body) {
   return rekord_dane(std::move(*obj));
 }
 
-std::expected<void, blad_serwera> wczytaj_serwer() {
-  cache_srv().reset();
-  const auto answer = klient_serwera()->get(nazwa_opcji, {}, tabela_dane);
-  if (answer.status != 200) return std::unexpected(blad_serwera{"opc_srv-r"});
-  cache_srv() = rekord_z_odpowiedzi(answer.body);
-  return {};
+bool na_serwerze(miejsce_opcji m) { return m == miejsce_opcji::serwer; }
+
+/// opcje.ini of the per-user folder, as it is now.
+opcje_z_ini plik_ini() {
+  return opcje_z_ini(dir_user.empty() ? std::filesystem::path() : std::filesystem::path(dir_user) / "opcje.ini");
+}
+
+// How a member reads, whichever store holds it.
+
+int jako_int(const std::optional<kit::json::node>& n, int def) {
+  if (!n || n->is_null()) return def;
+  const auto v = cala_liczba(kit::json::text_of(*n));
+  return v ? static_cast<int>(*v) : def;
+}
+
+std::string jako_str(const std::optional<kit::json::node>& n, std::string_view def) {
+  if (!n || n->is_null()) return std::string(def);
+  return kit::json::text_of(*n);
+}
+
+bool jako_bool(const std::optional<kit::json::node>& n, bool def) {
+  if (!n) return def;
+  if (const auto d = n->as_double()) return *d == 1.0;
+  if (const auto s = n->str()) return liczba_txt_jeden(*s);
+  return false;
+}
+
+kit::date_time jako_data(const std::optional<kit::json::node>& n, bool srv, kit::date_time def) {
+  if (!n) return def;
+  const std::string text = kit::json::text_of(*n);
+  if (text.empty() || (!srv && text == "1899-12-29")) return def;
+  if (const auto d = kit::json::parse_iso8601(text)) return *d;
+  if (const auto t = czas_txt(text)) return *t;
+  return kit::date_time{0};
 }
 
 }  // namespace
@@ -179,181 +126,211 @@ kit::json::node rekord_dane::opc_obiekt() {
   return *n;
 }
 
-// --- getters ---
+// --- the shell's stores ---
 
-namespace {
+/// The project store: the Opcje row and its Opc parsed.
+struct wiersz_opcji {
+  kit::db::record row;
+  std::optional<kit::json::doc> opc;
+};
 
-// How a member reads, whichever store holds it.
+struct magazyn_sesji::stan {
+  kit::db::store* projekt = nullptr;
+  kit::db::rest_client* serwer = nullptr;
+  std::optional<wiersz_opcji> cache_projektu;
+  std::optional<rekord_dane> cache_serwera;
+  /// A batch of the store is in progress (razem): changes go only to its cache.
+  bool wsad_projektu = false, wsad_serwera = false;
 
-int jako_int(const std::optional<kit::json::node>& n, int def) {
-  if (!n || n->is_null()) return def;
-  const auto v = cala_liczba(kit::json::text_of(*n));
-  return v ? static_cast<int>(*v) : def;
+  bool klient(miejsce_opcji gdzie) const { return na_serwerze(gdzie) ? serwer != nullptr : projekt != nullptr; }
+  bool& wsad(miejsce_opcji gdzie) { return na_serwerze(gdzie) ? wsad_serwera : wsad_projektu; }
+
+  /// The options object of a usable cache.
+  std::optional<kit::json::node> opcje(miejsce_opcji gdzie) {
+    if (!klient(gdzie)) return std::nullopt;
+    if (na_serwerze(gdzie)) {
+      if (!cache_serwera) return std::nullopt;
+      auto opc = cache_serwera->opc();
+      if (!opc || opc->type() != kit::json::kind::object) return std::nullopt;
+      return opc;
+    }
+    if (!cache_projektu || !cache_projektu->opc || cache_projektu->opc->root().type() != kit::json::kind::object)
+      return std::nullopt;
+    return cache_projektu->opc->root();
+  }
+
+  /// The member, a null member as a null node; nullopt when it or the store is not there.
+  std::optional<kit::json::node> czlon(miejsce_opcji gdzie, std::string_view name) {
+    const auto opc = opcje(gdzie);
+    if (!opc) return std::nullopt;
+    return opc->find(name);
+  }
+
+  void wczytaj_projekt() {
+    cache_projektu.reset();
+    auto row = projekt->retrieve(tabela_opcji, "(nazwa=?) order by id", {std::string(nazwa_opcji)});
+    if (!row) {
+      row = projekt->new_record(tabela_opcji);
+      if (!row->def) return;
+      (*row)["Nazwa"] = std::string(nazwa_opcji);
+      (*row)["Opc"] = std::string("{}");
+      if (projekt->add(tabela_opcji, *row) <= 0) return;
+    }
+    wiersz_opcji c{std::move(*row), std::nullopt};
+    if (const auto* text = std::get_if<std::string>(&c.row["Opc"])) c.opc = kit::json::doc::parse(*text);
+    cache_projektu = std::move(c);
+  }
+
+  std::expected<void, blad_serwera> wczytaj_serwer() {
+    cache_serwera.reset();
+    const auto answer = serwer->get(nazwa_opcji, {}, tabela_dane);
+    if (answer.status != 200) return std::unexpected(blad_serwera{"opc_srv-r"});
+    cache_serwera = rekord_z_odpowiedzi(answer.body);
+    return {};
+  }
+
+  std::expected<void, blad_serwera> wczytaj(miejsce_opcji gdzie) {
+    if (!klient(gdzie)) return {};
+    if (na_serwerze(gdzie)) return wczytaj_serwer();
+    wczytaj_projekt();
+    return {};
+  }
+
+  wynik_opcji zapisz(miejsce_opcji gdzie) {
+    if (!klient(gdzie)) return {};
+    if (na_serwerze(gdzie)) {
+      if (!cache_serwera) return {};
+      const auto answer = serwer->put(nazwa_opcji, cache_serwera->json(), tabela_dane);
+      if (answer.status != 200) return {.blad = blad_serwera{"opc_srv-w"}};
+      return {.zapisane = true};
+    }
+    if (!cache_projektu) return {};
+    if (cache_projektu->opc) cache_projektu->row["Opc"] = cache_projektu->opc->write();
+    return {.zapisane = projekt->update(tabela_opcji, cache_projektu->row)};
+  }
+
+  /// The common path of the setters: change(options) edits the cache and says whether it did.
+  template <class F>
+  wynik_opcji ustaw(miejsce_opcji gdzie, F&& change) {
+    if (!klient(gdzie)) return {};
+    if (!wsad(gdzie))
+      if (auto w = wczytaj(gdzie); !w) return {.blad = w.error()};
+    auto opc = opcje(gdzie);
+    if (!opc) return {};
+    if (!change(*opc)) return {.zapisane = true};  // already as asked: nothing to write
+    if (wsad(gdzie)) return {.zapisane = true};
+    return zapisz(gdzie);
+  }
+};
+
+magazyn_sesji::magazyn_sesji() : m_stan(std::make_unique<stan>()) {}
+magazyn_sesji::~magazyn_sesji() = default;
+
+void magazyn_sesji::ustaw_projekt(kit::db::store* projekt) {
+  if (m_stan->projekt != projekt) m_stan->cache_projektu.reset();
+  m_stan->projekt = projekt;
 }
 
-std::string jako_str(const std::optional<kit::json::node>& n, std::string_view def) {
-  if (!n || n->is_null()) return std::string(def);
-  return kit::json::text_of(*n);
+void magazyn_sesji::ustaw_serwer(kit::db::rest_client* serwer) {
+  if (m_stan->serwer != serwer) m_stan->cache_serwera.reset();
+  m_stan->serwer = serwer;
 }
 
-bool jako_bool(const std::optional<kit::json::node>& n, bool def) {
-  if (!n) return def;
-  if (const auto d = n->as_double()) return *d == 1.0;
-  if (const auto s = n->str()) return liczba_txt_jeden(*s);
-  return false;
+std::expected<void, blad_serwera> magazyn_sesji::wczytaj(miejsce_opcji m) {
+  if (m == miejsce_opcji::ini) return {};
+  return m_stan->wczytaj(m);
 }
 
-kit::date_time jako_data(const std::optional<kit::json::node>& n, bool srv, kit::date_time def) {
-  if (!n) return def;
-  const std::string text = kit::json::text_of(*n);
-  if (text.empty() || (!srv && text == "1899-12-29")) return def;
-  if (const auto d = kit::json::parse_iso8601(text)) return *d;
-  if (const auto t = czas_txt(text)) return *t;
-  return kit::date_time{0};
+wynik_opcji magazyn_sesji::zapisz(miejsce_opcji m) {
+  if (m == miejsce_opcji::ini) return {};
+  return m_stan->zapisz(m);
 }
 
-}  // namespace
+void magazyn_sesji::wyczysc() { *m_stan = stan{}; }
 
-int opc_get_int(bool srv, std::string_view name, int def) { return jako_int(czlon(srv, name), def); }
-
-std::string opc_get_str(bool srv, std::string_view name, std::string_view def) {
-  return jako_str(czlon(srv, name), def);
+int magazyn_sesji::czytaj_int(miejsce_opcji m, std::string_view k, int def) const {
+  if (m == miejsce_opcji::ini) return plik_ini().czytaj_int(m, k, def);
+  return jako_int(m_stan->czlon(m, k), def);
 }
 
-bool opc_get_bool(bool srv, std::string_view name, bool def) { return jako_bool(czlon(srv, name), def); }
-
-kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def) {
-  return jako_data(czlon(srv, name), srv, def);
+std::string magazyn_sesji::czytaj_str(miejsce_opcji m, std::string_view k, std::string_view def) const {
+  if (m == miejsce_opcji::ini) return plik_ini().czytaj_str(m, k, def);
+  return jako_str(m_stan->czlon(m, k), def);
 }
 
-// --- setters ---
+bool magazyn_sesji::czytaj_bool(miejsce_opcji m, std::string_view k, bool def) const {
+  if (m == miejsce_opcji::ini) return plik_ini().czytaj_bool(m, k, def);
+  return jako_bool(m_stan->czlon(m, k), def);
+}
 
-wynik_opcji opc_set_int(bool srv, std::string_view name, int value) {
-  return ustaw(srv, [&](kit::json::node opc) {
-    opc.set_int(name, value);
+kit::date_time magazyn_sesji::czytaj_date(miejsce_opcji m, std::string_view k, kit::date_time def) const {
+  if (m == miejsce_opcji::ini) return def;
+  return jako_data(m_stan->czlon(m, k), na_serwerze(m), def);
+}
+
+wynik_opcji magazyn_sesji::ustaw_int(miejsce_opcji m, std::string_view k, int v) {
+  if (m == miejsce_opcji::ini) return plik_ini().ustaw_int(m, k, v);
+  return m_stan->ustaw(m, [&](kit::json::node opc) {
+    opc.set_int(k, v);
     return true;
   });
 }
 
-wynik_opcji opc_set_bool(bool srv, std::string_view name, bool value) {
-  return opc_set_int(srv, name, value ? 1 : 0);
-}
-
-wynik_opcji opc_set_str(bool srv, std::string_view name, std::string_view value) {
-  return ustaw(srv, [&](kit::json::node opc) {
-    opc.set_text(name, value);
+wynik_opcji magazyn_sesji::ustaw_str(miejsce_opcji m, std::string_view k, std::string_view v) {
+  if (m == miejsce_opcji::ini) return plik_ini().ustaw_str(m, k, v);
+  return m_stan->ustaw(m, [&](kit::json::node opc) {
+    opc.set_text(k, v);
     return true;
   });
 }
 
-wynik_opcji opc_set_data(bool srv, std::string_view name, kit::date_time value) {
-  return ustaw(srv, [&](kit::json::node opc) {
-    const bool jest = opc.find(name).has_value();
-    if (value.days < 100) {
-      if (jest) opc.set_null(name);
+wynik_opcji magazyn_sesji::ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time v) {
+  if (m == miejsce_opcji::ini) return {};
+  return m_stan->ustaw(m, [&](kit::json::node opc) {
+    const bool jest = opc.find(k).has_value();
+    if (v.days < 100) {
+      if (jest) opc.set_null(k);
       return jest;
     }
-    if (!jest && value.days <= 100) return false;
-    opc.set_text(name, iso_txt(value));
+    if (!jest && v.days <= 100) return false;
+    opc.set_text(k, iso_txt(v));
     return true;
   });
 }
 
-// --- loading and saving ---
-
-void opc_ustaw_projekt(kit::db::store* projekt) {
-  if (klient_projektu() != projekt) cache_proj().reset();
-  klient_projektu() = projekt;
-}
-
-void opc_ustaw_serwer(kit::db::rest_client* serwer) {
-  if (klient_serwera() != serwer) cache_srv().reset();
-  klient_serwera() = serwer;
-}
-
-std::expected<void, blad_serwera> opc_wczytaj(bool srv) {
-  if (!klient(srv)) return {};
-  if (srv) return wczytaj_serwer();
-  wczytaj_projekt();
-  return {};
-}
-
-wynik_opcji opc_zapisz(bool srv) {
-  if (!klient(srv)) return {};
-  if (srv) {
-    if (!cache_srv()) return {};
-    const auto answer = klient_serwera()->put(nazwa_opcji, cache_srv()->json(), tabela_dane);
-    if (answer.status != 200) return {.blad = blad_serwera{"opc_srv-w"}};
+wynik_opcji magazyn_sesji::razem(miejsce_opcji m, const std::function<void()>& zmiany) {
+  if (m == miejsce_opcji::ini) return plik_ini().razem(m, zmiany);
+  // A batch inside a batch of the same store joins it: the outer one reloaded and saves.
+  if (m_stan->wsad(m)) {
+    zmiany();
     return {.zapisane = true};
   }
-  auto& c = cache_proj();
-  if (!c) return {};
-  if (c->opc) c->row["Opc"] = c->opc->write();
-  return {.zapisane = klient_projektu()->update(tabela_opcji, c->row)};
+  if (auto r = m_stan->wczytaj(m); !r) return {.blad = r.error()};
+  {
+    // Put back however the changes end.
+    struct wsad {
+      bool& flaga;
+      explicit wsad(bool& f) : flaga(f) { flaga = true; }
+      ~wsad() { flaga = false; }
+    } batch(m_stan->wsad(m));
+    zmiany();
+  }
+  const wynik_opcji w = m_stan->zapisz(m);
+  // The cache holds what was not stored: it is read again.
+  if (!w) m_stan->wczytaj(m);
+  return w;
 }
 
-void opc_wyczysc() {
-  cache_proj().reset();
-  cache_srv().reset();
-  klient_projektu() = nullptr;
-  klient_serwera() = nullptr;
+magazyn_sesji& opcje_sesji() {
+  // Never destroyed: what lets go of its clients at exit (a project closed by a static's
+  // destructor) may still call it.
+  static magazyn_sesji* m = new magazyn_sesji;
+  return *m;
 }
 
-// --- the stores behind the interface ---
+// --- the copy for a worker ---
 
 namespace {
-
-bool na_serwerze(miejsce_opcji m) { return m == miejsce_opcji::serwer; }
-
-class magazyn_sesji final : public magazyn_opcji {
- public:
-  int czytaj_int(miejsce_opcji m, std::string_view k, int def) const override {
-    if (m == miejsce_opcji::ini) return def;
-    return opc_get_int(na_serwerze(m), k, def);
-  }
-  std::string czytaj_str(miejsce_opcji m, std::string_view k, std::string_view def) const override {
-    if (m == miejsce_opcji::ini) return std::string(def);
-    return opc_get_str(na_serwerze(m), k, def);
-  }
-  bool czytaj_bool(miejsce_opcji m, std::string_view k, bool def) const override {
-    if (m == miejsce_opcji::ini) return ini_opc_bool(k, def);
-    return opc_get_bool(na_serwerze(m), k, def);
-  }
-  kit::date_time czytaj_date(miejsce_opcji m, std::string_view k, kit::date_time def) const override {
-    if (m == miejsce_opcji::ini) return def;
-    return opc_get_data(na_serwerze(m), k, def);
-  }
-  wynik_opcji ustaw_int(miejsce_opcji m, std::string_view k, int v) override {
-    if (m == miejsce_opcji::ini) return {};
-    return opc_set_int(na_serwerze(m), k, v);
-  }
-  wynik_opcji ustaw_str(miejsce_opcji m, std::string_view k, std::string_view v) override {
-    if (m == miejsce_opcji::ini) return {};
-    return opc_set_str(na_serwerze(m), k, v);
-  }
-  wynik_opcji ustaw_date(miejsce_opcji m, std::string_view k, kit::date_time v) override {
-    if (m == miejsce_opcji::ini) return {};
-    return opc_set_data(na_serwerze(m), k, v);
-  }
-  wynik_opcji razem(miejsce_opcji m, const std::function<void()>& zmiany) override {
-    if (m == miejsce_opcji::ini) return {};
-    const bool srv = na_serwerze(m);
-    if (auto r = opc_wczytaj(srv); !r) return {.blad = r.error()};
-    wynik_opcji w;
-    {
-      struct wsad {
-        wsad() { opc_wsad = true; }
-        ~wsad() { opc_wsad = false; }
-      } batch;
-      zmiany();
-      w = opc_zapisz(srv);
-    }
-    if (!w) opc_wczytaj(srv);
-    return w;
-  }
-  /// The shell's caches as they stand: a worker reads them while the main thread changes them.
-  std::unique_ptr<magazyn_opcji> kopia() const override { return std::make_unique<migawka_opcji>(); }
-};
 
 std::optional<kit::json::doc> kopia_opcji(const std::optional<kit::json::node>& opc) {
   if (!opc) return std::nullopt;
@@ -362,12 +339,13 @@ std::optional<kit::json::doc> kopia_opcji(const std::optional<kit::json::node>& 
 
 }  // namespace
 
-magazyn_opcji& opcje_sesji() {
-  static magazyn_sesji m;
-  return m;
-}
+migawka_opcji::migawka_opcji() : migawka_opcji(opcje_sesji()) {}
 
-migawka_opcji::migawka_opcji() : m_projekt(kopia_opcji(opcje(opc_projekt))), m_serwer(kopia_opcji(opcje(opc_serwer))) {}
+migawka_opcji::migawka_opcji(const magazyn_sesji& zrodlo)
+    : m_projekt(kopia_opcji(zrodlo.m_stan->opcje(miejsce_opcji::projekt))),
+      m_serwer(kopia_opcji(zrodlo.m_stan->opcje(miejsce_opcji::serwer))) {}
+
+std::unique_ptr<magazyn_opcji> magazyn_sesji::kopia() const { return std::make_unique<migawka_opcji>(*this); }
 
 migawka_opcji::migawka_opcji(std::optional<kit::json::doc> projekt, std::optional<kit::json::doc> serwer)
     : m_projekt(std::move(projekt)), m_serwer(std::move(serwer)) {}
@@ -427,14 +405,6 @@ wynik_serwera<int64_t> opc_srv_zapisz(kit::db::rest_client& srv, const rekord_da
   const auto answer = srv.put(nazwa_opcji, "[" + record.json() + "]", tabela_dane);
   if (answer.status != 200) return std::unexpected(blad_serwera{"opc-set"});
   return cala_liczba(obetnij_spacje(answer.body)).value_or(0);
-}
-
-// --- opcje.ini ---
-
-bool ini_opc_bool(std::string_view name, bool def) {
-  const auto ini = kit::io::ini_file::load(dir_user + "opcje.ini");
-  const auto v = cala_liczba(ini.read("Opc", name));
-  return v ? *v != 0 : def;
 }
 
 }  // namespace dira

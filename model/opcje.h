@@ -1,16 +1,21 @@
 #pragma once
-// The option stores: the project's options (the Opcje row "opc" of the open project), the
-// signed-in account's options (its option record on the account server) and the Boolean
-// keys of section [Opc] of opcje.ini in the per-user folder.
+// The shell's option stores: the project's options (the Opcje row "opc" of the open project),
+// the signed-in account's options (its option record on the account server) and section [Opc]
+// of opcje.ini in the per-user folder, as one store (magazyn_sesji) that the shell hands to
+// logic. The entries that name the options are declared by their owners (the opcje_wpisy.h of
+// each folder).
 //
-// Each database store is cached: getters read only the cache, a setter reloads the cache,
-// changes it and writes it back at once unless opc_wsad is set, in which case the caller
-// reloads and saves around its batch. The shell hands each store its client (the open
-// project, the account server) as they come and go; without one, getters give their defaults
-// and setters store nothing. The caches, the clients and opc_wsad are plain state of the main
-// thread. Member names are compared ignoring the case of ASCII letters.
+// Each database store is cached: reading reads only the cache; a change reloads the cache,
+// changes it and writes it back at once, or, inside `razem` of that store, changes only the
+// cache, which `razem` saves once at its end. The store is given its clients (the open project,
+// the account server) as they come and go; without one, reading gives the defaults and nothing
+// is stored. The caches, the clients and a batch in progress are the store's own: the shell's
+// store (opcje_sesji) is plain state of the main thread, a worker gets a copy made there
+// (migawka_opcji). Member names are compared ignoring the case of ASCII letters.
 
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,71 +32,71 @@ class rest_client;
 
 namespace dira {
 
-/// Store selector of every operation: false the project store, true the user store.
-inline constexpr bool opc_projekt = false;
-inline constexpr bool opc_serwer = true;
+/// The stores of the shell. How a member reads (whichever store holds it):
+/// - a whole number: the number 12 or the text "12"; the default for null, "12a" or 12.5;
+/// - text: a number in its decimal form; the default for null;
+/// - a Boolean: true exactly when the member is the number 1 or a text reading as 1; a member
+///   holding anything else (null included) is false; the default only when it is absent;
+/// - a date: an ISO 8601 date, date-time or time; 0 days for a text that is none; the default
+///   for an absent or empty member, and in the project store for "1899-12-29".
+/// A change replaces the member or appends it; a date below day 100 makes an existing member
+/// null and adds no missing one, from day 100 on it is the ISO text ("2024-03-05" without a
+/// time part, else "2024-03-05T14:07:00"), added when missing only above day 100. The place
+/// `ini` reads and writes opcje.ini of the per-user folder (opcje_z_ini).
+class magazyn_sesji final : public magazyn_opcji {
+ public:
+  magazyn_sesji();
+  ~magazyn_sesji() override;
+  magazyn_sesji(const magazyn_sesji&) = delete;
+  magazyn_sesji& operator=(const magazyn_sesji&) = delete;
 
-/// The batch flag: while set, setters change only the cache.
-extern bool opc_wsad;
+  /// The client of the project store (the open project; nullptr when none is). Another client
+  /// than before empties the cache.
+  void ustaw_projekt(kit::db::store* projekt);
+  /// The client of the user store (the account server; nullptr when not connected). Another
+  /// client than before empties the cache.
+  void ustaw_serwer(kit::db::rest_client* serwer);
+  /// Reloads the cache of `m` from its client; nothing when the client is missing (or for the
+  /// ini file, which is read at each use). The project store creates its "opc" row (with {})
+  /// when the project has none; a failed server answer leaves the user store empty and comes
+  /// back as the failed call "opc_srv-r".
+  std::expected<void, blad_serwera> wczytaj(miejsce_opcji m);
+  /// Writes the cache of `m` back; nothing stored when the client or the cache is missing or
+  /// the write failed (the user store's failed call is "opc_srv-w").
+  wynik_opcji zapisz(miejsce_opcji m);
+  /// Empties both caches and lets both clients go (tests and the closing of the shell).
+  void wyczysc();
 
-// --- getters: the default whenever the store, the cache or the member is not there ---
+  int czytaj_int(miejsce_opcji m, std::string_view klucz, int def) const override;
+  std::string czytaj_str(miejsce_opcji m, std::string_view klucz, std::string_view def) const override;
+  bool czytaj_bool(miejsce_opcji m, std::string_view klucz, bool def) const override;
+  kit::date_time czytaj_date(miejsce_opcji m, std::string_view klucz, kit::date_time def) const override;
+  wynik_opcji ustaw_int(miejsce_opcji m, std::string_view klucz, int v) override;
+  wynik_opcji ustaw_str(miejsce_opcji m, std::string_view klucz, std::string_view v) override;
+  wynik_opcji ustaw_date(miejsce_opcji m, std::string_view klucz, kit::date_time v) override;
+  wynik_opcji razem(miejsce_opcji m, const std::function<void()>& zmiany) override;
+  /// The caches as they stand (a migawka_opcji): a worker reads them while the main thread
+  /// changes them.
+  std::unique_ptr<magazyn_opcji> kopia() const override;
 
-/// The member as a whole decimal number (the number 12 or the text "12"); default for
-/// null, "12a" or 12.5.
-int opc_get_int(bool srv, std::string_view name, int def);
-/// The member as text (a number in its decimal form); default for null.
-std::string opc_get_str(bool srv, std::string_view name, std::string_view def);
-/// True exactly when the member is the number 1 or a text reading as 1; a member holding
-/// anything else (null included) is false; the default only when the member is absent.
-bool opc_get_bool(bool srv, std::string_view name, bool def);
-/// The member read as an ISO 8601 date, date-time or time; 0 days for a text that is none.
-/// The default for an absent or empty member, and in the project store for "1899-12-29".
-kit::date_time opc_get_data(bool srv, std::string_view name, kit::date_time def);
+ private:
+  friend class migawka_opcji;
+  struct stan;
+  std::unique_ptr<stan> m_stan;
+};
 
-// --- setters: replace the member or append it (wynik_opcji: common/magazyn_opcji.h; with
-// opc_wsad set, true means the cache holds the value) ---
+/// The shell's store (main thread): what app/ and the ui/ libraries hand to logic
+/// (session().opcje); app/sesja gives it its clients.
+magazyn_sesji& opcje_sesji();
 
-wynik_opcji opc_set_int(bool srv, std::string_view name, int value);
-/// Stores 1 or 0.
-wynik_opcji opc_set_bool(bool srv, std::string_view name, bool value);
-wynik_opcji opc_set_str(bool srv, std::string_view name, std::string_view value);
-/// Below day 100 an existing member becomes null and a missing one is not added; from day
-/// 100 on an existing member gets the ISO text ("2024-03-05" without a time part, else
-/// "2024-03-05T14:07:00"); a missing member is added only above day 100.
-wynik_opcji opc_set_data(bool srv, std::string_view name, kit::date_time value);
-
-// --- the clients, loading and saving the caches ---
-
-/// The client of the project store (the open project; nullptr when none is). Another client
-/// than before empties the cache.
-void opc_ustaw_projekt(kit::db::store* projekt);
-/// The client of the user store (the account server; nullptr when not connected). Another
-/// client than before empties the cache.
-void opc_ustaw_serwer(kit::db::rest_client* serwer);
-
-/// Reloads one cache from its client; nothing when the client is missing. The project store
-/// creates its "opc" row (with {}) when the project has none; a failed server answer leaves
-/// the user store empty and comes back as the failed call "opc_srv-r".
-std::expected<void, blad_serwera> opc_wczytaj(bool srv);
-/// Writes the cache back; nothing stored when the client or the cache is missing or the write
-/// failed (the user store's failed call is "opc_srv-w").
-wynik_opcji opc_zapisz(bool srv);
-/// Empties both caches and lets both clients go (tests and the closing of the shell).
-void opc_wyczysc();
-
-// --- the stores behind the interface logic is handed ---
-
-/// The stores above (the shell's caches and clients) as a magazyn_opcji: what app/ and the
-/// ui/ libraries hand to logic on the main thread (session().opcje). Section [Opc] of
-/// opcje.ini is read through ini_opc_bool; ini options cannot be set through it.
-magazyn_opcji& opcje_sesji();
-
-/// A copy of both stores' options taken when made (main thread), for a worker thread: it reads
-/// only its copy, and changes only that copy (they come back as stored nowhere). The ini
-/// options are not in it: an ini entry reads as its default.
+/// A copy of a store's options taken when made (on the thread that owns the store), for a
+/// worker thread: it reads only its copy, and changes only that copy (they come back as stored
+/// nowhere). The ini options are not in it: an ini entry reads as its default.
 class migawka_opcji final : public magazyn_opcji {
  public:
+  /// A copy of the shell's store.
   migawka_opcji();
+  explicit migawka_opcji(const magazyn_sesji& zrodlo);
   int czytaj_int(miejsce_opcji m, std::string_view klucz, int def) const override;
   std::string czytaj_str(miejsce_opcji m, std::string_view klucz, std::string_view def) const override;
   bool czytaj_bool(miejsce_opcji m, std::string_view klucz, bool def) const override;
@@ -141,11 +146,5 @@ wynik_serwera<rekord_dane> opc_srv_pobierz(kit::db::rest_client& srv, std::strin
 /// Stores a named record (Typ = its name, User = main_user_id); the id the server answers,
 /// the failed call "opc-set" when the call fails.
 wynik_serwera<int64_t> opc_srv_zapisz(kit::db::rest_client& srv, const rekord_dane& record);
-
-// --- opcje.ini ---
-
-/// Key `name` of section [Opc] of dir_user + "opcje.ini": a whole number 0 gives false, any
-/// other whole number true; a missing key or another text gives the default.
-bool ini_opc_bool(std::string_view name, bool def);
 
 }  // namespace dira

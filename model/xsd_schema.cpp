@@ -11,6 +11,7 @@
 #include "kit/io/ini.h"
 #include "kit/io/sax.h"
 #include "kit/memtable/table.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -280,10 +281,10 @@ void wczytaj_all_xsd(kit::mem::table& txsd, const std::filesystem::path& folder_
   uklad_txsd(txsd);
   txsd.create();
 
-  const auto opcje = kit::io::ini_file::load(folder_uzytkownika / "opcje.ini");
+  const std::string xsd = opcje_z_ini(folder_uzytkownika / "opcje.ini").czytaj(opc::xsd);
   // The first folder with an EGiB schema gives it: the file the option names, else egib.xsd.
   for (const auto& f : foldery_xsd) {
-    const auto egib = plik_xsd_egib(f, opcje.read("Opc", "xsd", "egib111"));
+    const auto egib = plik_xsd_egib(f, xsd);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(egib, ec)) continue;
     wczytaj_xsd(txsd, egib);

@@ -15,6 +15,7 @@
 
 #include "common/kontekst.h"
 #include "kit/memtable/table.h"
+#include "points/opcje_wpisy.h"
 
 namespace dira {
 
@@ -23,8 +24,8 @@ inline constexpr std::string_view uwaga_nowy = "Punkt nowy";
 /// A number that two or more boundary points carry: the first of them is matched.
 inline constexpr std::string_view uwaga_niejednoznaczny = "Kilka punktów granicznych o tym numerze";
 
-/// The default threshold [cm] and the Operat setting (user options "odch_pkt", "punkty_gra_operat").
-inline constexpr int odchylka_domyslna = 15;
+/// The default threshold [cm] (the user's option opc::odch_pkt).
+inline constexpr int odchylka_domyslna = opc::odch_pkt.domyslna;
 
 /// Closes `tt` and defines it anew, empty: id, ido, idpkt1, x1, y1, isd1, spd1, stb1, operat1,
 /// ozr1, idpkt2, x2, y2, isd2, spd2, stb2, operat2, ozr2, dx, dy, dl, uwagi, jest, dod,

@@ -9,6 +9,7 @@
 #include "kit/db/store.h"
 #include "kit/report/dataset.h"
 #include "model/geometria_obj.h"
+#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/teryt.h"
@@ -131,13 +132,21 @@ std::string opis_poszerzony(const kit::mem::table& tt) {
   return s;
 }
 
+std::optional<std::string> dane_pracy_budynku(const opcje_raportu_budynku& o, std::string_view nazwa) {
+  static constexpr std::pair<std::string_view, const wpis_opcji<std::string_view>*> dane[] = {
+      {"id_pracy", &opc::id_pracy},   {"nr_pracy", &opc::nr_pracy},        {"wykonawca", &opc::wykonawca},
+      {"kierownik", &opc::kierownik}, {"sporzadzil", &opc::sporzadzajacy}};
+  for (const auto& [zmienna, wpis] : dane)
+    if (nazwa == zmienna) return o.opcja ? o.opcja(wpis->nazwa) : std::string();
+  return std::nullopt;
+}
+
 std::optional<std::string> wartosc_raportu_budynku(const kontekst& k, const dane_raportu_budynku& d,
                                                    const opcje_raportu_budynku& o, std::string_view n) {
   const auto opcja = [&](std::string_view nazwa) { return o.opcja ? o.opcja(nazwa) : std::string(); };
   if (n.starts_with("info_")) return opcja(n.substr(5, 100));
   if (n.starts_with("inf_u_")) return o.pole_uzytkownika ? o.pole_uzytkownika(n.substr(6, 256)) : std::string();
-  if (n == "id_pracy" || n == "nr_pracy" || n == "wykonawca" || n == "kierownik") return opcja(n);
-  if (n == "sporzadzil") return opcja("sporzadzajacy");
+  if (auto v = dane_pracy_budynku(o, n)) return v;
   if (n == "data") return o.data;
   const auto& tt = d.karta.trap;
   if (n == "idd2_nowa_dz") return o.nowe_dzialki && tt.active() && !tt.eof() ? o.nowe_dzialki(tt.as_int("id")) : "";

@@ -50,6 +50,10 @@ std::string fuz_id(std::string_view fuz);
 /// "bud_opis_poszerzony" from the building's row (def_tab_bud).
 std::string opis_poszerzony(const kit::mem::table& tt);
 
+/// The work's data a building report prints ("id_pracy", "nr_pracy", "wykonawca", "kierownik",
+/// "sporzadzil"), read through `o.opcja`; nullopt for another name.
+std::optional<std::string> dane_pracy_budynku(const opcje_raportu_budynku& o, std::string_view nazwa);
+
 /// The value of a variable (names compared exactly; a column of the building's row found
 /// without regard to case); nothing for a name the report does not know.
 std::optional<std::string> wartosc_raportu_budynku(const kontekst& k, const dane_raportu_budynku& d,

@@ -351,8 +351,7 @@ std::optional<std::string> wartosc_wzde_budynku(const kontekst& k, const kit::me
   const auto opcja = [&](std::string_view nazwa) { return o.opcja ? o.opcja(nazwa) : std::string(); };
   if (n.starts_with("info_")) return opcja(n.substr(5, 100));
   if (n.starts_with("inf_u_")) return o.pole_uzytkownika ? o.pole_uzytkownika(n.substr(6, 256)) : std::string();
-  if (n == "id_pracy" || n == "nr_pracy" || n == "wykonawca" || n == "kierownik") return opcja(n);
-  if (n == "sporzadzil") return opcja("sporzadzajacy");
+  if (auto v = dane_pracy_budynku(o, n)) return v;
   if (n == "data") return o.data;
   if (n == "idd2_nowa_dz") return pole("nowa_dz");
   // The identifiers of the unit and the precinct: of the old state, of the new one for a new

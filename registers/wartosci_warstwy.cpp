@@ -28,7 +28,7 @@ wynik_wartosci wpisz_wartosci(const kontekst& k, const std::vector<ksztalt_warst
                               const wartosci_warstwy& u) {
   auto* db = k.Database;
   if (!db || u.atrybut.empty()) return {};
-  const int kod_epsg = opcje_albo_brak(k.opcje).czytaj(opc::epsg);
+  const int kod_epsg = opcje_albo_brak(k.opcje).czytaj_liczbe(opc::epsg);
   const std::string epsg = kod_epsg > 0 ? std::to_string(kod_epsg) : std::string();
   const std::string znacznik = znacznik_czasu();
   operacja_wierszy op(*db, "Wartości atrybutu " + u.atrybut, k.lokalnie);

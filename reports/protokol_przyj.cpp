@@ -25,11 +25,11 @@
 #include "model/kody_punktow.h"
 #include "model/kw.h"
 #include "model/operat_linki.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"
 #include "reports/dzialki_protokolu.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/protokol_ust.h"
 
 namespace dira {

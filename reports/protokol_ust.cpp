@@ -18,13 +18,13 @@
 #include "model/geometria_obj.h"
 #include "model/kw.h"
 #include "model/operat_linki.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/srv_rekordy.h"
 #include "model/udzialy.h"
 #include "reports/dzialki_protokolu.h"
+#include "reports/opcje_wpisy.h"
 
 namespace dira {
 

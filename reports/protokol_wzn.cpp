@@ -15,11 +15,11 @@
 #include "model/czlony_wlasne.h"
 #include "model/kody_punktow.h"
 #include "model/operat_linki.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/slowniki.h"
 #include "model/udzialy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/protokol_ust.h"
 
 namespace dira {

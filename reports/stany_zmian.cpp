@@ -19,6 +19,7 @@
 #include "model/project_model.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "reports/opcje_wpisy.h"
 
 namespace dira {
 

@@ -17,6 +17,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/uzytki.h"
+#include "reports/opcje_wpisy.h"
 
 namespace dira {
 

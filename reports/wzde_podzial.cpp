@@ -15,6 +15,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_dane.h"
 #include "reports/wzde_przydzial.h"

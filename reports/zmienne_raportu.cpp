@@ -20,6 +20,7 @@
 #include "model/teryt.h"
 #include "model/udzialy.h"
 #include "model/uzytki.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/protokol_przyj.h"
 
 namespace dira {

@@ -60,8 +60,7 @@ std::vector<problem_topologii> analiza_punktow_na_liniach(kit::gis::vector_layer
 /// `mapa`. The new row's id; 0 when there is no project or it refused the row.
 int64_t zapisz_obszar(const kontekst& k, const std::string& typ, const kit::gis::shape& ksztalt, int mapa);
 
-/// The project option that keeps the border comparison's tolerance, and its value when missing.
-inline constexpr const char* opcja_tolerancji = "ana_max_odl_pkt";
+/// The border comparison's tolerance when its option (opc::ana_max_odl_pkt) holds none.
 inline constexpr double tolerancja_domyslna = 0.1;
 /// The tolerance stored as text: "0.1" when missing or not a number ("." whatever the locale).
 double tolerancja_z_opcji(const std::string& tekst);

@@ -13,9 +13,9 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_dzialek.h"
 #include "model/geometria_obj.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "topology/opcje_wpisy.h"
 #include "topology/podzial_zapis.h"
 
 namespace dira {

@@ -10,6 +10,8 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "kit/json/iso8601.h"
+#include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -28,7 +30,7 @@ Tinfo_stan_dlg::Tinfo_stan_dlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Informacje o aktualności danych");
   setObjectName("Tinfo_stan_dlg");
   resize(760, 360);
-  wpisy = czytaj_zakres_id(opc_get_str(opc_projekt, "zakres_id", ""));
+  wpisy = czytaj_zakres_id(opcje_sesji().czytaj(opc::zakres_id));
   auto* v = new QVBoxLayout(this);
   grid = new QTableWidget(static_cast<int>(wpisy.size()), 3, this);
   grid->setObjectName("grid");
@@ -72,8 +74,8 @@ void Tinfo_stan_dlg::ustaw_stan(int wiersz, kit::date_time data) {
 }
 
 void Tinfo_stan_dlg::zatwierdz() {
-  opc_wczytaj(opc_projekt);
-  const auto w = opc_set_str(opc_projekt, "zakres_id", zapisz_zakres_id(wpisy));
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  const auto w = opcje_sesji().ustaw(opc::zakres_id, zapisz_zakres_id(wpisy));
   if (w.blad) toast(komunikat(*w.blad));
   ok = true;
   accept();

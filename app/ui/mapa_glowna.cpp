@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/import_gml.h"
+#include "app/opcje_wpisy.h"
 #include "app/ui/polecenia_powloki.h"
 #include "app/ui/tmainfrm.h"
 #include "common/katalogi.h"
@@ -101,12 +102,10 @@ void mapa_po_imporcie(QWidget* fgis, kit::db::store* db, bool rcw) {
   const std::string naz = rcw ? "Rejestr cen" : "Dira";
   bool z_serwera = zestaw_w_folderze(f.style.folder) != nazwa_zestawu(naz, kodek(session()));
   if (!rcw) {
-    const auto plik = std::filesystem::path(dir_user) / "opcje.ini";
-    auto ini = kit::io::ini_file::load(plik);
-    if (ini.read_int("opc", "last_styl_ver", 0) != wersja_glowna()) {
+    opcje_z_ini ini(std::filesystem::path(dir_user) / "opcje.ini");
+    if (ini.czytaj(opc::last_styl_ver) != wersja_glowna()) {
       z_serwera = true;
-      ini.write("opc", "last_styl_ver", std::to_string(wersja_glowna()));
-      ini.save(plik);
+      ini.ustaw(opc::last_styl_ver, wersja_glowna());
     }
   }
   // Without a server the shipped sets stand in.

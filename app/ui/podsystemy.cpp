@@ -44,7 +44,7 @@ bool administrator() { return session().db_srv && session().db_srv->user().logon
 /// generation and label scale it set, the map reloaded and styled, the frames reloaded.
 void po_imporcie_swd(Tmainfrm& okno, const wynik_swd& w) {
   // The import wrote the project's options itself: the shell's copy is read again.
-  opc_wczytaj(opc_projekt);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
   if (w.ok) {
     session().schemat = &schemat_z_opcji(opcje_sesji());
     if (w.wsp_etykiet) session().opcje_usera.wsp_etykiet = *w.wsp_etykiet;

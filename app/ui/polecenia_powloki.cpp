@@ -34,6 +34,7 @@
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/xsd_schema.h"
 #include "common/ui/dialog_zapisu.h"
 
@@ -242,7 +243,7 @@ void mnu_info_o_proj(Tmainfrm& okno) {
     okno.msg_brak_proj();
     return;
   }
-  const std::string epsg_przed = opc_get_str(opc_projekt, "EPSG", "0");
+  const std::string epsg_przed = opcje_sesji().czytaj(opc::epsg);
   auto& s = session();
   kontekst_informacji k;
   k.db = db;
@@ -256,7 +257,7 @@ void mnu_info_o_proj(Tmainfrm& okno) {
     Tinformacje_dlg dlg(std::move(k), &okno);
     dlg.exec();
   }
-  const std::string epsg_po = opc_get_str(opc_projekt, "EPSG", "0");
+  const std::string epsg_po = opcje_sesji().czytaj(opc::epsg);
   if (const int e = txt_int(epsg_po); e >= 1 && epsg_po != epsg_przed) mapa_uklad_projektu(okno.fgis(), e);
 }
 

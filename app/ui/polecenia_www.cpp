@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QToolBar>
 
+#include "app/opcje_wpisy.h"
 #include "app/ui/mapa_www_panel.h"
 #include "app/ui/tmainfrm.h"
 #include "app/ui/zakladka_www.h"
@@ -12,7 +13,6 @@
 #include "map_service/sekcje.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/info_dz_frame.h"
 #include "registers/ui/polecenia_kw.h"

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/informacje_projektu.h"
+#include "app/opcje_wpisy.h"
 #include "app/pisownia.h"
 #include "app/powiaty.h"
 #include "app/start.h"
@@ -35,6 +36,7 @@
 #include "kit/io/ini.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/xsd_schema.h"
 
 namespace dira {
@@ -69,8 +71,9 @@ Tmainfrm::Tmainfrm(konfiguracja_okna konfiguracja, QWidget* parent)
   };
 
   const auto opcje = kit::io::ini_file::load(m_konf.dir_user / "opcje.ini");
-  last_db_name = opcje.read("Opc", "last_db_name");
-  warstwy_do_etykiet = opcje.read("Opc", "warstwy_do_etykiet");
+  const opcje_z_ini opcje_programu(m_konf.dir_user / "opcje.ini");
+  last_db_name = opcje_programu.czytaj(opc::last_db_name);
+  warstwy_do_etykiet = opcje_programu.czytaj(opc::warstwy_do_etykiet);
   m_tiledpaint = opcje.read_bool("Wyglad", "tiledpaint", false);
 
   zdarzenia_projektu zdarzenia;
@@ -284,7 +287,7 @@ void Tmainfrm::showEvent(QShowEvent* event) {
 
 void Tmainfrm::po_pokazaniu() {
   if (m_przel.ukryte_okno(m_konf.ustawienia.wersja_mini)) hide();
-  if (!session().wersja_rcn) m_panele->pierwsza_zakladka(ini_opc_bool("prace_start", false));
+  if (!session().wersja_rcn) m_panele->pierwsza_zakladka(opcje_sesji().czytaj(opc::prace_start));
   auto& s = session();
   if (s.db_srv) s.akt_user_id = static_cast<int>(s.db_srv->user().id);
   // The server serves nothing but the change while the password is a default or mailed one:
@@ -298,7 +301,7 @@ void Tmainfrm::po_pokazaniu() {
 }
 
 void Tmainfrm::wczytaj_opcje_usera() {
-  if (const auto w = opc_wczytaj(opc_serwer); !w) toast(komunikat(w.error()));
+  if (const auto w = opcje_sesji().wczytaj(miejsce_opcji::serwer); !w) toast(komunikat(w.error()));
   // The counties are the server's too: asked for only once it serves the account.
   zaladuj_teryt_csv(teryt_csv);
   if (const auto z = tryb_zakladek()) ustaw_zakladki(*z);
@@ -314,7 +317,7 @@ void Tmainfrm::timer_start_tick() {
   std::error_code ec;
   // A surveyor of an office works in its served project: it opens at the start.
   if (!otwarte && serwer_projektu(m_konf.ustawienia)) db_open({}, true);
-  else if (!otwarte && opc_get_bool(opc_serwer, "open_last" + std::to_string(s.akt_user_id), true) &&
+  else if (!otwarte && opcje_sesji().czytaj(opc::open_last, std::to_string(s.akt_user_id)) &&
       !last_db_name.empty() && std::filesystem::exists(last_db_name, ec))
     db_open(last_db_name, false);
   zwez_legende(fgis());
@@ -332,7 +335,7 @@ void Tmainfrm::closeEvent(QCloseEvent* event) {
   const bool rcn = session().wersja_rcn;
   if (auto* db = rcn ? nullptr : m_projekt->Database()) {
     const std::string idd = biezaca_dzialka(m_historia, *db);
-    if (!idd.empty()) opc_set_str(opc_projekt, "last_idd_dz", idd);
+    if (!idd.empty()) opcje_sesji().ustaw(opc::last_idd_dz, idd);
   }
   zamykamy = true;
   if (!m_uklad_domyslny) zapisz_uklad_okien();

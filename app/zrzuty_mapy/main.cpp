@@ -17,6 +17,7 @@
 #include "map/mapa_projektu.h"
 #include "map/style_zestawy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", db.error().text.c_str());
       return 1;
     }
-    dira::opc_ustaw_projekt(db->get());
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().ustaw_projekt(db->get());
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     dira::kontekst k;
     k.Database = db->get();
     k.opcje = &dira::opcje_sesji();
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         rc = 1;
       }
     }
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
   }
   fs::remove_all(work);
   return rc;

@@ -93,7 +93,7 @@ void BM_eksport(benchmark::State& state) {
         z.plik = cel / "EGB_DzialkaEwidencyjna.shp";
         // Every attribute chosen, as a user who never changed the layer's choice has it.
         auto atrybuty = dira::atrybuty_warstwy(**db, "EGB_DzialkaEwidencyjna");
-        dira::przywroc_wybor(atrybuty, "EGB_DzialkaEwidencyjna", [](const std::string&) { return std::string(); });
+        dira::przywroc_wybor(atrybuty, "EGB_DzialkaEwidencyjna", dira::opcje_albo_brak(nullptr));
         z.atrybuty = dira::wybrane(atrybuty);
         const auto w = dira::eksportuj_shp(**db, *warstwa, z, stop);
         if (!w.ok()) return state.SkipWithError("the layer SHP export failed");

@@ -69,7 +69,7 @@ bool zmierz(const std::string& conninfo, const std::string& schemat, const fs::p
   dira::kontekst k;
   k.Database = db.get();
   k.opcje = &dira::opcje_sesji();
-  dira::opc_ustaw_projekt(db.get());
+  dira::opcje_sesji().ustaw_projekt(db.get());
   kit::gis::map m;
   dira::mapa_projektu mapa(m);
   mapa.wczytaj_mape(k, 0);
@@ -81,7 +81,7 @@ bool zmierz(const std::string& conninfo, const std::string& schemat, const fs::p
   }
   c.otwarcie_ms = ms_since(t);
   c.obiekty = m.layers().size();
-  dira::opc_wyczysc();
+  dira::opcje_sesji().wyczysc();
   return true;
 }
 

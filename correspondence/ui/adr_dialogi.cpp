@@ -30,6 +30,7 @@
 
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/punkty_listy.h"
 #include "correspondence/teksty.h"
 #include "kit/db/store.h"
@@ -39,6 +40,7 @@
 #include "kit/ui/table_model.h"
 #include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
 #include "common/ui/kontekst_panelu.h"
 
@@ -196,7 +198,7 @@ Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_panelu> k, int u
   rb_dz_sas_pkt = new QRadioButton("dodaj działki sąsiednie na podstawie wspólnych punktów granicznych:", g_sas);
   cx_only_zaz = new QCheckBox(
       "przy dodawaniu działek sąsiednich uwzględnij tylko działki zaznaczone na liście działek", g_sas);
-  cx_only_zaz->setChecked(opc_get_bool(opc_serwer, "adr_sas_only_zaz", false));
+  cx_only_zaz->setChecked(opcje_sesji().czytaj(opc::adr_sas_only_zaz));
   btn_pkt = new QPushButton("Punkty ...", g_sas);
   auto* pl = new QHBoxLayout;
   pl->addWidget(rb_dz_sas_pkt);
@@ -211,24 +213,24 @@ Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_panelu> k, int u
 
   auto* g_op = new QGroupBox(this);
   auto* ol = new QVBoxLayout(g_op);
-  auto pole = [&](const char* tekst, const char* opcja, bool def) {
+  auto pole = [&](const char* tekst, const wpis_opcji<bool>* opcja) {
     auto* c = new QCheckBox(QString::fromUtf8(tekst), g_op);
-    if (opcja) c->setChecked(opc_get_bool(opc_serwer, opcja, def));
+    if (opcja) c->setChecked(opcje_sesji().czytaj(*opcja));
     ol->addWidget(c);
     return c;
   };
-  cx_dod_wl = pole("dodaj właścicieli", "dod_wl", true);
-  cx_dod_wd = pole("dodaj władających", "dod_wd", false);
-  cx_dod_dz = pole("dodaj dzierżawców", "dod_dz", false);
-  cx_lacz = pole("łącz małżeństwa jeśli adres zameldowania jest ten sam", "lacz", false);
-  cx_adr_kor = pole("wstawiaj adres do korespondencji (jeśli istnieje)", "adr_kor", true);
-  cx_nr_obr = pole("numery działek zapisuj z numerem obrębu", "nr_obr", false);
-  cx_dopisz_dz = pole("jeśli osoba jest już na liście - nie twórz nowego rekordu", "dopisz_dz", true);
-  cx_brak_ulicy = pole("jeśli brak ulicy w adresie - wstaw miejscowość", "adr_brak_ulicy", false);
+  cx_dod_wl = pole("dodaj właścicieli", &opc::dod_wl);
+  cx_dod_wd = pole("dodaj władających", &opc::dod_wd);
+  cx_dod_dz = pole("dodaj dzierżawców", &opc::dod_dz);
+  cx_lacz = pole("łącz małżeństwa jeśli adres zameldowania jest ten sam", &opc::lacz);
+  cx_adr_kor = pole("wstawiaj adres do korespondencji (jeśli istnieje)", &opc::adr_kor);
+  cx_nr_obr = pole("numery działek zapisuj z numerem obrębu", &opc::nr_obr);
+  cx_dopisz_dz = pole("jeśli osoba jest już na liście - nie twórz nowego rekordu", &opc::dopisz_dz);
+  cx_brak_ulicy = pole("jeśli brak ulicy w adresie - wstaw miejscowość", &opc::adr_brak_ulicy);
   cx_do_wysylki = pole("jeśli osoba (z działki sąsiedniej) jest już na liście (przy działce głównej) - nie oznaczaj "
                        "pola \"Do wysyłki\"",
-                       "adr_do_wys", false);
-  cx_KW = pole("do kolumny \"Uwagi\" wstaw numer KW/dokument własności", nullptr, false);
+                       &opc::adr_do_wys);
+  cx_KW = pole("do kolumny \"Uwagi\" wstaw numer KW/dokument własności", nullptr);
   cx_do_wysylki->setEnabled(m_uklad == 1);
   l->addWidget(g_op);
 
@@ -369,16 +371,15 @@ void Tadr_osoby_dod_dlg::done(int r) {
   // The choices are kept whichever way the dialog closes, in one write of the user's options.
   if (!m_zapisane) {
     m_zapisane = true;
-    opc_wczytaj(opc_serwer);
-    opc_wsad = true;
-    const std::pair<const char*, QCheckBox*> pola[] = {
-        {"dod_wl", cx_dod_wl},       {"dod_wd", cx_dod_wd},           {"dod_dz", cx_dod_dz},
-        {"adr_kor", cx_adr_kor},     {"lacz", cx_lacz},               {"nr_obr", cx_nr_obr},
-        {"adr_do_wys", cx_do_wysylki}, {"dopisz_dz", cx_dopisz_dz}, {"adr_brak_ulicy", cx_brak_ulicy}};
-    for (const auto& [n, c] : pola) opc_set_bool(opc_serwer, n, c->isChecked());
-    opc_set_bool(opc_serwer, "adr_sas_only_zaz", cx_only_zaz->isChecked());
-    opc_zapisz(opc_serwer);
-    opc_wsad = false;
+    auto& m = opcje_sesji();
+    m.razem(miejsce_opcji::serwer, [&] {
+      const std::pair<const wpis_opcji<bool>*, QCheckBox*> pola[] = {
+          {&opc::dod_wl, cx_dod_wl},          {&opc::dod_wd, cx_dod_wd},         {&opc::dod_dz, cx_dod_dz},
+          {&opc::adr_kor, cx_adr_kor},        {&opc::lacz, cx_lacz},             {&opc::nr_obr, cx_nr_obr},
+          {&opc::adr_do_wys, cx_do_wysylki},  {&opc::dopisz_dz, cx_dopisz_dz}, {&opc::adr_brak_ulicy, cx_brak_ulicy}};
+      for (const auto& [wpis, c] : pola) m.ustaw(*wpis, c->isChecked());
+      m.ustaw(opc::adr_sas_only_zaz, cx_only_zaz->isChecked());
+    });
     auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
     ini.write("Dod_Adr", "dz_sas", rb_dz_sas_pkt->isChecked() ? "2" : rb_dz_sas_dod->isChecked() ? "1" : "0");
     ini.save(m_k->dir_user / "opcje.ini");
@@ -474,16 +475,16 @@ Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(kit::db::store* db, QWidget* parent) : QD
   l->addWidget(g);
 
   // The values confirmed the last time, from the project's options.
-  const double d = opc_get_data(opc_projekt, "a_o_data", {}).days;
+  const double d = opcje_sesji().czytaj(opc::a_o_data).days;
   if (d > 100) cx_data->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(d))));
   else cx_data->setDate(cx_data->minimumDate());
   bool liczba = false;
-  const double t = QString::fromStdString(opc_get_str(opc_projekt, "a_o_time", "")).toDouble(&liczba);
+  const double t = QString::fromStdString(opcje_sesji().czytaj(opc::a_o_time)).toDouble(&liczba);
   cx_godz->setTime(liczba ? QTime(0, 0).addSecs(static_cast<int>(std::lround(t * 86400))) : QTime(0, 0));
-  const std::pair<QLineEdit*, const char*> teksty[] = {{ed_miejsce, "a_o_miejsce"}, {ed_uwagi, "a_o_uwagi"},
-                                                       {ed_opis, "a_o_opis"},       {ed_kraj, "a_o_kraj"},
-                                                       {ed_kod, "a_o_kod"},         {ed_zpo, "a_o_zpo"}};
-  for (const auto& [e, n] : teksty) e->setText(q(opc_get_str(opc_projekt, n, "")));
+  const std::pair<QLineEdit*, const wpis_opcji<std::string_view>*> teksty[] = {
+      {ed_miejsce, &opc::a_o_miejsce}, {ed_uwagi, &opc::a_o_uwagi}, {ed_opis, &opc::a_o_opis},
+      {ed_kraj, &opc::a_o_kraj},       {ed_kod, &opc::a_o_kod},     {ed_zpo, &opc::a_o_zpo}};
+  for (const auto& [e, wpis] : teksty) e->setText(q(opcje_sesji().czytaj(*wpis)));
 
   auto* dol = new QHBoxLayout;
   btn_1 = new QPushButton("Wyczyść wszystkie pola", this);
@@ -500,9 +501,9 @@ Tadr_osoby_zaz_dlg::Tadr_osoby_zaz_dlg(kit::db::store* db, QWidget* parent) : QD
   dol->addStretch(1);
   dol->addWidget(przyciski(this, [this, teksty] {
     const auto w = wartosci();
-    opc_set_data(opc_projekt, "a_o_data", w.data.value_or(kit::date_time{}));
-    opc_set_str(opc_projekt, "a_o_time", w.godz ? QString::number(w.godz->days, 'f', 10).toStdString() : "");
-    for (const auto& [e, n] : teksty) opc_set_str(opc_projekt, n, s(e->text()));
+    opcje_sesji().ustaw(opc::a_o_data, w.data.value_or(kit::date_time{}));
+    opcje_sesji().ustaw(opc::a_o_time, w.godz ? QString::number(w.godz->days, 'f', 10).toStdString() : "");
+    for (const auto& [e, wpis] : teksty) opcje_sesji().ustaw(*wpis, s(e->text()));
     ok = true;
     accept();
   }));

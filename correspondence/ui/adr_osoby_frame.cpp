@@ -19,6 +19,7 @@
 
 #include "common/session.h"
 #include "correspondence/lista_adresowa.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/ui/adr_dialogi.h"
 #include "kit/db/store.h"
 #include "kit/ui/grid_view.h"
@@ -31,7 +32,6 @@ namespace dira {
 
 namespace {
 
-const QString klucz_uzytkownika = "adr_oso_uklad";
 
 
 uklad_panelu uklad_listy() {
@@ -107,7 +107,7 @@ Tadr_osoby_frame::Tadr_osoby_frame(std::shared_ptr<kontekst_panelu> k, uslugi u,
   });
   connect(cx_start_lp, &QSpinBox::valueChanged, this, [this](int v) {
     wstaw_lp();
-    opc_set_int(opc_projekt, "adr_start_lp", v);
+    opcje_sesji().ustaw(opc::adr_start_lp, v);
   });
 
   dodaj({.tytul = "Nowe", .wykonaj = [this] { mnu_clsClick(); }});
@@ -208,7 +208,7 @@ void Tadr_osoby_frame::init() {
   }
   {
     const QSignalBlocker b(cx_start_lp);
-    cx_start_lp->setValue(opc_get_int(opc_projekt, "adr_start_lp", 1));
+    cx_start_lp->setValue(opcje_sesji().czytaj(opc::adr_start_lp));
   }
   zaladuj();
 }
@@ -305,10 +305,10 @@ void Tadr_osoby_frame::wstaw_lp() {
 }
 
 int Tadr_osoby_frame::get_uklad_os() const {
-  const int p = opc_get_int(opc_projekt, "adr_oso_uklad", -1);
+  const int p = opcje_sesji().czytaj(opc::adr_oso_uklad);
   const int id = session().akt_user_id;
-  const int u = opc_get_int(opc_serwer, (klucz_uzytkownika + QString::number(id)).toStdString(), -100);
-  return uklad_adr(p, u == -100 ? std::nullopt : std::optional<int>(u), id);
+  const int u = opcje_sesji().czytaj(opc::adr_oso_uklad_usera, std::to_string(id));
+  return uklad_adr(p, u == opc::adr_oso_uklad_usera.domyslna ? std::nullopt : std::optional<int>(u), id);
 }
 
 void Tadr_osoby_frame::ustaw_uklad() {
@@ -331,8 +331,8 @@ void Tadr_osoby_frame::ustaw_uklad_listy(int uklad) {
     m_k->informacja("Zmiana trybu działania jest możliwa tylko przy pustej liście adresowej");
     return;
   }
-  opc_set_int(opc_serwer, (klucz_uzytkownika + QString::number(session().akt_user_id)).toStdString(), uklad);
-  opc_set_int(opc_projekt, "adr_oso_uklad", uklad);
+  opcje_sesji().ustaw(opc::adr_oso_uklad_usera, uklad, std::to_string(session().akt_user_id));
+  opcje_sesji().ustaw(opc::adr_oso_uklad, uklad);
   ustaw_uklad();
 }
 
@@ -379,7 +379,7 @@ void Tadr_osoby_frame::dxBarButton4Click() {
   if (w.wiersze > 0 && w.najmniejsze_lp) {
     const QSignalBlocker b(cx_start_lp);
     cx_start_lp->setValue(std::max(1, *w.najmniejsze_lp));
-    opc_set_int(opc_projekt, "adr_start_lp", cx_start_lp->value());
+    opcje_sesji().ustaw(opc::adr_start_lp, cx_start_lp->value());
   }
   zaladuj();
 }

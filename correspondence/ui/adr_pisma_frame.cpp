@@ -22,6 +22,7 @@
 #include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
 #include "common/ui/rozmowa.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/szablony_pism_dlg.h"
 #include "kit/db/rest.h"
@@ -30,7 +31,6 @@
 #include "kit/ui/grid_view.h"
 #include "kit/ui/tool_bar.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/operat_linki.h"
 #include "model/srv_rekordy.h"
 

@@ -22,12 +22,12 @@
 #include <QVBoxLayout>
 
 #include "common/ui/kontekst_panelu.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/pisma.h"
 #include "kit/db/store.h"
 #include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 
 namespace dira {
 

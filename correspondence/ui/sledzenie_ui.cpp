@@ -14,12 +14,12 @@
 #include "common/ui/kontekst_panelu.h"
 #include "common/ui/panel_rejestru.h"
 #include "common/ui/rejestr_ramek.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/io/sejf.h"
 #include "kit/ui/grid_view.h"
 #include "map_service/mapa_listy.h"
 #include "model/dzialki.h"
-#include "model/opcje_wpisy.h"
 
 namespace dira {
 

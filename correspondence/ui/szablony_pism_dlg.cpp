@@ -27,6 +27,7 @@
 #include <set>
 
 #include "common/ui/kontekst_panelu.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/pisma_wspolne.h"
 #include "correspondence/szablony_pism.h"
 #include "correspondence/ui/edit_pismo_dlg.h"
@@ -34,7 +35,6 @@
 #include "kit/json/doc.h"
 #include "kit/text/ui/rich_editor.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/srv_rekordy.h"
 
 namespace dira {

@@ -16,6 +16,7 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/kontekst_panelu.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "kit/text/rich_document.h"
 #include "correspondence/sledzenie.h"

@@ -13,6 +13,7 @@
 #include "model/etykiety.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -46,7 +47,7 @@ kontekst_edycji kontekst_programu(kit::db::store& db) {
   const kit::mem::table* schemat = projektu.wedlug_schematu(session().txsd2015, session().txsd);
   kontekst_edycji k{db, schemat ? *schemat : bez_schematu};
   k.schemat = &projektu;
-  k.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  k.epsg = opcje_sesji().czytaj(opc::epsg);
   k.wsp_etykiet = session().opcje_usera.wsp_etykiet;
   k.etykiety = ustawienia_etykiet_z(session());
   k.redakcja = uslugi_sesji().redakcja;

@@ -19,6 +19,7 @@
 #include "common/session.h"
 #include "common/ui/dialog_zapisu.h"
 #include "common/uslugi_programu.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/ui/eksport_komunikaty.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
@@ -30,10 +31,17 @@ namespace dira {
 
 namespace {
 
-struct opcja {
-  const char* nazwa;
-  bool domyslnie;
-};
+/// The columns' check boxes with their options.
+constexpr std::pair<QCheckBox* Texport_txt_dlg::*, const wpis_opcji<bool>*> pola[] = {
+    {&Texport_txt_dlg::cb1, &opc::exp_txt_nr},      {&Texport_txt_dlg::cb2, &opc::exp_txt_x},
+    {&Texport_txt_dlg::cb3, &opc::exp_txt_y},       {&Texport_txt_dlg::cb4, &opc::exp_txt_z},
+    {&Texport_txt_dlg::cb5, &opc::exp_txt_ozr},     {&Texport_txt_dlg::cb6, &opc::exp_txt_stb},
+    {&Texport_txt_dlg::cb7, &opc::exp_txt_zrd},     {&Texport_txt_dlg::cb8, &opc::exp_txt_bpp},
+    {&Texport_txt_dlg::cb9, &opc::exp_txt_rzg},     {&Texport_txt_dlg::cb11, &opc::exp_txt_spg},
+    {&Texport_txt_dlg::cb12, &opc::exp_txt_dod},    {&Texport_txt_dlg::cb13, &opc::exp_txt_spd},
+    {&Texport_txt_dlg::cb14, &opc::exp_txt_isd},    {&Texport_txt_dlg::cb_naz, &opc::exp_txt_nazwy},
+    {&Texport_txt_dlg::cb_zero, &opc::exp_txt_zero}, {&Texport_txt_dlg::cx_idd, &opc::exp_txt_idd},
+    {&Texport_txt_dlg::cx_dz, &opc::exp_txt_dz}};
 
 }  // namespace
 
@@ -135,20 +143,13 @@ Texport_txt_dlg::Texport_txt_dlg(kit::db::store& projekt, QWidget* parent) : QDi
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
   // The stored choices (a number out of range selects no button of its group).
-  const std::pair<QCheckBox*, opcja> pola[] = {
-      {cb1, {"Exp_txtNr", true}},      {cb2, {"Exp_txtX", true}},       {cb3, {"Exp_txtY", true}},
-      {cb4, {"Exp_txtZ", false}},      {cb5, {"Exp_txtOzr", false}},    {cb6, {"Exp_txtStb", false}},
-      {cb7, {"Exp_txtZrd", false}},    {cb8, {"Exp_txtBpp", false}},    {cb9, {"Exp_txtRzg", false}},
-      {cb11, {"Exp_txtSpg", false}},   {cb12, {"Exp_txtdod", false}},   {cb13, {"Exp_txtSpd", false}},
-      {cb14, {"Exp_txtIsd", false}},   {cb_naz, {"Exp_txtNazwy", false}}, {cb_zero, {"Exp_txtZero", false}},
-      {cx_idd, {"Exp_txtidd", false}}, {cx_dz, {"Exp_txtdz", false}}};
-  for (const auto& [c, o] : pola) c->setChecked(opc_get_bool(opc_serwer, o.nazwa, o.domyslnie));
-  const bool all = opc_get_bool(opc_serwer, "Exp_txtAll", true);
+  for (const auto& [pole, wpis] : pola) (this->*pole)->setChecked(opcje_sesji().czytaj(*wpis));
+  const bool all = opcje_sesji().czytaj(opc::exp_txt_all);
   rb_all->setChecked(all);
   rb_zaz->setChecked(!all);
-  const int nr = opc_get_int(opc_serwer, "Exp_txtNrCut", 1);
+  const int nr = opcje_sesji().czytaj(opc::exp_txt_nr_cut);
   if (nr >= 1 && nr <= 3) (nr == 1 ? rb_nr1 : nr == 2 ? rb_nr2 : rb_nr3)->setChecked(true);
-  const int sep = opc_get_int(opc_serwer, "Exp_txtSep", 1);
+  const int sep = opcje_sesji().czytaj(opc::exp_txt_sep);
   if (sep >= 1 && sep <= 4) (sep == 1 ? rb1 : sep == 2 ? rb2 : sep == 3 ? rb3 : rb4)->setChecked(true);
 }
 
@@ -169,19 +170,12 @@ zadanie_punktow_txt Texport_txt_dlg::zadanie() const {
 }
 
 void Texport_txt_dlg::zapisz_opcje() {
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  const std::pair<const char*, QCheckBox*> pola[] = {
-      {"Exp_txtNr", cb1},    {"Exp_txtX", cb2},     {"Exp_txtY", cb3},    {"Exp_txtZ", cb4},   {"Exp_txtOzr", cb5},
-      {"Exp_txtStb", cb6},   {"Exp_txtZrd", cb7},   {"Exp_txtBpp", cb8},  {"Exp_txtRzg", cb9}, {"Exp_txtSpg", cb11},
-      {"Exp_txtdod", cb12},  {"Exp_txtSpd", cb13},  {"Exp_txtIsd", cb14}, {"Exp_txtNazwy", cb_naz},
-      {"Exp_txtZero", cb_zero}, {"Exp_txtidd", cx_idd}, {"Exp_txtdz", cx_dz}};
-  for (const auto& [nazwa, c] : pola) opc_set_bool(opc_serwer, nazwa, c->isChecked());
-  opc_set_bool(opc_serwer, "Exp_txtAll", rb_all->isChecked());
-  opc_set_int(opc_serwer, "Exp_txtNrCut", rb_nr2->isChecked() ? 2 : rb_nr3->isChecked() ? 3 : 1);
-  opc_set_int(opc_serwer, "Exp_txtSep", rb2->isChecked() ? 2 : rb3->isChecked() ? 3 : rb4->isChecked() ? 4 : 1);
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    for (const auto& [pole, wpis] : pola) opcje_sesji().ustaw(*wpis, (this->*pole)->isChecked());
+    opcje_sesji().ustaw(opc::exp_txt_all, rb_all->isChecked());
+    opcje_sesji().ustaw(opc::exp_txt_nr_cut, rb_nr2->isChecked() ? 2 : rb_nr3->isChecked() ? 3 : 1);
+    opcje_sesji().ustaw(opc::exp_txt_sep, rb2->isChecked() ? 2 : rb3->isChecked() ? 3 : rb4->isChecked() ? 4 : 1);
+  });
 }
 
 bool Texport_txt_dlg::eksportuj(const std::filesystem::path& plik) {

@@ -24,6 +24,7 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "exchange/opcje_wpisy.h"
 #include "kit/json/doc.h"
 #include "exchange/ui/eksport_komunikaty.h"
 #include "exchange/ui/eksport_menu.h"
@@ -31,6 +32,7 @@
 #include "kit/gis/ui/viewer.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 #include "common/ui/dialog_zapisu.h"
@@ -152,9 +154,9 @@ Texp_shp_wl_dlg::Texp_shp_wl_dlg(kontekst_warstw k, bool budynki, QWidget* paren
       for (const auto& row : r->rows) cx_obr1->addItem(q(var_txt(row[1])), q(var_txt(row[0])));
   }
   cx_obr1->setCurrentIndex(-1);
-  const int w = opc_get_int(opc_serwer, opcja_wariantu(), 0);
+  const int w = opcje_sesji().czytaj(opcja_wariantu());
   cx_war->setCurrentIndex(w >= 0 && w < cx_war->count() ? w : 0);
-  const int sep = opc_get_int(opc_serwer, opcja_separatora(), 0);
+  const int sep = opcje_sesji().czytaj(opcja_separatora());
   rb_przec->setChecked(sep == 1);
   rb_cr->setChecked(sep == 0);
   resize(620, sizeHint().height());
@@ -189,7 +191,7 @@ zadanie_shp_wlascicieli Texp_shp_wl_dlg::zadanie(const fs::path& plik) const {
   z.wladajacy = cx_wd->isChecked();
   z.dzierzawcy = !m_budynki && cx_dz->isChecked();
   z.przecinek = rb_przec->isChecked();
-  z.epsg = opc_get_int(opc_projekt, "EPSG", 0);
+  z.epsg = opcje_sesji().czytaj_liczbe(opc::epsg);
   z.ustawienia = kontekst_watku(session());
   return z;
 }
@@ -257,12 +259,10 @@ void Texp_shp_wl_dlg::fTaskCompleted() {
     pokaz(m_k, this, q(msg_eksportu_shp(m_wynik, m_budynki)), true);
     return;
   }
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  opc_set_int(opc_serwer, opcja_wariantu(), cx_war->currentIndex());
-  opc_set_int(opc_serwer, opcja_separatora(), rb_przec->isChecked() ? 1 : 0);
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    opcje_sesji().ustaw(opcja_wariantu(), cx_war->currentIndex());
+    opcje_sesji().ustaw(opcja_separatora(), rb_przec->isChecked() ? 1 : 0);
+  });
   powiadom(m_k, msg_eksportu_shp(m_wynik, m_budynki));
   accept();
 }
@@ -335,7 +335,7 @@ Texp_tif_dlg::Texp_tif_dlg(kontekst_warstw k, QWidget* parent) : QDialog(parent)
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(cx_dpi, &QSpinBox::valueChanged, this, [this] { cx_dpiPropertiesEditValueChanged(); });
-  cx_dpi->setValue(opc_get_int(opc_serwer, "tiff_dpi", 300));
+  cx_dpi->setValue(opcje_sesji().czytaj(opc::tiff_dpi));
   cx_dpiPropertiesEditValueChanged();
 }
 
@@ -365,11 +365,9 @@ bool Texp_tif_dlg::eksportuj(const fs::path& plik) {
     pokaz(m_k, this, q(msg_brak_dostepu(plik)), false);
     return false;
   }
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  opc_set_int(opc_serwer, "tiff_dpi", cx_dpi->value());
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    opcje_sesji().ustaw(opc::tiff_dpi, cx_dpi->value());
+  });
   QApplication::setOverrideCursor(Qt::WaitCursor);
   BitBtn1->setEnabled(false);
   BitBtn2->setEnabled(false);

@@ -10,6 +10,7 @@
 
 #include "exchange/eksport_shp_wlascicieli.h"
 #include "exchange/eksport_tiff.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/ui/warstwy_dlg.h"
 
 class QCheckBox;
@@ -54,8 +55,8 @@ class Texp_shp_wl_dlg : public QDialog {
  private:
   zadanie_shp_wlascicieli zadanie(const std::filesystem::path& plik) const;
   void fTaskCompleted();
-  const char* opcja_wariantu() const { return m_budynki ? "exp_shp_war_bud" : "exp_shp_war"; }
-  const char* opcja_separatora() const { return m_budynki ? "exp_shp_sep_bud" : "exp_shp_sep"; }
+  const wpis_opcji<int>& opcja_wariantu() const { return m_budynki ? opc::exp_shp_war_bud : opc::exp_shp_war; }
+  const wpis_opcji<int>& opcja_separatora() const { return m_budynki ? opc::exp_shp_sep_bud : opc::exp_shp_sep; }
 
   kontekst_warstw m_k;
   bool m_budynki;

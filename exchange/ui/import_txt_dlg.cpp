@@ -13,6 +13,7 @@
 #include "common/katalogi.h"
 #include "common/session.h"
 #include "common/ui/rejestr_ramek.h"
+#include "exchange/opcje_wpisy.h"
 #include "kit/io/files.h"
 #include "kit/json/iso8601.h"
 #include "map_service/usluga_mapy.h"
@@ -76,7 +77,7 @@ Timport_txt_dlg::Timport_txt_dlg(import_txt rodzaj, kit::db::store& db, QWidget*
     cx_old = new QCheckBox(
         QString::fromUtf8("jeśli do działki był już przypisany numer KW, to przenieś go do pola \"numerKWzGML\""), this);
     cx_old->setObjectName("cx_old");
-    cx_old->setChecked(opc_get_bool(opc_serwer, "imp_kw_old", true));
+    cx_old->setChecked(opcje_sesji().czytaj(opc::imp_kw_old));
     cx_arch = new QCheckBox(QString::fromUtf8("twórz nowe wersje obiektów (dotychczasowe przenieś do archiwum)"), this);
     cx_arch->setObjectName("cx_arch");
     cx_arch->setChecked(true);
@@ -96,7 +97,7 @@ Timport_txt_dlg::Timport_txt_dlg(import_txt rodzaj, kit::db::store& db, QWidget*
 void Timport_txt_dlg::BitBtn1Click() {
   std::error_code ec;
   if (!std::filesystem::exists(filename, ec) || !plik_dostepny(filename)) return;
-  if (cx_old) opc_set_bool(opc_serwer, "imp_kw_old", cx_old->isChecked());
+  if (cx_old) opcje_sesji().ustaw(opc::imp_kw_old, cx_old->isChecked());
   const auto bajty = kit::io::read_file_bytes(filename);
   if (!bajty) return;
   opcje_importu_txt o;

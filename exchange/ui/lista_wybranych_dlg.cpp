@@ -22,11 +22,13 @@
 #include "common/konwersje.h"
 #include "common/session.h"
 #include "common/ui/tgis_war_dlg.h"
+#include "exchange/opcje_wpisy.h"
 #include "kit/db/store.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
 #include "common/ui/dialog_zapisu.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -180,17 +182,16 @@ void Trap_adr_dlg::eksportuj(format_listy f) {
 namespace {
 
 struct opcja_pola {
-  const char* nazwa;
+  const wpis_opcji<bool>* wpis;
   QCheckBox* Trap_adr_dod_dlg::*pole;
-  bool domyslnie;
 };
 
 const opcja_pola opcje_dodawania_pol[] = {
-    {"inny_akt", &Trap_adr_dod_dlg::cx_kw, false},       {"dod_wl", &Trap_adr_dod_dlg::cx_dod_wl, true},
-    {"dod_wd", &Trap_adr_dod_dlg::cx_dod_wd, false},     {"dod_dz", &Trap_adr_dod_dlg::cx_dod_dz, false},
-    {"adr_kor", &Trap_adr_dod_dlg::cx_adr_kor, true},    {"lacz", &Trap_adr_dod_dlg::cx_lacz, false},
-    {"nr_obr", &Trap_adr_dod_dlg::cx_nr_obr, false},     {"dopisz_dz", &Trap_adr_dod_dlg::cx_dopisz_dz, true},
-    {"adr_brak_ulicy", &Trap_adr_dod_dlg::cx_brak_ulicy, false}};
+    {&opc::inny_akt, &Trap_adr_dod_dlg::cx_kw},       {&opc::dod_wl, &Trap_adr_dod_dlg::cx_dod_wl},
+    {&opc::dod_wd, &Trap_adr_dod_dlg::cx_dod_wd},     {&opc::dod_dz, &Trap_adr_dod_dlg::cx_dod_dz},
+    {&opc::adr_kor, &Trap_adr_dod_dlg::cx_adr_kor},   {&opc::lacz, &Trap_adr_dod_dlg::cx_lacz},
+    {&opc::nr_obr, &Trap_adr_dod_dlg::cx_nr_obr},     {&opc::dopisz_dz, &Trap_adr_dod_dlg::cx_dopisz_dz},
+    {&opc::adr_brak_ulicy, &Trap_adr_dod_dlg::cx_brak_ulicy}};
 
 }  // namespace
 
@@ -260,7 +261,7 @@ Trap_adr_dod_dlg::Trap_adr_dod_dlg(kontekst_warstw k, kit::mem::table& tl, QWidg
         m_obreby.emplace_back(q(var_txt(row[1])), q(var_txt(row[0])));
         cx_obreb->addItem(q(var_txt(row[1])));
       }
-  for (const auto& o : opcje_dodawania_pol) (this->*o.pole)->setChecked(opc_get_bool(opc_serwer, o.nazwa, o.domyslnie));
+  for (const auto& o : opcje_dodawania_pol) (this->*o.pole)->setChecked(opcje_sesji().czytaj(*o.wpis));
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { wstaw_z_dz(0); });
   connect(edit1, &QLineEdit::returnPressed, this, [this] { wstaw_z_dz(0); });
@@ -276,11 +277,9 @@ Trap_adr_dod_dlg::Trap_adr_dod_dlg(kontekst_warstw k, kit::mem::table& tl, QWidg
 }
 
 void Trap_adr_dod_dlg::done(int r) {
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  for (const auto& o : opcje_dodawania_pol) opc_set_bool(opc_serwer, o.nazwa, (this->*o.pole)->isChecked());
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    for (const auto& o : opcje_dodawania_pol) opcje_sesji().ustaw(*o.wpis, (this->*o.pole)->isChecked());
+  });
   QDialog::done(r);
 }
 

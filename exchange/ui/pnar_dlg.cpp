@@ -18,9 +18,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/opcje_wpisy.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/tpnar_dod_dlg.h"
 #include "common/urzadzenia_pnar.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/pnar_plik.h"
 #include "exchange/pnar_skrzynka.h"
 #include "exchange/ui/transfer_dlg.h"
@@ -210,10 +212,10 @@ void Tpnar_dlg::eksportuj() {
   opcje_pnar o;
   if (m_u.opcje) {
     o.teryt = m_u.opcje->czytaj(opc::teryt);
-    o.powiat = m_u.opcje->czytaj(opc::informacja_projektu, "pow");
-    o.gmina = m_u.opcje->czytaj(opc::informacja_projektu, "gmi");
-    o.obreb = m_u.opcje->czytaj(opc::informacja_projektu, "obr");
-    o.epsg = m_u.opcje->czytaj(opc::epsg);
+    o.powiat = m_u.opcje->czytaj(opc::powiat);
+    o.gmina = m_u.opcje->czytaj(opc::gmina);
+    o.obreb = m_u.opcje->czytaj(opc::obreb);
+    o.epsg = m_u.opcje->czytaj_liczbe(opc::epsg);
   }
   o.punkty = rb_p_all->isChecked() ? punkty_pnar::wszystkie : rb_p_zaz->isChecked() ? punkty_pnar::zaznaczone : punkty_pnar::brak;
   if (o.punkty == punkty_pnar::zaznaczone && m_u.zaznaczone_punkty) o.zaznaczone_punkty = m_u.zaznaczone_punkty();

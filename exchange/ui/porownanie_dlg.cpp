@@ -27,6 +27,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "exchange/kopia_obiektu.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/raport_porownania.h"
 #include "kit/db/store.h"
 #include "kit/gis/ui/viewer.h"
@@ -36,7 +37,6 @@
 #include "model/drugi_projekt.h"
 #include "model/nazwy_gml2021.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
 
 namespace dira {

@@ -27,6 +27,7 @@
 #include "common/session.h"
 #include "common/ui/dialog_zapisu.h"
 #include "common/ui/tgis_war_dlg.h"
+#include "exchange/opcje_wpisy.h"
 #include "exchange/ui/eksport_menu.h"
 #include "exchange/warstwy_import.h"
 #include "kit/gis/sources.h"
@@ -34,6 +35,7 @@
 #include "map_service/usluga_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/wiersze_redakcji.h"
 
@@ -172,7 +174,7 @@ mapa_eksportu kopie_warstw(usluga_mapy& f, const std::vector<QString>& nazwy) {
 /// The vector layer of a chooser entry ("layer" or "layer|sub-layer").
 gis::vector_layer* warstwa_wpisu(usluga_mapy& f, const QString& wpis) { return f.wektorowa(QStringView(wpis)); }
 
-int epsg_warstwy(const gis::layer& l) { return l.cs.epsg() > 0 ? l.cs.epsg() : opc_get_int(opc_projekt, "EPSG", 0); }
+int epsg_warstwy(const gis::layer& l) { return l.cs.epsg() > 0 ? l.cs.epsg() : opcje_sesji().czytaj_liczbe(opc::epsg); }
 
 }  // namespace
 
@@ -188,7 +190,7 @@ bool eksport_dxf(const kontekst_warstw& k, const fs::path& plik, std::vector<QSt
   }
   if (nazwy.empty()) nazwy = f->nazwy_warstw({.wektorowe = true, .w_legendzie = true, .aktywne = true});
   auto mapa = std::make_shared<mapa_eksportu>(kopie_warstw(*f, nazwy));
-  const zadanie_dxf z{plik, nazwy, opc_get_bool(opc_serwer, "dxf_red" + std::to_string(session().akt_user_id), false)};
+  const zadanie_dxf z{plik, nazwy, opcje_sesji().czytaj(opc::dxf_red, std::to_string(session().akt_user_id))};
   const auto w = w_tle<wynik_warstw>(
       k.okno, "Eksport do DXF ...", *db, k,
       [mapa, z](kit::db::store& s, const std::atomic<bool>& stop, auto postep) { return eksportuj_dxf(s, *mapa, z, stop, postep); },
@@ -233,7 +235,7 @@ void import_plikow(const kontekst_warstw& k, const QStringList& pliki) {
       continue;
     }
     f->refresh_layer(warstwa->name.toStdString(), 0);
-    f->wczytaj_styl(opc_get_bool(opc_projekt, "RCW", false) ? "Rejestr cen" : "Dira");
+    f->wczytaj_styl(opcje_sesji().czytaj(opc::rcw) ? "Rejestr cen" : "Dira");
     powiadom(k, msg_importu(w));
   }
 }
@@ -318,9 +320,9 @@ Texport_warstwy_dlg::Texport_warstwy_dlg(kontekst_warstw k, QWidget* parent) : Q
   cx_xy = new QCheckBox("eksportuj x, y jako atrybuty (dla punktów)", this);
   cx_utf8 = new QCheckBox("UTF8", this);
   for (auto* c : {cx_dz_zaz, cx_xy, cx_utf8}) l->addWidget(c);
-  const auto ini = kit::io::ini_file::load(m_k.dir_user / "opcje.ini");
-  cx_xy->setChecked(ini.read_bool("opc", "exp_shp_xy", false));
-  cx_utf8->setChecked(ini.read_bool("opc", "exp_shp_utf8", false));
+  const opcje_z_ini ini(m_k.dir_user / "opcje.ini");
+  cx_xy->setChecked(ini.czytaj(opc::exp_shp_xy));
+  cx_utf8->setChecked(ini.czytaj(opc::exp_shp_utf8));
   lb_1 = new QLabel(this);
   l->addWidget(lb_1);
   auto* dol = new QHBoxLayout;
@@ -377,7 +379,7 @@ void Texport_warstwy_dlg::zaladuj_atrybuty() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string war = cx_warstwa->currentText().toStdString();
   m_atrybuty = atrybuty_warstwy(*db, war);
-  przywroc_wybor(m_atrybuty, war, [](const std::string& n) { return opc_get_str(opc_serwer, n, ""); });
+  przywroc_wybor(m_atrybuty, war, opcje_sesji());
   pokaz_wiersze();
   QApplication::restoreOverrideCursor();
 }
@@ -440,21 +442,16 @@ std::vector<atrybut_eksportu> Texport_warstwy_dlg::wiersze() const {
 }
 
 void Texport_warstwy_dlg::zapisz_wybor(const std::vector<atrybut_eksportu>& w) {
-  auto ini = kit::io::ini_file::load(m_k.dir_user / "opcje.ini");
-  ini.write("opc", "exp_shp_xy", cx_xy->isChecked() ? "1" : "0");
-  ini.write("opc", "exp_shp_utf8", cx_utf8->isChecked() ? "1" : "0");
-  ini.save(m_k.dir_user / "opcje.ini");
+  opcje_z_ini ini(m_k.dir_user / "opcje.ini");
+  ini.razem(miejsce_opcji::ini, [&] {
+    ini.ustaw(opc::exp_shp_xy, cx_xy->isChecked());
+    ini.ustaw(opc::exp_shp_utf8, cx_utf8->isChecked());
+  });
   const std::string war = cx_warstwa->currentText().toStdString();
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  for (const auto& a : w) {
-    if (a.nazwashp.empty()) continue;
-    opc_set_str(opc_serwer, opcja_nazwy_pola(war, a.nazwa), a.nazwashp);
-    opc_set_bool(opc_serwer, opcja_wyboru_pola(war, a.nazwa), a.wybrany);
-  }
-  opc_set_bool(opc_serwer, "exp_shp_xy", cx_xy->isChecked());
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    dira::zapisz_wybor(w, war, opcje_sesji());
+    opcje_sesji().ustaw(opc::exp_shp_xy_usera, cx_xy->isChecked());
+  });
 }
 
 void Texport_warstwy_dlg::okClick() {

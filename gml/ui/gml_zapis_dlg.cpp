@@ -5,11 +5,13 @@
 #include "common/ui/dialog_zapisu.h"
 #include "common/ui/rejestr_ramek.h"
 #include "common/ui/rozmowa.h"
+#include "gml/opcje_wpisy.h"
 #include "kit/civil.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "model/rekordy.h"
 #include "model/xsd_schema.h"
@@ -56,10 +58,10 @@ kit::date_time teraz() {
 }
 
 /// A filter date: the project option, else the date of the last GML import, else now.
-kit::date_time data_filtra(const char* opcja) {
-  kit::date_time d = z_tekstu(opc_get_str(opc_projekt, opcja, ""));
+kit::date_time data_filtra(const wpis_opcji<std::string_view>& opcja) {
+  kit::date_time d = z_tekstu(opcje_sesji().czytaj(opcja));
   if (d.days >= 100) return d;
-  const std::string imp = opc_get_str(opc_projekt, "data_imp", "");
+  const std::string imp = opcje_sesji().czytaj(opc::data_imp);
   d = z_tekstu(imp.substr(0, imp.find(';')));
   return d.days > 100 ? d : teraz();
 }
@@ -202,36 +204,30 @@ Teks_gml_dlg::~Teks_gml_dlg() {
   zatrzymaj();
 }
 
+std::vector<std::pair<QCheckBox*, const wpis_opcji<bool>*>> Teks_gml_dlg::pola_opcji() const {
+  return {{cx_bom, &opc::eks_gml_bom},     {cx_egb, &opc::eks_gml_egb},           {cx_ges, &opc::eks_gml_ges},
+          {cx_bdot, &opc::eks_gml_bdot},   {cx_1plik, &opc::eks_gml_1plik},       {cx_eks_ref, &opc::eks_gml_ref},
+          {cx_eks_data, &opc::eks_gml_data_tak}, {cx_del, &opc::eks_gml_del}, {cx_arch, &opc::eks_gml_arch}};
+}
+
 void Teks_gml_dlg::wczytaj_opcje() {
   const std::string id = id_usera();
-  const std::pair<QCheckBox*, std::pair<const char*, bool>> pola[] = {
-      {cx_bom, {"eks_gml_bom", false}},   {cx_egb, {"eks_gml_egb", true}},
-      {cx_ges, {"eks_gml_ges", true}},    {cx_bdot, {"eks_gml_bdot", true}},
-      {cx_1plik, {"eks_gml_1plik", true}}, {cx_eks_ref, {"eks_gml_ref", false}},
-      {cx_eks_data, {"eks_gml_data_tak", false}}, {cx_del, {"eks_gml_del", true}},
-      {cx_arch, {"eks_gml_arch", true}}};
-  for (const auto& [c, o] : pola) c->setChecked(opc_get_bool(opc_serwer, o.first + id, o.second));
-  cx_dok->setValue(std::clamp(opc_get_int(opc_serwer, "eks_gml_dok" + id, 2), 0, 10));
-  cx_data->setDateTime(na_qt(data_filtra("eks_gml_data")));
-  cx_data_del->setDateTime(na_qt(data_filtra("eks_gml_data_del")));
+  for (const auto& [c, wpis] : pola_opcji()) c->setChecked(opcje_sesji().czytaj(*wpis, id));
+  cx_dok->setValue(std::clamp(opcje_sesji().czytaj(opc::eks_gml_dok, id), 0, 10));
+  cx_data->setDateTime(na_qt(data_filtra(opc::eks_gml_data)));
+  cx_data_del->setDateTime(na_qt(data_filtra(opc::eks_gml_data_del)));
 }
 
 void Teks_gml_dlg::zapisz_opcje() {
   if (m_opcje_zapisane) return;
   m_opcje_zapisane = true;
   const std::string id = id_usera();
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  const std::pair<QCheckBox*, const char*> pola[] = {
-      {cx_bom, "eks_gml_bom"},   {cx_egb, "eks_gml_egb"},         {cx_ges, "eks_gml_ges"},
-      {cx_bdot, "eks_gml_bdot"}, {cx_1plik, "eks_gml_1plik"},     {cx_eks_ref, "eks_gml_ref"},
-      {cx_eks_data, "eks_gml_data_tak"}, {cx_del, "eks_gml_del"}, {cx_arch, "eks_gml_arch"}};
-  for (const auto& [c, n] : pola) opc_set_bool(opc_serwer, n + id, c->isChecked());
-  opc_set_int(opc_serwer, "eks_gml_dok" + id, std::max(0, cx_dok->value()));
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
-  opc_set_str(opc_projekt, "eks_gml_data", data_filtra_gml(z_qt(cx_data->dateTime())));
-  opc_set_str(opc_projekt, "eks_gml_data_del", data_filtra_gml(z_qt(cx_data_del->dateTime())));
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    for (const auto& [c, wpis] : pola_opcji()) opcje_sesji().ustaw(*wpis, c->isChecked(), id);
+    opcje_sesji().ustaw(opc::eks_gml_dok, std::max(0, cx_dok->value()), id);
+  });
+  opcje_sesji().ustaw(opc::eks_gml_data, data_filtra_gml(z_qt(cx_data->dateTime())));
+  opcje_sesji().ustaw(opc::eks_gml_data_del, data_filtra_gml(z_qt(cx_data_del->dateTime())));
 }
 
 opcje_zapisu_gml Teks_gml_dlg::opcje() const {
@@ -248,8 +244,9 @@ opcje_zapisu_gml Teks_gml_dlg::opcje() const {
   o.archiwalne = cx_arch->isChecked();
   o.dokladnosc = std::max(0, cx_dok->value());
   o.bom = cx_bom->isChecked();
-  o.epsg = opc_get_str(opc_projekt, "EPSG", "");
-  const std::string xsd = opc_get_str(opc_serwer, "xsd" + id_usera(), "egib111");
+  o.epsg = opcje_sesji().czytaj(opc::epsg);
+  // The schema the options dialog chose (opcje.ini), the one the schema table was read from.
+  const std::string xsd = opcje_sesji().czytaj(opc::xsd);
   o.wersja_egib = xsd == "egib" ? "1.9" : xsd == "egib111" ? "1.11" : "";
   o.wersja_programu = wersja_glowna();
   o.lokalnie = session().lokalnie;

@@ -15,7 +15,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "common/magazyn_opcji.h"
 #include "gml/konwerter_tabele.h"
 
 class QCheckBox;
@@ -69,6 +72,8 @@ class Teks_gml_dlg : public QDialog {
   void done(int r) override;
 
  private:
+  /// The check boxes kept in the user's options ("{}" the user id).
+  std::vector<std::pair<QCheckBox*, const wpis_opcji<bool>*>> pola_opcji() const;
   void wczytaj_opcje();
   void zapisz_opcje();
   void koniec();

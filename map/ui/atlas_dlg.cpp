@@ -22,9 +22,11 @@
 #include "common/katalogi.h"
 #include "common/konwersje.h"
 #include "common/session.h"
+#include "map/opcje_wpisy.h"
 #include "model/atlas.h"
 #include "map/ui/druk_mapy_ui.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/srv_rekordy.h"
 #include "model/wiersze_redakcji.h"
 
@@ -52,7 +54,7 @@ void zaladuj_sz(QComboBox* cx, bool ostatni) {
     return;
   }
   if (cx->count() > 0) cx->setCurrentIndex(0);
-  const int o = opc_get_int(opc_projekt, "atlas_ramka_sz", -1);
+  const int o = opcje_sesji().czytaj(opc::atlas_ramka_sz);
   if (o != -1)
     if (const int i = cx->findData(QVariant::fromValue<qlonglong>(o)); i >= 0) cx->setCurrentIndex(i);
 }
@@ -132,7 +134,7 @@ Tatlas_ramki_dlg::Tatlas_ramki_dlg(std::vector<QString> atlasy, const std::vecto
   cx_color = new QComboBox(g4);
   cx_color->setObjectName("cx_color");
   int kolor = 8061151;
-  if (const int k = opc_get_int(opc_serwer, "atlas_ramka_color", -1); k >= 0) kolor = k;
+  if (const int k = opcje_sesji().czytaj(opc::atlas_ramka_color); k >= 0) kolor = k;
   cx_color->addItem(ikona(z_windows(kolor)), z_windows(kolor).name(), kolor);
   for (const QString& n : QColor::colorNames())
     cx_color->addItem(ikona(QColor(n)), n, do_windows(QColor(n)));
@@ -154,8 +156,8 @@ Tatlas_ramki_dlg::Tatlas_ramki_dlg(std::vector<QString> atlasy, const std::vecto
     if (wiersz_redakcji(w.toStdString())) continue;
     cx_war_nowe_dz->addItem(w);
   }
-  std::string nowe = opc_get_str(opc_projekt, "war_nowe_dz", "");
-  if (nowe.empty()) nowe = "EGB_DzialkaEwidencyjna";
+  std::string nowe = opcje_sesji().czytaj(opc::war_nowe_dz);
+  if (nowe.empty()) nowe = opc::war_nowe_dz.domyslna;
   cx_war_nowe_dz->setCurrentIndex(cx_war_nowe_dz->findText(QString::fromStdString(nowe)));
   l4->addRow(QString::fromUtf8("Warstwa zawierająca nowe dz. (do wyznaczania pozycji ramki wyniesienia):"), cx_war_nowe_dz);
   auto* g5 = new QGroupBox("Wstaw ramki map:", this);
@@ -184,11 +186,11 @@ Tatlas_ramki_dlg::Tatlas_ramki_dlg(std::vector<QString> atlasy, const std::vecto
   l33->addStretch();
   for (QWidget* w : {static_cast<QWidget*>(rb_1), static_cast<QWidget*>(rb_2), w3}) l5->addWidget(w);
   // The division date: the one stored, else the first import's, else now.
-  QDateTime d = QDateTime::fromString(QString::fromStdString(opc_get_str(opc_projekt, "rap_wzde_arch_data_od", "")),
+  QDateTime d = QDateTime::fromString(QString::fromStdString(opcje_sesji().czytaj(opc::rap_wzde_arch_data_od)),
                                       "yyyyMMdd'T'HHmmss");
   if (!d.isValid() || d.date().year() < 100)
     d = QDateTime::fromString(
-        QString::fromStdString(opc_get_str(opc_projekt, "data_imp", "")).section(';', 0, 0), Qt::ISODate);
+        QString::fromStdString(opcje_sesji().czytaj(opc::data_imp)).section(';', 0, 0), Qt::ISODate);
   if (!d.isValid() || d.date().year() < 100) d = QDateTime::currentDateTime();
   cx_data_1->setDateTime(d);
   for (QWidget* w : {static_cast<QWidget*>(g1), static_cast<QWidget*>(g2), static_cast<QWidget*>(g3),
@@ -220,17 +222,15 @@ void Tatlas_ramki_dlg::BitBtn1Click() {
       return;
     }
   const std::string n = naz.toStdString();
-  opc_wsad = true;
-  opc_wczytaj(opc_projekt);
-  opc_set_int(opc_projekt, "atlas_ramka_sz", static_cast<int>(cx_sz->currentData().toLongLong()));
-  opc_set_int(opc_projekt, "atlas_ramka_color_" + n, kolor());
-  opc_set_str(opc_projekt, "atlas_nr_przed_" + n, ed_nr1->text().toStdString());
-  opc_set_str(opc_projekt, "atlas_nr_przy_" + n, ed_nr3->text().toStdString());
-  opc_set_str(opc_projekt, "war_nowe_dz", cx_war_nowe_dz->currentText().toStdString());
-  opc_set_str(opc_projekt, "rap_wzde_arch_data_od", cx_data_1->dateTime().toString("yyyyMMdd'T'HHmmss").toStdString());
-  opc_wsad = false;
-  opc_zapisz(opc_projekt);
-  opc_set_int(opc_serwer, "atlas_ramka_color", kolor());
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    opcje_sesji().ustaw(opc::atlas_ramka_sz, static_cast<int>(cx_sz->currentData().toLongLong()));
+    opcje_sesji().ustaw(opc::atlas_ramka_color_arkusza, kolor(), n);
+    opcje_sesji().ustaw(opc::atlas_nr_przed, ed_nr1->text().toStdString(), n);
+    opcje_sesji().ustaw(opc::atlas_nr_przy, ed_nr3->text().toStdString(), n);
+    opcje_sesji().ustaw(opc::war_nowe_dz, cx_war_nowe_dz->currentText().toStdString());
+    opcje_sesji().ustaw(opc::rap_wzde_arch_data_od, cx_data_1->dateTime().toString("yyyyMMdd'T'HHmmss").toStdString());
+  });
+  opcje_sesji().ustaw(opc::atlas_ramka_color, kolor());
   ok = true;
   accept();
 }
@@ -253,7 +253,7 @@ Tatlas_dod_ramki_dlg::Tatlas_dod_ramki_dlg(const QString& a, QWidget* parent) : 
   rb_2->setObjectName("rb_2");
   l2->addWidget(rb_1);
   l2->addWidget(rb_2);
-  (opc_get_int(opc_projekt, "atlas_ramka_dod_tryb", 2) == 1 ? rb_1 : rb_2)->setChecked(true);
+  (opcje_sesji().czytaj(opc::atlas_ramka_dod_tryb) == 1 ? rb_1 : rb_2)->setChecked(true);
   l->addWidget(g1);
   l->addWidget(g2);
   l->addWidget(grupa_skali(this, skala));
@@ -265,9 +265,9 @@ Tatlas_dod_ramki_dlg::Tatlas_dod_ramki_dlg(const QString& a, QWidget* parent) : 
 
 void Tatlas_dod_ramki_dlg::BitBtn1Click() {
   if (cx_sz->currentIndex() < 0) return;
-  opc_set_int(opc_projekt, "atlas_ramka_sz", static_cast<int>(cx_sz->currentData().toLongLong()));
+  opcje_sesji().ustaw(opc::atlas_ramka_sz, static_cast<int>(cx_sz->currentData().toLongLong()));
   const int t = rb_1->isChecked() ? 1 : 2;
-  if (t != opc_get_int(opc_projekt, "atlas_ramka_dod_tryb", 2)) opc_set_int(opc_projekt, "atlas_ramka_dod_tryb", t);
+  if (t != opcje_sesji().czytaj(opc::atlas_ramka_dod_tryb)) opcje_sesji().ustaw(opc::atlas_ramka_dod_tryb, t);
   ok = true;
   accept();
 }

@@ -41,6 +41,7 @@
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "map/opcje_wpisy.h"
 #include "map_service/mapa_listy.h"
 #include "map/ui/atlas_dlg.h"
 #include "map/ui/atlas_gen_map_dlg.h"
@@ -53,6 +54,7 @@
 #include "map/usuwanie.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -553,11 +555,11 @@ void Tatlas_frame::mnu_ramka_dodClick() {
   z.atlas = a;
   z.id_sz = d.cx_sz->currentData().toLongLong();
   z.nr_start = nastepny_numer(ramki());
-  z.przed_nr = opc_get_str(opc_projekt, "atlas_nr_przed_" + a, "");
-  z.przy_nr = opc_get_str(opc_projekt, "atlas_nr_przy_" + a, "");
-  z.kolor = opc_get_int(opc_projekt, "atlas_ramka_color_" + a, 255);
+  z.przed_nr = opcje_sesji().czytaj(opc::atlas_nr_przed, a);
+  z.przy_nr = opcje_sesji().czytaj(opc::atlas_nr_przy, a);
+  z.kolor = opcje_sesji().czytaj(opc::atlas_ramka_color_arkusza, a);
   z.skala_typ = d.skala.typ();
-  z.war_nowe_dz = opc_get_str(opc_projekt, "war_nowe_dz", "EGB_DzialkaEwidencyjna");
+  z.war_nowe_dz = opcje_sesji().czytaj(opc::war_nowe_dz);
   const auto w = generuj(*t, z);
   if (w.id_mapy > 0) id_focused = w.id_mapy;
   zaladuj_tr();

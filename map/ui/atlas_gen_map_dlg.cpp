@@ -23,42 +23,43 @@
 #include "kit/io/ini.h"
 #include "model/atlas.h"
 #include "kit/gis/ui/viewer.h"
+#include "map/opcje_wpisy.h"
 #include "map/ui/atlas_frame.h"
 #include "map/ui/tgis_frame.h"
 #include "map_service/usluga_sceny.h"
 #include "map/ui/widgety_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/wiersze_redakcji.h"
 
 namespace dira {
 
 namespace {
 
-/// The check boxes stored as project options, with their defaults.
+/// The check boxes stored as project options.
 struct opcja_pola {
   QCheckBox* Tatlas_gen_map_dlg::*pole;
-  const char* nazwa;
+  const wpis_opcji<bool>* wpis;
   const char* tekst;
-  bool domyslna;
 };
 
 const opcja_pola pola[] = {
-    {&Tatlas_gen_map_dlg::cx_siatka, "atlas_siatka", "siatka krzyży", true},
-    {&Tatlas_gen_map_dlg::cx_opis_krzyza, "atlas_opis_krzyza", "opis jednego krzyża siatki", true},
-    {&Tatlas_gen_map_dlg::cx_ramka, "atlas_gen_ramka", "ramka mapy", false},
-    {&Tatlas_gen_map_dlg::cx_pkt_adr, "atlas_pkt_adr", "numery adr. w skali 1:1000", false},
-    {&Tatlas_gen_map_dlg::cx_polnoc, "atlas_polnoc", "strzałka północy", false},
-    {&Tatlas_gen_map_dlg::cx_obwodka, "atlas_obwodka", "obwódka wokół działki:", false},
-    {&Tatlas_gen_map_dlg::cx_wypelnienie, "atlas_wypelnienie", "czerwone wypełnienie działki", false},
-    {&Tatlas_gen_map_dlg::cx_linia_podz, "atlas_linia_podz", "linia podziału - z warstwy:", true},
-    {&Tatlas_gen_map_dlg::cx_nr_nowe_dz, "atlas_nr_nowe_dz", "numery nowych działek", true},
-    {&Tatlas_gen_map_dlg::cx_pow_nowe_dz, "atlas_pow_nowe_dz",
-     "pow. wyrównane nowych działek (należy wcześniej wykonać WZDE)", false},
-    {&Tatlas_gen_map_dlg::cx_pkt_gra, "atlas_pkt_gra", "nowe punkty graniczne", true},
-    {&Tatlas_gen_map_dlg::cx_nr_przekr, "atlas_nr_przekr", "przekreślony numer dotychczasowej działki", true},
-    {&Tatlas_gen_map_dlg::cx_pow_dot_dz, "atlas_pow_dot_dz", "powierzchnia ewidencyjna dotychczasowej działki", false},
-    {&Tatlas_gen_map_dlg::cx_bud_ciecie, "atlas_bud_ciecie", "budynki pozostaw w całości", false},
+    {&Tatlas_gen_map_dlg::cx_siatka, &opc::atlas_siatka, "siatka krzyży"},
+    {&Tatlas_gen_map_dlg::cx_opis_krzyza, &opc::atlas_opis_krzyza, "opis jednego krzyża siatki"},
+    {&Tatlas_gen_map_dlg::cx_ramka, &opc::atlas_gen_ramka, "ramka mapy"},
+    {&Tatlas_gen_map_dlg::cx_pkt_adr, &opc::atlas_pkt_adr, "numery adr. w skali 1:1000"},
+    {&Tatlas_gen_map_dlg::cx_polnoc, &opc::atlas_polnoc, "strzałka północy"},
+    {&Tatlas_gen_map_dlg::cx_obwodka, &opc::atlas_obwodka, "obwódka wokół działki:"},
+    {&Tatlas_gen_map_dlg::cx_wypelnienie, &opc::atlas_wypelnienie, "czerwone wypełnienie działki"},
+    {&Tatlas_gen_map_dlg::cx_linia_podz, &opc::atlas_linia_podz, "linia podziału - z warstwy:"},
+    {&Tatlas_gen_map_dlg::cx_nr_nowe_dz, &opc::atlas_nr_nowe_dz, "numery nowych działek"},
+    {&Tatlas_gen_map_dlg::cx_pow_nowe_dz, &opc::atlas_pow_nowe_dz,
+     "pow. wyrównane nowych działek (należy wcześniej wykonać WZDE)"},
+    {&Tatlas_gen_map_dlg::cx_pkt_gra, &opc::atlas_pkt_gra, "nowe punkty graniczne"},
+    {&Tatlas_gen_map_dlg::cx_nr_przekr, &opc::atlas_nr_przekr, "przekreślony numer dotychczasowej działki"},
+    {&Tatlas_gen_map_dlg::cx_pow_dot_dz, &opc::atlas_pow_dot_dz, "powierzchnia ewidencyjna dotychczasowej działki"},
+    {&Tatlas_gen_map_dlg::cx_bud_ciecie, &opc::atlas_bud_ciecie, "budynki pozostaw w całości"},
 };
 
 QColor z_windows(int v) { return QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff); }
@@ -79,8 +80,10 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
   setWindowTitle("Generowanie map do atlasu");
   for (const auto& p : pola) {
     auto* c = new QCheckBox(QString::fromUtf8(p.tekst), this);
-    c->setObjectName(QString::fromLatin1(p.nazwa).replace("atlas_gen_", "cx_").replace("atlas_", "cx_"));
-    c->setChecked(opc_get_bool(opc_projekt, p.nazwa, p.domyslna));
+    c->setObjectName(QString::fromLatin1(p.wpis->nazwa.data(), static_cast<qsizetype>(p.wpis->nazwa.size()))
+                        .replace("atlas_gen_", "cx_")
+                        .replace("atlas_", "cx_"));
+    c->setChecked(opcje_sesji().czytaj(*p.wpis));
     this->*(p.pole) = c;
   }
   auto* l = new QVBoxLayout(this);
@@ -145,9 +148,9 @@ Tatlas_gen_map_dlg::Tatlas_gen_map_dlg(Tatlas_frame& atlas, kit::gis::map& glown
     cx_war_nowe_dz->addItem(lay->name);
   }
   // No division layer chosen before: none, so no layer is left out of the copy unasked.
-  cx_war->setCurrentIndex(cx_war->findText(QString::fromStdString(opc_get_str(opc_projekt, "podzial_war", ""))));
+  cx_war->setCurrentIndex(cx_war->findText(QString::fromStdString(opcje_sesji().czytaj(opc::podzial_war))));
   if (const int i = cx_war_nowe_dz->findText(
-          QString::fromStdString(opc_get_str(opc_projekt, "war_nowe_dz", "EGB_DzialkaEwidencyjna")));
+          QString::fromStdString(opcje_sesji().czytaj(opc::war_nowe_dz)));
       i >= 0)
     cx_war_nowe_dz->setCurrentIndex(i);
   lo->addWidget(cx_linia_podz, w, 0);
@@ -314,13 +317,11 @@ void Tatlas_gen_map_dlg::zapisz_opcje() {
   auto ini = kit::io::ini_file::load(plik);
   ini.write("Atlas", "color_obw", std::to_string(kolor_obw));
   ini.save(plik);
-  opc_wsad = true;
-  opc_wczytaj(opc_projekt);
-  for (const auto& p : pola) opc_set_bool(opc_projekt, p.nazwa, (this->*(p.pole))->isChecked());
-  opc_set_str(opc_projekt, "podzial_war", cx_war->currentText().toStdString());
-  opc_set_str(opc_projekt, "war_nowe_dz", cx_war_nowe_dz->currentText().toStdString());
-  opc_wsad = false;
-  opc_zapisz(opc_projekt);
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    for (const auto& p : pola) opcje_sesji().ustaw(*p.wpis, (this->*(p.pole))->isChecked());
+    opcje_sesji().ustaw(opc::podzial_war, cx_war->currentText().toStdString());
+    opcje_sesji().ustaw(opc::war_nowe_dz, cx_war_nowe_dz->currentText().toStdString());
+  });
 }
 
 }  // namespace dira

@@ -47,7 +47,7 @@ void czolowki_na_mapie(Tgis_frame& f, int typ_cz) {
   Tetykieta_font_dlg d(opcje_sesji(), &f);
   if (d.exec() != QDialog::Accepted && !d.ok) return;
   auto u = d.ustawienia();
-  u.epsg = std::to_string(opcje_sesji().czytaj(opc::epsg));
+  u.epsg = std::to_string(opcje_sesji().czytaj_liczbe(opc::epsg));
   if (GIS->edit().active()) GIS->edit().end_edit(false);
   klepsydra k;
   const auto w = wstaw_czolowki(f.kontekst_zapisu(), obiekty_czolowek(f, typ_cz), u, f.nr_mapy());

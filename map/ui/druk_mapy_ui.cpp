@@ -30,10 +30,12 @@
 #include "common/session.h"
 #include "kit/report/export.h"
 #include "kit/report/ui/preview.h"
+#include "map/opcje_wpisy.h"
 #include "map/siatka_krzyzy.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/operat_linki.h"
 #include "model/srv_rekordy.h"
 #include "model/teryt.h"
@@ -89,11 +91,12 @@ std::optional<rpt::report_template> pobierz_szablon(int64_t id, QWidget* rodzic)
 /// The sources of names and values from the project's options.
 zrodla_opisu zrodla_projektu(kit::db::store* db) {
   zrodla_opisu z;
-  z.idd = opc_get_str(opc_projekt, "last_idd_dz", "");
-  for (auto [pole, klucz] : {std::pair{&z.teryt, "teryt"}, {&z.woj, "woj"}, {&z.pow, "pow"}, {&z.gmi, "gmi"},
-                             {&z.obr, "obr"}, {&z.wykonawca, "wykonawca"}, {&z.id_pracy, "id_pracy"}})
-    *pole = opc_get_str(opc_projekt, klucz, "");
-  z.skala = opc_get_int(opc_projekt, "skala_wyr", 500);
+  z.idd = opcje_sesji().czytaj(opc::last_idd_dz);
+  for (auto [pole, wpis] : {std::pair{&z.teryt, &opc::teryt}, {&z.woj, &opc::wojewodztwo}, {&z.pow, &opc::powiat},
+                            {&z.gmi, &opc::gmina}, {&z.obr, &opc::obreb}, {&z.wykonawca, &opc::wykonawca},
+                            {&z.id_pracy, &opc::id_pracy}})
+    *pole = opcje_sesji().czytaj(*wpis);
+  z.skala = opcje_sesji().czytaj(opc::skala_wyr);
   z.teryt_nazwa = [](std::string_view k) { return teryt_nazwa(k); };
   z.obr_nazwa = [db](std::string_view id) { return obr_nazwa(id, db); };
   return z;
@@ -201,7 +204,7 @@ Tskala_wydr_dlg::Tskala_wydr_dlg(int64_t id, const rpt::report_template* szablon
   auto* gb1 = new QGroupBox("Skala", this);
   gb_1 = new wybor_skali(gb1);
   (new QVBoxLayout(gb1))->addWidget(gb_1);
-  gb_1->ustaw(opc_get_int(opc_projekt, "skala_wyr", 500));
+  gb_1->ustaw(opcje_sesji().czytaj(opc::skala_wyr));
   auto* gb2 = new QGroupBox("Zakres", this);
   auto* l2 = new QVBoxLayout(gb2);
   rb_ramka = new QRadioButton("ramka szablonu", gb2);
@@ -216,7 +219,7 @@ Tskala_wydr_dlg::Tskala_wydr_dlg(int64_t id, const rpt::report_template* szablon
   l->addLayout(gora);
   // The template's frame can be printed only when it lies on the map.
   rb_ramka->setEnabled(mapa && zasieg_ramki(*mapa, id_sz).has_value());
-  (rb_ramka->isEnabled() && opc_get_int(opc_projekt, "zakres_wyr", 0) == 1 ? rb_ramka : rb_centr)->setChecked(true);
+  (rb_ramka->isEnabled() && opcje_sesji().czytaj(opc::zakres_wyr) == 1 ? rb_ramka : rb_centr)->setChecked(true);
   gb1->setEnabled(!rb_ramka->isChecked());
   connect(rb_ramka, &QRadioButton::toggled, gb1, [gb1](bool on) { gb1->setEnabled(!on); });
 
@@ -236,9 +239,9 @@ Tskala_wydr_dlg::Tskala_wydr_dlg(int64_t id, const rpt::report_template* szablon
   zrodla_opisu z = zrodla;
   if (z.teryt.empty() && mapa) {
     z.teryt = obreb_srodka_widoku(mapa->visible_extent(), mapa->cs());
-    if (!z.teryt.empty()) opc_set_str(opc_projekt, "teryt", z.teryt);
+    if (!z.teryt.empty()) opcje_sesji().ustaw(opc::teryt, z.teryt);
   }
-  wypelnij_pola(tdruk, z, [](std::string_view ff) { return opc_get_str(opc_projekt, "fdruk_" + std::string(ff), ""); });
+  wypelnij_pola(tdruk, z, [](std::string_view ff) { return opcje_sesji().czytaj(opc::fdruk, std::string(ff)); });
   tdruk_grid->setRowCount(static_cast<int>(tdruk.size()));
   const QColor tlo = palette().color(QPalette::Highlight).lighter(170);
   for (int i = 0; i < static_cast<int>(tdruk.size()); ++i) {
@@ -261,13 +264,11 @@ Tskala_wydr_dlg::Tskala_wydr_dlg(int64_t id, const rpt::report_template* szablon
 void Tskala_wydr_dlg::BitBtn1Click() {
   for (int i = 0; i < static_cast<int>(tdruk.size()); ++i)
     if (auto* it = tdruk_grid->item(i, 1)) tdruk[i].tt = it->text().toStdString();
-  opc_wsad = true;
-  opc_wczytaj(opc_projekt);
-  opc_set_int(opc_projekt, "skala_wyr", gb_1->skala());
-  opc_set_int(opc_projekt, "zakres_wyr", rb_ramka->isChecked() ? 1 : 0);
-  for (const auto& p : tdruk) opc_set_str(opc_projekt, "fdruk_" + p.ff, p.tt);
-  opc_wsad = false;
-  opc_zapisz(opc_projekt);
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    opcje_sesji().ustaw(opc::skala_wyr, gb_1->skala());
+    opcje_sesji().ustaw(opc::zakres_wyr, rb_ramka->isChecked() ? 1 : 0);
+    for (const auto& p : tdruk) opcje_sesji().ustaw(opc::fdruk, p.tt, p.ff);
+  });
   ok = true;
   accept();
 }
@@ -288,7 +289,7 @@ std::vector<szablon_wlasny> z_szablonami_serwera(std::vector<szablon_wlasny> r) 
   }
   for (bool jest = t.first(); jest; jest = t.next()) {
     const int64_t id = var_int(t.get("id"));
-    if (!opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(id), true)) continue;
+    if (!opcje_sesji().czytaj(opc::rap_vis, std::to_string(id))) continue;
     r.push_back({id, q(t.as_text("nazwa")), {}});
   }
   return r;
@@ -301,7 +302,7 @@ Tdruk_ramka_dlg::Tdruk_ramka_dlg(QWidget* parent) : QDialog(parent) {
   auto* gb1 = new QGroupBox("Skala", this);
   skala = new wybor_skali(gb1);
   (new QVBoxLayout(gb1))->addWidget(skala);
-  skala->ustaw(opc_get_int(opc_projekt, "skala_ramka", 500));
+  skala->ustaw(opcje_sesji().czytaj(opc::skala_ramka));
   auto* gb2 = new QGroupBox("Szablon", this);
   cx_sz = new QComboBox(gb2);
   cx_sz->setObjectName("cx_sz");
@@ -310,7 +311,7 @@ Tdruk_ramka_dlg::Tdruk_ramka_dlg(QWidget* parent) : QDialog(parent) {
   l->addWidget(gb2);
   for (const auto& s : szablony_druku()) cx_sz->addItem(s.nazwa, QVariant::fromValue<qlonglong>(s.id));
   if (cx_sz->count() > 0) cx_sz->setCurrentIndex(0);
-  if (const int ostatni = opc_get_int(opc_projekt, "ramka_sz", -1); ostatni != -1)
+  if (const int ostatni = opcje_sesji().czytaj(opc::ramka_sz); ostatni != -1)
     if (const int i = cx_sz->findData(QVariant::fromValue<qlonglong>(ostatni)); i >= 0) cx_sz->setCurrentIndex(i);
   auto* b = przyciski(this, false);
   connect(b, &QDialogButtonBox::accepted, this, &Tdruk_ramka_dlg::BitBtn1Click);
@@ -319,12 +320,10 @@ Tdruk_ramka_dlg::Tdruk_ramka_dlg(QWidget* parent) : QDialog(parent) {
 
 void Tdruk_ramka_dlg::BitBtn1Click() {
   if (cx_sz->currentIndex() < 0) return;
-  opc_wsad = true;
-  opc_wczytaj(opc_projekt);
-  opc_set_int(opc_projekt, "skala_ramka", skala->skala());
-  opc_set_int(opc_projekt, "ramka_sz", static_cast<int>(cx_sz->currentData().toLongLong()));
-  opc_wsad = false;
-  opc_zapisz(opc_projekt);
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    opcje_sesji().ustaw(opc::skala_ramka, skala->skala());
+    opcje_sesji().ustaw(opc::ramka_sz, static_cast<int>(cx_sz->currentData().toLongLong()));
+  });
   ok = true;
   accept();
 }
@@ -465,12 +464,12 @@ bool drukuj(Tgis_frame& f, int64_t id, const rpt::report_template& t, bool ustaw
   zrodla_opisu z = zrodla_projektu(db);
   Tskala_wydr_dlg d(id, &t, &mapa, z, &f);
   if (d.exec() != QDialog::Accepted || !d.ok) return false;
-  z.skala = opc_get_int(opc_projekt, "skala_wyr", 500);
+  z.skala = opcje_sesji().czytaj(opc::skala_wyr);
   zlecenie_druku zl;
   zl.mapa = &mapa;
   zl.widok = mapa.visible_extent();
   zl.skala = z.skala;
-  zl.ramka = opc_get_int(opc_projekt, "zakres_wyr", 0) == 1;
+  zl.ramka = opcje_sesji().czytaj(opc::zakres_wyr) == 1;
   zl.id_sz = id;
   zl.folder_uzytkownika = std::filesystem::path(dir_user);
   zl.blokada = [&f](bool b) { b ? f.widgety().GIS->lock() : f.widgety().GIS->unlock(); };
@@ -519,7 +518,7 @@ void wstaw_ramke_druk(Tgis_frame& f) {
   if (!t) return;
   const auto [w, h] = okno_mapy(*t);
   f.widgety().GIS->lock();
-  wstaw_ramke(f.widgety().GIS->scene(), id, nazwa, w, h, opc_get_int(opc_projekt, "skala_ramka", 500));
+  wstaw_ramke(f.widgety().GIS->scene(), id, nazwa, w, h, opcje_sesji().czytaj(opc::skala_ramka));
   f.widgety().GIS->unlock();
   f.przerysuj();
 }

@@ -31,6 +31,7 @@
 #include "common/ui/tgis_war_move_pkt_dlg.h"
 #include "kit/gis/ui/legend.h"
 #include "map/odczyty.h"
+#include "map/opcje_wpisy.h"
 #include "map/przeciecie.h"
 #include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/part_select_dlg.h"
@@ -48,7 +49,6 @@ namespace gis = kit::gis;
 
 namespace {
 
-const char* war_snap_domyslne = "EGB_PunktGraniczny|Punkty|EGB_DzialkaEwidencyjna|";
 
 /// A dialog of ticked layer names with a text above them.
 class lista_warstw_dlg : public QDialog {
@@ -254,10 +254,7 @@ void edycja_mapy::btn_edit_cornersClick() {
   pkt_do_przes.wyczysc();
   m_edit = edycja{k->warstwa, k->uid};
   std::vector<gis::vector_layer*> snap;
-  for (const auto& n : warstwy_przyciagania([&]() -> std::optional<std::string> {
-         const std::string v = opc_get_str(opc_projekt, "war_snap", "\x01");
-         return v == "\x01" ? std::nullopt : std::optional<std::string>(v);
-       }()))
+  for (const auto& n : warstwy_przyciagania(opcje_sesji().czytaj(opc::war_snap)))
     if (auto* w = f.widgety().GIS->scene().get(QString::fromStdString(n)); w && w->is_vector())
       snap.push_back(static_cast<gis::vector_layer*>(w));
   f.widgety().GIS->edit().set_snap_layers(std::move(snap));
@@ -355,7 +352,7 @@ void edycja_mapy::btn_edt_redoClick() {
 
 void edycja_mapy::btn_edt_snap_layersClick() {
   if (!f.mapa().db_map) return;
-  const std::string v = opc_get_str(opc_projekt, "war_snap", war_snap_domyslne);
+  const std::string v = opcje_sesji().czytaj(opc::war_snap);
   std::vector<QString> zaznaczone;
   for (const auto& n : QString::fromStdString(v).split(QLatin1Char('|'), Qt::SkipEmptyParts)) zaznaczone.push_back(n);
   std::vector<QString> lista;
@@ -365,7 +362,7 @@ void edycja_mapy::btn_edt_snap_layersClick() {
       lista.push_back(l->name);
   lista_warstw_dlg d(QString::fromUtf8("Warstwy do przyciągania"), {}, lista, zaznaczone, &f);
   if (d.exec() != QDialog::Accepted) return;
-  opc_set_str(opc_projekt, "war_snap", tekst_war_snap(d.wybrane()));
+  opcje_sesji().ustaw(opc::war_snap, tekst_war_snap(d.wybrane()));
   std::vector<gis::vector_layer*> snap;
   for (const auto& n : d.wybrane())
     if (auto* w = f.widgety().GIS->scene().get(n); w && w->is_vector()) snap.push_back(static_cast<gis::vector_layer*>(w));
@@ -508,8 +505,8 @@ void edycja_mapy::btn_leg_delClick() {
     }
     if (!l->is_vector()) {
       // A raster leaves the project's raster list.
-      const std::string r = opc_get_str(opc_projekt, "rastry", "");
-      opc_set_str(opc_projekt, "rastry", usun_z_listy_rastrow(r, l->path.toStdString()));
+      const std::string r = opcje_sesji().czytaj(opc::rastry);
+      opcje_sesji().ustaw(opc::rastry, usun_z_listy_rastrow(r, l->path.toStdString()));
     } else if (!del1(kk, l->name.toStdString(), f.mapa().dodi_map)) {
       toast("Nie udało się usunąć warstwy " + l->name.toStdString());
       continue;
@@ -559,8 +556,8 @@ void edycja_mapy::mnu_select_warClick() {
   auto* cx_f = new QComboBox(g1);
   auto* rb_o_zaz = new QRadioButton(QString::fromUtf8("obiekt(y) zaznaczony na mapie"), g1);
   for (const auto& n : lista) cx_f->addItem(n);
-  cx_f->setCurrentIndex(cx_f->findText(QString::fromStdString(opc_get_str(opc_projekt, "sel_war_tnaca", ""))));
-  (opc_get_int(opc_projekt, "sel_typ", 2) == 1 ? rb_o_war : rb_o_zaz)->setChecked(true);
+  cx_f->setCurrentIndex(cx_f->findText(QString::fromStdString(opcje_sesji().czytaj(opc::sel_war_tnaca))));
+  (opcje_sesji().czytaj(opc::sel_typ) == 1 ? rb_o_war : rb_o_zaz)->setChecked(true);
   connect(cx_f, &QComboBox::activated, rb_o_war, [rb_o_war] { rb_o_war->setChecked(true); });
   l1->addWidget(rb_o_war);
   l1->addWidget(cx_f);
@@ -569,7 +566,7 @@ void edycja_mapy::mnu_select_warClick() {
   auto* g2 = new QGroupBox(QString::fromUtf8("Zaznacz obiekty z warstw:"), &d);
   auto* l2 = new QVBoxLayout(g2);
   auto* cx_z2 = new QListWidget(g2);
-  const QString zapisane = QString::fromStdString(opc_get_str(opc_projekt, "sel_war_zaz" + uzytkownik, ""));
+  const QString zapisane = QString::fromStdString(opcje_sesji().czytaj(opc::sel_war_zaz, uzytkownik));
   const auto zaznaczone = zapisane == wszystkie_warstwy ? QStringList{} : zapisane.split(QLatin1Char(';'), Qt::SkipEmptyParts);
   for (const auto& n : lista)
     (new QListWidgetItem(n, cx_z2))->setCheckState(zaznaczone.contains(n) ? Qt::Checked : Qt::Unchecked);
@@ -621,9 +618,9 @@ void edycja_mapy::mnu_select_warClick() {
   });
   d.resize(480, 520);
   d.exec();
-  opc_set_str(opc_projekt, "sel_war_tnaca", cx_f->currentText().toStdString());
-  opc_set_str(opc_projekt, "sel_war_zaz" + uzytkownik, tekst_z2().toStdString());
-  opc_set_int(opc_projekt, "sel_typ", rb_o_war->isChecked() ? 1 : rb_o_zaz->isChecked() ? 2 : 0);
+  opcje_sesji().ustaw(opc::sel_war_tnaca, cx_f->currentText().toStdString());
+  opcje_sesji().ustaw(opc::sel_war_zaz, tekst_z2().toStdString(), uzytkownik);
+  opcje_sesji().ustaw(opc::sel_typ, rb_o_war->isChecked() ? 1 : rb_o_zaz->isChecked() ? 2 : 0);
 }
 
 void edycja_mapy::mnu_add_buforClick() {

@@ -18,6 +18,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "map/grupy_rej.h"
+#include "map/opcje_wpisy.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/cofnij_wiersze.h"
@@ -180,7 +181,7 @@ void Tmapa_rej_dlg::wstaw_gr_rej() {
   if (!db) return;
   klepsydra k;
   const bool jedn = rodzaj == mapa_rej::jednostki;
-  const char* opcja = jedn ? "jedn_rej" : "grupy_rej";
+  const auto& opcja = jedn ? opc::jedn_rej : opc::grupy_rej;
   const auto& km = m_f.mapa().kontekst_mapy();
   const auto postep = [this](int64_t n, int64_t ile) {
     if (wsad) return;
@@ -198,12 +199,12 @@ void Tmapa_rej_dlg::wstaw_gr_rej() {
     const auto przed = [&op](int64_t id) { return op.grupa().przed("Obj", id); };
     if (op.ok()) {
       if (jedn) {
-        auto w = wstaw_jedn_rej(*db, opc_get_str(opc_projekt, opcja, " "), przed, postep);
+        auto w = wstaw_jedn_rej(*db, opcje_sesji().czytaj(opcja), przed, postep);
         if (!w.ok) op.blad();
         lista = std::move(w.jednostki);
         wartosci = std::move(w.wartosci);
       } else {
-        auto w = wstaw_grupy_rej(*db, kodek(km), opc_get_str(opc_projekt, opcja, " "), nullptr, przed, postep);
+        auto w = wstaw_grupy_rej(*db, kodek(km), opcje_sesji().czytaj(opcja), nullptr, przed, postep);
         if (!w.ok) op.blad();
         lista = std::move(w.grupy);
         wartosci = std::move(w.wartosci);
@@ -212,7 +213,7 @@ void Tmapa_rej_dlg::wstaw_gr_rej() {
     ok_zapisu = op.zakoncz();
   }
   if (ok_zapisu) {
-    opc_set_str(opc_projekt, opcja, lista);
+    opcje_sesji().ustaw(opcja, lista);
     if (auto* l = warstwa()) ustaw_grupa_rej(*l, wartosci);
   }
   m_f.widgety().GIS->unlock();
@@ -257,8 +258,8 @@ void Tmapa_rej_dlg::zaladuj_dane() {
 }
 
 void Tmapa_rej_dlg::zaladuj_z_ini() {
-  const char* opcja = rodzaj == mapa_rej::jednostki ? "jedn_rej" : "grupy_rej";
-  for (const auto& r : reguly_z_listy(opc_get_str(opc_projekt, opcja, ""))) dodaj_wiersz(r);
+  const auto& opcja = rodzaj == mapa_rej::jednostki ? opc::jedn_rej : opc::grupy_rej;
+  for (const auto& r : reguly_z_listy(opcje_sesji().czytaj(opcja))) dodaj_wiersz(r);
   if (cx_view->rowCount() > 0) cx_view->setCurrentCell(0, kol_pole);
 }
 

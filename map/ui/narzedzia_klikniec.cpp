@@ -35,6 +35,7 @@
 #include "model/etykiety.h"
 #include "model/odczyty_obiektow.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -50,7 +51,7 @@ std::optional<double> liczba(const QLineEdit* e) {
 }
 
 /// The project's grid (the option "EPSG").
-std::string epsg_projektu() { return opc_get_str(opc_projekt, "EPSG", ""); }
+std::string epsg_projektu() { return opcje_sesji().czytaj(opc::epsg); }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "map/wybor.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
+#include "map/opcje_wpisy.h"
 
 namespace dira {
 
@@ -183,10 +184,7 @@ void narzedzia_rysowania::porzucone() {
 
 std::vector<QString> narzedzia_rysowania::warstwy_snap() const {
   std::optional<std::string> opcja;
-  if (f.db()) {
-    const std::string v = opc_get_str(opc_projekt, "war_snap", "\x01");
-    if (v != "\x01") opcja = v;
-  }
+  if (f.db()) opcja = opcje_sesji().czytaj(opc::war_snap);
   std::vector<QString> w;
   for (const auto& n : warstwy_przyciagania(opcja)) w.push_back(QString::fromStdString(n));
   return w;

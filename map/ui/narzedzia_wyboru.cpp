@@ -15,6 +15,7 @@
 #include "map/wybor.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
+#include "map/opcje_wpisy.h"
 #include "model/wiersze_redakcji.h"
 
 namespace dira {
@@ -116,7 +117,7 @@ std::optional<int64_t> narzedzia_wyboru::wybierz_w_punkcie(QPointF ekran, bool c
   const std::string prefiks = dodi > 0 ? std::to_string(dodi) + "_" : std::string();
   const bool projekt = f.db() != nullptr;
   const auto wybieralna = [&](const QString& n) {
-    return !projekt || opc_get_bool(opc_projekt, prefiks + "war_wyb_" + n.toStdString(), true);
+    return !projekt || opcje_sesji().czytaj(opc::war_wyb, {prefiks, n.toStdString()});
   };
   const gis::point p = GIS->screen_to_map(ekran);
   const auto k = kandydaci(GIS->scene(), p, GIS->pixels_to_units(5), GIS->scale_denominator(), wybieralna);

@@ -25,6 +25,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "common/uslugi_programu.h"
 #include "kit/gis/layer.h"
+#include "map/opcje_wpisy.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map_service/warstwy_pomoc.h"
@@ -320,17 +321,17 @@ Tetykiety_dz_dlg::Tetykiety_dz_dlg(Tgis_frame& f, const uslugi_opisow& u, QWidge
   g->addLayout(dol, 4, 0, 1, 2);
 
   // The user's choices of the last time.
-  cx_id->setChecked(opc_get_bool(opc_serwer, "dz_dodi_id", true));
-  cx_pow_ew->setChecked(opc_get_bool(opc_serwer, "dz_dodi_pow_ew", false));
-  cx_kw->setChecked(opc_get_bool(opc_serwer, "dz_dodi_kw", false));
+  cx_id->setChecked(opcje_sesji().czytaj(opc::dz_dodi_id));
+  cx_pow_ew->setChecked(opcje_sesji().czytaj(opc::dz_dodi_pow_ew));
+  cx_kw->setChecked(opcje_sesji().czytaj(opc::dz_dodi_kw));
   cx_kolor->ustaw(0);
-  cx_kolor->ustaw(opc_get_int(opc_serwer, "dz_dodi_kolor", 0));
-  wczytaj_wysokosc(opc_get_str(opc_serwer, "dz_dodi_txt_h", "1.8"));
-  ustaw_postac(opc_get_int(opc_serwer, "dz_dodi_NrCut", 1));
-  const bool standardowe = opc_get_bool(opc_serwer, "dz_dodi_et", true);
+  cx_kolor->ustaw(opcje_sesji().czytaj(opc::dz_dodi_kolor));
+  wczytaj_wysokosc(opcje_sesji().czytaj(opc::dz_dodi_txt_h));
+  ustaw_postac(opcje_sesji().czytaj(opc::dz_dodi_NrCut));
+  const bool standardowe = opcje_sesji().czytaj(opc::dz_dodi_et);
   rb_f1->setChecked(standardowe);
   rb_f2->setChecked(!standardowe);
-  cx_f_roz->setValue(opc_get_int(opc_serwer, "dz_dodi_f_h", 10));
+  cx_f_roz->setValue(opcje_sesji().czytaj(opc::dz_dodi_f_h));
 }
 
 bool Tetykiety_dz_dlg::sprawdz() {
@@ -376,18 +377,16 @@ void Tetykiety_dz_dlg::wyglad(gis::vector_layer& l) {
 }
 
 void Tetykiety_dz_dlg::zapisz_ustawienia() {
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  opc_set_bool(opc_serwer, "dz_dodi_id", cx_id->isChecked());
-  opc_set_bool(opc_serwer, "dz_dodi_pow_ew", cx_pow_ew->isChecked());
-  opc_set_bool(opc_serwer, "dz_dodi_kw", cx_kw->isChecked());
-  opc_set_int(opc_serwer, "dz_dodi_kolor", cx_kolor->kolor());
-  opc_set_str(opc_serwer, "dz_dodi_txt_h", cx_size->currentText().toStdString());
-  opc_set_int(opc_serwer, "dz_dodi_NrCut", postac());
-  opc_set_bool(opc_serwer, "dz_dodi_et", rb_f1->isChecked());
-  opc_set_int(opc_serwer, "dz_dodi_f_h", cx_f_roz->value());
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    opcje_sesji().ustaw(opc::dz_dodi_id, cx_id->isChecked());
+    opcje_sesji().ustaw(opc::dz_dodi_pow_ew, cx_pow_ew->isChecked());
+    opcje_sesji().ustaw(opc::dz_dodi_kw, cx_kw->isChecked());
+    opcje_sesji().ustaw(opc::dz_dodi_kolor, cx_kolor->kolor());
+    opcje_sesji().ustaw(opc::dz_dodi_txt_h, cx_size->currentText().toStdString());
+    opcje_sesji().ustaw(opc::dz_dodi_NrCut, postac());
+    opcje_sesji().ustaw(opc::dz_dodi_et, rb_f1->isChecked());
+    opcje_sesji().ustaw(opc::dz_dodi_f_h, cx_f_roz->value());
+  });
 }
 
 // ---------------------------------------------------------------- boundary points
@@ -475,24 +474,24 @@ Tetykiety_pkt_dlg::Tetykiety_pkt_dlg(Tgis_frame& f, const uslugi_opisow& u, QWid
   dol->addWidget(przyciski_opisu(this, [this] { BitBtn1Click(); }));
   g->addLayout(dol, 4, 0, 1, 2);
 
-  cx_id->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_id", true));
-  cx_ozr->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_ozr", false));
-  cx_spd->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_spd", false));
-  cx_isd->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_isd", false));
-  cx_stb->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_stb", false));
-  cx_kerg->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_kerg", false));
-  cx_dod->setChecked(opc_get_bool(opc_serwer, "pkt_dodi_dod", false));
+  cx_id->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_id));
+  cx_ozr->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_ozr));
+  cx_spd->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_spd));
+  cx_isd->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_isd));
+  cx_stb->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_stb));
+  cx_kerg->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_kerg));
+  cx_dod->setChecked(opcje_sesji().czytaj(opc::pkt_dodi_dod));
   cx_kolor->ustaw(0);
-  cx_kolor->ustaw(opc_get_int(opc_serwer, "pkt_dodi_kolor", 0));
-  wczytaj_wysokosc(opc_get_str(opc_serwer, "pkt_dodi_txt_h", "1.8"));
-  ustaw_postac(opc_get_int(opc_serwer, "pkt_dodi_NrCut", 1));
-  cx_isd_v->setCurrentIndex(opc_get_int(opc_serwer, "pkt_dodi_isdv", 1));
-  cx_spd_v->setCurrentIndex(opc_get_int(opc_serwer, "pkt_dodi_spdv", 1));
-  const bool standardowe = opc_get_bool(opc_serwer, "pkt_dodi_et", true);
+  cx_kolor->ustaw(opcje_sesji().czytaj(opc::pkt_dodi_kolor));
+  wczytaj_wysokosc(opcje_sesji().czytaj(opc::pkt_dodi_txt_h));
+  ustaw_postac(opcje_sesji().czytaj(opc::pkt_dodi_NrCut));
+  cx_isd_v->setCurrentIndex(opcje_sesji().czytaj(opc::pkt_dodi_isdv));
+  cx_spd_v->setCurrentIndex(opcje_sesji().czytaj(opc::pkt_dodi_spdv));
+  const bool standardowe = opcje_sesji().czytaj(opc::pkt_dodi_et);
   rb_f1->setChecked(standardowe);
   rb_f2->setChecked(!standardowe);
-  cx_f_roz->setValue(opc_get_int(opc_serwer, "pkt_dodi_f_h", 10));
-  cx_ods->setValue(opc_get_int(opc_serwer, "pkt_dodi_ods", 2));
+  cx_f_roz->setValue(opcje_sesji().czytaj(opc::pkt_dodi_f_h));
+  cx_ods->setValue(opcje_sesji().czytaj(opc::pkt_dodi_ods));
 }
 
 wynik_opisu Tetykiety_pkt_dlg::uruchom(bool zastap) {
@@ -523,25 +522,23 @@ void Tetykiety_pkt_dlg::wyglad(gis::vector_layer& l) {
 }
 
 void Tetykiety_pkt_dlg::zapisz_ustawienia() {
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  opc_set_bool(opc_serwer, "pkt_dodi_id", cx_id->isChecked());
-  opc_set_bool(opc_serwer, "pkt_dodi_ozr", cx_ozr->isChecked());
-  opc_set_bool(opc_serwer, "pkt_dodi_spd", cx_spd->isChecked());
-  opc_set_bool(opc_serwer, "pkt_dodi_isd", cx_isd->isChecked());
-  opc_set_bool(opc_serwer, "pkt_dodi_stb", cx_stb->isChecked());
-  opc_set_bool(opc_serwer, "pkt_dodi_kerg", cx_kerg->isChecked());
-  opc_set_bool(opc_serwer, "pkt_dodi_dod", cx_dod->isChecked());
-  opc_set_int(opc_serwer, "pkt_dodi_kolor", cx_kolor->kolor());
-  opc_set_str(opc_serwer, "pkt_dodi_txt_h", cx_size->currentText().toStdString());
-  opc_set_int(opc_serwer, "pkt_dodi_NrCut", postac());
-  opc_set_int(opc_serwer, "pkt_dodi_isdv", cx_isd_v->currentIndex());
-  opc_set_int(opc_serwer, "pkt_dodi_spdv", cx_spd_v->currentIndex());
-  opc_set_bool(opc_serwer, "pkt_dodi_et", rb_f1->isChecked());
-  opc_set_int(opc_serwer, "pkt_dodi_f_h", cx_f_roz->value());
-  opc_set_int(opc_serwer, "pkt_dodi_ods", cx_ods->value());
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    opcje_sesji().ustaw(opc::pkt_dodi_id, cx_id->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_ozr, cx_ozr->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_spd, cx_spd->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_isd, cx_isd->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_stb, cx_stb->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_kerg, cx_kerg->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_dod, cx_dod->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_kolor, cx_kolor->kolor());
+    opcje_sesji().ustaw(opc::pkt_dodi_txt_h, cx_size->currentText().toStdString());
+    opcje_sesji().ustaw(opc::pkt_dodi_NrCut, postac());
+    opcje_sesji().ustaw(opc::pkt_dodi_isdv, cx_isd_v->currentIndex());
+    opcje_sesji().ustaw(opc::pkt_dodi_spdv, cx_spd_v->currentIndex());
+    opcje_sesji().ustaw(opc::pkt_dodi_et, rb_f1->isChecked());
+    opcje_sesji().ustaw(opc::pkt_dodi_f_h, cx_f_roz->value());
+    opcje_sesji().ustaw(opc::pkt_dodi_ods, cx_ods->value());
+  });
 }
 
 // ---------------------------------------------------------------- strokes

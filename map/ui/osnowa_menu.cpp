@@ -9,6 +9,7 @@
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -33,7 +34,7 @@ krok_osnowy mnu_osn_poz_wyzClick(Tgis_frame& f, int tag, const std::function<boo
       QMessageBox::information(&f, "Dira", "Brak projektu - załóż projekt (Plik->Nowy) lub otwórz projekt istniejący.");
     return krok_osnowy::brak_projektu;
   }
-  const std::string teryt = opc_get_str(opc_projekt, "teryt", "");
+  const std::string teryt = opcje_sesji().czytaj(opc::teryt);
   if (teryt.empty()) {
     const QString t = QString::fromUtf8(pytanie_teryt);
     const bool tak = pytanie ? pytanie(t)

@@ -34,6 +34,7 @@
 #include "kit/net/http.h"
 #include "kit/ui/tool_bar.h"
 #include "map/mapa_projektu.h"
+#include "map/opcje_wpisy.h"
 #include "map/rekordy_uslug.h"
 #include "map/ui/osnowa_menu.h"
 #include "map/ui/pliki_legendy.h"
@@ -41,6 +42,7 @@
 #include "map/ui/widgety_mapy.h"
 #include "model/czlony_wlasne.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -522,7 +524,7 @@ void Twms_dlg::btn_delClick() {
 // ---------------------------------------------------------------- the frame
 
 void zastosuj_uslugi(Tgis_frame& f, const std::vector<usluga_sieciowa>& stare, const std::vector<usluga_sieciowa>& nowe) {
-  opc_set_str(opc_projekt, "uslugi_sieciowe", zapisz_uslugi(nowe));
+  opcje_sesji().ustaw(opc::uslugi_sieciowe, zapisz_uslugi(nowe));
   auto& m = f.mapa();
   f.widgety().GIS->lock();
   for (const auto& s : stare) {
@@ -551,14 +553,14 @@ bool ustaw_mape_offline(Tgis_frame& f, const std::string& plik, QString* blad) {
   auto& m = f.mapa();
   if (plik.empty()) {
     m.usun_warstwe(nazwa_mapy_offline);
-    opc_set_str(opc_projekt, "mapa_offline", "");
+    opcje_sesji().ustaw(opc::mapa_offline, "");
   } else {
     auto l = warstwa_offline(plik, blad);
     if (!l) return false;
     f.widgety().GIS->lock();
     m.dodaj_warstwe_grupy(std::move(l), grupa_net, z_podkladu + 1);
     f.widgety().GIS->unlock();
-    opc_set_str(opc_projekt, "mapa_offline", plik);
+    opcje_sesji().ustaw(opc::mapa_offline, plik);
   }
   f.odswiez_legende();
   f.przerysuj();
@@ -652,8 +654,8 @@ bool dodaj_sekcje(Tgis_frame& f, const std::filesystem::path& plik, rodzaj_sekcj
   f.widgety().GIS->lock();
   f.mapa().dodaj_warstwe_grupy(std::move(l), grupa_rastry, r == rodzaj_sekcji::nmt ? 9999999 : 99998);
   f.widgety().GIS->unlock();
-  std::string rastry = opc_get_str(opc_projekt, "rastry", "");
-  if (rastry.find(plik.string()) == std::string::npos) opc_set_str(opc_projekt, "rastry", rastry + plik.string() + "|");
+  std::string rastry = opcje_sesji().czytaj(opc::rastry);
+  if (rastry.find(plik.string()) == std::string::npos) opcje_sesji().ustaw(opc::rastry, rastry + plik.string() + "|");
   f.odswiez_legende();
   f.przerysuj();
   return true;
@@ -662,7 +664,7 @@ bool dodaj_sekcje(Tgis_frame& f, const std::filesystem::path& plik, rodzaj_sekcj
 void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
   auto info = [&f](const QString& t) { QMessageBox::information(&f, "Podkład", t); };
   if (!f.mapa().db_map) return;
-  const int epsg = std::atoi(opc_get_str(opc_projekt, "EPSG", "0").c_str());
+  const int epsg = opcje_sesji().czytaj_liczbe(opc::epsg);
   if (epsg <= 0) {
     const bool tak = QMessageBox::question(&f, "Podkład",
                                            "W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych.\n"
@@ -694,7 +696,8 @@ void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
   const std::string domyslny = dir_docs + "ortofoto";
   std::error_code ec;
   std::filesystem::create_directories(domyslny, ec);
-  const QString folder = q(opc_get_str(opc_serwer, "orto_dir", domyslny));
+  const std::string zapisany = opcje_sesji().czytaj(opc::orto_dir);
+  const QString folder = q(zapisany.empty() ? domyslny : zapisany);
   Tortofoto_dlg d(*sekcje, folder, &f);
   if (r == rodzaj_sekcji::nmt) d.setWindowTitle("Wybierz model");
   d.exec();
@@ -702,7 +705,7 @@ void pobierz_sekcje_mapy(Tgis_frame& f, rodzaj_sekcji r) {
   std::string cel = folder.toStdString();
   if (QDir(d.dir->text()).exists()) {
     cel = d.dir->text().toStdString();
-    opc_set_str(opc_serwer, "orto_dir", cel);
+    opcje_sesji().ustaw(opc::orto_dir, cel);
   }
   const auto& s = (*sekcje)[static_cast<size_t>(d.lb_1->currentRow())];
   QProgressDialog postep("Pobieranie pliku ...", "Przerwij", 0, 100, &f);
@@ -741,7 +744,7 @@ std::vector<usluga_sieciowa> lista_uslug(bool& z_serwera, QString* uwaga) {
   } else if (uwaga) {
     *uwaga = "Brak połączenia z serwerem - lista usług zapisana w projekcie.";
   }
-  return czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", ""));
+  return czytaj_uslugi(opcje_sesji().czytaj(opc::uslugi_sieciowe));
 }
 
 bool przelacz_ortofotomape(Tgis_frame& f, bool hires, bool wlacz, const std::string& adres, QString* blad) {
@@ -934,7 +937,7 @@ void dodaj_podklady(Tgis_frame& f) {
   });
   QObject::connect(uslugi, &QAction::triggered, &f, [&f] {
     if (!f.mapa().db_map) return;
-    const auto stare = czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", ""));
+    const auto stare = czytaj_uslugi(opcje_sesji().czytaj(opc::uslugi_sieciowe));
     bool z_serwera = false;
     QString uwaga;
     auto lista = lista_uslug(z_serwera, &uwaga);

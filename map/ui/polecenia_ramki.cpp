@@ -16,6 +16,7 @@
 #include "map/mapa_projektu.h"
 #include "common/ui/rozmowa.h"
 #include "map/ui/czolowki_ui.h"
+#include "map/opcje_wpisy.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/tpnar_import_dlg.h"
 #include "map/ui/widgety_mapy.h"
@@ -50,7 +51,7 @@ bool dodaj_pusta_warstwe(Tgis_frame& f, const QString& nazwa) {
 int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki) {
   // Below the project's classes and above the terrain model.
   constexpr int z_rastra = 99998;
-  std::string rastry = opc_get_str(opc_projekt, "rastry", "");
+  std::string rastry = opcje_sesji().czytaj(opc::rastry);
   auto* gis = f.widgety().GIS;
   gis->lock();
   int dodane = 0;
@@ -67,7 +68,7 @@ int dodaj_warstwy_rastrowe(Tgis_frame& f, const QStringList& pliki) {
     ++dodane;
     if (rastry.find(p.string()) == std::string::npos) rastry += p.string() + "|";
   }
-  opc_set_str(opc_projekt, "rastry", rastry);
+  opcje_sesji().ustaw(opc::rastry, rastry);
   f.odswiez_legende();
   gis->unlock_all();
   f.przerysuj();

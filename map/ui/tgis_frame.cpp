@@ -1,4 +1,5 @@
 #include "map/ui/tgis_frame.h"
+#include "map/opcje_wpisy.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -299,9 +300,9 @@ void Tgis_frame::wczytaj_mape(kit::db::store* db, int dodi) {
       GIS->zoom_to_full();
     else
       extent_do_wektora();
-    v_egib = opc_get_bool(opc_projekt, "v_egib", true);
-    v_bdot = opc_get_bool(opc_projekt, "v_bdot", true);
-    v_gesut = opc_get_bool(opc_projekt, "v_gesut", true);
+    v_egib = opcje_sesji().czytaj(opc::v_egib);
+    v_bdot = opcje_sesji().czytaj(opc::v_bdot);
+    v_gesut = opcje_sesji().czytaj(opc::v_gesut);
     if (auto* p = panel_warstw(*this)) p->po_wczytaniu();
   }
   GIS->invalidate_whole_map();

@@ -12,9 +12,10 @@
 #include <algorithm>
 
 #include "common/mapa_uslugi.h"
+#include "common/opcje_wpisy.h"
 #include "common/ui/klepsydra.h"
 #include "common/ui/tpnar_dod_dlg.h"
-#include "model/opcje_wpisy.h"
+#include "map/opcje_wpisy.h"
 
 namespace dira {
 

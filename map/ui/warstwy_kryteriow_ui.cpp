@@ -16,6 +16,7 @@
 #include "common/session.h"
 #include "common/ui/klepsydra.h"
 #include "kit/gis/layer.h"
+#include "map/opcje_wpisy.h"
 #include "map/oznaczenie_granic.h"
 #include "map/punkty_kryteriow.h"
 #include "common/ui/wybor_koloru.h"

@@ -38,6 +38,7 @@
 #include "kit/gis/topology.h"
 #include "kit/memtable/table.h"
 #include "kit/ui/tool_bar.h"
+#include "map/opcje_wpisy.h"
 #include "map_service/etykiety_warstw.h"
 #include "map/ui/narzedzia_rysowania.h"
 #include "map/ui/styl_man_dlg.h"
@@ -211,7 +212,7 @@ Twar_ust_dlg::Twar_ust_dlg(Tgis_frame& f, QWidget* parent) : QDialog(parent), m_
     const int r = tt->rowCount();
     tt->insertRow(r);
     tt->setItem(r, 0, pole_wyboru(w->active));
-    tt->setItem(r, 1, pole_wyboru(opc_get_bool(opc_projekt, p + "war_wyb_" + w->name.toStdString(), true)));
+    tt->setItem(r, 1, pole_wyboru(opcje_sesji().czytaj(opc::war_wyb, {p, w->name.toStdString()})));
     auto* n = new QTableWidgetItem(w->name);
     n->setFlags(Qt::ItemIsEnabled);
     tt->setItem(r, 2, n);
@@ -243,26 +244,24 @@ void Twar_ust_dlg::zaz(int kolumna, bool w) {
 }
 
 void Twar_ust_dlg::BitBtn1Click() {
-  opc_wczytaj(opc_projekt);
-  opc_wsad = true;
-  const std::string p = prefiks(m_f);
-  for (int r = 0; r < tt->rowCount(); ++r) {
-    auto* w = m_f.widgety().GIS->scene().get(tt->item(r, 2)->text());
-    if (!w || w->hide_from_legend) continue;
-    const bool vis = tt->item(r, 0)->checkState() == Qt::Checked;
-    if (w->active != vis) {
-      w->active = vis;
-      refresh_dodi = true;
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    const std::string p = prefiks(m_f);
+    for (int r = 0; r < tt->rowCount(); ++r) {
+      auto* w = m_f.widgety().GIS->scene().get(tt->item(r, 2)->text());
+      if (!w || w->hide_from_legend) continue;
+      const bool vis = tt->item(r, 0)->checkState() == Qt::Checked;
+      if (w->active != vis) {
+        w->active = vis;
+        refresh_dodi = true;
+      }
+      const std::string n = w->name.toStdString();
+      opcje_sesji().ustaw(opc::war_wyb, tt->item(r, 1)->checkState() == Qt::Checked, {p, n});
+      if (m_f.mapa().dodi_map > 0) {
+        opcje_sesji().ustaw(opc::warstwa_aktywna, w->active, p + n);
+        opcje_sesji().ustaw(opc::warstwa_przezroczystosc, 100 - w->opacity, p + n);
+      }
     }
-    const std::string n = w->name.toStdString();
-    opc_set_bool(opc_projekt, p + "war_wyb_" + n, tt->item(r, 1)->checkState() == Qt::Checked);
-    if (m_f.mapa().dodi_map > 0) {
-      opc_set_bool(opc_projekt, p + n + "_active", w->active);
-      opc_set_int(opc_projekt, p + n + "_trans", 100 - w->opacity);
-    }
-  }
-  opc_zapisz(opc_projekt);
-  opc_wsad = false;
+  });
   ok = true;
   accept();
 }
@@ -308,8 +307,8 @@ Tlabel_dyn_dlg::Tlabel_dyn_dlg(Tgis_frame& f, const QString& naz, QWidget* paren
   l->addWidget(g5);
   l->addWidget(przyciski(this, [this] { BitBtn1Click(); }));
 
-  cx_et_dz->setCurrentIndex(std::clamp(opc_get_int(opc_projekt, "pos_et_dyn", 0), 0, 2));
-  cx_h->setValue(opc_get_int(opc_projekt, "h_et_dyn", 10));
+  cx_et_dz->setCurrentIndex(std::clamp(opcje_sesji().czytaj(opc::pos_et_dyn), 0, 2));
+  cx_h->setValue(opcje_sesji().czytaj(opc::h_et_dyn));
   if (auto* ll = f.widgety().GIS->scene().get(naz); ll && ll->is_vector()) {
     const auto p = parametry_etykiet_warstwy(*static_cast<gis::vector_layer*>(ll));
     m_kolor = p.kolor;
@@ -332,8 +331,8 @@ Tlabel_dyn_dlg::Tlabel_dyn_dlg(Tgis_frame& f, const QString& naz, QWidget* paren
 void Tlabel_dyn_dlg::BitBtn1Click() {
   ok = true;
   klepsydra kl;
-  opc_set_int(opc_projekt, "pos_et_dyn", cx_et_dz->currentIndex());
-  opc_set_int(opc_projekt, "h_et_dyn", cx_h->value());
+  opcje_sesji().ustaw(opc::pos_et_dyn, cx_et_dz->currentIndex());
+  opcje_sesji().ustaw(opc::h_et_dyn, cx_h->value());
   kontekst k = m_f.mapa().kontekst_mapy();
   if (!etykiety_dzialek(k, m_naz, static_cast<etykieta_dzialki>(cx_et_dz->currentIndex()), m_f.mapa().dodi_map))
     toast("Nie udało się zapisać etykiet w projekcie.");
@@ -361,7 +360,7 @@ Tetykiety_dyn_dlg::Tetykiety_dyn_dlg(Tgis_frame& f, QWidget* parent) : QDialog(p
   for (const auto& n : nazwy) {
     const int r = tt->rowCount();
     tt->insertRow(r);
-    tt->setItem(r, 0, pole_wyboru(opc_get_bool(opc_projekt, "war_ety_" + n.toStdString(), true)));
+    tt->setItem(r, 0, pole_wyboru(opcje_sesji().czytaj(opc::war_ety, n.toStdString())));
     auto* i = new QTableWidgetItem(n);
     i->setFlags(Qt::ItemIsEnabled);
     tt->setItem(r, 1, i);
@@ -387,16 +386,14 @@ void Tetykiety_dyn_dlg::zaz(bool w) {
 }
 
 void Tetykiety_dyn_dlg::BitBtn1Click() {
-  opc_wczytaj(opc_projekt);
-  opc_wsad = true;
   QStringList zaznaczone;
-  for (int r = 0; r < tt->rowCount(); ++r) {
-    const bool v = tt->item(r, 0)->checkState() == Qt::Checked;
-    opc_set_bool(opc_projekt, "war_ety_" + tt->item(r, 1)->text().toStdString(), v);
-    if (v) zaznaczone << tt->item(r, 1)->text();
-  }
-  opc_zapisz(opc_projekt);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    for (int r = 0; r < tt->rowCount(); ++r) {
+      const bool v = tt->item(r, 0)->checkState() == Qt::Checked;
+      opcje_sesji().ustaw(opc::war_ety, v, tt->item(r, 1)->text().toStdString());
+      if (v) zaznaczone << tt->item(r, 1)->text();
+    }
+  });
   if (!zaznaczone.isEmpty()) {
     klepsydra kl;
     kontekst k = m_f.mapa().kontekst_mapy();

@@ -26,10 +26,12 @@
 #include "kit/gis/shape.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/utf8.h"
+#include "map/opcje_wpisy.h"
 #include "map/ui/tgis_frame.h"
 #include "map/ui/widgety_mapy.h"
 #include "map/ui/warstwy_panel.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 
@@ -51,17 +53,16 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 struct opcja_pola {
   QCheckBox* Texp_wlasc_dxf_dlg::*pole;
-  const char* nazwa;
-  bool domyslnie;
+  const wpis_opcji<bool>* wpis;
 };
 constexpr opcja_pola opcje_pol[] = {
-    {&Texp_wlasc_dxf_dlg::cx_adr, "oso_dodi_adr", false},   {&Texp_wlasc_dxf_dlg::cx_adr2, "oso_dodi_adr2", false},
-    {&Texp_wlasc_dxf_dlg::cx_imie_pod, "oso_dodi_imie_pod", false},
-    {&Texp_wlasc_dxf_dlg::cx_jr, "oso_dodi_jr", false},     {&Texp_wlasc_dxf_dlg::cx_kw, "oso_dodi_kw", true},
-    {&Texp_wlasc_dxf_dlg::cx_sluz, "oso_dodi_sluz", false}, {&Texp_wlasc_dxf_dlg::cx_rwd, "oso_dodi_rwd", false},
-    {&Texp_wlasc_dxf_dlg::cx_nr, "oso_dodi_nr", false},     {&Texp_wlasc_dxf_dlg::cx_pow, "oso_dodi_pow", false},
-    {&Texp_wlasc_dxf_dlg::cx_wl, "oso_dodi_wl", true},      {&Texp_wlasc_dxf_dlg::cx_wd, "oso_dodi_wd", true},
-    {&Texp_wlasc_dxf_dlg::cx_dz, "oso_dodi_dz", false},
+    {&Texp_wlasc_dxf_dlg::cx_adr, &opc::oso_dodi_adr},   {&Texp_wlasc_dxf_dlg::cx_adr2, &opc::oso_dodi_adr2},
+    {&Texp_wlasc_dxf_dlg::cx_imie_pod, &opc::oso_dodi_imie_pod},
+    {&Texp_wlasc_dxf_dlg::cx_jr, &opc::oso_dodi_jr},     {&Texp_wlasc_dxf_dlg::cx_kw, &opc::oso_dodi_kw},
+    {&Texp_wlasc_dxf_dlg::cx_sluz, &opc::oso_dodi_sluz}, {&Texp_wlasc_dxf_dlg::cx_rwd, &opc::oso_dodi_rwd},
+    {&Texp_wlasc_dxf_dlg::cx_nr, &opc::oso_dodi_nr},     {&Texp_wlasc_dxf_dlg::cx_pow, &opc::oso_dodi_pow},
+    {&Texp_wlasc_dxf_dlg::cx_wl, &opc::oso_dodi_wl},     {&Texp_wlasc_dxf_dlg::cx_wd, &opc::oso_dodi_wd},
+    {&Texp_wlasc_dxf_dlg::cx_dz, &opc::oso_dodi_dz},
 };
 
 struct pole_menu {
@@ -269,31 +270,30 @@ void Texp_wlasc_dxf_dlg::pokaz_kolor() {
 }
 
 void Texp_wlasc_dxf_dlg::czytaj_opcje() {
-  for (const auto& o : opcje_pol) (this->*o.pole)->setChecked(opc_get_bool(opc_serwer, o.nazwa, o.domyslnie));
+  for (const auto& o : opcje_pol) (this->*o.pole)->setChecked(opcje_sesji().czytaj(*o.wpis));
   if (cx_adr->isChecked()) cx_adr2->setChecked(false);
-  mnu_rwd->setChecked(opc_get_bool(opc_serwer, "oso_dodi_mnu_rwd", false));
-  kolor = opc_get_int(opc_serwer, "oso_dodi_kolor", 0);
+  mnu_rwd->setChecked(opcje_sesji().czytaj(opc::oso_dodi_mnu_rwd));
+  kolor = opcje_sesji().czytaj(opc::oso_dodi_kolor);
   pokaz_kolor();
-  std::string h = opc_get_str(opc_serwer, "oso_dodi_txt_h", "1.8");
+  std::string h = opcje_sesji().czytaj(opc::oso_dodi_txt_h);
   std::string zero = "0";
   if (std::string t = h; rozmiar_tekstu(t) == rozmiar_tekstu(zero) && t != "1.8") h = "1.8";  // reads as 0
   cx_size->setCurrentText(q(h));
-  (opc_get_bool(opc_serwer, "oso_dodi_et", true) ? rb_fo1 : rb_fo2)->setChecked(true);
-  cx_f_roz->setValue(opc_get_int(opc_serwer, "oso_dodi_f_h", 10));
+  (opcje_sesji().czytaj(opc::oso_dodi_et) ? rb_fo1 : rb_fo2)->setChecked(true);
+  cx_f_roz->setValue(opcje_sesji().czytaj(opc::oso_dodi_f_h));
 }
 
 void Texp_wlasc_dxf_dlg::zapisz_opcje() {
   // One load, change and save of the user's store.
-  if (!opc_wczytaj(opc_serwer)) return;
-  opc_wsad = true;
-  for (const auto& o : opcje_pol) opc_set_bool(opc_serwer, o.nazwa, (this->*o.pole)->isChecked());
-  opc_set_bool(opc_serwer, "oso_dodi_mnu_rwd", mnu_rwd->isChecked());
-  opc_set_int(opc_serwer, "oso_dodi_kolor", kolor);
-  opc_set_str(opc_serwer, "oso_dodi_txt_h", u8(cx_size->currentText()));
-  opc_set_bool(opc_serwer, "oso_dodi_et", rb_fo1->isChecked());
-  opc_set_int(opc_serwer, "oso_dodi_f_h", cx_f_roz->value());
-  opc_wsad = false;
-  opc_zapisz(opc_serwer);
+  auto& m = opcje_sesji();
+  m.razem(miejsce_opcji::serwer, [&] {
+    for (const auto& o : opcje_pol) m.ustaw(*o.wpis, (this->*o.pole)->isChecked());
+    m.ustaw(opc::oso_dodi_mnu_rwd, mnu_rwd->isChecked());
+    m.ustaw(opc::oso_dodi_kolor, kolor);
+    m.ustaw(opc::oso_dodi_txt_h, u8(cx_size->currentText()));
+    m.ustaw(opc::oso_dodi_et, rb_fo1->isChecked());
+    m.ustaw(opc::oso_dodi_f_h, cx_f_roz->value());
+  });
 }
 
 opcje_opisu_wlascicieli Texp_wlasc_dxf_dlg::opcje() const {
@@ -312,7 +312,7 @@ opcje_opisu_wlascicieli Texp_wlasc_dxf_dlg::opcje() const {
   o.wd = cx_wd->isChecked();
   o.dz = cx_dz->isChecked();
   if (rb_f2->isChecked()) o.szablon = u8(cxm1->toPlainText());
-  o.epsg = std::to_string(opc_get_int(opc_projekt, "EPSG", 0));
+  o.epsg = std::to_string(opcje_sesji().czytaj_liczbe(opc::epsg));
   return o;
 }
 
@@ -400,7 +400,7 @@ void Texp_wlasc_dxf_dlg::BitBtn1Click() {
 
 void Texp_wlasc_dxf_dlg::btn_1Click() {
   QStringList nazwy;
-  for (const auto& n : nazwy_szablonow(opc_get_str(opc_serwer, "sz_na_mape", ""))) nazwy << q(n);
+  for (const auto& n : nazwy_szablonow(opcje_sesji().czytaj(opc::sz_na_mape))) nazwy << q(n);
   if (nazwy.isEmpty()) {
     if (komunikat) komunikat(QString::fromUtf8("Brak zapisanych szablonów."));
     return;
@@ -409,7 +409,7 @@ void Texp_wlasc_dxf_dlg::btn_1Click() {
   const QString n = QInputDialog::getItem(this, QString::fromUtf8("Szablony"), QString::fromUtf8("Szablon"), nazwy, 0,
                                           false, &ok);
   if (!ok || n.isEmpty()) return;
-  cxm1->setPlainText(q(opc_get_str(opc_serwer, "sz_na_mape_" + u8(n), "")));
+  cxm1->setPlainText(q(opcje_sesji().czytaj(opc::sz_na_mape_szablon, u8(n))));
   rb_f2->setChecked(true);
 }
 
@@ -422,13 +422,13 @@ void Texp_wlasc_dxf_dlg::btn_2Click() {
     if (komunikat) komunikat(QString::fromUtf8("Brak nazwy!"));
     return;
   }
-  const std::string lista = opc_get_str(opc_serwer, "sz_na_mape", "");
+  const std::string lista = opcje_sesji().czytaj(opc::sz_na_mape);
   for (const auto& s : nazwy_szablonow(lista))
     if (s == u8(n) && !(pytanie && pytanie(QString::fromUtf8("Szablon o nazwie \"") + n +
                                             QString::fromUtf8("\" jest już w bazie. Nadpisać?"))))
       return;
-  const auto w1 = opc_set_str(opc_serwer, "sz_na_mape", dodaj_szablon_do_listy(lista, u8(n)));
-  const auto w2 = opc_set_str(opc_serwer, "sz_na_mape_" + u8(n), u8(cxm1->toPlainText()));
+  const auto w1 = opcje_sesji().ustaw(opc::sz_na_mape, dodaj_szablon_do_listy(lista, u8(n)));
+  const auto w2 = opcje_sesji().ustaw(opc::sz_na_mape_szablon, u8(cxm1->toPlainText()), u8(n));
   if ((!w1 || !w2) && komunikat) komunikat(QString::fromUtf8("Nie udało się zapisać szablonu na serwerze."));
 }
 

@@ -11,16 +11,23 @@
 
 #include "common/katalogi.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "points/opcje_wpisy.h"
 
 namespace dira {
 
 namespace {
 
-struct opcja {
-  QCheckBox* const* pole;
-  const char* nazwa;
-  bool domyslnie;
-};
+/// The columns' check boxes with their options.
+constexpr std::pair<QCheckBox* Texport_pkt_txt_dlg::*, const wpis_opcji<bool>*> pola[] = {
+    {&Texport_pkt_txt_dlg::cb1, &opc::exp_ptxt_nr},         {&Texport_pkt_txt_dlg::cb2, &opc::exp_ptxt_x},
+    {&Texport_pkt_txt_dlg::cb3, &opc::exp_ptxt_y},          {&Texport_pkt_txt_dlg::cb4, &opc::exp_ptxt_z},
+    {&Texport_pkt_txt_dlg::cb5, &opc::exp_ptxt_kod},        {&Texport_pkt_txt_dlg::cb6, &opc::exp_ptxt_uwagi},
+    {&Texport_pkt_txt_dlg::cb_spd, &opc::exp_ptxt_spd},     {&Texport_pkt_txt_dlg::cb_isd, &opc::exp_ptxt_isd},
+    {&Texport_pkt_txt_dlg::cb_stb, &opc::exp_ptxt_stb},     {&Texport_pkt_txt_dlg::cb_operat, &opc::exp_ptxt_operat},
+    {&Texport_pkt_txt_dlg::cb_ozr, &opc::exp_ptxt_ozr},     {&Texport_pkt_txt_dlg::cb_kat, &opc::exp_ptxt_kat},
+    {&Texport_pkt_txt_dlg::cb_lokid, &opc::exp_ptxt_lokid}, {&Texport_pkt_txt_dlg::cb_dod, &opc::exp_ptxt_dod},
+    {&Texport_pkt_txt_dlg::cb_naz, &opc::exp_ptxt_nazwy}};
 
 }  // namespace
 
@@ -91,20 +98,12 @@ Texport_pkt_txt_dlg::Texport_pkt_txt_dlg(kit::db::store& projekt, std::function<
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-  const opcja pola[] = {{&cb1, "Exp_ptxtNr", true},          {&cb2, "Exp_ptxtX", true},
-                        {&cb3, "Exp_ptxtY", true},           {&cb4, "Exp_ptxtZ", false},
-                        {&cb5, "Exp_ptxtKod", false},        {&cb6, "Exp_ptxtUwagi", false},
-                        {&cb_spd, "Exp_ptxtspd", false},     {&cb_isd, "Exp_ptxtisd", false},
-                        {&cb_stb, "Exp_ptxtstb", false},     {&cb_operat, "Exp_ptxtoperat", false},
-                        {&cb_ozr, "Exp_ptxtozr", false},     {&cb_kat, "Exp_ptxtKat", false},
-                        {&cb_lokid, "Exp_ptxtLokid", false}, {&cb_dod, "Exp_ptxtDod", false},
-                        {&cb_naz, "Exp_ptxtNazwy", false}};
-  for (const auto& o : pola) (*o.pole)->setChecked(opc_get_bool(opc_serwer, o.nazwa, o.domyslnie));
-  const int sep = opc_get_int(opc_serwer, "Exp_ptxtSep", 1);
+  for (const auto& [pole, wpis] : pola) (this->*pole)->setChecked(opcje_sesji().czytaj(*wpis));
+  const int sep = opcje_sesji().czytaj(opc::exp_ptxt_sep);
   (sep == 2 ? rb2 : sep == 3 ? rb3 : sep == 4 ? rb4 : rb1)->setChecked(true);
-  const bool all = opc_get_bool(opc_serwer, "Exp_ptxtAll", true);
+  const bool all = opcje_sesji().czytaj(opc::exp_ptxt_all);
   (all ? rb_all : rb_zaz)->setChecked(true);
-  const int nr = opc_get_int(opc_serwer, "Exp_ptxtNrCut", 1);
+  const int nr = opcje_sesji().czytaj(opc::exp_ptxt_nr_cut);
   (nr == 2 ? rb_nr2 : nr == 3 ? rb_nr3 : rb_nr1)->setChecked(true);
 }
 
@@ -132,19 +131,12 @@ zadanie_eksportu_pkt Texport_pkt_txt_dlg::zadanie() const {
 }
 
 void Texport_pkt_txt_dlg::zapisz_opcje() {
-  opc_wczytaj(opc_serwer);
-  opc_wsad = true;
-  const std::pair<const char*, QCheckBox*> pola[] = {
-      {"Exp_ptxtNr", cb1},           {"Exp_ptxtX", cb2},       {"Exp_ptxtY", cb3},         {"Exp_ptxtZ", cb4},
-      {"Exp_ptxtKod", cb5},          {"Exp_ptxtUwagi", cb6},   {"Exp_ptxtspd", cb_spd},    {"Exp_ptxtisd", cb_isd},
-      {"Exp_ptxtstb", cb_stb},       {"Exp_ptxtoperat", cb_operat}, {"Exp_ptxtozr", cb_ozr}, {"Exp_ptxtKat", cb_kat},
-      {"Exp_ptxtLokid", cb_lokid},   {"Exp_ptxtDod", cb_dod},  {"Exp_ptxtNazwy", cb_naz}};
-  for (const auto& [nazwa, c] : pola) opc_set_bool(opc_serwer, nazwa, c->isChecked());
-  opc_set_int(opc_serwer, "Exp_ptxtSep", rb2->isChecked() ? 2 : rb3->isChecked() ? 3 : rb4->isChecked() ? 4 : 1);
-  opc_set_bool(opc_serwer, "Exp_ptxtAll", rb_all->isChecked());
-  opc_set_int(opc_serwer, "Exp_ptxtNrCut", rb_nr2->isChecked() ? 2 : rb_nr3->isChecked() ? 3 : 1);
-  opc_zapisz(opc_serwer);
-  opc_wsad = false;
+  opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    for (const auto& [pole, wpis] : pola) opcje_sesji().ustaw(*wpis, (this->*pole)->isChecked());
+    opcje_sesji().ustaw(opc::exp_ptxt_sep, rb2->isChecked() ? 2 : rb3->isChecked() ? 3 : rb4->isChecked() ? 4 : 1);
+    opcje_sesji().ustaw(opc::exp_ptxt_all, rb_all->isChecked());
+    opcje_sesji().ustaw(opc::exp_ptxt_nr_cut, rb_nr2->isChecked() ? 2 : rb_nr3->isChecked() ? 3 : 1);
+  });
 }
 
 bool Texport_pkt_txt_dlg::eksportuj(const std::filesystem::path& plik) {
@@ -166,7 +158,7 @@ bool Texport_pkt_txt_dlg::eksportuj(const std::filesystem::path& plik) {
 }
 
 void Texport_pkt_txt_dlg::BitBtn1Click() {
-  const std::string praca = opc_get_str(opc_projekt, "id_pracy", "");
+  const std::string praca = opcje_sesji().czytaj(opc::id_pracy);
   const QString proponowany = praca.empty() ? QString() : QString::fromStdString(plik_nazwa_czysta(praca, false)) + ".txt";
   const QString f = m_plik ? m_plik("Pliki tekstowe .TXT|*.txt", ".txt", proponowany) : QString();
   if (f.isEmpty()) return;

@@ -26,6 +26,7 @@
 #include "kit/gis/shape.h"
 #include "model/opcje.h"
 #include "model/rejestr.h"
+#include "points/opcje_wpisy.h"
 
 namespace dira {
 
@@ -232,19 +233,19 @@ Tpunkty_zaz_dlg::Tpunkty_zaz_dlg(slownik_kategorii kategorie, QWidget* parent)
   cx_spd = lista_kodow(this, opisy_spd, "-");
   cx_isd = lista_kodow(this, opisy_isd, "-");
   cx_stb = lista_kodow(this, opisy_stb, "-");
-  ed_operat = new QLineEdit(q(opc_get_str(opc_projekt, "pkt_o_operat", "")), this);
-  ed_uwagi = new QLineEdit(q(opc_get_str(opc_projekt, "pkt_o_uwagi", "")), this);
+  ed_operat = new QLineEdit(q(opcje_sesji().czytaj(opc::pkt_o_operat)), this);
+  ed_uwagi = new QLineEdit(q(opcje_sesji().czytaj(opc::pkt_o_uwagi)), this);
   for (auto* e : {ed_operat, ed_uwagi}) e->installEventFilter(this);
   ed_kat = new QComboBox(this);
   ed_kat->setEditable(true);
   wypelnij_kategorie(ed_kat, m_kategorie);
-  ed_kat->setCurrentText(q(opc_get_str(opc_projekt, "pkt_o_kat", "")));
-  auto ustaw = [](QComboBox* c, const char* opcja) {
-    c->setCurrentIndex(std::clamp(opc_get_int(opc_projekt, opcja, 0), 0, c->count() - 1));
+  ed_kat->setCurrentText(q(opcje_sesji().czytaj(opc::pkt_o_kat)));
+  auto ustaw = [](QComboBox* c, const wpis_opcji<int>& opcja) {
+    c->setCurrentIndex(std::clamp(opcje_sesji().czytaj(opcja), 0, c->count() - 1));
   };
-  ustaw(cx_spd, "pkt_o_spd");
-  ustaw(cx_isd, "pkt_o_isd");
-  ustaw(cx_stb, "pkt_o_stb");
+  ustaw(cx_spd, opc::pkt_o_spd);
+  ustaw(cx_isd, opc::pkt_o_isd);
+  ustaw(cx_stb, opc::pkt_o_stb);
   f->addRow("SPD:", cx_spd);
   f->addRow("ISD:", cx_isd);
   f->addRow("STB:", cx_stb);
@@ -282,12 +283,12 @@ void Tpunkty_zaz_dlg::wyczysc() {
 }
 
 void Tpunkty_zaz_dlg::zatwierdz() {
-  opc_set_str(opc_projekt, "pkt_o_operat", ed_operat->text().toStdString());
-  opc_set_str(opc_projekt, "pkt_o_kat", ed_kat->currentText().toStdString());
-  opc_set_str(opc_projekt, "pkt_o_uwagi", ed_uwagi->text().toStdString());
-  opc_set_int(opc_projekt, "pkt_o_spd", cx_spd->currentIndex());
-  opc_set_int(opc_projekt, "pkt_o_isd", cx_isd->currentIndex());
-  opc_set_int(opc_projekt, "pkt_o_stb", cx_stb->currentIndex());
+  opcje_sesji().ustaw(opc::pkt_o_operat, ed_operat->text().toStdString());
+  opcje_sesji().ustaw(opc::pkt_o_kat, ed_kat->currentText().toStdString());
+  opcje_sesji().ustaw(opc::pkt_o_uwagi, ed_uwagi->text().toStdString());
+  opcje_sesji().ustaw(opc::pkt_o_spd, cx_spd->currentIndex());
+  opcje_sesji().ustaw(opc::pkt_o_isd, cx_isd->currentIndex());
+  opcje_sesji().ustaw(opc::pkt_o_stb, cx_stb->currentIndex());
   ok = true;
   accept();
 }

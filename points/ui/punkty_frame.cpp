@@ -41,8 +41,10 @@
 #include "map_service/usluga_mapy.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/slowniki_uzytkownika.h"
 #include "model/zaznaczenia.h"
+#include "points/opcje_wpisy.h"
 #include "points/punkty_import.h"
 #include "points/punkty_import_txt.h"
 #include "points/punkty_operacje.h"
@@ -353,9 +355,9 @@ void Tpunkty_frame::init() {
     zaladuj();
     {
       const QSignalBlocker b(cx_size_na_mapie);
-      cx_size_na_mapie->setValue(opc_get_int(opc_projekt, "punkty_size", 12));
+      cx_size_na_mapie->setValue(opcje_sesji().czytaj(opc::punkty_size));
     }
-    const int find = opc_get_int(opc_serwer, "pkt_find" + std::to_string(session().akt_user_id), 0);
+    const int find = opcje_sesji().czytaj(opc::pkt_find, std::to_string(session().akt_user_id));
     if (find == 0) view->set_find_mode(kit::ui::find_mode::filter);
     else if (find == 1) view->set_find_mode(kit::ui::find_mode::search);
   } else {
@@ -615,7 +617,7 @@ void Tpunkty_frame::mnu_exp_txtClick() {
 void Tpunkty_frame::mnu_findClick() {
   const bool filtruje = view->current_find_mode() == kit::ui::find_mode::filter;
   view->set_find_mode(filtruje ? kit::ui::find_mode::search : kit::ui::find_mode::filter);
-  opc_set_int(opc_serwer, "pkt_find" + std::to_string(session().akt_user_id), filtruje ? 1 : 0);
+  opcje_sesji().ustaw(opc::pkt_find, filtruje ? 1 : 0, std::to_string(session().akt_user_id));
 }
 
 void Tpunkty_frame::mnu_katClick() {
@@ -624,8 +626,8 @@ void Tpunkty_frame::mnu_katClick() {
 
 void Tpunkty_frame::cx_size_na_mapieChange() {
   if (!gotowa()) return;
-  opc_set_int(opc_projekt, "punkty_size", cx_size_na_mapie->value());
-  rozmiar_znacznika(m_k->mapa.frame(), opc_get_int(opc_projekt, "punkty_size", 12));
+  opcje_sesji().ustaw(opc::punkty_size, cx_size_na_mapie->value());
+  rozmiar_znacznika(m_k->mapa.frame(), opcje_sesji().czytaj(opc::punkty_size));
 }
 
 void Tpunkty_frame::mnu_wstaw_pkt_zalamanuzytkowClick() {
@@ -647,7 +649,7 @@ void Tpunkty_frame::importuj_punkty(const std::string& war_, const std::string& 
     if (!d.ok || d.wybrane().isEmpty()) return;
     war = d.wybrane().front().toStdString();
   }
-  data_imp = data_importu(opc_get_str(opc_projekt, "data_imp", ""), znacznik_czasu());
+  data_imp = data_importu(opcje_sesji().czytaj(opc::data_imp), znacznik_czasu());
   const auto w = [&] {
     klepsydra k;
     return dira::importuj_punkty(projekt(), war, idpkt, data_imp);
@@ -686,7 +688,7 @@ void Tpunkty_frame::imp_pkt_z_zaz_dz(bool dodi) {
     if (dodi) taguj_pkt_zaz_dodi(k, false);
     else taguj_pkt_zaz_dz(k, false);
   }
-  data_imp = data_importu(opc_get_str(opc_projekt, "data_imp", ""), znacznik_czasu());
+  data_imp = data_importu(opcje_sesji().czytaj(opc::data_imp), znacznik_czasu());
   const auto w = [&] {
     klepsydra kl;
     return importuj_oznaczone(k, data_imp);
@@ -698,7 +700,7 @@ void Tpunkty_frame::imp_pkt_z_zaz_dz(bool dodi) {
 void Tpunkty_frame::mnu_mnu_wczytaj_pkt_zazClick() {
   if (!gotowa()) return;
   oznacz_punkty(*m_k->db, m_k->mapa.zaznaczone(klasa_pkt_gr), session().lokalnie);
-  data_imp = data_importu(opc_get_str(opc_projekt, "data_imp", ""), znacznik_czasu());
+  data_imp = data_importu(opcje_sesji().czytaj(opc::data_imp), znacznik_czasu());
   const auto w = [&] {
     klepsydra k;
     return importuj_oznaczone(projekt(), data_imp);
@@ -729,9 +731,9 @@ void Tpunkty_frame::import_tvex() {
   }
   const std::filesystem::path plik = plik_tvex(projekt_plik);
   const std::string u = std::to_string(session().akt_user_id);
-  const opcje_tvex o{.ozr1 = opc_get_bool(opc_serwer, "tvimp_pkt_ozr1" + u, false),
-                     .ozr2 = opc_get_bool(opc_serwer, "tvimp_pkt_ozr2" + u, false),
-                     .nr = opc_get_bool(opc_serwer, "tvimp_pkt_nr" + u, false)};
+  const opcje_tvex o{.ozr1 = opcje_sesji().czytaj(opc::tvimp_pkt_ozr1, u),
+                     .ozr2 = opcje_sesji().czytaj(opc::tvimp_pkt_ozr2, u),
+                     .nr = opcje_sesji().czytaj(opc::tvimp_pkt_nr, u)};
   const auto w = [&] {
     klepsydra k;
     return importuj_tvex(projekt(), plik, sekcje_z_parametrow(global_par_pkt_tvex), o);

@@ -15,13 +15,14 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "common/opcje_wpisy.h"
 #include "common/ui/import_tabeli_dlg.h"
 #include "common/ui/klepsydra.h"
 #include "kit/gis/ui/viewer.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
+#include "points/opcje_wpisy.h"
 #include "points/punkty_gra.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_gra_mapa.h"
@@ -30,8 +31,7 @@ namespace dira {
 
 namespace {
 
-/// A user option's key: the name followed by the signed-in account's id.
-std::string klucz(const kontekst& k, std::string_view nazwa) { return std::string(nazwa) + std::to_string(k.akt_user_id); }
+std::string id_usera(const kontekst& k) { return std::to_string(k.akt_user_id); }
 
 const QColor kolor_stary(252, 190, 190), kolor_nowy(176, 247, 199);
 
@@ -133,8 +133,8 @@ Tpunkty_gra_dlg::Tpunkty_gra_dlg(const kontekst& k, rozmowa r, std::filesystem::
   wczytaj_mape(*gis_stary, mapa, false);
   l->addWidget(strony, 1);
 
-  m_odch_zapisana = opc_get_int(opc_serwer, klucz(m_k, "odch_pkt"), odchylka_domyslna);
-  m_operat_zapisany = opc_get_bool(opc_serwer, klucz(m_k, "punkty_gra_operat"), true);
+  m_odch_zapisana = opcje_sesji().czytaj(opc::odch_pkt, id_usera(m_k));
+  m_operat_zapisany = opcje_sesji().czytaj(opc::punkty_gra_operat, id_usera(m_k));
   cx_odch->setValue(m_odch_zapisana);
   mnu_operat->setChecked(m_operat_zapisany);
 
@@ -259,9 +259,9 @@ void Tpunkty_gra_dlg::btn_pomocClick() {
 }
 
 void Tpunkty_gra_dlg::zapisz_opcje() {
-  if (cx_odch->value() != m_odch_zapisana) opc_set_int(opc_serwer, klucz(m_k, "odch_pkt"), cx_odch->value());
+  if (cx_odch->value() != m_odch_zapisana) opcje_sesji().ustaw(opc::odch_pkt, cx_odch->value(), id_usera(m_k));
   if (mnu_operat->isChecked() != m_operat_zapisany)
-    opc_set_bool(opc_serwer, klucz(m_k, "punkty_gra_operat"), mnu_operat->isChecked());
+    opcje_sesji().ustaw(opc::punkty_gra_operat, mnu_operat->isChecked(), id_usera(m_k));
   m_odch_zapisana = cx_odch->value();
   m_operat_zapisany = mnu_operat->isChecked();
 }

@@ -37,6 +37,8 @@
 #include "common/ui/informacje_projektu.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "points/opcje_wpisy.h"
 #include "points/punkty_tabela.h"
 #include "points/ui/punkty_frame.h"
 #include "points/ui/uslugi_dialogi.h"
@@ -253,12 +255,12 @@ Tpkt_wms_frame::~Tpkt_wms_frame() = default;
 void Tpkt_wms_frame::init(kit::db::store* db) {
   m_db = db;
   shp_zakres.reset();
-  cx_str->setChecked(opc_get_bool(opc_serwer, "pkt_wfs", false));
+  cx_str->setChecked(opcje_sesji().czytaj(opc::pkt_wfs));
   if (m_db) zaladuj();
 }
 
 void Tpkt_wms_frame::close_frame() {
-  opc_set_bool(opc_serwer, "pkt_wfs", cx_str->isChecked());
+  opcje_sesji().ustaw(opc::pkt_wfs, cx_str->isChecked());
   GIS_ControlAttributes1->show_shape(nullptr);
   legenda->detach();
   gis->scene().close();
@@ -272,14 +274,11 @@ void Tpkt_wms_frame::zaladuj() {
 usluga_mapy* Tpkt_wms_frame::mapa_glowna() const { return ramki ? ramki->znajdz<usluga_mapy>("fgis") : nullptr; }
 
 int Tpkt_wms_frame::epsg_projektu() const {
-  const std::string t = opc_get_str(opc_projekt, "EPSG", "0");
-  int e = 0;
-  const auto [k, ec] = std::from_chars(t.data(), t.data() + t.size(), e);
-  return ec == std::errc{} && k == t.data() + t.size() ? e : 0;
+  return opcje_sesji().czytaj_liczbe(opc::epsg);
 }
 
 void Tpkt_wms_frame::uklad_2180() {
-  opc_set_str(opc_projekt, "EPSG", "2180");
+  opcje_sesji().ustaw(opc::epsg, "2180");
   if (auto* m = mapa_glowna()) m->ustaw_uklad(2180);
 }
 

@@ -15,9 +15,11 @@
 #include "common/ui/zarzadzanie_szablonami.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/srv_rekordy.h"
 #include "registers/budynki_szablon.h"
 #include "registers/budynki_wzde.h"
+#include "registers/opcje_wpisy.h"
 #include "registers/ui/budlok_frame.h"
 #include "common/katalogi.h"
 #include "common/konwersje.h"
@@ -160,10 +162,7 @@ void Tbud_frame::zbuduj_polecenia() {
                           .wykonaj =
                               [this] {
                                 const bool on = m_zaz_bud_dz->isChecked();
-                                if (m_k->db) {
-                                  opc_set_bool(opc_projekt, "bud_zaz_bud_dz", on);
-                                  opc_zapisz(opc_projekt);
-                                }
+                                if (m_k->db) opcje_sesji().ustaw(opc::bud_zaz_bud_dz, on);
                                 if (!on) m_bud->siatka()->clear_marks();
                               },
                           .zaznaczalne = true});
@@ -227,10 +226,10 @@ void Tbud_frame::init() {
   m_filtr_zaz->setChecked(false);
   if (!m_k->db) return;
   zaladuj();
-  const bool litera = opc_get_bool(opc_serwer, "kst_litera", true);
+  const bool litera = opcje_sesji().czytaj(opc::kst_litera);
   m_kst_litera->setChecked(litera);
   m_kst_cyfra->setChecked(!litera);
-  m_zaz_bud_dz->setChecked(opc_get_bool(opc_projekt, "bud_zaz_bud_dz", true));
+  m_zaz_bud_dz->setChecked(opcje_sesji().czytaj(opc::bud_zaz_bud_dz));
 }
 
 void Tbud_frame::zamknij() {
@@ -365,9 +364,7 @@ void Tbud_frame::odswiez_licznik() {
 void Tbud_frame::ustaw_kst(bool litera) {
   m_kst_litera->setChecked(litera);
   m_kst_cyfra->setChecked(!litera);
-  opc_wczytaj(opc_serwer);
-  opc_set_bool(opc_serwer, "kst_litera", litera);
-  opc_zapisz(opc_serwer);
+  opcje_sesji().ustaw(opc::kst_litera, litera);
 }
 
 void Tbud_frame::btn_pokaz_dzialkeClick() {
@@ -488,7 +485,7 @@ void Tbud_frame::start_druk(int64_t id_szablonu, const QString& nazwa) {
     if (tbud().locate("id", {kit::value(id)})) idb.push_back(tbud().as_text("idb"));
   m_nazwa_raportu = nazwa_raportu_budynkow(idb);
   opcje_raportu_budynku o{.kst_cyfra = m_kst_cyfra->isChecked(),
-                          .opcja = [](std::string_view n) { return opc_get_str(opc_projekt, n, ""); },
+                          .opcja = [](std::string_view n) { return opcje_sesji().czytaj(opc::informacja_projektu, n); },
                           .pole_uzytkownika = {},
                           .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString()};
   klepsydra kl;

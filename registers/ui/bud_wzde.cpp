@@ -12,6 +12,7 @@
 #include "kit/report/ui/preview.h"
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/opcje_wzde.h"
 #include "registers/budynki_wzde.h"
 #include "registers/ui/bud_frame.h"
@@ -60,7 +61,7 @@ void Tbud_frame::raport21(const kit::report::report_template& t, const QString& 
   wypelnij_wzde_budynkow(m_trap21, rekordy);
   m_nazwa_raportu = "raport_bud";
   const opcje_raportu_budynku w{.kst_cyfra = o.kst_cyfra,
-                                .opcja = [](std::string_view n) { return opc_get_str(opc_projekt, n, ""); },
+                                .opcja = [](std::string_view n) { return opcje_sesji().czytaj(opc::informacja_projektu, n); },
                                 .pole_uzytkownika = {},
                                 .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString()};
   przygotuj_wzde_budynkow(k, m_trap21, t, w, o.archiwum, m_doc_raportu);
@@ -100,7 +101,7 @@ void Tbud_frame::raport_nowe_dz(const kit::report::report_template& t, const QSt
   }
   m_nazwa_raportu = "raport_bud";
   opcje_raportu_budynku o{.kst_cyfra = m_kst_cyfra->isChecked(),
-                          .opcja = [](std::string_view n) { return opc_get_str(opc_projekt, n, ""); },
+                          .opcja = [](std::string_view n) { return opcje_sesji().czytaj(opc::informacja_projektu, n); },
                           .pole_uzytkownika = {},
                           .data = QDate::currentDate().toString("dd.MM.yyyy").toStdString(),
                           .nowe_dzialki = [&nowe](int64_t id) {

@@ -25,11 +25,14 @@
 #include "kit/ui/lookup_combo.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/udzialy.h"
 #include "model/zaznaczenia.h"
 #include "registers/dzialki_lista.h"
 #include "registers/dzialki_operacje.h"
 #include "registers/dzialki_wzde.h"
+#include "registers/opcje_wpisy.h"
+#include "registers/zaznaczenia_dz.h"
 #include "registers/ui/uldk_id_dlg.h"
 #include "registers/zaznaczenia_dz.h"
 
@@ -197,7 +200,7 @@ void Tdzialki_frame::zbuduj_polecenia() {
   mnu_zap_zaz = dodaj({.menu = zaz,
                        .tytul = "Zapamiętuj stan zaznaczenia działek przy zamykaniu programu/projektu",
                        .nazwa = "mnu_zap_zaz",
-                       .wykonaj = [this] { opc_set_bool(opc_serwer, "zap_zaz_dz", mnu_zap_zaz->isChecked()); },
+                       .wykonaj = [this] { opcje_sesji().ustaw(opc::zap_zaz_dz, mnu_zap_zaz->isChecked()); },
                        .zaznaczalne = true});
   connect(pop_zaz, &QMenu::aboutToShow, this, [this] {
     const int row = view_dz->focused_row();
@@ -205,7 +208,7 @@ void Tdzialki_frame::zbuduj_polecenia() {
                                 : "Zaznacz sąsiadujące z działką nr: " +
                                       q(id_dz_czesc(view_dz->display_text(row, "idd").toStdString(), czesc_id::numer,
                                                     session().ar_map)));
-    mnu_zap_zaz->setChecked(opc_get_bool(opc_serwer, "zap_zaz_dz", false));
+    mnu_zap_zaz->setChecked(opcje_sesji().czytaj(opc::zap_zaz_dz));
   });
   // The grid's context menu: the first four commands.
   menu_kontekstowe({wszystkie, zadne, odwrotnie, mnu_sasiad});
@@ -271,11 +274,11 @@ bool Tdzialki_frame::gotowa() const { return m_k->db && tdz.active() && tdz.reco
 void Tdzialki_frame::init() {
   filtr = 0;
   search.clear();
-  const auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
+  const opcje_z_ini ini(m_k->dir_user / "opcje.ini");
   {
     const QSignalBlocker a(mnu_col_obr), b(mnu_find_filtr);
-    mnu_col_obr->setChecked(ini.read_bool("Opc", "dz_col_obr", false));
-    mnu_find_filtr->setChecked(ini.read_bool("Opc", "dz_find_filtr", false));
+    mnu_col_obr->setChecked(ini.czytaj(opc::dz_col_obr));
+    mnu_find_filtr->setChecked(ini.czytaj(opc::dz_find_filtr));
   }
   view_dz->set_find_mode(mnu_find_filtr->isChecked() ? kit::ui::find_mode::filter : kit::ui::find_mode::search);
   if (m_k->db) load();
@@ -300,10 +303,11 @@ void Tdzialki_frame::load() {
 }
 
 void Tdzialki_frame::close_frame() {
-  auto ini = kit::io::ini_file::load(m_k->dir_user / "opcje.ini");
-  ini.write("Opc", "dz_col_obr", mnu_col_obr->isChecked() ? "1" : "0");
-  ini.write("Opc", "dz_find_filtr", mnu_find_filtr->isChecked() ? "1" : "0");
-  ini.save(m_k->dir_user / "opcje.ini");
+  opcje_z_ini ini(m_k->dir_user / "opcje.ini");
+  ini.razem(miejsce_opcji::ini, [&] {
+    ini.ustaw(opc::dz_col_obr, mnu_col_obr->isChecked());
+    ini.ustaw(opc::dz_find_filtr, mnu_find_filtr->isChecked());
+  });
 }
 
 // --- the current parcel ---
@@ -620,7 +624,7 @@ void Tdzialki_frame::wczytaj_zaznaczenie(bool txt) {
 }
 
 void Tdzialki_frame::zapisz_zaz_dz() {
-  if (!m_k->db || !opc_get_bool(opc_serwer, "zap_zaz_dz", false)) return;
+  if (!m_k->db || !opcje_sesji().czytaj(opc::zap_zaz_dz)) return;
   zapisz_zaz_w_projekcie(*m_k->db, m_k->dir_user, zaznaczone_idd());
 }
 
@@ -722,7 +726,7 @@ void Tdzialki_frame::mnu_rozliczClick() {
   const std::string stamp = znacznik_czasu();
   bez_filtra_zaznaczonych();
   const auto w = rozlicz_klasouzytki(*m_k->db, view_dz->selected_keys(kit::ui::selection_order::display),
-                                     kodek(session()), session().lokalnie, stamp, opc_get_str(opc_projekt, "EPSG", ""),
+                                     kodek(session()), session().lokalnie, stamp, opcje_sesji().czytaj(opc::epsg),
                                      session().mapa);
   if (!w.zapisano && m_k->toast) m_k->toast("Nie wszystkie zmiany działek zostały zapisane!");
   ustaw_dzialke();

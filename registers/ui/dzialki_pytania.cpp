@@ -18,6 +18,7 @@
 #include "common/session.h"
 #include "model/opcje.h"
 #include "model/slowniki.h"
+#include "registers/opcje_wpisy.h"
 #include "registers/zaznaczenia_dz.h"
 
 namespace dira {
@@ -51,17 +52,15 @@ QStringList pociete(const QString& tekst) {
 
 opcje_pytan opcje_uzytkownika() {
   opcje_pytan o;
-  o.czytaj = [](const QString& nazwa, const QString& domyslna) {
-    const std::string n = nazwa.toStdString() + std::to_string(session().akt_user_id);
-    return q(opc_get_str(opc_serwer, n, domyslna.toStdString()));
+  o.czytaj = [](const wpis_opcji<std::string_view>& wpis) {
+    return q(opcje_sesji().czytaj(wpis, std::to_string(session().akt_user_id)));
   };
-  o.zapisz = [](const std::vector<std::pair<QString, QString>>& wartosci) {
-    opc_wczytaj(opc_serwer);
-    opc_wsad = true;
-    for (const auto& [nazwa, wartosc] : wartosci)
-      opc_set_str(opc_serwer, nazwa.toStdString() + std::to_string(session().akt_user_id), wartosc.toStdString());
-    opc_wsad = false;
-    return opc_zapisz(opc_serwer).zapisane;
+  o.zapisz = [](const std::vector<std::pair<const wpis_opcji<std::string_view>*, QString>>& wartosci) {
+    auto& m = opcje_sesji();
+    const std::string id = std::to_string(session().akt_user_id);
+    return m.razem(miejsce_opcji::serwer, [&] {
+      for (const auto& [wpis, wartosc] : wartosci) m.ustaw(*wpis, wartosc.toStdString(), id);
+    }).zapisane;
   };
   return o;
 }
@@ -95,11 +94,11 @@ Tdzialki_zaz_status_dlg::Tdzialki_zaz_status_dlg(opcje_pytan opcje, QWidget* par
   auto* l = new QVBoxLayout(this);
   auto* g = new QGroupBox("W działce występują osoby o statusie:", this);
   auto* gl = new QVBoxLayout(g);
-  auto lista = [&](const char* podpis, const char* nazwa, const char* opcja) {
+  auto lista = [&](const char* podpis, const char* nazwa, const wpis_opcji<std::string_view>& opcja) {
     gl->addWidget(new QLabel(podpis, g));
     auto* w = new QListWidget(g);
     w->setObjectName(nazwa);
-    const QStringList zaznaczone = pociete(m_opcje.czytaj ? m_opcje.czytaj(opcja, {}) : QString());
+    const QStringList zaznaczone = pociete(m_opcje.czytaj ? m_opcje.czytaj(opcja) : QString());
     for (int kod = 1;; ++kod) {
       const std::string opis = podm_status_opis(kod);
       if (opis.empty()) break;
@@ -112,8 +111,8 @@ Tdzialki_zaz_status_dlg::Tdzialki_zaz_status_dlg(opcje_pytan opcje, QWidget* par
     gl->addWidget(w);
     return w;
   };
-  cx_sti_wl = lista("właściciel:", "cx_sti_wl", "sti_wl");
-  cx_sti_wd = lista("władający:", "cx_sti_wd", "sti_wd");
+  cx_sti_wl = lista("właściciel:", "cx_sti_wl", opc::sti_wl);
+  cx_sti_wd = lista("władający:", "cx_sti_wd", opc::sti_wd);
   l->addWidget(g);
   l->addWidget(przyciski(this, [this] { zatwierdz(); }));
 }
@@ -129,7 +128,7 @@ void Tdzialki_zaz_status_dlg::zatwierdz() {
   sti_wl = kody(cx_sti_wl);
   sti_wd = kody(cx_sti_wd);
   // Holders first, then owners, in one save.
-  if (m_opcje.zapisz) m_opcje.zapisz({{"sti_wd", sti_wd}, {"sti_wl", sti_wl}});
+  if (m_opcje.zapisz) m_opcje.zapisz({{&opc::sti_wd, sti_wd}, {&opc::sti_wl, sti_wl}});
   ok = !sti_wl.isEmpty() || !sti_wd.isEmpty();
   accept();
 }
@@ -157,7 +156,7 @@ Tkolor_pyt_dlg::Tkolor_pyt_dlg(opcje_pytan opcje, QWidget* parent) : QDialog(par
   rb_1->setObjectName("rb_1");
   rb_2 = new QRadioButton("wypełnienie pełne", g);
   rb_2->setObjectName("rb_2");
-  const bool szraf = !m_opcje.czytaj || m_opcje.czytaj("kolor_szraf", "1") == "1";
+  const bool szraf = !m_opcje.czytaj || m_opcje.czytaj(opc::kolor_szraf) == "1";
   (szraf ? rb_1 : rb_2)->setChecked(true);
   gl->addWidget(rb_1);
   gl->addWidget(rb_2);
@@ -174,7 +173,7 @@ std::optional<int> Tkolor_pyt_dlg::kolor() const {
 
 void Tkolor_pyt_dlg::zatwierdz() {
   ok = true;
-  if (m_opcje.zapisz) m_opcje.zapisz({{"kolor_szraf", rb_1->isChecked() ? "1" : "0"}});
+  if (m_opcje.zapisz) m_opcje.zapisz({{&opc::kolor_szraf, rb_1->isChecked() ? "1" : "0"}});
   accept();
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/magazyn_opcji.h"
+
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
@@ -24,11 +26,12 @@ namespace dira {
 /// Where a dialog keeps the choices a user wants again next time (the signed-in user's options
 /// on the server in the program); tests give a map of their own.
 struct opcje_pytan {
-  std::function<QString(const QString& nazwa, const QString& domyslna)> czytaj;
+  /// The entry's value (its default when unset).
+  std::function<QString(const wpis_opcji<std::string_view>& wpis)> czytaj;
   /// Writes several options in one save; false when the save failed.
-  std::function<bool(const std::vector<std::pair<QString, QString>>& wartosci)> zapisz;
+  std::function<bool(const std::vector<std::pair<const wpis_opcji<std::string_view>*, QString>>& wartosci)> zapisz;
 };
-/// The signed-in user's options on the server, each name followed by the account id.
+/// The signed-in user's options on the server, each key with the account id.
 opcje_pytan opcje_uzytkownika();
 
 /// "Wybierz grupę rejestrową": the 59 lines of the registration groups and subgroups.

@@ -6,6 +6,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "registers/dzialki_lista.h"
 #include "registers/budynki_panel.h"
 #include "registers/grop_dane.h"
@@ -172,7 +173,7 @@ ramki_rejestrow dodaj_ramki_rejestrow(rejestr_ramek& ramki, uslugi_ramek_rejestr
                            k->db = &db;
                            dz->init();
                            dz->wczytaj_zaz_dz();
-                           dz->ustaw_last_idd_dz(opc_get_str(opc_projekt, "last_idd_dz", ""));
+                           dz->ustaw_last_idd_dz(opcje_sesji().czytaj(opc::last_idd_dz));
                          },
                      .zamykanie =
                          [k, dz, zapisuj] {

@@ -1,6 +1,8 @@
 #include "registers/ui/info_dz_frame.h"
 
+#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
+#include "registers/opcje_wpisy.h"
 #include "registers/ui/bud_frame.h"
 
 #include "common/ui/zarzadzanie_szablonami.h"
@@ -198,10 +200,10 @@ void Tinfo_dz_frame::init2(kit::db::store* projekt) {
 }
 
 void Tinfo_dz_frame::wczytaj_opcje() {
-  m_szkic = opc_get_bool(opc_serwer, "szkic", true);
-  m_szkic2 = opc_get_int(opc_serwer, "szkic2", 0);
-  session().opcje_usera.no_last_point = opc_get_bool(opc_serwer, "no_last_point", true);
-  m_view_pdf = opc_get_int(opc_serwer, "view_pdf_fr", 0) == 0;
+  m_szkic = opcje_sesji().czytaj(opc::szkic);
+  m_szkic2 = opcje_sesji().czytaj(opc::szkic2);
+  session().opcje_usera.no_last_point = opcje_sesji().czytaj(opc::no_last_point);
+  m_view_pdf = opcje_sesji().czytaj(opc::view_pdf_fr) == 0;
   m_widoki->setCurrentWidget(m_view_pdf && m_pdf ? static_cast<QWidget*>(m_pdf) : m_preview);
 }
 
@@ -232,23 +234,23 @@ opcje_wypisu Tinfo_dz_frame::opcje() const {
   o.tyt_jed = s.opcje_usera.tyt_jed;
   o.skala_auto = s.opcje_usera.wypis_skala_auto;
   // The options dialog keeps the corner marks in the user's store on the server: read there.
-  o.dod_ozn = opc_get_bool(opc_serwer, "dod_ozn", true);
-  o.data_gml = opc_get_bool(opc_serwer, "data_gml", false);
-  o.stopka_tak = opc_get_bool(opc_serwer, "wypis_stopka_txt_tak", false);
-  o.stopka_txt = opc_get_str(opc_serwer, "wypis_stopka_txt", "");
-  o.stopka_naz_plik = opc_get_bool(opc_serwer, "wypis_stopka_naz_plik", false);
-  o.skala_wyrysu = opc_get_int(opc_serwer, "skala_wyrysu", 500);
-  if (o.skala_wyrysu < 10) o.skala_wyrysu = 500;
-  o.zakres_id = opc_get_str(opc_projekt, "zakres_id", "");
-  o.plik_gml = opc_get_str(opc_projekt, "plik_gml", "");
-  o.id_pracy = opc_get_str(opc_projekt, "id_pracy", "");
+  o.dod_ozn = opcje_sesji().czytaj(opc::dod_ozn);
+  o.data_gml = opcje_sesji().czytaj(opc::data_gml);
+  o.stopka_tak = opcje_sesji().czytaj(opc::wypis_stopka_txt_tak);
+  o.stopka_txt = opcje_sesji().czytaj(opc::wypis_stopka_txt);
+  o.stopka_naz_plik = opcje_sesji().czytaj(opc::wypis_stopka_naz_plik);
+  o.skala_wyrysu = opcje_sesji().czytaj(opc::skala_wyrysu);
+  if (o.skala_wyrysu < 10) o.skala_wyrysu = opc::skala_wyrysu.domyslna;
+  o.zakres_id = opcje_sesji().czytaj(opc::zakres_id);
+  o.plik_gml = opcje_sesji().czytaj(opc::plik_gml);
+  o.id_pracy = opcje_sesji().czytaj(opc::id_pracy);
   o.szkic = m_szkic;
   o.szkic2 = m_szkic2;
   return o;
 }
 
 opcje_graficzne Tinfo_dz_frame::opcje_graficzne_wypisu() const {
-  return {.no_last_point = session().opcje_usera.no_last_point, .epsg = opc_get_str(opc_projekt, "EPSG", "")};
+  return {.no_last_point = session().opcje_usera.no_last_point, .epsg = opcje_sesji().czytaj(opc::epsg)};
 }
 
 void Tinfo_dz_frame::mnu_opcje_dzClick() {

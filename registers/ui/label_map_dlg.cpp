@@ -25,9 +25,9 @@
 #include "map_service/usluga_mapy.h"
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/wiersze_redakcji.h"
 #include "registers/etykiety_obiektow.h"
+#include "registers/opcje_wpisy.h"
 #include "registers/ui/dzialki_kontekst.h"
 
 namespace dira {

@@ -14,6 +14,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "map_service/usluga_mapy.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "registers/ui/dzialki_frame.h"
 #include "registers/ui/dzialki_kontekst.h"
 #include "registers/ui/teryt_idd_dlg.h"
@@ -100,11 +101,11 @@ void Tuldk_id_dlg::pobieraj() {
   if (m_trwa || !m_k->db) return;
   const bool punkty = pg_1->currentIndex() == 1;
   zlecenie_uldk z{.adres = adres, .linie = linie(punkty ? mem2 : mem), .punkty = punkty};
-  z.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  z.epsg = opcje_sesji().czytaj(opc::epsg);
   if (z.epsg.empty()) {
     // A project without a system takes the service's, PL-1992.
     z.epsg = "2180";
-    opc_set_str(opc_projekt, "EPSG", z.epsg);
+    opcje_sesji().ustaw(opc::epsg, z.epsg);
     if (auto* f = m_k->mapa.frame()) f->ustaw_uklad(2180);
   }
   m_trwa = true;

@@ -38,7 +38,7 @@ struct klepsydra {
 };
 
 std::string epsg_projektu() {
-  const int e = opcje_sesji().czytaj(opc::epsg);
+  const int e = opcje_sesji().czytaj_liczbe(opc::epsg);
   return e > 0 ? std::to_string(e) : std::string();
 }
 

@@ -67,7 +67,7 @@ void rap_laczenie(Trap_frame& f, const pytania_laczenia& p) {
     if (dlg.cx_obr->currentIndex() > 0) z.obreb = dlg.cx_obr->currentText().toStdString();
     if (dlg.cx_zaz->isChecked()) z.zaznaczone = zaznaczone_dz(session());
   }
-  const int e = opcje_sesji().czytaj(opc::epsg);
+  const int e = opcje_sesji().czytaj_liczbe(opc::epsg);
   if (e > 0) z.epsg = std::to_string(e);
   std::vector<wielobok_laczenia> wieloboki;
   wynik_laczenia r;

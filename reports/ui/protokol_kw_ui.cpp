@@ -15,6 +15,7 @@
 #include "model/opcje.h"
 #include "model/zaznaczenia.h"
 #include "reports/dane_raportu.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/protokol_kw.h"
 #include "reports/ui/trap_frame.h"
 
@@ -22,7 +23,7 @@ namespace dira {
 
 namespace {
 
-std::string klucz(const char* nazwa) { return nazwa + std::to_string(session().akt_user_id); }
+std::string id_usera() { return std::to_string(session().akt_user_id); }
 
 void rap_KW(Trap_frame& f, const wywolanie_raportu&) {
   opcje_badania_kw o;
@@ -87,15 +88,15 @@ Trap_bad_kw_dlg::Trap_bad_kw_dlg(QWidget* parent) : QDialog(parent) {
   connect(przyciski, &QDialogButtonBox::accepted, this, [this] { BitBtn1Click(); });
   connect(przyciski, &QDialogButtonBox::rejected, this, &QDialog::reject);
   lay->addWidget(przyciski);
-  const int z = opc_get_int(opc_serwer, klucz("rap_bad_kw"), 1);
+  const int z = opcje_sesji().czytaj(opc::rap_bad_kw, id_usera());
   rb_kw->setChecked(z == 1);
   rb_zaz->setChecked(z == 2);
-  cb_obr->setChecked(opc_get_bool(opc_serwer, klucz("rap_bad_kw_obr"), false));
+  cb_obr->setChecked(opcje_sesji().czytaj(opc::rap_bad_kw_obr, id_usera()));
 }
 
 void Trap_bad_kw_dlg::BitBtn1Click() {
-  opc_set_int(opc_serwer, klucz("rap_bad_kw"), rb_zaz->isChecked() ? 2 : 1);
-  opc_set_bool(opc_serwer, klucz("rap_bad_kw_obr"), cb_obr->isChecked());
+  opcje_sesji().ustaw(opc::rap_bad_kw, rb_zaz->isChecked() ? 2 : 1, id_usera());
+  opcje_sesji().ustaw(opc::rap_bad_kw_obr, cb_obr->isChecked(), id_usera());
   ok = true;
   accept();
 }

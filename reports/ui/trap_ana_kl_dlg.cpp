@@ -22,16 +22,14 @@
 #include "common/konwersje.h"
 #include "common/ui/tgis_war_dlg.h"
 #include "model/opcje.h"
+#include "reports/opcje_wpisy.h"
 
 namespace dira {
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string klucz(const char* nazwa) { return nazwa + std::to_string(session().akt_user_id); }
-
-constexpr const char* war_uz = "EGB_KonturUzytkuGruntowego";
-constexpr const char* war_kl = "EGB_KonturKlasyfikacyjny";
+std::string id_usera() { return std::to_string(session().akt_user_id); }
 
 QDialogButtonBox* przyciski(QDialog* d) {
   auto* p = new QDialogButtonBox(d);
@@ -204,17 +202,17 @@ Trap_ana_kl_dlg::Trap_ana_kl_dlg(std::vector<klasa_slownika> t, QStringList wars
   lay->addWidget(p);
   connect(slo, &QPushButton::clicked, this, [this] { slownik(); });
 
-  const int zak = opc_get_int(opc_serwer, klucz("rap_ana_kl_zak"), 1);
+  const int zak = opcje_sesji().czytaj(opc::rap_ana_kl_zak, id_usera());
   rb_1->setChecked(zak != 2);
   rb_2->setChecked(zak == 2);
-  cx_l_kl->setChecked(opc_get_bool(opc_serwer, klucz("rap_ana_l_kl"), true));
-  cx_pow_kl->setChecked(opc_get_bool(opc_serwer, klucz("rap_ana_pow_kl"), false));
-  cx_slow->setChecked(opc_get_bool(opc_serwer, klucz("rap_ana_slow"), false));
+  cx_l_kl->setChecked(opcje_sesji().czytaj(opc::rap_ana_l_kl, id_usera()));
+  cx_pow_kl->setChecked(opcje_sesji().czytaj(opc::rap_ana_pow_kl, id_usera()));
+  cx_slow->setChecked(opcje_sesji().czytaj(opc::rap_ana_slow, id_usera()));
   cx_pow->setValue(100);
-  const std::string prog = opc_get_str(opc_serwer, klucz("rap_ana_pow"), "100");
+  const std::string prog = opcje_sesji().czytaj(opc::rap_ana_pow, id_usera());
   if (const auto v = txt_float(prog); v != 0 || prog == "0" || prog.starts_with("0.")) cx_pow->setValue(v);
-  ed_nowe_uz->setText(q(opc_get_str(opc_projekt, "rap_ana_nowe_uz", war_uz)));
-  ed_nowe_kl->setText(q(opc_get_str(opc_projekt, "rap_ana_nowe_kl", war_kl)));
+  ed_nowe_uz->setText(q(opcje_sesji().czytaj(opc::rap_ana_nowe_uz)));
+  ed_nowe_kl->setText(q(opcje_sesji().czytaj(opc::rap_ana_nowe_kl)));
 }
 
 QString Trap_ana_kl_dlg::get_war() {
@@ -240,14 +238,19 @@ opcje_analizy_klu Trap_ana_kl_dlg::opcje() const {
 }
 
 void Trap_ana_kl_dlg::BitBtn1Click() {
-  opc_wczytaj(opc_serwer);
-  opc_set_int(opc_serwer, klucz("rap_ana_kl_zak"), rb_1->isChecked() ? 1 : 2);
-  opc_set_bool(opc_serwer, klucz("rap_ana_l_kl"), cx_l_kl->isChecked());
-  opc_set_bool(opc_serwer, klucz("rap_ana_pow_kl"), cx_pow_kl->isChecked());
-  opc_set_bool(opc_serwer, klucz("rap_ana_slow"), cx_slow->isChecked());
-  opc_set_str(opc_serwer, klucz("rap_ana_pow"), liczba_txt(cx_pow->value(), 2));
-  opc_set_str(opc_projekt, "rap_ana_nowe_uz", ed_nowe_uz->text().toStdString());
-  opc_set_str(opc_projekt, "rap_ana_nowe_kl", ed_nowe_kl->text().toStdString());
+  auto& m = opcje_sesji();
+  const std::string id = id_usera();
+  m.razem(miejsce_opcji::serwer, [&] {
+    m.ustaw(opc::rap_ana_kl_zak, rb_1->isChecked() ? 1 : 2, id);
+    m.ustaw(opc::rap_ana_l_kl, cx_l_kl->isChecked(), id);
+    m.ustaw(opc::rap_ana_pow_kl, cx_pow_kl->isChecked(), id);
+    m.ustaw(opc::rap_ana_slow, cx_slow->isChecked(), id);
+    m.ustaw(opc::rap_ana_pow, liczba_txt(cx_pow->value(), 2), id);
+  });
+  m.razem(miejsce_opcji::projekt, [&] {
+    m.ustaw(opc::rap_ana_nowe_uz, ed_nowe_uz->text().toStdString());
+    m.ustaw(opc::rap_ana_nowe_kl, ed_nowe_kl->text().toStdString());
+  });
   ok = true;
   accept();
 }

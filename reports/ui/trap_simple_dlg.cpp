@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "model/opcje.h"
+#include "reports/opcje_wpisy.h"
 
 namespace dira {
 
 namespace {
-constexpr const char* klucz = "rap_simple";
 }
 
 Trap_simple_dlg::Trap_simple_dlg(QWidget* parent) : QDialog(parent) {
@@ -43,13 +43,13 @@ Trap_simple_dlg::Trap_simple_dlg(QWidget* parent) : QDialog(parent) {
   connect(przyciski, &QDialogButtonBox::accepted, this, [this] { BitBtn1Click(); });
   connect(przyciski, &QDialogButtonBox::rejected, this, &QDialog::reject);
   lay->addWidget(przyciski);
-  const int z = opc_get_int(opc_projekt, klucz, 1);
+  const int z = opcje_sesji().czytaj(opc::rap_simple);
   rb_all->setChecked(z == 1);
   rb_zaz->setChecked(z == 2);
 }
 
 void Trap_simple_dlg::BitBtn1Click() {
-  opc_set_int(opc_projekt, klucz, rb_all->isChecked() ? 1 : 2);
+  opcje_sesji().ustaw(opc::rap_simple, rb_all->isChecked() ? 1 : 2);
   ok = true;
   accept();
 }

@@ -10,11 +10,12 @@
 
 #include "common/session.h"
 #include "model/opcje.h"
+#include "reports/opcje_wpisy.h"
 
 namespace dira {
 
 namespace {
-std::string klucz(const char* nazwa) { return nazwa + std::to_string(session().akt_user_id); }
+std::string id_usera() { return std::to_string(session().akt_user_id); }
 }  // namespace
 
 Trap_wyk_dlg::Trap_wyk_dlg(QWidget* parent) : QDialog(parent) {
@@ -40,12 +41,12 @@ Trap_wyk_dlg::Trap_wyk_dlg(QWidget* parent) : QDialog(parent) {
   connect(przyciski, &QDialogButtonBox::rejected, this, &QDialog::reject);
   lay->addWidget(przyciski);
   cx_adr->setChecked(session().opcje_usera.rap_adr_os);
-  cx_zaz->setChecked(opc_get_bool(opc_serwer, klucz("rap_wyk_zaz"), false));
+  cx_zaz->setChecked(opcje_sesji().czytaj(opc::rap_wyk_zaz, id_usera()));
 }
 
 void Trap_wyk_dlg::BitBtn1Click() {
-  opc_set_bool(opc_serwer, klucz("rap_adr_os"), cx_adr->isChecked());
-  opc_set_bool(opc_serwer, klucz("rap_wyk_zaz"), cx_zaz->isChecked());
+  opcje_sesji().ustaw(opc::rap_adr_os, cx_adr->isChecked(), id_usera());
+  opcje_sesji().ustaw(opc::rap_wyk_zaz, cx_zaz->isChecked(), id_usera());
   session().opcje_usera.rap_adr_os = cx_adr->isChecked();
   ok = true;
   accept();

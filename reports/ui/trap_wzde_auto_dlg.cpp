@@ -1,4 +1,5 @@
 #include "reports/ui/trap_wzde_auto_dlg.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/ui/przyciski_dialogu.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include "common/magazyn_opcji.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
-#include "model/opcje_wpisy.h"
 #include "reports/wzde_wybor.h"
 
 namespace dira {

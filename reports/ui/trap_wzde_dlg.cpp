@@ -26,6 +26,7 @@
 #include "common/ui/tgis_war_dlg.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/wzde_stan_nowy.h"
 
 namespace dira {

@@ -24,6 +24,7 @@
 #include "kit/json/iso8601.h"
 #include "kit/ui/table_model.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "reports/opcje_raportu.h"
 #include "reports/ui/przyciski_dialogu.h"
 #include "reports/ui/trap_frame.h"
@@ -180,7 +181,7 @@ bool Trap_zmiany_dlg::raport(const stany_zmian& s, const opcje_stanow& o) {
   } else {
     opcje_wzde_bud w;
     w.tylko_zmiany = o.tylko_zmiany;
-    w.kst_cyfra = !opc_get_bool(opc_serwer, "kst_litera", true);
+    w.kst_cyfra = !opcje_sesji().czytaj(opc::kst_litera);
     auto& tobr = m_frame.stan().tobr;
     if (cx_obr->currentIndex() > 0 && tobr.active() &&
         tobr.locate("nazwa", {kit::value{cx_obr->currentText().toStdString()}}))

@@ -25,6 +25,7 @@
 #include "kit/report/template.h"
 #include "kit/report/ui/template_editor.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
@@ -178,7 +179,7 @@ bool Traport_man_edit_dlg::zaladuj_rekord() {
   cx_visible->setChecked(r->visible);
   cx_typ->setCurrentText(q(r->typ));
   ed_nazwapliku->setText(q(r->nazwa_pliku));
-  cx_vis->setChecked(opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(id), true));
+  cx_vis->setChecked(opcje_sesji().czytaj(opc::rap_vis, std::to_string(id)));
   if (admin) pnl1->show();
   if (!admin && r->domyslny()) {
     ed_nazwa->setEnabled(false);
@@ -389,7 +390,7 @@ void Traport_man_edit_dlg::btn_okClick() {
       return;
     }
   }
-  const auto v = opc_set_bool(opc_serwer, "rap_vis_" + std::to_string(id), cx_vis->isChecked());
+  const auto v = opcje_sesji().ustaw(opc::rap_vis, cx_vis->isChecked(), std::to_string(id));
   if (!v && v.blad) ostrzezenie(q(komunikat(*v.blad)));
   ok = true;
   accept();

@@ -10,6 +10,7 @@
 #include "kit/report/engine.h"
 #include "kit/report/export.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_wzde_arch_dlg.h"
 #include "reports/wzde_archiwum.h"
@@ -67,7 +68,7 @@ void rap_wzde_archiwum(Trap_frame& f, int wersja) {
   p.przejsc1m = o.przejsc1m;
   p.wykaz.kw_dok_wl = o.kw_dok_wl;
   p.wykaz.idd2 = o.idd2;
-  p.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  p.epsg = opcje_sesji().czytaj(opc::epsg);
 
   klepsydra_przelaczana kursor;
   kroki_wzde_arch kroki;

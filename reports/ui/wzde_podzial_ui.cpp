@@ -80,7 +80,7 @@ void rap_wzde(Trap_frame& f, int wersja) {
       if (tobr.active() && tobr.locate("nazwa", {kit::value{o.obr}})) o.obr_id = tobr.as_text("idobr");
     }
   }
-  if (const int e = opcje_sesji().czytaj(opc::epsg); e > 0) o.epsg = std::to_string(e);
+  if (const int e = opcje_sesji().czytaj_liczbe(opc::epsg); e > 0) o.epsg = std::to_string(e);
   if (o.zakres == 4 && o.epsg.empty()) {
     // The surveyor may set the system there and then; the run goes on only with one set.
     const bool tak = QMessageBox::question(&f, tytul,
@@ -88,7 +88,7 @@ void rap_wzde(Trap_frame& f, int wersja) {
                                            "to zrobić teraz?",
                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (tak && otworz_informacje_projektu) otworz_informacje_projektu(f.window());
-    if (const int e = opcje_sesji().czytaj(opc::epsg); e > 0) o.epsg = std::to_string(e);
+    if (const int e = opcje_sesji().czytaj_liczbe(opc::epsg); e > 0) o.epsg = std::to_string(e);
     if (o.epsg.empty()) return;
   }
   kontekst& k = f.kontekst_biegu();

@@ -66,7 +66,7 @@ class ImportWPowloce : public ::testing::Test {
   void TearDown() override {
     ustaw_importer_gml({});
     p.new_ui();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   test::sesja_testowa sesja;
   test::temp_dir dir;
@@ -83,7 +83,7 @@ TEST_F(ImportWPowloce, SettingsComeFromTheTaskAndTheProjectOptions) {
   EXPECT_DOUBLE_EQ(u.k_etykiet, 1.4);
   EXPECT_EQ(u.wsp_etykiet, "1.15");
   // The project's own switch swaps the coordinates even without -xy.
-  ASSERT_TRUE(opc_set_bool(opc_projekt, "imp_gml_zamien_xy", true));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "imp_gml_zamien_xy", 1));
   EXPECT_TRUE(ustawienia_z_opcji({"a.gml"}).zamien_xy);
 }
 
@@ -114,8 +114,8 @@ TEST_F(ImportWPowloce, ASuccessfulImportHandsItsOptionsGenerationAndLabelScaleTo
   EXPECT_FALSE(kodek(session()).gml2021()) << "a 2015 file";
   ASSERT_TRUE(w.wsp_etykiet.has_value()) << "the project's first import";
   EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, *w.wsp_etykiet);
-  EXPECT_EQ(opc_get_str(opc_projekt, "plik_gml", ""), dzialki().filename().string());
-  EXPECT_FALSE(opc_get_bool(opc_projekt, "RCW", true));
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "plik_gml", ""), dzialki().filename().string());
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "RCW", true));
   EXPECT_GT(klasy(*p.Database())["EGB_DzialkaEwidencyjna"], 0);
   EXPECT_FALSE(zapis_obok(dir / "i.kk5", "obcy")) << "the import leaves the project locked as it found it";
 }
@@ -124,7 +124,7 @@ TEST_F(ImportWPowloce, AFailedImportLeavesProjectAndSessionAsTheyWere) {
   ASSERT_EQ(p.db_open(dir / "f.kk5"), wynik_otwarcia::otwarty);
   ASSERT_TRUE(wczytaj_gml(p, {dzialki()}, {}).ok);
   const auto przed = klasy(*p.Database());
-  const std::string pliki = opc_get_str(opc_projekt, "plik_gml", "");
+  const std::string pliki = opcje_sesji().czytaj_str(miejsce_opcji::projekt, "plik_gml", "");
   session().schemat = &kodek_obj::schemat_2021();
   session().opcje_usera.wsp_etykiet = 3.0;
   bool po_imporcie = false;
@@ -136,7 +136,7 @@ TEST_F(ImportWPowloce, AFailedImportLeavesProjectAndSessionAsTheyWere) {
   EXPECT_FALSE(w.komunikat.empty());
   EXPECT_FALSE(po_imporcie);
   EXPECT_EQ(klasy(*p.Database()), przed);
-  EXPECT_EQ(opc_get_str(opc_projekt, "plik_gml", ""), pliki);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "plik_gml", ""), pliki);
   EXPECT_TRUE(kodek(session()).gml2021());
   EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, 3.0);
 }
@@ -270,7 +270,7 @@ TEST_F(Program, BatchRunImportsTheFileAndFailsLoudlyOnACutShortOne) {
     ASSERT_TRUE(wczytaj_gml(wzor, {dzialki()}, {}).ok);
     EXPECT_EQ(zaimportowane, klasy(*wzor.Database()));
     wzor.new_ui();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   EXPECT_GT(zaimportowane.count("EGB_DzialkaEwidencyjna") ? zaimportowane.at("EGB_DzialkaEwidencyjna") : 0, 0);
   {

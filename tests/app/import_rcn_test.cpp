@@ -49,7 +49,7 @@ class ImportRcn : public ::testing::Test {
   void TearDown() override {
     ustaw_importer_gml({});
     p.new_ui();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   test::sesja_testowa sesja;
   test::temp_dir dir;
@@ -58,7 +58,7 @@ class ImportRcn : public ::testing::Test {
 };
 
 TEST_F(ImportRcn, TheSwitchTurnsTheConfigurationOnAndTheRegisterMovesTo1992) {
-  ASSERT_TRUE(opc_set_str(opc_projekt, "EPSG", "2177"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "EPSG", "2177"));
   bool po_imporcie = false;
   interfejs_importu ui;
   ui.po_imporcie = [&] { po_imporcie = true; };
@@ -73,7 +73,7 @@ TEST_F(ImportRcn, TheSwitchTurnsTheConfigurationOnAndTheRegisterMovesTo1992) {
   EXPECT_NEAR(e, 431372.2760, 0.001);
   EXPECT_EQ(punkt(*p.Database(), inny), std::make_pair(5763000.0, 6500000.0)) << "only the price register moves";
   EXPECT_FALSE(po_imporcie) << "no map and no frames in this configuration";
-  EXPECT_FALSE(opc_get_bool(opc_projekt, "RCW", false));
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "RCW", false));
 }
 
 TEST_F(ImportRcn, NothingMovesIn1992WithoutASystemOrOutsideTheConfiguration) {
@@ -86,19 +86,19 @@ TEST_F(ImportRcn, NothingMovesIn1992WithoutASystemOrOutsideTheConfiguration) {
                         przypadek{"full configuration", "2177", false}}) {
     SCOPED_TRACE(c.nazwa);
     session().wersja_rcn = c.rcn;
-    ASSERT_TRUE(opc_set_str(opc_projekt, "EPSG", c.epsg));
+    ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "EPSG", c.epsg));
     const auto w = wczytaj_gml(p, {"rcn.gml", true}, {});
     ASSERT_TRUE(w.ok) << w.komunikat;
     EXPECT_EQ(punkt(*p.Database(), dzialka), std::make_pair(5763000.0, 6500000.0));
-    EXPECT_EQ(opc_get_bool(opc_projekt, "RCW", false), !c.rcn);
-    opc_set_bool(opc_projekt, "RCW", false);
-    opc_set_str(opc_projekt, "plik_gml", "");
+    EXPECT_EQ(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "RCW", false), !c.rcn);
+    opcje_sesji().ustaw_int(miejsce_opcji::projekt, "RCW", 0);
+    opcje_sesji().ustaw_str(miejsce_opcji::projekt, "plik_gml", "");
   }
 }
 
 TEST_F(ImportRcn, AnUnknownSystemIsReportedAndLeavesTheObjects) {
   session().wersja_rcn = true;
-  ASSERT_TRUE(opc_set_str(opc_projekt, "EPSG", "31467"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "EPSG", "31467"));
   const auto w = wczytaj_gml(p, {"rcn.gml", true}, {});
   EXPECT_FALSE(w.ok);
   EXPECT_NE(w.komunikat.find("EPSG:31467"), std::string::npos) << w.komunikat;

@@ -22,7 +22,7 @@ class InformacjeProjektu : public KontoTestowe {
     ASSERT_TRUE(db);
     m_db = std::move(*db);
     ustaw_projekt_sesji(m_db.get());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
   }
   void TearDown() override {
     ustaw_projekt_sesji(nullptr);
@@ -50,7 +50,7 @@ TEST_F(InformacjeProjektu, DataComeBackAndAnEmptiedScaleOrDateIsStoredAsNone) {
   info.data_roz = dzien(2024, 3, 5);
   info.data_zak = dzien(2024, 4, 30);
   ASSERT_TRUE(zapisz_informacje_projektu(info));
-  opc_wczytaj(opc_projekt);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
   auto z = czytaj_informacje_projektu();
   EXPECT_EQ(z.skala, 1000);
   EXPECT_EQ(z.epsg, "2178");
@@ -58,13 +58,13 @@ TEST_F(InformacjeProjektu, DataComeBackAndAnEmptiedScaleOrDateIsStoredAsNone) {
   EXPECT_EQ(z.kierownik, "Jan Kowalski");
   EXPECT_EQ(z.opis_prac, "wiersz 1\r\nwiersz 2");
   EXPECT_EQ(z.data_roz, dzien(2024, 3, 5));
-  EXPECT_EQ(opc_get_str(opc_projekt, "data_zak", ""), "2024-04-30");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "data_zak", ""), "2024-04-30");
 
   z.skala = -1;  // the row emptied
   z.data_zak = {};
   ASSERT_TRUE(zapisz_informacje_projektu(z));
-  opc_wczytaj(opc_projekt);
-  EXPECT_EQ(opc_get_int(opc_projekt, "skala", 0), -1);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "skala", 0), -1);
   EXPECT_TRUE(kit::json::no_date(czytaj_informacje_projektu().data_zak));
   EXPECT_EQ(czytaj_informacje_projektu().data_roz, dzien(2024, 3, 5));
 }

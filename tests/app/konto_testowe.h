@@ -31,9 +31,9 @@ class KontoTestowe : public ::testing::Test {
     ustaw_serwer_sesji(m_polaczenie.klient.get());
     s.akt_user_id = static_cast<int>(s.db_srv->user().id);
     s.main_user_id = s.akt_user_id;
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
   }
-  void TearDown() override { opc_wyczysc(); }
+  void TearDown() override { opcje_sesji().wyczysc(); }
   std::string id() const { return std::to_string(session().akt_user_id); }
 
   test::sesja_testowa m_sesja;  ///< first: the session goes back after the server's client is gone

@@ -8,10 +8,10 @@
 
 #include "app/dzialy_kw.h"
 #include "app/listy_kw.h"
+#include "app/opcje_wpisy.h"
 #include "common/json_attr.h"
 #include "kit/db/store.h"
 #include "kit/io/codepage.h"
-#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "reports/magazyn_testowy.h"
 #include "strony_kw_testowe.h"

@@ -21,7 +21,7 @@ class OpcjeProgramu : public KontoTestowe {
     ASSERT_TRUE(db);
     m_projekt = std::move(*db);
     ustaw_projekt_sesji(m_projekt.get());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
   }
   void TearDown() override {
     ustaw_projekt_sesji(nullptr);
@@ -42,10 +42,10 @@ TEST_F(OpcjeProgramu, TheLabelFactorIsStoredWithTwoDecimalsAndOutOfRangeBecomesT
     auto o = czytaj_opcje_programu(dir.path(), session().akt_user_id);
     o.wsp_etykiet = p.wpisany;
     zapisz_opcje_programu(o, dir.path(), session().akt_user_id);
-    opc_wczytaj(opc_serwer);
-    opc_wczytaj(opc_projekt);
-    EXPECT_EQ(opc_get_str(opc_serwer, "wsp_etykiet" + id(), ""), p.zapisany) << p.wpisany;
-    EXPECT_EQ(opc_get_str(opc_projekt, "wsp_etykiet", ""), p.zapisany) << p.wpisany;
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
+    EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::serwer, "wsp_etykiet" + id(), ""), p.zapisany) << p.wpisany;
+    EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "wsp_etykiet", ""), p.zapisany) << p.wpisany;
     EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, std::stod(p.zapisany)) << p.wpisany;
   }
 }
@@ -75,8 +75,8 @@ TEST_F(OpcjeProgramu, EveryOptionComesBackFromItsStoreAndTheSessionTakesThem) {
   EXPECT_TRUE(w.uzytkownik);
   EXPECT_TRUE(w.projekt);
 
-  opc_wczytaj(opc_serwer);
-  opc_wczytaj(opc_projekt);
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
   const auto z = czytaj_opcje_programu(dir.path(), session().akt_user_id);
   EXPECT_FALSE(z.nazwa_wlasna);
   EXPECT_TRUE(z.imiona_r && z.dr_drugie_imie && z.dr_nip && z.dr_pesel && z.dr_do && z.naz_skr);
@@ -91,11 +91,11 @@ TEST_F(OpcjeProgramu, EveryOptionComesBackFromItsStoreAndTheSessionTakesThem) {
   EXPECT_EQ(z.paleta, "Jasna");
   EXPECT_TRUE(z.prace_start);
   // The key forms other parts of the program read.
-  EXPECT_FALSE(opc_get_bool(opc_serwer, "naz_imi" + id(), true));
-  EXPECT_TRUE(opc_get_bool(opc_serwer, "imp_gml_zaok_xy", false));
-  EXPECT_TRUE(opc_get_bool(opc_serwer, "dodi_obr_pob" + id(), false));
-  EXPECT_TRUE(opc_get_bool(opc_projekt, "imp_gml_zamien_xy", false));
-  EXPECT_EQ(opc_get_int(opc_serwer, "zakladki", -1), 3);
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "naz_imi" + id(), true));
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "imp_gml_zaok_xy", false));
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "dodi_obr_pob" + id(), false));
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "imp_gml_zamien_xy", false));
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "zakladki", -1), 3);
   EXPECT_EQ(ini("Opc", "prace_start"), "1");
 
   const auto& s = session();
@@ -111,15 +111,15 @@ TEST_F(OpcjeProgramu, EveryOptionComesBackFromItsStoreAndTheSessionTakesThem) {
 }
 
 TEST_F(OpcjeProgramu, TheSkinIsStoredWhicheverItIsAndNoTabPlaceLeavesTheStoredOne) {
-  ASSERT_TRUE(opc_set_int(opc_serwer, "zakladki", 2));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "zakladki", 2));
   auto o = czytaj_opcje_programu(dir.path(), session().akt_user_id);
   EXPECT_EQ(o.zakladki, polozenie_zakladek::dol);
   o.zakladki.reset();
   // The first skin of the list is stored too (it was the one choice never written).
   o.skin = "TheBezier";
   zapisz_opcje_programu(o, dir.path(), session().akt_user_id);
-  opc_wczytaj(opc_serwer);
-  EXPECT_EQ(opc_get_int(opc_serwer, "zakladki", -1), 2);
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "zakladki", -1), 2);
   EXPECT_EQ(ini("Wyglad", "skin"), "TheBezier");
   o.skin.clear();
   zapisz_opcje_programu(o, dir.path(), session().akt_user_id);
@@ -127,13 +127,13 @@ TEST_F(OpcjeProgramu, TheSkinIsStoredWhicheverItIsAndNoTabPlaceLeavesTheStoredOn
   EXPECT_EQ(czytaj_opcje_programu(dir.path(), session().akt_user_id).skin, "");
 
   // A stored number that names no place gives none.
-  ASSERT_TRUE(opc_set_int(opc_serwer, "zakladki", 7));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "zakladki", 7));
   EXPECT_FALSE(czytaj_opcje_programu(dir.path(), session().akt_user_id).zakladki);
 }
 
 TEST_F(OpcjeProgramu, WithoutAProjectItsOptionsShowTheirDefaultsAndTheUsersAreStillStored) {
-  ASSERT_TRUE(opc_set_bool(opc_projekt, "gml2021", true));
-  ASSERT_TRUE(opc_set_bool(opc_projekt, "imp_gml_zamien_xy", true));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "gml2021", 1));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "imp_gml_zamien_xy", 1));
   ustaw_projekt_sesji(nullptr);
   auto o = czytaj_opcje_programu(dir.path(), session().akt_user_id);
   EXPECT_FALSE(o.schemat->gml2021());
@@ -142,8 +142,8 @@ TEST_F(OpcjeProgramu, WithoutAProjectItsOptionsShowTheirDefaultsAndTheUsersAreSt
   const auto w = zapisz_opcje_programu(o, dir.path(), session().akt_user_id);
   EXPECT_TRUE(w.uzytkownik);
   EXPECT_FALSE(w.projekt);
-  opc_wczytaj(opc_serwer);
-  EXPECT_TRUE(opc_get_bool(opc_serwer, "sort_os" + id(), false));
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "sort_os" + id(), false));
 }
 
 }  // namespace

@@ -27,17 +27,16 @@ TEST_F(OpcjeUsera, AnAccountWithoutOptionsGetsTheDefaults) {
 }
 
 TEST_F(OpcjeUsera, StoredValuesAreReadUnderTheirOwnKeyForms) {
-  opc_wsad = true;
-  opc_set_str(opc_serwer, "tyt_dz", "WYPIS Z REJESTRU");
-  opc_set_str(opc_serwer, "tyt_jed", "JEDNOSTKA");
-  opc_set_bool(opc_serwer, "no_last_point", false);
-  opc_set_bool(opc_serwer, "ar_map" + id(), false);
-  opc_set_bool(opc_serwer, "wypis_skala_auto" + id(), true);
-  // Only the key with the user id counts for rap_adr_os; the plain name is another option.
-  opc_set_bool(opc_serwer, "rap_adr_os", true);
-  opc_wsad = false;
-  ASSERT_TRUE(opc_zapisz(opc_serwer));
-  opc_wczytaj(opc_serwer);
+  ASSERT_TRUE(opcje_sesji().razem(miejsce_opcji::serwer, [&] {
+    opcje_sesji().ustaw_str(miejsce_opcji::serwer, "tyt_dz", "WYPIS Z REJESTRU");
+    opcje_sesji().ustaw_str(miejsce_opcji::serwer, "tyt_jed", "JEDNOSTKA");
+    opcje_sesji().ustaw_int(miejsce_opcji::serwer, "no_last_point", 0);
+    opcje_sesji().ustaw_int(miejsce_opcji::serwer, "ar_map" + id(), 0);
+    opcje_sesji().ustaw_int(miejsce_opcji::serwer, "wypis_skala_auto" + id(), 1);
+    // Only the key with the user id counts for rap_adr_os; the plain name is another option.
+    opcje_sesji().ustaw_int(miejsce_opcji::serwer, "rap_adr_os", 1);
+  }));
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
 
   czytaj_opcje_usera();
   const auto& o = session().opcje_usera;
@@ -50,11 +49,11 @@ TEST_F(OpcjeUsera, StoredValuesAreReadUnderTheirOwnKeyForms) {
 }
 
 TEST_F(OpcjeUsera, TheSheetFlagOfIdentifiersIsTheSessionsFlag) {
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "ar_map" + id(), true));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "ar_map" + id(), 1));
   czytaj_opcje_usera();
   EXPECT_TRUE(session().ar_map);
   EXPECT_EQ(id_dz_czesc("146501_1.0001.AR_1.123/4", czesc_id::numer, session().ar_map), "AR_1.123/4");
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "ar_map" + id(), false));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "ar_map" + id(), 0));
   czytaj_opcje_usera();
   EXPECT_FALSE(session().ar_map);
   EXPECT_EQ(id_dz_czesc("146501_1.0001.AR_1.123/4", czesc_id::numer, session().ar_map), "123/4");

@@ -33,7 +33,7 @@ TEST_F(PodpowiedzGml, ShownOnlyWhenSwitchedOnAndOnlyForExistingGmlFiles) {
   dira::test::write_file(dir / "inny.xml", "<x/>\n");
   EXPECT_FALSE(podpowiedz_wersji_gml(dir.path(), "nowy.gml")) << "the option is off by default";
 
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "hint_wer_gml" + id(), true));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "hint_wer_gml" + id(), 1));
   struct przypadek {
     const char* name;
     std::string pole;

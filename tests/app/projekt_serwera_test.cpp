@@ -65,7 +65,7 @@ class ProjektSerwera : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("PGPASSFILE");
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
 
   kit::db::test::server_schema schemat;
@@ -82,7 +82,7 @@ TEST_F(ProjektSerwera, OpensAsTheSurveyorsRoleAndIsStampedLikeAFile) {
   EXPECT_FALSE(session().lokalnie);
   EXPECT_TRUE(p.Database()->db().is_server());
   EXPECT_EQ(p.Database()->one_field_value("Obj", "Typ", "1=1", {}), kit::value(std::string("EGB_DzialkaEwidencyjna")));
-  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "ver", 0), 8);
   EXPECT_EQ(tytul_programu(p, "DIRA.k5"), " - DIRA.k5");
   EXPECT_FALSE(std::filesystem::exists(p.plik())) << "no local file made for it";
   p.new_ui();

@@ -24,7 +24,7 @@ namespace {
 
 class Projekt : public ::testing::Test {
  protected:
-  void TearDown() override { opc_wyczysc(); }
+  void TearDown() override { opcje_sesji().wyczysc(); }
   dira::test::temp_dir dir;
 };
 
@@ -33,7 +33,7 @@ TEST_F(Projekt, NewFileBecomesAProjectOfVersion8WithTheUsersLabelScale) {
   const auto plik = dir / "nowy.kk5";
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
   EXPECT_EQ(session().Database, p.Database());
-  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "ver", 0), 8);
   EXPECT_FALSE(p.istnial());
   EXPECT_DOUBLE_EQ(session().opcje_usera.wsp_etykiet, 1.15);
   EXPECT_EQ(tytul_programu(p, "DIRA.k5"), "nowy.kk5 - DIRA.k5");
@@ -50,7 +50,7 @@ TEST_F(Projekt, NewerFormatIsRefusedAndLeavesNoProjectOpen) {
   projekt p;
   const auto plik = dir / "nowszy.kk5";
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
-  ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 9));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "ver", 9));
   p.new_ui();
   EXPECT_EQ(p.db_open(plik), wynik_otwarcia::nowsza_wersja);
   EXPECT_FALSE(p.otwarty());
@@ -69,11 +69,11 @@ TEST_F(Projekt, OldEmptyProjectIsStampedWithoutConversion) {
              {}});
   const auto plik = dir / "stary.kk5";
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
-  ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 5));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "ver", 5));
   p.new_ui();
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
   EXPECT_EQ(konwersje, 0);
-  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "ver", 0), 8);
 }
 
 // An older project with objects is converted before its version is raised; a conversion that
@@ -85,7 +85,7 @@ TEST_F(Projekt, AFailedConversionKeepsTheVersionAndTheDataForTheNextOpening) {
   {
     projekt p;
     ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
-    ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 5));
+    ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "ver", 5));
     ASSERT_TRUE(p.Database()->execute("insert into Obj(Typ, GML_Id) values('EGB_Budynek', 'PL.A_b1_2019-01-01T00-00-00')"));
     // The object cannot be written: the conversion fails.
     ASSERT_TRUE(p.Database()->execute(
@@ -112,7 +112,7 @@ TEST_F(Projekt, AFailedConversionKeepsTheVersionAndTheDataForTheNextOpening) {
   // Still below version 6: converted now.
   ASSERT_EQ(p.db_open(plik), wynik_otwarcia::otwarty);
   EXPECT_EQ(kit::to_text(p.Database()->execute_list("select GML_Id from Obj")->rows[0][0]), "PL.A_b1");
-  EXPECT_EQ(opc_get_int(opc_projekt, "ver", 0), 8);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "ver", 0), 8);
 }
 
 TEST_F(Projekt, HalfLoadedProjectIsClosedAndReported) {
@@ -219,7 +219,7 @@ TEST_F(Projekt, GmlImportGoesThroughThePluggedImporterAndChecksRepeats) {
     return false;
   };
   EXPECT_TRUE(wczytaj_gml(p, {"/x/a.gml", true}, ui).ok);
-  EXPECT_TRUE(opc_get_bool(opc_projekt, "RCW", false));
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "RCW", false));
   EXPECT_FALSE(wczytaj_gml(p, {"/y/a.gml"}, ui).ok);
   EXPECT_EQ(importy, 1);
   ASSERT_EQ(pytania.size(), 1u);

@@ -266,11 +266,11 @@ using OpcjeWww = KontoTestowe;
 TEST_F(OpcjeWww, ClickingIsTheAccountsOwnOptionOffByDefault) {
   const int uid = session().akt_user_id;
   EXPECT_FALSE(www_klik(uid));
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "www_klik1_" + id(), true));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "www_klik1_" + id(), 1));
   EXPECT_TRUE(www_klik(uid));
   // The option of another account is another key.
   EXPECT_FALSE(www_klik(uid + 1));
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "www_klik1_" + id(), false));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "www_klik1_" + id(), 0));
   EXPECT_FALSE(www_klik(uid));
 }
 

@@ -145,7 +145,7 @@ class Uruchomienie : public ::testing::Test {
  protected:
   void TearDown() override {
     m_projekt.new_ui();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   wynik_wsadu uruchom(przelaczniki p) {
     if (p.d.empty()) p.d = dir.path().string();
@@ -609,7 +609,7 @@ TEST_F(Konto, TheDefaultPasswordIsAskedForUntilAChangeWentThroughAndRefusedInABa
 
 TEST_F(Konto, ABatchRunOnADefaultPasswordStopsBeforeItOpensAnything) {
   test::temp_dir robocze;
-  opc_ustaw_serwer(&klient());
+  opcje_sesji().ustaw_serwer(&klient());
   srodowisko_wsadu s;
   s.dir_user = robocze.path();
   s.serwer = &klient();
@@ -622,7 +622,7 @@ TEST_F(Konto, ABatchRunOnADefaultPasswordStopsBeforeItOpensAnything) {
   p.s = dzialki().string();
   p.d = robocze.path().string();
   const auto w = uruchom_wsad(p, s);
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
   EXPECT_EQ(w.stan, stan_wsadu::haslo_domyslne);
   EXPECT_EQ(komunikat_wsadu(w), "Hasło konta wymaga zmiany: uruchom program i zmień hasło.");
   EXPECT_FALSE(otwarto);

@@ -44,11 +44,11 @@ TEST(NowyObiektWGml, NewPremisesAndAnObjectWithoutGeometryPassTheSchemas) {
   if (!db) GTEST_SKIP() << "gen_gml.py or python3 not available";
   // The project's TERYT code, which gives new objects the county's namespace.
   test::sesja_projektu sesja(db.get(), true);
-  opc_ustaw_projekt(db.get());
+  opcje_sesji().ustaw_projekt(db.get());
   struct bez_projektu {
-    ~bez_projektu() { opc_ustaw_projekt(nullptr); }
+    ~bez_projektu() { opcje_sesji().ustaw_projekt(nullptr); }
   } po_tescie;
-  ASSERT_TRUE(opc_set_str(opc_projekt, "teryt", "1402"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "teryt", "1402"));
   kontekst_edycji k{*db, txsd_2021()};
   k.opcje = &opcje_sesji();
   k.schemat = &kodek_obj::schemat_2021();

@@ -20,6 +20,7 @@
 #include "kit/json/doc.h"
 #include "model/geometria_obj.h"
 #include "model/project_model.h"
+#include "reports/magazyn_testowy.h"
 #include "support/test_support.h"
 
 namespace dira {
@@ -420,8 +421,10 @@ TEST(EksportShp, AttributeChoiceRules) {
   EXPECT_TRUE(powtorzone_nazwy(w).empty());
   EXPECT_EQ(tekst_wyboru(wybrane(w)), "powierzchniaEwidencyjna|powierzchn|powierzchniaGeometryczna|powgeom|NR2|NR|");
   // The user's stored choice comes back; an unknown one gives the default.
-  std::map<std::string, std::string> opcje{{"L__nr", "numer"}, {"L_chk_nr", "1"}};
-  przywroc_wybor(w, "L", [&](const std::string& n) { return opcje.count(n) ? opcje[n] : std::string(); });
+  test::magazyn_testowy opcje;
+  opcje.ustaw_str(miejsce_opcji::serwer, "L__nr", "numer");
+  opcje.ustaw_int(miejsce_opcji::serwer, "L_chk_nr", 1);
+  przywroc_wybor(w, "L", opcje);
   EXPECT_EQ(w[2].nazwashp, "numer");
   EXPECT_TRUE(w[2].wybrany);
   EXPECT_EQ(w[0].nazwashp, "powierzchn");
@@ -471,7 +474,11 @@ TEST(EksportShp, TheDefaultChoiceHoldsEveryAttributeUnderNamesThatDoNotRepeat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.opis);
     auto w = wiersze();
-    przywroc_wybor(w, "L", [&](const std::string& n) { return c.opcje.count(n) ? c.opcje.at(n) : std::string(); });
+    test::magazyn_testowy opcje;
+    for (const auto& [klucz, wartosc] : c.opcje)
+      if (klucz.find("_chk_") != std::string::npos) opcje.ustaw_int(miejsce_opcji::serwer, klucz, std::stoi(wartosc));
+      else opcje.ustaw_str(miejsce_opcji::serwer, klucz, wartosc);
+    przywroc_wybor(w, "L", opcje);
     std::vector<std::string> nazwy;
     std::vector<bool> wybrane;
     for (const auto& a : w) {

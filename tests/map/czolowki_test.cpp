@@ -7,10 +7,10 @@
 #include <numbers>
 
 #include "common/konwersje.h"
+#include "map/opcje_wpisy.h"
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
-#include "model/opcje_wpisy.h"
 
 namespace {
 

@@ -21,14 +21,14 @@ class MapaProjektu : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     dira::test::write_file(m_dir / "kolej.SZ",
                            "[war1]\nnazwa=EGB_DzialkaEwidencyjna\nkolej=100\nkolor=255\n"
                            "[war2]\nnazwa=EGB_Budynek\nkolej=50\n[war3]\nnazwa=egb_punktgraniczny\nkolej=5\n");
     m_mapa.plik_kolejnosci = m_dir / "kolej.SZ";
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t ksztalt(const std::string& typ, std::vector<double> x, std::vector<double> y, int dira = 0) {
@@ -93,7 +93,7 @@ TEST_F(MapaProjektu, ObjectsOpenIntoLayersInTheOrderOfTheOrderFile) {
     ASSERT_TRUE(m_map.get(QString::fromLatin1(n))) << n;
     EXPECT_TRUE(m_map.get(QString::fromLatin1(n))->hide_from_legend);
   }
-  EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "fix_shape", false));
+  EXPECT_TRUE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "fix_shape", false));
 }
 
 // A move takes the layer one place and the next move back brings it back; an undone delete
@@ -140,8 +140,8 @@ TEST_F(MapaProjektu, LayersMoveOnePlaceAndStayThere) {
 
 TEST_F(MapaProjektu, SavedLayerOptionsAreAppliedOnLoad) {
   kwadrat("EGB_Budynek", 0, 0);
-  dira::opc_set_bool(dira::opc_projekt, "EGB_Budynek_active", false);
-  dira::opc_set_int(dira::opc_projekt, "EGB_Budynek_trans", 40);
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "EGB_Budynek_active", 0);
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "EGB_Budynek_trans", 40);
   m_mapa.wczytaj_mape(m_k, 0);
   EXPECT_FALSE(warstwa("EGB_Budynek")->active);
   EXPECT_EQ(warstwa("EGB_Budynek")->opacity, 40);
@@ -153,7 +153,7 @@ TEST_F(MapaProjektu, SavedLayerOptionsAreAppliedOnLoad) {
   m_mapa.save_opc(true, false, true);  // a second save updates the same row
   auto n = m_db->execute_list("select count(*) from opcje where nazwa like 'styl_ttk_EGB_Budynek'");
   EXPECT_EQ(std::get<int64_t>(n->rows[0][0]), 1);
-  EXPECT_FALSE(dira::opc_get_bool(dira::opc_projekt, "v_bdot", true));
+  EXPECT_FALSE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "v_bdot", true));
 }
 
 TEST_F(MapaProjektu, RefreshingOneObjectChangesOnlyItsShape) {
@@ -306,7 +306,7 @@ TEST_F(MapaProjektu, GreyDrawingSwitchesStoreTheirOptionAndPaintGrey) {
   kwadrat("RED_EGPGS", 0, 0);
   m_mapa.wczytaj_mape(m_k, 0);
   EXPECT_TRUE(m_mapa.przelacz_szary(0));
-  EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "egb_szaryNIE", false));
+  EXPECT_TRUE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "egb_szaryNIE", false));
   EXPECT_FALSE(m_mapa.przelacz_szary(5));
 
   QImage img(10, 10, QImage::Format_ARGB32);
@@ -328,7 +328,7 @@ TEST_F(MapaProjektu, GreyDrawingSwitchesStoreTheirOptionAndPaintGrey) {
   EXPECT_EQ(r.area.outline_color.text(), "ARGB:FF969696");
 
   m_mapa.przelacz_szary(0);
-  EXPECT_FALSE(dira::opc_get_bool(dira::opc_projekt, "egb_szaryNIE", true));
+  EXPECT_FALSE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "egb_szaryNIE", true));
   auto c = paint("EGB_Budynek");
   EXPECT_EQ(c.area.color.text(), "ARGB:FF123456");
 }

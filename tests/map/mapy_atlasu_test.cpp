@@ -103,10 +103,10 @@ class MapyPowiatu : public ::testing::Test {
     p = nullptr;
   }
   void SetUp() override {
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     m_db = &p->db();
   }
-  void TearDown() override { opc_wyczysc(); }
+  void TearDown() override { opcje_sesji().wyczysc(); }
 
   /// A frame of w × h metres at (easting, northing) of the atlas, at scale `skala`.
   int64_t ramka(const std::string& atlas, double e, double n, double w, double h, int skala,

@@ -210,7 +210,7 @@ class ImportNotatek : public test::maly_projekt {
     }
     return out;
   }
-  void uklad(int epsg) { ASSERT_TRUE(opc_set_int(opc_projekt, "EPSG", epsg)); }
+  void uklad(int epsg) { ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "EPSG", epsg)); }
 };
 
 // Vertex i of an object lies where cs2cs puts (lat, lon), to the centimetre.

@@ -15,7 +15,7 @@ class StyleZestawy : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     m_miejsca = {m_dir / "styl", m_dir / "zestawy", m_dir / "docs", m_dir.path()};
     dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "EGB_Budynek.style.json", doc("ARGB:FF112233"));
     dira::test::write_file(m_dir / "zestawy" / "Dira 2021" / "EGB_ObrebEwidencyjny.style.json", doc("ARGB:FF000000"));
@@ -29,7 +29,7 @@ class StyleZestawy : public dira::test::maly_projekt {
     m_mapa.db_map = m_db.get();
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   static std::string doc(const char* colour) {

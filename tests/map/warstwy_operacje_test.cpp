@@ -201,13 +201,13 @@ TEST_F(KopiaWarstwy, TheDrawingOrderMovesAndIsStored) {
   m.set_z_order(w, 2);
   EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m, w, true), dira::wynik_kolejnosci::przesunieta);
   EXPECT_EQ(w->z_order, 1);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 1);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "EGB_Budynek_zorder", 0), 1);
   EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m, w, true), dira::wynik_kolejnosci::na_gorze);
   EXPECT_STREQ(dira::msg_kolejnosc(dira::wynik_kolejnosci::na_gorze), "Warstwa jest już na samej górze!");
   // Down has no limit and is stored each time.
   EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m, w, false), dira::wynik_kolejnosci::przesunieta);
   EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m, w, false), dira::wynik_kolejnosci::przesunieta);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 3);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "EGB_Budynek_zorder", 0), 3);
   EXPECT_EQ(dira::przesun_warstwe(dira::opcje_sesji(), m, nullptr, false), dira::wynik_kolejnosci::brak_warstwy);
 }
 

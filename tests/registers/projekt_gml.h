@@ -59,7 +59,7 @@ class projekt_gml {
   }
   void zamknij() {
     if (!m_db) return;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     m_db.reset();
   }
 

@@ -2,6 +2,7 @@
 // reduced areas against GDAL's areas and PROJ's areal factor, the lengths against GDAL's, the
 // decimals and the numbering as one table, and the undo of a run with its archive copies.
 
+#include "model/opcje_wpisy.h"
 #include "registers/wartosci_warstwy.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include "kit/io/process.h"
 #include "model/cofnij_wiersze.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 
 namespace dira {
 namespace {
@@ -65,13 +65,13 @@ std::map<std::string, wzorzec> wzorce() {
 class WartosciWarstwy : public testing::Test {
  protected:
   void SetUp() override {
-    opc_ustaw_projekt(&p.db());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().ustaw_projekt(&p.db());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
   }
-  void TearDown() override { opc_wyczysc(); }
+  void TearDown() override { opcje_sesji().wyczysc(); }
   /// The context of the project as it is open now (zrzut reopens it).
   kontekst k() {
-    opc_ustaw_projekt(&p.db());
+    opcje_sesji().ustaw_projekt(&p.db());
     auto c = p.k();
     c.opcje = &opcje_sesji();
     return c;
@@ -81,7 +81,7 @@ class WartosciWarstwy : public testing::Test {
 };
 
 TEST_F(WartosciWarstwy, reduced_areas_and_lengths_agree_with_gdal_and_proj) {
-  ASSERT_EQ(opcje_sesji().czytaj(opc::epsg), 2178) << "the county file's system, stored by its import";
+  ASSERT_EQ(opcje_sesji().czytaj_liczbe(opc::epsg), 2178) << "the county file's system, stored by its import";
   const auto oczekiwane = wzorce();
   ASSERT_GT(oczekiwane.size(), 20u);
   auto w = wpisz_wartosci(k(), ksztalty(), {.atrybut = "pole", .co = wartosc_warstwy::powierzchnia, .miejsc = 4});

@@ -23,7 +23,7 @@
 #include "kit/json/doc.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/protokol_przyj.h"
 #include "reports/protokol_ust.h"
 #include "reports/zmienne_raportu.h"
@@ -117,7 +117,7 @@ class ProtokolPrzyj : public ::testing::Test {
 
   void SetUp() override {
     m_p = std::make_unique<test::projekt_gml>(std::vector<fs::path>{test::powiat()});
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     dodaj_pola_warstwy(m_l);
     auto c = m_p->db().fill_prepare("Obj", "typ='EGB_DzialkaEwidencyjna' order by id", {});
     for (auto r = m_p->db().new_record("Obj"); c.fill_one(r);) {

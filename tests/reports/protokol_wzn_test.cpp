@@ -21,7 +21,7 @@
 #include "kit/report/template.h"
 #include "magazyn_testowy.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/protokol_ust.h"
 #include "reports/protokol_wzn.h"
 #include "reports/zmienne_raportu.h"
@@ -111,7 +111,7 @@ class ProtokolWzn : public ::testing::Test {
   void SetUp() override {
     if (!s_py) GTEST_SKIP() << "python3 is not installed";
     m_p = std::make_unique<test::projekt_gml>(std::vector<fs::path>{test::powiat()});
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
   }
 
   struct wiersz {

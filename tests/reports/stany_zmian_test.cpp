@@ -28,7 +28,7 @@ class stany_zmian_test : public test::maly_projekt {
   void SetUp() override {
     maly_projekt::SetUp();
     if (na_serwerze()) GTEST_SKIP() << "the states are project files";
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
   }
 
   int64_t dodaj(const std::string& gml_id, const std::string& start, const std::string& pole) {

@@ -24,13 +24,13 @@ class wzde_archiwum_test : public test::wzde_projekt {};
 TEST_F(wzde_archiwum_test, the_date_comes_from_the_option_then_the_first_import_then_now) {
   const auto teraz = iso("2026-12-18T08:00:00");
   EXPECT_EQ(data_od_wzde_arch(opcje_sesji(), teraz), teraz);  // no stored date, no import
-  ASSERT_TRUE(opc_set_str(opc_projekt, "data_imp", "2023-04-05T10:11:12; 2024-01-02T00:00:00"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "data_imp", "2023-04-05T10:11:12; 2024-01-02T00:00:00"));
   EXPECT_EQ(data_od_wzde_arch(opcje_sesji(), teraz), iso("2023-04-05T10:11:12"));
-  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_arch_data_od", "nie data"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", "nie data"));
   EXPECT_EQ(data_od_wzde_arch(opcje_sesji(), teraz), iso("2023-04-05T10:11:12"));
-  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_arch_data_od", "20240309T140500"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", "20240309T140500"));
   EXPECT_EQ(data_od_wzde_arch(opcje_sesji(), teraz), iso("2024-03-09T14:05:00"));
-  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_arch_data_od", "2024-03-10T08:00"));  // the extended form too
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", "2024-03-10T08:00"));  // the extended form too
   EXPECT_EQ(data_od_wzde_arch(opcje_sesji(), teraz), iso("2024-03-10T08:00:00"));
 }
 
@@ -47,8 +47,8 @@ TEST_F(wzde_archiwum_test, the_options_come_back_as_stored) {
   o.dir_pdf = "/tmp/wykazy";
   o.exp_pdf = true;
   EXPECT_EQ(zapisz_opcje_wzde_arch(opcje_sesji(), o), "");
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_arch_data_od", ""), "20240309T140500");
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_czulosc", ""), "2.50");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", ""), "20240309T140500");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_czulosc", ""), "2.50");
   const auto p = czytaj_opcje_wzde_arch(opcje_sesji(), teraz);
   EXPECT_EQ(p.data_od, o.data_od);
   EXPECT_DOUBLE_EQ(p.czulosc, 2.5);
@@ -56,9 +56,9 @@ TEST_F(wzde_archiwum_test, the_options_come_back_as_stored) {
   EXPECT_TRUE(p.idd2 && p.exp_pdf);
   EXPECT_EQ(p.dir_pdf, "/tmp/wykazy");
   // The stored "1.4" comes back as "1.40" after the first confirmation.
-  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_czulosc", "1.4"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "rap_wzde_czulosc", "1.4"));
   EXPECT_EQ(zapisz_opcje_wzde_arch(opcje_sesji(), czytaj_opcje_wzde_arch(opcje_sesji(), teraz)), "");
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_czulosc", ""), "1.40");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_czulosc", ""), "1.40");
 }
 
 TEST_F(wzde_archiwum_test, the_new_state_is_the_parcels_begun_strictly_after_the_date) {

@@ -35,7 +35,7 @@ class wzde_projekt : public maly_projekt {
   void SetUp() override {
     maly_projekt::SetUp();
     m_k.schemat = &kodek_obj::schemat_2021();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     buduj();
   }
 

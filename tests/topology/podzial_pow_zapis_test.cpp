@@ -6,6 +6,7 @@
 // failure forced at each step leaves the project file as it was, every table and counter;
 // the undo takes back every row.
 
+#include "topology/opcje_wpisy.h"
 #include "topology/podzial_pow_zapis.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include "model/cofnij_wiersze.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
@@ -84,12 +84,12 @@ class ZapisPodzialuPow : public testing::Test {
     p = std::make_unique<dira::test::projekt_gml>(std::vector<std::filesystem::path>{gml});
     odswiez();
   }
-  void TearDown() override { dira::opc_wyczysc(); }
+  void TearDown() override { dira::opcje_sesji().wyczysc(); }
   void odswiez() {
     k = p->k();
     k.schemat = &dira::kodek_obj::schemat_2021();
-    dira::opc_ustaw_projekt(&p->db());
-    (void)dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().ustaw_projekt(&p->db());
+    (void)dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   int64_t licz(const std::string& sql) { return dira::var_int(p->db().execute_list(sql)->rows[0][0]); }
 

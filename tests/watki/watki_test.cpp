@@ -13,6 +13,7 @@
 #include "kit/json/iso8601.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/wzde_archiwum.h"
 #include "reports/wzde_grupy.h"
 #include "reports/wzde_podzial.h"
@@ -33,7 +34,7 @@ class watki : public test::wzde_projekt {
 
 TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_options) {
   // The run's own options, read on the main thread as the dialog reads them.
-  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_wzde_arch_data_od", "20240101T000000"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", "20240101T000000"));
   const opcje_wzde_arch o = czytaj_opcje_wzde_arch(opcje_sesji(), kit::json::now_local());
   // The session-like context of the fixture: the shell's option stores, the test's map.
   ASSERT_EQ(m_k.opcje, &opcje_sesji());
@@ -68,16 +69,16 @@ TEST_F(watki, a_change_list_and_an_export_run_while_the_main_thread_changes_opti
     eksport = eksportuj_rejestr(*db_eksportu, z, stop);
     ++skonczone;
   });
-  // Meanwhile the user changes options: the shell's caches change under the batch flag (no
-  // write to the file the runs read), over and over until both runs end.
-  opc_wsad = true;
-  for (int i = 0; skonczone.load() < 2; ++i) {
-    opc_set_str(opc_projekt, opc::rap_wzde_arch_data_od.klucz(), "2023010" + std::to_string(i % 9 + 1) + "T000000");
-    opc_set_int(opc_projekt, opc::rap_prot_ust_lp.klucz(), i);
-    opc_set_bool(opc_projekt, opc::rap_wzde_przejsc.klucz(), i % 2 == 0);
-    opc_set_str(opc_projekt, opc::teryt.klucz(), std::to_string(1400 + i % 99));
-  }
-  opc_wsad = false;
+  // Meanwhile the user changes options: the shell's caches change in one batch of its store
+  // (the file the runs read is written once, at its end), over and over until both runs end.
+  opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+    for (int i = 0; skonczone.load() < 2; ++i) {
+      opcje_sesji().ustaw_str(miejsce_opcji::projekt, opc::rap_wzde_arch_data_od.klucz(), "2023010" + std::to_string(i % 9 + 1) + "T000000");
+      opcje_sesji().ustaw_int(miejsce_opcji::projekt, opc::rap_prot_ust_lp.klucz(), i);
+      opcje_sesji().ustaw_int(miejsce_opcji::projekt, opc::rap_wzde_przejsc.klucz(), (i % 2 == 0) ? 1 : 0);
+      opcje_sesji().ustaw_str(miejsce_opcji::projekt, opc::teryt.klucz(), std::to_string(1400 + i % 99));
+    }
+  });
   t1.join();
   t2.join();
 
@@ -105,9 +106,9 @@ TEST_F(watki, the_land_uses_of_a_division_run_as_a_task_while_the_caller_waits) 
   p.uzytki.krok = [&] { ++kroki; };
   p.uzytki.koniec = [&] { koniec = true; };
   p.uzytki.czekaj = [&] {
-    opc_wsad = true;
-    for (int i = 0; !koniec.load(); ++i) opc_set_int(opc_projekt, opc::rap_prot_ust_lp.klucz(), i);
-    opc_wsad = false;
+    opcje_sesji().razem(miejsce_opcji::projekt, [&] {
+      for (int i = 0; !koniec.load(); ++i) opcje_sesji().ustaw_int(miejsce_opcji::projekt, opc::rap_prot_ust_lp.klucz(), i);
+    });
   };
   ASSERT_TRUE(wzde_podzial(m_k, s, o, {}, 0, p).has_value());
   EXPECT_EQ(s.trap.record_count(), 2);

@@ -31,6 +31,7 @@
 #include "map_service/warstwy_pomoc.h"
 #include "model/opcje.h"
 #include "model/wiersze_redakcji.h"
+#include "topology/opcje_wpisy.h"
 
 namespace dira {
 
@@ -424,7 +425,7 @@ Tana_pkt_na_lini_dlg::Tana_pkt_na_lini_dlg(kontekst_analiz k, QWidget* parent) :
   btn_help->setObjectName("btn_help");
   static_cast<QHBoxLayout*>(g->itemAt(3)->layout())->insertWidget(4, btn_help);
   connect(btn_help, &QPushButton::clicked, this, [this] { btn_helpClick(); });
-  cx_odl->setValue(tolerancja_z_opcji(opc_get_str(false, opcja_tolerancji, "0.1")));
+  cx_odl->setValue(tolerancja_z_opcji(opcje_sesji().czytaj(opc::ana_max_odl_pkt)));
   resize(640, 490);
 }
 
@@ -433,7 +434,7 @@ Tana_pkt_na_lini_dlg::~Tana_pkt_na_lini_dlg() { zapisz_tolerancje(); }
 void Tana_pkt_na_lini_dlg::zapisz_tolerancje() {
   if (m_zapisana) return;
   m_zapisana = true;
-  opc_set_str(false, opcja_tolerancji, tolerancja_do_opcji(cx_odl->value()));
+  opcje_sesji().ustaw(opc::ana_max_odl_pkt, tolerancja_do_opcji(cx_odl->value()));
 }
 
 void Tana_pkt_na_lini_dlg::closeEvent(QCloseEvent* e) {

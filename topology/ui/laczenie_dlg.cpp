@@ -27,6 +27,8 @@
 #include "map_service/usluga_mapy.h"
 #include "model/dzialki.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "topology/opcje_wpisy.h"
 #include "topology/ui/laczenie_wspolne.h"
 
 namespace dira {
@@ -37,7 +39,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string opcja_pola(const kontekst& k) { return "rap_wzde_laczenie_pow" + std::to_string(k.akt_user_id); }
+std::string id_usera(const kontekst& k) { return std::to_string(k.akt_user_id); }
 
 }  // namespace
 
@@ -125,7 +127,7 @@ Tdz_laczenie_dlg::Tdz_laczenie_dlg(kontekst_analiz k, panel_rejestru* lista, QWi
     cxm1->appendPlainText(q(dz[i].idd));
     if (i == 0) lb_nr->setText(q(id_dz_czesc(dz[i].idd, czesc_id::prefiks, false)));
   }
-  const int pole = opc_get_int(opc_serwer, opcja_pola(pk), 0);
+  const int pole = opcje_sesji().czytaj(opc::rap_wzde_laczenie_pow, id_usera(pk));
   rb_suma->setChecked(pole == 0);
   rb_rozlicz->setChecked(pole == 1);
 }
@@ -192,7 +194,7 @@ void Tdz_laczenie_dlg::BitBtn1Click() {
   }
   o.pole = rb_rozlicz->isChecked() ? pole_laczenia::rozlicz : pole_laczenia::suma;
   o.id_laczonych = cxm1->toPlainText().replace('\n', ';').toStdString();
-  o.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  o.epsg = opcje_sesji().czytaj(opc::epsg);
   {
     klepsydra kl;
     wynik = polacz_dzialki(pk, m_podglad, o);
@@ -202,7 +204,8 @@ void Tdz_laczenie_dlg::BitBtn1Click() {
     return;
   }
   const int wybor = rb_suma->isChecked() ? 0 : rb_rozlicz->isChecked() ? 1 : -1;
-  if (wybor >= 0 && wybor != opc_get_int(opc_serwer, opcja_pola(pk), 0)) opc_set_int(opc_serwer, opcja_pola(pk), wybor);
+  if (wybor >= 0 && wybor != opcje_sesji().czytaj(opc::rap_wzde_laczenie_pow, id_usera(pk)))
+    opcje_sesji().ustaw(opc::rap_wzde_laczenie_pow, wybor, id_usera(pk));
   po_laczeniu(m_k, wynik.warstwy, {wynik.nowa});
   accept();
 }

@@ -23,6 +23,8 @@
 #include "map_service/usluga_mapy.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
+#include "topology/opcje_wpisy.h"
 
 namespace dira {
 
@@ -309,10 +311,10 @@ Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
   connect(btn_2, &QPushButton::clicked, this, [this] { btn_2Click(); });
   // The mode is the user's own, kept on the account server whatever the project.
   // A join kept beside B would overlap it: the join's first choice deletes B.
-  const int domyslny = static_cast<int>(m_laczenie ? tryb_zapisu::w_miejsce_a_usun_b : tryb_zapisu::w_miejsce_a);
-  cx_zapis->setCurrentIndex(std::clamp(opc_get_int(opc_serwer, opcja_trybu(), domyslny), 0, liczba_trybow - 1));
+  const std::string id = std::to_string(m_projekt().akt_user_id);
+  cx_zapis->setCurrentIndex(std::clamp(opcje_sesji().czytaj(opcja_trybu(), id), 0, liczba_trybow - 1));
   connect(cx_zapis, &QComboBox::activated, this,
-          [this](int i) { opc_set_int(opc_serwer, opcja_trybu(), i); });
+          [this](int i) { opcje_sesji().ustaw(opcja_trybu(), i, std::to_string(m_projekt().akt_user_id)); });
 
   // A and B from the main map's selection: the lowest uid of the first layer with a selection
   // is A; B the second of that layer, else the first of the next layer with a selection.
@@ -334,9 +336,7 @@ Ttopo_dlg::Ttopo_dlg(kontekst_analiz k, bool laczenie, QWidget* parent)
   zaladuj_do_gis();
 }
 
-std::string Ttopo_dlg::opcja_trybu() const {
-  return std::string(m_laczenie ? "topo2_zapis" : "topo1_zapis") + std::to_string(m_projekt().akt_user_id);
-}
+const wpis_opcji<int>& Ttopo_dlg::opcja_trybu() const { return m_laczenie ? opc::topo2_zapis : opc::topo1_zapis; }
 
 Ttopo_dlg::wejscie Ttopo_dlg::zaznaczony_na_mapie() const {
   usluga_mapy* f = mapa();
@@ -438,7 +438,7 @@ void Ttopo_dlg::btn_2Click() {
   z.tryb = static_cast<tryb_zapisu>(cx_zapis->currentIndex());
   z.wybrany = wybrany();
   z.etykiety = !m_laczenie;
-  z.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  z.epsg = opcje_sesji().czytaj(opc::epsg);
   const kontekst k = m_projekt();
   // Pieces that keep A's parcel number would make two parcels of one number: asked first.
   if (const auto p = powtorzone_numery(k, wynik().size(), z); p && !pytanie(QString::fromStdString(msg_powtorzony_numer(*p))))
@@ -506,7 +506,7 @@ Ttopo_war_dlg::Ttopo_war_dlg(kontekst_analiz k, bool czesci_wspolne, QWidget* pa
   } else {
     cx_zapis->setCurrentIndex(-1);
     connect(cx_zapis, &QComboBox::activated, this, [this](int i) {
-      opc_set_int(opc_serwer, "topo1_zapis" + std::to_string(m_projekt().akt_user_id), i);
+      opcje_sesji().ustaw(opc::topo1_zapis, i, std::to_string(m_projekt().akt_user_id));
     });
   }
   pytaj_warstwe = [this]() -> QString {
@@ -568,7 +568,7 @@ int Ttopo_war_dlg::zapisz(const std::string& typ) {
   wynik_zapisu_warstwy w;
   {
     kursor_klepsydry kursor;
-    w = zapisz_kawalki(m_projekt(), pieces, typ, opc_get_str(opc_projekt, "EPSG", ""));
+    w = zapisz_kawalki(m_projekt(), pieces, typ, opcje_sesji().czytaj(opc::epsg));
   }
   if (!w.zapisano) {
     powiedz(msg_zapis_nieudany, true);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "topology/opcje_wpisy.h"
 #include "topology/operacje.h"
 #include "topology/ui/analizy_dlg.h"
 
@@ -107,7 +108,7 @@ class Ttopo_dlg : public Ttopo_okno {
   /// Writes the result as the chosen mode says and tells how it went.
   void btn_2Click();
   /// The user option that keeps the chosen mode.
-  std::string opcja_trybu() const;
+  const wpis_opcji<int>& opcja_trybu() const;
 
  private:
   const kit::gis::shape* ksztalt(const wejscie& w) const;

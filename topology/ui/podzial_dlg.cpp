@@ -39,10 +39,12 @@
 #include "map_service/usluga_mapy.h"
 #include "model/archiwum.h"
 #include "model/opcje.h"
+#include "model/opcje_wpisy.h"
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"
 #include "common/katalogi.h"
 #include "kit/report/ui/preview.h"
+#include "topology/opcje_wpisy.h"
 #include "topology/podzial_wykaz.h"
 #include "topology/podzial_zapis.h"
 #include "topology/ui/mapa_podgladu.h"
@@ -72,7 +74,7 @@ QTableWidgetItem* komorka(const QString& t, bool edycja) {
   return i;
 }
 
-std::string uzytkownika(const kontekst& k, const char* klucz) { return klucz + std::to_string(k.akt_user_id); }
+std::string id_usera(const kontekst& k) { return std::to_string(k.akt_user_id); }
 
 constexpr const char* warstwa_nowych = "_tmp_podzial";
 
@@ -307,21 +309,21 @@ Tpodzial_dlg::Tpodzial_dlg(kontekst_analiz k, QWidget* parent) : QDialog(parent)
 
   // The options as they were left.
   const kontekst pk = m_projekt();
-  cx_zaok->setChecked(opc_get_bool(opc_serwer, uzytkownika(pk, "podzial_dz_zaok"), true));
-  cx_kl_odjecie->setCurrentIndex(opc_get_int(opc_serwer, uzytkownika(pk, "rap_wzde_kl_odjecie"), 0) == 1 ? 1 : 0);
-  cx_przedluz->setChecked(opc_get_bool(opc_projekt, "podzial_pkt_przedluz", true));
-  cx_pkt_wew->setChecked(opc_get_bool(opc_projekt, "podzial_pkt_wew", true));
-  cx_polacz->setChecked(opc_get_bool(opc_projekt, "podzial_polacz", false));
-  cx_pkt_uz->setChecked(opc_get_bool(opc_projekt, "podzial_pkt_uz", true));
-  cx_dz_1m2->setChecked(opc_get_bool(opc_projekt, "podzial_dz1m2", false));
-  cx_roz_kl_33->setChecked(opc_get_bool(opc_projekt, "podzial_roz_kl33", false));
-  rb_save_gml->setChecked(opc_get_bool(opc_projekt, "podzial_save_gml", true));
+  cx_zaok->setChecked(opcje_sesji().czytaj(opc::podzial_dz_zaok, id_usera(pk)));
+  cx_kl_odjecie->setCurrentIndex(opcje_sesji().czytaj(opc::rap_wzde_kl_odjecie, id_usera(pk)) == 1 ? 1 : 0);
+  cx_przedluz->setChecked(opcje_sesji().czytaj(opc::podzial_pkt_przedluz));
+  cx_pkt_wew->setChecked(opcje_sesji().czytaj(opc::podzial_pkt_wew));
+  cx_polacz->setChecked(opcje_sesji().czytaj(opc::podzial_polacz));
+  cx_pkt_uz->setChecked(opcje_sesji().czytaj(opc::podzial_pkt_uz));
+  cx_dz_1m2->setChecked(opcje_sesji().czytaj(opc::podzial_dz1m2));
+  cx_roz_kl_33->setChecked(opcje_sesji().czytaj(opc::podzial_roz_kl33));
+  rb_save_gml->setChecked(opcje_sesji().czytaj(opc::podzial_save_gml));
   rb_save_war->setChecked(!rb_save_gml->isChecked());
-  const int typ = opc_get_int(opc_projekt, "podzial_typ", 1);
+  const int typ = opcje_sesji().czytaj(opc::podzial_typ);
   rb_o_war->setChecked(typ == 1);
   rb_o_zaz->setChecked(typ == 2);
   cx_f->addItems(warstwy_analizy(mapa()));
-  const int i = cx_f->findText(q(opc_get_str(opc_projekt, "podzial_war", "")));
+  const int i = cx_f->findText(q(opcje_sesji().czytaj(opc::podzial_war)));
   if (i >= 0) cx_f->setCurrentIndex(i);
   if (usluga_mapy* f = mapa(); f && f->wektorowa("Moje notatki") && cx_f->findText("Moje notatki") < 0)
     cx_f->addItem("Moje notatki");
@@ -369,8 +371,8 @@ opcje_podzialu Tpodzial_dlg::opcje() const {
   o.pkt_wew = cx_pkt_wew->isChecked();
   o.polacz = cx_polacz->isChecked();
   o.dz_1m2 = cx_dz_1m2->isChecked();
-  o.prog = std::strtod(opc_get_str(opc_projekt, "podzial_prog", "2").c_str(), nullptr);
-  o.epsg = opc_get_str(opc_projekt, "EPSG", "");
+  o.prog = std::strtod(opcje_sesji().czytaj(opc::podzial_prog).c_str(), nullptr);
+  o.epsg = opcje_sesji().czytaj(opc::epsg);
   return o;
 }
 
@@ -609,7 +611,7 @@ void Tpodzial_dlg::BitBtn1Click() {
     o.pkt_uz = cx_pkt_uz->isChecked();
     o.roz_kl_33 = cx_roz_kl_33->isChecked();
     o.odjecie = cx_kl_odjecie->currentIndex() == 1;
-    o.epsg = opc_get_str(opc_projekt, "EPSG", "");
+    o.epsg = opcje_sesji().czytaj(opc::epsg);
     wynik_zapisu_podzialu w;
     {
       klepsydra k;
@@ -670,7 +672,7 @@ void Tpodzial_dlg::BitBtn1Click() {
     komunikat("Nie udało się zapisać nowych działek - projekt pozostał bez zmian.", true);
     return;
   }
-  opc_set_str(opc_projekt, "war_nowe_dz", typ.toStdString());
+  opcje_sesji().ustaw(opc::war_nowe_dz, typ.toStdString());
   if (f) {
     f->refresh_layer(typ.toStdString(), 0);
     f->przerysuj();
@@ -705,17 +707,17 @@ void Tpodzial_dlg::zapisz_opcje() {
   m_opcje_zapisane = true;
   const kontekst pk = m_projekt();
   // The user's two options are stored whatever changed.
-  opc_set_bool(opc_serwer, uzytkownika(pk, "podzial_dz_zaok"), cx_zaok->isChecked());
-  opc_set_int(opc_serwer, uzytkownika(pk, "rap_wzde_kl_odjecie"), cx_kl_odjecie->currentIndex());
-  opc_set_str(opc_projekt, "podzial_war", cx_f->currentText().toStdString());
-  opc_set_bool(opc_projekt, "podzial_pkt_wew", cx_pkt_wew->isChecked());
-  opc_set_bool(opc_projekt, "podzial_pkt_przedluz", cx_przedluz->isChecked());
-  opc_set_bool(opc_projekt, "podzial_polacz", cx_polacz->isChecked());
-  opc_set_bool(opc_projekt, "podzial_pkt_uz", cx_pkt_uz->isChecked());
-  opc_set_bool(opc_projekt, "podzial_dz1m2", cx_dz_1m2->isChecked());
-  opc_set_int(opc_projekt, "podzial_typ", rb_o_war->isChecked() ? 1 : rb_o_zaz->isChecked() ? 2 : 0);
-  opc_set_bool(opc_projekt, "podzial_save_gml", rb_save_gml->isChecked());
-  opc_set_bool(opc_projekt, "podzial_roz_kl33", cx_roz_kl_33->isChecked());
+  opcje_sesji().ustaw(opc::podzial_dz_zaok, cx_zaok->isChecked(), id_usera(pk));
+  opcje_sesji().ustaw(opc::rap_wzde_kl_odjecie, cx_kl_odjecie->currentIndex(), id_usera(pk));
+  opcje_sesji().ustaw(opc::podzial_war, cx_f->currentText().toStdString());
+  opcje_sesji().ustaw(opc::podzial_pkt_wew, cx_pkt_wew->isChecked());
+  opcje_sesji().ustaw(opc::podzial_pkt_przedluz, cx_przedluz->isChecked());
+  opcje_sesji().ustaw(opc::podzial_polacz, cx_polacz->isChecked());
+  opcje_sesji().ustaw(opc::podzial_pkt_uz, cx_pkt_uz->isChecked());
+  opcje_sesji().ustaw(opc::podzial_dz1m2, cx_dz_1m2->isChecked());
+  opcje_sesji().ustaw(opc::podzial_typ, rb_o_war->isChecked() ? 1 : rb_o_zaz->isChecked() ? 2 : 0);
+  opcje_sesji().ustaw(opc::podzial_save_gml, rb_save_gml->isChecked());
+  opcje_sesji().ustaw(opc::podzial_roz_kl33, cx_roz_kl_33->isChecked());
 }
 
 void Tpodzial_dlg::usun_z_mapy() {

@@ -1,6 +1,8 @@
 #include "topology/ui/podzial_pow_dlg.h"
 
 #include "model/czlony_wlasne.h"
+#include "model/opcje_wpisy.h"
+#include "topology/opcje_wpisy.h"
 #include "topology/podzial_pow_zapis.h"
 #include "topology/ui/laczenie_dlg.h"
 #include "topology/ui/mapa_podgladu.h"
@@ -32,7 +34,6 @@
 #include "map_service/droga_klikniecia.h"
 #include "map_service/usluga_mapy.h"
 #include "model/geometria_obj.h"
-#include "model/opcje_wpisy.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
@@ -182,7 +183,7 @@ Tpodzial_dz_dlg::Tpodzial_dz_dlg(kontekst_analiz k, QWidget* parent) : QDialog(p
   // Options shared with the other divisions and the change lists.
   const kontekst pk = m_projekt();
   const magazyn_opcji& o = opcje_albo_brak(pk.opcje);
-  cx_roz_kl_33->setChecked(o.czytaj(opc::podzial_roz_kl33, {}, true));
+  cx_roz_kl_33->setChecked(o.czytaj(opc::podzial_roz_kl33));
   cx_kl_odjecie->setCurrentIndex(std::clamp(o.czytaj(opc::rap_wzde_kl_odjecie, std::to_string(pk.akt_user_id)), 0, 1));
 
   connect(cx_pow, &QDoubleSpinBox::valueChanged, this, [this] { oblicz(); });
@@ -312,7 +313,7 @@ void Tpodzial_dz_dlg::zaladuj() {
   gis1->unlock();
   gis1->zoom_to_full();
   lb_dz->setText(QString::fromUtf8("Pow. działki: ") + ha(pole_podzialu(*m_dz, std::to_string(
-                                                                       opcje_albo_brak(pk.opcje).czytaj(opc::epsg)))) +
+                                                                       opcje_albo_brak(pk.opcje).czytaj_liczbe(opc::epsg)))) +
                  " ha");
 }
 
@@ -336,7 +337,7 @@ void Tpodzial_dz_dlg::oblicz() {
   z.linia = static_cast<linia_podzialu_pow>(std::clamp(cx_linia->currentIndex(), 0, 2));
   z.p1 = punkt(ed_p1);
   if (z.linia != linia_podzialu_pow::przez_punkt) z.p2 = punkt(ed_p2);
-  const int epsg = opcje_albo_brak(m_projekt().opcje).czytaj(opc::epsg);
+  const int epsg = opcje_albo_brak(m_projekt().opcje).czytaj_liczbe(opc::epsg);
   if (epsg > 0) z.epsg = std::to_string(epsg);
   gis::topology topo;
   auto w = podziel_na_powierzchnie(*m_dz, z, topo);
@@ -396,7 +397,7 @@ bool Tpodzial_dz_dlg::zapisz_wynik() {
   o.pkt_uz = cx_pkt_uz->isChecked();
   o.roz_kl_33 = cx_roz_kl_33->isChecked();
   o.odjecie = cx_kl_odjecie->currentIndex() == 1;
-  if (const int epsg = opcje_albo_brak(pk.opcje).czytaj(opc::epsg); epsg > 0) o.epsg = std::to_string(epsg);
+  if (const int epsg = opcje_albo_brak(pk.opcje).czytaj_liczbe(opc::epsg); epsg > 0) o.epsg = std::to_string(epsg);
   wynik_zapisu_podzialu_pow w;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -43,7 +43,7 @@ class KonfiguracjaRcn : public ::testing::Test {
   }
   void TearDown() override {
     osm_adresy = adresy;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   std::vector<std::string> adresy;
   test::sesja_testowa sesja;

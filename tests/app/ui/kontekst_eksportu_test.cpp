@@ -78,8 +78,8 @@ TEST(KontekstEksportu, TheDialogAndTheBatchRunGiveTheRunOneContext) {
                    .wypis_skala_auto = true};
   s.imiona_r = s.dr_drugie_imie = s.naz_skr = s.dr_pesel = s.dr_do = s.dr_nip = true;
   s.separator_imion = ", ";
-  opc_ustaw_projekt(db.get());
-  ASSERT_TRUE(opc_set_str(opc_projekt, opc::teryt.klucz(), "1465"));
+  opcje_sesji().ustaw_projekt(db.get());
+  ASSERT_TRUE(opcje_sesji().ustaw(opc::teryt, "1465"));
 
   Texp_dbf_dlg dlg(*db, dir / "opcje.ini");
   przelaczniki p;
@@ -87,7 +87,7 @@ TEST(KontekstEksportu, TheDialogAndTheBatchRunGiveTheRunOneContext) {
   p.d = dir.path().string();
   const zadanie_eksportu_rejestru z[] = {dlg.zadanie(), zadanie_rejestru_wsadu(p, dir.path())};
   // The options change after the tasks are made: the runs keep what they were.
-  ASSERT_TRUE(opc_set_str(opc_projekt, opc::teryt.klucz(), "0201"));
+  ASSERT_TRUE(opcje_sesji().ustaw(opc::teryt, "0201"));
   for (const auto& t : z) {
     SCOPED_TRACE(&t == &z[0] ? "the dialog" : "the batch run");
     const kontekst& u = t.ustawienia.ustawienia();
@@ -107,7 +107,7 @@ TEST(KontekstEksportu, TheDialogAndTheBatchRunGiveTheRunOneContext) {
     EXPECT_EQ(w.opcje, t.ustawienia.opcje());
     EXPECT_EQ(ustawienia(w), ustawienia(s));
   }
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace

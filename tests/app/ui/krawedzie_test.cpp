@@ -66,7 +66,7 @@ class Krawedzie : public ::testing::Test {
   }
   void TearDown() override {
     dir_user = m_dir_user;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     zastosuj_skorke({"", ""});
   }
   konfiguracja_okna konf(const std::vector<std::string>& argumenty = {}) const {

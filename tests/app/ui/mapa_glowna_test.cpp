@@ -51,7 +51,7 @@ class MapaGlowna : public ::testing::Test {
     dir_common = dir_prog;
   }
   void TearDown() override {
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     dir_user = stare[0];
     dir_prog = stare[1];
     dir_common = stare[2];

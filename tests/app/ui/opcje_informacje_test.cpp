@@ -48,7 +48,7 @@ class Dialogi : public KontoTestowe {
     ASSERT_TRUE(db);
     m_db = std::move(*db);
     ustaw_projekt_sesji(m_db.get());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
   }
   void TearDown() override {
     ustaw_projekt_sesji(nullptr);
@@ -79,7 +79,7 @@ TEST_F(Dialogi, OptionsCancelTakesBackATriedPaletteAndStoresNothingOkStores) {
   }
   EXPECT_EQ(palety, (std::vector<std::string>{"Jasna", "Gloom Gloom"}));
   EXPECT_FALSE(fs::exists(dir / "opcje.ini"));
-  EXPECT_FALSE(opc_get_bool(opc_serwer, "sort_os" + id(), false));
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "sort_os" + id(), false));
 
   palety.clear();
   Topcje_dlg d(kontekst());
@@ -89,10 +89,10 @@ TEST_F(Dialogi, OptionsCancelTakesBackATriedPaletteAndStoresNothingOkStores) {
   d.zatwierdz();
   EXPECT_TRUE(d.ok);
   EXPECT_TRUE(palety.empty());
-  opc_wczytaj(opc_serwer);
-  EXPECT_TRUE(opc_get_bool(opc_serwer, "sort_os" + id(), false));
-  EXPECT_EQ(opc_get_int(opc_serwer, "zakladki", -1), 0);
-  EXPECT_EQ(opc_get_str(opc_serwer, "wsp_etykiet" + id(), ""), "1.90");
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "sort_os" + id(), false));
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "zakladki", -1), 0);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::serwer, "wsp_etykiet" + id(), ""), "1.90");
   EXPECT_EQ(kit::io::ini_file::load(dir / "opcje.ini").read("Skin", "color"), "Gloom Gloom");
   EXPECT_FALSE(d.przed().sort_os);
 }
@@ -112,9 +112,9 @@ TEST_F(Dialogi, ProjectInformationStoresNothingBeforeOk) {
     d.vdane->set_value(d.wiersze["v_kierownik"], "Jan Kowalski");
     d.reject();
   }
-  opc_wczytaj(opc_projekt);
-  EXPECT_EQ(opc_get_str(opc_projekt, "teryt", "<brak>"), "<brak>");
-  EXPECT_EQ(opc_get_str(opc_projekt, "kierownik", "<brak>"), "<brak>");
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "teryt", "<brak>"), "<brak>");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "kierownik", "<brak>"), "<brak>");
 
   Tinformacje_dlg d(k);
   d.vdane->set_value(d.wiersze["v_skala"], "");
@@ -122,11 +122,11 @@ TEST_F(Dialogi, ProjectInformationStoresNothingBeforeOk) {
   d.wstaw_teryt("146501_1.0002", "mazowieckie", "", "", "Obręb 2");
   EXPECT_EQ(d.vdane->value(d.wiersze["v_epsg"]), "2180");
   d.zatwierdz();
-  opc_wczytaj(opc_projekt);
-  EXPECT_EQ(opc_get_str(opc_projekt, "teryt", ""), "146501_1.0002");
-  EXPECT_EQ(opc_get_str(opc_projekt, "woj", ""), "mazowieckie");
-  EXPECT_EQ(opc_get_str(opc_projekt, "obr", ""), "Obręb 2");
-  EXPECT_EQ(opc_get_int(opc_projekt, "skala", 0), -1);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "teryt", ""), "146501_1.0002");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "woj", ""), "mazowieckie");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "obr", ""), "Obręb 2");
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "skala", 0), -1);
 }
 
 TEST_F(Dialogi, AUserFieldRenamedInTheDefinitionsKeepsItsValue) {
@@ -209,7 +209,7 @@ TEST_F(Dialogi, DefinitionsThatCouldNotBeReadAreNeverOverwritten) {
 TEST_F(Dialogi, TheDataStateDateIsSetPerFileAndTheIdRangesStay) {
   otworz_projekt();
   const std::string zakres = "2024-01-02T10:00:00;a.gml;;5;90|2024-02-01;b.gml;2024-01-15;91;200|";
-  ASSERT_TRUE(opc_set_str(opc_projekt, "zakres_id", zakres));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "zakres_id", zakres));
   {
     Tinfo_stan_dlg d;
     ASSERT_EQ(d.grid->rowCount(), 2);
@@ -217,13 +217,13 @@ TEST_F(Dialogi, TheDataStateDateIsSetPerFileAndTheIdRangesStay) {
     d.ustaw_stan(0, {static_cast<double>(kit::json::days_from_civil(2023, 12, 31))});
     d.reject();
   }
-  opc_wczytaj(opc_projekt);
-  EXPECT_EQ(opc_get_str(opc_projekt, "zakres_id", ""), zakres);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "zakres_id", ""), zakres);
   Tinfo_stan_dlg d;
   d.ustaw_stan(0, {static_cast<double>(kit::json::days_from_civil(2023, 12, 31))});
   d.zatwierdz();
-  opc_wczytaj(opc_projekt);
-  EXPECT_EQ(opc_get_str(opc_projekt, "zakres_id", ""),
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "zakres_id", ""),
             "2024-01-02T10:00:00;a.gml;2023-12-31;5;90|2024-02-01;b.gml;2024-01-15;91;200|");
 }
 
@@ -277,7 +277,7 @@ TEST_F(Dialogi, SaveAsOpensACheckedCopyAndAsksBeforeReplacingAFile) {
   EXPECT_EQ(ostrzezenia[0], msg_brak_projektu);
 
   ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
-  ASSERT_TRUE(opc_set_str(opc_projekt, "nr_pracy", "1/2024"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "nr_pracy", "1/2024"));
   EXPECT_FALSE(zapisz_jako(okno, dir / "a.kk5", ui));  // the open project is in use
   EXPECT_EQ(ostrzezenia.size(), 2u);
 
@@ -290,11 +290,11 @@ TEST_F(Dialogi, SaveAsOpensACheckedCopyAndAsksBeforeReplacingAFile) {
   ASSERT_TRUE(zapisz_jako(okno, dir / "b.kk5", ui));
   EXPECT_EQ(okno.proj().plik(), dir / "b.kk5");
   EXPECT_EQ(okno.last_db_name, (dir / "b.kk5").string());
-  EXPECT_EQ(opc_get_str(opc_projekt, "nr_pracy", ""), "1/2024");
-  ASSERT_TRUE(opc_set_str(opc_projekt, "nr_pracy", "2/2024"));
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "nr_pracy", ""), "1/2024");
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "nr_pracy", "2/2024"));
   okno.new_ui();
   ASSERT_TRUE(okno.db_open(dir / "a.kk5", false));
-  EXPECT_EQ(opc_get_str(opc_projekt, "nr_pracy", ""), "1/2024");  // later changes went into the copy
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "nr_pracy", ""), "1/2024");  // later changes went into the copy
 }
 
 TEST_F(Dialogi, TheWindowsPlaceComesBackInTheUnitsItWasSavedIn) {

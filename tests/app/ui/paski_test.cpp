@@ -49,7 +49,7 @@ TEST(PaskiOkna, EveryDropDownOfTheWindowsBarsIsOneOfItsBarsActionsWithItsMenu) {
       if (a->menu()) z_menu << a->objectName() + "=" + a->text();
     EXPECT_EQ(z_menu.join(", ").toStdString(), "btn_menu=Menu, btn_rodzaj=Rodzaj wydruku, btn_zapisz_jako=Zapisz jako");
   }
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace

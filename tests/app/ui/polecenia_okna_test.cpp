@@ -97,7 +97,7 @@ TEST(MainWindowCommands, EveryMenuItemAndBarButtonIsTheStoredOne) {
     Tmainfrm okno(k);
     teraz = polecenia(okno);
   }
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
   if (std::getenv("DIRA_UPDATE_REFERENCES")) test::write_file(lista, teraz);
   const std::string zapisane = test::read_file(lista);
   ASSERT_FALSE(zapisane.empty()) << lista;
@@ -130,7 +130,7 @@ TEST(MainWindowCommands, TheRegistryRefusesNothingTheSubsystemsGive) {
     Tmainfrm okno(k);
     EXPECT_EQ(okno.ramki().odrzucone(), std::vector<std::string>{});
     EXPECT_EQ(okno.fgis() != nullptr, !rcn);
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
 }
 

@@ -47,7 +47,7 @@ TEST_F(Powloka, TheGmlDialogAnnouncesTheSelectedFilesVersion) {
   podlacz_podpowiedz_gml(dialog);
   Q_EMIT dialog.currentChanged(QString::fromStdString((dir / "nowy.gml").string()));
   EXPECT_TRUE(toasty.empty()) << "the hint is off until the user switches it on";
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "hint_wer_gml" + id(), true));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "hint_wer_gml" + id(), 1));
   Q_EMIT dialog.currentChanged(QString::fromStdString((dir / "nowy.gml").string()));
   EXPECT_EQ(toasty, std::vector<std::string>{"Wersja GML: 2021 - nowy.gml"});
 }
@@ -124,7 +124,7 @@ class Okno : public ::testing::Test {
   }
   void TearDown() override {
     dir_user = m_dir_user;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     zastosuj_skorke({"", ""});
   }
   dira::test::temp_dir dir;
@@ -153,10 +153,10 @@ TEST_F(Okno, CloseKeepsTheCurrentParcelTheLegendAndTheOtherKeys) {
   EXPECT_EQ(ini.read("Opc", "last_db_name"), (dir / "p.kk5").string());
   auto p = kit::db::store::open(dir / "p.kk5", model_projektu());
   ASSERT_TRUE(p.has_value());
-  opc_ustaw_projekt(p->get());
-  opc_wczytaj(opc_projekt);
-  EXPECT_EQ(opc_get_str(opc_projekt, "last_idd_dz", ""), "146501_1.0001.7");
-  opc_ustaw_projekt(nullptr);
+  opcje_sesji().ustaw_projekt(p->get());
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "last_idd_dz", ""), "146501_1.0001.7");
+  opcje_sesji().ustaw_projekt(nullptr);
 }
 
 TEST_F(Okno, ClosingWithoutAProjectStillWritesTheLook) {
@@ -284,7 +284,7 @@ TEST(PierwszeLogowanie, NothingIsAskedOfTheServerBeforeTheFirstPasswordIsChanged
     EXPECT_EQ(toasty, std::vector<std::string>{});
     EXPECT_TRUE(okno.teryt_csv.active());
   }
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
   ustaw_serwer_sesji(nullptr);
   dir_user = stary_dir_user;
 }

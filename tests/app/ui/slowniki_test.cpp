@@ -46,7 +46,7 @@ class Slowniki : public KontoTestowe {
     KontoTestowe::SetUp();
     m_licznik = std::make_unique<licznik_zapisow>(*session().db_srv);
     ustaw_serwer_sesji(m_licznik.get());
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
   }
   /// Stores a dictionary of these texts (k -1) and zeroes the count.
   void zapisz(const std::string& nazwa, const std::vector<std::string>& teksty) {
@@ -55,12 +55,12 @@ class Slowniki : public KontoTestowe {
       const std::string n = std::to_string(i + 1);
       json += (i ? "," : "") + std::string("\"n") + n + "\":\"" + teksty[i] + "\",\"k" + n + "\":-1";
     }
-    ASSERT_TRUE(opc_set_str(opc_serwer, nazwa, json + "}"));
+    ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::serwer, nazwa, json + "}"));
     zapisy() = 0;
   }
   /// The dictionary as the server holds it now (the cache reloaded).
   std::vector<std::string> na_serwerze(const std::string& nazwa) {
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
     kit::mem::table t;
     slownik_wczytaj(opcje_sesji(), t, nazwa);
     std::vector<std::string> out;

@@ -46,7 +46,7 @@ class MainWindow : public ::testing::Test {
     k.dir_user = dir.path();
     return k;
   }
-  void TearDown() override { opc_wyczysc(); }
+  void TearDown() override { opcje_sesji().wyczysc(); }
   dira::test::temp_dir dir;
 };
 
@@ -57,7 +57,7 @@ TEST_F(MainWindow, TitleFollowsTheProjectAndANewerProjectIsRefused) {
   EXPECT_EQ(okno.windowTitle(), "dzialki.kk5 - DIRA.k5");
   EXPECT_EQ(okno.panel("pnl_map")->windowTitle().toStdString(),
             "Dira [dzialki.kk5; " + dir.path().string() + "/]");
-  ASSERT_TRUE(opc_set_int(opc_projekt, "ver", 12));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "ver", 12));
   okno.new_ui();
   EXPECT_EQ(okno.windowTitle(), "DIRA.k5");
   // The window would show the refusal in a modal box; the project object gives the outcome.

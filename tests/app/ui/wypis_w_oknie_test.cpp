@@ -76,7 +76,7 @@ TEST(WypisWOknie, AClickOnAParcelOfTheMapShowsItsExtract) {
     EXPECT_EQ(wypis->dane().id, id);
     okno.new_ui();
   }
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
   dir_user = stare[0];
   dir_prog = stare[1];
   dir_common = stare[2];

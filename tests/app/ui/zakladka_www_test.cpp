@@ -260,7 +260,7 @@ TEST_F(ZakladkaWww, TheMainWindowHasTheTabWithItsBar) {
   EXPECT_EQ(f->strona(0)->kw_egib, "WA4M/00123456/4");
   EXPECT_EQ(okno.pg1()->currentWidget()->objectName(), "tab_www");
   okno.new_ui();
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 TEST_F(ZakladkaWww, TheKwChoosersOfEkwOpenTheViewerPageOfTheChosenNumber) {
@@ -289,7 +289,7 @@ TEST_F(ZakladkaWww, TheKwChoosersOfEkwOpenTheViewerPageOfTheChosenNumber) {
   EXPECT_EQ(f->pg_www()->tabText(0), "3_BUD [WA4M/00123456/4]") << "the full number, its check digit computed";
   EXPECT_EQ(f->strona(0)->kw_egib, "WA4M/00123456/9") << "the number as stored, for \"Zmień KW\"";
   okno.new_ui();
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace
@@ -320,7 +320,7 @@ TEST(MenuWidok, ThePanelItemsAreEnabledAndShowAndHideTheirPanels) {
   EXPECT_TRUE(osoby->isChecked());
   // Without a browser the web map panel has no frame and no item.
   EXPECT_EQ(widok->findChild<QAction*>("mnu_dodi_google"), nullptr);
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // "pnar_id1" ..., the identifiers taken from an item for the note box and for sending a map.
 #include <gtest/gtest.h>
 
+#include "common/opcje_wpisy.h"
 #include "common/urzadzenia_pnar.h"
-#include "model/opcje_wpisy.h"
 #include "reports/magazyn_testowy.h"
 
 namespace dira {

@@ -23,6 +23,7 @@
 #include "common/ui/rejestr_ramek.h"
 #include "common/uslugi_programu.h"
 #include "correspondence/dodawanie_osob.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/operat.h"
 #include "correspondence/ui/adr_osoby_frame.h"
 #include "correspondence/ui/adr_pisma_frame.h"
@@ -39,7 +40,6 @@
 #include "kit/ui/grid_view.h"
 #include "map_service/usluga_sceny.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/operat_linki.h"
 #include "model/project_model.h"
 
@@ -65,9 +65,9 @@ class PismaPanelu : public ::testing::Test {
     src->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
     db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
     sesja = std::make_unique<test::sesja_projektu>(db.get(), false);
-    opc_ustaw_projekt(db.get());
-    opc_wczytaj(opc_projekt);
-    opc_set_int(opc_projekt, "adr_oso_uklad", 1);
+    opcje_sesji().ustaw_projekt(db.get());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
+    opcje_sesji().ustaw_int(miejsce_opcji::projekt, "adr_oso_uklad", 1);
     kontekst k;
     k.Database = db.get();
     const auto dz = dzialki_adr(*db, "*");
@@ -93,7 +93,7 @@ class PismaPanelu : public ::testing::Test {
   void TearDown() override {
     ramki.zamykanie();
     uslugi_sesji().operat = {};
-    opc_ustaw_projekt(nullptr);
+    opcje_sesji().ustaw_projekt(nullptr);
   }
   /// What the window lends the letters: nothing here.
   virtual zrodla_korespondencji zrodla(const std::vector<dzialka_adr>&) { return {}; }

@@ -49,9 +49,9 @@ class Poczta : public ::testing::Test {
     src->execute("vacuum into '" + (dir / "p.kk5").string() + "'");
     db = std::move(*kit::db::store::open(dir / "p.kk5", model_projektu()));
     sesja = std::make_unique<test::sesja_projektu>(db.get(), false);
-    opc_ustaw_projekt(db.get());
-    opc_wczytaj(opc_projekt);
-    opc_set_int(opc_projekt, "adr_oso_uklad", 0);
+    opcje_sesji().ustaw_projekt(db.get());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
+    opcje_sesji().ustaw_int(miejsce_opcji::projekt, "adr_oso_uklad", 0);
     uslugi_sesji().operat = {};
     r = dodaj_ramki_korespondencji(ramki, &okno, dir.path());
     ASSERT_TRUE(r.adresy);
@@ -81,7 +81,7 @@ class Poczta : public ::testing::Test {
   void TearDown() override {
     ramki.zamykanie();
     uslugi_sesji().operat = {};
-    opc_ustaw_projekt(nullptr);
+    opcje_sesji().ustaw_projekt(nullptr);
   }
   QStringList teksty(const kit::report::prepared_document& d) { return d.texts(); }
   int ile(const kit::report::prepared_document& d, const QString& s) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "common/ui/kontekst_panelu.h"
+#include "correspondence/opcje_wpisy.h"
 #include "correspondence/szablony_pism.h"
 #include "correspondence/ui/szablony_pism_dlg.h"
 #include "kit/db/rest.h"
@@ -26,7 +27,6 @@
 #include "kit/text/spell_checker.h"
 #include "kit/text/ui/rich_editor.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "server/konta.h"
 #include "support/test_support.h"
@@ -263,9 +263,9 @@ TEST_F(SzablonyUi, TheTemplateEditorKeepsItsOwnMarksTheLettersSpellingAndTheWhol
   const auto id = dodaj_szablon_pisma(user.get(), "adr_pismo", "Ze stopką", user->user().id);
   ASSERT_TRUE(id);
   // The options on this server, as the program keeps them for its user.
-  opc_ustaw_serwer(user.get());
+  opcje_sesji().ustaw_serwer(user.get());
   struct bez_serwera {
-    ~bez_serwera() { opc_wyczysc(); }
+    ~bez_serwera() { opcje_sesji().wyczysc(); }
   } sprzatanie;
   auto& o = opcje_sesji();
   kit::text::spell_checker pisownia;

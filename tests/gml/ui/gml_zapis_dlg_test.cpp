@@ -66,9 +66,9 @@ TEST(gml_zapis_dlg, defaults_and_a_written_export_closes_the_dialog) {
   auto db = projekt(dir.path(), 20);
   if (!db) GTEST_SKIP() << "python3 or gen_gml.py not available";
   test::sesja_projektu s(db.get(), true);
-  opc_ustaw_projekt(db.get());
+  opcje_sesji().ustaw_projekt(db.get());
   struct po_tescie {
-    ~po_tescie() { opc_ustaw_projekt(nullptr); }
+    ~po_tescie() { opcje_sesji().ustaw_projekt(nullptr); }
   } sprzatanie;
   Teks_gml_dlg dlg(*db, schemat());
   for (auto* c : {dlg.cx_egb, dlg.cx_ges, dlg.cx_bdot, dlg.cx_1plik, dlg.cx_del, dlg.cx_arch})
@@ -96,8 +96,8 @@ TEST(gml_zapis_dlg, defaults_and_a_written_export_closes_the_dialog) {
   EXPECT_TRUE(k.lista.empty());
   EXPECT_TRUE(test::read_file(plik).starts_with("<?xml"));
   EXPECT_EQ(wyniki(dir.path()), (std::vector<std::string>{"eksport.gml"}));
-  EXPECT_EQ(opc_get_str(opc_projekt, "eks_gml_data", ""), "2021-05-12");
-  EXPECT_EQ(opc_get_str(opc_projekt, "eks_gml_data_del", ""), "2021-06-01T12:30:05");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "eks_gml_data", ""), "2021-05-12");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "eks_gml_data_del", ""), "2021-06-01T12:30:05");
   Teks_gml_dlg znowu(*db, schemat());
   EXPECT_EQ(znowu.cx_data_del->dateTime(), QDateTime(QDate(2021, 6, 1), QTime(12, 30, 5)));
 }

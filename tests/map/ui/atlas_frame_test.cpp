@@ -51,7 +51,7 @@ class AtlasTab : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     m_dane = dira::dir_dane;
     m_user = dira::dir_user;
     dira::dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
@@ -75,7 +75,7 @@ class AtlasTab : public dira::test::maly_projekt {
     delete tab;
     dira::dir_dane = m_dane;
     dira::dir_user = m_user;
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   /// "Nowy atlas" at the view centre, the dialog filled by `wypelnij` and confirmed.
@@ -126,8 +126,8 @@ TEST_F(AtlasTab, ANewAtlasListsItsSheetAndLaysItsFramesOnTheMainMap) {
   EXPECT_EQ(arkusz->text(0), "M-1");
   ASSERT_EQ(arkusz->childCount(), 1);
   EXPECT_EQ(arkusz->child(0)->text(0), "M-1_1");
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "atlas_nr_przed_Gmina", ""), "M-");
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "atlas_ramka_color_Gmina", 0), 8061151);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "atlas_nr_przed_Gmina", ""), "M-");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "atlas_ramka_color_Gmina", 0), 8061151);
 
   auto* l = warstwa("ATLAS_Gmina");
   ASSERT_TRUE(l);
@@ -269,7 +269,7 @@ TEST_F(AtlasTab, AddedFramesNumberOnAPictureFileIsTheExtractAndDeletionsClearThe
   tab->mnu_ramka_dodClick();
   ASSERT_EQ(tab->view->topLevelItemCount(), 2);
   EXPECT_EQ(tab->view->topLevelItem(1)->text(0), "2");
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "atlas_ramka_dod_tryb", 2), 1);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "atlas_ramka_dod_tryb", 2), 1);
 
   // The extract of sheet 2 from a picture with a white margin, cropped.
   QImage obraz(40, 30, QImage::Format_RGB32);
@@ -557,7 +557,7 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
       EXPECT_EQ(d.BitBtn2->text(), "Anuluj");
       EXPECT_GT(mapa_ramki(r0), 0);
       EXPECT_EQ(mapa_ramki(r1), 0) << "the run stopped before the second frame";
-      EXPECT_FALSE(dira::opc_get_bool(dira::opc_projekt, "atlas_polnoc", false)) << "nothing stored";
+      EXPECT_FALSE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "atlas_polnoc", false)) << "nothing stored";
       sprawdzono = true;
       d.BitBtn2->click();
     });
@@ -599,8 +599,8 @@ TEST_F(AtlasTab, GenerujMapyBuildsTheFramesMapsAndPrzerwijStopsBetweenFrames) {
       EXPECT_EQ(licz("select count(*) from Obj where Typ='" + std::string(typ) + "' and Dira=" + std::to_string(id)), 1)
           << typ << " on frame " << id;
   }
-  EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "atlas_polnoc", false));
-  EXPECT_TRUE(dira::opc_get_bool(dira::opc_projekt, "atlas_siatka", false));
+  EXPECT_TRUE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "atlas_polnoc", false));
+  EXPECT_TRUE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "atlas_siatka", false));
   // The tab shows the current frame's new map, its drawing layers styled for the sheet: the grid's
   // description shown, the parcel's outline in the outline colour and its fill under everything.
   tab->zaladuj_mape(r1);  // the frame this run built with the parcel's outline
@@ -658,7 +658,7 @@ TEST_F(AtlasTab, TheDivisionChoiceLaysASheetAroundADivisionMadeAfterItsDate) {
     EXPECT_NEAR((x[2] + x[3]) / 2, srodki[i][1], 1e-6) << i;
   }
   EXPECT_EQ(tab->view->topLevelItemCount(), 1);
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rap_wzde_arch_data_od", ""), "20240101T000000");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "rap_wzde_arch_data_od", ""), "20240101T000000");
   EXPECT_EQ(licz("select count(*) from Obj where Typ like '_dz_stan_%'"), 0);
 }
 

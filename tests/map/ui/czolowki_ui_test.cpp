@@ -19,6 +19,7 @@
 #include "common/konwersje.h"
 #include "gml/import_gml.h"
 #include "map/czolowki.h"
+#include "map/opcje_wpisy.h"
 #include "map/ui/czolowki_dlg.h"
 #include "map/ui/czolowki_ui.h"
 #include "map/ui/tgis_frame.h"
@@ -26,7 +27,6 @@
 #include "model/geometria_obj.h"
 #include "model/helpers/maly_projekt.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "support/test_support.h"
 
 namespace {
@@ -78,7 +78,7 @@ class CzolowkiPowiatu : public dira::test::maly_projekt {
     u.katalog_tabel = std::filesystem::path(DIRA_SOURCE_DIR) / "data";
     const auto w = dira::czytaj_gml(*m_db, dira::test::shared_data("gml/county-2015/poprawiony.gml"), u);
     ASSERT_TRUE(w.ok) << w.komunikat;
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     m_boki = boki_wzorcowe();
     ASSERT_EQ(m_boki.size(), 122u);
     for (const auto& b : m_boki)
@@ -86,7 +86,7 @@ class CzolowkiPowiatu : public dira::test::maly_projekt {
     ASSERT_EQ(m_dzialki.size(), 5u);
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t id_dzialki(const std::string& idd) {

@@ -30,22 +30,22 @@ class DrukMapyUi : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     m_dane = dira::dir_dane;
     dira::dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
   }
   void TearDown() override {
     dira::dir_dane = m_dane;
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   std::string m_dane;
 };
 
 TEST_F(DrukMapyUi, ScaleDialogOpensWithTheStoredChoicesAndKeepsTheTypedFields) {
-  dira::opc_set_int(dira::opc_projekt, "skala_wyr", 750);
-  dira::opc_set_int(dira::opc_projekt, "zakres_wyr", 1);
-  dira::opc_set_str(dira::opc_projekt, "wykonawca", "Firma z opcji");
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "skala_wyr", 750);
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "zakres_wyr", 1);
+  dira::opcje_sesji().ustaw_str(dira::miejsce_opcji::projekt, "wykonawca", "Firma z opcji");
   auto tpl = kit::report::report_template::parse(R"(<report format="report" version="1" units="mm">
     <band kind="report-title" height="50">
       <text tag-text="Wykonawca" left="0" top="0" width="50" height="5">[wykonawca]</text>
@@ -69,8 +69,8 @@ TEST_F(DrukMapyUi, ScaleDialogOpensWithTheStoredChoicesAndKeepsTheTypedFields) {
     d.BitBtn1Click();
     EXPECT_TRUE(d.ok);
   }
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "skala_wyr", 0), 500);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "zakres_wyr", -1), 0);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "skala_wyr", 0), 500);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "zakres_wyr", -1), 0);
   // What was typed comes back next time over the option.
   auto l = std::make_unique<gis::vector_layer>();
   l->name = dira::warstwa_ramek;
@@ -78,7 +78,7 @@ TEST_F(DrukMapyUi, ScaleDialogOpensWithTheStoredChoicesAndKeepsTheTypedFields) {
   m.add(std::move(l));
   m.set_visible_extent({0, 0, 100, 100});
   ASSERT_TRUE(dira::wstaw_ramke(m, 5, "A4", 190, 240, 500));
-  dira::opc_set_int(dira::opc_projekt, "zakres_wyr", 1);
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "zakres_wyr", 1);
   dira::Tskala_wydr_dlg d(5, &*tpl, &m, z);
   EXPECT_EQ(d.tdruk_grid->item(0, 1)->text(), "Jan Kowalski");
   EXPECT_TRUE(d.rb_ramka->isEnabled());
@@ -87,7 +87,7 @@ TEST_F(DrukMapyUi, ScaleDialogOpensWithTheStoredChoicesAndKeepsTheTypedFields) {
 }
 
 TEST_F(DrukMapyUi, FrameDialogOffersTheProgramTemplatesAndKeepsItsChoice) {
-  dira::opc_set_int(dira::opc_projekt, "skala_ramka", 0);
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "skala_ramka", 0);
   dira::Tdruk_ramka_dlg d;
   EXPECT_TRUE(d.skala->rb_inna->isChecked());
   EXPECT_EQ(d.skala->cx_inna->value(), 0);
@@ -96,8 +96,8 @@ TEST_F(DrukMapyUi, FrameDialogOffersTheProgramTemplatesAndKeepsItsChoice) {
   d.cx_sz->setCurrentIndex(1);
   d.skala->rb[3].second->setChecked(true);  // 1:1000
   d.BitBtn1Click();
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "skala_ramka", 0), 1000);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "ramka_sz", 0), -102);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "skala_ramka", 0), 1000);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "ramka_sz", 0), -102);
   dira::Tdruk_ramka_dlg d2;
   EXPECT_EQ(d2.cx_sz->currentIndex(), 1);
   EXPECT_EQ(d2.skala->skala(), 1000);

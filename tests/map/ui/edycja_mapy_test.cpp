@@ -39,10 +39,10 @@ class EdycjaMapy : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t ksztalt(const std::string& typ, const V& x, const V& y, const std::string& gml = "", const std::string& ref = "") {

@@ -84,10 +84,10 @@ class LaczenieDzialekPlikow : public dira::test::maly_projekt {
         const auto w = dira::czytaj_gml(*m_db, p, u);
         ASSERT_TRUE(w.ok) << p << ": " << w.komunikat;
       }
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t liczba(const std::string& where) {
@@ -179,12 +179,12 @@ class LaczenieDzialekZmianaInnego : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     dira::session().toast = [this](std::string_view t) { komunikaty.emplace_back(t); };
   }
   void TearDown() override {
     dira::session().toast = nullptr;
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t dzialka(const V& x, const V& y, bool widoczna) {

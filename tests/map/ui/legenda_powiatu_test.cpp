@@ -47,7 +47,7 @@ class LegendaPowiatu : public dira::test::maly_projekt {
     u.mapa = &mapa;
     const auto w = dira::czytaj_gml(*m_db, dira::test::shared_data("gml/county-2015/poprawiony.gml"), u);
     ASSERT_TRUE(w.ok) << w.komunikat;
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   void otworz(dira::Tgis_frame& f) {
     f.resize(1400, 900);

@@ -21,14 +21,14 @@ class MapaRejDlg : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     obiekt("EGB_JednostkaRejestrowaGruntow", R"({"idJednostkiRejestrowej":"1.1.G1"})", "", "J1");
     obiekt("EGB_JednostkaRejestrowaGruntow", R"({"idJednostkiRejestrowej":"1.1.G2"})", "", "J2");
     obiekt("EGB_UdzialWlasnosci", R"({"grupaRejestrowa":"7.2"})", R"({"JRG":["J1"]})");
     obiekt("EGB_UdzialWlasnosci", R"({"grupaRejestrowa":"1.1"})", R"({"JRG":["J2"]})");
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t kwadrat(const std::string& typ, double x0, const std::string& links = "") {
@@ -63,8 +63,8 @@ TEST_F(MapaRejDlg, NoParcelLayerNoDialogAndNothingWritten) {
   for (auto rodzaj : {dira::mapa_rej::jednostki, dira::mapa_rej::grupy})
     EXPECT_FALSE(dira::otworz_mape_rejestrowa(&f, rodzaj, nullptr));
   EXPECT_FALSE(dira::otworz_mape_rejestrowa(nullptr, dira::mapa_rej::grupy, nullptr));
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "jedn_rej", "brak"), "brak");
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "grupy_rej", "brak"), "brak");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "jedn_rej", "brak"), "brak");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "grupy_rej", "brak"), "brak");
 }
 
 TEST_F(MapaRejDlg, UnitsColouredWrittenAndReadBack) {
@@ -78,7 +78,7 @@ TEST_F(MapaRejDlg, UnitsColouredWrittenAndReadBack) {
     EXPECT_EQ(pola(d), (std::vector<std::string>{"1.1.G1", "1.1.G2"}));
     EXPECT_EQ(d.reguly()[0].kolor_w, dira::kolor_startowy(0));
     EXPECT_EQ(d.reguly()[1].kolor_w, dira::kolor_startowy(1));
-    EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "jedn_rej", ""), " 1.1.G1 1.1.G2 ");
+    EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "jedn_rej", ""), " 1.1.G1 1.1.G2 ");
     std::string na_mapie;
     dzialki()->for_each([&](const kit::gis::shape& s) {
       if (dira::var_int(s.get_field("id_obj")) == a) na_mapie = dira::var_txt(s.get_field("grupa_rej"));

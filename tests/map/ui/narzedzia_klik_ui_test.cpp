@@ -36,7 +36,7 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     m_dz = obiekt("EGB_DzialkaEwidencyjna", R"({"IdDzialki":"141201_1.0001.7"})", "", "PL.DZ.7");
     auto r = wiersz("Obj", m_dz);
     r["Visible"] = true;
@@ -51,7 +51,7 @@ class NarzedziaKlikUi : public dira::test::maly_projekt {
     f.widgety().GIS->set_visible_extent({0, 0, 300, 200});
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   dira::narzedzia_klikniec& klik() { return *f.narzedzia().znajdz<dira::narzedzia_klikniec>(); }
@@ -202,7 +202,7 @@ TEST_F(NarzedziaKlikUi, TheLegendsOrderByCtrlAndTheKeypad) {
   };
   klawisz(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_EQ(l->z_order, 4) << "one place up";
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_DzialkaEwidencyjna_zorder", 0), 4) << "kept in the project";
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "EGB_DzialkaEwidencyjna_zorder", 0), 4) << "kept in the project";
   // Without Ctrl, or with the main keyboard's minus, nothing moves.
   klawisz(Qt::Key_Minus, Qt::KeypadModifier);
   klawisz(Qt::Key_Minus, Qt::ControlModifier);

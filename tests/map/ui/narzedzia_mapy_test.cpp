@@ -32,7 +32,7 @@ class NarzedziaMapy : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     auto r = m_db->new_record("Obj");
     r["Typ"] = std::string("EGB_DzialkaEwidencyjna");
     r["Visible"] = true;
@@ -57,7 +57,7 @@ class NarzedziaMapy : public dira::test::maly_projekt {
     f.zarejestruj(std::move(p));
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   void mysz(QEvent::Type t, QPointF at, Qt::MouseButton b = Qt::LeftButton) {

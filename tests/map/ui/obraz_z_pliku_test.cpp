@@ -23,7 +23,7 @@ class ObrazZPliku : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     f.resize(1000, 700);
     f.show();
     f.init(m_db.get(), dira::tryb_mapy::glowna);
@@ -31,7 +31,7 @@ class ObrazZPliku : public dira::test::maly_projekt {
     f.widgety().GIS->set_visible_extent({0, 0, 300, 200});
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   void klik(double e, double n) {

@@ -22,7 +22,7 @@ class MenuOsnowy : public test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     // Two points far apart make the whole map; the view shows a small part of it.
     for (auto [x, y] : {std::pair{5000.0, 1000.0}, {6000.0, 3000.0}})
       m_db->update_field("Obj", punkt("Punkty", x, y), "Visible", true);
@@ -36,7 +36,7 @@ class MenuOsnowy : public test::maly_projekt {
                                                  const kit::gis::extent& e) { wywolania.push_back({rodzaj, teryt, e}); });
   }
   void TearDown() override {
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   struct wywolanie {
@@ -63,7 +63,7 @@ TEST_F(MenuOsnowy, six_entries_under_two_headings) {
 }
 
 TEST_F(MenuOsnowy, each_entry_passes_its_kind_and_area) {
-  opc_set_str(opc_projekt, "teryt", "0201052");
+  opcje_sesji().ustaw_str(miejsce_opcji::projekt, "teryt", "0201052");
   const kit::gis::extent cala = f.widgety().GIS->full_extent(), widoczna = f.widgety().GIS->visible_extent();
   ASSERT_GT(widoczna.width(), 0);
   ASSERT_LT(widoczna.width(), cala.width() / 2);

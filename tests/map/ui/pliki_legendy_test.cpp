@@ -22,7 +22,7 @@ class PlikiLegendy : public test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     f.resize(800, 600);
     f.show();
     QApplication::processEvents();
@@ -35,7 +35,7 @@ class PlikiLegendy : public test::maly_projekt {
   }
   void TearDown() override {
     wybierz_pliki_warstw = nullptr;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   static void dwuklik(QWidget* w) {

@@ -71,7 +71,7 @@ class Podklady : public test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     srv.server().Get("/wmts", [this](const httplib::Request& req, httplib::Response& res) {
       if (req.get_param_value("request") == "GetTile") {
         res.set_content(png(qRgb(200, 30, 40)), "image/png");
@@ -111,7 +111,7 @@ class Podklady : public test::maly_projekt {
     f.wczytaj_mape(m_db.get(), 0);
   }
   void TearDown() override {
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   /// "Dodaj" in "Adresy serwerów" with the edit window answered by `odpowiedz`.
@@ -158,7 +158,7 @@ TEST_F(Podklady, a_wmts_layer_chosen_in_the_dialog_is_kept_in_the_project_and_dr
   EXPECT_EQ(img.pixel(25, 15), qRgb(200, 30, 40));
 
   // Kept in the project: the next load of the map brings it back.
-  EXPECT_EQ(czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", "")).size(), 1u);
+  EXPECT_EQ(czytaj_uslugi(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "uslugi_sieciowe", "")).size(), 1u);
   f.wczytaj_mape(m_db.get(), 0);
   EXPECT_NE(f.mapa().scena().get(nazwa), nullptr);
   EXPECT_EQ(f.mapa().grupa_warstwy(nazwa), grupa_net);
@@ -170,7 +170,7 @@ TEST_F(Podklady, a_wmts_layer_chosen_in_the_dialog_is_kept_in_the_project_and_dr
   EXPECT_EQ(f.mapa().scena().get(nazwa), nullptr);
   f.wczytaj_mape(m_db.get(), 0);
   EXPECT_EQ(f.mapa().scena().get(nazwa), nullptr);
-  EXPECT_EQ(czytaj_uslugi(opc_get_str(opc_projekt, "uslugi_sieciowe", "")).size(), 1u);
+  EXPECT_EQ(czytaj_uslugi(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "uslugi_sieciowe", "")).size(), 1u);
 }
 
 TEST_F(Podklady, a_wms_service_draws_only_the_chosen_layers_in_the_forced_system) {
@@ -542,7 +542,7 @@ TEST_F(Podklady, downloaded_sheets_in_their_folder_and_on_the_map) {
   EXPECT_EQ(f.mapa().grupa_warstwy("2023_arkusz.tif"), grupa_rastry);
   EXPECT_FALSE(dodaj_sekcje(f, folder / "2023_arkusz.tif", rodzaj_sekcji::ortofoto, &blad));
   EXPECT_TRUE(blad.endsWith("jest już na mapie!")) << blad.toStdString();
-  EXPECT_EQ(opc_get_str(opc_projekt, "rastry", ""), (folder / "2023_arkusz.tif").string() + "|");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rastry", ""), (folder / "2023_arkusz.tif").string() + "|");
   // The next load brings it back from the project's rasters.
   f.wczytaj_mape(m_db.get(), 0);
   EXPECT_NE(f.mapa().scena().get(u"2023_arkusz.tif"), nullptr);

@@ -29,7 +29,7 @@ class WarstwyKryteriowUi : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     // A 10 m square parcel with a boundary point at each corner: SPD 1 everywhere, one corner
     // with ISD 2 and STB 3 (a 2015 project: its stabilisation member).
     wiersz("EGB_DzialkaEwidencyjna", {M, 1, 0, 10, 10, 0, 0}, {M, 1, 0, 0, 10, 10, 0}, "{}");
@@ -43,7 +43,7 @@ class WarstwyKryteriowUi : public dira::test::maly_projekt {
     f.wczytaj_mape(m_db.get(), 0);
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   void wiersz(const std::string& typ, const V& x, const V& y, const std::string& attr) {

@@ -42,10 +42,10 @@ class PanelWarstw : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t kwadrat(const std::string& typ, double x0, double y0) {
@@ -99,9 +99,9 @@ TEST_F(PanelWarstw, CopyOrderAndMoveThroughTheLegend) {
   f.widgety().GIS->scene().set_z_order(bud, 2);
   p->mnu_leg_przes_goraClick();
   EXPECT_EQ(bud->z_order, 1);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 1);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "EGB_Budynek_zorder", 0), 1);
   p->mnu_leg_przes_w_dolClick();
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, "EGB_Budynek_zorder", 0), 2);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "EGB_Budynek_zorder", 0), 2);
   // Ctrl with the keypad's plus over the map moves the layer and leaves the zoom.
   const double zoom = f.widgety().GIS->zoom();
   QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);

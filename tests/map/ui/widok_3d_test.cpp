@@ -57,10 +57,10 @@ class Widok3d : public dira::test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   void TearDown() override {
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
   int64_t budynek(double e0, const std::string& attr) {
@@ -220,13 +220,13 @@ TEST_F(Widok3d, RasterFilesJoinTheGroupRastryAndComeBackWithTheProject) {
   EXPECT_EQ(l->z_order, 99998);
   EXPECT_EQ(f.mapa().grupa_warstwy("arkusz.tif"), dira::grupa_rastry);
   const std::string rastry = tif.string() + "|";
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rastry", ""), rastry);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "rastry", ""), rastry);
 
   // Added again: still one layer of that name, the path not repeated.
   const auto ile = f.mapa().scena().layers().size();
   EXPECT_EQ(dira::dodaj_warstwy_rastrowe(f, {QString::fromStdString(tif.string())}), 1);
   EXPECT_EQ(f.mapa().scena().layers().size(), ile);
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "rastry", ""), rastry);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "rastry", ""), rastry);
 
   f.wczytaj_mape(m_db.get(), 0);
   l = f.mapa().scena().get(u"arkusz.tif");

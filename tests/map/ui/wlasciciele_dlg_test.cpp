@@ -34,14 +34,14 @@ class WlascicieleDlg : public testing::Test {
     const std::string pr = dira::test::projekt_testowy::prec;
     kwadrat("PL.D." + pr + ".12", 1000, 500);
     kwadrat("PL.D." + pr + ".123", 1000, 600);
-    dira::opc_ustaw_projekt(&p.db());
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().ustaw_projekt(&p.db());
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     f.resize(1000, 700);
     f.style = {p.folder() / "styl", std::filesystem::path(DIRA_SOURCE_DIR) / "data" / "style", p.folder(), p.folder()};
     f.init(&p.db(), dira::tryb_mapy::glowna);
     f.wczytaj_mape(&p.db(), 0);
   }
-  void TearDown() override { dira::opc_wyczysc(); }
+  void TearDown() override { dira::opcje_sesji().wyczysc(); }
   void kwadrat(const std::string& gml_id, double x0, double y0) {
     auto r = p.db().retrieve("Obj", p.id(gml_id));
     ASSERT_TRUE(r);

@@ -44,12 +44,12 @@ class archiwum : public dira::test::maly_projekt {
     };
     m_old_common = dira::dir_common;
     dira::dir_common = m_dir.path().string() + "/";
-    dira::opc_ustaw_projekt(m_db.get());
-    dira::opc_wczytaj(dira::opc_projekt);
+    dira::opcje_sesji().ustaw_projekt(m_db.get());
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   void TearDown() override {
     dira::dir_common = m_old_common;
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     maly_projekt::TearDown();
   }
 
@@ -94,7 +94,7 @@ TEST_F(archiwum, a_new_identity_is_namespace_and_guid_with_version_attributes) {
 }
 
 TEST_F(archiwum, the_namespace_comes_from_the_county_of_the_project) {
-  ASSERT_TRUE(dira::opc_set_str(dira::opc_projekt, "teryt", "146501_1"));
+  ASSERT_TRUE(dira::opcje_sesji().ustaw_str(dira::miejsce_opcji::projekt, "teryt", "146501_1"));
   const struct {
     const char* typ;
     const char* przestrzen;
@@ -117,7 +117,7 @@ TEST_F(archiwum, the_namespace_comes_from_the_county_of_the_project) {
 }
 
 TEST_F(archiwum, without_a_county_row_the_project_gives_the_namespace) {
-  ASSERT_TRUE(dira::opc_set_str(dira::opc_projekt, "teryt", "3001"));
+  ASSERT_TRUE(dira::opcje_sesji().ustaw_str(dira::miejsce_opcji::projekt, "teryt", "3001"));
   obiekt("GES_PrzewodWodociagowy", "", "", "PL.PZGiK.3001.GESUT_abc");
   auto ges = nowy("GES_PrzewodGazowy");
   EXPECT_EQ(dira::przed_znakiem(dira::nowy_gml_id(m_k, ges).gml_id, '_'), "PL.PZGiK.3001.GESUT");
@@ -141,7 +141,7 @@ TEST_F(archiwum, a_missing_teryt_is_asked_for_when_teryt_dat_exists) {
   m_odpowiedz = "146501_1";
   EXPECT_TRUE(dira::nowy_gml_id(m_k, r).gml_id.starts_with("PL.PZGiK.1465E.EGiB_"));
   EXPECT_EQ(m_pytania, std::vector<std::string>{"Wprowadź numer teryt - jest on niezbędny przy dodawaniu obiektów"});
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "teryt", ""), "146501_1");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "teryt", ""), "146501_1");
 }
 
 TEST_F(archiwum, a_copy_keeps_every_column_of_the_object) {

@@ -47,9 +47,9 @@ class maly_projekt : public testing::Test {
     m_k.Database = m_db.get();
     m_k.opcje = &dira::opcje_sesji();  // the options a test sets through model/opcje
     m_k.uslugi = &m_uslugi;            // the program's services a test lends
-    dira::opc_ustaw_projekt(m_db.get());
+    dira::opcje_sesji().ustaw_projekt(m_db.get());
   }
-  void TearDown() override { dira::opc_wyczysc(); }
+  void TearDown() override { dira::opcje_sesji().wyczysc(); }
   static bool na_serwerze() {
     const char* b = std::getenv("DIRA_BAZA_TESTOW");
     return b && std::string_view(b) == "serwer";

@@ -2,20 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "app/opcje_wpisy.h"
 #include "common/katalogi.h"
+#include "exchange/opcje_wpisy.h"
 #include "kit/db/rest.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
+#include "kit/io/ini.h"
 #include "kit/json/iso8601.h"
+#include "map/opcje_wpisy.h"
 #include "model/opcje_wpisy.h"
 #include "model/project_model.h"
+#include "registers/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "server/uslugi_konta.h"
 #include "support/test_support.h"
+#include "topology/opcje_wpisy.h"
 
 namespace {
 
-using dira::opc_projekt;
-using dira::opc_serwer;
+using dira::miejsce_opcji;
+
+bool na_serwerze(miejsce_opcji m) { return m == miejsce_opcji::serwer; }
 
 /// A project file and an account server over temporary files, with three accounts: the shared
 /// account 1, account 2 and its sub-account 3. Sign-in trusts the login (passwords are tested
@@ -45,23 +53,22 @@ class opcje : public testing::Test {
     }
     ASSERT_TRUE(m_server->sign_in("jan", ""));
 
-    dira::opc_ustaw_projekt(m_project.get());
-    dira::opc_ustaw_serwer(m_server.get());
+    dira::opcje_sesji().ustaw_projekt(m_project.get());
+    dira::opcje_sesji().ustaw_serwer(m_server.get());
     m_old_dir_user = dira::dir_user;
     dira::dir_user = m_dir.path().string() + "/";
   }
 
   void TearDown() override {
-    dira::opc_wsad = false;
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
     dira::dir_user = m_old_dir_user;
   }
 
   /// Writes the project's options as they lie in the file.
   void opcje_projektu(std::string_view json) {
-    dira::opc_wczytaj(opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
     ASSERT_TRUE(m_project->execute("update Opcje set Opc=? where Nazwa='opc'", {std::string(json)}));
-    dira::opc_wczytaj(opc_projekt);
+    dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   }
   /// The project's options as they lie in the file.
   std::string opc_w_pliku() {
@@ -83,13 +90,13 @@ class opcje : public testing::Test {
 kit::date_time dzien(int y, int m, int d) { return {static_cast<double>(kit::json::days_from_civil(y, m, d))}; }
 
 TEST_F(opcje, a_project_without_options_gets_an_empty_row_and_defaults) {
-  dira::opc_wczytaj(opc_projekt);
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
   EXPECT_EQ(opc_w_pliku(), "{}");
-  EXPECT_EQ(dira::opc_get_int(opc_projekt, "ver", 7), 7);
-  EXPECT_EQ(dira::opc_get_str(opc_projekt, "teryt", "brak"), "brak");
-  EXPECT_TRUE(dira::opc_get_bool(opc_projekt, "gml2021", true));
-  EXPECT_EQ(dira::opc_get_data(opc_projekt, "d", dzien(2020, 1, 1)), dzien(2020, 1, 1));
-  dira::opc_wczytaj(opc_projekt);  // a second load finds the row instead of adding one
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, "ver", 7), 7);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "teryt", "brak"), "brak");
+  EXPECT_TRUE(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, "gml2021", true));
+  EXPECT_EQ(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "d", dzien(2020, 1, 1)), dzien(2020, 1, 1));
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);  // a second load finds the row instead of adding one
   EXPECT_EQ(m_project->execute_list("select id from Opcje")->rows.size(), 1u);
 }
 
@@ -112,9 +119,9 @@ TEST_F(opcje, getters_convert_stored_values) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(dira::opc_get_int(opc_projekt, r.name, 99), r.as_int);
-    EXPECT_EQ(dira::opc_get_bool(opc_projekt, r.name, true), r.as_bool);
-    EXPECT_EQ(dira::opc_get_str(opc_projekt, r.name, "def"), r.as_text);
+    EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, r.name, 99), r.as_int);
+    EXPECT_EQ(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::projekt, r.name, true), r.as_bool);
+    EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, r.name, "def"), r.as_text);
   }
   // The stores logic is handed read the same: the shell's and a worker's copy.
   const dira::migawka_opcji kopia;
@@ -131,32 +138,32 @@ TEST_F(opcje, getters_convert_stored_values) {
     }
 
   const kit::date_time def = dzien(2000, 1, 1);
-  EXPECT_EQ(dira::opc_get_data(opc_projekt, "d", def), dzien(2024, 3, 5));
-  EXPECT_NEAR(dira::opc_get_data(opc_projekt, "dt", def).days, dzien(2024, 3, 5).days + (14 * 60 + 7) / 1440.0, 1e-9);
-  EXPECT_EQ(dira::opc_get_data(opc_projekt, "zero", def), def);
-  EXPECT_EQ(dira::opc_get_data(opc_projekt, "nul", def), def);
-  EXPECT_EQ(dira::opc_get_data(opc_projekt, "zle", def).days, 0);
-  EXPECT_NEAR(dira::opc_get_data(opc_projekt, "czas", def).days, (14 * 60 + 7) / 1440.0, 1e-9);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "d", def), dzien(2024, 3, 5));
+  EXPECT_NEAR(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "dt", def).days, dzien(2024, 3, 5).days + (14 * 60 + 7) / 1440.0, 1e-9);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "zero", def), def);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "nul", def), def);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "zle", def).days, 0);
+  EXPECT_NEAR(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "czas", def).days, (14 * 60 + 7) / 1440.0, 1e-9);
 }
 
 TEST_F(opcje, setters_write_through_to_both_stores) {
-  for (bool srv : {opc_projekt, opc_serwer}) {
-    SCOPED_TRACE(srv ? "user store" : "project store");
-    EXPECT_TRUE(dira::opc_set_int(srv, "ver", 8));
-    EXPECT_TRUE(dira::opc_set_bool(srv, "gml2021", true));
-    EXPECT_TRUE(dira::opc_set_str(srv, "teryt", "999"));
-    EXPECT_TRUE(dira::opc_set_data(srv, "dzien", dzien(2024, 3, 5)));
-    EXPECT_TRUE(dira::opc_set_data(srv, "chwila", {dzien(2024, 3, 5).days + (14 * 3600 + 7 * 60) / 86400.0}));
-    EXPECT_TRUE(dira::opc_set_int(srv, "VER", 9));  // same member, other case
+  for (const auto srv : {miejsce_opcji::projekt, miejsce_opcji::serwer}) {
+    SCOPED_TRACE(na_serwerze(srv) ? "user store" : "project store");
+    EXPECT_TRUE(dira::opcje_sesji().ustaw_int(srv, "ver", 8));
+    EXPECT_TRUE(dira::opcje_sesji().ustaw_int(srv, "gml2021", 1));
+    EXPECT_TRUE(dira::opcje_sesji().ustaw_str(srv, "teryt", "999"));
+    EXPECT_TRUE(dira::opcje_sesji().ustaw_date(srv, "dzien", dzien(2024, 3, 5)));
+    EXPECT_TRUE(dira::opcje_sesji().ustaw_date(srv, "chwila", {dzien(2024, 3, 5).days + (14 * 3600 + 7 * 60) / 86400.0}));
+    EXPECT_TRUE(dira::opcje_sesji().ustaw_int(srv, "VER", 9));  // same member, other case
 
-    dira::opc_wyczysc();
-    dira::opc_ustaw_projekt(m_project.get());
-    dira::opc_ustaw_serwer(m_server.get());
-    dira::opc_wczytaj(srv);
-    EXPECT_EQ(dira::opc_get_int(srv, "ver", 0), 9);
-    EXPECT_TRUE(dira::opc_get_bool(srv, "gml2021", false));
-    EXPECT_EQ(dira::opc_get_str(srv, "teryt", ""), "999");
-    const std::string stored = srv ? opc_na_serwerze(2) : opc_w_pliku();
+    dira::opcje_sesji().wyczysc();
+    dira::opcje_sesji().ustaw_projekt(m_project.get());
+    dira::opcje_sesji().ustaw_serwer(m_server.get());
+    dira::opcje_sesji().wczytaj(srv);
+    EXPECT_EQ(dira::opcje_sesji().czytaj_int(srv, "ver", 0), 9);
+    EXPECT_TRUE(dira::opcje_sesji().czytaj_bool(srv, "gml2021", false));
+    EXPECT_EQ(dira::opcje_sesji().czytaj_str(srv, "teryt", ""), "999");
+    const std::string stored = na_serwerze(srv) ? opc_na_serwerze(2) : opc_w_pliku();
     EXPECT_EQ(stored, R"({"ver":9,"gml2021":1,"teryt":"999","dzien":"2024-03-05","chwila":"2024-03-05T14:07:00"})");
   }
 }
@@ -166,8 +173,8 @@ TEST_F(opcje, setters_write_through_to_both_stores) {
 TEST_F(opcje, entries_are_read_and_written_through_the_store_handed_in) {
   namespace opc = dira::opc;
   auto& m = dira::opcje_sesji();
-  dira::opc_wczytaj(opc_projekt);
-  dira::opc_wczytaj(opc_serwer);
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::serwer);
   EXPECT_EQ(opc::zorder.klucz("EGB_Budynek"), "EGB_Budynek_zorder");
   EXPECT_EQ(opc::rap_wzde_bud_tylko_zmiany.klucz("2"), "rap_wzde_bud_tylko_zmiany2");
   EXPECT_EQ(opc::teryt.klucz(), "teryt");
@@ -205,35 +212,35 @@ TEST_F(opcje, entries_are_read_and_written_through_the_store_handed_in) {
 
 TEST_F(opcje, setting_dates_follows_the_no_date_rule) {
   opcje_projektu(R"({"jest":"2020-01-01","setka":"2020-01-01"})");
-  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "brak", {0}));
-  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "jest", {0}));
-  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "setka", {100}));
-  EXPECT_TRUE(dira::opc_set_data(opc_projekt, "nowa_setka", {100}));
+  EXPECT_TRUE(dira::opcje_sesji().ustaw_date(dira::miejsce_opcji::projekt, "brak", {0}));
+  EXPECT_TRUE(dira::opcje_sesji().ustaw_date(dira::miejsce_opcji::projekt, "jest", {0}));
+  EXPECT_TRUE(dira::opcje_sesji().ustaw_date(dira::miejsce_opcji::projekt, "setka", {100}));
+  EXPECT_TRUE(dira::opcje_sesji().ustaw_date(dira::miejsce_opcji::projekt, "nowa_setka", {100}));
   EXPECT_EQ(opc_w_pliku(), R"({"jest":null,"setka":"1900-04-09"})");
-  EXPECT_EQ(dira::opc_get_data(opc_projekt, "jest", dzien(2001, 2, 3)), dzien(2001, 2, 3));
+  EXPECT_EQ(dira::opcje_sesji().czytaj_date(dira::miejsce_opcji::projekt, "jest", dzien(2001, 2, 3)), dzien(2001, 2, 3));
 }
 
 TEST_F(opcje, a_batch_reaches_the_stores_only_when_saved) {
-  for (bool srv : {opc_projekt, opc_serwer}) {
-    SCOPED_TRACE(srv ? "user store" : "project store");
-    dira::opc_wczytaj(srv);
-    dira::opc_wsad = true;
-    EXPECT_TRUE(dira::opc_set_int(srv, "a", 1));
-    EXPECT_TRUE(dira::opc_set_str(srv, "b", "x"));
-    EXPECT_EQ(dira::opc_get_int(srv, "a", 0), 1);
-    EXPECT_EQ(srv ? opc_na_serwerze(2) : opc_w_pliku(), srv ? "" : "{}");
-    EXPECT_TRUE(dira::opc_zapisz(srv));
-    dira::opc_wsad = false;
-    EXPECT_EQ(srv ? opc_na_serwerze(2) : opc_w_pliku(), R"({"a":1,"b":"x"})");
+  for (const auto srv : {miejsce_opcji::projekt, miejsce_opcji::serwer}) {
+    SCOPED_TRACE(na_serwerze(srv) ? "user store" : "project store");
+    auto& m = dira::opcje_sesji();
+    const auto w = m.razem(srv, [&] {
+      EXPECT_TRUE(m.ustaw_int(srv, "a", 1));
+      EXPECT_TRUE(m.ustaw_str(srv, "b", "x"));
+      EXPECT_EQ(m.czytaj_int(srv, "a", 0), 1);
+      EXPECT_EQ(na_serwerze(srv) ? opc_na_serwerze(2) : opc_w_pliku(), na_serwerze(srv) ? "" : "{}");
+    });
+    EXPECT_TRUE(w);
+    EXPECT_EQ(na_serwerze(srv) ? opc_na_serwerze(2) : opc_w_pliku(), R"({"a":1,"b":"x"})");
   }
 }
 
 TEST_F(opcje, accounts_keep_their_own_options) {
-  EXPECT_TRUE(dira::opc_set_str(opc_serwer, "open_last2", "a.kk5"));
+  EXPECT_TRUE(dira::opcje_sesji().ustaw_str(dira::miejsce_opcji::serwer, "open_last2", "a.kk5"));
   ASSERT_TRUE(m_server->sign_in("pomocnik", ""));
-  dira::opc_wczytaj(opc_serwer);
-  EXPECT_EQ(dira::opc_get_str(opc_serwer, "open_last2", "-"), "-");
-  EXPECT_TRUE(dira::opc_set_str(opc_serwer, "open_last3", "b.kk5"));
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::serwer);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::serwer, "open_last2", "-"), "-");
+  EXPECT_TRUE(dira::opcje_sesji().ustaw_str(dira::miejsce_opcji::serwer, "open_last3", "b.kk5"));
   EXPECT_EQ(opc_na_serwerze(2), R"({"open_last2":"a.kk5"})");
   EXPECT_EQ(opc_na_serwerze(3), R"({"open_last3":"b.kk5"})");
 }
@@ -256,29 +263,29 @@ class bez_polaczenia final : public kit::db::rest_client {
 
 TEST_F(opcje, an_unreachable_server_gives_defaults_and_stores_nothing) {
   bez_polaczenia offline;
-  dira::opc_ustaw_serwer(&offline);
+  dira::opcje_sesji().ustaw_serwer(&offline);
   const dira::blad_serwera odczyt{"opc_srv-r"};
-  EXPECT_EQ(dira::opc_wczytaj(opc_serwer), std::unexpected(odczyt));
-  EXPECT_EQ(dira::opc_get_int(opc_serwer, "pow", 1), 1);
-  const auto w = dira::opc_set_int(opc_serwer, "pow", 2);
+  EXPECT_EQ(dira::opcje_sesji().wczytaj(dira::miejsce_opcji::serwer), std::unexpected(odczyt));
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::serwer, "pow", 1), 1);
+  const auto w = dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::serwer, "pow", 2);
   EXPECT_FALSE(w);
   EXPECT_EQ(w.blad, odczyt);
-  EXPECT_EQ(dira::opc_set_bool(opc_serwer, "naz_imi2", false).blad, odczyt);
+  EXPECT_EQ(dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::serwer, "naz_imi2", 0).blad, odczyt);
   EXPECT_EQ(dira::opc_srv_pobierz(offline, "slo_uz", false).error().kod, "opc-get");
   EXPECT_EQ(dira::opc_srv_zapisz(offline, dira::rekord_dane()).error().kod, "opc-set");
   EXPECT_EQ(dira::komunikat(odczyt), "Błąd połączenia z serwerem (opc_srv-r)");
 }
 
 TEST_F(opcje, without_a_client_getters_default_and_setters_refuse) {
-  dira::opc_set_int(opc_projekt, "ver", 8);
-  dira::opc_ustaw_projekt(nullptr);
-  dira::opc_ustaw_serwer(nullptr);
-  for (bool srv : {opc_projekt, opc_serwer}) {
-    SCOPED_TRACE(srv ? "user store" : "project store");
-    EXPECT_EQ(dira::opc_get_int(srv, "ver", 3), 3);
-    EXPECT_FALSE(dira::opc_set_int(srv, "ver", 9));
-    EXPECT_FALSE(dira::opc_set_data(srv, "d", dzien(2024, 1, 1)));
-    const auto w = dira::opc_zapisz(srv);
+  dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "ver", 8);
+  dira::opcje_sesji().ustaw_projekt(nullptr);
+  dira::opcje_sesji().ustaw_serwer(nullptr);
+  for (const auto srv : {miejsce_opcji::projekt, miejsce_opcji::serwer}) {
+    SCOPED_TRACE(na_serwerze(srv) ? "user store" : "project store");
+    EXPECT_EQ(dira::opcje_sesji().czytaj_int(srv, "ver", 3), 3);
+    EXPECT_FALSE(dira::opcje_sesji().ustaw_int(srv, "ver", 9));
+    EXPECT_FALSE(dira::opcje_sesji().ustaw_date(srv, "d", dzien(2024, 1, 1)));
+    const auto w = dira::opcje_sesji().zapisz(srv);
     EXPECT_FALSE(w);
     EXPECT_FALSE(w.blad) << "no client is no failed call";
   }
@@ -287,8 +294,8 @@ TEST_F(opcje, without_a_client_getters_default_and_setters_refuse) {
 
 TEST_F(opcje, options_that_are_null_cannot_be_set) {
   ASSERT_TRUE(m_project->execute("insert into Opcje (Nazwa, Opc) values ('opc', NULL)"));
-  dira::opc_wczytaj(opc_projekt);
-  EXPECT_FALSE(dira::opc_set_int(opc_projekt, "ver", 8));
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::projekt);
+  EXPECT_FALSE(dira::opcje_sesji().ustaw_int(dira::miejsce_opcji::projekt, "ver", 8));
   EXPECT_EQ(opc_w_pliku(), "");
 }
 
@@ -344,7 +351,7 @@ TEST_F(opcje, ini_booleans_of_section_opc) {
                       {"slowo", false, false}, {"puste", true, true},  {"brak", true, true}, {"obca", false, false}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.key);
-    EXPECT_EQ(dira::ini_opc_bool(r.key, r.def), r.expected);
+    EXPECT_EQ(dira::opcje_sesji().czytaj_bool(dira::miejsce_opcji::ini, r.key, r.def), r.expected);
   }
 }
 

@@ -29,15 +29,15 @@ class SerwerRekordy : public ::testing::Test {
     ASSERT_TRUE(klient && klient->sign_in("Admin", "haslo1"));
     // The server serves nothing else until the first password is changed.
     ASSERT_EQ(klient->put("haslo_zmien", R"({"stare":"haslo1","haslo":"haslo2"})").status, 200);
-    opc_ustaw_serwer(klient.get());
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().ustaw_serwer(klient.get());
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
     stary_dir_user = dir_user;
     dir_user = dir.path().string() + "/";
     std::filesystem::create_directories(dir / "tmp");
   }
   void TearDown() override {
     dir_user = stary_dir_user;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
 
   int64_t wzor(const std::string& nazwa, const std::string& grupa, int min_ver = 0) {
@@ -79,7 +79,7 @@ TEST_F(SerwerRekordy, TemplateMenuGroupsShownTemplates) {
   const int64_t a = wzor("Wypis", "EGiB"), b = wzor("Ukryty", "Puste"), c = wzor("Nowszy", "EGiB", 999);
   wzor("Bez grupy", "");
   wzor("Spacje", "   ");
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "rap_vis_" + std::to_string(b), false));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "rap_vis_" + std::to_string(b), 0));
   const auto wynik = menu_wzorow(klient.get(), opcje_sesji(), "dodi", true);
   EXPECT_FALSE(wynik.blad);
   const auto& menu = wynik.grupy;
@@ -107,7 +107,7 @@ TEST_F(SerwerRekordy, DictionariesStartFromDefaultsAndMendTheOldCategory) {
   const auto kat = slownik_lista(opcje_sesji(), "s_kat_pkt");
   ASSERT_EQ(kat.size(), 4u);
   EXPECT_EQ(kat[0], "Punkty niepodlegające modyfikacji");
-  EXPECT_FALSE(opc_get_str(opc_serwer, "s_kat_pkt", "").empty()) << "defaults are saved at once";
+  EXPECT_FALSE(opcje_sesji().czytaj_str(miejsce_opcji::serwer, "s_kat_pkt", "").empty()) << "defaults are saved at once";
   EXPECT_EQ(slownik_lista(opcje_sesji(), "s_celpracy").size(), 9u);
   EXPECT_TRUE(slownik_lista(opcje_sesji(), "s_kierownik").empty());
 
@@ -125,7 +125,7 @@ TEST_F(SerwerRekordy, DictionariesStartFromDefaultsAndMendTheOldCategory) {
   t.next();
   EXPECT_EQ(t.as_text("n"), "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych");
 
-  ASSERT_TRUE(opc_set_str(opc_serwer, "s_zly", "{nie json"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::serwer, "s_zly", "{nie json"));
   EXPECT_TRUE(slownik_lista(opcje_sesji(), "s_zly").empty());
   EXPECT_EQ(pytanie_usun_pozycje("Kowalski"), "Na pewno usunąć pozycję \"Kowalski\"?");
 }

@@ -47,8 +47,8 @@ void czekaj(int ms) {
 class Zakladka : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_ustaw_projekt(&p.db());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().ustaw_projekt(&p.db());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     kontekst k;
     k.Database = &p.db();
     ASSERT_TRUE(importuj_punkty(k, "EGB_PunktGraniczny", "", "2024-01-01T00:00:00").zapisano);
@@ -76,7 +76,7 @@ class Zakladka : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   kit::ui::grid_view& grid() { return *f->view; }
   int64_t id_punktu(const std::string& nr) {
@@ -200,7 +200,7 @@ TEST_F(Zakladka, a_new_point_and_the_bulk_change_of_the_chosen_rows) {
   EXPECT_EQ(pytania[0], "Zmienić wartości dla zaznaczonych punktów (2 szt.)?");
   EXPECT_EQ(tekst(a, "kat"), "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych");
   EXPECT_EQ(tekst(nowy, "kat"), "");
-  EXPECT_EQ(opc_get_str(opc_projekt, "pkt_o_kat", ""), "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych")
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "pkt_o_kat", ""), "Punkty zmodyfikowane w ramach realizacji prac geodezyjnych")
       << "the dialog offers it again";
   EXPECT_EQ(grid().marked_count(), 2) << "the choice survives the reload";
 

@@ -32,10 +32,10 @@ TEST(AktualizacjaOpcje, TheThresholdAndTheOperatSettingAreTheUsersAtTheNextWindo
   ASSERT_TRUE(srv && srv->sign_in("User", "poczatek1"));
   ASSERT_EQ(srv->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-nowe"})").status, 200);
   test::projekt_gml p{{}};
-  opc_ustaw_projekt(&p.db());
-  opc_wczytaj(opc_projekt);
-  opc_ustaw_serwer(srv.get());
-  opc_wczytaj(opc_serwer);
+  opcje_sesji().ustaw_projekt(&p.db());
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
+  opcje_sesji().ustaw_serwer(srv.get());
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
   kontekst k;
   k.Database = &p.db();
   k.akt_user_id = static_cast<int>(srv->user().id);
@@ -49,18 +49,18 @@ TEST(AktualizacjaOpcje, TheThresholdAndTheOperatSettingAreTheUsersAtTheNextWindo
     d.reject();
   }
   // Read back from the server, not from the cache.
-  opc_ustaw_serwer(nullptr);
-  opc_ustaw_serwer(srv.get());
-  opc_wczytaj(opc_serwer);
-  EXPECT_EQ(opc_get_int(opc_serwer, "odch_pkt" + id, -1), 22);
-  EXPECT_EQ(opc_get_int(opc_serwer, "punkty_gra_operat" + id, -1), 0);
-  EXPECT_EQ(opc_get_int(opc_projekt, "odch_pkt" + id, -1), -1);
+  opcje_sesji().ustaw_serwer(nullptr);
+  opcje_sesji().ustaw_serwer(srv.get());
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "odch_pkt" + id, -1), 22);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "punkty_gra_operat" + id, -1), 0);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "odch_pkt" + id, -1), -1);
   {
     Tpunkty_gra_dlg d(k, {}, dir.path());
     EXPECT_EQ(d.cx_odch->value(), 22);
     EXPECT_FALSE(d.mnu_operat->isChecked());
   }
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace

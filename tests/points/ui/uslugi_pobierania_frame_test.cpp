@@ -93,10 +93,10 @@ class UslugiPobierania : public ::testing::Test {
       res.set_content("Service Unavailable", "text/plain");
     });
     srv.start();
-    opc_ustaw_projekt(&p.db());
-    opc_wczytaj(opc_projekt);
-    opc_set_str(opc_projekt, "EPSG", "2180");
-    opc_set_str(opc_projekt, "teryt", "0201052");
+    opcje_sesji().ustaw_projekt(&p.db());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
+    opcje_sesji().ustaw_str(miejsce_opcji::projekt, "EPSG", "2180");
+    opcje_sesji().ustaw_str(miejsce_opcji::projekt, "teryt", "0201052");
     mapa.resize(900, 700);
     mapa.show();
     QApplication::processEvents();
@@ -117,7 +117,7 @@ class UslugiPobierania : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   void lista(const std::string& usluga) {
     json_tab_do_mem(f->tt,
@@ -214,7 +214,7 @@ TEST_F(UslugiPobierania, an_http_error_or_a_county_without_service_changes_nothi
   EXPECT_TRUE(informacje[0].startsWith("Nie udało się pobrać punktów osnowy; projekt nie został zmieniony.\n"));
   EXPECT_EQ(na_mapie(), 0u);
   EXPECT_EQ(pkt->view->shown_count(), 0);
-  opc_set_str(opc_projekt, "teryt", "0299");
+  opcje_sesji().ustaw_str(miejsce_opcji::projekt, "teryt", "0299");
   pobierz(3);
   ASSERT_EQ(informacje.size(), 2u);
   EXPECT_EQ(informacje[1], "Na liście usług pobierania nie ma usługi powiatu 0299.");
@@ -252,7 +252,7 @@ TEST_F(UslugiPobierania, opening_the_same_service_again_replaces_its_layers) {
 
 TEST_F(UslugiPobierania, a_project_without_a_system_asks_and_takes_2180) {
   lista("powiat");
-  opc_set_str(opc_projekt, "EPSG", "0");
+  opcje_sesji().ustaw_str(miejsce_opcji::projekt, "EPSG", "0");
   std::vector<QString> pytania;
   f->pytanie = [&](const QString& t) {
     pytania.push_back(t);
@@ -261,7 +261,7 @@ TEST_F(UslugiPobierania, a_project_without_a_system_asks_and_takes_2180) {
   otworz({"ms:dzialki"});
   ASSERT_EQ(pytania.size(), 1u);
   EXPECT_TRUE(pytania[0].startsWith("W bieżącym projekcie brak ustawionego układu odniesienia współrzędnych."));
-  EXPECT_EQ(opc_get_str(opc_projekt, "EPSG", ""), "2180");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "EPSG", ""), "2180");
   EXPECT_EQ(f->gis->coord_system_epsg(), 2180);
   EXPECT_EQ(mapa.widgety().GIS->coord_system_epsg(), 2180);
   // Asked no more once it has one.

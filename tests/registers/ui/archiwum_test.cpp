@@ -31,7 +31,7 @@ using namespace dira;
 class Archiwum : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     bud = p.dodaj("EGB_Budynek", "BX", R"({"idBudynku":"B.BX","statusBudynku":"1","startWersjaObiekt":"2020-01-01T00:00:00"})");
     dz = p.dodaj("EGB_DzialkaEwidencyjna", "DX",
                  R"({"idDzialki":"280608_5.0017.77","startWersjaObiekt":"2020-01-01T00:00:00"})");
@@ -54,7 +54,7 @@ class Archiwum : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   void zmien(const char* nazwa, const char* wartosc, const char* czas, int64_t id) {
     ASSERT_TRUE(zmien_atrybut(p.k(), {id}, {.edycja = true, .nazwa = nazwa, .wartosc = wartosc, .czas = czas}).zapisano);

@@ -42,8 +42,8 @@ class Bud : public ::testing::Test {
     // The program's templates of the source tree.
     stary_dir_dane = dir_dane;
     dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
-    opc_ustaw_projekt(&p.db());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().ustaw_projekt(&p.db());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
     ASSERT_NE(r.bud, nullptr);
     r.kontekst->toast = [this](const QString& t) { toasty.push_back(t); };
@@ -56,7 +56,7 @@ class Bud : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     dir_dane = stary_dir_dane;
   }
   std::vector<int64_t> zaznaczone() { return r.bud->lista_budynkow()->zaznaczone(kit::ui::selection_order::display); }
@@ -152,7 +152,7 @@ TEST_F(Bud, TheExtractsParcelMarksItsBuildingsAndTheFilterStaysOn) {
   EXPECT_TRUE(zaznaczone().empty());
   r.bud->ustaw_bud_dz_tak = true;
   r.bud->findChild<QAction*>("mnu_zaz_bud_dz")->trigger();
-  EXPECT_FALSE(opc_get_bool(opc_projekt, "bud_zaz_bud_dz", true)) << "the project keeps the choice";
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "bud_zaz_bud_dz", true)) << "the project keeps the choice";
   r.bud->ustaw_bud_dz(gml);
   EXPECT_TRUE(zaznaczone().empty());
 }
@@ -485,7 +485,7 @@ TEST(BudBlok, ThePremisesOfTheFocusedBuildingFollowItsLinks) {
   EXPECT_EQ(t.record_count(), ile - 1);
   EXPECT_FALSE(p.db().retrieve("Obj", id, "id"));
   ramki.zamykanie();
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class Budlok : public ::testing::Test {
     // The sheets' templates of the source tree.
     stary_dir_dane = dir_dane;
     dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
     ASSERT_NE(r.budlok, nullptr);
     r.kontekst->toast = [this](const QString& t) { toasty.push_back(t); };
@@ -58,7 +58,7 @@ class Budlok : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     dir_dane = stary_dir_dane;
   }
   std::vector<std::string> pokazane(panel_rejestru* l, const char* pole) {

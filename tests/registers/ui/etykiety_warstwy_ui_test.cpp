@@ -40,8 +40,8 @@ const std::string dz = "EGB_DzialkaEwidencyjna";
 class EtykietyWarstwyUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_ustaw_projekt(&p.db());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().ustaw_projekt(&p.db());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     // A leader line of the first parcel's label, as the label tool draws one.
     const auto pierwsza = p.db().retrieve("Obj", "typ=? order by id", {dz});
     ASSERT_TRUE(pierwsza);
@@ -69,7 +69,7 @@ class EtykietyWarstwyUi : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   gis::vector_layer* warstwa(const QString& n) {
     auto* l = mapa.widgety().GIS->scene().get(n);

@@ -27,7 +27,7 @@ using namespace dira;
 class GropDod : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; }});
     ASSERT_NE(r.dane, nullptr);
     ramki.init("fdane", p.db());
@@ -38,7 +38,7 @@ class GropDod : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   QString pokazana(const QString& nazwa) {
     for (int i = 0; i < r.dane->vdane->rowCount(); ++i)

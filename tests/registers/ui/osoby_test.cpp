@@ -30,7 +30,7 @@ using namespace dira;
 class Osoby : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     r = dodaj_ramki_rejestrow(ramki, {p.folder().path(), nullptr, {}, {}, [] { return true; },
                                       [this](QWidget*, int64_t id) {
                                         edytowane.push_back(id);
@@ -41,7 +41,7 @@ class Osoby : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   std::vector<std::string> kolumna(panel_rejestru* l, const char* pole) {
     std::vector<std::string> out;

@@ -81,7 +81,7 @@ int64_t id_dzialki(kit::db::store& db, const std::string& idd) {
 class Panele : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     mapa.resize(900, 700);
     mapa.show();
     mapa.init(&p.db(), dira::tryb_mapy::glowna);
@@ -102,7 +102,7 @@ class Panele : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   std::optional<int32_t> krok(int o) {
     const int nowa = pozycja + o;
@@ -534,7 +534,8 @@ TEST_F(Panele, colouring_keeps_one_section_and_brak_takes_it_away) {
   grid().set_marked(a, true);
   grid().set_marked(b, true);
   QString kolor = "red";
-  r.kontekst->opcje = {[](const QString&, const QString& d) { return d; }, [](const auto&) { return true; }};
+  r.kontekst->opcje = {[](const wpis_opcji<std::string_view>& o) { return QString::fromUtf8(o.domyslna.data(), o.domyslna.size()); },
+                       [](const auto&) { return true; }};
   r.kontekst->wykonaj = [&](QDialog& d) {
     auto& k = static_cast<Tkolor_pyt_dlg&>(d);
     k.cx_color->setCurrentIndex(k.cx_color->findText(kolor));
@@ -577,7 +578,8 @@ TEST_F(Panele, the_parties_panel_fills_the_subjects_parcels_on_the_map) {
   }
   ASSERT_GE(jego.size(), 2u) << "a subject of two parcels or more";
   QString kolor = "red";
-  r.kontekst->opcje = {[](const QString&, const QString& d) { return d; }, [](const auto&) { return true; }};
+  r.kontekst->opcje = {[](const wpis_opcji<std::string_view>& o) { return QString::fromUtf8(o.domyslna.data(), o.domyslna.size()); },
+                       [](const auto&) { return true; }};
   r.kontekst->wykonaj = [&](QDialog& d) {
     auto& k = static_cast<Tkolor_pyt_dlg&>(d);
     k.cx_color->setCurrentIndex(k.cx_color->findText(kolor));
@@ -774,7 +776,7 @@ TEST_F(Panele, the_buildings_on_a_layer_of_new_parcels_print_a_page_each_with_th
 // parcels): each building's new parcels replace its new state's parcels, one of those it names.
 TEST_F(Panele, the_wzde_of_two_layers_takes_the_new_parcels_of_the_map) {
   // The options are the project's.
-  opc_ustaw_projekt(&p.db());
+  opcje_sesji().ustaw_projekt(&p.db());
   ramki.init("fbud", p.db());
   struct pytanie {
     decltype(pytaj_opcje_wzde_budynkow) stare = pytaj_opcje_wzde_budynkow;

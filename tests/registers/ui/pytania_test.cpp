@@ -21,10 +21,14 @@ struct opcje_testowe {
   std::map<QString, QString> wartosci;
   int zapisow = 0;
   opcje_pytan opcje() {
-    return {[this](const QString& n, const QString& d) { return wartosci.contains(n) ? wartosci[n] : d; },
-            [this](const std::vector<std::pair<QString, QString>>& w) {
+    const auto nazwa = [](const wpis_opcji<std::string_view>& o) { return QString::fromStdString(o.klucz()); };
+    return {[this, nazwa](const wpis_opcji<std::string_view>& o) {
+              const QString n = nazwa(o);
+              return wartosci.contains(n) ? wartosci[n] : QString::fromUtf8(o.domyslna.data(), o.domyslna.size());
+            },
+            [this, nazwa](const std::vector<std::pair<const wpis_opcji<std::string_view>*, QString>>& w) {
               ++zapisow;
-              for (const auto& [n, v] : w) wartosci[n] = v;
+              for (const auto& [o, v] : w) wartosci[nazwa(*o)] = v;
               return true;
             }};
   }

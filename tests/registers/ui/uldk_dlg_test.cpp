@@ -24,7 +24,7 @@ using namespace dira;
 
 TEST(UldkDlg, TheMarkedAndAPickedParcelAreFetchedAndTheMissingOneTold) {
   test::projekt_testowy p;
-  opc_wczytaj(opc_projekt);
+  opcje_sesji().wczytaj(miejsce_opcji::projekt);
   test::local_server srv;
   std::mutex lock;
   std::vector<std::string> ids;
@@ -72,7 +72,7 @@ TEST(UldkDlg, TheMarkedAndAPickedParcelAreFetchedAndTheMissingOneTold) {
   ASSERT_EQ(informacje.size(), 1u);
   EXPECT_EQ(informacje[0], "Nie pobrano działek dla wierszy:\n280608_5.0017.12 - Usługa ULDK nie znalazła działki.");
   ramki.zamykanie();
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ using namespace dira;
 class WypisAtlasu : public ::testing::Test {
  protected:
   void SetUp() override {
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     mapa.resize(900, 700);
     mapa.init(&p.db(), tryb_mapy::glowna);
     mapa.wczytaj_mape(&p.db(), 0);
@@ -41,7 +41,7 @@ class WypisAtlasu : public ::testing::Test {
   }
   void TearDown() override {
     ramki.zamykanie();
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
   /// Sheets of two frames for the first `n` parcels, and one sheet at a point (no parcel).
   void atlas(int n) {

@@ -70,10 +70,10 @@ class analizy_ramki : public ::testing::Test {
     dir_user = dir.path().string() + "/";
     dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
     f.init2(projekt->db());
-    opc_ustaw_projekt(projekt->db());
+    opcje_sesji().ustaw_projekt(projekt->db());
   }
   void TearDown() override {
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     dir_user = stary_dir_user;
     dir_dane = stary_dir_dane;
   }
@@ -192,7 +192,7 @@ TEST_F(analizy_ramki, the_land_use_analysis_needs_the_parcel_layer_and_keeps_its
   // The defaults, a layer chosen, the options read back: in a project of its own.
   auto wlasny = kit::db::store::open(dir / "opcje.kk5", model_projektu());
   ASSERT_TRUE(wlasny);
-  opc_ustaw_projekt(wlasny->get());
+  opcje_sesji().ustaw_projekt(wlasny->get());
   {
     Trap_ana_kl_dlg d({}, {"EGB_KonturUzytkuGruntowego", "Nowe|Uzytki"});
     EXPECT_TRUE(d.rb_1->isChecked());

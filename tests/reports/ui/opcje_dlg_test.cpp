@@ -43,8 +43,8 @@ class OpcjeRaportow : public ::testing::Test {
     auto p = kit::db::store::open(dir.path() / "p.kk5", model_projektu());
     ASSERT_TRUE(p);
     projekt = std::move(*p);
-    opc_ustaw_projekt(projekt.get());
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().ustaw_projekt(projekt.get());
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
 
     const ustawienia_kont u{kit::db::hash_password("poczatek1", 1000), {}, false};
     {
@@ -71,13 +71,13 @@ class OpcjeRaportow : public ::testing::Test {
       mapa.add(std::move(l));
     }
   }
-  void TearDown() override { opc_wyczysc(); }
+  void TearDown() override { opcje_sesji().wyczysc(); }
 
   void jako(kit::db::rest_client* k) {
     session().db_srv = k;
     session().akt_user_id = static_cast<int>(k->user().id);
-    opc_ustaw_serwer(k);
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().ustaw_serwer(k);
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
   }
 
   test::sesja_testowa sesja;
@@ -118,8 +118,8 @@ TEST_F(OpcjeRaportow, WzdeKeepsTheProjectsChoiceAndEachUsersOwn) {
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.war, "nowe_dzialki");
   }
-  EXPECT_EQ(opc_get_int(opc_projekt, "rap_wzde_bud_zak", -1), 2);
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_bud_war1", ""), "Archiwum");
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "rap_wzde_bud_zak", -1), 2);
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_bud_war1", ""), "Archiwum");
   {
     Trap_bud21_dlg d(nullptr, &usluga);
     EXPECT_EQ(d.cx_1->currentText(), "nowe_dzialki");
@@ -138,7 +138,7 @@ TEST_F(OpcjeRaportow, WzdeKeepsTheProjectsChoiceAndEachUsersOwn) {
   EXPECT_EQ(d.cx_1->currentText(), "-brak-");
 
   // Without a project nothing can be stored: said, and the dialog stays.
-  opc_ustaw_projekt(nullptr);
+  opcje_sesji().ustaw_projekt(nullptr);
   QString powiedziano;
   d.ostrzezenie = [&](const QString& t) { powiedziano = t; };
   d.btn_okClick();
@@ -158,11 +158,11 @@ TEST_F(OpcjeRaportow, TheNewParcelsLayerMustBeChosen) {
   d.btn_okClick();
   EXPECT_TRUE(d.ok);
   EXPECT_EQ(d.war, "nowe_dzialki");
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_war_nowe", ""), "nowe_dzialki");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_war_nowe", ""), "nowe_dzialki");
 }
 
 TEST_F(OpcjeRaportow, ExtractOptionsThatCannotBeStoredAreNotOk) {
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "nazwa_wlasna", false));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "nazwa_wlasna", 0));
   session().opcje_usera.tyt_dz = "STARY";
   {
     Topcje_dz_dlg d;
@@ -175,7 +175,7 @@ TEST_F(OpcjeRaportow, ExtractOptionsThatCannotBeStoredAreNotOk) {
     EXPECT_FALSE(d.ok);
     EXPECT_NE(powiedziano.indexOf("opc_srv-w"), -1) << powiedziano.toStdString();
     EXPECT_EQ(session().opcje_usera.tyt_dz, "STARY");
-    EXPECT_EQ(opc_get_str(opc_serwer, "tyt_dz", "?"), "?") << "nothing stored, nothing left in the cache";
+    EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::serwer, "tyt_dz", "?"), "?") << "nothing stored, nothing left in the cache";
 
     awaria = false;
     d.cx_skala->setCurrentText("2000");
@@ -184,11 +184,11 @@ TEST_F(OpcjeRaportow, ExtractOptionsThatCannotBeStoredAreNotOk) {
     EXPECT_TRUE(d.ok);
   }
   EXPECT_EQ(session().opcje_usera.tyt_dz, "NOWY");
-  ASSERT_TRUE(opc_wczytaj(opc_serwer));
-  EXPECT_EQ(opc_get_str(opc_serwer, "tyt_dz", "?"), "NOWY");
-  EXPECT_EQ(opc_get_int(opc_serwer, "skala_wyrysu", 0), 2000);
-  EXPECT_EQ(opc_get_int(opc_serwer, "view_pdf_fr", 0), 1);
-  EXPECT_FALSE(opc_get_bool(opc_serwer, "nazwa_wlasna", true)) << "written back as it was opened";
+  ASSERT_TRUE(opcje_sesji().wczytaj(miejsce_opcji::serwer));
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::serwer, "tyt_dz", "?"), "NOWY");
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "skala_wyrysu", 0), 2000);
+  EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::serwer, "view_pdf_fr", 0), 1);
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "nazwa_wlasna", true)) << "written back as it was opened";
 }
 
 }  // namespace

@@ -107,11 +107,11 @@ class laczenie_ui : public ::testing::Test {
     dir_user = dir.path().string() + "/";
     dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
     f.init2(projekt->db());
-    opc_ustaw_projekt(projekt->db());
+    opcje_sesji().ustaw_projekt(projekt->db());
   }
   void TearDown() override {
     session().mapa = nullptr;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
     dir_user = stary_dir_user;
     dir_dane = stary_dir_dane;
   }

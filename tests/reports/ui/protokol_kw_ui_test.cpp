@@ -56,7 +56,7 @@ TEST(ProtokolKwUi, TheScopeDialogThenTheProtocolOfTheStoredKw) {
   dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
   Trap_frame f;
   f.init2(projekt.db());
-  opc_ustaw_projekt(projekt.db());
+  opcje_sesji().ustaw_projekt(projekt.db());
   QAction* a = nullptr;
   Q_EMIT f.menu_szablonow()->aboutToShow();
   for (QAction* m : f.menu_szablonow()->actions())
@@ -87,7 +87,7 @@ TEST(ProtokolKwUi, TheScopeDialogThenTheProtocolOfTheStoredKw) {
   EXPECT_NE(tekst.find("143204_2.0033.212/2"), std::string::npos);
   EXPECT_NE(tekst.find("0.0967"), std::string::npos);
   EXPECT_NE(tekst.find("143204_2.0033.212/3"), std::string::npos) << "a register parcel the page does not list";
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
   dir_user = stary_user;
   dir_dane = stare_dane;
 }

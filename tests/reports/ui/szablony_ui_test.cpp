@@ -82,14 +82,14 @@ class SzablonyUi : public ::testing::Test {
   void TearDown() override {
     dir_user = stary_dir_user;
     dir_docs = stary_dir_docs;
-    opc_wyczysc();
+    opcje_sesji().wyczysc();
   }
 
   void jako(kit::db::rest_client* k) {
     session().db_srv = k;
     session().main_user_id = static_cast<int>(k->user().id);
-    opc_ustaw_serwer(k);
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().ustaw_serwer(k);
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
   }
 
   int64_t szablon(const std::string& nazwa, const std::string& tresc) {
@@ -135,7 +135,7 @@ TEST_F(SzablonyUi, ANewTemplateIsStoredOnlyByOk) {
   EXPECT_EQ(ile_rekordow(), przed + 1);
   EXPECT_EQ(pobierz_tresc(user.get(), d.id).value_or("?"), "<report format=\"report\"/>");
   EXPECT_EQ(pole(d.id, "User"), std::to_string(user->user().id));
-  EXPECT_TRUE(opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(d.id), false));
+  EXPECT_TRUE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "rap_vis_" + std::to_string(d.id), false));
 }
 
 TEST_F(SzablonyUi, ANewTemplatesContentThatTheServerRefusedGoesWithTheNextOk) {
@@ -176,7 +176,7 @@ TEST_F(SzablonyUi, ADefaultTemplateOpenedByAUserChangesOnlyTheUsersOption) {
   EXPECT_TRUE(d.ok);
   EXPECT_EQ(pole(id, "Nazwa"), "Zestawienie");
   EXPECT_EQ(pole(id, "Data_mod"), data);
-  EXPECT_FALSE(opc_get_bool(opc_serwer, "rap_vis_" + std::to_string(id), true));
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::serwer, "rap_vis_" + std::to_string(id), true));
 }
 
 TEST_F(SzablonyUi, ADesignRunStoresOnlyWhatWasSaved) {

@@ -33,7 +33,7 @@ class raport_zmian_dlg : public test::maly_projekt {
  protected:
   void SetUp() override {
     maly_projekt::SetUp();
-    opc_wczytaj(opc_projekt);
+    opcje_sesji().wczytaj(miejsce_opcji::projekt);
     session().Database = m_db.get();
     session().db_srv = nullptr;
   }
@@ -67,7 +67,7 @@ TEST_F(raport_zmian_dlg, the_switch_is_named_by_the_code) {
 TEST_F(raport_zmian_dlg, another_project_without_a_file_leaves_the_dialog_as_it_is) {
   Trap_frame f;
   f.init2(m_db.get());
-  ASSERT_TRUE(opc_set_str(opc_projekt, "rap_zmn_data_od", "20240309T140500"));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "rap_zmn_data_od", "20240309T140500"));
   Trap_zmiany_dlg d(nullptr, "22", f, m_db.get());
   EXPECT_EQ(d.opcje().data, *kit::json::parse_iso8601("2024-03-09T14:05:00"));
   QString powiedziane;
@@ -78,7 +78,7 @@ TEST_F(raport_zmian_dlg, another_project_without_a_file_leaves_the_dialog_as_it_
   EXPECT_TRUE(d.isVisible());
   EXPECT_FALSE(d.ok);
   EXPECT_TRUE(powiedziane.isEmpty());
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_zmn_data_od", ""), "20240309T140500");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_zmn_data_od", ""), "20240309T140500");
   EXPECT_EQ(d.opcje().stary, zrodlo_starego::inny);
 }
 
@@ -101,8 +101,8 @@ TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
   ASSERT_EQ(klient->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-nowe"})").status, 200);
   session().db_srv = klient.get();
   session().akt_user_id = static_cast<int>(klient->user().id);
-  opc_ustaw_serwer(klient.get());
-  opc_wczytaj(opc_serwer);
+  opcje_sesji().ustaw_serwer(klient.get());
+  opcje_sesji().wczytaj(miejsce_opcji::serwer);
   for (const char* idb : {"146501_1.0001.12.1_BUD", "146501_1.0001.3.2_BUD"})
     ASSERT_GT(obiekt("EGB_Budynek",
                      std::string(R"({"idBudynku":")") + idb +
@@ -125,7 +125,7 @@ TEST_F(raport_zmian_dlg, the_program_templates_print_the_lists) {
                      R"({"budynekZWyodrebnionymLokalem":["G_146501_1.0001.12.1_BUD"]})", std::string("G_") + idl),
               0);
   // The buildings panel's choice of the digit form of the building kind.
-  ASSERT_TRUE(opc_set_bool(opc_serwer, "kst_litera", false));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::serwer, "kst_litera", 0));
   const struct {
     const char *plik, *nazwa, *pierwszy, *drugi, *inny;
   } przypadki[] = {

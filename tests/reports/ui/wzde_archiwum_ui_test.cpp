@@ -80,8 +80,8 @@ class wzde_archiwum_ui : public test::wzde_projekt {
 };
 
 TEST_F(wzde_archiwum_ui, the_dialog_opens_with_the_stored_options_and_ok_stores_them) {
-  ASSERT_TRUE(opc_set_str(opc_projekt, "data_imp", "2023-04-05T10:11:12"));
-  ASSERT_TRUE(opc_set_bool(opc_projekt, "rap_wzde_idd2", true));
+  ASSERT_TRUE(opcje_sesji().ustaw_str(miejsce_opcji::projekt, "data_imp", "2023-04-05T10:11:12"));
+  ASSERT_TRUE(opcje_sesji().ustaw_int(miejsce_opcji::projekt, "rap_wzde_idd2", 1));
   {
     Trap_wzde_arch_dlg d;
     EXPECT_EQ(d.windowTitle(), "Raport WZDE z danych archiwalnych");
@@ -101,10 +101,10 @@ TEST_F(wzde_archiwum_ui, the_dialog_opens_with_the_stored_options_and_ok_stores_
     d.BitBtn1Click();
     EXPECT_TRUE(d.ok);
   }
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_arch_data_od", ""), "20230405T101112");
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_czulosc", ""), "2.25");
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_exp_pdf_dir", ""), "/tmp/pdf");
-  EXPECT_FALSE(opc_get_bool(opc_projekt, "rap_wzde_takiesame", true));
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", ""), "20230405T101112");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_czulosc", ""), "2.25");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_exp_pdf_dir", ""), "/tmp/pdf");
+  EXPECT_FALSE(opcje_sesji().czytaj_bool(miejsce_opcji::projekt, "rap_wzde_takiesame", true));
   Trap_wzde_arch_dlg d;
   EXPECT_FALSE(d.cx_takiesame->isChecked());
   EXPECT_DOUBLE_EQ(d.cx_czulosc->value(), 2.25);
@@ -117,7 +117,7 @@ TEST_F(wzde_archiwum_ui, a_cancelled_dialog_runs_nothing) {
   f.start_rap(0, "Wykaz zmian danych ewidencyjnych z archiwum", szablon_wzde_archiwum());
   EXPECT_EQ(f.dokument().page_count(), 0);
   EXPECT_EQ(tymczasowe(), 0);
-  EXPECT_EQ(opc_get_str(opc_projekt, "rap_wzde_arch_data_od", ""), "");
+  EXPECT_EQ(opcje_sesji().czytaj_str(miejsce_opcji::projekt, "rap_wzde_arch_data_od", ""), "");
 }
 
 std::vector<std::string> kolumna(kit::mem::table& t, const char* k) {

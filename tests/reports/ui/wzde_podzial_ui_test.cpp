@@ -37,6 +37,7 @@
 #include "kit/ui/grid_view.h"
 #include "model/opcje.h"
 #include "model/opcje_wpisy.h"
+#include "reports/opcje_wpisy.h"
 #include "reports/ui/trap_frame.h"
 #include "reports/ui/trap_wzde_auto_dlg.h"
 #include "reports/ui/trap_wzde_dlg.h"
@@ -252,7 +253,7 @@ TEST_F(wzde_podzial_ui, the_settlement_choice_takes_the_surveyors_input_and_the_
     prostokat(r, 0, 100, c, d);
     ASSERT_GT(m_db->add("Obj", r), 0);
   }
-  ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, 2178));
+  ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, "2178"));
   test::mapa_z_projektu mapa(*m_db);
   session().mapa = &mapa;
   kit::gis::map widok;
@@ -334,11 +335,11 @@ TEST_F(wzde_podzial_ui, scope_4_without_a_coordinate_system_offers_to_set_it_and
   };
   for (const auto& p : przypadki) {
     SCOPED_TRACE(std::to_string(p.odpowiedz) + " " + std::to_string(p.ustawiony));
-    ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, 0));
+    ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, "0"));
     bool otwarte = false;
     otworz_informacje_projektu = [&](QWidget*) {
       otwarte = true;
-      if (p.ustawiony) ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, p.ustawiony));
+      if (p.ustawiony) ASSERT_TRUE(opcje_sesji().ustaw(opc::epsg, std::to_string(p.ustawiony)));
     };
     Trap_frame f;
     f.init2(m_db.get());
@@ -585,7 +586,7 @@ TEST(wzde_podzial_powiat, five_pdfs_of_the_county_with_the_sums_decimal_gives) {
   test::projekt_wypisu p({gml});
   ASSERT_TRUE(p.db());
   test::sesja_testowa sesja(p.k());
-  opc_ustaw_projekt(p.db());
+  opcje_sesji().ustaw_projekt(p.db());
   const std::string stary_dir = dir_dane;
   dir_dane = std::string(DIRA_SOURCE_DIR) + "/data/";
   const auto pdf = p.katalog() / "pdf";
@@ -646,7 +647,7 @@ TEST(wzde_podzial_powiat, five_pdfs_of_the_county_with_the_sums_decimal_gives) {
   for (const auto& [dz, jr] : jednostki_osobno) rozne.insert(jr);
   EXPECT_GT(rozne.size(), 1u) << "the parcels lie in units of their own";
   dir_dane = stary_dir;
-  opc_wyczysc();
+  opcje_sesji().wyczysc();
 
   // What decimal arithmetic gives: per old parcel its sums, then its new parcels' areas.
   std::map<std::string, std::string> razem;

@@ -36,7 +36,7 @@ class Analizy : public ::testing::Test {
     auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
     ASSERT_TRUE(s);
     db = std::move(*s);
-    dira::opc_ustaw_projekt(db.get());
+    dira::opcje_sesji().ustaw_projekt(db.get());
     mapa = std::make_unique<dira::Tgis_frame>();
     mapa->init(db.get(), dira::tryb_mapy::glowna);
     mapa->resize(800, 600);
@@ -65,7 +65,7 @@ class Analizy : public ::testing::Test {
   }
   void TearDown() override {
     mapa.reset();
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
   }
 
   gis::vector_layer* warstwa(const QString& nazwa) {
@@ -168,7 +168,7 @@ TEST_F(Analizy, OverlapsThenHolesEachWithItsShapeAndTheListFollowsTheView) {
 }
 
 TEST_F(Analizy, PointsOnBordersDiraAndTheToleranceOption) {
-  dira::opc_set_str(false, "ana_max_odl_pkt", "0.250");
+  dira::opcje_sesji().ustaw_str(dira::miejsce_opcji::projekt, "ana_max_odl_pkt", "0.250");
   auto* p = new dira::Tana_pkt_na_lini_dlg(k());
   EXPECT_DOUBLE_EQ(p->cx_odl->value(), 0.25);
   p->cx_f->setCurrentText("EGB_DzialkaEwidencyjna");
@@ -194,7 +194,7 @@ TEST_F(Analizy, PointsOnBordersDiraAndTheToleranceOption) {
   p->cx_odl->setValue(0.1);
   p->close();
   QCoreApplication::processEvents();
-  EXPECT_EQ(dira::opc_get_str(false, "ana_max_odl_pkt", ""), "0.100");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "ana_max_odl_pkt", ""), "0.100");
 }
 
 TEST_F(Analizy, TheMenuOpensANewWindowAtEveryClick) {

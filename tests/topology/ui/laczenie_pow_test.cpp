@@ -100,8 +100,8 @@ class LaczeniePowierzchni : public testing::Test {
     srv = kit::db::make_inprocess(dir / "konta.db", model_serwera(), uslugi, true);
     ASSERT_TRUE(srv && srv->sign_in("User", "poczatek1"));
     ASSERT_EQ(srv->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-nowe"})").status, 200);
-    opc_ustaw_serwer(srv.get());
-    opc_wczytaj(opc_serwer);
+    opcje_sesji().ustaw_serwer(srv.get());
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
     uid = static_cast<int>(srv->user().id);
 
     p = std::make_unique<test::projekt_gml>(std::vector<std::filesystem::path>{test::powiat()});
@@ -119,8 +119,8 @@ class LaczeniePowierzchni : public testing::Test {
   }
   void TearDown() override {
     mapa.reset();
-    opc_ustaw_serwer(nullptr);
-    opc_wyczysc();
+    opcje_sesji().ustaw_serwer(nullptr);
+    opcje_sesji().wyczysc();
   }
   int64_t id(const std::string& nr) { return dz_id_z_idd(p->k(), obr + nr); }
   /// The register's class areas of the parcel set to 0.5 ha each, far from what its contours
@@ -162,10 +162,10 @@ class LaczeniePowierzchni : public testing::Test {
   }
   /// The stored choice, read back from the server rather than from the cache.
   int zapisany_wybor() {
-    opc_ustaw_serwer(nullptr);
-    opc_ustaw_serwer(srv.get());
-    opc_wczytaj(opc_serwer);
-    return opc_get_int(opc_serwer, "rap_wzde_laczenie_pow" + std::to_string(uid), -1);
+    opcje_sesji().ustaw_serwer(nullptr);
+    opcje_sesji().ustaw_serwer(srv.get());
+    opcje_sesji().wczytaj(miejsce_opcji::serwer);
+    return opcje_sesji().czytaj_int(miejsce_opcji::serwer, "rap_wzde_laczenie_pow" + std::to_string(uid), -1);
   }
 
   const std::string obr = "143204_2.0033.";
@@ -208,7 +208,7 @@ TEST_F(LaczeniePowierzchni, TheChoiceIsTheUsersAndGivesTheLandUsesItNames) {
       ASSERT_TRUE(d.wynik.zapisano);
     }
     EXPECT_EQ(zapisany_wybor(), c.rozlicz ? 1 : 0);
-    EXPECT_EQ(opc_get_int(opc_projekt, "rap_wzde_laczenie_pow" + std::to_string(uid), -1), -1);
+    EXPECT_EQ(opcje_sesji().czytaj_int(miejsce_opcji::projekt, "rap_wzde_laczenie_pow" + std::to_string(uid), -1), -1);
     {
       Tdz_laczenie_dlg d(k, l.get());
       EXPECT_EQ(d.rb_rozlicz->isChecked(), c.rozlicz);

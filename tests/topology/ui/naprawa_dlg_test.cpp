@@ -32,7 +32,7 @@ class NaprawaOkno : public ::testing::Test {
     auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
     ASSERT_TRUE(s);
     db = std::move(*s);
-    dira::opc_ustaw_projekt(db.get());
+    dira::opcje_sesji().ustaw_projekt(db.get());
     mapa = std::make_unique<dira::Tgis_frame>();
     mapa->init(db.get(), dira::tryb_mapy::glowna);
     mapa->resize(800, 600);
@@ -53,7 +53,7 @@ class NaprawaOkno : public ::testing::Test {
   }
   void TearDown() override {
     mapa.reset();
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
   }
   gis::vector_layer* warstwa(const QString& nazwa) {
     auto l = std::make_unique<gis::vector_layer>();

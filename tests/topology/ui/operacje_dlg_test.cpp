@@ -39,14 +39,14 @@ class OperacjeOkno : public ::testing::Test {
     auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
     ASSERT_TRUE(s);
     db = std::move(*s);
-    dira::opc_ustaw_projekt(db.get());
+    dira::opcje_sesji().ustaw_projekt(db.get());
     mapa = std::make_unique<dira::Tgis_frame>();
     mapa->init(db.get(), dira::tryb_mapy::glowna);
     mapa->resize(800, 600);
   }
   void TearDown() override {
     mapa.reset();
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
   }
   gis::vector_layer* warstwa(const QString& nazwa) {
     if (auto* l = mapa->widgety().GIS->scene().get(nazwa)) return static_cast<gis::vector_layer*>(l);

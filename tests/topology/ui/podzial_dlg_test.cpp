@@ -61,7 +61,7 @@ class PodzialOkno : public ::testing::Test {
     auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
     ASSERT_TRUE(s);
     db = std::move(*s);
-    dira::opc_ustaw_projekt(db.get());
+    dira::opcje_sesji().ustaw_projekt(db.get());
     mapa = std::make_unique<dira::Tgis_frame>();
     mapa->init(db.get(), dira::tryb_mapy::glowna);
     mapa->resize(800, 600);
@@ -77,7 +77,7 @@ class PodzialOkno : public ::testing::Test {
   }
   void TearDown() override {
     mapa.reset();
-    dira::opc_wyczysc();
+    dira::opcje_sesji().wyczysc();
   }
   gis::vector_layer* warstwa(const QString& nazwa) {
     auto l = std::make_unique<gis::vector_layer>();
@@ -236,7 +236,7 @@ TEST_F(PodzialOkno, TheLayerSaveAsksTheLayerAndKeepsItsName) {
   d.BitBtn1Click();
   EXPECT_TRUE(d.ok);
   EXPECT_EQ(licz("select count(*) from Obj where typ='Nowe działki'"), 2);
-  EXPECT_EQ(dira::opc_get_str(dira::opc_projekt, "war_nowe_dz", ""), "Nowe działki");
+  EXPECT_EQ(dira::opcje_sesji().czytaj_str(dira::miejsce_opcji::projekt, "war_nowe_dz", ""), "Nowe działki");
   // The divided parcel stays.
   EXPECT_EQ(licz("select count(*) from Obj where typ='EGB_DzialkaEwidencyjna'"), 2);
 }
@@ -332,8 +332,8 @@ TEST_F(PodzialOkno, TheUsersOptionsGoToTheUsersStoreWhateverChanged) {
   auto srv = kit::db::make_inprocess(dir / "konta.db", dira::model_serwera(), uslugi, true);
   ASSERT_TRUE(srv && srv->sign_in("User", "poczatek1"));
   ASSERT_EQ(srv->put("haslo_zmien", R"({"stare":"poczatek1","haslo":"haslo-nowe"})").status, 200);
-  dira::opc_ustaw_serwer(srv.get());
-  dira::opc_wczytaj(dira::opc_serwer);
+  dira::opcje_sesji().ustaw_serwer(srv.get());
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::serwer);
   const int uid = static_cast<int>(srv->user().id);
   auto kk = k();
   kk.projekt = [this, uid] {
@@ -351,12 +351,12 @@ TEST_F(PodzialOkno, TheUsersOptionsGoToTheUsersStoreWhateverChanged) {
     d.BitBtn2->click();
   }
   // Read back from the server, not from the cache.
-  dira::opc_ustaw_serwer(nullptr);
-  dira::opc_ustaw_serwer(srv.get());
-  dira::opc_wczytaj(dira::opc_serwer);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_serwer, odj, -1), 1);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_serwer, zaok, -1), 1);
-  EXPECT_EQ(dira::opc_get_int(dira::opc_projekt, odj, -1), -1);
+  dira::opcje_sesji().ustaw_serwer(nullptr);
+  dira::opcje_sesji().ustaw_serwer(srv.get());
+  dira::opcje_sesji().wczytaj(dira::miejsce_opcji::serwer);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::serwer, odj, -1), 1);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::serwer, zaok, -1), 1);
+  EXPECT_EQ(dira::opcje_sesji().czytaj_int(dira::miejsce_opcji::projekt, odj, -1), -1);
   {
     dira::Tpodzial_dlg d(kk);
     EXPECT_EQ(d.cx_kl_odjecie->currentIndex(), 1);

@@ -29,9 +29,9 @@
 #include "map_service/usluga_sceny.h"
 #include "model/geometria_obj.h"
 #include "model/opcje.h"
-#include "model/opcje_wpisy.h"
 #include "model/project_model.h"
 #include "support/test_support.h"
+#include "topology/opcje_wpisy.h"
 #include "topology/ui/podzial_pow_dlg.h"
 
 namespace gis = kit::gis;
@@ -44,7 +44,7 @@ class PodzialPowOkno : public ::testing::Test {
     auto s = kit::db::store::open(dir / "p.kk5", dira::model_projektu());
     ASSERT_TRUE(s);
     db = std::move(*s);
-    dira::opc_ustaw_projekt(db.get());
+    dira::opcje_sesji().ustaw_projekt(db.get());
     // The corners south-west, south-east, north-east, north-west, each a boundary point.
     const std::vector<gis::point> rogi{{7500000, 5800000}, {7500100, 5800000}, {7500100, 5800100}, {7500000, 5800100}};
     std::string linki;
@@ -70,7 +70,7 @@ class PodzialPowOkno : public ::testing::Test {
     inny["Tag"] = int64_t{1};
     db->add("Obj", inny);
   }
-  void TearDown() override { dira::opc_wyczysc(); }
+  void TearDown() override { dira::opcje_sesji().wyczysc(); }
   void punkt(const char* typ, const std::string& attr, gis::point p, const std::string& gml) {
     auto o = db->new_record("Obj");
     o["Typ"] = std::string(typ);
