@@ -83,7 +83,7 @@ TEST(Warstwy, LogicReadsNoSessionAndShowsNoMessage) {
 }
 
 // What the running program has reaches logic in its context or as parameters: the option
-// stores (common/magazyn_opcji.h, the entries of model/opcje_wpisy.h), the main map
+// stores (common/magazyn_opcji.h, the entries of each folder's opcje_wpisy.h), the main map
 // (kontekst::mapa) and the per-user folder. Logic calls none of the shell's own.
 TEST(Warstwy, LogicIsHandedTheProgramsState) {
   std::vector<std::string> foldery = logika;
@@ -91,7 +91,7 @@ TEST(Warstwy, LogicIsHandedTheProgramsState) {
   const std::vector<std::string> magazyn = {"model/opcje.h", "model/opcje.cpp"};
   EXPECT_EQ(opis(szukaj(foldery,
                         std::regex(R"(\b(opc_(get|set)_\w+|opc_wczytaj|opc_zapisz|opc_wsad|opc_ustaw_\w+|opc_wyczysc|)"
-                                   R"(opcje_sesji|ini_opc_bool)\b)"),
+                                   R"(opcje_sesji|ini_opc_bool|magazyn_sesji|migawka_opcji)\b)"),
                         magazyn)),
             "");
   const std::vector<std::string> mapa = {"common/mapa_uslugi.h", "common/mapa_warstwy.h", "common/session.cpp"};
@@ -345,6 +345,110 @@ TEST(Warstwy, TheShellNamesNoOtherSubsystemsMenuCaption) {
   const std::regex znak_wzoru(R"([.^$|()\[\]{}*+?\\/])");
   for (const auto& c : cudze) wzor += (wzor.empty() ? "" : "|") + std::regex_replace(c, znak_wzoru, R"(\$&)");
   EXPECT_EQ(opis(szukaj({"app"}, std::regex("\"(" + wzor + ")\""), {}, true)), "");
+}
+
+// An option entry as its folder's opcje_wpisy.h declares it: the name, the key, the place.
+struct wpis {
+  std::string plik, folder, nazwa, klucz, miejsce;
+};
+
+const std::vector<std::string> program = {"kit",      "common",  "model",          "map_service", "map",      "gml",
+                                          "registers", "price_register", "reports", "correspondence",
+                                          "exchange", "editor",  "points",         "topology", "app", "server"};
+
+std::vector<wpis> wpisy_opcji() {
+  std::vector<wpis> out;
+  const std::regex deklaracja(R"re(wpis_opcji<[^>]+>\s+(\w+)\s*\{\s*"([^"]*)",\s*(\w+))re");
+  for (const auto& folder : program)
+    for (const auto& p : pliki(folder, true)) {
+      if (p.filename() != "opcje_wpisy.h") continue;
+      std::ifstream in(p);
+      const std::string tekst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::sregex_iterator i(tekst.begin(), tekst.end(), deklaracja), e; i != e; ++i)
+        out.push_back({fs::relative(p, zrodla).generic_string(), folder, (*i)[1], (*i)[2], (*i)[3]});
+    }
+  return out;
+}
+
+// An option's key and default are written once, in its entry; every other place reads and writes
+// through the entry. The string store's own forms (the virtual members of magazyn_opcji, the
+// shell's former functions, an ini file's [Opc] with a spelled key, a key in SQL over the
+// options' JSON) stand only in the stores themselves, and an entry whose whole key is the
+// variable part is never handed a spelled key.
+TEST(Warstwy, OptionKeysOnlyInTheirEntries) {
+  const std::vector<std::string> magazyny = {"common/magazyn_opcji.h", "common/magazyn_opcji.cpp", "model/opcje.h",
+                                             "model/opcje.cpp"};
+  EXPECT_EQ(opis(szukaj(program,
+                        std::regex(R"(\b(czytaj_(int|str|bool|date)|ustaw_(int|str|date)|opc_(get|set)_\w+|)"
+                                   R"(ini_opc_bool)\s*\()"),
+                        magazyny, true)),
+            "");
+  // A style set's own description (opc.dat, section [opc]) is a file of the set, no option store.
+  EXPECT_EQ(opis(szukaj(program, std::regex(R"(\(\s*"[Oo]pc"\s*,\s*")"), {"map/style_zestawy.cpp"}, true)), "");
+  EXPECT_EQ(opis(szukaj(program, std::regex(R"(jsonget\(\s*(NEW\.)?"?Opc"?\s*,\s*'\w)"), {}, true)), "");
+
+  // Entries are declared in the opcje_wpisy.h of their folder only.
+  std::vector<naruszenie> poza;
+  for (const auto& n : szukaj(program, std::regex(R"(wpis_opcji<[^>]+>\s*\w*\s*\{\s*")"), {}, true))
+    if (!n.plik.ends_with("/opcje_wpisy.h")) poza.push_back(n);
+  EXPECT_EQ(opis(poza), "");
+
+  const auto wpisy = wpisy_opcji();
+  ASSERT_GT(wpisy.size(), 300u) << "the declarations were read";
+  std::string rodziny;
+  for (const auto& w : wpisy)
+    if (w.klucz == "{}") rodziny += (rodziny.empty() ? "" : "|") + w.nazwa;
+  ASSERT_FALSE(rodziny.empty());
+  EXPECT_EQ(opis(szukaj(program, std::regex(R"(\bopc::()" + rodziny + R"()\s*,\s*")"), {}, true)), "");
+}
+
+// Each key is declared once in its place, so that no two call sites can read one stored value
+// with two types or two defaults.
+TEST(Warstwy, EachOptionIsDeclaredOnce) {
+  std::map<std::string, std::vector<std::string>> klucze, nazwy;
+  for (const auto& w : wpisy_opcji()) {
+    klucze[w.miejsce + " " + w.klucz].push_back(w.plik + " " + w.nazwa);
+    nazwy[w.nazwa].push_back(w.plik);
+  }
+  std::string podwojne;
+  for (const auto& mapa : {klucze, nazwy})
+    for (const auto& [k, gdzie] : mapa)
+      if (gdzie.size() > 1) {
+        podwojne += k + ":";
+        for (const auto& g : gdzie) podwojne += " " + g;
+        podwojne += "\n";
+      }
+  EXPECT_EQ(podwojne, "");
+}
+
+// An option is declared by the folder whose code it configures. model/ declares only what its
+// own code reads and what two folders above it or more share (the shell counting as one):
+// the project's data the shell shows and subsystems print, what subsystems share; an entry of
+// a subsystem is named by that subsystem and the shell alone.
+TEST(Warstwy, OptionsAreDeclaredByTheirOwners) {
+  const std::vector<std::string> podsystemy = {"map",      "gml",     "registers", "price_register", "reports",
+                                               "editor",   "points",  "topology",  "correspondence", "exchange"};
+  std::map<std::string, std::set<std::string>> nazwane;  // entry -> the folders that name it
+  const std::regex uzycie(R"(\bopc::(\w+))");
+  for (const auto& n : szukaj(program, uzycie, {}, true)) {
+    if (n.plik.ends_with("/opcje_wpisy.h")) continue;
+    const std::string kod = n.tekst.substr(0, n.tekst.find("//"));
+    for (std::sregex_iterator i(kod.begin(), kod.end(), uzycie), e; i != e; ++i)
+      nazwane[(*i)[1]].insert(n.plik.substr(0, n.plik.find('/')));
+  }
+  std::string zle;
+  for (const auto& w : wpisy_opcji()) {
+    const auto& f = nazwane[w.nazwa];
+    const int ile = static_cast<int>(std::count_if(podsystemy.begin(), podsystemy.end(),
+                                                   [&](const std::string& s) { return f.contains(s); })) +
+                    (f.contains("app") ? 1 : 0);
+    if (w.folder == "model" && !f.contains("model") && ile < 2)
+      zle += w.nazwa + " (" + w.plik + "): model names it not, and fewer than two folders above it do\n";
+    if (std::find(podsystemy.begin(), podsystemy.end(), w.folder) != podsystemy.end())
+      for (const auto& s : f)
+        if (s != w.folder && s != "app") zle += w.nazwa + " (" + w.plik + ") named by " + s + "\n";
+  }
+  EXPECT_EQ(zle, "");
 }
 
 // The program's files have one name in every file dialog: the filters come from common/filtry_plikow.h.

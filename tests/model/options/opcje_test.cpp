@@ -210,6 +210,76 @@ TEST_F(opcje, entries_are_read_and_written_through_the_store_handed_in) {
   EXPECT_FALSE(brak.ustaw(opc::teryt, "1465"));
 }
 
+// Options a user set before, as the stores hold them - the project's row, the account's record
+// and opcje.ini as earlier versions wrote them - read back through the entries; a change writes
+// the same forms again.
+TEST_F(opcje, stored_options_of_the_old_form_read_back) {
+  namespace opc = dira::opc;
+  auto& m = dira::opcje_sesji();
+  opcje_projektu(R"({"ver":8,"EPSG":"2180","gml2021":1,"teryt":"1465011","wsp_etykiet":"1.30","v_egib":0,)"
+                 R"("war_snap":"Punkty|","podzial_roz_kl33":0,"grupy_rej":" 1 7 ","2_war_wyb_EGB_Budynek":0,)"
+                 R"("EGB_Budynek_zorder":5,"data_roz":"2024-03-05","skala":1000,"pow":"warszawski"})");
+  auto rekord = m_server->local_store()->new_record("Dane");
+  rekord["Typ"] = std::string("opc");
+  rekord["User"] = int64_t{2};
+  rekord["Opc"] = std::string(R"({"naz_imi2":0,"wsp_etykiet2":"0.90","pow":0,"tyt_dz":"WYPIS",)"
+                              R"("rap_wzde_kl_odjecie2":1,"open_last2":0,"EPSG":"2176"})");
+  ASSERT_GT(m_server->local_store()->add("Dane", rekord), 0);
+  ASSERT_TRUE(m.wczytaj(dira::miejsce_opcji::serwer));
+  // The section as the options dialog wrote it, and again in the lower case the exports wrote.
+  dira::test::write_file(m_dir / "opcje.ini", "[Opc]\nprace_start=1\nxsd=egib\nlast_db_name=/dane/a.kk5\n"
+                                              "dz_col_obr=1\n[opc]\nexp_shp_xy=1\nexp_shp_utf8=true\n");
+
+  EXPECT_EQ(m.czytaj(opc::ver), 8);
+  EXPECT_EQ(m.czytaj(opc::epsg), "2180");
+  EXPECT_EQ(m.czytaj_liczbe(opc::epsg), 2180);
+  EXPECT_TRUE(m.czytaj(opc::gml2021));
+  EXPECT_EQ(m.czytaj(opc::teryt), "1465011");
+  EXPECT_EQ(m.czytaj(opc::wsp_etykiet_projektu), "1.30");
+  EXPECT_FALSE(m.czytaj(opc::v_egib));
+  EXPECT_TRUE(m.czytaj(opc::v_bdot)) << "a switch never stored is down";
+  EXPECT_EQ(m.czytaj(opc::war_snap), "Punkty|");
+  EXPECT_FALSE(m.czytaj(opc::podzial_roz_kl33));
+  EXPECT_EQ(m.czytaj(opc::grupy_rej), " 1 7 ");
+  EXPECT_FALSE(m.czytaj(opc::war_wyb, dira::dwie_zmienne{"2_", "EGB_Budynek"}));
+  EXPECT_TRUE(m.czytaj(opc::war_wyb, dira::dwie_zmienne{"", "EGB_Budynek"}));
+  EXPECT_EQ(m.czytaj(opc::zorder, "EGB_Budynek"), 5);
+  EXPECT_EQ(m.czytaj(opc::data_roz), dzien(2024, 3, 5));
+  EXPECT_EQ(m.czytaj(opc::skala), 1000);
+  EXPECT_EQ(m.czytaj(opc::powiat), "warszawski") << "the project's \"pow\" is the county";
+
+  EXPECT_FALSE(m.czytaj(opc::naz_imi, "2"));
+  EXPECT_EQ(m.czytaj(opc::wsp_etykiet, "2"), "0.90");
+  EXPECT_EQ(m.czytaj(opc::jednostki_pola), 0) << "the account's \"pow\" is the unit of areas";
+  EXPECT_EQ(m.czytaj(opc::tyt_dz), "WYPIS");
+  EXPECT_EQ(m.czytaj(opc::rap_wzde_kl_odjecie, "2"), 1);
+  EXPECT_FALSE(m.czytaj(opc::open_last, "2"));
+  EXPECT_EQ(m.czytaj(opc::epsg), "2180") << "the project's system, not a member of the account's record";
+
+  EXPECT_TRUE(m.czytaj(opc::prace_start));
+  EXPECT_EQ(m.czytaj(opc::xsd), "egib");
+  EXPECT_EQ(m.czytaj(opc::last_db_name), "/dane/a.kk5");
+  EXPECT_TRUE(m.czytaj(opc::dz_col_obr));
+  EXPECT_TRUE(m.czytaj(opc::exp_shp_xy));
+  EXPECT_TRUE(m.czytaj(opc::exp_shp_utf8)) << "\"true\" as the exports' reader took it";
+  const dira::opcje_z_ini plik(m_dir / "opcje.ini");
+  EXPECT_EQ(plik.czytaj(opc::xsd), "egib");
+  EXPECT_EQ(plik.czytaj(opc::teryt), "") << "no project in an ini file";
+
+  // Written back in the forms they were read in: the system as text, a switch as 1 or 0, an
+  // ini Boolean as "0" into the section it was found in.
+  ASSERT_TRUE(m.ustaw(opc::epsg, "2178"));
+  ASSERT_TRUE(m.ustaw(opc::v_egib, true));
+  EXPECT_EQ(opc_w_pliku(), R"({"ver":8,"EPSG":"2178","gml2021":1,"teryt":"1465011","wsp_etykiet":"1.30","v_egib":1,)"
+                           R"("war_snap":"Punkty|","podzial_roz_kl33":0,"grupy_rej":" 1 7 ","2_war_wyb_EGB_Budynek":0,)"
+                           R"("EGB_Budynek_zorder":5,"data_roz":"2024-03-05","skala":1000,"pow":"warszawski"})");
+  ASSERT_TRUE(m.ustaw(opc::exp_shp_xy, false));
+  const auto ini = kit::io::ini_file::load(m_dir / "opcje.ini");
+  EXPECT_EQ(ini.read("opc", "exp_shp_xy"), "0");
+  EXPECT_EQ(ini.read("Opc", "xsd"), "egib");
+  EXPECT_EQ(ini.section_values("Opc").size(), 6u) << "one section, nothing added";
+}
+
 TEST_F(opcje, setting_dates_follows_the_no_date_rule) {
   opcje_projektu(R"({"jest":"2020-01-01","setka":"2020-01-01"})");
   EXPECT_TRUE(dira::opcje_sesji().ustaw_date(dira::miejsce_opcji::projekt, "brak", {0}));
