@@ -244,10 +244,13 @@ wynik_wsadu zapisz_warstwe_dzialek(const przelaczniki& p, kit::db::store& db, in
 
 }  // namespace
 
-zadanie_eksportu_rejestru zadanie_rejestru_wsadu(const przelaczniki& p, const std::filesystem::path& dir_user) {
-  const auto opcje = czytaj_opcje_dbf(dir_user / "opcje.ini");
+zadanie_eksportu_rejestru zadanie_rejestru_wsadu(const przelaczniki& p, const std::filesystem::path& dir_user,
+                                                 magazyn_opcji& opcje) {
+  const auto dbf = czytaj_opcje_dbf(dir_user / "opcje.ini");
   const auto format = p.batch_exp(false) == "XLS" ? format_eksportu::xlsx : format_eksportu::dbf;
-  return zadanie_rejestru(session(), p.d, format, strona_z_indeksu(opcje.pol_dbf));
+  kontekst k = session();
+  k.opcje = &opcje;
+  return zadanie_rejestru(k, p.d, format, strona_z_indeksu(dbf.pol_dbf));
 }
 
 namespace {
@@ -270,7 +273,7 @@ wynik_wsadu eksportuj(const przelaczniki& p, const srodowisko_wsadu& s) {
          "nie mogę zastąpić istniejących plików - prawdopodobnie są one otwarte w innym programie"};
   } else {
     std::atomic<bool> stop{false};
-    const auto e = eksportuj_rejestr(*db, zadanie_rejestru_wsadu(p, s.dir_user), stop);
+    const auto e = eksportuj_rejestr(*db, zadanie_rejestru_wsadu(p, s.dir_user, *s.opcje), stop);
     if (!e.ok() || !e.zajete.empty()) w = {stan_wsadu::blad_eksportu, e.plik, opis_bledu(e)};
     else w.uwagi = opis_przycietych(e.przyciete);
   }

@@ -103,8 +103,10 @@ wynik_wsadu uruchom_wsad(const przelaczniki& p, const srodowisko_wsadu& s);
 
 /// The task of "-exp DBF" / "XLS": the -d folder, the code page of opcje.ini [DBF] in the
 /// per-user folder, and the worker's copy of the session's context made as the export's dialog
-/// makes it, so both run with the same user flags.
-zadanie_eksportu_rejestru zadanie_rejestru_wsadu(const przelaczniki& p, const std::filesystem::path& dir_user);
+/// makes it, so both run with the same user flags; its options are a copy of `opcje`, the store
+/// the run reads.
+zadanie_eksportu_rejestru zadanie_rejestru_wsadu(const przelaczniki& p, const std::filesystem::path& dir_user,
+                                                 magazyn_opcji& opcje = opcje_sesji());
 
 /// The batch run as the program starts it after the sign-in, with no window: the per-user
 /// "tmp" folder emptied, then uruchom_wsad in a project of its own that loads neither map nor

@@ -210,6 +210,42 @@ TEST_F(opcje, entries_are_read_and_written_through_the_store_handed_in) {
   EXPECT_FALSE(brak.ustaw(opc::teryt, "1465"));
 }
 
+// A worker's copy of a store (kopia) reads what the store held when it was made, whichever
+// store it is, and keeps its own changes: the store goes on changing apart from it.
+TEST_F(opcje, a_stores_copy_reads_what_it_held_and_keeps_its_changes) {
+  namespace opc = dira::opc;
+  opcje_projektu(R"({"teryt":"1465"})");
+  dira::test::write_file(m_dir / "opcje.ini", "[Opc]\nxsd=egib\n");
+  dira::opcje_z_ini plik(m_dir / "opcje.ini");
+  struct row {
+    const char* nazwa;
+    dira::magazyn_opcji& magazyn;
+    const dira::wpis_opcji<std::string_view>& wpis;
+    const char* bylo;
+    std::function<std::string()> zapisane;
+  };
+  const row rows[] = {
+      {"the shell's store", dira::opcje_sesji(), opc::teryt, "1465", [&] { return opc_w_pliku(); }},
+      {"an ini file", plik, opc::xsd, "egib",
+       [&] { return kit::io::ini_file::load(m_dir / "opcje.ini").read("Opc", "xsd"); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.nazwa);
+    const auto kopia = r.magazyn.kopia();
+    const std::string przed = r.zapisane();
+    ASSERT_TRUE(r.magazyn.ustaw(r.wpis, "0201"));
+    EXPECT_EQ(kopia->czytaj(r.wpis), r.bylo) << "the copy is not the store";
+    EXPECT_FALSE(kopia->ustaw(r.wpis, "9999")) << "stored nowhere";
+    EXPECT_FALSE(kopia->razem(r.wpis.miejsce, [&] { kopia->ustaw(r.wpis, "7777"); })) << "stored nowhere";
+    EXPECT_EQ(kopia->czytaj(r.wpis), "7777");
+    EXPECT_EQ(kopia->kopia()->czytaj(r.wpis), "7777") << "a copy of the copy holds the copy's";
+    EXPECT_EQ(r.magazyn.czytaj(r.wpis), "0201");
+    EXPECT_NE(r.zapisane(), przed);
+    EXPECT_EQ(r.zapisane().find("9999"), std::string::npos);
+    EXPECT_EQ(r.zapisane().find("7777"), std::string::npos);
+  }
+}
+
 // Options a user set before, as the stores hold them - the project's row, the account's record
 // and opcje.ini as earlier versions wrote them - read back through the entries; a change writes
 // the same forms again.
