@@ -11,6 +11,7 @@
 #include "model/podmioty.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -183,7 +184,9 @@ std::vector<podmiot_filtra_budynkow> podmioty_listy(const kontekst& k) {
       t.cancel();
       out.push_back(std::move(p));
     }
-  std::stable_sort(out.begin(), out.end(), [](const podmiot_filtra_budynkow& a, const podmiot_filtra_budynkow& b) { return a.nazwa < b.nazwa; });
+  std::stable_sort(out.begin(), out.end(), [](const podmiot_filtra_budynkow& a, const podmiot_filtra_budynkow& b) {
+    return kit::compare_pl(a.nazwa, b.nazwa) < 0;
+  });
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -72,7 +73,7 @@ std::vector<podmiot_rejestru> podmioty_rejestru(const kontekst& k) {
     out.push_back(std::move(p));
   }
   std::ranges::stable_sort(out, [](const podmiot_rejestru& x, const podmiot_rejestru& y) {
-    return kit::compare_nocase(x.nazwa, y.nazwa) < 0;
+    return kit::compare_pl(x.nazwa, y.nazwa) < 0;
   });
   return out;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kit/collate.h"
 #include "kit/db/connection.h"
 #include "kit/utf8.h"
 
@@ -11,29 +12,7 @@ namespace dira {
 
 namespace {
 
-/// Place of a letter in the Polish alphabet (q, v and x where the Latin one has them), after
-/// every character that is no letter; 0 when it is none of them.
-int miejsce_litery(char32_t c) {
-  static constexpr std::u32string_view abc = U"aąbcćdeęfghijklłmnńoópqrsśtuvwxyzźż";
-  const auto p = abc.find(c);
-  return p == std::u32string_view::npos ? 0 : static_cast<int>(p) + 1;
-}
-
-/// Polish dictionary order, without case: letters by the alphabet, other characters (digits,
-/// blanks, marks) before letters by their code.
-bool przed(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const char32_t ca = kit::fold_case(kit::utf8_next(a, i));
-    const char32_t cb = kit::fold_case(kit::utf8_next(b, j));
-    if (ca == cb) continue;
-    const int la = miejsce_litery(ca), lb = miejsce_litery(cb);
-    if (la && lb) return la < lb;
-    if (la || lb) return lb != 0;  // a non-letter comes first
-    return ca < cb;
-  }
-  return a.size() - i < b.size() - j;
-}
+bool przed(std::string_view a, std::string_view b) { return kit::compare_pl(a, b) < 0; }
 
 obreb_teryt obreb_z_wiersza(const kit::db::statement& st) {
   obreb_teryt o;

@@ -10,6 +10,7 @@
 #include "kit/json/doc.h"
 #include "model/rekordy.h"
 #include "model/teryt.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -106,7 +107,8 @@ bool zaladuj_obreby(kit::db::store& db, kit::mem::table& tobr) {
     lista.push_back({var_int(r[0]), idobr, tekst(r[2])});
   }
   std::stable_sort(lista.begin(), lista.end(), [](const obreb& a, const obreb& b) {
-    return std::tie(a.nazwa, a.idobr) < std::tie(b.nazwa, b.idobr);
+    const int c = kit::compare_pl(a.nazwa, b.nazwa);
+    return c != 0 ? c < 0 : kit::compare_pl(a.idobr, b.idobr) < 0;
   });
   for (const auto& o : lista) {
     tobr.append();

@@ -4,6 +4,7 @@
 
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -17,7 +18,7 @@ std::vector<pozycja_wyboru> pozycje(const kodek_obj& kod, const std::vector<kit:
     out.push_back({r.id, kol_txt(r, "GML_Id"), kod.txt(wsk(a), idd)});
   }
   // Ties keep the row order, as the select over the class index gives them.
-  std::ranges::stable_sort(out, {}, &pozycja_wyboru::idd);
+  std::ranges::stable_sort(out, kit::less_pl{}, &pozycja_wyboru::idd);
   return out;
 }
 

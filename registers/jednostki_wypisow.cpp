@@ -6,6 +6,7 @@
 
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -37,7 +38,8 @@ std::vector<jednostka_wypisu> jednostki_wypisow(const kontekst& k, const std::ve
     out.push_back({.id = jr.id, .gml_id = gml_id, .idd = kodek.txt(wsk(a), czlon_rej::id_jednostki), .dzialka = dz->second});
   }
   std::sort(out.begin(), out.end(), [](const jednostka_wypisu& a, const jednostka_wypisu& b) {
-    return a.idd != b.idd ? a.idd < b.idd : a.id < b.id;
+    const int c = kit::compare_pl(a.idd, b.idd);
+    return c != 0 ? c < 0 : a.id < b.id;
   });
   return out;
 }

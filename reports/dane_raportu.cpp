@@ -29,7 +29,7 @@ void stan_raportu::resetuj_tabele() {
 bool zaladuj_obreby(const kontekst& k, stan_raportu& s) {
   return sql_do_mem(k.Database, s.tobr,
                     "select id, jsonget(attr,'idObrebu') idobr, jsonget(attr,'nazwaWlasna') nazwa  from obj where "
-                    "(typ='EGB_ObrebEwidencyjny') order by nazwa")
+                    "(typ='EGB_ObrebEwidencyjny') order by jsonget(attr,'nazwaWlasna') collate POLISH")
       .ok;
 }
 

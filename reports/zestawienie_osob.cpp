@@ -10,6 +10,7 @@
 #include "model/nazwy_gml2021.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -66,7 +67,7 @@ std::optional<std::vector<podmiot_listy>> podmioty_projektu(const kontekst& k) {
     osoby.push_back(std::move(o));
   }
   std::stable_sort(osoby.begin(), osoby.end(), [](const podmiot_listy& x, const podmiot_listy& y) {
-    return kit::compare_nocase(x.nazwa, y.nazwa) < 0;
+    return kit::compare_pl(x.nazwa, y.nazwa) < 0;
   });
   return osoby;
 }

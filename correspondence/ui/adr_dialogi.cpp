@@ -152,7 +152,7 @@ Tadr_osoby_dod_dlg::Tadr_osoby_dod_dlg(std::shared_ptr<kontekst_panelu> k, int u
   if (auto* db = m_k->db)
     if (const auto r = db->execute_list(
             "select jsonget(attr,'idObrebu') idobr, jsonget(attr,'nazwaWlasna') nazwa from obj "
-            "where typ='EGB_ObrebEwidencyjny' order by nazwa"))
+            "where typ='EGB_ObrebEwidencyjny' order by jsonget(attr,'nazwaWlasna') collate POLISH"))
       for (const auto& row : r->rows) {
         m_obreby.emplace_back(var_txt(row[0]), var_txt(row[1]));
         cx_obreb->addItem(q(var_txt(row[1])));
@@ -401,7 +401,8 @@ Tadr_osoby_dod_free_dlg::Tadr_osoby_dod_free_dlg(kit::db::store& db, QWidget* pa
   cx_g->setInsertPolicy(QComboBox::NoInsert);
   if (const auto r = db.execute_list(
           "select " + kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) +
-          " idd from obj where typ='EGB_DzialkaEwidencyjna' order by idd"))
+          " idd from obj where typ='EGB_DzialkaEwidencyjna' order by " +
+          kodek_obj::schemat_2021().sql(czlon_rej::id_dzialki) + " collate POLISH"))
     for (const auto& row : r->rows) cx_g->addItem(q(var_txt(row[0])));
   cx_g->setCurrentIndex(-1);
   cx_sas = new QComboBox(g);

@@ -148,7 +148,7 @@ Texp_shp_wl_dlg::Texp_shp_wl_dlg(kontekst_warstw k, bool budynki, QWidget* paren
   // The precincts of the project, by name.
   if (auto* db = m_k.projekt ? m_k.projekt() : nullptr) {
     auto r = db->execute_list(
-        "select jsonget(attr,'idObrebu') k, jsonget(attr,'nazwaWlasna') n from obj where typ=? order by n",
+        "select jsonget(attr,'idObrebu') k, jsonget(attr,'nazwaWlasna') n from obj where typ=? order by jsonget(attr,'nazwaWlasna') collate POLISH",
         {std::string("EGB_ObrebEwidencyjny")});
     if (r)
       for (const auto& row : r->rows) cx_obr1->addItem(q(var_txt(row[1])), q(var_txt(row[0])));

@@ -255,7 +255,7 @@ Trap_adr_dod_dlg::Trap_adr_dod_dlg(kontekst_warstw k, kit::mem::table& tl, QWidg
   cx_obreb->addItem("wszystkie");
   if (auto* db = m_k.projekt ? m_k.projekt() : nullptr)
     if (auto r = db->execute_list(
-            "select jsonget(attr,'idObrebu') k, jsonget(attr,'nazwaWlasna') n from obj where typ=? order by n",
+            "select jsonget(attr,'idObrebu') k, jsonget(attr,'nazwaWlasna') n from obj where typ=? order by jsonget(attr,'nazwaWlasna') collate POLISH",
             {std::string("EGB_ObrebEwidencyjny")}))
       for (const auto& row : r->rows) {
         m_obreby.emplace_back(q(var_txt(row[1])), q(var_txt(row[0])));

@@ -1,6 +1,6 @@
 #pragma once
 // One SQLite connection with the project conventions: jsonget, the collations
-// SYSTEMNOCASE and ISO8601, double-quoted words as string literals, online backup.
+// SYSTEMNOCASE, ISO8601 and POLISH (kit/collate.h's order), double-quoted words as string literals, online backup.
 // A connection and its statements stay on the thread that opened them; a worker opens
 // its own connection to the same file.
 

@@ -278,6 +278,7 @@ class rewriter {
   static std::string collation(std::string_view name) {
     const std::string u = upper(name);
     if (u == "SYSTEMNOCASE" || u == "NOCASE") return "systemnocase";
+    if (u == "POLISH") return "polish";
     if (u == "BINARY" || u == "ISO8601") return "\"C\"";
     return std::string(name);
   }
@@ -535,6 +536,10 @@ std::string pg_schema_setup(std::string_view schema) {
   sql += "DO $$ BEGIN CREATE COLLATION " + s +
          ".systemnocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n"
          "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n";
+  // The Polish alphabet, digit runs by their value.
+  sql += "DO $$ BEGIN CREATE COLLATION " + s +
+         ".polish (provider = icu, locale = 'pl-u-kn-true');\n"
+         "EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n";
   // An array or object member as SQLite gives it: its text with the blanks between tokens taken out.
   sql += "CREATE OR REPLACE FUNCTION " + s + R"SQL(.kit_json_compact(j text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $f$
@@ -679,8 +684,9 @@ $f$;
 )SQL";
   // Last, as the mark of a schema made whole by this version of the set-up.
   sql += "DROP FUNCTION IF EXISTS " + s + ".kit_dialect_7();\n";
+  sql += "DROP FUNCTION IF EXISTS " + s + ".kit_dialect_8();\n";
   sql += "CREATE OR REPLACE FUNCTION " + s + "." + std::string(pg_dialect_mark) +
-         "() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 8 $f$;\n";
+         "() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 9 $f$;\n";
   return sql;
 }
 

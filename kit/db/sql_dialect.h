@@ -32,7 +32,8 @@ struct pg_text {
 /// of the schema to that name, any other to a string literal (in DDL every quoted word is a
 /// name); bare names to their spelling in the schema; x'..' blobs to bytea; ifnull, substr,
 /// printf and typeof to functions of the schema; the collations SYSTEMNOCASE, NOCASE (a
-/// case-insensitive one of the schema), BINARY and ISO8601 ("C"); LIKE to a case-insensitive
+/// case-insensitive one of the schema), POLISH (the schema's Polish one, digit runs by value),
+/// BINARY and ISO8601 ("C"); LIKE to a case-insensitive
 /// match; the column types of DDL; BEGIN IMMEDIATE/EXCLUSIVE to BEGIN; PRAGMA to nothing.
 pg_text to_postgres(std::string_view sqlite_sql, const schema_names& names);
 
@@ -45,6 +46,6 @@ std::vector<std::string_view> split_statements(std::string_view sql);
 std::string pg_schema_setup(std::string_view quoted_schema);
 
 /// The function whose presence marks a schema set up by this version of pg_schema_setup.
-inline constexpr const char* pg_dialect_mark = "kit_dialect_8";
+inline constexpr const char* pg_dialect_mark = "kit_dialect_9";
 
 }  // namespace kit::db::detail

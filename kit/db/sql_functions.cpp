@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/civil.h"
+#include "kit/collate.h"
 #include "kit/utf8.h"
 #include "kit/json/member.h"
 
@@ -23,6 +24,13 @@ int collate_nocase(void*, int n1, const void* p1, int n2, const void* p2) {
 int collate_iso8601(void*, int n1, const void* p1, int n2, const void* p2) {
   return compare_iso8601({static_cast<const char*>(p1), static_cast<size_t>(n1)},
                          {static_cast<const char*>(p2), static_cast<size_t>(n2)});
+}
+
+// --- POLISH: the lists people read in order (names, precincts, unit numbers) ---
+
+int collate_polish(void*, int n1, const void* p1, int n2, const void* p2) {
+  return compare_pl({static_cast<const char*>(p1), static_cast<size_t>(n1)},
+                    {static_cast<const char*>(p2), static_cast<size_t>(n2)});
 }
 
 int compare_binary(std::string_view a, std::string_view b) {
@@ -84,7 +92,8 @@ bool register_sql_functions(sqlite3* db) {
              SQLITE_OK &&
          sqlite3_create_collation_v2(db, "SYSTEMNOCASE", SQLITE_UTF8, nullptr, collate_nocase, nullptr) ==
              SQLITE_OK &&
-         sqlite3_create_collation_v2(db, "ISO8601", SQLITE_UTF8, nullptr, collate_iso8601, nullptr) == SQLITE_OK;
+         sqlite3_create_collation_v2(db, "ISO8601", SQLITE_UTF8, nullptr, collate_iso8601, nullptr) == SQLITE_OK &&
+         sqlite3_create_collation_v2(db, "POLISH", SQLITE_UTF8, nullptr, collate_polish, nullptr) == SQLITE_OK;
 }
 
 }  // namespace kit::db::detail

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "kit/collate.h"
+
 namespace kit::ui {
 
 namespace {
@@ -115,7 +117,10 @@ class grid_view::proxy : public QSortFilterProxyModel {
     // with the sides swapped for a descending sort).
     if (m_grid.m_group_index >= 0) {
       const QString a = m_grid.group_value(l.row()), b = m_grid.group_value(r.row());
-      if (a != b) return sortOrder() == Qt::AscendingOrder ? a < b : b < a;
+      if (a != b) {
+        const bool less = kit::compare_pl(a.toStdString(), b.toStdString()) < 0;
+        return sortOrder() == Qt::AscendingOrder ? less : !less;
+      }
     }
     const int c = l.column();
     const int f = c >= 0 && c < static_cast<int>(m_key_of_column.size()) ? m_key_of_column[static_cast<size_t>(c)] : -1;
@@ -125,6 +130,12 @@ class grid_view::proxy : public QSortFilterProxyModel {
       const auto b = kit::to_text(t.cell(r.row(), f));
       if (a != b) return a < b;
       return l.row() < r.row();
+    }
+    // Texts by the Polish order, numbers inside them by value; other values as Qt compares them.
+    const QVariant a = l.data(sortRole()), b = r.data(sortRole());
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+      const int c = kit::compare_pl(a.toString().toStdString(), b.toString().toStdString());
+      return c != 0 ? c < 0 : l.row() < r.row();
     }
     return QSortFilterProxyModel::lessThan(l, r);
   }

@@ -412,7 +412,7 @@ Tpytaj_o_obreb_dlg::Tpytaj_o_obreb_dlg(kit::db::store& db, QWidget* parent) : QD
   lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
   if (const auto t = db.execute_list(
           "select id, jsonget(attr,'idObrebu') idobr, jsonget(attr,'nazwaWlasna') nazwa from obj "
-          "where (typ='EGB_ObrebEwidencyjny') order by nazwa")) {
+          "where (typ='EGB_ObrebEwidencyjny') order by jsonget(attr,'nazwaWlasna') collate POLISH")) {
     for (const auto& r : t->rows) {
       const int i = lista->rowCount();
       lista->insertRow(i);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "registers/jednostki_wyboru.h"
+#include "support/porzadek_polski.h"
 #include "tests/registers/projekt_gml.h"
 
 namespace dira {
@@ -68,13 +69,16 @@ TEST(JednostkiWyboru, TheUnitsInOrderAndEachUnitsParcelsAreThoseOfTheGml) {
   ASSERT_EQ(gml.size(), 17u) << "python3 read the units";
   const auto jednostki = jednostki_gruntow(p.k());
   ASSERT_EQ(jednostki.size(), gml.size());
-  std::string poprzedni;
+  std::vector<std::string> kolejne;
+  for (const auto& j : jednostki) kolejne.push_back(j.idd);
+  // G4 < G10 < G39 < G106 ...: the numbers by their value, as ICU's Polish order gives them.
+  EXPECT_EQ(kolejne, test::porzadek_icu(kolejne)) << "ordered by the identifier";
+  EXPECT_EQ(kolejne.front(), "143204_2.0033.G4");
+  EXPECT_EQ(kolejne.back(), "143204_2.0033.G423");
   int dzialek = 0;
   for (const auto& j : jednostki) {
     SCOPED_TRACE(j.idd);
     ASSERT_TRUE(gml.contains(j.idd));
-    EXPECT_LT(poprzedni, j.idd) << "ordered by the identifier";
-    poprzedni = j.idd;
     const auto dz = dzialki_jednostki(p.k(), j.gml_id);
     EXPECT_EQ(idd(dz), gml.at(j.idd));
     for (const auto& d : dz) EXPECT_EQ(d.id, p.db().retrieve("Obj", "(gml_id=?)", {kit::value(d.gml_id)}, "id")->id);

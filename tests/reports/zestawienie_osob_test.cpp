@@ -7,8 +7,8 @@
 
 #include "../model/helpers/maly_projekt.h"
 #include "analizy_wspolne.h"
-#include "kit/utf8.h"
 #include "reports/zestawienie_osob.h"
+#include "support/porzadek_polski.h"
 
 namespace {
 
@@ -28,17 +28,17 @@ TEST(zestawienie_osob_powiatu, lists_every_party_once_by_name) {
   stan_raportu s;
   ASSERT_TRUE(zestawienie_osob(test::projekt_powiatu().k(), s));
   std::multiset<std::string> nasze;
-  std::string poprzednia;
+  std::vector<std::string> kolejne;
   int z_adresem = 0, z_koresp = 0;
   for (s.trap.first(); !s.trap.eof(); s.trap.next()) {
     const std::string n = s.trap.as_text("nazwa");
-    EXPECT_LE(kit::compare_nocase(poprzednia, n), 0) << poprzednia << " / " << n;
-    poprzednia = n;
+    kolejne.push_back(n);
     nasze.insert(n);
     if (!s.trap.as_text("adres").empty()) ++z_adresem;
     if (!s.trap.as_text("adres_kor").empty()) ++z_koresp;
   }
   EXPECT_EQ(nasze, gdal);
+  EXPECT_EQ(kolejne, test::porzadek_icu(kolejne)) << "in the Polish order";
   // 28 persons' and 2 institutions' address links; one correspondence address.
   EXPECT_EQ(z_adresem, 30);
   EXPECT_EQ(z_koresp, 1);
@@ -80,6 +80,19 @@ TEST_F(zestawienie_osob_male, every_address_link_is_read_and_equal_names_keep_th
     EXPECT_EQ(s.trap.as_text("adres"), oczekiwane[i].adres);
     EXPECT_EQ(s.trap.as_text("adres_kor"), oczekiwane[i].adres_kor);
   }
+}
+
+// The Polish alphabet, not the letters' codes: Ć, Ł, Ś and Ż each after their plain letter.
+TEST_F(zestawienie_osob_male, names_in_the_polish_order) {
+  for (const char* n : {"Zając", "Łukasik", "Ćwik", "Śliwa", "Żak", "Adamski"})
+    obiekt("EGB_OsobaFizyczna", std::string(R"({"pierwszyCzlonNazwiska":")") + n + R"(","pierwszeImie":"Jan"})");
+  stan_raportu s;
+  ASSERT_TRUE(zestawienie_osob(m_k, s));
+  std::vector<std::string> nazwy;
+  for (s.trap.first(); !s.trap.eof(); s.trap.next()) nazwy.push_back(s.trap.as_text("nazwa"));
+  const std::vector<std::string> oczekiwane = {"Adamski Jan", "Ćwik Jan", "Łukasik Jan", "Śliwa Jan", "Zając Jan", "Żak Jan"};
+  EXPECT_EQ(nazwy, oczekiwane);
+  EXPECT_EQ(test::porzadek_icu(nazwy), oczekiwane) << "ICU agrees with the hand-made order";
 }
 
 TEST_F(zestawienie_osob_male, a_project_without_parties_gives_an_empty_list) {

@@ -476,6 +476,15 @@ TEST_P(Backends, DialectMeansTheSameOnBoth) {
   }
   EXPECT_EQ(texts(*db, "SELECT s FROM t WHERE s <> 'Łąka' ORDER BY s COLLATE SYSTEMNOCASE"),
             (std::vector<std::string>{"b", "Zenon"}));
+  // The Polish order on both: the alphabet's letters after their plain ones, unit numbers by value.
+  ASSERT_TRUE(db->exec(R"(CREATE TABLE p(s TEXT);
+      INSERT INTO p VALUES ('Żak'); INSERT INTO p VALUES ('Zając'); INSERT INTO p VALUES ('Łukasik');
+      INSERT INTO p VALUES ('Lis'); INSERT INTO p VALUES ('Ćwik'); INSERT INTO p VALUES ('G10');
+      INSERT INTO p VALUES ('G4'); INSERT INTO p VALUES ('G106');)"))
+      << db->last_error();
+  EXPECT_EQ(texts(*db, "SELECT s FROM p ORDER BY s COLLATE POLISH"),
+            (std::vector<std::string>{"Ćwik", "G4", "G10", "G106", "Lis", "Łukasik", "Zając", "Żak"}))
+      << db->last_error();
   EXPECT_TRUE(db->exec("PRAGMA cache_size=100; UPDATE t SET n = 5 WHERE n IS NULL"));
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t WHERE n = 5"), value(int64_t{1}));
 }
@@ -676,7 +685,7 @@ TEST(ServerConnection, MembersAreReadUnderParallelPlansOnNewAndFormerSchemas) {
             "PARALLEL SAFE AS $f$ DECLARE r record; BEGIN IF j IS NULL OR member IS NULL THEN RETURN NULL; END IF; "
             "BEGIN FOR r IN SELECT key, value FROM json_each(j::json) LOOP IF lower(r.key) = lower(member) THEN "
             "RETURN r.value #>> '{}'; END IF; END LOOP; EXCEPTION WHEN others THEN RETURN NULL; END; RETURN NULL; "
-            "END $f$; DROP FUNCTION kit_dialect_8(); "
+            "END $f$; DROP FUNCTION kit_dialect_9(); "
             "CREATE FUNCTION kit_dialect_7() RETURNS int LANGUAGE sql IMMUTABLE AS $f$ SELECT 7 $f$"))
             << c->last_error();
     }

@@ -67,6 +67,20 @@ TEST_F(grid, a_column_sorts_by_its_hidden_key_and_other_columns_by_their_values)
   EXPECT_EQ(g.display_text(g.display_order_rows().front(), "obr"), "Leszno");
 }
 
+// A text column without a key: the Polish alphabet and numbers by value, both ways.
+TEST_F(grid, a_text_column_sorts_in_the_polish_order) {
+  const char* obreby[] = {"Żelazowa Wola", "Zaborów", "Łazy", "Lasek", "Ćmielów", "Wola 10", "Wola 9"};
+  t.disable_controls();
+  t.empty();
+  for (int i = 0; i < 7; ++i) add(i + 1, "", obreby[i], "");
+  t.enable_controls();
+  g.sort_by("obr");
+  // Ćmielów, Lasek, Łazy, Wola 9, Wola 10, Zaborów, Żelazowa Wola (the order of ICU's pl_PL).
+  EXPECT_EQ(shown(), (std::vector<int64_t>{5, 4, 3, 7, 6, 2, 1}));
+  g.sort_by("obr", Qt::DescendingOrder);
+  EXPECT_EQ(shown(), (std::vector<int64_t>{1, 2, 6, 7, 3, 4, 5}));
+}
+
 TEST_F(grid, a_table_built_anew_is_sorted_by_the_key_again) {
   // A reload defines the table afresh: the proxy sorts while the model resets.
   t.disable_controls();

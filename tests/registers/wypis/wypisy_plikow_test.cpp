@@ -18,6 +18,7 @@
 #include "registers/jednostki_wypisow.h"
 #include "registers/wypis_raport.h"
 #include "registers/wypisy_pdf.h"
+#include "support/porzadek_polski.h"
 
 namespace {
 
@@ -136,13 +137,14 @@ TEST_F(wypisy_powiatu, namesakes_apart_a_stop_and_a_failed_write_keep_and_tell_t
 TEST_F(wypisy_powiatu, every_unit_in_one_pdf_in_the_order_of_their_ids) {
   auto t = kit::report::report_template::load(szablon_jednostki_probny(dir.path()));
   ASSERT_TRUE(t) << t.error().text;
-  // The ids as the file has them, sorted.
+  // The ids as the file has them, in the Polish order of ICU (G4 before G10).
   const std::string el = "*[local-name()='EGB_JednostkaRejestrowaGruntow']/*[local-name()='idJednostkiRejestrowej']";
   std::vector<std::string> oczekiwane;
   const int ile = std::stoi("0" + test::xpath(gml(), "count(//" + el + ")"));
   for (int i = 1; i <= ile; ++i) oczekiwane.push_back(test::xpath(gml(), "string((//" + el + ")[" + std::to_string(i) + "])"));
   ASSERT_EQ(oczekiwane.size(), 17u);
-  std::sort(oczekiwane.begin(), oczekiwane.end());
+  oczekiwane = test::porzadek_icu(oczekiwane);
+  ASSERT_EQ(oczekiwane.size(), 17u);
 
   const auto jednostki = jednostki_wypisow(p->k());
   std::vector<std::string> idd;
