@@ -459,7 +459,7 @@ std::optional<std::string> zmienna_raportu_adr(const kontekst& k, kit::mem::tabl
   const std::string dz = pierwsza_dzialka(t);
   const std::pair<std::string_view, size_t> teryt[] = {{"woj", 2}, {"pow", 4}, {"gmi", 6}};
   for (const auto& [v, dl] : teryt)
-    if (n == v) return dz.size() >= dl ? teryt_nazwa(dz.substr(0, dl)) : std::string();
+    if (n == v) return nazwa_jednostki(dz, dl, k.Database);
   if (n == "nr_jed_ew") return dz.substr(0, std::min<size_t>(8, dz.size()));
   if (n == "jedn_ew" || n == "jed_ew") {
     const std::string jew = dz.substr(0, std::min<size_t>(8, dz.size()));

@@ -19,6 +19,7 @@
 #include "model/budynki.h"
 #include "model/dzialki.h"
 #include "model/kw.h"
+#include "model/informacje_formularzy.h"
 #include "model/opcje_wpisy.h"
 #include "model/podmioty.h"
 #include "model/rejestr.h"
@@ -26,6 +27,7 @@
 #include "model/slowniki.h"
 #include "model/teryt.h"
 #include "model/uzytki.h"
+#include "kit/collate.h"
 
 namespace dira {
 
@@ -258,7 +260,9 @@ std::vector<osoba_pisma> grupa_pisma(kit::mem::table& tadr, bool grupami) {
     o.poz = r;
     out.push_back(std::move(o));
   }
-  std::stable_sort(out.begin(), out.end(), [](const osoba_pisma& a, const osoba_pisma& b) { return a.nazwa < b.nazwa; });
+  std::stable_sort(out.begin(), out.end(), [](const osoba_pisma& a, const osoba_pisma& b) {
+    return kit::compare_pl(a.nazwa, b.nazwa) < 0;
+  });
   return out;
 }
 
@@ -328,7 +332,7 @@ std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& t, st
     if (n == pole) {
       const std::string id = pierwsza();
       if (id.size() <= 5) return w;
-      return tekst(teryt_nazwa(id.substr(0, dl)));
+      return tekst(nazwa_jednostki(id, dl, k.Database));
     }
   if (n == "nr_jed_ew") {
     std::string s;
@@ -389,7 +393,8 @@ std::optional<wartosc_pola> pole_pisma(const kontekst& k, kit::mem::table& t, st
       {"inf_woj", &opc::wojewodztwo},   {"inf_pow", &opc::powiat},      {"inf_gmi", &opc::gmina},
       {"inf_obr", &opc::obreb},         {"inf_dzialka", &opc::dzialka}, {"inf_opis_prac", &opc::opis_prac}};
   const auto& opcje = opcje_albo_brak(k.opcje);
-  if (const auto it = praca.find(n); it != praca.end()) return tekst(opcje.czytaj(*it->second));
+  if (const auto it = praca.find(n); it != praca.end())
+    return tekst(pole_informacji(opcje, k.Database, it->second->nazwa));
   if (n == "inf_data_roz" || n == "inf_data_zak")
     return tekst(data_txt(opcje.czytaj(n == "inf_data_roz" ? opc::data_roz : opc::data_zak), 9));
 

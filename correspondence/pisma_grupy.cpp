@@ -183,8 +183,8 @@ std::optional<wartosc_pola> pole_glownej(const kontekst& k, std::string_view n, 
   if (n == "glowna_obr") return tekst(g.obreb);
   const bool pelny = id.size() > 5;
   if (n == "glowna_nr_obr") return pelny ? std::optional(tekst(id.size() > 9 ? id.substr(9, 4) : "")) : std::nullopt;
-  if (n == "glowna_gmi") return pelny ? std::optional(tekst(teryt_nazwa(id.substr(0, 6)))) : std::nullopt;
-  if (n == "glowna_jed_ew") return pelny ? std::optional(tekst(teryt_nazwa(id.substr(0, 8)))) : std::nullopt;
+  if (n == "glowna_gmi") return pelny ? std::optional(tekst(nazwa_jednostki(id, 6, k.Database))) : std::nullopt;
+  if (n == "glowna_jed_ew") return pelny ? std::optional(tekst(nazwa_jednostki(id, 8, k.Database))) : std::nullopt;
   if (n == "glowna_nr_jed_ew") return pelny ? std::optional(tekst(id.substr(0, 8))) : std::nullopt;
   const auto r = dzialka(k, id, "*");
   if (n == "glowna_powew") return tekst(r ? dz_pow_txt(k, *r) : std::string());
@@ -366,7 +366,7 @@ std::optional<wartosc_pola> pole_sasiadow_mapy(const kontekst& k, kit::mem::tabl
     const std::string kw = kw_txt(wsk(a));
     auto& [gmina, obreb] = miejsca[sas.szukana];
     if (gmina.empty() && obreb.empty()) {
-      gmina = teryt_nazwa(sas.szukana.substr(0, 6));
+      gmina = nazwa_jednostki(sas.szukana, 6, k.Database);
       obreb = obr_nazwa(sas.szukana, k.Database);
     }
     if (n == "dz_sas_kw") s += nr + " (" + kw + ")\r\n";
@@ -425,10 +425,10 @@ std::string tabela_wlasna(const kontekst& k, kit::mem::table& t, std::string_vie
       wiersz({{"[lp]", std::to_string(++lp)},
               {"[nr_dzialki]", numer_dz(k, id)},
               {"[obreb]", obr_nazwa(id, k.Database)},
-              {"[jedn. ew.]", teryt_nazwa(id.substr(0, 8))},
-              {"[gmina]", teryt_nazwa(id.substr(0, 6))},
-              {"[powiat]", teryt_nazwa(id.substr(0, 4))},
-              {"[wojewodztwo]", teryt_nazwa(id.substr(0, 2))},
+              {"[jedn. ew.]", nazwa_jednostki(id, 8, k.Database)},
+              {"[gmina]", nazwa_jednostki(id, 6, k.Database)},
+              {"[powiat]", nazwa_jednostki(id, 4, k.Database)},
+              {"[wojewodztwo]", nazwa_jednostki(id, 2, k.Database)},
               {"[KW]", r ? kw_dzialki(*r) : std::string()}});
     }
   }
@@ -469,7 +469,7 @@ bool pole_grupy(const kontekst& k, kit::mem::table& t, std::string_view n, const
     for (const auto& o : z.grupa)
       if (o.id != id)
         s += "- z działką nr <b>" + html_txt(o.nr_dz) + "</b> położoną w obrębie <b>" + html_txt(o.obreb) +
-             "</b>, gmina <b>" + html_txt(teryt_nazwa(o.id_dz.substr(0, 6))) + "</b><br>";
+             "</b>, gmina <b>" + html_txt(nazwa_jednostki(o.id_dz, 6, k.Database)) + "</b><br>";
     w = html(s + "</body></html>");
   } else if (zaczyna(n, "tw_") || zaczyna(n, "two_")) {
     const bool osoby = zaczyna(n, "two_");

@@ -35,9 +35,9 @@ void jednostki(kit::db::store& db, kit::json::node& opc) {
   const std::pair<const wpis_opcji<std::string_view>*, size_t> poziomy[] = {
       {&opc::wojewodztwo, 2}, {&opc::powiat, 4}, {&opc::gmina, 6}};
   for (const auto& [wpis, n] : poziomy)
-    dopisz_bez_powtorzen(opc, wpis->nazwa, teryt_nazwa(r.substr(0, n)));
+    dopisz_bez_powtorzen(opc, wpis->nazwa, nazwa_jednostki(r, n, &db));
   auto obr = db.execute_list(
-      "select id, jsonget(attr,'nazwaWlasna') idd from obj where (typ='EGB_ObrebEwidencyjny') order by idd");
+      "select id, jsonget(attr,'nazwaWlasna') idd from obj where (typ='EGB_ObrebEwidencyjny') order by jsonget(attr,'nazwaWlasna') collate POLISH");
   std::string nazwy;
   if (obr)
     for (size_t i = 0; i < obr->rows.size(); ++i) nazwy += (i ? ", " : "") + kit::to_text(obr->rows[i][1]);

@@ -191,6 +191,28 @@ std::string jednostka_adm_nazwa(std::string_view id, poziom_teryt poziom, kit::d
   return nazwa;
 }
 
+std::string nazwa_jednostki(std::string_view id, size_t znakow, kit::db::store* client) {
+  if (id.size() < znakow) return {};
+  switch (znakow) {
+    case 2: return jednostka_adm_nazwa(id, poziom_teryt::wojewodztwo, client);
+    case 4: return jednostka_adm_nazwa(id, poziom_teryt::powiat, client);
+    case 6: return jednostka_adm_nazwa(id, poziom_teryt::gmina, client);
+    case 8: {
+      std::string n = jew_nazwa(id, client);
+      return n.empty() ? teryt_nazwa(id.substr(0, 8)) : n;
+    }
+    default: return obr_nazwa(id.substr(0, znakow), client);
+  }
+}
+
+nazwy_administracyjne nazwy_jednostek(std::string_view id, kit::db::store* client) {
+  return {.woj = nazwa_jednostki(id, 2, client),
+          .pow = nazwa_jednostki(id, 4, client),
+          .gmi = nazwa_jednostki(id, 6, client),
+          .jew = nazwa_jednostki(id, 8, client),
+          .obr = nazwa_jednostki(id, 13, client)};
+}
+
 std::string woj_nazwa(std::string_view id) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> woj = {{
       {"02", "dolnośląskie"}, {"04", "kujawsko-pomorskie"}, {"06", "lubelskie"}, {"08", "lubuskie"},

@@ -42,6 +42,18 @@ enum class poziom_teryt { wojewodztwo, powiat, gmina };
 /// the project's administrative unit of that TERYT code (a commune's code with its kind digit,
 /// "1432042"), else teryt.dat, else, for a voivodeship, the fixed list; "" when none knows it.
 std::string jednostka_adm_nazwa(std::string_view id, poziom_teryt poziom, kit::db::store* client);
+/// The name a form prints for the level of `id` that its first `znakow` characters give (2 the
+/// voivodeship, 4 the county, 6 the commune, 8 the cadastral unit, 13 the precinct), as the
+/// extract names it: the project's own unit first, then teryt.dat, the voivodeship also from
+/// the fixed list; "" when no source knows it or id is shorter.
+std::string nazwa_jednostki(std::string_view id, size_t znakow, kit::db::store* client);
+/// Every level of nazwa_jednostki at once.
+struct nazwy_administracyjne {
+  std::string woj, pow, gmi;
+  std::string jew;  ///< the cadastral unit (first 8 characters)
+  std::string obr;  ///< the precinct (first 13 characters)
+};
+nazwy_administracyjne nazwy_jednostek(std::string_view id, kit::db::store* client);
 /// Voivodeship name of the first 2 characters of id from the fixed list of voivodeships.
 std::string woj_nazwa(std::string_view id);
 /// Empties the precinct and commune caches (a project was opened).

@@ -527,6 +527,41 @@ std::string oznaczenie_jednostki(std::string_view id_jednostki) {
   return prefiks + bez_zer_wiodacych(nr);
 }
 
+namespace {
+
+/// The graphic extract's description of its object: a parcel, a land-use or a classification
+/// contour by its identifier and codes, with a second line naming the units of that identifier;
+/// any other object by its two areas.
+std::string opis_graficzny(const kontekst& k, const kit::db::record& ob, const std::string& idd, const dane_wypisu& d) {
+  const std::string m = pow_txt(k, liczba_txt(d.pow_mat, 0), "1", "m2", true);
+  const std::string g = pow_txt(k, liczba_txt(d.pow_geo, 0), "1", "m2", true);
+  const std::string typ = kol_txt(ob, "Typ");
+  std::string opis, id;
+  if (typ == klasa_dzialki) {
+    id = idd;
+    opis = "Identyfikator działki: " + idd + ";  pow. ewidencyjna: " + dz_pow_txt(k, ob) + " (pow. mat.: " + m +
+           "; pow. geo.: " + g + ")";
+  } else if (typ == "EGB_KonturUzytkuGruntowego") {
+    id = attr(ob, kodek(k).nazwa(czlon_rej::id_uzytku));
+    opis = "Identyfikator użytku: " + id + ";  rodzaj użytku (OFU): " + attr(ob, kodek(k).nazwa(czlon_rej::ofu)) + "; pow. mat.: " + m +
+           "; pow. geo.: " + g;
+  } else if (typ == "EGB_KonturKlasyfikacyjny") {
+    id = attr(ob, kodek(k).nazwa(czlon_rej::id_konturu));
+    opis = "Identyfikator konturu: " + id + ";  rodzaj użytku (OZU): " + attr(ob, kodek(k).nazwa(czlon_rej::ozu)) +
+           ";  klasa bonitacyjna (OZK): " + attr(ob, kodek(k).nazwa(czlon_rej::ozk)) + "; pow. mat.: " + m + "; pow. geo.: " + g;
+  } else {
+    return "pow. matematyczna: " + m + "; pow. geodezyjna (zredukowana): " + g;
+  }
+  if (id.size() > 5) {
+    const auto nazwy = nazwy_jednostek(id, k.Database);
+    opis += std::string(crlf) + "woj.: " + nazwy.woj + ";  powiat: " + nazwy.pow + ";  gmina: " + nazwy.gmi +
+            ";  obręb: " + nazwy.obr;
+  }
+  return opis;
+}
+
+}  // namespace
+
 std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_wypisu& o, std::string_view n) {
   // The extract's own schema generation and area unit stand for the queries too.
   kontekst k = projekt;
@@ -683,13 +718,21 @@ std::string wartosc_wypisu(const kontekst& projekt, dane_wypisu& d, const opcje_
     const std::string t = pow_txt(k, liczba_txt(n == "pow_geo" ? d.pow_geo : d.pow_mat, 0), "1", "m2", true);
     return o.metry ? t : t + " ha";
   }
-  if (n == "opis" && ob) {
-    const std::string m = pow_txt(k, liczba_txt(d.pow_mat, 0), "1", "m2", true);
-    const std::string g = pow_txt(k, liczba_txt(d.pow_geo, 0), "1", "m2", true);
-    if (kol_txt(*ob, "Typ") == klasa_dzialki)
-      return "Identyfikator działki: " + idd + ";  pow. ewidencyjna: " + dz_pow_txt(k, *ob) + " (pow. mat.: " + m +
-             "; pow. geo.: " + g + ")";
-    return "pow. matematyczna: " + m + "; pow. geodezyjna (zredukowana): " + g;
+  if (n == "opis" && ob) return opis_graficzny(k, *ob, idd, d);
+  if (n == "lp") return d.tp1.record_count() ? std::to_string(d.tp1.rec_no()) : std::string();
+  // The parcel's identifier and the units it names; all empty for an object that is no parcel.
+  if (!idd.empty()) {
+    if (n == "dz_nr") return po_ostatniej_kropce(idd);
+    if (n == "id_dz") return idd;
+    if (n == "id_jew") return idd.substr(0, 8);
+    if (n == "id_obr") return idd.substr(0, 13);
+    if (n == "id_obr4") return idd.size() > 9 ? idd.substr(9, 4) : std::string();
+    if (n == "nazwa_jew" || n == "nazwa_obr" || n == "woj" || n == "pow" || n == "gmi") {
+      const auto nazwy = nazwy_jednostek(idd, db);
+      if (n == "nazwa_jew") return nazwy.jew;
+      if (n == "nazwa_obr") return nazwy.obr;
+      return n == "woj" ? nazwy.woj : n == "pow" ? nazwy.pow : nazwy.gmi;
+    }
   }
   if (n == "pew_uz_jdr")
     return d.tklu_jdr.record_count() ? pow_txt(k, liczba_txt(d.tklu_jdr.as_float("PEW"), 4), d.tklu_jdr.as_text("DZP"),

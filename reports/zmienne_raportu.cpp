@@ -330,10 +330,10 @@ struct resolver {
       const int w = (s.t_wl.active() ? s.t_wl.record_count() : 0) - 2;
       return w >= 1 ? std::to_string(w) : std::string();
     }
-    if (n == "kww_woj") return teryt_nazwa(lewe(idd, 2));
-    if (n == "kww_pow") return teryt_nazwa(lewe(idd, 4));
-    if (n == "kww_jed") return teryt_nazwa(lewe(idd, 8));
-    if (n == "kww_gmi") return teryt_nazwa(lewe(idd, 6));
+    if (n == "kww_woj") return nazwa_jednostki(idd, 2, k.Database);
+    if (n == "kww_pow") return nazwa_jednostki(idd, 4, k.Database);
+    if (n == "kww_jed") return nazwa_jednostki(idd, 8, k.Database);
+    if (n == "kww_gmi") return nazwa_jednostki(idd, 6, k.Database);
     if (n == "kww_jed_id") return lewe(idd, 8);
     if (n == "kww_obr_id") return srodek(idd, 10, 4);
     if (n == "kww_obr") return obreb(idd);
@@ -391,10 +391,10 @@ struct resolver {
     const std::string do_obrebu = ma(t2, "idd_arch") && !arch.empty() ? arch : zm;
     if (n == "wzde_nr_dz_dot") return numer(bez_p(zm));
     if (n == "wzde_idd_nowe") return prefiks(kol(t2, "idd2")) + bez_p(kol(t2, "nr_dz"));
-    if (n == "wzde_woj") return teryt_nazwa(lewe(zm, 2));
-    if (n == "wzde_pow") return teryt_nazwa(lewe(zm, 4));
-    if (n == "wzde_jew") return teryt_nazwa(lewe(zm, 8));
-    if (n == "wzde_gmi") return teryt_nazwa(lewe(zm, 6));
+    if (n == "wzde_woj") return nazwa_jednostki(zm, 2, k.Database);
+    if (n == "wzde_pow") return nazwa_jednostki(zm, 4, k.Database);
+    if (n == "wzde_jew") return nazwa_jednostki(zm, 8, k.Database);
+    if (n == "wzde_gmi") return nazwa_jednostki(zm, 6, k.Database);
     if (n == "wzde_obreb" || n == "wzde_obr") return obreb(do_obrebu);
     if (n == "wzde_id_obr") return srodek(do_obrebu, 10, 4);
     if (n == "wzde_id_obr_pelny") return lewe(do_obrebu, 13);
@@ -491,10 +491,10 @@ struct resolver {
 
     // Territorial units of the current row.
     const std::string id = id_dzialki(s.trap);
-    if (n == "woj" || n == "akt_woj") v = teryt_nazwa(lewe(id, 2));
-    if (n == "pow" || n == "akt_pow") v = teryt_nazwa(lewe(id, 4));
-    if (n == "jew" || n == "akt_jew") v = teryt_nazwa(lewe(id, 8));
-    if (n == "gmi" || n == "akt_gmi") v = teryt_nazwa(lewe(id, 6));
+    if (n == "woj" || n == "akt_woj") v = nazwa_jednostki(id, 2, k.Database);
+    if (n == "pow" || n == "akt_pow") v = nazwa_jednostki(id, 4, k.Database);
+    if (n == "jew" || n == "akt_jew") v = nazwa_jednostki(id, 8, k.Database);
+    if (n == "gmi" || n == "akt_gmi") v = nazwa_jednostki(id, 6, k.Database);
     if (n == "akt_id_pow") v = lewe(id, 4);
     if (n == "akt_id_gmi") v = lewe(id, 6);
     if (n == "akt_id_jew") v = lewe(id, 8);
@@ -503,10 +503,10 @@ struct resolver {
 
     // The second table.
     const std::string idd2 = kol(s.trap2, "idd");
-    if (n == "akt_woj2") v = idd2.size() < 3 ? std::string() : teryt_nazwa(lewe(idd2, 2));
-    if (n == "akt_pow2") v = idd2.size() < 5 ? std::string() : teryt_nazwa(lewe(idd2, 4));
-    if (n == "akt_jew2") v = idd2.size() < 9 ? std::string() : teryt_nazwa(lewe(idd2, 8));
-    if (n == "akt_gmi2") v = idd2.size() < 7 ? std::string() : teryt_nazwa(lewe(idd2, 6));
+    if (n == "akt_woj2") v = idd2.size() < 3 ? std::string() : nazwa_jednostki(idd2, 2, k.Database);
+    if (n == "akt_pow2") v = idd2.size() < 5 ? std::string() : nazwa_jednostki(idd2, 4, k.Database);
+    if (n == "akt_jew2") v = idd2.size() < 9 ? std::string() : nazwa_jednostki(idd2, 8, k.Database);
+    if (n == "akt_gmi2") v = idd2.size() < 7 ? std::string() : nazwa_jednostki(idd2, 6, k.Database);
     if (n == "akt_id_jew2") v = lewe(idd2, 8);
     if (n == "akt_id_obr2") v = lewe(idd2, 13);
     if (n == "akt_obr2" || n == "obr2") v = obreb(idd2);

@@ -362,7 +362,8 @@ TEST_F(powiat_na_mapie, EveryFieldMergedForAGroupPrintsTheExpectedValues) {
   EXPECT_EQ(posortowane(wartosc("glowna_dz_sas").text.toStdString()), numery({sas.begin(), sas.end()}));
   EXPECT_EQ(wartosc("glowna_idd").text.toStdString(), glowna);
   EXPECT_EQ(wartosc("glowna_nr_jed_ew").text.toStdString(), glowna.substr(0, 8));
-  EXPECT_EQ(wartosc("glowna_gmi").text.toStdString(), teryt_nazwa(glowna.substr(0, 6)));
+  // The commune as the county file's own administrative unit 1432042 names it.
+  EXPECT_EQ(wartosc("glowna_gmi").text.toStdString(), "Leszno");
 
   // Every HTML value is well-formed; the letter of all of them printed holds each plain value.
   const std::vector<std::string> html = {"glowna_dz_sas2", "glowna_dz_sas3", "glowna_dz_sas4", "glowna_dz_sas5",

@@ -138,11 +138,12 @@ TEST_F(projekt_powiatu, variables_of_a_parcel_row) {
       {"akt_dz2_kw", "176/7P KW1"},
       {"akt_obr2", "Zaborów"},
       // The change lists: a trailing P dropped; a column answers a name the list does not
-      // compute, and never shadows one it does (the voivodeship, here without TERYT names).
+      // compute, and never shadows one it does (the voivodeship, named by the county file's
+      // own administrative unit 14, without TERYT names).
       {"wzde_idd", "143204_2.0033.176/7"},
       {"wzde_nr_dz", "5/2"},
       {"wzde_opis_granic", "wg ustaleń"},
-      {"wzde_woj", ""},
+      {"wzde_woj", "mazowieckie"},
       {"wzde_id_woj", "14"},
       {"wzde_id_obr_pelny", "143204_2.0033"},
       {"wzde_ozn_uz", "RIIIa"},

@@ -234,6 +234,56 @@ TEST(wypis_dane, graphic_gathering_of_any_object) {
   EXPECT_EQ(d.tp1.record_count(), 14);
 }
 
+// The graphic extract's texts and variables of the county's objects, against the county file:
+// a parcel, a land-use and a classification contour each by its own identifier and codes, a
+// second line naming the units as the file's own objects name them (AD units 14, 1432, 1432042,
+// precinct 0033 "Zaborów", cadastral unit "Leszno"); the parcel variables only for a parcel.
+TEST(wypis_dane, graphic_descriptions_and_variables_of_parcels_and_contours) {
+  test::projekt_wypisu proj({test::shared_data("gml/county-2015/poprawiony.gml")});
+  const std::string jednostki = "woj.: mazowieckie;  powiat: warszawski zachodni;  gmina: Leszno;  obręb: Zaborów";
+  const auto id_klasy = [&](const char* klasa, const char* czlon, const char* wartosc) {
+    const auto r = proj.db()->execute_list(std::string("select id from obj where typ=? and jsonget(attr,'") + czlon + "')=?",
+                                           {std::string(klasa), std::string(wartosc)});
+    return r && !r->rows.empty() ? static_cast<int>(std::get<int64_t>(r->rows[0][0])) : 0;
+  };
+  struct przypadek {
+    const char* nazwa;
+    int id;
+    std::string poczatek;  // of the first line
+  };
+  const przypadek przypadki[] = {
+      {"parcel", proj.dzialka("143204_2.0033.215"), "Identyfikator działki: 143204_2.0033.215;  pow. ewidencyjna: "},
+      {"land use", id_klasy("EGB_KonturUzytkuGruntowego", "idUzytku", "143204_2.0033.UG.483"),
+       "Identyfikator użytku: 143204_2.0033.UG.483;  rodzaj użytku (OFU): dr; pow. mat.: "},
+      {"classification", id_klasy("EGB_KonturKlasyfikacyjny", "idKonturu", "143204_2.0033.KL.445"),
+       "Identyfikator konturu: 143204_2.0033.KL.445;  rodzaj użytku (OZU): R;  klasa bonitacyjna (OZK): IVa; pow. mat.: "},
+  };
+  opcje_wypisu o;
+  for (const auto& c : przypadki) {
+    SCOPED_TRACE(c.nazwa);
+    ASSERT_GT(c.id, 0);
+    dane_wypisu d;
+    ASSERT_EQ(zbierz_wypis(proj.k(), c.id, rodzaj_wypisu::graficzny, d, {.epsg = "2178"}), wynik_wypisu::obiekt);
+    const std::string opis = wartosc_wypisu(proj.k(), d, o, "opis");
+    const auto cr = opis.find("\r\n");
+    ASSERT_NE(cr, std::string::npos) << opis;
+    EXPECT_TRUE(opis.starts_with(c.poczatek)) << opis;
+    EXPECT_EQ(opis.substr(cr + 2), jednostki);
+    d.tp1.first();
+    d.tp1.next();
+    EXPECT_EQ(wartosc_wypisu(proj.k(), d, o, "lp"), "2") << "the vertex's number in its part";
+  }
+  dane_wypisu d;
+  ASSERT_EQ(zbierz_wypis(proj.k(), przypadki[0].id, rodzaj_wypisu::graficzny, d, {.epsg = "2178"}), wynik_wypisu::obiekt);
+  for (const auto& [n, v] : std::vector<std::pair<const char*, const char*>>{
+           {"dz_nr", "215"}, {"id_dz", "143204_2.0033.215"}, {"id_jew", "143204_2"}, {"id_obr", "143204_2.0033"},
+           {"id_obr4", "0033"}, {"nazwa_jew", "Leszno"}, {"nazwa_obr", "Zaborów"}, {"woj", "mazowieckie"},
+           {"pow", "warszawski zachodni"}, {"gmi", "Leszno"}})
+    EXPECT_EQ(wartosc_wypisu(proj.k(), d, o, n), v) << n;
+  ASSERT_EQ(zbierz_wypis(proj.k(), przypadki[1].id, rodzaj_wypisu::graficzny, d, {.epsg = "2178"}), wynik_wypisu::obiekt);
+  for (const char* n : {"dz_nr", "id_dz", "id_jew", "woj", "nazwa_obr"}) EXPECT_EQ(wartosc_wypisu(proj.k(), d, o, n), "") << n;
+}
+
 // The shipped graphic extract of a building: its title and description, and under its one part
 // every vertex with its coordinates to two places; a part's rows are only its own.
 TEST(wypis_raport, the_graphic_extract_of_a_building) {
