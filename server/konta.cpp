@@ -243,10 +243,12 @@ call_result haslo_zmien(request_ctx& ctx, store& s, const logowanie& k) {
 
 /// The sign-in: a token-shaped secret first against the account's tokens, by their fast hash;
 /// the password, and a token-shaped one no token gave, against the account's hash and its
-/// mailed one. Every slot is checked, a missing one against a stand-in, at the same cost,
-/// outside the store's lock: an unknown login costs what a known one does.
+/// mailed one (unless tylko_token: a remembered sign-in while the login's guesses wait). Every
+/// slot is checked, a missing one against a stand-in, at the same cost, outside the store's
+/// lock: an unknown login costs what a known one does.
 std::optional<kit::db::signed_in> zaloguj(store& s, std::string_view login, std::string_view haslo,
-                                          const kit::db::unlocked_runner& unlocked, const logowanie& k) {
+                                          const kit::db::unlocked_runner& unlocked, const logowanie& k,
+                                          bool tylko_token = false) {
   const std::string l(login);
   constexpr const char* kolumny = "ID,LogonName,DisplayName,PasswordHashHexa,HasloNowe,NieAkt";
   auto odczyt = [&] {
@@ -266,7 +268,7 @@ std::optional<kit::db::signed_in> zaloguj(store& s, std::string_view login, std:
   }
   const std::pair<std::string, int> sprawdzane[] = {{row ? glowne : k.zastepczy, k.koszt},
                                                     {nowe.empty() ? k.zastepczy : nowe, k.koszt}};
-  if (trafiony < 0)
+  if (trafiony < 0 && !tylko_token)
     kit::db::run_unlocked(unlocked, [&] {
       for (size_t i = 0; i < std::size(sprawdzane); ++i)
         if (kit::db::verify_password(haslo, sprawdzane[i].first, sprawdzane[i].second) && trafiony < 0)
@@ -332,6 +334,9 @@ void dodaj_uslugi_logowania(kit::db::service_registry& registry, const ustawieni
   const auto k = std::make_shared<const logowanie>(ustawienia);
   registry.sign_in = [k](store& s, std::string_view login, std::string_view password,
                          const kit::db::unlocked_runner& unlocked) { return zaloguj(s, login, password, unlocked, *k); };
+  registry.sign_in_remembered = [k](store& s, std::string_view login, std::string_view token) {
+    return zaloguj(s, login, token, {}, *k, true);
+  };
   registry.account_check = [k](store& s, int64_t id) { return stan_konta(s, id, k->ustawienia); };
   kit::db::method_options przed_zmiana;
   przed_zmiana.rights = prawo_konto;

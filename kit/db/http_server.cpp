@@ -349,41 +349,45 @@ class router final : public httplib::Server {
 
 // --- failed sign-ins ---
 
-/// Failed sign-ins per login from an address and per address: past the free ones, each further
-/// failure makes the next attempt wait twice as long (up to max_delay); attempts meanwhile are
-/// refused unchecked. A login is counted together with the address, so that a stranger's
-/// guesses slow only himself and never lock the owner out. Unknown logins count like existing
-/// ones.
+/// Failed sign-ins per login from an address, per address and per login from all addresses
+/// together: past the free ones, each further failure makes the next attempt wait twice as
+/// long (up to max_delay); attempts meanwhile are refused unchecked, all but a remembered
+/// sign-in. The login with the address binds a stranger's guesses to himself; the login alone
+/// bounds guesses spread over many addresses, and its wait ends max_delay after the last
+/// guess it admitted at the latest, so that no stranger locks the owner out for longer, and
+/// the owner's remembered device signs in meanwhile. Unknown logins count like existing ones.
 class failure_limiter {
  public:
   explicit failure_limiter(const http_server_options& o) : m_o(o) {}
 
   /// Admits an attempt, counting it as failed before it is checked, so that simultaneous
-  /// guesses cannot all pass as free ones; 0 when admitted, else the wait left. A sign-in
-  /// that succeeds forgives its count (succeeded).
+  /// guesses cannot all pass as free ones; 0 when admitted, else the wait left (the attempt
+  /// is then not counted). A sign-in that succeeds forgives its count (succeeded).
   milliseconds admit(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
     const auto now = steady::now();
-    const auto w = std::max(left(m_logins, key_of(login, address), now), left(m_addresses, address, now));
+    const auto w = std::max({left(m_logins, key_of(login, address), now), left(m_addresses, address, now),
+                             left(m_accounts, kit::fold_case(login), now)});
     if (w.count() > 0) return w;
-    fail(m_logins, key_of(login, address), m_o.free_failures_per_login);
-    fail(m_addresses, address, m_o.free_failures_per_address);
+    count(login, address);
     return milliseconds(0);
   }
 
   /// A failure found after the fact (a wrong current password with a call).
   void failed(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
-    fail(m_logins, key_of(login, address), m_o.free_failures_per_login);
-    fail(m_addresses, address, m_o.free_failures_per_address);
+    count(login, address);
   }
 
   void succeeded(const std::string& login, const std::string& address) {
     std::lock_guard g(m_lock);
     m_logins.erase(key_of(login, address));
-    // The address's own count loses the attempt admitted for this sign-in.
-    if (const auto it = m_addresses.find(address); it != m_addresses.end() && it->second.failures > 0)
-      --it->second.failures;
+    // The address and the login lose the attempt admitted for this sign-in; the login keeps
+    // the others' guesses, so that the owner's sign-in gives a stranger no free ones.
+    for (auto* m : {&m_addresses, &m_accounts})
+      if (const auto it = m->find(m == &m_accounts ? kit::fold_case(login) : address);
+          it != m->end() && it->second.failures > 0)
+        --it->second.failures;
   }
 
  private:
@@ -403,11 +407,18 @@ class failure_limiter {
                                                     : std::chrono::duration_cast<milliseconds>(it->second.until - now);
   }
 
+  void count(const std::string& login, const std::string& address) {
+    fail(m_logins, key_of(login, address), m_o.free_failures_per_login);
+    fail(m_addresses, address, m_o.free_failures_per_address);
+    fail(m_accounts, kit::fold_case(login), m_o.free_failures_per_account);
+  }
+
   void fail(std::map<std::string, entry>& m, const std::string& key, int free) {
     const auto now = steady::now();
-    if (m.size() > 50'000) std::erase_if(m, [&](const auto& e) { return now - e.second.last > m_o.max_delay; });
+    auto quiet = [&](const entry& e) { return now - std::max(e.last, e.until) > m_o.max_delay; };
+    if (m.size() > 50'000) std::erase_if(m, [&](const auto& e) { return quiet(e.second); });
     entry& e = m[key];
-    if (now - e.last > m_o.max_delay) e.failures = 0;  // a quiet spell forgives
+    if (quiet(e)) e.failures = 0;  // a quiet spell after the wait forgives
     e.last = now;
     if (++e.failures <= free) return;
     const int doublings = std::min(e.failures - free - 1, 30);
@@ -417,7 +428,7 @@ class failure_limiter {
 
   const http_server_options& m_o;
   std::mutex m_lock;
-  std::map<std::string, entry> m_logins, m_addresses;
+  std::map<std::string, entry> m_logins, m_addresses, m_accounts;
 };
 
 struct session_entry {
@@ -822,20 +833,26 @@ struct http_server::impl {
     if (auto n = doc->root().find("login")) login = n->str().value_or("");
     if (auto n = doc->root().find("password")) password = n->str().value_or("");
 
-    if (const auto wait = limiter.admit(login, req.remote_addr); wait.count() > 0) {
-      res.set_header("Retry-After", std::to_string((wait.count() + 999) / 1000));
-      return fail(429, "Too Many Requests");
-    }
+    // While the login or the address waits, only a remembered sign-in is checked (cheap, and
+    // a secret nobody guesses); any other attempt gets the same refusal unchecked.
+    const auto wait = limiter.admit(login, req.remote_addr);
     std::optional<signed_in> who;
     std::optional<account_state> state;
-    {
+    if (!login.empty()) {
       std::unique_lock guard(store_lock);
-      if (!login.empty() && registry.sign_in) who = registry.sign_in(data, login, password, releasing(guard));
+      if (wait.count() == 0 && registry.sign_in)
+        who = registry.sign_in(data, login, password, releasing(guard));
+      else if (wait.count() > 0 && registry.sign_in_remembered)
+        who = registry.sign_in_remembered(data, login, password);
       if (who) state = registry.account_check ? registry.account_check(data, who->user.id) : account_state{who->rights};
     }
     const std::string token = who && state ? new_token() : std::string();
+    if (token.empty() && wait.count() > 0) {
+      res.set_header("Retry-After", std::to_string((wait.count() + 999) / 1000));
+      return fail(429, "Too Many Requests");
+    }
     if (token.empty()) return fail(401, "Unauthorized");  // counted when admitted
-    limiter.succeeded(login, req.remote_addr);
+    if (wait.count() == 0) limiter.succeeded(login, req.remote_addr);
     session_entry s;
     s.who = *who;
     s.who.rights = state->rights;

@@ -17,8 +17,10 @@
 // address holding most first, so that slow clients never lock out working ones), a deadline for the TLS handshake and the headers of every request, a
 // body limit per method checked before the body is read (the session first), with chunked
 // bodies counted as they come (413 past it), and a growing wait (429) after failed sign-ins
-// per login from one address and per address (an attempt counts before it is checked, so
-// that simultaneous guesses gain nothing; a stranger's guesses never lock the owner out). Sessions end after their idle time (the account's own, else
+// per login from one address, per address and per login from all addresses (an attempt
+// counts before it is checked, so that simultaneous guesses gain nothing; while a wait runs
+// only a remembered sign-in is checked, so that a stranger's guesses never keep the owner's
+// device out, nor anyone longer than max_delay after the last guess checked). Sessions end after their idle time (the account's own, else
 // session_idle) and after session_lifetime, and whenever the registry's account_check says
 // the account changed its password or may no longer sign in. Work a call leaves for after its
 // answer (a mail) runs on a thread of the server's own, never on the caller's connection.
@@ -72,6 +74,8 @@ struct http_server_options {
   size_t max_auth_body = size_t{16} << 10;
   int free_failures_per_login = 3;  ///< per login from one address
   int free_failures_per_address = 20;
+  /// Per login from all addresses together (guesses spread over many addresses).
+  int free_failures_per_account = 5;
   /// The wait after the first failure past the free ones; it doubles with each further one.
   std::chrono::milliseconds first_delay{1'000};
   std::chrono::milliseconds max_delay{15 * 60'000};

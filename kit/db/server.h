@@ -129,6 +129,11 @@ class service_registry {
   std::function<std::optional<signed_in>(store&, std::string_view login, std::string_view password,
                                          const unlocked_runner& unlocked)>
       sign_in;
+  /// A remembered sign-in alone (a token, checked without the slow hash and at the same cost
+  /// for every login), tried while the login's or the address's guesses wait; unset: every
+  /// attempt then waits.
+  std::function<std::optional<signed_in>(store&, std::string_view login, std::string_view secret)>
+      sign_in_remembered;
   /// The account's state for the session checks of every call; unset: sessions end only by
   /// their time limits.
   std::function<std::optional<account_state>(store&, int64_t user_id)> account_check;

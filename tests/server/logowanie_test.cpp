@@ -1,11 +1,16 @@
 // The account server's sign-in and account checks called directly: the same work and answer
 // for every login, the hashing outside the store's lock, tokens that expire, the password
-// change that asks the current password and ends what the old one opened.
+// change that asks the current password and ends what the old one opened; behind HTTPS, guesses
+// at one login spread over many addresses held by the login's own bound.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
+#include <thread>
 
+#include "../kit/db/surowy_klient.h"
 #include "../kit/net/falszywy_smtp.h"
+#include "kit/db/http_server.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
@@ -17,8 +22,12 @@
 namespace dira {
 namespace {
 
+using namespace std::chrono_literals;
 using kit::db::call_result;
 using kit::db::request_ctx;
+using kit::db::test::surowy_klient;
+
+const std::filesystem::path certs = std::filesystem::path(DIRA_SOURCE_DIR) / "tests/data/server";
 
 class Logowanie : public ::testing::Test {
  protected:
@@ -300,6 +309,133 @@ TEST_F(Logowanie, TheReminderAnswersAlikeAndDoesItsWorkAfterTheAnswer) {
             std::optional<std::string>(msg_haslo_wyslane("jan@biuro.pl")));
   EXPECT_EQ(kit::to_text(*baza->one_field_value("AuthUser", "HasloNowe", "id=?", {jan})), "")
       << "a mail that failed keeps nothing";
+}
+
+/// The same accounts behind the HTTPS server in this process, so that its waits can be shortened;
+/// every password the server checks is counted, whatever login it names. Client addresses are
+/// 127.0.0.x (the loopback takes all of 127/8 on Linux).
+class LogowanieHttps : public Logowanie {
+ protected:
+  struct odpowiedz {
+    int status = 0;
+    int czekaj_s = -1;  ///< Retry-After, -1 without one
+    std::string cialo;
+  };
+
+  void SetUp() override {
+    Logowanie::SetUp();
+    uslugi.sign_in = [this, wzor = uslugi.sign_in](kit::db::store& st, std::string_view login, std::string_view haslo,
+                                                   const kit::db::unlocked_runner& u) {
+      ++sprawdzone;
+      return wzor(st, login, haslo, u);
+    };
+  }
+
+  void uruchom(kit::db::http_server_options o) {
+    o.root = "dodi_k5";
+    serwer = std::make_unique<kit::db::http_server>(*baza, uslugi, o);
+    port = serwer->start("127.0.0.1", 0, {certs / "test_cert.pem", certs / "test_key.pem"});
+    ASSERT_GT(port, 0);
+  }
+
+  /// A remembered sign-in of jan's, asked with his password (the program's "remember me").
+  std::string token_jana() {
+    auto ctx = jako(jan);
+    ctx.body = R"({"haslo":"haslo-jana"})";
+    auto d = kit::json::doc::parse(wywolaj("token", ctx).body);
+    return d && d->root().find("token") ? d->root().find("token")->str().value_or("") : "";
+  }
+
+  odpowiedz proba(const std::string& adres, const std::string& login, const std::string& haslo) const {
+    surowy_klient k(port, surowy_klient::opcje{adres});
+    if (!k.uzgodnij()) return {};
+    const std::string body = R"({"login":")" + login + R"(","password":")" + haslo + "\"}";
+    k.wyslij("POST /dodi_k5/auth HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string t = k.czytaj();
+    odpowiedz o{surowy_klient::status(t), -1, t.substr(std::min(t.size(), t.find("\r\n\r\n") + 4))};
+    if (const auto r = t.find("Retry-After: "); r != std::string::npos) o.czekaj_s = std::atoi(t.c_str() + r + 13);
+    return o;
+  }
+
+  std::unique_ptr<kit::db::http_server> serwer;
+  int port = 0;
+  std::atomic<int> sprawdzone{0};
+};
+
+// 32 addresses guessing at one login for 20 s got 247 passwords checked: the bound was per
+// login and address only. The login's own bound checks its free guesses and then one per
+// wait, doubling from the first: within a window W of guesses at once, at most
+// free + 1 + floor(log2(W / first_delay + 1)) of them. Here W = 20 first waits: 5 + 1 + 4 = 10
+// (checked at 0 s: six, then after 1, 3, 7 and 15 waits), the same for an existing and an
+// unknown login. The waits are the real ones shrunk tenfold (100 ms, the window 2 s).
+TEST_F(LogowanieHttps, ThirtyTwoAddressesGetTheLoginsBoundWhileItsOwnerSignsIn) {
+  kit::db::http_server_options o;
+  o.free_failures_per_account = 5;
+  o.first_delay = 100ms;
+  o.max_delay = 3s;
+  ASSERT_NO_FATAL_FAILURE(uruchom(o));
+  const std::string token = token_jana();
+  ASSERT_EQ(token.size(), 64u);
+  constexpr int adresy = 32;
+  constexpr auto okno = 2s;
+  constexpr int granica = 10;
+
+  int adres_wlasciciela = 200;
+  for (const std::string login : {"jan@biuro.pl", "nikt@biuro.pl"}) {
+    SCOPED_TRACE(login);
+    sprawdzone = 0;
+    std::atomic<bool> koniec{false};
+    std::atomic<int> inne_odpowiedzi{0}, odmowy{0};
+    std::vector<std::thread> zgadujacy;
+    for (int i = 0; i < adresy; ++i)
+      zgadujacy.emplace_back([&, i] {
+        const std::string adres = "127.0.0." + std::to_string(10 + i);
+        for (int n = 0; !koniec; ++n) {
+          const int s = proba(adres, login, "zgadywane-" + std::to_string(n)).status;
+          if (s == 429) ++odmowy;
+          else if (s != 401) ++inne_odpowiedzi;
+        }
+      });
+    const auto start = std::chrono::steady_clock::now();
+    // Once the login waits, the owner's device signs in with its token at once, from an
+    // address nobody guessed from.
+    const auto do_kiedy = start + 60s;
+    while (odmowy == 0 && std::chrono::steady_clock::now() < do_kiedy) std::this_thread::yield();
+    ASSERT_GT(odmowy.load(), 0) << "the login never waited";
+    // A guess from a fresh address waits too (one that falls between two waits is checked,
+    // and counted in the bound).
+    int swiezy = 0;
+    for (int i = 0; i < 5 && swiezy != 429; ++i)
+      swiezy = proba("127.0.0." + std::to_string(adres_wlasciciela++), login, "jeszcze-inne").status;
+    EXPECT_EQ(swiezy, 429) << "the wait holds for every address";
+    if (login == "jan@biuro.pl") {
+      const std::string adres = "127.0.0." + std::to_string(adres_wlasciciela++);
+      const auto t = proba(adres, login, token);
+      EXPECT_EQ(t.status, 200) << "the remembered device signs in during the guesses";
+      EXPECT_NE(t.cialo.find("\"token\""), std::string::npos);
+    }
+    std::this_thread::sleep_until(start + okno);  // the length of the attack, not a wait for a result
+    koniec = true;
+    for (auto& t : zgadujacy) t.join();
+    EXPECT_LE(sprawdzone.load(), granica);
+    EXPECT_GE(sprawdzone.load(), 6) << "the free ones and the first past them were checked";
+    EXPECT_EQ(inne_odpowiedzi.load(), 0) << "only 401 and 429";
+
+    // After the attack nobody waits longer than max_delay: the owner's password signs in from
+    // anywhere once the Retry-After he is told has passed (asking meanwhile adds nothing).
+    const std::string adres = "127.0.0." + std::to_string(adres_wlasciciela++);
+    const std::string haslo = login == "jan@biuro.pl" ? "haslo-jana" : "zle";
+    const int oczekiwany = login == "jan@biuro.pl" ? 200 : 401;
+    odpowiedz r;
+    const auto do_wpuszczenia = std::chrono::steady_clock::now() + 30s;
+    while ((r = proba(adres, login, haslo)).status == 429 && std::chrono::steady_clock::now() < do_wpuszczenia) {
+      EXPECT_GE(r.czekaj_s, 1);
+      EXPECT_LE(r.czekaj_s, 3) << "told to wait no longer than max_delay";
+      std::this_thread::sleep_for(50ms);  // polls the condition, bounded by do_wpuszczenia
+    }
+    EXPECT_EQ(r.status, oczekiwany);
+  }
 }
 
 }  // namespace
