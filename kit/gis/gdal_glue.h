@@ -35,8 +35,10 @@ int epsg_of(const OGRSpatialReference* srs);
 /// A traditional-GIS-order (x = east/lon) spatial reference; nullptr when the code is unknown.
 std::unique_ptr<OGRSpatialReference> srs_of(int epsg);
 
-/// Shapes of an OGR geometry (curves linearised; a collection gives one shape per member).
-void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out);
+/// Shapes of an OGR geometry (curves linearised; a collection gives one shape per member). A
+/// point GDAL read as empty for its NaN coordinate gives a shape with it (bad_vertex finds it),
+/// unless nan_pair_empty and both are NaN (the empty point of WKB).
+void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out, bool nan_pair_empty = false);
 /// Our field type for an OGR field, and a feature's value in it (NULL when unset).
 field_type field_type_of(const OGRFieldDefn& f);
 value value_of(OGRFeature& f, int i, field_type t);

@@ -77,14 +77,25 @@ static void add_ring(shape& s, const OGRLineString& ring, bool z) {
   }
 }
 
+// GDAL reads a point with a NaN coordinate as an empty point that keeps its coordinates: such a
+// point is damaged, not missing, and goes on to be refused with its coordinates. Only where an
+// empty point is written as two NaN (WKB: GeoPackage) do those two mean "no point".
+static bool damaged_point(const OGRGeometry& g, bool nan_pair_empty) {
+  if (wkbFlatten(g.getGeometryType()) != wkbPoint) return false;
+  const auto* p = g.toPoint();
+  const double x = p->getX(), y = p->getY();
+  if (nan_pair_empty && std::isnan(x) && std::isnan(y)) return false;
+  return !std::isfinite(x) || !std::isfinite(y);
+}
+
 // Appends the shapes of a geometry; collections give one shape per member type run.
-void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out) {
-  if (!g || g->IsEmpty()) return;
+void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out, bool nan_pair_empty) {
+  if (!g || (g->IsEmpty() && !damaged_point(*g, nan_pair_empty))) return;
   bool z = g->Is3D();
   auto flat = wkbFlatten(g->getGeometryType());
   if (g->hasCurveGeometry()) {
     std::unique_ptr<OGRGeometry> lin(g->getLinearGeometry());
-    shapes_of(lin.get(), out);
+    shapes_of(lin.get(), out, nan_pair_empty);
     return;
   }
   switch (flat) {
@@ -99,6 +110,7 @@ void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out) {
     case wkbMultiPoint: {
       auto s = std::make_unique<shape>(shape_type::multipoint);
       for (auto* p : *g->toMultiPoint()) {
+        if (p->IsEmpty() && !damaged_point(*p, nan_pair_empty)) continue;
         s->add_part();
         if (z) s->add_point4({p->getX(), p->getY(), p->getZ(), 0});
         else s->add_point({p->getX(), p->getY()});
@@ -132,7 +144,7 @@ void shapes_of(const OGRGeometry* g, std::vector<std::unique_ptr<shape>>& out) {
       return;
     }
     case wkbGeometryCollection:
-      for (auto* m : *g->toGeometryCollection()) shapes_of(m, out);
+      for (auto* m : *g->toGeometryCollection()) shapes_of(m, out, nan_pair_empty);
       return;
     default: return;
   }
@@ -271,6 +283,7 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
   }
   int epsg = 0;
   bool cp1250 = false;
+  const bool nan_pair_empty = ds->GetDriver() && std::string_view(ds->GetDriver()->GetDescription()) == "GPKG";
   for (auto* ol : ds->GetLayers()) {
     if (!epsg) epsg = detail::epsg_of(ol->GetSpatialRef());
     if (const char* enc = ol->GetMetadataItem("SOURCE_ENCODING", "SHAPEFILE"))
@@ -293,7 +306,7 @@ std::unique_ptr<vector_layer> read_vector(const fs::path& file, bool dxf, QStrin
     for (auto& f : *ol) {
       ++nr;
       shapes.clear();
-      shapes_of(f->GetGeometryRef(), shapes);
+      shapes_of(f->GetGeometryRef(), shapes, nan_pair_empty);
       if (shapes.empty()) continue;
       // A coordinate that is no place (NaN, an infinity, 1e400 read as one) would be stored
       // and drawn as it is: the file is refused, naming the feature.

@@ -287,6 +287,7 @@ bool wfs_service_layer::load_type(size_t i, const extent* box, const std::option
         if (shapes.empty()) continue;
         if (!ids.insert(feature_key(*f, *shapes.front())).second) continue;
         for (auto& s : shapes) {
+          if (bad_vertex(*s)) continue;  // a coordinate that is no place is never drawn
           if (to_layer && (!to_layer->valid() || !to_layer->forward(*s))) continue;
           shape* a = sub.add_shape(*s, false);
           for (size_t k = 0; k < index.size(); ++k)

@@ -250,16 +250,23 @@ TEST(ImportWarstw, CoordinatesThatAreNoPlaceAreRefused) {
            xy + "]}}]}";
   };
   // A SHP and its SHX byte by byte (GDAL's writer refuses such values): a line of the given
-  // vertices after a good line.
-  const auto shp = [&](const std::string& nazwa, std::vector<double> xy) {
+  // vertices after a good line, or a point of the given two after a good point.
+  const auto shp = [&](const std::string& nazwa, std::vector<double> xy, bool punkty = false) {
     const auto le = [](std::string& o, auto v) { o.append(reinterpret_cast<const char*>(&v), sizeof v); };
     const auto be = [](std::string& o, int32_t v) {
       for (int k = 3; k >= 0; --k) o += static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
     };
     std::vector<std::string> tresci;
+    const int32_t typ = punkty ? 1 : 3;
     for (const auto& v : {std::vector<double>{7478500, 5792200, 7478510, 5792210}, xy}) {
       std::string t;
-      le(t, int32_t{3});
+      le(t, typ);
+      if (punkty) {
+        le(t, v[0]);
+        le(t, v[1]);
+        tresci.push_back(t);
+        continue;
+      }
       for (int k = 0; k < 4; ++k) le(t, 0.0);
       le(t, int32_t{1});
       le(t, static_cast<int32_t>(v.size() / 2));
@@ -273,7 +280,7 @@ TEST(ImportWarstw, CoordinatesThatAreNoPlaceAreRefused) {
       for (int k = 0; k < 5; ++k) be(h, 0);
       be(h, slowa);
       le(h, int32_t{1000});
-      le(h, int32_t{3});
+      le(h, typ);
       for (int k = 0; k < 8; ++k) le(h, 0.0);
       return h;
     };
@@ -297,7 +304,21 @@ TEST(ImportWarstw, CoordinatesThatAreNoPlaceAreRefused) {
   test::write_file(tmp / "duza.geojson", geojson("[7478500,-2e10]"));
   shp("nan", {7478500, 5792200, std::nan(""), 5792210});
   shp("inf", {7478500, 5792200, 7478500, -HUGE_VAL});
-  for (const char* plik : {"nan.geojson", "inf.geojson", "e400.geojson", "duza.geojson", "nan.shp", "inf.shp"}) {
+  // A point with a NaN coordinate, which GDAL reads as an empty point, was dropped unnamed and
+  // the import said it was done with nothing.
+  const auto geojson_punkt = [](const std::string& xy) {
+    return R"({"type":"FeatureCollection","features":[)"
+           R"({"type":"Feature","properties":{"n":1},"geometry":{"type":"Point","coordinates":[7478500.5,5792200.5]}},)"
+           R"({"type":"Feature","properties":{"n":2},"geometry":{"type":"Point","coordinates":)" + xy + "}}]}";
+  };
+  test::write_file(tmp / "nan_punkt.geojson", geojson_punkt("[NaN,5792200]"));
+  test::write_file(tmp / "nan_punkty.geojson", geojson_punkt("[NaN,NaN]"));
+  test::write_file(tmp / "inf_punkt.geojson", geojson_punkt("[7478500,-Infinity]"));
+  shp("nan_punkt", {7478500, std::nan("")}, true);
+  shp("nan_punkty", {std::nan(""), std::nan("")}, true);
+  for (const char* plik : {"nan.geojson", "inf.geojson", "e400.geojson", "duza.geojson", "nan.shp", "inf.shp",
+                           "nan_punkt.geojson", "nan_punkty.geojson", "inf_punkt.geojson", "nan_punkt.shp",
+                           "nan_punkty.shp"}) {
     SCOPED_TRACE(plik);
     QString blad;
     EXPECT_EQ(gis::open_layer(tmp / plik, nullptr, &blad), nullptr);
