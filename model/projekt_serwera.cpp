@@ -19,7 +19,11 @@ bool prosta_nazwa(const std::string& n) {
          std::ranges::all_of(n, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
-wynik_projektu_serwera blad(std::string tekst) { return {false, std::move(tekst), 0}; }
+wynik_projektu_serwera blad(std::string tekst) {
+  wynik_projektu_serwera w;
+  w.tekst = std::move(tekst);
+  return w;
+}
 
 /// The columns of a local table, as its file has them.
 std::vector<std::string> kolumny(kit::db::connection& db, const std::string& tabela) {
@@ -100,8 +104,11 @@ wynik_projektu_serwera utworz_projekt_serwera(const nowy_projekt_serwera& p) {
     const auto jest = kit::db::connection::open_server(p.conninfo, {.schema = p.projekt, .create = false});
     if (jest || kit::db::refusal_of(jest.error()) == server_refusal::no_rights)
       return blad("Projekt \"" + p.projekt + "\" już jest na serwerze.");
-    if (kit::db::refusal_of(jest.error()) != server_refusal::no_schema)
-      return blad("Nie mogę połączyć się z serwerem: " + jest.error().text);
+    if (kit::db::refusal_of(jest.error()) != server_refusal::no_schema) {
+      auto w = blad("Nie mogę połączyć się z serwerem: " + jest.error().text);
+      w.potrzebne_haslo = kit::db::refusal_of(jest.error()) == server_refusal::password_needed;
+      return w;
+    }
   }
   auto polaczenie = kit::db::connection::open_server(p.conninfo, {.schema = p.projekt, .create = true});
   if (!polaczenie) return blad("Nie mogę założyć projektu \"" + p.projekt + "\": " + polaczenie.error().text);

@@ -23,6 +23,8 @@ struct wynik_projektu_serwera {
   bool ok = false;
   std::string tekst;     ///< what was made, or why nothing was
   int64_t wiersze = 0;   ///< rows copied from the local project
+  /// The server asked for a password that neither the conninfo nor ~/.pgpass (PGPASSFILE) gave.
+  bool potrzebne_haslo = false;
 };
 
 /// Told after a project made on a database without PostGIS (it works, but other GIS tools see no geometry).

@@ -58,6 +58,12 @@ enum class server_refusal : int {
 };
 inline server_refusal refusal_of(const error& e) { return static_cast<server_refusal>(e.code); }
 
+/// libpq's conninfo (key=value or a URI) names a password; false for one that does not parse.
+bool conninfo_has_password(std::string_view conninfo);
+/// The conninfo in key=value form with the password added (or put in place of its own), for a
+/// password asked of the user, which never goes into a command line or a file.
+std::string conninfo_with_password(std::string_view conninfo, std::string_view password);
+
 enum class sync_mode { off, normal, full };
 enum class tx_kind { deferred, immediate, exclusive };
 enum class step_result { row, done, error };

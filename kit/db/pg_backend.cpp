@@ -864,3 +864,38 @@ bool pg_exec_native(pg_link& link, const std::string& sql) {
 }
 
 }  // namespace kit::db::detail
+
+namespace kit::db {
+
+// --- conninfo ---
+
+bool conninfo_has_password(std::string_view conninfo) {
+  PQconninfoOption* parsed = PQconninfoParse(std::string(conninfo).c_str(), nullptr);
+  if (!parsed) return false;
+  bool has = false;
+  for (const PQconninfoOption* o = parsed; o->keyword; ++o)
+    if (o->val && std::string_view(o->keyword) == "password") has = true;
+  PQconninfoFree(parsed);
+  return has;
+}
+
+std::string conninfo_with_password(std::string_view conninfo, std::string_view password) {
+  const auto quoted = [](std::string_view v) {
+    std::string q = "'";
+    for (const char c : v) {
+      if (c == '\\' || c == '\'') q += '\\';
+      q += c;
+    }
+    return q + "'";
+  };
+  std::string out;
+  if (PQconninfoOption* parsed = PQconninfoParse(std::string(conninfo).c_str(), nullptr)) {
+    for (const PQconninfoOption* o = parsed; o->keyword; ++o)
+      if (o->val && std::string_view(o->keyword) != "password")
+        out += std::string(o->keyword) + "=" + quoted(o->val) + " ";
+    PQconninfoFree(parsed);
+  }
+  return out + "password=" + quoted(password);
+}
+
+}  // namespace kit::db

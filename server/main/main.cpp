@@ -5,14 +5,21 @@
 //                                  (for the setting haslo_domyslne)
 //   dirak5-server --nowy-projekt CONNINFO PROJEKT [PLIK.kk5] [--role ROLA,ROLA...]
 //                                  makes a served project on the office's PostgreSQL (empty, or
-//                                  a copy of a local project) that the roles read and write
+//                                  a copy of a local project) that the roles read and write; the
+//                                  password comes from ~/.pgpass (PGPASSFILE) or is asked, never
+//                                  from the command line
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kit/db/connection.h"
 #include "kit/db/http_server.h"
 #include "kit/db/server.h"
 #include "kit/db/store.h"
@@ -33,6 +40,31 @@ constexpr const char* uzycie =
     "          zakłada projekt na serwerze PostgreSQL biura (pusty albo kopię projektu lokalnego)\n"
     "        dirak5-server --help\n"
     "          ta pomoc\n";
+
+constexpr const char* msg_haslo_w_wierszu =
+    "Hasło w CONNINFO widzą wszyscy użytkownicy komputera (lista procesów): usuń je z wiersza poleceń. "
+    "Program weźmie hasło z ~/.pgpass (albo pliku PGPASSFILE) lub zapyta o nie.";
+
+/// The administrator's password, asked on the terminal without echo (or read as the first line
+/// of the standard input when that is no terminal); nothing when none comes.
+std::optional<std::string> haslo_z_terminala() {
+  const bool terminal = ::isatty(STDIN_FILENO) == 1;
+  termios przed{};
+  if (terminal && ::tcgetattr(STDIN_FILENO, &przed) == 0) {
+    termios bez_echa = przed;
+    bez_echa.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &bez_echa);
+  }
+  std::cerr << "Hasło administratora bazy: " << std::flush;
+  std::string haslo;
+  const bool jest = static_cast<bool>(std::getline(std::cin, haslo));
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &przed);
+    std::cerr << "\n";
+  }
+  if (!jest || haslo.empty()) return std::nullopt;
+  return haslo;
+}
 
 int nowy_projekt(int argc, char* argv[]) {
   dira::nowy_projekt_serwera p;
@@ -57,7 +89,21 @@ int nowy_projekt(int argc, char* argv[]) {
   p.conninfo = reszta[0];
   p.projekt = reszta[1];
   if (reszta.size() == 3) p.z_pliku = reszta[2];
-  const auto w = dira::utworz_projekt_serwera(p);
+  // A command line is seen by every user of the machine (ps, /proc): no password in it.
+  if (kit::db::conninfo_has_password(p.conninfo)) {
+    std::cerr << msg_haslo_w_wierszu << "\n";
+    return 2;
+  }
+  auto w = dira::utworz_projekt_serwera(p);
+  if (w.potrzebne_haslo) {
+    const auto haslo = haslo_z_terminala();
+    if (!haslo) {
+      std::cerr << w.tekst << "\n";
+      return 1;
+    }
+    p.conninfo = kit::db::conninfo_with_password(p.conninfo, *haslo);
+    w = dira::utworz_projekt_serwera(p);
+  }
   (w.ok ? std::cout : std::cerr) << w.tekst << "\n";
   return w.ok ? 0 : 1;
 }
