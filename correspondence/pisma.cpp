@@ -524,6 +524,9 @@ wynik_pism generuj_pisma(const kontekst& k, kit::mem::table& tadr, const QByteAr
       rich_document pismo;
       pismo.load(szablon);
       pismo.merge([&](QStringView nazwa) { return pole_pisma(k, tadr, nazwa.toString().toStdString(), z); });
+      for (auto& n : pominiete_obrazy(pismo))
+        if (std::find(w.pominiete_obrazy.begin(), w.pominiete_obrazy.end(), n) == w.pominiete_obrazy.end())
+          w.pominiete_obrazy.push_back(std::move(n));
       const std::string stare = tadr.as_text("pismo");
       std::string nowe;
       rich_document dawne;
@@ -566,6 +569,19 @@ int polacz_pisma(kit::mem::table& tadr, const std::vector<int64_t>& ids, rich_do
     ++n;
   }
   return n;
+}
+
+std::vector<std::string> pominiete_obrazy(const rich_document& d) {
+  std::vector<std::string> out;
+  for (const QString& n : d.dropped_pictures()) out.push_back(n.left(200).toStdString());
+  return out;
+}
+
+std::string msg_pominiete_obrazy(const std::vector<std::string>& nazwy) {
+  std::string lista;
+  for (const auto& n : nazwy) lista += (lista.empty() ? "" : ", ") + ("\"" + n + "\"");
+  return "Pominięto obrazy, których szablon nie zawiera (pliki z dysku lub adresy w sieci): " + lista +
+         ". Obraz wstawiony do szablonu poleceniem wstawiania obrazu jest jego częścią i trafia do pism.";
 }
 
 fs::path plik_z_rozszerzeniem(const fs::path& plik, std::string_view ext) {

@@ -136,7 +136,15 @@ struct wynik_pism {
   int pisma = 0;         ///< letters made
   bool zapisane = true;  ///< false when the project refused the letters (the list keeps them)
   bool przerwane = false;
+  /// Pictures the template names but does not carry (a local file, file://, a remote address),
+  /// left out of every letter: each name once.
+  std::vector<std::string> pominiete_obrazy;
 };
+
+/// Told when pictures were left out of a letter (kit::text::rich_document::dropped_pictures).
+std::string msg_pominiete_obrazy(const std::vector<std::string>& nazwy);
+/// The names of the pictures a document left out, for msg_pominiete_obrazy.
+std::vector<std::string> pominiete_obrazy(const kit::text::rich_document& d);
 /// Merges the template for every row of the run marked "Do wysyłki", in the list's order: a
 /// row without a letter gets the merged one, a row with one gets it appended after a page
 /// break. The letters go into the project in one batch; the rest of the rows is not stored.

@@ -315,9 +315,9 @@ void Tadr_pisma_frame::make_pisma(adresaci_pism typ) {
                                    }
                                    return true;
                                  });
-    (void)w;
     WPRichText1->show();
     m_zajety = false;
+    if (!w.pominiete_obrazy.empty()) m_k->informacja(QString::fromStdString(msg_pominiete_obrazy(w.pominiete_obrazy)));
   }
   opcje_sesji().ustaw(opc::adr_last_sz, nazwa_sz.toStdString());
   pokaz_pismo();
@@ -352,6 +352,7 @@ void Tadr_pisma_frame::zapisz_biezace(bool rtf, bool operat) {
     m_k->informacja(QStringLiteral("Nie mogę zapisać pliku ") + QString::fromStdString(plik.string()));
     return;
   }
+  if (const auto p = pominiete_obrazy(pismo); !p.empty()) m_k->informacja(QString::fromStdString(msg_pominiete_obrazy(p)));
   if (operat) dooperatu(plik);
 }
 
@@ -394,6 +395,7 @@ void Tadr_pisma_frame::zapisz_all(bool druk, bool rtf, bool zaz, bool operat) {
     m_k->informacja(QStringLiteral("Nie mogę zapisać pliku ") + QString::fromStdString(plik.string()));
     return;
   }
+  if (const auto p = pominiete_obrazy(razem); !p.empty()) m_k->informacja(QString::fromStdString(msg_pominiete_obrazy(p)));
   if (operat) dooperatu(plik);
 }
 

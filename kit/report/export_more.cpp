@@ -370,7 +370,8 @@ bool export_html(const prepared_document& doc, const fs::path& file) {
           if (it.frame.right) st += ";border-right:" + b;
           if (it.frame.bottom) st += ";border-bottom:" + b;
           h += QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n")
-                   .arg(st, it.html ? QString(it.text).replace('\n', "<br>") : html_escape(it.text));
+                   .arg(st, it.html ? safe_text_document::clean_html(QString(it.text).replace('\n', "<br>"))
+                                    : html_escape(it.text));
           break;
         }
         case object_kind::picture: {

@@ -1,6 +1,7 @@
 #pragma once
 // The text document of a report's HTML texts.
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +34,21 @@ class safe_text_document : public QTextDocument {
       c.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
       c.removeSelectedText();
     }
+  }
+
+  /// The HTML as the document holds it, inside a <body>: what a report's HTML export writes,
+  /// so that no <img>, background or style sheet of the text names a file a browser would load.
+  static QString clean_html(const QString& html) {
+    safe_text_document d;
+    d.set_html(html);
+    const QString all = d.toHtml();
+    const qsizetype body = all.indexOf(QLatin1String("<body"));
+    const qsizetype start = body < 0 ? -1 : all.indexOf('>', body);
+    const qsizetype end = all.lastIndexOf(QLatin1String("</body>"));
+    if (start < 0 || end < start) return d.toPlainText().toHtmlEscaped();
+    // A background picture stays a name in the document; the browser would load it.
+    static const QRegularExpression background(QStringLiteral(R"( background="[^"]*"|background-image:[^;"]*;?)"));
+    return all.mid(start + 1, end - start - 1).remove(background);
   }
 
  protected:

@@ -41,8 +41,40 @@ constexpr int envelope_version = 1;
 // A picture's size in the document is in pixels of 96 dpi; Qt scales them to the device.
 constexpr double twips_per_px = 1440.0 / 96.0;
 
+/// A part of a letter loads no resource of its own: its pictures are those it carries (the
+/// envelope's, a merged map picture, one the editor inserted), embedded as data: URLs or built
+/// into the program (qrc). A local file, file:// or a remote address is never read: a template
+/// anyone may write would otherwise send the surveyor's files out in letters.
+class part_document : public QTextDocument {
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (type != QTextDocument::ImageResource) return {};
+    QImage img = carried_image(name);
+    if (img.isNull()) return {};
+    addResource(type, name, img);
+    return img;
+  }
+
+ private:
+  static QImage carried_image(const QUrl& name) {
+    const QString n = name.toString();
+    if (n.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+      const qsizetype comma = n.indexOf(',');
+      if (comma < 0) return {};
+      const QString head = n.mid(5, comma - 5);
+      const QByteArray payload = n.mid(comma + 1).toLatin1();
+      return QImage::fromData(head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
+                                  ? QByteArray::fromBase64(payload)
+                                  : QByteArray::fromPercentEncoding(payload));
+    }
+    if (n.startsWith(QLatin1String(":/")) || name.scheme() == QLatin1String("qrc"))
+      return QImage(n.startsWith(QLatin1String("qrc:")) ? n.mid(3) : n);
+    return {};
+  }
+};
+
 QTextDocument* new_part() {
-  auto* d = new QTextDocument;
+  auto* d = new part_document;
   d->setUndoRedoEnabled(true);
   return d;
 }
@@ -93,6 +125,28 @@ QImage image_of(const QTextDocument& d, const QString& name) {
   if (v.canConvert<QImage>()) return v.value<QImage>();
   if (v.typeId() == QMetaType::QByteArray) return QImage::fromData(v.toByteArray());
   return {};
+}
+
+/// Removes every picture the document cannot draw from what it carries (a part_document's
+/// resources), so that Qt's image handler, which loads a file by the picture's name when the
+/// document gives it nothing, never reads one; the names removed are added to `dropped`.
+void drop_uncarried(QTextDocument& d, std::vector<QString>& dropped) {
+  std::vector<std::pair<int, int>> foreign;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.charFormat().isImageFormat()) continue;
+      const QString name = f.charFormat().toImageFormat().name();
+      if (!image_of(d, name).isNull()) continue;
+      foreign.emplace_back(f.position(), f.length());
+      if (std::find(dropped.begin(), dropped.end(), name) == dropped.end()) dropped.push_back(name);
+    }
+  for (auto it = foreign.rbegin(); it != foreign.rend(); ++it) {
+    QTextCursor c(&d);
+    c.setPosition(it->first);
+    c.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
 }
 
 void copy_images(const QTextDocument& from, QTextDocument& to) {
@@ -327,6 +381,7 @@ QTextDocument& rich_document::part(edit_target t) {
 
 void rich_document::clear() {
   page = {};
+  m_dropped.clear();
   m_header->clear();
   m_body->clear();
   m_footer->clear();
@@ -336,6 +391,12 @@ bool rich_document::empty() const { return part_empty(*m_header) && part_empty(*
 
 bool rich_document::load(const QByteArray& bytes, text_format format) {
   clear();
+  const bool ok = load_parts(bytes, format);
+  drop_foreign_pictures();
+  return ok;
+}
+
+bool rich_document::load_parts(const QByteArray& bytes, text_format format) {
   switch (format) {
     case text_format::native: {
       const QByteArray trimmed = bytes.trimmed();
@@ -383,6 +444,8 @@ bool rich_document::load(const QByteArray& bytes, text_format format) {
 }
 
 QByteArray rich_document::save(text_format format) const {
+  // What the editor let in is never written (the ODF writer would read the file itself).
+  drop_foreign_pictures();
   switch (format) {
     case text_format::native: {
       // Written by hand: the members keep the documented order (QJsonObject sorts them).
@@ -441,6 +504,11 @@ std::vector<QString> rich_document::field_names() const {
 void rich_document::merge(const resolver& value_of, unknown_fields unknown) {
   for (QTextDocument* d : {m_header.get(), m_body.get(), m_footer.get()})
     merge_part(*d, value_of, unknown == unknown_fields::kept);
+  drop_foreign_pictures();  // an HTML value may name pictures too
+}
+
+void rich_document::drop_foreign_pictures() const {
+  for (QTextDocument* d : {m_header.get(), m_body.get(), m_footer.get()}) drop_uncarried(*d, m_dropped);
 }
 
 void rich_document::insert_page_break(QTextCursor& cursor) {
@@ -450,6 +518,8 @@ void rich_document::insert_page_break(QTextCursor& cursor) {
 }
 
 void rich_document::append(const rich_document& other, bool page_break) {
+  for (const QString& n : other.m_dropped)
+    if (std::find(m_dropped.begin(), m_dropped.end(), n) == m_dropped.end()) m_dropped.push_back(n);
   if (empty()) {
     page = other.page;
     for (auto [from, to] : {std::pair{&other.header(), m_header.get()}, {&other.body(), m_body.get()},
@@ -457,6 +527,7 @@ void rich_document::append(const rich_document& other, bool page_break) {
       set_part_html(*to, part_html(*from));
       copy_images(*from, *to);
     }
+    drop_foreign_pictures();
     return;
   }
   copy_images(other.body(), *m_body);
@@ -479,10 +550,12 @@ int rich_document::page_count() const {
   QImage probe(1, 1, QImage::Format_RGB32);
   probe.setDotsPerMeterX(static_cast<int>(std::lround(300 / 0.0254)));
   probe.setDotsPerMeterY(static_cast<int>(std::lround(300 / 0.0254)));
+  drop_foreign_pictures();
   return laid_out(*this, probe).pages();
 }
 
 bool rich_document::print(QPagedPaintDevice& device) const {
+  drop_foreign_pictures();
   laid_out l(*this, device);
   QPainter painter;
   if (!painter.begin(&device)) return false;
@@ -508,6 +581,7 @@ QImage rich_document::render_page(int page_no, int dpi) const {
              std::max(1, static_cast<int>(std::lround(page.height_tw * px))), QImage::Format_RGB32);
   img.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
   img.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+  drop_foreign_pictures();
   laid_out l(*this, img);
   if (page_no < 0 || page_no >= l.pages()) return {};
   img.fill(Qt::white);

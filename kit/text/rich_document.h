@@ -99,6 +99,12 @@ class rich_document {
   // --- output ---
   /// Pages as the printer would lay them out.
   int page_count() const;
+  /// The pictures left out because the document does not carry them (a local file, file://,
+  /// a remote address: only embedded pictures and the program's built-in ones are drawn), by
+  /// the names the document gave them, each once, since it was loaded or cleared. Loading,
+  /// merging, joining, saving and every output leave them out.
+  const std::vector<QString>& dropped_pictures() const { return m_dropped; }
+
   /// A PDF with embedded font subsets and Unicode text; false when it cannot be written.
   bool export_pdf(const std::filesystem::path& file, const QString& producer = {}) const;
   /// Paints every page onto a printer or PDF writer whose page the caller has set.
@@ -107,7 +113,13 @@ class rich_document {
   QImage render_page(int page, int dpi = 300) const;
 
  private:
+  bool load_parts(const QByteArray& bytes, text_format format);
+  /// Takes the pictures the parts do not carry out of them (outputs too: the editor may have
+  /// let one in), noting their names.
+  void drop_foreign_pictures() const;
+
   std::unique_ptr<QTextDocument> m_header, m_body, m_footer;
+  mutable std::vector<QString> m_dropped;
 };
 
 /// Whether RTF can be read (LibreOffice is installed).

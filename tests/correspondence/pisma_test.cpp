@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "common/konwersje.h"
 #include "common/magazyn_opcji.h"
@@ -263,6 +268,91 @@ TEST_F(mala_lista, LettersForTheRunsPartiesEachAppendedAndJoinedWithoutEmptyOnes
   EXPECT_EQ(pismo(2)->page_count(), 2);
   usun_wszystkie_pisma(tadr);
   EXPECT_FALSE(sa_pisma(tadr, adresaci_pism::wszystkie, {}));
+}
+
+/// The pictures of a PDF as `pdfimages -list` sees them: width x height of each.
+std::multiset<std::pair<int, int>> obrazy_pdf(const fs::path& pdf) {
+  const auto r = kit::io::run("pdfimages", {"-list", pdf.string()}, std::chrono::seconds(60), true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::multiset<std::pair<int, int>> out;
+  std::istringstream in(r.out);
+  std::string linia;
+  for (int n = 0; std::getline(in, linia); ++n) {
+    if (n < 2) continue;  // the header and its rule
+    std::istringstream l(linia);
+    int strona = 0, numer = 0, w = 0, h = 0;
+    std::string typ;
+    if (l >> strona >> numer >> typ >> w >> h) out.emplace(w, h);
+  }
+  return out;
+}
+
+QByteArray png(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return b;
+}
+
+// A template with <img src="/local/file"> or file://... put that file into every letter's PDF
+// (2 of 2 pictures): whoever may write a shared template could send a surveyor's files out.
+// Only what the template carries is drawn - a data: URL, the picture of its own envelope - and
+// every other reference is left out and named, for the HTML and the template store's form alike.
+TEST_F(mala_lista, ALettersPicturesAreOnlyThoseItsTemplateCarries) {
+  test::temp_dir dir;
+  const fs::path lokalny = dir / "tajny.png", drugi = dir / "drugi.png";
+  test::write_file(lokalny, png(37, 23).toStdString());
+  test::write_file(drugi, png(41, 29).toStdString());
+  const QString osadzony = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(5, 7).toBase64());
+  const QString obce = QStringLiteral("<img src=\"%1\"><img src=\"file://%2\"><img src=\"http://127.0.0.1:9/z.png\">")
+                           .arg(QString::fromStdString(lokalny.string()), QString::fromStdString(drugi.string()));
+  const QString tresc = QStringLiteral("<p>Do: <a href=\"mf:nazwa\">nazwa</a></p><p>") + obce +
+                        QStringLiteral("<img src=\"") + osadzony + QStringLiteral("\"><img src=\"wlasny.png\"></p>");
+  const QString html = QStringLiteral("<html><body>") + tresc + QStringLiteral("</body></html>");
+  // The envelope as the template store keeps it, written by hand: the program's own writer
+  // leaves such pictures out.
+  QJsonObject koperta{{"format", "rich-document"}, {"version", 1}, {"header", ""}, {"body", html}, {"footer", ""},
+                      {"images", QJsonObject{{"wlasny.png", QString::fromLatin1(png(11, 13).toBase64())}}}};
+  struct przypadek {
+    const char* co;
+    QByteArray szablon;
+    std::multiset<std::pair<int, int>> obrazy;
+  } przypadki[] = {
+      {"an HTML template", html.toUtf8(), {{5, 7}}},
+      {"the template store's form", QJsonDocument(koperta).toJson(QJsonDocument::Compact), {{5, 7}, {11, 13}}},
+  };
+  for (const auto& p : przypadki) {
+    SCOPED_TRACE(p.co);
+    usun_wszystkie_pisma(tadr);
+    const auto w = generuj_pisma(k, tadr, p.szablon, adresaci_pism::glowne, {}, true, z);
+    ASSERT_EQ(w.pisma, 1);
+    std::vector<std::string> pominiete = w.pominiete_obrazy;
+    std::sort(pominiete.begin(), pominiete.end());
+    std::vector<std::string> oczekiwane{"file://" + drugi.string(), "http://127.0.0.1:9/z.png", lokalny.string()};
+    if (p.obrazy.size() == 1) oczekiwane.push_back("wlasny.png");  // HTML alone carries no such picture
+    std::sort(oczekiwane.begin(), oczekiwane.end());
+    EXPECT_EQ(pominiete, oczekiwane);
+    EXPECT_NE(msg_pominiete_obrazy(w.pominiete_obrazy).find(lokalny.string()), std::string::npos);
+
+    ASSERT_TRUE(tadr.locate("id", {int64_t{1}}));
+    rich_document pismo;
+    ASSERT_TRUE(pismo.load(QByteArray::fromStdString(tadr.as_text("pismo"))));
+    EXPECT_EQ(pismo.body().toPlainText().left(24), QStringLiteral("Do: Kowalski & <Syn> Jan"));
+    const fs::path pdf = dir / "pismo.pdf";
+    ASSERT_TRUE(pismo.export_pdf(pdf));
+    EXPECT_EQ(obrazy_pdf(pdf), p.obrazy);
+    // A picture the editor lets in later never reaches the PDF either.
+    QTextCursor c(&pismo.body());
+    c.movePosition(QTextCursor::End);
+    c.insertHtml(QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(lokalny.string())));
+    ASSERT_TRUE(pismo.export_pdf(pdf));
+    EXPECT_EQ(obrazy_pdf(pdf), p.obrazy);
+    EXPECT_EQ(pominiete_obrazy(pismo), std::vector<std::string>{lokalny.string()});
+    EXPECT_EQ(pismo.save().indexOf(QByteArray::fromStdString(lokalny.string())), -1) << "nor its saved form";
+  }
 }
 
 // A new server's letter template: found by the letters panel's kind, once however often the

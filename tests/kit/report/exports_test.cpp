@@ -157,6 +157,45 @@ TEST(report_tables, csv_text_and_html_keep_the_rows) {
   EXPECT_FALSE(export_csv(empty, dir / "e.csv"));
 }
 
+// An HTML text's <img src="/local/file"> (and file://, a table's background) went into the
+// HTML export as it stood (4 of them), so that opening the file loaded the surveyor's files.
+// The pictures of the export are its picture objects, embedded; its texts name no file.
+TEST(report_tables, the_html_export_names_no_local_file) {
+  prepared_page strona;
+  strona.size_mm = QSizeF(210, 297);
+  prepared_item t;
+  t.rect_mm = QRectF(10, 10, 150, 40);
+  t.html = true;
+  t.text = QStringLiteral(
+      "<b>Wezwanie</b> <img src=\"/etc/dira_tajny.png\"><img src=\"file:///home/geodeta/skan.png\">"
+      "<table background=\"/home/geodeta/tlo.png\"><tr><td background=\"/home/geodeta/tlo2.png\">komórka</td></tr></table>"
+      "<span style=\"background-image:url(/home/geodeta/css.png)\">dalej</span>");
+  strona.items.push_back(t);
+  prepared_item obraz;
+  obraz.kind = object_kind::picture;
+  obraz.rect_mm = QRectF(10, 60, 30, 20);
+  obraz.image = QImage(6, 4, QImage::Format_RGB32);
+  obraz.image.fill(Qt::blue);
+  strona.items.push_back(obraz);
+  prepared_document doc;
+  doc.append(strona);
+  dira::test::temp_dir dir;
+  ASSERT_TRUE(export_html(doc, dir / "r.html"));
+  const std::string html = dira::test::read_file(dir / "r.html");
+  for (const char* zle : {"/etc/dira_tajny.png", "file://", "/home/geodeta", "background=", "url("})
+    EXPECT_EQ(html.find(zle), std::string::npos) << zle << " in " << html;
+  EXPECT_NE(html.find("Wezwanie"), std::string::npos);
+  EXPECT_NE(html.find("komórka"), std::string::npos);
+  EXPECT_NE(html.find("dalej"), std::string::npos);
+  // The picture object is the one src there is, embedded.
+  size_t srcs = 0;
+  for (size_t at = html.find("src="); at != std::string::npos; at = html.find("src=", at + 1)) {
+    ++srcs;
+    EXPECT_EQ(html.compare(at, 27, "src=\"data:image/png;base64,"), 0) << html.substr(at, 40);
+  }
+  EXPECT_EQ(srcs, 1u);
+}
+
 TEST(report_tables, xlsx_opens_in_openpyxl_and_libreoffice) {
   dira::test::temp_dir dir;
   const auto doc = document();
