@@ -296,6 +296,11 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
       w.pominiete.push_back("Dokument \"" + poz[i].nazwa + "\" pominięty - nie mogę zapisać jego pliku.");
       continue;
     }
+    // A file built to exhaust the machine is left out before any work is done on it.
+    if (const auto p = kit::pdf::inspect(f); p && p.why != kit::pdf::refusal::unreadable) {
+      w.pominiete.push_back("Dokument \"" + poz[i].nazwa + "\" pominięty - plik " + kit::pdf::reason_text(p) + ".");
+      continue;
+    }
     auto s = kit::pdf::page_sizes_mm(f);
     if (!s || s->empty()) {
       w.pominiete.push_back("Dokument \"" + poz[i].nazwa + "\" pominięty - to nie jest plik PDF, który umiem odczytać.");

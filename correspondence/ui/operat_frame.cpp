@@ -19,6 +19,7 @@
 #include "kit/db/store.h"
 #include "kit/io/ini.h"
 #include "kit/json/iso8601.h"
+#include "kit/pdf/pdf.h"
 #include "kit/pdf/ui/pdf_view.h"
 #include "kit/ui/grid_view.h"
 #include "kit/ui/table_model.h"
@@ -217,6 +218,14 @@ void Toperat_frame::mnu_dodClick() {
   int64_t ostatni = 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (const auto& p : pliki) {
+    // A PDF built to exhaust the machine (a page inflating to gigabytes, a page listed
+    // half a million times) never enters the operat.
+    if (const auto odmowa = kit::pdf::inspect(p.toStdString()); odmowa && odmowa.why != kit::pdf::refusal::unreadable) {
+      QApplication::restoreOverrideCursor();
+      m_k->informacja(QString::fromStdString(kit::pdf::message(odmowa)));
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      continue;
+    }
     sort += 10;
     const QString nazwa = QFileInfo(p).fileName();
     if (const int64_t id = zapisz_plik(p, nazwa, nazwa.left(nazwa.size() - 4), sort, {})) ostatni = id;

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTemporaryDir>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -15,10 +16,18 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -28,29 +37,199 @@ namespace kit::pdf {
 
 namespace {
 
-// qpdf reports problems by exceptions and warnings; the kit answers by results.
-std::unique_ptr<QPDF> open(const fs::path& file) {
+/// An input refused for the limits (or unreadable), thrown out of the reading and caught by
+/// the operation, which tells it.
+struct refused : std::exception {
+  problem p;
+  explicit refused(problem pr) : p(std::move(pr)) {}
+  const char* what() const noexcept override { return "refused PDF"; }
+};
+
+/// The page tree walked by hand, before qpdf flattens it (it would copy a page for each time
+/// it is listed): every node once, at most max_pages pages. A node whose /Kids is no array is
+/// a page, as qpdf takes it.
+void check_tree(QPDF& pdf, const fs::path& file) {
+  std::vector<QPDFObjectHandle> todo{pdf.getRoot().getKey("/Pages")};
+  std::set<QPDFObjGen> seen;  // every node met, so that a repeat is found at its second listing
+  if (todo.back().isIndirect()) seen.insert(todo.back().getObjGen());
+  int pages = 0;
+  while (!todo.empty()) {
+    QPDFObjectHandle node = todo.back();
+    todo.pop_back();
+    if (!node.isDictionary()) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) {
+      if (++pages > max_pages) throw refused({refusal::too_many_pages, file});
+      continue;
+    }
+    const int n = kids.getArrayNItems();
+    // The kids are taken in reverse, so that the pages come off the stack in their order.
+    for (int i = n - 1; i >= 0; --i) {
+      QPDFObjectHandle k = kids.getArrayItem(i);
+      if (k.isIndirect() && !seen.insert(k.getObjGen()).second) throw refused({refusal::repeated_page, file});
+      todo.push_back(k);
+      if (todo.size() > static_cast<size_t>(max_pages) * 2) throw refused({refusal::too_many_pages, file});
+    }
+  }
+}
+
+/// Counts the bytes of inflated content and stops the inflating past the limit.
+class counting_pipeline : public Pipeline {
+ public:
+  explicit counting_pipeline(uint64_t left) : Pipeline("count", nullptr), m_left(left) {}
+  void write(const unsigned char*, size_t len) override {
+    if (len > m_left) {
+      m_over = true;
+      throw std::length_error("content past the limit");
+    }
+    m_left -= len;
+  }
+  void finish() override {}
+  bool over() const { return m_over; }
+  uint64_t left() const { return m_left; }
+
+ private:
+  uint64_t m_left;
+  bool m_over = false;
+};
+
+void check_content(QPDF& pdf, const fs::path& file) {
+  int nr = 0;
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    ++nr;
+    QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isArray()) {
+      for (int i = 0; i < contents.getArrayNItems(); ++i) streams.push_back(contents.getArrayItem(i));
+    } else {
+      streams.push_back(contents);
+    }
+    uint64_t left = max_page_content;
+    for (auto& c : streams) {
+      if (!c.isStream()) continue;
+      counting_pipeline count(left);
+      // A stream that cannot be decoded is told by the operations that read it, as before.
+      try {
+        c.pipeStreamData(&count, 0, qpdf_dl_generalized, true);
+      } catch (const std::exception&) {
+      }
+      if (count.over()) throw refused({refusal::content_too_large, file, nr});
+      left = count.left();
+    }
+  }
+}
+
+// qpdf reports problems by exceptions and warnings; the kit answers by results. A file that
+// cannot be read, or keeps not to the limits, is thrown out as refused.
+std::unique_ptr<QPDF> open(const fs::path& file, bool content = false) {
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);
-  pdf->processFile(file.string().c_str());
+  try {
+    pdf->processFile(file.string().c_str());
+    check_tree(*pdf, file);
+    if (content) check_content(*pdf, file);
+  } catch (const refused&) {
+    throw;
+  } catch (const std::exception&) {
+    throw refused({refusal::unreadable, file});
+  }
   return pdf;
 }
 
+/// Runs an operation, answering false for whatever qpdf throws and telling a refused input.
+template <typename F>
+bool guarded(problem* why, F&& op) {
+  try {
+    return op();
+  } catch (const refused& r) {
+    if (why) *why = r.p;
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// --- the temporary files of runs in progress ---
+
+/// The user's own folder under the temp folder where each run notes its temporary file (a
+/// link named "<pid>-<n>"); empty when it is no folder of the user's alone (then nothing is
+/// noted and nothing removed).
+const fs::path& runs_folder() {
+  static const fs::path folder = [] {
+    const char* t = std::getenv("TMPDIR");
+    const fs::path f = fs::path(t && *t ? t : "/tmp") / ("dira-pdf-" + std::to_string(::getuid()));
+    ::mkdir(f.c_str(), 0700);
+    struct stat st{};
+    if (::lstat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+      return fs::path();
+    return f;
+  }();
+  return folder;
+}
+
+/// Removes what runs that ended without finishing (killed) left: their temporary files and
+/// their notes. A run still going on (its process alive) is left alone.
+void sweep_dead_runs() {
+  const fs::path& folder = runs_folder();
+  if (folder.empty()) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code e;
+    const fs::path tmp = fs::read_symlink(it->path(), e);
+    // Only a temporary file of ours is ever removed, whatever the note points at.
+    if (!e && tmp.filename().string().ends_with(".tmp~")) fs::remove(tmp, e);
+    fs::remove(it->path(), e);
+  }
+}
+
+/// The note of a run's temporary file, made before the file and removed once it is renamed.
+class run_note {
+ public:
+  explicit run_note(const fs::path& tmp) {
+    const fs::path& folder = runs_folder();
+    if (folder.empty()) return;
+    static std::atomic<unsigned> counter{0};
+    m_link = folder / (std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::error_code ec;
+    fs::create_symlink(fs::absolute(tmp, ec), m_link, ec);
+    if (ec) m_link.clear();
+  }
+  ~run_note() {
+    std::error_code ec;
+    if (!m_link.empty()) fs::remove(m_link, ec);
+  }
+  run_note(const run_note&) = delete;
+  run_note& operator=(const run_note&) = delete;
+
+ private:
+  fs::path m_link;
+};
+
 // Writes through a temporary beside the target, so a failed write leaves the target as it was
-// and the target may be one of the inputs.
+// and the target may be one of the inputs. Streams pass through as they are: nothing is
+// inflated or recompressed on the way.
 bool write_to(QPDF& pdf, const fs::path& out) {
+  sweep_dead_runs();
   fs::path tmp = out;
   tmp += ".tmp~";
+  const run_note note(tmp);
   const std::string name = tmp.string();  // the writer keeps the pointer until it is done
-  {
+  std::error_code ec;
+  try {
     QPDFWriter w(pdf, name.c_str());
     w.setStaticID(false);
+    w.setDecodeLevel(qpdf_dl_none);
     // Object streams only where the input had them: they need PDF 1.5, and a file rewritten
     // as 1.4 must stay 1.4 when its information is set afterwards.
     w.setObjectStreamMode(qpdf_o_preserve);
     w.write();
+  } catch (...) {
+    fs::remove(tmp, ec);
+    throw;
   }
-  std::error_code ec;
   fs::rename(tmp, out, ec);
   if (ec) fs::remove(tmp, ec);
   return !ec;
@@ -164,34 +343,58 @@ void apply_layer(QPDF& pdf, std::vector<QPDFPageObjectHelper>& target, const lay
 
 }  // namespace
 
-bool merge(std::span<const fs::path> inputs, const fs::path& out) {
+std::string reason_text(const problem& p) {
+  switch (p.why) {
+    case refusal::none: return {};
+    case refusal::unreadable: return "nie jest plikiem PDF, który umiem odczytać";
+    case refusal::too_many_pages: return "ma więcej niż " + std::to_string(max_pages) + " stron";
+    case refusal::repeated_page: return "jest uszkodzony: jego spis stron wymienia tę samą stronę wiele razy";
+    case refusal::content_too_large:
+      return "ma stronę " + std::to_string(p.page) + ", której treść po rozpakowaniu przekracza " +
+             std::to_string(max_page_content >> 20) + " MB";
+  }
+  return {};
+}
+
+std::string message(const problem& p) {
+  if (!p) return {};
+  return "Plik \"" + p.file.filename().string() + "\" " + reason_text(p) + ".";
+}
+
+problem inspect(const fs::path& file) {
+  problem p;
+  guarded(&p, [&] { return open(file, true) != nullptr; });
+  return p;
+}
+
+bool merge(std::span<const fs::path> inputs, const fs::path& out, problem* why) {
   if (inputs.empty()) return false;
-  try {
+  return guarded(why, [&] {
     std::vector<std::unique_ptr<QPDF>> sources;  // the pages refer to them until the write
     QPDF result;
     result.emptyPDF();
     QPDFPageDocumentHelper target(result);
     for (const auto& in : inputs) {
-      sources.push_back(open(in));
+      sources.push_back(open(in, true));
       for (auto& page : QPDFPageDocumentHelper(*sources.back()).getAllPages()) target.addPage(page, false);
     }
     return write_to(result, out);
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
-std::optional<int> page_count(const fs::path& file) {
-  try {
+std::optional<int> page_count(const fs::path& file, problem* why) {
+  std::optional<int> n;
+  guarded(why, [&] {
     auto pdf = open(file);
-    return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+    n = static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());
+    return true;
+  });
+  return n;
 }
 
-std::optional<std::vector<QSizeF>> page_sizes_mm(const fs::path& file) {
-  try {
+std::optional<std::vector<QSizeF>> page_sizes_mm(const fs::path& file, problem* why) {
+  std::optional<std::vector<QSizeF>> out;
+  guarded(why, [&] {
     auto pdf = open(file);
     std::vector<QSizeF> sizes;
     for (auto& page : pages_of(*pdf)) {
@@ -200,10 +403,10 @@ std::optional<std::vector<QSizeF>> page_sizes_mm(const fs::path& file) {
       if (rotation(page) % 180 == 90) s.transpose();
       sizes.push_back(s);
     }
-    return sizes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+    out = std::move(sizes);
+    return true;
+  });
+  return out;
 }
 
 bool extract_pages(const fs::path& in, const fs::path& out, std::span<const int> pages) {
@@ -424,14 +627,12 @@ void info_doc(QPDF& pdf, const doc_info& info) {
 
 }  // namespace
 
-bool normalise(const fs::path& in, const fs::path& out) {
-  try {
-    auto pdf = open(in);
+bool normalise(const fs::path& in, const fs::path& out, problem* why) {
+  return guarded(why, [&] {
+    auto pdf = open(in, true);
     normalise_doc(*pdf);
     return write_to(*pdf, out);
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 bool stamp(const fs::path& in, const fs::path& out, std::span<const text_stamp> texts,
@@ -466,15 +667,15 @@ bool set_info(const fs::path& in, const fs::path& out, const doc_info& info) {
   }
 }
 
-bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assembly& a) {
+bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assembly& a, problem* why) {
   if (inputs.empty()) return false;
-  try {
+  return guarded(why, [&] {
     std::vector<std::unique_ptr<QPDF>> keep;  // the sources and layers until the write
     QPDF result;
     result.emptyPDF();
     QPDFPageDocumentHelper target(result);
     for (const auto& in : inputs) {
-      keep.push_back(open(in));
+      keep.push_back(open(in, true));
       for (auto& page : QPDFPageDocumentHelper(*keep.back()).getAllPages()) target.addPage(page, false);
     }
     if (a.normalise) normalise_doc(result);
@@ -484,9 +685,7 @@ bool assemble(std::span<const fs::path> inputs, const fs::path& out, const assem
     if (!outlines_doc(result, a.outlines)) return false;
     if (a.info) info_doc(result, *a.info);
     return write_to(result, out);
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 std::optional<doc_info> get_info(const fs::path& file) {
@@ -506,9 +705,9 @@ std::optional<doc_info> get_info(const fs::path& file) {
   }
 }
 
-bool check(const fs::path& file) {
-  try {
-    auto pdf = open(file);
+bool check(const fs::path& file, problem* why) {
+  return guarded(why, [&] {
+    auto pdf = open(file, true);
     // Writing to nowhere reads every object and stream, as the check does.
     {
       QPDFWriter w(*pdf);
@@ -519,9 +718,7 @@ bool check(const fs::path& file) {
     null_parser parser;
     for (auto& page : QPDFPageDocumentHelper(*pdf).getAllPages()) page.parseContents(&parser);
     return !pdf->anyWarnings();
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 bool ghostscript_pdf14(const fs::path& gs, const fs::path& in, const fs::path& out,
