@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/catalog.h"
 #include "kit/db/sql_text.h"
 #include "model/opcje_wpisy.h"
 
@@ -478,16 +479,10 @@ std::string wstaw(std::string tekst, const std::string& co, const std::string& c
   return tekst;
 }
 
-std::optional<std::string> tekst(kit::db::connection& db, const char* sql) {
-  kit::db::statement s = db.prepare(sql);
-  if (!s.valid() || s.step() != kit::db::step_result::row) return std::nullopt;
-  return kit::to_text(s.column(0));
-}
-
 }  // namespace
 
 bool serwer_ma_postgis(kit::db::connection& db) {
-  return db.is_server() && tekst(db, "SELECT count(*) FROM pg_extension WHERE extname = 'postgis'") == "1";
+  return db.is_server() && kit::db::first_text(db, "SELECT count(*) FROM pg_extension WHERE extname = 'postgis'") == "1";
 }
 
 namespace {
@@ -497,7 +492,7 @@ constexpr int k_wersja_geometrii = 3;
 
 int wersja_geometrii(kit::db::connection& db) {
   if (!db.is_server()) return 0;
-  const auto w = tekst(db,
+  const auto w = kit::db::first_text(db,
                        "SELECT max(substr(proname, 15)::int)::text FROM pg_proc WHERE proname ~ '^kit_geometria_[0-9]+$' "
                        "AND pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
   return w && !w->empty() ? std::stoi(*w) : 0;
@@ -511,22 +506,19 @@ bool geometria_od_piszacego(kit::db::connection& db) { return wersja_geometrii(d
 
 int uklad_geometrii_serwera(kit::db::connection& db) {
   if (wersja_geometrii(db) < 3) return 0;
-  const auto e = tekst(db, "SELECT kit_epsg()::text");
+  const auto e = kit::db::first_text(db, "SELECT kit_epsg()::text");
   return e && !e->empty() ? std::stoi(*e) : 0;
 }
 
 bool przygotuj_geometrie_serwera(kit::db::connection& db) {
   if (!db.is_server()) return true;
-  const auto g = tekst(db,
+  const auto g = kit::db::first_text(db,
                        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
                        "WHERE e.extname = 'postgis'");
   const int wersja = wersja_geometrii(db);
   if (!g || wersja >= k_wersja_geometrii) return true;
-  const auto wlasciciel = tekst(db,
-                                "SELECT pg_has_role(relowner, 'USAGE')::int FROM pg_class WHERE relname = 'Obj' AND "
-                                "relkind = 'r' AND relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
-  if (wlasciciel != "1") return true;
-  const auto s = tekst(db, "SELECT current_schema()");
+  if (!kit::db::owns_table(db, "Obj")) return true;
+  const auto s = kit::db::first_text(db, "SELECT current_schema()");
   if (!s) return false;
   // A project of an earlier version gets this one's triggers and views; its geometries are those
   // the same reading made, so its objects are not written again.

@@ -67,7 +67,9 @@ kit::db::model model_projektu(std::string_view root) {
   // a page per call: at 16 KiB a county's project is read in a quarter of the calls.
   m.page_size = 16384;
 
-  m.tables.push_back({"Obj", obj_columns(), obj_indexes(true)});
+  // The stale-edit check's stamp moves with every change of an object, whoever writes it; Tag,
+  // the redaction's links and the import's working marks, is no change.
+  m.tables.push_back({"Obj", obj_columns(), obj_indexes(true), false, true, {"Tag"}});
   m.tables.push_back({"Obj_box", cols({{"minX", F}, {"maxX", F}, {"minY", F}, {"maxY", F}}), {}, true});
   m.tables.push_back({"ObjKarto", cols({{"Ref", T}, {"Kod", T}, {"Angle", F}, {"Kolor", I}}), {"ref"}});
   m.tables.push_back({"Opcje", cols({{"Nazwa", T}, {"Opc", J}, {"OpcStr", T}}), {}});

@@ -1,9 +1,11 @@
 #include "kit/db/schema.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/db/catalog.h"
 #include "kit/db/connection.h"
 #include "kit/db/sql_text.h"
 
@@ -87,6 +89,80 @@ bool add_missing_columns(connection& db, const table_def& t) {
   return true;
 }
 
+/// The columns whose update moves the stamp: every column the table has now (a column added
+/// later is taken in at the next open) but the ID, the stamp and the unstamped ones.
+std::vector<std::string> stamped_columns(const table_def& t, const std::vector<std::string>& have, const std::string& stamp) {
+  std::vector<std::string> out;
+  for (const auto& c : have) {
+    if (same_name(c, "ID") || same_name(c, stamp) || c == "geom") continue;  // geom: the server's own copy
+    if (std::ranges::any_of(t.unstamped, [&](const std::string& u) { return same_name(u, c); })) continue;
+    out.push_back(quote_identifier(c));
+  }
+  return out;
+}
+
+/// The columns joined by `sep`, each as `pre` + column + `post`.
+std::string joined(const std::vector<std::string>& cols, std::string_view pre, std::string_view post, std::string_view sep) {
+  std::string out;
+  for (const auto& c : cols) out += (out.empty() ? "" : std::string(sep)) + std::string(pre) + c + std::string(post);
+  return out;
+}
+
+// The stamp moves when the update changes a stamped column and leaves the stamp as it was; a
+// row written back as it stood (an undo of an unchanged row) keeps its stamp. The trigger is
+// made again only when its text differs from the one the file holds.
+bool file_stamp_trigger(connection& db, const table_def& t, const std::string& stamp) {
+  const std::string name = "kit_stamp_" + t.name, table = quote_identifier(t.name), col = quote_identifier(stamp);
+  const auto cols = stamped_columns(t, existing_columns(db, t.name), stamp);
+  if (cols.empty()) return true;
+  std::string zmiana;
+  for (const auto& c : cols) zmiana += (zmiana.empty() ? "new." : " OR new.") + c + " IS NOT old." + c;
+  const std::string sql = "CREATE TRIGGER " + quote_identifier(name) + " AFTER UPDATE OF " + joined(cols, "", "", ", ") +
+                          " ON " + table + " FOR EACH ROW WHEN new." + col + " IS old." + col + " AND (" + zmiana +
+                          ") BEGIN UPDATE " + table + " SET " + col +
+                          " = max(coalesce(old." + col + ", 0) + 1, CAST((julianday('now') - 2440587.5) * 86400000 AS "
+                          "INTEGER)) WHERE \"ID\" = new.\"ID\"; END";
+  if (first_text(db, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = " + quote_literal(name)) == sql) return true;
+  return db.exec("DROP TRIGGER IF EXISTS " + quote_identifier(name)) && db.exec(sql);
+}
+
+bool server_stamp_trigger(connection& db, const table_def& t, const std::string& stamp) {
+  const std::string rel = table_oid_sql(t.name);
+  // Only the tables' owner may make a trigger; a surveyor's role leaves it to the owner.
+  if (!owns_table(db, t.name)) return true;
+  const auto schema = first_text(db, "SELECT current_schema()");
+  if (!schema) return false;
+  std::vector<std::string> have;
+  {
+    statement s = db.prepare("SELECT attname::text FROM pg_attribute WHERE attrelid = " + rel +
+                             " AND attnum > 0 AND NOT attisdropped ORDER BY attnum");
+    while (s.valid() && s.step() == step_result::row) have.push_back(kit::to_text(s.column(0)));
+  }
+  const auto cols = stamped_columns(t, have, stamp);
+  if (cols.empty()) return true;
+  const std::string name = "kit_stamp_" + t.name, lista = joined(cols, "", "", ", "), klucz = "2 " + lista;
+  const std::string s = quote_identifier(*schema), fn = s + "." + quote_identifier(name), col = quote_identifier(stamp),
+                    table = s + "." + quote_identifier(t.name);
+  if (first_text(db, "SELECT obj_description(oid, 'pg_trigger') FROM pg_trigger WHERE tgname = " + quote_literal(name) +
+                         " AND tgrelid = " + rel) == klucz)
+    return true;
+  return db.exec_server_sql(
+      "CREATE OR REPLACE FUNCTION " + fn + "() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF NEW." + col +
+      " IS NOT DISTINCT FROM OLD." + col + " AND ROW(" + joined(cols, "NEW.", "", ", ") + ") IS DISTINCT FROM ROW(" +
+      joined(cols, "OLD.", "", ", ") + ") THEN NEW." + col + " := greatest(coalesce(OLD." + col +
+      ", 0) + 1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint); END IF; RETURN NEW; END $f$; "
+      "DROP TRIGGER IF EXISTS " + quote_identifier(name) + " ON " + table + "; CREATE TRIGGER " + quote_identifier(name) +
+      " BEFORE UPDATE OF " + lista + " ON " + table + " FOR EACH ROW EXECUTE FUNCTION " + fn + "(); COMMENT ON TRIGGER " +
+      quote_identifier(name) + " ON " + table + " IS " + quote_literal(klucz));
+}
+
+bool stamp_trigger(connection& db, const table_def& t) {
+  if (!t.stamp_in_database || t.rtree) return true;
+  const auto c = std::ranges::find_if(t.columns, [](const column_def& d) { return d.type == col_type::mod_stamp; });
+  if (c == t.columns.end()) return true;
+  return db.is_server() ? server_stamp_trigger(db, t, c->name) : file_stamp_trigger(db, t, c->name);
+}
+
 }  // namespace
 
 const table_def* model::find(std::string_view table) const {
@@ -102,6 +178,7 @@ bool ensure_schema(connection& db, const model& m) {
     const bool ok = table_exists(db, t.name) ? add_missing_columns(db, t) : create_table(db, t);
     if (!ok) return false;
   }
+  if (!std::ranges::all_of(m.tables, [&](const table_def& t) { return stamp_trigger(db, t); })) return false;
   if (db.is_server() && m.server_extras && !m.server_extras(db)) return false;
   return tx.commit();
 }

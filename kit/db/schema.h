@@ -39,6 +39,12 @@ struct table_def {
   std::vector<column_def> columns;
   std::vector<std::string> indexed;  // non-unique single-column indexes, in creation order
   bool rtree = false;                // an R-tree virtual table; `columns` are its coordinates
+  /// The database itself moves the mod_stamp column on every update of a row that leaves it
+  /// as it was (a trigger, on a file and on a server, there made by the tables' owner), to at
+  /// least a millisecond past its old value, so that no writer changes a row unseen; an update
+  /// of only the `unstamped` columns (or of the stamp alone, as a check's lock does) does not.
+  bool stamp_in_database = false;
+  std::vector<std::string> unstamped;
 };
 
 struct model {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -304,11 +305,16 @@ TEST_F(Zapis, AFailedStepLeavesTheProjectAsItWas) {
 // different objects are both stored; of one object, the second save is refused with its
 // message, the first kept, and the second edit stays in its editor. On the project file and on
 // a served copy of it (the test cluster of DIRA_PG_TEST).
-TEST_F(Zapis, TheSecondSaveOfAnObjectChangedMeanwhileIsRefusedAndKeepsTheEdit) {
-  for (const bool serwer : {false, true}) {
-    SCOPED_TRACE(serwer ? "served project" : "project file");
-    std::unique_ptr<kit::db::store> a, b;
-    std::string schemat;
+/// Two surveyors' connections to the test's project: to its file, or to a served copy of it
+/// made on the test cluster (DIRA_PG_TEST), dropped with the object; each with its editor's
+/// context.
+struct dwa_polaczenia {
+  std::unique_ptr<kit::db::store> a, b;
+  std::string schemat;
+  std::optional<kontekst_edycji> ka, kb;
+
+  /// False (told why) when the served copy cannot be made: no cluster.
+  bool otworz(test::projekt_edycji& p, bool serwer) {
     if (!serwer) {
       a = std::make_unique<kit::db::store>(std::move(*kit::db::connection::open(p.plik())), p.db().schema());
       b = std::make_unique<kit::db::store>(std::move(*kit::db::connection::open(p.plik())), p.db().schema());
@@ -316,25 +322,50 @@ TEST_F(Zapis, TheSecondSaveOfAnObjectChangedMeanwhileIsRefusedAndKeepsTheEdit) {
       const std::string info = kit::db::test::test_server();
       if (info.empty()) {
         std::cout << kit::db::test::no_server_message << "\n";
-        continue;
+        return false;
       }
-      schemat = "edycja_" + std::to_string(::getpid());
+      static int kolejny = 0;
+      schemat = "edycja_" + std::to_string(::getpid()) + "_" + std::to_string(++kolejny);
       const auto w = utworz_projekt_serwera({info, schemat, p.plik(), {}});
-      ASSERT_TRUE(w.ok) << w.tekst;
+      EXPECT_TRUE(w.ok) << w.tekst;
+      if (!w.ok) return false;
       for (auto* s : {&a, &b}) {
         auto c = kit::db::connection::open_server(info, {.schema = schemat, .create = false});
-        ASSERT_TRUE(c.has_value()) << c.error().text;
+        EXPECT_TRUE(c.has_value()) << c.error().text;
+        if (!c) return false;
         *s = std::make_unique<kit::db::store>(std::move(*c), p.db().schema());
       }
     }
-    auto ka = p.kontekst(), kb = p.kontekst();
-    kontekst_edycji ka2{*a, ka.txsd}, kb2{*b, kb.txsd};
-    for (auto* k : {&ka2, &kb2}) {
-      k->opcje = ka.opcje;
-      k->schemat = &kodek_obj::schemat_2021();
-      k->epsg = "2178";
-      k->znacznik = ka.znacznik;
+    const auto k = p.kontekst();
+    ka.emplace(kontekst_edycji{*a, k.txsd});
+    kb.emplace(kontekst_edycji{*b, k.txsd});
+    for (auto* x : {&*ka, &*kb}) {
+      x->opcje = k.opcje;
+      x->schemat = &kodek_obj::schemat_2021();
+      x->epsg = "2178";
+      x->znacznik = k.znacznik;
     }
+    return true;
+  }
+  ~dwa_polaczenia() {
+    ka.reset();
+    kb.reset();
+    a.reset();
+    b.reset();
+    if (!schemat.empty())
+      if (auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = "public", .create = false}))
+        (*c)->exec("DROP SCHEMA " + schemat + " CASCADE");
+  }
+};
+
+TEST_F(Zapis, TheSecondSaveOfAnObjectChangedMeanwhileIsRefusedAndKeepsTheEdit) {
+  for (const bool serwer : {false, true}) {
+    SCOPED_TRACE(serwer ? "served project" : "project file");
+    dwa_polaczenia d;
+    if (!d.otworz(p, serwer)) continue;
+    auto& a = d.a;
+    auto& ka2 = *d.ka;
+    auto& kb2 = *d.kb;
     const int64_t dzialka = p.pierwszy("EGB_DzialkaEwidencyjna"), budynek = p.pierwszy("EGB_Budynek");
     auto sa = otworz_obiekt(ka2, dzialka), sb = otworz_obiekt(kb2, dzialka), sb2 = otworz_obiekt(kb2, budynek);
     ustaw(sa, "dodatkoweInformacje", "od geodety A");
@@ -361,11 +392,51 @@ TEST_F(Zapis, TheSecondSaveOfAnObjectChangedMeanwhileIsRefusedAndKeepsTheEdit) {
     ASSERT_TRUE(zapisz_ob(kb2, sb3, {}).ok);
     EXPECT_TRUE(zapisz_ob(kb2, sb3, {}).ok) << "a second save of one's own edit is no conflict";
     EXPECT_EQ(wartosc(*a, dzialka), "od geodety B");
-    a.reset();
-    b.reset();
-    if (serwer)
-      if (auto c = kit::db::connection::open_server(kit::db::test::test_server(), {.schema = "public", .create = false}))
-        (*c)->exec("DROP SCHEMA " + schemat + " CASCADE");
+  }
+}
+
+// The stale-edit check compared Obj.Time, which writers that change a row by plain SQL left as
+// it was (the atlas renumbering, the link conversion, any other tool): another surveyor's
+// editor then saved over their change unrefused. The database moves the stamp itself now; the
+// check's own lock and a change of the redaction's Tag do not, so they refuse nothing.
+TEST_F(Zapis, AChangeByPlainSqlRefusesAnotherSurveyorsSaveOfTheObject) {
+  struct przypadek {
+    const char* co;
+    const char* sql;
+    bool odmowa;
+  };
+  const przypadek przypadki[] = {
+      {"the atlas renumbering", "update obj set Attr=?, Etykieta='12' where id=?", true},
+      {"the link conversion", "update obj set Links=? where id=?", true},
+      {"another tool's update of one column", "update \"Obj\" set \"Kolor\" = coalesce(\"Kolor\", 0) + 1 where \"ID\" = ?", true},
+      {"the stale-edit check's lock", "update Obj set Time=Time where ID=?", false},
+      {"the redaction's link", "update obj set Tag=7 where id=?", false},
+  };
+  for (const bool serwer : {false, true}) {
+    SCOPED_TRACE(serwer ? "served project" : "project file");
+    dwa_polaczenia d;
+    if (!d.otworz(p, serwer)) continue;
+    for (const auto& c : przypadki) {
+      SCOPED_TRACE(c.co);
+      const int64_t id = p.pierwszy("EGB_DzialkaEwidencyjna");
+      auto s = otworz_obiekt(*d.ka, id);
+      ustaw(s, "dodatkoweInformacje", std::string("z edytora po: ") + c.co);
+      // The other connection changes the row without a word to the stamp: a member more.
+      const auto stary = d.b->retrieve("Obj", "id=?", {id}, "id,attr,links");
+      ASSERT_TRUE(stary);
+      const auto z_czlonem = [](std::string json) { return "{\"__Nr\":[\"7\"]," + json.substr(1); };
+      kit::db::params par;
+      if (std::string_view(c.sql).find("Attr=?") != std::string_view::npos)
+        par.push_back(z_czlonem(var_txt((*stary)["Attr"])));
+      if (std::string_view(c.sql).find("Links=?") != std::string_view::npos)
+        par.push_back(z_czlonem(var_txt((*stary)["Links"])));
+      par.push_back(id);
+      ASSERT_TRUE(d.b->execute(c.sql, par)) << d.b->db().last_error();
+      ASSERT_EQ(d.b->db().changes(), 1);
+      const auto w = zapisz_ob(*d.ka, s, {});
+      EXPECT_EQ(!w.ok, c.odmowa) << w.szczegoly;
+      if (c.odmowa) EXPECT_EQ(w.blad, blad_zapisu::zmieniony);
+    }
   }
 }
 

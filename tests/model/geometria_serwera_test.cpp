@@ -382,7 +382,7 @@ TEST_F(GeometriaSerwera, AProjectOfTheFirstVersionIsUpgradedOnOpen) {
   EXPECT_NE(przed.find("0103000020"), std::string::npos) << "the parcel with its hole, in EPSG:2178: " << przed;
   EXPECT_TRUE(ma_geometrie_serwera(db->db()));
   EXPECT_FALSE(geometria_od_piszacego(db->db()));
-  EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_klasy");
+  EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_klasy,kit_stamp_Obj");
   db.reset();
 
   auto c = schemat.open();
@@ -391,7 +391,7 @@ TEST_F(GeometriaSerwera, AProjectOfTheFirstVersionIsUpgradedOnOpen) {
   db = std::make_unique<kit::db::store>(std::move(c), model_projektu());
   EXPECT_TRUE(geometria_od_piszacego(db->db()));
   EXPECT_EQ(stan(), przed);
-  EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_geom_zmiana,kit_obj_klasy");
+  EXPECT_EQ(wyzwalacze(), "kit_obj_geom,kit_obj_geom_zmiana,kit_obj_klasy,kit_stamp_Obj");
   EXPECT_EQ(gis("SELECT string_agg(proname::text, ',') FROM pg_proc WHERE proname ~ '^kit_geometria_[0-9]+$' "
                 "AND pronamespace = current_schema()::regnamespace"),
             "kit_geometria_3");

@@ -102,6 +102,8 @@ TEST(project_model, creates_exactly_the_project_tables) {
                              "and name not like 'Obj_box_%' order by name");
   EXPECT_EQ(tables, (std::vector<std::string>{"Adr", "ArchObj", "Dok", "Obj", "ObjKarto", "Obj_box", "Opcje", "Undo",
                                               "UndoDok"}));
+  // The one trigger, the stamp's.
+  EXPECT_EQ(strings(*db, "select name from sqlite_master where type='trigger'"), std::vector<std::string>{"kit_stamp_Obj"});
 }
 
 TEST(project_model, second_run_keeps_one_index_per_column) {

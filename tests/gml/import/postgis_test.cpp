@@ -135,9 +135,12 @@ TEST(PostgisNaSerwerze, OgrReadsTheCountysClassesAndParcelAreasAsTheProgramHasTh
   EXPECT_EQ(ile, klasy["EGB_DzialkaEwidencyjna"]);
   EXPECT_EQ(static_cast<int>(serwera.size()), ile);
 
-  // The project file has no PostGIS part: no column, trigger or view of it.
+  // The project file has no PostGIS part: no column, trigger or view of it (the one trigger it
+  // has is the stale-edit stamp's, which every project has).
   EXPECT_EQ(plik.tekst("SELECT count(*) FROM pragma_table_info('Obj') WHERE name = 'geom'"), "0");
-  EXPECT_EQ(plik.tekst("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger') OR sql LIKE '%geom%'"), "0");
+  EXPECT_EQ(plik.tekst("SELECT count(*) FROM sqlite_master WHERE (type IN ('view', 'trigger') AND name <> 'kit_stamp_Obj') "
+                       "OR sql LIKE '%geom%'"),
+            "0");
 }
 
 // The file's coordinate system goes into the options while the reading pass begins, so the
