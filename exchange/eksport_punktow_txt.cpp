@@ -18,6 +18,7 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -169,8 +170,8 @@ class eksport_punktow {
   }
 
   void punkty_wg_tagu(const std::string& idd) {
-    auto c = m_db.fill_prepare("Obj", "(typ=?) and (tag>=?) order by tag",
-                               {kit::value(std::string(klasa_punktu)), kit::value(int64_t{1})}, "id,Attr,X,Y,Z");
+    auto c = m_db.fill_prepare("Obj", "(typ=?) and " + sql_oznaczone(m_db, ">=1") + " order by " + sql_znacznik(m_db),
+                               {kit::value(std::string(klasa_punktu))}, "id,Attr,X,Y,Z");
     kit::db::record r;
     while (c.valid() && c.fill_one(r)) punkt(r, idd);
   }
@@ -181,7 +182,7 @@ class eksport_punktow {
     while (c.valid() && c.fill_one(r)) punkt(r, {});
   }
 
-  void wyczysc_tagi() { m_db.execute("update obj set tag=0"); }
+  void wyczysc_tagi() { wyczysc_znaczniki(m_db); }
 
   std::string m_tekst;
   int m_ile = 0;

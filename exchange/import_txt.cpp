@@ -13,6 +13,7 @@
 #include "model/kw.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -123,8 +124,7 @@ kit::result<wynik_importu_obiektow> importuj_txt(kit::db::store& db, import_txt 
     else
       attr.root().set_text(o.schemat->nazwa(c.czlon), l.wartosc);
     r["Attr"] = attr.write();
-    r["Tag"] = int64_t{1};
-    if (!db.update("Obj", r)) return std::unexpected(kit::error{db.db().last_error()});
+    if (!db.update("Obj", r) || !ustaw_znacznik(db, r.id, 1)) return std::unexpected(kit::error{db.db().last_error()});
     zmienione.insert(r.id);
     w.obiekty.push_back(r.id);
     ++w.zmienione;

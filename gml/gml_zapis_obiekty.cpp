@@ -10,6 +10,7 @@
 #include "gml/gml_zapis_pisarz.h"
 #include "kit/db/array_codec.h"
 #include "kit/utf8.h"
+#include "model/znaczniki.h"
 
 namespace dira::gml_zapis {
 
@@ -184,7 +185,7 @@ bool pisarz::sprawdz_stan() {
 }
 
 bool pisarz::oznacz_zmienione(const std::string& klasy, const kit::db::params& wzorce, const std::string& d1) {
-  if (!m_db.execute("update Obj set Tag=0")) return false;
+  if (!wyczysc_znaczniki(m_db)) return false;
   // The changed objects are collected first and marked afterwards, so no row changes under
   // the reading cursor.
   std::vector<int64_t> zmienione;
@@ -198,15 +199,10 @@ bool pisarz::oznacz_zmienione(const std::string& klasy, const kit::db::params& w
       if (wersja > d1) zmienione.push_back(r.id);
     }
   }
-  auto ustaw = m_db.db().prepare("update Obj set Tag=1 where ID=?");
-  auto po_gml_id = m_db.db().prepare("select ID, Tag, Links from Obj where GML_Id=? limit 1");
+  auto po_gml_id = m_db.db().prepare("select ID, " + sql_znacznik(m_db) + ", Links from Obj where GML_Id=? limit 1");
   auto linki = m_db.db().prepare("select Links from Obj where ID=?");
-  if (!ustaw.valid() || !po_gml_id.valid() || !linki.valid()) return false;
-  auto ustaw_tag = [&](int64_t id) {
-    ustaw.reset();
-    ustaw.bind(1, id);
-    return ustaw.step() == kit::db::step_result::done;
-  };
+  if (!po_gml_id.valid() || !linki.valid()) return false;
+  auto ustaw_tag = [&](int64_t id) { return ustaw_znacznik(m_db, id, 1); };
   // The objects whose references are still to be followed; a cycle ends at a marked object.
   std::vector<std::string> do_odwiedzenia;
   auto odloz_linki = [&](const std::string& links) {
@@ -271,7 +267,7 @@ bool pisarz::baza(std::string_view prefiks) {
   {
     const bool oznaczone = m_o.tylko_zmienione && m_o.powiazane;
     if (oznaczone && !oznacz_zmienione(klasy, z_wzorcami({}), d1)) return blad_bazy();
-    auto c = oznaczone ? m_db.fill_prepare("Obj", klasy + " and (tag=?) order by typ", z_wzorcami({int64_t{1}}), k_pola)
+    auto c = oznaczone ? m_db.fill_prepare("Obj", klasy + " and " + sql_oznaczone(m_db) + " order by typ", z_wzorcami({}), k_pola)
                        : m_db.fill_prepare("Obj", klasy + " order by typ", z_wzorcami({}), k_pola);
     if (!c.valid()) return blad_bazy();
     if (!zapisz_z_kursora(c, {.po_dacie = m_o.tylko_zmienione && !oznaczone, .od_wersji = d1, .prezentacja = true,

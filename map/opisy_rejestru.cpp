@@ -21,6 +21,7 @@
 #include "model/operat_linki.h"
 #include "model/rekordy.h"
 #include "model/zaznaczenia.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -69,10 +70,7 @@ kit::db::record wiersz_opisu(kit::db::store& db, const opis_wspolny& u, const st
   return r;
 }
 
-/// Clears every mark; the range's marks are set after it.
-bool wyczysc_znaczniki(kit::db::store& db) { return db.execute("update obj set tag=0"); }
-
-bool oznacz_id(kit::db::store& db, int64_t id) { return db.execute("update obj set tag=1 where id=?", {id}); }
+bool oznacz_id(kit::db::store& db, int64_t id) { return ustaw_znacznik(db, id, 1); }
 
 /// The parcel ids of the address list: each row's comma list, looked up one by one.
 std::vector<int64_t> dzialki_listy(const kontekst& k, const std::vector<std::string>& lista) {
@@ -165,7 +163,7 @@ wynik_opisu opisz_dzialki(const kontekst& k, mapa_warstwy& mapa, const opis_dzia
     std::vector<int64_t> ids;
     switch (u.zakres) {
       case zakres_opisu::wszystkie:
-        ok = ok && db->execute("update obj set tag=1 where typ=?", {u.warstwa_dzialek});
+        ok = ok && oznacz_gdzie(*db, "typ=?", {u.warstwa_dzialek});
         break;
       case zakres_opisu::obreb: ids = dzialki_obrebu(*db, u.obreb); break;
       case zakres_opisu::zaznaczone: ids = u.zaznaczone; break;
@@ -208,7 +206,8 @@ wynik_opisu opisz_dzialki(const kontekst& k, mapa_warstwy& mapa, const opis_dzia
     const auto t = db->execute_list(
         "select id, gml_id, " + kodek(k).sql(czlon_rej::id_dzialki) + " idd, " +
             kodek(k).sql(czlon_rej::numer_ekw) + " ekw, " + kodek(k).sql(czlon_rej::numer_kw) +
-            " nkw, jsonget(attr,'powWyrownana') pew_wyr, jsonget(attr,?) pew from obj where (tag=1) order by id",
+            " nkw, jsonget(attr,'powWyrownana') pew_wyr, jsonget(attr,?) pew from obj where " + sql_oznaczone(*db) +
+            " order by id",
         {pole});
     if (!t) return {};
     for (const auto& r : t->rows)
@@ -257,7 +256,7 @@ wynik_opisu opisz_punkty(const kontekst& k, mapa_warstwy& mapa, const opis_punkt
     bool ok = wyczysc_znaczniki(*db);
     switch (u.zakres) {
       case zakres_opisu::wszystkie:
-        ok = ok && db->execute("update obj set tag=1 where typ=?", {std::string(warstwa_punktow_opisu)});
+        ok = ok && oznacz_gdzie(*db, "typ=?", {std::string(warstwa_punktow_opisu)});
         break;
       case zakres_opisu::obreb: dzialki = dzialki_obrebu(*db, u.obreb); break;
       case zakres_opisu::zaznaczone: dzialki = u.zaznaczone; break;
@@ -267,7 +266,7 @@ wynik_opisu opisz_punkty(const kontekst& k, mapa_warstwy& mapa, const opis_punkt
     }
     if (!ok) return {};
     for (const int64_t id : dzialki) taguj_pkt_gran_obj(k, id);
-    const auto t = db->execute_list("select id from obj where (tag=?) order by id", {int64_t{1}});
+    const auto t = db->execute_list("select id from obj where " + sql_oznaczone(*db) + " order by id");
     if (!t) return {};
     for (const auto& r : t->rows) punkty.push_back(var_int(r[0]));
   }

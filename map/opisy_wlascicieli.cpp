@@ -21,6 +21,7 @@
 #include "model/slowniki.h"
 #include "model/udzialy.h"
 #include "model/zaznaczenia.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -236,13 +237,13 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
       break;
     case zakres_opisu::zaznaczone:
       taguj_zaz_dz(k);
-      where += " and (tag=1)";
+      where += " and " + sql_oznaczone(*db);
       break;
     case zakres_opisu::lista_adresowa: {
       std::optional<kit::db::sync_guard> sg;
       if (k.lokalnie) sg.emplace(*db);
       kit::db::transaction tx = db->db().begin();
-      if (!db->execute("update obj set tag=0")) return std::nullopt;
+      if (!wyczysc_znaczniki(*db)) return std::nullopt;
       const auto adr = db->execute_list("select id_dz from adr");
       if (!adr) return std::nullopt;
       for (const auto& r : adr->rows) {
@@ -250,11 +251,11 @@ std::optional<std::vector<dzialka_opisu>> dzialki_do_opisu(const kontekst& k, za
         while (!lista.empty()) {
           const std::string idd = obetnij_spacje(wytnij_token(lista, ','));
           if (idd.empty()) continue;
-          if (const int id = dz_id_z_idd(k, idd); id > 0) db->update_field("Obj", id, "Tag", int64_t{1});
+          if (const int id = dz_id_z_idd(k, idd); id > 0) ustaw_znacznik(*db, id, 1);
         }
       }
       if (!tx.commit()) return std::nullopt;
-      where += " and (tag=1)";
+      where += " and " + sql_oznaczone(*db);
       break;
     }
   }

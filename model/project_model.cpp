@@ -4,6 +4,7 @@
 
 #include "kit/db/store.h"
 #include "model/geometria_serwera.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -68,7 +69,7 @@ kit::db::model model_projektu(std::string_view root) {
   m.page_size = 16384;
 
   // The stale-edit check's stamp moves with every change of an object, whoever writes it; Tag,
-  // the redaction's links and the import's working marks, is no change.
+  // the redaction's links and the import's working marks, is no change (model/znaczniki.h).
   m.tables.push_back({"Obj", obj_columns(), obj_indexes(true), false, true, {"Tag"}});
   m.tables.push_back({"Obj_box", cols({{"minX", F}, {"maxX", F}, {"minY", F}, {"maxY", F}}), {}, true});
   m.tables.push_back({"ObjKarto", cols({{"Ref", T}, {"Kod", T}, {"Angle", F}, {"Kolor", I}}), {"ref"}});
@@ -106,8 +107,10 @@ kit::db::model model_projektu(std::string_view root) {
     if (t.name == "Dok") undo_dok = t.columns;
   for (auto c : cols({{"UndoId", I}, {"UndoGrupa", T}, {"UndoTyp", I}, {"UndoStan", I}})) undo_dok.push_back(c);
   m.tables.push_back({"UndoDok", std::move(undo_dok), {"UndoGrupa"}});
+  // Each surveyor's selection marks (model/znaczniki.h).
+  m.tables.push_back({"ZnacznikiObj", cols({{"IdObj", R}, {"Rola", T}, {"Tag", I}}), {"IdObj", "Rola"}});
   // A served project shows its objects to the office's other GIS tools too.
-  m.server_extras = przygotuj_geometrie_serwera;
+  m.server_extras = [](kit::db::connection& db) { return przygotuj_geometrie_serwera(db) && przygotuj_znaczniki(db); };
   return m;
 }
 

@@ -11,6 +11,7 @@
 #include "kit/db/array_codec.h"
 #include "kit/db/store.h"
 #include "kit/json/doc.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 namespace {
@@ -45,12 +46,12 @@ void bez_synchronizacji(const kontekst& k, kit::db::store& db, F&& f) {
   f();
 }
 
-void wyczysc(kit::db::store& db) { db.execute("update obj set tag=0"); }
+void wyczysc(kit::db::store& db) { wyczysc_znaczniki(db); }
 
 void oznacz(kit::db::store& db, int64_t id, int& licznik) {
   int64_t znak = 1;
   if (licznik >= 1) znak = licznik++;
-  db.update_field("Obj", id, "Tag", znak);
+  ustaw_znacznik(db, id, znak);
 }
 
 struct punkt_graniczny {
@@ -125,7 +126,7 @@ void taguj_liste(const kontekst& k, const std::function<std::vector<kit::value>(
   wyczysc(*db);
   bez_synchronizacji(k, *db, [&] {
     for (const auto& cell : wiersze(lista))
-      if (const auto id = id_wiersza(cell)) db->update_field("Obj", *id, "Tag", int64_t{1});
+      if (const auto id = id_wiersza(cell)) ustaw_znacznik(*db, *id, 1);
   });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Selection marks: the objects chosen in the parcel list, the survey-points list or on the
-// map are handed to reports and bulk edits by the field Tag of their Obj rows (0 not marked,
-// 1 marked, 1, 2, 3 ... for boundary points marked in order). Every marking but the two of
-// one object clears all marks first; marks stay until the next marking.
+// map are handed to reports and bulk edits by the surveyor's own marks (model/znaczniki.h: 0
+// not marked, 1 marked, 1, 2, 3 ... for boundary points marked in order). Every marking but
+// the two of one object clears all marks first; marks stay until the next marking.
 
 #include <cstdint>
 #include <functional>

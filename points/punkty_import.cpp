@@ -14,6 +14,7 @@
 #include "model/operat_linki.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "model/znaczniki.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {
@@ -179,7 +180,8 @@ wynik_wczytania importuj_punkty(const kontekst& k, std::string_view war, std::st
 }
 
 wynik_wczytania importuj_oznaczone(const kontekst& k, std::string_view data_imp) {
-  return importuj(k, "(typ=?) and (tag=?)", {std::string("EGB_PunktGraniczny"), int64_t{1}}, true, data_imp);
+  if (!k.Database) return {};
+  return importuj(k, "(typ=?) and " + sql_oznaczone(*k.Database), {std::string("EGB_PunktGraniczny")}, true, data_imp);
 }
 
 wynik_wczytania importuj_wierzcholki(const kontekst& k, const std::vector<ksztalt_warstwy>& ksztalty,

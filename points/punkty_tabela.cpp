@@ -8,6 +8,7 @@
 #include "model/czlony_wlasne.h"
 #include "model/geometria_obj.h"
 #include "model/rejestr.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -28,9 +29,9 @@ bool oznacz_punkty(kit::db::store& db, const std::vector<int64_t>& ids, bool lok
   std::optional<kit::db::sync_guard> szybko;
   if (lokalnie) szybko.emplace(db);
   auto tx = db.db().begin(kit::db::tx_kind::immediate);
-  bool ok = tx.active() && db.execute("update obj set tag=0 where tag<>0");
+  bool ok = tx.active() && wyczysc_znaczniki(db);
   for (const int64_t id : ids)
-    if (ok) ok = db.execute("update obj set tag=1 where id=?", {id});
+    if (ok) ok = ustaw_znacznik(db, id, 1);
   return ok && tx.commit();
 }
 
@@ -44,7 +45,7 @@ void zaladuj_punkty(kit::db::store& db, kit::mem::table& tt, int typ, const std:
   std::string where = "(typ=?)";
   if (zaznaczone) {
     oznacz_punkty(db, *zaznaczone, lokalnie);
-    where += " and (tag=1)";
+    where += " and " + sql_oznaczone(db);
   }
   auto kursor = db.fill_prepare("Obj", where, {std::string(warstwa_punktow)}, "id,x,y,kod,TagStr,attr,kolor");
   kit::db::record r;

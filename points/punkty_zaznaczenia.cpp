@@ -9,6 +9,7 @@
 #include "common/konwersje.h"
 #include "model/rejestr.h"
 #include "model/rekordy.h"
+#include "model/znaczniki.h"
 #include "points/punkty_tabela.h"
 
 namespace dira {
@@ -73,7 +74,7 @@ std::vector<int64_t> punkty_z_linii_nr(const std::vector<std::string>& linie,
 
 std::vector<std::string> numery_oznaczonych_gran(kit::db::store& db) {
   std::vector<std::string> out;
-  auto kursor = db.fill_prepare("Obj", "(typ=?) and (tag=?)", {std::string(klasa_pkt_gr), int64_t{1}}, "id,attr");
+  auto kursor = db.fill_prepare("Obj", "(typ=?) and " + sql_oznaczone(db), {std::string(klasa_pkt_gr)}, "id,attr");
   kit::db::record r;
   while (kursor.fill_one(r)) {
     const auto a = kol_json(r, "Attr");

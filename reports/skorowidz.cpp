@@ -9,6 +9,7 @@
 #include "model/rekordy.h"
 #include "model/srv_rekordy.h"
 #include "model/zaznaczenia.h"
+#include "model/znaczniki.h"
 
 namespace dira {
 
@@ -23,7 +24,7 @@ bool skorowidz_dzialek(const kontekst& k, stan_raportu& s, const zakres_skorowid
   if (z.grupa_rej) sql += ", jsonget(attr,'grupaRej') grupa_rej";
   if (z.tylko_zaznaczone) {
     taguj_zaz_dz(k);
-    sql += " from obj where (tag=1) order by idd_txt";
+    sql += " from obj where " + sql_oznaczone(*k.Database) + " order by idd_txt";
   } else {
     sql += " from obj where (typ='EGB_DzialkaEwidencyjna') order by idd_txt";
   }

@@ -165,6 +165,8 @@ class connection {
   /// take the same SQL as on a file: kit/db rewrites it for the server.
   static result<std::unique_ptr<connection>> open_server(std::string_view conninfo, server_options options = {});
   bool is_server() const { return m_pg != nullptr; }
+  /// The role a served project's connection signed in as; empty for a file.
+  std::string user_name() const;
   /// A file opened read-only (SQLite refuses every write on it).
   bool read_only() const;
   ~connection();

@@ -867,6 +867,12 @@ bool pg_exec_native(pg_link& link, const std::string& sql) {
 
 namespace kit::db {
 
+std::string connection::user_name() const {
+  if (!m_pg || !m_pg->conn) return {};
+  const char* u = PQuser(m_pg->conn);
+  return u ? u : "";
+}
+
 // --- conninfo ---
 
 bool conninfo_has_password(std::string_view conninfo) {

@@ -258,7 +258,7 @@ TEST(eksport_txt, boundary_points_by_parcel_and_chosen_parcels) {
   z.kolumny.idd = false;
   EXPECT_EQ(d.eksport(z, {d.lista()[1], d.lista()[0]}),
             (std::vector<std::string>{"0017.5", "0017.6", "0017.1", "0017.2", "0017.3", "4"}));
-  const auto tag = d.p.db().execute_list("select count(*) from obj where tag>0");
+  const auto tag = d.p.db().execute_list("select count(*) from ZnacznikiObj where tag>0");
   ASSERT_TRUE(tag);
   EXPECT_EQ(std::get<int64_t>(tag->rows[0][0]), 6) << "the marks stay as the numbering left them";
 }

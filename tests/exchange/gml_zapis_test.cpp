@@ -237,7 +237,7 @@ TEST(EksportGml, ChangedObjectsWithTheObjectsTheyReferTo) {
   for (int n : {1, 2, 3}) EXPECT_NE(t.find("gml:id=\"" + gid(n) + "_"), std::string::npos) << n;
   EXPECT_EQ(t.find("gml:id=\"" + gid(4) + "_"), std::string::npos);
   EXPECT_NE(t.find("<egb:dok xlink:type=\"simple\" xlink:href=\"" + gid(2) + "_2019-01-01T00-00-00\"/>"), std::string::npos);
-  EXPECT_EQ(m.p.db().execute_list("select count(*) from Obj where Tag=1")->rows[0][0], kit::value(int64_t{3}))
+  EXPECT_EQ(m.p.db().execute_list("select count(*) from ZnacznikiObj where Tag=1")->rows[0][0], kit::value(int64_t{3}))
       << "the marks stay in the project";
 }
 

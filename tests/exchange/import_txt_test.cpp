@@ -144,15 +144,19 @@ TEST_F(ImportTxt, EachImportChangesItsObjectsOnceAndListsTheKeysFoundNowhere) {
     ASSERT_TRUE(w);
     for (const auto& [id, czlon, wartosc] : p.po) EXPECT_EQ(attr(id, czlon), wartosc) << id << " " << czlon;
     EXPECT_EQ(w->brakujace, p.brakujace);
-    // Each changed object has one archive copy, a new version and the mark; the others keep
-    // their Tag as it was.
-    std::map<int64_t, int64_t> tagi = {{1, 0}, {2, 5}, {3, 7}, {4, 0}, {5, 2}, {6, 0}, {7, 3}};
+    // Each changed object has one archive copy, a new version and the surveyor's mark; every
+    // object keeps its Tag (the redaction's links) as it was.
+    const std::map<int64_t, int64_t> tagi = {{1, 0}, {2, 5}, {3, 7}, {4, 0}, {5, 2}, {6, 0}, {7, 3}};
     std::string archiwum;
+    std::map<int64_t, int64_t> znaki;
     for (const int64_t id : w->obiekty) {
-      tagi[id] = 1;
+      znaki[id] = 1;
       archiwum += std::to_string(id) + "|1\n";
       EXPECT_EQ(attr(id, "wersjaId"), "2026-12-19T20:00:00");
     }
+    std::string oczekiwane_znaki;
+    for (const auto& [id, znak] : znaki) oczekiwane_znaki += std::to_string(id) + "||" + std::to_string(znak) + "\n";
+    EXPECT_EQ(sqlite("select IdObj,Rola,Tag from ZnacznikiObj order by IdObj"), oczekiwane_znaki);
     EXPECT_EQ(w->zmienione, static_cast<int>(w->obiekty.size()));
     std::string oczekiwane_tagi;
     for (const auto& [id, tag] : tagi) oczekiwane_tagi += std::to_string(id) + "|" + std::to_string(tag) + "\n";

@@ -73,6 +73,7 @@ TEST(project_model, creates_exactly_the_project_tables) {
       {"Dok",
        "ID,Time,Nazwa,Typ,Data,Data_mod,Dane,Dok,IdSzablonu,Grupa,Data_dok,Dir,Dostep,Opis,Rozmiar,Sort,Idd,"
        "User,Tag"},
+      {"ZnacznikiObj", "ID,IdObj,Rola,Tag"},
   };
   for (const auto& [table, cols] : columns) {
     SCOPED_TRACE(table);
@@ -89,6 +90,7 @@ TEST(project_model, creates_exactly_the_project_tables) {
       {"Dok", prefixed("Dok", {"Typ", "Idd"})},
       {"Adr", prefixed("Adr", {"Typ_adr", "id_glowna"})},
       {"Opcje", {}},
+      {"ZnacznikiObj", prefixed("ZnacznikiObj", {"IdObj", "Rola"})},
   };
   for (const auto& [table, ix] : indexes) {
     SCOPED_TRACE(table);
@@ -101,7 +103,7 @@ TEST(project_model, creates_exactly_the_project_tables) {
   auto tables = strings(*db, "select name from sqlite_master where type='table' and name not like 'sqlite_%' "
                              "and name not like 'Obj_box_%' order by name");
   EXPECT_EQ(tables, (std::vector<std::string>{"Adr", "ArchObj", "Dok", "Obj", "ObjKarto", "Obj_box", "Opcje", "Undo",
-                                              "UndoDok"}));
+                                              "UndoDok", "ZnacznikiObj"}));
   // The one trigger, the stamp's.
   EXPECT_EQ(strings(*db, "select name from sqlite_master where type='trigger'"), std::vector<std::string>{"kit_stamp_Obj"});
 }

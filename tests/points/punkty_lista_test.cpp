@@ -10,6 +10,7 @@
 #include "kit/memtable/table.h"
 #include "model/archiwum.h"
 #include "model/geometria_obj.h"
+#include "model/znaczniki.h"
 #include "points/punkty_fixture.h"
 #include "points/punkty_import.h"
 #include "points/punkty_tabela.h"
@@ -228,7 +229,7 @@ TEST(lista_punktow, table_loads_stored_points_as_they_are) {
   const std::vector<int64_t> jeden{bez};
   zaladuj_punkty(db, tt, tabela_listy, &jeden);
   EXPECT_EQ(tt.record_count(), 1);
-  EXPECT_EQ(var_int(*db.one_field_value("Obj", "Tag", "id=?", {bez})), 1);
+  EXPECT_EQ(dira::znacznik(db, bez), 1);
 }
 
 TEST(lista_punktow, import_date_and_survey_documentation_lines) {

@@ -4,6 +4,7 @@
 
 #include "common/mapa_uslugi.h"
 #include "maly_projekt.h"
+#include "model/znaczniki.h"
 
 namespace {
 
@@ -68,11 +69,8 @@ class zaznaczenia : public dira::test::maly_projekt {
     if (!links.empty()) r["Links"] = links;
     return m_db->add("Obj", r);
   }
-  /// The mark; NULL (never marked) as 0.
-  int64_t tag(int64_t id) {
-    const auto v = wiersz("Obj", id)["Tag"];
-    return std::holds_alternative<int64_t>(v) ? std::get<int64_t>(v) : 0;
-  }
+  /// The surveyor's mark; none as 0.
+  int64_t tag(int64_t id) { return dira::znacznik(*m_db, id); }
   std::vector<int64_t> tagi(std::initializer_list<int64_t> ids) {
     std::vector<int64_t> out;
     for (auto id : ids) out.push_back(tag(id));
@@ -112,7 +110,7 @@ TEST_F(zaznaczenia, without_links_the_outline_finds_the_points) {
 
   m_k.lokalnie = false;  // a served project marks the same way
   int bez_numerow = 0;
-  ASSERT_TRUE(m_db->execute("update obj set tag=0"));
+  ASSERT_TRUE(dira::wyczysc_znaczniki(*m_db));
   dira::taguj_pkt_gran_licz(m_k, dz, bez_numerow);
   EXPECT_EQ(tagi({p1, p2, p3, p4, obok}), (std::vector<int64_t>{1, 1, 1, 1, 0}));
   EXPECT_EQ(bez_numerow, 0);
@@ -124,7 +122,7 @@ TEST_F(zaznaczenia, map_selection_is_marked_layer_by_layer) {
   const int64_t dz = obiekt("EGB_DzialkaEwidencyjna", "", R"({"punktGranicyDzialki":["P1"]})");
   m_mapa.wybrane = {{"EGB_ObrebEwidencyjny", {obreb}}, {"EGB_JednostkaEwidencyjna", {jedn}},
                     {"EGB_DzialkaEwidencyjna", {dz}}};
-  ASSERT_TRUE(m_db->update_field("Obj", p2, "Tag", int64_t{9}));
+  ASSERT_TRUE(dira::ustaw_znacznik(*m_db, p2, 9));
   dira::taguj_pkt_zaz_dodi(m_k, true);
   EXPECT_EQ(tagi({p1, p2, p4, p5}), (std::vector<int64_t>{1, 0, 2, 3}));
 
@@ -135,7 +133,7 @@ TEST_F(zaznaczenia, map_selection_is_marked_layer_by_layer) {
 
 TEST_F(zaznaczenia, list_selections_mark_their_rows) {
   const int64_t dz = obiekt("EGB_DzialkaEwidencyjna");
-  ASSERT_TRUE(m_db->update_field("Obj", p5, "Tag", int64_t{3}));
+  ASSERT_TRUE(dira::ustaw_znacznik(*m_db, p5, 3));
   m_dzialki = {kit::value(std::to_string(dz)), kit::value(std::string("abc")), kit::value{}, kit::value(p1)};
   dira::taguj_zaz_dz(m_k);
   EXPECT_EQ(tagi({dz, p1, p2, p5}), (std::vector<int64_t>{1, 1, 0, 0}));
