@@ -25,7 +25,9 @@
 #include "model/rejestr.h"
 #include "model/rekordy.h"
 #include "registers/projekt_gml.h"
+#include "support/projekt_testow.h"
 #include "support/test_support.h"
+#include "support/ubijanie.h"
 
 namespace {
 
@@ -225,23 +227,20 @@ TEST_F(LaczenieDzialek, ChosenParcelsMergeIntoOneAreaOrAreRefused) {
   }
 }
 
-// A 2021 project: each merged parcel leaves one ended copy in the archive, the areas computed
-// from the new boundary are its area to the ten-thousandth of a hectare with accuracy "1", and
-// the undo step takes the archive copies back as well.
-TEST(LaczenieDzialek2021, TheMergedPartsArchivedAndTheAreaFromTheBoundaryUndoneInOneStep) {
-  test::temp_dir dir;
-  const auto gml = dir / "egib.gml";
-  const auto tool = test::shared_dir() / "tools" / "gen_gml.py";
-  const std::string cmd = "python3 '" + tool.string() + "' --quiet --model egib2021 --parcels 30 --seed 5 --epsg 2178 --out '" +
-                          gml.string() + "'";
-  if (!std::filesystem::exists(tool) || std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no generator";
-  test::projekt_gml p({gml});
-  kontekst k = p.k();
-  k.schemat = &kodek_obj::schemat_2021();
-  // Two parcels with a common side, found by the map kit's own rule.
-  std::vector<int64_t> para;
-  {
-    const auto t = p.db().execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
+/// A generated 2021 project (30 parcels, seed 5) and two of its parcels with a common side, found
+/// by the map kit's own rule.
+class LaczenieDzialek2021 : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto gml = dir / "egib.gml";
+    const auto tool = test::shared_dir() / "tools" / "gen_gml.py";
+    const std::string cmd = "python3 '" + tool.string() +
+                            "' --quiet --model egib2021 --parcels 30 --seed 5 --epsg 2178 --out '" + gml.string() + "'";
+    if (!std::filesystem::exists(tool) || std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no generator";
+    p = std::make_unique<test::projekt_gml>(std::vector<std::filesystem::path>{gml});
+    k = p->k();
+    k.schemat = &kodek_obj::schemat_2021();
+    const auto t = p->db().execute_list("select id from Obj where typ='EGB_DzialkaEwidencyjna' order by id");
     std::vector<int64_t> ids;
     for (const auto& w : t->rows) ids.push_back(var_int(w[0]));
     const auto d = czytaj_laczone(k, ids);
@@ -249,8 +248,19 @@ TEST(LaczenieDzialek2021, TheMergedPartsArchivedAndTheAreaFromTheBoundaryUndoneI
       for (size_t j = i + 1; j < d.size() && para.empty(); ++j)
         if (d[i].ksztalt && d[j].ksztalt && kit::gis::shared_boundary_length(*d[i].ksztalt, *d[j].ksztalt) > 5)
           para = {d[i].id, d[j].id};
+    ASSERT_EQ(para.size(), 2u);
   }
-  ASSERT_EQ(para.size(), 2u);
+  test::temp_dir dir;
+  std::unique_ptr<test::projekt_gml> p;
+  kontekst k;
+  std::vector<int64_t> para;
+};
+
+// A 2021 project: each merged parcel leaves one ended copy in the archive, the areas computed
+// from the new boundary are its area to the ten-thousandth of a hectare with accuracy "1", and
+// the undo step takes the archive copies back as well.
+TEST_F(LaczenieDzialek2021, TheMergedPartsArchivedAndTheAreaFromTheBoundaryUndoneInOneStep) {
+  auto& p = *this->p;
   const std::string obj = p.zrzut("Obj"), arch = p.zrzut("ArchObj");
   k.Database = &p.db();
   const auto podglad = przygotuj_laczenie(k, para);
@@ -320,4 +330,29 @@ TEST_F(LaczenieDzialek, TheNewParcelKeepsTheMembersBothSourcesHoldAlike) {
   EXPECT_TRUE(cel("adresDzialki").empty());
   EXPECT_TRUE(cel("podstawaPrawnaUtworzeniaWersjiObiektu").empty());
   EXPECT_FALSE(cel("punktGranicyDzialki").empty());
+}
+
+// The merge killed (kill -9) at several moments of its writes: the project passes PRAGMA
+// integrity_check and holds the two parcels or the whole merged one (tests/support/ubijanie.h).
+class LaczenieUbite : public LaczenieDzialek2021 {
+ protected:
+  void SetUp() override {
+    if (!test::dziecko_ubijania()) GTEST_SKIP() << "child side of the kill test";
+    LaczenieDzialek2021::SetUp();
+  }
+};
+
+TEST_F(LaczenieUbite, Dziecko) {
+  const auto podglad = przygotuj_laczenie(k, para);
+  ASSERT_TRUE(podglad.wynik) << podglad.blad();
+  test::plik_dziecka(p->db(), p->plik(), {dir.path()});
+  auto& l = test::ubijaj(p->db().db().native());
+  ASSERT_TRUE(polacz_dzialki(k, podglad, {.prefiks = "x.", .numer = "900", .pole = pole_laczenia::rozlicz, .id_laczonych = "a;b"})
+                  .zapisano);
+  test::koniec_dziecka(p->db(), l);
+}
+
+TEST(LaczenieUbiteRodzic, AKilledMergeLeavesTheTwoParcelsOrTheWholeMergedOne) {
+  if (test::baza_testow_na_serwerze()) GTEST_SKIP() << "a project file's kill";
+  test::sprawdz_ubijanie("LaczenieUbite.Dziecko");
 }

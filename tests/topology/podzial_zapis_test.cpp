@@ -26,7 +26,9 @@
 #include "model/rekordy.h"
 #include "registers/projekt_gml.h"
 #include "model/xsd_schema.h"
+#include "support/projekt_testow.h"
 #include "support/test_support.h"
+#include "support/ubijanie.h"
 #include "support/walidacja_gml.h"
 
 namespace gis = kit::gis;
@@ -96,6 +98,18 @@ class ZapisPodzialu : public testing::Test {
     }
     return u;
   }
+  /// The division of the layout's parcels by its line, the new points numbered P1...
+  dira::wynik_podzialu podzial(const uklad& u) {
+    gis::vector_layer tnace;
+    tnace.add_shape(*u.linia, false);
+    auto dz = dira::warstwa_dzialek(k);
+    dira::opcje_podzialu o;
+    o.epsg = "2178";
+    auto r = dira::podziel(*dz, tnace, o, dira::dane_z_projektu(k));
+    const auto numery = dira::zanumeruj("P1", r.punkty.size());
+    for (size_t i = 0; i < r.punkty.size(); ++i) r.punkty[i].nr = (*numery)[i];
+    return r;
+  }
   dira::test::temp_dir dir;
   std::filesystem::path gml;
   std::unique_ptr<dira::test::projekt_gml> p;
@@ -107,17 +121,10 @@ class ZapisPodzialu : public testing::Test {
 TEST_F(ZapisPodzialu, NewVersionsArchiveEachChangedObjectOnceAndAFailureLeavesTheProjectAsItWas) {
   auto u = przygotuj();
   ASSERT_GT(u.budynek, 0);
-  gis::vector_layer tnace;
-  tnace.add_shape(*u.linia, false);
-  auto dz = dira::warstwa_dzialek(k);
-  dira::opcje_podzialu o;
-  o.epsg = "2178";
-  auto r = dira::podziel(*dz, tnace, o, dira::dane_z_projektu(k));
+  auto r = podzial(u);
   std::set<int64_t> dzielone;
   for (const auto& n : r.dzialki) dzielone.insert(n.id_old_dz);
   ASSERT_TRUE(dzielone.contains(u.a) && dzielone.contains(u.b));
-  const auto numery = dira::zanumeruj("P1", r.punkty.size());
-  for (size_t i = 0; i < r.punkty.size(); ++i) r.punkty[i].nr = (*numery)[i];
 
   // A failure forced in the last step: every table as it was.
   const std::string obj = p->zrzut("Obj"), arch = p->zrzut("ArchObj");
@@ -172,6 +179,26 @@ TEST_F(ZapisPodzialu, NewVersionsArchiveEachChangedObjectOnceAndAFailureLeavesTh
   for (const auto& c : cele)
     EXPECT_EQ(licz("select count(*) from Obj where gml_id='" + c + "' and jsonget(attr,'idDzialkiDzielonej') is not null"), 1)
         << c;
+}
+
+// The division's save killed (kill -9) at several moments of its writes: the project passes
+// PRAGMA integrity_check and holds the parcels before the division or all of it.
+TEST_F(ZapisPodzialu, DzieckoUbijania) {
+  if (!dira::test::dziecko_ubijania()) GTEST_SKIP() << "child side of the kill test";
+  auto u = przygotuj();
+  ASSERT_GT(u.budynek, 0);
+  auto r = podzial(u);
+  dira::opcje_zapisu_podzialu z;
+  z.epsg = "2178";
+  dira::test::plik_dziecka(p->db(), p->plik(), {dir.path()});
+  auto& l = dira::test::ubijaj(p->db().db().native());
+  ASSERT_TRUE(dira::zapisz_jako_gml(k, r.dzialki, r.punkty, z).zapisano);
+  dira::test::koniec_dziecka(p->db(), l);
+}
+
+TEST(ZapisPodzialuUbity, AKilledSaveLeavesTheProjectBeforeOrAfterTheWholeDivision) {
+  if (dira::test::baza_testow_na_serwerze()) GTEST_SKIP() << "a project file's kill";
+  dira::test::sprawdz_ubijanie("ZapisPodzialu.DzieckoUbijania");
 }
 
 TEST(WstawWierzcholek, EveryPointOnAnOldSegmentGoesInBetweenTheVerticesEnclosingIt) {
