@@ -12,6 +12,7 @@
 #include "common/opcje_wpisy.h"
 #include "correspondence/opcje_wpisy.h"
 #include "correspondence/operat.h"
+#include "correspondence/pisma.h"
 #include "kit/db/store.h"
 #include "kit/memtable/table.h"
 #include "kit/report/dataset.h"
@@ -237,7 +238,8 @@ int zrob_spis(const kit::report::report_template& tpl, const std::vector<pozycja
   return kit::pdf::page_count(plik).value_or(0);
 }
 
-int zrob_tytulowa(const QByteArray& szablon, const magazyn_opcji& m, const fs::path& plik) {
+int zrob_tytulowa(const QByteArray& szablon, const magazyn_opcji& m, const fs::path& plik,
+                  std::vector<std::string>& pominiete) {
   kit::text::rich_document d;
   if (!szablon.isEmpty() && !d.load(szablon)) return 0;
   d.merge([&](QStringView pole) -> std::optional<kit::text::rich_document::merge_value> {
@@ -245,6 +247,8 @@ int zrob_tytulowa(const QByteArray& szablon, const magazyn_opcji& m, const fs::p
     return std::nullopt;
   }, kit::text::rich_document::unknown_fields::kept);
   if (!d.export_pdf(plik)) return 0;
+  if (const auto obrazy = pominiete_obrazy(d); !obrazy.empty())
+    pominiete.push_back("Strona tytułowa: " + msg_pominiete_obrazy(obrazy));
   return kit::pdf::page_count(plik).value_or(0);
 }
 
@@ -316,7 +320,7 @@ wynik_operatu zloz_operat(kit::db::store& db, const magazyn_opcji& m, const opcj
   if (o.str_tyt) {
     if (!z.szablon_tytulowej)
       w.pominiete.push_back("Strona tytułowa pominięta - nie mogę pobrać jej szablonu.");
-    else if ((w.stron_tytulowej = zrob_tytulowa(*z.szablon_tytulowej, m, st)) == 0)
+    else if ((w.stron_tytulowej = zrob_tytulowa(*z.szablon_tytulowej, m, st, w.pominiete)) == 0)
       w.pominiete.push_back("Strona tytułowa pominięta - nie mogę jej utworzyć.");
     else
       rozm_st = kit::pdf::page_sizes_mm(st).value_or(std::vector<QSizeF>{});

@@ -2,6 +2,7 @@
 // (qpdf --json) and its information (pdfinfo), over documents of 2, 1 and 3 pages.
 #include "correspondence/operat_pdf.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "correspondence/operat.h"
+#include "correspondence/pisma.h"
 #include "kit/db/store.h"
 #include "kit/io/process.h"
 #include "kit/report/template.h"
@@ -229,6 +231,37 @@ TEST(OperatPdf, ADocumentThatIsNoPdfIsNamedAndTakesNoOthersPlace) {
   int w_tmp = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(op.dir / "tmp")) ++w_tmp;
   EXPECT_EQ(w_tmp, 1);
+}
+
+// A document built to exhaust the machine (one page listed 500,000 times, tools/pdf_reczny.py)
+// is left out before any work on it, named with what is wrong; a title page's picture that its
+// template names but does not carry is left out and named.
+TEST(OperatPdf, AHostileDocumentAndAPictureOfTheDiskAreLeftOutAndNamed) {
+  operat op;
+  const auto zly = op.dir / "powtorzona.pdf";
+  ASSERT_EQ(kit::io::run("python3", {(fs::path(DIRA_SOURCE_DIR) / "tools" / "pdf_reczny.py").string(), "powtorzona",
+                                      zly.string()},
+                         std::chrono::minutes(2))
+                .exit_code,
+            0);
+  ASSERT_GT(zapisz_plik_operatu(*op.db, zly, "zly.pdf", "zly.pdf", nastepny_sort_operatu(*op.db)).value_or(0), 0);
+  const auto obraz = op.dir / "tajny.png";
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(QString::fromStdString(obraz.string())));
+  opcje_operatu_pdf o;
+  o.str_tyt = true;
+  zrodla_operatu z;
+  z.szablon_tytulowej = QByteArray("<p>Operat</p><img src=\"") + QByteArray::fromStdString(obraz.string()) + "\">";
+  const auto w = op.zloz(o, z);
+  ASSERT_TRUE(w.zapisany) << w.blad;
+  EXPECT_EQ(w.pominiete,
+            (std::vector<std::string>{"Dokument \"zly.pdf\" pominięty - plik jest uszkodzony: jego spis stron wymienia tę "
+                                      "samą stronę wiele razy.",
+                                      "Strona tytułowa: " + msg_pominiete_obrazy({obraz.string()})}));
+  EXPECT_EQ(w.stron_tytulowej, 1);
+  EXPECT_EQ(kit::pdf::page_count(op.wynik()), 1 + 1 + 6) << "the title, the contents and a, b and c";
+  EXPECT_EQ(test::command_output("pdfimages -list " + test::quoted(op.wynik()) + " | tail -n +3"), "");
 }
 
 TEST(OperatPdf, SelectedDocumentsGoInTheirOrderNotTheOrderChosen) {
