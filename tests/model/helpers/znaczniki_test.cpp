@@ -42,14 +42,15 @@ std::vector<int64_t> trzy_dzialki(kit::db::store& db) {
 
 class Znaczniki : public ::testing::Test {
  protected:
-  void TearDown() override { uslugi_zaznaczen() = {}; }
   /// Marks the parcels as the parcel list's selection does (clearing the role's marks first).
   static void zaznacz(kit::db::store& db, const std::vector<int64_t>& ids) {
     std::vector<kit::value> wiersze;
     for (const int64_t id : ids) wiersze.emplace_back(id);
-    uslugi_zaznaczen().dzialki = [wiersze] { return wiersze; };
+    uslugi_programu uslugi;
+    uslugi.zaznaczenia.dzialki = [wiersze] { return wiersze; };
     kontekst k;
     k.Database = &db;
+    k.uslugi = &uslugi;
     taguj_zaz_dz(k);
   }
   dira::test::temp_dir dir;
