@@ -52,9 +52,11 @@ test-watki: deps
 	cmake --build $(WATKI) -j $(JOBS) --target watki_tests
 	cd $(WATKI)/tests/watki && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./watki_tests
 
+# The benchmarks, then the speed table of one interleaved run (bench/tabela/tabela.py).
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRA_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
+	python3 bench/tabela/tabela.py build/bench
 
 # The fuzz targets built with AFL++'s GCC mode (afl-g++) and sanitizers, each then fuzzed for
 # FUZZ_SECONDS from seeds made of ../shared/data; FUZZ_MODE=ci tolerates an afl-fuzz that

@@ -5,7 +5,8 @@
 # dira_test_bez_postgis, without it), and prints the libpq conninfo that reaches
 # it; the role dira_geodeta, with the same password, stands for a surveyor, who owns none of
 # the projects' tables and works in them by the rights their owner grants; `stop DIR` stops it
-# and removes DIR. Nothing waits without a time limit, and a start
+# and removes DIR. With DIRA_PG_TRWALY=1 the cluster keeps PostgreSQL's durability (fsync and
+# synchronous commits on), as the benches want it. Nothing waits without a time limit, and a start
 # that fails leaves no server running. Run as root (CI), the cluster belongs to the
 # `postgres` system user, since the server refuses to run as root.
 set -euo pipefail
@@ -70,9 +71,12 @@ case "$cmd" in
       { echo "pg-testowy: initdb failed:" >&2; tail -n 20 "$dir/initdb.log" >&2; exit 1; }
     mkdir -p "$dir/sock"
     [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/sock"
-    # A test cluster trades durability for speed; its data is thrown away anyway.
+    # A test cluster trades durability for speed; its data is thrown away anyway. A bench's
+    # (DIRA_PG_TRWALY=1) syncs as an office's server does, so that it favours neither side.
+    durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    [ "${DIRA_PG_TRWALY:-}" = 1 ] && durability=""
     as_owner timeout 60 "$bin/pg_ctl" start -D "$dir/data" -w -t 30 -l "$dir/server.log" \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/sock $durability" \
       </dev/null >/dev/null 2>&1 ||
       { echo "pg-testowy: the server did not start:" >&2; tail -n 20 "$dir/server.log" >&2 || true; false; }
     as_owner timeout 30 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/sock" -p "$port" -U dira_admin -d postgres \

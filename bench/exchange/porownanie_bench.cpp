@@ -36,6 +36,7 @@ const stany& przygotuj() {
     stany w;
     const fs::path k = fs::temp_directory_path() / ("bench_exchange_" + std::to_string(::getpid()));
     fs::create_directories(k);
+    bench_wspolne::usun_przy_koncu(k);
     const std::string ile = bench_wspolne::dzialek("5000");
     const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR + "/tools/gen_gml.py' --quiet --model egib2021 "
                             "--seed 3 --with-subjects --parcels " + ile + " --out '" + (k / "a.gml").string() +

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "bench/wspolne/projekt_generowany.h"
 #include "common/konwersje.h"
 #include "gml/import_gml.h"
 #include "kit/db/store.h"
@@ -40,6 +41,7 @@ projekt& dane(int dzialek) {
   const fs::path dir =
       fs::temp_directory_path() / ("bench_mapa_" + std::to_string(::getpid()) + "_" + std::to_string(dzialek));
   fs::create_directories(dir);
+  bench_wspolne::usun_przy_koncu(dir);
   const fs::path gml = dir / "egib.gml";
   const std::string cmd = std::string("python3 '") + DIRA_SHARED_DIR +
                           "/tools/gen_gml.py' --quiet --model egib2021 --seed 5 --epsg 2178 --parcels " +

@@ -3,8 +3,9 @@
 // with their box index): BM_przeciecie_warstwa, the intersection report by the layer of water
 // pipes over every parcel, and BM_analiza_klasouzytkow, the land-use class analysis of every
 // parcel (the overlay with the land-use and classification contours and the three checks);
-// BM_rozlicz_uz, the land-use settlement of 1,000 of its parcels as the new parcels of a division.
-// Goal: under 10 s each for the first two (0.9 s and 6.4 s), 5 s for the settlement (1.3 s).
+// BM_rozlicz_uz, the land-use settlement of 1,000 parcels of a project of 10,000 (of its own) as
+// the new parcels of a division. Goal: under 10 s each for the first two (0.9 s and 6.4 s), 5 s
+// for the settlement.
 // Printed: the parcels, the crossed parcels, the findings, the settled rows.
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,20 @@ projekt& dane() {
   return *p;
 }
 
+// The settlement's project: 10,000 parcels, as a county's precinct of a division has them.
+projekt& dane_rozliczenia() {
+  static projekt* p = [] {
+    auto* w = new projekt;
+    auto g = bench_wspolne::otworz_wygenerowany("rozliczenie", {.model = "egib2021", .seed = 3, .dzialek = "10000"});
+    w->db = std::move(g.db);
+    w->mapa = std::make_unique<bench_wspolne::mapa_bench>(
+        *w->db, std::vector<std::string>{"EGB_DzialkaEwidencyjna", "EGB_KonturUzytkuGruntowego",
+                                         "EGB_KonturKlasyfikacyjny"});
+    return w;
+  }();
+  return *p;
+}
+
 kontekst kontekst_bench(projekt& p) {
   kontekst k;
   k.Database = p.db.get();
@@ -91,7 +106,7 @@ void BM_analiza_klasouzytkow(benchmark::State& state) {
 BENCHMARK(BM_analiza_klasouzytkow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_rozlicz_uz(benchmark::State& state) {
-  projekt& p = dane();
+  projekt& p = dane_rozliczenia();
   const kontekst k = kontekst_bench(p);
   const auto dzialki = p.mapa->w_zasiegu("EGB_DzialkaEwidencyjna", {-1e12, -1e12, 1e12, 1e12});
   const size_t n = std::min<size_t>(1000, dzialki->size());
@@ -102,6 +117,7 @@ void BM_rozlicz_uz(benchmark::State& state) {
     for (size_t i = 0; i < n; ++i)
       rozlicz_uz(k, (*dzialki)[i].ksztalt, (*dzialki)[i].id_obj, "", 1, {.prog_m2 = 1}, "", bez_numeru, t);
   }
+  state.counters["dzialki"] = static_cast<double>(dzialki->size());
   state.counters["nowe"] = static_cast<double>(n);
   state.counters["wiersze"] = t.record_count();
 }

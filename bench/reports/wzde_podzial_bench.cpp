@@ -1,9 +1,9 @@
-// The lists of changes for divisions over a generated EGiB 2021 project of about 1,100 parcels
+// The lists of changes for divisions over a generated EGiB 2021 project of 10,000 parcels
 // (DIRA_BENCH_PARCELS): its first 1,000 parcels marked in the parcel list (scope 2) and a
 // new-state file dividing each into two new parcels, one of two land uses - the old parcels
 // read with their land-register numbers and units, the new state read, the land uses paired by
 // the task on its own connection and the lists described, as the tab "Raporty" prepares them
-// before printing. Goal: under 5 s (0.15 s). Printed: the parcels, the lists and their lines.
+// before printing. Goal: under 5 s. Printed: the parcels, the lists and their lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -37,7 +37,7 @@ projekt& dane() {
   static projekt* p = [] {
     auto* w = new projekt;
     auto g =
-        bench_wspolne::otworz_wygenerowany("wzde_podzial", {.model = "egib2021", .seed = 5, .dzialek = "1100"});
+        bench_wspolne::otworz_wygenerowany("wzde_podzial", {.model = "egib2021", .seed = 5, .dzialek = "10000"});
     const fs::path dir = g.katalog;
     w->db = std::move(g.db);
     // Each parcel divided in two: a third of it arable land IV, the rest meadow III.

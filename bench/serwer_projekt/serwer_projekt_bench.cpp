@@ -2,7 +2,9 @@
 // opening each with its map loaded and drawn at full extent. Goals: the served import at most
 // 2.5 times the file's, opening and drawing at most 2 times.
 //   DIRA_PG_TEST="host=... dbname=... user=... password=..." bench_serwer_projekt [parcels=2000]
-// (tools/pg-testowy.sh start DIR gives such a cluster; a release build is what counts).
+// (DIRA_PG_TRWALY=1 tools/pg-testowy.sh start DIR gives such a cluster; a release build is what
+// counts). The cluster must sync as an office's server does: one with fsync off favours the
+// served side, and the bench refuses it.
 // 2,000 parcels make 39.6 MB of GML; 10,600 make the 210 MB file of the goal (220 MB).
 
 #include <QGuiApplication>
@@ -94,6 +96,13 @@ int main(int argc, char** argv) {
   if (!info || !*info) {
     std::printf("DIRA_PG_TEST is unset: no server to measure (tools/pg-testowy.sh start DIR gives one)\n");
     return 0;
+  }
+  if (auto c = kit::db::connection::open_server(info, {.schema = "public", .create = false})) {
+    auto s = (*c)->prepare("show fsync");
+    if (s.valid() && s.step() == kit::db::step_result::row && kit::to_text(s.column(0)) != "on") {
+      std::fprintf(stderr, "the cluster runs with fsync off (DIRA_PG_TRWALY=1 tools/pg-testowy.sh start DIR)\n");
+      return 1;
+    }
   }
   const int dzialki = argc > 1 ? std::atoi(argv[1]) : 2000;
   std::random_device rd;

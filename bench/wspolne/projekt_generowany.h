@@ -35,6 +35,20 @@ struct generowanie {
   std::string opcje;  // e.g. "--with-subjects", "--epsg 2178"
 };
 
+/// A folder of generated data removed when the bench ends (its projects stay open until then:
+/// a county-sized run leaves gigabytes otherwise).
+inline void usun_przy_koncu(const fs::path& katalog) {
+  struct sprzatanie {
+    std::vector<fs::path> katalogi;
+    ~sprzatanie() {
+      std::error_code ec;
+      for (const auto& k : katalogi) fs::remove_all(k, ec);
+    }
+  };
+  static sprzatanie s;
+  s.katalogi.push_back(katalog);
+}
+
 /// The number of parcels the bench's user asked for (DIRA_BENCH_PARCELS), else the bench's own.
 inline std::string dzialek(const char* domyslnie) {
   const char* ile = std::getenv("DIRA_BENCH_PARCELS");
@@ -60,12 +74,13 @@ struct projekt {
 };
 
 /// The project of `g.dzialek` parcels (or DIRA_BENCH_PARCELS) made in a folder of this run's own
-/// (bench_<nazwa>_<pid>) and opened; a bench without its project measures nothing, so a failure
+/// (bench_<nazwa>_<pid>, removed when the bench ends) and opened; a bench without its project measures nothing, so a failure
 /// ends the run.
 inline projekt otworz_wygenerowany(const std::string& nazwa, generowanie g) {
   g.dzialek = dzialek(g.dzialek.c_str());
   projekt p;
   p.katalog = fs::temp_directory_path() / ("bench_" + nazwa + "_" + std::to_string(::getpid()));
+  usun_przy_koncu(p.katalog);
   const fs::path plik = zaimportuj(p.katalog, "p", g);
   if (plik.empty()) std::abort();
   auto db = kit::db::store::open(plik, dira::model_projektu(), {.create = false});
