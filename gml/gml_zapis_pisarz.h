@@ -87,7 +87,9 @@ class pisarz {
   int zasob_sieciowy(const element_schematu& e);
   int zapisz_linki(const element_schematu& e);
   int linia_referencji(std::string_view nazwa, const std::string& cel);
+  /// The version a reference to the target carries (nullopt: no such target).
   std::optional<std::string> wersja_celu(const std::string& gml_id);
+  std::optional<std::string> wersja_celu_z_projektu(const std::string& gml_id);
   /// The identity of an object whose lokalnyId is damaged, from its full identifier.
   void napraw_identyfikator();
   std::optional<std::string> tekst_attr(std::string_view nazwa) const;
@@ -137,6 +139,10 @@ class pisarz {
   /// Objects whose GML_Id was made from a damaged lokalnyId, by the identity of their
   /// identifier: references name them so (read on the first reference that misses).
   std::optional<std::unordered_map<std::string, std::string>> m_wersje_po_identyfikatorze;
+  /// The answers of wersja_celu so far (the project does not change during a run), emptied at
+  /// k_wersje_celow of them.
+  std::unordered_map<std::string, std::optional<std::string>> m_wersje_celow;
+  static constexpr size_t k_wersje_celow = 200000;
 };
 
 }  // namespace dira::gml_zapis

@@ -318,6 +318,16 @@ int pisarz::zasob_sieciowy(const element_schematu& e) {
 }
 
 std::optional<std::string> pisarz::wersja_celu(const std::string& gml_id) {
+  // A target is named by several objects (a unit by its parcels and shares, a subject by its
+  // shares): the answers are kept, up to a bound that holds the memory whatever the project's size.
+  if (const auto it = m_wersje_celow.find(gml_id); it != m_wersje_celow.end()) return it->second;
+  if (m_wersje_celow.size() >= k_wersje_celow) m_wersje_celow.clear();
+  auto v = wersja_celu_z_projektu(gml_id);
+  m_wersje_celow.emplace(gml_id, v);
+  return v;
+}
+
+std::optional<std::string> pisarz::wersja_celu_z_projektu(const std::string& gml_id) {
   auto myslniki = [](std::string v) {
     for (char& c : v)
       if (c == ':') c = '-';

@@ -56,7 +56,8 @@ size_t sterta() { return mallinfo2().uordblks; }
 void BM_eksport_gml(benchmark::State& state) {
   const fs::path plik_projektu = projekt(static_cast<int>(state.range(0)));
   if (plik_projektu.empty()) return state.SkipWithError("gen_gml.py or the import failed");
-  auto db = kit::db::store::open(plik_projektu, dira::model_projektu());
+  // The page cache the export window's connection has.
+  auto db = kit::db::store::open(plik_projektu, dira::model_projektu(), {.cache_kib = 40000});
   if (!db) return state.SkipWithError("the project did not open");
   const fs::path wynik = katalog() / "eksport.gml";
   for (auto _ : state) {

@@ -102,7 +102,8 @@ int expat(const fs::path& gml) {
 }
 
 int eksport_gml(const fs::path& projekt, const fs::path& wynik) {
-  auto db = kit::db::store::open(projekt, dira::model_projektu(), {.create = false});
+  // The page cache the export window's connection has.
+  auto db = kit::db::store::open(projekt, dira::model_projektu(), {.create = false, .cache_kib = 40000});
   if (!db) return blad("projekt: " + db.error().text);
   kit::mem::table t;
   dira::wczytaj_all_xsd(t, "/nonexistent", fs::path(DIRA_SHARED_DIR) / "data" / "datafolder");
