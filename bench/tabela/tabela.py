@@ -18,8 +18,8 @@ DIRA_PG_TRWALY=1). Everything generated is removed at the end.
 
 Environment: DIRA_TABELA_RUNDY (rounds, default 3), DIRA_TABELA_DZIALKI (parcels of the three
 files, default "2100,10000,47600"), DIRA_TABELA_WIERSZE (price-register transactions, default
-"50000,200000"), DIRA_TABELA_BEZ (row names to leave out, comma separated: import_1gb, serwer,
-...), DIRA_BENCH_DIR (where the data go, default the temporary folder).
+"50000,200000"), DIRA_TABELA_BEZ (groups to leave out, comma separated: import_1gb, eksport,
+serwer, laczenie, rcn), DIRA_BENCH_DIR (where the data go, default the temporary folder).
 """
 import os
 import shutil
@@ -35,7 +35,8 @@ GEN = os.path.join(ZRODLO, "..", "shared", "tools", "gen_gml.py")
 PG = os.path.join(ZRODLO, "tools", "pg-testowy.sh")
 
 # The layers of "-exp SHP2" and the tables of "-exp DBF", by the program's class names; ogr2ogr
-# names them in lower case.
+# names them in lower case, and writes their texts in the code page the program's files have
+# by default (CP1250 for the layers, 852 for the register tables): the same work.
 WARSTWY = ["EGB_DzialkaEwidencyjna", "EGB_Budynek", "EGB_PunktGraniczny", "EGB_KonturUzytkuGruntowego",
            "EGB_KonturKlasyfikacyjny"]
 TABELE = ["EGB_DzialkaEwidencyjna", "EGB_Budynek", "EGB_LokalSamodzielny", "EGB_Dokument", "EGB_UdzialWeWlasnosci",
@@ -215,51 +216,8 @@ def praca(procesy, dirak5, katalog, rund, dzialki, wiersze_rcn, bez, klastry):
             " → ".join("%.0f MiB" % m for _, m in pamiec), "–", "+%.0f MiB" % wzrost, "≤ +64 MiB", wzrost <= 64)
 
     # --- the exports of the 210 MB project, beside ogr2ogr from its own database of that file ---
-    print("exports", flush=True)
-    dz_ogr = os.path.join(katalog, "ogr_wynik")
-
-    def ogr(*argumenty):
-        def f():
-            shutil.rmtree(dz_ogr, ignore_errors=True)
-            if os.path.exists(sciezka("ogr.gml")):
-                os.remove(sciezka("ogr.gml"))
-            return uruchom(["ogr2ogr"] + list(argumenty))
-        return f
-
-    def wsad(eksport, kk5, *dalej):
-        def f():
-            shutil.rmtree(sciezka("wynik"), ignore_errors=True)
-            os.makedirs(sciezka("wynik"))
-            return uruchom([dirak5, "-exp", eksport, "-s", kk5, "-d", sciezka("wynik")] + list(dalej), env_wsadu)
-        return f
-
-    r = rundy(rund, {"nasz": lambda: uruchom([procesy, "eksport_gml", kk5_m, sciezka("eksport.gml")]),
-                     "ogr": ogr("-f", "GML", sciezka("ogr.gml"), ogr_m)})
-    t.dodaj("GML export, %.0f MB project" % mb(gml_m), "%.2f s" % sek(r["nasz"]),
-            "`ogr2ogr -f GML` %.2f s" % sek(r["ogr"]), "%.2f×" % ilorazy(r["nasz"], r["ogr"]), "≤ 1×",
-            ilorazy(r["nasz"], r["ogr"]) <= 1)
-
-    war = ";".join(WARSTWY)
-    male = sciezka("male.kk5")
-    uruchom([procesy, "import", generuj("male", 10), male], env_qt)
-    r = rundy(rund, {"nasz": wsad("SHP2", kk5_m, "-war", war), "nasz_s": wsad("SHP2", kk5_s, "-war", war),
-                     "nasz_0": wsad("SHP2", male, "-war", war),
-                     "ogr": ogr("-f", "ESRI Shapefile", dz_ogr, ogr_m, *[w.lower() for w in WARSTWY])})
-    # The cost per parcel above a batch run's own start (a 10-parcel project's run).
-    na_dzialke = lambda v, n: [(p.sekundy - z.sekundy) / n * 1000 for p, z in zip(v, r["nasz_0"])]
-    ms_s, ms_m = mediana(na_dzialke(r["nasz_s"], dz_s)), mediana(na_dzialke(r["nasz"], dz_m))
-    t.dodaj("`-exp SHP2`, %d layers, %.0f MB" % (len(WARSTWY), mb(gml_m)), "%.2f s" % sek(r["nasz"]),
-            "ogr2ogr, same layers %.2f s" % sek(r["ogr"]), "%.2f×" % ilorazy(r["nasz"], r["ogr"]), "≤ 1.5×",
-            ilorazy(r["nasz"], r["ogr"]) <= 1.5)
-    t.dodaj("`-exp SHP2` per parcel, %d / %d parcels" % (dz_s, dz_m), "%.3f / %.3f ms" % (ms_s, ms_m), "–",
-            "%.2f×" % (ms_m / ms_s), "linear (≤ 1.25×)", ms_m / ms_s <= 1.25)
-
-    r = rundy(rund, {"nasz": wsad("DBF", kk5_m),
-                     "ogr": ogr("-f", "ESRI Shapefile", dz_ogr, ogr_m, *[w.lower() for w in TABELE])})
-    t.dodaj("`-exp DBF`, %.0f MB" % mb(gml_m), "%.2f s" % sek(r["nasz"]),
-            "ogr2ogr copying the same %d tables %.2f s" % (len(TABELE), sek(r["ogr"])),
-            "%.2f×" % ilorazy(r["nasz"], r["ogr"]), "≤ 2×", ilorazy(r["nasz"], r["ogr"]) <= 2)
-
+    if "eksport" not in bez:
+        eksporty(t, rund, procesy, dirak5, sciezka, env_wsadu, env_qt, gml_m, kk5_s, kk5_m, ogr_m, dz_s, dz_m, generuj, mb)
     # --- the import into a served project ---
     if "serwer" not in bez:
         print("served import", flush=True)
@@ -295,6 +253,71 @@ def praca(procesy, dirak5, katalog, rund, dzialki, wiersze_rcn, bez, klastry):
     os.remove(gml_m)
 
     # --- merging by KW number: a copy of the project each run ---
+    if "laczenie" not in bez:
+        laczenie_kw(t, rund, procesy, sciezka, kk5_s, kk5_m)
+
+    for p in (kk5_s, kk5_m, ogr_m):
+        if os.path.exists(p):
+            os.remove(p)
+
+    # --- the price-register tab ---
+    if "rcn" not in bez:
+        rejestr_cen(t, rund, procesy, sciezka, env_qt, wiersze_rcn)
+    t.drukuj(rund)
+
+
+def eksporty(t, rund, procesy, dirak5, sciezka, env_wsadu, env_qt, gml_m, kk5_s, kk5_m, ogr_m, dz_s, dz_m, generuj, mb):
+    print("exports", flush=True)
+    dz_ogr = sciezka("ogr_wynik")
+
+    def ogr(*argumenty):
+        def f():
+            shutil.rmtree(dz_ogr, ignore_errors=True)
+            if os.path.exists(sciezka("ogr.gml")):
+                os.remove(sciezka("ogr.gml"))
+            return uruchom(["ogr2ogr"] + list(argumenty))
+        return f
+
+    def wsad(eksport, kk5, *dalej):
+        def f():
+            shutil.rmtree(sciezka("wynik"), ignore_errors=True)
+            os.makedirs(sciezka("wynik"))
+            return uruchom([dirak5, "-exp", eksport, "-s", kk5, "-d", sciezka("wynik")] + list(dalej), env_wsadu)
+        return f
+
+    r = rundy(rund, {"nasz": lambda: uruchom([procesy, "eksport_gml", kk5_m, sciezka("eksport.gml")]),
+                     "ogr": ogr("-f", "GML", sciezka("ogr.gml"), ogr_m)})
+    t.dodaj("GML export, %.0f MB project" % mb(gml_m), "%.2f s" % sek(r["nasz"]),
+            "`ogr2ogr -f GML` %.2f s" % sek(r["ogr"]), "%.2f×" % ilorazy(r["nasz"], r["ogr"]), "≤ 1×",
+            ilorazy(r["nasz"], r["ogr"]) <= 1)
+
+    war = ";".join(WARSTWY)
+    male = sciezka("male.kk5")
+    uruchom([procesy, "import", generuj("male", 10), male], env_qt)
+    os.remove(sciezka("male.gml"))
+    r = rundy(rund, {"nasz": wsad("SHP2", kk5_m, "-war", war), "nasz_s": wsad("SHP2", kk5_s, "-war", war),
+                     "nasz_0": wsad("SHP2", male, "-war", war),
+                     "ogr": ogr("-f", "ESRI Shapefile", "-lco", "ENCODING=CP1250", dz_ogr, ogr_m,
+                                *[w.lower() for w in WARSTWY])})
+    # The cost per parcel above a batch run's own start (a 10-parcel project's run).
+    na_dzialke = lambda v, n: [(p.sekundy - z.sekundy) / n * 1000 for p, z in zip(v, r["nasz_0"])]
+    ms_s, ms_m = mediana(na_dzialke(r["nasz_s"], dz_s)), mediana(na_dzialke(r["nasz"], dz_m))
+    t.dodaj("`-exp SHP2`, %d layers, %.0f MB" % (len(WARSTWY), mb(gml_m)), "%.2f s" % sek(r["nasz"]),
+            "ogr2ogr, same layers %.2f s" % sek(r["ogr"]), "%.2f×" % ilorazy(r["nasz"], r["ogr"]), "≤ 1.5×",
+            ilorazy(r["nasz"], r["ogr"]) <= 1.5)
+    t.dodaj("`-exp SHP2` per parcel, %d / %d parcels" % (dz_s, dz_m), "%.3f / %.3f ms" % (ms_s, ms_m), "–",
+            "%.2f×" % (ms_m / ms_s), "linear (≤ 1.25×)", ms_m / ms_s <= 1.25)
+
+    r = rundy(rund, {"nasz": wsad("DBF", kk5_m),
+                     "ogr": ogr("-f", "ESRI Shapefile", "-lco", "ENCODING=CP852", dz_ogr, ogr_m,
+                                *[w.lower() for w in TABELE])})
+    t.dodaj("`-exp DBF`, %.0f MB" % mb(gml_m), "%.2f s" % sek(r["nasz"]),
+            "ogr2ogr copying the same %d tables %.2f s" % (len(TABELE), sek(r["ogr"])),
+            "%.2f×" % ilorazy(r["nasz"], r["ogr"]), "≤ 2×", ilorazy(r["nasz"], r["ogr"]) <= 2)
+    os.remove(male)
+
+
+def laczenie_kw(t, rund, procesy, sciezka, kk5_s, kk5_m):
     print("merging", flush=True)
 
     def laczenie(kk5):
@@ -311,10 +334,9 @@ def praca(procesy, dirak5, katalog, rund, dzialki, wiersze_rcn, bez, klastry):
     t.dodaj("merging by KW number, %d / %d parcels" % (n_s, n_m), "%.2f / %.2f s" % (s_s, s_m), "–",
             "×%.2f for ×%.2f parcels" % (s_m / s_s, n_m / n_s), "< 2 s at 10,000, linear",
             s_m < 2 and (s_m / s_s) / (n_m / n_s) <= 1.25)
-    for p in (kk5_s, kk5_m, ogr_m, male):
-        os.remove(p)
 
-    # --- the price-register tab ---
+
+def rejestr_cen(t, rund, procesy, sciezka, env_qt, wiersze_rcn):
     print("price register", flush=True)
     kroki = {}
     for n in wiersze_rcn:
@@ -326,7 +348,6 @@ def praca(procesy, dirak5, katalog, rund, dzialki, wiersze_rcn, bez, klastry):
             " / ".join("%.2f s" % sek(r[n], lambda p: p.pole("sekundy")) for n in wiersze_rcn) + ", memory " +
             " → ".join("%.0f MiB" % sek(r[n], lambda p: p.mib) for n in wiersze_rcn), "–", "–",
             "memory ≤ 200 MiB at 200k", sek(r[wiersze_rcn[-1]], lambda p: p.mib) <= 200)
-    t.drukuj(rund)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 
 #include "kit/gis/gdal_glue.h"
 #include "kit/gis/sources.h"
+#include "kit/io/codepage.h"
 #include "kit/utf8.h"
 
 namespace kit::gis {
@@ -531,6 +532,15 @@ bool save_layer(const vector_layer& l, const fs::path& file, const save_options&
     if (!ds) return fail("cannot create " + file.string() + ": " + gdal_quiet::last());
 
     bool shp = ext == "shp";
+    // GDAL recodes a Windows code page through a converter opened for every string it writes
+    // (most of a large layer's time): the texts and names are encoded here instead, as GDAL's
+    // recoding encodes them (what the page lacks left out), and GDAL writes them as they are.
+    const bool cp1250 = shp && choice->layer_options.front() == "ENCODING=CP1250";
+    const auto as_written = [cp1250](const std::string& t) {
+      if (!cp1250) return t;
+      const auto b = io::from_utf8(t, io::codepage::cp1250, true);
+      return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+    };
     std::optional<shape_type> only;
     bool multi = false;
     l.for_each([&](const shape& s) {
@@ -543,7 +553,7 @@ bool save_layer(const vector_layer& l, const fs::path& file, const save_options&
     int epsg = options.cs ? options.cs->epsg() : l.cs.epsg();
     auto srs = detail::srs_of(epsg);
     std::vector<const char*> lopts;
-    for (auto& o : choice->layer_options) lopts.push_back(o.c_str());
+    for (auto& o : choice->layer_options) lopts.push_back(cp1250 && o.starts_with("ENCODING=") ? "ENCODING=" : o.c_str());
     lopts.push_back(nullptr);
     std::string lname = options.layer_name.isEmpty() ? stem : options.layer_name.toStdString();
     OGRLayer* ol = ds->CreateLayer(lname.c_str(), srs.get(), gtype, const_cast<char**>(lopts.data()));
@@ -560,7 +570,7 @@ bool save_layer(const vector_layer& l, const fs::path& file, const save_options&
         case field_type::boolean: t = OFTInteger, st = OFSTBoolean; break;
         case field_type::date: t = OFTDate; break;
       }
-      OGRFieldDefn fd(f.name.c_str(), t);
+      OGRFieldDefn fd(as_written(f.name).c_str(), t);
       fd.SetSubType(st);
       if (f.width > 0) fd.SetWidth(std::min(f.width, 254));
       if (f.decimals > 0) fd.SetPrecision(f.decimals);
@@ -590,7 +600,7 @@ bool save_layer(const vector_layer& l, const fs::path& file, const save_options&
         if (auto* p = std::get_if<int64_t>(&v)) feat.SetField(k, static_cast<GIntBig>(*p));
         else if (auto* d = std::get_if<double>(&v)) feat.SetField(k, *d);
         else if (auto* b = std::get_if<bool>(&v)) feat.SetField(k, *b ? 1 : 0);
-        else if (auto* t = std::get_if<std::string>(&v)) feat.SetField(k, t->c_str());
+        else if (auto* t = std::get_if<std::string>(&v)) feat.SetField(k, cp1250 ? as_written(*t).c_str() : t->c_str());
         else if (auto* dt = std::get_if<date_time>(&v)) {
           if (dt->days >= 100) {
             QDate day = k_day_zero.addDays(static_cast<qint64>(std::floor(dt->days)));

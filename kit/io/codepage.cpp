@@ -203,7 +203,7 @@ std::string to_utf8(std::span<const std::byte> bytes, codepage cp) {
   return to_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cp);
 }
 
-std::vector<std::byte> from_utf8(std::string_view s, codepage cp) {
+std::vector<std::byte> from_utf8(std::string_view s, codepage cp, bool drop_unencodable) {
   std::vector<std::byte> out;
   out.reserve(s.size() + 3);
   auto put = [&out](unsigned char b) { out.push_back(static_cast<std::byte>(b)); };
@@ -227,7 +227,8 @@ std::vector<std::byte> from_utf8(std::string_view s, codepage cp) {
       continue;
     }
     auto it = std::lower_bound(rev.begin(), rev.end(), c, [](reverse_entry e, char32_t v) { return e.code < v; });
-    put(it != rev.end() && it->code == c ? it->byte : static_cast<unsigned char>('?'));
+    if (it != rev.end() && it->code == c) put(it->byte);
+    else if (!drop_unencodable) put('?');
   }
   return out;
 }

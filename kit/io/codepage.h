@@ -26,8 +26,9 @@ enum class codepage {
 std::string to_utf8(std::span<const std::byte> bytes, codepage cp);
 std::string to_utf8(std::string_view bytes, codepage cp);
 
-/// Encodes UTF-8 text; characters outside the target page become '?'. utf8_bom puts a BOM first.
-std::vector<std::byte> from_utf8(std::string_view utf8, codepage cp);
+/// Encodes UTF-8 text; characters outside the target page become '?' (with drop_unencodable they
+/// are left out, as iconv-based recoding leaves them). utf8_bom puts a BOM first.
+std::vector<std::byte> from_utf8(std::string_view utf8, codepage cp, bool drop_unencodable = false);
 /// The characters of UTF-8 text that a single-byte page cannot hold (each once, in order of
 /// appearance; broken UTF-8 counts as U+FFFD); empty for the UTF-8 pages.
 std::u32string unencodable(std::string_view utf8, codepage cp);

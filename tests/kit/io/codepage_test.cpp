@@ -39,6 +39,9 @@ TEST(codepage, characters_outside_the_page_become_question_marks) {
   EXPECT_EQ(text_of(kit::io::from_utf8("€", codepage::cp1250)), "\x80");
   EXPECT_EQ(text_of(kit::io::from_utf8("x\xFFy", codepage::cp1250)), "x?y");  // broken UTF-8
   EXPECT_EQ(text_of(kit::io::from_utf8("ł", codepage::utf8_bom)), "\xEF\xBB\xBFł");
+  // Or left out, as iconv's recoding leaves them out.
+  EXPECT_EQ(text_of(kit::io::from_utf8("a€ж漢b", codepage::cp852, true)), "ab");
+  EXPECT_EQ(text_of(kit::io::from_utf8("x\xFFyłż", codepage::cp1250, true)), "xy\xB3\xBF");
   // The characters a page cannot hold, each once, so a writer can say what it replaced.
   EXPECT_EQ(kit::io::unencodable("a€ж漢bж", codepage::cp852), U"€ж漢");
   EXPECT_EQ(kit::io::unencodable("Łąka € ß ö", codepage::cp1250), U"");

@@ -114,6 +114,20 @@ TEST(layer_files, reading_gml_without_its_schema_leaves_no_gfs_beside_it) {
   EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"dzialki.gml"});
 }
 
+// The texts of a CP1250 SHP are the bytes ogr2ogr -lco ENCODING=CP1250 writes for them: what the
+// page lacks (Cyrillic, an emoji) is left out, not replaced.
+TEST(layer_files, shp_in_cp1250_holds_the_bytes_gdal_writes) {
+  temp_dir dir;
+  auto l = parcels("CP1250");
+  auto s = shape::from_wkt("POLYGON((400 0,500 0,500 80,400 80,400 0))");
+  s->set_field("nazwa", std::string("xжyłz€w😀v"));
+  l->add_shape(*s);
+  ASSERT_TRUE(save_layer(*l, dir / "dzialki.shp"));
+  const std::string dbf = dira::test::read_file(dir / "dzialki.dbf");
+  EXPECT_NE(dbf.find("xy\xB3z\x80wv "), std::string::npos);
+  EXPECT_NE(dbf.find("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"), std::string::npos);
+}
+
 TEST(layer_files, shp_keeps_the_first_shape_type_only) {
   temp_dir dir;
   vector_layer l;
