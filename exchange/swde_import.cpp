@@ -211,7 +211,7 @@ bool przebieg::w_projekcie() {
     };
     // The rows only go in: pages filled go to the file whatever the cache holds, so without
     // indexes to keep up a small cache does.
-    mala_pamiec_podreczna pamiec(m_db.db(), indeksy ? k_pamiec_wierszy_kib : k_pamiec_odczytu_kib);
+    kit::db::scoped_cache_size pamiec(m_db.db(), indeksy ? k_pamiec_wierszy_kib : k_pamiec_odczytu_kib);
     if (!konwersje(k)) return false;
     pierwszy = k.pierwszy;
     // What the conversions kept goes before the indexes are built.

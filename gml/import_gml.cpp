@@ -195,7 +195,7 @@ bool przebieg::zapis_w_projekcie() {
   const auto rozmiar = static_cast<int64_t>(std::filesystem::file_size(m_plik, ec));
   const int64_t wiersze = pierwsza_liczba(m_db, "select count(*) from Obj");
   if (!ec && wiersze * k_bajty_na_wiersz < rozmiar) indeksy.emplace(m_db.db(), wiersze == 0);
-  std::optional<mala_pamiec_podreczna> pamiec(std::in_place, m_db.db(), k_pamiec_odczytu_kib);
+  std::optional<kit::db::scoped_cache_size> pamiec(std::in_place, m_db.db(), k_pamiec_odczytu_kib);
   auto r = czytaj_obiekty(m_plik, m_db, c, {}, postep);
   pamiec.reset();
   m_w.ile = r.ile;
@@ -216,7 +216,7 @@ bool przebieg::zapis_w_projekcie() {
   if (!m_u.rcw) {
     krok("Powiązania obiektów... ");
     // Whole-table reads: a large cache would only hold pages read once.
-    mala_pamiec_podreczna pamiec_linkow(m_db.db(), k_pamiec_odczytu_kib);
+    kit::db::scoped_cache_size pamiec_linkow(m_db.db(), k_pamiec_odczytu_kib);
     auto linki = rozwiaz_linki(m_db, r.id_first, r.id_last);
     if (!linki.ok) return porazka(blad_importu::zapis, "Błąd zapisu powiązań obiektów: " + m_db.db().last_error());
     m_w.linki_nierozwiazane = std::move(linki.nierozwiazane);

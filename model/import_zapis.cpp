@@ -137,22 +137,10 @@ indeksy_po_odczycie::indeksy_po_odczycie(kit::db::connection& c, bool pusty_proj
   }
 }
 
-mala_pamiec_podreczna::mala_pamiec_podreczna(kit::db::connection& c, int kib) : m_c(c) {
-  {
-    auto s = m_c.prepare("PRAGMA cache_size");
-    if (s.valid() && s.step() == kit::db::step_result::row) m_poprzednia = kit::to_text(s.column(0));
-  }
-  m_c.exec("PRAGMA cache_size=-" + std::to_string(kib));
-}
-
-mala_pamiec_podreczna::~mala_pamiec_podreczna() {
-  if (!m_poprzednia.empty()) m_c.exec("PRAGMA cache_size=" + m_poprzednia);
-}
-
 bool indeksy_po_odczycie::odbuduj() {
   // The sort of an index build holds as many pages as the cache beside the cache itself: a
   // small cache keeps the build's memory flat, its sorter spilling to temporary files instead.
-  mala_pamiec_podreczna pamiec(m_c, k_pamiec_indeksowania_kib);
+  kit::db::scoped_cache_size pamiec(m_c, k_pamiec_indeksowania_kib);
   for (const auto& sql : m_sql)
     if (!m_c.exec(sql)) {
       // Read before the cache is put back: that statement's success clears the error.

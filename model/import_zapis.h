@@ -148,19 +148,6 @@ class indeksy_po_odczycie {
 inline constexpr int k_pamiec_indeksowania_kib = 16384;
 inline constexpr int k_pamiec_odczytu_kib = 16384;
 
-/// The connection's page cache set to `kib` for a step of the run, put back afterwards.
-class mala_pamiec_podreczna {
- public:
-  mala_pamiec_podreczna(kit::db::connection& c, int kib);
-  ~mala_pamiec_podreczna();
-  mala_pamiec_podreczna(const mala_pamiec_podreczna&) = delete;
-  mala_pamiec_podreczna& operator=(const mala_pamiec_podreczna&) = delete;
-
- private:
-  kit::db::connection& m_c;
-  std::string m_poprzednia;
-};
-
 /// An import defers the indexes when the project holds fewer rows than the file's bytes divided
 /// by this (about the bytes of one feature): building them once then costs less than keeping
 /// them up to date while the file's rows go in.

@@ -9,6 +9,8 @@ namespace dira {
 
 namespace {
 
+constexpr int k_pamiec_listy_kib = 2048;
+
 std::string tekst(const kit::value& v) {
   const auto* s = std::get_if<std::string>(&v);
   return s ? *s : std::string();
@@ -63,19 +65,29 @@ void z_atrybutow(wiersz_transakcji& w, const std::string& attr) {
 }  // namespace
 
 kit::result<std::vector<wiersz_transakcji>> lista_transakcji(kit::db::store& plik) {
-  const auto t = plik.execute_list("select ID, TId, Teryt, Data, X, Y, Attr from ObjRCN order by Data, ID");
-  if (!t) return std::unexpected(kit::error{"Wystąpił błąd połączenia z bazą danych! " + plik.db().last_error(), 1});
+  const auto blad = [&plik] {
+    return std::unexpected(kit::error{"Wystąpił błąd połączenia z bazą danych! " + plik.db().last_error(), 1});
+  };
+  // Row by row, through a small page cache: a whole result of 200,000 attribute texts held at
+  // once took more than the list, and a pass that reads every page once gains nothing from
+  // keeping them.
+  kit::db::scoped_cache_size pamiec(plik.db(), k_pamiec_listy_kib);
+  auto q = plik.db().prepare("select ID, TId, Teryt, Data, X, Y, Attr from ObjRCN order by Data, ID");
+  if (!q.valid()) return blad();
   std::vector<wiersz_transakcji> out;
-  out.reserve(t->rows.size());
-  for (const auto& r : t->rows) {
+  // Reserved whole: a doubling vector holds its old rows beside the new ones as it grows.
+  if (const auto n = plik.execute_list("select count(*) from ObjRCN"); n && !n->rows.empty())
+    if (const auto* ile = std::get_if<int64_t>(&n->rows[0][0])) out.reserve(static_cast<size_t>(*ile));
+  kit::db::step_result krok;
+  while ((krok = q.step()) == kit::db::step_result::row) {
     wiersz_transakcji w;
-    if (const auto* id = std::get_if<int64_t>(&r[0])) w.id = *id;
-    w.idt = tekst(r[1]);
-    w.teryt = tekst(r[2]);
-    w.data = data(r[3]);
-    w.x = liczba(r[4]);
-    w.y = liczba(r[5]);
-    z_atrybutow(w, tekst(r[6]));
+    if (const auto id = q.column(0); std::holds_alternative<int64_t>(id)) w.id = std::get<int64_t>(id);
+    w.idt = tekst(q.column(1));
+    w.teryt = tekst(q.column(2));
+    w.data = data(q.column(3));
+    w.x = liczba(q.column(4));
+    w.y = liczba(q.column(5));
+    z_atrybutow(w, tekst(q.column(6)));
     // The names come from the TERYT base's caches, one look-up per precinct code.
     if (w.teryt.size() >= 13) {
       w.obreb = obr_nazwa(w.teryt, nullptr);
@@ -86,6 +98,7 @@ kit::result<std::vector<wiersz_transakcji>> lista_transakcji(kit::db::store& pli
     }
     out.push_back(std::move(w));
   }
+  if (krok != kit::db::step_result::done) return blad();
   return out;
 }
 

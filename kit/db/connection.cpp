@@ -402,6 +402,19 @@ statement connection::prepare(std::string_view sql) {
   return statement{s, m_cache, std::move(text), m_cache->generation};
 }
 
+scoped_cache_size::scoped_cache_size(connection& c, int kib) : m_c(c) {
+  if (c.is_server()) return;
+  {
+    auto s = m_c.prepare("PRAGMA cache_size");
+    if (s.valid() && s.step() == step_result::row) m_before = to_text(s.column(0));
+  }
+  m_c.exec("PRAGMA cache_size=-" + std::to_string(kib));
+}
+
+scoped_cache_size::~scoped_cache_size() {
+  if (!m_before.empty()) m_c.exec("PRAGMA cache_size=" + m_before);
+}
+
 void connection::set_synchronous(sync_mode mode) {
   if (m_pg) {
     // The server's own durability stays; off lets a bulk job's commits not wait for the disk.

@@ -218,4 +218,19 @@ class connection {
   std::shared_ptr<detail::pg_link> m_pg;
 };
 
+/// The connection's page cache held at `kib` for one step (a pass that reads or appends pages
+/// once, which a large cache would only keep in memory) and put back afterwards; a served
+/// connection has no cache of its own to set.
+class scoped_cache_size {
+ public:
+  scoped_cache_size(connection& c, int kib);
+  ~scoped_cache_size();
+  scoped_cache_size(const scoped_cache_size&) = delete;
+  scoped_cache_size& operator=(const scoped_cache_size&) = delete;
+
+ private:
+  connection& m_c;
+  std::string m_before;  // PRAGMA cache_size as it was; "" when none was read
+};
+
 }  // namespace kit::db

@@ -198,6 +198,22 @@ TEST_P(Backends, AStatementOutlivesAChangeOfTheSchema) {
   EXPECT_EQ(scalar(*db, R"(SELECT "M" FROM "U")"), value(std::string("tekst")));
 }
 
+// A step's page cache is the file's for that step only; a served connection, which has none,
+// takes the guard inside a transaction without that transaction failing.
+TEST_P(Backends, APageCacheHeldForAStepIsPutBack) {
+  ASSERT_TRUE(db->exec("CREATE TABLE t(n INTEGER)"));
+  if (!db->is_server()) ASSERT_TRUE(db->exec("PRAGMA cache_size=1234"));
+  transaction tx = db->begin();
+  {
+    scoped_cache_size pamiec(*db, 2048);
+    if (!db->is_server()) EXPECT_EQ(scalar(*db, "PRAGMA cache_size"), value(int64_t{-2048}));
+    EXPECT_TRUE(db->exec("INSERT INTO t(n) VALUES (1)")) << db->last_error();
+  }
+  EXPECT_TRUE(tx.commit()) << db->last_error();
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM t"), value(int64_t{1}));
+  if (!db->is_server()) EXPECT_EQ(scalar(*db, "PRAGMA cache_size"), value(int64_t{1234}));
+}
+
 TEST_P(Backends, TransactionsCommitRollBackAndNestAsSavepoints) {
   ASSERT_TRUE(db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER)"));
   const auto count = [&] { return scalar(*db, "SELECT count(*) FROM t"); };
