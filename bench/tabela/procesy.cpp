@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/ui/mapa_glowna.h"
+#include "bench/wspolne/transakcje_generowane.h"
 #include "bench/wspolne/wsad_procesu.h"
 #include "common/kontekst.h"
 #include "common/konwersje.h"
@@ -160,22 +161,7 @@ int rcn(const fs::path& folder, int64_t ile) {
     return ok;
   };
   for (int64_t i = 0; i < ile; ++i) {
-    auto r = plik->baza().new_record("ObjRCN");
-    const std::string obreb = "1412" + std::string(i % 2 ? "01_1." : "05_2.") + std::to_string(1000 + i % 50).substr(0, 4);
-    r["TId"] = "1412/2023/" + std::to_string(i);
-    r["GML_id"] = "T" + std::to_string(i);
-    r["Teryt"] = obreb;
-    r["Data"] = kit::date_time{44927.0 + static_cast<double>(i % 700)};
-    r["X"] = 500000.0 + static_cast<double>(i % 997) * 10;
-    r["Y"] = 600000.0 + static_cast<double>(i % 991) * 10;
-    std::string n;
-    for (int k = 0; k < 2; ++k)
-      n += std::string(k ? "," : "") + R"({"ro":"1","pp":1200,"d":[{"id":")" + obreb + "." + std::to_string(i) + "/" +
-           std::to_string(k) + R"("},{"id":")" + obreb + "." + std::to_string(i) + "/" + std::to_string(k + 2) +
-           R"("}],"b":[],"l":[]})";
-    r["Attr"] = R"({"d":[{"oz":"Rep. A )" + std::to_string(i) + R"(","tw":"Notariusz","da":"2023-01-01"}],"n":[)" + n +
-                R"(],"rt":"1","rr":"2","ss":"3","sk":"4","ce":"350000.5","va":"0"})";
-    w.push_back(std::move(r));
+    w.push_back(bench_rcn::transakcja(plik->baza(), i));
     if (w.size() == 10000 && !zapisz()) return blad("zapis transakcji");
   }
   return zapisz() ? 0 : blad("zapis transakcji");
